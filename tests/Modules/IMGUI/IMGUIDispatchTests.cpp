@@ -135,6 +135,10 @@ public:
     int GetHeight() const override { return 200; }
 };
 
+struct WindowScene;
+typedef WindowScene* WindowSceneRef;
+void ShowSceneWindows(WindowScene& scene);
+
 class GUIDispatch : public testing::Test
 {
 protected:
@@ -194,6 +198,18 @@ protected:
             if (e.find(".OnGUI") == std::string::npos)
                 out += (out.empty() ? "" : " ") + e;
         return out;
+    }
+    // A's "OnGUI" shows the scene's windows in each layout pass and records
+    // the other events it sees, with the hover flag.
+    void ShowWindowsFromA(WindowSceneRef scene)
+    {
+        SetAction("A.OnGUI", [scene](MonoBehaviour&) {
+            GUIState& s = GetGUIState();
+            if (s.Event().type == InputEvent::kLayout)
+                ShowSceneWindows(*scene);
+            else
+                Record(std::string("A:") + TypeName(s.Event().type) + (s.shared->allowHover ? "+hover" : ""));
+        });
     }
     static int64_t Send(const InputEvent& event)
     {
@@ -522,11 +538,7 @@ TEST_F(GUIDispatch, ClickingAWindowRaisesAndFocusesItAndClickingOutsideClearsBot
 {
     WindowScene scene;
     Add("A");
-    SetAction("A.OnGUI", [&](MonoBehaviour&) {
-        if (GetGUIState().Event().type == InputEvent::kLayout)
-            ShowSceneWindows(scene);
-        Record(std::string("A:") + TypeName(GetGUIState().Event().type));
-    });
+    ShowWindowsFromA(&scene);
     Send(MakeEvent(InputEvent::kKeyUp));
     GUIWindowList* list = GetGUIManager()->GetKeyboardState(0).windows;
     ASSERT_NE(list, nullptr);
@@ -554,10 +566,7 @@ TEST_F(GUIDispatch, AWindowMissingFromOneLayoutPassDisappears)
 {
     WindowScene scene;
     Add("A");
-    SetAction("A.OnGUI", [&](MonoBehaviour&) {
-        if (GetGUIState().Event().type == InputEvent::kLayout)
-            ShowSceneWindows(scene);
-    });
+    ShowWindowsFromA(&scene);
     Send(MakeEvent(InputEvent::kKeyUp));
     GUIWindowList* list = GetGUIManager()->GetKeyboardState(0).windows;
     ASSERT_NE(list, nullptr);
@@ -575,13 +584,7 @@ TEST_F(GUIDispatch, HoverShowsOnlyOnTheWindowUnderTheMouse)
 {
     WindowScene scene;
     Add("A");
-    SetAction("A.OnGUI", [&](MonoBehaviour&) {
-        GUIState& s = GetGUIState();
-        if (s.Event().type == InputEvent::kLayout)
-            ShowSceneWindows(scene);
-        else
-            Record(std::string("A:") + TypeName(s.Event().type) + (s.shared->allowHover ? "+hover" : ""));
-    });
+    ShowWindowsFromA(&scene);
     InputEvent latest = MakeEvent(InputEvent::kMouseMove, 20, 20);
     GetGUIManager()->GetSpareEvent(0) = latest;
     GetGUIManager()->RepaintDisplay(0);
@@ -597,13 +600,7 @@ TEST_F(GUIDispatch, AModalWindowTakesMouseDownAndScrollFromEveryBehaviour)
     WindowScene scene;
     scene.modalSecond = true;
     Add("A");
-    SetAction("A.OnGUI", [&](MonoBehaviour&) {
-        GUIState& s = GetGUIState();
-        if (s.Event().type == InputEvent::kLayout)
-            ShowSceneWindows(scene);
-        else
-            Record(std::string("A:") + TypeName(s.Event().type));
-    });
+    ShowWindowsFromA(&scene);
     Send(MakeEvent(InputEvent::kKeyUp));
     ClearEvents();
     Send(MakeEvent(InputEvent::kMouseDown, 300, 300));
@@ -611,7 +608,7 @@ TEST_F(GUIDispatch, AModalWindowTakesMouseDownAndScrollFromEveryBehaviour)
     EXPECT_EQ(Calls().find("A:MouseDown"), std::string::npos);
     EXPECT_EQ(Calls().find("A:ScrollWheel"), std::string::npos);
     EXPECT_NE(Calls().find("W2:ScrollWheel"), std::string::npos) << "the modal window gets them";
-    EXPECT_NE(Calls().find("A:Ignore"), std::string::npos);
+    EXPECT_NE(Calls().find("A:Ignore"), std::string::npos) << Calls();
 }
 
 TEST_F(GUIDispatch, NestedWindowsAndTwoModalWindowsAreRefused)
