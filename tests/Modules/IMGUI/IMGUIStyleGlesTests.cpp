@@ -24,13 +24,11 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Graphics/TextureBindingFacts.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Misc/StaticInitializer.h"
-#include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ParsedShader.h"
@@ -38,11 +36,10 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/ShaderRuntime.h"
-#include "platform/gl/EAGLContext.h"
 #include "tests/Runtime/Camera/RenderLoops/RenderLoopTestScene.h"
-#include "tests/Runtime/Shaders/GpuPrograms/ProgramCreationSupport.h"
+#include "tests/Runtime/GfxDevice/opengles/MesaGfxDevice.h"
+#include "tests/Runtime/GfxDevice/opengles/MesaPackedShader.h"
 #include "tests/Runtime/Utilities/LogCapture.h"
-#include "tools/shaderpacker/ShaderPacker.h"
 
 void RegisterTexture2DClass();
 Object* MakeIMGUIBackground(int size);
@@ -75,10 +72,6 @@ public:
 };
 [[maybe_unused]] testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new StyleGlesEnvironment);
 
-std::shared_ptr<EAGLContext> g_Context;
-std::shared_ptr<EAGLContext> GlesContext() { return g_Context; }
-int GlesAPI() { return 3; }
-int RendererForReading() { return 11; }
 int g_ColorSpace = 0;
 int ColorSpace() { return g_ColorSpace; }
 
@@ -94,33 +87,21 @@ class GUIStyleOnGles : public testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(IsEGLAvailable()) << "EGL with Mesa's surfaceless platform is needed";
         CreateJobQueue("Job", "Worker", 1);
-        m_SavedCaps = GetGraphicsCaps();
-        g_Context = CreateEAGLContext(kEAGLRenderingAPIOpenGLES3);
-        ASSERT_NE(g_Context, nullptr);
-        GlesPlatformHooks hooks;
-        hooks.eaglContext = &GlesContext;
-        SetGlesPlatformHooks(hooks);
-        GfxDeviceShellHooks shell;
-        shell.selectedRenderingAPI = &GlesAPI;
-        SetGfxDeviceShellHooks(shell);
-        m_Device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(11));
-        ASSERT_NE(m_Device, nullptr);
-        SetRealGfxDevice(m_Device);
-        SetGfxDevice(m_Device);
+        ASSERT_NO_FATAL_FAILURE(m_Gles.Create());
+        m_Device = m_Gles.Device();
         InstallRenderLoopTestTargets();
         SetGlobalMaximumShaderLOD(2147483647);
-        m_Mapper = static_cast<ScriptMapper*>(
-            Object::Produce(TypeOf<ScriptMapper>(), TypeOf<ScriptMapper>(), 0, kMemBaseObject, kCreateObjectDefault));
-        SetManagerPtrInContext(kScriptMapper, m_Mapper);
-        Shader* error = Pack("Internal-ErrorShader.shader");
+        m_Mapper = InstallTestScriptMapper();
+        Shader* error = PackGlesTestShader(DataShaderPath("Internal-ErrorShader.shader"));
         ASSERT_NE(error, nullptr);
+        m_Owned.push_back(error);
         Shader::SetDefaultRuntimeShader(error->GetShaderFormShader());
         for (const char* name : {"Internal-GUITextureClip", "Internal-GUITextureBlit", "Internal-GUITextureClipText", "Internal-GUIRoundedRect"})
         {
-            Shader* s = Pack((std::string(name) + ".shader").c_str());
+            Shader* s = PackGlesTestShader(DataShaderPath(std::string(name) + ".shader"));
             ASSERT_NE(s, nullptr) << name;
+            m_Owned.push_back(s);
             m_Mapper->AddShader(s, (std::string("Hidden/") + name).c_str());
         }
         m_Target = MakeRenderLoopTestCamera(kScreen);
@@ -159,36 +140,10 @@ protected:
         for (size_t i = m_Owned.size(); i-- > 0;)
             DestroySingleObject(m_Owned[i]);
         m_Owned.clear();
-        SetManagerPtrInContext(kScriptMapper, nullptr);
-        DestroySingleObject(m_Mapper);
+        RemoveTestScriptMapper(m_Mapper);
         ResetRenderLoopTestTargets();
-        SetGfxDevice(nullptr);
-        SetRealGfxDevice(nullptr);
-        delete m_Device;
-        m_Device = nullptr;
-        GetGraphicsCaps() = m_SavedCaps;
-        SetGlesPlatformHooks(GlesPlatformHooks());
-        SetGfxDeviceShellHooks(GfxDeviceShellHooks());
-        SetCurrentEAGLContext(nullptr);
-        g_Context.reset();
+        m_Gles.Destroy();
         DestroyJobQueue();
-    }
-
-    Shader* Pack(const char* name)
-    {
-        std::vector<uint8_t> bytes;
-        std::string error;
-        EXPECT_TRUE(PackShaderFile(std::string(std::getenv("ZERUZ_SOURCE_DIR")) + "/data/shaders/" + name, bytes, error)) << error;
-        if (bytes.empty())
-            return nullptr;
-        SetRealGfxDeviceRendererQuery(&RendererForReading);
-        Shader* shader = programtest::NewShader();
-        ReadObjectFromVector(*shader, bytes);
-        SetRealGfxDeviceRendererQuery(nullptr);
-        shader->AwakeFromLoadThreaded();
-        shader->AwakeFromLoad(0);
-        m_Owned.push_back(shader);
-        return shader;
     }
 
     // A dynamic font over the installed face, filling its own glyph texture;
@@ -263,7 +218,7 @@ protected:
         return c;
     }
 
-    GraphicsCaps m_SavedCaps;
+    MesaGfxDevice m_Gles;
     GfxDeviceGLES* m_Device = nullptr;
     ScriptMapper* m_Mapper = nullptr;
     RenderLoopTestCamera m_Target;
