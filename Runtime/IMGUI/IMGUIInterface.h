@@ -4,6 +4,7 @@
 //
 // Thread rule: main thread only.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
