@@ -4,8 +4,6 @@
 // llvmpipe; both end with the device finishing its work.
 #include <benchmark/benchmark.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,7 +11,6 @@
 #include "Modules/IMGUI/GUIState.h"
 #include "Modules/IMGUI/GUIStyle.h"
 #include "Modules/TextRendering/Public/Font.h"
-#include "Modules/TextRendering/Public/FontImpl.h"
 #include "Modules/TextRendering/Public/TextRendering.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -34,7 +31,7 @@
 
 void RegisterTexture2DClass();
 Object* MakeIMGUIBackground(int size);
-Object* MakeIMGUIGlyphTexture(int size);
+TextRendering::Font* MakeIMGUITestFont(int fontSize, int glyphTextureSize, std::vector<Object*>& owned);
 
 namespace
 {
@@ -114,23 +111,9 @@ struct IMGUIBench
 
     bool MakeFont()
     {
-        Object* glyphs = MakeIMGUIGlyphTexture(512);
-        owned.push_back(glyphs);
-        font = static_cast<TextRendering::Font*>(
-            Object::Produce(TypeOf<TextRendering::Font>(), TypeOf<TextRendering::Font>(), 0, kMemBaseObject, kCreateObjectDefault));
-        font->Reset();
-        TextRendering::FontImpl& f = font->GetImpl();
-        f.m_ConvertCase = TextRendering::kDynamicFontConvertCase;
-        std::ifstream in("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", std::ios::binary);
-        const std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (data.empty())
+        font = MakeIMGUITestFont(10, 512, owned);
+        if (font == nullptr)
             return false;
-        f.m_FontData.assign(data.begin(), data.end());
-        f.m_FontNames = {core::string("Liberation Sans")};
-        font->m_FontSize = 10;
-        font->SetTexture(glyphs->GetInstanceID());
-        font->AwakeFromLoad(0);
-        owned.push_back(font);
         SetStyleDefaultFont(font->GetInstanceID());
         return true;
     }

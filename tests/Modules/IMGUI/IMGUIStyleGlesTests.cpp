@@ -7,8 +7,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,7 +15,6 @@
 #include "Modules/IMGUI/GUIState.h"
 #include "Modules/IMGUI/GUIStyle.h"
 #include "Modules/TextRendering/Public/Font.h"
-#include "Modules/TextRendering/Public/FontImpl.h"
 #include "Modules/TextRendering/Public/TextRendering.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
@@ -43,7 +40,7 @@
 
 void RegisterTexture2DClass();
 Object* MakeIMGUIBackground(int size);
-Object* MakeIMGUIGlyphTexture(int size);
+TextRendering::Font* MakeIMGUITestFont(int fontSize, int glyphTextureSize, std::vector<Object*>& owned);
 
 namespace imguigles
 {
@@ -146,26 +143,12 @@ protected:
         DestroyJobQueue();
     }
 
-    // A dynamic font over the installed face, filling its own glyph texture;
-    // styles without a font of their own use it.
+    // A dynamic font over the installed face; styles without a font of
+    // their own use it.
     void MakeFont()
     {
-        Object* glyphs = MakeIMGUIGlyphTexture(256);
-        m_Owned.push_back(glyphs);
-        m_Font = static_cast<TextRendering::Font*>(
-            Object::Produce(TypeOf<TextRendering::Font>(), TypeOf<TextRendering::Font>(), 0, kMemBaseObject, kCreateObjectDefault));
-        m_Font->Reset();
-        TextRendering::FontImpl& f = m_Font->GetImpl();
-        f.m_ConvertCase = TextRendering::kDynamicFontConvertCase;
-        std::ifstream in("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", std::ios::binary);
-        const std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        ASSERT_FALSE(data.empty());
-        f.m_FontData.assign(data.begin(), data.end());
-        f.m_FontNames = {core::string("Liberation Sans")};
-        m_Font->m_FontSize = 16;
-        m_Font->SetTexture(glyphs->GetInstanceID());
-        m_Font->AwakeFromLoad(0);
-        m_Owned.push_back(m_Font);
+        m_Font = MakeIMGUITestFont(16, 256, m_Owned);
+        ASSERT_NE(m_Font, nullptr);
         SetStyleDefaultFont(m_Font->GetInstanceID());
     }
 

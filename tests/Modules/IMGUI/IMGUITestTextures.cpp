@@ -1,7 +1,14 @@
-// Textures for the GUI style tests, kept apart from the shader headers:
-// the background's texels name their column and row; the glyph texture is
-// the 8-bit alpha texture a dynamic font fills.
+// Textures and the font for the GUI style tests, kept apart from the shader
+// headers: the background's texels name their column and row; the font is
+// a dynamic one over the installed face, filling its own 8-bit alpha glyph
+// texture.
 #include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "Modules/TextRendering/Public/Font.h"
+#include "Modules/TextRendering/Public/FontImpl.h"
 
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
@@ -27,9 +34,25 @@ Object* MakeIMGUIBackground(int size)
     return t;
 }
 
-Object* MakeIMGUIGlyphTexture(int size)
+TextRendering::Font* MakeIMGUITestFont(int fontSize, int glyphTextureSize, std::vector<Object*>& owned)
 {
-    Texture2D* t = Texture2D::CreateFromCode(0x20, kMemBaseObject);
-    t->InitTexture(size, size, kTexFormatAlpha8, 0, 1, 1);
-    return t;
+    std::ifstream in("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", std::ios::binary);
+    const std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (data.empty())
+        return nullptr;
+    Texture2D* glyphs = Texture2D::CreateFromCode(0x20, kMemBaseObject);
+    glyphs->InitTexture(glyphTextureSize, glyphTextureSize, kTexFormatAlpha8, 0, 1, 1);
+    owned.push_back(glyphs);
+    TextRendering::Font* font = static_cast<TextRendering::Font*>(
+        Object::Produce(TypeOf<TextRendering::Font>(), TypeOf<TextRendering::Font>(), 0, kMemBaseObject, kCreateObjectDefault));
+    font->Reset();
+    TextRendering::FontImpl& f = font->GetImpl();
+    f.m_ConvertCase = TextRendering::kDynamicFontConvertCase;
+    f.m_FontData.assign(data.begin(), data.end());
+    f.m_FontNames = {core::string("Liberation Sans")};
+    font->m_FontSize = fontSize;
+    font->SetTexture(glyphs->GetInstanceID());
+    font->AwakeFromLoad(0);
+    owned.push_back(font);
+    return font;
 }
