@@ -306,46 +306,35 @@ ZERUZ_GUISTYLE_FIELD(fontSize, int32_t, m_FontSize)
 ZERUZ_GUISTYLE_FIELD(fontStyle, int32_t, m_FontStyle)
 #undef ZERUZ_GUISTYLE_FIELD
 
+// One of a style's states or offsets, by index; out of range raises.
+template<class T, size_t N>
+T* StyleElement(ScriptingObjectPtr self, T (GUIStyle::*elements)[N], int32_t index, const char* what, ScriptingExceptionPtr* exception)
+{
+    GUIStyle* s = BindingSelfRecord<GUIStyle>(self, exception);
+    if (s == nullptr)
+        return nullptr;
+    if (index < 0 || size_t(index) >= N)
+    {
+        *exception = CreateIndexOutOfRangeException("%s %d", what, index);
+        return nullptr;
+    }
+    return &(s->*elements)[index];
+}
+
 void* GUIStyle_GetStyleStatePtr(ScriptingObjectPtr self, int32_t index)
 {
-    return BindingCall([&](ScriptingExceptionPtr* exception) -> void* {
-        GUIStyle* s = BindingSelfRecord<GUIStyle>(self, exception);
-        if (s == nullptr)
-            return nullptr;
-        if (index < 0 || index >= GUIStyle::kStateCount)
-        {
-            *exception = CreateIndexOutOfRangeException("style state %d", index);
-            return nullptr;
-        }
-        return &s->m_States[index];
-    });
+    return BindingCall([&](ScriptingExceptionPtr* exception) -> void* { return StyleElement(self, &GUIStyle::m_States, index, "style state", exception); });
 }
 void* GUIStyle_GetRectOffsetPtr(ScriptingObjectPtr self, int32_t index)
 {
-    return BindingCall([&](ScriptingExceptionPtr* exception) -> void* {
-        GUIStyle* s = BindingSelfRecord<GUIStyle>(self, exception);
-        if (s == nullptr)
-            return nullptr;
-        if (index < 0 || index >= GUIStyle::kOffsetCount)
-        {
-            *exception = CreateIndexOutOfRangeException("rect offset %d", index);
-            return nullptr;
-        }
-        return &s->m_Offsets[index];
-    });
+    return BindingCall([&](ScriptingExceptionPtr* exception) -> void* { return StyleElement(self, &GUIStyle::m_Offsets, index, "rect offset", exception); });
 }
 void GUIStyle_AssignRectOffset(ScriptingObjectPtr self, int32_t index, void* source)
 {
     BindingCall([&](ScriptingExceptionPtr* exception) {
-        GUIStyle* s = BindingSelfRecord<GUIStyle>(self, exception);
-        if (s == nullptr || source == nullptr)
-            return;
-        if (index < 0 || index >= GUIStyle::kOffsetCount)
-        {
-            *exception = CreateIndexOutOfRangeException("rect offset %d", index);
-            return;
-        }
-        s->m_Offsets[index] = *static_cast<const RectOffset*>(source);
+        RectOffset* target = StyleElement(self, &GUIStyle::m_Offsets, index, "rect offset", exception);
+        if (target != nullptr && source != nullptr)
+            *target = *static_cast<const RectOffset*>(source);
     });
 }
 void GUIStyle_Internal_Draw_Injected(ScriptingObjectPtr self, RectValue* position, ScriptingObjectPtr content, int32_t isHover, int32_t isActive,
