@@ -117,7 +117,9 @@ void GUIClipState::EndOnGUI(InputEvent& event)
     event.mousePosition[1] = m_AbsoluteMouse.y;
     event.delta[0] = m_AbsoluteMouse.x - m_AbsoluteLastMouse.x;
     event.delta[1] = m_AbsoluteMouse.y - m_AbsoluteLastMouse.y;
-    SetDevicePixelAlignment(0, 0, m_Projection, m_Projection);
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    SetDevicePixelAlignment(0, 0, identity, identity);
 }
 
 void GUIClipState::Push(InputEvent& event, const GUIRect& rect, GUIPoint s, GUIPoint r, bool resetOffset)
