@@ -13,6 +13,7 @@
 #include "Runtime/Misc/PlayerFrameSteps.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingAPI.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Utilities/BlockPool.h"
@@ -343,6 +344,10 @@ int64_t GUIManager::DoGUIEvent(InputEvent& event, bool inputPass)
     }
 
     m_MouseUsed = state.m_CanvasGUIState.m_IsMouseUsed;
+    // The mouse events of the scene skip their camera search for a mouse
+    // the GUI took.
+    if (m_MouseUsed != 0 && HasBehaviours() && GetGUIClassTable() != nullptr)
+        SendMouseEventsProxy::SetMouseMoved();
     event.type = current.type;
     keyboard.keyboardControl = state.keyboardControl;
     keyboard.windows = state.windows;
@@ -433,6 +438,7 @@ void CreateIMGUIModule()
     SetIMGUIModuleInterface(g_Module);
     GetPlayerFrameHooks().displayOverlay = &RepaintDisplayOverlay;
     PlayerLoopSlot(kPlayerLoop_PreUpdate_IMGUISendQueuedEvents) = &SendQueuedEventsStep;
+    // The pool is the static initialisers'; made here when they have not run.
     CreateSortedGUICallPool();
     g_Manager = new GUIManager();
     EngineCallbackRegistry& callbacks = GetEngineCallbackRegistry();
@@ -453,7 +459,6 @@ void DestroyIMGUIModule()
     callbacks.beforeDomainUnload.Unregister(&SuspendGUI);
     delete g_Manager;
     g_Manager = nullptr;
-    DestroySortedGUICallPool();
     if (PlayerLoopSlot(kPlayerLoop_PreUpdate_IMGUISendQueuedEvents) == &SendQueuedEventsStep)
         PlayerLoopSlot(kPlayerLoop_PreUpdate_IMGUISendQueuedEvents) = nullptr;
     if (GetPlayerFrameHooks().displayOverlay == &RepaintDisplayOverlay)

@@ -16,6 +16,7 @@
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/IMGUI/GUIEventManager.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Application/SendMouseEvents.h"
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
 #include "tests/Runtime/Mono/Behaviour/BehaviourTestSupport.h"
 
@@ -409,6 +410,23 @@ TEST_F(GUIDispatch, NestedDisplaysBeyondTheStackAreRefused)
     for (int i = 0; i < kGUIDisplayStackSize; ++i)
         PopGUIDisplay();
     EXPECT_EQ(GetGUIDisplayDepth(), 0);
+}
+
+TEST_F(GUIDispatch, AMouseTheGUITookIsReportedToTheSceneMouseEvents)
+{
+    Add("A");
+    ZeruzEngine::SendMouseEvents::s_MouseUsed = false;
+    Send(MakeEvent(InputEvent::kMouseDown));
+    EXPECT_FALSE(ZeruzEngine::SendMouseEvents::s_MouseUsed) << "an unused mouse down";
+    SetAction("A.OnGUI", [](MonoBehaviour&) {
+        GUIState& s = GetGUIState();
+        if (s.Event().type == InputEvent::kMouseDown)
+            s.Event().type = InputEvent::kUsed;
+    });
+    Send(MakeEvent(InputEvent::kMouseDown));
+    EXPECT_TRUE(ZeruzEngine::SendMouseEvents::s_MouseUsed);
+    EXPECT_EQ(GetGUIManager()->GetMouseUsed(), 1);
+    ZeruzEngine::SendMouseEvents::s_MouseUsed = false;
 }
 
 TEST_F(GUIDispatch, SuspendedGUICallsNoOnGUI)
