@@ -34,7 +34,8 @@ bool GfxBufferDynamicVBO::GetChunk(uint32_t vertexStride, uint32_t vertexCount, 
     {
         // The caller's quad indices wait on the CPU for their conversion.
         m_ConvertQuads = true;
-        if (indexStride != 2)
+        // Quads given as vertices alone are converted from their count.
+        if (indexCount > 0 && indexStride != 2)
             ok = false;
         else if (indexCount > 0)
         {

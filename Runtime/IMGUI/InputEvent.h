@@ -13,8 +13,25 @@ struct InputEvent
         kMouseDrag = 3,
         kKeyDown = 4,
         kKeyUp = 5,
+        kScrollWheel = 6,
+        kRepaint = 7,
+        kLayout = 8,
+        kDragUpdated = 9,
+        kDragPerform = 10,
         kIgnore = 11,
         kUsed = 12,
+        kValidateCommand = 13,
+        kExecuteCommand = 14,
+        kDragExited = 15,
+        kContextClick = 16,
+        kMouseEnterWindow = 20,
+        kMouseLeaveWindow = 21,
+    };
+    // Modifier bits.
+    enum : int32_t
+    {
+        kShift = 1,
+        kCapsLock = 32,
     };
 
     int64_t type = kIgnore;

@@ -147,7 +147,7 @@ void ManagedMonoBehaviourRef::SetScriptCache(MonoScriptCache* cache)
 // --- the behaviour ----------------------------------------------------------------------------
 
 MonoBehaviour::MonoBehaviour(MemLabelId label)
-    : Behaviour(label), m_Name(label), m_UpdateNode(this), m_FixedUpdateNode(this), m_LateUpdateNode(this), m_RenderObjectNode(this)
+    : Behaviour(label), m_Name(label), m_UpdateNode(this), m_FixedUpdateNode(this), m_LateUpdateNode(this), m_RenderObjectNode(this), m_GUINode(this)
 {
 }
 
@@ -229,6 +229,7 @@ void MonoBehaviour::UnlinkFromManagers()
     m_FixedUpdateNode.RemoveFromList();
     m_LateUpdateNode.RemoveFromList();
     m_RenderObjectNode.RemoveFromList();
+    m_GUINode.RemoveFromList();
 }
 
 FMOD::DSP* MonoBehaviour::GetOrCreateDSP()
@@ -407,7 +408,15 @@ void MonoBehaviour::AddToManager()
     if (m_Script.GetMethod(kOnRenderObject) != nullptr)
         RenderObjectBehaviourManager::Instance().Add(m_RenderObjectNode, &CallRenderObjectOf);
     if (m_Script.GetMethod(kOnGUI) != nullptr)
-        PrintConsole("OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped.\n");
+    {
+        if (IIMGUI* gui = GetIMGUIModuleInterface())
+        {
+            m_GUIDisplayMask = gui->GetOnGUITargetDisplays(m_Script.GetClass());
+            gui->AddGUIBehaviour(m_GUINode);
+        }
+        else
+            PrintConsole("OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped.\n");
+    }
 
     if (m_DidAwake == 0)
     {
@@ -433,6 +442,23 @@ void MonoBehaviour::AddToManager()
     }
     if (g_AddImageFilterHook != nullptr && m_Script.GetMethod(kOnRenderImage) != nullptr)
         g_AddImageFilterHook(*this);
+}
+
+bool MonoBehaviour::DoGUI(int layoutMode, int skinMode, int displayIndex)
+{
+    ScriptingObjectPtr instance = GetInstance();
+    ScriptingMethodPtr onGUI = m_Script.GetMethod(kOnGUI);
+    IIMGUI* gui = GetIMGUIModuleInterface();
+    if (instance == nullptr || onGUI == nullptr || gui == nullptr)
+        return false;
+    // A behaviour drawn before its start ran runs its start first.
+    if (m_DidStart == 0)
+    {
+        RunStartMethods();
+        if (!IsAlive(instance))
+            return false;
+    }
+    return gui->DoGUI(displayIndex, m_GUIControlIDs, layoutMode, skinMode, onGUI, GetInstanceID());
 }
 
 void MonoBehaviour::RemoveFromManager()

@@ -16,6 +16,7 @@
 
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/Component.h"
+#include "Runtime/IMGUI/IMGUIInterface.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/SerializableManagedRef.h"
 #include "Runtime/Strings/String.h"
@@ -196,6 +197,16 @@ public:
     bool GetUseGUILayout() const { return m_UseGUILayout != 0; }
     void SetUseGUILayout(bool use) { m_UseGUILayout = use ? 1 : 0; }
 
+    // The behaviour's "OnGUI" through the GUI module; false when it has no
+    // managed object, no "OnGUI" or there is no module, else whether the
+    // event was used.
+    bool DoGUI(int layoutMode, int skinMode, int displayIndex);
+    // What the GUI module keeps per behaviour: its link in the module's list
+    // of GUI behaviours, the displays it draws on and its control IDs.
+    BehaviourListNode& GetGUINode() { return m_GUINode; }
+    int32_t GetGUIDisplayMask() const { return m_GUIDisplayMask; }
+    ControlIDList& GetGUIControlIDs() { return m_GUIControlIDs; }
+
 private:
     bool IsActive() const;
     void UnlinkFromManagers();
@@ -206,6 +217,9 @@ private:
     BehaviourListNode m_FixedUpdateNode;
     BehaviourListNode m_LateUpdateNode;
     BehaviourListNode m_RenderObjectNode;
+    BehaviourListNode m_GUINode;
+    int32_t m_GUIDisplayMask = 1;
+    ControlIDList m_GUIControlIDs;
     ManagedMonoBehaviourRef m_Script;
     AudioCustomFilter* m_AudioCustomFilter = nullptr;
     uint8_t m_DidAwake = 0;

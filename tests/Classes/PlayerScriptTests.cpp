@@ -98,14 +98,15 @@ std::string MakeScriptBundle(const zeruz_test::TempDir& dir, const std::string& 
 // A bundle with physics whose scene holds a camera at (0, 0, -10), looking
 // along +z with a blue background, in front of a wide box collider at the
 // origin; the test script sits on the box or on the camera.
-std::string MakeCameraBundle(const zeruz_test::TempDir& dir, const std::string& name, const std::string& scriptClass, bool scriptOnCamera)
+std::string MakeCameraBundle(const zeruz_test::TempDir& dir, const std::string& name, const std::string& scriptClass, bool scriptOnCamera,
+                             const std::string& extraShaders = "")
 {
     // The built-in resources hold the shaders the name registry lists; the
     // build renders with OpenGL ES 3.
     const std::string managers = "file globalgamemanagers\nversion 17\nexternal zeruz default resources\n"
                                  "object 1 PlayerSettings\ncompany Zeruz Tests\nproduct Camera Probe\nsplash 0\n"
                                  "object 2 InputManager\nobject 3 TagManager\n"
-                                 "object 5 ScriptMapper\nshader 1:17 Hidden/InternalErrorShader\nshader 1:20001 Unlit/Color\n"
+                                 "object 5 ScriptMapper\nshader 1:17 Hidden/InternalErrorShader\nshader 1:20001 Unlit/Color\n" + extraShaders +
                                  "object 6 MonoManager\nassembly ZeruzEngine.dll 2\nassembly ZeruzEngine.CoreModule.dll 2\n"
                                  "assembly Game.dll 1\nscript 101\n"
                                  "object 7 GraphicsSettings\nobject 9 DelayedCallManager\nobject 10 PhysicsManager\ngravity 0 0 0\n"
@@ -351,6 +352,57 @@ TEST(PlayerBinary, ScriptedGLQuadsAndMeshDrawsShowAtTheirProjectedPixels)
         EXPECT_NEAR(px[1], p.g, 2) << p.what;
         EXPECT_NEAR(px[2], p.b, 2) << p.what;
     }
+}
+
+// A behaviour's "OnGUI" drawing a style in the player's repaint: the box's
+// 4-pixel corners show the background's red border texels unstretched, its
+// inside the green centre, the white label lies inside the 8-pixel padding,
+// and the camera's blue stays around the box.
+TEST(PlayerBinary, OnGUIDrawsANineSliceBoxAndItsLabelInTheRepaint)
+{
+    zeruz_test::TempDir dir;
+    ScopedSandbox sandbox(dir.File("sandbox"));
+    const std::string gui = "shader 1:20984 Hidden/Internal-GUITextureClip\nshader 1:20985 Hidden/Internal-GUITextureBlit\n"
+                            "shader 1:20986 Hidden/Internal-GUITextureClipText\nshader 1:20981 Hidden/Internal-GUIRoundedRect\n";
+    const std::string bundle = MakeCameraBundle(dir, "Gui", "GuiProbe", true, gui);
+    const std::string shotPath = dir.File("gui.png");
+    PlayerRun run = RunScripted(dir, {"--headless", "--bundle", bundle, "--frames", "4", "--screenshot", shotPath});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_FALSE(LinesStartingWith(run, "[GuiProbe] drawn").empty()) << run.out << run.err;
+    const zeruz_test::Png shot = zeruz_test::ReadPng(shotPath);
+    ASSERT_GT(shot.width, 240);
+    ASSERT_GT(shot.height, 110);
+    struct Probe
+    {
+        const char* what;
+        int x, y;
+        uint8_t r, g, b;
+    };
+    // The box spans x 40..240, y 30..110 in GUI pixels (top left origin).
+    const Probe probes[] = {
+        {"top left corner", 41, 31, 255, 0, 0},      {"top right corner", 238, 32, 255, 0, 0},
+        {"bottom left corner", 42, 108, 255, 0, 0},  {"bottom right corner", 239, 109, 255, 0, 0},
+        {"top edge", 140, 31, 255, 0, 0},            {"inside, near the top left", 50, 40, 0, 255, 0},
+        {"inside, near the bottom right", 230, 100, 0, 255, 0}, {"left of the box", 30, 70, 0, 0, 255},
+        {"above the box", 140, 20, 0, 0, 255},
+    };
+    for (const Probe& p : probes)
+    {
+        const uint8_t* px = shot.At(p.x, p.y);
+        EXPECT_NEAR(px[0], p.r, 2) << p.what;
+        EXPECT_NEAR(px[1], p.g, 2) << p.what;
+        EXPECT_NEAR(px[2], p.b, 2) << p.what;
+    }
+    int label = 0, outside = 0;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x)
+        {
+            const uint8_t* px = shot.At(x, y);
+            if (px[0] > 128 && px[1] > 128 && px[2] > 128)
+                (x >= 48 && x < 232 && y >= 38 && y < 102 ? label : outside) += 1;
+        }
+    EXPECT_GT(label, 20) << "the label";
+    EXPECT_EQ(outside, 0) << "nothing white outside the padding";
 }
 
 // A start scheduled on the DSP clock lands in the audio file at the sample

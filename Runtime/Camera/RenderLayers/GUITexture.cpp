@@ -201,6 +201,15 @@ GUIRect GUIPixelSnapRect(const GUIRect& r, GUIRect* pixelRect)
     return GUIRect{a.x, a.y, b.x - a.x, b.y - a.y};
 }
 
+void SetDevicePixelAlignment(int width, int height, const Matrix4x4f& matrix, const Matrix4x4f& inverse)
+{
+    SetGUIMatrices(matrix, inverse);
+    SetGUIScreenSize(float(width), float(height));
+}
+
+GUIRect AlignRectToDevicePixels(const GUIRect& r) { return GUIPixelSnapRect(r); }
+GUIPoint AlignPointToDevicePixels(GUIPoint p) { return GUIPixelSnapPoint(p); }
+
 void LoadGUIShaders()
 {
     GUITextureState& s = GUIState();

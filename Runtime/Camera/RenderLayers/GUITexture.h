@@ -62,6 +62,13 @@ void GetActiveGUITargetSize(GfxDevice& device, int& width, int& height);
 GUIPoint GUIPixelSnapPoint(GUIPoint p, GUIPoint* pixel = nullptr);
 GUIRect GUIPixelSnapRect(const GUIRect& r, GUIRect* pixelRect = nullptr);
 
+// Device-pixel alignment of the immediate-mode GUI: the target's pixel size
+// (0 switches alignment off) and the matrix from GUI space to clip space
+// with its inverse; rects and points then snap to whole target pixels.
+void SetDevicePixelAlignment(int width, int height, const Matrix4x4f& matrix, const Matrix4x4f& inverse);
+GUIRect AlignRectToDevicePixels(const GUIRect& r);
+GUIPoint AlignPointToDevicePixels(GUIPoint p);
+
 // Finds the two GUI shaders by name and makes their materials once; a shader
 // not found is looked up again next time.
 void LoadGUIShaders();

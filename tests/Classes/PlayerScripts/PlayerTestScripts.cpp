@@ -16,6 +16,8 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Mesh.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Shader.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture2D.h"
+#include "scripting-api/ZeruzEngine.IMGUIModule/IMGUIModule.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/InstancingLayout.h"
@@ -254,8 +256,87 @@ struct CapsProbe : ZeruzEngine::MonoBehaviour
         b.Method<&CapsProbe::Start>("Start");
     }
 };
+
+// The text, tooltip and image fields the GUI reads a content from.
+struct GuiProbeContent : System::Object
+{
+    rt::Ref<System::String> m_Text;
+    rt::Ref<System::String> m_Tooltip;
+    rt::Ref<ZeruzEngine::Texture2D> m_Image;
+    ZERUZ_CLASS(GuiProbeContent, System::Object, "Game.dll", "PlayerTests", "GuiProbeContent")
+    {
+        b.Field("m_Text", &GuiProbeContent::m_Text).Field("m_Tooltip", &GuiProbeContent::m_Tooltip).Field("m_Image", &GuiProbeContent::m_Image);
+    }
+};
+
+// Draws a labelled box in every "OnGUI" through the GUI style's engine
+// calls: a 16 x 16 background, red in its 4-texel border and green inside,
+// nine-sliced over (40, 30, 200, 80), and the white label "Zeruz" centred
+// inside an 8-pixel padding.
+struct GuiProbe : ZeruzEngine::MonoBehaviour
+{
+    rt::Ref<ZeruzEngine::Texture2D> background;
+    rt::Ref<ZeruzEngine::GUIStyle> style;
+    rt::Ref<GuiProbeContent> label;
+    int32_t drawn;
+
+    void Start()
+    {
+        using namespace ZeruzEngine;
+        background = rt::New<Texture2D>(16, 16, 4, false);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+            {
+                const bool border = x < 4 || y < 4 || x >= 12 || y >= 12;
+                background->SetPixel(x, y, border ? Color(1, 0, 0, 1) : Color(0, 1, 0, 1));
+            }
+        background->set_filterMode(0);
+        background->Apply();
+        style = rt::New<GUIStyle>();
+        style->m_Ptr = style->Internal_Create();
+        rt::Ref<GUIStyleState> normal = rt::New<GUIStyleState>();
+        normal->m_Ptr = style->GetStyleStatePtr(0);
+        normal->set_background(background.Get());
+        Color white(1, 1, 1, 1);
+        normal->set_textColor_Injected(&white);
+        int32_t border[4] = {4, 4, 4, 4}, padding[4] = {8, 8, 8, 8};
+        style->AssignRectOffset(0, border);
+        style->AssignRectOffset(2, padding);
+        style->set_alignment(4);
+        label = rt::New<GuiProbeContent>();
+        label->m_Text = rt::NewString("Zeruz");
+        Say("[GuiProbe] ", "ready");
+    }
+
+    void OnGUI()
+    {
+        if (!style)
+            return;
+        ZeruzEngine::Rect none(0, 0, 0, 0), box(40, 30, 200, 80);
+        const int32_t id = ZeruzEngine::GUIUtility::GetControlID_Injected(1, 2, &none);
+        style->Internal_Draw2_Injected(&box, label.Get(), id, 0);
+        if (drawn++ == 0)
+            Say("[GuiProbe] ", "drawn");
+    }
+
+    void OnDestroy()
+    {
+        if (style && style->m_Ptr != nullptr)
+            ZeruzEngine::GUIStyle::Internal_Destroy(style->m_Ptr);
+    }
+
+    ZERUZ_CLASS(GuiProbe, ZeruzEngine::MonoBehaviour, "Game.dll", "PlayerTests", "GuiProbe")
+    {
+        b.Field("drawn", &GuiProbe::drawn)
+            .Method<&GuiProbe::Start>("Start")
+            .Method<&GuiProbe::OnGUI>("OnGUI")
+            .Method<&GuiProbe::OnDestroy>("OnDestroy");
+    }
+};
 }  // namespace PlayerTests
 
+ZERUZ_REGISTER(PlayerTests::GuiProbeContent)
+ZERUZ_REGISTER(PlayerTests::GuiProbe)
 ZERUZ_REGISTER(PlayerTests::ScheduledStart)
 ZERUZ_REGISTER(PlayerTests::DrawProbe)
 ZERUZ_REGISTER(PlayerTests::CapsProbe)

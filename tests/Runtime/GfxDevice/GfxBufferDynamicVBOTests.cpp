@@ -174,6 +174,16 @@ TEST(GfxBufferDynamicVBO, QuadChunksConvertWithinSixteenBitReach)
     EXPECT_EQ(device.draws[0].range.indexCount, 4096u * 6);
     EXPECT_EQ(device.draws[0].range.topology, 0);
 
+    // Quads of vertices alone need no index stride (the cached text
+    // generators ask so).
+    device.draws.clear();
+    ASSERT_TRUE(device.vbo->GetChunk(12, 8, 0, 0, 2, &v, &i));
+    EXPECT_NE(v, nullptr);
+    device.vbo->ReleaseChunk(8, 0);
+    device.vbo->DrawChunk(nullptr);
+    ASSERT_EQ(device.draws.size(), 1u);
+    EXPECT_EQ(device.draws[0].range.indexCount, 12u);
+
     ASSERT_FALSE(device.vbo->GetChunk(12, 4, 4, 4, 2, &v, &i));
     EXPECT_EQ(v, nullptr);
     EXPECT_EQ(i, nullptr);
