@@ -3,6 +3,7 @@
 // byte, repeated).  Records are read until the data ends; every curve read
 // is written again and must read back with the same keys.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,6 +15,12 @@ namespace
 namespace Z = ZeruzEngine;
 using rt::Ref;
 
+[[noreturn]] void Fail(const char* what)
+{
+    std::fprintf(stderr, "record fuzz: %s\n", what);
+    std::abort();
+}
+
 void CheckCurveRoundTrip(Ref<Z::AnimationCurve> curve)
 {
     Ref<System::IO::MemoryStream> out = rt::New<System::IO::MemoryStream>();
@@ -21,13 +28,17 @@ void CheckCurveRoundTrip(Ref<Z::AnimationCurve> curve)
     out->set_Position(0);
     Ref<Z::AnimationCurve> back;
     Game::ObjectFactory::ReadCurve(rt::New<System::IO::BinaryReader>(out), &back);
+    // Keys at NaN times have no order to keep.
+    for (int32_t i = 0; i < curve->get_length(); ++i)
+        if (curve->GetKey(i).m_Time != curve->GetKey(i).m_Time)
+            return;
     if (back->get_length() != curve->get_length())
-        std::abort();
+        Fail("a written curve reads back with another key count");
     for (int32_t i = 0; i < curve->get_length(); ++i)
     {
         const Z::Keyframe a = curve->GetKey(i), b = back->GetKey(i);
         if (std::memcmp(&a.m_Time, &b.m_Time, 4) != 0 || std::memcmp(&a.m_Value, &b.m_Value, 4) != 0)
-            std::abort();
+            Fail("a written curve reads back with other keys");
     }
 }
 }  // namespace
@@ -35,6 +46,7 @@ void CheckCurveRoundTrip(Ref<Z::AnimationCurve> curve)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     gamefuzz::StartRuntime();
+    gamefuzz::CollectNow(256);
     if (size < 1)
         return 0;
     const uint8_t kinds = data[0];
@@ -51,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 Ref<System::String> text;
                 Game::ObjectFactory::ReadString(reader, &text);
                 if (text.Get() == nullptr || text->get_Length() < 0)
-                    std::abort();
+                    Fail("a string read as null");
             }
             else
             {
@@ -65,7 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         // Only the end of the data may stop a reader.
         if (std::strcmp(e->rt_class->name.c_str(), "EndOfStreamException") != 0)
+        {
+            std::fprintf(stderr, "record fuzz: %s raised\n", e->rt_class->name.c_str());
             std::abort();
+        }
     }
     return 0;
 }

@@ -3,6 +3,9 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "platform/managed/ManagedRuntime.h"
+#include "tests/support/ManagedCollect.h"
+
+#include <cstdlib>
 
 namespace gamefuzz
 {
@@ -24,5 +27,13 @@ void StartRuntime()
     RuntimeInit("Game Records Fuzz Domain");
     RegisterAllInternalCalls();
     SetLogEntryCallback(&Quiet);
+    std::atexit([] { zeruz_test::CollectManaged(); });
+}
+
+void CollectNow(int every)
+{
+    static int calls = 0;
+    if (++calls % every == 0)
+        zeruz_test::CollectManaged(1);
 }
 }  // namespace gamefuzz
