@@ -7,6 +7,7 @@
 
 #include "game/services/Pools.h"
 #include "tests/game/GameTestSupport.h"
+#include "tests/support/CollectorBytes.h"
 
 namespace
 {
@@ -25,6 +26,7 @@ POOL_ITEM(GrowItem)
 POOL_ITEM(ZeroItem)
 POOL_ITEM(ListItem)
 POOL_ITEM(SharedItem)
+POOL_ITEM(SteadyItem)
 #undef POOL_ITEM
 
 int g_Resets = 0;
@@ -128,6 +130,30 @@ TEST(SharedPooledList, ItemsComeFromAndReturnToTheSharedPool)
     EXPECT_EQ(total, 32);
 }
 
+TEST(ObjectPools, ASteadyFrameOfPooledWorkAllocatesNothing)
+{
+    Ref<PooledList<ListItem>> list = rt::New<PooledList<ListItem>>(16, nullptr);
+    Ref<SharedPooledList<SteadyItem>> shared = rt::New<SharedPooledList<SteadyItem>>(16);
+    auto frame = [&] {
+        for (int i = 0; i < 12; ++i)
+        {
+            list->Add();
+            shared->AddNew();
+        }
+        list->RemoveAt(3);
+        shared->RemoveAt(3);
+        list->Clear();
+        shared->Clear();
+        ObjectPools::Release(ObjectPools::Get<SteadyItem>());
+    };
+    // The first frame makes the pools and lists reach their sizes.
+    frame();
+    const size_t before = zeruz_test::CollectorAllocatedBytes();
+    for (int i = 0; i < 10; ++i)
+        frame();
+    EXPECT_EQ(zeruz_test::CollectorAllocatedBytes(), before);
+}
+
 TEST(ListUtil, SwapBackRemovalAndAddIfMissing)
 {
     Ref<List<int32_t>> list = rt::New<List<int32_t>>();
@@ -211,3 +237,4 @@ ZERUZ_REGISTER(GrowItem)
 ZERUZ_REGISTER(ZeroItem)
 ZERUZ_REGISTER(ListItem)
 ZERUZ_REGISTER(SharedItem)
+ZERUZ_REGISTER(SteadyItem)
