@@ -1,0 +1,242 @@
+#include "game/flow/GameSessionState.h"
+
+#include <algorithm>
+
+#include "game/character/Character.h"
+#include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
+
+namespace Game
+{
+namespace Z = ZeruzEngine;
+
+void GameSessionState::Ctor()
+{
+    m_bPaused = false;
+    m_fSavedTimeScale = 1.0f;
+    m_fSlowMotion = 0.0f;
+    m_iActionFilter = -1;
+    m_bRestarting = false;
+    m_iRunStartFrame = -1;
+    m_iPendingRestartValue = 0;
+    m_fPendingRestartKey = -1.0f;
+    m_fSlowMotionSpeed = kDefaultSlowMotionSpeed;
+    m_hWaveSlots = rt::NewArray<Ref<ScreenWaveSlot>>(4);
+    for (int32_t i = 0; i < 4; ++i)
+        (*m_hWaveSlots)[i] = rt::New<ScreenWaveSlot>();
+    m_hWaveParamsA = rt::NewArray<Z::Vector4>(4);
+    m_hWaveParamsB = rt::NewArray<Z::Vector4>(4);
+    m_hCameraShakes = rt::New<PooledList<CameraShake>>(64, nullptr);
+    m_hRunner = nullptr;
+    m_hCheckpoint = rt::New<CheckpointRecord>();
+    m_hPlayer = nullptr;
+    m_hDefaultPlayer = nullptr;
+    m_hExtraCharacters = rt::NewArray<Ref<Character>>(kExtraCount);
+}
+
+void GameSessionState::ComputeFrameTimes(float engineTimeScale, float engineDelta, float maximumDelta, float speedFactor, bool paused)
+{
+    const float timeScale = std::max(engineTimeScale, kMinTimeScale);
+    float unscaled = std::min(engineDelta / timeScale, maximumDelta);
+    if (engineTimeScale < kMinTimeScale)
+        unscaled = kFrameDelta;
+    s_fTimeScale = timeScale;
+    s_fUnscaledDeltaTime = unscaled;
+    s_fDeltaTime = unscaled * timeScale;
+    if (s_fSmoothedDeltaTime == 0.0f || paused)
+        s_fSmoothedDeltaTime = unscaled;
+    else
+        s_fSmoothedDeltaTime = unscaled * 0.2f + s_fSmoothedDeltaTime * 0.8f;
+    s_fSpeedDeltaTime = (unscaled / speedFactor) * timeScale;
+    s_fSmoothedSpeedDeltaTime = (s_fSmoothedDeltaTime / speedFactor) * timeScale;
+}
+
+float GameSessionState::GetSpeedFactor()
+{
+    return Z::Mathf::Lerp(1.0f, m_fSlowMotionSpeed, Z::Mathf::Clamp01(m_fSlowMotion));
+}
+
+template<class F>
+void GameSessionState::ForEachCharacter(F&& f)
+{
+    if (m_hPlayer.Get() != nullptr)
+        f(m_hPlayer);
+    for (int32_t i = 0; i < kExtraCount; ++i)
+        if (Ref<Character> c = (*m_hExtraCharacters)[i]; c.Get() != nullptr)
+            f(c);
+}
+
+void GameSessionState::SetPlayer(Ref<Character> character, bool activate)
+{
+    if (character.Get() == nullptr)
+        return;
+    if (m_hPlayer.Get() != nullptr)
+        m_hPlayer->SetActive(false, true);
+    m_hPlayer = character;
+    if (activate)
+        character->BeginRun(m_hCheckpoint, false);
+}
+
+Ref<List<int32_t>> GameSessionState::GetOccupiedSlots()
+{
+    Ref<List<int32_t>> slots = rt::New<List<int32_t>>(19);
+    for (int32_t i = 0; i < kSlotCount; ++i)
+        if (GetPlayerByIndex(i).Get() != nullptr)
+            slots->Add(i);
+    return slots;
+}
+
+Ref<Character> GameSessionState::GetPlayerByIndex(int32_t slot)
+{
+    if (slot == -1)
+        return nullptr;
+    if (slot == 0)
+        return m_hPlayer;
+    // Below -1 or above 17 the array raises its index error.
+    return (*m_hExtraCharacters)[slot < 0 ? slot : slot - 1];
+}
+
+Ref<Character> GameSessionState::GetExtraPlayer(int32_t slot)
+{
+    if (slot < 1)
+        return nullptr;
+    return (*m_hExtraCharacters)[slot - 1];
+}
+
+void GameSessionState::SetExtraCharacter(int32_t slot, Ref<Character> character)
+{
+    (*m_hExtraCharacters)[slot - 1] = character;
+}
+
+Ref<Player> GameSessionState::GetDefaultPlayer()
+{
+    if (m_hDefaultPlayer.Get() == nullptr)
+        m_hDefaultPlayer = rt::New<Player>(false, true);
+    return m_hDefaultPlayer;
+}
+
+void GameSessionState::ClearPendingRestart()
+{
+    m_iPendingRestartValue = 0;
+    m_fPendingRestartKey = -1.0f;
+}
+
+void GameSessionState::OfferRestart(int32_t value, float key)
+{
+    if (m_bRestarting)
+        return;
+    if (m_fPendingRestartKey < 0.0f || key < m_fPendingRestartKey)
+    {
+        m_iPendingRestartValue = value;
+        m_fPendingRestartKey = key;
+    }
+}
+
+// The shakes themselves come with the session's camera effects.
+void GameSessionState::UpdateCameraShakes(float) {}
+
+void GameSessionState::Tick(float dt)
+{
+    UpdateCameraShakes(dt);
+}
+
+void GameSessionState::ReleaseLevel()
+{
+    if (m_hPlayer.Get() != nullptr)
+    {
+        m_hPlayer->Release();
+        m_hPlayer = nullptr;
+    }
+    if (m_hDefaultPlayer.Get() != nullptr)
+    {
+        m_hDefaultPlayer->Release();
+        m_hDefaultPlayer = nullptr;
+    }
+    for (int32_t i = 0; i < kExtraCount; ++i)
+        if (Ref<Character> c = (*m_hExtraCharacters)[i]; c.Get() != nullptr)
+        {
+            c->Release();
+            (*m_hExtraCharacters)[i] = nullptr;
+        }
+}
+
+void GameSessionState::DetachLevel()
+{
+    m_hRunner = nullptr;
+    m_hCheckpoint = rt::New<CheckpointRecord>();
+}
+
+void GameSessionState::RequestRestart(bool soft, int32_t)
+{
+    m_bRestarting = true;
+    if (!soft)
+        m_hCameraShakes->Clear();
+    ForEachCharacter([soft](Ref<Character> c) { c->ResetForRestart(soft); });
+    ClearPendingRestart();
+}
+
+bool GameSessionState::IsRestarting()
+{
+    return m_bRestarting;
+}
+
+bool GameSessionState::IsRunStartFrame()
+{
+    return m_iRunStartFrame == Z::Time::get_frameCount();
+}
+
+// The run control proper comes with the session's runner facades; the base
+// ends the restart and stamps the frame the run began in.
+void GameSessionState::BeginRun(Ref<LevelRunner>, int32_t, int32_t, bool, bool, int32_t)
+{
+    m_bRestarting = false;
+    m_iRunStartFrame = Z::Time::get_frameCount();
+}
+
+void GameSessionState::RefreshLevel()
+{
+    ForEachCharacter([](Ref<Character> c) { c->OnLevelRefresh(); });
+}
+
+bool AlternateSessionState::CuesEnabled()
+{
+    return Services::GetSession(false)->CuesEnabled();
+}
+}  // namespace Game
+
+void Game::GameSessionState::rt_Describe(rt::ClassBuilder<GameSessionState>& b)
+{
+    b.Field("m_bPaused", &GameSessionState::m_bPaused)
+        .Field("m_fSavedTimeScale", &GameSessionState::m_fSavedTimeScale)
+        .Field("m_fSlowMotion", &GameSessionState::m_fSlowMotion)
+        .Field("m_iActionFilter", &GameSessionState::m_iActionFilter)
+        .Field("m_bRestarting", &GameSessionState::m_bRestarting)
+        .Field("m_iRunStartFrame", &GameSessionState::m_iRunStartFrame)
+        .Field("m_iPendingRestartValue", &GameSessionState::m_iPendingRestartValue)
+        .Field("m_fPendingRestartKey", &GameSessionState::m_fPendingRestartKey)
+        .Field("m_fSlowMotionSpeed", &GameSessionState::m_fSlowMotionSpeed)
+        .Field("m_hWaveSlots", &GameSessionState::m_hWaveSlots)
+        .Field("m_hWaveParamsA", &GameSessionState::m_hWaveParamsA)
+        .Field("m_hWaveParamsB", &GameSessionState::m_hWaveParamsB)
+        .Field("m_hCameraShakes", &GameSessionState::m_hCameraShakes)
+        .Field("m_hRunner", &GameSessionState::m_hRunner)
+        .Field("m_hCheckpoint", &GameSessionState::m_hCheckpoint)
+        .Field("m_hPlayer", &GameSessionState::m_hPlayer)
+        .Field("m_hDefaultPlayer", &GameSessionState::m_hDefaultPlayer)
+        .Field("m_hExtraCharacters", &GameSessionState::m_hExtraCharacters)
+        .Method<&GameSessionState::GetSpeedFactor>("GetSpeedFactor")
+        .Method<&GameSessionState::OfferRestart>("OfferRestart")
+        .Method<&GameSessionState::GetPlayerByIndex>("GetPlayerByIndex");
+}
+
+ZERUZ_REGISTER(Game::LevelRunner)
+ZERUZ_REGISTER(Game::CheckpointRecord)
+ZERUZ_REGISTER(Game::MusicTrackPlayer)
+ZERUZ_REGISTER(Game::CameraShake)
+ZERUZ_REGISTER(Game::ScreenWaveSlot)
+ZERUZ_REGISTER(Game::ScreenWaveLibrary)
+ZERUZ_REGISTER(Game::SessionHandle)
+ZERUZ_REGISTER(Game::GameSessionState)
+ZERUZ_REGISTER(Game::GameFlowController)
+ZERUZ_REGISTER(Game::AlternateSessionState)

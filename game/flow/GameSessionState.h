@@ -1,0 +1,167 @@
+// The session object all gameplay reaches through the locator: the frame's
+// class-wide time values, pause and slow motion, restart offers, the 18
+// player slots, the current level runner and its checkpoint record, and
+// the 128 overridable operations the game flow answers.
+#pragma once
+#include <cstdint>
+#include <limits>
+
+#include "game/flow/GameSessionOperations.h"
+#include "game/services/Pools.h"
+#include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Vectors.h"
+
+namespace Game
+{
+struct Character;
+struct Player;
+
+// The level's per-scene component (its set-up and run belong to the level
+// flow).
+struct LevelRunner : ZeruzEngine::MonoBehaviour
+{
+    ZERUZ_CLASS(LevelRunner, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "LevelRunner") {}
+};
+
+// The moment a run starts from (filled by the runner).
+struct CheckpointRecord : System::Object
+{
+    ZERUZ_CLASS(CheckpointRecord, System::Object, "Game.dll", "Game", "CheckpointRecord") {}
+};
+
+// A launched level's music carrier.
+struct MusicTrackPlayer : System::Object
+{
+    ZERUZ_CLASS(MusicTrackPlayer, System::Object, "Game.dll", "Game", "MusicTrackPlayer") {}
+};
+
+// The session's camera shakes and screen-wave slots.
+struct CameraShake : System::Object
+{
+    ZERUZ_CLASS(CameraShake, System::Object, "Game.dll", "Game", "CameraShake") {}
+};
+struct ScreenWaveSlot : System::Object
+{
+    ZERUZ_CLASS(ScreenWaveSlot, System::Object, "Game.dll", "Game", "ScreenWaveSlot") {}
+};
+struct ScreenWaveLibrary : System::Object
+{
+    ZERUZ_CLASS(ScreenWaveLibrary, System::Object, "Game.dll", "Game", "ScreenWaveLibrary") {}
+};
+
+// A two-word value (a handle in the overrides), zero in the base.
+struct SessionHandle
+{
+    int32_t m_iIndex;
+    int32_t m_iSerial;
+    SessionHandle() : m_iIndex(0), m_iSerial(0) {}
+    ZERUZ_STRUCT(SessionHandle, "Game.dll", "Game", "SessionHandle", false)
+    {
+        b.Field("m_iIndex", &SessionHandle::m_iIndex).Field("m_iSerial", &SessionHandle::m_iSerial);
+    }
+};
+
+struct GameSessionState : System::Object
+{
+    // "Not yet known" and "never".
+    static constexpr float kNever = std::numeric_limits<float>::max();
+    static constexpr int32_t kSlotCount = 18;
+    static constexpr int32_t kExtraCount = kSlotCount - 1;
+    static constexpr float kMinTimeScale = 0.000001f;
+    static constexpr float kFrameDelta = 0.016666668f;
+    static constexpr float kDefaultSlowMotionSpeed = 0.75f;
+
+    bool m_bPaused;
+    float m_fSavedTimeScale;
+    float m_fSlowMotion;
+    int32_t m_iActionFilter;
+    bool m_bRestarting;
+    int32_t m_iRunStartFrame;
+    int32_t m_iPendingRestartValue;
+    float m_fPendingRestartKey;
+    float m_fSlowMotionSpeed;
+    Ref<rt::Array<Ref<ScreenWaveSlot>>> m_hWaveSlots;
+    Ref<rt::Array<ZeruzEngine::Vector4>> m_hWaveParamsA;
+    Ref<rt::Array<ZeruzEngine::Vector4>> m_hWaveParamsB;
+    Ref<PooledList<CameraShake>> m_hCameraShakes;
+    Ref<LevelRunner> m_hRunner;
+    Ref<CheckpointRecord> m_hCheckpoint;
+    Ref<Character> m_hPlayer;
+    Ref<Player> m_hDefaultPlayer;
+    Ref<rt::Array<Ref<Character>>> m_hExtraCharacters;
+
+    void Ctor();
+
+    // Class-wide frame-time values, written once a frame before gameplay.
+    static float GetTimeScale() { return s_fTimeScale; }
+    static float GetDeltaTime() { return s_fDeltaTime; }
+    static float GetUnscaledDeltaTime() { return s_fUnscaledDeltaTime; }
+    static float GetSmoothedDeltaTime() { return s_fSmoothedDeltaTime; }
+    static float GetSpeedDeltaTime() { return s_fSpeedDeltaTime; }
+    static float GetSmoothedSpeedDeltaTime() { return s_fSmoothedSpeedDeltaTime; }
+    static void SetTimeScale(float v) { s_fTimeScale = v; }
+    static void SetDeltaTime(float v) { s_fDeltaTime = v; }
+    static void SetUnscaledDeltaTime(float v) { s_fUnscaledDeltaTime = v; }
+    static void SetSpeedDeltaTime(float v) { s_fSpeedDeltaTime = v; }
+    static void SetSmoothedSpeedDeltaTime(float v) { s_fSmoothedSpeedDeltaTime = v; }
+    static Ref<ScreenWaveLibrary> GetWaveLibrary() { return s_hWaveLibrary; }
+    // The six values from the engine's time scale, frame delta and maximum
+    // delta, the main session's speed factor and pause flag.
+    static void ComputeFrameTimes(float engineTimeScale, float engineDelta, float maximumDelta, float speedFactor, bool paused);
+
+    bool IsPaused() { return m_bPaused; }
+    float GetSlowMotion() { return m_fSlowMotion; }
+    // 1 at normal speed, the slow-motion speed at full slow motion.
+    float GetSpeedFactor();
+    int32_t GetActionFilter() { return m_iActionFilter; }
+    void SetPlayer(Ref<Character> character, bool activate);
+    Ref<Character> GetPlayer() { return m_hPlayer; }
+    void SetPlayerRaw(Ref<Character> character) { m_hPlayer = character; }
+    Ref<List<int32_t>> GetOccupiedSlots();
+    // -1 null, 0 the player, 1..17 the extra characters, else an index error.
+    Ref<Character> GetPlayerByIndex(int32_t slot);
+    Ref<Character> GetExtraPlayer(int32_t slot);
+    Ref<Player> GetDefaultPlayer();
+    void SetExtraCharacter(int32_t slot, Ref<Character> character);
+    void ClearPendingRestart();
+    bool HasPendingRestart() { return m_fPendingRestartKey >= 0.0f; }
+    int32_t GetPendingRestart() { return m_iPendingRestartValue; }
+    float GetPendingRestartKey() { return m_fPendingRestartKey; }
+    // The lowest key wins; ignored while restarting.
+    void OfferRestart(int32_t value, float key);
+    void UpdateCameraShakes(float dt);
+
+#define GAME_SESSION_DECLARE(Slot, Result, Name, Params, Body) virtual Result Name Params Body
+    GAME_SESSION_OPERATIONS(GAME_SESSION_DECLARE)
+#undef GAME_SESSION_DECLARE
+
+    ZERUZ_CLASS(GameSessionState, System::Object, "Game.dll", "Game", "GameSessionState");
+
+protected:
+    static inline float s_fTimeScale;
+    static inline float s_fDeltaTime;
+    static inline float s_fUnscaledDeltaTime;
+    static inline float s_fSmoothedDeltaTime;
+    static inline float s_fSpeedDeltaTime;
+    static inline float s_fSmoothedSpeedDeltaTime;
+    static inline Ref<ScreenWaveLibrary> s_hWaveLibrary;
+
+    // Each character in slot order: the player, then slots 1 to 17.
+    template<class F>
+    void ForEachCharacter(F&& f);
+};
+
+// The main session; the game flow fills it in.
+struct GameFlowController : GameSessionState
+{
+    ZERUZ_CLASS(GameFlowController, GameSessionState, "Game.dll", "Game", "GameFlowController") {}
+};
+
+// The session of the alternate level scene.
+struct AlternateSessionState : GameSessionState
+{
+    bool IsAlternateSession() override { return true; }
+    bool CuesEnabled() override;
+    ZERUZ_CLASS(AlternateSessionState, GameSessionState, "Game.dll", "Game", "AlternateSessionState") {}
+};
+}  // namespace Game

@@ -1,0 +1,80 @@
+// Services of the locator whose own issues fill them in later: each is
+// made by its parameterless constructor (the save data by its one-flag
+// form) and holds only what the locator's construction gives it.
+#pragma once
+#include <cstdint>
+
+#include "game/services/Pools.h"
+
+namespace Game
+{
+struct GameAudioManager : System::Object
+{
+    ZERUZ_CLASS(GameAudioManager, System::Object, "Game.dll", "Game", "GameAudioManager") {}
+};
+
+// The spawn definitions, loaded on first use.
+struct DataRegistry : System::Object
+{
+    bool m_bLoaded;
+    Ref<List<Ref<System::Object>>> m_hRecords;
+    Ref<Dictionary<int32_t, int32_t>> m_hIndexByKey;
+
+    void Ctor()
+    {
+        m_hRecords = rt::New<List<Ref<System::Object>>>();
+        m_hIndexByKey = rt::New<Dictionary<int32_t, int32_t>>();
+    }
+    ZERUZ_CLASS(DataRegistry, System::Object, "Game.dll", "Game", "DataRegistry")
+    {
+        b.Field("m_bLoaded", &DataRegistry::m_bLoaded, rt::kFieldPrivate)
+            .Field("m_hRecords", &DataRegistry::m_hRecords, rt::kFieldPrivate)
+            .Field("m_hIndexByKey", &DataRegistry::m_hIndexByKey, rt::kFieldPrivate);
+    }
+};
+
+struct ReactionTable : System::Object
+{
+    ZERUZ_CLASS(ReactionTable, System::Object, "Game.dll", "Game", "ReactionTable") {}
+};
+
+struct GameTunables : System::Object
+{
+    ZERUZ_CLASS(GameTunables, System::Object, "Game.dll", "Game", "GameTunables") {}
+};
+
+struct Localization : System::Object
+{
+    ZERUZ_CLASS(Localization, System::Object, "Game.dll", "Game", "Localization") {}
+};
+
+struct SaveData : System::Object
+{
+    // false: the form that loads the stored record (the only one the
+    // locator makes).
+    bool m_bDetached;
+    void Ctor(bool detached) { m_bDetached = detached; }
+    ZERUZ_CLASS(SaveData, System::Object, "Game.dll", "Game", "SaveData")
+    {
+        b.Field("m_bDetached", &SaveData::m_bDetached, rt::kFieldPrivate);
+    }
+};
+
+// The object factory's helpers of other issues.
+struct AnimatorStateTracker : System::Object
+{
+    ZERUZ_CLASS(AnimatorStateTracker, System::Object, "Game.dll", "Game", "AnimatorStateTracker") {}
+};
+
+struct SoundChannelManager : System::Object
+{
+    int32_t m_iVoiceCount;
+    void Ctor(int32_t voices) { m_iVoiceCount = voices; }
+    void Update(float) {}
+    void UpdateFollow() {}
+    ZERUZ_CLASS(SoundChannelManager, System::Object, "Game.dll", "Game", "SoundChannelManager")
+    {
+        b.Field("m_iVoiceCount", &SoundChannelManager::m_iVoiceCount, rt::kFieldPrivate);
+    }
+};
+}  // namespace Game

@@ -1,0 +1,105 @@
+// Small pieces serving other subsystems: the front end's playback component
+// (inert on this platform), a loader that fills textures from text-asset
+// bytes at start-up, a player's achievement-bits record, and the spawn-state
+// table the data registry fills.
+#pragma once
+#include <cstdint>
+
+#include "game/services/Pools.h"
+#include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Color.h"
+
+namespace ZeruzEngine
+{
+struct Texture2D;
+struct TextAsset;
+}  // namespace ZeruzEngine
+
+namespace Game
+{
+struct PlaybackComponent : ZeruzEngine::MonoBehaviour
+{
+    void Reset() {}
+    bool IsPlaying() { return false; }
+    float GetDuration() { return 0.0f; }
+    void Play() {}
+    void SetColor(ZeruzEngine::Color) {}
+    void Prepare() {}
+    void Stop() {}
+    ZERUZ_CLASS(PlaybackComponent, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "PlaybackComponent")
+    {
+        b.Method<&PlaybackComponent::IsPlaying>("IsPlaying").Method<&PlaybackComponent::GetDuration>("GetDuration");
+    }
+};
+
+struct TextureBytesEntry : System::Object
+{
+    Ref<ZeruzEngine::Texture2D> m_hTexture;
+    Ref<ZeruzEngine::TextAsset> m_hBytes;
+    ZERUZ_CLASS(TextureBytesEntry, System::Object, "Game.dll", "Game", "TextureBytesEntry");
+};
+
+struct TextureBytesLoader : ZeruzEngine::MonoBehaviour
+{
+    Ref<List<Ref<TextureBytesEntry>>> m_hEntries;
+    void Ctor() { m_hEntries = rt::New<List<Ref<TextureBytesEntry>>>(); }
+    // At start-up: each entry with both a texture and bytes decodes them
+    // into the texture (readable copy dropped); then the loader goes.
+    void Load();
+    ZERUZ_CLASS(TextureBytesLoader, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "TextureBytesLoader");
+};
+
+// A player's profile as the platform bridge keeps it: bits 0-23 the
+// achievement bits, 24 "the bridge stored them", 25 kept across resets,
+// 26 a further flag.
+struct PlatformProfile : System::Object
+{
+    static constexpr const char kDefaultPlayerId[] = "local-player";
+    static constexpr uint32_t kAchievementMask = 0xFFFFFFu;
+    static constexpr uint32_t kStoredBit = 1u << 24;
+    static constexpr uint32_t kKeptBit = 1u << 25;
+    static constexpr uint32_t kFlagCBit = 1u << 26;
+
+    Ref<System::String> m_hName;
+    Ref<System::String> m_hPlayerId;
+    int32_t m_iNumber;
+    uint32_t m_uBits;
+
+    void Ctor();
+    void Reset();
+    void ClearBits() { m_uBits = 0; }
+    uint32_t GetAchievementBits() { return m_uBits & kAchievementMask; }
+    bool HasAchievementBits() { return (m_uBits & kStoredBit) != 0; }
+    bool GetFlagC() { return (m_uBits & kFlagCBit) != 0; }
+    Ref<System::String> GetPlayerId() { return m_hPlayerId; }
+    Ref<System::String> GetName() { return m_hName; }
+    int32_t GetNumber() { return m_iNumber; }
+    ZERUZ_CLASS(PlatformProfile, System::Object, "Game.dll", "Game", "PlatformProfile");
+};
+
+struct SpawnState : System::Object
+{
+    Ref<List<Ref<System::Object>>> m_hEntries;
+    void Ctor() { m_hEntries = rt::New<List<Ref<System::Object>>>(); }
+    ZERUZ_CLASS(SpawnState, System::Object, "Game.dll", "Game", "SpawnState")
+    {
+        b.Field("m_hEntries", &SpawnState::m_hEntries);
+    }
+};
+
+typedef SerializedDictionary<int32_t, Ref<SpawnState>> SpawnStateDictionaryBase;
+struct SpawnStateDictionary : SpawnStateDictionaryBase
+{
+    ZERUZ_CLASS(SpawnStateDictionary, SpawnStateDictionaryBase, "Game.dll", "Game", "SpawnStateDictionary") {}
+};
+
+struct SpawnStateTable : ZeruzEngine::MonoBehaviour
+{
+    Ref<SpawnStateDictionary> m_hStates;
+    void Ctor() { m_hStates = rt::New<SpawnStateDictionary>(); }
+    ZERUZ_CLASS(SpawnStateTable, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "SpawnStateTable")
+    {
+        b.Field("m_hStates", &SpawnStateTable::m_hStates);
+    }
+};
+}  // namespace Game

@@ -1,0 +1,36 @@
+// Shared pieces of the game script tests: the runtime with every linked
+// internal call, a log capture and the screen size the metrics read.
+#pragma once
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/scripting-api/ZeruzEngine.CoreModule/ThrownException.h"
+
+namespace gametest
+{
+using apitest::Thrown;
+
+// A float's bit pattern, for exact comparisons.
+inline uint32_t Bits(float f)
+{
+    uint32_t b;
+    std::memcpy(&b, &f, sizeof b);
+    return b;
+}
+
+// Log entries of the scope (messages only).
+class LogCapture
+{
+public:
+    LogCapture();
+    ~LogCapture();
+    static std::vector<std::string>& Messages();
+};
+
+// The platform screen's rendering size, as the engine's screen reports it.
+void SetScreenSize(int width, int height);
+// The resolutions the platform lists (width, height pairs), in order.
+void SetPlatformResolutions(const std::vector<std::pair<int, int>>& sizes);
+}  // namespace gametest
