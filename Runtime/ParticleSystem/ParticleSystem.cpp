@@ -616,6 +616,11 @@ struct ParticleSystemUpdater
         const float tau1 = time / length;
         const float tau0 = (time - s) / length;
         StartGroups(start, granted, std::clamp(tau1, 0.0f, 1.0f), matrix);
+        // The shape overwrites the start position and direction; rate
+        // particles are spread over the step as their first steps are.
+        ShapeModule& shape = system.m_Modules->m_ShapeModule;
+        if (shape.enabled)
+            shape.PlaceNewParticles(state, ps, rateCount > 0 ? state.particleSpacing : 0.0f, state.toEmitAccumulator, matrix, start, true, granted);
         // Speeds at each particle's own emission time, and its first step.
         std::vector<float> steps(granted);
         for (size_t k = 0; k < granted; ++k)
@@ -721,6 +726,8 @@ struct ParticleSystemUpdater
             const float t2 = state.t;
             if (!ro.looping && state.t >= ro.lengthInSec && !state.stopEmitting)
                 state.stopEmitting = true, emittingEndedThisStep = true;
+            if (system.m_Modules->m_ShapeModule.enabled)
+                system.m_Modules->m_ShapeModule.UpdatePhases(ro, state, s);
             if (procedural)
                 for (ParticleProceduralEmission& record : state.proceduralEmissions)
                     record.age += s;
@@ -800,6 +807,11 @@ struct ParticleSystemUpdater
             matrix = state.emitterMatrix;
         const Vector3f emitterVelocity = ro.moveWithTransform != 0 ? state.emitterVelocity : Vector3f(0.0f, 0.0f, 0.0f);
         std::vector<ParticleProceduralEmission>& records = state.proceduralEmissions;
+        // The shape places the rebuilt particles from a generator seeded
+        // afresh, so every build of the same records gives the same places.
+        ShapeModule& shape = system.m_Modules->m_ShapeModule;
+        XorShiftRandom4 shapeRandom;
+        shapeRandom.Seed(ro.randomSeed);
         for (size_t i = 0; i < records.size();)
         {
             const ParticleProceduralEmission& record = records[i];
@@ -812,6 +824,8 @@ struct ParticleSystemUpdater
             batch.spacedCount = record.rateCount;
             const size_t before = count;
             InitialModuleStartBatch(initial, ro, state.startRandom4, ps, matrix, emitterVelocity, batch, count);
+            if (shape.enabled && count > before)
+                shape.PlaceNewParticles(state, ps, 0.0f, 0.0f, matrix, before, true, count - before, &shapeRandom);
             const float tn = record.time / ro.lengthInSec;
             for (size_t p = before; p < count; ++p)
             {
@@ -1177,6 +1191,7 @@ void ParticleSystem::ResetSeeds(bool withSubEmitters)
     m_Playback.particleSpacing = 0.0f;
     m_Playback.emissionRandom.Seed(ro.randomSeed);
     m_Playback.startRandom4.Seed(ro.randomSeed);
+    m_Modules->m_ShapeModule.ResetSeed(ro);
     if (!withSubEmitters)
         return;
     std::vector<ParticleSystem*> subEmitters;
@@ -1637,6 +1652,17 @@ void ParticleSystem::Emit(const ParticleEmitParams& params, int count)
     ps.CopyFromScriptRecords(records.data(), granted, c);
     for (size_t i = c + granted; i < padded; ++i)
         ps.CopyFromScriptRecords(&records[granted - 1], 1, i);
+    ShapeModule& shape = m_Modules->m_ShapeModule;
+    if (shape.enabled && (!params.positionSet || params.applyShapeToPosition))
+    {
+        // A given velocity survives the shape's direction; a given axis of
+        // rotation its axis.
+        shape.PlaceNewParticles(m_Playback, ps, 0.0f, 0.0f, matrix, c, !params.axisOfRotationSet, granted);
+        if (params.velocitySet)
+            for (size_t i = c; i < c + granted; ++i)
+                for (int a = 0; a < 3; ++a)
+                    ps.velocity[a][i] = (&records[i - c].velocity.x)[a];
+    }
     if (!params.velocitySet)
         for (size_t i = c; i < c + granted; ++i)
         {
@@ -1811,6 +1837,9 @@ void ParticleSystem::GetBounds(Vector3f& boundsMin, Vector3f& boundsMax)
         const float fastest = ParticleSystemCurveMaximum(initial.startSpeed);
         boundsMin = Vector3f(0.0f, 0.0f, std::min(0.0f, slowest * lifetime));
         boundsMax = Vector3f(0.0f, 0.0f, std::max(0.0f, fastest * lifetime));
+        float nearTravel = slowest * lifetime, farTravel = fastest * lifetime;
+        if (m_Modules->m_ShapeModule.enabled)
+            m_Modules->m_ShapeModule.ComputeEmissionBounds(boundsMin, boundsMax, m_Playback.emitterScale, nearTravel, farTravel);
         Vector3f g = m_Playback.gravity;
         if (m_ReadOnlyState->moveWithTransform != 1)
         {
@@ -1994,10 +2023,12 @@ bool ParticleSystem::SupportsProceduralSimulation() const
     if (m.m_ExternalForcesModule.enabled || m.m_ClampVelocityModule.enabled || m.m_RotationBySpeedModule.enabled || m.m_CollisionModule.enabled ||
         m.m_TriggerModule.enabled || m.m_SubModule.enabled || m.m_NoiseModule.enabled)
         return false;
-    // The modules whose settings decide (trail mode, shape arcs, closed-form
+    // The modules whose settings decide (trail mode, closed-form
     // rotation, velocity and force curves) count as unpredictable while
     // enabled until those settings exist.
-    if (m.m_TrailModule.enabled || m.m_ShapeModule.enabled || m.m_RotationModule.enabled || m.m_VelocityModule.enabled || m.m_ForceModule.enabled)
+    if (m.m_TrailModule.enabled || m.m_RotationModule.enabled || m.m_VelocityModule.enabled || m.m_ForceModule.enabled)
+        return false;
+    if (m.m_ShapeModule.enabled && !m.m_ShapeModule.SupportsProceduralSimulation())
         return false;
     return m.m_InitialModule.gravityModifier.GetState() == kMinMaxCurveConstant &&
            std::isfinite(ParticleSystemCurveMaximum(m.m_InitialModule.startLifetime));

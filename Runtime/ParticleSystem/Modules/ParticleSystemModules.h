@@ -18,6 +18,7 @@
 #include "Runtime/ParticleSystem/MinMaxGradient.h"
 #include "Runtime/ParticleSystem/Modules/ColorModule.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
+#include "Runtime/ParticleSystem/Modules/ShapeModule.h"
 
 #define ZERUZ_PARTICLE_MODULES(X)             \
     X(InitialModule, 0, 0, -1)                \
@@ -54,7 +55,6 @@
         template<class TransferFunction>                                          \
         void Transfer(TransferFunction& transfer) { ParticleSystemModule::Transfer(transfer); } \
     };
-ZERUZ_DECLARE_BASE_PARTICLE_MODULE(ShapeModule)
 ZERUZ_DECLARE_BASE_PARTICLE_MODULE(SizeModule)
 ZERUZ_DECLARE_BASE_PARTICLE_MODULE(RotationModule)
 ZERUZ_DECLARE_BASE_PARTICLE_MODULE(UVModule)

@@ -179,13 +179,14 @@ TEST(ParticleModuleFramework, SafeReadsKeepWhatIsNotStored)
     // Streamed, the modules follow back to back in transfer order.
     modules.m_TrailModule.enabled = true;
     const std::vector<uint8_t> bytes = WriteStruct(modules);
-    // The initial and emission modules carry their settings; the others so
-    // far only their flag.
-    const size_t settings = WriteStruct(modules.m_InitialModule).size() + WriteStruct(modules.m_EmissionModule).size();
+    // The initial, shape and emission modules carry their settings; the
+    // others so far only their flag.
+    const size_t settings =
+        WriteStruct(modules.m_InitialModule).size() + WriteStruct(modules.m_ShapeModule).size() + WriteStruct(modules.m_EmissionModule).size();
     ASSERT_GT(settings, 8u);
-    ASSERT_EQ(bytes.size(), settings + 20u * 4u);
-    EXPECT_EQ(bytes[settings + 4 * 10], 1);   // NoiseModule, 13th
-    EXPECT_EQ(bytes[settings + 4 * 18], 1);   // TrailModule, 21st: after LightsModule
+    ASSERT_EQ(bytes.size(), settings + 19u * 4u);
+    EXPECT_EQ(bytes[settings + 4 * 9], 1);    // NoiseModule, 13th
+    EXPECT_EQ(bytes[settings + 4 * 17], 1);   // TrailModule, 21st: after LightsModule
     ParticleSystemModules read(kMemDefault);
     ASSERT_TRUE(StreamRead(read, bytes));
     EXPECT_TRUE(read.m_TrailModule.enabled);

@@ -84,7 +84,8 @@ void PlaybackFrame()
 }
 
 // A system on its own active game object, not played on awake: no start
-// delay, start speed 0, lifetime 100 s, emission rate 0 unless set.
+// delay, start speed 0, lifetime 100 s, emission rate 0 unless set, no
+// shape (new particles at the emitter, along its axis).
 ParticleSystem* MakeParticleSystem()
 {
     GameObject* go = CreateGameObjectWithHideFlags("Particles", true, 0, {"Transform"});
@@ -96,6 +97,7 @@ ParticleSystem* MakeParticleSystem()
     initial.startSpeed.Reset(kMinMaxCurveConstant, 0.0f);
     initial.startLifetime.Reset(kMinMaxCurveConstant, 100.0f);
     system->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 0.0f);
+    system->GetModules().m_ShapeModule.enabled = false;
     return system;
 }
 
@@ -110,6 +112,7 @@ ParticleSystem* MakeBareParticleSystem()
     ParticleSystem* system = static_cast<ParticleSystem*>(Object::Produce(nullptr, TypeOf<ParticleSystem>(), 0, kMemBaseObject, kCreateObjectDefault));
     system->Reset();
     system->GetModules().m_InitialModule.startLifetime.Reset(kMinMaxCurveConstant, 100.0f);
+    system->GetModules().m_ShapeModule.enabled = false;
     return system;
 }
 struct BareParticleSystemDeleter
