@@ -1644,3 +1644,133 @@ TEST(ParticlePlayback, RenderColorsRunTheEnabledColourStepsBeforeLinearConversio
 }
 
 }  // namespace
+
+// The shape places new particles through the player loop: a sphere of
+// radius 2 on an emitter at (1, 2, 3) in world space keeps them within 2 of
+// it (on its surface with no thickness); a 30-degree cone on an emitter
+// turned to face +x sends them within 30 degrees of +x.
+TEST(ParticlePlayback, ShapePlacesNewParticlesAroundTheEmitter)
+{
+    for (float thickness : {1.0f, 0.0f})
+    {
+        SCOPED_TRACE(testing::Message() << "thickness " << thickness);
+        ParticleSystemPtr system(MakeParticleSystem());
+        system->GetReadOnlyState().moveWithTransform = 1;
+        system->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 40.0f);
+        ShapeModule& shape = system->GetModules().m_ShapeModule;
+        shape.enabled = true;
+        shape.type = kShapeSphere;
+        shape.radius.value = 2.0f;
+        shape.radiusThickness = thickness;
+        system->GetGameObjectPtr()->QueryComponent<Transform>()->SetPosition(Vector3f(1.0f, 2.0f, 3.0f));
+        system->Play();
+        PlaybackFrame();
+        PlaybackFrame();
+        ParticleSystemParticles& ps = system->GetParticles();
+        ASSERT_GE(ps.GetParticleCount(), 18u);
+        float farthest = 0.0f, nearest = 10.0f;
+        for (size_t i = 0; i < ps.GetParticleCount(); ++i)
+        {
+            const Vector3f d = Vector3f(ps.position[0][i], ps.position[1][i], ps.position[2][i]) - Vector3f(1.0f, 2.0f, 3.0f);
+            farthest = std::max(farthest, Magnitude(d));
+            nearest = std::min(nearest, Magnitude(d));
+        }
+        EXPECT_LE(farthest, 2.0f + 1e-4f);
+        if (thickness == 0.0f)
+        {
+            EXPECT_GE(nearest, 2.0f - 1e-4f);
+        }
+        else
+        {
+            EXPECT_LT(nearest, 1.9f);
+        }
+    }
+
+    ParticleSystemPtr system(MakeParticleSystem());
+    system->GetReadOnlyState().moveWithTransform = 1;
+    system->GetModules().m_InitialModule.startSpeed.Reset(kMinMaxCurveConstant, 3.0f);
+    system->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 80.0f);
+    ShapeModule& shape = system->GetModules().m_ShapeModule;
+    shape.enabled = true;
+    shape.type = kShapeCone;
+    shape.angle = 30.0f;
+    // A quarter turn about y: the emitter's +z is the world's +x.
+    system->GetGameObjectPtr()->QueryComponent<Transform>()->SetRotation(Quaternionf(0.0f, 0.70710678f, 0.0f, 0.70710678f));
+    system->Play();
+    PlaybackFrame();
+    PlaybackFrame();
+    ParticleSystemParticles& ps = system->GetParticles();
+    ASSERT_GE(ps.GetParticleCount(), 38u);
+    const float cos30 = std::cos(30.0f * 3.14159265f / 180.0f);
+    float widest = 1.0f;
+    for (size_t i = 0; i < ps.GetParticleCount(); ++i)
+    {
+        const Vector3f v(ps.velocity[0][i], ps.velocity[1][i], ps.velocity[2][i]);
+        ASSERT_NEAR(Magnitude(v), 3.0f, 1e-4f);
+        const float c = v.x / 3.0f;
+        ASSERT_GE(c, cos30 - 1e-5f);
+        widest = std::min(widest, c);
+    }
+    EXPECT_LT(widest, std::cos(20.0f * 3.14159265f / 180.0f)) << "the cone's spread is used";
+}
+
+// A closed-form run with a shape answers bounds that hold every particle it
+// rebuilt; a shape whose sampling is not random rules the closed form out.
+TEST(ParticlePlayback, ClosedFormBoundsHoldTheShapesParticles)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t type;
+        Vector3f rotation;
+    };
+    for (const Case& c : {Case{"sphere", kShapeSphere, Vector3f(0, 0, 0)}, Case{"turned cone", kShapeCone, Vector3f(40, 0, 20)},
+                          Case{"box", kShapeBox, Vector3f(0, 30, 0)}})
+    {
+        SCOPED_TRACE(c.what);
+        ParticleSystemPtr system(MakeParticleSystem());
+        system->GetReadOnlyState().autoRandomSeed = false;
+        system->GetReadOnlyState().randomSeed = 77u;
+        InitialModule& initial = system->GetModules().m_InitialModule;
+        initial.startLifetime.Reset(kMinMaxCurveConstant, 2.0f);
+        initial.startSpeed.Reset(kMinMaxCurveTwoConstants, 3.0f);
+        initial.startSpeed.SetMinScalar(1.0f);
+        system->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 50.0f);
+        ShapeModule& shape = system->GetModules().m_ShapeModule;
+        shape.enabled = true;
+        shape.type = c.type;
+        shape.radius.value = 2.0f;
+        shape.m_Rotation = c.rotation;
+        shape.m_Scale = Vector3f(3.0f, 1.0f, 1.0f);
+        ASSERT_TRUE(system->SupportsProceduralSimulation());
+        system->Simulate(1.5f, true, false);
+        ASSERT_TRUE(system->GetPlayback().supportsProcedural);
+        ParticleSystemParticles& ps = system->GetParticles();
+        ASSERT_GT(ps.GetParticleCount(), 20u);
+        Vector3f lo, hi;
+        system->GetBounds(lo, hi);
+        float spread = 0.0f;
+        for (size_t i = 0; i < ps.GetParticleCount(); ++i)
+        {
+            const float p[3] = {ps.position[0][i], ps.position[1][i], ps.position[2][i]};
+            for (int a = 0; a < 3; ++a)
+            {
+                ASSERT_GE(p[a], (&lo.x)[a] - 1e-4f) << "particle " << i << " axis " << a;
+                ASSERT_LE(p[a], (&hi.x)[a] + 1e-4f) << "particle " << i << " axis " << a;
+            }
+            spread = std::max(spread, std::fabs(p[0]) + std::fabs(p[1]));
+        }
+        EXPECT_GT(spread, 0.5f) << "the particles were placed by the shape";
+    }
+    ParticleSystemPtr system(MakeParticleSystem());
+    ShapeModule& shape = system->GetModules().m_ShapeModule;
+    shape.enabled = true;
+    EXPECT_TRUE(system->SupportsProceduralSimulation());
+    shape.arc.mode = kMultiModeLoop;
+    EXPECT_FALSE(system->SupportsProceduralSimulation());
+    shape.type = kShapeSphere;
+    EXPECT_TRUE(system->SupportsProceduralSimulation());
+    shape.type = kShapeEdge;
+    shape.radius.mode = kMultiModePingPong;
+    EXPECT_FALSE(system->SupportsProceduralSimulation());
+}
