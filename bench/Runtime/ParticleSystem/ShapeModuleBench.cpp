@@ -11,6 +11,7 @@
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 
+#include "bench/Runtime/ParticleSystem/ParticleBenchSupport.h"
 namespace
 {
 constexpr size_t kParticles = 100000;
@@ -67,25 +68,6 @@ void BM_ShapePlace(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kParticles));
 }
 
-class RatioReporter final : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        // Medians of the repetitions: the machine is shared.
-        for (const Run& r : runs)
-        {
-            if (r.run_type != Run::RT_Aggregate || r.aggregate_name != "median")
-                continue;
-            auto it = r.counters.find("items_per_second");
-            if (it != r.counters.end())
-                rates[r.run_name.function_name + "/" + r.run_name.args] = it->second;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> rates;
-};
-
 void ApplyShapes(benchmark::internal::Benchmark* b)
 {
     b->DenseRange(0, int(sizeof(kShapes) / sizeof(kShapes[0])) - 1)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -105,7 +87,7 @@ int main(int argc, char** argv)
 #endif
                 __VERSION__);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    particlebench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (size_t i = 0; i < sizeof(kShapes) / sizeof(kShapes[0]); ++i)
     {
