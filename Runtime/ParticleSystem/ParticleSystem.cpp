@@ -11,6 +11,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Interfaces/IPhysics.h"
 #include "Runtime/Jobs/JobBatcher.h"
 #include "Runtime/Jobs/Jobs.h"
@@ -1881,8 +1882,39 @@ void ParticleSystem::GetBounds(Vector3f& boundsMin, Vector3f& boundsMax)
     boundsMax = centre + margin;
 }
 
+namespace
+{
+// The shape's texture, read once per texture object on the main thread
+// before the jobs emit with it.
+void PrepareShapeTexture(ShapeModule& shape)
+{
+    const int32_t id = shape.m_Texture.m_InstanceID;
+    Object* object = id != 0 ? Object::IDToPointer(id) : nullptr;
+    Texture2D* texture = object != nullptr && object->Is<Texture2D>() ? static_cast<Texture2D*>(object) : nullptr;
+    const int32_t resolved = texture != nullptr ? id : 0;
+    if (resolved == shape.cachedTextureID)
+        return;
+    shape.cachedTextureID = resolved;
+    if (texture == nullptr)
+    {
+        shape.SetTexturePixels(nullptr, 0, 0);
+        return;
+    }
+    if (!texture->IsReadable())
+        DebugStringToFile("Ensure Read/Write is enabled on the Particle System's Texture.", 0, __FILE__, __LINE__, kError, id);
+    const int width = texture->GetDataWidth(), height = texture->GetDataHeight();
+    std::vector<ColorRGBA32> pixels(width > 0 && height > 0 ? size_t(width) * size_t(height) : 0);
+    if (texture->GetPixels32(0, pixels.data(), static_cast<int>(pixels.size())))
+        shape.SetTexturePixels(pixels.data(), width, height);
+    else
+        shape.SetTexturePixels(nullptr, 0, 0);
+}
+}
+
 void ParticleSystem::PrepareUpdate()
 {
+    if (m_Modules->m_ShapeModule.enabled)
+        PrepareShapeTexture(m_Modules->m_ShapeModule);
     Transform* transform = m_GameObject != nullptr ? m_GameObject->QueryComponent<Transform>() : nullptr;
     if (transform == nullptr)
         return;

@@ -246,6 +246,9 @@ public:
     dynamic_array<ColorRGBA32> texturePixels;
     int32_t textureWidth = 0;
     int32_t textureHeight = 0;
+    // The texture whose pixels texturePixels holds (its instance id; 0 for
+    // none): the pixels are read again only when the texture changes.
+    int32_t cachedTextureID = 0;
 };
 
 // The fast approximations of the placement, four lanes and one, exposed for

@@ -17,6 +17,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Jobs/Jobs.h"
@@ -1773,4 +1774,63 @@ TEST(ParticlePlayback, ClosedFormBoundsHoldTheShapesParticles)
     shape.type = kShapeEdge;
     shape.radius.mode = kMultiModePingPong;
     EXPECT_FALSE(system->SupportsProceduralSimulation());
+}
+
+// The shape's texture is read once per texture object before the update
+// emits: particles on the transparent half of a red/clear texture are
+// clipped, the rest are tinted red; an unreadable texture says so and a
+// texture of no pixels gives none.
+TEST(ParticlePlayback, ShapeTextureTintsAndClipsThroughTheUpdate)
+{
+    g_PlaybackLog.clear();
+    Texture2D* texture = Texture2D::CreateFromCode(0x20, kMemBaseObject);
+    ASSERT_TRUE(texture->InitTexture(2, 1, kTexFormatRGBA32, 0u));
+    const ColorRGBA32 pixels[2] = {ColorRGBA32(255, 0, 0, 255), ColorRGBA32(255, 255, 255, 0)};
+    texture->SetPixels32(0, pixels, 2);
+    ParticleSystemPtr system(MakeParticleSystem());
+    system->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 100.0f);
+    ShapeModule& shape = system->GetModules().m_ShapeModule;
+    shape.enabled = true;
+    shape.type = kShapeRectangle;
+    shape.m_Texture.m_InstanceID = texture->GetInstanceID();
+    shape.m_TextureClipThreshold = 0.5f;
+    system->Play();
+    PlaybackFrame();
+    PlaybackFrame();
+    ParticleSystemParticles& ps = system->GetParticles();
+    // Of about 50 born, the half with u >= 0.5 (x >= 0) died at once.
+    ASSERT_GE(ps.GetParticleCount(), 12u);
+    ASSERT_LE(ps.GetParticleCount(), 38u);
+    for (size_t i = 0; i < ps.GetParticleCount(); ++i)
+    {
+        EXPECT_LT(ps.position[0][i], 0.0f);
+        EXPECT_EQ(ps.color[i], ColorRGBA32(255, 0, 0, 255));
+    }
+    EXPECT_EQ(shape.texturePixels.size(), 2u);
+
+    texture->SetIsReadable(false);
+    Texture2D* empty = Texture2D::CreateFromCode(0x20, kMemBaseObject);
+    for (Texture2D* t : {texture, empty})
+    {
+        shape.m_Texture.m_InstanceID = t == texture ? texture->GetInstanceID() : empty->GetInstanceID();
+        shape.cachedTextureID = 0;
+        g_PlaybackLog.clear();
+        system->Emit(1);
+        const bool unreadable = t == texture;
+        EXPECT_EQ(std::count(g_PlaybackLog.begin(), g_PlaybackLog.end(), std::string("Ensure Read/Write is enabled on the Particle System's Texture.")),
+                  unreadable ? 1 : 0);
+        if (!unreadable)
+        {
+            EXPECT_TRUE(shape.texturePixels.empty());
+        }
+        // The same texture again is not read again.
+        g_PlaybackLog.clear();
+        system->Emit(1);
+        EXPECT_TRUE(g_PlaybackLog.empty());
+    }
+    shape.m_Texture.m_InstanceID = 0;
+    system->Emit(1);
+    EXPECT_TRUE(shape.texturePixels.empty());
+    DestroySingleObject(texture);
+    DestroySingleObject(empty);
 }
