@@ -11,6 +11,8 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Interfaces/IPhysics.h"
 #include "Runtime/Jobs/JobBatcher.h"
@@ -1010,6 +1012,8 @@ ParticleSystem::~ParticleSystem()
 {
     CompleteParticleJobForTeardown(*this);
     RemoveFromManager();
+    m_Modules->m_ShapeModule.ReleaseEmissionData();
+    m_ShapeMeshUser.reset();
     delete m_ReadOnlyState;
     ReleaseParticleSystemShared(m_Shared);
 }
@@ -1055,6 +1059,9 @@ void ParticleSystem::CleanupBeforeDestroy()
 {
     CompleteParticleJobForTeardown(*this);
     RemoveFromManager();
+    m_Modules->m_ShapeModule.ReleaseEmissionData();
+    if (m_ShapeMeshUser)
+        m_ShapeMeshUser->Unlink();
     Zeruz::Component::CleanupBeforeDestroy();
 }
 
@@ -1707,6 +1714,7 @@ void ParticleSystem::MainThreadUpdate(float time, bool procedural, bool fixedSte
 {
     PrepareUpdate();
     UpdateForDelta(m_Playback.playState == 1 ? time : 0.0f, procedural, fixedStep);
+    m_Modules->m_ShapeModule.ReleaseEmissionData();
     PostUpdate();
 }
 
@@ -1911,10 +1919,124 @@ void PrepareShapeTexture(ShapeModule& shape)
 }
 }
 
+namespace
+{
+template<class T>
+T* ResolveShapeObject(int32_t id)
+{
+    Object* object = id != 0 ? Object::IDToPointer(id) : nullptr;
+    return object != nullptr && object->Is<T>() ? static_cast<T*>(object) : nullptr;
+}
+
+// The shape's mesh source before a pass: resolved, checked and turned into
+// tables when it changed, and its shared data taken for the pass.
+void PrepareShapeMesh(ParticleSystem& system, ShapeModule& shape, MeshObjectUserNode& user)
+{
+    shape.ReleaseEmissionData();
+    if (!shape.IsMeshType())
+        return;
+    Mesh* mesh = nullptr;
+    MeshRenderer* renderer = nullptr;
+    if (shape.type == kShapeMesh)
+        mesh = ResolveShapeObject<Mesh>(shape.m_Mesh.m_InstanceID);
+    else if (shape.type == kShapeMeshRenderer && (renderer = ResolveShapeObject<MeshRenderer>(shape.m_MeshRenderer.m_InstanceID)) != nullptr)
+        mesh = ResolveShapeObject<Mesh>(renderer->GetMeshFromFilter());
+    const int32_t meshID = mesh != nullptr ? mesh->GetInstanceID() : 0;
+    const bool stale = meshID == 0 || meshID != shape.cachedMeshID || shape.cachedMaterialIndex != shape.m_MeshMaterialIndex ||
+                       shape.cachedUseMeshMaterialIndex != shape.m_UseMeshMaterialIndex || shape.cachedUseMeshColors != shape.m_UseMeshColors;
+    if (stale)
+    {
+        user.Unlink();
+        shape.cachedMeshID = 0;
+        shape.cachedBoundsCenter = shape.cachedBoundsExtent = Vector3f(0.0f, 0.0f, 0.0f);
+        shape.BuildMeshSamplingTables(nullptr);
+        if (mesh != nullptr && !mesh->GetReadable() && !mesh->GetKeepVertices())
+        {
+            DebugStringToFileFormat(__FILE__, __LINE__, kScriptingWarning,
+                                    "Mesh %s requires Read/Write Enabled to be set in the importer to work on the particle system shape module", mesh->GetName());
+            // Said once per assignment: the reference is dropped.
+            if (shape.type == kShapeMesh)
+                shape.m_Mesh.m_InstanceID = 0;
+            else
+                shape.m_MeshRenderer.m_InstanceID = 0;
+            mesh = nullptr;
+        }
+        if (mesh != nullptr)
+        {
+            shape.cachedMaterialIndex = shape.m_MeshMaterialIndex;
+            shape.cachedUseMeshMaterialIndex = shape.m_UseMeshMaterialIndex;
+            shape.cachedUseMeshColors = shape.m_UseMeshColors;
+            mesh->AddObjectUser(user);
+            const int32_t subMeshes = static_cast<int32_t>(mesh->GetSubMeshCount());
+            shape.m_MeshMaterialIndex = subMeshes > 0 ? std::clamp(shape.m_MeshMaterialIndex, 0, subMeshes - 1) : 0;
+            SharedMeshData* data = mesh->AcquireSharedMeshData();
+            if (shape.BuildMeshSamplingTables(data))
+            {
+                shape.cachedMeshID = meshID;
+                if (renderer != nullptr)
+                {
+                    const AABB& bounds = renderer->GetWorldAABB();
+                    shape.cachedBoundsCenter = bounds.center, shape.cachedBoundsExtent = bounds.extent;
+                }
+                else if (!data->subMeshes.empty())
+                    shape.cachedBoundsCenter = data->subMeshes[0].localAABB.center, shape.cachedBoundsExtent = data->subMeshes[0].localAABB.extent;
+            }
+            else
+                DebugStringToFile("Mesh used in Particle System Shape Module is not valid, possibly due to missing read/write flag", 0, __FILE__, __LINE__,
+                                  kScriptingWarning, meshID);
+            data->Release();
+        }
+    }
+    if (shape.cachedMeshID != 0 && mesh != nullptr)
+        shape.meshData = mesh->AcquireSharedMeshData();
+    if (shape.totalSize == 0.0f && shape.placementMode != kMeshVertex)
+        DebugStringToFile("Particle System is trying to spawn on a mesh with zero surface area", 0, __FILE__, __LINE__, kScriptingWarning,
+                          system.GetInstanceID());
+}
+
+void ShapeMeshModifiedMessage(void* receiver, int, MessageData&)
+{
+    static_cast<ParticleSystem*>(receiver)->ShapeMeshModified();
+}
+
+void ShapeMeshDeletedMessage(void* receiver, int, MessageData&)
+{
+    static_cast<ParticleSystem*>(receiver)->ShapeMeshDeleted();
+}
+
+void RegisterParticleSystemMessages()
+{
+    MessageHandler& handler = MessageHandler::Get();
+    handler.RegisterMessageCallback(TypeOf<ParticleSystem>(), kOnDidModifyMesh, &ShapeMeshModifiedMessage, nullptr);
+    handler.RegisterMessageCallback(TypeOf<ParticleSystem>(), kOnDidModifyMeshDelete, &ShapeMeshDeletedMessage, nullptr);
+}
+}
+
+void ParticleSystem::ShapeMeshModified()
+{
+    // The update reading the tables ends first.
+    SyncJobs();
+    m_Modules->m_ShapeModule.cachedMeshID = 0;
+}
+
+void ParticleSystem::ShapeMeshDeleted()
+{
+    SyncJobs();
+    ShapeModule& shape = m_Modules->m_ShapeModule;
+    shape.ReleaseEmissionData();
+    shape.cachedMeshID = 0;
+    shape.BuildMeshSamplingTables(nullptr);
+}
+
 void ParticleSystem::PrepareUpdate()
 {
     if (m_Modules->m_ShapeModule.enabled)
+    {
         PrepareShapeTexture(m_Modules->m_ShapeModule);
+        if (!m_ShapeMeshUser)
+            m_ShapeMeshUser = std::make_unique<MeshObjectUserNode>(this);
+        PrepareShapeMesh(*this, m_Modules->m_ShapeModule, *m_ShapeMeshUser);
+    }
     Transform* transform = m_GameObject != nullptr ? m_GameObject->QueryComponent<Transform>() : nullptr;
     if (transform == nullptr)
         return;
@@ -2027,6 +2149,7 @@ void ParticleSystem::SyncJobs()
         return;
     m_JobPending = false;
     WaitForJobAndClear(m_UpdateJob);
+    m_Modules->m_ShapeModule.ReleaseEmissionData();
     if (m_PendingDelta != 0.0f)
         PostUpdate();
 }
@@ -2398,7 +2521,8 @@ void ListParticleSystemModuleClasses()
 void RegisterParticleSystemClasses()
 {
     RegisterObjectClass(&ParticleSystem::s_TypeRecord, {"ParticleSystem", "", 198, TypeOf<Zeruz::Component>(), false, true},
-        &ProduceObjectOfClass<ParticleSystem>, sizeof(ParticleSystem), "ParticleSystem", &ListParticleSystemModuleClasses);
+        &ProduceObjectOfClass<ParticleSystem>, sizeof(ParticleSystem), "ParticleSystem", &ListParticleSystemModuleClasses,
+        &RegisterParticleSystemMessages);
 }
 
 namespace

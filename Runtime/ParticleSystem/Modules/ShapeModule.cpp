@@ -5,6 +5,9 @@
 #include <cstring>
 #include <type_traits>
 
+#include "Runtime/Camera/RenderUtilities/TriangleStrips.h"
+#include "Runtime/Geometry/Intersection.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Math/AnimationCurveEvaluate.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Simd4.h"
@@ -903,7 +906,7 @@ bool PrepareShapeBatch(const ShapeModule& m, const ParticleSystemPlayback& state
     case kShapeCircleEdge:
         return false;
     default:
-        if (IsMeshShape(m.type) || m.type < 0 || m.type > kShapeSpriteRenderer || count == 0)
+        if (m.type < 0 || m.type > kShapeSpriteRenderer || count == 0)
             return false;
         break;
     }
@@ -969,6 +972,502 @@ bool PrepareShapeBatch(const ShapeModule& m, const ParticleSystemPlayback& state
 }
 }
 
+// --- mesh sources --------------------------------------------------------------------------
+
+void ShapeModule::ReleaseEmissionData()
+{
+    if (meshData != nullptr)
+        meshData->Release();
+    meshData = nullptr;
+}
+
+bool ShapeModule::IsMeshType() const
+{
+    return type == kShapeMesh || type == kShapeMeshRenderer || type == kShapeSkinnedMeshRenderer || type == kShapeSprite || type == kShapeSpriteRenderer;
+}
+
+namespace
+{
+// The indices of one submesh that lie inside the index buffer.
+struct SubMeshIndices
+{
+    const uint8_t* bytes = nullptr;
+    uint32_t count = 0;
+    bool wide = false;
+    uint32_t operator[](uint32_t k) const
+    {
+        if (wide)
+        {
+            uint32_t v;
+            std::memcpy(&v, bytes + size_t(k) * 4, 4);
+            return v;
+        }
+        uint16_t v;
+        std::memcpy(&v, bytes + size_t(k) * 2, 2);
+        return v;
+    }
+};
+
+SubMeshIndices IndicesOf(const SharedMeshData& data, const SubMesh& sm)
+{
+    SubMeshIndices out;
+    out.wide = data.indexFormat == kMeshIndexFormat32;
+    const size_t size = out.wide ? 4 : 2;
+    // A range past the end of the buffer is not read: only what lies inside.
+    if (sm.firstByte >= data.indexBuffer.size())
+        return out;
+    out.bytes = data.indexBuffer.data() + sm.firstByte;
+    out.count = static_cast<uint32_t>(std::min<size_t>(sm.indexCount, (data.indexBuffer.size() - sm.firstByte) / size));
+    return out;
+}
+
+Vector3f ReadVector3(const VertexData::StrideIterator& it, uint32_t vertex)
+{
+    float v[3];
+    std::memcpy(v, it.data + size_t(vertex) * it.stride, sizeof(v));
+    return Vector3f(v[0], v[1], v[2]);
+}
+}
+
+bool ShapeModule::BuildMeshSamplingTables(const SharedMeshData* data)
+{
+    primitives.clear();
+    primitiveLookup.clear();
+    slotColors.clear();
+    totalSize = 0.0f;
+    if (data == nullptr)
+        return true;
+    const uint32_t vertexCount = data->vertexData.GetVertexCount();
+    const size_t subMeshCount = data->subMeshes.size();
+    auto used = [&](size_t j) { return !m_UseMeshMaterialIndex || static_cast<int32_t>(j) == m_MeshMaterialIndex; };
+    // Count pass.
+    size_t total = 0;
+    for (size_t j = 0; j < subMeshCount; ++j)
+    {
+        if (!used(j))
+            continue;
+        const SubMesh& sm = data->subMeshes[j];
+        const SubMeshIndices idx = IndicesOf(*data, sm);
+        if (sm.indexCount == 0)
+        {
+            total += vertexCount > 0 ? vertexCount - 1 : 0;
+            continue;
+        }
+        switch (sm.topology)
+        {
+        case kPrimitiveTriangles: total += idx.count / 3; break;
+        case kPrimitiveTriangleStrip:
+            total += idx.wide ? CountStripTriangles(reinterpret_cast<const uint32_t*>(idx.bytes), int(idx.count))
+                              : CountStripTriangles(reinterpret_cast<const uint16_t*>(idx.bytes), int(idx.count));
+            break;
+        case kPrimitiveLines: total += idx.count / 2; break;
+        case kPrimitiveLineStrip:
+            for (uint32_t k = 1; k < idx.count; ++k)
+                total += idx[k - 1] != idx[k] ? 1 : 0;
+            break;
+        default: return false;
+        }
+    }
+    const VertexData& vd = data->vertexData;
+    const ChannelInfo& positionChannel = vd.GetChannel(kVertexChannelPosition);
+    const VertexData::StrideIterator positions = vd.MakeStrideIterator(vd.GetDataPtr(), kVertexChannelPosition, 0);
+    if (positions.data == nullptr || positionChannel.format != kVertexFormatFloat || (positionChannel.dimension & 15) < 3)
+        return false;
+    primitives.reserve(total);
+    int32_t slot = 0;
+    auto addTriangle = [&](uint32_t i0, uint32_t i1, uint32_t i2) {
+        if (i0 >= vertexCount || i1 >= vertexCount || i2 >= vertexCount)
+            return;
+        MeshPrimitive p;
+        p.size = TriangleArea(ReadVector3(positions, i0), ReadVector3(positions, i1), ReadVector3(positions, i2));
+        p.index0 = i0, p.index1 = i1, p.index2 = i2, p.slot = slot;
+        totalSize += p.size;
+        primitives.push_back(p);
+        verticesPerPrimitive = 3;
+    };
+    auto addLine = [&](uint32_t i0, uint32_t i1) {
+        if (i0 >= vertexCount || i1 >= vertexCount)
+            return;
+        MeshPrimitive p;
+        p.size = Magnitude(ReadVector3(positions, i0) - ReadVector3(positions, i1));
+        p.index0 = i0, p.index1 = i1, p.index2 = i1, p.slot = slot;
+        totalSize += p.size;
+        primitives.push_back(p);
+        verticesPerPrimitive = 2;
+    };
+    // Fill pass.
+    std::vector<uint32_t> strip;
+    for (size_t j = 0; j < subMeshCount; ++j)
+    {
+        if (!used(j))
+            continue;
+        const SubMesh& sm = data->subMeshes[j];
+        const SubMeshIndices idx = IndicesOf(*data, sm);
+        if (sm.indexCount == 0)
+        {
+            for (uint32_t v = 1; v < vertexCount; ++v)
+                addLine(v - 1, v);
+        }
+        else if (sm.topology == kPrimitiveTriangles)
+        {
+            for (uint32_t k = 0; k + 2 < idx.count; k += 3)
+                addTriangle(idx[k], idx[k + 1], idx[k + 2]);
+        }
+        else if (sm.topology == kPrimitiveTriangleStrip)
+        {
+            strip.clear();
+            if (idx.wide)
+                AppendStripAsTriangles(reinterpret_cast<const uint32_t*>(idx.bytes), int(idx.count), strip);
+            else
+                AppendStripAsTriangles(reinterpret_cast<const uint16_t*>(idx.bytes), int(idx.count), strip);
+            for (size_t k = 0; k + 2 < strip.size(); k += 3)
+                addTriangle(strip[k], strip[k + 1], strip[k + 2]);
+        }
+        else if (sm.topology == kPrimitiveLines)
+        {
+            for (uint32_t k = 0; k + 1 < idx.count; k += 2)
+                addLine(idx[k], idx[k + 1]);
+        }
+        else
+        {
+            for (uint32_t k = 1; k < idx.count; ++k)
+                if (idx[k - 1] != idx[k])
+                    addLine(idx[k - 1], idx[k]);
+        }
+        ++slot;
+    }
+    // Material colours come with the renderers' materials; until then every
+    // slot is white.
+    slotColors.resize_uninitialized(size_t(slot));
+    for (ColorRGBA32& c : slotColors)
+        c = ColorRGBA32(255, 255, 255, 255);
+    if (placementMode != kMeshVertex && !primitives.empty())
+    {
+        const size_t n = std::min<size_t>(primitives.size(), 50);
+        const float step = totalSize / static_cast<float>(n);
+        float sum = 0.0f;
+        size_t p = 0;
+        for (size_t k = 0; k < n; ++k)
+        {
+            const float target = step * static_cast<float>(k);
+            while (p < primitives.size() && sum + primitives[p].size <= target)
+                sum += primitives[p++].size;
+            PrimitiveLookupEntry e;
+            e.start = sum;
+            e.primitive = static_cast<int32_t>(std::min(p, primitives.size() - 1));
+            primitiveLookup.push_back(e);
+        }
+    }
+    return true;
+}
+
+namespace
+{
+// What the mesh routines read of the source during one batch.
+struct MeshSource
+{
+    const ShapeModule* module;
+    const SharedMeshData* data;
+    uint32_t vertexCount;
+    VertexData::StrideIterator positions, normals, colors, uvs;
+    bool byteColors;
+};
+
+void FetchVertex(const MeshSource& src, uint32_t vertex, float p[3], float n[3], ColorRGBA32& color, float uv[2])
+{
+    vertex = std::min(vertex, src.vertexCount - 1);
+    const Vector3f pos = ReadVector3(src.positions, vertex);
+    p[0] = pos.x, p[1] = pos.y, p[2] = pos.z;
+    if (src.normals.data != nullptr)
+    {
+        const Vector3f nor = ReadVector3(src.normals, vertex);
+        n[0] = nor.x, n[1] = nor.y, n[2] = nor.z;
+    }
+    else
+        n[0] = 0.0f, n[1] = 0.0f, n[2] = 1.0f;
+    color = ColorRGBA32(255, 255, 255, 255);
+    if (src.colors.data != nullptr && src.colors.stride != 0)
+    {
+        const uint8_t* c = src.colors.data + size_t(vertex) * src.colors.stride;
+        if (src.byteColors)
+            color = ColorRGBA32(c[0], c[1], c[2], c[3]);
+        else
+        {
+            float f[4];
+            std::memcpy(f, c, sizeof(f));
+            color = ColorRGBA32(NormalizedToByte(f[0]), NormalizedToByte(f[1]), NormalizedToByte(f[2]), NormalizedToByte(f[3]));
+        }
+    }
+    uv[0] = uv[1] = 0.0f;
+    if (src.uvs.data != nullptr)
+        std::memcpy(uv, src.uvs.data + size_t(vertex) * src.uvs.stride, 2 * sizeof(float));
+}
+
+inline uint8_t MulByte(uint32_t c, uint32_t s)
+{
+    const uint32_t x = c * s + 128u;
+    return static_cast<uint8_t>((x + (x >> 8)) >> 8);
+}
+
+// The size-weighted search: the primitive at fraction x of the total size
+// and the fraction along it (0 on a primitive of no size).
+void FindPrimitive(const ShapeModule& m, float x, size_t& chosen, float& fraction)
+{
+    const float target = x * m.totalSize;
+    const size_t L = m.primitiveLookup.size();
+    PrimitiveLookupEntry entry;
+    if (L != 0)
+    {
+        const float scaled = x * static_cast<float>(L);
+        const float rounded = std::nearbyint(scaled);
+        const size_t k = std::min(static_cast<size_t>(std::max(rounded, 0.0f)), L - 1);
+        entry = m.primitiveLookup[k];
+    }
+    const size_t P = m.primitives.size();
+    float start = entry.start;
+    chosen = 0;
+    fraction = 0.0f;
+    if (entry.start <= target)
+    {
+        for (size_t j = size_t(entry.primitive); j < P; ++j)
+        {
+            const float size = m.primitives[j].size;
+            start += size;
+            if (target <= start)
+            {
+                chosen = j;
+                fraction = size > 0.0f ? (target - (start - size)) / size : 0.0f;
+                return;
+            }
+        }
+        return;
+    }
+    for (size_t j = size_t(entry.primitive); j-- > 0;)
+    {
+        const float size = m.primitives[j].size;
+        start -= size;
+        if (target > start)
+        {
+            chosen = j;
+            fraction = size > 0.0f ? (target - start) / size : 0.0f;
+            return;
+        }
+    }
+}
+
+template<class L>
+struct MeshGroup
+{
+    typedef typename L::F F;
+    ShapeGroup<L>& shape;
+    const MeshSource& src;
+
+    F C(float f) const { return L::Set(f); }
+
+    void Place(size_t index)
+    {
+        const ShapeBatch& b = shape.b;
+        const ShapeModule& m = *src.module;
+        ParticleRandomLanes<L>& rnd = shape.rnd;
+        constexpr int N = L::kCount;
+        float px[3][4], nx[3][4], uv[2][4];
+        ColorRGBA32 colors[4];
+        const uint32_t P = static_cast<uint32_t>(m.primitives.size());
+        const int32_t spawnMode = m.m_MeshSpawn.mode;
+        const bool vertexColors = src.colors.data != nullptr && src.colors.stride != 0;
+        auto fetchCorners = [&](int k, const MeshPrimitive& prim, const float w[3]) {
+            float p[3][3], n[3][3], t[3][2];
+            ColorRGBA32 c[3];
+            const uint32_t corners[3] = {prim.index0, prim.index1, prim.index2};
+            for (int v = 0; v < 3; ++v)
+                FetchVertex(src, corners[v], p[v], n[v], c[v], t[v]);
+            for (int a = 0; a < 3; ++a)
+            {
+                px[a][k] = w[0] * p[0][a] + w[1] * p[1][a] + w[2] * p[2][a];
+                nx[a][k] = w[0] * n[0][a] + w[1] * n[1][a] + w[2] * n[2][a];
+            }
+            for (int a = 0; a < 2; ++a)
+                uv[a][k] = w[0] * t[0][a] + w[1] * t[1][a] + w[2] * t[2][a];
+            if (!vertexColors)
+            {
+                colors[k] = m.slotColors.empty() ? ColorRGBA32(255, 255, 255, 255) : m.slotColors[size_t(prim.slot) % m.slotColors.size()];
+                return;
+            }
+            uint8_t* out = &colors[k].r;
+            for (int ch = 0; ch < 4; ++ch)
+            {
+                uint32_t sum = 0;
+                for (int v = 0; v < 3; ++v)
+                    sum += MulByte((&c[v].r)[ch], static_cast<uint32_t>(std::clamp(w[v], 0.0f, 1.0f) * 255.0f));
+                out[ch] = static_cast<uint8_t>(std::min(sum, 255u));
+            }
+        };
+        if (m.placementMode == kMeshVertex && spawnMode == kMultiModeRandom)
+        {
+            uint32_t primitiveWords[4], cornerWords[4];
+            Store(primitiveWords, rnd.NextRaw());
+            Store(cornerWords, rnd.NextRaw());
+            for (int k = 0; k < N; ++k)
+            {
+                const MeshPrimitive& prim = m.primitives[primitiveWords[k] % P];
+                const uint32_t corner = cornerWords[k] % uint32_t(m.verticesPerPrimitive);
+                const float w[3] = {corner == 0 ? 1.0f : 0.0f, corner == 1 ? 1.0f : 0.0f, corner == 2 ? 1.0f : 0.0f};
+                fetchCorners(k, prim, w);
+            }
+        }
+        else if (m.placementMode == kMeshVertex)
+        {
+            const uint32_t V = src.vertexCount;
+            for (int k = 0; k < N; ++k)
+            {
+                const uint32_t running = uint32_t(m.meshEmittedCount) + uint32_t(index + size_t(k) - b.first);
+                uint32_t vertex = running % V;
+                if (spawnMode != kMultiModeLoop)
+                {
+                    const uint32_t mm = running % (2u * V);
+                    vertex = mm < V ? mm : 2u * V - 1u - mm;
+                }
+                float p[3], n[3], t[2];
+                FetchVertex(src, vertex, p, n, colors[k], t);
+                for (int a = 0; a < 3; ++a)
+                    px[a][k] = p[a], nx[a][k] = n[a];
+                uv[0][k] = t[0], uv[1][k] = t[1];
+            }
+        }
+        else
+        {
+            float fractions[4];
+            const float spread = m.m_MeshSpawn.spread;
+            if (m.placementMode == kMeshTriangle || spawnMode == kMultiModeRandom)
+            {
+                Store(fractions, rnd.Next());
+                if (m.placementMode == kMeshEdge && spread > 0.0f)
+                    for (int k = 0; k < N; ++k)
+                        fractions[k] = spread * std::floor(fractions[k] / spread);
+            }
+            else
+            {
+                for (int k = 0; k < N; ++k)
+                {
+                    const float kk = static_cast<float>(index + size_t(k) - b.first);
+                    const float t = std::clamp(b.emissionStep * (b.emissionOffset + kk), 0.0f, 1.0f);
+                    float x = m.meshSpawnPhase + t * (m.meshSpawnPhasePrevious - m.meshSpawnPhase);
+                    if (spread > 0.0f)
+                        x = spread * std::floor(x / spread);
+                    if (spawnMode == kMultiModeLoop)
+                    {
+                        x = x - std::trunc(x);
+                        x = x < 0.0f ? x + 1.0f : x;
+                    }
+                    else
+                    {
+                        float K = std::fabs(x - 2.0f * std::trunc(x / 2.0f));
+                        if (K >= 1.0f)
+                            K = 2.0f - K - 0.000001f;
+                        x = K - std::floor(K);
+                    }
+                    fractions[k] = x;
+                }
+            }
+            float a4[4] = {}, b4[4] = {};
+            if (m.placementMode == kMeshTriangle)
+            {
+                Store(a4, rnd.Next());
+                Store(b4, rnd.Next());
+            }
+            for (int k = 0; k < N; ++k)
+            {
+                size_t j;
+                float f;
+                FindPrimitive(m, fractions[k], j, f);
+                float w[3];
+                if (m.placementMode == kMeshEdge)
+                {
+                    const float o = m.verticesPerPrimitive == 3 ? 3.0f * f : f;
+                    w[0] = std::clamp(o - 2.0f, 0.0f, 1.0f) + std::clamp(1.0f - o, 0.0f, 1.0f);
+                    w[1] = std::clamp(o, 0.0f, 1.0f) - std::clamp(o - 1.0f, 0.0f, 1.0f);
+                    w[2] = std::clamp(o - 1.0f, 0.0f, 1.0f) - std::clamp(o - 2.0f, 0.0f, 1.0f);
+                }
+                else
+                {
+                    float u = a4[k], v = b4[k];
+                    if (u + v > 1.0f)
+                        u = 1.0f - u, v = 1.0f - v;
+                    w[0] = u, w[1] = v, w[2] = 1.0f - u - v;
+                }
+                fetchCorners(k, m.primitives[j], w);
+            }
+        }
+        if (b.sampler.HasTexels())
+        {
+            float u[4] = {}, v[4] = {};
+            for (int k = 0; k < N; ++k)
+            {
+                const float su = 0.9999f * uv[0][k], sv = 0.9999f * uv[1][k];
+                u[k] = su - std::floor(su);
+                v[k] = sv - std::floor(sv);
+            }
+            ColorRGBA32 texels[4];
+            if (N == 4)
+                b.sampler.Sample4(u, v, texels);
+            else
+                texels[0] = b.sampler.Sample1(u[0], v[0]);
+            for (int k = 0; k < N; ++k)
+                for (int ch = 0; ch < 4; ++ch)
+                    (&colors[k].r)[ch] = MulByte((&colors[k].r)[ch], (&texels[k].r)[ch]);
+        }
+        F p[3], d[3];
+        for (int a = 0; a < 3; ++a)
+        {
+            d[a] = L::Load(nx[a]);
+            p[a] = L::Load(px[a]) + C(m.m_MeshNormalOffset) * d[a];
+        }
+        shape.Finish(index, p, d, true);
+        ParticleSystemParticles& ps = *b.ps;
+        for (int k = 0; k < N; ++k)
+        {
+            ColorRGBA32& c = ps.color[index + size_t(k)];
+            for (int ch = 0; ch < 4; ++ch)
+                (&c.r)[ch] = MulByte((&c.r)[ch], (&colors[k].r)[ch]);
+            if (c.a == 0 && index + size_t(k) < b.end)
+                ps.agePercent[index + size_t(k)] = 100.00001f;
+        }
+    }
+};
+
+bool PrepareMeshSource(const ShapeModule& m, MeshSource& src)
+{
+    if (m.meshData == nullptr || m.primitives.empty())
+        return false;
+    const VertexData& vd = m.meshData->vertexData;
+    src.module = &m;
+    src.data = m.meshData;
+    src.vertexCount = vd.GetVertexCount();
+    if (src.vertexCount == 0)
+        return false;
+    const uint8_t* buffer = vd.GetDataPtr();
+    auto channel = [&](int c, uint8_t format, int dimension) {
+        const ChannelInfo& info = vd.GetChannel(c);
+        VertexData::StrideIterator it = vd.MakeStrideIterator(buffer, c, 0);
+        if (it.data != nullptr && (info.format != format || (info.dimension & 15) < dimension))
+            it = VertexData::StrideIterator();
+        return it;
+    };
+    src.positions = channel(kVertexChannelPosition, kVertexFormatFloat, 3);
+    if (src.positions.data == nullptr)
+        return false;
+    src.normals = channel(kVertexChannelNormal, kVertexFormatFloat, 3);
+    src.byteColors = vd.GetChannel(kVertexChannelColor).format != kVertexFormatFloat;
+    src.colors = m.m_UseMeshColors ? channel(kVertexChannelColor, src.byteColors ? vd.GetChannel(kVertexChannelColor).format : uint8_t(kVertexFormatFloat),
+                                             4)
+                                   : VertexData::StrideIterator();
+    if (src.colors.data == nullptr)
+        src.colors.stride = 0;
+    src.uvs = channel(kVertexChannelTexCoord0 + std::clamp(m.m_TextureUVChannel, 0, 7), kVertexFormatFloat, 2);
+    return true;
+}
+}
+
 void ShapeModule::PlaceNewParticles(const ParticleSystemPlayback& state, ParticleSystemParticles& ps, float emissionStep, float emissionOffset,
                                     const Matrix4x4f& emitterMatrix, size_t first, bool allowAxis, size_t batchCount, XorShiftRandom4* generators)
 {
@@ -977,6 +1476,17 @@ void ShapeModule::PlaceNewParticles(const ParticleSystemPlayback& state, Particl
         return;
     XorShiftRandom4& r = generators != nullptr ? *generators : random;
     ShapeGroup<Lanes4> group{b, r.lanes};
+    if (IsMeshShape(type))
+    {
+        MeshSource src;
+        if (!PrepareMeshSource(*this, src))
+            return;
+        MeshGroup<Lanes4> mesh{group, src};
+        for (size_t g = first; g < b.end; g += 4)
+            mesh.Place(g);
+        meshEmittedCount += static_cast<int32_t>(batchCount);
+        return;
+    }
     for (size_t g = first; g < b.end; g += 4)
         group.Place(g);
 }
@@ -999,14 +1509,26 @@ void ShapeModule::PlaceNewParticles1(const ParticleSystemPlayback& state, Partic
         ParticleRandomLanes<Lanes1> lane(Int1{0u}, 0u);
         lane.x = Int1{words[0][k]}, lane.y = Int1{words[1][k]}, lane.z = Int1{words[2][k]}, lane.w = Int1{words[3][k]};
         ShapeGroup<Lanes1> group{b, lane};
-        for (size_t g = first; g < b.end; g += 4)
-            group.Place(g + size_t(k));
+        MeshSource src;
+        if (IsMeshShape(type))
+        {
+            if (!PrepareMeshSource(*this, src))
+                return;
+            MeshGroup<Lanes1> mesh{group, src};
+            for (size_t g = first; g < b.end; g += 4)
+                mesh.Place(g + size_t(k));
+        }
+        else
+            for (size_t g = first; g < b.end; g += 4)
+                group.Place(g + size_t(k));
         words[0][k] = lane.x.v, words[1][k] = lane.y.v, words[2][k] = lane.z.v, words[3][k] = lane.w.v;
     }
     r.lanes.x = LoadInt4(words[0]);
     r.lanes.y = LoadInt4(words[1]);
     r.lanes.z = LoadInt4(words[2]);
     r.lanes.w = LoadInt4(words[3]);
+    if (IsMeshShape(type))
+        meshEmittedCount += static_cast<int32_t>(batchCount);
 }
 
 void ShapeSinCosTurns4(const float turns[4], float sinOut[4], float cosOut[4])

@@ -18,6 +18,7 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class ParticleSystemParticles;
+class SharedMeshData;
 struct ParticleSystemReadOnlyState;
 struct ParticleSystemPlayback;
 
@@ -188,6 +189,17 @@ public:
     // random mode.
     bool SupportsProceduralSimulation() const;
 
+    // Rebuilds primitives, primitiveLookup and slotColors from the shared
+    // data of the source (null: no source, empty tables).  False, with the
+    // tables empty, when a used submesh is of quads or another topology
+    // without primitives here, or the data has no positions.  Triangles
+    // with a vertex number beyond the vertex count are left out.
+    bool BuildMeshSamplingTables(const SharedMeshData* data);
+    // Drops the reference on meshData after a pass.
+    void ReleaseEmissionData();
+    // Whether the type emits from a mesh or sprite source.
+    bool IsMeshType() const;
+
     // The texture's pixels as read for sampling (empty: no texture).
     void SetTexturePixels(const ColorRGBA32* pixels, int32_t width, int32_t height);
     ShapeTextureSampler MakeTextureSampler() const;
@@ -246,6 +258,14 @@ public:
     dynamic_array<ColorRGBA32> texturePixels;
     int32_t textureWidth = 0;
     int32_t textureHeight = 0;
+    // The source's shared data held for emission (one reference, taken and
+    // dropped by the system around its passes), the mesh the tables were
+    // built from and the settings they were built for.
+    const SharedMeshData* meshData = nullptr;
+    int32_t cachedMeshID = 0;
+    int32_t cachedMaterialIndex = 0;
+    bool cachedUseMeshMaterialIndex = false;
+    bool cachedUseMeshColors = true;
     // The texture whose pixels texturePixels holds (its instance id; 0 for
     // none): the pixels are read again only when the texture changes.
     int32_t cachedTextureID = 0;
