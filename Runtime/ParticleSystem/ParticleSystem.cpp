@@ -2515,14 +2515,15 @@ void ListParticleSystemModuleClasses()
 {
     SetParticleSystemModuleClass(0, TypeOf<ParticleSystem>(), TypeOf<Transform>());
     SetRuntimeModuleStages(kModuleParticleSystem, &CreateParticlesModule, &DestroyParticlesModule);
+    // The shape's mesh messages, resolved with every other class's.
+    RegisterParticleSystemMessages();
 }
 }
 
 void RegisterParticleSystemClasses()
 {
     RegisterObjectClass(&ParticleSystem::s_TypeRecord, {"ParticleSystem", "", 198, TypeOf<Zeruz::Component>(), false, true},
-        &ProduceObjectOfClass<ParticleSystem>, sizeof(ParticleSystem), "ParticleSystem", &ListParticleSystemModuleClasses,
-        &RegisterParticleSystemMessages);
+        &ProduceObjectOfClass<ParticleSystem>, sizeof(ParticleSystem), "ParticleSystem", &ListParticleSystemModuleClasses);
 }
 
 namespace

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <limits>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Jobs/JobQueue.h"
@@ -1833,4 +1835,306 @@ TEST(ParticlePlayback, ShapeTextureTintsAndClipsThroughTheUpdate)
     EXPECT_TRUE(shape.texturePixels.empty());
     DestroySingleObject(texture);
     DestroySingleObject(empty);
+}
+
+namespace
+{
+// A readable mesh of the given vertices and submeshes (indices, topology).
+Mesh* MakeShapeMesh(const std::vector<Vector3f>& vertices, const std::vector<std::pair<std::vector<uint32_t>, int>>& subMeshes)
+{
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+    mesh->SetVertices(vertices.data(), vertices.size());
+    mesh->SetSubMeshCount(static_cast<uint32_t>(subMeshes.size()));
+    for (size_t s = 0; s < subMeshes.size(); ++s)
+        mesh->SetIndices(subMeshes[s].first.data(), static_cast<uint32_t>(subMeshes[s].first.size()), static_cast<uint32_t>(s), subMeshes[s].second,
+                         kSetIndicesDontValidate);
+    return mesh;
+}
+
+struct MeshDeleter
+{
+    void operator()(Mesh* mesh) const
+    {
+        if (mesh != nullptr)
+            DestroySingleObject(mesh);
+    }
+};
+typedef std::unique_ptr<Mesh, MeshDeleter> MeshPtr;
+
+// A system emitting from the mesh: no start speed, world space at the
+// origin, the given placement.
+ParticleSystem* MakeMeshEmitter(Mesh* mesh, int32_t placement, int32_t spawnMode = kMultiModeRandom)
+{
+    ParticleSystem* system = MakeParticleSystem();
+    system->GetReadOnlyState().autoRandomSeed = false;
+    system->GetReadOnlyState().randomSeed = 4242u;
+    ShapeModule& shape = system->GetModules().m_ShapeModule;
+    shape.enabled = true;
+    shape.type = kShapeMesh;
+    shape.m_Mesh.m_InstanceID = mesh != nullptr ? mesh->GetInstanceID() : 0;
+    shape.placementMode = placement;
+    shape.m_MeshSpawn.mode = spawnMode;
+    return system;
+}
+
+std::vector<Vector3f> ParticlePositions(ParticleSystem& system)
+{
+    ParticleSystemParticles& ps = system.GetParticles();
+    std::vector<Vector3f> out;
+    for (size_t i = 0; i < ps.GetParticleCount(); ++i)
+        out.push_back(Vector3f(ps.position[0][i], ps.position[1][i], ps.position[2][i]));
+    return out;
+}
+
+size_t CountLog(const char* text)
+{
+    return static_cast<size_t>(std::count(g_PlaybackLog.begin(), g_PlaybackLog.end(), std::string(text)));
+}
+}
+
+// The tables of the mesh sources: counts by topology, strips without their
+// degenerate triangles, lines, indices beyond the vertices left out, and
+// the coarse lookup of at most 50 entries.
+TEST(ParticlePlayback, ShapeMeshTables)
+{
+    const std::vector<Vector3f> square = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(1, 1, 0), Vector3f(0, 1, 0)};
+    struct Case
+    {
+        const char* what;
+        std::vector<uint32_t> indices;
+        int topology;
+        size_t primitives;
+        float totalSize;
+    };
+    const Case cases[] = {
+        {"7 triangle indices are 2 triangles", {0, 1, 2, 0, 2, 3}, kPrimitiveTriangles, 2, 1.0f},
+        {"strip 0 1 2 2 3 is one triangle", {0, 1, 2, 2, 3}, kPrimitiveTriangleStrip, 1, 0.5f},
+        {"lines", {0, 1, 1, 2}, kPrimitiveLines, 2, 2.0f},
+        {"line strip with a repeat", {0, 1, 1, 2}, kPrimitiveLineStrip, 2, 2.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        MeshPtr mesh(MakeShapeMesh(square, {{c.indices, c.topology}}));
+        ShapeModule shape(kMemDefault);
+        shape.placementMode = kMeshTriangle;
+        SharedMeshData* data = mesh->AcquireSharedMeshData();
+        if (c.topology == kPrimitiveTriangles)
+        {
+            // A seventh index, which the mesh's own setters refuse, written
+            // into its data.
+            data->indexBuffer.push_back(1);
+            data->indexBuffer.push_back(0);
+            data->subMeshes[0].indexCount = 7;
+        }
+        EXPECT_TRUE(shape.BuildMeshSamplingTables(data));
+        data->Release();
+        EXPECT_EQ(shape.primitives.size(), c.primitives);
+        EXPECT_NEAR(shape.totalSize, c.totalSize, 1e-6f);
+        if (c.topology == kPrimitiveTriangleStrip)
+        {
+            ASSERT_EQ(shape.primitives.size(), 1u);
+            EXPECT_EQ(shape.primitives[0].index0, 0u);
+            EXPECT_EQ(shape.primitives[0].index1, 1u);
+            EXPECT_EQ(shape.primitives[0].index2, 2u);
+        }
+    }
+    // Sizes 1, 1, 2: three lookup entries of step 4/3.
+    {
+        MeshPtr mesh(MakeShapeMesh({Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(2, 0, 0), Vector3f(4, 0, 0)}, {{{0, 1, 1, 2, 2, 3}, kPrimitiveLines}}));
+        ShapeModule shape(kMemDefault);
+        shape.placementMode = kMeshEdge;
+        SharedMeshData* data = mesh->AcquireSharedMeshData();
+        ASSERT_TRUE(shape.BuildMeshSamplingTables(data));
+        data->Release();
+        ASSERT_EQ(shape.primitiveLookup.size(), 3u);
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_EQ(shape.primitiveLookup[size_t(k)].start, float(k));
+            EXPECT_EQ(shape.primitiveLookup[size_t(k)].primitive, k);
+        }
+    }
+    // 200 primitives: 50 entries; an index beyond the vertices is left out;
+    // a quad submesh fails the whole build unless another one is chosen.
+    {
+        std::vector<Vector3f> line;
+        std::vector<uint32_t> indices;
+        for (uint32_t i = 0; i <= 200; ++i)
+            line.push_back(Vector3f(float(i), 0, 0));
+        for (uint32_t i = 0; i < 200; ++i)
+            indices.insert(indices.end(), {i, i + 1});
+        MeshPtr mesh(MakeShapeMesh(line, {{indices, kPrimitiveLines}}));
+        ShapeModule shape(kMemDefault);
+        shape.placementMode = kMeshEdge;
+        SharedMeshData* data = mesh->AcquireSharedMeshData();
+        ASSERT_TRUE(shape.BuildMeshSamplingTables(data));
+        data->Release();
+        EXPECT_EQ(shape.primitives.size(), 200u);
+        EXPECT_EQ(shape.primitiveLookup.size(), 50u);
+    }
+    {
+        MeshPtr mesh(MakeShapeMesh(square, {{{0, 1, 2, 0, 2, 3}, kPrimitiveTriangles}, {{0, 1, 2, 3}, kPrimitiveQuads}}));
+        SharedMeshData* data = mesh->AcquireSharedMeshData();
+        // The index beyond the vertices: written into the shared data past
+        // the mesh's own checks.
+        const_cast<SharedMeshData*>(data)->indexBuffer[2] = 9;
+        ShapeModule shape(kMemDefault);
+        EXPECT_FALSE(shape.BuildMeshSamplingTables(data));
+        EXPECT_TRUE(shape.primitives.empty());
+        shape.m_UseMeshMaterialIndex = true;
+        EXPECT_TRUE(shape.BuildMeshSamplingTables(data));
+        EXPECT_EQ(shape.primitives.size(), 1u) << "the triangle with vertex 9 is left out";
+        EXPECT_EQ(shape.slotColors.size(), 1u);
+        data->Release();
+    }
+}
+
+// Placement on mesh vertices, edges and triangles through the update.
+TEST(ParticlePlayback, ShapeMeshPlacement)
+{
+    // Ten vertices along x: sequential numbers from the running count.
+    std::vector<Vector3f> row;
+    std::vector<uint32_t> rowIndices;
+    for (uint32_t i = 0; i < 10; ++i)
+        row.push_back(Vector3f(float(i), 0, 0));
+    for (uint32_t i = 0; i + 2 < 10; ++i)
+        rowIndices.insert(rowIndices.end(), {i, i + 1, i + 2});
+    MeshPtr rowMesh(MakeShapeMesh(row, {{rowIndices, kPrimitiveTriangles}}));
+    struct Case
+    {
+        const char* what;
+        int32_t mode;
+        size_t before, batch;
+        std::vector<float> x;
+    };
+    const Case cases[] = {
+        {"loop from 8", kMultiModeLoop, 8, 5, {8, 9, 0, 1, 2}},
+        {"ping-pong from 8", kMultiModePingPong, 8, 8, {8, 9, 9, 8, 7, 6, 5, 4}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ParticleSystemPtr system(MakeMeshEmitter(rowMesh.get(), kMeshVertex, c.mode));
+        system->Emit(static_cast<int>(c.before));
+        system->Emit(static_cast<int>(c.batch));
+        const std::vector<Vector3f> p = ParticlePositions(*system);
+        ASSERT_EQ(p.size(), c.before + c.batch);
+        for (size_t k = 0; k < c.batch; ++k)
+            EXPECT_EQ(p[c.before + k].x, c.x[k]) << k;
+    }
+
+    // Edge fractions of a 4-long line, random with spread 0.25: quarters.
+    {
+        MeshPtr line(MakeShapeMesh({Vector3f(0, 0, 0), Vector3f(4, 0, 0)}, {{{0, 1}, kPrimitiveLines}}));
+        ParticleSystemPtr system(MakeMeshEmitter(line.get(), kMeshEdge));
+        system->GetModules().m_ShapeModule.m_MeshSpawn.spread = 0.25f;
+        system->Emit(200);
+        std::set<float> seen;
+        for (const Vector3f& p : ParticlePositions(*system))
+        {
+            EXPECT_EQ(p.x, std::round(p.x)) << p.x;
+            seen.insert(p.x);
+        }
+        EXPECT_GE(seen.size(), 4u);
+    }
+
+    // Two triangles of areas 1 and 3: about a quarter on the first.
+    {
+        MeshPtr pair(MakeShapeMesh({Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 2, 0), Vector3f(2, 0, 0), Vector3f(4, 0, 0), Vector3f(2, 3, 0)},
+                                   {{{0, 1, 2, 3, 4, 5}, kPrimitiveTriangles}}));
+        ParticleSystemPtr system(MakeMeshEmitter(pair.get(), kMeshTriangle));
+        system->Emit(800);
+        size_t first = 0;
+        for (const Vector3f& p : ParticlePositions(*system))
+        {
+            const bool onFirst = p.x <= 1.0f + 1e-5f && p.x + p.y * 0.5f <= 1.0f + 1e-5f;
+            const bool onSecond = p.x >= 2.0f - 1e-5f && (p.x - 2.0f) / 2.0f + p.y / 3.0f <= 1.0f + 1e-5f;
+            ASSERT_TRUE(onFirst || onSecond) << p.x << " " << p.y;
+            EXPECT_NEAR(p.z, 0.0f, 1e-6f);
+            first += onFirst ? 1 : 0;
+        }
+        EXPECT_NEAR(double(first) / 800.0, 0.25, 0.05);
+    }
+
+    // Normal offset -1 moves each particle one unit against its normal; the
+    // direction stays the normal.  Alpha-0 vertex colours kill everything.
+    {
+        MeshPtr mesh(MakeShapeMesh({Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0)}, {{{0, 1, 2}, kPrimitiveTriangles}}));
+        const Vector3f normals[3] = {Vector3f(0, 0, 1), Vector3f(0, 0, 1), Vector3f(0, 0, 1)};
+        mesh->SetNormals(normals, 3);
+        ParticleSystemPtr system(MakeMeshEmitter(mesh.get(), kMeshVertex));
+        system->GetModules().m_ShapeModule.m_MeshNormalOffset = -1.0f;
+        system->GetModules().m_InitialModule.startSpeed.Reset(kMinMaxCurveConstant, 1.0f);
+        system->Emit(12);
+        ParticleSystemParticles& ps = system->GetParticles();
+        for (size_t i = 0; i < ps.GetParticleCount(); ++i)
+        {
+            EXPECT_FLOAT_EQ(ps.position[2][i], -1.0f);
+            EXPECT_FLOAT_EQ(ps.velocity[2][i], 1.0f);
+        }
+        const uint8_t clear[12] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0};
+        mesh->SetColors32(clear, 3);
+        ParticleSystemPtr faded(MakeMeshEmitter(mesh.get(), kMeshTriangle));
+        faded->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 40.0f);
+        faded->Play();
+        PlaybackFrame();
+        PlaybackFrame();
+        EXPECT_EQ(faded->GetParticleCount(), 0u) << "transparent vertex colours kill";
+    }
+}
+
+// The four messages and their repeat rules, a mesh with no positions and a
+// mesh deleted while referenced.
+TEST(ParticlePlayback, ShapeMeshMessages)
+{
+    const char* kReadWrite = "Mesh Unreadable requires Read/Write Enabled to be set in the importer to work on the particle system shape module";
+    const char* kNotValid = "Mesh used in Particle System Shape Module is not valid, possibly due to missing read/write flag";
+    const char* kZeroArea = "Particle System is trying to spawn on a mesh with zero surface area";
+    const std::vector<Vector3f> tri = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(1, 1, 0)};
+
+    MeshPtr unreadable(MakeShapeMesh(tri, {{{0, 1, 2}, kPrimitiveTriangles}}));
+    unreadable->SetName("Unreadable");
+    unreadable->SetReadable(false);
+    ParticleSystemPtr a(MakeMeshEmitter(unreadable.get(), kMeshVertex));
+    g_PlaybackLog.clear();
+    a->Emit(4);
+    a->Emit(4);
+    EXPECT_EQ(CountLog(kReadWrite), 1u);
+    EXPECT_EQ(a->GetModules().m_ShapeModule.m_Mesh.m_InstanceID, 0);
+    EXPECT_EQ(a->GetParticleCount(), 8u);
+
+    MeshPtr quads(MakeShapeMesh(tri, {{{0, 1, 3, 2}, kPrimitiveQuads}}));
+    ParticleSystemPtr b(MakeMeshEmitter(quads.get(), kMeshVertex));
+    g_PlaybackLog.clear();
+    b->Emit(4);
+    const size_t once = CountLog(kNotValid);
+    EXPECT_GE(once, 1u);
+    b->Emit(4);
+    EXPECT_GT(CountLog(kNotValid), once) << "the cache stays stale: warned at every pass";
+
+    MeshPtr empty(static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault)));
+    ParticleSystemPtr c(MakeMeshEmitter(empty.get(), kMeshVertex));
+    g_PlaybackLog.clear();
+    c->Emit(4);
+    EXPECT_GE(CountLog(kNotValid), 1u) << "no positions";
+
+    ParticleSystemPtr d(MakeMeshEmitter(nullptr, kMeshTriangle));
+    g_PlaybackLog.clear();
+    d->Emit(4);
+    const size_t first = CountLog(kZeroArea);
+    EXPECT_GE(first, 1u);
+    d->Emit(4);
+    EXPECT_GT(CountLog(kZeroArea), first) << "repeated at every pass";
+
+    // Deleted while referenced: the system hears of it and emits nothing
+    // from it afterwards.
+    Mesh* doomed = MakeShapeMesh(tri, {{{0, 1, 2}, kPrimitiveTriangles}});
+    ParticleSystemPtr e(MakeMeshEmitter(doomed, kMeshTriangle));
+    e->Emit(4);
+    EXPECT_FALSE(e->GetModules().m_ShapeModule.primitives.empty());
+    DestroySingleObject(doomed);
+    EXPECT_TRUE(e->GetModules().m_ShapeModule.primitives.empty());
+    EXPECT_EQ(e->GetModules().m_ShapeModule.cachedMeshID, 0);
+    e->Emit(4);
+    EXPECT_EQ(e->GetParticleCount(), 8u);
 }
