@@ -1886,6 +1886,17 @@ std::vector<Vector3f> ParticlePositions(ParticleSystem& system)
     return out;
 }
 
+// A module with the tables of the mesh for the placement.
+ShapeModule TablesOf(Mesh& mesh, int32_t placement)
+{
+    ShapeModule shape(kMemDefault);
+    shape.placementMode = placement;
+    SharedMeshData* data = mesh.AcquireSharedMeshData();
+    EXPECT_TRUE(shape.BuildMeshSamplingTables(data));
+    data->Release();
+    return shape;
+}
+
 size_t CountLog(const char* text)
 {
     return static_cast<size_t>(std::count(g_PlaybackLog.begin(), g_PlaybackLog.end(), std::string(text)));
@@ -1942,11 +1953,7 @@ TEST(ParticlePlayback, ShapeMeshTables)
     // Sizes 1, 1, 2: three lookup entries of step 4/3.
     {
         MeshPtr mesh(MakeShapeMesh({Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(2, 0, 0), Vector3f(4, 0, 0)}, {{{0, 1, 1, 2, 2, 3}, kPrimitiveLines}}));
-        ShapeModule shape(kMemDefault);
-        shape.placementMode = kMeshEdge;
-        SharedMeshData* data = mesh->AcquireSharedMeshData();
-        ASSERT_TRUE(shape.BuildMeshSamplingTables(data));
-        data->Release();
+        const ShapeModule shape = TablesOf(*mesh, kMeshEdge);
         ASSERT_EQ(shape.primitiveLookup.size(), 3u);
         for (int k = 0; k < 3; ++k)
         {
@@ -1964,11 +1971,7 @@ TEST(ParticlePlayback, ShapeMeshTables)
         for (uint32_t i = 0; i < 200; ++i)
             indices.insert(indices.end(), {i, i + 1});
         MeshPtr mesh(MakeShapeMesh(line, {{indices, kPrimitiveLines}}));
-        ShapeModule shape(kMemDefault);
-        shape.placementMode = kMeshEdge;
-        SharedMeshData* data = mesh->AcquireSharedMeshData();
-        ASSERT_TRUE(shape.BuildMeshSamplingTables(data));
-        data->Release();
+        const ShapeModule shape = TablesOf(*mesh, kMeshEdge);
         EXPECT_EQ(shape.primitives.size(), 200u);
         EXPECT_EQ(shape.primitiveLookup.size(), 50u);
     }
@@ -2137,4 +2140,81 @@ TEST(ParticlePlayback, ShapeMeshMessages)
     EXPECT_EQ(e->GetModules().m_ShapeModule.cachedMeshID, 0);
     e->Emit(4);
     EXPECT_EQ(e->GetParticleCount(), 8u);
+}
+
+// The mesh placement, four lanes against the one-lane twin, bit for bit, in
+// every placement and spawn mode with normals, colours, texture
+// coordinates and a texture.
+TEST(ParticlePlayback, ShapeMeshPlacementEqualsItsTwin)
+{
+    std::vector<Vector3f> vertices, normals;
+    std::vector<uint8_t> colours;
+    std::vector<float> uvs;
+    std::vector<uint32_t> indices;
+    for (uint32_t y = 0; y < 6; ++y)
+        for (uint32_t x = 0; x < 6; ++x)
+        {
+            vertices.push_back(Vector3f(float(x), float(y), float((x * y) % 3)));
+            normals.push_back(Vector3f(0.0f, 0.6f, 0.8f));
+            colours.insert(colours.end(), {uint8_t(40 * x), uint8_t(40 * y), 200, uint8_t(x == 2 ? 0 : 255)});
+            uvs.insert(uvs.end(), {float(x) / 2.0f, float(y) / 5.0f});
+        }
+    for (uint32_t y = 0; y + 1 < 6; ++y)
+        for (uint32_t x = 0; x + 1 < 6; ++x)
+            indices.insert(indices.end(), {y * 6 + x, y * 6 + x + 1, y * 6 + x + 6, y * 6 + x + 1, y * 6 + x + 7, y * 6 + x + 6});
+    MeshPtr mesh(MakeShapeMesh(vertices, {{indices, kPrimitiveTriangles}}));
+    mesh->SetNormals(normals.data(), normals.size());
+    mesh->SetColors32(colours.data(), vertices.size());
+    mesh->SetUVs(0, uvs.data(), 2, vertices.size());
+    const ColorRGBA32 texels[4] = {ColorRGBA32(255, 0, 0, 255), ColorRGBA32(0, 255, 0, 10), ColorRGBA32(0, 0, 255, 255), ColorRGBA32(9, 9, 9, 200)};
+    for (int32_t placement = 0; placement < 3; ++placement)
+        for (int32_t mode = 0; mode < 4; ++mode)
+        {
+            SCOPED_TRACE(testing::Message() << "placement " << placement << " mode " << mode);
+            ShapeModule shape = TablesOf(*mesh, placement);
+            shape.type = kShapeMesh;
+            shape.m_MeshSpawn.mode = mode;
+            shape.m_MeshSpawn.spread = mode == 0 ? 0.1f : 0.0f;
+            shape.m_MeshNormalOffset = 0.5f;
+            shape.meshSpawnPhase = 0.3f, shape.meshSpawnPhasePrevious = 1.7f;
+            shape.meshEmittedCount = 7;
+            shape.m_TextureClipThreshold = 0.2f;
+            shape.SetTexturePixels(texels, 2, 2);
+            shape.random.Seed(99u + static_cast<uint32_t>(placement * 4 + mode));
+            shape.meshData = mesh->AcquireSharedMeshData();
+            ShapeModule twin = shape;
+            twin.meshData = mesh->AcquireSharedMeshData();
+            ParticleSystemParticles a(kMemDefault), b(kMemDefault);
+            const size_t n = 45;
+            for (ParticleSystemParticles* ps : {&a, &b})
+            {
+                ps->Resize(48);
+                for (size_t i = 0; i < 48; ++i)
+                {
+                    for (int ax = 0; ax < 3; ++ax)
+                        ps->position[ax][i] = ps->velocity[ax][i] = 0.0f;
+                    ps->color[i] = ColorRGBA32(255, 255, 255, 255);
+                    ps->agePercent[i] = 0.0f;
+                }
+            }
+            ParticleSystemPlayback state;
+            Matrix4x4f emitter;
+            emitter.SetIdentity();
+            shape.PlaceNewParticles(state, a, 0.02f, 0.5f, emitter, 0, true, n);
+            twin.PlaceNewParticles1(state, b, 0.02f, 0.5f, emitter, 0, true, n);
+            for (size_t i = 0; i < 48; ++i)
+            {
+                for (int ax = 0; ax < 3; ++ax)
+                {
+                    ASSERT_EQ(particletest::FloatBits(a.position[ax][i]), particletest::FloatBits(b.position[ax][i])) << i;
+                    ASSERT_EQ(particletest::FloatBits(a.velocity[ax][i]), particletest::FloatBits(b.velocity[ax][i])) << i;
+                }
+                ASSERT_EQ(a.color[i], b.color[i]) << i;
+                ASSERT_EQ(a.agePercent[i], b.agePercent[i]) << i;
+            }
+            EXPECT_EQ(shape.meshEmittedCount, 7 + int32_t(n));
+            EXPECT_EQ(twin.meshEmittedCount, shape.meshEmittedCount);
+            shape.ReleaseEmissionData();
+            twin.ReleaseEmissionData();
+        }
 }
