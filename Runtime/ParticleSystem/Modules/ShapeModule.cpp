@@ -49,7 +49,8 @@ void MultiModeParameter::Transfer(TransferFunction& transfer)
 
 ShapeModule::ShapeModule(MemLabelId label)
     : radius(label, true, MultiModeParameter::kClampRadius), arc(label, true, MultiModeParameter::kClampArc),
-      m_MeshSpawn(label, false, MultiModeParameter::kClampNone), primitives(label), primitiveLookup(label), slotColors(label), texturePixels(label)
+      m_MeshSpawn(label, false, MultiModeParameter::kClampNone), primitives(label), primitiveLookup(label), primitiveEnds(label), slotColors(label),
+      texturePixels(label)
 {
     enabled = false;
     ShapeModule::Reset();
@@ -1033,6 +1034,7 @@ bool ShapeModule::BuildMeshSamplingTables(const SharedMeshData* data)
 {
     primitives.clear();
     primitiveLookup.clear();
+    primitiveEnds.clear();
     slotColors.clear();
     totalSize = 0.0f;
     if (data == nullptr)
@@ -1141,6 +1143,10 @@ bool ShapeModule::BuildMeshSamplingTables(const SharedMeshData* data)
     slotColors.resize_uninitialized(size_t(slot));
     for (ColorRGBA32& c : slotColors)
         c = ColorRGBA32(255, 255, 255, 255);
+    primitiveEnds.resize_uninitialized(primitives.size());
+    float running = 0.0f;
+    for (size_t j = 0; j < primitives.size(); ++j)
+        primitiveEnds[j] = running += primitives[j].size;
     if (placementMode != kMeshVertex && !primitives.empty())
     {
         const size_t n = std::min<size_t>(primitives.size(), 50);
@@ -1209,49 +1215,39 @@ inline uint8_t MulByte(uint32_t c, uint32_t s)
     return static_cast<uint8_t>((x + (x >> 8)) >> 8);
 }
 
-// The size-weighted search: the primitive at fraction x of the total size
-// and the fraction along it (0 on a primitive of no size).
-void FindPrimitive(const ShapeModule& m, float x, size_t& chosen, float& fraction)
+// The size-weighted search of N particles: the primitive at fraction x of
+// the total size and the fraction along it (0 on a primitive of no size).
+// The first primitive whose running end reaches the target, found by
+// bisection over the running sums (a walk from the coarse lookup entry
+// would cover about a fiftieth of a large mesh per particle); none:
+// primitive 0 at 0.  The N searches take the same steps side by side,
+// without branches, so the four-lane caller overlaps their loads.
+template<int N>
+void FindPrimitives(const ShapeModule& m, const float* x, size_t* chosen, float* fraction)
 {
-    const float target = x * m.totalSize;
-    const size_t L = m.primitiveLookup.size();
-    PrimitiveLookupEntry entry;
-    if (L != 0)
+    const float* ends = m.primitiveEnds.data();
+    const size_t P = m.primitiveEnds.size();
+    float target[N];
+    size_t base[N];
+    for (int k = 0; k < N; ++k)
+        target[k] = x[k] * m.totalSize, base[k] = 0;
+    for (size_t n = P; n > 1;)
     {
-        const float scaled = x * static_cast<float>(L);
-        const float rounded = std::nearbyint(scaled);
-        const size_t k = std::min(static_cast<size_t>(std::max(rounded, 0.0f)), L - 1);
-        entry = m.primitiveLookup[k];
+        const size_t half = n / 2;
+        for (int k = 0; k < N; ++k)
+            base[k] = ends[base[k] + half - 1] < target[k] ? base[k] + half : base[k];
+        n -= half;
     }
-    const size_t P = m.primitives.size();
-    float start = entry.start;
-    chosen = 0;
-    fraction = 0.0f;
-    if (entry.start <= target)
+    for (int k = 0; k < N; ++k)
     {
-        for (size_t j = size_t(entry.primitive); j < P; ++j)
-        {
-            const float size = m.primitives[j].size;
-            start += size;
-            if (target <= start)
-            {
-                chosen = j;
-                fraction = size > 0.0f ? (target - (start - size)) / size : 0.0f;
-                return;
-            }
-        }
-        return;
-    }
-    for (size_t j = size_t(entry.primitive); j-- > 0;)
-    {
+        const size_t j = base[k] + (ends[base[k]] < target[k] ? 1 : 0);
+        chosen[k] = 0;
+        fraction[k] = 0.0f;
+        if (j >= P)
+            continue;
         const float size = m.primitives[j].size;
-        start -= size;
-        if (target > start)
-        {
-            chosen = j;
-            fraction = size > 0.0f ? (target - start) / size : 0.0f;
-            return;
-        }
+        chosen[k] = j;
+        fraction[k] = size > 0.0f ? (target[k] - (ends[j] - size)) / size : 0.0f;
     }
 }
 
@@ -1375,11 +1371,13 @@ struct MeshGroup
                 Store(a4, rnd.Next());
                 Store(b4, rnd.Next());
             }
+            size_t chosen[4];
+            float along[4];
+            FindPrimitives<N>(m, fractions, chosen, along);
             for (int k = 0; k < N; ++k)
             {
-                size_t j;
-                float f;
-                FindPrimitive(m, fractions[k], j, f);
+                const size_t j = chosen[k];
+                const float f = along[k];
                 float w[3];
                 if (m.placementMode == kMeshEdge)
                 {

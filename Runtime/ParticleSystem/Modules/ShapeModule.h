@@ -254,6 +254,9 @@ public:
     Vector3f cachedBoundsExtent;
     dynamic_array<MeshPrimitive> primitives;
     dynamic_array<PrimitiveLookupEntry> primitiveLookup;
+    // The running sum of the sizes up to and including each primitive, as
+    // the tables summed them: the search finds a primitive by bisection.
+    dynamic_array<float> primitiveEnds;
     dynamic_array<ColorRGBA32> slotColors;
     dynamic_array<ColorRGBA32> texturePixels;
     int32_t textureWidth = 0;
