@@ -31,6 +31,25 @@ const BenchShape kShapes[] = {
 
 ParticleSystemParticles& Store();
 
+// The timed loop: the whole store placed each pass.
+template<bool FourLanes>
+void PlaceRepeatedly(benchmark::State& state, ShapeModule& shape)
+{
+    ParticleSystemPlayback playback;
+    Matrix4x4f emitter;
+    emitter.SetIdentity();
+    ParticleSystemParticles& ps = Store();
+    for (auto _ : state)
+    {
+        if (FourLanes)
+            shape.PlaceNewParticles(playback, ps, 0.0f, 0.0f, emitter, 0, true, kParticles);
+        else
+            shape.PlaceNewParticles1(playback, ps, 0.0f, 0.0f, emitter, 0, true, kParticles);
+        benchmark::DoNotOptimize(ps.position[0].data());
+        benchmark::ClobberMemory();
+    }
+}
+
 // A grid of 10,000 triangles (5,000 quads of two) with normals, in the
 // shared form the shape reads.
 SharedMeshData& GridMesh()
@@ -77,19 +96,7 @@ void BM_MeshTriangles(benchmark::State& state)
     shape.BuildMeshSamplingTables(&GridMesh());
     shape.meshData = &GridMesh();
     shape.random.Seed(42u);
-    ParticleSystemPlayback playback;
-    Matrix4x4f emitter;
-    emitter.SetIdentity();
-    ParticleSystemParticles& ps = Store();
-    for (auto _ : state)
-    {
-        if (FourLanes)
-            shape.PlaceNewParticles(playback, ps, 0.0f, 0.0f, emitter, 0, true, kParticles);
-        else
-            shape.PlaceNewParticles1(playback, ps, 0.0f, 0.0f, emitter, 0, true, kParticles);
-        benchmark::DoNotOptimize(ps.position[0].data());
-        benchmark::ClobberMemory();
-    }
+    PlaceRepeatedly<FourLanes>(state, shape);
     // The shared data is the bench's own: no reference was taken.
     shape.meshData = nullptr;
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kParticles));
@@ -121,19 +128,7 @@ void BM_ShapePlace(benchmark::State& state)
     shape.boxThickness = Vector3f(0.25f, 0.25f, 0.25f);
     shape.m_Rotation = Vector3f(10.0f, 20.0f, 30.0f);
     shape.random.Seed(42u);
-    ParticleSystemPlayback playback;
-    Matrix4x4f emitter;
-    emitter.SetIdentity();
-    ParticleSystemParticles& ps = Store();
-    for (auto _ : state)
-    {
-        if (FourLanes)
-            shape.PlaceNewParticles(playback, ps, 0.0f, 0.0f, emitter, 0, true, kParticles);
-        else
-            shape.PlaceNewParticles1(playback, ps, 0.0f, 0.0f, emitter, 0, true, kParticles);
-        benchmark::DoNotOptimize(ps.position[0].data());
-        benchmark::ClobberMemory();
-    }
+    PlaceRepeatedly<FourLanes>(state, shape);
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kParticles));
 }
 
