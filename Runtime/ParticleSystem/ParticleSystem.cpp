@@ -24,6 +24,7 @@
 #include "Runtime/ParticleSystem/ParticleGradientKernels.h"
 #include "Runtime/ParticleSystem/ParticleSystemModuleHost.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/ParticleSystem/ShapeMaterialColor.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Misc/ModuleGlue/IParticleSystem.h"
 #include "Runtime/Misc/ModuleGlue/ModuleClassLists.h"
@@ -1988,7 +1989,14 @@ void PrepareShapeMesh(ParticleSystem& system, ShapeModule& shape, MeshObjectUser
         }
     }
     if (shape.cachedMeshID != 0 && mesh != nullptr)
+    {
         shape.meshData = mesh->AcquireSharedMeshData();
+        if (renderer != nullptr && shape.m_UseMeshColors)
+            for (size_t j = 0, slot = 0; j < shape.meshData->subMeshes.size() && slot < shape.slotColors.size(); ++j)
+                if (!shape.m_UseMeshMaterialIndex || static_cast<int32_t>(j) == shape.m_MeshMaterialIndex)
+                    shape.slotColors[slot++] =
+                        ShapeMaterialColor(j < renderer->GetMaterialCount() ? renderer->GetMaterial(static_cast<uint32_t>(j)) : 0);
+    }
     if (shape.totalSize == 0.0f && shape.placementMode != kMeshVertex)
         DebugStringToFile("Particle System is trying to spawn on a mesh with zero surface area", 0, __FILE__, __LINE__, kScriptingWarning,
                           system.GetInstanceID());
