@@ -11,6 +11,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -1929,6 +1930,34 @@ T* ResolveShapeObject(int32_t id)
     return object != nullptr && object->Is<T>() ? static_cast<T*>(object) : nullptr;
 }
 
+// A sprite source: its render geometry as tables (white slots: a sprite has
+// no materials), rebuilt when the sprite changes, and held for the pass.
+void PrepareShapeSprite(ShapeModule& shape, MeshObjectUserNode& user)
+{
+    user.Unlink();
+    Sprite* sprite = ResolveShapeObject<Sprite>(shape.m_Sprite.m_InstanceID);
+    const SharedMeshData* geometry = sprite != nullptr ? sprite->GetRenderData().GetGeometry() : nullptr;
+    const int32_t id = geometry != nullptr ? sprite->GetInstanceID() : 0;
+    if (id == 0 || id != shape.cachedMeshID || shape.cachedMaterialIndex != shape.m_MeshMaterialIndex ||
+        shape.cachedUseMeshMaterialIndex != shape.m_UseMeshMaterialIndex || shape.cachedUseMeshColors != shape.m_UseMeshColors)
+    {
+        shape.cachedMeshID = 0;
+        shape.cachedMaterialIndex = shape.m_MeshMaterialIndex;
+        shape.cachedUseMeshMaterialIndex = shape.m_UseMeshMaterialIndex;
+        shape.cachedUseMeshColors = shape.m_UseMeshColors;
+        if (!shape.BuildMeshSamplingTables(geometry))
+            DebugStringToFile("Mesh used in Particle System Shape Module is not valid, possibly due to missing read/write flag", 0, __FILE__, __LINE__,
+                              kScriptingWarning, id);
+        else if (geometry != nullptr)
+            shape.cachedMeshID = id;
+    }
+    if (shape.cachedMeshID != 0)
+    {
+        geometry->AddRef();
+        shape.meshData = geometry;
+    }
+}
+
 // The shape's mesh source before a pass: resolved, checked and turned into
 // tables when it changed, and its shared data taken for the pass.
 void PrepareShapeMesh(ParticleSystem& system, ShapeModule& shape, MeshObjectUserNode& user)
@@ -1936,6 +1965,11 @@ void PrepareShapeMesh(ParticleSystem& system, ShapeModule& shape, MeshObjectUser
     shape.ReleaseEmissionData();
     if (!shape.IsMeshType())
         return;
+    if (shape.type == kShapeSprite)
+    {
+        PrepareShapeSprite(shape, user);
+        return;
+    }
     Mesh* mesh = nullptr;
     MeshRenderer* renderer = nullptr;
     if (shape.type == kShapeMesh)
