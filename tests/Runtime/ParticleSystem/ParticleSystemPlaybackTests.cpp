@@ -2042,6 +2042,25 @@ TEST(ParticlePlayback, ShapeMeshPlacement)
         EXPECT_GE(seen.size(), 4u);
     }
 
+    // A zero-length line and a zero-area triangle: edge and triangle
+    // placement take their first corner, never a non-finite position.
+    for (int32_t placement : {kMeshEdge, kMeshTriangle})
+    {
+        SCOPED_TRACE(testing::Message() << "degenerate, placement " << placement);
+        MeshPtr flat(placement == kMeshEdge ? MakeShapeMesh({Vector3f(2, 3, 4), Vector3f(2, 3, 4)}, {{{0, 1}, kPrimitiveLines}})
+                                            : MakeShapeMesh({Vector3f(2, 3, 4), Vector3f(2, 3, 4), Vector3f(2, 3, 4)}, {{{0, 1, 2}, kPrimitiveTriangles}}));
+        ParticleSystemPtr system(MakeMeshEmitter(flat.get(), placement));
+        system->Emit(9);
+        const std::vector<Vector3f> p = ParticlePositions(*system);
+        ASSERT_EQ(p.size(), 9u);
+        for (const Vector3f& q : p)
+        {
+            EXPECT_NEAR(q.x, 2.0f, 1e-5f);
+            EXPECT_NEAR(q.y, 3.0f, 1e-5f);
+            EXPECT_NEAR(q.z, 4.0f, 1e-5f);
+        }
+    }
+
     // Two triangles of areas 1 and 3: about a quarter on the first.
     {
         MeshPtr pair(MakeShapeMesh({Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 2, 0), Vector3f(2, 0, 0), Vector3f(4, 0, 0), Vector3f(2, 3, 0)},
