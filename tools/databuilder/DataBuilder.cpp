@@ -586,7 +586,17 @@ private:
             return false;
         }
         if (IsParticleSystemObject(o))
+        {
+            if (const char* className = ParticleShapeReferenceClass(key))
+            {
+                Object* target = values.size() == 1 ? Find(file, values[0], FindTypeByName(className)) : nullptr;
+                if (target == nullptr || !target->IsDerivedFromType(FindTypeByName(className)))
+                    return error = "'" + key + "' takes a reference to a " + className, false;
+                SetParticleShapeReference(*o, key, target->GetInstanceID());
+                return true;
+            }
             return ApplyParticleSystemField(*o, key, values, error);
+        }
         if (QualitySettings* quality = dynamic_cast<QualitySettings*>(o))
         {
             auto selected = m_QualityLevels.try_emplace(o, -1).first;

@@ -24,6 +24,7 @@
 #include "Runtime/ParticleSystem/Modules/RotationModule.h"
 #include "Runtime/ParticleSystem/Modules/SizeModule.h"
 #include "Runtime/ParticleSystem/Modules/VelocityModule.h"
+#include "Runtime/ParticleSystem/Modules/ShapeModule.h"
 
 #define ZERUZ_PARTICLE_MODULES(X)             \
     X(InitialModule, 0, 0, -1)                \
@@ -60,7 +61,6 @@
         template<class TransferFunction>                                          \
         void Transfer(TransferFunction& transfer) { ParticleSystemModule::Transfer(transfer); } \
     };
-ZERUZ_DECLARE_BASE_PARTICLE_MODULE(ShapeModule)
 ZERUZ_DECLARE_BASE_PARTICLE_MODULE(UVModule)
 ZERUZ_DECLARE_BASE_PARTICLE_MODULE(ExternalForcesModule)
 ZERUZ_DECLARE_BASE_PARTICLE_MODULE(NoiseModule)

@@ -780,6 +780,33 @@ burst 0.5 8 3 0.2 0.5
 startrotation 1 2
 randomizerotation 0.5
 startcolor 0 0 0 1 1 0.5 0.25 1
+shapetype 12
+shaperadius 2.5 3 0.25
+shapearc 90 1 0
+shapeangle 30
+shapelength 4
+shapethickness 0.5
+shapedonut 0.3
+shapeboxthickness 0.1 0.2 0.3
+shapeposition 1 2 3
+shaperotation 0 90 0
+shapescale 2 2 2
+shaperandomdirection 0.5
+shapesphericaldirection 0.25
+shaperandomposition 0.75
+shapealign 1
+shapeplacement 2
+shapetexture 4
+shapemesh 5
+object 4 Texture2D
+name Tint
+size 2 2
+format 4
+pattern solid 255 0 0 255
+object 5 Mesh
+name Triangle
+vertices 0 0 0 1 0 0 0 1 0
+submesh 0 triangles 0 1 2
 )";
     std::string error;
     ParticleSystem* system = BuildParticleSystem(description);
@@ -817,9 +844,34 @@ startcolor 0 0 0 1 1 0.5 0.25 1
     EXPECT_EQ(modules.m_InitialModule.startColor.GetState(), kMinMaxGradientTwoColors);
     EXPECT_EQ(modules.m_InitialModule.startColor.maxColor.g, 0.5f);
     EXPECT_EQ(modules.m_InitialModule.startColor.minColor.r, 0.0f);
+    const ShapeModule& shape = modules.m_ShapeModule;
+    EXPECT_TRUE(shape.enabled);
+    EXPECT_EQ(shape.type, kShapeEdge);
+    EXPECT_EQ(shape.radius.value, 2.5f);
+    EXPECT_EQ(shape.radius.mode, kMultiModeBurstSpread);
+    EXPECT_EQ(shape.radius.spread, 0.25f);
+    EXPECT_EQ(shape.arc.value, 90.0f);
+    EXPECT_EQ(shape.arc.mode, kMultiModeLoop);
+    EXPECT_EQ(shape.angle, 30.0f);
+    EXPECT_EQ(shape.length, 4.0f);
+    EXPECT_EQ(shape.radiusThickness, 0.5f);
+    EXPECT_EQ(shape.donutRadius, 0.3f);
+    EXPECT_EQ(shape.boxThickness.z, 0.3f);
+    EXPECT_EQ(shape.m_Position.y, 2.0f);
+    EXPECT_EQ(shape.m_Rotation.y, 90.0f);
+    EXPECT_EQ(shape.m_Scale.x, 2.0f);
+    EXPECT_EQ(shape.randomDirectionAmount, 0.5f);
+    EXPECT_EQ(shape.sphericalDirectionAmount, 0.25f);
+    EXPECT_EQ(shape.randomPositionAmount, 0.75f);
+    EXPECT_TRUE(shape.alignToDirection);
+    EXPECT_EQ(shape.placementMode, kMeshTriangle);
+    // (The references resolved in the builder; one to a missing object is
+    // refused below.  Read back here without a loaded file they stay 0.)
+    EXPECT_EQ(shape.m_MeshRenderer.m_InstanceID, 0);
     DestroySingleObject(system);
 
-    for (const char* bad : {"burst 1", "maxparticles -1", "looping yes", "startspeed a b", "colour red", "startcolor 1 1 1", "ringbufferloop 0.5"})
+    for (const char* bad : {"burst 1", "maxparticles -1", "looping yes", "startspeed a b", "colour red", "startcolor 1 1 1", "ringbufferloop 0.5",
+                            "shapetype 21", "shapearc 90 4 0", "shapescale 1 2", "shapemesh 9", "shape 2"})
     {
         const std::string broken = std::string("file level0\nobject 3 ParticleSystem\n") + bad + "\n";
         EXPECT_FALSE(BuildDataFromDescription(broken, m_Dir.Path(), error)) << bad;
