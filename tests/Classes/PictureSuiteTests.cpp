@@ -272,6 +272,81 @@ std::vector<Probe> SkinnedProbes()
     return p;
 }
 
+// The halo of a yellow point light at (0.5, -0.2), size 2.4 (range times
+// strength 1), 10 in front of the camera so it does not fade: a square 2.4
+// each side of the light whose texture coordinates run 0..1 across it,
+// sampling the built-in 64 x 64 falloff (texel (x, y) holds
+// (1 - min(u^2 + v^2, 1)) 255 + 0.5 truncated, with u = (x - 32 + 0.5) / 32,
+// v likewise) bilinearly and clamped; its alpha times the light's colour is
+// added to the background, 0.1.
+float HaloTexel(int x, int y)
+{
+    x = std::clamp(x, 0, 63), y = std::clamp(y, 0, 63);
+    const float u = (float(x - 32) + 0.5f) / 32.0f, v = (float(y - 32) + 0.5f) / 32.0f;
+    return float(int((1.0f - std::min(u * u + v * v, 1.0f)) * 255.0f + 0.5f)) / 255.0f;
+}
+
+std::vector<Probe> HaloProbes()
+{
+    const float cx = 0.5f, cy = -0.2f, size = 2.4f, background = 25.5f;
+    std::vector<Probe> p;
+    for (int dx : {-250, -231, -200, -163, -120, -77, -40, -11, 0, 13, 52, 97, 150, 188, 221, 238, 245})
+        for (int dy : {-229, -140, -61, -3, 0, 44, 118, 201})
+        {
+            const int px = 717 + dx, py = 395 + dy;
+            const float x = (float(px) + 0.5f - 667.0f) / 100.0f, y = (375.0f - (float(py) + 0.5f)) / 100.0f;
+            const float u = 0.5f + (x - cx) / (2 * size), v = 0.5f + (y - cy) / (2 * size);
+            float a = 0;
+            if (u >= 0 && u <= 1 && v >= 0 && v <= 1)
+            {
+                const float tx = u * 64 - 0.5f, ty = v * 64 - 0.5f;
+                const int x0 = int(std::floor(tx)), y0 = int(std::floor(ty));
+                const float s = tx - float(x0), t = ty - float(y0);
+                a = (1 - s) * (1 - t) * HaloTexel(x0, y0) + s * (1 - t) * HaloTexel(x0 + 1, y0) + (1 - s) * t * HaloTexel(x0, y0 + 1) +
+                    s * t * HaloTexel(x0 + 1, y0 + 1);
+            }
+            const float lit = std::min(255.0f, std::round(background) + 255 * a);
+            p.push_back({"halo at " + std::to_string(dx) + "," + std::to_string(dy), px, py, lit, lit, std::round(background), 1.5f});
+        }
+    return p;
+}
+
+// The sky picture's camera at the origin, turned by the description's
+// quaternion, with a 60 degree field of view: a pixel's view ray leaves the
+// six-faced sky through the face of its largest component and shows that
+// face's solid colour.  Rays within 2% of a seam are not probed.
+std::vector<Probe> SkyProbes()
+{
+    const float q[4] = {-0.1999641f, 0.3736128f, 0.0828282f, 0.9019749f};
+    const float t = std::tan(3.14159265f / 6.0f), aspect = float(kWidth) / float(kHeight);
+    // +x, -x, +y, -y, +z, -z.
+    const float faces[6][3] = {{110, 170, 230}, {100, 150, 210}, {40, 90, 190}, {80, 70, 60}, {90, 160, 220}, {60, 120, 200}};
+    std::vector<Probe> p;
+    for (int px = 10; px < kWidth; px += 83)
+        for (int py = 10; py < kHeight; py += 61)
+        {
+            const float v[3] = {((px + 0.5f) / kWidth * 2 - 1) * t * aspect, (1 - (py + 0.5f) / kHeight * 2) * t, 1};
+            // v + 2 w (q x v) + 2 q x (q x v)
+            const float c[3] = {q[1] * v[2] - q[2] * v[1], q[2] * v[0] - q[0] * v[2], q[0] * v[1] - q[1] * v[0]};
+            const float cc[3] = {q[1] * c[2] - q[2] * c[1], q[2] * c[0] - q[0] * c[2], q[0] * c[1] - q[1] * c[0]};
+            float d[3];
+            for (int k = 0; k < 3; ++k)
+                d[k] = v[k] + 2 * q[3] * c[k] + 2 * cc[k];
+            int axis = 0;
+            for (int k = 1; k < 3; ++k)
+                if (std::fabs(d[k]) > std::fabs(d[axis]))
+                    axis = k;
+            bool nearSeam = false;
+            for (int k = 0; k < 3; ++k)
+                nearSeam |= k != axis && std::fabs(d[k]) > 0.98f * std::fabs(d[axis]);
+            if (nearSeam)
+                continue;
+            const float* colour = faces[2 * axis + (d[axis] < 0 ? 1 : 0)];
+            p.push_back({"sky at " + std::to_string(px) + "," + std::to_string(py), px, py, colour[0], colour[1], colour[2], 0.0f});
+        }
+    return p;
+}
+
 // The demo's main camera through its inverting filter: its background
 // (0.2, 0.4, 0.6) becomes 1 - c.
 std::vector<Probe> InvertedProbes() { return {{"inverted background", 20, 20, 255 - 51, 255 - 102, 255 - 153, 0.5f}}; }
@@ -288,6 +363,8 @@ const Picture kPictures[] = {
     {"PictureLinear", 5, [] { return ColorSpaceProbes(true); }},
     {"PictureLightmap", 5, LightmapProbes},
     {"PictureSkinned", 60, SkinnedProbes},
+    {"PictureHalo", 5, HaloProbes},
+    {"PictureSky", 5, SkyProbes},
     {"DemoSplash", 30, SplashProbes},
     {"DemoInverted", 60, InvertedProbes},
     // Bundles whose own tests check their probes (PlayerBinaryTests and
