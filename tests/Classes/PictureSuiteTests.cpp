@@ -347,6 +347,46 @@ std::vector<Probe> SkyProbes()
     return p;
 }
 
+// The layer-mask picture: the main camera shows the mask its script drew
+// with two replacement renders, white for the background and every object
+// off layer 8, black for the opaque quads on layer 8 where no nearer quad
+// off the layer hides them.  The transparent quad on layer 8 matches
+// neither replacement shader and leaves the mask white.  Pixels within 2 of
+// an edge are not probed.
+std::vector<Probe> LayerMaskProbes()
+{
+    struct Quad
+    {
+        float x, y, w, h, z;
+        bool masked, opaque;
+    };
+    const Quad quads[] = {{-2, 0.5f, 3, 2, 2, true, true},
+                          {-1, -0.5f, 2, 2, 0, false, true},
+                          {2, 0, 2, 3, 3, true, true},
+                          {2, 1, 1, 1, 1, false, true},
+                          {5, -2, 1.5f, 1.5f, 0, true, false}};
+    std::vector<Probe> p;
+    for (int px = 5; px < kWidth; px += 37)
+        for (int py = 5; py < kHeight; py += 29)
+        {
+            const float x = (float(px) + 0.5f - 667.0f) / 100.0f, y = (375.0f - (float(py) + 0.5f)) / 100.0f;
+            bool nearEdge = false;
+            const Quad* nearest = nullptr;
+            for (const Quad& q : quads)
+            {
+                const float dx = std::fabs(x - q.x) - q.w / 2, dy = std::fabs(y - q.y) - q.h / 2;
+                nearEdge |= (std::fabs(dx) < 0.02f && dy < 0.02f) || (std::fabs(dy) < 0.02f && dx < 0.02f);
+                if (dx < 0 && dy < 0 && q.opaque && (nearest == nullptr || q.z < nearest->z))
+                    nearest = &q;
+            }
+            if (nearEdge)
+                continue;
+            const float v = nearest != nullptr && nearest->masked ? 0.0f : 255.0f;
+            p.push_back({"mask at " + std::to_string(px) + "," + std::to_string(py), px, py, v, v, v, 0.0f});
+        }
+    return p;
+}
+
 // The demo's main camera through its inverting filter: its background
 // (0.2, 0.4, 0.6) becomes 1 - c.
 std::vector<Probe> InvertedProbes() { return {{"inverted background", 20, 20, 255 - 51, 255 - 102, 255 - 153, 0.5f}}; }
@@ -365,6 +405,7 @@ const Picture kPictures[] = {
     {"PictureSkinned", 60, SkinnedProbes},
     {"PictureHalo", 5, HaloProbes},
     {"PictureSky", 5, SkyProbes},
+    {"PictureLayerMask", 5, LayerMaskProbes},
     {"DemoSplash", 30, SplashProbes},
     {"DemoInverted", 60, InvertedProbes},
     // Bundles whose own tests check their probes (PlayerBinaryTests and
@@ -388,7 +429,7 @@ class PictureSuite : public ::testing::TestWithParam<Picture>
 void ExpectCleanRun(const Shot& shot, const std::string& what)
 {
     EXPECT_EQ(shot.status, 0) << what << "\n" << shot.log;
-    for (const char* bad : {"was not found", "could not be loaded", "Has No SubShaders", "ERROR", "Error:"})
+    for (const char* bad : {"was not found", "could not be loaded", "Has No SubShaders", "ERROR", "Error:", "Exception"})
         EXPECT_EQ(shot.log.find(bad), std::string::npos) << what << " logs \"" << bad << "\"\n" << shot.log;
 }
 
