@@ -387,6 +387,33 @@ std::vector<Probe> LayerMaskProbes()
     return p;
 }
 
+// The camera-stack picture: the first camera's quad (1.6, 0.4, 0.2) at
+// (-1, 0), 3 x 3, and background 0.1 reach the screen halved by its filter
+// through the stack's HDR texture; the second camera's quad (0.2, 0.6, 0.9)
+// at (1, 0), 3 x 3, drawn over after the filter, as it is.
+std::vector<Probe> StackProbes()
+{
+    const float bright[3] = {1.6f, 0.4f, 0.2f}, blue[3] = {0.2f, 0.6f, 0.9f}, background = 0.1f;
+    std::vector<Probe> p;
+    for (int px = 7; px < kWidth; px += 41)
+        for (int py = 7; py < kHeight; py += 31)
+        {
+            const float x = (float(px) + 0.5f - 667.0f) / 100.0f, y = (375.0f - (float(py) + 0.5f)) / 100.0f;
+            const auto inside = [&](float cx) { return std::fabs(x - cx) < 1.5f && std::fabs(y) < 1.5f; };
+            const auto onEdge = [&](float cx) {
+                return (std::fabs(std::fabs(x - cx) - 1.5f) < 0.02f && std::fabs(y) < 1.52f) ||
+                       (std::fabs(std::fabs(y) - 1.5f) < 0.02f && std::fabs(x - cx) < 1.52f);
+            };
+            if (onEdge(-1) || onEdge(1))
+                continue;
+            float c[3];
+            for (int k = 0; k < 3; ++k)
+                c[k] = inside(1) ? blue[k] : 0.5f * (inside(-1) ? bright[k] : background);
+            p.push_back({"stack at " + std::to_string(px) + "," + std::to_string(py), px, py, 255 * c[0], 255 * c[1], 255 * c[2], 1.0f});
+        }
+    return p;
+}
+
 // The demo's main camera through its inverting filter: its background
 // (0.2, 0.4, 0.6) becomes 1 - c.
 std::vector<Probe> InvertedProbes() { return {{"inverted background", 20, 20, 255 - 51, 255 - 102, 255 - 153, 0.5f}}; }
@@ -406,6 +433,7 @@ const Picture kPictures[] = {
     {"PictureHalo", 5, HaloProbes},
     {"PictureSky", 5, SkyProbes},
     {"PictureLayerMask", 5, LayerMaskProbes},
+    {"PictureStack", 5, StackProbes},
     {"DemoSplash", 30, SplashProbes},
     {"DemoInverted", 60, InvertedProbes},
     // Bundles whose own tests check their probes (PlayerBinaryTests and
