@@ -390,25 +390,35 @@ std::vector<Probe> LayerMaskProbes()
 // The camera-stack picture: the first camera's quad (1.6, 0.4, 0.2) at
 // (-1, 0), 3 x 3, and background 0.1 reach the screen halved by its filter
 // through the stack's HDR texture; the second camera's quad (0.2, 0.6, 0.9)
-// at (1, 0), 3 x 3, drawn over after the filter, as it is.
-std::vector<Probe> StackProbes()
+// at (1, 0), 3 x 3, drawn over after the filter, as it is.  Both cameras
+// draw the normalized rectangle given, in whole pixels, showing 7.5 units
+// over its height; outside it the backdrop camera's grey 0.3 stays.
+std::vector<Probe> StackProbes(float rx, float ry, float rw, float rh)
 {
-    const float bright[3] = {1.6f, 0.4f, 0.2f}, blue[3] = {0.2f, 0.6f, 0.9f}, background = 0.1f;
+    const float bright[3] = {1.6f, 0.4f, 0.2f}, blue[3] = {0.2f, 0.6f, 0.9f}, background = 0.1f, backdrop = 0.3f;
+    const int vx = int(std::floor(rx * kWidth + 0.5f)), vy = int(std::floor(ry * kHeight + 0.5f));
+    const int vw = int(std::floor((rx + rw) * kWidth + 0.5f)) - vx, vh = int(std::floor((ry + rh) * kHeight + 0.5f)) - vy;
+    const float scale = float(vh) / 7.5f, cx = float(vx) + float(vw) / 2, cy = float(kHeight - vy) - float(vh) / 2;
     std::vector<Probe> p;
     for (int px = 7; px < kWidth; px += 41)
         for (int py = 7; py < kHeight; py += 31)
         {
-            const float x = (float(px) + 0.5f - 667.0f) / 100.0f, y = (375.0f - (float(py) + 0.5f)) / 100.0f;
-            const auto inside = [&](float cx) { return std::fabs(x - cx) < 1.5f && std::fabs(y) < 1.5f; };
-            const auto onEdge = [&](float cx) {
-                return (std::fabs(std::fabs(x - cx) - 1.5f) < 0.02f && std::fabs(y) < 1.52f) ||
-                       (std::fabs(std::fabs(y) - 1.5f) < 0.02f && std::fabs(x - cx) < 1.52f);
+            // Rows count down from the top; the rectangle's y from the bottom.
+            const int row = kHeight - 1 - py;
+            if (std::abs(px - vx) < 3 || std::abs(px - (vx + vw)) < 3 || std::abs(row - vy) < 3 || std::abs(row - (vy + vh)) < 3)
+                continue;
+            const bool inView = px >= vx && px < vx + vw && row >= vy && row < vy + vh;
+            const float x = (float(px) + 0.5f - cx) / scale, y = (cy - (float(py) + 0.5f)) / scale;
+            const auto inside = [&](float qx) { return std::fabs(x - qx) < 1.5f && std::fabs(y) < 1.5f; };
+            const auto onEdge = [&](float qx) {
+                return (std::fabs(std::fabs(x - qx) - 1.5f) < 2 / scale && std::fabs(y) < 1.5f + 2 / scale) ||
+                       (std::fabs(std::fabs(y) - 1.5f) < 2 / scale && std::fabs(x - qx) < 1.5f + 2 / scale);
             };
-            if (onEdge(-1) || onEdge(1))
+            if (inView && (onEdge(-1) || onEdge(1)))
                 continue;
             float c[3];
             for (int k = 0; k < 3; ++k)
-                c[k] = inside(1) ? blue[k] : 0.5f * (inside(-1) ? bright[k] : background);
+                c[k] = !inView ? backdrop : inside(1) ? blue[k] : 0.5f * (inside(-1) ? bright[k] : background);
             p.push_back({"stack at " + std::to_string(px) + "," + std::to_string(py), px, py, 255 * c[0], 255 * c[1], 255 * c[2], 1.0f});
         }
     return p;
@@ -433,7 +443,8 @@ const Picture kPictures[] = {
     {"PictureHalo", 5, HaloProbes},
     {"PictureSky", 5, SkyProbes},
     {"PictureLayerMask", 5, LayerMaskProbes},
-    {"PictureStack", 5, StackProbes},
+    {"PictureStack", 5, [] { return StackProbes(0, 0, 1, 1); }},
+    {"PictureStackRect", 5, [] { return StackProbes(0.25f, 0.2f, 0.5f, 0.6f); }},
     {"DemoSplash", 30, SplashProbes},
     {"DemoInverted", 60, InvertedProbes},
     // Bundles whose own tests check their probes (PlayerBinaryTests and
