@@ -432,6 +432,7 @@ std::vector<Probe> NoProbes() { return {}; }
 
 const Picture kPictures[] = {
     {"PictureTextures", 5, TextureProbes},
+    {"PictureTexturesSceneShader", 5, TextureProbes},
     {"PicturePanes", 5, PaneProbes},
     {"PictureFogLinear", 5, [] { return FogProbes(1); }},
     {"PictureFogExp", 5, [] { return FogProbes(2); }},
