@@ -455,6 +455,63 @@ std::vector<Probe> ShadowProbes()
     return p;
 }
 
+// The reflection probe room: a camera at (0, 0, -4) with a 60 degree field
+// of view inside a box of side 10 centred on the origin whose six walls are
+// flat colours, and a mirror quad 2 x 2 at the origin facing it.  A view
+// ray that meets the mirror turns back (its z negated) and, box projected,
+// shows the wall where it leaves the box, as the realtime probe at
+// (0, 0, -2) saw it; any other ray shows the wall it meets.  Rays that
+// leave within 0.4 of a room edge, or meet the mirror near its rim, are not
+// probed.
+std::vector<Probe> ProbeRoomProbes()
+{
+    const float t = std::tan(3.14159265f / 6.0f), aspect = float(kWidth) / float(kHeight);
+    // +x, -x, +y, -y, +z, -z.
+    const float walls[6][3] = {{0.2f, 0.2f, 0.8f}, {0.8f, 0.8f, 0.2f}, {0.2f, 0.8f, 0.8f}, {0.8f, 0.2f, 0.8f}, {0.8f, 0.2f, 0.2f}, {0.2f, 0.8f, 0.2f}};
+    // Where a ray from p along d leaves the box: the wall's index, or -1
+    // near an edge.
+    const auto exitWall = [](const float p[3], const float d[3]) {
+        float best = 1e30f;
+        int axis = 0;
+        for (int k = 0; k < 3; ++k)
+            if (std::fabs(d[k]) > 1e-6f)
+            {
+                const float tk = ((d[k] > 0 ? 5.0f : -5.0f) - p[k]) / d[k];
+                if (tk < best)
+                    best = tk, axis = k;
+            }
+        for (int k = 0; k < 3; ++k)
+            if (k != axis && std::fabs(p[k] + best * d[k]) > 4.6f)
+                return -1;
+        return 2 * axis + (d[axis] < 0 ? 1 : 0);
+    };
+    std::vector<Probe> p;
+    for (int px = 11; px < kWidth; px += 47)
+        for (int py = 11; py < kHeight; py += 37)
+        {
+            float d[3] = {((px + 0.5f) / kWidth * 2 - 1) * t * aspect, (1 - (py + 0.5f) / kHeight * 2) * t, 1};
+            const float camera[3] = {0, 0, -4};
+            const float hit[3] = {camera[0] + 4 * d[0], camera[1] + 4 * d[1], 0};
+            const bool onMirror = std::fabs(hit[0]) < 1 && std::fabs(hit[1]) < 1;
+            if (std::fabs(std::fabs(hit[0]) - 1) < 0.03f || std::fabs(std::fabs(hit[1]) - 1) < 0.03f)
+                continue;
+            int wall = -1;
+            if (onMirror)
+            {
+                const float r[3] = {d[0], d[1], -d[2]};
+                wall = exitWall(hit, r);
+            }
+            else
+                wall = exitWall(camera, d);
+            if (wall < 0)
+                continue;
+            const float* c = walls[wall];
+            p.push_back({std::string(onMirror ? "mirror" : "wall") + " at " + std::to_string(px) + "," + std::to_string(py), px, py, 255 * c[0],
+                         255 * c[1], 255 * c[2], 2.0f});
+        }
+    return p;
+}
+
 // The demo's main camera through its inverting filter: its background
 // (0.2, 0.4, 0.6) becomes 1 - c.
 std::vector<Probe> InvertedProbes() { return {{"inverted background", 20, 20, 255 - 51, 255 - 102, 255 - 153, 0.5f}}; }
@@ -489,7 +546,7 @@ const Picture kPictures[] = {
     {"DemoText", 10, NoProbes},
     {"DemoBaked", 10, NoProbes},
     {"DemoTintedQuad", 10, NoProbes},
-    {"ProbeRoom", 10, NoProbes},
+    {"ProbeRoom", 10, ProbeRoomProbes},
 };
 
 void PrintTo(const Picture& picture, std::ostream* out) { *out << picture.bundle; }
