@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -43,6 +46,8 @@ struct Picture
     std::function<std::vector<Probe>()> probes;
     // A bundle whose frame must equal this one's at the same tick.
     const char* sameAs = nullptr;
+    // Checks of the whole frame beyond its probe points.
+    std::function<void(const zeruz_test::Png&)> check = nullptr;
 };
 
 std::string BinFolder()
@@ -512,6 +517,59 @@ std::vector<Probe> ProbeRoomProbes()
     return p;
 }
 
+// The text picture: "Hello" at 48 pixels, one glyph texel to a screen
+// pixel, white blended over the background by the glyphs' coverage.  The
+// ink it adds, (c - background) / (255 - background) summed over the
+// frame, is the coverage FreeType gives the same glyphs of the face the
+// built-in font embeds, unhinted as the font renders them (sampling moves
+// coverage between neighbouring pixels but keeps its sum); the ink spans
+// the glyphs' pen advances from the first glyph's left bearing to the last
+// glyph's right edge, centred.
+constexpr const char* kBuiltinFontFace = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+
+std::vector<Probe> TextProbes() { return {{"background", 20, 20, 25.5f, 25.5f, 51, 1.0f}}; }
+
+void CheckTextInk(const zeruz_test::Png& png)
+{
+    FT_Library library = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    FT_Face face = nullptr;
+    ASSERT_EQ(FT_New_Face(library, kBuiltinFontFace, 0, &face), 0) << kBuiltinFontFace;
+    ASSERT_EQ(FT_Set_Char_Size(face, 0, 48 * 64, 72, 72), 0);
+    double coverage = 0, pen = 0, left = 0, right = 0;
+    const std::string text = "Hello";
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        ASSERT_EQ(FT_Load_Char(face, FT_ULong(text[i]), FT_LOAD_NO_HINTING | FT_LOAD_RENDER), 0);
+        const FT_GlyphSlot g = face->glyph;
+        for (unsigned r = 0; r < g->bitmap.rows; ++r)
+            for (unsigned c = 0; c < g->bitmap.width; ++c)
+                coverage += g->bitmap.buffer[size_t(r) * size_t(std::abs(g->bitmap.pitch)) + c] / 255.0;
+        if (i == 0)
+            left = pen + g->bitmap_left;
+        right = pen + g->bitmap_left + g->bitmap.width;
+        pen += g->advance.x / 64.0;
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+
+    const uint8_t* bg = png.At(20, 20);
+    double ink = 0;
+    int first = png.width, last = -1;
+    for (int y = 0; y < png.height; ++y)
+        for (int x = 0; x < png.width; ++x)
+        {
+            const uint8_t* px = png.At(x, y);
+            ink += (double(px[0]) - bg[0]) / (255.0 - bg[0]);
+            if (std::abs(int(px[0]) - int(bg[0])) > 2)
+                first = std::min(first, x), last = std::max(last, x);
+        }
+    EXPECT_NEAR(ink, coverage, 0.005 * coverage) << "the text's ink against FreeType's coverage";
+    ASSERT_GE(last, first) << "no ink";
+    EXPECT_NEAR(double(last + 1 - first), right - left, 3.0) << "the ink's width against the glyphs' advances";
+    EXPECT_NEAR((first + last + 1) / 2.0, kWidth / 2.0, 3.0) << "the centred text's middle";
+}
+
 // The demo's main camera through its inverting filter: its background
 // (0.2, 0.4, 0.6) becomes 1 - c.
 std::vector<Probe> InvertedProbes() { return {{"inverted background", 20, 20, 255 - 51, 255 - 102, 255 - 153, 0.5f}}; }
@@ -532,6 +590,7 @@ const Picture kPictures[] = {
     {"PictureHalo", 5, HaloProbes},
     {"PictureSky", 5, SkyProbes},
     {"PictureShadows", 5, ShadowProbes},
+    {"PictureText", 5, TextProbes, nullptr, CheckTextInk},
     {"PictureLayerMask", 5, LayerMaskProbes},
     {"PictureStack", 5, [] { return StackProbes(0, 0, 1, 1); }},
     {"PictureStackRect", 5, [] { return StackProbes(0.25f, 0.2f, 0.5f, 0.6f); }},
@@ -589,6 +648,8 @@ TEST_P(PictureSuite, FrameMatchesTheSceneInBothDeviceModes)
     ASSERT_TRUE(png.read);
     ASSERT_EQ(png.width, kWidth);
     ASSERT_EQ(png.height, kHeight);
+    if (picture.check != nullptr)
+        picture.check(png);
     for (const Probe& probe : picture.probes())
     {
         ASSERT_TRUE(probe.x >= 0 && probe.x < png.width && probe.y >= 0 && probe.y < png.height) << probe.what;
