@@ -701,8 +701,8 @@ private:
         }
         if (Camera* camera = dynamic_cast<Camera*>(o))
         {
-            // clear FLAGS, background R G B A, rect X Y W H, depth D, near,
-            // far, fov, orthographic 0|1, size S.
+            // clear FLAGS, background R G B A, rect X Y W H, cullingmask
+            // BITS, depth D, near, far, fov, orthographic 0|1, size S.
             float f[4] = {};
             long long flags = 0;
             if (key == "enabled" && values.size() == 1 && (values[0] == "0" || values[0] == "1"))
@@ -713,6 +713,8 @@ private:
                 return camera->SetBackgroundColor(GfxColor(f[0], f[1], f[2], f[3])), true;
             if (key == "rect" && values.size() == 4 && ParseFloats(values, f, 4))
                 return camera->SetNormalizedViewportRect(CameraRectField{f[0], f[1], f[2], f[3]}), true;
+            if (key == "cullingmask" && values.size() == 1 && ParseInt(values[0], flags) && flags >= 0 && flags <= 0xFFFFFFFFll)
+                return camera->SetCullingMask(static_cast<uint32_t>(flags)), true;
             if (values.size() != 1 || !ParseFloats(values, f, 1))
                 return false;
             if (key == "depth")
