@@ -1,0 +1,140 @@
+#include "Modules/Video/Public/VideoManager.h"
+
+#include <algorithm>
+
+#include "Modules/Video/Public/VideoModuleHost.h"
+#include "Modules/Video/Public/VideoPlaybackFactory.h"
+#include "Modules/Video/Public/VideoPlayer.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Utilities/EngineCallbackRegistry.h"
+
+namespace
+{
+VideoManager* g_VideoManager = nullptr;
+bool g_VideoModuleLoaded = false;
+
+void UpdateVideoStep()
+{
+    if (g_VideoManager != nullptr)
+        g_VideoManager->Update();
+}
+
+void UpdateVideoTexturesStep()
+{
+    const VideoModuleHost& host = GetVideoModuleHost();
+    if (host.isFrameRendered != nullptr && !host.isFrameRendered())
+        return;
+    if (host.isDeviceValid != nullptr && !host.isDeviceValid())
+        return;
+    if (g_VideoManager != nullptr)
+        g_VideoManager->UpdateRenderTextures();
+}
+
+void WriteVideoSlots(bool live)
+{
+    const VideoModuleHost& host = GetVideoModuleHost();
+    if (host.preUpdateSlot != nullptr)
+        *host.preUpdateSlot = live ? &UpdateVideoStep : nullptr;
+    if (host.postLateUpdateSlot != nullptr)
+        *host.postLateUpdateSlot = live ? &UpdateVideoTexturesStep : nullptr;
+}
+}  // namespace
+
+VideoManager* GetVideoManagerPtr() { return g_VideoManager; }
+
+void VideoManager::AddVideoPlayer(VideoPlayer* player)
+{
+    if (player == nullptr || std::find(m_Players.begin(), m_Players.end(), player) != m_Players.end())
+    {
+        WarningString("VideoManager::AddVideoPlayer() : Invalid VideoPlayer");
+        return;
+    }
+    player->SetPlayCondition(VideoPlayer::kPlayConditionNotPaused, !m_Paused);
+    m_Players.push_back(player);
+}
+
+void VideoManager::RemoveVideoPlayer(VideoPlayer* player)
+{
+    auto it = std::find(m_Players.begin(), m_Players.end(), player);
+    if (it != m_Players.end())
+        m_Players.erase(it);
+}
+
+void VideoManager::SetPaused(bool paused)
+{
+    for (size_t i = 0; i < m_Players.size(); ++i)
+    {
+        if (paused)
+            m_Players[i]->PauseForApplication();
+        else
+            m_Players[i]->Play(VideoPlayer::kPlayConditionNotPaused);
+    }
+    m_Paused = paused;
+}
+
+void VideoManager::OnApplicationPause(int pauseState)
+{
+    if (g_VideoManager != nullptr)
+        g_VideoManager->SetPaused(pauseState != 0);
+}
+
+void VideoManager::Update()
+{
+    double now = 0.0;
+    const VideoModuleHost& host = GetVideoModuleHost();
+    if (host.realtimeSinceStartup != nullptr)
+        host.realtimeSinceStartup(now);
+    if (m_LastRealTime < 0.0)
+        m_LastRealTime = now;
+    const double delta = now - m_LastRealTime;
+    m_LastRealTime = now;
+    m_SharedClock.Advance(delta);
+    // A player that leaves the list during another's update shortens it.
+    for (size_t i = 0; i < m_Players.size(); ++i)
+        m_Players[i]->UpdatePlayback();
+    UpdateVideoPlaybacks();
+}
+
+// Frames reach a render-texture target only when the playback writes into
+// it directly; the fitted copy into other targets draws with the decode
+// shader's composite pass, which this build does not have yet.
+void VideoManager::UpdateRenderTextures() {}
+
+void InitializeVideoModule()
+{
+    if (g_VideoManager != nullptr)
+        return;
+    g_VideoManager = ZERUZ_NEW(VideoManager, kMemVideo);
+    SetVideoInterface(g_VideoManager);
+}
+
+void CleanupVideoModule()
+{
+    if (g_VideoManager == nullptr)
+        return;
+    SetVideoInterface(nullptr);
+    ZERUZ_DELETE(g_VideoManager, kMemVideo);
+    g_VideoManager = nullptr;
+    DestroyVideoPlaybackMgr();
+}
+
+void LoadVideoModule()
+{
+    if (g_VideoModuleLoaded)
+        return;
+    g_VideoModuleLoaded = true;
+    CallbackArray1<int>& pause = GetEngineCallbackRegistry().pauseStateChanged;
+    if (!pause.IsRegistered(&VideoManager::OnApplicationPause))
+        pause.Register(&VideoManager::OnApplicationPause);
+    WriteVideoSlots(true);
+}
+
+void UnloadVideoModule()
+{
+    if (!g_VideoModuleLoaded)
+        return;
+    g_VideoModuleLoaded = false;
+    GetEngineCallbackRegistry().pauseStateChanged.Unregister(&VideoManager::OnApplicationPause);
+    WriteVideoSlots(false);
+}
