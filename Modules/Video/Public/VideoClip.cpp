@@ -33,6 +33,6 @@ void RegisterVideoClipClass()
     static uint32_t s_RegisteredIn = 0;
     if (!BeginClassRegistration(s_RegisteredIn))
         return;
-    RegisterObjectClass(&VideoClip::s_TypeRecord, {"VideoClip", "", 329, TypeOf<NamedObject>(), false, true}, &ProduceObjectOfClass<VideoClip>,
+    RegisterObjectClass(&VideoClip::s_TypeRecord, {"VideoClip", "ZeruzEngine.Video", 329, TypeOf<NamedObject>(), false, true}, &ProduceObjectOfClass<VideoClip>,
         sizeof(VideoClip), "Video");
 }

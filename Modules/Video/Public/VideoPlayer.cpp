@@ -656,6 +656,6 @@ void RegisterVideoPlayerClass()
     static uint32_t s_RegisteredIn = 0;
     if (!BeginClassRegistration(s_RegisteredIn))
         return;
-    RegisterObjectClass(&VideoPlayer::s_TypeRecord, {"VideoPlayer", "", 328, TypeOf<Behaviour>(), false, true}, &ProduceObjectOfClass<VideoPlayer>,
+    RegisterObjectClass(&VideoPlayer::s_TypeRecord, {"VideoPlayer", "ZeruzEngine.Video", 328, TypeOf<Behaviour>(), false, true}, &ProduceObjectOfClass<VideoPlayer>,
         sizeof(VideoPlayer), "Video", &InitializeVideoModule, nullptr, &CleanupVideoModule);
 }

@@ -71,7 +71,8 @@ public:
     void CheckConsistency() override;
     void AddToManager() override;
     void RemoveFromManager() override;
-    // What AddComponent runs right after Reset, before AwakeFromLoad.
+    // AddComponent's hook right after Reset, before AwakeFromLoad.
+    void AfterReset() override { ResetOnAdd(); }
     void ResetOnAdd();
 
     void Play(int reason);
