@@ -94,3 +94,18 @@ bool VideoClipPlayable::Equals(const System::Object* other) const
            Equals(rt::Unbox<VideoClipPlayable>(const_cast<System::Object*>(other)));
 }
 }  // namespace ZeruzEngine::Experimental::Video
+
+ZERUZ_REGISTER(ZeruzEngine::Video::VideoRenderMode)
+ZERUZ_REGISTER(ZeruzEngine::Video::Video3DLayout)
+ZERUZ_REGISTER(ZeruzEngine::Video::VideoAspectRatio)
+ZERUZ_REGISTER(ZeruzEngine::Video::VideoTimeSource)
+ZERUZ_REGISTER(ZeruzEngine::Video::VideoTimeReference)
+ZERUZ_REGISTER(ZeruzEngine::Video::VideoSource)
+ZERUZ_REGISTER(ZeruzEngine::Video::VideoAudioOutputMode)
+ZERUZ_REGISTER(ZeruzEngine::Video::VideoPlayerEventHandler)
+ZERUZ_REGISTER(ZeruzEngine::Video::VideoPlayerErrorEventHandler)
+ZERUZ_REGISTER(ZeruzEngine::Video::VideoPlayerFrameReadyEventHandler)
+ZERUZ_REGISTER(ZeruzEngine::Video::VideoPlayerTimeEventHandler)
+ZERUZ_REGISTER(ZeruzEngine::Video::VideoClip)
+ZERUZ_REGISTER(ZeruzEngine::Video::VideoPlayer)
+ZERUZ_REGISTER(ZeruzEngine::Experimental::Video::VideoClipPlayable)

@@ -151,8 +151,10 @@ bool VideoPlayback::UpdateFrame(RenderTexture* target, int64_t* frameIndex)
     const int64_t f = index;
     if (!m_FrameDiscontinuity && IsPlaying())
     {
-        const int64_t wrap = f > m_LastFrameIndex ? 0 : static_cast<int64_t>(GetFrameCount());
-        const int64_t dropped = f + wrap - m_LastFrameIndex - 1;
+        // The same frame handed out again skipped nothing; an index below
+        // the last one went round the loop point.
+        const int64_t wrap = f >= m_LastFrameIndex ? 0 : static_cast<int64_t>(GetFrameCount());
+        const int64_t dropped = f == m_LastFrameIndex ? 0 : f + wrap - m_LastFrameIndex - 1;
         if (dropped != 0 && m_FrameDroppedCallback != nullptr)
             m_FrameDroppedCallback(m_FrameDroppedUserData, dropped);
     }

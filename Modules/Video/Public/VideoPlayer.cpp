@@ -339,6 +339,9 @@ void VideoPlayer::UpdatePlayback()
         {
             ReportError(status);
             Stop();
+            // The failed playback's pending play is dropped with it, so that
+            // the preparation completing below does not start a new one.
+            m_PlayPending = false;
         }
         if (preparedNow)
             OnPrepared();
