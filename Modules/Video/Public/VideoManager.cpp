@@ -43,18 +43,18 @@ void WriteVideoSlots(bool live)
 
 VideoManager* GetVideoManagerPtr() { return g_VideoManager; }
 
-void VideoManager::AddVideoPlayer(VideoPlayer* player)
+void VideoManager::AddVideoPlayer(VideoPlayerComponent* player)
 {
     if (player == nullptr || std::find(m_Players.begin(), m_Players.end(), player) != m_Players.end())
     {
         WarningString("VideoManager::AddVideoPlayer() : Invalid VideoPlayer");
         return;
     }
-    player->SetPlayCondition(VideoPlayer::kPlayConditionNotPaused, !m_Paused);
+    player->SetPlayCondition(VideoPlayerComponent::kPlayConditionNotPaused, !m_Paused);
     m_Players.push_back(player);
 }
 
-void VideoManager::RemoveVideoPlayer(VideoPlayer* player)
+void VideoManager::RemoveVideoPlayer(VideoPlayerComponent* player)
 {
     auto it = std::find(m_Players.begin(), m_Players.end(), player);
     if (it != m_Players.end())
@@ -68,7 +68,7 @@ void VideoManager::SetPaused(bool paused)
         if (paused)
             m_Players[i]->PauseForApplication();
         else
-            m_Players[i]->Play(VideoPlayer::kPlayConditionNotPaused);
+            m_Players[i]->Play(VideoPlayerComponent::kPlayConditionNotPaused);
     }
     m_Paused = paused;
 }

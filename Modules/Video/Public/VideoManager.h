@@ -8,7 +8,11 @@
 #include "Modules/Video/Public/VideoClock.h"
 #include "Runtime/Interfaces/IVideo.h"
 
+namespace Zeruz
+{
 class VideoPlayer;
+}
+using VideoPlayerComponent = Zeruz::VideoPlayer;
 
 class VideoManager : public IVideo
 {
@@ -17,19 +21,19 @@ public:
     ~VideoManager() override = default;
 
     void UpdateRenderTextures() override;
-    void AddVideoPlayer(VideoPlayer* player);
-    void RemoveVideoPlayer(VideoPlayer* player);
+    void AddVideoPlayer(VideoPlayerComponent* player);
+    void RemoveVideoPlayer(VideoPlayerComponent* player);
     void SetPaused(bool paused);
     bool IsPaused() const { return m_Paused; }
     // "PreUpdate/UpdateVideo".
     void Update();
     VideoReferenceClock& GetSharedClock() { return m_SharedClock; }
-    const std::vector<VideoPlayer*>& GetPlayers() const { return m_Players; }
+    const std::vector<VideoPlayerComponent*>& GetPlayers() const { return m_Players; }
 
     static void OnApplicationPause(int pauseState);
 
 private:
-    std::vector<VideoPlayer*> m_Players;
+    std::vector<VideoPlayerComponent*> m_Players;
     double m_LastRealTime = -1.0;
     VideoReferenceClock m_SharedClock;
     bool m_Paused = false;

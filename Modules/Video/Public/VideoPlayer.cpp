@@ -21,6 +21,8 @@
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Serialize/TransferImplementation.h"
 
+using Zeruz::VideoPlayer;
+
 RuntimeTypeRecord VideoPlayer::s_TypeRecord;
 
 namespace
@@ -89,7 +91,7 @@ void VideoPlayer::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_WaitForFirstFrame, "m_WaitForFirstFrame");
     transfer.Transfer(m_FrameReadyEventEnabled, "m_FrameReadyEventEnabled");
 }
-ZERUZ_IMPLEMENT_TRANSFER(VideoPlayer)
+ZERUZ_IMPLEMENT_TRANSFER(Zeruz::VideoPlayer)
 
 // --- life cycle.
 

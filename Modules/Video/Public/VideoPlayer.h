@@ -47,6 +47,10 @@ enum VideoEventKind : int32_t
     kVideoEventFrameReady,
 };
 
+// In the engine's namespace: the shell's own movie player holds the global
+// name.
+namespace Zeruz
+{
 class VideoPlayer : public Behaviour
 {
     ZERUZ_OBJECT_TYPE(VideoPlayer)
@@ -167,5 +171,6 @@ private:
     std::vector<PendingEvent> m_PendingEvents;
     bool m_PlayConditions[3] = {true, true, false};
 };
+}  // namespace Zeruz
 
 void RegisterVideoPlayerClass();

@@ -5,6 +5,8 @@
 #include "Runtime/Export/BindingFrame.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 
+using Zeruz::VideoPlayer;
+
 namespace
 {
 void VideoPlayer_Play(ScriptingObjectPtr self)

@@ -48,6 +48,7 @@
 namespace ZE = ZeruzEngine;
 namespace ZV = ZeruzEngine::Video;
 using rt::Ref;
+using Zeruz::VideoPlayer;
 
 namespace
 {
