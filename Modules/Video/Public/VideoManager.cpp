@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Modules/Video/Public/VideoDecode.h"
 #include "Modules/Video/Public/VideoModuleHost.h"
 #include "Modules/Video/Public/VideoPlaybackFactory.h"
 #include "Modules/Video/Public/VideoPlayer.h"
@@ -107,6 +108,10 @@ void InitializeVideoModule()
         return;
     g_VideoManager = ZERUZ_NEW(VideoManager, kMemVideo);
     SetVideoInterface(g_VideoManager);
+    // The decode material goes with the engine's objects.
+    CallbackArray& cleanup = GetEngineCallbackRegistry().beforeObjectsDestroyed;
+    if (!cleanup.IsRegistered(&ReleaseVideoDecodeResources))
+        cleanup.Register(&ReleaseVideoDecodeResources);
 }
 
 void CleanupVideoModule()
@@ -128,6 +133,7 @@ void LoadVideoModule()
     if (!pause.IsRegistered(&VideoManager::OnApplicationPause))
         pause.Register(&VideoManager::OnApplicationPause);
     WriteVideoSlots(true);
+    RegisterVideoDecodeDeviceHook();
 }
 
 void UnloadVideoModule()
@@ -135,6 +141,7 @@ void UnloadVideoModule()
     if (!g_VideoModuleLoaded)
         return;
     g_VideoModuleLoaded = false;
+    UnregisterVideoDecodeDeviceHook();
     GetEngineCallbackRegistry().pauseStateChanged.Unregister(&VideoManager::OnApplicationPause);
     WriteVideoSlots(false);
 }

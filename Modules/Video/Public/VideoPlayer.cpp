@@ -7,6 +7,7 @@
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Video/Public/VideoClip.h"
+#include "Modules/Video/Public/VideoDecode.h"
 #include "Modules/Video/Public/VideoManager.h"
 #include "Modules/Video/Public/VideoPlayback.h"
 #include "Modules/Video/Public/VideoPlaybackFactory.h"
@@ -113,7 +114,10 @@ void VideoPlayer::AddToManager()
     if (VideoManager* manager = GetVideoManagerPtr())
         manager->AddVideoPlayer(this);
     if (GetEnabled() && GetGameObjectPtr() != nullptr && GetGameObject().IsActive())
+    {
+        InitVideoDecodePasses();
         PrepareOnEnable(false);
+    }
     AwakeFromLoad(3);
 }
 
