@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <vector>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/ImmediateModeState.h"
@@ -11,6 +12,7 @@
 #include "Runtime/Shaders/GfxDeviceStats.h"
 #include "Runtime/Shaders/GpuPrograms/PassPrograms.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ParsedShader.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Shaders/Shader.h"
@@ -55,6 +57,28 @@ const PropertyNames& Names()
     return s_Names;
 }
 
+// The pass names of the shader's first subshader: from its runtime form,
+// which the player keeps, else from its stored form.
+std::vector<core::string> FirstSubShaderPassNames(const Shader& shader)
+{
+    std::vector<core::string> names;
+    if (const ParsedShader* runtime = shader.GetShaderFormShader())
+    {
+        if (!runtime->subShaders.empty() && runtime->subShaders[0] != nullptr)
+            for (const ParsedPass* pass : runtime->subShaders[0]->passes)
+                names.push_back(pass != nullptr ? pass->name : core::string());
+    }
+    else if (const SerializedShader* form = shader.GetParsedForm())
+    {
+        if (!form->m_SubShaders.empty())
+            for (const SerializedPass& pass : form->m_SubShaders[0].m_Passes)
+                names.push_back(pass.m_Name);
+    }
+    return names;
+}
+
+bool HasParsedForm(const Shader& shader) { return shader.GetShaderFormShader() != nullptr || shader.GetParsedForm() != nullptr; }
+
 bool MaterialAlive(const Material* m) { return m != nullptr && Object::IDToPointer(m->GetInstanceID()) == m; }
 
 // The holder's material: made once per build for the shader, hidden and
@@ -69,9 +93,7 @@ Material* GetHolderMaterial()
     g_Holder->shader = shader != nullptr ? shader->GetInstanceID() : 0;
     if (shader != nullptr)
     {
-        const SerializedShader* form = shader->GetParsedForm();
-        const size_t passes = form != nullptr && !form->m_SubShaders.empty() ? form->m_SubShaders[0].m_Passes.size() : 0;
-        if (passes >= static_cast<size_t>(g_Holder->requiredPassCount))
+        if (FirstSubShaderPassNames(*shader).size() >= static_cast<size_t>(g_Holder->requiredPassCount))
             g_Holder->material = Material::CreateMaterial(shader, 61);
         else
             ErrorStringMsg("This custom render path shader needs to have at least %i passes.", g_Holder->requiredPassCount);
@@ -81,7 +103,7 @@ Material* GetHolderMaterial()
         ErrorStringMsg("Could not find material %s", kVideoDecodeShaderName);
     else if (material->GetShader() == nullptr)
         ErrorStringMsg("Material %s contains no shader.", kVideoDecodeShaderName);
-    else if (material->GetShader()->GetParsedForm() == nullptr)
+    else if (!HasParsedForm(*material->GetShader()))
         ErrorStringMsg("Shader %s in material %s contains no internal shader.", material->GetShader()->GetName(), kVideoDecodeShaderName);
     return material;
 }
@@ -100,12 +122,11 @@ bool SameNameIgnoringCase(const core::string& a, const char* b)
 VideoDecodePass FindVideoDecodePass(Material* material, const char* name)
 {
     Shader* shader = material != nullptr ? material->GetShader() : nullptr;
-    const SerializedShader* form = shader != nullptr ? shader->GetParsedForm() : nullptr;
-    if (form != nullptr && !form->m_SubShaders.empty())
+    if (shader != nullptr)
     {
-        const std::vector<SerializedPass>& passes = form->m_SubShaders[0].m_Passes;
+        const std::vector<core::string> passes = FirstSubShaderPassNames(*shader);
         for (size_t i = 0; i < passes.size(); ++i)
-            if (SameNameIgnoringCase(passes[i].m_Name, name))
+            if (SameNameIgnoringCase(passes[i], name))
                 return VideoDecodePass{static_cast<int32_t>(i), material};
     }
     ErrorStringMsg("Could not find video decode shader pass %s in shader %s", name, shader != nullptr ? shader->GetName() : "<not found>");
@@ -261,12 +282,13 @@ void ReleaseVideoDecodeResources()
     g_Built = false;
 }
 
+// The hook runs once the device is up and the player's shaders are listed.
 void RegisterVideoDecodeDeviceHook()
 {
     if (g_DeviceHookRegistered)
         return;
     g_DeviceHookRegistered = true;
-    GetEngineCallbackRegistry().graphicsInitialized.Register(&OnGraphicsDeviceReady);
+    GetEngineCallbackRegistry().playerGraphicsInitialized.Register(&OnGraphicsDeviceReady);
 }
 
 void UnregisterVideoDecodeDeviceHook()
@@ -274,5 +296,5 @@ void UnregisterVideoDecodeDeviceHook()
     if (!g_DeviceHookRegistered)
         return;
     g_DeviceHookRegistered = false;
-    GetEngineCallbackRegistry().graphicsInitialized.Unregister(&OnGraphicsDeviceReady);
+    GetEngineCallbackRegistry().playerGraphicsInitialized.Unregister(&OnGraphicsDeviceReady);
 }

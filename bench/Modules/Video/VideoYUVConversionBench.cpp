@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@ extern "C" {
 }
 
 #include "Modules/Video/Public/VideoYUVConversion.h"
+#include "bench/support/BenchRateReporter.h"
 #include "Runtime/Graphics/Image.h"
 
 namespace
@@ -98,35 +98,23 @@ BENCHMARK(BM_ConvertYUV420ToRGBA);
 BENCHMARK(BM_ConvertYUV420ToRGBAScalar);
 BENCHMARK(BM_SwscaleYUV420PToRGBA);
 
-class TimeReporter final : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            if (r.iterations > 0)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
 }  // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    TimeReporter reporter;
+    BenchRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto& t = reporter.times;
-    auto at = [&](const char* name) {
-        auto it = t.find(name);
-        return it != t.end() ? it->second : 0.0;
+    // Frames per second each; a time ratio is the inverse rate ratio.
+    auto rate = [&](const char* name) {
+        auto it = reporter.rates.find(name);
+        return it != reporter.rates.end() ? it->second : 0.0;
     };
-    const double vector = at("BM_ConvertYUV420ToRGBA"), scalar = at("BM_ConvertYUV420ToRGBAScalar"), swscale = at("BM_SwscaleYUV420PToRGBA");
+    const double vector = rate("BM_ConvertYUV420ToRGBA"), scalar = rate("BM_ConvertYUV420ToRGBAScalar"), swscale = rate("BM_SwscaleYUV420PToRGBA");
     if (vector > 0 && scalar > 0)
-        std::printf("ConvertYUV420ToRGBA vs its scalar twin: %.2f times faster (target at least 3)\n", scalar / vector);
+        std::printf("ConvertYUV420ToRGBA vs its scalar twin: %.2f times faster (target at least 3)\n", vector / scalar);
     if (vector > 0 && swscale > 0)
-        std::printf("ConvertYUV420ToRGBA / libswscale YUV420P to RGBA: time ratio %.3f (target at most 2)\n", vector / swscale);
+        std::printf("ConvertYUV420ToRGBA / libswscale YUV420P to RGBA: time ratio %.3f (target at most 2)\n", swscale / vector);
     benchmark::Shutdown();
     return 0;
 }

@@ -188,14 +188,14 @@ TEST(VideoDecode, PassesFoundByNameAndEmptyEntries)
         EXPECT_FALSE(BlitVideoDecodePass(i, nullptr, nullptr, scale, offset)) << i;
     }
     // The device hook keeps entries 7 and 8 empty.
-    GetEngineCallbackRegistry().graphicsInitialized.Invoke();
+    GetEngineCallbackRegistry().playerGraphicsInitialized.Invoke();
     EXPECT_EQ(GetVideoDecodePass(0).material, material);
     RegisterVideoDecodeDeviceHook();
     RegisterVideoDecodeDeviceHook();
-    EXPECT_EQ(GetEngineCallbackRegistry().graphicsInitialized.GetNumRegistered(), 1u);
+    EXPECT_EQ(GetEngineCallbackRegistry().playerGraphicsInitialized.GetNumRegistered(), 1u);
     UnregisterVideoDecodeDeviceHook();
     UnregisterVideoDecodeDeviceHook();
-    EXPECT_EQ(GetEngineCallbackRegistry().graphicsInitialized.GetNumRegistered(), 0u);
+    EXPECT_EQ(GetEngineCallbackRegistry().playerGraphicsInitialized.GetNumRegistered(), 0u);
 
     // The blits set their material's parameters and draw through the pass
     // (on the null device the texture bindings are not kept to read back).
