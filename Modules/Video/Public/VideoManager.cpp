@@ -97,10 +97,11 @@ void VideoManager::Update()
     UpdateVideoPlaybacks();
 }
 
-// Frames reach a render-texture target only when the playback writes into
-// it directly; the fitted copy into other targets draws with the decode
-// shader's composite pass, which this build does not have yet.
-void VideoManager::UpdateRenderTextures() {}
+void VideoManager::UpdateRenderTextures()
+{
+    for (size_t i = 0; i < m_Players.size(); ++i)
+        m_Players[i]->UpdateRenderTextureTarget();
+}
 
 void InitializeVideoModule()
 {

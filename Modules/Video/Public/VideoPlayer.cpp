@@ -168,6 +168,7 @@ void VideoPlayer::ResetOnAdd()
     m_TargetCamera = PPtr<Camera>();
     m_TargetTexture = PPtr<RenderTexture>();
     m_TargetMaterialRenderer = PPtr<Renderer>();
+    ApplyMaterialOverride(kVideoRenderAPIOnly);
     m_TargetMaterialProperty.Init("_MainTex");
     m_Looping = false;
     m_FrameReadyEventEnabled = false;
@@ -300,6 +301,7 @@ void VideoPlayer::Prepare()
     m_IsPrepared = false;
     m_FirstFrameFetched = false;
     m_PlayPending = false;
+    ConfigureCameraHook(m_RenderMode);
 }
 
 void VideoPlayer::Stop()
@@ -316,6 +318,8 @@ void VideoPlayer::Stop()
         ReleaseVideoPlayback(playback);
     }
     m_PendingSeek = -1.0;
+    ConfigureCameraHook(kVideoRenderNone);
+    ApplyMaterialOverride(kVideoRenderNone);
     ReleaseTargetTexture();
 }
 
@@ -359,7 +363,10 @@ void VideoPlayer::UpdatePlayback()
             if (m_Playback->UpdateFrame(GetFrameTexture(), &index))
             {
                 if (!m_FirstFrameFetched)
+                {
+                    ApplyMaterialOverride(m_RenderMode);
                     m_FirstFrameFetched = true;
+                }
                 if (index != before && m_FrameReadyEventEnabled)
                 {
                     PendingEvent event{kVideoEventFrameReady, std::string(), index, 0.0};
@@ -385,6 +392,8 @@ void VideoPlayer::OnPrepared()
 
 void VideoPlayer::ApplySettings()
 {
+    ConfigureCameraHook(m_RenderMode);
+    ApplyMaterialOverride(m_RenderMode);
     if (m_Playback == nullptr)
         return;
     m_Playback->SetPlaybackSpeed(m_PlaybackSpeed);
@@ -421,6 +430,7 @@ void VideoPlayer::OnLoopPointReached()
 void VideoPlayer::PrepareOnEnable(bool stopFirst)
 {
     SetupTargetTexture();
+    ApplyMaterialOverride(m_RenderMode);
     if (stopFirst)
         Stop();
     if (IsWorldPlaying() && m_PlayOnAwake && HasSource() && IsEnabledAndActive())

@@ -34,6 +34,25 @@ enum VideoAudioOutputMode : int32_t { kVideoAudioNone = 0, kVideoAudioSource = 1
 enum VideoTimeReference : int32_t { kVideoTimeFreeRun = 0, kVideoTimeInternal = 1, kVideoTimeExternal = 2 };
 enum VideoSource : int32_t { kVideoSourceClip = 0, kVideoSourceUrl = 1 };
 
+// Where a frame lands in its target, in units of the target.
+struct VideoFrameRect
+{
+    float x, y, width, height;
+};
+// The placement of a vw x vh frame in a W x H target for an aspect-ratio
+// mode (0 to 5), with s the eye shift of the camera's projection.
+VideoFrameRect ComputeVideoFrameRect(int aspectRatio, float targetWidth, float targetHeight, float videoWidth, float videoHeight, float eyeShift);
+
+// The cell of one cube face in a frame of aspect r (width / height): the
+// grid, the face's column and row, and whether it is drawn turned by 180
+// degrees.
+struct VideoCubeCell
+{
+    int columns, rows, column, row;
+    bool turned;
+};
+VideoCubeCell GetVideoCubeCell(float aspect, int face);
+
 // The events, in the order of the managed invokers' table.
 enum VideoEventKind : int32_t
 {
@@ -106,6 +125,17 @@ public:
     RenderTexture* GetCurrentTexture() const;
     RenderTexture* GetFrameTexture() const;
     bool UsesTargetTextureDirectly() const { return m_UsesTargetTextureDirectly; }
+    // The drawing side: camera planes, render-texture targets (cube faces
+    // included) and the material-property override.
+    void ConfigureCameraHook(int mode);
+    static void OnCameraRender(Camera& camera, void* player);
+    void DrawVideo(float targetWidth, float targetHeight);
+    void UpdateRenderTextureTarget();
+    void ApplyMaterialOverride(int mode);
+    int32_t GetHookedCamera() const { return m_HookedCamera; }
+    int32_t GetHookedStage() const { return m_HookedStage; }
+    int32_t GetOverrideRenderer() const { return m_OverrideRenderer; }
+    bool IsFirstFrameFetched() const { return m_FirstFrameFetched; }
 
     VideoPlayback* GetPlayback() const { return m_Playback; }
     VideoClip* GetClip() const;
@@ -167,6 +197,10 @@ private:
     bool m_FirstFrameFetched = false;
     bool m_PlayPending = false;
     bool m_Preparing = false;
+    int32_t m_HookedCamera = 0;
+    int32_t m_HookedStage = 3;
+    int32_t m_OverrideRenderer = 0;
+    int32_t m_OverrideProperty = -1;
     VideoReferenceClock m_ExternalClock;
     std::vector<PendingEvent> m_PendingEvents;
     bool m_PlayConditions[3] = {true, true, false};
