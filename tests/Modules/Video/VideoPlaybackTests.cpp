@@ -11,6 +11,7 @@
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Video/Public/MediaAttributes.h"
 #include "Modules/Video/Public/VideoPlaybackFactory.h"
+#include "Modules/Video/Public/VideoPlayer.h"
 #include "Modules/Video/Public/VideoYUVConversion.h"
 #include "Runtime/Graphics/Image.h"
 #include "tests/Modules/Audio/AudioTestSupport.h"
@@ -373,5 +374,52 @@ TEST(VideoYUVConversion, VectorKernelMatchesScalarTwinAndAlphaSources)
             }
         // Row padding is never written.
         EXPECT_EQ(vec[c.width * 4], 0);
+    }
+}
+
+TEST(VideoPlayerRendering, FramePlacementByAspectMode)
+{
+    // A 640 x 360 frame on an 800 x 600 target, no eye shift: the rectangles
+    // worked out from each mode's rule.
+    struct Case { int mode; float vw; VideoFrameRect r; } cases[] = {
+        {0, 640, {0.1f, 0.2f, 0.8f, 0.6f}},                                        // own size, centred
+        {1, 640, {(400.0f - 1600.0f / 3.0f) / 800.0f, 0.0f, 4.0f / 3.0f, 1.0f}},   // full height: 1066.67 wide
+        {2, 640, {0.0f, 0.125f, 1.0f, 0.75f}},                                     // full width: 450 high
+        {3, 640, {0.0f, 0.125f, 1.0f, 0.75f}},                                     // 16:9 is wider than 4:3: as 2
+        {4, 640, {(400.0f - 1600.0f / 3.0f) / 800.0f, 0.0f, 4.0f / 3.0f, 1.0f}},   // cropped: as 1
+        {5, 640, {0.0f, 0.0f, 1.0f, 1.0f}},                                        // stretched
+        {2, 1280, {0.0f, 0.3125f, 1.0f, 0.375f}},                                  // pixel aspect 2:1 widens the frame
+        {3, 300, {(400.0f - 250.0f) / 800.0f, 0.0f, 500.0f / 800.0f, 1.0f}},       // narrower than the target: as 1
+    };
+    for (const Case& c : cases)
+    {
+        const VideoFrameRect r = ComputeVideoFrameRect(c.mode, 800, 600, c.vw, 360, 0.0f);
+        EXPECT_NEAR(r.x, c.r.x, 1e-5) << c.mode << " " << c.vw;
+        EXPECT_NEAR(r.y, c.r.y, 1e-5) << c.mode << " " << c.vw;
+        EXPECT_NEAR(r.width, c.r.width, 1e-5) << c.mode << " " << c.vw;
+        EXPECT_NEAR(r.height, c.r.height, 1e-5) << c.mode << " " << c.vw;
+    }
+    // An eye shift of 0.1 widens the full-width modes by 1.1 and moves the
+    // centred ones by half the shift.
+    const VideoFrameRect shifted = ComputeVideoFrameRect(5, 800, 600, 640, 360, -0.1f);
+    EXPECT_NEAR(shifted.x, -0.1f, 1e-6);
+    EXPECT_NEAR(shifted.width, 1.1f, 1e-6);
+    EXPECT_NEAR(ComputeVideoFrameRect(0, 800, 600, 640, 360, 0.1f).x, 0.15f, 1e-6);
+}
+
+TEST(VideoPlayerRendering, CubeLayoutsByAspect)
+{
+    struct Case { float r; int face; VideoCubeCell cell; } cases[] = {
+        {4.0f / 3.0f, 0, {4, 3, 2, 1, false}}, {4.0f / 3.0f, 3, {4, 3, 1, 0, false}}, {4.0f / 3.0f, 5, {4, 3, 3, 1, false}},
+        {6.0f, 2, {6, 1, 2, 0, false}}, {3.6666667f, 5, {6, 1, 5, 0, false}},
+        {0.75f, 0, {3, 4, 2, 2, false}}, {0.75f, 2, {3, 4, 1, 3, false}}, {0.75f, 5, {3, 4, 1, 0, true}},
+        {1.0f / 6.0f, 0, {1, 6, 0, 5, false}}, {0.45833331f, 5, {1, 6, 0, 0, false}}, {1.0f, 4, {4, 3, 1, 1, false}},
+    };
+    for (const Case& c : cases)
+    {
+        const VideoCubeCell cell = GetVideoCubeCell(c.r, c.face);
+        EXPECT_EQ((std::vector<int>{cell.columns, cell.rows, cell.column, cell.row, cell.turned}),
+                  (std::vector<int>{c.cell.columns, c.cell.rows, c.cell.column, c.cell.row, c.cell.turned}))
+            << c.r << " face " << c.face;
     }
 }

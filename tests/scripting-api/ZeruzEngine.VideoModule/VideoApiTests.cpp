@@ -18,6 +18,7 @@
 #include "Modules/Video/Public/VideoPlayer.h"
 #include "Modules/Video/VideoScriptingClasses.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/File/FileSystem.h"
@@ -83,6 +84,7 @@ public:
         RegisterAudioClasses();
         RegisterTexture2DClass();
         RegisterRenderTextureClass();
+        RegisterCameraClass();
         RegisterVideoClipClass();
         RegisterVideoPlayerClass();
         RegisterMonoManagerClass();
@@ -638,4 +640,65 @@ TEST(VideoSerialization, WriteReadWriteIsIdenticalForClipsAndPlayers)
     DestroySingleObject(empty);
     DestroySingleObject(copy);
     DestroySingleObject(clip);
+}
+
+TEST(VideoPlayerRendering, RenderTextureTargetsDirectOrPooled)
+{
+    for (int width : {64, 128})
+    {
+        PlayerRig rig(false);
+        RenderTexture* target = RenderTexture::CreateFromCode(kMemBaseObject);
+        target->SetWidth(width);
+        target->SetHeight(32);
+        rig.player->m_RenderMode = kVideoRenderRenderTexture;
+        rig.player->m_TargetTexture.m_InstanceID = target->GetInstanceID();
+        rig.playback->ready = true; // a 64 x 32 video
+        rig.player->Play(VideoPlayer::kPlayConditionScript);
+        rig.Update();
+        rig.Update();
+        ASSERT_FALSE(rig.playback->fetchTargets.empty());
+        RenderTexture* frame = rig.playback->fetchTargets.back();
+        if (width == 64)
+        {
+            // The video's own size: the playback writes into the target.
+            EXPECT_TRUE(rig.player->UsesTargetTextureDirectly());
+            EXPECT_EQ(frame, target);
+        }
+        else
+        {
+            // Another size: a pooled texture of the video's size, copied.
+            EXPECT_FALSE(rig.player->UsesTargetTextureDirectly());
+            ASSERT_NE(frame, nullptr);
+            EXPECT_NE(frame, target);
+            EXPECT_EQ(frame->GetWidth(), 64);
+            EXPECT_EQ(frame->GetHeight(), 32);
+        }
+        DestroyObject(rig.go);
+        rig.go = nullptr;
+        rig.player = nullptr;
+        DestroySingleObject(target);
+    }
+}
+
+TEST(VideoPlayerRendering, CameraStagesFollowModeAlphaAndFormat)
+{
+    struct Case { int mode; float alpha; int format; int stage; } cases[] = {
+        {kVideoRenderCameraFarPlane, 1.0f, 0, 0}, {kVideoRenderCameraNearPlane, 1.0f, 0, 1}, {kVideoRenderCameraNearPlane, 0.5f, 0, 2},
+        {kVideoRenderCameraNearPlane, 1.0f, 1, 2}, {kVideoRenderRenderTexture, 1.0f, 0, 3}};
+    for (const Case& c : cases)
+    {
+        PlayerRig rig(false);
+        GameObject* cameraObject = CreateGameObjectWithComponents("Camera", {"Transform", "Camera"});
+        Camera* camera = cameraObject->QueryComponent<Camera>();
+        rig.player->m_RenderMode = c.mode;
+        rig.player->m_TargetCamera.m_InstanceID = camera->GetInstanceID();
+        rig.player->m_TargetCameraAlpha = c.alpha;
+        rig.playback->pixelFormat = c.format;
+        rig.player->Play(VideoPlayer::kPlayConditionScript);
+        EXPECT_EQ(rig.player->GetHookedStage(), c.stage) << c.mode << " " << c.alpha << " " << c.format;
+        EXPECT_EQ(rig.player->GetHookedCamera(), c.stage == 3 ? 0 : camera->GetInstanceID());
+        rig.player->Stop();
+        EXPECT_EQ(rig.player->GetHookedStage(), 3);
+        DestroyObject(cameraObject);
+    }
 }
