@@ -1,0 +1,140 @@
+// The decode shader's planar pass on the GLES device over Mesa's software
+// rasteriser, against the CPU conversion of the same planes: every channel
+// within 1.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Modules/Video/Public/VideoDecode.h"
+#include "Modules/Video/Public/VideoYUVConversion.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Misc/StaticInitializer.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderRuntime.h"
+#include "tests/Runtime/GfxDevice/opengles/MesaGfxDevice.h"
+#include "tools/shaderpacker/ShaderPacker.h"
+
+// The material class registers beside the shader (its header is kept out:
+// it defines the texture dimensions the texture headers define).
+void RegisterMaterialClass();
+void InstallMaterialTextureQuery();
+
+namespace
+{
+constexpr int kWidth = 16, kHeight = 8;
+
+class DecodeGlesEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        ExecuteStaticInitializers();
+        RegisterCoreModuleTypes();
+        // The shader with its runtime side, which builds the passes the
+        // device runs.
+        RegisterShaderRuntime();
+        RegisterScriptMapperClass();
+        RegisterMaterialClass();
+        RegisterTexture2DClass();
+        RegisterRenderTextureClass();
+        // Materials bind their textures by the textures' instance ids.
+        InstallMaterialTextureQuery();
+        InitializeObjectModel();
+        InitializeObjectModelGraphics();
+    }
+    void TearDown() override { ShutdownObjectModel(); }
+};
+[[maybe_unused]] testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new DecodeGlesEnvironment);
+
+// One plane's bytes, written into a texture's level 0 by its fill function.
+const std::vector<uint8_t>* g_FillPlane = nullptr;
+void FillPlaneTexel(Texture2D*, uint8_t* pixel, int x, int y, int width, int)
+{
+    *pixel = (*g_FillPlane)[static_cast<size_t>(y) * width + x];
+}
+
+Texture2D* PlaneTexture(const std::vector<uint8_t>& bytes, int width, int height)
+{
+    g_FillPlane = &bytes;
+    Texture2D* t = CreateBuiltinTexture2D(nullptr, width, height, kTexFormatAlpha8, &FillPlaneTexel, 0, false);
+    g_FillPlane = nullptr;
+    // Chroma is taken sample for sample, as the CPU conversion takes it.
+    t->SetFilterMode(0);
+    return t;
+}
+}  // namespace
+
+TEST(VideoDecodeGles, PlanarPassMatchesTheCpuConversion)
+{
+    MesaGfxDevice gles;
+    ASSERT_NO_FATAL_FAILURE(gles.Create());
+    std::vector<Object*> owned;
+    {
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(PackShaderFile(std::string(std::getenv("ZERUZ_SOURCE_DIR")) + "/data/shaders/VideoDecode.shader", bytes, error)) << error;
+        SetRealGfxDeviceRendererQuery(&MesaGfxDevice::Renderer);
+        Shader* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+        ReadObjectFromVector(*shader, bytes);
+        SetRealGfxDeviceRendererQuery(nullptr);
+        shader->AwakeFromLoadThreaded();
+        shader->AwakeFromLoad(0);
+        owned.push_back(shader);
+        ScriptMapper* mapper = static_cast<ScriptMapper*>(Object::Produce(TypeOf<ScriptMapper>(), TypeOf<ScriptMapper>(), 0, kMemBaseObject, kCreateObjectDefault));
+        mapper->AddShader(shader, core::string("Hidden/VideoDecode"));
+        SetManagerPtrInContext(kScriptMapper, mapper);
+        owned.push_back(mapper);
+    }
+    ReleaseVideoDecodeResources();
+    ASSERT_TRUE(IsVideoDecodeAvailable());
+
+    // Planes of every level, the colours of the Part's table among them.
+    std::mt19937 random(42);
+    std::vector<uint8_t> y(kWidth * kHeight), u(kWidth * kHeight / 4), v(kWidth * kHeight / 4);
+    for (auto* plane : {&y, &u, &v})
+        for (uint8_t& b : *plane)
+            b = static_cast<uint8_t>(random());
+    y[0] = 16, u[0] = 128, v[0] = 128;
+    y[2] = 235, u[1] = 128, v[1] = 128;
+    y[4] = 81, u[2] = 90, v[2] = 240;
+    Texture2D* planeY = PlaneTexture(y, kWidth, kHeight);
+    Texture2D* planeU = PlaneTexture(u, kWidth / 2, kHeight / 2);
+    Texture2D* planeV = PlaneTexture(v, kWidth / 2, kHeight / 2);
+    RenderTexture* target = RenderTexture::CreateFromCode(kMemBaseObject);
+    target->SetWidth(kWidth);
+    target->SetHeight(kHeight);
+    ASSERT_TRUE(target->Create());
+    ASSERT_TRUE(BlitVideoDecodePlanes3(0, planeY, planeU, planeV, target));
+    const std::vector<uint8_t> gpu = gles.ReadTexture(TextureID(target->GetTextureID(false)), kWidth, kHeight);
+
+    std::vector<uint8_t> cpu(kWidth * kHeight * 4);
+    VideoYUVPlanes planes;
+    planes.y = y.data(), planes.u = u.data(), planes.v = v.data();
+    planes.yStride = kWidth, planes.uStride = kWidth / 2, planes.vStride = kWidth / 2;
+    ConvertYUV420ToRGBA(planes, ImageReference(kWidth, kHeight, kWidth * 4, kTexFormatRGBA32, cpu.data()));
+    ASSERT_EQ(gpu.size(), cpu.size());
+    int worst = 0;
+    for (size_t i = 0; i < cpu.size(); ++i)
+        worst = std::max(worst, std::abs(int(gpu[i]) - int(cpu[i])));
+    EXPECT_LE(worst, 1) << "pixel 0: " << int(gpu[0]) << "," << int(gpu[1]) << "," << int(gpu[2]) << "," << int(gpu[3]) << " cpu " << int(cpu[0]) << ","
+                        << int(cpu[1]) << "," << int(cpu[2]);
+
+    ReleaseVideoDecodeResources();
+    SetManagerPtrInContext(kScriptMapper, nullptr);
+    DestroySingleObject(target);
+    for (Texture2D* t : {planeY, planeU, planeV})
+        DestroySingleObject(t);
+    for (Object* o : owned)
+        DestroySingleObject(o);
+    gles.Destroy();
+}
