@@ -8,10 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "Modules/Video/Public/VideoClip.h"
 #include "Modules/Video/Public/VideoDecode.h"
+#include "Modules/Video/Public/VideoManager.h"
+#include "Modules/Video/Public/VideoPlayer.h"
 #include "Modules/Video/Public/VideoYUVConversion.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -22,6 +29,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderRuntime.h"
 #include "tests/Runtime/GfxDevice/opengles/MesaGfxDevice.h"
+#include "tests/support/video/TestVideoPlayback.h"
 #include "tools/shaderpacker/ShaderPacker.h"
 
 // The material class registers beside the shader (its header is kept out:
@@ -40,6 +48,9 @@ public:
     {
         ExecuteStaticInitializers();
         RegisterCoreModuleTypes();
+        RegisterTransformClasses();
+        RegisterVideoClipClass();
+        RegisterVideoPlayerClass();
         // The shader with its runtime side, which builds the passes the
         // device runs.
         RegisterShaderRuntime();
@@ -51,8 +62,14 @@ public:
         InstallMaterialTextureQuery();
         InitializeObjectModel();
         InitializeObjectModelGraphics();
+        SetIsWorldPlaying(true);
+        InstallTestVideoPlaybackFactory();
     }
-    void TearDown() override { ShutdownObjectModel(); }
+    void TearDown() override
+    {
+        SetVideoPlaybackBackend(nullptr);
+        ShutdownObjectModel();
+    }
 };
 [[maybe_unused]] testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new DecodeGlesEnvironment);
 
@@ -61,6 +78,35 @@ const std::vector<uint8_t>* g_FillPlane = nullptr;
 void FillPlaneTexel(Texture2D*, uint8_t* pixel, int x, int y, int width, int)
 {
     *pixel = (*g_FillPlane)[static_cast<size_t>(y) * width + x];
+}
+
+// The decode shader packed from data/shaders and read for the GLES device,
+// listed in a script mapper of the manager context.
+void LoadDecodeShader(std::vector<Object*>& owned)
+{
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(PackShaderFile(std::string(std::getenv("ZERUZ_SOURCE_DIR")) + "/data/shaders/VideoDecode.shader", bytes, error)) << error;
+    SetRealGfxDeviceRendererQuery(&MesaGfxDevice::Renderer);
+    Shader* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+    ReadObjectFromVector(*shader, bytes);
+    SetRealGfxDeviceRendererQuery(nullptr);
+    shader->AwakeFromLoadThreaded();
+    shader->AwakeFromLoad(0);
+    owned.push_back(shader);
+    ScriptMapper* mapper = static_cast<ScriptMapper*>(Object::Produce(TypeOf<ScriptMapper>(), TypeOf<ScriptMapper>(), 0, kMemBaseObject, kCreateObjectDefault));
+    mapper->AddShader(shader, core::string("Hidden/VideoDecode"));
+    SetManagerPtrInContext(kScriptMapper, mapper);
+    owned.push_back(mapper);
+}
+
+void UnloadDecodeShader(std::vector<Object*>& owned)
+{
+    ReleaseVideoDecodeResources();
+    SetManagerPtrInContext(kScriptMapper, nullptr);
+    for (Object* o : owned)
+        DestroySingleObject(o);
+    owned.clear();
 }
 
 Texture2D* PlaneTexture(const std::vector<uint8_t>& bytes, int width, int height)
@@ -79,22 +125,7 @@ TEST(VideoDecodeGles, PlanarPassMatchesTheCpuConversion)
     MesaGfxDevice gles;
     ASSERT_NO_FATAL_FAILURE(gles.Create());
     std::vector<Object*> owned;
-    {
-        std::vector<uint8_t> bytes;
-        std::string error;
-        ASSERT_TRUE(PackShaderFile(std::string(std::getenv("ZERUZ_SOURCE_DIR")) + "/data/shaders/VideoDecode.shader", bytes, error)) << error;
-        SetRealGfxDeviceRendererQuery(&MesaGfxDevice::Renderer);
-        Shader* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
-        ReadObjectFromVector(*shader, bytes);
-        SetRealGfxDeviceRendererQuery(nullptr);
-        shader->AwakeFromLoadThreaded();
-        shader->AwakeFromLoad(0);
-        owned.push_back(shader);
-        ScriptMapper* mapper = static_cast<ScriptMapper*>(Object::Produce(TypeOf<ScriptMapper>(), TypeOf<ScriptMapper>(), 0, kMemBaseObject, kCreateObjectDefault));
-        mapper->AddShader(shader, core::string("Hidden/VideoDecode"));
-        SetManagerPtrInContext(kScriptMapper, mapper);
-        owned.push_back(mapper);
-    }
+    ASSERT_NO_FATAL_FAILURE(LoadDecodeShader(owned));
     ReleaseVideoDecodeResources();
     ASSERT_TRUE(IsVideoDecodeAvailable());
 
@@ -129,12 +160,91 @@ TEST(VideoDecodeGles, PlanarPassMatchesTheCpuConversion)
     EXPECT_LE(worst, 1) << "pixel 0: " << int(gpu[0]) << "," << int(gpu[1]) << "," << int(gpu[2]) << "," << int(gpu[3]) << " cpu " << int(cpu[0]) << ","
                         << int(cpu[1]) << "," << int(cpu[2]);
 
-    ReleaseVideoDecodeResources();
-    SetManagerPtrInContext(kScriptMapper, nullptr);
     DestroySingleObject(target);
     for (Texture2D* t : {planeY, planeU, planeV})
         DestroySingleObject(t);
-    for (Object* o : owned)
-        DestroySingleObject(o);
+    UnloadDecodeShader(owned);
+    gles.Destroy();
+}
+
+namespace
+{
+// RGBA bytes of one pixel of a bottom-up read back.
+uint32_t PixelAt(const std::vector<uint8_t>& image, int width, int x, int y)
+{
+    const uint8_t* p = &image[(static_cast<size_t>(y) * width + x) * 4];
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+constexpr uint32_t kOpaqueRed = 0xFF0000FFu;
+constexpr uint32_t kCleared = 0;
+}  // namespace
+
+TEST(VideoDecodeGles, RenderTextureTargetsFitTheFrameByAspectMode)
+{
+    MesaGfxDevice gles;
+    ASSERT_NO_FATAL_FAILURE(gles.Create());
+    std::vector<Object*> owned;
+    ASSERT_NO_FATAL_FAILURE(LoadDecodeShader(owned));
+    ReleaseVideoDecodeResources();
+    constexpr int W = 800, H = 600;
+    RenderTexture* target = RenderTexture::CreateFromCode(kMemBaseObject);
+    target->SetWidth(W);
+    target->SetHeight(H);
+    ASSERT_TRUE(target->Create());
+    // A 640 x 360 frame on an 800 x 600 target: which pixels are the frame's,
+    // from each mode's rectangle (x0, y0, x1, y1 in pixels).
+    struct Case { int mode; int x0, y0, x1, y1; } cases[] = {
+        {0, 80, 120, 720, 480}, {1, 0, 0, W, H}, {2, 0, 75, W, 525}, {3, 0, 75, W, 525}, {4, 0, 0, W, H}, {5, 0, 0, W, H}};
+    for (const Case& c : cases)
+    {
+        GameObject* go = CreateGameObjectWithComponents("Video", {"Transform", "VideoPlayer"});
+        Zeruz::VideoPlayer* player = go->QueryComponent<Zeruz::VideoPlayer>();
+        TestVideoPlayback* playback = new TestVideoPlayback();
+        playback->width = 640;
+        playback->height = 360;
+        playback->ready = true;
+        // Each frame is painted opaque red.
+        playback->painter = [](RenderTexture* frame, int64_t) {
+            RenderTexture* previous = RenderTexture::GetActive(0);
+            RenderTexture::SetActive(frame, 0, -1, 0);
+            GetGfxDevice().Clear(7, GfxColor(1, 0, 0, 1), 1.0f, 0);
+            RenderTexture::SetActive(previous, 0, -1, 0);
+        };
+        QueueTestVideoPlayback(playback);
+        player->m_DataSource = kVideoSourceUrl;
+        player->m_Url = "clip.webm";
+        player->m_AudioOutputMode = kVideoAudioNone;
+        player->m_RenderMode = kVideoRenderRenderTexture;
+        player->m_TargetTexture.m_InstanceID = target->GetInstanceID();
+        player->m_AspectRatio = c.mode;
+        player->Play(Zeruz::VideoPlayer::kPlayConditionScript);
+        VideoManager& manager = *GetVideoManagerPtr();
+        manager.Update(); // prepared and started
+        manager.Update(); // the first frame fetched
+        ASSERT_FALSE(player->UsesTargetTextureDirectly());
+        manager.UpdateRenderTextures();
+        const std::vector<uint8_t> image = gles.ReadTexture(TextureID(target->GetTextureID(false)), W, H);
+        ASSERT_EQ(image.size(), size_t(W) * H * 4);
+        // Inside the rectangle by two pixels, and outside it by two.
+        const int cx = (c.x0 + c.x1) / 2, cy = (c.y0 + c.y1) / 2;
+        EXPECT_EQ(PixelAt(image, W, cx, cy), kOpaqueRed) << c.mode;
+        EXPECT_EQ(PixelAt(image, W, c.x0 + 2, c.y0 + 2), kOpaqueRed) << c.mode;
+        EXPECT_EQ(PixelAt(image, W, c.x1 - 3, c.y1 - 3), kOpaqueRed) << c.mode;
+        if (c.x0 >= 3)
+        {
+            EXPECT_EQ(PixelAt(image, W, c.x0 - 3, cy), kCleared) << c.mode;
+        }
+        if (c.y0 >= 3)
+        {
+            EXPECT_EQ(PixelAt(image, W, cx, c.y0 - 3), kCleared) << c.mode;
+        }
+        if (c.y1 <= H - 3)
+        {
+            EXPECT_EQ(PixelAt(image, W, cx, c.y1 + 2), kCleared) << c.mode;
+        }
+        DestroyObject(go);
+    }
+    DestroySingleObject(target);
+    UnloadDecodeShader(owned);
     gles.Destroy();
 }
