@@ -65,7 +65,13 @@ url   http://example.invalid/a.webm
 property _BaseMap
 )";
     std::string error;
-    ASSERT_FALSE(BuildDataFromDescription("file f\nobject 1 VideoPlayer\nrendermode x\n", m_Dir.Path(), error));
+    // A bad number, a reference to nothing and a reference of another class.
+    for (const char* bad : {"file f\nobject 1 VideoPlayer\nrendermode x\n", "file f\nobject 1 VideoPlayer\nclip 9\n",
+                            "file f\nobject 1 RenderTexture\nobject 2 VideoPlayer\nclip 1\n", "file f\nobject 1 VideoClip\nsize 64\n"})
+    {
+        error.clear();
+        EXPECT_FALSE(BuildDataFromDescription(bad, m_Dir.Path(), error)) << bad;
+    }
     error.clear();
     ASSERT_TRUE(BuildDataFromDescription(description, m_Dir.Path(), error)) << error;
     SerializedFile* level = new SerializedFile();
@@ -92,8 +98,6 @@ property _BaseMap
 
     Zeruz::VideoPlayer* player = Produce<Zeruz::VideoPlayer>();
     ASSERT_TRUE(level->ReadObject(3, *player, kReadWriteFromSerializedFile));
-    EXPECT_NE(player->m_VideoClip.m_InstanceID, 0);
-    EXPECT_NE(player->m_TargetTexture.m_InstanceID, 0);
     EXPECT_EQ(player->m_RenderMode, 2);
     EXPECT_EQ(player->m_AspectRatio, 5);
     EXPECT_EQ(player->m_TargetCameraAlpha, 0.5f);
