@@ -15,12 +15,15 @@
 #include "Modules/Video/Public/VideoYUVConversion.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/StaticInitializer.h"
@@ -36,6 +39,7 @@
 // it defines the texture dimensions the texture headers define).
 void RegisterMaterialClass();
 void InstallMaterialTextureQuery();
+void RegisterGraphicsSettingsClass();
 
 namespace
 {
@@ -49,6 +53,8 @@ public:
         ExecuteStaticInitializers();
         RegisterCoreModuleTypes();
         RegisterTransformClasses();
+        RegisterCameraClass();
+        RegisterGraphicsSettingsClass();
         RegisterVideoClipClass();
         RegisterVideoPlayerClass();
         // The shader with its runtime side, which builds the passes the
@@ -68,6 +74,7 @@ public:
     void TearDown() override
     {
         SetVideoPlaybackBackend(nullptr);
+        CleanupRenderManager();
         ShutdownObjectModel();
     }
 };
@@ -102,6 +109,8 @@ void LoadDecodeShader(std::vector<Object*>& owned)
 
 void UnloadDecodeShader(std::vector<Object*>& owned)
 {
+    // Pooled frame textures belong to this test's device.
+    GetRenderBufferManager().GetTextures().Cleanup();
     ReleaseVideoDecodeResources();
     SetManagerPtrInContext(kScriptMapper, nullptr);
     for (Object* o : owned)
@@ -177,6 +186,73 @@ uint32_t PixelAt(const std::vector<uint8_t>& image, int width, int x, int y)
 }
 constexpr uint32_t kOpaqueRed = 0xFF0000FFu;
 constexpr uint32_t kCleared = 0;
+
+// A video player on its own game object playing a 640 x 360 test playback
+// whose every frame is painted opaque red, prepared and with its first frame
+// fetched.
+struct RedVideo
+{
+    GameObject* go = nullptr;
+    Zeruz::VideoPlayer* player = nullptr;
+    TestVideoPlayback* playback = nullptr;
+
+    RedVideo(int renderMode, int aspect, int32_t targetTexture, int32_t targetCamera, uint32_t aspectNumerator = 1, float alpha = 1.0f)
+    {
+        go = CreateGameObjectWithComponents("Video", {"Transform", "VideoPlayer"});
+        player = go->QueryComponent<Zeruz::VideoPlayer>();
+        playback = new TestVideoPlayback();
+        playback->width = 640;
+        playback->height = 360;
+        playback->aspectNumerator = aspectNumerator;
+        playback->ready = true;
+        playback->painter = [](RenderTexture* frame, int64_t) {
+            RenderTexture* previous = RenderTexture::GetActive(0);
+            RenderTexture::SetActive(frame, 0, -1, 0);
+            GetGfxDevice().Clear(7, GfxColor(1, 0, 0, 1), 1.0f, 0);
+            RenderTexture::SetActive(previous, 0, -1, 0);
+        };
+        QueueTestVideoPlayback(playback);
+        player->m_DataSource = kVideoSourceUrl;
+        player->m_Url = "clip.webm";
+        player->m_AudioOutputMode = kVideoAudioNone;
+        player->m_RenderMode = renderMode;
+        player->m_TargetTexture.m_InstanceID = targetTexture;
+        player->m_TargetCamera.m_InstanceID = targetCamera;
+        player->m_TargetCameraAlpha = alpha;
+        player->m_AspectRatio = aspect;
+        player->Play(Zeruz::VideoPlayer::kPlayConditionScript);
+        VideoManager& manager = *GetVideoManagerPtr();
+        manager.Update(); // prepared and started
+        manager.Update(); // the first frame fetched
+    }
+    ~RedVideo() { DestroyObject(go); }
+};
+
+struct FrameProbe
+{
+    int x0, y0, x1, y1;
+};
+
+// Inside the frame's rectangle by two pixels, and outside it by three.
+void ExpectFrameAt(const std::vector<uint8_t>& image, int W, int H, const FrameProbe& c, uint32_t inside, uint32_t outside, const std::string& what)
+{
+    const int cx = (c.x0 + c.x1) / 2, cy = (c.y0 + c.y1) / 2;
+    EXPECT_EQ(PixelAt(image, W, cx, cy), inside) << what;
+    EXPECT_EQ(PixelAt(image, W, c.x0 + 2, c.y0 + 2), inside) << what;
+    EXPECT_EQ(PixelAt(image, W, c.x1 - 3, c.y1 - 3), inside) << what;
+    if (c.x0 >= 3)
+    {
+        EXPECT_EQ(PixelAt(image, W, c.x0 - 3, cy), outside) << what;
+    }
+    if (c.y0 >= 3)
+    {
+        EXPECT_EQ(PixelAt(image, W, cx, c.y0 - 3), outside) << what;
+    }
+    if (c.y1 <= H - 3)
+    {
+        EXPECT_EQ(PixelAt(image, W, cx, c.y1 + 2), outside) << what;
+    }
+}
 }  // namespace
 
 TEST(VideoDecodeGles, RenderTextureTargetsFitTheFrameByAspectMode)
@@ -197,53 +273,63 @@ TEST(VideoDecodeGles, RenderTextureTargetsFitTheFrameByAspectMode)
         {0, 80, 120, 720, 480}, {1, 0, 0, W, H}, {2, 0, 75, W, 525}, {3, 0, 75, W, 525}, {4, 0, 0, W, H}, {5, 0, 0, W, H}};
     for (const Case& c : cases)
     {
-        GameObject* go = CreateGameObjectWithComponents("Video", {"Transform", "VideoPlayer"});
-        Zeruz::VideoPlayer* player = go->QueryComponent<Zeruz::VideoPlayer>();
-        TestVideoPlayback* playback = new TestVideoPlayback();
-        playback->width = 640;
-        playback->height = 360;
-        playback->ready = true;
-        // Each frame is painted opaque red.
-        playback->painter = [](RenderTexture* frame, int64_t) {
-            RenderTexture* previous = RenderTexture::GetActive(0);
-            RenderTexture::SetActive(frame, 0, -1, 0);
-            GetGfxDevice().Clear(7, GfxColor(1, 0, 0, 1), 1.0f, 0);
-            RenderTexture::SetActive(previous, 0, -1, 0);
-        };
-        QueueTestVideoPlayback(playback);
-        player->m_DataSource = kVideoSourceUrl;
-        player->m_Url = "clip.webm";
-        player->m_AudioOutputMode = kVideoAudioNone;
-        player->m_RenderMode = kVideoRenderRenderTexture;
-        player->m_TargetTexture.m_InstanceID = target->GetInstanceID();
-        player->m_AspectRatio = c.mode;
-        player->Play(Zeruz::VideoPlayer::kPlayConditionScript);
-        VideoManager& manager = *GetVideoManagerPtr();
-        manager.Update(); // prepared and started
-        manager.Update(); // the first frame fetched
-        ASSERT_FALSE(player->UsesTargetTextureDirectly());
-        manager.UpdateRenderTextures();
+        RedVideo video(kVideoRenderRenderTexture, c.mode, target->GetInstanceID(), 0, c.mode == 2 ? 2 : 1);
+        ASSERT_FALSE(video.player->UsesTargetTextureDirectly());
+        GetVideoManagerPtr()->UpdateRenderTextures();
         const std::vector<uint8_t> image = gles.ReadTexture(TextureID(target->GetTextureID(false)), W, H);
         ASSERT_EQ(image.size(), size_t(W) * H * 4);
-        // Inside the rectangle by two pixels, and outside it by two.
-        const int cx = (c.x0 + c.x1) / 2, cy = (c.y0 + c.y1) / 2;
-        EXPECT_EQ(PixelAt(image, W, cx, cy), kOpaqueRed) << c.mode;
-        EXPECT_EQ(PixelAt(image, W, c.x0 + 2, c.y0 + 2), kOpaqueRed) << c.mode;
-        EXPECT_EQ(PixelAt(image, W, c.x1 - 3, c.y1 - 3), kOpaqueRed) << c.mode;
-        if (c.x0 >= 3)
-        {
-            EXPECT_EQ(PixelAt(image, W, c.x0 - 3, cy), kCleared) << c.mode;
-        }
-        if (c.y0 >= 3)
-        {
-            EXPECT_EQ(PixelAt(image, W, cx, c.y0 - 3), kCleared) << c.mode;
-        }
-        if (c.y1 <= H - 3)
-        {
-            EXPECT_EQ(PixelAt(image, W, cx, c.y1 + 2), kCleared) << c.mode;
-        }
-        DestroyObject(go);
+        // Mode 2 plays a 2:1 pixel aspect, which render textures ignore.
+        ExpectFrameAt(image, W, H, FrameProbe{c.x0, c.y0, c.x1, c.y1}, kOpaqueRed, kCleared, "mode " + std::to_string(c.mode));
     }
+    DestroySingleObject(target);
+    UnloadDecodeShader(owned);
+    gles.Destroy();
+}
+
+TEST(VideoDecodeGles, CameraPlanesFitTheFrameAndBlendTheNearPlane)
+{
+    MesaGfxDevice gles;
+    ASSERT_NO_FATAL_FAILURE(gles.Create());
+    std::vector<Object*> owned;
+    ASSERT_NO_FATAL_FAILURE(LoadDecodeShader(owned));
+    ReleaseVideoDecodeResources();
+    constexpr int W = 800, H = 600;
+    RenderTexture* target = RenderTexture::CreateFromCode(kMemBaseObject);
+    target->SetWidth(W);
+    target->SetHeight(H);
+    ASSERT_TRUE(target->Create());
+    GameObject* cameraObject = CreateGameObjectWithComponents("Camera", {"Transform", "Camera"});
+    Camera* camera = cameraObject->QueryComponent<Camera>();
+    camera->SetClearFlags(Camera::kSolidColor);
+    camera->SetBackgroundColor(GfxColor(0, 0, 1, 1));
+    camera->SetTargetTexture(target);
+    const uint32_t blue = 0xFFFF0000u;
+    // The far plane for every aspect mode, and a 2:1 pixel aspect in mode 2:
+    // the frame twice as wide, so 225 of the 600 rows.
+    struct Case { int mode; uint32_t pixelAspect; FrameProbe at; } cases[] = {
+        {0, 1, {80, 120, 720, 480}}, {1, 1, {0, 0, W, H}}, {2, 1, {0, 75, W, 525}}, {3, 1, {0, 75, W, 525}}, {4, 1, {0, 0, W, H}},
+        {5, 1, {0, 0, W, H}}, {2, 2, {0, 188, W, 412}}};
+    for (const Case& c : cases)
+    {
+        RedVideo video(kVideoRenderCameraFarPlane, c.mode, 0, camera->GetInstanceID(), c.pixelAspect);
+        ASSERT_EQ(video.player->GetHookedStage(), 0);
+        GetRenderManager().RenderOffscreenCameras();
+        const std::vector<uint8_t> image = gles.ReadTexture(TextureID(target->GetTextureID(false)), W, H);
+        ASSERT_EQ(image.size(), size_t(W) * H * 4);
+        ExpectFrameAt(image, W, H, c.at, kOpaqueRed, blue, "far plane mode " + std::to_string(c.mode) + " aspect " + std::to_string(c.pixelAspect));
+    }
+    {
+        // The near plane at alpha 0.5 blends half the frame over the blue.
+        RedVideo video(kVideoRenderCameraNearPlane, 5, 0, camera->GetInstanceID(), 1, 0.5f);
+        ASSERT_EQ(video.player->GetHookedStage(), 2);
+        GetRenderManager().RenderOffscreenCameras();
+        const std::vector<uint8_t> image = gles.ReadTexture(TextureID(target->GetTextureID(false)), W, H);
+        const uint8_t* p = &image[(size_t(300) * W + 400) * 4];
+        EXPECT_NEAR(p[0], 127.5, 1.0);
+        EXPECT_EQ(p[1], 0);
+        EXPECT_NEAR(p[2], 127.5, 1.0);
+    }
+    DestroyObject(cameraObject);
     DestroySingleObject(target);
     UnloadDecodeShader(owned);
     gles.Destroy();
