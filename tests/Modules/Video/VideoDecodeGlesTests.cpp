@@ -253,20 +253,42 @@ void ExpectFrameAt(const std::vector<uint8_t>& image, int W, int H, const FrameP
         EXPECT_EQ(PixelAt(image, W, cx, c.y1 + 2), outside) << what;
     }
 }
+constexpr int W = 800, H = 600;
+
+// The device, the decode shader and an 800 x 600 target, undone in reverse.
+struct GlesVideoRig
+{
+    MesaGfxDevice gles;
+    std::vector<Object*> owned;
+    RenderTexture* target = nullptr;
+
+    void Create()
+    {
+        ASSERT_NO_FATAL_FAILURE(gles.Create());
+        ASSERT_NO_FATAL_FAILURE(LoadDecodeShader(owned));
+        ReleaseVideoDecodeResources();
+        target = RenderTexture::CreateFromCode(kMemBaseObject);
+        target->SetWidth(W);
+        target->SetHeight(H);
+        ASSERT_TRUE(target->Create());
+    }
+    ~GlesVideoRig()
+    {
+        RenderTexture::SetActive(nullptr, 0, -1, 0);
+        if (target != nullptr)
+            DestroySingleObject(target);
+        UnloadDecodeShader(owned);
+        gles.Destroy();
+    }
+};
 }  // namespace
 
 TEST(VideoDecodeGles, RenderTextureTargetsFitTheFrameByAspectMode)
 {
-    MesaGfxDevice gles;
-    ASSERT_NO_FATAL_FAILURE(gles.Create());
-    std::vector<Object*> owned;
-    ASSERT_NO_FATAL_FAILURE(LoadDecodeShader(owned));
-    ReleaseVideoDecodeResources();
-    constexpr int W = 800, H = 600;
-    RenderTexture* target = RenderTexture::CreateFromCode(kMemBaseObject);
-    target->SetWidth(W);
-    target->SetHeight(H);
-    ASSERT_TRUE(target->Create());
+    GlesVideoRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Create());
+    MesaGfxDevice& gles = rig.gles;
+    RenderTexture* target = rig.target;
     // A 640 x 360 frame on an 800 x 600 target: which pixels are the frame's,
     // from each mode's rectangle (x0, y0, x1, y1 in pixels).
     struct Case { int mode; int x0, y0, x1, y1; } cases[] = {
@@ -281,23 +303,14 @@ TEST(VideoDecodeGles, RenderTextureTargetsFitTheFrameByAspectMode)
         // Mode 2 plays a 2:1 pixel aspect, which render textures ignore.
         ExpectFrameAt(image, W, H, FrameProbe{c.x0, c.y0, c.x1, c.y1}, kOpaqueRed, kCleared, "mode " + std::to_string(c.mode));
     }
-    DestroySingleObject(target);
-    UnloadDecodeShader(owned);
-    gles.Destroy();
 }
 
 TEST(VideoDecodeGles, CameraPlanesFitTheFrameAndBlendTheNearPlane)
 {
-    MesaGfxDevice gles;
-    ASSERT_NO_FATAL_FAILURE(gles.Create());
-    std::vector<Object*> owned;
-    ASSERT_NO_FATAL_FAILURE(LoadDecodeShader(owned));
-    ReleaseVideoDecodeResources();
-    constexpr int W = 800, H = 600;
-    RenderTexture* target = RenderTexture::CreateFromCode(kMemBaseObject);
-    target->SetWidth(W);
-    target->SetHeight(H);
-    ASSERT_TRUE(target->Create());
+    GlesVideoRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Create());
+    MesaGfxDevice& gles = rig.gles;
+    RenderTexture* target = rig.target;
     GameObject* cameraObject = CreateGameObjectWithComponents("Camera", {"Transform", "Camera"});
     Camera* camera = cameraObject->QueryComponent<Camera>();
     camera->SetClearFlags(Camera::kSolidColor);
@@ -330,7 +343,4 @@ TEST(VideoDecodeGles, CameraPlanesFitTheFrameAndBlendTheNearPlane)
         EXPECT_NEAR(p[2], 127.5, 1.0);
     }
     DestroyObject(cameraObject);
-    DestroySingleObject(target);
-    UnloadDecodeShader(owned);
-    gles.Destroy();
 }
