@@ -344,3 +344,83 @@ TEST(VideoDecodeGles, CameraPlanesFitTheFrameAndBlendTheNearPlane)
     }
     DestroyObject(cameraObject);
 }
+
+namespace
+{
+// The colour of one half of a cube cell: column and row coded in red and
+// green, the half (0 lower in v, 1 upper) in blue.
+uint32_t CellColour(int column, int row, int half)
+{
+    return uint32_t(30 + 40 * column) | uint32_t(30 + 40 * row) << 8 | uint32_t(half ? 220 : 60) << 16 | 0xFF000000u;
+}
+
+// Paints a frame as a grid of cells, each with a lower and an upper half.
+void PaintCells(RenderTexture* frame, int columns, int rows)
+{
+    GfxDevice& device = GetGfxDevice();
+    RenderTexture* previous = RenderTexture::GetActive(0);
+    RenderTexture::SetActive(frame, 0, -1, 0);
+    const int cw = frame->GetWidth() / columns, ch = frame->GetHeight() / rows;
+    for (int c = 0; c < columns; ++c)
+        for (int r = 0; r < rows; ++r)
+            for (int half = 0; half < 2; ++half)
+            {
+                device.SetScissorRect(RectInt{c * cw, r * ch + half * ch / 2, cw, ch / 2});
+                const uint32_t k = CellColour(c, r, half);
+                device.Clear(1, GfxColor((k & 0xFF) / 255.0f, ((k >> 8) & 0xFF) / 255.0f, ((k >> 16) & 0xFF) / 255.0f, 1), 1.0f, 0);
+            }
+    device.DisableScissor();
+    RenderTexture::SetActive(previous, 0, -1, 0);
+}
+}  // namespace
+
+TEST(VideoDecodeGles, CubeTargetsShowEachCellOnItsFace)
+{
+    GlesVideoRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Create());
+    constexpr int kFace = 16;
+    RenderTexture* cube = RenderTexture::CreateFromCode(kMemBaseObject);
+    cube->SetWidth(kFace);
+    cube->SetHeight(kFace);
+    cube->SetDimension(kTexDimCUBE);
+    ASSERT_TRUE(cube->Create());
+    struct Layout { uint32_t width, height; int columns, rows; } layouts[] = {{96, 72, 4, 3}, {96, 16, 6, 1}, {72, 96, 3, 4}};
+    for (const Layout& l : layouts)
+    {
+        GameObject* go = CreateGameObjectWithComponents("Video", {"Transform", "VideoPlayer"});
+        Zeruz::VideoPlayer* player = go->QueryComponent<Zeruz::VideoPlayer>();
+        TestVideoPlayback* playback = new TestVideoPlayback();
+        playback->width = l.width;
+        playback->height = l.height;
+        playback->ready = true;
+        const int columns = l.columns, rows = l.rows;
+        playback->painter = [columns, rows](RenderTexture* frame, int64_t) { PaintCells(frame, columns, rows); };
+        QueueTestVideoPlayback(playback);
+        player->m_DataSource = kVideoSourceUrl;
+        player->m_Url = "cube.webm";
+        player->m_AudioOutputMode = kVideoAudioNone;
+        player->m_RenderMode = kVideoRenderRenderTexture;
+        player->m_TargetTexture.m_InstanceID = cube->GetInstanceID();
+        player->Play(Zeruz::VideoPlayer::kPlayConditionScript);
+        GetVideoManagerPtr()->Update();
+        GetVideoManagerPtr()->Update();
+        GetVideoManagerPtr()->UpdateRenderTextures();
+        const float r = float(l.width) / float(l.height);
+        for (int face = 0; face < 6; ++face)
+        {
+            const VideoCubeCell cell = GetVideoCubeCell(r, face);
+            ASSERT_EQ(cell.columns, l.columns);
+            MesaTextureImage image;
+            image.cubeFace = face;
+            const std::vector<uint8_t> pixels = rig.gles.ReadTexture(TextureID(cube->GetTextureID(false)), kFace, kFace, image);
+            ASSERT_EQ(pixels.size(), size_t(kFace) * kFace * 4);
+            // The face's top shows the cell's lower half, unless it is turned.
+            const uint32_t top = PixelAt(pixels, kFace, kFace / 2, kFace - 3), bottom = PixelAt(pixels, kFace, kFace / 2, 2);
+            const std::string what = std::to_string(l.columns) + "x" + std::to_string(l.rows) + " face " + std::to_string(face);
+            EXPECT_EQ(top, CellColour(cell.column, cell.row, cell.turned ? 1 : 0)) << what;
+            EXPECT_EQ(bottom, CellColour(cell.column, cell.row, cell.turned ? 0 : 1)) << what;
+        }
+        DestroyObject(go);
+    }
+    DestroySingleObject(cube);
+}
