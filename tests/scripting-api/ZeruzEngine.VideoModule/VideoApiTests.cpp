@@ -19,6 +19,7 @@
 #include "Modules/Video/VideoScriptingClasses.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/File/FileSystem.h"
@@ -85,6 +86,7 @@ public:
         RegisterTexture2DClass();
         RegisterRenderTextureClass();
         RegisterCameraClass();
+        RegisterRendererClasses();
         RegisterVideoClipClass();
         RegisterVideoPlayerClass();
         RegisterMonoManagerClass();
@@ -701,4 +703,36 @@ TEST(VideoPlayerRendering, CameraStagesFollowModeAlphaAndFormat)
         EXPECT_EQ(rig.player->GetHookedStage(), 3);
         DestroyObject(cameraObject);
     }
+}
+
+TEST(VideoPlayerRendering, MaterialOverrideFollowsTheFirstFrameAndTheMode)
+{
+    PlayerRig rig(false, false);
+    // Added beside a renderer, the player overrides its material property.
+    GameObject* go = CreateGameObjectWithComponents("Screen", {"Transform", "MeshRenderer", "VideoPlayer"});
+    VideoPlayer* player = go->QueryComponent<VideoPlayer>();
+    Renderer* renderer = go->QueryComponent<Renderer>();
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_EQ(player->m_RenderMode, kVideoRenderMaterialOverride);
+    TestVideoPlayback* playback = new TestVideoPlayback();
+    QueueTestVideoPlayback(playback);
+    player->m_DataSource = kVideoSourceUrl;
+    player->m_Url = "screen.webm";
+    player->m_AudioOutputMode = kVideoAudioNone;
+    player->Play(VideoPlayer::kPlayConditionScript);
+    GetVideoManagerPtr()->Update();
+    EXPECT_EQ(player->GetOverrideRenderer(), 0); // preparing: no frame texture yet
+    // Ready: the settings applied with the frame texture put it on the renderer.
+    playback->ready = true;
+    GetVideoManagerPtr()->Update();
+    EXPECT_EQ(player->GetOverrideRenderer(), renderer->GetInstanceID());
+    GetVideoManagerPtr()->Update();
+    EXPECT_TRUE(player->IsFirstFrameFetched());
+    EXPECT_EQ(player->GetOverrideRenderer(), renderer->GetInstanceID());
+    EXPECT_NE(renderer->GetCustomProperties(), nullptr);
+    // Another mode applied removes the override.
+    player->m_RenderMode = kVideoRenderAPIOnly;
+    player->ApplySettings();
+    EXPECT_EQ(player->GetOverrideRenderer(), 0);
+    DestroyObject(go);
 }
