@@ -73,6 +73,9 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "tools/databuilder/TextureFields.h"
 #include "tools/databuilder/RenderTextureFields.h"
+#include "tools/databuilder/VideoFields.h"
+#include "Modules/Video/Public/VideoClip.h"
+#include "Modules/Video/Public/VideoPlayer.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Cubemap.h"
@@ -654,6 +657,13 @@ private:
             return ApplyAudioClipField(*clip, file.name + ".resource", key, values, error);
         if (AudioSource* source = dynamic_cast<AudioSource*>(o))
             return ApplyAudioSourceField(file, *source, key, values);
+        if (Zeruz::VideoPlayer* player = dynamic_cast<Zeruz::VideoPlayer*>(o))
+            return ApplyVideoPlayerField(*player, key, values, [&](const std::string& reference, const RuntimeTypeRecord* type) {
+                Object* target = Find(file, reference, type);
+                return target != nullptr && target->IsDerivedFromType(type) ? target->GetInstanceID() : 0;
+            });
+        if (VideoClip* clip = dynamic_cast<VideoClip*>(o))
+            return ApplyVideoClipField(*clip, key, values);
         if (AudioMixer* mixer = dynamic_cast<AudioMixer*>(o))
         {
             // group REF NAME [PARENT] and snapshot REF NAME name their objects.
@@ -1320,6 +1330,8 @@ void InitializeDataBuilder()
     RegisterAnimatorOverrideControllerClass();
     RegisterAnimatorClass();
     RegisterTextClasses();
+    RegisterVideoClipClass();
+    RegisterVideoPlayerClass();
     InitializeObjectModel();
     InitializeObjectModelGraphics();
 }

@@ -1016,8 +1016,8 @@ TEST_F(DataBuilderTest, WritesTheBuiltinShadersAtTheirLocalIDs)
     ASSERT_EQ(file->InitializeRead(core::string(m_Dir.File("zeruz default resources").c_str())), kSerializedFileOK);
     // The built-in shaders, the soft cookie texture and the splash screen's
     // logo (class 28) and the default font with its material (class 21)
-    // and glyph texture.
-    ASSERT_EQ(file->GetObjects().size(), 34u);
+    // and glyph texture, and the video decode shader.
+    ASSERT_EQ(file->GetObjects().size(), 35u);
     for (const int64_t texture : {10001, 10403})
     {
         const FileObjectEntry* entry = file->FindObject(texture);
@@ -1036,7 +1036,7 @@ TEST_F(DataBuilderTest, WritesTheBuiltinShadersAtTheirLocalIDs)
         {17, "Hidden/InternalErrorShader"}, {68, "Hidden/Internal-Clear"}, {69, "Hidden/Internal-Colored"}, {20000, "Standard"},
         {20001, "Unlit/Color"}, {20002, "Unlit/Transparent"}, {20003, "Unlit/ForwardPasses"}, {20004, "Lit/Lambert"},
         {20005, "Sky/Six Faces"}, {20006, "Hidden/Internal-ScreenSpaceShadows"}, {20007, "Hidden/Internal-DepthNormalsTexture"}, {20008, "Hidden/Internal-ODSWorldTexture"}, {10101, "GUI/Text Shader"}, {20110, "UI/Default"}, {20111, "UI/DefaultETC1"}, {20096, "Hidden/CubeBlend"}, {20097, "Hidden/CubeBlur"}, {20098, "Hidden/CubeCopy"},
-        {20099, "Reflective/Mirror"}};
+        {20099, "Reflective/Mirror"}, {20120, "Hidden/VideoDecode"}};
     for (const auto& e : expected)
     {
         const FileObjectEntry* entry = file->FindObject(e.first);
