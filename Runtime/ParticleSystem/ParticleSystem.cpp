@@ -352,9 +352,9 @@ struct ParticleSystemUpdater
     {
         const ParticleSystemModules& m = modules;
         return m.m_RotationModule.enabled || m.m_VelocityModule.enabled || m.m_InheritVelocityModule.enabled || m.m_ForceModule.enabled ||
-               m.m_ClampVelocityModule.enabled || m.m_RotationBySpeedModule.enabled;
+               m.m_ClampVelocityModule.enabled || m.m_RotationBySpeedModule.enabled || m.m_NoiseModule.enabled;
     }
-    bool AnySizeModule() const { return modules.m_SizeModule.enabled || modules.m_SizeBySpeedModule.enabled; }
+    bool AnySizeModule() const { return modules.m_SizeModule.enabled || modules.m_SizeBySpeedModule.enabled || modules.m_NoiseModule.NeedsNoiseSamples(); }
     // Sizes are needed within the steps when the drag scales by them.
     bool SizesNeededDuringSimulation() const
     {
@@ -380,6 +380,8 @@ struct ParticleSystemUpdater
             ps.Enable3DSize();
         if (AnySizeModule() && !ps.usesSize)
             ps.EnableSize();
+        if (m.m_NoiseModule.NeedsNoiseSamples() && !ps.usesNoiseSample)
+            ps.EnableNoiseSample();
         if (m.m_InheritVelocityModule.StoresEmitterVelocity() && !ps.usesEmitterVelocity)
             ps.EnableEmitterVelocity();
         if (m.m_VelocityModule.enabled && (modifier.GetState() != kMinMaxCurveConstant || modifier.GetScalar() != 1.0f) && !ps.usesSpeedModifier)
@@ -390,8 +392,9 @@ struct ParticleSystemUpdater
     // initial module's step first (gravity by each particle's own step,
     // animated and angular velocity cleared), then the enabled modules in
     // chunk order writing on top of it.  steps: one per particle from
-    // first; dt4: the group's four delta times.
-    void UpdateModulesChunk(size_t first, size_t end, const float* steps, const float dt4[4])
+    // first; dt4: the group's four delta times.  firstPass: the regular
+    // step rather than the first step of newly emitted particles.
+    void UpdateModulesChunk(size_t first, size_t end, const float* steps, const float dt4[4], bool firstPass = true)
     {
         if (first >= end)
             return;
@@ -419,6 +422,10 @@ struct ParticleSystemUpdater
                 if (m.m_ForceModule.enabled)
                     oneLane ? m.m_ForceModule.Update1(in, ps, first, end, dt4) : m.m_ForceModule.Update(in, ps, first, end, dt4);
                 break;
+            case kParticleModuleNoiseModule:
+                if (m.m_NoiseModule.enabled)
+                    m.m_NoiseModule.Update(ps, ro.randomSeed, ro.lengthInSec, first, end, dt4, firstPass, state.t, oneLane);
+                break;
             case kParticleModuleClampVelocityModule:
                 if (m.m_ClampVelocityModule.enabled)
                     oneLane ? m.m_ClampVelocityModule.Update1(in, ps, first, end, dt4) : m.m_ClampVelocityModule.Update(in, ps, first, end, dt4);
@@ -428,7 +435,7 @@ struct ParticleSystemUpdater
                     oneLane ? m.m_RotationBySpeedModule.Update1(ps, direction, first, end) : m.m_RotationBySpeedModule.Update(ps, direction, first, end);
                 break;
             default:
-                // External forces, noise and custom data have no settings yet.
+                // External forces and custom data have no settings yet.
                 break;
             }
         }
@@ -450,6 +457,8 @@ struct ParticleSystemUpdater
             oneLane ? size.Update1(ps, first, end) : size.Update(ps, first, end);
         if (bySpeed.enabled)
             oneLane ? bySpeed.Update1(ps, first, end, size.enabled) : bySpeed.Update(ps, first, end, size.enabled);
+        if (modules.m_NoiseModule.NeedsNoiseSamples())
+            modules.m_NoiseModule.UpdateSize(ps, size.enabled || bySpeed.enabled, first, end, oneLane);
     }
 
     void UpdateAllCurrentSizes()
@@ -836,7 +845,7 @@ struct ParticleSystemUpdater
                 float dt4[4];
                 for (size_t k = 0; k < 4; ++k)
                     dt4[k] = g + k < granted ? steps[g + k] : 0.0f;
-                UpdateModulesChunk(start + g, start + g + 4, dt4, dt4);
+                UpdateModulesChunk(start + g, start + g + 4, dt4, dt4, false);
             }
         }
         else
@@ -1251,6 +1260,7 @@ void ParticleSystem::AwakeFromLoad(int awakeMode)
 {
     Zeruz::Component::AwakeFromLoad(awakeMode);
     m_Modules->m_ForceModule.AwakeFromLoad(m_ReadOnlyState->randomSeed);
+    m_Modules->m_NoiseModule.ResetScrollOffset();
     if (m_GameObject != nullptr && m_GameObject->IsActive())
         m_Playback.invalidateProcedural = false;
     if (m_ReadOnlyState->playOnAwake && m_GameObject != nullptr && m_GameObject->IsActive())
@@ -1407,6 +1417,7 @@ void ParticleSystem::ResetSeeds(bool withSubEmitters)
     m_Playback.emissionRandom.Seed(ro.randomSeed);
     m_Playback.startRandom4.Seed(ro.randomSeed);
     m_Modules->m_ForceModule.ResetSeeds(ro.randomSeed);
+    m_Modules->m_NoiseModule.ResetScrollOffset();
     if (!withSubEmitters)
         return;
     std::vector<ParticleSystem*> subEmitters;

@@ -1,5 +1,7 @@
 #include "tools/databuilder/ParticleMotionFields.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModules.h"
@@ -95,6 +97,11 @@ bool ApplyParticleMotionField(ParticleSystemModules& m, const std::string& key, 
         {"rotation", "x", &m.m_RotationModule.x}, {"rotation", "y", &m.m_RotationModule.y}, {"rotation", "z", &m.m_RotationModule.curve},
         {"rotationbyspeed", "x", &m.m_RotationBySpeedModule.x}, {"rotationbyspeed", "y", &m.m_RotationBySpeedModule.y},
         {"rotationbyspeed", "z", &m.m_RotationBySpeedModule.curve},
+        {"noise", "strength", &m.m_NoiseModule.strength}, {"noise", "strengthy", &m.m_NoiseModule.strengthY},
+        {"noise", "strengthz", &m.m_NoiseModule.strengthZ}, {"noise", "scrollspeed", &m.m_NoiseModule.scrollSpeed},
+        {"noise", "remap", &m.m_NoiseModule.remap}, {"noise", "remapy", &m.m_NoiseModule.remapY}, {"noise", "remapz", &m.m_NoiseModule.remapZ},
+        {"noise", "positionamount", &m.m_NoiseModule.positionAmount}, {"noise", "rotationamount", &m.m_NoiseModule.rotationAmount},
+        {"noise", "sizeamount", &m.m_NoiseModule.sizeAmount},
     };
     struct Flag
     {
@@ -113,8 +120,29 @@ bool ApplyParticleMotionField(ParticleSystemModules& m, const std::string& key, 
         {"size", "separateaxes", &m.m_SizeModule.separateAxes}, {"sizebyspeed", "enabled", &m.m_SizeBySpeedModule.enabled},
         {"sizebyspeed", "separateaxes", &m.m_SizeBySpeedModule.separateAxes}, {"rotation", "enabled", &m.m_RotationModule.enabled},
         {"rotation", "separateaxes", &m.m_RotationModule.separateAxes}, {"rotationbyspeed", "enabled", &m.m_RotationBySpeedModule.enabled},
-        {"rotationbyspeed", "separateaxes", &m.m_RotationBySpeedModule.separateAxes},
+        {"rotationbyspeed", "separateaxes", &m.m_RotationBySpeedModule.separateAxes}, {"noise", "enabled", &m.m_NoiseModule.enabled},
+        {"noise", "separateaxes", &m.m_NoiseModule.separateAxes}, {"noise", "damping", &m.m_NoiseModule.damping},
+        {"noise", "remapenabled", &m.m_NoiseModule.remapEnabled},
     };
+    // Plain numbers, kept in the ranges the module loads them in.
+    struct Number
+    {
+        const char* key;
+        float* value;
+        float lower, upper;
+    };
+    const Number numbers[] = {
+        {"noise.frequency", &m.m_NoiseModule.frequency, 0.0001f, 100000.0f},
+        {"noise.octavemultiplier", &m.m_NoiseModule.octaveMultiplier, 0.0f, 1.0f},
+        {"noise.octavescale", &m.m_NoiseModule.octaveScale, 1.0f, 4.0f},
+    };
+    struct Count
+    {
+        const char* key;
+        int32_t* value;
+        int32_t lower, upper;
+    };
+    const Count counts[] = {{"noise.octaves", &m.m_NoiseModule.octaves, 1, 4}, {"noise.quality", &m.m_NoiseModule.quality, 0, 2}};
     for (const Curve& c : curves)
         if (module == c.module && setting == c.setting)
             return handled = true, ParseMotionCurve(values, *c.curve) || (error = "'" + key + "' takes N, MIN MAX or curve SCALE T V ...", false);
@@ -122,6 +150,16 @@ bool ApplyParticleMotionField(ParticleSystemModules& m, const std::string& key, 
         if (module == f.module && setting == f.setting)
             return handled = true, ParseMotionFlag(values, *f.flag) || (error = "'" + key + "' takes 0 or 1", false);
     float f = 0.0f;
+    for (const Number& n : numbers)
+        if (key == n.key)
+            return handled = true, (values.size() == 1 && ParseMotionFloat(values[0], f) && f >= n.lower && f <= n.upper)
+                                       ? (*n.value = f, true)
+                                       : (error = "'" + key + "' takes a number from " + std::to_string(n.lower) + " to " + std::to_string(n.upper), false);
+    for (const Count& c : counts)
+        if (key == c.key)
+            return handled = true, (values.size() == 1 && ParseMotionFloat(values[0], f) && f == std::floor(f) && f >= c.lower && f <= c.upper)
+                                       ? (*c.value = static_cast<int32_t>(f), true)
+                                       : (error = "'" + key + "' takes a whole number from " + std::to_string(c.lower) + " to " + std::to_string(c.upper), false);
     if (key == "limitvelocity.dampen")
         return handled = true, (values.size() == 1 && ParseMotionFloat(values[0], f) && f >= 0.0f && f <= 1.0f)
                                    ? (m.m_ClampVelocityModule.dampen = f, true)

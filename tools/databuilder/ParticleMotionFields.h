@@ -13,6 +13,11 @@
 //   sizebyspeed.separateaxes
 //   rotation.enabled, rotation.x|y|z CURVE (radians per second),
 //   rotation.separateaxes; rotationbyspeed the same and .range MIN MAX
+//   noise.enabled, noise.strength|strengthy|strengthz|scrollspeed CURVE,
+//   noise.remap|remapy|remapz|positionamount|rotationamount|sizeamount CURVE,
+//   noise.separateaxes, noise.damping, noise.remapenabled,
+//   noise.frequency X, noise.octaves 1..4, noise.octavemultiplier 0..1,
+//   noise.octavescale 1..4, noise.quality 0|1|2 (1D, 2D, 3D)
 // A CURVE is one number (a constant), two (a random value between them) or
 // "curve SCALE T V T V ..." (keys at times T with values V, joined by
 // straight lines, times SCALE).

@@ -20,6 +20,7 @@
 #include "Runtime/ParticleSystem/Modules/ColorModule.h"
 #include "Runtime/ParticleSystem/Modules/ForceModule.h"
 #include "Runtime/ParticleSystem/Modules/InheritVelocityModule.h"
+#include "Runtime/ParticleSystem/Modules/NoiseModule.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
 #include "Runtime/ParticleSystem/Modules/RotationModule.h"
 #include "Runtime/ParticleSystem/Modules/SizeModule.h"
@@ -63,7 +64,6 @@
 ZERUZ_DECLARE_BASE_PARTICLE_MODULE(ShapeModule)
 ZERUZ_DECLARE_BASE_PARTICLE_MODULE(UVModule)
 ZERUZ_DECLARE_BASE_PARTICLE_MODULE(ExternalForcesModule)
-ZERUZ_DECLARE_BASE_PARTICLE_MODULE(NoiseModule)
 ZERUZ_DECLARE_BASE_PARTICLE_MODULE(ColorBySpeedModule)
 ZERUZ_DECLARE_BASE_PARTICLE_MODULE(CollisionModule)
 ZERUZ_DECLARE_BASE_PARTICLE_MODULE(TrailModule)
