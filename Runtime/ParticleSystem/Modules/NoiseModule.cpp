@@ -78,9 +78,31 @@ const NoisePermutation kPermutation;
 
 const float kGradient1[2] = {1.0f, -1.0f};
 constexpr float kS = 0.70710677f;
-const float kGradient2[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {kS, kS}, {-kS, kS}, {kS, -kS}, {-kS, -kS}};
-const float kGradient3[16][3] = {{1, 1, 0}, {-1, 1, 0}, {1, -1, 0}, {-1, -1, 0}, {1, 0, 1},  {-1, 0, 1},  {1, 0, -1}, {-1, 0, -1},
-                                 {0, 1, 1}, {0, -1, 1}, {0, 1, -1}, {0, -1, -1}, {1, 1, 0}, {-1, 1, 0}, {0, -1, 1}, {0, -1, -1}};
+// Padded to four floats so that one load fetches a whole gradient.
+alignas(16) const float kGradient2[8][4] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {kS, kS}, {-kS, kS}, {kS, -kS}, {-kS, -kS}};
+alignas(16) const float kGradient3[16][4] = {{1, 1, 0}, {-1, 1, 0}, {1, -1, 0}, {-1, -1, 0}, {1, 0, 1},  {-1, 0, 1},  {1, 0, -1}, {-1, 0, -1},
+                                             {0, 1, 1}, {0, -1, 1}, {0, 1, -1}, {0, -1, -1}, {1, 1, 0}, {-1, 1, 0}, {0, -1, 1}, {0, -1, -1}};
+
+// The gradients of the lanes' corners as component vectors: each lane's
+// gradient is one load, four of them transposed into x, y and z lanes.
+template<class L>
+void GatherGradients(const float (*table)[4], const int* h, typename L::F& x, typename L::F& y, typename L::F& z)
+{
+    if constexpr (L::kCount == 4)
+    {
+        __m128 r0 = _mm_load_ps(table[h[0]]), r1 = _mm_load_ps(table[h[1]]), r2 = _mm_load_ps(table[h[2]]), r3 = _mm_load_ps(table[h[3]]);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        x = {r0};
+        y = {r1};
+        z = {r2};
+    }
+    else
+    {
+        x = L::Load(&table[h[0]][0]);
+        y = L::Load(&table[h[0]][1]);
+        z = L::Load(&table[h[0]][2]);
+    }
+}
 
 // One coordinate on the lattice: the fraction, its complement, the fade and
 // its slope, and the masked lattice index of each lane.  A non-finite or huge
@@ -142,24 +164,19 @@ Derivatives<L> Perlin2D(const typename L::F p[3], typename L::F f)
     typedef typename L::F F;
     const LatticeAxis<L> x(p[0], f), y(p[1], f);
     // Corners 00, 10, 01, 11.
-    float gx[4][L::kCount], gy[4][L::kCount];
+    int h[4][L::kCount];
     for (int k = 0; k < L::kCount; ++k)
     {
         const int* P = kPermutation.p;
         const uint32_t X = x.index[k], Y = y.index[k];
         const int A = P[X], B = P[X + 1];
-        const int h[4] = {P[A + Y] & 7, P[B + Y] & 7, P[A + Y + 1] & 7, P[B + Y + 1] & 7};
-        for (int c = 0; c < 4; ++c)
-        {
-            gx[c][k] = kGradient2[h[c]][0];
-            gy[c][k] = kGradient2[h[c]][1];
-        }
+        h[0][k] = P[A + Y] & 7, h[1][k] = P[B + Y] & 7, h[2][k] = P[A + Y + 1] & 7, h[3][k] = P[B + Y + 1] & 7;
     }
     F Gx[4], Gy[4], V[4];
     for (int c = 0; c < 4; ++c)
     {
-        Gx[c] = L::Load(gx[c]);
-        Gy[c] = L::Load(gy[c]);
+        F unused;
+        GatherGradients<L>(kGradient2, h[c], Gx[c], Gy[c], unused);
         V[c] = Gx[c] * ((c & 1) ? x.t1 : x.t) + Gy[c] * ((c & 2) ? y.t1 : y.t);
     }
     const F u = x.w, v = y.w;
@@ -178,7 +195,7 @@ Derivatives<L> Perlin3D(const typename L::F p[3], typename L::F f)
     typedef typename L::F F;
     const LatticeAxis<L> x(p[0], f), y(p[1], f), z(p[2], f);
     // Corner c = i + 2 j + 4 k.
-    float gx[8][L::kCount], gy[8][L::kCount], gz[8][L::kCount];
+    int h[8][L::kCount];
     for (int k = 0; k < L::kCount; ++k)
     {
         const int* P = kPermutation.p;
@@ -186,20 +203,14 @@ Derivatives<L> Perlin3D(const typename L::F p[3], typename L::F f)
         const int A = P[X] + static_cast<int>(Y), B = P[X + 1] + static_cast<int>(Y);
         const int AA = P[A] + static_cast<int>(Z), AB = P[A + 1] + static_cast<int>(Z);
         const int BA = P[B] + static_cast<int>(Z), BB = P[B + 1] + static_cast<int>(Z);
-        const int h[8] = {P[AA] & 15, P[BA] & 15, P[AB] & 15, P[BB] & 15, P[AA + 1] & 15, P[BA + 1] & 15, P[AB + 1] & 15, P[BB + 1] & 15};
-        for (int c = 0; c < 8; ++c)
-        {
-            gx[c][k] = kGradient3[h[c]][0];
-            gy[c][k] = kGradient3[h[c]][1];
-            gz[c][k] = kGradient3[h[c]][2];
-        }
+        h[0][k] = P[AA] & 15, h[1][k] = P[BA] & 15, h[2][k] = P[AB] & 15, h[3][k] = P[BB] & 15;
+        h[4][k] = P[AA + 1] & 15, h[5][k] = P[BA + 1] & 15, h[6][k] = P[AB + 1] & 15, h[7][k] = P[BB + 1] & 15;
     }
     F Gx[8], Gy[8], V[8];
     for (int c = 0; c < 8; ++c)
     {
-        Gx[c] = L::Load(gx[c]);
-        Gy[c] = L::Load(gy[c]);
-        const F Gz = L::Load(gz[c]);
+        F Gz;
+        GatherGradients<L>(kGradient3, h[c], Gx[c], Gy[c], Gz);
         V[c] = (Gx[c] * ((c & 1) ? x.t1 : x.t) + Gy[c] * ((c & 2) ? y.t1 : y.t)) + Gz * ((c & 4) ? z.t1 : z.t);
     }
     const F u = x.w, v = y.w, s = z.w;

@@ -898,6 +898,58 @@ rotationbyspeed.separateaxes 1
     }
 }
 
+TEST_F(DataBuilderTest, WritesTheNoiseModuleFromDescriptions)
+{
+    const char* description = R"(
+file level0
+object 3 ParticleSystem
+noise.enabled 1
+noise.strength 0.5 2
+noise.strengthy 3
+noise.frequency 1.5
+noise.separateaxes 1
+noise.damping 0
+noise.octaves 3
+noise.octavemultiplier 0.25
+noise.octavescale 3
+noise.quality 1
+noise.scrollspeed 0.75
+noise.remapenabled 1
+noise.remap curve 1 0 1 1 -1
+noise.positionamount 2
+noise.rotationamount 0.5
+noise.sizeamount 0.25
+)";
+    std::string error;
+    ParticleSystem* system = BuildParticleSystem(description);
+    ASSERT_NE(system, nullptr);
+    const NoiseModule& n = system->GetModules().m_NoiseModule;
+    EXPECT_TRUE(n.enabled && n.separateAxes && n.remapEnabled);
+    EXPECT_FALSE(n.damping);
+    EXPECT_EQ(n.strength.GetState(), kMinMaxCurveTwoConstants);
+    EXPECT_EQ(n.strength.GetMinScalar(), 0.5f);
+    EXPECT_EQ(n.strengthY.GetScalar(), 3.0f);
+    EXPECT_EQ(n.frequency, 1.5f);
+    EXPECT_EQ(n.octaves, 3);
+    EXPECT_EQ(n.octaveMultiplier, 0.25f);
+    EXPECT_EQ(n.octaveScale, 3.0f);
+    EXPECT_EQ(n.quality, 1);
+    EXPECT_EQ(n.scrollSpeed.GetScalar(), 0.75f);
+    ASSERT_EQ(n.remap.GetState(), kMinMaxCurveCurve);
+    EXPECT_NEAR(n.remap.GetMaxCurve()->EvaluateWithoutCache(0.5f), 0.0f, 1e-5f);
+    EXPECT_EQ(n.positionAmount.GetScalar(), 2.0f);
+    EXPECT_EQ(n.rotationAmount.GetScalar(), 0.5f);
+    EXPECT_EQ(n.sizeAmount.GetScalar(), 0.25f);
+    DestroySingleObject(system);
+
+    for (const char* bad : {"noise.octaves 5", "noise.octaves 1.5", "noise.quality 3", "noise.frequency 0", "noise.octavescale 0.5",
+                            "noise.damping 2", "noise.remap a"})
+    {
+        const std::string broken = std::string("file level0\nobject 3 ParticleSystem\n") + bad + "\n";
+        EXPECT_FALSE(BuildDataFromDescription(broken, m_Dir.Path(), error)) << bad;
+    }
+}
+
 TEST(DataBuilderScripts, DescriptionsWithScriptComponentsAreFound)
 {
     const struct
