@@ -352,7 +352,8 @@ struct ParticleSystemUpdater
     {
         const ParticleSystemModules& m = modules;
         return m.m_RotationModule.enabled || m.m_VelocityModule.enabled || m.m_InheritVelocityModule.enabled || m.m_ForceModule.enabled ||
-               m.m_ClampVelocityModule.enabled || m.m_RotationBySpeedModule.enabled || m.m_NoiseModule.enabled;
+               m.m_ClampVelocityModule.enabled || m.m_RotationBySpeedModule.enabled || m.m_NoiseModule.enabled ||
+               m.m_CustomDataModule.enabled;
     }
     bool AnySizeModule() const { return modules.m_SizeModule.enabled || modules.m_SizeBySpeedModule.enabled || modules.m_NoiseModule.NeedsNoiseSamples(); }
     // Sizes are needed within the steps when the drag scales by them.
@@ -382,6 +383,9 @@ struct ParticleSystemUpdater
             ps.EnableSize();
         if (m.m_NoiseModule.NeedsNoiseSamples() && !ps.usesNoiseSample)
             ps.EnableNoiseSample();
+        for (int c = 0; c < CustomDataModule::kStreams; ++c)
+            if (m.m_CustomDataModule.WritesStream(c) && !ps.usesCustomData[c])
+                ps.EnableCustomData(c);
         if (m.m_InheritVelocityModule.StoresEmitterVelocity() && !ps.usesEmitterVelocity)
             ps.EnableEmitterVelocity();
         if (m.m_VelocityModule.enabled && (modifier.GetState() != kMinMaxCurveConstant || modifier.GetScalar() != 1.0f) && !ps.usesSpeedModifier)
@@ -434,8 +438,12 @@ struct ParticleSystemUpdater
                 if (m.m_RotationBySpeedModule.enabled)
                     oneLane ? m.m_RotationBySpeedModule.Update1(ps, direction, first, end) : m.m_RotationBySpeedModule.Update(ps, direction, first, end);
                 break;
+            case kParticleModuleCustomDataModule:
+                if (m.m_CustomDataModule.enabled)
+                    m.m_CustomDataModule.Update(ps, first, end, oneLane);
+                break;
             default:
-                // External forces and custom data have no settings yet.
+                // External forces have no settings yet.
                 break;
             }
         }

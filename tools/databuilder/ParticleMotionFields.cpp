@@ -60,6 +60,27 @@ bool ParseMotionFlag(const std::vector<std::string>& values, bool& out)
     return true;
 }
 
+// One colour (R G B A) or two (a random blend between them).
+bool ParseMotionColors(const std::vector<std::string>& values, MinMaxGradient& gradient)
+{
+    if (values.size() != 4 && values.size() != 8)
+        return false;
+    float c[8] = {};
+    for (size_t i = 0; i < values.size(); ++i)
+        if (!ParseMotionFloat(values[i], c[i]))
+            return false;
+    if (values.size() == 4)
+    {
+        gradient.Reset(kMinMaxGradientColor);
+        gradient.maxColor = ColorRGBAf(c[0], c[1], c[2], c[3]);
+        return true;
+    }
+    gradient.Reset(kMinMaxGradientTwoColors);
+    gradient.minColor = ColorRGBAf(c[0], c[1], c[2], c[3]);
+    gradient.maxColor = ColorRGBAf(c[4], c[5], c[6], c[7]);
+    return true;
+}
+
 bool ParseMotionRange(const std::vector<std::string>& values, ParticleSpeedRange& range)
 {
     if (values.size() != 2 || !ParseMotionFloat(values[0], range.x) || !ParseMotionFloat(values[1], range.y))
@@ -142,7 +163,25 @@ bool ApplyParticleMotionField(ParticleSystemModules& m, const std::string& key, 
         int32_t* value;
         int32_t lower, upper;
     };
-    const Count counts[] = {{"noise.octaves", &m.m_NoiseModule.octaves, 1, 4}, {"noise.quality", &m.m_NoiseModule.quality, 0, 2}};
+    CustomDataModule& custom = m.m_CustomDataModule;
+    const Count counts[] = {{"noise.octaves", &m.m_NoiseModule.octaves, 1, 4},
+                            {"noise.quality", &m.m_NoiseModule.quality, 0, 2},
+                            {"customdata.mode0", &custom.mode[0], 0, 2},
+                            {"customdata.mode1", &custom.mode[1], 0, 2},
+                            {"customdata.components0", &custom.vectorComponentCount[0], 1, 4},
+                            {"customdata.components1", &custom.vectorComponentCount[1], 1, 4}};
+    if (module == "customdata" && setting == "enabled")
+        return handled = true, ParseMotionFlag(values, custom.enabled) || (error = "'customdata.enabled' takes 0 or 1", false);
+    // customdata.vectorI_J CURVE and customdata.colorI R G B A [R G B A].
+    for (int i = 0; i < CustomDataModule::kStreams; ++i)
+    {
+        for (int j = 0; j < CustomDataModule::kComponents; ++j)
+            if (setting == "vector" + std::to_string(i) + "_" + std::to_string(j) && module == "customdata")
+                return handled = true,
+                       ParseMotionCurve(values, custom.vector[i][j]) || (error = "'" + key + "' takes N, MIN MAX or curve SCALE T V ...", false);
+        if (module == "customdata" && setting == "color" + std::to_string(i))
+            return handled = true, ParseMotionColors(values, custom.color[i]) || (error = "'" + key + "' takes R G B A, or two colours", false);
+    }
     for (const Curve& c : curves)
         if (module == c.module && setting == c.setting)
             return handled = true, ParseMotionCurve(values, *c.curve) || (error = "'" + key + "' takes N, MIN MAX or curve SCALE T V ...", false);

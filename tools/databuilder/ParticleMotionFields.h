@@ -18,6 +18,9 @@
 //   noise.separateaxes, noise.damping, noise.remapenabled,
 //   noise.frequency X, noise.octaves 1..4, noise.octavemultiplier 0..1,
 //   noise.octavescale 1..4, noise.quality 0|1|2 (1D, 2D, 3D)
+//   customdata.enabled, customdata.mode0|mode1 0|1|2 (off, vector, colour),
+//   customdata.components0|components1 1..4, customdata.vectorI_J CURVE,
+//   customdata.colorI R G B A (or two colours: a random blend)
 // A CURVE is one number (a constant), two (a random value between them) or
 // "curve SCALE T V T V ..." (keys at times T with values V, joined by
 // straight lines, times SCALE).

@@ -307,38 +307,6 @@ template void OctavePerlinDerivatives<3>(const float*, const float*, const float
 // ---- the sampling kernel -----------------------------------------------------
 namespace
 {
-// A curve whose kind is tested once per block.
-template<class L>
-struct NoiseCurveLanes
-{
-    typedef typename L::F F;
-    ParticleCurveKind kind;
-    CurveLanes<L, kParticleCurveGeneric> c;
-
-    explicit NoiseCurveLanes(const MinMaxCurve& curve) : kind(GetParticleCurveGroupKind(curve, nullptr, 0)), c(curve) {}
-    bool NeedsRandom() const { return ParticleCurveKindNeedsRandom(kind); }
-    F Evaluate(F t, F r) const
-    {
-        switch (kind)
-        {
-        case kParticleCurveTwoConstants:
-            return c.lo + r * c.range;
-        case kParticleCurveConstant:
-            return c.scalar;
-        case kParticleCurveOptimized:
-            return c.maxP.Evaluate(t);
-        case kParticleCurveTwoCurvesOptimized:
-        {
-            const F a = c.minP.Evaluate(t);
-            const F b = c.maxP.Evaluate(t);
-            return a + r * (b - a);
-        }
-        default:
-            return c.Evaluate(t, r);
-        }
-    }
-};
-
 template<class L, int D, bool OctaveSum, bool Separate>
 void NoiseBatch(void* data)
 {
@@ -353,11 +321,11 @@ void NoiseBatch(void* data)
     const F R[3] = {L::Set(100.0f * job.offsets[0]), L::Set(100.0f * job.offsets[1]), L::Set(100.0f * job.offsets[2])};
     const F scroll = L::Set(m.scrollOffset);
     const F octaveScale = L::Set(m.octaveScale), octaveMultiplier = L::Set(m.octaveMultiplier);
-    const NoiseCurveLanes<L> strength[3] = {NoiseCurveLanes<L>(m.strength), NoiseCurveLanes<L>(Separate ? m.strengthY : m.strength),
-                                            NoiseCurveLanes<L>(Separate ? m.strengthZ : m.strength)};
-    const NoiseCurveLanes<L> remap[3] = {NoiseCurveLanes<L>(m.remap), NoiseCurveLanes<L>(Separate ? m.remapY : m.remap),
-                                         NoiseCurveLanes<L>(Separate ? m.remapZ : m.remap)};
-    const NoiseCurveLanes<L> position(m.positionAmount), rotation(m.rotationAmount);
+    const RuntimeCurveLanes<L> strength[3] = {RuntimeCurveLanes<L>(m.strength), RuntimeCurveLanes<L>(Separate ? m.strengthY : m.strength),
+                                            RuntimeCurveLanes<L>(Separate ? m.strengthZ : m.strength)};
+    const RuntimeCurveLanes<L> remap[3] = {RuntimeCurveLanes<L>(m.remap), RuntimeCurveLanes<L>(Separate ? m.remapY : m.remap),
+                                         RuntimeCurveLanes<L>(Separate ? m.remapZ : m.remap)};
+    const RuntimeCurveLanes<L> position(m.positionAmount), rotation(m.rotationAmount);
     const bool strengthRandom = strength[0].NeedsRandom() || strength[1].NeedsRandom() || strength[2].NeedsRandom();
     const bool rotate = m.rotationAmount.GetScalar() != 0.0f;
     const bool remapOn = m.remapEnabled;
@@ -585,7 +553,7 @@ namespace
 // The scroll speed's upper value at u: the random factor fixed at 1.
 float EvaluateScrollSpeed(const MinMaxCurve& curve, float u)
 {
-    const NoiseCurveLanes<Lanes1> lanes(curve);
+    const RuntimeCurveLanes<Lanes1> lanes(curve);
     float out;
     Store(&out, lanes.Evaluate(Lanes1::Set(u), Lanes1::Set(1.0f)));
     return out;
@@ -614,7 +582,7 @@ template<class L>
 void NoiseSizeLoop(const NoiseModule& m, ParticleSystemParticles& ps, bool sizesWritten, size_t first, size_t end)
 {
     typedef typename L::F F;
-    const NoiseCurveLanes<L> amount(m.sizeAmount);
+    const RuntimeCurveLanes<L> amount(m.sizeAmount);
     const bool random = amount.NeedsRandom();
     const int axes = ps.uses3DSize ? 3 : 1;
     const F zero = L::Set(0.0f), one = L::Set(1.0f), half = L::Set(0.5f);

@@ -18,6 +18,7 @@
 #include "Runtime/ParticleSystem/MinMaxGradient.h"
 #include "Runtime/ParticleSystem/Modules/ClampVelocityModule.h"
 #include "Runtime/ParticleSystem/Modules/ColorModule.h"
+#include "Runtime/ParticleSystem/Modules/CustomDataModule.h"
 #include "Runtime/ParticleSystem/Modules/ForceModule.h"
 #include "Runtime/ParticleSystem/Modules/InheritVelocityModule.h"
 #include "Runtime/ParticleSystem/Modules/NoiseModule.h"
@@ -69,7 +70,6 @@ ZERUZ_DECLARE_BASE_PARTICLE_MODULE(CollisionModule)
 ZERUZ_DECLARE_BASE_PARTICLE_MODULE(TrailModule)
 ZERUZ_DECLARE_BASE_PARTICLE_MODULE(TriggerModule)
 ZERUZ_DECLARE_BASE_PARTICLE_MODULE(LightsModule)
-ZERUZ_DECLARE_BASE_PARTICLE_MODULE(CustomDataModule)
 #undef ZERUZ_DECLARE_BASE_PARTICLE_MODULE
 
 // Sub-emitters.  The module's own settings arrive with its own serialized

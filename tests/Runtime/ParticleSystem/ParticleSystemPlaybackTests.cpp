@@ -1905,3 +1905,26 @@ TEST(ParticlePlayback, NoiseBendsPathsAndTheSeedRepeatsThem)
     run(8, other, closedForm);
     EXPECT_FALSE(first == other);
 }
+
+// The custom data module through the chunk pass: the stream is created for
+// the enabled mode and filled every frame.
+TEST(ParticlePlayback, CustomDataFillsItsStreamInTheUpdate)
+{
+    ParticleSystemPtr system(MakeParticleSystem());
+    CustomDataModule& custom = system->GetModules().m_CustomDataModule;
+    custom.enabled = true;
+    custom.mode[1] = CustomDataModule::kModeVector;
+    custom.vectorComponentCount[1] = 1;
+    custom.vector[1][0].Reset(kMinMaxCurveCurve, 2.0f);
+    system->Play();
+    system->Emit(3);
+    PlaybackFrame();
+    const ParticleSystemParticles& ps = system->GetParticles();
+    ASSERT_EQ(ps.GetParticleCount(), 3u);
+    EXPECT_FALSE(ps.usesCustomData[0]);
+    ASSERT_TRUE(ps.usesCustomData[1]);
+    // The default ramp times 2 at the age before the step (the chunk pass
+    // runs before the integration): 0.25 s of 100 s.
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(ps.customData[1][0][i], 2.0f * (ps.agePercent[i] * 0.01f), 0.01f) << i;
+}

@@ -898,7 +898,7 @@ rotationbyspeed.separateaxes 1
     }
 }
 
-TEST_F(DataBuilderTest, WritesTheNoiseModuleFromDescriptions)
+TEST_F(DataBuilderTest, WritesTheNoiseAndCustomDataModulesFromDescriptions)
 {
     const char* description = R"(
 file level0
@@ -919,6 +919,12 @@ noise.remap curve 1 0 1 1 -1
 noise.positionamount 2
 noise.rotationamount 0.5
 noise.sizeamount 0.25
+customdata.enabled 1
+customdata.mode0 1
+customdata.components0 2
+customdata.vector0_1 1 3
+customdata.mode1 2
+customdata.color1 0 0 0 1 1 0.5 0.25 1
 )";
     std::string error;
     ParticleSystem* system = BuildParticleSystem(description);
@@ -940,10 +946,19 @@ noise.sizeamount 0.25
     EXPECT_EQ(n.positionAmount.GetScalar(), 2.0f);
     EXPECT_EQ(n.rotationAmount.GetScalar(), 0.5f);
     EXPECT_EQ(n.sizeAmount.GetScalar(), 0.25f);
+    const CustomDataModule& c = system->GetModules().m_CustomDataModule;
+    EXPECT_TRUE(c.enabled);
+    EXPECT_EQ(c.mode[0], 1);
+    EXPECT_EQ(c.vectorComponentCount[0], 2);
+    EXPECT_EQ(c.vector[0][1].GetMinScalar(), 1.0f);
+    EXPECT_EQ(c.mode[1], 2);
+    EXPECT_EQ(c.color[1].GetState(), kMinMaxGradientTwoColors);
+    EXPECT_EQ(c.color[1].maxColor.g, 0.5f);
     DestroySingleObject(system);
 
     for (const char* bad : {"noise.octaves 5", "noise.octaves 1.5", "noise.quality 3", "noise.frequency 0", "noise.octavescale 0.5",
-                            "noise.damping 2", "noise.remap a"})
+                            "noise.damping 2", "noise.remap a", "customdata.mode0 3",
+                            "customdata.color0 1 1 1", "customdata.vector2_0 1"})
     {
         const std::string broken = std::string("file level0\nobject 3 ParticleSystem\n") + bad + "\n";
         EXPECT_FALSE(BuildDataFromDescription(broken, m_Dir.Path(), error)) << bad;
