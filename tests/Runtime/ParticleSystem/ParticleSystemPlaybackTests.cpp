@@ -602,6 +602,14 @@ void EnableMotionModules(ParticleSystem& system, int mix)
         m.m_RotationBySpeedModule.enabled = true;
         m.m_SizeBySpeedModule.enabled = true;
         m.m_SizeBySpeedModule.range.y = 5.0f;
+        // Noise turning and scaling as well as pushing, in two octaves per
+        // axis.
+        m.m_NoiseModule.enabled = true;
+        m.m_NoiseModule.octaves = 2;
+        m.m_NoiseModule.separateAxes = true;
+        m.m_NoiseModule.scrollSpeed.Reset(kMinMaxCurveConstant, 0.5f);
+        m.m_NoiseModule.rotationAmount.Reset(kMinMaxCurveTwoConstants, 1.0f);
+        m.m_NoiseModule.sizeAmount.Reset(kMinMaxCurveConstant, 0.5f);
     }
 }
 
