@@ -1262,6 +1262,7 @@ void ParticleSystem::Reset()
 void ParticleSystem::CheckConsistency()
 {
     m_ReadOnlyState->CheckConsistency();
+    m_Modules->m_UVModule.CheckConsistency();
 }
 
 void ParticleSystem::AwakeFromLoad(int awakeMode)

@@ -25,6 +25,7 @@
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
 #include "Runtime/ParticleSystem/Modules/RotationModule.h"
 #include "Runtime/ParticleSystem/Modules/SizeModule.h"
+#include "Runtime/ParticleSystem/Modules/UVModule.h"
 #include "Runtime/ParticleSystem/Modules/VelocityModule.h"
 
 #define ZERUZ_PARTICLE_MODULES(X)             \
@@ -63,7 +64,6 @@
         void Transfer(TransferFunction& transfer) { ParticleSystemModule::Transfer(transfer); } \
     };
 ZERUZ_DECLARE_BASE_PARTICLE_MODULE(ShapeModule)
-ZERUZ_DECLARE_BASE_PARTICLE_MODULE(UVModule)
 ZERUZ_DECLARE_BASE_PARTICLE_MODULE(ExternalForcesModule)
 ZERUZ_DECLARE_BASE_PARTICLE_MODULE(ColorBySpeedModule)
 ZERUZ_DECLARE_BASE_PARTICLE_MODULE(CollisionModule)
