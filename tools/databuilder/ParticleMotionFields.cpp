@@ -122,7 +122,8 @@ bool ApplyParticleMotionField(ParticleSystemModules& m, const std::string& key, 
         {"noise", "strengthz", &m.m_NoiseModule.strengthZ}, {"noise", "scrollspeed", &m.m_NoiseModule.scrollSpeed},
         {"noise", "remap", &m.m_NoiseModule.remap}, {"noise", "remapy", &m.m_NoiseModule.remapY}, {"noise", "remapz", &m.m_NoiseModule.remapZ},
         {"noise", "positionamount", &m.m_NoiseModule.positionAmount}, {"noise", "rotationamount", &m.m_NoiseModule.rotationAmount},
-        {"noise", "sizeamount", &m.m_NoiseModule.sizeAmount},
+        {"noise", "sizeamount", &m.m_NoiseModule.sizeAmount}, {"sheet", "frameovertime", &m.m_UVModule.frameOverTime},
+        {"sheet", "startframe", &m.m_UVModule.startFrame},
     };
     struct Flag
     {
@@ -143,7 +144,8 @@ bool ApplyParticleMotionField(ParticleSystemModules& m, const std::string& key, 
         {"rotation", "separateaxes", &m.m_RotationModule.separateAxes}, {"rotationbyspeed", "enabled", &m.m_RotationBySpeedModule.enabled},
         {"rotationbyspeed", "separateaxes", &m.m_RotationBySpeedModule.separateAxes}, {"noise", "enabled", &m.m_NoiseModule.enabled},
         {"noise", "separateaxes", &m.m_NoiseModule.separateAxes}, {"noise", "damping", &m.m_NoiseModule.damping},
-        {"noise", "remapenabled", &m.m_NoiseModule.remapEnabled},
+        {"noise", "remapenabled", &m.m_NoiseModule.remapEnabled}, {"sheet", "enabled", &m.m_UVModule.enabled},
+        {"sheet", "randomrow", &m.m_UVModule.randomRow},
     };
     // Plain numbers, kept in the ranges the module loads them in.
     struct Number
@@ -156,6 +158,8 @@ bool ApplyParticleMotionField(ParticleSystemModules& m, const std::string& key, 
         {"noise.frequency", &m.m_NoiseModule.frequency, 0.0001f, 100000.0f},
         {"noise.octavemultiplier", &m.m_NoiseModule.octaveMultiplier, 0.0f, 1.0f},
         {"noise.octavescale", &m.m_NoiseModule.octaveScale, 1.0f, 4.0f},
+        {"sheet.fps", &m.m_UVModule.fps, 0.0001f, 100000.0f},
+        {"sheet.cycles", &m.m_UVModule.cycles, 1.0f, 100000.0f},
     };
     struct Count
     {
@@ -169,7 +173,13 @@ bool ApplyParticleMotionField(ParticleSystemModules& m, const std::string& key, 
                             {"customdata.mode0", &custom.mode[0], 0, 2},
                             {"customdata.mode1", &custom.mode[1], 0, 2},
                             {"customdata.components0", &custom.vectorComponentCount[0], 1, 4},
-                            {"customdata.components1", &custom.vectorComponentCount[1], 1, 4}};
+                            {"customdata.components1", &custom.vectorComponentCount[1], 1, 4},
+                            {"sheet.mode", &m.m_UVModule.mode, 0, 1},
+                            {"sheet.timemode", &m.m_UVModule.timeMode, 0, 2},
+                            {"sheet.tilesx", &m.m_UVModule.tilesX, 1, 1024},
+                            {"sheet.tilesy", &m.m_UVModule.tilesY, 1, 1024},
+                            {"sheet.animation", &m.m_UVModule.animationType, 0, 1},
+                            {"sheet.row", &m.m_UVModule.rowIndex, 0, 1023}};
     if (module == "customdata" && setting == "enabled")
         return handled = true, ParseMotionFlag(values, custom.enabled) || (error = "'customdata.enabled' takes 0 or 1", false);
     // customdata.vectorI_J CURVE and customdata.colorI R G B A [R G B A].
@@ -209,6 +219,8 @@ bool ApplyParticleMotionField(ParticleSystemModules& m, const std::string& key, 
                                    : (error = "'inheritvelocity.mode' takes 0 (initial) or 1 (current)", false);
     if (key == "sizebyspeed.range")
         return handled = true, ParseMotionRange(values, m.m_SizeBySpeedModule.range) || (error = "'sizebyspeed.range' takes MIN MAX", false);
+    if (key == "sheet.speedrange")
+        return handled = true, ParseMotionRange(values, m.m_UVModule.speedRange) || (error = "'sheet.speedrange' takes MIN MAX", false);
     if (key == "rotationbyspeed.range")
         return handled = true, ParseMotionRange(values, m.m_RotationBySpeedModule.range) || (error = "'rotationbyspeed.range' takes MIN MAX", false);
     return true;
