@@ -357,9 +357,10 @@ struct ParticleSystemUpdater
     {
         const ParticleSystemModules& m = modules;
         return m.m_RotationModule.enabled || m.m_VelocityModule.enabled || m.m_InheritVelocityModule.enabled || m.m_ForceModule.enabled ||
-               m.m_ClampVelocityModule.enabled || m.m_RotationBySpeedModule.enabled;
+               m.m_ClampVelocityModule.enabled || m.m_RotationBySpeedModule.enabled || m.m_NoiseModule.enabled ||
+               m.m_CustomDataModule.enabled;
     }
-    bool AnySizeModule() const { return modules.m_SizeModule.enabled || modules.m_SizeBySpeedModule.enabled; }
+    bool AnySizeModule() const { return modules.m_SizeModule.enabled || modules.m_SizeBySpeedModule.enabled || modules.m_NoiseModule.NeedsNoiseSamples(); }
     // Sizes are needed within the steps when the drag scales by them.
     bool SizesNeededDuringSimulation() const
     {
@@ -385,6 +386,11 @@ struct ParticleSystemUpdater
             ps.Enable3DSize();
         if (AnySizeModule() && !ps.usesSize)
             ps.EnableSize();
+        if (m.m_NoiseModule.NeedsNoiseSamples() && !ps.usesNoiseSample)
+            ps.EnableNoiseSample();
+        for (int c = 0; c < CustomDataModule::kStreams; ++c)
+            if (m.m_CustomDataModule.WritesStream(c) && !ps.usesCustomData[c])
+                ps.EnableCustomData(c);
         if (m.m_InheritVelocityModule.StoresEmitterVelocity() && !ps.usesEmitterVelocity)
             ps.EnableEmitterVelocity();
         if (m.m_VelocityModule.enabled && (modifier.GetState() != kMinMaxCurveConstant || modifier.GetScalar() != 1.0f) && !ps.usesSpeedModifier)
@@ -395,8 +401,9 @@ struct ParticleSystemUpdater
     // initial module's step first (gravity by each particle's own step,
     // animated and angular velocity cleared), then the enabled modules in
     // chunk order writing on top of it.  steps: one per particle from
-    // first; dt4: the group's four delta times.
-    void UpdateModulesChunk(size_t first, size_t end, const float* steps, const float dt4[4])
+    // first; dt4: the group's four delta times.  firstPass: the regular
+    // step rather than the first step of newly emitted particles.
+    void UpdateModulesChunk(size_t first, size_t end, const float* steps, const float dt4[4], bool firstPass = true)
     {
         if (first >= end)
             return;
@@ -424,6 +431,10 @@ struct ParticleSystemUpdater
                 if (m.m_ForceModule.enabled)
                     oneLane ? m.m_ForceModule.Update1(in, ps, first, end, dt4) : m.m_ForceModule.Update(in, ps, first, end, dt4);
                 break;
+            case kParticleModuleNoiseModule:
+                if (m.m_NoiseModule.enabled)
+                    m.m_NoiseModule.Update(ps, ro.randomSeed, ro.lengthInSec, first, end, dt4, firstPass, state.t, oneLane);
+                break;
             case kParticleModuleClampVelocityModule:
                 if (m.m_ClampVelocityModule.enabled)
                     oneLane ? m.m_ClampVelocityModule.Update1(in, ps, first, end, dt4) : m.m_ClampVelocityModule.Update(in, ps, first, end, dt4);
@@ -432,8 +443,12 @@ struct ParticleSystemUpdater
                 if (m.m_RotationBySpeedModule.enabled)
                     oneLane ? m.m_RotationBySpeedModule.Update1(ps, direction, first, end) : m.m_RotationBySpeedModule.Update(ps, direction, first, end);
                 break;
+            case kParticleModuleCustomDataModule:
+                if (m.m_CustomDataModule.enabled)
+                    m.m_CustomDataModule.Update(ps, first, end, oneLane);
+                break;
             default:
-                // External forces, noise and custom data have no settings yet.
+                // External forces have no settings yet.
                 break;
             }
         }
@@ -455,6 +470,8 @@ struct ParticleSystemUpdater
             oneLane ? size.Update1(ps, first, end) : size.Update(ps, first, end);
         if (bySpeed.enabled)
             oneLane ? bySpeed.Update1(ps, first, end, size.enabled) : bySpeed.Update(ps, first, end, size.enabled);
+        if (modules.m_NoiseModule.NeedsNoiseSamples())
+            modules.m_NoiseModule.UpdateSize(ps, size.enabled || bySpeed.enabled, first, end, oneLane);
     }
 
     void UpdateAllCurrentSizes()
@@ -846,7 +863,7 @@ struct ParticleSystemUpdater
                 float dt4[4];
                 for (size_t k = 0; k < 4; ++k)
                     dt4[k] = g + k < granted ? steps[g + k] : 0.0f;
-                UpdateModulesChunk(start + g, start + g + 4, dt4, dt4);
+                UpdateModulesChunk(start + g, start + g + 4, dt4, dt4, false);
             }
         }
         else
@@ -1266,12 +1283,14 @@ void ParticleSystem::Reset()
 void ParticleSystem::CheckConsistency()
 {
     m_ReadOnlyState->CheckConsistency();
+    m_Modules->m_UVModule.CheckConsistency();
 }
 
 void ParticleSystem::AwakeFromLoad(int awakeMode)
 {
     Zeruz::Component::AwakeFromLoad(awakeMode);
     m_Modules->m_ForceModule.AwakeFromLoad(m_ReadOnlyState->randomSeed);
+    m_Modules->m_NoiseModule.ResetScrollOffset();
     if (m_GameObject != nullptr && m_GameObject->IsActive())
         m_Playback.invalidateProcedural = false;
     if (m_ReadOnlyState->playOnAwake && m_GameObject != nullptr && m_GameObject->IsActive())
@@ -1432,6 +1451,7 @@ void ParticleSystem::ResetSeeds(bool withSubEmitters)
     m_Playback.startRandom4.Seed(ro.randomSeed);
     m_Modules->m_ForceModule.ResetSeeds(ro.randomSeed);
     m_Modules->m_ShapeModule.ResetSeed(ro);
+    m_Modules->m_NoiseModule.ResetScrollOffset();
     if (!withSubEmitters)
         return;
     std::vector<ParticleSystem*> subEmitters;

@@ -609,6 +609,14 @@ void EnableMotionModules(ParticleSystem& system, int mix)
         m.m_RotationBySpeedModule.enabled = true;
         m.m_SizeBySpeedModule.enabled = true;
         m.m_SizeBySpeedModule.range.y = 5.0f;
+        // Noise turning and scaling as well as pushing, in two octaves per
+        // axis.
+        m.m_NoiseModule.enabled = true;
+        m.m_NoiseModule.octaves = 2;
+        m.m_NoiseModule.separateAxes = true;
+        m.m_NoiseModule.scrollSpeed.Reset(kMinMaxCurveConstant, 0.5f);
+        m.m_NoiseModule.rotationAmount.Reset(kMinMaxCurveTwoConstants, 1.0f);
+        m.m_NoiseModule.sizeAmount.Reset(kMinMaxCurveConstant, 0.5f);
     }
 }
 
@@ -892,8 +900,8 @@ TEST(ParticlePlayback, VelocityOverLifetimeInWorldAxesLiftsAStillParticle)
 }
 
 // A prewarmed five-second loop with velocity, force and rotation rebuilt in
-// closed form, against the same system stepped at 0.001 s (the noise module
-// rules the closed form out, its own work not being built yet).
+// closed form, against the same system stepped at 0.001 s (a noise module,
+// here moving nothing, rules the closed form out).
 TEST(ParticlePlayback, ClosedFormPrewarmOfTheMotionModulesMatchesFineSteps)
 {
     TimeManager& time = GetTimeManager();
@@ -919,6 +927,7 @@ TEST(ParticlePlayback, ClosedFormPrewarmOfTheMotionModulesMatchesFineSteps)
         m.m_ForceModule.y.Reset(kMinMaxCurveConstant, -2.0f);
         m.m_RotationModule.enabled = true;
         m.m_NoiseModule.enabled = k == 1;
+        m.m_NoiseModule.positionAmount.Reset(kMinMaxCurveConstant, 0.0f);
         system.Simulate(0.0f, true, false);
     }
     time.SetMaximumParticleTimestep(0.03f);
@@ -2504,4 +2513,73 @@ TEST(ParticlePlayback, ShapeSpriteSource)
         }
     }
     DestroySingleObject(sprite);
+}
+
+// A noise field of strength 1 bends the straight paths of particles sent
+// along z; a second system with the same seed follows the same bent paths,
+// and another seed moves the field.  With noise the system never runs in
+// closed form.
+TEST(ParticlePlayback, NoiseBendsPathsAndTheSeedRepeatsThem)
+{
+    auto run = [](uint32_t seed, std::vector<float>& out, bool& closedForm) {
+        ParticleSystemPtr system(MakeParticleSystem());
+        ParticleSystemReadOnlyState& ro = system->GetReadOnlyState();
+        ro.autoRandomSeed = false;
+        ro.randomSeed = seed;
+        ParticleSystemModules& m = system->GetModules();
+        m.m_InitialModule.startSpeed.Reset(kMinMaxCurveConstant, 1.0f);
+        m.m_NoiseModule.enabled = true;
+        m.m_NoiseModule.frequency = 1.0f;
+        system->Play();
+        system->Emit(8);
+        for (int frame = 0; frame < 4; ++frame)
+            PlaybackFrame();
+        closedForm = system->SupportsProceduralSimulation();
+        const ParticleSystemParticles& ps = system->GetParticles();
+        out.clear();
+        for (size_t i = 0; i < ps.GetParticleCount(); ++i)
+            for (int a = 0; a < 3; ++a)
+                out.push_back(ps.position[a][i]);
+    };
+    std::vector<float> first, again, other;
+    bool closedForm = true;
+    run(7, first, closedForm);
+    EXPECT_FALSE(closedForm);
+    ASSERT_EQ(first.size(), 8u * 3u);
+    // One second at speed 1 along z: without noise x = y = 0, z = 1; the
+    // field's pushes are of the order of its strength.
+    float off = 0.0f;
+    for (size_t i = 0; i < first.size(); i += 3)
+    {
+        off = std::max(off, std::fabs(first[i]) + std::fabs(first[i + 1]) + std::fabs(first[i + 2] - 1.0f));
+        EXPECT_LT(std::fabs(first[i]) + std::fabs(first[i + 1]), 3.0f) << i;
+    }
+    EXPECT_GT(off, 0.05f) << "the noise moved the particles off their paths";
+    run(7, again, closedForm);
+    EXPECT_TRUE(first == again);
+    run(8, other, closedForm);
+    EXPECT_FALSE(first == other);
+}
+
+// The custom data module through the chunk pass: the stream is created for
+// the enabled mode and filled every frame.
+TEST(ParticlePlayback, CustomDataFillsItsStreamInTheUpdate)
+{
+    ParticleSystemPtr system(MakeParticleSystem());
+    CustomDataModule& custom = system->GetModules().m_CustomDataModule;
+    custom.enabled = true;
+    custom.mode[1] = CustomDataModule::kModeVector;
+    custom.vectorComponentCount[1] = 1;
+    custom.vector[1][0].Reset(kMinMaxCurveCurve, 2.0f);
+    system->Play();
+    system->Emit(3);
+    PlaybackFrame();
+    const ParticleSystemParticles& ps = system->GetParticles();
+    ASSERT_EQ(ps.GetParticleCount(), 3u);
+    EXPECT_FALSE(ps.usesCustomData[0]);
+    ASSERT_TRUE(ps.usesCustomData[1]);
+    // The default ramp times 2 at the age before the step (the chunk pass
+    // runs before the integration): 0.25 s of 100 s.
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(ps.customData[1][0][i], 2.0f * (ps.agePercent[i] * 0.01f), 0.01f) << i;
 }

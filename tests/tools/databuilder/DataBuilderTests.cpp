@@ -950,6 +950,97 @@ rotationbyspeed.separateaxes 1
     }
 }
 
+TEST_F(DataBuilderTest, WritesTheNoiseCustomDataAndSheetModulesFromDescriptions)
+{
+    const char* description = R"(
+file level0
+object 3 ParticleSystem
+noise.enabled 1
+noise.strength 0.5 2
+noise.strengthy 3
+noise.frequency 1.5
+noise.separateaxes 1
+noise.damping 0
+noise.octaves 3
+noise.octavemultiplier 0.25
+noise.octavescale 3
+noise.quality 1
+noise.scrollspeed 0.75
+noise.remapenabled 1
+noise.remap curve 1 0 1 1 -1
+noise.positionamount 2
+noise.rotationamount 0.5
+noise.sizeamount 0.25
+customdata.enabled 1
+customdata.mode0 1
+customdata.components0 2
+customdata.vector0_1 1 3
+customdata.mode1 2
+customdata.color1 0 0 0 1 1 0.5 0.25 1
+sheet.enabled 1
+sheet.timemode 2
+sheet.fps 12
+sheet.tilesx 4
+sheet.tilesy 2
+sheet.animation 1
+sheet.row 1
+sheet.randomrow 0
+sheet.startframe 0.25
+sheet.cycles 2
+sheet.speedrange 1 4
+)";
+    std::string error;
+    ParticleSystem* system = BuildParticleSystem(description);
+    ASSERT_NE(system, nullptr);
+    const NoiseModule& n = system->GetModules().m_NoiseModule;
+    EXPECT_TRUE(n.enabled && n.separateAxes && n.remapEnabled);
+    EXPECT_FALSE(n.damping);
+    EXPECT_EQ(n.strength.GetState(), kMinMaxCurveTwoConstants);
+    EXPECT_EQ(n.strength.GetMinScalar(), 0.5f);
+    EXPECT_EQ(n.strengthY.GetScalar(), 3.0f);
+    EXPECT_EQ(n.frequency, 1.5f);
+    EXPECT_EQ(n.octaves, 3);
+    EXPECT_EQ(n.octaveMultiplier, 0.25f);
+    EXPECT_EQ(n.octaveScale, 3.0f);
+    EXPECT_EQ(n.quality, 1);
+    EXPECT_EQ(n.scrollSpeed.GetScalar(), 0.75f);
+    ASSERT_EQ(n.remap.GetState(), kMinMaxCurveCurve);
+    EXPECT_NEAR(n.remap.GetMaxCurve()->EvaluateWithoutCache(0.5f), 0.0f, 1e-5f);
+    EXPECT_EQ(n.positionAmount.GetScalar(), 2.0f);
+    EXPECT_EQ(n.rotationAmount.GetScalar(), 0.5f);
+    EXPECT_EQ(n.sizeAmount.GetScalar(), 0.25f);
+    const CustomDataModule& c = system->GetModules().m_CustomDataModule;
+    EXPECT_TRUE(c.enabled);
+    EXPECT_EQ(c.mode[0], 1);
+    EXPECT_EQ(c.vectorComponentCount[0], 2);
+    EXPECT_EQ(c.vector[0][1].GetMinScalar(), 1.0f);
+    EXPECT_EQ(c.mode[1], 2);
+    EXPECT_EQ(c.color[1].GetState(), kMinMaxGradientTwoColors);
+    EXPECT_EQ(c.color[1].maxColor.g, 0.5f);
+    const UVModule& sheet = system->GetModules().m_UVModule;
+    EXPECT_TRUE(sheet.enabled);
+    EXPECT_FALSE(sheet.randomRow);
+    EXPECT_EQ(sheet.timeMode, 2);
+    EXPECT_EQ(sheet.fps, 12.0f);
+    EXPECT_EQ(sheet.tilesX, 4);
+    EXPECT_EQ(sheet.tilesY, 2);
+    EXPECT_EQ(sheet.animationType, 1);
+    EXPECT_EQ(sheet.rowIndex, 1);
+    EXPECT_EQ(sheet.startFrame.GetScalar(), 0.25f);
+    EXPECT_EQ(sheet.cycles, 2.0f);
+    EXPECT_EQ(sheet.speedRange.y, 4.0f);
+    DestroySingleObject(system);
+
+    for (const char* bad : {"noise.octaves 5", "noise.octaves 1.5", "noise.quality 3", "noise.frequency 0", "noise.octavescale 0.5",
+                            "noise.damping 2", "noise.remap a", "customdata.mode0 3",
+                            "customdata.color0 1 1 1", "customdata.vector2_0 1",
+                            "sheet.tilesx 0", "sheet.timemode 3", "sheet.speedrange 1"})
+    {
+        const std::string broken = std::string("file level0\nobject 3 ParticleSystem\n") + bad + "\n";
+        EXPECT_FALSE(BuildDataFromDescription(broken, m_Dir.Path(), error)) << bad;
+    }
+}
+
 TEST(DataBuilderScripts, DescriptionsWithScriptComponentsAreFound)
 {
     const struct
