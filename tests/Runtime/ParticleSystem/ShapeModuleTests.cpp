@@ -34,6 +34,8 @@ struct ShapeStore
         {
             for (int a = 0; a < 3; ++a)
                 ps.position[a][i] = ps.velocity[a][i] = 0.0f;
+            // The placement adds its turn to the stored rotation.
+            ps.rotation[2][i] = 0.0f;
             ps.color[i] = ColorRGBA32(255, 255, 255, 255);
             ps.agePercent[i] = 0.0f;
         }

@@ -1107,8 +1107,9 @@ TEST_F(DataBuilderTest, WritesTheBuiltinShadersAtTheirLocalIDs)
     ASSERT_EQ(file->InitializeRead(core::string(m_Dir.File("zeruz default resources").c_str())), kSerializedFileOK);
     // The built-in shaders, the soft cookie texture and the splash screen's
     // logo (class 28) and the default font with its material (class 21)
-    // and glyph texture, and the video decode shader.
-    ASSERT_EQ(file->GetObjects().size(), 35u);
+    // and glyph texture, the three immediate-mode GUI shaders and the video
+    // decode shader.
+    ASSERT_EQ(file->GetObjects().size(), 38u);
     for (const int64_t texture : {10001, 10403})
     {
         const FileObjectEntry* entry = file->FindObject(texture);
