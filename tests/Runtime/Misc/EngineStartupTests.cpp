@@ -154,7 +154,13 @@ TEST(EngineStartup, FullStartFrameAndShutdownLeaveNoThreadRunning)
     ASSERT_TRUE(PlayerInitEngineGraphics());
     EXPECT_TRUE(InitializeEngineGraphics());
     SetConsolePrintCallback(nullptr);
-    EXPECT_EQ(g_Console, std::vector<std::string>{"Initialize engine version: 2018.4.27f1 (4e283b7d3f88)\n"}) << "printed once";
+    // Printed once.  This start has no built-in resources, so the video
+    // decode table, built when graphics start, reports its missing shader;
+    // nothing else may be logged.
+    ASSERT_FALSE(g_Console.empty());
+    EXPECT_EQ(g_Console[0], "Initialize engine version: 2018.4.27f1 (4e283b7d3f88)\n");
+    for (size_t i = 1; i < g_Console.size(); ++i)
+        EXPECT_EQ(g_Console[i].rfind("Could not find material Hidden/VideoDecode\n", 0), 0u) << g_Console[i];
     EXPECT_EQ(g_Events, 2);
     // Script read-backs are polled from their frame step once graphics run.
     EXPECT_NE(GetAsyncGPUReadbackManagerPtr(), nullptr);
