@@ -1,0 +1,85 @@
+// Fuzz target for the game's binary tables: the first byte picks the table
+// (0: spawn definitions), the rest are the table's bytes.  A read may end
+// only at the end of the data or at a repeated id; what it read is written
+// again and must read back the same.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "game/services/DataRegistry.h"
+#include "tests/game/fuzz/RecordsFuzzSupport.h"
+
+namespace
+{
+using rt::Ref;
+
+[[noreturn]] void Fail(const char* what)
+{
+    std::fprintf(stderr, "table fuzz: %s\n", what);
+    std::abort();
+}
+
+Ref<Game::DataRegistry> ReadSpawnTable(Ref<rt::Array<uint8_t>> bytes)
+{
+    Ref<Game::DataRegistry> r = rt::New<Game::DataRegistry>();
+    r->m_hStateTable = rt::New<Game::SpawnStateTable>();
+    r->ReadTable(bytes);
+    return r;
+}
+
+void CheckSpawnTable(Ref<rt::Array<uint8_t>> bytes)
+{
+    Ref<Game::DataRegistry> first = ReadSpawnTable(bytes);
+    if (first->m_hStateTable.Get()->m_hStates->get_Count() < first->GetCount())
+        Fail("a definition without a state");
+    Ref<System::IO::MemoryStream> out = rt::New<System::IO::MemoryStream>();
+    first->WriteTable(rt::New<System::IO::BinaryWriter>(out));
+    Ref<Game::DataRegistry> second = ReadSpawnTable(out->ToArray());
+    if (second->GetCount() != first->GetCount())
+        Fail("a written table reads back with another count");
+    for (int32_t i = 0; i < first->GetCount(); ++i)
+    {
+        Game::SpawnDefinition* a = first->m_hRecords->get_Item(i).Get();
+        Game::SpawnDefinition* b = second->m_hRecords->get_Item(i).Get();
+        if (a->m_iId != b->m_iId || a->m_iDetachFrame != b->m_iDetachFrame || !a->m_hBoneName->Equals(b->m_hBoneName.Get()) ||
+            std::memcmp((*a->m_hLayerDurations).data(), (*b->m_hLayerDurations).data(), 4 * Game::SpawnDefinition::kLayers) != 0)
+            Fail("a written definition reads back changed");
+    }
+}
+
+bool IsAllowed(System::Exception* e)
+{
+    const char* name = e->rt_class->name.c_str();
+    return std::strcmp(name, "EndOfStreamException") == 0 || std::strcmp(name, "ArgumentException") == 0;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    gamefuzz::StartRuntime();
+    gamefuzz::CollectNow(256);
+    if (size < 1)
+        return 0;
+    Ref<rt::Array<uint8_t>> bytes = rt::NewArray<uint8_t>(static_cast<int64_t>(size - 1));
+    if (size > 1)
+        std::memcpy(bytes->data(), data + 1, size - 1);
+    try
+    {
+        switch (data[0] % 1)
+        {
+        default:
+            CheckSpawnTable(bytes);
+            break;
+        }
+    }
+    catch (System::Exception* e)
+    {
+        if (!IsAllowed(e))
+        {
+            std::fprintf(stderr, "table fuzz: %s raised\n", e->rt_class->name.c_str());
+            std::abort();
+        }
+    }
+    return 0;
+}
