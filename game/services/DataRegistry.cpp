@@ -16,17 +16,6 @@ namespace Z = ZeruzEngine;
 
 namespace
 {
-int64_t BytesLeft(System::IO::BinaryReader* r)
-{
-    System::IO::MemoryStream* s = r->m_stream.operator->();
-    return static_cast<int64_t>(s->_length) - s->_position;
-}
-
-bool IsEndOfData(System::Exception* e)
-{
-    return std::strcmp(e->rt_class->name.c_str(), "EndOfStreamException") == 0;
-}
-
 void ReadDefinition(Ref<System::IO::BinaryReader> r, SpawnDefinition* d)
 {
     d->m_iId = r->ReadInt32();
@@ -158,7 +147,7 @@ void DataRegistry::ReadTable(Ref<rt::Array<uint8_t>> bytes)
             // A count the bytes cannot hold is refused before anything is
             // made for it.
             if (count < 0 || static_cast<int64_t>(count) * kMinRecordBytes > BytesLeft(r.Get()))
-                rt::RaiseNamed("System.IO", "EndOfStreamException", "Unable to read beyond the end of the stream.");
+                RaiseEndOfData();
             for (int32_t i = 0; i < count; ++i)
             {
                 Ref<SpawnDefinition> d = rt::New<SpawnDefinition>();

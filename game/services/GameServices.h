@@ -6,17 +6,13 @@
 
 #include "game/services/DataRegistry.h"
 #include "game/services/Pools.h"
+#include "game/services/ReactionTable.h"
 
 namespace Game
 {
 struct GameAudioManager : System::Object
 {
     ZERUZ_CLASS(GameAudioManager, System::Object, "Game.dll", "Game", "GameAudioManager") {}
-};
-
-struct ReactionTable : System::Object
-{
-    ZERUZ_CLASS(ReactionTable, System::Object, "Game.dll", "Game", "ReactionTable") {}
 };
 
 struct GameTunables : System::Object

@@ -419,20 +419,24 @@ int32_t ObjectFactory::FlippedHash(Ref<System::Object> o)
 
 // --- binary records ------------------------------------------------------------
 
-namespace
-{
-// Bytes the reader's stream still holds.
 int64_t BytesLeft(System::IO::BinaryReader* r)
 {
     System::IO::MemoryStream* s = r->m_stream.operator->();
     return static_cast<int64_t>(s->_length) - s->_position;
 }
 
-[[noreturn]] void RaiseEndOfData()
+void RaiseEndOfData()
 {
     rt::RaiseNamed("System.IO", "EndOfStreamException", "Unable to read beyond the end of the stream.");
 }
 
+bool IsEndOfData(System::Exception* e)
+{
+    return std::strcmp(e->rt_class->name.c_str(), "EndOfStreamException") == 0;
+}
+
+namespace
+{
 // One UTF-8 sequence as UTF-16 units (U+FFFD for a malformed one); false
 // at the end of the data.
 bool ReadUtf8Char(System::IO::MemoryStream* s, char16_t out[2], int& units)

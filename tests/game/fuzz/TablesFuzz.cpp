@@ -1,5 +1,5 @@
 // Fuzz target for the game's binary tables: the first byte picks the table
-// (0: spawn definitions), the rest are the table's bytes.  A read may end
+// (0: spawn definitions, 1: reactions), the rest are the table's bytes.  A read may end
 // only at the end of the data or at a repeated id; what it read is written
 // again and must read back the same.
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "game/services/DataRegistry.h"
+#include "game/services/ReactionTable.h"
 #include "tests/game/fuzz/RecordsFuzzSupport.h"
 
 namespace
@@ -48,6 +49,27 @@ void CheckSpawnTable(Ref<rt::Array<uint8_t>> bytes)
     }
 }
 
+void CheckReactionTable(Ref<rt::Array<uint8_t>> bytes)
+{
+    Ref<Game::ReactionTable> first = rt::New<Game::ReactionTable>();
+    first->ReadTable(bytes);
+    Ref<System::IO::MemoryStream> out = rt::New<System::IO::MemoryStream>();
+    first->WriteTable(rt::New<System::IO::BinaryWriter>(out));
+    Ref<Game::ReactionTable> second = rt::New<Game::ReactionTable>();
+    second->ReadTable(out->ToArray());
+    if (second->GetCount() != first->GetCount())
+        Fail("a written reaction file reads back with another count");
+    for (int32_t i = 0; i < first->GetCount(); ++i)
+    {
+        Game::ReactionEntry* a = first->m_hEntries->get_Item(i).Get();
+        Game::ReactionEntry* b = second->m_hEntries->get_Item(i).Get();
+        if (a->m_iId != b->m_iId || a->m_iTriggerCode != b->m_iTriggerCode || !a->m_hName->Equals(b->m_hName.Get()) ||
+            a->m_hAmplitude2->get_length() != b->m_hAmplitude2->get_length() ||
+            (a->m_iTriggerCode != -1 && first->GetByCode(a->m_iTriggerCode).Get() == nullptr))
+            Fail("a written reaction reads back changed");
+    }
+}
+
 bool IsAllowed(System::Exception* e)
 {
     const char* name = e->rt_class->name.c_str();
@@ -66,8 +88,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::memcpy(bytes->data(), data + 1, size - 1);
     try
     {
-        switch (data[0] % 1)
+        switch (data[0] % 2)
         {
+        case 1:
+            CheckReactionTable(bytes);
+            break;
         default:
             CheckSpawnTable(bytes);
             break;

@@ -1,10 +1,11 @@
 // Writes the seed inputs of the table fuzz target with the tables' own
-// writers: spawn tables of 0, 1 and 3 definitions, texts in and beyond
-// ASCII and non-default numbers.
+// writers: spawn tables of 0, 1 and 3 definitions and reaction files of 0,
+// 1 and 3 entries, texts in and beyond ASCII, curves and non-default numbers.
 #include <cstdio>
 #include <string>
 
 #include "game/services/DataRegistry.h"
+#include "game/services/ReactionTable.h"
 #include "tests/game/fuzz/RecordsFuzzSupport.h"
 #include "tests/support/fuzz/SeedFolder.h"
 
@@ -35,6 +36,30 @@ std::string SpawnTable(int definitions)
     Ref<rt::Array<uint8_t>> a = out->ToArray();
     return std::string(reinterpret_cast<const char*>(a->data()), static_cast<size_t>(a->get_Length()));
 }
+
+std::string ReactionFile(int entries)
+{
+    Ref<Game::ReactionTable> t = rt::New<Game::ReactionTable>();
+    for (int i = 0; i < entries; ++i)
+    {
+        Ref<Game::ReactionEntry> e = rt::New<Game::ReactionEntry>();
+        e->m_iId = i + 1;
+        e->m_hName = rt::NewString(i % 2 ? "\xc3\xa9" "clat" : (i ? "land" : "hit"));
+        e->m_iTriggerCode = 18 + i;
+        e->m_iDuration = 30 * i;
+        for (int k = 0; k < i + 1; ++k)
+            e->m_hAmplitude1->AddKey(ZeruzEngine::Keyframe(0.1f * float(k), 1.0f - 0.2f * float(k), 0.0f, 0.0f));
+        e->m_hFrequency2->AddKey(ZeruzEngine::Keyframe(0.0f, 100.0f + float(i), 0.0f, 0.0f));
+        e->m_fRumbleDuration = 0.1f * float(i);
+        t->m_hEntries->Add(e);
+    }
+    (*t->m_hGainA)[1] = 0.5f;
+    (*t->m_hGainB)[2] = 2.0f;
+    Ref<System::IO::MemoryStream> out = rt::New<System::IO::MemoryStream>();
+    t->WriteTable(rt::New<System::IO::BinaryWriter>(out));
+    Ref<rt::Array<uint8_t>> a = out->ToArray();
+    return std::string(reinterpret_cast<const char*>(a->data()), static_cast<size_t>(a->get_Length()));
+}
 }  // namespace
 
 int main(int argc, char** argv)
@@ -48,5 +73,7 @@ int main(int argc, char** argv)
     fuzzseeds::SeedFolder seeds(argv[1]);
     for (int definitions : {0, 1, 3})
         seeds.Add(0, SpawnTable(definitions));
+    for (int entries : {0, 1, 3})
+        seeds.Add(1, ReactionFile(entries));
     return seeds.Ok() ? 0 : 1;
 }
