@@ -200,16 +200,7 @@ bool DataRegistry::SaveTable()
 {
     Ref<System::IO::MemoryStream> stream = rt::New<System::IO::MemoryStream>();
     WriteTable(rt::New<System::IO::BinaryWriter>(stream));
-    Ref<rt::Array<uint8_t>> bytes = stream->ToArray();
-    const std::string path = rt::ToUtf8((s_hSavePath != nullptr ? s_hSavePath : rt::NewString(kSavePath)).Get());
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr)
-        rt::RaiseNamed("System.IO", "IOException", ("Could not open " + path + " for writing.").c_str());
-    const size_t size = static_cast<size_t>(bytes->get_Length());
-    const bool written = std::fwrite(bytes->data(), 1, size, f) == size;
-    if (std::fclose(f) != 0 || !written)
-        rt::RaiseNamed("System.IO", "IOException", ("Could not write " + path + ".").c_str());
-    return true;
+    return WriteBytesToFile(s_hSavePath != nullptr ? s_hSavePath : rt::NewString(kSavePath), stream->ToArray());
 }
 }  // namespace Game
 

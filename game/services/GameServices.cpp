@@ -1,6 +1,5 @@
 #include "game/services/GameServices.h"
 
-ZERUZ_REGISTER(Game::GameAudioManager)
 ZERUZ_REGISTER(Game::GameTunables)
 ZERUZ_REGISTER(Game::Localization)
 ZERUZ_REGISTER(Game::SaveData)

@@ -5,16 +5,12 @@
 #include <cstdint>
 
 #include "game/services/DataRegistry.h"
+#include "game/services/GameAudioManager.h"
 #include "game/services/Pools.h"
 #include "game/services/ReactionTable.h"
 
 namespace Game
 {
-struct GameAudioManager : System::Object
-{
-    ZERUZ_CLASS(GameAudioManager, System::Object, "Game.dll", "Game", "GameAudioManager") {}
-};
-
 struct GameTunables : System::Object
 {
     ZERUZ_CLASS(GameTunables, System::Object, "Game.dll", "Game", "GameTunables") {}

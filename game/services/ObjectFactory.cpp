@@ -1,6 +1,7 @@
 #include "game/services/ObjectFactory.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "game/scene/Curves.h"
@@ -433,6 +434,19 @@ void RaiseEndOfData()
 bool IsEndOfData(System::Exception* e)
 {
     return std::strcmp(e->rt_class->name.c_str(), "EndOfStreamException") == 0;
+}
+
+bool WriteBytesToFile(Ref<System::String> path, Ref<rt::Array<uint8_t>> bytes)
+{
+    const std::string file = rt::ToUtf8(path.Get());
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    if (f == nullptr)
+        rt::RaiseNamed("System.IO", "IOException", ("Could not open " + file + " for writing.").c_str());
+    const size_t size = static_cast<size_t>(bytes->get_Length());
+    const bool written = std::fwrite(bytes->data(), 1, size, f) == size;
+    if (std::fclose(f) != 0 || !written)
+        rt::RaiseNamed("System.IO", "IOException", ("Could not write " + file + ".").c_str());
+    return true;
 }
 
 namespace

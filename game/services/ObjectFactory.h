@@ -76,6 +76,9 @@ struct FloatBlockReader : FloatBlock
 int64_t BytesLeft(System::IO::BinaryReader* r);
 [[noreturn]] void RaiseEndOfData();
 bool IsEndOfData(System::Exception* e);
+// The bytes written to the file (created or truncated); an IOException
+// when it cannot be written.
+bool WriteBytesToFile(Ref<System::String> path, Ref<rt::Array<uint8_t>> bytes);
 
 // Colour-ramp curves by texture.
 struct RampCurveCache : System::Object

@@ -1,10 +1,11 @@
 // Writes the seed inputs of the table fuzz target with the tables' own
 // writers: spawn tables of 0, 1 and 3 definitions and reaction files of 0,
-// 1 and 3 entries, texts in and beyond ASCII, curves and non-default numbers.
+// 1 and 3 entries, sound tables of 0, 1 and 3 sounds, texts in and beyond ASCII, curves and non-default numbers.
 #include <cstdio>
 #include <string>
 
 #include "game/services/DataRegistry.h"
+#include "game/services/GameAudioManager.h"
 #include "game/services/ReactionTable.h"
 #include "tests/game/fuzz/RecordsFuzzSupport.h"
 #include "tests/support/fuzz/SeedFolder.h"
@@ -60,6 +61,27 @@ std::string ReactionFile(int entries)
     Ref<rt::Array<uint8_t>> a = out->ToArray();
     return std::string(reinterpret_cast<const char*>(a->data()), static_cast<size_t>(a->get_Length()));
 }
+
+std::string SoundTable(int sounds)
+{
+    Ref<Game::GameAudioManager> a = rt::New<Game::GameAudioManager>();
+    for (int i = 0; i < sounds; ++i)
+    {
+        Ref<Game::SoundEntry> e = rt::New<Game::SoundEntry>();
+        e->m_iId = 100 + i;
+        e->m_hName = rt::NewString(i % 2 ? "\xc3\xa9" "cho" : (i ? "land" : "jump"));
+        e->m_iGroup = i * 4;
+        e->m_hLabel = rt::NewString(i ? "Label" : "");
+        e->m_hClip = rt::NewString("sfx");
+        e->m_fFactorA = 0.5f * float(i);
+        a->m_hSoundEntries->Add(e);
+        a->m_hTableCurve->AddKey(ZeruzEngine::Keyframe(10.0f * float(i), 1.0f - 0.25f * float(i), 0.0f, 0.0f));
+    }
+    Ref<System::IO::MemoryStream> out = rt::New<System::IO::MemoryStream>();
+    a->WriteSoundTable(rt::New<System::IO::BinaryWriter>(out));
+    Ref<rt::Array<uint8_t>> b = out->ToArray();
+    return std::string(reinterpret_cast<const char*>(b->data()), static_cast<size_t>(b->get_Length()));
+}
 }  // namespace
 
 int main(int argc, char** argv)
@@ -75,5 +97,7 @@ int main(int argc, char** argv)
         seeds.Add(0, SpawnTable(definitions));
     for (int entries : {0, 1, 3})
         seeds.Add(1, ReactionFile(entries));
+    for (int sounds : {0, 1, 3})
+        seeds.Add(2, SoundTable(sounds));
     return seeds.Ok() ? 0 : 1;
 }
