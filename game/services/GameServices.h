@@ -6,6 +6,7 @@
 
 #include "game/services/DataRegistry.h"
 #include "game/services/GameAudioManager.h"
+#include "game/services/Localization.h"
 #include "game/services/Pools.h"
 #include "game/services/ReactionTable.h"
 
@@ -14,11 +15,6 @@ namespace Game
 struct GameTunables : System::Object
 {
     ZERUZ_CLASS(GameTunables, System::Object, "Game.dll", "Game", "GameTunables") {}
-};
-
-struct Localization : System::Object
-{
-    ZERUZ_CLASS(Localization, System::Object, "Game.dll", "Game", "Localization") {}
 };
 
 struct SaveData : System::Object

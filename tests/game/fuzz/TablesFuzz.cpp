@@ -1,7 +1,8 @@
-// Fuzz target for the game's binary tables: the first byte picks the table
-// (0: spawn definitions, 1: reactions, 2: sounds), the rest are the table's bytes.  A read may end
-// only at the end of the data or at a repeated id; what it read is written
-// again and must read back the same.
+// Fuzz target for the game's tables: the first byte picks the table (0:
+// spawn definitions, 1: reactions, 2: sounds, 3: a text table), the rest are
+// the table's bytes.  A read may end only at the end of the data or at a
+// repeated id; what a binary read gave is written again and must read back
+// the same.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 
 #include "game/services/DataRegistry.h"
 #include "game/services/GameAudioManager.h"
+#include "game/services/Localization.h"
 #include "game/services/ReactionTable.h"
 #include "tests/game/fuzz/RecordsFuzzSupport.h"
 
@@ -93,6 +95,24 @@ void CheckSoundTable(Ref<rt::Array<uint8_t>> bytes)
     }
 }
 
+// Any text is a table: every line stores or is skipped, nothing raises,
+// and every marked key stored is answered with its text.
+void CheckTextTable(const uint8_t* data, size_t size)
+{
+    static Ref<Game::Localization> s_Localization;
+    if (s_Localization == nullptr)
+        s_Localization = rt::New<Game::Localization>();
+    Game::Localization* l = s_Localization.Get();
+    l->m_hTexts = rt::New<System::Collections::Generic::Dictionary<Ref<System::String>, Ref<System::String>>>();
+    l->ReadTable(rt::NewString(reinterpret_cast<const char*>(data), size));
+    l->m_hTexts->ForEach([l](const Ref<System::String>& key, const Ref<System::String>& text) {
+        if (key.Get() == nullptr || text.Get() == nullptr)
+            Fail("a text table stored a null");
+        if (l->HasText(key) && !l->LocalizeName(key)->Equals(text.Get()))
+            Fail("a stored text is not the one looked up");
+    });
+}
+
 bool IsAllowed(System::Exception* e)
 {
     const char* name = e->rt_class->name.c_str();
@@ -111,8 +131,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::memcpy(bytes->data(), data + 1, size - 1);
     try
     {
-        switch (data[0] % 3)
+        switch (data[0] % 4)
         {
+        case 3:
+            CheckTextTable(data + 1, size - 1);
+            break;
         case 2:
             CheckSoundTable(bytes);
             break;

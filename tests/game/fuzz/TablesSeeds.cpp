@@ -1,6 +1,6 @@
 // Writes the seed inputs of the table fuzz target with the tables' own
 // writers: spawn tables of 0, 1 and 3 definitions and reaction files of 0,
-// 1 and 3 entries, sound tables of 0, 1 and 3 sounds, texts in and beyond ASCII, curves and non-default numbers.
+// 1 and 3 entries, sound tables of 0, 1 and 3 sounds, two text tables, texts in and beyond ASCII, curves and non-default numbers.
 #include <cstdio>
 #include <string>
 
@@ -99,5 +99,7 @@ int main(int argc, char** argv)
         seeds.Add(1, ReactionFile(entries));
     for (int sounds : {0, 1, 3})
         seeds.Add(2, SoundTable(sounds));
+    seeds.Add(3, "TXT_A = Apple;\r\nTXT_B = Two\\nlines with TXT_A;\nTXT_C = \"TXT_B\" TXT_MISSING;\n\nTXT_D = after;\n");
+    seeds.Add(3, "TXT_RTL = \xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7;\nTXT_PLAIN = \xe2\x82\xac" "x;\n");
     return seeds.Ok() ? 0 : 1;
 }

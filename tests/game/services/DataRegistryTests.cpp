@@ -283,6 +283,15 @@ TEST(DataRegistry, SaveTableWritesTheTableToItsFile)
     EXPECT_EQ(Utf8(back->Get(11)->m_hPrefabPath), "Prefabs/X");
 }
 
+TEST(DataRegistry, WithoutItsTableTheRegistryIsLoadedAndEmpty)
+{
+    Ref<DataRegistry> r = rt::New<DataRegistry>();
+    r->Load();
+    EXPECT_TRUE(r->m_bLoaded);
+    EXPECT_EQ(r->GetCount(), 0);
+    EXPECT_EQ(r->Get(0).Get(), nullptr);
+}
+
 TEST(DataRegistry, ALoadedRegistryReadsNothingMore)
 {
     Ref<DataRegistry> r = rt::New<DataRegistry>();

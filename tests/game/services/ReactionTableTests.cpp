@@ -149,6 +149,16 @@ TEST(ReactionTable, RepeatedIdsOrNamesFailTheIndexing)
     EXPECT_EQ(Thrown([] { Read(FileBytes({Entry(1, "a", 2), Entry(2, "a", 3)})); }), "ArgumentException");
 }
 
+TEST(ReactionTable, AMissingFileIsTriedOnce)
+{
+    Ref<ReactionTable> t = rt::New<ReactionTable>();
+    EXPECT_EQ(t->Load(), 0);
+    t->EnsureLoaded();
+    EXPECT_TRUE(t->m_bLoaded);
+    EXPECT_EQ(t->GetCount(), 0);
+    t->Trigger(18);
+}
+
 TEST(ReactionTable, TheHumIsReplacedWholeAndResetToZero)
 {
     Ref<ReactionTable> t = rt::New<ReactionTable>();
