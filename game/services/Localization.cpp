@@ -109,6 +109,15 @@ void Localization::SetLanguage(int32_t index, bool force)
     m_iLanguage = index;
     ResetTexts();
     LoadTable();
+    for (LanguageChangedHandler* handler : {OnLanguageChangedA, OnLanguageChangedB, OnLanguageChangedC})
+        if (handler != nullptr)
+            handler->Invoke(this);
+}
+
+void Localization::RaiseLayoutChanged()
+{
+    if (OnLayoutChanged != nullptr)
+        OnLayoutChanged->Invoke(this);
 }
 
 void Localization::ResetTexts()
@@ -317,4 +326,6 @@ void Game::Localization::rt_Describe(rt::ClassBuilder<Localization>& b)
         .Method<&Localization::GetLanguage>("GetLanguage");
 }
 
+ZERUZ_REGISTER(Game::LanguageChangedHandler)
+ZERUZ_REGISTER(Game::LayoutChangedHandler)
 ZERUZ_REGISTER(Game::Localization)

@@ -6,9 +6,34 @@
 #include <cstdint>
 
 #include "game/services/Pools.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Events/Delegates.h"
 
 namespace Game
 {
+struct Localization;
+
+// The handlers of the language and layout events: one argument, the
+// service that raises them.
+template<int Kind>
+struct LocalizationHandler : System::MulticastDelegate
+{
+    void Invoke(Ref<Localization> source)
+    {
+        void* slots[2] = {source.GetObject(), nullptr};
+        ZeruzEngine::Delegates::Invoke(this, slots);
+    }
+    template<auto F>
+    static LocalizationHandler* Bind(Ref<System::Object> target = nullptr)
+    {
+        return static_cast<LocalizationHandler*>(ZeruzEngine::Delegates::Create(
+            rt::ClassOf<LocalizationHandler>(), {rt::TypeOf<Ref<Localization>>()}, target.GetObject(), ZeruzEngine::Delegates::MethodOf<F>()));
+    }
+    static constexpr const char* kNames[2] = {"LanguageChangedHandler", "LayoutChangedHandler"};
+    ZERUZ_CLASS(LocalizationHandler, System::MulticastDelegate, "Game.dll", "Game", kNames[Kind]) {}
+};
+typedef LocalizationHandler<0> LanguageChangedHandler;
+typedef LocalizationHandler<1> LayoutChangedHandler;
+
 struct Localization : System::Object
 {
     static constexpr int32_t kLanguages = 20;
@@ -48,6 +73,12 @@ struct Localization : System::Object
         "TXT_LANGUAGE_KO",    "TXT_LANGUAGE_ZH_HANT", "TXT_LANGUAGE_ZH_HANS", "TXT_LANGUAGE_RU", "TXT_LANGUAGE_IT",
         "TXT_LANGUAGE_NL",    "TXT_LANGUAGE_NL_BE", "TXT_LANGUAGE_PL",    "TXT_LANGUAGE_TR"};
 
+    // Raised in this order after a language change; the layout event on
+    // the game flow's request.  Combined and removed atomically.
+    LanguageChangedHandler* OnLanguageChangedA;
+    LanguageChangedHandler* OnLanguageChangedB;
+    LanguageChangedHandler* OnLanguageChangedC;
+    LayoutChangedHandler* OnLayoutChanged;
     int32_t m_iLanguage;
     Ref<rt::Array<Ref<System::String>>> m_hLanguageNames;
     Ref<Dictionary<Ref<System::String>, Ref<System::String>>> m_hTexts;
@@ -56,6 +87,15 @@ struct Localization : System::Object
     static inline Ref<Dictionary<Ref<System::String>, int32_t>> s_hLanguageCodes;
 
     void Ctor();
+    void add_OnLanguageChangedA(Ref<LanguageChangedHandler> h) { ZeruzEngine::Delegates::ExchangeField(OnLanguageChangedA, h.Get(), true); }
+    void remove_OnLanguageChangedA(Ref<LanguageChangedHandler> h) { ZeruzEngine::Delegates::ExchangeField(OnLanguageChangedA, h.Get(), false); }
+    void add_OnLanguageChangedB(Ref<LanguageChangedHandler> h) { ZeruzEngine::Delegates::ExchangeField(OnLanguageChangedB, h.Get(), true); }
+    void remove_OnLanguageChangedB(Ref<LanguageChangedHandler> h) { ZeruzEngine::Delegates::ExchangeField(OnLanguageChangedB, h.Get(), false); }
+    void add_OnLanguageChangedC(Ref<LanguageChangedHandler> h) { ZeruzEngine::Delegates::ExchangeField(OnLanguageChangedC, h.Get(), true); }
+    void remove_OnLanguageChangedC(Ref<LanguageChangedHandler> h) { ZeruzEngine::Delegates::ExchangeField(OnLanguageChangedC, h.Get(), false); }
+    void add_OnLayoutChanged(Ref<LayoutChangedHandler> h) { ZeruzEngine::Delegates::ExchangeField(OnLayoutChanged, h.Get(), true); }
+    void remove_OnLayoutChanged(Ref<LayoutChangedHandler> h) { ZeruzEngine::Delegates::ExchangeField(OnLayoutChanged, h.Get(), false); }
+    void RaiseLayoutChanged();
     void SetLanguage(int32_t index, bool force);
     Ref<System::String> LocalizeName(Ref<System::String> name);
     bool HasText(Ref<System::String> name);

@@ -103,6 +103,36 @@ TEST(Localization, ChangingLanguageLeavesPlaceholdersForKnownKeys)
     }
 }
 
+static std::string g_Raised;
+static void RaisedA(Ref<Localization> l) { g_Raised += "A" + std::to_string(l->GetLanguage()); }
+static void RaisedB(Ref<Localization> l) { g_Raised += "B" + std::to_string(l->GetLanguage()); }
+static void RaisedC(Ref<Localization> l) { g_Raised += "C" + std::to_string(l->GetLanguage()); }
+static void RaisedLayout(Ref<Localization>) { g_Raised += "L"; }
+
+TEST(Localization, LanguageChangesRaiseTheirThreeEventsInOrder)
+{
+    Ref<Localization> l = Make();
+    g_Raised.clear();
+    // Subscribed out of order: the events still come A, B, C.
+    l->add_OnLanguageChangedC(LanguageChangedHandler::Bind<&RaisedC>());
+    l->add_OnLanguageChangedA(LanguageChangedHandler::Bind<&RaisedA>());
+    l->add_OnLanguageChangedB(LanguageChangedHandler::Bind<&RaisedB>());
+    l->add_OnLayoutChanged(LayoutChangedHandler::Bind<&RaisedLayout>());
+    l->SetLanguage(7, false);
+    EXPECT_EQ(g_Raised, "A7B7C7");
+    l->SetLanguage(7, false);
+    EXPECT_EQ(g_Raised, "A7B7C7");
+    l->SetLanguage(7, true);
+    EXPECT_EQ(g_Raised, "A7B7C7A7B7C7");
+    l->RaiseLayoutChanged();
+    EXPECT_EQ(g_Raised, "A7B7C7A7B7C7L");
+    Ref<LanguageChangedHandler> b = LanguageChangedHandler::Bind<&RaisedB>();
+    l->remove_OnLanguageChangedB(b);
+    g_Raised.clear();
+    l->SetLanguage(2, false);
+    EXPECT_EQ(g_Raised, "A2C2");
+}
+
 TEST(Localization, LanguagesOneAndTwoShareTableZeroButNotItsName)
 {
     Ref<Localization> l = Make();
