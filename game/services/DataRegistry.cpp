@@ -124,9 +124,10 @@ void DataRegistry::LoadTable()
         return;
     const std::string statesPath = std::string(kTablePath) + kStateSuffix;
     Ref<Z::Object> companion = Z::Resources::Load(rt::NewString(statesPath.c_str()));
-    Ref<Z::GameObject> prefab = Z::Api::Cast<Z::GameObject>(companion.Get());
-    if (prefab == nullptr)
+    // Required: anything but a game object there is a null reference.
+    if (companion == nullptr || !RuntimeClassIsSubclassOf(companion->rt_class, rt::ClassOf<Z::GameObject>(), true))
         rt::RaiseNullReference();
+    Ref<Z::GameObject> prefab = static_cast<Z::GameObject*>(companion.Get());
     m_hStateTable = prefab->GetComponent<SpawnStateTable>();
     if (m_hStateTable == nullptr)
         rt::RaiseNullReference();
