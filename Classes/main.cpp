@@ -10,6 +10,7 @@
 #include "platform/host/HostTable.h"
 #include "platform/host/TickScreenshots.h"
 #include "platform/host/headless/EventScript.h"
+#include "platform/gl/EAGLLayer.h"
 #include "platform/gl/FramePNG.h"
 #include "platform/metal/Metal.h"
 
@@ -117,6 +118,9 @@ int main(int argc, char** argv)
         g_ScreenshotPath = options.screenshot;
         SetDisplayCleanupFrameHandler(&WriteScreenshot);
     }
+    // Presented frames are read back only for the screenshots that ask for
+    // them (a window gets its frames either way).
+    SetEAGLPresentReadBack(!options.screenshot.empty() || !options.screenshotsAt.empty());
 
     const host::HostEntry& entry = host::ChooseHost(options);
     std::unique_ptr<app::Host> hostObject = entry.create(options);

@@ -277,6 +277,18 @@ endfunction()
 
 # zeruz_bench(NAME SOURCES ... [DEPS ...]): a Google Benchmark program, never
 # run by the test step.
+# The game's scripts ("Game.dll") and the managed assemblies they call.  The
+# game folders are object libraries, whose objects reach only the programs
+# that name them directly, so every program that carries the game (the
+# player, the data builder, their tests) links this one list.
+function(zeruz_link_game_scripts target)
+  target_link_libraries(${target} PRIVATE
+    zeruz_game_demo zeruz_game_services zeruz_game_flow zeruz_game_input zeruz_game_scene zeruz_game_character
+    zeruz_game_levelobjects
+    zeruz_api_engine zeruz_api_coremodule zeruz_api_coremodule_transform zeruz_scripting_proxies zeruz_api_physicsmodule
+    zeruz_api_animationmodule zeruz_api_textrenderingmodule zeruz_api_audiomodule zeruz_api_imageconversionmodule zeruz_api_uimodule)
+endfunction()
+
 function(zeruz_bench name)
   cmake_parse_arguments(Z "" "" "SOURCES;DEPS" ${ARGN})
   if(NOT benchmark_FOUND OR ZERUZ_SANITIZE)

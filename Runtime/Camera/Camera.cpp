@@ -487,6 +487,15 @@ RectInt Camera::GetTargetSize() const
 void Camera::GetScreenViewportRect(float out[4]) const
 {
     const RectInt size = GetTargetSize();
+    // A stack texture of the camera's own size is all the camera's.
+    const CameraStackRenderingState* stack = GetRenderManager().GetCurrentCameraStack();
+    if (stack != nullptr && stack->IsCameraSizedStackTexture(m_CurrentTargetTexture))
+    {
+        out[0] = out[1] = 0.0f;
+        out[2] = float(size.width);
+        out[3] = float(size.height);
+        return;
+    }
     // The normalized rectangle clipped to 0..1, then scaled to the target.
     const CameraRectField& r = m_NormalizedViewPortRect;
     const float x0 = std::clamp(r.x, 0.0f, 1.0f), y0 = std::clamp(r.y, 0.0f, 1.0f);
@@ -1056,16 +1065,13 @@ void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacementShader, c
 bool Camera::DrawsThroughStackTexture(CameraStackRenderingState* stack) const
 {
     // Only the final filter stage brings a stack texture's image to the
-    // final target; a camera drawing part of its target draws straight in.
+    // final target (into the camera's pixel rectangle when it draws part).
     if (stack == nullptr || stack->GetCurrentCamera() != this || stack->GetTargetType() != kCameraTargetIntermediate ||
         s_CameraFinalFilters == nullptr || s_CameraTargetCopy == nullptr)
         return false;
     // Cube and array targets (captures) are drawn straight as well.
     const RenderTexture* target = GetTargetTexture();
-    if (target != nullptr && target->GetDimension() != kTexDim2D)
-        return false;
-    const CameraRectField& r = m_NormalizedViewPortRect;
-    return r.x <= 0.0f && r.y <= 0.0f && r.x + r.width >= 1.0f && r.y + r.height >= 1.0f;
+    return target == nullptr || target->GetDimension() == kTexDim2D;
 }
 
 void Camera::CopyFinalTargetIntoIntermediate()
@@ -1074,9 +1080,19 @@ void Camera::CopyFinalTargetIntoIntermediate()
     RenderTexture* intermediate = m_CurrentTargetTexture;
     if (intermediate == nullptr || intermediate == final)
         return;
-    // The whole target: the stack texture has the final target's size.
-    if (s_CameraTargetCopy != nullptr)
-        s_CameraTargetCopy(final, intermediate);
+    // The whole target, or the camera's rectangle of it when the stack
+    // texture has the camera's size (measured against the final target).
+    CameraStackRenderingState* stack = GetRenderManager().GetCurrentCameraStack();
+    if (s_CameraTargetCopy != nullptr && stack != nullptr && stack->IsCameraSizedStackTexture(intermediate))
+    {
+        int px[4];
+        m_CurrentTargetTexture = final;
+        ComputeViewportPixels(px);
+        s_CameraTargetCopy(final, intermediate, px);
+        m_CurrentTargetTexture = intermediate;
+    }
+    else if (s_CameraTargetCopy != nullptr)
+        s_CameraTargetCopy(final, intermediate, nullptr);
     if (m_ClearFlags == kDontClear)
     {
         RenderTexture::SetActive(intermediate);

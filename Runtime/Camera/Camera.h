@@ -261,9 +261,11 @@ public:
     // The camera's final image filters, run between events 18 and 19.
     typedef void (*FinalImageFilterHook)(Camera& camera);
     static void SetFinalImageFilterHook(FinalImageFilterHook hook);
-    // Copies a whole target (null: the back buffer) into a texture, for a
-    // stack texture that starts from the final target's contents.
-    typedef void (*TargetCopyHook)(RenderTexture* from, RenderTexture* to);
+    // Copies a target (null: the back buffer) into a texture, for a stack
+    // texture that starts from the final target's contents: the whole
+    // target, or the pixel rectangle given (x, y, width, height) when the
+    // stack texture holds only the camera's part of it.
+    typedef void (*TargetCopyHook)(RenderTexture* from, RenderTexture* to, const int* rect);
     static void SetTargetCopyHook(TargetCopyHook hook);
     // The depth textures the camera needs, drawn before its main image (the
     // lighting code installs it).

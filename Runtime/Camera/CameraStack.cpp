@@ -159,10 +159,17 @@ bool CameraStackRenderingState::UsesDynamicScaling() const
 
 void CameraStackRenderingState::CreateStackTextures()
 {
-    // The whole final target: the stack's cameras draw at their pixel
-    // rectangles in it as they would in the target.
+    // The camera's size (the Part's -1): a stack drawing part of its target
+    // has textures of its pixel rectangle, blitted into that rectangle at
+    // the end; otherwise the whole final target.
     RenderTextureDesc desc;
-    if (m_Desc.targetTexture != nullptr)
+    int px[4] = {};
+    if (DrawsPartOfTarget() && m_CurrentCamera != nullptr && (m_CurrentCamera->ComputeViewportPixels(px), px[2] > 0 && px[3] > 0))
+    {
+        desc.width = px[2];
+        desc.height = px[3];
+    }
+    else if (m_Desc.targetTexture != nullptr)
     {
         desc.width = m_Desc.targetTexture->GetWidth();
         desc.height = m_Desc.targetTexture->GetHeight();
@@ -185,6 +192,17 @@ void CameraStackRenderingState::CreateStackTextures()
     if (!texture->IsCreated())
         texture->Create();
     m_StackTextures.push_back(texture);
+}
+
+bool CameraStackRenderingState::DrawsPartOfTarget() const
+{
+    const float* r = m_Desc.rect;
+    return r[0] > 0.0f || r[1] > 0.0f || r[0] + r[2] < 1.0f || r[1] + r[3] < 1.0f;
+}
+
+bool CameraStackRenderingState::IsCameraSizedStackTexture(const RenderTexture* texture) const
+{
+    return texture != nullptr && DrawsPartOfTarget() && std::find(m_StackTextures.begin(), m_StackTextures.end(), texture) != m_StackTextures.end();
 }
 
 RenderTexture* CameraStackRenderingState::GetCurrentTarget()

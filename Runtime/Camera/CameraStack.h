@@ -87,6 +87,10 @@ public:
     // Gives the built-in temporaries and the stack textures back to the pool.
     void ReleaseTemporaries();
     void SetExplicitTarget(RenderTexture* texture) { m_ExplicitTarget = texture; }
+    // The stack's cameras draw part of their target: its textures are the
+    // size of the cameras' pixel rectangle, which they fill.
+    bool DrawsPartOfTarget() const;
+    bool IsCameraSizedStackTexture(const RenderTexture* texture) const;
 
 private:
     int32_t DetermineTargetType() const;

@@ -40,7 +40,11 @@ GfxBuffer* CreateTransientBuffer(GfxDevice& device, uint32_t kind, uint64_t size
     desc.size = kind == kTransientVertices ? TransientRoundUp(size > kTransientMinVertexBytes ? size : kTransientMinVertexBytes, 64 * 1024)
                                            : TransientRoundUp(size > kTransientMinIndexBytes ? size : kTransientMinIndexBytes, 2 * 1024);
     desc.target = kind == kTransientVertices ? kGfxBufferTargetVertex : kGfxBufferTargetIndex;
-    desc.usage = kGfxBufferUsageDynamic;
+    // The buffer is made with the reservation mode as its usage: a device
+    // maps an appending buffer's later ranges as they are, renewing its store
+    // only when writing starts over at offset 0, where a renamed one gets a
+    // fresh store for every chunk.
+    desc.usage = GetTransientReservationMode() == kTransientModeAppend ? uint32_t(kTransientModeAppend) : uint32_t(kGfxBufferUsageDynamic);
     desc.stride = kind == kTransientVertices ? 0 : 2;
     GfxBuffer* buffer = device.CreateBuffer(desc);
     // Without scratch memory behind it the buffer gets its storage now.

@@ -42,6 +42,11 @@ inline float Grad(int hash, float x, float y)
 }
 }  // namespace
 
+const uint8_t* GetImprovedNoisePermutation()
+{
+    return kPermutation;
+}
+
 float PerlinNoise::Noise(float x, float y)
 {
     x = std::fabs(x);

@@ -12,6 +12,9 @@ public:
     static float NoiseNormalized(float x, float y);
 };
 
+// The 256 entries of the reference permutation (a permutation of 0..255).
+const uint8_t* GetImprovedNoisePermutation();
+
 // Sixteen words as four vectors: the x of generators 0 to 3, then their y,
 // z and w; generator i starts from seed + 367 i.
 void SeedRandom4(uint32_t out[16], uint32_t seed);

@@ -37,6 +37,8 @@
 #include "Runtime/Misc/ModuleGlue/RuntimeModuleList.h"
 #include "Runtime/Misc/ModuleGlue/IAudio.h"
 #include "Modules/Audio/Public/AudioModule.h"
+#include "Modules/Video/Public/VideoManager.h"
+#include "Modules/Video/Public/VideoModuleHost.h"
 #include "Runtime/Dynamics/PhysicsModuleHost.h"
 #include "Runtime/Dynamics/PhysicsModule.h"
 #include "Runtime/ParticleSystem/ParticleSystemModuleHost.h"
@@ -314,6 +316,29 @@ void InstallAudioModuleHost()
     SetRuntimeModuleStages(kModuleAudio, &CreateAudioModule, &DestroyAudioModule);
 }
 
+bool VideoRealtimeSinceStartup(double& seconds)
+{
+    const TimeManager* time = GetTimeManagerPtr();
+    if (time == nullptr)
+        return false;
+    seconds = time->GetRealtimeSinceStartup();
+    return true;
+}
+
+// The video module fills its two player-loop steps when the module
+// registry's initialisation stage loads it.
+void InstallVideoModuleHost()
+{
+    VideoModuleHost host;
+    host.preUpdateSlot = &PlayerLoopSlot(kPlayerLoop_PreUpdate_UpdateVideo);
+    host.postLateUpdateSlot = &PlayerLoopSlot(kPlayerLoop_PostLateUpdate_UpdateVideo);
+    host.realtimeSinceStartup = &VideoRealtimeSinceStartup;
+    host.isFrameRendered = &ShouldRenderFrame;
+    host.isDeviceValid = &IsGfxDeviceCreated;
+    SetVideoModuleHost(host);
+    SetRuntimeModuleStages(kModuleVideo, &LoadVideoModule, &UnloadVideoModule);
+}
+
 double PhysicsFixedFrameTime()
 {
     const TimeManager* time = GetTimeManagerPtr();
@@ -432,6 +457,7 @@ bool InitializeEngine()
     // The runtime modules register with the module registry once the
     // classes their records name exist.
     InstallAudioModuleHost();
+    InstallVideoModuleHost();
     InstallPhysicsModuleHost();
     InstallParticleSystemModuleHost();
     InitializeRuntimeModules();

@@ -173,6 +173,39 @@ struct CurveLanes
     }
 };
 
+// A curve whose kind is tested once per block of lanes rather than fixed at
+// compile time, for kernels that read many curves of different kinds.
+template<class L>
+struct RuntimeCurveLanes
+{
+    typedef typename L::F F;
+    ParticleCurveKind kind;
+    CurveLanes<L, kParticleCurveGeneric> c;
+
+    explicit RuntimeCurveLanes(const MinMaxCurve& curve) : kind(GetParticleCurveGroupKind(curve, nullptr, 0)), c(curve) {}
+    bool NeedsRandom() const { return ParticleCurveKindNeedsRandom(kind); }
+    F Evaluate(F t, F r) const
+    {
+        switch (kind)
+        {
+        case kParticleCurveTwoConstants:
+            return c.lo + r * c.range;
+        case kParticleCurveConstant:
+            return c.scalar;
+        case kParticleCurveOptimized:
+            return c.maxP.Evaluate(t);
+        case kParticleCurveTwoCurvesOptimized:
+        {
+            const F a = c.minP.Evaluate(t);
+            const F b = c.maxP.Evaluate(t);
+            return a + r * (b - a);
+        }
+        default:
+            return c.Evaluate(t, r);
+        }
+    }
+};
+
 // The group's delta times: all four for a four-lane step, the particle's
 // own for the one-lane twin (i counts from the first particle of the call).
 template<class L>

@@ -11,6 +11,10 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/2D/Common/Sprite.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Interfaces/IPhysics.h"
 #include "Runtime/Jobs/JobBatcher.h"
 #include "Runtime/Jobs/Jobs.h"
@@ -25,6 +29,7 @@
 #include "Runtime/ParticleSystem/ParticleGradientKernels.h"
 #include "Runtime/ParticleSystem/ParticleSystemModuleHost.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/ParticleSystem/ShapeMaterialColor.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Misc/ModuleGlue/IParticleSystem.h"
 #include "Runtime/Misc/ModuleGlue/ModuleClassLists.h"
@@ -352,9 +357,10 @@ struct ParticleSystemUpdater
     {
         const ParticleSystemModules& m = modules;
         return m.m_RotationModule.enabled || m.m_VelocityModule.enabled || m.m_InheritVelocityModule.enabled || m.m_ForceModule.enabled ||
-               m.m_ClampVelocityModule.enabled || m.m_RotationBySpeedModule.enabled;
+               m.m_ClampVelocityModule.enabled || m.m_RotationBySpeedModule.enabled || m.m_NoiseModule.enabled ||
+               m.m_CustomDataModule.enabled;
     }
-    bool AnySizeModule() const { return modules.m_SizeModule.enabled || modules.m_SizeBySpeedModule.enabled; }
+    bool AnySizeModule() const { return modules.m_SizeModule.enabled || modules.m_SizeBySpeedModule.enabled || modules.m_NoiseModule.NeedsNoiseSamples(); }
     // Sizes are needed within the steps when the drag scales by them.
     bool SizesNeededDuringSimulation() const
     {
@@ -380,6 +386,11 @@ struct ParticleSystemUpdater
             ps.Enable3DSize();
         if (AnySizeModule() && !ps.usesSize)
             ps.EnableSize();
+        if (m.m_NoiseModule.NeedsNoiseSamples() && !ps.usesNoiseSample)
+            ps.EnableNoiseSample();
+        for (int c = 0; c < CustomDataModule::kStreams; ++c)
+            if (m.m_CustomDataModule.WritesStream(c) && !ps.usesCustomData[c])
+                ps.EnableCustomData(c);
         if (m.m_InheritVelocityModule.StoresEmitterVelocity() && !ps.usesEmitterVelocity)
             ps.EnableEmitterVelocity();
         if (m.m_VelocityModule.enabled && (modifier.GetState() != kMinMaxCurveConstant || modifier.GetScalar() != 1.0f) && !ps.usesSpeedModifier)
@@ -390,8 +401,9 @@ struct ParticleSystemUpdater
     // initial module's step first (gravity by each particle's own step,
     // animated and angular velocity cleared), then the enabled modules in
     // chunk order writing on top of it.  steps: one per particle from
-    // first; dt4: the group's four delta times.
-    void UpdateModulesChunk(size_t first, size_t end, const float* steps, const float dt4[4])
+    // first; dt4: the group's four delta times.  firstPass: the regular
+    // step rather than the first step of newly emitted particles.
+    void UpdateModulesChunk(size_t first, size_t end, const float* steps, const float dt4[4], bool firstPass = true)
     {
         if (first >= end)
             return;
@@ -419,6 +431,10 @@ struct ParticleSystemUpdater
                 if (m.m_ForceModule.enabled)
                     oneLane ? m.m_ForceModule.Update1(in, ps, first, end, dt4) : m.m_ForceModule.Update(in, ps, first, end, dt4);
                 break;
+            case kParticleModuleNoiseModule:
+                if (m.m_NoiseModule.enabled)
+                    m.m_NoiseModule.Update(ps, ro.randomSeed, ro.lengthInSec, first, end, dt4, firstPass, state.t, oneLane);
+                break;
             case kParticleModuleClampVelocityModule:
                 if (m.m_ClampVelocityModule.enabled)
                     oneLane ? m.m_ClampVelocityModule.Update1(in, ps, first, end, dt4) : m.m_ClampVelocityModule.Update(in, ps, first, end, dt4);
@@ -427,8 +443,12 @@ struct ParticleSystemUpdater
                 if (m.m_RotationBySpeedModule.enabled)
                     oneLane ? m.m_RotationBySpeedModule.Update1(ps, direction, first, end) : m.m_RotationBySpeedModule.Update(ps, direction, first, end);
                 break;
+            case kParticleModuleCustomDataModule:
+                if (m.m_CustomDataModule.enabled)
+                    m.m_CustomDataModule.Update(ps, first, end, oneLane);
+                break;
             default:
-                // External forces, noise and custom data have no settings yet.
+                // External forces have no settings yet.
                 break;
             }
         }
@@ -450,6 +470,8 @@ struct ParticleSystemUpdater
             oneLane ? size.Update1(ps, first, end) : size.Update(ps, first, end);
         if (bySpeed.enabled)
             oneLane ? bySpeed.Update1(ps, first, end, size.enabled) : bySpeed.Update(ps, first, end, size.enabled);
+        if (modules.m_NoiseModule.NeedsNoiseSamples())
+            modules.m_NoiseModule.UpdateSize(ps, size.enabled || bySpeed.enabled, first, end, oneLane);
     }
 
     void UpdateAllCurrentSizes()
@@ -813,6 +835,11 @@ struct ParticleSystemUpdater
         const float tau1 = time / length;
         const float tau0 = (time - s) / length;
         StartGroups(start, granted, std::clamp(tau1, 0.0f, 1.0f), matrix);
+        // The shape overwrites the start position and direction; rate
+        // particles are spread over the step as their first steps are.
+        ShapeModule& shape = system.m_Modules->m_ShapeModule;
+        if (shape.enabled)
+            shape.PlaceNewParticles(state, ps, rateCount > 0 ? state.particleSpacing : 0.0f, state.toEmitAccumulator, matrix, start, true, granted);
         // Speeds at each particle's own emission time, and its first step.
         std::vector<float> steps(granted);
         for (size_t k = 0; k < granted; ++k)
@@ -836,7 +863,7 @@ struct ParticleSystemUpdater
                 float dt4[4];
                 for (size_t k = 0; k < 4; ++k)
                     dt4[k] = g + k < granted ? steps[g + k] : 0.0f;
-                UpdateModulesChunk(start + g, start + g + 4, dt4, dt4);
+                UpdateModulesChunk(start + g, start + g + 4, dt4, dt4, false);
             }
         }
         else
@@ -941,6 +968,8 @@ struct ParticleSystemUpdater
             const float t2 = state.t;
             if (!ro.looping && state.t >= ro.lengthInSec && !state.stopEmitting)
                 state.stopEmitting = true, emittingEndedThisStep = true;
+            if (system.m_Modules->m_ShapeModule.enabled)
+                system.m_Modules->m_ShapeModule.UpdatePhases(ro, state, s);
             if (procedural)
                 for (ParticleProceduralEmission& record : state.proceduralEmissions)
                     record.age += s;
@@ -1020,6 +1049,11 @@ struct ParticleSystemUpdater
             matrix = state.emitterMatrix;
         const Vector3f emitterVelocity = ro.moveWithTransform != 0 ? state.emitterVelocity : Vector3f(0.0f, 0.0f, 0.0f);
         std::vector<ParticleProceduralEmission>& records = state.proceduralEmissions;
+        // The shape places the rebuilt particles from a generator seeded
+        // afresh, so every build of the same records gives the same places.
+        ShapeModule& shape = system.m_Modules->m_ShapeModule;
+        XorShiftRandom4 shapeRandom;
+        shapeRandom.Seed(ro.randomSeed);
         for (size_t i = 0; i < records.size();)
         {
             const ParticleProceduralEmission& record = records[i];
@@ -1032,6 +1066,8 @@ struct ParticleSystemUpdater
             batch.spacedCount = record.rateCount;
             const size_t before = count;
             InitialModuleStartBatch(initial, ro, state.startRandom4, ps, matrix, emitterVelocity, batch, count);
+            if (shape.enabled && count > before)
+                shape.PlaceNewParticles(state, ps, 0.0f, 0.0f, matrix, before, true, count - before, &shapeRandom);
             const float tn = record.time / ro.lengthInSec;
             for (size_t p = before; p < count; ++p)
             {
@@ -1223,6 +1259,8 @@ ParticleSystem::~ParticleSystem()
 {
     CompleteParticleJobForTeardown(*this);
     RemoveFromManager();
+    m_Modules->m_ShapeModule.ReleaseEmissionData();
+    m_ShapeMeshUser.reset();
     delete m_ReadOnlyState;
     ReleaseParticleSystemShared(m_Shared);
 }
@@ -1245,12 +1283,14 @@ void ParticleSystem::Reset()
 void ParticleSystem::CheckConsistency()
 {
     m_ReadOnlyState->CheckConsistency();
+    m_Modules->m_UVModule.CheckConsistency();
 }
 
 void ParticleSystem::AwakeFromLoad(int awakeMode)
 {
     Zeruz::Component::AwakeFromLoad(awakeMode);
     m_Modules->m_ForceModule.AwakeFromLoad(m_ReadOnlyState->randomSeed);
+    m_Modules->m_NoiseModule.ResetScrollOffset();
     if (m_GameObject != nullptr && m_GameObject->IsActive())
         m_Playback.invalidateProcedural = false;
     if (m_ReadOnlyState->playOnAwake && m_GameObject != nullptr && m_GameObject->IsActive())
@@ -1269,6 +1309,9 @@ void ParticleSystem::CleanupBeforeDestroy()
 {
     CompleteParticleJobForTeardown(*this);
     RemoveFromManager();
+    m_Modules->m_ShapeModule.ReleaseEmissionData();
+    if (m_ShapeMeshUser)
+        m_ShapeMeshUser->Unlink();
     Zeruz::Component::CleanupBeforeDestroy();
 }
 
@@ -1407,6 +1450,8 @@ void ParticleSystem::ResetSeeds(bool withSubEmitters)
     m_Playback.emissionRandom.Seed(ro.randomSeed);
     m_Playback.startRandom4.Seed(ro.randomSeed);
     m_Modules->m_ForceModule.ResetSeeds(ro.randomSeed);
+    m_Modules->m_ShapeModule.ResetSeed(ro);
+    m_Modules->m_NoiseModule.ResetScrollOffset();
     if (!withSubEmitters)
         return;
     std::vector<ParticleSystem*> subEmitters;
@@ -1878,6 +1923,17 @@ void ParticleSystem::Emit(const ParticleEmitParams& params, int count)
     ps.CopyFromScriptRecords(records.data(), granted, c);
     for (size_t i = c + granted; i < padded; ++i)
         ps.CopyFromScriptRecords(&records[granted - 1], 1, i);
+    ShapeModule& shape = m_Modules->m_ShapeModule;
+    if (shape.enabled && (!params.positionSet || params.applyShapeToPosition))
+    {
+        // A given velocity survives the shape's direction; a given axis of
+        // rotation its axis.
+        shape.PlaceNewParticles(m_Playback, ps, 0.0f, 0.0f, matrix, c, !params.axisOfRotationSet, granted);
+        if (params.velocitySet)
+            for (size_t i = c; i < c + granted; ++i)
+                for (int a = 0; a < 3; ++a)
+                    ps.velocity[a][i] = (&records[i - c].velocity.x)[a];
+    }
     if (!params.velocitySet)
         for (size_t i = c; i < c + granted; ++i)
         {
@@ -1921,6 +1977,7 @@ void ParticleSystem::MainThreadUpdate(float time, bool procedural, bool fixedSte
 {
     PrepareUpdate();
     UpdateForDelta(m_Playback.playState == 1 ? time : 0.0f, procedural, fixedStep);
+    m_Modules->m_ShapeModule.ReleaseEmissionData();
     PostUpdate();
 }
 
@@ -2052,6 +2109,9 @@ void ParticleSystem::GetBounds(Vector3f& boundsMin, Vector3f& boundsMax)
         const float fastest = ParticleSystemCurveMaximum(initial.startSpeed);
         boundsMin = Vector3f(0.0f, 0.0f, std::min(0.0f, slowest * lifetime));
         boundsMax = Vector3f(0.0f, 0.0f, std::max(0.0f, fastest * lifetime));
+        float nearTravel = slowest * lifetime, farTravel = fastest * lifetime;
+        if (m_Modules->m_ShapeModule.enabled)
+            m_Modules->m_ShapeModule.ComputeEmissionBounds(boundsMin, boundsMax, m_Playback.emitterScale, nearTravel, farTravel);
         Vector3f g = m_Playback.gravity;
         if (m_ReadOnlyState->moveWithTransform != 1)
         {
@@ -2116,8 +2176,193 @@ void ParticleSystem::GetBounds(Vector3f& boundsMin, Vector3f& boundsMax)
     boundsMax = centre + margin;
 }
 
+namespace
+{
+// The shape's texture, read once per texture object on the main thread
+// before the jobs emit with it.
+void PrepareShapeTexture(ShapeModule& shape)
+{
+    const int32_t id = shape.m_Texture.m_InstanceID;
+    Object* object = id != 0 ? Object::IDToPointer(id) : nullptr;
+    Texture2D* texture = object != nullptr && object->Is<Texture2D>() ? static_cast<Texture2D*>(object) : nullptr;
+    const int32_t resolved = texture != nullptr ? id : 0;
+    if (resolved == shape.cachedTextureID)
+        return;
+    shape.cachedTextureID = resolved;
+    if (texture == nullptr)
+    {
+        shape.SetTexturePixels(nullptr, 0, 0);
+        return;
+    }
+    if (!texture->IsReadable())
+        DebugStringToFile("Ensure Read/Write is enabled on the Particle System's Texture.", 0, __FILE__, __LINE__, kError, id);
+    const int width = texture->GetDataWidth(), height = texture->GetDataHeight();
+    std::vector<ColorRGBA32> pixels(width > 0 && height > 0 ? size_t(width) * size_t(height) : 0);
+    if (texture->GetPixels32(0, pixels.data(), static_cast<int>(pixels.size())))
+        shape.SetTexturePixels(pixels.data(), width, height);
+    else
+        shape.SetTexturePixels(nullptr, 0, 0);
+}
+}
+
+namespace
+{
+template<class T>
+T* ResolveShapeObject(int32_t id)
+{
+    Object* object = id != 0 ? Object::IDToPointer(id) : nullptr;
+    return object != nullptr && object->Is<T>() ? static_cast<T*>(object) : nullptr;
+}
+
+// A sprite source: its render geometry as tables (white slots: a sprite has
+// no materials), rebuilt when the sprite changes, and held for the pass.
+void PrepareShapeSprite(ShapeModule& shape, MeshObjectUserNode& user)
+{
+    user.Unlink();
+    Sprite* sprite = ResolveShapeObject<Sprite>(shape.m_Sprite.m_InstanceID);
+    const SharedMeshData* geometry = sprite != nullptr ? sprite->GetRenderData().GetGeometry() : nullptr;
+    const int32_t id = geometry != nullptr ? sprite->GetInstanceID() : 0;
+    if (id == 0 || id != shape.cachedMeshID || shape.cachedMaterialIndex != shape.m_MeshMaterialIndex ||
+        shape.cachedUseMeshMaterialIndex != shape.m_UseMeshMaterialIndex || shape.cachedUseMeshColors != shape.m_UseMeshColors)
+    {
+        shape.cachedMeshID = 0;
+        shape.cachedMaterialIndex = shape.m_MeshMaterialIndex;
+        shape.cachedUseMeshMaterialIndex = shape.m_UseMeshMaterialIndex;
+        shape.cachedUseMeshColors = shape.m_UseMeshColors;
+        if (!shape.BuildMeshSamplingTables(geometry))
+            DebugStringToFile("Mesh used in Particle System Shape Module is not valid, possibly due to missing read/write flag", 0, __FILE__, __LINE__,
+                              kScriptingWarning, id);
+        else if (geometry != nullptr)
+            shape.cachedMeshID = id;
+    }
+    if (shape.cachedMeshID != 0)
+    {
+        geometry->AddRef();
+        shape.meshData = geometry;
+    }
+}
+
+// The shape's mesh source before a pass: resolved, checked and turned into
+// tables when it changed, and its shared data taken for the pass.
+void PrepareShapeMesh(ParticleSystem& system, ShapeModule& shape, MeshObjectUserNode& user)
+{
+    shape.ReleaseEmissionData();
+    if (!shape.IsMeshType())
+        return;
+    if (shape.type == kShapeSprite)
+    {
+        PrepareShapeSprite(shape, user);
+        return;
+    }
+    Mesh* mesh = nullptr;
+    MeshRenderer* renderer = nullptr;
+    if (shape.type == kShapeMesh)
+        mesh = ResolveShapeObject<Mesh>(shape.m_Mesh.m_InstanceID);
+    else if (shape.type == kShapeMeshRenderer && (renderer = ResolveShapeObject<MeshRenderer>(shape.m_MeshRenderer.m_InstanceID)) != nullptr)
+        mesh = ResolveShapeObject<Mesh>(renderer->GetMeshFromFilter());
+    const int32_t meshID = mesh != nullptr ? mesh->GetInstanceID() : 0;
+    const bool stale = meshID == 0 || meshID != shape.cachedMeshID || shape.cachedMaterialIndex != shape.m_MeshMaterialIndex ||
+                       shape.cachedUseMeshMaterialIndex != shape.m_UseMeshMaterialIndex || shape.cachedUseMeshColors != shape.m_UseMeshColors;
+    if (stale)
+    {
+        user.Unlink();
+        shape.cachedMeshID = 0;
+        shape.cachedBoundsCenter = shape.cachedBoundsExtent = Vector3f(0.0f, 0.0f, 0.0f);
+        shape.BuildMeshSamplingTables(nullptr);
+        if (mesh != nullptr && !mesh->GetReadable() && !mesh->GetKeepVertices())
+        {
+            DebugStringToFileFormat(__FILE__, __LINE__, kScriptingWarning,
+                                    "Mesh %s requires Read/Write Enabled to be set in the importer to work on the particle system shape module", mesh->GetName());
+            // Said once per assignment: the reference is dropped.
+            if (shape.type == kShapeMesh)
+                shape.m_Mesh.m_InstanceID = 0;
+            else
+                shape.m_MeshRenderer.m_InstanceID = 0;
+            mesh = nullptr;
+        }
+        if (mesh != nullptr)
+        {
+            shape.cachedMaterialIndex = shape.m_MeshMaterialIndex;
+            shape.cachedUseMeshMaterialIndex = shape.m_UseMeshMaterialIndex;
+            shape.cachedUseMeshColors = shape.m_UseMeshColors;
+            mesh->AddObjectUser(user);
+            const int32_t subMeshes = static_cast<int32_t>(mesh->GetSubMeshCount());
+            shape.m_MeshMaterialIndex = subMeshes > 0 ? std::clamp(shape.m_MeshMaterialIndex, 0, subMeshes - 1) : 0;
+            SharedMeshData* data = mesh->AcquireSharedMeshData();
+            if (shape.BuildMeshSamplingTables(data))
+            {
+                shape.cachedMeshID = meshID;
+                if (renderer != nullptr)
+                {
+                    const AABB& bounds = renderer->GetWorldAABB();
+                    shape.cachedBoundsCenter = bounds.center, shape.cachedBoundsExtent = bounds.extent;
+                }
+                else if (!data->subMeshes.empty())
+                    shape.cachedBoundsCenter = data->subMeshes[0].localAABB.center, shape.cachedBoundsExtent = data->subMeshes[0].localAABB.extent;
+            }
+            else
+                DebugStringToFile("Mesh used in Particle System Shape Module is not valid, possibly due to missing read/write flag", 0, __FILE__, __LINE__,
+                                  kScriptingWarning, meshID);
+            data->Release();
+        }
+    }
+    if (shape.cachedMeshID != 0 && mesh != nullptr)
+    {
+        shape.meshData = mesh->AcquireSharedMeshData();
+        if (renderer != nullptr && shape.m_UseMeshColors)
+            for (size_t j = 0, slot = 0; j < shape.meshData->subMeshes.size() && slot < shape.slotColors.size(); ++j)
+                if (!shape.m_UseMeshMaterialIndex || static_cast<int32_t>(j) == shape.m_MeshMaterialIndex)
+                    shape.slotColors[slot++] =
+                        ShapeMaterialColor(j < renderer->GetMaterialCount() ? renderer->GetMaterial(static_cast<uint32_t>(j)) : 0);
+    }
+    if (shape.totalSize == 0.0f && shape.placementMode != kMeshVertex)
+        DebugStringToFile("Particle System is trying to spawn on a mesh with zero surface area", 0, __FILE__, __LINE__, kScriptingWarning,
+                          system.GetInstanceID());
+}
+
+void ShapeMeshModifiedMessage(void* receiver, int, MessageData&)
+{
+    static_cast<ParticleSystem*>(receiver)->ShapeMeshModified();
+}
+
+void ShapeMeshDeletedMessage(void* receiver, int, MessageData&)
+{
+    static_cast<ParticleSystem*>(receiver)->ShapeMeshDeleted();
+}
+
+void RegisterParticleSystemMessages()
+{
+    MessageHandler& handler = MessageHandler::Get();
+    handler.RegisterMessageCallback(TypeOf<ParticleSystem>(), kOnDidModifyMesh, &ShapeMeshModifiedMessage, nullptr);
+    handler.RegisterMessageCallback(TypeOf<ParticleSystem>(), kOnDidModifyMeshDelete, &ShapeMeshDeletedMessage, nullptr);
+}
+}
+
+void ParticleSystem::ShapeMeshModified()
+{
+    // The update reading the tables ends first.
+    SyncJobs();
+    m_Modules->m_ShapeModule.cachedMeshID = 0;
+}
+
+void ParticleSystem::ShapeMeshDeleted()
+{
+    SyncJobs();
+    ShapeModule& shape = m_Modules->m_ShapeModule;
+    shape.ReleaseEmissionData();
+    shape.cachedMeshID = 0;
+    shape.BuildMeshSamplingTables(nullptr);
+}
+
 void ParticleSystem::PrepareUpdate()
 {
+    if (m_Modules->m_ShapeModule.enabled)
+    {
+        PrepareShapeTexture(m_Modules->m_ShapeModule);
+        if (!m_ShapeMeshUser)
+            m_ShapeMeshUser = std::make_unique<MeshObjectUserNode>(this);
+        PrepareShapeMesh(*this, m_Modules->m_ShapeModule, *m_ShapeMeshUser);
+    }
     Transform* transform = m_GameObject != nullptr ? m_GameObject->QueryComponent<Transform>() : nullptr;
     if (transform == nullptr)
         return;
@@ -2233,6 +2478,7 @@ void ParticleSystem::SyncJobs()
         return;
     m_JobPending = false;
     WaitForJobAndClear(m_UpdateJob);
+    m_Modules->m_ShapeModule.ReleaseEmissionData();
     if (m_PendingDelta != 0.0f)
         PostUpdate();
 }
@@ -2278,9 +2524,11 @@ bool ParticleSystem::SupportsProceduralSimulation() const
     if (m.m_ExternalForcesModule.enabled || m.m_ClampVelocityModule.enabled || m.m_RotationBySpeedModule.enabled || m.m_CollisionModule.enabled ||
         m.m_TriggerModule.enabled || m.m_SubModule.enabled || m.m_NoiseModule.enabled)
         return false;
-    // The modules whose settings decide (trail mode, shape arcs) count as
-    // unpredictable while enabled until those settings exist.
-    if (m.m_TrailModule.enabled || m.m_ShapeModule.enabled)
+    // The trail mode decides, and counts as unpredictable while enabled
+    // until its settings exist.
+    if (m.m_TrailModule.enabled)
+        return false;
+    if (m.m_ShapeModule.enabled && !m.m_ShapeModule.SupportsProceduralSimulation())
         return false;
     // Rotation, velocity and force only with curves the closed form can
     // integrate; no orbit and no per-frame random force.
@@ -2631,6 +2879,8 @@ void ListParticleSystemModuleClasses()
 {
     SetParticleSystemModuleClass(0, TypeOf<ParticleSystem>(), TypeOf<Transform>());
     SetRuntimeModuleStages(kModuleParticleSystem, &CreateParticlesModule, &DestroyParticlesModule);
+    // The shape's mesh messages, resolved with every other class's.
+    RegisterParticleSystemMessages();
 }
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "Runtime/BaseClasses/Component.h"
@@ -16,6 +17,7 @@
 
 class ParticleSystemParticles;
 class ParticleSystemModules;
+struct MeshObjectUserNode;
 class Transform;
 struct ParticleSystemShared;
 // Drops one reference; the last frees the store and the module block.
@@ -261,6 +263,14 @@ private:
     ParticleSystemModules* m_Modules = nullptr;
     ParticleSystemReadOnlyState* m_ReadOnlyState = nullptr;
     ParticleSystemPlayback m_Playback;
+    // The shape's link in the user list of the mesh it emits from.
+    std::unique_ptr<MeshObjectUserNode> m_ShapeMeshUser;
+
+public:
+    // The shape's mesh messages: its tables are rebuilt at the next pass, or
+    // its mesh is forgotten.
+    void ShapeMeshModified();
+    void ShapeMeshDeleted();
 };
 
 // What the particle renderer answers and is told about its system.  Until a

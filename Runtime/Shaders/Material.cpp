@@ -827,7 +827,11 @@ SharedMaterialData* Material::TryAcquireSharedMaterialData()
 
 bool Material::IsSharedMaterialDataReady() const
 {
-    return m_SharedData != nullptr && (m_SharedData->flags & 5) == 1;
+    // Data built against the default while the material's own shader was
+    // not there yet (a shader later in the same file) is not ready: the
+    // main thread builds it again once the shader is.
+    return m_SharedData != nullptr && (m_SharedData->flags & 5) == 1 && m_SharedData->shader != nullptr &&
+           m_SharedData->shader->GetInstanceID() == m_Shader;
 }
 
 uint32_t Material::ComputeCRC() const

@@ -231,6 +231,14 @@ public:
         CAEAGLLayer* layer = bound != 0 ? sharegroup()->Layer(static_cast<GLuint>(bound)) : nullptr;
         if (layer == nullptr)
             return false;
+        if (!EAGLPresentReadBack() && !LayerShowsInWindowSink(*layer))
+        {
+            // Nobody looks at the frame: no read-back, so the presenting
+            // thread goes on to the next frame while this one rasterises.
+            NoteGLESCall("presentRenderbuffer(" + std::to_string(bound) + ")");
+            layer->CountPresentWithoutFrame();
+            return true;
+        }
         EAGLFrame frame;
         if (!ReadRenderbuffer(static_cast<GLuint>(bound), frame))
             return false;

@@ -1,5 +1,6 @@
 #include "platform/gl/EAGLLayer.h"
 
+#include <atomic>
 #include <cmath>
 
 namespace
@@ -31,6 +32,13 @@ void CAEAGLLayer::SetPresentedFrame(EAGLFrame frame)
     ++m_Presents;
 }
 
+void CAEAGLLayer::CountPresentWithoutFrame()
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Frame = EAGLFrame();
+    ++m_Presents;
+}
+
 EAGLFrame CAEAGLLayer::PresentedFrame() const
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
@@ -48,6 +56,25 @@ namespace
 std::mutex g_SinkLock;
 EAGLPresentSink g_Sink = nullptr;
 void* g_SinkUser = nullptr;
+std::atomic<bool> g_PresentReadBack{true};
+}
+
+void SetEAGLPresentReadBack(bool enabled)
+{
+    g_PresentReadBack.store(enabled, std::memory_order_relaxed);
+}
+
+bool EAGLPresentReadBack()
+{
+    return g_PresentReadBack.load(std::memory_order_relaxed);
+}
+
+bool LayerShowsInWindowSink(const CAEAGLLayer& layer)
+{
+    if (!layer.showsInWindow)
+        return false;
+    std::lock_guard<std::mutex> lock(g_SinkLock);
+    return g_Sink != nullptr;
 }
 
 void SetEAGLPresentSink(EAGLPresentSink sink, void* user)

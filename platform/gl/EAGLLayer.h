@@ -46,6 +46,9 @@ public:
 
     // Called by the context on present; may run on the render thread.
     void SetPresentedFrame(EAGLFrame frame);
+    // A present whose pixels were not read back: counted, and no older
+    // frame stays behind as if it were the last one.
+    void CountPresentWithoutFrame();
     // A copy of the last presented frame (empty before the first present).
     EAGLFrame PresentedFrame() const;
     unsigned long long PresentCount() const;
@@ -65,3 +68,13 @@ void SetEAGLPresentSink(EAGLPresentSink sink, void* user);
 // Hands the frame to the sink when the layer shows in a window; true when a
 // sink took it.
 bool ShowFrameInWindow(const CAEAGLLayer& layer, const EAGLFrame& frame);
+// True when the layer's frames go to a window's sink.
+bool LayerShowsInWindowSink(const CAEAGLLayer& layer);
+
+// Whether presenting reads every frame back into its layer (the default).
+// The read-back waits for the frame to finish and copies all of it, so a
+// process in which nothing looks at presented frames (a headless run
+// without screenshots) turns it off; frames that go to a window are read
+// back whatever this says.
+void SetEAGLPresentReadBack(bool enabled);
+bool EAGLPresentReadBack();

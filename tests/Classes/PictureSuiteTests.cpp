@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -43,6 +46,8 @@ struct Picture
     std::function<std::vector<Probe>()> probes;
     // A bundle whose frame must equal this one's at the same tick.
     const char* sameAs = nullptr;
+    // Checks of the whole frame beyond its probe points.
+    std::function<void(const zeruz_test::Png&)> check = nullptr;
 };
 
 std::string BinFolder()
@@ -272,6 +277,299 @@ std::vector<Probe> SkinnedProbes()
     return p;
 }
 
+// The halo of a yellow point light at (0.5, -0.2), size 2.4 (range times
+// strength 1), 10 in front of the camera so it does not fade: a square 2.4
+// each side of the light whose texture coordinates run 0..1 across it,
+// sampling the built-in 64 x 64 falloff (texel (x, y) holds
+// (1 - min(u^2 + v^2, 1)) 255 + 0.5 truncated, with u = (x - 32 + 0.5) / 32,
+// v likewise) bilinearly and clamped; its alpha times the light's colour is
+// added to the background, 0.1.
+float HaloTexel(int x, int y)
+{
+    x = std::clamp(x, 0, 63), y = std::clamp(y, 0, 63);
+    const float u = (float(x - 32) + 0.5f) / 32.0f, v = (float(y - 32) + 0.5f) / 32.0f;
+    return float(int((1.0f - std::min(u * u + v * v, 1.0f)) * 255.0f + 0.5f)) / 255.0f;
+}
+
+std::vector<Probe> HaloProbes()
+{
+    const float cx = 0.5f, cy = -0.2f, size = 2.4f, background = 25.5f;
+    std::vector<Probe> p;
+    for (int dx : {-250, -231, -200, -163, -120, -77, -40, -11, 0, 13, 52, 97, 150, 188, 221, 238, 245})
+        for (int dy : {-229, -140, -61, -3, 0, 44, 118, 201})
+        {
+            const int px = 717 + dx, py = 395 + dy;
+            const float x = (float(px) + 0.5f - 667.0f) / 100.0f, y = (375.0f - (float(py) + 0.5f)) / 100.0f;
+            const float u = 0.5f + (x - cx) / (2 * size), v = 0.5f + (y - cy) / (2 * size);
+            float a = 0;
+            if (u >= 0 && u <= 1 && v >= 0 && v <= 1)
+            {
+                const float tx = u * 64 - 0.5f, ty = v * 64 - 0.5f;
+                const int x0 = int(std::floor(tx)), y0 = int(std::floor(ty));
+                const float s = tx - float(x0), t = ty - float(y0);
+                a = (1 - s) * (1 - t) * HaloTexel(x0, y0) + s * (1 - t) * HaloTexel(x0 + 1, y0) + (1 - s) * t * HaloTexel(x0, y0 + 1) +
+                    s * t * HaloTexel(x0 + 1, y0 + 1);
+            }
+            const float lit = std::min(255.0f, std::round(background) + 255 * a);
+            p.push_back({"halo at " + std::to_string(dx) + "," + std::to_string(dy), px, py, lit, lit, std::round(background), 1.5f});
+        }
+    return p;
+}
+
+// The sky picture's camera at the origin, turned by the description's
+// quaternion, with a 60 degree field of view: a pixel's view ray leaves the
+// six-faced sky through the face of its largest component and shows that
+// face's solid colour.  Rays within 2% of a seam are not probed.
+std::vector<Probe> SkyProbes()
+{
+    const float q[4] = {-0.1999641f, 0.3736128f, 0.0828282f, 0.9019749f};
+    const float t = std::tan(3.14159265f / 6.0f), aspect = float(kWidth) / float(kHeight);
+    // +x, -x, +y, -y, +z, -z.
+    const float faces[6][3] = {{110, 170, 230}, {100, 150, 210}, {40, 90, 190}, {80, 70, 60}, {90, 160, 220}, {60, 120, 200}};
+    std::vector<Probe> p;
+    for (int px = 10; px < kWidth; px += 83)
+        for (int py = 10; py < kHeight; py += 61)
+        {
+            const float v[3] = {((px + 0.5f) / kWidth * 2 - 1) * t * aspect, (1 - (py + 0.5f) / kHeight * 2) * t, 1};
+            // v + 2 w (q x v) + 2 q x (q x v)
+            const float c[3] = {q[1] * v[2] - q[2] * v[1], q[2] * v[0] - q[0] * v[2], q[0] * v[1] - q[1] * v[0]};
+            const float cc[3] = {q[1] * c[2] - q[2] * c[1], q[2] * c[0] - q[0] * c[2], q[0] * c[1] - q[1] * c[0]};
+            float d[3];
+            for (int k = 0; k < 3; ++k)
+                d[k] = v[k] + 2 * q[3] * c[k] + 2 * cc[k];
+            int axis = 0;
+            for (int k = 1; k < 3; ++k)
+                if (std::fabs(d[k]) > std::fabs(d[axis]))
+                    axis = k;
+            bool nearSeam = false;
+            for (int k = 0; k < 3; ++k)
+                nearSeam |= k != axis && std::fabs(d[k]) > 0.98f * std::fabs(d[axis]);
+            if (nearSeam)
+                continue;
+            const float* colour = faces[2 * axis + (d[axis] < 0 ? 1 : 0)];
+            p.push_back({"sky at " + std::to_string(px) + "," + std::to_string(py), px, py, colour[0], colour[1], colour[2], 0.0f});
+        }
+    return p;
+}
+
+// The layer-mask picture: the main camera shows the mask its script drew
+// with two replacement renders, white for the background and every object
+// off layer 8, black for the opaque quads on layer 8 where no nearer quad
+// off the layer hides them.  The transparent quad on layer 8 matches
+// neither replacement shader and leaves the mask white.  Pixels within 2 of
+// an edge are not probed.
+std::vector<Probe> LayerMaskProbes()
+{
+    struct Quad
+    {
+        float x, y, w, h, z;
+        bool masked, opaque;
+    };
+    const Quad quads[] = {{-2, 0.5f, 3, 2, 2, true, true},
+                          {-1, -0.5f, 2, 2, 0, false, true},
+                          {2, 0, 2, 3, 3, true, true},
+                          {2, 1, 1, 1, 1, false, true},
+                          {5, -2, 1.5f, 1.5f, 0, true, false}};
+    std::vector<Probe> p;
+    for (int px = 5; px < kWidth; px += 37)
+        for (int py = 5; py < kHeight; py += 29)
+        {
+            const float x = (float(px) + 0.5f - 667.0f) / 100.0f, y = (375.0f - (float(py) + 0.5f)) / 100.0f;
+            bool nearEdge = false;
+            const Quad* nearest = nullptr;
+            for (const Quad& q : quads)
+            {
+                const float dx = std::fabs(x - q.x) - q.w / 2, dy = std::fabs(y - q.y) - q.h / 2;
+                nearEdge |= (std::fabs(dx) < 0.02f && dy < 0.02f) || (std::fabs(dy) < 0.02f && dx < 0.02f);
+                if (dx < 0 && dy < 0 && q.opaque && (nearest == nullptr || q.z < nearest->z))
+                    nearest = &q;
+            }
+            if (nearEdge)
+                continue;
+            const float v = nearest != nullptr && nearest->masked ? 0.0f : 255.0f;
+            p.push_back({"mask at " + std::to_string(px) + "," + std::to_string(py), px, py, v, v, v, 0.0f});
+        }
+    return p;
+}
+
+// The camera-stack picture: the first camera's quad (1.6, 0.4, 0.2) at
+// (-1, 0), 3 x 3, and background 0.1 reach the screen halved by its filter
+// through the stack's HDR texture; the second camera's quad (0.2, 0.6, 0.9)
+// at (1, 0), 3 x 3, drawn over after the filter, as it is.  Both cameras
+// draw the normalized rectangle given, in whole pixels, showing 7.5 units
+// over its height; outside it the backdrop camera's grey 0.3 stays.
+std::vector<Probe> StackProbes(float rx, float ry, float rw, float rh)
+{
+    const float bright[3] = {1.6f, 0.4f, 0.2f}, blue[3] = {0.2f, 0.6f, 0.9f}, background = 0.1f, backdrop = 0.3f;
+    const int vx = int(std::floor(rx * kWidth + 0.5f)), vy = int(std::floor(ry * kHeight + 0.5f));
+    const int vw = int(std::floor((rx + rw) * kWidth + 0.5f)) - vx, vh = int(std::floor((ry + rh) * kHeight + 0.5f)) - vy;
+    const float scale = float(vh) / 7.5f, cx = float(vx) + float(vw) / 2, cy = float(kHeight - vy) - float(vh) / 2;
+    std::vector<Probe> p;
+    for (int px = 7; px < kWidth; px += 41)
+        for (int py = 7; py < kHeight; py += 31)
+        {
+            // Rows count down from the top; the rectangle's y from the bottom.
+            const int row = kHeight - 1 - py;
+            if (std::abs(px - vx) < 3 || std::abs(px - (vx + vw)) < 3 || std::abs(row - vy) < 3 || std::abs(row - (vy + vh)) < 3)
+                continue;
+            const bool inView = px >= vx && px < vx + vw && row >= vy && row < vy + vh;
+            const float x = (float(px) + 0.5f - cx) / scale, y = (cy - (float(py) + 0.5f)) / scale;
+            const auto inside = [&](float qx) { return std::fabs(x - qx) < 1.5f && std::fabs(y) < 1.5f; };
+            const auto onEdge = [&](float qx) {
+                return (std::fabs(std::fabs(x - qx) - 1.5f) < 2 / scale && std::fabs(y) < 1.5f + 2 / scale) ||
+                       (std::fabs(std::fabs(y) - 1.5f) < 2 / scale && std::fabs(x - qx) < 1.5f + 2 / scale);
+            };
+            if (inView && (onEdge(-1) || onEdge(1)))
+                continue;
+            float c[3];
+            for (int k = 0; k < 3; ++k)
+                c[k] = !inView ? backdrop : inside(1) ? blue[k] : 0.5f * (inside(-1) ? bright[k] : background);
+            p.push_back({"stack at " + std::to_string(px) + "," + std::to_string(py), px, py, 255 * c[0], 255 * c[1], 255 * c[2], 1.0f});
+        }
+    return p;
+}
+
+// The shadow picture: floor and box top (albedo 0.5, normal up) lit by the
+// flat ambient 0.25 and the sun 45 degrees down (N.L = sin 45); where the
+// box hides the sun, the ambient alone.  The box's top, at height 1, shows
+// 10 / 9 larger than the floor and hides the shadow's part under it.
+// Floor points within 0.15 of the shadow's edges and beyond the floor are
+// not probed; the camera sees a floor point (x, 0, z) at pixel
+// (667 + 64.95 x, 375 - 64.95 z).
+std::vector<Probe> ShadowProbes()
+{
+    const float ambient = 0.25f, nDotL = 0.7071068f, albedo = 0.5f;
+    const float lit = 255 * albedo * (ambient + nDotL), shadowed = 255 * albedo * ambient;
+    std::vector<Probe> p;
+    for (float x = -9.0f; x <= 9.0f; x += 0.35f)
+        for (float z = -5.2f; z <= 5.2f; z += 0.3f)
+        {
+            const float top = 0.5f * 10.0f / 9.0f;
+            const bool onTop = std::fabs(x) < top && std::fabs(z) < top;
+            const bool nearTop = std::fabs(std::fabs(x) - top) < 0.15f && std::fabs(z) < top + 0.15f;
+            const bool nearShadowSides = std::fabs(std::fabs(x) - 0.5f) < 0.15f && z > -0.65f && z < 1.65f;
+            const bool nearShadowEnd = std::fabs(z - 1.5f) < 0.15f && std::fabs(x) < 0.65f;
+            const bool nearTopEdge = std::fabs(std::fabs(z) - top) < 0.15f && std::fabs(x) < top + 0.15f;
+            if (nearTop || nearShadowSides || nearShadowEnd || nearTopEdge)
+                continue;
+            const bool inShadow = !onTop && std::fabs(x) < 0.5f && z > -0.5f && z < 1.5f;
+            const float v = inShadow ? shadowed : lit;
+            const int px = int(std::lround(667.0f + 64.95f * x)), py = int(std::lround(375.0f - 64.95f * z));
+            p.push_back({"floor at " + std::to_string(x) + "," + std::to_string(z), px, py, v, v, v, 2.0f});
+        }
+    return p;
+}
+
+// The reflection probe room: a camera at (0, 0, -4) with a 60 degree field
+// of view inside a box of side 10 centred on the origin whose six walls are
+// flat colours, and a mirror quad 2 x 2 at the origin facing it.  A view
+// ray that meets the mirror turns back (its z negated) and, box projected,
+// shows the wall where it leaves the box, as the realtime probe at
+// (0, 0, -2) saw it; any other ray shows the wall it meets.  Rays that
+// leave within 0.4 of a room edge, or meet the mirror near its rim, are not
+// probed.
+std::vector<Probe> ProbeRoomProbes()
+{
+    const float t = std::tan(3.14159265f / 6.0f), aspect = float(kWidth) / float(kHeight);
+    // +x, -x, +y, -y, +z, -z.
+    const float walls[6][3] = {{0.2f, 0.2f, 0.8f}, {0.8f, 0.8f, 0.2f}, {0.2f, 0.8f, 0.8f}, {0.8f, 0.2f, 0.8f}, {0.8f, 0.2f, 0.2f}, {0.2f, 0.8f, 0.2f}};
+    // Where a ray from p along d leaves the box: the wall's index, or -1
+    // near an edge.
+    const auto exitWall = [](const float p[3], const float d[3]) {
+        float best = 1e30f;
+        int axis = 0;
+        for (int k = 0; k < 3; ++k)
+            if (std::fabs(d[k]) > 1e-6f)
+            {
+                const float tk = ((d[k] > 0 ? 5.0f : -5.0f) - p[k]) / d[k];
+                if (tk < best)
+                    best = tk, axis = k;
+            }
+        for (int k = 0; k < 3; ++k)
+            if (k != axis && std::fabs(p[k] + best * d[k]) > 4.6f)
+                return -1;
+        return 2 * axis + (d[axis] < 0 ? 1 : 0);
+    };
+    std::vector<Probe> p;
+    for (int px = 11; px < kWidth; px += 47)
+        for (int py = 11; py < kHeight; py += 37)
+        {
+            float d[3] = {((px + 0.5f) / kWidth * 2 - 1) * t * aspect, (1 - (py + 0.5f) / kHeight * 2) * t, 1};
+            const float camera[3] = {0, 0, -4};
+            const float hit[3] = {camera[0] + 4 * d[0], camera[1] + 4 * d[1], 0};
+            const bool onMirror = std::fabs(hit[0]) < 1 && std::fabs(hit[1]) < 1;
+            if (std::fabs(std::fabs(hit[0]) - 1) < 0.03f || std::fabs(std::fabs(hit[1]) - 1) < 0.03f)
+                continue;
+            int wall = -1;
+            if (onMirror)
+            {
+                const float r[3] = {d[0], d[1], -d[2]};
+                wall = exitWall(hit, r);
+            }
+            else
+                wall = exitWall(camera, d);
+            if (wall < 0)
+                continue;
+            const float* c = walls[wall];
+            p.push_back({std::string(onMirror ? "mirror" : "wall") + " at " + std::to_string(px) + "," + std::to_string(py), px, py, 255 * c[0],
+                         255 * c[1], 255 * c[2], 2.0f});
+        }
+    return p;
+}
+
+// The text picture: "Hello" at 48 pixels, one glyph texel to a screen
+// pixel, white blended over the background by the glyphs' coverage.  The
+// ink it adds, (c - background) / (255 - background) summed over the
+// frame, is the coverage FreeType gives the same glyphs of the face the
+// built-in font embeds, unhinted as the font renders them (sampling moves
+// coverage between neighbouring pixels but keeps its sum); the ink spans
+// the glyphs' pen advances from the first glyph's left bearing to the last
+// glyph's right edge, centred.
+constexpr const char* kBuiltinFontFace = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+
+std::vector<Probe> TextProbes() { return {{"background", 20, 20, 25.5f, 25.5f, 51, 1.0f}}; }
+
+void CheckTextInk(const zeruz_test::Png& png)
+{
+    FT_Library library = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    FT_Face face = nullptr;
+    ASSERT_EQ(FT_New_Face(library, kBuiltinFontFace, 0, &face), 0) << kBuiltinFontFace;
+    ASSERT_EQ(FT_Set_Char_Size(face, 0, 48 * 64, 72, 72), 0);
+    double coverage = 0, pen = 0, left = 0, right = 0;
+    const std::string text = "Hello";
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        ASSERT_EQ(FT_Load_Char(face, FT_ULong(text[i]), FT_LOAD_NO_HINTING | FT_LOAD_RENDER), 0);
+        const FT_GlyphSlot g = face->glyph;
+        for (unsigned r = 0; r < g->bitmap.rows; ++r)
+            for (unsigned c = 0; c < g->bitmap.width; ++c)
+                coverage += g->bitmap.buffer[size_t(r) * size_t(std::abs(g->bitmap.pitch)) + c] / 255.0;
+        if (i == 0)
+            left = pen + g->bitmap_left;
+        right = pen + g->bitmap_left + g->bitmap.width;
+        pen += g->advance.x / 64.0;
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+
+    const uint8_t* bg = png.At(20, 20);
+    double ink = 0;
+    int first = png.width, last = -1;
+    for (int y = 0; y < png.height; ++y)
+        for (int x = 0; x < png.width; ++x)
+        {
+            const uint8_t* px = png.At(x, y);
+            ink += (double(px[0]) - bg[0]) / (255.0 - bg[0]);
+            if (std::abs(int(px[0]) - int(bg[0])) > 2)
+                first = std::min(first, x), last = std::max(last, x);
+        }
+    EXPECT_NEAR(ink, coverage, 0.005 * coverage) << "the text's ink against FreeType's coverage";
+    ASSERT_GE(last, first) << "no ink";
+    EXPECT_NEAR(double(last + 1 - first), right - left, 3.0) << "the ink's width against the glyphs' advances";
+    EXPECT_NEAR((first + last + 1) / 2.0, kWidth / 2.0, 3.0) << "the centred text's middle";
+}
+
 // The demo's main camera through its inverting filter: its background
 // (0.2, 0.4, 0.6) becomes 1 - c.
 std::vector<Probe> InvertedProbes() { return {{"inverted background", 20, 20, 255 - 51, 255 - 102, 255 - 153, 0.5f}}; }
@@ -280,6 +578,7 @@ std::vector<Probe> NoProbes() { return {}; }
 
 const Picture kPictures[] = {
     {"PictureTextures", 5, TextureProbes},
+    {"PictureTexturesSceneShader", 5, TextureProbes},
     {"PicturePanes", 5, PaneProbes},
     {"PictureFogLinear", 5, [] { return FogProbes(1); }},
     {"PictureFogExp", 5, [] { return FogProbes(2); }},
@@ -288,6 +587,13 @@ const Picture kPictures[] = {
     {"PictureLinear", 5, [] { return ColorSpaceProbes(true); }},
     {"PictureLightmap", 5, LightmapProbes},
     {"PictureSkinned", 60, SkinnedProbes},
+    {"PictureHalo", 5, HaloProbes},
+    {"PictureSky", 5, SkyProbes},
+    {"PictureShadows", 5, ShadowProbes},
+    {"PictureText", 5, TextProbes, nullptr, CheckTextInk},
+    {"PictureLayerMask", 5, LayerMaskProbes},
+    {"PictureStack", 5, [] { return StackProbes(0, 0, 1, 1); }},
+    {"PictureStackRect", 5, [] { return StackProbes(0.25f, 0.2f, 0.5f, 0.6f); }},
     {"DemoSplash", 30, SplashProbes},
     {"DemoInverted", 60, InvertedProbes},
     // Bundles whose own tests check their probes (PlayerBinaryTests and
@@ -299,7 +605,7 @@ const Picture kPictures[] = {
     {"DemoText", 10, NoProbes},
     {"DemoBaked", 10, NoProbes},
     {"DemoTintedQuad", 10, NoProbes},
-    {"ProbeRoom", 10, NoProbes},
+    {"ProbeRoom", 10, ProbeRoomProbes},
 };
 
 void PrintTo(const Picture& picture, std::ostream* out) { *out << picture.bundle; }
@@ -311,7 +617,7 @@ class PictureSuite : public ::testing::TestWithParam<Picture>
 void ExpectCleanRun(const Shot& shot, const std::string& what)
 {
     EXPECT_EQ(shot.status, 0) << what << "\n" << shot.log;
-    for (const char* bad : {"was not found", "could not be loaded", "Has No SubShaders", "ERROR", "Error:"})
+    for (const char* bad : {"was not found", "could not be loaded", "Has No SubShaders", "ERROR", "Error:", "Exception"})
         EXPECT_EQ(shot.log.find(bad), std::string::npos) << what << " logs \"" << bad << "\"\n" << shot.log;
 }
 
@@ -342,6 +648,8 @@ TEST_P(PictureSuite, FrameMatchesTheSceneInBothDeviceModes)
     ASSERT_TRUE(png.read);
     ASSERT_EQ(png.width, kWidth);
     ASSERT_EQ(png.height, kHeight);
+    if (picture.check != nullptr)
+        picture.check(png);
     for (const Probe& probe : picture.probes())
     {
         ASSERT_TRUE(probe.x >= 0 && probe.x < png.width && probe.y >= 0 && probe.y < png.height) << probe.what;

@@ -73,6 +73,9 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "tools/databuilder/TextureFields.h"
 #include "tools/databuilder/RenderTextureFields.h"
+#include "tools/databuilder/VideoFields.h"
+#include "Modules/Video/Public/VideoClip.h"
+#include "Modules/Video/Public/VideoPlayer.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Cubemap.h"
@@ -586,7 +589,17 @@ private:
             return false;
         }
         if (IsParticleSystemObject(o))
+        {
+            if (const char* className = ParticleShapeReferenceClass(key))
+            {
+                Object* target = values.size() == 1 ? Find(file, values[0], FindTypeByName(className)) : nullptr;
+                if (target == nullptr || !target->IsDerivedFromType(FindTypeByName(className)))
+                    return error = "'" + key + "' takes a reference to a " + className, false;
+                SetParticleShapeReference(*o, key, target->GetInstanceID());
+                return true;
+            }
             return ApplyParticleSystemField(*o, key, values, error);
+        }
         if (QualitySettings* quality = dynamic_cast<QualitySettings*>(o))
         {
             auto selected = m_QualityLevels.try_emplace(o, -1).first;
@@ -644,6 +657,13 @@ private:
             return ApplyAudioClipField(*clip, file.name + ".resource", key, values, error);
         if (AudioSource* source = dynamic_cast<AudioSource*>(o))
             return ApplyAudioSourceField(file, *source, key, values);
+        if (Zeruz::VideoPlayer* player = dynamic_cast<Zeruz::VideoPlayer*>(o))
+            return ApplyVideoPlayerField(*player, key, values, [&](const std::string& reference, const RuntimeTypeRecord* type) {
+                Object* target = Find(file, reference, type);
+                return target != nullptr && target->IsDerivedFromType(type) ? target->GetInstanceID() : 0;
+            });
+        if (VideoClip* clip = dynamic_cast<VideoClip*>(o))
+            return ApplyVideoClipField(*clip, key, values);
         if (AudioMixer* mixer = dynamic_cast<AudioMixer*>(o))
         {
             // group REF NAME [PARENT] and snapshot REF NAME name their objects.
@@ -691,8 +711,8 @@ private:
         }
         if (Camera* camera = dynamic_cast<Camera*>(o))
         {
-            // clear FLAGS, background R G B A, rect X Y W H, depth D, near,
-            // far, fov, orthographic 0|1, size S.
+            // clear FLAGS, background R G B A, rect X Y W H, cullingmask
+            // BITS, depth D, near, far, fov, orthographic 0|1, size S.
             float f[4] = {};
             long long flags = 0;
             if (key == "enabled" && values.size() == 1 && (values[0] == "0" || values[0] == "1"))
@@ -703,6 +723,8 @@ private:
                 return camera->SetBackgroundColor(GfxColor(f[0], f[1], f[2], f[3])), true;
             if (key == "rect" && values.size() == 4 && ParseFloats(values, f, 4))
                 return camera->SetNormalizedViewportRect(CameraRectField{f[0], f[1], f[2], f[3]}), true;
+            if (key == "cullingmask" && values.size() == 1 && ParseInt(values[0], flags) && flags >= 0 && flags <= 0xFFFFFFFFll)
+                return camera->SetCullingMask(static_cast<uint32_t>(flags)), true;
             if (values.size() != 1 || !ParseFloats(values, f, 1))
                 return false;
             if (key == "depth")
@@ -1308,6 +1330,8 @@ void InitializeDataBuilder()
     RegisterAnimatorOverrideControllerClass();
     RegisterAnimatorClass();
     RegisterTextClasses();
+    RegisterVideoClipClass();
+    RegisterVideoPlayerClass();
     InitializeObjectModel();
     InitializeObjectModelGraphics();
 }

@@ -1,5 +1,7 @@
 #include "tools/databuilder/ParticleMotionFields.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModules.h"
@@ -58,6 +60,27 @@ bool ParseMotionFlag(const std::vector<std::string>& values, bool& out)
     return true;
 }
 
+// One colour (R G B A) or two (a random blend between them).
+bool ParseMotionColors(const std::vector<std::string>& values, MinMaxGradient& gradient)
+{
+    if (values.size() != 4 && values.size() != 8)
+        return false;
+    float c[8] = {};
+    for (size_t i = 0; i < values.size(); ++i)
+        if (!ParseMotionFloat(values[i], c[i]))
+            return false;
+    if (values.size() == 4)
+    {
+        gradient.Reset(kMinMaxGradientColor);
+        gradient.maxColor = ColorRGBAf(c[0], c[1], c[2], c[3]);
+        return true;
+    }
+    gradient.Reset(kMinMaxGradientTwoColors);
+    gradient.minColor = ColorRGBAf(c[0], c[1], c[2], c[3]);
+    gradient.maxColor = ColorRGBAf(c[4], c[5], c[6], c[7]);
+    return true;
+}
+
 bool ParseMotionRange(const std::vector<std::string>& values, ParticleSpeedRange& range)
 {
     if (values.size() != 2 || !ParseMotionFloat(values[0], range.x) || !ParseMotionFloat(values[1], range.y))
@@ -95,6 +118,12 @@ bool ApplyParticleMotionField(ParticleSystemModules& m, const std::string& key, 
         {"rotation", "x", &m.m_RotationModule.x}, {"rotation", "y", &m.m_RotationModule.y}, {"rotation", "z", &m.m_RotationModule.curve},
         {"rotationbyspeed", "x", &m.m_RotationBySpeedModule.x}, {"rotationbyspeed", "y", &m.m_RotationBySpeedModule.y},
         {"rotationbyspeed", "z", &m.m_RotationBySpeedModule.curve},
+        {"noise", "strength", &m.m_NoiseModule.strength}, {"noise", "strengthy", &m.m_NoiseModule.strengthY},
+        {"noise", "strengthz", &m.m_NoiseModule.strengthZ}, {"noise", "scrollspeed", &m.m_NoiseModule.scrollSpeed},
+        {"noise", "remap", &m.m_NoiseModule.remap}, {"noise", "remapy", &m.m_NoiseModule.remapY}, {"noise", "remapz", &m.m_NoiseModule.remapZ},
+        {"noise", "positionamount", &m.m_NoiseModule.positionAmount}, {"noise", "rotationamount", &m.m_NoiseModule.rotationAmount},
+        {"noise", "sizeamount", &m.m_NoiseModule.sizeAmount}, {"sheet", "frameovertime", &m.m_UVModule.frameOverTime},
+        {"sheet", "startframe", &m.m_UVModule.startFrame},
     };
     struct Flag
     {
@@ -113,8 +142,56 @@ bool ApplyParticleMotionField(ParticleSystemModules& m, const std::string& key, 
         {"size", "separateaxes", &m.m_SizeModule.separateAxes}, {"sizebyspeed", "enabled", &m.m_SizeBySpeedModule.enabled},
         {"sizebyspeed", "separateaxes", &m.m_SizeBySpeedModule.separateAxes}, {"rotation", "enabled", &m.m_RotationModule.enabled},
         {"rotation", "separateaxes", &m.m_RotationModule.separateAxes}, {"rotationbyspeed", "enabled", &m.m_RotationBySpeedModule.enabled},
-        {"rotationbyspeed", "separateaxes", &m.m_RotationBySpeedModule.separateAxes},
+        {"rotationbyspeed", "separateaxes", &m.m_RotationBySpeedModule.separateAxes}, {"noise", "enabled", &m.m_NoiseModule.enabled},
+        {"noise", "separateaxes", &m.m_NoiseModule.separateAxes}, {"noise", "damping", &m.m_NoiseModule.damping},
+        {"noise", "remapenabled", &m.m_NoiseModule.remapEnabled}, {"sheet", "enabled", &m.m_UVModule.enabled},
+        {"sheet", "randomrow", &m.m_UVModule.randomRow},
     };
+    // Plain numbers, kept in the ranges the module loads them in.
+    struct Number
+    {
+        const char* key;
+        float* value;
+        float lower, upper;
+    };
+    const Number numbers[] = {
+        {"noise.frequency", &m.m_NoiseModule.frequency, 0.0001f, 100000.0f},
+        {"noise.octavemultiplier", &m.m_NoiseModule.octaveMultiplier, 0.0f, 1.0f},
+        {"noise.octavescale", &m.m_NoiseModule.octaveScale, 1.0f, 4.0f},
+        {"sheet.fps", &m.m_UVModule.fps, 0.0001f, 100000.0f},
+        {"sheet.cycles", &m.m_UVModule.cycles, 1.0f, 100000.0f},
+    };
+    struct Count
+    {
+        const char* key;
+        int32_t* value;
+        int32_t lower, upper;
+    };
+    CustomDataModule& custom = m.m_CustomDataModule;
+    const Count counts[] = {{"noise.octaves", &m.m_NoiseModule.octaves, 1, 4},
+                            {"noise.quality", &m.m_NoiseModule.quality, 0, 2},
+                            {"customdata.mode0", &custom.mode[0], 0, 2},
+                            {"customdata.mode1", &custom.mode[1], 0, 2},
+                            {"customdata.components0", &custom.vectorComponentCount[0], 1, 4},
+                            {"customdata.components1", &custom.vectorComponentCount[1], 1, 4},
+                            {"sheet.mode", &m.m_UVModule.mode, 0, 1},
+                            {"sheet.timemode", &m.m_UVModule.timeMode, 0, 2},
+                            {"sheet.tilesx", &m.m_UVModule.tilesX, 1, 1024},
+                            {"sheet.tilesy", &m.m_UVModule.tilesY, 1, 1024},
+                            {"sheet.animation", &m.m_UVModule.animationType, 0, 1},
+                            {"sheet.row", &m.m_UVModule.rowIndex, 0, 1023}};
+    if (module == "customdata" && setting == "enabled")
+        return handled = true, ParseMotionFlag(values, custom.enabled) || (error = "'customdata.enabled' takes 0 or 1", false);
+    // customdata.vectorI_J CURVE and customdata.colorI R G B A [R G B A].
+    for (int i = 0; i < CustomDataModule::kStreams; ++i)
+    {
+        for (int j = 0; j < CustomDataModule::kComponents; ++j)
+            if (setting == "vector" + std::to_string(i) + "_" + std::to_string(j) && module == "customdata")
+                return handled = true,
+                       ParseMotionCurve(values, custom.vector[i][j]) || (error = "'" + key + "' takes N, MIN MAX or curve SCALE T V ...", false);
+        if (module == "customdata" && setting == "color" + std::to_string(i))
+            return handled = true, ParseMotionColors(values, custom.color[i]) || (error = "'" + key + "' takes R G B A, or two colours", false);
+    }
     for (const Curve& c : curves)
         if (module == c.module && setting == c.setting)
             return handled = true, ParseMotionCurve(values, *c.curve) || (error = "'" + key + "' takes N, MIN MAX or curve SCALE T V ...", false);
@@ -122,6 +199,16 @@ bool ApplyParticleMotionField(ParticleSystemModules& m, const std::string& key, 
         if (module == f.module && setting == f.setting)
             return handled = true, ParseMotionFlag(values, *f.flag) || (error = "'" + key + "' takes 0 or 1", false);
     float f = 0.0f;
+    for (const Number& n : numbers)
+        if (key == n.key)
+            return handled = true, (values.size() == 1 && ParseMotionFloat(values[0], f) && f >= n.lower && f <= n.upper)
+                                       ? (*n.value = f, true)
+                                       : (error = "'" + key + "' takes a number from " + std::to_string(n.lower) + " to " + std::to_string(n.upper), false);
+    for (const Count& c : counts)
+        if (key == c.key)
+            return handled = true, (values.size() == 1 && ParseMotionFloat(values[0], f) && f == std::floor(f) && f >= c.lower && f <= c.upper)
+                                       ? (*c.value = static_cast<int32_t>(f), true)
+                                       : (error = "'" + key + "' takes a whole number from " + std::to_string(c.lower) + " to " + std::to_string(c.upper), false);
     if (key == "limitvelocity.dampen")
         return handled = true, (values.size() == 1 && ParseMotionFloat(values[0], f) && f >= 0.0f && f <= 1.0f)
                                    ? (m.m_ClampVelocityModule.dampen = f, true)
@@ -132,6 +219,8 @@ bool ApplyParticleMotionField(ParticleSystemModules& m, const std::string& key, 
                                    : (error = "'inheritvelocity.mode' takes 0 (initial) or 1 (current)", false);
     if (key == "sizebyspeed.range")
         return handled = true, ParseMotionRange(values, m.m_SizeBySpeedModule.range) || (error = "'sizebyspeed.range' takes MIN MAX", false);
+    if (key == "sheet.speedrange")
+        return handled = true, ParseMotionRange(values, m.m_UVModule.speedRange) || (error = "'sheet.speedrange' takes MIN MAX", false);
     if (key == "rotationbyspeed.range")
         return handled = true, ParseMotionRange(values, m.m_RotationBySpeedModule.range) || (error = "'rotationbyspeed.range' takes MIN MAX", false);
     return true;

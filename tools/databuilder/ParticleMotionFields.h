@@ -13,6 +13,19 @@
 //   sizebyspeed.separateaxes
 //   rotation.enabled, rotation.x|y|z CURVE (radians per second),
 //   rotation.separateaxes; rotationbyspeed the same and .range MIN MAX
+//   noise.enabled, noise.strength|strengthy|strengthz|scrollspeed CURVE,
+//   noise.remap|remapy|remapz|positionamount|rotationamount|sizeamount CURVE,
+//   noise.separateaxes, noise.damping, noise.remapenabled,
+//   noise.frequency X, noise.octaves 1..4, noise.octavemultiplier 0..1,
+//   noise.octavescale 1..4, noise.quality 0|1|2 (1D, 2D, 3D)
+//   customdata.enabled, customdata.mode0|mode1 0|1|2 (off, vector, colour),
+//   customdata.components0|components1 1..4, customdata.vectorI_J CURVE,
+//   customdata.colorI R G B A (or two colours: a random blend)
+//   sheet.enabled, sheet.mode 0|1 (grid, sprites), sheet.timemode 0|1|2
+//   (lifetime, speed, FPS), sheet.fps X, sheet.frameovertime|startframe
+//   CURVE, sheet.speedrange MIN MAX, sheet.tilesx|tilesy N,
+//   sheet.animation 0|1 (whole sheet, one row), sheet.row N,
+//   sheet.randomrow 0|1, sheet.cycles X
 // A CURVE is one number (a constant), two (a random value between them) or
 // "curve SCALE T V T V ..." (keys at times T with values V, joined by
 // straight lines, times SCALE).

@@ -38,6 +38,110 @@ bool ParseParticleCurve(const std::vector<std::string>& values, MinMaxCurve& cur
 }
 }
 
+namespace
+{
+struct ShapeReferenceLine
+{
+    const char* key;
+    const char* className;
+    int32_t& (*field)(ShapeModule&);
+};
+const ShapeReferenceLine kShapeReferenceLines[] = {
+    {"shapemesh", "Mesh", [](ShapeModule& m) -> int32_t& { return m.m_Mesh.m_InstanceID; }},
+    {"shapemeshrenderer", "MeshRenderer", [](ShapeModule& m) -> int32_t& { return m.m_MeshRenderer.m_InstanceID; }},
+    {"shapeskinnedmeshrenderer", "SkinnedMeshRenderer", [](ShapeModule& m) -> int32_t& { return m.m_SkinnedMeshRenderer.m_InstanceID; }},
+    {"shapesprite", "Sprite", [](ShapeModule& m) -> int32_t& { return m.m_Sprite.m_InstanceID; }},
+    {"shapespriterenderer", "SpriteRenderer", [](ShapeModule& m) -> int32_t& { return m.m_SpriteRenderer.m_InstanceID; }},
+    {"shapetexture", "Texture2D", [](ShapeModule& m) -> int32_t& { return m.m_Texture.m_InstanceID; }},
+};
+
+// VALUE [MODE SPREAD] of a sampled shape setting.
+bool ParseShapeParameter(const std::vector<std::string>& values, MultiModeParameter& parameter)
+{
+    long long mode = 0;
+    float value = 0.0f, spread = 0.0f;
+    if (values.size() != 1 && values.size() != 3)
+        return false;
+    if (!ParseParticleFloat(values[0], value))
+        return false;
+    if (values.size() == 3 && (!ParseParticleInt(values[1], mode) || mode < 0 || mode > 3 || !ParseParticleFloat(values[2], spread)))
+        return false;
+    parameter.value = value;
+    parameter.mode = static_cast<int32_t>(mode);
+    parameter.spread = spread;
+    return true;
+}
+
+// The shape module's lines other than references; false when the key is
+// none of them.
+bool ApplyShapeField(ShapeModule& shape, const std::string& key, const std::vector<std::string>& values, std::string& error, bool& applied)
+{
+    applied = true;
+    const bool one = values.size() == 1;
+    long long n = 0;
+    float f[3] = {};
+    if (key == "shape" || key == "shapealign")
+    {
+        bool& flag = key == "shape" ? shape.enabled : shape.alignToDirection;
+        return one && (values[0] == "0" || values[0] == "1") ? (flag = values[0] == "1", true) : (error = "'" + key + "' takes 0 or 1", false);
+    }
+    if (key == "shapetype" || key == "shapeplacement")
+    {
+        int32_t& field = key == "shapetype" ? shape.type : shape.placementMode;
+        const long long highest = key == "shapetype" ? 20 : 2;
+        return one && ParseParticleInt(values[0], n) && n >= 0 && n <= highest ? (field = static_cast<int32_t>(n), true)
+                                                                              : (error = "'" + key + "' takes 0 to " + std::to_string(highest), false);
+    }
+    if (key == "shaperadius" || key == "shapearc")
+        return ParseShapeParameter(values, key == "shaperadius" ? shape.radius : shape.arc) || (error = "'" + key + "' takes VALUE [MODE SPREAD]", false);
+    struct Scalar
+    {
+        const char* key;
+        float ShapeModule::*field;
+    };
+    static const Scalar kScalars[] = {{"shapeangle", &ShapeModule::angle}, {"shapelength", &ShapeModule::length},
+        {"shapethickness", &ShapeModule::radiusThickness}, {"shapedonut", &ShapeModule::donutRadius},
+        {"shaperandomdirection", &ShapeModule::randomDirectionAmount}, {"shapesphericaldirection", &ShapeModule::sphericalDirectionAmount},
+        {"shaperandomposition", &ShapeModule::randomPositionAmount}};
+    for (const Scalar& scalar : kScalars)
+        if (key == scalar.key)
+            return one && ParseParticleFloat(values[0], shape.*scalar.field) ? true : (error = "'" + key + "' takes a number", false);
+    struct Vector
+    {
+        const char* key;
+        Vector3f ShapeModule::*field;
+    };
+    static const Vector kVectors[] = {{"shapeboxthickness", &ShapeModule::boxThickness}, {"shapeposition", &ShapeModule::m_Position},
+        {"shaperotation", &ShapeModule::m_Rotation}, {"shapescale", &ShapeModule::m_Scale}};
+    for (const Vector& vector : kVectors)
+        if (key == vector.key)
+        {
+            if (values.size() != 3 || !ParseParticleFloat(values[0], f[0]) || !ParseParticleFloat(values[1], f[1]) || !ParseParticleFloat(values[2], f[2]))
+                return error = "'" + key + "' takes X Y Z", false;
+            shape.*vector.field = Vector3f(f[0], f[1], f[2]);
+            return true;
+        }
+    applied = false;
+    return false;
+}
+}
+
+const char* ParticleShapeReferenceClass(const std::string& key)
+{
+    for (const ShapeReferenceLine& line : kShapeReferenceLines)
+        if (key == line.key)
+            return line.className;
+    return nullptr;
+}
+
+void SetParticleShapeReference(Object& object, const std::string& key, int32_t instanceID)
+{
+    ShapeModule& shape = static_cast<ParticleSystem&>(object).GetModules().m_ShapeModule;
+    for (const ShapeReferenceLine& line : kShapeReferenceLines)
+        if (key == line.key)
+            line.field(shape) = instanceID;
+}
+
 bool IsParticleSystemObject(Object* object)
 {
     return dynamic_cast<ParticleSystem*>(object) != nullptr;
@@ -141,6 +245,10 @@ bool ApplyParticleSystemField(Object& object, const std::string& key, const std:
     }
     bool motion = false;
     if (const bool ok = ApplyParticleMotionField(modules, key, values, error, motion); motion)
+        return ok;
+    bool applied = false;
+    const bool ok = ApplyShapeField(modules.m_ShapeModule, key, values, error, applied);
+    if (applied)
         return ok;
     return error = "unknown particle system field '" + key + "'", false;
 }

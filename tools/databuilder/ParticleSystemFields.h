@@ -12,8 +12,19 @@
 //   userigidbody 0|1, ringbufferloop FROM TO (fractions of the lifetime),
 //   startrotation X [MAX], randomizerotation X,
 //   startcolor R G B A [R G B A] (0 to 1; two: a random pick between them)
+//   shape 0|1, shapetype N (the shape's type number), shapeangle DEGREES,
+//   shapelength X, shapethickness X (radius thickness), shapedonut X,
+//   shaperadius X [MODE SPREAD], shapearc DEGREES [MODE SPREAD] (modes:
+//   0 random, 1 loop, 2 ping-pong, 3 burst spread), shapeboxthickness X Y Z,
+//   shapeposition X Y Z, shaperotation X Y Z (degrees), shapescale X Y Z,
+//   shaperandomdirection X, shapesphericaldirection X, shaperandomposition X,
+//   shapealign 0|1, shapeplacement N (0 vertex, 1 edge, 2 triangle),
+//   shapemesh REF, shapemeshrenderer REF, shapeskinnedmeshrenderer REF,
+//   shapesprite REF, shapespriterenderer REF, shapetexture REF (references
+//   resolved by the builder, see ParticleShapeReferenceClass)
 //   the motion modules' lines: tools/databuilder/ParticleMotionFields.h
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,3 +37,8 @@ bool IsParticleSystemObject(Object* object);
 // the reason in error.
 bool ApplyParticleSystemField(Object& object, const std::string& key, const std::vector<std::string>& values, std::string& error);
 void RegisterParticleSystemClasses();
+// The class a shape reference line names ("Mesh", "Texture2D", ...), null
+// when the key is no such line.
+const char* ParticleShapeReferenceClass(const std::string& key);
+// Sets the reference of such a line to the instance id.
+void SetParticleShapeReference(Object& object, const std::string& key, int32_t instanceID);

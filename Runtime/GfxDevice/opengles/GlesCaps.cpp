@@ -606,6 +606,10 @@ void InitGlesCaps(const GlesFunctionTable& gl, GraphicsCaps& caps, GlDeviceLevel
     gles.hasMapBuffer = desk || (uncl && (Ext(kGL_OES_mapbuffer) || Ext(kGL_ARB_vertex_buffer_object)));
     gles.hasMapBufferRange =
         L >= 2 || (L == 1 && uncl && (Ext(kGL_EXT_map_buffer_range) || Ext(kGL_ARB_map_buffer_range)));
+    // Transient geometry appends to one buffer through the frame: a chunk
+    // written at offset 0 of a renamed buffer would cost the driver a fresh
+    // buffer store for every chunk.
+    caps.hasTransientBufferAppend = true;
     gles.hasCopyBuffer = L >= 2 || (L == 1 && uncl && Ext(kGL_ARB_copy_buffer));
     gles.bufferUploadTarget = gles.hasCopyBuffer ? 2 : 1;
     gles.hasVertexArrayObject = L >= 3;

@@ -1049,6 +1049,17 @@ void GfxDeviceClient::SetTargetMirror(const RenderTargetSetup& setup)
     m_ActiveColorCount = count;
 }
 
+// Until something sets a target the device draws to its back buffer, and
+// the active buffers scripts read must say so.
+void GfxDeviceClient::MirrorBackBufferWhenUntargeted()
+{
+    if (m_ActiveColorCount != 0 || m_ActiveDepth != nullptr)
+        return;
+    m_ActiveColors[0] = m_ClientBackBufferColor;
+    m_ActiveDepth = m_ClientBackBufferDepth;
+    m_ActiveColorCount = 1;
+}
+
 void GfxDeviceClient::SetRenderTargets(const RenderTargetSetup& setup)
 {
     SetTargetMirror(setup);
@@ -1194,6 +1205,7 @@ void GfxDeviceClient::SetBackBufferColorDepthSurface(RenderSurfaceBase* color, R
         static_cast<RenderSurfaceBase&>(*m_ClientBackBufferDepth) = *depth;
     m_ClientBackBufferColor->backBuffer = 1;
     m_ClientBackBufferDepth->backBuffer = 1;
+    MirrorBackBufferWhenUntargeted();
 }
 
 RenderSurfaceBase* GfxDeviceClient::GetBackBufferColorSurface()
@@ -1219,6 +1231,7 @@ void GfxDeviceClient::SetRealBackBufferSurfaces(RenderSurfaceBase* color, Render
         static_cast<RenderSurfaceBase&>(*m_ClientBackBufferDepth) = *depth;
     m_ClientBackBufferColor->backBuffer = 1;
     m_ClientBackBufferDepth->backBuffer = 1;
+    MirrorBackBufferWhenUntargeted();
 }
 
 void GfxDeviceClient::SetBackBufferSurfacesFromNative()

@@ -508,6 +508,7 @@ private:
     void WaitForRenderThreadCommands();
     void WaitForWorker();
     void SetTargetMirror(const RenderTargetSetup& setup);
+    void MirrorBackBufferWhenUntargeted();
     int CurrentTargetSize(bool width);
     static void WriterWaitCallback(bool waiting);
 

@@ -96,8 +96,14 @@ void RunCameraImageFilterList(Camera& camera, bool opaque)
     if (camera.DrawsThroughStackTexture(stack))
     {
         RenderTexture* source = stack->GetTargetForCamera(true);
-        ImageFilters::DoRender(source, opaque ? source : stack->GetTargetForCamera(false), filters);
-        camera.SetCurrentTargetTexture(!opaque && stack->IsLastCamera() ? stack->GetFinalTarget() : stack->GetCurrentTarget());
+        RenderTexture* destination = opaque ? source : stack->GetTargetForCamera(false);
+        // The last camera's image goes to its final target: its pixel
+        // rectangle there is where the chain writes.
+        const bool toFinal = !opaque && stack->IsLastCamera();
+        if (toFinal)
+            camera.SetCurrentTargetTexture(stack->GetFinalTarget());
+        ImageFilters::DoRender(source, destination, filters);
+        camera.SetCurrentTargetTexture(toFinal ? stack->GetFinalTarget() : stack->GetCurrentTarget());
         return;
     }
     if (filters.empty())
@@ -141,14 +147,22 @@ void RunCameraFinalImageFilters(Camera& camera)
     RunCameraImageFilterList(camera, false);
 }
 
-void CopyCameraTarget(RenderTexture* from, RenderTexture* to)
+void CopyCameraTarget(RenderTexture* from, RenderTexture* to, const int* rect)
 {
-    static const float kScale[2] = {1.0f, 1.0f};
-    static const float kOffset[2] = {0.0f, 0.0f};
-    // Without a source texture the blit grabs the bound target.
+    float scale[2] = {1.0f, 1.0f};
+    float offset[2] = {0.0f, 0.0f};
+    // Without a source texture the blit grabs the bound target (at the
+    // current camera's rectangle); a source texture is read at the rectangle.
     if (from == nullptr)
         RenderTexture::SetBackBufferActive();
-    ImageFilters::Blit(CommandDefaultContext(), from, to, 0, kScale, kOffset, kBlitSetRenderTarget);
+    else if (rect != nullptr && from->GetWidth() > 0 && from->GetHeight() > 0)
+    {
+        scale[0] = float(rect[2]) / float(from->GetWidth());
+        scale[1] = float(rect[3]) / float(from->GetHeight());
+        offset[0] = float(rect[0]) / float(from->GetWidth());
+        offset[1] = float(rect[1]) / float(from->GetHeight());
+    }
+    ImageFilters::Blit(CommandDefaultContext(), from, to, 0, scale, offset, kBlitSetRenderTarget);
 }
 }  // namespace
 

@@ -6,6 +6,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -266,15 +267,47 @@ void FilterPlainBlit(RenderTexture* source, RenderTexture* destination, uint32_t
     static const float kOffset[2] = {0.0f, 0.0f};
     ImageFilters::Blit(CommandDefaultContext(), source, destination, BlitIsLayeredTarget(destination) ? -1 : 0, kScale, kOffset, flags);
 }
+// The last camera of the current stack: its pixel rectangle in the target
+// it is measured against now.
+bool FilterLastCameraRect(RectInt& rect)
+{
+    const CameraStackRenderingState* stack = GetRenderManager().GetCurrentCameraStack();
+    const Camera* camera = GetRenderManager().GetCurrentCamera();
+    if (stack == nullptr || camera == nullptr || stack->GetCurrentCamera() != camera || !stack->IsLastCamera())
+        return false;
+    int px[4];
+    camera->ComputeViewportPixels(px);
+    rect = RectInt{px[0], px[1], px[2], px[3]};
+    return true;
+}
+
+// A plain blit into a rectangle of the destination.  Binding a target
+// gives the device its whole size as the viewport, so the destination is
+// bound first and the rectangle set after.
+void FilterBlitIntoRect(RenderTexture* source, RenderTexture* destination, const RectInt& rect)
+{
+    GfxDevice& device = GetGfxDevice();
+    const RectInt saved = device.GetViewport();
+    if (destination != nullptr && !destination->IsCreated())
+        destination->Create();
+    RenderTexture::SetActive(destination != nullptr && destination->IsCreated() ? destination : nullptr, 0, -1, 0, 1u);
+    device.SetViewport(rect);
+    FilterPlainBlit(source, destination, 0);
+    device.SetViewport(saved);
+}
 }  // namespace
 
 void ImageFilters::DoRender(RenderTexture* source, RenderTexture* destination, const std::vector<ImageFilterEntry>& list)
 {
     if (GetGraphicsCaps().renderTextureSupport <= 0)
         return;
+    RectInt lastCameraRect;
+    const bool intoLastCameraRect = source != destination && FilterLastCameraRect(lastCameraRect);
     if (list.empty())
     {
-        if (source != destination)
+        if (source != destination && intoLastCameraRect)
+            FilterBlitIntoRect(source, destination, lastCameraRect);
+        else if (source != destination)
             FilterPlainBlit(source, destination, kBlitSetRenderTarget);
         return;
     }
@@ -301,14 +334,22 @@ void ImageFilters::DoRender(RenderTexture* source, RenderTexture* destination, c
     hdr = hdr && !lastEntry.transformsToLDR;
     RenderTexture* target = destination;
     RenderTexture* temporary = nullptr;
-    if (current == destination)
-        target = temporary = FilterTemporaryLike(current, hdr, false);
+    // A stack drawing part of its target: the last filter writes a
+    // temporary of the camera's size, blitted into the camera's rectangle,
+    // so that the rest of the target stays as it was.
+    const CameraStackRenderingState* stack = GetRenderManager().GetCurrentCameraStack();
+    const bool throughRect = intoLastCameraRect && stack != nullptr && stack->DrawsPartOfTarget();
+    if (current == destination || throughRect)
+        target = temporary = FilterTemporaryLike(throughRect ? nullptr : current, hdr, false);
     lastEntry.callback(lastEntry.target, current, target);
     if (current != source && current != destination)
         GetRenderBufferManager().GetTextures().ReleaseTempBuffer(current);
     if (temporary != nullptr)
     {
-        FilterPlainBlit(temporary, destination, kBlitSetRenderTarget);
+        if (throughRect)
+            FilterBlitIntoRect(temporary, destination, lastCameraRect);
+        else
+            FilterPlainBlit(temporary, destination, kBlitSetRenderTarget);
         GetRenderBufferManager().GetTextures().ReleaseTempBuffer(temporary);
     }
 }

@@ -132,6 +132,25 @@ public:
     uint8_t* GetDataPtr() { return m_Data; }
     const uint8_t* GetDataPtr() const { return m_Data; }
     bool HasChannel(int channel) const { return (m_CurrentChannels >> channel) & 1u; }
+    // The channel's value of the first vertex inside buffer (the vertex
+    // data's own layout) and its stream's stride; a null pointer and stride
+    // 1 when the channel is absent or there is no buffer.
+    struct StrideIterator
+    {
+        const uint8_t* data = nullptr;
+        uint32_t stride = 1;
+    };
+    StrideIterator MakeStrideIterator(const uint8_t* buffer, int channel, uint32_t firstVertex) const
+    {
+        StrideIterator it;
+        if (buffer == nullptr || channel < 0 || channel >= kVertexChannelCount || !HasChannel(channel))
+            return it;
+        const ChannelInfo& c = m_Channels[channel];
+        const StreamInfo& s = m_Streams[c.stream % kMaxVertexStreams];
+        it.data = buffer + s.offset + c.offset + size_t(firstVertex) * s.stride;
+        it.stride = s.stride;
+        return it;
+    }
     // Allocates a zeroed buffer of the current data size (none for 0),
     // replacing any buffer held.
     void AllocateData();

@@ -74,6 +74,9 @@ void RegisterSpriteAtlasClass();
 void InstallSpriteSplashQuery();
 // The GUI layer and the abstract GUI element.
 void RegisterGUILayerClass();
+// The video module's asset and component.
+void RegisterVideoClipClass();
+void RegisterVideoPlayerClass();
 // Lights' halo entries.
 void InstallLightHalos();
 void InstallLightFlares();
@@ -182,4 +185,7 @@ void RegisterAllClasses()
     // Canvases, their renderers and groups (the canvas manager is made when
     // the canvas class starts).
     UI::RegisterUIClasses();
+    // Video clips, and the video player, whose type makes the video manager.
+    RegisterVideoClipClass();
+    RegisterVideoPlayerClass();
 }

@@ -18,12 +18,16 @@
 #include "Runtime/ParticleSystem/MinMaxGradient.h"
 #include "Runtime/ParticleSystem/Modules/ClampVelocityModule.h"
 #include "Runtime/ParticleSystem/Modules/ColorModule.h"
+#include "Runtime/ParticleSystem/Modules/CustomDataModule.h"
 #include "Runtime/ParticleSystem/Modules/ForceModule.h"
 #include "Runtime/ParticleSystem/Modules/InheritVelocityModule.h"
+#include "Runtime/ParticleSystem/Modules/NoiseModule.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
 #include "Runtime/ParticleSystem/Modules/RotationModule.h"
 #include "Runtime/ParticleSystem/Modules/SizeModule.h"
+#include "Runtime/ParticleSystem/Modules/UVModule.h"
 #include "Runtime/ParticleSystem/Modules/VelocityModule.h"
+#include "Runtime/ParticleSystem/Modules/ShapeModule.h"
 
 #define ZERUZ_PARTICLE_MODULES(X)             \
     X(InitialModule, 0, 0, -1)                \
@@ -60,16 +64,12 @@
         template<class TransferFunction>                                          \
         void Transfer(TransferFunction& transfer) { ParticleSystemModule::Transfer(transfer); } \
     };
-ZERUZ_DECLARE_BASE_PARTICLE_MODULE(ShapeModule)
-ZERUZ_DECLARE_BASE_PARTICLE_MODULE(UVModule)
 ZERUZ_DECLARE_BASE_PARTICLE_MODULE(ExternalForcesModule)
-ZERUZ_DECLARE_BASE_PARTICLE_MODULE(NoiseModule)
 ZERUZ_DECLARE_BASE_PARTICLE_MODULE(ColorBySpeedModule)
 ZERUZ_DECLARE_BASE_PARTICLE_MODULE(CollisionModule)
 ZERUZ_DECLARE_BASE_PARTICLE_MODULE(TrailModule)
 ZERUZ_DECLARE_BASE_PARTICLE_MODULE(TriggerModule)
 ZERUZ_DECLARE_BASE_PARTICLE_MODULE(LightsModule)
-ZERUZ_DECLARE_BASE_PARTICLE_MODULE(CustomDataModule)
 #undef ZERUZ_DECLARE_BASE_PARTICLE_MODULE
 
 // Sub-emitters.  The module's own settings arrive with its own serialized

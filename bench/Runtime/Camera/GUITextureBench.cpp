@@ -212,6 +212,9 @@ void BM_DrawGUITextureQuads(benchmark::State& state)
             DrawGUITexture(QuadRect(i), b.texture, 0xFFFFFFFFu, nullptr, -1);
         b.device->FinishCommands();
         b.device->ReleasePerFrameGeometry();
+        // The frame ends as the player's does, so buffers the GPU is done
+        // with go back to the device's pool instead of piling up as in use.
+        b.device->EndFrame();
     }
     if (!b.DrewQuads())
         state.SkipWithError("the quads were not drawn");

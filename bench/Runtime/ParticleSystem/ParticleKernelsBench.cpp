@@ -17,6 +17,7 @@
 #include "Runtime/ParticleSystem/ParticleGradientKernels.h"
 #include "Runtime/ParticleSystem/ParticleRandom.h"
 
+#include "bench/Runtime/ParticleSystem/ParticleBenchSupport.h"
 namespace
 {
 constexpr size_t kParticles = 4096;
@@ -201,25 +202,6 @@ void BM_ColorKernel(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kParticles);
 }
 
-class RatioReporter final : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        // Medians of the repetitions: the machine is shared.
-        for (const Run& r : runs)
-        {
-            if (r.run_type != Run::RT_Aggregate || r.aggregate_name != "median")
-                continue;
-            auto it = r.counters.find("items_per_second");
-            if (it != r.counters.end())
-                rates[r.run_name.function_name + "/" + r.run_name.args] = it->second;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> rates;
-};
-
 void ApplyRepetitions(benchmark::internal::Benchmark* b)
 {
     b->Unit(benchmark::kMicrosecond)->Repetitions(7)->ReportAggregatesOnly(true);
@@ -245,7 +227,7 @@ int main(int argc, char** argv)
 #endif
                 __VERSION__);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    particlebench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     struct Line
     {

@@ -191,6 +191,28 @@ TEST(GfxBufferDynamicVBO, QuadChunksConvertWithinSixteenBitReach)
     EXPECT_EQ(device.vbo->GetChunkState().hasIndices, 0);
 }
 
+// A transient buffer is made with the reservation mode as its usage, so the
+// device knows whether later ranges are written while earlier ones are read.
+TEST(GfxBufferDynamicVBO, TransientBuffersCarryTheReservationMode)
+{
+    BufferVBODevice device;
+    const int mode = GetTransientReservationMode();
+    for (int m : {int(kTransientModeAppend), int(kTransientModeRename)})
+    {
+        SetTransientReservationMode(m);
+        ReleaseAllTransientBuffers(&device);
+        ReserveTransientBuffer(device, kTransientVertices, 64, 16);
+        ReserveTransientBuffer(device, kTransientIndices, 6, 2);
+        const TransientGeometryBuffers& r = GetTransientGeometryBuffers();
+        ASSERT_NE(r.vertices.buffer, nullptr);
+        ASSERT_NE(r.indices.buffer, nullptr);
+        EXPECT_EQ(r.vertices.buffer->GetDesc().usage, uint32_t(m)) << m;
+        EXPECT_EQ(r.indices.buffer->GetDesc().usage, uint32_t(m)) << m;
+    }
+    ReleaseAllTransientBuffers(&device);
+    SetTransientReservationMode(mode);
+}
+
 TEST(GfxBufferDynamicVBO, ReservationsAppendOrStartOver)
 {
     BufferVBODevice device;

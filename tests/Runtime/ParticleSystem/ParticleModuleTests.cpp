@@ -193,7 +193,8 @@ TEST(ParticleModuleFramework, SafeReadsKeepWhatIsNotStored)
         total += sizes[kParticleModuleResetOrder[i]];
     }
     ASSERT_EQ(bytes.size(), total);
-    EXPECT_EQ(sizes[kParticleModuleNoiseModule], 4u);
+    EXPECT_EQ(sizes[kParticleModuleTriggerModule], 4u) << "a module of the base field only";
+    EXPECT_GT(sizes[kParticleModuleNoiseModule], 4u) << "the noise settings follow its enabled field";
     EXPECT_EQ(bytes[at[kParticleModuleNoiseModule]], 1);   // 13th
     EXPECT_EQ(bytes[at[kParticleModuleTrailModule]], 1);   // 21st: after LightsModule
     EXPECT_GT(at[kParticleModuleTrailModule], at[kParticleModuleLightsModule]);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <limits>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +18,9 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/2D/Common/Sprite.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Jobs/Jobs.h"
@@ -105,7 +109,8 @@ void PlaybackFrame()
 }
 
 // A system on its own active game object, not played on awake: no start
-// delay, start speed 0, lifetime 100 s, emission rate 0 unless set.
+// delay, start speed 0, lifetime 100 s, emission rate 0 unless set, no
+// shape (new particles at the emitter, along its axis).
 ParticleSystem* MakeParticleSystem()
 {
     GameObject* go = CreateGameObjectWithHideFlags("Particles", true, 0, {"Transform"});
@@ -117,6 +122,7 @@ ParticleSystem* MakeParticleSystem()
     initial.startSpeed.Reset(kMinMaxCurveConstant, 0.0f);
     initial.startLifetime.Reset(kMinMaxCurveConstant, 100.0f);
     system->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 0.0f);
+    system->GetModules().m_ShapeModule.enabled = false;
     return system;
 }
 
@@ -131,6 +137,7 @@ ParticleSystem* MakeBareParticleSystem()
     ParticleSystem* system = static_cast<ParticleSystem*>(Object::Produce(nullptr, TypeOf<ParticleSystem>(), 0, kMemBaseObject, kCreateObjectDefault));
     system->Reset();
     system->GetModules().m_InitialModule.startLifetime.Reset(kMinMaxCurveConstant, 100.0f);
+    system->GetModules().m_ShapeModule.enabled = false;
     return system;
 }
 struct BareParticleSystemDeleter
@@ -602,6 +609,14 @@ void EnableMotionModules(ParticleSystem& system, int mix)
         m.m_RotationBySpeedModule.enabled = true;
         m.m_SizeBySpeedModule.enabled = true;
         m.m_SizeBySpeedModule.range.y = 5.0f;
+        // Noise turning and scaling as well as pushing, in two octaves per
+        // axis.
+        m.m_NoiseModule.enabled = true;
+        m.m_NoiseModule.octaves = 2;
+        m.m_NoiseModule.separateAxes = true;
+        m.m_NoiseModule.scrollSpeed.Reset(kMinMaxCurveConstant, 0.5f);
+        m.m_NoiseModule.rotationAmount.Reset(kMinMaxCurveTwoConstants, 1.0f);
+        m.m_NoiseModule.sizeAmount.Reset(kMinMaxCurveConstant, 0.5f);
     }
 }
 
@@ -885,8 +900,8 @@ TEST(ParticlePlayback, VelocityOverLifetimeInWorldAxesLiftsAStillParticle)
 }
 
 // A prewarmed five-second loop with velocity, force and rotation rebuilt in
-// closed form, against the same system stepped at 0.001 s (the noise module
-// rules the closed form out, its own work not being built yet).
+// closed form, against the same system stepped at 0.001 s (a noise module,
+// here moving nothing, rules the closed form out).
 TEST(ParticlePlayback, ClosedFormPrewarmOfTheMotionModulesMatchesFineSteps)
 {
     TimeManager& time = GetTimeManager();
@@ -912,6 +927,7 @@ TEST(ParticlePlayback, ClosedFormPrewarmOfTheMotionModulesMatchesFineSteps)
         m.m_ForceModule.y.Reset(kMinMaxCurveConstant, -2.0f);
         m.m_RotationModule.enabled = true;
         m.m_NoiseModule.enabled = k == 1;
+        m.m_NoiseModule.positionAmount.Reset(kMinMaxCurveConstant, 0.0f);
         system.Simulate(0.0f, true, false);
     }
     time.SetMaximumParticleTimestep(0.03f);
@@ -1858,3 +1874,712 @@ TEST(ParticlePlayback, RenderColorsRunTheEnabledColourStepsBeforeLinearConversio
 }
 
 }  // namespace
+
+// The shape places new particles through the player loop: a sphere of
+// radius 2 on an emitter at (1, 2, 3) in world space keeps them within 2 of
+// it (on its surface with no thickness); a 30-degree cone on an emitter
+// turned to face +x sends them within 30 degrees of +x.
+TEST(ParticlePlayback, ShapePlacesNewParticlesAroundTheEmitter)
+{
+    for (float thickness : {1.0f, 0.0f})
+    {
+        SCOPED_TRACE(testing::Message() << "thickness " << thickness);
+        ParticleSystemPtr system(MakeParticleSystem());
+        system->GetReadOnlyState().moveWithTransform = 1;
+        system->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 40.0f);
+        ShapeModule& shape = system->GetModules().m_ShapeModule;
+        shape.enabled = true;
+        shape.type = kShapeSphere;
+        shape.radius.value = 2.0f;
+        shape.radiusThickness = thickness;
+        system->GetGameObjectPtr()->QueryComponent<Transform>()->SetPosition(Vector3f(1.0f, 2.0f, 3.0f));
+        system->Play();
+        PlaybackFrame();
+        PlaybackFrame();
+        ParticleSystemParticles& ps = system->GetParticles();
+        ASSERT_GE(ps.GetParticleCount(), 18u);
+        float farthest = 0.0f, nearest = 10.0f;
+        for (size_t i = 0; i < ps.GetParticleCount(); ++i)
+        {
+            const Vector3f d = Vector3f(ps.position[0][i], ps.position[1][i], ps.position[2][i]) - Vector3f(1.0f, 2.0f, 3.0f);
+            farthest = std::max(farthest, Magnitude(d));
+            nearest = std::min(nearest, Magnitude(d));
+        }
+        EXPECT_LE(farthest, 2.0f + 1e-4f);
+        if (thickness == 0.0f)
+        {
+            EXPECT_GE(nearest, 2.0f - 1e-4f);
+        }
+        else
+        {
+            EXPECT_LT(nearest, 1.9f);
+        }
+    }
+
+    ParticleSystemPtr system(MakeParticleSystem());
+    system->GetReadOnlyState().moveWithTransform = 1;
+    system->GetModules().m_InitialModule.startSpeed.Reset(kMinMaxCurveConstant, 3.0f);
+    system->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 80.0f);
+    ShapeModule& shape = system->GetModules().m_ShapeModule;
+    shape.enabled = true;
+    shape.type = kShapeCone;
+    shape.angle = 30.0f;
+    // A quarter turn about y: the emitter's +z is the world's +x.
+    system->GetGameObjectPtr()->QueryComponent<Transform>()->SetRotation(Quaternionf(0.0f, 0.70710678f, 0.0f, 0.70710678f));
+    system->Play();
+    PlaybackFrame();
+    PlaybackFrame();
+    ParticleSystemParticles& ps = system->GetParticles();
+    ASSERT_GE(ps.GetParticleCount(), 38u);
+    const float cos30 = std::cos(30.0f * 3.14159265f / 180.0f);
+    float widest = 1.0f;
+    for (size_t i = 0; i < ps.GetParticleCount(); ++i)
+    {
+        const Vector3f v(ps.velocity[0][i], ps.velocity[1][i], ps.velocity[2][i]);
+        ASSERT_NEAR(Magnitude(v), 3.0f, 1e-4f);
+        const float c = v.x / 3.0f;
+        ASSERT_GE(c, cos30 - 1e-5f);
+        widest = std::min(widest, c);
+    }
+    EXPECT_LT(widest, std::cos(20.0f * 3.14159265f / 180.0f)) << "the cone's spread is used";
+}
+
+// A closed-form run with a shape answers bounds that hold every particle it
+// rebuilt; a shape whose sampling is not random rules the closed form out.
+TEST(ParticlePlayback, ClosedFormBoundsHoldTheShapesParticles)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t type;
+        Vector3f rotation;
+    };
+    for (const Case& c : {Case{"sphere", kShapeSphere, Vector3f(0, 0, 0)}, Case{"turned cone", kShapeCone, Vector3f(40, 0, 20)},
+                          Case{"box", kShapeBox, Vector3f(0, 30, 0)}})
+    {
+        SCOPED_TRACE(c.what);
+        ParticleSystemPtr system(MakeParticleSystem());
+        system->GetReadOnlyState().autoRandomSeed = false;
+        system->GetReadOnlyState().randomSeed = 77u;
+        InitialModule& initial = system->GetModules().m_InitialModule;
+        initial.startLifetime.Reset(kMinMaxCurveConstant, 2.0f);
+        initial.startSpeed.Reset(kMinMaxCurveTwoConstants, 3.0f);
+        initial.startSpeed.SetMinScalar(1.0f);
+        system->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 50.0f);
+        ShapeModule& shape = system->GetModules().m_ShapeModule;
+        shape.enabled = true;
+        shape.type = c.type;
+        shape.radius.value = 2.0f;
+        shape.m_Rotation = c.rotation;
+        shape.m_Scale = Vector3f(3.0f, 1.0f, 1.0f);
+        ASSERT_TRUE(system->SupportsProceduralSimulation());
+        system->Simulate(1.5f, true, false);
+        ASSERT_TRUE(system->GetPlayback().supportsProcedural);
+        ParticleSystemParticles& ps = system->GetParticles();
+        ASSERT_GT(ps.GetParticleCount(), 20u);
+        Vector3f lo, hi;
+        system->GetBounds(lo, hi);
+        float spread = 0.0f;
+        for (size_t i = 0; i < ps.GetParticleCount(); ++i)
+        {
+            const float p[3] = {ps.position[0][i], ps.position[1][i], ps.position[2][i]};
+            for (int a = 0; a < 3; ++a)
+            {
+                ASSERT_GE(p[a], (&lo.x)[a] - 1e-4f) << "particle " << i << " axis " << a;
+                ASSERT_LE(p[a], (&hi.x)[a] + 1e-4f) << "particle " << i << " axis " << a;
+            }
+            spread = std::max(spread, std::fabs(p[0]) + std::fabs(p[1]));
+        }
+        EXPECT_GT(spread, 0.5f) << "the particles were placed by the shape";
+    }
+    ParticleSystemPtr system(MakeParticleSystem());
+    ShapeModule& shape = system->GetModules().m_ShapeModule;
+    shape.enabled = true;
+    EXPECT_TRUE(system->SupportsProceduralSimulation());
+    shape.arc.mode = kMultiModeLoop;
+    EXPECT_FALSE(system->SupportsProceduralSimulation());
+    shape.type = kShapeSphere;
+    EXPECT_TRUE(system->SupportsProceduralSimulation());
+    shape.type = kShapeEdge;
+    shape.radius.mode = kMultiModePingPong;
+    EXPECT_FALSE(system->SupportsProceduralSimulation());
+}
+
+// The shape's texture is read once per texture object before the update
+// emits: particles on the transparent half of a red/clear texture are
+// clipped, the rest are tinted red; an unreadable texture says so and a
+// texture of no pixels gives none.
+TEST(ParticlePlayback, ShapeTextureTintsAndClipsThroughTheUpdate)
+{
+    g_PlaybackLog.clear();
+    Texture2D* texture = Texture2D::CreateFromCode(0x20, kMemBaseObject);
+    ASSERT_TRUE(texture->InitTexture(2, 1, kTexFormatRGBA32, 0u));
+    const ColorRGBA32 pixels[2] = {ColorRGBA32(255, 0, 0, 255), ColorRGBA32(255, 255, 255, 0)};
+    texture->SetPixels32(0, pixels, 2);
+    ParticleSystemPtr system(MakeParticleSystem());
+    system->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 100.0f);
+    ShapeModule& shape = system->GetModules().m_ShapeModule;
+    shape.enabled = true;
+    shape.type = kShapeRectangle;
+    shape.m_Texture.m_InstanceID = texture->GetInstanceID();
+    shape.m_TextureClipThreshold = 0.5f;
+    system->Play();
+    PlaybackFrame();
+    PlaybackFrame();
+    ParticleSystemParticles& ps = system->GetParticles();
+    // Of about 50 born, the half with u >= 0.5 (x >= 0) died at once.
+    ASSERT_GE(ps.GetParticleCount(), 12u);
+    ASSERT_LE(ps.GetParticleCount(), 38u);
+    for (size_t i = 0; i < ps.GetParticleCount(); ++i)
+    {
+        EXPECT_LT(ps.position[0][i], 0.0f);
+        EXPECT_EQ(ps.color[i], ColorRGBA32(255, 0, 0, 255));
+    }
+    EXPECT_EQ(shape.texturePixels.size(), 2u);
+
+    texture->SetIsReadable(false);
+    Texture2D* empty = Texture2D::CreateFromCode(0x20, kMemBaseObject);
+    for (Texture2D* t : {texture, empty})
+    {
+        shape.m_Texture.m_InstanceID = t == texture ? texture->GetInstanceID() : empty->GetInstanceID();
+        shape.cachedTextureID = 0;
+        g_PlaybackLog.clear();
+        system->Emit(1);
+        const bool unreadable = t == texture;
+        EXPECT_EQ(std::count(g_PlaybackLog.begin(), g_PlaybackLog.end(), std::string("Ensure Read/Write is enabled on the Particle System's Texture.")),
+                  unreadable ? 1 : 0);
+        if (!unreadable)
+        {
+            EXPECT_TRUE(shape.texturePixels.empty());
+        }
+        // The same texture again is not read again.
+        g_PlaybackLog.clear();
+        system->Emit(1);
+        EXPECT_TRUE(g_PlaybackLog.empty());
+    }
+    shape.m_Texture.m_InstanceID = 0;
+    system->Emit(1);
+    EXPECT_TRUE(shape.texturePixels.empty());
+    DestroySingleObject(texture);
+    DestroySingleObject(empty);
+}
+
+namespace
+{
+// A readable mesh of the given vertices and submeshes (indices, topology).
+Mesh* MakeShapeMesh(const std::vector<Vector3f>& vertices, const std::vector<std::pair<std::vector<uint32_t>, int>>& subMeshes)
+{
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+    mesh->SetVertices(vertices.data(), vertices.size());
+    mesh->SetSubMeshCount(static_cast<uint32_t>(subMeshes.size()));
+    for (size_t s = 0; s < subMeshes.size(); ++s)
+        mesh->SetIndices(subMeshes[s].first.data(), static_cast<uint32_t>(subMeshes[s].first.size()), static_cast<uint32_t>(s), subMeshes[s].second,
+                         kSetIndicesDontValidate);
+    return mesh;
+}
+
+struct MeshDeleter
+{
+    void operator()(Mesh* mesh) const
+    {
+        if (mesh != nullptr)
+            DestroySingleObject(mesh);
+    }
+};
+typedef std::unique_ptr<Mesh, MeshDeleter> MeshPtr;
+
+// A system emitting from the mesh: no start speed, world space at the
+// origin, the given placement.
+ParticleSystem* MakeMeshEmitter(Mesh* mesh, int32_t placement, int32_t spawnMode = kMultiModeRandom)
+{
+    ParticleSystem* system = MakeParticleSystem();
+    system->GetReadOnlyState().autoRandomSeed = false;
+    system->GetReadOnlyState().randomSeed = 4242u;
+    ShapeModule& shape = system->GetModules().m_ShapeModule;
+    shape.enabled = true;
+    shape.type = kShapeMesh;
+    shape.m_Mesh.m_InstanceID = mesh != nullptr ? mesh->GetInstanceID() : 0;
+    shape.placementMode = placement;
+    shape.m_MeshSpawn.mode = spawnMode;
+    return system;
+}
+
+std::vector<Vector3f> ParticlePositions(ParticleSystem& system)
+{
+    ParticleSystemParticles& ps = system.GetParticles();
+    std::vector<Vector3f> out;
+    for (size_t i = 0; i < ps.GetParticleCount(); ++i)
+        out.push_back(Vector3f(ps.position[0][i], ps.position[1][i], ps.position[2][i]));
+    return out;
+}
+
+// A module with the tables of the mesh for the placement.
+ShapeModule TablesOf(Mesh& mesh, int32_t placement)
+{
+    ShapeModule shape(kMemDefault);
+    shape.placementMode = placement;
+    SharedMeshData* data = mesh.AcquireSharedMeshData();
+    EXPECT_TRUE(shape.BuildMeshSamplingTables(data));
+    data->Release();
+    return shape;
+}
+
+size_t CountLog(const char* text)
+{
+    return static_cast<size_t>(std::count(g_PlaybackLog.begin(), g_PlaybackLog.end(), std::string(text)));
+}
+}
+
+// The tables of the mesh sources: counts by topology, strips without their
+// degenerate triangles, lines, indices beyond the vertices left out, and
+// the coarse lookup of at most 50 entries.
+TEST(ParticlePlayback, ShapeMeshTables)
+{
+    const std::vector<Vector3f> square = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(1, 1, 0), Vector3f(0, 1, 0)};
+    struct Case
+    {
+        const char* what;
+        std::vector<uint32_t> indices;
+        int topology;
+        size_t primitives;
+        float totalSize;
+    };
+    const Case cases[] = {
+        {"7 triangle indices are 2 triangles", {0, 1, 2, 0, 2, 3}, kPrimitiveTriangles, 2, 1.0f},
+        {"strip 0 1 2 2 3 is one triangle", {0, 1, 2, 2, 3}, kPrimitiveTriangleStrip, 1, 0.5f},
+        {"lines", {0, 1, 1, 2}, kPrimitiveLines, 2, 2.0f},
+        {"line strip with a repeat", {0, 1, 1, 2}, kPrimitiveLineStrip, 2, 2.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        MeshPtr mesh(MakeShapeMesh(square, {{c.indices, c.topology}}));
+        ShapeModule shape(kMemDefault);
+        shape.placementMode = kMeshTriangle;
+        SharedMeshData* data = mesh->AcquireSharedMeshData();
+        if (c.topology == kPrimitiveTriangles)
+        {
+            // A seventh index, which the mesh's own setters refuse, written
+            // into its data.
+            data->indexBuffer.push_back(1);
+            data->indexBuffer.push_back(0);
+            data->subMeshes[0].indexCount = 7;
+        }
+        EXPECT_TRUE(shape.BuildMeshSamplingTables(data));
+        data->Release();
+        EXPECT_EQ(shape.primitives.size(), c.primitives);
+        EXPECT_NEAR(shape.totalSize, c.totalSize, 1e-6f);
+        if (c.topology == kPrimitiveTriangleStrip)
+        {
+            ASSERT_EQ(shape.primitives.size(), 1u);
+            EXPECT_EQ(shape.primitives[0].index0, 0u);
+            EXPECT_EQ(shape.primitives[0].index1, 1u);
+            EXPECT_EQ(shape.primitives[0].index2, 2u);
+        }
+    }
+    // Sizes 1, 1, 2: three lookup entries of step 4/3.
+    {
+        MeshPtr mesh(MakeShapeMesh({Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(2, 0, 0), Vector3f(4, 0, 0)}, {{{0, 1, 1, 2, 2, 3}, kPrimitiveLines}}));
+        const ShapeModule shape = TablesOf(*mesh, kMeshEdge);
+        ASSERT_EQ(shape.primitiveLookup.size(), 3u);
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_EQ(shape.primitiveLookup[size_t(k)].start, float(k));
+            EXPECT_EQ(shape.primitiveLookup[size_t(k)].primitive, k);
+        }
+    }
+    // 200 primitives: 50 entries; an index beyond the vertices is left out;
+    // a quad submesh fails the whole build unless another one is chosen.
+    {
+        std::vector<Vector3f> line;
+        std::vector<uint32_t> indices;
+        for (uint32_t i = 0; i <= 200; ++i)
+            line.push_back(Vector3f(float(i), 0, 0));
+        for (uint32_t i = 0; i < 200; ++i)
+            indices.insert(indices.end(), {i, i + 1});
+        MeshPtr mesh(MakeShapeMesh(line, {{indices, kPrimitiveLines}}));
+        const ShapeModule shape = TablesOf(*mesh, kMeshEdge);
+        EXPECT_EQ(shape.primitives.size(), 200u);
+        EXPECT_EQ(shape.primitiveLookup.size(), 50u);
+    }
+    {
+        MeshPtr mesh(MakeShapeMesh(square, {{{0, 1, 2, 0, 2, 3}, kPrimitiveTriangles}, {{0, 1, 2, 3}, kPrimitiveQuads}}));
+        SharedMeshData* data = mesh->AcquireSharedMeshData();
+        // The index beyond the vertices: written into the shared data past
+        // the mesh's own checks.
+        const_cast<SharedMeshData*>(data)->indexBuffer[2] = 9;
+        ShapeModule shape(kMemDefault);
+        EXPECT_FALSE(shape.BuildMeshSamplingTables(data));
+        EXPECT_TRUE(shape.primitives.empty());
+        shape.m_UseMeshMaterialIndex = true;
+        EXPECT_TRUE(shape.BuildMeshSamplingTables(data));
+        EXPECT_EQ(shape.primitives.size(), 1u) << "the triangle with vertex 9 is left out";
+        EXPECT_EQ(shape.slotColors.size(), 1u);
+        data->Release();
+    }
+}
+
+// Placement on mesh vertices, edges and triangles through the update.
+TEST(ParticlePlayback, ShapeMeshPlacement)
+{
+    // Ten vertices along x: sequential numbers from the running count.
+    std::vector<Vector3f> row;
+    std::vector<uint32_t> rowIndices;
+    for (uint32_t i = 0; i < 10; ++i)
+        row.push_back(Vector3f(float(i), 0, 0));
+    for (uint32_t i = 0; i + 2 < 10; ++i)
+        rowIndices.insert(rowIndices.end(), {i, i + 1, i + 2});
+    MeshPtr rowMesh(MakeShapeMesh(row, {{rowIndices, kPrimitiveTriangles}}));
+    struct Case
+    {
+        const char* what;
+        int32_t mode;
+        size_t before, batch;
+        std::vector<float> x;
+    };
+    const Case cases[] = {
+        {"loop from 8", kMultiModeLoop, 8, 5, {8, 9, 0, 1, 2}},
+        {"ping-pong from 8", kMultiModePingPong, 8, 8, {8, 9, 9, 8, 7, 6, 5, 4}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ParticleSystemPtr system(MakeMeshEmitter(rowMesh.get(), kMeshVertex, c.mode));
+        system->Emit(static_cast<int>(c.before));
+        system->Emit(static_cast<int>(c.batch));
+        const std::vector<Vector3f> p = ParticlePositions(*system);
+        ASSERT_EQ(p.size(), c.before + c.batch);
+        for (size_t k = 0; k < c.batch; ++k)
+            EXPECT_EQ(p[c.before + k].x, c.x[k]) << k;
+    }
+
+    // Edge fractions of a 4-long line, random with spread 0.25: quarters.
+    {
+        MeshPtr line(MakeShapeMesh({Vector3f(0, 0, 0), Vector3f(4, 0, 0)}, {{{0, 1}, kPrimitiveLines}}));
+        ParticleSystemPtr system(MakeMeshEmitter(line.get(), kMeshEdge));
+        system->GetModules().m_ShapeModule.m_MeshSpawn.spread = 0.25f;
+        system->Emit(200);
+        std::set<float> seen;
+        for (const Vector3f& p : ParticlePositions(*system))
+        {
+            EXPECT_EQ(p.x, std::round(p.x)) << p.x;
+            seen.insert(p.x);
+        }
+        EXPECT_GE(seen.size(), 4u);
+    }
+
+    // A zero-length line and a zero-area triangle: edge and triangle
+    // placement take their first corner, never a non-finite position.
+    for (int32_t placement : {kMeshEdge, kMeshTriangle})
+    {
+        SCOPED_TRACE(testing::Message() << "degenerate, placement " << placement);
+        MeshPtr flat(placement == kMeshEdge ? MakeShapeMesh({Vector3f(2, 3, 4), Vector3f(2, 3, 4)}, {{{0, 1}, kPrimitiveLines}})
+                                            : MakeShapeMesh({Vector3f(2, 3, 4), Vector3f(2, 3, 4), Vector3f(2, 3, 4)}, {{{0, 1, 2}, kPrimitiveTriangles}}));
+        ParticleSystemPtr system(MakeMeshEmitter(flat.get(), placement));
+        system->Emit(9);
+        const std::vector<Vector3f> p = ParticlePositions(*system);
+        ASSERT_EQ(p.size(), 9u);
+        for (const Vector3f& q : p)
+        {
+            EXPECT_NEAR(q.x, 2.0f, 1e-5f);
+            EXPECT_NEAR(q.y, 3.0f, 1e-5f);
+            EXPECT_NEAR(q.z, 4.0f, 1e-5f);
+        }
+    }
+
+    // Two triangles of areas 1 and 3: about a quarter on the first.
+    {
+        MeshPtr pair(MakeShapeMesh({Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 2, 0), Vector3f(2, 0, 0), Vector3f(4, 0, 0), Vector3f(2, 3, 0)},
+                                   {{{0, 1, 2, 3, 4, 5}, kPrimitiveTriangles}}));
+        ParticleSystemPtr system(MakeMeshEmitter(pair.get(), kMeshTriangle));
+        system->Emit(800);
+        size_t first = 0;
+        for (const Vector3f& p : ParticlePositions(*system))
+        {
+            const bool onFirst = p.x <= 1.0f + 1e-5f && p.x + p.y * 0.5f <= 1.0f + 1e-5f;
+            const bool onSecond = p.x >= 2.0f - 1e-5f && (p.x - 2.0f) / 2.0f + p.y / 3.0f <= 1.0f + 1e-5f;
+            ASSERT_TRUE(onFirst || onSecond) << p.x << " " << p.y;
+            EXPECT_NEAR(p.z, 0.0f, 1e-6f);
+            first += onFirst ? 1 : 0;
+        }
+        EXPECT_NEAR(double(first) / 800.0, 0.25, 0.05);
+    }
+
+    // Normal offset -1 moves each particle one unit against its normal; the
+    // direction stays the normal.  Alpha-0 vertex colours kill everything.
+    {
+        MeshPtr mesh(MakeShapeMesh({Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0)}, {{{0, 1, 2}, kPrimitiveTriangles}}));
+        const Vector3f normals[3] = {Vector3f(0, 0, 1), Vector3f(0, 0, 1), Vector3f(0, 0, 1)};
+        mesh->SetNormals(normals, 3);
+        ParticleSystemPtr system(MakeMeshEmitter(mesh.get(), kMeshVertex));
+        system->GetModules().m_ShapeModule.m_MeshNormalOffset = -1.0f;
+        system->GetModules().m_InitialModule.startSpeed.Reset(kMinMaxCurveConstant, 1.0f);
+        system->Emit(12);
+        ParticleSystemParticles& ps = system->GetParticles();
+        for (size_t i = 0; i < ps.GetParticleCount(); ++i)
+        {
+            EXPECT_FLOAT_EQ(ps.position[2][i], -1.0f);
+            EXPECT_FLOAT_EQ(ps.velocity[2][i], 1.0f);
+        }
+        const uint8_t clear[12] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0};
+        mesh->SetColors32(clear, 3);
+        ParticleSystemPtr faded(MakeMeshEmitter(mesh.get(), kMeshTriangle));
+        faded->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 40.0f);
+        faded->Play();
+        PlaybackFrame();
+        PlaybackFrame();
+        EXPECT_EQ(faded->GetParticleCount(), 0u) << "transparent vertex colours kill";
+    }
+}
+
+// The four messages and their repeat rules, a mesh with no positions and a
+// mesh deleted while referenced.
+TEST(ParticlePlayback, ShapeMeshMessages)
+{
+    const char* kReadWrite = "Mesh Unreadable requires Read/Write Enabled to be set in the importer to work on the particle system shape module";
+    const char* kNotValid = "Mesh used in Particle System Shape Module is not valid, possibly due to missing read/write flag";
+    const char* kZeroArea = "Particle System is trying to spawn on a mesh with zero surface area";
+    const std::vector<Vector3f> tri = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(1, 1, 0)};
+
+    MeshPtr unreadable(MakeShapeMesh(tri, {{{0, 1, 2}, kPrimitiveTriangles}}));
+    unreadable->SetName("Unreadable");
+    unreadable->SetReadable(false);
+    ParticleSystemPtr a(MakeMeshEmitter(unreadable.get(), kMeshVertex));
+    g_PlaybackLog.clear();
+    a->Emit(4);
+    a->Emit(4);
+    EXPECT_EQ(CountLog(kReadWrite), 1u);
+    EXPECT_EQ(a->GetModules().m_ShapeModule.m_Mesh.m_InstanceID, 0);
+    EXPECT_EQ(a->GetParticleCount(), 8u);
+
+    MeshPtr quads(MakeShapeMesh(tri, {{{0, 1, 3, 2}, kPrimitiveQuads}}));
+    ParticleSystemPtr b(MakeMeshEmitter(quads.get(), kMeshVertex));
+    g_PlaybackLog.clear();
+    b->Emit(4);
+    const size_t once = CountLog(kNotValid);
+    EXPECT_GE(once, 1u);
+    b->Emit(4);
+    EXPECT_GT(CountLog(kNotValid), once) << "the cache stays stale: warned at every pass";
+
+    MeshPtr empty(static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault)));
+    ParticleSystemPtr c(MakeMeshEmitter(empty.get(), kMeshVertex));
+    g_PlaybackLog.clear();
+    c->Emit(4);
+    EXPECT_GE(CountLog(kNotValid), 1u) << "no positions";
+
+    ParticleSystemPtr d(MakeMeshEmitter(nullptr, kMeshTriangle));
+    g_PlaybackLog.clear();
+    d->Emit(4);
+    const size_t first = CountLog(kZeroArea);
+    EXPECT_GE(first, 1u);
+    d->Emit(4);
+    EXPECT_GT(CountLog(kZeroArea), first) << "repeated at every pass";
+
+    // Deleted while referenced: the system hears of it and emits nothing
+    // from it afterwards.
+    Mesh* doomed = MakeShapeMesh(tri, {{{0, 1, 2}, kPrimitiveTriangles}});
+    ParticleSystemPtr e(MakeMeshEmitter(doomed, kMeshTriangle));
+    e->Emit(4);
+    EXPECT_FALSE(e->GetModules().m_ShapeModule.primitives.empty());
+    DestroySingleObject(doomed);
+    EXPECT_TRUE(e->GetModules().m_ShapeModule.primitives.empty());
+    EXPECT_EQ(e->GetModules().m_ShapeModule.cachedMeshID, 0);
+    e->Emit(4);
+    EXPECT_EQ(e->GetParticleCount(), 8u);
+}
+
+// The mesh placement, four lanes against the one-lane twin, bit for bit, in
+// every placement and spawn mode with normals, colours, texture
+// coordinates and a texture.
+TEST(ParticlePlayback, ShapeMeshPlacementEqualsItsTwin)
+{
+    std::vector<Vector3f> vertices, normals;
+    std::vector<uint8_t> colours;
+    std::vector<float> uvs;
+    std::vector<uint32_t> indices;
+    for (uint32_t y = 0; y < 6; ++y)
+        for (uint32_t x = 0; x < 6; ++x)
+        {
+            vertices.push_back(Vector3f(float(x), float(y), float((x * y) % 3)));
+            normals.push_back(Vector3f(0.0f, 0.6f, 0.8f));
+            colours.insert(colours.end(), {uint8_t(40 * x), uint8_t(40 * y), 200, uint8_t(x == 2 ? 0 : 255)});
+            uvs.insert(uvs.end(), {float(x) / 2.0f, float(y) / 5.0f});
+        }
+    for (uint32_t y = 0; y + 1 < 6; ++y)
+        for (uint32_t x = 0; x + 1 < 6; ++x)
+            indices.insert(indices.end(), {y * 6 + x, y * 6 + x + 1, y * 6 + x + 6, y * 6 + x + 1, y * 6 + x + 7, y * 6 + x + 6});
+    MeshPtr mesh(MakeShapeMesh(vertices, {{indices, kPrimitiveTriangles}}));
+    mesh->SetNormals(normals.data(), normals.size());
+    mesh->SetColors32(colours.data(), vertices.size());
+    mesh->SetUVs(0, uvs.data(), 2, vertices.size());
+    const ColorRGBA32 texels[4] = {ColorRGBA32(255, 0, 0, 255), ColorRGBA32(0, 255, 0, 10), ColorRGBA32(0, 0, 255, 255), ColorRGBA32(9, 9, 9, 200)};
+    for (int32_t placement = 0; placement < 3; ++placement)
+        for (int32_t mode = 0; mode < 4; ++mode)
+        {
+            SCOPED_TRACE(testing::Message() << "placement " << placement << " mode " << mode);
+            ShapeModule shape = TablesOf(*mesh, placement);
+            shape.type = kShapeMesh;
+            shape.m_MeshSpawn.mode = mode;
+            shape.m_MeshSpawn.spread = mode == 0 ? 0.1f : 0.0f;
+            shape.m_MeshNormalOffset = 0.5f;
+            shape.meshSpawnPhase = 0.3f, shape.meshSpawnPhasePrevious = 1.7f;
+            shape.meshEmittedCount = 7;
+            shape.m_TextureClipThreshold = 0.2f;
+            shape.SetTexturePixels(texels, 2, 2);
+            shape.random.Seed(99u + static_cast<uint32_t>(placement * 4 + mode));
+            shape.meshData = mesh->AcquireSharedMeshData();
+            ShapeModule twin = shape;
+            twin.meshData = mesh->AcquireSharedMeshData();
+            ParticleSystemParticles a(kMemDefault), b(kMemDefault);
+            const size_t n = 45;
+            for (ParticleSystemParticles* ps : {&a, &b})
+            {
+                ps->Resize(48);
+                for (size_t i = 0; i < 48; ++i)
+                {
+                    for (int ax = 0; ax < 3; ++ax)
+                        ps->position[ax][i] = ps->velocity[ax][i] = 0.0f;
+                    ps->color[i] = ColorRGBA32(255, 255, 255, 255);
+                    ps->agePercent[i] = 0.0f;
+                }
+            }
+            ParticleSystemPlayback state;
+            Matrix4x4f emitter;
+            emitter.SetIdentity();
+            shape.PlaceNewParticles(state, a, 0.02f, 0.5f, emitter, 0, true, n);
+            twin.PlaceNewParticles1(state, b, 0.02f, 0.5f, emitter, 0, true, n);
+            for (size_t i = 0; i < 48; ++i)
+            {
+                for (int ax = 0; ax < 3; ++ax)
+                {
+                    ASSERT_EQ(particletest::FloatBits(a.position[ax][i]), particletest::FloatBits(b.position[ax][i])) << i;
+                    ASSERT_EQ(particletest::FloatBits(a.velocity[ax][i]), particletest::FloatBits(b.velocity[ax][i])) << i;
+                }
+                ASSERT_EQ(a.color[i], b.color[i]) << i;
+                ASSERT_EQ(a.agePercent[i], b.agePercent[i]) << i;
+            }
+            EXPECT_EQ(shape.meshEmittedCount, 7 + int32_t(n));
+            EXPECT_EQ(twin.meshEmittedCount, shape.meshEmittedCount);
+            shape.ReleaseEmissionData();
+            twin.ReleaseEmissionData();
+        }
+}
+
+// A sprite source places particles on its render geometry's triangles; a
+// sprite renderer source resolves to nothing and places nothing.
+TEST(ParticlePlayback, ShapeSpriteSource)
+{
+    Sprite* sprite = static_cast<Sprite*>(Object::Produce(TypeOf<Sprite>(), TypeOf<Sprite>(), 0, kMemBaseObject, kCreateObjectDefault));
+    SpriteRenderData& rd = sprite->m_RD;
+    rd.UnshareGeometry();
+    SharedMeshData& g = *rd.GetGeometry();
+    g.vertexData.Resize(4, 1u << kVertexChannelPosition, 0, DefaultStreamsLayout(), kDefaultChannelFormats);
+    const float corners[4][3] = {{-1, -1, 0}, {1, -1, 0}, {-1, 1, 0}, {1, 1, 0}};
+    const uint32_t stride = g.vertexData.GetStream(0).stride;
+    for (int v = 0; v < 4; ++v)
+        std::memcpy(g.vertexData.GetDataPtr() + v * stride, corners[v], 12);
+    const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+    g.indexBuffer.resize_uninitialized(12);
+    std::memcpy(g.indexBuffer.data(), indices, 12);
+    SubMesh sm;
+    sm.indexCount = 6;
+    g.subMeshes.push_back(sm);
+    for (int32_t type : {kShapeSprite, kShapeSpriteRenderer})
+    {
+        SCOPED_TRACE(testing::Message() << "type " << type);
+        ParticleSystemPtr system(MakeMeshEmitter(nullptr, kMeshTriangle));
+        ShapeModule& shape = system->GetModules().m_ShapeModule;
+        shape.type = type;
+        shape.m_Sprite.m_InstanceID = sprite->GetInstanceID();
+        system->Emit(40);
+        const std::vector<Vector3f> p = ParticlePositions(*system);
+        ASSERT_EQ(p.size(), 40u);
+        float spread = 0.0f;
+        for (const Vector3f& q : p)
+        {
+            EXPECT_LE(std::fabs(q.x), 1.0f + 1e-5f);
+            EXPECT_LE(std::fabs(q.y), 1.0f + 1e-5f);
+            spread = std::max(spread, std::fabs(q.x) + std::fabs(q.y));
+        }
+        if (type == kShapeSprite)
+        {
+            EXPECT_EQ(shape.primitives.size(), 2u);
+            EXPECT_NEAR(shape.totalSize, 4.0f, 1e-5f);
+            EXPECT_GT(spread, 0.5f);
+        }
+        else
+        {
+            EXPECT_EQ(spread, 0.0f) << "nothing placed";
+        }
+    }
+    DestroySingleObject(sprite);
+}
+
+// A noise field of strength 1 bends the straight paths of particles sent
+// along z; a second system with the same seed follows the same bent paths,
+// and another seed moves the field.  With noise the system never runs in
+// closed form.
+TEST(ParticlePlayback, NoiseBendsPathsAndTheSeedRepeatsThem)
+{
+    auto run = [](uint32_t seed, std::vector<float>& out, bool& closedForm) {
+        ParticleSystemPtr system(MakeParticleSystem());
+        ParticleSystemReadOnlyState& ro = system->GetReadOnlyState();
+        ro.autoRandomSeed = false;
+        ro.randomSeed = seed;
+        ParticleSystemModules& m = system->GetModules();
+        m.m_InitialModule.startSpeed.Reset(kMinMaxCurveConstant, 1.0f);
+        m.m_NoiseModule.enabled = true;
+        m.m_NoiseModule.frequency = 1.0f;
+        system->Play();
+        system->Emit(8);
+        for (int frame = 0; frame < 4; ++frame)
+            PlaybackFrame();
+        closedForm = system->SupportsProceduralSimulation();
+        const ParticleSystemParticles& ps = system->GetParticles();
+        out.clear();
+        for (size_t i = 0; i < ps.GetParticleCount(); ++i)
+            for (int a = 0; a < 3; ++a)
+                out.push_back(ps.position[a][i]);
+    };
+    std::vector<float> first, again, other;
+    bool closedForm = true;
+    run(7, first, closedForm);
+    EXPECT_FALSE(closedForm);
+    ASSERT_EQ(first.size(), 8u * 3u);
+    // One second at speed 1 along z: without noise x = y = 0, z = 1; the
+    // field's pushes are of the order of its strength.
+    float off = 0.0f;
+    for (size_t i = 0; i < first.size(); i += 3)
+    {
+        off = std::max(off, std::fabs(first[i]) + std::fabs(first[i + 1]) + std::fabs(first[i + 2] - 1.0f));
+        EXPECT_LT(std::fabs(first[i]) + std::fabs(first[i + 1]), 3.0f) << i;
+    }
+    EXPECT_GT(off, 0.05f) << "the noise moved the particles off their paths";
+    run(7, again, closedForm);
+    EXPECT_TRUE(first == again);
+    run(8, other, closedForm);
+    EXPECT_FALSE(first == other);
+}
+
+// The custom data module through the chunk pass: the stream is created for
+// the enabled mode and filled every frame.
+TEST(ParticlePlayback, CustomDataFillsItsStreamInTheUpdate)
+{
+    ParticleSystemPtr system(MakeParticleSystem());
+    CustomDataModule& custom = system->GetModules().m_CustomDataModule;
+    custom.enabled = true;
+    custom.mode[1] = CustomDataModule::kModeVector;
+    custom.vectorComponentCount[1] = 1;
+    custom.vector[1][0].Reset(kMinMaxCurveCurve, 2.0f);
+    system->Play();
+    system->Emit(3);
+    PlaybackFrame();
+    const ParticleSystemParticles& ps = system->GetParticles();
+    ASSERT_EQ(ps.GetParticleCount(), 3u);
+    EXPECT_FALSE(ps.usesCustomData[0]);
+    ASSERT_TRUE(ps.usesCustomData[1]);
+    // The default ramp times 2 at the age before the step (the chunk pass
+    // runs before the integration): 0.25 s of 100 s.
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(ps.customData[1][0][i], 2.0f * (ps.agePercent[i] * 0.01f), 0.01f) << i;
+}

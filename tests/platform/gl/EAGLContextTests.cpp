@@ -283,4 +283,84 @@ TEST_F(EAGLContextTest, OpaqueLayerPresentsFullAlphaWhateverTheRenderbufferHolds
         gl.glDeleteRenderbuffers(1, &rb);
     }
 }
+
+// With read-back off a present is counted but reads nothing: no frame is
+// kept (not even an older one), while a layer shown in a window still hands
+// its frame to the window's sink.
+int g_SinkFrames = 0;
+std::vector<uint8_t> g_SinkFirstPixel;
+void CountSinkFrame(const EAGLFrame& frame, void*)
+{
+    ++g_SinkFrames;
+    g_SinkFirstPixel.assign(frame.pixels.begin(), frame.pixels.begin() + (frame.pixels.size() >= 4 ? 4 : 0));
+}
+
+TEST_F(EAGLContextTest, PresentsWithoutReadBackKeepNoFrameButWindowLayersStillGetTheirs)
+{
+    std::shared_ptr<EAGLContext> context = CreateEAGLContext(kEAGLRenderingAPIOpenGLES3);
+    ASSERT_NE(context, nullptr);
+    ASSERT_TRUE(SetCurrentEAGLContext(context));
+    const GLESFunctions& gl = *context->GL();
+    CAEAGLLayer layer;
+    layer.boundsWidth = 2;
+    layer.boundsHeight = 2;
+    GLuint rb = 0, fb = 0;
+    gl.glGenRenderbuffers(1, &rb);
+    gl.glBindRenderbuffer(GL_RENDERBUFFER, rb);
+    ASSERT_TRUE(context->renderbufferStorage(GL_RENDERBUFFER, &layer));
+    gl.glGenFramebuffers(1, &fb);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, fb);
+    gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
+    gl.glClearColor(0, 1, 0, 1);
+    gl.glClear(GL_COLOR_BUFFER_BIT);
+
+    ASSERT_TRUE(EAGLPresentReadBack()) << "reading back is the default";
+    ASSERT_TRUE(context->presentRenderbuffer(GL_RENDERBUFFER));
+    ASSERT_EQ(layer.PresentedFrame().pixels.size(), 2u * 2u * 4u);
+
+    SetEAGLPresentReadBack(false);
+    EXPECT_TRUE(context->presentRenderbuffer(GL_RENDERBUFFER));
+    EXPECT_EQ(layer.PresentCount(), 2u);
+    const EAGLFrame none = layer.PresentedFrame();
+    EXPECT_EQ(none.width, 0);
+    EXPECT_TRUE(none.pixels.empty());
+
+    struct Case
+    {
+        const char* name;
+        bool showsInWindow;
+        bool sink;
+        int framesToSink;
+    };
+    const Case cases[] = {
+        {"window layer with a sink", true, true, 1},
+        {"window layer, no sink", true, false, 0},
+        {"off-screen layer with a sink", false, true, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        g_SinkFrames = 0;
+        g_SinkFirstPixel.clear();
+        layer.showsInWindow = c.showsInWindow;
+        SetEAGLPresentSink(c.sink ? &CountSinkFrame : nullptr, nullptr);
+        ASSERT_TRUE(SetCurrentEAGLContext(context));
+        gl.glBindRenderbuffer(GL_RENDERBUFFER, rb);
+        EXPECT_TRUE(context->presentRenderbuffer(GL_RENDERBUFFER));
+        EXPECT_EQ(g_SinkFrames, c.framesToSink);
+        if (c.framesToSink > 0)
+        {
+            EXPECT_EQ(g_SinkFirstPixel, (std::vector<uint8_t>{0, 255, 0, 255}));
+        }
+    }
+    SetEAGLPresentSink(nullptr, nullptr);
+    SetEAGLPresentReadBack(true);
+    layer.showsInWindow = false;
+    ASSERT_TRUE(SetCurrentEAGLContext(context));
+    gl.glBindRenderbuffer(GL_RENDERBUFFER, rb);
+    ASSERT_TRUE(context->presentRenderbuffer(GL_RENDERBUFFER));
+    EXPECT_EQ(layer.PresentedFrame().pixels.size(), 2u * 2u * 4u);
+    gl.glDeleteFramebuffers(1, &fb);
+    gl.glDeleteRenderbuffers(1, &rb);
+}
 }

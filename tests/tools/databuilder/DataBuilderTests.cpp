@@ -780,6 +780,33 @@ burst 0.5 8 3 0.2 0.5
 startrotation 1 2
 randomizerotation 0.5
 startcolor 0 0 0 1 1 0.5 0.25 1
+shapetype 12
+shaperadius 2.5 3 0.25
+shapearc 90 1 0
+shapeangle 30
+shapelength 4
+shapethickness 0.5
+shapedonut 0.3
+shapeboxthickness 0.1 0.2 0.3
+shapeposition 1 2 3
+shaperotation 0 90 0
+shapescale 2 2 2
+shaperandomdirection 0.5
+shapesphericaldirection 0.25
+shaperandomposition 0.75
+shapealign 1
+shapeplacement 2
+shapetexture 4
+shapemesh 5
+object 4 Texture2D
+name Tint
+size 2 2
+format 4
+pattern solid 255 0 0 255
+object 5 Mesh
+name Triangle
+vertices 0 0 0 1 0 0 0 1 0
+submesh 0 triangles 0 1 2
 )";
     std::string error;
     ParticleSystem* system = BuildParticleSystem(description);
@@ -817,9 +844,34 @@ startcolor 0 0 0 1 1 0.5 0.25 1
     EXPECT_EQ(modules.m_InitialModule.startColor.GetState(), kMinMaxGradientTwoColors);
     EXPECT_EQ(modules.m_InitialModule.startColor.maxColor.g, 0.5f);
     EXPECT_EQ(modules.m_InitialModule.startColor.minColor.r, 0.0f);
+    const ShapeModule& shape = modules.m_ShapeModule;
+    EXPECT_TRUE(shape.enabled);
+    EXPECT_EQ(shape.type, kShapeEdge);
+    EXPECT_EQ(shape.radius.value, 2.5f);
+    EXPECT_EQ(shape.radius.mode, kMultiModeBurstSpread);
+    EXPECT_EQ(shape.radius.spread, 0.25f);
+    EXPECT_EQ(shape.arc.value, 90.0f);
+    EXPECT_EQ(shape.arc.mode, kMultiModeLoop);
+    EXPECT_EQ(shape.angle, 30.0f);
+    EXPECT_EQ(shape.length, 4.0f);
+    EXPECT_EQ(shape.radiusThickness, 0.5f);
+    EXPECT_EQ(shape.donutRadius, 0.3f);
+    EXPECT_EQ(shape.boxThickness.z, 0.3f);
+    EXPECT_EQ(shape.m_Position.y, 2.0f);
+    EXPECT_EQ(shape.m_Rotation.y, 90.0f);
+    EXPECT_EQ(shape.m_Scale.x, 2.0f);
+    EXPECT_EQ(shape.randomDirectionAmount, 0.5f);
+    EXPECT_EQ(shape.sphericalDirectionAmount, 0.25f);
+    EXPECT_EQ(shape.randomPositionAmount, 0.75f);
+    EXPECT_TRUE(shape.alignToDirection);
+    EXPECT_EQ(shape.placementMode, kMeshTriangle);
+    // (The references resolved in the builder; one to a missing object is
+    // refused below.  Read back here without a loaded file they stay 0.)
+    EXPECT_EQ(shape.m_MeshRenderer.m_InstanceID, 0);
     DestroySingleObject(system);
 
-    for (const char* bad : {"burst 1", "maxparticles -1", "looping yes", "startspeed a b", "colour red", "startcolor 1 1 1", "ringbufferloop 0.5"})
+    for (const char* bad : {"burst 1", "maxparticles -1", "looping yes", "startspeed a b", "colour red", "startcolor 1 1 1", "ringbufferloop 0.5",
+                            "shapetype 21", "shapearc 90 4 0", "shapescale 1 2", "shapemesh 9", "shape 2"})
     {
         const std::string broken = std::string("file level0\nobject 3 ParticleSystem\n") + bad + "\n";
         EXPECT_FALSE(BuildDataFromDescription(broken, m_Dir.Path(), error)) << bad;
@@ -898,6 +950,97 @@ rotationbyspeed.separateaxes 1
     }
 }
 
+TEST_F(DataBuilderTest, WritesTheNoiseCustomDataAndSheetModulesFromDescriptions)
+{
+    const char* description = R"(
+file level0
+object 3 ParticleSystem
+noise.enabled 1
+noise.strength 0.5 2
+noise.strengthy 3
+noise.frequency 1.5
+noise.separateaxes 1
+noise.damping 0
+noise.octaves 3
+noise.octavemultiplier 0.25
+noise.octavescale 3
+noise.quality 1
+noise.scrollspeed 0.75
+noise.remapenabled 1
+noise.remap curve 1 0 1 1 -1
+noise.positionamount 2
+noise.rotationamount 0.5
+noise.sizeamount 0.25
+customdata.enabled 1
+customdata.mode0 1
+customdata.components0 2
+customdata.vector0_1 1 3
+customdata.mode1 2
+customdata.color1 0 0 0 1 1 0.5 0.25 1
+sheet.enabled 1
+sheet.timemode 2
+sheet.fps 12
+sheet.tilesx 4
+sheet.tilesy 2
+sheet.animation 1
+sheet.row 1
+sheet.randomrow 0
+sheet.startframe 0.25
+sheet.cycles 2
+sheet.speedrange 1 4
+)";
+    std::string error;
+    ParticleSystem* system = BuildParticleSystem(description);
+    ASSERT_NE(system, nullptr);
+    const NoiseModule& n = system->GetModules().m_NoiseModule;
+    EXPECT_TRUE(n.enabled && n.separateAxes && n.remapEnabled);
+    EXPECT_FALSE(n.damping);
+    EXPECT_EQ(n.strength.GetState(), kMinMaxCurveTwoConstants);
+    EXPECT_EQ(n.strength.GetMinScalar(), 0.5f);
+    EXPECT_EQ(n.strengthY.GetScalar(), 3.0f);
+    EXPECT_EQ(n.frequency, 1.5f);
+    EXPECT_EQ(n.octaves, 3);
+    EXPECT_EQ(n.octaveMultiplier, 0.25f);
+    EXPECT_EQ(n.octaveScale, 3.0f);
+    EXPECT_EQ(n.quality, 1);
+    EXPECT_EQ(n.scrollSpeed.GetScalar(), 0.75f);
+    ASSERT_EQ(n.remap.GetState(), kMinMaxCurveCurve);
+    EXPECT_NEAR(n.remap.GetMaxCurve()->EvaluateWithoutCache(0.5f), 0.0f, 1e-5f);
+    EXPECT_EQ(n.positionAmount.GetScalar(), 2.0f);
+    EXPECT_EQ(n.rotationAmount.GetScalar(), 0.5f);
+    EXPECT_EQ(n.sizeAmount.GetScalar(), 0.25f);
+    const CustomDataModule& c = system->GetModules().m_CustomDataModule;
+    EXPECT_TRUE(c.enabled);
+    EXPECT_EQ(c.mode[0], 1);
+    EXPECT_EQ(c.vectorComponentCount[0], 2);
+    EXPECT_EQ(c.vector[0][1].GetMinScalar(), 1.0f);
+    EXPECT_EQ(c.mode[1], 2);
+    EXPECT_EQ(c.color[1].GetState(), kMinMaxGradientTwoColors);
+    EXPECT_EQ(c.color[1].maxColor.g, 0.5f);
+    const UVModule& sheet = system->GetModules().m_UVModule;
+    EXPECT_TRUE(sheet.enabled);
+    EXPECT_FALSE(sheet.randomRow);
+    EXPECT_EQ(sheet.timeMode, 2);
+    EXPECT_EQ(sheet.fps, 12.0f);
+    EXPECT_EQ(sheet.tilesX, 4);
+    EXPECT_EQ(sheet.tilesY, 2);
+    EXPECT_EQ(sheet.animationType, 1);
+    EXPECT_EQ(sheet.rowIndex, 1);
+    EXPECT_EQ(sheet.startFrame.GetScalar(), 0.25f);
+    EXPECT_EQ(sheet.cycles, 2.0f);
+    EXPECT_EQ(sheet.speedRange.y, 4.0f);
+    DestroySingleObject(system);
+
+    for (const char* bad : {"noise.octaves 5", "noise.octaves 1.5", "noise.quality 3", "noise.frequency 0", "noise.octavescale 0.5",
+                            "noise.damping 2", "noise.remap a", "customdata.mode0 3",
+                            "customdata.color0 1 1 1", "customdata.vector2_0 1",
+                            "sheet.tilesx 0", "sheet.timemode 3", "sheet.speedrange 1"})
+    {
+        const std::string broken = std::string("file level0\nobject 3 ParticleSystem\n") + bad + "\n";
+        EXPECT_FALSE(BuildDataFromDescription(broken, m_Dir.Path(), error)) << bad;
+    }
+}
+
 TEST(DataBuilderScripts, DescriptionsWithScriptComponentsAreFound)
 {
     const struct
@@ -964,8 +1107,8 @@ TEST_F(DataBuilderTest, WritesTheBuiltinShadersAtTheirLocalIDs)
     ASSERT_EQ(file->InitializeRead(core::string(m_Dir.File("zeruz default resources").c_str())), kSerializedFileOK);
     // The built-in shaders, the soft cookie texture and the splash screen's
     // logo (class 28) and the default font with its material (class 21)
-    // and glyph texture.
-    ASSERT_EQ(file->GetObjects().size(), 34u);
+    // and glyph texture, and the video decode shader.
+    ASSERT_EQ(file->GetObjects().size(), 35u);
     for (const int64_t texture : {10001, 10403})
     {
         const FileObjectEntry* entry = file->FindObject(texture);
@@ -984,7 +1127,7 @@ TEST_F(DataBuilderTest, WritesTheBuiltinShadersAtTheirLocalIDs)
         {17, "Hidden/InternalErrorShader"}, {68, "Hidden/Internal-Clear"}, {69, "Hidden/Internal-Colored"}, {20000, "Standard"},
         {20001, "Unlit/Color"}, {20002, "Unlit/Transparent"}, {20003, "Unlit/ForwardPasses"}, {20004, "Lit/Lambert"},
         {20005, "Sky/Six Faces"}, {20006, "Hidden/Internal-ScreenSpaceShadows"}, {20007, "Hidden/Internal-DepthNormalsTexture"}, {20008, "Hidden/Internal-ODSWorldTexture"}, {10101, "GUI/Text Shader"}, {20110, "UI/Default"}, {20111, "UI/DefaultETC1"}, {20096, "Hidden/CubeBlend"}, {20097, "Hidden/CubeBlur"}, {20098, "Hidden/CubeCopy"},
-        {20099, "Reflective/Mirror"}};
+        {20099, "Reflective/Mirror"}, {20120, "Hidden/VideoDecode"}};
     for (const auto& e : expected)
     {
         const FileObjectEntry* entry = file->FindObject(e.first);

@@ -97,6 +97,10 @@ TEST(GfxDeviceClient, ScreenSurfacesAreTheClientsRecordsOfTheRealOnes)
         EXPECT_EQ(color->backBuffer, 1);
         EXPECT_EQ(static_cast<ClientRenderSurface*>(color)->real, rig.device->GetBackBufferColorSurface());
         EXPECT_NE(rig.client->GetBackBufferDepthSurface(), nullptr);
+        // Nothing has set a target yet: the active buffers scripts read are
+        // the screen's, as on the device itself.
+        EXPECT_EQ(rig.client->GetActiveRenderColorSurface(0), color);
+        EXPECT_EQ(rig.client->GetActiveRenderDepthSurface(), rig.client->GetBackBufferDepthSurface());
         rig.client->FinishCommands();
     }
 }

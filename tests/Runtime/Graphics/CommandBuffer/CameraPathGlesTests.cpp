@@ -388,6 +388,53 @@ TEST_F(CameraStackOnGles, AnHDRCameraIsFilteredFromItsStackTextureIntoItsTarget)
     EXPECT_GE(CountFreeCommandTestTemporaries(stackTexture), 1u);
 }
 
+// A camera drawing part of its target: its stack texture has the camera's
+// pixel size and the camera fills it, starting from its rectangle of the
+// target when it keeps the colour; the filtered image lands in that
+// rectangle, and the rest of the target keeps what it held.
+TEST_F(CameraStackOnGles, ACameraDrawingPartOfItsTargetIsFilteredIntoItsRectangle)
+{
+    Shader* halve = PackBlitShader("Halve", "    SV_Target0 = vec4(texture(_MainTex, vs_TEXCOORD0).rgb * 0.5, 1.0);");
+    ASSERT_NE(halve, nullptr);
+    g_HalvingFilterMaterial = MakeMaterial(halve);
+    const Rgb bright{1.6f, 0.8f, 0.4f}, background{0.2f, 0.4f, 0.6f}, before{0.9f, 0.5f, 0.1f};
+    AddQuad(Vector3f(0, 0, 0), 2.0f, MakeMaterial(m_Unlit, bright.r, bright.g, bright.b));
+    struct Case
+    {
+        const char* name;
+        uint32_t clearFlags;
+        Rgb besideQuad;
+    } const cases[] = {{"clearing camera", Camera::kSolidColor, background}, {"depth-only camera", Camera::kDepthOnly, before}};
+    for (const Case& c : cases)
+    {
+        g_FilterSources.clear();
+        m_Camera = MakeRenderLoopTestCamera(kSize);
+        m_Camera.camera->SetNormalizedViewportRect(CameraRectField{0.25f, 0.25f, 0.5f, 0.5f});
+        m_Camera.camera->SetClearFlags(c.clearFlags);
+        m_Camera.camera->SetBackgroundColor(GfxColor(background.r, background.g, background.b, 1));
+        m_Camera.camera->SetHDR(true);
+        AddCameraScript(*m_Camera.go, rt::ClassOf<HalvingCameraFilter>());
+        BindRenderLoopTestTarget(m_Camera);
+        GetGfxDevice().Clear(7, GfxColor{before.r, before.g, before.b, 1}, 1.0f, 0);
+        GetRendererUpdateManager().UpdateAll();
+        GetRenderManager().RenderOffscreenCameras();
+
+        ASSERT_EQ(g_FilterSources.size(), 1u) << c.name;
+        RenderTexture* stackTexture = g_FilterSources[0];
+        ASSERT_NE(stackTexture, nullptr);
+        EXPECT_EQ(CommandTestTextureWidth(stackTexture), kSize / 2) << c.name;
+        EXPECT_EQ(CommandTestTextureHeight(stackTexture), kSize / 2) << c.name;
+        EXPECT_EQ(CommandTestTextureDescFormat(stackTexture), int(GetGfxDevice().GetDefaultHDRRTFormat())) << c.name;
+        ExpectNear(CameraPixel(Vector3f(0, 0, 0)), bright.r * 0.5f, bright.g * 0.5f, bright.b * 0.5f, c.name);
+        ExpectNear(CameraPixel(Vector3f(2.5f, 2.5f, 0)), c.besideQuad.r * 0.5f, c.besideQuad.g * 0.5f, c.besideQuad.b * 0.5f, c.name);
+        for (const auto& at : {std::pair{1, 1}, std::pair{kSize - 2, kSize - 2}, std::pair{kSize / 2, 2}, std::pair{2, kSize / 2}})
+            ExpectNear(TexturePixel(m_Camera.target, at.first, at.second), before.r, before.g, before.b, c.name);
+        EXPECT_GE(CountFreeCommandTestTemporaries(stackTexture), 1u) << c.name;
+        DestroyRenderLoopTestCamera(m_Camera);
+        m_Camera = RenderLoopTestCamera();
+    }
+}
+
 TEST_F(CameraStackOnGles, CamerasThatKeepTheColourDrawOverWhatTheStackTextureStartsWith)
 {
     // Two quads on their own layers; the target starts out filled.

@@ -93,6 +93,10 @@ int CommandTestTextureDescFormat(RenderTexture* texture)
     return texture != nullptr ? texture->GetRenderTextureDesc().colorFormat : -1;
 }
 
+int CommandTestTextureWidth(RenderTexture* texture) { return texture != nullptr ? texture->GetWidth() : -1; }
+
+int CommandTestTextureHeight(RenderTexture* texture) { return texture != nullptr ? texture->GetHeight() : -1; }
+
 size_t CountFreeCommandTestTemporaries(RenderTexture* like)
 {
     return like != nullptr ? GetRenderBufferManager().GetTextures().CountFree(like->GetRenderTextureDesc()) : 0;

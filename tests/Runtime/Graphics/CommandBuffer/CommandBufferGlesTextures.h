@@ -32,6 +32,9 @@ void RunCommandTestFilters(RenderTexture* source, RenderTexture* destination, st
 int CommandTestTextureFormat(RenderTexture* texture);
 // The descriptor's colour format, as the pool keeps it.
 int CommandTestTextureDescFormat(RenderTexture* texture);
+// Width and height in pixels; -1 for none.
+int CommandTestTextureWidth(RenderTexture* texture);
+int CommandTestTextureHeight(RenderTexture* texture);
 // Free pooled textures with the texture's descriptor.
 size_t CountFreeCommandTestTemporaries(RenderTexture* like);
 // The graphics settings (made for the test) with the active tier's HDR

@@ -13,6 +13,7 @@
 
 #include "Modules/ImageConversion/ImageEncoders.h"
 #include "Runtime/GfxDevice/GfxBufferDynamicVBO.h"
+#include "Runtime/GfxDevice/TransientGeometryBuffers.h"
 #include "Runtime/Graphics/GraphicsHelper.h"
 #include "Runtime/Shaders/GpuPrograms/PassPrograms.h"
 #include "Runtime/GfxDevice/GfxSharedObjects.h"
@@ -295,6 +296,45 @@ TEST_F(MeshOnGles, DynamicChunkShowsItsTriangle)
     EXPECT_EQ(At(0.2f, -0.4f), kMeshBlue);
     EXPECT_EQ(At(0.3f, 0.3f), kMeshClear);
     EXPECT_EQ(At(-0.62f, 0), kMeshClear);
+}
+
+// The GLES device appends transient geometry: two chunks of one frame lie
+// one after the other in the same buffer, and writing the second leaves the
+// first, already drawn, as it was.  Each covers one half of the face.
+TEST_F(MeshOnGles, DynamicChunksOfOneFrameShareTheirBuffer)
+{
+    EXPECT_EQ(ChooseTransientReservationMode(MesaGfxDevice::kRenderer), int(kTransientModeAppend));
+    const int mode = GetTransientReservationMode();
+    SetTransientReservationMode(kTransientModeAppend);
+    GfxBufferDynamicVBO vbo(*m_Device);
+    VertexChannelsInfo channels;
+    channels.channels[kVertexChannelPosition] = ChannelInfo{0, 0, kVertexFormatFloat, 3};
+    channels.channels[kVertexChannelNormal] = ChannelInfo{0, 12, kVertexFormatFloat, 3};
+    m_Device->Clear(1, GfxColor(1, 0, 0, 1), 1.0f, 0);
+    ActivateProgram();
+    const float halves[2][18] = {{-0.5f, -0.5f, 0, 0, 0, 1, 0.5f, -0.5f, 0, 0, 0, 1, -0.5f, 0.5f, 0, 0, 0, 1},
+                                 {0.5f, -0.5f, 0, 0, 0, 1, 0.5f, 0.5f, 0, 0, 0, 1, -0.5f, 0.5f, 0, 0, 0, 1}};
+    const uint16_t indices[3] = {0, 1, 2};
+    GfxBuffer* buffers[2] = {};
+    uint64_t offsets[2] = {};
+    for (int c = 0; c < 2; ++c)
+    {
+        void* v = nullptr;
+        void* i = nullptr;
+        ASSERT_TRUE(vbo.GetChunk(24, 3, 2, 3, 0, &v, &i));
+        std::memcpy(v, halves[c], sizeof(halves[c]));
+        std::memcpy(i, indices, sizeof(indices));
+        vbo.ReleaseChunk(3, 3);
+        buffers[c] = ResolveTransientHandle(GfxBufferHandle{nullptr, 0, kTransientVertices});
+        offsets[c] = GetTransientGeometryBuffers().vertexStart;
+        vbo.DrawChunk(m_Device->GetVertexDeclaration(channels));
+    }
+    EXPECT_EQ(buffers[0], buffers[1]);
+    EXPECT_EQ(offsets[1], offsets[0] + sizeof(halves[0]));
+    vbo.ReleaseBuffers();
+    SetTransientReservationMode(mode);
+    ReadFrame("mesh_dynamic_chunks");
+    ExpectSquare("two chunks");
 }
 }  // namespace
 

@@ -1,0 +1,134 @@
+#include "Modules/Video/Public/VideoClock.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Modules/Video/Public/VideoModuleHost.h"
+
+namespace
+{
+VideoModuleHost g_Host;
+}
+
+void SetVideoModuleHost(const VideoModuleHost& host) { g_Host = host; }
+const VideoModuleHost& GetVideoModuleHost() { return g_Host; }
+
+double VideoRealtimeSourceClock::GetCurrentTime() const
+{
+    double seconds = 0.0;
+    if (g_Host.realtimeSinceStartup == nullptr || !g_Host.realtimeSinceStartup(seconds))
+        return 0.0;
+    return seconds;
+}
+
+VideoRealtimeSourceClock& GetRealtimeSourceClock()
+{
+    static VideoRealtimeSourceClock s_Clock;
+    return s_Clock;
+}
+
+void VideoPresentationClock::Start()
+{
+    const int previous = m_State;
+    m_State = kPlaying;
+    m_SyncHold = false;
+    m_Seeking = false;
+    if (m_TimeSource != nullptr)
+    {
+        if (previous == kStopped)
+            m_StartTime = Now();
+        else if (previous == kPaused)
+            m_StartTime += Now() - m_PauseTime;
+    }
+    OnStart(previous);
+}
+
+void VideoPresentationClock::Pause()
+{
+    const int previous = m_State;
+    m_State = kPaused;
+    m_PauseTime = Now();
+    OnPause(previous);
+}
+
+void VideoPresentationClock::Stop()
+{
+    const int previous = m_State;
+    m_State = kStopped;
+    OnStop(previous);
+}
+
+double VideoPresentationClock::GetTimeAt(double rate) const
+{
+    if (rate == 0.0)
+        return m_FrozenTime;
+    if (m_State == kPaused)
+        return (m_PauseTime - m_StartTime) * rate;
+    if (m_TimeSource == nullptr)
+        return 0.0;
+    return (Now() - m_StartTime) * rate;
+}
+
+void VideoPresentationClock::EndSeek(double mediaTime)
+{
+    m_Seeking = false;
+    const double rate = GetRate();
+    if (rate < 0.0)
+        return;
+    if (rate == 0.0)
+        m_FrozenTime = mediaTime;
+    else if (!m_SyncHold)
+    {
+        const double base = m_State == kPaused ? m_PauseTime : (m_TimeSource != nullptr ? Now() : -0.0);
+        m_StartTime = base - mediaTime / rate;
+    }
+    OnTimeSet(mediaTime);
+}
+
+void VideoPresentationClock::ChangeRate(double oldRate, double newRate)
+{
+    if (oldRate != 0.0 && newRate == 0.0)
+        m_FrozenTime = GetTimeAt(oldRate);
+    else if (oldRate == 0.0 && newRate != 0.0)
+    {
+        if (m_TimeSource != nullptr)
+        {
+            m_StartTime = Now() - m_FrozenTime / newRate;
+            if (m_State == kPaused)
+                m_PauseTime = m_StartTime + m_FrozenTime / newRate;
+        }
+        m_FrozenTime = -1.0;
+    }
+    OnRateChanged(oldRate, newRate);
+}
+
+void VideoPresentationClock::SetSourceClock(VideoReferenceClock* source)
+{
+    m_TimeSource = source;
+    if (m_State == kPaused)
+    {
+        m_PauseTime = Now();
+        OnPause(kPaused);
+    }
+    else if (m_State == kPlaying)
+        Start();
+}
+
+bool VideoPresentationClock::ComputeDrift(bool loop, double& drift, double duration) const
+{
+    if (m_SyncHold || m_Seeking || m_TimeSource == nullptr || m_FrozenTime >= 0.0)
+        return false;
+    const double t = GetTimeAt(GetRate());
+    const double expected = loop ? std::fmod(t, duration) : std::min(t, duration);
+    const double actual = GetMediaTime();
+    drift = expected - actual;
+    if (loop)
+    {
+        // A drift measured across the loop point is the short way round.
+        if (expected > actual && expected + drift > duration && actual - drift < 0.0)
+            drift = expected - (actual + duration);
+        else if (actual > expected && actual - drift > duration && expected + drift < 0.0)
+            drift = (expected + duration) - actual;
+    }
+    return true;
+}

@@ -1,0 +1,13 @@
+# The layer-mask picture's replacement shader for "Opaque" objects: the
+# global "_MaskColor", writing depth so that nearer objects hide farther ones.
+Shader "Hidden/PictureMask"
+SubShader
+  Tag RenderType Opaque
+  Pass
+    Tag LIGHTMODE ALWAYS
+    State zTest 4
+    State zWrite 1
+    State culling 0
+    Vertex Unlit-Color.vert
+    Fragment PictureMask.frag
+Fallback ""

@@ -1,0 +1,243 @@
+// The decode pass table over the engine's own "Hidden/VideoDecode" packed
+// from data/shaders, on the null device: passes found by name, the empty
+// entries, the errors of a missing shader and of missing passes, the
+// stereo layouts and the composite's material properties.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Modules/Video/Public/VideoDecode.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/StaticInitializer.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Utilities/EngineCallbackRegistry.h"
+#include "tools/shaderpacker/ShaderPacker.h"
+
+void RegisterTexture2DClass();
+
+namespace
+{
+std::vector<std::string>* g_DecodeLog = nullptr;
+bool DecodeCapture(const LogEntry& entry)
+{
+    if (g_DecodeLog != nullptr)
+        g_DecodeLog->push_back(entry.message ? entry.message : "");
+    return g_DecodeLog == nullptr;
+}
+
+class DecodeEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        SetLogEntryCallback(&DecodeCapture);
+        ExecuteStaticInitializers();
+        RegisterCoreModuleTypes();
+        RegisterShaderClass();
+        RegisterScriptMapperClass();
+        RegisterMaterialClass();
+        RegisterTexture2DClass();
+        InitializeObjectModel();
+        InitializeObjectModelGraphics();
+        for (uint32_t& usage : GetGraphicsCaps().formatUsage)
+            usage = 0xFFFFFFFFu;
+        m_Device = CreateNullGfxDevice();
+        SetRealGfxDevice(m_Device);
+        SetGfxDevice(m_Device);
+    }
+    void TearDown() override
+    {
+        ReleaseVideoDecodeResources();
+        ShutdownObjectModel();
+        SetGfxDevice(nullptr);
+        SetRealGfxDevice(nullptr);
+        delete m_Device;
+        SetLogEntryCallback(nullptr);
+    }
+
+private:
+    GfxDevice* m_Device = nullptr;
+};
+[[maybe_unused]] testing::Environment* const s_DecodeEnvironment = testing::AddGlobalTestEnvironment(new DecodeEnvironment);
+
+struct DecodeLog
+{
+    std::vector<std::string> lines;
+    DecodeLog() { g_DecodeLog = &lines; }
+    ~DecodeLog() { g_DecodeLog = nullptr; }
+    size_t Count(const std::string& text) const
+    {
+        size_t n = 0;
+        for (const std::string& l : lines)
+            n += l.find(text) != std::string::npos;
+        return n;
+    }
+};
+
+template<class T>
+T* Produce()
+{
+    return static_cast<T*>(Object::Produce(TypeOf<T>(), TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
+}
+
+std::string ShaderFolder()
+{
+    const char* root = std::getenv("ZERUZ_SOURCE_DIR");
+    return std::string(root ? root : ".") + "/data/shaders";
+}
+
+// The decode shader packed from its description, passes past `keepPasses`
+// left out (every pass when negative), listed in a script mapper.
+struct DecodeShaderRig
+{
+    ScriptMapper* mapper = nullptr;
+    Shader* shader = nullptr;
+    ShaderProgramBlobs blobs;
+
+    explicit DecodeShaderRig(int keepPasses = -1)
+    {
+        std::ifstream in(ShaderFolder() + "/VideoDecode.shader");
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_TRUE(in.good());
+        std::string description = text.str();
+        if (keepPasses >= 0)
+        {
+            size_t at = 0;
+            for (int i = 0; i <= keepPasses && at != std::string::npos; ++i)
+                at = description.find("  Pass\n", at + 1);
+            if (at != std::string::npos)
+                description = description.substr(0, at) + "Fallback \"\"\n";
+        }
+        ShaderDescription parsed;
+        std::string error;
+        EXPECT_TRUE(ParseShaderDescription(description, parsed, error)) << error;
+        shader = Produce<Shader>();
+        EXPECT_TRUE(PackShader(parsed, ShaderFolder(), *shader, blobs, error)) << error;
+        shader->SetName(parsed.name.c_str());
+        shader->AwakeFromLoad(0);
+        mapper = Produce<ScriptMapper>();
+        mapper->AddShader(shader, core::string("Hidden/VideoDecode"));
+        SetManagerPtrInContext(kScriptMapper, mapper);
+        ReleaseVideoDecodeResources();
+    }
+    ~DecodeShaderRig()
+    {
+        ReleaseVideoDecodeResources();
+        SetManagerPtrInContext(kScriptMapper, nullptr);
+        DestroySingleObject(mapper);
+        DestroySingleObject(shader);
+    }
+};
+}  // namespace
+
+TEST(VideoDecode, MissingShaderLeavesEveryEntryEmpty)
+{
+    ReleaseVideoDecodeResources();
+    DecodeLog log;
+    InitVideoDecodePasses();
+    InitVideoDecodePasses();
+    EXPECT_EQ(log.Count("Could not find material Hidden/VideoDecode"), 1u);
+    for (int i = -1; i <= kVideoDecodePassCount; ++i)
+    {
+        EXPECT_EQ(GetVideoDecodePass(i).material, nullptr) << i;
+        EXPECT_EQ(GetVideoDecodePass(i).pass, -1) << i;
+    }
+    EXPECT_FALSE(IsVideoDecodeAvailable());
+    const float scale[2] = {1, 1}, offset[2] = {0, 0};
+    EXPECT_FALSE(BlitVideoDecodePass(0, nullptr, nullptr, scale, offset));
+    EXPECT_FALSE(BlitVideoDecodePlanes3(0, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(DrawVideoComposite(nullptr, 0, 0, 0, 1, 1, 0, 0, 0, 1, 1, 1));
+    // A release makes the next use build again, and log again.
+    ReleaseVideoDecodeResources();
+    InitVideoDecodePasses();
+    EXPECT_EQ(log.Count("Could not find material Hidden/VideoDecode"), 2u);
+}
+
+TEST(VideoDecode, PassesFoundByNameAndEmptyEntries)
+{
+    DecodeShaderRig rig;
+    DecodeLog log;
+    InitVideoDecodePasses();
+    EXPECT_TRUE(log.lines.empty()) << log.lines[0];
+    ASSERT_TRUE(IsVideoDecodeAvailable());
+    Material* material = GetVideoDecodePass(0).material;
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(material->GetShader(), rig.shader);
+    EXPECT_EQ(material->GetHideFlags(), 61u);
+    for (int i = 0; i < 7; ++i)
+    {
+        EXPECT_EQ(GetVideoDecodePass(i).pass, i);
+        EXPECT_EQ(GetVideoDecodePass(i).material, material);
+    }
+    const float scale[2] = {1, 1}, offset[2] = {0, 0};
+    for (int i = 7; i < kVideoDecodePassCount; ++i)
+    {
+        EXPECT_EQ(GetVideoDecodePass(i).material, nullptr);
+        EXPECT_FALSE(BlitVideoDecodePass(i, nullptr, nullptr, scale, offset)) << i;
+    }
+    // The device hook keeps entries 7 and 8 empty.
+    GetEngineCallbackRegistry().playerGraphicsInitialized.Invoke();
+    EXPECT_EQ(GetVideoDecodePass(0).material, material);
+    RegisterVideoDecodeDeviceHook();
+    RegisterVideoDecodeDeviceHook();
+    EXPECT_EQ(GetEngineCallbackRegistry().playerGraphicsInitialized.GetNumRegistered(), 1u);
+    UnregisterVideoDecodeDeviceHook();
+    UnregisterVideoDecodeDeviceHook();
+    EXPECT_EQ(GetEngineCallbackRegistry().playerGraphicsInitialized.GetNumRegistered(), 0u);
+
+    // The blits set their material's parameters and draw through the pass
+    // (on the null device the texture bindings are not kept to read back).
+    // A texture made by class name: this unit keeps to the material headers.
+    const RuntimeTypeRecord* textureType = FindTypeByName("Texture2D");
+    ASSERT_NE(textureType, nullptr);
+    Object* texture = Object::Produce(textureType, textureType, 0, kMemBaseObject, kCreateObjectDefault);
+    // Texture derives from Object alone, so the two share an address.
+    Texture* source = reinterpret_cast<Texture*>(texture);
+    EXPECT_TRUE(BlitVideoDecodePlanes3(0, source, source, source, nullptr));
+    EXPECT_EQ(material->GetFloat(FastPropertyName("_AlphaParam")), 1.0f);
+    // The composite: its alpha and right-eye offset stay on the material.
+    EXPECT_TRUE(DrawVideoComposite(source, 1, 0, 0, 1, 1, 0, 0, 0, 1, 1, 0.5f));
+    EXPECT_EQ(material->GetFloat(FastPropertyName("_AlphaParam")), 0.5f);
+    const ColorRGBAf eye = material->GetColor(FastPropertyName("_RightEyeUVOffset"));
+    EXPECT_EQ(eye.r, 0.5f);
+    EXPECT_EQ(eye.g, 0.0f);
+    DestroySingleObject(texture);
+}
+
+TEST(VideoDecode, MissingPassesAreReported)
+{
+    DecodeShaderRig rig(3);
+    DecodeLog log;
+    InitVideoDecodePasses();
+    EXPECT_EQ(GetVideoDecodePass(2).pass, 2);
+    EXPECT_EQ(GetVideoDecodePass(3).material, nullptr);
+    for (const char* name : {"Flip_RGBA_To_RGBA", "Flip_RGBASplit_To_RGBA", "Flip_SemiPlanarYCbCr_To_RGB1", "Flip_SemiPlanarYCbCrA_To_RGBA", "Composite_RGBA_TO_RGBA"})
+        EXPECT_EQ(log.Count(std::string("Could not find video decode shader pass ") + name + " in shader Hidden/VideoDecode"), 1u) << name;
+    EXPECT_FALSE(DrawVideoComposite(nullptr, 0, 0, 0, 1, 1, 0, 0, 0, 1, 1, 1));
+}
+
+TEST(VideoDecode, StereoLayouts)
+{
+    struct Case { int layout; float s0, t0, s1, t1, offX, offY; } cases[] = {
+        {0, 0, 0, 1, 1, 0, 0}, {1, 0, 0, 0.5f, 1, 0.5f, 0}, {2, 0, 0.5f, 1, 1, 0, -0.5f}, {7, 0, 0, 1, 1, 0, 0}};
+    for (const Case& c : cases)
+    {
+        float s0 = 0, t0 = 0, s1 = 1, t1 = 1, offset[4] = {9, 9, 9, 9};
+        ApplyVideoStereoLayout(c.layout, s0, t0, s1, t1, offset);
+        EXPECT_EQ((std::vector<float>{s0, t0, s1, t1, offset[0], offset[1], offset[2], offset[3]}),
+                  (std::vector<float>{c.s0, c.t0, c.s1, c.t1, c.offX, c.offY, 0, 0}))
+            << c.layout;
+    }
+}
