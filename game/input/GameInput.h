@@ -83,6 +83,8 @@ struct GameInput : System::Object
     Ref<InertDevice> m_hDevice;
 
     void Ctor();
+    // Rumble requests: accepted and ignored on this platform.
+    void Rumble(float, float, float) {}
     ZERUZ_CLASS(GameInput, System::Object, "Game.dll", "Game", "GameInput");
 };
 

@@ -1,10 +1,6 @@
 #include "game/services/GameServices.h"
 
-ZERUZ_REGISTER(Game::GameAudioManager)
-ZERUZ_REGISTER(Game::DataRegistry)
-ZERUZ_REGISTER(Game::ReactionTable)
 ZERUZ_REGISTER(Game::GameTunables)
-ZERUZ_REGISTER(Game::Localization)
 ZERUZ_REGISTER(Game::SaveData)
 ZERUZ_REGISTER(Game::AnimatorStateTracker)
 ZERUZ_REGISTER(Game::SoundChannelManager)

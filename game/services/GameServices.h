@@ -4,48 +4,17 @@
 #pragma once
 #include <cstdint>
 
+#include "game/services/DataRegistry.h"
+#include "game/services/GameAudioManager.h"
+#include "game/services/Localization.h"
 #include "game/services/Pools.h"
+#include "game/services/ReactionTable.h"
 
 namespace Game
 {
-struct GameAudioManager : System::Object
-{
-    ZERUZ_CLASS(GameAudioManager, System::Object, "Game.dll", "Game", "GameAudioManager") {}
-};
-
-// The spawn definitions, loaded on first use.
-struct DataRegistry : System::Object
-{
-    bool m_bLoaded;
-    Ref<List<Ref<System::Object>>> m_hRecords;
-    Ref<Dictionary<int32_t, int32_t>> m_hIndexByKey;
-
-    void Ctor()
-    {
-        m_hRecords = rt::New<List<Ref<System::Object>>>();
-        m_hIndexByKey = rt::New<Dictionary<int32_t, int32_t>>();
-    }
-    ZERUZ_CLASS(DataRegistry, System::Object, "Game.dll", "Game", "DataRegistry")
-    {
-        b.Field("m_bLoaded", &DataRegistry::m_bLoaded, rt::kFieldPrivate)
-            .Field("m_hRecords", &DataRegistry::m_hRecords, rt::kFieldPrivate)
-            .Field("m_hIndexByKey", &DataRegistry::m_hIndexByKey, rt::kFieldPrivate);
-    }
-};
-
-struct ReactionTable : System::Object
-{
-    ZERUZ_CLASS(ReactionTable, System::Object, "Game.dll", "Game", "ReactionTable") {}
-};
-
 struct GameTunables : System::Object
 {
     ZERUZ_CLASS(GameTunables, System::Object, "Game.dll", "Game", "GameTunables") {}
-};
-
-struct Localization : System::Object
-{
-    ZERUZ_CLASS(Localization, System::Object, "Game.dll", "Game", "Localization") {}
 };
 
 struct SaveData : System::Object

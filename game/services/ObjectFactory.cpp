@@ -1,6 +1,7 @@
 #include "game/services/ObjectFactory.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "game/scene/Curves.h"
@@ -419,20 +420,37 @@ int32_t ObjectFactory::FlippedHash(Ref<System::Object> o)
 
 // --- binary records ------------------------------------------------------------
 
-namespace
-{
-// Bytes the reader's stream still holds.
 int64_t BytesLeft(System::IO::BinaryReader* r)
 {
     System::IO::MemoryStream* s = r->m_stream.operator->();
     return static_cast<int64_t>(s->_length) - s->_position;
 }
 
-[[noreturn]] void RaiseEndOfData()
+void RaiseEndOfData()
 {
     rt::RaiseNamed("System.IO", "EndOfStreamException", "Unable to read beyond the end of the stream.");
 }
 
+bool IsEndOfData(System::Exception* e)
+{
+    return std::strcmp(e->rt_class->name.c_str(), "EndOfStreamException") == 0;
+}
+
+bool WriteBytesToFile(Ref<System::String> path, Ref<rt::Array<uint8_t>> bytes)
+{
+    const std::string file = rt::ToUtf8(path.Get());
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    if (f == nullptr)
+        rt::RaiseNamed("System.IO", "IOException", ("Could not open " + file + " for writing.").c_str());
+    const size_t size = static_cast<size_t>(bytes->get_Length());
+    const bool written = std::fwrite(bytes->data(), 1, size, f) == size;
+    if (std::fclose(f) != 0 || !written)
+        rt::RaiseNamed("System.IO", "IOException", ("Could not write " + file + ".").c_str());
+    return true;
+}
+
+namespace
+{
 // One UTF-8 sequence as UTF-16 units (U+FFFD for a malformed one); false
 // at the end of the data.
 bool ReadUtf8Char(System::IO::MemoryStream* s, char16_t out[2], int& units)

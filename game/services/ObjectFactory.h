@@ -70,6 +70,16 @@ struct FloatBlockReader : FloatBlock
     ZERUZ_CLASS(FloatBlockReader, FloatBlock, "Game.dll", "Game", "FloatBlockReader") {}
 };
 
+// Bytes the reader's stream still holds, and the reader's own end-of-data
+// error for the game's record readers that refuse counts the data cannot
+// hold.
+int64_t BytesLeft(System::IO::BinaryReader* r);
+[[noreturn]] void RaiseEndOfData();
+bool IsEndOfData(System::Exception* e);
+// The bytes written to the file (created or truncated); an IOException
+// when it cannot be written.
+bool WriteBytesToFile(Ref<System::String> path, Ref<rt::Array<uint8_t>> bytes);
+
 // Colour-ramp curves by texture.
 struct RampCurveCache : System::Object
 {

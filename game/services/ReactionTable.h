@@ -1,0 +1,81 @@
+// The catalogue of vibration reactions that game events start by trigger
+// code or by name: each carries a simple rumble request and the curves of
+// two vibration bands over time, read once from the game's binary file,
+// with the two gain tables and the hum setting the input service reads.
+#pragma once
+#include <cstdint>
+
+#include "game/services/Pools.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Vectors.h"
+
+namespace Game
+{
+struct ReactionEntry : System::Object
+{
+    int32_t m_iId;
+    Ref<System::String> m_hName;
+    int32_t m_iTriggerCode;
+    Ref<System::String> m_hText1;
+    Ref<System::String> m_hText2;
+    // Frames at 60 a second.
+    int32_t m_iDuration;
+    float m_fGain2;
+    float m_fGain1;
+    Ref<ZeruzEngine::AnimationCurve> m_hAmplitude1;
+    Ref<ZeruzEngine::AnimationCurve> m_hFrequency1;
+    Ref<ZeruzEngine::AnimationCurve> m_hAmplitude2;
+    Ref<ZeruzEngine::AnimationCurve> m_hFrequency2;
+    float m_fRumbleDuration;
+    float m_fRumbleStrength1;
+    float m_fRumbleStrength2;
+
+    void Ctor();
+    ZERUZ_CLASS(ReactionEntry, System::Object, "Game.dll", "Game", "ReactionEntry");
+};
+
+struct ReactionTable : System::Object
+{
+    static constexpr int32_t kMagic = 16022012;
+    static constexpr int32_t kVersion = 10;
+    static constexpr int32_t kGains = 3;
+    // The fewest bytes one stored entry takes: six int32 and string
+    // counts, five floats and four empty curves.
+    static constexpr int32_t kMinEntryBytes = 4 * 6 + 4 * 5 + 4 * 4;
+    static constexpr const char kResourcePath[] = "Data/Reactions";
+
+    bool m_bLoaded;
+    ZeruzEngine::Vector4 m_vHum;
+    Ref<List<Ref<ReactionEntry>>> m_hEntries;
+    Ref<Dictionary<int32_t, int32_t>> m_hIndexById;
+    Ref<Dictionary<Ref<System::String>, int32_t>> m_hIdByName;
+    Ref<Dictionary<int32_t, int32_t>> m_hIndexByCode;
+    Ref<rt::Array<float>> m_hGainA;
+    Ref<rt::Array<float>> m_hGainB;
+
+    void Ctor();
+    void EnsureLoaded();
+    int32_t Load();
+    // The file's bytes read into the entries, the gains and the maps.  A
+    // count, string or curve the bytes cannot hold ends the read as an
+    // early end of data: the entries read until then stay, the gains of a
+    // file cut short are left as they were.
+    void ReadTable(Ref<rt::Array<uint8_t>> bytes);
+    void WriteTable(Ref<System::IO::BinaryWriter> w);
+    Ref<ReactionEntry> GetById(int32_t id);
+    Ref<ReactionEntry> GetByName(Ref<System::String> name);
+    int32_t GetIdByName(Ref<System::String> name);
+    // The entry the code starts, or null.
+    Ref<ReactionEntry> GetByCode(int32_t code);
+    void Trigger(int32_t code);
+    void TriggerScaled(int32_t code, float factor, float gain);
+    float GetGainA(int32_t i) { return (*m_hGainA)[i]; }
+    float GetGainB(int32_t i) { return (*m_hGainB)[i]; }
+    float GetGain(int32_t i, int32_t selector);
+    ZeruzEngine::Vector4 GetHum() { return m_vHum; }
+    void SetHum(float x, float y, float z, float w) { m_vHum = ZeruzEngine::Vector4(x, y, z, w); }
+    void ResetMixer() { m_vHum = ZeruzEngine::Vector4(); }
+    int32_t GetCount() { return m_hEntries->get_Count(); }
+    ZERUZ_CLASS(ReactionTable, System::Object, "Game.dll", "Game", "ReactionTable");
+};
+}  // namespace Game
