@@ -718,3 +718,10 @@ void GUI::CallWindowDelegate(rt::Ref<System::Object> function, int32_t id, int32
 }
 
 }  // namespace ZeruzEngine
+
+ZERUZ_REGISTER(System::Reflection::TargetInvocationException)
+ZERUZ_REGISTER(ZeruzEngine::GUIContent)
+ZERUZ_REGISTER(ZeruzEngine::GUISkin)
+ZERUZ_REGISTER(ZeruzEngine::ExitPassException)
+ZERUZ_REGISTER(ZeruzEngine::GUITargetAttribute)
+ZERUZ_REGISTER(ZeruzEngine::WindowFunction)

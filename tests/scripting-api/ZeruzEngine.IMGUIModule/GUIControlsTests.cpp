@@ -1,0 +1,314 @@
+// The script-facing GUI over the engine's own GUI state: controls run in
+// passes with the master event as the current event, the pass hooks the
+// engine calls by name, events compared and used, contents and skins.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Modules/IMGUI/GUIState.h"
+#include "Modules/IMGUI/IMGUIModule.h"
+#include "Runtime/IMGUI/GUIEventManager.h"
+#include "Runtime/IMGUI/IMGUIInterface.h"
+#include "Runtime/Scripting/InternalCallRegistration.h"
+#include "scripting-api/ZeruzEngine.IMGUIModule/IMGUIModule.h"
+#include "tests/Runtime/Utilities/LogCapture.h"
+#include "tests/scripting-api/ZeruzEngine.CoreModule/ThrownException.h"
+
+namespace ZE = ZeruzEngine;
+using rt::Ref;
+
+namespace System::Reflection
+{
+struct TargetInvocationException;
+}
+
+namespace
+{
+class GUIControls : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RegisterAllInternalCalls();
+        CreateIMGUIModule();
+        GetGUIEventManager().Clear();
+        ZE::GUIUtility::Internal_SetHotControl(0);
+        GetGUIState().keyboardControl = 0;
+    }
+    void TearDown() override
+    {
+        ZE::Event::s_Current = nullptr;
+        if (ZE::Event::s_MasterEvent)
+            Destroy(ZE::Event::s_MasterEvent);
+        ZE::Event::s_MasterEvent = nullptr;
+        GetGUIEventManager().Clear();
+        DestroyIMGUIModule();
+    }
+
+    // One pass of GUI code over an event, as the dispatch runs it: the
+    // master event current, the ID list reset, the clip set up; returns
+    // the event's type after the pass (Used when a control took it).
+    int64_t Pass(int64_t type, float x, float y, const std::function<void()>& code, int32_t character = 0)
+    {
+        ZE::Event::Internal_MakeMasterEventCurrent(0);
+        InputEvent& record = *static_cast<InputEvent*>(ZE::Event::s_Current->m_Ptr);
+        record.type = type;
+        record.mousePosition[0] = x;
+        record.mousePosition[1] = y;
+        record.character = character;
+        GUIState& state = GetGUIState();
+        state.BeginGUICode(&m_IDs);
+        state.Clip().BeginOnGUI(record);
+        code();
+        state.Clip().EndOnGUI(record);
+        state.EndGUICode();
+        return record.type;
+    }
+
+    ControlIDList m_IDs;
+
+public:
+    // The record goes now rather than with the collector's finalizer.
+    static void Destroy(Ref<ZE::Event> e)
+    {
+        void* record = e->m_Ptr;
+        e->m_Ptr = nullptr;
+        ZE::Event::Internal_Destroy(record);
+    }
+};
+
+Ref<System::String> S(const char* text) { return rt::NewString(text); }
+
+size_t Logged(const std::string& text)
+{
+    size_t n = 0;
+    for (const CapturedLog& e : LogCapture::Entries())
+        n += e.message.find(text) != std::string::npos;
+    return n;
+}
+
+TEST_F(GUIControls, AButtonFiresOnAReleaseInsideAfterAPressInside)
+{
+    struct Case
+    {
+        const char* name;
+        float releaseX;
+        int fired;
+    };
+    const Case cases[] = {{"released inside", 20, 1}, {"released outside", 300, 0}};
+    Ref<ZE::GUIStyle> style = ZE::GUIStyle::Make();
+    const ZE::Rect rect(10, 10, 50, 20);
+    for (const Case& c : cases)
+    {
+        int fired = 0;
+        auto button = [&] { fired += ZE::GUI::Button(rect, ZE::GUIContent::TempText(S("OK")), style); };
+        EXPECT_EQ(Pass(InputEvent::kMouseDown, 20, 15, button), InputEvent::kUsed) << c.name;
+        EXPECT_NE(ZE::GUIUtility::Internal_GetHotControl(), 0) << c.name << ": the press takes the mouse";
+        EXPECT_EQ(Pass(InputEvent::kMouseUp, c.releaseX, 15, button), InputEvent::kUsed) << c.name << ": the release is used";
+        EXPECT_EQ(fired, c.fired) << c.name;
+        EXPECT_EQ(ZE::GUIUtility::Internal_GetHotControl(), 0) << c.name;
+        Pass(InputEvent::kRepaint, 20, 15, button);
+        EXPECT_EQ(fired, c.fired) << c.name << ": a repaint fires nothing";
+    }
+    ZE::GUIStyle::Internal_Destroy(style->m_Ptr);
+}
+
+TEST_F(GUIControls, SpaceFiresOnlyTheControlWithKeyboardFocus)
+{
+    Ref<ZE::GUIStyle> style = ZE::GUIStyle::Make();
+    int32_t ids[2] = {0, 0};
+    bool fired[2] = {false, false};
+    auto two = [&] {
+        for (int i = 0; i < 2; ++i)
+        {
+            fired[i] = ZE::GUI::Button(ZE::Rect(10, 10 + 30.0f * i, 50, 20), ZE::GUIContent::TempText(S("B")), style);
+            ids[i] = m_IDs.entries[i].id;
+        }
+    };
+    Pass(InputEvent::kLayout, 0, 0, two);
+    GetGUIState().keyboardControl = ids[1];
+    EXPECT_EQ(Pass(InputEvent::kKeyDown, 0, 0, two, 32), InputEvent::kUsed);
+    EXPECT_FALSE(fired[0]);
+    EXPECT_TRUE(fired[1]);
+    Pass(InputEvent::kKeyDown, 0, 0, two, 'a');
+    EXPECT_FALSE(fired[0] || fired[1]) << "another key fires nothing";
+    ZE::GUIStyle::Internal_Destroy(style->m_Ptr);
+}
+
+TEST_F(GUIControls, AToggleFlipsOnlyInTheEventItFiresInAndMarksTheGUIChanged)
+{
+    Ref<ZE::GUIStyle> style = ZE::GUIStyle::Make();
+    bool value = false;
+    bool changed = false;
+    auto toggle = [&] {
+        value = ZE::GUI::Toggle(ZE::Rect(0, 0, 40, 40), value, ZE::GUIContent::get_none(), style);
+        changed = GetGUIState().changed != 0;
+    };
+    Pass(InputEvent::kMouseDown, 5, 5, toggle);
+    EXPECT_FALSE(value);
+    EXPECT_FALSE(changed);
+    Pass(InputEvent::kMouseUp, 5, 5, toggle);
+    EXPECT_TRUE(value);
+    EXPECT_TRUE(changed);
+    Pass(InputEvent::kRepaint, 5, 5, toggle);
+    EXPECT_TRUE(value) << "the value stays flipped";
+    EXPECT_FALSE(changed) << "a new pass starts unchanged";
+    ZE::GUIStyle::Internal_Destroy(style->m_Ptr);
+}
+
+TEST_F(GUIControls, EventsCompareIgnoringCapsLockAndUseWarnsOnRepaint)
+{
+    Ref<ZE::Event> a = ZE::Event::Make(0), b = ZE::Event::Make(0);
+    auto& ra = *static_cast<InputEvent*>(a->m_Ptr);
+    auto& rb = *static_cast<InputEvent*>(b->m_Ptr);
+    ra.type = rb.type = InputEvent::kKeyDown;
+    ra.keycode = rb.keycode = 97;
+    ra.modifiers = InputEvent::kShift;
+    rb.modifiers = InputEvent::kShift | InputEvent::kCapsLock;
+    EXPECT_TRUE(a->Equals(b.Get()));
+    EXPECT_EQ(a->GetHashCode(), 97 * 37 | InputEvent::kShift);
+    rb.keycode = 98;
+    EXPECT_FALSE(a->Equals(b.Get()));
+    EXPECT_FALSE(a->Equals(nullptr));
+    ra.type = InputEvent::kRepaint;
+    EXPECT_FALSE(a->Equals(b.Get())) << "types differ";
+    EXPECT_EQ(a->GetHashCode(), 37 | InputEvent::kShift);
+
+    EXPECT_EQ(ZE::Event::PopEvent(a.Get()), 0);
+    EXPECT_EQ(ra.type, InputEvent::kRepaint) << "an empty queue leaves the event";
+
+    LogCapture log;
+    a->Use();
+    EXPECT_EQ(Logged("Event.Use() should not be called for events of type Repaint"), 1u);
+    EXPECT_EQ(ra.type, InputEvent::kUsed);
+    Destroy(a);
+    Destroy(b);
+}
+
+TEST_F(GUIControls, ControlsOutsideOnGUIRaiseAndANullTextureWarns)
+{
+    std::string message;
+    EXPECT_EQ(apitest::Thrown([] { ZE::GUI::Label(ZE::Rect(0, 0, 1, 1), S("x")); }, &message), "ArgumentException");
+    EXPECT_EQ(message, "You can only call GUI functions from inside OnGUI.");
+    LogCapture log;
+    Pass(InputEvent::kRepaint, 0, 0, [] { ZE::GUI::DrawTexture(ZE::Rect(0, 0, 10, 10), nullptr); });
+    EXPECT_EQ(Logged("null texture passed to GUI.DrawTexture"), 1u);
+}
+
+TEST_F(GUIControls, TheRepeatButtonHoldsTheHotControlWhilePressed)
+{
+    Ref<ZE::GUIStyle> style = ZE::GUIStyle::Make();
+    bool result = true;
+    auto repeat = [&] { result = ZE::GUI::RepeatButton(ZE::GUIContent::get_none(), style, 2, ZE::Rect(0, 0, 20, 20)); };
+    Pass(InputEvent::kMouseDown, 5, 5, repeat);
+    EXPECT_FALSE(result) << "the press itself";
+    Pass(InputEvent::kRepaint, 5, 5, repeat);
+    EXPECT_TRUE(result) << "held with the pointer inside";
+    Pass(InputEvent::kRepaint, 50, 5, repeat);
+    EXPECT_FALSE(result) << "held with the pointer outside";
+    Pass(InputEvent::kMouseUp, 5, 5, repeat);
+    EXPECT_TRUE(result);
+    EXPECT_EQ(ZE::GUIUtility::Internal_GetHotControl(), 0);
+    ZE::GUIStyle::Internal_Destroy(style->m_Ptr);
+}
+
+// --- the pass hooks ---------------------------------------------------------------
+
+struct OtherWrapper : System::Exception
+{
+    ZERUZ_CLASS(OtherWrapper, System::Exception, "Game.dll", "GUITests", "OtherWrapper") {}
+};
+
+TEST_F(GUIControls, TheHooksRecogniseTheExitExceptionAndStayInertWithoutCallbacks)
+{
+    Ref<ZE::ExitPassException> exit = rt::New<ZE::ExitPassException>();
+    auto wrap = [](System::Exception* inner, rt::RuntimeClass* k) {
+        auto* w = static_cast<System::Exception*>(rt::NewObject(k));
+        w->_innerException = inner;
+        return w;
+    };
+    rt::RuntimeClass* invocation = RuntimeClassFromName(RuntimeGetCorlibImage(), "System.Reflection", "TargetInvocationException");
+    ASSERT_NE(invocation, nullptr);
+    EXPECT_TRUE(ZE::GUIUtility::IsExitPassException(exit.Get()));
+    EXPECT_TRUE(ZE::GUIUtility::IsExitPassException(wrap(wrap(exit.Get(), invocation), invocation)));
+    EXPECT_FALSE(ZE::GUIUtility::IsExitPassException(wrap(exit.Get(), rt::ClassOf<OtherWrapper>())));
+    EXPECT_FALSE(ZE::GUIUtility::IsExitPassException(wrap(nullptr, invocation)));
+    EXPECT_FALSE(ZE::GUIUtility::IsExitPassException(nullptr));
+    EXPECT_TRUE(ZE::GUIUtility::EndGUIFromException(exit.Get()));
+
+    EXPECT_FALSE(ZE::GUIUtility::ProcessEvent(5, 0));
+    EXPECT_FALSE(ZE::GUIUtility::EndContainerGUIFromException(exit.Get()));
+    ZE::GUIUtility::MarkGUIChanged();
+    ZE::GUIUtility::TakeCapture();
+    ZE::GUIUtility::RemoveCapture();
+
+    // The end of a pass clears the temporary contents whatever the mode.
+    for (int32_t mode : {1, 3})
+    {
+        Ref<ZE::GUIContent> temp = ZE::GUIContent::TempText(S("abc"));
+        ZE::GUIUtility::EndGUI(mode);
+        EXPECT_EQ(temp->m_Text.Get(), nullptr) << mode;
+    }
+}
+
+struct TargetProbe : System::Object
+{
+    void OnGUI() {}
+    static void Shown() {}
+    ZERUZ_CLASS(TargetProbe, System::Object, "Game.dll", "GUITests", "TargetProbe")
+    {
+        b.Method<&TargetProbe::OnGUI>("OnGUI").Attribute<ZE::GUITargetAttribute>().Method<&TargetProbe::Shown>("Shown").Attribute<ZE::GUITargetAttribute>();
+    }
+};
+
+TEST_F(GUIControls, TheDisplayMaskComesFromAnInstanceMethodsAttributeOnly)
+{
+    System::Object* type = RuntimeTypeGetObject(&rt::ClassOf<TargetProbe>()->byval);
+    EXPECT_EQ(ZE::GUITargetAttribute::GetGUITargetAttrValue(type, S("OnGUI")), -1) << "every display";
+    EXPECT_EQ(ZE::GUITargetAttribute::GetGUITargetAttrValue(type, S("Shown")), -1) << "a static method is not searched";
+    EXPECT_EQ(ZE::GUITargetAttribute::GetGUITargetAttrValue(type, S("Missing")), -1);
+}
+
+// --- contents and skins -----------------------------------------------------------
+
+TEST_F(GUIControls, SkinsFindStylesIgnoringCaseAndCustomStylesWin)
+{
+    Ref<ZE::GUISkin> skin = ZE::ScriptableObject::CreateInstance<ZE::GUISkin>();
+    ASSERT_TRUE(skin);
+    skin->FillEmptySlots();
+    EXPECT_EQ(skin->FindStyle(S("BUTTON")).Get(), skin->button.Get());
+    EXPECT_EQ(skin->FindStyle(S("ScrollView")).Get(), skin->scrollView.Get());
+
+    Ref<ZE::GUIStyle> custom = ZE::GUIStyle::Make();
+    custom->set_name(S("Label").Get());
+    skin->customStyles = rt::NewArray<Ref<ZE::GUIStyle>>(1);
+    (*skin->customStyles)[0] = custom;
+    EXPECT_EQ(skin->FindStyle(S("label")).Get(), custom.Get());
+
+    LogCapture log;
+    Ref<ZE::GUIStyle> first = skin->GetStyle(S("nothing"));
+    Ref<ZE::GUIStyle> second = skin->GetStyle(S("nothing"));
+    EXPECT_TRUE(first);
+    EXPECT_EQ(first.Get(), second.Get()) << "the one error style";
+    EXPECT_EQ(Logged("Unable to find style 'nothing'"), 2u) << "a warning on every call";
+    ZE::GUIStyle::Internal_Destroy(first->m_Ptr);
+    ZE::GUISkin::s_ErrorStyle = nullptr;
+
+    Ref<ZE::GUIContent> temp = ZE::GUIContent::TempText(S("abc"));
+    ZE::GUIContent::ClearTempContents();
+    EXPECT_EQ(temp->m_Text.Get(), nullptr);
+
+    ZE::GUISkin* raw = skin.Get();
+    ZE::Object::DestroyImmediate(raw);
+    EXPECT_EQ(raw->GetStyle(S("button")).Get(), nullptr);
+    EXPECT_EQ(Logged("destroyed skin"), 1u);
+    for (int i = 0; i < ZE::GUISkin::kBuiltinCount; ++i)
+        ZE::GUIStyle::Internal_Destroy(raw->Builtins()[i]->m_Ptr);
+    ZE::GUIStyle::Internal_Destroy(custom->m_Ptr);
+}
+}  // namespace
+
+ZERUZ_REGISTER(OtherWrapper)
+ZERUZ_REGISTER(TargetProbe)
