@@ -108,7 +108,7 @@ std::string MakeCameraBundle(const zeruz_test::TempDir& dir, const std::string& 
                                  "object 2 InputManager\nobject 3 TagManager\n"
                                  "object 5 ScriptMapper\nshader 1:17 Hidden/InternalErrorShader\nshader 1:20001 Unlit/Color\n" + extraShaders +
                                  "object 6 MonoManager\nassembly ZeruzEngine.dll 2\nassembly ZeruzEngine.CoreModule.dll 2\n"
-                                 "assembly Game.dll 1\nscript 101\n"
+                                 "assembly ZeruzEngine.IMGUIModule.dll 2\nassembly Game.dll 1\nscript 101\n"
                                  "object 7 GraphicsSettings\nobject 9 DelayedCallManager\nobject 10 PhysicsManager\ngravity 0 0 0\n"
                                  "object 11 BuildSettings\ngraphicsapi 11\nscene Assets/Scenes/Camera.zeruz\n"
                                  "object 12 QualitySettings\nobject 17 RuntimeInitializeOnLoadManager\n"
@@ -354,6 +354,42 @@ TEST(PlayerBinary, ScriptedGLQuadsAndMeshDrawsShowAtTheirProjectedPixels)
     }
 }
 
+namespace
+{
+const char* const kGuiShaders = "shader 1:20984 Hidden/Internal-GUITextureClip\nshader 1:20985 Hidden/Internal-GUITextureBlit\n"
+                                "shader 1:20986 Hidden/Internal-GUITextureClipText\nshader 1:20981 Hidden/Internal-GUIRoundedRect\n";
+
+struct PixelProbe
+{
+    const char* what;
+    int x, y;
+    uint8_t r, g, b;
+};
+
+void ExpectPixels(const zeruz_test::Png& shot, const std::vector<PixelProbe>& probes)
+{
+    for (const PixelProbe& p : probes)
+    {
+        ASSERT_LT(p.x, shot.width) << p.what;
+        ASSERT_LT(p.y, shot.height) << p.what;
+        const uint8_t* px = shot.At(p.x, p.y);
+        EXPECT_NEAR(px[0], p.r, 2) << p.what;
+        EXPECT_NEAR(px[1], p.g, 2) << p.what;
+        EXPECT_NEAR(px[2], p.b, 2) << p.what;
+    }
+}
+
+// The frame after four ticks of a camera bundle whose camera carries the
+// GUI test script; the run's output goes to *run.
+zeruz_test::Png ShootGuiScript(const zeruz_test::TempDir& dir, const std::string& name, const std::string& script, PlayerRun& run)
+{
+    const std::string bundle = MakeCameraBundle(dir, name, script, true, kGuiShaders);
+    const std::string shotPath = dir.File(name + ".png");
+    run = RunScripted(dir, {"--headless", "--bundle", bundle, "--frames", "4", "--screenshot", shotPath});
+    return run.status == 0 ? zeruz_test::ReadPng(shotPath) : zeruz_test::Png{};
+}
+}  // namespace
+
 // A behaviour's "OnGUI" drawing a style in the player's repaint: the box's
 // 4-pixel corners show the background's red border texels unstretched, its
 // inside the green centre, the white label lies inside the 8-pixel padding,
@@ -362,14 +398,10 @@ TEST(PlayerBinary, OnGUIDrawsANineSliceBoxAndItsLabelInTheRepaint)
 {
     zeruz_test::TempDir dir;
     ScopedSandbox sandbox(dir.File("sandbox"));
-    const std::string gui = "shader 1:20984 Hidden/Internal-GUITextureClip\nshader 1:20985 Hidden/Internal-GUITextureBlit\n"
-                            "shader 1:20986 Hidden/Internal-GUITextureClipText\nshader 1:20981 Hidden/Internal-GUIRoundedRect\n";
-    const std::string bundle = MakeCameraBundle(dir, "Gui", "GuiProbe", true, gui);
-    const std::string shotPath = dir.File("gui.png");
-    PlayerRun run = RunScripted(dir, {"--headless", "--bundle", bundle, "--frames", "4", "--screenshot", shotPath});
+    PlayerRun run;
+    const zeruz_test::Png shot = ShootGuiScript(dir, "Gui", "GuiProbe", run);
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_FALSE(LinesStartingWith(run, "[GuiProbe] drawn").empty()) << run.out << run.err;
-    const zeruz_test::Png shot = zeruz_test::ReadPng(shotPath);
     ASSERT_GT(shot.width, 240);
     ASSERT_GT(shot.height, 110);
     struct Probe
@@ -403,6 +435,50 @@ TEST(PlayerBinary, OnGUIDrawsANineSliceBoxAndItsLabelInTheRepaint)
         }
     EXPECT_GT(label, 20) << "the label";
     EXPECT_EQ(outside, 0) << "nothing white outside the padding";
+}
+
+// A GUI button in the player: drawn in the repaint with its background's
+// border texels at its rectangle, and a touch over it becomes the GUI's
+// mouse press and release and fires it once.
+TEST(PlayerBinary, AGUIButtonIsDrawnAtItsRectAndATouchOverItFiresItOnce)
+{
+    zeruz_test::TempDir dir;
+    ScopedSandbox sandbox(dir.File("sandbox"));
+    const std::string bundle = MakeCameraBundle(dir, "Button", "GuiButtonProbe", true, kGuiShaders);
+    const std::string shotPath = dir.File("button.png");
+    // The button spans x 40..240, y 30..110 in GUI pixels; the touch lands
+    // at its centre (140, 70) after the third frame has been shot.  The
+    // headless host's touch view is 750 x 1334 points stretched over the
+    // 1334 x 750 pixel screen, so that centre is the view's point
+    // (140 x 750 / 1334, 70 x 1334 / 750) = (78.71, 124.51).
+    const std::string events = dir.Write("touch.txt", "0.1 touch-began 1 78.71 124.51\n0.3 touch-ended 1 78.71 124.51\n");
+    PlayerRun run = RunScripted(dir, {"--headless", "--fps", "60", "--bundle", bundle, "--frames", "40", "--events", events,
+                                      "--screenshot-at", "3:" + shotPath});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    std::vector<std::string> logged;
+    for (size_t at : LinesStartingWith(run, "[GuiButtonProbe] "))
+        logged.push_back(run.lines[at]);
+    EXPECT_EQ(logged, (std::vector<std::string>{"[GuiButtonProbe] MouseDown", "[GuiButtonProbe] MouseUp", "[GuiButtonProbe] fired"}))
+        << run.out << run.err;
+    const zeruz_test::Png shot = zeruz_test::ReadPng(shotPath);
+    ExpectPixels(shot, {{"top left corner", 41, 31, 255, 0, 0}, {"bottom right corner", 239, 109, 255, 0, 0},
+                        {"left edge", 42, 70, 255, 0, 0}, {"inside", 60, 45, 0, 255, 0}, {"left of the button", 30, 70, 0, 0, 255},
+                        {"below the button", 140, 120, 0, 0, 255}});
+}
+
+// A full-screen GUI texture reads back its four texels, each over a
+// quarter of the screen, the texture's top row at the top.
+TEST(PlayerBinary, AFullScreenGUITextureShowsItsTexelsInTheirQuarters)
+{
+    zeruz_test::TempDir dir;
+    ScopedSandbox sandbox(dir.File("sandbox"));
+    PlayerRun run;
+    const zeruz_test::Png shot = ShootGuiScript(dir, "Texture", "GuiTextureProbe", run);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const int w = shot.width, h = shot.height;
+    ExpectPixels(shot, {{"top left", w / 4, h / 4, 255, 0, 0}, {"top right", 3 * w / 4, h / 4, 0, 255, 0},
+                        {"bottom left", w / 4, 3 * h / 4, 0, 0, 255}, {"bottom right", 3 * w / 4, 3 * h / 4, 255, 255, 255},
+                        {"top left corner", 1, 1, 255, 0, 0}, {"bottom right corner", w - 2, h - 2, 255, 255, 255}});
 }
 
 // A start scheduled on the DSP clock lands in the audio file at the sample
