@@ -253,6 +253,66 @@ struct GUITargetAttribute : System::Attribute
     }
 };
 
+// A slider control's drag, kept under its control id.
+struct SliderState : System::Object
+{
+    float dragStartPos;
+    float dragStartValue;
+    bool isDragging;
+    ZERUZ_CLASS(SliderState, System::Object, ZERUZ_IMGUI_MODULE, "ZeruzEngine", "SliderState")
+    {
+        b.Field("dragStartPos", &SliderState::dragStartPos)
+            .Field("dragStartValue", &SliderState::dragStartValue)
+            .Field("isDragging", &SliderState::isDragging);
+    }
+};
+
+// A scroll view control's rectangles and offset, kept under its control id.
+struct ScrollViewState : System::Object
+{
+    Rect position;
+    Rect visibleRect;
+    Rect viewRect;
+    Vector2 scrollPosition;
+    bool applyScroll;
+    ZERUZ_CLASS(ScrollViewState, System::Object, ZERUZ_IMGUI_MODULE, "ZeruzEngine", "ScrollViewState")
+    {
+        b.Field("position", &ScrollViewState::position)
+            .Field("visibleRect", &ScrollViewState::visibleRect)
+            .Field("viewRect", &ScrollViewState::viewRect)
+            .Field("scrollPosition", &ScrollViewState::scrollPosition)
+            .Field("applyScroll", &ScrollViewState::applyScroll);
+    }
+};
+
+// The slider engine of one call: the track, thumb and value it works on.
+struct SliderHandler
+{
+    Rect position;
+    float currentValue, size, start, end;
+    rt::Ref<struct GUIStyle> slider, thumb;
+    bool horizontal;
+    int32_t id;
+
+    float Process();
+
+private:
+    bool IsEmptyRange() const { return start == end; }
+    float LowestValue() const { return start < end ? start : end; }
+    float HighestValue() const { return (start > end ? start : end) - size; }
+    float ClampValue(float v) const;
+    float PointerOffset() const;
+    float ThumbLength() const;
+    float PixelsPerUnit() const;
+    Rect ThumbRect() const;
+    Rect ThumbHitRect() const;
+    int32_t TrackSideOfPointer() const;
+    bool PagesOnTrackClick() const;
+    float PagedValue() const;
+    float ValueAtPointer() const;
+    void BeginDrag(float v);
+};
+
 // A window's function: the script's code run with the window's id.
 struct WindowFunction : System::Object
 {
@@ -287,6 +347,24 @@ struct GUI : System::Object
     static Rect Window(int32_t id, Rect clientRect, rt::Ref<WindowFunction> function, rt::Ref<GUIContent> title, rt::Ref<GUIStyle> style);
     static void CallWindowDelegate(rt::Ref<System::Object> function, int32_t id, int32_t instanceID, rt::Ref<System::Object> skin,
                                    int32_t forceRect, float width, float height, rt::Ref<System::Object> style);
+    static float Slider(Rect position, float value, float size, float start, float end, rt::Ref<GUIStyle> slider,
+                        rt::Ref<GUIStyle> thumb, bool horizontal, int32_t id);
+    static float HorizontalScrollbar(Rect position, float value, float size, float leftValue, float rightValue, rt::Ref<GUIStyle> style);
+    static float VerticalScrollbar(Rect position, float value, float size, float topValue, float bottomValue, rt::Ref<GUIStyle> style);
+    static float Scrollbar(Rect position, float value, float size, float first, float second, rt::Ref<GUIStyle> track,
+                           rt::Ref<GUIStyle> thumb, rt::Ref<GUIStyle> firstButton, rt::Ref<GUIStyle> secondButton, bool horizontal);
+    static bool ScrollbarStepButton(int32_t scrollbarID, Rect position, rt::Ref<GUIStyle> style);
+    // Shared by every scrollbar and slider: the held step button's
+    // scrollbar, the side a held track click started on, and when a held
+    // button or click repeats next (milliseconds of the GUI clock).
+    static int32_t s_ScrollControlId;
+    static int32_t s_TrackClickSide;
+    static double s_NextScrollStepTime;
+    // The GUI clock in milliseconds: a monotonic clock unless replaced.
+    static double (*s_Now)();
+    static const char* const kThumbSuffix;
+    static const char* const kFirstButtonSuffixes[2];
+    static const char* const kSecondButtonSuffixes[2];
     // The shared press-and-release logic of buttons and toggles.
     static bool ClickControl(int32_t id, bool on, rt::Ref<GUIContent> content, rt::Ref<GUIStyle> style, Rect position);
 
@@ -366,6 +444,14 @@ struct GUIUtility : System::Object
     static void TakeCapture();
     static void RemoveCapture();
     static int32_t GetControlID(int32_t hint, int32_t focus, Rect rect = Rect(0, 0, 0, 0));
+    // The per-control state object of exactly that class under the id; any
+    // other object there is replaced by a new one.
+    static System::Object* GetControlStateObject(rt::RuntimeClass* type, int32_t controlID);
+    template<class T>
+    static T* GetControlStateObject(int32_t controlID)
+    {
+        return static_cast<T*>(GetControlStateObject(rt::ClassOf<T>(), controlID));
+    }
     static int32_t get_hotControl() { return Internal_GetHotControl(); }
     static void set_hotControl(int32_t id) { Internal_SetHotControl(id); }
     static int32_t get_keyboardControl() { return Internal_GetKeyboardControl(); }

@@ -308,6 +308,138 @@ TEST_F(GUIControls, SkinsFindStylesIgnoringCaseAndCustomStylesWin)
         ZE::GUIStyle::Internal_Destroy(raw->Builtins()[i]->m_Ptr);
     ZE::GUIStyle::Internal_Destroy(custom->m_Ptr);
 }
+
+// --- per-control state, sliders and scrollbars ------------------------------------
+
+TEST_F(GUIControls, AStateObjectOfAnotherClassUnderTheIdIsReplacedByAFreshOne)
+{
+    ZE::ScrollViewState* first = ZE::GUIUtility::GetControlStateObject<ZE::ScrollViewState>(7);
+    first->scrollPosition = ZE::Vector2(3, 4);
+    EXPECT_EQ(ZE::GUIUtility::GetControlStateObject<ZE::ScrollViewState>(7), first) << "kept while the class matches";
+    ZE::SliderState* slider = ZE::GUIUtility::GetControlStateObject<ZE::SliderState>(7);
+    EXPECT_EQ(slider->rt_class, rt::ClassOf<ZE::SliderState>());
+    EXPECT_FALSE(slider->isDragging);
+    ZE::ScrollViewState* again = ZE::GUIUtility::GetControlStateObject<ZE::ScrollViewState>(7);
+    EXPECT_NE(again, first);
+    EXPECT_EQ(again->scrollPosition.x, 0.0f) << "a fresh record is zeroed";
+}
+
+double g_FakeNow = 0;
+double FakeNow() { return g_FakeNow; }
+
+// Styles whose padding gives the thumb its length along a horizontal track.
+struct SliderStyles
+{
+    Ref<ZE::GUIStyle> track = ZE::GUIStyle::Make(), thumb = ZE::GUIStyle::Make();
+    explicit SliderStyles(int32_t thumbLength)
+    {
+        int32_t padding[4] = {thumbLength / 2, thumbLength - thumbLength / 2, 0, 0};
+        thumb->AssignRectOffset(2, padding);
+    }
+    ~SliderStyles()
+    {
+        ZE::GUIStyle::Internal_Destroy(track->m_Ptr);
+        ZE::GUIStyle::Internal_Destroy(thumb->m_Ptr);
+    }
+};
+
+TEST_F(GUIControls, AReversedSliderStillMovesItsThumbWithTheDrag)
+{
+    // Track 110 wide, thumb 10: 100 pixels over the values 10 down to 0.
+    SliderStyles styles(10);
+    float value = 10;
+    auto slider = [&] { value = ZE::GUI::Slider(ZE::Rect(0, 0, 110, 20), value, 0, 10, 0, styles.track, styles.thumb, true, 0); };
+    Pass(InputEvent::kMouseDown, 5, 10, slider);
+    EXPECT_EQ(value, 10.0f) << "the press grabs the thumb at the track's left end";
+    Pass(InputEvent::kMouseDrag, 55, 10, slider);
+    EXPECT_FLOAT_EQ(value, 5.0f) << "50 pixels at -10 pixels a unit";
+    Pass(InputEvent::kMouseDrag, 200, 10, slider);
+    EXPECT_FLOAT_EQ(value, 0.0f) << "clamped to the range";
+    Pass(InputEvent::kMouseUp, 200, 10, slider);
+    EXPECT_EQ(ZE::GUIUtility::Internal_GetHotControl(), 0);
+}
+
+TEST_F(GUIControls, ANarrowThumbIsGrabbedWithinTwelvePoints)
+{
+    // One pixel a unit; the 4-wide thumb of value 50 covers 50..54, its hit
+    // area 46..58.
+    SliderStyles styles(4);
+    struct Case
+    {
+        float x;
+        float expected;
+    };
+    const Case cases[] = {{46.5f, 50}, {57.5f, 50}, {45.5f, 45.5f - 2}, {58.5f, 58.5f - 2}};
+    for (const Case& c : cases)
+    {
+        float value = 50;
+        Pass(InputEvent::kMouseDown, c.x, 10, [&] {
+            value = ZE::GUI::Slider(ZE::Rect(0, 0, 104, 20), value, 0, 0, 100, styles.track, styles.thumb, true, 0);
+        });
+        EXPECT_FLOAT_EQ(value, c.expected) << c.x;
+        ZE::GUIUtility::Internal_SetHotControl(0);
+    }
+}
+
+TEST_F(GUIControls, AHeldTrackClickPagesTowardsThePointerUntilTheThumbReachesIt)
+{
+    const auto clock = ZE::GUI::s_Now;
+    ZE::GUI::s_Now = &FakeNow;
+    g_FakeNow = 1000;
+    // Size 10 over 0..100 on a 110-wide track: 1.1 pixels a unit, the thumb
+    // 11 wide; each page is 9.
+    SliderStyles styles(0);
+    float value = 0;
+    auto slider = [&] { value = ZE::GUI::Slider(ZE::Rect(0, 0, 110, 20), value, 10, 0, 100, styles.track, styles.thumb, true, 0); };
+    Pass(InputEvent::kMouseDown, 100, 10, slider);
+    EXPECT_FLOAT_EQ(value, 9.0f) << "the click pages at once";
+    g_FakeNow += 100;
+    Pass(InputEvent::kRepaint, 100, 10, slider);
+    EXPECT_FLOAT_EQ(value, 9.0f) << "no repeat before 250 ms";
+    g_FakeNow += 150;
+    std::vector<float> pages;
+    for (int i = 0; i < 20 && ZE::GUIUtility::Internal_GetHotControl() != 0; ++i, g_FakeNow += 30)
+    {
+        Pass(InputEvent::kRepaint, 100, 10, slider);
+        pages.push_back(value);
+    }
+    // 9 a page up to 81, where the thumb (89.1..100.1) reaches the pointer
+    // and the click lets go.
+    EXPECT_EQ(pages.size(), 9u);
+    EXPECT_NEAR(value, 81.0f, 1e-4f);
+    EXPECT_EQ(ZE::GUIUtility::Internal_GetHotControl(), 0);
+    ZE::GUI::s_Now = clock;
+}
+
+TEST_F(GUIControls, AHeldStepButtonStepsOnThePressAfter250MsThenEvery30Ms)
+{
+    const auto clock = ZE::GUI::s_Now;
+    ZE::GUI::s_Now = &FakeNow;
+    g_FakeNow = 5000;
+    ZE::GUI::s_ScrollControlId = 0;
+    Ref<ZE::GUIStyle> style = ZE::GUIStyle::Make();
+    bool stepped = false;
+    auto button = [&] { stepped = ZE::GUI::ScrollbarStepButton(99, ZE::Rect(0, 0, 16, 16), style); };
+    Pass(InputEvent::kMouseDown, 8, 8, button);
+    struct Step
+    {
+        double at;
+        bool steps;
+    };
+    const Step steps[] = {{5000, true}, {5100, false}, {5249, false}, {5250, true}, {5270, false}, {5280, true}, {5310, true}};
+    for (const Step& s : steps)
+    {
+        g_FakeNow = s.at;
+        Pass(InputEvent::kRepaint, 8, 8, button);
+        EXPECT_EQ(stepped, s.steps) << s.at;
+    }
+    Pass(InputEvent::kMouseUp, 8, 8, button);
+    g_FakeNow = 6000;
+    Pass(InputEvent::kRepaint, 8, 8, button);
+    EXPECT_FALSE(stepped) << "released";
+    ZE::GUI::s_Now = clock;
+    ZE::GUIStyle::Internal_Destroy(style->m_Ptr);
+}
 }  // namespace
 
 ZERUZ_REGISTER(OtherWrapper)
