@@ -9,6 +9,7 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Logging/Debug.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Graphics.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture.h"
+#include "scripting-api/ZeruzEngine.IMGUIModule/GUILayout.h"
 #include "scripting-api/ZeruzEngine.IMGUIModule/IMGUIModule.h"
 
 namespace System::Reflection
@@ -235,6 +236,13 @@ rt::Ref<GUIStyle> GUIStyle::get_none()
     return g_NoneStyle;
 }
 
+GUIStyle::Sides GUIStyle::Offset(int32_t index)
+{
+    // The native record holds left, right, top, bottom in that order.
+    const int32_t* p = static_cast<const int32_t*>(GetRectOffsetPtr(index));
+    return Sides{p[0], p[1], p[2], p[3]};
+}
+
 void GUIStyle::Draw(Rect position, System::Object* content, int32_t controlID, bool on)
 {
     Internal_Draw2_Injected(&position, content, controlID, on ? 1 : 0);
@@ -358,7 +366,15 @@ void GUIUtility::EnsureInsideOnGUI()
 
 rt::Ref<GUISkin> GUIUtility::FetchDefaultSkin()
 {
+    // Built-in resources do not change while the player runs: a skin that
+    // was not there is not asked for again in every pass, which would log
+    // the engine's error each time.
+    static bool missing[2] = {false, false};
+    const int mode = s_SkinMode != 0 ? 1 : 0;
+    if (missing[mode])
+        return nullptr;
     auto* skin = static_cast<System::Object*>(Internal_GetDefaultSkin(s_SkinMode));
+    missing[mode] = skin == nullptr;
     if (skin == nullptr || typeid(*skin) != typeid(GUISkin))
         return nullptr;
     return static_cast<GUISkin*>(skin);
@@ -369,7 +385,8 @@ void GUIUtility::BeginGUI(int32_t skinMode, int32_t instanceID, int32_t layoutMo
     s_SkinMode = skinMode;
     s_OwnerInstanceID = instanceID;
     ResetPassState();
-    (void)layoutMode;  // automatic layout records are not kept yet
+    if (layoutMode != 0)
+        GUILayoutUtilityCalls::BeginOwnerLayout(instanceID);
 }
 
 void GUIUtility::ResetPassState()
@@ -383,7 +400,14 @@ void GUIUtility::EndGUI(int32_t layoutMode)
 {
     try
     {
-        (void)layoutMode;
+        if (layoutMode != 0 && Event::get_current() && Event::get_current()->get_type() == Event::kLayout)
+        {
+            if (layoutMode == 1)
+                GUILayoutUtilityCalls::LayoutAll();
+            else if (layoutMode == 2)
+                GUILayoutUtilityCalls::LayoutToScreen();
+        }
+        GUILayoutUtilityCalls::SelectLayoutRecord(s_OwnerInstanceID, false);
         GUIContent::ClearTempContents();
     }
     catch (...)
@@ -698,16 +722,34 @@ Rect GUI::Window(int32_t id, Rect clientRect, rt::Ref<WindowFunction> function, 
     return placed;
 }
 
-void GUI::CallWindowDelegate(rt::Ref<System::Object> function, int32_t id, int32_t, rt::Ref<System::Object> skin, int32_t, float, float,
-                             rt::Ref<System::Object>)
+void GUI::CallWindowDelegate(rt::Ref<System::Object> function, int32_t id, int32_t, rt::Ref<System::Object> skin, int32_t forceRect,
+                             float width, float height, rt::Ref<System::Object> style)
 {
     auto* window = dynamic_cast<WindowFunction*>(function.Get());
+    GUILayoutUtilityCalls::SelectLayoutRecord(id, true);
     rt::Ref<GUISkin> remembered = s_Skin;
+    const bool layout = CurrentEvent()->get_type() == Event::kLayout;
+    if (layout)
+    {
+        rt::Ref<LayoutOptions> options;
+        if (forceRect != 0)
+        {
+            options = rt::NewArray<rt::Ref<LayoutOption>>(2);
+            (*options)[0] = LayoutOption::Width(width);
+            (*options)[1] = LayoutOption::Height(height);
+        }
+        auto* windowStyle = dynamic_cast<GUIStyle*>(style.Get());
+        GUILayoutUtilityCalls::BeginWindowLayout(id, windowStyle ? rt::Ref<GUIStyle>(windowStyle) : GUIStyle::get_none(), options.Get());
+    }
+    else
+        GUILayoutUtilityCalls::BeginWindowLayout(id, GUIStyle::get_none(), nullptr);
     set_skin(dynamic_cast<GUISkin*>(skin.Get()));
     try
     {
         if (window != nullptr && window->m_Function != nullptr)
             window->m_Function(id);
+        if (layout)
+            GUILayoutUtilityCalls::LayoutAll();
     }
     catch (...)
     {

@@ -25,17 +25,6 @@ double SteadyMilliseconds()
 typedef System::Collections::Generic::Dictionary<int32_t, rt::Ref<System::Object>> StateCache;
 rt::Ref<StateCache> g_ControlStates;
 
-struct Offsets
-{
-    int32_t left, right, top, bottom;
-};
-Offsets PaddingOf(const rt::Ref<GUIStyle>& style)
-{
-    // The native offset record: left, right, top, bottom.
-    const int32_t* p = static_cast<const int32_t*>(style->GetRectOffsetPtr(2));
-    return Offsets{p[0], p[1], p[2], p[3]};
-}
-
 Event* Current() { return Event::get_current().Get(); }
 float MouseAlong(bool horizontal)
 {
@@ -70,7 +59,7 @@ float SliderHandler::PointerOffset() const { return MouseAlong(horizontal) - (ho
 
 float SliderHandler::ThumbLength() const
 {
-    const Offsets p = PaddingOf(thumb);
+    const GUIStyle::Sides p = thumb->Offset(2);
     if (horizontal)
         return thumb->get_fixedWidth() != 0 ? thumb->get_fixedWidth() : static_cast<float>(p.left + p.right);
     return thumb->get_fixedHeight() != 0 ? thumb->get_fixedHeight() : static_cast<float>(p.top + p.bottom);
@@ -78,7 +67,7 @@ float SliderHandler::ThumbLength() const
 
 float SliderHandler::PixelsPerUnit() const
 {
-    const Offsets p = PaddingOf(slider);
+    const GUIStyle::Sides p = slider->Offset(2);
     if (horizontal)
         return (position.m_Width - static_cast<float>(p.left + p.right) - ThumbLength()) / (end - start);
     return (position.m_Height - static_cast<float>(p.top + p.bottom) - ThumbLength()) / (end - start);
@@ -87,7 +76,7 @@ float SliderHandler::PixelsPerUnit() const
 Rect SliderHandler::ThumbRect() const
 {
     const float ppu = PixelsPerUnit(), c = ClampValue(currentValue), length = ThumbLength();
-    const Offsets p = PaddingOf(slider);
+    const GUIStyle::Sides p = slider->Offset(2);
     if (horizontal)
     {
         if (start < end)

@@ -133,6 +133,13 @@ struct GUIStyle : System::Object
     // set by hand); `none` is the shared empty style.
     static rt::Ref<GUIStyle> Make();
     static rt::Ref<GUIStyle> get_none();
+    // One of the native offsets (0 border, 1 margin, 2 padding, 3 overflow).
+    struct Sides
+    {
+        int32_t left, right, top, bottom;
+    };
+    Sides Offset(int32_t index);
+    bool HeightDependsOnWidth() { return get_fixedHeight() == 0 && get_wordWrap() != 0 && get_imagePosition() != 2; }
     void Draw(Rect position, System::Object* content, int32_t controlID, bool on);
     void Draw(Rect position, System::Object* content, bool hover, bool active, bool on, bool keyboardFocus);
     ZERUZ_CLASS(GUIStyle, System::Object, ZERUZ_IMGUI_MODULE, "ZeruzEngine", "GUIStyle")
