@@ -229,10 +229,19 @@ rt::Ref<GUIStyle> GUIStyle::Make()
     return s;
 }
 
+void* GUIStyle::s_ProcessRecords[3] = {nullptr, nullptr, nullptr};
+
+rt::Ref<GUIStyle> GUIStyle::MakeForProcess(int slot)
+{
+    rt::Ref<GUIStyle> s = Make();
+    s_ProcessRecords[slot] = s->m_Ptr;
+    return s;
+}
+
 rt::Ref<GUIStyle> GUIStyle::get_none()
 {
     if (!g_NoneStyle)
-        g_NoneStyle = Make();
+        g_NoneStyle = MakeForProcess(0);
     return g_NoneStyle;
 }
 
@@ -313,7 +322,7 @@ rt::Ref<GUIStyle> GUISkin::GetStyle(rt::Ref<System::String> name)
                              rt::ToUtf8(get_name().Get()) + "'";
     Debug::LogWarning(rt::NewString(text.c_str()));
     if (!s_ErrorStyle)
-        s_ErrorStyle = GUIStyle::Make();
+        s_ErrorStyle = GUIStyle::MakeForProcess(1);
     return s_ErrorStyle;
 }
 

@@ -281,7 +281,10 @@ void GUILayoutGroup::Measure(bool horizontalAxis)
 void GUILayoutGroup::Place(bool horizontalAxis, float at, float length)
 {
     const Axis a{horizontalAxis};
-    a.Place(this, at, length);
+    if (horizontalAxis)
+        GUILayoutEntry::PlaceHorizontal(at, length);
+    else
+        GUILayoutEntry::PlaceVertical(at, length);
     const int32_t n = Count();
     if (!horizontalAxis && n == 0)
         return;
@@ -689,7 +692,7 @@ void GUILayoutUtilityCalls::LayoutOneGroup(GUILayoutGroup* group)
 rt::Ref<GUIStyle> GUILayoutUtilityCalls::SpacerStyle()
 {
     if (!g_SpacerStyle)
-        g_SpacerStyle = GUIStyle::Make();
+        g_SpacerStyle = GUIStyle::MakeForProcess(2);
     g_SpacerStyle->set_stretchWidth(0);
     return g_SpacerStyle;
 }

@@ -132,6 +132,11 @@ struct GUIStyle : System::Object
     // A style over a new native record (the wrappers above take a record
     // set by hand); `none` is the shared empty style.
     static rt::Ref<GUIStyle> Make();
+    // The shared styles that live as long as the process (the empty, error
+    // and spacer styles); their records are also held from native memory,
+    // where the collector's heap is not looked at by leak checks.
+    static rt::Ref<GUIStyle> MakeForProcess(int slot);
+    static void* s_ProcessRecords[3];
     static rt::Ref<GUIStyle> get_none();
     // One of the native offsets (0 border, 1 margin, 2 padding, 3 overflow).
     struct Sides

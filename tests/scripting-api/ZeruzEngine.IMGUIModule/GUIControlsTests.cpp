@@ -12,6 +12,7 @@
 #include "Runtime/IMGUI/GUIEventManager.h"
 #include "Runtime/IMGUI/IMGUIInterface.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
+#include "scripting-api/ZeruzEngine.IMGUIModule/GUILayout.h"
 #include "scripting-api/ZeruzEngine.IMGUIModule/IMGUIModule.h"
 #include "tests/Runtime/Utilities/LogCapture.h"
 #include "tests/scripting-api/ZeruzEngine.CoreModule/ThrownException.h"
@@ -26,6 +27,8 @@ struct TargetInvocationException;
 
 namespace
 {
+extern std::vector<void*> g_MadeStyles;
+
 class GUIControls : public testing::Test
 {
 protected:
@@ -39,6 +42,9 @@ protected:
     }
     void TearDown() override
     {
+        for (void* made : g_MadeStyles)
+            ZE::GUIStyle::Internal_Destroy(made);
+        g_MadeStyles.clear();
         ZE::Event::s_Current = nullptr;
         if (ZE::Event::s_MasterEvent)
             Destroy(ZE::Event::s_MasterEvent);
@@ -293,8 +299,6 @@ TEST_F(GUIControls, SkinsFindStylesIgnoringCaseAndCustomStylesWin)
     EXPECT_TRUE(first);
     EXPECT_EQ(first.Get(), second.Get()) << "the one error style";
     EXPECT_EQ(Logged("Unable to find style 'nothing'"), 2u) << "a warning on every call";
-    ZE::GUIStyle::Internal_Destroy(first->m_Ptr);
-    ZE::GUISkin::s_ErrorStyle = nullptr;
 
     Ref<ZE::GUIContent> temp = ZE::GUIContent::TempText(S("abc"));
     ZE::GUIContent::ClearTempContents();
@@ -439,6 +443,223 @@ TEST_F(GUIControls, AHeldStepButtonStepsOnThePressAfter250MsThenEvery30Ms)
     EXPECT_FALSE(stepped) << "released";
     ZE::GUI::s_Now = clock;
     ZE::GUIStyle::Internal_Destroy(style->m_Ptr);
+}
+
+// --- automatic layout -------------------------------------------------------------
+
+// An entry of a fixed size range, a style with the given margins and
+// stretch weight, as a layout call would add.
+std::vector<void*> g_MadeStyles;  // destroyed at the end of each test
+
+Ref<ZE::GUILayoutEntry> Fixed(float minW, float maxW, float minH, float maxH, int32_t stretch = 0, ZE::GUIStyle::Sides margin = {0, 0, 0, 0})
+{
+    Ref<ZE::GUIStyle> style = ZE::GUIStyle::Make();
+    g_MadeStyles.push_back(style->m_Ptr);
+    int32_t sides[4] = {margin.left, margin.right, margin.top, margin.bottom};
+    style->AssignRectOffset(1, sides);
+    Ref<ZE::GUILayoutEntry> e = rt::New<ZE::GUILayoutEntry>(minW, maxW, minH, maxH, style);
+    e->stretchWidth = e->stretchHeight = stretch;
+    return e;
+}
+
+Ref<ZE::GUILayoutGroup> Group(bool vertical, std::vector<Ref<ZE::GUILayoutEntry>> children, float spacing = 0)
+{
+    Ref<ZE::GUILayoutGroup> g = rt::New<ZE::GUILayoutGroup>();
+    g->vertical = vertical;
+    g->spacing = spacing;
+    for (auto& c : children)
+        g->AddEntry(c);
+    return g;
+}
+
+TEST_F(GUIControls, GroupsMeasureTheirChildrenWithSpacingCollapsedMarginsAndPadding)
+{
+    Ref<ZE::GUILayoutGroup> spaced = Group(false, {Fixed(10, 10, 5, 5), Fixed(10, 10, 5, 5), Fixed(10, 10, 5, 5)}, 4);
+    spaced->MeasureWidth();
+    EXPECT_EQ(spaced->childrenMinWidth, 38.0f) << "30 and two spacings of 4";
+
+    Ref<ZE::GUILayoutGroup> margins = Group(false, {Fixed(10, 10, 5, 5, 0, {0, 6, 0, 0}), Fixed(10, 10, 5, 5, 0, {4, 0, 0, 0})});
+    margins->MeasureWidth();
+    EXPECT_EQ(margins->childrenMinWidth, 26.0f) << "neighbouring margins 6 and 4 collapse to 6";
+
+    Ref<ZE::GUILayoutGroup> row = Group(false, {Fixed(20, 20, 20, 20, 0, {0, 0, 2, 0}), Fixed(20, 20, 30, 30, 0, {0, 0, 8, 0})});
+    row->MeasureHeight();
+    EXPECT_EQ(row->childrenMinHeight, 30.0f) << "a side-by-side group adds no vertical margins";
+    Ref<ZE::GUILayoutGroup> column = Group(true, {Fixed(20, 20, 5, 5, 0, {2, 0, 0, 0}), Fixed(30, 30, 5, 5, 0, {8, 0, 0, 0})});
+    column->MeasureWidth();
+    EXPECT_EQ(column->childrenMinWidth, 36.0f) << "38 less the smallest left margin";
+
+    Ref<ZE::GUIStyle> padded = ZE::GUIStyle::Make();
+    g_MadeStyles.push_back(padded->m_Ptr);
+    int32_t padding[4] = {3, 5, 0, 0};
+    padded->AssignRectOffset(2, padding);
+    Ref<ZE::GUILayoutGroup> empty = Group(true, {});
+    empty->set_style(padded);
+    empty->MeasureWidth();
+    EXPECT_EQ(empty->minWidth, 8.0f);
+    EXPECT_EQ(empty->maxWidth, 8.0f) << "an empty group measures to its padding";
+}
+
+TEST_F(GUIControls, GroupsShareTheSurplusByStretchWeightAndRoundPositionsToEven)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<int32_t> weights;
+        float width;
+        std::vector<float> widths;
+    };
+    // Children of no size of their own: the surplus is the whole width.
+    const Case cases[] = {
+        {"weights 1 and 3 in 200 over a maximum of 100", {}, 200, {75, 125}},
+        {"a flexible space beside a weight-1 child", {1, 10000}, 10001, {1, 10000}},
+        {"a flexible space between two weight-1 buttons", {1, 10000, 1}, 10002, {1, 10000, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<Ref<ZE::GUILayoutEntry>> children;
+        if (c.weights.empty())
+            children = {Fixed(50, 50, 5, 5, 1), Fixed(50, 50, 5, 5, 3)};
+        else
+            for (int32_t w : c.weights)
+            {
+                children.push_back(Fixed(0, 0, 5, 5, w));
+                children.back()->takesMargins = w != 10000;
+            }
+        Ref<ZE::GUILayoutGroup> g = Group(false, children);
+        g->MeasureWidth();
+        g->PlaceHorizontal(0, c.width);
+        for (size_t i = 0; i < c.widths.size(); ++i)
+            EXPECT_EQ(g->At(static_cast<int32_t>(i))->rect.m_Width, c.widths[i]) << c.what << " child " << i;
+    }
+
+    EXPECT_EQ(ZE::RoundHalfEven(10.5f), 10.0f);
+    EXPECT_EQ(ZE::RoundHalfEven(11.5f), 12.0f);
+    EXPECT_EQ(ZE::RoundHalfEven(-2.5f), -2.0f);
+    Ref<ZE::GUILayoutGroup> g = Group(false, {Fixed(1, 1, 5, 5), Fixed(1, 1, 5, 5)});
+    g->MeasureWidth();
+    g->PlaceHorizontal(10.5f, 2);
+    EXPECT_EQ(g->At(0)->rect.m_XMin, 10.0f);
+    EXPECT_EQ(g->At(1)->rect.m_XMin, 12.0f) << "11.5 goes to the even neighbour";
+}
+
+float Width320() { return 320; }
+float Height200() { return 200; }
+
+class GUILayoutPasses : public GUIControls
+{
+protected:
+    void SetUp() override
+    {
+        GUIControls::SetUp();
+        ZE::GUILayoutUtilityCalls::s_ScreenWidth = &Width320;
+        ZE::GUILayoutUtilityCalls::s_ScreenHeight = &Height200;
+        style = ZE::GUIStyle::Make();
+    }
+    void TearDown() override
+    {
+        ZE::GUIStyle::Internal_Destroy(style->m_Ptr);
+        GUIControls::TearDown();
+    }
+    // A pass of an owner with automatic layout, as the engine runs it.
+    int64_t LayoutPass(int64_t type, const std::function<void()>& code, int32_t owner = 41)
+    {
+        return Pass(type, 0, 0, [&] {
+            ZE::GUIUtility::BeginGUI(0, owner, 1);
+            code();
+            ZE::GUIUtility::EndGUI(1);
+        });
+    }
+    Ref<ZE::GUIStyle> style;
+};
+
+void ExpectRect(const ZE::Rect& r, float x, float y, float w, float h, const char* what)
+{
+    EXPECT_EQ(r.m_XMin, x) << what;
+    EXPECT_EQ(r.m_YMin, y) << what;
+    EXPECT_EQ(r.m_Width, w) << what;
+    EXPECT_EQ(r.m_Height, h) << what;
+}
+
+TEST_F(GUILayoutPasses, AReservedRectIsAPlaceholderInLayoutAndPlacedInRepaint)
+{
+    ZE::Rect got;
+    LayoutPass(InputEvent::kLayout, [&] { got = ZE::GUILayoutUtilityCalls::GetRect(40, 40, 20, 20, style, nullptr); });
+    ExpectRect(got, 0, 0, 1, 1, "the Layout event");
+    LayoutPass(InputEvent::kRepaint, [&] { got = ZE::GUILayoutUtilityCalls::GetRect(40, 40, 20, 20, style, nullptr); });
+    // The root measures to its one child, 40 wide, within the 320 of the
+    // screen.
+    ExpectRect(got, 0, 0, 40, 20, "the entry in Repaint");
+
+    LayoutPass(InputEvent::kLayout, [&] {});
+    std::string thrown;
+    LayoutPass(InputEvent::kRepaint, [&] {
+        thrown = apitest::Thrown([&] { ZE::GUILayoutUtilityCalls::GetRect(40, 40, 20, 20, style, nullptr); });
+    });
+    EXPECT_EQ(thrown, "ArgumentException") << "a call made only in Repaint runs past the entries";
+}
+
+TEST_F(GUILayoutPasses, AnAreaPlacesItsChildrenFromItsOwnOrigin)
+{
+    ZE::Rect got, visible;
+    ZE::Vector2 origin(0, 0), screen;
+    auto area = [&] {
+        ZE::GUILayout::BeginArea(ZE::Rect(10, 20, 200, 100));
+        got = ZE::GUILayoutUtilityCalls::GetRect(50, 50, 10, 10, style, nullptr);
+        ZE::GUIClip::get_visibleRect_Injected(&visible);
+        ZE::GUIClip::Unclip_Vector2_Injected(&origin, &screen);
+        ZE::GUILayout::EndArea();
+    };
+    LayoutPass(InputEvent::kLayout, area);
+    LayoutPass(InputEvent::kRepaint, area);
+    ExpectRect(got, 0, 0, 200, 10, "the child inside the area");
+    EXPECT_EQ(visible.m_Width, 200.0f);
+    EXPECT_EQ(visible.m_Height, 100.0f);
+    EXPECT_EQ(screen.x, 10.0f) << "the area's origin on the screen";
+    EXPECT_EQ(screen.y, 20.0f);
+}
+
+TEST_F(GUILayoutPasses, TheLastRectRightAfterBeginningAGroupIsAPlaceholderWithAnError)
+{
+    ZE::Rect last;
+    auto code = [&] {
+        ZE::GUILayout::BeginHorizontal();
+        last = ZE::GUILayoutUtilityCalls::GetLastRect();
+        ZE::GUILayout::EndHorizontal();
+    };
+    LayoutPass(InputEvent::kLayout, code);
+    LogCapture log;
+    LayoutPass(InputEvent::kRepaint, code);
+    ExpectRect(last, 0, 0, 1, 1, "right after BeginHorizontal");
+    EXPECT_EQ(Logged("You cannot call GetLast immediately after beginning a group."), 1u);
+}
+
+TEST_F(GUILayoutPasses, OwnerAndWindowRecordsOfTheSameNumberAreApart)
+{
+    Ref<ZE::LayoutRecord> owner = ZE::GUILayoutUtilityCalls::SelectLayoutRecord(5, false);
+    Ref<ZE::LayoutRecord> window = ZE::GUILayoutUtilityCalls::SelectLayoutRecord(5, true);
+    EXPECT_NE(owner.Get(), window.Get());
+    EXPECT_NE(owner->root.Get(), window->root.Get());
+    EXPECT_EQ(ZE::GUILayoutUtilityCalls::SelectLayoutRecord(5, false).Get(), owner.Get());
+}
+
+TEST_F(GUILayoutPasses, EndGUIOnRepaintLaysNothingOutButReselectsTheOwnerAndClearsTheContents)
+{
+    LayoutPass(InputEvent::kLayout, [&] { ZE::GUILayoutUtilityCalls::GetRect(40, 40, 20, 20, style, nullptr); });
+    Ref<ZE::LayoutRecord> record = ZE::GUILayoutUtilityCalls::SelectLayoutRecord(41, false);
+    const float placed = record->root->At(0)->rect.m_Width;
+    ZE::GUILayoutUtilityCalls::SelectLayoutRecord(99, true);
+    Pass(InputEvent::kRepaint, 0, 0, [&] {
+        Ref<ZE::GUIContent> temp = ZE::GUIContent::TempText(S("abc"));
+        record->root->At(0)->rect.m_Width = 7;
+        ZE::GUIUtility::EndGUI(1);
+        EXPECT_EQ(temp->m_Text.Get(), nullptr);
+    });
+    EXPECT_EQ(record->root->At(0)->rect.m_Width, 7.0f) << "no layout ran";
+    EXPECT_EQ(ZE::GUILayoutUtilityCalls::Current()->root.Get(), record->root.Get()) << "the owner's record is selected again";
+    EXPECT_EQ(placed, 40.0f);
+    Pass(InputEvent::kLayout, 0, 0, [&] { ZE::GUIUtility::EndGUI(3); });
+    EXPECT_EQ(record->root->At(0)->rect.m_Width, 7.0f) << "mode 3 lays nothing out";
 }
 }  // namespace
 
