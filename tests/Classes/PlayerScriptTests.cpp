@@ -466,6 +466,34 @@ TEST(PlayerBinary, AGUIButtonIsDrawnAtItsRectAndATouchOverItFiresItOnce)
                         {"below the button", 140, 120, 0, 0, 255}});
 }
 
+// Layout buttons in an area: both take the area's 200-point width and
+// their 40-point height, stacked from the area's corner (40, 30), with
+// their backgrounds' border texels at those rectangles; a touch on the
+// second fires it alone.
+TEST(PlayerBinary, LayoutButtonsInAnAreaArePlacedStackedAndFireFromATouch)
+{
+    zeruz_test::TempDir dir;
+    ScopedSandbox sandbox(dir.File("sandbox"));
+    const std::string bundle = MakeCameraBundle(dir, "Layout", "GuiLayoutProbe", true, kGuiShaders);
+    const std::string shotPath = dir.File("layout.png");
+    // The second button's centre (140, 90) in the touch view's points (see
+    // the button case above): (140 x 750 / 1334, 90 x 1334 / 750).
+    const std::string events = dir.Write("touch.txt", "0.1 touch-began 1 78.71 160.08\n0.3 touch-ended 1 78.71 160.08\n");
+    PlayerRun run = RunScripted(dir, {"--headless", "--fps", "60", "--bundle", bundle, "--frames", "40", "--events", events,
+                                      "--screenshot-at", "3:" + shotPath});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    std::vector<std::string> logged;
+    for (size_t at : LinesStartingWith(run, "[GuiLayoutProbe] "))
+        logged.push_back(run.lines[at]);
+    EXPECT_EQ(logged, (std::vector<std::string>{"[GuiLayoutProbe] Two"})) << run.out << run.err;
+    const zeruz_test::Png shot = zeruz_test::ReadPng(shotPath);
+    // One spans y 30..70, two 70..110, both x 40..240.
+    ExpectPixels(shot, {{"one's top left", 41, 31, 255, 0, 0}, {"one's inside", 60, 50, 0, 255, 0},
+                        {"one's bottom border", 140, 68, 255, 0, 0}, {"two's top border", 140, 71, 255, 0, 0},
+                        {"two's inside", 60, 90, 0, 255, 0}, {"two's bottom right", 238, 108, 255, 0, 0},
+                        {"right of the area's buttons", 245, 50, 0, 0, 255}, {"below the buttons", 140, 115, 0, 0, 255}});
+}
+
 // A full-screen GUI texture reads back its four texels, each over a
 // quarter of the screen, the texture's top row at the top.
 TEST(PlayerBinary, AFullScreenGUITextureShowsItsTexelsInTheirQuarters)

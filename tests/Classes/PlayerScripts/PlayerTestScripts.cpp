@@ -17,6 +17,7 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Mesh.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Shader.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture2D.h"
+#include "scripting-api/ZeruzEngine.IMGUIModule/GUILayout.h"
 #include "scripting-api/ZeruzEngine.IMGUIModule/IMGUIModule.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -407,8 +408,48 @@ struct GuiTextureProbe : ZeruzEngine::MonoBehaviour
         b.Method<&GuiTextureProbe::Start>("Start").Method<&GuiTextureProbe::OnGUI>("OnGUI");
     }
 };
+
+// Two layout buttons 40 points high in the bordered style, stacked in an
+// area at (40, 30) 200 points wide.
+struct GuiLayoutProbe : ZeruzEngine::MonoBehaviour
+{
+    rt::Ref<ZeruzEngine::Texture2D> background;
+    rt::Ref<ZeruzEngine::GUIStyle> style;
+    rt::Ref<ZeruzEngine::LayoutOptions> height;
+
+    void Start()
+    {
+        style = MakeBorderedStyle(background);
+        height = rt::NewArray<rt::Ref<ZeruzEngine::LayoutOption>>(1);
+        (*height)[0] = ZeruzEngine::LayoutOption::Height(40);
+    }
+
+    void OnGUI()
+    {
+        using namespace ZeruzEngine;
+        if (!style)
+            return;
+        GUILayout::BeginArea(Rect(40, 30, 200, 200));
+        for (const char* text : {"One", "Two"})
+            if (GUILayout::Button(GUIContent::TempText(rt::NewString(text)), style, height.Get()))
+                Say("[GuiLayoutProbe] ", text);
+        GUILayout::EndArea();
+    }
+
+    void OnDestroy()
+    {
+        if (style && style->m_Ptr != nullptr)
+            ZeruzEngine::GUIStyle::Internal_Destroy(style->m_Ptr);
+    }
+
+    ZERUZ_CLASS(GuiLayoutProbe, ZeruzEngine::MonoBehaviour, "Game.dll", "PlayerTests", "GuiLayoutProbe")
+    {
+        b.Method<&GuiLayoutProbe::Start>("Start").Method<&GuiLayoutProbe::OnGUI>("OnGUI").Method<&GuiLayoutProbe::OnDestroy>("OnDestroy");
+    }
+};
 }  // namespace PlayerTests
 
+ZERUZ_REGISTER(PlayerTests::GuiLayoutProbe)
 ZERUZ_REGISTER(PlayerTests::GuiButtonProbe)
 ZERUZ_REGISTER(PlayerTests::GuiTextureProbe)
 ZERUZ_REGISTER(PlayerTests::GuiProbeContent)
