@@ -437,6 +437,31 @@ TEST(PlayerBinary, OnGUIDrawsANineSliceBoxAndItsLabelInTheRepaint)
     EXPECT_EQ(outside, 0) << "nothing white outside the padding";
 }
 
+// A touch at the view point (x, y) from 0.1 to 0.3 s over a camera bundle
+// with the GUI test script: the script's logged lines with that prefix,
+// and the frame shot at tick 3 (before the touch).
+struct TouchedGui
+{
+    PlayerRun run;
+    std::vector<std::string> logged;
+    zeruz_test::Png shot;
+};
+TouchedGui TouchGuiScript(const zeruz_test::TempDir& dir, const std::string& script, float x, float y)
+{
+    TouchedGui out;
+    const std::string bundle = MakeCameraBundle(dir, script, script, true, kGuiShaders);
+    const std::string shotPath = dir.File(script + ".png");
+    char events[128];
+    snprintf(events, sizeof events, "0.1 touch-began 1 %.2f %.2f\n0.3 touch-ended 1 %.2f %.2f\n", x, y, x, y);
+    out.run = RunScripted(dir, {"--headless", "--fps", "60", "--bundle", bundle, "--frames", "40", "--events",
+                                dir.Write(script + "-touch.txt", events), "--screenshot-at", "3:" + shotPath});
+    for (size_t at : LinesStartingWith(out.run, "[" + script + "] "))
+        out.logged.push_back(out.run.lines[at]);
+    if (out.run.status == 0)
+        out.shot = zeruz_test::ReadPng(shotPath);
+    return out;
+}
+
 // A GUI button in the player: drawn in the repaint with its background's
 // border texels at its rectangle, and a touch over it becomes the GUI's
 // mouse press and release and fires it once.
@@ -444,23 +469,16 @@ TEST(PlayerBinary, AGUIButtonIsDrawnAtItsRectAndATouchOverItFiresItOnce)
 {
     zeruz_test::TempDir dir;
     ScopedSandbox sandbox(dir.File("sandbox"));
-    const std::string bundle = MakeCameraBundle(dir, "Button", "GuiButtonProbe", true, kGuiShaders);
-    const std::string shotPath = dir.File("button.png");
     // The button spans x 40..240, y 30..110 in GUI pixels; the touch lands
     // at its centre (140, 70) after the third frame has been shot.  The
     // headless host's touch view is 750 x 1334 points stretched over the
     // 1334 x 750 pixel screen, so that centre is the view's point
     // (140 x 750 / 1334, 70 x 1334 / 750) = (78.71, 124.51).
-    const std::string events = dir.Write("touch.txt", "0.1 touch-began 1 78.71 124.51\n0.3 touch-ended 1 78.71 124.51\n");
-    PlayerRun run = RunScripted(dir, {"--headless", "--fps", "60", "--bundle", bundle, "--frames", "40", "--events", events,
-                                      "--screenshot-at", "3:" + shotPath});
-    ASSERT_EQ(run.status, 0) << run.out << run.err;
-    std::vector<std::string> logged;
-    for (size_t at : LinesStartingWith(run, "[GuiButtonProbe] "))
-        logged.push_back(run.lines[at]);
-    EXPECT_EQ(logged, (std::vector<std::string>{"[GuiButtonProbe] MouseDown", "[GuiButtonProbe] MouseUp", "[GuiButtonProbe] fired"}))
-        << run.out << run.err;
-    const zeruz_test::Png shot = zeruz_test::ReadPng(shotPath);
+    const TouchedGui got = TouchGuiScript(dir, "GuiButtonProbe", 78.71f, 124.51f);
+    ASSERT_EQ(got.run.status, 0) << got.run.out << got.run.err;
+    EXPECT_EQ(got.logged, (std::vector<std::string>{"[GuiButtonProbe] MouseDown", "[GuiButtonProbe] MouseUp", "[GuiButtonProbe] fired"}))
+        << got.run.out << got.run.err;
+    const zeruz_test::Png& shot = got.shot;
     ExpectPixels(shot, {{"top left corner", 41, 31, 255, 0, 0}, {"bottom right corner", 239, 109, 255, 0, 0},
                         {"left edge", 42, 70, 255, 0, 0}, {"inside", 60, 45, 0, 255, 0}, {"left of the button", 30, 70, 0, 0, 255},
                         {"below the button", 140, 120, 0, 0, 255}});
@@ -474,19 +492,12 @@ TEST(PlayerBinary, LayoutButtonsInAnAreaArePlacedStackedAndFireFromATouch)
 {
     zeruz_test::TempDir dir;
     ScopedSandbox sandbox(dir.File("sandbox"));
-    const std::string bundle = MakeCameraBundle(dir, "Layout", "GuiLayoutProbe", true, kGuiShaders);
-    const std::string shotPath = dir.File("layout.png");
     // The second button's centre (140, 90) in the touch view's points (see
     // the button case above): (140 x 750 / 1334, 90 x 1334 / 750).
-    const std::string events = dir.Write("touch.txt", "0.1 touch-began 1 78.71 160.08\n0.3 touch-ended 1 78.71 160.08\n");
-    PlayerRun run = RunScripted(dir, {"--headless", "--fps", "60", "--bundle", bundle, "--frames", "40", "--events", events,
-                                      "--screenshot-at", "3:" + shotPath});
-    ASSERT_EQ(run.status, 0) << run.out << run.err;
-    std::vector<std::string> logged;
-    for (size_t at : LinesStartingWith(run, "[GuiLayoutProbe] "))
-        logged.push_back(run.lines[at]);
-    EXPECT_EQ(logged, (std::vector<std::string>{"[GuiLayoutProbe] Two"})) << run.out << run.err;
-    const zeruz_test::Png shot = zeruz_test::ReadPng(shotPath);
+    const TouchedGui got = TouchGuiScript(dir, "GuiLayoutProbe", 78.71f, 160.08f);
+    ASSERT_EQ(got.run.status, 0) << got.run.out << got.run.err;
+    EXPECT_EQ(got.logged, (std::vector<std::string>{"[GuiLayoutProbe] Two"})) << got.run.out << got.run.err;
+    const zeruz_test::Png& shot = got.shot;
     // One spans y 30..70, two 70..110, both x 40..240.
     ExpectPixels(shot, {{"one's top left", 41, 31, 255, 0, 0}, {"one's inside", 60, 50, 0, 255, 0},
                         {"one's bottom border", 140, 68, 255, 0, 0}, {"two's top border", 140, 71, 255, 0, 0},
