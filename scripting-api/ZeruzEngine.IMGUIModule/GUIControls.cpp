@@ -7,6 +7,7 @@
 #include <typeinfo>
 
 #include "scripting-api/ZeruzEngine.CoreModule/Logging/Debug.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Quaternion.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Graphics.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture.h"
 #include "scripting-api/ZeruzEngine.IMGUIModule/GUILayout.h"
@@ -187,6 +188,14 @@ void GUIContent::Ctor(rt::Ref<System::String> text)
     Ctor();
     if (text)
         m_Text = text;
+}
+
+void GUIContent::Ctor(rt::Ref<System::String> text, rt::Ref<Texture> image, rt::Ref<System::String> tooltip)
+{
+    Ctor(text);
+    m_Image = image;
+    if (tooltip)
+        m_Tooltip = tooltip;
 }
 
 rt::Ref<GUIContent> GUIContent::get_none()
@@ -469,6 +478,17 @@ void GUIUtility::RemoveCapture()
 {
     if (onRemoveCapture)
         onRemoveCapture();
+}
+
+void GUIUtility::RotateAroundPoint(float angle, Vector2 pivot)
+{
+    const Matrix4x4 remembered = GUI::get_matrix();
+    GUI::set_matrix(Matrix4x4::get_identity());
+    Vector2 screen;
+    GUIClip::Unclip_Vector2_Injected(&pivot, &screen);
+    const Matrix4x4 toPivot = Matrix4x4::TRS(Vector3(screen.x, screen.y, 0), Quaternion::Euler(0, 0, angle), Vector3(1, 1, 1));
+    const Matrix4x4 back = Matrix4x4::TRS(Vector3(-screen.x, -screen.y, 0), Quaternion::get_identity(), Vector3(1, 1, 1));
+    GUI::set_matrix(toPivot * back * remembered);
 }
 
 int32_t GUIUtility::GetControlID(int32_t hint, int32_t focus, Rect rect)

@@ -163,6 +163,7 @@ struct GUIContent : System::Object
 
     void Ctor();
     void Ctor(rt::Ref<System::String> text);
+    void Ctor(rt::Ref<System::String> text, rt::Ref<ZeruzEngine::Texture> image, rt::Ref<System::String> tooltip);
     static rt::Ref<GUIContent> get_none();
     static rt::Ref<GUIContent> TempText(rt::Ref<System::String> text);
     static rt::Ref<GUIContent> TempImage(rt::Ref<ZeruzEngine::Texture> image);
@@ -464,6 +465,8 @@ struct GUIUtility : System::Object
     {
         return static_cast<T*>(GetControlStateObject(rt::ClassOf<T>(), controlID));
     }
+    // Turns the GUI matrix by `angle` degrees about a point in GUI points.
+    static void RotateAroundPoint(float angle, Vector2 pivot);
     static int32_t get_hotControl() { return Internal_GetHotControl(); }
     static void set_hotControl(int32_t id) { Internal_SetHotControl(id); }
     static int32_t get_keyboardControl() { return Internal_GetKeyboardControl(); }

@@ -445,6 +445,22 @@ TEST_F(GUIControls, AHeldStepButtonStepsOnThePressAfter250MsThenEvery30Ms)
     ZE::GUIStyle::Internal_Destroy(style->m_Ptr);
 }
 
+TEST_F(GUIControls, RotatingAboutAPointKeepsThePointAndTurnsTheRest)
+{
+    ZE::Matrix4x4 m;
+    Pass(InputEvent::kRepaint, 0, 0, [&] {
+        ZE::GUIUtility::RotateAroundPoint(90, ZE::Vector2(10, 20));
+        m = ZE::GUI::get_matrix();
+        ZE::GUI::set_matrix(ZE::Matrix4x4::get_identity());
+    });
+    const ZE::Vector3 pivot = m.MultiplyPoint(ZE::Vector3(10, 20, 0)), right = m.MultiplyPoint(ZE::Vector3(11, 20, 0));
+    EXPECT_NEAR(pivot.x, 10, 1e-4);
+    EXPECT_NEAR(pivot.y, 20, 1e-4);
+    // A quarter turn about z takes one point right of the pivot to one below it.
+    EXPECT_NEAR(right.x, 10, 1e-4);
+    EXPECT_NEAR(right.y, 21, 1e-4);
+}
+
 // --- automatic layout -------------------------------------------------------------
 
 // An entry of a fixed size range, a style with the given margins and
