@@ -6,7 +6,7 @@
 #include <typeinfo>
 
 #include "platform/managed/ManagedRuntime.h"
-#include "scripting-api/ZeruzEngine.IMGUIModule/IMGUIModule.h"
+#include "scripting-api/ZeruzEngine.IMGUIModule/GUILayout.h"
 
 namespace ZeruzEngine
 {
@@ -312,6 +312,130 @@ bool GUI::ScrollbarStepButton(int32_t scrollbarID, Rect position, rt::Ref<GUISty
     if (Current()->get_type() == Event::kRepaint)
         InternalRepaintEditorWindow();
     return step;
+}
+
+// --- scroll views -----------------------------------------------------------------
+
+namespace
+{
+constexpr float kWheelPoints = 20;
+typedef System::Collections::Generic::List<rt::Ref<ScrollViewState>> ScrollViewStack;
+rt::Ref<ScrollViewStack> g_ScrollViews;
+
+ScrollViewStack& ScrollViews()
+{
+    if (!g_ScrollViews)
+        g_ScrollViews = rt::New<ScrollViewStack>();
+    return *g_ScrollViews;
+}
+
+void TakeBarIDs()
+{
+    GUIUtility::GetControlID(GUI::kSliderHint, kPassiveFocus);
+    GUIUtility::GetControlID(GUI::kRepeatButtonHint, kPassiveFocus);
+    GUIUtility::GetControlID(GUI::kRepeatButtonHint, kPassiveFocus);
+}
+}  // namespace
+
+Vector2 GUI::BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRect, bool alwaysShowHorizontal, bool alwaysShowVertical,
+                             rt::Ref<GUIStyle> horizontalScrollbar, rt::Ref<GUIStyle> verticalScrollbar, rt::Ref<GUIStyle> background)
+{
+    GUIUtility::EnsureInsideOnGUI();
+    const int32_t id = GUIUtility::GetControlID(kScrollViewHint, kPassiveFocus);
+    ScrollViewState* state = GUIUtility::GetControlStateObject<ScrollViewState>(id);
+    if (state->applyScroll)
+    {
+        scrollPosition = state->scrollPosition;
+        state->applyScroll = false;
+    }
+    state->position = position;
+    state->scrollPosition = scrollPosition;
+    state->viewRect = viewRect;
+    state->visibleRect = Rect(viewRect.m_XMin, viewRect.m_YMin, position.m_Width, position.m_Height);
+    ScrollViews().Add(state);
+
+    Rect clip = position;
+    Event* e = Current();
+    const int32_t type = e->get_type();
+    if (type == Event::kLayout)
+    {
+        TakeBarIDs();
+        TakeBarIDs();
+    }
+    else if (type != Event::kUsed)
+    {
+        bool horizontal = false, vertical = false;
+        auto showHorizontal = [&] {
+            const float room = horizontalScrollbar->get_fixedHeight() + static_cast<float>(horizontalScrollbar->Offset(1).top);
+            state->visibleRect.m_Height = position.m_Height - horizontalScrollbar->get_fixedHeight() +
+                                          static_cast<float>(horizontalScrollbar->Offset(1).top);
+            clip.m_Height -= room;
+            horizontal = true;
+        };
+        if (alwaysShowHorizontal || viewRect.m_Width > clip.m_Width)
+            showHorizontal();
+        if (alwaysShowVertical || viewRect.m_Height > clip.m_Height)
+        {
+            const float room = verticalScrollbar->get_fixedWidth() + static_cast<float>(verticalScrollbar->Offset(1).left);
+            state->visibleRect.m_Width =
+                position.m_Width - verticalScrollbar->get_fixedWidth() + static_cast<float>(verticalScrollbar->Offset(1).left);
+            clip.m_Width -= room;
+            vertical = true;
+            if (!horizontal && viewRect.m_Width > clip.m_Width)
+                showHorizontal();
+        }
+        if (type == Event::kRepaint && background.Get() != GUIStyle::get_none().Get())
+            background->Draw(position, GUIContent::get_none().Get(), position.Contains(e->get_mousePosition()), false, horizontal && vertical,
+                             false);
+        const bool noneH = horizontalScrollbar.Get() == GUIStyle::get_none().Get();
+        if (horizontal && !noneH)
+            scrollPosition.x = HorizontalScrollbar(Rect(position.m_XMin, position.m_YMin + position.m_Height - horizontalScrollbar->get_fixedHeight(),
+                                                        clip.m_Width, horizontalScrollbar->get_fixedHeight()),
+                                                   scrollPosition.x, std::min(clip.m_Width, viewRect.m_Width), 0, viewRect.m_Width,
+                                                   horizontalScrollbar);
+        else
+        {
+            TakeBarIDs();
+            scrollPosition.x = noneH ? std::clamp(scrollPosition.x, 0.0f, std::max(viewRect.m_Width - position.m_Width, 0.0f)) : 0.0f;
+        }
+        const bool noneV = verticalScrollbar.Get() == GUIStyle::get_none().Get();
+        if (vertical && !noneV)
+            scrollPosition.y = VerticalScrollbar(Rect(clip.m_XMin + clip.m_Width + static_cast<float>(verticalScrollbar->Offset(1).left), clip.m_YMin,
+                                                      verticalScrollbar->get_fixedWidth(), clip.m_Height),
+                                                 scrollPosition.y, std::min(clip.m_Height, viewRect.m_Height), 0, viewRect.m_Height,
+                                                 verticalScrollbar);
+        else
+        {
+            TakeBarIDs();
+            scrollPosition.y = noneV ? std::clamp(scrollPosition.y, 0.0f, std::max(viewRect.m_Height - position.m_Height, 0.0f)) : 0.0f;
+        }
+    }
+    Vector2 offset(RoundHalfEven(-scrollPosition.x - viewRect.m_XMin), RoundHalfEven(-scrollPosition.y - viewRect.m_YMin)), render(0, 0);
+    GUIClip::Internal_Push_Injected(&clip, &offset, &render, 0);
+    return scrollPosition;
+}
+
+void GUI::EndScrollView(bool handleScrollWheel)
+{
+    GUIUtility::EnsureInsideOnGUI();
+    ScrollViewStack& views = ScrollViews();
+    if (views.get_Count() == 0)
+        rt::RaiseNamed("System", "InvalidOperationException", "EndScrollView without a matching BeginScrollView.");
+    rt::Ref<ScrollViewState> state = views.get_Item(views.get_Count() - 1);
+    GUIClip::Internal_Pop();
+    views.RemoveAt(views.get_Count() - 1);
+    Event* e = Current();
+    if (!handleScrollWheel || e->get_type() != Event::kScrollWheel || !state->position.Contains(e->get_mousePosition()))
+        return;
+    Vector2 wheel;
+    e->get_delta_Injected(&wheel);
+    auto scrolled = [](float at, float delta, float range) {
+        return std::max(0.0f, std::clamp(at + delta * kWheelPoints, 0.0f, std::max(0.0f, range)));
+    };
+    state->scrollPosition.x = scrolled(state->scrollPosition.x, wheel.x, state->viewRect.m_Width - state->visibleRect.m_Width);
+    state->scrollPosition.y = scrolled(state->scrollPosition.y, wheel.y, state->viewRect.m_Height - state->visibleRect.m_Height);
+    state->applyScroll = true;
+    e->Use();
 }
 }  // namespace ZeruzEngine
 

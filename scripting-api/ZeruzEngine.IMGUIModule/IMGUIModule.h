@@ -367,6 +367,9 @@ struct GUI : System::Object
     static float Scrollbar(Rect position, float value, float size, float first, float second, rt::Ref<GUIStyle> track,
                            rt::Ref<GUIStyle> thumb, rt::Ref<GUIStyle> firstButton, rt::Ref<GUIStyle> secondButton, bool horizontal);
     static bool ScrollbarStepButton(int32_t scrollbarID, Rect position, rt::Ref<GUIStyle> style);
+    static Vector2 BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRect, bool alwaysShowHorizontal, bool alwaysShowVertical,
+                                   rt::Ref<GUIStyle> horizontalScrollbar, rt::Ref<GUIStyle> verticalScrollbar, rt::Ref<GUIStyle> background);
+    static void EndScrollView(bool handleScrollWheel = true);
     // Shared by every scrollbar and slider: the held step button's
     // scrollbar, the side a held track click started on, and when a held
     // button or click repeats next (milliseconds of the GUI clock).

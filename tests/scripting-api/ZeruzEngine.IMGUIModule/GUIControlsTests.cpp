@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Modules/IMGUI/GUIState.h"
+#include "Modules/IMGUI/GUIStyle.h"
 #include "Modules/IMGUI/IMGUIModule.h"
 #include "Runtime/IMGUI/GUIEventManager.h"
 #include "Runtime/IMGUI/IMGUIInterface.h"
@@ -459,6 +460,81 @@ TEST_F(GUIControls, RotatingAboutAPointKeepsThePointAndTurnsTheRest)
     // A quarter turn about z takes one point right of the pivot to one below it.
     EXPECT_NEAR(right.x, 10, 1e-4);
     EXPECT_NEAR(right.y, 21, 1e-4);
+}
+
+// --- scroll views -----------------------------------------------------------------
+
+struct BarStyles
+{
+    Ref<ZE::GUIStyle> horizontal = ZE::GUIStyle::Make(), vertical = ZE::GUIStyle::Make();
+    BarStyles()
+    {
+        static_cast<GUIStyle*>(horizontal->m_Ptr)->m_FixedHeight = 15;
+        static_cast<GUIStyle*>(vertical->m_Ptr)->m_FixedWidth = 12;
+        g_MadeStyles.push_back(horizontal->m_Ptr);
+        g_MadeStyles.push_back(vertical->m_Ptr);
+    }
+};
+
+TEST_F(GUIControls, AWideScrollViewShowsItsHorizontalBarAndThenTheVerticalOneWhenTheRestNoLongerFits)
+{
+    BarStyles bars;
+    struct Case
+    {
+        const char* what;
+        float contentHeight;
+        float visibleWidth, visibleHeight;
+    };
+    // 300 wide in 200: the horizontal bar takes 15 of the 100 height; 90 of
+    // content then no longer fits in 85, so the vertical bar takes 12.
+    const Case cases[] = {{"content 80 high fits above the bar", 80, 200, 85}, {"content 90 high does not", 90, 188, 85}};
+    for (const Case& c : cases)
+    {
+        ZE::Rect clip;
+        Pass(InputEvent::kRepaint, 500, 500, [&] {
+            ZE::GUI::BeginScrollView(ZE::Rect(0, 0, 200, 100), ZE::Vector2(0, 0), ZE::Rect(0, 0, 300, c.contentHeight), false, false,
+                                     bars.horizontal, bars.vertical, ZE::GUIStyle::get_none());
+            ZE::GUIClip::get_visibleRect_Injected(&clip);
+            ZE::GUI::EndScrollView();
+        });
+        EXPECT_EQ(clip.m_Width, c.visibleWidth) << c.what;
+        EXPECT_EQ(clip.m_Height, c.visibleHeight) << c.what;
+    }
+}
+
+TEST_F(GUIControls, TheWheelScrollsTwentyPointsAUnitWithinTheRangeAndOffsetsRoundToEven)
+{
+    BarStyles bars;
+    auto view = [&](ZE::Vector2 at) {
+        ZE::Vector2 got;
+        ZE::Vector2 origin(0, 0), shown;
+        got = ZE::GUI::BeginScrollView(ZE::Rect(0, 0, 200, 100), at, ZE::Rect(0, 0, 200, 400), false, false, ZE::GUIStyle::get_none(),
+                                       ZE::GUIStyle::get_none(), ZE::GUIStyle::get_none());
+        ZE::GUIClip::Unclip_Vector2_Injected(&origin, &shown);
+        ZE::GUI::EndScrollView();
+        return std::make_pair(got, shown);
+    };
+    struct Case
+    {
+        float wheel;
+        float from;
+        float expected;
+    };
+    // The content is 300 taller than the view.
+    const Case cases[] = {{1.5f, 0, 30}, {-1.5f, 10, 0}, {20, 100, 300}};
+    for (const Case& c : cases)
+    {
+        Pass(InputEvent::kScrollWheel, 50, 50, [&] {
+            static_cast<InputEvent*>(ZE::Event::get_current()->m_Ptr)->delta[1] = c.wheel;
+            view(ZE::Vector2(0, c.from));
+        });
+        ZE::Vector2 next;
+        Pass(InputEvent::kRepaint, 50, 50, [&] { next = view(ZE::Vector2(0, c.from)).first; });
+        EXPECT_EQ(next.y, c.expected) << c.wheel << " from " << c.from;
+    }
+    ZE::Vector2 shown;
+    Pass(InputEvent::kRepaint, 50, 50, [&] { shown = view(ZE::Vector2(0, 10.5f)).second; });
+    EXPECT_EQ(shown.y, -10.0f) << "a scroll of 10.5 offsets the content by -10";
 }
 
 // --- automatic layout -------------------------------------------------------------
