@@ -512,13 +512,16 @@ void GUILayoutUtilityCalls::BeginWindowLayout(int32_t windowID, rt::Ref<GUIStyle
     FreshTree(record.Get(), root);
 }
 
-rt::Ref<GUILayoutGroup> GUILayoutUtilityCalls::BeginGroup(rt::Ref<GUIStyle> style, LayoutOptions* options)
+rt::Ref<GUILayoutGroup> GUILayoutUtilityCalls::BeginGroup(rt::Ref<GUIStyle> style, LayoutOptions* options, rt::RuntimeClass* groupClass)
 {
     const int32_t type = EventType();
     rt::Ref<GUILayoutGroup> group;
     if (type == Event::kLayout || type == Event::kUsed)
     {
-        group = rt::New<GUILayoutGroup>();
+        if (groupClass == rt::ClassOf<GUIScrollGroup>())
+            group = rt::New<GUIScrollGroup>();
+        else
+            group = rt::New<GUILayoutGroup>();
         group->set_style(style);
         group->AdoptOptions(options);
         Root()->AddEntry(group);
@@ -808,8 +811,172 @@ void GUILayout::EndArea()
         current->root = current->groupStack->get_Item(n - 2);
     GUI::EndGroup();
 }
+
+// --- scrolling groups ------------------------------------------------------------
+
+namespace
+{
+constexpr float kScrollGroupMinimum = 32;
+}
+
+void GUIScrollGroup::Ctor()
+{
+    GUILayoutGroup::Ctor();
+    contentMinWidth = contentMaxWidth = contentMinHeight = contentMaxHeight = 0;
+    viewWidth = viewHeight = 0;
+    scrollsHorizontally = scrollsVertically = true;
+    showsHorizontalBar = showsVerticalBar = false;
+    horizontalBarStyle = verticalBarStyle = GUIStyle::get_none();
+}
+
+void GUIScrollGroup::MeasureWidth()
+{
+    const float rememberedMin = minWidth, rememberedMax = maxWidth;
+    if (scrollsHorizontally)
+        minWidth = maxWidth = 0;
+    GUILayoutGroup::MeasureWidth();
+    contentMinWidth = minWidth;
+    contentMaxWidth = maxWidth;
+    if (!scrollsHorizontally)
+        return;
+    if (minWidth > kScrollGroupMinimum)
+        minWidth = kScrollGroupMinimum;
+    if (rememberedMin != 0)
+        minWidth = rememberedMin;
+    if (rememberedMax != 0)
+    {
+        maxWidth = rememberedMax;
+        stretchWidth = 0;
+    }
+}
+
+void GUIScrollGroup::PlaceHorizontal(float x, float width)
+{
+    const float usable = showsVerticalBar ? width - verticalBarStyle->get_fixedWidth() - static_cast<float>(verticalBarStyle->Offset(1).left) : width;
+    if (scrollsHorizontally && usable < contentMinWidth)
+    {
+        showsHorizontalBar = true;
+        minWidth = contentMinWidth;
+        maxWidth = contentMaxWidth;
+        GUILayoutGroup::PlaceHorizontal(x, contentMinWidth);
+        rect.m_Width = width;
+        viewWidth = contentMinWidth;
+        return;
+    }
+    showsHorizontalBar = false;
+    if (scrollsHorizontally)
+    {
+        minWidth = contentMinWidth;
+        maxWidth = contentMaxWidth;
+    }
+    GUILayoutGroup::PlaceHorizontal(x, usable);
+    rect.m_Width = width;
+    viewWidth = usable;
+}
+
+void GUIScrollGroup::MeasureHeight()
+{
+    const float rememberedMin = minHeight, rememberedMax = maxHeight;
+    if (scrollsVertically)
+        minHeight = maxHeight = 0;
+    GUILayoutGroup::MeasureHeight();
+    contentMinHeight = minHeight;
+    contentMaxHeight = maxHeight;
+    if (showsHorizontalBar)
+    {
+        const float bar = horizontalBarStyle->get_fixedHeight() + static_cast<float>(horizontalBarStyle->Offset(1).top);
+        minHeight += bar;
+        maxHeight += bar;
+    }
+    if (!scrollsVertically)
+        return;
+    if (minHeight > kScrollGroupMinimum)
+        minHeight = kScrollGroupMinimum;
+    if (rememberedMin != 0)
+        minHeight = rememberedMin;
+    if (rememberedMax != 0)
+    {
+        maxHeight = rememberedMax;
+        stretchHeight = 0;
+    }
+}
+
+void GUIScrollGroup::PlaceVertical(float y, float height)
+{
+    const float usable = showsHorizontalBar
+                             ? height - horizontalBarStyle->get_fixedHeight() - static_cast<float>(horizontalBarStyle->Offset(1).top)
+                             : height;
+    if (scrollsVertically && usable < contentMinHeight)
+    {
+        if (!showsHorizontalBar && !showsVerticalBar)
+        {
+            // The vertical bar now needs room: the content is placed
+            // across what is left and measured again at that width.
+            const float width = rect.m_Width;
+            viewWidth = std::max(width - verticalBarStyle->get_fixedWidth() - static_cast<float>(verticalBarStyle->Offset(1).left), contentMinWidth);
+            PlaceHorizontal(rect.m_XMin, viewWidth);
+            MeasureHeight();
+            rect.m_Width = width;
+        }
+        const float savedMin = minHeight, savedMax = maxHeight;
+        minHeight = contentMinHeight;
+        maxHeight = contentMaxHeight;
+        GUILayoutGroup::PlaceVertical(y, contentMinHeight);
+        minHeight = savedMin;
+        maxHeight = savedMax;
+        rect.m_Height = height;
+        viewHeight = contentMinHeight;
+        return;
+    }
+    if (scrollsVertically)
+    {
+        minHeight = contentMinHeight;
+        maxHeight = contentMaxHeight;
+    }
+    GUILayoutGroup::PlaceVertical(y, usable);
+    rect.m_Height = height;
+    viewHeight = usable;
+}
+
+Vector2 GUILayout::BeginScrollView(Vector2 scrollPosition, LayoutOptions* options)
+{
+    GUIUtility::EnsureInsideOnGUI();
+    return BeginScrollView(scrollPosition, false, false, SkinSlot(&GUISkin::horizontalScrollbar), SkinSlot(&GUISkin::verticalScrollbar),
+                           SkinSlot(&GUISkin::scrollView), options);
+}
+
+Vector2 GUILayout::BeginScrollView(Vector2 scrollPosition, bool alwaysShowHorizontal, bool alwaysShowVertical,
+                                   rt::Ref<GUIStyle> horizontalScrollbar, rt::Ref<GUIStyle> verticalScrollbar, rt::Ref<GUIStyle> background,
+                                   LayoutOptions* options)
+{
+    GUIUtility::EnsureInsideOnGUI();
+    rt::Ref<GUILayoutGroup> opened = GUILayoutUtilityCalls::BeginGroup(background, nullptr, rt::ClassOf<GUIScrollGroup>());
+    auto* group = opened->rt_class == rt::ClassOf<GUIScrollGroup>() ? static_cast<GUIScrollGroup*>(opened.Get()) : nullptr;
+    if (group == nullptr)
+        rt::RaiseNamed("System", "InvalidCastException", "The layout group of a scroll view is not a scrolling group.");
+    if (EventType() == Event::kLayout)
+    {
+        group->originAtZero = true;
+        group->vertical = true;
+        group->stretchWidth = group->stretchHeight = 1;
+        group->verticalBarStyle = verticalScrollbar;
+        group->horizontalBarStyle = horizontalScrollbar;
+        group->showsVerticalBar = alwaysShowVertical;
+        group->showsHorizontalBar = alwaysShowHorizontal;
+        group->AdoptOptions(options);
+    }
+    return GUI::BeginScrollView(group->rect, scrollPosition, Rect(0, 0, group->viewWidth, group->viewHeight), alwaysShowHorizontal,
+                                alwaysShowVertical, horizontalScrollbar, verticalScrollbar, background);
+}
+
+void GUILayout::EndScrollView(bool handleScrollWheel)
+{
+    GUILayoutUtilityCalls::EndGroup();
+    GUI::EndScrollView(handleScrollWheel);
+}
 }  // namespace ZeruzEngine
 
+ZERUZ_REGISTER(ZeruzEngine::GUIScrollGroup)
 ZERUZ_REGISTER(ZeruzEngine::LayoutOption)
 ZERUZ_REGISTER(ZeruzEngine::GUILayoutEntry)
 ZERUZ_REGISTER(ZeruzEngine::GUILayoutGroup)

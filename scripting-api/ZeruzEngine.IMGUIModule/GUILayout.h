@@ -117,6 +117,31 @@ private:
     void Place(bool horizontalAxis, float at, float length);
 };
 
+// A layout group that may be smaller than its content, with room for the
+// scroll view's bars.
+struct GUIScrollGroup : GUILayoutGroup
+{
+    float contentMinWidth, contentMaxWidth, contentMinHeight, contentMaxHeight;
+    float viewWidth, viewHeight;
+    bool scrollsHorizontally, scrollsVertically;
+    bool showsHorizontalBar, showsVerticalBar;
+    rt::Ref<GUIStyle> horizontalBarStyle, verticalBarStyle;
+
+    void Ctor();
+    void MeasureWidth() override;
+    void MeasureHeight() override;
+    void PlaceHorizontal(float x, float width) override;
+    void PlaceVertical(float y, float height) override;
+    ZERUZ_CLASS(GUIScrollGroup, GUILayoutGroup, ZERUZ_IMGUI_MODULE, "ZeruzEngine", "GUIScrollGroup")
+    {
+        b.Field("viewWidth", &GUIScrollGroup::viewWidth)
+            .Field("viewHeight", &GUIScrollGroup::viewHeight)
+            .Field("showsHorizontalBar", &GUIScrollGroup::showsHorizontalBar)
+            .Field("showsVerticalBar", &GUIScrollGroup::showsVerticalBar)
+            .Ctor<&GUIScrollGroup::Ctor>();
+    }
+};
+
 // The entry of content whose height follows the width it is given.
 struct WrappedTextEntry : GUILayoutEntry
 {
@@ -150,7 +175,7 @@ struct GUILayoutUtilityCalls
     static rt::Ref<LayoutRecord> SelectLayoutRecord(int32_t id, bool isWindow);
     static void BeginOwnerLayout(int32_t instanceID);
     static void BeginWindowLayout(int32_t windowID, rt::Ref<GUIStyle> style, LayoutOptions* options);
-    static rt::Ref<GUILayoutGroup> BeginGroup(rt::Ref<GUIStyle> style, LayoutOptions* options);
+    static rt::Ref<GUILayoutGroup> BeginGroup(rt::Ref<GUIStyle> style, LayoutOptions* options, rt::RuntimeClass* groupClass = nullptr);
     static rt::Ref<GUILayoutGroup> BeginAreaGroup(rt::Ref<GUIStyle> style);
     static void EndGroup();
     static Rect GetRect(rt::Ref<GUIContent> content, rt::Ref<GUIStyle> style, LayoutOptions* options);
@@ -184,6 +209,11 @@ struct GUILayout
     static void BeginArea(Rect screenRect);
     static void BeginArea(Rect screenRect, rt::Ref<GUIContent> content, rt::Ref<GUIStyle> style);
     static void EndArea();
+    static Vector2 BeginScrollView(Vector2 scrollPosition, LayoutOptions* options = nullptr);
+    static Vector2 BeginScrollView(Vector2 scrollPosition, bool alwaysShowHorizontal, bool alwaysShowVertical,
+                                   rt::Ref<GUIStyle> horizontalScrollbar, rt::Ref<GUIStyle> verticalScrollbar, rt::Ref<GUIStyle> background,
+                                   LayoutOptions* options = nullptr);
+    static void EndScrollView(bool handleScrollWheel = true);
 };
 
 // Nearest whole number, halves to the even neighbour.

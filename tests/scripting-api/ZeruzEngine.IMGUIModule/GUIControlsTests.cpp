@@ -753,6 +753,29 @@ TEST_F(GUILayoutPasses, EndGUIOnRepaintLaysNothingOutButReselectsTheOwnerAndClea
     Pass(InputEvent::kLayout, 0, 0, [&] { ZE::GUIUtility::EndGUI(3); });
     EXPECT_EQ(record->root->At(0)->rect.m_Width, 7.0f) << "mode 3 lays nothing out";
 }
+
+TEST_F(GUILayoutPasses, ALayoutScrollViewOfTallContentReportsItsViewHeightAndShowsTheVerticalBar)
+{
+    BarStyles bars;
+    Ref<ZE::GUIScrollGroup> group;
+    ZE::Rect clip;
+    auto code = [&] {
+        ZE::GUILayout::BeginArea(ZE::Rect(0, 0, 200, 300));
+        ZE::GUILayout::BeginScrollView(ZE::Vector2(0, 0), false, false, bars.horizontal, bars.vertical, ZE::GUIStyle::get_none());
+        group = dynamic_cast<ZE::GUIScrollGroup*>(ZE::GUILayoutUtilityCalls::Current()->root.Get());
+        ZE::GUILayoutUtilityCalls::GetRect(100, 100, 500, 500, style, nullptr);
+        ZE::GUIClip::get_visibleRect_Injected(&clip);
+        ZE::GUILayout::EndScrollView();
+        ZE::GUILayout::EndArea();
+    };
+    LayoutPass(InputEvent::kLayout, code);
+    LayoutPass(InputEvent::kRepaint, code);
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->viewHeight, 500.0f);
+    EXPECT_EQ(group->rect.m_Height, 300.0f) << "the view keeps the area's height";
+    EXPECT_EQ(clip.m_Width, 188.0f) << "the vertical bar takes its 12 points";
+    EXPECT_EQ(clip.m_Height, 300.0f);
+}
 }  // namespace
 
 ZERUZ_REGISTER(OtherWrapper)
