@@ -817,7 +817,22 @@ void GUILayout::EndArea()
 namespace
 {
 constexpr float kScrollGroupMinimum = 32;
+
+// A scrolling axis asks at most 32 points of its parent unless an option
+// or style had set its size range.
+void LimitScrollingAxis(float& min, float& max, int32_t& stretch, float rememberedMin, float rememberedMax)
+{
+    if (min > kScrollGroupMinimum)
+        min = kScrollGroupMinimum;
+    if (rememberedMin != 0)
+        min = rememberedMin;
+    if (rememberedMax != 0)
+    {
+        max = rememberedMax;
+        stretch = 0;
+    }
 }
+}  // namespace
 
 void GUIScrollGroup::Ctor()
 {
@@ -837,17 +852,8 @@ void GUIScrollGroup::MeasureWidth()
     GUILayoutGroup::MeasureWidth();
     contentMinWidth = minWidth;
     contentMaxWidth = maxWidth;
-    if (!scrollsHorizontally)
-        return;
-    if (minWidth > kScrollGroupMinimum)
-        minWidth = kScrollGroupMinimum;
-    if (rememberedMin != 0)
-        minWidth = rememberedMin;
-    if (rememberedMax != 0)
-    {
-        maxWidth = rememberedMax;
-        stretchWidth = 0;
-    }
+    if (scrollsHorizontally)
+        LimitScrollingAxis(minWidth, maxWidth, stretchWidth, rememberedMin, rememberedMax);
 }
 
 void GUIScrollGroup::PlaceHorizontal(float x, float width)
@@ -888,17 +894,8 @@ void GUIScrollGroup::MeasureHeight()
         minHeight += bar;
         maxHeight += bar;
     }
-    if (!scrollsVertically)
-        return;
-    if (minHeight > kScrollGroupMinimum)
-        minHeight = kScrollGroupMinimum;
-    if (rememberedMin != 0)
-        minHeight = rememberedMin;
-    if (rememberedMax != 0)
-    {
-        maxHeight = rememberedMax;
-        stretchHeight = 0;
-    }
+    if (scrollsVertically)
+        LimitScrollingAxis(minHeight, maxHeight, stretchHeight, rememberedMin, rememberedMax);
 }
 
 void GUIScrollGroup::PlaceVertical(float y, float height)
