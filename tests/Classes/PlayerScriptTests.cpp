@@ -108,7 +108,7 @@ std::string MakeCameraBundle(const zeruz_test::TempDir& dir, const std::string& 
                                  "object 2 InputManager\nobject 3 TagManager\n"
                                  "object 5 ScriptMapper\nshader 1:17 Hidden/InternalErrorShader\nshader 1:20001 Unlit/Color\n" + extraShaders +
                                  "object 6 MonoManager\nassembly ZeruzEngine.dll 2\nassembly ZeruzEngine.CoreModule.dll 2\n"
-                                 "assembly Game.dll 1\nscript 101\n"
+                                 "assembly ZeruzEngine.IMGUIModule.dll 2\nassembly Game.dll 1\nscript 101\n"
                                  "object 7 GraphicsSettings\nobject 9 DelayedCallManager\nobject 10 PhysicsManager\ngravity 0 0 0\n"
                                  "object 11 BuildSettings\ngraphicsapi 11\nscene Assets/Scenes/Camera.zeruz\n"
                                  "object 12 QualitySettings\nobject 17 RuntimeInitializeOnLoadManager\n"
@@ -354,6 +354,42 @@ TEST(PlayerBinary, ScriptedGLQuadsAndMeshDrawsShowAtTheirProjectedPixels)
     }
 }
 
+namespace
+{
+const char* const kGuiShaders = "shader 1:20984 Hidden/Internal-GUITextureClip\nshader 1:20985 Hidden/Internal-GUITextureBlit\n"
+                                "shader 1:20986 Hidden/Internal-GUITextureClipText\nshader 1:20981 Hidden/Internal-GUIRoundedRect\n";
+
+struct PixelProbe
+{
+    const char* what;
+    int x, y;
+    uint8_t r, g, b;
+};
+
+void ExpectPixels(const zeruz_test::Png& shot, const std::vector<PixelProbe>& probes)
+{
+    for (const PixelProbe& p : probes)
+    {
+        ASSERT_LT(p.x, shot.width) << p.what;
+        ASSERT_LT(p.y, shot.height) << p.what;
+        const uint8_t* px = shot.At(p.x, p.y);
+        EXPECT_NEAR(px[0], p.r, 2) << p.what;
+        EXPECT_NEAR(px[1], p.g, 2) << p.what;
+        EXPECT_NEAR(px[2], p.b, 2) << p.what;
+    }
+}
+
+// The frame after four ticks of a camera bundle whose camera carries the
+// GUI test script; the run's output goes to *run.
+zeruz_test::Png ShootGuiScript(const zeruz_test::TempDir& dir, const std::string& name, const std::string& script, PlayerRun& run)
+{
+    const std::string bundle = MakeCameraBundle(dir, name, script, true, kGuiShaders);
+    const std::string shotPath = dir.File(name + ".png");
+    run = RunScripted(dir, {"--headless", "--bundle", bundle, "--frames", "4", "--screenshot", shotPath});
+    return run.status == 0 ? zeruz_test::ReadPng(shotPath) : zeruz_test::Png{};
+}
+}  // namespace
+
 // A behaviour's "OnGUI" drawing a style in the player's repaint: the box's
 // 4-pixel corners show the background's red border texels unstretched, its
 // inside the green centre, the white label lies inside the 8-pixel padding,
@@ -362,14 +398,10 @@ TEST(PlayerBinary, OnGUIDrawsANineSliceBoxAndItsLabelInTheRepaint)
 {
     zeruz_test::TempDir dir;
     ScopedSandbox sandbox(dir.File("sandbox"));
-    const std::string gui = "shader 1:20984 Hidden/Internal-GUITextureClip\nshader 1:20985 Hidden/Internal-GUITextureBlit\n"
-                            "shader 1:20986 Hidden/Internal-GUITextureClipText\nshader 1:20981 Hidden/Internal-GUIRoundedRect\n";
-    const std::string bundle = MakeCameraBundle(dir, "Gui", "GuiProbe", true, gui);
-    const std::string shotPath = dir.File("gui.png");
-    PlayerRun run = RunScripted(dir, {"--headless", "--bundle", bundle, "--frames", "4", "--screenshot", shotPath});
+    PlayerRun run;
+    const zeruz_test::Png shot = ShootGuiScript(dir, "Gui", "GuiProbe", run);
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_FALSE(LinesStartingWith(run, "[GuiProbe] drawn").empty()) << run.out << run.err;
-    const zeruz_test::Png shot = zeruz_test::ReadPng(shotPath);
     ASSERT_GT(shot.width, 240);
     ASSERT_GT(shot.height, 110);
     struct Probe
@@ -403,6 +435,89 @@ TEST(PlayerBinary, OnGUIDrawsANineSliceBoxAndItsLabelInTheRepaint)
         }
     EXPECT_GT(label, 20) << "the label";
     EXPECT_EQ(outside, 0) << "nothing white outside the padding";
+}
+
+// A touch at the view point (x, y) from 0.1 to 0.3 s over a camera bundle
+// with the GUI test script: the script's logged lines with that prefix,
+// and the frame shot at tick 3 (before the touch).
+struct TouchedGui
+{
+    PlayerRun run;
+    std::vector<std::string> logged;
+    zeruz_test::Png shot;
+};
+TouchedGui TouchGuiScript(const zeruz_test::TempDir& dir, const std::string& script, float x, float y)
+{
+    TouchedGui out;
+    const std::string bundle = MakeCameraBundle(dir, script, script, true, kGuiShaders);
+    const std::string shotPath = dir.File(script + ".png");
+    char events[128];
+    snprintf(events, sizeof events, "0.1 touch-began 1 %.2f %.2f\n0.3 touch-ended 1 %.2f %.2f\n", x, y, x, y);
+    out.run = RunScripted(dir, {"--headless", "--fps", "60", "--bundle", bundle, "--frames", "40", "--events",
+                                dir.Write(script + "-touch.txt", events), "--screenshot-at", "3:" + shotPath});
+    for (size_t at : LinesStartingWith(out.run, "[" + script + "] "))
+        out.logged.push_back(out.run.lines[at]);
+    if (out.run.status == 0)
+        out.shot = zeruz_test::ReadPng(shotPath);
+    return out;
+}
+
+// A GUI button in the player: drawn in the repaint with its background's
+// border texels at its rectangle, and a touch over it becomes the GUI's
+// mouse press and release and fires it once.
+TEST(PlayerBinary, AGUIButtonIsDrawnAtItsRectAndATouchOverItFiresItOnce)
+{
+    zeruz_test::TempDir dir;
+    ScopedSandbox sandbox(dir.File("sandbox"));
+    // The button spans x 40..240, y 30..110 in GUI pixels; the touch lands
+    // at its centre (140, 70) after the third frame has been shot.  The
+    // headless host's touch view is 750 x 1334 points stretched over the
+    // 1334 x 750 pixel screen, so that centre is the view's point
+    // (140 x 750 / 1334, 70 x 1334 / 750) = (78.71, 124.51).
+    const TouchedGui got = TouchGuiScript(dir, "GuiButtonProbe", 78.71f, 124.51f);
+    ASSERT_EQ(got.run.status, 0) << got.run.out << got.run.err;
+    EXPECT_EQ(got.logged, (std::vector<std::string>{"[GuiButtonProbe] MouseDown", "[GuiButtonProbe] MouseUp", "[GuiButtonProbe] fired"}))
+        << got.run.out << got.run.err;
+    const zeruz_test::Png& shot = got.shot;
+    ExpectPixels(shot, {{"top left corner", 41, 31, 255, 0, 0}, {"bottom right corner", 239, 109, 255, 0, 0},
+                        {"left edge", 42, 70, 255, 0, 0}, {"inside", 60, 45, 0, 255, 0}, {"left of the button", 30, 70, 0, 0, 255},
+                        {"below the button", 140, 120, 0, 0, 255}});
+}
+
+// Layout buttons in an area: both take the area's 200-point width and
+// their 40-point height, stacked from the area's corner (40, 30), with
+// their backgrounds' border texels at those rectangles; a touch on the
+// second fires it alone.
+TEST(PlayerBinary, LayoutButtonsInAnAreaArePlacedStackedAndFireFromATouch)
+{
+    zeruz_test::TempDir dir;
+    ScopedSandbox sandbox(dir.File("sandbox"));
+    // The second button's centre (140, 90) in the touch view's points (see
+    // the button case above): (140 x 750 / 1334, 90 x 1334 / 750).
+    const TouchedGui got = TouchGuiScript(dir, "GuiLayoutProbe", 78.71f, 160.08f);
+    ASSERT_EQ(got.run.status, 0) << got.run.out << got.run.err;
+    EXPECT_EQ(got.logged, (std::vector<std::string>{"[GuiLayoutProbe] Two"})) << got.run.out << got.run.err;
+    const zeruz_test::Png& shot = got.shot;
+    // One spans y 30..70, two 70..110, both x 40..240.
+    ExpectPixels(shot, {{"one's top left", 41, 31, 255, 0, 0}, {"one's inside", 60, 50, 0, 255, 0},
+                        {"one's bottom border", 140, 68, 255, 0, 0}, {"two's top border", 140, 71, 255, 0, 0},
+                        {"two's inside", 60, 90, 0, 255, 0}, {"two's bottom right", 238, 108, 255, 0, 0},
+                        {"right of the area's buttons", 245, 50, 0, 0, 255}, {"below the buttons", 140, 115, 0, 0, 255}});
+}
+
+// A full-screen GUI texture reads back its four texels, each over a
+// quarter of the screen, the texture's top row at the top.
+TEST(PlayerBinary, AFullScreenGUITextureShowsItsTexelsInTheirQuarters)
+{
+    zeruz_test::TempDir dir;
+    ScopedSandbox sandbox(dir.File("sandbox"));
+    PlayerRun run;
+    const zeruz_test::Png shot = ShootGuiScript(dir, "Texture", "GuiTextureProbe", run);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const int w = shot.width, h = shot.height;
+    ExpectPixels(shot, {{"top left", w / 4, h / 4, 255, 0, 0}, {"top right", 3 * w / 4, h / 4, 0, 255, 0},
+                        {"bottom left", w / 4, 3 * h / 4, 0, 0, 255}, {"bottom right", 3 * w / 4, 3 * h / 4, 255, 255, 255},
+                        {"top left corner", 1, 1, 255, 0, 0}, {"bottom right corner", w - 2, h - 2, 255, 255, 255}});
 }
 
 // A start scheduled on the DSP clock lands in the audio file at the sample

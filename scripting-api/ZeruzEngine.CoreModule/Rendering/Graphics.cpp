@@ -13,19 +13,6 @@ typedef void GraphicsDrawMeshFn(void* mesh, int32_t submeshIndex, Matrix4x4* mat
     void* properties, int32_t castShadows, int32_t receiveShadows, void* probeAnchor, int32_t lightProbeUsage, void* proxyVolume);
 typedef void GraphicsBlitFn(void* source, void* destination);
 typedef void GraphicsBlitMaterialFn(void* source, void* destination, void* material, int32_t pass, int32_t setRenderTarget);
-// The engine's argument record of a texture draw.
-struct GraphicsDrawTextureArguments
-{
-    float screenRect[4];
-    float sourceRect[4];
-    int32_t leftBorder, rightBorder, topBorder, bottomBorder;
-    float color[4];
-    float borderWidths[4];
-    float cornerRadiuses[4];
-    int32_t pass;
-    void* texture;
-    void* material;
-};
 typedef void GraphicsDrawTextureFn(const GraphicsDrawTextureArguments* arguments);
 typedef int32_t GraphicsCountFn();
 typedef void GraphicsVoidFn();
@@ -179,7 +166,12 @@ void Graphics::DrawTexture(Rect screenRect, Ref<Texture> texture, int32_t leftBo
     a.pass = pass;
     a.texture = texture.Get();
     a.material = material.Get();
-    ZERUZ_INTERNAL_CALL(GraphicsDrawTextureFn, "ZeruzEngine.Graphics::Internal_DrawTexture")(&a);
+    Internal_DrawTexture(&a);
+}
+
+void Graphics::Internal_DrawTexture(const GraphicsDrawTextureArguments* arguments)
+{
+    ZERUZ_INTERNAL_CALL(GraphicsDrawTextureFn, "ZeruzEngine.Graphics::Internal_DrawTexture")(arguments);
 }
 }  // namespace ZeruzEngine
 

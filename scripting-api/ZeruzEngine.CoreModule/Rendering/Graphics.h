@@ -23,6 +23,20 @@ struct Texture;
 struct MaterialPropertyBlock;
 struct Transform;
 
+// The engine's argument record of a texture draw.
+struct GraphicsDrawTextureArguments
+{
+    float screenRect[4];
+    float sourceRect[4];
+    int32_t leftBorder, rightBorder, topBorder, bottomBorder;
+    float color[4];
+    float borderWidths[4];
+    float cornerRadiuses[4];
+    int32_t pass;
+    void* texture;
+    void* material;
+};
+
 struct Graphics : System::Object
 {
     // The most instances one instanced draw takes; the engine's value, set
@@ -86,6 +100,8 @@ struct Graphics : System::Object
     // to one, the middle stretches.
     static void DrawTexture(Rect screenRect, Ref<Texture> texture, int32_t leftBorder, int32_t rightBorder, int32_t topBorder,
         int32_t bottomBorder, Ref<Material> material = nullptr, int32_t pass = -1);
+    // The engine's texture draw with every argument given (the GUI's).
+    static void Internal_DrawTexture(const GraphicsDrawTextureArguments* arguments);
 
     ZERUZ_CLASS(Graphics, System::Object, ZERUZ_CORE_MODULE, "ZeruzEngine", "Graphics")
     {

@@ -17,6 +17,7 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Mesh.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Shader.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture2D.h"
+#include "scripting-api/ZeruzEngine.IMGUIModule/GUILayout.h"
 #include "scripting-api/ZeruzEngine.IMGUIModule/IMGUIModule.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -269,6 +270,35 @@ struct GuiProbeContent : System::Object
     }
 };
 
+// A 16 x 16 background, red in its 4-texel border and green inside, and a
+// style that nine-slices it with a white centred label inside an 8-pixel
+// padding.
+rt::Ref<ZeruzEngine::GUIStyle> MakeBorderedStyle(rt::Ref<ZeruzEngine::Texture2D>& background)
+{
+    using namespace ZeruzEngine;
+    background = rt::New<Texture2D>(16, 16, 4, false);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+        {
+            const bool border = x < 4 || y < 4 || x >= 12 || y >= 12;
+            background->SetPixel(x, y, border ? Color(1, 0, 0, 1) : Color(0, 1, 0, 1));
+        }
+    background->set_filterMode(0);
+    background->Apply();
+    rt::Ref<GUIStyle> style = rt::New<GUIStyle>();
+    style->m_Ptr = style->Internal_Create();
+    rt::Ref<GUIStyleState> normal = rt::New<GUIStyleState>();
+    normal->m_Ptr = style->GetStyleStatePtr(0);
+    normal->set_background(background.Get());
+    Color white(1, 1, 1, 1);
+    normal->set_textColor_Injected(&white);
+    int32_t border[4] = {4, 4, 4, 4}, padding[4] = {8, 8, 8, 8};
+    style->AssignRectOffset(0, border);
+    style->AssignRectOffset(2, padding);
+    style->set_alignment(4);
+    return style;
+}
+
 // Draws a labelled box in every "OnGUI" through the GUI style's engine
 // calls: a 16 x 16 background, red in its 4-texel border and green inside,
 // nine-sliced over (40, 30, 200, 80), and the white label "Zeruz" centred
@@ -282,27 +312,7 @@ struct GuiProbe : ZeruzEngine::MonoBehaviour
 
     void Start()
     {
-        using namespace ZeruzEngine;
-        background = rt::New<Texture2D>(16, 16, 4, false);
-        for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < 16; ++x)
-            {
-                const bool border = x < 4 || y < 4 || x >= 12 || y >= 12;
-                background->SetPixel(x, y, border ? Color(1, 0, 0, 1) : Color(0, 1, 0, 1));
-            }
-        background->set_filterMode(0);
-        background->Apply();
-        style = rt::New<GUIStyle>();
-        style->m_Ptr = style->Internal_Create();
-        rt::Ref<GUIStyleState> normal = rt::New<GUIStyleState>();
-        normal->m_Ptr = style->GetStyleStatePtr(0);
-        normal->set_background(background.Get());
-        Color white(1, 1, 1, 1);
-        normal->set_textColor_Injected(&white);
-        int32_t border[4] = {4, 4, 4, 4}, padding[4] = {8, 8, 8, 8};
-        style->AssignRectOffset(0, border);
-        style->AssignRectOffset(2, padding);
-        style->set_alignment(4);
+        style = MakeBorderedStyle(background);
         label = rt::New<GuiProbeContent>();
         label->m_Text = rt::NewString("Zeruz");
         Say("[GuiProbe] ", "ready");
@@ -333,8 +343,115 @@ struct GuiProbe : ZeruzEngine::MonoBehaviour
             .Method<&GuiProbe::OnDestroy>("OnDestroy");
     }
 };
+
+// A GUI button over (40, 30, 200, 80) in the bordered style: every input
+// event its "OnGUI" sees is logged by type before the button runs, and
+// each time the button fires.
+struct GuiButtonProbe : ZeruzEngine::MonoBehaviour
+{
+    rt::Ref<ZeruzEngine::Texture2D> background;
+    rt::Ref<ZeruzEngine::GUIStyle> style;
+
+    void Start() { style = MakeBorderedStyle(background); }
+
+    void OnGUI()
+    {
+        using namespace ZeruzEngine;
+        if (!style)
+            return;
+        const int32_t type = Event::get_current()->get_type();
+        if (type == Event::kMouseDown || type == Event::kMouseUp)
+            Say("[GuiButtonProbe] ", type == Event::kMouseDown ? "MouseDown" : "MouseUp");
+        if (GUI::Button(Rect(40, 30, 200, 80), GUIContent::TempText(rt::NewString("Press")), style))
+            Say("[GuiButtonProbe] ", "fired");
+    }
+
+    void OnDestroy()
+    {
+        if (style && style->m_Ptr != nullptr)
+            ZeruzEngine::GUIStyle::Internal_Destroy(style->m_Ptr);
+    }
+
+    ZERUZ_CLASS(GuiButtonProbe, ZeruzEngine::MonoBehaviour, "Game.dll", "PlayerTests", "GuiButtonProbe")
+    {
+        b.Method<&GuiButtonProbe::Start>("Start").Method<&GuiButtonProbe::OnGUI>("OnGUI").Method<&GuiButtonProbe::OnDestroy>("OnDestroy");
+    }
+};
+
+// A full-screen GUI texture: 2 x 2 texels, point filtered, red and green
+// over blue and white (the bottom row first, as textures store it).
+struct GuiTextureProbe : ZeruzEngine::MonoBehaviour
+{
+    rt::Ref<ZeruzEngine::Texture2D> image;
+
+    void Start()
+    {
+        using namespace ZeruzEngine;
+        image = rt::New<Texture2D>(2, 2, 4, false);
+        image->SetPixel(0, 0, Color(0, 0, 1, 1));
+        image->SetPixel(1, 0, Color(1, 1, 1, 1));
+        image->SetPixel(0, 1, Color(1, 0, 0, 1));
+        image->SetPixel(1, 1, Color(0, 1, 0, 1));
+        image->set_filterMode(0);
+        image->Apply();
+    }
+
+    void OnGUI()
+    {
+        using namespace ZeruzEngine;
+        if (image)
+            GUI::DrawTexture(Rect(0, 0, static_cast<float>(Screen::get_width()), static_cast<float>(Screen::get_height())), image);
+    }
+
+    ZERUZ_CLASS(GuiTextureProbe, ZeruzEngine::MonoBehaviour, "Game.dll", "PlayerTests", "GuiTextureProbe")
+    {
+        b.Method<&GuiTextureProbe::Start>("Start").Method<&GuiTextureProbe::OnGUI>("OnGUI");
+    }
+};
+
+// Two layout buttons 40 points high in the bordered style, stacked in an
+// area at (40, 30) 200 points wide.
+struct GuiLayoutProbe : ZeruzEngine::MonoBehaviour
+{
+    rt::Ref<ZeruzEngine::Texture2D> background;
+    rt::Ref<ZeruzEngine::GUIStyle> style;
+    rt::Ref<ZeruzEngine::LayoutOptions> height;
+
+    void Start()
+    {
+        style = MakeBorderedStyle(background);
+        height = rt::NewArray<rt::Ref<ZeruzEngine::LayoutOption>>(1);
+        (*height)[0] = ZeruzEngine::LayoutOption::Height(40);
+    }
+
+    void OnGUI()
+    {
+        using namespace ZeruzEngine;
+        if (!style)
+            return;
+        GUILayout::BeginArea(Rect(40, 30, 200, 200));
+        for (const char* text : {"One", "Two"})
+            if (GUILayout::Button(GUIContent::TempText(rt::NewString(text)), style, height.Get()))
+                Say("[GuiLayoutProbe] ", text);
+        GUILayout::EndArea();
+    }
+
+    void OnDestroy()
+    {
+        if (style && style->m_Ptr != nullptr)
+            ZeruzEngine::GUIStyle::Internal_Destroy(style->m_Ptr);
+    }
+
+    ZERUZ_CLASS(GuiLayoutProbe, ZeruzEngine::MonoBehaviour, "Game.dll", "PlayerTests", "GuiLayoutProbe")
+    {
+        b.Method<&GuiLayoutProbe::Start>("Start").Method<&GuiLayoutProbe::OnGUI>("OnGUI").Method<&GuiLayoutProbe::OnDestroy>("OnDestroy");
+    }
+};
 }  // namespace PlayerTests
 
+ZERUZ_REGISTER(PlayerTests::GuiLayoutProbe)
+ZERUZ_REGISTER(PlayerTests::GuiButtonProbe)
+ZERUZ_REGISTER(PlayerTests::GuiTextureProbe)
 ZERUZ_REGISTER(PlayerTests::GuiProbeContent)
 ZERUZ_REGISTER(PlayerTests::GuiProbe)
 ZERUZ_REGISTER(PlayerTests::ScheduledStart)

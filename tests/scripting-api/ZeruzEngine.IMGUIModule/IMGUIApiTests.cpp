@@ -140,8 +140,11 @@ TEST_F(IMGUIApi, EventsPopFromTheQueueAndReadTheirRecord)
     // Made the state's current event, it stops being so when destroyed.
     ZE::Event::Internal_SetNativeEvent(event->m_Ptr);
     EXPECT_EQ(GetGUIStateForDisplay(0)->currentEvent, event->m_Ptr);
-    ZE::Event::Internal_Destroy(event->m_Ptr);
-    EXPECT_NE(GetGUIStateForDisplay(0)->currentEvent, event->m_Ptr);
+    // Destroyed by hand: the finalizer then finds no record.
+    void* record = event->m_Ptr;
+    event->m_Ptr = nullptr;
+    ZE::Event::Internal_Destroy(record);
+    EXPECT_NE(GetGUIStateForDisplay(0)->currentEvent, record);
     EXPECT_TRUE(GetGUIStateForDisplay(0)->ownsEvent);
 }
 
