@@ -667,6 +667,11 @@ void GlesConstantBufferSet::UploadAndBind(GlesFunctionTable& gl, int eye, bool s
             if (eyeRecord)
                 record = eyeRecord;
         }
+        // Contents written and then restored since the last upload (a
+        // block value set per pass and again per draw) need no new buffer:
+        // a rebind makes the driver copy its whole shader state again.
+        if (record->dirty && record->buffer && record->contents == record->uploaded)
+            record->dirty = false;
         if (record->dirty)
         {
             if (record->buffer && record->buffer->IsInUse())
@@ -675,7 +680,10 @@ void GlesConstantBufferSet::UploadAndBind(GlesFunctionTable& gl, int eye, bool s
                 record->buffer = AcquireDataBuffer(*manager, e->key >> 32, 8, false);
             }
             if (record->buffer)
+            {
                 record->buffer->UploadRange(0, record->contents.size(), record->contents.data());
+                record->uploaded = record->contents;
+            }
             record->dirty = false;
         }
         if (e->record.slot >= 0 && record->buffer)

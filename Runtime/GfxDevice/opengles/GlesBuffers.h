@@ -143,6 +143,8 @@ public:
         Record* left = nullptr;
         Record* right = nullptr;
         std::vector<uint8_t> contents;
+        // What the buffer holds: the contents at its last upload.
+        std::vector<uint8_t> uploaded;
         DataBufferGLES* buffer = nullptr;
         int16_t slot = -1;
         bool dirty = false;

@@ -111,6 +111,10 @@ struct GUIBench
         SetProbeBenchDefaultShader(PackProbeBenchShader(*mapper, "Internal-ErrorShader.shader", "Hidden/InternalErrorShader", owned));
         if (PackProbeBenchShader(*mapper, "Internal-GUITexture.shader", "Hidden/Internal-GUITexture", owned) == nullptr)
             return;
+        // The player's built-in resources hold the rounded-rect shader too;
+        // without it every draw would look it up again by name.
+        if (PackProbeBenchShader(*mapper, "Internal-GUIRoundedRect.shader", "Hidden/Internal-GUIRoundedRect", owned) == nullptr)
+            return;
         texture = MakeGUITestTexture(4, 4);
         owned.push_back(texture);
         target = MakeRenderLoopTestCamera(kGUIBenchTarget);

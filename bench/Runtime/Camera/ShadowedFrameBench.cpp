@@ -6,6 +6,8 @@
 // 60 Hz frame (16.6 ms).
 #include <benchmark/benchmark.h>
 
+#include "RawGlesShadowedFrame.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -134,8 +136,31 @@ void ShadowBenchFrame(benchmark::State& state, int kind)
 void BM_DemoFrameShadowed(benchmark::State& state) { ShadowBenchFrame(state, 1); }
 void BM_DemoFrameShadowedDepthMap(benchmark::State& state) { ShadowBenchFrame(state, 2); }
 void BM_DemoFrameUnshadowed(benchmark::State& state) { ShadowBenchFrame(state, 0); }
+// The same frame from a plain GLES program in this process: its passes,
+// sizes and collection shader as the player's.  The floor in front is lit
+// (not the sky's colour) and both cameras' skies are their backgrounds.
+void BM_RawGlesShadowed(benchmark::State& state)
+{
+    double perFrame = 0.0;
+    for (auto _ : state)
+    {
+        const RawGlesShadowedResult r = RunRawGlesShadowedFrames(30);
+        const uint8_t* floor = r.pixels[0];
+        const bool drew = r.ok && !(floor[0] == 51 && floor[1] == 102 && floor[2] == 153) && r.pixels[1][2] == 153 && r.pixels[2][0] == 204;
+        if (!drew)
+        {
+            state.SkipWithError("the raw GLES frame was not drawn");
+            return;
+        }
+        perFrame = r.secondsPerFrame;
+        state.SetIterationTime(perFrame);
+    }
+    state.counters["ms_per_frame"] = perFrame * 1000.0;
+    state.counters["share_of_16.6ms"] = perFrame * 1000.0 / 16.6;
+}
 } // namespace
 
+BENCHMARK(BM_RawGlesShadowed)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DemoFrameUnshadowed)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DemoFrameShadowed)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DemoFrameShadowedDepthMap)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);

@@ -202,6 +202,49 @@ TEST_F(GlesBuffers, ConstantBuffersUploadOnlyChanges)
     EXPECT_EQ(GlError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// A value changed and changed back between draws (a pass writes its block,
+// the draw its own value again) leaves the buffer the GPU reads bound: no
+// new buffer, no upload, no rebind; a real change while the GPU still reads
+// the old contents goes into a fresh buffer.
+TEST_F(GlesBuffers, ConstantBuffersRestoredBeforeTheDrawKeepTheirBuffer)
+{
+    GlesConstantBufferSet set(*m_Manager);
+    const float initial[4] = {1, 2, 3, 4};
+    const int index = set.FindOrCreate(GlesConstantBufferSet::Key(16, 3), initial, sizeof(initial));
+    set.SetBinding(index, 0);
+    set.UploadAndBind(m_Table, 2, false);
+    set.MarkBoundUsedByGpu();
+    DataBufferGLES* first = set.entries[index]->record.buffer;
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(first->IsInUse());
+
+    const float zero[4] = {0, 0, 0, 0};
+    set.Write(index, 0, zero, sizeof(zero));
+    set.Write(index, 0, initial, sizeof(initial));
+    EXPECT_TRUE(set.entries[index]->record.dirty);
+    Record();
+    set.UploadAndBind(m_Table, 2, false);
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_EQ(set.entries[index]->record.buffer, first);
+    EXPECT_FALSE(set.entries[index]->record.dirty);
+
+    set.Write(index, 0, zero, sizeof(zero));
+    Record();
+    set.UploadAndBind(m_Table, 2, false);
+    const auto calls = Calls();
+    DataBufferGLES* second = set.entries[index]->record.buffer;
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(Only(calls, "glBufferSubData").size(), 1u);
+    EXPECT_EQ(Only(calls, "glBindBufferBase").size(), 1u);
+    const float* p = static_cast<const float*>(second->Map(0, 16, GL_MAP_READ_BIT));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p[0], 0.0f);
+    EXPECT_EQ(p[3], 0.0f);
+    second->Unmap();
+    EXPECT_EQ(GlError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(GlesBuffers, ThirtyTwoBitIndicesRefusedWithoutSupport)
 {
     CollectErrors();
