@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "Modules/Video/Platform/AVFoundationMediaLoader.h"
 #include "Modules/Video/Platform/AVFoundationVideoPlayback.h"
+#include "Modules/Video/Platform/ReadBufferPool.h"
 #include "Modules/Video/Platform/VideoDataProvider.h"
 #include "Modules/Video/Platform/VideoPlaybackMgr.h"
 #include "Modules/Video/Public/VideoPlaybackFactory.h"
@@ -264,6 +266,60 @@ TEST(VideoMediaLoader, BackslashUrlWarnsAndSplitAlphaHalvesTheWidth)
     ASSERT_FALSE(log.lines.empty());
     EXPECT_NE(log.lines[0].find("URL passed to VideoPlayer contains '\\' which is explicitly forbidden by RFC 2396"), std::string::npos) << log.lines[0];
     EXPECT_NE(log.lines[0].find("https:\\\\host\\clip.mp4"), std::string::npos);
+}
+
+TEST(VideoReadBuffers, ClassesReuseTrimsAndTheTimer)
+{
+    SetReadBufferTrimInterval(3600 * 1000);
+    const std::pair<uint32_t, size_t> classes[] = {
+        {0, 131072}, {1, 131072}, {131072, 131072}, {131073, 262144}, {1048576, 1048576}, {16777216, 16777216}};
+    for (const auto& c : classes)
+        EXPECT_EQ(ReadBufferClassSize(c.first), c.second) << c.first;
+    EXPECT_EQ(AcquireReadBuffer(16777217), nullptr);
+
+    // Newest first: the buffer given back last is handed out again.
+    void* a = AcquireReadBuffer(131073);
+    void* b = AcquireReadBuffer(200000);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    std::memset(a, 1, 262144);
+    EXPECT_FALSE(IsReadBufferTrimTimerRunning());
+    ReleaseReadBuffer(a, 131073);
+    EXPECT_TRUE(IsReadBufferTrimTimerRunning());
+    ReleaseReadBuffer(b, 200000);
+    EXPECT_EQ(AcquireReadBuffer(140000), b);
+    EXPECT_EQ(GetPooledReadBufferCount(), 1);
+    std::free(b);
+
+    // A lone idle buffer survives ten trims and goes at the eleventh, which
+    // also stops the timer.
+    for (int trim = 1; trim <= 10; ++trim)
+    {
+        TrimReadBufferPool();
+        EXPECT_EQ(GetPooledReadBufferCount(), 1) << trim;
+    }
+    TrimReadBufferPool();
+    EXPECT_EQ(GetPooledReadBufferCount(), 0);
+    EXPECT_FALSE(IsReadBufferTrimTimerRunning());
+
+    // Twelve idle buffers: the oldest go once their age passes 1.
+    std::vector<void*> many;
+    for (int i = 0; i < 12; ++i)
+        many.push_back(AcquireReadBuffer(131072));
+    for (void* p : many)
+        ReleaseReadBuffer(p, 131072);
+    TrimReadBufferPool();
+    TrimReadBufferPool();
+    EXPECT_EQ(GetPooledReadBufferCount(), 12);
+    TrimReadBufferPool();
+    // j starts at -2: buffers of age 2 go while 2 > max(j, 1), j counting up
+    // from -2, so the walk stops once j reaches 2 (four freed).
+    EXPECT_EQ(GetPooledReadBufferCount(), 8);
+    for (int i = 0; i < 20; ++i)
+        TrimReadBufferPool();
+    EXPECT_EQ(GetPooledReadBufferCount(), 0);
+    EXPECT_FALSE(IsReadBufferTrimTimerRunning());
+    SetReadBufferTrimInterval(1000);
 }
 
 TEST(VideoPlaybackManager, RefusesWhatItCannotPlayAndPlaybacksWithoutTheDecodePass)
