@@ -5,7 +5,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -24,10 +23,27 @@ struct Entry
     int32_t age;
 };
 
+// Held for a few instructions at a time: a spin lock costs less than a
+// mutex here.
+class SpinLock
+{
+public:
+    void lock()
+    {
+        while (m_Flag.test_and_set(std::memory_order_acquire))
+            std::this_thread::yield();
+    }
+    void unlock() { m_Flag.clear(std::memory_order_release); }
+
+private:
+    std::atomic_flag m_Flag = ATOMIC_FLAG_INIT;
+};
+
 struct SizeClass
 {
-    std::mutex lock;
-    std::deque<Entry> entries;
+    SpinLock lock;
+    // Oldest first; trims take from the front, reuse from the back.
+    std::vector<Entry> entries;
 };
 
 // The trim timer's thread state; the thread owns a reference, so a timer
@@ -124,7 +140,7 @@ void* AcquireReadBuffer(uint32_t size)
     const int k = ClassOf(size);
     {
         SizeClass& c = pool.classes[k];
-        std::lock_guard<std::mutex> guard(c.lock);
+        std::lock_guard<SpinLock> guard(c.lock);
         if (!c.entries.empty())
         {
             void* buffer = c.entries.back().buffer;
@@ -144,7 +160,7 @@ void ReleaseReadBuffer(void* buffer, uint32_t size)
     const int k = ClassOf(size);
     {
         SizeClass& c = pool.classes[k];
-        std::lock_guard<std::mutex> guard(c.lock);
+        std::lock_guard<SpinLock> guard(c.lock);
         c.entries.push_back(Entry{buffer, 0});
     }
     if (pool.pooled.fetch_add(1) + 1 == 1)
@@ -158,17 +174,18 @@ void TrimReadBufferPool()
     {
         std::vector<void*> freed;
         {
-            std::lock_guard<std::mutex> guard(c.lock);
+            std::lock_guard<SpinLock> guard(c.lock);
             // With many idle buffers the oldest go early; a lone one lasts
             // ten trims.
             int32_t j = 10 - static_cast<int32_t>(c.entries.size());
-            while (!c.entries.empty() && c.entries.front().age > std::max(j, 1))
+            size_t walked = 0;
+            while (walked < c.entries.size() && c.entries[walked].age > std::max(j, 1))
             {
-                freed.push_back(c.entries.front().buffer);
-                c.entries.pop_front();
+                freed.push_back(c.entries[walked++].buffer);
                 pool.pooled.fetch_sub(1);
                 ++j;
             }
+            c.entries.erase(c.entries.begin(), c.entries.begin() + static_cast<std::ptrdiff_t>(walked));
             for (Entry& e : c.entries)
                 ++e.age;
         }
