@@ -11,7 +11,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <sys/wait.h>
 
@@ -29,10 +31,15 @@ struct Shot
     std::string log;
 };
 
-Shot RunVideoBundle(const zeruz_test::TempDir& dir, int frames, const char* setting)
+std::string VideoBundlePath()
 {
     const std::string player = zeruz_test::PlayerPath();
-    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoVideo";
+    return player.substr(0, player.rfind('/') + 1) + "DemoVideo";
+}
+
+Shot RunVideoBundle(const zeruz_test::TempDir& dir, int frames, const char* setting, const std::string& bundle = VideoBundlePath())
+{
+    const std::string player = zeruz_test::PlayerPath();
     const std::string shot = dir.File("video.png"), out = dir.File("out.txt");
     const std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) + " --headless --bundle " +
                                 zeruz_test::Quote(bundle) + " --frames " + std::to_string(frames) + " --screenshot " + zeruz_test::Quote(shot) +
@@ -103,5 +110,29 @@ TEST(PlayerBinary, VideoBundleShowsTheClipFrameForTheTimeReached)
         ASSERT_TRUE(end.png.read) << setting << ": " << end.log;
         EXPECT_EQ(CodedIndex(end.png, why), static_cast<int>(kClipSeconds * kClipFps) - 1) << setting << why;
     }
+}
+// The clip's bytes overwritten with garbage in a copy of the bundle: the
+// player gives up on it (status 2) and the camera's clear colour shows
+// where the clip would be; the run ends on time.
+TEST(PlayerBinary, VideoBundleWithAGarbageClipShowsTheBackground)
+{
+    zeruz_test::TempDir dir;
+    const std::string copy = dir.File("DemoVideo");
+    ASSERT_EQ(std::system(("cp -r " + zeruz_test::Quote(VideoBundlePath()) + " " + zeruz_test::Quote(copy)).c_str()), 0);
+    const std::string resource = copy + "/Data/level0.resource";
+    std::string bytes = zeruz_test::ReadFile(resource);
+    const size_t start = bytes.find("ftyp");
+    ASSERT_NE(start, std::string::npos);
+    // From the box header before "ftyp" over the rest of the movie's header
+    // and frames.
+    for (size_t i = start >= 4 ? start - 4 : 0; i < std::min(bytes.size(), start + 20000); ++i)
+        bytes[i] = '\x5a';
+    std::ofstream(resource, std::ios::binary | std::ios::trunc) << bytes;
+    const Shot shot = RunVideoBundle(dir, 20, "-force-gfx-mt", copy);
+    ASSERT_TRUE(shot.png.read) << shot.log;
+    const uint8_t* p = shot.png.At(kScreenW / 4, static_cast<int>(kVideoTop + 0.1 * kVideoH));
+    EXPECT_NEAR(p[0], 51, 1);
+    EXPECT_NEAR(p[1], 102, 1);
+    EXPECT_NEAR(p[2], 153, 1);
 }
 }  // namespace
