@@ -55,7 +55,7 @@ protected:
     std::atomic<int32_t> m_Pending{0};
 };
 
-class TextureCacheGLES final : public TextureCache
+class TextureCacheGLES : public TextureCache
 {
 public:
     TextureCacheGLES();

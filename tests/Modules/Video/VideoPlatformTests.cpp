@@ -5,6 +5,7 @@
 // reported, and the manager's refusal of what it cannot play.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,9 @@
 #include "Modules/Video/Platform/AVFoundationMediaLoader.h"
 #include "Modules/Video/Platform/AVFoundationVideoPlayback.h"
 #include "Modules/Video/Platform/ReadBufferPool.h"
+#include "Modules/Video/Platform/VideoTextureCache.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Modules/Video/Platform/VideoDataProvider.h"
 #include "Modules/Video/Platform/VideoPlaybackMgr.h"
 #include "Modules/Video/Public/VideoPlaybackFactory.h"
@@ -320,6 +324,79 @@ TEST(VideoReadBuffers, ClassesReuseTrimsAndTheTimer)
     EXPECT_EQ(GetPooledReadBufferCount(), 0);
     EXPECT_FALSE(IsReadBufferTrimTimerRunning());
     SetReadBufferTrimInterval(1000);
+}
+
+// Records what the cache asks of the device; render-thread callbacks wait
+// until the test runs them, as a render thread would, in order.
+class RecordingDevice : public GfxDeviceNull
+{
+public:
+    void FlushCommands() override { ++flushes; }
+    void FinishCommands() override { ++finishes; }
+    void RunRenderThreadCallback(RenderThreadCallback callback, int eventID, void* data) override { queued.push_back({callback, eventID, data}); }
+    void RunQueued()
+    {
+        for (size_t i = 0; i < queued.size(); ++i)
+            queued[i].callback(queued[i].eventID, queued[i].data);
+        queued.clear();
+    }
+    struct Call
+    {
+        RenderThreadCallback callback;
+        int eventID;
+        void* data;
+    };
+    int flushes = 0, finishes = 0;
+    std::vector<Call> queued;
+};
+
+// A GL ES cache whose textures stand in for uploads (no GL here): each
+// frame's buffer goes in flight as the real cache's would.
+class InFlightCache : public TextureCacheGLES
+{
+public:
+    void* CreateTexture(CVPixelBufferRef buffer, uint32_t, uint32_t) override
+    {
+        AddInFlight(reinterpret_cast<void*>(++m_Next), buffer, nullptr);
+        return reinterpret_cast<void*>(m_Next);
+    }
+
+private:
+    uintptr_t m_Next = 0;
+};
+
+TEST(VideoTextureCache, ReleasesAfterTheRenderThreadInOrderWithFlushAndFinishThresholds)
+{
+    RecordingDevice device;
+    SetRealGfxDevice(&device);
+    SetGfxDevice(&device);
+    InFlightCache* cache = new InFlightCache();
+    for (int n = 1; n <= 65; ++n)
+    {
+        void* native = cache->CreateTexture(CVPixelBuffer::Create(2, 2, kCVPixelFormatType_32BGRA), 2, 2);
+        cache->ReleaseLatestTexture(native);
+        // From the 33rd outstanding release the device submits its work,
+        // at the 65th it also waits for it.
+        EXPECT_EQ(device.flushes, std::min(std::max(n - 32, 0), 32)) << n;
+        EXPECT_EQ(device.finishes, n > 64 ? 1 : 0) << n;
+    }
+    EXPECT_EQ(cache->PendingCount(), 65);
+    EXPECT_EQ(cache->InFlightCount(), 65u);
+    // Each callback the render thread runs releases one entry, oldest first.
+    RecordingDevice::Call first = device.queued.front();
+    first.callback(first.eventID, first.data);
+    device.queued.erase(device.queued.begin());
+    EXPECT_EQ(cache->InFlightCount(), 64u);
+    EXPECT_EQ(cache->PendingCount(), 64);
+    // Letting go of the cache queues its deletion behind the releases still
+    // outstanding: they run first, then the cache goes.
+    for (int i = 0; i < 3; ++i)
+        cache->ReleaseLatestTexture(cache->CreateTexture(CVPixelBuffer::Create(2, 2, kCVPixelFormatType_32BGRA), 2, 2));
+    DeleteTextureCacheAfterGPU(cache);
+    EXPECT_EQ(device.queued.size(), 64u + 3u + 1u);
+    device.RunQueued();
+    SetGfxDevice(nullptr);
+    SetRealGfxDevice(nullptr);
 }
 
 TEST(VideoPlaybackManager, RefusesWhatItCannotPlayAndPlaybacksWithoutTheDecodePass)
