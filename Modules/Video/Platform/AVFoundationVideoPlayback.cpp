@@ -144,7 +144,10 @@ double AVFoundationVideoPlayback::GetTime() const
     const double t = CMTimeGetSeconds(GetLoader()->GetCurrentTime());
     if (GetLoader()->GetLoop())
         return std::fmod(t, duration);
-    return std::min(t, duration - std::ldexp(1.0, -52));
+    // Just below the duration: from 2 s on, subtracting 2^-52 no longer
+    // changes the double, so the next smaller one is taken there.
+    const double below = duration - std::ldexp(1.0, -52);
+    return std::min(t, below < duration ? below : std::nextafter(duration, 0.0));
 }
 
 bool AVFoundationVideoPlayback::CanStep() const { return GetLoader()->CanStep(); }
