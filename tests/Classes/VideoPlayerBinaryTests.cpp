@@ -91,7 +91,10 @@ TEST(PlayerBinary, VideoBundleShowsTheClipFrameForTheTimeReached)
         const int reached = static_cast<int>(std::floor(kFrames / kEngineFps * kClipFps));
         const int index = CodedIndex(mid.png, why);
         EXPECT_LT(index, reached) << setting << why;
-        EXPECT_GE(index, reached - 6) << setting << why;
+        // The asset loads on a thread of its own in real time while the
+        // headless frames follow the virtual clock: a loaded machine may add
+        // a few frames before the start (three on a quiet one).
+        EXPECT_GE(index, reached - 15) << setting << why;
 
         // The bands beside the letterboxed clip show the camera's clear
         // colour (0.2, 0.4, 0.6); the clip's lower quarter its grey 128.
