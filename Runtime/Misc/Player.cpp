@@ -39,6 +39,7 @@
 #include "Modules/Audio/Public/AudioModule.h"
 #include "Modules/Video/Public/VideoManager.h"
 #include "Modules/Video/Public/VideoModuleHost.h"
+#include "Modules/Video/Platform/VideoPlaybackMgr.h"
 #include "Runtime/Dynamics/PhysicsModuleHost.h"
 #include "Runtime/Dynamics/PhysicsModule.h"
 #include "Runtime/ParticleSystem/ParticleSystemModuleHost.h"
@@ -336,6 +337,8 @@ void InstallVideoModuleHost()
     host.isFrameRendered = &ShouldRenderFrame;
     host.isDeviceValid = &IsGfxDeviceCreated;
     SetVideoModuleHost(host);
+    // Platform playbacks play clips and URLs in the player.
+    InstallPlatformVideoBackend();
     SetRuntimeModuleStages(kModuleVideo, &LoadVideoModule, &UnloadVideoModule);
 }
 

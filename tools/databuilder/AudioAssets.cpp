@@ -114,16 +114,9 @@ bool StoreClipData(AudioClip& clip, const std::string& resourceFile, const std::
     ProbedAudio probe;
     if (!ProbeAudio(bytes, probe, error))
         return false;
-    const std::string path = g_AudioOutputFolder + "/" + resourceFile;
-    const bool fresh = g_StartedResources.insert(path).second;
-    std::ofstream out(path, std::ios::binary | (fresh ? std::ios::trunc : std::ios::app));
-    if (!out)
-        return error = "cannot write " + path, false;
-    out.seekp(0, std::ios::end);
-    const uint64_t offset = static_cast<uint64_t>(out.tellp());
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out)
-        return error = "cannot write " + path, false;
+    uint64_t offset = 0;
+    if (!AppendResourceBytes(resourceFile, bytes, offset, error))
+        return false;
     clip.m_Resource.m_Source = resourceFile.c_str();
     clip.m_Resource.m_Offset = offset;
     clip.m_Resource.m_Size = bytes.size();
@@ -143,6 +136,21 @@ bool ParseAudioNumber(const std::string& text, double& out)
     out = std::strtod(text.c_str(), &end);
     return end != text.c_str() && *end == '\0' && std::isfinite(out);
 }
+}
+
+bool AppendResourceBytes(const std::string& resourceFile, const std::string& bytes, uint64_t& offset, std::string& error)
+{
+    const std::string path = g_AudioOutputFolder + "/" + resourceFile;
+    const bool fresh = g_StartedResources.insert(path).second;
+    std::ofstream out(path, std::ios::binary | (fresh ? std::ios::trunc : std::ios::app));
+    if (!out)
+        return error = "cannot write " + path, false;
+    out.seekp(0, std::ios::end);
+    offset = static_cast<uint64_t>(out.tellp());
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        return error = "cannot write " + path, false;
+    return true;
 }
 
 void BeginAudioResources(const std::string& outputFolder)

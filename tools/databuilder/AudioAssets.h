@@ -2,6 +2,7 @@
 // files or made here (a click track in 16-bit PCM, IMA ADPCM or Vorbis), and
 // the fields of clips, sources and low-pass filters.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,10 @@ class AudioLowPassFilter;
 
 // Where resource files go for this build; every build starts them afresh.
 void BeginAudioResources(const std::string& outputFolder);
+// Appends bytes to a resource file of the output folder (begun afresh by the
+// first write of a build; audio and video clips share it) and answers where
+// they start.
+bool AppendResourceBytes(const std::string& resourceFile, const std::string& bytes, uint64_t& offset, std::string& error);
 
 // A field of a clip ("name", "pack PATH", "clicktrack BPM BEATS RATE
 // [pcm|adpcm|vorbis]", "loadtype N", "preload 0/1", "background 0/1"),

@@ -663,7 +663,11 @@ private:
                 return target != nullptr && target->IsDerivedFromType(type) ? target->GetInstanceID() : 0;
             });
         if (VideoClip* clip = dynamic_cast<VideoClip*>(o))
+        {
+            if (key == "pack" && values.size() == 1)
+                return PackVideoClip(*clip, file.name + ".resource", values[0], error);
             return ApplyVideoClipField(*clip, key, values);
+        }
         if (AudioMixer* mixer = dynamic_cast<AudioMixer*>(o))
         {
             // group REF NAME [PARENT] and snapshot REF NAME name their objects.

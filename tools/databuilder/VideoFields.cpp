@@ -1,6 +1,10 @@
 #include "tools/databuilder/VideoFields.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
 
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Video/Public/VideoClip.h"
@@ -8,6 +12,8 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Renderer/Renderer.h"
+#include "platform/video/MediaFile.h"
+#include "tools/databuilder/AudioAssets.h"
 
 using Zeruz::VideoPlayer;
 
@@ -190,4 +196,47 @@ bool ApplyVideoClipField(VideoClip& c, const std::string& key, const std::vector
     if (key == "splitalpha" && n[0] <= 1)
         return c.m_HasSplitAlpha = n[0] == 1, true;
     return false;
+}
+
+bool PackVideoClip(VideoClip& c, const std::string& resourceFile, const std::string& moviePath, std::string& error)
+{
+    std::ifstream in(moviePath, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (!in)
+        return error = "cannot read " + moviePath, false;
+    const std::string data = bytes.str();
+    std::string why;
+    std::unique_ptr<video::MediaFile> movie = video::MediaFile::Open(video::MakeMemorySource(std::vector<uint8_t>(data.begin(), data.end()), moviePath), &why);
+    if (movie == nullptr)
+        return error = moviePath + ": " + why, false;
+    const video::TrackInfo* v = movie->Info().firstVideoTrack();
+    if (v == nullptr)
+        return error = moviePath + ": no video track", false;
+    uint64_t offset = 0;
+    if (!AppendResourceBytes(resourceFile, data, offset, error))
+        return false;
+    c.m_ExternalResources.m_Source = resourceFile.c_str();
+    c.m_ExternalResources.m_Offset = offset;
+    c.m_ExternalResources.m_Size = data.size();
+    // MP4 and QuickTime movies play on the platform player.
+    c.m_Format = 0;
+    c.Width = static_cast<uint32_t>(v->width);
+    c.Height = static_cast<uint32_t>(v->height);
+    c.m_FrameRate = v->frameRate;
+    const double duration = v->duration > 0 ? v->duration : movie->Info().duration;
+    c.m_FrameCount = static_cast<uint64_t>(std::llround(duration * v->frameRate));
+    if (c.m_OriginalPath.empty())
+        c.m_OriginalPath = moviePath.c_str();
+    c.m_AudioChannelCount.clear();
+    c.m_AudioSampleRate.clear();
+    c.m_AudioLanguage.clear();
+    for (const video::TrackInfo& t : movie->Info().tracks)
+        if (t.kind == video::TrackKind::Audio)
+        {
+            c.m_AudioChannelCount.push_back(static_cast<uint16_t>(t.channels));
+            c.m_AudioSampleRate.push_back(static_cast<uint32_t>(t.sampleRate));
+            c.m_AudioLanguage.push_back(core::string(""));
+        }
+    return true;
 }

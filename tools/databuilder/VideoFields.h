@@ -6,7 +6,9 @@
 //     audiosource TRACK REF, volume TRACK F, mute TRACK 0|1, track TRACK 0|1.
 //   VideoClip: name TEXT, originalpath TEXT, size W H, proxy W H, framerate F,
 //     framecount N, format N, splitalpha 0|1, pixelaspect NUM DEN,
-//     audiotrack CHANNELS RATE [LANGUAGE], resource PATH OFFSET SIZE.
+//     audiotrack CHANNELS RATE [LANGUAGE], resource PATH OFFSET SIZE,
+//     pack FILE (the movie's bytes appended to the scene's resource file,
+//     its size, frame rate and count and audio tracks read from it).
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -25,3 +27,4 @@ typedef std::function<int32_t(const std::string& reference, const RuntimeTypeRec
 
 bool ApplyVideoPlayerField(Zeruz::VideoPlayer& player, const std::string& key, const std::vector<std::string>& values, const VideoFieldResolver& resolve);
 bool ApplyVideoClipField(VideoClip& clip, const std::string& key, const std::vector<std::string>& values);
+bool PackVideoClip(VideoClip& clip, const std::string& resourceFile, const std::string& moviePath, std::string& error);

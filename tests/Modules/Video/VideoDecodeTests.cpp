@@ -22,6 +22,7 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/EngineCallbackRegistry.h"
+#include "tests/Modules/Video/VideoNullDeviceSetup.h"
 #include "tools/shaderpacker/ShaderPacker.h"
 
 void RegisterTexture2DClass();
@@ -42,27 +43,11 @@ public:
     void SetUp() override
     {
         SetLogEntryCallback(&DecodeCapture);
-        ExecuteStaticInitializers();
-        RegisterCoreModuleTypes();
-        RegisterShaderClass();
-        RegisterScriptMapperClass();
-        RegisterMaterialClass();
-        RegisterTexture2DClass();
-        InitializeObjectModel();
-        InitializeObjectModelGraphics();
-        for (uint32_t& usage : GetGraphicsCaps().formatUsage)
-            usage = 0xFFFFFFFFu;
-        m_Device = CreateNullGfxDevice();
-        SetRealGfxDevice(m_Device);
-        SetGfxDevice(m_Device);
+        m_Device = StartVideoNullDevice();
     }
     void TearDown() override
     {
-        ReleaseVideoDecodeResources();
-        ShutdownObjectModel();
-        SetGfxDevice(nullptr);
-        SetRealGfxDevice(nullptr);
-        delete m_Device;
+        StopVideoNullDevice(m_Device);
         SetLogEntryCallback(nullptr);
     }
 

@@ -1,0 +1,636 @@
+#include "Modules/Video/Platform/AVFoundationMediaLoader.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "Modules/Video/Platform/AVFoundationVideoPlayback.h"
+#include "Modules/Video/Platform/VideoDataProvider.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "platform/app/Clock.h"
+#include "platform/app/Foundation.h"
+
+namespace
+{
+const char* const kScheme = "rorodaruvi";
+
+double Now() { return app::GetClock().Now(); }
+
+std::string FormatV(const char* format, va_list args)
+{
+    va_list copy;
+    va_copy(copy, args);
+    const int n = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (n <= 0)
+        return std::string();
+    std::string out(static_cast<size_t>(n) + 1, '\0');
+    std::vsnprintf(&out[0], out.size(), format, args);
+    out.resize(static_cast<size_t>(n));
+    return out;
+}
+
+std::string PercentEscape(const std::string& text)
+{
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text)
+    {
+        if (std::isalnum(c) || std::strchr("-._~/:", c) != nullptr)
+            out += static_cast<char>(c);
+        else
+        {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+// The clip's bytes as the platform reads them: positioned reads of the file
+// provider, one at a time.
+class ProviderByteSource : public video::ByteSource
+{
+public:
+    ProviderByteSource(std::shared_ptr<VideoDataFileProvider> provider, std::shared_ptr<std::mutex> lock, std::string name)
+        : m_Provider(std::move(provider)), m_Lock(std::move(lock)), m_Name(std::move(name))
+    {
+    }
+    int64_t Size() const override
+    {
+        std::lock_guard<std::mutex> guard(*m_Lock);
+        return static_cast<int64_t>(m_Provider->GetSize());
+    }
+    int64_t Read(int64_t offset, void* dst, int64_t size) const override
+    {
+        if (offset < 0 || size < 0)
+            return -1;
+        std::lock_guard<std::mutex> guard(*m_Lock);
+        return static_cast<int64_t>(m_Provider->ReadAt(static_cast<uint64_t>(offset), static_cast<uint64_t>(size), dst));
+    }
+    std::string Name() const override { return m_Name; }
+
+private:
+    std::shared_ptr<VideoDataFileProvider> m_Provider;
+    std::shared_ptr<std::mutex> m_Lock;
+    std::string m_Name;
+};
+
+int g_ItemContext, g_PlayerContext;
+}  // namespace
+
+struct AVFoundationMediaLoader::Queue
+{
+    std::mutex lock;
+    std::vector<std::function<void()>> blocks;
+    std::atomic<bool> terminated{false};
+};
+
+AVFoundationMediaLoader::AVFoundationMediaLoader(PlayerPriv* owner, bool hasSplitAlpha)
+    : m_HasSplitAlpha(hasSplitAlpha), m_UpdateQueue(std::make_shared<Queue>()), m_PlayerPriv(owner)
+{
+}
+
+AVFoundationMediaLoader::~AVFoundationMediaLoader()
+{
+    m_UpdateQueue->terminated = true;
+    Close();
+}
+
+uint64_t AVFoundationMediaLoader::ChunkSizeFor(double bytesPerSecond, double frameRate)
+{
+    const uint32_t n = frameRate > 0 ? static_cast<uint32_t>(bytesPerSecond / frameRate) : 0;
+    uint64_t p = 1;
+    while (p < n)
+        p <<= 1;
+    const uint64_t chosen = (n - p / 2 < p - n) ? p / 2 : p;
+    return std::min<uint64_t>(std::max<uint64_t>(chosen, 131072), 16777216);
+}
+
+void AVFoundationMediaLoader::RateSplit(float x, int32_t c, int32_t& a, float& b)
+{
+    const float ax = std::fabs(x);
+    a = c;
+    if ((c >= 2 && ax <= static_cast<float>(c / 2)) || ax > 2.0f * static_cast<float>(c))
+        a = static_cast<int32_t>(std::exp2f(std::floor(std::max(std::log2f(ax), 0.0f) + 0.5f)));
+    if (a < 1)
+        a = 1;
+    b = x / static_cast<float>(a);
+}
+
+CMTime AVFoundationMediaLoader::DivideTime(CMTime t, int32_t m)
+{
+    if (m == 1 || (t.flags & kCMTimeFlags_Valid) == 0)
+        return t;
+    if (m != 0)
+    {
+        const int64_t scale = static_cast<int64_t>(t.timescale) * m;
+        if (scale > 0 && scale <= INT32_MAX)
+            return CMTimeMake(t.value, static_cast<int32_t>(scale));
+        return CMTimeMakeWithSeconds(CMTimeGetSeconds(t) / m, t.timescale);
+    }
+    return kCMTimeInvalid;
+}
+
+bool AVFoundationMediaLoader::IsNetworkURL(const std::string& url)
+{
+    const size_t colon = url.find("://");
+    if (colon == std::string::npos)
+        return false;
+    std::string scheme = url.substr(0, colon);
+    for (char& c : scheme)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return scheme == "http" || scheme == "https";
+}
+
+bool AVFoundationMediaLoader::OpenWithFile(const std::string& path, uint64_t offset, uint64_t size)
+{
+    if (m_DataProvider == nullptr && !path.empty())
+    {
+        auto provider = std::make_shared<VideoDataFileProvider>();
+        if (provider->Init(path.c_str(), offset, size) && provider->GetSize() > 0)
+        {
+            m_DataProvider = provider;
+            m_DataProviderLock = std::make_shared<std::mutex>();
+            if (Open(PercentEscape(std::string(kScheme) + "://" + path)))
+                return true;
+        }
+    }
+    m_Status = 2;
+    Close();
+    return false;
+}
+
+bool AVFoundationMediaLoader::OpenWithURL(const std::string& url)
+{
+    if (!url.empty())
+    {
+        std::string fixed = url;
+        if (fixed.find('\\') != std::string::npos)
+        {
+            WarningStringMsg("URL passed to VideoPlayer contains '\\' which is explicitly forbidden by RFC 2396. They were changed to '/'.\n%s\n", url.c_str());
+            std::replace(fixed.begin(), fixed.end(), '\\', '/');
+        }
+        const std::string target = IsNetworkURL(fixed) ? fixed : UrlToLocalPath(url);
+        if (Open(target))
+            return true;
+    }
+    m_Status = 2;
+    Close();
+    return false;
+}
+
+bool AVFoundationMediaLoader::Open(const std::string& url)
+{
+    if (m_Asset != nullptr)
+        return false;
+    if (m_DataProvider != nullptr)
+        m_Asset = AVURLAsset::AssetWithByteSource(std::make_shared<ProviderByteSource>(m_DataProvider, m_DataProviderLock, url), url);
+    else
+        m_Asset = AVURLAsset::URLAssetWithURL(url);
+    if (m_Asset == nullptr)
+        return false;
+    m_URL = url;
+    m_PlayerReady = m_PlayerItemReady = m_AssetTracksReady = false;
+    m_ReadChunkSize = 0;
+    m_TrackWidth = m_TrackHeight = 0;
+    m_Duration = 0;
+    m_FrameRate = 0;
+    m_SourceHasAlpha = false;
+    m_Initialized = true;
+    std::vector<std::string> keys = {"tracks", "playable"};
+    if (!IsNetworkURL(url))
+        keys.push_back("duration");
+    std::shared_ptr<Queue> queue = m_UpdateQueue;
+    std::weak_ptr<AVURLAsset> weak = m_Asset;
+    m_Asset->loadValuesAsynchronouslyForKeys(keys, [this, queue, weak, keys] {
+        std::lock_guard<std::mutex> lock(queue->lock);
+        if (!queue->terminated)
+            queue->blocks.push_back([this, weak, keys] {
+                if (std::shared_ptr<AVURLAsset> asset = weak.lock())
+                    Prepare(asset, keys);
+            });
+    });
+    return true;
+}
+
+void AVFoundationMediaLoader::Prepare(const std::shared_ptr<AVURLAsset>& asset, const std::vector<std::string>& keys)
+{
+    if (asset != m_Asset)
+        return;
+    for (const std::string& key : keys)
+    {
+        if (asset->statusOfValueForKey(key, nullptr) == AVKeyValueStatusLoaded)
+            continue;
+        if (key == "tracks" && ++m_FailedLoadTracksAttempts <= 4)
+        {
+            const std::string url = m_URL;
+            m_Asset.reset();
+            if (Open(url))
+                return;
+        }
+        m_Status = 2;
+        ReportError("Player failed to load \"%s\"", m_URL.c_str());
+        return;
+    }
+    m_FailedLoadTracksAttempts = 0;
+    if (!asset->isPlayable())
+        WarningString("Video unsupported by hardware: may not play smoothly or play at all.");
+    // The time-scaled composition is not available: the item plays the asset
+    // itself at multiplier 1.
+    m_CompositionRateMultiplier = 1;
+    m_PlayerItem = AVPlayerItem::playerItemWithAsset(asset);
+    if (m_PlayerItem == nullptr)
+    {
+        ReportError("Player failed to create playback item for [%s]", m_URL.c_str());
+        return;
+    }
+    const void* item = m_PlayerItem.get();
+    m_NotificationTokens.push_back(app::AddNotificationObserver(AVPlayerItemDidPlayToEndTimeNotification,
+        [this, item](const std::string&, const void* object, const app::NotificationUserInfo&) {
+            if (object == item)
+                UpdateQueueAdd([this] { PlayerReachedEnd(); });
+        }));
+    m_NotificationTokens.push_back(app::AddNotificationObserver(AVPlayerItemFailedToPlayToEndTimeNotification,
+        [this, item](const std::string&, const void* object, const app::NotificationUserInfo& info) {
+            if (object != item)
+                return;
+            auto e = info.find("error");
+            const std::string why = e != info.end() ? e->second : std::string();
+            UpdateQueueAdd([this, why] { PlayerItemFailedToPlayToEndTime(why); });
+        }));
+    m_NotificationTokens.push_back(app::AddNotificationObserver(AVAudioSessionRouteChangeNotification,
+        [this](const std::string&, const void*, const app::NotificationUserInfo&) { UpdateQueueAdd([this] { HandleAudioHardwareRouteChanged(); }); }));
+    m_PlayerItem->addObserver(this, "status", NSKeyValueObservingOptionInitial | NSKeyValueObservingOptionNew, &g_ItemContext);
+    m_Player = AVPlayer::playerWithPlayerItem(nullptr);
+    if (m_Player == nullptr)
+    {
+        ReportError("Player failed to initialize with [%s]", m_URL.c_str());
+        return;
+    }
+    m_Player->addObserver(this, "currentItem", NSKeyValueObservingOptionInitial | NSKeyValueObservingOptionNew, &g_PlayerContext);
+    m_Player->replaceCurrentItemWithPlayerItem(m_PlayerItem);
+}
+
+void AVFoundationMediaLoader::observeValueForKeyPath(const std::string& keyPath, const void* object, const KVChange& change, void* context)
+{
+    const bool wereReady = m_PlayerItemReady && m_AssetTracksReady;
+    if (context == &g_ItemContext && object == m_PlayerItem.get() && keyPath == "status")
+    {
+        if (change.newValue == AVPlayerItemStatusFailed)
+            ReportError("Error decoding %s\n%s", m_URL.c_str(), m_PlayerItem->error().c_str());
+        else if (change.newValue == AVPlayerItemStatusReadyToPlay && !m_AssetTracksReady)
+        {
+            const std::vector<AVAssetTrack> tracks = m_Asset->tracksWithMediaType(AVMediaType::Video);
+            if (tracks.empty())
+                ReportError("No video tracks found in %s", m_URL.c_str());
+            else
+            {
+                const AVAssetTrack& t = tracks[0];
+                m_TrackWidth = t.naturalWidth;
+                m_TrackHeight = t.naturalHeight;
+                m_TimeScale = 90000;
+                const video::MediaInfo info = m_Asset->info();
+                const video::TrackInfo* v = info.firstVideoTrack();
+                m_Duration = v != nullptr && v->duration > 0 ? v->duration : info.duration;
+                m_FrameRate = t.nominalFrameRate;
+                m_SourceHasAlpha = false;
+                // The stream's bytes per second are estimated from its size.
+                const std::shared_ptr<video::ByteSource> source = m_Asset->source();
+                const double bytes = source != nullptr ? static_cast<double>(source->Size()) : 0.0;
+                m_ReadChunkSize = ChunkSizeFor(m_Duration > 0 ? bytes / m_Duration : 0.0, m_FrameRate);
+                m_AssetTracksReady = true;
+                m_CompositionRateMultiplier = 1;
+            }
+        }
+    }
+    else if (context == &g_PlayerContext)
+    {
+        if (change.newObject != nullptr)
+            m_PlayerItemReady = true;
+    }
+    if (m_PlayerItemReady && m_AssetTracksReady && !wereReady)
+        UpdateQueueAdd([this] { ConfigureOutput(); });
+}
+
+void AVFoundationMediaLoader::ConfigureOutput()
+{
+    if (m_PlayerReady || m_PlayerItem == nullptr)
+        return;
+    m_VideoOutput = AVPlayerItemVideoOutput::make();
+    if (m_VideoOutput == nullptr)
+    {
+        ReportError("Player failed to create video output.");
+        return;
+    }
+    m_PlayerItem->addOutput(m_VideoOutput);
+    m_PlayerReady = true;
+    if (m_ReadyCallback != nullptr)
+        m_ReadyCallback(m_ReadyCallbackTarget);
+    if (m_PlayState == 0)
+        Play();
+}
+
+void AVFoundationMediaLoader::Unsubscribe()
+{
+    for (int token : m_NotificationTokens)
+        app::RemoveNotificationObserver(token);
+    m_NotificationTokens.clear();
+}
+
+void AVFoundationMediaLoader::Close()
+{
+    if (m_Player != nullptr)
+        m_Player->pause();
+    if (m_PlayerItem != nullptr)
+        m_PlayerItem->removeObserver(this, "status");
+    if (m_Player != nullptr)
+        m_Player->removeObserver(this, "currentItem");
+    Unsubscribe();
+    if (m_Player != nullptr)
+        m_Player->replaceCurrentItemWithPlayerItem(nullptr);
+    m_VideoOutput.reset();
+    m_Asset.reset();
+    m_PlayerItem.reset();
+    m_CompositionRateMultiplier = 0;
+    m_PendingSeekTime = kCMTimeInvalid;
+    m_ChangingCompositionRateMultiplier = false;
+    m_Player.reset();
+    m_DataProvider.reset();
+    m_TrackWidth = m_TrackHeight = 0;
+    m_Duration = 0;
+    m_PlaybackRate = 1.0f;
+    m_SourceHasAlpha = false;
+    m_PlayerReady = m_PlayerItemReady = m_AssetTracksReady = false;
+    m_FailedLoadTracksAttempts = 0;
+    m_PlayState = 2;
+    m_LastProducedPixelBufferTime = -1e300;
+    m_HaveReportedConnectivityError = false;
+    m_Looping = false;
+    m_ErrorCallback = nullptr;
+    m_ReadyCallback = m_ReachedEndCallback = m_SeekCompletedCallback = nullptr;
+    m_ErrorCallbackTarget = m_ReadyCallbackTarget = m_ReachedEndCallbackTarget = m_SeekCompletedCallbackTarget = nullptr;
+    m_Initialized = false;
+}
+
+void AVFoundationMediaLoader::StopOutput()
+{
+    m_PlayerPriv = nullptr;
+    std::lock_guard<std::mutex> lock(m_UpdateQueue->lock);
+    m_UpdateQueue->terminated = true;
+    m_UpdateQueue->blocks.clear();
+}
+
+void AVFoundationMediaLoader::UpdateQueueAdd(std::function<void()> block)
+{
+    std::lock_guard<std::mutex> lock(m_UpdateQueue->lock);
+    if (!m_UpdateQueue->terminated && !IsTerminated())
+        m_UpdateQueue->blocks.push_back(std::move(block));
+}
+
+void AVFoundationMediaLoader::UpdateQueueFlush()
+{
+    std::vector<std::function<void()>> blocks;
+    {
+        std::lock_guard<std::mutex> lock(m_UpdateQueue->lock);
+        blocks.swap(m_UpdateQueue->blocks);
+    }
+    for (std::function<void()>& block : blocks)
+        if (!IsTerminated() && !m_UpdateQueue->terminated)
+            block();
+}
+
+void AVFoundationMediaLoader::ReportError(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const std::string message = FormatV(format, args);
+    va_end(args);
+    // Every caller runs on the main thread (platform threads only queue).
+    if (m_ErrorCallback != nullptr)
+        m_ErrorCallback(m_ErrorCallbackTarget, message);
+}
+
+void AVFoundationMediaLoader::Play()
+{
+    if (IsReady())
+    {
+        SetEffectivePlayerRate(m_PlaybackRate);
+        m_PlayState = 1;
+        m_LastProducedPixelBufferTime = Now();
+    }
+    else
+        m_PlayState = 0;
+}
+
+void AVFoundationMediaLoader::Pause()
+{
+    if (m_Player != nullptr)
+        m_Player->pause();
+    m_PlayState = 2;
+}
+
+void AVFoundationMediaLoader::Stop()
+{
+    if (IsReady())
+    {
+        m_Player->pause();
+        SeekTo(kCMTimeZero, true, nullptr, nullptr, kCMTimeZero, kCMTimeZero);
+    }
+    m_PlayState = 2;
+}
+
+void AVFoundationMediaLoader::SeekTo(CMTime time, bool doCallbacks, TargetCallback completion, void* target, CMTime, CMTime)
+{
+    if (doCallbacks)
+    {
+        m_SeekCompletedCallback = completion;
+        m_SeekCompletedCallbackTarget = target;
+    }
+    if (m_Player == nullptr)
+        return;
+    m_PendingSeekTime = time;
+    m_Player->seekToTime(DivideTime(time, m_CompositionRateMultiplier));
+    // The player's seeks finish at once; the completion still arrives on the
+    // next flush, as it would from the platform.
+    UpdateQueueAdd([this, doCallbacks] {
+        m_PendingSeekTime = kCMTimeInvalid;
+        m_LastProducedPixelBufferTime = Now();
+        if (m_ChangingCompositionRateMultiplier)
+        {
+            m_ChangingCompositionRateMultiplier = false;
+            SetEffectivePlayerRate(m_PlaybackRate);
+        }
+        if (doCallbacks && m_SeekCompletedCallback != nullptr)
+            m_SeekCompletedCallback(m_SeekCompletedCallbackTarget);
+    });
+}
+
+bool AVFoundationMediaLoader::CanStep() const { return IsReady() && m_PlayerItem != nullptr && m_PlayerItem->frameDuration() > 0; }
+
+void AVFoundationMediaLoader::StepForward()
+{
+    if (CanStep())
+        m_PlayerItem->stepByCount(1);
+}
+
+void AVFoundationMediaLoader::SetPlaybackRate(float rate)
+{
+    m_PlaybackRate = rate;
+    if (m_PlayState == 1)
+        SetEffectivePlayerRate(rate);
+}
+
+void AVFoundationMediaLoader::SetEffectivePlayerRate(float rate)
+{
+    if (m_Player == nullptr)
+        return;
+    // Without a composition the player takes the rate itself.
+    m_Player->setRate(rate);
+}
+
+void AVFoundationMediaLoader::SetLoop(bool loop)
+{
+    if (!IsReady())
+        return;
+    m_Looping = loop;
+    m_Player->setActionAtItemEnd(loop ? AVPlayerActionAtItemEndNone : AVPlayerActionAtItemEndPause);
+    m_Player->setLooping(loop);
+}
+
+uint32_t AVFoundationMediaLoader::GetWidth() const
+{
+    const uint32_t w = static_cast<uint32_t>(m_TrackWidth);
+    return m_HasSplitAlpha ? w >> 1 : w;
+}
+
+int32_t AVFoundationMediaLoader::GetPixelFormat() const
+{
+    if (m_HasSplitAlpha)
+        return 1;
+    return m_AssetTracksReady && m_SourceHasAlpha ? 1 : 0;
+}
+
+CMTime AVFoundationMediaLoader::GetCurrentTime() const
+{
+    if (!IsReady())
+        return kCMTimeZero;
+    if (m_ChangingCompositionRateMultiplier)
+        return m_PendingSeekTime;
+    CMTime t = m_Player->currentTime();
+    t.value *= m_CompositionRateMultiplier > 0 ? m_CompositionRateMultiplier : 1;
+    return t;
+}
+
+void AVFoundationMediaLoader::PlayerReachedEnd()
+{
+    if (m_ChangingCompositionRateMultiplier)
+        return;
+    if (m_Looping)
+        SeekTo(kCMTimeZero);
+    else
+        m_PlayState = 2;
+    if (m_ReachedEndCallback != nullptr)
+        m_ReachedEndCallback(m_ReachedEndCallbackTarget);
+}
+
+void AVFoundationMediaLoader::PlayerItemFailedToPlayToEndTime(const std::string& error)
+{
+    ReportError("Player failed to play to end \"%s\"\n%s", m_URL.c_str(), error.c_str());
+}
+
+void AVFoundationMediaLoader::HandleAudioHardwareRouteChanged()
+{
+    if (m_PlayState != 1 || m_Player == nullptr)
+        return;
+    LogString("Restarting video playback after audio device change");
+    m_Player->pause();
+    SetEffectivePlayerRate(m_PlaybackRate);
+}
+
+CVPixelBufferRef AVFoundationMediaLoader::copyPixelBufferForItemTime(CMTime time)
+{
+    if (m_VideoOutput == nullptr)
+        return nullptr;
+    const CMTime t = DivideTime(time, m_CompositionRateMultiplier);
+    if (m_VideoOutput->hasNewPixelBufferForItemTime(t))
+    {
+        if (CVPixelBufferRef buffer = m_VideoOutput->copyPixelBufferForItemTime(t, nullptr))
+        {
+            m_LastProducedPixelBufferTime = Now();
+            m_HaveReportedConnectivityError = false;
+            return buffer;
+        }
+    }
+    if (!m_HaveReportedConnectivityError && m_PlayState == 1 && (m_PendingSeekTime.flags & kCMTimeFlags_Valid) == 0 && IsNetworkURL(m_URL))
+    {
+        const double rate = m_Player != nullptr ? std::fabs(m_Player->rate()) : 0.0;
+        const double limit = std::max(m_FrameRate * rate > 0 ? 2.0 / (m_FrameRate * rate) : 0.0, 5.0);
+        if (Now() - m_LastProducedPixelBufferTime > limit)
+        {
+            m_HaveReportedConnectivityError = true;
+            ReportError("Player having difficulty streaming video \"%s\"", m_URL.c_str());
+        }
+    }
+    return nullptr;
+}
+
+uint16_t AVFoundationMediaLoader::GetAudioTrackCount() const
+{
+    if (m_Asset == nullptr)
+        return 0;
+    return static_cast<uint16_t>(m_Asset->info().audioTrackCount());
+}
+
+namespace
+{
+const video::TrackInfo* AudioTrack(const std::shared_ptr<AVURLAsset>& asset, uint16_t index, video::MediaInfo& info)
+{
+    if (asset == nullptr)
+        return nullptr;
+    info = asset->info();
+    uint16_t n = 0;
+    for (const video::TrackInfo& t : info.tracks)
+        if (t.kind == video::TrackKind::Audio && n++ == index)
+            return &t;
+    return nullptr;
+}
+}  // namespace
+
+void AVFoundationMediaLoader::GetAudioLanguageCode(uint16_t, std::string& code) const { code.clear(); }
+
+uint16_t AVFoundationMediaLoader::GetAudioChannelCount(uint16_t track) const
+{
+    video::MediaInfo info;
+    const video::TrackInfo* t = AudioTrack(m_Asset, track, info);
+    return t != nullptr ? static_cast<uint16_t>(t->channels) : 0;
+}
+
+uint32_t AVFoundationMediaLoader::GetAudioSampleRate(uint16_t track) const
+{
+    video::MediaInfo info;
+    const video::TrackInfo* t = AudioTrack(m_Asset, track, info);
+    return t != nullptr ? static_cast<uint32_t>(t->sampleRate) : 0;
+}
+
+void AVFoundationMediaLoader::SetDirectAudioVolume(float volume, uint16_t track)
+{
+    if (track >= m_DirectVolumes.size())
+        m_DirectVolumes.resize(track + 1, 1.0f);
+    m_DirectVolumes[track] = volume;
+}
+
+float AVFoundationMediaLoader::GetDirectAudioVolume(uint16_t track) const { return track < m_DirectVolumes.size() ? m_DirectVolumes[track] : 1.0f; }
+
+void AVFoundationMediaLoader::SetDirectAudioMute(bool mute, uint16_t track)
+{
+    if (track >= m_DirectMutes.size())
+        m_DirectMutes.resize(track + 1, false);
+    m_DirectMutes[track] = mute;
+}
+
+bool AVFoundationMediaLoader::GetDirectAudioMute(uint16_t track) const { return track < m_DirectMutes.size() && m_DirectMutes[track]; }

@@ -1,0 +1,208 @@
+#include "Modules/Video/Platform/ReadBufferPool.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace
+{
+constexpr int kClassCount = 8;
+constexpr uint32_t kSmallest = 131072;
+constexpr uint32_t kLargest = 16777216;
+constexpr size_t kAlignment = 16;
+
+struct Entry
+{
+    void* buffer;
+    int32_t age;
+};
+
+// Held for a few instructions at a time: a spin lock costs less than a
+// mutex here.
+class SpinLock
+{
+public:
+    void lock()
+    {
+        while (m_Flag.test_and_set(std::memory_order_acquire))
+            std::this_thread::yield();
+    }
+    void unlock() { m_Flag.clear(std::memory_order_release); }
+
+private:
+    std::atomic_flag m_Flag = ATOMIC_FLAG_INIT;
+};
+
+struct SizeClass
+{
+    SpinLock lock;
+    // Oldest first; trims take from the front, reuse from the back.
+    std::vector<Entry> entries;
+};
+
+// The trim timer's thread state; the thread owns a reference, so a timer
+// cancelled from its own handler ends without being joined.
+struct Timer
+{
+    std::mutex lock;
+    std::condition_variable wake;
+    bool stop = false;
+};
+
+std::atomic<int64_t> g_IntervalMs{1000};
+
+struct Pool
+{
+    SizeClass classes[kClassCount];
+    std::atomic<int32_t> pooled{0};
+    std::mutex timerLock;
+    std::shared_ptr<Timer> timer;
+
+    ~Pool()
+    {
+        std::shared_ptr<Timer> t;
+        {
+            std::lock_guard<std::mutex> guard(timerLock);
+            t.swap(timer);
+        }
+        if (t != nullptr)
+        {
+            std::lock_guard<std::mutex> guard(t->lock);
+            t->stop = true;
+            t->wake.notify_all();
+        }
+        for (SizeClass& c : classes)
+            for (Entry& e : c.entries)
+                std::free(e.buffer);
+    }
+};
+
+Pool& GetPool()
+{
+    static Pool pool;
+    return pool;
+}
+
+int ClassOf(uint32_t size)
+{
+    if (size <= kSmallest)
+        return 0;
+    return 32 - __builtin_clz(size - 1) - 17;
+}
+
+void UpdateTimer(Pool& pool)
+{
+    std::lock_guard<std::mutex> guard(pool.timerLock);
+    if (pool.pooled.load() <= 0)
+    {
+        if (pool.timer != nullptr)
+        {
+            std::lock_guard<std::mutex> timerGuard(pool.timer->lock);
+            pool.timer->stop = true;
+            pool.timer->wake.notify_all();
+        }
+        pool.timer.reset();
+        return;
+    }
+    if (pool.timer != nullptr)
+        return;
+    std::shared_ptr<Timer> timer = std::make_shared<Timer>();
+    pool.timer = timer;
+    std::thread([timer] {
+        std::unique_lock<std::mutex> lock(timer->lock);
+        while (!timer->stop)
+        {
+            if (timer->wake.wait_for(lock, std::chrono::milliseconds(g_IntervalMs.load()), [&] { return timer->stop; }))
+                break;
+            lock.unlock();
+            TrimReadBufferPool();
+            lock.lock();
+        }
+    }).detach();
+}
+}  // namespace
+
+size_t ReadBufferClassSize(uint32_t size) { return size_t(kSmallest) << ClassOf(size); }
+
+void* AcquireReadBuffer(uint32_t size)
+{
+    // No class holds more than 16 MiB: a larger request gets nothing rather
+    // than a buffer too small for it.
+    if (size > kLargest)
+        return nullptr;
+    Pool& pool = GetPool();
+    const int k = ClassOf(size);
+    {
+        SizeClass& c = pool.classes[k];
+        std::lock_guard<SpinLock> guard(c.lock);
+        if (!c.entries.empty())
+        {
+            void* buffer = c.entries.back().buffer;
+            c.entries.pop_back();
+            pool.pooled.fetch_sub(1);
+            return buffer;
+        }
+    }
+    return std::aligned_alloc(kAlignment, size_t(kSmallest) << k);
+}
+
+void ReleaseReadBuffer(void* buffer, uint32_t size)
+{
+    if (buffer == nullptr || size > kLargest)
+        return;
+    Pool& pool = GetPool();
+    const int k = ClassOf(size);
+    {
+        SizeClass& c = pool.classes[k];
+        std::lock_guard<SpinLock> guard(c.lock);
+        c.entries.push_back(Entry{buffer, 0});
+    }
+    if (pool.pooled.fetch_add(1) + 1 == 1)
+        UpdateTimer(pool);
+}
+
+void TrimReadBufferPool()
+{
+    Pool& pool = GetPool();
+    for (SizeClass& c : pool.classes)
+    {
+        std::vector<void*> freed;
+        {
+            std::lock_guard<SpinLock> guard(c.lock);
+            // With many idle buffers the oldest go early; a lone one lasts
+            // ten trims.
+            int32_t j = 10 - static_cast<int32_t>(c.entries.size());
+            size_t walked = 0;
+            while (walked < c.entries.size() && c.entries[walked].age > std::max(j, 1))
+            {
+                freed.push_back(c.entries[walked++].buffer);
+                pool.pooled.fetch_sub(1);
+                ++j;
+            }
+            c.entries.erase(c.entries.begin(), c.entries.begin() + static_cast<std::ptrdiff_t>(walked));
+            for (Entry& e : c.entries)
+                ++e.age;
+        }
+        for (void* buffer : freed)
+            std::free(buffer);
+    }
+    if (pool.pooled.load() == 0)
+        UpdateTimer(pool);
+}
+
+int32_t GetPooledReadBufferCount() { return GetPool().pooled.load(); }
+
+bool IsReadBufferTrimTimerRunning()
+{
+    Pool& pool = GetPool();
+    std::lock_guard<std::mutex> guard(pool.timerLock);
+    return pool.timer != nullptr;
+}
+
+void SetReadBufferTrimInterval(int64_t milliseconds) { g_IntervalMs.store(milliseconds); }
