@@ -4,6 +4,7 @@
 
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModules.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 #include "tools/databuilder/ParticleMotionFields.h"
 
 namespace
@@ -251,4 +252,59 @@ bool ApplyParticleSystemField(Object& object, const std::string& key, const std:
     if (applied)
         return ok;
     return error = "unknown particle system field '" + key + "'", false;
+}
+
+bool IsParticleSystemRendererObject(Object* object)
+{
+    return dynamic_cast<ParticleSystemRenderer*>(object) != nullptr;
+}
+
+bool ApplyParticleSystemRendererField(Object& object, const std::string& key, const std::vector<std::string>& values, std::string& error)
+{
+    ParticleRendererData& d = static_cast<ParticleSystemRenderer&>(object).GetData();
+    struct Int
+    {
+        const char* key;
+        long long lo, hi;
+    };
+    static const Int kInts[] = {{"rendermode", 0, 5}, {"sortmode", 0, 3}, {"alignment", 0, 4}, {"allowroll", 0, 1}};
+    for (const Int& e : kInts)
+    {
+        if (key != e.key)
+            continue;
+        long long n = 0;
+        if (values.size() != 1 || !ParseParticleInt(values[0], n) || n < e.lo || n > e.hi)
+            return error = "'" + key + "' takes one integer from " + std::to_string(e.lo) + " to " + std::to_string(e.hi), false;
+        if (key == "rendermode")
+            d.m_RenderMode = uint16_t(n);
+        else if (key == "sortmode")
+            d.m_SortMode = uint16_t(n);
+        else if (key == "alignment")
+            d.m_RenderAlignment = int32_t(n);
+        else
+            d.m_AllowRoll = uint8_t(n);
+        return true;
+    }
+    struct Float
+    {
+        const char* key;
+        float ParticleRendererData::*field;
+    };
+    static const Float kFloats[] = {{"minsize", &ParticleRendererData::m_MinParticleSize}, {"maxsize", &ParticleRendererData::m_MaxParticleSize},
+                                    {"normaldirection", &ParticleRendererData::m_NormalDirection}};
+    for (const Float& e : kFloats)
+    {
+        if (key != e.key)
+            continue;
+        if (values.size() != 1 || !ParseParticleFloat(values[0], d.*e.field))
+            return error = "'" + key + "' takes one number", false;
+        return true;
+    }
+    if (key == "pivot")
+    {
+        if (values.size() != 3 || !ParseParticleFloat(values[0], d.m_Pivot.x) || !ParseParticleFloat(values[1], d.m_Pivot.y) || !ParseParticleFloat(values[2], d.m_Pivot.z))
+            return error = "'pivot' takes three numbers", false;
+        return true;
+    }
+    return false;
 }
