@@ -250,12 +250,17 @@ void ParticleSystemRenderer::AwakeFromLoad(int awakeMode)
 void ParticleSystemRenderer::CheckConsistency()
 {
     Renderer::CheckConsistency();
-    // max with the NaN second makes a NaN minimum 0.
-    m_Data.m_MinParticleSize = m_Data.m_MinParticleSize > 0.0f ? m_Data.m_MinParticleSize : 0.0f;
-    m_Data.m_MaxParticleSize = std::max(m_Data.m_MinParticleSize, m_Data.m_MaxParticleSize);
+    m_Data.CheckConsistency();
+}
+
+void ParticleRendererData::CheckConsistency()
+{
+    // A NaN minimum becomes 0; the maximum is never below the minimum.
+    m_MinParticleSize = m_MinParticleSize > 0.0f ? m_MinParticleSize : 0.0f;
+    m_MaxParticleSize = std::max(m_MinParticleSize, m_MaxParticleSize);
     auto clamp01 = [](float v) { return v > 0.0f ? std::min(v, 1.0f) : 0.0f; };
-    m_Data.m_NormalDirection = clamp01(m_Data.m_NormalDirection);
-    m_Data.m_Flip = Vector3f(clamp01(m_Data.m_Flip.x), clamp01(m_Data.m_Flip.y), clamp01(m_Data.m_Flip.z));
+    m_NormalDirection = clamp01(m_NormalDirection);
+    m_Flip = Vector3f(clamp01(m_Flip.x), clamp01(m_Flip.y), clamp01(m_Flip.z));
 }
 
 void ParticleSystemRenderer::CleanupBeforeDestroy()

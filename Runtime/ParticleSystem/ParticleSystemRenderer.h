@@ -78,6 +78,9 @@ struct ParticleRendererData
     int CustomStreamCount() const;
     // Stores the list, keeping at most 45 entries (false when it was cut).
     bool SetCustomStreams(const uint8_t* ids, size_t count);
+    // Sizes at least 0 and max at least min; normal direction and flips
+    // within [0, 1].
+    void CheckConsistency();
 };
 
 class ParticleSystemRenderer : public Renderer
