@@ -107,7 +107,9 @@ void DrawParticleNode(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t
     const uint32_t patternQuads = uint32_t(std::min<uint64_t>(count, kParticleQuadsPerChunk));
     if (vertexBytes > 0x7FFFFFFFu)
         return;
-    ParticleJobBlock* block = static_cast<ParticleJobBlock*>(ZERUZ_MALLOC(kMemTempJobAlloc, sizeof(ParticleJobBlock) + count * sizeof(ColorRGBA32)));
+    // The colour steps work on whole groups of four.
+    const size_t paddedColors = (count + 3) / 4 * 4;
+    ParticleJobBlock* block = static_cast<ParticleJobBlock*>(ZERUZ_MALLOC(kMemTempJobAlloc, sizeof(ParticleJobBlock) + paddedColors * sizeof(ColorRGBA32)));
     block->colors = reinterpret_cast<ColorRGBA32*>(block + 1);
     block->count = uint32_t(system->GetRenderColors(block->colors, count, false));
     if (block->count == 0)
@@ -179,6 +181,11 @@ void ReleaseParticleNode(RenderNodeQueue& queue, uint32_t nodeIndex)
     if (node.drawData != nullptr)
         ZERUZ_FREE(kMemTempJobAlloc, node.drawData);
     node.drawData = nullptr;
+}
+
+void ColorOverLifetimeStep(const ParticleSystemModules& modules, const ParticleSystemParticles& ps, ColorRGBA32* colors, size_t count)
+{
+    modules.m_ColorModule.Update(ps, colors, count);
 }
 
 bool ParticleSystemIsVisible(ParticleSystem& system)
@@ -428,11 +435,13 @@ void ParticleSystemRenderer::InitializeClass()
     hooks.isVisible = &ParticleSystemIsVisible;
     hooks.setSceneRenderingAllowed = &ParticleSystemSceneRendering;
     SetParticleSystemRendererHooks(hooks);
+    SetParticleRenderColorSteps(&ColorOverLifetimeStep, nullptr);
 }
 
 void ParticleSystemRenderer::CleanupClass()
 {
     SetParticleSystemRendererHooks(ParticleSystemRendererHooks());
+    SetParticleRenderColorSteps(nullptr, nullptr);
     GetRendererUpdateManager().UnregisterRendererType(kRendererParticleSystem);
 }
 

@@ -290,6 +290,9 @@ std::vector<Probe> ParticleProbes()
     const int outside[4][2] = {{left - 1, 375}, {right + 1, 375}, {667, top - 1}, {667, bottom + 1}};
     for (const auto& at : outside)
         p.push_back({"beside the particle at " + std::to_string(at[0]) + "," + std::to_string(at[1]), at[0], at[1], 51, 51, 51, 0.5f});
+    // The stepped red, purple, blue particle at (3, 0) at half its life: the
+    // middle key (0.5, 0, 0.5).
+    p.push_back({"colour over lifetime at half life", 967, 375, 127.5f, 0, 127.5f, 1.0f});
     return p;
 }
 

@@ -1,5 +1,6 @@
 #include "tools/databuilder/ParticleSystemFields.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModules.h"
@@ -210,6 +211,34 @@ bool ApplyParticleSystemField(Object& object, const std::string& key, const std:
         const float* max = values.size() == 4 ? c : c + 4;
         colour.minColor = ColorRGBAf(c[0], c[1], c[2], c[3]);
         colour.maxColor = ColorRGBAf(max[0], max[1], max[2], max[3]);
+        return true;
+    }
+    if (key == "colorlifetime")
+    {
+        // Colour over lifetime, switching the module on: R G B A R G B A
+        // blends from the first colour at birth to the second at death;
+        // MODE then T R G B A per key (2 to 8 keys; mode 0 blends, 1 steps).
+        const bool pair = values.size() == 8;
+        const size_t keys = pair ? 2 : (values.size() - 1) / 5;
+        if (!pair && (values.size() % 5 != 1 || keys < 2 || keys > size_t(Gradient::kMaxKeys)))
+            return error = "'colorlifetime' takes R G B A R G B A, or MODE then T R G B A per key", false;
+        std::vector<float> f(values.size());
+        for (size_t i = 0; i < values.size(); ++i)
+            if (!ParseParticleFloat(values[i], f[i]))
+                return error = "'colorlifetime' takes numbers", false;
+        ColorModule& module = modules.m_ColorModule;
+        module.enabled = true;
+        module.gradient.Reset(kMinMaxGradientGradient);
+        Gradient& g = module.gradient.EditMaxGradient();
+        g.m_Mode = pair ? 0 : int32_t(f[0]);
+        for (size_t k = 0; k < keys; ++k)
+        {
+            const float* key = pair ? &f[k * 4] : &f[1 + k * 5 + 1];
+            const float time = pair ? float(k) : std::min(1.0f, std::max(0.0f, f[1 + k * 5]));
+            g.m_Keys[k] = ColorRGBAf(key[0], key[1], key[2], key[3]);
+            g.m_ColorTimes[k] = g.m_AlphaTimes[k] = uint16_t(time * 65535.0f + 0.5f);
+        }
+        g.m_NumColorKeys = g.m_NumAlphaKeys = uint8_t(keys);
         return true;
     }
     if (key == "emission")

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/Math/Simd4.h"
+#include "Runtime/ParticleSystem/Modules/ColorModule.h"
 #include "Runtime/ParticleSystem/ParticleSystemGeometryJob.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
@@ -30,6 +31,8 @@ struct TestParticles
             s->reserve(32);
             s->resize_initialized(padded, 0.0f);
         }
+        ps.randomSeed.reserve(32);
+        ps.randomSeed.resize_initialized(padded, 12345u);
         for (size_t i = 0; i < padded; ++i)
             ps.startSize[0][i] = ps.startSize[1][i] = ps.startSize[2][i] = 1.0f;
         for (size_t i = 0; i < padded; ++i)
@@ -275,5 +278,58 @@ TEST(ParticleBillboardWriter, ANaNParticleTouchesOnlyItsOwnQuad)
         for (int j = 0; j < 4; ++j)
             EXPECT_TRUE(std::isfinite(out[size_t(q * 4 + j)].position.y)) << "quad " << q;
     EXPECT_TRUE(std::isnan(out[4].position.y));
+}
+TEST(ParticleColorOverLifetime, MultipliesTheRenderColoursToTheNearestStep)
+{
+    struct Case
+    {
+        const char* what;
+        float key;        // the gradient's one colour, all channels
+        uint8_t input;    // every channel of the particle colour
+        uint8_t want;
+    };
+    const Case cases[] = {
+        {"grey (128) halves 200", 128.0f / 255.0f, 200, 100},
+        {"white leaves a colour unchanged", 1.0f, 77, 77},
+        {"black clears it", 0.0f, 200, 0},
+    };
+    for (const Case& c : cases)
+    {
+        TestParticles t(5);
+        t.ps.agePercent[3] = 50.0f;
+        ColorModule module(kMemDefault);
+        module.enabled = true;
+        Gradient& g = module.gradient.EditMaxGradient();
+        for (int k = 0; k < 2; ++k)
+            g.m_Keys[k] = ColorRGBAf(c.key, c.key, c.key, c.key);
+        std::vector<ColorRGBA32> colors(8, ColorRGBA32(c.input, c.input, c.input, c.input));
+        module.Update(t.ps, colors.data(), 5);
+        for (size_t i = 0; i < 5; ++i)
+        {
+            EXPECT_EQ(colors[i].r, c.want) << c.what << " particle " << i;
+            EXPECT_EQ(colors[i].a, c.want) << c.what << " particle " << i;
+        }
+    }
+}
+
+TEST(ParticleColorOverLifetime, ABlendShowsItsMiddleAtHalfLife)
+{
+    TestParticles t(4);
+    const float ages[4] = {0.0f, 50.0f, 100.0f, 25.0f};
+    for (size_t i = 0; i < 4; ++i)
+        t.ps.agePercent[i] = ages[i];
+    ColorModule module(kMemDefault);
+    Gradient& g = module.gradient.EditMaxGradient();
+    g.m_Keys[0] = ColorRGBAf(1, 0, 0, 1);
+    g.m_Keys[1] = ColorRGBAf(0, 0, 1, 1);
+    std::vector<ColorRGBA32> colors(4, ColorRGBA32(255, 255, 255, 255));
+    module.Update(t.ps, colors.data(), 4);
+    const float wantRed[4] = {255, 127.5f, 0, 191.25f};
+    for (size_t i = 0; i < 4; ++i)
+    {
+        EXPECT_NEAR(colors[i].r, wantRed[i], 1.0f) << "age " << ages[i];
+        EXPECT_NEAR(colors[i].b, 255 - wantRed[i], 1.0f) << "age " << ages[i];
+        EXPECT_EQ(colors[i].g, 0) << "age " << ages[i];
+    }
 }
 }  // namespace
