@@ -245,7 +245,7 @@ inline F FastCosTurns(F u)
 }
 
 template<class F>
-inline void FastSinCos(F angle, F& s, F& c)
+inline void FastVectorSinCos(F angle, F& s, F& c)
 {
     const F u = angle * Splat(static_cast<F*>(nullptr), 0.15915494f);
     c = FastCosTurns(u);

@@ -72,7 +72,7 @@ void WriteBillboardQuads(ParticleBillboardVertex* out, const ParticleBillboardPa
         }
         // The four angles at once.
         Float4 s4, c4;
-        FastSinCos(LoadFloat4(angle), s4, c4);
+        FastVectorSinCos(LoadFloat4(angle), s4, c4);
         float sines[4], cosines[4];
         Store(sines, s4);
         Store(cosines, c4);

@@ -81,7 +81,7 @@ TEST(ParticleFastSinCos, StaysWithinTwoMillionthsOfTheLibraryOverFourTurns)
     {
         const float a[4] = {i * 0.00628f, (i + 1) * 0.00628f, (i + 2) * 0.00628f, (i + 3) * 0.00628f};
         Float4 s, c;
-        FastSinCos(LoadFloat4(a), s, c);
+        FastVectorSinCos(LoadFloat4(a), s, c);
         float ss[4], cc[4];
         Store(ss, s);
         Store(cc, c);
