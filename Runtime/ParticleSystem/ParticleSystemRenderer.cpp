@@ -34,8 +34,34 @@ struct ParticleNodeData
 {
     int32_t systemID;
     uint16_t renderMode;
+    float minSize, maxSize;
     ParticleBillboardParams params;
 };
+
+// Size limits as fractions of the view width: constant in an orthographic
+// view, growing with the distance (the clip w) in a perspective one.  A
+// non-finite result means no limit.
+void SetViewSizeLimits(ParticleBillboardParams& p, const Matrix4x4f& viewProjection, const Matrix4x4f& cameraToWorld, float minSize,
+                       float maxSize)
+{
+    float p00 = 0.0f;
+    for (int k = 0; k < 4; ++k)
+        p00 += viewProjection.Get(0, k) * cameraToWorld.Get(k, 0);
+    const bool orthographic =
+        std::fabs(viewProjection.Get(3, 0)) + std::fabs(viewProjection.Get(3, 1)) + std::fabs(viewProjection.Get(3, 2)) < 1e-6f;
+    const float widthPerDepth = 2.0f / std::fabs(p00);
+    float lo = minSize * widthPerDepth, hi = maxSize * widthPerDepth;
+    if (!std::isfinite(lo))
+        lo = 0.0f;
+    if (!std::isfinite(hi))
+        hi = -1.0f;
+    p.viewDepthRow = Vector3f(viewProjection.Get(3, 0), viewProjection.Get(3, 1), viewProjection.Get(3, 2));
+    p.viewDepthOffset = viewProjection.Get(3, 3);
+    p.sizeLimitPerspective[0] = orthographic ? 0.0f : lo;
+    p.sizeLimitPerspective[1] = orthographic ? 0.0f : hi;
+    p.sizeLimitOrthographic[0] = orthographic ? lo : 0.0f;
+    p.sizeLimitOrthographic[1] = orthographic ? hi : (hi < 0.0f ? -1.0f : 0.0f);
+}
 
 // One geometry job: its own reference on the particle store, the colours
 // and order taken on the main thread, and where the job writes.
@@ -127,6 +153,7 @@ void DrawParticleNode(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t
         block->params.axisUp = Column(cameraToWorld, 1);
         block->params.axisForward = Column(cameraToWorld, 2);
     }
+    SetViewSizeLimits(block->params, device.GetViewProjectionMatrix(), cameraToWorld, data->minSize, data->maxSize);
     block->job = DynamicVBOGeometryJobData();
     block->job.vertexCount = int32_t((block->count + 3) / 4 * 16);
     block->job.indexCount = int32_t(patternQuads * 6);
@@ -364,6 +391,8 @@ int ParticleSystemRenderer::AddAsRenderNode(RenderNodeQueue& queue, const Render
     new (data) ParticleNodeData();
     data->systemID = system->GetInstanceID();
     data->renderMode = m_Data.m_RenderMode;
+    data->minSize = m_Data.m_MinParticleSize;
+    data->maxSize = m_Data.m_MaxParticleSize;
     ParticleBillboardParams& p = data->params;
     p.particleToWorld.SetIdentity();
     if (system->GetReadOnlyState().moveWithTransform != 1)
