@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 #include "Runtime/BaseClasses/GameObject.h"
@@ -21,6 +22,7 @@
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemGeometryJob.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/Serialize/SafeBinaryReader.h"
 #include "Runtime/Serialize/TransferImplementation.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -474,6 +476,45 @@ void ParticleSystemRenderer::CleanupClass()
     GetRendererUpdateManager().UnregisterRendererType(kRendererParticleSystem);
 }
 
+int ConvertParticleStreamMask(uint32_t mask, uint8_t* out)
+{
+    // Each bit of the old mask stands for one or two streams, in bit order.
+    static const int8_t kStreams[14][3] = {{0, -1, -1},  {1, -1, -1},  {2, -1, -1},  {3, -1, -1}, {4, 5, -1},   {5, 8, 9},   {10, 11, -1},
+                                           {14, 12, -1}, {16, 15, -1}, {19, 31, -1}, {21, 22, -1}, {34, -1, -1}, {38, -1, -1}, {25, 27, -1}};
+    int n = 0;
+    for (int bit = 0; bit < 14; ++bit)
+    {
+        if ((mask & (1u << bit)) == 0)
+            continue;
+        for (int8_t id : kStreams[bit])
+            if (id >= 0)
+                out[n++] = uint8_t(id);
+    }
+    return n;
+}
+
+template<class TransferFunction>
+void ParticleSystemRenderer::ConvertOlderVersion(TransferFunction& transfer)
+{
+    if (transfer.IsVersionSmallerOrEqual(5))
+        m_Data.m_ApplyActiveColorSpace = 0;
+    if (transfer.IsVersionSmallerOrEqual(4))
+        m_Data.m_EnableGPUInstancing = 0;
+    if (transfer.IsVersionSmallerOrEqual(3) && m_Data.m_RenderMode == kParticleRenderMesh)
+        m_Data.m_RenderAlignment = kParticleAlignLocal;
+    if (transfer.IsVersionSmallerOrEqual(3) && m_Data.m_RenderMode == kParticleRenderStretched)
+        m_Data.m_Pivot = Vector3f(m_Data.m_Pivot.x * 0.5f, m_Data.m_Pivot.y * 0.5f, m_Data.m_Pivot.z * 0.5f);
+    if (transfer.IsVersionSmallerOrEqual(2))
+    {
+        uint32_t mask = 27;
+        transfer.Transfer(mask, "m_VertexStreamMask");
+        uint8_t ids[28];
+        m_Data.SetCustomStreams(ids, size_t(ConvertParticleStreamMask(mask, ids)));
+        if (transfer.IsVersionSmallerOrEqual(1) && mask != 27)
+            m_Data.m_UseCustomVertexStreams = 1;
+    }
+}
+
 template<class TransferFunction>
 void ParticleSystemRenderer::Transfer(TransferFunction& transfer)
 {
@@ -521,6 +562,8 @@ void ParticleSystemRenderer::Transfer(TransferFunction& transfer)
     if constexpr (!TransferFunction::IsRemapPPtrTransfer())
     {
         transfer.Transfer(m_MaskInteraction, "m_MaskInteraction");
+        if constexpr (std::is_same_v<TransferFunction, SafeBinaryReader>)
+            ConvertOlderVersion(transfer);
         // Any read invalidates the stream layout.
         if constexpr (TransferFunction::IsReading())
             m_Data.streamListHash = 0;

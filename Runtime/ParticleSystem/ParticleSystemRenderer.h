@@ -123,6 +123,9 @@ private:
     static void FinishUpdatePass(RendererUpdatePass& pass);
     static void UpdateSingle(Renderer& renderer, int32_t passNumber);
     static void UpdateAllBounds();
+    // The older forms' settings, after a read by name.
+    template<class TransferFunction>
+    void ConvertOlderVersion(TransferFunction& transfer);
 
     ParticleRendererData m_Data;
     RendererMeshPPtr m_Mesh[4];
@@ -131,3 +134,6 @@ private:
 };
 
 void RegisterParticleSystemRendererClass();
+// The stream list of the old 14-bit stream mask, in bit order; answers the
+// number of ids written (at most 23).
+int ConvertParticleStreamMask(uint32_t mask, uint8_t* out);

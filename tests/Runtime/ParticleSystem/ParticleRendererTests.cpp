@@ -147,6 +147,28 @@ TEST(ParticleRendererData, AStreamListLongerThan45KeepsTheFirst45)
     EXPECT_EQ(d.CustomStreamCount(), 3);
 }
 
+TEST(ParticleRendererData, TheOldStreamMaskBecomesAStreamList)
+{
+    struct Case
+    {
+        uint32_t mask;
+        std::vector<uint8_t> want;
+    };
+    const Case cases[] = {
+        {27, {0, 1, 3, 4, 5}},
+        {1u << 5, {5, 8, 9}},
+        {(1u << 7) | (1u << 13), {14, 12, 25, 27}},
+        {0, {}},
+        {0x3FFFu, {0, 1, 2, 3, 4, 5, 5, 8, 9, 10, 11, 14, 12, 16, 15, 19, 31, 21, 22, 34, 38, 25, 27}},
+    };
+    for (const Case& c : cases)
+    {
+        uint8_t ids[32];
+        const int n = ConvertParticleStreamMask(c.mask, ids);
+        EXPECT_EQ(std::vector<uint8_t>(ids, ids + n), c.want) << "mask " << c.mask;
+    }
+}
+
 TEST(ParticleRendererData, NormalBendFromTheNormalDirection)
 {
     EXPECT_NEAR(ParticleSystemRenderer::NormalBendFor(0.0f, kParticleRenderBillboard), 0.70710677f, 1e-6f);
