@@ -399,13 +399,22 @@ int ParticleSystemRenderer::AddAsRenderNode(RenderNodeQueue& queue, const Render
     p.particleToWorld.SetIdentity();
     if (system->GetReadOnlyState().moveWithTransform != 1)
         p.particleToWorld = GetGameObject().QueryComponent<Transform>()->GetLocalToWorldMatrix();
-    // View alignment takes the camera's axes at draw time (zero here).
+    // View alignment (and, until they have writers of their own, Facing and
+    // Velocity) takes the camera's axes at draw time (zero here).
     p.axisRight = Vector3f(0, 0, 0);
     if (m_Data.m_RenderAlignment == kParticleAlignWorld)
     {
         p.axisRight = Vector3f(1, 0, 0);
         p.axisUp = Vector3f(0, 1, 0);
         p.axisForward = Vector3f(0, 0, 1);
+    }
+    else if (m_Data.m_RenderAlignment == kParticleAlignLocal)
+    {
+        // The system's own axes, without its scale.
+        const Matrix4x4f r = GetGameObject().QueryComponent<Transform>()->GetLocalToWorldMatrixNoScale();
+        p.axisRight = Column(r, 0);
+        p.axisUp = Column(r, 1);
+        p.axisForward = Column(r, 2);
     }
     p.pivot = m_Data.m_Pivot;
     p.normalBend = NormalBendFor(m_Data.m_NormalDirection, m_Data.m_RenderMode);
