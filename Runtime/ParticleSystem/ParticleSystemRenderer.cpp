@@ -181,19 +181,7 @@ void DrawParticleNode(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t
     device.SetWorldMatrixAndType(identity, 0);
     ApplyRendererCustomProperties(device, node, materialIndex);
     std::vector<DrawBuffersRange> ranges;
-    for (uint32_t first = 0; first < particles; first += kParticleQuadsPerChunk)
-    {
-        const uint32_t k = std::min(particles - first, kParticleQuadsPerChunk);
-        DrawBuffersRange r;
-        r.topology = 0;
-        r.firstIndexByte = 0;
-        r.indexCount = 6 * k;
-        r.baseVertex = first * 4;
-        r.firstVertex = 0;
-        r.vertexCount = 4 * k;
-        r.instanceCount = 1;
-        ranges.push_back(r);
-    }
+    BuildParticleQuadRanges(particles, ranges);
     device.DrawBatchedDynamicGeometry(vertexChunk, kParticleBillboardStride, indexChunk, kIndexFormat16, fence, ranges.data(), int(ranges.size()),
                                       BillboardDeclaration(device));
 }
@@ -231,6 +219,25 @@ void ParticleSystemSceneRendering(ParticleSystem& system, bool allowed)
     if (r != nullptr)
         r->SetSceneRenderingAllowed(allowed);
 }
+}
+
+void BuildParticleQuadRanges(uint32_t particles, std::vector<DrawBuffersRange>& ranges)
+{
+    // Every chunk reuses the one pattern from index 0; the base vertex moves
+    // on by the chunk's vertices.
+    for (uint32_t first = 0; first < particles; first += kParticleQuadsPerChunk)
+    {
+        const uint32_t k = std::min(particles - first, kParticleQuadsPerChunk);
+        DrawBuffersRange r;
+        r.topology = 0;
+        r.firstIndexByte = 0;
+        r.indexCount = 6 * k;
+        r.baseVertex = first * 4;
+        r.firstVertex = 0;
+        r.vertexCount = 4 * k;
+        r.instanceCount = 1;
+        ranges.push_back(r);
+    }
 }
 
 int ParticleRendererData::CustomStreamCount() const

@@ -5,8 +5,10 @@
 // quad index pattern.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/Geometry/AABB.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/Graphics/Renderer/RendererUpdateManager.h"
 #include "Runtime/Math/Vector3.h"
@@ -134,6 +136,9 @@ private:
 };
 
 void RegisterParticleSystemRendererClass();
+// The draw ranges of a renderer's quads: chunks of at most 16384 over the
+// shared quad pattern.
+void BuildParticleQuadRanges(uint32_t particles, std::vector<DrawBuffersRange>& ranges);
 // The stream list of the old 14-bit stream mask, in bit order; answers the
 // number of ids written (at most 23).
 int ConvertParticleStreamMask(uint32_t mask, uint8_t* out);

@@ -186,6 +186,32 @@ TEST(ParticleQuadBuffers, SizesAreComputedIn64Bits)
     EXPECT_EQ(ParticleQuadIndexBytes(kParticleQuadsPerChunk), 98304u * 2u);
 }
 
+TEST(ParticleQuadBuffers, DrawsGoInChunksOf16384Quads)
+{
+    struct Case
+    {
+        uint32_t particles;
+        std::vector<uint32_t> chunks;
+    };
+    const Case cases[] = {{40000, {16384, 16384, 7232}}, {5, {5}}, {16384, {16384}}, {0, {}}};
+    for (const Case& c : cases)
+    {
+        std::vector<DrawBuffersRange> ranges;
+        BuildParticleQuadRanges(c.particles, ranges);
+        ASSERT_EQ(ranges.size(), c.chunks.size()) << c.particles;
+        uint32_t base = 0;
+        for (size_t i = 0; i < ranges.size(); ++i)
+        {
+            EXPECT_EQ(ranges[i].topology, 0);
+            EXPECT_EQ(ranges[i].firstIndexByte, 0u);
+            EXPECT_EQ(ranges[i].indexCount, 6 * c.chunks[i]);
+            EXPECT_EQ(ranges[i].vertexCount, 4 * c.chunks[i]);
+            EXPECT_EQ(ranges[i].baseVertex, base) << "chunk " << i;
+            base += 65536;
+        }
+    }
+}
+
 TEST(ParticleQuadBuffers, TheIndexPatternJoinsEachQuadIntoTwoTriangles)
 {
     std::vector<uint16_t> idx(kParticleQuadsPerChunk * 6);
