@@ -208,8 +208,9 @@ void ColorOverLifetimeStep(const ParticleSystemModules& modules, const ParticleS
 bool ParticleSystemIsVisible(ParticleSystem& system)
 {
     ParticleSystemRenderer* r = system.GetGameObjectPtr() != nullptr ? system.GetGameObject().QueryComponent<ParticleSystemRenderer>() : nullptr;
+    // A system without a renderer is never culled for being unseen.
     if (r == nullptr)
-        return false;
+        return true;
     return r->IsVisibleFlagSet();
 }
 
