@@ -222,3 +222,32 @@ struct Lanes1
     static F Set(float f) { return Splat(static_cast<F*>(nullptr), f); }
     static I SetInt(uint32_t u) { return Splat(static_cast<I*>(nullptr), u); }
 };
+
+// Sine and cosine of angles in radians for the particle writers: the angle
+// is taken in turns, reduced to the nearest whole turn (adding and taking
+// away 2^23 with the angle's sign rounds it), and evaluated by one odd
+// polynomial in the distance to a quarter turn.  Any lane type.
+template<class F>
+inline F FastCosTurns(F u)
+{
+    const F big = Splat(static_cast<F*>(nullptr), 8388608.0f);
+    const F zero = Splat(static_cast<F*>(nullptr), 0.0f);
+    const F negative = CmpLt(u, zero);
+    const F rounded = Select(negative, (u - big) + big, (u + big) - big);
+    const F d = u - rounded;
+    const F x = Splat(static_cast<F*>(nullptr), 0.25f) - Max(d, zero - d);
+    const F x2 = x * x;
+    const F x4 = x2 * x2;
+    const F x8 = x4 * x4;
+    return x * (Splat(static_cast<F*>(nullptr), 6.283185f) - Splat(static_cast<F*>(nullptr), 41.34166f) * x2 +
+                x4 * (Splat(static_cast<F*>(nullptr), 81.60182f) - Splat(static_cast<F*>(nullptr), 76.56862f) * x2) +
+                Splat(static_cast<F*>(nullptr), 39.657032f) * x8);
+}
+
+template<class F>
+inline void FastVectorSinCos(F angle, F& s, F& c)
+{
+    const F u = angle * Splat(static_cast<F*>(nullptr), 0.15915494f);
+    c = FastCosTurns(u);
+    s = FastCosTurns(u - Splat(static_cast<F*>(nullptr), 0.25f));
+}

@@ -1,4 +1,5 @@
 #include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 
 #include <algorithm>
 #include <type_traits>
@@ -2888,6 +2889,7 @@ void RegisterParticleSystemClasses()
 {
     RegisterObjectClass(&ParticleSystem::s_TypeRecord, {"ParticleSystem", "", 198, TypeOf<Zeruz::Component>(), false, true},
         &ProduceObjectOfClass<ParticleSystem>, sizeof(ParticleSystem), "ParticleSystem", &ListParticleSystemModuleClasses);
+    RegisterParticleSystemRendererClass();
 }
 
 namespace

@@ -574,12 +574,33 @@ void CheckTextInk(const zeruz_test::Png& png)
 // (0.2, 0.4, 0.6) becomes 1 - c.
 std::vector<Probe> InvertedProbes() { return {{"inverted background", 20, 20, 255 - 51, 255 - 102, 255 - 153, 0.5f}}; }
 
+// One white particle of size 2 at the origin, facing the camera: its quad
+// covers x and y in [-1, 1], that is columns 567 to 766 and rows 275 to 474;
+// the pixel beyond each edge keeps the 0.2 background.
+std::vector<Probe> ParticleProbes()
+{
+    const int left = 667 - 100, right = 667 + 100 - 1, top = 375 - 100, bottom = 375 + 100 - 1;
+    std::vector<Probe> p = {{"particle centre", 667, 375, 255, 255, 255, 0.5f},
+                            {"particle left column", left, 375, 255, 255, 255, 0.5f},
+                            {"particle right column", right, 375, 255, 255, 255, 0.5f},
+                            {"particle top row", 667, top, 255, 255, 255, 0.5f},
+                            {"particle bottom row", 667, bottom, 255, 255, 255, 0.5f}};
+    const int outside[4][2] = {{left - 1, 375}, {right + 1, 375}, {667, top - 1}, {667, bottom + 1}};
+    for (const auto& at : outside)
+        p.push_back({"beside the particle at " + std::to_string(at[0]) + "," + std::to_string(at[1]), at[0], at[1], 51, 51, 51, 0.5f});
+    // The stepped red, purple, blue particle at (3, 0) at half its life: the
+    // middle key (0.5, 0, 0.5).
+    p.push_back({"colour over lifetime at half life", 967, 375, 127.5f, 0, 127.5f, 1.0f});
+    return p;
+}
+
 std::vector<Probe> NoProbes() { return {}; }
 
 const Picture kPictures[] = {
     {"PictureTextures", 5, TextureProbes},
     {"PictureTexturesSceneShader", 5, TextureProbes},
     {"PicturePanes", 5, PaneProbes},
+    {"PictureParticles", 5, ParticleProbes},
     {"PictureFogLinear", 5, [] { return FogProbes(1); }},
     {"PictureFogExp", 5, [] { return FogProbes(2); }},
     {"PictureFogExp2", 5, [] { return FogProbes(3); }},

@@ -634,6 +634,13 @@ private:
         }
         if (MeshRenderer* renderer = dynamic_cast<MeshRenderer*>(o))
             return ApplyMeshRendererField(file, *renderer, key, values);
+        if (IsParticleSystemRendererObject(o))
+        {
+            // The particle settings first, then what every renderer has.
+            if (ApplyParticleSystemRendererField(*o, key, values, error))
+                return true;
+            return error.empty() && ApplyMeshRendererField(file, static_cast<Renderer&>(*o), key, values);
+        }
         if (SkinnedMeshRenderer* skinned = dynamic_cast<SkinnedMeshRenderer*>(o))
             return ApplySkinnedMeshRendererField(file, *skinned, key, values);
         if (Animation* animation = dynamic_cast<Animation*>(o))
@@ -1018,10 +1025,11 @@ private:
         return false;
     }
 
-    // MeshRenderer: material REFERENCE (one slot each, in order), enabled 0/1,
+    // MeshRenderer (and what a ParticleSystemRenderer shares with it):
+    // material REFERENCE (one slot each, in order), enabled 0/1,
     // castshadows 0-3, receiveshadows 0/1, sortinglayer N, sortingorder N,
     // lightmapindex N, lightmapst SX SY OX OY, lightprobeusage 0-4.
-    bool ApplyMeshRendererField(PendingFile& file, MeshRenderer& renderer, const std::string& key, const std::vector<std::string>& values)
+    bool ApplyMeshRendererField(PendingFile& file, Renderer& renderer, const std::string& key, const std::vector<std::string>& values)
     {
         // The baked lightmap's scale and offset: lightmapst SX SY OX OY.
         float st[4];

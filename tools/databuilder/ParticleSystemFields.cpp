@@ -1,9 +1,11 @@
 #include "tools/databuilder/ParticleSystemFields.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModules.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 #include "tools/databuilder/ParticleMotionFields.h"
 
 namespace
@@ -211,6 +213,34 @@ bool ApplyParticleSystemField(Object& object, const std::string& key, const std:
         colour.maxColor = ColorRGBAf(max[0], max[1], max[2], max[3]);
         return true;
     }
+    if (key == "colorlifetime")
+    {
+        // Colour over lifetime, switching the module on: R G B A R G B A
+        // blends from the first colour at birth to the second at death;
+        // MODE then T R G B A per key (2 to 8 keys; mode 0 blends, 1 steps).
+        const bool pair = values.size() == 8;
+        const size_t keys = pair ? 2 : (values.size() - 1) / 5;
+        if (!pair && (values.size() % 5 != 1 || keys < 2 || keys > size_t(Gradient::kMaxKeys)))
+            return error = "'colorlifetime' takes R G B A R G B A, or MODE then T R G B A per key", false;
+        std::vector<float> f(values.size());
+        for (size_t i = 0; i < values.size(); ++i)
+            if (!ParseParticleFloat(values[i], f[i]))
+                return error = "'colorlifetime' takes numbers", false;
+        ColorModule& module = modules.m_ColorModule;
+        module.enabled = true;
+        module.gradient.Reset(kMinMaxGradientGradient);
+        Gradient& g = module.gradient.EditMaxGradient();
+        g.m_Mode = pair ? 0 : int32_t(f[0]);
+        for (size_t k = 0; k < keys; ++k)
+        {
+            const float* key = pair ? &f[k * 4] : &f[1 + k * 5 + 1];
+            const float time = pair ? float(k) : std::min(1.0f, std::max(0.0f, f[1 + k * 5]));
+            g.m_Keys[k] = ColorRGBAf(key[0], key[1], key[2], key[3]);
+            g.m_ColorTimes[k] = g.m_AlphaTimes[k] = uint16_t(time * 65535.0f + 0.5f);
+        }
+        g.m_NumColorKeys = g.m_NumAlphaKeys = uint8_t(keys);
+        return true;
+    }
     if (key == "emission")
         return one && (values[0] == "0" || values[0] == "1") ? (modules.m_EmissionModule.enabled = values[0] == "1", true) : (error = "'emission' takes 0 or 1", false);
     struct Curve
@@ -251,4 +281,59 @@ bool ApplyParticleSystemField(Object& object, const std::string& key, const std:
     if (applied)
         return ok;
     return error = "unknown particle system field '" + key + "'", false;
+}
+
+bool IsParticleSystemRendererObject(Object* object)
+{
+    return dynamic_cast<ParticleSystemRenderer*>(object) != nullptr;
+}
+
+bool ApplyParticleSystemRendererField(Object& object, const std::string& key, const std::vector<std::string>& values, std::string& error)
+{
+    ParticleRendererData& d = static_cast<ParticleSystemRenderer&>(object).GetData();
+    struct Int
+    {
+        const char* key;
+        long long lo, hi;
+    };
+    static const Int kInts[] = {{"rendermode", 0, 5}, {"sortmode", 0, 3}, {"alignment", 0, 4}, {"allowroll", 0, 1}};
+    for (const Int& e : kInts)
+    {
+        if (key != e.key)
+            continue;
+        long long n = 0;
+        if (values.size() != 1 || !ParseParticleInt(values[0], n) || n < e.lo || n > e.hi)
+            return error = "'" + key + "' takes one integer from " + std::to_string(e.lo) + " to " + std::to_string(e.hi), false;
+        if (key == "rendermode")
+            d.m_RenderMode = uint16_t(n);
+        else if (key == "sortmode")
+            d.m_SortMode = uint16_t(n);
+        else if (key == "alignment")
+            d.m_RenderAlignment = int32_t(n);
+        else
+            d.m_AllowRoll = uint8_t(n);
+        return true;
+    }
+    struct Float
+    {
+        const char* key;
+        float ParticleRendererData::*field;
+    };
+    static const Float kFloats[] = {{"minsize", &ParticleRendererData::m_MinParticleSize}, {"maxsize", &ParticleRendererData::m_MaxParticleSize},
+                                    {"normaldirection", &ParticleRendererData::m_NormalDirection}};
+    for (const Float& e : kFloats)
+    {
+        if (key != e.key)
+            continue;
+        if (values.size() != 1 || !ParseParticleFloat(values[0], d.*e.field))
+            return error = "'" + key + "' takes one number", false;
+        return true;
+    }
+    if (key == "pivot")
+    {
+        if (values.size() != 3 || !ParseParticleFloat(values[0], d.m_Pivot.x) || !ParseParticleFloat(values[1], d.m_Pivot.y) || !ParseParticleFloat(values[2], d.m_Pivot.z))
+            return error = "'pivot' takes three numbers", false;
+        return true;
+    }
+    return false;
 }

@@ -37,6 +37,11 @@ bool IsParticleSystemObject(Object* object);
 // the reason in error.
 bool ApplyParticleSystemField(Object& object, const std::string& key, const std::vector<std::string>& values, std::string& error);
 void RegisterParticleSystemClasses();
+// ParticleSystemRenderer: rendermode 0-5, sortmode 0-3, alignment 0-4,
+// minsize F, maxsize F, normaldirection F, pivot X Y Z, allowroll 0/1.
+// False with error empty for a key it does not know.
+bool IsParticleSystemRendererObject(Object* object);
+bool ApplyParticleSystemRendererField(Object& object, const std::string& key, const std::vector<std::string>& values, std::string& error);
 // The class a shape reference line names ("Mesh", "Texture2D", ...), null
 // when the key is no such line.
 const char* ParticleShapeReferenceClass(const std::string& key);

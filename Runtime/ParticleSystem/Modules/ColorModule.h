@@ -1,18 +1,34 @@
-// Colour over lifetime: the module and its per-particle colour kernels.  The
-// module's settings arrive with its own serialized form; here it carries the
-// base field and the kernels the render-data pass runs.
+// Colour over lifetime: the module, its gradient (by default white over the
+// whole life) and the per-particle colour kernels the render colours run.
 #pragma once
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
+#include "Runtime/ParticleSystem/MinMaxGradient.h"
 #include "Runtime/ParticleSystem/ParticleGradientKernels.h"
+
+class ParticleSystemParticles;
 
 class ColorModule : public ParticleSystemModule
 {
 public:
-    explicit ColorModule(MemLabelId) { ColorModule::Reset(); }
-    void Reset() override { enabled = false; }
+    explicit ColorModule(MemLabelId label) : gradient(label) { ColorModule::Reset(); }
+    void Reset() override
+    {
+        enabled = false;
+        gradient.Reset(kMinMaxGradientGradient);
+    }
     static const char* GetTypeString() { return "ColorModule"; }
     template<class TransferFunction>
-    void Transfer(TransferFunction& transfer) { ParticleSystemModule::Transfer(transfer); }
+    void Transfer(TransferFunction& transfer)
+    {
+        ParticleSystemModule::Transfer(transfer);
+        transfer.Transfer(gradient, "gradient");
+    }
+
+    // Multiplies the colours of particles [0, count) (the buffer padded to
+    // a multiple of four) by the module colour at each particle's age.
+    void Update(const ParticleSystemParticles& ps, ColorRGBA32* colors, size_t count) const;
+
+    MinMaxGradient gradient;
 
     // The kernel of the given kind over particles [0, count) in groups of
     // four (UpdateKernel1: one at a time); tables are the gradient's

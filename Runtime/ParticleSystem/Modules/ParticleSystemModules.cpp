@@ -1,5 +1,6 @@
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModules.h"
 
+#include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/Serialize/TransferImplementation.h"
 
 namespace
@@ -63,6 +64,14 @@ void ParticleSystemModules::Transfer(TransferFunction& transfer)
 }
 
 ZERUZ_INSTANTIATE_TRANSFER(ParticleSystemModules)
+
+void ColorModule::Update(const ParticleSystemParticles& ps, ColorRGBA32* colors, size_t count) const
+{
+    OptimizedGradient tables[2];
+    gradient.BuildOptimized(tables);
+    const ParticleColorInput input{ps.agePercent.data(), ps.randomSeed.data(), count};
+    UpdateKernel(GetColorKernelKind(gradient), gradient, tables, input, colors);
+}
 
 void ColorModule::UpdateKernel(ColorKernelKind kind, const MinMaxGradient& gradient, const OptimizedGradient tables[2], const ParticleColorInput& particles,
                                ColorRGBA32* colors)

@@ -4,6 +4,8 @@
 #pragma once
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -27,4 +29,14 @@ public:
     }
     std::map<std::string, double> rates;
 };
+
+// The compiler line every particle bench starts with.
+inline void PrintCompiler()
+{
+#if defined(__clang__)
+    std::printf("compiler: clang %s\n", __VERSION__);
+#else
+    std::printf("compiler: g++ %s\n", __VERSION__);
+#endif
+}
 }

@@ -1107,9 +1107,12 @@ TEST_F(DataBuilderTest, WritesTheBuiltinShadersAtTheirLocalIDs)
     ASSERT_EQ(file->InitializeRead(core::string(m_Dir.File("zeruz default resources").c_str())), kSerializedFileOK);
     // The built-in shaders, the soft cookie texture and the splash screen's
     // logo (class 28) and the default font with its material (class 21)
-    // and glyph texture, the three immediate-mode GUI shaders and the video
-    // decode shader.
-    ASSERT_EQ(file->GetObjects().size(), 38u);
+    // and glyph texture: one object a description entry.
+    size_t described = 0;
+    for (size_t at = description.find("\nobject "); at != std::string::npos; at = description.find("\nobject ", at + 1))
+        ++described;
+    ASSERT_EQ(file->GetObjects().size(), described);
+    ASSERT_GE(described, 39u);
     for (const int64_t texture : {10001, 10403})
     {
         const FileObjectEntry* entry = file->FindObject(texture);
@@ -1128,7 +1131,7 @@ TEST_F(DataBuilderTest, WritesTheBuiltinShadersAtTheirLocalIDs)
         {17, "Hidden/InternalErrorShader"}, {68, "Hidden/Internal-Clear"}, {69, "Hidden/Internal-Colored"}, {20000, "Standard"},
         {20001, "Unlit/Color"}, {20002, "Unlit/Transparent"}, {20003, "Unlit/ForwardPasses"}, {20004, "Lit/Lambert"},
         {20005, "Sky/Six Faces"}, {20006, "Hidden/Internal-ScreenSpaceShadows"}, {20007, "Hidden/Internal-DepthNormalsTexture"}, {20008, "Hidden/Internal-ODSWorldTexture"}, {10101, "GUI/Text Shader"}, {20110, "UI/Default"}, {20111, "UI/DefaultETC1"}, {20096, "Hidden/CubeBlend"}, {20097, "Hidden/CubeBlur"}, {20098, "Hidden/CubeCopy"},
-        {20099, "Reflective/Mirror"}, {20120, "Hidden/VideoDecode"}};
+        {20099, "Reflective/Mirror"}, {20120, "Hidden/VideoDecode"}, {20009, "Particles/Unlit"}};
     for (const auto& e : expected)
     {
         const FileObjectEntry* entry = file->FindObject(e.first);

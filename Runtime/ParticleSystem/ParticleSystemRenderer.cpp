@@ -1,0 +1,611 @@
+#include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <type_traits>
+#include <vector>
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/GfxDevice/GeometryJobs.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/MeshRenderNodes.h"
+#include "Runtime/GfxDevice/SharedGeometryBuffers.h"
+#include "Runtime/Graphics/Mesh/VertexData.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/ParticleSystem/Modules/ParticleSystemModules.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemGeometryJob.h"
+#include "Runtime/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/Serialize/SafeBinaryReader.h"
+#include "Runtime/Serialize/TransferImplementation.h"
+#include "Runtime/Transform/Transform.h"
+
+namespace
+{
+// Renderers in the renderer scene, for the per-frame bounds refresh.
+std::vector<ParticleSystemRenderer*> s_SceneRenderers;
+
+// What a node carries from culling to its draw.
+struct ParticleNodeData
+{
+    int32_t systemID;
+    uint16_t renderMode;
+    float minSize, maxSize;
+    ParticleBillboardParams params;
+};
+
+// Size limits as fractions of the view width: constant in an orthographic
+// view, growing with the distance (the clip w) in a perspective one.  A
+// non-finite result means no limit.
+void SetViewSizeLimits(ParticleBillboardParams& p, const Matrix4x4f& viewProjection, const Matrix4x4f& cameraToWorld, float minSize,
+                       float maxSize)
+{
+    float p00 = 0.0f;
+    for (int k = 0; k < 4; ++k)
+        p00 += viewProjection.Get(0, k) * cameraToWorld.Get(k, 0);
+    const bool orthographic =
+        std::fabs(viewProjection.Get(3, 0)) + std::fabs(viewProjection.Get(3, 1)) + std::fabs(viewProjection.Get(3, 2)) < 1e-6f;
+    const float widthPerDepth = 2.0f / std::fabs(p00);
+    float lo = minSize * widthPerDepth, hi = maxSize * widthPerDepth;
+    if (!std::isfinite(lo))
+        lo = 0.0f;
+    if (!std::isfinite(hi))
+        hi = -1.0f;
+    p.viewDepthRow = Vector3f(viewProjection.Get(3, 0), viewProjection.Get(3, 1), viewProjection.Get(3, 2));
+    p.viewDepthOffset = viewProjection.Get(3, 3);
+    p.sizeLimitPerspective[0] = orthographic ? 0.0f : lo;
+    p.sizeLimitPerspective[1] = orthographic ? 0.0f : hi;
+    p.sizeLimitOrthographic[0] = orthographic ? lo : 0.0f;
+    p.sizeLimitOrthographic[1] = orthographic ? hi : (hi < 0.0f ? -1.0f : 0.0f);
+}
+
+// One geometry job: its own reference on the particle store, the colours
+// and order taken on the main thread, and where the job writes.
+struct ParticleJobBlock
+{
+    ParticleSystemShared* shared;
+    ParticleBillboardParams params;
+    ColorRGBA32* colors;
+    uint32_t count;
+    uint32_t patternQuads;
+    DynamicVBOGeometryJobData job;
+};
+
+void ParticleGeometryJob(void* userData, unsigned)
+{
+    ParticleJobBlock& b = *static_cast<ParticleJobBlock*>(userData);
+    if (b.job.vertexData == nullptr || b.job.indexData == nullptr)
+        return;
+    const ParticleSystemParticles& ps = GetSharedParticles(b.shared);
+    WriteBillboardQuads(static_cast<ParticleBillboardVertex*>(b.job.vertexData), b.params, ps, b.colors, nullptr, b.count);
+    WriteQuadIndexPattern(static_cast<uint16_t*>(b.job.indexData), b.patternQuads);
+}
+
+void ParticleGeometryJobDone(void* userData)
+{
+    ParticleJobBlock* b = static_cast<ParticleJobBlock*>(userData);
+    ReleaseParticleSystemShared(b->shared);
+    ZERUZ_FREE(kMemTempJobAlloc, b);
+}
+
+// The fence guards the store until the next simulation step.
+void ParticleGeometryJobScheduled(void*, const JobWaitHandle& fence)
+{
+    ParticleSystemManager::PushRenderJobHandle(fence);
+}
+
+VertexDeclaration* BillboardDeclaration(GfxDevice& device)
+{
+    VertexChannelsInfo channels;
+    channels.channels[kVertexChannelPosition] = ChannelInfo{0, 0, kVertexFormatFloat, 3};
+    channels.channels[kVertexChannelNormal] = ChannelInfo{0, 12, kVertexFormatFloat, 3};
+    channels.channels[kVertexChannelColor] = ChannelInfo{0, 24, kVertexFormatUNorm8Color, 4};
+    channels.channels[kVertexChannelTexCoord0] = ChannelInfo{0, 28, kVertexFormatFloat, 2};
+    return device.FindVertexDeclaration(channels, 0);
+}
+
+Vector3f Column(const Matrix4x4f& m, int c)
+{
+    return Vector3f(m.Get(0, c), m.Get(1, c), m.Get(2, c));
+}
+
+// Draws the node's particles: the current view's axes, one geometry job
+// into the shared buffers, ranges of at most 16384 quads over one pattern.
+void DrawParticleNode(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t, int materialIndex)
+{
+    const RenderNode& node = queue.nodes[nodeIndex];
+    const ParticleNodeData* data = static_cast<const ParticleNodeData*>(node.drawData);
+    // Material slot 1 draws trails.
+    if (data == nullptr || materialIndex == 1 || data->renderMode == kParticleRenderNone || data->renderMode == kParticleRenderMesh)
+        return;
+    ParticleSystem* system = dynamic_cast<ParticleSystem*>(Object::IDToPointer(data->systemID));
+    if (system == nullptr)
+        return;
+    const size_t count = system->GetParticleCount();
+    if (count == 0)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    const uint64_t vertexBytes = ParticleQuadVertexBytes(count, kParticleBillboardStride);
+    const uint32_t patternQuads = uint32_t(std::min<uint64_t>(count, kParticleQuadsPerChunk));
+    if (vertexBytes > 0x7FFFFFFFu)
+        return;
+    // The colour steps work on whole groups of four.
+    const size_t paddedColors = (count + 3) / 4 * 4;
+    ParticleJobBlock* block = static_cast<ParticleJobBlock*>(ZERUZ_MALLOC(kMemTempJobAlloc, sizeof(ParticleJobBlock) + paddedColors * sizeof(ColorRGBA32)));
+    block->colors = reinterpret_cast<ColorRGBA32*>(block + 1);
+    block->count = uint32_t(system->GetRenderColors(block->colors, count, false));
+    if (block->count == 0)
+    {
+        ZERUZ_FREE(kMemTempJobAlloc, block);
+        return;
+    }
+    block->patternQuads = patternQuads;
+    block->params = data->params;
+    // The view's right and up axes, as the device holds them now.
+    const Matrix4x4f& cameraToWorld = device.GetInverseViewMatrix();
+    if (data->params.axisRight.x == 0 && data->params.axisRight.y == 0 && data->params.axisRight.z == 0)
+    {
+        block->params.axisRight = Column(cameraToWorld, 0);
+        block->params.axisUp = Column(cameraToWorld, 1);
+        block->params.axisForward = Column(cameraToWorld, 2);
+    }
+    SetViewSizeLimits(block->params, device.GetViewProjectionMatrix(), cameraToWorld, data->minSize, data->maxSize);
+    block->job = DynamicVBOGeometryJobData();
+    block->job.vertexCount = int32_t((block->count + 3) / 4 * 16);
+    block->job.indexCount = int32_t(patternQuads * 6);
+    block->job.vertexStride = int32_t(kParticleBillboardStride);
+    block->job.indexStride = 2;
+
+    SharedGeometryBuffers& shared = device.GetSharedGeometryBuffers();
+    const GfxGeometryChunk vertexChunk = shared.Reserve(1, uint32_t(block->job.vertexCount), kParticleBillboardStride);
+    const GfxGeometryChunk indexChunk = shared.Reserve(2, uint32_t(block->job.indexCount), 2);
+    if (vertexChunk.buffer == nullptr || indexChunk.buffer == nullptr)
+    {
+        ZERUZ_FREE(kMemTempJobAlloc, block);
+        return;
+    }
+    block->shared = system->AcquireShared();
+    const uint32_t fence = GetGeometryJobTasks().CreateFence(true);
+    const uint32_t particles = block->count;
+    device.ScheduleDynamicVBOGeometryJobs(fence, &ParticleGeometryJob, &ParticleGeometryJobDone, &ParticleGeometryJobScheduled, block, &block->job, 1,
+                                          vertexChunk, indexChunk);
+
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    device.SetWorldMatrixAndType(identity, 0);
+    ApplyRendererCustomProperties(device, node, materialIndex);
+    std::vector<DrawBuffersRange> ranges;
+    BuildParticleQuadRanges(particles, ranges);
+    device.DrawBatchedDynamicGeometry(vertexChunk, kParticleBillboardStride, indexChunk, kIndexFormat16, fence, ranges.data(), int(ranges.size()),
+                                      BillboardDeclaration(device));
+}
+
+void DrawParticleNodeRun(const RenderNodeQueue& queue, const RenderNodeDrawEntry* entries, int count, uint32_t channelMask, bool)
+{
+    for (int i = 0; i < count; ++i)
+        DrawParticleNode(queue, entries[i].nodeIndex, channelMask, int(entries[i].subMesh));
+}
+
+void ReleaseParticleNode(RenderNodeQueue& queue, uint32_t nodeIndex)
+{
+    RenderNode& node = queue.nodes[nodeIndex];
+    if (node.drawData != nullptr)
+        ZERUZ_FREE(kMemTempJobAlloc, node.drawData);
+    node.drawData = nullptr;
+}
+
+void ColorOverLifetimeStep(const ParticleSystemModules& modules, const ParticleSystemParticles& ps, ColorRGBA32* colors, size_t count)
+{
+    modules.m_ColorModule.Update(ps, colors, count);
+}
+
+bool ParticleSystemIsVisible(ParticleSystem& system)
+{
+    ParticleSystemRenderer* r = system.GetGameObjectPtr() != nullptr ? system.GetGameObject().QueryComponent<ParticleSystemRenderer>() : nullptr;
+    // A system without a renderer is never culled for being unseen.
+    if (r == nullptr)
+        return true;
+    return r->IsVisibleFlagSet();
+}
+
+void ParticleSystemSceneRendering(ParticleSystem& system, bool allowed)
+{
+    ParticleSystemRenderer* r = system.GetGameObjectPtr() != nullptr ? system.GetGameObject().QueryComponent<ParticleSystemRenderer>() : nullptr;
+    if (r != nullptr)
+        r->SetSceneRenderingAllowed(allowed);
+}
+}
+
+void BuildParticleQuadRanges(uint32_t particles, std::vector<DrawBuffersRange>& ranges)
+{
+    // Every chunk reuses the one pattern from index 0; the base vertex moves
+    // on by the chunk's vertices.
+    for (uint32_t first = 0; first < particles; first += kParticleQuadsPerChunk)
+    {
+        const uint32_t k = std::min(particles - first, kParticleQuadsPerChunk);
+        DrawBuffersRange r;
+        r.topology = 0;
+        r.firstIndexByte = 0;
+        r.indexCount = 6 * k;
+        r.baseVertex = first * 4;
+        r.firstVertex = 0;
+        r.vertexCount = 4 * k;
+        r.instanceCount = 1;
+        ranges.push_back(r);
+    }
+}
+
+int ParticleRendererData::CustomStreamCount() const
+{
+    int n = 0;
+    while (n < kParticleMaxVertexStreams && customStreams[n] != kParticleVertexStreamEnd)
+        ++n;
+    return n;
+}
+
+bool ParticleRendererData::SetCustomStreams(const uint8_t* ids, size_t count)
+{
+    const size_t kept = std::min<size_t>(count, kParticleMaxVertexStreams);
+    std::memcpy(customStreams, ids, kept);
+    customStreams[kept] = kParticleVertexStreamEnd;
+    streamListHash = 0;
+    return kept == count;
+}
+
+ParticleSystemRenderer::ParticleSystemRenderer(MemLabelId label) : Renderer(kRendererParticleSystem, label)
+{
+}
+
+float ParticleSystemRenderer::NormalBendFor(float normalDirection, uint16_t renderMode)
+{
+    return std::cos(normalDirection * 90.0f * 0.017453292f) * (renderMode == kParticleRenderBillboard ? 0.70710677f : 1.0f);
+}
+
+void ParticleSystemRenderer::Reset()
+{
+    Renderer::Reset();
+    m_Data = ParticleRendererData();
+    for (RendererMeshPPtr& m : m_Mesh)
+        m.m_InstanceID = 0;
+    m_MaskInteraction = 0;
+}
+
+void ParticleSystemRenderer::SetDefaultMaterialCount()
+{
+    Renderer::SetDefaultMaterialCount();
+    m_Data = ParticleRendererData();
+}
+
+void ParticleSystemRenderer::AwakeFromLoad(int awakeMode)
+{
+    Renderer::AwakeFromLoad(awakeMode);
+    // Slot 0 draws particles, slot 1 trails.
+    if (GetMaterialCount() <= 1)
+        SetMaterialCount(2);
+    SetTransformInfoDirty();
+}
+
+void ParticleSystemRenderer::CheckConsistency()
+{
+    Renderer::CheckConsistency();
+    m_Data.CheckConsistency();
+}
+
+void ParticleRendererData::CheckConsistency()
+{
+    // A NaN minimum becomes 0; the maximum is never below the minimum.
+    m_MinParticleSize = m_MinParticleSize > 0.0f ? m_MinParticleSize : 0.0f;
+    m_MaxParticleSize = std::max(m_MinParticleSize, m_MaxParticleSize);
+    auto clamp01 = [](float v) { return v > 0.0f ? std::min(v, 1.0f) : 0.0f; };
+    m_NormalDirection = clamp01(m_NormalDirection);
+    m_Flip = Vector3f(clamp01(m_Flip.x), clamp01(m_Flip.y), clamp01(m_Flip.z));
+}
+
+void ParticleSystemRenderer::CleanupBeforeDestroy()
+{
+    Renderer::CleanupBeforeDestroy();
+}
+
+void ParticleSystemRenderer::SetMaterialIDAt(uint32_t index, int32_t materialID)
+{
+    Renderer::SetMaterialIDAt(index, materialID);
+    if (index == 0)
+        m_Data.streamListHash = 0;
+}
+
+void ParticleSystemRenderer::OnAddedToScene()
+{
+    Renderer::OnAddedToScene();
+    m_SceneListIndex = int32_t(s_SceneRenderers.size());
+    s_SceneRenderers.push_back(this);
+    UpdateBounds();
+}
+
+void ParticleSystemRenderer::OnRemovedFromScene()
+{
+    if (m_SceneListIndex >= 0 && size_t(m_SceneListIndex) < s_SceneRenderers.size())
+    {
+        ParticleSystemRenderer* last = s_SceneRenderers.back();
+        s_SceneRenderers[size_t(m_SceneListIndex)] = last;
+        last->m_SceneListIndex = m_SceneListIndex;
+        s_SceneRenderers.pop_back();
+    }
+    m_SceneListIndex = -1;
+    Renderer::OnRemovedFromScene();
+}
+
+void ParticleSystemRenderer::BecameVisible()
+{
+    Renderer::BecameVisible();
+    if (ParticleSystem* system = GetParticleSystem())
+        system->RendererBecameVisible();
+}
+
+int ParticleSystemRenderer::GetMeshCount() const
+{
+    int n = 0;
+    for (const RendererMeshPPtr& m : m_Mesh)
+        if (m.m_InstanceID != 0 && Object::IDToPointer(m.m_InstanceID) != nullptr)
+            ++n;
+    return n;
+}
+
+ParticleSystem* ParticleSystemRenderer::GetParticleSystem() const
+{
+    GameObject* go = GetGameObjectPtr();
+    return go != nullptr ? go->QueryComponent<ParticleSystem>() : nullptr;
+}
+
+void ParticleSystemRenderer::UpdateBounds()
+{
+    RendererTransformInfo& info = m_TransformInfo;
+    info.worldMatrix.SetIdentity();
+    info.transformType = 0;
+    ParticleSystem* system = GetParticleSystem();
+    if (system == nullptr)
+    {
+        info.localAABB = info.worldAABB = AABB{Vector3f(0, 0, 0), Vector3f(0, 0, 0)};
+    }
+    else
+    {
+        Vector3f lo, hi;
+        system->GetBounds(lo, hi);
+        const float margin = std::fabs(system->GetModules().m_InitialModule.startSize.GetScalar());
+        const AABB local{Vector3f((lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f, (lo.z + hi.z) * 0.5f),
+                         Vector3f((hi.x - lo.x) * 0.5f + margin, (hi.y - lo.y) * 0.5f + margin, (hi.z - lo.z) * 0.5f + margin)};
+        Matrix4x4f particleToWorld;
+        particleToWorld.SetIdentity();
+        if (system->GetReadOnlyState().moveWithTransform != 1 && GetGameObjectPtr() != nullptr)
+            particleToWorld = GetGameObject().QueryComponent<Transform>()->GetLocalToWorldMatrix();
+        info.localAABB = local;
+        info.worldAABB = TransformAABB(local, particleToWorld);
+    }
+    if (m_SceneHandle >= 0)
+        GetRendererScene().GetBounds(m_SceneHandle) = info.worldAABB;
+}
+
+int ParticleSystemRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeContext& context)
+{
+    ParticleSystem* system = GetParticleSystem();
+    if (system == nullptr)
+        return -1;
+    const int index = Renderer::AddAsRenderNode(queue, context);
+    RenderNode& node = queue.nodes[size_t(index)];
+    ParticleNodeData* data = static_cast<ParticleNodeData*>(ZERUZ_MALLOC(kMemTempJobAlloc, sizeof(ParticleNodeData)));
+    new (data) ParticleNodeData();
+    data->systemID = system->GetInstanceID();
+    data->renderMode = m_Data.m_RenderMode;
+    data->minSize = m_Data.m_MinParticleSize;
+    data->maxSize = m_Data.m_MaxParticleSize;
+    ParticleBillboardParams& p = data->params;
+    p.particleToWorld.SetIdentity();
+    if (system->GetReadOnlyState().moveWithTransform != 1)
+        p.particleToWorld = GetGameObject().QueryComponent<Transform>()->GetLocalToWorldMatrix();
+    // View alignment (and, until they have writers of their own, Facing and
+    // Velocity) takes the camera's axes at draw time (zero here).
+    p.axisRight = Vector3f(0, 0, 0);
+    if (m_Data.m_RenderAlignment == kParticleAlignWorld)
+    {
+        p.axisRight = Vector3f(1, 0, 0);
+        p.axisUp = Vector3f(0, 1, 0);
+        p.axisForward = Vector3f(0, 0, 1);
+    }
+    else if (m_Data.m_RenderAlignment == kParticleAlignLocal)
+    {
+        // The system's own axes, without its scale.
+        const Matrix4x4f r = GetGameObject().QueryComponent<Transform>()->GetLocalToWorldMatrixNoScale();
+        p.axisRight = Column(r, 0);
+        p.axisUp = Column(r, 1);
+        p.axisForward = Column(r, 2);
+    }
+    p.pivot = m_Data.m_Pivot;
+    p.normalBend = NormalBendFor(m_Data.m_NormalDirection, m_Data.m_RenderMode);
+    node.drawData = data;
+    node.draw = &DrawParticleNode;
+    node.drawBatch = &DrawParticleNodeRun;
+    node.cleanup = &ReleaseParticleNode;
+    // One entry per material slot: the draw tells particles (slot 0) from
+    // trails (slot 1) by it.
+    node.subMeshCount = uint16_t(std::min<uint32_t>(GetMaterialCount(), 0xFFFFu));
+    node.kind = 0;
+    node.rendererFlags = kRenderNodeNeverBatch;
+    return index;
+}
+
+void ParticleSystemRenderer::UpdateTransforms(RendererUpdatePass& pass, const TransformAccess* accesses, unsigned count)
+{
+    // Bounds read the system's particles: the main thread does them.
+    for (unsigned i = 0; i < count; ++i)
+    {
+        Transform* t = accesses[i].hierarchy->transform[accesses[i].index];
+        if (t == nullptr || t->GetGameObjectPtr() == nullptr)
+            continue;
+        ParticleSystemRenderer* r = t->GetGameObject().QueryComponent<ParticleSystemRenderer>();
+        if (r == nullptr || !r->IsInScene())
+            continue;
+        const uint32_t slot = pass.deferredCount.fetch_add(1, std::memory_order_relaxed);
+        if (slot < pass.deferred.size())
+            pass.deferred[slot] = r;
+    }
+}
+
+void ParticleSystemRenderer::FinishUpdatePass(RendererUpdatePass& pass)
+{
+    const uint32_t n = std::min<uint32_t>(pass.deferredCount.load(), uint32_t(pass.deferred.size()));
+    for (uint32_t i = 0; i < n; ++i)
+        if (pass.deferred[i] != nullptr)
+            static_cast<ParticleSystemRenderer*>(pass.deferred[i])->UpdateBounds();
+}
+
+void ParticleSystemRenderer::UpdateSingle(Renderer& renderer, int32_t)
+{
+    static_cast<ParticleSystemRenderer&>(renderer).UpdateBounds();
+}
+
+void ParticleSystemRenderer::UpdateAllBounds()
+{
+    // Particles move without their transform: every frame.
+    for (ParticleSystemRenderer* r : s_SceneRenderers)
+        r->UpdateBounds();
+}
+
+void ParticleSystemRenderer::InitializeClass()
+{
+    GetRendererUpdateManager().RegisterRendererType(kRendererParticleSystem, &UpdateTransforms, &FinishUpdatePass, &UpdateSingle);
+    GetRendererUpdateManager().SetPreUpdateCallback(kRendererParticleSystem, &UpdateAllBounds);
+    ParticleSystemRendererHooks hooks;
+    hooks.isVisible = &ParticleSystemIsVisible;
+    hooks.setSceneRenderingAllowed = &ParticleSystemSceneRendering;
+    SetParticleSystemRendererHooks(hooks);
+    SetParticleRenderColorSteps(&ColorOverLifetimeStep, nullptr);
+}
+
+void ParticleSystemRenderer::CleanupClass()
+{
+    SetParticleSystemRendererHooks(ParticleSystemRendererHooks());
+    SetParticleRenderColorSteps(nullptr, nullptr);
+    GetRendererUpdateManager().UnregisterRendererType(kRendererParticleSystem);
+}
+
+int ConvertParticleStreamMask(uint32_t mask, uint8_t* out)
+{
+    // Each bit of the old mask stands for one or two streams, in bit order.
+    static const int8_t kStreams[14][3] = {{0, -1, -1},  {1, -1, -1},  {2, -1, -1},  {3, -1, -1}, {4, 5, -1},   {5, 8, 9},   {10, 11, -1},
+                                           {14, 12, -1}, {16, 15, -1}, {19, 31, -1}, {21, 22, -1}, {34, -1, -1}, {38, -1, -1}, {25, 27, -1}};
+    int n = 0;
+    for (int bit = 0; bit < 14; ++bit)
+    {
+        if ((mask & (1u << bit)) == 0)
+            continue;
+        for (int8_t id : kStreams[bit])
+            if (id >= 0)
+                out[n++] = uint8_t(id);
+    }
+    return n;
+}
+
+template<class TransferFunction>
+void ParticleSystemRenderer::ConvertOlderVersion(TransferFunction& transfer)
+{
+    if (transfer.IsVersionSmallerOrEqual(5))
+        m_Data.m_ApplyActiveColorSpace = 0;
+    if (transfer.IsVersionSmallerOrEqual(4))
+        m_Data.m_EnableGPUInstancing = 0;
+    if (transfer.IsVersionSmallerOrEqual(3) && m_Data.m_RenderMode == kParticleRenderMesh)
+        m_Data.m_RenderAlignment = kParticleAlignLocal;
+    if (transfer.IsVersionSmallerOrEqual(3) && m_Data.m_RenderMode == kParticleRenderStretched)
+        m_Data.m_Pivot = Vector3f(m_Data.m_Pivot.x * 0.5f, m_Data.m_Pivot.y * 0.5f, m_Data.m_Pivot.z * 0.5f);
+    if (transfer.IsVersionSmallerOrEqual(2))
+    {
+        uint32_t mask = 27;
+        transfer.Transfer(mask, "m_VertexStreamMask");
+        uint8_t ids[28];
+        m_Data.SetCustomStreams(ids, size_t(ConvertParticleStreamMask(mask, ids)));
+        if (transfer.IsVersionSmallerOrEqual(1) && mask != 27)
+            m_Data.m_UseCustomVertexStreams = 1;
+    }
+}
+
+template<class TransferFunction>
+void ParticleSystemRenderer::Transfer(TransferFunction& transfer)
+{
+    Renderer::Transfer(transfer);
+    transfer.SetVersion(6);
+    if constexpr (!TransferFunction::IsRemapPPtrTransfer())
+    {
+        transfer.Transfer(m_Data.m_RenderMode, "m_RenderMode");
+        transfer.Transfer(m_Data.m_SortMode, "m_SortMode");
+        transfer.Transfer(m_Data.m_MinParticleSize, "m_MinParticleSize");
+        transfer.Transfer(m_Data.m_MaxParticleSize, "m_MaxParticleSize");
+        transfer.Transfer(m_Data.m_CameraVelocityScale, "m_CameraVelocityScale");
+        transfer.Transfer(m_Data.m_VelocityScale, "m_VelocityScale");
+        transfer.Transfer(m_Data.m_LengthScale, "m_LengthScale");
+        transfer.Transfer(m_Data.m_SortingFudge, "m_SortingFudge");
+        transfer.Transfer(m_Data.m_NormalDirection, "m_NormalDirection");
+        transfer.Transfer(m_Data.m_ShadowBias, "m_ShadowBias");
+        transfer.Transfer(m_Data.m_RenderAlignment, "m_RenderAlignment", 0x800000);
+        transfer.Transfer(m_Data.m_Pivot, "m_Pivot");
+        transfer.Transfer(m_Data.m_Flip, "m_Flip");
+        bool flags[4] = {m_Data.m_UseCustomVertexStreams != 0, m_Data.m_EnableGPUInstancing != 0, m_Data.m_ApplyActiveColorSpace != 0,
+                         m_Data.m_AllowRoll != 0};
+        transfer.Transfer(flags[0], "m_UseCustomVertexStreams", 0x800000);
+        transfer.Transfer(flags[1], "m_EnableGPUInstancing", 0x800000);
+        transfer.Transfer(flags[2], "m_ApplyActiveColorSpace", 0x800000);
+        transfer.Transfer(flags[3], "m_AllowRoll", 0x800000);
+        m_Data.m_UseCustomVertexStreams = flags[0];
+        m_Data.m_EnableGPUInstancing = flags[1];
+        m_Data.m_ApplyActiveColorSpace = flags[2];
+        m_Data.m_AllowRoll = flags[3];
+        transfer.Align();
+        std::vector<uint8_t> streams(m_Data.customStreams, m_Data.customStreams + m_Data.CustomStreamCount());
+        transfer.Transfer(streams, "m_VertexStreams");
+        transfer.Align();
+        if constexpr (TransferFunction::IsReading())
+        {
+            if (!m_Data.SetCustomStreams(streams.data(), streams.size()))
+                ErrorString("Particle system renderer vertex stream list longer than 45 entries; the first 45 are kept");
+        }
+    }
+    transfer.Transfer(m_Mesh[0], "m_Mesh");
+    transfer.Transfer(m_Mesh[1], "m_Mesh1");
+    transfer.Transfer(m_Mesh[2], "m_Mesh2");
+    transfer.Transfer(m_Mesh[3], "m_Mesh3");
+    if constexpr (!TransferFunction::IsRemapPPtrTransfer())
+    {
+        transfer.Transfer(m_MaskInteraction, "m_MaskInteraction");
+        if constexpr (std::is_same_v<TransferFunction, SafeBinaryReader>)
+            ConvertOlderVersion(transfer);
+        // Any read invalidates the stream layout.
+        if constexpr (TransferFunction::IsReading())
+            m_Data.streamListHash = 0;
+    }
+}
+
+RuntimeTypeRecord ParticleSystemRenderer::s_TypeRecord;
+ZERUZ_IMPLEMENT_TRANSFER(ParticleSystemRenderer)
+
+namespace
+{
+void ParticleSystemRendererClassInit()
+{
+    ParticleSystemRenderer::InitializeClass();
+}
+
+void ParticleSystemRendererClassCleanup()
+{
+    ParticleSystemRenderer::CleanupClass();
+}
+}
+
+void RegisterParticleSystemRendererClass()
+{
+    RegisterObjectClass(&ParticleSystemRenderer::s_TypeRecord, {"ParticleSystemRenderer", "", 199, TypeOf<Renderer>(), false, false},
+                        &ProduceObjectOfClass<ParticleSystemRenderer>, sizeof(ParticleSystemRenderer), "ParticleSystem", nullptr,
+                        &ParticleSystemRendererClassInit, &ParticleSystemRendererClassCleanup);
+}

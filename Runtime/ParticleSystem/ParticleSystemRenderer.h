@@ -1,0 +1,144 @@
+// The renderer of the particle system on the same game object: its
+// settings and serialized form, bounds from the system's particles, and
+// render nodes whose draw writes the particles' quads on a geometry job
+// into the frame's shared buffers and draws them in chunks of the shared
+// quad index pattern.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/Geometry/AABB.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Graphics/Renderer/Renderer.h"
+#include "Runtime/Graphics/Renderer/RendererUpdateManager.h"
+#include "Runtime/Math/Vector3.h"
+
+class ParticleSystem;
+
+enum ParticleRenderMode : uint16_t
+{
+    kParticleRenderBillboard = 0,
+    kParticleRenderStretched = 1,
+    kParticleRenderHorizontalBillboard = 2,
+    kParticleRenderVerticalBillboard = 3,
+    kParticleRenderMesh = 4,
+    kParticleRenderNone = 5,
+};
+
+enum ParticleSortMode : uint16_t
+{
+    kParticleSortNone = 0,
+    kParticleSortByDistance = 1,
+    kParticleSortOldestInFront = 2,
+    kParticleSortYoungestInFront = 3,
+};
+
+enum ParticleRenderAlignment : int32_t
+{
+    kParticleAlignView = 0,
+    kParticleAlignWorld = 1,
+    kParticleAlignLocal = 2,
+    kParticleAlignFacing = 3,
+    kParticleAlignVelocity = 4,
+};
+
+// Stream ids of the default list and the end marker.
+constexpr uint8_t kParticleVertexStreamEnd = 45;
+constexpr int kParticleMaxVertexStreams = 45;
+
+// The settings block the geometry jobs copy.
+struct ParticleRendererData
+{
+    uint16_t m_RenderMode = kParticleRenderBillboard;
+    uint16_t m_SortMode = kParticleSortNone;
+    float m_MinParticleSize = 0.0f;
+    float m_MaxParticleSize = 0.5f;
+    float m_CameraVelocityScale = 0.0f;
+    float m_VelocityScale = 0.0f;
+    float m_LengthScale = 2.0f;
+    float m_SortingFudge = 0.0f;
+    float m_NormalDirection = 1.0f;
+    float m_ShadowBias = 0.0f;
+    int32_t m_RenderAlignment = kParticleAlignView;
+    Vector3f m_Pivot{0, 0, 0};
+    Vector3f m_Flip{0, 0, 0};
+    uint8_t m_UseCustomVertexStreams = 0;
+    uint8_t m_EnableGPUInstancing = 1;
+    uint8_t m_ApplyActiveColorSpace = 1;
+    uint8_t m_AllowRoll = 1;
+    uint8_t noiseSumStreamUsed = 0;
+    uint8_t noiseImpulseStreamUsed = 0;
+    uint32_t streamListHash = 0;
+    int32_t trailLightingKey = 0;
+    uint8_t customStreams[kParticleMaxVertexStreams + 1] = {0, 1, 3, 4, kParticleVertexStreamEnd};
+    uint8_t activeStreams[kParticleMaxVertexStreams + 1] = {};
+    uint16_t vertexStride = 0;
+    uint16_t customStreamStride = 0;
+    uint16_t texCoordCount = 0;
+
+    // The number of entries before the end marker.
+    int CustomStreamCount() const;
+    // Stores the list, keeping at most 45 entries (false when it was cut).
+    bool SetCustomStreams(const uint8_t* ids, size_t count);
+    // Sizes at least 0 and max at least min; normal direction and flips
+    // within [0, 1].
+    void CheckConsistency();
+};
+
+class ParticleSystemRenderer : public Renderer
+{
+    ZERUZ_OBJECT_TYPE(ParticleSystemRenderer)
+    ZERUZ_DECLARE_TRANSFER(ParticleSystemRenderer)
+public:
+    explicit ParticleSystemRenderer(MemLabelId label);
+
+    void AwakeFromLoad(int awakeMode) override;
+    void CheckConsistency() override;
+    void Reset() override;
+    void SetDefaultMaterialCount() override;
+    void CleanupBeforeDestroy() override;
+    void OnAddedToScene() override;
+    void OnRemovedFromScene() override;
+    void BecameVisible() override;
+    int AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeContext& context) override;
+    void SetMaterialIDAt(uint32_t index, int32_t materialID) override;
+
+    ParticleRendererData& GetData() { return m_Data; }
+    const ParticleRendererData& GetData() const { return m_Data; }
+    int32_t GetMaskInteraction() const { return m_MaskInteraction; }
+    int GetMeshCount() const;
+
+    // The system on the same game object, or null.
+    ParticleSystem* GetParticleSystem() const;
+    // World bounds from the system's particles, widened by the largest start
+    // size, into the renderer scene.
+    void UpdateBounds();
+
+    static void InitializeClass();
+    static void CleanupClass();
+
+    // The normal bend of billboards from m_NormalDirection.
+    static float NormalBendFor(float normalDirection, uint16_t renderMode);
+
+private:
+    static void UpdateTransforms(RendererUpdatePass& pass, const TransformAccess* accesses, unsigned count);
+    static void FinishUpdatePass(RendererUpdatePass& pass);
+    static void UpdateSingle(Renderer& renderer, int32_t passNumber);
+    static void UpdateAllBounds();
+    // The older forms' settings, after a read by name.
+    template<class TransferFunction>
+    void ConvertOlderVersion(TransferFunction& transfer);
+
+    ParticleRendererData m_Data;
+    RendererMeshPPtr m_Mesh[4];
+    int32_t m_MaskInteraction = 0;
+    int32_t m_SceneListIndex = -1;
+};
+
+void RegisterParticleSystemRendererClass();
+// The draw ranges of a renderer's quads: chunks of at most 16384 over the
+// shared quad pattern.
+void BuildParticleQuadRanges(uint32_t particles, std::vector<DrawBuffersRange>& ranges);
+// The stream list of the old 14-bit stream mask, in bit order; answers the
+// number of ids written (at most 23).
+int ConvertParticleStreamMask(uint32_t mask, uint8_t* out);

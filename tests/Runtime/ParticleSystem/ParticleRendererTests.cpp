@@ -1,0 +1,383 @@
+// The particle renderer's settings rules and its billboard writer: quad
+// corners, texture coordinates, normals and order, computed from the
+// particles' positions, sizes and the view's axes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "Runtime/Math/Simd4.h"
+#include "Runtime/ParticleSystem/Modules/ColorModule.h"
+#include "Runtime/ParticleSystem/ParticleSystemGeometryJob.h"
+#include "Runtime/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
+
+namespace
+{
+// A store of n particles at the given positions, size 1, rotation 0, age 0.
+struct TestParticles
+{
+    ParticleSystemParticles ps{kMemDefault};
+    std::vector<ColorRGBA32> colors;
+
+    explicit TestParticles(size_t n)
+    {
+        const size_t padded = (n + 3) / 4 * 4;
+        for (auto* s : {&ps.position[0], &ps.position[1], &ps.position[2], &ps.rotation[0], &ps.rotation[1], &ps.rotation[2], &ps.startSize[0],
+                        &ps.startSize[1], &ps.startSize[2], &ps.agePercent, &ps.invStartLifetime})
+        {
+            s->reserve(32);
+            s->resize_initialized(padded, 0.0f);
+        }
+        ps.randomSeed.reserve(32);
+        ps.randomSeed.resize_initialized(padded, 12345u);
+        for (size_t i = 0; i < padded; ++i)
+            ps.startSize[0][i] = ps.startSize[1][i] = ps.startSize[2][i] = 1.0f;
+        for (size_t i = 0; i < padded; ++i)
+            colors.push_back(ColorRGBA32(uint8_t(10 * i), uint8_t(255 - i), 7, 255));
+        // The store's count is its streams' size: the real particles only.
+        for (auto* s : {&ps.position[0], &ps.position[1], &ps.position[2]})
+            s->resize_initialized(n, 0.0f);
+    }
+    void Place(size_t i, float x, float y, float z)
+    {
+        ps.position[0][i] = x;
+        ps.position[1][i] = y;
+        ps.position[2][i] = z;
+    }
+};
+
+ParticleBillboardParams ViewParams()
+{
+    ParticleBillboardParams p;
+    p.particleToWorld.SetIdentity();
+    p.axisRight = Vector3f(1, 0, 0);
+    p.axisUp = Vector3f(0, 1, 0);
+    p.axisForward = Vector3f(0, 0, 1);
+    p.normalBend = 0.0f;
+    return p;
+}
+
+std::vector<ParticleBillboardVertex> Write(const ParticleBillboardParams& p, TestParticles& t, size_t count, const uint32_t* order = nullptr)
+{
+    std::vector<ParticleBillboardVertex> out((count + 3) / 4 * 16);
+    WriteBillboardQuads(out.data(), p, t.ps, t.colors.data(), order, count);
+    return out;
+}
+
+void ExpectNear(const Vector3f& got, const Vector3f& want, float tolerance, const char* what)
+{
+    EXPECT_NEAR(got.x, want.x, tolerance) << what;
+    EXPECT_NEAR(got.y, want.y, tolerance) << what;
+    EXPECT_NEAR(got.z, want.z, tolerance) << what;
+}
+
+TEST(ParticleFastSinCos, StaysWithinTwoMillionthsOfTheLibraryOverFourTurns)
+{
+    float worst = 0.0f;
+    for (int i = -2000; i <= 2000; i += 4)
+    {
+        const float a[4] = {i * 0.00628f, (i + 1) * 0.00628f, (i + 2) * 0.00628f, (i + 3) * 0.00628f};
+        Float4 s, c;
+        FastVectorSinCos(LoadFloat4(a), s, c);
+        float ss[4], cc[4];
+        Store(ss, s);
+        Store(cc, c);
+        for (int k = 0; k < 4; ++k)
+            worst = std::max(worst, std::max(std::fabs(ss[k] - std::sin(a[k])), std::fabs(cc[k] - std::cos(a[k]))));
+    }
+    EXPECT_LT(worst, 2e-6f);
+}
+
+TEST(ParticleRendererData, DefaultsAndConsistencyRules)
+{
+    ParticleRendererData d;
+    EXPECT_EQ(d.m_MaxParticleSize, 0.5f);
+    EXPECT_EQ(d.m_LengthScale, 2.0f);
+    EXPECT_EQ(d.m_NormalDirection, 1.0f);
+    EXPECT_EQ(d.m_EnableGPUInstancing, 1);
+    EXPECT_EQ(d.m_ApplyActiveColorSpace, 1);
+    EXPECT_EQ(d.m_AllowRoll, 1);
+    ASSERT_EQ(d.CustomStreamCount(), 4);
+    const uint8_t defaults[] = {0, 1, 3, 4, kParticleVertexStreamEnd};
+    EXPECT_EQ(std::memcmp(d.customStreams, defaults, sizeof(defaults)), 0);
+
+    struct Case
+    {
+        float minSize, maxSize, normal, flipX;
+        float wantMin, wantMax, wantNormal, wantFlipX;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {0.8f, 0.5f, 1.0f, 0.0f, 0.8f, 0.8f, 1.0f, 0.0f},   // max below min rises to it
+        {nan, 0.5f, 1.0f, 0.0f, 0.0f, 0.5f, 1.0f, 0.0f},    // NaN minimum becomes 0
+        {-1.0f, nan, 2.0f, -0.5f, 0.0f, 0.0f, 1.0f, 0.0f},  // negative min, NaN max, clamps
+        {0.1f, 0.2f, 0.25f, 1.5f, 0.1f, 0.2f, 0.25f, 1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        ParticleRendererData e;
+        e.m_MinParticleSize = c.minSize;
+        e.m_MaxParticleSize = c.maxSize;
+        e.m_NormalDirection = c.normal;
+        e.m_Flip.x = c.flipX;
+        e.CheckConsistency();
+        EXPECT_EQ(e.m_MinParticleSize, c.wantMin) << c.minSize << " " << c.maxSize;
+        EXPECT_EQ(e.m_MaxParticleSize, c.wantMax) << c.minSize << " " << c.maxSize;
+        EXPECT_EQ(e.m_NormalDirection, c.wantNormal);
+        EXPECT_EQ(e.m_Flip.x, c.wantFlipX);
+    }
+}
+
+TEST(ParticleRendererData, AStreamListLongerThan45KeepsTheFirst45)
+{
+    ParticleRendererData d;
+    d.streamListHash = 7;
+    std::vector<uint8_t> ids(50);
+    for (size_t i = 0; i < ids.size(); ++i)
+        ids[i] = uint8_t(i % 40);
+    EXPECT_FALSE(d.SetCustomStreams(ids.data(), ids.size()));
+    EXPECT_EQ(d.CustomStreamCount(), 45);
+    EXPECT_EQ(d.customStreams[44], ids[44]);
+    EXPECT_EQ(d.customStreams[45], kParticleVertexStreamEnd);
+    EXPECT_EQ(d.streamListHash, 0u);
+    EXPECT_TRUE(d.SetCustomStreams(ids.data(), 3));
+    EXPECT_EQ(d.CustomStreamCount(), 3);
+}
+
+TEST(ParticleRendererData, TheOldStreamMaskBecomesAStreamList)
+{
+    struct Case
+    {
+        uint32_t mask;
+        std::vector<uint8_t> want;
+    };
+    const Case cases[] = {
+        {27, {0, 1, 3, 4, 5}},
+        {1u << 5, {5, 8, 9}},
+        {(1u << 7) | (1u << 13), {14, 12, 25, 27}},
+        {0, {}},
+        {0x3FFFu, {0, 1, 2, 3, 4, 5, 5, 8, 9, 10, 11, 14, 12, 16, 15, 19, 31, 21, 22, 34, 38, 25, 27}},
+    };
+    for (const Case& c : cases)
+    {
+        uint8_t ids[32];
+        const int n = ConvertParticleStreamMask(c.mask, ids);
+        EXPECT_EQ(std::vector<uint8_t>(ids, ids + n), c.want) << "mask " << c.mask;
+    }
+}
+
+TEST(ParticleRendererData, NormalBendFromTheNormalDirection)
+{
+    EXPECT_NEAR(ParticleSystemRenderer::NormalBendFor(0.0f, kParticleRenderBillboard), 0.70710677f, 1e-6f);
+    EXPECT_NEAR(ParticleSystemRenderer::NormalBendFor(1.0f, kParticleRenderBillboard), 0.0f, 1e-6f);
+    EXPECT_NEAR(ParticleSystemRenderer::NormalBendFor(0.0f, kParticleRenderStretched), 1.0f, 1e-6f);
+}
+
+TEST(ParticleQuadBuffers, SizesAreComputedIn64Bits)
+{
+    EXPECT_EQ(ParticleQuadVertexBytes(5, 36), 8u * 4u * 36u);
+    EXPECT_EQ(ParticleQuadVertexBytes(20000, 36), 80000u * 36u);
+    // 2^31 particles: 2^33 vertices of 36 bytes, far past 32 bits.
+    EXPECT_EQ(ParticleQuadVertexBytes(uint64_t(1) << 31, 36), (uint64_t(1) << 33) * 36u);
+    EXPECT_EQ(ParticleQuadIndexBytes(uint64_t(1) << 31), (uint64_t(1) << 31) * 12u);
+    EXPECT_EQ(ParticleQuadIndexBytes(kParticleQuadsPerChunk), 98304u * 2u);
+}
+
+TEST(ParticleQuadBuffers, DrawsGoInChunksOf16384Quads)
+{
+    struct Case
+    {
+        uint32_t particles;
+        std::vector<uint32_t> chunks;
+    };
+    const Case cases[] = {{40000, {16384, 16384, 7232}}, {5, {5}}, {16384, {16384}}, {0, {}}};
+    for (const Case& c : cases)
+    {
+        std::vector<DrawBuffersRange> ranges;
+        BuildParticleQuadRanges(c.particles, ranges);
+        ASSERT_EQ(ranges.size(), c.chunks.size()) << c.particles;
+        uint32_t base = 0;
+        for (size_t i = 0; i < ranges.size(); ++i)
+        {
+            EXPECT_EQ(ranges[i].topology, 0);
+            EXPECT_EQ(ranges[i].firstIndexByte, 0u);
+            EXPECT_EQ(ranges[i].indexCount, 6 * c.chunks[i]);
+            EXPECT_EQ(ranges[i].vertexCount, 4 * c.chunks[i]);
+            EXPECT_EQ(ranges[i].baseVertex, base) << "chunk " << i;
+            base += 65536;
+        }
+    }
+}
+
+TEST(ParticleQuadBuffers, TheIndexPatternJoinsEachQuadIntoTwoTriangles)
+{
+    std::vector<uint16_t> idx(kParticleQuadsPerChunk * 6);
+    WriteQuadIndexPattern(idx.data(), kParticleQuadsPerChunk);
+    const uint16_t first[12] = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
+    EXPECT_EQ(std::memcmp(idx.data(), first, sizeof(first)), 0);
+    const uint16_t last = uint16_t((kParticleQuadsPerChunk - 1) * 4);
+    EXPECT_EQ(idx[idx.size() - 6], last);
+    EXPECT_EQ(idx.back(), uint16_t(last + 3));
+    EXPECT_EQ(idx.back(), 65535);
+}
+
+TEST(ParticleBillboardWriter, SquareViewQuadCornersAndTextureCoordinates)
+{
+    TestParticles t(1);
+    t.Place(0, 2.0f, 3.0f, 4.0f);
+    const std::vector<ParticleBillboardVertex> v = Write(ViewParams(), t, 1);
+    ASSERT_EQ(v.size(), 16u);
+    const Vector3f c(2, 3, 4);
+    const Vector3f want[4] = {c + Vector3f(-0.5f, 0.5f, 0), c + Vector3f(0.5f, 0.5f, 0), c + Vector3f(0.5f, -0.5f, 0), c + Vector3f(-0.5f, -0.5f, 0)};
+    const float uv[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+    for (int j = 0; j < 4; ++j)
+    {
+        ExpectNear(v[j].position, want[j], 1e-6f, "corner");
+        EXPECT_EQ(v[j].uv[0], uv[j][0]);
+        EXPECT_EQ(v[j].uv[1], uv[j][1]);
+        EXPECT_EQ(v[j].color.r, t.colors[0].r);
+    }
+}
+
+TEST(ParticleBillboardWriter, RotationPivotAgeAndSizeLimits)
+{
+    struct Case
+    {
+        const char* what;
+        float rotation, age;
+        Vector3f pivot;
+        float lo, hi;
+        Vector3f corner0;  // relative to the centre, in (R, U, F) = world axes
+        Vector3f corner2;
+    };
+    const Case cases[] = {
+        {"rotation pi/2 turns the quad clockwise", 1.5707964f, 0, {0, 0, 0}, 0, -1, {0.5f, 0.5f, 0}, {-0.5f, -0.5f, 0}},
+        {"pivot (0.5, 0, 0) moves every corner by 0.5 R", 0, 0, {0.5f, 0, 0}, 0, -1, {0, 0.5f, 0}, {1, -0.5f, 0}},
+        {"age 100 collapses to the pivot offset", 0, 100, {0.5f, 0, 0}, 0, -1, {0.5f, 0, 0}, {0.5f, 0, 0}},
+        {"a maximum of 0.4 limits the full size", 0, 0, {0, 0, 0}, 0, 0.4f, {-0.2f, 0.2f, 0}, {0.2f, -0.2f, 0}},
+        {"a minimum of 3 raises it", 0, 0, {0, 0, 0}, 3, -1, {-1.5f, 1.5f, 0}, {1.5f, -1.5f, 0}},
+        {"a negative minimum collapses the quad", 0, 0, {0, 0, 0}, -1, -1, {0, 0, 0}, {0, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        TestParticles t(1);
+        t.Place(0, 1, 1, 1);
+        t.ps.rotation[2][0] = c.rotation;
+        t.ps.agePercent[0] = c.age;
+        ParticleBillboardParams p = ViewParams();
+        p.pivot = c.pivot;
+        p.sizeLimitOrthographic[0] = c.lo;
+        p.sizeLimitOrthographic[1] = c.hi;
+        const std::vector<ParticleBillboardVertex> v = Write(p, t, 1);
+        ExpectNear(v[0].position, Vector3f(1, 1, 1) + c.corner0, 2e-6f, c.what);
+        ExpectNear(v[2].position, Vector3f(1, 1, 1) + c.corner2, 2e-6f, c.what);
+    }
+}
+
+TEST(ParticleBillboardWriter, NormalsBendTowardsTheCorners)
+{
+    // Right (1, 0, 0) and up (0, 1, 0): X and Y of a size-1 quad are
+    // (-0.5, 0.5, 0) and (0.5, 0.5, 0), the quad's facing N = X x Y is -z.
+    TestParticles t(2);
+    t.ps.agePercent[1] = 100.0f;  // collapsed: the fallback vectors
+    ParticleBillboardParams p = ViewParams();
+    p.normalBend = 0.7071f;
+    const std::vector<ParticleBillboardVertex> v = Write(p, t, 2);
+    const Vector3f want[4] = {{-0.5f, 0.5f, -0.2929f}, {0.5f, 0.5f, -0.2929f}, {0.5f, -0.5f, -0.2929f}, {-0.5f, -0.5f, -0.2929f}};
+    for (int j = 0; j < 4; ++j)
+        ExpectNear(v[j].normal, want[j], 1e-4f, "bent normal");
+    ExpectNear(v[4].normal, Vector3f(0.7071f, 0, 0.2929f), 1e-4f, "collapsed quad's first normal");
+}
+
+TEST(ParticleBillboardWriter, FiveParticlesWriteEightQuadsInSortOrder)
+{
+    TestParticles t(5);
+    for (size_t i = 0; i < 5; ++i)
+        t.Place(i, float(i), 0, 0);
+    const uint32_t order[5] = {3, 1, 4, 0, 2};
+    const std::vector<ParticleBillboardVertex> v = Write(ViewParams(), t, 5, order);
+    ASSERT_EQ(v.size(), 32u);
+    const uint32_t want[8] = {3, 1, 4, 0, 2, 2, 2, 2};
+    for (int q = 0; q < 8; ++q)
+    {
+        const ParticleBillboardVertex& corner = v[size_t(q) * 4];
+        EXPECT_NEAR(corner.position.x, float(want[q]) - 0.5f, 1e-6f) << "quad " << q;
+        EXPECT_EQ(corner.color.r, t.colors[want[q]].r) << "quad " << q;
+    }
+}
+
+TEST(ParticleBillboardWriter, ANaNParticleTouchesOnlyItsOwnQuad)
+{
+    TestParticles t(4);
+    for (size_t i = 0; i < 4; ++i)
+        t.Place(i, float(i), 0, 0);
+    t.ps.position[1][1] = std::numeric_limits<float>::quiet_NaN();
+    t.ps.startSize[0][2] = std::numeric_limits<float>::quiet_NaN();
+    // A guard vertex after the job's range must stay untouched.
+    std::vector<ParticleBillboardVertex> out(17);
+    std::memset(static_cast<void*>(out.data()), 0xAB, out.size() * sizeof(ParticleBillboardVertex));
+    const ParticleBillboardVertex guard = out[16];
+    WriteBillboardQuads(out.data(), ViewParams(), t.ps, t.colors.data(), nullptr, 4);
+    EXPECT_EQ(std::memcmp(&out[16], &guard, sizeof(guard)), 0);
+    for (int q : {0, 3})
+        for (int j = 0; j < 4; ++j)
+            EXPECT_TRUE(std::isfinite(out[size_t(q * 4 + j)].position.y)) << "quad " << q;
+    EXPECT_TRUE(std::isnan(out[4].position.y));
+}
+TEST(ParticleColorOverLifetime, MultipliesTheRenderColoursToTheNearestStep)
+{
+    struct Case
+    {
+        const char* what;
+        float key;        // the gradient's one colour, all channels
+        uint8_t input;    // every channel of the particle colour
+        uint8_t want;
+    };
+    const Case cases[] = {
+        {"grey (128) halves 200", 128.0f / 255.0f, 200, 100},
+        {"white leaves a colour unchanged", 1.0f, 77, 77},
+        {"black clears it", 0.0f, 200, 0},
+    };
+    for (const Case& c : cases)
+    {
+        TestParticles t(5);
+        t.ps.agePercent[3] = 50.0f;
+        ColorModule module(kMemDefault);
+        module.enabled = true;
+        Gradient& g = module.gradient.EditMaxGradient();
+        for (int k = 0; k < 2; ++k)
+            g.m_Keys[k] = ColorRGBAf(c.key, c.key, c.key, c.key);
+        std::vector<ColorRGBA32> colors(8, ColorRGBA32(c.input, c.input, c.input, c.input));
+        module.Update(t.ps, colors.data(), 5);
+        for (size_t i = 0; i < 5; ++i)
+        {
+            EXPECT_EQ(colors[i].r, c.want) << c.what << " particle " << i;
+            EXPECT_EQ(colors[i].a, c.want) << c.what << " particle " << i;
+        }
+    }
+}
+
+TEST(ParticleColorOverLifetime, ABlendShowsItsMiddleAtHalfLife)
+{
+    TestParticles t(4);
+    const float ages[4] = {0.0f, 50.0f, 100.0f, 25.0f};
+    for (size_t i = 0; i < 4; ++i)
+        t.ps.agePercent[i] = ages[i];
+    ColorModule module(kMemDefault);
+    Gradient& g = module.gradient.EditMaxGradient();
+    g.m_Keys[0] = ColorRGBAf(1, 0, 0, 1);
+    g.m_Keys[1] = ColorRGBAf(0, 0, 1, 1);
+    std::vector<ColorRGBA32> colors(4, ColorRGBA32(255, 255, 255, 255));
+    module.Update(t.ps, colors.data(), 4);
+    const float wantRed[4] = {255, 127.5f, 0, 191.25f};
+    for (size_t i = 0; i < 4; ++i)
+    {
+        EXPECT_NEAR(colors[i].r, wantRed[i], 1.0f) << "age " << ages[i];
+        EXPECT_NEAR(colors[i].b, 255 - wantRed[i], 1.0f) << "age " << ages[i];
+        EXPECT_EQ(colors[i].g, 0) << "age " << ages[i];
+    }
+}
+}  // namespace
