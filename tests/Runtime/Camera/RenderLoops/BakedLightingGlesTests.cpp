@@ -27,6 +27,7 @@
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Shaders/GfxDeviceStats.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ParsedShader.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -87,6 +88,9 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(m_Gles.Create());
         m_Device = m_Gles.Device();
+        // Pass set-up reads the built-in values from the device's store, as
+        // in the player; the loop skips values that store already holds.
+        SetActiveBuiltinValueStore(&m_Device->GetBuiltinValues());
         InstallRenderLoopTestTargets();
         SetGlobalMaximumShaderLOD(2147483647);
         m_Mapper = InstallTestScriptMapper();
@@ -124,6 +128,7 @@ protected:
         m_Owned.clear();
         RemoveTestScriptMapper(m_Mapper);
         ResetRenderLoopTestTargets();
+        SetActiveBuiltinValueStore(nullptr);
         m_Gles.Destroy();
         m_Device = nullptr;
     }
@@ -371,6 +376,32 @@ TEST_F(BakedLightingOnGles, LightmappedPlaneAndProbeLitSphere)
     Render();
     PixelAt(sphereAt - Vector3f(0, 0, 1.0f), got);
     EXPECT_NEAR(got[0] + got[1] + got[2], 0.0f, 2.0f);
+}
+
+// A probe-lit sphere alone in the scene keeps the probes' light when the
+// same nodes are drawn again.
+TEST_F(BakedLightingOnGles, LoneProbeLitSphereKeepsItsLightOnEveryRender)
+{
+    m_Camera = MakeRenderLoopTestCamera(64);
+    LightProbes* probes = MakeProbeLattice();
+    ASSERT_NE(probes, nullptr);
+    LightmapSettings* settings = MakeLightmapSettings();
+    settings->SetLightProbes(probes);
+    SetManagerPtrInContext(kLightmapSettings, settings);
+    const Vector3f sphereAt(1.5f, 0.25f, 0);
+    const float albedo[3] = {0.7f, 0.5f, 0.9f};
+    const uint32_t sphere = AddNode(MakeSphere(24, 32), sphereAt, 2.0f, MakeLambert(albedo[0], albedo[1], albedo[2]));
+    m_Data->nodes.nodes[sphere].flags |= 1u << 15;  // blend probes
+    float shade[3];
+    ShadePackedSH(InGammaProject(ProbeCoefficientsAt(sphereAt)), Vector3f(0, 0, -1), shade);
+    for (int render = 0; render < 3; ++render)
+    {
+        Render();
+        float got[3];
+        PixelAt(sphereAt - Vector3f(0, 0, 1.0f), got);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(got[c], std::min(albedo[c] * shade[c], 1.0f) * 255.0f, 2.0f) << "render " << render << " channel " << c;
+    }
 }
 
 // A white lightmapped plane whose RGBM lightmap holds (40, 20, 60) at alpha
