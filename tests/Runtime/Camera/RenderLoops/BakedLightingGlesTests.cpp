@@ -283,6 +283,17 @@ protected:
         results.sharedData = m_Data;
         m_Camera.camera->Render(results, Camera::kRenderFlagSetRenderTarget);
     }
+    // The test camera and a lightmap settings manager holding only the
+    // probe lattice.
+    void InstallCameraAndProbesOnly()
+    {
+        m_Camera = MakeRenderLoopTestCamera(64);
+        LightProbes* probes = MakeProbeLattice();
+        ASSERT_NE(probes, nullptr);
+        LightmapSettings* settings = MakeLightmapSettings();
+        settings->SetLightProbes(probes);
+        SetManagerPtrInContext(kLightmapSettings, settings);
+    }
     void PixelAt(const Vector3f& world, float out[3])
     {
         const Vector3f s = m_Camera.camera->WorldToScreenPoint(world);
@@ -382,12 +393,7 @@ TEST_F(BakedLightingOnGles, LightmappedPlaneAndProbeLitSphere)
 // same nodes are drawn again.
 TEST_F(BakedLightingOnGles, LoneProbeLitSphereKeepsItsLightOnEveryRender)
 {
-    m_Camera = MakeRenderLoopTestCamera(64);
-    LightProbes* probes = MakeProbeLattice();
-    ASSERT_NE(probes, nullptr);
-    LightmapSettings* settings = MakeLightmapSettings();
-    settings->SetLightProbes(probes);
-    SetManagerPtrInContext(kLightmapSettings, settings);
+    ASSERT_NO_FATAL_FAILURE(InstallCameraAndProbesOnly());
     const Vector3f sphereAt(1.5f, 0.25f, 0);
     const float albedo[3] = {0.7f, 0.5f, 0.9f};
     const uint32_t sphere = AddNode(MakeSphere(24, 32), sphereAt, 2.0f, MakeLambert(albedo[0], albedo[1], albedo[2]));
@@ -431,12 +437,7 @@ TEST_F(BakedLightingOnGles, ProbeWalkHintsAreKeptForTheRenderersStillDrawn)
     // (renderers made and destroyed), lit by the probes the loop walks to
     // itself: the hints the loop keeps stay at the renderers of the last two
     // frames, and each frame's sphere still gets the probes' blend.
-    m_Camera = MakeRenderLoopTestCamera(64);
-    LightProbes* probes = MakeProbeLattice();
-    ASSERT_NE(probes, nullptr);
-    LightmapSettings* settings = MakeLightmapSettings();
-    settings->SetLightProbes(probes);
-    SetManagerPtrInContext(kLightmapSettings, settings);
+    ASSERT_NO_FATAL_FAILURE(InstallCameraAndProbesOnly());
     const Vector3f sphereAt(1.5f, 0.25f, 0);
     const float albedo[3] = {0.7f, 0.5f, 0.9f};
     BakedTestMesh& mesh = MakeSphere(8, 8);
