@@ -477,4 +477,5 @@ void CleanupDisplays()
     }
     delete g_DisplayManager;
     g_DisplayManager = nullptr;
+    ClearDisplayListCache();
 }

@@ -589,6 +589,13 @@ void EngineProcessDeferredShellRequests()
 
 // ---- display table ----
 
+void ClearDisplayListCache()
+{
+    for (int i = 0; i < g_DisplayCount; ++i)
+        g_Displays[i] = DisplayInfo();
+    g_DisplayCount = 0;
+}
+
 void UpdateDisplayListCache(const void* const* screens, int count)
 {
     if (count < 0 || (count > 0 && screens == nullptr))

@@ -59,6 +59,9 @@ struct DisplayInfo
 constexpr int kMaxDisplays = 8;
 
 void UpdateDisplayListCache(const void* const* screens, int count);
+// Empties the table and its slot count: the screens it names are gone once
+// the shell releases its displays.
+void ClearDisplayListCache();
 void NotifyManagedDisplaysChanged();
 void NotifyManagedDisplaysUpdated();
 void InvalidateDisplayInfo(const void* screen);

@@ -249,7 +249,12 @@ void Object::RegisterInstanceLocked(Object* object)
 
 void Object::SetTypeIndexAndRegister(Object* object)
 {
-    object->SetRuntimeTypeIndex(FlagTypeIndex(object->GetType()));
+    // An object read by the loading thread already carries its index, and
+    // that thread may still be testing its class: the word is only written
+    // when the index really changes.
+    const uint32_t index = FlagTypeIndex(object->GetType());
+    if (object->GetRuntimeTypeIndex() != index)
+        object->SetRuntimeTypeIndex(index);
     RegisterInstance(object);
 }
 

@@ -3,6 +3,7 @@
 // sorting words, and the operation that fills a render node.  Scene
 // renderers (Renderer, its second base) and transient renderers share it.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "Runtime/Camera/RenderNode.h"
@@ -106,9 +107,12 @@ public:
     virtual uint64_t GetSortingData(int entry = 0) const { (void)entry; return (static_cast<uint64_t>(m_SortingGroupWord) << 32) | m_SortKey; }
     virtual void SetSortingData(uint64_t data, int entry = 0) { (void)entry; m_SortKey = static_cast<uint32_t>(data); m_SortingGroupWord = static_cast<uint32_t>(data >> 32); }
 
-    int GetRendererType() const { return static_cast<int>(m_RendererFlags & kRendererTypeMask); }
+    // Culling's collection jobs read the type bits on workers while the main
+    // thread marks the renderer visible in the same word, so both sides of
+    // that pair go through atomic accesses; the type bits never change.
+    int GetRendererType() const { return static_cast<int>(LoadRendererFlags() & kRendererTypeMask); }
     uint32_t GetRendererFlags() const { return m_RendererFlags; }
-    bool IsVisibleFlagSet() const { return (m_RendererFlags & kRendererVisibleBit) != 0; }
+    bool IsVisibleFlagSet() const { return (LoadRendererFlags() & kRendererVisibleBit) != 0; }
     int GetCastShadows() const { return static_cast<int>((m_RendererFlags & kRendererCastShadowsMask) >> kRendererCastShadowsShift); }
     void SetCastShadows(int mode) { SetPackedBits(kRendererCastShadowsMask, kRendererCastShadowsShift, static_cast<uint32_t>(mode)); }
     bool GetReceiveShadows() const { return (m_RendererFlags & kRendererReceiveShadowsBit) != 0; }
@@ -171,6 +175,15 @@ public:
 
 protected:
     void SetPackedBits(uint32_t mask, uint32_t shift, uint32_t value) { m_RendererFlags = (m_RendererFlags & ~mask) | ((value << shift) & mask); }
+    void SetVisibleFlag(bool visible)
+    {
+        std::atomic_ref<uint32_t> flags(m_RendererFlags);
+        if (visible)
+            flags.fetch_or(kRendererVisibleBit, std::memory_order_relaxed);
+        else
+            flags.fetch_and(~kRendererVisibleBit, std::memory_order_relaxed);
+    }
+    uint32_t LoadRendererFlags() const { return std::atomic_ref<uint32_t>(const_cast<uint32_t&>(m_RendererFlags)).load(std::memory_order_relaxed); }
 
     RendererTransformInfo m_TransformInfo;
     uint16_t m_StaticBatchFirstSubMesh = 0;

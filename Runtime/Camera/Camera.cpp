@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <mutex>
 #include <vector>
 
 #include "Runtime/BaseClasses/EngineMessages.h"
@@ -98,11 +99,31 @@ __attribute__((format(printf, 5, 6))) void CameraLogFormat(const char* file, int
     DebugStringToFile(text, 0, file, line, mode, context);
 }
 
-// Every constructed camera, enabled or not, for the release checks.
+// Every constructed camera, enabled or not, for the release checks. Cameras
+// are made on the loading thread too and deleted on the batch-delete
+// thread, so the array is only touched under its lock.
 std::vector<Camera*>& CameraAllCameras()
 {
     static std::vector<Camera*> s_All;
     return s_All;
+}
+
+std::mutex& CameraAllCamerasLock()
+{
+    static std::mutex* lock = new std::mutex();
+    return *lock;
+}
+
+void RemoveFromAllCameras(Camera* camera)
+{
+    std::lock_guard<std::mutex> guard(CameraAllCamerasLock());
+    std::vector<Camera*>& all = CameraAllCameras();
+    auto it = std::find(all.begin(), all.end(), camera);
+    if (it != all.end())
+    {
+        *it = all.back();
+        all.pop_back();
+    }
 }
 
 float CameraGammaToLinear(float v)
@@ -199,6 +220,7 @@ Camera::Camera(MemLabelId label) : Behaviour(label)
 {
     m_ViewProjection.SetIdentity();
     m_PreviousViewProjection.SetIdentity();
+    std::lock_guard<std::mutex> guard(CameraAllCamerasLock());
     CameraAllCameras().push_back(this);
 }
 
@@ -206,13 +228,7 @@ Camera::~Camera()
 {
     DeleteRenderLoop(m_RenderLoop);
     DestroyShadowMapCache(m_ShadowMapCache);
-    std::vector<Camera*>& all = CameraAllCameras();
-    auto it = std::find(all.begin(), all.end(), this);
-    if (it != all.end())
-    {
-        *it = all.back();
-        all.pop_back();
-    }
+    RemoveFromAllCameras(this);
 }
 
 template<class TransferFunction>
@@ -356,6 +372,9 @@ void Camera::SetDepthTexturesHook(DepthTexturesHook hook)
 void Camera::CleanupBeforeDestroy()
 {
     Behaviour::CleanupBeforeDestroy();
+    // Out of the release checks while the camera is whole: the rest of it
+    // may be deleted later on another thread.
+    RemoveFromAllCameras(this);
     LODGroupManager* lod = GetLODGroupManager();
     if (lod != nullptr && m_LODStateInstanceId != 0)
         lod->RemoveCamera(m_LODStateInstanceId);
@@ -456,7 +475,11 @@ void Camera::OnRenderTextureReleased(RenderTexture* texture)
 {
     if (texture == nullptr)
         return;
-    const std::vector<Camera*> all = CameraAllCameras();
+    std::vector<Camera*> all;
+    {
+        std::lock_guard<std::mutex> guard(CameraAllCamerasLock());
+        all = CameraAllCameras();
+    }
     for (Camera* camera : all)
     {
         const int32_t id = camera->m_TargetTexture.m_InstanceID;

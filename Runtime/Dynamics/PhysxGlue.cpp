@@ -76,6 +76,14 @@ PxU32 PhysxJobDispatcher::getWorkerCount() const
 
 void CompletionTask::run()
 {
+}
+
+// Done is signalled only once the task has let go of its continuation: the
+// waiter prepares the task for the next step as soon as it sees it done, and
+// must not write the fields the worker is still reading.
+void CompletionTask::release()
+{
+    PxLightCpuTask::release();
     m_Done.store(true, std::memory_order_release);
 }
 

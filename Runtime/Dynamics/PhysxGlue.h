@@ -38,6 +38,7 @@ class CompletionTask : public physicskit::PxLightCpuTask
 {
 public:
     void run() override;
+    void release() override;
     const char* getName() const override { return "Completion Task"; }
     void Prepare(PhysicsScene& scene);
     // Until the task has run: runs queued jobs on this thread, else yields.

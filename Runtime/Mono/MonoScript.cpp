@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/AsyncOperation/LiveObject.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
@@ -222,13 +223,18 @@ ScriptingObjectPtr InstanceIDToScriptingObjectForTransfer(int32_t instanceID, ui
     if (instanceID == 0)
         return nullptr;
     {
+        // A registered object gets its wrapper under the registry lock, so it
+        // cannot be destroyed in between. Only the map is read here: the
+        // persistent manager's locks are taken before the registry lock,
+        // never under it.
         ObjectRegistryLock lock;
-        if (Object* o = Object::IDToPointer(instanceID, true))
+        if (Object* o = FindLiveObject(instanceID))
             return GetOrCreateScriptingWrapper(o);
     }
     // While a file is read, an object of it that is not read yet cannot be
-    // loaded recursively: the persistent manager produces it unread and the
-    // read fills it in later, so the reference gets its wrapper now.
+    // loaded recursively: the persistent manager produces it unread (or
+    // answers the one it already read) and the read fills it in later, so
+    // the reference gets its wrapper now.
     return GetOrCreateScriptingWrapper(Object::IDToPointerOrLoad(instanceID, true));
 }
 

@@ -79,9 +79,13 @@ struct NameToObjectMapRecord
     }
 };
 
+// A name lookup uses the shader, so its reference is resolved as any use
+// resolves one: loaded and integrated. A shader the loading thread is still
+// reading is waited for (the load takes the stream lock that read holds),
+// never handed out half read.
 Shader* ResolveShader(const PPtr<Shader>& ref)
 {
-    return dynamic_cast<Shader*>(Object::IDToPointerOrLoad(ref.m_InstanceID, true));
+    return dynamic_cast<Shader*>(Object::IDToPointerOrLoad(ref.m_InstanceID, false));
 }
 }  // namespace
 

@@ -23,6 +23,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -123,6 +124,9 @@ bool SafeAreaIs(float x, float y, float w, float h)
     fprintf(stderr, "safe area (%g, %g, %g, %g)\n", s[0], s[1], s[2], s[3]);
     return false;
 }
+
+// Names the bundle when this process is the scenario's fresh copy.
+const char kOrientationScenarioVariable[] = "ZERUZ_ORIENTATION_SCENARIO_BUNDLE";
 
 void OrientationScenario(const std::string& bundle)
 {
@@ -258,16 +262,26 @@ void OrientationScenario(const std::string& bundle)
 
 TEST(ViewControllerOrientation, ScriptRequestsSwitchTheRootControllerAndTheViewReportsSizeAndSafeArea)
 {
+    if (const char* bundle = getenv(kOrientationScenarioVariable))
+        OrientationScenario(bundle);
     zeruz_test::TempDir dir;
     dir.Write("Data/Managed/.keep", "");
     zeruz_test::WriteDemoManagers(dir, "Data");
     dir.Write("Info.plist", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
                             "<key>Zeruz_LoadingActivityIndicatorStyle</key><integer>2</integer></dict></plist>\n");
     fflush(stdout);
+    // The scenario runs in a fresh copy of this binary: a child forked from
+    // a process whose earlier cases already drew would inherit the software
+    // rasteriser without the threads it waits on.
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0)
-        OrientationScenario(dir.Path());
+    {
+        setenv(kOrientationScenarioVariable, dir.Path().c_str(), 1);
+        execl("/proc/self/exe", "zeruz_shell_tests", "--gtest_filter=ViewControllerOrientation.ScriptRequestsSwitchTheRootControllerAndTheViewReportsSizeAndSafeArea",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;

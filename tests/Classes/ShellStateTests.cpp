@@ -1,4 +1,5 @@
 #include "Classes/ProcessEntry.h"
+#include "Classes/ShellViews.h"
 #include "Classes/ZeruzAppController.h"
 #include "Classes/Zeruz/DeferredPlatformEvents.h"
 #include "Classes/Zeruz/EngineEntryPoints.h"
@@ -100,6 +101,11 @@ TEST(DisplayTable, SlotsAreReusedNinthDisplayIsDroppedAndBadIndicesGiveNull)
     DeliverIosPlatformEvents();
     EXPECT_EQ(g_ManagedListSizes, (std::vector<size_t>{8u}));
     SetManagedCallListener(ManagedCallListener());
+    // Releasing the displays empties the table, whose screens are this
+    // test's own.
+    CleanupDisplays();
+    EXPECT_EQ(GetDisplayCount(), 0);
+    EXPECT_EQ(GetDisplayInfo(0), nullptr);
     CleanupScriptingRuntime();
 }
 

@@ -231,7 +231,7 @@ void Renderer::OnLayersChanged()
 
 void Renderer::BecameVisible()
 {
-    m_RendererFlags |= kRendererVisibleBit;
+    SetVisibleFlag(true);
     Object::InvokeEventCallbacks(this, 0);
     MessageData data;
     if (m_GameObject != nullptr)
@@ -240,7 +240,7 @@ void Renderer::BecameVisible()
 
 void Renderer::BecameInvisible()
 {
-    m_RendererFlags &= ~kRendererVisibleBit;
+    SetVisibleFlag(false);
     MessageData data;
     if (m_GameObject != nullptr)
         SendMessage(kOnBecameInvisible, data);

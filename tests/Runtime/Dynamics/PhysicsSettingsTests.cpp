@@ -275,6 +275,41 @@ TEST(PhysicsGlueTest, OwningStreamsGrowByTheirRule)
     EXPECT_EQ(reader.read(out, 5), 0u);
 }
 
+// A continuation that notes whether the completion task already said it was
+// done when it let go of this one.
+class NotingContinuation : public physicskit::PxLightCpuTask
+{
+public:
+    void run() override {}
+    const char* getName() const override { return "Noting Continuation"; }
+    void removeReference() override
+    {
+        doneWhenLetGo = completion->IsDone();
+        ++letGo;
+    }
+    const CompletionTask* completion = nullptr;
+    bool doneWhenLetGo = true;
+    int letGo = 0;
+};
+
+// The step's waiter prepares the task again once it is done, so the task is
+// done only when its worker no longer reads it.
+TEST(PhysicsGlueTest, TheCompletionTaskIsDoneOnlyAfterLettingGoOfItsContinuation)
+{
+    PhysxJobDispatcher dispatcher;
+    physicskit::PxTaskManager manager(&dispatcher);
+    CompletionTask completion;
+    NotingContinuation next;
+    next.completion = &completion;
+    completion.setContinuation(manager, &next);
+    completion.run();
+    EXPECT_FALSE(completion.IsDone()) << "run, not yet released";
+    completion.release();
+    EXPECT_EQ(next.letGo, 1);
+    EXPECT_FALSE(next.doneWhenLetGo);
+    EXPECT_TRUE(completion.IsDone());
+}
+
 class TestMeshSource : public CollisionMeshSource
 {
 public:

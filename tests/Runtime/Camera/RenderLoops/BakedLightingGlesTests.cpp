@@ -27,6 +27,7 @@
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Shaders/GfxDeviceStats.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ParsedShader.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -87,6 +88,9 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(m_Gles.Create());
         m_Device = m_Gles.Device();
+        // Pass set-up reads the built-in values from the device's store, as
+        // in the player; the loop skips values that store already holds.
+        SetActiveBuiltinValueStore(&m_Device->GetBuiltinValues());
         InstallRenderLoopTestTargets();
         SetGlobalMaximumShaderLOD(2147483647);
         m_Mapper = InstallTestScriptMapper();
@@ -124,6 +128,7 @@ protected:
         m_Owned.clear();
         RemoveTestScriptMapper(m_Mapper);
         ResetRenderLoopTestTargets();
+        SetActiveBuiltinValueStore(nullptr);
         m_Gles.Destroy();
         m_Device = nullptr;
     }
@@ -278,6 +283,17 @@ protected:
         results.sharedData = m_Data;
         m_Camera.camera->Render(results, Camera::kRenderFlagSetRenderTarget);
     }
+    // The test camera and a lightmap settings manager holding only the
+    // probe lattice.
+    void InstallCameraAndProbesOnly()
+    {
+        m_Camera = MakeRenderLoopTestCamera(64);
+        LightProbes* probes = MakeProbeLattice();
+        ASSERT_NE(probes, nullptr);
+        LightmapSettings* settings = MakeLightmapSettings();
+        settings->SetLightProbes(probes);
+        SetManagerPtrInContext(kLightmapSettings, settings);
+    }
     void PixelAt(const Vector3f& world, float out[3])
     {
         const Vector3f s = m_Camera.camera->WorldToScreenPoint(world);
@@ -373,6 +389,27 @@ TEST_F(BakedLightingOnGles, LightmappedPlaneAndProbeLitSphere)
     EXPECT_NEAR(got[0] + got[1] + got[2], 0.0f, 2.0f);
 }
 
+// A probe-lit sphere alone in the scene keeps the probes' light when the
+// same nodes are drawn again.
+TEST_F(BakedLightingOnGles, LoneProbeLitSphereKeepsItsLightOnEveryRender)
+{
+    ASSERT_NO_FATAL_FAILURE(InstallCameraAndProbesOnly());
+    const Vector3f sphereAt(1.5f, 0.25f, 0);
+    const float albedo[3] = {0.7f, 0.5f, 0.9f};
+    const uint32_t sphere = AddNode(MakeSphere(24, 32), sphereAt, 2.0f, MakeLambert(albedo[0], albedo[1], albedo[2]));
+    m_Data->nodes.nodes[sphere].flags |= 1u << 15;  // blend probes
+    float shade[3];
+    ShadePackedSH(InGammaProject(ProbeCoefficientsAt(sphereAt)), Vector3f(0, 0, -1), shade);
+    for (int render = 0; render < 3; ++render)
+    {
+        Render();
+        float got[3];
+        PixelAt(sphereAt - Vector3f(0, 0, 1.0f), got);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(got[c], std::min(albedo[c] * shade[c], 1.0f) * 255.0f, 2.0f) << "render " << render << " channel " << c;
+    }
+}
+
 // A white lightmapped plane whose RGBM lightmap holds (40, 20, 60) at alpha
 // 128: the gamma project decodes it as 5 * alpha * colour.
 TEST_F(BakedLightingOnGles, LightmapDecodesWithItsEncodingsConstants)
@@ -400,12 +437,7 @@ TEST_F(BakedLightingOnGles, ProbeWalkHintsAreKeptForTheRenderersStillDrawn)
     // (renderers made and destroyed), lit by the probes the loop walks to
     // itself: the hints the loop keeps stay at the renderers of the last two
     // frames, and each frame's sphere still gets the probes' blend.
-    m_Camera = MakeRenderLoopTestCamera(64);
-    LightProbes* probes = MakeProbeLattice();
-    ASSERT_NE(probes, nullptr);
-    LightmapSettings* settings = MakeLightmapSettings();
-    settings->SetLightProbes(probes);
-    SetManagerPtrInContext(kLightmapSettings, settings);
+    ASSERT_NO_FATAL_FAILURE(InstallCameraAndProbesOnly());
     const Vector3f sphereAt(1.5f, 0.25f, 0);
     const float albedo[3] = {0.7f, 0.5f, 0.9f};
     BakedTestMesh& mesh = MakeSphere(8, 8);
