@@ -145,10 +145,8 @@ tsan_gles() {
 # The device's listeners changed while its thread raises events.
 tsan_gles tests/Runtime/Misc/NativePlugins "$tsan/bin/zeruz_native_plugins_thread_tests"
 tsan_gles tests/Runtime/GfxDevice/opengles "$tsan/bin/zeruz_gfxdevice_gles_tests" --gtest_filter='GlesThreadedDraws.*'
-# The lit demo's and the splash's cases are left out until two races are
-# mended: the physics step's completion task writes fields a worker may
-# still read, and the splash reads a shader the loading thread is filling.
-tsan_gles tests/Classes "$tsan/bin/zeruz_shell_tests" --gtest_filter='PlayerBinary.GlesDeviceRunsThreadedOrDirectAsTheBootSettingsAsk'
+# The player cases of the threaded device against the direct one.
+tsan_gles tests/Classes "$tsan/bin/zeruz_shell_tests" --gtest_filter='PlayerBinary.GlesDeviceRunsThreadedOrDirectAsTheBootSettingsAsk:PlayerBinary.SplashFramesAreTheBackgroundColourThreadedOrDirect:PlayerBinary.DemoLitFacesFollowTheirLightsAndTheFog:PlayerBinary.InvertingCameraFilterTurnsTheMainCamerasFrameToItsNegative:PlayerBinary.SkyDemoShowsTheFacesTheCameraLooksThrough:PlayerBinary.StampDemoDrawsItsTexturesInGUIPixelsAndTheLampsHalo:PlayerBinary.ShadowsFallWhereTheBoxHidesTheLightAndNotWhenTheQualityTurnsThemOff:PlayerBinary.ProbeRoomMirrorShowsTheWallTheReflectedRayMeets'
 # ---- end of the threaded GLES device stage ----------------------------------
 
 # ---- The engine's own allocators -------------------------------------------
