@@ -591,6 +591,7 @@ const Picture kPictures[] = {
     {"PictureSky", 5, SkyProbes},
     {"PictureShadows", 5, ShadowProbes},
     {"PictureText", 5, TextProbes, nullptr, CheckTextInk},
+    {"PictureCanvasText", 5, TextProbes, nullptr, CheckTextInk},
     {"PictureLayerMask", 5, LayerMaskProbes},
     {"PictureStack", 5, [] { return StackProbes(0, 0, 1, 1); }},
     {"PictureStackRect", 5, [] { return StackProbes(0.25f, 0.2f, 0.5f, 0.6f); }},
