@@ -433,25 +433,30 @@ void GfxDeviceGLES::SetActiveContext(void* nativeContext)
             cache->SetDefaultFramebuffer(AsGles(m_BackBufferColor), AsGles(m_BackBufferDepth));
 }
 
-// The shell may run a frame, scripts and loading included, with another
-// context of its share group current.  The display's framebuffers and the
-// device's GL state (bindings, pixel-store alignment) live in the main display
-// context, so the device's work goes there: elsewhere the back buffer has no
-// depth, and uploads unpack with that context's alignment into whatever it
-// has bound.
+// Scripts and loading run with the shell's own context of the share group
+// current.  The device's GL state (bindings, pixel-store alignment) lives in
+// the main display context, and its records describe that context: uploads
+// made elsewhere unpack with the other context's alignment into whatever it
+// has bound.  Between frames the device's work goes to its own context; in
+// a frame it is current already (BeginFrame).
 void GfxDeviceGLES::UseDeviceContext()
 {
-    if (g_GlesMainContext && GetCurrentEAGLContext() != g_GlesMainContext)
-    {
+    if (!m_InsideFrame && g_GlesMainContext && GetCurrentEAGLContext() != g_GlesMainContext)
         GlesPlatformMakeCurrent();
-        SetActiveContext(reinterpret_cast<void*>(GlesContextMap::kCurrentContext));
-    }
 }
 
 void GfxDeviceGLES::BeginFrame()
 {
     RecordCall(162, "BeginFrame");
-    UseDeviceContext();
+    // The shell may start a frame with another context of its share group
+    // current.  The display's framebuffers and the device's GL state live in
+    // the main display context, so the frame renders there: elsewhere the
+    // back buffer has no depth and no state the device set.
+    if (g_GlesMainContext && GetCurrentEAGLContext() != g_GlesMainContext)
+    {
+        GlesPlatformMakeCurrent();
+        SetActiveContext(reinterpret_cast<void*>(GlesContextMap::kCurrentContext));
+    }
     m_InsideFrame = true;
     if (GlesFramebufferCache* cache = GetFramebufferCache())
     {

@@ -298,7 +298,8 @@ public:
     uint64_t GetNativeContextHandle() const { return m_NativeContext; }
 
 private:
-    // Makes the main display context current where another one is.
+    // Makes the main display context current between frames where another
+    // one is.
     void UseDeviceContext();
 
     // The draw DrawBuffers hands to the stereo record, run by DrawStereo.
