@@ -583,6 +583,8 @@ const Picture kPictures[] = {
     {"PictureFogLinear", 5, [] { return FogProbes(1); }},
     {"PictureFogExp", 5, [] { return FogProbes(2); }},
     {"PictureFogExp2", 5, [] { return FogProbes(3); }},
+    {"PictureFogLambertExp", 5, [] { return FogProbes(2); }},
+    {"PictureFogLambertExp2", 5, [] { return FogProbes(3); }},
     {"PictureGamma", 5, [] { return ColorSpaceProbes(false); }},
     {"PictureLinear", 5, [] { return ColorSpaceProbes(true); }},
     {"PictureLightmap", 5, LightmapProbes},
