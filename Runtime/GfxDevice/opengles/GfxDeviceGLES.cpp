@@ -438,10 +438,12 @@ void GfxDeviceGLES::SetActiveContext(void* nativeContext)
 // the main display context, and its records describe that context: uploads
 // made elsewhere unpack with the other context's alignment into whatever it
 // has bound.  Between frames the device's work goes to its own context; in
-// a frame it is current already (BeginFrame).
+// a frame it is current already (BeginFrame).  Only the thread that owns the
+// device switches: behind the render thread the context is current there.
 void GfxDeviceGLES::UseDeviceContext()
 {
-    if (!m_InsideFrame && g_GlesMainContext && GetCurrentEAGLContext() != g_GlesMainContext)
+    if (!m_InsideFrame && g_GlesMainContext && m_Table.ownerThread == std::this_thread::get_id() &&
+        GetCurrentEAGLContext() != g_GlesMainContext)
         GlesPlatformMakeCurrent();
 }
 
