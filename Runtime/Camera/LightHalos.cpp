@@ -1,14 +1,18 @@
-// Lights with m_DrawHalo keep one halo entry each: its colour from the
-// light's final colour, its size the light's range, seen on the light's
+// Lights with m_DrawHalo keep one halo entry each: its colour the vertex
+// lights' colour, gamma-encoded, times the render settings' halo strength,
+// its size the light's range times that strength, seen on the light's
 // layer.
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
 #include "Runtime/Shaders/BuiltinShaderMaterial.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Transform/Transform.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -27,9 +31,23 @@ void SetupLightHalo(Light& light, int32_t& handle)
     }
     if (handle == 0)
         handle = halos->AddHalo(1);
-    const ColorRGBAf c = data.m_FinalColor;
-    halos->UpdateHalo(handle, go->QueryComponent<Transform>(), ColorRGBA32::FromColorRGBAf(ColorRGBAf(c.r, c.g, c.b, 1.0f)),
-                      int32_t(1u << (go->GetLayer() & 31u)), 1, data.m_Range);
+    if (handle == 0)
+        return;
+    const RenderSettings* settings = GetRenderSettings();
+    const float strength = settings != nullptr ? settings->m_HaloStrength : 0.5f;
+    // The vertex lights' colour is in the project's colour space; the halo
+    // keeps it gamma-encoded either way (drawing linearises it again in a
+    // linear project).  The strength scales every channel, alpha included.
+    const float* v = data.m_VertexLight.color;
+    const bool linear = !LightsShadeInGammaSpace();
+    const float scale = LightLinearToGamma(strength);
+    float c[4];
+    for (int k = 0; k < 4; ++k)
+        c[k] = (k < 3 && linear ? LightLinearToGamma(v[k]) : v[k]) * scale;
+    const bool area = data.m_Type == 3 || data.m_Type == 4;
+    const float reach = area ? std::max(data.m_AreaSize.x, data.m_AreaSize.y) : data.m_Range;
+    halos->UpdateHalo(handle, go->QueryComponent<Transform>(), ColorRGBA32::FromColorRGBAf(ColorRGBAf(c[0], c[1], c[2], c[3])),
+                      int32_t(1u << (go->GetLayer() & 31u)), 1, strength * reach);
 }
 
 // Held by id: the material goes with the objects that made it.

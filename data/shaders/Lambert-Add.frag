@@ -78,7 +78,7 @@ void main()
     atten *= LightShadow(vs_WORLDPOS);
 #endif
     vec3 lit = _Color.rgb * _LightColor0.rgb * (max(dot(n, l), 0.0) * atten);
-#ifdef FOG_LINEAR
+#if defined(FOG_LINEAR) || defined(FOG_EXP) || defined(FOG_EXP2)
     lit *= vs_FOG;
 #endif
     SV_Target0 = vec4(lit, 0.0);

@@ -122,7 +122,7 @@ void main()
     vec3 light = _LightColor0.rgb * ndotl + AmbientFromSH(n) + vs_VERTEXLIGHT;
 #endif
     vec3 lit = _Color.rgb * light;
-#ifdef FOG_LINEAR
+#if defined(FOG_LINEAR) || defined(FOG_EXP) || defined(FOG_EXP2)
     lit = mix(zeruz_FogColor.rgb, lit, vs_FOG);
 #endif
     SV_Target0 = vec4(lit, _Color.a);

@@ -1,8 +1,9 @@
 # Diffuse (Lambert) lighting of a flat colour.  The base pass adds the main
 # directional light, the ambient spherical harmonics and up to four vertex
 # lights; each further point or spot light adds its own pass, falling off
-# with the light attenuation curve.  Linear fog fades the base colour to
-# the fog colour and the additive light to nothing.  A lightmapped object
+# with the light attenuation curve.  Fog (linear, exponential or
+# exponential squared) fades the base colour to the fog colour and the
+# additive light to nothing.  A lightmapped object
 # takes its indirect light from its lightmap instead of the ambient; a
 # probe-lit one reads the probes' blend through the same SH values.  The
 # shadow caster pass writes the depth shadow maps are drawn with.  The main
@@ -20,26 +21,46 @@ SubShader
     State culling 2
     Keywords
     Keywords FOG_LINEAR
+    Keywords FOG_EXP
+    Keywords FOG_EXP2
     Keywords VERTEXLIGHT_ON
     Keywords VERTEXLIGHT_ON FOG_LINEAR
+    Keywords VERTEXLIGHT_ON FOG_EXP
+    Keywords VERTEXLIGHT_ON FOG_EXP2
     Keywords LIGHTMAP_ON
     Keywords LIGHTPROBE_SH
     Keywords SHADOWS_DEPTH
     Keywords SHADOWS_DEPTH FOG_LINEAR
+    Keywords SHADOWS_DEPTH FOG_EXP
+    Keywords SHADOWS_DEPTH FOG_EXP2
     Keywords SHADOWS_DEPTH VERTEXLIGHT_ON
     Keywords SHADOWS_DEPTH VERTEXLIGHT_ON FOG_LINEAR
+    Keywords SHADOWS_DEPTH VERTEXLIGHT_ON FOG_EXP
+    Keywords SHADOWS_DEPTH VERTEXLIGHT_ON FOG_EXP2
     Keywords SHADOWS_DEPTH SHADOWS_SOFT
     Keywords SHADOWS_DEPTH SHADOWS_SOFT FOG_LINEAR
+    Keywords SHADOWS_DEPTH SHADOWS_SOFT FOG_EXP
+    Keywords SHADOWS_DEPTH SHADOWS_SOFT FOG_EXP2
     Keywords SHADOWS_DEPTH SHADOWS_SOFT VERTEXLIGHT_ON
     Keywords SHADOWS_DEPTH SHADOWS_SOFT VERTEXLIGHT_ON FOG_LINEAR
+    Keywords SHADOWS_DEPTH SHADOWS_SOFT VERTEXLIGHT_ON FOG_EXP
+    Keywords SHADOWS_DEPTH SHADOWS_SOFT VERTEXLIGHT_ON FOG_EXP2
     Keywords SHADOWS_SCREEN
     Keywords SHADOWS_SCREEN FOG_LINEAR
+    Keywords SHADOWS_SCREEN FOG_EXP
+    Keywords SHADOWS_SCREEN FOG_EXP2
     Keywords SHADOWS_SCREEN VERTEXLIGHT_ON
     Keywords SHADOWS_SCREEN VERTEXLIGHT_ON FOG_LINEAR
+    Keywords SHADOWS_SCREEN VERTEXLIGHT_ON FOG_EXP
+    Keywords SHADOWS_SCREEN VERTEXLIGHT_ON FOG_EXP2
     Keywords SHADOWS_SCREEN SHADOWS_SOFT
     Keywords SHADOWS_SCREEN SHADOWS_SOFT FOG_LINEAR
+    Keywords SHADOWS_SCREEN SHADOWS_SOFT FOG_EXP
+    Keywords SHADOWS_SCREEN SHADOWS_SOFT FOG_EXP2
     Keywords SHADOWS_SCREEN SHADOWS_SOFT VERTEXLIGHT_ON
     Keywords SHADOWS_SCREEN SHADOWS_SOFT VERTEXLIGHT_ON FOG_LINEAR
+    Keywords SHADOWS_SCREEN SHADOWS_SOFT VERTEXLIGHT_ON FOG_EXP
+    Keywords SHADOWS_SCREEN SHADOWS_SOFT VERTEXLIGHT_ON FOG_EXP2
     Keywords SHADOWS_DEPTH LIGHTPROBE_SH
     Keywords SHADOWS_SCREEN LIGHTPROBE_SH
     Vertex Lambert.vert
@@ -55,16 +76,28 @@ SubShader
     State culling 2
     Keywords POINT
     Keywords POINT FOG_LINEAR
+    Keywords POINT FOG_EXP
+    Keywords POINT FOG_EXP2
     Keywords SPOT
     Keywords SPOT FOG_LINEAR
+    Keywords SPOT FOG_EXP
+    Keywords SPOT FOG_EXP2
     Keywords POINT SHADOWS_CUBE
     Keywords POINT SHADOWS_CUBE FOG_LINEAR
+    Keywords POINT SHADOWS_CUBE FOG_EXP
+    Keywords POINT SHADOWS_CUBE FOG_EXP2
     Keywords POINT SHADOWS_CUBE SHADOWS_SOFT
     Keywords POINT SHADOWS_CUBE SHADOWS_SOFT FOG_LINEAR
+    Keywords POINT SHADOWS_CUBE SHADOWS_SOFT FOG_EXP
+    Keywords POINT SHADOWS_CUBE SHADOWS_SOFT FOG_EXP2
     Keywords SPOT SHADOWS_DEPTH
     Keywords SPOT SHADOWS_DEPTH FOG_LINEAR
+    Keywords SPOT SHADOWS_DEPTH FOG_EXP
+    Keywords SPOT SHADOWS_DEPTH FOG_EXP2
     Keywords SPOT SHADOWS_DEPTH SHADOWS_SOFT
     Keywords SPOT SHADOWS_DEPTH SHADOWS_SOFT FOG_LINEAR
+    Keywords SPOT SHADOWS_DEPTH SHADOWS_SOFT FOG_EXP
+    Keywords SPOT SHADOWS_DEPTH SHADOWS_SOFT FOG_EXP2
     Vertex Lambert.vert
     Fragment Lambert-Add.frag
   Pass

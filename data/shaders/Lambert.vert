@@ -67,7 +67,15 @@ void main()
 #ifdef SHADOWS_SCREEN
     vs_SCREENPOS = gl_Position;
 #endif
-    // Linear fog over the distance along the view direction.
+    // The share of the surface's own colour left after the fog, over the
+    // distance along the view direction.
     float depth = -(zeruz_MatrixV * world).z;
+#if defined(FOG_EXP)
+    vs_FOG = clamp(exp2(-depth * zeruz_FogParams.y), 0.0, 1.0);
+#elif defined(FOG_EXP2)
+    float fogDensityDepth = depth * zeruz_FogParams.x;
+    vs_FOG = clamp(exp2(-fogDensityDepth * fogDensityDepth), 0.0, 1.0);
+#else
     vs_FOG = clamp(depth * zeruz_FogParams.z + zeruz_FogParams.w, 0.0, 1.0);
+#endif
 }

@@ -39,6 +39,9 @@ void DemoCanvasText::Update()
         (*colours)[i] = Z::Color(v.color.r / 255.0f, v.color.g / 255.0f, v.color.b / 255.0f, v.color.a / 255.0f);
         (*uv)[i] = v.uv0;
     }
+    // The quads are copied: the generator's native side goes now, not at
+    // some later collection.
+    generator->Dispose();
     // Each glyph's four corners, as two triangles.
     const int32_t order[6] = {0, 1, 2, 2, 3, 0};
     for (int32_t q = 0; q < count / 4; ++q)

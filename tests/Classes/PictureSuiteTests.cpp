@@ -277,13 +277,14 @@ std::vector<Probe> SkinnedProbes()
     return p;
 }
 
-// The halo of a yellow point light at (0.5, -0.2), size 2.4 (range times
-// strength 1), 10 in front of the camera so it does not fade: a square 2.4
-// each side of the light whose texture coordinates run 0..1 across it,
-// sampling the built-in 64 x 64 falloff (texel (x, y) holds
-// (1 - min(u^2 + v^2, 1)) 255 + 0.5 truncated, with u = (x - 32 + 0.5) / 32,
-// v likewise) bilinearly and clamped; its alpha times the light's colour is
-// added to the background, 0.1.
+// The halo of an orange (1, 0.5, 0) point light at (0.5, -0.2) in a gamma
+// project, size 2.4 (range times strength 1), 10 in front of the camera so
+// it does not fade: a square 2.4 each side of the light whose texture
+// coordinates run 0..1 across it, sampling the built-in 64 x 64 falloff
+// (texel (x, y) holds (1 - min(u^2 + v^2, 1)) 255 + 0.5 truncated, with
+// u = (x - 32 + 0.5) / 32, v likewise) bilinearly and clamped; its alpha
+// times the light's colour as stored (green 0.5 packs to 128; halo strength
+// 1 keeps it) is added to the background, 0.1.
 float HaloTexel(int x, int y)
 {
     x = std::clamp(x, 0, 63), y = std::clamp(y, 0, 63);
@@ -310,8 +311,8 @@ std::vector<Probe> HaloProbes()
                 a = (1 - s) * (1 - t) * HaloTexel(x0, y0) + s * (1 - t) * HaloTexel(x0 + 1, y0) + (1 - s) * t * HaloTexel(x0, y0 + 1) +
                     s * t * HaloTexel(x0 + 1, y0 + 1);
             }
-            const float lit = std::min(255.0f, std::round(background) + 255 * a);
-            p.push_back({"halo at " + std::to_string(dx) + "," + std::to_string(dy), px, py, lit, lit, std::round(background), 1.5f});
+            const float red = std::min(255.0f, std::round(background) + 255 * a), green = std::round(background) + 128 * a;
+            p.push_back({"halo at " + std::to_string(dx) + "," + std::to_string(dy), px, py, red, green, std::round(background), 1.5f});
         }
     return p;
 }
@@ -604,6 +605,8 @@ const Picture kPictures[] = {
     {"PictureFogLinear", 5, [] { return FogProbes(1); }},
     {"PictureFogExp", 5, [] { return FogProbes(2); }},
     {"PictureFogExp2", 5, [] { return FogProbes(3); }},
+    {"PictureFogLambertExp", 5, [] { return FogProbes(2); }},
+    {"PictureFogLambertExp2", 5, [] { return FogProbes(3); }},
     {"PictureGamma", 5, [] { return ColorSpaceProbes(false); }},
     {"PictureLinear", 5, [] { return ColorSpaceProbes(true); }},
     {"PictureLightmap", 5, LightmapProbes},
@@ -612,6 +615,7 @@ const Picture kPictures[] = {
     {"PictureSky", 5, SkyProbes},
     {"PictureShadows", 5, ShadowProbes},
     {"PictureText", 5, TextProbes, nullptr, CheckTextInk},
+    {"PictureCanvasText", 5, TextProbes, nullptr, CheckTextInk},
     {"PictureLayerMask", 5, LayerMaskProbes},
     {"PictureStack", 5, [] { return StackProbes(0, 0, 1, 1); }},
     {"PictureStackRect", 5, [] { return StackProbes(0.25f, 0.2f, 0.5f, 0.6f); }},
@@ -638,7 +642,7 @@ class PictureSuite : public ::testing::TestWithParam<Picture>
 void ExpectCleanRun(const Shot& shot, const std::string& what)
 {
     EXPECT_EQ(shot.status, 0) << what << "\n" << shot.log;
-    for (const char* bad : {"was not found", "could not be loaded", "Has No SubShaders", "ERROR", "Error:", "Exception"})
+    for (const char* bad : {"was not found", "could not be loaded", "could not be made current", "Has No SubShaders", "ERROR", "Error:", "Exception"})
         EXPECT_EQ(shot.log.find(bad), std::string::npos) << what << " logs \"" << bad << "\"\n" << shot.log;
 }
 

@@ -1742,11 +1742,13 @@ TEST(PlayerBinary, TextDemoShowsHelloInItsLetterShapes)
 // four-pixel borders, in GUI pixels from the top left corner; its lamp
 // draws a halo.  The rectangles' bottom edges carry their textures' first
 // rows.  The lamp at (3, 2, -1.5) is 8.5 in front of the right camera at
-// (0, 1, -10) with range 5, so its halo fades by
-// floor(255 * 8.5 / 5 - 255 + 0.5) + 1 = 180 of 256, and its colour
-// (1, 0.6, 0.2) at intensity 1.5 is (255, 201, 19) in the light's terms:
-// (179, 141, 13) is added where the falloff is 1, at the halo's centre, a
-// third of its size nearer the camera than the lamp.
+// (0, 1, -10) with range 5; the scene's halo strength is the default 0.5,
+// so the halo's size is 2.5, less than half its distance: it does not
+// fade.  This gamma project's vertex lights take the colour (1, 0.6, 0.2)
+// at intensity 1.5 as (1.5, 0.9, 0.3), which the strength scales by the
+// linear-to-gamma curve's 0.5, 0.7353569: (255, 169, 56) is added where
+// the falloff is 1, at the halo's centre, a third of its size nearer the
+// camera than the lamp.
 TEST(PlayerBinary, StampDemoDrawsItsTexturesInGUIPixelsAndTheLampsHalo)
 {
     zeruz_test::TempDir dir;
@@ -1803,29 +1805,37 @@ TEST(PlayerBinary, StampDemoDrawsItsTexturesInGUIPixelsAndTheLampsHalo)
 
         // The halo's centre: projected by the right camera (60 degrees, 667 x 750
         // pixels from x = 667).
-        const float f = 1.0f / std::tan(30.0f * 3.14159265f / 180.0f), depth = 8.5f - 5.0f * 0.333f;
+        const float size = 0.5f * 5.0f, scale = 1.055f * std::pow(0.5f, 1.0f / 2.4f) - 0.055f;
+        const float f = 1.0f / std::tan(30.0f * 3.14159265f / 180.0f), depth = 8.5f - size * 0.333f;
         const int cx = int(std::lround(667.0 + (f / (667.0f / 750.0f) * 3.0f / depth + 1.0f) * 0.5f * 667.0f));
         const int cy = int(std::lround(750.0 - (f * 1.0f / depth + 1.0f) * 0.5f * 750.0f));
-        const int added[3] = {179, 141, 13};
+        const auto toByte = [](float v) { return int(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+        const int added[3] = {toByte(1.5f * scale), toByte(0.9f * scale), toByte(0.3f * scale)};
         for (int c = 0; c < 3; ++c)
             EXPECT_NEAR(pixel(png, cx, cy)[c], std::min(255, pixel(plain, cx, cy)[c] + added[c]), 2) << "halo centre " << cx << ", " << cy;
         // Half way to the halo's left edge the falloff has dropped; beyond its
-        // edge (x = -2 at the lamp's depth) nothing is added.
-        const int edge = int(667.0 + (f / (667.0f / 750.0f) * -2.0f / 8.5f + 1.0f) * 0.5f * 667.0f);
+        // edge (x = 3 - size at the lamp's depth) nothing is added.
+        const int edge = int(667.0 + (f / (667.0f / 750.0f) * (3.0f - size) / 8.5f + 1.0f) * 0.5f * 667.0f);
         const int mid = (cx + edge) / 2;
         const int midAdded = pixel(png, mid, cy)[1] - pixel(plain, mid, cy)[1];
         EXPECT_GT(midAdded, 10) << mid;
-        EXPECT_LT(midAdded, 131) << mid;
+        EXPECT_LT(midAdded, added[1] - 10) << mid;
         for (int c = 0; c < 3; ++c)
             EXPECT_EQ(pixel(png, edge - 8, cy)[c], pixel(plain, edge - 8, cy)[c]) << "beyond the halo at " << edge - 8;
-        // Above the scene's objects (row 30) the falloff rises smoothly from
-        // the halo's edge towards its middle: it adds at most 141 over the
-        // hundreds of pixels of its radius, so filtered neighbours differ by
-        // a level or two, where texels read unfiltered would step.
-        int steepest = 0;
+        // Along the row through the halo's upper half (y = 2 + size / 2 at the
+        // lamp's depth, above the scene's objects) the falloff rises smoothly
+        // from the halo's edge towards its middle: it adds at most 169 over
+        // the hundreds of pixels of its radius, so filtered neighbours differ
+        // by a level or two, where texels read unfiltered would step.
+        const int row = int(std::lround(750.0 - (f * (1.0f + 0.5f * size) / 8.5f + 1.0f) * 0.5f * 750.0f));
+        int steepest = 0, rise = 0;
         for (int x = 700; x < cx; ++x)
-            steepest = std::max(steepest, std::abs(int(pixel(png, x + 1, 30)[1]) - int(pixel(png, x, 30)[1])));
-        EXPECT_LE(steepest, 3) << "the halo's falloff along row 30";
+        {
+            steepest = std::max(steepest, std::abs(int(pixel(png, x + 1, row)[1]) - int(pixel(png, x, row)[1])));
+            rise = std::max(rise, int(pixel(png, x, row)[1]) - int(pixel(plain, x, row)[1]));
+        }
+        EXPECT_GT(rise, 40) << "the halo along row " << row;
+        EXPECT_LE(steepest, 3) << "the halo's falloff along row " << row;
     }
 }
 }  // namespace

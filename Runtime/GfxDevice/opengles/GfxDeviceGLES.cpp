@@ -433,6 +433,20 @@ void GfxDeviceGLES::SetActiveContext(void* nativeContext)
             cache->SetDefaultFramebuffer(AsGles(m_BackBufferColor), AsGles(m_BackBufferDepth));
 }
 
+// Scripts and loading run with the shell's own context of the share group
+// current.  The device's GL state (bindings, pixel-store alignment) lives in
+// the main display context, and its records describe that context: uploads
+// made elsewhere unpack with the other context's alignment into whatever it
+// has bound.  Between frames the device's work goes to its own context; in
+// a frame it is current already (BeginFrame).  Only the thread that owns the
+// device switches: behind the render thread the context is current there.
+void GfxDeviceGLES::UseDeviceContext()
+{
+    if (!m_InsideFrame && g_GlesMainContext && m_Table.ownerThread == std::this_thread::get_id() &&
+        GetCurrentEAGLContext() != g_GlesMainContext)
+        GlesPlatformMakeCurrent();
+}
+
 void GfxDeviceGLES::BeginFrame()
 {
     RecordCall(162, "BeginFrame");
@@ -1015,6 +1029,7 @@ void GfxDeviceGLES::UploadTextureLevels(const GlesTextureRecord& record, int fac
 void GfxDeviceGLES::UploadTexture2D(TextureID texture, int dim, const uint8_t* data, size_t dataSize, int width,
                                     int height, int format, int mipCount, uint32_t)
 {
+    UseDeviceContext();
     if (texture.m_ID > ResourceIdMap::kMaxId)
     {
         GetResource(texture);
@@ -1029,6 +1044,7 @@ void GfxDeviceGLES::UploadTexture2D(TextureID texture, int dim, const uint8_t* d
 void GfxDeviceGLES::UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, int faceDataSize,
                                       int size, int format, int mipCount, uint32_t)
 {
+    UseDeviceContext();
     if (texture.m_ID > ResourceIdMap::kMaxId)
         return;
     GlesTextureRecord* record = PrepareTextureStorage(texture, GL_TEXTURE_CUBE_MAP, format, mipCount, size, size, 1);
@@ -1043,6 +1059,7 @@ void GfxDeviceGLES::UploadTextureCube(TextureID texture, const uint8_t* data, si
 void GfxDeviceGLES::UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height,
                                     int depth, int format, int mipCount, uint32_t)
 {
+    UseDeviceContext();
     if (texture.m_ID > ResourceIdMap::kMaxId)
         return;
     GlesTextureRecord* record = PrepareTextureStorage(texture, GL_TEXTURE_3D, format, mipCount, width, height, depth);
@@ -1053,6 +1070,7 @@ void GfxDeviceGLES::UploadTexture3D(TextureID texture, const uint8_t* data, size
 void GfxDeviceGLES::UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int width,
                                          int height, int depth, int format, int mipCount, uint32_t)
 {
+    UseDeviceContext();
     if (texture.m_ID > ResourceIdMap::kMaxId || depth < 1)
         return;
     GlesTextureRecord* record =
@@ -1067,6 +1085,7 @@ void GfxDeviceGLES::UploadTexture2DArray(TextureID texture, const uint8_t* data,
 void GfxDeviceGLES::UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t elementSize, int size,
                                            int count, int format, int mipCount, uint32_t)
 {
+    UseDeviceContext();
     if (texture.m_ID > ResourceIdMap::kMaxId || count < 1)
         return;
     const int layers = 6 * count;
@@ -1098,6 +1117,7 @@ void GfxDeviceGLES::SetTextures(int, int count, const ShaderTextureBinding* bind
 // upload after the settings, a resized render surface) samples the same.
 void GfxDeviceGLES::SetTextureParams(TextureID texture, const TextureSamplerParams& params)
 {
+    UseDeviceContext();
     if (params.dimension < 2 || params.dimension > 6)
         return;
     GlesTextureRecord* record = GetResource(texture);
@@ -1122,6 +1142,7 @@ void GfxDeviceGLES::SetTextureParams(TextureID texture, const TextureSamplerPara
 void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel,
                                            int x, int y, int width, int height, int format)
 {
+    UseDeviceContext();
     GlesTextureRecord* record = GetResource(texture);
     if (record == nullptr || data == nullptr || record->name == 0 || record->name == 0xFFFFFFFFu)
         return;
@@ -1134,11 +1155,13 @@ void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* dat
 
 void GfxDeviceGLES::DeleteTexture(TextureID texture)
 {
+    UseDeviceContext();
     DeleteGlesTexture(m_Table, textures, texture);
 }
 
 void GfxDeviceGLES::GenerateTextureMips(TextureID texture)
 {
+    UseDeviceContext();
     const GlesTextureRecord* record = GetResource(texture);
     if (record == nullptr || record->target == kGlesTextureExternal)
         return;
@@ -1161,6 +1184,7 @@ void GfxDeviceGLES::EnsureRenderSurfaceTextureId(RenderSurfaceBase* surface)
 
 bool GfxDeviceGLES::CreateColorSurfaceStorage(RenderSurfaceBase* surface, int format)
 {
+    UseDeviceContext();
     EnsureRenderSurfaceTextureId(surface);
     CreateSurfaceColorStorage(*this, AsGles(surface), format);
     return true;
@@ -1168,6 +1192,7 @@ bool GfxDeviceGLES::CreateColorSurfaceStorage(RenderSurfaceBase* surface, int fo
 
 bool GfxDeviceGLES::CreateDepthSurfaceStorage(RenderSurfaceBase* surface, int depthFormat)
 {
+    UseDeviceContext();
     EnsureRenderSurfaceTextureId(surface);
     CreateSurfaceDepthStorage(*this, AsGles(surface), depthFormat);
     return true;

@@ -298,6 +298,10 @@ public:
     uint64_t GetNativeContextHandle() const { return m_NativeContext; }
 
 private:
+    // Makes the main display context current between frames where another
+    // one is.
+    void UseDeviceContext();
+
     // The draw DrawBuffers hands to the stereo record, run by DrawStereo.
     void (*m_PendingStereoDraw)(void*) = nullptr;
     void* m_PendingStereoDrawContext = nullptr;

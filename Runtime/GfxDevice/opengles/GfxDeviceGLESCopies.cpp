@@ -32,6 +32,7 @@ bool GlesCopyHasLayers(const GlesTextureRecord& r) { return GlesCopyLayers(r, 0)
 
 void GfxDeviceGLES::CopyTexture(TextureID source, TextureID destination)
 {
+    UseDeviceContext();
     const GlesTextureRecord* src = GetResource(source);
     const GlesTextureRecord* dst = GetResource(destination);
     if (!GlesCopyUsable(m_Table, src, dst))
@@ -45,6 +46,7 @@ void GfxDeviceGLES::CopyTexture(TextureID source, TextureID destination)
 void GfxDeviceGLES::CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination, int destinationElement,
                                        int destinationMip)
 {
+    UseDeviceContext();
     const GlesTextureRecord* src = GetResource(source);
     const GlesTextureRecord* dst = GetResource(destination);
     if (!GlesCopyUsable(m_Table, src, dst))
@@ -59,6 +61,7 @@ void GfxDeviceGLES::CopyTextureElement(TextureID source, int sourceElement, int 
 void GfxDeviceGLES::CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, const RectInt& region, TextureID destination,
                                       int destinationElement, int destinationMip, int x, int y)
 {
+    UseDeviceContext();
     const GlesTextureRecord* src = GetResource(source);
     const GlesTextureRecord* dst = GetResource(destination);
     if (!GlesCopyUsable(m_Table, src, dst) || region.width <= 0 || region.height <= 0)

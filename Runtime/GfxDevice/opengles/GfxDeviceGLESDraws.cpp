@@ -79,12 +79,14 @@ void GfxDeviceGLES::CountUpload(const GfxBuffer* buffer, size_t bytes)
 
 GfxBuffer* GfxDeviceGLES::CreateBuffer(const GfxBufferDesc& desc)
 {
+    UseDeviceContext();
     RecordCall(70, "CreateBuffer");
     return new BufferGLES(GetGlesBufferManager(m_Table), desc, DrawsHasCompute(m_Table));
 }
 
 void GfxDeviceGLES::InitializeBuffer(GfxBuffer* buffer, const void* data, size_t size)
 {
+    UseDeviceContext();
     RecordCall(71, "InitializeBuffer");
     if (buffer == nullptr)
         return;
@@ -105,6 +107,7 @@ void GfxDeviceGLES::InitializeBuffer(GfxBuffer* buffer, const void* data, size_t
 
 void GfxDeviceGLES::UpdateBuffer(GfxBuffer* buffer, const void* data, size_t size)
 {
+    UseDeviceContext();
     RecordCall(75, "UpdateBuffer");
     if (buffer == nullptr || data == nullptr)
         return;
@@ -116,6 +119,7 @@ void GfxDeviceGLES::UpdateBuffer(GfxBuffer* buffer, const void* data, size_t siz
 
 void* GfxDeviceGLES::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size)
 {
+    UseDeviceContext();
     RecordCall(77, "BeginBufferWrite");
     if (buffer == nullptr || offset > buffer->GetSize())
         return nullptr;
@@ -156,6 +160,7 @@ void* GfxDeviceGLES::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t s
 
 void GfxDeviceGLES::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
 {
+    UseDeviceContext();
     RecordCall(78, "EndBufferWrite");
     if (buffer == nullptr)
         return;
@@ -190,6 +195,7 @@ void GfxDeviceGLES::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
 
 void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
 {
+    UseDeviceContext();
     RecordCall(79, "DeleteBuffer");
     if (buffer == nullptr)
         return;

@@ -9,6 +9,7 @@
 // road scripts take, against the same Bullet figures.
 #include <benchmark/benchmark.h>
 #include <btBulletCollisionCommon.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include <cmath>
 #include <cstdio>
@@ -273,6 +274,9 @@ void BM_BulletRaycast(benchmark::State& state)
             const Vector3f s = QueryStart(i);
             const btVector3 from(s.x, s.y, s.z), to(s.x, s.y - 100.0f, s.z);
             btCollisionWorld::ClosestRayResultCallback result(from, to);
+            // The default subsimplex cast takes rays up to 0.01 beside a box
+            // as hits; the GJK cast is exact to about 1e-4.
+            result.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
             b.world.rayTest(from, to, result);
             found += result.hasHit() ? 1 : 0;
         }
@@ -339,12 +343,15 @@ void BM_EngineOverlapSphere(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kQueryCount);
 }
 
+// Bullet also reports points a little apart (within its contact threshold):
+// only touching or penetrating points are an overlap.
 struct QueryContactCounter : btCollisionWorld::ContactResultCallback
 {
     std::vector<const btCollisionObject*> seen;
-    btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper*, int, int, const btCollisionObjectWrapper* other, int, int) override
+    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper*, int, int, const btCollisionObjectWrapper* other, int,
+                             int) override
     {
-        if (std::find(seen.begin(), seen.end(), other->getCollisionObject()) == seen.end())
+        if (point.getDistance() <= 0 && std::find(seen.begin(), seen.end(), other->getCollisionObject()) == seen.end())
             seen.push_back(other->getCollisionObject());
         return 0;
     }

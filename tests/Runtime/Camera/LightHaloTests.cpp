@@ -1,9 +1,12 @@
 // Lights with m_DrawHalo keep one halo entry while enabled; the entry
-// follows the light's colour, range and layer and leaves with the light.
+// follows the light's colour, range and layer, scaled by the halo
+// strength, and leaves with the light.
 #include "tests/Runtime/Camera/LightTestSupport.h"
 
 #include "Runtime/Camera/FlareManager.h"
 #include "Runtime/Camera/HaloManager.h"
+
+#include <cmath>
 
 namespace lighthalotest
 {
@@ -46,7 +49,16 @@ TEST_F(LightHaloTest, ALightWithDrawHaloHasOneEntryUntilItIsDisabled)
     ASSERT_EQ(GetHaloManager()->GetEntries().size(), 1u);
     const HaloEntry& e = GetHaloManager()->GetEntries()[0];
     EXPECT_EQ(e.identifier, handle);
-    EXPECT_EQ(e.size, 4.0f);
+    // No render settings: the default halo strength, 0.5, scales the range
+    // and, through the linear-to-gamma curve, every channel of the white
+    // light's colour.
+    const float strength = 0.5f, scale = 1.055f * std::pow(strength, 1.0f / 2.4f) - 0.055f;
+    EXPECT_EQ(e.size, strength * 4.0f);
+    const int byte = int(scale * 255.0f + 0.5f);
+    EXPECT_EQ(int(e.color.r), byte);
+    EXPECT_EQ(int(e.color.g), byte);
+    EXPECT_EQ(int(e.color.b), byte);
+    EXPECT_EQ(int(e.color.a), byte);
     EXPECT_EQ(e.layerMask, 1 << 3);
     EXPECT_EQ(e.ownerKind, 1);
     EXPECT_EQ(e.transform, l.go->QueryComponent<Transform>());

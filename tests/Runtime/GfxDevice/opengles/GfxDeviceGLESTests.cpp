@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/opengles/GlesTranslation.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/PropertyValueLookup.h"
 #include "platform/gl/EAGLContext.h"
@@ -621,6 +622,52 @@ TEST_F(GlesDevice, UploadedTextureIsSampledBackAsUploaded)
     gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     gl.glDeleteFramebuffers(1, &fb);
     EXPECT_EQ(back, pixels);
+    m_Device->DeleteTexture(id);
+    ReleaseTextureID(id);
+}
+
+// The shell runs scripts with its own context of the share group current;
+// a glyph uploaded then (one byte a texel, rows of odd width) still lands
+// in the device's texture, row by row, as in the device's context.
+TEST_F(GlesDevice, SubImageUploadedWithTheShellsContextCurrentLandsRowByRow)
+{
+    GlesPlatformHooks hooks;
+    hooks.eaglContext = &DeviceTestContext;
+    hooks.mainDisplayContext = &DeviceTestContext;
+    SetGlesPlatformHooks(hooks);
+    ASSERT_NE(Create(11), nullptr);
+    const int size = 8, w = 5, h = 3, x0 = 1, y0 = 2;
+    const TextureID id = AllocateTextureID();
+    const std::vector<uint8_t> zeros(size * size, 0);
+    m_Device->UploadTexture2D(id, 2, zeros.data(), zeros.size(), size, size, kFormatR8_UNorm, 1, 0);
+    std::vector<uint8_t> glyph(w * h);
+    for (size_t i = 0; i < glyph.size(); ++i)
+        glyph[i] = static_cast<uint8_t>(10 + 15 * i);
+
+    std::shared_ptr<EAGLContext> shell = CreateEAGLContext(kEAGLRenderingAPIOpenGLES3, g_DeviceTestContext);
+    ASSERT_NE(shell, nullptr);
+    ASSERT_TRUE(SetCurrentEAGLContext(shell));
+    m_Device->UploadTextureSubData2D(id, glyph.data(), glyph.size(), 0, x0, y0, w, h, kFormatR8_UNorm);
+    ASSERT_TRUE(SetCurrentEAGLContext(g_DeviceTestContext));
+
+    const GlesTextureRecord* record = GetResource(id);
+    ASSERT_NE(record, nullptr);
+    GlesFunctionTable& gl = m_Device->GetFunctionTable();
+    GLuint fb = 0;
+    gl.glGenFramebuffers(1, &fb);
+    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, fb);
+    gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, record->name, 0);
+    std::vector<uint8_t> back(size * size * 4);
+    gl.glReadPixels(0, 0, size, size, GL_RGBA, GL_UNSIGNED_BYTE, back.data());
+    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    gl.glDeleteFramebuffers(1, &fb);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+        {
+            const bool inside = x >= x0 && x < x0 + w && y >= y0 && y < y0 + h;
+            const int expected = inside ? glyph[(y - y0) * w + (x - x0)] : 0;
+            EXPECT_EQ(back[(y * size + x) * 4], expected) << "texel " << x << "," << y;
+        }
     m_Device->DeleteTexture(id);
     ReleaseTextureID(id);
 }
