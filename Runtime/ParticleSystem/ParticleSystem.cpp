@@ -22,6 +22,7 @@
 #include "Runtime/Math/AnimationCurveEvaluate.h"
 #include "Runtime/Math/Simd4.h"
 #include "Runtime/ParticleSystem/CurvePolynomials.h"
+#include "Runtime/ParticleSystem/Modules/ExternalForcesVolume.h"
 #include "Runtime/ParticleSystem/Modules/ParticleModuleHelpers.h"
 #include "Runtime/ParticleSystem/Modules/ParticleModuleMessages.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModules.h"
@@ -337,6 +338,7 @@ struct ParticleSystemUpdater
           oneLane(s_ParticleUpdateOneLane.load(std::memory_order_relaxed))
     {
         PrepareModuleState();
+        modules.m_ExternalForcesModule.TakePending(context.externalForces);
     }
 
     void PrepareModuleState()
@@ -357,7 +359,7 @@ struct ParticleSystemUpdater
     {
         const ParticleSystemModules& m = modules;
         return m.m_RotationModule.enabled || m.m_VelocityModule.enabled || m.m_InheritVelocityModule.enabled || m.m_ForceModule.enabled ||
-               m.m_ClampVelocityModule.enabled || m.m_RotationBySpeedModule.enabled || m.m_NoiseModule.enabled ||
+               m.m_ExternalForcesModule.enabled || m.m_ClampVelocityModule.enabled || m.m_RotationBySpeedModule.enabled || m.m_NoiseModule.enabled ||
                m.m_CustomDataModule.enabled;
     }
     bool AnySizeModule() const { return modules.m_SizeModule.enabled || modules.m_SizeBySpeedModule.enabled || modules.m_NoiseModule.NeedsNoiseSamples(); }
@@ -447,8 +449,12 @@ struct ParticleSystemUpdater
                 if (m.m_CustomDataModule.enabled)
                     m.m_CustomDataModule.Update(ps, first, end, oneLane);
                 break;
+            case kParticleModuleExternalForcesModule:
+                if (m.m_ExternalForcesModule.enabled)
+                    oneLane ? m.m_ExternalForcesModule.Update1(in, context.externalForces, ps, first, end, dt4)
+                            : m.m_ExternalForcesModule.Update(in, context.externalForces, ps, first, end, dt4);
+                break;
             default:
-                // External forces have no settings yet.
                 break;
             }
         }
@@ -2356,6 +2362,12 @@ void ParticleSystem::ShapeMeshDeleted()
 
 void ParticleSystem::PrepareUpdate()
 {
+    // The sources are chosen here, on the main thread, for the update that
+    // runs next.
+    if (m_Modules->m_ExternalForcesModule.enabled)
+        m_Modules->m_ExternalForcesModule.GatherPending(static_cast<float>(ParticleHostCurrentTime()), &ReadForceFieldVolume);
+    else
+        m_Modules->m_ExternalForcesModule.ReleasePending();
     if (m_Modules->m_ShapeModule.enabled)
     {
         PrepareShapeTexture(m_Modules->m_ShapeModule);
