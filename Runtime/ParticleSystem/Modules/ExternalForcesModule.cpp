@@ -382,6 +382,7 @@ void ForceFieldLanes(ParticleSystemParticles& ps, size_t first, size_t end, cons
     // A field of no width has every inside particle at t = 0.
     const F a = L::Set(rangeStart / rangeEnd), b = L::Set(width > 0.0f ? rangeEnd / width : 0.0f);
     const F invEnd = L::Set(invEndValue), end4 = L::Set(rangeEnd), start4 = L::Set(rangeStart);
+    const F endSquared = L::Set(rangeEnd * rangeEnd), startSquared = L::Set(rangeStart * rangeStart);
     const F focus = L::Set(rangeStart + width * st.gravityFocus);
     const float tiltX = st.rotationRandomnessX * kTwoPi, tiltZ = st.rotationRandomnessY * kTwoPi;
     const bool tilt = tiltX > 1e-6f || tiltZ > 1e-6f;
@@ -428,15 +429,22 @@ void ForceFieldLanes(ParticleSystemParticles& ps, size_t first, size_t end, cons
             const F q[3] = {p[0], p[1], p[2]};
             R.Rotate(q, p);
         }
-        F d;
+        // The round shapes test the squared distance against the squared
+        // range, so a particle exactly at either end is inside whatever the
+        // rounding of the distance.
+        F d, inside;
         if constexpr (Shape == 3)
+        {
             d = Max(AbsLanes<L>(p[0]), Max(AbsLanes<L>(p[1]), AbsLanes<L>(p[2])));
-        else if constexpr (Shape == 2)
-            d = LengthFromSquare<L>(p[0] * p[0] + p[2] * p[2]);
+            inside = MaskAnd(CmpLe(d, end4), CmpGe(d, start4));
+        }
         else
-            d = LengthFromSquare<L>((p[0] * p[0] + p[1] * p[1]) + p[2] * p[2]);
+        {
+            const F s = Shape == 2 ? p[0] * p[0] + p[2] * p[2] : (p[0] * p[0] + p[1] * p[1]) + p[2] * p[2];
+            d = LengthFromSquare<L>(s);
+            inside = MaskAnd(CmpLe(s, endSquared), CmpGe(s, startSquared));
+        }
         const F t = Max((Min(d, end4) * invEnd - a) * b, zero);
-        F inside = MaskAnd(CmpLe(d, end4), CmpGe(d, start4));
         if constexpr (Shape == 1)
             inside = MaskAnd(inside, CmpGe(p[1], zero));
         if constexpr (Shape == 2)
@@ -444,9 +452,9 @@ void ForceFieldLanes(ParticleSystemParticles& ps, size_t first, size_t end, cons
         if (!AnySet(inside))
             continue;
 
-        F v[3];
+        F v[3], before[3];
         for (int k = 0; k < 3; ++k)
-            v[k] = L::Load(velocity[k] + i);
+            before[k] = v[k] = L::Load(velocity[k] + i);
         if (hasDirection)
         {
             ParticleRandomLanes<L> random(seed, kForceFieldDirection);
@@ -541,8 +549,11 @@ void ForceFieldLanes(ParticleSystemParticles& ps, size_t first, size_t end, cons
                 v[e] = slower * u - mv[e];
             }
         }
+        // Outside particles keep their velocity to the bit: the drag's
+        // rescale would round it, and a particle's result must not depend
+        // on its neighbours.
         for (int k = 0; k < 3; ++k)
-            Store(velocity[k] + i, v[k]);
+            Store(velocity[k] + i, Select(inside, v[k], before[k]));
     }
 }
 
