@@ -367,6 +367,15 @@ float FieldReciprocal(float x)
     return r;
 }
 
+// The curve at t with the first value of its stream, drawn only when the
+// curve's kind reads it (each curve has a stream of its own, so skipping a
+// draw changes nothing else).
+template<class L>
+typename L::F EvaluateFieldCurve(const RuntimeCurveLanes<L>& curve, typename L::F t, typename L::I seed, uint32_t stream)
+{
+    return curve.Evaluate(t, curve.NeedsRandom() ? ParticleRandomFirst<L>(seed, stream) : L::Set(0.0f));
+}
+
 template<class L, int Shape>
 void ForceFieldLanes(ParticleSystemParticles& ps, size_t first, size_t end, const ParticleModuleMatrix& fieldFromSimMatrix,
                      const ParticleModuleMatrix& simFromFieldMatrix, const ForceFieldSettingsBlock& field, const float* dt4, float multiplier)
@@ -393,11 +402,14 @@ void ForceFieldLanes(ParticleSystemParticles& ps, size_t first, size_t end, cons
     const RuntimeCurveLanes<L> dirX(c[0]), dirY(c[1]), dirZ(c[2]), gravity(c[3]), rotSpeed(c[4]), rotAttraction(c[5]), drag(c[6]),
         vfSpeed(c[7]), vfAttraction(c[8]);
     const bool hasDirection = c[0].GetScalar() != 0.0f || c[1].GetScalar() != 0.0f || c[2].GetScalar() != 0.0f;
+    const bool directionRandom = dirX.NeedsRandom() || dirY.NeedsRandom() || dirZ.NeedsRandom();
     const bool hasGravity = c[3].GetScalar() != 0.0f;
     const bool hasRotation = c[4].GetScalar() != 0.0f && c[5].GetScalar() != 0.0f;
     const int32_t W = field.vectorFieldSize[0], H = field.vectorFieldSize[1], D = field.vectorFieldSize[2];
     const bool hasVectorField = !field.vectorField.empty() && W > 0 && H > 0 && D > 0 &&
-                                static_cast<int64_t>(W) * H * D == static_cast<int64_t>(field.vectorField.size()) && c[8].GetScalar() > 0.0f;
+                                static_cast<int64_t>(W) * H * D == static_cast<int64_t>(field.vectorField.size()) &&
+                                field.vectorField.size() < (size_t(1) << 24) && c[8].GetScalar() > 0.0f;
+    const ForceFieldVector4* vectorSamples = field.vectorField.data();
     const bool hasDrag = c[6].GetScalar() != 0.0f;
     const F vfScale = L::Set(0.5f * invEndValue);
     const F cellMax[3] = {L::Set(static_cast<float>(W - 1)), L::Set(static_cast<float>(H - 1)), L::Set(static_cast<float>(D - 1))};
@@ -457,8 +469,12 @@ void ForceFieldLanes(ParticleSystemParticles& ps, size_t first, size_t end, cons
             before[k] = v[k] = L::Load(velocity[k] + i);
         if (hasDirection)
         {
-            ParticleRandomLanes<L> random(seed, kForceFieldDirection);
-            const F r0 = random.Next(), r1 = random.Next(), r2 = random.Next();
+            F r0 = zero, r1 = zero, r2 = zero;
+            if (directionRandom)
+            {
+                ParticleRandomLanes<L> random(seed, kForceFieldDirection);
+                r0 = random.Next(), r1 = random.Next(), r2 = random.Next();
+            }
             const F local[3] = {MaskAnd(inside, dirX.Evaluate(t, r0)), MaskAnd(inside, dirY.Evaluate(t, r1)), MaskAnd(inside, dirZ.Evaluate(t, r2))};
             F w[3];
             simFromField.Vector(local, w);
@@ -474,7 +490,7 @@ void ForceFieldLanes(ParticleSystemParticles& ps, size_t first, size_t end, cons
             F n[3];
             simFromField.Vector(g, n);
             NormalizeLanes<L>(n);
-            const F G = gravity.Evaluate(t, ParticleRandomFirst<L>(seed, kForceFieldGravity));
+            const F G = EvaluateFieldCurve<L>(gravity, t, seed, kForceFieldGravity);
             const F k = MaskAnd(inside, zero - G * mult);
             // Inside the focus the pull turns into a push.
             const F sign = Select(CmpGt(focus, d), L::Set(-1.0f), L::Set(1.0f));
@@ -489,8 +505,8 @@ void ForceFieldLanes(ParticleSystemParticles& ps, size_t first, size_t end, cons
             F n[3];
             simFromField.Vector(tangent, n);
             NormalizeLanes<L>(n);
-            const F S = rotSpeed.Evaluate(t, ParticleRandomFirst<L>(seed, kForceFieldRotationSpeed)) * mult;
-            const F K = MaskAnd(inside, rotAttraction.Evaluate(t, ParticleRandomFirst<L>(seed, kForceFieldRotationAttraction)) * mult);
+            const F S = EvaluateFieldCurve<L>(rotSpeed, t, seed, kForceFieldRotationSpeed) * mult;
+            const F K = MaskAnd(inside, EvaluateFieldCurve<L>(rotAttraction, t, seed, kForceFieldRotationAttraction) * mult);
             for (int e = 0; e < 3; ++e)
                 v[e] = v[e] + K * (S * n[e] - v[e]);
         }
@@ -498,24 +514,24 @@ void ForceFieldLanes(ParticleSystemParticles& ps, size_t first, size_t end, cons
         {
             // Clamped before truncation: a coordinate that is not a number
             // or far outside reads an edge cell.
-            float cell[3][L::kCount];
+            // The cells truncated and the index formed in floats, exact for
+            // any volume below 2^24 texels.
+            F cell[3];
             for (int e = 0; e < 3; ++e)
-            {
-                const F u = (p[e] * vfScale + half) * cells[e];
-                Store(cell[e], Min(Max(u, zero), cellMax[e]));
-            }
+                cell[e] = SignedToFloat(TruncateToInt(Min(Max((p[e] * vfScale + half) * cells[e], zero), cellMax[e])));
+            uint32_t index[L::kCount];
+            Store(index, TruncateToInt(cell[0] + cells[0] * (cell[1] + cells[1] * cell[2])));
             float sample[3][L::kCount];
             for (int k = 0; k < L::kCount; ++k)
             {
-                const int32_t x = static_cast<int32_t>(cell[0][k]), y = static_cast<int32_t>(cell[1][k]), z = static_cast<int32_t>(cell[2][k]);
-                const ForceFieldVector4& s = field.vectorField[static_cast<size_t>(x + W * (y + H * z))];
+                const ForceFieldVector4& s = vectorSamples[index[k]];
                 sample[0][k] = s.x, sample[1][k] = s.y, sample[2][k] = s.z;
             }
             const F local[3] = {L::Load(sample[0]), L::Load(sample[1]), L::Load(sample[2])};
             F w[3];
             simFromField.Vector(local, w);
-            const F V = vfSpeed.Evaluate(t, ParticleRandomFirst<L>(seed, kForceFieldVectorFieldSpeed));
-            const F K = MaskAnd(inside, vfAttraction.Evaluate(t, ParticleRandomFirst<L>(seed, kForceFieldVectorFieldAttraction)) * mult);
+            const F V = EvaluateFieldCurve<L>(vfSpeed, t, seed, kForceFieldVectorFieldSpeed);
+            const F K = MaskAnd(inside, EvaluateFieldCurve<L>(vfAttraction, t, seed, kForceFieldVectorFieldAttraction) * mult);
             for (int e = 0; e < 3; ++e)
                 v[e] = v[e] + K * (V * w[e] - v[e]);
         }
@@ -531,7 +547,7 @@ void ForceFieldLanes(ParticleSystemParticles& ps, size_t first, size_t end, cons
             F size = L::Load(sizes[0].data() + i);
             if (size3D)
                 size = Max(size, Max(L::Load(sizes[1].data() + i), L::Load(sizes[2].data() + i)));
-            F k = drag.Evaluate(t, ParticleRandomFirst<L>(seed, kForceFieldDrag));
+            F k = EvaluateFieldCurve<L>(drag, t, seed, kForceFieldDrag);
             if (st.multiplyDragByParticleSize)
             {
                 const F r = size * half;
