@@ -860,3 +860,38 @@ TEST(ExternalForcesKernels, EveryKernelEqualsItsOneLaneTwin)
         }
 }
 }
+
+namespace
+{
+// The serialized form's nodes, and the safe reader through them.
+TEST(ExternalForcesModule, TypeTreeAndSafeReaderFollowTheFieldTable)
+{
+    ExternalForcesModule out(kMemDefault);
+    out.multiplier = 0.5f;
+    out.influenceFilter = 1;
+    out.influenceMask.m_Bits = 0x81u;
+    out.influenceList.push_back(ForceFieldReference{0});
+    out.influenceList.push_back(ForceFieldReference{0});
+    TypeTree tree;
+    serializetest::GenerateStructTree(out, tree, "ExternalForcesModule");
+    std::vector<std::string> names;
+    const std::vector<std::string> dump = serializetest::DumpTree(tree);
+    for (const std::string& line : dump)
+        names.push_back(line.substr(0, line.find(' ', line.find(' ') + 1)));
+    ASSERT_EQ(dump.size(), 12u);
+    EXPECT_NE(dump[4].find(" v2"), std::string::npos) << dump[4];
+    EXPECT_NE(dump[5].find("0x400001"), std::string::npos) << dump[5];
+    const std::vector<std::string> expected = {
+        "0 Base:ExternalForcesModule", "1 enabled:bool", "1 multiplier:float", "1 influenceFilter:int", "1 influenceMask:BitField",
+        "2 m_Bits:unsigned", "1 influenceList:vector", "2 Array:Array", "3 size:int", "3 data:PPtr<ParticleSystemForceField>",
+        "4 m_FileID:int", "4 m_PathID:SInt64"};
+    EXPECT_EQ(names, expected);
+    const std::vector<uint8_t> bytes = serializetest::WriteStruct(out);
+    ExternalForcesModule in(kMemDefault);
+    ASSERT_TRUE(serializetest::SafeReadStruct(in, tree, bytes, "ExternalForcesModule"));
+    EXPECT_EQ(in.multiplier, 0.5f);
+    EXPECT_EQ(in.influenceFilter, 1);
+    EXPECT_EQ(in.influenceMask.m_Bits, 0x81u);
+    EXPECT_EQ(in.influenceList.size(), 2u);
+}
+}
