@@ -28,6 +28,8 @@ struct ForceFieldScalarSettings
     bool multiplyDragByParticleSize = true;
     bool multiplyDragByParticleVelocity = true;
     int32_t vectorFieldInstanceID = 0;
+    // The volume the samples were last read from.
+    int32_t cachedVectorFieldInstanceID = 0;
 };
 
 class ForceFieldSettingsBlock

@@ -23,6 +23,7 @@
 #include "Runtime/Math/AnimationCurveEvaluate.h"
 #include "Runtime/Math/Simd4.h"
 #include "Runtime/ParticleSystem/CurvePolynomials.h"
+#include "Runtime/ParticleSystem/Modules/ExternalForcesVolume.h"
 #include "Runtime/ParticleSystem/Modules/ParticleModuleHelpers.h"
 #include "Runtime/ParticleSystem/Modules/ParticleModuleMessages.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModules.h"
@@ -338,6 +339,7 @@ struct ParticleSystemUpdater
           oneLane(s_ParticleUpdateOneLane.load(std::memory_order_relaxed))
     {
         PrepareModuleState();
+        modules.m_ExternalForcesModule.TakePending(context.externalForces);
     }
 
     void PrepareModuleState()
@@ -358,7 +360,7 @@ struct ParticleSystemUpdater
     {
         const ParticleSystemModules& m = modules;
         return m.m_RotationModule.enabled || m.m_VelocityModule.enabled || m.m_InheritVelocityModule.enabled || m.m_ForceModule.enabled ||
-               m.m_ClampVelocityModule.enabled || m.m_RotationBySpeedModule.enabled || m.m_NoiseModule.enabled ||
+               m.m_ExternalForcesModule.enabled || m.m_ClampVelocityModule.enabled || m.m_RotationBySpeedModule.enabled || m.m_NoiseModule.enabled ||
                m.m_CustomDataModule.enabled;
     }
     bool AnySizeModule() const { return modules.m_SizeModule.enabled || modules.m_SizeBySpeedModule.enabled || modules.m_NoiseModule.NeedsNoiseSamples(); }
@@ -448,8 +450,12 @@ struct ParticleSystemUpdater
                 if (m.m_CustomDataModule.enabled)
                     m.m_CustomDataModule.Update(ps, first, end, oneLane);
                 break;
+            case kParticleModuleExternalForcesModule:
+                if (m.m_ExternalForcesModule.enabled)
+                    oneLane ? m.m_ExternalForcesModule.Update1(in, context.externalForces, ps, first, end, dt4)
+                            : m.m_ExternalForcesModule.Update(in, context.externalForces, ps, first, end, dt4);
+                break;
             default:
-                // External forces have no settings yet.
                 break;
             }
         }
@@ -2357,6 +2363,12 @@ void ParticleSystem::ShapeMeshDeleted()
 
 void ParticleSystem::PrepareUpdate()
 {
+    // The sources are chosen here, on the main thread, for the update that
+    // runs next.
+    if (m_Modules->m_ExternalForcesModule.enabled)
+        m_Modules->m_ExternalForcesModule.GatherPending(static_cast<float>(ParticleHostCurrentTime()), &ReadForceFieldVolume);
+    else
+        m_Modules->m_ExternalForcesModule.ReleasePending();
     if (m_Modules->m_ShapeModule.enabled)
     {
         PrepareShapeTexture(m_Modules->m_ShapeModule);

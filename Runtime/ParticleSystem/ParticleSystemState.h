@@ -98,11 +98,16 @@ enum SubEmitterType
 };
 
 // One external force applied in this update; a force field's entry holds a
-// reference on its shared settings.
+// reference on its shared settings, a wind zone's has none.
 struct ParticleExternalForceEntry
 {
     ForceFieldSettingsBlock* sharedSettings;
     const void* source;
+    Matrix4x4f transform;  // the source's local-to-world when gathered
+    uint16_t shape = 0;    // the field's shape, 0xFFFF for a wind zone
+    uint16_t windMode = 0;
+    float windStrength = 0.0f;  // with its pulse at gathering time
+    float windRadius = 0.0f;
 };
 
 // Everything here is temporary job memory, released by the destructor on

@@ -145,7 +145,7 @@ bool ApplyParticleMotionField(ParticleSystemModules& m, const std::string& key, 
         {"rotationbyspeed", "separateaxes", &m.m_RotationBySpeedModule.separateAxes}, {"noise", "enabled", &m.m_NoiseModule.enabled},
         {"noise", "separateaxes", &m.m_NoiseModule.separateAxes}, {"noise", "damping", &m.m_NoiseModule.damping},
         {"noise", "remapenabled", &m.m_NoiseModule.remapEnabled}, {"sheet", "enabled", &m.m_UVModule.enabled},
-        {"sheet", "randomrow", &m.m_UVModule.randomRow},
+        {"sheet", "randomrow", &m.m_UVModule.randomRow}, {"externalforces", "enabled", &m.m_ExternalForcesModule.enabled},
     };
     // Plain numbers, kept in the ranges the module loads them in.
     struct Number
@@ -160,6 +160,7 @@ bool ApplyParticleMotionField(ParticleSystemModules& m, const std::string& key, 
         {"noise.octavescale", &m.m_NoiseModule.octaveScale, 1.0f, 4.0f},
         {"sheet.fps", &m.m_UVModule.fps, 0.0001f, 100000.0f},
         {"sheet.cycles", &m.m_UVModule.cycles, 1.0f, 100000.0f},
+        {"externalforces.multiplier", &m.m_ExternalForcesModule.multiplier, -100000.0f, 100000.0f},
     };
     struct Count
     {
@@ -179,7 +180,8 @@ bool ApplyParticleMotionField(ParticleSystemModules& m, const std::string& key, 
                             {"sheet.tilesx", &m.m_UVModule.tilesX, 1, 1024},
                             {"sheet.tilesy", &m.m_UVModule.tilesY, 1, 1024},
                             {"sheet.animation", &m.m_UVModule.animationType, 0, 1},
-                            {"sheet.row", &m.m_UVModule.rowIndex, 0, 1023}};
+                            {"sheet.row", &m.m_UVModule.rowIndex, 0, 1023},
+                            {"externalforces.filter", &m.m_ExternalForcesModule.influenceFilter, 0, 2}};
     if (module == "customdata" && setting == "enabled")
         return handled = true, ParseMotionFlag(values, custom.enabled) || (error = "'customdata.enabled' takes 0 or 1", false);
     // customdata.vectorI_J CURVE and customdata.colorI R G B A [R G B A].
@@ -221,6 +223,14 @@ bool ApplyParticleMotionField(ParticleSystemModules& m, const std::string& key, 
         return handled = true, ParseMotionRange(values, m.m_SizeBySpeedModule.range) || (error = "'sizebyspeed.range' takes MIN MAX", false);
     if (key == "sheet.speedrange")
         return handled = true, ParseMotionRange(values, m.m_UVModule.speedRange) || (error = "'sheet.speedrange' takes MIN MAX", false);
+    if (key == "externalforces.mask")
+    {
+        char* end = nullptr;
+        const unsigned long long mask = values.size() == 1 ? std::strtoull(values[0].c_str(), &end, 0) : 0;
+        return handled = true, (values.size() == 1 && end != nullptr && *end == '\0' && !values[0].empty() && values[0][0] != '-' && mask <= 0xFFFFFFFFull)
+                                   ? (m.m_ExternalForcesModule.influenceMask.m_Bits = static_cast<uint32_t>(mask), true)
+                                   : (error = "'externalforces.mask' takes a 32-bit layer mask", false);
+    }
     if (key == "rotationbyspeed.range")
         return handled = true, ParseMotionRange(values, m.m_RotationBySpeedModule.range) || (error = "'rotationbyspeed.range' takes MIN MAX", false);
     return true;

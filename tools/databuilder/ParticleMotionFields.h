@@ -26,6 +26,9 @@
 //   CURVE, sheet.speedrange MIN MAX, sheet.tilesx|tilesy N,
 //   sheet.animation 0|1 (whole sheet, one row), sheet.row N,
 //   sheet.randomrow 0|1, sheet.cycles X
+//   externalforces.enabled, externalforces.multiplier X,
+//   externalforces.filter 0|1|2 (layer mask, list, both),
+//   externalforces.mask N (a 32-bit layer mask, decimal or 0x hex)
 // A CURVE is one number (a constant), two (a random value between them) or
 // "curve SCALE T V T V ..." (keys at times T with values V, joined by
 // straight lines, times SCALE).

@@ -19,6 +19,7 @@
 #include "Runtime/ParticleSystem/Modules/ClampVelocityModule.h"
 #include "Runtime/ParticleSystem/Modules/ColorModule.h"
 #include "Runtime/ParticleSystem/Modules/CustomDataModule.h"
+#include "Runtime/ParticleSystem/Modules/ExternalForcesModule.h"
 #include "Runtime/ParticleSystem/Modules/ForceModule.h"
 #include "Runtime/ParticleSystem/Modules/InheritVelocityModule.h"
 #include "Runtime/ParticleSystem/Modules/NoiseModule.h"
@@ -64,7 +65,6 @@
         template<class TransferFunction>                                          \
         void Transfer(TransferFunction& transfer) { ParticleSystemModule::Transfer(transfer); } \
     };
-ZERUZ_DECLARE_BASE_PARTICLE_MODULE(ExternalForcesModule)
 ZERUZ_DECLARE_BASE_PARTICLE_MODULE(ColorBySpeedModule)
 ZERUZ_DECLARE_BASE_PARTICLE_MODULE(CollisionModule)
 ZERUZ_DECLARE_BASE_PARTICLE_MODULE(TrailModule)

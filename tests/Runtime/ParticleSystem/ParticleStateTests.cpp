@@ -51,7 +51,9 @@ TEST(ParticleSystemUpdateContext, ReleasesEverythingItHolds)
         context.AllocateSubEmitters(5);
         EXPECT_EQ(context.subEmitterCount, 5u);
         EXPECT_NE(context.AllocateCollisionScratch(256), nullptr);
-        context.externalForces.push_back(ParticleExternalForceEntry{shared, nullptr});
+        ParticleExternalForceEntry entry{};
+        entry.sharedSettings = shared;
+        context.externalForces.push_back(entry);
     }
     // The context dropped its reference; the block lives on with ours.
     EXPECT_EQ(shared->GetRefCount(), 1);

@@ -21,6 +21,7 @@
 #include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Jobs/Jobs.h"
@@ -31,6 +32,8 @@
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/ParticleSystem/ForceFieldSettingsBlock.h"
+#include "Runtime/ParticleSystem/Modules/ExternalForcesModule.h"
 #include "Runtime/ParticleSystem/Modules/ParticleModuleHelpers.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModules.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
@@ -2582,4 +2585,90 @@ TEST(ParticlePlayback, CustomDataFillsItsStreamInTheUpdate)
     // runs before the integration): 0.25 s of 100 s.
     for (size_t i = 0; i < 3; ++i)
         EXPECT_NEAR(ps.customData[1][0][i], 2.0f * (ps.agePercent[i] * 0.01f), 0.01f) << i;
+}
+
+// External forces through the player loop: a box field pushing along x
+// (force 2 over 0.25 s frames: +0.5 a frame, positions integrating the new
+// velocity), then a one-texel volume texture whose vector the particles take
+// on at once; a volume without pixels leaves the field off.
+TEST(ParticlePlayback, AForceFieldPushesParticlesThroughTheUpdate)
+{
+    ForceFieldSettingsBlock* settings = ForceFieldSettingsBlock::Create(kMemDefault);
+    for (MinMaxCurve& c : settings->curves)
+        c.Reset(kMinMaxCurveConstant, 0.0f);
+    settings->settings.shape = 3;
+    settings->settings.startRange = 0.0f;
+    settings->settings.endRange = 100.0f;
+    settings->curves[0].Reset(kMinMaxCurveConstant, 2.0f);
+    ParticleForceFieldSource source;
+    source.instanceID = 1;
+    source.settings = settings;
+    // The particle module's start creates the list; this host starts no
+    // modules.
+    const bool ownsList = GetExternalForceComponentList() == nullptr;
+    if (ownsList)
+        CreateExternalForceComponentList();
+    GetExternalForceComponentList()->push_back(&source);
+    {
+        ParticleSystemPtr system(MakeParticleSystem());
+        system->GetModules().m_ExternalForcesModule.enabled = true;
+        EXPECT_FALSE(system->SupportsProceduralSimulation());
+        system->Play();
+        system->Emit(1);
+        const ParticleSystemParticles& ps = system->GetParticles();
+        // However the frame is cut into steps, the distance it covers lies
+        // between the velocities at its start and end times 0.25 s.
+        float position = 0.0f;
+        for (int frame = 1; frame <= 4; ++frame)
+        {
+            PlaybackFrame();
+            ASSERT_EQ(ps.GetParticleCount(), 1u);
+            EXPECT_NEAR(ps.velocity[0][0], 0.5f * frame, 1e-5f) << frame;
+            const float moved = ps.position[0][0] - position;
+            EXPECT_GT(moved, 0.5f * (frame - 1) * 0.25f) << frame;
+            EXPECT_LE(moved, 0.5f * frame * 0.25f + 1e-5f) << frame;
+            EXPECT_EQ(ps.velocity[1][0], 0.0f);
+            position = ps.position[0][0];
+        }
+    }
+    // The volume: one texel (0, 3, 0); the push is switched off.
+    settings->curves[0].Reset(kMinMaxCurveConstant, 0.0f);
+    settings->curves[7].Reset(kMinMaxCurveConstant, 1.0f);
+    settings->curves[8].Reset(kMinMaxCurveConstant, 1.0f);
+    auto makeVolume = [] {
+        Texture3D* t = static_cast<Texture3D*>(ProduceObjectOfClass<Texture3D>(kMemBaseObject, ObjectCreationMode(0)));
+        Object::AllocateAndAssignInstanceID(t);
+        t->Reset();
+        return t;
+    };
+    Texture3D* volume = makeVolume();
+    ASSERT_TRUE(volume->InitTexture(1, 1, 1, kTexFormatRGBAFloat, false));
+    const float texel[4] = {0.0f, 3.0f, 0.0f, 1.0f};
+    std::memcpy(volume->GetPixelData(), texel, sizeof(texel));
+    Texture3D* empty = makeVolume();
+    for (Texture3D* texture : {volume, empty})
+    {
+        source.settings->settings.vectorFieldInstanceID = texture->GetInstanceID();
+        g_PlaybackLog.clear();
+        ParticleSystemPtr system(MakeParticleSystem());
+        system->GetModules().m_ExternalForcesModule.enabled = true;
+        system->Play();
+        system->Emit(1);
+        PlaybackFrame();
+        PlaybackFrame();
+        const ParticleSystemParticles& ps = system->GetParticles();
+        ASSERT_EQ(ps.GetParticleCount(), 1u);
+        const float expected = texture == volume ? 3.0f : 0.0f;
+        // The velocity is taken on whole at the first step.
+        EXPECT_EQ(ps.velocity[1][0], expected);
+        EXPECT_LE(ps.position[1][0], expected * 0.5f + 1e-5f);
+        EXPECT_GT(ps.position[1][0], expected * 0.25f - 1e-5f);
+        EXPECT_EQ(source.settings->vectorField.size(), texture == volume ? 1u : 0u);
+    }
+    GetExternalForceComponentList()->clear();
+    if (ownsList)
+        DestroyExternalForceComponentList();
+    source.settings->Release();
+    DestroySingleObject(volume);
+    DestroySingleObject(empty);
 }

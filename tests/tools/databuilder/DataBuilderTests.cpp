@@ -950,6 +950,27 @@ rotationbyspeed.separateaxes 1
     }
 }
 
+// The external forces module's settings through the written level and back.
+TEST_F(DataBuilderTest, WritesTheExternalForcesModuleFromDescriptions)
+{
+    ParticleSystem* system = BuildParticleSystem("file level0\nobject 3 ParticleSystem\nexternalforces.enabled 1\nexternalforces.multiplier 2.5\n"
+                                                 "externalforces.filter 2\nexternalforces.mask 0x30\n");
+    ASSERT_NE(system, nullptr);
+    const ExternalForcesModule& forces = system->GetModules().m_ExternalForcesModule;
+    EXPECT_TRUE(forces.enabled);
+    EXPECT_EQ(forces.multiplier, 2.5f);
+    EXPECT_EQ(forces.influenceFilter, 2);
+    EXPECT_EQ(forces.influenceMask.m_Bits, 0x30u);
+    DestroySingleObject(system);
+    std::string error;
+    for (const char* bad : {"externalforces.filter 3", "externalforces.mask -1", "externalforces.mask 0x100000000", "externalforces.mask x",
+                            "externalforces.enabled 2"})
+    {
+        const std::string broken = std::string("file level0\nobject 3 ParticleSystem\n") + bad + "\n";
+        EXPECT_FALSE(BuildDataFromDescription(broken, m_Dir.Path(), error)) << bad;
+    }
+}
+
 TEST_F(DataBuilderTest, WritesTheNoiseCustomDataAndSheetModulesFromDescriptions)
 {
     const char* description = R"(
