@@ -1,4 +1,5 @@
 #include "Classes/GLESRenderingSurface.h"
+#include "Classes/Input/TouchTracking.h"
 #include "Classes/ShellViews.h"
 #include "Classes/ZeruzAppController.h"
 #include "Classes/ZeruzViewControllers.h"
@@ -65,6 +66,9 @@ void ZeruzView::layoutSubviews()
     if (_surfaceSize[0] != boundsWidth() || _surfaceSize[1] != boundsHeight())
         _shouldRecreateView = true;
     onUpdateSurfaceSize(boundsWidth(), boundsHeight());
+    // Fingers land in this view: its points must turn with the interface,
+    // or a rotation leaves touches scaled across swapped axes.
+    SetHostTouchScreenSize(static_cast<float>(boundsWidth()), static_cast<float>(boundsHeight()));
 }
 
 namespace

@@ -14,6 +14,7 @@
 #include "Runtime/Graphics/CustomRenderTexture.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Graphics/SplashScreen.h"
+#include "Runtime/IMGUI/GUIEventManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -123,6 +124,13 @@ void StepProcessWebSendMessages()
 void StepInputEndFrame()
 {
     GetInputManager().InputEndFrame();
+}
+
+// The GUI leaves the events it did not use queued for readers later in the
+// frame; what is left goes at the end of it, so no event is seen twice.
+void StepGUIClearEvents()
+{
+    GetGUIEventManager().Clear();
 }
 
 void StepExecuteMainThreadJobs()
@@ -439,7 +447,7 @@ const StepRecord kPlayerSteps[] = {
     {kPlayerLoop_PostLateUpdate_UpdateResolution, &StepEmpty},
     {kPlayerLoop_PostLateUpdate_InputEndFrame, &StepInputEndFrame},
     {kPlayerLoop_PostLateUpdate_TriggerEndOfFrameCallbacks, &StepTriggerEndOfFrameCallbacks},
-    {kPlayerLoop_PostLateUpdate_GUIClearEvents, &StepEmpty},
+    {kPlayerLoop_PostLateUpdate_GUIClearEvents, &StepGUIClearEvents},
     {kPlayerLoop_PostLateUpdate_ShaderHandleErrors, &StepEmpty},
     {kPlayerLoop_PostLateUpdate_ResetInputAxis, &StepResetInputAxis},
     {kPlayerLoop_PostLateUpdate_MemoryFrameMaintenance, &StepMemoryFrameMaintenance},

@@ -6,6 +6,8 @@
 #include <string>
 #include <typeinfo>
 
+#include "Runtime/Misc/StaticInitializer.h"
+#include "Runtime/Utilities/EngineCallbackRegistry.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Logging/Debug.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Quaternion.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Graphics.h"
@@ -97,6 +99,37 @@ void Event::Internal_MakeMasterEventCurrent(int32_t displayIndex)
     s_Current = s_MasterEvent;
     Internal_SetNativeEvent(s_MasterEvent->m_Ptr);
 }
+
+namespace
+{
+// The master event lives in statics the collector never finalizes: its
+// native record goes before the scripting domain does.
+void ReleaseMasterEvent()
+{
+    if (Event::s_MasterEvent && Event::s_MasterEvent->m_Ptr != nullptr)
+    {
+        void* record = Event::s_MasterEvent->m_Ptr;
+        Event::s_MasterEvent->m_Ptr = nullptr;
+        Event::Internal_Destroy(record);
+    }
+    Event::s_MasterEvent = nullptr;
+    Event::s_Current = nullptr;
+}
+
+void InstallMasterEventRelease(void*)
+{
+    CallbackArray& unload = GetEngineCallbackRegistry().beforeDomainUnload;
+    if (!unload.IsRegistered(&ReleaseMasterEvent))
+        unload.Register(&ReleaseMasterEvent);
+}
+
+void RemoveMasterEventRelease(void*)
+{
+    GetEngineCallbackRegistry().beforeDomainUnload.Unregister(&ReleaseMasterEvent);
+}
+}  // namespace
+
+ZERUZ_STATIC_INITIALIZER(s_MasterEventRelease, InstallMasterEventRelease, RemoveMasterEventRelease, 0, nullptr);
 
 bool Event::get_isKey()
 {

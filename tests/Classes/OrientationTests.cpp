@@ -2,6 +2,7 @@
 // controllers, and script requests switching the root view controller on a
 // started engine, with the size and safe area the engine view reports.
 #include "Classes/GLESRenderingSurface.h"
+#include "Classes/Input/TouchTracking.h"
 #include "Classes/ProcessEntry.h"
 #include "Classes/ShellViews.h"
 #include "Classes/ZeruzAppController.h"
@@ -169,6 +170,8 @@ void OrientationScenario(const std::string& bundle)
     CHECK(state.orientation == 1);
     CHECK(SafeAreaIs(0, 102, 1170, 2289));
     CHECK(c->mainDisplay()->surface()->targetWidth == 1170);
+    // Fingers land in the upright view's points.
+    CHECK(GetHostTouchView()->width == 390 && GetHostTouchView()->height == 844);
 
     // The scripts ask for landscape (engine 3, the interface's landscape
     // right): a locked controller is installed at the next frame and the
@@ -193,6 +196,8 @@ void OrientationScenario(const std::string& bundle)
     CHECK(state.orientation == 3);
     CHECK(c->zeruzView()->contentOrientation() == 3);
     CHECK(SafeAreaIs(141, 0, 2289, 1170));
+    // The fingers' view turned with it: a touch keeps its place on screen.
+    CHECK(GetHostTouchView()->width == 844 && GetHostTouchView()->height == 390);
     // The surface was rebuilt for the new shape.
     CHECK(c->mainDisplay()->surface()->targetWidth == 2532 && c->mainDisplay()->surface()->targetHeight == 1170);
     CHECK(!c->zeruzView()->shouldRecreateView());

@@ -471,10 +471,9 @@ TEST(PlayerBinary, AGUIButtonIsDrawnAtItsRectAndATouchOverItFiresItOnce)
     ScopedSandbox sandbox(dir.File("sandbox"));
     // The button spans x 40..240, y 30..110 in GUI pixels; the touch lands
     // at its centre (140, 70) after the third frame has been shot.  The
-    // headless host's touch view is 750 x 1334 points stretched over the
-    // 1334 x 750 pixel screen, so that centre is the view's point
-    // (140 x 750 / 1334, 70 x 1334 / 750) = (78.71, 124.51).
-    const TouchedGui got = TouchGuiScript(dir, "GuiButtonProbe", 78.71f, 124.51f);
+    // headless screen is 1334 x 750 points at scale 1, so a point is a GUI
+    // pixel.
+    const TouchedGui got = TouchGuiScript(dir, "GuiButtonProbe", 140.0f, 70.0f);
     ASSERT_EQ(got.run.status, 0) << got.run.out << got.run.err;
     EXPECT_EQ(got.logged, (std::vector<std::string>{"[GuiButtonProbe] MouseDown", "[GuiButtonProbe] MouseUp", "[GuiButtonProbe] fired"}))
         << got.run.out << got.run.err;
@@ -482,6 +481,18 @@ TEST(PlayerBinary, AGUIButtonIsDrawnAtItsRectAndATouchOverItFiresItOnce)
     ExpectPixels(shot, {{"top left corner", 41, 31, 255, 0, 0}, {"bottom right corner", 239, 109, 255, 0, 0},
                         {"left edge", 42, 70, 255, 0, 0}, {"inside", 60, 45, 0, 255, 0}, {"left of the button", 30, 70, 0, 0, 255},
                         {"below the button", 140, 120, 0, 0, 255}});
+}
+
+// A touch beside the button is a press and release nothing uses: each
+// reaches "OnGUI" once, not again in the frames after it, and fires nothing.
+TEST(PlayerBinary, AnUnusedGUITouchIsDeliveredOnce)
+{
+    zeruz_test::TempDir dir;
+    ScopedSandbox sandbox(dir.File("sandbox"));
+    // (300, 200) lies right of and below the button's x 40..240, y 30..110.
+    const TouchedGui got = TouchGuiScript(dir, "GuiButtonProbe", 300.0f, 200.0f);
+    ASSERT_EQ(got.run.status, 0) << got.run.out << got.run.err;
+    EXPECT_EQ(got.logged, (std::vector<std::string>{"[GuiButtonProbe] MouseDown", "[GuiButtonProbe] MouseUp"})) << got.run.out << got.run.err;
 }
 
 // Layout buttons in an area: both take the area's 200-point width and
@@ -492,9 +503,8 @@ TEST(PlayerBinary, LayoutButtonsInAnAreaArePlacedStackedAndFireFromATouch)
 {
     zeruz_test::TempDir dir;
     ScopedSandbox sandbox(dir.File("sandbox"));
-    // The second button's centre (140, 90) in the touch view's points (see
-    // the button case above): (140 x 750 / 1334, 90 x 1334 / 750).
-    const TouchedGui got = TouchGuiScript(dir, "GuiLayoutProbe", 78.71f, 160.08f);
+    // The touch lands at the second button's centre (140, 90).
+    const TouchedGui got = TouchGuiScript(dir, "GuiLayoutProbe", 140.0f, 90.0f);
     ASSERT_EQ(got.run.status, 0) << got.run.out << got.run.err;
     EXPECT_EQ(got.logged, (std::vector<std::string>{"[GuiLayoutProbe] Two"})) << got.run.out << got.run.err;
     const zeruz_test::Png& shot = got.shot;

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Graphics/Renderer/RendererUpdateManager.h"
+#include "Runtime/IMGUI/GUIEventManager.h"
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerFrameSteps.h"
@@ -289,4 +290,26 @@ TEST(PlayerFrame, RenderedFramesDropTheScriptedDraws)
     EXPECT_EQ(GetRendererScene().GetIntermediateNodeCount(), 0);
     IntermediateRenderers* list = FindCameraIntermediateRenderers(cameraID);
     EXPECT_TRUE(list == nullptr || list->GetCount() == 0u);
+}
+
+// Events the GUI left unused are read later in the frame, never next frame:
+// a press nothing used must not be delivered again.
+TEST(PlayerFrame, GUIClearEventsEmptiesTheGUIEventQueue)
+{
+    RegisterPlayerFrameSteps();
+    PlayerLoopStepFunction step = PlayerLoopSlot(kPlayerLoop_PostLateUpdate_GUIClearEvents);
+    ASSERT_NE(step, nullptr);
+    GUIEventManager& queue = GetGUIEventManager();
+    queue.Clear();
+    InputEvent down;
+    down.type = InputEvent::kMouseDown;
+    InputEvent key;
+    key.type = InputEvent::kKeyDown;
+    queue.QueueEvent(down);
+    queue.QueueEvent(key);
+    ASSERT_EQ(queue.GetEventCount(), 2);
+    step();
+    EXPECT_EQ(queue.GetEventCount(), 0);
+    InputEvent out;
+    EXPECT_FALSE(queue.GetNextEvent(out));
 }
