@@ -31,6 +31,7 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 #include "tests/platform/audiokit/KitTestUtil.h"
+#include "tests/scripting-api/ZeruzEngine.AudioModule/AudioScriptingDomain.h"
 #include "tests/scripting-api/ZeruzEngine.CoreModule/ThrownException.h"
 #include "tests/support/TempDir.h"
 
@@ -49,14 +50,6 @@ bool QuietLog(const LogEntry&)
     return false;
 }
 
-[[gnu::noinline]] void ScrubSoundStack()
-{
-    volatile char scratch[16384];
-    for (size_t i = 0; i < sizeof(scratch); ++i)
-        scratch[i] = 0;
-    asm volatile("" ::: "memory");
-}
-
 template<class T>
 T* Produce()
 {
@@ -68,43 +61,10 @@ class SoundEnvironment : public testing::Environment
 public:
     void SetUp() override
     {
-        SetLogEntryCallback(&QuietLog);
-        ExecuteStaticInitializers();
-        RegisterCoreModuleTypes();
-        RegisterTransformClasses();
-        RegisterAudioClasses();
-        RegisterMonoManagerClass();
-        RegisterMonoScriptClass();
-        RegisterMonoBehaviourClass();
-        InitializeObjectModel();
-        InitializeObjectModelGraphics();
-        CreateAudioModule();
-        CreateFileSystem();
-        const char* const args[] = {""};
-        ASSERT_TRUE(InitializeScriptingRuntime(".", ".", 1, args));
-        CreateManagedAttributeManager();
-        g_SoundMono = Produce<MonoManager>();
-        for (const char* assembly : {"ZeruzEngine.dll", "ZeruzEngine.CoreModule.dll", "ZeruzEngine.AudioModule.dll", "Game.dll"})
-            g_SoundMono->m_AssemblyNames.push_back(core::string(assembly, kMemString));
-        g_SoundMono->m_AssemblyTypes = {2, 2, 2, 1};
+        g_SoundMono = audiotest::StartAudioScripting(&QuietLog);
         g_SoundMono->AwakeFromLoad(0);
     }
-    void TearDown() override
-    {
-        for (int i = 0; i < 3; ++i)
-        {
-            ScrubSoundStack();
-            RuntimeGCCollect();
-            RuntimeRunFinalizers();
-        }
-        DestroySingleObject(g_SoundMono);
-        DestroyAudioModule();
-        DestroyManagedAttributeManager();
-        CleanupScriptingRuntime();
-        DestroyFileSystem();
-        ShutdownObjectModel();
-        SetLogEntryCallback(nullptr);
-    }
+    void TearDown() override { audiotest::EndAudioScripting(g_SoundMono); }
 };
 [[maybe_unused]] testing::Environment* const s_SoundEnvironment = testing::AddGlobalTestEnvironment(new SoundEnvironment);
 
