@@ -326,3 +326,27 @@ TEST(SoundChannels, ChannelsSeekClampAndAnUndefinedSoundLeavesAnEmptyChannel)
     EXPECT_FALSE(rig.channels->PlayChannel(5, false, false));
     EXPECT_EQ(rig.channels->GetChannel(-1).Get(), nullptr);
 }
+
+TEST(SoundChannels, AOneShotChannelStopsInTheUpdateAfterItsClipRunsOut)
+{
+    SoundRig rig;
+    const int32_t c = rig.channels->AddChannelForSound(1);
+    ASSERT_TRUE(rig.channels->PlayChannel(c, false, false));
+    // Blocks of 1024 frames: 12 are 0.256 s into the 0.5 s clip, 30 past it.
+    rig.manager->Update(kFrame, kFrame);
+    rig.manager->GetFMODSystem()->stepOutput(12);
+    rig.manager->Update(kFrame, kFrame);
+    rig.channels->Update(kFrame);
+    const int32_t midway = rig.channels->GetChannel(c)->m_iLastSamples;
+    EXPECT_GT(midway, 0);
+    EXPECT_TRUE(rig.channels->IsChannelPlaying(c));
+    rig.manager->GetFMODSystem()->stepOutput(18);
+    rig.manager->Update(kFrame, kFrame);
+    rig.channels->Update(kFrame);
+    EXPECT_FALSE(rig.channels->IsChannelPlaying(c));
+    EXPECT_EQ(rig.channels->GetChannel(c)->m_fElapsed, -1.0f);
+    // Pause and resume of everything leave a stopped channel stopped.
+    rig.channels->PauseAll();
+    rig.channels->ResumeAll();
+    EXPECT_FALSE(rig.channels->IsChannelPlaying(c));
+}
