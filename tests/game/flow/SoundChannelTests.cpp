@@ -13,6 +13,7 @@
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioModule.h"
 #include "Modules/Audio/Public/AudioSource.h"
+#include "Modules/Audio/Public/mixer/AudioMixer.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
@@ -34,6 +35,7 @@
 #include "tests/scripting-api/ZeruzEngine.AudioModule/AudioScriptingDomain.h"
 #include "tests/scripting-api/ZeruzEngine.CoreModule/ThrownException.h"
 #include "tests/support/TempDir.h"
+#include "tools/databuilder/AudioMixerAssets.h"
 
 namespace ZE = ZeruzEngine;
 using Game::SoundChannelManager;
@@ -349,4 +351,42 @@ TEST(SoundChannels, AOneShotChannelStopsInTheUpdateAfterItsClipRunsOut)
     rig.channels->PauseAll();
     rig.channels->ResumeAll();
     EXPECT_FALSE(rig.channels->IsChannelPlaying(c));
+}
+
+TEST(SoundChannels, StoppingByGroupReleasesOnlyTheVoicesAndChannelsOfThoseGroups)
+{
+    SoundRig rig;
+    MixerDescription d = audiotest::MasterWithChildren({"Effects", "Menu"});
+    std::vector<Object*> objects;
+    for (auto& g : d.groups)
+        objects.push_back(g.object = Produce<AudioMixerGroup>());
+    AudioMixer* mixer = Produce<AudioMixer>();
+    objects.push_back(mixer);
+    WriteMixerObjects(d, *mixer);
+    mixer->AwakeFromLoad(0);
+    auto wrap = [](Object* o) { return rt::FromObject<ZE::Audio::AudioMixerGroup>(static_cast<System::Object*>(GetOrCreateScriptingWrapper(o))); };
+    rig.channels->m_hDefinitions->get_Item(1)->m_hGroup = wrap(d.groups[1].object);
+    rig.channels->m_hDefinitions->get_Item(2)->m_hGroup = wrap(d.groups[2].object);
+    rig.channels->PlaySound(1, true, nullptr, false, 0.0f, 0.0f);
+    rig.channels->PlaySound(2, true, nullptr, false, 0.0f, 0.0f);
+    const int32_t effects = rig.channels->AddChannelForSound(1), menu = rig.channels->AddChannelForSound(2);
+    ASSERT_TRUE(rig.channels->PlayChannel(effects, true, false));
+    ASSERT_TRUE(rig.channels->PlayChannel(menu, true, false));
+    Ref<Game::List<Ref<ZE::Audio::AudioMixerGroup>>> groups = rt::New<Game::List<Ref<ZE::Audio::AudioMixerGroup>>>();
+    groups->Add(wrap(d.groups[1].object));
+
+    rig.channels->StopVoicesInGroups(groups);
+    EXPECT_FALSE(rig.channels->IsSoundPlaying(1, nullptr));
+    EXPECT_TRUE(rig.channels->IsSoundPlaying(2, nullptr));
+    EXPECT_TRUE(rig.channels->IsChannelPlaying(effects));
+    rig.channels->StopAllInGroups(groups);
+    EXPECT_FALSE(rig.channels->IsChannelPlaying(effects));
+    EXPECT_TRUE(rig.channels->IsChannelPlaying(menu));
+    rig.channels->StopAllVoices();
+    EXPECT_FALSE(rig.channels->IsSoundPlaying(2, nullptr));
+    EXPECT_TRUE(rig.channels->IsChannelPlaying(menu));
+
+    rig.channels->StopAll();
+    for (size_t i = objects.size(); i-- > 0;)
+        DestroySingleObject(objects[i]);
 }

@@ -237,15 +237,7 @@ TEST(AudioApi, PitchCurvesAndDestroyedSources)
 TEST(AudioApi, MixerExposedParametersAndGroupSearch)
 {
     AudioApiRig rig;
-    MixerDescription d;
-    d.groups.push_back({"Master"});
-    for (const char* name : {"Music", "Music2"})
-    {
-        MixerDescription::Group g;
-        g.name = name;
-        g.parent = 0;
-        d.groups.push_back(g);
-    }
+    MixerDescription d = audiotest::MasterWithChildren({"Music", "Music2"});
     MixerDescription::Snapshot snapshot;
     snapshot.name = "Snapshot";
     snapshot.values[d.Volume(1)] = -6.0f;

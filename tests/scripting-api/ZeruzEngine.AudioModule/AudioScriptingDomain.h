@@ -17,6 +17,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Transform/Transform.h"
+#include "tools/databuilder/AudioMixerAssets.h"
 
 namespace audiotest
 {
@@ -53,6 +54,21 @@ inline MonoManager* StartAudioScripting(LogEntryCallback log)
         mono->m_AssemblyNames.push_back(core::string(assembly, kMemString));
     mono->m_AssemblyTypes = {2, 2, 2, 1};
     return mono;
+}
+
+// A "Master" group with the named groups under it.
+inline MixerDescription MasterWithChildren(std::initializer_list<const char*> names)
+{
+    MixerDescription d;
+    d.groups.push_back({"Master"});
+    for (const char* name : names)
+    {
+        MixerDescription::Group g;
+        g.name = name;
+        g.parent = 0;
+        d.groups.push_back(g);
+    }
+    return d;
 }
 
 inline void EndAudioScripting(MonoManager* mono)
