@@ -390,3 +390,34 @@ TEST(SoundChannels, StoppingByGroupReleasesOnlyTheVoicesAndChannelsOfThoseGroups
     for (size_t i = objects.size(); i-- > 0;)
         DestroySingleObject(objects[i]);
 }
+
+TEST(SoundChannels, DefinitionsOfMissingRepeatedAndDeferredSounds)
+{
+    SoundRig rig;
+    std::string message;
+    int32_t missing = -5, repeated = -5, deferred = -5;
+    EXPECT_EQ(apitest::Thrown(
+                  [&] {
+                      missing = rig.channels->DefineSound(8, nullptr, rt::NewString("nothing"), false, 1.0f, 1.0f);
+                      repeated = rig.channels->DefineSound(2, nullptr, rt::NewString("nothing"), false, 1.0f, 1.0f);
+                      deferred = rig.channels->DefineSound(9, nullptr, rt::NewString("later"), true, 1.0f, 1.0f);
+                  },
+                  &message),
+              "")
+        << message;
+    EXPECT_EQ(missing, 1);
+    EXPECT_FALSE(rig.channels->m_hDefinitions->ContainsKey(8));
+    EXPECT_EQ(repeated, 2);
+    EXPECT_EQ(deferred, 0);
+    EXPECT_TRUE(rig.channels->IsLoading());
+    EXPECT_EQ(rt::ToUtf8(rig.channels->m_hDefinitions->get_Item(9)->m_hPath.Get()), "Sounds/later");
+    // Without a clip a play does nothing and lengths answer -1.
+    rig.channels->PlaySound(9, false, nullptr, false, 0.0f, 0.0f);
+    EXPECT_EQ(rig.Active(), 0);
+    EXPECT_EQ(rig.channels->GetSoundLength(9), -1.0f);
+    EXPECT_EQ(rig.channels->GetSoundSamples(9), -1);
+    EXPECT_EQ(rig.channels->GetSoundSamples(2), 3 * kRate);
+    // Nothing is loading once no load is pending and no clip loads.
+    rig.channels->Update(kFrame);
+    EXPECT_FALSE(rig.channels->IsLoading());
+}
