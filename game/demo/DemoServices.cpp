@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "game/flow/FrameTime.h"
+#include "game/flow/SoundChannelManager.h"
 #include "game/flow/GameSessionState.h"
 #include "game/scene/Curves.h"
 #include "game/scene/SceneUtil.h"
@@ -64,6 +65,17 @@ void DemoServices::Start()
     Ref<Z::GameObject> again = Z::GameObject::Find(rt::NewString(SceneUtil::kRootName));
     Log("factory root=%d kept=%d tracker=%d channels=%d", root == nullptr ? 0 : 1, root.Get() == again.Get() ? 1 : 0,
         factory->GetAnimatorStates() == nullptr ? 0 : 1, factory->GetSoundChannels() == nullptr ? 0 : 1);
+
+    // The sound channels' voices are real objects with a source each, kept
+    // under their own root; a channel for an undefined sound stays empty.
+    Ref<SoundChannelManager> channels = factory->GetSoundChannels();
+    Ref<Z::GameObject> soundRoot = Z::GameObject::Find(rt::NewString(SoundChannelManager::kRootName));
+    int32_t sources = 0;
+    for (int32_t i = 0; soundRoot != nullptr && i < soundRoot->get_transform()->get_childCount(); ++i)
+        sources += soundRoot->get_transform()->GetChild(i)->get_gameObject()->GetComponent<Z::AudioSource>() == nullptr ? 0 : 1;
+    const int32_t undefined = channels->AddChannelForSound(kUndefinedSound);
+    Log("sound voices=%d sources=%d undefined=%d children=%d", channels->m_hVoices->get_Count(), sources, undefined,
+        soundRoot == nullptr ? 0 : soundRoot->get_transform()->get_childCount());
 
     Ref<Z::Texture2D> ramp = MakeRampTexture();
     Ref<CurveRGBA> cached = factory->GetRampCurve(ramp, 0, 0);

@@ -26,6 +26,8 @@ struct DemoServices : ZeruzEngine::MonoBehaviour
 
     // The quad's shader, found by name.
     static constexpr const char kShaderName[] = "Demo/Tint";
+    // A sound id the table does not define.
+    static constexpr int32_t kUndefinedSound = 9999;
 
     int32_t m_Frame;
     void Start();

@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <string>
 
+#include "game/flow/SoundChannelManager.h"
 #include "game/services/ObjectFactory.h"
+#include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TextAsset.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Resources/Resources.h"
@@ -63,6 +65,30 @@ void GameAudioManager::Init()
     Ref<Z::KeyframeArray> keys = m_hTableCurve->get_keys();
     m_fRolloffDistance = (*keys)[keys->get_Length() - 1].m_Time;
     m_hRolloffCurve = rt::New<Z::AnimationCurve>(m_hTableCurve->get_keys());
+    Ref<ObjectFactory> factory = Services::GetObjectFactory();
+    factory->InitAudio(m_fRolloffDistance, m_hRolloffCurve);
+    Ref<SoundChannelManager> channels = factory->GetSoundChannels();
+    // Outside play there are no voices to define the sounds on.
+    if (channels == nullptr)
+        return;
+    for (int32_t i = 0; i < m_hSoundEntries->get_Count(); ++i)
+    {
+        SoundEntry* e = m_hSoundEntries->get_Item(i).Get();
+        channels->DefineSound(e->m_iId, GetGroup(e->m_iGroup), e->m_hClip, false, e->m_fFactorA, e->m_fFactorB);
+    }
+}
+
+void GameAudioManager::StopSounds(bool gameplayOnly)
+{
+    Ref<SoundChannelManager> channels = Services::GetObjectFactory()->GetSoundChannels();
+    if (gameplayOnly)
+        m_hSoundSequence->Clear();
+    if (channels == nullptr)
+        return;
+    if (gameplayOnly)
+        channels->StopVoicesInGroups(m_hGameplayGroups);
+    else
+        channels->StopAllVoices();
 }
 
 bool GameAudioManager::LoadSoundTable()

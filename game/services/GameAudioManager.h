@@ -78,6 +78,9 @@ struct GameAudioManager : System::Object
     void Init();
     bool IsInitialised() { return m_bInitialised; }
     Ref<ZeruzEngine::Audio::AudioMixer> GetMixer() { return m_hMixer; }
+    // Voices of the sound channels: those of the gameplay groups (and the
+    // score sequence emptied), or every one.
+    void StopSounds(bool gameplayOnly);
     bool LoadSoundTable();
     bool SaveSoundTable();
     // The table's bytes read into the entries, the curve and the maps.  A

@@ -3,4 +3,3 @@
 ZERUZ_REGISTER(Game::GameTunables)
 ZERUZ_REGISTER(Game::SaveData)
 ZERUZ_REGISTER(Game::AnimatorStateTracker)
-ZERUZ_REGISTER(Game::SoundChannelManager)

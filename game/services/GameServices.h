@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "game/flow/SoundChannelManager.h"
 #include "game/services/DataRegistry.h"
 #include "game/services/GameAudioManager.h"
 #include "game/services/Localization.h"
@@ -35,15 +36,4 @@ struct AnimatorStateTracker : System::Object
     ZERUZ_CLASS(AnimatorStateTracker, System::Object, "Game.dll", "Game", "AnimatorStateTracker") {}
 };
 
-struct SoundChannelManager : System::Object
-{
-    int32_t m_iVoiceCount;
-    void Ctor(int32_t voices) { m_iVoiceCount = voices; }
-    void Update(float) {}
-    void UpdateFollow() {}
-    ZERUZ_CLASS(SoundChannelManager, System::Object, "Game.dll", "Game", "SoundChannelManager")
-    {
-        b.Field("m_iVoiceCount", &SoundChannelManager::m_iVoiceCount, rt::kFieldPrivate);
-    }
-};
 }  // namespace Game

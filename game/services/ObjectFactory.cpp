@@ -117,7 +117,22 @@ void ObjectFactory::Init()
         if (m_hAnimatorStates.Get() == nullptr)
             m_hAnimatorStates = rt::New<AnimatorStateTracker>();
         if (m_hSoundChannels.Get() == nullptr)
-            m_hSoundChannels = rt::New<SoundChannelManager>(kSoundVoices);
+            m_hSoundChannels = rt::New<SoundChannelManager>(kSoundVoices, 0.0f, Ref<Z::AnimationCurve>());
+    }
+    if (m_hSceneUtil.Get() == nullptr)
+        m_hSceneUtil = rt::New<SceneUtil>();
+    m_hSceneUtil->InitRoot();
+}
+
+void ObjectFactory::InitAudio(float maxDistance, Ref<Z::AnimationCurve> rolloff)
+{
+    if (Z::Application::get_isPlaying())
+    {
+        if (m_hSoundChannels.Get() == nullptr)
+            m_hSoundChannels = rt::New<SoundChannelManager>(kSoundVoices, maxDistance, rolloff);
+        else
+            // Made by the factory's own start before the sound table was read.
+            m_hSoundChannels->SetVoiceDistance(maxDistance, rolloff);
     }
     if (m_hSceneUtil.Get() == nullptr)
         m_hSceneUtil = rt::New<SceneUtil>();

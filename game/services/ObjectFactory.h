@@ -125,6 +125,8 @@ struct ObjectFactory : System::Object
     void SetAnimatorStates(Ref<AnimatorStateTracker> v) { m_hAnimatorStates = v; }
     void SetSoundChannels(Ref<SoundChannelManager> v) { m_hSoundChannels = v; }
     void SetSceneUtil(Ref<SceneUtil> v) { m_hSceneUtil = v; }
+    // The sound channels with the audio service's voice distance settings.
+    void InitAudio(float maxDistance, Ref<ZeruzEngine::AnimationCurve> rolloff);
     void UpdateSoundChannels(float dt);
     void UpdateSoundFollowers();
     // Null without a live texture; cached for (texture, 0, 0), new otherwise.

@@ -98,6 +98,9 @@ TEST(PlayerBinary, ServicesBundleReachesTheGameServicesInARunningScene)
         SCOPED_TRACE(screen.width);
         EXPECT_EQ(LineStarting(run, "metrics"), ExpectedMetrics(screen.width, screen.height));
         EXPECT_EQ(LineStarting(run, "factory"), "factory root=1 kept=1 tracker=1 channels=1");
+        // 96 voices with a source each, and the one empty channel an
+        // undefined sound leaves (its index is not returned).
+        EXPECT_EQ(LineStarting(run, "sound"), "sound voices=96 sources=96 undefined=-1 children=97");
         // The tint is read halfway between the ramp's second and third texel.
         char tint[96];
         const float u = DemoServices::kTintTime * 4.0f - 1.0f;

@@ -36,6 +36,7 @@
 #include "platform/managed/ManagedRuntime.h"
 #include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
 #include "tests/platform/audiokit/KitTestUtil.h"
+#include "tests/scripting-api/ZeruzEngine.AudioModule/AudioScriptingDomain.h"
 #include "tests/scripting-api/ZeruzEngine.CoreModule/ThrownException.h"
 #include "tests/support/TempDir.h"
 #include "tools/databuilder/AudioMixerAssets.h"
@@ -56,61 +57,18 @@ bool AudioApiCapture(const LogEntry& entry)
     return false;
 }
 
-[[gnu::noinline]] void ScrubAudioApiStack()
-{
-    volatile char scratch[16384];
-    for (size_t i = 0; i < sizeof(scratch); ++i)
-        scratch[i] = 0;
-    asm volatile("" ::: "memory");
-}
-
 class AudioApiEnvironment : public testing::Environment
 {
 public:
     void SetUp() override
     {
-        SetLogEntryCallback(&AudioApiCapture);
-        ExecuteStaticInitializers();
-        RegisterCoreModuleTypes();
-        RegisterTransformClasses();
-        RegisterAudioClasses();
-        RegisterMonoManagerClass();
-        RegisterMonoScriptClass();
-        RegisterMonoBehaviourClass();
-        InitializeObjectModel();
-        InitializeObjectModelGraphics();
-        // Behaviours reach their audio filters through the module.
-        CreateAudioModule();
-        CreateFileSystem();
-        const char* const args[] = {""};
-        ASSERT_TRUE(InitializeScriptingRuntime(".", ".", 1, args));
-        CreateManagedAttributeManager();
-        g_AudioApiMono = static_cast<MonoManager*>(Object::Produce(nullptr, TypeOf<MonoManager>(), 0, kMemBaseObject, kCreateObjectDefault));
-        for (const char* assembly : {"ZeruzEngine.dll", "ZeruzEngine.CoreModule.dll", "ZeruzEngine.AudioModule.dll", "Game.dll"})
-            g_AudioApiMono->m_AssemblyNames.push_back(core::string(assembly, kMemString));
-        g_AudioApiMono->m_AssemblyTypes = {2, 2, 2, 1};
+        g_AudioApiMono = audiotest::StartAudioScripting(&AudioApiCapture);
         std::vector<std::string> start;
         g_AudioApiLog = &start;
         g_AudioApiMono->AwakeFromLoad(0);
         g_AudioApiLog = nullptr;
     }
-    void TearDown() override
-    {
-        // Curves made by the tests free their native records in finalisers.
-        for (int i = 0; i < 3; ++i)
-        {
-            ScrubAudioApiStack();
-            RuntimeGCCollect();
-            RuntimeRunFinalizers();
-        }
-        DestroySingleObject(g_AudioApiMono);
-        DestroyAudioModule();
-        DestroyManagedAttributeManager();
-        CleanupScriptingRuntime();
-        DestroyFileSystem();
-        ShutdownObjectModel();
-        SetLogEntryCallback(nullptr);
-    }
+    void TearDown() override { audiotest::EndAudioScripting(g_AudioApiMono); }
 };
 [[maybe_unused]] testing::Environment* const s_AudioApiEnvironment = testing::AddGlobalTestEnvironment(new AudioApiEnvironment);
 
@@ -279,15 +237,7 @@ TEST(AudioApi, PitchCurvesAndDestroyedSources)
 TEST(AudioApi, MixerExposedParametersAndGroupSearch)
 {
     AudioApiRig rig;
-    MixerDescription d;
-    d.groups.push_back({"Master"});
-    for (const char* name : {"Music", "Music2"})
-    {
-        MixerDescription::Group g;
-        g.name = name;
-        g.parent = 0;
-        d.groups.push_back(g);
-    }
+    MixerDescription d = audiotest::MasterWithChildren({"Music", "Music2"});
     MixerDescription::Snapshot snapshot;
     snapshot.name = "Snapshot";
     snapshot.values[d.Volume(1)] = -6.0f;

@@ -1,0 +1,423 @@
+// The game's sound channels over a real audio manager on the host-stepped
+// output: real voices (one engine source each), real clips of known
+// lengths, and the frame updates the game flow drives.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Modules/Audio/AudioScriptingClasses.h"
+#include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioListener.h"
+#include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioModule.h"
+#include "Modules/Audio/Public/AudioSource.h"
+#include "Modules/Audio/Public/mixer/AudioMixer.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/File/FileSystem.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/StaticInitializer.h"
+#include "Runtime/Mono/ManagedAttributeManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Transform/Transform.h"
+#include "game/flow/SoundChannelManager.h"
+#include "platform/audiokit/HostSettings.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
+#include "tests/platform/audiokit/KitTestUtil.h"
+#include "tests/scripting-api/ZeruzEngine.AudioModule/AudioScriptingDomain.h"
+#include "tests/scripting-api/ZeruzEngine.CoreModule/ThrownException.h"
+#include "tests/support/TempDir.h"
+#include "tools/databuilder/AudioMixerAssets.h"
+
+namespace ZE = ZeruzEngine;
+using Game::SoundChannelManager;
+using Game::SoundDefinition;
+using Game::SoundVoice;
+using rt::Ref;
+
+namespace
+{
+MonoManager* g_SoundMono = nullptr;
+
+bool QuietLog(const LogEntry&)
+{
+    return false;
+}
+
+template<class T>
+T* Produce()
+{
+    return static_cast<T*>(Object::Produce(TypeOf<T>(), TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
+}
+
+class SoundEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        g_SoundMono = audiotest::StartAudioScripting(&QuietLog);
+        g_SoundMono->AwakeFromLoad(0);
+    }
+    void TearDown() override { audiotest::EndAudioScripting(g_SoundMono); }
+};
+[[maybe_unused]] testing::Environment* const s_SoundEnvironment = testing::AddGlobalTestEnvironment(new SoundEnvironment);
+
+constexpr int kRate = 48000;
+constexpr float kFrame = 1.0f / 60.0f;
+
+// A started manager, the channel manager's 96 voices and sounds 1 (0.5 s),
+// 2 (3 s) defined over real clips.
+struct SoundRig
+{
+    zeruz_test::TempDir dir;
+    AudioManager* manager = nullptr;
+    std::vector<AudioClip*> clips;
+    core::string previousFolder;
+    Ref<SoundChannelManager> channels;
+
+    SoundRig()
+    {
+        previousFolder = GetFileSystem()->SetCurrentDirectory(dir.Path().c_str());
+        audiokit::SetAutomaticOutput(FMOD_OUTPUTTYPE_NOSOUND_STEPPED);
+        manager = Produce<AudioManager>();
+        manager->Reset();
+        SetManagerPtrInContext(kAudioManager, manager);
+        manager->m_SampleRate = kRate;
+        manager->m_DSPBufferSize = 1024;
+        manager->AwakeFromLoad(0);
+        std::string message;
+        const std::string thrown = apitest::Thrown([&] { channels = rt::New<SoundChannelManager>(96, 50.0f, Ref<ZE::AnimationCurve>()); }, &message);
+        EXPECT_EQ(thrown, "") << message;
+        Define(1, "half", 0.5f);
+        Define(2, "three", 3.0f);
+    }
+    ~SoundRig()
+    {
+        channels->StopAll();
+        channels = nullptr;
+        for (AudioClip* c : clips)
+            DestroySingleObject(c);
+        DestroySingleObject(manager);
+        SetManagerPtrInContext(kAudioManager, nullptr);
+        audiokit::SetAutomaticOutput(FMOD_OUTPUTTYPE_SDL);
+        GetFileSystem()->SetCurrentDirectory(previousFolder.c_str());
+    }
+    // A 440 Hz tone of the given length, defined under the id as the
+    // audio service defines its sounds (the clip loaded at once).
+    void Define(int32_t id, const char* name, float seconds)
+    {
+        const int frames = static_cast<int>(seconds * kRate);
+        std::vector<float> tone(static_cast<size_t>(frames));
+        for (int i = 0; i < frames; ++i)
+            tone[static_cast<size_t>(i)] = 0.5f * std::sin(2.0 * M_PI * 440.0 * i / kRate);
+        const std::string file = std::string(name) + ".wav";
+        dir.Write(file, kittest::WavBytes(1, 1, kRate, 16, kittest::Pcm16(tone)));
+        AudioClip* clip = Produce<AudioClip>();
+        clip->Reset();
+        clip->m_Resource.m_Source = file.c_str();
+        clip->m_Resource.m_Size = zeruz_test::ReadFile(dir.File(file)).size();
+        clip->m_Frequency = kRate;
+        clip->m_Channels = 1;
+        clip->m_BitsPerSample = 16;
+        clip->m_Length = seconds;
+        clips.push_back(clip);
+        Ref<SoundDefinition> d = rt::New<SoundDefinition>();
+        d->m_iId = id;
+        d->m_hClip = rt::FromObject<ZE::AudioClip>(static_cast<System::Object*>(GetOrCreateScriptingWrapper(clip)));
+        d->m_fDopplerLevel = 0.75f;
+        channels->m_hDefinitions->Add(id, d);
+    }
+    SoundVoice* Voice(int32_t i) { return channels->m_hVoices->get_Item(i).Get(); }
+    AudioSource* Native(SoundVoice* v) { return static_cast<AudioSource*>(v->m_hSource->GetCachedPtr()); }
+    int32_t Active()
+    {
+        int32_t n = 0;
+        for (int32_t i = 0; i < channels->m_hVoices->get_Count(); ++i)
+            n += Voice(i)->m_bActive;
+        return n;
+    }
+    void Frames(int n, float dt = kFrame)
+    {
+        for (int i = 0; i < n; ++i)
+            channels->Update(dt);
+    }
+};
+}  // namespace
+
+TEST(SoundChannels, AFullPoolDropsThePlayAndLeavesThePlayingVoicesAlone)
+{
+    SoundRig rig;
+    ASSERT_EQ(rig.channels->m_hVoices->get_Count(), 96);
+    for (int i = 0; i < 96; ++i)
+        rig.channels->PlaySound(2, false, nullptr, false, 0.0f, 0.0f);
+    EXPECT_EQ(rig.Active(), 96);
+    rig.Frames(6);
+    const float elapsed = rig.Voice(0)->m_fElapsed;
+    rig.channels->PlaySound(1, false, nullptr, false, 0.0f, 0.0f);
+    for (int i = 0; i < 96; ++i)
+    {
+        EXPECT_EQ(rig.Voice(i)->m_iSoundId, 2) << i;
+        EXPECT_EQ(rig.Voice(i)->m_fElapsed, elapsed) << i;
+    }
+    EXPECT_FALSE(rig.channels->IsSoundPlaying(1, nullptr));
+    EXPECT_EQ(rig.channels->m_hDefinitions->get_Item(2)->m_hVoices->get_Count(), 96);
+}
+
+TEST(SoundChannels, ALoopingReplayReusesItsOneVoice)
+{
+    SoundRig rig;
+    rig.channels->PlaySound(1, true, nullptr, false, 0.0f, 0.0f);
+    rig.channels->PlaySound(1, true, nullptr, false, 0.25f, 0.0f);
+    EXPECT_EQ(rig.Active(), 1);
+    EXPECT_EQ(rig.Voice(0)->m_fElapsed, 0.25f);
+    EXPECT_EQ(rig.Voice(0)->m_fDuration, SoundChannelManager::kForever);
+    // Surplus voices of the sound (from a duration play) go on the replay.
+    rig.channels->PlaySoundEx(1, false, nullptr, false, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 2.0f, ZE::Vector3(0, 0, 0), 0.0f);
+    EXPECT_EQ(rig.Active(), 2);
+    rig.channels->PlaySound(1, true, nullptr, false, 0.0f, 0.0f);
+    EXPECT_EQ(rig.Active(), 1);
+    EXPECT_TRUE(rig.Voice(0)->m_bActive);
+}
+
+TEST(SoundChannels, StartTimesPastTheLength)
+{
+    struct Case { bool loop; float start, duration; bool plays; float elapsed; } cases[] = {
+        {false, 0.5f, 0.0f, false, 0.0f},   // at the length
+        {false, 0.75f, 0.0f, false, 0.0f},  // past it
+        {true, 1.25f, 0.0f, true, 0.25f},   // 2.5 x length wraps to 0.5 x length
+        {true, 0.5f, 0.0f, true, 0.5f},     // exactly the length is not wrapped
+        {false, 2.0f, 2.0f, false, 0.0f},   // start at the duration
+        {false, 1.25f, 2.0f, true, 0.25f},
+    };
+    for (const Case& c : cases)
+    {
+        SoundRig rig;
+        rig.channels->PlaySoundEx(1, c.loop, nullptr, false, c.start, 1.0f, 1.0f, 0.0f, 0.0f, c.duration, ZE::Vector3(0, 0, 0), 0.0f);
+        EXPECT_EQ(rig.Active(), c.plays ? 1 : 0) << c.start;
+        if (c.plays)
+        {
+            EXPECT_EQ(rig.Voice(0)->m_fElapsed, c.elapsed) << c.start;
+        }
+    }
+}
+
+TEST(SoundChannels, ADurationLoopsTheClipAndEndsOnTime)
+{
+    SoundRig rig;
+    rig.channels->PlaySoundEx(1, false, nullptr, false, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 2.0f, ZE::Vector3(0, 0, 0), 0.0f);
+    ASSERT_EQ(rig.Active(), 1);
+    EXPECT_TRUE(rig.Native(rig.Voice(0))->m_Loop);
+    // Steps of 1/8 s sum exactly: 15 leave it at 1.875 s, the 16th ends it.
+    rig.Frames(15, 0.125f);
+    EXPECT_TRUE(rig.channels->IsSoundPlaying(1, nullptr));
+    rig.Frames(1, 0.125f);
+    EXPECT_EQ(rig.Active(), 0);
+    EXPECT_EQ(rig.Voice(0)->m_iSoundId, 0);
+    EXPECT_EQ(rig.channels->m_hDefinitions->get_Item(1)->m_hVoices->get_Count(), 0);
+}
+
+TEST(SoundChannels, FadesAndPitch)
+{
+    SoundRig rig;
+    // Fade-out 1 s on a 3 s voice: full until 2 s, half at 2.5 s.
+    rig.channels->PlaySoundEx(2, false, nullptr, false, 0.0f, 0.8f, 1.0f, 0.0f, 1.0f, 0.0f, ZE::Vector3(0, 0, 0), 0.0f);
+    SoundVoice* v = rig.Voice(0);
+    EXPECT_EQ(v->m_hFadeOut->m_fStart, 2.0f);
+    rig.Frames(15, 0.125f);
+    EXPECT_FLOAT_EQ(v->m_hSource->get_volume(), 0.8f);
+    rig.Frames(5, 0.125f);
+    EXPECT_FLOAT_EQ(v->m_hSource->get_volume(), 0.8f * 0.5f);
+    // Fade-in longer than the start fades from 0; one starting past it or
+    // shorter than a frame is ignored.
+    struct Case { float start, fadeIn; bool enabled; } fades[] = {{0.0f, 0.5f, true}, {0.6f, 0.5f, false}, {0.0f, 0.01f, false}};
+    for (const Case& c : fades)
+    {
+        rig.channels->StopAll();
+        rig.channels->PlaySoundEx(2, false, nullptr, false, c.start, 1.0f, 1.0f, c.fadeIn, 0.0f, 0.0f, ZE::Vector3(0, 0, 0), 0.0f);
+        EXPECT_EQ(v->m_hFadeIn->m_bEnabled, c.enabled) << c.start << " " << c.fadeIn;
+        EXPECT_EQ(v->m_hSource->get_volume(), c.enabled ? 0.0f : 1.0f);
+    }
+    rig.Frames(2, 0.125f);
+    // Pitch 0 is the lowest pitch; pitch 2 halves a one-shot's duration.
+    rig.channels->StopAll();
+    rig.channels->PlaySoundEx(2, false, nullptr, false, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, ZE::Vector3(0, 0, 0), 0.0f);
+    EXPECT_FLOAT_EQ(v->m_hSource->get_pitch(), 0.01f);
+    rig.channels->StopAll();
+    rig.channels->PlaySoundEx(2, false, nullptr, false, 0.0f, 1.0f, 2.0f, 0.0f, 0.0f, 0.0f, ZE::Vector3(0, 0, 0), 0.0f);
+    EXPECT_EQ(v->m_fDuration, 1.5f);
+}
+
+TEST(SoundChannels, AFollowedSoundGetsItsDopplerOnTheSecondFollowUpdate)
+{
+    SoundRig rig;
+    Ref<ZE::GameObject> target = rt::New<ZE::GameObject>(rt::NewString("Target"));
+    Ref<ZE::Transform> t = target->get_transform();
+    t->set_position(ZE::Vector3(1.0f, 2.0f, 3.0f));
+    rig.channels->PlaySoundEx(2, false, t, false, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, ZE::Vector3(0.0f, 0.0f, 1.0f), 0.0f);
+    SoundVoice* v = rig.Voice(0);
+    AudioSource* native = rig.Native(v);
+    EXPECT_EQ(native->m_DopplerLevel, 0.0f);
+    t->set_position(ZE::Vector3(4.0f, 0.0f, 0.0f));
+    rig.channels->UpdateFollow();
+    EXPECT_EQ(native->m_DopplerLevel, 0.0f);
+    EXPECT_EQ(v->m_hTransform->get_position(), ZE::Vector3(4.0f, 0.0f, 1.0f));
+    rig.channels->UpdateFollow();
+    EXPECT_EQ(native->m_DopplerLevel, 0.75f);
+    // Pan leaves followed voices alone; volume is clamped.
+    EXPECT_FALSE(rig.channels->SetSoundPan(2, 0.5f));
+    EXPECT_TRUE(rig.channels->SetSoundVolume(2, t, 2.0f));
+    EXPECT_EQ(v->m_fVolume, 1.0f);
+    // Only voices following the object answer for it; a paused one is not
+    // playing until everything resumes.
+    EXPECT_TRUE(rig.channels->PauseSound(2, t));
+    EXPECT_FALSE(rig.channels->IsSoundPlaying(2, t));
+    rig.channels->ResumeAll();
+    EXPECT_TRUE(rig.channels->IsSoundPlaying(2, t));
+    Ref<ZE::GameObject> other = rt::New<ZE::GameObject>(rt::NewString("Other"));
+    EXPECT_FALSE(rig.channels->StopSound(2, other->get_transform()));
+    EXPECT_TRUE(rig.channels->StopSound(2, t));
+    EXPECT_EQ(v->m_hFollow.Get(), nullptr);
+    ZE::Object::DestroyImmediate(target.Get());
+    ZE::Object::DestroyImmediate(other.Get());
+}
+
+TEST(SoundChannels, AStuckLoopRestartsAfterHalfASecond)
+{
+    SoundRig rig;
+    rig.channels->PlaySound(1, true, nullptr, false, 0.0f, 0.0f);
+    SoundVoice* v = rig.Voice(0);
+    // The stepped output never advances here, so the position stands
+    // still; the first update only records it.
+    rig.Frames(1, 0.125f);
+    EXPECT_EQ(v->m_fStallTime, 0.0f);
+    rig.Frames(4, 0.125f);
+    EXPECT_EQ(v->m_fStallTime, 0.5f);
+    rig.Frames(1, 0.125f);
+    EXPECT_EQ(v->m_fStallTime, 0.0f);
+    EXPECT_TRUE(v->m_hSource->get_isPlaying());
+}
+
+TEST(SoundChannels, ChannelsSeekClampAndAnUndefinedSoundLeavesAnEmptyChannel)
+{
+    SoundRig rig;
+    EXPECT_EQ(rig.channels->AddChannelForSound(7), -1);
+    EXPECT_EQ(rig.channels->m_hChannels->get_Count(), 1);
+    EXPECT_EQ(rig.channels->GetChannelLength(0), -1.0f);
+    const int32_t c = rig.channels->AddChannelForSound(2);
+    ASSERT_EQ(c, 1);
+    EXPECT_FALSE(rig.channels->SetChannelTime(c, 1.0f));
+    ASSERT_TRUE(rig.channels->PlayChannel(c, false, false));
+    EXPECT_TRUE(rig.channels->SetChannelTime(c, 5.0f));
+    EXPECT_FLOAT_EQ(rig.channels->GetChannelTime(c), 2.99f);
+    EXPECT_FLOAT_EQ(rig.channels->GetChannel(c)->m_fElapsed, 2.99f);
+    EXPECT_TRUE(rig.channels->PauseChannel(c));
+    EXPECT_FALSE(rig.channels->SetChannelTime(c, 1.0f));
+    EXPECT_TRUE(rig.channels->IsChannelPaused(c));
+    rig.channels->ResumeAll();
+    EXPECT_TRUE(rig.channels->IsChannelPlaying(c));
+    EXPECT_TRUE(rig.channels->SetChannelPitch(c, 0.0f));
+    EXPECT_FLOAT_EQ(rig.channels->GetChannelPitch(c), 0.01f);
+    EXPECT_FALSE(rig.channels->PlayChannel(5, false, false));
+    EXPECT_EQ(rig.channels->GetChannel(-1).Get(), nullptr);
+}
+
+TEST(SoundChannels, AOneShotChannelStopsInTheUpdateAfterItsClipRunsOut)
+{
+    SoundRig rig;
+    const int32_t c = rig.channels->AddChannelForSound(1);
+    ASSERT_TRUE(rig.channels->PlayChannel(c, false, false));
+    // Blocks of 1024 frames: 12 are 0.256 s into the 0.5 s clip, 30 past it.
+    rig.manager->Update(kFrame, kFrame);
+    rig.manager->GetFMODSystem()->stepOutput(12);
+    rig.manager->Update(kFrame, kFrame);
+    rig.channels->Update(kFrame);
+    const int32_t midway = rig.channels->GetChannel(c)->m_iLastSamples;
+    EXPECT_GT(midway, 0);
+    EXPECT_TRUE(rig.channels->IsChannelPlaying(c));
+    rig.manager->GetFMODSystem()->stepOutput(18);
+    rig.manager->Update(kFrame, kFrame);
+    rig.channels->Update(kFrame);
+    EXPECT_FALSE(rig.channels->IsChannelPlaying(c));
+    EXPECT_EQ(rig.channels->GetChannel(c)->m_fElapsed, -1.0f);
+    // Pause and resume of everything leave a stopped channel stopped.
+    rig.channels->PauseAll();
+    rig.channels->ResumeAll();
+    EXPECT_FALSE(rig.channels->IsChannelPlaying(c));
+}
+
+TEST(SoundChannels, StoppingByGroupReleasesOnlyTheVoicesAndChannelsOfThoseGroups)
+{
+    SoundRig rig;
+    MixerDescription d = audiotest::MasterWithChildren({"Effects", "Menu"});
+    std::vector<Object*> objects;
+    for (auto& g : d.groups)
+        objects.push_back(g.object = Produce<AudioMixerGroup>());
+    AudioMixer* mixer = Produce<AudioMixer>();
+    objects.push_back(mixer);
+    WriteMixerObjects(d, *mixer);
+    mixer->AwakeFromLoad(0);
+    auto wrap = [](Object* o) { return rt::FromObject<ZE::Audio::AudioMixerGroup>(static_cast<System::Object*>(GetOrCreateScriptingWrapper(o))); };
+    rig.channels->m_hDefinitions->get_Item(1)->m_hGroup = wrap(d.groups[1].object);
+    rig.channels->m_hDefinitions->get_Item(2)->m_hGroup = wrap(d.groups[2].object);
+    rig.channels->PlaySound(1, true, nullptr, false, 0.0f, 0.0f);
+    rig.channels->PlaySound(2, true, nullptr, false, 0.0f, 0.0f);
+    const int32_t effects = rig.channels->AddChannelForSound(1), menu = rig.channels->AddChannelForSound(2);
+    ASSERT_TRUE(rig.channels->PlayChannel(effects, true, false));
+    ASSERT_TRUE(rig.channels->PlayChannel(menu, true, false));
+    Ref<Game::List<Ref<ZE::Audio::AudioMixerGroup>>> groups = rt::New<Game::List<Ref<ZE::Audio::AudioMixerGroup>>>();
+    groups->Add(wrap(d.groups[1].object));
+
+    rig.channels->StopVoicesInGroups(groups);
+    EXPECT_FALSE(rig.channels->IsSoundPlaying(1, nullptr));
+    EXPECT_TRUE(rig.channels->IsSoundPlaying(2, nullptr));
+    EXPECT_TRUE(rig.channels->IsChannelPlaying(effects));
+    rig.channels->StopAllInGroups(groups);
+    EXPECT_FALSE(rig.channels->IsChannelPlaying(effects));
+    EXPECT_TRUE(rig.channels->IsChannelPlaying(menu));
+    rig.channels->StopAllVoices();
+    EXPECT_FALSE(rig.channels->IsSoundPlaying(2, nullptr));
+    EXPECT_TRUE(rig.channels->IsChannelPlaying(menu));
+
+    rig.channels->StopAll();
+    for (size_t i = objects.size(); i-- > 0;)
+        DestroySingleObject(objects[i]);
+}
+
+TEST(SoundChannels, DefinitionsOfMissingRepeatedAndDeferredSounds)
+{
+    SoundRig rig;
+    std::string message;
+    int32_t missing = -5, repeated = -5, deferred = -5;
+    EXPECT_EQ(apitest::Thrown(
+                  [&] {
+                      missing = rig.channels->DefineSound(8, nullptr, rt::NewString("nothing"), false, 1.0f, 1.0f);
+                      repeated = rig.channels->DefineSound(2, nullptr, rt::NewString("nothing"), false, 1.0f, 1.0f);
+                      deferred = rig.channels->DefineSound(9, nullptr, rt::NewString("later"), true, 1.0f, 1.0f);
+                  },
+                  &message),
+              "")
+        << message;
+    EXPECT_EQ(missing, 1);
+    EXPECT_FALSE(rig.channels->m_hDefinitions->ContainsKey(8));
+    EXPECT_EQ(repeated, 2);
+    EXPECT_EQ(deferred, 0);
+    EXPECT_TRUE(rig.channels->IsLoading());
+    EXPECT_EQ(rt::ToUtf8(rig.channels->m_hDefinitions->get_Item(9)->m_hPath.Get()), "Sounds/later");
+    // Without a clip a play does nothing and lengths answer -1.
+    rig.channels->PlaySound(9, false, nullptr, false, 0.0f, 0.0f);
+    EXPECT_EQ(rig.Active(), 0);
+    EXPECT_EQ(rig.channels->GetSoundLength(9), -1.0f);
+    EXPECT_EQ(rig.channels->GetSoundSamples(9), -1);
+    EXPECT_EQ(rig.channels->GetSoundSamples(2), 3 * kRate);
+    // Nothing is loading once no load is pending and no clip loads.
+    rig.channels->Update(kFrame);
+    EXPECT_FALSE(rig.channels->IsLoading());
+}
