@@ -29,7 +29,7 @@ const char kTitleScene[] =
     "  Falling Box [Transform, BoxCollider, Rigidbody, MonoBehaviour, MeshFilter, MeshRenderer]\n"
     "  Backdrop [Transform, MeshFilter, MeshRenderer]\n"
     "  Right Camera [Transform, Camera]\n"
-    "  Sparks [Transform, ParticleSystem, MonoBehaviour]\n"
+    "  Sparks [Transform, ParticleSystem, MonoBehaviour, ParticleSystemRenderer]\n"
     "  Pane [Transform, MeshFilter, MeshRenderer]\n"
     "  Lit Floor [Transform, MeshFilter, MeshRenderer]\n"
     "  Left Cube [Transform, MeshFilter, MeshRenderer]\n"
