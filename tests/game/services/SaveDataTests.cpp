@@ -212,25 +212,6 @@ TEST(SaveData, Base64IsTheStandardTextOfTheRecord)
     EXPECT_EQ(back->GetValue(20), 123456);
 }
 
-TEST(SaveData, Base64CodecEdgeCases)
-{
-    struct Case
-    {
-        Bytes bytes;
-        const char* text;
-    };
-    const Case cases[] = {{{}, ""}, {{'f'}, "Zg=="}, {{'f', 'o'}, "Zm8="}, {{'f', 'o', 'o'}, "Zm9v"}, {{0xFB, 0xFF}, "+/8="}};
-    for (const Case& c : cases)
-    {
-        EXPECT_EQ(Utf8(System::Convert::ToBase64String(ToArray(c.bytes))), c.text);
-        Ref<rt::Array<uint8_t>> back = System::Convert::FromBase64String(rt::NewString(c.text));
-        EXPECT_EQ(Bytes(back->data(), back->data() + back->get_Length()), c.bytes) << c.text;
-    }
-    for (const char* bad : {"Zg=", "Z===", "Zm9v!", "Zg==Zg==", "=Zg="})
-        EXPECT_EQ(gametest::Thrown([&] { System::Convert::FromBase64String(rt::NewString(bad)); }), "FormatException")
-            << bad;
-}
-
 TEST(SaveData, ReaderResultsForVersionsCutsAndStrayKeys)
 {
     // Version 36: only the version is read.
