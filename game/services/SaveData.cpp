@@ -189,7 +189,7 @@ Ref<System::String> SaveData::GetAccountId()
 
 bool SaveData::IsForeignRecord()
 {
-    return !IsEmptyPath(m_sLoadedAccount.Get()) && m_sLoadedAccount->get_Length() > 0 &&
+    return m_sLoadedAccount.Get() != nullptr && m_sLoadedAccount->get_Length() > 0 &&
            !SameText(m_sLoadedAccount.Get(), GetAccountId().Get());
 }
 
