@@ -44,6 +44,7 @@ const std::string& SandboxRoot()
         char pattern[] = "/tmp/zeruz-save-XXXXXX";
         std::string made = mkdtemp(pattern);
         setenv("ZERUZ_SANDBOX_ROOT", made.c_str(), 1);
+        std::atexit([] { std::system(("rm -rf '" + std::string(std::getenv("ZERUZ_SANDBOX_ROOT")) + "'").c_str()); });
         return made;
     }();
     return root;
