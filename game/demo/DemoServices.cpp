@@ -104,6 +104,16 @@ void DemoServices::Start()
     Ref<Z::BoxCollider> box = boxObject->AddComponent<Z::BoxCollider>();
     Log("box face=%d outside=%d", ObjectFactory::IsPointInBox(box, Z::Vector3(kBoxX + 0.5f, 0.25f, -0.5f)) ? 1 : 0,
         ObjectFactory::IsPointInBox(box, Z::Vector3(kBoxX + 0.51f, 0.0f, 0.0f)) ? 1 : 0);
+
+    // The save counts the runs on this sandbox in song 0's best score.
+    Ref<SaveData> save = Services::GetSaveData();
+    const int32_t loaded = save->Load();
+    const int32_t best = save->GetBestScore(0);
+    save->RaiseBestScore(0, best + 1);
+    const bool saved = save->SaveAndSync();
+    Ref<SaveData> check = rt::New<SaveData>(true);
+    Log("save load=%d best=%d saved=%d now=%d reread=%d", loaded, best, saved ? 1 : 0, save->GetBestScore(0),
+        check->LoadFile() == 0 ? check->GetBestScore(0) : -1);
 }
 
 void DemoServices::Update()

@@ -2,7 +2,8 @@
 // through the locator in a running scene.  On start it logs the screen
 // metrics, the factory's persistent root, a ramp curve read from a texture
 // it writes, the material the factory makes for its quad (tinted from that
-// curve) and a box test; every frame it writes the session's frame times
+// curve), a box test and the save's run count, loaded, raised by one and
+// saved; every frame it writes the session's frame times
 // from the engine's and refreshes the metrics, logging both.
 #pragma once
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"

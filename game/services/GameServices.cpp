@@ -1,5 +1,4 @@
 #include "game/services/GameServices.h"
 
 ZERUZ_REGISTER(Game::GameTunables)
-ZERUZ_REGISTER(Game::SaveData)
 ZERUZ_REGISTER(Game::AnimatorStateTracker)

@@ -10,24 +10,13 @@
 #include "game/services/Localization.h"
 #include "game/services/Pools.h"
 #include "game/services/ReactionTable.h"
+#include "game/services/SaveData.h"
 
 namespace Game
 {
 struct GameTunables : System::Object
 {
     ZERUZ_CLASS(GameTunables, System::Object, "Game.dll", "Game", "GameTunables") {}
-};
-
-struct SaveData : System::Object
-{
-    // false: the form that loads the stored record (the only one the
-    // locator makes).
-    bool m_bDetached;
-    void Ctor(bool detached) { m_bDetached = detached; }
-    ZERUZ_CLASS(SaveData, System::Object, "Game.dll", "Game", "SaveData")
-    {
-        b.Field("m_bDetached", &SaveData::m_bDetached, rt::kFieldPrivate);
-    }
 };
 
 // The object factory's helpers of other issues.

@@ -542,6 +542,19 @@ struct UTF8Encoding : Encoding
 };
 }  // namespace System::Text
 
+namespace System
+{
+struct Convert : Object
+{
+    // Standard alphabet with padding.
+    static Ref<String> ToBase64String(Ref<rt::Array<uint8_t>> bytes);
+    // Raises FormatException on a character outside the alphabet, a length
+    // that is no multiple of 4 or misplaced padding; white space is skipped.
+    static Ref<rt::Array<uint8_t>> FromBase64String(Ref<String> text);
+    ZERUZ_CLASS(Convert, Object, "mscorlib.dll", "System", "Convert") {}
+};
+}  // namespace System
+
 namespace System::IO
 {
 struct Stream : Object, virtual IDisposable
@@ -602,6 +615,36 @@ struct BinaryReader : Object, virtual IDisposable
 
 private:
     void ReadExactly(uint8_t* out, int32_t count);
+};
+
+// A stream over one file of the host.  Opened for reading (the file must
+// exist) or for writing (created or truncated); Flush reaches the disk, so
+// a write-then-rename leaves either the old file or the whole new one.
+struct FileStream : Stream
+{
+    int32_t _fd;
+    bool _writable;
+
+    // mode: 3 = open an existing file to read, 2 = create or truncate to
+    // write (the values of the class library's FileMode).
+    void Ctor(Ref<String> path, int32_t mode);
+    void Write(const uint8_t* bytes, int32_t count);
+    // Reads up to count bytes; the number read, 0 at the end.
+    int32_t Read(uint8_t* bytes, int32_t count);
+    int64_t get_Length();
+    void Flush();
+    void Dispose() override;
+    ZERUZ_CLASS(FileStream, Stream, "mscorlib.dll", "System.IO", "FileStream") {}
+};
+
+struct File : Object
+{
+    static bool Exists(Ref<String> path);
+    static void Delete(Ref<String> path);
+    // Replaces an existing destination in one step (the host's rename).
+    static void Move(Ref<String> from, Ref<String> to);
+    static Ref<rt::Array<uint8_t>> ReadAllBytes(Ref<String> path);
+    ZERUZ_CLASS(File, Object, "mscorlib.dll", "System.IO", "File") {}
 };
 }  // namespace System::IO
 

@@ -34,7 +34,8 @@ ServicesRun RunServices(zeruz_test::TempDir& dir, const std::string& extra)
     // records go with their finalisers, and the runtime runs none at exit:
     // the leak check would report them, so only those are suppressed.
     const std::string suppressions = dir.Write("lsan.supp", "leak:Game::DemoServices::Start\n");
-    const std::string command = "LSAN_OPTIONS=suppressions=" + zeruz_test::Quote(suppressions) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) +
+    const std::string command = "LSAN_OPTIONS=suppressions=" + zeruz_test::Quote(suppressions) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
+                                " ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " " + zeruz_test::Quote(player) +
                                 " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 4 --trace-time " + extra + " >" +
                                 zeruz_test::Quote(out) + " 2>&1 </dev/null";
     const int raw = std::system(command.c_str());
@@ -148,6 +149,24 @@ TEST(PlayerBinary, ServicesBundleReachesTheGameServicesInARunningScene)
         EXPECT_NEAR(centre[2], 128, 2);
         const uint8_t* corner = png.At(screen.width / 10, screen.height / 10);
         EXPECT_EQ(corner[0] + corner[1] + corner[2], 0);
+    }
+}
+// Two runs on one sandbox root: the second loads the record the first
+// saved under the persistent folder and counts on from it.
+TEST(PlayerBinary, ServicesSaveSurvivesAPlayerRestart)
+{
+    zeruz_test::TempDir dir;
+    for (int runIndex = 0; runIndex < 3; ++runIndex)
+    {
+        ServicesRun run = RunServices(dir, "");
+        SCOPED_TRACE(runIndex);
+        // No file on the first run (1), a whole record afterwards (0).
+        EXPECT_EQ(LineStarting(run, "save"), "save load=" + std::to_string(runIndex == 0 ? 1 : 0) + " best=" + std::to_string(runIndex) +
+                                                 " saved=1 now=" + std::to_string(runIndex + 1) + " reread=" + std::to_string(runIndex + 1));
+        // One record of 244 pairs behind a 12-byte header, no temporary left.
+        const std::string documents = dir.File("sandbox/Documents");
+        EXPECT_EQ(zeruz_test::ReadFile(documents + "/save_%23local.dat").size(), 12u + 8u * 244u);
+        EXPECT_EQ(zeruz_test::ReadFile(documents + "/save_%23local.dat.tmp"), "");
     }
 }
 }  // namespace

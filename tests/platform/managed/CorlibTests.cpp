@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -198,4 +201,88 @@ TEST(ManagedCorlib, BinaryWriterAndReaderAreLittleEndianAndRefuseShortInput)
         }
         EXPECT_TRUE(raised) << cut;
     }
+}
+
+namespace
+{
+std::vector<uint8_t> Of(Ref<rt::Array<uint8_t>> a) { return std::vector<uint8_t>(a->data(), a->data() + a->get_Length()); }
+Ref<rt::Array<uint8_t>> ArrayOf(const std::vector<uint8_t>& b)
+{
+    Ref<rt::Array<uint8_t>> a = rt::NewArray<uint8_t>(static_cast<int64_t>(b.size()));
+    for (size_t i = 0; i < b.size(); ++i)
+        a->data()[i] = b[i];
+    return a;
+}
+std::string ExceptionName(void (*f)(const char*), const char* arg)
+{
+    try
+    {
+        f(arg);
+    }
+    catch (Exception* e)
+    {
+        return e->rt_class->name;
+    }
+    return "";
+}
+}  // namespace
+
+TEST(ManagedCorlib, Base64FollowsTheStandardAlphabetAndPadding)
+{
+    const struct
+    {
+        std::vector<uint8_t> bytes;
+        const char* text;
+    } cases[] = {{{}, ""}, {{'f'}, "Zg=="}, {{'f', 'o'}, "Zm8="}, {{'f', 'o', 'o'}, "Zm9v"}, {{'f', 'o', 'o', 'b', 'a', 'r'}, "Zm9vYmFy"},
+                 {{0xFB, 0xFF}, "+/8="}, {{0, 0, 0}, "AAAA"}};
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(rt::ToUtf8(Convert::ToBase64String(ArrayOf(c.bytes)).Get()), c.text);
+        EXPECT_EQ(Of(Convert::FromBase64String(rt::NewString(c.text))), c.bytes) << c.text;
+    }
+    // White space between the characters is skipped.
+    EXPECT_EQ(Of(Convert::FromBase64String(rt::NewString(" Zm9v\nYmFy "))), (std::vector<uint8_t>{'f', 'o', 'o', 'b', 'a', 'r'}));
+    for (const char* bad : {"Zg=", "Z===", "Zm9v!AAA", "Zg==Zg==", "=Zg=", "Zm-v"})
+        EXPECT_EQ(ExceptionName([](const char* t) { Convert::FromBase64String(rt::NewString(t)); }, bad), "FormatException") << bad;
+}
+
+TEST(ManagedCorlib, FileStreamWritesReadsAndReplacesFiles)
+{
+    char pattern[] = "/tmp/zeruz-corlib-XXXXXX";
+    const std::string dir = mkdtemp(pattern);
+    const std::string a = dir + "/a.bin", b = dir + "/b.bin";
+    EXPECT_FALSE(IO::File::Exists(rt::NewString(a.c_str())));
+    EXPECT_FALSE(IO::File::Exists(nullptr));
+    EXPECT_FALSE(IO::File::Exists(rt::NewString(dir.c_str())));
+
+    auto* w = rt::New<IO::FileStream>(rt::NewString(a.c_str()), 2);
+    const uint8_t bytes[] = {1, 2, 3, 250};
+    w->Write(bytes, 4);
+    w->Flush();
+    w->Dispose();
+    EXPECT_TRUE(IO::File::Exists(rt::NewString(a.c_str())));
+    EXPECT_EQ(Of(IO::File::ReadAllBytes(rt::NewString(a.c_str()))), (std::vector<uint8_t>{1, 2, 3, 250}));
+
+    auto* r = rt::New<IO::FileStream>(rt::NewString(a.c_str()), 3);
+    uint8_t got[8] = {};
+    EXPECT_EQ(r->get_Length(), 4);
+    EXPECT_EQ(r->Read(got, 8), 4);
+    EXPECT_EQ(r->Read(got, 8), 0);
+    r->Dispose();
+
+    // Moving over an existing file replaces it.
+    std::ofstream(b) << "old";
+    IO::File::Move(rt::NewString(a.c_str()), rt::NewString(b.c_str()));
+    EXPECT_FALSE(IO::File::Exists(rt::NewString(a.c_str())));
+    EXPECT_EQ(Of(IO::File::ReadAllBytes(rt::NewString(b.c_str()))), (std::vector<uint8_t>{1, 2, 3, 250}));
+    IO::File::Delete(rt::NewString(b.c_str()));
+    IO::File::Delete(rt::NewString(b.c_str()));  // a missing file is no error
+    EXPECT_FALSE(IO::File::Exists(rt::NewString(b.c_str())));
+
+    static std::string missing;
+    missing = dir + "/none/x.bin";
+    EXPECT_EQ(ExceptionName([](const char* p) { rt::New<IO::FileStream>(rt::NewString(p), 3); }, missing.c_str()), "IOException");
+    EXPECT_EQ(ExceptionName([](const char* p) { rt::New<IO::FileStream>(rt::NewString(p), 2); }, missing.c_str()), "IOException");
+    EXPECT_EQ(ExceptionName([](const char* p) { IO::File::Move(rt::NewString(p), rt::NewString(p)); }, missing.c_str()), "IOException");
+    rmdir(dir.c_str());
 }
