@@ -25,7 +25,15 @@ void SetupLightFlare(Light& light, int32_t& handle)
         handle = flares->AddFlare(1);
     const RenderSettings* settings = GetRenderSettings();
     const SharedLightData& data = light.GetLightData();
-    flares->UpdateFlare(handle, light.GetFlareInstanceID(), go->QueryComponent<Transform>(), data.m_Type == kLightDirectional, data.m_FinalColor,
+    // Like the halo: the vertex lights' colour, kept gamma-encoded in a
+    // linear project too; alpha is not a colour and stays as it is.
+    const float* v = data.m_VertexLight.color;
+    const bool linear = !LightsShadeInGammaSpace();
+    float c[3];
+    for (int k = 0; k < 3; ++k)
+        c[k] = linear ? LightLinearToGamma(v[k]) : v[k];
+    flares->UpdateFlare(handle, light.GetFlareInstanceID(), go->QueryComponent<Transform>(), data.m_Type == kLightDirectional,
+                        ColorRGBAf(c[0], c[1], c[2], v[3]),
                         6, settings != nullptr ? settings->m_FlareStrength : 1.0f, settings != nullptr ? settings->m_FlareFadeSpeed : 3.0f);
 }
 

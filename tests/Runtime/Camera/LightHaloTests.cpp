@@ -97,4 +97,29 @@ TEST_F(LightHaloTest, ALightWithAFlareKeepsOneFlareEntryWhoseIndexIsReused)
     other.light->RefreshDerivedData();
     EXPECT_EQ(other.light->GetFlareHandle(), 0);
 }
+
+// The flare takes the light's colour gamma-encoded in either colour space,
+// as the halo does: a 0.25 grey light gives a 0.25 flare, not its linear
+// value (about 0.051). Alpha is the light's alpha times its intensity.
+TEST_F(LightHaloTest, AFlareTakesTheLightsGammaColourInBothColourSpaces)
+{
+    for (int space : {0, 1})
+    {
+        SCOPED_TRACE(space);
+        GetPlayerSettings().activeColorSpace = space;
+        lighttest::LightObject l = Make("Flared", kLightDirectional);
+        SharedLightData& d = l.light->GetWritableLightData();
+        d.m_Color = ColorRGBAf(0.25f, 0.5f, 0.75f, 0.6f);
+        d.m_Intensity = 1.0f;
+        l.light->SetFlareInstanceID(99);
+        l.light->RefreshDerivedData();
+        ASSERT_NE(l.light->GetFlareHandle(), -1);
+        const FlareEntry& e = GetFlareManager()->GetEntries()[size_t(l.light->GetFlareHandle())];
+        EXPECT_NEAR(e.color.r, 0.25f, 1e-4f);
+        EXPECT_NEAR(e.color.g, 0.5f, 1e-4f);
+        EXPECT_NEAR(e.color.b, 0.75f, 1e-4f);
+        EXPECT_NEAR(e.color.a, 0.6f, 1e-6f);
+        l.light->SetEnabled(false);
+    }
+}
 }  // namespace lighthalotest

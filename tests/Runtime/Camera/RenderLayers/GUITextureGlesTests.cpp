@@ -16,6 +16,8 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/FlareManager.h"
 #include "Runtime/Camera/HaloManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderLayers/GUITexture.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
@@ -24,6 +26,7 @@
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Graphics/TextureBindingFacts.h"
 #include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -33,6 +36,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/ShaderRuntime.h"
+#include "Runtime/Transform/Transform.h"
 #include "platform/gl/EAGLContext.h"
 #include "tests/Runtime/Camera/RenderLoops/RenderLoopTestScene.h"
 #include "tests/Runtime/Shaders/GpuPrograms/ProgramCreationSupport.h"
@@ -54,6 +58,7 @@ public:
         RegisterCoreModuleTypes();
         RegisterRenderLoopTestCameraTypes();
         RegisterTexture2DClass();
+        RegisterLightClass();
         RegisterShaderRuntime();
         InitializeObjectModel();
         InstallMaterialTextureQuery();
@@ -212,6 +217,44 @@ protected:
         return Texel{p[0], p[1], p[2]};
     }
     uint32_t Draws() const { return m_Device->GetFrameStats().draws.counters[1]; }
+    // 60 degrees vertically, square, near kNear, far kFar, set on the device.
+    Matrix4x4f SetSquarePerspective()
+    {
+        const float f = 1.0f / std::tan(30.0f * 3.14159265f / 180.0f);
+        Matrix4x4f projection;
+        projection.SetZero();
+        projection.Get(0, 0) = f;
+        projection.Get(1, 1) = f;
+        projection.Get(2, 2) = (kFar + kNear) / (kNear - kFar);
+        projection.Get(2, 3) = 2.0f * kFar * kNear / (kNear - kFar);
+        projection.Get(3, 2) = -1.0f;
+        m_Device->SetProjectionMatrix(projection);
+        return projection;
+    }
+    static constexpr float kNear = 0.3f, kFar = 100.0f;
+    // The flare shader, the square view set and the screen cleared to 0.1 grey.
+    Material* FlareMaterialOverClearedScreen()
+    {
+        Material* material = Material::CreateMaterial(Pack("Internal-Flare.shader"), 0);
+        m_Owned.push_back(material);
+        m_FlareProjection = SetSquarePerspective();
+        m_Device->Clear(7, GfxColor(0.1f, 0.1f, 0.1f, 1), 1.0f, 0);
+        return material;
+    }
+    // The flares as a camera at the origin looking down -z sees them, a
+    // second after the last draw.
+    uint32_t DrawFlares(FlareManager& flares, Material* material, const int& camera)
+    {
+        FlareCameraView view;
+        view.camera = &camera;
+        view.farClip = kFar;
+        view.worldToClip = m_FlareProjection;
+        view.deltaTime = 1.0f;
+        Matrix4x4f identity;
+        identity.SetIdentity();
+        return RenderFlares(flares, material, view, identity, false, 0.0f, kNear);
+    }
+    Matrix4x4f m_FlareProjection;
     void ExpectTexel(int x, int y, int column, int row, const char* what)
     {
         const Texel got = At(x, y), want = TexelAt(column, row);
@@ -387,16 +430,7 @@ TEST_F(GUITextureOnGles, ALightHaloBrightensItsCentreByTheFalloffOverTheBackgrou
     Object* falloff = MakeHaloTestFalloff(64);
     m_Owned.push_back(falloff);
     material->SetTexture(FastPropertyName("_HaloFalloff"), falloff->GetInstanceID());
-    // 60 degrees vertically, square, near 0.3, far 100.
-    const float f = 1.0f / std::tan(30.0f * 3.14159265f / 180.0f), n = 0.3f, fr = 100.0f;
-    Matrix4x4f projection;
-    projection.SetZero();
-    projection.Get(0, 0) = f;
-    projection.Get(1, 1) = f;
-    projection.Get(2, 2) = (fr + n) / (n - fr);
-    projection.Get(2, 3) = 2.0f * fr * n / (n - fr);
-    projection.Get(3, 2) = -1.0f;
-    m_Device->SetProjectionMatrix(projection);
+    SetSquarePerspective();
     m_Device->Clear(7, GfxColor(0.1f, 0.1f, 0.1f, 1), 1.0f, 0);
 
     HaloManager halos;
@@ -435,44 +469,67 @@ bool AnswerFlareTestAsset(int32_t flareID, FlareAssetData& out)
 
 TEST_F(GUITextureOnGles, AShownFlareAddsItsTextureAroundTheLightAndAHiddenOneNothing)
 {
-    Material* material = Material::CreateMaterial(Pack("Internal-Flare.shader"), 0);
-    m_Owned.push_back(material);
+    Material* material = FlareMaterialOverClearedScreen();
     g_FlareTestTexture = Texture(4, 4)->GetInstanceID();
     SetFlareAssetQuery(&AnswerFlareTestAsset);
-    const float f = 1.0f / std::tan(30.0f * 3.14159265f / 180.0f), n = 0.3f, fr = 100.0f;
-    Matrix4x4f projection;
-    projection.SetZero();
-    projection.Get(0, 0) = f;
-    projection.Get(1, 1) = f;
-    projection.Get(2, 2) = (fr + n) / (n - fr);
-    projection.Get(2, 3) = 2.0f * fr * n / (n - fr);
-    projection.Get(3, 2) = -1.0f;
-    m_Device->SetProjectionMatrix(projection);
-    m_Device->Clear(7, GfxColor(0.1f, 0.1f, 0.1f, 1), 1.0f, 0);
 
     FlareManager flares;
     const int camera = 0;
     const int index = flares.AddFlare(1);
     flares.UpdateFlare(index, 77, nullptr, false, ColorRGBAf(1, 1, 1, 1), 6, 1.0f, 3.0f);
     const_cast<FlareEntry&>(flares.GetEntries()[0]).position = Vector3f(0, 0, -10);
-    FlareCameraView view;
-    view.camera = &camera;
-    view.farClip = fr;
-    view.worldToClip = projection;
-    view.deltaTime = 1.0f;
-    Matrix4x4f identity;
-    identity.SetIdentity();
     // No fade list for the camera: nothing is shown.
-    EXPECT_EQ(RenderFlares(flares, material, view, identity, false, 0.0f, n), 0u);
+    EXPECT_EQ(DrawFlares(flares, material, camera), 0u);
     flares.AddCamera(&camera);
     const uint32_t draws = Draws();
-    EXPECT_EQ(RenderFlares(flares, material, view, identity, false, 0.0f, n), 1u);
+    EXPECT_EQ(DrawFlares(flares, material, camera), 1u);
     EXPECT_EQ(Draws() - draws, 1u);
     EXPECT_EQ((*flares.GetFades(&camera))[0], 1.0f);
     // Every test texel has blue 200: added over the background's 26.
     const Texel centre = At(kScreen / 2, kScreen / 2), corner = At(1, 1);
     EXPECT_NEAR(centre.b, 226, 2);
     EXPECT_NEAR(corner.b, 26, 1);
+    SetFlareAssetQuery(nullptr);
+}
+
+// A light's flare whose element takes the light's colour: a 0.25 grey light
+// in a gamma project draws the white-blue test texels at a quarter, added to
+// the background (blue 26 + 200 x 64 / 255), not at the light's linear
+// value, about 0.051 (26 + 10).
+bool AnswerLightColouredFlare(int32_t flareID, FlareAssetData& out)
+{
+    if (!AnswerFlareTestAsset(flareID, out))
+        return false;
+    out.elements[0].useLightColor = 1;
+    return true;
+}
+
+TEST_F(GUITextureOnGles, ALightsFlareDrawsTheLightsColourAsStored)
+{
+    Material* material = FlareMaterialOverClearedScreen();
+    g_FlareTestTexture = Texture(4, 4)->GetInstanceID();
+    SetFlareAssetQuery(&AnswerLightColouredFlare);
+    InstallLightFlares();
+    GameObject* go = CreateGameObjectWithHideFlags("Lamp", true, 0, {"Transform", "Light"});
+    go->QueryComponent<Transform>()->SetLocalPosition(Vector3f(0, 0, -10));
+    Light* light = go->QueryComponent<Light>();
+    SharedLightData& data = light->GetWritableLightData();
+    data.m_Type = kLightPoint;
+    data.m_Color = ColorRGBAf(0.25f, 0.25f, 0.25f, 1.0f);
+    data.m_Intensity = 1.0f;
+    light->SetFlareInstanceID(77);
+    light->RefreshDerivedData();
+    ASSERT_EQ(light->GetFlareHandle(), 0);
+    FlareManager& flares = *GetFlareManager();
+    const int camera = 0;
+    flares.AddCamera(&camera);
+    EXPECT_EQ(DrawFlares(flares, material, camera), 1u);
+    const float quarter = std::round(0.25f * 255.0f) / 255.0f;
+    EXPECT_NEAR(At(kScreen / 2, kScreen / 2).b, 26 + 200 * quarter, 2);
+
+    DestroyObject(go);
+    SetLightFlareHooks(LightFlareHooks());
+    DestroyFlareManager();
     SetFlareAssetQuery(nullptr);
 }
 

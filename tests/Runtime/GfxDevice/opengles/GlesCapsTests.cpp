@@ -37,6 +37,26 @@ void SetVersion(ScriptedDriver& d, const char* text, int major, int minor)
     d.integers[GL_MAJOR_VERSION] = major;
     d.integers[GL_MINOR_VERSION] = minor;
 }
+
+// A context of one version and level listing one extension (none when
+// empty), in both the indexed list and the string.
+struct ContextCase
+{
+    int level;
+    const char* version;
+    int major, minor;
+    const char* extension;
+};
+
+GraphicsCaps RunCapsOn(ScriptedDriver& d, const ContextCase& c)
+{
+    SetVersion(d, c.version, c.major, c.minor);
+    d.extensionString = c.extension;
+    if (c.extension[0] != '\0')
+        d.indexedExtensions = {c.extension};
+    int level = c.level;
+    return RunCaps(d, level);
+}
 }
 
 TEST(GlesCaps, LevelIsLoweredToTheContextVersion)
@@ -201,29 +221,49 @@ TEST(GlesCaps, TransformFeedbackBuffers)
 {
     struct Case
     {
-        int level;
-        const char* version;
-        int major, minor;
-        const char* extension;
+        ContextCase context;
         int queried;
         int expected;
     } cases[] = {
-        {5, "3.2.0", 3, 2, "GL_ARB_transform_feedback3", 7, 4},
-        {5, "3.2.0", 3, 2, "GL_ARB_transform_feedback3", 3, 3},
-        {5, "3.2.0", 3, 2, "GL_ARB_sampler_objects", 7, 1},
-        {8, "4.1.0", 4, 1, "GL_ARB_sampler_objects", 6, 4},
-        {1, "OpenGL ES 2.0", 2, 0, "GL_ARB_transform_feedback3", 7, 0},
+        {{5, "3.2.0", 3, 2, "GL_ARB_transform_feedback3"}, 7, 4},
+        {{5, "3.2.0", 3, 2, "GL_ARB_transform_feedback3"}, 3, 3},
+        {{5, "3.2.0", 3, 2, "GL_ARB_sampler_objects"}, 7, 1},
+        {{8, "4.1.0", 4, 1, "GL_ARB_sampler_objects"}, 6, 4},
+        {{1, "OpenGL ES 2.0", 2, 0, "GL_ARB_transform_feedback3"}, 7, 0},
     };
     for (const Case& c : cases)
     {
         ScriptedDriver d;
-        SetVersion(d, c.version, c.major, c.minor);
-        d.indexedExtensions = {c.extension};
-        d.extensionString = c.extension;
         d.integers[0x8E70] = c.queried;
-        int level = c.level;
-        GraphicsCaps caps = RunCaps(d, level);
-        EXPECT_EQ(caps.gles.maxTransformFeedbackBuffers, c.expected) << c.level << " " << c.extension << " " << c.queried;
+        GraphicsCaps caps = RunCapsOn(d, c.context);
+        EXPECT_EQ(caps.gles.maxTransformFeedbackBuffers, c.expected)
+            << c.context.level << " " << c.context.extension << " " << c.queried;
+    }
+}
+
+TEST(GlesCaps, ShadowSamplersComeOnlyFromTheirExtension)
+{
+    // Core in ES 3.0, but the device compares in hardware only where the
+    // driver lists the extension: the hand-compared shaders sample the
+    // shadow map through plain samplers, undefined with compare mode on.
+    struct Case
+    {
+        ContextCase context;
+        bool expected;
+    } cases[] = {
+        {{4, "OpenGL ES 3.2", 3, 2, ""}, false},
+        {{2, "OpenGL ES 3.0", 3, 0, "GL_OES_depth_texture"}, false},
+        {{4, "OpenGL ES 3.2", 3, 2, "GL_EXT_shadow_samplers"}, true},
+        {{1, "OpenGL ES 2.0", 2, 0, "GL_EXT_shadow_samplers"}, true},
+    };
+    for (const Case& c : cases)
+    {
+        ScriptedDriver d;
+        GraphicsCaps caps = RunCapsOn(d, c.context);
+        SCOPED_TRACE(std::string(c.context.version) + " with \"" + c.context.extension + "\"");
+        EXPECT_EQ(caps.hasShadowSamplers, c.expected);
+        EXPECT_EQ(caps.hasShadowSamplers2, c.expected);
+        EXPECT_EQ(caps.hasShadowSamplers3, c.expected);
     }
 }
 
