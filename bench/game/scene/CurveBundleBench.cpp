@@ -2,7 +2,7 @@
 // evaluated one by one: the bundle should add next to nothing.
 #include <benchmark/benchmark.h>
 
-#include "Runtime/Scripting/InternalCallRegistration.h"
+#include "bench/support/BenchRuntime.h"
 #include "game/scene/Curves.h"
 #include "platform/managed/ManagedRuntime.h"
 
@@ -12,16 +12,7 @@ namespace Z = ZeruzEngine;
 using Game::List;
 using Game::Ref;
 
-void StartRuntime()
-{
-    static bool started = [] {
-        RuntimeSetUnhandledExceptionPolicy(0);
-        RuntimeInit("Bench Domain");
-        RegisterAllInternalCalls();
-        return true;
-    }();
-    (void)started;
-}
+using zeruz_bench::StartRuntime;
 
 // A path of 32 points a tenth of a second apart.
 Ref<Game::CurveXYZ> Path()
