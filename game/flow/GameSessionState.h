@@ -17,10 +17,18 @@ struct Character;
 struct Player;
 
 // The level's per-scene component (its set-up and run belong to the level
-// flow).
+// flow).  A runner in the alternate level scene talks to the alternate
+// session, and its level objects copy that choice.
 struct LevelRunner : ZeruzEngine::MonoBehaviour
 {
-    ZERUZ_CLASS(LevelRunner, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "LevelRunner") {}
+    bool m_bAltSession;
+
+    bool UsesAlternateSession() { return m_bAltSession; }
+    ZERUZ_CLASS(LevelRunner, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "LevelRunner")
+    {
+        b.Field("m_bAltSession", &LevelRunner::m_bAltSession, rt::kFieldPrivate)
+            .Method<&LevelRunner::UsesAlternateSession>("UsesAlternateSession");
+    }
 };
 
 // The moment a run starts from (filled by the runner).

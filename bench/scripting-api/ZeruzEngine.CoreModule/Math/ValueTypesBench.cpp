@@ -11,7 +11,7 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Rotations.h"
 #include "Runtime/Math/Vector3.h"
-#include "Runtime/Scripting/InternalCallRegistration.h"
+#include "bench/support/BenchRuntime.h"
 #include "platform/managed/ManagedRuntime.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Quaternion.h"
@@ -47,16 +47,7 @@ const Data& D()
     return d;
 }
 
-void StartRuntime()
-{
-    static bool started = [] {
-        RuntimeSetUnhandledExceptionPolicy(0);
-        RuntimeInit("Bench Domain");
-        RegisterAllInternalCalls();
-        return true;
-    }();
-    (void)started;
-}
+using zeruz_bench::StartRuntime;
 
 // --- Vector3 ----------------------------------------------------------------------
 

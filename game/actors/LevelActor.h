@@ -1,0 +1,81 @@
+// The base of every scripted actor of a level.  It adds no data: sixteen
+// hooks with empty bodies after the level object's, through which the
+// runner and the session reach the level's main actor.  The order below is
+// the slot order in the class's method table.
+#pragma once
+#include <cstdint>
+
+#include "game/levelobjects/LevelObject.h"
+#include "game/services/DataRegistry.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
+
+namespace Game
+{
+// The runner's records the main actor's hooks carry (filled by the level
+// runner).
+struct CameraShot : System::Object
+{
+    ZERUZ_CLASS(CameraShot, System::Object, "Game.dll", "Game", "CameraShot") {}
+};
+struct TrackedObject : System::Object
+{
+    ZERUZ_CLASS(TrackedObject, System::Object, "Game.dll", "Game", "TrackedObject") {}
+};
+struct ObjectTrack : System::Object
+{
+    ZERUZ_CLASS(ObjectTrack, System::Object, "Game.dll", "Game", "ObjectTrack") {}
+};
+struct Effect2DHandle : System::Object
+{
+    ZERUZ_CLASS(Effect2DHandle, System::Object, "Game.dll", "Game", "Effect2DHandle") {}
+};
+struct PropInstanceRecord : System::Object
+{
+    ZERUZ_CLASS(PropInstanceRecord, System::Object, "Game.dll", "Game", "PropInstanceRecord") {}
+};
+
+struct LevelActor : LevelObject
+{
+    virtual void OnScreenLayout() {}
+    virtual void TickCamera(float /*dt*/, float /*levelTime*/, Ref<CameraShot> /*shot*/) {}
+    virtual void OnTracksUpdated(Ref<TrackedObject> /*cameraTrack*/, Ref<TrackedObject> /*playerTrack*/) {}
+    virtual void OnPause(bool /*paused*/) {}
+    virtual void OnPropAttached(int32_t /*propId*/, Ref<ZeruzEngine::GameObject> /*prop*/, bool /*listed*/) {}
+    virtual void OnPropSpawned(Ref<SpawnDefinition> /*entry*/, Ref<PropInstanceRecord> /*instance*/, int32_t /*index*/,
+                               float /*elapsed*/)
+    {
+    }
+    virtual void OnEffect2DSpawned(Ref<Effect2DHandle> /*handle*/) {}
+    virtual void OnObjectTrackApplied(Ref<ObjectTrack> /*track*/) {}
+    virtual void OnTriggerVolume(Ref<ZeruzEngine::Transform> /*volume*/, int32_t /*value*/) {}
+    virtual void OnSessionEvent(int32_t /*grade*/, int32_t /*actionId*/, int32_t /*value*/) {}
+    virtual void OnCharacterAnimation(int32_t /*kind*/, int32_t /*stateHash*/, int32_t /*flag*/, float /*time*/) {}
+    virtual void OnZoneChanged(int32_t /*zoneId*/, bool /*inside*/) {}
+    virtual void OnScriptCommand(Ref<System::Object> /*target*/, int32_t /*value*/, float /*time*/) {}
+    virtual void OnFlowTick(float /*unscaledDt*/, float /*levelTime*/) {}
+    virtual void OnPresentationTick(float /*unscaledDt*/, float /*levelTime*/) {}
+    virtual void OnPropDetached(Ref<ZeruzEngine::GameObject> /*prop*/) {}
+
+    ZERUZ_CLASS(LevelActor, LevelObject, "Game.dll", "Game", "LevelActor")
+    {
+        constexpr uint32_t v = rt::kMethodPublic | rt::kMethodVirtual;
+        b.Method<&LevelActor::OnScreenLayout>("OnScreenLayout", v)
+            .Method<&LevelActor::TickCamera>("TickCamera", v)
+            .Method<&LevelActor::OnTracksUpdated>("OnTracksUpdated", v)
+            .Method<&LevelActor::OnPause>("OnPause", v)
+            .Method<&LevelActor::OnPropAttached>("OnPropAttached", v)
+            .Method<&LevelActor::OnPropSpawned>("OnPropSpawned", v)
+            .Method<&LevelActor::OnEffect2DSpawned>("OnEffect2DSpawned", v)
+            .Method<&LevelActor::OnObjectTrackApplied>("OnObjectTrackApplied", v)
+            .Method<&LevelActor::OnTriggerVolume>("OnTriggerVolume", v)
+            .Method<&LevelActor::OnSessionEvent>("OnSessionEvent", v)
+            .Method<&LevelActor::OnCharacterAnimation>("OnCharacterAnimation", v)
+            .Method<&LevelActor::OnZoneChanged>("OnZoneChanged", v)
+            .Method<&LevelActor::OnScriptCommand>("OnScriptCommand", v)
+            .Method<&LevelActor::OnFlowTick>("OnFlowTick", v)
+            .Method<&LevelActor::OnPresentationTick>("OnPresentationTick", v)
+            .Method<&LevelActor::OnPropDetached>("OnPropDetached", v);
+    }
+};
+}  // namespace Game

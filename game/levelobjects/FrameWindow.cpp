@@ -1,0 +1,3 @@
+#include "game/levelobjects/FrameWindow.h"
+
+ZERUZ_REGISTER(Game::FrameWindow)

@@ -1,0 +1,3 @@
+#include "game/probes/SmoothedFloat.h"
+
+ZERUZ_REGISTER(Game::SmoothedFloat)
