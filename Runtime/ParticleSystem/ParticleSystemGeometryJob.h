@@ -45,7 +45,14 @@ struct ParticleBillboardParams
     float sizeLimitOrthographic[2] = {0.0f, -1.0f};
     float roll = 0.0f;
     float normalBend = 1.0f;
+    // Per-axis chance of mirroring a quad's texture, each in [0, 1].
+    float flip[2] = {0.0f, 0.0f};
 };
+
+// The random mirroring of one quad: flipX when flipChanceX beats the
+// particle's draw, flipY likewise; writes the texture corner each vertex
+// takes.
+void QuadFlipCorners(uint32_t seed, float flipChanceX, float flipChanceY, uint8_t cornerOut[4]);
 
 // Writes (count rounded up to 4) x 4 vertices for particles [0, count) in
 // the order of order (null: store order); entries past count repeat the
@@ -53,6 +60,10 @@ struct ParticleBillboardParams
 // per store index.
 void WriteBillboardQuads(ParticleBillboardVertex* out, const ParticleBillboardParams& params, const ParticleSystemParticles& ps,
                          const ColorRGBA32* colors, const uint32_t* order, size_t count);
+// The same writer one particle at a time; it gives the same bytes as the
+// four-lane form and stands as its reference.
+void WriteBillboardQuadsScalar(ParticleBillboardVertex* out, const ParticleBillboardParams& params, const ParticleSystemParticles& ps,
+                               const ColorRGBA32* colors, const uint32_t* order, size_t count);
 
 // The shared pattern for quads [0, quadCount): 6 indices per quad.
 void WriteQuadIndexPattern(uint16_t* out, uint32_t quadCount);

@@ -425,6 +425,8 @@ int ParticleSystemRenderer::AddAsRenderNode(RenderNodeQueue& queue, const Render
         p.axisForward = Column(r, 2);
     }
     p.pivot = m_Data.m_Pivot;
+    p.flip[0] = m_Data.m_Flip.x;
+    p.flip[1] = m_Data.m_Flip.y;
     p.normalBend = NormalBendFor(m_Data.m_NormalDirection, m_Data.m_RenderMode);
     node.drawData = data;
     node.draw = &DrawParticleNode;

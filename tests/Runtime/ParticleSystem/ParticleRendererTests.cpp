@@ -11,6 +11,7 @@
 #include "Runtime/Math/Simd4.h"
 #include "Runtime/ParticleSystem/Modules/ColorModule.h"
 #include "Runtime/ParticleSystem/ParticleSystemGeometryJob.h"
+#include "Runtime/ParticleSystem/ParticleRandom.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 
@@ -378,6 +379,138 @@ TEST(ParticleColorOverLifetime, ABlendShowsItsMiddleAtHalfLife)
         EXPECT_NEAR(colors[i].r, wantRed[i], 1.0f) << "age " << ages[i];
         EXPECT_NEAR(colors[i].b, 255 - wantRed[i], 1.0f) << "age " << ages[i];
         EXPECT_EQ(colors[i].g, 0) << "age " << ages[i];
+    }
+}
+}  // namespace
+
+namespace
+{
+TEST(ParticleBillboardWriter, FourLanesGiveTheBitsOfTheScalarTwin)
+{
+    // Scattered positions, sizes and angles, some dead and one NaN, so every
+    // branch of the size limit, the selects and the gather is exercised.
+    const size_t n = 23;
+    TestParticles t(n);
+    t.ps.uses3DSize = true;
+    for (size_t i = 0; i < n; ++i)
+    {
+        const float f = float(i);
+        t.Place(i, std::sin(f * 1.7f) * 5.0f, std::cos(f * 0.9f) * 3.0f, f * 0.37f - 2.0f);
+        t.ps.startSize[0][i] = 0.05f + 0.31f * float(i % 7);
+        t.ps.startSize[1][i] = 0.2f + 0.17f * float(i % 5);
+        t.ps.rotation[2][i] = f * 0.83f - 6.0f;
+        t.ps.agePercent[i] = i % 9 == 4 ? 100.0f : f * 4.0f;
+    }
+    t.ps.position[0][11] = std::numeric_limits<float>::quiet_NaN();
+    t.ps.startSize[1][17] = 0.0f;
+
+    ParticleBillboardParams tilted = ViewParams();
+    tilted.particleToWorld.SetTRS(Vector3f(1.5f, -2.0f, 0.5f), Normalize(Quaternionf(0.3f, -0.7f, 1.1f, 0.6f)), Vector3f(1.0f, 2.0f, 0.5f));
+    tilted.axisRight = Vector3f(0.8f, 0.0f, -0.6f);
+    tilted.axisUp = Vector3f(0.0f, 1.0f, 0.0f);
+    tilted.axisForward = Vector3f(0.6f, 0.0f, 0.8f);
+    tilted.pivot = Vector3f(0.25f, -0.5f, 0.125f);
+    tilted.roll = 0.4f;
+    tilted.normalBend = 0.7071f;
+    tilted.flip[0] = 0.5f;
+    tilted.flip[1] = 0.3f;
+    ParticleBillboardParams limited = tilted;
+    limited.viewDepthRow = Vector3f(0.0f, 0.0f, 1.0f);
+    limited.viewDepthOffset = 4.0f;
+    limited.sizeLimitPerspective[0] = 0.05f;
+    limited.sizeLimitPerspective[1] = 0.1f;
+    limited.sizeLimitOrthographic[0] = 0.0f;
+    limited.sizeLimitOrthographic[1] = 0.0f;
+
+    uint32_t reversed[n];
+    for (size_t i = 0; i < n; ++i)
+        reversed[i] = uint32_t((i * 7) % n);
+
+    struct Case
+    {
+        const char* what;
+        const ParticleBillboardParams* params;
+        const uint32_t* order;
+        size_t count;
+    };
+    const ParticleBillboardParams view = ViewParams();
+    const Case cases[] = {
+        {"square view, store order", &view, nullptr, n},
+        {"tilted frame, pivot, roll, bend", &tilted, nullptr, n},
+        {"size limits by depth", &limited, nullptr, n},
+        {"sorted order", &tilted, reversed, n},
+        {"a count of one", &tilted, nullptr, 1},
+        {"whole groups only", &limited, nullptr, 20},
+    };
+    for (const Case& c : cases)
+    {
+        const size_t vertices = (c.count + 3) / 4 * 16;
+        std::vector<ParticleBillboardVertex> four(vertices), one(vertices);
+        std::memset(static_cast<void*>(four.data()), 0x5A, vertices * sizeof(ParticleBillboardVertex));
+        std::memset(static_cast<void*>(one.data()), 0xA5, vertices * sizeof(ParticleBillboardVertex));
+        WriteBillboardQuads(four.data(), *c.params, t.ps, t.colors.data(), c.order, c.count);
+        WriteBillboardQuadsScalar(one.data(), *c.params, t.ps, t.colors.data(), c.order, c.count);
+        for (size_t v = 0; v < vertices; ++v)
+            EXPECT_EQ(std::memcmp(&four[v], &one[v], sizeof(ParticleBillboardVertex)), 0) << c.what << ", vertex " << v;
+    }
+}
+}  // namespace
+
+namespace
+{
+TEST(ParticleBillboardWriter, RandomFlipMirrorsTheTextureCorners)
+{
+    // The particles' draws against the chances: for seeds 0, 1, 2 and 12345
+    // the X draws are about 0.4467, 0.9090, 0.5271, 0.2918 and the Y draws
+    // about 0.0166, 0.6182, 0.4451, 0.0221.
+    const uint32_t seeds[4] = {0, 1, 2, 12345};
+    const float drawX[4] = {0.4467f, 0.9090f, 0.5271f, 0.2918f};
+    const float drawY[4] = {0.0166f, 0.6182f, 0.4451f, 0.0221f};
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_NEAR(ParticleRandom01(seeds[i], 693089735u), drawX[i], 1e-4f) << "seed " << seeds[i];
+        EXPECT_NEAR(ParticleRandom01(seeds[i], 13945730u), drawY[i], 1e-4f) << "seed " << seeds[i];
+    }
+
+    const float kCornerUV[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+    struct Case
+    {
+        const char* what;
+        float flipX, flipY;
+        uint8_t corners[4][4];  // per quad (seed), the texture corner of each vertex
+    };
+    const Case cases[] = {
+        {"none", 0.0f, 0.0f, {{0, 1, 2, 3}, {0, 1, 2, 3}, {0, 1, 2, 3}, {0, 1, 2, 3}}},
+        {"left to right", 1.0f, 0.0f, {{1, 0, 3, 2}, {1, 0, 3, 2}, {1, 0, 3, 2}, {1, 0, 3, 2}}},
+        {"top to bottom", 0.0f, 1.0f, {{3, 2, 1, 0}, {3, 2, 1, 0}, {3, 2, 1, 0}, {3, 2, 1, 0}}},
+        {"both", 1.0f, 1.0f, {{2, 3, 0, 1}, {2, 3, 0, 1}, {2, 3, 0, 1}, {2, 3, 0, 1}}},
+        // both ways, not at all, top to bottom only, both ways
+        {"half chances", 0.5f, 0.5f, {{2, 3, 0, 1}, {0, 1, 2, 3}, {3, 2, 1, 0}, {2, 3, 0, 1}}},
+    };
+    for (const Case& c : cases)
+    {
+        TestParticles t(4);
+        for (size_t i = 0; i < 4; ++i)
+        {
+            t.Place(i, float(i) * 3.0f, 0, 0);
+            t.ps.randomSeed[i] = seeds[i];
+        }
+        ParticleBillboardParams p = ViewParams();
+        p.flip[0] = c.flipX;
+        p.flip[1] = c.flipY;
+        const std::vector<ParticleBillboardVertex> v = Write(p, t, 4);
+        ParticleBillboardParams plain = ViewParams();
+        const std::vector<ParticleBillboardVertex> unflipped = Write(plain, t, 4);
+        for (int q = 0; q < 4; ++q)
+            for (int j = 0; j < 4; ++j)
+            {
+                const ParticleBillboardVertex& got = v[size_t(q * 4 + j)];
+                const int corner = c.corners[q][j];
+                EXPECT_EQ(got.uv[0], kCornerUV[corner][0]) << c.what << " quad " << q << " vertex " << j;
+                EXPECT_EQ(got.uv[1], kCornerUV[corner][1]) << c.what << " quad " << q << " vertex " << j;
+                // Mirroring moves only the texture, never the corners.
+                EXPECT_EQ(std::memcmp(&got.position, &unflipped[size_t(q * 4 + j)].position, sizeof(Vector3f)), 0) << c.what;
+            }
     }
 }
 }  // namespace
