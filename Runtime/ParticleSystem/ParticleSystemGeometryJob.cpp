@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <utility>
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/Math/Simd4.h"
+#include "Runtime/ParticleSystem/Modules/UVModule.h"
 #include "Runtime/ParticleSystem/ParticleRandom.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 
@@ -50,6 +52,39 @@ void QuadFlipCorners(uint32_t seed, float flipChanceX, float flipChanceY, uint8_
     }
     for (int j = 0; j < 4; ++j)
         cornerOut[j] = corner[j];
+}
+
+void ComputeSheetUVs(const ParticleBillboardParams& p, float frame, float corners[4][2])
+{
+    const int32_t frames = std::max(p.sheetFrameCount, 1);
+    // Compared as floats first: a huge or NaN frame must not overflow the
+    // integer conversion.
+    int32_t index = 0;
+    if (frame >= float(frames - 1))
+        index = frames - 1;
+    else if (frame > 0.0f)
+        index = int32_t(std::floor(frame));
+    float uMin, vMin, uMax, vMax;
+    if (p.sheetSprites != nullptr)
+    {
+        const UVModuleSpriteTile& tile = p.sheetSprites[index];
+        uMin = tile.uvMin[0];
+        vMin = tile.uvMin[1];
+        uMax = tile.uvMax[0];
+        vMax = tile.uvMax[1];
+    }
+    else
+    {
+        // Row 0 is the top row of the sheet.
+        const int32_t tilesX = std::max(p.sheetTilesX, 1), tilesY = std::max(p.sheetTilesY, 1);
+        const int32_t row = index / tilesX, column = index - tilesX * row;
+        uMin = float(column) / float(tilesX);
+        vMin = 1.0f - float(row + 1) / float(tilesY);
+        uMax = uMin + 1.0f / float(tilesX);
+        vMax = vMin + 1.0f / float(tilesY);
+    }
+    const float table[4][2] = {{uMin, vMax}, {uMax, vMax}, {uMax, vMin}, {uMin, vMin}};
+    std::memcpy(corners, table, sizeof(table));
 }
 
 namespace
@@ -230,14 +265,21 @@ void WriteBillboardQuadsLanes(ParticleBillboardVertex* out, const ParticleBillbo
             uint8_t uvCorner[4] = {0, 1, 2, 3};
             if (flips)
                 QuadFlipCorners(ps.randomSeed[index[q]], p.flip[0], p.flip[1], uvCorner);
+            float sheetUV[4][2];
+            const float(*uvTable)[2] = kCornerUV;
+            if (p.sheetPositions != nullptr)
+            {
+                ComputeSheetUVs(p, p.sheetPositions[index[q]] * float(p.sheetFrameCount), sheetUV);
+                uvTable = sheetUV;
+            }
             for (int j = 0; j < 4; ++j)
             {
                 ParticleBillboardVertex& v = *out++;
                 v.position = Vector3f(corner[j].x[q], corner[j].y[q], corner[j].z[q]);
                 v.normal = Vector3f(normal[j].x[q], normal[j].y[q], normal[j].z[q]);
                 v.color = color;
-                v.uv[0] = kCornerUV[uvCorner[j]][0];
-                v.uv[1] = kCornerUV[uvCorner[j]][1];
+                v.uv[0] = uvTable[uvCorner[j]][0];
+                v.uv[1] = uvTable[uvCorner[j]][1];
             }
         }
     }

@@ -12,6 +12,7 @@
 #include "Runtime/Math/Vector3.h"
 
 class ParticleSystemParticles;
+struct UVModuleSpriteTile;
 
 // Quads per chunk of the shared index pattern: 4 x 16384 vertices stay
 // addressable with 16-bit indices.
@@ -47,7 +48,22 @@ struct ParticleBillboardParams
     float normalBend = 1.0f;
     // Per-axis chance of mirroring a quad's texture, each in [0, 1].
     float flip[2] = {0.0f, 0.0f};
+    // Texture-sheet frames: when sheetPositions is set, each particle shows
+    // the grid tile or sprite at its sheet position (one per store index,
+    // in [0, 1]) x sheetFrameCount; sheetSprites (sheetFrameCount tiles)
+    // picks sprites mode.
+    const float* sheetPositions = nullptr;
+    const UVModuleSpriteTile* sheetSprites = nullptr;
+    int32_t sheetTilesX = 1;
+    int32_t sheetTilesY = 1;
+    int32_t sheetFrameCount = 1;
 };
+
+// The texture coordinates of corners 0 to 3 (top left, top right, bottom
+// right, bottom left) for one particle at the given frame of the sheet;
+// the frame index is clamped into the sheet, so a position of 1 (or a NaN)
+// never reads past the last tile or sprite.
+void ComputeSheetUVs(const ParticleBillboardParams& params, float frame, float corners[4][2]);
 
 // The random mirroring of one quad: flipX when flipChanceX beats the
 // particle's draw, flipY likewise; writes the texture corner each vertex

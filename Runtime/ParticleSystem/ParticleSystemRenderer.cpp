@@ -19,6 +19,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModules.h"
+#include "Runtime/ParticleSystem/Modules/UVModuleSpriteTiles.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemGeometryJob.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
@@ -135,9 +136,20 @@ void DrawParticleNode(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t
     const uint32_t patternQuads = uint32_t(std::min<uint64_t>(count, kParticleQuadsPerChunk));
     if (vertexBytes > 0x7FFFFFFFu)
         return;
-    // The colour steps work on whole groups of four.
+    // The colour steps and the sheet positions work on whole groups of four.
     const size_t paddedColors = (count + 3) / 4 * 4;
-    ParticleJobBlock* block = static_cast<ParticleJobBlock*>(ZERUZ_MALLOC(kMemTempJobAlloc, sizeof(ParticleJobBlock) + paddedColors * sizeof(ColorRGBA32)));
+    // The texture sheet's frames of the first UV channel, taken on the main
+    // thread like the colours; the job reads its own copy.
+    UVModule& sheet = system->GetModules().m_UVModule;
+    bool sheetFrames = sheet.enabled && (sheet.uvChannelMask & 1) != 0;
+    if (sheetFrames && sheet.mode == UVModule::kModeSprites)
+        BuildUVModuleSpriteTiles(sheet);
+    sheetFrames = sheetFrames && sheet.GetFrameCount() > 0;
+    const size_t frameCount = sheetFrames ? size_t(sheet.GetFrameCount()) : 0;
+    const size_t spriteCount = sheetFrames && sheet.mode == UVModule::kModeSprites ? frameCount : 0;
+    const size_t blockBytes = sizeof(ParticleJobBlock) + paddedColors * sizeof(ColorRGBA32) + (sheetFrames ? paddedColors * sizeof(float) : 0) +
+                              spriteCount * sizeof(UVModuleSpriteTile);
+    ParticleJobBlock* block = static_cast<ParticleJobBlock*>(ZERUZ_MALLOC(kMemTempJobAlloc, blockBytes));
     block->colors = reinterpret_cast<ColorRGBA32*>(block + 1);
     block->count = uint32_t(system->GetRenderColors(block->colors, count, false));
     if (block->count == 0)
@@ -147,6 +159,23 @@ void DrawParticleNode(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t
     }
     block->patternQuads = patternQuads;
     block->params = data->params;
+    // The module writes the store's whole count, rounded up to four.
+    const ParticleSystemParticles& store = system->GetParticles();
+    if (sheetFrames && (store.GetParticleCount() + 3) / 4 * 4 <= paddedColors)
+    {
+        float* positions = reinterpret_cast<float*>(block->colors + paddedColors);
+        sheet.Update(store, positions);
+        block->params.sheetPositions = positions;
+        block->params.sheetFrameCount = int32_t(frameCount);
+        block->params.sheetTilesX = sheet.tilesX;
+        block->params.sheetTilesY = sheet.tilesY;
+        if (spriteCount != 0)
+        {
+            UVModuleSpriteTile* tiles = reinterpret_cast<UVModuleSpriteTile*>(positions + paddedColors);
+            std::copy(sheet.spriteTiles.begin(), sheet.spriteTiles.end(), tiles);
+            block->params.sheetSprites = tiles;
+        }
+    }
     // The view's right and up axes, as the device holds them now.
     const Matrix4x4f& cameraToWorld = device.GetInverseViewMatrix();
     if (data->params.axisRight.x == 0 && data->params.axisRight.y == 0 && data->params.axisRight.z == 0)

@@ -10,6 +10,7 @@
 
 #include "Runtime/Math/Simd4.h"
 #include "Runtime/ParticleSystem/Modules/ColorModule.h"
+#include "Runtime/ParticleSystem/Modules/UVModule.h"
 #include "Runtime/ParticleSystem/ParticleSystemGeometryJob.h"
 #include "Runtime/ParticleSystem/ParticleRandom.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
@@ -511,6 +512,69 @@ TEST(ParticleBillboardWriter, RandomFlipMirrorsTheTextureCorners)
                 // Mirroring moves only the texture, never the corners.
                 EXPECT_EQ(std::memcmp(&got.position, &unflipped[size_t(q * 4 + j)].position, sizeof(Vector3f)), 0) << c.what;
             }
+    }
+}
+}  // namespace
+
+namespace
+{
+TEST(ParticleBillboardWriter, SheetFramesPickTheirTileOrSprite)
+{
+    // Corners 0 to 3: top left, top right, bottom right, bottom left.
+    struct Case
+    {
+        const char* what;
+        int tiles;       // a square grid; 0 for the three sprites below
+        float frame;     // sheet position x frame count
+        float want[4][2];
+    };
+    const UVModuleSpriteTile sprites[3] = {
+        {{0.0f, 0.0f}, {0.5f, 0.5f}, {0, 0}, {1, 1}},
+        {{0.5f, 0.0f}, {1.0f, 0.5f}, {0, 0}, {1, 1}},
+        {{0.0f, 0.5f}, {0.25f, 1.0f}, {0, 0}, {1, 1}},
+    };
+    const Case cases[] = {
+        {"grid 4 x 4, frame 5.5", 4, 5.5f, {{0.25f, 0.75f}, {0.5f, 0.75f}, {0.5f, 0.5f}, {0.25f, 0.5f}}},
+        {"grid 4 x 4, frame 15.2 (last tile)", 4, 15.2f, {{0.75f, 0.25f}, {1.0f, 0.25f}, {1.0f, 0.0f}, {0.75f, 0.0f}}},
+        {"grid 4 x 4, frame 16 (a position of 1) stays on the last tile", 4, 16.0f, {{0.75f, 0.25f}, {1.0f, 0.25f}, {1.0f, 0.0f}, {0.75f, 0.0f}}},
+        {"grid 4 x 4, frame 0 is the top left tile", 4, 0.0f, {{0.0f, 1.0f}, {0.25f, 1.0f}, {0.25f, 0.75f}, {0.0f, 0.75f}}},
+        {"grid 4 x 4, a NaN frame takes the first tile", 4, std::numeric_limits<float>::quiet_NaN(),
+         {{0.0f, 1.0f}, {0.25f, 1.0f}, {0.25f, 0.75f}, {0.0f, 0.75f}}},
+        {"sprites, frame 2.2", 0, 2.2f, {{0.0f, 1.0f}, {0.25f, 1.0f}, {0.25f, 0.5f}, {0.0f, 0.5f}}},
+        {"sprites, frame 3 is clamped to the last sprite", 0, 3.0f, {{0.0f, 1.0f}, {0.25f, 1.0f}, {0.25f, 0.5f}, {0.0f, 0.5f}}},
+        {"sprites, frame 1.9", 0, 1.9f, {{0.5f, 0.5f}, {1.0f, 0.5f}, {1.0f, 0.0f}, {0.5f, 0.0f}}},
+    };
+    for (const Case& c : cases)
+    {
+        ParticleBillboardParams p = ViewParams();
+        p.sheetTilesX = p.sheetTilesY = c.tiles;
+        p.sheetFrameCount = c.tiles == 0 ? 3 : c.tiles * c.tiles;
+        p.sheetSprites = c.tiles == 0 ? sprites : nullptr;
+        float got[4][2];
+        ComputeSheetUVs(p, c.frame, got);
+        for (int j = 0; j < 4; ++j)
+        {
+            EXPECT_FLOAT_EQ(got[j][0], c.want[j][0]) << c.what << " corner " << j;
+            EXPECT_FLOAT_EQ(got[j][1], c.want[j][1]) << c.what << " corner " << j;
+        }
+
+        // Through the writer, with the quad mirrored left to right: vertex 0
+        // takes corner 1 and so on; positions of 1 read the last frame.
+        TestParticles t(2);
+        const float positions[4] = {c.frame / float(p.sheetFrameCount), 1.0f, 0.0f, 0.0f};
+        p.sheetPositions = positions;
+        p.flip[0] = 1.0f;
+        const std::vector<ParticleBillboardVertex> v = Write(p, t, 2);
+        const int mirrored[4] = {1, 0, 3, 2};
+        for (int j = 0; j < 4; ++j)
+        {
+            EXPECT_FLOAT_EQ(v[size_t(j)].uv[0], got[mirrored[j]][0]) << c.what << " vertex " << j;
+            EXPECT_FLOAT_EQ(v[size_t(j)].uv[1], got[mirrored[j]][1]) << c.what << " vertex " << j;
+        }
+        float last[4][2];
+        ComputeSheetUVs(p, float(p.sheetFrameCount - 1), last);
+        EXPECT_FLOAT_EQ(v[4].uv[0], last[1][0]) << c.what;
+        EXPECT_FLOAT_EQ(v[4].uv[1], last[1][1]) << c.what;
     }
 }
 }  // namespace
