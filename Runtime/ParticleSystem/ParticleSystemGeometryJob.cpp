@@ -176,6 +176,14 @@ void WriteBillboardQuadsLanes(ParticleBillboardVertex* out, const ParticleBillbo
     const F zero = L::Set(0.0f), half = L::Set(0.5f), bend = L::Set(p.normalBend), flatShare = L::Set(1.0f - p.normalBend);
     const bool hasRotation = ps.rotation[2].size() >= count;
     const bool flips = p.flip[0] > 0.0f || p.flip[1] > 0.0f;
+    const bool byVelocity = p.axesMode == kParticleQuadAxesVelocity;
+    const bool hasVelocity = ps.velocity[0].size() >= count && ps.velocity[1].size() >= count && ps.velocity[2].size() >= count;
+    const bool hasAnimated = ps.animatedVelocity[0].size() >= count && ps.animatedVelocity[1].size() >= count && ps.animatedVelocity[2].size() >= count;
+    const bool hasSpeedModifier = ps.usesSpeedModifier && ps.speedModifier.size() >= count;
+    const bool rotate3D = ps.uses3DRotation && hasRotation && ps.rotation[0].size() >= count && ps.rotation[1].size() >= count;
+    const V camPos = Splat3<F>(p.cameraPosition), camUp = Splat3<F>(p.cameraUp);
+    const F scaleX = L::Set(p.axisScale.x), scaleY = L::Set(p.axisScale.y), scaleZ = L::Set(p.axisScale.z);
+    const V mc0 = {m00, m10, m20}, mc1 = {m01, m11, m21}, mc2 = {m02, m12, m22};
     const ParticleFloatStream& sizeX = ps.usesSize ? ps.size[0] : ps.startSize[0];
     const ParticleFloatStream& sizeY = ps.uses3DSize ? (ps.usesSize ? ps.size[1] : ps.startSize[1]) : sizeX;
 
@@ -221,6 +229,41 @@ void WriteBillboardQuadsLanes(ParticleBillboardVertex* out, const ParticleBillbo
             age = L::Load(gage);
             angle = L::Load(gangle);
         }
+        // The rest only their writers read, gathered lane by lane.
+        F vx = zero, vy = zero, vz = zero, rx = zero, ry = zero;
+        if (byVelocity || rotate3D)
+        {
+            float gvx[N], gvy[N], gvz[N], grx[N], gry[N];
+            for (int k = 0; k < N; ++k)
+            {
+                const uint32_t i = index[k];
+                if (byVelocity)
+                {
+                    const float modifier = hasSpeedModifier ? ps.speedModifier[i] : 1.0f;
+                    for (int axis = 0; axis < 3; ++axis)
+                    {
+                        const float v = (hasVelocity ? ps.velocity[axis][i] : 0.0f) + (hasAnimated ? ps.animatedVelocity[axis][i] : 0.0f);
+                        (axis == 0 ? gvx : axis == 1 ? gvy : gvz)[k] = v * modifier;
+                    }
+                }
+                if (rotate3D)
+                {
+                    grx[k] = ps.rotation[0][i];
+                    gry[k] = ps.rotation[1][i];
+                }
+            }
+            if (byVelocity)
+            {
+                vx = L::Load(gvx);
+                vy = L::Load(gvy);
+                vz = L::Load(gvz);
+            }
+            if (rotate3D)
+            {
+                rx = L::Load(grx);
+                ry = L::Load(gry);
+            }
+        }
         const V c = {m00 * px + m01 * py + m02 * pz + m03, m10 * px + m11 * py + m12 * pz + m13, m20 * px + m21 * py + m22 * pz + m23};
 
         // Size limits by view depth: the full size is limited, so the bounds
@@ -235,11 +278,51 @@ void WriteBillboardQuadsLanes(ParticleBillboardVertex* out, const ParticleBillbo
         const F alive = CmpLt(age, L::Set(100.0f));
         const F hx = Select(alive, sx * r, zero), hy = Select(alive, sy * r, zero);
 
-        F sine, cosine;
-        FastVectorSinCos(angle + roll, sine, cosine);
-        const V right = axisA * cosine - axisB * sine;
-        const V up = axisA * sine + axisB * cosine;
-        const V depthShift = axisF * oz;
+        // Per-particle axes of the Facing and Velocity writers.
+        V a = axisA, b = axisB, f = axisF;
+        if (p.axesMode != kParticleQuadAxesFixed)
+        {
+            V forward, across;
+            if (byVelocity)
+            {
+                const V dir = NormalizedL(V{vx, vy, vz}, Vector3f(0, 0, 1));
+                across = NormalizedL(mc1 * dir.x - mc0 * dir.y, Vector3f(1, 0, 0));
+                forward = NormalizedL(mc0 * dir.x + mc1 * dir.y + mc2 * dir.z, Vector3f(0, 0, 1));
+            }
+            else
+            {
+                forward = NormalizedL(c - camPos, Vector3f(0, 0, 1));
+                across = NormalizedL(CrossL(camUp, forward), Vector3f(1, 0, 0));
+            }
+            a = across * scaleX;
+            b = CrossL(forward, across) * scaleY;
+            f = forward * scaleZ;
+        }
+
+        V right, up, depth3;
+        if (rotate3D)
+        {
+            // Ry(-ry) Rx(-rx) Rz(-(rz + roll)) applied to the axes.
+            F sa, ca, sb, cb, sc, cc;
+            FastVectorSinCos(zero - rx, sa, ca);
+            FastVectorSinCos(zero - ry, sb, cb);
+            FastVectorSinCos(zero - (angle + roll), sc, cc);
+            const F r00 = cb * cc + sa * sb * sc, r10 = ca * sc, r20 = cb * sa * sc - sb * cc;
+            const F r01 = sa * sb * cc - cb * sc, r11 = ca * cc, r21 = cb * sa * cc + sb * sc;
+            const F r02 = ca * sb, r12 = zero - sa, r22 = ca * cb;
+            right = a * r00 + b * r10 + f * r20;
+            up = a * r01 + b * r11 + f * r21;
+            depth3 = a * r02 + b * r12 + f * r22;
+        }
+        else
+        {
+            F sine, cosine;
+            FastVectorSinCos(angle + roll, sine, cosine);
+            right = a * cosine - b * sine;
+            up = a * sine + b * cosine;
+            depth3 = f;
+        }
+        const V depthShift = depth3 * oz;
         const V x = right * (ox - hx) + up * (oy + hy) + depthShift;
         const V y = right * (ox + hx) + up * (oy + hy) + depthShift;
         const V bottomRight = right * (ox + hx) + up * (oy - hy) + depthShift;

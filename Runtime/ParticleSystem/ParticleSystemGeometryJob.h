@@ -28,10 +28,26 @@ struct ParticleBillboardVertex
 };
 static_assert(sizeof(ParticleBillboardVertex) == kParticleBillboardStride, "billboard vertices are 36 bytes");
 
+// Where a quad's axes come from: the fixed axes below (View, World, Local),
+// the direction from the camera to each particle (Facing) or each
+// particle's velocity (Velocity).
+enum ParticleQuadAxes : int32_t
+{
+    kParticleQuadAxesFixed = 0,
+    kParticleQuadAxesFacing = 1,
+    kParticleQuadAxesVelocity = 2,
+};
+
 // Per view and renderer: the frame of the quads and the renderer's settings.
 struct ParticleBillboardParams
 {
     Matrix4x4f particleToWorld;
+    int32_t axesMode = kParticleQuadAxesFixed;
+    // Facing: the camera's position and up axis in world space; Facing and
+    // Velocity scale their per-particle axes by axisScale.
+    Vector3f cameraPosition{0, 0, 0};
+    Vector3f cameraUp{0, 1, 0};
+    Vector3f axisScale{1, 1, 1};
     // The quad's unrotated right and up axes in world space (the camera's
     // for the View alignment), already scaled.
     Vector3f axisRight{1, 0, 0};

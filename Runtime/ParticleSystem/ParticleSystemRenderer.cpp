@@ -184,6 +184,8 @@ void DrawParticleNode(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t
         block->params.axisUp = Column(cameraToWorld, 1);
         block->params.axisForward = Column(cameraToWorld, 2);
     }
+    block->params.cameraPosition = Column(cameraToWorld, 3);
+    block->params.cameraUp = Column(cameraToWorld, 1);
     SetViewSizeLimits(block->params, device.GetViewProjectionMatrix(), cameraToWorld, data->minSize, data->maxSize);
     block->job = DynamicVBOGeometryJobData();
     block->job.vertexCount = int32_t((block->count + 3) / 4 * 16);
@@ -436,9 +438,12 @@ int ParticleSystemRenderer::AddAsRenderNode(RenderNodeQueue& queue, const Render
     p.particleToWorld.SetIdentity();
     if (system->GetReadOnlyState().moveWithTransform != 1)
         p.particleToWorld = GetGameObject().QueryComponent<Transform>()->GetLocalToWorldMatrix();
-    // View alignment (and, until they have writers of their own, Facing and
-    // Velocity) takes the camera's axes at draw time (zero here).
+    // View alignment takes the camera's axes at draw time (zero here);
+    // Facing and Velocity build theirs per particle.
     p.axisRight = Vector3f(0, 0, 0);
+    p.axesMode = m_Data.m_RenderAlignment == kParticleAlignFacing    ? kParticleQuadAxesFacing
+                 : m_Data.m_RenderAlignment == kParticleAlignVelocity ? kParticleQuadAxesVelocity
+                                                                      : kParticleQuadAxesFixed;
     if (m_Data.m_RenderAlignment == kParticleAlignWorld)
     {
         p.axisRight = Vector3f(1, 0, 0);

@@ -404,6 +404,25 @@ TEST(ParticleBillboardWriter, FourLanesGiveTheBitsOfTheScalarTwin)
     }
     t.ps.position[0][11] = std::numeric_limits<float>::quiet_NaN();
     t.ps.startSize[1][17] = 0.0f;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        t.ps.velocity[axis].resize_initialized(n, 0.0f);
+        t.ps.animatedVelocity[axis].resize_initialized(n, 0.0f);
+        for (size_t i = 0; i < n; ++i)
+        {
+            t.ps.velocity[axis][i] = std::sin(float(i * 3 + size_t(axis)) * 1.3f) * 2.0f;
+            t.ps.animatedVelocity[axis][i] = i % 4 == 0 ? 0.5f : 0.0f;
+        }
+    }
+    // One particle standing still: the velocity writer's fallback axes.
+    for (int axis = 0; axis < 3; ++axis)
+        t.ps.velocity[axis][6] = t.ps.animatedVelocity[axis][6] = 0.0f;
+    // Read only by the cases that turn 3D rotation on.
+    for (size_t i = 0; i < n; ++i)
+    {
+        t.ps.rotation[0][i] = float(i) * 0.41f - 3.0f;
+        t.ps.rotation[1][i] = float(i) * -0.29f + 1.0f;
+    }
 
     ParticleBillboardParams tilted = ViewParams();
     tilted.particleToWorld.SetTRS(Vector3f(1.5f, -2.0f, 0.5f), Normalize(Quaternionf(0.3f, -0.7f, 1.1f, 0.6f)), Vector3f(1.0f, 2.0f, 0.5f));
@@ -423,6 +442,14 @@ TEST(ParticleBillboardWriter, FourLanesGiveTheBitsOfTheScalarTwin)
     limited.sizeLimitOrthographic[0] = 0.0f;
     limited.sizeLimitOrthographic[1] = 0.0f;
 
+    ParticleBillboardParams facing = tilted;
+    facing.axesMode = kParticleQuadAxesFacing;
+    facing.cameraPosition = Vector3f(0.5f, 1.0f, -9.0f);
+    facing.cameraUp = Vector3f(0.0f, 0.96f, 0.28f);
+    facing.axisScale = Vector3f(1.0f, 1.5f, 0.5f);
+    ParticleBillboardParams velocity = tilted;
+    velocity.axesMode = kParticleQuadAxesVelocity;
+
     uint32_t reversed[n];
     for (size_t i = 0; i < n; ++i)
         reversed[i] = uint32_t((i * 7) % n);
@@ -433,15 +460,21 @@ TEST(ParticleBillboardWriter, FourLanesGiveTheBitsOfTheScalarTwin)
         const ParticleBillboardParams* params;
         const uint32_t* order;
         size_t count;
+        bool rotate3D;
     };
     const ParticleBillboardParams view = ViewParams();
     const Case cases[] = {
-        {"square view, store order", &view, nullptr, n},
-        {"tilted frame, pivot, roll, bend", &tilted, nullptr, n},
-        {"size limits by depth", &limited, nullptr, n},
-        {"sorted order", &tilted, reversed, n},
-        {"a count of one", &tilted, nullptr, 1},
-        {"whole groups only", &limited, nullptr, 20},
+        {"square view, store order", &view, nullptr, n, false},
+        {"tilted frame, pivot, roll, bend", &tilted, nullptr, n, false},
+        {"size limits by depth", &limited, nullptr, n, false},
+        {"sorted order", &tilted, reversed, n, false},
+        {"a count of one", &tilted, nullptr, 1, false},
+        {"whole groups only", &limited, nullptr, 20, false},
+        {"facing the camera", &facing, nullptr, n, false},
+        {"along the velocity, sorted", &velocity, reversed, n, false},
+        {"3D rotation", &tilted, nullptr, n, true},
+        {"3D rotation facing the camera", &facing, reversed, n, true},
+        {"3D rotation along the velocity", &velocity, nullptr, n, true},
     };
     for (const Case& c : cases)
     {
@@ -449,6 +482,7 @@ TEST(ParticleBillboardWriter, FourLanesGiveTheBitsOfTheScalarTwin)
         std::vector<ParticleBillboardVertex> four(vertices), one(vertices);
         std::memset(static_cast<void*>(four.data()), 0x5A, vertices * sizeof(ParticleBillboardVertex));
         std::memset(static_cast<void*>(one.data()), 0xA5, vertices * sizeof(ParticleBillboardVertex));
+        t.ps.uses3DRotation = c.rotate3D;
         WriteBillboardQuads(four.data(), *c.params, t.ps, t.colors.data(), c.order, c.count);
         WriteBillboardQuadsScalar(one.data(), *c.params, t.ps, t.colors.data(), c.order, c.count);
         for (size_t v = 0; v < vertices; ++v)
@@ -575,6 +609,65 @@ TEST(ParticleBillboardWriter, SheetFramesPickTheirTileOrSprite)
         ComputeSheetUVs(p, float(p.sheetFrameCount - 1), last);
         EXPECT_FLOAT_EQ(v[4].uv[0], last[1][0]) << c.what;
         EXPECT_FLOAT_EQ(v[4].uv[1], last[1][1]) << c.what;
+    }
+}
+}  // namespace
+
+namespace
+{
+TEST(ParticleBillboardWriter, FacingVelocityAnd3DRotationCorners)
+{
+    // Size 2 (half size 1) particles; corners 0 and 1 (left top, right top)
+    // from the axes each writer builds.
+    struct Case
+    {
+        const char* what;
+        int32_t axes;
+        Vector3f position, velocity, rotation, cameraPosition;
+        Vector3f want0, want1;
+    };
+    const Case cases[] = {
+        // Straight ahead of the camera: the view's own axes.
+        {"facing, ahead", kParticleQuadAxesFacing, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, -10}, {-1, 1, 0}, {1, 1, 0}},
+        // To the camera's right: forward (1, 0, 0), right up x forward = (0, 0, -1).
+        {"facing, to the side", kParticleQuadAxesFacing, {10, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {10, 1, 1}, {10, 1, -1}},
+        // Moving along x: right (0, 1, 0), forward (1, 0, 0), up forward x right = (0, 0, 1).
+        {"velocity along x", kParticleQuadAxesVelocity, {0, 0, 0}, {3, 0, 0}, {0, 0, 0}, {0, 0, -10}, {0, -1, 1}, {0, 1, 1}},
+        // Moving along z: the across axis vanishes and falls back to x.
+        {"velocity along z", kParticleQuadAxesVelocity, {0, 0, 0}, {0, 0, 5}, {0, 0, 0}, {0, 0, -10}, {-1, 1, 0}, {1, 1, 0}},
+        // Standing still: forward falls back to z, across to x.
+        {"velocity zero", kParticleQuadAxesVelocity, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, -10}, {-1, 1, 0}, {1, 1, 0}},
+        // Rotation pi/2 about x: right stays x, up becomes -z.
+        {"3D rotation about x", kParticleQuadAxesFixed, {0, 0, 0}, {0, 0, 0}, {1.5707964f, 0, 0}, {0, 0, -10}, {-1, 0, -1}, {1, 0, -1}},
+        // Rotation pi/2 about y: right becomes z... (Ry(-pi/2) x = (0, 0, 1)).
+        {"3D rotation about y", kParticleQuadAxesFixed, {0, 0, 0}, {0, 0, 0}, {0, 1.5707964f, 0}, {0, 0, -10}, {0, 1, -1}, {0, 1, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        TestParticles t(1);
+        t.Place(0, c.position.x, c.position.y, c.position.z);
+        t.ps.startSize[0][0] = t.ps.startSize[1][0] = 2.0f;
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            t.ps.velocity[axis].resize_initialized(4, 0.0f);
+            t.ps.animatedVelocity[axis].resize_initialized(4, 0.0f);
+        }
+        t.ps.velocity[0][0] = c.velocity.x;
+        t.ps.velocity[1][0] = c.velocity.y;
+        t.ps.velocity[2][0] = c.velocity.z;
+        t.ps.uses3DRotation = c.rotation.x != 0 || c.rotation.y != 0;
+        t.ps.rotation[0][0] = c.rotation.x;
+        t.ps.rotation[1][0] = c.rotation.y;
+        t.ps.rotation[2][0] = c.rotation.z;
+        ParticleBillboardParams p = ViewParams();
+        p.axesMode = c.axes;
+        p.cameraPosition = c.cameraPosition;
+        const std::vector<ParticleBillboardVertex> v = Write(p, t, 1);
+        ExpectNear(v[0].position, c.want0, 1e-5f, c.what);
+        ExpectNear(v[1].position, c.want1, 1e-5f, c.what);
+        // Corners 2 and 3 mirror 1 and 0 through the centre.
+        ExpectNear(v[2].position, c.position * 2.0f - c.want0, 1e-5f, c.what);
+        ExpectNear(v[3].position, c.position * 2.0f - c.want1, 1e-5f, c.what);
     }
 }
 }  // namespace
