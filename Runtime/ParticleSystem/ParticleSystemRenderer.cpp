@@ -236,6 +236,11 @@ void ColorOverLifetimeStep(const ParticleSystemModules& modules, const ParticleS
     modules.m_ColorModule.Update(ps, colors, count);
 }
 
+void ColorBySpeedStep(const ParticleSystemModules& modules, const ParticleSystemParticles& ps, ColorRGBA32* colors, size_t count)
+{
+    modules.m_ColorBySpeedModule.ApplyToColors(ps, colors, count);
+}
+
 bool ParticleSystemIsVisible(ParticleSystem& system)
 {
     ParticleSystemRenderer* r = system.GetGameObjectPtr() != nullptr ? system.GetGameObject().QueryComponent<ParticleSystemRenderer>() : nullptr;
@@ -519,7 +524,7 @@ void ParticleSystemRenderer::InitializeClass()
     hooks.isVisible = &ParticleSystemIsVisible;
     hooks.setSceneRenderingAllowed = &ParticleSystemSceneRendering;
     SetParticleSystemRendererHooks(hooks);
-    SetParticleRenderColorSteps(&ColorOverLifetimeStep, nullptr);
+    SetParticleRenderColorSteps(&ColorOverLifetimeStep, &ColorBySpeedStep);
 }
 
 void ParticleSystemRenderer::CleanupClass()

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/Math/Simd4.h"
+#include "Runtime/ParticleSystem/Modules/ColorBySpeedModule.h"
 #include "Runtime/ParticleSystem/Modules/ColorModule.h"
 #include "Runtime/ParticleSystem/Modules/UVModule.h"
 #include "Runtime/ParticleSystem/ParticleSystemGeometryJob.h"
@@ -668,6 +669,121 @@ TEST(ParticleBillboardWriter, FacingVelocityAnd3DRotationCorners)
         // Corners 2 and 3 mirror 1 and 0 through the centre.
         ExpectNear(v[2].position, c.position * 2.0f - c.want0, 1e-5f, c.what);
         ExpectNear(v[3].position, c.position * 2.0f - c.want1, 1e-5f, c.what);
+    }
+}
+}  // namespace
+
+namespace
+{
+// Particles moving at the given speeds along x (half of it as module
+// velocity), every colour channel starting at the given byte.
+struct SpeedParticles : TestParticles
+{
+    explicit SpeedParticles(const std::vector<float>& speeds) : TestParticles(speeds.size())
+    {
+        const size_t padded = (speeds.size() + 3) / 4 * 4;
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            ps.velocity[axis].reserve(32);
+            ps.animatedVelocity[axis].reserve(32);
+            ps.velocity[axis].resize_initialized(padded, 0.0f);
+            ps.animatedVelocity[axis].resize_initialized(padded, 0.0f);
+        }
+        for (size_t i = 0; i < speeds.size(); ++i)
+        {
+            ps.velocity[0][i] = speeds[i] * 0.5f;
+            ps.animatedVelocity[0][i] = speeds[i] * 0.5f;
+        }
+    }
+};
+
+TEST(ParticleColorBySpeed, DefaultsAndTheRangeClamp)
+{
+    ColorBySpeedModule module(kMemDefault);
+    EXPECT_FALSE(module.enabled);
+    EXPECT_EQ(module.gradient.GetState(), kMinMaxGradientGradient);
+    EXPECT_EQ(module.range.x, 0.0f);
+    EXPECT_EQ(module.range.y, 1.0f);
+    module.range.x = -2.0f;
+    module.range.y = -0.5f;
+    module.range.Clamp();
+    EXPECT_EQ(module.range.x, 0.0f);
+    EXPECT_EQ(module.range.y, 0.0f);
+}
+
+TEST(ParticleColorBySpeed, MultipliesByTheGradientAtTheMappedSpeed)
+{
+    // A red-to-blue blend over speeds 2 to 6: speed 4 is the middle, speeds
+    // at or below 2 red, at or above 6 blue.
+    struct Case
+    {
+        const char* what;
+        float rangeX, rangeY;
+        float speed;
+        float wantRed;  // of 255; blue is 255 - red
+    };
+    const Case cases[] = {
+        {"below the range", 2.0f, 6.0f, 1.0f, 255.0f},
+        {"the middle", 2.0f, 6.0f, 4.0f, 127.5f},
+        {"a quarter", 2.0f, 6.0f, 3.0f, 191.25f},
+        {"above the range", 2.0f, 6.0f, 9.0f, 0.0f},
+        // range (c, c): scale c, offset -c^2, so speed c + 1/c reaches 1
+        {"range (2, 2) at speed 2.25", 2.0f, 2.0f, 2.25f, 127.5f},
+        {"range (2, 2) at speed 2", 2.0f, 2.0f, 2.0f, 255.0f},
+        {"at rest", 0.0f, 1.0f, 0.0f, 255.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SpeedParticles t({c.speed, c.speed, c.speed, c.speed, c.speed});
+        ColorBySpeedModule module(kMemDefault);
+        module.enabled = true;
+        module.range.x = c.rangeX;
+        module.range.y = c.rangeY;
+        Gradient& g = module.gradient.EditMaxGradient();
+        g.m_Keys[0] = ColorRGBAf(1, 0, 0, 1);
+        g.m_Keys[1] = ColorRGBAf(0, 0, 1, 1);
+        std::vector<ColorRGBA32> colors(8, ColorRGBA32(255, 255, 255, 255));
+        module.ApplyToColors(t.ps, colors.data(), 5);
+        for (size_t i = 0; i < 5; ++i)
+        {
+            EXPECT_NEAR(colors[i].r, c.wantRed, 1.0f) << c.what << " particle " << i;
+            EXPECT_NEAR(colors[i].b, 255.0f - c.wantRed, 1.0f) << c.what << " particle " << i;
+            EXPECT_EQ(colors[i].g, 0) << c.what;
+            EXPECT_EQ(colors[i].a, 255) << c.what;
+        }
+        // The one-particle form: the same colour within one step.
+        ColorRGBA32 one(255, 255, 255, 255);
+        module.ApplyToParticle(Vector3f(c.speed * 0.5f, 0, 0), Vector3f(c.speed * 0.5f, 0, 0), 12345u, one);
+        EXPECT_NEAR(one.r, colors[0].r, 1.0f) << c.what;
+        EXPECT_NEAR(one.b, colors[0].b, 1.0f) << c.what;
+    }
+}
+
+TEST(ParticleColorBySpeed, TheOneParticleMultiply)
+{
+    // c' = c (g + 1) >> 8: grey 128 takes 200 to 100, white keeps a colour,
+    // black clears it.
+    struct Case
+    {
+        float key;
+        uint8_t input, want;
+    };
+    const Case cases[] = {{128.0f / 255.0f, 200, 100}, {1.0f, 77, 77}, {0.0f, 200, 0}};
+    for (const Case& c : cases)
+    {
+        ColorBySpeedModule module(kMemDefault);
+        module.enabled = true;
+        Gradient& g = module.gradient.EditMaxGradient();
+        for (int k = 0; k < 2; ++k)
+            g.m_Keys[k] = ColorRGBAf(c.key, c.key, c.key, c.key);
+        ColorRGBA32 color(c.input, c.input, c.input, c.input);
+        module.ApplyToParticle(Vector3f(0.3f, 0, 0), Vector3f(0, 0.1f, 0), 7u, color);
+        EXPECT_EQ(color.r, c.want) << "input " << int(c.input);
+        EXPECT_EQ(color.a, c.want) << "input " << int(c.input);
+        std::vector<ColorRGBA32> block(4, ColorRGBA32(c.input, c.input, c.input, c.input));
+        SpeedParticles t({0.3f, 0.3f, 0.3f, 0.3f});
+        module.ApplyToColors(t.ps, block.data(), 4);
+        EXPECT_EQ(block[3].r, c.want) << "input " << int(c.input);
     }
 }
 }  // namespace
