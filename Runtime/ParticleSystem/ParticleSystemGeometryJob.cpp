@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "Runtime/Math/Simd4.h"
@@ -141,17 +142,57 @@ Vec3L<F> CrossL(const Vec3L<F>& a, const Vec3L<F>& b)
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
-template<class F, int N>
-struct Lanes3
+// The interleaved vertices of N quads from lane-wise corners and normals:
+// quad q's vertex j at out[4q + j].  Only data moves here, so both forms
+// give the same bytes.
+void EmitQuadVertices(ParticleBillboardVertex* out, const Vec3L<Float1> (&corner)[4], const Vec3L<Float1> (&normal)[4], const uint32_t (&colorBits)[1],
+                      const float (&u)[4][1], const float (&v)[4][1])
 {
-    float x[N], y[N], z[N];
-    void Put(const Vec3L<F>& v)
+    for (int j = 0; j < 4; ++j)
     {
-        Store(x, v.x);
-        Store(y, v.y);
-        Store(z, v.z);
+        float px, py, pz, nx, ny, nz;
+        Store(&px, corner[j].x);
+        Store(&py, corner[j].y);
+        Store(&pz, corner[j].z);
+        Store(&nx, normal[j].x);
+        Store(&ny, normal[j].y);
+        Store(&nz, normal[j].z);
+        ParticleBillboardVertex& vertex = out[j];
+        vertex.position = Vector3f(px, py, pz);
+        vertex.normal = Vector3f(nx, ny, nz);
+        std::memcpy(static_cast<void*>(&vertex.color), &colorBits[0], sizeof(uint32_t));
+        vertex.uv[0] = u[j][0];
+        vertex.uv[1] = v[j][0];
     }
-};
+}
+
+// Four quads: two 4 x 4 transposes a corner give each vertex its first
+// eight floats (position, normal x, then normal y and z, colour, u), the
+// ninth (v) stored alone.
+void EmitQuadVertices(ParticleBillboardVertex* out, const Vec3L<Float4> (&corner)[4], const Vec3L<Float4> (&normal)[4], const uint32_t (&colorBits)[4],
+                      const float (&u)[4][4], const float (&v)[4][4])
+{
+    static_assert(offsetof(ParticleBillboardVertex, normal) == 12 && offsetof(ParticleBillboardVertex, color) == 24 &&
+                      offsetof(ParticleBillboardVertex, uv) == 28,
+                  "the transposes write position, normal, colour and uv in order");
+    char* base = reinterpret_cast<char*>(out);
+    const __m128 color = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(colorBits)));
+    for (int j = 0; j < 4; ++j)
+    {
+        __m128 a0 = corner[j].x.v, a1 = corner[j].y.v, a2 = corner[j].z.v, a3 = normal[j].x.v;
+        __m128 b0 = normal[j].y.v, b1 = normal[j].z.v, b2 = color, b3 = _mm_loadu_ps(u[j]);
+        _MM_TRANSPOSE4_PS(a0, a1, a2, a3);
+        _MM_TRANSPOSE4_PS(b0, b1, b2, b3);
+        const __m128 first[4] = {a0, a1, a2, a3}, second[4] = {b0, b1, b2, b3};
+        for (int q = 0; q < 4; ++q)
+        {
+            char* vertex = base + size_t(q * 4 + j) * sizeof(ParticleBillboardVertex);
+            _mm_storeu_ps(reinterpret_cast<float*>(vertex), first[q]);
+            _mm_storeu_ps(reinterpret_cast<float*>(vertex + 16), second[q]);
+            std::memcpy(vertex + 32, &v[j][q], sizeof(float));
+        }
+    }
+}
 
 template<class L>
 void WriteBillboardQuadsLanes(ParticleBillboardVertex* out, const ParticleBillboardParams& p, const ParticleSystemParticles& ps,
@@ -332,19 +373,25 @@ void WriteBillboardQuadsLanes(ParticleBillboardVertex* out, const ParticleBillbo
         const V xn = NormalizedL(x, Vector3f(1, 0, 0));
         const V yn = NormalizedL(y, Vector3f(0, 1, 0));
         const V flat = CrossL(xn, yn) * flatShare;
-        Lanes3<F, N> corner[4], normal[4];
-        corner[0].Put(c + x);
-        corner[1].Put(c + y);
-        corner[2].Put(c + bottomRight);
-        corner[3].Put(c + bottomLeft);
-        normal[0].Put(xn * bend + flat);
-        normal[1].Put(yn * bend + flat);
-        normal[2].Put(flat - xn * bend);
-        normal[3].Put(flat - yn * bend);
+        const V cornerV[4] = {c + x, c + y, c + bottomRight, c + bottomLeft};
+        const V normalV[4] = {xn * bend + flat, yn * bend + flat, flat - xn * bend, flat - yn * bend};
 
+        // Texture coordinates and colours per quad: [corner][lane].
+        float uvU[4][N], uvV[4][N];
+        uint32_t colorBits[N];
+        const bool plainUV = !flips && p.sheetPositions == nullptr;
         for (int q = 0; q < N; ++q)
         {
-            const ColorRGBA32 color = colors[index[q]];
+            std::memcpy(&colorBits[q], static_cast<const void*>(&colors[index[q]]), sizeof(uint32_t));
+            if (plainUV)
+            {
+                for (int j = 0; j < 4; ++j)
+                {
+                    uvU[j][q] = kCornerUV[j][0];
+                    uvV[j][q] = kCornerUV[j][1];
+                }
+                continue;
+            }
             uint8_t uvCorner[4] = {0, 1, 2, 3};
             if (flips)
                 QuadFlipCorners(ps.randomSeed[index[q]], p.flip[0], p.flip[1], uvCorner);
@@ -357,14 +404,12 @@ void WriteBillboardQuadsLanes(ParticleBillboardVertex* out, const ParticleBillbo
             }
             for (int j = 0; j < 4; ++j)
             {
-                ParticleBillboardVertex& v = *out++;
-                v.position = Vector3f(corner[j].x[q], corner[j].y[q], corner[j].z[q]);
-                v.normal = Vector3f(normal[j].x[q], normal[j].y[q], normal[j].z[q]);
-                v.color = color;
-                v.uv[0] = uvTable[uvCorner[j]][0];
-                v.uv[1] = uvTable[uvCorner[j]][1];
+                uvU[j][q] = uvTable[uvCorner[j]][0];
+                uvV[j][q] = uvTable[uvCorner[j]][1];
             }
         }
+        EmitQuadVertices(out, cornerV, normalV, colorBits, uvU, uvV);
+        out += 4 * N;
     }
 }
 }  // namespace
