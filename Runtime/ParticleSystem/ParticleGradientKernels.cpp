@@ -6,6 +6,8 @@
 #include "Runtime/ParticleSystem/MinMaxGradient.h"
 #include "Runtime/ParticleSystem/ParticleRandom.h"
 
+static_assert(ParticleColorInput{}.randomStream == ParticleStream::kColorOverLifetime, "colour inputs draw from the colour-over-lifetime stream by default");
+
 namespace
 {
 // ---- packed byte colours, four per vector or one -------------------------
@@ -296,26 +298,52 @@ inline void StoreColors(ColorRGBA32* out, Int1 v) { *out = ColorFromPackedBits(v
 inline Int4 LoadColors(const ColorRGBA32* p, Int4*) { return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))}; }
 inline Int1 LoadColors(const ColorRGBA32* p, Int1*) { return {PackedColorBits(*p)}; }
 
-template<class L, class Sample>
-void ColorKernelLoop(const ParticleColorInput& in, ColorRGBA32* colors, Sample sample)
+// A particle's speed by the refined reciprocal square root, 0 at rest, and
+// its time through the speed range.
+template<class L>
+typename L::F SpeedTime(const ParticleColorInput& in, size_t i)
+{
+    typedef typename L::F F;
+    F axis[3];
+    for (int k = 0; k < 3; ++k)
+        axis[k] = L::Load(in.velocity[k] + i) + L::Load(in.moduleVelocity[k] + i);
+    const F zero = L::Set(0.0f);
+    const F s = axis[0] * axis[0] + (axis[1] * axis[1] + axis[2] * axis[2]);
+    const F moving = CmpGt(s, zero);
+    const F speed = Select(moving, s * ReciprocalSqrt(Select(moving, s, L::Set(1.0f))), zero);
+    return Min(L::Set(1.0f), Max(zero, L::Set(in.speedOffset) + speed * L::Set(in.speedScale)));
+}
+
+template<class L, bool BySpeed, class Sample>
+void ColorKernelLoopOf(const ParticleColorInput& in, ColorRGBA32* colors, Sample sample)
 {
     typedef typename L::F F;
     typedef typename L::I I;
     const F toNormalized = L::Set(0.01f);
     for (size_t i = 0; i < in.count; i += L::kCount)
     {
-        const F t = L::Load(in.agePercent + i) * toNormalized;
+        const F t = BySpeed ? SpeedTime<L>(in, i) : L::Load(in.agePercent + i) * toNormalized;
         const I m = sample(t, i);
         const I c = LoadColors(colors + i, static_cast<I*>(nullptr));
         StoreColors(colors + i, MultiplyColorLanes(c, m));
     }
 }
 
+// The time source is chosen once per call.
+template<class L, class Sample>
+void ColorKernelLoop(const ParticleColorInput& in, ColorRGBA32* colors, Sample sample)
+{
+    if (in.velocity[0] != nullptr)
+        ColorKernelLoopOf<L, true>(in, colors, sample);
+    else
+        ColorKernelLoopOf<L, false>(in, colors, sample);
+}
+
 template<class L>
 void RunColorKernel(ColorKernelKind kind, const MinMaxGradient& gradient, const OptimizedGradient tables[2], const ParticleColorInput& in, ColorRGBA32* colors)
 {
     typedef typename L::F F;
-    auto random = [&](size_t i) { return ParticleRandomFirst<L>(L::Load(in.randomSeed + i), ParticleStream::kColorOverLifetime); };
+    auto random = [&](size_t i) { return ParticleRandomFirst<L>(L::Load(in.randomSeed + i), in.randomStream); };
     switch (kind)
     {
     case kColorKernelMaxBlend:

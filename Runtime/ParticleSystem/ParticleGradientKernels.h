@@ -55,6 +55,13 @@ struct ParticleColorInput
     const float* agePercent;
     const uint32_t* randomSeed;
     size_t count;
+    // Colour by speed: with velocity set, t = clamp01(speedOffset + speed x
+    // speedScale) of the speed of velocity + moduleVelocity replaces the age.
+    const float* velocity[3] = {nullptr, nullptr, nullptr};
+    const float* moduleVelocity[3] = {nullptr, nullptr, nullptr};
+    float speedScale = 0.0f;
+    float speedOffset = 0.0f;
+    uint32_t randomStream = 1494990940u;  // the colour-over-lifetime stream
 };
 
 // The colour-over-lifetime kernels: each particle's buffer colour is

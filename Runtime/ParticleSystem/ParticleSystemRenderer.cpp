@@ -19,6 +19,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModules.h"
+#include "Runtime/ParticleSystem/Modules/UVModuleSpriteTiles.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemGeometryJob.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
@@ -135,9 +136,20 @@ void DrawParticleNode(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t
     const uint32_t patternQuads = uint32_t(std::min<uint64_t>(count, kParticleQuadsPerChunk));
     if (vertexBytes > 0x7FFFFFFFu)
         return;
-    // The colour steps work on whole groups of four.
+    // The colour steps and the sheet positions work on whole groups of four.
     const size_t paddedColors = (count + 3) / 4 * 4;
-    ParticleJobBlock* block = static_cast<ParticleJobBlock*>(ZERUZ_MALLOC(kMemTempJobAlloc, sizeof(ParticleJobBlock) + paddedColors * sizeof(ColorRGBA32)));
+    // The texture sheet's frames of the first UV channel, taken on the main
+    // thread like the colours; the job reads its own copy.
+    UVModule& sheet = system->GetModules().m_UVModule;
+    bool sheetFrames = sheet.enabled && (sheet.uvChannelMask & 1) != 0;
+    if (sheetFrames && sheet.mode == UVModule::kModeSprites)
+        BuildUVModuleSpriteTiles(sheet);
+    sheetFrames = sheetFrames && sheet.GetFrameCount() > 0;
+    const size_t frameCount = sheetFrames ? size_t(sheet.GetFrameCount()) : 0;
+    const size_t spriteCount = sheetFrames && sheet.mode == UVModule::kModeSprites ? frameCount : 0;
+    const size_t blockBytes = sizeof(ParticleJobBlock) + paddedColors * sizeof(ColorRGBA32) + (sheetFrames ? paddedColors * sizeof(float) : 0) +
+                              spriteCount * sizeof(UVModuleSpriteTile);
+    ParticleJobBlock* block = static_cast<ParticleJobBlock*>(ZERUZ_MALLOC(kMemTempJobAlloc, blockBytes));
     block->colors = reinterpret_cast<ColorRGBA32*>(block + 1);
     block->count = uint32_t(system->GetRenderColors(block->colors, count, false));
     if (block->count == 0)
@@ -147,6 +159,23 @@ void DrawParticleNode(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t
     }
     block->patternQuads = patternQuads;
     block->params = data->params;
+    // The module writes the store's whole count, rounded up to four.
+    const ParticleSystemParticles& store = system->GetParticles();
+    if (sheetFrames && (store.GetParticleCount() + 3) / 4 * 4 <= paddedColors)
+    {
+        float* positions = reinterpret_cast<float*>(block->colors + paddedColors);
+        sheet.Update(store, positions);
+        block->params.sheetPositions = positions;
+        block->params.sheetFrameCount = int32_t(frameCount);
+        block->params.sheetTilesX = sheet.tilesX;
+        block->params.sheetTilesY = sheet.tilesY;
+        if (spriteCount != 0)
+        {
+            UVModuleSpriteTile* tiles = reinterpret_cast<UVModuleSpriteTile*>(positions + paddedColors);
+            std::copy(sheet.spriteTiles.begin(), sheet.spriteTiles.end(), tiles);
+            block->params.sheetSprites = tiles;
+        }
+    }
     // The view's right and up axes, as the device holds them now.
     const Matrix4x4f& cameraToWorld = device.GetInverseViewMatrix();
     if (data->params.axisRight.x == 0 && data->params.axisRight.y == 0 && data->params.axisRight.z == 0)
@@ -155,6 +184,8 @@ void DrawParticleNode(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t
         block->params.axisUp = Column(cameraToWorld, 1);
         block->params.axisForward = Column(cameraToWorld, 2);
     }
+    block->params.cameraPosition = Column(cameraToWorld, 3);
+    block->params.cameraUp = Column(cameraToWorld, 1);
     SetViewSizeLimits(block->params, device.GetViewProjectionMatrix(), cameraToWorld, data->minSize, data->maxSize);
     block->job = DynamicVBOGeometryJobData();
     block->job.vertexCount = int32_t((block->count + 3) / 4 * 16);
@@ -203,6 +234,11 @@ void ReleaseParticleNode(RenderNodeQueue& queue, uint32_t nodeIndex)
 void ColorOverLifetimeStep(const ParticleSystemModules& modules, const ParticleSystemParticles& ps, ColorRGBA32* colors, size_t count)
 {
     modules.m_ColorModule.Update(ps, colors, count);
+}
+
+void ColorBySpeedStep(const ParticleSystemModules& modules, const ParticleSystemParticles& ps, ColorRGBA32* colors, size_t count)
+{
+    modules.m_ColorBySpeedModule.ApplyToColors(ps, colors, count);
 }
 
 bool ParticleSystemIsVisible(ParticleSystem& system)
@@ -407,9 +443,12 @@ int ParticleSystemRenderer::AddAsRenderNode(RenderNodeQueue& queue, const Render
     p.particleToWorld.SetIdentity();
     if (system->GetReadOnlyState().moveWithTransform != 1)
         p.particleToWorld = GetGameObject().QueryComponent<Transform>()->GetLocalToWorldMatrix();
-    // View alignment (and, until they have writers of their own, Facing and
-    // Velocity) takes the camera's axes at draw time (zero here).
+    // View alignment takes the camera's axes at draw time (zero here);
+    // Facing and Velocity build theirs per particle.
     p.axisRight = Vector3f(0, 0, 0);
+    p.axesMode = m_Data.m_RenderAlignment == kParticleAlignFacing    ? kParticleQuadAxesFacing
+                 : m_Data.m_RenderAlignment == kParticleAlignVelocity ? kParticleQuadAxesVelocity
+                                                                      : kParticleQuadAxesFixed;
     if (m_Data.m_RenderAlignment == kParticleAlignWorld)
     {
         p.axisRight = Vector3f(1, 0, 0);
@@ -425,6 +464,8 @@ int ParticleSystemRenderer::AddAsRenderNode(RenderNodeQueue& queue, const Render
         p.axisForward = Column(r, 2);
     }
     p.pivot = m_Data.m_Pivot;
+    p.flip[0] = m_Data.m_Flip.x;
+    p.flip[1] = m_Data.m_Flip.y;
     p.normalBend = NormalBendFor(m_Data.m_NormalDirection, m_Data.m_RenderMode);
     node.drawData = data;
     node.draw = &DrawParticleNode;
@@ -483,7 +524,7 @@ void ParticleSystemRenderer::InitializeClass()
     hooks.isVisible = &ParticleSystemIsVisible;
     hooks.setSceneRenderingAllowed = &ParticleSystemSceneRendering;
     SetParticleSystemRendererHooks(hooks);
-    SetParticleRenderColorSteps(&ColorOverLifetimeStep, nullptr);
+    SetParticleRenderColorSteps(&ColorOverLifetimeStep, &ColorBySpeedStep);
 }
 
 void ParticleSystemRenderer::CleanupClass()

@@ -57,6 +57,32 @@ const ShapeReferenceLine kShapeReferenceLines[] = {
     {"shapetexture", "Texture2D", [](ShapeModule& m) -> int32_t& { return m.m_Texture.m_InstanceID; }},
 };
 
+// R G B A R G B A (a blend from time 0 to time 1), or MODE then T R G B A
+// per key (2 to 8 keys; mode 0 blends, 1 steps), into a one-gradient form.
+bool ParseGradientKeys(const std::vector<std::string>& values, MinMaxGradient& gradient)
+{
+    const bool pair = values.size() == 8;
+    const size_t keys = pair ? 2 : (values.size() - 1) / 5;
+    if (!pair && (values.size() % 5 != 1 || keys < 2 || keys > size_t(Gradient::kMaxKeys)))
+        return false;
+    std::vector<float> f(values.size());
+    for (size_t i = 0; i < values.size(); ++i)
+        if (!ParseParticleFloat(values[i], f[i]))
+            return false;
+    gradient.Reset(kMinMaxGradientGradient);
+    Gradient& g = gradient.EditMaxGradient();
+    g.m_Mode = pair ? 0 : int32_t(f[0]);
+    for (size_t k = 0; k < keys; ++k)
+    {
+        const float* key = pair ? &f[k * 4] : &f[1 + k * 5 + 1];
+        const float time = pair ? float(k) : std::min(1.0f, std::max(0.0f, f[1 + k * 5]));
+        g.m_Keys[k] = ColorRGBAf(key[0], key[1], key[2], key[3]);
+        g.m_ColorTimes[k] = g.m_AlphaTimes[k] = uint16_t(time * 65535.0f + 0.5f);
+    }
+    g.m_NumColorKeys = g.m_NumAlphaKeys = uint8_t(keys);
+    return true;
+}
+
 // VALUE [MODE SPREAD] of a sampled shape setting.
 bool ParseShapeParameter(const std::vector<std::string>& values, MultiModeParameter& parameter)
 {
@@ -215,30 +241,24 @@ bool ApplyParticleSystemField(Object& object, const std::string& key, const std:
     }
     if (key == "colorlifetime")
     {
-        // Colour over lifetime, switching the module on: R G B A R G B A
-        // blends from the first colour at birth to the second at death;
-        // MODE then T R G B A per key (2 to 8 keys; mode 0 blends, 1 steps).
-        const bool pair = values.size() == 8;
-        const size_t keys = pair ? 2 : (values.size() - 1) / 5;
-        if (!pair && (values.size() % 5 != 1 || keys < 2 || keys > size_t(Gradient::kMaxKeys)))
+        // Colour over lifetime, switching the module on: the first colour at
+        // birth to the second at death.
+        if (!ParseGradientKeys(values, modules.m_ColorModule.gradient))
             return error = "'colorlifetime' takes R G B A R G B A, or MODE then T R G B A per key", false;
-        std::vector<float> f(values.size());
-        for (size_t i = 0; i < values.size(); ++i)
-            if (!ParseParticleFloat(values[i], f[i]))
-                return error = "'colorlifetime' takes numbers", false;
-        ColorModule& module = modules.m_ColorModule;
+        modules.m_ColorModule.enabled = true;
+        return true;
+    }
+    if (key == "colorspeed")
+    {
+        // Colour by speed, switching the module on: the speeds of times 0
+        // and 1, then the gradient as for 'colorlifetime'.
+        const std::vector<std::string> keys(values.begin() + std::min<size_t>(2, values.size()), values.end());
+        ColorBySpeedModule& module = modules.m_ColorBySpeedModule;
+        if (values.size() < 2 || !ParseParticleFloat(values[0], module.range.x) || !ParseParticleFloat(values[1], module.range.y) ||
+            !ParseGradientKeys(keys, module.gradient))
+            return error = "'colorspeed' takes MIN MAX, then R G B A R G B A or MODE then T R G B A per key", false;
+        module.range.Clamp();
         module.enabled = true;
-        module.gradient.Reset(kMinMaxGradientGradient);
-        Gradient& g = module.gradient.EditMaxGradient();
-        g.m_Mode = pair ? 0 : int32_t(f[0]);
-        for (size_t k = 0; k < keys; ++k)
-        {
-            const float* key = pair ? &f[k * 4] : &f[1 + k * 5 + 1];
-            const float time = pair ? float(k) : std::min(1.0f, std::max(0.0f, f[1 + k * 5]));
-            g.m_Keys[k] = ColorRGBAf(key[0], key[1], key[2], key[3]);
-            g.m_ColorTimes[k] = g.m_AlphaTimes[k] = uint16_t(time * 65535.0f + 0.5f);
-        }
-        g.m_NumColorKeys = g.m_NumAlphaKeys = uint8_t(keys);
         return true;
     }
     if (key == "emission")

@@ -17,6 +17,7 @@
 
 #include "Runtime/ParticleSystem/MinMaxGradient.h"
 #include "Runtime/ParticleSystem/Modules/ClampVelocityModule.h"
+#include "Runtime/ParticleSystem/Modules/ColorBySpeedModule.h"
 #include "Runtime/ParticleSystem/Modules/ColorModule.h"
 #include "Runtime/ParticleSystem/Modules/CustomDataModule.h"
 #include "Runtime/ParticleSystem/Modules/ExternalForcesModule.h"
@@ -65,7 +66,6 @@
         template<class TransferFunction>                                          \
         void Transfer(TransferFunction& transfer) { ParticleSystemModule::Transfer(transfer); } \
     };
-ZERUZ_DECLARE_BASE_PARTICLE_MODULE(ColorBySpeedModule)
 ZERUZ_DECLARE_BASE_PARTICLE_MODULE(CollisionModule)
 ZERUZ_DECLARE_BASE_PARTICLE_MODULE(TrailModule)
 ZERUZ_DECLARE_BASE_PARTICLE_MODULE(TriggerModule)

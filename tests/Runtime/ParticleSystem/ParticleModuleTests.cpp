@@ -83,7 +83,7 @@ TEST(ParticleModuleFramework, EnabledIsOneByteAlignedToFour)
     EXPECT_EQ(bytes[1] | bytes[2] | bytes[3], 0);
     FixtureModule m(kMemDefault);
     // Stream: enabled, padding, then the curve starts at byte 4.
-    ColorBySpeedModule base(kMemDefault);
+    CollisionModule base(kMemDefault);
     size_t end = 0;
     std::vector<uint8_t> flagOnly = {1, 0xee, 0xee, 0xee};
     ASSERT_TRUE(StreamRead(base, flagOnly, &end));

@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "Runtime/Math/Simd4.h"
+#include "Runtime/ParticleSystem/Modules/ColorBySpeedModule.h"
 #include "Runtime/ParticleSystem/Modules/ColorModule.h"
+#include "Runtime/ParticleSystem/Modules/UVModule.h"
 #include "Runtime/ParticleSystem/ParticleSystemGeometryJob.h"
+#include "Runtime/ParticleSystem/ParticleRandom.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 
@@ -378,6 +381,409 @@ TEST(ParticleColorOverLifetime, ABlendShowsItsMiddleAtHalfLife)
         EXPECT_NEAR(colors[i].r, wantRed[i], 1.0f) << "age " << ages[i];
         EXPECT_NEAR(colors[i].b, 255 - wantRed[i], 1.0f) << "age " << ages[i];
         EXPECT_EQ(colors[i].g, 0) << "age " << ages[i];
+    }
+}
+}  // namespace
+
+namespace
+{
+TEST(ParticleBillboardWriter, FourLanesGiveTheBitsOfTheScalarTwin)
+{
+    // Scattered positions, sizes and angles, some dead and one NaN, so every
+    // branch of the size limit, the selects and the gather is exercised.
+    const size_t n = 23;
+    TestParticles t(n);
+    t.ps.uses3DSize = true;
+    for (size_t i = 0; i < n; ++i)
+    {
+        const float f = float(i);
+        t.Place(i, std::sin(f * 1.7f) * 5.0f, std::cos(f * 0.9f) * 3.0f, f * 0.37f - 2.0f);
+        t.ps.startSize[0][i] = 0.05f + 0.31f * float(i % 7);
+        t.ps.startSize[1][i] = 0.2f + 0.17f * float(i % 5);
+        t.ps.rotation[2][i] = f * 0.83f - 6.0f;
+        t.ps.agePercent[i] = i % 9 == 4 ? 100.0f : f * 4.0f;
+    }
+    t.ps.position[0][11] = std::numeric_limits<float>::quiet_NaN();
+    t.ps.startSize[1][17] = 0.0f;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        t.ps.velocity[axis].resize_initialized(n, 0.0f);
+        t.ps.animatedVelocity[axis].resize_initialized(n, 0.0f);
+        for (size_t i = 0; i < n; ++i)
+        {
+            t.ps.velocity[axis][i] = std::sin(float(i * 3 + size_t(axis)) * 1.3f) * 2.0f;
+            t.ps.animatedVelocity[axis][i] = i % 4 == 0 ? 0.5f : 0.0f;
+        }
+    }
+    // One particle standing still: the velocity writer's fallback axes.
+    for (int axis = 0; axis < 3; ++axis)
+        t.ps.velocity[axis][6] = t.ps.animatedVelocity[axis][6] = 0.0f;
+    // Read only by the cases that turn 3D rotation on.
+    for (size_t i = 0; i < n; ++i)
+    {
+        t.ps.rotation[0][i] = float(i) * 0.41f - 3.0f;
+        t.ps.rotation[1][i] = float(i) * -0.29f + 1.0f;
+    }
+
+    ParticleBillboardParams tilted = ViewParams();
+    tilted.particleToWorld.SetTRS(Vector3f(1.5f, -2.0f, 0.5f), Normalize(Quaternionf(0.3f, -0.7f, 1.1f, 0.6f)), Vector3f(1.0f, 2.0f, 0.5f));
+    tilted.axisRight = Vector3f(0.8f, 0.0f, -0.6f);
+    tilted.axisUp = Vector3f(0.0f, 1.0f, 0.0f);
+    tilted.axisForward = Vector3f(0.6f, 0.0f, 0.8f);
+    tilted.pivot = Vector3f(0.25f, -0.5f, 0.125f);
+    tilted.roll = 0.4f;
+    tilted.normalBend = 0.7071f;
+    tilted.flip[0] = 0.5f;
+    tilted.flip[1] = 0.3f;
+    ParticleBillboardParams limited = tilted;
+    limited.viewDepthRow = Vector3f(0.0f, 0.0f, 1.0f);
+    limited.viewDepthOffset = 4.0f;
+    limited.sizeLimitPerspective[0] = 0.05f;
+    limited.sizeLimitPerspective[1] = 0.1f;
+    limited.sizeLimitOrthographic[0] = 0.0f;
+    limited.sizeLimitOrthographic[1] = 0.0f;
+
+    ParticleBillboardParams facing = tilted;
+    facing.axesMode = kParticleQuadAxesFacing;
+    facing.cameraPosition = Vector3f(0.5f, 1.0f, -9.0f);
+    facing.cameraUp = Vector3f(0.0f, 0.96f, 0.28f);
+    facing.axisScale = Vector3f(1.0f, 1.5f, 0.5f);
+    ParticleBillboardParams velocity = tilted;
+    velocity.axesMode = kParticleQuadAxesVelocity;
+
+    uint32_t reversed[n];
+    for (size_t i = 0; i < n; ++i)
+        reversed[i] = uint32_t((i * 7) % n);
+
+    struct Case
+    {
+        const char* what;
+        const ParticleBillboardParams* params;
+        const uint32_t* order;
+        size_t count;
+        bool rotate3D;
+    };
+    const ParticleBillboardParams view = ViewParams();
+    const Case cases[] = {
+        {"square view, store order", &view, nullptr, n, false},
+        {"tilted frame, pivot, roll, bend", &tilted, nullptr, n, false},
+        {"size limits by depth", &limited, nullptr, n, false},
+        {"sorted order", &tilted, reversed, n, false},
+        {"a count of one", &tilted, nullptr, 1, false},
+        {"whole groups only", &limited, nullptr, 20, false},
+        {"facing the camera", &facing, nullptr, n, false},
+        {"along the velocity, sorted", &velocity, reversed, n, false},
+        {"3D rotation", &tilted, nullptr, n, true},
+        {"3D rotation facing the camera", &facing, reversed, n, true},
+        {"3D rotation along the velocity", &velocity, nullptr, n, true},
+    };
+    for (const Case& c : cases)
+    {
+        const size_t vertices = (c.count + 3) / 4 * 16;
+        std::vector<ParticleBillboardVertex> four(vertices), one(vertices);
+        std::memset(static_cast<void*>(four.data()), 0x5A, vertices * sizeof(ParticleBillboardVertex));
+        std::memset(static_cast<void*>(one.data()), 0xA5, vertices * sizeof(ParticleBillboardVertex));
+        t.ps.uses3DRotation = c.rotate3D;
+        WriteBillboardQuads(four.data(), *c.params, t.ps, t.colors.data(), c.order, c.count);
+        WriteBillboardQuadsScalar(one.data(), *c.params, t.ps, t.colors.data(), c.order, c.count);
+        for (size_t v = 0; v < vertices; ++v)
+            EXPECT_EQ(std::memcmp(&four[v], &one[v], sizeof(ParticleBillboardVertex)), 0) << c.what << ", vertex " << v;
+    }
+}
+}  // namespace
+
+namespace
+{
+TEST(ParticleBillboardWriter, RandomFlipMirrorsTheTextureCorners)
+{
+    // The particles' draws against the chances: for seeds 0, 1, 2 and 12345
+    // the X draws are about 0.4467, 0.9090, 0.5271, 0.2918 and the Y draws
+    // about 0.0166, 0.6182, 0.4451, 0.0221.
+    const uint32_t seeds[4] = {0, 1, 2, 12345};
+    const float drawX[4] = {0.4467f, 0.9090f, 0.5271f, 0.2918f};
+    const float drawY[4] = {0.0166f, 0.6182f, 0.4451f, 0.0221f};
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_NEAR(ParticleRandom01(seeds[i], 693089735u), drawX[i], 1e-4f) << "seed " << seeds[i];
+        EXPECT_NEAR(ParticleRandom01(seeds[i], 13945730u), drawY[i], 1e-4f) << "seed " << seeds[i];
+    }
+
+    const float kCornerUV[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+    struct Case
+    {
+        const char* what;
+        float flipX, flipY;
+        uint8_t corners[4][4];  // per quad (seed), the texture corner of each vertex
+    };
+    const Case cases[] = {
+        {"none", 0.0f, 0.0f, {{0, 1, 2, 3}, {0, 1, 2, 3}, {0, 1, 2, 3}, {0, 1, 2, 3}}},
+        {"left to right", 1.0f, 0.0f, {{1, 0, 3, 2}, {1, 0, 3, 2}, {1, 0, 3, 2}, {1, 0, 3, 2}}},
+        {"top to bottom", 0.0f, 1.0f, {{3, 2, 1, 0}, {3, 2, 1, 0}, {3, 2, 1, 0}, {3, 2, 1, 0}}},
+        {"both", 1.0f, 1.0f, {{2, 3, 0, 1}, {2, 3, 0, 1}, {2, 3, 0, 1}, {2, 3, 0, 1}}},
+        // both ways, not at all, top to bottom only, both ways
+        {"half chances", 0.5f, 0.5f, {{2, 3, 0, 1}, {0, 1, 2, 3}, {3, 2, 1, 0}, {2, 3, 0, 1}}},
+    };
+    for (const Case& c : cases)
+    {
+        TestParticles t(4);
+        for (size_t i = 0; i < 4; ++i)
+        {
+            t.Place(i, float(i) * 3.0f, 0, 0);
+            t.ps.randomSeed[i] = seeds[i];
+        }
+        ParticleBillboardParams p = ViewParams();
+        p.flip[0] = c.flipX;
+        p.flip[1] = c.flipY;
+        const std::vector<ParticleBillboardVertex> v = Write(p, t, 4);
+        ParticleBillboardParams plain = ViewParams();
+        const std::vector<ParticleBillboardVertex> unflipped = Write(plain, t, 4);
+        for (int q = 0; q < 4; ++q)
+            for (int j = 0; j < 4; ++j)
+            {
+                const ParticleBillboardVertex& got = v[size_t(q * 4 + j)];
+                const int corner = c.corners[q][j];
+                EXPECT_EQ(got.uv[0], kCornerUV[corner][0]) << c.what << " quad " << q << " vertex " << j;
+                EXPECT_EQ(got.uv[1], kCornerUV[corner][1]) << c.what << " quad " << q << " vertex " << j;
+                // Mirroring moves only the texture, never the corners.
+                EXPECT_EQ(std::memcmp(&got.position, &unflipped[size_t(q * 4 + j)].position, sizeof(Vector3f)), 0) << c.what;
+            }
+    }
+}
+}  // namespace
+
+namespace
+{
+TEST(ParticleBillboardWriter, SheetFramesPickTheirTileOrSprite)
+{
+    // Corners 0 to 3: top left, top right, bottom right, bottom left.
+    struct Case
+    {
+        const char* what;
+        int tiles;       // a square grid; 0 for the three sprites below
+        float frame;     // sheet position x frame count
+        float want[4][2];
+    };
+    const UVModuleSpriteTile sprites[3] = {
+        {{0.0f, 0.0f}, {0.5f, 0.5f}, {0, 0}, {1, 1}},
+        {{0.5f, 0.0f}, {1.0f, 0.5f}, {0, 0}, {1, 1}},
+        {{0.0f, 0.5f}, {0.25f, 1.0f}, {0, 0}, {1, 1}},
+    };
+    const Case cases[] = {
+        {"grid 4 x 4, frame 5.5", 4, 5.5f, {{0.25f, 0.75f}, {0.5f, 0.75f}, {0.5f, 0.5f}, {0.25f, 0.5f}}},
+        {"grid 4 x 4, frame 15.2 (last tile)", 4, 15.2f, {{0.75f, 0.25f}, {1.0f, 0.25f}, {1.0f, 0.0f}, {0.75f, 0.0f}}},
+        {"grid 4 x 4, frame 16 (a position of 1) stays on the last tile", 4, 16.0f, {{0.75f, 0.25f}, {1.0f, 0.25f}, {1.0f, 0.0f}, {0.75f, 0.0f}}},
+        {"grid 4 x 4, frame 0 is the top left tile", 4, 0.0f, {{0.0f, 1.0f}, {0.25f, 1.0f}, {0.25f, 0.75f}, {0.0f, 0.75f}}},
+        {"grid 4 x 4, a NaN frame takes the first tile", 4, std::numeric_limits<float>::quiet_NaN(),
+         {{0.0f, 1.0f}, {0.25f, 1.0f}, {0.25f, 0.75f}, {0.0f, 0.75f}}},
+        {"sprites, frame 2.2", 0, 2.2f, {{0.0f, 1.0f}, {0.25f, 1.0f}, {0.25f, 0.5f}, {0.0f, 0.5f}}},
+        {"sprites, frame 3 is clamped to the last sprite", 0, 3.0f, {{0.0f, 1.0f}, {0.25f, 1.0f}, {0.25f, 0.5f}, {0.0f, 0.5f}}},
+        {"sprites, frame 1.9", 0, 1.9f, {{0.5f, 0.5f}, {1.0f, 0.5f}, {1.0f, 0.0f}, {0.5f, 0.0f}}},
+    };
+    for (const Case& c : cases)
+    {
+        ParticleBillboardParams p = ViewParams();
+        p.sheetTilesX = p.sheetTilesY = c.tiles;
+        p.sheetFrameCount = c.tiles == 0 ? 3 : c.tiles * c.tiles;
+        p.sheetSprites = c.tiles == 0 ? sprites : nullptr;
+        float got[4][2];
+        ComputeSheetUVs(p, c.frame, got);
+        for (int j = 0; j < 4; ++j)
+        {
+            EXPECT_FLOAT_EQ(got[j][0], c.want[j][0]) << c.what << " corner " << j;
+            EXPECT_FLOAT_EQ(got[j][1], c.want[j][1]) << c.what << " corner " << j;
+        }
+
+        // Through the writer, with the quad mirrored left to right: vertex 0
+        // takes corner 1 and so on; positions of 1 read the last frame.
+        TestParticles t(2);
+        const float positions[4] = {c.frame / float(p.sheetFrameCount), 1.0f, 0.0f, 0.0f};
+        p.sheetPositions = positions;
+        p.flip[0] = 1.0f;
+        const std::vector<ParticleBillboardVertex> v = Write(p, t, 2);
+        const int mirrored[4] = {1, 0, 3, 2};
+        for (int j = 0; j < 4; ++j)
+        {
+            EXPECT_FLOAT_EQ(v[size_t(j)].uv[0], got[mirrored[j]][0]) << c.what << " vertex " << j;
+            EXPECT_FLOAT_EQ(v[size_t(j)].uv[1], got[mirrored[j]][1]) << c.what << " vertex " << j;
+        }
+        float last[4][2];
+        ComputeSheetUVs(p, float(p.sheetFrameCount - 1), last);
+        EXPECT_FLOAT_EQ(v[4].uv[0], last[1][0]) << c.what;
+        EXPECT_FLOAT_EQ(v[4].uv[1], last[1][1]) << c.what;
+    }
+}
+}  // namespace
+
+namespace
+{
+TEST(ParticleBillboardWriter, FacingVelocityAnd3DRotationCorners)
+{
+    // Size 2 (half size 1) particles; corners 0 and 1 (left top, right top)
+    // from the axes each writer builds.
+    struct Case
+    {
+        const char* what;
+        int32_t axes;
+        Vector3f position, velocity, rotation, cameraPosition;
+        Vector3f want0, want1;
+    };
+    const Case cases[] = {
+        // Straight ahead of the camera: the view's own axes.
+        {"facing, ahead", kParticleQuadAxesFacing, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, -10}, {-1, 1, 0}, {1, 1, 0}},
+        // To the camera's right: forward (1, 0, 0), right up x forward = (0, 0, -1).
+        {"facing, to the side", kParticleQuadAxesFacing, {10, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {10, 1, 1}, {10, 1, -1}},
+        // Moving along x: right (0, 1, 0), forward (1, 0, 0), up forward x right = (0, 0, 1).
+        {"velocity along x", kParticleQuadAxesVelocity, {0, 0, 0}, {3, 0, 0}, {0, 0, 0}, {0, 0, -10}, {0, -1, 1}, {0, 1, 1}},
+        // Moving along z: the across axis vanishes and falls back to x.
+        {"velocity along z", kParticleQuadAxesVelocity, {0, 0, 0}, {0, 0, 5}, {0, 0, 0}, {0, 0, -10}, {-1, 1, 0}, {1, 1, 0}},
+        // Standing still: forward falls back to z, across to x.
+        {"velocity zero", kParticleQuadAxesVelocity, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, -10}, {-1, 1, 0}, {1, 1, 0}},
+        // Rotation pi/2 about x: right stays x, up becomes -z.
+        {"3D rotation about x", kParticleQuadAxesFixed, {0, 0, 0}, {0, 0, 0}, {1.5707964f, 0, 0}, {0, 0, -10}, {-1, 0, -1}, {1, 0, -1}},
+        // Rotation pi/2 about y: right becomes z... (Ry(-pi/2) x = (0, 0, 1)).
+        {"3D rotation about y", kParticleQuadAxesFixed, {0, 0, 0}, {0, 0, 0}, {0, 1.5707964f, 0}, {0, 0, -10}, {0, 1, -1}, {0, 1, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        TestParticles t(1);
+        t.Place(0, c.position.x, c.position.y, c.position.z);
+        t.ps.startSize[0][0] = t.ps.startSize[1][0] = 2.0f;
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            t.ps.velocity[axis].resize_initialized(4, 0.0f);
+            t.ps.animatedVelocity[axis].resize_initialized(4, 0.0f);
+        }
+        t.ps.velocity[0][0] = c.velocity.x;
+        t.ps.velocity[1][0] = c.velocity.y;
+        t.ps.velocity[2][0] = c.velocity.z;
+        t.ps.uses3DRotation = c.rotation.x != 0 || c.rotation.y != 0;
+        t.ps.rotation[0][0] = c.rotation.x;
+        t.ps.rotation[1][0] = c.rotation.y;
+        t.ps.rotation[2][0] = c.rotation.z;
+        ParticleBillboardParams p = ViewParams();
+        p.axesMode = c.axes;
+        p.cameraPosition = c.cameraPosition;
+        const std::vector<ParticleBillboardVertex> v = Write(p, t, 1);
+        ExpectNear(v[0].position, c.want0, 1e-5f, c.what);
+        ExpectNear(v[1].position, c.want1, 1e-5f, c.what);
+        // Corners 2 and 3 mirror 1 and 0 through the centre.
+        ExpectNear(v[2].position, c.position * 2.0f - c.want0, 1e-5f, c.what);
+        ExpectNear(v[3].position, c.position * 2.0f - c.want1, 1e-5f, c.what);
+    }
+}
+}  // namespace
+
+namespace
+{
+// Particles moving at the given speeds along x (half of it as module
+// velocity), every colour channel starting at the given byte.
+struct SpeedParticles : TestParticles
+{
+    explicit SpeedParticles(const std::vector<float>& speeds) : TestParticles(speeds.size())
+    {
+        const size_t padded = (speeds.size() + 3) / 4 * 4;
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            ps.velocity[axis].reserve(32);
+            ps.animatedVelocity[axis].reserve(32);
+            ps.velocity[axis].resize_initialized(padded, 0.0f);
+            ps.animatedVelocity[axis].resize_initialized(padded, 0.0f);
+        }
+        for (size_t i = 0; i < speeds.size(); ++i)
+        {
+            ps.velocity[0][i] = speeds[i] * 0.5f;
+            ps.animatedVelocity[0][i] = speeds[i] * 0.5f;
+        }
+    }
+};
+
+TEST(ParticleColorBySpeed, DefaultsAndTheRangeClamp)
+{
+    ColorBySpeedModule module(kMemDefault);
+    EXPECT_FALSE(module.enabled);
+    EXPECT_EQ(module.gradient.GetState(), kMinMaxGradientGradient);
+    EXPECT_EQ(module.range.x, 0.0f);
+    EXPECT_EQ(module.range.y, 1.0f);
+    module.range.x = -2.0f;
+    module.range.y = -0.5f;
+    module.range.Clamp();
+    EXPECT_EQ(module.range.x, 0.0f);
+    EXPECT_EQ(module.range.y, 0.0f);
+}
+
+TEST(ParticleColorBySpeed, MultipliesByTheGradientAtTheMappedSpeed)
+{
+    // A red-to-blue blend over speeds 2 to 6: speed 4 is the middle, speeds
+    // at or below 2 red, at or above 6 blue.
+    struct Case
+    {
+        const char* what;
+        float rangeX, rangeY;
+        float speed;
+        float wantRed;  // of 255; blue is 255 - red
+    };
+    const Case cases[] = {
+        {"below the range", 2.0f, 6.0f, 1.0f, 255.0f},
+        {"the middle", 2.0f, 6.0f, 4.0f, 127.5f},
+        {"a quarter", 2.0f, 6.0f, 3.0f, 191.25f},
+        {"above the range", 2.0f, 6.0f, 9.0f, 0.0f},
+        // range (c, c): scale c, offset -c^2, so speed c + 1/c reaches 1
+        {"range (2, 2) at speed 2.25", 2.0f, 2.0f, 2.25f, 127.5f},
+        {"range (2, 2) at speed 2", 2.0f, 2.0f, 2.0f, 255.0f},
+        {"at rest", 0.0f, 1.0f, 0.0f, 255.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SpeedParticles t({c.speed, c.speed, c.speed, c.speed, c.speed});
+        ColorBySpeedModule module(kMemDefault);
+        module.enabled = true;
+        module.range.x = c.rangeX;
+        module.range.y = c.rangeY;
+        Gradient& g = module.gradient.EditMaxGradient();
+        g.m_Keys[0] = ColorRGBAf(1, 0, 0, 1);
+        g.m_Keys[1] = ColorRGBAf(0, 0, 1, 1);
+        std::vector<ColorRGBA32> colors(8, ColorRGBA32(255, 255, 255, 255));
+        module.ApplyToColors(t.ps, colors.data(), 5);
+        for (size_t i = 0; i < 5; ++i)
+        {
+            EXPECT_NEAR(colors[i].r, c.wantRed, 1.0f) << c.what << " particle " << i;
+            EXPECT_NEAR(colors[i].b, 255.0f - c.wantRed, 1.0f) << c.what << " particle " << i;
+            EXPECT_EQ(colors[i].g, 0) << c.what;
+            EXPECT_EQ(colors[i].a, 255) << c.what;
+        }
+        // The one-particle form: the same colour within one step.
+        ColorRGBA32 one(255, 255, 255, 255);
+        module.ApplyToParticle(Vector3f(c.speed * 0.5f, 0, 0), Vector3f(c.speed * 0.5f, 0, 0), 12345u, one);
+        EXPECT_NEAR(one.r, colors[0].r, 1.0f) << c.what;
+        EXPECT_NEAR(one.b, colors[0].b, 1.0f) << c.what;
+    }
+}
+
+TEST(ParticleColorBySpeed, TheOneParticleMultiply)
+{
+    // c' = c (g + 1) >> 8: grey 128 takes 200 to 100, white keeps a colour,
+    // black clears it.
+    struct Case
+    {
+        float key;
+        uint8_t input, want;
+    };
+    const Case cases[] = {{128.0f / 255.0f, 200, 100}, {1.0f, 77, 77}, {0.0f, 200, 0}};
+    for (const Case& c : cases)
+    {
+        ColorBySpeedModule module(kMemDefault);
+        module.enabled = true;
+        Gradient& g = module.gradient.EditMaxGradient();
+        for (int k = 0; k < 2; ++k)
+            g.m_Keys[k] = ColorRGBAf(c.key, c.key, c.key, c.key);
+        ColorRGBA32 color(c.input, c.input, c.input, c.input);
+        module.ApplyToParticle(Vector3f(0.3f, 0, 0), Vector3f(0, 0.1f, 0), 7u, color);
+        EXPECT_EQ(color.r, c.want) << "input " << int(c.input);
+        EXPECT_EQ(color.a, c.want) << "input " << int(c.input);
+        std::vector<ColorRGBA32> block(4, ColorRGBA32(c.input, c.input, c.input, c.input));
+        SpeedParticles t({0.3f, 0.3f, 0.3f, 0.3f});
+        module.ApplyToColors(t.ps, block.data(), 4);
+        EXPECT_EQ(block[3].r, c.want) << "input " << int(c.input);
     }
 }
 }  // namespace
