@@ -135,8 +135,11 @@ endif()
 option(ZERUZ_FUZZ "Build libFuzzer targets (clang only)" OFF)
 if(ZERUZ_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   # Undefined behaviour stops the run, as in the test builds: a fuzz run that
-  # only printed its report would pass.
-  set(ZERUZ_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # only printed its report would pass.  Script code calls internal calls
+  # through their managed signatures while the bindings take untyped object
+  # pointers, as the scripting interface is built, so clang's function-type
+  # check (which the test builds' compiler does not have) stays off.
+  set(ZERUZ_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize=function -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 if(ZERUZ_SANITIZER_FLAGS)
