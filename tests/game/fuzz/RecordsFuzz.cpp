@@ -43,10 +43,9 @@ void CheckCurveRoundTrip(Ref<Z::AnimationCurve> curve)
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+__attribute__((noinline)) static int RunInput(const uint8_t* data, size_t size)
 {
     gamefuzz::StartRuntime();
-    gamefuzz::CollectNow(256);
     if (size < 1)
         return 0;
     const uint8_t kinds = data[0];
@@ -83,4 +82,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     return 0;
+}
+
+// The wrappers an input made hold native records: they are collected when
+// the input ends, from below its frame, so the leak check (which cannot see
+// the collector's heap) finds none left.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const int result = RunInput(data, size);
+    gamefuzz::CollectAtInputEnd();
+    return result;
 }

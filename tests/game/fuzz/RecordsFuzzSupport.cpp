@@ -30,10 +30,8 @@ void StartRuntime()
     std::atexit([] { zeruz_test::CollectManaged(); });
 }
 
-void CollectNow(int every)
+void CollectAtInputEnd()
 {
-    static int calls = 0;
-    if (++calls % every == 0)
-        zeruz_test::CollectManaged(1);
+    zeruz_test::CollectManaged(1);
 }
 }  // namespace gamefuzz

@@ -7,6 +7,6 @@ namespace gamefuzz
 // Starts once; the curves' native records are collected with their
 // wrappers at exit.
 void StartRuntime();
-// Collects every so many calls, so long runs keep their memory bounded.
-void CollectNow(int every);
+// A full collection with finalizers, for the end of each input.
+void CollectAtInputEnd();
 }  // namespace gamefuzz

@@ -120,10 +120,9 @@ bool IsAllowed(System::Exception* e)
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+__attribute__((noinline)) static int RunInput(const uint8_t* data, size_t size)
 {
     gamefuzz::StartRuntime();
-    gamefuzz::CollectNow(256);
     if (size < 1)
         return 0;
     Ref<rt::Array<uint8_t>> bytes = rt::NewArray<uint8_t>(static_cast<int64_t>(size - 1));
@@ -156,4 +155,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     return 0;
+}
+
+// The wrappers an input made hold native records: they are collected when
+// the input ends, from below its frame, so the leak check (which cannot see
+// the collector's heap) finds none left.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const int result = RunInput(data, size);
+    gamefuzz::CollectAtInputEnd();
+    return result;
 }
