@@ -97,6 +97,27 @@ foreach(linker IN LISTS zeruz_linker_candidates)
   message(STATUS "Linker ${linker} not usable")
 endforeach()
 
+# The test and fuzz configurations link the engine once: every library of
+# the engine goes into one shared library, and each test binary, fuzz target,
+# test player and tool links it, holding only its own code.  Linking the
+# whole engine statically into each of hundreds of sanitizer binaries is what
+# fills the disk and most of CI's time.  The release build links statically.
+if(ZERUZ_SANITIZE OR ZERUZ_FUZZ)
+  set(zeruz_shared_engine_default ON)
+else()
+  set(zeruz_shared_engine_default OFF)
+endif()
+option(ZERUZ_SHARED_ENGINE "Link the engine's libraries into one shared library that every executable links" ${zeruz_shared_engine_default})
+if(ZERUZ_SHARED_ENGINE)
+  # The archives only carry link-line dependencies there (their objects are
+  # in the shared library), so they reference the objects instead of copying
+  # them.
+  foreach(lang C CXX)
+    set(CMAKE_${lang}_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
+    set(CMAKE_${lang}_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
+  endforeach()
+endif()
+
 # Batched builds compile a library's or a test binary's sources a batch at a
 # time, as one compiler run per batch, parsing the headers they share once
 # per batch instead of once per file.  scripts/test.sh (CI) turns them on;
