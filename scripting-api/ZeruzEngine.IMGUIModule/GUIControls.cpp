@@ -160,31 +160,34 @@ void Event::Use()
     Internal_Use();
 }
 
-int32_t Event::GetHashCode()
+int32_t Event::GetHashCode() const
 {
+    // The getters read the native record and change nothing.
+    Event* self = const_cast<Event*>(this);
     int32_t h = 1;
-    if (get_isKey())
-        h = get_keyCode();
-    if (get_isMouse())
-        h = get_mousePosition().GetHashCode();
-    return static_cast<int32_t>(static_cast<uint32_t>(h) * 37u) | get_modifiers();
+    if (self->get_isKey())
+        h = self->get_keyCode();
+    if (self->get_isMouse())
+        h = self->get_mousePosition().GetHashCode();
+    return static_cast<int32_t>(static_cast<uint32_t>(h) * 37u) | self->get_modifiers();
 }
 
-bool Event::Equals(rt::Ref<System::Object> other)
+bool Event::Equals(const System::Object* other) const
 {
     if (!other)
         return false;
-    if (other.Get() == this)
+    if (other == this)
         return true;
-    if (typeid(*other.Get()) != typeid(*this))
+    if (typeid(*other) != typeid(*this))
         return false;
-    Event* e = static_cast<Event*>(other.Get());
-    if (get_type() != e->get_type() || (get_modifiers() & ~kCapsLock) != (e->get_modifiers() & ~kCapsLock))
+    Event* self = const_cast<Event*>(this);
+    Event* e = const_cast<Event*>(static_cast<const Event*>(other));
+    if (self->get_type() != e->get_type() || (self->get_modifiers() & ~kCapsLock) != (e->get_modifiers() & ~kCapsLock))
         return false;
-    if (get_isKey())
-        return get_keyCode() == e->get_keyCode();
-    if (get_isMouse())
-        return get_mousePosition() == e->get_mousePosition();
+    if (self->get_isKey())
+        return self->get_keyCode() == e->get_keyCode();
+    if (self->get_isMouse())
+        return self->get_mousePosition() == e->get_mousePosition();
     return false;
 }
 

@@ -58,8 +58,8 @@ struct Event : System::Object
     bool get_isMouse();
     Vector2 get_mousePosition();
     void Use();
-    int32_t GetHashCode();
-    bool Equals(rt::Ref<System::Object> other);
+    int32_t GetHashCode() const override;
+    bool Equals(const System::Object* other) const override;
     rt::Ref<System::String> ToString();
 
     static rt::Ref<Event> s_Current;
