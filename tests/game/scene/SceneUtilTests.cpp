@@ -174,7 +174,7 @@ TEST_F(SceneUtilSearch, NamedPrefabsInstantiateAtTheIdentityWithoutParent)
     EXPECT_EQ(SceneUtil::GetPrefabComponent(Str("Missing"), Str("MeshRenderer")).Get(), nullptr);
     Ref<Z::Material> shared = m_Util->GetPrefabMaterial(Str("Quad"));
     ASSERT_NE(shared.Get(), nullptr);
-    EXPECT_EQ(rt::ToUtf8(shared->get_name().Get()), "QuadMaterial");
+    EXPECT_EQ(shared.Get(), node->m_hRenderer->get_sharedMaterial().Get());
     EXPECT_EQ(m_Util->GetPrefabMaterial(Str("Missing")).Get(), nullptr);
 
     // A private material copy for a node.
