@@ -63,15 +63,21 @@ TransformList* ScratchList(Ref<TransformList>* list)
 // with the visitor until it answers true, and empties it again so that no
 // search keeps objects alive.
 template<class Visit>
-void WalkHierarchy(Ref<TransformList>* scratch, Z::GameObject* root, bool includeInactive, Visit&& visit)
+void WalkTransforms(Ref<TransformList>* scratch, Z::GameObject* root, bool includeInactive, Visit&& visit)
 {
     TransformList* list = ScratchList(scratch);
     root->GetComponentsInChildren<Z::Transform>(includeInactive, list);
     const int32_t count = list->get_Count();
     for (int32_t i = 0; i < count; ++i)
-        if (visit(list->_items->data()[i]->get_gameObject()))
+        if (visit(list->_items->data()[i].Get()))
             break;
     list->Clear();
+}
+
+template<class Visit>
+void WalkHierarchy(Ref<TransformList>* scratch, Z::GameObject* root, bool includeInactive, Visit&& visit)
+{
+    WalkTransforms(scratch, root, includeInactive, [&](Z::Transform* t) { return visit(t->get_gameObject()); });
 }
 
 Ref<Z::GameObject> FindDescendantFrom(Ref<Z::Transform> t, Ref<System::String> path, bool includeInactive)
@@ -145,11 +151,13 @@ void SceneUtil::InitRoot()
 
 Ref<Z::GameObject> SceneUtil::FindChildByName(Ref<Z::GameObject> root, Ref<System::String> name, bool includeInactive)
 {
+    // A Transform answers its object's name, so only the match is asked
+    // for its object.
     Ref<Z::GameObject> result;
-    WalkHierarchy(&s_hNameSearchList, root.Get(), includeInactive, [&](Ref<Z::GameObject> go) {
-        if (!SameText(go->get_name().Get(), name.Get()))
+    WalkTransforms(&s_hNameSearchList, root.Get(), includeInactive, [&](Z::Transform* t) {
+        if (!SameText(t->get_name().Get(), name.Get()))
             return false;
-        result = go;
+        result = t->get_gameObject();
         return true;
     });
     return result;
