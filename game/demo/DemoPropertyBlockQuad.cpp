@@ -25,6 +25,11 @@ void DemoPropertyBlockQuad::Update()
         m_hBlock->SetFloat(ShaderPropertyIds::Get(RendererPropertyBlock::kTrackedProperty), 1.0f);
     m_hBlock->Apply();
 }
+void DemoPropertyBlockQuad::OnDestroy()
+{
+    if (m_hBlock != nullptr)
+        m_hBlock->m_hBlock->Dispose();
+}
 }  // namespace Game
 
 ZERUZ_REGISTER(Game::DemoPropertyBlockQuad)

@@ -22,13 +22,16 @@ struct DemoPropertyBlockQuad : ZeruzEngine::MonoBehaviour
 
     void Start();
     void Update();
+    // The engine block goes with the component, not with the collector.
+    void OnDestroy();
     ZERUZ_CLASS(DemoPropertyBlockQuad, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "DemoPropertyBlockQuad")
     {
         b.Field("shader", &DemoPropertyBlockQuad::shader)
             .Field("m_hBlock", &DemoPropertyBlockQuad::m_hBlock, rt::kFieldPrivate | rt::kFieldNotSerialized)
             .Field("m_iUpdates", &DemoPropertyBlockQuad::m_iUpdates, rt::kFieldPrivate | rt::kFieldNotSerialized)
             .Method<&DemoPropertyBlockQuad::Start>("Start")
-            .Method<&DemoPropertyBlockQuad::Update>("Update");
+            .Method<&DemoPropertyBlockQuad::Update>("Update")
+            .Method<&DemoPropertyBlockQuad::OnDestroy>("OnDestroy");
     }
 };
 }  // namespace Game
