@@ -14,10 +14,10 @@
 #include "game/actors/LevelActor.h"
 #include "game/flow/LevelRunner.h"
 #include "game/services/Services.h"
-#include "platform/managed/ManagedRuntime.h"
 #include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 #include "tests/Runtime/Mono/Behaviour/BehaviourTestSupport.h"
+#include "tests/game/GameTestSupport.h"
 
 namespace runnersetuptest
 {
@@ -74,18 +74,7 @@ protected:
         m_Session = nullptr;
         m_Previous = nullptr;
         // The curves the runners made hand their engine curves back.
-        for (int pass = 0; pass < 3; ++pass)
-        {
-            ScrubStack();
-            RuntimeGCCollect();
-            RuntimeRunFinalizers();
-        }
-    }
-    [[gnu::noinline]] static void ScrubStack()
-    {
-        volatile char area[4096];
-        for (char& c : const_cast<char(&)[4096]>(area))
-            c = 0;
+        gametest::CollectManagedHeap();
     }
 
     // Root "Level" with the runner, "Timeline" holding

@@ -8,7 +8,7 @@
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/Misc/ResourceManager/ResourceManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
-#include "platform/managed/ManagedRuntime.h"
+#include "tests/game/GameTestSupport.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Resources/Resources.h"
 #include "tests/Runtime/Mono/Behaviour/BehaviourTestSupport.h"
 #include "tools/databuilder/DataBuilder.h"
@@ -118,14 +118,6 @@ component 62
 object 61 Transform
 object 62 MeshRenderer
 )";
-// Kept out of line so that no stale reference of the caller's frame stays
-// in a slot the collector scans.
-[[gnu::noinline]] void ScrubStack()
-{
-    volatile char area[4096];
-    for (char& c : const_cast<char(&)[4096]>(area))
-        c = 0;
-}
 }  // namespace
 
 void SceneUtilFixture::SetUp()
@@ -163,12 +155,7 @@ void SceneUtilFixture::TearDown()
     DestroyFileSystem();
     // The property blocks the test made hand their sheets back.
     m_Util = nullptr;
-    for (int pass = 0; pass < 3; ++pass)
-    {
-        ScrubStack();
-        RuntimeGCCollect();
-        RuntimeRunFinalizers();
-    }
+    gametest::CollectManagedHeap();
 }
 
 Ref<Z::GameObject> SceneUtilFixture::Instance(const char* prefab)
