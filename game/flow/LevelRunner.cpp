@@ -7,6 +7,7 @@
 #include "game/levelobjects/LevelTrack.h"
 #include "game/scene/SceneUtil.h"
 #include "game/services/GameAudioManager.h"
+#include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
 #include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
@@ -88,6 +89,62 @@ int32_t LevelRunner::GetBpm()
         if (SameText(name.Get(), kTempoClipNames[i]))
             return m_iBpm = kTempoBpm[i];
     return -1;
+}
+
+float LevelRunner::GetLevelTime(bool relative)
+{
+    if (!relative)
+        return m_fLevelTime;
+    // The frame count goes to single precision first and the product is
+    // added, not a division by 60.
+    const int32_t frame = Services::GetSession(false)->UsesAltStartFrame() && m_iAltStartFrame != -1 ? m_iAltStartFrame : m_iStartFrame;
+    return m_fLevelTime + static_cast<float>(frame) * -0.016666668f;
+}
+
+float LevelRunner::GetMusicTime()
+{
+    return m_fLevelTime + static_cast<float>(m_iBeatOffsetFrames) * 0.016666668f;
+}
+
+float LevelRunner::GetBeatPulseAt(float offset)
+{
+    return ObjectFactory::Pulse(false, GetMusicTime() + offset, m_fBeatLength);
+}
+
+float LevelRunner::GetBeatPulse(float spanBeats)
+{
+    return ObjectFactory::Pulse(false, GetMusicTime(), m_fBeatLength * spanBeats);
+}
+
+float LevelRunner::GetBeatPulseSpanAt(float spanBeats, float offset)
+{
+    return ObjectFactory::Pulse(false, GetMusicTime() + offset, m_fBeatLength * spanBeats);
+}
+
+bool LevelRunner::HasOtherSlots()
+{
+    for (int32_t slot = 1; slot < kPlayerSlots; ++slot)
+        if (HasSlot(slot))
+            return true;
+    return false;
+}
+
+Ref<Z::Transform> LevelRunner::GetAnchorTransform(bool second)
+{
+    return (second ? m_hAnchorB : m_hAnchorA)->get_transform();
+}
+
+bool LevelRunner::IsTimelineRunning()
+{
+    return m_bPlaying && m_hTimelineAnimator->get_enabled();
+}
+
+void LevelRunner::StopMusicSources()
+{
+    if (m_hMusicSource != nullptr)
+        m_hMusicSource->Stop();
+    if (m_hLayerSource != nullptr)
+        m_hLayerSource->Stop();
 }
 
 bool LevelRunner::FindNamedObjects()
@@ -206,6 +263,9 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_hSlotCurvesA", &LevelRunner::m_hSlotCurvesA)
         .Field("m_hSlotCurvesB", &LevelRunner::m_hSlotCurvesB)
         .Field("m_bAltSession", &LevelRunner::m_bAltSession, rt::kFieldPrivate)
+        .Field("m_b2DLevel", &LevelRunner::m_b2DLevel, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_bLevelKindB", &LevelRunner::m_bLevelKindB, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_bLevelKindC", &LevelRunner::m_bLevelKindC, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hTimelineClip", &LevelRunner::m_hTimelineClip)
         .Field("m_fLevelTime", &LevelRunner::m_fLevelTime, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hTimelineAnimator", &LevelRunner::m_hTimelineAnimator, rt::kFieldPrivate | rt::kFieldNotSerialized)
@@ -225,6 +285,9 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_hAnchorB", &LevelRunner::m_hAnchorB, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hTrack", &LevelRunner::m_hTrack, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hAltTrack", &LevelRunner::m_hAltTrack, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_fResumeTime", &LevelRunner::m_fResumeTime, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_fBeatPulse", &LevelRunner::m_fBeatPulse, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_bPlaying", &LevelRunner::m_bPlaying, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Method<&LevelRunner::Setup>("Start")
         .Method<&LevelRunner::GetBpm>("GetBpm")
         .Method<&LevelRunner::UsesAlternateSession>("UsesAlternateSession");

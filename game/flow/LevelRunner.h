@@ -67,6 +67,9 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     Ref<rt::Array<Ref<ZeruzEngine::AnimationCurve>>> m_hSlotCurvesA;
     Ref<rt::Array<Ref<ZeruzEngine::AnimationCurve>>> m_hSlotCurvesB;
     bool m_bAltSession;
+    bool m_b2DLevel;
+    bool m_bLevelKindB;
+    bool m_bLevelKindC;
     Ref<ZeruzEngine::AnimationClip> m_hTimelineClip;
     // State.
     float m_fLevelTime;
@@ -87,6 +90,10 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     Ref<ZeruzEngine::GameObject> m_hAnchorB;
     Ref<LevelTrack> m_hTrack;
     Ref<LevelTrack> m_hAltTrack;
+    // Run state the start, seek and per-frame steps keep.
+    float m_fResumeTime;
+    float m_fBeatPulse;
+    bool m_bPlaying;
 
     void Ctor();
     // The engine's start message.
@@ -96,6 +103,33 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     int32_t GetBpm();
     Ref<LevelActor> GetLevelComponent() { return m_hLevelComponent; }
     bool UsesAlternateSession() { return m_bAltSession; }
+
+    // Queries.  Level time relative to the start frame (the alternate one
+    // when the main session asks for it and there is one).
+    float GetLevelTime(bool relative);
+    float GetResumeTime() { return m_fResumeTime; }
+    bool HasReachedResumeTime(float offset) { return m_fLevelTime >= m_fResumeTime + offset; }
+    float BeatsToSeconds(float beats) { return m_fBeatLength * beats; }
+    int32_t GetBeatIndex() { return m_iBeatIndex; }
+    float GetBeatPulseValue() { return m_fBeatPulse; }
+    // Level time plus the beat offset.
+    float GetMusicTime();
+    // The falling sawtooth of the music time (plus an offset) over a beat
+    // or a span of beats: 1 on each beat.
+    float GetBeatPulseAt(float offset);
+    float GetBeatPulse(float spanBeats);
+    float GetBeatPulseSpanAt(float spanBeats, float offset);
+    bool HasSlot(int32_t slot) { return (static_cast<uint32_t>(m_iPlayerMask) >> (slot & 31) & 1u) != 0; }
+    bool HasOtherSlots();
+    Ref<ZeruzEngine::Transform> GetAnchorTransform(bool second);
+    Ref<LevelTrack> GetMainTrack() { return m_hTrack; }
+    bool Is2DLevel() { return m_b2DLevel; }
+    bool IsLevelKindB() { return m_bLevelKindB; }
+    bool IsLevelKindC() { return m_bLevelKindC; }
+    bool IsLevelPlaying() { return m_bPlaying; }
+    bool IsTimelineRunning();
+    static bool IsBehaviourEnabled(Ref<ZeruzEngine::Behaviour> behaviour) { return behaviour->get_enabled(); }
+    void StopMusicSources();
 
     ZERUZ_CLASS(LevelRunner, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "LevelRunner");
 

@@ -32,13 +32,15 @@ struct SetupRecordingActor : LevelActor
     ZERUZ_CLASS(SetupRecordingActor, LevelActor, "Game.dll", "GameTests", "SetupRecordingActor") {}
 };
 
-// The main session as the game flow will answer: music ownership as set,
-// registrations counted.
+// The main session as the game flow will answer: music ownership and the
+// alternate start frame as set, registrations counted.
 struct SetupTestSession : GameFlowController
 {
     bool m_bOwnsMusic;
+    bool m_bAltStart;
     int32_t m_iRegistered;
     bool OwnsMusic() override { return m_bOwnsMusic; }
+    bool UsesAltStartFrame() override { return m_bAltStart; }
     void RegisterLevelRunner(Ref<LevelRunner>) override { ++m_iRegistered; }
     ZERUZ_CLASS(SetupTestSession, GameFlowController, "Game.dll", "GameTests", "SetupTestSession") {}
 };
@@ -224,6 +226,60 @@ TEST_F(LevelRunnerSetup, AMissingPartIsReportedOnceAndTheRunnerIsNotRegistered)
         EXPECT_EQ(log.Count(std::string("Level \"Level\" cannot be set up: ") + c.says), 1u) << c.says;
         EXPECT_EQ(m_Session->m_iRegistered, 0) << c.says;
     }
+}
+typedef LevelRunnerSetup LevelRunnerQueries;
+
+TEST_F(LevelRunnerQueries, LevelTimeBeatPulsesAndSlots)
+{
+    Ref<LevelRunner> runner = Level();
+    m_Session->m_bOwnsMusic = true;
+    runner->Setup();
+    runner->m_iStartFrame = 120;
+    runner->m_fLevelTime = 5.0f;
+    EXPECT_EQ(runner->GetLevelTime(false), 5.0f);
+    EXPECT_EQ(runner->GetLevelTime(true), 5.0f + 120.0f * -0.016666668f);
+    EXPECT_NEAR(runner->GetLevelTime(true), 3.0f, 1e-6f);
+    // The alternate start frame only when the session asks and there is one.
+    runner->m_iAltStartFrame = 60;
+    EXPECT_NEAR(runner->GetLevelTime(true), 3.0f, 1e-6f);
+    m_Session->m_bAltStart = true;
+    EXPECT_NEAR(runner->GetLevelTime(true), 4.0f, 1e-6f);
+    runner->m_iAltStartFrame = -1;
+    EXPECT_NEAR(runner->GetLevelTime(true), 3.0f, 1e-6f);
+
+    // Beat length 0.5, music time 1.25: a quarter beat past, half way
+    // through a two-beat span; exactly on a beat the pulse is 1.
+    ASSERT_EQ(runner->m_fBeatLength, 0.5f);
+    runner->m_fLevelTime = 1.25f;
+    EXPECT_EQ(runner->GetBeatPulse(1.0f), 0.5f);
+    EXPECT_EQ(runner->GetBeatPulse(2.0f), 0.75f);
+    EXPECT_EQ(runner->GetBeatPulseAt(-0.25f), 1.0f);
+    EXPECT_EQ(runner->GetBeatPulseSpanAt(2.0f, -0.25f), 1.0f);
+    runner->m_fLevelTime = 1.0f;
+    EXPECT_EQ(runner->GetBeatPulse(1.0f), 1.0f);
+    // The beat offset moves the music time by whole frames.
+    runner->m_iBeatOffsetFrames = 15;
+    EXPECT_NEAR(runner->GetMusicTime(), 1.25f, 1e-6f);
+    EXPECT_EQ(runner->BeatsToSeconds(3.0f), 1.5f);
+
+    runner->m_iPlayerMask = 0b10;
+    EXPECT_TRUE(runner->HasSlot(33)) << "bit 33 & 31 = 1";
+    EXPECT_TRUE(runner->HasSlot(1));
+    EXPECT_FALSE(runner->HasSlot(0));
+    EXPECT_TRUE(runner->HasOtherSlots());
+    runner->m_iPlayerMask = 1;
+    EXPECT_FALSE(runner->HasOtherSlots());
+    runner->m_iPlayerMask = 1 << 18;
+    EXPECT_FALSE(runner->HasOtherSlots()) << "only the 18 slots count";
+
+    EXPECT_EQ(runner->GetAnchorTransform(false).Get(), runner->m_hAnchorA->get_transform().Get());
+    EXPECT_EQ(runner->GetAnchorTransform(true).Get(), runner->m_hAnchorB->get_transform().Get());
+    runner->m_fResumeTime = 2.0f;
+    runner->m_fLevelTime = 2.5f;
+    EXPECT_TRUE(runner->HasReachedResumeTime(0.5f));
+    EXPECT_FALSE(runner->HasReachedResumeTime(0.5001f));
+    EXPECT_FALSE(runner->IsTimelineRunning()) << "not playing: the Animator is not asked";
+    runner->StopMusicSources();
 }
 }  // namespace runnersetuptest
 
