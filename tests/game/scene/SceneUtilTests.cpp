@@ -11,6 +11,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "game/services/PrefabPool.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/SmallRecords.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Resources/Resources.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 #include "tests/game/scene/SceneFixture.h"
 #include "tests/support/CollectorBytes.h"
@@ -77,7 +78,7 @@ TEST_F(SceneUtilSearch, SingleSearchesFollowTheHierarchyListAndTheDescendantWalk
     EXPECT_EQ(PathOf(m_Util->FindChildWithTag(root, Str("Obstacle"), false), root), "A");
     EXPECT_EQ(PathOf(m_Util->FindChildWithLayer(root, scenefixture::kEffectsLayer, false), root), "A/X");
     EXPECT_EQ(PathOf(m_Util->FindChildWithLayer(root, 31, true), root), "null");
-    Ref<Z::Component> filter = m_Util->FindComponentInChildren(root, Z::Api::TypeObject<Z::MeshFilter>(), false);
+    Ref<Z::Component> filter = m_Util->FindComponentInChildren(root, Z::TypeOf<Z::MeshFilter>(), false);
     ASSERT_NE(filter.Get(), nullptr);
     EXPECT_EQ(PathOf(filter->get_gameObject(), root), "B/C");
 }
