@@ -12,6 +12,7 @@
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
 #include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Logging/Debug.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 #include "scripting-api/ZeruzEngine.PhysicsModule/Physics.h"
 
@@ -89,6 +90,75 @@ int32_t LevelRunner::GetBpm()
         if (SameText(name.Get(), kTempoClipNames[i]))
             return m_iBpm = kTempoBpm[i];
     return -1;
+}
+
+Ref<GameSessionState> LevelRunner::GetSession()
+{
+    return Services::GetSession(m_bAltSession);
+}
+
+void LevelRunner::Update()
+{
+    Ref<GameSessionState> main = Services::GetSession(false);
+    if (main->IsPaused())
+        return;
+    const float dt = GameSessionState::GetDeltaTime();
+    Z::Physics::Simulate(dt);
+    Ref<GameSessionState> own = GetSession();
+    own->LevelTick(dt);
+    if (!IsTimelineRunning())
+        return;
+
+    if (main->IsLevelSuspended())
+    {
+        for (Z::AudioSource* source : {m_hMusicSource.Get(), m_hLayerSource.Get()})
+            if (Ref<Z::AudioSource>(source) != nullptr && source->get_isPlaying())
+                source->Stop();
+        if (!m_bSeekSettled)
+        {
+            m_bSeekSettled = true;
+            if (m_hLevelComponent != nullptr)
+                m_hLevelComponent->OnPause(true);
+        }
+        return;
+    }
+    if (m_bSeekSettled)
+    {
+        m_bSeekSettled = false;
+        if (m_hLevelComponent != nullptr)
+            m_hLevelComponent->OnPause(false);
+    }
+
+    // A pending restart's key holds level time back: 0 freezes it, 1 lets
+    // it follow the Animator.
+    const float previous = m_fLevelTime;
+    const float fromAnimator = m_hTimelineAnimator->GetCurrentAnimatorStateInfo(0).get_normalizedTime() * m_fTimelineLength;
+    m_fLevelTime = main->HasPendingRestart() ? Z::Mathf::Lerp(previous, fromAnimator, main->GetPendingRestartKey()) : fromAnimator;
+    const float t = m_fLevelTime;
+
+    const float music = GetMusicTime();
+    m_iBeatIndex = static_cast<int32_t>(music / m_fBeatLength);
+    m_fBeatPulse = ObjectFactory::Pulse(false, music, m_fBeatLength);
+
+    const int32_t actors = m_hActors->get_Count();
+    auto pass = [&](void (LevelObject::*hook)(float, float)) {
+        for (int32_t i = 0; i < actors; ++i)
+            (m_hActors->_items->data()[i].Get()->*hook)(dt, t);
+    };
+    pass(&LevelObject::TickEarly);
+    pass(&LevelObject::Tick);
+    pass(&LevelObject::TickAfterPlayers);
+    pass(&LevelObject::TickLate);
+    own->Tick(dt);
+    pass(&LevelObject::TickLast);
+
+    if (m_bAltSession && t >= m_fResumeTime)
+    {
+        set_enabled(false);
+        m_bPlaying = false;
+        m_fLevelTime = m_fResumeTime;
+        m_hTimelineAnimator->set_enabled(false);
+    }
 }
 
 float LevelRunner::GetLevelTime(bool relative)
@@ -288,7 +358,9 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_fResumeTime", &LevelRunner::m_fResumeTime, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_fBeatPulse", &LevelRunner::m_fBeatPulse, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_bPlaying", &LevelRunner::m_bPlaying, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_bSeekSettled", &LevelRunner::m_bSeekSettled, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Method<&LevelRunner::Setup>("Start")
+        .Method<&LevelRunner::Update>("Update")
         .Method<&LevelRunner::GetBpm>("GetBpm")
         .Method<&LevelRunner::UsesAlternateSession>("UsesAlternateSession");
 }

@@ -27,6 +27,7 @@ namespace Game
 {
 struct LevelActor;
 struct LevelTrack;
+struct GameSessionState;
 
 // The level's behaviour component that plays along with the level's own
 // music; disabled when the session owns the music.
@@ -94,10 +95,20 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     float m_fResumeTime;
     float m_fBeatPulse;
     bool m_bPlaying;
+    bool m_bSeekSettled;
 
     void Ctor();
     // The engine's start message.
     void Setup();
+    // The engine's per-frame message: the pause and running gates, the
+    // suspension hand-over, level time from the timeline Animator (held
+    // back by a pending restart), the beat clock, the actors' five passes
+    // and the end of an alternate-session run.  The steps that drive the
+    // players, props, cues, camera and music come with their own parts.
+    void Update();
+    // The main session, or the alternate one for a runner of the
+    // alternate level scene.
+    Ref<GameSessionState> GetSession();
     // The authored tempo, else the tempo table's entry for the music
     // clip's name (kept), else -1.
     int32_t GetBpm();

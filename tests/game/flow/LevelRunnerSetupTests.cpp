@@ -13,6 +13,9 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "game/actors/LevelActor.h"
 #include "game/flow/LevelRunner.h"
+#include "game/scene/SceneUtil.h"
+#include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
+#include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
@@ -32,13 +35,31 @@ struct SetupRecordingActor : LevelActor
     ZERUZ_CLASS(SetupRecordingActor, LevelActor, "Game.dll", "GameTests", "SetupRecordingActor") {}
 };
 
+// Records the per-frame hooks with their arguments.
+struct FrameRecordingActor : LevelActor
+{
+    void Note(const char* hook, float dt, float t)
+    {
+        g_Calls.push_back(std::string(hook) + " " + std::to_string(dt) + " " + std::to_string(t));
+    }
+    void TickEarly(float dt, float t) override { Note("TickEarly", dt, t); }
+    void Tick(float dt, float t) override { Note("Tick", dt, t); }
+    void TickAfterPlayers(float dt, float t) override { Note("TickAfterPlayers", dt, t); }
+    void TickLate(float dt, float t) override { Note("TickLate", dt, t); }
+    void TickLast(float dt, float t) override { Note("TickLast", dt, t); }
+    void OnPause(bool paused) override { g_Calls.push_back(paused ? "OnPause true" : "OnPause false"); }
+    ZERUZ_CLASS(FrameRecordingActor, LevelActor, "Game.dll", "GameTests", "FrameRecordingActor") {}
+};
+
 // The main session as the game flow will answer: music ownership and the
 // alternate start frame as set, registrations counted.
 struct SetupTestSession : GameFlowController
 {
     bool m_bOwnsMusic;
     bool m_bAltStart;
+    bool m_bSuspended;
     int32_t m_iRegistered;
+    bool IsLevelSuspended() override { return m_bSuspended; }
     bool OwnsMusic() override { return m_bOwnsMusic; }
     bool UsesAltStartFrame() override { return m_bAltStart; }
     void RegisterLevelRunner(Ref<LevelRunner>) override { ++m_iRegistered; }
@@ -281,7 +302,91 @@ TEST_F(LevelRunnerQueries, LevelTimeBeatPulsesAndSlots)
     EXPECT_FALSE(runner->IsTimelineRunning()) << "not playing: the Animator is not asked";
     runner->StopMusicSources();
 }
+TEST_F(LevelRunnerQueries, EachRunningFrameCallsTheFivePassesAndSuspensionHandsOverOnce)
+{
+    Ref<LevelRunner> runner = Level();
+    Ref<Z::GameObject> root = runner->get_transform()->get_root()->get_gameObject();
+    // The main actor on a new level-data object, and one under an inactive
+    // object: both are ticked, the set-up recorder too (silently).
+    Ref<Z::GameObject> data = SceneUtil::FindChildByName(root, Str(LevelRunner::kLevelDataName), true);
+    Z::Object::DestroyImmediate(data.Get());
+    Ref<Z::GameObject> levelData = Child(root, LevelRunner::kLevelDataName);
+    levelData->AddComponent<FrameRecordingActor>();
+    Ref<Z::GameObject> off = Child(root, "Off");
+    Child(off, "Inactive")->AddComponent<FrameRecordingActor>();
+    off->SetActive(false);
+    m_Session->m_bOwnsMusic = true;
+    runner->Setup();
+    ASSERT_EQ(runner->m_hActors->get_Count(), 3);
+    // Only the frame-recording actors say anything; the timeline Animator's
+    // scripting class is not loaded here, so it is made by hand.
+    Ref<Z::GameObject> timeline = runner->m_hTimelineObject;
+    ::GameObject* native = static_cast<::GameObject*>(timeline->m_CachedPtr);
+    std::string error;
+    ::Object* animator = AddComponentByName(*native, "Animator", &error);
+    ASSERT_NE(animator, nullptr) << error;
+    Ref<Z::Animator> wrapper = rt::New<Z::Animator>();
+    SetCachedPtrOnScriptingWrapper(static_cast<System::Object*>(wrapper.Get()), animator);
+    runner->m_hTimelineAnimator = wrapper;
+    wrapper->set_enabled(true);
+    GameSessionState::ComputeFrameTimes(1.0f, 0.02f, 0.1f, 1.0f, false);
+    const float dt = GameSessionState::GetDeltaTime();
+    auto frame = [&](const std::string& t) {
+        std::vector<std::string> out;
+        for (const char* hook : {"TickEarly", "Tick", "TickAfterPlayers", "TickLate", "TickLast"})
+            for (int actor = 0; actor < 2; ++actor)
+                out.push_back(std::string(hook) + " " + std::to_string(dt) + " " + t);
+        return out;
+    };
+
+    g_Calls.clear();
+    runner->Update();
+    EXPECT_TRUE(g_Calls.empty()) << "not playing";
+    runner->m_bPlaying = true;
+    // A pending restart with key 0 holds level time; without one it
+    // follows the Animator (at its start here).
+    runner->m_fLevelTime = 2.0f;
+    m_Session->OfferRestart(1, 0.0f);
+    ASSERT_TRUE(m_Session->HasPendingRestart());
+    runner->Update();
+    EXPECT_EQ(g_Calls, frame(std::to_string(2.0f)));
+    m_Session->ClearPendingRestart();
+    g_Calls.clear();
+    runner->Update();
+    EXPECT_EQ(g_Calls, frame(std::to_string(0.0f)));
+
+    // Suspended: one OnPause (true) and no pass, then none; back: OnPause
+    // (false) and all five.
+    m_Session->m_bSuspended = true;
+    g_Calls.clear();
+    runner->Update();
+    runner->Update();
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"OnPause true"}));
+    m_Session->m_bSuspended = false;
+    g_Calls.clear();
+    runner->Update();
+    std::vector<std::string> back = frame(std::to_string(0.0f));
+    back.insert(back.begin(), "OnPause false");
+    EXPECT_EQ(g_Calls, back);
+
+    // Paused: nothing at all.
+    m_Session->m_bPaused = true;
+    g_Calls.clear();
+    runner->Update();
+    EXPECT_TRUE(g_Calls.empty());
+    m_Session->m_bPaused = false;
+
+    // The alternate session's run ends at exactly its resume time.
+    runner->m_bAltSession = true;
+    runner->m_fResumeTime = 0.0f;
+    runner->Update();
+    EXPECT_FALSE(runner->m_bPlaying);
+    EXPECT_FALSE(runner->get_enabled());
+    EXPECT_FALSE(wrapper->get_enabled());
+    EXPECT_EQ(runner->m_fLevelTime, 0.0f);
+}
 }  // namespace runnersetuptest
 
 ZERUZ_REGISTER(runnersetuptest::SetupRecordingActor)
+ZERUZ_REGISTER(runnersetuptest::FrameRecordingActor)
 ZERUZ_REGISTER(runnersetuptest::SetupTestSession)
