@@ -264,6 +264,13 @@ void GUIContent::ClearTempContents()
 
 // --- GUIStyle ---------------------------------------------------------------------
 
+GUIStyle::~GUIStyle()
+{
+    if (m_Ptr != nullptr)
+        Internal_Destroy(m_Ptr);
+    m_Ptr = nullptr;
+}
+
 rt::Ref<GUIStyle> GUIStyle::Make()
 {
     rt::Ref<GUIStyle> s = rt::New<GUIStyle>();
@@ -313,6 +320,22 @@ const char* const GUISkin::kBuiltinNames[GUISkin::kBuiltinCount] = {
     "verticalscrollbar", "verticalscrollbarthumb", "verticalscrollbarupbutton", "verticalscrollbardownbutton", "scrollview"};
 rt::Ref<GUISkin> GUISkin::s_Current;
 rt::Ref<GUIStyle> GUISkin::s_ErrorStyle;
+
+void GUISkinSettings::Ctor()
+{
+    m_DoubleClickSelectsWord = true;
+    m_TripleClickSelectsLine = true;
+    m_CursorColor = Color(1, 1, 1, 1);
+    m_CursorFlashSpeed = -1;
+    m_SelectionColor = Color(0.5f, 0.5f, 1, 1);
+}
+
+void GUISkin::Ctor()
+{
+    ScriptableObject::Ctor();
+    m_Settings = rt::New<GUISkinSettings>();
+    customStyles = rt::NewArray<rt::Ref<GUIStyle>>(1);
+}
 
 void GUISkin::FillEmptySlots()
 {
@@ -825,6 +848,7 @@ void GUI::CallWindowDelegate(rt::Ref<System::Object> function, int32_t id, int32
 
 ZERUZ_REGISTER(System::Reflection::TargetInvocationException)
 ZERUZ_REGISTER(ZeruzEngine::GUIContent)
+ZERUZ_REGISTER(ZeruzEngine::GUISkinSettings)
 ZERUZ_REGISTER(ZeruzEngine::GUISkin)
 ZERUZ_REGISTER(ZeruzEngine::ExitPassException)
 ZERUZ_REGISTER(ZeruzEngine::GUITargetAttribute)

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/Attributes.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/Behaviour.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture.h"
 
@@ -147,9 +148,15 @@ struct GUIStyle : System::Object
     bool HeightDependsOnWidth() { return get_fixedHeight() == 0 && get_wordWrap() != 0 && get_imagePosition() != 2; }
     void Draw(Rect position, System::Object* content, int32_t controlID, bool on);
     void Draw(Rect position, System::Object* content, bool hover, bool active, bool on, bool keyboardFocus);
+    // The managed constructor (what the engine runs on a style it creates,
+    // such as a style field read from a file): a new native record.  C++
+    // callers use Make.
+    void ConstructWithRecord() { m_Ptr = Internal_Create(); }
+    // Collected: the record goes with the style.
+    ~GUIStyle();
     ZERUZ_CLASS(GUIStyle, System::Object, ZERUZ_IMGUI_MODULE, "ZeruzEngine", "GUIStyle")
     {
-        b.Field("m_Ptr", &GUIStyle::m_Ptr, rt::kFieldPrivate);
+        b.Field("m_Ptr", &GUIStyle::m_Ptr, rt::kFieldPrivate).Ctor<&GUIStyle::ConstructWithRecord>().Finalizer();
     }
 };
 
@@ -174,6 +181,28 @@ struct GUIContent : System::Object
             .Field("m_Image", &GUIContent::m_Image, rt::kFieldPrivate)
             .Field("m_Tooltip", &GUIContent::m_Tooltip, rt::kFieldPrivate)
             .Ctor<static_cast<void (GUIContent::*)()>(&GUIContent::Ctor)>();
+    }
+};
+
+// Values that stay with a skin and are serialized with it; nothing here
+// reads them.
+struct GUISkinSettings : System::Object
+{
+    bool m_DoubleClickSelectsWord;
+    bool m_TripleClickSelectsLine;
+    Color m_CursorColor;
+    float m_CursorFlashSpeed;
+    Color m_SelectionColor;
+    void Ctor();
+    ZERUZ_CLASS(GUISkinSettings, System::Object, ZERUZ_IMGUI_MODULE, "ZeruzEngine", "GUISkinSettings")
+    {
+        b.Field("m_DoubleClickSelectsWord", &GUISkinSettings::m_DoubleClickSelectsWord, rt::kFieldPrivate).Attribute<SerializeField>()
+            .Field("m_TripleClickSelectsLine", &GUISkinSettings::m_TripleClickSelectsLine, rt::kFieldPrivate).Attribute<SerializeField>()
+            .Field("m_CursorColor", &GUISkinSettings::m_CursorColor, rt::kFieldPrivate).Attribute<SerializeField>()
+            .Field("m_CursorFlashSpeed", &GUISkinSettings::m_CursorFlashSpeed, rt::kFieldPrivate).Attribute<SerializeField>()
+            .Field("m_SelectionColor", &GUISkinSettings::m_SelectionColor, rt::kFieldPrivate).Attribute<SerializeField>()
+            .Ctor<static_cast<void (GUISkinSettings::*)()>(&GUISkinSettings::Ctor)>()
+            .Flags(rt::kClassSerializable);
     }
 };
 
@@ -203,7 +232,11 @@ struct GUISkin : ScriptableObject
     rt::Ref<GUIStyle> style19;
     rt::Ref<GUIStyle> scrollView;
     rt::Ref<rt::Array<rt::Ref<GUIStyle>>> customStyles;
+    rt::Ref<GUISkinSettings> m_Settings;
 
+    // A new skin: its settings, and one empty custom slot.
+    void Ctor();
+    rt::Ref<GUISkinSettings> get_settings() { return m_Settings; }
     static const int kBuiltinCount = 20;
     static const char* const kBuiltinNames[kBuiltinCount];
     rt::Ref<GUIStyle>* Builtins() { return &style1; }
@@ -238,6 +271,8 @@ struct GUISkin : ScriptableObject
             .Field("style19", &GUISkin::style19, rt::kFieldPublic)
             .Field("scrollView", &GUISkin::scrollView, rt::kFieldPublic)
             .Field("customStyles", &GUISkin::customStyles, rt::kFieldPublic)
+            .Field("m_Settings", &GUISkin::m_Settings, rt::kFieldPrivate).Attribute<SerializeField>()
+            .Ctor<static_cast<void (GUISkin::*)()>(&GUISkin::Ctor)>()
             .Method<&GUISkin::FindStyle>("FindStyle")
             .Method<&GUISkin::GetStyle>("GetStyle")
             .Method<&GUISkin::MakeCurrent>("MakeCurrent");

@@ -332,7 +332,10 @@ struct GuiProbe : ZeruzEngine::MonoBehaviour
     void OnDestroy()
     {
         if (style && style->m_Ptr != nullptr)
+        {
             ZeruzEngine::GUIStyle::Internal_Destroy(style->m_Ptr);
+            style->m_Ptr = nullptr;
+        }
     }
 
     ZERUZ_CLASS(GuiProbe, ZeruzEngine::MonoBehaviour, "Game.dll", "PlayerTests", "GuiProbe")
@@ -369,7 +372,10 @@ struct GuiButtonProbe : ZeruzEngine::MonoBehaviour
     void OnDestroy()
     {
         if (style && style->m_Ptr != nullptr)
+        {
             ZeruzEngine::GUIStyle::Internal_Destroy(style->m_Ptr);
+            style->m_Ptr = nullptr;
+        }
     }
 
     ZERUZ_CLASS(GuiButtonProbe, ZeruzEngine::MonoBehaviour, "Game.dll", "PlayerTests", "GuiButtonProbe")
@@ -439,7 +445,10 @@ struct GuiLayoutProbe : ZeruzEngine::MonoBehaviour
     void OnDestroy()
     {
         if (style && style->m_Ptr != nullptr)
+        {
             ZeruzEngine::GUIStyle::Internal_Destroy(style->m_Ptr);
+            style->m_Ptr = nullptr;
+        }
     }
 
     ZERUZ_CLASS(GuiLayoutProbe, ZeruzEngine::MonoBehaviour, "Game.dll", "PlayerTests", "GuiLayoutProbe")
