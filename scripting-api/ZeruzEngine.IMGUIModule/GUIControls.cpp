@@ -332,7 +332,10 @@ void GUISkinSettings::Ctor()
 
 void GUISkin::Ctor()
 {
-    ScriptableObject::Ctor();
+    // A skin the engine made (loaded from a file) has its native object
+    // already; one made with new gets it here.
+    if (m_CachedPtr == nullptr)
+        ScriptableObject::Ctor();
     m_Settings = rt::New<GUISkinSettings>();
     customStyles = rt::NewArray<rt::Ref<GUIStyle>>(1);
 }

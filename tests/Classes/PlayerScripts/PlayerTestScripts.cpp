@@ -456,9 +456,44 @@ struct GuiLayoutProbe : ZeruzEngine::MonoBehaviour
         b.Method<&GuiLayoutProbe::Start>("Start").Method<&GuiLayoutProbe::OnGUI>("OnGUI").Method<&GuiLayoutProbe::OnDestroy>("OnDestroy");
     }
 };
+// Three layout buttons 30 points high in the default skin, stacked in an
+// area at (40, 30, 200, 200) drawn in the skin's window style; every press
+// and release it sees is logged by type, and each button that fires.
+struct GuiSkinProbe : ZeruzEngine::MonoBehaviour
+{
+    rt::Ref<ZeruzEngine::LayoutOptions> height;
+
+    void Start()
+    {
+        height = rt::NewArray<rt::Ref<ZeruzEngine::LayoutOption>>(1);
+        (*height)[0] = ZeruzEngine::LayoutOption::Height(30);
+    }
+
+    void OnGUI()
+    {
+        using namespace ZeruzEngine;
+        rt::Ref<GUISkin> skin = GUI::get_skin();
+        if (!skin || !height)
+            return;
+        const int32_t type = Event::get_current()->get_type();
+        if (type == Event::kMouseDown || type == Event::kMouseUp)
+            Say("[GuiSkinProbe] ", type == Event::kMouseDown ? "MouseDown" : "MouseUp");
+        GUILayout::BeginArea(Rect(40, 30, 200, 200), GUIContent::get_none(), skin->window);
+        for (const char* text : {"One", "Two", "Three"})
+            if (GUILayout::Button(rt::NewString(text), height.Get()))
+                Say("[GuiSkinProbe] ", text);
+        GUILayout::EndArea();
+    }
+
+    ZERUZ_CLASS(GuiSkinProbe, ZeruzEngine::MonoBehaviour, "Game.dll", "PlayerTests", "GuiSkinProbe")
+    {
+        b.Method<&GuiSkinProbe::Start>("Start").Method<&GuiSkinProbe::OnGUI>("OnGUI");
+    }
+};
 }  // namespace PlayerTests
 
 ZERUZ_REGISTER(PlayerTests::GuiLayoutProbe)
+ZERUZ_REGISTER(PlayerTests::GuiSkinProbe)
 ZERUZ_REGISTER(PlayerTests::GuiButtonProbe)
 ZERUZ_REGISTER(PlayerTests::GuiTextureProbe)
 ZERUZ_REGISTER(PlayerTests::GuiProbeContent)
