@@ -801,12 +801,26 @@ void GUI::EndGroup()
     GUIClip::Internal_Pop();
 }
 
+void WindowFunction::Invoke(int32_t id)
+{
+    if (m_Method != nullptr)
+        m_Method(m_Target.Get(), id);
+    else if (m_Function != nullptr)
+        m_Function(id);
+}
+
 Rect GUI::Window(int32_t id, Rect clientRect, rt::Ref<WindowFunction> function, rt::Ref<GUIContent> title, rt::Ref<GUIStyle> style)
+{
+    return DoWindow(id, clientRect, function, title, style, true);
+}
+
+Rect GUI::DoWindow(int32_t id, Rect clientRect, rt::Ref<WindowFunction> function, rt::Ref<GUIContent> title, rt::Ref<GUIStyle> style,
+                   bool forceRect)
 {
     GUIUtility::EnsureInsideOnGUI();
     Rect placed;
-    Internal_DoWindow_Injected(id, GUIUtility::s_OwnerInstanceID, &clientRect, function.Get(), title.Get(), style.Get(), get_skin().Get(), 1,
-                               &placed);
+    Internal_DoWindow_Injected(id, GUIUtility::s_OwnerInstanceID, &clientRect, function.Get(), title.Get(), style.Get(), get_skin().Get(),
+                               forceRect ? 1 : 0, &placed);
     return placed;
 }
 
@@ -834,8 +848,8 @@ void GUI::CallWindowDelegate(rt::Ref<System::Object> function, int32_t id, int32
     set_skin(dynamic_cast<GUISkin*>(skin.Get()));
     try
     {
-        if (window != nullptr && window->m_Function != nullptr)
-            window->m_Function(id);
+        if (window != nullptr)
+            window->Invoke(id);
         if (layout)
             GUILayoutUtilityCalls::LayoutAll();
     }

@@ -361,10 +361,14 @@ private:
     void BeginDrag(float v);
 };
 
-// A window's function: the script's code run with the window's id.
+// A window's function: the script's code run with the window's id, either
+// a plain function or a method bound to its object.
 struct WindowFunction : System::Object
 {
     void (*m_Function)(int32_t id);
+    rt::Ref<System::Object> m_Target;
+    void (*m_Method)(System::Object* target, int32_t id);
+    void Invoke(int32_t id);
     ZERUZ_CLASS(WindowFunction, System::Object, ZERUZ_IMGUI_MODULE, "ZeruzEngine", "WindowFunction") {}
 };
 
@@ -393,6 +397,10 @@ struct GUI : System::Object
     static void BeginGroup(Rect position, rt::Ref<GUIContent> content, rt::Ref<GUIStyle> style, Vector2 scrollOffset = Vector2(0, 0));
     static void EndGroup();
     static Rect Window(int32_t id, Rect clientRect, rt::Ref<WindowFunction> function, rt::Ref<GUIContent> title, rt::Ref<GUIStyle> style);
+    // The window call; forceRect keeps the window at the given size through
+    // its layout (plain windows) or lets the layout size it (layout windows).
+    static Rect DoWindow(int32_t id, Rect clientRect, rt::Ref<WindowFunction> function, rt::Ref<GUIContent> title, rt::Ref<GUIStyle> style,
+                         bool forceRect);
     static void CallWindowDelegate(rt::Ref<System::Object> function, int32_t id, int32_t instanceID, rt::Ref<System::Object> skin,
                                    int32_t forceRect, float width, float height, rt::Ref<System::Object> style);
     static float Slider(Rect position, float value, float size, float start, float end, rt::Ref<GUIStyle> slider,

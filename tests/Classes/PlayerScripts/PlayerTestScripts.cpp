@@ -456,33 +456,41 @@ struct GuiLayoutProbe : ZeruzEngine::MonoBehaviour
         b.Method<&GuiLayoutProbe::Start>("Start").Method<&GuiLayoutProbe::OnGUI>("OnGUI").Method<&GuiLayoutProbe::OnDestroy>("OnDestroy");
     }
 };
-// Three layout buttons 30 points high in the default skin, stacked in an
-// area at (40, 30, 200, 200) drawn in the skin's window style; every press
-// and release it sees is logged by type, and each button that fires.
+// A layout window in the default skin, its layout sizing it: three buttons
+// 184 by 30 points each, the window placed at (40, 30); every press and
+// release the window's contents see is logged by type (windows take input
+// ahead of their owner), and each button that fires.
 struct GuiSkinProbe : ZeruzEngine::MonoBehaviour
 {
-    rt::Ref<ZeruzEngine::LayoutOptions> height;
+    static rt::Ref<ZeruzEngine::LayoutOptions> s_Size;
+    rt::Ref<ZeruzEngine::WindowFunction> contents;
+
+    static void Contents(int32_t)
+    {
+        using namespace ZeruzEngine;
+        const int32_t type = Event::get_current()->get_type();
+        if (type == Event::kMouseDown || type == Event::kMouseUp)
+            Say("[GuiSkinProbe] ", type == Event::kMouseDown ? "MouseDown" : "MouseUp");
+        for (const char* text : {"One", "Two", "Three"})
+            if (GUILayout::Button(rt::NewString(text), s_Size.Get()))
+                Say("[GuiSkinProbe] ", text);
+    }
 
     void Start()
     {
-        height = rt::NewArray<rt::Ref<ZeruzEngine::LayoutOption>>(1);
-        (*height)[0] = ZeruzEngine::LayoutOption::Height(30);
+        s_Size = rt::NewArray<rt::Ref<ZeruzEngine::LayoutOption>>(2);
+        (*s_Size)[0] = ZeruzEngine::LayoutOption::Width(184);
+        (*s_Size)[1] = ZeruzEngine::LayoutOption::Height(30);
+        contents = rt::New<ZeruzEngine::WindowFunction>();
+        contents->m_Function = &Contents;
     }
 
     void OnGUI()
     {
         using namespace ZeruzEngine;
-        rt::Ref<GUISkin> skin = GUI::get_skin();
-        if (!skin || !height)
+        if (!contents)
             return;
-        const int32_t type = Event::get_current()->get_type();
-        if (type == Event::kMouseDown || type == Event::kMouseUp)
-            Say("[GuiSkinProbe] ", type == Event::kMouseDown ? "MouseDown" : "MouseUp");
-        GUILayout::BeginArea(Rect(40, 30, 200, 200), GUIContent::get_none(), skin->window);
-        for (const char* text : {"One", "Two", "Three"})
-            if (GUILayout::Button(rt::NewString(text), height.Get()))
-                Say("[GuiSkinProbe] ", text);
-        GUILayout::EndArea();
+        GUILayout::Window(5, Rect(40, 30, 200, 200), contents, rt::NewString("Skin"));
     }
 
     ZERUZ_CLASS(GuiSkinProbe, ZeruzEngine::MonoBehaviour, "Game.dll", "PlayerTests", "GuiSkinProbe")
@@ -490,6 +498,7 @@ struct GuiSkinProbe : ZeruzEngine::MonoBehaviour
         b.Method<&GuiSkinProbe::Start>("Start").Method<&GuiSkinProbe::OnGUI>("OnGUI");
     }
 };
+rt::Ref<ZeruzEngine::LayoutOptions> GuiSkinProbe::s_Size;
 }  // namespace PlayerTests
 
 ZERUZ_REGISTER(PlayerTests::GuiLayoutProbe)
