@@ -321,6 +321,19 @@ const char* const GUISkin::kBuiltinNames[GUISkin::kBuiltinCount] = {
 rt::Ref<GUISkin> GUISkin::s_Current;
 rt::Ref<GUIStyle> GUISkin::s_ErrorStyle;
 
+void TextEditor::Ctor()
+{
+    keyboardOnScreen = nullptr;
+    controlID = 0;
+    style = GUIStyle::get_none();
+    multiline = hasHorizontalCursorPos = isPasswordField = false;
+    scrollOffset = Vector2(0, 0);
+    m_Content = rt::New<GUIContent>();
+    m_CursorIndex = m_SelectIndex = 0;
+    m_RevealCursor = false;
+    m_iAltCursorPos = -1;
+}
+
 void GUISkinSettings::Ctor()
 {
     m_DoubleClickSelectsWord = true;
@@ -865,6 +878,7 @@ void GUI::CallWindowDelegate(rt::Ref<System::Object> function, int32_t id, int32
 
 ZERUZ_REGISTER(System::Reflection::TargetInvocationException)
 ZERUZ_REGISTER(ZeruzEngine::GUIContent)
+ZERUZ_REGISTER(ZeruzEngine::TextEditor)
 ZERUZ_REGISTER(ZeruzEngine::GUISkinSettings)
 ZERUZ_REGISTER(ZeruzEngine::GUISkin)
 ZERUZ_REGISTER(ZeruzEngine::ExitPassException)

@@ -184,6 +184,41 @@ struct GUIContent : System::Object
     }
 };
 
+// The text-editing record the engine looks up by name; only its
+// construction is used here.
+struct TextEditor : System::Object
+{
+    rt::Ref<System::Object> keyboardOnScreen;
+    int32_t controlID;
+    rt::Ref<GUIStyle> style;
+    bool multiline;
+    bool hasHorizontalCursorPos;
+    bool isPasswordField;
+    Vector2 scrollOffset;
+    rt::Ref<GUIContent> m_Content;
+    int32_t m_CursorIndex;
+    int32_t m_SelectIndex;
+    bool m_RevealCursor;
+    int32_t m_iAltCursorPos;
+    void Ctor();
+    ZERUZ_CLASS(TextEditor, System::Object, ZERUZ_IMGUI_MODULE, "ZeruzEngine", "TextEditor")
+    {
+        b.Field("keyboardOnScreen", &TextEditor::keyboardOnScreen, rt::kFieldPublic)
+            .Field("controlID", &TextEditor::controlID, rt::kFieldPublic)
+            .Field("style", &TextEditor::style, rt::kFieldPublic)
+            .Field("multiline", &TextEditor::multiline, rt::kFieldPublic)
+            .Field("hasHorizontalCursorPos", &TextEditor::hasHorizontalCursorPos, rt::kFieldPublic)
+            .Field("isPasswordField", &TextEditor::isPasswordField, rt::kFieldPublic)
+            .Field("scrollOffset", &TextEditor::scrollOffset, rt::kFieldPublic)
+            .Field("m_Content", &TextEditor::m_Content, rt::kFieldPrivate)
+            .Field("m_CursorIndex", &TextEditor::m_CursorIndex, rt::kFieldPrivate)
+            .Field("m_SelectIndex", &TextEditor::m_SelectIndex, rt::kFieldPrivate)
+            .Field("m_RevealCursor", &TextEditor::m_RevealCursor, rt::kFieldPrivate)
+            .Field("m_iAltCursorPos", &TextEditor::m_iAltCursorPos, rt::kFieldPrivate)
+            .Ctor<static_cast<void (TextEditor::*)()>(&TextEditor::Ctor)>();
+    }
+};
+
 // Values that stay with a skin and are serialized with it; nothing here
 // reads them.
 struct GUISkinSettings : System::Object
