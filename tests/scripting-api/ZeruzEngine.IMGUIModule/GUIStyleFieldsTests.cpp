@@ -42,9 +42,15 @@ struct StyleFields : ZE::MonoBehaviour
         b.Field("style", &StyleFields::style).Field("unset", &StyleFields::unset).Field("styles", &StyleFields::styles).Field("listed", &StyleFields::listed);
     }
 };
+// The same script before it held any style.
+struct NoStyles : ZE::MonoBehaviour
+{
+    ZERUZ_CLASS(NoStyles, ZE::MonoBehaviour, "Game.dll", "Game", "NoStylesProbe") {}
+};
 }  // namespace styletest
 
 ZERUZ_REGISTER(styletest::StyleFields)
+ZERUZ_REGISTER(styletest::NoStyles)
 
 namespace
 {
@@ -328,6 +334,29 @@ TEST_F(GUIStyleFields, TheTypeTreeGivesTheStoredOrderAndASafeReadGoesByName)
     ASSERT_TRUE(safe->style);
     ExpectSameStoredMembers(Native(safe->style), Native(holder->style));
     EXPECT_EQ(Write(safe), bytes);
+
+    // Data stored without the style fields leaves them as they are.
+    TypeTree bare;
+    {
+        TypeTreeGenerator generator(bare, 0);
+        generator.BeginTransfer("Base", "MonoBehaviour", nullptr, 0);
+        TransferScriptingObject(generator, nullptr, rt::ClassOf<styletest::NoStyles>(), nullptr);
+        generator.EndTransfer();
+    }
+    ZE::GUIStyle* before = safe->style.Get();
+    const std::vector<uint8_t> nothing;
+    {
+        MemoryCacheReader memory(nothing);
+        SafeBinaryReader reader(0);
+        reader.Init(bare.Root(), memory, 0, 0);
+        reader.BeginTransfer("Base", "MonoBehaviour", nullptr, true);
+        TransferScriptingObject(reader, AsObject(safe), rt::ClassOf<StyleFields>(), nullptr);
+        reader.EndTransfer();
+    }
+    EXPECT_EQ(safe->style.Get(), before);
+    ExpectSameStoredMembers(Native(safe->style), Native(holder->style));
+    ASSERT_TRUE(safe->styles);
+    EXPECT_EQ(safe->styles->get_Length(), 3);
 }
 
 TEST_F(GUIStyleFields, TheRemapperVisitsTheBackgroundsThenTheFont)
