@@ -410,6 +410,8 @@ rt::Ref<GUIStyle> GUISkin::GetStyle(rt::Ref<System::String> name)
 void GUISkin::MakeCurrent()
 {
     s_Current = this;
+    // Styles that name no font draw with the current skin's.
+    GUIStyle::SetDefaultFont(font.Get());
 }
 
 // --- GUITargetAttribute -----------------------------------------------------------
