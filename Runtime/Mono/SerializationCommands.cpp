@@ -1204,6 +1204,12 @@ struct GUIStyleForm
     }
 };
 
+// The fewest bytes a streamed style takes: an empty name (4), eight states
+// of a reference (12) and a colour (16), four offsets (16), the font
+// reference (12), three ints, two bools and their align step (4), two ints,
+// the content offset, two floats, and two bools with their align step.
+constexpr size_t kMinStoredStyleSize = 4 + 8 * (12 + 16) + 4 * 16 + 12 + 3 * 4 + 4 + 2 * 4 + 8 + 2 * 4 + 4;
+
 // The native style of a managed style (its first field), or null.
 GUIStyle* NativeStyleOf(ScriptingObjectPtr style)
 {
@@ -1317,6 +1323,22 @@ void TransferGUIStyleArray(const SerializationCommandArgs& a, SerializationComma
             RemapStyleReferences(t, v.value);
         if (a.metaFlags != 0)
             t.PopMetaFlag();
+    }
+    else if constexpr (KindOf<Tr>() == kSerializationKindStreamedReader)
+    {
+        // A stored style takes at least kMinStoredStyleSize bytes: a count
+        // that the bytes left cannot hold is corrupt and reads as none,
+        // rather than making that many native styles.
+        int32_t count = 0;
+        t.TransferBasicData(count);
+        values.resize(static_cast<size_t>(CheckedCount(t, count, kMinStoredStyleSize)));
+        for (GUIStyleForm& v : values)
+        {
+            t.Transfer(v, "data");
+            if (t.GetCachedReader().IsOutOfBounds())
+                break;
+        }
+        t.Align();
     }
     else
         TransferArrayForm(t, values, a.fieldName, a.metaFlags, false);

@@ -279,6 +279,20 @@ TEST_F(GUIStyleFields, StylesArraysAndListsWriteReadAndWriteTheSameBytes)
     EXPECT_EQ(copy->style.Get(), kept);
     EXPECT_EQ(copy->styles.Get(), keptArray);
 
+    // A count of styles the bytes left cannot hold reads as none.  The
+    // array's count follows the two single styles, 344 bytes each after
+    // their names ("held" and the empty one).
+    const size_t stylesCount = (8 + 344) + (4 + 344);
+    ASSERT_EQ(IntAt(bytes, stylesCount), 3);
+    std::vector<uint8_t> huge = bytes;
+    const int32_t claimed = 0x7FFFFFFF;
+    std::memcpy(huge.data() + stylesCount, &claimed, 4);
+    StyleFields* bounded = NewHolder();
+    Read(bounded, huge);
+    Own(bounded);
+    ASSERT_TRUE(bounded->styles);
+    EXPECT_EQ(bounded->styles->get_Length(), 0);
+
     // Cut short: the reader stays inside the bytes.
     const std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<long>(sizes) + 2);
     StyleFields* partial = NewHolder();
