@@ -595,6 +595,22 @@ std::vector<Probe> ParticleProbes()
     return p;
 }
 
+// The GUI picture: a 2 x 2 checker drawn over the whole screen, its top
+// row at the top (black, white), its bottom row (white, black); over it the
+// default skin's window (frame (30, 30, 30), fill (170, 170, 170)) at
+// (40, 30, 200, 200) with buttons (frame (200, 200, 200), fill
+// (80, 80, 80)) at x 48..232, y 50..80, 84..114 and 118..148.
+std::vector<Probe> GuiProbes()
+{
+    const int left = kWidth / 4, right = 3 * kWidth / 4, top = kHeight / 4 + 60, bottom = 3 * kHeight / 4;
+    return {{"top left quarter", left, top, 0, 0, 0, 0.5f},           {"top right quarter", right, top, 255, 255, 255, 0.5f},
+            {"bottom left quarter", left, bottom, 255, 255, 255, 0.5f}, {"bottom right quarter", right, bottom, 0, 0, 0, 0.5f},
+            {"window's top left corner", 41, 31, 30, 30, 30, 0.5f},     {"window above the buttons", 44, 45, 170, 170, 170, 0.5f},
+            {"one's top left corner", 49, 51, 200, 200, 200, 0.5f},     {"one's fill", 55, 60, 80, 80, 80, 0.5f},
+            {"window between one and two", 140, 82, 170, 170, 170, 0.5f}, {"three's bottom right corner", 230, 146, 200, 200, 200, 0.5f},
+            {"window's bottom edge", 140, 228, 30, 30, 30, 0.5f},       {"below the window", 140, 240, 0, 0, 0, 0.5f}};
+}
+
 std::vector<Probe> NoProbes() { return {}; }
 
 const Picture kPictures[] = {
@@ -617,6 +633,7 @@ const Picture kPictures[] = {
     {"PictureText", 5, TextProbes, nullptr, CheckTextInk},
     {"PictureCanvasText", 5, TextProbes, nullptr, CheckTextInk},
     {"PictureLayerMask", 5, LayerMaskProbes},
+    {"PictureGui", 5, GuiProbes},
     {"PictureStack", 5, [] { return StackProbes(0, 0, 1, 1); }},
     {"PictureStackRect", 5, [] { return StackProbes(0.25f, 0.2f, 0.5f, 0.6f); }},
     {"DemoSplash", 30, SplashProbes},

@@ -35,6 +35,7 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModules.h"
@@ -1122,7 +1123,13 @@ TEST_F(DataBuilderTest, WritesTheBuiltinShadersAtTheirLocalIDs)
     for (size_t at = description.find("pack data/"); at != std::string::npos; at = description.find("pack data/", at + 1))
         description.replace(at, 5, "pack " + source + "/");
     std::string error;
-    ASSERT_TRUE(BuildDataFromDescription(description, m_Dir.Path(), error)) << error;
+    // The default skin is a script object: built in a scripting domain, as
+    // the build's own run of the builder does.
+    ASSERT_TRUE(DescriptionHasScriptComponents(description)) << "the default skin";
+    ASSERT_TRUE(StartDataBuilderScripting(error)) << error;
+    const bool built = BuildDataFromDescription(description, m_Dir.Path(), error);
+    StopDataBuilderScripting();
+    ASSERT_TRUE(built) << error;
 
     SerializedFile* file = new SerializedFile();
     ASSERT_EQ(file->InitializeRead(core::string(m_Dir.File("zeruz default resources").c_str())), kSerializedFileOK);
@@ -1134,6 +1141,16 @@ TEST_F(DataBuilderTest, WritesTheBuiltinShadersAtTheirLocalIDs)
         ++described;
     ASSERT_EQ(file->GetObjects().size(), described);
     ASSERT_GE(described, 39u);
+    // The default skin's 26 textures, and the skin itself, a script object.
+    for (int64_t texture = 11001; texture <= 11026; ++texture)
+    {
+        const FileObjectEntry* entry = file->FindObject(texture);
+        ASSERT_NE(entry, nullptr) << texture;
+        EXPECT_EQ(file->GetTypes()[entry->typeIndex].classID, 28) << texture;
+    }
+    const FileObjectEntry* skin = file->FindObject(11000);
+    ASSERT_NE(skin, nullptr);
+    EXPECT_EQ(file->GetTypes()[skin->typeIndex].classID, TypeOf<MonoBehaviour>()->persistentTypeID);
     for (const int64_t texture : {10001, 10403})
     {
         const FileObjectEntry* entry = file->FindObject(texture);
