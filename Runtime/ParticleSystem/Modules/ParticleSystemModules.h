@@ -17,6 +17,7 @@
 
 #include "Runtime/ParticleSystem/MinMaxGradient.h"
 #include "Runtime/ParticleSystem/Modules/ClampVelocityModule.h"
+#include "Runtime/ParticleSystem/Modules/CollisionModule.h"
 #include "Runtime/ParticleSystem/Modules/ColorBySpeedModule.h"
 #include "Runtime/ParticleSystem/Modules/ColorModule.h"
 #include "Runtime/ParticleSystem/Modules/CustomDataModule.h"
@@ -66,7 +67,6 @@
         template<class TransferFunction>                                          \
         void Transfer(TransferFunction& transfer) { ParticleSystemModule::Transfer(transfer); } \
     };
-ZERUZ_DECLARE_BASE_PARTICLE_MODULE(CollisionModule)
 ZERUZ_DECLARE_BASE_PARTICLE_MODULE(TrailModule)
 ZERUZ_DECLARE_BASE_PARTICLE_MODULE(TriggerModule)
 ZERUZ_DECLARE_BASE_PARTICLE_MODULE(LightsModule)
