@@ -143,13 +143,17 @@ void CollisionModule::PrepareFrame(std::vector<CollisionPlane> worldPlanes)
 {
     if (type == kWorld && quality > kQualityHigh && !cache)
         cache = std::make_unique<ParticleCollisionCache>();
-    planes.clear();
+    worldSpacePlanes.clear();
     if (type == kPlanes)
-        planes = std::move(worldPlanes);
+        worldSpacePlanes = std::move(worldPlanes);
+    planes = worldSpacePlanes;
 }
 
 void CollisionModule::TransformPlanes(const ParticleSystemReadOnlyState& ro, const Matrix4x4f& worldToLocal)
 {
+    // From the frame's world planes every time, so a second update of the
+    // same frame moves them only once.
+    planes = worldSpacePlanes;
     if (type != kPlanes || ro.moveWithTransform == 1)
         return;
     for (CollisionPlane& p : planes)

@@ -163,7 +163,8 @@ private:
 
     std::unique_ptr<ParticleCollisionCache> cache;
     XorShiftRandom4 random;
-    std::vector<CollisionPlane> planes;
+    std::vector<CollisionPlane> worldSpacePlanes;
+    std::vector<CollisionPlane> planes;  // in simulation space
     std::vector<ParticleCollisionForce> colliderForces;
     int32_t queryBudget = 0;
     int32_t nextQueryIndex = 0;

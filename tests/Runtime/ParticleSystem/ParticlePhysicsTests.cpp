@@ -5,12 +5,14 @@
 #include <memory>
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/PhysicsModule.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModules.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/Runtime/Dynamics/PhysicsTestSupport.h"
 
@@ -117,6 +119,93 @@ TEST_F(ParticlePhysicsTest, GravityComesFromThePhysicsWorld)
     Frames(10);
     EXPECT_NEAR(system->GetParticles().velocity[1][0], -0.4f, 1e-4f);
     EXPECT_NEAR(system->GetParticles().velocity[2][0], 0.6f, 1e-4f);
+}
+
+// One particle of size 0.2 (collision radius 0.1) emitted by script at p
+// moving at v, from a world-collision system at High quality with messages.
+ParticleSystem* WorldCollider(const Vector3f& p, const Vector3f& v)
+{
+    GameObject* go = MakeGameObject("Hail");
+    ParticleSystem* system = AddParticles(*go);
+    system->GetModules().m_InitialModule.startSize.Reset(kMinMaxCurveConstant, 0.2f);
+    CollisionModule& collision = system->GetModules().m_CollisionModule;
+    collision.enabled = true;
+    collision.type = CollisionModule::kWorld;
+    collision.collisionMessages = true;
+    system->Play();
+    ParticleEmitParams params;
+    params.particle.position = p;
+    params.particle.velocity = v;
+    params.positionSet = params.velocitySet = true;
+    system->Emit(params, 1);
+    return system;
+}
+
+// A particle falls at 5 units a second onto a static box whose top is at
+// y = 0.5: it meets it with its centre at 0.6 after 0.28 s (the 14th
+// frame), leaves at 5 units a second upwards, and the event names the box.
+TEST_F(ParticlePhysicsTest, WorldCollisionBouncesOffAStaticCollider)
+{
+    GameObject* ground = MakeGameObject("Ground");
+    BoxCollider* box = Add<BoxCollider>(*ground);
+    box->SetSize(Vector3f(10.0f, 1.0f, 10.0f));
+    ParticleSystem* system = WorldCollider(Vector3f(0.0f, 2.0f, 0.0f), Vector3f(0.0f, -5.0f, 0.0f));
+    int hitFrame = 0;
+    ParticleCollisionEvent event{};
+    for (int f = 1; f <= 20; ++f)
+    {
+        Frame();
+        const ParticleSystemParticles& ps = system->GetParticles();
+        if (hitFrame == 0 && !ps.collisionEvents.empty())
+        {
+            hitFrame = f;
+            event = ps.collisionEvents[0];
+        }
+    }
+    EXPECT_NEAR(static_cast<float>(hitFrame), 14.0f, 1.0f);
+    EXPECT_NEAR(event.intersection.y, 0.6f, 1e-3f);
+    EXPECT_NEAR(event.normal.y, 1.0f, 1e-4f);
+    EXPECT_NEAR(event.velocity.y, -5.0f, 1e-4f);
+    EXPECT_EQ(event.colliderInstanceID, box->GetInstanceID());
+    EXPECT_EQ(event.receiverInstanceID, box->GetInstanceID());
+    const ParticleSystemParticles& ps = system->GetParticles();
+    ASSERT_EQ(ps.GetParticleCount(), 1u);
+    EXPECT_NEAR(ps.velocity[1][0], 5.0f, 1e-4f);
+    EXPECT_GT(ps.position[1][0], 0.6f);
+}
+
+// Hitting a free body of mass 2 head-on with collider force 10 (scaled by
+// the angle, 1 here) pushes it along the particle's path: one fixed step of
+// 0.02 s gives it 10 / 2 x 0.02 = 0.1 units a second.  A kinematic body is
+// not pushed.
+TEST_F(ParticlePhysicsTest, ColliderForcePushesTheBodyAtTheNextUpdate)
+{
+    for (bool kinematic : {false, true})
+    {
+        SCOPED_TRACE(testing::Message() << "kinematic " << kinematic);
+        GameObject* target = MakeGameObject("Target", Vector3f(0.0f, 0.0f, 3.0f));
+        Add<BoxCollider>(*target);
+        Rigidbody* body = Add<Rigidbody>(*target);
+        body->SetUseGravity(false);
+        body->SetMass(2.0f);
+        body->SetIsKinematic(kinematic);
+        ParticleSystem* system = WorldCollider(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 10.0f));
+        system->GetModules().m_CollisionModule.colliderForce = 10.0f;
+        int hitFrame = 0;
+        for (int f = 1; f <= 30 && hitFrame == 0; ++f)
+        {
+            Frame();
+            if (!system->GetParticles().collisionEvents.empty())
+                hitFrame = f;
+        }
+        ASSERT_NE(hitFrame, 0);
+        EXPECT_EQ(system->GetParticles().collisionEvents[0].receiverInstanceID, body->GetInstanceID());
+        EXPECT_EQ(body->GetVelocity().z, 0.0f);
+        Frames(2);
+        EXPECT_NEAR(body->GetVelocity().z, kinematic ? 0.0f : 0.1f, 1e-4f);
+        EXPECT_NEAR(body->GetVelocity().x, 0.0f, 1e-5f);
+        ResetWorld();
+    }
 }
 }  // namespace
 }  // namespace physicstest

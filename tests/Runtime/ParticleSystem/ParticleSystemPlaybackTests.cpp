@@ -981,42 +981,100 @@ TEST(ParticlePlayback, ClosedFormPrewarmOfTheMotionModulesMatchesFineSteps)
     EXPECT_FALSE(systems[0]->SupportsProceduralSimulation());
 }
 
+namespace
+{
+// One particle emitted by script at p moving at v.
+void EmitAt(ParticleSystem& system, const Vector3f& p, const Vector3f& v)
+{
+    ParticleEmitParams params;
+    params.particle.position = p;
+    params.particle.velocity = v;
+    params.positionSet = true;
+    params.velocitySet = true;
+    system.Emit(params, 1);
+}
+}
+
 TEST(ParticlePlayback, CollisionAndTriggerMessagesAfterTheUpdate)
 {
+    // Planes from two systems' transforms: seven's the floor y = 0, nine's
+    // turned 90 degrees about z (its up axis along -x) at x = 5.  Two
+    // particles fall onto the floor and one runs into the wall: the sorted
+    // events name receivers seven, seven and nine, one pair of messages each.
     ParticleSystemPtr owner(MakeParticleSystem()), seven(MakeParticleSystem()), nine(MakeParticleSystem());
-    owner->GetModules().m_CollisionModule.enabled = true;
+    owner->GetReadOnlyState().moveWithTransform = 1;
+    CollisionModule& collision = owner->GetModules().m_CollisionModule;
+    collision.enabled = true;
+    collision.collisionMessages = true;
+    Transform* floor = seven->GetGameObjectPtr()->QueryComponent<Transform>();
+    Transform* wall = nine->GetGameObjectPtr()->QueryComponent<Transform>();
+    wall->SetPositionAndRotation(Vector3f(5.0f, 0.0f, 0.0f), Quaternionf(0.0f, 0.0f, 0.70710678f, 0.70710678f));
+    collision.plane[0].m_InstanceID = floor->GetInstanceID();
+    collision.plane[1].m_InstanceID = wall->GetInstanceID();
     owner->GetModules().m_TriggerModule.enabled = true;
     owner->Play();
-    owner->Emit(2);
+    EmitAt(*owner, Vector3f(0.0f, 0.3f, 0.0f), Vector3f(0.0f, -0.4f, 0.0f));
+    EmitAt(*owner, Vector3f(4.8f, 3.0f, 0.0f), Vector3f(0.4f, 0.0f, 0.0f));
+    EmitAt(*owner, Vector3f(-2.0f, 0.2f, 0.0f), Vector3f(0.0f, -0.4f, 0.0f));
     ParticleSystemParticles& ps = owner->GetParticles();
-    ps.SetCollisionMessages(1);
-    // Receivers 7, 7 and 9 in the sorted list: one pair of messages each.
-    for (ParticleSystem* receiver : {seven.get(), nine.get(), seven.get()})
-    {
-        ParticleCollisionEvent e{};
-        e.receiverInstanceID = receiver->GetInstanceID();
-        ps.collisionEvents.push_back(e);
-    }
-    SortCollisionEvents(ps);
     ps.triggerEnter.push_back(1);
     g_CollisionMessages.clear();
     g_TriggerMessages = 0;
     PlaybackFrame();
+    ASSERT_EQ(collision.GetPlanes().size(), 2u);
+    EXPECT_NEAR(collision.GetPlanes()[1].normal.x, -1.0f, 1e-6f);
+    EXPECT_NEAR(collision.GetPlanes()[1].d, 5.0f, 1e-5f);
+    EXPECT_EQ(ps.collisionEvents.size(), 3u);
     const int32_t ownerObject = owner->GetGameObjectPtr()->GetInstanceID();
     const std::vector<std::pair<int32_t, int32_t>> expected = {
         {owner->GetInstanceID(), seven->GetGameObjectPtr()->GetInstanceID()}, {seven->GetInstanceID(), ownerObject},
         {owner->GetInstanceID(), nine->GetGameObjectPtr()->GetInstanceID()}, {nine->GetInstanceID(), ownerObject}};
-    const bool sevenFirst = seven->GetInstanceID() < nine->GetInstanceID();
+    const bool sevenFirst = floor->GetInstanceID() < wall->GetInstanceID();
     std::vector<std::pair<int32_t, int32_t>> ordered = expected;
     if (!sevenFirst)
         std::rotate(ordered.begin(), ordered.begin() + 2, ordered.end());
     EXPECT_EQ(g_CollisionMessages, ordered);
+    // Each turned back: the fallers rise, the runner returns.
+    const ParticleSystemParticles& after = owner->GetParticles();
+    ASSERT_EQ(after.GetParticleCount(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        const bool runner = after.position[0][i] > 4.0f;
+        EXPECT_NEAR(after.velocity[runner ? 0 : 1][i], runner ? -0.4f : 0.4f, 1e-6f) << i;
+    }
     // The trigger callback's age of 250 comes back to 100.00001, and the
     // trigger lists are emptied.
     EXPECT_EQ(g_TriggerMessages, 1);
-    const ParticleSystemParticles& after = owner->GetParticles();
     EXPECT_EQ(after.agePercent[0], 100.00001f);
     EXPECT_TRUE(after.triggerEnter.empty());
+    // The next update starts a fresh event list.
+    g_CollisionMessages.clear();
+    PlaybackFrame();
+    EXPECT_TRUE(g_CollisionMessages.empty());
+}
+
+TEST(ParticlePlayback, ALocalSpaceSystemCarriesItsParticlesPastAPlane)
+{
+    // A floor plane at y = 0 and a particle 0.3 above its local-space
+    // emitter, sinking slowly: with the emitter at the floor it bounces,
+    // raised to y = 10 it never reaches the floor.
+    for (float height : {0.0f, 10.0f})
+    {
+        SCOPED_TRACE(testing::Message() << "emitter height " << height);
+        ParticleSystemPtr system(MakeParticleSystem()), floorOwner(MakeParticleSystem());
+        system->GetReadOnlyState().moveWithTransform = 0;
+        CollisionModule& collision = system->GetModules().m_CollisionModule;
+        collision.enabled = true;
+        collision.plane[0].m_InstanceID = floorOwner->GetGameObjectPtr()->QueryComponent<Transform>()->GetInstanceID();
+        system->GetGameObjectPtr()->QueryComponent<Transform>()->SetPosition(Vector3f(0.0f, height, 0.0f));
+        system->Play();
+        EmitAt(*system, Vector3f(0.0f, 0.3f, 0.0f), Vector3f(0.0f, -0.1f, 0.0f));
+        PlaybackFrame();
+        ASSERT_EQ(system->GetParticleCount(), 1u);
+        ASSERT_EQ(collision.GetPlanes().size(), 1u);
+        EXPECT_NEAR(collision.GetPlanes()[0].d, height, 1e-5f);
+        EXPECT_FLOAT_EQ(system->GetParticles().velocity[1][0], height == 0.0f ? 0.1f : -0.1f);
+    }
 }
 
 TEST(ParticlePlayback, EmitParamsKeepWhatIsSetAndSampleTheRest)
