@@ -460,10 +460,12 @@ struct ParticleSystemUpdater
             const CollisionUpdateInput in{ro, moduleState, GetRaycastInterface(), modules.m_CollisionModule.sceneHandle};
             modules.m_CollisionModule.Update(in, ps, first, std::min(end, particleCountAtStep), dt);
         }
+        if (modules.m_TriggerModule.enabled && dt > 0.0f)
+            modules.m_TriggerModule.Update(TriggerUpdateInput{ro, moduleState, GetRaycastInterface()}, ps, first, std::min(end, particleCountAtStep), dt);
     }
     // The live count of the step under way (the store is padded meanwhile).
     size_t particleCountAtStep = 0;
-    bool AnyPostModule() const { return modules.m_CollisionModule.enabled; }
+    bool AnyPostModule() const { return modules.m_CollisionModule.enabled || modules.m_TriggerModule.enabled; }
 
     void UpdateCurrentSizes(size_t first, size_t end)
     {
@@ -2414,6 +2416,27 @@ void ParticleSystem::PrepareCollision()
             raycast->ApplyParticleCollisionForces(forces);
         forces.clear();
     }
+    TriggerModule& trigger = m_Modules->m_TriggerModule;
+    if (trigger.enabled)
+    {
+        // Each referenced component's game object gives its first collider.
+        const RuntimeTypeRecord* colliderType = FindTypeByName("Collider");
+        std::vector<Object*> colliders;
+        for (const auto& slot : trigger.collisionShape)
+        {
+            const Zeruz::Component* component = dynamic_cast<const Zeruz::Component*>(Object::IDToPointer(slot.m_InstanceID));
+            const GameObject* owner = component != nullptr ? component->GetGameObjectPtr() : nullptr;
+            if (owner == nullptr || colliderType == nullptr)
+                continue;
+            for (size_t c = 0; c < owner->GetComponentCount(); ++c)
+                if (Zeruz::Component* candidate = owner->ComponentAt(c); candidate != nullptr && candidate->IsDerivedFromType(colliderType))
+                {
+                    colliders.push_back(candidate);
+                    break;
+                }
+        }
+        trigger.PrepareFrame(std::move(colliders));
+    }
     if (!collision.enabled)
         return;
     std::vector<CollisionPlane> planes;
@@ -2837,7 +2860,8 @@ void BeginUpdateAll()
     // World queries read the physics scene, which the frame goes on to step:
     // those systems complete here.
     for (ParticleSystem* system : updates)
-        if (system->GetModules().m_CollisionModule.enabled && system->GetModules().m_CollisionModule.type == CollisionModule::kWorld)
+        if ((system->GetModules().m_CollisionModule.enabled && system->GetModules().m_CollisionModule.type == CollisionModule::kWorld) ||
+            system->GetModules().m_TriggerModule.enabled)
             system->SyncJobs();
 }
 

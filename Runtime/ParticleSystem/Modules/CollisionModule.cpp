@@ -16,13 +16,6 @@ const char kCollisionPlaneTypeName[] = "PPtr<Transform>";
 
 // --- settings ------------------------------------------------------------------------------
 
-template<const char* TypeName>
-template<class TransferFunction>
-void ParticleModuleReference<TypeName>::Transfer(TransferFunction& transfer)
-{
-    transfer.TransferPPtr(m_InstanceID, kPPtrFieldMetaFlags);
-}
-
 template<class TransferFunction>
 void CollisionLayerMask::Transfer(TransferFunction& transfer)
 {

@@ -46,8 +46,12 @@ struct ParticleModuleReference
 {
     int32_t m_InstanceID = 0;
     static const char* GetTypeString() { return TypeName; }
+    // The reference form with the kind's default field flags.
     template<class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.TransferPPtr(m_InstanceID);
+    }
 };
 extern const char kCollisionPlaneTypeName[];
 

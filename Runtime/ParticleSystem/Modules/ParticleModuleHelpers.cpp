@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Runtime/Math/AnimationCurveEvaluate.h"
+#include "Runtime/ParticleSystem/MinMaxCurve.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 
 ParticleSpeedScaleOffset SpeedRangeToScaleOffset(float min, float max)

@@ -28,6 +28,7 @@
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
 #include "Runtime/ParticleSystem/Modules/RotationModule.h"
 #include "Runtime/ParticleSystem/Modules/SizeModule.h"
+#include "Runtime/ParticleSystem/Modules/TriggerModule.h"
 #include "Runtime/ParticleSystem/Modules/UVModule.h"
 #include "Runtime/ParticleSystem/Modules/VelocityModule.h"
 #include "Runtime/ParticleSystem/Modules/ShapeModule.h"
@@ -68,7 +69,6 @@
         void Transfer(TransferFunction& transfer) { ParticleSystemModule::Transfer(transfer); } \
     };
 ZERUZ_DECLARE_BASE_PARTICLE_MODULE(TrailModule)
-ZERUZ_DECLARE_BASE_PARTICLE_MODULE(TriggerModule)
 ZERUZ_DECLARE_BASE_PARTICLE_MODULE(LightsModule)
 #undef ZERUZ_DECLARE_BASE_PARTICLE_MODULE
 

@@ -560,3 +560,42 @@ TEST(ParticleCollisionWorld, NoServiceNoHitsAndLowQualityTakesPartOneFrameInFive
     EXPECT_TRUE(module.TakesPartInBudget());
     EXPECT_TRUE(module.TakesPartInBudget());
 }
+
+// --- the trigger module's settings ---------------------------------------------------------
+
+TEST(ParticleTriggerSettings, DefaultsClampsAndTheRoundTrip)
+{
+    TriggerModule module(kMemDefault);
+    EXPECT_FALSE(module.enabled);
+    EXPECT_EQ(module.inside, TriggerModule::kKill);
+    EXPECT_EQ(module.outside, TriggerModule::kIgnore);
+    EXPECT_EQ(module.enter, TriggerModule::kIgnore);
+    EXPECT_EQ(module.exit, TriggerModule::kIgnore);
+    EXPECT_EQ(module.radiusScale, 1.0f);
+
+    TriggerModule stored(kMemDefault);
+    stored.enabled = true;
+    stored.inside = 7;
+    stored.outside = -1;
+    stored.enter = 2;
+    stored.radiusScale = 0.0f;
+    const std::vector<uint8_t> bytes = WriteStruct(stored);
+    TriggerModule read(kMemDefault);
+    ASSERT_TRUE(particletest::StreamRead(read, bytes));
+    EXPECT_TRUE(read.enabled);
+    EXPECT_EQ(read.inside, 2);
+    EXPECT_EQ(read.outside, 0);
+    EXPECT_EQ(read.enter, 2);
+    EXPECT_EQ(read.radiusScale, 0.0001f);
+    EXPECT_EQ(WriteStruct(read), WriteStruct(stored));
+    TypeTree tree;
+    GenerateStructTree(read, tree, "TriggerModule");
+    TriggerModule safe(kMemDefault);
+    ASSERT_TRUE(SafeReadStruct(safe, tree, WriteStruct(read), "TriggerModule"));
+    EXPECT_EQ(WriteStruct(safe), WriteStruct(read));
+    // Reset keeps the references.
+    safe.collisionShape[1].m_InstanceID = 12;
+    safe.Reset();
+    EXPECT_EQ(safe.collisionShape[1].m_InstanceID, 12);
+    EXPECT_EQ(safe.inside, TriggerModule::kKill);
+}

@@ -13,6 +13,8 @@
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModules.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/ParticleSystem/ParticleSystemState.h"
+#include "Runtime/Interfaces/IRaycast.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/Runtime/Dynamics/PhysicsTestSupport.h"
 
@@ -206,6 +208,158 @@ TEST_F(ParticlePhysicsTest, ColliderForcePushesTheBodyAtTheNextUpdate)
         EXPECT_NEAR(body->GetVelocity().x, 0.0f, 1e-5f);
         ResetWorld();
     }
+}
+
+// The trigger module's steps against a real box collider of size 1 at the
+// origin, called directly with a store of particles of size 0.2 (radius
+// 0.1) in world space; between steps the lists are emptied as the system's
+// message does.
+std::vector<uint32_t> List(const dynamic_array<uint32_t>& list)
+{
+    return std::vector<uint32_t>(list.begin(), list.end());
+}
+
+class ParticleTriggerTest : public ParticlePhysicsTest
+{
+protected:
+    ParticleSystemReadOnlyState ro{kMemDefault};
+    ParticleSystemState state{kMemDefault};
+    ParticleSystemParticles ps{kMemDefault};
+    TriggerModule trigger{kMemDefault};
+    BoxCollider* box = nullptr;
+
+    void SetUp() override
+    {
+        ParticlePhysicsTest::SetUp();
+        ro.moveWithTransform = 1;
+        state.localToWorld.SetIdentity();
+        box = Add<BoxCollider>(*MakeGameObject("Volume"));
+        Frame();
+        trigger.enabled = true;
+        trigger.PrepareFrame({box});
+    }
+    void Place(size_t i, float x, float vx = 0.0f)
+    {
+        if (ps.GetParticleCount() <= i)
+            ps.Resize(i + 1);
+        for (int a = 0; a < 3; ++a)
+            ps.position[a][i] = ps.velocity[a][i] = ps.animatedVelocity[a][i] = 0.0f;
+        ps.position[0][i] = x;
+        ps.velocity[0][i] = vx;
+        ps.startSize[0][i] = 0.2f;
+        ps.agePercent[i] = 10.0f;
+        ps.invStartLifetime[i] = 1.0f;
+    }
+    void Step(float dt = 0.1f)
+    {
+        ps.triggerEnter.clear();
+        ps.triggerExit.clear();
+        trigger.Update(TriggerUpdateInput{ro, state, GetRaycastInterface()}, ps, 0, ps.GetParticleCount(), dt);
+    }
+};
+
+TEST_F(ParticleTriggerTest, DefaultsKillWhatTouchesTheVolume)
+{
+    Place(0, 0.0f);
+    Place(1, 3.0f);
+    Place(2, 0.55f);  // its sphere reaches the face at 0.5
+    Step();
+    EXPECT_EQ(ps.agePercent[0], 100.0f);
+    EXPECT_EQ(ps.agePercent[1], 10.0f);
+    EXPECT_EQ(ps.agePercent[2], 100.0f);
+    EXPECT_FALSE(ps.usesInsideTrigger);
+}
+
+TEST_F(ParticleTriggerTest, EnterAndExitAreReportedOnce)
+{
+    trigger.inside = TriggerModule::kIgnore;
+    trigger.enter = TriggerModule::kCallback;
+    trigger.exit = TriggerModule::kCallback;
+    Place(0, -3.0f);
+    std::string enters, exits;
+    const float path[] = {-3.0f, 0.0f, 0.1f, 0.2f, 3.0f, 3.0f};
+    for (float x : path)
+    {
+        ps.position[0][0] = x;
+        Step(0.0f);
+        enters += ps.triggerEnter.empty() ? '.' : 'e';
+        exits += ps.triggerExit.empty() ? '.' : 'x';
+    }
+    EXPECT_EQ(enters, ".e....");
+    EXPECT_EQ(exits, "....x.");
+    EXPECT_EQ(ps.agePercent[0], 10.0f);
+}
+
+TEST_F(ParticleTriggerTest, AThinVolumeCrossedInOneStepCountsAsInside)
+{
+    box->SetSize(Vector3f(0.05f, 1.0f, 1.0f));
+    Frame();
+    trigger.inside = TriggerModule::kCallback;
+    trigger.outside = TriggerModule::kCallback;
+    Place(0, 2.0f, 40.0f);  // from x = -2 to 2 in the step
+    Place(1, 2.0f, 0.0f);
+    Step();
+    EXPECT_EQ(List(ps.triggerInside), (std::vector<uint32_t>{0}));
+    EXPECT_EQ(List(ps.triggerOutside), (std::vector<uint32_t>{1}));
+    EXPECT_EQ(ps.agePercent[0], 10.0f);
+}
+
+TEST_F(ParticleTriggerTest, NoCollidersReportEveryTrackedParticleAsLeaving)
+{
+    trigger.inside = TriggerModule::kIgnore;
+    trigger.exit = TriggerModule::kCallback;
+    Place(0, 0.0f);
+    Place(1, 3.0f);
+    Place(2, 0.2f);
+    Step();
+    ASSERT_TRUE(ps.usesInsideTrigger);
+    trigger.PrepareFrame({});
+    Step();
+    EXPECT_EQ(List(ps.triggerExit), (std::vector<uint32_t>{0, 2}));
+    EXPECT_FALSE(ps.insideTrigger.Test(0));
+    EXPECT_FALSE(ps.insideTrigger.Test(2));
+    Step();
+    EXPECT_TRUE(ps.triggerExit.empty());
+}
+
+TEST_F(ParticleTriggerTest, AVolumeNamedTwiceReportsItsParticlesOnce)
+{
+    trigger.PrepareFrame({box, box});
+    trigger.inside = TriggerModule::kCallback;
+    Place(0, 0.0f);
+    Place(1, 0.3f);
+    Step();
+    EXPECT_EQ(List(ps.triggerInside), (std::vector<uint32_t>{0, 1}));
+}
+
+TEST_F(ParticleTriggerTest, DroppingTheTrackedBitsStartsAfresh)
+{
+    trigger.inside = TriggerModule::kIgnore;
+    trigger.exit = TriggerModule::kCallback;
+    Place(0, 0.0f);
+    Step();
+    // Exit off (enter not 2): the bits go; the particle leaves meanwhile.
+    trigger.exit = TriggerModule::kIgnore;
+    trigger.outside = TriggerModule::kCallback;
+    ps.position[0][0] = 3.0f;
+    Step();
+    EXPECT_FALSE(ps.usesInsideTrigger);
+    trigger.exit = TriggerModule::kCallback;
+    Step();
+    EXPECT_TRUE(ps.usesInsideTrigger);
+    EXPECT_TRUE(ps.triggerExit.empty());
+}
+
+TEST_F(ParticleTriggerTest, ExitKillAndAnInactiveVolume)
+{
+    trigger.inside = TriggerModule::kIgnore;
+    trigger.exit = TriggerModule::kKill;
+    Place(0, 0.0f);
+    Step();
+    EXPECT_EQ(ps.agePercent[0], 10.0f);
+    box->GetGameObject().SetActive(false);
+    Step();
+    EXPECT_EQ(ps.agePercent[0], 100.0f);
 }
 }  // namespace
 }  // namespace physicstest
