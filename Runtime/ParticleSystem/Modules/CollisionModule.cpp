@@ -241,6 +241,91 @@ void CollisionModule::CollidePlanes(ParticleSystemParticles& ps, size_t first, s
     }
 }
 
+void CollisionModule::CollidePlanes4(ParticleSystemParticles& ps, size_t first, size_t end, std::vector<ParticleCollisionHit>& hits) const
+{
+    const Float4 factor = Splat(static_cast<Float4*>(nullptr), radiusScale * 0.5f);
+    const Float4 zero = Splat(static_cast<Float4*>(nullptr), 0.0f);
+    const ParticleFloatStream* sizes = ps.usesSize ? ps.size : ps.startSize;
+    // The planes' four components splatted once.
+    struct PlaneLanes
+    {
+        Float4 n[3], d;
+    };
+    std::vector<PlaneLanes> lanes(planes.size());
+    for (size_t k = 0; k < planes.size(); ++k)
+    {
+        for (int a = 0; a < 3; ++a)
+            lanes[k].n[a] = Splat(static_cast<Float4*>(nullptr), (&planes[k].normal.x)[a]);
+        lanes[k].d = Splat(static_cast<Float4*>(nullptr), planes[k].d);
+    }
+    size_t i = first;
+    for (; i + 4 <= end; i += 4)
+    {
+        Float4 p[3], v[3];
+        for (int a = 0; a < 3; ++a)
+            p[a] = LoadFloat4(ps.position[a].data() + i);
+        Float4 size = LoadFloat4(sizes[0].data() + i);
+        if (ps.uses3DSize)
+            size = Max(size, Max(LoadFloat4(sizes[1].data() + i), LoadFloat4(sizes[2].data() + i)));
+        const Float4 r = size * factor;
+        // Most groups are out of every plane's reach (a NaN distance counts
+        // as within it): they need no velocity.
+        Float4 reach = CmpLt(zero, zero);
+        for (const PlaneLanes& q : lanes)
+            reach = MaskOr(reach, MaskAndNot(CmpGt(q.n[0] * p[0] + q.n[1] * p[1] + q.n[2] * p[2] + q.d, r), CmpEq(zero, zero)));
+        if (!AnySet(reach))
+            continue;
+        for (int a = 0; a < 3; ++a)
+        {
+            v[a] = LoadFloat4(ps.velocity[a].data() + i) + LoadFloat4(ps.animatedVelocity[a].data() + i);
+            if (ps.usesSpeedModifier)
+                v[a] = v[a] * LoadFloat4(ps.speedModifier.data() + i);
+        }
+        // Per lane: the first plane that reaches it, with its distance and
+        // normal speed; a NaN distance or speed hits as in the twin.
+        Float4 taken = CmpLt(zero, zero);
+        float dist[4] = {}, vn[4] = {};
+        int plane[4] = {-1, -1, -1, -1};
+        for (size_t k = 0; k < lanes.size() && !AllSet(taken); ++k)
+        {
+            const PlaneLanes& q = lanes[k];
+            const Float4 d = q.n[0] * p[0] + q.n[1] * p[1] + q.n[2] * p[2] + q.d;
+            const Float4 s = q.n[0] * v[0] + q.n[1] * v[1] + q.n[2] * v[2];
+            const Float4 hit = MaskAndNot(taken, MaskAndNot(CmpGt(d, r), MaskAndNot(CmpEq(s, zero), CmpEq(zero, zero))));
+            if (!AnySet(hit))
+                continue;
+            float h[4], dk[4], sk[4];
+            Store(h, hit);
+            Store(dk, d);
+            Store(sk, s);
+            for (int lane = 0; lane < 4; ++lane)
+                if (h[lane] != 0.0f)  // all bits set: a NaN
+                {
+                    plane[lane] = static_cast<int>(k);
+                    dist[lane] = dk[lane];
+                    vn[lane] = sk[lane];
+                }
+            taken = MaskOr(taken, hit);
+        }
+        if (!AnySet(taken))
+            continue;
+        float radius[4];
+        Store(radius, r);
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            if (plane[lane] < 0)
+                continue;
+            const size_t j = i + static_cast<size_t>(lane);
+            const CollisionPlane& q = planes[static_cast<size_t>(plane[lane])];
+            const Vector3f position = StreamVector(ps.position, j);
+            const ParticleMotion m = MotionOf(ps, j, radiusScale * 0.5f);
+            const Vector3f contact = position + m.velocity * (-(dist[lane] - radius[lane]) / vn[lane]);
+            hits.push_back(ParticleCollisionHit{static_cast<int32_t>(j), position, m.velocity, q.normal, contact, q.instanceID, q.instanceID});
+        }
+    }
+    CollidePlanes(ps, i, end, hits);
+}
+
 void CollisionModule::CollideWorld(const CollisionUpdateInput& in, ParticleSystemParticles& ps, size_t first, size_t end, size_t m, float dt,
                                    std::vector<ParticleCollisionHit>& hits)
 {
@@ -429,7 +514,7 @@ void CollisionModule::Update(const CollisionUpdateInput& in, ParticleSystemParti
     std::vector<ParticleCollisionHit> hits;
     hits.reserve(std::min<size_t>(end - first, 32));
     if (type == kPlanes)
-        CollidePlanes(ps, first, end, hits);
+        CollidePlanes4(ps, first, end, hits);
     else if (collisionMode == 0 && in.raycast != nullptr)
         CollideWorld(in, ps, first, end, m, dt, hits);
     if (hits.empty())

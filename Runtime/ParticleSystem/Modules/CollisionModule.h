@@ -115,6 +115,9 @@ public:
     void Update(const CollisionUpdateInput& in, ParticleSystemParticles& ps, size_t first, size_t end, float dt);
 
     // The hit finders and the response, exposed for their tables.
+    // The plane test four particles at a time (the rest one at a time);
+    // CollidePlanes is its one-lane twin and finds the same hits to the bit.
+    void CollidePlanes4(ParticleSystemParticles& ps, size_t first, size_t end, std::vector<ParticleCollisionHit>& hits) const;
     void CollidePlanes(ParticleSystemParticles& ps, size_t first, size_t end, std::vector<ParticleCollisionHit>& hits) const;
     void ApplyHits(const CollisionUpdateInput& in, const std::vector<ParticleCollisionHit>& hits, ParticleSystemParticles& ps, float dt);
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -598,4 +600,57 @@ TEST(ParticleTriggerSettings, DefaultsClampsAndTheRoundTrip)
     safe.Reset();
     EXPECT_EQ(safe.collisionShape[1].m_InstanceID, 12);
     EXPECT_EQ(safe.inside, TriggerModule::kKill);
+}
+
+TEST(ParticleCollisionPlanes, FourLanesFindTheHitsOfTheOneLaneTwin)
+{
+    const uint32_t seed = particletest::KernelTestSeed();
+    SCOPED_TRACE(testing::Message() << "ZERUZ_TEST_SEED=" << seed);
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> value(-2.0f, 2.0f);
+    CollisionModule module(kMemDefault);
+    module.enabled = true;
+    module.radiusScale = 0.7f;
+    std::vector<CollisionPlane> planes;
+    for (int k = 0; k < 6; ++k)
+        planes.push_back(NormalizeCollisionPlane(Vector3f(value(random), value(random), value(random)), value(random), 100 + k));
+    module.PrepareFrame(planes);
+    for (bool modifiedAnd3D : {false, true})
+        for (size_t count : {1u, 7u, 403u})
+        {
+            SCOPED_TRACE(testing::Message() << count << " particles, speed modifier and 3D sizes " << modifiedAnd3D);
+            ParticleSystemParticles ps(kMemDefault);
+            if (modifiedAnd3D)
+            {
+                ps.EnableSpeedModifier();
+                ps.Enable3DSize();
+            }
+            FillStore(ps, count, Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
+            for (size_t i = 0; i < count; ++i)
+            {
+                for (int a = 0; a < 3; ++a)
+                {
+                    ps.position[a][i] = value(random) * 2.0f;
+                    // Some at rest: their speed along every plane is 0.
+                    ps.velocity[a][i] = i % 5 == 0 ? 0.0f : value(random);
+                    ps.animatedVelocity[a][i] = i % 5 == 0 ? 0.0f : value(random) * 0.25f;
+                    if (modifiedAnd3D)
+                        ps.startSize[a][i] = std::fabs(value(random));
+                }
+                if (modifiedAnd3D)
+                    ps.speedModifier[i] = value(random);
+            }
+            if (count > 3)
+                ps.position[1][3] = std::nanf("");
+            std::vector<ParticleCollisionHit> four, one;
+            module.CollidePlanes4(ps, 0, count, four);
+            module.CollidePlanes(ps, 0, count, one);
+            ASSERT_EQ(four.size(), one.size());
+            if (count > 100)
+            {
+                EXPECT_GT(one.size(), count / 8);
+            }
+            for (size_t h = 0; h < one.size(); ++h)
+                EXPECT_EQ(std::memcmp(&four[h], &one[h], sizeof(ParticleCollisionHit)), 0) << "hit " << h << " of particle " << one[h].particleIndex;
+        }
 }
