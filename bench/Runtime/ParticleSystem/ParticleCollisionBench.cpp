@@ -62,30 +62,29 @@ PlaneScene& GetPlaneScene()
     return *scene;
 }
 
-void BM_PlanesFourLanes(benchmark::State& state)
+typedef void (CollisionModule::*PlaneTest)(ParticleSystemParticles&, size_t, size_t, std::vector<ParticleCollisionHit>&) const;
+
+void RunPlaneTest(benchmark::State& state, PlaneTest test)
 {
     PlaneScene& s = GetPlaneScene();
     for (auto _ : state)
     {
         s.hits.clear();
-        s.module.CollidePlanes4(s.ps, 0, kPlaneParticles, s.hits);
+        (s.module.*test)(s.ps, 0, kPlaneParticles, s.hits);
         benchmark::DoNotOptimize(s.hits.data());
     }
     state.counters["hits"] = double(s.hits.size());
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kPlaneParticles));
 }
 
+void BM_PlanesFourLanes(benchmark::State& state)
+{
+    RunPlaneTest(state, &CollisionModule::CollidePlanes4);
+}
+
 void BM_PlanesOneLane(benchmark::State& state)
 {
-    PlaneScene& s = GetPlaneScene();
-    for (auto _ : state)
-    {
-        s.hits.clear();
-        s.module.CollidePlanes(s.ps, 0, kPlaneParticles, s.hits);
-        benchmark::DoNotOptimize(s.hits.data());
-    }
-    state.counters["hits"] = double(s.hits.size());
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kPlaneParticles));
+    RunPlaneTest(state, &CollisionModule::CollidePlanes);
 }
 
 class PlaneRatioReporter final : public benchmark::ConsoleReporter
