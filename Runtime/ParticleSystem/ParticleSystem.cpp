@@ -1474,14 +1474,13 @@ void ParticleSystem::ResetSeeds(bool withSubEmitters)
 void ParticleSystem::GetSubEmitterSystems(std::vector<ParticleSystem*>& out) const
 {
     const SubModule& sub = m_Modules->m_SubModule;
-    if (!sub.enabled)
-        return;
-    for (int32_t id : sub.subEmitterIDs)
-    {
-        Object* object = Object::IDToPointer(id);
-        if (object != nullptr && object != this && object->Is<ParticleSystem>())
-            out.push_back(static_cast<ParticleSystem*>(object));
-    }
+    std::vector<ParticleSystem*> systems(sub.GetSubEmittersCount());
+    size_t counts[SubModule::kTypeCount];
+    systems.resize(sub.GetSubEmitters(systems.data(), nullptr, nullptr, counts));
+    // Each system once, the system itself never.
+    for (ParticleSystem* system : systems)
+        if (system != this && std::find(out.begin(), out.end(), system) == out.end())
+            out.push_back(system);
 }
 
 float ParticleSystem::LongestLifetime() const

@@ -12,6 +12,8 @@
 
 #include "Runtime/ParticleSystem/Modules/CollisionModule.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModules.h"
+#include "Runtime/ParticleSystem/Modules/SubModule.h"
+#include "Runtime/ParticleSystem/Modules/TriggerModule.h"
 #include "Runtime/ParticleSystem/ParticleCollisionCache.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
@@ -653,4 +655,109 @@ TEST(ParticleCollisionPlanes, FourLanesFindTheHitsOfTheOneLaneTwin)
             for (size_t h = 0; h < one.size(); ++h)
                 EXPECT_EQ(std::memcmp(&four[h], &one[h], sizeof(ParticleCollisionHit)), 0) << "hit " << h << " of particle " << one[h].particleIndex;
         }
+}
+
+// --- the sub-emitter list ------------------------------------------------------------------
+
+namespace
+{
+SubEmitterData Entry(int32_t type, int32_t properties, float probability)
+{
+    SubEmitterData e;
+    e.type = type;
+    e.properties = properties;
+    e.emitProbability = probability;
+    return e;
+}
+
+// The module's node as version 1 wrote it: six single references.
+struct OldSubModuleData
+{
+    bool withBirth = false;
+    ParticleModuleReference<kSubEmitterSystemTypeName> birth;
+    static const char* GetTypeString() { return "SubModule"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        bool enabled = true;
+        transfer.Transfer(enabled, "enabled");
+        transfer.Align();
+        if (withBirth)
+            transfer.Transfer(birth, "subEmitterBirth");
+    }
+};
+}
+
+TEST(ParticleSubEmitterList, ClampsRoundTripAndElementVersions)
+{
+    SubModule stored(kMemDefault);
+    stored.enabled = true;
+    stored.subEmitters = {Entry(7, 31, 1.5f), Entry(-2, 2, -0.5f), Entry(2, 5, 0.25f)};
+    const std::vector<uint8_t> bytes = WriteStruct(stored);
+    // Count, then 24 bytes an entry, after the enabled flag and its padding.
+    EXPECT_EQ(bytes.size(), 4u + 4u + 3u * 24u);
+    SubModule read(kMemDefault);
+    ASSERT_TRUE(particletest::StreamRead(read, bytes));
+    ASSERT_EQ(read.subEmitters.size(), 3u);
+    EXPECT_EQ(read.subEmitters[0].type, 4);
+    EXPECT_EQ(read.subEmitters[0].emitProbability, 1.0f);
+    EXPECT_EQ(read.subEmitters[1].type, 0);
+    EXPECT_EQ(read.subEmitters[1].emitProbability, 0.0f);
+    EXPECT_EQ(read.subEmitters[2].properties, 5);
+    EXPECT_EQ(WriteStruct(read), WriteStruct(stored));
+
+    // Properties 31 read as 7, 15 and 31 for element versions 1 to 3.
+    for (int version : {1, 2, 3})
+    {
+        SCOPED_TRACE(testing::Message() << "element version " << version);
+        TypeTree tree;
+        GenerateStructTree(read, tree, "SubModule");
+        bool patched = false;
+        for (TypeTreeNode& node : tree.Nodes())
+            if (node.m_Version == 3)
+                node.m_Version = static_cast<uint16_t>(version), patched = true;
+        ASSERT_TRUE(patched);
+        SubModule safe(kMemDefault);
+        ASSERT_TRUE(SafeReadStruct(safe, tree, WriteStruct(read), "SubModule"));
+        ASSERT_EQ(safe.subEmitters.size(), 3u);
+        EXPECT_EQ(safe.subEmitters[0].properties, version == 1 ? 7 : (version == 2 ? 15 : 31));
+        EXPECT_EQ(safe.subEmitters[0].type, 4);
+        if (version == 3)
+        {
+            EXPECT_EQ(WriteStruct(safe), WriteStruct(read));
+        }
+    }
+}
+
+TEST(ParticleSubEmitterList, TheSixFieldFormAndAShortStream)
+{
+    for (bool withBirth : {true, false})
+    {
+        SCOPED_TRACE(testing::Message() << "subEmitterBirth stored " << withBirth);
+        OldSubModuleData data;
+        data.withBirth = withBirth;
+        TypeTree tree;
+        GenerateStructTree(data, tree, "SubModule");
+        SubModule m(kMemDefault);
+        m.subEmitters = {Entry(3, 1, 0.5f), Entry(3, 1, 0.5f)};
+        ASSERT_TRUE(SafeReadStruct(m, tree, WriteStruct(data), "SubModule"));
+        // A stored null reference adds nothing; an empty list gets one
+        // default entry.
+        ASSERT_EQ(m.subEmitters.size(), 1u);
+        EXPECT_EQ(m.subEmitters[0].emitter.m_InstanceID, 0);
+        EXPECT_EQ(m.subEmitters[0].type, 0);
+        EXPECT_EQ(m.subEmitters[0].properties, 0);
+        EXPECT_EQ(m.subEmitters[0].emitProbability, 1.0f);
+    }
+    // A stored count far beyond the bytes that follow: the read stops at
+    // the end of the data and allocates nothing for the claimed count.
+    SubModule stored(kMemDefault);
+    stored.subEmitters = {Entry(1, 0, 1.0f)};
+    std::vector<uint8_t> bytes = WriteStruct(stored);
+    const uint32_t huge = 0x7FFFFFFFu;
+    std::memcpy(bytes.data() + 4, &huge, 4);
+    SubModule read(kMemDefault);
+    EXPECT_FALSE(particletest::StreamRead(read, bytes));
+    EXPECT_LE(read.subEmitters.size(), 1u);
 }

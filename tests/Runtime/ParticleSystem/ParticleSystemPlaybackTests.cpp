@@ -1805,6 +1805,54 @@ TEST(ParticlePlayback, DataThatAlwaysSimulatesResumesACulledSystem)
     EXPECT_GT(system->GetParticleCount(), count) << "simulated while unseen";
 }
 
+TEST(ParticlePlayback, SubEmitterListsGiveTheLiveDistinctSystemsByType)
+{
+    ParticleSystemPtr parent(MakeParticleSystem()), a(MakeParticleSystem()), b(MakeParticleSystem()), off(MakeParticleSystem());
+    off->GetGameObjectPtr()->SetActive(false);
+    SubModule& module = parent->GetModules().m_SubModule;
+    auto add = [&module](ParticleSystem* system, int32_t type, int32_t properties) {
+        SubEmitterData entry;
+        entry.emitter.m_InstanceID = system != nullptr ? system->GetInstanceID() : 0;
+        entry.type = type;
+        entry.properties = properties;
+        module.subEmitters.push_back(entry);
+    };
+    // b twice as death, a as death and birth, an inactive one, a null one.
+    add(b.get(), 2, 1);
+    add(a.get(), 2, 2);
+    add(b.get(), 2, 4);
+    add(off.get(), 0, 0);
+    add(nullptr, 1, 0);
+    add(a.get(), 0, 8);
+    ParticleSystem* systems[8] = {};
+    int32_t properties[8] = {};
+    size_t counts[SubModule::kTypeCount];
+    EXPECT_EQ(module.GetSubEmitters(systems, properties, nullptr, counts), 0u) << "disabled";
+    module.enabled = true;
+    EXPECT_EQ(module.GetSubEmittersCount(), 6u);
+    ASSERT_EQ(module.GetSubEmitters(systems, properties, nullptr, counts), 3u);
+    const bool aFirst = a->GetInstanceID() < b->GetInstanceID();
+    EXPECT_EQ(systems[0], a.get());
+    EXPECT_EQ(properties[0], 8);
+    EXPECT_EQ(systems[1], aFirst ? a.get() : b.get());
+    EXPECT_EQ(systems[2], aFirst ? b.get() : a.get());
+    EXPECT_EQ(properties[aFirst ? 2 : 1], 1) << "the first listed of b's two death entries";
+    const size_t expectedCounts[SubModule::kTypeCount] = {1, 0, 2, 0, 0};
+    EXPECT_TRUE(std::equal(counts, counts + SubModule::kTypeCount, expectedCounts));
+    // Each system once for the operations that recurse into them.
+    std::vector<ParticleSystem*> below;
+    parent->GetSubEmitterSystems(below);
+    EXPECT_EQ(below.size(), 2u);
+    // Activated, the inactive one joins as a birth sub-emitter.
+    off->GetGameObjectPtr()->SetActive(true);
+    EXPECT_EQ(module.GetSubEmitters(systems, properties, nullptr, counts), 4u);
+    EXPECT_EQ(counts[0], 2u);
+    // One entry whose emitter is gone counts as none.
+    module.subEmitters.clear();
+    add(nullptr, 2, 0);
+    EXPECT_EQ(module.GetSubEmittersCount(), 0u);
+}
+
 TEST(ParticlePlayback, SubEmittersAreMarkedEachFrameAndLeftToTheirParent)
 {
     g_StoppedMessages.clear();
@@ -1814,7 +1862,14 @@ TEST(ParticlePlayback, SubEmittersAreMarkedEachFrameAndLeftToTheirParent)
     sub->GetGameObjectPtr()->QueryComponent<Transform>()->SetParent(parentTransform);
     SubModule& module = parent->GetModules().m_SubModule;
     module.enabled = true;
-    module.subEmitterIDs = {sub->GetInstanceID(), parent->GetInstanceID(), 0};  // itself and nothing are left out
+    // Itself and nothing are left out.
+    for (int32_t id : {sub->GetInstanceID(), parent->GetInstanceID(), 0})
+    {
+        SubEmitterData entry;
+        entry.emitter.m_InstanceID = id;
+        entry.type = 2;
+        module.subEmitters.push_back(entry);
+    }
     sub->GetReadOnlyState().stopAction = 3;
     sub->GetReadOnlyState().autoRandomSeed = true;
     const uint32_t seedBefore = sub->GetReadOnlyState().randomSeed;
