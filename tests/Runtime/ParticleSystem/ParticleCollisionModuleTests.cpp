@@ -761,3 +761,47 @@ TEST(ParticleSubEmitterList, TheSixFieldFormAndAShortStream)
     EXPECT_FALSE(particletest::StreamRead(read, bytes));
     EXPECT_LE(read.subEmitters.size(), 1u);
 }
+
+// --- the whole module block ----------------------------------------------------------------
+
+TEST(ParticleModuleBlock, AllTwentyTwoModulesWriteReadAndWriteTheSameBytes)
+{
+    ParticleSystemModules stored(kMemDefault);
+    stored.m_CollisionModule.enabled = true;
+    stored.m_CollisionModule.type = CollisionModule::kWorld;
+    stored.m_CollisionModule.quality = CollisionModule::kQualityLow;
+    stored.m_CollisionModule.dampen.Reset(kMinMaxCurveTwoConstants, 0.75f);
+    stored.m_CollisionModule.dampen.SetMinScalar(0.25f);
+    stored.m_CollisionModule.collidesWith.m_Bits = 0x10u;
+    stored.m_TriggerModule.enabled = true;
+    stored.m_TriggerModule.exit = TriggerModule::kCallback;
+    stored.m_TriggerModule.radiusScale = 3.0f;
+    stored.m_SubModule.enabled = true;
+    stored.m_SubModule.subEmitters = {Entry(2, 3, 0.5f), Entry(1, 16, 1.0f)};
+    stored.m_NoiseModule.enabled = true;
+    stored.m_ShapeModule.type = kShapeSphere;
+    const std::vector<uint8_t> bytes = WriteStruct(stored);
+    ParticleSystemModules streamed(kMemDefault);
+    ASSERT_TRUE(particletest::StreamRead(streamed, bytes));
+    EXPECT_EQ(WriteStruct(streamed), bytes);
+    TypeTree tree;
+    GenerateStructTree(stored, tree, "ParticleSystemModules");
+    ParticleSystemModules safe(kMemDefault);
+    ASSERT_TRUE(SafeReadStruct(safe, tree, bytes, "ParticleSystemModules"));
+    EXPECT_EQ(WriteStruct(safe), bytes);
+    EXPECT_EQ(safe.m_SubModule.subEmitters.size(), 2u);
+    EXPECT_EQ(safe.m_CollisionModule.quality, CollisionModule::kQualityLow);
+    EXPECT_EQ(safe.m_TriggerModule.exit, TriggerModule::kCallback);
+    // Every module is a node of its own name and type.
+    size_t modulesFound = 0;
+    for (uint32_t i = 0; i < tree.Nodes().size(); ++i)
+    {
+        TypeTreeIterator it(&tree, i);
+        if (it.GetNode()->m_Level == 1)
+        {
+            EXPECT_STREQ(it.Name(), it.TypeName());
+            ++modulesFound;
+        }
+    }
+    EXPECT_EQ(modulesFound, size_t(kParticleModuleCount));
+}
