@@ -210,6 +210,40 @@ TEST_F(ParticlePhysicsTest, ColliderForcePushesTheBodyAtTheNextUpdate)
     }
 }
 
+// The manager hands out the quality level's budget (4 here) each frame: a
+// Medium system of 20 particles sweeps the next 4 every frame and starts
+// again at the first once past the end; a Low one sweeps one frame in five,
+// the first time on the fifth frame after its quality was set.
+TEST_F(ParticlePhysicsTest, TheFrameBudgetWalksTheQueryWindow)
+{
+    struct Case
+    {
+        int32_t quality;
+        std::vector<int32_t> nextIndex;  // after frames 1, 2, ...
+    };
+    const Case cases[] = {{CollisionModule::kQualityMedium, {4, 8, 12, 16, 20, 4, 8}},
+                          {CollisionModule::kQualityLow, {0, 0, 0, 0, 4, 4, 4, 4, 4, 8}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "quality " << c.quality);
+        ASSERT_EQ(GetParticleRaycastBudget(), 4);
+        ParticleSystem* system = WorldCollider(Vector3f(0.0f, 50.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
+        system->Emit(19);
+        CollisionModule& collision = system->GetModules().m_CollisionModule;
+        collision.quality = c.quality;
+        std::vector<int32_t> seen;
+        for (size_t f = 0; f < c.nextIndex.size(); ++f)
+        {
+            Frame();
+            seen.push_back(collision.GetNextQueryIndex());
+        }
+        EXPECT_EQ(system->GetParticleCount(), 20u);
+        EXPECT_EQ(seen, c.nextIndex);
+        EXPECT_NE(collision.GetCache(), nullptr);
+        ResetWorld();
+    }
+}
+
 // The trigger module's steps against a real box collider of size 1 at the
 // origin, called directly with a store of particles of size 0.2 (radius
 // 0.1) in world space; between steps the lists are emptied as the system's
