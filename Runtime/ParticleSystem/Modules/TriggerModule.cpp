@@ -38,6 +38,14 @@ ZERUZ_INSTANTIATE_TRANSFER(TriggerModule)
 
 namespace
 {
+// Age 100 dies at the next step's ageing.  An age already past it (aged
+// this step while still inside) is kept, or a particle staying inside would
+// be set back to 100 every step and never die.
+void Kill(ParticleSystemParticles& ps, size_t i)
+{
+    ps.agePercent[i] = std::max(ps.agePercent[i], 100.0f);
+}
+
 float TriggerSize(const ParticleSystemParticles& ps, size_t i)
 {
     const ParticleFloatStream* sizes = ps.usesSize ? ps.size : ps.startSize;
@@ -67,7 +75,7 @@ void TriggerModule::Update(const TriggerUpdateInput& in, ParticleSystemParticles
                     if (exit == kCallback)
                         ps.triggerExit.push_back(static_cast<uint32_t>(k));
                     else if (exit == kKill)
-                        ps.agePercent[k] = 100.0f;
+                        Kill(ps, k);
                 }
             ps.insideTrigger.ClearAll();
         }
@@ -133,13 +141,13 @@ void TriggerModule::Update(const TriggerUpdateInput& in, ParticleSystemParticles
     if (exit == kKill)
         each(false, [&](uint32_t i) {
             if (wasInside(i))
-                ps.agePercent[i] = 100.0f;
+                Kill(ps, i);
         });
     if (ps.usesInsideTrigger)
         for (uint32_t e : entries)
             ps.insideTrigger.Set(e >> 1, (e & 1u) != 0);
     if (inside == kKill || enter == kKill)
-        each(true, [&](uint32_t i) { ps.agePercent[i] = 100.0f; });
+        each(true, [&](uint32_t i) { Kill(ps, i); });
     if (outside == kKill)
-        each(false, [&](uint32_t i) { ps.agePercent[i] = 100.0f; });
+        each(false, [&](uint32_t i) { Kill(ps, i); });
 }

@@ -2,6 +2,7 @@
 // velocity from the rigid body it rides on, and the physics gravity.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "Runtime/BaseClasses/GameObject.h"
@@ -244,6 +245,39 @@ TEST_F(ParticlePhysicsTest, TheFrameBudgetWalksTheQueryWindow)
     }
 }
 
+// Through the player loop: a particle runs at 5 units a second from x = -2
+// into a unit box named by the trigger module with its defaults (inside:
+// kill).  It touches the box's face at -0.5 with its radius 0.1 after
+// 1.4 / 5 = 0.28 s (the 14th frame), is given age 100 there and is gone at
+// the next step; one running beside the box lives on.
+TEST_F(ParticlePhysicsTest, ATriggerVolumeKillsWhatEntersItInTheUpdate)
+{
+    GameObject* volume = MakeGameObject("Volume");
+    BoxCollider* box = Add<BoxCollider>(*volume);
+    ParticleSystem* system = WorldCollider(Vector3f(-2.0f, 0.0f, 0.0f), Vector3f(5.0f, 0.0f, 0.0f));
+    system->GetModules().m_CollisionModule.enabled = false;
+    ParticleEmitParams params;
+    params.particle.position = Vector3f(-2.0f, 3.0f, 0.0f);
+    params.particle.velocity = Vector3f(5.0f, 0.0f, 0.0f);
+    params.positionSet = params.velocitySet = true;
+    system->Emit(params, 1);
+    TriggerModule& trigger = system->GetModules().m_TriggerModule;
+    trigger.enabled = true;
+    trigger.collisionShape[0].m_InstanceID = box->GetInstanceID();
+    std::vector<size_t> counts;
+    for (int f = 1; f <= 16; ++f)
+    {
+        Frame();
+        counts.push_back(system->GetParticleCount());
+    }
+    ASSERT_EQ(trigger.GetColliders().size(), 1u);
+    EXPECT_EQ(trigger.GetColliders()[0], box);
+    const size_t firstSingle = size_t(std::find(counts.begin(), counts.end(), 1u) - counts.begin()) + 1;
+    EXPECT_NEAR(double(firstSingle), 15.0, 1.0) << "the frame after the one that touched";
+    EXPECT_EQ(counts.back(), 1u);
+    EXPECT_NEAR(system->GetParticles().position[1][0], 3.0f, 1e-5f);
+}
+
 // The trigger module's steps against a real box collider of size 1 at the
 // origin, called directly with a store of particles of size 0.2 (radius
 // 0.1) in world space; between steps the lists are emptied as the system's
@@ -297,10 +331,13 @@ TEST_F(ParticleTriggerTest, DefaultsKillWhatTouchesTheVolume)
     Place(0, 0.0f);
     Place(1, 3.0f);
     Place(2, 0.55f);  // its sphere reaches the face at 0.5
+    Place(3, 0.1f);
+    ps.agePercent[3] = 100.00001f;  // aged past its end this step, still inside
     Step();
     EXPECT_EQ(ps.agePercent[0], 100.0f);
     EXPECT_EQ(ps.agePercent[1], 10.0f);
     EXPECT_EQ(ps.agePercent[2], 100.0f);
+    EXPECT_EQ(ps.agePercent[3], 100.00001f) << "not set back to 100, or it would never die";
     EXPECT_FALSE(ps.usesInsideTrigger);
 }
 
