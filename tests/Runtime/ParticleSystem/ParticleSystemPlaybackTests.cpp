@@ -1853,6 +1853,45 @@ TEST(ParticlePlayback, SubEmitterListsGiveTheLiveDistinctSystemsByType)
     EXPECT_EQ(module.GetSubEmittersCount(), 0u);
 }
 
+TEST(ParticlePlayback, ASubEmitterCycleEndsEveryRecursion)
+{
+    // A lists B and B lists A: plays, frames, simulation, re-seeding and the
+    // prewarm's lifetime chain all come back.
+    ParticleSystemPtr a(MakeParticleSystem()), b(MakeParticleSystem());
+    for (auto [from, to] : {std::pair{a.get(), b.get()}, std::pair{b.get(), a.get()}})
+    {
+        SubModule& module = from->GetModules().m_SubModule;
+        module.enabled = true;
+        SubEmitterData entry;
+        entry.emitter.m_InstanceID = to->GetInstanceID();
+        entry.type = 2;
+        module.subEmitters.push_back(entry);
+        from->GetReadOnlyState().looping = true;
+        from->GetReadOnlyState().prewarm = true;
+        from->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 4.0f);
+    }
+    std::vector<ParticleSystem*> below;
+    a->GetSubEmitterSystems(below);
+    EXPECT_EQ(below, std::vector<ParticleSystem*>{b.get()});
+    PlayParticleSystems(*a->GetGameObjectPtr()->QueryComponent<Transform>(), true);
+    a->Play();
+    b->Play();
+    PlaybackFrame();
+    PlaybackFrame();
+    a->Simulate(1.0f, true, false);
+    // A restart re-seeds the system and its sub-emitters.
+    for (ParticleSystem* system : {a.get(), b.get()})
+    {
+        system->Stop(kStopEmittingAndClear);
+        system->Play();
+    }
+    PlaybackFrame();
+    // Each is the other's sub-emitter: both are marked, and neither is
+    // updated on its own.
+    EXPECT_TRUE(a->GetPlayback().isSubEmitter);
+    EXPECT_TRUE(b->GetPlayback().isSubEmitter);
+}
+
 TEST(ParticlePlayback, SubEmittersAreMarkedEachFrameAndLeftToTheirParent)
 {
     g_StoppedMessages.clear();
