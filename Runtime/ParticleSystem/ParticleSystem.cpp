@@ -447,8 +447,9 @@ struct ParticleSystemUpdater
         }
     }
 
-    // The post-chunk pass: of its modules only the current sizes have
-    // settings so far, computed here when the step itself needs them.
+    // The post-chunk pass: the current sizes when the step itself needs
+    // them, then collisions and triggers over the live particles of a whole
+    // step of dt seconds.
     void UpdateModulesChunkPost(size_t first, size_t end, float dt = 0.0f)
     {
         if (SizesNeededDuringSimulation())
