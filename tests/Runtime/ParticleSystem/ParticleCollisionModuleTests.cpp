@@ -674,7 +674,7 @@ SubEmitterData Entry(int32_t type, int32_t properties, float probability)
 struct OldSubModuleData
 {
     bool withBirth = false;
-    ParticleModuleReference<kSubEmitterSystemTypeName> birth;
+    ParticleModuleReference<kSubEmitterSystemTypeName> birth, death1;
     static const char* GetTypeString() { return "SubModule"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
@@ -685,6 +685,7 @@ struct OldSubModuleData
         transfer.Align();
         if (withBirth)
             transfer.Transfer(birth, "subEmitterBirth");
+        transfer.Transfer(death1, "subEmitterDeath1");
     }
 };
 }
@@ -732,23 +733,40 @@ TEST(ParticleSubEmitterList, ClampsRoundTripAndElementVersions)
 
 TEST(ParticleSubEmitterList, TheSixFieldFormAndAShortStream)
 {
-    for (bool withBirth : {true, false})
+    struct Case
     {
-        SCOPED_TRACE(testing::Message() << "subEmitterBirth stored " << withBirth);
+        const char* what;
+        bool withBirth;
+        int32_t birth, death1;
+        std::vector<std::pair<int32_t, int32_t>> entries;  // emitter, type
+    };
+    // (Without a file to resolve against, a reference keeps its id.)
+    const Case cases[] = {
+        {"birth set, the others null", true, 77, 0, {{77, 0}}},
+        {"birth and the second death set", true, 77, 78, {{77, 0}, {78, 2}}},
+        {"all stored null: one default entry", true, 0, 0, {{0, 0}}},
+        {"birth absent, all else null", false, 0, 0, {{0, 0}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
         OldSubModuleData data;
-        data.withBirth = withBirth;
+        data.withBirth = c.withBirth;
+        data.birth.m_InstanceID = c.birth;
+        data.death1.m_InstanceID = c.death1;
         TypeTree tree;
         GenerateStructTree(data, tree, "SubModule");
         SubModule m(kMemDefault);
         m.subEmitters = {Entry(3, 1, 0.5f), Entry(3, 1, 0.5f)};
         ASSERT_TRUE(SafeReadStruct(m, tree, WriteStruct(data), "SubModule"));
-        // A stored null reference adds nothing; an empty list gets one
-        // default entry.
-        ASSERT_EQ(m.subEmitters.size(), 1u);
-        EXPECT_EQ(m.subEmitters[0].emitter.m_InstanceID, 0);
-        EXPECT_EQ(m.subEmitters[0].type, 0);
-        EXPECT_EQ(m.subEmitters[0].properties, 0);
-        EXPECT_EQ(m.subEmitters[0].emitProbability, 1.0f);
+        ASSERT_EQ(m.subEmitters.size(), c.entries.size());
+        for (size_t i = 0; i < c.entries.size(); ++i)
+        {
+            EXPECT_EQ(m.subEmitters[i].emitter.m_InstanceID, c.entries[i].first);
+            EXPECT_EQ(m.subEmitters[i].type, c.entries[i].second);
+            EXPECT_EQ(m.subEmitters[i].properties, 0);
+            EXPECT_EQ(m.subEmitters[i].emitProbability, 1.0f);
+        }
     }
     // A stored count far beyond the bytes that follow: the read stops at
     // the end of the data and allocates nothing for the claimed count.
