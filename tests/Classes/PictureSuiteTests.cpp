@@ -611,6 +611,36 @@ std::vector<Probe> GuiProbes()
             {"window's bottom edge", 140, 228, 30, 30, 30, 0.5f},       {"below the window", 140, 240, 0, 0, 0, 0.5f}};
 }
 
+// The collided particles at tick 30: both 1 x 1 squares rest with their
+// centres at y = -0.5 (rows 375 to 474), the left at x = -3 (columns 317 to
+// 416), the right at x = 3 (columns 917 to 1016).  The plane's contact is
+// exact, so the pixel rows either side of the left square are background;
+// the box's sweep may stop a hair above its top, so the right square is
+// probed a few pixels inside.  Where they started and where they would be
+// without the collision (y = -2, row 575, give or take a frame) is
+// background.
+std::vector<Probe> ParticleCollisionProbes()
+{
+    std::vector<Probe> p;
+    for (int column : {367, 967})
+    {
+        const std::string side = column < 667 ? "plane" : "box";
+        p.push_back({side + " particle centre", column, 425, 255, 255, 255, 0.5f});
+        p.push_back({side + " particle near its top", column, 379, 255, 255, 255, 0.5f});
+        p.push_back({side + " particle near its bottom", column, 470, 255, 255, 255, 0.5f});
+        p.push_back({side + " particle left column", column - 46, 425, 255, 255, 255, 0.5f});
+        p.push_back({"above the resting " + side + " particle", column, 368, 51, 51, 51, 0.5f});
+        p.push_back({"below the " + side + " floor", column, 482, 51, 51, 51, 0.5f});
+        p.push_back({"where the " + side + " particle started", column, 175, 51, 51, 51, 0.5f});
+        p.push_back({"where the " + side + " particle would be without the collision", column, 575, 51, 51, 51, 0.5f});
+    }
+    p.push_back({"plane particle top row", 367, 375, 255, 255, 255, 0.5f});
+    p.push_back({"above the plane particle's top row", 367, 374, 51, 51, 51, 0.5f});
+    p.push_back({"plane particle bottom row", 367, 474, 255, 255, 255, 0.5f});
+    p.push_back({"below the plane particle's bottom row", 367, 475, 51, 51, 51, 0.5f});
+    return p;
+}
+
 std::vector<Probe> NoProbes() { return {}; }
 
 const Picture kPictures[] = {
@@ -618,6 +648,7 @@ const Picture kPictures[] = {
     {"PictureTexturesSceneShader", 5, TextureProbes},
     {"PicturePanes", 5, PaneProbes},
     {"PictureParticles", 5, ParticleProbes},
+    {"PictureParticleCollision", 30, ParticleCollisionProbes},
     {"PictureFogLinear", 5, [] { return FogProbes(1); }},
     {"PictureFogExp", 5, [] { return FogProbes(2); }},
     {"PictureFogExp2", 5, [] { return FogProbes(3); }},

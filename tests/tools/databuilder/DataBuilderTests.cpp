@@ -952,6 +952,67 @@ rotationbyspeed.separateaxes 1
 }
 
 // The external forces module's settings through the written level and back.
+TEST_F(DataBuilderTest, WritesTheCollisionModuleFromDescriptions)
+{
+    const char* description = R"(
+file level0
+object 3 ParticleSystem
+collision.enabled 1
+collision.type 1
+collision.mode 0
+collision.quality 2
+collision.bounce 0.25 0.75
+collision.dampen 0.5
+collision.lifetimeloss 0.1
+collision.minkillspeed 1.5
+collision.maxkillspeed 20
+collision.radiusscale 0.5
+collision.voxelsize 2
+collision.colliderforce 3
+collision.forcebyangle 0
+collision.forcebyspeed 1
+collision.forcebysize 1
+collision.dynamic 0
+collision.messages 1
+collision.maxshapes 12
+collision.collideswith 0x30
+collision.plane0 4
+object 4 Transform
+position 0 -1 0
+)";
+    ParticleSystem* system = BuildParticleSystem(description);
+    ASSERT_NE(system, nullptr);
+    const CollisionModule& c = system->GetModules().m_CollisionModule;
+    EXPECT_TRUE(c.enabled);
+    EXPECT_EQ(c.type, CollisionModule::kWorld);
+    EXPECT_EQ(c.quality, CollisionModule::kQualityLow);
+    EXPECT_EQ(c.bounce.GetState(), kMinMaxCurveTwoConstants);
+    EXPECT_EQ(c.bounce.GetMinScalar(), 0.25f);
+    EXPECT_EQ(c.bounce.GetScalar(), 0.75f);
+    EXPECT_EQ(c.dampen.GetScalar(), 0.5f);
+    EXPECT_EQ(c.energyLossOnCollision.GetScalar(), 0.1f);
+    EXPECT_EQ(c.minKillSpeed, 1.5f);
+    EXPECT_EQ(c.maxKillSpeed, 20.0f);
+    EXPECT_EQ(c.radiusScale, 0.5f);
+    EXPECT_EQ(c.voxelSize, 2.0f);
+    EXPECT_EQ(c.colliderForce, 3.0f);
+    EXPECT_FALSE(c.multiplyColliderForceByCollisionAngle);
+    EXPECT_TRUE(c.multiplyColliderForceByParticleSpeed);
+    EXPECT_TRUE(c.multiplyColliderForceByParticleSize);
+    EXPECT_FALSE(c.collidesWithDynamic);
+    EXPECT_TRUE(c.collisionMessages);
+    EXPECT_EQ(c.maxCollisionShapes, 12);
+    EXPECT_EQ(c.collidesWith.m_Bits, 0x30u);
+    DestroySingleObject(system);
+    std::string error;
+    for (const char* bad : {"collision.type 2", "collision.quality 3", "collision.radiusscale 0", "collision.bounce x", "collision.plane0 9",
+                            "collision.collideswith -1", "collision.messages 2"})
+    {
+        const std::string broken = std::string("file level0\nobject 3 ParticleSystem\n") + bad + "\n";
+        EXPECT_FALSE(BuildDataFromDescription(broken, m_Dir.Path(), error)) << bad;
+    }
+}
+
 TEST_F(DataBuilderTest, WritesTheExternalForcesModuleFromDescriptions)
 {
     ParticleSystem* system = BuildParticleSystem("file level0\nobject 3 ParticleSystem\nexternalforces.enabled 1\nexternalforces.multiplier 2.5\n"
