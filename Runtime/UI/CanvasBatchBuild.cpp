@@ -272,20 +272,25 @@ bool CanvasMeshIsTransparent(const SharedMeshData& mesh)
 
 bool CanvasSubmeshTooLarge(const CanvasSubmesh& s) { return s.vertexCount > kCanvasMaxDrawCallVertices; }
 
-// The last material a prepare range looked up: a canvas's elements mostly
-// share a few materials, and each look-up takes the object registry's lock.
+// The last few materials a prepare range looked up: a canvas's elements
+// mostly share a few materials, and each look-up takes the object registry's
+// lock.  Id 0 never reaches it.
 struct CanvasMaterialLookup
 {
-    int32_t id = 0;
-    bool alive = false;
+    static constexpr int kSlots = 8;
+    int32_t ids[kSlots] = {};
+    bool alive[kSlots] = {};
+    int next = 0;
     bool Alive(int32_t material)
     {
-        if (material != id)
-        {
-            id = material;
-            alive = Object::IDToPointer(material, true) != nullptr;
-        }
-        return alive;
+        for (int i = 0; i < kSlots; ++i)
+            if (ids[i] == material)
+                return alive[i];
+        const int slot = next;
+        next = (next + 1) % kSlots;
+        ids[slot] = material;
+        alive[slot] = Object::IDToPointer(material, true) != nullptr;
+        return alive[slot];
     }
 };
 
