@@ -400,12 +400,13 @@ void ReactionMixer::Run(Clock clock, int64_t start)
 
 void Game::ReactionModifier::rt_Describe(rt::ClassBuilder<ReactionModifier>& b)
 {
-    b.Field("m_iEndOverride", &ReactionModifier::m_iEndOverride).Field("m_hEnvelope", &ReactionModifier::m_hEnvelope);
+    b.Ctor<&ReactionModifier::Ctor>().Field("m_iEndOverride", &ReactionModifier::m_iEndOverride).Field("m_hEnvelope", &ReactionModifier::m_hEnvelope);
 }
 
 void Game::MixerChannel::rt_Describe(rt::ClassBuilder<MixerChannel>& b)
 {
-    b.Field("m_bActive", &MixerChannel::m_bActive)
+    b.Ctor<&MixerChannel::Ctor>()
+        .Field("m_bActive", &MixerChannel::m_bActive)
         .Field("m_fTime", &MixerChannel::m_fTime)
         .Field("m_fPeriod", &MixerChannel::m_fPeriod)
         .Field("m_fEnd", &MixerChannel::m_fEnd)
@@ -417,7 +418,7 @@ void Game::MixerChannel::rt_Describe(rt::ClassBuilder<MixerChannel>& b)
 
 void Game::MixerLayer::rt_Describe(rt::ClassBuilder<MixerLayer>& b)
 {
-    b.Field("m_fTime", &MixerLayer::m_fTime).Field("m_hEntry", &MixerLayer::m_hEntry);
+    b.Ctor<&MixerLayer::Ctor>().Field("m_fTime", &MixerLayer::m_fTime).Field("m_hEntry", &MixerLayer::m_hEntry);
 }
 
 void Game::ReactionMixer::rt_Describe(rt::ClassBuilder<ReactionMixer>& b)
