@@ -1,0 +1,89 @@
+#include "game/services/GameDataWriter.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/services/GameAudioManager.h"
+
+namespace Game
+{
+namespace Z = ZeruzEngine;
+
+namespace
+{
+[[noreturn]] void Refuse(const std::string& line)
+{
+    rt::RaiseNamed("System", "ArgumentException", ("cannot read the table line '" + line + "'").c_str());
+}
+
+int32_t Int(const std::string& word, const std::string& line)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(word.c_str(), &end, 10);
+    if (word.empty() || *end != '\0' || errno != 0 || v < INT32_MIN || v > INT32_MAX)
+        Refuse(line);
+    return static_cast<int32_t>(v);
+}
+
+float Float(const std::string& word, const std::string& line)
+{
+    char* end = nullptr;
+    const float v = std::strtof(word.c_str(), &end);
+    if (word.empty() || *end != '\0')
+        Refuse(line);
+    return v;
+}
+
+Ref<rt::Array<uint8_t>> SoundTable(const std::string& text)
+{
+    Ref<GameAudioManager> audio = rt::New<GameAudioManager>();
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+    {
+        std::istringstream in(line);
+        std::vector<std::string> w;
+        for (std::string word; in >> word;)
+            w.push_back(word);
+        if (w.empty())
+            continue;
+        if (w[0] == "sound" && w.size() >= 7)
+        {
+            Ref<SoundEntry> e = rt::New<SoundEntry>();
+            e->m_iId = Int(w[1], line);
+            e->m_hName = rt::NewString(w[2].c_str());
+            e->m_iGroup = Int(w[3], line);
+            e->m_hClip = rt::NewString(w[4].c_str());
+            e->m_fFactorA = Float(w[5], line);
+            e->m_fFactorB = Float(w[6], line);
+            std::string label;
+            for (size_t i = 7; i < w.size(); ++i)
+                label += (i > 7 ? " " : "") + w[i];
+            e->m_hLabel = rt::NewString(label.c_str());
+            audio->m_hSoundEntries->Add(e);
+        }
+        else if (w[0] == "rolloff" && w.size() == 3)
+            audio->m_hTableCurve->AddKey(Z::Keyframe(Float(w[1], line), Float(w[2], line)));
+        else
+            Refuse(line);
+    }
+    Ref<System::IO::MemoryStream> out = rt::New<System::IO::MemoryStream>();
+    audio->WriteSoundTable(rt::New<System::IO::BinaryWriter>(out));
+    return out->ToArray();
+}
+}  // namespace
+
+Ref<rt::Array<uint8_t>> GameDataWriter::Write(Ref<System::String> kind, Ref<System::String> text)
+{
+    if (kind == nullptr || text == nullptr)
+        return nullptr;
+    if (rt::ToUtf8(kind.Get()) == "soundtable")
+        return SoundTable(rt::ToUtf8(text.Get()));
+    return nullptr;
+}
+}  // namespace Game
+
+ZERUZ_REGISTER(Game::GameDataWriter)
