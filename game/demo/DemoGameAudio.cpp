@@ -18,7 +18,7 @@ namespace Z = ZeruzEngine;
 
 namespace
 {
-__attribute__((format(printf, 1, 2))) void Log(const char* format, ...)
+__attribute__((format(printf, 1, 2))) void LogAudio(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
@@ -31,7 +31,7 @@ void DemoGameAudio::Start()
 {
     Ref<GameAudioManager> audio = Services::GetAudio();
     // The bundle's resources, by the paths the service and the channels use.
-    Log("resources mixer=%d table=%d clip=%d", Z::Resources::Load(rt::NewString(GameAudioManager::kMixerPath)) == nullptr ? 0 : 1,
+    LogAudio("resources mixer=%d table=%d clip=%d", Z::Resources::Load(rt::NewString(GameAudioManager::kMixerPath)) == nullptr ? 0 : 1,
         Z::Resources::Load(rt::NewString(GameAudioManager::kTablePath)) == nullptr ? 0 : 1,
         Z::Resources::Load(rt::NewString("Sounds/Click")) == nullptr ? 0 : 1);
     audio->Init();
@@ -39,10 +39,10 @@ void DemoGameAudio::Start()
     for (int32_t i = 0; i < GameAudioManager::kGroups; ++i)
         groups += audio->GetGroup(i) == nullptr ? 0 : 1;
     const int32_t id = audio->GetSoundId(rt::NewString(kSoundName));
-    Log("audio mixer=%d groups=%d sounds=%d id=%d", audio->GetMixer() == nullptr ? 0 : 1, groups, audio->m_hSoundEntries->get_Count(), id);
+    LogAudio("audio mixer=%d groups=%d sounds=%d id=%d", audio->GetMixer() == nullptr ? 0 : 1, groups, audio->m_hSoundEntries->get_Count(), id);
     Ref<SoundChannelManager> channels = Services::GetObjectFactory()->GetSoundChannels();
     channels->PlaySound(id, false, nullptr, false, 0.0f, 0.0f);
-    Log("played id=%d at time=%.9g", id, static_cast<double>(Z::Time::get_time()));
+    LogAudio("played id=%d at time=%.9g", id, static_cast<double>(Z::Time::get_time()));
 }
 }  // namespace Game
 

@@ -20,7 +20,7 @@ void Level2DComponentSet::ResolveFrom(Ref<Level2DPrefabSet> set)
 
 void Game::Level2DPrefabSet::rt_Describe(rt::ClassBuilder<Level2DPrefabSet>& b)
 {
-    b.Ctor<&Level2DPrefabSet::Ctor>().Field("m_hPrefabs", &Level2DPrefabSet::m_hPrefabs);
+    b.Ctor<&Level2DPrefabSet::Ctor>().Flags(rt::kClassSerializable).Field("m_hPrefabs", &Level2DPrefabSet::m_hPrefabs);
 }
 
 void Game::Level2DComponentSet::rt_Describe(rt::ClassBuilder<Level2DComponentSet>& b)

@@ -450,7 +450,7 @@ void Game::RampSetTunables::rt_Describe(rt::ClassBuilder<RampSetTunables>& b)
 void Game::PrefabSettings::rt_Describe(rt::ClassBuilder<PrefabSettings>& b)
 {
 #define ZERUZ_PREFAB_FIELD(name) .Field("m_h" #name "Prefab", &PrefabSettings::m_h##name##Prefab)
-    b.Ctor<&PrefabSettings::Ctor>() ZERUZ_TUNING_PREFABS(ZERUZ_PREFAB_FIELD)
+    b.Ctor<&PrefabSettings::Ctor>().Flags(rt::kClassSerializable) ZERUZ_TUNING_PREFABS(ZERUZ_PREFAB_FIELD)
         .Field("m_hLevel2DPrefabs", &PrefabSettings::m_hLevel2DPrefabs)
         .Field("m_hDefaultLevel2DPrefabs", &PrefabSettings::m_hDefaultLevel2DPrefabs)
         .Field("m_bLoaded", &PrefabSettings::m_bLoaded)

@@ -42,6 +42,19 @@ using Ramps = Ref<rt::Array<Ref<ZeruzEngine::Texture2D>>>;
         }                                                          \
     };
 
+// A plain serializable entry of a record's lists, every field in its table.
+#define ZERUZ_TUNABLE_ENTRY(Name, LIST)                                                 \
+    struct Name : System::Object                                                        \
+    {                                                                                   \
+        using Self = Name;                                                              \
+        LIST(ZERUZ_TUNABLE_MEMBER)                                                      \
+        void Ctor() { LIST(ZERUZ_TUNABLE_DEFAULT) }                                     \
+        ZERUZ_CLASS(Name, System::Object, "Game.dll", "Game", #Name)                    \
+        {                                                                               \
+            b.Ctor<&Self::Ctor>().Flags(rt::kClassSerializable) LIST(ZERUZ_TUNABLE_FIELD); \
+        }                                                                               \
+    };
+
 // A record whose fields belong to its readers' issues.
 #define ZERUZ_TUNABLE_EMPTY_RECORD(Name)                                             \
     struct Name : ZeruzEngine::MonoBehaviour                                         \
@@ -152,11 +165,11 @@ ZERUZ_TUNABLE_RECORD(OverlayTunables, ZeruzEngine::MonoBehaviour, ZERUZ_OVERLAY_
 ZERUZ_TUNABLE_RECORD(LevelColorTunables, ZeruzEngine::MonoBehaviour, ZERUZ_LEVEL_COLOR_TUNABLES)
 ZERUZ_TUNABLE_RECORD(InputVisualTunables, ZeruzEngine::MonoBehaviour, ZERUZ_INPUT_VISUAL_TUNABLES)
 ZERUZ_TUNABLE_RECORD(PresentationTunables, ZeruzEngine::MonoBehaviour, ZERUZ_PRESENTATION_TUNABLES)
-ZERUZ_TUNABLE_RECORD(SectionEntry, System::Object, ZERUZ_SECTION_ENTRY)
-ZERUZ_TUNABLE_RECORD(RunnerEntry, System::Object, ZERUZ_RUNNER_ENTRY)
-ZERUZ_TUNABLE_RECORD(FlowEntry, System::Object, ZERUZ_RAMP_ENTRY)
-ZERUZ_TUNABLE_RECORD(HudAnimEntry, System::Object, ZERUZ_RAMP_ENTRY)
-ZERUZ_TUNABLE_RECORD(Effect2DDefinition, System::Object, ZERUZ_EFFECT2D_DEFINITION)
+ZERUZ_TUNABLE_ENTRY(SectionEntry, ZERUZ_SECTION_ENTRY)
+ZERUZ_TUNABLE_ENTRY(RunnerEntry, ZERUZ_RUNNER_ENTRY)
+ZERUZ_TUNABLE_ENTRY(FlowEntry, ZERUZ_RAMP_ENTRY)
+ZERUZ_TUNABLE_ENTRY(HudAnimEntry, ZERUZ_RAMP_ENTRY)
+ZERUZ_TUNABLE_ENTRY(Effect2DDefinition, ZERUZ_EFFECT2D_DEFINITION)
 
 struct ActorTunables : ZeruzEngine::MonoBehaviour
 {

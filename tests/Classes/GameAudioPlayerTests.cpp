@@ -1,7 +1,9 @@
-// The game-audio bundle (DemoGameAudio) run by the real player: the game's
+// The game-data bundle (DemoGameAudio) run by the real player: the game's
 // audio service set up from the bundle's resources, its click sound played
 // by id, and the player's audio capture measured with sox against the click
-// track's own maths (a 0.8 click at each beat of 120 a minute, two beats).
+// track's own maths (a 0.8 click at each beat of 120 a minute, two beats);
+// and the tunables loaded from the bundle's tuning prefabs, their values
+// computed from what the description authors and the records' defaults.
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "game/demo/DemoGameAudio.h"
+#include "game/demo/DemoGameTunables.h"
 
 namespace
 {
@@ -60,25 +63,53 @@ std::string SoxRate(const std::string& wav)
     return s;
 }
 
-TEST(PlayerBinary, GameAudioBundlePlaysTheTableSoundThroughTheGameMixer)
+// The script lines of one prefix, prefix cut.
+std::vector<std::string> LinesOf(const std::string& log, const std::string& prefix)
 {
-    zeruz_test::TempDir dir;
+    std::vector<std::string> lines;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(prefix, 0) == 0)
+            lines.push_back(line.substr(prefix.size()));
+    return lines;
+}
+
+std::string Num(float v)
+{
+    char b[32];
+    std::snprintf(b, sizeof b, "%.9g", static_cast<double>(v));
+    return b;
+}
+
+// Runs the bundle for 90 ticks with the audio captured; answers the log.
+std::string RunGameData(zeruz_test::TempDir& dir, const std::string& wav)
+{
     const std::string player = zeruz_test::PlayerPath();
     const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoGameAudio";
-    const std::string out = dir.File("out.txt"), wav = dir.File("out.wav");
-    const std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
+    const std::string out = dir.File("out.txt");
+    // The services' curves are managed objects whose native records go with
+    // their finalisers, and the runtime runs none at exit: the leak check
+    // would report them, so only those are suppressed: the scripts' own, the
+    // default curves of two records, which loading replaces, and the curves
+    // loading stores into the tuning records' fields.
+    const std::string suppressions = dir.Write("lsan.supp",
+                                               "leak:Game::DemoGameAudio::Start\nleak:Game::DemoGameTunables::Start\n"
+                                               "leak:Game::ActorTunables::Ctor\nleak:Game::FalloffSettings::Ctor\nleak:StoreIntoWrapper\n");
+    const std::string command = "LSAN_OPTIONS=suppressions=" + zeruz_test::Quote(suppressions) + " ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
                                 " " + zeruz_test::Quote(player) + " --headless --bundle " + zeruz_test::Quote(bundle) +
                                 " --frames 90 --audio-wav " + zeruz_test::Quote(wav) + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
     const int raw = std::system(command.c_str());
     const std::string log = zeruz_test::ReadFile(out);
-    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    return log;
+}
 
-    std::vector<std::string> lines;
-    std::istringstream in(log);
-    const std::string prefix = Game::kGameAudioLogPrefix;
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind(prefix, 0) == 0)
-            lines.push_back(line.substr(prefix.size()));
+TEST(PlayerBinary, GameAudioBundlePlaysTheTableSoundThroughTheGameMixer)
+{
+    zeruz_test::TempDir dir;
+    const std::string wav = dir.File("out.wav");
+    const std::string log = RunGameData(dir, wav);
+    const std::vector<std::string> lines = LinesOf(log, Game::kGameAudioLogPrefix);
     ASSERT_EQ(lines.size(), 3u) << log;
     EXPECT_EQ(lines[0], "resources mixer=1 table=1 clip=1");
     // All ten groups found by path in the game mixer; the table's one sound.
@@ -108,7 +139,9 @@ TEST(PlayerBinary, GameAudioBundlePlaysTheTableSoundThroughTheGameMixer)
             onsets.push_back(i);
         const bool inClick = (i >= start && i < start + click) || (i >= start + beat && i < start + beat + click);
         if (!inClick)
+        {
             ASSERT_LT(v, 1e-4) << "sound outside the clicks at sample " << i;
+        }
     }
     ASSERT_EQ(onsets.size(), 2u);
     EXPECT_EQ(onsets[0], start);
@@ -116,5 +149,41 @@ TEST(PlayerBinary, GameAudioBundlePlaysTheTableSoundThroughTheGameMixer)
     // The group and the voice play at full level: the click's own 0.8.
     EXPECT_NEAR(peak, full, 2 * quantum);
     EXPECT_NEAR(std::fabs(frames[start].left), full, 2 * quantum);
+}
+
+TEST(PlayerBinary, GameDataBundleLoadsTheTuningPrefabsFromItsResources)
+{
+    zeruz_test::TempDir dir;
+    const std::string log = RunGameData(dir, dir.File("out.wav"));
+    const std::vector<std::string> lines = LinesOf(log, Game::kGameTunablesLogPrefix);
+    ASSERT_EQ(lines.size(), 6u) << log;
+    // No front-end set was offered: the service loaded one from the
+    // resources, and found the two records it looks up by name.
+    EXPECT_EQ(lines[0], "records actor=1 touch=1 source=1 loaded=1");
+    // The action record at its defaults: both windows 1 + 1, no offset.
+    EXPECT_EQ(lines[1], "action window=" + Num(1.0f + 1.0f) + " fast=" + Num(1.0f + 1.0f) + " pre=1 offset=" + Num(0 * 0.016666668f) +
+                            " prompt=" + Num(0.6f) + " pulse=" + Num(0.35f));
+    // The cycle curve ends at 2, the runner's first entry holds 0.5, the
+    // falloff defaults give 100 and 1.
+    EXPECT_EQ(lines[2], "cycle=2 runner=0.5 motion12=" + Num(float(100)) + " motion1=1");
+    // Each section entry's eight curves end where the description puts them
+    // (the seventh is no curve and is skipped); entry 2 ends below 0
+    // everywhere and lasts 0.  The frame counts 45 and 50 convert in the two
+    // forms.
+    const float ends[4][8] = {{0.5f, 1, 1.5f, 2, 0.25f, 0.25f, 0.25f, 3}, {1, 1, 1, 1, 1, 1, 1, 1}, {-1, -2, -1, -1, -1, -1, -1, -0.5f},
+                              {2.5f, 0, 0, 0, 0, 0, 0, 0}};
+    std::string sections = "sections=";
+    for (int i = 0; i < 4; ++i)
+    {
+        float d = 0.0f;
+        for (int k = 0; k < 8; ++k)
+            d = std::fmax(d, ends[i][k]);
+        sections += (i > 0 ? "," : "") + Num(d);
+    }
+    EXPECT_EQ(lines[3], sections + " duration=" + Num(45 / 60.0f) + " time=" + Num(50 * 0.016666668f));
+    EXPECT_EQ(lines[4], "overlay=" + Num(std::fmax(std::fmax(0.0f, 0.75f), 1.25f)) + " player=" + Num(90 / 60.0f) + " boat=" + Num(13 / 60.0f) +
+                            " fade=" + Num(20 / 60.0f) + " fadetime=" + Num(11 * 0.016666668f));
+    // The ride-mode record found by name, at the defaults of a new component.
+    EXPECT_EQ(lines[5], "actor ocean=" + Num(2.2f) + " bike=" + Num(1.4f));
 }
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cctype>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <set>
@@ -57,6 +58,7 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingAPI.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include "platform/managed/ManagedRuntime.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/Misc/ResourceManager/ResourceManager.h"
 #include "Runtime/Misc/ProjectSettings/BuildSettings.h"
@@ -1409,6 +1411,9 @@ bool DescriptionHasScriptComponents(const std::string& description)
         std::string key, id, type;
         if (words >> key >> id >> type && key == "object" && type == "MonoBehaviour")
             return true;
+        // A game table line needs the game's writer.
+        if (key == "game")
+            return true;
     }
     return false;
 }
@@ -1435,10 +1440,27 @@ bool StartDataBuilderScripting(std::string& error)
     return true;
 }
 
+// Full collections with the stack below scrubbed, so the managed objects
+// the build made (the game writers' records, script fields' curves) run
+// their finalisers and free their native records before the runtime goes.
+__attribute__((noinline)) void ScrubBuilderStack()
+{
+    volatile char buffer[16384];
+    std::memset(const_cast<char*>(buffer), 0, sizeof(buffer));
+    asm volatile("" ::: "memory");
+}
+
 void StopDataBuilderScripting()
 {
     if (g_BuilderScripts == nullptr)
         return;
+    g_GameTables.clear();
+    for (int i = 0; i < 3; ++i)
+    {
+        ScrubBuilderStack();
+        RuntimeGCCollect();
+        RuntimeRunFinalizers();
+    }
     DestroySingleObject(g_BuilderScripts);
     g_BuilderScripts = nullptr;
     CleanupScriptingRuntime();
@@ -1448,6 +1470,7 @@ bool BuildDataFromDescription(const std::string& description, const std::string&
 {
     g_ShaderBlobs.clear();
     g_StartedTextureResources.clear();
+    g_GameTables.clear();
     BeginAudioResources(outputFolder);
     std::istringstream in(description);
     std::string line;

@@ -1,0 +1,44 @@
+#include "game/demo/DemoGameTunables.h"
+
+#include <cstdarg>
+
+#include "game/demo/DemoLog.h"
+#include "game/services/GameServices.h"
+#include "game/services/Services.h"
+
+namespace Game
+{
+namespace
+{
+__attribute__((format(printf, 1, 2))) void LogTunables(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    DemoLogV(kGameTunablesLogPrefix, format, args);
+    va_end(args);
+}
+
+double D(float v)
+{
+    return static_cast<double>(v);
+}
+}  // namespace
+
+void DemoGameTunables::Start()
+{
+    Ref<GameTunables> t = Services::GetTunables();
+    LogTunables("records actor=%d touch=%d source=%d loaded=%d", t->GetActorTunables() == nullptr ? 0 : 1, t->GetTouchTunables() == nullptr ? 0 : 1,
+                Localization::GetSource() == nullptr ? 0 : 1, PrefabSettings::GetInstance()->m_bLoaded ? 1 : 0);
+    LogTunables("action window=%.9g fast=%.9g pre=%.9g offset=%.9g prompt=%.9g pulse=%.9g", D(t->GetActionWindow()), D(t->GetActionWindowFast()),
+                D(t->GetPreTime()), D(t->GetActionUiTimeOffset()), D(t->GetActionPromptFactor()), D(t->GetInputPulseValue()));
+    LogTunables("cycle=%.9g runner=%.9g motion12=%.9g motion1=%.9g", D(t->GetCycleDuration()), D(t->GetRunnerFirstEntryValue()), D(t->GetMotion12()),
+                D(t->GetMotion1()));
+    LogTunables("sections=%.9g,%.9g,%.9g,%.9g duration=%.9g time=%.9g", D(t->GetSectionEntryDuration0()), D(t->GetSectionEntryDuration1()),
+                D(t->GetSectionEntryDuration2()), D(t->GetSectionEntryDuration3()), D(t->GetSectionDuration()), D(t->GetSectionTime()));
+    LogTunables("overlay=%.9g player=%.9g boat=%.9g fade=%.9g fadetime=%.9g", D(t->GetOverlayCurveDuration()), D(t->GetPlayerOverlayDuration()),
+                D(t->GetBoatOverlayDuration()), D(t->GetFadeDuration()), D(t->GetFadeTime()));
+    LogTunables("actor ocean=%.9g bike=%.9g", D(t->GetActorTunables()->m_fOceanMovementLerpStrength), D(t->GetActorTunables()->m_fBikeFirstPersonMovementScaler));
+}
+}  // namespace Game
+
+ZERUZ_REGISTER(Game::DemoGameTunables)
