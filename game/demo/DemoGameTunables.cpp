@@ -37,6 +37,16 @@ void DemoGameTunables::Start()
                 D(t->GetSectionEntryDuration2()), D(t->GetSectionEntryDuration3()), D(t->GetSectionDuration()), D(t->GetSectionTime()));
     LogTunables("overlay=%.9g player=%.9g boat=%.9g fade=%.9g fadetime=%.9g", D(t->GetOverlayCurveDuration()), D(t->GetPlayerOverlayDuration()),
                 D(t->GetBoatOverlayDuration()), D(t->GetFadeDuration()), D(t->GetFadeTime()));
+    // The texts, from the tables of the bundle, in three languages; the
+    // greeting refers to the hello of its own table.
+    Ref<Localization> l = Services::GetLocalization();
+    auto text = [&](const char* key) { return rt::ToUtf8(l->LocalizeName(rt::NewString(key)).Get()); };
+    l->SetLanguage(0, false);
+    LogTunables("texts en hello=%s greeting=%s after=%s", text("TXT_HELLO").c_str(), text("TXT_GREETING").c_str(), text("TXT_AFTER_BLANK").c_str());
+    l->SetLanguage(5, false);
+    LogTunables("texts fr hello=%s greeting=%s", text("TXT_HELLO").c_str(), text("TXT_GREETING").c_str());
+    l->SetLanguage(18, false);
+    LogTunables("texts ar hello=%s ownfont=%d font=%d", text("TXT_HELLO").c_str(), l->HasLanguageFont() ? 1 : 0, l->GetFont() == nullptr ? 0 : 1);
     LogTunables("actor ocean=%.9g bike=%.9g", D(t->GetActorTunables()->m_fOceanMovementLerpStrength), D(t->GetActorTunables()->m_fBikeFirstPersonMovementScaler));
 }
 }  // namespace Game

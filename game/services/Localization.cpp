@@ -278,12 +278,12 @@ Ref<LocalizationSource> Localization::GetSource()
 Ref<Z::Font> Localization::GetSourceFont(int32_t i)
 {
     Ref<LocalizationSource> source = s_hSource;
-    if (source == nullptr)
+    if (source == nullptr || source->m_hFonts == nullptr || i < 0 || i >= source->m_hFonts->get_Count())
     {
         // Said once: every language change asks again.
         static bool s_bTold = false;
         if (!s_bTold)
-            Z::Debug::LogWarning(rt::NewString("Localization: no LocalizationSource, the texts have no fonts"));
+            Z::Debug::LogWarning(rt::NewString("Localization: the LocalizationSource lists no such font, the texts have none"));
         s_bTold = true;
         return nullptr;
     }

@@ -128,8 +128,9 @@ struct Localization : System::Object
     // Loaded from the resources when none was set (or it was destroyed);
     // null when the prefab is missing.
     static Ref<LocalizationSource> GetSource();
-    // Entry i of the source's fonts.  Without a source the fonts are null
-    // (and an error is logged) rather than failing the service.
+    // Entry i of the source's fonts.  Without a source, or without that
+    // entry, the font is null (and a warning logged) rather than failing
+    // the service.
     static Ref<ZeruzEngine::Font> GetSourceFont(int32_t i);
     // The language font's resource path; null for a language without one.
     static Ref<System::String> GetFontPath(int32_t index);

@@ -156,7 +156,7 @@ TEST(PlayerBinary, GameDataBundleLoadsTheTuningPrefabsFromItsResources)
     zeruz_test::TempDir dir;
     const std::string log = RunGameData(dir, dir.File("out.wav"));
     const std::vector<std::string> lines = LinesOf(log, Game::kGameTunablesLogPrefix);
-    ASSERT_EQ(lines.size(), 6u) << log;
+    ASSERT_EQ(lines.size(), 9u) << log;
     // No front-end set was offered: the service loaded one from the
     // resources, and found the two records it looks up by name.
     EXPECT_EQ(lines[0], "records actor=1 touch=1 source=1 loaded=1");
@@ -183,7 +183,17 @@ TEST(PlayerBinary, GameDataBundleLoadsTheTuningPrefabsFromItsResources)
     EXPECT_EQ(lines[3], sections + " duration=" + Num(45 / 60.0f) + " time=" + Num(50 * 0.016666668f));
     EXPECT_EQ(lines[4], "overlay=" + Num(std::fmax(std::fmax(0.0f, 0.75f), 1.25f)) + " player=" + Num(90 / 60.0f) + " boat=" + Num(13 / 60.0f) +
                             " fade=" + Num(20 / 60.0f) + " fadetime=" + Num(11 * 0.016666668f));
+    // The bundle's text tables (data/gamedata): the greeting refers to the
+    // hello of its table, and the line after the blank one is never read, so
+    // its key falls back to key and language name.
+    EXPECT_EQ(lines[5], "texts en hello=Hello greeting=Hello, player! after=TXT_AFTER_BLANK (English)");
+    // The French table lacks the greeting: its placeholder stays, and the
+    // table's one reference pass resolves the key inside it once more.
+    EXPECT_EQ(lines[6], "texts fr hello=Bonjour greeting=[[TXT_GREETING]]");
+    // The right-to-left table's text passes through unshaped; the language
+    // has its own font, which this bundle does not carry.
+    EXPECT_EQ(lines[7], "texts ar hello=\xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7 ownfont=1 font=0");
     // The ride-mode record found by name, at the defaults of a new component.
-    EXPECT_EQ(lines[5], "actor ocean=" + Num(2.2f) + " bike=" + Num(1.4f));
+    EXPECT_EQ(lines[8], "actor ocean=" + Num(2.2f) + " bike=" + Num(1.4f));
 }
 }  // namespace
