@@ -4,6 +4,7 @@
 
 #include "game/demo/DemoLog.h"
 #include "game/services/GameServices.h"
+#include "game/services/ReactionMixer.h"
 #include "game/services/Services.h"
 
 namespace Game
@@ -47,6 +48,21 @@ void DemoGameTunables::Start()
     LogTunables("texts fr hello=%s greeting=%s", text("TXT_HELLO").c_str(), text("TXT_GREETING").c_str());
     l->SetLanguage(18, false);
     LogTunables("texts ar hello=%s ownfont=%d font=%d", text("TXT_HELLO").c_str(), l->HasLanguageFont() ? 1 : 0, l->GetFont() == nullptr ? 0 : 1);
+    // The reaction file of the bundle, its layer reactions bound to a running
+    // mixer: layer 20 at a quarter wins over layer 18 at half.
+    Ref<ReactionTable> reactions = Services::GetReactions();
+    reactions->EnsureLoaded();
+    reactions->StartMixer(nullptr);
+    reactions->SetLayerLevel(18, 0.5f);
+    ZeruzEngine::Vector4 mix;
+    ReactionMixer::GetOutputs(&mix, nullptr, nullptr);
+    // (Layer 18's frequency runs with the worker's time, so only its
+    // amplitude is fixed here.)
+    LogTunables("reactions count=%d layer18 amp=%.9g", reactions->GetCount(), D(mix.x));
+    reactions->SetLayerLevel(20, 0.25f);
+    ReactionMixer::GetOutputs(&mix, nullptr, nullptr);
+    LogTunables("reactions layer20 amp=%.9g freq=%.9g", D(mix.x), D(mix.y));
+    reactions->StopMixer();
     LogTunables("actor ocean=%.9g bike=%.9g", D(t->GetActorTunables()->m_fOceanMovementLerpStrength), D(t->GetActorTunables()->m_fBikeFirstPersonMovementScaler));
 }
 }  // namespace Game

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/services/GameAudioManager.h"
+#include "game/services/ReactionTable.h"
 
 namespace Game
 {
@@ -74,6 +75,61 @@ Ref<rt::Array<uint8_t>> SoundTable(const std::string& text)
     audio->WriteSoundTable(rt::New<System::IO::BinaryWriter>(out));
     return out->ToArray();
 }
+std::vector<std::string> Words(const std::string& line)
+{
+    std::istringstream in(line);
+    std::vector<std::string> w;
+    for (std::string word; in >> word;)
+        w.push_back(word);
+    return w;
+}
+
+Ref<rt::Array<uint8_t>> ReactionFile(const std::string& text)
+{
+    Ref<ReactionTable> table = rt::New<ReactionTable>();
+    Ref<ReactionEntry> last;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+    {
+        const std::vector<std::string> w = Words(line);
+        if (w.empty())
+            continue;
+        if (w[0] == "reaction" && w.size() == 10)
+        {
+            last = rt::New<ReactionEntry>();
+            last->m_iId = Int(w[1], line);
+            last->m_hName = rt::NewString(w[2].c_str());
+            last->m_iTriggerCode = Int(w[3], line);
+            last->m_iDuration = Int(w[4], line);
+            last->m_fGain1 = Float(w[5], line);
+            last->m_fGain2 = Float(w[6], line);
+            last->m_fRumbleDuration = Float(w[7], line);
+            last->m_fRumbleStrength1 = Float(w[8], line);
+            last->m_fRumbleStrength2 = Float(w[9], line);
+            table->m_hEntries->Add(last);
+        }
+        else if (w[0] == "curve" && w.size() >= 4 && w.size() % 2 == 0 && last != nullptr)
+        {
+            Ref<Z::AnimationCurve> curve = w[1] == "amplitude1" ? last->m_hAmplitude1 : w[1] == "frequency1" ? last->m_hFrequency1
+                                         : w[1] == "amplitude2" ? last->m_hAmplitude2 : w[1] == "frequency2" ? last->m_hFrequency2 : nullptr;
+            if (curve == nullptr)
+                Refuse(line);
+            for (size_t i = 2; i < w.size(); i += 2)
+                curve->AddKey(Z::Keyframe(Float(w[i], line), Float(w[i + 1], line)));
+        }
+        else if (w[0] == "gains" && w.size() == 1 + 2 * ReactionTable::kGains)
+            for (int32_t i = 0; i < ReactionTable::kGains; ++i)
+            {
+                (*table->m_hGainA)[i] = Float(w[1 + i], line);
+                (*table->m_hGainB)[i] = Float(w[1 + ReactionTable::kGains + i], line);
+            }
+        else
+            Refuse(line);
+    }
+    Ref<System::IO::MemoryStream> out = rt::New<System::IO::MemoryStream>();
+    table->WriteTable(rt::New<System::IO::BinaryWriter>(out));
+    return out->ToArray();
+}
 }  // namespace
 
 Ref<rt::Array<uint8_t>> GameDataWriter::Write(Ref<System::String> kind, Ref<System::String> text)
@@ -82,6 +138,8 @@ Ref<rt::Array<uint8_t>> GameDataWriter::Write(Ref<System::String> kind, Ref<Syst
         return nullptr;
     if (rt::ToUtf8(kind.Get()) == "soundtable")
         return SoundTable(rt::ToUtf8(text.Get()));
+    if (rt::ToUtf8(kind.Get()) == "reactions")
+        return ReactionFile(rt::ToUtf8(text.Get()));
     return nullptr;
 }
 }  // namespace Game

@@ -11,8 +11,11 @@ namespace Game
 struct GameDataWriter : System::Object
 {
     // "soundtable": lines "sound ID NAME GROUP CLIP FACTOR_A FACTOR_B
-    // [LABEL...]" and "rolloff TIME VALUE".  A line it cannot read raises the
-    // argument error; an unknown kind answers null.
+    // [LABEL...]" and "rolloff TIME VALUE".  "reactions": lines "reaction ID
+    // NAME CODE FRAMES GAIN1 GAIN2 RUMBLE_SECONDS STRENGTH1 STRENGTH2",
+    // "curve amplitude1|frequency1|amplitude2|frequency2 TIME VALUE..." for
+    // the reaction before, and "gains A0 A1 A2 B0 B1 B2".  A line it cannot
+    // read raises the argument error; an unknown kind answers null.
     static Ref<rt::Array<uint8_t>> Write(Ref<System::String> kind, Ref<System::String> text);
     ZERUZ_CLASS(GameDataWriter, System::Object, "Game.dll", "Game", "GameDataWriter")
     {

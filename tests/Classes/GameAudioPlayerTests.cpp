@@ -156,7 +156,7 @@ TEST(PlayerBinary, GameDataBundleLoadsTheTuningPrefabsFromItsResources)
     zeruz_test::TempDir dir;
     const std::string log = RunGameData(dir, dir.File("out.wav"));
     const std::vector<std::string> lines = LinesOf(log, Game::kGameTunablesLogPrefix);
-    ASSERT_EQ(lines.size(), 9u) << log;
+    ASSERT_EQ(lines.size(), 11u) << log;
     // No front-end set was offered: the service loaded one from the
     // resources, and found the two records it looks up by name.
     EXPECT_EQ(lines[0], "records actor=1 touch=1 source=1 loaded=1");
@@ -193,7 +193,13 @@ TEST(PlayerBinary, GameDataBundleLoadsTheTuningPrefabsFromItsResources)
     // The right-to-left table's text passes through unshaped; the language
     // has its own font, which this bundle does not carry.
     EXPECT_EQ(lines[7], "texts ar hello=\xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7 ownfont=1 font=0");
+    // The reaction file the game's writer made: four reactions; the layers'
+    // amplitude curves run from 0 to their end over 60 frames with flat
+    // tangents (3u^2 - 2u^3 of the way at u), times the entry's band-1 gain.
+    EXPECT_EQ(lines[8], "reactions count=4 layer18 amp=" + Num(1.0f * (3 * 0.25f - 2 * 0.125f)));
+    const float u = 0.25f;
+    EXPECT_EQ(lines[9], "reactions layer20 amp=" + Num(0.5f * (3 * u * u - 2 * u * u * u)) + " freq=200");
     // The ride-mode record found by name, at the defaults of a new component.
-    EXPECT_EQ(lines[8], "actor ocean=" + Num(2.2f) + " bike=" + Num(1.4f));
+    EXPECT_EQ(lines[10], "actor ocean=" + Num(2.2f) + " bike=" + Num(1.4f));
 }
 }  // namespace
