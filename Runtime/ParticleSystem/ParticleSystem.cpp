@@ -15,6 +15,7 @@
 #include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Interfaces/IPhysics.h"
 #include "Runtime/Jobs/JobBatcher.h"
@@ -2251,7 +2252,7 @@ void PrepareShapeSprite(ShapeModule& shape, MeshObjectUserNode& user)
 
 // The shape's mesh source before a pass: resolved, checked and turned into
 // tables when it changed, and its shared data taken for the pass.
-void PrepareShapeMesh(ParticleSystem& system, ShapeModule& shape, MeshObjectUserNode& user)
+void PrepareShapeMesh(ParticleSystem& system, ShapeModule& shape, MeshObjectUserNode& user, const Matrix4x4f& emitterMatrix)
 {
     shape.ReleaseEmissionData();
     if (!shape.IsMeshType())
@@ -2262,11 +2263,21 @@ void PrepareShapeMesh(ParticleSystem& system, ShapeModule& shape, MeshObjectUser
         return;
     }
     Mesh* mesh = nullptr;
-    MeshRenderer* renderer = nullptr;
+    Renderer* renderer = nullptr;
+    SkinnedMeshRenderer* skinned = nullptr;
     if (shape.type == kShapeMesh)
         mesh = ResolveShapeObject<Mesh>(shape.m_Mesh.m_InstanceID);
-    else if (shape.type == kShapeMeshRenderer && (renderer = ResolveShapeObject<MeshRenderer>(shape.m_MeshRenderer.m_InstanceID)) != nullptr)
-        mesh = ResolveShapeObject<Mesh>(renderer->GetMeshFromFilter());
+    else if (shape.type == kShapeMeshRenderer)
+    {
+        MeshRenderer* meshRenderer = ResolveShapeObject<MeshRenderer>(shape.m_MeshRenderer.m_InstanceID);
+        renderer = meshRenderer;
+        mesh = meshRenderer != nullptr ? ResolveShapeObject<Mesh>(meshRenderer->GetMeshFromFilter()) : nullptr;
+    }
+    else if (shape.type == kShapeSkinnedMeshRenderer && (skinned = ResolveShapeObject<SkinnedMeshRenderer>(shape.m_SkinnedMeshRenderer.m_InstanceID)) != nullptr)
+    {
+        renderer = skinned;
+        mesh = skinned->GetMesh();
+    }
     const int32_t meshID = mesh != nullptr ? mesh->GetInstanceID() : 0;
     const bool stale = meshID == 0 || meshID != shape.cachedMeshID || shape.cachedMaterialIndex != shape.m_MeshMaterialIndex ||
                        shape.cachedUseMeshMaterialIndex != shape.m_UseMeshMaterialIndex || shape.cachedUseMeshColors != shape.m_UseMeshColors;
@@ -2283,8 +2294,10 @@ void PrepareShapeMesh(ParticleSystem& system, ShapeModule& shape, MeshObjectUser
             // Said once per assignment: the reference is dropped.
             if (shape.type == kShapeMesh)
                 shape.m_Mesh.m_InstanceID = 0;
-            else
+            else if (shape.type == kShapeMeshRenderer)
                 shape.m_MeshRenderer.m_InstanceID = 0;
+            else
+                shape.m_SkinnedMeshRenderer.m_InstanceID = 0;
             mesh = nullptr;
         }
         if (mesh != nullptr)
@@ -2321,6 +2334,11 @@ void PrepareShapeMesh(ParticleSystem& system, ShapeModule& shape, MeshObjectUser
                 if (!shape.m_UseMeshMaterialIndex || static_cast<int32_t>(j) == shape.m_MeshMaterialIndex)
                     shape.slotColors[slot++] =
                         ShapeMaterialColor(j < renderer->GetMaterialCount() ? renderer->GetMaterial(static_cast<uint32_t>(j)) : 0);
+        // The skinned source's particles start on its current pose, in the
+        // system's own space (the finishing step applies the emitter's).
+        Matrix4x4f worldToLocal;
+        if (skinned != nullptr && Matrix4x4f::Invert3DAffine(emitterMatrix, worldToLocal))
+            shape.skinning = skinned->PrepareParticleSkinning(worldToLocal);
     }
     if (shape.totalSize == 0.0f && shape.placementMode != kMeshVertex)
         DebugStringToFile("Particle System is trying to spawn on a mesh with zero surface area", 0, __FILE__, __LINE__, kScriptingWarning,
@@ -2369,38 +2387,42 @@ void ParticleSystem::PrepareUpdate()
         m_Modules->m_ExternalForcesModule.GatherPending(static_cast<float>(ParticleHostCurrentTime()), &ReadForceFieldVolume);
     else
         m_Modules->m_ExternalForcesModule.ReleasePending();
+    Transform* transform = m_GameObject != nullptr ? m_GameObject->QueryComponent<Transform>() : nullptr;
+    if (transform != nullptr)
+    {
+        Transform& t = *transform;
+        switch (m_ReadOnlyState->scalingMode)
+        {
+        case 0:
+            m_Playback.emitterMatrix = t.GetLocalToWorldMatrix();
+            m_Playback.appliedScale = t.GetWorldScaleLossy();
+            m_Playback.emitterScale = Vector3f(1.0f, 1.0f, 1.0f);
+            break;
+        case 1:
+            m_Playback.appliedScale = t.GetLocalScale();
+            m_Playback.emitterMatrix = t.GetLocalToWorldMatrixNoScale();
+            m_Playback.emitterMatrix.Scale(m_Playback.appliedScale);
+            m_Playback.emitterScale = Vector3f(1.0f, 1.0f, 1.0f);
+            break;
+        default:
+            m_Playback.emitterMatrix = t.GetLocalToWorldMatrixNoScale();
+            m_Playback.appliedScale = Vector3f(1.0f, 1.0f, 1.0f);
+            m_Playback.emitterScale = t.GetWorldScaleLossy();
+            break;
+        }
+        if (m_Modules->m_InitialModule.gravityModifier.GetScalar() != 0.0f)
+            m_Playback.gravity = GetParticleGravity();
+        FindRigidbodyVelocity(t);
+    }
+    // After the emitter matrix: a skinned source's pose is taken into the
+    // system's space.
     if (m_Modules->m_ShapeModule.enabled)
     {
         PrepareShapeTexture(m_Modules->m_ShapeModule);
         if (!m_ShapeMeshUser)
             m_ShapeMeshUser = std::make_unique<MeshObjectUserNode>(this);
-        PrepareShapeMesh(*this, m_Modules->m_ShapeModule, *m_ShapeMeshUser);
+        PrepareShapeMesh(*this, m_Modules->m_ShapeModule, *m_ShapeMeshUser, m_Playback.emitterMatrix);
     }
-    Transform* transform = m_GameObject != nullptr ? m_GameObject->QueryComponent<Transform>() : nullptr;
-    if (transform == nullptr)
-        return;
-    switch (m_ReadOnlyState->scalingMode)
-    {
-    case 0:
-        m_Playback.emitterMatrix = transform->GetLocalToWorldMatrix();
-        m_Playback.appliedScale = transform->GetWorldScaleLossy();
-        m_Playback.emitterScale = Vector3f(1.0f, 1.0f, 1.0f);
-        break;
-    case 1:
-        m_Playback.appliedScale = transform->GetLocalScale();
-        m_Playback.emitterMatrix = transform->GetLocalToWorldMatrixNoScale();
-        m_Playback.emitterMatrix.Scale(m_Playback.appliedScale);
-        m_Playback.emitterScale = Vector3f(1.0f, 1.0f, 1.0f);
-        break;
-    default:
-        m_Playback.emitterMatrix = transform->GetLocalToWorldMatrixNoScale();
-        m_Playback.appliedScale = Vector3f(1.0f, 1.0f, 1.0f);
-        m_Playback.emitterScale = transform->GetWorldScaleLossy();
-        break;
-    }
-    if (m_Modules->m_InitialModule.gravityModifier.GetScalar() != 0.0f)
-        m_Playback.gravity = GetParticleGravity();
-    FindRigidbodyVelocity(*transform);
 }
 
 void ParticleSystem::FindRigidbodyVelocity(Transform& transform)

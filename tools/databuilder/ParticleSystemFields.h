@@ -19,6 +19,9 @@
 //   shapeposition X Y Z, shaperotation X Y Z (degrees), shapescale X Y Z,
 //   shaperandomdirection X, shapesphericaldirection X, shaperandomposition X,
 //   shapealign 0|1, shapeplacement N (0 vertex, 1 edge, 2 triangle),
+//   shapemeshspawn MODE [SPREAD] (how mesh placement walks its source),
+//   shapeusemeshcolors 0|1, shapematerialindex N (that submesh alone; -1
+//   all of them), shapenormaloffset X,
 //   shapemesh REF, shapemeshrenderer REF, shapeskinnedmeshrenderer REF,
 //   shapesprite REF, shapespriterenderer REF, shapetexture REF (references
 //   resolved by the builder, see ParticleShapeReferenceClass)
