@@ -620,6 +620,28 @@ std::vector<Probe> MeshShapeProbes()
     return p;
 }
 
+// The edge and triangle placements at (-3, -2.5) and (3, -2.5), size 0.1:
+// inside the triangle's box grown by half a particle, every pixel is the
+// background or the material's blue, and some are blue.
+void CheckTintedPlacements(const zeruz_test::Png& png)
+{
+    for (const float x : {-3.0f, 3.0f})
+    {
+        int blue = 0, other = 0;
+        for (int row = int(375 + 1.45f * 100); row < int(375 + 3.05f * 100); ++row)
+            for (int col = int(667 + (x - 1.05f) * 100); col < int(667 + (x + 1.05f) * 100); ++col)
+            {
+                const uint8_t* px = png.At(col, row);
+                if (px[0] == 0 && px[1] == 0 && px[2] == 255)
+                    ++blue;
+                else if (!(px[0] == 51 && px[1] == 51 && px[2] == 51))
+                    ++other;
+            }
+        EXPECT_GT(blue, 0) << "the placement at " << x << " drew nothing";
+        EXPECT_EQ(other, 0) << "the placement at " << x << " drew pixels neither blue nor background";
+    }
+}
+
 // Particles of size 0.3 (30 pixels) emitted 1.6 s in on the skinned
 // strip's four corners (SkinnedProbes), once its tip's lean of 1.5 is held:
 // the top corners at (0, 0.5) and (1, 0.5), the bottom ones at (-1.5, -1.5)
@@ -708,7 +730,7 @@ const Picture kPictures[] = {
     {"PictureTexturesSceneShader", 5, TextureProbes},
     {"PicturePanes", 5, PaneProbes},
     {"PictureParticles", 5, ParticleProbes},
-    {"PictureParticleMeshShape", 5, MeshShapeProbes},
+    {"PictureParticleMeshShape", 5, MeshShapeProbes, nullptr, CheckTintedPlacements},
     {"PictureParticleSheet", 30, SheetProbes},
     {"PictureParticleNoise", 60, NoiseProbes, nullptr, CheckNoiseInk},
     {"PictureFogLinear", 5, [] { return FogProbes(1); }},
