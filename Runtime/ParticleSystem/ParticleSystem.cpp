@@ -1756,6 +1756,17 @@ void ParticleSystem::EnsurePlayingForEmit()
     AddToManager();
 }
 
+namespace
+{
+// Script emission holds the shape's source data (mesh data, a skinned
+// pose) for its own pass only, as the update does.
+struct ShapeEmissionDataScope
+{
+    ShapeModule& shape;
+    ~ShapeEmissionDataScope() { shape.ReleaseEmissionData(); }
+};
+}
+
 void ParticleSystem::Emit(int count)
 {
     if (count <= 0)
@@ -1766,6 +1777,7 @@ void ParticleSystem::Emit(int count)
     // their lifetimes and the system then ends.
     EnsurePlayingForEmit();
     PrepareUpdate();
+    const ShapeEmissionDataScope held{m_Modules->m_ShapeModule};
     ParticleSystemUpdater updater(*this);
     updater.EnsureModuleStreams();
     updater.Spawn(0, static_cast<size_t>(count), m_Playback.t, 0.0f, 0.0f);
@@ -1803,6 +1815,7 @@ void ParticleSystem::Emit(const ParticleEmitParams& params, int count)
     m_Playback.invalidateProcedural = true;
     EnsurePlayingForEmit();
     PrepareUpdate();
+    const ShapeEmissionDataScope held{m_Modules->m_ShapeModule};
     ParticleSystemParticles& ps = *m_Particles;
     const ParticleScriptRecord& given = params.particle;
     if (given.angularVelocity.x != 0.0f || given.angularVelocity.y != 0.0f || given.angularVelocity.z != 0.0f)
@@ -1963,6 +1976,7 @@ void ParticleSystem::EmitOld(const ParticleScriptRecord& given)
     m_Playback.invalidateProcedural = true;
     EnsurePlayingForEmit();
     PrepareUpdate();
+    const ShapeEmissionDataScope held{m_Modules->m_ShapeModule};
     ParticleSystemParticles& ps = *m_Particles;
     if (record.angularVelocity.x != 0.0f || record.angularVelocity.y != 0.0f || record.angularVelocity.z != 0.0f)
         ps.EnableAngularVelocity();
