@@ -1,7 +1,8 @@
 // The shape module's fixture meshes as the data builder writes them: a
 // square with vertex colours whose submeshes are triangles, a strip and
 // quads, and the same square without colours, read back from the file and
-// turned into the shape's tables and placements.
+// turned into the shape's tables and placements; a square whose texture
+// coordinates lie outside 0..1 samples the shape's texture.
 #include <gtest/gtest.h>
 
 #include "Runtime/File/FileSystem.h"
@@ -32,6 +33,11 @@ object 2 Mesh
 name Plain Square
 vertices 0 0 0 1 0 0 1 1 0 0 1 0
 submesh 0 triangles 0 1 2 0 2 3
+object 3 Mesh
+name Wrapped Square
+vertices 0 0 0 1 0 0 1 1 0 0 1 0
+uv 0 2 1 2.5 0 0 0.5 0.5 0.25 0.75
+submesh 0 triangles 0 1 2 0 2 3
 )";
 
 class ShapeFixtures : public testing::Test
@@ -45,7 +51,7 @@ protected:
         ASSERT_TRUE(BuildDataFromDescription(kFixtures, m_Dir.Path(), error)) << error;
         SerializedFile* file = new SerializedFile();
         ASSERT_EQ(file->InitializeRead(core::string(m_Dir.File("shapes").c_str())), kSerializedFileOK);
-        for (int64_t id : {1, 2})
+        for (int64_t id : {1, 2, 3})
         {
             Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
             EXPECT_TRUE(file->ReadObject(id, *mesh, kReadWriteFromSerializedFile)) << id;
@@ -67,6 +73,25 @@ protected:
         const bool built = shape.BuildMeshSamplingTables(data);
         shape.meshData = data;
         return built;
+    }
+    // Four white particles at the origin placed by the module in one batch,
+    // the pass's data released after.
+    static void PlaceFour(ShapeModule& shape, ParticleSystemParticles& ps)
+    {
+        ps.Resize(4);
+        for (size_t i = 0; i < 4; ++i)
+        {
+            for (int a = 0; a < 3; ++a)
+                ps.position[a][i] = ps.velocity[a][i] = 0.0f;
+            ps.rotation[2][i] = 0.0f;
+            ps.color[i] = ColorRGBA32(255, 255, 255, 255);
+            ps.agePercent[i] = 0.0f;
+        }
+        ParticleSystemPlayback state;
+        Matrix4x4f identity;
+        identity.SetIdentity();
+        shape.PlaceNewParticles(state, ps, 0.0f, 0.0f, identity, 0, true, 4);
+        shape.ReleaseEmissionData();
     }
     zeruz_test::TempDir m_Dir;
     std::vector<Mesh*> m_Meshes;
@@ -129,20 +154,7 @@ TEST_F(ShapeFixtures, SequentialCornersTakeTheVertexColours)
         shape.m_UseMeshColors = c.useColors;
         ASSERT_TRUE(Tables(shape, *m_Meshes[size_t(c.mesh)]));
         ParticleSystemParticles ps(kMemDefault);
-        ps.Resize(4);
-        for (size_t i = 0; i < 4; ++i)
-        {
-            for (int a = 0; a < 3; ++a)
-                ps.position[a][i] = ps.velocity[a][i] = 0.0f;
-            ps.rotation[2][i] = 0.0f;
-            ps.color[i] = white;
-            ps.agePercent[i] = 0.0f;
-        }
-        ParticleSystemPlayback state;
-        Matrix4x4f identity;
-        identity.SetIdentity();
-        shape.PlaceNewParticles(state, ps, 0.0f, 0.0f, identity, 0, true, 4);
-        shape.ReleaseEmissionData();
+        PlaceFour(shape, ps);
         const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
         for (size_t i = 0; i < 4; ++i)
         {
@@ -152,5 +164,31 @@ TEST_F(ShapeFixtures, SequentialCornersTakeTheVertexColours)
             EXPECT_EQ(ps.agePercent[i], c.expected[i].a == 0 ? 100.00001f : 0.0f) << i;
         }
     }
+}
+
+// The first corner's texture coordinates (1, 2.5) are sampled at
+// frac(0.9999 x 1) = 0.9999 and frac(0.9999 x 2.5) = 0.49975: on a 4 x 4
+// texture, nearest, column 3 and row 1 (not column 0 and row 2, where 1.0
+// and 0.5 would fall).  Texel (x, y) is red 60 x, green 60 y.
+TEST_F(ShapeFixtures, TextureCoordinatesWrapJustInside)
+{
+    std::vector<ColorRGBA32> texels;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            texels.push_back(ColorRGBA32(uint8_t(60 * x), uint8_t(60 * y), 0, 255));
+    ShapeModule shape(kMemDefault);
+    shape.type = kShapeMesh;
+    shape.placementMode = kMeshVertex;
+    shape.m_MeshSpawn.mode = kMultiModeLoop;
+    shape.SetTexturePixels(texels.data(), 4, 4);
+    ASSERT_TRUE(Tables(shape, *m_Meshes[2]));
+    ParticleSystemParticles ps(kMemDefault);
+    PlaceFour(shape, ps);
+    EXPECT_EQ(ps.color[0], ColorRGBA32(180, 60, 0, 255));
+    // (0, 0), (0.5, 0.5) and (0.25, 0.75): texels (0, 0), (1, 1), (0, 2)
+    // (0.9999 x 0.5 x 4 = 1.9998, 0.9999 x 0.75 x 4 = 2.9997).
+    EXPECT_EQ(ps.color[1], ColorRGBA32(0, 0, 0, 255));
+    EXPECT_EQ(ps.color[2], ColorRGBA32(60, 60, 0, 255));
+    EXPECT_EQ(ps.color[3], ColorRGBA32(0, 120, 0, 255));
 }
 }  // namespace
