@@ -32,6 +32,7 @@
 #include "Runtime/ParticleSystem/ParticleGradientKernels.h"
 #include "Runtime/ParticleSystem/ParticleSystemModuleHost.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/ParticleSystem/ParticleSystemPropertyBinding.h"
 #include "Runtime/ParticleSystem/ShapeMaterialColor.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Misc/ModuleGlue/IParticleSystem.h"
@@ -2914,10 +2915,12 @@ void CreateParticlesModule()
     s_ParticlesModule = new ParticlesModule();
     SetParticleSystemModuleInterface(s_ParticlesModule);
     CreateExternalForceComponentList();
+    CreateParticleSystemPropertyBinding();
 }
 
 void DestroyParticlesModule()
 {
+    DestroyParticleSystemPropertyBinding();
     SetParticleSystemModuleInterface(nullptr);
     DestroyExternalForceComponentList();
     delete s_ParticlesModule;

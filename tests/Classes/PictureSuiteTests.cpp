@@ -668,8 +668,9 @@ std::vector<Probe> SkinnedShapeProbes()
 // size 1 at x = -4.5, -1.5, 1.5, 4.5 (y 1.5) show frames 0 to 3; the one
 // at (0, -1.5), in FPS mode at 2.5 a second, shows floor(age x 2.5) mod 4
 // = 2 at the picture's age of about 1 s (0.8 to 1.2 s would do).  Each
-// quad covers 100 pixels.
-std::vector<Probe> SheetProbes()
+// quad covers 100 pixels.  In the animated variant a clip sets the first
+// system's "UVModule.frameOverTime.scalar" to 0.6, so it shows frame 2.
+std::vector<Probe> SheetProbes(int firstFrame)
 {
     const auto texel = [](int frame, float c[3]) {
         c[0] = 255.0f * float(frame % 2), c[1] = 255.0f * float(1 - frame / 2), c[2] = 128.0f;
@@ -678,7 +679,7 @@ std::vector<Probe> SheetProbes()
     {
         float x, y;
         int frame;
-    } quads[] = {{-4.5f, 1.5f, 0}, {-1.5f, 1.5f, 1}, {1.5f, 1.5f, 2}, {4.5f, 1.5f, 3}, {0.0f, -1.5f, 2}};
+    } quads[] = {{-4.5f, 1.5f, firstFrame}, {-1.5f, 1.5f, 1}, {1.5f, 1.5f, 2}, {4.5f, 1.5f, 3}, {0.0f, -1.5f, 2}};
     std::vector<Probe> p;
     for (const auto& q : quads)
     {
@@ -731,7 +732,8 @@ const Picture kPictures[] = {
     {"PicturePanes", 5, PaneProbes},
     {"PictureParticles", 5, ParticleProbes},
     {"PictureParticleMeshShape", 5, MeshShapeProbes, nullptr, CheckTintedPlacements},
-    {"PictureParticleSheet", 30, SheetProbes},
+    {"PictureParticleSheet", 30, [] { return SheetProbes(0); }},
+    {"PictureParticleAnimated", 30, [] { return SheetProbes(2); }},
     {"PictureParticleNoise", 60, NoiseProbes, nullptr, CheckNoiseInk},
     {"PictureFogLinear", 5, [] { return FogProbes(1); }},
     {"PictureFogExp", 5, [] { return FogProbes(2); }},

@@ -1346,6 +1346,7 @@ void InitializeDataBuilder()
     RegisterVideoPlayerClass();
     InitializeObjectModel();
     InitializeObjectModelGraphics();
+    StartParticleSystemAnimationBinding();
 }
 
 bool DescriptionHasScriptComponents(const std::string& description)

@@ -5,6 +5,7 @@
 
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModules.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemPropertyBinding.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 #include "tools/databuilder/ParticleMotionFields.h"
 
@@ -382,4 +383,9 @@ bool ApplyParticleSystemRendererField(Object& object, const std::string& key, co
         return true;
     }
     return false;
+}
+
+void StartParticleSystemAnimationBinding()
+{
+    RegisterParticleSystemPropertyBindingForClipBuild();
 }
