@@ -28,8 +28,9 @@ uint32_t BoundHash(const BoundCurve& bound)
 
 ParticleSystemPropertyBinding::ParticleSystemPropertyBinding()
 {
-    for (const IParticleSystemModulePropertyBindings* b :
-         std::initializer_list<const IParticleSystemModulePropertyBindings*>{&m_CustomData, &m_ExternalForces, &m_Noise, &m_Shape, &m_UV})
+    const IParticleSystemModulePropertyBindings* const all[] = {&m_ClampVelocity, &m_ColorBySpeed, &m_Color, &m_CustomData, &m_ExternalForces,
+        &m_Force, &m_InheritVelocity, &m_Noise, &m_RotationBySpeed, &m_Rotation, &m_Shape, &m_SizeBySpeed, &m_Size, &m_UV, &m_Velocity};
+    for (const IParticleSystemModulePropertyBindings* b : all)
         b->RegisterBindings(m_Entries);
     std::sort(m_Entries.begin(), m_Entries.end(), [](const ParticlePropertyBindingEntry& a, const ParticlePropertyBindingEntry& b) {
         return static_cast<int32_t>(a.hash) < static_cast<int32_t>(b.hash);

@@ -30,11 +30,21 @@ public:
     const std::vector<ParticlePropertyBindingEntry>& GetEntries() const { return m_Entries; }
 
 private:
-    ShapeModulePropertyBindings m_Shape;
-    NoiseModulePropertyBindings m_Noise;
-    ExternalForcesModulePropertyBindings m_ExternalForces;
+    ClampVelocityModulePropertyBindings m_ClampVelocity;
+    ColorBySpeedModulePropertyBindings m_ColorBySpeed;
+    ColorModulePropertyBindings m_Color;
     CustomDataModulePropertyBindings m_CustomData;
+    ExternalForcesModulePropertyBindings m_ExternalForces;
+    ForceModulePropertyBindings m_Force;
+    InheritVelocityModulePropertyBindings m_InheritVelocity;
+    NoiseModulePropertyBindings m_Noise;
+    RotationBySpeedModulePropertyBindings m_RotationBySpeed;
+    RotationModulePropertyBindings m_Rotation;
+    ShapeModulePropertyBindings m_Shape;
+    SizeBySpeedModulePropertyBindings m_SizeBySpeed;
+    SizeModulePropertyBindings m_Size;
     UVModulePropertyBindings m_UV;
+    VelocityModulePropertyBindings m_Velocity;
     std::vector<ParticlePropertyBindingEntry> m_Entries;
 };
 

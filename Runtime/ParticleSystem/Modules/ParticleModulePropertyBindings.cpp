@@ -230,6 +230,88 @@ const ParticlePropertyDesc kUVProperties[] = {
     ZP_RANGE("UVModule.speedRange.x", m_UVModule.speedRange, x),
     ZP_RANGE("UVModule.speedRange.y", m_UVModule.speedRange, y),
 };
+
+const ParticlePropertyDesc kColorProperties[] = {
+    ZP_BOOL("ColorModule.enabled", m_ColorModule.enabled),
+    ZP_COLOR("ColorModule.gradient", m_ColorModule.gradient),
+};
+
+const ParticlePropertyDesc kColorBySpeedProperties[] = {
+    ZP_BOOL("ColorBySpeedModule.enabled", m_ColorBySpeedModule.enabled),
+    ZP_COLOR("ColorBySpeedModule.gradient", m_ColorBySpeedModule.gradient),
+    ZP_RANGE("ColorBySpeedModule.range.x", m_ColorBySpeedModule.range, x),
+    ZP_RANGE("ColorBySpeedModule.range.y", m_ColorBySpeedModule.range, y),
+};
+
+const ParticlePropertyDesc kSizeProperties[] = {
+    ZP_BOOL("SizeModule.enabled", m_SizeModule.enabled),
+    ZP_REBUILT("SizeModule.curve", m_SizeModule.curve),
+    ZP_REBUILT("SizeModule.y", m_SizeModule.y),
+    ZP_REBUILT("SizeModule.z", m_SizeModule.z),
+};
+
+const ParticlePropertyDesc kSizeBySpeedProperties[] = {
+    ZP_BOOL("SizeBySpeedModule.enabled", m_SizeBySpeedModule.enabled),
+    ZP_REBUILT("SizeBySpeedModule.curve", m_SizeBySpeedModule.curve),
+    ZP_REBUILT("SizeBySpeedModule.y", m_SizeBySpeedModule.y),
+    ZP_REBUILT("SizeBySpeedModule.z", m_SizeBySpeedModule.z),
+    ZP_RANGE("SizeBySpeedModule.range.x", m_SizeBySpeedModule.range, x),
+    ZP_RANGE("SizeBySpeedModule.range.y", m_SizeBySpeedModule.range, y),
+};
+
+const ParticlePropertyDesc kRotationProperties[] = {
+    ZP_BOOL("RotationModule.enabled", m_RotationModule.enabled),
+    ZP_REBUILT("RotationModule.x", m_RotationModule.x),
+    ZP_REBUILT("RotationModule.y", m_RotationModule.y),
+    ZP_REBUILT("RotationModule.curve", m_RotationModule.curve),
+};
+
+const ParticlePropertyDesc kRotationBySpeedProperties[] = {
+    ZP_BOOL("RotationBySpeedModule.enabled", m_RotationBySpeedModule.enabled),
+    ZP_REBUILT("RotationBySpeedModule.x", m_RotationBySpeedModule.x),
+    ZP_REBUILT("RotationBySpeedModule.y", m_RotationBySpeedModule.y),
+    ZP_REBUILT("RotationBySpeedModule.curve", m_RotationBySpeedModule.curve),
+    ZP_RANGE("RotationBySpeedModule.range.x", m_RotationBySpeedModule.range, x),
+    ZP_RANGE("RotationBySpeedModule.range.y", m_RotationBySpeedModule.range, y),
+};
+
+const ParticlePropertyDesc kVelocityProperties[] = {
+    ZP_BOOL("VelocityModule.enabled", m_VelocityModule.enabled),
+    ZP_REBUILT("VelocityModule.x", m_VelocityModule.x),
+    ZP_REBUILT("VelocityModule.y", m_VelocityModule.y),
+    ZP_REBUILT("VelocityModule.z", m_VelocityModule.z),
+    ZP_REBUILT("VelocityModule.orbitalX", m_VelocityModule.orbitalX),
+    ZP_REBUILT("VelocityModule.orbitalY", m_VelocityModule.orbitalY),
+    ZP_REBUILT("VelocityModule.orbitalZ", m_VelocityModule.orbitalZ),
+    ZP_REBUILT("VelocityModule.orbitalOffsetX", m_VelocityModule.orbitalOffsetX),
+    ZP_REBUILT("VelocityModule.orbitalOffsetY", m_VelocityModule.orbitalOffsetY),
+    ZP_REBUILT("VelocityModule.orbitalOffsetZ", m_VelocityModule.orbitalOffsetZ),
+    ZP_REBUILT("VelocityModule.radial", m_VelocityModule.radial),
+    ZP_REBUILT("VelocityModule.speedModifier", m_VelocityModule.speedModifier),
+};
+
+const ParticlePropertyDesc kInheritVelocityProperties[] = {
+    ZP_BOOL("InheritVelocityModule.enabled", m_InheritVelocityModule.enabled),
+    ZP_CLAMPED_CURVE("InheritVelocityModule.m_Curve", m_InheritVelocityModule.m_Curve, -100000.0f, 100000.0f),
+};
+
+const ParticlePropertyDesc kForceProperties[] = {
+    ZP_BOOL("ForceModule.enabled", m_ForceModule.enabled),
+    ZP_REBUILT("ForceModule.x", m_ForceModule.x),
+    ZP_REBUILT("ForceModule.y", m_ForceModule.y),
+    ZP_REBUILT("ForceModule.z", m_ForceModule.z),
+    ZP_BOOL("ForceModule.randomizePerFrame", m_ForceModule.randomizePerFrame),
+};
+
+const ParticlePropertyDesc kClampVelocityProperties[] = {
+    ZP_BOOL("ClampVelocityModule.enabled", m_ClampVelocityModule.enabled),
+    ZP_CLAMPED_CURVE("ClampVelocityModule.x", m_ClampVelocityModule.x, 0.0f, kNoLimit),
+    ZP_CLAMPED_CURVE("ClampVelocityModule.y", m_ClampVelocityModule.y, 0.0f, kNoLimit),
+    ZP_CLAMPED_CURVE("ClampVelocityModule.z", m_ClampVelocityModule.z, 0.0f, kNoLimit),
+    ZP_CLAMPED_CURVE("ClampVelocityModule.magnitude", m_ClampVelocityModule.magnitude, 0.0f, kNoLimit),
+    ZP_CLAMPED("ClampVelocityModule.dampen", m_ClampVelocityModule.dampen, 0.0f, 1.0f),
+    ZP_CLAMPED_CURVE("ClampVelocityModule.drag", m_ClampVelocityModule.drag, 0.0f, 100000.0f),
+};
 }  // namespace
 
 #define ZP_TABLE_CLASS(Module, table) \
@@ -239,3 +321,13 @@ ZP_TABLE_CLASS(NoiseModule, kNoiseProperties)
 ZP_TABLE_CLASS(ExternalForcesModule, kExternalForcesProperties)
 ZP_TABLE_CLASS(CustomDataModule, kCustomDataProperties)
 ZP_TABLE_CLASS(UVModule, kUVProperties)
+ZP_TABLE_CLASS(ColorModule, kColorProperties)
+ZP_TABLE_CLASS(ColorBySpeedModule, kColorBySpeedProperties)
+ZP_TABLE_CLASS(SizeModule, kSizeProperties)
+ZP_TABLE_CLASS(SizeBySpeedModule, kSizeBySpeedProperties)
+ZP_TABLE_CLASS(RotationModule, kRotationProperties)
+ZP_TABLE_CLASS(RotationBySpeedModule, kRotationBySpeedProperties)
+ZP_TABLE_CLASS(VelocityModule, kVelocityProperties)
+ZP_TABLE_CLASS(InheritVelocityModule, kInheritVelocityProperties)
+ZP_TABLE_CLASS(ForceModule, kForceProperties)
+ZP_TABLE_CLASS(ClampVelocityModule, kClampVelocityProperties)

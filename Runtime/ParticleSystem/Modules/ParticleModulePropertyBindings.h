@@ -94,7 +94,8 @@ private:
     size_t m_Count;
 };
 
-// The classes of the modules whose settings this system has.
+// The classes of the modules whose settings this system has (the initial,
+// emission, collision, trigger, trail and lights modules have none yet).
 #define ZERUZ_PARTICLE_PROPERTY_BINDINGS(Module)                                    \
     class Module##PropertyBindings final : public ParticleModulePropertyTable       \
     {                                                                               \
@@ -106,4 +107,14 @@ ZERUZ_PARTICLE_PROPERTY_BINDINGS(NoiseModule)
 ZERUZ_PARTICLE_PROPERTY_BINDINGS(ExternalForcesModule)
 ZERUZ_PARTICLE_PROPERTY_BINDINGS(CustomDataModule)
 ZERUZ_PARTICLE_PROPERTY_BINDINGS(UVModule)
+ZERUZ_PARTICLE_PROPERTY_BINDINGS(ColorModule)
+ZERUZ_PARTICLE_PROPERTY_BINDINGS(ColorBySpeedModule)
+ZERUZ_PARTICLE_PROPERTY_BINDINGS(SizeModule)
+ZERUZ_PARTICLE_PROPERTY_BINDINGS(SizeBySpeedModule)
+ZERUZ_PARTICLE_PROPERTY_BINDINGS(RotationModule)
+ZERUZ_PARTICLE_PROPERTY_BINDINGS(RotationBySpeedModule)
+ZERUZ_PARTICLE_PROPERTY_BINDINGS(VelocityModule)
+ZERUZ_PARTICLE_PROPERTY_BINDINGS(InheritVelocityModule)
+ZERUZ_PARTICLE_PROPERTY_BINDINGS(ForceModule)
+ZERUZ_PARTICLE_PROPERTY_BINDINGS(ClampVelocityModule)
 #undef ZERUZ_PARTICLE_PROPERTY_BINDINGS

@@ -54,15 +54,17 @@ struct BindingFixture
 };
 }  // namespace
 
-// 37 shape, 25 noise, 2 external-force, 33 custom-data and 8 sheet
-// properties, each found by its name's CRC-32; the table is sorted by the
-// hashes as signed numbers.
+// The properties of fifteen modules (12 limit-velocity, 11 colour-by-speed,
+// 9 colour, 33 custom-data, 2 external-force, 8 force, 3 inherit-velocity,
+// 25 noise, 9 rotation-by-speed, 7 rotation, 37 shape, 9 size-by-speed,
+// 7 size, 8 sheet, 23 velocity), each found by its name's CRC-32; the
+// table is sorted by the hashes as signed numbers.
 TEST(ParticlePropertyBinding, TableOfTheModulesSettings)
 {
     ASSERT_EQ(NameCrc("123456789"), 0xCBF43926u) << "the standard CRC-32";
     ParticleSystemPropertyBinding binding;
     const std::vector<ParticlePropertyBindingEntry>& entries = binding.GetEntries();
-    EXPECT_EQ(entries.size(), 37u + 25u + 2u + 33u + 8u);
+    EXPECT_EQ(entries.size(), 12u + 11u + 9u + 33u + 2u + 8u + 3u + 25u + 9u + 7u + 37u + 9u + 7u + 8u + 23u);
     for (size_t i = 1; i < entries.size(); ++i)
         EXPECT_LT(static_cast<int32_t>(entries[i - 1].hash), static_cast<int32_t>(entries[i].hash)) << "no two names share a hash";
     struct Named
@@ -74,7 +76,9 @@ TEST(ParticlePropertyBinding, TableOfTheModulesSettings)
     const Named named[] = {{"ShapeModule.enabled", 0, true},           {"ShapeModule.m_TextureClipThreshold", 36, false},
                            {"ShapeModule.m_UseMeshColors", 26, true},  {"NoiseModule.damping", 8, true},
                            {"NoiseModule.sizeAmount.minScalar", 24, false}, {"ExternalForcesModule.multiplier", 1, false},
-                           {"CustomDataModule.color1.maxColor.a", 32, false}, {"UVModule.speedRange.y", 7, false}};
+                           {"CustomDataModule.color1.maxColor.a", 32, false}, {"UVModule.speedRange.y", 7, false},
+                           {"VelocityModule.speedModifier.minScalar", 22, false}, {"ForceModule.randomizePerFrame", 7, true},
+                           {"ColorBySpeedModule.range.y", 10, false}, {"ClampVelocityModule.drag.minScalar", 11, false}};
     for (const Named& n : named)
     {
         const ParticlePropertyBindingEntry* e = binding.Find(NameCrc(n.name));
@@ -120,12 +124,25 @@ TEST(ParticlePropertyBinding, WritesFollowEachSettingsRule)
         {"ExternalForcesModule.multiplier", -3.0f, -3.0f},
         {"CustomDataModule.color1.maxColor.g", 0.25f, 0.25f},
         {"CustomDataModule.vector0_3.minScalar", -2.0f, -2.0f},
+        {"ClampVelocityModule.enabled", 0.001f, 0.0f},
+        {"ClampVelocityModule.enabled", 0.0011f, 1.0f},
+        {"ClampVelocityModule.x.scalar", -3.0f, 0.0f},
+        {"ClampVelocityModule.magnitude.minScalar", 5000000.0f, 5000000.0f},
+        {"ClampVelocityModule.drag.minScalar", 5000000.0f, 100000.0f},
+        {"ClampVelocityModule.dampen", 1.5f, 1.0f},
+        {"InheritVelocityModule.m_Curve.scalar", -250000.0f, -100000.0f},
+        {"ColorModule.gradient.maxColor.r", 3.5f, 3.5f},
+        {"VelocityModule.orbitalY.scalar", -2.0f, -2.0f},
+        {"SizeBySpeedModule.range.y", -1.0f, 0.0f},
     };
     for (const Case& c : cases)
         EXPECT_EQ(f.Set(c.name, c.value), c.expected) << c.name << " = " << c.value;
 
     ParticleSystemModules& m = f.system->GetModules();
     // The scalar clamp comes with the minimum's.
+    m.m_ClampVelocityModule.y.SetMinScalar(-1.0f);
+    f.Set("ClampVelocityModule.y.scalar", 2.0f);
+    EXPECT_EQ(m.m_ClampVelocityModule.y.GetMinScalar(), 0.0f);
     m.m_NoiseModule.remap.SetMinScalar(-5e6f);
     f.Set("NoiseModule.remap.scalar", 1.0f);
     EXPECT_EQ(m.m_NoiseModule.remap.GetMinScalar(), -100000.0f);
