@@ -146,6 +146,10 @@ constexpr float kNoLimit = kNoUpperBoundFloat;
 #define ZP_BOX(name, axis) \
     {name, kParticlePropertyFloat, ZP_MEMBER(m_ShapeModule.boxThickness.axis), 0, kParticleRuleClampVector01, 0, 0, ZP_MEMBER(m_ShapeModule.boxThickness)}
 #define ZP_RANGE(name, path, axis) {name, kParticlePropertyFloat, ZP_MEMBER(path.axis), 0, kParticleRuleSpeedRange, 0, 0, ZP_MEMBER(path)}
+// A module's three rebuilt curves a, b and c; its speed range "range".
+#define ZP_THREE(module, a, b, c) \
+    ZP_REBUILT(#module "." #a, m_##module.a), ZP_REBUILT(#module "." #b, m_##module.b), ZP_REBUILT(#module "." #c, m_##module.c)
+#define ZP_SPEED_RANGE(module) ZP_RANGE(#module ".range.x", m_##module.range, x), ZP_RANGE(#module ".range.y", m_##module.range, y)
 
 const ParticlePropertyDesc kShapeProperties[] = {
     ZP_BOOL("ShapeModule.enabled", m_ShapeModule.enabled),
@@ -239,53 +243,36 @@ const ParticlePropertyDesc kColorProperties[] = {
 const ParticlePropertyDesc kColorBySpeedProperties[] = {
     ZP_BOOL("ColorBySpeedModule.enabled", m_ColorBySpeedModule.enabled),
     ZP_COLOR("ColorBySpeedModule.gradient", m_ColorBySpeedModule.gradient),
-    ZP_RANGE("ColorBySpeedModule.range.x", m_ColorBySpeedModule.range, x),
-    ZP_RANGE("ColorBySpeedModule.range.y", m_ColorBySpeedModule.range, y),
+    ZP_SPEED_RANGE(ColorBySpeedModule),
 };
 
 const ParticlePropertyDesc kSizeProperties[] = {
     ZP_BOOL("SizeModule.enabled", m_SizeModule.enabled),
-    ZP_REBUILT("SizeModule.curve", m_SizeModule.curve),
-    ZP_REBUILT("SizeModule.y", m_SizeModule.y),
-    ZP_REBUILT("SizeModule.z", m_SizeModule.z),
+    ZP_THREE(SizeModule, curve, y, z),
 };
 
 const ParticlePropertyDesc kSizeBySpeedProperties[] = {
     ZP_BOOL("SizeBySpeedModule.enabled", m_SizeBySpeedModule.enabled),
-    ZP_REBUILT("SizeBySpeedModule.curve", m_SizeBySpeedModule.curve),
-    ZP_REBUILT("SizeBySpeedModule.y", m_SizeBySpeedModule.y),
-    ZP_REBUILT("SizeBySpeedModule.z", m_SizeBySpeedModule.z),
-    ZP_RANGE("SizeBySpeedModule.range.x", m_SizeBySpeedModule.range, x),
-    ZP_RANGE("SizeBySpeedModule.range.y", m_SizeBySpeedModule.range, y),
+    ZP_THREE(SizeBySpeedModule, curve, y, z),
+    ZP_SPEED_RANGE(SizeBySpeedModule),
 };
 
 const ParticlePropertyDesc kRotationProperties[] = {
     ZP_BOOL("RotationModule.enabled", m_RotationModule.enabled),
-    ZP_REBUILT("RotationModule.x", m_RotationModule.x),
-    ZP_REBUILT("RotationModule.y", m_RotationModule.y),
-    ZP_REBUILT("RotationModule.curve", m_RotationModule.curve),
+    ZP_THREE(RotationModule, x, y, curve),
 };
 
 const ParticlePropertyDesc kRotationBySpeedProperties[] = {
     ZP_BOOL("RotationBySpeedModule.enabled", m_RotationBySpeedModule.enabled),
-    ZP_REBUILT("RotationBySpeedModule.x", m_RotationBySpeedModule.x),
-    ZP_REBUILT("RotationBySpeedModule.y", m_RotationBySpeedModule.y),
-    ZP_REBUILT("RotationBySpeedModule.curve", m_RotationBySpeedModule.curve),
-    ZP_RANGE("RotationBySpeedModule.range.x", m_RotationBySpeedModule.range, x),
-    ZP_RANGE("RotationBySpeedModule.range.y", m_RotationBySpeedModule.range, y),
+    ZP_THREE(RotationBySpeedModule, x, y, curve),
+    ZP_SPEED_RANGE(RotationBySpeedModule),
 };
 
 const ParticlePropertyDesc kVelocityProperties[] = {
     ZP_BOOL("VelocityModule.enabled", m_VelocityModule.enabled),
-    ZP_REBUILT("VelocityModule.x", m_VelocityModule.x),
-    ZP_REBUILT("VelocityModule.y", m_VelocityModule.y),
-    ZP_REBUILT("VelocityModule.z", m_VelocityModule.z),
-    ZP_REBUILT("VelocityModule.orbitalX", m_VelocityModule.orbitalX),
-    ZP_REBUILT("VelocityModule.orbitalY", m_VelocityModule.orbitalY),
-    ZP_REBUILT("VelocityModule.orbitalZ", m_VelocityModule.orbitalZ),
-    ZP_REBUILT("VelocityModule.orbitalOffsetX", m_VelocityModule.orbitalOffsetX),
-    ZP_REBUILT("VelocityModule.orbitalOffsetY", m_VelocityModule.orbitalOffsetY),
-    ZP_REBUILT("VelocityModule.orbitalOffsetZ", m_VelocityModule.orbitalOffsetZ),
+    ZP_THREE(VelocityModule, x, y, z),
+    ZP_THREE(VelocityModule, orbitalX, orbitalY, orbitalZ),
+    ZP_THREE(VelocityModule, orbitalOffsetX, orbitalOffsetY, orbitalOffsetZ),
     ZP_REBUILT("VelocityModule.radial", m_VelocityModule.radial),
     ZP_REBUILT("VelocityModule.speedModifier", m_VelocityModule.speedModifier),
 };
@@ -297,9 +284,7 @@ const ParticlePropertyDesc kInheritVelocityProperties[] = {
 
 const ParticlePropertyDesc kForceProperties[] = {
     ZP_BOOL("ForceModule.enabled", m_ForceModule.enabled),
-    ZP_REBUILT("ForceModule.x", m_ForceModule.x),
-    ZP_REBUILT("ForceModule.y", m_ForceModule.y),
-    ZP_REBUILT("ForceModule.z", m_ForceModule.z),
+    ZP_THREE(ForceModule, x, y, z),
     ZP_BOOL("ForceModule.randomizePerFrame", m_ForceModule.randomizePerFrame),
 };
 
