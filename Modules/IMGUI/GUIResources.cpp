@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GfxDeviceStats.h"
@@ -159,7 +160,13 @@ void* GetDefaultSkin()
         static const char kSkinName[] = "GameSkin/GameSkin.guiskin";
         BuiltinResourceManager& manager = GetBuiltinResourceManager();
         if (manager.FindEntry(TypeOf<MonoBehaviour>(), kSkinName) != nullptr)
+        {
+            // The skin's script asset is loaded first: a reference is not
+            // followed while the file that holds it is being read.
+            if (manager.FindEntry(TypeOf<MonoScript>(), "GUISkin") != nullptr)
+                manager.GetResource(TypeOf<MonoScript>(), "GUISkin");
             skin = manager.GetResource(TypeOf<MonoBehaviour>(), kSkinName);
+        }
         r.defaultSkin = skin != nullptr ? skin->GetInstanceID() : 0;
     }
     if (skin == nullptr)

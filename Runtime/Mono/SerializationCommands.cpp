@@ -25,6 +25,9 @@
 #include "Runtime/Serialize/StreamedBinaryWriter.h"
 #include "Runtime/Serialize/TypeTreeGenerator.h"
 #include "Runtime/Threads/Thread.h"
+// The native style's layout only: the GUI module fills and draws it.
+#include "Modules/IMGUI/GUIStyle.h"
+#include "platform/managed/ManagedRuntime.h"
 
 SerializationCommandList::SerializationCommandList() : commands(kMemDynamicArray) {}
 BuiltinSerializationTable::BuiltinSerializationTable() : entries(kMemSerialization) {}
@@ -1080,6 +1083,298 @@ void CallbackCommand(const SerializationCommandArgs& a, SerializationCommandCont
         LogScriptingException(exception, 0, nullptr, false);
 }
 
+// --- immediate-mode GUI styles ------------------------------------------------------
+
+// A style's references and value members, copied out of the native style
+// around their transfer; a child that a safe read does not find keeps the
+// copied value.
+template<const char* const* TypeName>
+struct StyleReference
+{
+    int32_t id = 0;
+    static const char* GetTypeString() { return *TypeName; }
+    template<class T>
+    void Transfer(T& t) { t.TransferPPtr(id); }
+};
+const char* const kTextureReferenceType = "PPtr<Texture2D>";
+const char* const kFontReferenceType = "PPtr<Font>";
+typedef StyleReference<&kTextureReferenceType> StyleTextureReference;
+typedef StyleReference<&kFontReferenceType> StyleFontReference;
+
+// States, offsets, references and the content offset are found by name
+// alone when read safely; everything else goes by its type name.
+template<class Tr, class V>
+void TransferStyleChild(Tr& t, V& value, const char* name, uint32_t flags)
+{
+    if constexpr (KindOf<Tr>() == kSerializationKindSafeReader)
+    {
+        ConversionFunction* conversion = nullptr;
+        const int result = t.BeginTransfer(name, SerializeTraits<V>::GetTypeString(), &conversion, true);
+        if (result == 0)
+            return;
+        if (result > 0)
+            SerializeTraits<V>::Transfer(value, t);
+        t.EndTransfer();
+    }
+    else
+        t.Transfer(value, name, flags);
+}
+
+struct StyleStateForm
+{
+    GUIStyleState* state = nullptr;
+    static const char* GetTypeString() { return "GUIStyleState"; }
+    template<class T>
+    void Transfer(T& t)
+    {
+        StyleTextureReference background;
+        background.id = state->m_Background;
+        TransferStyleChild(t, background, "m_Background", 0);
+        state->m_Background = background.id;
+        const ColorRGBAf& c = state->m_TextColor;
+        ManagedColor color{c.r, c.g, c.b, c.a};
+        TransferStyleChild(t, color, "m_TextColor", kStructNodeFlag);
+        state->m_TextColor = ColorRGBAf(color.r, color.g, color.b, color.a);
+    }
+};
+
+struct StyleOffsetForm
+{
+    RectOffset* offset = nullptr;
+    static const char* GetTypeString() { return "RectOffset"; }
+    template<class T>
+    void Transfer(T& t)
+    {
+        t.Transfer(offset->m_Left, "m_Left");
+        t.Transfer(offset->m_Right, "m_Right");
+        t.Transfer(offset->m_Top, "m_Top");
+        t.Transfer(offset->m_Bottom, "m_Bottom");
+    }
+};
+
+// The native style in its stored order, which puts the font size and
+// style ahead of the alignment.
+struct GUIStyleForm
+{
+    typedef GUIStyle Native;
+    Native value;
+    static const char* GetTypeString() { return "GUIStyle"; }
+    template<class T>
+    void Transfer(T& t)
+    {
+        static const char* const kStates[GUIStyle::kStateCount] = {"m_Normal",   "m_Hover",   "m_Active",   "m_Focused",
+                                                                   "m_OnNormal", "m_OnHover", "m_OnActive", "m_OnFocused"};
+        static const char* const kOffsets[GUIStyle::kOffsetCount] = {"m_Border", "m_Margin", "m_Padding", "m_Overflow"};
+        core::string name(value.m_Name.c_str());
+        // The string aligns its own bytes; the step after it marks the node
+        // without passing the mark on to the characters.
+        t.Transfer(name, "m_Name");
+        t.Align();
+        value.m_Name = name.c_str();
+        for (int i = 0; i < GUIStyle::kStateCount; ++i)
+        {
+            StyleStateForm state{&value.m_States[i]};
+            TransferStyleChild(t, state, kStates[i], 0);
+        }
+        for (int i = 0; i < GUIStyle::kOffsetCount; ++i)
+        {
+            StyleOffsetForm offset{&value.m_Offsets[i]};
+            TransferStyleChild(t, offset, kOffsets[i], 0);
+        }
+        StyleFontReference font;
+        font.id = value.m_Font;
+        TransferStyleChild(t, font, "m_Font", 0);
+        value.m_Font = font.id;
+        t.Transfer(value.m_FontSize, "m_FontSize");
+        t.Transfer(value.m_FontStyle, "m_FontStyle");
+        t.Transfer(value.m_Alignment, "m_Alignment");
+        t.Transfer(value.m_WordWrap, "m_WordWrap");
+        t.Transfer(value.m_RichText, "m_RichText");
+        t.Align();
+        t.Transfer(value.m_TextClipping, "m_TextClipping");
+        t.Transfer(value.m_ImagePosition, "m_ImagePosition");
+        ManagedVector2 contentOffset{value.m_ContentOffset.x, value.m_ContentOffset.y};
+        TransferStyleChild(t, contentOffset, "m_ContentOffset", kStructNodeFlag);
+        value.m_ContentOffset = GUIPoint{contentOffset.x, contentOffset.y};
+        t.Transfer(value.m_FixedWidth, "m_FixedWidth");
+        t.Transfer(value.m_FixedHeight, "m_FixedHeight");
+        t.Transfer(value.m_StretchWidth, "m_StretchWidth");
+        t.Transfer(value.m_StretchHeight, "m_StretchHeight");
+        t.Align();
+    }
+};
+
+// The fewest bytes a streamed style takes: an empty name (4), eight states
+// of a reference (12) and a colour (16), four offsets (16), the font
+// reference (12), three ints, two bools and their align step (4), two ints,
+// the content offset, two floats, and two bools with their align step.
+constexpr size_t kMinStoredStyleSize = 4 + 8 * (12 + 16) + 4 * 16 + 12 + 3 * 4 + 4 + 2 * 4 + 8 + 2 * 4 + 4;
+
+// The native style of a managed style (its first field), or null.
+GUIStyle* NativeStyleOf(ScriptingObjectPtr style)
+{
+    return WrappedValue<GUIStyleForm>(style);
+}
+
+// The style's hook after its native record was read; a style class
+// without one is called nothing.
+void CallStyleAfterDeserialize(ScriptingObjectPtr style)
+{
+    if (style == nullptr)
+        return;
+    ScriptingMethodPtr method = FindScriptingMethodInHierarchy(ScriptingObjectGetClass(style), "InternalOnAfterDeserialize", 1);
+    if (method == nullptr)
+        return;
+    ScriptingInvocation invocation(style, method);
+    ScriptingExceptionPtr exception = nullptr;
+    InvokeScriptingMethod(invocation, &exception, false);
+    if (exception != nullptr)
+        LogScriptingException(exception, 0, nullptr, false);
+}
+
+// Native to managed: the slot's style, or a new one when it holds none.
+ScriptingObjectPtr StoreStyle(ScriptingObjectPtr style, ScriptingClassPtr klass, const GUIStyle& native)
+{
+    if (style == nullptr)
+        style = klass != nullptr ? NewConstructed(klass) : nullptr;
+    if (GUIStyle* target = NativeStyleOf(style))
+        *target = native;
+    return style;
+}
+
+// Managed to native: a missing style reads as the default native style,
+// which is what a new managed style holds; making one only to copy it would
+// leave a record for the collector to free.
+void LoadStyle(ScriptingObjectPtr style, GUIStyle& native)
+{
+    if (const GUIStyle* source = NativeStyleOf(style))
+        native = *source;
+}
+
+template<class Tr>
+void RemapStyleReferences(Tr& t, GUIStyle& native)
+{
+    for (GUIStyleState& state : native.m_States)
+    {
+        const int32_t result = t.GetFunctor().GenerateInstanceID(state.m_Background, t.GetMetaFlags());
+        if (t.WritesBack())
+            state.m_Background = result;
+    }
+    const int32_t font = t.GetFunctor().GenerateInstanceID(native.m_Font, t.GetMetaFlags());
+    if (t.WritesBack())
+        native.m_Font = font;
+}
+
+template<class Tr>
+void TransferGUIStyleField(const SerializationCommandArgs& a, SerializationCommandContext& c)
+{
+    Tr& t = TransferOf<Tr>(c);
+    ScriptingObjectPtr* slot = c.base != nullptr ? reinterpret_cast<ScriptingObjectPtr*>(c.FieldAddress(a.fieldOffset)) : nullptr;
+    GUIStyleForm form;
+    if constexpr (KindOf<Tr>() == kSerializationKindRemapper)
+    {
+        if (slot == nullptr)
+            return;
+        LoadStyle(*slot, form.value);
+        if (a.metaFlags != 0)
+            t.PushMetaFlag(a.metaFlags);
+        RemapStyleReferences(t, form.value);
+        if (a.metaFlags != 0)
+            t.PopMetaFlag();
+        *slot = StoreStyle(*slot, a.elementClass, form.value);
+    }
+    else
+    {
+        if constexpr (KindOf<Tr>() == kSerializationKindStreamedWriter)
+            LoadStyle(slot != nullptr ? *slot : nullptr, form.value);
+        t.Transfer(form, a.fieldName, a.metaFlags);
+        if constexpr (Tr::IsReading())
+        {
+            if constexpr (KindOf<Tr>() == kSerializationKindSafeReader)
+                if (!t.DidReadLastProperty())
+                    return;
+            if (slot == nullptr)
+                return;
+            *slot = StoreStyle(*slot, a.elementClass, form.value);
+            CallStyleAfterDeserialize(*slot);
+        }
+    }
+}
+
+template<class Tr>
+void TransferGUIStyleArray(const SerializationCommandArgs& a, SerializationCommandContext& c)
+{
+    Tr& t = TransferOf<Tr>(c);
+    ManagedArrayRef& ref = *c.arrayRef;
+    auto element = [&](int32_t i) { return *static_cast<ScriptingObjectPtr*>(ScriptingArrayElementPtr(ref.array, i, sizeof(void*))); };
+    std::vector<GUIStyleForm> values;
+    if (KindOf<Tr>() == kSerializationKindStreamedWriter || KindOf<Tr>() == kSerializationKindRemapper)
+        if (ref.array != nullptr && ref.length > 0)
+        {
+            values.resize(static_cast<size_t>(ref.length));
+            for (int32_t i = 0; i < ref.length; ++i)
+                LoadStyle(element(i), values[i].value);
+        }
+    if constexpr (KindOf<Tr>() == kSerializationKindRemapper)
+    {
+        if (a.metaFlags != 0)
+            t.PushMetaFlag(a.metaFlags);
+        for (GUIStyleForm& v : values)
+            RemapStyleReferences(t, v.value);
+        if (a.metaFlags != 0)
+            t.PopMetaFlag();
+    }
+    else if constexpr (KindOf<Tr>() == kSerializationKindStreamedReader)
+    {
+        // A stored style takes at least kMinStoredStyleSize bytes: a count
+        // that the bytes left cannot hold is corrupt and reads as none,
+        // rather than making that many native styles.
+        int32_t count = 0;
+        t.TransferBasicData(count);
+        values.resize(static_cast<size_t>(CheckedCount(t, count, kMinStoredStyleSize)));
+        for (GUIStyleForm& v : values)
+        {
+            t.Transfer(v, "data");
+            if (t.GetCachedReader().IsOutOfBounds())
+                break;
+        }
+        t.Align();
+    }
+    else
+        TransferArrayForm(t, values, a.fieldName, a.metaFlags, false);
+    if constexpr (KindOf<Tr>() == kSerializationKindSafeReader)
+        if (!t.DidReadLastProperty())
+            return;
+    if constexpr (Tr::IsReading() || KindOf<Tr>() == kSerializationKindRemapper)
+    {
+        const int32_t count = static_cast<int32_t>(values.size());
+        if (ref.array == nullptr || count != ref.length)
+        {
+            ref.array = ScriptingArrayNew(a.elementClass, sizeof(void*), static_cast<uintptr_t>(count));
+            ref.length = count;
+        }
+        for (int32_t i = 0; i < count; ++i)
+        {
+            ScriptingObjectPtr before = element(i);
+            ScriptingObjectPtr style = StoreStyle(before, a.elementClass, values[i].value);
+            if (style != before)
+                ScriptingArraySetElement(ref.array, i, style);
+        }
+        if constexpr (Tr::IsReading())
+            for (int32_t i = 0; i < count; ++i)
+                CallStyleAfterDeserialize(element(i));
+    }
+}
+
+// The immediate-mode GUI's style class when its module's assembly is
+// loaded; without it styles are plain classes to the field rules.
+ScriptingClassPtr FindGUIStyleClass()
+{
+    RuntimeAssembly* assembly = RuntimeOpenAssembly(RuntimeGetDomain(), "ZeruzEngine.IMGUIModule.dll");
+    RuntimeImage* image = assembly != nullptr ? RuntimeGetAssemblyImage(assembly) : nullptr;
+    return image != nullptr ? RuntimeClassFromName(image, "ZeruzEngine", "GUIStyle") : nullptr;
+}
+
 // --- tables ---------------------------------------------------------------------------
 
 std::vector<BuiltinSerializationTable*>& Registry()
@@ -1157,6 +1452,17 @@ BuiltinSerializationTable* BuildBuiltinSerializationTable()
     e.push_back(ValueEntry<Tr, uint32_t>(common.uInt32, 0, true));
     e.push_back(ValueEntry<Tr, uint64_t>(common.uInt64, 0, true));
     e.push_back(ValueEntry<Tr, double>(common.doubleClass, 0, true));
+    // Styles hold their background textures and font by reference, so their
+    // commands stay in the references-only lists.
+    if (ScriptingClassPtr style = FindGUIStyleClass())
+    {
+        BuiltinSerializationEntry styles;
+        styles.klass = style;
+        styles.single = &TransferGUIStyleField<Tr>;
+        styles.arrayElements = &TransferGUIStyleArray<Tr>;
+        styles.references = 1;
+        e.push_back(styles);
+    }
     table->callback = &CallbackCommand<Tr>;
     table->arrayDriver = &ArrayDriver<Tr>;
     table->nestedClass = &NestedClassCommand<Tr>;

@@ -101,23 +101,7 @@ namespace
 // A setting's value at normalised time t with the random value r.
 float ParticleSystemCurveValue(const MinMaxCurve& curve, float t, float r)
 {
-    switch (curve.GetState())
-    {
-    case kMinMaxCurveTwoConstants:
-        return curve.GetMinScalar() + r * (curve.GetScalar() - curve.GetMinScalar());
-    case kMinMaxCurveCurve:
-        return curve.GetMaxCurve() != nullptr ? EvaluateCurveWithoutCache(*curve.GetMaxCurve(), t) * curve.GetScalar() : curve.GetScalar();
-    case kMinMaxCurveTwoCurves:
-    {
-        if (curve.GetMaxCurve() == nullptr || curve.GetMinCurve() == nullptr)
-            return curve.GetScalar();
-        const float a = EvaluateCurveWithoutCache(*curve.GetMinCurve(), t);
-        const float b = EvaluateCurveWithoutCache(*curve.GetMaxCurve(), t);
-        return (a + r * (b - a)) * curve.GetScalar();
-    }
-    default:
-        return curve.GetScalar();
-    }
+    return ParticleCurveValue(curve, t, r);
 }
 
 // The smallest value a setting can take (for the reach of closed-form
@@ -342,6 +326,8 @@ struct ParticleSystemUpdater
     {
         PrepareModuleState();
         modules.m_ExternalForcesModule.TakePending(context.externalForces);
+        if (modules.m_CollisionModule.enabled)
+            modules.m_CollisionModule.TransformPlanes(ro, moduleState.worldToLocal);
     }
 
     void PrepareModuleState()
@@ -463,13 +449,26 @@ struct ParticleSystemUpdater
         }
     }
 
-    // The post-chunk pass: of its modules only the current sizes have
-    // settings so far, computed here when the step itself needs them.
-    void UpdateModulesChunkPost(size_t first, size_t end)
+    // The post-chunk pass: the current sizes when the step itself needs
+    // them, then collisions and triggers over the live particles of a whole
+    // step of dt seconds.
+    void UpdateModulesChunkPost(size_t first, size_t end, float dt = 0.0f)
     {
         if (SizesNeededDuringSimulation())
             UpdateCurrentSizes(first, end);
+        // Collisions respond to whole steps; a newborn's first partial step
+        // is left to the next step.
+        if (modules.m_CollisionModule.enabled && dt > 0.0f)
+        {
+            const CollisionUpdateInput in{ro, moduleState, GetRaycastInterface(), modules.m_CollisionModule.sceneHandle};
+            modules.m_CollisionModule.Update(in, ps, first, std::min(end, particleCountAtStep), dt);
+        }
+        if (modules.m_TriggerModule.enabled && dt > 0.0f)
+            modules.m_TriggerModule.Update(TriggerUpdateInput{ro, moduleState, GetRaycastInterface()}, ps, first, std::min(end, particleCountAtStep), dt);
     }
+    // The live count of the step under way (the store is padded meanwhile).
+    size_t particleCountAtStep = 0;
+    bool AnyPostModule() const { return modules.m_CollisionModule.enabled || modules.m_TriggerModule.enabled; }
 
     void UpdateCurrentSizes(size_t first, size_t end)
     {
@@ -551,7 +550,7 @@ struct ParticleSystemUpdater
         if (count == 0)
             return;
         const uint16_t gravityMode = initial.gravityModifier.GetState();
-        if (!AnyChunkModule() && (gravityMode == kMinMaxCurveConstant || gravityMode == kMinMaxCurveCurve))
+        if (!AnyChunkModule() && !AnyPostModule() && (gravityMode == kMinMaxCurveConstant || gravityMode == kMinMaxCurveCurve))
         {
             // One gravity step for all: the four-lane kernel over whole
             // groups (the store is padded to a multiple of 4).
@@ -592,7 +591,8 @@ struct ParticleSystemUpdater
             IntegrateChunk1(ps, 0, padded, s, cap);
         else
             IntegrateChunk4(ps, 0, padded, s, cap);
-        UpdateModulesChunkPost(0, padded);
+        particleCountAtStep = count;
+        UpdateModulesChunkPost(0, padded, s);
         ps.Resize(count);
         LoopRingBufferAges();
         RemoveDead(0, nullptr);
@@ -1299,6 +1299,7 @@ void ParticleSystem::AwakeFromLoad(int awakeMode)
 {
     Zeruz::Component::AwakeFromLoad(awakeMode);
     m_Modules->m_ForceModule.AwakeFromLoad(m_ReadOnlyState->randomSeed);
+    m_Modules->m_CollisionModule.ResetSeeds(m_ReadOnlyState->randomSeed);
     m_Modules->m_NoiseModule.ResetScrollOffset();
     if (m_GameObject != nullptr && m_GameObject->IsActive())
         m_Playback.invalidateProcedural = false;
@@ -1459,6 +1460,7 @@ void ParticleSystem::ResetSeeds(bool withSubEmitters)
     m_Playback.emissionRandom.Seed(ro.randomSeed);
     m_Playback.startRandom4.Seed(ro.randomSeed);
     m_Modules->m_ForceModule.ResetSeeds(ro.randomSeed);
+    m_Modules->m_CollisionModule.ResetSeeds(ro.randomSeed);
     m_Modules->m_ShapeModule.ResetSeed(ro);
     m_Modules->m_NoiseModule.ResetScrollOffset();
     if (!withSubEmitters)
@@ -1475,14 +1477,13 @@ void ParticleSystem::ResetSeeds(bool withSubEmitters)
 void ParticleSystem::GetSubEmitterSystems(std::vector<ParticleSystem*>& out) const
 {
     const SubModule& sub = m_Modules->m_SubModule;
-    if (!sub.enabled)
-        return;
-    for (int32_t id : sub.subEmitterIDs)
-    {
-        Object* object = Object::IDToPointer(id);
-        if (object != nullptr && object != this && object->Is<ParticleSystem>())
-            out.push_back(static_cast<ParticleSystem*>(object));
-    }
+    std::vector<ParticleSystem*> systems(sub.GetSubEmittersCount());
+    size_t counts[SubModule::kTypeCount];
+    systems.resize(sub.GetSubEmitters(systems.data(), nullptr, nullptr, counts));
+    // Each system once, the system itself never.
+    for (ParticleSystem* system : systems)
+        if (system != this && std::find(out.begin(), out.end(), system) == out.end())
+            out.push_back(system);
 }
 
 float ParticleSystem::LongestLifetime() const
@@ -2438,6 +2439,55 @@ void ParticleSystem::PrepareUpdate()
             m_ShapeMeshUser = std::make_unique<MeshObjectUserNode>(this);
         PrepareShapeMesh(*this, m_Modules->m_ShapeModule, *m_ShapeMeshUser, m_Playback.emitterMatrix);
     }
+    PrepareCollision();
+}
+
+void ParticleSystem::PrepareCollision()
+{
+    CollisionModule& collision = m_Modules->m_CollisionModule;
+    // The last update's pushes go into the bodies before anything moves on.
+    std::vector<ParticleCollisionForce>& forces = collision.GetColliderForces();
+    if (!forces.empty())
+    {
+        if (const IRaycast* raycast = GetRaycastInterface())
+            raycast->ApplyParticleCollisionForces(forces);
+        forces.clear();
+    }
+    TriggerModule& trigger = m_Modules->m_TriggerModule;
+    if (trigger.enabled)
+    {
+        // Each referenced component's game object gives its first collider.
+        const RuntimeTypeRecord* colliderType = FindTypeByName("Collider");
+        std::vector<Object*> colliders;
+        for (const auto& slot : trigger.collisionShape)
+        {
+            const Zeruz::Component* component = dynamic_cast<const Zeruz::Component*>(Object::IDToPointer(slot.m_InstanceID));
+            const GameObject* owner = component != nullptr ? component->GetGameObjectPtr() : nullptr;
+            if (owner == nullptr || colliderType == nullptr)
+                continue;
+            for (size_t c = 0; c < owner->GetComponentCount(); ++c)
+                if (Zeruz::Component* candidate = owner->ComponentAt(c); candidate != nullptr && candidate->IsDerivedFromType(colliderType))
+                {
+                    colliders.push_back(candidate);
+                    break;
+                }
+        }
+        trigger.PrepareFrame(std::move(colliders));
+    }
+    if (!collision.enabled)
+        return;
+    std::vector<CollisionPlane> planes;
+    if (collision.type == CollisionModule::kPlanes)
+        for (const auto& slot : collision.plane)
+            if (Transform* t = dynamic_cast<Transform*>(Object::IDToPointer(slot.m_InstanceID)))
+            {
+                // The transform's up axis by its world rotation alone.
+                const Vector3f n = t->GetLocalToWorldMatrixNoScale().MultiplyVector3(Vector3f(0.0f, 1.0f, 0.0f));
+                planes.push_back(NormalizeCollisionPlane(n, -Dot(n, t->GetPosition()), t->GetInstanceID()));
+            }
+    collision.PrepareFrame(std::move(planes));
+    IPhysics* physics = GetPhysicsModuleInterface();
+    collision.sceneHandle = physics != nullptr && m_GameObject != nullptr ? physics->GetPhysicsSceneOf(*m_GameObject) : -1;
 }
 
 void ParticleSystem::FindRigidbodyVelocity(Transform& transform)
@@ -2497,6 +2547,8 @@ void ParticleSystem::UpdateForDelta(float deltaTime, bool procedural, bool fixed
         return;
     updater.PrepareModuleState();
     updater.EnsureModuleStreams();
+    // The last update's collision events have had their messages.
+    m_Particles->collisionEvents.clear();
     float step = dt;
     const float maximum = ParticleHostMaximumParticleTimestep();
     if (fixedStep)
@@ -2760,6 +2812,36 @@ struct ParticleSystemManagerAccess
         }
         scratch.resize(first);
     }
+
+    // This frame's world-query budgets: the whole particle count at High
+    // quality, the quality level's budget shared at Medium and Low (Low one
+    // frame in five), 0 otherwise.
+    static void DistributeCollisionBudgets(const std::vector<ParticleSystem*>& updates)
+    {
+        std::vector<ParticleSystem*> sharing;
+        std::vector<int> counts;
+        for (ParticleSystem* system : updates)
+        {
+            CollisionModule& collision = system->m_Modules->m_CollisionModule;
+            if (!collision.enabled || collision.type != CollisionModule::kWorld)
+                continue;
+            const bool active = system->GetGameObjectPtr() != nullptr && system->GetGameObjectPtr()->IsActive();
+            if (!collision.TakesPartInBudget() || !active)
+                continue;
+            const int count = static_cast<int>(std::min<size_t>(system->GetParticleCount(), INT32_MAX));
+            if (collision.quality == CollisionModule::kQualityHigh)
+                collision.SetQueryBudget(count);
+            else
+            {
+                sharing.push_back(system);
+                counts.push_back(count);
+            }
+        }
+        std::vector<int> shares(sharing.size());
+        DistributeParticleRaycastBudget(GetParticleRaycastBudget(), counts.data(), shares.data(), sharing.size());
+        for (size_t i = 0; i < sharing.size(); ++i)
+            sharing[i]->m_Modules->m_CollisionModule.SetQueryBudget(shares[i]);
+    }
 };
 
 // --- manager -------------------------------------------------------------------------------
@@ -2799,6 +2881,7 @@ void BeginUpdateAll()
         if (!ParticleSystemManagerAccess::Playback(*system).isSubEmitter)
             updates.push_back(system);
     DrainRenderJobHandles(true);
+    ParticleSystemManagerAccess::DistributeCollisionBudgets(updates);
     JobBatcher batcher(0, 100);
     for (ParticleSystem* system : updates)
     {
@@ -2811,6 +2894,12 @@ void BeginUpdateAll()
         system->m_JobPending = true;
     }
     batcher.Kick();
+    // World queries read the physics scene, which the frame goes on to step:
+    // those systems complete here.
+    for (ParticleSystem* system : updates)
+        if ((system->GetModules().m_CollisionModule.enabled && system->GetModules().m_CollisionModule.type == CollisionModule::kWorld) ||
+            system->GetModules().m_TriggerModule.enabled)
+            system->SyncJobs();
 }
 
 void EndUpdateAll()

@@ -219,6 +219,9 @@ public:
     // scaling mode (0 the whole hierarchy's scale, 1 only the Transform's
     // own, 2 none: the shape gets the world scale).
     void PrepareUpdate();
+    // The collision planes, physics scene and pending collider forces of the
+    // next update (main thread).
+    void PrepareCollision();
     // The velocity of the rigid body the emitter rides on, through the
     // physics module.
     void FindRigidbodyVelocity(Transform& transform);

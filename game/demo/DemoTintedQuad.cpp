@@ -10,7 +10,7 @@ namespace Game
 {
 namespace Z = ZeruzEngine;
 
-void DemoTintedQuad::Start()
+rt::Ref<Z::Renderer> DemoTintedQuad::BuildTexturedQuad(Z::MonoBehaviour* self, rt::Ref<Z::Shader> shader)
 {
     rt::Ref<Z::Mesh> mesh = rt::New<Z::Mesh>();
     rt::Ref<rt::Array<Z::Vector3>> vertices = rt::NewArray<Z::Vector3>(4);
@@ -29,7 +29,7 @@ void DemoTintedQuad::Start()
         (*triangles)[i] = order[i];
     mesh->set_triangles(triangles);
     mesh->RecalculateBounds();
-    GetComponent<Z::MeshFilter>()->set_sharedMesh(mesh);
+    self->GetComponent<Z::MeshFilter>()->set_sharedMesh(mesh);
 
     // Linear and without mips: the texels reach the screen as they are.
     rt::Ref<Z::Texture2D> texture = rt::New<Z::Texture2D>(2, 2, 4, false, true);
@@ -42,8 +42,14 @@ void DemoTintedQuad::Start()
 
     rt::Ref<Z::Material> material = rt::New<Z::Material>(shader);
     material->set_mainTexture(texture);
-    rt::Ref<Z::Renderer> renderer = GetComponent<Z::MeshRenderer>();
+    rt::Ref<Z::Renderer> renderer = self->GetComponent<Z::MeshRenderer>();
     renderer->set_sharedMaterial(material);
+    return renderer;
+}
+
+void DemoTintedQuad::Start()
+{
+    rt::Ref<Z::Renderer> renderer = BuildTexturedQuad(this, shader);
 
     rt::Ref<Z::MaterialPropertyBlock> block = rt::New<Z::MaterialPropertyBlock>();
     block->SetColor(Z::Shader::PropertyToID(ZeruzEngine::Api::Str(Z::Material::kMainColorName)),

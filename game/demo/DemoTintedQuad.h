@@ -3,6 +3,7 @@
 // the texture, and a tint given to its renderer through a property block.
 #pragma once
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Shader.h"
 
 namespace Game
@@ -18,6 +19,9 @@ struct DemoTintedQuad : ZeruzEngine::MonoBehaviour
 
     rt::Ref<ZeruzEngine::Shader> shader;
     void Start();
+    // The quad's mesh, texture and material on this object's filter and
+    // renderer; the renderer.
+    static rt::Ref<ZeruzEngine::Renderer> BuildTexturedQuad(ZeruzEngine::MonoBehaviour* self, rt::Ref<ZeruzEngine::Shader> shader);
     ZERUZ_CLASS(DemoTintedQuad, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "DemoTintedQuad")
     {
         b.Field("shader", &DemoTintedQuad::shader).Method<&DemoTintedQuad::Start>("Start");

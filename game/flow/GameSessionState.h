@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "game/flow/GameSessionOperations.h"
+#include "game/flow/LevelRunner.h"
 #include "game/services/Pools.h"
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Vectors.h"
@@ -15,21 +16,6 @@ namespace Game
 {
 struct Character;
 struct Player;
-
-// The level's per-scene component (its set-up and run belong to the level
-// flow).  A runner in the alternate level scene talks to the alternate
-// session, and its level objects copy that choice.
-struct LevelRunner : ZeruzEngine::MonoBehaviour
-{
-    bool m_bAltSession;
-
-    bool UsesAlternateSession() { return m_bAltSession; }
-    ZERUZ_CLASS(LevelRunner, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "LevelRunner")
-    {
-        b.Field("m_bAltSession", &LevelRunner::m_bAltSession, rt::kFieldPrivate)
-            .Method<&LevelRunner::UsesAlternateSession>("UsesAlternateSession");
-    }
-};
 
 // The moment a run starts from (filled by the runner).
 struct CheckpointRecord : System::Object

@@ -1,5 +1,6 @@
 // Instance pools of prefabs, registered by name: each holds the prefab and
-// the inactive instances made for it when it was registered.
+// the inactive instances made for it when it was registered or returned to
+// it; and the pool of scene nodes that wrap pooled objects.
 #pragma once
 #include <cstdint>
 
@@ -27,6 +28,27 @@ struct PrefabPool : System::Object
     static int32_t GetOrRegister(Ref<System::String> name, Ref<ZeruzEngine::GameObject> prefab, int32_t count);
     static int32_t GetPoolCount();
     static Ref<PrefabInstancePool> GetPool(int32_t index);
+    // Parks the copy, inactive, in the pool at the index; an index no pool
+    // has destroys it.  Index -1 (the copy's pool not recorded) returns
+    // false and leaves the copy alone.
+    static bool ReturnInstance(Ref<ZeruzEngine::GameObject> copy, int32_t index);
     ZERUZ_CLASS(PrefabPool, System::Object, "Game.dll", "Game", "PrefabPool");
+};
+struct SceneNode;
+
+// Scene nodes marked as the node pool's, free and handed out.
+struct NodePool : System::Object
+{
+    static inline Ref<List<Ref<SceneNode>>> s_hFreeNodes;
+    static inline Ref<List<Ref<SceneNode>>> s_hUsedNodes;
+
+    static void AddFreeNodes(int32_t count);
+    // A free node (four more made when none is free), recorded as in use.
+    static Ref<SceneNode> TakeNode();
+    // Reset, then free again.
+    static void ReleaseNode(Ref<SceneNode> node);
+    static int32_t GetFreeCount();
+    static int32_t GetUsedCount();
+    ZERUZ_CLASS(NodePool, System::Object, "Game.dll", "Game", "NodePool");
 };
 }  // namespace Game

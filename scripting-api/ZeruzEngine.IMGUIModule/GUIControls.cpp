@@ -160,31 +160,34 @@ void Event::Use()
     Internal_Use();
 }
 
-int32_t Event::GetHashCode()
+int32_t Event::GetHashCode() const
 {
+    // The getters read the native record and change nothing.
+    Event* self = const_cast<Event*>(this);
     int32_t h = 1;
-    if (get_isKey())
-        h = get_keyCode();
-    if (get_isMouse())
-        h = get_mousePosition().GetHashCode();
-    return static_cast<int32_t>(static_cast<uint32_t>(h) * 37u) | get_modifiers();
+    if (self->get_isKey())
+        h = self->get_keyCode();
+    if (self->get_isMouse())
+        h = self->get_mousePosition().GetHashCode();
+    return static_cast<int32_t>(static_cast<uint32_t>(h) * 37u) | self->get_modifiers();
 }
 
-bool Event::Equals(rt::Ref<System::Object> other)
+bool Event::Equals(const System::Object* other) const
 {
     if (!other)
         return false;
-    if (other.Get() == this)
+    if (other == this)
         return true;
-    if (typeid(*other.Get()) != typeid(*this))
+    if (typeid(*other) != typeid(*this))
         return false;
-    Event* e = static_cast<Event*>(other.Get());
-    if (get_type() != e->get_type() || (get_modifiers() & ~kCapsLock) != (e->get_modifiers() & ~kCapsLock))
+    Event* self = const_cast<Event*>(this);
+    Event* e = const_cast<Event*>(static_cast<const Event*>(other));
+    if (self->get_type() != e->get_type() || (self->get_modifiers() & ~kCapsLock) != (e->get_modifiers() & ~kCapsLock))
         return false;
-    if (get_isKey())
-        return get_keyCode() == e->get_keyCode();
-    if (get_isMouse())
-        return get_mousePosition() == e->get_mousePosition();
+    if (self->get_isKey())
+        return self->get_keyCode() == e->get_keyCode();
+    if (self->get_isMouse())
+        return self->get_mousePosition() == e->get_mousePosition();
     return false;
 }
 
@@ -264,6 +267,13 @@ void GUIContent::ClearTempContents()
 
 // --- GUIStyle ---------------------------------------------------------------------
 
+GUIStyle::~GUIStyle()
+{
+    if (m_Ptr != nullptr)
+        Internal_Destroy(m_Ptr);
+    m_Ptr = nullptr;
+}
+
 rt::Ref<GUIStyle> GUIStyle::Make()
 {
     rt::Ref<GUIStyle> s = rt::New<GUIStyle>();
@@ -313,6 +323,38 @@ const char* const GUISkin::kBuiltinNames[GUISkin::kBuiltinCount] = {
     "verticalscrollbar", "verticalscrollbarthumb", "verticalscrollbarupbutton", "verticalscrollbardownbutton", "scrollview"};
 rt::Ref<GUISkin> GUISkin::s_Current;
 rt::Ref<GUIStyle> GUISkin::s_ErrorStyle;
+
+void TextEditor::Ctor()
+{
+    keyboardOnScreen = nullptr;
+    controlID = 0;
+    style = GUIStyle::get_none();
+    multiline = hasHorizontalCursorPos = isPasswordField = false;
+    scrollOffset = Vector2(0, 0);
+    m_Content = rt::New<GUIContent>();
+    m_CursorIndex = m_SelectIndex = 0;
+    m_RevealCursor = false;
+    m_iAltCursorPos = -1;
+}
+
+void GUISkinSettings::Ctor()
+{
+    m_DoubleClickSelectsWord = true;
+    m_TripleClickSelectsLine = true;
+    m_CursorColor = Color(1, 1, 1, 1);
+    m_CursorFlashSpeed = -1;
+    m_SelectionColor = Color(0.5f, 0.5f, 1, 1);
+}
+
+void GUISkin::Ctor()
+{
+    // A skin the engine made (loaded from a file) has its native object
+    // already; one made with new gets it here.
+    if (m_CachedPtr == nullptr)
+        ScriptableObject::Ctor();
+    m_Settings = rt::New<GUISkinSettings>();
+    customStyles = rt::NewArray<rt::Ref<GUIStyle>>(1);
+}
 
 void GUISkin::FillEmptySlots()
 {
@@ -371,6 +413,8 @@ rt::Ref<GUIStyle> GUISkin::GetStyle(rt::Ref<System::String> name)
 void GUISkin::MakeCurrent()
 {
     s_Current = this;
+    // Styles that name no font draw with the current skin's.
+    GUIStyle::SetDefaultFont(font.Get());
 }
 
 // --- GUITargetAttribute -----------------------------------------------------------
@@ -775,12 +819,26 @@ void GUI::EndGroup()
     GUIClip::Internal_Pop();
 }
 
+void WindowFunction::Invoke(int32_t id)
+{
+    if (m_Method != nullptr)
+        m_Method(m_Target.Get(), id);
+    else if (m_Function != nullptr)
+        m_Function(id);
+}
+
 Rect GUI::Window(int32_t id, Rect clientRect, rt::Ref<WindowFunction> function, rt::Ref<GUIContent> title, rt::Ref<GUIStyle> style)
+{
+    return DoWindow(id, clientRect, function, title, style, true);
+}
+
+Rect GUI::DoWindow(int32_t id, Rect clientRect, rt::Ref<WindowFunction> function, rt::Ref<GUIContent> title, rt::Ref<GUIStyle> style,
+                   bool forceRect)
 {
     GUIUtility::EnsureInsideOnGUI();
     Rect placed;
-    Internal_DoWindow_Injected(id, GUIUtility::s_OwnerInstanceID, &clientRect, function.Get(), title.Get(), style.Get(), get_skin().Get(), 1,
-                               &placed);
+    Internal_DoWindow_Injected(id, GUIUtility::s_OwnerInstanceID, &clientRect, function.Get(), title.Get(), style.Get(), get_skin().Get(),
+                               forceRect ? 1 : 0, &placed);
     return placed;
 }
 
@@ -808,8 +866,8 @@ void GUI::CallWindowDelegate(rt::Ref<System::Object> function, int32_t id, int32
     set_skin(dynamic_cast<GUISkin*>(skin.Get()));
     try
     {
-        if (window != nullptr && window->m_Function != nullptr)
-            window->m_Function(id);
+        if (window != nullptr)
+            window->Invoke(id);
         if (layout)
             GUILayoutUtilityCalls::LayoutAll();
     }
@@ -825,6 +883,8 @@ void GUI::CallWindowDelegate(rt::Ref<System::Object> function, int32_t id, int32
 
 ZERUZ_REGISTER(System::Reflection::TargetInvocationException)
 ZERUZ_REGISTER(ZeruzEngine::GUIContent)
+ZERUZ_REGISTER(ZeruzEngine::TextEditor)
+ZERUZ_REGISTER(ZeruzEngine::GUISkinSettings)
 ZERUZ_REGISTER(ZeruzEngine::GUISkin)
 ZERUZ_REGISTER(ZeruzEngine::ExitPassException)
 ZERUZ_REGISTER(ZeruzEngine::GUITargetAttribute)

@@ -725,6 +725,47 @@ void BeginStack(bool vertical, rt::Ref<GUIContent> content, rt::Ref<GUIStyle> st
 }
 }  // namespace
 
+void WindowLayoutClosure::DoWindow(int32_t id)
+{
+    rt::Ref<GUILayoutGroup> root = GUILayoutUtilityCalls::Current()->root;
+    if (EventType() == Event::kLayout)
+    {
+        root->originAtZero = true;
+        root->rect = screenRect;
+        if (options)
+            root->AdoptOptions(options.Get());
+        root->isWindowRoot = true;
+        root->windowId = id;
+        root->set_style(style);
+    }
+    else
+        root->RewindCursor();
+    if (function)
+        function->Invoke(id);
+}
+
+void WindowLayoutClosure::Run(System::Object* closure, int32_t id)
+{
+    if (auto* self = dynamic_cast<WindowLayoutClosure*>(closure))
+        self->DoWindow(id);
+}
+
+Rect GUILayout::Window(int32_t id, Rect screenRect, rt::Ref<WindowFunction> function, rt::Ref<System::String> text, LayoutOptions* options)
+{
+    GUIUtility::EnsureInsideOnGUI();
+    rt::Ref<GUIContent> title = GUIContent::TempText(text);
+    rt::Ref<GUIStyle> style = SkinSlot(&GUISkin::window);
+    rt::Ref<WindowLayoutClosure> closure = rt::New<WindowLayoutClosure>();
+    closure->function = function;
+    closure->screenRect = screenRect;
+    closure->options = options;
+    closure->style = style;
+    rt::Ref<WindowFunction> bound = rt::New<WindowFunction>();
+    bound->m_Target = closure.Get();
+    bound->m_Method = &WindowLayoutClosure::Run;
+    return GUI::DoWindow(id, screenRect, bound, title, style, false);
+}
+
 void GUILayout::Label(rt::Ref<System::String> text, LayoutOptions* options)
 {
     GUIUtility::EnsureInsideOnGUI();
@@ -979,3 +1020,4 @@ ZERUZ_REGISTER(ZeruzEngine::GUILayoutEntry)
 ZERUZ_REGISTER(ZeruzEngine::GUILayoutGroup)
 ZERUZ_REGISTER(ZeruzEngine::WrappedTextEntry)
 ZERUZ_REGISTER(ZeruzEngine::LayoutRecord)
+ZERUZ_REGISTER(ZeruzEngine::WindowLayoutClosure)

@@ -192,8 +192,29 @@ struct GUILayoutUtilityCalls
     static float (*s_ScreenHeight)();
 };
 
+// What a layout window hands the engine as its function: the script's
+// window function run inside the window's own layout tree.
+struct WindowLayoutClosure : System::Object
+{
+    rt::Ref<WindowFunction> function;
+    Rect screenRect;
+    rt::Ref<LayoutOptions> options;
+    rt::Ref<GUIStyle> style;
+    void DoWindow(int32_t id);
+    static void Run(System::Object* closure, int32_t id);
+    ZERUZ_CLASS(WindowLayoutClosure, System::Object, ZERUZ_IMGUI_MODULE, "ZeruzEngine", "WindowLayoutClosure")
+    {
+        b.Field("function", &WindowLayoutClosure::function)
+            .Field("screenRect", &WindowLayoutClosure::screenRect)
+            .Field("options", &WindowLayoutClosure::options)
+            .Field("style", &WindowLayoutClosure::style);
+    }
+};
+
 struct GUILayout
 {
+    // A window that its layout sizes, in the skin's window style.
+    static Rect Window(int32_t id, Rect screenRect, rt::Ref<WindowFunction> function, rt::Ref<System::String> text, LayoutOptions* options = nullptr);
     static void Label(rt::Ref<System::String> text, LayoutOptions* options = nullptr);
     static void Label(rt::Ref<GUIContent> content, rt::Ref<GUIStyle> style, LayoutOptions* options = nullptr);
     static bool Button(rt::Ref<System::String> text, LayoutOptions* options = nullptr);

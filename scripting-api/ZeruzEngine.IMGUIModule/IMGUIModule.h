@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/Attributes.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/Behaviour.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture.h"
 
@@ -58,8 +59,8 @@ struct Event : System::Object
     bool get_isMouse();
     Vector2 get_mousePosition();
     void Use();
-    int32_t GetHashCode();
-    bool Equals(rt::Ref<System::Object> other);
+    int32_t GetHashCode() const override;
+    bool Equals(const System::Object* other) const override;
     rt::Ref<System::String> ToString();
 
     static rt::Ref<Event> s_Current;
@@ -147,9 +148,15 @@ struct GUIStyle : System::Object
     bool HeightDependsOnWidth() { return get_fixedHeight() == 0 && get_wordWrap() != 0 && get_imagePosition() != 2; }
     void Draw(Rect position, System::Object* content, int32_t controlID, bool on);
     void Draw(Rect position, System::Object* content, bool hover, bool active, bool on, bool keyboardFocus);
+    // The managed constructor (what the engine runs on a style it creates,
+    // such as a style field read from a file): a new native record.  C++
+    // callers use Make.
+    void ConstructWithRecord() { m_Ptr = Internal_Create(); }
+    // Collected: the record goes with the style.
+    ~GUIStyle();
     ZERUZ_CLASS(GUIStyle, System::Object, ZERUZ_IMGUI_MODULE, "ZeruzEngine", "GUIStyle")
     {
-        b.Field("m_Ptr", &GUIStyle::m_Ptr, rt::kFieldPrivate);
+        b.Field("m_Ptr", &GUIStyle::m_Ptr, rt::kFieldPrivate).Ctor<&GUIStyle::ConstructWithRecord>().Finalizer();
     }
 };
 
@@ -174,6 +181,63 @@ struct GUIContent : System::Object
             .Field("m_Image", &GUIContent::m_Image, rt::kFieldPrivate)
             .Field("m_Tooltip", &GUIContent::m_Tooltip, rt::kFieldPrivate)
             .Ctor<static_cast<void (GUIContent::*)()>(&GUIContent::Ctor)>();
+    }
+};
+
+// The text-editing record the engine looks up by name; only its
+// construction is used here.
+struct TextEditor : System::Object
+{
+    rt::Ref<System::Object> keyboardOnScreen;
+    int32_t controlID;
+    rt::Ref<GUIStyle> style;
+    bool multiline;
+    bool hasHorizontalCursorPos;
+    bool isPasswordField;
+    Vector2 scrollOffset;
+    rt::Ref<GUIContent> m_Content;
+    int32_t m_CursorIndex;
+    int32_t m_SelectIndex;
+    bool m_RevealCursor;
+    int32_t m_iAltCursorPos;
+    void Ctor();
+    ZERUZ_CLASS(TextEditor, System::Object, ZERUZ_IMGUI_MODULE, "ZeruzEngine", "TextEditor")
+    {
+        b.Field("keyboardOnScreen", &TextEditor::keyboardOnScreen, rt::kFieldPublic)
+            .Field("controlID", &TextEditor::controlID, rt::kFieldPublic)
+            .Field("style", &TextEditor::style, rt::kFieldPublic)
+            .Field("multiline", &TextEditor::multiline, rt::kFieldPublic)
+            .Field("hasHorizontalCursorPos", &TextEditor::hasHorizontalCursorPos, rt::kFieldPublic)
+            .Field("isPasswordField", &TextEditor::isPasswordField, rt::kFieldPublic)
+            .Field("scrollOffset", &TextEditor::scrollOffset, rt::kFieldPublic)
+            .Field("m_Content", &TextEditor::m_Content, rt::kFieldPrivate)
+            .Field("m_CursorIndex", &TextEditor::m_CursorIndex, rt::kFieldPrivate)
+            .Field("m_SelectIndex", &TextEditor::m_SelectIndex, rt::kFieldPrivate)
+            .Field("m_RevealCursor", &TextEditor::m_RevealCursor, rt::kFieldPrivate)
+            .Field("m_iAltCursorPos", &TextEditor::m_iAltCursorPos, rt::kFieldPrivate)
+            .Ctor<static_cast<void (TextEditor::*)()>(&TextEditor::Ctor)>();
+    }
+};
+
+// Values that stay with a skin and are serialized with it; nothing here
+// reads them.
+struct GUISkinSettings : System::Object
+{
+    bool m_DoubleClickSelectsWord;
+    bool m_TripleClickSelectsLine;
+    Color m_CursorColor;
+    float m_CursorFlashSpeed;
+    Color m_SelectionColor;
+    void Ctor();
+    ZERUZ_CLASS(GUISkinSettings, System::Object, ZERUZ_IMGUI_MODULE, "ZeruzEngine", "GUISkinSettings")
+    {
+        b.Field("m_DoubleClickSelectsWord", &GUISkinSettings::m_DoubleClickSelectsWord, rt::kFieldPrivate).Attribute<SerializeField>()
+            .Field("m_TripleClickSelectsLine", &GUISkinSettings::m_TripleClickSelectsLine, rt::kFieldPrivate).Attribute<SerializeField>()
+            .Field("m_CursorColor", &GUISkinSettings::m_CursorColor, rt::kFieldPrivate).Attribute<SerializeField>()
+            .Field("m_CursorFlashSpeed", &GUISkinSettings::m_CursorFlashSpeed, rt::kFieldPrivate).Attribute<SerializeField>()
+            .Field("m_SelectionColor", &GUISkinSettings::m_SelectionColor, rt::kFieldPrivate).Attribute<SerializeField>()
+            .Ctor<static_cast<void (GUISkinSettings::*)()>(&GUISkinSettings::Ctor)>()
+            .Flags(rt::kClassSerializable);
     }
 };
 
@@ -203,7 +267,11 @@ struct GUISkin : ScriptableObject
     rt::Ref<GUIStyle> style19;
     rt::Ref<GUIStyle> scrollView;
     rt::Ref<rt::Array<rt::Ref<GUIStyle>>> customStyles;
+    rt::Ref<GUISkinSettings> m_Settings;
 
+    // A new skin: its settings, and one empty custom slot.
+    void Ctor();
+    rt::Ref<GUISkinSettings> get_settings() { return m_Settings; }
     static const int kBuiltinCount = 20;
     static const char* const kBuiltinNames[kBuiltinCount];
     rt::Ref<GUIStyle>* Builtins() { return &style1; }
@@ -238,6 +306,8 @@ struct GUISkin : ScriptableObject
             .Field("style19", &GUISkin::style19, rt::kFieldPublic)
             .Field("scrollView", &GUISkin::scrollView, rt::kFieldPublic)
             .Field("customStyles", &GUISkin::customStyles, rt::kFieldPublic)
+            .Field("m_Settings", &GUISkin::m_Settings, rt::kFieldPrivate).Attribute<SerializeField>()
+            .Ctor<static_cast<void (GUISkin::*)()>(&GUISkin::Ctor)>()
             .Method<&GUISkin::FindStyle>("FindStyle")
             .Method<&GUISkin::GetStyle>("GetStyle")
             .Method<&GUISkin::MakeCurrent>("MakeCurrent");
@@ -326,10 +396,14 @@ private:
     void BeginDrag(float v);
 };
 
-// A window's function: the script's code run with the window's id.
+// A window's function: the script's code run with the window's id, either
+// a plain function or a method bound to its object.
 struct WindowFunction : System::Object
 {
     void (*m_Function)(int32_t id);
+    rt::Ref<System::Object> m_Target;
+    void (*m_Method)(System::Object* target, int32_t id);
+    void Invoke(int32_t id);
     ZERUZ_CLASS(WindowFunction, System::Object, ZERUZ_IMGUI_MODULE, "ZeruzEngine", "WindowFunction") {}
 };
 
@@ -358,6 +432,10 @@ struct GUI : System::Object
     static void BeginGroup(Rect position, rt::Ref<GUIContent> content, rt::Ref<GUIStyle> style, Vector2 scrollOffset = Vector2(0, 0));
     static void EndGroup();
     static Rect Window(int32_t id, Rect clientRect, rt::Ref<WindowFunction> function, rt::Ref<GUIContent> title, rt::Ref<GUIStyle> style);
+    // The window call; forceRect keeps the window at the given size through
+    // its layout (plain windows) or lets the layout size it (layout windows).
+    static Rect DoWindow(int32_t id, Rect clientRect, rt::Ref<WindowFunction> function, rt::Ref<GUIContent> title, rt::Ref<GUIStyle> style,
+                         bool forceRect);
     static void CallWindowDelegate(rt::Ref<System::Object> function, int32_t id, int32_t instanceID, rt::Ref<System::Object> skin,
                                    int32_t forceRect, float width, float height, rt::Ref<System::Object> style);
     static float Slider(Rect position, float value, float size, float start, float end, rt::Ref<GUIStyle> slider,

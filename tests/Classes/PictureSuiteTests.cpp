@@ -724,6 +724,52 @@ void CheckNoiseInk(const zeruz_test::Png& png)
     EXPECT_GT(std::hypot(cx - 967.0f, cy - (375.0f + 121.25f)), 30.0f) << "the noise moved the particle off its straight path";
 }
 
+// The GUI picture: a 2 x 2 checker drawn over the whole screen, its top
+// row at the top (black, white), its bottom row (white, black); over it the
+// default skin's window (frame (30, 30, 30), fill (170, 170, 170)) at
+// (40, 30, 200, 200) with buttons (frame (200, 200, 200), fill
+// (80, 80, 80)) at x 48..232, y 50..80, 84..114 and 118..148.
+std::vector<Probe> GuiProbes()
+{
+    const int left = kWidth / 4, right = 3 * kWidth / 4, top = kHeight / 4 + 60, bottom = 3 * kHeight / 4;
+    return {{"top left quarter", left, top, 0, 0, 0, 0.5f},           {"top right quarter", right, top, 255, 255, 255, 0.5f},
+            {"bottom left quarter", left, bottom, 255, 255, 255, 0.5f}, {"bottom right quarter", right, bottom, 0, 0, 0, 0.5f},
+            {"window's top left corner", 41, 31, 30, 30, 30, 0.5f},     {"window above the buttons", 44, 45, 170, 170, 170, 0.5f},
+            {"one's top left corner", 49, 51, 200, 200, 200, 0.5f},     {"one's fill", 55, 60, 80, 80, 80, 0.5f},
+            {"window between one and two", 140, 82, 170, 170, 170, 0.5f}, {"three's bottom right corner", 230, 146, 200, 200, 200, 0.5f},
+            {"window's bottom edge", 140, 228, 30, 30, 30, 0.5f},       {"below the window", 140, 240, 0, 0, 0, 0.5f}};
+}
+
+// The collided particles at tick 30: both 1 x 1 squares rest with their
+// centres at y = -0.5 (rows 375 to 474), the left at x = -3 (columns 317 to
+// 416), the right at x = 3 (columns 917 to 1016).  The plane's contact is
+// exact, so the pixel rows either side of the left square are background;
+// the box's sweep may stop a hair above its top, so the right square is
+// probed a few pixels inside.  Where they started and where they would be
+// without the collision (y = -2, row 575, give or take a frame) is
+// background.
+std::vector<Probe> ParticleCollisionProbes()
+{
+    std::vector<Probe> p;
+    for (int column : {367, 967})
+    {
+        const std::string side = column < 667 ? "plane" : "box";
+        p.push_back({side + " particle centre", column, 425, 255, 255, 255, 0.5f});
+        p.push_back({side + " particle near its top", column, 379, 255, 255, 255, 0.5f});
+        p.push_back({side + " particle near its bottom", column, 470, 255, 255, 255, 0.5f});
+        p.push_back({side + " particle left column", column - 46, 425, 255, 255, 255, 0.5f});
+        p.push_back({"above the resting " + side + " particle", column, 368, 51, 51, 51, 0.5f});
+        p.push_back({"below the " + side + " floor", column, 482, 51, 51, 51, 0.5f});
+        p.push_back({"where the " + side + " particle started", column, 175, 51, 51, 51, 0.5f});
+        p.push_back({"where the " + side + " particle would be without the collision", column, 575, 51, 51, 51, 0.5f});
+    }
+    p.push_back({"plane particle top row", 367, 375, 255, 255, 255, 0.5f});
+    p.push_back({"above the plane particle's top row", 367, 374, 51, 51, 51, 0.5f});
+    p.push_back({"plane particle bottom row", 367, 474, 255, 255, 255, 0.5f});
+    p.push_back({"below the plane particle's bottom row", 367, 475, 51, 51, 51, 0.5f});
+    return p;
+}
+
 std::vector<Probe> NoProbes() { return {}; }
 
 const Picture kPictures[] = {
@@ -735,6 +781,7 @@ const Picture kPictures[] = {
     {"PictureParticleSheet", 30, [] { return SheetProbes(0); }},
     {"PictureParticleAnimated", 30, [] { return SheetProbes(2); }},
     {"PictureParticleNoise", 60, NoiseProbes, nullptr, CheckNoiseInk},
+    {"PictureParticleCollision", 30, ParticleCollisionProbes},
     {"PictureFogLinear", 5, [] { return FogProbes(1); }},
     {"PictureFogExp", 5, [] { return FogProbes(2); }},
     {"PictureFogExp2", 5, [] { return FogProbes(3); }},
@@ -751,6 +798,7 @@ const Picture kPictures[] = {
     {"PictureText", 5, TextProbes, nullptr, CheckTextInk},
     {"PictureCanvasText", 5, TextProbes, nullptr, CheckTextInk},
     {"PictureLayerMask", 5, LayerMaskProbes},
+    {"PictureGui", 5, GuiProbes},
     {"PictureStack", 5, [] { return StackProbes(0, 0, 1, 1); }},
     {"PictureStackRect", 5, [] { return StackProbes(0.25f, 0.2f, 0.5f, 0.6f); }},
     {"DemoSplash", 30, SplashProbes},

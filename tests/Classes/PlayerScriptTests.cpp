@@ -515,6 +515,33 @@ TEST(PlayerBinary, LayoutButtonsInAnAreaArePlacedStackedAndFireFromATouch)
                         {"right of the area's buttons", 245, 50, 0, 0, 255}, {"below the buttons", 140, 115, 0, 0, 255}});
 }
 
+// A layout window of buttons in the default skin: the built-in resources'
+// skin supplies the styles and their tool-drawn textures (16 x 16, a
+// 3-texel frame around a fill, 3-point borders).  Three 184 x 30 buttons
+// with 4-point margins in the window's padding (8, 8, 20, 8) size the
+// window to 200 x 126 at (40, 30): the buttons at x 48..232 and y 50, 84
+// and 118.  A touch on the second fires it alone.
+TEST(PlayerBinary, ADefaultSkinLayoutWindowShowsTheSkinsTexturesAtItsLayoutAndFiresFromATouch)
+{
+    zeruz_test::TempDir dir;
+    ScopedSandbox sandbox(dir.File("sandbox"));
+    const TouchedGui got = TouchGuiScript(dir, "GuiSkinProbe", 140.0f, 99.0f);
+    ASSERT_EQ(got.run.status, 0) << got.run.out << got.run.err;
+    EXPECT_EQ(got.logged, (std::vector<std::string>{"[GuiSkinProbe] MouseDown", "[GuiSkinProbe] MouseUp", "[GuiSkinProbe] Two"}))
+        << got.run.out << got.run.err;
+    EXPECT_EQ(got.run.out.find("Failed to find default skin"), std::string::npos) << got.run.out;
+    // Window: frame (30, 30, 30), fill (170, 170, 170); button: frame
+    // (200, 200, 200), fill (80, 80, 80); the camera clears to blue.
+    ExpectPixels(got.shot, {{"window's top left corner", 41, 31, 30, 30, 30}, {"window's right edge", 238, 100, 30, 30, 30},
+                            {"window's bottom edge", 140, 154, 30, 30, 30}, {"below the window", 140, 158, 0, 0, 255},
+                            {"window above the buttons", 44, 45, 170, 170, 170}, {"one's top left corner", 49, 51, 200, 200, 200},
+                            {"one's fill", 55, 60, 80, 80, 80}, {"one's bottom frame", 140, 78, 200, 200, 200},
+                            {"window between one and two", 140, 82, 170, 170, 170}, {"two's top frame", 140, 85, 200, 200, 200},
+                            {"two's fill", 55, 99, 80, 80, 80}, {"three's bottom right corner", 230, 146, 200, 200, 200},
+                            {"window below three", 140, 152, 170, 170, 170}, {"window right of the buttons", 235, 100, 170, 170, 170},
+                            {"right of the window", 245, 100, 0, 0, 255}});
+}
+
 // A full-screen GUI texture reads back its four texels, each over a
 // quarter of the screen, the texture's top row at the top.
 TEST(PlayerBinary, AFullScreenGUITextureShowsItsTexelsInTheirQuarters)

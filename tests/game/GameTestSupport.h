@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/managed/ManagedRuntime.h"
 #include "tests/scripting-api/ZeruzEngine.CoreModule/ThrownException.h"
 
 namespace gametest
@@ -18,6 +19,27 @@ inline uint32_t Bits(float f)
     uint32_t b;
     std::memcpy(&b, &f, sizeof b);
     return b;
+}
+
+// Kept out of line so that no stale reference of the caller's frame stays
+// in a slot the collector scans.
+[[gnu::noinline]] inline void ScrubStack()
+{
+    volatile char area[4096];
+    for (char& c : const_cast<char(&)[4096]>(area))
+        c = 0;
+}
+
+// Collects the managed heap and runs the finalizers it queued, so that
+// what the scripts let go of hands its engine records back before exit.
+inline void CollectManagedHeap()
+{
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        ScrubStack();
+        RuntimeGCCollect();
+        RuntimeRunFinalizers();
+    }
 }
 
 // Log entries of the scope (messages only).

@@ -68,6 +68,7 @@
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Transform/Transform.h"
+#include "tools/databuilder/GUIStyleFields.h"
 #include "tools/databuilder/ScriptFields.h"
 #include "Runtime/Shaders/MaterialLifecycle.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -409,6 +410,18 @@ private:
                 return target;
             };
             return SetScriptField(b->GetInstance(), values[0], words, resolve, error);
+        }
+        if (key == "style" && values.size() >= 2)
+        {
+            if (b->GetInstance() == nullptr)
+                return error = "a style before the script", false;
+            ObjectResolver resolve = [&](const std::string& reference, std::string& why) -> Object* {
+                Object* target = Find(file, reference, TypeOf<Texture2D>());
+                if (target == nullptr)
+                    why = error.empty() ? "no object " + reference : error;
+                return target;
+            };
+            return SetScriptStyleField(b->GetInstance(), values[0], values[1], std::vector<std::string>(values.begin() + 2, values.end()), resolve, error);
         }
         return false;
     }
@@ -1378,9 +1391,9 @@ bool StartDataBuilderScripting(std::string& error)
     g_BuilderScripts = static_cast<MonoManager*>(Object::Produce(nullptr, TypeOf<MonoManager>(), 0, kMemBaseObject, kCreateObjectDefault));
     // The engine's assemblies are searched for engine classes (2); the
     // game's is a plain script assembly (1).
-    for (const char* assembly : {"ZeruzEngine.dll", "ZeruzEngine.CoreModule.dll", "ZeruzEngine.PhysicsModule.dll", "Game.dll"})
+    for (const char* assembly : {"ZeruzEngine.dll", "ZeruzEngine.CoreModule.dll", "ZeruzEngine.PhysicsModule.dll", "Game.dll", "ZeruzEngine.IMGUIModule.dll"})
         g_BuilderScripts->m_AssemblyNames.push_back(core::string(assembly));
-    g_BuilderScripts->m_AssemblyTypes = {2, 2, 2, 1};
+    g_BuilderScripts->m_AssemblyTypes = {2, 2, 2, 1, 2};
     g_BuilderScripts->AwakeFromLoad(0);
     return true;
 }

@@ -123,7 +123,8 @@ bool ApplyParticleMotionField(ParticleSystemModules& m, const std::string& key, 
         {"noise", "remap", &m.m_NoiseModule.remap}, {"noise", "remapy", &m.m_NoiseModule.remapY}, {"noise", "remapz", &m.m_NoiseModule.remapZ},
         {"noise", "positionamount", &m.m_NoiseModule.positionAmount}, {"noise", "rotationamount", &m.m_NoiseModule.rotationAmount},
         {"noise", "sizeamount", &m.m_NoiseModule.sizeAmount}, {"sheet", "frameovertime", &m.m_UVModule.frameOverTime},
-        {"sheet", "startframe", &m.m_UVModule.startFrame},
+        {"sheet", "startframe", &m.m_UVModule.startFrame}, {"collision", "dampen", &m.m_CollisionModule.dampen},
+        {"collision", "bounce", &m.m_CollisionModule.bounce}, {"collision", "lifetimeloss", &m.m_CollisionModule.energyLossOnCollision},
     };
     struct Flag
     {
@@ -146,6 +147,11 @@ bool ApplyParticleMotionField(ParticleSystemModules& m, const std::string& key, 
         {"noise", "separateaxes", &m.m_NoiseModule.separateAxes}, {"noise", "damping", &m.m_NoiseModule.damping},
         {"noise", "remapenabled", &m.m_NoiseModule.remapEnabled}, {"sheet", "enabled", &m.m_UVModule.enabled},
         {"sheet", "randomrow", &m.m_UVModule.randomRow}, {"externalforces", "enabled", &m.m_ExternalForcesModule.enabled},
+        {"collision", "enabled", &m.m_CollisionModule.enabled}, {"collision", "messages", &m.m_CollisionModule.collisionMessages},
+        {"collision", "dynamic", &m.m_CollisionModule.collidesWithDynamic},
+        {"collision", "forcebyangle", &m.m_CollisionModule.multiplyColliderForceByCollisionAngle},
+        {"collision", "forcebyspeed", &m.m_CollisionModule.multiplyColliderForceByParticleSpeed},
+        {"collision", "forcebysize", &m.m_CollisionModule.multiplyColliderForceByParticleSize},
     };
     // Plain numbers, kept in the ranges the module loads them in.
     struct Number
@@ -161,6 +167,11 @@ bool ApplyParticleMotionField(ParticleSystemModules& m, const std::string& key, 
         {"sheet.fps", &m.m_UVModule.fps, 0.0001f, 100000.0f},
         {"sheet.cycles", &m.m_UVModule.cycles, 1.0f, 100000.0f},
         {"externalforces.multiplier", &m.m_ExternalForcesModule.multiplier, -100000.0f, 100000.0f},
+        {"collision.minkillspeed", &m.m_CollisionModule.minKillSpeed, 0.0f, INFINITY},
+        {"collision.maxkillspeed", &m.m_CollisionModule.maxKillSpeed, 0.0f, INFINITY},
+        {"collision.radiusscale", &m.m_CollisionModule.radiusScale, 0.0001f, INFINITY},
+        {"collision.voxelsize", &m.m_CollisionModule.voxelSize, 0.0001f, INFINITY},
+        {"collision.colliderforce", &m.m_CollisionModule.colliderForce, 0.0f, INFINITY},
     };
     struct Count
     {
@@ -181,7 +192,11 @@ bool ApplyParticleMotionField(ParticleSystemModules& m, const std::string& key, 
                             {"sheet.tilesy", &m.m_UVModule.tilesY, 1, 1024},
                             {"sheet.animation", &m.m_UVModule.animationType, 0, 1},
                             {"sheet.row", &m.m_UVModule.rowIndex, 0, 1023},
-                            {"externalforces.filter", &m.m_ExternalForcesModule.influenceFilter, 0, 2}};
+                            {"externalforces.filter", &m.m_ExternalForcesModule.influenceFilter, 0, 2},
+                            {"collision.type", &m.m_CollisionModule.type, 0, 1},
+                            {"collision.mode", &m.m_CollisionModule.collisionMode, 0, 1},
+                            {"collision.quality", &m.m_CollisionModule.quality, 0, 2},
+                            {"collision.maxshapes", &m.m_CollisionModule.maxCollisionShapes, 0, 1000000}};
     if (module == "customdata" && setting == "enabled")
         return handled = true, ParseMotionFlag(values, custom.enabled) || (error = "'customdata.enabled' takes 0 or 1", false);
     // customdata.vectorI_J CURVE and customdata.colorI R G B A [R G B A].
@@ -223,13 +238,14 @@ bool ApplyParticleMotionField(ParticleSystemModules& m, const std::string& key, 
         return handled = true, ParseMotionRange(values, m.m_SizeBySpeedModule.range) || (error = "'sizebyspeed.range' takes MIN MAX", false);
     if (key == "sheet.speedrange")
         return handled = true, ParseMotionRange(values, m.m_UVModule.speedRange) || (error = "'sheet.speedrange' takes MIN MAX", false);
-    if (key == "externalforces.mask")
+    if (key == "externalforces.mask" || key == "collision.collideswith")
     {
         char* end = nullptr;
         const unsigned long long mask = values.size() == 1 ? std::strtoull(values[0].c_str(), &end, 0) : 0;
+        uint32_t& bits = key == "collision.collideswith" ? m.m_CollisionModule.collidesWith.m_Bits : m.m_ExternalForcesModule.influenceMask.m_Bits;
         return handled = true, (values.size() == 1 && end != nullptr && *end == '\0' && !values[0].empty() && values[0][0] != '-' && mask <= 0xFFFFFFFFull)
-                                   ? (m.m_ExternalForcesModule.influenceMask.m_Bits = static_cast<uint32_t>(mask), true)
-                                   : (error = "'externalforces.mask' takes a 32-bit layer mask", false);
+                                   ? (bits = static_cast<uint32_t>(mask), true)
+                                   : (error = "'" + key + "' takes a 32-bit layer mask", false);
     }
     if (key == "rotationbyspeed.range")
         return handled = true, ParseMotionRange(values, m.m_RotationBySpeedModule.range) || (error = "'rotationbyspeed.range' takes MIN MAX", false);

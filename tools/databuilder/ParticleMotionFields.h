@@ -29,6 +29,14 @@
 //   externalforces.enabled, externalforces.multiplier X,
 //   externalforces.filter 0|1|2 (layer mask, list, both),
 //   externalforces.mask N (a 32-bit layer mask, decimal or 0x hex)
+//   collision.enabled, collision.type 0|1 (planes, world), collision.mode
+//   0|1 (3D, 2D physics), collision.quality 0|1|2 (high, medium, low),
+//   collision.dampen|bounce|lifetimeloss CURVE, collision.minkillspeed X,
+//   collision.maxkillspeed X, collision.radiusscale X, collision.voxelsize X,
+//   collision.colliderforce X, collision.forcebyangle|forcebyspeed|forcebysize,
+//   collision.dynamic, collision.messages, collision.maxshapes N,
+//   collision.collideswith N (a layer mask); the planes are references:
+//   collision.plane0 .. collision.plane5 REF (a Transform)
 // A CURVE is one number (a constant), two (a random value between them) or
 // "curve SCALE T V T V ..." (keys at times T with values V, joined by
 // straight lines, times SCALE).

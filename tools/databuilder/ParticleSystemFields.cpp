@@ -47,15 +47,21 @@ struct ShapeReferenceLine
 {
     const char* key;
     const char* className;
-    int32_t& (*field)(ShapeModule&);
+    int32_t& (*field)(ParticleSystemModules&);
 };
 const ShapeReferenceLine kShapeReferenceLines[] = {
-    {"shapemesh", "Mesh", [](ShapeModule& m) -> int32_t& { return m.m_Mesh.m_InstanceID; }},
-    {"shapemeshrenderer", "MeshRenderer", [](ShapeModule& m) -> int32_t& { return m.m_MeshRenderer.m_InstanceID; }},
-    {"shapeskinnedmeshrenderer", "SkinnedMeshRenderer", [](ShapeModule& m) -> int32_t& { return m.m_SkinnedMeshRenderer.m_InstanceID; }},
-    {"shapesprite", "Sprite", [](ShapeModule& m) -> int32_t& { return m.m_Sprite.m_InstanceID; }},
-    {"shapespriterenderer", "SpriteRenderer", [](ShapeModule& m) -> int32_t& { return m.m_SpriteRenderer.m_InstanceID; }},
-    {"shapetexture", "Texture2D", [](ShapeModule& m) -> int32_t& { return m.m_Texture.m_InstanceID; }},
+    {"shapemesh", "Mesh", [](ParticleSystemModules& m) -> int32_t& { return m.m_ShapeModule.m_Mesh.m_InstanceID; }},
+    {"shapemeshrenderer", "MeshRenderer", [](ParticleSystemModules& m) -> int32_t& { return m.m_ShapeModule.m_MeshRenderer.m_InstanceID; }},
+    {"shapeskinnedmeshrenderer", "SkinnedMeshRenderer", [](ParticleSystemModules& m) -> int32_t& { return m.m_ShapeModule.m_SkinnedMeshRenderer.m_InstanceID; }},
+    {"shapesprite", "Sprite", [](ParticleSystemModules& m) -> int32_t& { return m.m_ShapeModule.m_Sprite.m_InstanceID; }},
+    {"shapespriterenderer", "SpriteRenderer", [](ParticleSystemModules& m) -> int32_t& { return m.m_ShapeModule.m_SpriteRenderer.m_InstanceID; }},
+    {"shapetexture", "Texture2D", [](ParticleSystemModules& m) -> int32_t& { return m.m_ShapeModule.m_Texture.m_InstanceID; }},
+    {"collision.plane0", "Transform", [](ParticleSystemModules& m) -> int32_t& { return m.m_CollisionModule.plane[0].m_InstanceID; }},
+    {"collision.plane1", "Transform", [](ParticleSystemModules& m) -> int32_t& { return m.m_CollisionModule.plane[1].m_InstanceID; }},
+    {"collision.plane2", "Transform", [](ParticleSystemModules& m) -> int32_t& { return m.m_CollisionModule.plane[2].m_InstanceID; }},
+    {"collision.plane3", "Transform", [](ParticleSystemModules& m) -> int32_t& { return m.m_CollisionModule.plane[3].m_InstanceID; }},
+    {"collision.plane4", "Transform", [](ParticleSystemModules& m) -> int32_t& { return m.m_CollisionModule.plane[4].m_InstanceID; }},
+    {"collision.plane5", "Transform", [](ParticleSystemModules& m) -> int32_t& { return m.m_CollisionModule.plane[5].m_InstanceID; }},
 };
 
 // R G B A R G B A (a blend from time 0 to time 1), or MODE then T R G B A
@@ -191,10 +197,10 @@ const char* ParticleShapeReferenceClass(const std::string& key)
 
 void SetParticleShapeReference(Object& object, const std::string& key, int32_t instanceID)
 {
-    ShapeModule& shape = static_cast<ParticleSystem&>(object).GetModules().m_ShapeModule;
+    ParticleSystemModules& modules = static_cast<ParticleSystem&>(object).GetModules();
     for (const ShapeReferenceLine& line : kShapeReferenceLines)
         if (key == line.key)
-            line.field(shape) = instanceID;
+            line.field(modules) = instanceID;
 }
 
 bool IsParticleSystemObject(Object* object)

@@ -60,6 +60,12 @@ ColorRGBA32 PatternTexel(const TextureBuildState& s, int x, int y, int w, int h)
 {
     if (s.pattern == "solid")
         return ColorRGBA32(uint8_t(s.solid[0]), uint8_t(s.solid[1]), uint8_t(s.solid[2]), uint8_t(s.solid[3]));
+    if (s.pattern == "bordered")
+    {
+        const bool frame = x < s.frame || y < s.frame || x >= w - s.frame || y >= h - s.frame;
+        const int* c = frame ? s.solid : s.fill;
+        return ColorRGBA32(uint8_t(c[0]), uint8_t(c[1]), uint8_t(c[2]), uint8_t(c[3]));
+    }
     if (s.pattern == "checker")
     {
         const int cell = s.checker > 0 ? s.checker : 1;
@@ -136,13 +142,16 @@ bool ApplyTextureField(TextureBuildState& s, const std::string& key, const std::
             return true;
         if (s.pattern == "checker" && n == 2)
             return TextureFieldInt(values[1], s.checker);
-        if (s.pattern == "solid" && n == 5)
-        {
+        auto colour = [&](size_t first, int* out) {
             for (int i = 0; i < 4; ++i)
-                if (!TextureFieldInt(values[size_t(i) + 1], s.solid[i]) || s.solid[i] < 0 || s.solid[i] > 255)
+                if (!TextureFieldInt(values[first + size_t(i)], out[i]) || out[i] < 0 || out[i] > 255)
                     return false;
             return true;
-        }
+        };
+        if (s.pattern == "solid" && n == 5)
+            return colour(1, s.solid);
+        if (s.pattern == "bordered" && n == 10)
+            return TextureFieldInt(values[1], s.frame) && s.frame >= 0 && colour(2, s.solid) && colour(6, s.fill);
         return false;
     }
     if ((key == "raw" || key == "stream" || key == "image") && n == 1)

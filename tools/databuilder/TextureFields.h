@@ -11,6 +11,9 @@
 //   pattern soft (a round white spot in alpha, easing out to the edge)
 //   pattern logo (the project's logo: a corner-on cube, white, its faces
 //     told apart by alpha; see kLogoRadius)
+//   pattern bordered N R G B A R G B A (a frame N texels wide in the first
+//     colour around a fill of the second: the GUI's boxes, buttons, tracks
+//     and thumbs)
 //   pattern levels (the top level a one-texel white and black checker,
 //     level k >= 1 the solid colour kLevelColors[k - 1], the last one below)
 //   raw PATH (the bytes of every image with its mips, exactly)
@@ -53,6 +56,8 @@ struct TextureBuildState
     std::string pattern = "gradient";
     int checker = 1;
     int solid[4] = {255, 255, 255, 255};
+    int frame = 0;
+    int fill[4] = {0, 0, 0, 255};
     std::string raw;
     std::string image;
     std::string stream;

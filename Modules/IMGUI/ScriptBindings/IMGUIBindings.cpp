@@ -5,6 +5,7 @@
 #define ZERUZ_INTERNAL_CALL_MODULE "IMGUI"
 #include <cstring>
 #include <string>
+#include <unordered_set>
 
 #include "Classes/Services/ApplicationInfo.h"
 #include "Modules/IMGUI/GUIResources.h"
@@ -243,13 +244,30 @@ void GUIStyleState_set_textColor_Injected(ScriptingObjectPtr self, ColorValue* v
 
 // ---- GUIStyle ----------------------------------------------------------------------
 
-void* GUIStyle_Internal_Create(ScriptingObjectPtr) { return new GUIStyle(); }
+// The records scripts' styles own.  A style frees its record when it is
+// collected; styles that live to the exit (a skin's) keep theirs listed
+// here, and a record destroyed twice is freed once.
+std::unordered_set<GUIStyle*>& LiveStyleRecords()
+{
+    static std::unordered_set<GUIStyle*>& records = *new std::unordered_set<GUIStyle*>();
+    return records;
+}
+GUIStyle* ListStyleRecord(GUIStyle* record)
+{
+    LiveStyleRecords().insert(record);
+    return record;
+}
+void* GUIStyle_Internal_Create(ScriptingObjectPtr) { return ListStyleRecord(new GUIStyle()); }
 void* GUIStyle_Internal_Copy(ScriptingObjectPtr, ScriptingObjectPtr other)
 {
     const GUIStyle* source = static_cast<const GUIStyle*>(GetFirstFieldPointer(other));
-    return source != nullptr ? new GUIStyle(*source) : new GUIStyle();
+    return ListStyleRecord(source != nullptr ? new GUIStyle(*source) : new GUIStyle());
 }
-void GUIStyle_Internal_Destroy(void* ptr) { delete static_cast<GUIStyle*>(ptr); }
+void GUIStyle_Internal_Destroy(void* ptr)
+{
+    if (LiveStyleRecords().erase(static_cast<GUIStyle*>(ptr)) != 0)
+        delete static_cast<GUIStyle*>(ptr);
+}
 ScriptingStringPtr GUIStyle_get_name(ScriptingObjectPtr self)
 {
     return BindingCall([&](ScriptingExceptionPtr* exception) -> ScriptingStringPtr {

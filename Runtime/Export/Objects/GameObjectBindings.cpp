@@ -1,6 +1,6 @@
 // Game objects and components seen from scripts: creation, activity, layer,
 // tag, messages, lookup by path, adding components and every component
-// search, plus the backing array of a managed list.
+// search, plus the backing array of a managed list and layer names.
 #include <string>
 
 #include "Runtime/BaseClasses/Component.h"
@@ -186,6 +186,16 @@ int32_t GameObject_CompareTag(ScriptingObjectPtr self, ScriptingStringPtr tag)
     });
 }
 
+// The layer the tag manager gives that name, -1 for none (or no name).
+int32_t LayerMask_NameToLayer(ScriptingStringPtr layerName)
+{
+    ScriptingStringArgument text(layerName);
+    TagManager* tags = GetTagManagerPtr();
+    if (text.IsNull() || tags == nullptr)
+        return -1;
+    return tags->StringToLayer(text.ToCoreString());
+}
+
 void GameObject_SendMessage(ScriptingObjectPtr self, ScriptingStringPtr methodName, ScriptingObjectPtr value, int32_t /*options*/)
 {
     GameObject& go = *BindingSelfOrRaise<GameObject>(self);
@@ -293,6 +303,7 @@ ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.GameObject::get_activeInHierarchy", Ga
 ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.GameObject::get_tag", GameObject_get_tag)
 ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.GameObject::CompareTag", GameObject_CompareTag)
 ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.GameObject::SendMessage", GameObject_SendMessage)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.LayerMask::NameToLayer", LayerMask_NameToLayer)
 ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.GameObject::Internal_CreateGameObject", GameObject_Internal_CreateGameObject)
 ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.GameObject::Find", GameObject_Find)
 ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Component::get_transform", Component_get_transform)

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/Math/AnimationCurveEvaluate.h"
+#include "Runtime/ParticleSystem/MinMaxCurve.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 
 ParticleSpeedScaleOffset SpeedRangeToScaleOffset(float min, float max)
@@ -100,6 +102,27 @@ void TransformParticleBoundsBox(const Matrix4x4f& m, Vector3f& min, Vector3f& ma
     }
     min = lo;
     max = hi;
+}
+
+float ParticleCurveValue(const MinMaxCurve& curve, float t, float r)
+{
+    switch (curve.GetState())
+    {
+    case kMinMaxCurveTwoConstants:
+        return curve.GetMinScalar() + r * (curve.GetScalar() - curve.GetMinScalar());
+    case kMinMaxCurveCurve:
+        return curve.GetMaxCurve() != nullptr ? EvaluateCurveWithoutCache(*curve.GetMaxCurve(), t) * curve.GetScalar() : curve.GetScalar();
+    case kMinMaxCurveTwoCurves:
+    {
+        if (curve.GetMaxCurve() == nullptr || curve.GetMinCurve() == nullptr)
+            return curve.GetScalar();
+        const float a = EvaluateCurveWithoutCache(*curve.GetMinCurve(), t);
+        const float b = EvaluateCurveWithoutCache(*curve.GetMaxCurve(), t);
+        return (a + r * (b - a)) * curve.GetScalar();
+    }
+    default:
+        return curve.GetScalar();
+    }
 }
 
 void SortCollisionEvents(ParticleSystemParticles& ps)

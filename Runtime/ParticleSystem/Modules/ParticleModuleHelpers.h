@@ -11,6 +11,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+class MinMaxCurve;
 struct ParticleSystemReadOnlyState;
 struct ParticleSystemState;
 class ParticleSystemParticles;
@@ -73,6 +74,10 @@ void TransformParticleBoundsBox(const Matrix4x4f& m, Vector3f& min, Vector3f& ma
 
 // The collision event list ascending by receiver instance id.
 void SortCollisionEvents(ParticleSystemParticles& ps);
+
+// A setting's value at normalised time t with the random value r (the
+// curves by their keys, times the scalar).
+float ParticleCurveValue(const MinMaxCurve& curve, float t, float r);
 
 // The process-wide list of external force components (nothing in this
 // system registers one, so it stays empty).

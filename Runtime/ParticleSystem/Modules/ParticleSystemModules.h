@@ -17,6 +17,7 @@
 
 #include "Runtime/ParticleSystem/MinMaxGradient.h"
 #include "Runtime/ParticleSystem/Modules/ClampVelocityModule.h"
+#include "Runtime/ParticleSystem/Modules/CollisionModule.h"
 #include "Runtime/ParticleSystem/Modules/ColorBySpeedModule.h"
 #include "Runtime/ParticleSystem/Modules/ColorModule.h"
 #include "Runtime/ParticleSystem/Modules/CustomDataModule.h"
@@ -27,6 +28,8 @@
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
 #include "Runtime/ParticleSystem/Modules/RotationModule.h"
 #include "Runtime/ParticleSystem/Modules/SizeModule.h"
+#include "Runtime/ParticleSystem/Modules/SubModule.h"
+#include "Runtime/ParticleSystem/Modules/TriggerModule.h"
 #include "Runtime/ParticleSystem/Modules/UVModule.h"
 #include "Runtime/ParticleSystem/Modules/VelocityModule.h"
 #include "Runtime/ParticleSystem/Modules/ShapeModule.h"
@@ -66,31 +69,9 @@
         template<class TransferFunction>                                          \
         void Transfer(TransferFunction& transfer) { ParticleSystemModule::Transfer(transfer); } \
     };
-ZERUZ_DECLARE_BASE_PARTICLE_MODULE(CollisionModule)
 ZERUZ_DECLARE_BASE_PARTICLE_MODULE(TrailModule)
-ZERUZ_DECLARE_BASE_PARTICLE_MODULE(TriggerModule)
 ZERUZ_DECLARE_BASE_PARTICLE_MODULE(LightsModule)
 #undef ZERUZ_DECLARE_BASE_PARTICLE_MODULE
-
-// Sub-emitters.  The module's own settings arrive with its own serialized
-// form; until then it holds the instance ids of the systems it drives (not
-// serialized), which the system marks, seeds and leaves out of its own
-// hierarchy plays.
-class SubModule : public ParticleSystemModule
-{
-public:
-    explicit SubModule(MemLabelId) { SubModule::Reset(); }
-    void Reset() override
-    {
-        enabled = false;
-        subEmitterIDs.clear();
-    }
-    static const char* GetTypeString() { return "SubModule"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer) { ParticleSystemModule::Transfer(transfer); }
-
-    std::vector<int32_t> subEmitterIDs;
-};
 
 // The main module's per-particle start settings; enabled after every load.
 class InitialModule : public ParticleSystemModule

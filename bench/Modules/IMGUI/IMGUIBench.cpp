@@ -25,6 +25,7 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderRuntime.h"
+#include "tests/Modules/IMGUI/IMGUITestEngine.h"
 #include "tests/Runtime/Camera/RenderLoops/RenderLoopTestScene.h"
 #include "tests/Runtime/GfxDevice/opengles/MesaGfxDevice.h"
 #include "tests/Runtime/GfxDevice/opengles/MesaPackedShader.h"
@@ -42,7 +43,6 @@ struct IMGUIBench
 {
     MesaGfxDevice gles;
     GfxDeviceGLES* device = nullptr;
-    ScriptMapper* mapper = nullptr;
     std::vector<Object*> owned;
     RenderLoopTestCamera target;
     TextRendering::Font* font = nullptr;
@@ -54,40 +54,10 @@ struct IMGUIBench
 
     IMGUIBench()
     {
-        ExecuteStaticInitializers();
-        RegisterCoreModuleTypes();
-        RegisterRenderLoopTestCameraTypes();
-        RegisterTexture2DClass();
-        RegisterShaderRuntime();
-        TextRendering::RegisterFontClass();
-        InitializeObjectModel();
-        InstallMaterialTextureQuery();
-        TextRendering::TextRenderingModuleStart();
-        if (!IsEGLAvailable())
-            return;
-        CreateJobQueue("Job", "Worker", 1);
-        gles.Create();
-        device = gles.Device();
+        StartIMGUITestEngine();
+        device = OpenIMGUITestDevice(gles, target, kTarget, owned);
         if (device == nullptr)
             return;
-        InstallRenderLoopTestTargets();
-        SetGlobalMaximumShaderLOD(2147483647);
-        mapper = InstallTestScriptMapper();
-        Shader* error = PackGlesTestShader(DataShaderPath("Internal-ErrorShader.shader"));
-        if (error == nullptr)
-            return;
-        owned.push_back(error);
-        Shader::SetDefaultRuntimeShader(error->GetShaderFormShader());
-        for (const char* name : {"Internal-GUITextureClip", "Internal-GUITextureClipText"})
-        {
-            Shader* s = PackGlesTestShader(DataShaderPath(std::string(name) + ".shader"));
-            if (s == nullptr)
-                return;
-            owned.push_back(s);
-            mapper->AddShader(s, (std::string("Hidden/") + name).c_str());
-        }
-        target = MakeRenderLoopTestCamera(kTarget);
-        BindRenderLoopTestTarget(target);
         CreateGUIStates();
         if (!MakeFont())
             return;

@@ -34,6 +34,10 @@
 #include "Runtime/Mono/ManagedAttributeManager.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/ParticleSystem/Modules/CollisionModule.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/ParticleSystem/ParticleSystemState.h"
 #include "Runtime/Transform/Transform.h"
 #include "scripting-api/ZeruzEngine.PhysicsModule/Physics.h"
 
@@ -418,6 +422,67 @@ void BM_EngineParticleSweeps(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kQueryParticles);
 }
 
+// The same particles through the particle collision module in world mode
+// at High quality: its query groups, the service's sweeps and the response
+// to every hit.  The store is restored between passes, outside the timing.
+void BM_ModuleParticleSweeps(benchmark::State& state)
+{
+    BuildEngineQueryScene();
+    const std::vector<ParticleCollisionChunk> chunks = QueryParticles();
+    const float dt = 0.02f;
+    ParticleSystemParticles ps(kMemDefault);
+    ps.Resize(kQueryParticles);
+    for (int i = 0; i < kQueryParticles; ++i)
+    {
+        const ParticleCollisionChunk& c = chunks[size_t(i / 4)];
+        const int k = i % 4;
+        for (int a = 0; a < 3; ++a)
+        {
+            ps.position[a][size_t(i)] = c.current[a][k];
+            ps.velocity[a][size_t(i)] = (c.current[a][k] - c.previous[a][k]) / dt;
+            ps.animatedVelocity[a][size_t(i)] = 0.0f;
+        }
+        ps.startSize[0][size_t(i)] = 2.0f * c.radius[k];
+        ps.agePercent[size_t(i)] = 10.0f;
+        ps.invStartLifetime[size_t(i)] = 1.0f;
+        ps.randomSeed[size_t(i)] = uint32_t(i);
+    }
+    const std::vector<float> positions[3] = {std::vector<float>(ps.position[0].begin(), ps.position[0].end()),
+        std::vector<float>(ps.position[1].begin(), ps.position[1].end()), std::vector<float>(ps.position[2].begin(), ps.position[2].end())};
+    const std::vector<float> velocities[3] = {std::vector<float>(ps.velocity[0].begin(), ps.velocity[0].end()),
+        std::vector<float>(ps.velocity[1].begin(), ps.velocity[1].end()), std::vector<float>(ps.velocity[2].begin(), ps.velocity[2].end())};
+    ParticleSystemReadOnlyState ro(kMemDefault);
+    ro.moveWithTransform = 1;
+    ParticleSystemState moduleState(kMemDefault);
+    moduleState.localToWorld.SetIdentity();
+    moduleState.worldToLocal.SetIdentity();
+    CollisionModule module(kMemDefault);
+    module.enabled = true;
+    module.type = CollisionModule::kWorld;
+    module.maxCollisionShapes = kQueryPrimitives + 1;
+    module.PrepareFrame({});
+    const CollisionUpdateInput in{ro, moduleState, GetRaycastInterface(), GetPhysicsManager().GetDefaultPhysicsScene()};
+    size_t found = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        for (int a = 0; a < 3; ++a)
+        {
+            std::copy(positions[a].begin(), positions[a].end(), ps.position[a].begin());
+            std::copy(velocities[a].begin(), velocities[a].end(), ps.velocity[a].begin());
+        }
+        state.ResumeTiming();
+        module.Update(in, ps, 0, kQueryParticles, dt);
+        state.PauseTiming();
+        found = 0;
+        for (int i = 0; i < kQueryParticles; ++i)
+            found += ps.velocity[1][size_t(i)] != velocities[1][size_t(i)] ? 1 : 0;
+        state.ResumeTiming();
+    }
+    state.counters["hits"] = double(found);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kQueryParticles);
+}
+
 // Anything closer than touching: the shrunk sphere starts inside a shape.
 struct QueryPenetrationCheck : btCollisionWorld::ContactResultCallback
 {
@@ -507,6 +572,7 @@ BENCHMARK(BM_ManagedSphereCast)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ManagedOverlapSphere)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineParticleSweeps)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BulletParticleSweeps)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModuleParticleSweeps)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
@@ -521,6 +587,11 @@ int main(int argc, char** argv)
             std::printf("%s: engine %.0f/s (%.0f hits), Bullet %.0f/s (%.0f hits), cost ratio %.3f (goal <= 1.3)\n", name, engine,
                 reporter.hits[std::string("BM_Engine") + name], bullet, reporter.hits[std::string("BM_Bullet") + name], bullet / engine);
     }
+    // The collision module's world collision against the same Bullet sweeps.
+    const double module = reporter.rates["BM_ModuleParticleSweeps"], sweeps = reporter.rates["BM_BulletParticleSweeps"];
+    if (module > 0 && sweeps > 0)
+        std::printf("Particle collision module, world, High: %.0f/s (%.0f bounced), Bullet sweeps %.0f/s, cost ratio %.3f (goal <= 1.3)\n", module,
+            reporter.hits["BM_ModuleParticleSweeps"], sweeps, sweeps / module);
     for (const char* name : {"Raycast", "SphereCast", "OverlapSphere"})
     {
         const double managed = reporter.rates[std::string("BM_Managed") + name];

@@ -332,7 +332,10 @@ struct GuiProbe : ZeruzEngine::MonoBehaviour
     void OnDestroy()
     {
         if (style && style->m_Ptr != nullptr)
+        {
             ZeruzEngine::GUIStyle::Internal_Destroy(style->m_Ptr);
+            style->m_Ptr = nullptr;
+        }
     }
 
     ZERUZ_CLASS(GuiProbe, ZeruzEngine::MonoBehaviour, "Game.dll", "PlayerTests", "GuiProbe")
@@ -369,7 +372,10 @@ struct GuiButtonProbe : ZeruzEngine::MonoBehaviour
     void OnDestroy()
     {
         if (style && style->m_Ptr != nullptr)
+        {
             ZeruzEngine::GUIStyle::Internal_Destroy(style->m_Ptr);
+            style->m_Ptr = nullptr;
+        }
     }
 
     ZERUZ_CLASS(GuiButtonProbe, ZeruzEngine::MonoBehaviour, "Game.dll", "PlayerTests", "GuiButtonProbe")
@@ -439,7 +445,10 @@ struct GuiLayoutProbe : ZeruzEngine::MonoBehaviour
     void OnDestroy()
     {
         if (style && style->m_Ptr != nullptr)
+        {
             ZeruzEngine::GUIStyle::Internal_Destroy(style->m_Ptr);
+            style->m_Ptr = nullptr;
+        }
     }
 
     ZERUZ_CLASS(GuiLayoutProbe, ZeruzEngine::MonoBehaviour, "Game.dll", "PlayerTests", "GuiLayoutProbe")
@@ -447,9 +456,53 @@ struct GuiLayoutProbe : ZeruzEngine::MonoBehaviour
         b.Method<&GuiLayoutProbe::Start>("Start").Method<&GuiLayoutProbe::OnGUI>("OnGUI").Method<&GuiLayoutProbe::OnDestroy>("OnDestroy");
     }
 };
+// A layout window in the default skin, its layout sizing it: three buttons
+// 184 by 30 points each, the window placed at (40, 30); every press and
+// release the window's contents see is logged by type (windows take input
+// ahead of their owner), and each button that fires.
+struct GuiSkinProbe : ZeruzEngine::MonoBehaviour
+{
+    static rt::Ref<ZeruzEngine::LayoutOptions> s_Size;
+    rt::Ref<ZeruzEngine::WindowFunction> contents;
+
+    static void Contents(int32_t)
+    {
+        using namespace ZeruzEngine;
+        const int32_t type = Event::get_current()->get_type();
+        if (type == Event::kMouseDown || type == Event::kMouseUp)
+            Say("[GuiSkinProbe] ", type == Event::kMouseDown ? "MouseDown" : "MouseUp");
+        for (const char* text : {"One", "Two", "Three"})
+            if (GUILayout::Button(rt::NewString(text), s_Size.Get()))
+                Say("[GuiSkinProbe] ", text);
+    }
+
+    void Start()
+    {
+        s_Size = rt::NewArray<rt::Ref<ZeruzEngine::LayoutOption>>(2);
+        (*s_Size)[0] = ZeruzEngine::LayoutOption::Width(184);
+        (*s_Size)[1] = ZeruzEngine::LayoutOption::Height(30);
+        contents = rt::New<ZeruzEngine::WindowFunction>();
+        contents->m_Function = &Contents;
+    }
+
+    void OnGUI()
+    {
+        using namespace ZeruzEngine;
+        if (!contents)
+            return;
+        GUILayout::Window(5, Rect(40, 30, 200, 200), contents, rt::NewString("Skin"));
+    }
+
+    ZERUZ_CLASS(GuiSkinProbe, ZeruzEngine::MonoBehaviour, "Game.dll", "PlayerTests", "GuiSkinProbe")
+    {
+        b.Method<&GuiSkinProbe::Start>("Start").Method<&GuiSkinProbe::OnGUI>("OnGUI");
+    }
+};
+rt::Ref<ZeruzEngine::LayoutOptions> GuiSkinProbe::s_Size;
 }  // namespace PlayerTests
 
 ZERUZ_REGISTER(PlayerTests::GuiLayoutProbe)
+ZERUZ_REGISTER(PlayerTests::GuiSkinProbe)
 ZERUZ_REGISTER(PlayerTests::GuiButtonProbe)
 ZERUZ_REGISTER(PlayerTests::GuiTextureProbe)
 ZERUZ_REGISTER(PlayerTests::GuiProbeContent)

@@ -33,6 +33,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/ShaderRuntime.h"
+#include "tests/Modules/IMGUI/IMGUITestEngine.h"
 #include "tests/Runtime/Camera/RenderLoops/RenderLoopTestScene.h"
 #include "tests/Runtime/GfxDevice/opengles/MesaGfxDevice.h"
 #include "tests/Runtime/GfxDevice/opengles/MesaPackedShader.h"
@@ -49,15 +50,7 @@ class StyleGlesEnvironment : public testing::Environment
 public:
     void SetUp() override
     {
-        ExecuteStaticInitializers();
-        RegisterCoreModuleTypes();
-        RegisterRenderLoopTestCameraTypes();
-        RegisterTexture2DClass();
-        RegisterShaderRuntime();
-        TextRendering::RegisterFontClass();
-        InitializeObjectModel();
-        InstallMaterialTextureQuery();
-        TextRendering::TextRenderingModuleStart();
+        StartIMGUITestEngine();
     }
     void TearDown() override
     {

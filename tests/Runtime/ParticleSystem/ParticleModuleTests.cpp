@@ -83,7 +83,7 @@ TEST(ParticleModuleFramework, EnabledIsOneByteAlignedToFour)
     EXPECT_EQ(bytes[1] | bytes[2] | bytes[3], 0);
     FixtureModule m(kMemDefault);
     // Stream: enabled, padding, then the curve starts at byte 4.
-    CollisionModule base(kMemDefault);
+    LightsModule base(kMemDefault);
     size_t end = 0;
     std::vector<uint8_t> flagOnly = {1, 0xee, 0xee, 0xee};
     ASSERT_TRUE(StreamRead(base, flagOnly, &end));
@@ -193,7 +193,7 @@ TEST(ParticleModuleFramework, SafeReadsKeepWhatIsNotStored)
         total += sizes[kParticleModuleResetOrder[i]];
     }
     ASSERT_EQ(bytes.size(), total);
-    EXPECT_EQ(sizes[kParticleModuleTriggerModule], 4u) << "a module of the base field only";
+    EXPECT_EQ(sizes[kParticleModuleLightsModule], 4u) << "a module of the base field only";
     EXPECT_GT(sizes[kParticleModuleNoiseModule], 4u) << "the noise settings follow its enabled field";
     EXPECT_EQ(bytes[at[kParticleModuleNoiseModule]], 1);   // 13th
     EXPECT_EQ(bytes[at[kParticleModuleTrailModule]], 1);   // 21st: after LightsModule

@@ -2,15 +2,20 @@
 // velocity from the rigid body it rides on, and the physics gravity.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/PhysicsModule.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModules.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/ParticleSystem/ParticleSystemState.h"
+#include "Runtime/Interfaces/IRaycast.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/Runtime/Dynamics/PhysicsTestSupport.h"
 
@@ -117,6 +122,315 @@ TEST_F(ParticlePhysicsTest, GravityComesFromThePhysicsWorld)
     Frames(10);
     EXPECT_NEAR(system->GetParticles().velocity[1][0], -0.4f, 1e-4f);
     EXPECT_NEAR(system->GetParticles().velocity[2][0], 0.6f, 1e-4f);
+}
+
+// One particle of size 0.2 (collision radius 0.1) emitted by script at p
+// moving at v, from a world-collision system at High quality with messages.
+ParticleSystem* WorldCollider(const Vector3f& p, const Vector3f& v)
+{
+    GameObject* go = MakeGameObject("Hail");
+    ParticleSystem* system = AddParticles(*go);
+    system->GetModules().m_InitialModule.startSize.Reset(kMinMaxCurveConstant, 0.2f);
+    CollisionModule& collision = system->GetModules().m_CollisionModule;
+    collision.enabled = true;
+    collision.type = CollisionModule::kWorld;
+    collision.collisionMessages = true;
+    system->Play();
+    ParticleEmitParams params;
+    params.particle.position = p;
+    params.particle.velocity = v;
+    params.positionSet = params.velocitySet = true;
+    system->Emit(params, 1);
+    return system;
+}
+
+// A particle falls at 5 units a second onto a static box whose top is at
+// y = 0.5: it meets it with its centre at 0.6 after 0.28 s (the 14th
+// frame), leaves at 5 units a second upwards, and the event names the box.
+TEST_F(ParticlePhysicsTest, WorldCollisionBouncesOffAStaticCollider)
+{
+    GameObject* ground = MakeGameObject("Ground");
+    BoxCollider* box = Add<BoxCollider>(*ground);
+    box->SetSize(Vector3f(10.0f, 1.0f, 10.0f));
+    ParticleSystem* system = WorldCollider(Vector3f(0.0f, 2.0f, 0.0f), Vector3f(0.0f, -5.0f, 0.0f));
+    int hitFrame = 0;
+    ParticleCollisionEvent event{};
+    for (int f = 1; f <= 20; ++f)
+    {
+        Frame();
+        const ParticleSystemParticles& ps = system->GetParticles();
+        if (hitFrame == 0 && !ps.collisionEvents.empty())
+        {
+            hitFrame = f;
+            event = ps.collisionEvents[0];
+        }
+    }
+    EXPECT_NEAR(static_cast<float>(hitFrame), 14.0f, 1.0f);
+    EXPECT_NEAR(event.intersection.y, 0.6f, 1e-3f);
+    EXPECT_NEAR(event.normal.y, 1.0f, 1e-4f);
+    EXPECT_NEAR(event.velocity.y, -5.0f, 1e-4f);
+    EXPECT_EQ(event.colliderInstanceID, box->GetInstanceID());
+    EXPECT_EQ(event.receiverInstanceID, box->GetInstanceID());
+    const ParticleSystemParticles& ps = system->GetParticles();
+    ASSERT_EQ(ps.GetParticleCount(), 1u);
+    EXPECT_NEAR(ps.velocity[1][0], 5.0f, 1e-4f);
+    EXPECT_GT(ps.position[1][0], 0.6f);
+}
+
+// Hitting a free body of mass 2 head-on with collider force 10 (scaled by
+// the angle, 1 here) pushes it along the particle's path: one fixed step of
+// 0.02 s gives it 10 / 2 x 0.02 = 0.1 units a second.  A kinematic body is
+// not pushed.
+TEST_F(ParticlePhysicsTest, ColliderForcePushesTheBodyAtTheNextUpdate)
+{
+    for (bool kinematic : {false, true})
+    {
+        SCOPED_TRACE(testing::Message() << "kinematic " << kinematic);
+        GameObject* target = MakeGameObject("Target", Vector3f(0.0f, 0.0f, 3.0f));
+        Add<BoxCollider>(*target);
+        Rigidbody* body = Add<Rigidbody>(*target);
+        body->SetUseGravity(false);
+        body->SetMass(2.0f);
+        body->SetIsKinematic(kinematic);
+        ParticleSystem* system = WorldCollider(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 10.0f));
+        system->GetModules().m_CollisionModule.colliderForce = 10.0f;
+        int hitFrame = 0;
+        for (int f = 1; f <= 30 && hitFrame == 0; ++f)
+        {
+            Frame();
+            if (!system->GetParticles().collisionEvents.empty())
+                hitFrame = f;
+        }
+        ASSERT_NE(hitFrame, 0);
+        EXPECT_EQ(system->GetParticles().collisionEvents[0].receiverInstanceID, body->GetInstanceID());
+        EXPECT_EQ(body->GetVelocity().z, 0.0f);
+        Frames(2);
+        EXPECT_NEAR(body->GetVelocity().z, kinematic ? 0.0f : 0.1f, 1e-4f);
+        EXPECT_NEAR(body->GetVelocity().x, 0.0f, 1e-5f);
+        ResetWorld();
+    }
+}
+
+// The manager hands out the quality level's budget (4 here) each frame: a
+// Medium system of 20 particles sweeps the next 4 every frame and starts
+// again at the first once past the end; a Low one sweeps one frame in five,
+// the first time on the fifth frame after its quality was set.
+TEST_F(ParticlePhysicsTest, TheFrameBudgetWalksTheQueryWindow)
+{
+    struct Case
+    {
+        int32_t quality;
+        std::vector<int32_t> nextIndex;  // after frames 1, 2, ...
+    };
+    const Case cases[] = {{CollisionModule::kQualityMedium, {4, 8, 12, 16, 20, 4, 8}},
+                          {CollisionModule::kQualityLow, {0, 0, 0, 0, 4, 4, 4, 4, 4, 8}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "quality " << c.quality);
+        ASSERT_EQ(GetParticleRaycastBudget(), 4);
+        ParticleSystem* system = WorldCollider(Vector3f(0.0f, 50.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
+        system->Emit(19);
+        CollisionModule& collision = system->GetModules().m_CollisionModule;
+        collision.quality = c.quality;
+        std::vector<int32_t> seen;
+        for (size_t f = 0; f < c.nextIndex.size(); ++f)
+        {
+            Frame();
+            seen.push_back(collision.GetNextQueryIndex());
+        }
+        EXPECT_EQ(system->GetParticleCount(), 20u);
+        EXPECT_EQ(seen, c.nextIndex);
+        EXPECT_NE(collision.GetCache(), nullptr);
+        ResetWorld();
+    }
+}
+
+// Through the player loop: a particle runs at 5 units a second from x = -2
+// into a unit box named by the trigger module with its defaults (inside:
+// kill).  It touches the box's face at -0.5 with its radius 0.1 after
+// 1.4 / 5 = 0.28 s (the 14th frame), is given age 100 there and is gone at
+// the next step; one running beside the box lives on.
+TEST_F(ParticlePhysicsTest, ATriggerVolumeKillsWhatEntersItInTheUpdate)
+{
+    GameObject* volume = MakeGameObject("Volume");
+    BoxCollider* box = Add<BoxCollider>(*volume);
+    ParticleSystem* system = WorldCollider(Vector3f(-2.0f, 0.0f, 0.0f), Vector3f(5.0f, 0.0f, 0.0f));
+    system->GetModules().m_CollisionModule.enabled = false;
+    ParticleEmitParams params;
+    params.particle.position = Vector3f(-2.0f, 3.0f, 0.0f);
+    params.particle.velocity = Vector3f(5.0f, 0.0f, 0.0f);
+    params.positionSet = params.velocitySet = true;
+    system->Emit(params, 1);
+    TriggerModule& trigger = system->GetModules().m_TriggerModule;
+    trigger.enabled = true;
+    trigger.collisionShape[0].m_InstanceID = box->GetInstanceID();
+    std::vector<size_t> counts;
+    for (int f = 1; f <= 16; ++f)
+    {
+        Frame();
+        counts.push_back(system->GetParticleCount());
+    }
+    ASSERT_EQ(trigger.GetColliders().size(), 1u);
+    EXPECT_EQ(trigger.GetColliders()[0], box);
+    const size_t firstSingle = size_t(std::find(counts.begin(), counts.end(), 1u) - counts.begin()) + 1;
+    EXPECT_NEAR(double(firstSingle), 15.0, 1.0) << "the frame after the one that touched";
+    EXPECT_EQ(counts.back(), 1u);
+    EXPECT_NEAR(system->GetParticles().position[1][0], 3.0f, 1e-5f);
+}
+
+// The trigger module's steps against a real box collider of size 1 at the
+// origin, called directly with a store of particles of size 0.2 (radius
+// 0.1) in world space; between steps the lists are emptied as the system's
+// message does.
+std::vector<uint32_t> List(const dynamic_array<uint32_t>& list)
+{
+    return std::vector<uint32_t>(list.begin(), list.end());
+}
+
+class ParticleTriggerTest : public ParticlePhysicsTest
+{
+protected:
+    ParticleSystemReadOnlyState ro{kMemDefault};
+    ParticleSystemState state{kMemDefault};
+    ParticleSystemParticles ps{kMemDefault};
+    TriggerModule trigger{kMemDefault};
+    BoxCollider* box = nullptr;
+
+    void SetUp() override
+    {
+        ParticlePhysicsTest::SetUp();
+        ro.moveWithTransform = 1;
+        state.localToWorld.SetIdentity();
+        box = Add<BoxCollider>(*MakeGameObject("Volume"));
+        Frame();
+        trigger.enabled = true;
+        trigger.PrepareFrame({box});
+    }
+    void Place(size_t i, float x, float vx = 0.0f)
+    {
+        if (ps.GetParticleCount() <= i)
+            ps.Resize(i + 1);
+        for (int a = 0; a < 3; ++a)
+            ps.position[a][i] = ps.velocity[a][i] = ps.animatedVelocity[a][i] = 0.0f;
+        ps.position[0][i] = x;
+        ps.velocity[0][i] = vx;
+        ps.startSize[0][i] = 0.2f;
+        ps.agePercent[i] = 10.0f;
+        ps.invStartLifetime[i] = 1.0f;
+    }
+    void Step(float dt = 0.1f)
+    {
+        ps.triggerEnter.clear();
+        ps.triggerExit.clear();
+        trigger.Update(TriggerUpdateInput{ro, state, GetRaycastInterface()}, ps, 0, ps.GetParticleCount(), dt);
+    }
+};
+
+TEST_F(ParticleTriggerTest, DefaultsKillWhatTouchesTheVolume)
+{
+    Place(0, 0.0f);
+    Place(1, 3.0f);
+    Place(2, 0.55f);  // its sphere reaches the face at 0.5
+    Place(3, 0.1f);
+    ps.agePercent[3] = 100.00001f;  // aged past its end this step, still inside
+    Step();
+    EXPECT_EQ(ps.agePercent[0], 100.0f);
+    EXPECT_EQ(ps.agePercent[1], 10.0f);
+    EXPECT_EQ(ps.agePercent[2], 100.0f);
+    EXPECT_EQ(ps.agePercent[3], 100.00001f) << "not set back to 100, or it would never die";
+    EXPECT_FALSE(ps.usesInsideTrigger);
+}
+
+TEST_F(ParticleTriggerTest, EnterAndExitAreReportedOnce)
+{
+    trigger.inside = TriggerModule::kIgnore;
+    trigger.enter = TriggerModule::kCallback;
+    trigger.exit = TriggerModule::kCallback;
+    Place(0, -3.0f);
+    std::string enters, exits;
+    const float path[] = {-3.0f, 0.0f, 0.1f, 0.2f, 3.0f, 3.0f};
+    for (float x : path)
+    {
+        ps.position[0][0] = x;
+        Step(0.0f);
+        enters += ps.triggerEnter.empty() ? '.' : 'e';
+        exits += ps.triggerExit.empty() ? '.' : 'x';
+    }
+    EXPECT_EQ(enters, ".e....");
+    EXPECT_EQ(exits, "....x.");
+    EXPECT_EQ(ps.agePercent[0], 10.0f);
+}
+
+TEST_F(ParticleTriggerTest, AThinVolumeCrossedInOneStepCountsAsInside)
+{
+    box->SetSize(Vector3f(0.05f, 1.0f, 1.0f));
+    Frame();
+    trigger.inside = TriggerModule::kCallback;
+    trigger.outside = TriggerModule::kCallback;
+    Place(0, 2.0f, 40.0f);  // from x = -2 to 2 in the step
+    Place(1, 2.0f, 0.0f);
+    Step();
+    EXPECT_EQ(List(ps.triggerInside), (std::vector<uint32_t>{0}));
+    EXPECT_EQ(List(ps.triggerOutside), (std::vector<uint32_t>{1}));
+    EXPECT_EQ(ps.agePercent[0], 10.0f);
+}
+
+TEST_F(ParticleTriggerTest, NoCollidersReportEveryTrackedParticleAsLeaving)
+{
+    trigger.inside = TriggerModule::kIgnore;
+    trigger.exit = TriggerModule::kCallback;
+    Place(0, 0.0f);
+    Place(1, 3.0f);
+    Place(2, 0.2f);
+    Step();
+    ASSERT_TRUE(ps.usesInsideTrigger);
+    trigger.PrepareFrame({});
+    Step();
+    EXPECT_EQ(List(ps.triggerExit), (std::vector<uint32_t>{0, 2}));
+    EXPECT_FALSE(ps.insideTrigger.Test(0));
+    EXPECT_FALSE(ps.insideTrigger.Test(2));
+    Step();
+    EXPECT_TRUE(ps.triggerExit.empty());
+}
+
+TEST_F(ParticleTriggerTest, AVolumeNamedTwiceReportsItsParticlesOnce)
+{
+    trigger.PrepareFrame({box, box});
+    trigger.inside = TriggerModule::kCallback;
+    Place(0, 0.0f);
+    Place(1, 0.3f);
+    Step();
+    EXPECT_EQ(List(ps.triggerInside), (std::vector<uint32_t>{0, 1}));
+}
+
+TEST_F(ParticleTriggerTest, DroppingTheTrackedBitsStartsAfresh)
+{
+    trigger.inside = TriggerModule::kIgnore;
+    trigger.exit = TriggerModule::kCallback;
+    Place(0, 0.0f);
+    Step();
+    // Exit off (enter not 2): the bits go; the particle leaves meanwhile.
+    trigger.exit = TriggerModule::kIgnore;
+    trigger.outside = TriggerModule::kCallback;
+    ps.position[0][0] = 3.0f;
+    Step();
+    EXPECT_FALSE(ps.usesInsideTrigger);
+    trigger.exit = TriggerModule::kCallback;
+    Step();
+    EXPECT_TRUE(ps.usesInsideTrigger);
+    EXPECT_TRUE(ps.triggerExit.empty());
+}
+
+TEST_F(ParticleTriggerTest, ExitKillAndAnInactiveVolume)
+{
+    trigger.inside = TriggerModule::kIgnore;
+    trigger.exit = TriggerModule::kKill;
+    Place(0, 0.0f);
+    Step();
+    EXPECT_EQ(ps.agePercent[0], 10.0f);
+    box->GetGameObject().SetActive(false);
+    Step();
+    EXPECT_EQ(ps.agePercent[0], 100.0f);
 }
 }  // namespace
 }  // namespace physicstest

@@ -981,42 +981,100 @@ TEST(ParticlePlayback, ClosedFormPrewarmOfTheMotionModulesMatchesFineSteps)
     EXPECT_FALSE(systems[0]->SupportsProceduralSimulation());
 }
 
+namespace
+{
+// One particle emitted by script at p moving at v.
+void EmitAt(ParticleSystem& system, const Vector3f& p, const Vector3f& v)
+{
+    ParticleEmitParams params;
+    params.particle.position = p;
+    params.particle.velocity = v;
+    params.positionSet = true;
+    params.velocitySet = true;
+    system.Emit(params, 1);
+}
+}
+
 TEST(ParticlePlayback, CollisionAndTriggerMessagesAfterTheUpdate)
 {
+    // Planes from two systems' transforms: seven's the floor y = 0, nine's
+    // turned 90 degrees about z (its up axis along -x) at x = 5.  Two
+    // particles fall onto the floor and one runs into the wall: the sorted
+    // events name receivers seven, seven and nine, one pair of messages each.
     ParticleSystemPtr owner(MakeParticleSystem()), seven(MakeParticleSystem()), nine(MakeParticleSystem());
-    owner->GetModules().m_CollisionModule.enabled = true;
+    owner->GetReadOnlyState().moveWithTransform = 1;
+    CollisionModule& collision = owner->GetModules().m_CollisionModule;
+    collision.enabled = true;
+    collision.collisionMessages = true;
+    Transform* floor = seven->GetGameObjectPtr()->QueryComponent<Transform>();
+    Transform* wall = nine->GetGameObjectPtr()->QueryComponent<Transform>();
+    wall->SetPositionAndRotation(Vector3f(5.0f, 0.0f, 0.0f), Quaternionf(0.0f, 0.0f, 0.70710678f, 0.70710678f));
+    collision.plane[0].m_InstanceID = floor->GetInstanceID();
+    collision.plane[1].m_InstanceID = wall->GetInstanceID();
     owner->GetModules().m_TriggerModule.enabled = true;
     owner->Play();
-    owner->Emit(2);
+    EmitAt(*owner, Vector3f(0.0f, 0.3f, 0.0f), Vector3f(0.0f, -0.4f, 0.0f));
+    EmitAt(*owner, Vector3f(4.8f, 3.0f, 0.0f), Vector3f(0.4f, 0.0f, 0.0f));
+    EmitAt(*owner, Vector3f(-2.0f, 0.2f, 0.0f), Vector3f(0.0f, -0.4f, 0.0f));
     ParticleSystemParticles& ps = owner->GetParticles();
-    ps.SetCollisionMessages(1);
-    // Receivers 7, 7 and 9 in the sorted list: one pair of messages each.
-    for (ParticleSystem* receiver : {seven.get(), nine.get(), seven.get()})
-    {
-        ParticleCollisionEvent e{};
-        e.receiverInstanceID = receiver->GetInstanceID();
-        ps.collisionEvents.push_back(e);
-    }
-    SortCollisionEvents(ps);
     ps.triggerEnter.push_back(1);
     g_CollisionMessages.clear();
     g_TriggerMessages = 0;
     PlaybackFrame();
+    ASSERT_EQ(collision.GetPlanes().size(), 2u);
+    EXPECT_NEAR(collision.GetPlanes()[1].normal.x, -1.0f, 1e-6f);
+    EXPECT_NEAR(collision.GetPlanes()[1].d, 5.0f, 1e-5f);
+    EXPECT_EQ(ps.collisionEvents.size(), 3u);
     const int32_t ownerObject = owner->GetGameObjectPtr()->GetInstanceID();
     const std::vector<std::pair<int32_t, int32_t>> expected = {
         {owner->GetInstanceID(), seven->GetGameObjectPtr()->GetInstanceID()}, {seven->GetInstanceID(), ownerObject},
         {owner->GetInstanceID(), nine->GetGameObjectPtr()->GetInstanceID()}, {nine->GetInstanceID(), ownerObject}};
-    const bool sevenFirst = seven->GetInstanceID() < nine->GetInstanceID();
+    const bool sevenFirst = floor->GetInstanceID() < wall->GetInstanceID();
     std::vector<std::pair<int32_t, int32_t>> ordered = expected;
     if (!sevenFirst)
         std::rotate(ordered.begin(), ordered.begin() + 2, ordered.end());
     EXPECT_EQ(g_CollisionMessages, ordered);
+    // Each turned back: the fallers rise, the runner returns.
+    const ParticleSystemParticles& after = owner->GetParticles();
+    ASSERT_EQ(after.GetParticleCount(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        const bool runner = after.position[0][i] > 4.0f;
+        EXPECT_NEAR(after.velocity[runner ? 0 : 1][i], runner ? -0.4f : 0.4f, 1e-6f) << i;
+    }
     // The trigger callback's age of 250 comes back to 100.00001, and the
     // trigger lists are emptied.
     EXPECT_EQ(g_TriggerMessages, 1);
-    const ParticleSystemParticles& after = owner->GetParticles();
     EXPECT_EQ(after.agePercent[0], 100.00001f);
     EXPECT_TRUE(after.triggerEnter.empty());
+    // The next update starts a fresh event list.
+    g_CollisionMessages.clear();
+    PlaybackFrame();
+    EXPECT_TRUE(g_CollisionMessages.empty());
+}
+
+TEST(ParticlePlayback, ALocalSpaceSystemCarriesItsParticlesPastAPlane)
+{
+    // A floor plane at y = 0 and a particle 0.3 above its local-space
+    // emitter, sinking slowly: with the emitter at the floor it bounces,
+    // raised to y = 10 it never reaches the floor.
+    for (float height : {0.0f, 10.0f})
+    {
+        SCOPED_TRACE(testing::Message() << "emitter height " << height);
+        ParticleSystemPtr system(MakeParticleSystem()), floorOwner(MakeParticleSystem());
+        system->GetReadOnlyState().moveWithTransform = 0;
+        CollisionModule& collision = system->GetModules().m_CollisionModule;
+        collision.enabled = true;
+        collision.plane[0].m_InstanceID = floorOwner->GetGameObjectPtr()->QueryComponent<Transform>()->GetInstanceID();
+        system->GetGameObjectPtr()->QueryComponent<Transform>()->SetPosition(Vector3f(0.0f, height, 0.0f));
+        system->Play();
+        EmitAt(*system, Vector3f(0.0f, 0.3f, 0.0f), Vector3f(0.0f, -0.1f, 0.0f));
+        PlaybackFrame();
+        ASSERT_EQ(system->GetParticleCount(), 1u);
+        ASSERT_EQ(collision.GetPlanes().size(), 1u);
+        EXPECT_NEAR(collision.GetPlanes()[0].d, height, 1e-5f);
+        EXPECT_FLOAT_EQ(system->GetParticles().velocity[1][0], height == 0.0f ? 0.1f : -0.1f);
+    }
 }
 
 TEST(ParticlePlayback, EmitParamsKeepWhatIsSetAndSampleTheRest)
@@ -1747,6 +1805,93 @@ TEST(ParticlePlayback, DataThatAlwaysSimulatesResumesACulledSystem)
     EXPECT_GT(system->GetParticleCount(), count) << "simulated while unseen";
 }
 
+TEST(ParticlePlayback, SubEmitterListsGiveTheLiveDistinctSystemsByType)
+{
+    ParticleSystemPtr parent(MakeParticleSystem()), a(MakeParticleSystem()), b(MakeParticleSystem()), off(MakeParticleSystem());
+    off->GetGameObjectPtr()->SetActive(false);
+    SubModule& module = parent->GetModules().m_SubModule;
+    auto add = [&module](ParticleSystem* system, int32_t type, int32_t properties) {
+        SubEmitterData entry;
+        entry.emitter.m_InstanceID = system != nullptr ? system->GetInstanceID() : 0;
+        entry.type = type;
+        entry.properties = properties;
+        module.subEmitters.push_back(entry);
+    };
+    // b twice as death, a as death and birth, an inactive one, a null one.
+    add(b.get(), 2, 1);
+    add(a.get(), 2, 2);
+    add(b.get(), 2, 4);
+    add(off.get(), 0, 0);
+    add(nullptr, 1, 0);
+    add(a.get(), 0, 8);
+    ParticleSystem* systems[8] = {};
+    int32_t properties[8] = {};
+    size_t counts[SubModule::kTypeCount];
+    EXPECT_EQ(module.GetSubEmitters(systems, properties, nullptr, counts), 0u) << "disabled";
+    module.enabled = true;
+    EXPECT_EQ(module.GetSubEmittersCount(), 6u);
+    ASSERT_EQ(module.GetSubEmitters(systems, properties, nullptr, counts), 3u);
+    const bool aFirst = a->GetInstanceID() < b->GetInstanceID();
+    EXPECT_EQ(systems[0], a.get());
+    EXPECT_EQ(properties[0], 8);
+    EXPECT_EQ(systems[1], aFirst ? a.get() : b.get());
+    EXPECT_EQ(systems[2], aFirst ? b.get() : a.get());
+    EXPECT_EQ(properties[aFirst ? 2 : 1], 1) << "the first listed of b's two death entries";
+    const size_t expectedCounts[SubModule::kTypeCount] = {1, 0, 2, 0, 0};
+    EXPECT_TRUE(std::equal(counts, counts + SubModule::kTypeCount, expectedCounts));
+    // Each system once for the operations that recurse into them.
+    std::vector<ParticleSystem*> below;
+    parent->GetSubEmitterSystems(below);
+    EXPECT_EQ(below.size(), 2u);
+    // Activated, the inactive one joins as a birth sub-emitter.
+    off->GetGameObjectPtr()->SetActive(true);
+    EXPECT_EQ(module.GetSubEmitters(systems, properties, nullptr, counts), 4u);
+    EXPECT_EQ(counts[0], 2u);
+    // One entry whose emitter is gone counts as none.
+    module.subEmitters.clear();
+    add(nullptr, 2, 0);
+    EXPECT_EQ(module.GetSubEmittersCount(), 0u);
+}
+
+TEST(ParticlePlayback, ASubEmitterCycleEndsEveryRecursion)
+{
+    // A lists B and B lists A: plays, frames, simulation, re-seeding and the
+    // prewarm's lifetime chain all come back.
+    ParticleSystemPtr a(MakeParticleSystem()), b(MakeParticleSystem());
+    for (auto [from, to] : {std::pair{a.get(), b.get()}, std::pair{b.get(), a.get()}})
+    {
+        SubModule& module = from->GetModules().m_SubModule;
+        module.enabled = true;
+        SubEmitterData entry;
+        entry.emitter.m_InstanceID = to->GetInstanceID();
+        entry.type = 2;
+        module.subEmitters.push_back(entry);
+        from->GetReadOnlyState().looping = true;
+        from->GetReadOnlyState().prewarm = true;
+        from->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 4.0f);
+    }
+    std::vector<ParticleSystem*> below;
+    a->GetSubEmitterSystems(below);
+    EXPECT_EQ(below, std::vector<ParticleSystem*>{b.get()});
+    PlayParticleSystems(*a->GetGameObjectPtr()->QueryComponent<Transform>(), true);
+    a->Play();
+    b->Play();
+    PlaybackFrame();
+    PlaybackFrame();
+    a->Simulate(1.0f, true, false);
+    // A restart re-seeds the system and its sub-emitters.
+    for (ParticleSystem* system : {a.get(), b.get()})
+    {
+        system->Stop(kStopEmittingAndClear);
+        system->Play();
+    }
+    PlaybackFrame();
+    // Each is the other's sub-emitter: both are marked, and neither is
+    // updated on its own.
+    EXPECT_TRUE(a->GetPlayback().isSubEmitter);
+    EXPECT_TRUE(b->GetPlayback().isSubEmitter);
+}
+
 TEST(ParticlePlayback, SubEmittersAreMarkedEachFrameAndLeftToTheirParent)
 {
     g_StoppedMessages.clear();
@@ -1756,7 +1901,14 @@ TEST(ParticlePlayback, SubEmittersAreMarkedEachFrameAndLeftToTheirParent)
     sub->GetGameObjectPtr()->QueryComponent<Transform>()->SetParent(parentTransform);
     SubModule& module = parent->GetModules().m_SubModule;
     module.enabled = true;
-    module.subEmitterIDs = {sub->GetInstanceID(), parent->GetInstanceID(), 0};  // itself and nothing are left out
+    // Itself and nothing are left out.
+    for (int32_t id : {sub->GetInstanceID(), parent->GetInstanceID(), 0})
+    {
+        SubEmitterData entry;
+        entry.emitter.m_InstanceID = id;
+        entry.type = 2;
+        module.subEmitters.push_back(entry);
+    }
     sub->GetReadOnlyState().stopAction = 3;
     sub->GetReadOnlyState().autoRandomSeed = true;
     const uint32_t seedBefore = sub->GetReadOnlyState().randomSeed;

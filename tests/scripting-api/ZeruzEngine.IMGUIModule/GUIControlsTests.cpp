@@ -13,6 +13,7 @@
 #include "Runtime/IMGUI/GUIEventManager.h"
 #include "Runtime/IMGUI/IMGUIInterface.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
+#include "platform/managed/ManagedRuntime.h"
 #include "scripting-api/ZeruzEngine.IMGUIModule/GUILayout.h"
 #include "scripting-api/ZeruzEngine.IMGUIModule/IMGUIModule.h"
 #include "tests/Runtime/Utilities/LogCapture.h"
@@ -312,6 +313,39 @@ TEST_F(GUIControls, SkinsFindStylesIgnoringCaseAndCustomStylesWin)
     for (int i = 0; i < ZE::GUISkin::kBuiltinCount; ++i)
         ZE::GUIStyle::Internal_Destroy(raw->Builtins()[i]->m_Ptr);
     ZE::GUIStyle::Internal_Destroy(custom->m_Ptr);
+}
+
+// What the engine's constructors give a new skin and a new text editor.
+TEST_F(GUIControls, NewSkinsHoldTheirSettingsAndOneEmptyCustomSlotAndNewTextEditorsStartEmpty)
+{
+    Ref<ZE::GUISkin> skin = ZE::ScriptableObject::CreateInstance<ZE::GUISkin>();
+    ASSERT_TRUE(skin);
+    ASSERT_TRUE(skin->customStyles);
+    EXPECT_EQ(skin->customStyles->get_Length(), 1);
+    EXPECT_FALSE((*skin->customStyles)[0]);
+    Ref<ZE::GUISkinSettings> settings = skin->get_settings();
+    ASSERT_TRUE(settings);
+    EXPECT_TRUE(settings->m_DoubleClickSelectsWord);
+    EXPECT_TRUE(settings->m_TripleClickSelectsLine);
+    EXPECT_EQ(settings->m_CursorColor, ZE::Color(1, 1, 1, 1));
+    EXPECT_EQ(settings->m_CursorFlashSpeed, -1);
+    EXPECT_EQ(settings->m_SelectionColor, ZE::Color(0.5f, 0.5f, 1, 1));
+    ZE::Object::DestroyImmediate(skin.Get());
+
+    // Made the way the engine makes it: allocated, then its constructor.
+    auto* editor = static_cast<ZE::TextEditor*>(rt::NewObject(rt::ClassOf<ZE::TextEditor>()));
+    System::Object* failure = nullptr;
+    RuntimeObjectInit(editor, &failure);
+    ASSERT_EQ(failure, nullptr);
+    EXPECT_FALSE(editor->keyboardOnScreen);
+    EXPECT_EQ(editor->controlID, 0);
+    EXPECT_EQ(editor->style.Get(), ZE::GUIStyle::get_none().Get());
+    EXPECT_FALSE(editor->multiline || editor->hasHorizontalCursorPos || editor->isPasswordField);
+    EXPECT_EQ(editor->scrollOffset, ZE::Vector2(0, 0));
+    ASSERT_TRUE(editor->m_Content);
+    EXPECT_NE(editor->m_Content.Get(), ZE::GUIContent::get_none().Get()) << "a content of its own";
+    EXPECT_EQ(editor->m_CursorIndex, 0);
+    EXPECT_EQ(editor->m_iAltCursorPos, -1);
 }
 
 // --- per-control state, sliders and scrollbars ------------------------------------

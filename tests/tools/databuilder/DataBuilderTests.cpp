@@ -35,6 +35,7 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModules.h"
@@ -962,6 +963,67 @@ rotationbyspeed.separateaxes 1
 }
 
 // The external forces module's settings through the written level and back.
+TEST_F(DataBuilderTest, WritesTheCollisionModuleFromDescriptions)
+{
+    const char* description = R"(
+file level0
+object 3 ParticleSystem
+collision.enabled 1
+collision.type 1
+collision.mode 0
+collision.quality 2
+collision.bounce 0.25 0.75
+collision.dampen 0.5
+collision.lifetimeloss 0.1
+collision.minkillspeed 1.5
+collision.maxkillspeed 20
+collision.radiusscale 0.5
+collision.voxelsize 2
+collision.colliderforce 3
+collision.forcebyangle 0
+collision.forcebyspeed 1
+collision.forcebysize 1
+collision.dynamic 0
+collision.messages 1
+collision.maxshapes 12
+collision.collideswith 0x30
+collision.plane0 4
+object 4 Transform
+position 0 -1 0
+)";
+    ParticleSystem* system = BuildParticleSystem(description);
+    ASSERT_NE(system, nullptr);
+    const CollisionModule& c = system->GetModules().m_CollisionModule;
+    EXPECT_TRUE(c.enabled);
+    EXPECT_EQ(c.type, CollisionModule::kWorld);
+    EXPECT_EQ(c.quality, CollisionModule::kQualityLow);
+    EXPECT_EQ(c.bounce.GetState(), kMinMaxCurveTwoConstants);
+    EXPECT_EQ(c.bounce.GetMinScalar(), 0.25f);
+    EXPECT_EQ(c.bounce.GetScalar(), 0.75f);
+    EXPECT_EQ(c.dampen.GetScalar(), 0.5f);
+    EXPECT_EQ(c.energyLossOnCollision.GetScalar(), 0.1f);
+    EXPECT_EQ(c.minKillSpeed, 1.5f);
+    EXPECT_EQ(c.maxKillSpeed, 20.0f);
+    EXPECT_EQ(c.radiusScale, 0.5f);
+    EXPECT_EQ(c.voxelSize, 2.0f);
+    EXPECT_EQ(c.colliderForce, 3.0f);
+    EXPECT_FALSE(c.multiplyColliderForceByCollisionAngle);
+    EXPECT_TRUE(c.multiplyColliderForceByParticleSpeed);
+    EXPECT_TRUE(c.multiplyColliderForceByParticleSize);
+    EXPECT_FALSE(c.collidesWithDynamic);
+    EXPECT_TRUE(c.collisionMessages);
+    EXPECT_EQ(c.maxCollisionShapes, 12);
+    EXPECT_EQ(c.collidesWith.m_Bits, 0x30u);
+    DestroySingleObject(system);
+    std::string error;
+    for (const char* bad : {"collision.type 2", "collision.quality 3", "collision.radiusscale 0", "collision.bounce x", "collision.plane0 9",
+                            "collision.collideswith -1", "collision.messages 2"})
+    {
+        const std::string broken = std::string("file level0\nobject 3 ParticleSystem\n") + bad + "\n";
+        EXPECT_FALSE(BuildDataFromDescription(broken, m_Dir.Path(), error)) << bad;
+    }
+}
+
 TEST_F(DataBuilderTest, WritesTheExternalForcesModuleFromDescriptions)
 {
     ParticleSystem* system = BuildParticleSystem("file level0\nobject 3 ParticleSystem\nexternalforces.enabled 1\nexternalforces.multiplier 2.5\n"
@@ -1133,7 +1195,13 @@ TEST_F(DataBuilderTest, WritesTheBuiltinShadersAtTheirLocalIDs)
     for (size_t at = description.find("pack data/"); at != std::string::npos; at = description.find("pack data/", at + 1))
         description.replace(at, 5, "pack " + source + "/");
     std::string error;
-    ASSERT_TRUE(BuildDataFromDescription(description, m_Dir.Path(), error)) << error;
+    // The default skin is a script object: built in a scripting domain, as
+    // the build's own run of the builder does.
+    ASSERT_TRUE(DescriptionHasScriptComponents(description)) << "the default skin";
+    ASSERT_TRUE(StartDataBuilderScripting(error)) << error;
+    const bool built = BuildDataFromDescription(description, m_Dir.Path(), error);
+    StopDataBuilderScripting();
+    ASSERT_TRUE(built) << error;
 
     SerializedFile* file = new SerializedFile();
     ASSERT_EQ(file->InitializeRead(core::string(m_Dir.File("zeruz default resources").c_str())), kSerializedFileOK);
@@ -1145,6 +1213,16 @@ TEST_F(DataBuilderTest, WritesTheBuiltinShadersAtTheirLocalIDs)
         ++described;
     ASSERT_EQ(file->GetObjects().size(), described);
     ASSERT_GE(described, 39u);
+    // The default skin's 26 textures, and the skin itself, a script object.
+    for (int64_t texture = 11001; texture <= 11026; ++texture)
+    {
+        const FileObjectEntry* entry = file->FindObject(texture);
+        ASSERT_NE(entry, nullptr) << texture;
+        EXPECT_EQ(file->GetTypes()[entry->typeIndex].classID, 28) << texture;
+    }
+    const FileObjectEntry* skin = file->FindObject(11000);
+    ASSERT_NE(skin, nullptr);
+    EXPECT_EQ(file->GetTypes()[skin->typeIndex].classID, TypeOf<MonoBehaviour>()->persistentTypeID);
     for (const int64_t texture : {10001, 10403})
     {
         const FileObjectEntry* entry = file->FindObject(texture);

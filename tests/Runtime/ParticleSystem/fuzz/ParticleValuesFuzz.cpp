@@ -113,6 +113,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         UseGradient(gradient);
         break;
     }
+    case kFuzzSafeModules:
+    {
+        ParticleSystemModules modules(kMemDefault);
+        SafeReadValue(modules, bytes, "ParticleSystemModules");
+        break;
+    }
     default:
     {
         ParticleSystemModules modules(kMemDefault);

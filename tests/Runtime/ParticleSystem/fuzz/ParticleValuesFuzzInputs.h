@@ -10,5 +10,6 @@ enum ParticleValuesFuzzReader : uint8_t
     kFuzzSafeCurve = 2,
     kFuzzSafeGradient = 3,
     kFuzzStreamedModules = 4,
-    kFuzzReaderCount = 5,
+    kFuzzSafeModules = 5,
+    kFuzzReaderCount = 6,
 };

@@ -76,6 +76,20 @@ int main(int argc, char** argv)
     ParticleSystemModules modules(kMemDefault);
     modules.m_NoiseModule.enabled = true;
     seeds.push_back(StreamWriteValue(modules, kFuzzStreamedModules));
+    // The collision, trigger and sub-emitter modules with settings and a
+    // list of sub-emitters, for both readers.
+    modules.m_CollisionModule.enabled = true;
+    modules.m_CollisionModule.type = 1;
+    modules.m_CollisionModule.quality = 1;
+    modules.m_CollisionModule.bounce.Reset(kMinMaxCurveTwoConstants, 0.5f);
+    modules.m_TriggerModule.enabled = true;
+    modules.m_TriggerModule.enter = 2;
+    modules.m_SubModule.enabled = true;
+    modules.m_SubModule.subEmitters.resize(3);
+    modules.m_SubModule.subEmitters[1].type = 2;
+    modules.m_SubModule.subEmitters[2].properties = 31;
+    seeds.push_back(StreamWriteValue(modules, kFuzzStreamedModules));
+    seeds.push_back(StreamWriteValue(modules, kFuzzSafeModules));
     for (size_t i = 0; i < seeds.size(); ++i)
         if (!WriteSeed(folder + "/seed" + std::to_string(i), seeds[i]))
             return 1;

@@ -1,0 +1,369 @@
+#include "game/flow/LevelRunner.h"
+
+#include <string>
+
+#include "game/actors/LevelActor.h"
+#include "game/flow/GameSessionState.h"
+#include "game/levelobjects/LevelTrack.h"
+#include "game/scene/SceneUtil.h"
+#include "game/services/GameAudioManager.h"
+#include "game/services/ObjectFactory.h"
+#include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
+#include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Logging/Debug.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
+#include "scripting-api/ZeruzEngine.PhysicsModule/Physics.h"
+
+namespace Game
+{
+namespace Z = ZeruzEngine;
+
+namespace
+{
+bool SameText(const System::String* a, const char* b)
+{
+    const std::string text(b);
+    if (a == nullptr || a->get_Length() != static_cast<int32_t>(text.size()))
+        return false;
+    for (int32_t i = 0; i < a->get_Length(); ++i)
+        if (a->Chars()[i] != static_cast<char16_t>(static_cast<unsigned char>(text[static_cast<size_t>(i)])))
+            return false;
+    return true;
+}
+
+// The curves grown to the slot count, existing entries kept, every empty
+// entry a new empty curve.
+Ref<rt::Array<Ref<Z::AnimationCurve>>> GrowSlotCurves(Ref<rt::Array<Ref<Z::AnimationCurve>>> curves)
+{
+    const int32_t had = curves != nullptr ? curves->get_Length() : 0;
+    Ref<rt::Array<Ref<Z::AnimationCurve>>> grown = curves;
+    if (had < LevelRunner::kPlayerSlots)
+    {
+        grown = rt::NewArray<Ref<Z::AnimationCurve>>(LevelRunner::kPlayerSlots);
+        for (int32_t i = 0; i < had; ++i)
+            grown->data()[i] = curves->data()[i];
+    }
+    for (int32_t i = 0; i < grown->get_Length(); ++i)
+        if (grown->data()[i] == nullptr)
+            grown->data()[i] = rt::New<Z::AnimationCurve>();
+    return grown;
+}
+
+void AddSetting(Z::AudioSource* source, Ref<Z::AudioClip> clip)
+{
+    source->set_playOnAwake(false);
+    source->set_clip(clip);
+    Ref<GameAudioManager> audio = Services::GetAudio();
+    if (audio->IsInitialised())
+        source->set_outputAudioMixerGroup(audio->GetGroup(0));
+    source->set_priority(0);
+    source->set_spatialBlend(0.0f);
+    source->set_reverbZoneMix(0.0f);
+}
+}  // namespace
+
+void LevelRunner::Ctor()
+{
+    m_hResourceName = rt::NewString("");
+    m_iAltStartFrame = -1;
+    m_iBpm = -1;
+    m_hSlotCurvesA = rt::NewArray<Ref<Z::AnimationCurve>>(kPlayerSlots);
+    m_hSlotCurvesB = rt::NewArray<Ref<Z::AnimationCurve>>(kPlayerSlots);
+    m_hTimelineClipName = rt::NewString("");
+    m_hActors = rt::New<List<Ref<LevelActor>>>();
+    m_fBeatLength = kDefaultBeatLength;
+    m_iBeatIndex = -1;
+}
+
+int32_t LevelRunner::GetBpm()
+{
+    if (m_iBpm != -1)
+        return m_iBpm;
+    if (m_hMusicClip == nullptr)
+        return -1;
+    Ref<System::String> name = m_hMusicClip->get_name();
+    if (name == nullptr)
+        return -1;
+    for (int32_t i = 0; i < kTempoEntries; ++i)
+        if (SameText(name.Get(), kTempoClipNames[i]))
+            return m_iBpm = kTempoBpm[i];
+    return -1;
+}
+
+Ref<GameSessionState> LevelRunner::GetSession()
+{
+    return Services::GetSession(m_bAltSession);
+}
+
+void LevelRunner::Update()
+{
+    Ref<GameSessionState> main = Services::GetSession(false);
+    if (main->IsPaused())
+        return;
+    const float dt = GameSessionState::GetDeltaTime();
+    Z::Physics::Simulate(dt);
+    Ref<GameSessionState> own = GetSession();
+    own->LevelTick(dt);
+    if (!IsTimelineRunning())
+        return;
+
+    if (main->IsLevelSuspended())
+    {
+        for (Z::AudioSource* source : {m_hMusicSource.Get(), m_hLayerSource.Get()})
+            if (Ref<Z::AudioSource>(source) != nullptr && source->get_isPlaying())
+                source->Stop();
+        if (!m_bSeekSettled)
+        {
+            m_bSeekSettled = true;
+            if (m_hLevelComponent != nullptr)
+                m_hLevelComponent->OnPause(true);
+        }
+        return;
+    }
+    if (m_bSeekSettled)
+    {
+        m_bSeekSettled = false;
+        if (m_hLevelComponent != nullptr)
+            m_hLevelComponent->OnPause(false);
+    }
+
+    // A pending restart's key holds level time back: 0 freezes it, 1 lets
+    // it follow the Animator.
+    const float previous = m_fLevelTime;
+    const float fromAnimator = m_hTimelineAnimator->GetCurrentAnimatorStateInfo(0).get_normalizedTime() * m_fTimelineLength;
+    m_fLevelTime = main->HasPendingRestart() ? Z::Mathf::Lerp(previous, fromAnimator, main->GetPendingRestartKey()) : fromAnimator;
+    const float t = m_fLevelTime;
+
+    const float music = GetMusicTime();
+    m_iBeatIndex = static_cast<int32_t>(music / m_fBeatLength);
+    m_fBeatPulse = ObjectFactory::Pulse(false, music, m_fBeatLength);
+
+    const int32_t actors = m_hActors->get_Count();
+    auto pass = [&](void (LevelObject::*hook)(float, float)) {
+        for (int32_t i = 0; i < actors; ++i)
+            (m_hActors->_items->data()[i].Get()->*hook)(dt, t);
+    };
+    pass(&LevelObject::TickEarly);
+    pass(&LevelObject::Tick);
+    pass(&LevelObject::TickAfterPlayers);
+    pass(&LevelObject::TickLate);
+    own->Tick(dt);
+    pass(&LevelObject::TickLast);
+
+    if (m_bAltSession && t >= m_fResumeTime)
+    {
+        set_enabled(false);
+        m_bPlaying = false;
+        m_fLevelTime = m_fResumeTime;
+        m_hTimelineAnimator->set_enabled(false);
+    }
+}
+
+float LevelRunner::GetLevelTime(bool relative)
+{
+    if (!relative)
+        return m_fLevelTime;
+    // The frame count goes to single precision first and the product is
+    // added, not a division by 60.
+    const int32_t frame = Services::GetSession(false)->UsesAltStartFrame() && m_iAltStartFrame != -1 ? m_iAltStartFrame : m_iStartFrame;
+    return m_fLevelTime + static_cast<float>(frame) * -0.016666668f;
+}
+
+float LevelRunner::GetMusicTime()
+{
+    return m_fLevelTime + static_cast<float>(m_iBeatOffsetFrames) * 0.016666668f;
+}
+
+float LevelRunner::GetBeatPulseAt(float offset)
+{
+    return ObjectFactory::Pulse(false, GetMusicTime() + offset, m_fBeatLength);
+}
+
+float LevelRunner::GetBeatPulse(float spanBeats)
+{
+    return ObjectFactory::Pulse(false, GetMusicTime(), m_fBeatLength * spanBeats);
+}
+
+float LevelRunner::GetBeatPulseSpanAt(float spanBeats, float offset)
+{
+    return ObjectFactory::Pulse(false, GetMusicTime() + offset, m_fBeatLength * spanBeats);
+}
+
+bool LevelRunner::HasOtherSlots()
+{
+    for (int32_t slot = 1; slot < kPlayerSlots; ++slot)
+        if (HasSlot(slot))
+            return true;
+    return false;
+}
+
+Ref<Z::Transform> LevelRunner::GetAnchorTransform(bool second)
+{
+    return (second ? m_hAnchorB : m_hAnchorA)->get_transform();
+}
+
+bool LevelRunner::IsTimelineRunning()
+{
+    return m_bPlaying && m_hTimelineAnimator->get_enabled();
+}
+
+void LevelRunner::StopMusicSources()
+{
+    if (m_hMusicSource != nullptr)
+        m_hMusicSource->Stop();
+    if (m_hLayerSource != nullptr)
+        m_hLayerSource->Stop();
+}
+
+bool LevelRunner::FindNamedObjects()
+{
+    m_hRoot = get_transform()->get_root()->get_gameObject();
+    auto find = [](Ref<Z::GameObject> under, const char* name) { return SceneUtil::FindChildByName(under, rt::NewString(name), true); };
+    m_hTimelineObject = find(m_hRoot, kTimelineName);
+    m_hLevelDataObject = find(m_hRoot, kLevelDataName);
+    m_hAnchorA = find(m_hRoot, kAnchorAName);
+    m_hAnchorB = m_hTimelineObject != nullptr ? find(m_hTimelineObject, kAnchorBName) : nullptr;
+    const struct
+    {
+        Z::GameObject* found;
+        std::string what;
+    } parts[] = {{m_hTimelineObject.Get(), std::string("child \"") + kTimelineName + "\""},
+                 {m_hLevelDataObject.Get(), std::string("child \"") + kLevelDataName + "\""},
+                 {m_hAnchorA.Get(), std::string("child \"") + kAnchorAName + "\""},
+                 {m_hAnchorB.Get(), std::string("child \"") + kTimelineName + "/" + kAnchorBName + "\""}};
+    for (const auto& p : parts)
+        if (Ref<Z::GameObject>(p.found) == nullptr)
+        {
+            // A level without one of its parts cannot run; say so instead
+            // of leaving the loader waiting for a runner that never comes.
+            Z::Debug::LogError(rt::NewString(("Level \"" + rt::ToUtf8(m_hRoot->get_name().Get()) + "\" cannot be set up: " + p.what +
+                                              " is missing").c_str()),
+                               this);
+            return false;
+        }
+    return true;
+}
+
+void LevelRunner::AddMusicSources()
+{
+    if (m_hMusicClip == nullptr || Services::GetSession(false)->OwnsMusic())
+        return;
+    m_hMusicSource = m_hRoot->AddComponent<Z::AudioSource>();
+    AddSetting(m_hMusicSource.Get(), m_hMusicClip);
+    if (m_hLayerClip != nullptr)
+    {
+        m_hLayerSource = m_hRoot->AddComponent<Z::AudioSource>();
+        AddSetting(m_hLayerSource.Get(), m_hLayerClip);
+    }
+}
+
+void LevelRunner::Setup()
+{
+    set_useGUILayout(false);
+    Z::Physics::set_autoSimulation(false);
+    if (!FindNamedObjects())
+        return;
+
+    m_hLevelComponent = m_hLevelDataObject->GetComponent<LevelActor>();
+
+    // Every actor under the root, inactive ones too, set up in search order.
+    Ref<rt::Array<Ref<LevelActor>>> actors = m_hRoot->GetComponentsInChildren<LevelActor>(true);
+    m_hActors = rt::New<List<Ref<LevelActor>>>(actors->get_Length());
+    for (int32_t i = 0; i < actors->get_Length(); ++i)
+        m_hActors->Add(actors->data()[i]);
+    for (int32_t i = 0; i < m_hActors->get_Count(); ++i)
+        m_hActors->get_Item(i)->OnSetup();
+
+    m_hLevelBehaviour = m_hRoot->GetComponentInChildren<LevelBehaviour>(false);
+    if (m_hLevelBehaviour != nullptr)
+        m_hLevelBehaviour->set_enabled(!Services::GetSession(false)->OwnsMusic());
+
+    const int32_t bpm = GetBpm();
+    if (bpm != -1)
+        m_fBeatLength = 60.0f / static_cast<float>(bpm);
+    AddMusicSources();
+
+    if (m_hTimelineClip != nullptr)
+    {
+        m_hTimelineClipName = m_hTimelineClip->get_name();
+        m_fTimelineLength = m_hTimelineClip->get_length();
+    }
+    m_hTimelineAnimator = m_hTimelineObject->GetComponent<Z::Animator>();
+    if (m_hTimelineAnimator != nullptr)
+        m_hTimelineAnimator->set_enabled(false);
+
+    m_hSlotCurvesA = GrowSlotCurves(m_hSlotCurvesA);
+    m_hSlotCurvesB = GrowSlotCurves(m_hSlotCurvesB);
+
+    if (m_iTrackMode == 0)
+    {
+        // Track data by path loads nothing yet, so a track level has no
+        // usable track until the level tracks are built.
+        m_hTrack = rt::New<LevelTrack>();
+        if (m_hTrack->LoadNamed(m_hResourceName))
+        {
+            Services::GetSession(false)->RegisterLevelRunner(this);
+            return;
+        }
+        Z::Debug::LogError(rt::NewString(("Level \"" + rt::ToUtf8(m_hRoot->get_name().Get()) +
+                                          "\" cannot be set up: its track data is missing or unusable")
+                                             .c_str()),
+                           this);
+        return;
+    }
+    Services::GetSession(false)->RegisterLevelRunner(this);
+}
+}  // namespace Game
+
+void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
+{
+    b.Ctor<&LevelRunner::Ctor>()
+        .Field("m_hResourceName", &LevelRunner::m_hResourceName)
+        .Field("m_iTrackMode", &LevelRunner::m_iTrackMode)
+        .Field("m_iTimelineFrames", &LevelRunner::m_iTimelineFrames)
+        .Field("m_iPlayerMask", &LevelRunner::m_iPlayerMask)
+        .Field("m_iStartFrame", &LevelRunner::m_iStartFrame)
+        .Field("m_iAltStartFrame", &LevelRunner::m_iAltStartFrame)
+        .Field("m_hMusicClip", &LevelRunner::m_hMusicClip)
+        .Field("m_hLayerClip", &LevelRunner::m_hLayerClip)
+        .Field("m_iBpm", &LevelRunner::m_iBpm)
+        .Field("m_iBeatOffsetFrames", &LevelRunner::m_iBeatOffsetFrames)
+        .Field("m_hSlotCurvesA", &LevelRunner::m_hSlotCurvesA)
+        .Field("m_hSlotCurvesB", &LevelRunner::m_hSlotCurvesB)
+        .Field("m_bAltSession", &LevelRunner::m_bAltSession, rt::kFieldPrivate)
+        .Field("m_b2DLevel", &LevelRunner::m_b2DLevel, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_bLevelKindB", &LevelRunner::m_bLevelKindB, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_bLevelKindC", &LevelRunner::m_bLevelKindC, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hTimelineClip", &LevelRunner::m_hTimelineClip)
+        .Field("m_fLevelTime", &LevelRunner::m_fLevelTime, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hTimelineAnimator", &LevelRunner::m_hTimelineAnimator, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hTimelineClipName", &LevelRunner::m_hTimelineClipName, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_fTimelineLength", &LevelRunner::m_fTimelineLength, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hLevelComponent", &LevelRunner::m_hLevelComponent, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hActors", &LevelRunner::m_hActors, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_fBeatLength", &LevelRunner::m_fBeatLength, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_iBeatIndex", &LevelRunner::m_iBeatIndex, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hMusicSource", &LevelRunner::m_hMusicSource, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hLayerSource", &LevelRunner::m_hLayerSource, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hLevelBehaviour", &LevelRunner::m_hLevelBehaviour, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hRoot", &LevelRunner::m_hRoot, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hTimelineObject", &LevelRunner::m_hTimelineObject, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hLevelDataObject", &LevelRunner::m_hLevelDataObject, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hAnchorA", &LevelRunner::m_hAnchorA, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hAnchorB", &LevelRunner::m_hAnchorB, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hTrack", &LevelRunner::m_hTrack, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hAltTrack", &LevelRunner::m_hAltTrack, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_fResumeTime", &LevelRunner::m_fResumeTime, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_fBeatPulse", &LevelRunner::m_fBeatPulse, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_bPlaying", &LevelRunner::m_bPlaying, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_bSeekSettled", &LevelRunner::m_bSeekSettled, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Method<&LevelRunner::Setup>("Start")
+        .Method<&LevelRunner::Update>("Update")
+        .Method<&LevelRunner::GetBpm>("GetBpm")
+        .Method<&LevelRunner::UsesAlternateSession>("UsesAlternateSession");
+}
+
+ZERUZ_REGISTER(Game::LevelBehaviour)
+ZERUZ_REGISTER(Game::LevelRunner)

@@ -1,0 +1,153 @@
+// The level's per-scene component: it runs one song level.  Its set-up
+// runs as the engine's start message: it finds the level's named objects,
+// its actors (each set up once, in search order), its timeline Animator
+// (disabled: the runner evaluates the timeline itself), works out the
+// tempo, adds the music sources unless the session owns the music, grows
+// the per-slot curves to the 18 player slots, loads the tracks of a track
+// level and hands itself to the session.  A runner in the alternate level
+// scene talks to the alternate session, and its level objects copy that
+// choice.
+#pragma once
+#include <cstdint>
+
+#include "game/services/Pools.h"
+#include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
+
+namespace ZeruzEngine
+{
+struct AudioClip;
+struct AudioSource;
+struct Animator;
+struct AnimationClip;
+}  // namespace ZeruzEngine
+
+namespace Game
+{
+struct LevelActor;
+struct LevelTrack;
+struct GameSessionState;
+
+// The level's behaviour component that plays along with the level's own
+// music; disabled when the session owns the music.
+struct LevelBehaviour : ZeruzEngine::MonoBehaviour
+{
+    ZERUZ_CLASS(LevelBehaviour, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "LevelBehaviour") {}
+};
+
+struct LevelRunner : ZeruzEngine::MonoBehaviour
+{
+    static constexpr int32_t kPlayerSlots = 18;
+    static constexpr float kDefaultBeatLength = 0.5f;
+    // The root's named children (the second anchor is under the timeline
+    // object).
+    static constexpr const char kTimelineName[] = "Timeline";
+    static constexpr const char kLevelDataName[] = "LevelData";
+    static constexpr const char kAnchorAName[] = "Anchor";
+    static constexpr const char kAnchorBName[] = "CameraAnchor";
+    // The tempo table: music clip names and their beats per minute.
+    static constexpr int32_t kTempoEntries = 5;
+    static constexpr const char* kTempoClipNames[kTempoEntries] = {"Overdrive", "Clicktrack", "Skyline", "Lullaby", "Harbour"};
+    static constexpr int32_t kTempoBpm[kTempoEntries] = {170, 120, 150, 80, 134};
+    static constexpr const char* kPlayerSlotNames[kPlayerSlots] = {
+        "Player", "Rival1", "Rival2", "Rival3", "Rival4", "Rival5", "Rival6", "Rival7", "Rival8",
+        "Rival9", "Rival10", "Rival11", "Rival12", "Rival13", "Rival14", "Rival15", "Rival16", "Rival17"};
+
+    // Authored.
+    Ref<System::String> m_hResourceName;
+    int32_t m_iTrackMode;
+    int32_t m_iTimelineFrames;
+    int32_t m_iPlayerMask;
+    int32_t m_iStartFrame;
+    int32_t m_iAltStartFrame;
+    Ref<ZeruzEngine::AudioClip> m_hMusicClip;
+    Ref<ZeruzEngine::AudioClip> m_hLayerClip;
+    int32_t m_iBpm;
+    int32_t m_iBeatOffsetFrames;
+    Ref<rt::Array<Ref<ZeruzEngine::AnimationCurve>>> m_hSlotCurvesA;
+    Ref<rt::Array<Ref<ZeruzEngine::AnimationCurve>>> m_hSlotCurvesB;
+    bool m_bAltSession;
+    bool m_b2DLevel;
+    bool m_bLevelKindB;
+    bool m_bLevelKindC;
+    Ref<ZeruzEngine::AnimationClip> m_hTimelineClip;
+    // State.
+    float m_fLevelTime;
+    Ref<ZeruzEngine::Animator> m_hTimelineAnimator;
+    Ref<System::String> m_hTimelineClipName;
+    float m_fTimelineLength;
+    Ref<LevelActor> m_hLevelComponent;
+    Ref<List<Ref<LevelActor>>> m_hActors;
+    float m_fBeatLength;
+    int32_t m_iBeatIndex;
+    Ref<ZeruzEngine::AudioSource> m_hMusicSource;
+    Ref<ZeruzEngine::AudioSource> m_hLayerSource;
+    Ref<ZeruzEngine::Behaviour> m_hLevelBehaviour;
+    Ref<ZeruzEngine::GameObject> m_hRoot;
+    Ref<ZeruzEngine::GameObject> m_hTimelineObject;
+    Ref<ZeruzEngine::GameObject> m_hLevelDataObject;
+    Ref<ZeruzEngine::GameObject> m_hAnchorA;
+    Ref<ZeruzEngine::GameObject> m_hAnchorB;
+    Ref<LevelTrack> m_hTrack;
+    Ref<LevelTrack> m_hAltTrack;
+    // Run state the start, seek and per-frame steps keep.
+    float m_fResumeTime;
+    float m_fBeatPulse;
+    bool m_bPlaying;
+    bool m_bSeekSettled;
+
+    void Ctor();
+    // The engine's start message.
+    void Setup();
+    // The engine's per-frame message: the pause and running gates, the
+    // suspension hand-over, level time from the timeline Animator (held
+    // back by a pending restart), the beat clock, the actors' five passes
+    // and the end of an alternate-session run.  The steps that drive the
+    // players, props, cues, camera and music come with their own parts.
+    void Update();
+    // The main session, or the alternate one for a runner of the
+    // alternate level scene.
+    Ref<GameSessionState> GetSession();
+    // The authored tempo, else the tempo table's entry for the music
+    // clip's name (kept), else -1.
+    int32_t GetBpm();
+    Ref<LevelActor> GetLevelComponent() { return m_hLevelComponent; }
+    bool UsesAlternateSession() { return m_bAltSession; }
+
+    // Queries.  Level time relative to the start frame (the alternate one
+    // when the main session asks for it and there is one).
+    float GetLevelTime(bool relative);
+    float GetResumeTime() { return m_fResumeTime; }
+    bool HasReachedResumeTime(float offset) { return m_fLevelTime >= m_fResumeTime + offset; }
+    float BeatsToSeconds(float beats) { return m_fBeatLength * beats; }
+    int32_t GetBeatIndex() { return m_iBeatIndex; }
+    float GetBeatPulseValue() { return m_fBeatPulse; }
+    // Level time plus the beat offset.
+    float GetMusicTime();
+    // The falling sawtooth of the music time (plus an offset) over a beat
+    // or a span of beats: 1 on each beat.
+    float GetBeatPulseAt(float offset);
+    float GetBeatPulse(float spanBeats);
+    float GetBeatPulseSpanAt(float spanBeats, float offset);
+    bool HasSlot(int32_t slot) { return (static_cast<uint32_t>(m_iPlayerMask) >> (slot & 31) & 1u) != 0; }
+    bool HasOtherSlots();
+    Ref<ZeruzEngine::Transform> GetAnchorTransform(bool second);
+    Ref<LevelTrack> GetMainTrack() { return m_hTrack; }
+    bool Is2DLevel() { return m_b2DLevel; }
+    bool IsLevelKindB() { return m_bLevelKindB; }
+    bool IsLevelKindC() { return m_bLevelKindC; }
+    bool IsLevelPlaying() { return m_bPlaying; }
+    bool IsTimelineRunning();
+    static bool IsBehaviourEnabled(Ref<ZeruzEngine::Behaviour> behaviour) { return behaviour->get_enabled(); }
+    void StopMusicSources();
+
+    ZERUZ_CLASS(LevelRunner, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "LevelRunner");
+
+private:
+    // The named objects; false (one error naming the level and what is
+    // missing logged) when one is not there.
+    bool FindNamedObjects();
+    void AddMusicSources();
+};
+}  // namespace Game

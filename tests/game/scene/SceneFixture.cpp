@@ -1,0 +1,174 @@
+#include "tests/game/scene/SceneFixture.h"
+
+#include <algorithm>
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
+#include "Runtime/File/FileSystem.h"
+#include "Runtime/Misc/ResourceManager/ResourceManager.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "tests/game/GameTestSupport.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Resources/Resources.h"
+#include "tests/Runtime/Mono/Behaviour/BehaviourTestSupport.h"
+#include "tools/databuilder/DataBuilder.h"
+
+namespace scenefixture
+{
+namespace
+{
+const char kDescription[] = R"(
+file globalgamemanagers
+external resources.assets
+object 3 TagManager
+tag Obstacle
+tag Pickup
+layer 8 Track
+layer 9 Effects
+layer 10 Walls
+object 13 ResourceManager
+resource prefabs/level 1:1
+resource prefabs/quad 1:40
+resource meshes/quad 1:50
+resource meshes/six 1:51
+resource prefabs/bare 1:60
+file resources.assets
+object 1 GameObject
+name Level
+active 1
+component 2
+object 2 Transform
+position 5 0 0
+object 3 GameObject
+name A
+tag 20000
+layer 8
+active 1
+component 4
+object 4 Transform
+parent 2
+object 5 GameObject
+name X
+layer 9
+active 1
+component 6
+object 6 Transform
+parent 4
+object 7 GameObject
+name X
+tag 20000
+active 0
+component 8
+object 8 Transform
+parent 2
+object 9 GameObject
+name B
+active 1
+component 10
+object 10 Transform
+parent 2
+position 0 3 0
+object 11 GameObject
+name C
+tag 20001
+layer 8
+active 1
+component 12
+component 13
+object 12 Transform
+parent 10
+object 13 MeshFilter
+mesh 51
+object 40 GameObject
+name Quad
+active 1
+component 41
+component 42
+component 43
+object 41 Transform
+object 42 MeshFilter
+mesh 50
+object 43 MeshRenderer
+material 44
+object 44 Material
+name QuadMaterial
+texture _MainTex 45
+object 45 Texture2D
+name Tracked
+size 4 2
+format 4
+mips 0
+object 50 Mesh
+name Quad
+readable 1
+vertices 1 2 3 -4 0 0 0 1 0 1 1 0
+uv 0 2 0 0 1 0 0 1 1 1
+submesh 0 triangles 0 1 2 2 1 3
+object 51 Mesh
+name Six
+readable 1
+vertices 0 0 0 1 0 0 0 1 0 1 1 0 2 0 0 2 1 0
+uv 0 2 0 0 1 0 0 1 1 1 2 0 2 1
+submesh 0 triangles 0 1 2 2 1 3 1 4 3 3 4 5
+object 60 GameObject
+name Bare
+active 1
+component 61
+component 62
+object 61 Transform
+object 62 MeshRenderer
+)";
+}  // namespace
+
+void SceneUtilFixture::SetUp()
+{
+    m_Before.clear();
+    Object::FindInstanceIDsOfType(TypeOf<Object>(), m_Before);
+    std::sort(m_Before.begin(), m_Before.end());
+    CreateFileSystem();
+    CreatePersistentManager(m_Dir.Path());
+    std::string error;
+    ASSERT_TRUE(BuildDataFromDescription(kDescription, m_Dir.Path(), error)) << error;
+    PersistentManager& files = GetPersistentManager();
+    SetManagerPtrInContext(kTagManager, InstanceIDToObject(files.GetInstanceIDFromPathAndLocalID("globalgamemanagers", 3)));
+    SetManagerPtrInContext(kResourceManager, InstanceIDToObject(files.GetInstanceIDFromPathAndLocalID("globalgamemanagers", 13)));
+    ASSERT_NE(GetManagerFromContext(kResourceManager), nullptr);
+    m_Util = rt::New<Game::SceneUtil>();
+    Game::SceneUtil::s_geometryMask = -1;
+}
+
+void SceneUtilFixture::TearDown()
+{
+    behaviourtest::ResetWorld();
+    SetManagerPtrInContext(kResourceManager, nullptr);
+    SetManagerPtrInContext(kTagManager, nullptr);
+    // Everything the test loaded or made goes: the next test's files number
+    // their objects from the start again.
+    std::vector<int32_t> ids;
+    Object::FindInstanceIDsOfType(TypeOf<Object>(), ids);
+    for (int32_t id : ids)
+        if (!std::binary_search(m_Before.begin(), m_Before.end(), id))
+            if (Object* o = Object::IDToPointer(id))
+                DestroySingleObject(o);
+    DestroyAssetReferenceStorage();
+    DestroyPersistentManager();
+    DestroyFileSystem();
+    // The property blocks the test made hand their sheets back.
+    m_Util = nullptr;
+    gametest::CollectManagedHeap();
+}
+
+Ref<Z::GameObject> SceneUtilFixture::Instance(const char* prefab)
+{
+    Ref<Z::GameObject> original = Z::Resources::Load<Z::GameObject>(Str(prefab));
+    EXPECT_NE(original.Get(), nullptr) << prefab;
+    return Z::Object::Instantiate<Z::GameObject>(original.Get());
+}
+
+Ref<Z::Mesh> SceneUtilFixture::LoadMesh(const char* path)
+{
+    Ref<Z::Mesh> mesh = Z::Resources::Load<Z::Mesh>(Str(path));
+    EXPECT_NE(mesh.Get(), nullptr) << path;
+    return Z::Object::Instantiate<Z::Mesh>(mesh.Get());
+}
+}  // namespace scenefixture
