@@ -1412,6 +1412,7 @@ void InitializeDataBuilder()
     RegisterVideoPlayerClass();
     InitializeObjectModel();
     InitializeObjectModelGraphics();
+    StartParticleSystemAnimationBinding();
 }
 
 bool DescriptionHasScriptComponents(const std::string& description)

@@ -5,6 +5,7 @@
 
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModules.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemPropertyBinding.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 #include "tools/databuilder/ParticleMotionFields.h"
 
@@ -128,6 +129,31 @@ bool ApplyShapeField(ShapeModule& shape, const std::string& key, const std::vect
     }
     if (key == "shaperadius" || key == "shapearc")
         return ParseShapeParameter(values, key == "shaperadius" ? shape.radius : shape.arc) || (error = "'" + key + "' takes VALUE [MODE SPREAD]", false);
+    // The mesh spawn has no extent: MODE [SPREAD].
+    if (key == "shapemeshspawn")
+    {
+        std::vector<std::string> withValue{"0"};
+        withValue.insert(withValue.end(), values.begin(), values.end());
+        if (values.size() == 1)
+            withValue.push_back("0");
+        const float kept = shape.m_MeshSpawn.value;
+        if (!ParseShapeParameter(withValue, shape.m_MeshSpawn))
+            return error = "'shapemeshspawn' takes MODE [SPREAD]", false;
+        shape.m_MeshSpawn.value = kept;
+        return true;
+    }
+    if (key == "shapeusemeshcolors")
+        return one && (values[0] == "0" || values[0] == "1") ? (shape.m_UseMeshColors = values[0] == "1", true)
+                                                           : (error = "'shapeusemeshcolors' takes 0 or 1", false);
+    if (key == "shapematerialindex")
+    {
+        // Emits from that submesh alone; -1 from all of them.
+        if (!one || !ParseParticleInt(values[0], n) || n < -1 || n > 0x7fffffff)
+            return error = "'shapematerialindex' takes -1 or a submesh index", false;
+        shape.m_UseMeshMaterialIndex = n >= 0;
+        shape.m_MeshMaterialIndex = n >= 0 ? static_cast<int32_t>(n) : 0;
+        return true;
+    }
     struct Scalar
     {
         const char* key;
@@ -136,7 +162,8 @@ bool ApplyShapeField(ShapeModule& shape, const std::string& key, const std::vect
     static const Scalar kScalars[] = {{"shapeangle", &ShapeModule::angle}, {"shapelength", &ShapeModule::length},
         {"shapethickness", &ShapeModule::radiusThickness}, {"shapedonut", &ShapeModule::donutRadius},
         {"shaperandomdirection", &ShapeModule::randomDirectionAmount}, {"shapesphericaldirection", &ShapeModule::sphericalDirectionAmount},
-        {"shaperandomposition", &ShapeModule::randomPositionAmount}};
+        {"shaperandomposition", &ShapeModule::randomPositionAmount},
+        {"shapenormaloffset", &ShapeModule::m_MeshNormalOffset}};
     for (const Scalar& scalar : kScalars)
         if (key == scalar.key)
             return one && ParseParticleFloat(values[0], shape.*scalar.field) ? true : (error = "'" + key + "' takes a number", false);
@@ -362,4 +389,9 @@ bool ApplyParticleSystemRendererField(Object& object, const std::string& key, co
         return true;
     }
     return false;
+}
+
+void StartParticleSystemAnimationBinding()
+{
+    RegisterParticleSystemPropertyBindingForClipBuild();
 }
