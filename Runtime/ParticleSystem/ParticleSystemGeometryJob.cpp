@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstring>
 
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Simd4.h"
+#include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/ParticleSystem/Modules/UVModule.h"
 #include "Runtime/ParticleSystem/ParticleRandom.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
@@ -36,35 +38,215 @@ void WriteQuadIndexPattern(uint16_t* out, uint32_t quadCount)
     }
 }
 
-void QuadFlipCorners(uint32_t seed, float flipChanceX, float flipChanceY, uint8_t cornerOut[4])
+int ParticleStreamComponents(uint8_t id)
+{
+    static const int8_t kComponents[kParticleStreamIdCount] = {3, 3, 4, 1, 2, 2, 2, 2, 1, 1, 3, 1, 1, 2, 3, 1, 3, 1, 3, 3, 1, 1, 1,
+                                                              1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 1, 2, 3};
+    return id < kParticleStreamIdCount ? kComponents[id] : 0;
+}
+
+uint32_t ParticleStreamVertexBytes(uint8_t id)
+{
+    // Colour is four bytes in one word.
+    return id == kParticleStreamColor ? 4u : uint32_t(ParticleStreamComponents(id)) * 4u;
+}
+
+uint32_t ParticleStreamInstanceBytes(uint8_t id)
+{
+    // Position is a 3 x 4 transform; what the mesh carries takes no room.
+    if (id == kParticleStreamPosition)
+        return 48;
+    if (id == kParticleStreamNormal || id == kParticleStreamTangent || (id >= kParticleStreamTexCoord0 && id <= kParticleStreamTexCoord3))
+        return 0;
+    return ParticleStreamVertexBytes(id);
+}
+
+namespace
+{
+bool StreamListed(const uint8_t* streams, uint8_t id)
+{
+    for (int n = 0; n < kParticleStreamIdCount && streams[n] != kParticleStreamListEnd; ++n)
+        if (streams[n] == id)
+            return true;
+    return false;
+}
+
+// The per-particle floats of one stream's record slot.
+template<class Value>
+void FillSlots(uint8_t* base, uint32_t stride, size_t count, int components, Value value)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        float* slot = reinterpret_cast<float*>(base + i * stride);
+        for (int k = 0; k < components; ++k)
+        {
+            const float f = value(i, k);
+            std::memcpy(slot + k, &f, sizeof f);
+        }
+    }
+}
+}  // namespace
+
+uint32_t ParticleCustomVertexStride(const uint8_t* streams, uint32_t customStreamStride)
+{
+    uint32_t stride = 12 + customStreamStride;
+    for (uint8_t id : {kParticleStreamNormal, kParticleStreamTangent, kParticleStreamColor})
+        if (StreamListed(streams, id))
+            stride += ParticleStreamVertexBytes(id);
+    return stride;
+}
+
+void FillCustomStreamBlock(const uint8_t* streams, uint8_t* block, uint32_t stride, int rotation3D, float sheetFrameCount, const float* sheetFrames,
+                           const ParticleSystemParticles& ps, size_t count, ParticleStreamSlots& slots, bool texCoordsOutside)
+{
+    const uint32_t kParticleStreamRandomOffset = 1068538453u;
+    for (uint8_t*& slot : slots.slot)
+        slot = nullptr;
+    const ParticleFloatStream* sizes = ps.usesSize ? ps.size : ps.startSize;
+    const bool sized3D = ps.uses3DSize;
+    // Streams the store does not hold give zeros.
+    const bool spins = ps.usesAngularVelocity && ps.angularVelocity[2].size() >= count;
+    const bool rotates3D = (rotation3D & 1) != 0 && ps.rotation[0].size() >= count && ps.rotation[1].size() >= count;
+    const bool spins3D = rotates3D && spins && ps.angularVelocity[0].size() >= count && ps.angularVelocity[1].size() >= count;
+    const bool turns = ps.rotation[2].size() >= count;
+    uint32_t offset = 0;
+    for (int n = 0; n < kParticleStreamIdCount && streams[n] != kParticleStreamListEnd; ++n)
+    {
+        const uint8_t id = streams[n];
+        if (id >= kParticleStreamIdCount)
+        {
+            ErrorStringMsg("Unexpected Particle System vertex stream (%d)", int(id));
+            continue;
+        }
+        uint8_t* base = block + offset;
+        const int components = ParticleStreamComponents(id);
+        if (id <= kParticleStreamColor)
+        {
+            slots.slot[id] = block;
+            continue;
+        }
+        if (id <= kParticleStreamTexCoord3)
+        {
+            if (texCoordsOutside)
+            {
+                slots.slot[id] = block;
+                continue;
+            }
+            // Written per vertex; the third and fourth stay zero here.
+            slots.slot[id] = base;
+            if (id >= kParticleStreamTexCoord2)
+                FillSlots(base, stride, count, 2, [](size_t, int) { return 0.0f; });
+            offset += 8;
+            continue;
+        }
+        switch (id)
+        {
+            case kParticleStreamSheetBlend:
+            case kParticleStreamSheetFrame:
+                FillSlots(base, stride, count, 1, [&](size_t i, int) {
+                    if (sheetFrames == nullptr)
+                        return 0.0f;
+                    const float x = sheetFrames[i] * sheetFrameCount;
+                    return id == kParticleStreamSheetFrame ? x : x - std::trunc(x);
+                });
+                break;
+            case kParticleStreamCenter:
+            case kParticleStreamVertexIndex:
+            case kParticleStreamVelocity:
+            case kParticleStreamSpeed:
+                slots.slot[id] = base;
+                break;
+            case kParticleStreamSize1:
+            case kParticleStreamSize2:
+            case kParticleStreamSize3:
+                FillSlots(base, stride, count, components, [&](size_t i, int k) { return sized3D ? sizes[k][i] : sizes[0][i]; });
+                break;
+            case kParticleStreamRotation1:
+                FillSlots(base, stride, count, 1, [&](size_t i, int) { return turns ? ps.rotation[2][i] : 0.0f; });
+                break;
+            case kParticleStreamRotation3:
+                FillSlots(base, stride, count, 3, [&](size_t i, int k) { return (k == 2 && turns) || rotates3D ? ps.rotation[k][i] : 0.0f; });
+                break;
+            case kParticleStreamAngularVelocity1:
+                FillSlots(base, stride, count, 1, [&](size_t i, int) { return spins ? ps.angularVelocity[2][i] : 0.0f; });
+                break;
+            case kParticleStreamAngularVelocity3:
+                FillSlots(base, stride, count, 3,
+                          [&](size_t i, int k) { return (k == 2 && spins) || spins3D ? ps.angularVelocity[k][i] : 0.0f; });
+                break;
+            case kParticleStreamNormalizedAge:
+                FillSlots(base, stride, count, 1, [&](size_t i, int) { return ps.agePercent[i] * 0.01f; });
+                break;
+            case kParticleStreamInverseStartLifetime:
+                FillSlots(base, stride, count, 1, [&](size_t i, int) { return ps.invStartLifetime[i]; });
+                break;
+            default:
+                if (id < kParticleStreamVaryingRandom1)
+                    FillSlots(base, stride, count, components, [&](size_t i, int k) {
+                        return ParticleRandom01(ps.randomSeed[i] + kParticleStreamRandomOffset + uint32_t(k), 0);
+                    });
+                else if (id < kParticleStreamCustomDataA1)
+                    FillSlots(base, stride, count, components, [&](size_t i, int k) {
+                        const uint32_t age = uint32_t(int32_t(ps.agePercent[i] * 100000.0f));
+                        return ParticleRandom01(age + kParticleStreamRandomOffset + ps.randomSeed[i] + uint32_t(k), 0);
+                    });
+                else if (id < kParticleStreamNoiseSum1)
+                {
+                    const int set = id < kParticleStreamCustomDataB1 ? 0 : 1;
+                    const bool present = ps.usesCustomData[set] && ps.customData[set][0].size() >= count;
+                    FillSlots(base, stride, count, components, [&](size_t i, int k) { return present ? ps.customData[set][k][i] : 0.0f; });
+                }
+                else
+                {
+                    const bool sum = id < kParticleStreamNoiseImpulse1;
+                    const ParticleFloatStream* noise = sum ? ps.noiseSum : ps.noiseSample;
+                    const bool present = (sum ? ps.usesNoiseSum : ps.usesNoiseSample) && noise[0].size() >= count;
+                    FillSlots(base, stride, count, components, [&](size_t i, int k) { return present ? noise[k][i] : 0.0f; });
+                }
+                break;
+        }
+        offset += ParticleStreamVertexBytes(id);
+    }
+}
+
+int QuadFlipCorners(uint32_t seed, float flipChanceX, float flipChanceY, uint8_t cornerOut[4])
 {
     const uint32_t kFlipRandomOffsetX = 693089735u;
     const uint32_t kFlipRandomOffsetY = 13945730u;
     uint8_t corner[4] = {0, 1, 2, 3};
+    int flipped = 0;
     if (flipChanceX > ParticleRandom01(seed, kFlipRandomOffsetX))
     {
         std::swap(corner[0], corner[1]);
         std::swap(corner[2], corner[3]);
+        flipped |= 1;
     }
     if (flipChanceY > ParticleRandom01(seed, kFlipRandomOffsetY))
     {
         std::swap(corner[0], corner[3]);
         std::swap(corner[1], corner[2]);
+        flipped |= 2;
     }
     for (int j = 0; j < 4; ++j)
         cornerOut[j] = corner[j];
+    return flipped;
 }
 
-void ComputeSheetUVs(const ParticleBillboardParams& p, float frame, float corners[4][2])
+namespace
 {
-    const int32_t frames = std::max(p.sheetFrameCount, 1);
-    // Compared as floats first: a huge or NaN frame must not overflow the
-    // integer conversion.
-    int32_t index = 0;
+// The frame's tile index, clamped into the sheet: compared as floats first,
+// so a huge or NaN frame never overflows the integer conversion.
+int32_t SheetFrameIndex(float frame, int32_t frames)
+{
     if (frame >= float(frames - 1))
-        index = frames - 1;
-    else if (frame > 0.0f)
-        index = int32_t(std::floor(frame));
+        return frames - 1;
+    return frame > 0.0f ? int32_t(std::floor(frame)) : 0;
+}
+
+// Corners 0 to 3 of tile or sprite index; grid indices past the last tile
+// continue below the sheet.
+void SheetTileCorners(const ParticleBillboardParams& p, int32_t index, float corners[4][2])
+{
     float uMin, vMin, uMax, vMax;
     if (p.sheetSprites != nullptr)
     {
@@ -86,6 +268,22 @@ void ComputeSheetUVs(const ParticleBillboardParams& p, float frame, float corner
     }
     const float table[4][2] = {{uMin, vMax}, {uMax, vMax}, {uMax, vMin}, {uMin, vMin}};
     std::memcpy(corners, table, sizeof(table));
+}
+}  // namespace
+
+void ComputeSheetUVs(const ParticleBillboardParams& p, float frame, float corners[4][2])
+{
+    const int32_t frames = std::max(p.sheetFrameCount, 1);
+    SheetTileCorners(p, SheetFrameIndex(frame, frames), corners);
+}
+
+void ComputeNextSheetUVs(const ParticleBillboardParams& p, float frame, float corners[4][2])
+{
+    const int32_t frames = std::max(p.sheetFrameCount, 1);
+    int32_t next = SheetFrameIndex(frame, frames) + 1;
+    if (p.sheetSprites != nullptr && next >= frames)
+        next = 0;
+    SheetTileCorners(p, next, corners);
 }
 
 namespace
@@ -194,9 +392,119 @@ void EmitQuadVertices(ParticleBillboardVertex* out, const Vec3L<Float4> (&corner
     }
 }
 
+// The custom layout of one job: which per-vertex streams are listed, the
+// block of per-particle records and the 3 x 3 frame velocities go through.
+struct CustomVertexLayout
+{
+    ParticleStreamSlots slots;
+    uint8_t* block;
+    uint32_t stride;
+    bool normal, tangent, color;
+    float frame[3][3];
+};
+
+void PutFloats(uint8_t*& at, const float* values, int n)
+{
+    std::memcpy(at, values, sizeof(float) * size_t(n));
+    at += sizeof(float) * size_t(n);
+}
+
+// One quad's slot in the record of its particle, when listed.
+void PutSlot(uint8_t* slot, uint32_t index, uint32_t stride, const float* values, int n)
+{
+    if (slot != nullptr)
+        std::memcpy(slot + size_t(index) * stride, values, sizeof(float) * size_t(n));
+}
+
+// The values of N quads, lane by lane, as both lane forms store them.
+template<int N>
+struct QuadLanesOut
+{
+    float corner[4][3][N];
+    float normal[4][3][N];
+    float center[3][N];
+    float velocity[3][N];
+    float tangent[3][N];
+};
+
+// The custom layout: per quad its record's centre, velocity and speed, then
+// per vertex position, normal, tangent, colour and the record with its
+// texture coordinates and vertex index.  Only data moves here.
+template<int N>
+void EmitCustomQuadVertices(uint8_t*& out, CustomVertexLayout& c, const uint32_t (&index)[N], const QuadLanesOut<N>& q, const float (&sign)[N],
+                            const uint32_t (&colorBits)[N], const float (&u0)[4][N], const float (&v0)[4][N], const float (&u1)[4][N],
+                            const float (&v1)[4][N])
+{
+    uint8_t* const* slot = c.slots.slot;
+    for (int k = 0; k < N; ++k)
+    {
+        const uint32_t i = index[k];
+        const float center[3] = {q.center[0][k], q.center[1][k], q.center[2][k]};
+        PutSlot(slot[kParticleStreamCenter], i, c.stride, center, 3);
+        if (slot[kParticleStreamVelocity] != nullptr || slot[kParticleStreamSpeed] != nullptr)
+        {
+            float w[3];
+            for (int r = 0; r < 3; ++r)
+                w[r] = c.frame[r][0] * q.velocity[0][k] + c.frame[r][1] * q.velocity[1][k] + c.frame[r][2] * q.velocity[2][k];
+            const float speed = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
+            PutSlot(slot[kParticleStreamVelocity], i, c.stride, w, 3);
+            PutSlot(slot[kParticleStreamSpeed], i, c.stride, &speed, 1);
+        }
+        uint8_t* record = c.block + size_t(i) * c.stride;
+        for (int j = 0; j < 4; ++j)
+        {
+            const float position[3] = {q.corner[j][0][k], q.corner[j][1][k], q.corner[j][2][k]};
+            PutFloats(out, position, 3);
+            if (c.normal)
+            {
+                const float normal[3] = {q.normal[j][0][k], q.normal[j][1][k], q.normal[j][2][k]};
+                PutFloats(out, normal, 3);
+            }
+            if (c.tangent)
+            {
+                const float tangent[4] = {q.tangent[0][k], q.tangent[1][k], q.tangent[2][k], sign[k]};
+                PutFloats(out, tangent, 4);
+            }
+            if (c.color)
+            {
+                std::memcpy(out, &colorBits[k], 4);
+                out += 4;
+            }
+            if (c.stride == 0)
+                continue;
+            const float uv0[2] = {u0[j][k], v0[j][k]}, uv1[2] = {u1[j][k], v1[j][k]}, vertexIndex = float(j);
+            PutSlot(slot[kParticleStreamTexCoord0], i, c.stride, uv0, 2);
+            PutSlot(slot[kParticleStreamTexCoord1], i, c.stride, uv1, 2);
+            PutSlot(slot[kParticleStreamVertexIndex], i, c.stride, &vertexIndex, 1);
+            std::memcpy(out, record, c.stride);
+            out += c.stride;
+        }
+    }
+}
+
+// The per-particle records of a job: on the stack while small.
+struct ScopedRecordBlock
+{
+    alignas(16) uint8_t local[2000];
+    uint8_t* data = nullptr;
+    bool heap = false;
+    explicit ScopedRecordBlock(size_t bytes)
+    {
+        heap = bytes + 15 >= sizeof(local);
+        data = heap ? static_cast<uint8_t*>(ZERUZ_MALLOC(kMemTempAlloc, bytes)) : local;
+    }
+    ~ScopedRecordBlock()
+    {
+        if (heap)
+            ZERUZ_FREE(kMemTempAlloc, data);
+    }
+    ScopedRecordBlock(const ScopedRecordBlock&) = delete;
+    ScopedRecordBlock& operator=(const ScopedRecordBlock&) = delete;
+};
+
 template<class L>
-void WriteBillboardQuadsLanes(ParticleBillboardVertex* out, const ParticleBillboardParams& p, const ParticleSystemParticles& ps,
-                              const ColorRGBA32* colors, const uint32_t* order, size_t count)
+void WriteBillboardQuadsLanes(uint8_t* out, const ParticleBillboardParams& p, const ParticleSystemParticles& ps, const ColorRGBA32* colors,
+                              const uint32_t* order, size_t count)
 {
     typedef typename L::F F;
     typedef Vec3L<F> V;
@@ -227,6 +535,31 @@ void WriteBillboardQuadsLanes(ParticleBillboardVertex* out, const ParticleBillbo
     const V mc0 = {m00, m10, m20}, mc1 = {m01, m11, m21}, mc2 = {m02, m12, m22};
     const ParticleFloatStream& sizeX = ps.usesSize ? ps.size[0] : ps.startSize[0];
     const ParticleFloatStream& sizeY = ps.uses3DSize ? (ps.usesSize ? ps.size[1] : ps.startSize[1]) : sizeX;
+    const bool sprites = p.sheetPositions != nullptr && p.sheetSprites != nullptr;
+    const bool sheetUV0 = p.sheetPositions != nullptr && (p.sheetUVChannelMask & 1) != 0;
+    const bool sheetUV1 = p.sheetPositions != nullptr && (p.sheetUVChannelMask & 2) != 0 && p.customStreams != nullptr;
+    const V shadowShift = Splat3<F>(p.cameraForward) * L::Set(p.shadowPass ? p.shadowBias : 0.0f);
+
+    // Custom streams: the records of every particle, built stream by stream
+    // before the first vertex.
+    const bool custom = p.customStreams != nullptr;
+    CustomVertexLayout layout{};
+    ScopedRecordBlock records(custom ? size_t(p.customStreamStride) * padded : 0);
+    if (custom)
+    {
+        FillCustomStreamBlock(p.customStreams, records.data, p.customStreamStride, rotate3D ? 1 : 0, float(p.sheetFrameCount), p.sheetPositions, ps, count,
+                              layout.slots, false);
+        layout.block = records.data;
+        layout.stride = p.customStreamStride;
+        layout.normal = layout.slots.slot[kParticleStreamNormal] != nullptr;
+        layout.tangent = layout.slots.slot[kParticleStreamTangent] != nullptr;
+        layout.color = layout.slots.slot[kParticleStreamColor] != nullptr;
+        for (int r = 0; r < 3; ++r)
+            for (int col = 0; col < 3; ++col)
+                layout.frame[r][col] = m.Get(r, col);
+    }
+    const bool gatherVelocity =
+        byVelocity || (custom && (layout.slots.slot[kParticleStreamVelocity] != nullptr || layout.slots.slot[kParticleStreamSpeed] != nullptr));
 
     for (size_t start = 0; start < padded; start += N)
     {
@@ -272,13 +605,13 @@ void WriteBillboardQuadsLanes(ParticleBillboardVertex* out, const ParticleBillbo
         }
         // The rest only their writers read, gathered lane by lane.
         F vx = zero, vy = zero, vz = zero, rx = zero, ry = zero;
-        if (byVelocity || rotate3D)
+        if (gatherVelocity || rotate3D)
         {
             float gvx[N], gvy[N], gvz[N], grx[N], gry[N];
             for (int k = 0; k < N; ++k)
             {
                 const uint32_t i = index[k];
-                if (byVelocity)
+                if (gatherVelocity)
                 {
                     const float modifier = hasSpeedModifier ? ps.speedModifier[i] : 1.0f;
                     for (int axis = 0; axis < 3; ++axis)
@@ -293,7 +626,7 @@ void WriteBillboardQuadsLanes(ParticleBillboardVertex* out, const ParticleBillbo
                     gry[k] = ps.rotation[1][i];
                 }
             }
-            if (byVelocity)
+            if (gatherVelocity)
             {
                 vx = L::Load(gvx);
                 vy = L::Load(gvy);
@@ -305,14 +638,35 @@ void WriteBillboardQuadsLanes(ParticleBillboardVertex* out, const ParticleBillbo
                 ry = L::Load(gry);
             }
         }
-        const V c = {m00 * px + m01 * py + m02 * pz + m03, m10 * px + m11 * py + m12 * pz + m13, m20 * px + m21 * py + m22 * pz + m23};
+        const V at = {m00 * px + m01 * py + m02 * pz + m03, m10 * px + m11 * py + m12 * pz + m13, m20 * px + m21 * py + m22 * pz + m23};
+        // A shadow caster's centre moves away from the light by its bias.
+        const V c = at + shadowShift * sx;
 
         // Size limits by view depth: the full size is limited, so the bounds
         // are halved with it; a negative upper bound means none.
-        const F depth = depthRow.x * c.x + depthRow.y * c.y + depthRow.z * c.z + depthOffset;
+        const F depth = depthRow.x * at.x + depthRow.y * at.y + depthRow.z * at.z + depthOffset;
         const F lo = depth * loPer + loOrtho;
         const F hi = depth * hiPer + hiOrtho;
-        const F ox = pivotX * sx, oy = pivotY * sy, oz = pivotZ * sx;
+        F ox = pivotX * sx, oy = pivotY * sy;
+        const F oz = pivotZ * sx;
+        if (sprites)
+        {
+            // Each sprite scales its quad and moves it by its pivot.
+            float scaleU[N], scaleV[N], pivotU[N], pivotV[N];
+            const int32_t frames = std::max(p.sheetFrameCount, 1);
+            for (int q = 0; q < N; ++q)
+            {
+                const UVModuleSpriteTile& tile = p.sheetSprites[SheetFrameIndex(p.sheetPositions[index[q]] * float(p.sheetFrameCount), frames)];
+                scaleU[q] = tile.sizeScale[0];
+                scaleV[q] = tile.sizeScale[1];
+                pivotU[q] = tile.pivotOffset[0];
+                pivotV[q] = tile.pivotOffset[1];
+            }
+            sx = sx * L::Load(scaleU);
+            sy = sy * L::Load(scaleV);
+            ox = ox + sx * L::Load(pivotU);
+            oy = oy + sy * L::Load(pivotV);
+        }
         const F largest = Max(Max(sx, sy), L::Set(1e-6f));
         const F k = Select(CmpGe(lo, zero), Max(largest, lo) * half, zero);
         const F r = Select(CmpGe(hi, zero), Min(k, hi * half), k) / largest;
@@ -376,52 +730,313 @@ void WriteBillboardQuadsLanes(ParticleBillboardVertex* out, const ParticleBillbo
         const V cornerV[4] = {c + x, c + y, c + bottomRight, c + bottomLeft};
         const V normalV[4] = {xn * bend + flat, yn * bend + flat, flat - xn * bend, flat - yn * bend};
 
-        // Texture coordinates and colours per quad: [corner][lane].
-        float uvU[4][N], uvV[4][N];
+        // Texture coordinates and colours per quad: [corner][lane].  The
+        // tangent's sign: +1 when exactly one axis is mirrored.
+        float uvU[4][N], uvV[4][N], uv1U[4][N], uv1V[4][N], sign[N];
+        bool mirrored[N] = {};
         uint32_t colorBits[N];
         const bool plainUV = !flips && p.sheetPositions == nullptr;
         for (int q = 0; q < N; ++q)
         {
             std::memcpy(&colorBits[q], static_cast<const void*>(&colors[index[q]]), sizeof(uint32_t));
+            sign[q] = -1.0f;
             if (plainUV)
             {
                 for (int j = 0; j < 4; ++j)
                 {
-                    uvU[j][q] = kCornerUV[j][0];
-                    uvV[j][q] = kCornerUV[j][1];
+                    uvU[j][q] = uv1U[j][q] = kCornerUV[j][0];
+                    uvV[j][q] = uv1V[j][q] = kCornerUV[j][1];
                 }
                 continue;
             }
             uint8_t uvCorner[4] = {0, 1, 2, 3};
             if (flips)
-                QuadFlipCorners(ps.randomSeed[index[q]], p.flip[0], p.flip[1], uvCorner);
-            float sheetUV[4][2];
-            const float(*uvTable)[2] = kCornerUV;
-            if (p.sheetPositions != nullptr)
             {
-                ComputeSheetUVs(p, p.sheetPositions[index[q]] * float(p.sheetFrameCount), sheetUV);
+                const int flipped = QuadFlipCorners(ps.randomSeed[index[q]], p.flip[0], p.flip[1], uvCorner);
+                sign[q] = flipped == 1 || flipped == 2 ? 1.0f : -1.0f;
+                mirrored[q] = (flipped & 1) != 0;
+            }
+            float sheetUV[4][2], nextUV[4][2];
+            const float(*uvTable)[2] = kCornerUV;
+            const float(*uv1Table)[2] = kCornerUV;
+            const float frame = p.sheetPositions != nullptr ? p.sheetPositions[index[q]] * float(p.sheetFrameCount) : 0.0f;
+            if (sheetUV0)
+            {
+                ComputeSheetUVs(p, frame, sheetUV);
                 uvTable = sheetUV;
+            }
+            if (sheetUV1)
+            {
+                ComputeNextSheetUVs(p, frame, nextUV);
+                uv1Table = nextUV;
             }
             for (int j = 0; j < 4; ++j)
             {
                 uvU[j][q] = uvTable[uvCorner[j]][0];
                 uvV[j][q] = uvTable[uvCorner[j]][1];
+                uv1U[j][q] = uv1Table[uvCorner[j]][0];
+                uv1V[j][q] = uv1Table[uvCorner[j]][1];
             }
         }
-        EmitQuadVertices(out, cornerV, normalV, colorBits, uvU, uvV);
-        out += 4 * N;
+        if (!custom)
+        {
+            EmitQuadVertices(reinterpret_cast<ParticleBillboardVertex*>(out), cornerV, normalV, colorBits, uvU, uvV);
+            out += 4 * N * sizeof(ParticleBillboardVertex);
+            continue;
+        }
+        QuadLanesOut<N> lanes;
+        for (int j = 0; j < 4; ++j)
+        {
+            Store(lanes.corner[j][0], cornerV[j].x);
+            Store(lanes.corner[j][1], cornerV[j].y);
+            Store(lanes.corner[j][2], cornerV[j].z);
+            Store(lanes.normal[j][0], normalV[j].x);
+            Store(lanes.normal[j][1], normalV[j].y);
+            Store(lanes.normal[j][2], normalV[j].z);
+        }
+        Store(lanes.center[0], c.x);
+        Store(lanes.center[1], c.y);
+        Store(lanes.center[2], c.z);
+        Store(lanes.velocity[0], vx);
+        Store(lanes.velocity[1], vy);
+        Store(lanes.velocity[2], vz);
+        const V tangent = NormalizedL(cornerV[1] - cornerV[0], Vector3f(0, 0, 0));
+        Store(lanes.tangent[0], tangent.x);
+        Store(lanes.tangent[1], tangent.y);
+        Store(lanes.tangent[2], tangent.z);
+        // Under flipX the tangent runs from corner 1 to corner 0.
+        for (int q = 0; q < N; ++q)
+            for (int axis = 0; axis < 3 && mirrored[q]; ++axis)
+            {
+                float& t = lanes.tangent[axis][q];
+                t = t != 0.0f ? -t : t;
+            }
+        EmitCustomQuadVertices<N>(out, layout, index, lanes, sign, colorBits, uvU, uvV, uv1U, uv1V);
     }
 }
 }  // namespace
 
-void WriteBillboardQuads(ParticleBillboardVertex* out, const ParticleBillboardParams& p, const ParticleSystemParticles& ps,
-                         const ColorRGBA32* colors, const uint32_t* order, size_t count)
+void WriteBillboardQuads(void* out, const ParticleBillboardParams& p, const ParticleSystemParticles& ps, const ColorRGBA32* colors,
+                         const uint32_t* order, size_t count)
 {
-    WriteBillboardQuadsLanes<Lanes4>(out, p, ps, colors, order, count);
+    WriteBillboardQuadsLanes<Lanes4>(static_cast<uint8_t*>(out), p, ps, colors, order, count);
 }
 
-void WriteBillboardQuadsScalar(ParticleBillboardVertex* out, const ParticleBillboardParams& p, const ParticleSystemParticles& ps,
-                               const ColorRGBA32* colors, const uint32_t* order, size_t count)
+void WriteBillboardQuadsScalar(void* out, const ParticleBillboardParams& p, const ParticleSystemParticles& ps, const ColorRGBA32* colors,
+                               const uint32_t* order, size_t count)
 {
-    WriteBillboardQuadsLanes<Lanes1>(out, p, ps, colors, order, count);
+    WriteBillboardQuadsLanes<Lanes1>(static_cast<uint8_t*>(out), p, ps, colors, order, count);
+}
+
+namespace
+{
+// Keys compare as their bits taken as unsigned integers.
+uint32_t KeyBits(const ParticleSortEntry& e)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &e.key, sizeof bits);
+    return bits;
+}
+
+struct SortsBeforeDescending
+{
+    bool operator()(const ParticleSortEntry& a, const ParticleSortEntry& b) const { return KeyBits(a) > KeyBits(b); }
+};
+struct SortsBeforeAscending
+{
+    bool operator()(const ParticleSortEntry& a, const ParticleSortEntry& b) const { return KeyBits(a) < KeyBits(b); }
+};
+
+template<class Before>
+const ParticleSortEntry* MedianOf3(const ParticleSortEntry* a, const ParticleSortEntry* b, const ParticleSortEntry* c, Before before)
+{
+    if (before(*a, *b))
+        return before(*b, *c) ? b : (before(*a, *c) ? c : a);
+    return before(*a, *c) ? a : (before(*b, *c) ? c : b);
+}
+
+// Median-of-three pivots (of three medians over large ranges), insertion
+// sort below 32 entries, heap sort when the depth budget runs out.
+template<class Before>
+void IntroSort(ParticleSortEntry* first, size_t count, size_t budget, Before before)
+{
+    while (count > 31 && budget >= 1)
+    {
+        const ParticleSortEntry* last = first + count - 1;
+        const ParticleSortEntry* mid = first + count / 2;
+        const ParticleSortEntry* pivotAt;
+        if (count > 64)
+        {
+            const size_t eighth = count / 8;
+            pivotAt = MedianOf3(MedianOf3(first, first + eighth, first + 2 * eighth, before), MedianOf3(mid - eighth, mid, mid + eighth, before),
+                                MedianOf3(last - 2 * eighth, last - eighth, last, before), before);
+        }
+        else
+            pivotAt = MedianOf3(first, mid, last, before);
+        const ParticleSortEntry pivot = *pivotAt;
+        ParticleSortEntry* lo = first;
+        ParticleSortEntry* hi = first + count - 1;
+        // Hoare partition: entries before the pivot to the left.
+        for (;;)
+        {
+            while (before(*lo, pivot))
+                ++lo;
+            while (before(pivot, *hi))
+                --hi;
+            if (lo >= hi)
+                break;
+            std::swap(*lo, *hi);
+            ++lo;
+            --hi;
+        }
+        const size_t left = size_t(hi - first) + 1, right = count - left;
+        budget = budget / 2 + budget / 4;
+        if (left < right)
+        {
+            IntroSort(first, left, left, before);
+            first += left;
+            count = right;
+        }
+        else
+        {
+            IntroSort(first + left, right, right, before);
+            count = left;
+        }
+    }
+    if (count > 31)
+    {
+        // Heap order puts the entry that goes last on top.
+        std::make_heap(first, first + count, before);
+        std::sort_heap(first, first + count, before);
+        return;
+    }
+    for (size_t i = 1; i < count; ++i)
+    {
+        const ParticleSortEntry e = first[i];
+        size_t j = i;
+        for (; j > 0 && before(e, first[j - 1]); --j)
+            first[j] = first[j - 1];
+        first[j] = e;
+    }
+}
+
+// The 3 x 3 part of m inverted by cofactors after scaling its columns to
+// unit mean length; a tiny mean gives zero, a near-singular one the full
+// inverse.
+void InvertFrame3x3(const Matrix4x4f& m, float out[3][3])
+{
+    float a[3][3];
+    float meanSq = 0.0f;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+        {
+            a[r][c] = m.Get(r, c);
+            meanSq += a[r][c] * a[r][c];
+        }
+    meanSq /= 3.0f;
+    if (!(meanSq >= 1e-30f))
+    {
+        std::memset(out, 0, sizeof(float) * 9);
+        return;
+    }
+    const float scale = 1.0f / std::sqrt(meanSq);
+    for (auto& row : a)
+        for (float& v : row)
+            v *= scale;
+    const float c00 = a[1][1] * a[2][2] - a[1][2] * a[2][1], c01 = a[1][2] * a[2][0] - a[1][0] * a[2][2], c02 = a[1][0] * a[2][1] - a[1][1] * a[2][0];
+    const float det = a[0][0] * c00 + a[0][1] * c01 + a[0][2] * c02;
+    if (std::fabs(det) <= 1e-6f)
+    {
+        Matrix4x4f full;
+        if (!InvertMatrix4x4Full(m, full))
+        {
+            std::memset(out, 0, sizeof(float) * 9);
+            return;
+        }
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                out[r][c] = full.Get(r, c);
+        return;
+    }
+    // inverse(m) = scale x inverse(scaled m) = scale x adjugate / det.
+    const float k = scale / det;
+    out[0][0] = c00 * k;
+    out[1][0] = c01 * k;
+    out[2][0] = c02 * k;
+    out[0][1] = (a[0][2] * a[2][1] - a[0][1] * a[2][2]) * k;
+    out[1][1] = (a[0][0] * a[2][2] - a[0][2] * a[2][0]) * k;
+    out[2][1] = (a[0][1] * a[2][0] - a[0][0] * a[2][1]) * k;
+    out[0][2] = (a[0][1] * a[1][2] - a[0][2] * a[1][1]) * k;
+    out[1][2] = (a[0][2] * a[1][0] - a[0][0] * a[1][2]) * k;
+    out[2][2] = (a[0][0] * a[1][1] - a[0][1] * a[1][0]) * k;
+}
+}  // namespace
+
+void SortParticleEntriesDescending(ParticleSortEntry* entries, size_t count)
+{
+    IntroSort(entries, count, count, SortsBeforeDescending());
+}
+
+void SortParticleEntriesAscending(ParticleSortEntry* entries, size_t count)
+{
+    IntroSort(entries, count, count, SortsBeforeAscending());
+}
+
+size_t SortParticles(const ParticleSortView& view, const ParticleSystemParticles& ps, size_t count, int mode, ParticleSortEntry* out)
+{
+    if (count == 0)
+        return 0;
+    if (mode == 1)
+    {
+        // The view's position in the particles' space: where N maps to the
+        // origin.
+        Matrix4x4f n = view.cameraMatrix;
+        n *= view.particleToWorld;
+        float inv[3][3];
+        InvertFrame3x3(n, inv);
+        const float t[3] = {n.Get(0, 3), n.Get(1, 3), n.Get(2, 3)};
+        float eye[3];
+        for (int r = 0; r < 3; ++r)
+            eye[r] = -(inv[r][0] * t[0] + inv[r][1] * t[1] + inv[r][2] * t[2]);
+        if (view.orthographic)
+        {
+            // Along the view depth: the third row of N's frame.
+            float d[3] = {n.Get(2, 0), n.Get(2, 1), n.Get(2, 2)};
+            const float sq = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+            if (sq > 1e-30f)
+                for (float& v : d)
+                    v /= std::sqrt(sq);
+            else
+                d[0] = 0.0f, d[1] = 0.0f, d[2] = 1.0f;
+            const float base = view.nearClip - (d[0] * eye[0] + d[1] * eye[1] + d[2] * eye[2]);
+            for (size_t i = 0; i < count; ++i)
+            {
+                const float along = d[0] * ps.position[0][i] + d[1] * ps.position[1][i] + d[2] * ps.position[2][i];
+                out[i] = {uint32_t(i), std::min(base + along, -0.000001f)};
+            }
+        }
+        else
+        {
+            for (size_t i = 0; i < count; ++i)
+            {
+                const float dx = ps.position[0][i] - eye[0], dy = ps.position[1][i] - eye[1], dz = ps.position[2][i] - eye[2];
+                out[i] = {uint32_t(i), -(dx * dx + dy * dy + dz * dz)};
+            }
+        }
+        SortParticleEntriesDescending(out, count);
+    }
+    else
+    {
+        // 100 times the remaining lifetime in seconds.
+        for (size_t i = 0; i < count; ++i)
+            out[i] = {uint32_t(i), std::max(100.0f - ps.agePercent[i], 0.0f) / ps.invStartLifetime[i]};
+        if (mode == 3)
+            SortParticleEntriesAscending(out, count);
+        else
+            SortParticleEntriesDescending(out, count);
+    }
+    size_t padded = count;
+    for (; padded % 4 != 0; ++padded)
+        out[padded] = out[count - 1];
+    return padded;
 }
