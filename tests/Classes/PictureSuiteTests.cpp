@@ -595,6 +595,26 @@ std::vector<Probe> ParticleProbes()
     return p;
 }
 
+// Sorted particles and custom streams (particle-streams.txt): the red young
+// particle on top at (-3, 0), the blue old one at (0, 0); the white custom
+// stream particle of size 1 at (3, 0) covers columns 917 to 1016 and rows
+// 325 to 424.
+std::vector<Probe> ParticleStreamProbes()
+{
+    const int left = 967 - 50, right = 967 + 50 - 1, top = 375 - 50, bottom = 375 + 50 - 1;
+    std::vector<Probe> p = {{"youngest in front", 367, 375, 255, 0, 0, 0.5f},
+                            {"oldest in front", 667, 375, 0, 0, 255, 0.5f},
+                            {"custom streams centre", 967, 375, 255, 255, 255, 0.5f},
+                            {"custom streams left column", left, 375, 255, 255, 255, 0.5f},
+                            {"custom streams right column", right, 375, 255, 255, 255, 0.5f},
+                            {"custom streams top row", 967, top, 255, 255, 255, 0.5f},
+                            {"custom streams bottom row", 967, bottom, 255, 255, 255, 0.5f}};
+    const int outside[4][2] = {{left - 1, 375}, {right + 1, 375}, {967, top - 1}, {967, bottom + 1}};
+    for (const auto& at : outside)
+        p.push_back({"beside the custom stream particle at " + std::to_string(at[0]) + "," + std::to_string(at[1]), at[0], at[1], 51, 51, 51, 0.5f});
+    return p;
+}
+
 std::vector<Probe> NoProbes() { return {}; }
 
 const Picture kPictures[] = {
@@ -602,6 +622,7 @@ const Picture kPictures[] = {
     {"PictureTexturesSceneShader", 5, TextureProbes},
     {"PicturePanes", 5, PaneProbes},
     {"PictureParticles", 5, ParticleProbes},
+    {"PictureParticleStreams", 5, ParticleStreamProbes},
     {"PictureFogLinear", 5, [] { return FogProbes(1); }},
     {"PictureFogExp", 5, [] { return FogProbes(2); }},
     {"PictureFogExp2", 5, [] { return FogProbes(3); }},
