@@ -502,7 +502,31 @@ struct ScopedRecordBlock
     ScopedRecordBlock& operator=(const ScopedRecordBlock&) = delete;
 };
 
-template<class L>
+constexpr float kCornerUV[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+
+// The plain texture corners of N quads, [corner][lane].
+template<int N>
+struct PlainQuadUV
+{
+    float u[4][N] = {}, v[4][N] = {};
+    constexpr PlainQuadUV()
+    {
+        for (int j = 0; j < 4; ++j)
+            for (int q = 0; q < N; ++q)
+            {
+                u[j][q] = kCornerUV[j][0];
+                v[j][q] = kCornerUV[j][1];
+            }
+    }
+};
+template<int N>
+constexpr PlainQuadUV<N> kPlainQuadUV{};
+
+// kCustom: the custom-stream layout; kPlain: the fixed layout with neither
+// flips nor a texture sheet, whose texture corners are constant; kSquare:
+// quads centred on their particles with equal sides (no pivot, no separate
+// sizes, no sprites), which skip the pivot arithmetic.
+template<class L, bool kCustom, bool kPlain, bool kSquare>
 void WriteBillboardQuadsLanes(uint8_t* out, const ParticleBillboardParams& p, const ParticleSystemParticles& ps, const ColorRGBA32* colors,
                               const uint32_t* order, size_t count)
 {
@@ -512,7 +536,6 @@ void WriteBillboardQuadsLanes(uint8_t* out, const ParticleBillboardParams& p, co
     if (count == 0)
         return;
     const size_t padded = (count + 3) / 4 * 4;
-    static const float kCornerUV[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
     // Per job: the frame, the limits and the bend, broadcast once.
     const Matrix4x4f& m = p.particleToWorld;
     const F m00 = L::Set(m.Get(0, 0)), m01 = L::Set(m.Get(0, 1)), m02 = L::Set(m.Get(0, 2)), m03 = L::Set(m.Get(0, 3));
@@ -534,7 +557,8 @@ void WriteBillboardQuadsLanes(uint8_t* out, const ParticleBillboardParams& p, co
     const F scaleX = L::Set(p.axisScale.x), scaleY = L::Set(p.axisScale.y), scaleZ = L::Set(p.axisScale.z);
     const V mc0 = {m00, m10, m20}, mc1 = {m01, m11, m21}, mc2 = {m02, m12, m22};
     const ParticleFloatStream& sizeX = ps.usesSize ? ps.size[0] : ps.startSize[0];
-    const ParticleFloatStream& sizeY = ps.uses3DSize ? (ps.usesSize ? ps.size[1] : ps.startSize[1]) : sizeX;
+    const ParticleFloatStream& sizeY = ps.uses3DSize && !kSquare ? (ps.usesSize ? ps.size[1] : ps.startSize[1]) : sizeX;
+    const V zero3 = Splat3<F>(Vector3f(0, 0, 0));
     const bool sprites = p.sheetPositions != nullptr && p.sheetSprites != nullptr;
     const bool sheetUV0 = p.sheetPositions != nullptr && (p.sheetUVChannelMask & 1) != 0;
     const bool sheetUV1 = p.sheetPositions != nullptr && (p.sheetUVChannelMask & 2) != 0 && p.customStreams != nullptr;
@@ -542,7 +566,7 @@ void WriteBillboardQuadsLanes(uint8_t* out, const ParticleBillboardParams& p, co
 
     // Custom streams: the records of every particle, built stream by stream
     // before the first vertex.
-    const bool custom = p.customStreams != nullptr;
+    const bool custom = kCustom;
     CustomVertexLayout layout{};
     ScopedRecordBlock records(custom ? size_t(p.customStreamStride) * padded : 0);
     if (custom)
@@ -694,6 +718,108 @@ void WriteBillboardQuadsLanes(uint8_t* out, const ParticleBillboardParams& p, co
             f = forward * scaleZ;
         }
 
+        // Normals, texture coordinates, colours and the vertices of the group.
+        auto emitGroup = [&](const V(&cornerV)[4], const V& x, const V& y) __attribute__((always_inline)) {
+            // Normals bent from the quad's facing towards its corners.
+            const V xn = NormalizedL(x, Vector3f(1, 0, 0));
+            const V yn = NormalizedL(y, Vector3f(0, 1, 0));
+            const V flat = CrossL(xn, yn) * flatShare;
+            const V normalV[4] = {xn * bend + flat, yn * bend + flat, flat - xn * bend, flat - yn * bend};
+
+            // Colours per quad; a whole group in store order copies its four.
+            uint32_t colorBits[N];
+            if (order == nullptr && start + N <= count)
+                std::memcpy(colorBits, static_cast<const void*>(colors + start), sizeof(colorBits));
+            else
+                for (int q = 0; q < N; ++q)
+                    std::memcpy(&colorBits[q], static_cast<const void*>(&colors[index[q]]), sizeof(uint32_t));
+            if constexpr (kPlain && !kCustom)
+            {
+                EmitQuadVertices(reinterpret_cast<ParticleBillboardVertex*>(out), cornerV, normalV, colorBits, kPlainQuadUV<N>.u, kPlainQuadUV<N>.v);
+                out += 4 * N * sizeof(ParticleBillboardVertex);
+                return;
+            }
+            // Texture coordinates per quad: [corner][lane].  The tangent's sign:
+            // +1 when exactly one axis is mirrored.
+            float uvU[4][N], uvV[4][N], uv1U[4][N], uv1V[4][N], sign[N];
+            bool mirrored[N] = {};
+            const bool plainUV = !flips && p.sheetPositions == nullptr;
+            for (int q = 0; q < N; ++q)
+            {
+                sign[q] = -1.0f;
+                if (plainUV)
+                {
+                    for (int j = 0; j < 4; ++j)
+                    {
+                        uvU[j][q] = uv1U[j][q] = kCornerUV[j][0];
+                        uvV[j][q] = uv1V[j][q] = kCornerUV[j][1];
+                    }
+                    continue;
+                }
+                uint8_t uvCorner[4] = {0, 1, 2, 3};
+                if (flips)
+                {
+                    const int flipped = QuadFlipCorners(ps.randomSeed[index[q]], p.flip[0], p.flip[1], uvCorner);
+                    sign[q] = flipped == 1 || flipped == 2 ? 1.0f : -1.0f;
+                    mirrored[q] = (flipped & 1) != 0;
+                }
+                float sheetUV[4][2], nextUV[4][2];
+                const float(*uvTable)[2] = kCornerUV;
+                const float(*uv1Table)[2] = kCornerUV;
+                const float frame = p.sheetPositions != nullptr ? p.sheetPositions[index[q]] * float(p.sheetFrameCount) : 0.0f;
+                if (sheetUV0)
+                {
+                    ComputeSheetUVs(p, frame, sheetUV);
+                    uvTable = sheetUV;
+                }
+                if (sheetUV1)
+                {
+                    ComputeNextSheetUVs(p, frame, nextUV);
+                    uv1Table = nextUV;
+                }
+                for (int j = 0; j < 4; ++j)
+                {
+                    uvU[j][q] = uvTable[uvCorner[j]][0];
+                    uvV[j][q] = uvTable[uvCorner[j]][1];
+                    uv1U[j][q] = uv1Table[uvCorner[j]][0];
+                    uv1V[j][q] = uv1Table[uvCorner[j]][1];
+                }
+            }
+            if constexpr (!kCustom)
+            {
+                EmitQuadVertices(reinterpret_cast<ParticleBillboardVertex*>(out), cornerV, normalV, colorBits, uvU, uvV);
+                out += 4 * N * sizeof(ParticleBillboardVertex);
+                return;
+            }
+            QuadLanesOut<N> lanes;
+            for (int j = 0; j < 4; ++j)
+            {
+                Store(lanes.corner[j][0], cornerV[j].x);
+                Store(lanes.corner[j][1], cornerV[j].y);
+                Store(lanes.corner[j][2], cornerV[j].z);
+                Store(lanes.normal[j][0], normalV[j].x);
+                Store(lanes.normal[j][1], normalV[j].y);
+                Store(lanes.normal[j][2], normalV[j].z);
+            }
+            Store(lanes.center[0], c.x);
+            Store(lanes.center[1], c.y);
+            Store(lanes.center[2], c.z);
+            Store(lanes.velocity[0], vx);
+            Store(lanes.velocity[1], vy);
+            Store(lanes.velocity[2], vz);
+            const V tangent = NormalizedL(cornerV[1] - cornerV[0], Vector3f(0, 0, 0));
+            Store(lanes.tangent[0], tangent.x);
+            Store(lanes.tangent[1], tangent.y);
+            Store(lanes.tangent[2], tangent.z);
+            // Under flipX the tangent runs from corner 1 to corner 0.
+            for (int q = 0; q < N; ++q)
+                for (int axis = 0; axis < 3 && mirrored[q]; ++axis)
+                {
+                    float& t = lanes.tangent[axis][q];
+                    t = t != 0.0f ? -t : t;
+                }
+            EmitCustomQuadVertices<N>(out, layout, index, lanes, sign, colorBits, uvU, uvV, uv1U, uv1V);
+        };
         V right, up, depth3;
         if (rotate3D)
         {
@@ -713,119 +839,79 @@ void WriteBillboardQuadsLanes(uint8_t* out, const ParticleBillboardParams& p, co
         {
             F sine, cosine;
             FastVectorSinCos(angle + roll, sine, cosine);
+            if constexpr (kSquare)
+            {
+                // The top corners straight from the unrotated axes:
+                // x = h(U - R) and y = h(U + R) with R and U turned by θ.
+                const F d1 = hx * (sine - cosine), d2 = hx * (sine + cosine);
+                const V xs = a * d1 + b * d2, ys = a * d2 - b * d1;
+                const V cornerV[4] = {c + xs, c + ys, c - xs, c - ys};
+                emitGroup(cornerV, xs, ys);
+                continue;
+            }
             right = a * cosine - b * sine;
             up = a * sine + b * cosine;
             depth3 = f;
         }
-        const V depthShift = depth3 * oz;
-        const V x = right * (ox - hx) + up * (oy + hy) + depthShift;
-        const V y = right * (ox + hx) + up * (oy + hy) + depthShift;
-        const V bottomRight = right * (ox + hx) + up * (oy - hy) + depthShift;
-        const V bottomLeft = right * (ox - hx) + up * (oy - hy) + depthShift;
+        V x, y, bottomRight, bottomLeft;
+        if constexpr (kSquare)
+        {
+            // Centred and square: the bottom corners mirror the top ones.
+            const V r = right * hx, u = up * hx;
+            x = u - r;
+            y = u + r;
+            bottomRight = r - u;
+            bottomLeft = zero3 - y;
+        }
+        else
+        {
+            const V depthShift = depth3 * oz;
+            x = right * (ox - hx) + up * (oy + hy) + depthShift;
+            y = right * (ox + hx) + up * (oy + hy) + depthShift;
+            bottomRight = right * (ox + hx) + up * (oy - hy) + depthShift;
+            bottomLeft = right * (ox - hx) + up * (oy - hy) + depthShift;
+        }
 
-        // Normals bent from the quad's facing towards its corners.
-        const V xn = NormalizedL(x, Vector3f(1, 0, 0));
-        const V yn = NormalizedL(y, Vector3f(0, 1, 0));
-        const V flat = CrossL(xn, yn) * flatShare;
         const V cornerV[4] = {c + x, c + y, c + bottomRight, c + bottomLeft};
-        const V normalV[4] = {xn * bend + flat, yn * bend + flat, flat - xn * bend, flat - yn * bend};
-
-        // Texture coordinates and colours per quad: [corner][lane].  The
-        // tangent's sign: +1 when exactly one axis is mirrored.
-        float uvU[4][N], uvV[4][N], uv1U[4][N], uv1V[4][N], sign[N];
-        bool mirrored[N] = {};
-        uint32_t colorBits[N];
-        const bool plainUV = !flips && p.sheetPositions == nullptr;
-        for (int q = 0; q < N; ++q)
-        {
-            std::memcpy(&colorBits[q], static_cast<const void*>(&colors[index[q]]), sizeof(uint32_t));
-            sign[q] = -1.0f;
-            if (plainUV)
-            {
-                for (int j = 0; j < 4; ++j)
-                {
-                    uvU[j][q] = uv1U[j][q] = kCornerUV[j][0];
-                    uvV[j][q] = uv1V[j][q] = kCornerUV[j][1];
-                }
-                continue;
-            }
-            uint8_t uvCorner[4] = {0, 1, 2, 3};
-            if (flips)
-            {
-                const int flipped = QuadFlipCorners(ps.randomSeed[index[q]], p.flip[0], p.flip[1], uvCorner);
-                sign[q] = flipped == 1 || flipped == 2 ? 1.0f : -1.0f;
-                mirrored[q] = (flipped & 1) != 0;
-            }
-            float sheetUV[4][2], nextUV[4][2];
-            const float(*uvTable)[2] = kCornerUV;
-            const float(*uv1Table)[2] = kCornerUV;
-            const float frame = p.sheetPositions != nullptr ? p.sheetPositions[index[q]] * float(p.sheetFrameCount) : 0.0f;
-            if (sheetUV0)
-            {
-                ComputeSheetUVs(p, frame, sheetUV);
-                uvTable = sheetUV;
-            }
-            if (sheetUV1)
-            {
-                ComputeNextSheetUVs(p, frame, nextUV);
-                uv1Table = nextUV;
-            }
-            for (int j = 0; j < 4; ++j)
-            {
-                uvU[j][q] = uvTable[uvCorner[j]][0];
-                uvV[j][q] = uvTable[uvCorner[j]][1];
-                uv1U[j][q] = uv1Table[uvCorner[j]][0];
-                uv1V[j][q] = uv1Table[uvCorner[j]][1];
-            }
-        }
-        if (!custom)
-        {
-            EmitQuadVertices(reinterpret_cast<ParticleBillboardVertex*>(out), cornerV, normalV, colorBits, uvU, uvV);
-            out += 4 * N * sizeof(ParticleBillboardVertex);
-            continue;
-        }
-        QuadLanesOut<N> lanes;
-        for (int j = 0; j < 4; ++j)
-        {
-            Store(lanes.corner[j][0], cornerV[j].x);
-            Store(lanes.corner[j][1], cornerV[j].y);
-            Store(lanes.corner[j][2], cornerV[j].z);
-            Store(lanes.normal[j][0], normalV[j].x);
-            Store(lanes.normal[j][1], normalV[j].y);
-            Store(lanes.normal[j][2], normalV[j].z);
-        }
-        Store(lanes.center[0], c.x);
-        Store(lanes.center[1], c.y);
-        Store(lanes.center[2], c.z);
-        Store(lanes.velocity[0], vx);
-        Store(lanes.velocity[1], vy);
-        Store(lanes.velocity[2], vz);
-        const V tangent = NormalizedL(cornerV[1] - cornerV[0], Vector3f(0, 0, 0));
-        Store(lanes.tangent[0], tangent.x);
-        Store(lanes.tangent[1], tangent.y);
-        Store(lanes.tangent[2], tangent.z);
-        // Under flipX the tangent runs from corner 1 to corner 0.
-        for (int q = 0; q < N; ++q)
-            for (int axis = 0; axis < 3 && mirrored[q]; ++axis)
-            {
-                float& t = lanes.tangent[axis][q];
-                t = t != 0.0f ? -t : t;
-            }
-        EmitCustomQuadVertices<N>(out, layout, index, lanes, sign, colorBits, uvU, uvV, uv1U, uv1V);
+        emitGroup(cornerV, x, y);
     }
+}
+template<class L, bool kSquare>
+void WriteBillboardQuadsIn(uint8_t* out, const ParticleBillboardParams& p, const ParticleSystemParticles& ps, const ColorRGBA32* colors,
+                           const uint32_t* order, size_t count)
+{
+    if (p.customStreams != nullptr)
+        WriteBillboardQuadsLanes<L, true, false, kSquare>(out, p, ps, colors, order, count);
+    else if (p.flip[0] <= 0.0f && p.flip[1] <= 0.0f && p.sheetPositions == nullptr)
+        WriteBillboardQuadsLanes<L, false, true, kSquare>(out, p, ps, colors, order, count);
+    else
+        WriteBillboardQuadsLanes<L, false, false, kSquare>(out, p, ps, colors, order, count);
+}
+
+template<class L>
+void WriteBillboardQuadsOf(uint8_t* out, const ParticleBillboardParams& p, const ParticleSystemParticles& ps, const ColorRGBA32* colors,
+                           const uint32_t* order, size_t count)
+{
+    // The general form for a pivot, separate sizes or sprites.
+    const bool general = p.pivot.x * p.pivot.x + p.pivot.y * p.pivot.y + p.pivot.z * p.pivot.z > 1e-5f || ps.uses3DSize ||
+                         (p.sheetPositions != nullptr && p.sheetSprites != nullptr);
+    if (general)
+        WriteBillboardQuadsIn<L, false>(out, p, ps, colors, order, count);
+    else
+        WriteBillboardQuadsIn<L, true>(out, p, ps, colors, order, count);
 }
 }  // namespace
 
 void WriteBillboardQuads(void* out, const ParticleBillboardParams& p, const ParticleSystemParticles& ps, const ColorRGBA32* colors,
                          const uint32_t* order, size_t count)
 {
-    WriteBillboardQuadsLanes<Lanes4>(static_cast<uint8_t*>(out), p, ps, colors, order, count);
+    WriteBillboardQuadsOf<Lanes4>(static_cast<uint8_t*>(out), p, ps, colors, order, count);
 }
 
 void WriteBillboardQuadsScalar(void* out, const ParticleBillboardParams& p, const ParticleSystemParticles& ps, const ColorRGBA32* colors,
                                const uint32_t* order, size_t count)
 {
-    WriteBillboardQuadsLanes<Lanes1>(static_cast<uint8_t*>(out), p, ps, colors, order, count);
+    WriteBillboardQuadsOf<Lanes1>(static_cast<uint8_t*>(out), p, ps, colors, order, count);
 }
 
 namespace

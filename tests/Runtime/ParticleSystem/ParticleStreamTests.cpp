@@ -391,7 +391,7 @@ TEST(ParticleCustomStreams, TangentsAndTheSecondSheetFrame)
     EXPECT_TRUE(next[0][0] == 0.0f && next[0][1] == 0.5f && next[2][0] == 0.5f && next[2][1] == 0.0f);
 }
 
-TEST(ParticleCustomStreams, FourLanesGiveTheBitsOfTheScalarTwin)
+TEST(ParticleQuadWriters, EveryFormsFourLanesGiveTheBitsOfItsScalarTwin)
 {
     ParticleRendererData d = WithCustomStreams({kParticleStreamPosition, kParticleStreamNormal, kParticleStreamTangent, kParticleStreamColor,
                                           kParticleStreamTexCoord0, kParticleStreamTexCoord1, kParticleStreamCenter, kParticleStreamVelocity,
@@ -435,16 +435,32 @@ TEST(ParticleCustomStreams, FourLanesGiveTheBitsOfTheScalarTwin)
     p.shadowPass = true;
     p.shadowBias = 0.3f;
     const uint32_t order[24] = {5, 1, 22, 3, 0, 17, 9, 8, 11, 2, 4, 6, 7, 21, 10, 12, 13, 14, 15, 16, 18, 19, 20, 20};
-    for (const uint32_t* o : {static_cast<const uint32_t*>(nullptr), order})
-        for (size_t count : {size_t(1), size_t(20), n})
+    // Every form: custom or fixed layout, square or general, plain or
+    // flipped and animated texture corners.
+    for (int form = 0; form < 8; ++form)
+    {
+        ParticleBillboardParams f = p;
+        const bool custom = (form & 1) != 0, general = (form & 2) != 0, plain = (form & 4) != 0;
+        f.customStreams = custom ? d.activeStreams : nullptr;
+        f.pivot = general ? p.pivot : Vector3f(0, 0, 0);
+        s.ps.uses3DSize = general;
+        if (plain)
         {
-            if (o != nullptr && count != n)
-                continue;
-            std::vector<uint8_t> four(stride * 4 * 24, 0), one(stride * 4 * 24, 0);
-            WriteBillboardQuads(four.data(), p, s.ps, s.colors.data(), o, count);
-            WriteBillboardQuadsScalar(one.data(), p, s.ps, s.colors.data(), o, count);
-            EXPECT_EQ(0, std::memcmp(four.data(), one.data(), four.size())) << count << (o ? " sorted" : "");
+            f.flip[0] = f.flip[1] = 0.0f;
+            f.sheetPositions = nullptr;
         }
+        const size_t bytes = (custom ? stride : sizeof(ParticleBillboardVertex)) * 4 * 24;
+        for (const uint32_t* o : {static_cast<const uint32_t*>(nullptr), order})
+            for (size_t count : {size_t(1), size_t(20), n})
+            {
+                if (o != nullptr && count != n)
+                    continue;
+                std::vector<uint8_t> four(bytes, 0), one(bytes, 0);
+                WriteBillboardQuads(four.data(), f, s.ps, s.colors.data(), o, count);
+                WriteBillboardQuadsScalar(one.data(), f, s.ps, s.colors.data(), o, count);
+                EXPECT_EQ(0, std::memcmp(four.data(), one.data(), four.size())) << "form " << form << ", " << count << (o ? " sorted" : "");
+            }
+    }
 }
 
 TEST(ParticleBillboardWriter, ShadowBiasAndSpriteQuads)
