@@ -329,6 +329,12 @@ Vec3L<F> NormalizedL(const Vec3L<F>& v, const Vector3f& fallback)
 {
     const F sq = v.x * v.x + v.y * v.y + v.z * v.z;
     const F valid = CmpGt(sq, SplatL<F>(1e-30f));
+    // Every lane long enough: the selects would keep every value.
+    if (AllSet(valid))
+    {
+        const F unit = ReciprocalSqrt(sq);
+        return {v.x * unit, v.y * unit, v.z * unit};
+    }
     const F inv = ReciprocalSqrt(Select(valid, sq, SplatL<F>(1.0f)));
     return {Select(valid, v.x * inv, SplatL<F>(fallback.x)), Select(valid, v.y * inv, SplatL<F>(fallback.y)),
             Select(valid, v.z * inv, SplatL<F>(fallback.z))};
@@ -393,15 +399,22 @@ void EmitQuadVertices(ParticleBillboardVertex* out, const Vec3L<Float4> (&corner
 }
 
 // The custom layout of one job: which per-vertex streams are listed, the
-// block of per-particle records and the 3 x 3 frame velocities go through.
+// block of per-particle records, where in a record the per-vertex slots
+// sit (-1: not listed) and the 3 x 3 frame velocities go through.
 struct CustomVertexLayout
 {
     ParticleStreamSlots slots;
     uint8_t* block;
     uint32_t stride;
     bool normal, tangent, color;
+    int32_t texCoord0, texCoord1, vertexIndex;
     float frame[3][3];
 };
+
+int32_t RecordOffset(const CustomVertexLayout& c, int id)
+{
+    return c.slots.slot[id] != nullptr ? int32_t(c.slots.slot[id] - c.block) : -1;
+}
 
 void PutFloats(uint8_t*& at, const float* values, int n)
 {
@@ -414,6 +427,16 @@ void PutSlot(uint8_t* slot, uint32_t index, uint32_t stride, const float* values
 {
     if (slot != nullptr)
         std::memcpy(slot + size_t(index) * stride, values, sizeof(float) * size_t(n));
+}
+
+// A record into a vertex: sixteen bytes at a time, then words.
+void CopyRecord(uint8_t* to, const uint8_t* from, uint32_t bytes)
+{
+    uint32_t k = 0;
+    for (; k + 16 <= bytes; k += 16)
+        _mm_storeu_ps(reinterpret_cast<float*>(to + k), _mm_loadu_ps(reinterpret_cast<const float*>(from + k)));
+    for (; k < bytes; k += 4)
+        std::memcpy(to + k, from + k, 4);
 }
 
 // The values of N quads, lane by lane, as both lane forms store them.
@@ -450,7 +473,7 @@ void EmitCustomQuadVertices(uint8_t*& out, CustomVertexLayout& c, const uint32_t
             PutSlot(slot[kParticleStreamVelocity], i, c.stride, w, 3);
             PutSlot(slot[kParticleStreamSpeed], i, c.stride, &speed, 1);
         }
-        uint8_t* record = c.block + size_t(i) * c.stride;
+        const uint8_t* record = c.block + size_t(i) * c.stride;
         for (int j = 0; j < 4; ++j)
         {
             const float position[3] = {q.corner[j][0][k], q.corner[j][1][k], q.corner[j][2][k]};
@@ -472,11 +495,15 @@ void EmitCustomQuadVertices(uint8_t*& out, CustomVertexLayout& c, const uint32_t
             }
             if (c.stride == 0)
                 continue;
+            // The record, then the slots that differ per vertex over it.
+            CopyRecord(out, record, c.stride);
             const float uv0[2] = {u0[j][k], v0[j][k]}, uv1[2] = {u1[j][k], v1[j][k]}, vertexIndex = float(j);
-            PutSlot(slot[kParticleStreamTexCoord0], i, c.stride, uv0, 2);
-            PutSlot(slot[kParticleStreamTexCoord1], i, c.stride, uv1, 2);
-            PutSlot(slot[kParticleStreamVertexIndex], i, c.stride, &vertexIndex, 1);
-            std::memcpy(out, record, c.stride);
+            if (c.texCoord0 >= 0)
+                std::memcpy(out + c.texCoord0, uv0, sizeof uv0);
+            if (c.texCoord1 >= 0)
+                std::memcpy(out + c.texCoord1, uv1, sizeof uv1);
+            if (c.vertexIndex >= 0)
+                std::memcpy(out + c.vertexIndex, &vertexIndex, sizeof vertexIndex);
             out += c.stride;
         }
     }
@@ -559,6 +586,13 @@ void WriteBillboardQuadsLanes(uint8_t* out, const ParticleBillboardParams& p, co
     const ParticleFloatStream& sizeX = ps.usesSize ? ps.size[0] : ps.startSize[0];
     const ParticleFloatStream& sizeY = ps.uses3DSize && !kSquare ? (ps.usesSize ? ps.size[1] : ps.startSize[1]) : sizeX;
     const V zero3 = Splat3<F>(Vector3f(0, 0, 0));
+    // The fixed axes' products for the square quads' normals.
+    const F aa = L::Set(Dot(p.axisRight, p.axisRight)), bb = L::Set(Dot(p.axisUp, p.axisUp)),
+            twiceAB = L::Set(2.0f * Dot(p.axisRight, p.axisUp));
+    const V axb = Splat3<F>(Cross(p.axisRight, p.axisUp));
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    const bool identityFrame = std::memcmp(&m, &identity, sizeof(identity)) == 0;
     const bool sprites = p.sheetPositions != nullptr && p.sheetSprites != nullptr;
     const bool sheetUV0 = p.sheetPositions != nullptr && (p.sheetUVChannelMask & 1) != 0;
     const bool sheetUV1 = p.sheetPositions != nullptr && (p.sheetUVChannelMask & 2) != 0 && p.customStreams != nullptr;
@@ -578,6 +612,9 @@ void WriteBillboardQuadsLanes(uint8_t* out, const ParticleBillboardParams& p, co
         layout.normal = layout.slots.slot[kParticleStreamNormal] != nullptr;
         layout.tangent = layout.slots.slot[kParticleStreamTangent] != nullptr;
         layout.color = layout.slots.slot[kParticleStreamColor] != nullptr;
+        layout.texCoord0 = RecordOffset(layout, kParticleStreamTexCoord0);
+        layout.texCoord1 = RecordOffset(layout, kParticleStreamTexCoord1);
+        layout.vertexIndex = RecordOffset(layout, kParticleStreamVertexIndex);
         for (int r = 0; r < 3; ++r)
             for (int col = 0; col < 3; ++col)
                 layout.frame[r][col] = m.Get(r, col);
@@ -662,9 +699,11 @@ void WriteBillboardQuadsLanes(uint8_t* out, const ParticleBillboardParams& p, co
                 ry = L::Load(gry);
             }
         }
-        const V at = {m00 * px + m01 * py + m02 * pz + m03, m10 * px + m11 * py + m12 * pz + m13, m20 * px + m21 * py + m22 * pz + m23};
+        // World-space particles need no frame.
+        const V at = identityFrame ? V{px, py, pz}
+                                   : V{m00 * px + m01 * py + m02 * pz + m03, m10 * px + m11 * py + m12 * pz + m13, m20 * px + m21 * py + m22 * pz + m23};
         // A shadow caster's centre moves away from the light by its bias.
-        const V c = at + shadowShift * sx;
+        const V c = p.shadowPass ? at + shadowShift * sx : at;
 
         // Size limits by view depth: the full size is limited, so the bounds
         // are halved with it; a negative upper bound means none.
@@ -718,13 +757,18 @@ void WriteBillboardQuadsLanes(uint8_t* out, const ParticleBillboardParams& p, co
             f = forward * scaleZ;
         }
 
-        // Normals, texture coordinates, colours and the vertices of the group.
-        auto emitGroup = [&](const V(&cornerV)[4], const V& x, const V& y) __attribute__((always_inline)) {
-            // Normals bent from the quad's facing towards its corners.
+        // Normals bent from the quad's facing towards its corners.
+        auto BentNormals = [&](const V& x, const V& y, V(&normalV)[4]) __attribute__((always_inline)) {
             const V xn = NormalizedL(x, Vector3f(1, 0, 0));
             const V yn = NormalizedL(y, Vector3f(0, 1, 0));
             const V flat = CrossL(xn, yn) * flatShare;
-            const V normalV[4] = {xn * bend + flat, yn * bend + flat, flat - xn * bend, flat - yn * bend};
+            normalV[0] = xn * bend + flat;
+            normalV[1] = yn * bend + flat;
+            normalV[2] = flat - xn * bend;
+            normalV[3] = flat - yn * bend;
+        };
+        // Texture coordinates, colours and the vertices of the group.
+        auto emitGroup = [&](const V(&cornerV)[4], const V(&normalV)[4]) __attribute__((always_inline)) {
 
             // Colours per quad; a whole group in store order copies its four.
             uint32_t colorBits[N];
@@ -846,7 +890,40 @@ void WriteBillboardQuadsLanes(uint8_t* out, const ParticleBillboardParams& p, co
                 const F d1 = hx * (sine - cosine), d2 = hx * (sine + cosine);
                 const V xs = a * d1 + b * d2, ys = a * d2 - b * d1;
                 const V cornerV[4] = {c + xs, c + ys, c - xs, c - ys};
-                emitGroup(cornerV, xs, ys);
+                V normalV[4];
+                if (p.axesMode == kParticleQuadAxesFixed)
+                {
+                    // Fixed axes: lengths and the facing from the job's
+                    // products of a and b, as x x y = -(d1² + d2²) a x b.
+                    const F d11 = d1 * d1, d22 = d2 * d2, d12 = d1 * d2;
+                    const F cross = d12 * twiceAB;
+                    const F sqx = d11 * aa + d22 * bb + cross, sqy = d22 * aa + d11 * bb - cross;
+                    const F limit = L::Set(1e-30f), one = L::Set(1.0f);
+                    const F validX = CmpGt(sqx, limit), validY = CmpGt(sqy, limit);
+                    const bool allValid = AllSet(MaskAnd(validX, validY));
+                    const F ix = ReciprocalSqrt(allValid ? sqx : Select(validX, sqx, one));
+                    const F iy = ReciprocalSqrt(allValid ? sqy : Select(validY, sqy, one));
+                    V bx = xs * (ix * bend), by = ys * (iy * bend);
+                    V flat = axb * (zero - ix * iy * (d11 + d22) * flatShare);
+                    if (!allValid)
+                    {
+                        // Collapsed lanes take the fallback axes.
+                        const V xn = {Select(validX, xs.x * ix, L::Set(1.0f)), Select(validX, xs.y * ix, zero), Select(validX, xs.z * ix, zero)};
+                        const V yn = {Select(validY, ys.x * iy, zero), Select(validY, ys.y * iy, L::Set(1.0f)), Select(validY, ys.z * iy, zero)};
+                        const F both = MaskAnd(validX, validY);
+                        const V general = CrossL(xn, yn) * flatShare;
+                        flat = {Select(both, flat.x, general.x), Select(both, flat.y, general.y), Select(both, flat.z, general.z)};
+                        bx = {Select(validX, bx.x, bend), Select(validX, bx.y, zero), Select(validX, bx.z, zero)};
+                        by = {Select(validY, by.x, zero), Select(validY, by.y, bend), Select(validY, by.z, zero)};
+                    }
+                    normalV[0] = bx + flat;
+                    normalV[1] = by + flat;
+                    normalV[2] = flat - bx;
+                    normalV[3] = flat - by;
+                }
+                else
+                    BentNormals(xs, ys, normalV);
+                emitGroup(cornerV, normalV);
                 continue;
             }
             right = a * cosine - b * sine;
@@ -873,7 +950,9 @@ void WriteBillboardQuadsLanes(uint8_t* out, const ParticleBillboardParams& p, co
         }
 
         const V cornerV[4] = {c + x, c + y, c + bottomRight, c + bottomLeft};
-        emitGroup(cornerV, x, y);
+        V normalV[4];
+        BentNormals(x, y, normalV);
+        emitGroup(cornerV, normalV);
     }
 }
 template<class L, bool kSquare>
