@@ -288,6 +288,57 @@ void ComputeNextSheetUVs(const ParticleBillboardParams& p, float frame, float co
 
 namespace
 {
+// The 3 x 3 part of m inverted by cofactors after scaling its columns to
+// unit mean length; a tiny mean gives zero, a near-singular one the full
+// inverse.
+void InvertFrame3x3(const Matrix4x4f& m, float out[3][3])
+{
+    float a[3][3];
+    float meanSq = 0.0f;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+        {
+            a[r][c] = m.Get(r, c);
+            meanSq += a[r][c] * a[r][c];
+        }
+    meanSq /= 3.0f;
+    if (!(meanSq >= 1e-30f))
+    {
+        std::memset(out, 0, sizeof(float) * 9);
+        return;
+    }
+    const float scale = 1.0f / std::sqrt(meanSq);
+    for (auto& row : a)
+        for (float& v : row)
+            v *= scale;
+    const float c00 = a[1][1] * a[2][2] - a[1][2] * a[2][1], c01 = a[1][2] * a[2][0] - a[1][0] * a[2][2], c02 = a[1][0] * a[2][1] - a[1][1] * a[2][0];
+    const float det = a[0][0] * c00 + a[0][1] * c01 + a[0][2] * c02;
+    if (std::fabs(det) <= 1e-6f)
+    {
+        Matrix4x4f full;
+        if (!InvertMatrix4x4Full(m, full))
+        {
+            std::memset(out, 0, sizeof(float) * 9);
+            return;
+        }
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                out[r][c] = full.Get(r, c);
+        return;
+    }
+    // inverse(m) = scale x inverse(scaled m) = scale x adjugate / det.
+    const float k = scale / det;
+    out[0][0] = c00 * k;
+    out[1][0] = c01 * k;
+    out[2][0] = c02 * k;
+    out[0][1] = (a[0][2] * a[2][1] - a[0][1] * a[2][2]) * k;
+    out[1][1] = (a[0][0] * a[2][2] - a[0][2] * a[2][0]) * k;
+    out[2][1] = (a[0][1] * a[2][0] - a[0][0] * a[2][1]) * k;
+    out[0][2] = (a[0][1] * a[1][2] - a[0][2] * a[1][1]) * k;
+    out[1][2] = (a[0][2] * a[1][0] - a[0][0] * a[1][2]) * k;
+    out[2][2] = (a[0][0] * a[1][1] - a[0][1] * a[1][0]) * k;
+}
+
 // One writer for any lane set: the four-lane form runs in the jobs, the
 // one-lane form is its scalar twin and must give the same bits.
 template<class F>
@@ -339,6 +390,16 @@ Vec3L<F> NormalizedL(const Vec3L<F>& v, const Vector3f& fallback)
     return {Select(valid, v.x * inv, SplatL<F>(fallback.x)), Select(valid, v.y * inv, SplatL<F>(fallback.y)),
             Select(valid, v.z * inv, SplatL<F>(fallback.z))};
 }
+
+template<class F>
+F Dot3(const Vec3L<F>& a, const Vec3L<F>& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+// The hardware estimate alone, without refinement.
+inline Float4 ReciprocalSqrtEstimate(Float4 d) { return {_mm_rsqrt_ps(d.v)}; }
+inline Float1 ReciprocalSqrtEstimate(Float1 d) { return {_mm_rsqrt_ss(d.v)}; }
 
 template<class F>
 Vec3L<F> CrossL(const Vec3L<F>& a, const Vec3L<F>& b)
@@ -619,8 +680,74 @@ void WriteBillboardQuadsLanes(uint8_t* out, const ParticleBillboardParams& p, co
             for (int col = 0; col < 3; ++col)
                 layout.frame[r][col] = m.Get(r, col);
     }
-    const bool gatherVelocity =
-        byVelocity || (custom && (layout.slots.slot[kParticleStreamVelocity] != nullptr || layout.slots.slot[kParticleStreamSpeed] != nullptr));
+    // The quad mode and its per-job frames.
+    enum
+    {
+        kQuadBillboard,
+        kQuadStretched,
+        kQuadHorizontal,
+        kQuadVertical
+    };
+    const int quadMode = p.axesMode == kParticleQuadStretched    ? kQuadStretched
+                         : p.axesMode == kParticleQuadHorizontal ? kQuadHorizontal
+                         : p.axesMode == kParticleQuadVertical   ? kQuadVertical
+                                                                 : kQuadBillboard;
+    const Matrix4x4f& view = p.cameraMatrix;
+    const Matrix4x4f& eye = p.cameraToWorld;
+    const V camRight = Splat3<F>(Vector3f(eye.Get(0, 0), eye.Get(1, 0), eye.Get(2, 0)));
+    const V camUpAxis = Splat3<F>(Vector3f(eye.Get(0, 1), eye.Get(1, 1), eye.Get(2, 1)));
+    const V camDepth = Splat3<F>(Vector3f(eye.Get(0, 2), eye.Get(1, 2), eye.Get(2, 2)));
+    const V scaleV = Splat3<F>(p.scale);
+    const V scaledRight = {camRight.x * scaleV.x, camRight.y * scaleV.y, camRight.z * scaleV.z};
+    const V scaledUp = {camUpAxis.x * scaleV.x, camUpAxis.y * scaleV.y, camUpAxis.z * scaleV.z};
+    const V scaledDepth = {camDepth.x * scaleV.x, camDepth.y * scaleV.y, camDepth.z * scaleV.z};
+    // Rows of the camera axes' inverse and of particle-to-camera velocity.
+    V toCamera[3], motion[3];
+    V quadA = zero3, quadB = zero3, cameraMotion = zero3;
+    F velocityScale = zero, lengthFactor = zero, pivotX2 = zero, pivotY2 = zero;
+    if (quadMode == kQuadStretched)
+    {
+        float inv[3][3];
+        InvertFrame3x3(eye, inv);
+        for (int r = 0; r < 3; ++r)
+        {
+            toCamera[r] = Splat3<F>(Vector3f(inv[r][0], inv[r][1], inv[r][2]));
+            float row[3];
+            for (int col = 0; col < 3; ++col)
+                row[col] = view.Get(r, 0) * m.Get(0, col) + view.Get(r, 1) * m.Get(1, col) + view.Get(r, 2) * m.Get(2, col);
+            motion[r] = Splat3<F>(Vector3f(row[0], row[1], row[2]));
+        }
+        const Vector3f v = p.cameraVelocity;
+        const float cms = p.cameraVelocityScale * p.scale.x;
+        cameraMotion = Splat3<F>(Vector3f((view.Get(0, 0) * v.x + view.Get(0, 1) * v.y + view.Get(0, 2) * v.z) * cms,
+                                          (view.Get(1, 0) * v.x + view.Get(1, 1) * v.y + view.Get(1, 2) * v.z) * cms,
+                                          (view.Get(2, 0) * v.x + view.Get(2, 1) * v.y + view.Get(2, 2) * v.z) * cms));
+        velocityScale = L::Set(p.velocityScale);
+        lengthFactor = L::Set(p.lengthScale * p.scale.x);
+        pivotX2 = L::Set(kSquare ? 0.0f : 2.0f * p.pivot.x * p.scale.x);
+        pivotY2 = L::Set(kSquare ? 0.0f : 2.0f * p.pivot.y * p.scale.y);
+    }
+    else if (quadMode != kQuadBillboard)
+    {
+        // Horizontal: along -X and Z; vertical: across the view and up.
+        Vector3f ax(-1, 0, 0), ay(0, 0, 1);
+        if (quadMode == kQuadVertical)
+        {
+            const Vector3f v(view.Get(0, 2), view.Get(1, 2), view.Get(2, 2));
+            ax = Vector3f(v.z, 0, -v.x);
+            const float sq = Dot(ax, ax);
+            ax = sq > 1e-30f ? ax * (1.0f / std::sqrt(sq)) : Vector3f(0, 0, 0);
+            ay = Vector3f(0, 1, 0);
+        }
+        auto toView = [&](const Vector3f& w) {
+            return Vector3f(view.Get(0, 0) * w.x + view.Get(0, 1) * w.y + view.Get(0, 2) * w.z, view.Get(1, 0) * w.x + view.Get(1, 1) * w.y + view.Get(1, 2) * w.z,
+                            view.Get(2, 0) * w.x + view.Get(2, 1) * w.y + view.Get(2, 2) * w.z);
+        };
+        quadA = Splat3<F>(toView(ax));
+        quadB = Splat3<F>(toView(ay));
+    }
+    const bool gatherVelocity = byVelocity || quadMode == kQuadStretched ||
+                                (custom && (layout.slots.slot[kParticleStreamVelocity] != nullptr || layout.slots.slot[kParticleStreamSpeed] != nullptr));
 
     for (size_t start = 0; start < padded; start += N)
     {
@@ -736,27 +863,6 @@ void WriteBillboardQuadsLanes(uint8_t* out, const ParticleBillboardParams& p, co
         const F alive = CmpLt(age, L::Set(100.0f));
         const F hx = Select(alive, sx * r, zero), hy = Select(alive, sy * r, zero);
 
-        // Per-particle axes of the Facing and Velocity writers.
-        V a = axisA, b = axisB, f = axisF;
-        if (p.axesMode != kParticleQuadAxesFixed)
-        {
-            V forward, across;
-            if (byVelocity)
-            {
-                const V dir = NormalizedL(V{vx, vy, vz}, Vector3f(0, 0, 1));
-                across = NormalizedL(mc1 * dir.x - mc0 * dir.y, Vector3f(1, 0, 0));
-                forward = NormalizedL(mc0 * dir.x + mc1 * dir.y + mc2 * dir.z, Vector3f(0, 0, 1));
-            }
-            else
-            {
-                forward = NormalizedL(c - camPos, Vector3f(0, 0, 1));
-                across = NormalizedL(CrossL(camUp, forward), Vector3f(1, 0, 0));
-            }
-            a = across * scaleX;
-            b = CrossL(forward, across) * scaleY;
-            f = forward * scaleZ;
-        }
-
         // Normals bent from the quad's facing towards its corners.
         auto BentNormals = [&](const V& x, const V& y, V(&normalV)[4]) __attribute__((always_inline)) {
             const V xn = NormalizedL(x, Vector3f(1, 0, 0));
@@ -864,6 +970,90 @@ void WriteBillboardQuadsLanes(uint8_t* out, const ParticleBillboardParams& p, co
                 }
             EmitCustomQuadVertices<N>(out, layout, index, lanes, sign, colorBits, uvU, uvV, uv1U, uv1V);
         };
+        if (quadMode != kQuadBillboard)
+        {
+            V cornerV[4], xq, yq;
+            if (quadMode == kQuadStretched)
+            {
+                // Camera space: the motion relative to the camera and the
+                // head, pulled forward by the pivot.
+                const V vel = {vx, vy, vz};
+                const V vc = V{Dot3(motion[0], vel), Dot3(motion[1], vel), Dot3(motion[2], vel)} - cameraMotion;
+                const F sq = vc.x * vc.x + vc.y * vc.y + vc.z * vc.z;
+                const F invLen = Select(CmpGt(sq, L::Set(1e-30f)), ReciprocalSqrtEstimate(sq) * L::Set(1.0019569f), zero);
+                const V rel = c - camPos;
+                V head = V{Dot3(toCamera[0], rel), Dot3(toCamera[1], rel), Dot3(toCamera[2], rel)} + vc * (sy * pivotY2 * invLen);
+                const F k = velocityScale + lengthFactor * sy * invLen;
+                V tail = head - vc * k;
+                // Across the motion as seen from the camera.
+                const F nx = k * (head.y * vc.z - head.z * vc.y), ny = k * (head.z * vc.x - head.x * vc.z);
+                const F nsq = nx * nx + ny * ny;
+                const F nValid = CmpGt(nsq, L::Set(1e-30f));
+                const F nInv = ReciprocalSqrt(Select(nValid, nsq, L::Set(1.0f)));
+                const F wx = hx * Select(nValid, nx * nInv, zero), wy = hx * Select(nValid, ny * nInv, zero);
+                head.x = head.x + pivotX2 * wx;
+                head.y = head.y + pivotX2 * wy;
+                tail.x = tail.x + pivotX2 * wx;
+                tail.y = tail.y + pivotX2 * wy;
+                const V hw = camPos + camRight * head.x + camUpAxis * head.y + camDepth * head.z;
+                const V tw = camPos + camRight * tail.x + camUpAxis * tail.y + camDepth * tail.z;
+                const V ww = scaledRight * wx + scaledUp * wy;
+                cornerV[0] = hw + ww;
+                cornerV[1] = tw + ww;
+                cornerV[2] = tw - ww;
+                cornerV[3] = hw - ww;
+                xq = ww;
+                yq = tw - hw;
+            }
+            else
+            {
+                // Corners on the diagonals of the two camera-space axes.
+                F sineQ, cosineQ, sineR, cosineR;
+                FastVectorSinCos(angle + L::Set(0.7853982f), sineQ, cosineQ);
+                FastVectorSinCos(angle, sineR, cosineR);
+                const V q = quadA * (hx * cosineQ) + quadB * (hy * sineQ);
+                const V t = quadB * (hy * cosineQ) - quadA * (hx * sineQ);
+                V pivot = zero3;
+                if constexpr (!kSquare)
+                    pivot = quadMode == kQuadHorizontal ? V{ox, oz * cosineR - oy * sineR, oy * cosineR + oz * sineR}
+                                                        : V{ox * cosineR + oy * sineR, oy * cosineR - ox * sineR, oz};
+                const V qw = scaledRight * q.x + scaledUp * q.y + scaledDepth * q.z;
+                const V sw = scaledRight * t.x + scaledUp * t.y + scaledDepth * t.z;
+                const V pw = scaledRight * pivot.x + scaledUp * pivot.y + scaledDepth * pivot.z;
+                cornerV[0] = c + qw + pw;
+                cornerV[1] = c + sw + pw;
+                cornerV[2] = c - qw + pw;
+                cornerV[3] = c - sw + pw;
+                xq = qw;
+                yq = sw;
+            }
+            V normalV[4];
+            BentNormals(xq, yq, normalV);
+            emitGroup(cornerV, normalV);
+            continue;
+        }
+
+        // Per-particle axes of the Facing and Velocity writers.
+        V a = axisA, b = axisB, f = axisF;
+        if (p.axesMode != kParticleQuadAxesFixed)
+        {
+            V forward, across;
+            if (byVelocity)
+            {
+                const V dir = NormalizedL(V{vx, vy, vz}, Vector3f(0, 0, 1));
+                across = NormalizedL(mc1 * dir.x - mc0 * dir.y, Vector3f(1, 0, 0));
+                forward = NormalizedL(mc0 * dir.x + mc1 * dir.y + mc2 * dir.z, Vector3f(0, 0, 1));
+            }
+            else
+            {
+                forward = NormalizedL(c - camPos, Vector3f(0, 0, 1));
+                across = NormalizedL(CrossL(camUp, forward), Vector3f(1, 0, 0));
+            }
+            a = across * scaleX;
+            b = CrossL(forward, across) * scaleY;
+            f = forward * scaleZ;
+        }
+
         V right, up, depth3;
         if (rotate3D)
         {
@@ -1085,56 +1275,6 @@ void IntroSort(ParticleSortEntry* first, size_t count, size_t budget, Before bef
     }
 }
 
-// The 3 x 3 part of m inverted by cofactors after scaling its columns to
-// unit mean length; a tiny mean gives zero, a near-singular one the full
-// inverse.
-void InvertFrame3x3(const Matrix4x4f& m, float out[3][3])
-{
-    float a[3][3];
-    float meanSq = 0.0f;
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c)
-        {
-            a[r][c] = m.Get(r, c);
-            meanSq += a[r][c] * a[r][c];
-        }
-    meanSq /= 3.0f;
-    if (!(meanSq >= 1e-30f))
-    {
-        std::memset(out, 0, sizeof(float) * 9);
-        return;
-    }
-    const float scale = 1.0f / std::sqrt(meanSq);
-    for (auto& row : a)
-        for (float& v : row)
-            v *= scale;
-    const float c00 = a[1][1] * a[2][2] - a[1][2] * a[2][1], c01 = a[1][2] * a[2][0] - a[1][0] * a[2][2], c02 = a[1][0] * a[2][1] - a[1][1] * a[2][0];
-    const float det = a[0][0] * c00 + a[0][1] * c01 + a[0][2] * c02;
-    if (std::fabs(det) <= 1e-6f)
-    {
-        Matrix4x4f full;
-        if (!InvertMatrix4x4Full(m, full))
-        {
-            std::memset(out, 0, sizeof(float) * 9);
-            return;
-        }
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c)
-                out[r][c] = full.Get(r, c);
-        return;
-    }
-    // inverse(m) = scale x inverse(scaled m) = scale x adjugate / det.
-    const float k = scale / det;
-    out[0][0] = c00 * k;
-    out[1][0] = c01 * k;
-    out[2][0] = c02 * k;
-    out[0][1] = (a[0][2] * a[2][1] - a[0][1] * a[2][2]) * k;
-    out[1][1] = (a[0][0] * a[2][2] - a[0][2] * a[2][0]) * k;
-    out[2][1] = (a[0][1] * a[2][0] - a[0][0] * a[2][1]) * k;
-    out[0][2] = (a[0][1] * a[1][2] - a[0][2] * a[1][1]) * k;
-    out[1][2] = (a[0][2] * a[1][0] - a[0][0] * a[1][2]) * k;
-    out[2][2] = (a[0][0] * a[1][1] - a[0][1] * a[1][0]) * k;
-}
 }  // namespace
 
 void SortParticleEntriesDescending(ParticleSortEntry* entries, size_t count)

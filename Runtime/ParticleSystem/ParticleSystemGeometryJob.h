@@ -99,11 +99,22 @@ enum ParticleQuadAxes : int32_t
     kParticleQuadAxesFixed = 0,
     kParticleQuadAxesFacing = 1,
     kParticleQuadAxesVelocity = 2,
+    // The other quad modes: stretched along the motion relative to the
+    // camera, flat on the world's X and Z axes, upright about world Y.
+    kParticleQuadStretched = 3,
+    kParticleQuadHorizontal = 4,
+    kParticleQuadVertical = 5,
 };
 
 // Per view and renderer: the frame of the quads and the renderer's settings.
 struct ParticleBillboardParams
 {
+    ParticleBillboardParams()
+    {
+        particleToWorld.SetIdentity();
+        cameraMatrix.SetIdentity();
+        cameraToWorld.SetIdentity();
+    }
     Matrix4x4f particleToWorld;
     int32_t axesMode = kParticleQuadAxesFixed;
     // Facing: the camera's position and up axis in world space; Facing and
@@ -144,6 +155,16 @@ struct ParticleBillboardParams
     Vector3f cameraForward{0, 0, 1};
     bool shadowPass = false;
     float shadowBias = 0.0f;
+    // Stretched, horizontal and vertical quads: the view (world to camera
+    // and back), the camera's velocity in world space, the renderer's
+    // stretch settings and the system's scale.
+    Matrix4x4f cameraMatrix;
+    Matrix4x4f cameraToWorld;
+    Vector3f cameraVelocity{0, 0, 0};
+    float cameraVelocityScale = 0.0f;
+    float velocityScale = 0.0f;
+    float lengthScale = 2.0f;
+    Vector3f scale{1, 1, 1};
     // Custom vertex streams: the active list and its per-particle record
     // size; null streams give the fixed 36-byte layout.
     const uint8_t* customStreams = nullptr;

@@ -236,6 +236,8 @@ void DrawParticleNode(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t
     block->params.cameraPosition = Column(cameraToWorld, 3);
     block->params.cameraUp = Column(cameraToWorld, 1);
     block->params.cameraForward = Column(cameraToWorld, 2);
+    block->params.cameraMatrix = device.GetViewMatrix();
+    block->params.cameraToWorld = cameraToWorld;
     SetViewSizeLimits(block->params, device.GetViewProjectionMatrix(), cameraToWorld, data->minSize, data->maxSize);
     if (sorted)
     {
@@ -686,6 +688,17 @@ int ParticleSystemRenderer::AddAsRenderNode(RenderNodeQueue& queue, const Render
     p.axesMode = m_Data.m_RenderAlignment == kParticleAlignFacing    ? kParticleQuadAxesFacing
                  : m_Data.m_RenderAlignment == kParticleAlignVelocity ? kParticleQuadAxesVelocity
                                                                       : kParticleQuadAxesFixed;
+    if (m_Data.m_RenderMode == kParticleRenderStretched)
+        p.axesMode = kParticleQuadStretched;
+    else if (m_Data.m_RenderMode == kParticleRenderHorizontalBillboard)
+        p.axesMode = kParticleQuadHorizontal;
+    else if (m_Data.m_RenderMode == kParticleRenderVerticalBillboard)
+        p.axesMode = kParticleQuadVertical;
+    p.velocityScale = m_Data.m_VelocityScale;
+    p.lengthScale = m_Data.m_LengthScale;
+    p.cameraVelocityScale = m_Data.m_CameraVelocityScale;
+    const Vector3f scale = GetGameObject().QueryComponent<Transform>()->GetWorldScaleLossy();
+    p.scale = scale;
     if (m_Data.m_RenderAlignment == kParticleAlignWorld)
     {
         p.axisRight = Vector3f(1, 0, 0);

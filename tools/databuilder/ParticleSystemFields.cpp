@@ -341,7 +341,10 @@ bool ApplyParticleSystemRendererField(Object& object, const std::string& key, co
     };
     static const Float kFloats[] = {{"minsize", &ParticleRendererData::m_MinParticleSize}, {"maxsize", &ParticleRendererData::m_MaxParticleSize},
                                     {"normaldirection", &ParticleRendererData::m_NormalDirection},
-                                    {"shadowbias", &ParticleRendererData::m_ShadowBias}};
+                                    {"shadowbias", &ParticleRendererData::m_ShadowBias},
+                                    {"velocityscale", &ParticleRendererData::m_VelocityScale},
+                                    {"lengthscale", &ParticleRendererData::m_LengthScale},
+                                    {"cameravelocityscale", &ParticleRendererData::m_CameraVelocityScale}};
     for (const Float& e : kFloats)
     {
         if (key != e.key)

@@ -436,11 +436,21 @@ TEST(ParticleQuadWriters, EveryFormsFourLanesGiveTheBitsOfItsScalarTwin)
     p.shadowBias = 0.3f;
     const uint32_t order[24] = {5, 1, 22, 3, 0, 17, 9, 8, 11, 2, 4, 6, 7, 21, 10, 12, 13, 14, 15, 16, 18, 19, 20, 20};
     // Every form: custom or fixed layout, square or general, plain or
-    // flipped and animated texture corners.
-    for (int form = 0; form < 8; ++form)
+    // flipped and animated texture corners, in each quad mode.
+    // A camera at (1, 2, 8) turned about y and x, moving.
+    const Quaternionf turn(0.2f, 0.3f, 0.0f, 0.9327379f);
+    p.cameraToWorld.SetTRS(Vector3f(1, 2, 8), turn, Vector3f(1, 1, 1));
+    p.cameraMatrix.SetTRInverse(Vector3f(1, 2, 8), turn);
+    p.cameraVelocity = Vector3f(0.5f, 0, -1);
+    p.cameraVelocityScale = 0.7f;
+    p.velocityScale = 0.2f;
+    p.scale = Vector3f(1, 1.5f, 0.5f);
+    for (int form = 0; form < 32; ++form)
     {
         ParticleBillboardParams f = p;
         const bool custom = (form & 1) != 0, general = (form & 2) != 0, plain = (form & 4) != 0;
+        const int32_t modes[4] = {kParticleQuadAxesFixed, kParticleQuadStretched, kParticleQuadHorizontal, kParticleQuadVertical};
+        f.axesMode = modes[form >> 3];
         f.customStreams = custom ? d.activeStreams : nullptr;
         f.pivot = general ? p.pivot : Vector3f(0, 0, 0);
         s.ps.uses3DSize = general;
