@@ -376,7 +376,7 @@ Vec3L<F> operator*(const Vec3L<F>& a, F s)
 // Unit vectors by the refined reciprocal square root; lanes whose squared
 // length is at most 1e-30 take the fallback.
 template<class F>
-Vec3L<F> NormalizedL(const Vec3L<F>& v, const Vector3f& fallback)
+__attribute__((always_inline)) inline Vec3L<F> NormalizedL(const Vec3L<F>& v, const Vector3f& fallback)
 {
     const F sq = v.x * v.x + v.y * v.y + v.z * v.z;
     const F valid = CmpGt(sq, SplatL<F>(1e-30f));
@@ -410,7 +410,7 @@ Vec3L<F> CrossL(const Vec3L<F>& a, const Vec3L<F>& b)
 // The interleaved vertices of N quads from lane-wise corners and normals:
 // quad q's vertex j at out[4q + j].  Only data moves here, so both forms
 // give the same bytes.
-void EmitQuadVertices(ParticleBillboardVertex* out, const Vec3L<Float1> (&corner)[4], const Vec3L<Float1> (&normal)[4], const uint32_t (&colorBits)[1],
+__attribute__((always_inline)) inline void EmitQuadVertices(ParticleBillboardVertex* out, const Vec3L<Float1> (&corner)[4], const Vec3L<Float1> (&normal)[4], const uint32_t (&colorBits)[1],
                       const float (&u)[4][1], const float (&v)[4][1])
 {
     for (int j = 0; j < 4; ++j)
@@ -434,7 +434,7 @@ void EmitQuadVertices(ParticleBillboardVertex* out, const Vec3L<Float1> (&corner
 // Four quads: two 4 x 4 transposes a corner give each vertex its first
 // eight floats (position, normal x, then normal y and z, colour, u), the
 // ninth (v) stored alone.
-void EmitQuadVertices(ParticleBillboardVertex* out, const Vec3L<Float4> (&corner)[4], const Vec3L<Float4> (&normal)[4], const uint32_t (&colorBits)[4],
+__attribute__((always_inline)) inline void EmitQuadVertices(ParticleBillboardVertex* out, const Vec3L<Float4> (&corner)[4], const Vec3L<Float4> (&normal)[4], const uint32_t (&colorBits)[4],
                       const float (&u)[4][4], const float (&v)[4][4])
 {
     static_assert(offsetof(ParticleBillboardVertex, normal) == 12 && offsetof(ParticleBillboardVertex, color) == 24 &&
@@ -793,7 +793,19 @@ void WriteBillboardQuadsLanes(uint8_t* out, const ParticleBillboardParams& p, co
         }
         // The rest only their writers read, gathered lane by lane.
         F vx = zero, vy = zero, vz = zero, rx = zero, ry = zero;
-        if (gatherVelocity || rotate3D)
+        if (gatherVelocity && !rotate3D && order == nullptr && start + N <= count)
+        {
+            // A whole group in store order: the same sums and products as
+            // the lanes below, straight from the streams.
+            F* lanes[3] = {&vx, &vy, &vz};
+            const F modifier = hasSpeedModifier ? L::Load(&ps.speedModifier[start]) : L::Set(1.0f);
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                const F v = (hasVelocity ? L::Load(&ps.velocity[axis][start]) : zero) + (hasAnimated ? L::Load(&ps.animatedVelocity[axis][start]) : zero);
+                *lanes[axis] = v * modifier;
+            }
+        }
+        else if (gatherVelocity || rotate3D)
         {
             float gvx[N], gvy[N], gvz[N], grx[N], gry[N];
             for (int k = 0; k < N; ++k)

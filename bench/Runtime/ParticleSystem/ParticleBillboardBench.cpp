@@ -3,11 +3,13 @@
 // the same bytes (four 36-byte vertices a particle) with fixed offsets; and
 // the general writer with custom streams (a pivot; position, normal,
 // colour, uv, centre, size, age and rotation: 60 bytes a vertex) against a
-// plain loop writing those 60 bytes.  Prints the compiler and each
-// writer's time as a multiple of its loop's.
+// plain loop writing those 60 bytes; stretched quads against their scalar
+// twin; and the sort of 10,000 particles' distance keys against std::sort
+// of the same keys.  Prints the compiler and each ratio.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -153,8 +155,85 @@ void BM_CustomPlainLoop(benchmark::State& state)
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kParticles));
 }
+// Stretched quads moving in every direction, four lanes and one.
+template<bool kFourLanes>
+void BM_Stretched(benchmark::State& state)
+{
+    BenchStore& s = Store();
+    static bool moving = false;
+    if (!moving)
+    {
+        std::mt19937 rng(3);
+        std::uniform_real_distribution<float> u(-4.0f, 4.0f);
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            s.ps.velocity[axis].resize_initialized(kParticles, 0.0f);
+            for (size_t i = 0; i < kParticles; ++i)
+                s.ps.velocity[axis][i] = u(rng);
+        }
+        moving = true;
+    }
+    ParticleBillboardParams p;
+    p.axesMode = kParticleQuadStretched;
+    p.velocityScale = 0.1f;
+    p.cameraMatrix.SetTranslate(Vector3f(0, 0, -20));
+    p.cameraToWorld.SetTranslate(Vector3f(0, 0, 20));
+    for (auto _ : state)
+    {
+        if (kFourLanes)
+            WriteBillboardQuads(s.out.data(), p, s.ps, s.colors.data(), nullptr, kParticles);
+        else
+            WriteBillboardQuadsScalar(s.out.data(), p, s.ps, s.colors.data(), nullptr, kParticles);
+        benchmark::DoNotOptimize(s.out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kParticles));
+}
+
+// 10,000 distance keys (negative, with repeats), sorted from the same
+// unsorted copy each time.
+constexpr size_t kSorted = 10000;
+const std::vector<ParticleSortEntry>& SortKeys()
+{
+    static std::vector<ParticleSortEntry> keys = [] {
+        std::vector<ParticleSortEntry> k(kSorted);
+        std::mt19937 rng(9);
+        std::uniform_real_distribution<float> d(0.0f, 400.0f);
+        for (size_t i = 0; i < kSorted; ++i)
+            k[i] = {uint32_t(i), -d(rng)};
+        return k;
+    }();
+    return keys;
+}
+
+template<bool kIntroSort>
+void BM_Sort(benchmark::State& state)
+{
+    const std::vector<ParticleSortEntry>& keys = SortKeys();
+    std::vector<ParticleSortEntry> work(kSorted);
+    for (auto _ : state)
+    {
+        work = keys;
+        if (kIntroSort)
+            SortParticleEntriesDescending(work.data(), kSorted);
+        else
+            std::sort(work.begin(), work.end(), [](const ParticleSortEntry& a, const ParticleSortEntry& b) {
+                uint32_t x, y;
+                std::memcpy(&x, &a.key, 4);
+                std::memcpy(&y, &b.key, 4);
+                return x > y;
+            });
+        benchmark::DoNotOptimize(work.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kSorted));
+}
 }  // namespace
 
+BENCHMARK(BM_Stretched<true>)->Name("BM_StretchedFourLanes")->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Stretched<false>)->Name("BM_StretchedScalar")->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Sort<true>)->Name("BM_SortByDistance")->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Sort<false>)->Name("BM_StdSort")->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_CustomStreamWriter)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_CustomPlainLoop)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_BillboardWriter)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -174,6 +253,14 @@ int main(int argc, char** argv)
     if (custom > 0 && customPlain > 0)
         std::printf("general writer, custom streams %8.1f M/s vs plain loop %8.1f M/s: %.2fx the loop's time (target at most 2.5x)\n", custom / 1e6,
                     customPlain / 1e6, customPlain / custom);
+    const double four = reporter.rates["BM_StretchedFourLanes/"], one = reporter.rates["BM_StretchedScalar/"];
+    if (four > 0 && one > 0)
+        std::printf("stretched quads, four lanes %8.1f M/s vs scalar twin %8.1f M/s: %.2fx as fast (target at least 2.5x)\n", four / 1e6, one / 1e6,
+                    four / one);
+    const double intro = reporter.rates["BM_SortByDistance/"], library = reporter.rates["BM_StdSort/"];
+    if (intro > 0 && library > 0)
+        std::printf("sorting 10000 distance keys %8.1f M/s vs std::sort %8.1f M/s: %.2fx std::sort's time (target at most 1x)\n", intro / 1e6,
+                    library / 1e6, library / intro);
     benchmark::Shutdown();
     return 0;
 }
