@@ -616,20 +616,20 @@ std::vector<Probe> ParticleStreamProbes()
 }
 
 // Stretched and vertical quads (particle-quad-modes.txt): the stretched
-// quad's head lies between x = -2.693 and -2.627 and its tail 3 units
-// behind, rows 325 to 424; the vertical quad covers x and y within 0.7071
-// of (3, 0), columns 897 to 1037 and rows 305 to 445.
+// quad runs from x = -3 back to -6 over rows 325 to 424; the vertical quad
+// covers x and y within 0.7071 of (3, 0), columns 897 to 1037 and rows 305
+// to 445.
 std::vector<Probe> ParticleQuadModeProbes()
 {
     const auto column = [](float x) { return int(std::floor(667.0f + 100.0f * x)); };
-    return {{"stretched inside its head", column(-2.693f - 0.1f), 375, 255, 255, 255, 0.5f},
-            {"stretched beyond its head", column(-2.627f + 0.1f), 375, 51, 51, 51, 0.5f},
-            {"stretched inside its tail", column(-5.627f + 0.1f), 375, 255, 255, 255, 0.5f},
-            {"stretched beyond its tail", column(-5.693f - 0.1f), 375, 51, 51, 51, 0.5f},
-            {"stretched top row", column(-4.16f), 325, 255, 255, 255, 0.5f},
-            {"stretched bottom row", column(-4.16f), 424, 255, 255, 255, 0.5f},
-            {"above the stretched quad", column(-4.16f), 323, 51, 51, 51, 0.5f},
-            {"below the stretched quad", column(-4.16f), 426, 51, 51, 51, 0.5f},
+    return {{"stretched inside its head", column(-3.05f), 375, 255, 255, 255, 0.5f},
+            {"stretched beyond its head", column(-2.95f), 375, 51, 51, 51, 0.5f},
+            {"stretched inside its tail", column(-5.95f), 375, 255, 255, 255, 0.5f},
+            {"stretched beyond its tail", column(-6.05f), 375, 51, 51, 51, 0.5f},
+            {"stretched top row", column(-4.5f), 325, 255, 255, 255, 0.5f},
+            {"stretched bottom row", column(-4.5f), 424, 255, 255, 255, 0.5f},
+            {"above the stretched quad", column(-4.5f), 323, 51, 51, 51, 0.5f},
+            {"below the stretched quad", column(-4.5f), 426, 51, 51, 51, 0.5f},
             {"vertical centre", 967, 375, 255, 255, 255, 0.5f},
             {"vertical inside its left edge", column(3.0f - 0.69f), 375, 255, 255, 255, 0.5f},
             {"vertical beyond its left edge", column(3.0f - 0.73f), 375, 51, 51, 51, 0.5f},
