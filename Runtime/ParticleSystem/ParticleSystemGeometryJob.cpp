@@ -103,7 +103,7 @@ void FillCustomStreamBlock(const uint8_t* streams, uint8_t* block, uint32_t stri
     for (uint8_t*& slot : slots.slot)
         slot = nullptr;
     const ParticleFloatStream* sizes = ps.usesSize ? ps.size : ps.startSize;
-    const bool sized3D = ps.uses3DSize;
+    const bool sized3D = ps.uses3DSize && sizes[1].size() >= count && sizes[2].size() >= count;
     // Streams the store does not hold give zeros.
     const bool spins = ps.usesAngularVelocity && ps.angularVelocity[2].size() >= count;
     const bool rotates3D = (rotation3D & 1) != 0 && ps.rotation[0].size() >= count && ps.rotation[1].size() >= count;
@@ -193,14 +193,14 @@ void FillCustomStreamBlock(const uint8_t* streams, uint8_t* block, uint32_t stri
                 else if (id < kParticleStreamNoiseSum1)
                 {
                     const int set = id < kParticleStreamCustomDataB1 ? 0 : 1;
-                    const bool present = ps.usesCustomData[set] && ps.customData[set][0].size() >= count;
+                    const bool present = ps.usesCustomData[set] && ps.customData[set][0].size() >= count && ps.customData[set][components - 1].size() >= count;
                     FillSlots(base, stride, count, components, [&](size_t i, int k) { return present ? ps.customData[set][k][i] : 0.0f; });
                 }
                 else
                 {
                     const bool sum = id < kParticleStreamNoiseImpulse1;
                     const ParticleFloatStream* noise = sum ? ps.noiseSum : ps.noiseSample;
-                    const bool present = (sum ? ps.usesNoiseSum : ps.usesNoiseSample) && noise[0].size() >= count;
+                    const bool present = (sum ? ps.usesNoiseSum : ps.usesNoiseSample) && noise[0].size() >= count && noise[components - 1].size() >= count;
                     FillSlots(base, stride, count, components, [&](size_t i, int k) { return present ? noise[k][i] : 0.0f; });
                 }
                 break;

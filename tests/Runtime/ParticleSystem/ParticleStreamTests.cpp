@@ -226,6 +226,23 @@ TEST(ParticleCustomStreams, RecordsHoldEachStreamInListOrder)
             EXPECT_EQ(slots.slot[id], nullptr) << c.what << ": stream " << id;
         EXPECT_EQ(log.Count("Unexpected Particle System vertex stream (50)"), c.list[1] == 50 ? 1u : 0u) << c.what;
     }
+    // Custom data and noise the store carries, component by component.
+    {
+        TestParticles c(1);
+        c.ps.usesCustomData[1] = true;
+        c.ps.usesNoiseSum = true;
+        for (int k = 0; k < 4; ++k)
+            c.ps.customData[1][k].resize_initialized(1, 0.5f + float(k));
+        for (int k = 0; k < 3; ++k)
+            c.ps.noiseSum[k].resize_initialized(1, -1.0f - float(k));
+        const auto list = StreamList({kParticleStreamCustomDataB1 + 2, kParticleStreamNoiseSum1 + 1});
+        std::vector<uint8_t> block(20);
+        ParticleStreamSlots slots;
+        FillCustomStreamBlock(list.data(), block.data(), 20, 0, 1.0f, nullptr, c.ps, 1, slots, false);
+        const float want[5] = {0.5f, 1.5f, 2.5f, -1.0f, -2.0f};
+        for (int k = 0; k < 5; ++k)
+            EXPECT_EQ(StreamFloatAt(block, size_t(k) * 4), want[k]) << "component " << k;
+    }
     // The random values stay for the particle's life; the varying ones move
     // with its age.
     std::vector<uint8_t> young(8), old(8);
