@@ -770,6 +770,48 @@ std::vector<Probe> ParticleCollisionProbes()
     return p;
 }
 
+// Sorted particles and custom streams (particle-streams.txt): the red young
+// particle on top at (-3, 0), the blue old one at (0, 0); the white custom
+// stream particle of size 1 at (3, 0) covers columns 917 to 1016 and rows
+// 325 to 424.
+std::vector<Probe> ParticleStreamProbes()
+{
+    const int left = 967 - 50, right = 967 + 50 - 1, top = 375 - 50, bottom = 375 + 50 - 1;
+    std::vector<Probe> p = {{"youngest in front", 367, 375, 255, 0, 0, 0.5f},
+                            {"oldest in front", 667, 375, 0, 0, 255, 0.5f},
+                            {"custom streams centre", 967, 375, 255, 255, 255, 0.5f},
+                            {"custom streams left column", left, 375, 255, 255, 255, 0.5f},
+                            {"custom streams right column", right, 375, 255, 255, 255, 0.5f},
+                            {"custom streams top row", 967, top, 255, 255, 255, 0.5f},
+                            {"custom streams bottom row", 967, bottom, 255, 255, 255, 0.5f}};
+    const int outside[4][2] = {{left - 1, 375}, {right + 1, 375}, {967, top - 1}, {967, bottom + 1}};
+    for (const auto& at : outside)
+        p.push_back({"beside the custom stream particle at " + std::to_string(at[0]) + "," + std::to_string(at[1]), at[0], at[1], 51, 51, 51, 0.5f});
+    return p;
+}
+
+// Stretched and vertical quads (particle-quad-modes.txt): the stretched
+// quad runs from x = -3 back to -6 over rows 325 to 424; the vertical quad
+// covers x and y within 0.7071 of (3, 0), columns 897 to 1037 and rows 305
+// to 445.
+std::vector<Probe> ParticleQuadModeProbes()
+{
+    const auto column = [](float x) { return int(std::floor(667.0f + 100.0f * x)); };
+    return {{"stretched inside its head", column(-3.05f), 375, 255, 255, 255, 0.5f},
+            {"stretched beyond its head", column(-2.95f), 375, 51, 51, 51, 0.5f},
+            {"stretched inside its tail", column(-5.95f), 375, 255, 255, 255, 0.5f},
+            {"stretched beyond its tail", column(-6.05f), 375, 51, 51, 51, 0.5f},
+            {"stretched top row", column(-4.5f), 325, 255, 255, 255, 0.5f},
+            {"stretched bottom row", column(-4.5f), 424, 255, 255, 255, 0.5f},
+            {"above the stretched quad", column(-4.5f), 323, 51, 51, 51, 0.5f},
+            {"below the stretched quad", column(-4.5f), 426, 51, 51, 51, 0.5f},
+            {"vertical centre", 967, 375, 255, 255, 255, 0.5f},
+            {"vertical inside its left edge", column(3.0f - 0.69f), 375, 255, 255, 255, 0.5f},
+            {"vertical beyond its left edge", column(3.0f - 0.73f), 375, 51, 51, 51, 0.5f},
+            {"vertical inside its top edge", 967, 375 - 69, 255, 255, 255, 0.5f},
+            {"vertical beyond its top edge", 967, 375 - 73, 51, 51, 51, 0.5f}};
+}
+
 std::vector<Probe> NoProbes() { return {}; }
 
 const Picture kPictures[] = {
@@ -782,6 +824,8 @@ const Picture kPictures[] = {
     {"PictureParticleAnimated", 30, [] { return SheetProbes(2); }},
     {"PictureParticleNoise", 60, NoiseProbes, nullptr, CheckNoiseInk},
     {"PictureParticleCollision", 30, ParticleCollisionProbes},
+    {"PictureParticleStreams", 5, ParticleStreamProbes},
+    {"PictureParticleQuadModes", 5, ParticleQuadModeProbes},
     {"PictureFogLinear", 5, [] { return FogProbes(1); }},
     {"PictureFogExp", 5, [] { return FogProbes(2); }},
     {"PictureFogExp2", 5, [] { return FogProbes(3); }},

@@ -373,13 +373,34 @@ bool ApplyParticleSystemRendererField(Object& object, const std::string& key, co
         float ParticleRendererData::*field;
     };
     static const Float kFloats[] = {{"minsize", &ParticleRendererData::m_MinParticleSize}, {"maxsize", &ParticleRendererData::m_MaxParticleSize},
-                                    {"normaldirection", &ParticleRendererData::m_NormalDirection}};
+                                    {"normaldirection", &ParticleRendererData::m_NormalDirection},
+                                    {"shadowbias", &ParticleRendererData::m_ShadowBias},
+                                    {"velocityscale", &ParticleRendererData::m_VelocityScale},
+                                    {"lengthscale", &ParticleRendererData::m_LengthScale},
+                                    {"cameravelocityscale", &ParticleRendererData::m_CameraVelocityScale}};
     for (const Float& e : kFloats)
     {
         if (key != e.key)
             continue;
         if (values.size() != 1 || !ParseParticleFloat(values[0], d.*e.field))
             return error = "'" + key + "' takes one number", false;
+        return true;
+    }
+    if (key == "customstreams")
+    {
+        // The custom vertex stream ids in order; the list turns custom
+        // streams on.
+        std::vector<uint8_t> ids;
+        for (const std::string& v : values)
+        {
+            long long n = 0;
+            if (!ParseParticleInt(v, n) || n < 0 || n > 44)
+                return error = "'customstreams' takes stream ids from 0 to 44", false;
+            ids.push_back(uint8_t(n));
+        }
+        if (ids.empty() || !d.SetCustomStreams(ids.data(), ids.size()))
+            return error = "'customstreams' takes 1 to 45 stream ids", false;
+        d.m_UseCustomVertexStreams = 1;
         return true;
     }
     if (key == "pivot")
