@@ -451,6 +451,7 @@ void AVPlayer::attach(const std::shared_ptr<AVPlayerItem>& item)
     m_Item = item;
     item->m_Player = this;
     rebase(0);
+    m_AudioStart = 0;
     if (item->status() == AVPlayerItemStatusUnknown)
     {
         std::weak_ptr<AVPlayerItem> weak = item;
@@ -844,8 +845,8 @@ void AVPlayer::renderAudio(double seconds) const
                 t->file.reset();
             if (t->file != nullptr)
                 t->planes.assign(static_cast<size_t>(t->file->AudioChannels()), std::vector<float>(kAudioChunkFrames));
-            t->discontinuity = seconds > 0;
-            t->seekTo = seconds;
+            t->discontinuity = m_AudioStart > 0;
+            t->seekTo = m_AudioStart;
             a.tracks.push_back(std::move(t));
         }
     }
@@ -888,6 +889,7 @@ void AVPlayer::renderAudio(double seconds) const
 
 void AVPlayer::audioDiscontinuity(double seconds)
 {
+    m_AudioStart = seconds;
     if (m_Audio == nullptr)
         return;
     std::unique_lock<std::mutex> lock(m_Audio->mutex);

@@ -294,6 +294,7 @@ private:
     void renderAudio(double seconds) const;
     void audioDiscontinuity(double seconds);
     mutable std::unique_ptr<Audio> m_Audio;
+    double m_AudioStart = 0;  // where the item's audio starts when first rendered
 };
 
 // The BGRA frame of an item for a given item time.
