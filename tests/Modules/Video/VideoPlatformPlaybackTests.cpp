@@ -32,6 +32,7 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "tests/Modules/Video/VideoNullDeviceSetup.h"
+#include "tests/platform/video/VideoClips.h"
 #include "platform/app/Clock.h"
 #include "tests/support/TempDir.h"
 #include "tools/shaderpacker/ShaderPacker.h"
@@ -208,18 +209,6 @@ float Peak(const std::vector<float>& samples)
     return peak;
 }
 
-// ffmpeg's own decode of one audio track as mono floats.
-std::vector<float> FfmpegDecode(const zeruz_test::TempDir& dir, const std::string& clip, int track)
-{
-    const std::string raw = dir.File("ref" + std::to_string(track) + ".f32");
-    const std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -y -i '" + clip + "' -map 0:a:" + std::to_string(track) + " -f f32le '" + raw + "'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    const std::string bytes = zeruz_test::ReadFile(raw);
-    std::vector<float> out(bytes.size() / sizeof(float));
-    std::memcpy(out.data(), bytes.data(), out.size() * sizeof(float));
-    return out;
-}
-
 // The largest difference between `got` and `gain` times the reference from
 // sample `from` on.
 float Mismatch(const std::vector<float>& got, const std::vector<float>& reference, size_t from, float gain)
@@ -271,7 +260,7 @@ TEST(VideoPlatformPlayback, AudioTracksRouteToTheirProviderOrTheDirectOutput)
         // Track ids count every track of the file: the video is 1.
         return AVDirectAudioOutputTake(2 + ordinal).samples;
     };
-    const std::vector<float> first = FfmpegDecode(dir, clip.path, 0), reference = FfmpegDecode(dir, clip.path, 1);
+    const std::vector<float> first = video_test::DecodeAudioWithTool(dir, clip.path, 0), reference = video_test::DecodeAudioWithTool(dir, clip.path, 1);
     loader->Play();
     render(0.25);
     ASSERT_NEAR(provider->GetAvailableSampleFrameCount(), 12000.0, 1.0);

@@ -351,18 +351,6 @@ void RecordProcess(MTAudioProcessingTapRef tap, long frames, MTAudioProcessingTa
         buffers->mBuffers[k].mDataByteSize = 0;
 }
 
-// ffmpeg's own decode of one audio track, as mono floats.
-std::vector<float> FfmpegDecode(const zeruz_test::TempDir& dir, const std::string& clip, int track)
-{
-    const std::string raw = dir.File("track" + std::to_string(track) + ".f32");
-    const std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -y -i '" + clip + "' -map 0:a:" + std::to_string(track) + " -f f32le '" + raw + "'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    const std::string bytes = zeruz_test::ReadFile(raw);
-    std::vector<float> out(bytes.size() / sizeof(float));
-    std::memcpy(out.data(), bytes.data(), out.size() * sizeof(float));
-    return out;
-}
-
 float MaxDifference(const std::vector<float>& a, const std::vector<float>& b, size_t from, size_t count)
 {
     float worst = 0;
@@ -385,7 +373,7 @@ TEST_F(PlayerWorld, AudioTracksGoThroughTheirTapOrToTheDirectOutput)
                              "-f lavfi -i 'sine=frequency=440:sample_rate=48000:duration=2' -f lavfi -i 'sine=frequency=660:sample_rate=48000:duration=2' "
                              "-map 0:v -map 1:a -map 2:a -c:v mpeg4 -c:a aac '" + clip + "'";
     ASSERT_EQ(std::system(make.c_str()), 0);
-    const std::vector<float> first = FfmpegDecode(m_Dir, clip, 0), second = FfmpegDecode(m_Dir, clip, 1);
+    const std::vector<float> first = video_test::DecodeAudioWithTool(m_Dir, clip, 0), second = video_test::DecodeAudioWithTool(m_Dir, clip, 1);
     ASSERT_GE(first.size(), 90000u);
     ASSERT_GE(second.size(), 90000u);
 
