@@ -1,5 +1,6 @@
 #include "game/flow/LevelRunner.h"
 
+#include <cmath>
 #include <string>
 
 #include "game/actors/LevelActor.h"
@@ -7,6 +8,7 @@
 #include "game/levelobjects/LevelTrack.h"
 #include "game/scene/SceneUtil.h"
 #include "game/services/GameAudioManager.h"
+#include "game/services/GameUtil.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
@@ -136,6 +138,8 @@ void LevelRunner::Update()
     m_fLevelTime = main->HasPendingRestart() ? Z::Mathf::Lerp(previous, fromAnimator, main->GetPendingRestartKey()) : fromAnimator;
     const float t = m_fLevelTime;
 
+    ResyncMusic(dt, main->GetSlowMotion());
+
     const float music = GetMusicTime();
     m_iBeatIndex = static_cast<int32_t>(music / m_fBeatLength);
     m_fBeatPulse = ObjectFactory::Pulse(false, music, m_fBeatLength);
@@ -159,6 +163,37 @@ void LevelRunner::Update()
         m_fLevelTime = m_fResumeTime;
         m_hTimelineAnimator->set_enabled(false);
     }
+}
+
+void LevelRunner::ResyncMusic(float deltaTime, float slowMotion)
+{
+    const bool started = m_fMusicDelay > 0.0f && m_fMusicDelay - deltaTime <= 0.0f;
+    m_fMusicDelay -= deltaTime;
+    if (m_hMusicSource == nullptr || m_fMusicDelay > 0.0f)
+        return;
+    bool force = started;
+    if (slowMotion > 0.01f && slowMotion < 0.99f)
+        m_bMixChanging = true;
+    if (m_bMixChanging && (slowMotion < 0.01f || slowMotion > 0.99f))
+        force = true;
+    if (!m_hMusicSource->get_isPlaying())
+        m_hMusicSource->Play();
+    if (m_hLayerSource != nullptr && !m_hLayerSource->get_isPlaying())
+        m_hLayerSource->Play();
+    const float offset = static_cast<float>(m_iBeatOffsetFrames) * 0.016666668f;
+    // Only a re-seek writes the sources' time; other frames only read it.
+    if (force || std::fabs(m_hMusicSource->get_time() - offset - m_fLevelTime) > 0.1f)
+    {
+        m_bMixChanging = false;
+        Ref<Z::AudioClip> clip = m_hMusicSource->get_clip();
+        const float end = clip != nullptr ? clip->get_length() - 0.01f : 0.0f;
+        m_hMusicSource->set_time(Z::Mathf::Clamp(m_fLevelTime + offset, 0.0f, end));
+        if (m_hLayerSource != nullptr)
+            m_hLayerSource->set_time(m_hMusicSource->get_time());
+    }
+    GameUtil::SetAudioVolume(m_hMusicSource, 1.0f - slowMotion);
+    if (m_hLayerSource != nullptr)
+        GameUtil::SetAudioVolume(m_hLayerSource, slowMotion);
 }
 
 float LevelRunner::GetLevelTime(bool relative)
@@ -359,6 +394,8 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_fBeatPulse", &LevelRunner::m_fBeatPulse, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_bPlaying", &LevelRunner::m_bPlaying, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_bSeekSettled", &LevelRunner::m_bSeekSettled, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_fMusicDelay", &LevelRunner::m_fMusicDelay, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_bMixChanging", &LevelRunner::m_bMixChanging, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Method<&LevelRunner::Setup>("Start")
         .Method<&LevelRunner::Update>("Update")
         .Method<&LevelRunner::GetBpm>("GetBpm")

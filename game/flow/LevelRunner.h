@@ -96,6 +96,12 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     float m_fBeatPulse;
     bool m_bPlaying;
     bool m_bSeekSettled;
+    // Seconds before the music may start (the seek sets it when the level
+    // starts ahead of its music).
+    float m_fMusicDelay;
+    // Set while the slow-motion weight is between its ends, so that the
+    // cross-fade reaching either end re-seeks the music once.
+    bool m_bMixChanging;
 
     void Ctor();
     // The engine's start message.
@@ -109,6 +115,12 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // The main session, or the alternate one for a runner of the
     // alternate level scene.
     Ref<GameSessionState> GetSession();
+    // Keeps the music sources on the level time: starts them once the
+    // delay has run out, re-seeks them when they drift more than 0.1 s,
+    // when the delay runs out and when the slow-motion weight (0 normal,
+    // 1 full) finishes a move, and cross-fades main and layer music by the
+    // weight.
+    void ResyncMusic(float deltaTime, float slowMotion);
     // The authored tempo, else the tempo table's entry for the music
     // clip's name (kept), else -1.
     int32_t GetBpm();
