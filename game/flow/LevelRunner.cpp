@@ -5,6 +5,7 @@
 
 #include "game/actors/LevelActor.h"
 #include "game/flow/GameSessionState.h"
+#include "game/levelobjects/LevelEvent.h"
 #include "game/levelobjects/LevelTrack.h"
 #include "game/scene/SceneUtil.h"
 #include "game/services/GameAudioManager.h"
@@ -77,6 +78,8 @@ void LevelRunner::Ctor()
     m_hActors = rt::New<List<Ref<LevelActor>>>();
     m_fBeatLength = kDefaultBeatLength;
     m_iBeatIndex = -1;
+    m_hTimelineEvents = rt::New<List<Ref<LevelEvent>>>();
+    m_hCompileTunables = rt::New<TimelineTunables>();
 }
 
 int32_t LevelRunner::GetBpm()
@@ -331,6 +334,7 @@ void LevelRunner::Setup()
 
     m_hSlotCurvesA = GrowSlotCurves(m_hSlotCurvesA);
     m_hSlotCurvesB = GrowSlotCurves(m_hSlotCurvesB);
+    CompileTimeline();
 
     if (m_iTrackMode == 0)
     {
@@ -372,6 +376,7 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_bLevelKindB", &LevelRunner::m_bLevelKindB, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_bLevelKindC", &LevelRunner::m_bLevelKindC, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hTimelineClip", &LevelRunner::m_hTimelineClip)
+        .Field("m_hTimelineEvents", &LevelRunner::m_hTimelineEvents)
         .Field("m_fLevelTime", &LevelRunner::m_fLevelTime, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hTimelineAnimator", &LevelRunner::m_hTimelineAnimator, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hTimelineClipName", &LevelRunner::m_hTimelineClipName, rt::kFieldPrivate | rt::kFieldNotSerialized)
@@ -396,6 +401,15 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_bSeekSettled", &LevelRunner::m_bSeekSettled, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_fMusicDelay", &LevelRunner::m_fMusicDelay, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_bMixChanging", &LevelRunner::m_bMixChanging, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hCompileTunables", &LevelRunner::m_hCompileTunables, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hCues", &LevelRunner::m_hCues, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hCueIndex", &LevelRunner::m_hCueIndex, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hTriggers", &LevelRunner::m_hTriggers, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hTriggerIndex", &LevelRunner::m_hTriggerIndex, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hElements", &LevelRunner::m_hElements, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hCheckpoints", &LevelRunner::m_hCheckpoints, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hTimedSections", &LevelRunner::m_hTimedSections, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_iNextPromptSerial", &LevelRunner::m_iNextPromptSerial, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Method<&LevelRunner::Setup>("Start")
         .Method<&LevelRunner::Update>("Update")
         .Method<&LevelRunner::GetBpm>("GetBpm")
@@ -404,3 +418,4 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
 
 ZERUZ_REGISTER(Game::LevelBehaviour)
 ZERUZ_REGISTER(Game::LevelRunner)
+ZERUZ_REGISTER(Game::TimelineTunables)

@@ -28,6 +28,46 @@ namespace Game
 struct LevelActor;
 struct LevelTrack;
 struct GameSessionState;
+struct LevelEvent;
+struct LevelCue;
+struct LevelTrigger;
+struct LevelElement;
+struct CheckpointMarker;
+struct FrameWindow;
+struct TimelineSortKey;
+
+// The tunable values the timeline compilation reads: cue lead and window
+// in frames, prompt offset and leads, the leads of caption and camera
+// offset elements in seconds, and the switch that hands a 2D level's cues
+// to its controller.
+struct TimelineTunables : System::Object
+{
+    int32_t m_iCueLeadFrames;
+    int32_t m_iCueWindowFrames;
+    float m_fPromptOffset;
+    float m_fPromptLeadA;
+    float m_fPromptLeadB;
+    float m_fTextLead;
+    float m_fCameraLead;
+    bool m_b2DCues;
+    void Ctor()
+    {
+        m_iCueLeadFrames = 20;
+        m_iCueWindowFrames = 20;
+    }
+    ZERUZ_CLASS(TimelineTunables, System::Object, "Game.dll", "Game", "TimelineTunables")
+    {
+        b.Ctor<&TimelineTunables::Ctor>()
+            .Field("m_iCueLeadFrames", &TimelineTunables::m_iCueLeadFrames)
+            .Field("m_iCueWindowFrames", &TimelineTunables::m_iCueWindowFrames)
+            .Field("m_fPromptOffset", &TimelineTunables::m_fPromptOffset)
+            .Field("m_fPromptLeadA", &TimelineTunables::m_fPromptLeadA)
+            .Field("m_fPromptLeadB", &TimelineTunables::m_fPromptLeadB)
+            .Field("m_fTextLead", &TimelineTunables::m_fTextLead)
+            .Field("m_fCameraLead", &TimelineTunables::m_fCameraLead)
+            .Field("m_b2DCues", &TimelineTunables::m_b2DCues);
+    }
+};
 
 // The level's behaviour component that plays along with the level's own
 // music; disabled when the session owns the music.
@@ -72,6 +112,7 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     bool m_bLevelKindB;
     bool m_bLevelKindC;
     Ref<ZeruzEngine::AnimationClip> m_hTimelineClip;
+    Ref<List<Ref<LevelEvent>>> m_hTimelineEvents;
     // State.
     float m_fLevelTime;
     Ref<ZeruzEngine::Animator> m_hTimelineAnimator;
@@ -102,6 +143,17 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // Set while the slow-motion weight is between its ends, so that the
     // cross-fade reaching either end re-seeks the music once.
     bool m_bMixChanging;
+    // What the timeline compiles to: flat arrays and index maps, so that
+    // nothing is searched while the level runs.
+    Ref<TimelineTunables> m_hCompileTunables;
+    Ref<rt::Array<Ref<LevelCue>>> m_hCues;
+    Ref<Dictionary<int32_t, int32_t>> m_hCueIndex;
+    Ref<List<Ref<LevelTrigger>>> m_hTriggers;
+    Ref<Dictionary<int32_t, int32_t>> m_hTriggerIndex;
+    Ref<rt::Array<Ref<LevelElement>>> m_hElements;
+    Ref<List<Ref<CheckpointMarker>>> m_hCheckpoints;
+    Ref<List<Ref<FrameWindow>>> m_hTimedSections;
+    int32_t m_iNextPromptSerial;
 
     void Ctor();
     // The engine's start message.
@@ -121,6 +173,10 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // 1 full) finishes a move, and cross-fades main and layer music by the
     // weight.
     void ResyncMusic(float deltaTime, float slowMotion);
+    // Compiles the authored events once into cues, triggers, elements,
+    // checkpoints and timed sections, walking them by frame, then kind
+    // priority, then authored order.
+    void CompileTimeline();
     // The authored tempo, else the tempo table's entry for the music
     // clip's name (kept), else -1.
     int32_t GetBpm();
@@ -161,5 +217,11 @@ private:
     // missing logged) when one is not there.
     bool FindNamedObjects();
     void AddMusicSources();
+    void CompileCues(const TimelineSortKey* keys, int32_t count, List<Ref<LevelElement>>* elements, rt::Array<Ref<LevelElement>>* prompts);
+    void CompileTriggers(const TimelineSortKey* keys, int32_t count);
+    void CompileEvent(int32_t order, const TimelineSortKey* keys, int32_t count, List<Ref<LevelElement>>* elements,
+                      rt::Array<Ref<LevelElement>>* prompts);
+    Ref<LevelElement> AddElement(List<Ref<LevelElement>>* elements, LevelEvent* event, bool linked, float time, int32_t mode);
+    bool IsCompiled(LevelEvent* event);
 };
 }  // namespace Game

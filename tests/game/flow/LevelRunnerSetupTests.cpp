@@ -11,8 +11,14 @@
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "game/actors/Level2DController.h"
 #include "game/actors/LevelActor.h"
 #include "game/flow/LevelRunner.h"
+#include "game/levelobjects/FrameWindow.h"
+#include "game/levelobjects/LevelElement.h"
+#include "game/levelobjects/LevelEvent.h"
+#include "game/services/LevelCue.h"
+#include "game/services/LevelTrigger.h"
 #include "game/scene/SceneUtil.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
@@ -58,7 +64,9 @@ struct SetupTestSession : GameFlowController
     bool m_bOwnsMusic;
     bool m_bAltStart;
     bool m_bSuspended;
+    bool m_bRestricted;
     int32_t m_iRegistered;
+    bool IncludesRestrictedEvents() override { return m_bRestricted; }
     bool IsLevelSuspended() override { return m_bSuspended; }
     bool OwnsMusic() override { return m_bOwnsMusic; }
     bool UsesAltStartFrame() override { return m_bAltStart; }
@@ -384,6 +392,248 @@ TEST_F(LevelRunnerQueries, EachRunningFrameCallsTheFivePassesAndSuspensionHandsO
     EXPECT_FALSE(runner->get_enabled());
     EXPECT_FALSE(wrapper->get_enabled());
     EXPECT_EQ(runner->m_fLevelTime, 0.0f);
+}
+
+// A runner over authored events: 600 timeline frames, slots 0 and 2, the
+// session owning no music.
+class TimelineCompile : public LevelRunnerSetup
+{
+protected:
+    void SetUp() override
+    {
+        LevelRunnerSetup::SetUp();
+        m_Runner = Level();
+        m_Runner->m_iTimelineFrames = 600;
+        m_Runner->m_iPlayerMask = 0b101;
+    }
+    void TearDown() override
+    {
+        m_Runner = nullptr;
+        LevelRunnerSetup::TearDown();
+    }
+    Ref<LevelEvent> Event(int32_t id, int32_t kind, int32_t frame)
+    {
+        Ref<LevelEvent> event = rt::New<LevelEvent>(id, kind, frame, 7);
+        m_Runner->m_hTimelineEvents->Add(event);
+        return event;
+    }
+    static void Link(Ref<LevelEvent> event, int32_t id, bool flag = false) { event->m_aTags->Add(rt::New<LevelEventTag>(id, flag)); }
+    int32_t Elements()
+    {
+        m_Runner->CompileTimeline();
+        return m_Runner->m_hElements->get_Length();
+    }
+    LevelElement* Element(int32_t i) { return m_Runner->m_hElements->data()[i].Get(); }
+    Ref<LevelRunner> m_Runner;
+};
+
+TEST_F(TimelineCompile, EventsCompileByFrameThenKindPriorityThenAuthoredOrder)
+{
+    ASSERT_LT(LevelEvent::GetPriority(6), LevelEvent::GetPriority(23));
+    ASSERT_LT(LevelEvent::GetPriority(23), LevelEvent::GetPriority(24));
+    Event(1, 24, 60);
+    Event(2, 23, 60)->Param(0)->m_iValue = 6;
+    Event(3, 6, 60);
+    Event(4, 23, 60)->Param(0)->m_iValue = 12;
+    Event(5, 7, 30);
+    ASSERT_EQ(Elements(), 5);
+    const int32_t modes[] = {LevelElement::kSlotPulse, LevelElement::kBoost, LevelElement::kTimedFlag31, LevelElement::kTimedFlag31,
+                             LevelElement::kMarker};
+    for (int32_t i = 0; i < 5; ++i)
+        EXPECT_EQ(Element(i)->GetMode(), modes[i]) << i;
+    EXPECT_EQ(Element(2)->m_fDuration, 6.0f * 0.016666668f) << "equal priority: the authored order";
+    EXPECT_EQ(Element(3)->m_fDuration, 12.0f * 0.016666668f);
+    EXPECT_EQ(Element(0)->GetActivationTime(), 30.0f * 0.016666668f);
+}
+
+TEST_F(TimelineCompile, SlotsFlagsRestrictionAndTheTimelineLengthDecideWhatCompiles)
+{
+    const struct
+    {
+        const char* what;
+        int32_t kind;
+        int32_t frame;
+        int32_t slot;  // p0.i
+        float value;   // p0.f
+        bool disabled;
+        bool restricted;
+        bool ownsMusic;
+        bool includesRestricted;
+        int32_t elements;
+    } cases[] = {
+        {"slot 3 under 0b101", 4, 60, 3, 0.0f, false, false, false, false, 0},
+        {"slot 2 under 0b101", 4, 60, 2, 0.0f, false, false, false, false, 1},
+        {"disabled", 4, 60, 2, 0.0f, true, false, false, false, 0},
+        {"at the timeline's length", 4, 600, 2, 0.0f, false, false, false, false, 1},
+        {"a frame later", 4, 601, 2, 0.0f, false, false, false, false, 0},
+        {"restricted, the music the level's own", 4, 60, 2, 0.0f, false, true, false, false, 1},
+        {"restricted, the session's music", 4, 60, 2, 0.0f, false, true, true, false, 0},
+        {"restricted, the session's music, asked for", 4, 60, 2, 0.0f, false, true, true, true, 1},
+        {"time warp 0.01 s, no reaction", 17, 60, 0, 0.01f, false, false, false, false, 0},
+        {"time warp 1/60 s", 17, 60, 0, 0.016666668f, false, false, false, false, 1},
+        {"time warp and reaction 3", 17, 60, 3, -0.5f, false, false, false, false, 2},
+    };
+    for (const auto& c : cases)
+    {
+        m_Runner->m_hTimelineEvents->Clear();
+        Ref<LevelEvent> e = Event(1, c.kind, c.frame);
+        e->Param(0)->m_iValue = c.slot;
+        e->Param(0)->m_fValue = c.value;
+        e->m_bDisabled = c.disabled;
+        e->m_bEditorOnly = c.restricted;
+        m_Session->m_bOwnsMusic = c.ownsMusic;
+        m_Session->m_bRestricted = c.includesRestricted;
+        EXPECT_EQ(Elements(), c.elements) << c.what;
+    }
+    // The reverse warp starts its length before the event.
+    ASSERT_EQ(Element(0)->GetMode(), LevelElement::kTimeWarp);
+    EXPECT_TRUE(Element(0)->m_bFlag);
+    EXPECT_EQ(Element(0)->m_fDuration, 0.5f);
+    EXPECT_EQ(Element(0)->GetActivationTime(), 1.0f - 0.5f) << "unlinked: active from its time";
+    EXPECT_EQ(Element(1)->GetMode(), LevelElement::kReaction);
+    EXPECT_EQ(Element(1)->m_iValueA, 3);
+    EXPECT_EQ(Element(1)->m_iValueB, -1);
+}
+
+TEST_F(TimelineCompile, LinksHoldElementsUntilTheirTriggersAndTheLeadInOnlyWithoutLinks)
+{
+    Ref<LevelEvent> free5 = Event(1, 5, 120);
+    free5->Param(0)->m_fValue = 0.75f;
+    free5->Param(0)->m_iValue = 30;
+    Ref<LevelEvent> held5 = Event(2, 5, 240);
+    Link(held5, 50, true);
+    Ref<LevelEvent> orphan6 = Event(3, 6, 240);
+    Link(orphan6, 99);  // no trigger has this id
+    Event(50, 16, 60);  // a time trigger (p0.i 0)
+    ASSERT_EQ(Elements(), 4);
+    EXPECT_EQ(Element(0)->GetMode(), LevelElement::kLeadIn);
+    EXPECT_EQ(Element(0)->GetActivationTime(), 2.0f - 0.2f);
+    EXPECT_EQ(Element(0)->m_fDuration, 0.2f);
+    EXPECT_EQ(Element(1)->GetMode(), LevelElement::kHold);
+    EXPECT_EQ(Element(1)->GetActivationTime(), 2.0f);
+    EXPECT_EQ(Element(1)->m_fDuration, 30.0f * 0.016666668f);
+    EXPECT_EQ(Element(1)->m_fValue, 0.75f);
+    // Linked: one element, waiting for its trigger.
+    EXPECT_EQ(Element(2)->GetMode(), LevelElement::kHold);
+    EXPECT_EQ(Element(2)->GetActivationTime(), LevelElement::kNever);
+    EXPECT_EQ(Element(3)->GetMode(), LevelElement::kBoost);
+    EXPECT_EQ(Element(3)->GetActivationTime(), LevelElement::kNever);
+    ASSERT_EQ(m_Runner->m_hTriggers->get_Count(), 1);
+    LevelTrigger* trigger = m_Runner->m_hTriggers->get_Item(0).Get();
+    EXPECT_EQ(trigger->m_iKind, LevelTrigger::kTime);
+    EXPECT_EQ(trigger->m_fStartTime, 1.0f);
+    ASSERT_EQ(trigger->m_hElements->get_Count(), 1) << "the orphan's link holds it nowhere";
+    EXPECT_EQ(trigger->m_hElements->get_Item(0).Get(), Element(2));
+    EXPECT_TRUE(trigger->m_hElementFlags->get_Item(0));
+}
+
+TEST_F(TimelineCompile, ASlotsNextCurveEventEndsTheOneBefore)
+{
+    Ref<LevelEvent> first = Event(1, 9, 100);
+    first->Param(0)->m_iValue = 2;
+    first->Param(1)->m_iValue = 200;
+    Ref<LevelEvent> other = Event(2, 9, 130);
+    other->Param(0)->m_iValue = 0;  // another slot's does not count
+    other->Param(1)->m_iValue = 500;
+    Ref<LevelEvent> second = Event(3, 9, 160);
+    second->Param(0)->m_iValue = 2;
+    second->Param(1)->m_iValue = 60;
+    ASSERT_EQ(Elements(), 3);
+    EXPECT_EQ(first->Param(1)->m_iValue, 160) << "written into the event";
+    EXPECT_EQ(Element(0)->m_fEnd, 160.0f * 0.016666668f);
+    EXPECT_EQ(Element(1)->m_fEnd, 500.0f * 0.016666668f);
+    EXPECT_EQ(Element(2)->m_fEnd, 60.0f * 0.016666668f);
+    EXPECT_EQ(Element(2)->m_iSlot, 2);
+}
+
+TEST_F(TimelineCompile, CueWindowsPromptsInputTriggersAndThe2DSwitch)
+{
+    m_Runner->m_hCompileTunables->m_iCueLeadFrames = 12;
+    m_Runner->m_hCompileTunables->m_iCueWindowFrames = 18;
+    m_Runner->m_hCompileTunables->m_fPromptLeadB = 0.5f;
+    m_Runner->m_hCompileTunables->m_fPromptOffset = 0.125f;
+    Ref<LevelEvent> cue = Event(10, 13, 120);
+    cue->Param(0)->m_iValue = 7;
+    cue->Param(0)->m_sName = Str("jump");
+    cue->Param(1)->m_iValue = 30;
+    cue->m_hTimedAction->m_bEnabled = true;
+    cue->m_bFlagC = true;
+    Ref<LevelEvent> open = Event(11, 2, 300);  // no window: open from its frame on
+    open->Param(0)->m_iValue = 8;
+    Ref<LevelEvent> watcher = Event(20, 16, 60);
+    Link(watcher, 10);
+    watcher->Param(1)->m_iValue = 6;
+    ASSERT_EQ(Elements(), 1);
+    ASSERT_EQ(m_Runner->m_hCues->get_Length(), 2);
+    LevelCue* c = m_Runner->m_hCues->data()[0].Get();
+    const float lead = 12.0f * 0.016666668f;
+    EXPECT_EQ(c->GetId(), 7);
+    EXPECT_EQ(rt::ToUtf8(c->m_hName.Get()), "jump");
+    EXPECT_EQ(c->GetStart(), 2.0f - lead);
+    EXPECT_EQ(c->m_fWindow, lead + 18.0f * 0.016666668f);
+    EXPECT_EQ(c->m_fCueDuration, 30.0f * 0.016666668f);
+    EXPECT_TRUE(c->m_bRunnerFlag);
+    EXPECT_EQ(cue->m_hTimedAction->m_iFramesB, 12);
+    EXPECT_EQ(cue->m_hTimedAction->m_iFramesC, 18);
+    EXPECT_EQ(m_Runner->m_hCues->data()[1]->GetStart(), 300.0f * 0.016666668f);
+    EXPECT_EQ(m_Runner->m_hCues->data()[1]->m_fWindow, LevelElement::kNever);
+    EXPECT_EQ(Element(0)->GetMode(), LevelElement::kPrompt);
+    EXPECT_EQ(Element(0)->GetActivationTime(), 2.0f - 0.5f + 0.125f);
+    EXPECT_EQ(Element(0)->m_iValueB, c->m_iHandle);
+    // The watcher waits on the cue: it opens at the cue's start plus the lead.
+    ASSERT_EQ(m_Runner->m_hTriggers->get_Count(), 1);
+    LevelTrigger* input = m_Runner->m_hTriggers->get_Item(0).Get();
+    EXPECT_EQ(input->m_iKind, LevelTrigger::kInput);
+    EXPECT_EQ(input->m_fStartTime, c->GetStart() + lead);
+    EXPECT_EQ(input->m_fDelay, 6.0f * 0.016666668f);
+    ASSERT_EQ(input->m_hInputs->get_Count(), 1);
+    EXPECT_EQ(input->m_hInputs->get_Item(0).Get(), c);
+
+    // A 2D level with the switch on hands the kind-13 event to its
+    // controller: no cue, no prompt, and the watcher is a plain time trigger.
+    Ref<Level2DController> controller = Child(m_Runner->m_hRoot != nullptr ? m_Runner->m_hRoot : m_Runner->get_gameObject(), "2D")
+                                             ->AddComponent<Level2DController>();
+    m_Runner->m_hLevelComponent = controller;
+    m_Runner->m_b2DLevel = true;
+    m_Runner->m_hCompileTunables->m_b2DCues = true;
+    EXPECT_EQ(Elements(), 0);
+    ASSERT_EQ(m_Runner->m_hCues->get_Length(), 1);
+    EXPECT_EQ(m_Runner->m_hCues->data()[0]->GetId(), 8);
+    ASSERT_EQ(controller->m_hCueEvents->get_Count(), 1);
+    EXPECT_EQ(controller->m_hCueEvents->get_Item(0).Get(), cue.Get());
+    ASSERT_EQ(m_Runner->m_hTriggers->get_Count(), 1);
+    EXPECT_EQ(m_Runner->m_hTriggers->get_Item(0)->m_iKind, LevelTrigger::kTime);
+}
+
+TEST_F(TimelineCompile, CheckpointsAndTimedSections)
+{
+    Ref<LevelEvent> byTime = Event(1, 14, 60);
+    byTime->Param(1)->m_bFlag = true;
+    byTime->Param(1)->m_sName = Str("Run");
+    byTime->Param(1)->m_vVector = Z::Vector3(1.0f, 2.0f, 3.0f);
+    Ref<LevelEvent> byDistance = Event(2, 14, 90);
+    byDistance->Param(2)->m_bFlag = true;
+    byDistance->Param(0)->m_fValue = 42.0f;
+    byDistance->Param(2)->m_iValue = 1;
+    Event(3, 27, 120)->Param(0)->m_iValue = 60;
+    EXPECT_EQ(Elements(), 0);
+    ASSERT_EQ(m_Runner->m_hCheckpoints->get_Count(), 2);
+    CheckpointMarker* a = m_Runner->m_hCheckpoints->get_Item(0).Get();
+    CheckpointMarker* b = m_Runner->m_hCheckpoints->get_Item(1).Get();
+    EXPECT_EQ(a->eventId, 0);
+    EXPECT_EQ(a->time, 1.0f);
+    EXPECT_EQ(a->trackPosition, LevelElement::kNever);
+    EXPECT_EQ(a->modelState, Z::Animator::StringToHash(Str("Run").Get()));
+    EXPECT_EQ(a->rigState, -1) << "an empty name";
+    EXPECT_EQ(a->savedSectionAngle, 3.0f);
+    EXPECT_EQ(b->eventId, 1);
+    EXPECT_EQ(b->trackPosition, 42.0f);
+    EXPECT_TRUE(b->hasSpeedOverride);
+    EXPECT_EQ(b->modelState, -1) << "no animation states";
+    EXPECT_EQ(b->sectionForward.z, 1.0f);
+    ASSERT_EQ(m_Runner->m_hTimedSections->get_Count(), 1);
+    EXPECT_EQ(m_Runner->m_hTimedSections->get_Item(0)->GetStart(), 2.0f);
+    EXPECT_EQ(m_Runner->m_hTimedSections->get_Item(0)->GetEnd(), 180.0f * 0.016666668f);
 }
 }  // namespace runnersetuptest
 
