@@ -5,15 +5,18 @@
 
 #include "game/actors/LevelActor.h"
 #include "game/flow/GameSessionState.h"
+#include "game/levelobjects/LevelElement.h"
 #include "game/levelobjects/LevelEvent.h"
 #include "game/levelobjects/LevelTrack.h"
 #include "game/scene/SceneUtil.h"
 #include "game/services/GameAudioManager.h"
 #include "game/services/GameUtil.h"
+#include "game/services/LevelCue.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
 #include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Logging/Debug.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
@@ -80,6 +83,11 @@ void LevelRunner::Ctor()
     m_iBeatIndex = -1;
     m_hTimelineEvents = rt::New<List<Ref<LevelEvent>>>();
     m_hCompileTunables = rt::New<TimelineTunables>();
+    m_hCues = rt::NewArray<Ref<LevelCue>>(0);
+    m_hCueIndex = rt::New<Dictionary<int32_t, int32_t>>();
+    m_hElements = rt::NewArray<Ref<LevelElement>>(0);
+    m_hWarmUp = rt::New<List<Ref<WarmUpEntry>>>();
+    m_hRailSegments = rt::New<List<Ref<RailSegment>>>();
 }
 
 int32_t LevelRunner::GetBpm()
@@ -152,9 +160,16 @@ void LevelRunner::Update()
         for (int32_t i = 0; i < actors; ++i)
             (m_hActors->_items->data()[i].Get()->*hook)(dt, t);
     };
+    const int32_t elements = m_hElements->get_Length();
     pass(&LevelObject::TickEarly);
+    for (int32_t i = 0; i < elements; ++i)
+        m_hElements->data()[i]->Tick(t, false);
     pass(&LevelObject::Tick);
     pass(&LevelObject::TickAfterPlayers);
+    for (int32_t i = 0; i < m_hCues->get_Length(); ++i)
+        m_hCues->data()[i]->Update(dt, t);
+    for (int32_t i = 0; i < elements; ++i)
+        m_hElements->data()[i]->LateTick(t, false);
     pass(&LevelObject::TickLate);
     own->Tick(dt);
     pass(&LevelObject::TickLast);
@@ -253,6 +268,115 @@ void LevelRunner::StopMusicSources()
         m_hMusicSource->Stop();
     if (m_hLayerSource != nullptr)
         m_hLayerSource->Stop();
+}
+
+void LevelRunner::LateUpdate()
+{
+    Ref<GameSessionState> main = Services::GetSession(false);
+    if (m_iRunState >= 1)
+    {
+        // The warm-up frames are silent unless the session owns the music.
+        if (!main->OwnsMusic())
+        {
+            Ref<GameAudioManager> audio = Services::GetAudio();
+            audio->SetGroupScale1And9(false, 0.0f);
+            audio->SetGroupScale0(false, 0.0f);
+            audio->SetGroupScale8(false, 0.0f);
+        }
+        if (--m_iRunState != 0)
+            return;
+        for (int32_t i = 0; i < m_hWarmUp->get_Count(); ++i)
+        {
+            WarmUpEntry* entry = m_hWarmUp->get_Item(i).Get();
+            if (entry->m_bDestroy)
+                Z::Object::Destroy(entry->m_hObject.Get());
+            else if (entry->m_bDeactivate)
+                entry->m_hObject->SetActive(false);
+        }
+        m_hWarmUp->Clear();
+        if (Z::Object::op_Implicit(m_hIntroObject.Get()))
+        {
+            Z::Object::Destroy(m_hIntroObject.Get());
+            m_hIntroObject = nullptr;
+        }
+        if (m_iStartMode)
+        {
+            set_enabled(false);
+            m_hRoot->SetActive(false);
+        }
+        main->UnregisterLevelRunner(this);
+        return;
+    }
+    GetSession()->LevelIdleTick(Z::Time::get_deltaTime());
+    if (!m_bPlaying || main->IsLevelSuspended() || main->IsPaused())
+        return;
+    for (int32_t i = 0; i < m_hElements->get_Length(); ++i)
+        m_hElements->data()[i]->PostTick(m_fLevelTime, false);
+}
+
+void LevelRunner::SetTimelineLayerWeight(int32_t layer, float weight)
+{
+    if (layer > 0)
+        m_hTimelineAnimator->SetLayerWeight(layer, weight);
+}
+
+LevelCue* LevelRunner::FindCue(int32_t id)
+{
+    int32_t index = 0;
+    return m_hCueIndex->TryGetValue(id, &index) ? m_hCues->data()[index].Get() : nullptr;
+}
+
+void LevelRunner::FireCue(int32_t id, bool onlyWhileFading)
+{
+    LevelCue* cue = FindCue(id);
+    if (cue != nullptr && (!onlyWhileFading || cue->IsRunning()))
+        cue->Fire();
+}
+
+void LevelRunner::ResetCue(int32_t id)
+{
+    if (LevelCue* cue = FindCue(id); cue != nullptr)
+        cue->ResetCount();
+}
+
+void LevelRunner::ResetAllCues()
+{
+    for (int32_t i = 0; i < m_hCues->get_Length(); ++i)
+        m_hCues->data()[i]->ResetCount();
+}
+
+int32_t LevelRunner::GetCueCount(int32_t id)
+{
+    LevelCue* cue = FindCue(id);
+    return cue != nullptr ? cue->GetCount() : 0;
+}
+
+bool LevelRunner::IsCueActive(int32_t id, bool fadeOnly)
+{
+    LevelCue* cue = FindCue(id);
+    if (cue == nullptr)
+        return false;
+    return cue->IsRunning() || (!fadeOnly && cue->GetCount() > 0);
+}
+
+Ref<RailSegment> LevelRunner::FindRailSegment(float position)
+{
+    for (int32_t i = 0; i < m_hRailSegments->get_Count(); ++i)
+    {
+        Ref<RailSegment> segment = m_hRailSegments->get_Item(i);
+        if (segment->m_fStart < position && position < segment->m_fEnd)
+            return segment;
+    }
+    return nullptr;
+}
+
+int32_t LevelRunner::CompareSlotKeys(const SlotKey& a, const SlotKey& b)
+{
+    if (a.second != b.second)
+        return a.second - b.second;
+    if (a.third != b.third)
+        return a.third - b.third;
+    return a.first - b.first;
 }
 
 bool LevelRunner::FindNamedObjects()
@@ -410,8 +534,14 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_hCheckpoints", &LevelRunner::m_hCheckpoints, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hTimedSections", &LevelRunner::m_hTimedSections, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_iNextPromptSerial", &LevelRunner::m_iNextPromptSerial, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_iRunState", &LevelRunner::m_iRunState, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_iStartMode", &LevelRunner::m_iStartMode, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hWarmUp", &LevelRunner::m_hWarmUp, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hIntroObject", &LevelRunner::m_hIntroObject, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hRailSegments", &LevelRunner::m_hRailSegments, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Method<&LevelRunner::Setup>("Start")
         .Method<&LevelRunner::Update>("Update")
+        .Method<&LevelRunner::LateUpdate>("LateUpdate")
         .Method<&LevelRunner::GetBpm>("GetBpm")
         .Method<&LevelRunner::UsesAlternateSession>("UsesAlternateSession");
 }
@@ -419,3 +549,5 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
 ZERUZ_REGISTER(Game::LevelBehaviour)
 ZERUZ_REGISTER(Game::LevelRunner)
 ZERUZ_REGISTER(Game::TimelineTunables)
+ZERUZ_REGISTER(Game::WarmUpEntry)
+ZERUZ_REGISTER(Game::RailSegment)

@@ -69,6 +69,43 @@ struct TimelineTunables : System::Object
     }
 };
 
+// An object made or switched on only to be drawn once while the level
+// starts; the late step's countdown removes it.
+struct WarmUpEntry : System::Object
+{
+    bool m_bDestroy;
+    bool m_bDeactivate;
+    Ref<ZeruzEngine::GameObject> m_hObject;
+    ZERUZ_CLASS(WarmUpEntry, System::Object, "Game.dll", "Game", "WarmUpEntry")
+    {
+        b.Field("m_bDestroy", &WarmUpEntry::m_bDestroy).Field("m_bDeactivate", &WarmUpEntry::m_bDeactivate).Field("m_hObject", &WarmUpEntry::m_hObject);
+    }
+};
+
+// A span of track positions with rails.
+struct RailSegment : System::Object
+{
+    float m_fStart;
+    float m_fEnd;
+    void Ctor(float start, float end)
+    {
+        m_fStart = start;
+        m_fEnd = end;
+    }
+    ZERUZ_CLASS(RailSegment, System::Object, "Game.dll", "Game", "RailSegment")
+    {
+        b.Field("m_fStart", &RailSegment::m_fStart).Field("m_fEnd", &RailSegment::m_fEnd);
+    }
+};
+
+// Three ints ordered by the second, then the third, then the first.
+struct SlotKey
+{
+    int32_t first;
+    int32_t second;
+    int32_t third;
+};
+
 // The level's behaviour component that plays along with the level's own
 // music; disabled when the session owns the music.
 struct LevelBehaviour : ZeruzEngine::MonoBehaviour
@@ -154,6 +191,14 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     Ref<List<Ref<CheckpointMarker>>> m_hCheckpoints;
     Ref<List<Ref<FrameWindow>>> m_hTimedSections;
     int32_t m_iNextPromptSerial;
+    // The start-up countdown of the late step: frames left (2 with the
+    // intro object), what is drawn once meanwhile, and whether the section
+    // loader began the level (it then waits hidden).
+    int32_t m_iRunState;
+    bool m_iStartMode;
+    Ref<List<Ref<WarmUpEntry>>> m_hWarmUp;
+    Ref<ZeruzEngine::GameObject> m_hIntroObject;
+    Ref<List<Ref<RailSegment>>> m_hRailSegments;
 
     void Ctor();
     // The engine's start message.
@@ -177,6 +222,21 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // checkpoints and timed sections, walking them by frame, then kind
     // priority, then authored order.
     void CompileTimeline();
+    // The engine's late message: the start-up countdown (silent, then the
+    // warm-up objects go and the session is told), else the session's idle
+    // tick and, while playing, the elements' late ticks.
+    void LateUpdate();
+    // Layers above the base one only.
+    void SetTimelineLayerWeight(int32_t layer, float weight);
+    // Unknown cue ids do nothing (or answer false or 0).
+    void FireCue(int32_t id, bool onlyWhileFading);
+    void ResetCue(int32_t id);
+    void ResetAllCues();
+    int32_t GetCueCount(int32_t id);
+    bool IsCueActive(int32_t id, bool fadeOnly);
+    // The first segment strictly containing the position.
+    Ref<RailSegment> FindRailSegment(float position);
+    static int32_t CompareSlotKeys(const SlotKey& a, const SlotKey& b);
     // The authored tempo, else the tempo table's entry for the music
     // clip's name (kept), else -1.
     int32_t GetBpm();
@@ -223,5 +283,6 @@ private:
                       rt::Array<Ref<LevelElement>>* prompts);
     Ref<LevelElement> AddElement(List<Ref<LevelElement>>* elements, LevelEvent* event, bool linked, float time, int32_t mode);
     bool IsCompiled(LevelEvent* event);
+    LevelCue* FindCue(int32_t id);
 };
 }  // namespace Game

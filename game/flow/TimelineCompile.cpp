@@ -116,7 +116,6 @@ void LevelRunner::CompileCues(const TimelineSortKey* keys, int32_t count, List<R
         if (action->m_bEnabled)
         {
             const int32_t serial = m_iNextPromptSerial++;
-            cue->m_iHandle = serial;
             const float leadIn = action->m_bAltLead ? tunables->m_fPromptLeadA : tunables->m_fPromptLeadB;
             Ref<LevelElement> prompt =
                 AddElement(elements, event.Get(), event->HasLinks(), t - leadIn + tunables->m_fPromptOffset, LevelElement::kPrompt);

@@ -78,6 +78,13 @@ struct LevelElement : System::Object
     // Only an unlinked element follows a cue: a linked one waits on its
     // triggers.
     void AttachToCue(Ref<LevelCue> cue);
+    // The frame's three calls from the runner: before the players move,
+    // after the props, and in the late step.  The modes' work in them
+    // comes with the level elements' own issue; until then an element
+    // only holds its compiled values.
+    void Tick(float, bool) {}
+    void LateTick(float, bool) {}
+    void PostTick(float, bool) {}
 
     ZERUZ_CLASS(LevelElement, System::Object, "Game.dll", "Game", "LevelElement");
 };

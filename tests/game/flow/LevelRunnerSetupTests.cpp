@@ -22,6 +22,7 @@
 #include "game/scene/SceneUtil.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
+#include "game/services/GameAudioManager.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
@@ -66,6 +67,10 @@ struct SetupTestSession : GameFlowController
     bool m_bSuspended;
     bool m_bRestricted;
     int32_t m_iRegistered;
+    int32_t m_iUnregistered;
+    int32_t m_iIdleTicks;
+    void UnregisterLevelRunner(Ref<LevelRunner>) override { ++m_iUnregistered; }
+    void LevelIdleTick(float) override { ++m_iIdleTicks; }
     bool IncludesRestrictedEvents() override { return m_bRestricted; }
     bool IsLevelSuspended() override { return m_bSuspended; }
     bool OwnsMusic() override { return m_bOwnsMusic; }
@@ -579,7 +584,8 @@ TEST_F(TimelineCompile, CueWindowsPromptsInputTriggersAndThe2DSwitch)
     EXPECT_EQ(m_Runner->m_hCues->data()[1]->m_fWindow, LevelElement::kNever);
     EXPECT_EQ(Element(0)->GetMode(), LevelElement::kPrompt);
     EXPECT_EQ(Element(0)->GetActivationTime(), 2.0f - 0.5f + 0.125f);
-    EXPECT_EQ(Element(0)->m_iValueB, c->m_iHandle);
+    EXPECT_EQ(Element(0)->m_iValueB, 0) << "the first prompt serial";
+    EXPECT_EQ(c->m_iHandle, -1) << "the serial is the prompt's, not a session action's handle";
     // The watcher waits on the cue: it opens at the cue's start plus the lead.
     ASSERT_EQ(m_Runner->m_hTriggers->get_Count(), 1);
     LevelTrigger* input = m_Runner->m_hTriggers->get_Item(0).Get();
@@ -634,6 +640,113 @@ TEST_F(TimelineCompile, CheckpointsAndTimedSections)
     ASSERT_EQ(m_Runner->m_hTimedSections->get_Count(), 1);
     EXPECT_EQ(m_Runner->m_hTimedSections->get_Item(0)->GetStart(), 2.0f);
     EXPECT_EQ(m_Runner->m_hTimedSections->get_Item(0)->GetEnd(), 180.0f * 0.016666668f);
+}
+
+typedef LevelRunnerSetup LevelRunnerLateStep;
+
+TEST_F(LevelRunnerLateStep, TheCountdownIsSilentAndHandsTheLevelOverOnItsLastFrame)
+{
+    Ref<GameAudioManager> audio = Services::GetAudio();
+    Ref<rt::Array<float>> scales = audio->m_hGroupScale;
+    const int32_t silenced[] = {0, 1, 8, 9};
+    const struct
+    {
+        int32_t runState;
+        bool ownsMusic;
+        bool startMode;
+    } cases[] = {{2, false, false}, {1, false, true}, {2, true, false}};
+    for (const auto& c : cases)
+    {
+        for (int32_t i = 0; i < scales->get_Length(); ++i)
+            scales->data()[i] = 0.5f;
+        m_Session->m_iUnregistered = 0;
+        m_Session->m_iIdleTicks = 0;
+        m_Session->m_bOwnsMusic = c.ownsMusic;
+        Ref<LevelRunner> runner = Level();
+        runner->Setup();
+        Ref<Z::GameObject> root = runner->m_hRoot;
+        auto entry = [&](const char* name, bool destroy, bool deactivate) {
+            Ref<WarmUpEntry> e = rt::New<WarmUpEntry>();
+            e->m_bDestroy = destroy;
+            e->m_bDeactivate = deactivate;
+            e->m_hObject = Child(root, name);
+            runner->m_hWarmUp->Add(e);
+            return e->m_hObject;
+        };
+        entry("Gone", true, false);
+        Ref<Z::GameObject> off = entry("Off", false, true);
+        Ref<Z::GameObject> kept = entry("Kept", false, false);
+        runner->m_hIntroObject = Child(root, "Intro");
+        runner->m_iRunState = c.runState;
+        runner->m_iStartMode = c.startMode;
+        for (int32_t frame = 1; frame <= c.runState; ++frame)
+        {
+            runner->LateUpdate();
+            const bool last = frame == c.runState;
+            EXPECT_EQ(m_Session->m_iUnregistered, last ? 1 : 0) << c.runState << " frame " << frame;
+            EXPECT_EQ(runner->m_hWarmUp->get_Count(), last ? 0 : 3);
+            for (int32_t group : silenced)
+                EXPECT_EQ(scales->data()[group], c.ownsMusic ? 0.5f : 0.0f) << "group " << group;
+            EXPECT_EQ(scales->data()[2], 0.5f);
+        }
+        EXPECT_FALSE(off->get_activeSelf());
+        EXPECT_TRUE(kept->get_activeSelf());
+        EXPECT_TRUE(runner->m_hIntroObject == nullptr);
+        EXPECT_EQ(runner->get_enabled(), !c.startMode);
+        EXPECT_EQ(root->get_activeSelf(), !c.startMode);
+        EXPECT_EQ(m_Session->m_iIdleTicks, 0) << "the countdown frames are not idle ticks";
+        // After it, every late step is an idle tick.
+        runner->LateUpdate();
+        EXPECT_EQ(m_Session->m_iIdleTicks, 1);
+        EXPECT_EQ(m_Session->m_iUnregistered, 1);
+    }
+    // The service made here hands its curves back before the heap check.
+    Services::m_hAudio = nullptr;
+}
+
+TEST_F(LevelRunnerLateStep, CueAccessRailSegmentsAndSlotKeys)
+{
+    Ref<LevelRunner> runner = Level();
+    m_Session->m_bOwnsMusic = true;
+    Ref<LevelEvent> event = rt::New<LevelEvent>(1, 2, 60, 2);
+    event->Param(0)->m_iValue = 4;
+    event->Param(1)->m_iValue = 30;  // a fade of half a second
+    runner->m_hTimelineEvents->Add(event);
+    runner->m_iTimelineFrames = 600;
+    runner->Setup();
+    ASSERT_EQ(runner->m_hCues->get_Length(), 1);
+    LevelCue* cue = runner->m_hCues->data()[0].Get();
+    runner->FireCue(9, false);
+    EXPECT_EQ(runner->GetCueCount(9), 0);
+    EXPECT_FALSE(runner->IsCueActive(9, false));
+    runner->FireCue(4, true);
+    EXPECT_EQ(runner->GetCueCount(4), 0) << "idle: only-while-fading does not fire";
+    runner->FireCue(4, false);
+    EXPECT_EQ(runner->GetCueCount(4), 1);
+    EXPECT_TRUE(runner->IsCueActive(4, true));
+    runner->FireCue(4, true);
+    EXPECT_EQ(runner->GetCueCount(4), 2);
+    cue->m_iLastFrame = -1;  // the next rendered frame
+    cue->Update(0.6f, 0.0f);
+    EXPECT_FALSE(runner->IsCueActive(4, true)) << "fired earlier, the fade over";
+    EXPECT_TRUE(runner->IsCueActive(4, false));
+    runner->ResetCue(9);
+    runner->ResetCue(4);
+    EXPECT_EQ(runner->GetCueCount(4), 0);
+    EXPECT_FALSE(runner->IsCueActive(4, false));
+    runner->FireCue(4, false);
+    runner->ResetAllCues();
+    EXPECT_EQ(runner->GetCueCount(4), 0);
+
+    runner->m_hRailSegments->Add(rt::New<RailSegment>(1.0f, 2.0f));
+    runner->m_hRailSegments->Add(rt::New<RailSegment>(2.0f, 3.0f));
+    EXPECT_TRUE(runner->FindRailSegment(1.0f) == nullptr);
+    EXPECT_TRUE(runner->FindRailSegment(3.0f) == nullptr);
+    EXPECT_TRUE(runner->FindRailSegment(2.0f) == nullptr) << "the end of one and the start of the next";
+    EXPECT_EQ(runner->FindRailSegment(2.5f).Get(), runner->m_hRailSegments->get_Item(1).Get());
+    EXPECT_EQ(LevelRunner::CompareSlotKeys({1, 2, 3}, {0, 2, 5}), -2);
+    EXPECT_EQ(LevelRunner::CompareSlotKeys({4, 2, 3}, {1, 2, 3}), 3);
+    EXPECT_EQ(LevelRunner::CompareSlotKeys({0, 1, 9}, {0, 4, 0}), -3);
 }
 }  // namespace runnersetuptest
 
