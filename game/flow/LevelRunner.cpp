@@ -12,6 +12,8 @@
 #include "game/services/GameAudioManager.h"
 #include "game/services/GameUtil.h"
 #include "game/services/LevelCue.h"
+#include "game/services/ScreenMetrics.h"
+#include "game/scene/GameCamera.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
@@ -379,6 +381,49 @@ int32_t LevelRunner::CompareSlotKeys(const SlotKey& a, const SlotKey& b)
     return a.first - b.first;
 }
 
+Z::Vector3 LevelRunner::GetObjectViewportOffset(Ref<Z::Transform> transform)
+{
+    // The 2D controller's own offsets come with the 2D mode.
+    const Z::Vector3 v = m_hCamera->GetCamera()->WorldToViewportPoint(transform->get_position());
+    Ref<ScreenMetrics> screen = Services::GetScreenMetrics();
+    const float h = static_cast<float>(screen->GetViewHeight()) / static_cast<float>(screen->GetScreenHeight());
+    return Z::Vector3(v.x - 0.5f, (v.y - 0.5f) * h, v.z);
+}
+
+bool LevelRunner::WorldToScreenOffset(Z::Vector2* offset, Z::Vector3 world)
+{
+    *offset = Z::Vector2(0.0f, 0.0f);
+    Ref<Z::Camera> camera = m_hCamera->GetCamera();
+    const Z::Vector3 v = camera->WorldToViewportPoint(world);
+    if (!(v.z > 0.0f && v.y < 1.0f && v.y > 0.0f && v.x < 1.0f && v.x > 0.0f && v.z < camera->get_farClipPlane()))
+        return false;
+    Ref<ScreenMetrics> screen = Services::GetScreenMetrics();
+    *offset = Z::Vector2((v.x - 0.5f) * static_cast<float>(screen->GetViewWidth()), (v.y - 0.5f) * static_cast<float>(screen->GetViewHeight()));
+    return true;
+}
+
+bool LevelRunner::GetEdgeMarker(Z::Vector2* offset, Z::Vector2* marker, const Z::Vector2* margin, Z::Vector3 world)
+{
+    *offset = Z::Vector2(0.0f, 0.0f);
+    *marker = Z::Vector2(0.0f, 0.0f);
+    const Z::Vector3 v = m_hCamera->GetCamera()->WorldToViewportPoint(world);
+    float h = v.x;
+    float g = v.y;
+    if (margin != nullptr)
+    {
+        h += v.x < 0.5f ? -(1.0f - margin->x) : 1.0f - margin->x;
+        g += v.y < 0.5f ? -(1.0f - margin->y) : 1.0f - margin->y;
+    }
+    if (!(g >= 1.0f || g <= 0.0f || h <= 0.0f || h >= 1.0f))
+        return false;
+    *marker = Z::Vector2(h, g);
+    Ref<ScreenMetrics> screen = Services::GetScreenMetrics();
+    const float cx = Z::Mathf::Clamp(v.x, 0.001f, 0.999f);
+    const float cy = Z::Mathf::Clamp(v.y, 0.001f, 0.999f);
+    *offset = Z::Vector2((cx - 0.5f) * static_cast<float>(screen->GetViewWidth()), (cy - 0.5f) * static_cast<float>(screen->GetViewHeight()));
+    return true;
+}
+
 bool LevelRunner::FindNamedObjects()
 {
     m_hRoot = get_transform()->get_root()->get_gameObject();
@@ -539,6 +584,7 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_hWarmUp", &LevelRunner::m_hWarmUp, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hIntroObject", &LevelRunner::m_hIntroObject, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hRailSegments", &LevelRunner::m_hRailSegments, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hCamera", &LevelRunner::m_hCamera, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Method<&LevelRunner::Setup>("Start")
         .Method<&LevelRunner::Update>("Update")
         .Method<&LevelRunner::LateUpdate>("LateUpdate")

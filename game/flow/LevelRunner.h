@@ -13,6 +13,7 @@
 #include "game/services/Pools.h"
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Vectors.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 
 namespace ZeruzEngine
@@ -35,6 +36,7 @@ struct LevelElement;
 struct CheckpointMarker;
 struct FrameWindow;
 struct TimelineSortKey;
+struct GameCamera;
 
 // The tunable values the timeline compilation reads: cue lead and window
 // in frames, prompt offset and leads, the leads of caption and camera
@@ -199,6 +201,7 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     Ref<List<Ref<WarmUpEntry>>> m_hWarmUp;
     Ref<ZeruzEngine::GameObject> m_hIntroObject;
     Ref<List<Ref<RailSegment>>> m_hRailSegments;
+    Ref<GameCamera> m_hCamera;
 
     void Ctor();
     // The engine's start message.
@@ -237,6 +240,17 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // The first segment strictly containing the position.
     Ref<RailSegment> FindRailSegment(float position);
     static int32_t CompareSlotKeys(const SlotKey& a, const SlotKey& b);
+    // Projections through the game camera.  Screen offsets are pixels of
+    // the 16:9 view from its centre; viewport offsets are viewport
+    // coordinates from the centre, with the distance in front as z.
+    ZeruzEngine::Vector3 GetObjectViewportOffset(Ref<ZeruzEngine::Transform> transform);
+    // False (and a zero offset) for a point off the view or beyond the
+    // far plane.
+    bool WorldToScreenOffset(ZeruzEngine::Vector2* offset, ZeruzEngine::Vector3 world);
+    // True for a point off the view (after the margin widens the test
+    // toward the nearer sides): the marker's viewport point and the screen
+    // offset of the point clamped just inside the view.
+    bool GetEdgeMarker(ZeruzEngine::Vector2* offset, ZeruzEngine::Vector2* marker, const ZeruzEngine::Vector2* margin, ZeruzEngine::Vector3 world);
     // The authored tempo, else the tempo table's entry for the music
     // clip's name (kept), else -1.
     int32_t GetBpm();

@@ -1,0 +1,3 @@
+#include "game/scene/GameCamera.h"
+
+ZERUZ_REGISTER(Game::GameCamera)
