@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "game/actors/Level2DController.h"
 #include "game/actors/LevelActor.h"
 #include "game/flow/GameSessionState.h"
 #include "game/levelobjects/LevelElement.h"
@@ -474,6 +475,9 @@ void LevelRunner::Setup()
         return;
 
     m_hLevelComponent = m_hLevelDataObject->GetComponent<LevelActor>();
+    // The level's kind is the level component's exact class (the other two
+    // kinds' classes come with their levels).
+    m_b2DLevel = m_hLevelComponent != nullptr && m_hLevelComponent->rt_class == rt::ClassOf<Level2DController>();
 
     // Every actor under the root, inactive ones too, set up in search order.
     Ref<rt::Array<Ref<LevelActor>>> actors = m_hRoot->GetComponentsInChildren<LevelActor>(true);
@@ -482,6 +486,8 @@ void LevelRunner::Setup()
         m_hActors->Add(actors->data()[i]);
     for (int32_t i = 0; i < m_hActors->get_Count(); ++i)
         m_hActors->get_Item(i)->OnSetup();
+
+    m_hCamera = rt::New<GameCamera>(Ref<LevelRunner>(this), m_hTimelineObject);
 
     m_hLevelBehaviour = m_hRoot->GetComponentInChildren<LevelBehaviour>(false);
     if (m_hLevelBehaviour != nullptr)

@@ -1,26 +1,28 @@
-// The level's camera behaviour.  The runner projects world points through
-// its engine camera; the camera's per-frame work (beat, path, layout) comes
-// with the camera's own issue.
+// The level's game camera, made by the runner over its timeline object.
+// The runner projects world points through its engine camera; the
+// camera's per-frame work (beat, path, layout, field of view) comes with
+// the camera's own issue.
 #pragma once
-#include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
+#include "platform/managed/Corlib.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
 
 namespace Game
 {
-struct GameCamera : ZeruzEngine::MonoBehaviour
+struct LevelRunner;
+
+struct GameCamera : System::Object
 {
-    Ref<ZeruzEngine::Camera> m_hCamera;
-    // The engine camera on the same object, found once.
-    Ref<ZeruzEngine::Camera> GetCamera()
+    rt::Ref<LevelRunner> m_hRunner;
+    rt::Ref<ZeruzEngine::Camera> m_hCamera;
+    // The first engine camera under the timeline object, inactive ones
+    // included.
+    void Ctor(rt::Ref<LevelRunner> runner, rt::Ref<ZeruzEngine::GameObject> timeline)
     {
-        if (m_hCamera == nullptr)
-            m_hCamera = get_gameObject()->GetComponent<ZeruzEngine::Camera>();
-        return m_hCamera;
+        m_hRunner = runner;
+        m_hCamera = timeline->GetComponentInChildren<ZeruzEngine::Camera>(true);
     }
-    ZERUZ_CLASS(GameCamera, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "GameCamera")
-    {
-        b.Field("m_hCamera", &GameCamera::m_hCamera, rt::kFieldPrivate | rt::kFieldNotSerialized).Method<&GameCamera::GetCamera>("GetCamera");
-    }
+    rt::Ref<ZeruzEngine::Camera> GetCamera() { return m_hCamera; }
+    ZERUZ_CLASS(GameCamera, System::Object, "Game.dll", "Game", "GameCamera");
 };
 }  // namespace Game

@@ -15,6 +15,7 @@
 #include "game/actors/LevelActor.h"
 #include "game/flow/LevelRunner.h"
 #include "game/levelobjects/FrameWindow.h"
+#include "game/scene/GameCamera.h"
 #include "game/levelobjects/LevelElement.h"
 #include "game/levelobjects/LevelEvent.h"
 #include "game/services/LevelCue.h"
@@ -234,6 +235,18 @@ TEST_F(LevelRunnerSetup, ActorsAreSetUpOnceInSearchOrderAndSlotCurvesGrowTo18)
     // Track mode 1 runs to the end and registers.
     EXPECT_EQ(runner->m_hTrack.Get(), nullptr);
     EXPECT_EQ(m_Session->m_iRegistered, 1);
+    EXPECT_FALSE(runner->Is2DLevel());
+    ASSERT_NE(runner->m_hCamera.Get(), nullptr);
+    EXPECT_EQ(runner->m_hCamera->m_hRunner.Get(), runner.Get());
+
+    // A 2D controller as the level component makes a 2D level; a class
+    // derived from a level class would not.
+    Ref<LevelRunner> flat = Level();
+    Ref<Z::GameObject> data = SceneUtil::FindChildByName(flat->get_transform()->get_root()->get_gameObject(), Str(LevelRunner::kLevelDataName), true);
+    Z::Object::DestroyImmediate(data->GetComponent<LevelActor>().Get());
+    data->AddComponent<Level2DController>();
+    flat->Setup();
+    EXPECT_TRUE(flat->Is2DLevel());
 }
 
 TEST_F(LevelRunnerSetup, AMissingPartIsReportedOnceAndTheRunnerIsNotRegistered)

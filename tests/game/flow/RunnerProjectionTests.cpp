@@ -28,7 +28,7 @@ protected:
         m_Camera = view->AddComponent<Z::Camera>();
         m_Camera->set_farClipPlane(100.0f);
         m_Runner = rt::New<Z::GameObject>(Str("Runner"))->AddComponent<Game::LevelRunner>();
-        m_Runner->m_hCamera = view->AddComponent<Game::GameCamera>();
+        m_Runner->m_hCamera = rt::New<Game::GameCamera>(m_Runner, view);
         Ref<Game::ScreenMetrics> screen = Game::Services::GetScreenMetrics();
         m_W = static_cast<float>(screen->GetViewWidth());
         m_H = static_cast<float>(screen->GetViewHeight());
