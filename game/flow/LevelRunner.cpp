@@ -13,6 +13,7 @@
 #include "game/services/GameAudioManager.h"
 #include "game/services/GameUtil.h"
 #include "game/services/LevelCue.h"
+#include "game/services/LevelTrigger.h"
 #include "game/services/ScreenMetrics.h"
 #include "game/scene/GameCamera.h"
 #include "game/services/ObjectFactory.h"
@@ -371,6 +372,12 @@ Ref<RailSegment> LevelRunner::FindRailSegment(float position)
             return segment;
     }
     return nullptr;
+}
+
+Ref<LevelTrigger> LevelRunner::GetTrigger(int32_t eventId)
+{
+    int32_t index = 0;
+    return m_hTriggerIndex != nullptr && m_hTriggerIndex->TryGetValue(eventId, &index) ? m_hTriggers->get_Item(index) : nullptr;
 }
 
 int32_t LevelRunner::CompareSlotKeys(const SlotKey& a, const SlotKey& b)

@@ -240,6 +240,8 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // The first segment strictly containing the position.
     Ref<RailSegment> FindRailSegment(float position);
     static int32_t CompareSlotKeys(const SlotKey& a, const SlotKey& b);
+    // The trigger compiled from the kind-16 event with this id, or none.
+    Ref<LevelTrigger> GetTrigger(int32_t eventId);
     // Projections through the game camera.  Screen offsets are pixels of
     // the 16:9 view from its centre; viewport offsets are viewport
     // coordinates from the centre, with the distance in front as z.

@@ -545,6 +545,48 @@ TEST_F(TimelineCompile, LinksHoldElementsUntilTheirTriggersAndTheLeadInOnlyWitho
     EXPECT_TRUE(trigger->m_hElementFlags->get_Item(0));
 }
 
+TEST_F(TimelineCompile, ZoneTriggersCountAndWaitOnOtherTriggersAndHudItems)
+{
+    Ref<Z::GameObject> zone = Child(m_Runner->get_gameObject(), "Zone");
+    Ref<LevelEvent> counted = Event(30, 16, 120);
+    counted->Param(0)->m_iValue = LevelTrigger::kZone;
+    counted->Param(0)->m_hObject = zone;
+    counted->Param(0)->m_fValue = 0.75f;  // resumes on seek
+    counted->Param(1)->m_bFlag = true;
+    counted->Param(2)->m_bFlag = true;
+    counted->Param(2)->m_iValue = 3;
+    counted->Param(3)->m_iValue = 1;
+    Link(counted, 31, true);
+    Link(counted, 40);
+    Link(counted, 77);  // neither a trigger nor a HUD item
+    Event(31, 16, 60);  // a time trigger
+    Event(40, 35, 60);  // a HUD item
+    Event(32, 16, 60)->Param(0)->m_iValue = LevelTrigger::kZone;  // a zone without its object
+    Event(33, 16, 60)->Param(0)->m_iValue = 5;                    // no such trigger kind
+    Elements();
+    ASSERT_EQ(m_Runner->m_hTriggers->get_Count(), 2);
+    EXPECT_EQ(m_Runner->GetTrigger(31).Get(), m_Runner->m_hTriggers->get_Item(0).Get()) << "frame 60 compiles first";
+    EXPECT_EQ(m_Runner->GetTrigger(32).Get(), nullptr);
+    EXPECT_EQ(m_Runner->GetTrigger(33).Get(), nullptr);
+    Ref<LevelTrigger> trigger = m_Runner->GetTrigger(30);
+    ASSERT_NE(trigger.Get(), nullptr);
+    EXPECT_EQ(trigger->m_hTriggerObject.Get(), zone.Get());
+    EXPECT_EQ(trigger->m_iTriggerCount, 3);
+    EXPECT_TRUE(trigger->m_bNoRestartOnSeek);
+    EXPECT_TRUE(trigger->m_bWaitForTriggers);
+    EXPECT_TRUE(trigger->m_bResumeOnSeek);
+    EXPECT_EQ(trigger->m_fStartTime, 2.0f);
+    ASSERT_EQ(trigger->m_hTriggerConditions->get_Count(), 1);
+    EXPECT_EQ(trigger->m_hTriggerConditions->get_Item(0), 31);
+    EXPECT_TRUE(trigger->m_hTriggerConditionFlags->get_Item(0));
+    ASSERT_EQ(trigger->m_hHudConditions->get_Count(), 1);
+    EXPECT_EQ(trigger->m_hHudConditions->get_Item(0), 40);
+    // A time trigger neither keeps its object nor its seek flags.
+    Ref<LevelTrigger> timed = m_Runner->GetTrigger(31);
+    EXPECT_FALSE(timed->m_bNoRestartOnSeek);
+    EXPECT_FALSE(timed->m_bResumeOnSeek);
+}
+
 TEST_F(TimelineCompile, ASlotsNextCurveEventEndsTheOneBefore)
 {
     Ref<LevelEvent> first = Event(1, 9, 100);
