@@ -3,11 +3,10 @@
 // them comes with the 2D mode's work.
 #pragma once
 #include "game/actors/LevelActor.h"
+#include "game/levelobjects/LevelEvent.h"
 
 namespace Game
 {
-struct LevelEvent;
-
 struct Level2DController : LevelActor
 {
     Ref<List<Ref<LevelEvent>>> m_hCueEvents;

@@ -6,6 +6,7 @@
 #include "game/actors/Level2DController.h"
 #include "game/actors/LevelActor.h"
 #include "game/flow/GameSessionState.h"
+#include "game/levelobjects/FrameWindow.h"
 #include "game/levelobjects/LevelElement.h"
 #include "game/levelobjects/LevelEvent.h"
 #include "game/levelobjects/LevelTrack.h"

@@ -1,5 +1,6 @@
 #include "game/levelobjects/LevelElement.h"
 
+#include "game/flow/LevelRunner.h"
 #include "game/services/LevelCue.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 
