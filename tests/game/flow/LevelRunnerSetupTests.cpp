@@ -29,6 +29,7 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 #include "tests/Runtime/Mono/Behaviour/BehaviourTestSupport.h"
 #include "tests/game/GameTestSupport.h"
+#include "tests/support/CollectorBytes.h"
 
 namespace runnersetuptest
 {
@@ -44,6 +45,18 @@ struct SetupRecordingActor : LevelActor
 };
 
 // Records the per-frame hooks with their arguments.
+// Counts its passes without allocating.
+struct CountingActor : LevelActor
+{
+    int32_t m_iPasses;
+    void TickEarly(float, float) override { ++m_iPasses; }
+    void Tick(float, float) override { ++m_iPasses; }
+    void TickAfterPlayers(float, float) override { ++m_iPasses; }
+    void TickLate(float, float) override { ++m_iPasses; }
+    void TickLast(float, float) override { ++m_iPasses; }
+    ZERUZ_CLASS(CountingActor, LevelActor, "Game.dll", "GameTests", "CountingActor") {}
+};
+
 struct FrameRecordingActor : LevelActor
 {
     void Note(const char* hook, float dt, float t)
@@ -136,6 +149,23 @@ protected:
         Child(hidden, "Extra")->AddComponent<SetupRecordingActor>();
         hidden->SetActive(false);
         return runner;
+    }
+
+    // The timeline Animator's scripting class is not loaded here, so it is
+    // made by hand, enabled.
+    static Ref<Z::Animator> RunningTimeline(Ref<LevelRunner> runner)
+    {
+        ::GameObject* native = static_cast<::GameObject*>(runner->m_hTimelineObject->m_CachedPtr);
+        std::string error;
+        ::Object* animator = AddComponentByName(*native, "Animator", &error);
+        EXPECT_NE(animator, nullptr) << error;
+        if (animator == nullptr)
+            return nullptr;
+        Ref<Z::Animator> wrapper = rt::New<Z::Animator>();
+        SetCachedPtrOnScriptingWrapper(static_cast<System::Object*>(wrapper.Get()), animator);
+        runner->m_hTimelineAnimator = wrapper;
+        wrapper->set_enabled(true);
+        return wrapper;
     }
 
     Ref<Z::AudioClip> Clip(const char* name)
@@ -344,17 +374,9 @@ TEST_F(LevelRunnerQueries, EachRunningFrameCallsTheFivePassesAndSuspensionHandsO
     m_Session->m_bOwnsMusic = true;
     runner->Setup();
     ASSERT_EQ(runner->m_hActors->get_Count(), 3);
-    // Only the frame-recording actors say anything; the timeline Animator's
-    // scripting class is not loaded here, so it is made by hand.
-    Ref<Z::GameObject> timeline = runner->m_hTimelineObject;
-    ::GameObject* native = static_cast<::GameObject*>(timeline->m_CachedPtr);
-    std::string error;
-    ::Object* animator = AddComponentByName(*native, "Animator", &error);
-    ASSERT_NE(animator, nullptr) << error;
-    Ref<Z::Animator> wrapper = rt::New<Z::Animator>();
-    SetCachedPtrOnScriptingWrapper(static_cast<System::Object*>(wrapper.Get()), animator);
-    runner->m_hTimelineAnimator = wrapper;
-    wrapper->set_enabled(true);
+    // Only the frame-recording actors say anything.
+    Ref<Z::Animator> wrapper = RunningTimeline(runner);
+    ASSERT_NE(wrapper.Get(), nullptr);
     GameSessionState::ComputeFrameTimes(1.0f, 0.02f, 0.1f, 1.0f, false);
     const float dt = GameSessionState::GetDeltaTime();
     auto frame = [&](const std::string& t) {
@@ -587,6 +609,58 @@ TEST_F(TimelineCompile, ZoneTriggersCountAndWaitOnOtherTriggersAndHudItems)
     EXPECT_FALSE(timed->m_bResumeOnSeek);
 }
 
+// A generated level: thousands of elements, hundreds of cues (half with a
+// window), triggers and checkpoints, and a hundred actors.
+TEST_F(TimelineCompile, ASteadyFrameOfAGeneratedLevelAllocatesNothing)
+{
+    const int32_t kinds[] = {4, 5, 6, 7, 9, 17, 20, 23, 24, 26, 33, 34};
+    int32_t id = 1000;
+    for (int32_t i = 0; i < 3000; ++i)
+    {
+        Ref<LevelEvent> e = Event(id++, kinds[i % 12], (i * 7) % 600);
+        e->Param(0)->m_iValue = i % 3 == 1 ? 2 : 0;
+        e->Param(0)->m_fValue = 0.5f;
+        e->Param(1)->m_iValue = 30;
+        if (i % 5 == 0)
+            Link(e, 1 + i % 200);
+    }
+    for (int32_t i = 0; i < 400; ++i)
+    {
+        Ref<LevelEvent> cue = Event(id++, i % 2 ? 2 : 13, (i * 3) % 600);
+        cue->Param(0)->m_iValue = i;
+        cue->Param(1)->m_iValue = 20;
+        cue->m_hTimedAction->m_bEnabled = i % 2 == 0;
+    }
+    for (int32_t i = 1; i <= 200; ++i)
+        Event(i, 16, (i * 3) % 600);
+    for (int32_t i = 0; i < 100; ++i)
+        Event(id++, 14, i * 6);
+    Ref<Z::GameObject> root = m_Runner->get_transform()->get_root()->get_gameObject();
+    for (int32_t i = 0; i < 100; ++i)
+        Child(root, "Actor")->AddComponent<CountingActor>();
+    m_Runner->Setup();
+    ASSERT_GE(m_Runner->m_hElements->get_Length(), 2500);
+    ASSERT_EQ(m_Runner->m_hCues->get_Length(), 400);
+    ASSERT_EQ(m_Runner->m_hTriggers->get_Count(), 200);
+    ASSERT_NE(RunningTimeline(m_Runner).Get(), nullptr);
+    m_Runner->m_bPlaying = true;
+    GameSessionState::ComputeFrameTimes(1.0f, 1.0f / 60.0f, 0.1f, 1.0f, false);
+
+    auto frames = [&](int32_t n) {
+        for (int32_t i = 0; i < n; ++i)
+        {
+            m_Runner->Update();
+            m_Runner->LateUpdate();
+        }
+    };
+    frames(1);
+    const size_t before = zeruz_test::CollectorAllocatedBytes();
+    frames(600);
+    EXPECT_EQ(zeruz_test::CollectorAllocatedBytes(), before);
+    Ref<CountingActor> actor = root->GetComponentInChildren<CountingActor>(true);
+    EXPECT_EQ(actor->m_iPasses, 601 * 5);
+}
+
 TEST_F(TimelineCompile, ASlotsNextCurveEventEndsTheOneBefore)
 {
     Ref<LevelEvent> first = Event(1, 9, 100);
@@ -807,4 +881,5 @@ TEST_F(LevelRunnerLateStep, CueAccessRailSegmentsAndSlotKeys)
 
 ZERUZ_REGISTER(runnersetuptest::SetupRecordingActor)
 ZERUZ_REGISTER(runnersetuptest::FrameRecordingActor)
+ZERUZ_REGISTER(runnersetuptest::CountingActor)
 ZERUZ_REGISTER(runnersetuptest::SetupTestSession)
