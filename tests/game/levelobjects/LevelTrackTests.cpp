@@ -1,0 +1,640 @@
+// The level track over track motion files made byte by byte: the empty and
+// other-version files, the ground name, the curve record forms, detour
+// groups, every prefix and hostile counts of a valid file, the baked
+// samples, the entry cache, the surface up and the collision surface.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "game/levelobjects/LevelTrack.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
+#include "tests/game/GameTestSupport.h"
+
+namespace leveltracktest
+{
+using namespace Game;
+using gametest::Thrown;
+namespace Z = ZeruzEngine;
+
+// Curves hold engine records: the heap is collected after each test so
+// that they go back before the leak check.
+struct TrackTest : testing::Test
+{
+    void TearDown() override { gametest::CollectManagedHeap(); }
+};
+struct LevelTrackLoad : TrackTest
+{
+};
+struct LevelTrackBake : TrackTest
+{
+};
+struct LevelTrackQueries : TrackTest
+{
+};
+struct LevelTrackSnapshot : TrackTest
+{
+};
+struct TrackSurface : TrackTest
+{
+};
+struct TriangleGeometry : TrackTest
+{
+};
+
+struct Key
+{
+    float time, value, in, out;
+};
+
+// A track motion file written field by field, little-endian.
+struct FileBuilder
+{
+    std::vector<uint8_t> bytes;
+    FileBuilder& I32(int32_t v)
+    {
+        uint8_t b[4];
+        std::memcpy(b, &v, 4);
+        bytes.insert(bytes.end(), b, b + 4);
+        return *this;
+    }
+    FileBuilder& F32(float f)
+    {
+        int32_t v;
+        std::memcpy(&v, &f, 4);
+        return I32(v);
+    }
+    FileBuilder& U8(uint8_t v)
+    {
+        bytes.push_back(v);
+        return *this;
+    }
+    FileBuilder& V3(float x, float y, float z) { return F32(x).F32(y).F32(z); }
+    FileBuilder& Curve(const std::vector<Key>& keys)
+    {
+        I32(static_cast<int32_t>(keys.size()));
+        for (const Key& k : keys)
+            F32(k.time).F32(k.value).F32(k.in).F32(k.out);
+        return *this;
+    }
+    // The current bundle form: the marker, then one record a channel.
+    FileBuilder& Bundle(const std::vector<std::vector<Key>>& channels)
+    {
+        I32(-1);
+        for (const std::vector<Key>& c : channels)
+            Curve(c);
+        return *this;
+    }
+    FileBuilder& Header(float length, const char* ground = nullptr)
+    {
+        I32(LevelTrack::kMagic).I32(LevelTrack::kVersion);
+        const int32_t n = ground == nullptr ? 0 : static_cast<int32_t>(std::strlen(ground));
+        I32(n);
+        for (int32_t i = 0; i < n; ++i)
+            U8(static_cast<uint8_t>(ground[i]));
+        return F32(length);
+    }
+    FileBuilder& Entry(float start, float length)
+    {
+        return U8(2).V3(0.0f, 0.0f, start).F32(length).F32(start).V3(0.0f, 0.0f, 1.0f);
+    }
+    Ref<rt::Array<uint8_t>> Array(size_t size) const
+    {
+        Ref<rt::Array<uint8_t>> a = rt::NewArray<uint8_t>(static_cast<int32_t>(size));
+        if (size != 0)
+            std::memcpy(a->data(), bytes.data(), size);
+        return a;
+    }
+    Ref<rt::Array<uint8_t>> Array() const { return Array(bytes.size()); }
+};
+
+// A straight line along z over [0, length]: position (0, 0, t), forward
+// +z, right +x, up +y; width 3; left edge up tilted to -x, right to +x.
+std::vector<Key> Line(float length, float a, float b)
+{
+    const float slope = length > 0.0f ? (b - a) / length : 0.0f;
+    return {{0.0f, a, slope, slope}, {length, b, slope, slope}};
+}
+std::vector<Key> Flat(float length, float v) { return Line(length, v, v); }
+
+FileBuilder& Curves(FileBuilder& f, float length)
+{
+    f.Curve(Flat(length, 3.0f));
+    f.Bundle({Flat(length, 0.0f), Flat(length, 0.0f), Line(length, 0.0f, length)});  // position
+    f.Bundle({Flat(length, 0.0f), Flat(length, 0.0f), Flat(length, 2.0f)});           // forward
+    f.Bundle({Flat(length, 2.0f), Flat(length, 0.0f), Flat(length, 0.0f)});           // right
+    f.Bundle({Flat(length, 0.0f), Flat(length, 5.0f), Flat(length, 0.0f)});           // up
+    f.Bundle({Flat(length, -1.0f), Flat(length, 1.0f), Flat(length, 0.0f)});          // left edge up
+    f.Bundle({Flat(length, 1.0f), Flat(length, 1.0f), Flat(length, 0.0f)});           // right edge up
+    f.Bundle({Flat(length, 1.0f), Flat(length, 0.0f), Flat(length, 0.0f)});           // left wall normal
+    f.Bundle({Flat(length, -1.0f), Flat(length, 0.0f), Flat(length, 0.0f)});          // right wall normal
+    f.Bundle({Flat(length, 4.0f), Flat(length, 4.0f), Flat(length, 0.0f)});           // wall distances
+    f.Bundle({Flat(length, 1.0f), Line(length, 0.0f, 1.0f), Flat(length, 0.5f), Flat(length, 1.0f)});
+    return f;
+}
+
+FileBuilder& Platform(FileBuilder& f, float centre, float start, float end)
+{
+    f.F32(2.0f).F32(centre).F32(0.0f).F32(7.0f).F32(8.0f).F32(9.0f).F32(start);
+    f.V3(0.0f, 1.0f, 0.0f).V3(0.0f, 1.0f, 0.0f).V3(0.0f, 0.0f, 1.0f).F32(end).V3(0.0f, 1.0f, 5.0f).I32(42);
+    return f;
+}
+
+FileBuilder& Detour(FileBuilder& f, float start, float end)
+{
+    f.F32(1.0f).F32(0.25f).F32(start).V3(0, 1, 0).V3(0, 0, 1).F32(0.1f).V3(1, 0, 0).V3(0, 0, 1).F32(end).F32(0.9f);
+    f.V3(0, 1, 0).V3(0, 0, 1).I32(-1);
+    f.Bundle({Flat(1.0f, 0.0f), Flat(1.0f, 1.0f), Flat(1.0f, 2.0f)});
+    return f.Curve(Line(1.0f, start, end));
+}
+
+// A quad of two triangles facing up (+y) at height h over x, z in [0, 1].
+FileBuilder& Surface(FileBuilder& f, int32_t magic = TrackCollisionSurface::kMagic)
+{
+    Ref<rt::Array<Z::Vector3>> v = rt::NewArray<Z::Vector3>(6);
+    (*v)[0] = Z::Vector3(0, 0, 0);
+    (*v)[1] = Z::Vector3(0, 0, 1);
+    (*v)[2] = Z::Vector3(1, 0, 0);
+    (*v)[3] = Z::Vector3(1, 0, 0);
+    (*v)[4] = Z::Vector3(0, 0, 1);
+    (*v)[5] = Z::Vector3(1, 0, 1);
+    Ref<rt::Array<uint16_t>> ids = rt::NewArray<uint16_t>(1);
+    (*ids)[0] = 77;
+    Ref<TrackCollisionSurface> s = rt::New<TrackCollisionSurface>();
+    s->m_hParts = rt::NewArray<TrackCollisionPart>(1);
+    (*s->m_hParts)[0] = TrackCollisionPart(v, ids);
+    Ref<System::IO::MemoryStream> out = rt::New<System::IO::MemoryStream>();
+    s->Write(rt::New<System::IO::BinaryWriter>(out));
+    Ref<rt::Array<uint8_t>> a = out->ToArray();
+    f.I32(magic);
+    f.bytes.insert(f.bytes.end(), a->data() + 4, a->data() + a->get_Length());
+    return f;
+}
+
+// Entries every 5 units, each 4 long (a gap of 1 after each).
+FileBuilder ValidFile(float length = 10.0f, int32_t entries = 2, int32_t groups = 2, const char* ground = nullptr)
+{
+    FileBuilder f;
+    f.Header(length, ground).I32(entries);
+    for (int32_t i = 0; i < entries; ++i)
+        f.Entry(5.0f * float(i), 4.0f);
+    Curves(f, length);
+    f.I32(1);
+    Platform(f, 1.5f, 0.2f, 0.6f);
+    f.I32(groups);
+    for (int32_t g = 0; g < groups; ++g)
+    {
+        f.I32(g + 1);
+        for (int32_t d = 0; d <= g; ++d)
+            Detour(f, 0.1f * float(d + 1), 0.5f);
+    }
+    return Surface(f);
+}
+
+Ref<LevelTrack> LoadOf(const FileBuilder& f)
+{
+    Ref<LevelTrack> t = rt::New<LevelTrack>();
+    EXPECT_TRUE(t->LoadBytes(f.Array()));
+    return t;
+}
+
+void ExpectEmpty(LevelTrack* t)
+{
+    EXPECT_EQ(t->m_hEntries->get_Count(), 0);
+    EXPECT_EQ(t->m_hPlatforms->get_Count(), 0);
+    EXPECT_EQ(t->m_fLength, 0.0f);
+    EXPECT_FALSE(t->m_hPositionCurve->HasKeys());
+    EXPECT_EQ(t->m_hWidthCurve->get_length(), 0);
+    EXPECT_FALSE(t->m_hColorCurve->HasKeys());
+    for (int32_t g = 0; g < t->m_hDetourGroups->get_Length(); ++g)
+        EXPECT_EQ((*t->m_hDetourGroups)[g]->get_Count(), 0);
+    EXPECT_EQ(t->m_hCollisionSurface.Get(), nullptr);
+    EXPECT_EQ(t->FindEntryIndex(1.0f), -1);
+    EXPECT_FALSE(t->IsValid());
+}
+
+TEST_F(LevelTrackLoad, OtherMagicOrVersionAnswersTrueWithAnEmptyTrack)
+{
+    for (int32_t version : {25, 27})
+    {
+        FileBuilder f;
+        f.I32(LevelTrack::kMagic).I32(version);
+        Ref<LevelTrack> t = LoadOf(f);
+        ExpectEmpty(t.Get());
+    }
+    FileBuilder other;
+    other.I32(LevelTrack::kMagic + 1).I32(LevelTrack::kVersion).I32(0).F32(10.0f);
+    ExpectEmpty(LoadOf(other).Get());
+}
+
+TEST_F(LevelTrackLoad, AFileReadsBackEveryRecordInOrder)
+{
+    Ref<LevelTrack> t = LoadOf(ValidFile(10.0f, 3, 2));
+    EXPECT_EQ(t->GetLength(), 10.0f);
+    ASSERT_EQ(t->m_hEntries->get_Count(), 3);
+    TrackEntry* e = t->m_hEntries->get_Item(2).Get();
+    EXPECT_EQ(e->m_iKind, 2);
+    EXPECT_EQ(e->m_fStartDistance, 10.0f);
+    EXPECT_EQ(e->m_fLength, 4.0f);
+    EXPECT_EQ(e->m_vPoint.z, 10.0f);
+    EXPECT_EQ(e->m_vDirection.z, 1.0f);
+    EXPECT_EQ((*t->m_hEntryStarts)[1], 5.0f);
+    // u = 0.5 is curve time 5: position (0, 0, 5); directions normalized.
+    EXPECT_FLOAT_EQ(t->EvaluatePosition(0.5f).z, 5.0f);
+    EXPECT_EQ(t->EvaluateForward(0.5f).z, 1.0f);
+    EXPECT_EQ(t->EvaluateRight(0.3f).x, 1.0f);
+    EXPECT_EQ(t->EvaluateUp(0.3f).y, 1.0f);
+    EXPECT_EQ(t->EvaluateWidth(0.7f), 3.0f);
+    const Z::Color c = t->EvaluateColor(0.5f);
+    EXPECT_FLOAT_EQ(c.g, 0.5f);
+    EXPECT_EQ(c.b, 0.5f);
+    ASSERT_EQ(t->m_hPlatforms->get_Count(), 1);
+    TrackPlatform* p = t->m_hPlatforms->get_Item(0).Get();
+    EXPECT_EQ(p->m_fCentre, 1.5f);
+    EXPECT_EQ(p->m_fExtra3, 9.0f);
+    EXPECT_EQ(p->m_fEnd, 0.6f);
+    EXPECT_EQ(p->m_vEndPoint.z, 5.0f);
+    EXPECT_EQ(p->m_iTag, 42);
+    // Two groups written into a track of 19: 0 and 1 filled, the rest empty.
+    ASSERT_EQ(t->m_hDetourGroups->get_Length(), LevelTrack::kDetourGroups);
+    EXPECT_EQ((*t->m_hDetourGroups)[0]->get_Count(), 1);
+    ASSERT_EQ((*t->m_hDetourGroups)[1]->get_Count(), 2);
+    for (int32_t g = 2; g < LevelTrack::kDetourGroups; ++g)
+        EXPECT_EQ((*t->m_hDetourGroups)[g]->get_Count(), 0);
+    TrackDetour* d = (*t->m_hDetourGroups)[1]->get_Item(1).Get();
+    EXPECT_FLOAT_EQ(d->m_fStart, 0.2f);
+    EXPECT_EQ(d->m_fBlendOutStart, 0.9f);
+    EXPECT_EQ(d->m_iPlatformIndex, -1);
+    EXPECT_EQ(d->m_vUp.x, 1.0f);
+    EXPECT_EQ(d->m_hPositionCurve->Evaluate(0.5f).z, 2.0f);
+    EXPECT_FLOAT_EQ(d->m_hProgressCurve->Evaluate(1.0f), 0.5f);
+    ASSERT_NE(t->m_hCollisionSurface.Get(), nullptr);
+    ASSERT_NE(t->m_hCollisionSurface->m_hParts.Get(), nullptr);
+    EXPECT_EQ(t->m_hCollisionSurface->m_hParts->get_Length(), 1);
+    // No ground object named: no ground collider, so not a usable track.
+    EXPECT_FALSE(t->IsValid());
+}
+
+TEST_F(LevelTrackLoad, AGroundNameThatFindsNothingLeavesNoCollider)
+{
+    Ref<LevelTrack> t = LoadOf(ValidFile(10.0f, 2, 0, "NoSuchGround"));
+    EXPECT_EQ(rt::ToUtf8(t->m_hGroundName.Get()), "NoSuchGround");
+    EXPECT_EQ(t->m_hGroundCollider.Get(), nullptr);
+    EXPECT_EQ(t->m_hEntries->get_Count(), 2);
+    EXPECT_FALSE(t->IsValid());
+}
+
+TEST_F(LevelTrackLoad, CurveRecordForms)
+{
+    // Width with 5 keys: one read singly, then four together; n = 0 and
+    // n = -1 bundles; a packed bundle of 1 record.
+    FileBuilder f;
+    f.Header(4.0f).I32(0);
+    f.Curve({{0, 10, 0, 0}, {1, 11, 0, 0}, {2, 12, 0, 0}, {3, 13, 0, 0}, {4, 14, 0, 0}});
+    f.I32(0);                                                   // position: n = 0
+    f.Bundle({Flat(4.0f, 1.0f), Flat(4.0f, 2.0f), Flat(4.0f, 3.0f)});  // forward: n = -1
+    f.I32(1).F32(0).F32(7).F32(0).F32(0).F32(0).F32(8).F32(0).F32(0).F32(0).F32(9).F32(0).F32(0);  // right: packed
+    for (int i = 0; i < 6; ++i)
+        f.I32(-5);  // other negative counts: empty curves
+    f.I32(0);        // colour
+    f.I32(0).I32(0);
+    Surface(f);
+    Ref<LevelTrack> t = LoadOf(f);
+    ASSERT_EQ(t->m_hWidthCurve->get_length(), 5);
+    for (int32_t i = 0; i < 5; ++i)
+    {
+        EXPECT_EQ(t->m_hWidthCurve->GetKey(i).m_Time, float(i));
+        EXPECT_EQ(t->m_hWidthCurve->GetKey(i).m_Value, 10.0f + float(i));
+    }
+    EXPECT_EQ(t->m_hPositionCurve->m_hX->get_length(), 0);
+    EXPECT_EQ(t->m_hPositionCurve->m_hZ->get_length(), 0);
+    EXPECT_EQ(t->m_hForwardCurve->m_hZ->get_length(), 2);
+    EXPECT_EQ(t->m_hForwardCurve->Evaluate(1.0f).y, 2.0f);
+    EXPECT_EQ(t->m_hRightCurve->Evaluate(0.0f).z, 9.0f);
+    EXPECT_FALSE(t->m_hUpCurve->HasKeys());
+    EXPECT_FALSE(t->m_hWallDistanceCurve->HasKeys());
+}
+
+// Rewrites the int32 at a byte offset.
+FileBuilder With(FileBuilder f, size_t at, int32_t v)
+{
+    std::memcpy(f.bytes.data() + at, &v, 4);
+    return f;
+}
+
+TEST_F(LevelTrackLoad, EveryPrefixAndHostileCountEndTheLoadWithAnEmptyTrack)
+{
+    const FileBuilder valid = ValidFile(10.0f, 3, 2);
+    EXPECT_EQ(Thrown([&] { LoadOf(valid); }), "");
+    Ref<LevelTrack> t = rt::New<LevelTrack>();
+    for (size_t n = 0; n < valid.bytes.size(); ++n)
+    {
+        const Ref<rt::Array<uint8_t>> prefix = valid.Array(n);
+        EXPECT_EQ(Thrown([&] { t->LoadBytes(prefix); }), "EndOfStreamException") << n;
+        EXPECT_EQ(t->m_hEntries->get_Count(), 0) << n;
+        EXPECT_FALSE(t->IsValid()) << n;
+    }
+    // Offsets: the entry count follows magic, version, name count, length.
+    const size_t entryCount = 16;
+    const size_t afterEntries = entryCount + 4 + 3 * 33;
+    struct Case
+    {
+        const char* what;
+        FileBuilder file;
+        const char* error;
+    } cases[] = {
+        {"huge entry count", With(valid, entryCount, 0x7fffffff), "EndOfStreamException"},
+        {"negative entry count", With(valid, entryCount, -1), "EndOfStreamException"},
+        {"entries beyond the data", With(valid, entryCount, 1 << 20), "EndOfStreamException"},
+        {"huge width keys", With(valid, afterEntries, 0x40000000), "EndOfStreamException"},
+        {"huge name", With(valid, 8, 0x7ffffff0), "EndOfStreamException"},
+    };
+    for (Case& c : cases)
+    {
+        EXPECT_EQ(Thrown([&] { t->LoadBytes(c.file.Array()); }), c.error) << c.what;
+        EXPECT_EQ(t->m_hEntries->get_Count(), 0) << c.what;
+        EXPECT_FALSE(t->IsValid()) << c.what;
+    }
+}
+
+TEST_F(LevelTrackLoad, CountsOfTheLaterSectionsAreCheckedToo)
+{
+    // A file without platforms or detours, so the sections' counts sit at
+    // known offsets from the end.
+    FileBuilder head;
+    head.Header(10.0f).I32(2).Entry(0.0f, 4.0f).Entry(5.0f, 4.0f);
+    Curves(head, 10.0f);
+    const size_t platforms = head.bytes.size();
+    head.I32(0).I32(0);
+    const size_t surface = head.bytes.size();
+    FileBuilder valid = head;
+    Surface(valid);
+    struct Case
+    {
+        const char* what;
+        size_t at;
+        int32_t value;
+        const char* error;
+    } cases[] = {
+        {"negative platforms", platforms, -1, "EndOfStreamException"},
+        {"huge platforms", platforms, 0x7fffffff, "EndOfStreamException"},
+        {"a group past the track's", platforms + 4, LevelTrack::kDetourGroups + 1, "IndexOutOfRangeException"},
+        {"huge parts", surface + 4, 0x10000000, "EndOfStreamException"},
+        {"negative parts", surface + 4, -2, "EndOfStreamException"},
+        {"huge planes", surface + 8, 0x10000000, "EndOfStreamException"},
+        {"negative planes", surface + 8, -1, "EndOfStreamException"},
+    };
+    Ref<LevelTrack> t = rt::New<LevelTrack>();
+    for (Case& c : cases)
+    {
+        FileBuilder f = With(valid, c.at, c.value);
+        if (c.value == LevelTrack::kDetourGroups + 1)
+        {
+            // Twenty groups of no detours, then the surface.
+            f = head;
+            f.bytes.resize(platforms);
+            f.I32(0).I32(LevelTrack::kDetourGroups + 1);
+            for (int32_t g = 0; g <= LevelTrack::kDetourGroups; ++g)
+                f.I32(0);
+            Surface(f);
+        }
+        EXPECT_EQ(Thrown([&] { t->LoadBytes(f.Array()); }), c.error) << c.what;
+        EXPECT_EQ(t->m_hEntries->get_Count(), 0) << c.what;
+    }
+    // A negative group count reads no groups; a section of another magic
+    // leaves a surface without parts and the rest loaded.
+    FileBuilder noGroups = head;
+    noGroups.bytes.resize(platforms);
+    noGroups.I32(0).I32(-3);
+    Surface(noGroups, 12345);
+    Ref<LevelTrack> loaded = LoadOf(noGroups);
+    EXPECT_EQ(loaded->m_hEntries->get_Count(), 2);
+    ASSERT_NE(loaded->m_hCollisionSurface.Get(), nullptr);
+    EXPECT_EQ(loaded->m_hCollisionSurface->m_hParts.Get(), nullptr);
+    TrackHit hit;
+    EXPECT_FALSE(loaded->RaycastSurface(&hit, Z::Vector3(0.5f, 1.0f, 0.5f), Z::Vector3(0, -1, 0), 5.0f));
+}
+
+TEST_F(LevelTrackBake, SamplesCoverTheIntegerCurveTimesToTheRoundedLength)
+{
+    struct Case
+    {
+        float length;
+        int32_t samples;
+    } cases[] = {{10.0f, 11}, {10.4f, 11}, {10.5f, 12}, {0.0f, 1}};
+    for (const Case& c : cases)
+    {
+        Ref<LevelTrack> t = LoadOf(ValidFile(c.length));
+        ASSERT_NE(t->m_hSamples.Get(), nullptr);
+        EXPECT_EQ(t->m_hSamples->get_Length(), c.samples) << c.length;
+    }
+    // Sample i at curve time i, directions raw (not normalized).
+    Ref<LevelTrack> t = LoadOf(ValidFile(10.0f));
+    const TrackSample& s = (*t->m_hSamples)[4];
+    EXPECT_FLOAT_EQ(s.position.z, 4.0f);
+    EXPECT_EQ(s.forward.z, 2.0f);
+    EXPECT_EQ(s.right.x, 2.0f);
+    EXPECT_EQ(s.up.y, 5.0f);
+    EXPECT_FLOAT_EQ(s.color.g, 0.4f);
+    // Clearing keeps the samples.
+    t->Clear();
+    EXPECT_EQ(t->m_hSamples->get_Length(), 11);
+}
+
+TEST_F(LevelTrackQueries, SurfaceUpUsesTheHalfWidthLessTwoAtLeastOne)
+{
+    // Width 3: half = max(1.5 - 2, 1) = 1; left edge up (-1, 1, 0), right
+    // (1, 1, 0), both normalized by the slerp's ends.
+    Ref<LevelTrack> t = LoadOf(ValidFile());
+    const float r = std::sqrt(0.5f);
+    struct Case
+    {
+        float lateral, x, y;
+    } cases[] = {{-1.0f, -r, r}, {-5.0f, -r, r}, {1.0f, r, r}, {3.0f, r, r}, {0.0f, 0.0f, 1.0f}};
+    for (const Case& c : cases)
+    {
+        const Z::Vector3 up = t->EvaluateSurfaceUp(0.5f, c.lateral);
+        EXPECT_NEAR(up.x, c.x, 1e-5f) << c.lateral;
+        EXPECT_NEAR(up.y, c.y, 1e-5f) << c.lateral;
+    }
+}
+
+TEST_F(LevelTrackQueries, WallHeightComesFromTheSidesPlane)
+{
+    // Left wall: normal +x at distance 4, the plane x = -4; a point at the
+    // origin looking left (direction -x) finds it 4 away: height 4.
+    Ref<LevelTrack> t = LoadOf(ValidFile());
+    float h = 0.0f;
+    EXPECT_TRUE(t->GetWallHeight(&h, 0.5f, -1.0f, Z::Vector3(0, 0, 5), Z::Vector3(-1, 0, 0)));
+    EXPECT_NEAR(h, 4.0f, 1e-3f);
+    // Without a ground collider the surface height is 0 and false.
+    EXPECT_FALSE(t->GetSurfaceHeight(&h, 0.5f, -1.0f, Z::Vector3(0, 0, 5), Z::Vector3(-1, 0, 0)));
+    EXPECT_EQ(h, 0.0f);
+}
+
+TEST_F(LevelTrackQueries, TheEntryCacheAnswersHitsAndAMissWritesTheNextSlot)
+{
+    // Twelve entries at 0, 5, 10, ... each 4 long.
+    Ref<LevelTrack> t = LoadOf(ValidFile(60.0f, 12));
+    ASSERT_EQ(t->m_hEntrySpans->get_Length(), 10);
+    EXPECT_EQ(t->m_iEntryCursor, 0);
+    for (int32_t i = 0; i < 10; ++i)
+        EXPECT_EQ((*t->m_hEntrySpans)[i].index, i);
+    EXPECT_EQ(t->FindEntryIndex(6.0f), 1);
+    EXPECT_EQ(t->m_iEntryCursor, 0);
+    // Entry 10 misses: the cursor advances, then slot 1 takes its span.
+    EXPECT_EQ(t->FindEntryIndex(51.0f), 10);
+    EXPECT_EQ(t->m_iEntryCursor, 1);
+    EXPECT_EQ((*t->m_hEntrySpans)[1].index, 10);
+    EXPECT_EQ((*t->m_hEntrySpans)[1].start, 50.0f);
+    EXPECT_EQ((*t->m_hEntrySpans)[1].end, 54.0f);
+    // Now answered from the cache: the cursor stays.
+    EXPECT_EQ(t->FindEntryIndex(52.0f), 10);
+    EXPECT_EQ(t->m_iEntryCursor, 1);
+    // Before the first entry: 0; in the gap after entry 3: entry 3; past
+    // the last entry's end: the last.
+    EXPECT_EQ(t->FindEntryIndex(-3.0f), 0);
+    EXPECT_EQ(t->FindEntryIndex(19.5f), 3);
+    EXPECT_EQ(t->FindEntryIndex(500.0f), 11);
+    EXPECT_EQ(t->GetEntryAtParam(0.5f)->m_fStartDistance, 30.0f);
+    // Along an entry's direction from its point, clamped to [0, length].
+    EXPECT_EQ(t->GetDistanceAlong(Z::Vector3(3, 0, 12), 2), 12.0f);
+    EXPECT_EQ(t->GetDistanceAlong(Z::Vector3(0, 0, 8), 2), 10.0f);
+    EXPECT_EQ(t->GetDistanceAlong(Z::Vector3(0, 0, 30), 2), 14.0f);
+    EXPECT_EQ(t->GetDistanceAlong(Z::Vector3(0, 0, 30), 12), 0.0f);
+}
+
+TEST_F(LevelTrackSnapshot, ATrackFromItsSnapshotSharesTheData)
+{
+    Ref<LevelTrack> t = LoadOf(ValidFile(10.0f, 3));
+    Ref<TrackSnapshot> s = t->CreateSnapshot();
+    // No ground object: the snapshot is not valid either.
+    EXPECT_FALSE(s->IsValid());
+    Ref<LevelTrack> copy = rt::New<LevelTrack>();
+    EXPECT_TRUE(copy->LoadFromSnapshot(s));
+    EXPECT_EQ(copy->m_hEntries.Get(), t->m_hEntries.Get());
+    EXPECT_EQ(copy->m_hPositionCurve.Get(), t->m_hPositionCurve.Get());
+    EXPECT_EQ(copy->FindEntryIndex(11.0f), 2);
+    EXPECT_EQ((*copy->m_hDetourGroups)[1].Get(), (*t->m_hDetourGroups)[1].Get());
+}
+
+TEST_F(LevelTrackLoad, APathWithoutATextAssetLoadsNothing)
+{
+    Ref<LevelTrack> t = rt::New<LevelTrack>();
+    EXPECT_FALSE(t->LoadByPath(rt::NewString("levels/nosuchlevel_track")));
+    EXPECT_FALSE(t->IsValid());
+}
+
+Ref<rt::Array<Z::Vector3>> Points(std::initializer_list<Z::Vector3> p)
+{
+    Ref<rt::Array<Z::Vector3>> a = rt::NewArray<Z::Vector3>(static_cast<int32_t>(p.size()));
+    int32_t i = 0;
+    for (Z::Vector3 v : p)
+        (*a)[i++] = v;
+    return a;
+}
+
+Ref<rt::Array<uint16_t>> Ids(std::initializer_list<uint16_t> ids)
+{
+    Ref<rt::Array<uint16_t>> a = rt::NewArray<uint16_t>(static_cast<int32_t>(ids.size()));
+    int32_t i = 0;
+    for (uint16_t v : ids)
+        (*a)[i++] = v;
+    return a;
+}
+
+TEST_F(TrackSurface, PartBoundsRoundButHoldEveryTriangle)
+{
+    TrackCollisionPart one(Points({{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}), Ids({1}));
+    EXPECT_EQ(one.bounds.m_Center, Z::Vector3(0, 0, 0));
+    EXPECT_EQ(one.bounds.m_Extents, Z::Vector3(1, 0, 1));
+    // Boxes grown by one and rounded to whole numbers hold their triangle;
+    // x from 0.5 to 2.4 rounds to centre 1, half 1 (0..2), which would cut
+    // off 2.4, so the half grows to 2.
+    struct Case
+    {
+        float lo, hi;
+    } cases[] = {{0.5f, 2.5f}, {1.4f, 2.6f}, {0.0f, 3.0f}, {0.4f, 1.5f}, {-2.5f, -0.5f}, {0.5f, 2.4f}, {2.4f, 4.6f}};
+    for (const Case& c : cases)
+    {
+        TrackCollisionPart p(Points({{c.lo, 0, 0}, {c.hi, 0, 0}, {c.lo, 0, 1}}), Ids({1}));
+        const Z::Vector3 lo = p.bounds.get_min(), hi = p.bounds.get_max();
+        EXPECT_LE(lo.x, c.lo) << c.lo << " " << c.hi;
+        EXPECT_GE(hi.x, c.hi) << c.lo << " " << c.hi;
+        EXPECT_EQ(p.bounds.m_Center.x, std::round(p.bounds.m_Center.x));
+        EXPECT_EQ(p.bounds.m_Extents.x, std::round(p.bounds.m_Extents.x));
+    }
+    TrackCollisionPart cut(Points({{0.5f, 0, 0}, {2.4f, 0, 0}, {0.5f, 0, 1}}), Ids({1}));
+    EXPECT_EQ(cut.bounds.m_Center.x, 1.0f);
+    EXPECT_EQ(cut.bounds.m_Extents.x, 2.0f);
+}
+
+TEST_F(TrackSurface, RaycastsHitTheNearestFrontFaceAndReportItsPairsId)
+{
+    // Six triangles at heights 0 to 5 (each facing up), ids one a pair;
+    // a seventh at height 6 facing down.
+    std::vector<Z::Vector3> v;
+    for (int32_t i = 0; i < 6; ++i)
+        for (Z::Vector3 p : {Z::Vector3(0, 0, 0), Z::Vector3(0, 0, 1), Z::Vector3(1, 0, 0)})
+            v.push_back(Z::Vector3(p.x, float(i), p.z));
+    for (Z::Vector3 p : {Z::Vector3(0, 6, 0), Z::Vector3(1, 6, 0), Z::Vector3(0, 6, 1)})
+        v.push_back(p);
+    Ref<rt::Array<Z::Vector3>> a = rt::NewArray<Z::Vector3>(static_cast<int32_t>(v.size()));
+    for (size_t i = 0; i < v.size(); ++i)
+        (*a)[static_cast<int32_t>(i)] = v[i];
+    Ref<TrackCollisionSurface> s = rt::New<TrackCollisionSurface>();
+    s->m_hParts = rt::NewArray<TrackCollisionPart>(1);
+    (*s->m_hParts)[0] = TrackCollisionPart(a, Ids({10, 11, 12, 13}));
+    ASSERT_GT((*(*s->m_hParts)[0].planes)[0].y, 0.99f);
+    ASSERT_LT((*(*s->m_hParts)[0].planes)[6].y, -0.99f);
+    TrackHit hit;
+    // From above 6 downward: the down-facing triangle at 6 is passed
+    // through; the nearest front face is triangle 5 (height 5): id 12.
+    EXPECT_TRUE(s->Raycast(&hit, Z::Vector3(0.25f, 7.0f, 0.25f), Z::Vector3(0, -3, 0), 20.0f));
+    EXPECT_EQ(hit.faceId, 12);
+    EXPECT_FLOAT_EQ(hit.distance, 2.0f);
+    EXPECT_FLOAT_EQ(hit.point.y, 5.0f);
+    EXPECT_EQ(hit.reserved, -1);
+    // Between 4 and 5: triangle 4 is the nearest, also id 12.
+    EXPECT_TRUE(s->Raycast(&hit, Z::Vector3(0.25f, 4.5f, 0.25f), Z::Vector3(0, -1, 0), 20.0f));
+    EXPECT_EQ(hit.faceId, 12);
+    EXPECT_FLOAT_EQ(hit.point.y, 4.0f);
+    // Beyond the maximum distance: nothing.
+    EXPECT_FALSE(s->Raycast(&hit, Z::Vector3(0.25f, 7.0f, 0.25f), Z::Vector3(0, -1, 0), 1.5f));
+    EXPECT_EQ(hit.faceId, -1);
+    // From below, the six up-facing triangles are passed through: the
+    // down-facing one at 6 (triangle 6, id 13) is hit.
+    EXPECT_TRUE(s->Raycast(&hit, Z::Vector3(0.25f, -1.0f, 0.25f), Z::Vector3(0, 1, 0), 20.0f));
+    EXPECT_EQ(hit.faceId, 13);
+    EXPECT_FLOAT_EQ(hit.distance, 7.0f);
+    EXPECT_FLOAT_EQ(hit.normal.y, -1.0f);
+
+    // Two parts with the same triangle: the first wins at equal distance.
+    Ref<TrackCollisionSurface> twice = rt::New<TrackCollisionSurface>();
+    twice->m_hParts = rt::NewArray<TrackCollisionPart>(2);
+    (*twice->m_hParts)[0] = TrackCollisionPart(Points({{0, 0, 0}, {0, 0, 1}, {1, 0, 0}}), Ids({1}));
+    (*twice->m_hParts)[1] = TrackCollisionPart(Points({{0, 0, 0}, {0, 0, 1}, {1, 0, 0}}), Ids({2}));
+    EXPECT_TRUE(twice->Raycast(&hit, Z::Vector3(0.25f, 1.0f, 0.25f), Z::Vector3(0, -1, 0), 5.0f));
+    EXPECT_EQ(hit.faceId, 1);
+    // Written and read back: the same parts.
+    Ref<System::IO::MemoryStream> out = rt::New<System::IO::MemoryStream>();
+    s->Write(rt::New<System::IO::BinaryWriter>(out));
+    Ref<TrackCollisionSurface> back = rt::New<TrackCollisionSurface>();
+    EXPECT_TRUE(back->Read(rt::New<System::IO::BinaryReader>(rt::New<System::IO::MemoryStream>(out->ToArray()))));
+    EXPECT_TRUE(back->Raycast(&hit, Z::Vector3(0.25f, 7.0f, 0.25f), Z::Vector3(0, -3, 0), 20.0f));
+    EXPECT_EQ(hit.faceId, 12);
+}
+
+TEST_F(TriangleGeometry, EdgeABIsOutsideAndEdgeBCInside)
+{
+    const BarycentricTriangle t(Z::Vector3(0, 0, 0), Z::Vector3(1, 0, 0), Z::Vector3(0, 1, 0));
+    EXPECT_FALSE(t.Contains(Z::Vector3(0.5f, 0.0f, 0.0f)));
+    EXPECT_TRUE(t.Contains(Z::Vector3(0.5f, 0.5f, 0.0f)));
+    EXPECT_TRUE(t.Contains(Z::Vector3(0.0f, 0.5f, 0.0f)));
+    EXPECT_TRUE(t.Contains(Z::Vector3(0.25f, 0.25f, 0.0f)));
+    EXPECT_FALSE(t.Contains(Z::Vector3(0.6f, 0.6f, 0.0f)));
+    EXPECT_EQ(sizeof(BarycentricTriangle), size_t(BarycentricTriangle::kFileBytes));
+}
+}  // namespace leveltracktest
