@@ -12,6 +12,7 @@
 #include "game/levelobjects/LevelTrack.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 #include "tests/game/GameTestSupport.h"
+#include "tools/databuilder/TrackWriter.h"
 
 namespace leveltracktest
 {
@@ -41,6 +42,9 @@ struct TrackSurface : TrackTest
 {
 };
 struct TriangleGeometry : TrackTest
+{
+};
+struct TrackWriterFiles : TrackTest
 {
 };
 
@@ -636,5 +640,106 @@ TEST_F(TriangleGeometry, EdgeABIsOutsideAndEdgeBCInside)
     EXPECT_TRUE(t.Contains(Z::Vector3(0.25f, 0.25f, 0.0f)));
     EXPECT_FALSE(t.Contains(Z::Vector3(0.6f, 0.6f, 0.0f)));
     EXPECT_EQ(sizeof(BarycentricTriangle), size_t(BarycentricTriangle::kFileBytes));
+}
+Ref<LevelTrack> LoadWritten(const trackwriter::TrackDescription& d)
+{
+    const std::vector<uint8_t> bytes = trackwriter::WriteTrack(d);
+    FileBuilder f;
+    f.bytes = bytes;
+    return LoadOf(f);
+}
+
+TEST_F(TrackWriterFiles, AStraightTrackOfLengthTenReadsAsItsDescription)
+{
+    // Centre (0, 0, t) for t in 0..10, width 6, colour (1, 0.5, 0.25, 1).
+    Ref<LevelTrack> t = LoadWritten(trackwriter::StraightTrack(10.0f));
+    EXPECT_EQ(t->GetLength(), 10.0f);
+    EXPECT_EQ(rt::ToUtf8(t->m_hGroundName.Get()), "Ground");
+    ASSERT_EQ(t->m_hEntries->get_Count(), 2);
+    EXPECT_EQ(t->m_hEntries->get_Item(1)->m_fStartDistance, 5.0f);
+    EXPECT_EQ(t->m_hEntries->get_Item(1)->m_fLength, 5.0f);
+    EXPECT_EQ(t->m_hEntries->get_Item(1)->m_vPoint.z, 5.0f);
+    EXPECT_EQ(t->FindEntryIndex(7.0f), 1);
+    EXPECT_EQ(t->m_hSamples->get_Length(), 11);
+    for (float u : {0.0f, 0.25f, 0.5f, 0.93f, 1.0f})
+    {
+        EXPECT_NEAR(t->EvaluatePosition(u).z, 10.0f * u, 1e-4f) << u;
+        EXPECT_NEAR(t->EvaluatePosition(u).x, 0.0f, 1e-6f) << u;
+        EXPECT_NEAR(t->EvaluateForward(u).z, 1.0f, 1e-6f) << u;
+        EXPECT_NEAR(t->EvaluateRight(u).x, 1.0f, 1e-6f) << u;
+        EXPECT_NEAR(t->EvaluateUp(u).y, 1.0f, 1e-6f) << u;
+        EXPECT_FLOAT_EQ(t->EvaluateWidth(u), 6.0f) << u;
+    }
+    const Z::Color c = t->EvaluateColor(0.3f);
+    EXPECT_FLOAT_EQ(c.g, 0.5f);
+    EXPECT_FLOAT_EQ(c.b, 0.25f);
+    // Walls 4 to each side: looking right from the centre, height 4.
+    float h = 0.0f;
+    EXPECT_TRUE(t->GetWallHeight(&h, 0.5f, 1.0f, Z::Vector3(0, 0, 5), Z::Vector3(1, 0, 0)));
+    EXPECT_NEAR(h, 4.0f, 1e-3f);
+    // The ground from x -3 to 3, y 0: a ray down at z 4.5 hits 1 below,
+    // in the quad of step 4 (face id 4); beyond the edge nothing.
+    TrackHit hit;
+    ASSERT_TRUE(t->RaycastSurface(&hit, Z::Vector3(0.5f, 1.0f, 4.5f), Z::Vector3(0, -1, 0), 5.0f));
+    EXPECT_FLOAT_EQ(hit.distance, 1.0f);
+    EXPECT_EQ(hit.faceId, 4);
+    EXPECT_FALSE(t->RaycastSurface(&hit, Z::Vector3(3.5f, 1.0f, 4.5f), Z::Vector3(0, -1, 0), 5.0f));
+}
+
+TEST_F(TrackWriterFiles, LongTracksSplitIntoPartsOfAtMost256TrianglesEachInItsBox)
+{
+    // 300 steps, two triangles each: 256 + 256 + 88.
+    Ref<LevelTrack> t = LoadWritten(trackwriter::StraightTrack(300.0f));
+    Ref<rt::Array<TrackCollisionPart>> parts = t->m_hCollisionSurface->m_hParts;
+    ASSERT_EQ(parts->get_Length(), 3);
+    const int32_t counts[] = {256, 256, 88};
+    for (int32_t p = 0; p < 3; ++p)
+    {
+        const TrackCollisionPart& part = (*parts)[p];
+        ASSERT_EQ(part.triangles->get_Length(), counts[p]);
+        const Z::Vector3 lo = part.bounds.get_min(), hi = part.bounds.get_max();
+        for (int32_t i = 0; i < counts[p]; ++i)
+        {
+            const BarycentricTriangle& tri = (*part.triangles)[i];
+            for (Z::Vector3 v : {tri.a, tri.a + tri.ab, tri.a + tri.ac})
+            {
+                EXPECT_TRUE(v.x >= lo.x && v.y >= lo.y && v.z >= lo.z) << p << " " << i;
+                EXPECT_TRUE(v.x <= hi.x && v.y <= hi.y && v.z <= hi.z) << p << " " << i;
+            }
+        }
+    }
+    // Step 200 lies in the second part: quad id 200.
+    TrackHit hit;
+    ASSERT_TRUE(t->RaycastSurface(&hit, Z::Vector3(-1.0f, 2.0f, 200.5f), Z::Vector3(0, -1, 0), 5.0f));
+    EXPECT_EQ(hit.faceId, 200);
+}
+
+TEST_F(TrackWriterFiles, PlatformsAndTwoDetourGroupsFillTheirLists)
+{
+    trackwriter::TrackDescription d = trackwriter::StraightTrack(20.0f);
+    d.platforms.resize(1);
+    d.platforms[0].start = 0.25f;
+    d.platforms[0].end = 0.5f;
+    d.platforms[0].centre = 1.5f;
+    d.detourGroups.resize(2);
+    d.detourGroups[0].resize(1);
+    d.detourGroups[1].resize(2);
+    d.detourGroups[1][1].start = 0.5f;
+    d.detourGroups[1][1].platformIndex = 0;
+    Ref<LevelTrack> t = LoadWritten(d);
+    ASSERT_EQ(t->m_hPlatforms->get_Count(), 1);
+    TrackPlatform* p = t->m_hPlatforms->get_Item(0).Get();
+    EXPECT_EQ(p->m_fCentre, 1.5f);
+    EXPECT_EQ(p->m_vStartPoint.z, 5.0f);
+    EXPECT_EQ(p->m_vEndPoint.z, 10.0f);
+    EXPECT_EQ((*t->m_hDetourGroups)[0]->get_Count(), 1);
+    ASSERT_EQ((*t->m_hDetourGroups)[1]->get_Count(), 2);
+    EXPECT_EQ((*t->m_hDetourGroups)[2]->get_Count(), 0);
+    TrackDetour* second = (*t->m_hDetourGroups)[1]->get_Item(1).Get();
+    EXPECT_EQ(second->m_iPlatformIndex, 0);
+    // Its own time 0..1 runs from u 0.5 to 1, two to the right.
+    EXPECT_FLOAT_EQ(second->m_hProgressCurve->Evaluate(0.5f), 0.75f);
+    EXPECT_FLOAT_EQ(second->m_hPositionCurve->Evaluate(0.0f).x, 2.0f);
+    EXPECT_FLOAT_EQ(second->m_hPositionCurve->Evaluate(1.0f).z, 20.0f);
 }
 }  // namespace leveltracktest
