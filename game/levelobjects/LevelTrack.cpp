@@ -13,13 +13,13 @@
 namespace Game
 {
 namespace Z = ZeruzEngine;
-typedef System::IO::BinaryReader Reader;
+typedef System::IO::BinaryReader BinReader;
 
 namespace
 {
 // A count whose elements take at least leastBytes each, refused before
 // anything is made for it when negative or beyond the bytes left.
-int32_t ReadCheckedCount(Reader* r, int64_t leastBytes)
+int32_t ReadCheckedCount(BinReader* r, int64_t leastBytes)
 {
     const int32_t n = r->ReadInt32();
     if (n < 0 || static_cast<int64_t>(n) * leastBytes > BytesLeft(r))
@@ -27,7 +27,7 @@ int32_t ReadCheckedCount(Reader* r, int64_t leastBytes)
     return n;
 }
 
-Z::Vector3 ReadV3(Ref<Reader> r) { return GameUtil::ReadVector3(r); }
+Z::Vector3 ReadV3(Ref<BinReader> r) { return GameUtil::ReadVector3(r); }
 
 bool IsLoadError(System::Exception* e)
 {
@@ -90,7 +90,7 @@ bool LevelTrack::Load(Ref<Z::TextAsset> asset)
 bool LevelTrack::LoadBytes(Ref<rt::Array<uint8_t>> bytes)
 {
     Clear();
-    Ref<Reader> r = rt::New<Reader>(rt::New<System::IO::MemoryStream>(bytes));
+    Ref<BinReader> r = rt::New<BinReader>(rt::New<System::IO::MemoryStream>(bytes));
     try
     {
         if (r->ReadInt32() == kMagic && r->ReadInt32() == kVersion)
@@ -110,7 +110,7 @@ bool LevelTrack::LoadBytes(Ref<rt::Array<uint8_t>> bytes)
     return true;
 }
 
-void LevelTrack::ReadFile(Ref<Reader> r)
+void LevelTrack::ReadFile(Ref<BinReader> r)
 {
     const int32_t nameLength = r->ReadInt32();
     if (nameLength >= 1)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/levelobjects/LevelTrack.h"
+#include "game/levelobjects/TrackReader.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 #include "tests/game/GameTestSupport.h"
 #include "tools/databuilder/TrackWriter.h"
@@ -45,6 +46,9 @@ struct TriangleGeometry : TrackTest
 {
 };
 struct TrackWriterFiles : TrackTest
+{
+};
+struct TrackReaderView : TrackTest
 {
 };
 
@@ -741,5 +745,69 @@ TEST_F(TrackWriterFiles, PlatformsAndTwoDetourGroupsFillTheirLists)
     EXPECT_FLOAT_EQ(second->m_hProgressCurve->Evaluate(0.5f), 0.75f);
     EXPECT_FLOAT_EQ(second->m_hPositionCurve->Evaluate(0.0f).x, 2.0f);
     EXPECT_FLOAT_EQ(second->m_hPositionCurve->Evaluate(1.0f).z, 20.0f);
+}
+// A track with one flat frame: position (3, 1, 2), forward (0.6, 0, 0.8),
+// up (0, 1, 0), right (0.8, 0, -0.6), width 3.
+Ref<LevelTrack> FrameTrack()
+{
+    FileBuilder f;
+    f.Header(1.0f).I32(0);
+    f.Curve(Flat(1.0f, 3.0f));
+    f.Bundle({Flat(1.0f, 3.0f), Flat(1.0f, 1.0f), Flat(1.0f, 2.0f)});
+    f.Bundle({Flat(1.0f, 0.6f), Flat(1.0f, 0.0f), Flat(1.0f, 0.8f)});
+    f.Bundle({Flat(1.0f, 0.8f), Flat(1.0f, 0.0f), Flat(1.0f, -0.6f)});
+    f.Bundle({Flat(1.0f, 0.0f), Flat(1.0f, 1.0f), Flat(1.0f, 0.0f)});
+    f.Bundle({Flat(1.0f, -1.0f), Flat(1.0f, 1.0f), Flat(1.0f, 0.0f)});
+    f.Bundle({Flat(1.0f, 1.0f), Flat(1.0f, 1.0f), Flat(1.0f, 0.0f)});
+    for (int i = 0; i < 3; ++i)
+        f.I32(0);
+    f.I32(0).I32(0).I32(0);
+    return LoadOf(Surface(f));
+}
+
+void ExpectNear(Z::Vector3 a, Z::Vector3 b, const char* what)
+{
+    EXPECT_NEAR(a.x, b.x, 1e-5f) << what;
+    EXPECT_NEAR(a.y, b.y, 1e-5f) << what;
+    EXPECT_NEAR(a.z, b.z, 1e-5f) << what;
+}
+
+TEST_F(TrackReaderView, MirrorModeReflectsAcrossXZeroAndRebuildsRight)
+{
+    Ref<LevelTrack> t = FrameTrack();
+    Reader mirrored(1);
+    mirrored.SetTrack(t);
+    ExpectNear(mirrored.EvaluatePosition(0.5f), Z::Vector3(-3, 1, 2), "position");
+    ExpectNear(mirrored.EvaluateForward(0.5f), Z::Vector3(-0.6f, 0, 0.8f), "forward");
+    ExpectNear(mirrored.EvaluateUp(0.5f), Z::Vector3(0, 1, 0), "up");
+    // Cross(up, forward), not the mirror of the stored right (-0.8, 0, -0.6).
+    ExpectNear(mirrored.EvaluateRight(0.5f), Z::Vector3(0.8f, 0, 0.6f), "right");
+    EXPECT_EQ(mirrored.EvaluateWidth(0.5f), 3.0f);
+    // The surface up at the left edge (-1, 1, 0) normalized, mirrored.
+    const float r = std::sqrt(0.5f);
+    ExpectNear(mirrored.EvaluateSurfaceUp(0.5f, -1.0f), Z::Vector3(r, r, 0), "surface up");
+    // No ground: the point is the mirrored centre plus the rebuilt right.
+    ExpectNear(mirrored.EvaluateSurfacePoint(0.5f, 2.0f), Z::Vector3(-3 + 1.6f, 1, 2 + 1.2f), "surface point");
+
+    // Mode 0 gives exactly the track's answers.
+    Reader plain(0);
+    plain.SetTrack(t);
+    EXPECT_EQ(plain.EvaluatePosition(0.5f), t->EvaluatePosition(0.5f));
+    EXPECT_EQ(plain.EvaluateRight(0.5f), t->EvaluateRight(0.5f));
+    EXPECT_EQ(plain.EvaluateSurfacePoint(0.5f, 2.0f), t->EvaluateSurfacePoint(0.5f, 2.0f));
+    // A normal of length 2 scales the reflection: p - 2 (n . p) n.
+    Reader scaled(1, Z::Vector3(0, 0, 0), Z::Vector3(2, 0, 0));
+    scaled.SetTrack(t);
+    ExpectNear(scaled.EvaluatePosition(0.5f), Z::Vector3(3 - 2 * 6 * 2, 1, 2), "scaled");
+    // A pivot at x = 1: (3, 1, 2) reads as (-1, 1, 2).
+    Reader pivoted(1, Z::Vector3(1, 0, 0), Z::Vector3(1, 0, 0));
+    pivoted.SetTrack(t);
+    ExpectNear(pivoted.EvaluatePosition(0.5f), Z::Vector3(-1, 1, 2), "pivot");
+
+    Reader none(1);
+    EXPECT_EQ(none.GetLength(), 0.0f);
+    EXPECT_EQ(Thrown([&] { none.EvaluatePosition(0.5f); }), "NullReferenceException");
+    EXPECT_TRUE(Reader::IsMirrorMode(1));
+    EXPECT_FALSE(Reader::IsMirrorMode(2));
 }
 }  // namespace leveltracktest
