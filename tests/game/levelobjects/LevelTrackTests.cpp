@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "game/levelobjects/TrackReader.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 #include "tests/game/GameTestSupport.h"
+#include "tests/support/TempDir.h"
 #include "tools/databuilder/TrackWriter.h"
 
 namespace leveltracktest
@@ -809,5 +813,161 @@ TEST_F(TrackReaderView, MirrorModeReflectsAcrossXZeroAndRebuildsRight)
     EXPECT_EQ(Thrown([&] { none.EvaluatePosition(0.5f); }), "NullReferenceException");
     EXPECT_TRUE(Reader::IsMirrorMode(1));
     EXPECT_FALSE(Reader::IsMirrorMode(2));
+}
+// An independent reader of the file layout, field by field from the
+// layout's tables; it prints what it decoded, one value a line.
+const char kPythonReader[] = R"(import struct, sys
+data = open(sys.argv[1], 'rb').read()
+pos = 0
+def take(fmt):
+    global pos
+    v = struct.unpack_from('<' + fmt, data, pos)
+    pos += struct.calcsize('<' + fmt)
+    return v
+def i32(): return take('i')[0]
+def f32(): return take('f')[0]
+def curve():
+    return [take('4f') for _ in range(max(i32(), 0))]
+def bundle(channels):
+    n = i32()
+    if n == -1:
+        return [curve() for _ in range(channels)]
+    keys = [take('%df' % (4 * channels)) for _ in range(max(n, 0))]
+    return [[k[4 * c:4 * c + 4] for k in keys] for c in range(channels)]
+out = []
+assert i32() == 16081976 and i32() == 26
+name = take('%ds' % max(i32(), 0))[0].decode()
+out.append('ground %s' % name)
+out.append('length %g' % f32())
+entries = i32()
+out.append('entries %d' % entries)
+for _ in range(entries):
+    kind, px, py, pz, length, start, dx, dy, dz = take('B3ff f3f'.replace(' ', ''))
+    out.append('entry %d %g %g %g %g %g %g %g %g' % (kind, px, py, pz, length, start, dx, dy, dz))
+width = curve()
+out.append('width %s' % ' '.join('%g' % k[1] for k in width))
+xyz = [bundle(3) for _ in range(9)]
+out.append('position %s' % ' '.join('%g' % k[1] for k in xyz[0][2]))
+rgba = bundle(4)
+out.append('colour %g %g %g %g' % tuple(c[0][1] for c in rgba))
+platforms = i32()
+out.append('platforms %d' % platforms)
+for _ in range(platforms):
+    p = take('7f3f3f3ff3fi')
+    out.append('platform %g %g %g %g %g %d' % (p[1], p[6], p[9], p[16], p[19], p[20]))
+groups = i32()
+for g in range(groups):
+    n = i32()
+    out.append('group %d %d' % (g, n))
+    for _ in range(n):
+        d = take('3f3f3ff3f3fff3f3fi')
+        bundle(3)
+        progress = curve()
+        out.append('detour %g %g %d %s' % (d[2], d[16], d[-1], ' '.join('%g' % k[1] for k in progress)))
+assert i32() == 354423047
+parts = i32()
+out.append('parts %d' % parts)
+for _ in range(parts):
+    planes = [take('4f') for _ in range(i32())]
+    triangles = [take('13f') for _ in range(i32())]
+    ids = [take('H')[0] for _ in range(i32())]
+    lo, hi = take('3f'), take('3f')
+    out.append('part %d %d %s %s' % (len(planes), len(triangles), ' '.join(str(i) for i in ids), ' '.join('%g' % v for v in lo + hi)))
+assert pos == len(data), (pos, len(data))
+open(sys.argv[2], 'w').write('\n'.join(out) + '\n')
+)";
+
+std::string G(float f)
+{
+    char b[32];
+    std::snprintf(b, sizeof b, "%g", double(f));
+    return b;
+}
+
+TEST_F(TrackWriterFiles, AnIndependentReaderDecodesTheSameValuesTheTrackReports)
+{
+    trackwriter::TrackDescription d = trackwriter::StraightTrack(12.0f);
+    d.entryCount = 3;
+    d.platforms.resize(1);
+    d.platforms[0].start = 0.25f;
+    d.platforms[0].end = 0.5f;
+    d.platforms[0].centre = 1.5f;
+    d.platforms[0].tag = 7;
+    d.detourGroups.resize(2);
+    d.detourGroups[0].resize(1);
+    d.detourGroups[1].resize(2);
+    d.detourGroups[1][1].start = 0.5f;
+    d.detourGroups[1][1].platformIndex = 0;
+    const std::vector<uint8_t> bytes = trackwriter::WriteTrack(d);
+    zeruz_test::TempDir dir;
+    const std::string file = dir.Write("track.bytes", std::string(bytes.begin(), bytes.end()));
+    const std::string script = dir.Write("read.py", kPythonReader);
+    const std::string decoded = dir.File("decoded.txt");
+    ASSERT_EQ(std::system(("python3 '" + script + "' '" + file + "' '" + decoded + "'").c_str()), 0);
+    std::ifstream in(decoded);
+    std::stringstream got;
+    got << in.rdbuf();
+
+    // The same lines from what the track reports after loading the bytes.
+    Ref<LevelTrack> t = LoadWritten(d);
+    std::string want = "ground " + rt::ToUtf8(t->m_hGroundName.Get()) + "\nlength " + G(t->GetLength()) + "\n";
+    want += "entries " + std::to_string(t->m_hEntries->get_Count()) + "\n";
+    for (int32_t i = 0; i < t->m_hEntries->get_Count(); ++i)
+    {
+        TrackEntry* e = t->m_hEntries->get_Item(i).Get();
+        want += "entry " + std::to_string(e->m_iKind);
+        for (float f : {e->m_vPoint.x, e->m_vPoint.y, e->m_vPoint.z, e->m_fLength, e->m_fStartDistance, e->m_vDirection.x,
+                        e->m_vDirection.y, e->m_vDirection.z})
+            want += " " + G(f);
+        want += "\n";
+    }
+    auto values = [](Z::AnimationCurve* c) {
+        std::string s;
+        for (int32_t k = 0; k < c->get_length(); ++k)
+            s += (k ? " " : "") + G(c->GetKey(k).m_Value);
+        return s;
+    };
+    want += "width " + values(t->m_hWidthCurve.Get()) + "\n";
+    want += "position " + values(t->m_hPositionCurve->m_hZ.Get()) + "\n";
+    const Z::Color c = t->EvaluateColor(0.0f);
+    want += "colour " + G(c.r) + " " + G(c.g) + " " + G(c.b) + " " + G(c.a) + "\n";
+    want += "platforms " + std::to_string(t->m_hPlatforms->get_Count()) + "\n";
+    for (int32_t i = 0; i < t->m_hPlatforms->get_Count(); ++i)
+    {
+        TrackPlatform* p = t->m_hPlatforms->get_Item(i).Get();
+        want += "platform " + G(p->m_fCentre) + " " + G(p->m_fStart) + " " + G(p->m_vStartPoint.z) + " " + G(p->m_fEnd) + " " +
+                G(p->m_vEndPoint.z) + " " + std::to_string(p->m_iTag) + "\n";
+    }
+    for (int32_t g = 0; g < 2; ++g)
+    {
+        TrackDetourList* list = (*t->m_hDetourGroups)[g].Get();
+        want += "group " + std::to_string(g) + " " + std::to_string(list->get_Count()) + "\n";
+        for (int32_t i = 0; i < list->get_Count(); ++i)
+        {
+            TrackDetour* e = list->get_Item(i).Get();
+            want += "detour " + G(e->m_fStart) + " " + G(e->m_fEnd) + " " + std::to_string(e->m_iPlatformIndex) + " " +
+                    values(e->m_hProgressCurve.Get()) + "\n";
+        }
+    }
+    Ref<rt::Array<TrackCollisionPart>> parts = t->m_hCollisionSurface->m_hParts;
+    want += "parts " + std::to_string(parts->get_Length()) + "\n";
+    for (int32_t p = 0; p < parts->get_Length(); ++p)
+    {
+        const TrackCollisionPart& part = (*parts)[p];
+        want += "part " + std::to_string(part.planes->get_Length()) + " " + std::to_string(part.triangles->get_Length());
+        for (int32_t i = 0; i < part.faceIds->get_Length(); ++i)
+            want += " " + std::to_string((*part.faceIds)[i]);
+        const Z::Vector3 lo = part.bounds.get_min(), hi = part.bounds.get_max();
+        for (float f : {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z})
+            want += " " + G(f);
+        want += "\n";
+    }
+    EXPECT_EQ(got.str(), want);
+    // And the description's own numbers: 3 entries of 4, width 6, 24
+    // triangles in one part whose box (grown by one, halves to even) is
+    // x -4..4 (half 3.5 to 4), y 0..0 (half 0.5 to 0), z 0..12 (6.5 to 6).
+    EXPECT_NE(want.find("entry 0 0 0 8 4 8 0 0 1\n"), std::string::npos) << want;
+    EXPECT_NE(want.find("part 24 24 0 1 2 3 4 5 6 7 8 9 10 11 -4 0 0 4 0 12\n"), std::string::npos) << want;
+    EXPECT_NE(want.find("detour 0.5 1 0 0.5 1\n"), std::string::npos) << want;
 }
 }  // namespace leveltracktest
