@@ -521,10 +521,11 @@ void LevelRunner::Setup()
 
     if (m_iTrackMode == 0)
     {
-        // Track data by path loads nothing yet, so a track level has no
-        // usable track until the level tracks are built.
+        // A file of another version loads as an empty track and answers
+        // true, so the track itself says whether it can be ridden.
         m_hTrack = rt::New<LevelTrack>();
-        if (m_hTrack->LoadNamed(m_hResourceName))
+        m_hTrack->LoadByPath(m_hResourceName);
+        if (m_hTrack->IsValid())
         {
             Services::GetSession(false)->RegisterLevelRunner(this);
             return;

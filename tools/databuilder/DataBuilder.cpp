@@ -87,6 +87,7 @@
 #include "Runtime/Graphics/Texture2DArray.h"
 #include "Runtime/Graphics/Texture3D.h"
 #include "tools/databuilder/SpriteFields.h"
+#include "tools/databuilder/TrackWriter.h"
 #include "tools/shaderpacker/ShaderPacker.h"
 #include "tools/serialize/SerializedFileWriter.h"
 
@@ -984,6 +985,18 @@ private:
                 return SetTextAssetFileBytes(*text, values[0], error);
             if (key == "game" && values.size() >= 2)
                 return AddGameTableLine(*text, values, error);
+            // A track motion file as the asset's bytes: "track straight
+            // LENGTH [GROUND]" is a straight run along +z.
+            float length = 0.0f;
+            if (key == "track" && (values.size() == 2 || values.size() == 3) && values[0] == "straight" &&
+                ParseFloats({values[1]}, &length, 1) && length >= 0.0f)
+            {
+                trackwriter::TrackDescription d = trackwriter::StraightTrack(length);
+                d.groundName = values.size() == 3 ? values[2] : "";
+                const std::vector<uint8_t> bytes = trackwriter::WriteTrack(d);
+                text->SetScript(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+                return true;
+            }
             return false;
         }
         if (PreloadData* preload = dynamic_cast<PreloadData*>(o))
