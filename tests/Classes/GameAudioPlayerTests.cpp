@@ -87,15 +87,7 @@ std::string RunGameData(zeruz_test::TempDir& dir, const std::string& wav)
     const std::string player = zeruz_test::PlayerPath();
     const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoGameAudio";
     const std::string out = dir.File("out.txt");
-    // The services' curves are managed objects whose native records go with
-    // their finalisers, and the runtime runs none at exit: the leak check
-    // would report them, so only those are suppressed: the scripts' own, the
-    // default curves of two records, which loading replaces, and the curves
-    // loading stores into the tuning records' fields.
-    const std::string suppressions = dir.Write("lsan.supp",
-                                               "leak:Game::DemoGameAudio::Start\nleak:Game::DemoGameTunables::Start\n"
-                                               "leak:Game::ActorTunables::Ctor\nleak:Game::FalloffSettings::Ctor\nleak:StoreIntoWrapper\n");
-    const std::string command = "LSAN_OPTIONS=suppressions=" + zeruz_test::Quote(suppressions) + " ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
+    const std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
                                 " " + zeruz_test::Quote(player) + " --headless --bundle " + zeruz_test::Quote(bundle) +
                                 " --frames 90 --audio-wav " + zeruz_test::Quote(wav) + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
     const int raw = std::system(command.c_str());

@@ -1467,27 +1467,13 @@ bool StartDataBuilderScripting(std::string& error)
     return true;
 }
 
-// Full collections with the stack below scrubbed, so the managed objects
-// the build made (the game writers' records, script fields' curves) run
-// their finalisers and free their native records before the runtime goes.
-__attribute__((noinline)) void ScrubBuilderStack()
-{
-    volatile char buffer[16384];
-    std::memset(const_cast<char*>(buffer), 0, sizeof(buffer));
-    asm volatile("" ::: "memory");
-}
-
 void StopDataBuilderScripting()
 {
     if (g_BuilderScripts == nullptr)
         return;
+    // The managed objects the build made (the game writers' records, script
+    // fields' curves) free their native records when the runtime stops.
     g_GameTables.clear();
-    for (int i = 0; i < 3; ++i)
-    {
-        ScrubBuilderStack();
-        RuntimeGCCollect();
-        RuntimeRunFinalizers();
-    }
     DestroySingleObject(g_BuilderScripts);
     g_BuilderScripts = nullptr;
     CleanupScriptingRuntime();
