@@ -60,15 +60,17 @@ Ref<ReactionEntry> Entry(int32_t duration, float amp1, float freq1, float amp2 =
     return e;
 }
 
-// Waits until a worker step has started after the moment of the call: the
-// second completed step from now began after the first ended.
+// Waits until the outputs hold the channels evaluated at the time set
+// before the call.  A step publishes what the step before it evaluated, and
+// a step already running at the call may have read the old time: the second
+// completed step from now read the new time, and the third published it.
 void WaitForFreshStep()
 {
     int64_t from = ReactionMixer::GetStepCount();
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (ReactionMixer::GetStepCount() < from + 2 && std::chrono::steady_clock::now() < deadline)
+    while (ReactionMixer::GetStepCount() < from + 3 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_GE(ReactionMixer::GetStepCount(), from + 2) << "the worker stopped stepping";
+    ASSERT_GE(ReactionMixer::GetStepCount(), from + 3) << "the worker stopped stepping";
 }
 
 void AdvanceTo(int64_t ms)
@@ -279,9 +281,12 @@ TEST_F(ReactionMixerTest, ResetSilencesEveryChannelAndStopEndsTheWorkerWithinASt
         EXPECT_EQ(s.entry, nullptr);
         EXPECT_EQ(s.end, 0.0f);
     }
+    // Silent: no amplitude in any output.  A worker step may already have
+    // published after the reset, with the hum band's fixed frequency beside
+    // its zero amplitude, so the frequencies are not asked.
     Z::Vector4 m, a, b;
     ReactionMixer::GetOutputs(&m, &a, &b);
-    EXPECT_EQ(m.x + m.y + m.z + m.w + a.w + b.w, 0.0f);
+    EXPECT_EQ(m.x + m.z + a.x + a.z + b.x + b.z, 0.0f);
 
     WaitForFreshStep();
     int64_t steps = ReactionMixer::GetStepCount();
