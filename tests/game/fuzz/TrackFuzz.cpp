@@ -36,7 +36,7 @@ int RunInput(const uint8_t* data, size_t size)
         const std::string& name = e->rt_class->name;
         if (name != "EndOfStreamException" && name != "IndexOutOfRangeException")
         {
-            std::fprintf(stderr, "track fuzz: %s raised\n", name.c_str());
+            std::fprintf(stderr, "track fuzz: %s raised: %s\n", name.c_str(), rt::ToUtf8(e->get_Message().Get()).c_str());
             std::abort();
         }
         if (track->m_hEntries->get_Count() != 0 || track->IsValid() || track->m_hCollisionSurface.Get() != nullptr)
