@@ -472,8 +472,8 @@ struct ParticleSystemUpdater
         link.system->EmitFromParent(position, velocity, Inherited(parent, ps, i, link.properties, u1), count, rate);
     }
 
-    // Collision and death events of particle i (type 1 or 2): the age
-    // fraction a gives the times of the event.
+    // Collision, death and trigger events of particle i: the age fraction a
+    // gives the times of the event (death: the end of life).
     static void FireEventSubEmitters(const ParticleSystem& parent, const ParticleSystemParticles& ps, size_t i, int32_t type)
     {
         if (parent.m_SubEmitterLinks.empty())
@@ -495,6 +495,11 @@ struct ParticleSystemUpdater
     static void OnParticleHit(void* user, ParticleSystemParticles& ps, size_t index)
     {
         FireEventSubEmitters(*static_cast<const ParticleSystem*>(user), ps, index, kSubEmitterCollision);
+    }
+
+    static void OnParticleTriggered(void* user, ParticleSystemParticles& ps, size_t index)
+    {
+        FireEventSubEmitters(*static_cast<const ParticleSystem*>(user), ps, index, kSubEmitterTrigger);
     }
 
     // The birth pass over the live parents of [first, end) after a step of
@@ -687,7 +692,15 @@ struct ParticleSystemUpdater
             modules.m_CollisionModule.Update(in, ps, first, std::min(end, particleCountAtStep), dt);
         }
         if (modules.m_TriggerModule.enabled && dt > 0.0f)
-            modules.m_TriggerModule.Update(TriggerUpdateInput{ro, moduleState, GetRaycastInterface()}, ps, first, std::min(end, particleCountAtStep), dt);
+        {
+            TriggerUpdateInput in{ro, moduleState, GetRaycastInterface()};
+            if (!system.m_SubEmitterLinks.empty())
+            {
+                in.onReport = &OnParticleTriggered;
+                in.reportUser = &system;
+            }
+            modules.m_TriggerModule.Update(in, ps, first, std::min(end, particleCountAtStep), dt);
+        }
         if (modules.m_SubModule.enabled && dt > 0.0f && !system.m_SubEmitterLinks.empty())
             UpdateBirthSubEmitters(first, std::min(end, particleCountAtStep), dt);
     }
