@@ -3126,6 +3126,7 @@ struct ParticleSystemManagerAccess
                 {
                     state.playState = 1;
                     sub.AddToManager();
+                    TellParticleRenderer(sub, true);
                 }
                 MarkSubEmitters(sub, scratch);
             }

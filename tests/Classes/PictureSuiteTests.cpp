@@ -641,6 +641,32 @@ std::vector<Probe> ParticleCollisionProbes()
     return p;
 }
 
+// The sub-emitters at tick 30.  Left: the dying particle (lifetime 0.5 s,
+// falling at 4 units a second from y = 2) dies at y = 0, or up to one
+// 1/30 s step lower, and its death sub-emitter's still particles, 2 wide,
+// cover x -4..-2 (columns 267 to 466) and y from about -1.13..0.87 to
+// -1..1 (rows 275 to 488 at most); nothing is drawn there without them,
+// the parent being gone.  Right: the landing particle rests on the plane
+// centred at (3, -0.5) from 0.625 s, and its collision sub-emitter's one
+// particle, 0.5 wide, leaves at 2 units a second along +x: at 1 s its
+// centre is at x = 3.75 (give or take a frame's 0.067), y = -0.5.
+std::vector<Probe> ParticleSubEmitterProbes()
+{
+    return {{"death burst centre", 367, 400, 255, 255, 255, 0.5f},
+            {"death burst near its top", 367, 300, 255, 255, 255, 0.5f},
+            {"above the death burst", 367, 255, 51, 51, 51, 0.5f},
+            {"death burst near its left edge", 277, 400, 255, 255, 255, 0.5f},
+            {"left of the death burst", 257, 400, 51, 51, 51, 0.5f},
+            {"death burst near its right edge", 457, 400, 255, 255, 255, 0.5f},
+            {"right of the death burst", 477, 400, 51, 51, 51, 0.5f},
+            {"where the dying particle started", 367, 175, 51, 51, 51, 0.5f},
+            {"landing particle centre", 967, 425, 255, 255, 255, 0.5f},
+            {"collision spark centre", 1042, 425, 255, 255, 255, 0.5f},
+            {"above the collision spark", 1042, 390, 51, 51, 51, 0.5f},
+            {"below the collision spark", 1042, 460, 51, 51, 51, 0.5f},
+            {"ahead of the collision spark", 1092, 425, 51, 51, 51, 0.5f}};
+}
+
 std::vector<Probe> NoProbes() { return {}; }
 
 const Picture kPictures[] = {
@@ -649,6 +675,7 @@ const Picture kPictures[] = {
     {"PicturePanes", 5, PaneProbes},
     {"PictureParticles", 5, ParticleProbes},
     {"PictureParticleCollision", 30, ParticleCollisionProbes},
+    {"PictureParticleSubEmitters", 30, ParticleSubEmitterProbes},
     {"PictureFogLinear", 5, [] { return FogProbes(1); }},
     {"PictureFogExp", 5, [] { return FogProbes(2); }},
     {"PictureFogExp2", 5, [] { return FogProbes(3); }},
