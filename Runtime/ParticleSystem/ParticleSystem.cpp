@@ -710,6 +710,7 @@ struct ParticleSystemUpdater
     // replaces the emitter's for the new particles.
     bool parentEmission = false;
     Vector3f parentVelocity{0.0f, 0.0f, 0.0f};
+    Matrix4x4f parentMatrix;  // the emission matrix at the parent particle
     bool AnyPostModule() const
     {
         return modules.m_CollisionModule.enabled || modules.m_TriggerModule.enabled || (modules.m_SubModule.enabled && !system.m_SubEmitterLinks.empty());
@@ -1086,7 +1087,10 @@ struct ParticleSystemUpdater
             velocity = state.emitterVelocity;
         }
         if (parentEmission)
+        {
+            matrix = parentMatrix;
             velocity = parentVelocity;
+        }
         const float length = ro.lengthInSec;
         const float tau1 = time / length;
         const float tau0 = (time - s) / length;
@@ -1759,32 +1763,55 @@ void ParticleSystem::EmitFromParent(const Vector3f& worldPosition, const Vector3
     m_Playback.invalidateProcedural = true;
     ParticleSystemParticles& ps = *m_Particles;
     const ParticleSystemReadOnlyState& ro = *m_ReadOnlyState;
-    // New particles start at the parent particle: a system that emits in
-    // its transform's space (world or custom) gets an emitter matrix moved
-    // there; a local one gets the position in its own space afterwards.
-    const Matrix4x4f savedMatrix = m_Playback.emitterMatrix;
+    // New particles start at the parent particle and leave along its
+    // direction: a frame looking along the parent's velocity (its up axis
+    // blended from this emitter's up towards its right as the two align, so
+    // it never degenerates) times this emitter's own rotation, at the
+    // parent's position; taken into this system's space when it simulates
+    // locally.  A parent at rest keeps this emitter's own directions.
+    const Matrix4x4f& emitter = m_Playback.emitterMatrix;
     Matrix4x4f worldToLocal;
-    Matrix4x4f::Invert3DAffine(savedMatrix, worldToLocal);
-    const bool local = ro.moveWithTransform == 0;
-    if (!local)
+    Matrix4x4f::Invert3DAffine(emitter, worldToLocal);
+    Matrix4x4f look;
+    look.SetIdentity();
+    const float speed = Magnitude(worldVelocity);
+    if (speed > 0.00001f)
     {
-        m_Playback.emitterMatrix.m_Data[12] = worldPosition.x;
-        m_Playback.emitterMatrix.m_Data[13] = worldPosition.y;
-        m_Playback.emitterMatrix.m_Data[14] = worldPosition.z;
+        const Vector3f z = worldVelocity / speed;
+        Vector3f up(emitter.m_Data[4], emitter.m_Data[5], emitter.m_Data[6]);
+        Vector3f right(emitter.m_Data[0], emitter.m_Data[1], emitter.m_Data[2]);
+        up = SqrMagnitude(up) > 1e-20f ? Normalize(up) : Vector3f(0.0f, 1.0f, 0.0f);
+        right = SqrMagnitude(right) > 1e-20f ? Normalize(right) : Vector3f(1.0f, 0.0f, 0.0f);
+        const float c = std::fabs(Dot(z, up));
+        const Vector3f blended = up * (1.0f - c) + right * c;
+        Vector3f x = Cross(blended, z);
+        x = SqrMagnitude(x) > 1e-20f ? Normalize(x) : right;
+        look.SetPositionAndAxes(Vector3f(0.0f, 0.0f, 0.0f), x, Cross(z, x), z);
+    }
+    Matrix4x4f rotation = emitter;
+    rotation.m_Data[12] = rotation.m_Data[13] = rotation.m_Data[14] = 0.0f;
+    Matrix4x4f matrix;
+    MultiplyMatrices3x4(look, rotation, matrix);
+    matrix.m_Data[12] = worldPosition.x;
+    matrix.m_Data[13] = worldPosition.y;
+    matrix.m_Data[14] = worldPosition.z;
+    const bool local = ro.moveWithTransform == 0;
+    if (local)
+    {
+        Matrix4x4f inLocal;
+        MultiplyMatrices3x4(worldToLocal, matrix, inLocal);
+        matrix = inLocal;
     }
     updater.parentEmission = true;
+    updater.parentMatrix = matrix;
     updater.parentVelocity = ro.moveWithTransform == 1 ? worldVelocity : worldToLocal.MultiplyVector3(worldVelocity);
     const float length = std::max(ro.lengthInSec, 0.0001f);
     const float time = std::isfinite(inherited.timeOverride) ? std::clamp(inherited.timeOverride, 0.0f, 1.0f) * length : m_Playback.t;
     const size_t before = ps.GetParticleCount();
     updater.Spawn(std::min(rateCount, count), count, time, 0.0f, 0.0f);
-    m_Playback.emitterMatrix = savedMatrix;
-    const Vector3f offset = local ? worldToLocal.MultiplyPoint3(worldPosition) : Vector3f(0.0f, 0.0f, 0.0f);
     const ColorRGBA32 c = inherited.colour;
     for (size_t i = before; i < ps.GetParticleCount(); ++i)
     {
-        for (int a = 0; a < 3; ++a)
-            ps.position[a][i] += (&offset.x)[a];
         ColorRGBA32& own = ps.color[i];
         own = ColorRGBA32(static_cast<uint8_t>(own.r * c.r / 255), static_cast<uint8_t>(own.g * c.g / 255), static_cast<uint8_t>(own.b * c.b / 255),
                           static_cast<uint8_t>(own.a * c.a / 255));
@@ -3264,8 +3291,21 @@ void BeginUpdateAll()
     // sub-emitter take turns, and the sub-emitter follows them all.
     JobBatcher batcher(0, 100);
     std::unordered_map<ParticleSystem*, JobWaitHandle> lastTouch;
+    // The first system this frame that emits into each sub-emitter: a
+    // second is told, once per frame and shared system, and takes its turn.
+    std::unordered_map<ParticleSystem*, ParticleSystem*> spawner;
     for (ParticleSystem* system : updates)
     {
+        for (const ParticleSubEmitterLink& link : system->GetSubEmitterLinks())
+        {
+            auto placed = spawner.try_emplace(link.system, system);
+            if (!placed.second && placed.first->second != system && placed.first->second != nullptr)
+            {
+                DebugStringToFile("Sub-emitters must be children of the system that spawns them", 0, __FILE__, __LINE__, kError,
+                                  system->GetInstanceID());
+                placed.first->second = nullptr;
+            }
+        }
         std::vector<JobWaitHandle> waits;
         const auto waitFor = [&](ParticleSystem* touched) {
             auto found = lastTouch.find(touched);

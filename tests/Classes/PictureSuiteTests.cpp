@@ -648,8 +648,10 @@ std::vector<Probe> ParticleCollisionProbes()
 // -1..1 (rows 275 to 488 at most); nothing is drawn there without them,
 // the parent being gone.  Right: the landing particle rests on the plane
 // centred at (3, -0.5) from 0.625 s, and its collision sub-emitter's one
-// particle, 0.5 wide, leaves at 2 units a second along +x: at 1 s its
-// centre is at x = 3.75 (give or take a frame's 0.067), y = -0.5.
+// particle, 0.5 wide, leaves at 2 units a second along +x (the parent at
+// rest hands over no direction): born in the frame that ends at 0.633 s and
+// moved by that frame's update and the 11 after it, at 1 s its centre is at
+// x = 3 + 12 x 2 / 30 = 3.8 (columns 1022 to 1071), y = -0.5.
 std::vector<Probe> ParticleSubEmitterProbes()
 {
     return {{"death burst centre", 367, 400, 255, 255, 255, 0.5f},

@@ -2916,7 +2916,11 @@ TEST(ParticleSubEmitters, AChainRunsParentFirstAndASharedSubEmitterOnce)
     q->Play();
     EmitShortLived(*p, 1);
     EmitShortLived(*q, 2);
+    g_PlaybackLog.clear();
     PlaybackFrame();
+    // The shared one is reported once, and all the same run once, after
+    // both that emit into it.
+    EXPECT_EQ(std::count(g_PlaybackLog.begin(), g_PlaybackLog.end(), "Sub-emitters must be children of the system that spawns them"), 1);
     EXPECT_EQ(p->GetParticleCount(), 0u);
     EXPECT_EQ(s->GetParticleCount(), 0u) << "S's two died within its update";
     // 2 x 3 through S and 2 x 3 from Q, each aged by one update only.
@@ -2990,5 +2994,34 @@ TEST(ParticleSubEmitters, PropertiesSelectWhatTheParentHandsOver)
         EXPECT_FLOAT_EQ(ps.startSize[0][0], c.startSize);
         EXPECT_FLOAT_EQ(1.0f / ps.invStartLifetime[0], c.lifetime);
         EXPECT_EQ(ps.color[0], ColorRGBA32(255, 255, 255, 255));
+    }
+}
+
+TEST(ParticleSubEmitters, NewParticlesLeaveAlongTheParentsVelocity)
+{
+    // A dying parent moving along -y at 4 (world space) and a sub-emitter
+    // whose own axis is +z: its particle leaves at its start speed 3 along
+    // -y; a parent at rest leaves the sub-emitter's own axis.
+    for (float parentSpeed : {4.0f, 0.0f})
+    {
+        SCOPED_TRACE(testing::Message() << "parent speed " << parentSpeed);
+        ParticleSystemPtr parent(MakeParticleSystem()), sub(MakeParticleSystem());
+        parent->GetReadOnlyState().moveWithTransform = 1;
+        sub->GetReadOnlyState().moveWithTransform = 1;
+        sub->GetModules().m_InitialModule.startSpeed.Reset(kMinMaxCurveConstant, 3.0f);
+        GiveBurst(*sub, 1.0f);
+        AddSubEmitter(*parent, *sub, kSubEmitterDeath);
+        parent->Play();
+        ParticleEmitParams params;
+        params.particle.velocity = Vector3f(0.0f, -parentSpeed, 0.0f);
+        params.particle.startLifetime = 0.1f;
+        params.velocitySet = params.startLifetimeSet = true;
+        parent->Emit(params, 1);
+        PlaybackFrame();
+        ASSERT_EQ(sub->GetParticleCount(), 1u);
+        const ParticleSystemParticles& ps = sub->GetParticles();
+        const Vector3f expected = parentSpeed > 0.0f ? Vector3f(0.0f, -3.0f, 0.0f) : Vector3f(0.0f, 0.0f, 3.0f);
+        for (int a = 0; a < 3; ++a)
+            EXPECT_NEAR(ps.velocity[a][0], (&expected.x)[a], 1e-5f) << a;
     }
 }
