@@ -2458,6 +2458,7 @@ void ParticleSystem::Simulate(float time, bool restart, bool fixedStep)
             Stop(kStopEmittingAndClear);
             m_Playback.playState = 0;
             RemoveFromManager();
+            RefreshSubEmitterRenderers();
             return;
         }
         MainThreadUpdate(simulationTime, m_Playback.supportsProcedural && !m_Playback.invalidateProcedural, fixedStep);
@@ -2467,6 +2468,18 @@ void ParticleSystem::Simulate(float time, bool restart, bool fixedStep)
     m_Playback.playState = 2;
     m_Playback.needRestart = false;
     RemoveFromManager();
+    RefreshSubEmitterRenderers();
+}
+
+void ParticleSystem::RefreshSubEmitterRenderers()
+{
+    // What the simulation emitted into them is drawn: their renderers'
+    // bounds follow at the next bounds pass.
+    std::vector<ParticleSystem*> subEmitters;
+    GetSubEmitterSystems(subEmitters);
+    for (ParticleSystem* sub : subEmitters)
+        if (sub->GetParticleCount() > 0)
+            TellParticleRenderer(*sub, true);
 }
 
 void ParticleSystem::GetBounds(Vector3f& boundsMin, Vector3f& boundsMax)

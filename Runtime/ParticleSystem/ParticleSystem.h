@@ -290,6 +290,9 @@ private:
     // when nothing would be alive or the time cannot be stepped.
     bool Prewarm(float target, float& simulationTime);
     void MainThreadUpdate(float time, bool procedural = false, bool fixedStep = false);
+    // The last step of Simulate: the sub-emitters' renderers take what the
+    // simulation gave them.
+    void RefreshSubEmitterRenderers();
     // After a completed update with time to add: the culling test.
     void PostUpdate();
     void CullIfInvisible();

@@ -3025,3 +3025,17 @@ TEST(ParticleSubEmitters, NewParticlesLeaveAlongTheParentsVelocity)
             EXPECT_NEAR(ps.velocity[a][0], (&expected.x)[a], 1e-5f) << a;
     }
 }
+
+TEST(ParticleSubEmitters, SimulateEmitsIntoTheSubEmitters)
+{
+    // A burst of 2 at time 0 that lives 0.1 s: simulated for 0.5 s from the
+    // start, both die and each gives the death sub-emitter its burst of 3.
+    ParticleSystemPtr parent(MakeParticleSystem()), sub(MakeParticleSystem());
+    parent->GetModules().m_InitialModule.startLifetime.Reset(kMinMaxCurveConstant, 0.1f);
+    GiveBurst(*parent, 2.0f);
+    GiveBurst(*sub, 3.0f);
+    AddSubEmitter(*parent, *sub, kSubEmitterDeath);
+    parent->Simulate(0.5f, true, false);
+    EXPECT_EQ(parent->GetParticleCount(), 0u);
+    EXPECT_EQ(sub->GetParticleCount(), 6u);
+}
