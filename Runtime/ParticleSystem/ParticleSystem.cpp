@@ -711,6 +711,10 @@ struct ParticleSystemUpdater
     bool parentEmission = false;
     Vector3f parentVelocity{0.0f, 0.0f, 0.0f};
     Matrix4x4f parentMatrix;  // the emission matrix at the parent particle
+    // Off while a parent's job emits into this system: what this one's
+    // own sub-emitters do waits for its own update, where its jobs are
+    // ordered against theirs.
+    bool fireSubEmitters = true;
     bool AnyPostModule() const
     {
         return modules.m_CollisionModule.enabled || modules.m_TriggerModule.enabled || (modules.m_SubModule.enabled && !system.m_SubEmitterLinks.empty());
@@ -1054,6 +1058,9 @@ struct ParticleSystemUpdater
                         ps.angularVelocity[a][i] = 0.0f;
                 if (ps.usesSpeedModifier)
                     ps.speedModifier[i] = 1.0f;
+                // A newborn has carried nothing to its birth sub-emitters.
+                for (int a = 0; a < ps.emitAccumulatorCount; ++a)
+                    ps.emitAccumulator[a][i] = 0.0f;
                 ps.color[i] = colours[k];
             }
         }
@@ -1167,7 +1174,7 @@ struct ParticleSystemUpdater
         size_t count = ps.GetParticleCount();
         for (size_t i = count; i-- > c;)
             if (!(ps.agePercent[i] <= 100.0f))
-                ps.KillParticle(&context, i, count);
+                ps.KillParticle(fireSubEmitters ? &context : nullptr, i, count);
         ps.Resize(count);
         if (count <= maxCount || ro.ringBufferMode == 0)
             return;
@@ -1182,6 +1189,9 @@ struct ParticleSystemUpdater
         {
             for (size_t i = maxCount; i < count; ++i)
             {
+                // The particle replaced ends its life here.
+                if (fireSubEmitters)
+                    FireEventSubEmitters(system, ps, state.ringBufferIndex, kSubEmitterDeath);
                 ps.CopyParticle(state.ringBufferIndex, i);
                 state.ringBufferIndex = static_cast<uint32_t>((state.ringBufferIndex + 1) % maxCount);
             }
@@ -1803,6 +1813,7 @@ void ParticleSystem::EmitFromParent(const Vector3f& worldPosition, const Vector3
         matrix = inLocal;
     }
     updater.parentEmission = true;
+    updater.fireSubEmitters = false;
     updater.parentMatrix = matrix;
     updater.parentVelocity = ro.moveWithTransform == 1 ? worldVelocity : worldToLocal.MultiplyVector3(worldVelocity);
     const float length = std::max(ro.lengthInSec, 0.0001f);
@@ -2131,6 +2142,8 @@ void ParticleSystem::Emit(int count)
     // their lifetimes and the system then ends.
     EnsurePlayingForEmit();
     PrepareUpdate();
+    // Particles it replaces or that die at once fire its sub-emitters.
+    GatherSubEmitterLinks(false);
     ParticleSystemUpdater updater(*this);
     updater.EnsureModuleStreams();
     updater.Spawn(0, static_cast<size_t>(count), m_Playback.t, 0.0f, 0.0f);

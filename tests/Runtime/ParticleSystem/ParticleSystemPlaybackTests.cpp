@@ -3039,3 +3039,19 @@ TEST(ParticleSubEmitters, SimulateEmitsIntoTheSubEmitters)
     EXPECT_EQ(parent->GetParticleCount(), 0u);
     EXPECT_EQ(sub->GetParticleCount(), 6u);
 }
+
+TEST(ParticleSubEmitters, ARingBufferFiresDeathSubEmittersForWhatItReplaces)
+{
+    // Room for 2 in ring-buffer mode 1: emitting 5 replaces 3, and each
+    // replaced particle gives the death sub-emitter its burst of 1.
+    ParticleSystemPtr parent(MakeParticleSystem()), sub(MakeParticleSystem());
+    parent->GetReadOnlyState().ringBufferMode = 1;
+    parent->GetModules().m_InitialModule.maxNumParticles = 2;
+    GiveBurst(*sub, 1.0f);
+    AddSubEmitter(*parent, *sub, kSubEmitterDeath);
+    parent->Play();
+    PlaybackFrame();
+    parent->Emit(5);
+    EXPECT_EQ(parent->GetParticleCount(), 2u);
+    EXPECT_EQ(sub->GetParticleCount(), 3u);
+}
