@@ -641,17 +641,15 @@ std::vector<Probe> ParticleCollisionProbes()
     return p;
 }
 
-// The sub-emitters at tick 30.  Left: the dying particle (lifetime 0.5 s,
-// falling at 4 units a second from y = 2) dies at y = 0, or up to one
-// 1/30 s step lower, and its death sub-emitter's still particles, 2 wide,
-// cover x -4..-2 (columns 267 to 466) and y from about -1.13..0.87 to
-// -1..1 (rows 275 to 488 at most); nothing is drawn there without them,
-// the parent being gone.  Right: the landing particle rests on the plane
-// centred at (3, -0.5) from 0.625 s, and its collision sub-emitter's one
-// particle, 0.5 wide, leaves at 2 units a second along +x (the parent at
-// rest hands over no direction): born in the frame that ends at 0.633 s and
-// moved by that frame's update and the 11 after it, at 1 s its centre is at
-// x = 3 + 12 x 2 / 30 = 3.8 (columns 1022 to 1071), y = -0.5.
+// The sub-emitters at tick 30, everything at rest.  Left: the dying
+// particle (lifetime 0.5 s, falling at 4 units a second from y = 2) dies at
+// y = 0, or up to one 1/30 s step lower, and its death sub-emitter's still
+// particles, 2 wide, cover x -4..-2 (columns 267 to 466) and y from about
+// -1.13..0.87 to -1..1; nothing is drawn there without them, the parent
+// being gone.  Right: the landing particle rests on the plane centred at
+// (3, -0.5) (columns 917 to 1016, rows 375 to 474), and its collision
+// sub-emitter's one still particle, 1.6 wide, sits centred on the contact:
+// x 2.2..3.8, y -1.3..0.3 (columns 887 to 1046, rows 345 to 504).
 std::vector<Probe> ParticleSubEmitterProbes()
 {
     return {{"death burst centre", 367, 400, 255, 255, 255, 0.5f},
@@ -663,10 +661,12 @@ std::vector<Probe> ParticleSubEmitterProbes()
             {"right of the death burst", 477, 400, 51, 51, 51, 0.5f},
             {"where the dying particle started", 367, 175, 51, 51, 51, 0.5f},
             {"landing particle centre", 967, 425, 255, 255, 255, 0.5f},
-            {"collision spark centre", 1042, 425, 255, 255, 255, 0.5f},
-            {"above the collision spark", 1042, 390, 51, 51, 51, 0.5f},
-            {"below the collision spark", 1042, 460, 51, 51, 51, 0.5f},
-            {"ahead of the collision spark", 1092, 425, 51, 51, 51, 0.5f}};
+            {"collision particle right of the landed one", 1037, 425, 255, 255, 255, 0.5f},
+            {"collision particle left of the landed one", 897, 425, 255, 255, 255, 0.5f},
+            {"collision particle above the landed one", 967, 355, 255, 255, 255, 0.5f},
+            {"collision particle below the landed one", 967, 495, 255, 255, 255, 0.5f},
+            {"right of the collision particle", 1056, 425, 51, 51, 51, 0.5f},
+            {"above the collision particle", 967, 335, 51, 51, 51, 0.5f}};
 }
 
 std::vector<Probe> NoProbes() { return {}; }
