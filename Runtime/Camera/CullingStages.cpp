@@ -79,12 +79,30 @@ struct CollectJobData
     CollectedRange outputs[kSceneListCount][kMaxBlockRanges];
 };
 
+void FindTypesWithCallbacks(uint8_t* typeHasCallbacks)
+{
+    for (int t = 0; t < kRendererVisibilityListCount; ++t)
+        typeHasCallbacks[t] = GetEngineCallbackRegistry().rendererVisibility[t].GetNumRegistered() != 0 ? 1 : 0;
+}
+
+// Whether a visible node wants "OnWillRenderObject" or its type's
+// visibility callbacks, and so is collected.
+inline bool ClassifyVisibleNode(const RendererSceneNode& node, const uint8_t* typeHasCallbacks, CollectedRenderer& out)
+{
+    if (node.renderer == nullptr || IsSceneNodeRemovalPending(node))
+        return false;
+    const int type = node.renderer->GetRendererType();
+    const bool will = (node.flags & kSceneNodeWillRenderObject) != 0;
+    const bool callbacks = type < kRendererVisibilityListCount && typeHasCallbacks[type] != 0;
+    out = CollectedRenderer{node.renderer, static_cast<uint8_t>(will ? 1 : 0), static_cast<int8_t>(callbacks ? type : -1)};
+    return will || callbacks;
+}
+
 // Splits every group's visible list (known once culling is done).
 void CollectSetUpJob(void* userData)
 {
     CollectJobData& d = *static_cast<CollectJobData*>(userData);
-    for (int t = 0; t < kRendererVisibilityListCount; ++t)
-        d.typeHasCallbacks[t] = GetEngineCallbackRegistry().rendererVisibility[t].GetNumRegistered() != 0 ? 1 : 0;
+    FindTypesWithCallbacks(d.typeHasCallbacks);
     for (int g = 0; g < kSceneListCount; ++g)
     {
         const int32_t n = d.results->groups[g].source.nodes != nullptr ? d.results->visible[g].size : 0;
@@ -104,17 +122,18 @@ void CollectRangeJob(void* userData, unsigned index)
     dynamic_array<CollectedRenderer>& out = d.outputs[g][r].items;
     const int64_t begin = static_cast<int64_t>(d.ranges[g][r].startIndex);
     const int64_t end = begin + static_cast<int64_t>(d.ranges[g][r].rangeSize);
+    CollectedRenderer c;
     for (int64_t i = begin; i < end; ++i)
-    {
-        const RendererSceneNode& node = nodes[list.indices[i]];
-        if (node.renderer == nullptr || IsSceneNodeRemovalPending(node))
-            continue;
-        const int type = node.renderer->GetRendererType();
-        const bool will = (node.flags & kSceneNodeWillRenderObject) != 0;
-        const bool callbacks = type < kRendererVisibilityListCount && d.typeHasCallbacks[type] != 0;
-        if (will || callbacks)
-            out.push_back(CollectedRenderer{node.renderer, static_cast<uint8_t>(will ? 1 : 0), static_cast<int8_t>(callbacks ? type : -1)});
-    }
+        if (ClassifyVisibleNode(nodes[list.indices[i]], d.typeHasCallbacks, c))
+            out.push_back(c);
+}
+
+void AddCollectedRenderer(CullResults& results, const CollectedRenderer& c)
+{
+    if (c.willRender != 0)
+        results.willRenderObject.push_back(c.renderer);
+    if (c.callbackType >= 0)
+        results.visibilityCallbackRenderers[c.callbackType].push_back(c.renderer);
 }
 
 void CollectCombineJob(void* userData)
@@ -124,12 +143,7 @@ void CollectCombineJob(void* userData)
     for (int g = 0; g < kSceneListCount; ++g)
         for (int r = 0; r < d->rangeCount[g]; ++r)
             for (const CollectedRenderer& c : d->outputs[g][r].items)
-            {
-                if (c.willRender != 0)
-                    results.willRenderObject.push_back(c.renderer);
-                if (c.callbackType >= 0)
-                    results.visibilityCallbackRenderers[c.callbackType].push_back(c.renderer);
-            }
+                AddCollectedRenderer(results, c);
     ZERUZ_DELETE(d, kMemTempJobAlloc);
 }
 }
@@ -190,19 +204,30 @@ void CullRendererGroups(JobWaitHandle& handle, const CullingParameters& paramete
 
 void CollectVisibilityCallbacks(CullResults& results)
 {
+    if (!JobQueueExists())
+    {
+        // No workers: one walk over the visible lists, in the order the
+        // ranges' outputs would be combined.
+        uint8_t typeHasCallbacks[kRendererVisibilityListCount];
+        FindTypesWithCallbacks(typeHasCallbacks);
+        CollectedRenderer c;
+        for (int g = 0; g < kSceneListCount; ++g)
+        {
+            const RendererSceneNode* nodes = results.groups[g].source.nodes;
+            if (nodes == nullptr)
+                continue;
+            const IndexList& list = results.visible[g];
+            for (int32_t i = 0; i < list.size; ++i)
+                if (ClassifyVisibleNode(nodes[list.indices[i]], typeHasCallbacks, c))
+                    AddCollectedRenderer(results, c);
+        }
+        return;
+    }
     CollectJobData* d = ZERUZ_NEW(CollectJobData, kMemTempJobAlloc);
     d->results = &results;
     for (auto& group : d->outputs)
         for (CollectedRange& a : group)
             a.items.set_memory_label(kMemDynamicArray);
-    if (!JobQueueExists())
-    {
-        CollectSetUpJob(d);
-        for (unsigned i = 0; i < static_cast<unsigned>(kSceneListCount) * static_cast<unsigned>(kMaxBlockRanges); ++i)
-            CollectRangeJob(d, i);
-        CollectCombineJob(d);
-        return;
-    }
     JobWaitHandle setUp;
     ScheduleJobDepends(setUp, &CollectSetUpJob, d, results.sceneCullingJob);
     ScheduleJobForEachDepends(results.visibilityCollectionJob, &CollectRangeJob, d, static_cast<unsigned>(kSceneListCount) * static_cast<unsigned>(kMaxBlockRanges), setUp, &CollectCombineJob);

@@ -185,16 +185,21 @@ void ReleaseRenderNodeReferences(RenderNodeQueue& queue, uint32_t index)
 }
 }
 
-RenderNodeQueue::RenderNodeQueue(MemLabelId label) : nodes(label), pendingFences(kMemDynamicArray)
-{
-    pages = ZERUZ_NEW(PageAllocator, label, "RenderNodeQueue", label);
-}
+RenderNodeQueue::RenderNodeQueue(MemLabelId label) : nodes(label), pagesLabel(label), pendingFences(kMemDynamicArray) {}
 
 RenderNodeQueue::~RenderNodeQueue()
 {
     WaitForFences();
     Cleanup(false);
-    ZERUZ_DELETE(pages, pages->GetLabel());
+    if (pages != nullptr)
+        ZERUZ_DELETE(pages, pages->GetLabel());
+}
+
+PageAllocator& RenderNodeQueue::GetPageAllocator()
+{
+    if (pages == nullptr)
+        pages = ZERUZ_NEW(PageAllocator, pagesLabel, "RenderNodeQueue", pagesLabel);
+    return *pages;
 }
 
 void RenderNodeQueue::Cleanup(bool keepMemory)
@@ -205,7 +210,8 @@ void RenderNodeQueue::Cleanup(bool keepMemory)
         nodes.clear();
     else
         nodes = dynamic_array<RenderNode>(nodes.get_memory_label());
-    pages->ReleaseAll();
+    if (pages != nullptr)
+        pages->ReleaseAll();
     preparedCount = 0;
     extraCount = 0;
 }

@@ -33,10 +33,13 @@ struct RenderNodeQueue
 
     int32_t GetPreparedCount() const { return preparedCount; }
     int32_t GetExtraCount() const { return extraCount; }
-    PageAllocator& GetPageAllocator() { return *pages; }
+    // Made on first use, by the thread that prepares the queue's nodes: a
+    // queue that never gets nodes (an empty camera) allocates none.
+    PageAllocator& GetPageAllocator();
 
     dynamic_array<RenderNode> nodes;
-    PageAllocator* pages;  // per-node side data for the queue's lifetime
+    PageAllocator* pages = nullptr;  // per-node side data for the queue's lifetime
+    MemLabelId pagesLabel;
     int32_t preparedCount = 0;
     int32_t extraCount = 0;
     dynamic_array<JobWaitHandle> pendingFences;

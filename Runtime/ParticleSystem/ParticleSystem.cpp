@@ -18,6 +18,7 @@
 #include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Interfaces/IPhysics.h"
 #include "Runtime/Jobs/JobBatcher.h"
@@ -34,6 +35,7 @@
 #include "Runtime/ParticleSystem/ParticleGradientKernels.h"
 #include "Runtime/ParticleSystem/ParticleSystemModuleHost.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/ParticleSystem/ParticleSystemPropertyBinding.h"
 #include "Runtime/ParticleSystem/ShapeMaterialColor.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Misc/ModuleGlue/IParticleSystem.h"
@@ -2132,6 +2134,17 @@ void ParticleSystem::EnsurePlayingForEmit()
     AddToManager();
 }
 
+namespace
+{
+// Script emission holds the shape's source data (mesh data, a skinned
+// pose) for its own pass only, as the update does.
+struct ShapeEmissionDataScope
+{
+    ShapeModule& shape;
+    ~ShapeEmissionDataScope() { shape.ReleaseEmissionData(); }
+};
+}
+
 void ParticleSystem::Emit(int count)
 {
     if (count <= 0)
@@ -2142,6 +2155,7 @@ void ParticleSystem::Emit(int count)
     // their lifetimes and the system then ends.
     EnsurePlayingForEmit();
     PrepareUpdate();
+    const ShapeEmissionDataScope held{m_Modules->m_ShapeModule};
     // Particles it replaces or that die at once fire its sub-emitters.
     GatherSubEmitterLinks(false);
     ParticleSystemUpdater updater(*this);
@@ -2181,6 +2195,7 @@ void ParticleSystem::Emit(const ParticleEmitParams& params, int count)
     m_Playback.invalidateProcedural = true;
     EnsurePlayingForEmit();
     PrepareUpdate();
+    const ShapeEmissionDataScope held{m_Modules->m_ShapeModule};
     ParticleSystemParticles& ps = *m_Particles;
     const ParticleScriptRecord& given = params.particle;
     if (given.angularVelocity.x != 0.0f || given.angularVelocity.y != 0.0f || given.angularVelocity.z != 0.0f)
@@ -2341,6 +2356,7 @@ void ParticleSystem::EmitOld(const ParticleScriptRecord& given)
     m_Playback.invalidateProcedural = true;
     EnsurePlayingForEmit();
     PrepareUpdate();
+    const ShapeEmissionDataScope held{m_Modules->m_ShapeModule};
     ParticleSystemParticles& ps = *m_Particles;
     if (record.angularVelocity.x != 0.0f || record.angularVelocity.y != 0.0f || record.angularVelocity.z != 0.0f)
         ps.EnableAngularVelocity();
@@ -2644,7 +2660,7 @@ void PrepareShapeSprite(ShapeModule& shape, MeshObjectUserNode& user)
 
 // The shape's mesh source before a pass: resolved, checked and turned into
 // tables when it changed, and its shared data taken for the pass.
-void PrepareShapeMesh(ParticleSystem& system, ShapeModule& shape, MeshObjectUserNode& user)
+void PrepareShapeMesh(ParticleSystem& system, ShapeModule& shape, MeshObjectUserNode& user, const Matrix4x4f& emitterMatrix)
 {
     shape.ReleaseEmissionData();
     if (!shape.IsMeshType())
@@ -2655,11 +2671,21 @@ void PrepareShapeMesh(ParticleSystem& system, ShapeModule& shape, MeshObjectUser
         return;
     }
     Mesh* mesh = nullptr;
-    MeshRenderer* renderer = nullptr;
+    Renderer* renderer = nullptr;
+    SkinnedMeshRenderer* skinned = nullptr;
     if (shape.type == kShapeMesh)
         mesh = ResolveShapeObject<Mesh>(shape.m_Mesh.m_InstanceID);
-    else if (shape.type == kShapeMeshRenderer && (renderer = ResolveShapeObject<MeshRenderer>(shape.m_MeshRenderer.m_InstanceID)) != nullptr)
-        mesh = ResolveShapeObject<Mesh>(renderer->GetMeshFromFilter());
+    else if (shape.type == kShapeMeshRenderer)
+    {
+        MeshRenderer* meshRenderer = ResolveShapeObject<MeshRenderer>(shape.m_MeshRenderer.m_InstanceID);
+        renderer = meshRenderer;
+        mesh = meshRenderer != nullptr ? ResolveShapeObject<Mesh>(meshRenderer->GetMeshFromFilter()) : nullptr;
+    }
+    else if (shape.type == kShapeSkinnedMeshRenderer && (skinned = ResolveShapeObject<SkinnedMeshRenderer>(shape.m_SkinnedMeshRenderer.m_InstanceID)) != nullptr)
+    {
+        renderer = skinned;
+        mesh = skinned->GetMesh();
+    }
     const int32_t meshID = mesh != nullptr ? mesh->GetInstanceID() : 0;
     const bool stale = meshID == 0 || meshID != shape.cachedMeshID || shape.cachedMaterialIndex != shape.m_MeshMaterialIndex ||
                        shape.cachedUseMeshMaterialIndex != shape.m_UseMeshMaterialIndex || shape.cachedUseMeshColors != shape.m_UseMeshColors;
@@ -2676,8 +2702,10 @@ void PrepareShapeMesh(ParticleSystem& system, ShapeModule& shape, MeshObjectUser
             // Said once per assignment: the reference is dropped.
             if (shape.type == kShapeMesh)
                 shape.m_Mesh.m_InstanceID = 0;
-            else
+            else if (shape.type == kShapeMeshRenderer)
                 shape.m_MeshRenderer.m_InstanceID = 0;
+            else
+                shape.m_SkinnedMeshRenderer.m_InstanceID = 0;
             mesh = nullptr;
         }
         if (mesh != nullptr)
@@ -2714,6 +2742,11 @@ void PrepareShapeMesh(ParticleSystem& system, ShapeModule& shape, MeshObjectUser
                 if (!shape.m_UseMeshMaterialIndex || static_cast<int32_t>(j) == shape.m_MeshMaterialIndex)
                     shape.slotColors[slot++] =
                         ShapeMaterialColor(j < renderer->GetMaterialCount() ? renderer->GetMaterial(static_cast<uint32_t>(j)) : 0);
+        // The skinned source's particles start on its current pose, in the
+        // system's own space (the finishing step applies the emitter's).
+        Matrix4x4f worldToLocal;
+        if (skinned != nullptr && Matrix4x4f::Invert3DAffine(emitterMatrix, worldToLocal))
+            shape.skinning = skinned->PrepareParticleSkinning(worldToLocal);
     }
     if (shape.totalSize == 0.0f && shape.placementMode != kMeshVertex)
         DebugStringToFile("Particle System is trying to spawn on a mesh with zero surface area", 0, __FILE__, __LINE__, kScriptingWarning,
@@ -2762,39 +2795,43 @@ void ParticleSystem::PrepareUpdate()
         m_Modules->m_ExternalForcesModule.GatherPending(static_cast<float>(ParticleHostCurrentTime()), &ReadForceFieldVolume);
     else
         m_Modules->m_ExternalForcesModule.ReleasePending();
+    Transform* transform = m_GameObject != nullptr ? m_GameObject->QueryComponent<Transform>() : nullptr;
+    if (transform != nullptr)
+    {
+        Transform& t = *transform;
+        switch (m_ReadOnlyState->scalingMode)
+        {
+        case 0:
+            m_Playback.emitterMatrix = t.GetLocalToWorldMatrix();
+            m_Playback.appliedScale = t.GetWorldScaleLossy();
+            m_Playback.emitterScale = Vector3f(1.0f, 1.0f, 1.0f);
+            break;
+        case 1:
+            m_Playback.appliedScale = t.GetLocalScale();
+            m_Playback.emitterMatrix = t.GetLocalToWorldMatrixNoScale();
+            m_Playback.emitterMatrix.Scale(m_Playback.appliedScale);
+            m_Playback.emitterScale = Vector3f(1.0f, 1.0f, 1.0f);
+            break;
+        default:
+            m_Playback.emitterMatrix = t.GetLocalToWorldMatrixNoScale();
+            m_Playback.appliedScale = Vector3f(1.0f, 1.0f, 1.0f);
+            m_Playback.emitterScale = t.GetWorldScaleLossy();
+            break;
+        }
+        if (m_Modules->m_InitialModule.gravityModifier.GetScalar() != 0.0f)
+            m_Playback.gravity = GetParticleGravity();
+        FindRigidbodyVelocity(t);
+    }
+    // After the emitter matrix: a skinned source's pose is taken into the
+    // system's space.
     if (m_Modules->m_ShapeModule.enabled)
     {
         PrepareShapeTexture(m_Modules->m_ShapeModule);
         if (!m_ShapeMeshUser)
             m_ShapeMeshUser = std::make_unique<MeshObjectUserNode>(this);
-        PrepareShapeMesh(*this, m_Modules->m_ShapeModule, *m_ShapeMeshUser);
+        PrepareShapeMesh(*this, m_Modules->m_ShapeModule, *m_ShapeMeshUser, m_Playback.emitterMatrix);
     }
     PrepareCollision();
-    Transform* transform = m_GameObject != nullptr ? m_GameObject->QueryComponent<Transform>() : nullptr;
-    if (transform == nullptr)
-        return;
-    switch (m_ReadOnlyState->scalingMode)
-    {
-    case 0:
-        m_Playback.emitterMatrix = transform->GetLocalToWorldMatrix();
-        m_Playback.appliedScale = transform->GetWorldScaleLossy();
-        m_Playback.emitterScale = Vector3f(1.0f, 1.0f, 1.0f);
-        break;
-    case 1:
-        m_Playback.appliedScale = transform->GetLocalScale();
-        m_Playback.emitterMatrix = transform->GetLocalToWorldMatrixNoScale();
-        m_Playback.emitterMatrix.Scale(m_Playback.appliedScale);
-        m_Playback.emitterScale = Vector3f(1.0f, 1.0f, 1.0f);
-        break;
-    default:
-        m_Playback.emitterMatrix = transform->GetLocalToWorldMatrixNoScale();
-        m_Playback.appliedScale = Vector3f(1.0f, 1.0f, 1.0f);
-        m_Playback.emitterScale = transform->GetWorldScaleLossy();
-        break;
-    }
-    if (m_Modules->m_InitialModule.gravityModifier.GetScalar() != 0.0f)
-        m_Playback.gravity = GetParticleGravity();
-    FindRigidbodyVelocity(*transform);
 }
 
 void ParticleSystem::PrepareCollision()
@@ -3462,10 +3499,12 @@ void CreateParticlesModule()
     s_ParticlesModule = new ParticlesModule();
     SetParticleSystemModuleInterface(s_ParticlesModule);
     CreateExternalForceComponentList();
+    CreateParticleSystemPropertyBinding();
 }
 
 void DestroyParticlesModule()
 {
+    DestroyParticleSystemPropertyBinding();
     SetParticleSystemModuleInterface(nullptr);
     DestroyExternalForceComponentList();
     delete s_ParticlesModule;

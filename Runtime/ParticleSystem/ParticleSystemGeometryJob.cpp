@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstring>
 
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Simd4.h"
+#include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/ParticleSystem/Modules/UVModule.h"
 #include "Runtime/ParticleSystem/ParticleRandom.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
@@ -36,35 +38,215 @@ void WriteQuadIndexPattern(uint16_t* out, uint32_t quadCount)
     }
 }
 
-void QuadFlipCorners(uint32_t seed, float flipChanceX, float flipChanceY, uint8_t cornerOut[4])
+int ParticleStreamComponents(uint8_t id)
+{
+    static const int8_t kComponents[kParticleStreamIdCount] = {3, 3, 4, 1, 2, 2, 2, 2, 1, 1, 3, 1, 1, 2, 3, 1, 3, 1, 3, 3, 1, 1, 1,
+                                                              1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 1, 2, 3};
+    return id < kParticleStreamIdCount ? kComponents[id] : 0;
+}
+
+uint32_t ParticleStreamVertexBytes(uint8_t id)
+{
+    // Colour is four bytes in one word.
+    return id == kParticleStreamColor ? 4u : uint32_t(ParticleStreamComponents(id)) * 4u;
+}
+
+uint32_t ParticleStreamInstanceBytes(uint8_t id)
+{
+    // Position is a 3 x 4 transform; what the mesh carries takes no room.
+    if (id == kParticleStreamPosition)
+        return 48;
+    if (id == kParticleStreamNormal || id == kParticleStreamTangent || (id >= kParticleStreamTexCoord0 && id <= kParticleStreamTexCoord3))
+        return 0;
+    return ParticleStreamVertexBytes(id);
+}
+
+namespace
+{
+bool StreamListed(const uint8_t* streams, uint8_t id)
+{
+    for (int n = 0; n < kParticleStreamIdCount && streams[n] != kParticleStreamListEnd; ++n)
+        if (streams[n] == id)
+            return true;
+    return false;
+}
+
+// The per-particle floats of one stream's record slot.
+template<class Value>
+void FillSlots(uint8_t* base, uint32_t stride, size_t count, int components, Value value)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        float* slot = reinterpret_cast<float*>(base + i * stride);
+        for (int k = 0; k < components; ++k)
+        {
+            const float f = value(i, k);
+            std::memcpy(slot + k, &f, sizeof f);
+        }
+    }
+}
+}  // namespace
+
+uint32_t ParticleCustomVertexStride(const uint8_t* streams, uint32_t customStreamStride)
+{
+    uint32_t stride = 12 + customStreamStride;
+    for (uint8_t id : {kParticleStreamNormal, kParticleStreamTangent, kParticleStreamColor})
+        if (StreamListed(streams, id))
+            stride += ParticleStreamVertexBytes(id);
+    return stride;
+}
+
+void FillCustomStreamBlock(const uint8_t* streams, uint8_t* block, uint32_t stride, int rotation3D, float sheetFrameCount, const float* sheetFrames,
+                           const ParticleSystemParticles& ps, size_t count, ParticleStreamSlots& slots, bool texCoordsOutside)
+{
+    const uint32_t kParticleStreamRandomOffset = 1068538453u;
+    for (uint8_t*& slot : slots.slot)
+        slot = nullptr;
+    const ParticleFloatStream* sizes = ps.usesSize ? ps.size : ps.startSize;
+    const bool sized3D = ps.uses3DSize && sizes[1].size() >= count && sizes[2].size() >= count;
+    // Streams the store does not hold give zeros.
+    const bool spins = ps.usesAngularVelocity && ps.angularVelocity[2].size() >= count;
+    const bool rotates3D = (rotation3D & 1) != 0 && ps.rotation[0].size() >= count && ps.rotation[1].size() >= count;
+    const bool spins3D = rotates3D && spins && ps.angularVelocity[0].size() >= count && ps.angularVelocity[1].size() >= count;
+    const bool turns = ps.rotation[2].size() >= count;
+    uint32_t offset = 0;
+    for (int n = 0; n < kParticleStreamIdCount && streams[n] != kParticleStreamListEnd; ++n)
+    {
+        const uint8_t id = streams[n];
+        if (id >= kParticleStreamIdCount)
+        {
+            ErrorStringMsg("Unexpected Particle System vertex stream (%d)", int(id));
+            continue;
+        }
+        uint8_t* base = block + offset;
+        const int components = ParticleStreamComponents(id);
+        if (id <= kParticleStreamColor)
+        {
+            slots.slot[id] = block;
+            continue;
+        }
+        if (id <= kParticleStreamTexCoord3)
+        {
+            if (texCoordsOutside)
+            {
+                slots.slot[id] = block;
+                continue;
+            }
+            // Written per vertex; the third and fourth stay zero here.
+            slots.slot[id] = base;
+            if (id >= kParticleStreamTexCoord2)
+                FillSlots(base, stride, count, 2, [](size_t, int) { return 0.0f; });
+            offset += 8;
+            continue;
+        }
+        switch (id)
+        {
+            case kParticleStreamSheetBlend:
+            case kParticleStreamSheetFrame:
+                FillSlots(base, stride, count, 1, [&](size_t i, int) {
+                    if (sheetFrames == nullptr)
+                        return 0.0f;
+                    const float x = sheetFrames[i] * sheetFrameCount;
+                    return id == kParticleStreamSheetFrame ? x : x - std::trunc(x);
+                });
+                break;
+            case kParticleStreamCenter:
+            case kParticleStreamVertexIndex:
+            case kParticleStreamVelocity:
+            case kParticleStreamSpeed:
+                slots.slot[id] = base;
+                break;
+            case kParticleStreamSize1:
+            case kParticleStreamSize2:
+            case kParticleStreamSize3:
+                FillSlots(base, stride, count, components, [&](size_t i, int k) { return sized3D ? sizes[k][i] : sizes[0][i]; });
+                break;
+            case kParticleStreamRotation1:
+                FillSlots(base, stride, count, 1, [&](size_t i, int) { return turns ? ps.rotation[2][i] : 0.0f; });
+                break;
+            case kParticleStreamRotation3:
+                FillSlots(base, stride, count, 3, [&](size_t i, int k) { return (k == 2 && turns) || rotates3D ? ps.rotation[k][i] : 0.0f; });
+                break;
+            case kParticleStreamAngularVelocity1:
+                FillSlots(base, stride, count, 1, [&](size_t i, int) { return spins ? ps.angularVelocity[2][i] : 0.0f; });
+                break;
+            case kParticleStreamAngularVelocity3:
+                FillSlots(base, stride, count, 3,
+                          [&](size_t i, int k) { return (k == 2 && spins) || spins3D ? ps.angularVelocity[k][i] : 0.0f; });
+                break;
+            case kParticleStreamNormalizedAge:
+                FillSlots(base, stride, count, 1, [&](size_t i, int) { return ps.agePercent[i] * 0.01f; });
+                break;
+            case kParticleStreamInverseStartLifetime:
+                FillSlots(base, stride, count, 1, [&](size_t i, int) { return ps.invStartLifetime[i]; });
+                break;
+            default:
+                if (id < kParticleStreamVaryingRandom1)
+                    FillSlots(base, stride, count, components, [&](size_t i, int k) {
+                        return ParticleRandom01(ps.randomSeed[i] + kParticleStreamRandomOffset + uint32_t(k), 0);
+                    });
+                else if (id < kParticleStreamCustomDataA1)
+                    FillSlots(base, stride, count, components, [&](size_t i, int k) {
+                        const uint32_t age = uint32_t(int32_t(ps.agePercent[i] * 100000.0f));
+                        return ParticleRandom01(age + kParticleStreamRandomOffset + ps.randomSeed[i] + uint32_t(k), 0);
+                    });
+                else if (id < kParticleStreamNoiseSum1)
+                {
+                    const int set = id < kParticleStreamCustomDataB1 ? 0 : 1;
+                    const bool present = ps.usesCustomData[set] && ps.customData[set][0].size() >= count && ps.customData[set][components - 1].size() >= count;
+                    FillSlots(base, stride, count, components, [&](size_t i, int k) { return present ? ps.customData[set][k][i] : 0.0f; });
+                }
+                else
+                {
+                    const bool sum = id < kParticleStreamNoiseImpulse1;
+                    const ParticleFloatStream* noise = sum ? ps.noiseSum : ps.noiseSample;
+                    const bool present = (sum ? ps.usesNoiseSum : ps.usesNoiseSample) && noise[0].size() >= count && noise[components - 1].size() >= count;
+                    FillSlots(base, stride, count, components, [&](size_t i, int k) { return present ? noise[k][i] : 0.0f; });
+                }
+                break;
+        }
+        offset += ParticleStreamVertexBytes(id);
+    }
+}
+
+int QuadFlipCorners(uint32_t seed, float flipChanceX, float flipChanceY, uint8_t cornerOut[4])
 {
     const uint32_t kFlipRandomOffsetX = 693089735u;
     const uint32_t kFlipRandomOffsetY = 13945730u;
     uint8_t corner[4] = {0, 1, 2, 3};
+    int flipped = 0;
     if (flipChanceX > ParticleRandom01(seed, kFlipRandomOffsetX))
     {
         std::swap(corner[0], corner[1]);
         std::swap(corner[2], corner[3]);
+        flipped |= 1;
     }
     if (flipChanceY > ParticleRandom01(seed, kFlipRandomOffsetY))
     {
         std::swap(corner[0], corner[3]);
         std::swap(corner[1], corner[2]);
+        flipped |= 2;
     }
     for (int j = 0; j < 4; ++j)
         cornerOut[j] = corner[j];
+    return flipped;
 }
 
-void ComputeSheetUVs(const ParticleBillboardParams& p, float frame, float corners[4][2])
+namespace
 {
-    const int32_t frames = std::max(p.sheetFrameCount, 1);
-    // Compared as floats first: a huge or NaN frame must not overflow the
-    // integer conversion.
-    int32_t index = 0;
+// The frame's tile index, clamped into the sheet: compared as floats first,
+// so a huge or NaN frame never overflows the integer conversion.
+int32_t SheetFrameIndex(float frame, int32_t frames)
+{
     if (frame >= float(frames - 1))
-        index = frames - 1;
-    else if (frame > 0.0f)
-        index = int32_t(std::floor(frame));
+        return frames - 1;
+    return frame > 0.0f ? int32_t(std::floor(frame)) : 0;
+}
+
+// Corners 0 to 3 of tile or sprite index; grid indices past the last tile
+// continue below the sheet.
+void SheetTileCorners(const ParticleBillboardParams& p, int32_t index, float corners[4][2])
+{
     float uMin, vMin, uMax, vMax;
     if (p.sheetSprites != nullptr)
     {
@@ -87,9 +269,76 @@ void ComputeSheetUVs(const ParticleBillboardParams& p, float frame, float corner
     const float table[4][2] = {{uMin, vMax}, {uMax, vMax}, {uMax, vMin}, {uMin, vMin}};
     std::memcpy(corners, table, sizeof(table));
 }
+}  // namespace
+
+void ComputeSheetUVs(const ParticleBillboardParams& p, float frame, float corners[4][2])
+{
+    const int32_t frames = std::max(p.sheetFrameCount, 1);
+    SheetTileCorners(p, SheetFrameIndex(frame, frames), corners);
+}
+
+void ComputeNextSheetUVs(const ParticleBillboardParams& p, float frame, float corners[4][2])
+{
+    const int32_t frames = std::max(p.sheetFrameCount, 1);
+    int32_t next = SheetFrameIndex(frame, frames) + 1;
+    if (p.sheetSprites != nullptr && next >= frames)
+        next = 0;
+    SheetTileCorners(p, next, corners);
+}
 
 namespace
 {
+// The 3 x 3 part of m inverted by cofactors after scaling its columns to
+// unit mean length; a tiny mean gives zero, a near-singular one the full
+// inverse.
+void InvertFrame3x3(const Matrix4x4f& m, float out[3][3])
+{
+    float a[3][3];
+    float meanSq = 0.0f;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+        {
+            a[r][c] = m.Get(r, c);
+            meanSq += a[r][c] * a[r][c];
+        }
+    meanSq /= 3.0f;
+    if (!(meanSq >= 1e-30f))
+    {
+        std::memset(out, 0, sizeof(float) * 9);
+        return;
+    }
+    const float scale = 1.0f / std::sqrt(meanSq);
+    for (auto& row : a)
+        for (float& v : row)
+            v *= scale;
+    const float c00 = a[1][1] * a[2][2] - a[1][2] * a[2][1], c01 = a[1][2] * a[2][0] - a[1][0] * a[2][2], c02 = a[1][0] * a[2][1] - a[1][1] * a[2][0];
+    const float det = a[0][0] * c00 + a[0][1] * c01 + a[0][2] * c02;
+    if (std::fabs(det) <= 1e-6f)
+    {
+        Matrix4x4f full;
+        if (!InvertMatrix4x4Full(m, full))
+        {
+            std::memset(out, 0, sizeof(float) * 9);
+            return;
+        }
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                out[r][c] = full.Get(r, c);
+        return;
+    }
+    // inverse(m) = scale x inverse(scaled m) = scale x adjugate / det.
+    const float k = scale / det;
+    out[0][0] = c00 * k;
+    out[1][0] = c01 * k;
+    out[2][0] = c02 * k;
+    out[0][1] = (a[0][2] * a[2][1] - a[0][1] * a[2][2]) * k;
+    out[1][1] = (a[0][0] * a[2][2] - a[0][2] * a[2][0]) * k;
+    out[2][1] = (a[0][1] * a[2][0] - a[0][0] * a[2][1]) * k;
+    out[0][2] = (a[0][1] * a[1][2] - a[0][2] * a[1][1]) * k;
+    out[1][2] = (a[0][2] * a[1][0] - a[0][0] * a[1][2]) * k;
+    out[2][2] = (a[0][0] * a[1][1] - a[0][1] * a[1][0]) * k;
+}
+
 // One writer for any lane set: the four-lane form runs in the jobs, the
 // one-lane form is its scalar twin and must give the same bits.
 template<class F>
@@ -127,14 +376,30 @@ Vec3L<F> operator*(const Vec3L<F>& a, F s)
 // Unit vectors by the refined reciprocal square root; lanes whose squared
 // length is at most 1e-30 take the fallback.
 template<class F>
-Vec3L<F> NormalizedL(const Vec3L<F>& v, const Vector3f& fallback)
+__attribute__((always_inline)) inline Vec3L<F> NormalizedL(const Vec3L<F>& v, const Vector3f& fallback)
 {
     const F sq = v.x * v.x + v.y * v.y + v.z * v.z;
     const F valid = CmpGt(sq, SplatL<F>(1e-30f));
+    // Every lane long enough: the selects would keep every value.
+    if (AllSet(valid))
+    {
+        const F unit = ReciprocalSqrt(sq);
+        return {v.x * unit, v.y * unit, v.z * unit};
+    }
     const F inv = ReciprocalSqrt(Select(valid, sq, SplatL<F>(1.0f)));
     return {Select(valid, v.x * inv, SplatL<F>(fallback.x)), Select(valid, v.y * inv, SplatL<F>(fallback.y)),
             Select(valid, v.z * inv, SplatL<F>(fallback.z))};
 }
+
+template<class F>
+F Dot3(const Vec3L<F>& a, const Vec3L<F>& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+// The hardware estimate alone, without refinement.
+inline Float4 ReciprocalSqrtEstimate(Float4 d) { return {_mm_rsqrt_ps(d.v)}; }
+inline Float1 ReciprocalSqrtEstimate(Float1 d) { return {_mm_rsqrt_ss(d.v)}; }
 
 template<class F>
 Vec3L<F> CrossL(const Vec3L<F>& a, const Vec3L<F>& b)
@@ -145,7 +410,7 @@ Vec3L<F> CrossL(const Vec3L<F>& a, const Vec3L<F>& b)
 // The interleaved vertices of N quads from lane-wise corners and normals:
 // quad q's vertex j at out[4q + j].  Only data moves here, so both forms
 // give the same bytes.
-void EmitQuadVertices(ParticleBillboardVertex* out, const Vec3L<Float1> (&corner)[4], const Vec3L<Float1> (&normal)[4], const uint32_t (&colorBits)[1],
+__attribute__((always_inline)) inline void EmitQuadVertices(ParticleBillboardVertex* out, const Vec3L<Float1> (&corner)[4], const Vec3L<Float1> (&normal)[4], const uint32_t (&colorBits)[1],
                       const float (&u)[4][1], const float (&v)[4][1])
 {
     for (int j = 0; j < 4; ++j)
@@ -169,7 +434,7 @@ void EmitQuadVertices(ParticleBillboardVertex* out, const Vec3L<Float1> (&corner
 // Four quads: two 4 x 4 transposes a corner give each vertex its first
 // eight floats (position, normal x, then normal y and z, colour, u), the
 // ninth (v) stored alone.
-void EmitQuadVertices(ParticleBillboardVertex* out, const Vec3L<Float4> (&corner)[4], const Vec3L<Float4> (&normal)[4], const uint32_t (&colorBits)[4],
+__attribute__((always_inline)) inline void EmitQuadVertices(ParticleBillboardVertex* out, const Vec3L<Float4> (&corner)[4], const Vec3L<Float4> (&normal)[4], const uint32_t (&colorBits)[4],
                       const float (&u)[4][4], const float (&v)[4][4])
 {
     static_assert(offsetof(ParticleBillboardVertex, normal) == 12 && offsetof(ParticleBillboardVertex, color) == 24 &&
@@ -194,9 +459,164 @@ void EmitQuadVertices(ParticleBillboardVertex* out, const Vec3L<Float4> (&corner
     }
 }
 
-template<class L>
-void WriteBillboardQuadsLanes(ParticleBillboardVertex* out, const ParticleBillboardParams& p, const ParticleSystemParticles& ps,
-                              const ColorRGBA32* colors, const uint32_t* order, size_t count)
+// The custom layout of one job: which per-vertex streams are listed, the
+// block of per-particle records, where in a record the per-vertex slots
+// sit (-1: not listed) and the 3 x 3 frame velocities go through.
+struct CustomVertexLayout
+{
+    ParticleStreamSlots slots;
+    uint8_t* block;
+    uint32_t stride;
+    bool normal, tangent, color;
+    int32_t texCoord0, texCoord1, vertexIndex;
+    float frame[3][3];
+};
+
+int32_t RecordOffset(const CustomVertexLayout& c, int id)
+{
+    return c.slots.slot[id] != nullptr ? int32_t(c.slots.slot[id] - c.block) : -1;
+}
+
+void PutFloats(uint8_t*& at, const float* values, int n)
+{
+    std::memcpy(at, values, sizeof(float) * size_t(n));
+    at += sizeof(float) * size_t(n);
+}
+
+// One quad's slot in the record of its particle, when listed.
+void PutSlot(uint8_t* slot, uint32_t index, uint32_t stride, const float* values, int n)
+{
+    if (slot != nullptr)
+        std::memcpy(slot + size_t(index) * stride, values, sizeof(float) * size_t(n));
+}
+
+// A record into a vertex: sixteen bytes at a time, then words.
+void CopyRecord(uint8_t* to, const uint8_t* from, uint32_t bytes)
+{
+    uint32_t k = 0;
+    for (; k + 16 <= bytes; k += 16)
+        _mm_storeu_ps(reinterpret_cast<float*>(to + k), _mm_loadu_ps(reinterpret_cast<const float*>(from + k)));
+    for (; k < bytes; k += 4)
+        std::memcpy(to + k, from + k, 4);
+}
+
+// The values of N quads, lane by lane, as both lane forms store them.
+template<int N>
+struct QuadLanesOut
+{
+    float corner[4][3][N];
+    float normal[4][3][N];
+    float center[3][N];
+    float velocity[3][N];
+    float tangent[3][N];
+};
+
+// The custom layout: per quad its record's centre, velocity and speed, then
+// per vertex position, normal, tangent, colour and the record with its
+// texture coordinates and vertex index.  Only data moves here.
+template<int N>
+void EmitCustomQuadVertices(uint8_t*& out, CustomVertexLayout& c, const uint32_t (&index)[N], const QuadLanesOut<N>& q, const float (&sign)[N],
+                            const uint32_t (&colorBits)[N], const float (&u0)[4][N], const float (&v0)[4][N], const float (&u1)[4][N],
+                            const float (&v1)[4][N])
+{
+    uint8_t* const* slot = c.slots.slot;
+    for (int k = 0; k < N; ++k)
+    {
+        const uint32_t i = index[k];
+        const float center[3] = {q.center[0][k], q.center[1][k], q.center[2][k]};
+        PutSlot(slot[kParticleStreamCenter], i, c.stride, center, 3);
+        if (slot[kParticleStreamVelocity] != nullptr || slot[kParticleStreamSpeed] != nullptr)
+        {
+            float w[3];
+            for (int r = 0; r < 3; ++r)
+                w[r] = c.frame[r][0] * q.velocity[0][k] + c.frame[r][1] * q.velocity[1][k] + c.frame[r][2] * q.velocity[2][k];
+            const float speed = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
+            PutSlot(slot[kParticleStreamVelocity], i, c.stride, w, 3);
+            PutSlot(slot[kParticleStreamSpeed], i, c.stride, &speed, 1);
+        }
+        const uint8_t* record = c.block + size_t(i) * c.stride;
+        for (int j = 0; j < 4; ++j)
+        {
+            const float position[3] = {q.corner[j][0][k], q.corner[j][1][k], q.corner[j][2][k]};
+            PutFloats(out, position, 3);
+            if (c.normal)
+            {
+                const float normal[3] = {q.normal[j][0][k], q.normal[j][1][k], q.normal[j][2][k]};
+                PutFloats(out, normal, 3);
+            }
+            if (c.tangent)
+            {
+                const float tangent[4] = {q.tangent[0][k], q.tangent[1][k], q.tangent[2][k], sign[k]};
+                PutFloats(out, tangent, 4);
+            }
+            if (c.color)
+            {
+                std::memcpy(out, &colorBits[k], 4);
+                out += 4;
+            }
+            if (c.stride == 0)
+                continue;
+            // The record, then the slots that differ per vertex over it.
+            CopyRecord(out, record, c.stride);
+            const float uv0[2] = {u0[j][k], v0[j][k]}, uv1[2] = {u1[j][k], v1[j][k]}, vertexIndex = float(j);
+            if (c.texCoord0 >= 0)
+                std::memcpy(out + c.texCoord0, uv0, sizeof uv0);
+            if (c.texCoord1 >= 0)
+                std::memcpy(out + c.texCoord1, uv1, sizeof uv1);
+            if (c.vertexIndex >= 0)
+                std::memcpy(out + c.vertexIndex, &vertexIndex, sizeof vertexIndex);
+            out += c.stride;
+        }
+    }
+}
+
+// The per-particle records of a job: on the stack while small.
+struct ScopedRecordBlock
+{
+    alignas(16) uint8_t local[2000];
+    uint8_t* data = nullptr;
+    bool heap = false;
+    explicit ScopedRecordBlock(size_t bytes)
+    {
+        heap = bytes + 15 >= sizeof(local);
+        data = heap ? static_cast<uint8_t*>(ZERUZ_MALLOC(kMemTempAlloc, bytes)) : local;
+    }
+    ~ScopedRecordBlock()
+    {
+        if (heap)
+            ZERUZ_FREE(kMemTempAlloc, data);
+    }
+    ScopedRecordBlock(const ScopedRecordBlock&) = delete;
+    ScopedRecordBlock& operator=(const ScopedRecordBlock&) = delete;
+};
+
+constexpr float kCornerUV[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+
+// The plain texture corners of N quads, [corner][lane].
+template<int N>
+struct PlainQuadUV
+{
+    float u[4][N] = {}, v[4][N] = {};
+    constexpr PlainQuadUV()
+    {
+        for (int j = 0; j < 4; ++j)
+            for (int q = 0; q < N; ++q)
+            {
+                u[j][q] = kCornerUV[j][0];
+                v[j][q] = kCornerUV[j][1];
+            }
+    }
+};
+template<int N>
+constexpr PlainQuadUV<N> kPlainQuadUV{};
+
+// kCustom: the custom-stream layout; kPlain: the fixed layout with neither
+// flips nor a texture sheet, whose texture corners are constant; kSquare:
+// quads centred on their particles with equal sides (no pivot, no separate
+// sizes, no sprites), which skip the pivot arithmetic.
+template<class L, bool kCustom, bool kPlain, bool kSquare>
+void WriteBillboardQuadsLanes(uint8_t* out, const ParticleBillboardParams& p, const ParticleSystemParticles& ps, const ColorRGBA32* colors,
+                              const uint32_t* order, size_t count)
 {
     typedef typename L::F F;
     typedef Vec3L<F> V;
@@ -204,7 +624,6 @@ void WriteBillboardQuadsLanes(ParticleBillboardVertex* out, const ParticleBillbo
     if (count == 0)
         return;
     const size_t padded = (count + 3) / 4 * 4;
-    static const float kCornerUV[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
     // Per job: the frame, the limits and the bend, broadcast once.
     const Matrix4x4f& m = p.particleToWorld;
     const F m00 = L::Set(m.Get(0, 0)), m01 = L::Set(m.Get(0, 1)), m02 = L::Set(m.Get(0, 2)), m03 = L::Set(m.Get(0, 3));
@@ -226,7 +645,109 @@ void WriteBillboardQuadsLanes(ParticleBillboardVertex* out, const ParticleBillbo
     const F scaleX = L::Set(p.axisScale.x), scaleY = L::Set(p.axisScale.y), scaleZ = L::Set(p.axisScale.z);
     const V mc0 = {m00, m10, m20}, mc1 = {m01, m11, m21}, mc2 = {m02, m12, m22};
     const ParticleFloatStream& sizeX = ps.usesSize ? ps.size[0] : ps.startSize[0];
-    const ParticleFloatStream& sizeY = ps.uses3DSize ? (ps.usesSize ? ps.size[1] : ps.startSize[1]) : sizeX;
+    const ParticleFloatStream& sizeY = ps.uses3DSize && !kSquare ? (ps.usesSize ? ps.size[1] : ps.startSize[1]) : sizeX;
+    const V zero3 = Splat3<F>(Vector3f(0, 0, 0));
+    // The fixed axes' products for the square quads' normals.
+    const F aa = L::Set(Dot(p.axisRight, p.axisRight)), bb = L::Set(Dot(p.axisUp, p.axisUp)),
+            twiceAB = L::Set(2.0f * Dot(p.axisRight, p.axisUp));
+    const V axb = Splat3<F>(Cross(p.axisRight, p.axisUp));
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    const bool identityFrame = std::memcmp(&m, &identity, sizeof(identity)) == 0;
+    const bool sprites = p.sheetPositions != nullptr && p.sheetSprites != nullptr;
+    const bool sheetUV0 = p.sheetPositions != nullptr && (p.sheetUVChannelMask & 1) != 0;
+    const bool sheetUV1 = p.sheetPositions != nullptr && (p.sheetUVChannelMask & 2) != 0 && p.customStreams != nullptr;
+    const V shadowShift = Splat3<F>(p.cameraForward) * L::Set(p.shadowPass ? p.shadowBias : 0.0f);
+
+    // Custom streams: the records of every particle, built stream by stream
+    // before the first vertex.
+    const bool custom = kCustom;
+    CustomVertexLayout layout{};
+    ScopedRecordBlock records(custom ? size_t(p.customStreamStride) * padded : 0);
+    if (custom)
+    {
+        FillCustomStreamBlock(p.customStreams, records.data, p.customStreamStride, rotate3D ? 1 : 0, float(p.sheetFrameCount), p.sheetPositions, ps, count,
+                              layout.slots, false);
+        layout.block = records.data;
+        layout.stride = p.customStreamStride;
+        layout.normal = layout.slots.slot[kParticleStreamNormal] != nullptr;
+        layout.tangent = layout.slots.slot[kParticleStreamTangent] != nullptr;
+        layout.color = layout.slots.slot[kParticleStreamColor] != nullptr;
+        layout.texCoord0 = RecordOffset(layout, kParticleStreamTexCoord0);
+        layout.texCoord1 = RecordOffset(layout, kParticleStreamTexCoord1);
+        layout.vertexIndex = RecordOffset(layout, kParticleStreamVertexIndex);
+        for (int r = 0; r < 3; ++r)
+            for (int col = 0; col < 3; ++col)
+                layout.frame[r][col] = m.Get(r, col);
+    }
+    // The quad mode and its per-job frames.
+    enum
+    {
+        kQuadBillboard,
+        kQuadStretched,
+        kQuadHorizontal,
+        kQuadVertical
+    };
+    const int quadMode = p.axesMode == kParticleQuadStretched    ? kQuadStretched
+                         : p.axesMode == kParticleQuadHorizontal ? kQuadHorizontal
+                         : p.axesMode == kParticleQuadVertical   ? kQuadVertical
+                                                                 : kQuadBillboard;
+    const Matrix4x4f& view = p.cameraMatrix;
+    const Matrix4x4f& eye = p.cameraToWorld;
+    const V camRight = Splat3<F>(Vector3f(eye.Get(0, 0), eye.Get(1, 0), eye.Get(2, 0)));
+    const V camUpAxis = Splat3<F>(Vector3f(eye.Get(0, 1), eye.Get(1, 1), eye.Get(2, 1)));
+    const V camDepth = Splat3<F>(Vector3f(eye.Get(0, 2), eye.Get(1, 2), eye.Get(2, 2)));
+    const V scaleV = Splat3<F>(p.scale);
+    const V scaledRight = {camRight.x * scaleV.x, camRight.y * scaleV.y, camRight.z * scaleV.z};
+    const V scaledUp = {camUpAxis.x * scaleV.x, camUpAxis.y * scaleV.y, camUpAxis.z * scaleV.z};
+    const V scaledDepth = {camDepth.x * scaleV.x, camDepth.y * scaleV.y, camDepth.z * scaleV.z};
+    // Rows of the camera axes' inverse and of particle-to-camera velocity.
+    V toCamera[3], motion[3];
+    V quadA = zero3, quadB = zero3, cameraMotion = zero3;
+    F velocityScale = zero, lengthFactor = zero, pivotX2 = zero, pivotY2 = zero;
+    if (quadMode == kQuadStretched)
+    {
+        float inv[3][3];
+        InvertFrame3x3(eye, inv);
+        for (int r = 0; r < 3; ++r)
+        {
+            toCamera[r] = Splat3<F>(Vector3f(inv[r][0], inv[r][1], inv[r][2]));
+            float row[3];
+            for (int col = 0; col < 3; ++col)
+                row[col] = view.Get(r, 0) * m.Get(0, col) + view.Get(r, 1) * m.Get(1, col) + view.Get(r, 2) * m.Get(2, col);
+            motion[r] = Splat3<F>(Vector3f(row[0], row[1], row[2]));
+        }
+        const Vector3f v = p.cameraVelocity;
+        const float cms = p.cameraVelocityScale * p.scale.x;
+        cameraMotion = Splat3<F>(Vector3f((view.Get(0, 0) * v.x + view.Get(0, 1) * v.y + view.Get(0, 2) * v.z) * cms,
+                                          (view.Get(1, 0) * v.x + view.Get(1, 1) * v.y + view.Get(1, 2) * v.z) * cms,
+                                          (view.Get(2, 0) * v.x + view.Get(2, 1) * v.y + view.Get(2, 2) * v.z) * cms));
+        velocityScale = L::Set(p.velocityScale);
+        lengthFactor = L::Set(p.lengthScale * p.scale.x);
+        pivotX2 = L::Set(kSquare ? 0.0f : 2.0f * p.pivot.x * p.scale.x);
+        pivotY2 = L::Set(kSquare ? 0.0f : 2.0f * p.pivot.y * p.scale.y);
+    }
+    else if (quadMode != kQuadBillboard)
+    {
+        // Horizontal: along -X and Z; vertical: across the view and up.
+        Vector3f ax(-1, 0, 0), ay(0, 0, 1);
+        if (quadMode == kQuadVertical)
+        {
+            const Vector3f v(view.Get(0, 2), view.Get(1, 2), view.Get(2, 2));
+            ax = Vector3f(v.z, 0, -v.x);
+            const float sq = Dot(ax, ax);
+            ax = sq > 1e-30f ? ax * (1.0f / std::sqrt(sq)) : Vector3f(0, 0, 0);
+            ay = Vector3f(0, 1, 0);
+        }
+        auto toView = [&](const Vector3f& w) {
+            return Vector3f(view.Get(0, 0) * w.x + view.Get(0, 1) * w.y + view.Get(0, 2) * w.z, view.Get(1, 0) * w.x + view.Get(1, 1) * w.y + view.Get(1, 2) * w.z,
+                            view.Get(2, 0) * w.x + view.Get(2, 1) * w.y + view.Get(2, 2) * w.z);
+        };
+        quadA = Splat3<F>(toView(ax));
+        quadB = Splat3<F>(toView(ay));
+    }
+    const bool gatherVelocity = byVelocity || quadMode == kQuadStretched ||
+                                (custom && (layout.slots.slot[kParticleStreamVelocity] != nullptr || layout.slots.slot[kParticleStreamSpeed] != nullptr));
 
     for (size_t start = 0; start < padded; start += N)
     {
@@ -272,13 +793,25 @@ void WriteBillboardQuadsLanes(ParticleBillboardVertex* out, const ParticleBillbo
         }
         // The rest only their writers read, gathered lane by lane.
         F vx = zero, vy = zero, vz = zero, rx = zero, ry = zero;
-        if (byVelocity || rotate3D)
+        if (gatherVelocity && !rotate3D && order == nullptr && start + N <= count)
+        {
+            // A whole group in store order: the same sums and products as
+            // the lanes below, straight from the streams.
+            F* lanes[3] = {&vx, &vy, &vz};
+            const F modifier = hasSpeedModifier ? L::Load(&ps.speedModifier[start]) : L::Set(1.0f);
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                const F v = (hasVelocity ? L::Load(&ps.velocity[axis][start]) : zero) + (hasAnimated ? L::Load(&ps.animatedVelocity[axis][start]) : zero);
+                *lanes[axis] = v * modifier;
+            }
+        }
+        else if (gatherVelocity || rotate3D)
         {
             float gvx[N], gvy[N], gvz[N], grx[N], gry[N];
             for (int k = 0; k < N; ++k)
             {
                 const uint32_t i = index[k];
-                if (byVelocity)
+                if (gatherVelocity)
                 {
                     const float modifier = hasSpeedModifier ? ps.speedModifier[i] : 1.0f;
                     for (int axis = 0; axis < 3; ++axis)
@@ -293,7 +826,7 @@ void WriteBillboardQuadsLanes(ParticleBillboardVertex* out, const ParticleBillbo
                     gry[k] = ps.rotation[1][i];
                 }
             }
-            if (byVelocity)
+            if (gatherVelocity)
             {
                 vx = L::Load(gvx);
                 vy = L::Load(gvy);
@@ -305,19 +838,212 @@ void WriteBillboardQuadsLanes(ParticleBillboardVertex* out, const ParticleBillbo
                 ry = L::Load(gry);
             }
         }
-        const V c = {m00 * px + m01 * py + m02 * pz + m03, m10 * px + m11 * py + m12 * pz + m13, m20 * px + m21 * py + m22 * pz + m23};
+        // World-space particles need no frame.
+        const V at = identityFrame ? V{px, py, pz}
+                                   : V{m00 * px + m01 * py + m02 * pz + m03, m10 * px + m11 * py + m12 * pz + m13, m20 * px + m21 * py + m22 * pz + m23};
+        // A shadow caster's centre moves away from the light by its bias.
+        const V c = p.shadowPass ? at + shadowShift * sx : at;
 
         // Size limits by view depth: the full size is limited, so the bounds
         // are halved with it; a negative upper bound means none.
-        const F depth = depthRow.x * c.x + depthRow.y * c.y + depthRow.z * c.z + depthOffset;
+        const F depth = depthRow.x * at.x + depthRow.y * at.y + depthRow.z * at.z + depthOffset;
         const F lo = depth * loPer + loOrtho;
         const F hi = depth * hiPer + hiOrtho;
-        const F ox = pivotX * sx, oy = pivotY * sy, oz = pivotZ * sx;
+        F ox = pivotX * sx, oy = pivotY * sy;
+        const F oz = pivotZ * sx;
+        if (sprites)
+        {
+            // Each sprite scales its quad and moves it by its pivot.
+            float scaleU[N], scaleV[N], pivotU[N], pivotV[N];
+            const int32_t frames = std::max(p.sheetFrameCount, 1);
+            for (int q = 0; q < N; ++q)
+            {
+                const UVModuleSpriteTile& tile = p.sheetSprites[SheetFrameIndex(p.sheetPositions[index[q]] * float(p.sheetFrameCount), frames)];
+                scaleU[q] = tile.sizeScale[0];
+                scaleV[q] = tile.sizeScale[1];
+                pivotU[q] = tile.pivotOffset[0];
+                pivotV[q] = tile.pivotOffset[1];
+            }
+            sx = sx * L::Load(scaleU);
+            sy = sy * L::Load(scaleV);
+            ox = ox + sx * L::Load(pivotU);
+            oy = oy + sy * L::Load(pivotV);
+        }
         const F largest = Max(Max(sx, sy), L::Set(1e-6f));
         const F k = Select(CmpGe(lo, zero), Max(largest, lo) * half, zero);
         const F r = Select(CmpGe(hi, zero), Min(k, hi * half), k) / largest;
         const F alive = CmpLt(age, L::Set(100.0f));
         const F hx = Select(alive, sx * r, zero), hy = Select(alive, sy * r, zero);
+
+        // Normals bent from the quad's facing towards its corners.
+        auto BentNormals = [&](const V& x, const V& y, V(&normalV)[4]) __attribute__((always_inline)) {
+            const V xn = NormalizedL(x, Vector3f(1, 0, 0));
+            const V yn = NormalizedL(y, Vector3f(0, 1, 0));
+            const V flat = CrossL(xn, yn) * flatShare;
+            normalV[0] = xn * bend + flat;
+            normalV[1] = yn * bend + flat;
+            normalV[2] = flat - xn * bend;
+            normalV[3] = flat - yn * bend;
+        };
+        // Texture coordinates, colours and the vertices of the group.
+        auto emitGroup = [&](const V(&cornerV)[4], const V(&normalV)[4]) __attribute__((always_inline)) {
+
+            // Colours per quad; a whole group in store order copies its four.
+            uint32_t colorBits[N];
+            if (order == nullptr && start + N <= count)
+                std::memcpy(colorBits, static_cast<const void*>(colors + start), sizeof(colorBits));
+            else
+                for (int q = 0; q < N; ++q)
+                    std::memcpy(&colorBits[q], static_cast<const void*>(&colors[index[q]]), sizeof(uint32_t));
+            if constexpr (kPlain && !kCustom)
+            {
+                EmitQuadVertices(reinterpret_cast<ParticleBillboardVertex*>(out), cornerV, normalV, colorBits, kPlainQuadUV<N>.u, kPlainQuadUV<N>.v);
+                out += 4 * N * sizeof(ParticleBillboardVertex);
+                return;
+            }
+            // Texture coordinates per quad: [corner][lane].  The tangent's sign:
+            // +1 when exactly one axis is mirrored.
+            float uvU[4][N], uvV[4][N], uv1U[4][N], uv1V[4][N], sign[N];
+            bool mirrored[N] = {};
+            const bool plainUV = !flips && p.sheetPositions == nullptr;
+            for (int q = 0; q < N; ++q)
+            {
+                sign[q] = -1.0f;
+                if (plainUV)
+                {
+                    for (int j = 0; j < 4; ++j)
+                    {
+                        uvU[j][q] = uv1U[j][q] = kCornerUV[j][0];
+                        uvV[j][q] = uv1V[j][q] = kCornerUV[j][1];
+                    }
+                    continue;
+                }
+                uint8_t uvCorner[4] = {0, 1, 2, 3};
+                if (flips)
+                {
+                    const int flipped = QuadFlipCorners(ps.randomSeed[index[q]], p.flip[0], p.flip[1], uvCorner);
+                    sign[q] = flipped == 1 || flipped == 2 ? 1.0f : -1.0f;
+                    mirrored[q] = (flipped & 1) != 0;
+                }
+                float sheetUV[4][2], nextUV[4][2];
+                const float(*uvTable)[2] = kCornerUV;
+                const float(*uv1Table)[2] = kCornerUV;
+                const float frame = p.sheetPositions != nullptr ? p.sheetPositions[index[q]] * float(p.sheetFrameCount) : 0.0f;
+                if (sheetUV0)
+                {
+                    ComputeSheetUVs(p, frame, sheetUV);
+                    uvTable = sheetUV;
+                }
+                if (sheetUV1)
+                {
+                    ComputeNextSheetUVs(p, frame, nextUV);
+                    uv1Table = nextUV;
+                }
+                for (int j = 0; j < 4; ++j)
+                {
+                    uvU[j][q] = uvTable[uvCorner[j]][0];
+                    uvV[j][q] = uvTable[uvCorner[j]][1];
+                    uv1U[j][q] = uv1Table[uvCorner[j]][0];
+                    uv1V[j][q] = uv1Table[uvCorner[j]][1];
+                }
+            }
+            if constexpr (!kCustom)
+            {
+                EmitQuadVertices(reinterpret_cast<ParticleBillboardVertex*>(out), cornerV, normalV, colorBits, uvU, uvV);
+                out += 4 * N * sizeof(ParticleBillboardVertex);
+                return;
+            }
+            QuadLanesOut<N> lanes;
+            for (int j = 0; j < 4; ++j)
+            {
+                Store(lanes.corner[j][0], cornerV[j].x);
+                Store(lanes.corner[j][1], cornerV[j].y);
+                Store(lanes.corner[j][2], cornerV[j].z);
+                Store(lanes.normal[j][0], normalV[j].x);
+                Store(lanes.normal[j][1], normalV[j].y);
+                Store(lanes.normal[j][2], normalV[j].z);
+            }
+            Store(lanes.center[0], c.x);
+            Store(lanes.center[1], c.y);
+            Store(lanes.center[2], c.z);
+            Store(lanes.velocity[0], vx);
+            Store(lanes.velocity[1], vy);
+            Store(lanes.velocity[2], vz);
+            const V tangent = NormalizedL(cornerV[1] - cornerV[0], Vector3f(0, 0, 0));
+            Store(lanes.tangent[0], tangent.x);
+            Store(lanes.tangent[1], tangent.y);
+            Store(lanes.tangent[2], tangent.z);
+            // Under flipX the tangent runs from corner 1 to corner 0.
+            for (int q = 0; q < N; ++q)
+                for (int axis = 0; axis < 3 && mirrored[q]; ++axis)
+                {
+                    float& t = lanes.tangent[axis][q];
+                    t = t != 0.0f ? -t : t;
+                }
+            EmitCustomQuadVertices<N>(out, layout, index, lanes, sign, colorBits, uvU, uvV, uv1U, uv1V);
+        };
+        if (quadMode != kQuadBillboard)
+        {
+            V cornerV[4], xq, yq;
+            if (quadMode == kQuadStretched)
+            {
+                // Camera space: the motion relative to the camera and the
+                // head, pulled forward by the pivot.
+                const V vel = {vx, vy, vz};
+                const V vc = V{Dot3(motion[0], vel), Dot3(motion[1], vel), Dot3(motion[2], vel)} - cameraMotion;
+                const F sq = vc.x * vc.x + vc.y * vc.y + vc.z * vc.z;
+                const F invLen = Select(CmpGt(sq, L::Set(1e-30f)), ReciprocalSqrtEstimate(sq) * L::Set(1.0019569f), zero);
+                const V rel = c - camPos;
+                V head = V{Dot3(toCamera[0], rel), Dot3(toCamera[1], rel), Dot3(toCamera[2], rel)} + vc * (sy * pivotY2 * invLen);
+                const F k = velocityScale + lengthFactor * sy * invLen;
+                V tail = head - vc * k;
+                // Across the motion as seen from the camera.
+                const F nx = k * (head.y * vc.z - head.z * vc.y), ny = k * (head.z * vc.x - head.x * vc.z);
+                const F nsq = nx * nx + ny * ny;
+                const F nValid = CmpGt(nsq, L::Set(1e-30f));
+                const F nInv = ReciprocalSqrt(Select(nValid, nsq, L::Set(1.0f)));
+                const F wx = hx * Select(nValid, nx * nInv, zero), wy = hx * Select(nValid, ny * nInv, zero);
+                head.x = head.x + pivotX2 * wx;
+                head.y = head.y + pivotX2 * wy;
+                tail.x = tail.x + pivotX2 * wx;
+                tail.y = tail.y + pivotX2 * wy;
+                const V hw = camPos + camRight * head.x + camUpAxis * head.y + camDepth * head.z;
+                const V tw = camPos + camRight * tail.x + camUpAxis * tail.y + camDepth * tail.z;
+                const V ww = scaledRight * wx + scaledUp * wy;
+                cornerV[0] = hw + ww;
+                cornerV[1] = tw + ww;
+                cornerV[2] = tw - ww;
+                cornerV[3] = hw - ww;
+                xq = ww;
+                yq = tw - hw;
+            }
+            else
+            {
+                // Corners on the diagonals of the two camera-space axes.
+                F sineQ, cosineQ, sineR, cosineR;
+                FastVectorSinCos(angle + L::Set(0.7853982f), sineQ, cosineQ);
+                FastVectorSinCos(angle, sineR, cosineR);
+                const V q = quadA * (hx * cosineQ) + quadB * (hy * sineQ);
+                const V t = quadB * (hy * cosineQ) - quadA * (hx * sineQ);
+                V pivot = zero3;
+                if constexpr (!kSquare)
+                    pivot = quadMode == kQuadHorizontal ? V{ox, oz * cosineR - oy * sineR, oy * cosineR + oz * sineR}
+                                                        : V{ox * cosineR + oy * sineR, oy * cosineR - ox * sineR, oz};
+                const V qw = scaledRight * q.x + scaledUp * q.y + scaledDepth * q.z;
+                const V sw = scaledRight * t.x + scaledUp * t.y + scaledDepth * t.z;
+                const V pw = scaledRight * pivot.x + scaledUp * pivot.y + scaledDepth * pivot.z;
+                cornerV[0] = c + qw + pw;
+                cornerV[1] = c + sw + pw;
+                cornerV[2] = c - qw + pw;
+                cornerV[3] = c - sw + pw;
+                xq = qw;
+                yq = sw;
+            }
+            V normalV[4];
+            BentNormals(xq, yq, normalV);
+            emitGroup(cornerV, normalV);
+            continue;
+        }
 
         // Per-particle axes of the Facing and Velocity writers.
         V a = axisA, b = axisB, f = axisF;
@@ -359,69 +1085,275 @@ void WriteBillboardQuadsLanes(ParticleBillboardVertex* out, const ParticleBillbo
         {
             F sine, cosine;
             FastVectorSinCos(angle + roll, sine, cosine);
+            if constexpr (kSquare)
+            {
+                // The top corners straight from the unrotated axes:
+                // x = h(U - R) and y = h(U + R) with R and U turned by θ.
+                const F d1 = hx * (sine - cosine), d2 = hx * (sine + cosine);
+                const V xs = a * d1 + b * d2, ys = a * d2 - b * d1;
+                const V cornerV[4] = {c + xs, c + ys, c - xs, c - ys};
+                V normalV[4];
+                if (p.axesMode == kParticleQuadAxesFixed)
+                {
+                    // Fixed axes: lengths and the facing from the job's
+                    // products of a and b, as x x y = -(d1² + d2²) a x b.
+                    const F d11 = d1 * d1, d22 = d2 * d2, d12 = d1 * d2;
+                    const F cross = d12 * twiceAB;
+                    const F sqx = d11 * aa + d22 * bb + cross, sqy = d22 * aa + d11 * bb - cross;
+                    const F limit = L::Set(1e-30f), one = L::Set(1.0f);
+                    const F validX = CmpGt(sqx, limit), validY = CmpGt(sqy, limit);
+                    const bool allValid = AllSet(MaskAnd(validX, validY));
+                    const F ix = ReciprocalSqrt(allValid ? sqx : Select(validX, sqx, one));
+                    const F iy = ReciprocalSqrt(allValid ? sqy : Select(validY, sqy, one));
+                    V bx = xs * (ix * bend), by = ys * (iy * bend);
+                    V flat = axb * (zero - ix * iy * (d11 + d22) * flatShare);
+                    if (!allValid)
+                    {
+                        // Collapsed lanes take the fallback axes.
+                        const V xn = {Select(validX, xs.x * ix, L::Set(1.0f)), Select(validX, xs.y * ix, zero), Select(validX, xs.z * ix, zero)};
+                        const V yn = {Select(validY, ys.x * iy, zero), Select(validY, ys.y * iy, L::Set(1.0f)), Select(validY, ys.z * iy, zero)};
+                        const F both = MaskAnd(validX, validY);
+                        const V general = CrossL(xn, yn) * flatShare;
+                        flat = {Select(both, flat.x, general.x), Select(both, flat.y, general.y), Select(both, flat.z, general.z)};
+                        bx = {Select(validX, bx.x, bend), Select(validX, bx.y, zero), Select(validX, bx.z, zero)};
+                        by = {Select(validY, by.x, zero), Select(validY, by.y, bend), Select(validY, by.z, zero)};
+                    }
+                    normalV[0] = bx + flat;
+                    normalV[1] = by + flat;
+                    normalV[2] = flat - bx;
+                    normalV[3] = flat - by;
+                }
+                else
+                    BentNormals(xs, ys, normalV);
+                emitGroup(cornerV, normalV);
+                continue;
+            }
             right = a * cosine - b * sine;
             up = a * sine + b * cosine;
             depth3 = f;
         }
-        const V depthShift = depth3 * oz;
-        const V x = right * (ox - hx) + up * (oy + hy) + depthShift;
-        const V y = right * (ox + hx) + up * (oy + hy) + depthShift;
-        const V bottomRight = right * (ox + hx) + up * (oy - hy) + depthShift;
-        const V bottomLeft = right * (ox - hx) + up * (oy - hy) + depthShift;
-
-        // Normals bent from the quad's facing towards its corners.
-        const V xn = NormalizedL(x, Vector3f(1, 0, 0));
-        const V yn = NormalizedL(y, Vector3f(0, 1, 0));
-        const V flat = CrossL(xn, yn) * flatShare;
-        const V cornerV[4] = {c + x, c + y, c + bottomRight, c + bottomLeft};
-        const V normalV[4] = {xn * bend + flat, yn * bend + flat, flat - xn * bend, flat - yn * bend};
-
-        // Texture coordinates and colours per quad: [corner][lane].
-        float uvU[4][N], uvV[4][N];
-        uint32_t colorBits[N];
-        const bool plainUV = !flips && p.sheetPositions == nullptr;
-        for (int q = 0; q < N; ++q)
+        V x, y, bottomRight, bottomLeft;
+        if constexpr (kSquare)
         {
-            std::memcpy(&colorBits[q], static_cast<const void*>(&colors[index[q]]), sizeof(uint32_t));
-            if (plainUV)
-            {
-                for (int j = 0; j < 4; ++j)
-                {
-                    uvU[j][q] = kCornerUV[j][0];
-                    uvV[j][q] = kCornerUV[j][1];
-                }
-                continue;
-            }
-            uint8_t uvCorner[4] = {0, 1, 2, 3};
-            if (flips)
-                QuadFlipCorners(ps.randomSeed[index[q]], p.flip[0], p.flip[1], uvCorner);
-            float sheetUV[4][2];
-            const float(*uvTable)[2] = kCornerUV;
-            if (p.sheetPositions != nullptr)
-            {
-                ComputeSheetUVs(p, p.sheetPositions[index[q]] * float(p.sheetFrameCount), sheetUV);
-                uvTable = sheetUV;
-            }
-            for (int j = 0; j < 4; ++j)
-            {
-                uvU[j][q] = uvTable[uvCorner[j]][0];
-                uvV[j][q] = uvTable[uvCorner[j]][1];
-            }
+            // Centred and square: the bottom corners mirror the top ones.
+            const V r = right * hx, u = up * hx;
+            x = u - r;
+            y = u + r;
+            bottomRight = r - u;
+            bottomLeft = zero3 - y;
         }
-        EmitQuadVertices(out, cornerV, normalV, colorBits, uvU, uvV);
-        out += 4 * N;
+        else
+        {
+            const V depthShift = depth3 * oz;
+            x = right * (ox - hx) + up * (oy + hy) + depthShift;
+            y = right * (ox + hx) + up * (oy + hy) + depthShift;
+            bottomRight = right * (ox + hx) + up * (oy - hy) + depthShift;
+            bottomLeft = right * (ox - hx) + up * (oy - hy) + depthShift;
+        }
+
+        const V cornerV[4] = {c + x, c + y, c + bottomRight, c + bottomLeft};
+        V normalV[4];
+        BentNormals(x, y, normalV);
+        emitGroup(cornerV, normalV);
     }
+}
+template<class L, bool kSquare>
+void WriteBillboardQuadsIn(uint8_t* out, const ParticleBillboardParams& p, const ParticleSystemParticles& ps, const ColorRGBA32* colors,
+                           const uint32_t* order, size_t count)
+{
+    if (p.customStreams != nullptr)
+        WriteBillboardQuadsLanes<L, true, false, kSquare>(out, p, ps, colors, order, count);
+    else if (p.flip[0] <= 0.0f && p.flip[1] <= 0.0f && p.sheetPositions == nullptr)
+        WriteBillboardQuadsLanes<L, false, true, kSquare>(out, p, ps, colors, order, count);
+    else
+        WriteBillboardQuadsLanes<L, false, false, kSquare>(out, p, ps, colors, order, count);
+}
+
+template<class L>
+void WriteBillboardQuadsOf(uint8_t* out, const ParticleBillboardParams& p, const ParticleSystemParticles& ps, const ColorRGBA32* colors,
+                           const uint32_t* order, size_t count)
+{
+    // The general form for a pivot, separate sizes or sprites.
+    const bool general = p.pivot.x * p.pivot.x + p.pivot.y * p.pivot.y + p.pivot.z * p.pivot.z > 1e-5f || ps.uses3DSize ||
+                         (p.sheetPositions != nullptr && p.sheetSprites != nullptr);
+    if (general)
+        WriteBillboardQuadsIn<L, false>(out, p, ps, colors, order, count);
+    else
+        WriteBillboardQuadsIn<L, true>(out, p, ps, colors, order, count);
 }
 }  // namespace
 
-void WriteBillboardQuads(ParticleBillboardVertex* out, const ParticleBillboardParams& p, const ParticleSystemParticles& ps,
-                         const ColorRGBA32* colors, const uint32_t* order, size_t count)
+void WriteBillboardQuads(void* out, const ParticleBillboardParams& p, const ParticleSystemParticles& ps, const ColorRGBA32* colors,
+                         const uint32_t* order, size_t count)
 {
-    WriteBillboardQuadsLanes<Lanes4>(out, p, ps, colors, order, count);
+    WriteBillboardQuadsOf<Lanes4>(static_cast<uint8_t*>(out), p, ps, colors, order, count);
 }
 
-void WriteBillboardQuadsScalar(ParticleBillboardVertex* out, const ParticleBillboardParams& p, const ParticleSystemParticles& ps,
-                               const ColorRGBA32* colors, const uint32_t* order, size_t count)
+void WriteBillboardQuadsScalar(void* out, const ParticleBillboardParams& p, const ParticleSystemParticles& ps, const ColorRGBA32* colors,
+                               const uint32_t* order, size_t count)
 {
-    WriteBillboardQuadsLanes<Lanes1>(out, p, ps, colors, order, count);
+    WriteBillboardQuadsOf<Lanes1>(static_cast<uint8_t*>(out), p, ps, colors, order, count);
+}
+
+namespace
+{
+// Keys compare as their bits taken as unsigned integers.
+uint32_t KeyBits(const ParticleSortEntry& e)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &e.key, sizeof bits);
+    return bits;
+}
+
+struct SortsBeforeDescending
+{
+    bool operator()(const ParticleSortEntry& a, const ParticleSortEntry& b) const { return KeyBits(a) > KeyBits(b); }
+};
+struct SortsBeforeAscending
+{
+    bool operator()(const ParticleSortEntry& a, const ParticleSortEntry& b) const { return KeyBits(a) < KeyBits(b); }
+};
+
+template<class Before>
+const ParticleSortEntry* MedianOf3(const ParticleSortEntry* a, const ParticleSortEntry* b, const ParticleSortEntry* c, Before before)
+{
+    if (before(*a, *b))
+        return before(*b, *c) ? b : (before(*a, *c) ? c : a);
+    return before(*a, *c) ? a : (before(*b, *c) ? c : b);
+}
+
+// Median-of-three pivots (of three medians over large ranges), insertion
+// sort below 32 entries, heap sort when the depth budget runs out.
+template<class Before>
+void IntroSort(ParticleSortEntry* first, size_t count, size_t budget, Before before)
+{
+    while (count > 31 && budget >= 1)
+    {
+        const ParticleSortEntry* last = first + count - 1;
+        const ParticleSortEntry* mid = first + count / 2;
+        const ParticleSortEntry* pivotAt;
+        if (count > 64)
+        {
+            const size_t eighth = count / 8;
+            pivotAt = MedianOf3(MedianOf3(first, first + eighth, first + 2 * eighth, before), MedianOf3(mid - eighth, mid, mid + eighth, before),
+                                MedianOf3(last - 2 * eighth, last - eighth, last, before), before);
+        }
+        else
+            pivotAt = MedianOf3(first, mid, last, before);
+        const ParticleSortEntry pivot = *pivotAt;
+        ParticleSortEntry* lo = first;
+        ParticleSortEntry* hi = first + count - 1;
+        // Hoare partition: entries before the pivot to the left.
+        for (;;)
+        {
+            while (before(*lo, pivot))
+                ++lo;
+            while (before(pivot, *hi))
+                --hi;
+            if (lo >= hi)
+                break;
+            std::swap(*lo, *hi);
+            ++lo;
+            --hi;
+        }
+        const size_t left = size_t(hi - first) + 1, right = count - left;
+        budget = budget / 2 + budget / 4;
+        if (left < right)
+        {
+            IntroSort(first, left, left, before);
+            first += left;
+            count = right;
+        }
+        else
+        {
+            IntroSort(first + left, right, right, before);
+            count = left;
+        }
+    }
+    if (count > 31)
+    {
+        // Heap order puts the entry that goes last on top.
+        std::make_heap(first, first + count, before);
+        std::sort_heap(first, first + count, before);
+        return;
+    }
+    for (size_t i = 1; i < count; ++i)
+    {
+        const ParticleSortEntry e = first[i];
+        size_t j = i;
+        for (; j > 0 && before(e, first[j - 1]); --j)
+            first[j] = first[j - 1];
+        first[j] = e;
+    }
+}
+
+}  // namespace
+
+void SortParticleEntriesDescending(ParticleSortEntry* entries, size_t count)
+{
+    IntroSort(entries, count, count, SortsBeforeDescending());
+}
+
+void SortParticleEntriesAscending(ParticleSortEntry* entries, size_t count)
+{
+    IntroSort(entries, count, count, SortsBeforeAscending());
+}
+
+size_t SortParticles(const ParticleSortView& view, const ParticleSystemParticles& ps, size_t count, int mode, ParticleSortEntry* out)
+{
+    if (count == 0)
+        return 0;
+    if (mode == 1)
+    {
+        // The view's position in the particles' space: where N maps to the
+        // origin.
+        Matrix4x4f n = view.cameraMatrix;
+        n *= view.particleToWorld;
+        float inv[3][3];
+        InvertFrame3x3(n, inv);
+        const float t[3] = {n.Get(0, 3), n.Get(1, 3), n.Get(2, 3)};
+        float eye[3];
+        for (int r = 0; r < 3; ++r)
+            eye[r] = -(inv[r][0] * t[0] + inv[r][1] * t[1] + inv[r][2] * t[2]);
+        if (view.orthographic)
+        {
+            // Along the view depth: the third row of N's frame.
+            float d[3] = {n.Get(2, 0), n.Get(2, 1), n.Get(2, 2)};
+            const float sq = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+            if (sq > 1e-30f)
+                for (float& v : d)
+                    v /= std::sqrt(sq);
+            else
+                d[0] = 0.0f, d[1] = 0.0f, d[2] = 1.0f;
+            const float base = view.nearClip - (d[0] * eye[0] + d[1] * eye[1] + d[2] * eye[2]);
+            for (size_t i = 0; i < count; ++i)
+            {
+                const float along = d[0] * ps.position[0][i] + d[1] * ps.position[1][i] + d[2] * ps.position[2][i];
+                out[i] = {uint32_t(i), std::min(base + along, -0.000001f)};
+            }
+        }
+        else
+        {
+            for (size_t i = 0; i < count; ++i)
+            {
+                const float dx = ps.position[0][i] - eye[0], dy = ps.position[1][i] - eye[1], dz = ps.position[2][i] - eye[2];
+                out[i] = {uint32_t(i), -(dx * dx + dy * dy + dz * dz)};
+            }
+        }
+        SortParticleEntriesDescending(out, count);
+    }
+    else
+    {
+        // 100 times the remaining lifetime in seconds.
+        for (size_t i = 0; i < count; ++i)
+            out[i] = {uint32_t(i), std::max(100.0f - ps.agePercent[i], 0.0f) / ps.invStartLifetime[i]};
+        if (mode == 3)
+            SortParticleEntriesAscending(out, count);
+        else
+            SortParticleEntriesDescending(out, count);
+    }
+    size_t padded = count;
+    for (; padded % 4 != 0; ++padded)
+        out[padded] = out[count - 1];
+    return padded;
 }

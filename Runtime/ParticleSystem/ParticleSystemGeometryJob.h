@@ -14,6 +14,69 @@
 class ParticleSystemParticles;
 struct UVModuleSpriteTile;
 
+// The values a renderer can feed its shader, one id per stream; 45 ends a
+// list.
+enum ParticleSystemVertexStream : uint8_t
+{
+    kParticleStreamPosition = 0,
+    kParticleStreamNormal = 1,
+    kParticleStreamTangent = 2,
+    kParticleStreamColor = 3,
+    kParticleStreamTexCoord0 = 4,
+    kParticleStreamTexCoord1 = 5,
+    kParticleStreamTexCoord2 = 6,
+    kParticleStreamTexCoord3 = 7,
+    kParticleStreamSheetBlend = 8,
+    kParticleStreamSheetFrame = 9,
+    kParticleStreamCenter = 10,
+    kParticleStreamVertexIndex = 11,
+    kParticleStreamSize1 = 12,
+    kParticleStreamSize2 = 13,
+    kParticleStreamSize3 = 14,
+    kParticleStreamRotation1 = 15,
+    kParticleStreamRotation3 = 16,
+    kParticleStreamAngularVelocity1 = 17,
+    kParticleStreamAngularVelocity3 = 18,
+    kParticleStreamVelocity = 19,
+    kParticleStreamSpeed = 20,
+    kParticleStreamNormalizedAge = 21,
+    kParticleStreamInverseStartLifetime = 22,
+    kParticleStreamStableRandom1 = 23,
+    kParticleStreamVaryingRandom1 = 27,
+    kParticleStreamCustomDataA1 = 31,
+    kParticleStreamCustomDataB1 = 35,
+    kParticleStreamNoiseSum1 = 39,
+    kParticleStreamNoiseImpulse1 = 42,
+    kParticleStreamNoiseImpulse3 = 44,
+    kParticleStreamListEnd = 45,
+};
+constexpr int kParticleStreamIdCount = 45;
+
+// A stream's float components (0 for ids past the last), and its bytes in
+// a vertex with custom streams on and in an instance record.
+int ParticleStreamComponents(uint8_t id);
+uint32_t ParticleStreamVertexBytes(uint8_t id);
+uint32_t ParticleStreamInstanceBytes(uint8_t id);
+
+// Where a writer finds each listed stream after FillCustomStreamBlock: a
+// presence mark (the block base) for position, normal, tangent and colour
+// (and for texture coordinates kept outside the record), the slot in
+// particle 0's record for the values the writer fills itself, null for
+// values the record already holds and for streams not listed.
+struct ParticleStreamSlots
+{
+    uint8_t* slot[kParticleStreamIdCount];
+};
+
+// One record of customStreamStride bytes per particle [0, count), in list
+// order and packed without gaps: the per-particle values of the listed
+// streams.  Unknown ids are logged, take no room and leave no slot.
+// rotation3D keeps the x and y rotations and angular velocities;
+// texCoordsOutside leaves the texture coordinates out of the record.
+// sheetFrames (one per store index, fractions of the sheet) may be null.
+void FillCustomStreamBlock(const uint8_t* streams, uint8_t* block, uint32_t stride, int rotation3D, float sheetFrameCount, const float* sheetFrames,
+                           const ParticleSystemParticles& ps, size_t count, ParticleStreamSlots& slots, bool texCoordsOutside);
+
 // Quads per chunk of the shared index pattern: 4 x 16384 vertices stay
 // addressable with 16-bit indices.
 constexpr uint32_t kParticleQuadsPerChunk = 16384;
@@ -36,11 +99,22 @@ enum ParticleQuadAxes : int32_t
     kParticleQuadAxesFixed = 0,
     kParticleQuadAxesFacing = 1,
     kParticleQuadAxesVelocity = 2,
+    // The other quad modes: stretched along the motion relative to the
+    // camera, flat on the world's X and Z axes, upright about world Y.
+    kParticleQuadStretched = 3,
+    kParticleQuadHorizontal = 4,
+    kParticleQuadVertical = 5,
 };
 
 // Per view and renderer: the frame of the quads and the renderer's settings.
 struct ParticleBillboardParams
 {
+    ParticleBillboardParams()
+    {
+        particleToWorld.SetIdentity();
+        cameraMatrix.SetIdentity();
+        cameraToWorld.SetIdentity();
+    }
     Matrix4x4f particleToWorld;
     int32_t axesMode = kParticleQuadAxesFixed;
     // Facing: the camera's position and up axis in world space; Facing and
@@ -73,7 +147,38 @@ struct ParticleBillboardParams
     int32_t sheetTilesX = 1;
     int32_t sheetTilesY = 1;
     int32_t sheetFrameCount = 1;
+    // Bit 0: the sheet drives the first texture coordinate; bit 1 (custom
+    // streams only): the second takes the next frame.
+    int32_t sheetUVChannelMask = 1;
+    // The camera's z axis in world space: a shadow-caster pass moves each
+    // centre along it by shadowBias x the particle's size.
+    Vector3f cameraForward{0, 0, 1};
+    bool shadowPass = false;
+    float shadowBias = 0.0f;
+    // Stretched, horizontal and vertical quads: the view (world to camera
+    // and back), the camera's velocity in world space, the renderer's
+    // stretch settings and the system's scale.
+    Matrix4x4f cameraMatrix;
+    Matrix4x4f cameraToWorld;
+    Vector3f cameraVelocity{0, 0, 0};
+    float cameraVelocityScale = 0.0f;
+    float velocityScale = 0.0f;
+    float lengthScale = 2.0f;
+    Vector3f scale{1, 1, 1};
+    // Custom vertex streams: the active list and its per-particle record
+    // size; null streams give the fixed 36-byte layout.
+    const uint8_t* customStreams = nullptr;
+    uint32_t customStreamStride = 0;
 };
+
+// The bytes of one vertex in the custom layout: position, then normal,
+// tangent and colour when listed, then the record.
+uint32_t ParticleCustomVertexStride(const uint8_t* streams, uint32_t customStreamStride);
+
+// The texture coordinates of the frame after the given one (the second
+// texture coordinate under custom streams): the grid's frame after the
+// last lies just below the sheet, a sprite list wraps to its first.
+void ComputeNextSheetUVs(const ParticleBillboardParams& params, float frame, float corners[4][2]);
 
 // The texture coordinates of corners 0 to 3 (top left, top right, bottom
 // right, bottom left) for one particle at the given frame of the sheet;
@@ -84,17 +189,40 @@ void ComputeSheetUVs(const ParticleBillboardParams& params, float frame, float c
 // The random mirroring of one quad: flipX when flipChanceX beats the
 // particle's draw, flipY likewise; writes the texture corner each vertex
 // takes.
-void QuadFlipCorners(uint32_t seed, float flipChanceX, float flipChanceY, uint8_t cornerOut[4]);
+// Answers bit 0 for flipX, bit 1 for flipY.
+int QuadFlipCorners(uint32_t seed, float flipChanceX, float flipChanceY, uint8_t cornerOut[4]);
+
+// Sorting: one entry per particle keyed by the sort mode (1 by distance,
+// 2 oldest in front, 3 youngest in front), ordered by the key's bits as an
+// unsigned integer, padded to a multiple of 4 by repeating the last entry.
+struct ParticleSortEntry
+{
+    uint32_t index;
+    float key;
+};
+struct ParticleSortView
+{
+    Matrix4x4f cameraMatrix;  // world to view
+    Matrix4x4f particleToWorld;
+    float nearClip = 0.0f;
+    bool orthographic = false;
+};
+// Answers the padded entry count; out has room for count rounded up to 4.
+size_t SortParticles(const ParticleSortView& view, const ParticleSystemParticles& ps, size_t count, int mode, ParticleSortEntry* out);
+// The introspective sort of the entries by their key bits.
+void SortParticleEntriesDescending(ParticleSortEntry* entries, size_t count);
+void SortParticleEntriesAscending(ParticleSortEntry* entries, size_t count);
 
 // Writes (count rounded up to 4) x 4 vertices for particles [0, count) in
 // the order of order (null: store order); entries past count repeat the
 // last particle so whole groups of four are written.  colors has one entry
-// per store index.
-void WriteBillboardQuads(ParticleBillboardVertex* out, const ParticleBillboardParams& params, const ParticleSystemParticles& ps,
+// per store index.  The layout is the fixed one, or the custom one of
+// ParticleCustomVertexStride bytes when params.customStreams is set.
+void WriteBillboardQuads(void* out, const ParticleBillboardParams& params, const ParticleSystemParticles& ps,
                          const ColorRGBA32* colors, const uint32_t* order, size_t count);
 // The same writer one particle at a time; it gives the same bytes as the
 // four-lane form and stands as its reference.
-void WriteBillboardQuadsScalar(ParticleBillboardVertex* out, const ParticleBillboardParams& params, const ParticleSystemParticles& ps,
+void WriteBillboardQuadsScalar(void* out, const ParticleBillboardParams& params, const ParticleSystemParticles& ps,
                                const ColorRGBA32* colors, const uint32_t* order, size_t count);
 
 // The shared pattern for quads [0, quadCount): 6 indices per quad.

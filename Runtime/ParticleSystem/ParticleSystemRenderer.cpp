@@ -15,6 +15,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/MeshRenderNodes.h"
 #include "Runtime/GfxDevice/SharedGeometryBuffers.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
@@ -26,6 +28,7 @@
 #include "Runtime/Serialize/SafeBinaryReader.h"
 #include "Runtime/Serialize/TransferImplementation.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/open_hash_map.h"
 
 namespace
 {
@@ -37,8 +40,15 @@ struct ParticleNodeData
 {
     int32_t systemID;
     uint16_t renderMode;
+    uint16_t sortMode;
     float minSize, maxSize;
     ParticleBillboardParams params;
+    // Custom streams: the active list, its record size and the interned
+    // layout the draw declares.
+    bool customStreams;
+    uint8_t activeStreams[kParticleMaxVertexStreams + 1];
+    uint16_t customStreamStride;
+    MeshVertexFormat* vertexFormat;
 };
 
 // Size limits as fractions of the view width: constant in an orthographic
@@ -75,6 +85,13 @@ struct ParticleJobBlock
     ColorRGBA32* colors;
     uint32_t count;
     uint32_t patternQuads;
+    // Sorting, done by the job: the mode, the view and room for the entries
+    // and the order they give (count rounded up to four each).
+    int sortMode;
+    ParticleSortView sortView;
+    ParticleSortEntry* sortEntries;
+    uint32_t* order;
+    uint8_t activeStreams[kParticleMaxVertexStreams + 1];
     DynamicVBOGeometryJobData job;
 };
 
@@ -84,7 +101,15 @@ void ParticleGeometryJob(void* userData, unsigned)
     if (b.job.vertexData == nullptr || b.job.indexData == nullptr)
         return;
     const ParticleSystemParticles& ps = GetSharedParticles(b.shared);
-    WriteBillboardQuads(static_cast<ParticleBillboardVertex*>(b.job.vertexData), b.params, ps, b.colors, nullptr, b.count);
+    const uint32_t* order = nullptr;
+    if (b.sortMode != kParticleSortNone)
+    {
+        const size_t padded = SortParticles(b.sortView, ps, b.count, b.sortMode, b.sortEntries);
+        for (size_t i = 0; i < padded; ++i)
+            b.order[i] = b.sortEntries[i].index;
+        order = b.order;
+    }
+    WriteBillboardQuads(b.job.vertexData, b.params, ps, b.colors, order, b.count);
     WriteQuadIndexPattern(static_cast<uint16_t*>(b.job.indexData), b.patternQuads);
 }
 
@@ -132,7 +157,8 @@ void DrawParticleNode(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t
     if (count == 0)
         return;
     GfxDevice& device = GetGfxDevice();
-    const uint64_t vertexBytes = ParticleQuadVertexBytes(count, kParticleBillboardStride);
+    const uint32_t stride = data->customStreams ? ParticleCustomVertexStride(data->activeStreams, data->customStreamStride) : kParticleBillboardStride;
+    const uint64_t vertexBytes = ParticleQuadVertexBytes(count, stride);
     const uint32_t patternQuads = uint32_t(std::min<uint64_t>(count, kParticleQuadsPerChunk));
     if (vertexBytes > 0x7FFFFFFFu)
         return;
@@ -141,14 +167,18 @@ void DrawParticleNode(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t
     // The texture sheet's frames of the first UV channel, taken on the main
     // thread like the colours; the job reads its own copy.
     UVModule& sheet = system->GetModules().m_UVModule;
-    bool sheetFrames = sheet.enabled && (sheet.uvChannelMask & 1) != 0;
+    // Custom streams read the frames for the second texture coordinate and
+    // the sheet streams too.
+    bool sheetFrames = sheet.enabled && ((sheet.uvChannelMask & 1) != 0 || data->customStreams);
     if (sheetFrames && sheet.mode == UVModule::kModeSprites)
         BuildUVModuleSpriteTiles(sheet);
     sheetFrames = sheetFrames && sheet.GetFrameCount() > 0;
     const size_t frameCount = sheetFrames ? size_t(sheet.GetFrameCount()) : 0;
     const size_t spriteCount = sheetFrames && sheet.mode == UVModule::kModeSprites ? frameCount : 0;
+    const bool sorted = data->sortMode != kParticleSortNone;
+    const size_t sortBytes = sorted ? paddedColors * (sizeof(ParticleSortEntry) + sizeof(uint32_t)) : 0;
     const size_t blockBytes = sizeof(ParticleJobBlock) + paddedColors * sizeof(ColorRGBA32) + (sheetFrames ? paddedColors * sizeof(float) : 0) +
-                              spriteCount * sizeof(UVModuleSpriteTile);
+                              spriteCount * sizeof(UVModuleSpriteTile) + sortBytes;
     ParticleJobBlock* block = static_cast<ParticleJobBlock*>(ZERUZ_MALLOC(kMemTempJobAlloc, blockBytes));
     block->colors = reinterpret_cast<ColorRGBA32*>(block + 1);
     block->count = uint32_t(system->GetRenderColors(block->colors, count, false));
@@ -159,6 +189,24 @@ void DrawParticleNode(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t
     }
     block->patternQuads = patternQuads;
     block->params = data->params;
+    block->sortMode = data->sortMode;
+    block->sortEntries = nullptr;
+    block->order = nullptr;
+    if (sorted)
+    {
+        // After the colours, the frames and the sprites: 16-byte multiples.
+        char* end = reinterpret_cast<char*>(block) + blockBytes - sortBytes;
+        block->sortEntries = reinterpret_cast<ParticleSortEntry*>(end);
+        block->order = reinterpret_cast<uint32_t*>(block->sortEntries + paddedColors);
+        block->sortView.cameraMatrix = device.GetViewMatrix();
+        block->sortView.particleToWorld = data->params.particleToWorld;
+    }
+    if (data->customStreams)
+    {
+        std::memcpy(block->activeStreams, data->activeStreams, sizeof(block->activeStreams));
+        block->params.customStreams = block->activeStreams;
+        block->params.customStreamStride = data->customStreamStride;
+    }
     // The module writes the store's whole count, rounded up to four.
     const ParticleSystemParticles& store = system->GetParticles();
     if (sheetFrames && (store.GetParticleCount() + 3) / 4 * 4 <= paddedColors)
@@ -169,6 +217,7 @@ void DrawParticleNode(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t
         block->params.sheetFrameCount = int32_t(frameCount);
         block->params.sheetTilesX = sheet.tilesX;
         block->params.sheetTilesY = sheet.tilesY;
+        block->params.sheetUVChannelMask = sheet.uvChannelMask;
         if (spriteCount != 0)
         {
             UVModuleSpriteTile* tiles = reinterpret_cast<UVModuleSpriteTile*>(positions + paddedColors);
@@ -186,15 +235,26 @@ void DrawParticleNode(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t
     }
     block->params.cameraPosition = Column(cameraToWorld, 3);
     block->params.cameraUp = Column(cameraToWorld, 1);
+    block->params.cameraForward = Column(cameraToWorld, 2);
+    block->params.cameraMatrix = device.GetViewMatrix();
+    block->params.cameraToWorld = cameraToWorld;
     SetViewSizeLimits(block->params, device.GetViewProjectionMatrix(), cameraToWorld, data->minSize, data->maxSize);
+    if (sorted)
+    {
+        // An orthographic projection's near plane from its depth row.
+        const Matrix4x4f& projection = device.GetProjectionMatrix();
+        block->sortView.orthographic = block->params.sizeLimitPerspective[0] == 0.0f && block->params.sizeLimitPerspective[1] == 0.0f &&
+                                       std::fabs(projection.Get(3, 2)) < 1e-6f;
+        block->sortView.nearClip = projection.Get(2, 2) != 0.0f ? (projection.Get(2, 3) + 1.0f) / projection.Get(2, 2) : 0.0f;
+    }
     block->job = DynamicVBOGeometryJobData();
     block->job.vertexCount = int32_t((block->count + 3) / 4 * 16);
     block->job.indexCount = int32_t(patternQuads * 6);
-    block->job.vertexStride = int32_t(kParticleBillboardStride);
+    block->job.vertexStride = int32_t(stride);
     block->job.indexStride = 2;
 
     SharedGeometryBuffers& shared = device.GetSharedGeometryBuffers();
-    const GfxGeometryChunk vertexChunk = shared.Reserve(1, uint32_t(block->job.vertexCount), kParticleBillboardStride);
+    const GfxGeometryChunk vertexChunk = shared.Reserve(1, uint32_t(block->job.vertexCount), stride);
     const GfxGeometryChunk indexChunk = shared.Reserve(2, uint32_t(block->job.indexCount), 2);
     if (vertexChunk.buffer == nullptr || indexChunk.buffer == nullptr)
     {
@@ -213,8 +273,10 @@ void DrawParticleNode(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t
     ApplyRendererCustomProperties(device, node, materialIndex);
     std::vector<DrawBuffersRange> ranges;
     BuildParticleQuadRanges(particles, ranges);
-    device.DrawBatchedDynamicGeometry(vertexChunk, kParticleBillboardStride, indexChunk, kIndexFormat16, fence, ranges.data(), int(ranges.size()),
-                                      BillboardDeclaration(device));
+    VertexDeclaration* declaration = data->customStreams && data->vertexFormat != nullptr
+                                         ? data->vertexFormat->GetVertexDeclaration(device, data->vertexFormat->GetAvailableChannels())
+                                         : BillboardDeclaration(device);
+    device.DrawBatchedDynamicGeometry(vertexChunk, stride, indexChunk, kIndexFormat16, fence, ranges.data(), int(ranges.size()), declaration);
 }
 
 void DrawParticleNodeRun(const RenderNodeQueue& queue, const RenderNodeDrawEntry* entries, int count, uint32_t channelMask, bool)
@@ -275,6 +337,156 @@ void BuildParticleQuadRanges(uint32_t particles, std::vector<DrawBuffersRange>& 
         r.instanceCount = 1;
         ranges.push_back(r);
     }
+}
+
+void BuildParticleVertexLayout(ParticleRendererData& d, const ParticleLayoutMesh& mesh, bool instancing)
+{
+    d.vertexStride = 0;
+    d.customStreamStride = 0;
+    d.texCoordCount = 0;
+    uint8_t* active = d.activeStreams;
+    std::memset(active, 0, sizeof(d.activeStreams));
+    int n = 0;
+    if (d.m_UseCustomVertexStreams)
+    {
+        n = d.CustomStreamCount();
+        std::memcpy(active, d.customStreams, size_t(n));
+    }
+    else if (d.m_RenderMode != kParticleRenderMesh)
+    {
+        for (uint8_t id : {kParticleStreamPosition, kParticleStreamNormal, kParticleStreamColor, kParticleStreamTexCoord0})
+            active[n++] = id;
+    }
+    else if (mesh.present && !instancing)
+    {
+        active[n++] = kParticleStreamPosition;
+        if (mesh.normals)
+            active[n++] = kParticleStreamNormal;
+        if (mesh.tangents)
+            active[n++] = kParticleStreamTangent;
+        active[n++] = kParticleStreamColor;
+        for (int t = 0; t < mesh.texCoords; ++t)
+            active[n++] = uint8_t(kParticleStreamTexCoord0 + t);
+        if (mesh.texCoords >= 2)
+            d.vertexStride += 8;
+    }
+    else if (mesh.present)
+    {
+        for (uint8_t id : {kParticleStreamPosition, kParticleStreamColor, kParticleStreamSheetFrame})
+            active[n++] = id;
+        d.texCoordCount = uint16_t(mesh.texCoords);
+    }
+    active[n] = kParticleVertexStreamEnd;
+
+    d.noiseSumStreamUsed = 0;
+    d.noiseImpulseStreamUsed = 0;
+    const bool custom = d.m_UseCustomVertexStreams != 0;
+    ChannelInfo channels[kVertexChannelCount] = {};
+    bool present[kVertexChannelCount] = {};
+    int texCoordChannels = 0;
+    uint32_t pending = 0;
+    // Pending components fill 4-float texture coordinate channels in list
+    // order; past the eighth, the last one is reused.
+    auto declarePending = [&](uint32_t dimension) {
+        const int channel = kVertexChannelTexCoord0 + std::min(texCoordChannels, 7);
+        present[channel] = true;
+        channels[channel] = ChannelInfo{0, 0, kVertexFormatFloat, uint8_t(dimension)};
+        ++texCoordChannels;
+    };
+    auto flushPending = [&] {
+        while (pending >= 4)
+        {
+            const uint32_t dimension = custom ? 4 : (texCoordChannels == 1 ? 4 : 2);
+            declarePending(dimension);
+            pending -= 4;
+        }
+    };
+    for (int i = 0; i < kParticleMaxVertexStreams && active[i] != kParticleVertexStreamEnd; ++i)
+    {
+        const uint8_t id = active[i];
+        if (id >= kParticleStreamIdCount)
+        {
+            ErrorStringMsg("Unexpected Particle System vertex stream (%d)", int(id));
+            continue;
+        }
+        if (id >= kParticleStreamNoiseSum1 && id < kParticleStreamNoiseImpulse1)
+            d.noiseSumStreamUsed = 1;
+        if (id >= kParticleStreamNoiseImpulse1)
+            d.noiseImpulseStreamUsed = 1;
+        // Position, normal, tangent and colour have channels of their own,
+        // numbered as the streams.
+        static_assert(int(kVertexChannelColor) == int(kParticleStreamColor) && int(kVertexChannelTangent) == int(kParticleStreamTangent),
+                      "stream ids 0 to 3 are channels");
+        if (id <= kParticleStreamColor)
+        {
+            static const ChannelInfo kOwnChannels[4] = {
+                {0, 0, kVertexFormatFloat, 3}, {0, 0, kVertexFormatFloat, 3}, {0, 0, kVertexFormatFloat, 4}, {0, 0, kVertexFormatUNorm8Color, 4}};
+            d.vertexStride += uint16_t(ParticleStreamVertexBytes(id));
+            present[id] = true;
+            channels[id] = kOwnChannels[id];
+            continue;
+        }
+        if (id <= kParticleStreamTexCoord3)
+        {
+            d.customStreamStride += 8;
+            pending += custom ? 2 : 4;
+            ++d.texCoordCount;
+            flushPending();
+            continue;
+        }
+        // Per-particle values travel in the instance record when instanced.
+        if (instancing)
+            continue;
+        const uint32_t components = uint32_t(ParticleStreamComponents(id));
+        d.customStreamStride += uint16_t(ParticleStreamVertexBytes(id));
+        if (custom && components == 4)
+        {
+            declarePending(4);
+            continue;
+        }
+        pending += custom ? components : 4;
+        flushPending();
+    }
+    if (pending != 0)
+        declarePending(pending);
+    d.vertexStride += d.customStreamStride;
+
+    // Every present channel in stream 0, at the running offset in channel
+    // order.
+    uint32_t offset = 0;
+    for (int c = 0; c < kVertexChannelCount; ++c)
+    {
+        if (!present[c])
+        {
+            d.vertexChannels.channels[c] = ChannelInfo{};
+            continue;
+        }
+        channels[c].offset = uint8_t(offset);
+        d.vertexChannels.channels[c] = channels[c];
+        offset += ChannelByteSize(channels[c]);
+    }
+    d.streamListHash = ComputeStringHash32(d.activeStreams, sizeof(d.activeStreams));
+}
+
+uint32_t GetParticleInstanceStride(const uint8_t* streams, uint32_t* customPart)
+{
+    uint32_t stride = 0, custom = 0;
+    for (int i = 0; i < kParticleMaxVertexStreams && streams[i] != kParticleVertexStreamEnd; ++i)
+    {
+        const uint8_t id = streams[i];
+        if (id >= kParticleStreamIdCount)
+        {
+            ErrorStringMsg("Unexpected Particle System vertex stream (%d)", int(id));
+            continue;
+        }
+        const uint32_t bytes = ParticleStreamInstanceBytes(id);
+        stride += bytes;
+        if (id != kParticleStreamPosition && id != kParticleStreamColor)
+            custom += bytes;
+    }
+    if (customPart != nullptr)
+        *customPart = custom;
+    return stride;
 }
 
 int ParticleRendererData::CustomStreamCount() const
@@ -392,6 +604,27 @@ int ParticleSystemRenderer::GetMeshCount() const
     return n;
 }
 
+void ParticleSystemRenderer::RebuildVertexLayout(bool force)
+{
+    if (m_Data.streamListHash != 0 && !force)
+        return;
+    ParticleLayoutMesh mesh;
+    if (Mesh* first = dynamic_cast<Mesh*>(Object::IDToPointer(m_Mesh[0].m_InstanceID)))
+    {
+        const uint32_t channels = first->GetChannelMask();
+        mesh.present = true;
+        mesh.normals = (channels >> kVertexChannelNormal) & 1u;
+        mesh.tangents = (channels >> kVertexChannelTangent) & 1u;
+        for (int t = 0; t < 4; ++t)
+            if ((channels >> (kVertexChannelTexCoord0 + t)) & 1u)
+                mesh.texCoords = t + 1;
+    }
+    // Instanced mesh particles need compute buffers, which the devices here
+    // do not offer: the layout is the non-instanced one.
+    BuildParticleVertexLayout(m_Data, mesh, false);
+    m_Data.vertexFormat = GetMeshVertexFormatManager().GetVertexFormat(m_Data.vertexChannels);
+}
+
 ParticleSystem* ParticleSystemRenderer::GetParticleSystem() const
 {
     GameObject* go = GetGameObjectPtr();
@@ -437,6 +670,12 @@ int ParticleSystemRenderer::AddAsRenderNode(RenderNodeQueue& queue, const Render
     new (data) ParticleNodeData();
     data->systemID = system->GetInstanceID();
     data->renderMode = m_Data.m_RenderMode;
+    data->sortMode = m_Data.m_SortMode;
+    RebuildVertexLayout(false);
+    data->customStreams = m_Data.m_UseCustomVertexStreams != 0;
+    std::memcpy(data->activeStreams, m_Data.activeStreams, sizeof(data->activeStreams));
+    data->customStreamStride = m_Data.customStreamStride;
+    data->vertexFormat = m_Data.vertexFormat;
     data->minSize = m_Data.m_MinParticleSize;
     data->maxSize = m_Data.m_MaxParticleSize;
     ParticleBillboardParams& p = data->params;
@@ -449,6 +688,17 @@ int ParticleSystemRenderer::AddAsRenderNode(RenderNodeQueue& queue, const Render
     p.axesMode = m_Data.m_RenderAlignment == kParticleAlignFacing    ? kParticleQuadAxesFacing
                  : m_Data.m_RenderAlignment == kParticleAlignVelocity ? kParticleQuadAxesVelocity
                                                                       : kParticleQuadAxesFixed;
+    if (m_Data.m_RenderMode == kParticleRenderStretched)
+        p.axesMode = kParticleQuadStretched;
+    else if (m_Data.m_RenderMode == kParticleRenderHorizontalBillboard)
+        p.axesMode = kParticleQuadHorizontal;
+    else if (m_Data.m_RenderMode == kParticleRenderVerticalBillboard)
+        p.axesMode = kParticleQuadVertical;
+    p.velocityScale = m_Data.m_VelocityScale;
+    p.lengthScale = m_Data.m_LengthScale;
+    p.cameraVelocityScale = m_Data.m_CameraVelocityScale;
+    const Vector3f scale = GetGameObject().QueryComponent<Transform>()->GetWorldScaleLossy();
+    p.scale = scale;
     if (m_Data.m_RenderAlignment == kParticleAlignWorld)
     {
         p.axisRight = Vector3f(1, 0, 0);
@@ -467,6 +717,7 @@ int ParticleSystemRenderer::AddAsRenderNode(RenderNodeQueue& queue, const Render
     p.flip[0] = m_Data.m_Flip.x;
     p.flip[1] = m_Data.m_Flip.y;
     p.normalBend = NormalBendFor(m_Data.m_NormalDirection, m_Data.m_RenderMode);
+    p.shadowBias = m_Data.m_ShadowBias;
     node.drawData = data;
     node.draw = &DrawParticleNode;
     node.drawBatch = &DrawParticleNodeRun;

@@ -13,7 +13,18 @@
 #include "Runtime/Graphics/Renderer/RendererUpdateManager.h"
 #include "Runtime/Math/Vector3.h"
 
+class MeshVertexFormat;
 class ParticleSystem;
+
+// What the vertex layout reads of the first cached mesh in mesh mode.
+struct ParticleLayoutMesh
+{
+    bool present = false;
+    bool normals = false;
+    bool tangents = false;
+    // Texture coordinate sets 0 to 3, counted up to the highest present.
+    int texCoords = 0;
+};
 
 enum ParticleRenderMode : uint16_t
 {
@@ -75,6 +86,9 @@ struct ParticleRendererData
     uint16_t vertexStride = 0;
     uint16_t customStreamStride = 0;
     uint16_t texCoordCount = 0;
+    // The layout of activeStreams and its interned format.
+    VertexChannelsInfo vertexChannels{};
+    MeshVertexFormat* vertexFormat = nullptr;
 
     // The number of entries before the end marker.
     int CustomStreamCount() const;
@@ -107,6 +121,8 @@ public:
     const ParticleRendererData& GetData() const { return m_Data; }
     int32_t GetMaskInteraction() const { return m_MaskInteraction; }
     int GetMeshCount() const;
+    // Rebuilds the layout when the hash is 0 or force is set.
+    void RebuildVertexLayout(bool force);
 
     // The system on the same game object, or null.
     ParticleSystem* GetParticleSystem() const;
@@ -134,6 +150,13 @@ private:
     int32_t m_MaskInteraction = 0;
     int32_t m_SceneListIndex = -1;
 };
+
+// The active stream list, strides, noise flags, channels and hash of the
+// renderer's settings; ids past the last are logged and skipped.
+void BuildParticleVertexLayout(ParticleRendererData& data, const ParticleLayoutMesh& mesh, bool instancing);
+// The bytes of one instance record of the list, and their part beside the
+// transform and colour.
+uint32_t GetParticleInstanceStride(const uint8_t* streams, uint32_t* customPart = nullptr);
 
 void RegisterParticleSystemRendererClass();
 // The draw ranges of a renderer's quads: chunks of at most 16384 over the

@@ -272,8 +272,30 @@ bool CanvasMeshIsTransparent(const SharedMeshData& mesh)
 
 bool CanvasSubmeshTooLarge(const CanvasSubmesh& s) { return s.vertexCount > kCanvasMaxDrawCallVertices; }
 
+// The last few materials a prepare range looked up: a canvas's elements
+// mostly share a few materials, and each look-up takes the object registry's
+// lock.  Id 0 never reaches it.
+struct CanvasMaterialLookup
+{
+    static constexpr int kSlots = 8;
+    int32_t ids[kSlots] = {};
+    bool alive[kSlots] = {};
+    int next = 0;
+    bool Alive(int32_t material)
+    {
+        for (int i = 0; i < kSlots; ++i)
+            if (ids[i] == material)
+                return alive[i];
+        const int slot = next;
+        next = (next + 1) % kSlots;
+        ids[slot] = material;
+        alive[slot] = Object::IDToPointer(material, true) != nullptr;
+        return alive[slot];
+    }
+};
+
 // One element from instruction I and submesh k; false when it is not drawable.
-bool CanvasMakeElement(const CanvasInstruction& in, int k, const CanvasBatchSettings& settings, CanvasElement& e)
+bool CanvasMakeElement(const CanvasInstruction& in, int k, const CanvasBatchSettings& settings, CanvasMaterialLookup& materials, CanvasElement& e)
 {
     if (in.nestedCanvas)
     {
@@ -296,7 +318,7 @@ bool CanvasMakeElement(const CanvasInstruction& in, int k, const CanvasBatchSett
     const CanvasSubmesh& s = in.submeshes[k];
     if (s.vertexCount == 0 || s.indexCount == 0 || CanvasSubmeshTooLarge(s))
         return false;
-    if (in.materials[k] == 0 || Object::IDToPointer(in.materials[k], true) == nullptr)
+    if (in.materials[k] == 0 || !materials.Alive(in.materials[k]))
         return false;
     if (in.cullTransparentMesh && CanvasMeshIsTransparent(*in.meshData))
         return false;
@@ -329,6 +351,7 @@ void CanvasPrepareJob(void* userData, unsigned job)
     CanvasElement* out = st.elements.data() + r.startIndex * kMaxCanvasSubmeshes;
     CanvasPartTotals& part = st.parts[job];
     part = CanvasPartTotals();
+    CanvasMaterialLookup materials;
     for (uint64_t i = r.startIndex; i < r.startIndex + r.rangeSize; ++i)
     {
         const CanvasInstruction& in = st.instructions[i];
@@ -336,7 +359,7 @@ void CanvasPrepareJob(void* userData, unsigned job)
         for (int k = 0; k < attempts; ++k)
         {
             CanvasElement& e = out[part.elementCount];
-            if (!CanvasMakeElement(in, k, st.settings, e))
+            if (!CanvasMakeElement(in, k, st.settings, materials, e))
                 continue;
             ++part.elementCount;
             if (!e.nestedCanvas)
@@ -467,6 +490,10 @@ void CanvasSortJob(void* userData)
                     int32_t d = -1;
                     bool incompatible = false;
                     grid.ForEachEntry(ci, cj, [&](const CanvasCellEntry& s) {
+                        // Below the deepest overlap found so far an entry
+                        // changes nothing: skip its overlap test.
+                        if (s.depth < d)
+                            return;
                         if (!(e.rectHigh[0] > s.rectLow[0] && e.rectHigh[1] > s.rectLow[1] && e.rectHigh[2] > s.rectLow[2] &&
                                 e.rectHigh[3] > s.rectLow[3]))
                             return;

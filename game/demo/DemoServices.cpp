@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "game/demo/DemoLog.h"
 #include "game/flow/FrameTime.h"
 #include "game/flow/SoundChannelManager.h"
 #include "game/flow/GameSessionState.h"
@@ -30,13 +31,10 @@ namespace
 {
 __attribute__((format(printf, 1, 2))) void Log(const char* format, ...)
 {
-    char line[256];
-    const int n = std::snprintf(line, sizeof line, "%s", kServicesLogPrefix);
     va_list args;
     va_start(args, format);
-    std::vsnprintf(line + n, sizeof line - static_cast<size_t>(n), format, args);
+    DemoLogV(kServicesLogPrefix, format, args);
     va_end(args);
-    Z::Debug::Log(rt::NewString(line));
 }
 
 Ref<Z::Texture2D> MakeRampTexture()

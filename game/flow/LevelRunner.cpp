@@ -1,16 +1,27 @@
 #include "game/flow/LevelRunner.h"
 
+#include <cmath>
 #include <string>
 
+#include "game/actors/Level2DController.h"
 #include "game/actors/LevelActor.h"
 #include "game/flow/GameSessionState.h"
+#include "game/levelobjects/FrameWindow.h"
+#include "game/levelobjects/LevelElement.h"
+#include "game/levelobjects/LevelEvent.h"
 #include "game/levelobjects/LevelTrack.h"
 #include "game/scene/SceneUtil.h"
 #include "game/services/GameAudioManager.h"
+#include "game/services/GameUtil.h"
+#include "game/services/LevelCue.h"
+#include "game/services/LevelTrigger.h"
+#include "game/services/ScreenMetrics.h"
+#include "game/scene/GameCamera.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
 #include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Logging/Debug.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
@@ -75,6 +86,13 @@ void LevelRunner::Ctor()
     m_hActors = rt::New<List<Ref<LevelActor>>>();
     m_fBeatLength = kDefaultBeatLength;
     m_iBeatIndex = -1;
+    m_hTimelineEvents = rt::New<List<Ref<LevelEvent>>>();
+    m_hCompileTunables = rt::New<TimelineTunables>();
+    m_hCues = rt::NewArray<Ref<LevelCue>>(0);
+    m_hCueIndex = rt::New<Dictionary<int32_t, int32_t>>();
+    m_hElements = rt::NewArray<Ref<LevelElement>>(0);
+    m_hWarmUp = rt::New<List<Ref<WarmUpEntry>>>();
+    m_hRailSegments = rt::New<List<Ref<RailSegment>>>();
 }
 
 int32_t LevelRunner::GetBpm()
@@ -136,6 +154,8 @@ void LevelRunner::Update()
     m_fLevelTime = main->HasPendingRestart() ? Z::Mathf::Lerp(previous, fromAnimator, main->GetPendingRestartKey()) : fromAnimator;
     const float t = m_fLevelTime;
 
+    ResyncMusic(dt, main->GetSlowMotion());
+
     const float music = GetMusicTime();
     m_iBeatIndex = static_cast<int32_t>(music / m_fBeatLength);
     m_fBeatPulse = ObjectFactory::Pulse(false, music, m_fBeatLength);
@@ -145,9 +165,16 @@ void LevelRunner::Update()
         for (int32_t i = 0; i < actors; ++i)
             (m_hActors->_items->data()[i].Get()->*hook)(dt, t);
     };
+    const int32_t elements = m_hElements->get_Length();
     pass(&LevelObject::TickEarly);
+    for (int32_t i = 0; i < elements; ++i)
+        m_hElements->data()[i]->Tick(t, false);
     pass(&LevelObject::Tick);
     pass(&LevelObject::TickAfterPlayers);
+    for (int32_t i = 0; i < m_hCues->get_Length(); ++i)
+        m_hCues->data()[i]->Update(dt, t);
+    for (int32_t i = 0; i < elements; ++i)
+        m_hElements->data()[i]->LateTick(t, false);
     pass(&LevelObject::TickLate);
     own->Tick(dt);
     pass(&LevelObject::TickLast);
@@ -159,6 +186,37 @@ void LevelRunner::Update()
         m_fLevelTime = m_fResumeTime;
         m_hTimelineAnimator->set_enabled(false);
     }
+}
+
+void LevelRunner::ResyncMusic(float deltaTime, float slowMotion)
+{
+    const bool started = m_fMusicDelay > 0.0f && m_fMusicDelay - deltaTime <= 0.0f;
+    m_fMusicDelay -= deltaTime;
+    if (m_hMusicSource == nullptr || m_fMusicDelay > 0.0f)
+        return;
+    bool force = started;
+    if (slowMotion > 0.01f && slowMotion < 0.99f)
+        m_bMixChanging = true;
+    if (m_bMixChanging && (slowMotion < 0.01f || slowMotion > 0.99f))
+        force = true;
+    if (!m_hMusicSource->get_isPlaying())
+        m_hMusicSource->Play();
+    if (m_hLayerSource != nullptr && !m_hLayerSource->get_isPlaying())
+        m_hLayerSource->Play();
+    const float offset = static_cast<float>(m_iBeatOffsetFrames) * 0.016666668f;
+    // Only a re-seek writes the sources' time; other frames only read it.
+    if (force || std::fabs(m_hMusicSource->get_time() - offset - m_fLevelTime) > 0.1f)
+    {
+        m_bMixChanging = false;
+        Ref<Z::AudioClip> clip = m_hMusicSource->get_clip();
+        const float end = clip != nullptr ? clip->get_length() - 0.01f : 0.0f;
+        m_hMusicSource->set_time(Z::Mathf::Clamp(m_fLevelTime + offset, 0.0f, end));
+        if (m_hLayerSource != nullptr)
+            m_hLayerSource->set_time(m_hMusicSource->get_time());
+    }
+    GameUtil::SetAudioVolume(m_hMusicSource, 1.0f - slowMotion);
+    if (m_hLayerSource != nullptr)
+        GameUtil::SetAudioVolume(m_hLayerSource, slowMotion);
 }
 
 float LevelRunner::GetLevelTime(bool relative)
@@ -217,6 +275,164 @@ void LevelRunner::StopMusicSources()
         m_hLayerSource->Stop();
 }
 
+void LevelRunner::LateUpdate()
+{
+    Ref<GameSessionState> main = Services::GetSession(false);
+    if (m_iRunState >= 1)
+    {
+        // The warm-up frames are silent unless the session owns the music.
+        if (!main->OwnsMusic())
+        {
+            Ref<GameAudioManager> audio = Services::GetAudio();
+            audio->SetGroupScale1And9(false, 0.0f);
+            audio->SetGroupScale0(false, 0.0f);
+            audio->SetGroupScale8(false, 0.0f);
+        }
+        if (--m_iRunState != 0)
+            return;
+        for (int32_t i = 0; i < m_hWarmUp->get_Count(); ++i)
+        {
+            WarmUpEntry* entry = m_hWarmUp->get_Item(i).Get();
+            if (entry->m_bDestroy)
+                Z::Object::Destroy(entry->m_hObject.Get());
+            else if (entry->m_bDeactivate)
+                entry->m_hObject->SetActive(false);
+        }
+        m_hWarmUp->Clear();
+        if (Z::Object::op_Implicit(m_hIntroObject.Get()))
+        {
+            Z::Object::Destroy(m_hIntroObject.Get());
+            m_hIntroObject = nullptr;
+        }
+        if (m_iStartMode)
+        {
+            set_enabled(false);
+            m_hRoot->SetActive(false);
+        }
+        main->UnregisterLevelRunner(this);
+        return;
+    }
+    GetSession()->LevelIdleTick(Z::Time::get_deltaTime());
+    if (!m_bPlaying || main->IsLevelSuspended() || main->IsPaused())
+        return;
+    for (int32_t i = 0; i < m_hElements->get_Length(); ++i)
+        m_hElements->data()[i]->PostTick(m_fLevelTime, false);
+}
+
+void LevelRunner::SetTimelineLayerWeight(int32_t layer, float weight)
+{
+    if (layer > 0)
+        m_hTimelineAnimator->SetLayerWeight(layer, weight);
+}
+
+LevelCue* LevelRunner::FindCue(int32_t id)
+{
+    int32_t index = 0;
+    return m_hCueIndex->TryGetValue(id, &index) ? m_hCues->data()[index].Get() : nullptr;
+}
+
+void LevelRunner::FireCue(int32_t id, bool onlyWhileFading)
+{
+    LevelCue* cue = FindCue(id);
+    if (cue != nullptr && (!onlyWhileFading || cue->IsRunning()))
+        cue->Fire();
+}
+
+void LevelRunner::ResetCue(int32_t id)
+{
+    if (LevelCue* cue = FindCue(id); cue != nullptr)
+        cue->ResetCount();
+}
+
+void LevelRunner::ResetAllCues()
+{
+    for (int32_t i = 0; i < m_hCues->get_Length(); ++i)
+        m_hCues->data()[i]->ResetCount();
+}
+
+int32_t LevelRunner::GetCueCount(int32_t id)
+{
+    LevelCue* cue = FindCue(id);
+    return cue != nullptr ? cue->GetCount() : 0;
+}
+
+bool LevelRunner::IsCueActive(int32_t id, bool fadeOnly)
+{
+    LevelCue* cue = FindCue(id);
+    if (cue == nullptr)
+        return false;
+    return cue->IsRunning() || (!fadeOnly && cue->GetCount() > 0);
+}
+
+Ref<RailSegment> LevelRunner::FindRailSegment(float position)
+{
+    for (int32_t i = 0; i < m_hRailSegments->get_Count(); ++i)
+    {
+        Ref<RailSegment> segment = m_hRailSegments->get_Item(i);
+        if (segment->m_fStart < position && position < segment->m_fEnd)
+            return segment;
+    }
+    return nullptr;
+}
+
+Ref<LevelTrigger> LevelRunner::GetTrigger(int32_t eventId)
+{
+    int32_t index = 0;
+    return m_hTriggerIndex != nullptr && m_hTriggerIndex->TryGetValue(eventId, &index) ? m_hTriggers->get_Item(index) : nullptr;
+}
+
+int32_t LevelRunner::CompareSlotKeys(const SlotKey& a, const SlotKey& b)
+{
+    if (a.second != b.second)
+        return a.second - b.second;
+    if (a.third != b.third)
+        return a.third - b.third;
+    return a.first - b.first;
+}
+
+Z::Vector3 LevelRunner::GetObjectViewportOffset(Ref<Z::Transform> transform)
+{
+    // The 2D controller's own offsets come with the 2D mode.
+    const Z::Vector3 v = m_hCamera->GetCamera()->WorldToViewportPoint(transform->get_position());
+    Ref<ScreenMetrics> screen = Services::GetScreenMetrics();
+    const float h = static_cast<float>(screen->GetViewHeight()) / static_cast<float>(screen->GetScreenHeight());
+    return Z::Vector3(v.x - 0.5f, (v.y - 0.5f) * h, v.z);
+}
+
+bool LevelRunner::WorldToScreenOffset(Z::Vector2* offset, Z::Vector3 world)
+{
+    *offset = Z::Vector2(0.0f, 0.0f);
+    Ref<Z::Camera> camera = m_hCamera->GetCamera();
+    const Z::Vector3 v = camera->WorldToViewportPoint(world);
+    if (!(v.z > 0.0f && v.y < 1.0f && v.y > 0.0f && v.x < 1.0f && v.x > 0.0f && v.z < camera->get_farClipPlane()))
+        return false;
+    Ref<ScreenMetrics> screen = Services::GetScreenMetrics();
+    *offset = Z::Vector2((v.x - 0.5f) * static_cast<float>(screen->GetViewWidth()), (v.y - 0.5f) * static_cast<float>(screen->GetViewHeight()));
+    return true;
+}
+
+bool LevelRunner::GetEdgeMarker(Z::Vector2* offset, Z::Vector2* marker, const Z::Vector2* margin, Z::Vector3 world)
+{
+    *offset = Z::Vector2(0.0f, 0.0f);
+    *marker = Z::Vector2(0.0f, 0.0f);
+    const Z::Vector3 v = m_hCamera->GetCamera()->WorldToViewportPoint(world);
+    float h = v.x;
+    float g = v.y;
+    if (margin != nullptr)
+    {
+        h += v.x < 0.5f ? -(1.0f - margin->x) : 1.0f - margin->x;
+        g += v.y < 0.5f ? -(1.0f - margin->y) : 1.0f - margin->y;
+    }
+    if (!(g >= 1.0f || g <= 0.0f || h <= 0.0f || h >= 1.0f))
+        return false;
+    *marker = Z::Vector2(h, g);
+    Ref<ScreenMetrics> screen = Services::GetScreenMetrics();
+    const float cx = Z::Mathf::Clamp(v.x, 0.001f, 0.999f);
+    const float cy = Z::Mathf::Clamp(v.y, 0.001f, 0.999f);
+    *offset = Z::Vector2((cx - 0.5f) * static_cast<float>(screen->GetViewWidth()), (cy - 0.5f) * static_cast<float>(screen->GetViewHeight()));
+    return true;
+}
+
 bool LevelRunner::FindNamedObjects()
 {
     m_hRoot = get_transform()->get_root()->get_gameObject();
@@ -267,6 +483,9 @@ void LevelRunner::Setup()
         return;
 
     m_hLevelComponent = m_hLevelDataObject->GetComponent<LevelActor>();
+    // The level's kind is the level component's exact class (the other two
+    // kinds' classes come with their levels).
+    m_b2DLevel = m_hLevelComponent != nullptr && m_hLevelComponent->rt_class == rt::ClassOf<Level2DController>();
 
     // Every actor under the root, inactive ones too, set up in search order.
     Ref<rt::Array<Ref<LevelActor>>> actors = m_hRoot->GetComponentsInChildren<LevelActor>(true);
@@ -275,6 +494,8 @@ void LevelRunner::Setup()
         m_hActors->Add(actors->data()[i]);
     for (int32_t i = 0; i < m_hActors->get_Count(); ++i)
         m_hActors->get_Item(i)->OnSetup();
+
+    m_hCamera = rt::New<GameCamera>(Ref<LevelRunner>(this), m_hTimelineObject);
 
     m_hLevelBehaviour = m_hRoot->GetComponentInChildren<LevelBehaviour>(false);
     if (m_hLevelBehaviour != nullptr)
@@ -296,13 +517,15 @@ void LevelRunner::Setup()
 
     m_hSlotCurvesA = GrowSlotCurves(m_hSlotCurvesA);
     m_hSlotCurvesB = GrowSlotCurves(m_hSlotCurvesB);
+    CompileTimeline();
 
     if (m_iTrackMode == 0)
     {
-        // Track data by path loads nothing yet, so a track level has no
-        // usable track until the level tracks are built.
+        // A file of another version loads as an empty track and answers
+        // true, so the track itself says whether it can be ridden.
         m_hTrack = rt::New<LevelTrack>();
-        if (m_hTrack->LoadNamed(m_hResourceName))
+        m_hTrack->LoadByPath(m_hResourceName);
+        if (m_hTrack->IsValid())
         {
             Services::GetSession(false)->RegisterLevelRunner(this);
             return;
@@ -337,6 +560,7 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_bLevelKindB", &LevelRunner::m_bLevelKindB, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_bLevelKindC", &LevelRunner::m_bLevelKindC, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hTimelineClip", &LevelRunner::m_hTimelineClip)
+        .Field("m_hTimelineEvents", &LevelRunner::m_hTimelineEvents)
         .Field("m_fLevelTime", &LevelRunner::m_fLevelTime, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hTimelineAnimator", &LevelRunner::m_hTimelineAnimator, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hTimelineClipName", &LevelRunner::m_hTimelineClipName, rt::kFieldPrivate | rt::kFieldNotSerialized)
@@ -359,11 +583,32 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_fBeatPulse", &LevelRunner::m_fBeatPulse, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_bPlaying", &LevelRunner::m_bPlaying, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_bSeekSettled", &LevelRunner::m_bSeekSettled, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_fMusicDelay", &LevelRunner::m_fMusicDelay, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_bMixChanging", &LevelRunner::m_bMixChanging, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hCompileTunables", &LevelRunner::m_hCompileTunables, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hCues", &LevelRunner::m_hCues, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hCueIndex", &LevelRunner::m_hCueIndex, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hTriggers", &LevelRunner::m_hTriggers, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hTriggerIndex", &LevelRunner::m_hTriggerIndex, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hElements", &LevelRunner::m_hElements, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hCheckpoints", &LevelRunner::m_hCheckpoints, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hTimedSections", &LevelRunner::m_hTimedSections, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_iNextPromptSerial", &LevelRunner::m_iNextPromptSerial, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_iRunState", &LevelRunner::m_iRunState, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_iStartMode", &LevelRunner::m_iStartMode, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hWarmUp", &LevelRunner::m_hWarmUp, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hIntroObject", &LevelRunner::m_hIntroObject, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hRailSegments", &LevelRunner::m_hRailSegments, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hCamera", &LevelRunner::m_hCamera, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Method<&LevelRunner::Setup>("Start")
         .Method<&LevelRunner::Update>("Update")
+        .Method<&LevelRunner::LateUpdate>("LateUpdate")
         .Method<&LevelRunner::GetBpm>("GetBpm")
         .Method<&LevelRunner::UsesAlternateSession>("UsesAlternateSession");
 }
 
 ZERUZ_REGISTER(Game::LevelBehaviour)
 ZERUZ_REGISTER(Game::LevelRunner)
+ZERUZ_REGISTER(Game::TimelineTunables)
+ZERUZ_REGISTER(Game::WarmUpEntry)
+ZERUZ_REGISTER(Game::RailSegment)

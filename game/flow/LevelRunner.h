@@ -13,6 +13,7 @@
 #include "game/services/Pools.h"
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Vectors.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 
 namespace ZeruzEngine
@@ -28,6 +29,84 @@ namespace Game
 struct LevelActor;
 struct LevelTrack;
 struct GameSessionState;
+struct LevelEvent;
+struct LevelCue;
+struct LevelTrigger;
+struct LevelElement;
+struct CheckpointMarker;
+struct FrameWindow;
+struct TimelineSortKey;
+struct GameCamera;
+
+// The tunable values the timeline compilation reads: cue lead and window
+// in frames, prompt offset and leads, the leads of caption and camera
+// offset elements in seconds, and the switch that hands a 2D level's cues
+// to its controller.
+struct TimelineTunables : System::Object
+{
+    int32_t m_iCueLeadFrames;
+    int32_t m_iCueWindowFrames;
+    float m_fPromptOffset;
+    float m_fPromptLeadA;
+    float m_fPromptLeadB;
+    float m_fTextLead;
+    float m_fCameraLead;
+    bool m_b2DCues;
+    void Ctor()
+    {
+        m_iCueLeadFrames = 20;
+        m_iCueWindowFrames = 20;
+    }
+    ZERUZ_CLASS(TimelineTunables, System::Object, "Game.dll", "Game", "TimelineTunables")
+    {
+        b.Ctor<&TimelineTunables::Ctor>()
+            .Field("m_iCueLeadFrames", &TimelineTunables::m_iCueLeadFrames)
+            .Field("m_iCueWindowFrames", &TimelineTunables::m_iCueWindowFrames)
+            .Field("m_fPromptOffset", &TimelineTunables::m_fPromptOffset)
+            .Field("m_fPromptLeadA", &TimelineTunables::m_fPromptLeadA)
+            .Field("m_fPromptLeadB", &TimelineTunables::m_fPromptLeadB)
+            .Field("m_fTextLead", &TimelineTunables::m_fTextLead)
+            .Field("m_fCameraLead", &TimelineTunables::m_fCameraLead)
+            .Field("m_b2DCues", &TimelineTunables::m_b2DCues);
+    }
+};
+
+// An object made or switched on only to be drawn once while the level
+// starts; the late step's countdown removes it.
+struct WarmUpEntry : System::Object
+{
+    bool m_bDestroy;
+    bool m_bDeactivate;
+    Ref<ZeruzEngine::GameObject> m_hObject;
+    ZERUZ_CLASS(WarmUpEntry, System::Object, "Game.dll", "Game", "WarmUpEntry")
+    {
+        b.Field("m_bDestroy", &WarmUpEntry::m_bDestroy).Field("m_bDeactivate", &WarmUpEntry::m_bDeactivate).Field("m_hObject", &WarmUpEntry::m_hObject);
+    }
+};
+
+// A span of track positions with rails.
+struct RailSegment : System::Object
+{
+    float m_fStart;
+    float m_fEnd;
+    void Ctor(float start, float end)
+    {
+        m_fStart = start;
+        m_fEnd = end;
+    }
+    ZERUZ_CLASS(RailSegment, System::Object, "Game.dll", "Game", "RailSegment")
+    {
+        b.Field("m_fStart", &RailSegment::m_fStart).Field("m_fEnd", &RailSegment::m_fEnd);
+    }
+};
+
+// Three ints ordered by the second, then the third, then the first.
+struct SlotKey
+{
+    int32_t first;
+    int32_t second;
+    int32_t third;
+};
 
 // The level's behaviour component that plays along with the level's own
 // music; disabled when the session owns the music.
@@ -72,6 +151,7 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     bool m_bLevelKindB;
     bool m_bLevelKindC;
     Ref<ZeruzEngine::AnimationClip> m_hTimelineClip;
+    Ref<List<Ref<LevelEvent>>> m_hTimelineEvents;
     // State.
     float m_fLevelTime;
     Ref<ZeruzEngine::Animator> m_hTimelineAnimator;
@@ -96,6 +176,32 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     float m_fBeatPulse;
     bool m_bPlaying;
     bool m_bSeekSettled;
+    // Seconds before the music may start (the seek sets it when the level
+    // starts ahead of its music).
+    float m_fMusicDelay;
+    // Set while the slow-motion weight is between its ends, so that the
+    // cross-fade reaching either end re-seeks the music once.
+    bool m_bMixChanging;
+    // What the timeline compiles to: flat arrays and index maps, so that
+    // nothing is searched while the level runs.
+    Ref<TimelineTunables> m_hCompileTunables;
+    Ref<rt::Array<Ref<LevelCue>>> m_hCues;
+    Ref<Dictionary<int32_t, int32_t>> m_hCueIndex;
+    Ref<List<Ref<LevelTrigger>>> m_hTriggers;
+    Ref<Dictionary<int32_t, int32_t>> m_hTriggerIndex;
+    Ref<rt::Array<Ref<LevelElement>>> m_hElements;
+    Ref<List<Ref<CheckpointMarker>>> m_hCheckpoints;
+    Ref<List<Ref<FrameWindow>>> m_hTimedSections;
+    int32_t m_iNextPromptSerial;
+    // The start-up countdown of the late step: frames left (2 with the
+    // intro object), what is drawn once meanwhile, and whether the section
+    // loader began the level (it then waits hidden).
+    int32_t m_iRunState;
+    bool m_iStartMode;
+    Ref<List<Ref<WarmUpEntry>>> m_hWarmUp;
+    Ref<ZeruzEngine::GameObject> m_hIntroObject;
+    Ref<List<Ref<RailSegment>>> m_hRailSegments;
+    Ref<GameCamera> m_hCamera;
 
     void Ctor();
     // The engine's start message.
@@ -109,6 +215,44 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // The main session, or the alternate one for a runner of the
     // alternate level scene.
     Ref<GameSessionState> GetSession();
+    // Keeps the music sources on the level time: starts them once the
+    // delay has run out, re-seeks them when they drift more than 0.1 s,
+    // when the delay runs out and when the slow-motion weight (0 normal,
+    // 1 full) finishes a move, and cross-fades main and layer music by the
+    // weight.
+    void ResyncMusic(float deltaTime, float slowMotion);
+    // Compiles the authored events once into cues, triggers, elements,
+    // checkpoints and timed sections, walking them by frame, then kind
+    // priority, then authored order.
+    void CompileTimeline();
+    // The engine's late message: the start-up countdown (silent, then the
+    // warm-up objects go and the session is told), else the session's idle
+    // tick and, while playing, the elements' late ticks.
+    void LateUpdate();
+    // Layers above the base one only.
+    void SetTimelineLayerWeight(int32_t layer, float weight);
+    // Unknown cue ids do nothing (or answer false or 0).
+    void FireCue(int32_t id, bool onlyWhileFading);
+    void ResetCue(int32_t id);
+    void ResetAllCues();
+    int32_t GetCueCount(int32_t id);
+    bool IsCueActive(int32_t id, bool fadeOnly);
+    // The first segment strictly containing the position.
+    Ref<RailSegment> FindRailSegment(float position);
+    static int32_t CompareSlotKeys(const SlotKey& a, const SlotKey& b);
+    // The trigger compiled from the kind-16 event with this id, or none.
+    Ref<LevelTrigger> GetTrigger(int32_t eventId);
+    // Projections through the game camera.  Screen offsets are pixels of
+    // the 16:9 view from its centre; viewport offsets are viewport
+    // coordinates from the centre, with the distance in front as z.
+    ZeruzEngine::Vector3 GetObjectViewportOffset(Ref<ZeruzEngine::Transform> transform);
+    // False (and a zero offset) for a point off the view or beyond the
+    // far plane.
+    bool WorldToScreenOffset(ZeruzEngine::Vector2* offset, ZeruzEngine::Vector3 world);
+    // True for a point off the view (after the margin widens the test
+    // toward the nearer sides): the marker's viewport point and the screen
+    // offset of the point clamped just inside the view.
+    bool GetEdgeMarker(ZeruzEngine::Vector2* offset, ZeruzEngine::Vector2* marker, const ZeruzEngine::Vector2* margin, ZeruzEngine::Vector3 world);
     // The authored tempo, else the tempo table's entry for the music
     // clip's name (kept), else -1.
     int32_t GetBpm();
@@ -149,5 +293,12 @@ private:
     // missing logged) when one is not there.
     bool FindNamedObjects();
     void AddMusicSources();
+    void CompileCues(const TimelineSortKey* keys, int32_t count, List<Ref<LevelElement>>* elements, rt::Array<Ref<LevelElement>>* prompts);
+    void CompileTriggers(const TimelineSortKey* keys, int32_t count);
+    void CompileEvent(int32_t order, const TimelineSortKey* keys, int32_t count, List<Ref<LevelElement>>* elements,
+                      rt::Array<Ref<LevelElement>>* prompts);
+    Ref<LevelElement> AddElement(List<Ref<LevelElement>>* elements, LevelEvent* event, bool linked, float time, int32_t mode);
+    bool IsCompiled(LevelEvent* event);
+    LevelCue* FindCue(int32_t id);
 };
 }  // namespace Game

@@ -348,7 +348,9 @@ Ref<SceneNode> SceneUtil::InstantiateNamedPrefabUnder(Ref<System::String> name, 
 
 Ref<Z::Component> SceneUtil::GetPrefabComponent(Ref<System::String> prefabName, Ref<System::String> componentType)
 {
-    Ref<Z::GameObject> prefab = Z::Resources::Load<Z::GameObject>(Prefixed(kPrefabFolder, prefabName));
+    // The name is the prefab's whole resource path: callers join their own
+    // folder to it (the tunables' records live outside the prefab folder).
+    Ref<Z::GameObject> prefab = Z::Resources::Load<Z::GameObject>(prefabName);
     if (prefab == nullptr)
         return nullptr;
     return prefab->GetComponent(componentType.Get());

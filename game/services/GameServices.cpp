@@ -1,4 +1,3 @@
 #include "game/services/GameServices.h"
 
-ZERUZ_REGISTER(Game::GameTunables)
 ZERUZ_REGISTER(Game::AnimatorStateTracker)

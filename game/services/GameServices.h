@@ -7,6 +7,7 @@
 #include "game/flow/SoundChannelManager.h"
 #include "game/services/DataRegistry.h"
 #include "game/services/GameAudioManager.h"
+#include "game/services/GameTunables.h"
 #include "game/services/Localization.h"
 #include "game/services/Pools.h"
 #include "game/services/ReactionTable.h"
@@ -14,11 +15,6 @@
 
 namespace Game
 {
-struct GameTunables : System::Object
-{
-    ZERUZ_CLASS(GameTunables, System::Object, "Game.dll", "Game", "GameTunables") {}
-};
-
 // The object factory's helpers of other issues.
 struct AnimatorStateTracker : System::Object
 {

@@ -72,6 +72,8 @@ struct LevelCue : System::Object
     void Reset(float levelTime);
     void ResetCount() { m_iCount = 0; }
     void Trigger();
+    // Counts a firing and restarts the fade.
+    void Fire();
     void Update(float deltaTime, float levelTime);
     bool IsRunning() { return m_fElapsed <= m_fCueDuration; }
     bool FiredThisFrame();
@@ -83,7 +85,6 @@ struct LevelCue : System::Object
     ZERUZ_CLASS(LevelCue, System::Object, "Game.dll", "Game", "LevelCue");
 
 private:
-    void Fire();
     void SetLayerWeight(float weight);
 };
 }  // namespace Game

@@ -6,6 +6,8 @@
 
 #include "game/services/PreferredLanguage.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TextAsset.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Logging/Debug.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Resources/Resources.h"
 
 namespace Game
@@ -98,6 +100,8 @@ void Localization::Ctor()
     for (int32_t i = 0; i <= kLanguages; ++i)
         (*m_hLanguageNames)[i] = rt::NewString(kLanguageNames[i]);
     m_hTexts = rt::New<Dictionary<Ref<System::String>, Ref<System::String>>>();
+    GetSource();
+    m_hFont = GetSourceFont(0);
     m_iLanguage = -1;
     SetLanguage(0, false);
 }
@@ -109,6 +113,7 @@ void Localization::SetLanguage(int32_t index, bool force)
     m_iLanguage = index;
     ResetTexts();
     LoadTable();
+    UpdateFont();
     for (LanguageChangedHandler* handler : {OnLanguageChangedA, OnLanguageChangedB, OnLanguageChangedC})
         if (handler != nullptr)
             handler->Invoke(this);
@@ -259,6 +264,57 @@ bool Localization::HasLanguageFont()
     return (m_iLanguage >= 9 && m_iLanguage <= 13) || m_iLanguage == kRightToLeftLanguage;
 }
 
+Ref<LocalizationSource> Localization::GetSource()
+{
+    if (s_hSource == nullptr)
+    {
+        Ref<Z::GameObject> prefab = Z::Resources::Load<Z::GameObject>(rt::NewString(kSourcePath));
+        if (prefab != nullptr)
+            s_hSource = prefab->GetComponent<LocalizationSource>();
+    }
+    return s_hSource;
+}
+
+Ref<Z::Font> Localization::GetSourceFont(int32_t i)
+{
+    Ref<LocalizationSource> source = s_hSource;
+    if (source == nullptr || source->m_hFonts == nullptr || i < 0 || i >= source->m_hFonts->get_Count())
+    {
+        // Said once: every language change asks again.
+        static bool s_bTold = false;
+        if (!s_bTold)
+            Z::Debug::LogWarning(rt::NewString("Localization: the LocalizationSource lists no such font, the texts have none"));
+        s_bTold = true;
+        return nullptr;
+    }
+    return source->m_hFonts->get_Item(i);
+}
+
+Ref<System::String> Localization::GetFontPath(int32_t index)
+{
+    if (index >= 9 && index <= 13)
+        return rt::NewString(kFontPaths[index - 9]);
+    if (index == kRightToLeftLanguage)
+        return rt::NewString(kFontPaths[5]);
+    return nullptr;
+}
+
+void Localization::UpdateFont()
+{
+    Ref<Z::Font> d = GetSourceFont(0);
+    if (m_hDefaultFont == nullptr)
+        m_hDefaultFont = d;
+    if (m_hFont != d && m_hFont != m_hDefaultFont)
+    {
+        // A language font: no longer used once another language takes over.
+        if (m_hFont != nullptr)
+            Z::Resources::UnloadAsset(Ref<Z::Object>(m_hFont));
+        m_hFont = d;
+    }
+    if (Ref<System::String> path = GetFontPath(m_iLanguage))
+        m_hFont = Z::Resources::Load<Z::Font>(path);
+}
+
 bool Localization::IsPlainText(Ref<System::String> text)
 {
     return text.Get() != nullptr && text->get_Length() > 0 && text->Chars()[0] == kPlainMarker;
@@ -320,6 +376,9 @@ void Game::Localization::rt_Describe(rt::ClassBuilder<Localization>& b)
     b.Field("m_iLanguage", &Localization::m_iLanguage, rt::kFieldPrivate)
         .Field("m_hLanguageNames", &Localization::m_hLanguageNames, rt::kFieldPrivate)
         .Field("m_hTexts", &Localization::m_hTexts, rt::kFieldPrivate)
+        .Field("m_hFont", &Localization::m_hFont, rt::kFieldPrivate)
+        .Field("m_hDefaultFont", &Localization::m_hDefaultFont, rt::kFieldPrivate)
+        .StaticField("s_hSource", &s_hSource, rt::kFieldPrivate)
         .StaticField("s_hKeyShaping", &s_hKeyShaping, rt::kFieldPrivate)
         .StaticField("s_hLanguageCodes", &s_hLanguageCodes, rt::kFieldPrivate)
         .Method<&Localization::LocalizeName>("LocalizeName")
@@ -329,3 +388,9 @@ void Game::Localization::rt_Describe(rt::ClassBuilder<Localization>& b)
 ZERUZ_REGISTER(Game::LanguageChangedHandler)
 ZERUZ_REGISTER(Game::LayoutChangedHandler)
 ZERUZ_REGISTER(Game::Localization)
+ZERUZ_REGISTER(Game::LocalizationSource)
+
+void Game::LocalizationSource::rt_Describe(rt::ClassBuilder<LocalizationSource>& b)
+{
+    b.Ctor<&LocalizationSource::Ctor>().Field("m_hFonts", &LocalizationSource::m_hFonts);
+}

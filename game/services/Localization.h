@@ -6,11 +6,21 @@
 #include <cstdint>
 
 #include "game/services/Pools.h"
+#include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Events/Delegates.h"
+#include "scripting-api/ZeruzEngine.TextRenderingModule/TextRenderingModule.h"
 
 namespace Game
 {
 struct Localization;
+
+// The fonts of the texts: font 0 is the default font.
+struct LocalizationSource : ZeruzEngine::MonoBehaviour
+{
+    Ref<List<Ref<ZeruzEngine::Font>>> m_hFonts;
+    void Ctor() { m_hFonts = rt::New<List<Ref<ZeruzEngine::Font>>>(); }
+    ZERUZ_CLASS(LocalizationSource, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "LocalizationSource");
+};
 
 // The handlers of the language and layout events: one argument, the
 // service that raises them.
@@ -52,6 +62,10 @@ struct Localization : System::Object
     static constexpr const char kReferenceStrip[] = "\"";
     static constexpr const char kPathFormat[] = "Localization/{0}/{1}";
     static constexpr const char kTableName[] = "Texts";
+    static constexpr const char kSourcePath[] = "Localization/LocalizationSource";
+    // The fonts of languages 9 to 13 and 18, in that order.
+    static constexpr const char* kFontPaths[6] = {"Fonts/Japanese", "Fonts/Korean", "Fonts/ChineseTraditional",
+                                                  "Fonts/ChineseSimplified", "Fonts/Russian", "Fonts/Arabic"};
     static constexpr const char* kLanguageNames[kLanguages + 1] = {
         "None",     "English", "English (UK)", "English (AU)", "Portuguese", "Portuguese (Brazil)", "French",
         "German",   "Spanish", "Spanish (Mexico)", "Japanese", "Korean", "Chinese (Traditional)", "Chinese (Simplified)",
@@ -82,6 +96,10 @@ struct Localization : System::Object
     int32_t m_iLanguage;
     Ref<rt::Array<Ref<System::String>>> m_hLanguageNames;
     Ref<Dictionary<Ref<System::String>, Ref<System::String>>> m_hTexts;
+    Ref<ZeruzEngine::Font> m_hFont;
+    Ref<ZeruzEngine::Font> m_hDefaultFont;
+
+    static inline Ref<LocalizationSource> s_hSource;
 
     static inline Ref<Dictionary<Ref<System::String>, int32_t>> s_hKeyShaping;
     static inline Ref<Dictionary<Ref<System::String>, int32_t>> s_hLanguageCodes;
@@ -104,6 +122,19 @@ struct Localization : System::Object
     Ref<System::String> GetCurrentLanguageName() { return GetLanguageName(m_iLanguage); }
     int32_t GetLanguageCount() { return m_hLanguageNames->get_Length() - 1; }
     bool HasLanguageFont();
+    Ref<ZeruzEngine::Font> GetFont() { return m_hFont; }
+    Ref<ZeruzEngine::Font> GetDefaultFont() { return m_hDefaultFont; }
+    static void SetSource(Ref<LocalizationSource> source) { s_hSource = source; }
+    // Loaded from the resources when none was set (or it was destroyed);
+    // null when the prefab is missing.
+    static Ref<LocalizationSource> GetSource();
+    // Entry i of the source's fonts.  Without a source, or without that
+    // entry, the font is null (and a warning logged) rather than failing
+    // the service.
+    static Ref<ZeruzEngine::Font> GetSourceFont(int32_t i);
+    // The language font's resource path; null for a language without one.
+    static Ref<System::String> GetFontPath(int32_t index);
+    void UpdateFont();
     static bool IsPlainText(Ref<System::String> text);
     bool ShapesText(Ref<System::String> text);
     static int32_t GetSystemLanguage();

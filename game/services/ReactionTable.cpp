@@ -4,7 +4,9 @@
 
 #include "game/input/GameInput.h"
 #include "game/services/ObjectFactory.h"
+#include "game/services/ReactionMixer.h"
 #include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Application/Application.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TextAsset.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Resources/Resources.h"
 
@@ -196,13 +198,75 @@ void ReactionTable::Trigger(int32_t code)
     TriggerScaled(code, 1.0f, 1.0f);
 }
 
-void ReactionTable::TriggerScaled(int32_t code, float factor, float)
+void ReactionTable::TriggerScaled(int32_t code, float factor, float gain)
 {
     Ref<ReactionEntry> e = GetByCode(code);
     if (e == nullptr)
         return;
     if (e->m_fRumbleDuration > 0.0f)
         Services::GetInput()->Rumble(e->m_fRumbleStrength1 * factor, e->m_fRumbleStrength2 * factor, e->m_fRumbleDuration);
+    if (m_hMixer != nullptr)
+        ReactionMixer::Play(e, nullptr, false, 0.0f, gain);
+}
+
+void ReactionTable::SetHum(float x, float y, float z, float w)
+{
+    m_vHum = ZeruzEngine::Vector4(x, y, z, w);
+    if (m_hMixer != nullptr)
+        ReactionMixer::SetHum(m_vHum);
+}
+
+void ReactionTable::PlayByName(Ref<System::String> name, float startTime, float gain)
+{
+    Ref<ReactionEntry> e = GetByName(name);
+    if (e != nullptr && m_hMixer != nullptr)
+        ReactionMixer::Play(e, nullptr, false, startTime, gain);
+}
+
+void ReactionTable::Play(Ref<ReactionEntry> entry, Ref<ReactionModifier> modifier, bool inactive, float startTime, float gain)
+{
+    if (m_hMixer != nullptr)
+        ReactionMixer::Play(entry, modifier, inactive, startTime, gain);
+}
+
+void ReactionTable::StartMixer(Ref<ReactionOutputDevice> device)
+{
+    bool playing = Z::Application::get_isPlaying();
+    if (m_hMixer != nullptr)
+        ReactionMixer::Stop();
+    ReactionMixer::SetHum(m_vHum);
+    m_hMixer = rt::New<ReactionMixer>(device, !playing);
+    if (!playing)
+        return;
+    for (int32_t code : ReactionMixer::kLayerCodes)
+        if (Ref<ReactionEntry> e = GetByCode(code))
+            ReactionMixer::SetLayerEntry(code, e);
+}
+
+void ReactionTable::ResetMixer()
+{
+    SetHum(0.0f, 0.0f, 0.0f, 0.0f);
+    if (m_hMixer != nullptr)
+        ReactionMixer::Reset();
+}
+
+void ReactionTable::StopMixer()
+{
+    if (m_hMixer != nullptr)
+        ReactionMixer::Stop();
+    m_hMixer = nullptr;
+}
+
+void ReactionTable::SetLayerLevel(int32_t code, float level)
+{
+    if (m_hMixer != nullptr)
+        ReactionMixer::SetLayerLevel(code, level);
+}
+
+void ReactionTable::ClearLayer(int32_t code)
+{
+    if (m_hMixer != nullptr)
+        ReactionMixer::ClearLayer(code);
 }
 
 float ReactionTable::GetGain(int32_t i, int32_t selector)
@@ -238,6 +302,7 @@ void Game::ReactionTable::rt_Describe(rt::ClassBuilder<ReactionTable>& b)
 {
     b.Field("m_bLoaded", &ReactionTable::m_bLoaded, rt::kFieldPrivate)
         .Field("m_vHum", &ReactionTable::m_vHum, rt::kFieldPrivate)
+        .Field("m_hMixer", &ReactionTable::m_hMixer, rt::kFieldPrivate)
         .Field("m_hEntries", &ReactionTable::m_hEntries, rt::kFieldPrivate)
         .Field("m_hIndexById", &ReactionTable::m_hIndexById, rt::kFieldPrivate)
         .Field("m_hIdByName", &ReactionTable::m_hIdByName, rt::kFieldPrivate)
@@ -246,6 +311,9 @@ void Game::ReactionTable::rt_Describe(rt::ClassBuilder<ReactionTable>& b)
         .Field("m_hGainB", &ReactionTable::m_hGainB, rt::kFieldPrivate)
         .Method<&ReactionTable::EnsureLoaded>("EnsureLoaded")
         .Method<&ReactionTable::Trigger>("Trigger")
+        .Method<&ReactionTable::StartMixer>("StartMixer")
+        .Method<&ReactionTable::StopMixer>("StopMixer")
+        .Method<&ReactionTable::ResetMixer>("ResetMixer")
         .Method<&ReactionTable::GetIdByName>("GetIdByName");
 }
 

@@ -34,6 +34,10 @@ struct ReactionEntry : System::Object
     ZERUZ_CLASS(ReactionEntry, System::Object, "Game.dll", "Game", "ReactionEntry");
 };
 
+struct ReactionMixer;
+struct ReactionModifier;
+struct ReactionOutputDevice;
+
 struct ReactionTable : System::Object
 {
     static constexpr int32_t kMagic = 16022012;
@@ -46,6 +50,7 @@ struct ReactionTable : System::Object
 
     bool m_bLoaded;
     ZeruzEngine::Vector4 m_vHum;
+    Ref<ReactionMixer> m_hMixer;
     Ref<List<Ref<ReactionEntry>>> m_hEntries;
     Ref<Dictionary<int32_t, int32_t>> m_hIndexById;
     Ref<Dictionary<Ref<System::String>, int32_t>> m_hIdByName;
@@ -73,8 +78,18 @@ struct ReactionTable : System::Object
     float GetGainB(int32_t i) { return (*m_hGainB)[i]; }
     float GetGain(int32_t i, int32_t selector);
     ZeruzEngine::Vector4 GetHum() { return m_vHum; }
-    void SetHum(float x, float y, float z, float w) { m_vHum = ZeruzEngine::Vector4(x, y, z, w); }
-    void ResetMixer() { m_vHum = ZeruzEngine::Vector4(); }
+    // The mixer's worker reads the hum: it gets each new set whole.
+    void SetHum(float x, float y, float z, float w);
+    void PlayByName(Ref<System::String> name, float startTime, float gain);
+    void Play(Ref<ReactionEntry> entry, Ref<ReactionModifier> modifier, bool inactive, float startTime, float gain);
+    // The mixer in preview mode when the engine is not playing; then the
+    // entries of codes 20, 18 and 19 bound to its layers while it is.
+    void StartMixer(Ref<ReactionOutputDevice> device);
+    void ResetMixer();
+    void StopMixer();
+    void SetLayerLevel(int32_t code, float level);
+    void ClearLayer(int32_t code);
+    Ref<ReactionMixer> GetMixer() { return m_hMixer; }
     int32_t GetCount() { return m_hEntries->get_Count(); }
     ZERUZ_CLASS(ReactionTable, System::Object, "Game.dll", "Game", "ReactionTable");
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <gc/gc.h>
+#include <gc/javaxfc.h>
 
 #include <pthread.h>
 
@@ -748,9 +749,35 @@ RuntimeDomain* RuntimeInit(const char* rootDomainName)
 
 bool RuntimeIsInitialized() { return State().initialized; }
 
+namespace
+{
+// Objects still alive when the domain stops hold native records that only
+// their finalizers give back, so each registered finalizer runs once here,
+// on the stopping thread.  Those a collection queued earlier run first.  The
+// collector frees no object whose finalizer has not run, so none runs on
+// freed memory, and a finalizer that ran is no longer registered, so none
+// runs twice.  Finalizers that make finalizable objects are run in turn.
+void FinalizeLiveObjects()
+{
+    do
+    {
+        GC_invoke_finalizers();
+        GC_finalize_all();
+    } while (GC_should_invoke_finalizers());
+}
+}  // namespace
+
 void RuntimeShutdown()
 {
     RuntimeState& s = State();
+    if (!s.initialized)
+        return;
+    // The scripts have stopped: what they kept is finalized while the
+    // domain's metadata and internal calls still answer.
+    FinalizeLiveObjects();
+    // What nothing refers to any more goes with the domain.
+    if (RuntimeCollectionEnabled())
+        GC_gcollect();
     std::lock_guard<std::recursive_mutex> lock(MetaLock());
     if (!s.initialized)
         return;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 
@@ -400,6 +401,20 @@ bool AVPlayerItem::stepByCount(int count)
     return true;
 }
 
+void AVPlayerItem::setTrackEnabled(int trackID, bool enabled)
+{
+    auto it = std::find(m_DisabledTracks.begin(), m_DisabledTracks.end(), trackID);
+    if (!enabled && it == m_DisabledTracks.end())
+        m_DisabledTracks.push_back(trackID);
+    else if (enabled && it != m_DisabledTracks.end())
+        m_DisabledTracks.erase(it);
+}
+
+bool AVPlayerItem::trackEnabled(int trackID) const
+{
+    return std::find(m_DisabledTracks.begin(), m_DisabledTracks.end(), trackID) == m_DisabledTracks.end();
+}
+
 void AVPlayerItem::addOutput(const std::shared_ptr<AVPlayerItemVideoOutput>& output)
 {
     if (output == nullptr || std::find(m_Outputs.begin(), m_Outputs.end(), output) != m_Outputs.end())
@@ -423,6 +438,7 @@ std::shared_ptr<AVPlayer> AVPlayer::playerWithPlayerItem(std::shared_ptr<AVPlaye
 
 AVPlayer::~AVPlayer()
 {
+    m_Audio.reset();
     cancelEnd();
     if (m_Item != nullptr && m_Item->m_Player == this)
         m_Item->m_Player = nullptr;
@@ -435,6 +451,7 @@ void AVPlayer::attach(const std::shared_ptr<AVPlayerItem>& item)
     m_Item = item;
     item->m_Player = this;
     rebase(0);
+    m_AudioStart = 0;
     if (item->status() == AVPlayerItemStatusUnknown)
     {
         std::weak_ptr<AVPlayerItem> weak = item;
@@ -490,7 +507,9 @@ CMTime AVPlayer::currentTime() const
 {
     if (m_Item == nullptr)
         return kCMTimeZero;
-    return CMTimeMakeWithSeconds(currentSeconds(), kPlayerTimescale);
+    const double now = currentSeconds();
+    renderAudio(now);
+    return CMTimeMakeWithSeconds(now, kPlayerTimescale);
 }
 
 void AVPlayer::rebase(double seconds)
@@ -522,6 +541,7 @@ void AVPlayer::seekToTime(CMTime time)
     if (d > 0)
         s = std::min(s, d);
     rebase(s);
+    audioDiscontinuity(s);
     cancelEnd();
     scheduleEnd();
 }
@@ -576,6 +596,7 @@ void AVPlayer::reachedEnd(uint64_t generation)
         // Go on from zero as if the clock had crossed the end exactly.
         m_BaseSeconds = 0;
         m_BaseClock = endClock;
+        audioDiscontinuity(0);
         ++m_Generation;
         scheduleEnd();
     }
@@ -587,6 +608,299 @@ void AVPlayer::reachedEnd(uint64_t generation)
         didChange("rate");
     }
     app::PostNotification(AVPlayerItemDidPlayToEndTimeNotification, item.get());
+}
+
+// ---- Player audio --------------------------------------------------------
+
+namespace
+{
+// On a real clock audio is rendered this far ahead of the player's time,
+// so an output that reads between two frames finds it queued.  A stepped
+// host mixes after the frame's video update, so there the audio keeps to
+// the time itself and nothing queued is lost when a clip stops.
+constexpr double kAudioLead = 0.1;
+constexpr long kAudioChunkFrames = 1024;
+
+struct DirectOutput
+{
+    std::mutex mutex;
+    std::vector<std::pair<int, AVDirectAudioCapture>> tracks;
+};
+DirectOutput& GetDirectOutput()
+{
+    static DirectOutput output;
+    return output;
+}
+// The most kept per track: a minute of 8 channels at 48 kHz.
+constexpr size_t kDirectCaptureLimit = size_t(60) * 48000 * 8;
+
+void PlayDirect(int trackID, int channels, int rate, const AudioBufferList& buffers, long frames, float volume)
+{
+    DirectOutput& out = GetDirectOutput();
+    std::lock_guard<std::mutex> lock(out.mutex);
+    auto it = std::find_if(out.tracks.begin(), out.tracks.end(), [&](const auto& t) { return t.first == trackID; });
+    if (it == out.tracks.end())
+        it = out.tracks.insert(out.tracks.end(), {trackID, AVDirectAudioCapture{channels, rate, {}}});
+    std::vector<float>& dst = it->second.samples;
+    if (dst.size() + static_cast<size_t>(frames * channels) > kDirectCaptureLimit)
+        return;
+    for (long f = 0; f < frames; ++f)
+        for (int c = 0; c < channels; ++c)
+        {
+            const AudioBuffer& b = buffers.mBuffers[c];
+            // A buffer a tap emptied plays silence.
+            const bool has = c < static_cast<int>(buffers.mNumberBuffers) && b.mData != nullptr && static_cast<size_t>(f) < b.mDataByteSize / sizeof(float);
+            dst.push_back(has ? static_cast<const float*>(b.mData)[f] * volume : 0.0f);
+        }
+}
+}  // namespace
+
+AVDirectAudioCapture AVDirectAudioOutputTake(int trackID)
+{
+    DirectOutput& out = GetDirectOutput();
+    std::lock_guard<std::mutex> lock(out.mutex);
+    for (auto it = out.tracks.begin(); it != out.tracks.end(); ++it)
+        if (it->first == trackID)
+        {
+            AVDirectAudioCapture c = std::move(it->second);
+            out.tracks.erase(it);
+            return c;
+        }
+    return {};
+}
+
+void AVDirectAudioOutputClear()
+{
+    DirectOutput& out = GetDirectOutput();
+    std::lock_guard<std::mutex> lock(out.mutex);
+    out.tracks.clear();
+}
+
+// One thread per player renders its item's audio tracks: through each
+// track's tap when the item's mix gives one, then to the direct output.
+// The main thread asks for a time and waits, so the thread only runs while
+// the main thread does not touch the tracks.
+struct AVPlayer::Audio
+{
+    struct Track
+    {
+        int trackID = 0;
+        std::unique_ptr<video::MediaFile> file;
+        MTAudioProcessingTapRef tap = nullptr;
+        float volume = 1;
+        bool enabled = true;
+        double position = 0;
+        bool ended = false;
+        bool discontinuity = false;
+        double seekTo = 0;
+        std::vector<std::vector<float>> planes;
+        ~Track() { CFRelease(tap); }
+    };
+    const AVPlayerItem* item = nullptr;
+    const AVAudioMix* mix = nullptr;
+    std::vector<std::unique_ptr<Track>> tracks;
+    std::thread thread;
+    std::mutex mutex;
+    std::condition_variable wake, done;
+    double target = 0;
+    uint64_t requested = 0, completed = 0;
+    bool quit = false;
+
+    Audio() { thread = std::thread([this] { Run(); }); }
+    ~Audio()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            quit = true;
+        }
+        wake.notify_all();
+        thread.join();
+    }
+
+    static long Source(void* data, long frames, AudioBufferList* buffers, CMTimeRange* range)
+    {
+        Track& t = *static_cast<Track*>(data);
+        if (t.discontinuity || t.ended)
+            return 0;
+        std::vector<float*> planes;
+        for (uint32_t c = 0; c < buffers->mNumberBuffers; ++c)
+            planes.push_back(static_cast<float*>(buffers->mBuffers[c].mData));
+        if (static_cast<int>(planes.size()) != t.file->AudioChannels())
+            return 0;
+        double start = 0;
+        const int got = t.file->ReadAudio(planes.data(), static_cast<int>(frames), &start);
+        for (uint32_t c = 0; c < buffers->mNumberBuffers; ++c)
+            buffers->mBuffers[c].mDataByteSize = static_cast<uint32_t>(got * sizeof(float));
+        if (got > 0)
+        {
+            const int rate = t.file->AudioSampleRate();
+            range->start = CMTimeMake(std::llround(start * rate), rate);
+            range->duration = CMTimeMake(got, rate);
+            t.position = start + static_cast<double>(got) / rate;
+        }
+        else
+            t.ended = true;
+        return got;
+    }
+
+    void RenderTrack(Track& t, double until)
+    {
+        const int channels = t.file->AudioChannels(), rate = t.file->AudioSampleRate();
+        AudioBufferList buffers;
+        auto reset = [&] {
+            buffers.mNumberBuffers = static_cast<uint32_t>(channels);
+            for (int c = 0; c < channels; ++c)
+                buffers.mBuffers[c] = {1, static_cast<uint32_t>(kAudioChunkFrames * sizeof(float)), t.planes[c].data()};
+        };
+        if (t.tap != nullptr && !t.tap->Prepared())
+        {
+            AudioStreamBasicDescription format;
+            format.mSampleRate = rate;
+            format.mFormatID = kAudioFormatLinearPCM;
+            format.mFormatFlags = kAudioFormatFlagIsFloat | kAudioFormatFlagIsNonInterleaved;
+            format.mBytesPerPacket = format.mBytesPerFrame = sizeof(float);
+            format.mFramesPerPacket = 1;
+            format.mChannelsPerFrame = static_cast<uint32_t>(channels);
+            format.mBitsPerChannel = 32;
+            t.tap->Prepare(kAudioChunkFrames, format);
+        }
+        if (t.discontinuity)
+        {
+            // The tap hears of the jump as a call without a time range.
+            if (t.tap != nullptr)
+            {
+                reset();
+                t.tap->Process(kAudioChunkFrames, &buffers, &Source, &t);
+            }
+            t.discontinuity = false;
+            t.ended = !t.file->SeekAudio(t.seekTo);
+            t.position = t.seekTo;
+        }
+        while (!t.ended && t.position < until)
+        {
+            const long frames = std::clamp<long>(static_cast<long>(std::ceil((until - t.position) * rate)), 1, kAudioChunkFrames);
+            reset();
+            const double before = t.position;
+            long out = 0;
+            if (t.tap != nullptr)
+                out = t.tap->Process(frames, &buffers, &Source, &t);
+            else
+            {
+                CMTimeRange range;
+                out = Source(&t, frames, &buffers, &range);
+            }
+            if (out > 0 && t.enabled)
+                PlayDirect(t.trackID, channels, rate, buffers, out, t.volume);
+            // A tap that pulls nothing would spin: the track stops here.
+            if (t.position <= before && !t.ended)
+                t.ended = true;
+        }
+    }
+
+    void Run()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;)
+        {
+            wake.wait(lock, [this] { return quit || requested != completed; });
+            if (quit)
+                return;
+            const double until = target;
+            lock.unlock();
+            for (auto& t : tracks)
+                if (t->enabled && t->file != nullptr)
+                    RenderTrack(*t, until);
+            lock.lock();
+            completed = requested;
+            done.notify_all();
+        }
+    }
+};
+
+void AVPlayer::renderAudio(double seconds) const
+{
+    if (m_Item == nullptr || m_Item->status() != AVPlayerItemStatusReadyToPlay || m_Item->asset()->info().audioTrackCount() == 0)
+        return;
+    if (m_Audio == nullptr)
+        m_Audio = std::make_unique<Audio>();
+    Audio& a = *m_Audio;
+    std::unique_lock<std::mutex> lock(a.mutex);
+    // Still busy after a timed-out wait: the tracks stay the thread's.
+    if (a.completed != a.requested)
+        return;
+    if (a.item != m_Item.get())
+    {
+        a.tracks.clear();
+        a.mix = nullptr;
+        a.item = m_Item.get();
+        const std::shared_ptr<video::ByteSource> source = m_Item->asset()->source();
+        const std::vector<AVAssetTrack> tracks = m_Item->asset()->tracksWithMediaType(AVMediaType::Audio);
+        for (size_t i = 0; i < tracks.size(); ++i)
+        {
+            auto t = std::make_unique<Audio::Track>();
+            t->trackID = tracks[i].trackID;
+            std::string why;
+            t->file = video::MediaFile::Open(source, &why);
+            if (t->file != nullptr && !t->file->OpenAudio(static_cast<int>(i), &why))
+                t->file.reset();
+            if (t->file != nullptr)
+                t->planes.assign(static_cast<size_t>(t->file->AudioChannels()), std::vector<float>(kAudioChunkFrames));
+            t->discontinuity = m_AudioStart > 0;
+            t->seekTo = m_AudioStart;
+            a.tracks.push_back(std::move(t));
+        }
+    }
+    // The mix is read again whenever the item carries another one.
+    const AVAudioMix* mix = m_Item->audioMix().get();
+    for (auto& t : a.tracks)
+    {
+        t->enabled = m_Item->trackEnabled(t->trackID);
+        if (mix == a.mix)
+            continue;
+        MTAudioProcessingTapRef tap = nullptr;
+        float volume = 1;
+        if (mix != nullptr)
+            for (const AVAudioMixInputParameters& p : mix->inputParameters)
+                if (p.trackID == t->trackID)
+                {
+                    tap = p.audioTapProcessor();
+                    volume = p.volume;
+                }
+        CFRetain(tap);
+        CFRelease(t->tap);
+        t->tap = tap;
+        t->volume = volume;
+    }
+    a.mix = mix;
+    const double lead = m_Rate > 0 && !app::GetClock().IsManual() ? kAudioLead * m_Rate : 0.0;
+    const double until = seconds + lead;
+    const bool behind = std::any_of(a.tracks.begin(), a.tracks.end(), [&](const auto& t) {
+        return t->enabled && t->file != nullptr && (t->discontinuity || (!t->ended && t->position < until));
+    });
+    if (!behind)
+        return;
+    a.target = until;
+    ++a.requested;
+    a.wake.notify_all();
+    // Decoding a tenth of a second never takes this long; the bound keeps a
+    // stuck decoder from freezing the main thread.
+    a.done.wait_for(lock, std::chrono::seconds(5), [&a] { return a.completed == a.requested; });
+}
+
+void AVPlayer::audioDiscontinuity(double seconds)
+{
+    m_AudioStart = seconds;
+    if (m_Audio == nullptr)
+        return;
+    std::unique_lock<std::mutex> lock(m_Audio->mutex);
+    if (!m_Audio->done.wait_for(lock, std::chrono::seconds(5), [this] { return m_Audio->completed == m_Audio->requested; }))
+        return;
+    for (auto& t : m_Audio->tracks)
+    {
+        t->discontinuity = true;
+        t->seekTo = seconds;
+        t->ended = false;
+    }
 }
 
 // ---- Item video output --------------------------------------------------

@@ -12,6 +12,7 @@
 #pragma once
 #include "platform/video/CoreMedia.h"
 #include "platform/video/MediaFile.h"
+#include "platform/video/MediaToolbox.h"
 
 #include <cstdint>
 #include <functional>
@@ -139,11 +140,36 @@ private:
     std::thread m_Loader;
 };
 
+// Input parameters of one track: its volume from a time on, and the tap
+// that processes its samples (retained while set).
 struct AVAudioMixInputParameters
 {
     int trackID = 0;
     float volume = 1;
     CMTime time = kCMTimeZero;
+
+    AVAudioMixInputParameters() = default;
+    AVAudioMixInputParameters(const AVAudioMixInputParameters& o) : trackID(o.trackID), volume(o.volume), time(o.time)
+    {
+        setAudioTapProcessor(o.m_Tap);
+    }
+    AVAudioMixInputParameters& operator=(const AVAudioMixInputParameters& o)
+    {
+        trackID = o.trackID, volume = o.volume, time = o.time;
+        setAudioTapProcessor(o.m_Tap);
+        return *this;
+    }
+    ~AVAudioMixInputParameters() { CFRelease(m_Tap); }
+    void setAudioTapProcessor(MTAudioProcessingTapRef tap)
+    {
+        CFRetain(tap);
+        CFRelease(m_Tap);
+        m_Tap = tap;
+    }
+    MTAudioProcessingTapRef audioTapProcessor() const { return m_Tap; }
+
+private:
+    MTAudioProcessingTapRef m_Tap = nullptr;
 };
 struct AVAudioMix
 {
@@ -174,6 +200,9 @@ public:
     double frameDuration() const { return m_FrameDuration; }
     void setAudioMix(std::shared_ptr<AVAudioMix> mix) { m_AudioMix = std::move(mix); }
     const std::shared_ptr<AVAudioMix>& audioMix() const { return m_AudioMix; }
+    // Whether the item plays a track of its asset (all do at first).
+    void setTrackEnabled(int trackID, bool enabled);
+    bool trackEnabled(int trackID) const;
     // Moves its player's time by `count` frames (negative: back) and pauses;
     // false when the item is not ready or not any player's current item.
     bool stepByCount(int count);
@@ -195,6 +224,7 @@ private:
     double m_Duration = 0;
     double m_FrameDuration = 0;
     std::shared_ptr<AVAudioMix> m_AudioMix;
+    std::vector<int> m_DisabledTracks;
     std::vector<std::shared_ptr<AVPlayerItemVideoOutput>> m_Outputs;
     AVPlayer* m_Player = nullptr;  // the player whose current item this is
 };
@@ -219,7 +249,9 @@ public:
     void setRate(float rate);
     void play() { setRate(1); }
     void pause() { setRate(0); }
-    // The item's time now, between zero and the item's duration.
+    // The item's time now, between zero and the item's duration.  Reading
+    // it also has the audio thread render the item's audio up to a little
+    // past that time, so a stepped host hears what it sees.
     CMTime currentTime() const;
     double currentSeconds() const;
     void seekToTime(CMTime time);
@@ -258,6 +290,11 @@ private:
     float m_Volume = 1;
     uint64_t m_EndTask = 0;
     uint64_t m_Generation = 0;
+    struct Audio;
+    void renderAudio(double seconds) const;
+    void audioDiscontinuity(double seconds);
+    mutable std::unique_ptr<Audio> m_Audio;
+    double m_AudioStart = 0;  // where the item's audio starts when first rendered
 };
 
 // The BGRA frame of an item for a given item time.
@@ -348,5 +385,15 @@ private:
 // The shared audio session.  There is no audio route here; tests announce a
 // route change, which posts the notification.
 void AVAudioSessionSetActive(bool active);
+// The platform's own audio output.  It sounds nowhere here: it keeps what
+// each track played on it (volume applied, interleaved), for tests.
+struct AVDirectAudioCapture
+{
+    int channels = 0;
+    int sampleRate = 0;
+    std::vector<float> samples;
+};
+AVDirectAudioCapture AVDirectAudioOutputTake(int trackID);
+void AVDirectAudioOutputClear();
 bool AVAudioSessionIsActive();
 void AVAudioSessionPostRouteChange();

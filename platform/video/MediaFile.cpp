@@ -4,6 +4,8 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
 
@@ -214,8 +216,33 @@ struct MediaFile::IOState
     }
 };
 
+struct MediaFile::AudioState
+{
+    int stream = -1;
+    AVCodecContext* codec = nullptr;
+    SwrContext* swr = nullptr;
+    AVFrame* frame = nullptr;
+    int channels = 0;
+    int rate = 0;
+    // Converted frames not yet handed out, one vector per channel.
+    std::vector<std::vector<float>> pending;
+    size_t pendingRead = 0;
+    double pendingStart = 0;  // time of pending[k][pendingRead]
+    double skipUntil = 0;     // samples before this (after a seek) are dropped
+    bool drained = false;
+
+    ~AudioState()
+    {
+        av_frame_free(&frame);
+        swr_free(&swr);
+        avcodec_free_context(&codec);
+    }
+    size_t PendingFrames() const { return pending.empty() ? 0 : pending[0].size() - pendingRead; }
+};
+
 MediaFile::~MediaFile()
 {
+    m_Audio.reset();
     ClearQueue();
     ClearShown();
     av_frame_free(&m_Shown);
@@ -684,3 +711,205 @@ CMSampleBufferRef MediaFile::VideoFrameAt(double seconds)
     }
 }
 }
+
+namespace video
+{
+bool MediaFile::OpenAudio(int audioOrdinal, std::string* error)
+{
+    std::string why;
+    auto fail = [&](const std::string& message) {
+        if (error != nullptr)
+            *error = message;
+        m_Audio.reset();
+        return false;
+    };
+    if (m_Audio != nullptr)
+        return fail("the audio is open already");
+    int seen = 0, stream = -1;
+    for (unsigned i = 0; i < m_Format->nb_streams; ++i)
+        if (m_Format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && seen++ == audioOrdinal)
+            stream = static_cast<int>(i);
+    if (stream < 0)
+        return fail("the movie has no audio track " + std::to_string(audioOrdinal));
+    const AVStream* st = m_Format->streams[stream];
+    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+    if (codec == nullptr)
+        return fail(std::string("no decoder for ") + avcodec_get_name(st->codecpar->codec_id));
+    const int channels = st->codecpar->ch_layout.nb_channels;
+    const int rate = st->codecpar->sample_rate;
+    // Beyond these no real track goes; the limits keep buffers bounded.
+    if (channels <= 0 || channels > 8 || rate <= 0 || rate > 384000)
+        return fail("unsupported audio format");
+    m_Audio = std::make_unique<AudioState>();
+    AudioState& a = *m_Audio;
+    a.stream = stream;
+    a.channels = channels;
+    a.rate = rate;
+    a.codec = avcodec_alloc_context3(codec);
+    a.frame = av_frame_alloc();
+    m_Packet = m_Packet != nullptr ? m_Packet : av_packet_alloc();
+    if (a.codec == nullptr || a.frame == nullptr || m_Packet == nullptr)
+        return fail("out of memory");
+    int r = avcodec_parameters_to_context(a.codec, st->codecpar);
+    if (r >= 0)
+    {
+        a.codec->pkt_timebase = st->time_base;
+        a.codec->thread_count = 1;
+        r = avcodec_open2(a.codec, codec, nullptr);
+    }
+    if (r < 0)
+        return fail("cannot open the audio decoder (" + AVErrorText(r) + ")");
+    a.pending.resize(static_cast<size_t>(channels));
+    return true;
+}
+
+int MediaFile::AudioChannels() const { return m_Audio != nullptr ? m_Audio->channels : 0; }
+int MediaFile::AudioSampleRate() const { return m_Audio != nullptr ? m_Audio->rate : 0; }
+
+bool MediaFile::DecodeAudioFrame()
+{
+    AudioState& a = *m_Audio;
+    for (;;)
+    {
+        av_frame_unref(a.frame);
+        int r = avcodec_receive_frame(a.codec, a.frame);
+        if (r == 0)
+            break;
+        if (r == AVERROR_EOF)
+        {
+            m_AtEnd = true;
+            return false;
+        }
+        if (r != AVERROR(EAGAIN))
+        {
+            Fail("audio decoding failed (" + AVErrorText(r) + ")");
+            return false;
+        }
+        if (a.drained)
+        {
+            m_AtEnd = true;
+            return false;
+        }
+        r = av_read_frame(m_Format, m_Packet);
+        if (r == AVERROR_EOF)
+        {
+            a.drained = true;
+            avcodec_send_packet(a.codec, nullptr);
+            continue;
+        }
+        if (r < 0)
+        {
+            Fail("reading the movie failed (" + AVErrorText(r) + ")");
+            return false;
+        }
+        if (m_Packet->stream_index == a.stream)
+            r = avcodec_send_packet(a.codec, m_Packet);
+        av_packet_unref(m_Packet);
+        if (r < 0 && r != AVERROR(EAGAIN) && r != AVERROR_INVALIDDATA)
+        {
+            Fail("audio decoding failed (" + AVErrorText(r) + ")");
+            return false;
+        }
+    }
+    AVFrame* f = a.frame;
+    if (f->sample_rate != a.rate || f->ch_layout.nb_channels <= 0 || f->nb_samples <= 0)
+    {
+        Fail("the audio format changed inside the track");
+        return false;
+    }
+    if (a.swr == nullptr)
+    {
+        AVChannelLayout out;
+        av_channel_layout_default(&out, a.channels);
+        int r = swr_alloc_set_opts2(&a.swr, &out, AV_SAMPLE_FMT_FLTP, a.rate, &f->ch_layout, static_cast<AVSampleFormat>(f->format), f->sample_rate,
+                                    0, nullptr);
+        av_channel_layout_uninit(&out);
+        if (r < 0 || swr_init(a.swr) < 0)
+        {
+            Fail("cannot convert the audio");
+            return false;
+        }
+    }
+    const AVStream* st = m_Format->streams[a.stream];
+    int64_t ts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
+    const int64_t origin = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+    double start = ts != AV_NOPTS_VALUE ? (static_cast<double>(ts) - static_cast<double>(origin)) * av_q2d(st->time_base)
+                                        : a.pendingStart + static_cast<double>(a.PendingFrames()) / a.rate;
+    if (!std::isfinite(start))
+        start = 0;
+    const int room = swr_get_out_samples(a.swr, f->nb_samples);
+    if (room <= 0)
+        return true;
+    std::vector<std::vector<float>> planes(static_cast<size_t>(a.channels), std::vector<float>(static_cast<size_t>(room)));
+    std::vector<uint8_t*> outs;
+    for (auto& p : planes)
+        outs.push_back(reinterpret_cast<uint8_t*>(p.data()));
+    const int got = swr_convert(a.swr, outs.data(), room, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
+    if (got < 0)
+    {
+        Fail("cannot convert the audio");
+        return false;
+    }
+    // Samples before a seek's target are dropped.
+    size_t skip = 0;
+    if (start < a.skipUntil)
+        skip = std::min<size_t>(static_cast<size_t>(got), static_cast<size_t>(std::llround((a.skipUntil - start) * a.rate)));
+    for (size_t k = 0; k < planes.size(); ++k)
+    {
+        std::vector<float>& dst = a.pending[k];
+        dst.erase(dst.begin(), dst.begin() + static_cast<std::ptrdiff_t>(a.pendingRead));
+        dst.insert(dst.end(), planes[k].begin() + static_cast<std::ptrdiff_t>(skip), planes[k].begin() + got);
+    }
+    if (a.pendingRead == 0 && a.pending[0].size() == static_cast<size_t>(got) - skip)
+        a.pendingStart = start + static_cast<double>(skip) / a.rate;
+    a.pendingRead = 0;
+    return true;
+}
+
+int MediaFile::ReadAudio(float* const* planes, int maxFrames, double* start)
+{
+    if (m_Audio == nullptr || maxFrames <= 0 || planes == nullptr)
+        return 0;
+    AudioState& a = *m_Audio;
+    while (a.PendingFrames() < static_cast<size_t>(maxFrames) && !m_AtEnd)
+        if (!DecodeAudioFrame())
+            break;
+    const size_t n = std::min(a.PendingFrames(), static_cast<size_t>(maxFrames));
+    if (start != nullptr)
+        *start = a.pendingStart;
+    for (size_t k = 0; k < a.pending.size(); ++k)
+        std::memcpy(planes[k], a.pending[k].data() + a.pendingRead, n * sizeof(float));
+    a.pendingRead += n;
+    a.pendingStart += static_cast<double>(n) / a.rate;
+    return static_cast<int>(n);
+}
+
+bool MediaFile::SeekAudio(double seconds)
+{
+    if (m_Audio == nullptr)
+        return false;
+    AudioState& a = *m_Audio;
+    if (!std::isfinite(seconds) || seconds < 0)
+        seconds = 0;
+    const AVStream* st = m_Format->streams[a.stream];
+    const int64_t origin = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+    const int64_t ts = origin + static_cast<int64_t>(seconds / av_q2d(st->time_base));
+    const int r = av_seek_frame(m_Format, a.stream, ts, AVSEEK_FLAG_BACKWARD);
+    if (r < 0)
+    {
+        Fail("seeking the audio failed (" + AVErrorText(r) + ")");
+        return false;
+    }
+    avcodec_flush_buffers(a.codec);
+    for (auto& p : a.pending)
+        p.clear();
+    a.pendingRead = 0;
+    a.pendingStart = seconds;
+    a.skipUntil = seconds;
+    a.drained = false;
+    m_AtEnd = false;
+    if (a.swr != nullptr)
+        swr_init(a.swr);
+    return true;
+}
+}  // namespace video

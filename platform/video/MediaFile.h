@@ -103,6 +103,18 @@ public:
     // the last frame handed out or seeking when the time lies behind it or
     // far ahead.  Null past the end or on failure.
     CMSampleBufferRef VideoFrameAt(double seconds);
+    // Audio of one track (0-based among the audio tracks), decoded and
+    // resampled to float planes at the track's own rate and channel count.
+    // A MediaFile reads either video or audio, not both.
+    bool OpenAudio(int audioOrdinal, std::string* error);
+    int AudioChannels() const;
+    int AudioSampleRate() const;
+    // Writes up to `maxFrames` frames, plane k to planes[k]; answers the
+    // count (0 at the end or on failure) and the time of the first in
+    // `start`.
+    int ReadAudio(float* const* planes, int maxFrames, double* start);
+    // The next ReadAudio starts at `seconds`.
+    bool SeekAudio(double seconds);
     bool AtEnd() const { return m_AtEnd; }
     bool Failed() const { return !m_Error.empty(); }
     const std::string& Error() const { return m_Error; }
@@ -120,6 +132,9 @@ private:
     double FrameStart(const AVFrame* frame) const;
     double FrameDuration(const AVFrame* frame) const;
 
+    struct AudioState;
+    bool DecodeAudioFrame();
+    std::unique_ptr<AudioState> m_Audio;
     std::shared_ptr<ByteSource> m_Source;
     MediaInfo m_Info;
     struct IOState;

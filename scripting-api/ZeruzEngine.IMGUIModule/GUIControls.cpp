@@ -39,7 +39,6 @@ constexpr int32_t HintOf(const char* name)
 constexpr int32_t kPassive = 2;
 
 rt::Ref<GUIContent> g_None, g_TempText, g_TempImage;
-rt::Ref<GUIStyle> g_NoneStyle;
 
 void EnsureContents()
 {
@@ -102,10 +101,13 @@ void Event::Internal_MakeMasterEventCurrent(int32_t displayIndex)
 
 namespace
 {
-// The master event lives in statics the collector never finalizes: its
-// native record goes before the scripting domain does.
+// The master event and the shared styles live in statics: the event's
+// native record goes before the scripting domain does, and the styles are
+// let go, to be finalized with the domain.
 void ReleaseMasterEvent()
 {
+    for (rt::Ref<GUIStyle>& style : GUIStyle::s_ProcessStyles)
+        style = nullptr;
     if (Event::s_MasterEvent && Event::s_MasterEvent->m_Ptr != nullptr)
     {
         void* record = Event::s_MasterEvent->m_Ptr;
@@ -281,20 +283,18 @@ rt::Ref<GUIStyle> GUIStyle::Make()
     return s;
 }
 
-void* GUIStyle::s_ProcessRecords[3] = {nullptr, nullptr, nullptr};
+rt::Ref<GUIStyle> GUIStyle::s_ProcessStyles[3];
 
 rt::Ref<GUIStyle> GUIStyle::MakeForProcess(int slot)
 {
-    rt::Ref<GUIStyle> s = Make();
-    s_ProcessRecords[slot] = s->m_Ptr;
-    return s;
+    if (!s_ProcessStyles[slot])
+        s_ProcessStyles[slot] = Make();
+    return s_ProcessStyles[slot];
 }
 
 rt::Ref<GUIStyle> GUIStyle::get_none()
 {
-    if (!g_NoneStyle)
-        g_NoneStyle = MakeForProcess(0);
-    return g_NoneStyle;
+    return MakeForProcess(0);
 }
 
 GUIStyle::Sides GUIStyle::Offset(int32_t index)
@@ -322,7 +322,6 @@ const char* const GUISkin::kBuiltinNames[GUISkin::kBuiltinCount] = {
     "horizontalscrollbar", "horizontalscrollbarthumb", "horizontalscrollbarleftbutton", "horizontalscrollbarrightbutton",
     "verticalscrollbar", "verticalscrollbarthumb", "verticalscrollbarupbutton", "verticalscrollbardownbutton", "scrollview"};
 rt::Ref<GUISkin> GUISkin::s_Current;
-rt::Ref<GUIStyle> GUISkin::s_ErrorStyle;
 
 void TextEditor::Ctor()
 {
@@ -405,9 +404,7 @@ rt::Ref<GUIStyle> GUISkin::GetStyle(rt::Ref<System::String> name)
     const std::string text = "Unable to find style '" + (name ? rt::ToUtf8(name.Get()) : std::string()) + "' in skin '" +
                              rt::ToUtf8(get_name().Get()) + "'";
     Debug::LogWarning(rt::NewString(text.c_str()));
-    if (!s_ErrorStyle)
-        s_ErrorStyle = GUIStyle::MakeForProcess(1);
-    return s_ErrorStyle;
+    return GUIStyle::MakeForProcess(1);
 }
 
 void GUISkin::MakeCurrent()

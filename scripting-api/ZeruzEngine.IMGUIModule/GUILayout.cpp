@@ -434,7 +434,6 @@ namespace
 typedef System::Collections::Generic::Dictionary<int32_t, rt::Ref<LayoutRecord>> Records;
 rt::Ref<Records> g_ByOwner, g_ByWindow;
 rt::Ref<LayoutRecord> g_Current;
-rt::Ref<GUIStyle> g_SpacerStyle;
 
 float ScreenWidthPoints() { return static_cast<float>(Screen::get_width()) / GUIUtility::get_pixelsPerPoint(); }
 float ScreenHeightPoints() { return static_cast<float>(Screen::get_height()) / GUIUtility::get_pixelsPerPoint(); }
@@ -694,10 +693,9 @@ void GUILayoutUtilityCalls::LayoutOneGroup(GUILayoutGroup* group)
 
 rt::Ref<GUIStyle> GUILayoutUtilityCalls::SpacerStyle()
 {
-    if (!g_SpacerStyle)
-        g_SpacerStyle = GUIStyle::MakeForProcess(2);
-    g_SpacerStyle->set_stretchWidth(0);
-    return g_SpacerStyle;
+    rt::Ref<GUIStyle> spacer = GUIStyle::MakeForProcess(2);
+    spacer->set_stretchWidth(0);
+    return spacer;
 }
 
 // --- GUILayout -------------------------------------------------------------------

@@ -133,11 +133,11 @@ struct GUIStyle : System::Object
     // A style over a new native record (the wrappers above take a record
     // set by hand); `none` is the shared empty style.
     static rt::Ref<GUIStyle> Make();
-    // The shared styles that live as long as the process (the empty, error
-    // and spacer styles); their records are also held from native memory,
-    // where the collector's heap is not looked at by leak checks.
+    // The shared styles (0 the empty, 1 the error and 2 the spacer style),
+    // made on first use.  They go before the scripting domain does, which
+    // finalizes them, so a domain started again makes its own.
     static rt::Ref<GUIStyle> MakeForProcess(int slot);
-    static void* s_ProcessRecords[3];
+    static rt::Ref<GUIStyle> s_ProcessStyles[3];
     static rt::Ref<GUIStyle> get_none();
     // One of the native offsets (0 border, 1 margin, 2 padding, 3 overflow).
     struct Sides
@@ -281,7 +281,6 @@ struct GUISkin : ScriptableObject
     rt::Ref<GUIStyle> GetStyle(rt::Ref<System::String> name);
     void MakeCurrent();
     static rt::Ref<GUISkin> s_Current;
-    static rt::Ref<GUIStyle> s_ErrorStyle;
     ZERUZ_CLASS(GUISkin, ScriptableObject, ZERUZ_IMGUI_MODULE, "ZeruzEngine", "GUISkin")
     {
         b.Field("font", &GUISkin::font, rt::kFieldPublic)

@@ -595,6 +595,135 @@ std::vector<Probe> ParticleProbes()
     return p;
 }
 
+// Particles on a triangle mesh's corners (-1, -0.5), (1, -0.5), (0, 1),
+// size 0.4 (40 pixels), from three systems at x = -4, 0 and 4: blue where
+// the mesh renderer's material tints them, white where nothing does.  The
+// quad of the corner at pixel (c, r) covers columns c - 20 to c + 19; the
+// edges' middles stay background.
+std::vector<Probe> MeshShapeProbes()
+{
+    const float corners[3][2] = {{-1, -0.5f}, {1, -0.5f}, {0, 1}};
+    std::vector<Probe> p;
+    for (const float x : {-4.0f, 0.0f, 4.0f})
+    {
+        const float white = x < 0 ? 0.0f : 255.0f;
+        const std::string system = "system at " + std::to_string(int(x));
+        for (const auto& c : corners)
+        {
+            const int col = int(667 + (x + c[0]) * 100), row = int(375 - c[1] * 100);
+            p.push_back({system + " corner centre", col, row, white, white, 255, 0.5f});
+            p.push_back({system + " corner's left column", col - 20, row, white, white, 255, 0.5f});
+            p.push_back({system + " beside the corner", col - 21, row, 51, 51, 51, 0.5f});
+        }
+        p.push_back({system + " bottom edge's middle", int(667 + x * 100), 425, 51, 51, 51, 0.5f});
+    }
+    return p;
+}
+
+// The edge and triangle placements at (-3, -2.5) and (3, -2.5), size 0.1:
+// inside the triangle's box grown by half a particle, every pixel is the
+// background or the material's blue, and some are blue.
+void CheckTintedPlacements(const zeruz_test::Png& png)
+{
+    for (const float x : {-3.0f, 3.0f})
+    {
+        int blue = 0, other = 0;
+        for (int row = int(375 + 1.45f * 100); row < int(375 + 3.05f * 100); ++row)
+            for (int col = int(667 + (x - 1.05f) * 100); col < int(667 + (x + 1.05f) * 100); ++col)
+            {
+                const uint8_t* px = png.At(col, row);
+                if (px[0] == 0 && px[1] == 0 && px[2] == 255)
+                    ++blue;
+                else if (!(px[0] == 51 && px[1] == 51 && px[2] == 51))
+                    ++other;
+            }
+        EXPECT_GT(blue, 0) << "the placement at " << x << " drew nothing";
+        EXPECT_EQ(other, 0) << "the placement at " << x << " drew pixels neither blue nor background";
+    }
+}
+
+// Particles of size 0.3 (30 pixels) emitted 1.6 s in on the skinned
+// strip's four corners (SkinnedProbes), once its tip's lean of 1.5 is held:
+// the top corners at (0, 0.5) and (1, 0.5), the bottom ones at (-1.5, -1.5)
+// and (-0.5, -1.5).  Ten pixels beyond the strip's top and bottom rows the
+// particles alone are white; where the bind pose has the top corners, the
+// background.
+std::vector<Probe> SkinnedShapeProbes()
+{
+    const auto col = [](float x) { return int(667 + x * 100); };
+    std::vector<Probe> p = SkinnedProbes();
+    for (const float x : {0.0f, 1.0f})
+        p.push_back({"particle above a posed top corner at " + std::to_string(x), col(x), 315, 255, 255, 255, 0.5f});
+    for (const float x : {-1.5f, -0.5f})
+    {
+        p.push_back({"particle below a bottom corner at " + std::to_string(x), col(x), 535, 255, 255, 255, 0.5f});
+        p.push_back({"nothing above the bind pose's top corner at " + std::to_string(x), col(x), 315, 25.5f, 25.5f, 25.5f, 1.0f});
+    }
+    return p;
+}
+
+// Tiles of a 2 x 2 sheet on the 2 x 2 gradient (texel (x, y) red 255 x,
+// green 255 y, blue 128), point-filtered: frame k is column k mod 2, row
+// k / 2 from the top, so texel (k mod 2, 1 - k / 2).  Four particles of
+// size 1 at x = -4.5, -1.5, 1.5, 4.5 (y 1.5) show frames 0 to 3; the one
+// at (0, -1.5), in FPS mode at 2.5 a second, shows floor(age x 2.5) mod 4
+// = 2 at the picture's age of about 1 s (0.8 to 1.2 s would do).  Each
+// quad covers 100 pixels.  In the animated variant a clip sets the first
+// system's "UVModule.frameOverTime.scalar" to 0.6, so it shows frame 2.
+std::vector<Probe> SheetProbes(int firstFrame)
+{
+    const auto texel = [](int frame, float c[3]) {
+        c[0] = 255.0f * float(frame % 2), c[1] = 255.0f * float(1 - frame / 2), c[2] = 128.0f;
+    };
+    const struct
+    {
+        float x, y;
+        int frame;
+    } quads[] = {{-4.5f, 1.5f, firstFrame}, {-1.5f, 1.5f, 1}, {1.5f, 1.5f, 2}, {4.5f, 1.5f, 3}, {0.0f, -1.5f, 2}};
+    std::vector<Probe> p;
+    for (const auto& q : quads)
+    {
+        float c[3];
+        texel(q.frame, c);
+        const int col = int(667 + q.x * 100), row = int(375 - q.y * 100);
+        const std::string what = "frame " + std::to_string(q.frame) + " at " + std::to_string(col) + "," + std::to_string(row);
+        for (const int dx : {-50, 0, 49})
+            for (const int dy : {-50, 0, 49})
+                p.push_back({what + " pixel " + std::to_string(dx) + "," + std::to_string(dy), col + dx, row + dy, c[0], c[1], c[2], 0.5f});
+        p.push_back({what + " beside", col - 51, row, 51, 51, 51, 0.5f});
+    }
+    return p;
+}
+
+// Two particles of size 0.3 rise from (-3, -2) and (3, -2) at 0.5 a
+// second for 1.5 s, slowing to a stop over the next 0.15 s; the right one
+// also takes a noise field, as strong and stopping alike.  From then on
+// the left one stands at (-3, -2 + 0.5 x 1.575) = (-3, -1.2125), its quad
+// (30 pixels) holding the pixel (367, 496) whatever the frame steps; the
+// right one's straight place, (3, -1.2125), holds only the background, and
+// its ink is one whole quad elsewhere.
+std::vector<Probe> NoiseProbes()
+{
+    const int row = int(375 + 1.2125f * 100);
+    return {{"the straight particle", 367, row, 255, 255, 255, 0.5f}, {"no particle on the noisy one's straight path", 967, row, 51, 51, 51, 0.5f}};
+}
+
+void CheckNoiseInk(const zeruz_test::Png& png)
+{
+    // White pixels right of the middle: one unrotated quad of 30 x 30, off
+    // the straight place by more than its own size.
+    int count = 0, x0 = png.width, x1 = -1, y0 = png.height, y1 = -1;
+    for (int y = 0; y < png.height; ++y)
+        for (int x = kWidth / 2; x < png.width; ++x)
+            if (png.At(x, y)[0] > 250)
+                ++count, x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    EXPECT_EQ(count, 900) << "one whole quad of the noisy particle";
+    EXPECT_EQ(x1 - x0, 29);
+    EXPECT_EQ(y1 - y0, 29);
+    const float cx = (float(x0 + x1) + 1.0f) / 2.0f, cy = (float(y0 + y1) + 1.0f) / 2.0f;
+    EXPECT_GT(std::hypot(cx - 967.0f, cy - (375.0f + 121.25f)), 30.0f) << "the noise moved the particle off its straight path";
+}
+
 // The GUI picture: a 2 x 2 checker drawn over the whole screen, its top
 // row at the top (black, white), its bottom row (white, black); over it the
 // default skin's window (frame (30, 30, 30), fill (170, 170, 170)) at
@@ -669,6 +798,48 @@ std::vector<Probe> ParticleSubEmitterProbes()
             {"above the collision particle", 967, 335, 51, 51, 51, 0.5f}};
 }
 
+// Sorted particles and custom streams (particle-streams.txt): the red young
+// particle on top at (-3, 0), the blue old one at (0, 0); the white custom
+// stream particle of size 1 at (3, 0) covers columns 917 to 1016 and rows
+// 325 to 424.
+std::vector<Probe> ParticleStreamProbes()
+{
+    const int left = 967 - 50, right = 967 + 50 - 1, top = 375 - 50, bottom = 375 + 50 - 1;
+    std::vector<Probe> p = {{"youngest in front", 367, 375, 255, 0, 0, 0.5f},
+                            {"oldest in front", 667, 375, 0, 0, 255, 0.5f},
+                            {"custom streams centre", 967, 375, 255, 255, 255, 0.5f},
+                            {"custom streams left column", left, 375, 255, 255, 255, 0.5f},
+                            {"custom streams right column", right, 375, 255, 255, 255, 0.5f},
+                            {"custom streams top row", 967, top, 255, 255, 255, 0.5f},
+                            {"custom streams bottom row", 967, bottom, 255, 255, 255, 0.5f}};
+    const int outside[4][2] = {{left - 1, 375}, {right + 1, 375}, {967, top - 1}, {967, bottom + 1}};
+    for (const auto& at : outside)
+        p.push_back({"beside the custom stream particle at " + std::to_string(at[0]) + "," + std::to_string(at[1]), at[0], at[1], 51, 51, 51, 0.5f});
+    return p;
+}
+
+// Stretched and vertical quads (particle-quad-modes.txt): the stretched
+// quad runs from x = -3 back to -6 over rows 325 to 424; the vertical quad
+// covers x and y within 0.7071 of (3, 0), columns 897 to 1037 and rows 305
+// to 445.
+std::vector<Probe> ParticleQuadModeProbes()
+{
+    const auto column = [](float x) { return int(std::floor(667.0f + 100.0f * x)); };
+    return {{"stretched inside its head", column(-3.05f), 375, 255, 255, 255, 0.5f},
+            {"stretched beyond its head", column(-2.95f), 375, 51, 51, 51, 0.5f},
+            {"stretched inside its tail", column(-5.95f), 375, 255, 255, 255, 0.5f},
+            {"stretched beyond its tail", column(-6.05f), 375, 51, 51, 51, 0.5f},
+            {"stretched top row", column(-4.5f), 325, 255, 255, 255, 0.5f},
+            {"stretched bottom row", column(-4.5f), 424, 255, 255, 255, 0.5f},
+            {"above the stretched quad", column(-4.5f), 323, 51, 51, 51, 0.5f},
+            {"below the stretched quad", column(-4.5f), 426, 51, 51, 51, 0.5f},
+            {"vertical centre", 967, 375, 255, 255, 255, 0.5f},
+            {"vertical inside its left edge", column(3.0f - 0.69f), 375, 255, 255, 255, 0.5f},
+            {"vertical beyond its left edge", column(3.0f - 0.73f), 375, 51, 51, 51, 0.5f},
+            {"vertical inside its top edge", 967, 375 - 69, 255, 255, 255, 0.5f},
+            {"vertical beyond its top edge", 967, 375 - 73, 51, 51, 51, 0.5f}};
+}
+
 std::vector<Probe> NoProbes() { return {}; }
 
 const Picture kPictures[] = {
@@ -676,8 +847,14 @@ const Picture kPictures[] = {
     {"PictureTexturesSceneShader", 5, TextureProbes},
     {"PicturePanes", 5, PaneProbes},
     {"PictureParticles", 5, ParticleProbes},
+    {"PictureParticleMeshShape", 5, MeshShapeProbes, nullptr, CheckTintedPlacements},
+    {"PictureParticleSheet", 30, [] { return SheetProbes(0); }},
+    {"PictureParticleAnimated", 30, [] { return SheetProbes(2); }},
+    {"PictureParticleNoise", 60, NoiseProbes, nullptr, CheckNoiseInk},
     {"PictureParticleCollision", 30, ParticleCollisionProbes},
     {"PictureParticleSubEmitters", 30, ParticleSubEmitterProbes},
+    {"PictureParticleStreams", 5, ParticleStreamProbes},
+    {"PictureParticleQuadModes", 5, ParticleQuadModeProbes},
     {"PictureFogLinear", 5, [] { return FogProbes(1); }},
     {"PictureFogExp", 5, [] { return FogProbes(2); }},
     {"PictureFogExp2", 5, [] { return FogProbes(3); }},
@@ -687,6 +864,7 @@ const Picture kPictures[] = {
     {"PictureLinear", 5, [] { return ColorSpaceProbes(true); }},
     {"PictureLightmap", 5, LightmapProbes},
     {"PictureSkinned", 60, SkinnedProbes},
+    {"PictureParticleSkinnedShape", 60, SkinnedShapeProbes},
     {"PictureHalo", 5, HaloProbes},
     {"PictureSky", 5, SkyProbes},
     {"PictureShadows", 5, ShadowProbes},

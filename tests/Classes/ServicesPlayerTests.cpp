@@ -30,11 +30,7 @@ ServicesRun RunServices(zeruz_test::TempDir& dir, const std::string& extra)
     const std::string player = zeruz_test::PlayerPath();
     const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoServices";
     const std::string out = dir.File("out.txt");
-    // The ramp curves the script makes are managed objects whose native
-    // records go with their finalisers, and the runtime runs none at exit:
-    // the leak check would report them, so only those are suppressed.
-    const std::string suppressions = dir.Write("lsan.supp", "leak:Game::DemoServices::Start\n");
-    const std::string command = "LSAN_OPTIONS=suppressions=" + zeruz_test::Quote(suppressions) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
+    const std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
                                 " ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " " + zeruz_test::Quote(player) +
                                 " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 4 --trace-time " + extra + " >" +
                                 zeruz_test::Quote(out) + " 2>&1 </dev/null";

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 #include <fstream>
 #include <string>
 #include <sys/wait.h>
@@ -137,5 +139,75 @@ TEST(PlayerBinary, VideoBundleWithAGarbageClipShowsTheBackground)
     EXPECT_NEAR(p[0], 51, 1);
     EXPECT_NEAR(p[1], 102, 1);
     EXPECT_NEAR(p[2], 153, 1);
+}
+
+// The clip's 440 Hz tone (ffmpeg's sine: amplitude 1/8, 48 kHz mono, 2 s)
+// goes through the platform player's tap into the sample provider of the
+// camera's AudioSource; the mono channel reaches both outputs of the mix
+// at full gain.  The bundle's music is silent, so the tone is all the
+// captured mix holds: once, for the clip's two seconds, without a gap.
+TEST(PlayerBinary, VideoBundleAudioWavHoldsTheClipToneForTheClipTime)
+{
+    zeruz_test::TempDir dir;
+    const std::string wav = dir.File("video.wav"), raw = dir.File("left.f32"), out = dir.File("out.txt");
+    // 120 frames at the engine's 30 a second: 4 s of mix.
+    const std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(zeruz_test::PlayerPath()) +
+                                " --headless --bundle " + zeruz_test::Quote(VideoBundlePath()) + " --frames 120 --audio-wav " + zeruz_test::Quote(wav) +
+                                " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << zeruz_test::ReadFile(out);
+    // sox reads the file the player wrote and gives its left channel.
+    ASSERT_EQ(std::system(("sox " + zeruz_test::Quote(wav) + " -t f32 -c 1 " + zeruz_test::Quote(raw) + " remix 1 2>" + zeruz_test::Quote(out)).c_str()), 0)
+        << zeruz_test::ReadFile(out);
+    const std::string bytes = zeruz_test::ReadFile(raw);
+    std::vector<float> left(bytes.size() / 4);
+    std::memcpy(left.data(), bytes.data(), left.size() * 4);
+    constexpr double kRate = 48000, kAmplitude = 0.125, kTone = 440;
+    ASSERT_GE(left.size(), static_cast<size_t>(3.5 * kRate));
+
+    // Windows of 10 ms: the tone's RMS is 0.088, silence is 0.
+    constexpr size_t kWindow = 480;
+    std::vector<bool> loud;
+    for (size_t at = 0; at + kWindow <= left.size(); at += kWindow)
+    {
+        double sum = 0;
+        for (size_t i = at; i < at + kWindow; ++i)
+            sum += double(left[i]) * left[i];
+        loud.push_back(std::sqrt(sum / kWindow) > 0.02);
+    }
+    const auto first = std::find(loud.begin(), loud.end(), true);
+    ASSERT_NE(first, loud.end()) << "no tone in the mix";
+    const size_t start = static_cast<size_t>(first - loud.begin());
+    const size_t end = static_cast<size_t>(loud.rend() - std::find(loud.rbegin(), loud.rend(), true));
+    // The clip starts once its asset has loaded (a few frames in).
+    EXPECT_LT(start * kWindow / kRate, 0.5);
+    // Two seconds of tone, within a window at each edge for the fades; the
+    // stepped mix trails the frame by under a block of 1024, and what is
+    // queued when the clip stops at its end (up to one engine frame) goes.
+    const double seconds = (end - start) * kWindow / kRate;
+    EXPECT_GE(seconds, kClipSeconds - 1.0 / kEngineFps - 1024 / kRate - 0.01);
+    EXPECT_LE(seconds, kClipSeconds + 0.02);
+    // None of it missing on the way.
+    EXPECT_EQ(std::count(loud.begin() + start, loud.begin() + end, false), 0) << "gaps in the tone";
+
+    // The middle second: 440 zero crossings upwards, the sine's level.
+    const size_t mid = (start + end) / 2 * kWindow;
+    const size_t from = mid - static_cast<size_t>(kRate / 2), to = mid + static_cast<size_t>(kRate / 2);
+    int ups = 0;
+    double sum = 0;
+    for (size_t i = from; i < to; ++i)
+    {
+        ups += left[i - 1] < 0 && left[i] >= 0 ? 1 : 0;
+        sum += double(left[i]) * left[i];
+    }
+    EXPECT_NEAR(ups, kTone, 1);
+    EXPECT_NEAR(std::sqrt(sum / (to - from)), kAmplitude / std::sqrt(2.0), 0.05 * kAmplitude);
+    // sox's own estimate of the same second agrees.
+    const std::string stat = dir.File("stat.txt");
+    ASSERT_EQ(std::system(("sox " + zeruz_test::Quote(wav) + " -n remix 1 trim " + std::to_string(from) + "s 48000s stat 2>" + zeruz_test::Quote(stat)).c_str()), 0);
+    const std::string text = zeruz_test::ReadFile(stat);
+    const size_t at = text.find("Rough   frequency:");
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_NEAR(std::atof(text.c_str() + at + 18), kTone, 5) << text;
 }
 }  // namespace

@@ -56,8 +56,10 @@ public:
         SetIsWorldPlaying(false);
         testing::UnitTest::GetInstance()->listeners().Append(new CollectAfterEachTest);
     }
-    // The services live for the process; dropping them here lets their
-    // curves' native records go before the leak check.
+    // The services live for the process.  Stopping the runtime finalizes
+    // them with everything else still alive, so their curves' native
+    // records go before the leak check; dropped first, they are made anew
+    // when a repeated run starts the runtime again.
     void TearDown() override
     {
         using Game::Services;
@@ -73,7 +75,7 @@ public:
         Services::m_hHints = nullptr;
         Services::m_hSession = nullptr;
         Services::m_hAlternateSession = nullptr;
-        zeruz_test::CollectManaged();
+        RuntimeShutdown();
     }
 };
 const testing::Environment* g_Env = testing::AddGlobalTestEnvironment(new GameEnvironment);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cctype>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <set>
@@ -55,6 +56,9 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Scripting/ScriptingAPI.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "platform/managed/ManagedRuntime.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/Misc/ResourceManager/ResourceManager.h"
 #include "Runtime/Misc/ProjectSettings/BuildSettings.h"
@@ -83,6 +87,7 @@
 #include "Runtime/Graphics/Texture2DArray.h"
 #include "Runtime/Graphics/Texture3D.h"
 #include "tools/databuilder/SpriteFields.h"
+#include "tools/databuilder/TrackWriter.h"
 #include "tools/shaderpacker/ShaderPacker.h"
 #include "tools/serialize/SerializedFileWriter.h"
 
@@ -192,6 +197,51 @@ std::string Join(const std::vector<std::string>& values)
         s += (i ? " " : "") + values[i];
     return s;
 }
+
+// "bytes PATH": the asset holds the file's bytes as they are.
+bool SetTextAssetFileBytes(TextAsset& text, const std::string& path, std::string& error)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (!in)
+        return error = "cannot read " + path, false;
+    const std::string data = bytes.str();
+    text.SetScript(data.data(), data.size());
+    return true;
+}
+
+// The lines of the game tables being described, by asset and kind.
+std::map<TextAsset*, std::pair<std::string, std::string>> g_GameTables;
+
+// "game KIND WORDS...": one line of a game data table, which the game's own
+// writer (Game.GameDataWriter::Write in the scripting domain) turns into the
+// asset's bytes after each line.
+bool AddGameTableLine(TextAsset& text, const std::vector<std::string>& values, std::string& error)
+{
+    std::pair<std::string, std::string>& table = g_GameTables[&text];
+    if (!table.first.empty() && table.first != values[0])
+        return error = "one game table kind per asset", false;
+    table.first = values[0];
+    table.second += Join(std::vector<std::string>(values.begin() + 1, values.end())) + "\n";
+    ScriptingClassPtr writer = GetScriptingClass("Game.dll", "Game", "GameDataWriter");
+    ScriptingMethodPtr write = writer != nullptr ? ScriptingClassGetMethodByName(writer, "Write") : nullptr;
+    if (write == nullptr)
+        return error = "no Game.GameDataWriter::Write (a running scripting domain with the game's classes is needed)", false;
+    ScriptingInvocation call(write);
+    call.AddString(table.first.c_str());
+    call.AddString(table.second.c_str());
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingArrayPtr bytes = static_cast<ScriptingArrayPtr>(ScriptingInvocation::InvokeChecked(call, &exception));
+    if (exception != nullptr || bytes == nullptr)
+        return error = "the game's writer refused the " + table.first + " line '" + Join(values) + "'" +
+                       (exception != nullptr ? std::string(" (") + ScriptingClassGetName(ScriptingObjectGetClass(exception)) + ")" : std::string()),
+               false;
+    const uintptr_t n = ScriptingArrayLength(bytes);
+    text.SetScript(n > 0 ? static_cast<const char*>(ScriptingArrayElementPtr(bytes, 0, 1)) : "", n);
+    return true;
+}
+
 
 class Builder
 {
@@ -938,6 +988,22 @@ private:
                 return text->SetName(Join(values).c_str()), true;
             if (key == "text")
                 return text->SetScript(core::string(Join(values).c_str())), true;
+            if (key == "bytes" && values.size() == 1)
+                return SetTextAssetFileBytes(*text, values[0], error);
+            if (key == "game" && values.size() >= 2)
+                return AddGameTableLine(*text, values, error);
+            // A track motion file as the asset's bytes: "track straight
+            // LENGTH [GROUND]" is a straight run along +z.
+            float length = 0.0f;
+            if (key == "track" && (values.size() == 2 || values.size() == 3) && values[0] == "straight" &&
+                ParseFloats({values[1]}, &length, 1) && length >= 0.0f)
+            {
+                trackwriter::TrackDescription d = trackwriter::StraightTrack(length);
+                d.groundName = values.size() == 3 ? values[2] : "";
+                const std::vector<uint8_t> bytes = trackwriter::WriteTrack(d);
+                text->SetScript(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+                return true;
+            }
             return false;
         }
         if (PreloadData* preload = dynamic_cast<PreloadData*>(o))
@@ -1366,6 +1432,7 @@ void InitializeDataBuilder()
     RegisterVideoPlayerClass();
     InitializeObjectModel();
     InitializeObjectModelGraphics();
+    StartParticleSystemAnimationBinding();
 }
 
 bool DescriptionHasScriptComponents(const std::string& description)
@@ -1377,6 +1444,9 @@ bool DescriptionHasScriptComponents(const std::string& description)
         std::istringstream words(line);
         std::string key, id, type;
         if (words >> key >> id >> type && key == "object" && type == "MonoBehaviour")
+            return true;
+        // A game table line needs the game's writer.
+        if (key == "game")
             return true;
     }
     return false;
@@ -1408,6 +1478,9 @@ void StopDataBuilderScripting()
 {
     if (g_BuilderScripts == nullptr)
         return;
+    // The managed objects the build made (the game writers' records, script
+    // fields' curves) free their native records when the runtime stops.
+    g_GameTables.clear();
     DestroySingleObject(g_BuilderScripts);
     g_BuilderScripts = nullptr;
     CleanupScriptingRuntime();
@@ -1417,6 +1490,7 @@ bool BuildDataFromDescription(const std::string& description, const std::string&
 {
     g_ShaderBlobs.clear();
     g_StartedTextureResources.clear();
+    g_GameTables.clear();
     BeginAudioResources(outputFolder);
     std::istringstream in(description);
     std::string line;

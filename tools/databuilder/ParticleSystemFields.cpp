@@ -5,6 +5,7 @@
 
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModules.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemPropertyBinding.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 #include "tools/databuilder/ParticleMotionFields.h"
 
@@ -128,6 +129,31 @@ bool ApplyShapeField(ShapeModule& shape, const std::string& key, const std::vect
     }
     if (key == "shaperadius" || key == "shapearc")
         return ParseShapeParameter(values, key == "shaperadius" ? shape.radius : shape.arc) || (error = "'" + key + "' takes VALUE [MODE SPREAD]", false);
+    // The mesh spawn has no extent: MODE [SPREAD].
+    if (key == "shapemeshspawn")
+    {
+        std::vector<std::string> withValue{"0"};
+        withValue.insert(withValue.end(), values.begin(), values.end());
+        if (values.size() == 1)
+            withValue.push_back("0");
+        const float kept = shape.m_MeshSpawn.value;
+        if (!ParseShapeParameter(withValue, shape.m_MeshSpawn))
+            return error = "'shapemeshspawn' takes MODE [SPREAD]", false;
+        shape.m_MeshSpawn.value = kept;
+        return true;
+    }
+    if (key == "shapeusemeshcolors")
+        return one && (values[0] == "0" || values[0] == "1") ? (shape.m_UseMeshColors = values[0] == "1", true)
+                                                           : (error = "'shapeusemeshcolors' takes 0 or 1", false);
+    if (key == "shapematerialindex")
+    {
+        // Emits from that submesh alone; -1 from all of them.
+        if (!one || !ParseParticleInt(values[0], n) || n < -1 || n > 0x7fffffff)
+            return error = "'shapematerialindex' takes -1 or a submesh index", false;
+        shape.m_UseMeshMaterialIndex = n >= 0;
+        shape.m_MeshMaterialIndex = n >= 0 ? static_cast<int32_t>(n) : 0;
+        return true;
+    }
     struct Scalar
     {
         const char* key;
@@ -136,7 +162,8 @@ bool ApplyShapeField(ShapeModule& shape, const std::string& key, const std::vect
     static const Scalar kScalars[] = {{"shapeangle", &ShapeModule::angle}, {"shapelength", &ShapeModule::length},
         {"shapethickness", &ShapeModule::radiusThickness}, {"shapedonut", &ShapeModule::donutRadius},
         {"shaperandomdirection", &ShapeModule::randomDirectionAmount}, {"shapesphericaldirection", &ShapeModule::sphericalDirectionAmount},
-        {"shaperandomposition", &ShapeModule::randomPositionAmount}};
+        {"shaperandomposition", &ShapeModule::randomPositionAmount},
+        {"shapenormaloffset", &ShapeModule::m_MeshNormalOffset}};
     for (const Scalar& scalar : kScalars)
         if (key == scalar.key)
             return one && ParseParticleFloat(values[0], shape.*scalar.field) ? true : (error = "'" + key + "' takes a number", false);
@@ -365,13 +392,34 @@ bool ApplyParticleSystemRendererField(Object& object, const std::string& key, co
         float ParticleRendererData::*field;
     };
     static const Float kFloats[] = {{"minsize", &ParticleRendererData::m_MinParticleSize}, {"maxsize", &ParticleRendererData::m_MaxParticleSize},
-                                    {"normaldirection", &ParticleRendererData::m_NormalDirection}};
+                                    {"normaldirection", &ParticleRendererData::m_NormalDirection},
+                                    {"shadowbias", &ParticleRendererData::m_ShadowBias},
+                                    {"velocityscale", &ParticleRendererData::m_VelocityScale},
+                                    {"lengthscale", &ParticleRendererData::m_LengthScale},
+                                    {"cameravelocityscale", &ParticleRendererData::m_CameraVelocityScale}};
     for (const Float& e : kFloats)
     {
         if (key != e.key)
             continue;
         if (values.size() != 1 || !ParseParticleFloat(values[0], d.*e.field))
             return error = "'" + key + "' takes one number", false;
+        return true;
+    }
+    if (key == "customstreams")
+    {
+        // The custom vertex stream ids in order; the list turns custom
+        // streams on.
+        std::vector<uint8_t> ids;
+        for (const std::string& v : values)
+        {
+            long long n = 0;
+            if (!ParseParticleInt(v, n) || n < 0 || n > 44)
+                return error = "'customstreams' takes stream ids from 0 to 44", false;
+            ids.push_back(uint8_t(n));
+        }
+        if (ids.empty() || !d.SetCustomStreams(ids.data(), ids.size()))
+            return error = "'customstreams' takes 1 to 45 stream ids", false;
+        d.m_UseCustomVertexStreams = 1;
         return true;
     }
     if (key == "pivot")
@@ -381,4 +429,9 @@ bool ApplyParticleSystemRendererField(Object& object, const std::string& key, co
         return true;
     }
     return false;
+}
+
+void StartParticleSystemAnimationBinding()
+{
+    RegisterParticleSystemPropertyBindingForClipBuild();
 }

@@ -19,6 +19,9 @@
 //   shapeposition X Y Z, shaperotation X Y Z (degrees), shapescale X Y Z,
 //   shaperandomdirection X, shapesphericaldirection X, shaperandomposition X,
 //   shapealign 0|1, shapeplacement N (0 vertex, 1 edge, 2 triangle),
+//   shapemeshspawn MODE [SPREAD] (how mesh placement walks its source),
+//   shapeusemeshcolors 0|1, shapematerialindex N (that submesh alone; -1
+//   all of them), shapenormaloffset X,
 //   shapemesh REF, shapemeshrenderer REF, shapeskinnedmeshrenderer REF,
 //   shapesprite REF, shapespriterenderer REF, shapetexture REF (references
 //   resolved by the builder, see ParticleShapeReferenceClass)
@@ -40,6 +43,10 @@ bool IsParticleSystemObject(Object* object);
 // the reason in error.
 bool ApplyParticleSystemField(Object& object, const std::string& key, const std::vector<std::string>& values, std::string& error);
 void RegisterParticleSystemClasses();
+// Clips of the description bind particle settings by name ("UVModule.fps")
+// through the particle systems' animation binding: registered for the
+// builder's clip build (after the classes).
+void StartParticleSystemAnimationBinding();
 // ParticleSystemRenderer: rendermode 0-5, sortmode 0-3, alignment 0-4,
 // minsize F, maxsize F, normaldirection F, pivot X Y Z, allowroll 0/1.
 // False with error empty for a key it does not know.

@@ -5,6 +5,9 @@
 #include <cstring>
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Export/BindingFrame.h"
+#include "Runtime/Math/AnimationCurveKeys.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Scripting/ScriptingAPI.h"
 #include "platform/managed/Metadata.h"
@@ -193,6 +196,41 @@ bool AssignValue(const Slot& slot, const std::string& text, const ObjectResolver
     return error = std::string("a field of class ") + ScriptingClassGetName(slot.klass) + " takes no single value", false;
 }
 
+bool IsCurveClass(ScriptingClassPtr klass)
+{
+    return klass != nullptr && std::strcmp(ScriptingClassGetName(klass), "AnimationCurve") == 0 &&
+           std::strcmp(ScriptingClassGetNamespace(klass), "ZeruzEngine") == 0;
+}
+
+// A curve field from "time value" pairs: a new curve with those keys, flat
+// tangents.
+bool AssignCurve(const Slot& slot, const std::vector<std::string>& words, std::string& error)
+{
+    if (words.empty() || words.size() % 2 != 0)
+        return error = "a curve takes time and value pairs", false;
+    ScriptingObjectPtr curve = ScriptingObjectNew(slot.klass);
+    RunDefaultConstructorLogged(curve);
+    ScriptingExceptionPtr exception = nullptr;
+    AnimationCurve* native = curve != nullptr ? BindingSelfRecord<AnimationCurve>(curve, &exception) : nullptr;
+    if (native == nullptr)
+        return error = "the curve could not be made", false;
+    for (size_t i = 0; i < words.size(); i += 2)
+    {
+        char* end = nullptr;
+        AnimationCurve::Keyframe key;
+        key.time = std::strtof(words[i].c_str(), &end);
+        if (*end != '\0')
+            return error = "malformed number '" + words[i] + "'", false;
+        key.value = std::strtof(words[i + 1].c_str(), &end);
+        if (*end != '\0')
+            return error = "malformed number '" + words[i + 1] + "'", false;
+        if (native->AddKey(key) < 0)
+            return error = "two keys at time " + words[i], false;
+    }
+    *reinterpret_cast<ScriptingObjectPtr*>(slot.address) = curve;
+    return true;
+}
+
 bool IsArrayOrList(ScriptingClassPtr klass)
 {
     return klass != nullptr && (IsGenericListClass(klass) || ScriptingTypeGetKind(ScriptingClassGetType(klass)) == rt::kTypeSZArray);
@@ -258,6 +296,8 @@ bool SetScriptField(ScriptingObjectPtr instance, const std::string& path, const 
         }
         if (last)
         {
+            if (IsCurveClass(slot.klass))
+                return AssignCurve(slot, words, error);
             if (IsArrayOrList(slot.klass))
             {
                 ScriptingClassPtr elementClass = nullptr;

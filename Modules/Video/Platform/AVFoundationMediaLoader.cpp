@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Modules/Audio/Public/AudioSampleProvider.h"
 #include "Modules/Video/Platform/AVFoundationVideoPlayback.h"
 #include "Modules/Video/Platform/VideoDataProvider.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -328,6 +329,8 @@ void AVFoundationMediaLoader::ConfigureOutput()
         return;
     }
     m_PlayerItem->addOutput(m_VideoOutput);
+    // Without routing the clip still plays, silently.
+    ConfigureAudioOutput();
     m_PlayerReady = true;
     if (m_ReadyCallback != nullptr)
         m_ReadyCallback(m_ReadyCallbackTarget);
@@ -354,6 +357,7 @@ void AVFoundationMediaLoader::Close()
     if (m_Player != nullptr)
         m_Player->replaceCurrentItemWithPlayerItem(nullptr);
     m_VideoOutput.reset();
+    ReleaseAudioTaps();
     m_Asset.reset();
     m_PlayerItem.reset();
     m_CompositionRateMultiplier = 0;
@@ -379,6 +383,7 @@ void AVFoundationMediaLoader::Close()
 
 void AVFoundationMediaLoader::StopOutput()
 {
+    StopAudioTaps();
     m_PlayerPriv = nullptr;
     std::lock_guard<std::mutex> lock(m_UpdateQueue->lock);
     m_UpdateQueue->terminated = true;
@@ -579,12 +584,7 @@ CVPixelBufferRef AVFoundationMediaLoader::copyPixelBufferForItemTime(CMTime time
     return nullptr;
 }
 
-uint16_t AVFoundationMediaLoader::GetAudioTrackCount() const
-{
-    if (m_Asset == nullptr)
-        return 0;
-    return static_cast<uint16_t>(m_Asset->info().audioTrackCount());
-}
+uint16_t AVFoundationMediaLoader::GetAudioTrackCount() const { return static_cast<uint16_t>(m_AudioTaps.size()); }
 
 namespace
 {
@@ -599,7 +599,147 @@ const video::TrackInfo* AudioTrack(const std::shared_ptr<AVURLAsset>& asset, uin
             return &t;
     return nullptr;
 }
+
+// One per tap; the tap's callbacks run on the platform's audio thread.
+struct AudioTapStorage
+{
+    PlayerPriv* m_Owner = nullptr;
+    std::vector<float> m_Samples;
+    uint16_t m_TrackIndex = 0;
+    std::atomic<bool> m_Stopped{false};
+    AudioSampleProvider* m_Provider = nullptr;
+};
+
+void AudioTapInit(MTAudioProcessingTapRef, void* clientInfo, void** tapStorageOut)
+{
+    AudioTapStorage* storage = new AudioTapStorage();
+    storage->m_Owner = static_cast<PlayerPriv*>(clientInfo);
+    *tapStorageOut = storage;
+}
+
+void AudioTapFinalize(MTAudioProcessingTapRef tap)
+{
+    AudioTapStorage* storage = static_cast<AudioTapStorage*>(MTAudioProcessingTapGetStorage(tap));
+    if (storage == nullptr)
+        return;
+    if (storage->m_Provider != nullptr)
+        storage->m_Provider->Release();
+    delete storage;
+}
+
+void AudioTapPrepare(MTAudioProcessingTapRef tap, long maxFrames, const AudioStreamBasicDescription* format)
+{
+    AudioTapStorage* storage = static_cast<AudioTapStorage*>(MTAudioProcessingTapGetStorage(tap));
+    if (storage != nullptr && format != nullptr && maxFrames > 0)
+        storage->m_Samples.resize(static_cast<size_t>(maxFrames) * format->mChannelsPerFrame);
+}
+
+void AudioTapProcess(MTAudioProcessingTapRef tap, long numberFrames, MTAudioProcessingTapFlags, AudioBufferList* buffers, long* numberFramesOut,
+                     MTAudioProcessingTapFlags* flagsOut)
+{
+    *numberFramesOut = 0;
+    AudioTapStorage* storage = static_cast<AudioTapStorage*>(MTAudioProcessingTapGetStorage(tap));
+    CMTimeRange range;
+    long got = 0;
+    if (storage == nullptr || MTAudioProcessingTapGetSourceAudio(tap, numberFrames, buffers, flagsOut, &range, &got) != noErr)
+        return;
+    const uint32_t c = buffers->mNumberBuffers;
+    if (c == 0)
+        return;
+    const size_t n = std::min(static_cast<size_t>(numberFrames), storage->m_Samples.size() / c);
+    for (uint32_t k = 0; k < c; ++k)
+    {
+        AudioBuffer& b = buffers->mBuffers[k];
+        const float* in = static_cast<const float*>(b.mData);
+        const size_t have = in != nullptr ? std::min(n, static_cast<size_t>(b.mDataByteSize / sizeof(float))) : 0;
+        for (size_t f = 0; f < n; ++f)
+            storage->m_Samples[f * c + k] = f < have ? in[f] : 0.0f;
+        // The platform plays silence for a track routed into the engine.
+        b.mDataByteSize = 0;
+    }
+    if (storage->m_Stopped.load(std::memory_order_relaxed) || storage->m_Owner == nullptr ||
+        !storage->m_Owner->playback->IsAudioTrackEnabled(storage->m_TrackIndex))
+        return;
+    const bool validRange = (range.start.flags & kCMTimeFlags_Valid) && (range.duration.flags & kCMTimeFlags_Valid) && range.duration.value != 0;
+    if (validRange)
+    {
+        if (storage->m_Provider != nullptr)
+            storage->m_Provider->QueueSampleFrames(storage->m_Samples.data(), static_cast<uint32_t>(std::min<long>(got, static_cast<long>(n))));
+    }
+    else
+        storage->m_Owner->playback->FlushAudioOutputs();
+}
 }  // namespace
+
+bool AVFoundationMediaLoader::ConfigureAudioOutput()
+{
+    if (m_Asset == nullptr || m_PlayerItem == nullptr || m_PlayerPriv == nullptr)
+        return false;
+    const std::vector<AVAssetTrack> tracks = m_Asset->tracksWithMediaType(AVMediaType::Audio);
+    if (tracks.empty())
+        return true;
+    ReleaseAudioTaps();
+    m_AudioTaps.assign(tracks.size(), nullptr);
+    std::vector<AVAudioMixInputParameters> inputs;
+    bool direct = false;
+    VideoPlayback* playback = m_PlayerPriv->playback;
+    for (uint16_t i = 0; i < tracks.size(); ++i)
+    {
+        const bool enabled = playback->IsAudioTrackEnabled(i);
+        m_PlayerItem->setTrackEnabled(tracks[i].trackID, enabled);
+        if (!enabled)
+            continue;
+        if (!playback->HasAudioTrackTarget(i))
+        {
+            direct = true;
+            continue;
+        }
+        if (!playback->CreateAudioTrackOutput(i, GetAudioChannelCount(i), GetAudioSampleRate(i)))
+            return false;
+        MTAudioProcessingTapCallbacks callbacks;
+        callbacks.version = 0;
+        callbacks.clientInfo = m_PlayerPriv;
+        callbacks.init = &AudioTapInit;
+        callbacks.finalize = &AudioTapFinalize;
+        callbacks.prepare = &AudioTapPrepare;
+        callbacks.unprepare = nullptr;
+        callbacks.process = &AudioTapProcess;
+        MTAudioProcessingTapRef tap = nullptr;
+        if (MTAudioProcessingTapCreate(nullptr, &callbacks, kMTAudioProcessingTapCreationFlag_PostEffects, &tap) != noErr || tap == nullptr)
+            return false;
+        m_AudioTaps[i] = tap;
+        AudioTapStorage* storage = static_cast<AudioTapStorage*>(MTAudioProcessingTapGetStorage(tap));
+        storage->m_TrackIndex = i;
+        storage->m_Provider = AudioSampleProvider::Acquire(playback->GetAudioSampleProviderId(i));
+        AVAudioMixInputParameters params;
+        params.trackID = tracks[i].trackID;
+        params.setAudioTapProcessor(tap);
+        inputs.push_back(params);
+    }
+    if (direct)
+        m_DirectAudioInfos.assign(tracks.size(), DirectAudioInfo{1.0f, 0.0f});
+    auto mix = std::make_shared<AVAudioMix>();
+    mix->inputParameters = std::move(inputs);
+    m_PlayerItem->setAudioMix(mix);
+    return true;
+}
+
+void AVFoundationMediaLoader::ReleaseAudioTaps()
+{
+    for (MTAudioProcessingTapRef tap : m_AudioTaps)
+        CFRelease(tap);
+    m_AudioTaps.clear();
+    m_DirectAudioInfos.clear();
+}
+
+void AVFoundationMediaLoader::StopAudioTaps()
+{
+    if (m_PlayerItem == nullptr || m_PlayerItem->audioMix() == nullptr)
+        return;
+    for (const AVAudioMixInputParameters& p : m_PlayerItem->audioMix()->inputParameters)
+        if (AudioTapStorage* storage = static_cast<AudioTapStorage*>(MTAudioProcessingTapGetStorage(p.audioTapProcessor())))
+            storage->m_Stopped = true;
+}
 
 void AVFoundationMediaLoader::GetAudioLanguageCode(uint16_t, std::string& code) const { code.clear(); }
 
@@ -617,20 +757,53 @@ uint32_t AVFoundationMediaLoader::GetAudioSampleRate(uint16_t track) const
     return t != nullptr ? static_cast<uint32_t>(t->sampleRate) : 0;
 }
 
-void AVFoundationMediaLoader::SetDirectAudioVolume(float volume, uint16_t track)
+void AVFoundationMediaLoader::ApplyDirectAudio(uint16_t track)
 {
-    if (track >= m_DirectVolumes.size())
-        m_DirectVolumes.resize(track + 1, 1.0f);
-    m_DirectVolumes[track] = volume;
+    if (m_Asset == nullptr || m_PlayerItem == nullptr)
+        return;
+    const std::vector<AVAssetTrack> tracks = m_Asset->tracksWithMediaType(AVMediaType::Audio);
+    if (track >= tracks.size())
+        return;
+    const DirectAudioInfo& info = m_DirectAudioInfos[track];
+    // The other tracks' parameters (their taps) stay: a mix of this track
+    // alone would hand a routed track back to the platform's output.
+    auto mix = std::make_shared<AVAudioMix>();
+    if (m_PlayerItem->audioMix() != nullptr)
+        for (const AVAudioMixInputParameters& p : m_PlayerItem->audioMix()->inputParameters)
+            if (p.trackID != tracks[track].trackID)
+                mix->inputParameters.push_back(p);
+    AVAudioMixInputParameters params;
+    params.trackID = tracks[track].trackID;
+    params.volume = info.mute != 0.0f ? 0.0f : info.volume;
+    params.time = kCMTimeZero;
+    mix->inputParameters.push_back(params);
+    m_PlayerItem->setAudioMix(mix);
 }
 
-float AVFoundationMediaLoader::GetDirectAudioVolume(uint16_t track) const { return track < m_DirectVolumes.size() ? m_DirectVolumes[track] : 1.0f; }
+void AVFoundationMediaLoader::SetDirectAudioVolume(float volume, uint16_t track)
+{
+    if (track >= m_DirectAudioInfos.size() || m_DirectAudioInfos[track].volume == volume)
+        return;
+    m_DirectAudioInfos[track].volume = volume;
+    if (m_DirectAudioInfos[track].mute == 0.0f)
+        ApplyDirectAudio(track);
+}
+
+float AVFoundationMediaLoader::GetDirectAudioVolume(uint16_t track) const
+{
+    return track < m_DirectAudioInfos.size() ? m_DirectAudioInfos[track].volume : 0.0f;
+}
 
 void AVFoundationMediaLoader::SetDirectAudioMute(bool mute, uint16_t track)
 {
-    if (track >= m_DirectMutes.size())
-        m_DirectMutes.resize(track + 1, false);
-    m_DirectMutes[track] = mute;
+    const float value = mute ? 1.0f : 0.0f;
+    if (track >= m_DirectAudioInfos.size() || m_DirectAudioInfos[track].mute == value)
+        return;
+    m_DirectAudioInfos[track].mute = value;
+    ApplyDirectAudio(track);
 }
 
-bool AVFoundationMediaLoader::GetDirectAudioMute(uint16_t track) const { return track < m_DirectMutes.size() && m_DirectMutes[track]; }
+bool AVFoundationMediaLoader::GetDirectAudioMute(uint16_t track) const
+{
+    return track < m_DirectAudioInfos.size() && m_DirectAudioInfos[track].mute != 0.0f;
+}

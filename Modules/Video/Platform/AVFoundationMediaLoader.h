@@ -71,6 +71,11 @@ public:
     void SetDirectAudioMute(bool mute, uint16_t track);
     bool GetDirectAudioMute(uint16_t track) const;
 
+    // Routes each audio track into the engine (a tap feeding the track's
+    // sample provider) or to the platform's output, as the playback asks.
+    bool ConfigureAudioOutput();
+    MTAudioProcessingTapRef GetAudioTap(uint16_t track) const { return track < m_AudioTaps.size() ? m_AudioTaps[track] : nullptr; }
+
     void SetErrorCallback(ErrorCallback callback, void* target) { m_ErrorCallback = callback, m_ErrorCallbackTarget = target; }
     void SetReadyCallback(TargetCallback callback, void* target) { m_ReadyCallback = callback, m_ReadyCallbackTarget = target; }
     void SetReachedEndCallback(TargetCallback callback, void* target) { m_ReachedEndCallback = callback, m_ReachedEndCallbackTarget = target; }
@@ -142,6 +147,14 @@ private:
     std::shared_ptr<Queue> m_UpdateQueue;
     PlayerPriv* m_PlayerPriv;
     std::vector<int> m_NotificationTokens;
-    std::vector<float> m_DirectVolumes;
-    std::vector<bool> m_DirectMutes;
+    struct DirectAudioInfo
+    {
+        float volume;
+        float mute;
+    };
+    void ReleaseAudioTaps();
+    void StopAudioTaps();
+    void ApplyDirectAudio(uint16_t track);
+    std::vector<MTAudioProcessingTapRef> m_AudioTaps;
+    std::vector<DirectAudioInfo> m_DirectAudioInfos;
 };

@@ -343,8 +343,6 @@ private:
     bool m_BuiltinMatricesDirty = true;
     uint32_t m_AttributesBaseVertex = 0xFFFFFFFFu;
     uint64_t m_InverseWorldCount = 0;
-    // The offset each buffer being written was opened at.
-    std::map<const GfxBuffer*, size_t> m_WriteOffsets;
     GlesDeviceState m_State;
     int m_Level = 0;
     int m_RequestedLevel = 0;

@@ -127,7 +127,8 @@ void* GfxDeviceGLES::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t s
     const size_t total = static_cast<size_t>(buffer->GetSize());
     if (size == 0 || size > total - offset)
         size = total - offset;
-    m_WriteOffsets[buffer] = offset;
+    b->writeOffset = offset;
+    b->writing = true;
     if (m_Table.Caps().gles.hasMapBufferRange)
     {
         const uint32_t mode = buffer->GetDesc().usage;
@@ -165,10 +166,8 @@ void GfxDeviceGLES::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
     if (buffer == nullptr)
         return;
     auto* b = static_cast<BufferGLES*>(buffer);
-    const auto found = m_WriteOffsets.find(buffer);
-    const size_t offset = found != m_WriteOffsets.end() ? found->second : 0;
-    if (found != m_WriteOffsets.end())
-        m_WriteOffsets.erase(found);
+    const size_t offset = b->writing ? b->writeOffset : 0;
+    b->writing = false;
     if (b->mapped)
     {
         if (b->data != nullptr)
@@ -200,7 +199,6 @@ void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
     if (buffer == nullptr)
         return;
     UnregisterBuffer(buffer);
-    m_WriteOffsets.erase(buffer);
     delete static_cast<BufferGLES*>(buffer);
 }
 

@@ -132,6 +132,9 @@ public:
     DataBufferGLES* counter = nullptr;
     int kind = 0;
     std::vector<uint8_t> staging;
+    // The offset of the write begun on the buffer and not yet ended.
+    size_t writeOffset = 0;
+    bool writing = false;
     bool mapped = false;
 };
 

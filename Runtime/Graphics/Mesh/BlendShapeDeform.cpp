@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <span>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -109,12 +110,18 @@ void ApplyBlendShapesToVertexBlock(const BlendShapeDeformInput& input, const uin
     const BlendShapeData& data = *input.data;
     dynamic_array<BlendShapeFrameWeight> frames(kMemTempAlloc);
     ComputeBlendShapeFrameWeights(frames, data, input.weightCount, input.weights, input.lower, input.upper);
-    for (const BlendShapeFrameWeight& f : frames)
+    ApplyBlendShapeFramesToVertexBlock(data, frames.data(), frames.size(), input.hasNormals, vertexIndices, positions, normals);
+}
+
+void ApplyBlendShapeFramesToVertexBlock(const BlendShapeData& data, const BlendShapeFrameWeight* frames, size_t frameCount, bool hasNormals,
+    const uint32_t vertexIndices[4], float positions[12], float normals[12])
+{
+    for (const BlendShapeFrameWeight& f : std::span<const BlendShapeFrameWeight>(frames, frameCount))
     {
         uint32_t first = 0, count = 0;
         if (!BlendShapeFrameRange(data, f.frame, first, count))
             continue;
-        const bool withNormals = input.hasNormals && data.shapes[size_t(f.frame)].hasNormals && normals != nullptr;
+        const bool withNormals = hasNormals && data.shapes[size_t(f.frame)].hasNormals && normals != nullptr;
         const BlendShapeVertex* begin = data.vertices.data() + first;
         const BlendShapeVertex* end = begin + count;
         for (int lane = 0; lane < 4; ++lane)

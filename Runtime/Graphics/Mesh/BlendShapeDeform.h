@@ -49,6 +49,10 @@ void ApplyBlendShapes(const BlendShapeDeformInput& input, uint8_t* destination);
 // The same for four vertices held by component: positions as four x, four y,
 // four z; normals likewise (used when the input has normals).
 void ApplyBlendShapesToVertexBlock(const BlendShapeDeformInput& input, const uint32_t vertexIndices[4], float positions[12], float normals[12]);
+// The same with the weighted frames already found; normals (null allowed)
+// take the offsets of frames that carry them when the vertices have normals.
+void ApplyBlendShapeFramesToVertexBlock(const BlendShapeData& data, const BlendShapeFrameWeight* frames, size_t frameCount, bool hasNormals,
+    const uint32_t vertexIndices[4], float positions[12], float normals[12]);
 
 // The cached blend-shape vertex buffer (40-byte structured elements); null
 // when the mesh has no blend-shape vertices.

@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/MeshRenderNodes.h"
 #include "Runtime/Graphics/Mesh/BlendShapeDeform.h"
+#include "Runtime/Graphics/Mesh/MeshSkinningRecord.h"
 #include "Runtime/Graphics/Mesh/SkinnedMeshSettings.h"
 #include "Runtime/Graphics/Mesh/SkinningPoseCallback.h"
 #include "Runtime/Graphics/QualitySettings.h"
@@ -830,6 +831,15 @@ SkinPoseSource SkinnedMeshRenderer::MakeSkinPoseSource()
     s.computeSkinMatrices = &SkinnedMeshRenderer::SkinMatricesForPose;
     s.user = this;
     return s;
+}
+
+MeshSkinningRecord* SkinnedMeshRenderer::PrepareParticleSkinning(const Matrix4x4f& rootMatrix)
+{
+    UpdateCachedMesh();
+    Mesh* mesh = m_CachedMesh;
+    if (mesh == nullptr || mesh->GetSubMeshCount() == 0 || mesh->GetSharedData().bindPoses.empty())
+        return nullptr;
+    return MeshSkinningRecord::Create(PrepareSkinPoseWithBase(MakeSkinPoseSource(), rootMatrix));
 }
 
 bool SkinnedMeshRenderer::SkinNow()

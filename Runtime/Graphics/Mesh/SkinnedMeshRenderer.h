@@ -18,6 +18,7 @@
 
 class Mesh;
 class GfxBuffer;
+struct MeshSkinningRecord;
 struct RenderNodeQueue;
 
 struct SkinnedRendererBounds
@@ -138,6 +139,12 @@ public:
     static void RunSkinningGeometryJob(void* geometryJobData) { skinning::RunSkinningGeometryJob(geometryJobData); }
     static void SkinMesh(SkinPoseRecord& record) { skinning::SkinMesh(record); }
     static void SkinVertices(const SkinPoseRecord& record, const uint8_t* input, uint8_t* output) { skinning::SkinVertices(record, input, output); }
+    // The current pose for code that deforms a few vertices itself (the
+    // particle shape), its skin matrices computed with rootMatrix as the
+    // root's matrix; null when the mesh is missing, has no submesh or no
+    // bind poses, or its weights name missing bones ("Bone weights do not
+    // match bones.").
+    MeshSkinningRecord* PrepareParticleSkinning(const Matrix4x4f& rootMatrix);
 
 private:
     SkinPoseSource MakeSkinPoseSource();

@@ -7,6 +7,7 @@
 
 #include "Runtime/Camera/RenderUtilities/TriangleStrips.h"
 #include "Runtime/Geometry/Intersection.h"
+#include "Runtime/Graphics/Mesh/MeshSkinningRecord.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Math/AnimationCurveEvaluate.h"
 #include "Runtime/Math/Quaternion.h"
@@ -980,6 +981,8 @@ void ShapeModule::ReleaseEmissionData()
     if (meshData != nullptr)
         meshData->Release();
     meshData = nullptr;
+    MeshSkinningRecord::Release(skinning);
+    skinning = nullptr;
 }
 
 bool ShapeModule::IsMeshType() const
@@ -1177,6 +1180,7 @@ struct MeshSource
     uint32_t vertexCount;
     VertexData::StrideIterator positions, normals, colors, uvs;
     bool byteColors;
+    const MeshSkinningRecord* skinning;
 };
 
 void FetchVertex(const MeshSource& src, uint32_t vertex, float p[3], float n[3], ColorRGBA32& color, float uv[2])
@@ -1191,6 +1195,8 @@ void FetchVertex(const MeshSource& src, uint32_t vertex, float p[3], float n[3],
     }
     else
         n[0] = 0.0f, n[1] = 0.0f, n[2] = 1.0f;
+    if (src.skinning != nullptr)
+        src.skinning->SkinVertex(vertex, p, n);
     color = ColorRGBA32(255, 255, 255, 255);
     if (src.colors.data != nullptr && src.colors.stride != 0)
     {
@@ -1440,6 +1446,7 @@ bool PrepareMeshSource(const ShapeModule& m, MeshSource& src)
     const VertexData& vd = m.meshData->vertexData;
     src.module = &m;
     src.data = m.meshData;
+    src.skinning = m.type == kShapeSkinnedMeshRenderer ? m.skinning : nullptr;
     src.vertexCount = vd.GetVertexCount();
     if (src.vertexCount == 0)
         return false;

@@ -5,8 +5,8 @@
 // particles, and the box the shape contributes to closed-form bounds.
 //
 // Emission from meshes and sprites keeps its settings and references here;
-// the sources themselves are resolved elsewhere, so those types place
-// nothing until their tables are filled.
+// the sources themselves are resolved elsewhere (on the main thread, before
+// a pass), so those types place nothing until their tables are filled.
 #pragma once
 #include <cstdint>
 
@@ -19,6 +19,7 @@
 
 class ParticleSystemParticles;
 class SharedMeshData;
+struct MeshSkinningRecord;
 struct ParticleSystemReadOnlyState;
 struct ParticleSystemPlayback;
 
@@ -195,7 +196,7 @@ public:
     // without primitives here, or the data has no positions.  Triangles
     // with a vertex number beyond the vertex count are left out.
     bool BuildMeshSamplingTables(const SharedMeshData* data);
-    // Drops the reference on meshData after a pass.
+    // Drops the reference on meshData and the skinned pose after a pass.
     void ReleaseEmissionData();
     // Whether the type emits from a mesh or sprite source.
     bool IsMeshType() const;
@@ -265,6 +266,9 @@ public:
     // dropped by the system around its passes), the mesh the tables were
     // built from and the settings they were built for.
     const SharedMeshData* meshData = nullptr;
+    // The skinned source's current pose, held like meshData; its vertices
+    // are placed as the pose deforms them.
+    MeshSkinningRecord* skinning = nullptr;
     int32_t cachedMeshID = 0;
     int32_t cachedMaterialIndex = 0;
     bool cachedUseMeshMaterialIndex = false;

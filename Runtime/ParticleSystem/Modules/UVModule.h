@@ -76,7 +76,7 @@ public:
         ClampUVCurve(frameOverTime);
         transfer.Transfer(startFrame, "startFrame");
         ClampUVCurve(startFrame);
-        transfer.Transfer(speedRange, "speedRange");
+        transfer.Transfer(speedRange, "speedRange", kTransferAsArrayEntryFlag);
         speedRange.Clamp();
         transfer.Transfer(tilesX, "tilesX");
         tilesX = tilesX > 0 ? tilesX : 1;

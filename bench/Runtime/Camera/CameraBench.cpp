@@ -1,5 +1,8 @@
 // The render path of 64 cameras through the null device (culling set-up,
-// render set-up and clear), beside the same device calls made directly.
+// render set-up and clear), beside the same device calls made directly, and
+// beside the part of a camera's own work that no empty scene can skip: its
+// culling parameters from its transform and projection, its render matrices,
+// its render set-up and its clear.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -8,6 +11,7 @@
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraUtil.h"
+#include "Runtime/Camera/CullingParameters.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -105,6 +109,32 @@ void BM_Direct64CameraDeviceCalls(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kCameras);
 }
 BENCHMARK(BM_Direct64CameraDeviceCalls);
+
+// The floor under the camera path: each camera's culling parameters, render
+// matrices, render set-up and clear, without the scene's stages, the render
+// loop or the culling results.
+void BM_CameraSetUpAndClear64(benchmark::State& state)
+{
+    CameraBenchScene& s = Scene();
+    GfxDevice& device = GetGfxDevice();
+    for (auto _ : state)
+    {
+        for (Camera* camera : s.cameras)
+        {
+            CameraCullingParameters cameraParameters;
+            CullingParameters parameters;
+            if (CalculateCameraCullingParameters(*camera, false, cameraParameters))
+                CullingParametersFromCamera(cameraParameters, parameters);
+            benchmark::DoNotOptimize(&parameters);
+            const CameraRenderMatrices matrices = camera->GetRenderMatrices();
+            camera->SetupRender(matrices, Camera::kRenderFlagSetRenderTarget);
+            device.Clear(7, GfxColor(0.2f, 0.4f, 0.6f, 1), 1.0f, 0);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kCameras);
+}
+BENCHMARK(BM_CameraSetUpAndClear64);
 } // namespace
 
 BENCHMARK_MAIN();

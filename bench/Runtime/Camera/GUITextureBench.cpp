@@ -178,8 +178,11 @@ struct GUIBench
         return p[0] > 10 && p[0] < 30 && p[2] > 190 && p[2] < 210;
     }
 
+    // The frame begins as the player's does: the device knows it is inside
+    // a frame, with its own context current.
     void BeginFrame()
     {
+        device->BeginFrame();
         BindRenderLoopTestTarget(target);
         device->SetViewport(RectInt{0, 0, kGUIBenchTarget, kGUIBenchTarget});
         device->DisableScissor();

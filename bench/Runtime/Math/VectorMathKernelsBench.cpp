@@ -1,7 +1,9 @@
 // Skinning and matrix-array kernels against plain scalar loops, measured in
 // the same run.  Two baselines: "Scalar" keeps the kernels' rounding steps
 // (std::fma where they fuse, so the results are identical), "ScalarUnfused"
-// is the naive loop with separate multiplies and adds.
+// is the naive loop with separate multiplies and adds.  The kernels run twice:
+// on the path this processor takes, and on the form for processors without
+// fused multiply-add (same results, rounded once through doubles).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -132,9 +134,23 @@ MatrixData& Matrices()
     return data;
 }
 
+// Runs the kernels on one path for the benchmark's length: the processor's
+// own choice, or the form for processors without fused multiply-add.
+struct KernelPathScope
+{
+    KernelPathScope(benchmark::State& state, VectorKernelPath path)
+    {
+        if (!SetVectorKernelPath(path))
+            state.SkipWithError("this processor cannot take the path");
+    }
+    ~KernelPathScope() { SetVectorKernelPath(kVectorKernelPathAuto); }
+};
+
+template<VectorKernelPath Path>
 void BM_Skin4BonesPNT_Kernel(benchmark::State& state)
 {
     SkinData& d = Skin();
+    KernelPathScope path(state, Path);
     for (auto _ : state)
     {
         SkinPositionNormalTangent4Bones(d.bones.data(), d.src.data(), d.src.data() + d.src.size(), d.influences.data(), d.dst.data());
@@ -155,9 +171,11 @@ void BM_Skin4BonesPNT_ScalarLoop(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kVertices);
 }
 
+template<VectorKernelPath Path>
 void BM_MatrixArrayWithBase_Kernel(benchmark::State& state)
 {
     MatrixData& d = Matrices();
+    KernelPathScope path(state, Path);
     for (auto _ : state)
     {
         MultiplyMatrixArrayWithBase4x4(&d.base, d.a.data(), d.b.data(), d.out.data(), kMatrices);
@@ -179,10 +197,12 @@ void BM_MatrixArrayWithBase_ScalarLoop(benchmark::State& state)
 }
 }
 
-BENCHMARK(BM_Skin4BonesPNT_Kernel);
+BENCHMARK(BM_Skin4BonesPNT_Kernel<kVectorKernelPathAuto>)->Name("BM_Skin4BonesPNT_Kernel");
+BENCHMARK(BM_Skin4BonesPNT_Kernel<kVectorKernelPathEmulatedFma>)->Name("BM_Skin4BonesPNT_KernelWithoutFma");
 BENCHMARK(BM_Skin4BonesPNT_ScalarLoop<true>)->Name("BM_Skin4BonesPNT_Scalar");
 BENCHMARK(BM_Skin4BonesPNT_ScalarLoop<false>)->Name("BM_Skin4BonesPNT_ScalarUnfused");
-BENCHMARK(BM_MatrixArrayWithBase_Kernel);
+BENCHMARK(BM_MatrixArrayWithBase_Kernel<kVectorKernelPathAuto>)->Name("BM_MatrixArrayWithBase_Kernel");
+BENCHMARK(BM_MatrixArrayWithBase_Kernel<kVectorKernelPathEmulatedFma>)->Name("BM_MatrixArrayWithBase_KernelWithoutFma");
 BENCHMARK(BM_MatrixArrayWithBase_ScalarLoop<true>)->Name("BM_MatrixArrayWithBase_Scalar");
 BENCHMARK(BM_MatrixArrayWithBase_ScalarLoop<false>)->Name("BM_MatrixArrayWithBase_ScalarUnfused");
 

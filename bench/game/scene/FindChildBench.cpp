@@ -19,6 +19,7 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Transform/Transform.h"
+#include "bench/game/ScriptWorld.h"
 #include "game/scene/SceneUtil.h"
 #include "platform/managed/ManagedRuntime.h"
 
@@ -41,22 +42,7 @@ struct FindChildWorld
 
     FindChildWorld()
     {
-        ExecuteStaticInitializers();
-        RegisterCoreModuleTypes();
-        RegisterTransformClasses();
-        RegisterMonoManagerClass();
-        RegisterMonoScriptClass();
-        RegisterMonoBehaviourClass();
-        InitializeObjectModel();
-        CreateFileSystem();
-        const char* const args[] = {""};
-        InitializeScriptingRuntime(".", ".", 1, args);
-        CreateManagedAttributeManager();
-        MonoManager* mono = static_cast<MonoManager*>(Object::Produce(nullptr, TypeOf<MonoManager>(), 0, kMemBaseObject, kCreateObjectDefault));
-        for (const char* assembly : {"ZeruzEngine.dll", "ZeruzEngine.CoreModule.dll", "Game.dll"})
-            mono->m_AssemblyNames.push_back(core::string(assembly, kMemString));
-        mono->m_AssemblyTypes = {2, 2, 1};
-        mono->AwakeFromLoad(0);
+        gamebench::StartScriptWorld();
 
         int made = 0;
         auto make = [&](Transform* parent) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "Runtime/Camera/CullingStages.h"
@@ -248,12 +249,17 @@ TEST(CullingOracleThreads, StagesAndNodeQueueMatchTheBruteForceCullAtEveryWorker
         ASSERT_FALSE(reference.nodes.empty());
         ASSERT_FALSE(reference.willRender.empty());
         std::printf("seed %u: %zu + %zu visible, %zu nodes\n", seed, reference.visible[0].size(), reference.visible[1].size(), reference.nodes.size());
-        for (int workers : {1, 2, 4, 7})
+        // 0: no job queue at all, so every stage runs on this thread.
+        for (int workers : {0, 1, 2, 4, 7})
         {
-            CreateJobQueue("Cull", "Worker", workers);
+            if (workers > 0)
+                CreateJobQueue("Cull", "Worker", workers);
+            ASSERT_EQ(JobQueueExists(), workers > 0);
             const OracleOutput got = RunStages(scene);
-            DestroyJobQueue();
-            ExpectSame(got, reference, workers == 1 ? "1 worker" : workers == 2 ? "2 workers" : workers == 4 ? "4 workers" : "7 workers");
+            if (workers > 0)
+                DestroyJobQueue();
+            const std::string what = workers == 0 ? std::string("no job queue") : std::to_string(workers) + (workers == 1 ? " worker" : " workers");
+            ExpectSame(got, reference, what.c_str());
         }
     }
     GetEngineCallbackRegistry().rendererVisibility[kRendererBillboard].Unregister(&OracleVisibilityCallback);

@@ -2194,15 +2194,20 @@ TEST(ParticlePlayback, ShapeTextureTintsAndClipsThroughTheUpdate)
 
     texture->SetIsReadable(false);
     Texture2D* empty = Texture2D::CreateFromCode(0x20, kMemBaseObject);
-    for (Texture2D* t : {texture, empty})
+    // A texture of no width: its pixels cannot be read, and it says so.
+    Texture2D* degenerate = Texture2D::CreateFromCode(0x20, kMemBaseObject);
+    ASSERT_TRUE(degenerate->InitTexture(0, 4, kTexFormatRGBA32, 0u));
+    for (Texture2D* t : {texture, empty, degenerate})
     {
-        shape.m_Texture.m_InstanceID = t == texture ? texture->GetInstanceID() : empty->GetInstanceID();
+        shape.m_Texture.m_InstanceID = t->GetInstanceID();
         shape.cachedTextureID = 0;
         g_PlaybackLog.clear();
         system->Emit(1);
         const bool unreadable = t == texture;
         EXPECT_EQ(std::count(g_PlaybackLog.begin(), g_PlaybackLog.end(), std::string("Ensure Read/Write is enabled on the Particle System's Texture.")),
                   unreadable ? 1 : 0);
+        EXPECT_EQ(std::count(g_PlaybackLog.begin(), g_PlaybackLog.end(), std::string("GetPixels32 called on a degenerate image (dimensions 0x4)")),
+                  t == degenerate ? 1 : 0);
         if (!unreadable)
         {
             EXPECT_TRUE(shape.texturePixels.empty());
@@ -2217,6 +2222,7 @@ TEST(ParticlePlayback, ShapeTextureTintsAndClipsThroughTheUpdate)
     EXPECT_TRUE(shape.texturePixels.empty());
     DestroySingleObject(texture);
     DestroySingleObject(empty);
+    DestroySingleObject(degenerate);
 }
 
 namespace

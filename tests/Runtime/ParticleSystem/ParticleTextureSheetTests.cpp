@@ -107,6 +107,40 @@ TEST(ParticleTextureSheet, ResetAndClamps)
     EXPECT_EQ(read.fps, 100000.0f);
 }
 
+// "speedRange" is a vector node: it carries the vector meta flag, its two
+// floats four bytes each; its neighbours carry no such flag.
+TEST(ParticleTextureSheet, SpeedRangeNodeCarriesTheVectorFlag)
+{
+    UVModule m(kMemDefault);
+    TypeTree tree;
+    GenerateStructTree(m, tree, "UVModule");
+    const std::vector<TypeTreeNode>& nodes = tree.Nodes();
+    bool found = false;
+    for (uint32_t i = 0; i < nodes.size(); ++i)
+    {
+        if (nodes[i].m_Level != 1)
+            continue;
+        TypeTreeIterator it(&tree, i);
+        const std::string name = it.Name();
+        const uint32_t flag = nodes[i].m_MetaFlag & kTransferAsArrayEntryFlag;
+        if (name != "speedRange")
+        {
+            EXPECT_EQ(flag, 0u) << name;
+            continue;
+        }
+        found = true;
+        EXPECT_EQ(std::string(it.TypeName()), "Vector2f");
+        EXPECT_EQ(flag, uint32_t(kTransferAsArrayEntryFlag));
+        ASSERT_LT(i + 2, nodes.size());
+        for (uint32_t c = i + 1; c <= i + 2; ++c)
+        {
+            EXPECT_EQ(nodes[c].m_Level, 2);
+            EXPECT_EQ(nodes[c].m_ByteSize, 4);
+        }
+    }
+    EXPECT_TRUE(found);
+}
+
 TEST(ParticleTextureSheet, LifetimeModeAndLayouts)
 {
     UVModule m(kMemDefault);

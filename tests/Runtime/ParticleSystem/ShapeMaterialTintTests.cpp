@@ -1,4 +1,5 @@
-// A mesh renderer's materials and the shape's slot colours (in the particle
+// A mesh renderer's materials and the shape's slot colours, and a skinned
+// renderer's pose (in the particle
 // system tests' player environment; kept apart from the tests that use
 // texture headers, which declare the texture dimensions the material
 // headers declare too).
@@ -8,11 +9,13 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModules.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Transform/Transform.h"
 
 // The white rules of the slot colours: a material with neither "_Color"
 // nor "_TintColor" (here: a material with no shader, whose property sheet
@@ -75,4 +78,70 @@ TEST(ShapeMaterialTint, MaterialsWithoutTheColoursGiveWhite)
     DestroySingleObject(blue);
     DestroySingleObject(plain);
     DestroySingleObject(mesh);
+}
+
+// A skinned source places particles on the renderer's current pose: a
+// strip of four corners, the lower two on bone 0 and the upper two on bone
+// 1; bone 1 is moved 3 right of where the bind pose has it, so the upper
+// corners (0, 2) and (1, 2) are found at (3, 2) and (4, 2).  The system
+// stands at (10, 0, 0) in local space: positions are in its own space, so
+// the renderer's world pose comes through its world-to-local matrix.
+TEST(ShapeMaterialTint, SkinnedSourcePlacesOnTheCurrentPose)
+{
+    // The skinned renderers' manager, as the player starts it.
+    const bool ownManager = GetSkinnedMeshRendererManagerPtr() == nullptr;
+    InitializeSkinnedMeshRendererManager();
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+    const Vector3f vertices[4] = {Vector3f(0, 0, 0), Vector3f(0, 2, 0), Vector3f(1, 2, 0), Vector3f(1, 0, 0)};
+    const uint32_t triangles[6] = {0, 1, 2, 0, 2, 3};
+    mesh->SetVertices(vertices, 4);
+    mesh->SetSubMeshCount(1);
+    mesh->SetIndices(triangles, 6, 0, kPrimitiveTriangles, 0);
+    const BoneWeights4 weights[4] = {{{1, 0, 0, 0}, {0, 0, 0, 0}}, {{1, 0, 0, 0}, {1, 0, 0, 0}}, {{1, 0, 0, 0}, {1, 0, 0, 0}}, {{1, 0, 0, 0}, {0, 0, 0, 0}}};
+    ASSERT_TRUE(mesh->SetBoneWeights(weights, 4));
+    Matrix4x4f poses[2];
+    poses[0].SetIdentity();
+    poses[1].SetIdentity();
+    poses[1].SetTranslate(Vector3f(0, -2, 0));
+    mesh->SetBindPoses(poses, 2);
+
+    GameObject* rig = CreateGameObjectWithHideFlags("Rig", true, 0, {"Transform", "SkinnedMeshRenderer"});
+    GameObject* tip = CreateGameObjectWithHideFlags("Tip", true, 0, {"Transform"});
+    Transform* tipTransform = tip->QueryComponent<Transform>();
+    tipTransform->SetParent(rig->QueryComponent<Transform>());
+    tipTransform->SetLocalPosition(Vector3f(3, 2, 0));
+    SkinnedMeshRenderer* renderer = rig->QueryComponent<SkinnedMeshRenderer>();
+    renderer->SetMesh(mesh);
+    renderer->SetBones({rig->QueryComponent<Transform>()->GetInstanceID(), tipTransform->GetInstanceID()});
+
+    GameObject* go = CreateGameObjectWithHideFlags("Particles", true, 0, {"Transform"});
+    go->QueryComponent<Transform>()->SetLocalPosition(Vector3f(10, 0, 0));
+    ParticleSystem* system = static_cast<ParticleSystem*>(Object::Produce(nullptr, TypeOf<ParticleSystem>(), 0, kMemBaseObject, kCreateObjectDefault));
+    system->Reset();
+    system->GetReadOnlyState().playOnAwake = false;
+    go->AppendComponent(system);
+    system->GetModules().m_InitialModule.startSpeed.Reset(kMinMaxCurveConstant, 0.0f);
+    system->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 0.0f);
+    ShapeModule& shape = system->GetModules().m_ShapeModule;
+    shape.type = kShapeSkinnedMeshRenderer;
+    shape.placementMode = kMeshVertex;
+    shape.m_MeshSpawn.mode = kMultiModeLoop;
+    shape.m_SkinnedMeshRenderer.m_InstanceID = renderer->GetInstanceID();
+    system->Emit(4);
+    ParticleSystemParticles& ps = system->GetParticles();
+    ASSERT_EQ(ps.GetParticleCount(), 4u);
+    const Vector3f expected[4] = {Vector3f(-10, 0, 0), Vector3f(-7, 2, 0), Vector3f(-6, 2, 0), Vector3f(-9, 0, 0)};
+    for (size_t i = 0; i < 4; ++i)
+    {
+        EXPECT_NEAR(ps.position[0][i], expected[i].x, 1e-5f) << i;
+        EXPECT_NEAR(ps.position[1][i], expected[i].y, 1e-5f) << i;
+        EXPECT_NEAR(ps.position[2][i], expected[i].z, 1e-5f) << i;
+    }
+    EXPECT_EQ(shape.skinning, nullptr) << "the pose is released after the pass";
+    DestroyObject(go);
+    DestroyObject(tip);
+    DestroyObject(rig);
+    DestroySingleObject(mesh);
+    if (ownManager)
+        CleanupSkinnedMeshRendererManager();
 }

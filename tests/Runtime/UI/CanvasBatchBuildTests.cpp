@@ -2,7 +2,9 @@
 // instructions made in code (no job queue: the build runs inline).
 #include "tests/Runtime/UI/CanvasBuildTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "tests/Runtime/Utilities/LogCapture.h"
@@ -168,6 +170,30 @@ TEST_F(CanvasBatchBuild_, InvisibleCulledAndUnloadedElementsContributeNothing)
     EXPECT_EQ(m_Data.batches[0].material, Mat(1));
     EXPECT_EQ(m_Data.vertexCount, 4u);
     EXPECT_EQ(m_Data.bounds.min.x, 80.0f);
+}
+
+TEST_F(CanvasBatchBuild_, EachElementsMaterialIsJudgedOnItsOwnWhereNeighboursShareOrLackOne)
+{
+    // Live and unloaded materials in runs and alternations: an element is
+    // left out exactly when its own material names no object.
+    const int32_t unloaded = 0x7ffffff0;
+    const int32_t materials[] = {Mat(0), unloaded, unloaded, Mat(0), Mat(1), unloaded, Mat(1), Mat(2)};
+    float x = 0;
+    for (int32_t m : materials)
+    {
+        Add(0, 1, x, 0);
+        m_List.back().materials[0] = m;
+        x += 20;
+    }
+    Run();
+    EXPECT_EQ(m_Data.vertexCount, 5u * 4u);
+    std::vector<int32_t> batched;
+    for (const auto& b : m_Data.batches)
+        batched.push_back(b.material);
+    std::sort(batched.begin(), batched.end());
+    std::vector<int32_t> expected{Mat(0), Mat(1), Mat(2)};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(batched, expected);
 }
 
 TEST_F(CanvasBatchBuild_, AnElementBeyondSixteenBitIndicesIsLeftOutWithOneWarning)

@@ -11,16 +11,25 @@
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "game/actors/Level2DController.h"
 #include "game/actors/LevelActor.h"
 #include "game/flow/LevelRunner.h"
+#include "game/levelobjects/FrameWindow.h"
+#include "game/scene/GameCamera.h"
+#include "game/levelobjects/LevelElement.h"
+#include "game/levelobjects/LevelEvent.h"
+#include "game/services/LevelCue.h"
+#include "game/services/LevelTrigger.h"
 #include "game/scene/SceneUtil.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
+#include "game/services/GameAudioManager.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 #include "tests/Runtime/Mono/Behaviour/BehaviourTestSupport.h"
 #include "tests/game/GameTestSupport.h"
+#include "tests/support/CollectorBytes.h"
 
 namespace runnersetuptest
 {
@@ -36,6 +45,18 @@ struct SetupRecordingActor : LevelActor
 };
 
 // Records the per-frame hooks with their arguments.
+// Counts its passes without allocating.
+struct CountingActor : LevelActor
+{
+    int32_t m_iPasses;
+    void TickEarly(float, float) override { ++m_iPasses; }
+    void Tick(float, float) override { ++m_iPasses; }
+    void TickAfterPlayers(float, float) override { ++m_iPasses; }
+    void TickLate(float, float) override { ++m_iPasses; }
+    void TickLast(float, float) override { ++m_iPasses; }
+    ZERUZ_CLASS(CountingActor, LevelActor, "Game.dll", "GameTests", "CountingActor") {}
+};
+
 struct FrameRecordingActor : LevelActor
 {
     void Note(const char* hook, float dt, float t)
@@ -58,7 +79,13 @@ struct SetupTestSession : GameFlowController
     bool m_bOwnsMusic;
     bool m_bAltStart;
     bool m_bSuspended;
+    bool m_bRestricted;
     int32_t m_iRegistered;
+    int32_t m_iUnregistered;
+    int32_t m_iIdleTicks;
+    void UnregisterLevelRunner(Ref<LevelRunner>) override { ++m_iUnregistered; }
+    void LevelIdleTick(float) override { ++m_iIdleTicks; }
+    bool IncludesRestrictedEvents() override { return m_bRestricted; }
     bool IsLevelSuspended() override { return m_bSuspended; }
     bool OwnsMusic() override { return m_bOwnsMusic; }
     bool UsesAltStartFrame() override { return m_bAltStart; }
@@ -122,6 +149,23 @@ protected:
         Child(hidden, "Extra")->AddComponent<SetupRecordingActor>();
         hidden->SetActive(false);
         return runner;
+    }
+
+    // The timeline Animator's scripting class is not loaded here, so it is
+    // made by hand, enabled.
+    static Ref<Z::Animator> RunningTimeline(Ref<LevelRunner> runner)
+    {
+        ::GameObject* native = static_cast<::GameObject*>(runner->m_hTimelineObject->m_CachedPtr);
+        std::string error;
+        ::Object* animator = AddComponentByName(*native, "Animator", &error);
+        EXPECT_NE(animator, nullptr) << error;
+        if (animator == nullptr)
+            return nullptr;
+        Ref<Z::Animator> wrapper = rt::New<Z::Animator>();
+        SetCachedPtrOnScriptingWrapper(static_cast<System::Object*>(wrapper.Get()), animator);
+        runner->m_hTimelineAnimator = wrapper;
+        wrapper->set_enabled(true);
+        return wrapper;
     }
 
     Ref<Z::AudioClip> Clip(const char* name)
@@ -221,6 +265,18 @@ TEST_F(LevelRunnerSetup, ActorsAreSetUpOnceInSearchOrderAndSlotCurvesGrowTo18)
     // Track mode 1 runs to the end and registers.
     EXPECT_EQ(runner->m_hTrack.Get(), nullptr);
     EXPECT_EQ(m_Session->m_iRegistered, 1);
+    EXPECT_FALSE(runner->Is2DLevel());
+    ASSERT_NE(runner->m_hCamera.Get(), nullptr);
+    EXPECT_EQ(runner->m_hCamera->m_hRunner.Get(), runner.Get());
+
+    // A 2D controller as the level component makes a 2D level; a class
+    // derived from a level class would not.
+    Ref<LevelRunner> flat = Level();
+    Ref<Z::GameObject> data = SceneUtil::FindChildByName(flat->get_transform()->get_root()->get_gameObject(), Str(LevelRunner::kLevelDataName), true);
+    Z::Object::DestroyImmediate(data->GetComponent<LevelActor>().Get());
+    data->AddComponent<Level2DController>();
+    flat->Setup();
+    EXPECT_TRUE(flat->Is2DLevel());
 }
 
 TEST_F(LevelRunnerSetup, AMissingPartIsReportedOnceAndTheRunnerIsNotRegistered)
@@ -318,17 +374,9 @@ TEST_F(LevelRunnerQueries, EachRunningFrameCallsTheFivePassesAndSuspensionHandsO
     m_Session->m_bOwnsMusic = true;
     runner->Setup();
     ASSERT_EQ(runner->m_hActors->get_Count(), 3);
-    // Only the frame-recording actors say anything; the timeline Animator's
-    // scripting class is not loaded here, so it is made by hand.
-    Ref<Z::GameObject> timeline = runner->m_hTimelineObject;
-    ::GameObject* native = static_cast<::GameObject*>(timeline->m_CachedPtr);
-    std::string error;
-    ::Object* animator = AddComponentByName(*native, "Animator", &error);
-    ASSERT_NE(animator, nullptr) << error;
-    Ref<Z::Animator> wrapper = rt::New<Z::Animator>();
-    SetCachedPtrOnScriptingWrapper(static_cast<System::Object*>(wrapper.Get()), animator);
-    runner->m_hTimelineAnimator = wrapper;
-    wrapper->set_enabled(true);
+    // Only the frame-recording actors say anything.
+    Ref<Z::Animator> wrapper = RunningTimeline(runner);
+    ASSERT_NE(wrapper.Get(), nullptr);
     GameSessionState::ComputeFrameTimes(1.0f, 0.02f, 0.1f, 1.0f, false);
     const float dt = GameSessionState::GetDeltaTime();
     auto frame = [&](const std::string& t) {
@@ -385,8 +433,453 @@ TEST_F(LevelRunnerQueries, EachRunningFrameCallsTheFivePassesAndSuspensionHandsO
     EXPECT_FALSE(wrapper->get_enabled());
     EXPECT_EQ(runner->m_fLevelTime, 0.0f);
 }
+
+// A runner over authored events: 600 timeline frames, slots 0 and 2, the
+// session owning no music.
+class TimelineCompile : public LevelRunnerSetup
+{
+protected:
+    void SetUp() override
+    {
+        LevelRunnerSetup::SetUp();
+        m_Runner = Level();
+        m_Runner->m_iTimelineFrames = 600;
+        m_Runner->m_iPlayerMask = 0b101;
+    }
+    void TearDown() override
+    {
+        m_Runner = nullptr;
+        LevelRunnerSetup::TearDown();
+    }
+    Ref<LevelEvent> Event(int32_t id, int32_t kind, int32_t frame)
+    {
+        Ref<LevelEvent> event = rt::New<LevelEvent>(id, kind, frame, 7);
+        m_Runner->m_hTimelineEvents->Add(event);
+        return event;
+    }
+    static void Link(Ref<LevelEvent> event, int32_t id, bool flag = false) { event->m_aTags->Add(rt::New<LevelEventTag>(id, flag)); }
+    int32_t Elements()
+    {
+        m_Runner->CompileTimeline();
+        return m_Runner->m_hElements->get_Length();
+    }
+    LevelElement* Element(int32_t i) { return m_Runner->m_hElements->data()[i].Get(); }
+    Ref<LevelRunner> m_Runner;
+};
+
+TEST_F(TimelineCompile, EventsCompileByFrameThenKindPriorityThenAuthoredOrder)
+{
+    ASSERT_LT(LevelEvent::GetPriority(6), LevelEvent::GetPriority(23));
+    ASSERT_LT(LevelEvent::GetPriority(23), LevelEvent::GetPriority(24));
+    Event(1, 24, 60);
+    Event(2, 23, 60)->Param(0)->m_iValue = 6;
+    Event(3, 6, 60);
+    Event(4, 23, 60)->Param(0)->m_iValue = 12;
+    Event(5, 7, 30);
+    ASSERT_EQ(Elements(), 5);
+    const int32_t modes[] = {LevelElement::kSlotPulse, LevelElement::kBoost, LevelElement::kTimedFlag31, LevelElement::kTimedFlag31,
+                             LevelElement::kMarker};
+    for (int32_t i = 0; i < 5; ++i)
+        EXPECT_EQ(Element(i)->GetMode(), modes[i]) << i;
+    EXPECT_EQ(Element(2)->m_fDuration, 6.0f * 0.016666668f) << "equal priority: the authored order";
+    EXPECT_EQ(Element(3)->m_fDuration, 12.0f * 0.016666668f);
+    EXPECT_EQ(Element(0)->GetActivationTime(), 30.0f * 0.016666668f);
+}
+
+TEST_F(TimelineCompile, SlotsFlagsRestrictionAndTheTimelineLengthDecideWhatCompiles)
+{
+    const struct
+    {
+        const char* what;
+        int32_t kind;
+        int32_t frame;
+        int32_t slot;  // p0.i
+        float value;   // p0.f
+        bool disabled;
+        bool restricted;
+        bool ownsMusic;
+        bool includesRestricted;
+        int32_t elements;
+    } cases[] = {
+        {"slot 3 under 0b101", 4, 60, 3, 0.0f, false, false, false, false, 0},
+        {"slot 2 under 0b101", 4, 60, 2, 0.0f, false, false, false, false, 1},
+        {"disabled", 4, 60, 2, 0.0f, true, false, false, false, 0},
+        {"at the timeline's length", 4, 600, 2, 0.0f, false, false, false, false, 1},
+        {"a frame later", 4, 601, 2, 0.0f, false, false, false, false, 0},
+        {"restricted, the music the level's own", 4, 60, 2, 0.0f, false, true, false, false, 1},
+        {"restricted, the session's music", 4, 60, 2, 0.0f, false, true, true, false, 0},
+        {"restricted, the session's music, asked for", 4, 60, 2, 0.0f, false, true, true, true, 1},
+        {"time warp 0.01 s, no reaction", 17, 60, 0, 0.01f, false, false, false, false, 0},
+        {"time warp 1/60 s", 17, 60, 0, 0.016666668f, false, false, false, false, 1},
+        {"time warp and reaction 3", 17, 60, 3, -0.5f, false, false, false, false, 2},
+    };
+    for (const auto& c : cases)
+    {
+        m_Runner->m_hTimelineEvents->Clear();
+        Ref<LevelEvent> e = Event(1, c.kind, c.frame);
+        e->Param(0)->m_iValue = c.slot;
+        e->Param(0)->m_fValue = c.value;
+        e->m_bDisabled = c.disabled;
+        e->m_bEditorOnly = c.restricted;
+        m_Session->m_bOwnsMusic = c.ownsMusic;
+        m_Session->m_bRestricted = c.includesRestricted;
+        EXPECT_EQ(Elements(), c.elements) << c.what;
+    }
+    // The reverse warp starts its length before the event.
+    ASSERT_EQ(Element(0)->GetMode(), LevelElement::kTimeWarp);
+    EXPECT_TRUE(Element(0)->m_bFlag);
+    EXPECT_EQ(Element(0)->m_fDuration, 0.5f);
+    EXPECT_EQ(Element(0)->GetActivationTime(), 1.0f - 0.5f) << "unlinked: active from its time";
+    EXPECT_EQ(Element(1)->GetMode(), LevelElement::kReaction);
+    EXPECT_EQ(Element(1)->m_iValueA, 3);
+    EXPECT_EQ(Element(1)->m_iValueB, -1);
+}
+
+TEST_F(TimelineCompile, LinksHoldElementsUntilTheirTriggersAndTheLeadInOnlyWithoutLinks)
+{
+    Ref<LevelEvent> free5 = Event(1, 5, 120);
+    free5->Param(0)->m_fValue = 0.75f;
+    free5->Param(0)->m_iValue = 30;
+    Ref<LevelEvent> held5 = Event(2, 5, 240);
+    Link(held5, 50, true);
+    Ref<LevelEvent> orphan6 = Event(3, 6, 240);
+    Link(orphan6, 99);  // no trigger has this id
+    Event(50, 16, 60);  // a time trigger (p0.i 0)
+    ASSERT_EQ(Elements(), 4);
+    EXPECT_EQ(Element(0)->GetMode(), LevelElement::kLeadIn);
+    EXPECT_EQ(Element(0)->GetActivationTime(), 2.0f - 0.2f);
+    EXPECT_EQ(Element(0)->m_fDuration, 0.2f);
+    EXPECT_EQ(Element(1)->GetMode(), LevelElement::kHold);
+    EXPECT_EQ(Element(1)->GetActivationTime(), 2.0f);
+    EXPECT_EQ(Element(1)->m_fDuration, 30.0f * 0.016666668f);
+    EXPECT_EQ(Element(1)->m_fValue, 0.75f);
+    // Linked: one element, waiting for its trigger.
+    EXPECT_EQ(Element(2)->GetMode(), LevelElement::kHold);
+    EXPECT_EQ(Element(2)->GetActivationTime(), LevelElement::kNever);
+    EXPECT_EQ(Element(3)->GetMode(), LevelElement::kBoost);
+    EXPECT_EQ(Element(3)->GetActivationTime(), LevelElement::kNever);
+    ASSERT_EQ(m_Runner->m_hTriggers->get_Count(), 1);
+    LevelTrigger* trigger = m_Runner->m_hTriggers->get_Item(0).Get();
+    EXPECT_EQ(trigger->m_iKind, LevelTrigger::kTime);
+    EXPECT_EQ(trigger->m_fStartTime, 1.0f);
+    ASSERT_EQ(trigger->m_hElements->get_Count(), 1) << "the orphan's link holds it nowhere";
+    EXPECT_EQ(trigger->m_hElements->get_Item(0).Get(), Element(2));
+    EXPECT_TRUE(trigger->m_hElementFlags->get_Item(0));
+}
+
+TEST_F(TimelineCompile, ZoneTriggersCountAndWaitOnOtherTriggersAndHudItems)
+{
+    Ref<Z::GameObject> zone = Child(m_Runner->get_gameObject(), "Zone");
+    Ref<LevelEvent> counted = Event(30, 16, 120);
+    counted->Param(0)->m_iValue = LevelTrigger::kZone;
+    counted->Param(0)->m_hObject = zone;
+    counted->Param(0)->m_fValue = 0.75f;  // resumes on seek
+    counted->Param(1)->m_bFlag = true;
+    counted->Param(2)->m_bFlag = true;
+    counted->Param(2)->m_iValue = 3;
+    counted->Param(3)->m_iValue = 1;
+    Link(counted, 31, true);
+    Link(counted, 40);
+    Link(counted, 77);  // neither a trigger nor a HUD item
+    Event(31, 16, 60);  // a time trigger
+    Event(40, 35, 60);  // a HUD item
+    Event(32, 16, 60)->Param(0)->m_iValue = LevelTrigger::kZone;  // a zone without its object
+    Event(33, 16, 60)->Param(0)->m_iValue = 5;                    // no such trigger kind
+    Elements();
+    ASSERT_EQ(m_Runner->m_hTriggers->get_Count(), 2);
+    EXPECT_EQ(m_Runner->GetTrigger(31).Get(), m_Runner->m_hTriggers->get_Item(0).Get()) << "frame 60 compiles first";
+    EXPECT_EQ(m_Runner->GetTrigger(32).Get(), nullptr);
+    EXPECT_EQ(m_Runner->GetTrigger(33).Get(), nullptr);
+    Ref<LevelTrigger> trigger = m_Runner->GetTrigger(30);
+    ASSERT_NE(trigger.Get(), nullptr);
+    EXPECT_EQ(trigger->m_hTriggerObject.Get(), zone.Get());
+    EXPECT_EQ(trigger->m_iTriggerCount, 3);
+    EXPECT_TRUE(trigger->m_bNoRestartOnSeek);
+    EXPECT_TRUE(trigger->m_bWaitForTriggers);
+    EXPECT_TRUE(trigger->m_bResumeOnSeek);
+    EXPECT_EQ(trigger->m_fStartTime, 2.0f);
+    ASSERT_EQ(trigger->m_hTriggerConditions->get_Count(), 1);
+    EXPECT_EQ(trigger->m_hTriggerConditions->get_Item(0), 31);
+    EXPECT_TRUE(trigger->m_hTriggerConditionFlags->get_Item(0));
+    ASSERT_EQ(trigger->m_hHudConditions->get_Count(), 1);
+    EXPECT_EQ(trigger->m_hHudConditions->get_Item(0), 40);
+    // A time trigger neither keeps its object nor its seek flags.
+    Ref<LevelTrigger> timed = m_Runner->GetTrigger(31);
+    EXPECT_FALSE(timed->m_bNoRestartOnSeek);
+    EXPECT_FALSE(timed->m_bResumeOnSeek);
+}
+
+// A generated level: thousands of elements, hundreds of cues (half with a
+// window), triggers and checkpoints, and a hundred actors.
+TEST_F(TimelineCompile, ASteadyFrameOfAGeneratedLevelAllocatesNothing)
+{
+    const int32_t kinds[] = {4, 5, 6, 7, 9, 17, 20, 23, 24, 26, 33, 34};
+    int32_t id = 1000;
+    for (int32_t i = 0; i < 3000; ++i)
+    {
+        Ref<LevelEvent> e = Event(id++, kinds[i % 12], (i * 7) % 600);
+        e->Param(0)->m_iValue = i % 3 == 1 ? 2 : 0;
+        e->Param(0)->m_fValue = 0.5f;
+        e->Param(1)->m_iValue = 30;
+        if (i % 5 == 0)
+            Link(e, 1 + i % 200);
+    }
+    for (int32_t i = 0; i < 400; ++i)
+    {
+        Ref<LevelEvent> cue = Event(id++, i % 2 ? 2 : 13, (i * 3) % 600);
+        cue->Param(0)->m_iValue = i;
+        cue->Param(1)->m_iValue = 20;
+        cue->m_hTimedAction->m_bEnabled = i % 2 == 0;
+    }
+    for (int32_t i = 1; i <= 200; ++i)
+        Event(i, 16, (i * 3) % 600);
+    for (int32_t i = 0; i < 100; ++i)
+        Event(id++, 14, i * 6);
+    Ref<Z::GameObject> root = m_Runner->get_transform()->get_root()->get_gameObject();
+    for (int32_t i = 0; i < 100; ++i)
+        Child(root, "Actor")->AddComponent<CountingActor>();
+    m_Runner->Setup();
+    ASSERT_GE(m_Runner->m_hElements->get_Length(), 2500);
+    ASSERT_EQ(m_Runner->m_hCues->get_Length(), 400);
+    ASSERT_EQ(m_Runner->m_hTriggers->get_Count(), 200);
+    ASSERT_NE(RunningTimeline(m_Runner).Get(), nullptr);
+    m_Runner->m_bPlaying = true;
+    GameSessionState::ComputeFrameTimes(1.0f, 1.0f / 60.0f, 0.1f, 1.0f, false);
+
+    auto frames = [&](int32_t n) {
+        for (int32_t i = 0; i < n; ++i)
+        {
+            m_Runner->Update();
+            m_Runner->LateUpdate();
+        }
+    };
+    frames(1);
+    const size_t before = zeruz_test::CollectorAllocatedBytes();
+    frames(600);
+    EXPECT_EQ(zeruz_test::CollectorAllocatedBytes(), before);
+    Ref<CountingActor> actor = root->GetComponentInChildren<CountingActor>(true);
+    EXPECT_EQ(actor->m_iPasses, 601 * 5);
+}
+
+TEST_F(TimelineCompile, ASlotsNextCurveEventEndsTheOneBefore)
+{
+    Ref<LevelEvent> first = Event(1, 9, 100);
+    first->Param(0)->m_iValue = 2;
+    first->Param(1)->m_iValue = 200;
+    Ref<LevelEvent> other = Event(2, 9, 130);
+    other->Param(0)->m_iValue = 0;  // another slot's does not count
+    other->Param(1)->m_iValue = 500;
+    Ref<LevelEvent> second = Event(3, 9, 160);
+    second->Param(0)->m_iValue = 2;
+    second->Param(1)->m_iValue = 60;
+    ASSERT_EQ(Elements(), 3);
+    EXPECT_EQ(first->Param(1)->m_iValue, 160) << "written into the event";
+    EXPECT_EQ(Element(0)->m_fEnd, 160.0f * 0.016666668f);
+    EXPECT_EQ(Element(1)->m_fEnd, 500.0f * 0.016666668f);
+    EXPECT_EQ(Element(2)->m_fEnd, 60.0f * 0.016666668f);
+    EXPECT_EQ(Element(2)->m_iSlot, 2);
+}
+
+TEST_F(TimelineCompile, CueWindowsPromptsInputTriggersAndThe2DSwitch)
+{
+    m_Runner->m_hCompileTunables->m_iCueLeadFrames = 12;
+    m_Runner->m_hCompileTunables->m_iCueWindowFrames = 18;
+    m_Runner->m_hCompileTunables->m_fPromptLeadB = 0.5f;
+    m_Runner->m_hCompileTunables->m_fPromptOffset = 0.125f;
+    Ref<LevelEvent> cue = Event(10, 13, 120);
+    cue->Param(0)->m_iValue = 7;
+    cue->Param(0)->m_sName = Str("jump");
+    cue->Param(1)->m_iValue = 30;
+    cue->m_hTimedAction->m_bEnabled = true;
+    cue->m_bFlagC = true;
+    Ref<LevelEvent> open = Event(11, 2, 300);  // no window: open from its frame on
+    open->Param(0)->m_iValue = 8;
+    Ref<LevelEvent> watcher = Event(20, 16, 60);
+    Link(watcher, 10);
+    watcher->Param(1)->m_iValue = 6;
+    ASSERT_EQ(Elements(), 1);
+    ASSERT_EQ(m_Runner->m_hCues->get_Length(), 2);
+    LevelCue* c = m_Runner->m_hCues->data()[0].Get();
+    const float lead = 12.0f * 0.016666668f;
+    EXPECT_EQ(c->GetId(), 7);
+    EXPECT_EQ(rt::ToUtf8(c->m_hName.Get()), "jump");
+    EXPECT_EQ(c->GetStart(), 2.0f - lead);
+    EXPECT_EQ(c->m_fWindow, lead + 18.0f * 0.016666668f);
+    EXPECT_EQ(c->m_fCueDuration, 30.0f * 0.016666668f);
+    EXPECT_TRUE(c->m_bRunnerFlag);
+    EXPECT_EQ(cue->m_hTimedAction->m_iFramesB, 12);
+    EXPECT_EQ(cue->m_hTimedAction->m_iFramesC, 18);
+    EXPECT_EQ(m_Runner->m_hCues->data()[1]->GetStart(), 300.0f * 0.016666668f);
+    EXPECT_EQ(m_Runner->m_hCues->data()[1]->m_fWindow, LevelElement::kNever);
+    EXPECT_EQ(Element(0)->GetMode(), LevelElement::kPrompt);
+    EXPECT_EQ(Element(0)->GetActivationTime(), 2.0f - 0.5f + 0.125f);
+    EXPECT_EQ(Element(0)->m_iValueB, 0) << "the first prompt serial";
+    EXPECT_EQ(c->m_iHandle, -1) << "the serial is the prompt's, not a session action's handle";
+    // The watcher waits on the cue: it opens at the cue's start plus the lead.
+    ASSERT_EQ(m_Runner->m_hTriggers->get_Count(), 1);
+    LevelTrigger* input = m_Runner->m_hTriggers->get_Item(0).Get();
+    EXPECT_EQ(input->m_iKind, LevelTrigger::kInput);
+    EXPECT_EQ(input->m_fStartTime, c->GetStart() + lead);
+    EXPECT_EQ(input->m_fDelay, 6.0f * 0.016666668f);
+    ASSERT_EQ(input->m_hInputs->get_Count(), 1);
+    EXPECT_EQ(input->m_hInputs->get_Item(0).Get(), c);
+
+    // A 2D level with the switch on hands the kind-13 event to its
+    // controller: no cue, no prompt, and the watcher is a plain time trigger.
+    Ref<Level2DController> controller = Child(m_Runner->m_hRoot != nullptr ? m_Runner->m_hRoot : m_Runner->get_gameObject(), "2D")
+                                             ->AddComponent<Level2DController>();
+    m_Runner->m_hLevelComponent = controller;
+    m_Runner->m_b2DLevel = true;
+    m_Runner->m_hCompileTunables->m_b2DCues = true;
+    EXPECT_EQ(Elements(), 0);
+    ASSERT_EQ(m_Runner->m_hCues->get_Length(), 1);
+    EXPECT_EQ(m_Runner->m_hCues->data()[0]->GetId(), 8);
+    ASSERT_EQ(controller->m_hCueEvents->get_Count(), 1);
+    EXPECT_EQ(controller->m_hCueEvents->get_Item(0).Get(), cue.Get());
+    ASSERT_EQ(m_Runner->m_hTriggers->get_Count(), 1);
+    EXPECT_EQ(m_Runner->m_hTriggers->get_Item(0)->m_iKind, LevelTrigger::kTime);
+}
+
+TEST_F(TimelineCompile, CheckpointsAndTimedSections)
+{
+    Ref<LevelEvent> byTime = Event(1, 14, 60);
+    byTime->Param(1)->m_bFlag = true;
+    byTime->Param(1)->m_sName = Str("Run");
+    byTime->Param(1)->m_vVector = Z::Vector3(1.0f, 2.0f, 3.0f);
+    Ref<LevelEvent> byDistance = Event(2, 14, 90);
+    byDistance->Param(2)->m_bFlag = true;
+    byDistance->Param(0)->m_fValue = 42.0f;
+    byDistance->Param(2)->m_iValue = 1;
+    Event(3, 27, 120)->Param(0)->m_iValue = 60;
+    EXPECT_EQ(Elements(), 0);
+    ASSERT_EQ(m_Runner->m_hCheckpoints->get_Count(), 2);
+    CheckpointMarker* a = m_Runner->m_hCheckpoints->get_Item(0).Get();
+    CheckpointMarker* b = m_Runner->m_hCheckpoints->get_Item(1).Get();
+    EXPECT_EQ(a->eventId, 0);
+    EXPECT_EQ(a->time, 1.0f);
+    EXPECT_EQ(a->trackPosition, LevelElement::kNever);
+    EXPECT_EQ(a->modelState, Z::Animator::StringToHash(Str("Run").Get()));
+    EXPECT_EQ(a->rigState, -1) << "an empty name";
+    EXPECT_EQ(a->savedSectionAngle, 3.0f);
+    EXPECT_EQ(b->eventId, 1);
+    EXPECT_EQ(b->trackPosition, 42.0f);
+    EXPECT_TRUE(b->hasSpeedOverride);
+    EXPECT_EQ(b->modelState, -1) << "no animation states";
+    EXPECT_EQ(b->sectionForward.z, 1.0f);
+    ASSERT_EQ(m_Runner->m_hTimedSections->get_Count(), 1);
+    EXPECT_EQ(m_Runner->m_hTimedSections->get_Item(0)->GetStart(), 2.0f);
+    EXPECT_EQ(m_Runner->m_hTimedSections->get_Item(0)->GetEnd(), 180.0f * 0.016666668f);
+}
+
+typedef LevelRunnerSetup LevelRunnerLateStep;
+
+TEST_F(LevelRunnerLateStep, TheCountdownIsSilentAndHandsTheLevelOverOnItsLastFrame)
+{
+    Ref<GameAudioManager> audio = Services::GetAudio();
+    Ref<rt::Array<float>> scales = audio->m_hGroupScale;
+    const int32_t silenced[] = {0, 1, 8, 9};
+    const struct
+    {
+        int32_t runState;
+        bool ownsMusic;
+        bool startMode;
+    } cases[] = {{2, false, false}, {1, false, true}, {2, true, false}};
+    for (const auto& c : cases)
+    {
+        for (int32_t i = 0; i < scales->get_Length(); ++i)
+            scales->data()[i] = 0.5f;
+        m_Session->m_iUnregistered = 0;
+        m_Session->m_iIdleTicks = 0;
+        m_Session->m_bOwnsMusic = c.ownsMusic;
+        Ref<LevelRunner> runner = Level();
+        runner->Setup();
+        Ref<Z::GameObject> root = runner->m_hRoot;
+        auto entry = [&](const char* name, bool destroy, bool deactivate) {
+            Ref<WarmUpEntry> e = rt::New<WarmUpEntry>();
+            e->m_bDestroy = destroy;
+            e->m_bDeactivate = deactivate;
+            e->m_hObject = Child(root, name);
+            runner->m_hWarmUp->Add(e);
+            return e->m_hObject;
+        };
+        entry("Gone", true, false);
+        Ref<Z::GameObject> off = entry("Off", false, true);
+        Ref<Z::GameObject> kept = entry("Kept", false, false);
+        runner->m_hIntroObject = Child(root, "Intro");
+        runner->m_iRunState = c.runState;
+        runner->m_iStartMode = c.startMode;
+        for (int32_t frame = 1; frame <= c.runState; ++frame)
+        {
+            runner->LateUpdate();
+            const bool last = frame == c.runState;
+            EXPECT_EQ(m_Session->m_iUnregistered, last ? 1 : 0) << c.runState << " frame " << frame;
+            EXPECT_EQ(runner->m_hWarmUp->get_Count(), last ? 0 : 3);
+            for (int32_t group : silenced)
+                EXPECT_EQ(scales->data()[group], c.ownsMusic ? 0.5f : 0.0f) << "group " << group;
+            EXPECT_EQ(scales->data()[2], 0.5f);
+        }
+        EXPECT_FALSE(off->get_activeSelf());
+        EXPECT_TRUE(kept->get_activeSelf());
+        EXPECT_TRUE(runner->m_hIntroObject == nullptr);
+        EXPECT_EQ(runner->get_enabled(), !c.startMode);
+        EXPECT_EQ(root->get_activeSelf(), !c.startMode);
+        EXPECT_EQ(m_Session->m_iIdleTicks, 0) << "the countdown frames are not idle ticks";
+        // After it, every late step is an idle tick.
+        runner->LateUpdate();
+        EXPECT_EQ(m_Session->m_iIdleTicks, 1);
+        EXPECT_EQ(m_Session->m_iUnregistered, 1);
+    }
+    // The service made here hands its curves back before the heap check.
+    Services::m_hAudio = nullptr;
+}
+
+TEST_F(LevelRunnerLateStep, CueAccessRailSegmentsAndSlotKeys)
+{
+    Ref<LevelRunner> runner = Level();
+    m_Session->m_bOwnsMusic = true;
+    Ref<LevelEvent> event = rt::New<LevelEvent>(1, 2, 60, 2);
+    event->Param(0)->m_iValue = 4;
+    event->Param(1)->m_iValue = 30;  // a fade of half a second
+    runner->m_hTimelineEvents->Add(event);
+    runner->m_iTimelineFrames = 600;
+    runner->Setup();
+    ASSERT_EQ(runner->m_hCues->get_Length(), 1);
+    LevelCue* cue = runner->m_hCues->data()[0].Get();
+    runner->FireCue(9, false);
+    EXPECT_EQ(runner->GetCueCount(9), 0);
+    EXPECT_FALSE(runner->IsCueActive(9, false));
+    runner->FireCue(4, true);
+    EXPECT_EQ(runner->GetCueCount(4), 0) << "idle: only-while-fading does not fire";
+    runner->FireCue(4, false);
+    EXPECT_EQ(runner->GetCueCount(4), 1);
+    EXPECT_TRUE(runner->IsCueActive(4, true));
+    runner->FireCue(4, true);
+    EXPECT_EQ(runner->GetCueCount(4), 2);
+    cue->m_iLastFrame = -1;  // the next rendered frame
+    cue->Update(0.6f, 0.0f);
+    EXPECT_FALSE(runner->IsCueActive(4, true)) << "fired earlier, the fade over";
+    EXPECT_TRUE(runner->IsCueActive(4, false));
+    runner->ResetCue(9);
+    runner->ResetCue(4);
+    EXPECT_EQ(runner->GetCueCount(4), 0);
+    EXPECT_FALSE(runner->IsCueActive(4, false));
+    runner->FireCue(4, false);
+    runner->ResetAllCues();
+    EXPECT_EQ(runner->GetCueCount(4), 0);
+
+    runner->m_hRailSegments->Add(rt::New<RailSegment>(1.0f, 2.0f));
+    runner->m_hRailSegments->Add(rt::New<RailSegment>(2.0f, 3.0f));
+    EXPECT_TRUE(runner->FindRailSegment(1.0f) == nullptr);
+    EXPECT_TRUE(runner->FindRailSegment(3.0f) == nullptr);
+    EXPECT_TRUE(runner->FindRailSegment(2.0f) == nullptr) << "the end of one and the start of the next";
+    EXPECT_EQ(runner->FindRailSegment(2.5f).Get(), runner->m_hRailSegments->get_Item(1).Get());
+    EXPECT_EQ(LevelRunner::CompareSlotKeys({1, 2, 3}, {0, 2, 5}), -2);
+    EXPECT_EQ(LevelRunner::CompareSlotKeys({4, 2, 3}, {1, 2, 3}), 3);
+    EXPECT_EQ(LevelRunner::CompareSlotKeys({0, 1, 9}, {0, 4, 0}), -3);
+}
 }  // namespace runnersetuptest
 
 ZERUZ_REGISTER(runnersetuptest::SetupRecordingActor)
 ZERUZ_REGISTER(runnersetuptest::FrameRecordingActor)
+ZERUZ_REGISTER(runnersetuptest::CountingActor)
 ZERUZ_REGISTER(runnersetuptest::SetupTestSession)

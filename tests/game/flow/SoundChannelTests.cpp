@@ -1,6 +1,7 @@
 // The game's sound channels over a real audio manager on the host-stepped
 // output: real voices (one engine source each), real clips of known
-// lengths, and the frame updates the game flow drives.
+// lengths, and the frame updates the game flow drives.  The level runner's
+// music resynchronisation runs over the same manager and clips.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -27,6 +28,7 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Transform/Transform.h"
+#include "game/flow/LevelRunner.h"
 #include "game/flow/SoundChannelManager.h"
 #include "platform/audiokit/HostSettings.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
@@ -420,4 +422,123 @@ TEST(SoundChannels, DefinitionsOfMissingRepeatedAndDeferredSounds)
     // Nothing is loading once no load is pending and no clip loads.
     rig.channels->Update(kFrame);
     EXPECT_FALSE(rig.channels->IsLoading());
+}
+
+namespace
+{
+// A level runner whose main and layer music play a 3 s clip, and the
+// sample each source stands on (the stepped output does not advance
+// without host steps, so only a re-seek moves it).
+struct MusicRig : SoundRig
+{
+    Ref<Game::LevelRunner> runner;
+    Ref<ZE::AudioSource> main;
+    Ref<ZE::AudioSource> layer;
+    explicit MusicRig(bool withLayer)
+    {
+        Define(3, "song", 3.0f);
+        Ref<ZE::AudioClip> song = rt::FromObject<ZE::AudioClip>(static_cast<System::Object*>(GetOrCreateScriptingWrapper(clips.back())));
+        Ref<ZE::GameObject> go = rt::New<ZE::GameObject>(rt::NewString("Level"));
+        runner = go->AddComponent<Game::LevelRunner>();
+        main = go->AddComponent<ZE::AudioSource>();
+        main->set_clip(song);
+        runner->m_hMusicSource = main;
+        if (withLayer)
+        {
+            layer = go->AddComponent<ZE::AudioSource>();
+            layer->set_clip(song);
+            runner->m_hLayerSource = layer;
+        }
+    }
+    ~MusicRig()
+    {
+        for (ZE::AudioSource* s : {main.Get(), layer.Get()})
+            if (Ref<ZE::AudioSource>(s) != nullptr)
+                s->Stop();
+    }
+    void Frame(float levelTime, float slowMotion = 0.0f, float dt = kFrame)
+    {
+        runner->m_fLevelTime = levelTime;
+        runner->ResyncMusic(dt, slowMotion);
+    }
+    static int32_t SampleOf(float seconds) { return static_cast<int32_t>(static_cast<float>(kRate) * seconds); }
+};
+}  // namespace
+
+TEST(LevelMusic, ADriftOverATenthReSeeksClampedToTheClip)
+{
+    MusicRig rig(false);
+    const struct
+    {
+        int32_t beatOffsetFrames;
+        float levelTime;
+        int32_t sample;
+    } cases[] = {
+        {0, 0.1f, 0},  // a drift of exactly 0.1 s is kept
+        {0, 0.1001f, MusicRig::SampleOf(0.1001f)},
+        {0, 0.2f, MusicRig::SampleOf(0.1001f)},
+        {0, 5.0f, MusicRig::SampleOf(3.0f - 0.01f)},  // past the end: 10 ms before it
+        {0, -0.5f, 0},
+        {30, 1.0f, MusicRig::SampleOf(1.0f + 30.0f * 0.016666668f)},  // the beat offset leads the level time
+        {30, 1.05f, MusicRig::SampleOf(1.0f + 30.0f * 0.016666668f)},
+    };
+    for (const auto& c : cases)
+    {
+        rig.runner->m_iBeatOffsetFrames = c.beatOffsetFrames;
+        rig.Frame(c.levelTime);
+        EXPECT_TRUE(rig.main->get_isPlaying()) << c.levelTime;
+        EXPECT_EQ(rig.main->get_timeSamples(), c.sample) << c.levelTime;
+        EXPECT_EQ(rig.main->get_volume(), 1.0f);
+    }
+}
+
+TEST(LevelMusic, TheFrameTheDelayRunsOutStartsAndReSeeksWithoutDrift)
+{
+    MusicRig rig(false);
+    rig.runner->m_fMusicDelay = 0.04f;
+    rig.Frame(0.05f);
+    rig.Frame(0.05f);
+    EXPECT_FALSE(rig.main->get_isPlaying()) << "0.04 - 2/60 is still ahead";
+    rig.Frame(0.05f);
+    EXPECT_TRUE(rig.main->get_isPlaying());
+    EXPECT_EQ(rig.main->get_timeSamples(), MusicRig::SampleOf(0.05f)) << "forced although 0.05 s is within the drift";
+    rig.Frame(0.08f);
+    EXPECT_EQ(rig.main->get_timeSamples(), MusicRig::SampleOf(0.05f));
+    // Without a music source only the delay counts down.
+    rig.runner->m_hMusicSource = nullptr;
+    rig.runner->m_fMusicDelay = 0.01f;
+    rig.Frame(0.5f);
+    EXPECT_EQ(rig.runner->m_fMusicDelay, 0.01f - kFrame);
+}
+
+TEST(LevelMusic, ASlowMotionMoveReSeeksOnceAtEitherEndAndCrossFadesTheLayer)
+{
+    MusicRig rig(true);
+    rig.Frame(0.0f);
+    ASSERT_TRUE(rig.layer->get_isPlaying());
+    // Level time creeps on so that each re-seek shows as a new sample
+    // while the drift stays under a tenth.
+    const struct
+    {
+        float weight;
+        float levelTime;
+        bool seeks;
+    } frames[] = {
+        {0.0f, 0.02f, false}, {0.5f, 0.04f, false}, {1.0f, 0.06f, true},    // 0, 0.5, 1: one re-seek at the end
+        {1.0f, 0.08f, false}, {0.0f, 0.10f, false},                        // a jump from 1 to 0 never moves
+        {0.99f, 0.12f, false}, {0.01f, 0.14f, false}, {0.0f, 0.15f, false},  // the ends themselves are no move
+        {0.3f, 0.13f, false}, {0.005f, 0.14f, true},                        // back to below 0.01 ends a move too
+    };
+    int32_t expected = 0;
+    for (const auto& f : frames)
+    {
+        rig.Frame(f.levelTime, f.weight);
+        if (f.seeks)
+            expected = MusicRig::SampleOf(f.levelTime);
+        EXPECT_EQ(rig.main->get_timeSamples(), expected) << f.weight << " at " << f.levelTime;
+        EXPECT_EQ(rig.layer->get_timeSamples(), expected) << "the layer follows the main source";
+        EXPECT_FLOAT_EQ(rig.main->get_volume(), 1.0f - f.weight);
+        EXPECT_FLOAT_EQ(rig.layer->get_volume(), f.weight);
+        EXPECT_EQ(rig.runner->m_bMixChanging, f.weight > 0.01f && f.weight < 0.99f);
+    }
 }

@@ -77,7 +77,7 @@ __attribute__((noinline)) static int RunInput(const uint8_t* data, size_t size)
         // Only the end of the data may stop a reader.
         if (std::strcmp(e->rt_class->name.c_str(), "EndOfStreamException") != 0)
         {
-            std::fprintf(stderr, "record fuzz: %s raised\n", e->rt_class->name.c_str());
+            std::fprintf(stderr, "record fuzz: %s raised: %s\n", e->rt_class->name.c_str(), rt::ToUtf8(e->get_Message().Get()).c_str());
             std::abort();
         }
     }

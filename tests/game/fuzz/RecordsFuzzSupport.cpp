@@ -27,7 +27,7 @@ void StartRuntime()
     RuntimeInit("Game Records Fuzz Domain");
     RegisterAllInternalCalls();
     SetLogEntryCallback(&Quiet);
-    std::atexit([] { zeruz_test::CollectManaged(); });
+    std::atexit([] { RuntimeShutdown(); });
 }
 
 void CollectAtInputEnd()

@@ -4,9 +4,10 @@
 
 namespace gamefuzz
 {
-// Starts once; the curves' native records are collected with their
-// wrappers at exit.
+// Starts once; the runtime stops at exit, which finalizes the wrappers
+// still alive, so the curves' native records go before the leak check.
 void StartRuntime();
-// A full collection with finalizers, for the end of each input.
+// A full collection with finalizers, for the end of each input: what one
+// input let go of does not pile up over a run.
 void CollectAtInputEnd();
 }  // namespace gamefuzz

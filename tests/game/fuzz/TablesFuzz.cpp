@@ -150,7 +150,7 @@ __attribute__((noinline)) static int RunInput(const uint8_t* data, size_t size)
     {
         if (!IsAllowed(e))
         {
-            std::fprintf(stderr, "table fuzz: %s raised\n", e->rt_class->name.c_str());
+            std::fprintf(stderr, "table fuzz: %s raised: %s\n", e->rt_class->name.c_str(), rt::ToUtf8(e->get_Message().Get()).c_str());
             std::abort();
         }
     }

@@ -14,7 +14,7 @@ using namespace Game;
 
 TEST(FrameWindow, FramesBecomeSecondsAndTheQuestionsAreAnsweredInSeconds)
 {
-    Ref<FrameWindow> w = rt::New<FrameWindow>(30, 90);
+    rt::Ref<FrameWindow> w = rt::New<FrameWindow>(30, 90);
     EXPECT_EQ(w->GetStart(), 0.5f);
     // 90 frames of 0.016666668 s come to one float step above 1.5.
     EXPECT_FLOAT_EQ(w->GetEnd(), 1.5f);
@@ -35,21 +35,21 @@ TEST(FrameWindow, FramesBecomeSecondsAndTheQuestionsAreAnsweredInSeconds)
         EXPECT_FLOAT_EQ(w->GetProgress(c.t), c.progress) << c.t;
         EXPECT_EQ(w->GetElapsed(c.t), c.elapsed) << c.t;
     }
-    Ref<FrameWindow> none = rt::New<FrameWindow>();
+    rt::Ref<FrameWindow> none = rt::New<FrameWindow>();
     EXPECT_EQ(none->GetStart(), 0.0f);
     EXPECT_EQ(none->GetEnd(), 0.0f);
 }
 
 TEST(FrameWindow, AnEmptyWindowIsNaNAtItsPointAndStillContainsIt)
 {
-    Ref<FrameWindow> w = rt::New<FrameWindow>(60, 60);
+    rt::Ref<FrameWindow> w = rt::New<FrameWindow>(60, 60);
     EXPECT_TRUE(std::isnan(w->GetProgress(1.0f)));
     EXPECT_TRUE(w->Contains(1.0f));
     EXPECT_EQ(w->GetProgress(1.5f), 1.0f);
     EXPECT_EQ(w->GetProgress(0.5f), 0.0f);
     EXPECT_FALSE(w->Contains(1.01f));
     // An author's reversed window is kept as given.
-    Ref<FrameWindow> reversed = rt::New<FrameWindow>(90, 30);
+    rt::Ref<FrameWindow> reversed = rt::New<FrameWindow>(90, 30);
     EXPECT_FLOAT_EQ(reversed->GetStart(), 1.5f);
     EXPECT_FALSE(reversed->Contains(1.0f));
 }

@@ -32,6 +32,7 @@ resource prefabs/quad 1:40
 resource meshes/quad 1:50
 resource meshes/six 1:51
 resource prefabs/bare 1:60
+resource tracks/straight 1:70
 file resources.assets
 object 1 GameObject
 name Level
@@ -117,6 +118,9 @@ component 61
 component 62
 object 61 Transform
 object 62 MeshRenderer
+object 70 TextAsset
+name straight
+track straight 10 Ground
 )";
 }  // namespace
 

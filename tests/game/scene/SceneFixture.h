@@ -2,7 +2,8 @@
 // folder the data builder fills from one description, its tag manager and
 // resource manager installed (resource paths are kept lower case, as the
 // engine looks them up): a named hierarchy and a textured quad as
-// prefabs, a four-vertex quad mesh and a six-vertex mesh.
+// prefabs, a four-vertex quad mesh, a six-vertex mesh and a straight track
+// of length 10 at "tracks/straight" (ground "Ground").
 #pragma once
 #include <gtest/gtest.h>
 

@@ -171,8 +171,8 @@ TEST_F(SceneUtilSearch, NamedPrefabsInstantiateAtTheIdentityWithoutParent)
     EXPECT_EQ(under->m_hTransform->get_localPosition().z, 0.0f);
 
     EXPECT_EQ(m_Util->LoadPrefab(Str("Missing")).Get(), nullptr);
-    EXPECT_NE(SceneUtil::GetPrefabComponent(Str("Quad"), Str("MeshRenderer")).Get(), nullptr);
-    EXPECT_EQ(SceneUtil::GetPrefabComponent(Str("Missing"), Str("MeshRenderer")).Get(), nullptr);
+    EXPECT_NE(SceneUtil::GetPrefabComponent(Str("Prefabs/Quad"), Str("MeshRenderer")).Get(), nullptr);
+    EXPECT_EQ(SceneUtil::GetPrefabComponent(Str("Prefabs/Missing"), Str("MeshRenderer")).Get(), nullptr);
     Ref<Z::Material> shared = m_Util->GetPrefabMaterial(Str("Quad"));
     ASSERT_NE(shared.Get(), nullptr);
     EXPECT_EQ(shared.Get(), node->m_hRenderer->get_sharedMaterial().Get());

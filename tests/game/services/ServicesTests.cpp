@@ -105,7 +105,13 @@ TEST(Services, EveryGetterFillsItsSlotOnceWithItsService)
     EXPECT_EQ(Services::GetScreenMetrics().Get(), Services::GetScreenMetrics().Get());
     EXPECT_EQ(Services::GetAudio().Get(), Services::GetAudio().Get());
     EXPECT_EQ(Services::GetReactions().Get(), Services::GetReactions().Get());
-    EXPECT_EQ(Services::GetTunables().Get(), Services::GetTunables().Get());
+    // No tuning prefabs among these resources: each request fails in the
+    // constructor, stores nothing, and the next one tries again.
+    for (int i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ(gametest::Thrown([] { Services::GetTunables(); }), "NullReferenceException");
+        EXPECT_EQ(Services::m_hTunables.Get(), nullptr);
+    }
     EXPECT_EQ(Services::GetLocalization().Get(), Services::GetLocalization().Get());
     EXPECT_EQ(Services::GetHints().Get(), Services::GetHints().Get());
     EXPECT_FALSE(Services::GetSaveData()->m_bDetached);

@@ -314,3 +314,89 @@ TEST(ManagedCollection, CollectionContentsSurviveRepeatedCollections)
     ExpectControlsCollected(garbage);
     RuntimeGCHandleFree(h);
 }
+
+namespace
+{
+// Slots of the shutdown cases: how each wrapper stands when the runtime stops.
+enum RecordCase
+{
+    kHeldByHandle,
+    kHeldByStatic,
+    kHeldThroughObject,
+    kUnreferenced,
+    kCollectedNotDrained,
+    kFinalizedBefore,
+    kSuppressed,
+    kRecordCases
+};
+
+struct ShutdownCases
+{
+    RuntimeGCHandle handle = 0;
+    RuntimeGCHandle chain = 0;
+    void* suppressedRecord = nullptr;
+};
+
+// Builds the wrappers in a frame of its own so that only the roots named
+// here keep any of them.
+__attribute__((noinline)) ShutdownCases MakeRecordCases(bool collection)
+{
+    ShutdownCases c;
+    c.handle = RuntimeGCHandleNew(RecordWrapper::Make(kHeldByHandle), false);
+    RecordWrapper::s_Kept = RecordWrapper::Make(kHeldByStatic);
+    Node* node = rt::New<Node>();
+    node->payload = RecordWrapper::Make(kHeldThroughObject);
+    c.chain = RuntimeGCHandleNew(node, false);
+    RecordWrapper::Make(kUnreferenced);
+    RecordWrapper* suppressed = RecordWrapper::Make(kSuppressed);
+    rt::SuppressFinalize(suppressed);
+    c.suppressedRecord = suppressed->m_Ptr;
+    if (collection)
+    {
+        RecordWrapper::Make(kFinalizedBefore);
+        CollectScrubbed();
+        RuntimeRunFinalizers();
+        RecordWrapper::Make(kCollectedNotDrained);
+    }
+    return c;
+}
+}  // namespace
+
+TEST(ManagedCollection, ShutdownFinalizesEveryLiveObjectOnce)
+{
+    const bool collection = RuntimeCollectionEnabled();
+    RuntimeRunFinalizers();
+    std::fill(std::begin(g_RecordFinalizerRuns), std::end(g_RecordFinalizerRuns), 0);
+    const int liveBefore = g_LiveRecords;
+    ShutdownCases c = MakeRecordCases(collection);
+    if (collection)
+        CollectScrubbed();  // queues the last one without running it
+
+    RuntimeShutdown();
+    // A finalized wrapper gave its record back; a suppressed one kept it.
+    static const char* const kNames[kRecordCases] = {"held by a handle", "held by a static", "held through an object", "unreferenced",
+                                                     "collected, not drained", "finalized before", "suppressed"};
+    int expected[kRecordCases];
+    for (int i = 0; i < kRecordCases; ++i)
+    {
+        const bool made = collection || (i != kCollectedNotDrained && i != kFinalizedBefore);
+        expected[i] = (i == kSuppressed || !made) ? 0 : 1;
+        EXPECT_EQ(g_RecordFinalizerRuns[i], expected[i]) << kNames[i];
+    }
+    EXPECT_EQ(g_LiveRecords, liveBefore + 1) << "only the suppressed wrapper's record is left";
+
+    // The runtime starts again: nothing is finalized a second time, neither
+    // what statics and handles still name nor what a collection finds.
+    RuntimeInit("Test Root Domain");
+    ASSERT_TRUE(RuntimeIsInitialized());
+    RecordWrapper::s_Kept = nullptr;
+    RuntimeGCHandleFree(c.handle);
+    RuntimeGCHandleFree(c.chain);
+    CollectScrubbed();
+    RuntimeRunFinalizers();
+    for (int i = 0; i < kRecordCases; ++i)
+        EXPECT_EQ(g_RecordFinalizerRuns[i], expected[i]) << kNames[i] << ", after the restart";
+    delete static_cast<std::string*>(c.suppressedRecord);
+    --g_LiveRecords;
+    EXPECT_EQ(g_LiveRecords, liveBefore);
+}

@@ -124,6 +124,26 @@ struct Finalizable : System::Object
     }
 };
 
+// A wrapper over a native record only its finalizer frees, as the engine's
+// wrappers are.  Finalizer runs are counted per slot, whatever the record.
+extern int g_RecordFinalizerRuns[8];
+extern int g_LiveRecords;
+struct RecordWrapper : System::Object
+{
+    void* m_Ptr;
+    int32_t slot;
+    static Ref<RecordWrapper> s_Kept;
+    static RecordWrapper* Make(int32_t slot);
+    ~RecordWrapper() override;
+    ZERUZ_CLASS(RecordWrapper, System::Object, "Fixture.dll", "Fixture", "RecordWrapper")
+    {
+        b.Field("m_Ptr", &RecordWrapper::m_Ptr, rt::kFieldPrivate)
+            .Field("slot", &RecordWrapper::slot)
+            .StaticField("s_Kept", &RecordWrapper::s_Kept)
+            .Finalizer();
+    }
+};
+
 struct Node : System::Object
 {
     Ref<Node> next;

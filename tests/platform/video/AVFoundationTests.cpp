@@ -11,8 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
 
 using video_test::ClipOptions;
@@ -308,4 +312,134 @@ TEST_F(PlayerWorld, AMovieThatBreaksOffWhilePlayingPostsOneFailure)
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_FALSE(failures[0].empty());
 }
+}
+
+namespace
+{
+// What a test tap saw: the samples it pulled (then silenced), its format,
+// the calls without a time range, and whether it was finalized.
+struct TapRecord
+{
+    std::vector<float> samples;
+    uint32_t channels = 0;
+    double rate = 0;
+    int rangeless = 0;
+    bool finalized = false;
+};
+
+void RecordInit(MTAudioProcessingTapRef, void* info, void** storage) { *storage = info; }
+void RecordFinalize(MTAudioProcessingTapRef tap) { static_cast<TapRecord*>(MTAudioProcessingTapGetStorage(tap))->finalized = true; }
+void RecordPrepare(MTAudioProcessingTapRef tap, long, const AudioStreamBasicDescription* format)
+{
+    TapRecord* r = static_cast<TapRecord*>(MTAudioProcessingTapGetStorage(tap));
+    r->channels = format->mChannelsPerFrame;
+    r->rate = format->mSampleRate;
+}
+void RecordProcess(MTAudioProcessingTapRef tap, long frames, MTAudioProcessingTapFlags, AudioBufferList* buffers, long* framesOut,
+                   MTAudioProcessingTapFlags* flagsOut)
+{
+    TapRecord* r = static_cast<TapRecord*>(MTAudioProcessingTapGetStorage(tap));
+    CMTimeRange range;
+    long got = 0;
+    *framesOut = 0;
+    ASSERT_EQ(MTAudioProcessingTapGetSourceAudio(tap, frames, buffers, flagsOut, &range, &got), noErr);
+    if ((range.duration.flags & kCMTimeFlags_Valid) == 0)
+        ++r->rangeless;
+    const float* in = static_cast<const float*>(buffers->mBuffers[0].mData);
+    r->samples.insert(r->samples.end(), in, in + got);
+    for (uint32_t k = 0; k < buffers->mNumberBuffers; ++k)
+        buffers->mBuffers[k].mDataByteSize = 0;
+}
+
+float MaxDifference(const std::vector<float>& a, const std::vector<float>& b, size_t from, size_t count)
+{
+    float worst = 0;
+    for (size_t i = 0; i < count; ++i)
+        worst = std::max(worst, std::fabs(a[i] - b[from + i]));
+    return worst;
+}
+}  // namespace
+
+// Two tracks (440 Hz and 660 Hz, 48 kHz mono): the first through a tap,
+// which gets ffmpeg's own decode of it and silences it; the second straight
+// to the direct output at the mix's volume.  Audio keeps to the player's
+// time on the manual clock; a seek reaches the tap as a call without a time
+// range; a disabled track plays nothing; the tap is finalized with its
+// last reference.
+TEST_F(PlayerWorld, AudioTracksGoThroughTheirTapOrToTheDirectOutput)
+{
+    const std::string clip = m_Dir.File("two.mp4");
+    const std::string make = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i 'color=c=black:s=64x48:r=10:d=2,format=yuv420p' "
+                             "-f lavfi -i 'sine=frequency=440:sample_rate=48000:duration=2' -f lavfi -i 'sine=frequency=660:sample_rate=48000:duration=2' "
+                             "-map 0:v -map 1:a -map 2:a -c:v mpeg4 -c:a aac '" + clip + "'";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    const std::vector<float> first = video_test::DecodeAudioWithTool(m_Dir, clip, 0), second = video_test::DecodeAudioWithTool(m_Dir, clip, 1);
+    ASSERT_GE(first.size(), 90000u);
+    ASSERT_GE(second.size(), 90000u);
+
+    AVDirectAudioOutputClear();
+    std::shared_ptr<AVPlayerItem> item = ReadyItem(clip);
+    std::shared_ptr<AVPlayer> player = AVPlayer::playerWithPlayerItem(item);
+    ASSERT_TRUE(RunUntil([&] { return item->status() == AVPlayerItemStatusReadyToPlay; }));
+    const std::vector<AVAssetTrack> tracks = item->asset()->tracksWithMediaType(AVMediaType::Audio);
+    ASSERT_EQ(tracks.size(), 2u);
+
+    TapRecord record;
+    MTAudioProcessingTapCallbacks callbacks;
+    callbacks.clientInfo = &record;
+    callbacks.init = &RecordInit;
+    callbacks.finalize = &RecordFinalize;
+    callbacks.prepare = &RecordPrepare;
+    callbacks.process = &RecordProcess;
+    MTAudioProcessingTapRef tap = nullptr;
+    ASSERT_EQ(MTAudioProcessingTapCreate(nullptr, &callbacks, kMTAudioProcessingTapCreationFlag_PostEffects, &tap), noErr);
+    auto mix = std::make_shared<AVAudioMix>();
+    AVAudioMixInputParameters tapped, direct;
+    tapped.trackID = tracks[0].trackID;
+    tapped.setAudioTapProcessor(tap);
+    direct.trackID = tracks[1].trackID;
+    direct.volume = 0.5f;
+    mix->inputParameters = {tapped, direct};
+    item->setAudioMix(mix);
+    CFRelease(tap);
+
+    player->play();
+    m_Clock.Advance(1.0);
+    player->currentTime();
+    EXPECT_EQ(record.channels, 1u);
+    EXPECT_EQ(record.rate, 48000.0);
+    ASSERT_NEAR(static_cast<double>(record.samples.size()), 48000.0, 1.0);
+    EXPECT_LT(MaxDifference(record.samples, first, 0, record.samples.size()), 1e-6f);
+    EXPECT_EQ(record.rangeless, 0);
+    EXPECT_TRUE(AVDirectAudioOutputTake(tracks[0].trackID).samples.empty()) << "the tapped track is silent on the platform output";
+    AVDirectAudioCapture played = AVDirectAudioOutputTake(tracks[1].trackID);
+    EXPECT_EQ(played.channels, 1);
+    EXPECT_EQ(played.sampleRate, 48000);
+    ASSERT_NEAR(static_cast<double>(played.samples.size()), 48000.0, 1.0);
+    std::vector<float> half(second.begin(), second.begin() + static_cast<std::ptrdiff_t>(played.samples.size()));
+    for (float& v : half)
+        v *= 0.5f;
+    EXPECT_LT(MaxDifference(played.samples, half, 0, played.samples.size()), 1e-6f);
+
+    // Back to 0.5 s: the tap hears of the jump, then goes on from there.
+    player->seekToTime(CMTimeMakeWithSeconds(0.5, 90000));
+    record.samples.clear();
+    m_Clock.Advance(0.25);
+    player->currentTime();
+    EXPECT_EQ(record.rangeless, 1);
+    EXPECT_NEAR(static_cast<double>(record.samples.size()), 12000.0, 1.0);
+
+    // A disabled track plays nothing more.
+    AVDirectAudioOutputClear();
+    item->setTrackEnabled(tracks[1].trackID, false);
+    m_Clock.Advance(0.25);
+    player->currentTime();
+    EXPECT_TRUE(AVDirectAudioOutputTake(tracks[1].trackID).samples.empty());
+
+    EXPECT_FALSE(record.finalized);
+    item->setAudioMix(nullptr);
+    mix.reset();
+    tapped.setAudioTapProcessor(nullptr);
+    player.reset();
+    EXPECT_TRUE(record.finalized);
 }

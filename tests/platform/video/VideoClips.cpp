@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -39,6 +40,17 @@ std::string WriteTruncatedCopy(const zeruz_test::TempDir& dir, const std::string
     const std::string bytes = zeruz_test::ReadFile(from);
     EXPECT_FALSE(bytes.empty());
     return dir.Write(name, bytes.substr(0, static_cast<size_t>(static_cast<double>(bytes.size()) * keepFraction)));
+}
+
+std::vector<float> DecodeAudioWithTool(const zeruz_test::TempDir& dir, const std::string& clip, int track)
+{
+    const std::string raw = dir.File("track" + std::to_string(track) + ".f32");
+    const std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -y -i '" + clip + "' -map 0:a:" + std::to_string(track) + " -f f32le '" + raw + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    const std::string bytes = zeruz_test::ReadFile(raw);
+    std::vector<float> out(bytes.size() / sizeof(float));
+    std::memcpy(out.data(), bytes.data(), out.size() * sizeof(float));
+    return out;
 }
 
 int FrameIndexOf(const CVPixelBuffer* image)

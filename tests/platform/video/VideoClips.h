@@ -5,6 +5,7 @@
 #include "tests/support/TempDir.h"
 
 #include <string>
+#include <vector>
 
 namespace video_test
 {
@@ -26,6 +27,9 @@ struct ClipOptions
 std::string MakeClip(const zeruz_test::TempDir& dir, const std::string& name, const ClipOptions& options);
 // The first `keep` bytes of a file written as a new one.
 std::string WriteTruncatedCopy(const zeruz_test::TempDir& dir, const std::string& from, const std::string& name, double keepFraction);
+// ffmpeg's own decode of one audio track (0-based) of a clip, as float
+// samples interleaved in the track's own channels.
+std::vector<float> DecodeAudioWithTool(const zeruz_test::TempDir& dir, const std::string& clip, int track);
 // The frame index a decoded BGRA frame shows (its centre pixel), -1 when it
 // is not a frame of the pattern.
 int FrameIndexOf(const CVPixelBuffer* image);

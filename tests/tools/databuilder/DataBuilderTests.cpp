@@ -797,6 +797,10 @@ shapesphericaldirection 0.25
 shaperandomposition 0.75
 shapealign 1
 shapeplacement 2
+shapemeshspawn 2 0.25
+shapeusemeshcolors 0
+shapematerialindex 1
+shapenormaloffset -1
 shapetexture 4
 shapemesh 5
 object 4 Texture2D
@@ -866,13 +870,20 @@ submesh 0 triangles 0 1 2
     EXPECT_EQ(shape.randomPositionAmount, 0.75f);
     EXPECT_TRUE(shape.alignToDirection);
     EXPECT_EQ(shape.placementMode, kMeshTriangle);
+    EXPECT_EQ(shape.m_MeshSpawn.mode, kMultiModePingPong);
+    EXPECT_EQ(shape.m_MeshSpawn.spread, 0.25f);
+    EXPECT_FALSE(shape.m_UseMeshColors);
+    EXPECT_TRUE(shape.m_UseMeshMaterialIndex);
+    EXPECT_EQ(shape.m_MeshMaterialIndex, 1);
+    EXPECT_EQ(shape.m_MeshNormalOffset, -1.0f);
     // (The references resolved in the builder; one to a missing object is
     // refused below.  Read back here without a loaded file they stay 0.)
     EXPECT_EQ(shape.m_MeshRenderer.m_InstanceID, 0);
     DestroySingleObject(system);
 
     for (const char* bad : {"burst 1", "maxparticles -1", "looping yes", "startspeed a b", "colour red", "startcolor 1 1 1", "ringbufferloop 0.5",
-                            "shapetype 21", "shapearc 90 4 0", "shapescale 1 2", "shapemesh 9", "shape 2"})
+                            "shapetype 21", "shapearc 90 4 0", "shapescale 1 2", "shapemesh 9", "shape 2", "shapemeshspawn 4",
+                            "shapemeshspawn 1 0.5 2", "shapeusemeshcolors 2", "shapematerialindex -2"})
     {
         const std::string broken = std::string("file level0\nobject 3 ParticleSystem\n") + bad + "\n";
         EXPECT_FALSE(BuildDataFromDescription(broken, m_Dir.Path(), error)) << bad;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/Graphics/Mesh/BlendShapeDeform.h"
+#include "Runtime/Graphics/Mesh/MeshSkinningRecord.h"
 #include "Runtime/Graphics/Mesh/SkinnedMeshSkinning.h"
 #include "tests/Runtime/Graphics/GraphicsLogCapture.h"
 #include "tests/Runtime/Graphics/Mesh/MeshTestSupport.h"
@@ -127,6 +128,24 @@ protected:
         source.user = &probe;
         return source;
     }
+    // The lift shape at weight 50 of its full 100, clamped to 0..1.
+    static void HalfLift(SkinPoseSource& source)
+    {
+        static const float kWeight = 50.0f;
+        source.blendShapeWeights = &kWeight;
+        source.activeBlendShapeCount = 1;
+        source.blendShapeWeightRange[0] = 0.0f;
+        source.blendShapeWeightRange[1] = 1.0f;
+    }
+    // Two identity bones.
+    static SkinMatrixProbe TwoBones()
+    {
+        SkinMatrixProbe probe;
+        probe.matrices.resize(2);
+        probe.matrices[0].SetIdentity();
+        probe.matrices[1].SetIdentity();
+        return probe;
+    }
     std::vector<Mesh*> m_Meshes;
 };
 
@@ -170,17 +189,10 @@ TEST_F(MeshSkinning, BonesSkinTheBlendedVertices)
     Mesh* mesh = MakeStrip("ShapeAndBones", 4);
     BindTwoBones(*mesh);
     AddLiftShape(*mesh);
-    SkinMatrixProbe probe;
-    probe.matrices.resize(2);
-    probe.matrices[0].SetIdentity();
-    probe.matrices[1].SetIdentity();
+    SkinMatrixProbe probe = TwoBones();
     probe.matrices[1].m_Data[13] = 10.0f;
     SkinPoseSource source = SourceFor(*mesh, probe);
-    const float weight = 50.0f;
-    source.blendShapeWeights = &weight;
-    source.activeBlendShapeCount = 1;
-    source.blendShapeWeightRange[0] = 0.0f;
-    source.blendShapeWeightRange[1] = 1.0f;
+    HalfLift(source);
     SkinPoseRecord* record = skinning::PrepareCPUSkinning(source, nullptr);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->skinBoneCount, 2);
@@ -198,6 +210,63 @@ TEST_F(MeshSkinning, BonesSkinTheBlendedVertices)
     const Vector3f expected[4] = {{0, 0, 0}, {1, 2, 0}, {2, 10, 0}, {3, 11, 0}};
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(p[size_t(i)], expected[i]) << i;
+}
+
+// The record that deforms single vertices (the particle shape's) gives
+// each vertex what the skin job gives it: the shape's offset first, then
+// its bone.  Bone 1 turns a quarter about z and lifts by 10, so vertex 2 at
+// (2, 0) goes to (0, 12), vertex 3 at (3, 1) to (-1, 13), and their normals
+// (0, 1, 0) to (-1, 0, 0); vertex 1 keeps bone 0 and the shape's lift of 1.
+TEST_F(MeshSkinning, SingleVerticesDeformAsTheSkinJobDeformsThem)
+{
+    Mesh* mesh = MakeStrip("ParticleSource", 4);
+    BindTwoBones(*mesh);
+    AddLiftShape(*mesh);
+    SkinMatrixProbe probe = TwoBones();
+    Matrix4x4f& turn = probe.matrices[1];
+    turn.m_Data[0] = 0.0f, turn.m_Data[1] = 1.0f, turn.m_Data[4] = -1.0f, turn.m_Data[5] = 0.0f, turn.m_Data[13] = 10.0f;
+    SkinPoseSource source = SourceFor(*mesh, probe);
+    HalfLift(source);
+    Matrix4x4f base;
+    base.SetIdentity();
+    MeshSkinningRecord* record = MeshSkinningRecord::Create(skinning::PrepareSkinPoseWithBase(source, base));
+    ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(record->HasBones());
+    EXPECT_TRUE(record->HasBlendShapes());
+    SkinPoseRecord* job = skinning::PrepareSkinPoseWithBase(source, base);
+    ASSERT_NE(job, nullptr);
+    std::vector<uint8_t> out(size_t(job->stride) * 4);
+    job->outputVertices = out.data();
+    skinning::SkinMesh(*job);
+    const uint32_t stride = job->stride;
+    skinning::ReleaseSkinPose(job);
+
+    const Vector3f positions[4] = {{0, 0, 0}, {1, 2, 0}, {0, 12, 0}, {-1, 13, 0}};
+    const Vector3f normals[4] = {{0, 1, 0}, {0, 1, 0}, {-1, 0, 0}, {-1, 0, 0}};
+    const std::vector<Vector3f> fromJob = Positions(out.data(), stride, 4);
+    for (uint32_t v = 0; v < 4; ++v)
+    {
+        float p[3] = {float(v), float(v % 2), 0.0f}, n[3] = {0.0f, 1.0f, 0.0f};
+        record->SkinVertex(v, p, n);
+        EXPECT_EQ(Vector3f(p[0], p[1], p[2]), positions[v]) << v;
+        EXPECT_EQ(Vector3f(n[0], n[1], n[2]), normals[v]) << v;
+        EXPECT_EQ(fromJob[v], positions[v]) << v;
+    }
+    // The four-vertex form adds the offsets alone, lane by lane.
+    const uint32_t four[4] = {1, 0, 1, 3};
+    float p4[12] = {}, n4[12] = {};
+    record->ApplyBlendShapes(four, p4, n4);
+    EXPECT_EQ(p4[4 + 0], 1.0f);
+    EXPECT_EQ(p4[4 + 1], 0.0f);
+    EXPECT_EQ(p4[4 + 2], 1.0f);
+    EXPECT_EQ(p4[4 + 3], 0.0f);
+    // A vertex past the mesh's is left as it is.
+    float p[3] = {7, 8, 9}, n[3] = {0, 0, 1};
+    record->SkinVertex(4, p, n);
+    EXPECT_EQ(Vector3f(p[0], p[1], p[2]), Vector3f(7, 8, 9));
+    MeshSkinningRecord::Release(record);
+    MeshSkinningRecord::Release(nullptr);
+    EXPECT_EQ(MeshSkinningRecord::Create(nullptr), nullptr);
 }
 
 TEST_F(MeshSkinning, RefusedPreparationsSkinNothing)

@@ -130,6 +130,17 @@ TEST_F(Coroutines, NestedCoroutineResumesItsParentWhenItEnds)
     }
 }
 
+namespace
+{
+// What a script's letting go of a coroutine handle does: the record is
+// released once, and the handle's finalizer has nothing left to release.
+void LetGoOfHandle(ScriptingObjectPtr handle)
+{
+    ReleaseCoroutineFromScript(CoroutineRecordFromScript(handle));
+    rt::SuppressFinalize(static_cast<System::Object*>(handle));
+}
+}  // namespace
+
 TEST_F(Coroutines, OneCoroutineHandleHasOneWaiter)
 {
     MonoBehaviour* y0 = MakeYielder("Y0", false);
@@ -153,7 +164,7 @@ TEST_F(Coroutines, OneCoroutineHandleHasOneWaiter)
     EXPECT_EQ(y2->GetCoroutineCount(), 0u) << "the refused waiter is never resumed and goes";
     // The handle keeps the ended record until the script lets it go.
     EXPECT_EQ(record->finished, 1u);
-    ReleaseCoroutineFromScript(record);
+    LetGoOfHandle(handle);
     s_Handle = nullptr;
 }
 
@@ -232,7 +243,7 @@ TEST_F(Coroutines, StoppingAHandleFromTheScriptKeepsTheRecordUntilReleased)
     Frame();
     EXPECT_EQ(Joined(), "Y.loop --");
     EXPECT_EQ(GetLiveCoroutineRecordCount(), m_Records + 1) << "held by its handle";
-    ReleaseCoroutineFromScript(record);
+    LetGoOfHandle(handle);
     EXPECT_EQ(GetLiveCoroutineRecordCount(), m_Records);
 }
 
@@ -241,7 +252,7 @@ TEST_F(Coroutines, ReleasingTheHandleOfARunningCoroutineLeavesItRunning)
     MonoBehaviour* y = MakeYielder("Y", false);
     ScriptingObjectPtr handle = y->StartCoroutineFromEnumerator(
         static_cast<System::Object*>(rt::FromObject<Yielder>(static_cast<System::Object*>(y->GetInstance()))->Counted(2).GetObject()));
-    ReleaseCoroutineFromScript(CoroutineRecordFromScript(handle));
+    LetGoOfHandle(handle);
     Frames(2);
     EXPECT_EQ(Joined(), "Y.counted Y.counted -- Y.countedEnd --");
 }

@@ -518,7 +518,9 @@ TEST_F(ObjectApi, CoroutinesStartedAndStoppedThroughTheBehaviour)
     {
         Ref<Z::Coroutine> h = handles->get_Item(i);
         ASSERT_TRUE(h.Get() != nullptr);
+        // Let go of as a script does: the finalizer finds nothing to release.
         ReleaseCoroutineFromScript(static_cast<CoroutineRecord*>(h->m_Ptr));
+        h->m_Ptr = nullptr;
     }
 
     {

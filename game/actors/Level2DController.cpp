@@ -1,0 +1,5 @@
+#include "game/actors/Level2DController.h"
+
+#include "game/levelobjects/LevelEvent.h"
+
+ZERUZ_REGISTER(Game::Level2DController)

@@ -1,0 +1,18 @@
+// The demo scripts' log lines: a fixed prefix, then printf-style text,
+// through the engine's log so that player tests can pick them out.
+#pragma once
+#include <cstdarg>
+#include <cstdio>
+
+#include "scripting-api/ZeruzEngine.CoreModule/Logging/Debug.h"
+
+namespace Game
+{
+inline void DemoLogV(const char* prefix, const char* format, va_list args)
+{
+    char line[256];
+    const int n = std::snprintf(line, sizeof line, "%s", prefix);
+    std::vsnprintf(line + n, sizeof line - static_cast<size_t>(n), format, args);
+    ZeruzEngine::Debug::Log(rt::NewString(line));
+}
+}  // namespace Game

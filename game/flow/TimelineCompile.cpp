@@ -1,0 +1,401 @@
+// The level runner's one-time compilation of its authored events into the
+// objects the level runs on.  Kinds whose run-time parts are not built yet
+// compile to nothing: trigger props (event triggers of kinds 1 and 3),
+// slot animation states, attachments, ramps, effects, sounds, overlays,
+// track objects, captions, HUD items and the player animations.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "game/actors/Level2DController.h"
+#include "game/flow/FrameTime.h"
+#include "game/flow/GameSessionState.h"
+#include "game/flow/LevelRunner.h"
+#include "game/levelobjects/FrameWindow.h"
+#include "game/levelobjects/LevelElement.h"
+#include "game/levelobjects/LevelEvent.h"
+#include "game/services/LevelCue.h"
+#include "game/services/LevelTrigger.h"
+#include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
+
+namespace Game
+{
+namespace Z = ZeruzEngine;
+
+namespace
+{
+float Seconds(int32_t frames)
+{
+    return FrameTime::ToSeconds(frames);
+}
+
+Ref<Z::Transform> TransformOf(Ref<Z::Object> object)
+{
+    if (Ref<Z::GameObject> go = rt::Cast<Z::GameObject>(object); go != nullptr)
+        return go->get_transform();
+    if (Ref<Z::Component> component = rt::Cast<Z::Component>(object); component != nullptr)
+        return component->get_transform();
+    return nullptr;
+}
+}  // namespace
+
+bool LevelRunner::IsCompiled(LevelEvent* event)
+{
+    return !event->m_bDisabled && event->m_iFrame <= m_iTimelineFrames;
+}
+
+void LevelRunner::CompileTimeline()
+{
+    const int32_t count = m_hTimelineEvents != nullptr ? m_hTimelineEvents->get_Count() : 0;
+    std::vector<TimelineSortKey> keys(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i)
+    {
+        LevelEvent* event = m_hTimelineEvents->get_Item(i).Get();
+        keys[static_cast<size_t>(i)] = {i, event->m_iFrame, LevelEvent::GetPriority(event->m_iKind)};
+    }
+    std::sort(keys.begin(), keys.end(), TimelineSortKey::Before);
+
+    m_hCueIndex = rt::New<Dictionary<int32_t, int32_t>>();
+    m_hTriggers = rt::New<List<Ref<LevelTrigger>>>();
+    m_hTriggerIndex = rt::New<Dictionary<int32_t, int32_t>>();
+    m_hCheckpoints = rt::New<List<Ref<CheckpointMarker>>>();
+    m_hTimedSections = rt::New<List<Ref<FrameWindow>>>();
+    Ref<List<Ref<LevelElement>>> elements = rt::New<List<Ref<LevelElement>>>(256);
+    // The prompt element of each cue event, by authored index.
+    Ref<rt::Array<Ref<LevelElement>>> prompts = rt::NewArray<Ref<LevelElement>>(count);
+    CompileCues(keys.data(), count, elements.Get(), prompts.Get());
+    CompileTriggers(keys.data(), count);
+
+    // Restricted events are allowed unless the session owns the music and
+    // does not ask for them.
+    Ref<GameSessionState> session = Services::GetSession(false);
+    const bool restrictedAllowed = !session->OwnsMusic() || session->IncludesRestrictedEvents();
+    for (int32_t order = 0; order < count; ++order)
+    {
+        LevelEvent* event = m_hTimelineEvents->get_Item(keys[static_cast<size_t>(order)].index).Get();
+        if (!IsCompiled(event) || (event->m_bEditorOnly && !restrictedAllowed))
+            continue;
+        CompileEvent(order, keys.data(), count, elements.Get(), prompts.Get());
+    }
+    m_hElements = rt::NewArray<Ref<LevelElement>>(elements->get_Count());
+    for (int32_t i = 0; i < elements->get_Count(); ++i)
+        m_hElements->data()[i] = elements->get_Item(i);
+}
+
+void LevelRunner::CompileCues(const TimelineSortKey* keys, int32_t count, List<Ref<LevelElement>>* elements, rt::Array<Ref<LevelElement>>* prompts)
+{
+    TimelineTunables* tunables = m_hCompileTunables.Get();
+    const bool cuesTo2D = m_b2DLevel && tunables->m_b2DCues;
+    Ref<List<Ref<LevelCue>>> cues = rt::New<List<Ref<LevelCue>>>(256);
+    for (int32_t order = 0; order < count; ++order)
+    {
+        const int32_t index = keys[order].index;
+        Ref<LevelEvent> event = m_hTimelineEvents->get_Item(index);
+        if (event->m_iKind == 13 && cuesTo2D)
+            continue;
+        if (!IsCompiled(event.Get()) || (event->m_iKind != 2 && event->m_iKind != 13))
+            continue;
+        const float t = Seconds(event->m_iFrame);
+        TimedActionParams* action = event->m_hTimedAction.Get();
+        float lead = 0.0f;
+        float window = LevelElement::kNever;
+        if (action->m_bEnabled)
+        {
+            action->m_iFramesA = action->m_iFramesB = tunables->m_iCueLeadFrames;
+            action->m_iFramesC = tunables->m_iCueWindowFrames;
+            lead = Seconds(tunables->m_iCueLeadFrames);
+            window = lead + Seconds(tunables->m_iCueWindowFrames);
+        }
+        Ref<LevelEventParam> p0 = event->Param(0);
+        Ref<LevelEventParam> p1 = event->Param(1);
+        const float duration = Seconds(std::max(p1->m_iValue, 1));
+        Ref<LevelCue> cue = rt::New<LevelCue>(Ref<LevelRunner>(this), p0->m_iValue, p0->m_sName, duration, p1->m_bFlag, t - lead, window);
+        cues->Add(cue);
+        if (action->m_bEnabled)
+        {
+            const int32_t serial = m_iNextPromptSerial++;
+            const float leadIn = action->m_bAltLead ? tunables->m_fPromptLeadA : tunables->m_fPromptLeadB;
+            Ref<LevelElement> prompt =
+                AddElement(elements, event.Get(), event->HasLinks(), t - leadIn + tunables->m_fPromptOffset, LevelElement::kPrompt);
+            prompt->m_iValueA = action->m_iPromptParam;
+            prompt->m_bFlag = action->m_bAltLead;
+            prompt->m_iValueB = serial;
+            prompt->m_bFlagB = action->m_bPromptFlag;
+            prompt->m_vPoint = action->m_vPrompt;
+            prompts->data()[index] = prompt;
+            cue->SetDefinition(event->m_hTimedAction);
+        }
+        if (event->m_bFlagC)
+            cue->MarkRunnerFlag();
+    }
+    m_hCues = rt::NewArray<Ref<LevelCue>>(cues->get_Count());
+    for (int32_t i = 0; i < cues->get_Count(); ++i)
+    {
+        m_hCues->data()[i] = cues->get_Item(i);
+        m_hCueIndex->set_Item(m_hCues->data()[i]->GetId(), i);
+    }
+}
+
+void LevelRunner::CompileTriggers(const TimelineSortKey* keys, int32_t count)
+{
+    const bool cuesTo2D = m_b2DLevel && m_hCompileTunables->m_b2DCues;
+    Ref<List<int32_t>> hudIds = rt::New<List<int32_t>>(256);
+    Ref<List<int32_t>> triggerIds = rt::New<List<int32_t>>(256);
+    Ref<List<Ref<LevelEvent>>> triggerEvents = rt::New<List<Ref<LevelEvent>>>(256);
+    for (int32_t order = 0; order < count; ++order)
+    {
+        Ref<LevelEvent> event = m_hTimelineEvents->get_Item(keys[order].index);
+        if (!IsCompiled(event.Get()))
+            continue;
+        if (event->m_iKind == 35)
+            hudIds->Add(event->m_iId);
+        else if (event->m_iKind == 16)
+        {
+            triggerIds->Add(event->m_iId);
+            triggerEvents->Add(event);
+        }
+    }
+    auto listed = [](List<int32_t>* ids, int32_t id) {
+        for (int32_t i = 0; i < ids->get_Count(); ++i)
+            if (ids->get_Item(i) == id)
+                return true;
+        return false;
+    };
+    auto append = [&](Ref<LevelTrigger> trigger) {
+        m_hTriggerIndex->set_Item(trigger->GetId(), m_hTriggers->get_Count());
+        m_hTriggers->Add(trigger);
+    };
+    for (int32_t n = 0; n < triggerEvents->get_Count(); ++n)
+    {
+        Ref<LevelEvent> event = triggerEvents->get_Item(n);
+        List<Ref<LevelEventTag>>* links = event->m_aTags.Get();
+        Ref<LevelEventParam> p0 = event->Param(0);
+        Ref<LevelEventParam> p1 = event->Param(1);
+        // Cues of the kind-13 events the links name make an input trigger
+        // (none when a 2D level's controller takes those events).
+        Ref<List<Ref<LevelCue>>> watched = rt::New<List<Ref<LevelCue>>>(32);
+        for (int32_t l = 0; l < (cuesTo2D ? 0 : links->get_Count()); ++l)
+            for (int32_t order = 0; order < count; ++order)
+            {
+                LevelEvent* other = m_hTimelineEvents->get_Item(keys[order].index).Get();
+                int32_t cue = 0;
+                if (other->m_iKind == 13 && other->m_iId == links->get_Item(l)->m_iId &&
+                    m_hCueIndex->TryGetValue(other->Param(0)->m_iValue, &cue))
+                    watched->Add(m_hCues->data()[cue]);
+            }
+        const float t = Seconds(event->m_iFrame);
+        if (watched->get_Count() > 0)
+        {
+            const float start = watched->get_Item(0)->GetStart() + Seconds(m_hCompileTunables->m_iCueLeadFrames);
+            append(rt::New<LevelTrigger>(event->m_iId, static_cast<int32_t>(LevelTrigger::kInput), p1->m_bFlag, false, false,
+                                         Ref<LevelRunner>(this), Ref<Z::Object>(), start, Seconds(p1->m_iValue), Ref<System::Object>(),
+                                         Ref<System::Object>(), watched, event));
+            continue;
+        }
+        const int32_t kind = p0->m_iValue;
+        // Event triggers (kinds 1 and 3) need their trigger props, which
+        // are not built yet: such events compile to nothing for now.
+        if (kind != LevelTrigger::kTime && kind != LevelTrigger::kZone)
+            continue;
+        const bool timed = kind == LevelTrigger::kTime;
+        if (!timed && p0->m_hObject == nullptr)
+            continue;
+        Ref<LevelTrigger> trigger = rt::New<LevelTrigger>(
+            event->m_iId, kind, timed ? false : p1->m_bFlag, event->Param(3)->m_iValue == 1, timed ? false : p0->m_fValue > 0.5f,
+            Ref<LevelRunner>(this), timed ? Ref<Z::Object>() : p0->m_hObject, t, Seconds(p1->m_iValue), Ref<System::Object>(),
+            Ref<System::Object>(), watched, event);
+        append(trigger);
+        if (!timed && event->Param(2)->m_bFlag)
+            trigger->SetTriggerCount(event->Param(2)->m_iValue);
+        for (int32_t l = 0; l < links->get_Count(); ++l)
+        {
+            LevelEventTag* link = links->get_Item(l).Get();
+            if (listed(triggerIds.Get(), link->m_iId))
+                trigger->AddTriggerCondition(link->m_iId, link->m_bFlag);
+            else if (listed(hudIds.Get(), link->m_iId))
+                trigger->AddHudCondition(link->m_iId, link->m_bFlag);
+        }
+    }
+}
+
+Ref<LevelElement> LevelRunner::AddElement(List<Ref<LevelElement>>* elements, LevelEvent* event, bool linked, float time, int32_t mode)
+{
+    Ref<LevelElement> element = rt::New<LevelElement>(Ref<LevelRunner>(this), linked && event->HasLinks(), time);
+    element->SetMode(mode);
+    elements->Add(element);
+    return element;
+}
+
+void LevelRunner::CompileEvent(int32_t order, const TimelineSortKey* keys, int32_t count, List<Ref<LevelElement>>* elements,
+                               rt::Array<Ref<LevelElement>>* prompts)
+{
+    Ref<LevelEvent> event = m_hTimelineEvents->get_Item(keys[order].index);
+    const float t = Seconds(event->m_iFrame);
+    auto p = [&](int32_t i) { return event->Param(i); };
+    // A linked element is released by the triggers its links name.
+    auto linkTriggers = [&](Ref<LevelElement> element) {
+        if (element == nullptr || !element->IsLinked())
+            return element;
+        for (int32_t l = 0; l < event->m_aTags->get_Count(); ++l)
+        {
+            LevelEventTag* link = event->m_aTags->get_Item(l).Get();
+            int32_t trigger = 0;
+            if (m_hTriggerIndex->TryGetValue(link->m_iId, &trigger))
+                m_hTriggers->get_Item(trigger)->AddElement(element, link->m_bFlag);
+        }
+        return element;
+    };
+    auto linked = [&](float time, int32_t mode) { return linkTriggers(AddElement(elements, event.Get(), true, time, mode)); };
+    auto plain = [&](float time, int32_t mode) { return AddElement(elements, event.Get(), false, time, mode); };
+    auto timed = [&](Ref<LevelElement> element, float duration) {
+        element->m_fDuration = duration;
+        return element;
+    };
+    switch (event->m_iKind)
+    {
+    case 4:
+        if (HasSlot(p(0)->m_iValue))
+        {
+            Ref<LevelElement> e = linked(t, p(0)->m_bFlag ? LevelElement::kSlotFlagOn : LevelElement::kSlotFlagOff);
+            e->m_iSlot = p(0)->m_iValue;
+            e->m_bFlag = p(1)->m_bFlag;
+        }
+        break;
+    case 5:
+        if (HasSlot(0))
+        {
+            if (!event->HasLinks())
+                timed(plain(t - 0.2f, LevelElement::kLeadIn), 0.2f)->m_fValue = p(0)->m_fValue;
+            timed(linked(t, LevelElement::kHold), Seconds(p(0)->m_iValue))->m_fValue = p(0)->m_fValue;
+        }
+        break;
+    case 6:
+        if (HasSlot(0))
+            timed(linked(t, LevelElement::kBoost), Seconds(p(0)->m_iValue))->m_fValue = p(0)->m_fValue;
+        break;
+    case 7:
+        if (HasSlot(p(0)->m_iValue))
+            timed(plain(t, LevelElement::kSlotPulse), Seconds(p(1)->m_iValue))->m_iSlot = p(0)->m_iValue;
+        break;
+    case 9:
+        if (HasSlot(p(0)->m_iValue))
+        {
+            // The slot's next curve event ends this one.
+            for (int32_t next = order + 1; next < count; ++next)
+            {
+                LevelEvent* later = m_hTimelineEvents->get_Item(keys[next].index).Get();
+                if (later->m_iKind == 9 && IsCompiled(later) && later->Param(0)->m_iValue == p(0)->m_iValue)
+                {
+                    p(1)->m_iValue = std::min(p(1)->m_iValue, later->m_iFrame);
+                    break;
+                }
+            }
+            Ref<LevelElement> e = linked(t, LevelElement::kSlotCurve);
+            e->m_iSlot = p(0)->m_iValue;
+            e->m_hTransform = TransformOf(p(0)->m_hObject);
+            e->m_bFlag = p(0)->m_bFlag;
+            e->m_hCurve = event->m_hCurve;
+            e->m_fEnd = Seconds(p(1)->m_iValue);
+        }
+        break;
+    case 13:
+        if (m_b2DLevel && m_hCompileTunables->m_b2DCues)
+        {
+            if (Ref<Level2DController> controller = rt::Cast<Level2DController>(m_hLevelComponent); controller != nullptr)
+                controller->AddCue(event);
+            break;
+        }
+        // Slot animation states are not built yet; the prompt gets its links.
+        linkTriggers(prompts->data()[keys[order].index]);
+        break;
+    case 14:
+    {
+        Ref<CheckpointMarker> marker = rt::New<CheckpointMarker>();
+        marker->eventId = m_hCheckpoints->get_Count();
+        marker->time = t;
+        marker->byDistance = p(2)->m_bFlag;
+        if (marker->byDistance)
+            marker->trackPosition = p(0)->m_fValue;
+        marker->hasAltOffsets = p(0)->m_bFlag;
+        marker->altLateral = p(0)->m_vVector.x;
+        marker->altSecondary = p(0)->m_vVector.y;
+        marker->hasSpeedOverride = p(2)->m_iValue == 1;
+        marker->overrideA = p(2)->m_vVector.x;
+        marker->overrideB = p(2)->m_vVector.y;
+        marker->overrideC = p(2)->m_vVector.z;
+        marker->savedLateral = p(1)->m_vVector.x;
+        marker->savedSecondary = p(1)->m_vVector.y;
+        marker->savedSectionAngle = p(1)->m_vVector.z;
+        marker->hasAnimStates = p(1)->m_bFlag;
+        if (marker->hasAnimStates)
+        {
+            auto hash = [](Ref<System::String> name) { return name->get_Length() == 0 ? -1 : Z::Animator::StringToHash(name.Get()); };
+            marker->modelState = hash(p(1)->m_sName);
+            marker->modelStateTime = p(1)->m_fValue;
+            marker->rigState = hash(p(2)->m_sName);
+            marker->rigStateTime = p(2)->m_fValue;
+        }
+        m_hCheckpoints->Add(marker);
+        break;
+    }
+    case 17:
+    {
+        const float warp = p(0)->m_fValue;
+        if (std::fabs(warp) >= FrameTime::kFrameLength)
+        {
+            Ref<LevelElement> e = timed(linked(warp > 0.0f ? t : t + warp, LevelElement::kTimeWarp), std::fabs(warp));
+            e->m_bFlag = warp < 0.0f;
+            e->m_fValue = p(1)->m_fValue;
+        }
+        if (!(p(0)->m_iValue == 0 && p(0)->m_vVector.x < FrameTime::kFrameLength))
+        {
+            Ref<LevelElement> e = linked(t, LevelElement::kReaction);
+            e->m_iValueA = p(0)->m_iValue;
+            e->m_iValueB = p(0)->m_bFlag ? p(1)->m_iValue : -1;
+            e->m_hCurve = p(1)->m_bFlag ? event->m_hCurve : nullptr;
+            e->m_vVector = p(0)->m_vVector;
+        }
+        break;
+    }
+    case 20:
+        if (HasSlot(0))
+        {
+            const float lead = m_hCompileTunables->m_fCameraLead;
+            Ref<LevelElement> e = timed(plain(t - lead, LevelElement::kCameraOffset), Seconds(p(0)->m_iValue) + lead);
+            e->m_vPoint = Z::Vector2(p(0)->m_vVector.x, p(0)->m_vVector.y);
+            e->m_fValue = Seconds(p(1)->m_iValue);
+        }
+        break;
+    case 23:
+        timed(linked(t, LevelElement::kTimedFlag31), Seconds(p(0)->m_iValue))->m_bFlag = p(0)->m_bFlag;
+        break;
+    case 24:
+        plain(t, LevelElement::kMarker);
+        break;
+    case 26:
+        if (HasSlot(0))
+            timed(linked(t, LevelElement::kTimedFlag16), Seconds(p(0)->m_iValue));
+        break;
+    case 27:
+        m_hTimedSections->Add(rt::New<FrameWindow>(event->m_iFrame, event->m_iFrame + p(0)->m_iValue));
+        break;
+    case 33:
+        if (HasSlot(0))
+            timed(linked(t, LevelElement::kTimedFlag17), Seconds(p(0)->m_iValue));
+        break;
+    case 34:
+    {
+        Ref<LevelElement> e = linked(t, LevelElement::kPair);
+        e->m_iValueA = p(0)->m_iValue;
+        e->m_iValueB = p(1)->m_iValue;
+        e->m_fValue = p(0)->m_fValue;
+        break;
+    }
+    default:
+        break;
+    }
+}
+}  // namespace Game

@@ -1,0 +1,35 @@
+#include "game/levelobjects/LevelElementRecord.h"
+
+void Game::LevelElementRecord::rt_Describe(rt::ClassBuilder<LevelElementRecord>& b)
+{
+    b.Field("m_iKind", &LevelElementRecord::m_iKind)
+        .Field("m_iFrame", &LevelElementRecord::m_iFrame)
+        .Field("m_fValue", &LevelElementRecord::m_fValue)
+        .Field("m_hSampler", &LevelElementRecord::m_hSampler)
+        .Field("m_hMotion", &LevelElementRecord::m_hMotion)
+        .Field("m_hTiming", &LevelElementRecord::m_hTiming)
+        .Field("m_hPlacement", &LevelElementRecord::m_hPlacement)
+        .Field("m_hAppearance", &LevelElementRecord::m_hAppearance)
+        .Field("m_hSound", &LevelElementRecord::m_hSound)
+        .Field("m_hReaction", &LevelElementRecord::m_hReaction)
+        .Field("m_hTrigger", &LevelElementRecord::m_hTrigger)
+        .Field("m_hCurve", &LevelElementRecord::m_hCurve)
+        .Field("m_hInts", &LevelElementRecord::m_hInts)
+        .Field("m_hFloats", &LevelElementRecord::m_hFloats)
+        .Field("m_hPoints", &LevelElementRecord::m_hPoints)
+        .Field("m_hNames", &LevelElementRecord::m_hNames)
+        .Field("m_hPrompt", &LevelElementRecord::m_hPrompt)
+        .Field("m_hOffsets", &LevelElementRecord::m_hOffsets)
+        .Field("m_fEndValue", &LevelElementRecord::m_fEndValue);
+}
+
+ZERUZ_REGISTER(Game::ElementSampler)
+ZERUZ_REGISTER(Game::ElementMotion)
+ZERUZ_REGISTER(Game::ElementTiming)
+ZERUZ_REGISTER(Game::ElementPlacement)
+ZERUZ_REGISTER(Game::ElementAppearance)
+ZERUZ_REGISTER(Game::ElementSound)
+ZERUZ_REGISTER(Game::ElementReaction)
+ZERUZ_REGISTER(Game::ElementTrigger)
+ZERUZ_REGISTER(Game::ElementPrompt)
+ZERUZ_REGISTER(Game::LevelElementRecord)

@@ -1,0 +1,78 @@
+// A track's own triangle surface: parts of triangles with their planes,
+// face ids (one a pair of triangles) and a box, raycast without the
+// physics engine.  Kept as the last section of the track motion file.
+#pragma once
+#include <cstdint>
+
+#include "game/scene/BarycentricTriangle.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Geometry.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Vectors.h"
+
+namespace Game
+{
+struct TrackHit
+{
+    ZeruzEngine::Vector3 point;
+    ZeruzEngine::Vector3 normal;
+    float distance;
+    int32_t reserved;
+    int32_t faceId;
+
+    TrackHit() : distance(0.0f), reserved(-1), faceId(-1) {}
+    ZERUZ_STRUCT(TrackHit, "Game.dll", "Game", "TrackHit", false)
+    {
+        b.Field("point", &TrackHit::point)
+            .Field("normal", &TrackHit::normal)
+            .Field("distance", &TrackHit::distance)
+            .Field("reserved", &TrackHit::reserved)
+            .Field("faceId", &TrackHit::faceId);
+    }
+};
+
+struct TrackCollisionPart
+{
+    Ref<rt::Array<ZeruzEngine::Vector4>> planes;
+    Ref<rt::Array<BarycentricTriangle>> triangles;
+    Ref<rt::Array<uint16_t>> faceIds;
+    ZeruzEngine::Bounds bounds;
+
+    // The least a part takes in a file: three counts and two corners.
+    static constexpr int32_t kLeastFileBytes = 12 + 24;
+
+    TrackCollisionPart() {}
+    // Triangles 3t, 3t + 1, 3t + 2 of the vertices.  The box is grown by
+    // one on every axis and rounded to whole numbers, outward where the
+    // rounding would leave a triangle outside it.
+    TrackCollisionPart(Ref<rt::Array<ZeruzEngine::Vector3>> vertices, Ref<rt::Array<uint16_t>> ids);
+    // Plane, triangle and face-id counts that disagree raise the reader's
+    // end-of-data error: a raycast indexes all three by one triangle.
+    void Read(Ref<System::IO::BinaryReader> r);
+    void Write(Ref<System::IO::BinaryWriter> w) const;
+    bool Raycast(ZeruzEngine::Ray ray, TrackHit* hit, float maxDistance) const;
+
+    ZERUZ_STRUCT(TrackCollisionPart, "Game.dll", "Game", "TrackCollisionPart", true)
+    {
+        b.Field("planes", &TrackCollisionPart::planes)
+            .Field("triangles", &TrackCollisionPart::triangles)
+            .Field("faceIds", &TrackCollisionPart::faceIds)
+            .Field("bounds", &TrackCollisionPart::bounds);
+    }
+};
+
+struct TrackCollisionSurface : System::Object
+{
+    static constexpr int32_t kMagic = 354423047;
+    Ref<rt::Array<TrackCollisionPart>> m_hParts;
+
+    // False, with no parts, when the section's magic differs.
+    bool Read(Ref<System::IO::BinaryReader> r);
+    void Write(Ref<System::IO::BinaryWriter> w);
+    // The nearest front-facing triangle over every part; false when none.
+    bool Raycast(TrackHit* hit, ZeruzEngine::Vector3 origin, ZeruzEngine::Vector3 direction, float maxDistance);
+
+    ZERUZ_CLASS(TrackCollisionSurface, System::Object, "Game.dll", "Game", "TrackCollisionSurface")
+    {
+        b.Field("m_hParts", &TrackCollisionSurface::m_hParts);
+    }
+};
+}  // namespace Game

@@ -1,0 +1,147 @@
+#include "game/services/GameDataWriter.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/services/GameAudioManager.h"
+#include "game/services/ReactionTable.h"
+
+namespace Game
+{
+namespace Z = ZeruzEngine;
+
+namespace
+{
+[[noreturn]] void Refuse(const std::string& line)
+{
+    rt::RaiseNamed("System", "ArgumentException", ("cannot read the table line '" + line + "'").c_str());
+}
+
+int32_t Int(const std::string& word, const std::string& line)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(word.c_str(), &end, 10);
+    if (word.empty() || *end != '\0' || errno != 0 || v < INT32_MIN || v > INT32_MAX)
+        Refuse(line);
+    return static_cast<int32_t>(v);
+}
+
+float Float(const std::string& word, const std::string& line)
+{
+    char* end = nullptr;
+    const float v = std::strtof(word.c_str(), &end);
+    if (word.empty() || *end != '\0')
+        Refuse(line);
+    return v;
+}
+
+Ref<rt::Array<uint8_t>> SoundTable(const std::string& text)
+{
+    Ref<GameAudioManager> audio = rt::New<GameAudioManager>();
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+    {
+        std::istringstream in(line);
+        std::vector<std::string> w;
+        for (std::string word; in >> word;)
+            w.push_back(word);
+        if (w.empty())
+            continue;
+        if (w[0] == "sound" && w.size() >= 7)
+        {
+            Ref<SoundEntry> e = rt::New<SoundEntry>();
+            e->m_iId = Int(w[1], line);
+            e->m_hName = rt::NewString(w[2].c_str());
+            e->m_iGroup = Int(w[3], line);
+            e->m_hClip = rt::NewString(w[4].c_str());
+            e->m_fFactorA = Float(w[5], line);
+            e->m_fFactorB = Float(w[6], line);
+            std::string label;
+            for (size_t i = 7; i < w.size(); ++i)
+                label += (i > 7 ? " " : "") + w[i];
+            e->m_hLabel = rt::NewString(label.c_str());
+            audio->m_hSoundEntries->Add(e);
+        }
+        else if (w[0] == "rolloff" && w.size() == 3)
+            audio->m_hTableCurve->AddKey(Z::Keyframe(Float(w[1], line), Float(w[2], line)));
+        else
+            Refuse(line);
+    }
+    Ref<System::IO::MemoryStream> out = rt::New<System::IO::MemoryStream>();
+    audio->WriteSoundTable(rt::New<System::IO::BinaryWriter>(out));
+    return out->ToArray();
+}
+std::vector<std::string> Words(const std::string& line)
+{
+    std::istringstream in(line);
+    std::vector<std::string> w;
+    for (std::string word; in >> word;)
+        w.push_back(word);
+    return w;
+}
+
+Ref<rt::Array<uint8_t>> ReactionFile(const std::string& text)
+{
+    Ref<ReactionTable> table = rt::New<ReactionTable>();
+    Ref<ReactionEntry> last;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+    {
+        const std::vector<std::string> w = Words(line);
+        if (w.empty())
+            continue;
+        if (w[0] == "reaction" && w.size() == 10)
+        {
+            last = rt::New<ReactionEntry>();
+            last->m_iId = Int(w[1], line);
+            last->m_hName = rt::NewString(w[2].c_str());
+            last->m_iTriggerCode = Int(w[3], line);
+            last->m_iDuration = Int(w[4], line);
+            last->m_fGain1 = Float(w[5], line);
+            last->m_fGain2 = Float(w[6], line);
+            last->m_fRumbleDuration = Float(w[7], line);
+            last->m_fRumbleStrength1 = Float(w[8], line);
+            last->m_fRumbleStrength2 = Float(w[9], line);
+            table->m_hEntries->Add(last);
+        }
+        else if (w[0] == "curve" && w.size() >= 4 && w.size() % 2 == 0 && last != nullptr)
+        {
+            Ref<Z::AnimationCurve> curve = w[1] == "amplitude1" ? last->m_hAmplitude1 : w[1] == "frequency1" ? last->m_hFrequency1
+                                         : w[1] == "amplitude2" ? last->m_hAmplitude2 : w[1] == "frequency2" ? last->m_hFrequency2 : nullptr;
+            if (curve == nullptr)
+                Refuse(line);
+            for (size_t i = 2; i < w.size(); i += 2)
+                curve->AddKey(Z::Keyframe(Float(w[i], line), Float(w[i + 1], line)));
+        }
+        else if (w[0] == "gains" && w.size() == 1 + 2 * ReactionTable::kGains)
+            for (int32_t i = 0; i < ReactionTable::kGains; ++i)
+            {
+                (*table->m_hGainA)[i] = Float(w[1 + i], line);
+                (*table->m_hGainB)[i] = Float(w[1 + ReactionTable::kGains + i], line);
+            }
+        else
+            Refuse(line);
+    }
+    Ref<System::IO::MemoryStream> out = rt::New<System::IO::MemoryStream>();
+    table->WriteTable(rt::New<System::IO::BinaryWriter>(out));
+    return out->ToArray();
+}
+}  // namespace
+
+Ref<rt::Array<uint8_t>> GameDataWriter::Write(Ref<System::String> kind, Ref<System::String> text)
+{
+    if (kind == nullptr || text == nullptr)
+        return nullptr;
+    if (rt::ToUtf8(kind.Get()) == "soundtable")
+        return SoundTable(rt::ToUtf8(text.Get()));
+    if (rt::ToUtf8(kind.Get()) == "reactions")
+        return ReactionFile(rt::ToUtf8(text.Get()));
+    return nullptr;
+}
+}  // namespace Game
+
+ZERUZ_REGISTER(Game::GameDataWriter)

@@ -1,0 +1,254 @@
+// The designers' tuning records: one script component class per concern,
+// each on its own prefab, read by the tunables service and by the game
+// code of each concern.  Each record's fields are listed once, as a table
+// of (type, name, default) that declares the members, sets a new
+// component's defaults and describes the serialized fields.
+#pragma once
+#include <cstdint>
+
+#include "game/services/Pools.h"
+#include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
+#include "game/scene/Curves.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Mesh.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture2D.h"
+
+namespace Game
+{
+namespace TunableTypes
+{
+using Curve = Ref<ZeruzEngine::AnimationCurve>;
+using Tex = Ref<ZeruzEngine::Texture>;
+using Ramp = Ref<ZeruzEngine::Texture2D>;
+using Meshes = Ref<rt::Array<Ref<ZeruzEngine::Mesh>>>;
+using Ramps = Ref<rt::Array<Ref<ZeruzEngine::Texture2D>>>;
+}  // namespace TunableTypes
+
+#define ZERUZ_TUNABLE_MEMBER(T, name, value) TunableTypes::T name;
+#define ZERUZ_TUNABLE_DEFAULT(T, name, value) name = value;
+#define ZERUZ_TUNABLE_FIELD(T, name, value) .Field(#name, &Self::name)
+
+// A record whose every field is in its table.
+#define ZERUZ_TUNABLE_RECORD(Name, Base, LIST)                     \
+    struct Name : Base                                             \
+    {                                                              \
+        using Self = Name;                                         \
+        LIST(ZERUZ_TUNABLE_MEMBER)                                 \
+        void Ctor() { LIST(ZERUZ_TUNABLE_DEFAULT) }                \
+        ZERUZ_CLASS(Name, Base, "Game.dll", "Game", #Name)         \
+        {                                                          \
+            b.Ctor<&Self::Ctor>() LIST(ZERUZ_TUNABLE_FIELD);       \
+        }                                                          \
+    };
+
+// A plain serializable entry of a record's lists, every field in its table.
+#define ZERUZ_TUNABLE_ENTRY(Name, LIST)                                                 \
+    struct Name : System::Object                                                        \
+    {                                                                                   \
+        using Self = Name;                                                              \
+        LIST(ZERUZ_TUNABLE_MEMBER)                                                      \
+        void Ctor() { LIST(ZERUZ_TUNABLE_DEFAULT) }                                     \
+        ZERUZ_CLASS(Name, System::Object, "Game.dll", "Game", #Name)                    \
+        {                                                                               \
+            b.Ctor<&Self::Ctor>().Flags(rt::kClassSerializable) LIST(ZERUZ_TUNABLE_FIELD); \
+        }                                                                               \
+    };
+
+// A record whose fields belong to its readers' issues.
+#define ZERUZ_TUNABLE_EMPTY_RECORD(Name)                                             \
+    struct Name : ZeruzEngine::MonoBehaviour                                         \
+    {                                                                                \
+        ZERUZ_CLASS(Name, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", #Name) {} \
+    };
+
+namespace TunableTypes
+{
+using Float = float;
+using Int = int32_t;
+using Bool = bool;
+}  // namespace TunableTypes
+
+#define ZERUZ_ACTION_TUNABLES(X)                                                                                             \
+    X(Int, m_iBasicsA, 20) X(Int, m_iBasicsB, 20) X(Int, m_iUiTimeOffsetFrames, 0) X(Curve, m_hActionCurve0, nullptr)        \
+    X(Curve, m_hActionCurve1, nullptr) X(Curve, m_hActionCurve2, nullptr) X(Curve, m_hActionCurve3, nullptr)                 \
+    X(Curve, m_hActionCurve4, nullptr) X(Curve, m_hActionCurve5, nullptr) X(Curve, m_hActionCurve6, nullptr)                 \
+    X(Curve, m_hActionCurve7, nullptr) X(Float, m_fPreTime, 1.0f) X(Float, m_fPostTime, 1.0f) X(Float, m_fPreTimeFast, 1.0f) \
+    X(Float, m_fPostTimeFast, 1.0f) X(Float, m_fOffsetY, 96.0f) X(Float, m_fHeartInitialSize, 128.0f)                        \
+    X(Tex, m_hHeartTexture, nullptr) X(Ramp, m_hHeartRamp, nullptr) X(Float, m_fLinesInitialSize, 128.0f)                    \
+    X(Tex, m_hLinesTexture, nullptr) X(Ramp, m_hLinesRamp, nullptr) X(Curve, m_hHeartAlpha, nullptr)                         \
+    X(Curve, m_hLinesAlpha, nullptr) X(Curve, m_hHeartScale, nullptr) X(Curve, m_hLinesScale, nullptr)                       \
+    X(Curve, m_hHeartRotation, nullptr) X(Curve, m_hLinesRotation, nullptr) X(Curve, m_hPlayerOverlay, nullptr)              \
+    X(Curve, m_hTargetPosAdjust, nullptr) X(Float, m_fInputPulse, 0.35f) X(Curve, m_hInputPulseCurve0, nullptr)              \
+    X(Curve, m_hInputPulseCurve1, nullptr)
+
+// The ride-mode record: mode 0 "Bike", 1 "Ocean", 2 "Sport Car", 3
+// "Longboard", 4 "Sword Surf", 5 "Heart Tunnel", 6 "Ride The Deer", 7
+// "Dragon".  The input curve's default (0, 0)-(1, 1) is set in the
+// constructor.
+#define ZERUZ_ACTOR_TUNABLES(X)                                                                                                    \
+    X(Float, m_fHVSlideScaler, 1.0f) X(Float, m_fHInputStriveMultiplier, 1.0f) X(Curve, m_hHInputCurve, nullptr)                  \
+    X(Float, m_fHInputLeanLerpStrength, 6.0f) X(Float, m_fBikeTurnAngle, 10.0f) X(Float, m_fBikeMovementSpeed, 15.0f)             \
+    X(Float, m_fBikeMovementLerpStrength, 40.0f) X(Float, m_fBikeFirstPersonMovementScaler, 1.4f)                                 \
+    X(Float, m_fBikeJumpSteeringScaler, 0.8f) X(Float, m_fBikeLooseWheelRotYScaler, 1.0f) X(Float, m_fBikeLooseWheelRotZScaler, 1.0f) \
+    X(Int, m_iBikeLooseWheelDelayFrames, 3) X(Float, m_fBikeLooseWheelSmoothness, 1.0f) X(Curve, m_hBikeLooseWheelCatchup, nullptr) \
+    X(Float, m_fBikeCurvePush, 0.0f) X(Float, m_fBikeCurvePushLerpStrength, 6.0f) X(Float, m_fLongboardTurnAngle, 0.0f)           \
+    X(Float, m_fLongboardMovementSpeed, 15.0f) X(Float, m_fLongboardMovementLerpStrength, 40.0f)                                  \
+    X(Float, m_fSwordSurfTurnAngle, 0.0f) X(Float, m_fSwordSurfMovementSpeed, 21.0f) X(Float, m_fSwordSurfMovementLerpStrength, 25.0f) \
+    X(Float, m_fHeartTunnelTurnAngle, 0.0f) X(Float, m_fHeartTunnelMovementSpeed, 22.5f)                                           \
+    X(Float, m_fHeartTunnelMovementLerpStrength, 12.0f) X(Float, m_fDeerTurnAngle, 0.0f) X(Float, m_fDeerMovementSpeed, 15.0f)    \
+    X(Float, m_fDeerMovementLerpStrength, 40.0f) X(Float, m_fDragonTurnAngle, 0.0f) X(Float, m_fDragonTurnLerpStrength, 2.0f)     \
+    X(Float, m_fDragonLeanAngle, 50.0f) X(Float, m_fDragonLeanLerpStrength, 2.0f) X(Float, m_fDragonForwardLeanAngle, 50.0f)      \
+    X(Float, m_fDragonForwardLeanLerpStrength, 2.0f) X(Float, m_fDragonMovementSpeed, 21.0f)                                      \
+    X(Float, m_fDragonMovementLerpStrength, 25.0f) X(Float, m_fOceanTurnAngle, 55.0f) X(Float, m_fOceanMovementSpeed, 16.0f)      \
+    X(Float, m_fOceanMovementLerpStrength, 2.2f) X(Float, m_fSportCarTurnAngle, 10.0f) X(Float, m_fSportCarDriftAngle, 60.0f)     \
+    X(Float, m_fSportCarMovementSpeed, 15.0f) X(Float, m_fSportCarMovementLerpStrength, 10.0f)                                    \
+    X(Float, m_fSportCarLooseWheelRotYScaler, 1.0f) X(Float, m_fSportCarLooseWheelRotZScaler, 1.0f)                               \
+    X(Int, m_iSportCarLooseWheelDelayFrames, 3) X(Float, m_fSportCarLooseWheelSmoothness, 1.0f)                                   \
+    X(Curve, m_hSportCarLooseWheelCatchup, nullptr) X(Float, m_fSportCarCurvePush, 9.0f)                                          \
+    X(Float, m_fSportCarCurvePushLerpStrength, 6.0f) X(Float, m_fSportCarCurvePushDriftMax, 15.0f)                                \
+    X(Float, m_fSportCarCurvePushDriftBegin, 0.1f) X(Float, m_fSportCarCurveDriftAdditiveAngle, 45.0f)                            \
+    X(Float, m_fSportCarCurveDriftLerpStrength, 3.0f) X(Float, m_fSportCarCurveDriftReturnLerpStrength, 2.0f)                     \
+    X(Curve, m_hSportCarCurveDriftInterpolationCurve, nullptr) X(Curve, m_hSportCarCurveDriftLoopVolumeCurve, nullptr)            \
+    X(Float, m_fSportCarAdditiveParticleLifetime, 0.5f) X(Float, m_fSportCarAdditiveParticleEmission, 1.0f)                       \
+    X(Float, m_fSportCarAdditiveParticleVelocity, 1.0f) X(Float, m_fSportCarScoreResetDelay, 0.3f)                                \
+    X(Float, m_fSportCarScoreFreqMinTime, 0.1f) X(Float, m_fSportCarScoreFreqMaxTime, 0.25f)                                      \
+    X(Float, m_fSportCarDriftShakeMultiplier, 2.0f) X(Float, m_fSportCarDriftShakeAdditiveFreq, 0.1f)                             \
+    X(Float, m_fSportCarDriftAdditiveFOV, 50.0f) X(Float, m_fSportCarDriftAdditiveCamTransX, 0.0f)                                \
+    X(Float, m_fSportCarDriftAdditiveCamRotateY, 0.0f) X(Float, m_fSportCarDriftAdditiveCamRotateZ, 0.0f)                         \
+    X(Float, m_fSportCarMinDistanceFromWallForDrift, 5.0f) X(Bool, m_bSportCarOnlyDriftWhenCompensatingCurve, true)
+
+// The projectile falloff settings; the fifth curve's default (1 at 0 down
+// to 0 at 1) is set in the constructor.
+#define ZERUZ_FALLOFF_SETTINGS(X)                                                                                           \
+    X(Bool, m_bMotionFlag, false) X(Float, m_fMotion1, 1.0f) X(Float, m_fMotion2, 0.1f) X(Float, m_fMotion3, 0.3f)           \
+    X(Curve, m_hMotionCurve1, nullptr) X(Float, m_fMotion4, 0.1f) X(Float, m_fMotion5, 0.3f) X(Int, m_iMotion1, 16)          \
+    X(Float, m_fMotion6, 0.2f) X(Float, m_fMotion7, 0.1f) X(Float, m_fMotion8, 1.0f) X(Ramp, m_hGunRamp, nullptr)            \
+    X(Curve, m_hMotionCurve2, nullptr) X(Int, m_iMotion2, 32) X(Curve, m_hMotionCurve3, nullptr)                            \
+    X(Curve, m_hMotionCurve4, nullptr) X(Float, m_fMotion9, 0.3f) X(Int, m_iMotion3, 100) X(Curve, m_hMotionCurve5, nullptr) \
+    X(Float, m_fMotion10, 0.3f) X(Meshes, m_hProjectileMeshes, nullptr) X(Curve, m_hMotionCurve6, nullptr)                  \
+    X(Curve, m_hMotionCurve7, nullptr) X(Curve, m_hMotionCurve8, nullptr) X(Curve, m_hMotionCurve9, nullptr)                \
+    X(Curve, m_hMotionCurve10, nullptr) X(Float, m_fMotion11, 0.05f) X(Meshes, m_hImpactMeshes, nullptr)
+
+#define ZERUZ_CYCLE_TUNABLES(X) X(Curve, m_hCycleCurve, nullptr)
+#define ZERUZ_ACTION_PROMPT_TUNABLES(X)                                                                               \
+    X(Float, m_fValue, 0.0f) X(Ramp, m_hRampA, nullptr) X(Ramp, m_hRampB, nullptr) X(Curve, m_hCurve0, nullptr)        \
+    X(Curve, m_hCurve1, nullptr) X(Curve, m_hCurve2, nullptr) X(Curve, m_hCurve3, nullptr) X(Curve, m_hCurve4, nullptr)
+#define ZERUZ_RUNNER_CURVE_TUNABLES(X)                                                                                 \
+    X(Curve, m_hCurve0, nullptr) X(Curve, m_hCurve1, nullptr) X(Curve, m_hCurve2, nullptr) X(Curve, m_hCurve3, nullptr) \
+    X(Curve, m_hCurve4, nullptr)
+#define ZERUZ_SECTION_FADE_TUNABLES(X) X(Int, m_iDurationFrames, 0) X(Ramp, m_hRamp, nullptr) X(Int, m_iTimeFrames, 0)
+#define ZERUZ_OVERLAY_TUNABLES(X)                                                                                      \
+    X(Int, m_iPlayerDuration, 0) X(Ramp, m_hPlayerRamp, nullptr) X(Int, m_iBoatDuration, 0) X(Ramp, m_hBoatRamp, nullptr) \
+    X(Curve, m_hCurveA, nullptr) X(Curve, m_hCurveB, nullptr)
+#define ZERUZ_LEVEL_COLOR_TUNABLES(X)                                                                                 \
+    X(Ramp, m_hRamp0, nullptr) X(Ramp, m_hRamp1, nullptr) X(Ramp, m_hRamp2, nullptr) X(Ramp, m_hRamp3, nullptr)        \
+    X(Ramp, m_hRamp4, nullptr)
+#define ZERUZ_INPUT_VISUAL_TUNABLES(X) X(Ramp, m_hRamp0, nullptr) X(Ramp, m_hRamp1, nullptr) X(Ramp, m_hRamp2, nullptr)
+// Its twenty-nine ramps, in their authored order.
+#define ZERUZ_PRESENTATION_TUNABLES(X) X(Ramps, m_hRamps, nullptr)
+// Plain entries of the records' lists.
+#define ZERUZ_SECTION_ENTRY(X)                                                                                        \
+    X(Int, m_iKind, 0) X(Float, m_fWeight, 0.0f) X(Curve, m_hCurve0, nullptr) X(Curve, m_hCurve1, nullptr)             \
+    X(Curve, m_hCurve2, nullptr) X(Curve, m_hCurve3, nullptr) X(Curve, m_hCurve4, nullptr) X(Curve, m_hCurve5, nullptr) \
+    X(Tex, m_hTexture, nullptr) X(Curve, m_hCurve6, nullptr) X(Curve, m_hCurve7, nullptr)
+#define ZERUZ_RUNNER_ENTRY(X) X(Float, m_fValue, 0.0f)
+#define ZERUZ_RAMP_ENTRY(X) X(Ramp, m_hRamp, nullptr)
+#define ZERUZ_EFFECT2D_DEFINITION(X) X(Int, m_iIndex, 0) X(Ramp, m_hRampTexture, nullptr)
+
+ZERUZ_TUNABLE_RECORD(ActionTunables, ZeruzEngine::MonoBehaviour, ZERUZ_ACTION_TUNABLES)
+ZERUZ_TUNABLE_RECORD(CycleTunables, ZeruzEngine::MonoBehaviour, ZERUZ_CYCLE_TUNABLES)
+ZERUZ_TUNABLE_RECORD(ActionPromptTunables, ZeruzEngine::MonoBehaviour, ZERUZ_ACTION_PROMPT_TUNABLES)
+ZERUZ_TUNABLE_RECORD(RunnerCurveTunables, ZeruzEngine::MonoBehaviour, ZERUZ_RUNNER_CURVE_TUNABLES)
+ZERUZ_TUNABLE_RECORD(SectionFadeTunables, ZeruzEngine::MonoBehaviour, ZERUZ_SECTION_FADE_TUNABLES)
+ZERUZ_TUNABLE_RECORD(OverlayTunables, ZeruzEngine::MonoBehaviour, ZERUZ_OVERLAY_TUNABLES)
+ZERUZ_TUNABLE_RECORD(LevelColorTunables, ZeruzEngine::MonoBehaviour, ZERUZ_LEVEL_COLOR_TUNABLES)
+ZERUZ_TUNABLE_RECORD(InputVisualTunables, ZeruzEngine::MonoBehaviour, ZERUZ_INPUT_VISUAL_TUNABLES)
+ZERUZ_TUNABLE_RECORD(PresentationTunables, ZeruzEngine::MonoBehaviour, ZERUZ_PRESENTATION_TUNABLES)
+ZERUZ_TUNABLE_ENTRY(SectionEntry, ZERUZ_SECTION_ENTRY)
+ZERUZ_TUNABLE_ENTRY(RunnerEntry, ZERUZ_RUNNER_ENTRY)
+ZERUZ_TUNABLE_ENTRY(FlowEntry, ZERUZ_RAMP_ENTRY)
+ZERUZ_TUNABLE_ENTRY(HudAnimEntry, ZERUZ_RAMP_ENTRY)
+ZERUZ_TUNABLE_ENTRY(Effect2DDefinition, ZERUZ_EFFECT2D_DEFINITION)
+
+struct ActorTunables : ZeruzEngine::MonoBehaviour
+{
+    using Self = ActorTunables;
+    ZERUZ_ACTOR_TUNABLES(ZERUZ_TUNABLE_MEMBER)
+    void Ctor();
+    ZERUZ_CLASS(ActorTunables, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "ActorTunables");
+};
+
+struct FalloffSettings : ZeruzEngine::MonoBehaviour
+{
+    using Self = FalloffSettings;
+    ZERUZ_FALLOFF_SETTINGS(ZERUZ_TUNABLE_MEMBER)
+    void Ctor();
+    ZERUZ_CLASS(FalloffSettings, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "FalloffSettings");
+};
+
+struct RunnerTunables : ZeruzEngine::MonoBehaviour
+{
+    float m_fValue;
+    TunableTypes::Ramp m_hRampA;
+    TunableTypes::Ramp m_hRampB;
+    TunableTypes::Ramp m_hRampC;
+    Ref<List<Ref<RunnerEntry>>> m_hEntries;
+    void Ctor() { m_hEntries = rt::New<List<Ref<RunnerEntry>>>(); }
+    ZERUZ_CLASS(RunnerTunables, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "RunnerTunables");
+};
+
+struct SectionTunables : ZeruzEngine::MonoBehaviour
+{
+    // Entries 0 to 3, one per section type.
+    Ref<List<Ref<SectionEntry>>> m_hEntries;
+    int32_t m_iDurationFrames;
+    TunableTypes::Ramp m_hRamp;
+    int32_t m_iTimeFrames;
+    void Ctor() { m_hEntries = rt::New<List<Ref<SectionEntry>>>(); }
+    ZERUZ_CLASS(SectionTunables, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "SectionTunables");
+};
+
+struct FlowTunables : ZeruzEngine::MonoBehaviour
+{
+    Ref<List<Ref<FlowEntry>>> m_hEntries;
+    void Ctor() { m_hEntries = rt::New<List<Ref<FlowEntry>>>(); }
+    ZERUZ_CLASS(FlowTunables, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "FlowTunables");
+};
+
+struct HudAnimTunables : ZeruzEngine::MonoBehaviour
+{
+    Ref<List<Ref<HudAnimEntry>>> m_hEntries;
+    void Ctor() { m_hEntries = rt::New<List<Ref<HudAnimEntry>>>(); }
+    ZERUZ_CLASS(HudAnimTunables, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "HudAnimTunables");
+};
+
+// The 2D effect definitions: 27 indexed ones and more found by name.
+struct RampSetTunables : ZeruzEngine::MonoBehaviour
+{
+    TunableTypes::Ramp m_hRampTexture;
+    Ref<CurveRGBA> m_hRampCurve;
+    Ref<rt::Array<Ref<Effect2DDefinition>>> m_hIndexed;
+    Ref<List<Ref<Effect2DDefinition>>> m_hNamed;
+    bool m_bFlagA;
+    bool m_bFlagB;
+    void Ctor();
+    ZERUZ_CLASS(RampSetTunables, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "RampSetTunables");
+};
+
+ZERUZ_TUNABLE_EMPTY_RECORD(TouchTunables)
+ZERUZ_TUNABLE_EMPTY_RECORD(SessionStartTunables)
+ZERUZ_TUNABLE_EMPTY_RECORD(ElementTunables)
+ZERUZ_TUNABLE_EMPTY_RECORD(MountTunables)
+ZERUZ_TUNABLE_EMPTY_RECORD(PropTunables)
+ZERUZ_TUNABLE_EMPTY_RECORD(PropTunablesX)
+ZERUZ_TUNABLE_EMPTY_RECORD(PropTunablesY)
+ZERUZ_TUNABLE_EMPTY_RECORD(PropTunablesZ)
+ZERUZ_TUNABLE_EMPTY_RECORD(ScoreHudTunables)
+ZERUZ_TUNABLE_EMPTY_RECORD(StreamingTunables)
+ZERUZ_TUNABLE_EMPTY_RECORD(MenuScoreTunables)
+ZERUZ_TUNABLE_EMPTY_RECORD(MenuTunables)
+ZERUZ_TUNABLE_EMPTY_RECORD(FlowTimingTunables)
+ZERUZ_TUNABLE_EMPTY_RECORD(TransitionTunables)
+ZERUZ_TUNABLE_EMPTY_RECORD(TitleTunables)
+}  // namespace Game

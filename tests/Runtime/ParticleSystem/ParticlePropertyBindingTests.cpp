@@ -1,0 +1,193 @@
+// The particle system's animation binding: its table of the modules'
+// animatable settings (names hashed by the standard CRC-32, checked here
+// against its published check value; sorted as signed numbers), the write
+// rules of each kind, and binding by name.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "Runtime/Animation/kinema/curverecords.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Misc/Crc32.h"
+#include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
+#include "Runtime/ParticleSystem/Modules/ParticleSystemModules.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemPropertyBinding.h"
+
+namespace
+{
+uint32_t NameCrc(const char* name)
+{
+    uint32_t state = Crc32Begin();
+    Crc32Update(&state, reinterpret_cast<const uint8_t*>(name), reinterpret_cast<const uint8_t*>(name) + std::strlen(name));
+    return Crc32End(state);
+}
+
+struct BindingFixture
+{
+    BindingFixture()
+    {
+        go = CreateGameObjectWithHideFlags("Animated Particles", true, 0, {"Transform"});
+        system = static_cast<ParticleSystem*>(Object::Produce(nullptr, TypeOf<ParticleSystem>(), 0, kMemBaseObject, kCreateObjectDefault));
+        system->Reset();
+        system->GetReadOnlyState().playOnAwake = false;
+        go->AppendComponent(system);
+    }
+    ~BindingFixture() { DestroyObject(go); }
+    // Writes the value through the named property and reads it back.
+    float Set(const char* name, float value)
+    {
+        GenericBinding generic;
+        EXPECT_TRUE(binding.GenerateBinding(core::string(name), false, generic)) << name;
+        BoundCurve bound;
+        bound.targetObject = system;
+        EXPECT_NE(binding.BindValue(*system, generic, bound), nullptr) << name;
+        binding.SetFloatValue(bound, value);
+        return binding.GetFloatValue(bound);
+    }
+    ParticleSystemPropertyBinding binding;
+    GameObject* go = nullptr;
+    ParticleSystem* system = nullptr;
+};
+}  // namespace
+
+// The properties of fifteen modules (12 limit-velocity, 11 colour-by-speed,
+// 9 colour, 33 custom-data, 2 external-force, 8 force, 3 inherit-velocity,
+// 25 noise, 9 rotation-by-speed, 7 rotation, 37 shape, 9 size-by-speed,
+// 7 size, 8 sheet, 23 velocity), each found by its name's CRC-32; the
+// table is sorted by the hashes as signed numbers.
+TEST(ParticlePropertyBinding, TableOfTheModulesSettings)
+{
+    ASSERT_EQ(NameCrc("123456789"), 0xCBF43926u) << "the standard CRC-32";
+    ParticleSystemPropertyBinding binding;
+    const std::vector<ParticlePropertyBindingEntry>& entries = binding.GetEntries();
+    EXPECT_EQ(entries.size(), 12u + 11u + 9u + 33u + 2u + 8u + 3u + 25u + 9u + 7u + 37u + 9u + 7u + 8u + 23u);
+    for (size_t i = 1; i < entries.size(); ++i)
+        EXPECT_LT(static_cast<int32_t>(entries[i - 1].hash), static_cast<int32_t>(entries[i].hash)) << "no two names share a hash";
+    struct Named
+    {
+        const char* name;
+        uint32_t index;
+        bool isBool;
+    };
+    const Named named[] = {{"ShapeModule.enabled", 0, true},           {"ShapeModule.m_TextureClipThreshold", 36, false},
+                           {"ShapeModule.m_UseMeshColors", 26, true},  {"NoiseModule.damping", 8, true},
+                           {"NoiseModule.sizeAmount.minScalar", 24, false}, {"ExternalForcesModule.multiplier", 1, false},
+                           {"CustomDataModule.color1.maxColor.a", 32, false}, {"UVModule.speedRange.y", 7, false},
+                           {"VelocityModule.speedModifier.minScalar", 22, false}, {"ForceModule.randomizePerFrame", 7, true},
+                           {"ColorBySpeedModule.range.y", 10, false}, {"ClampVelocityModule.drag.minScalar", 11, false}};
+    for (const Named& n : named)
+    {
+        const ParticlePropertyBindingEntry* e = binding.Find(NameCrc(n.name));
+        ASSERT_NE(e, nullptr) << n.name;
+        EXPECT_EQ(e->index, n.index) << n.name;
+        EXPECT_EQ(e->isBool, n.isBool) << n.name;
+    }
+    EXPECT_EQ(binding.Find(NameCrc("ShapeModule.radius")), nullptr);
+}
+
+// What a written value becomes: bools past +-0.001 (NaN false; the noise's
+// damping for any value but 0), clamps of each setting, curve clamps with
+// their minScalar, the speed range's pair rule, the box thickness's three
+// components, integers truncated and kept at 0 or more.
+TEST(ParticlePropertyBinding, WritesFollowEachSettingsRule)
+{
+    BindingFixture f;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        const char* name;
+        float value, expected;
+    };
+    const Case cases[] = {
+        {"ShapeModule.enabled", 0.0005f, 0.0f},
+        {"ShapeModule.enabled", -0.002f, 1.0f},
+        {"ShapeModule.enabled", nan, 0.0f},
+        {"NoiseModule.damping", 0.0005f, 1.0f},
+        {"NoiseModule.damping", 0.0f, 0.0f},
+        {"NoiseModule.frequency", 0.0f, 0.0001f},
+        {"NoiseModule.octaveScale", 9.0f, 4.0f},
+        {"NoiseModule.strength.scalar", 2e6f, 100000.0f},
+        {"UVModule.frameOverTime.scalar", 1.5f, 0.9999f},
+        {"UVModule.startFrame.minScalar", -1.0f, 0.0f},
+        {"UVModule.fps", 0.0f, 0.0001f},
+        {"ShapeModule.radius.value", 0.0f, 0.0001f},
+        {"ShapeModule.arc.value", 400.0f, 360.0f},
+        {"ShapeModule.angle", -5.0f, 0.0f},
+        {"ShapeModule.m_MeshMaterialIndex", 2.9f, 2.0f},
+        {"ShapeModule.m_MeshMaterialIndex", -3.7f, 0.0f},
+        {"ShapeModule.m_Position.y", -7.5f, -7.5f},
+        {"ShapeModule.randomPositionAmount", -1.0f, 0.0f},
+        {"ExternalForcesModule.multiplier", -3.0f, -3.0f},
+        {"CustomDataModule.color1.maxColor.g", 0.25f, 0.25f},
+        {"CustomDataModule.vector0_3.minScalar", -2.0f, -2.0f},
+        {"ClampVelocityModule.enabled", 0.001f, 0.0f},
+        {"ClampVelocityModule.enabled", 0.0011f, 1.0f},
+        {"ClampVelocityModule.x.scalar", -3.0f, 0.0f},
+        {"ClampVelocityModule.magnitude.minScalar", 5000000.0f, 5000000.0f},
+        {"ClampVelocityModule.drag.minScalar", 5000000.0f, 100000.0f},
+        {"ClampVelocityModule.dampen", 1.5f, 1.0f},
+        {"InheritVelocityModule.m_Curve.scalar", -250000.0f, -100000.0f},
+        {"ColorModule.gradient.maxColor.r", 3.5f, 3.5f},
+        {"VelocityModule.orbitalY.scalar", -2.0f, -2.0f},
+        {"SizeBySpeedModule.range.y", -1.0f, 0.0f},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(f.Set(c.name, c.value), c.expected) << c.name << " = " << c.value;
+
+    ParticleSystemModules& m = f.system->GetModules();
+    // The scalar clamp comes with the minimum's.
+    m.m_ClampVelocityModule.y.SetMinScalar(-1.0f);
+    f.Set("ClampVelocityModule.y.scalar", 2.0f);
+    EXPECT_EQ(m.m_ClampVelocityModule.y.GetMinScalar(), 0.0f);
+    m.m_NoiseModule.remap.SetMinScalar(-5e6f);
+    f.Set("NoiseModule.remap.scalar", 1.0f);
+    EXPECT_EQ(m.m_NoiseModule.remap.GetMinScalar(), -100000.0f);
+    // The range's other component is raised too; the box's three clamped.
+    m.m_UVModule.speedRange.y = -4.0f;
+    EXPECT_EQ(f.Set("UVModule.speedRange.x", -2.0f), 0.0f);
+    EXPECT_EQ(m.m_UVModule.speedRange.y, 0.0f);
+    m.m_ShapeModule.boxThickness = Vector3f(-1.0f, 0.5f, 2.0f);
+    EXPECT_EQ(f.Set("ShapeModule.boxThickness.y", 3.0f), 1.0f);
+    EXPECT_EQ(m.m_ShapeModule.boxThickness, Vector3f(0.0f, 1.0f, 1.0f));
+    // A curve written is rebuilt: its optimized flag follows BuildCurves.
+    m.m_UVModule.frameOverTime.SetOptimized(false);
+    f.Set("UVModule.frameOverTime.scalar", 0.5f);
+    EXPECT_EQ(m.m_UVModule.frameOverTime.IsOptimized(), m.m_UVModule.frameOverTime.BuildCurves());
+}
+
+// Binding by name: the attribute takes the hash whether or not the name is
+// known; object-reference curves and other targets bind nothing; bools
+// bind as bools, the rest as floats; an index outside a table reads 0 and
+// writes nothing.
+TEST(ParticlePropertyBinding, BindsByName)
+{
+    BindingFixture f;
+    GenericBinding generic;
+    EXPECT_FALSE(f.binding.GenerateBinding(core::string("UVModule.nothing"), false, generic));
+    EXPECT_EQ(generic.attribute, NameCrc("UVModule.nothing"));
+    ASSERT_TRUE(f.binding.GenerateBinding(core::string("UVModule.fps"), false, generic));
+    EXPECT_EQ(generic.attribute, NameCrc("UVModule.fps"));
+    BoundCurve bound;
+    bound.targetObject = f.system;
+    EXPECT_EQ(f.binding.BindValue(*f.system, generic, bound), GetAnimationValueKind(kBindFloat));
+    GenericBinding enabled;
+    ASSERT_TRUE(f.binding.GenerateBinding(core::string("NoiseModule.enabled"), false, enabled));
+    BoundCurve boundEnabled;
+    EXPECT_EQ(f.binding.BindValue(*f.system, enabled, boundEnabled), GetAnimationValueKind(kBindFloatToBool));
+    GenericBinding pptr = generic;
+    pptr.isPPtrCurve = 1;
+    BoundCurve unbound;
+    EXPECT_EQ(f.binding.BindValue(*f.system, pptr, unbound), nullptr);
+    EXPECT_EQ(f.binding.BindValue(*f.go, generic, unbound), nullptr);
+
+    const ParticlePropertyBindingEntry* e = f.binding.Find(NameCrc("UVModule.fps"));
+    ASSERT_NE(e, nullptr);
+    const float fps = f.system->GetModules().m_UVModule.fps;
+    e->bindings->SetFloatValue(*f.system, 99, 7.0f);
+    EXPECT_EQ(e->bindings->GetFloatValue(*f.system, 99), 0.0f);
+    EXPECT_EQ(f.system->GetModules().m_UVModule.fps, fps);
+}

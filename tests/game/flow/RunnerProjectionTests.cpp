@@ -1,0 +1,110 @@
+// The level runner's projections of world points through the game camera's
+// engine camera onto the viewport and the 16:9 view, in the scene
+// utilities' world (which has cameras).
+#include <gtest/gtest.h>
+
+#include "game/flow/LevelRunner.h"
+#include "game/scene/GameCamera.h"
+#include "game/services/ScreenMetrics.h"
+#include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
+#include "tests/game/flow/FixedScreen.h"
+#include "tests/game/scene/SceneFixture.h"
+
+namespace scenefixture
+{
+namespace
+{
+class RunnerProjection : public SceneUtilFixture
+{
+protected:
+    void SetUp() override
+    {
+        SceneUtilFixture::SetUp();
+        m_Previous = gametest::InstallFixedScreen();
+        Game::Services::m_hScreenMetrics = nullptr;
+        Ref<Z::GameObject> view = rt::New<Z::GameObject>(Str("View"));
+        m_Camera = view->AddComponent<Z::Camera>();
+        m_Camera->set_farClipPlane(100.0f);
+        m_Runner = rt::New<Z::GameObject>(Str("Runner"))->AddComponent<Game::LevelRunner>();
+        m_Runner->m_hCamera = rt::New<Game::GameCamera>(m_Runner, view);
+        Ref<Game::ScreenMetrics> screen = Game::Services::GetScreenMetrics();
+        m_W = static_cast<float>(screen->GetViewWidth());
+        m_H = static_cast<float>(screen->GetViewHeight());
+        m_S = static_cast<float>(screen->GetScreenHeight());
+    }
+    void TearDown() override
+    {
+        m_Runner = nullptr;
+        m_Camera = nullptr;
+        gametest::RestoreScreen(m_Previous);
+        Game::Services::m_hScreenMetrics = nullptr;
+        SceneUtilFixture::TearDown();
+    }
+    // The world point the camera shows at this viewport point.
+    Z::Vector3 At(float x, float y, float z) { return m_Camera->ViewportToWorldPoint(Z::Vector3(x, y, z), Z::Camera::Mono); }
+
+    void* m_Previous = nullptr;
+    Ref<Z::Camera> m_Camera;
+    Ref<Game::LevelRunner> m_Runner;
+    float m_W = 0.0f, m_H = 0.0f, m_S = 0.0f;
+};
+
+TEST_F(RunnerProjection, EdgeMarkersWidenByTheMarginAndClampJustInsideTheView)
+{
+    ASSERT_EQ(m_W, 1280.0f);
+    ASSERT_EQ(m_H, 720.0f);
+    const Z::Vector2 margin(0.9f, 0.9f);
+    Z::Vector2 offset(7.0f, 7.0f), marker(7.0f, 7.0f);
+    // On the view, but within the margin of its right side.
+    EXPECT_TRUE(m_Runner->GetEdgeMarker(&offset, &marker, &margin, At(0.95f, 0.5f, 10.0f)));
+    EXPECT_NEAR(marker.x, 1.05f, 1e-4f);
+    EXPECT_NEAR(offset.x, 0.45f * m_W, 1e-3f * m_W);
+    EXPECT_NEAR(offset.y, 0.0f, 1e-3f * m_H);
+    // Without a margin it is on screen: nothing reported.
+    EXPECT_FALSE(m_Runner->GetEdgeMarker(&offset, &marker, nullptr, At(0.95f, 0.5f, 10.0f)));
+    EXPECT_EQ(offset.x, 0.0f);
+    EXPECT_EQ(marker.x, 0.0f);
+    // Well off the view to the lower left: the offset stops at 0.001.
+    EXPECT_TRUE(m_Runner->GetEdgeMarker(&offset, &marker, nullptr, At(-0.5f, -0.25f, 10.0f)));
+    EXPECT_NEAR(marker.x, -0.5f, 1e-4f);
+    EXPECT_NEAR(marker.y, -0.25f, 1e-4f);
+    EXPECT_FLOAT_EQ(offset.x, (0.001f - 0.5f) * m_W);
+    EXPECT_FLOAT_EQ(offset.y, (0.001f - 0.5f) * m_H);
+}
+
+TEST_F(RunnerProjection, ScreenOffsetsNeedThePointInsideTheViewAndBeforeTheFarPlane)
+{
+    Z::Vector2 offset;
+    EXPECT_TRUE(m_Runner->WorldToScreenOffset(&offset, At(0.75f, 0.25f, 10.0f)));
+    EXPECT_NEAR(offset.x, 0.25f * m_W, 1e-3f * m_W);
+    EXPECT_NEAR(offset.y, -0.25f * m_H, 1e-3f * m_H);
+    const struct
+    {
+        const char* what;
+        Z::Vector3 world;
+    } outside[] = {
+        {"beyond the far plane", At(0.5f, 0.5f, 150.0f)},
+        {"off the right side", At(1.0f, 0.5f, 10.0f)},
+        {"off the bottom", At(0.5f, -0.01f, 10.0f)},
+        {"behind the camera", Z::Vector3(0.0f, 0.0f, -10.0f)},
+    };
+    for (const auto& c : outside)
+    {
+        offset = Z::Vector2(3.0f, 3.0f);
+        EXPECT_FALSE(m_Runner->WorldToScreenOffset(&offset, c.world)) << c.what;
+        EXPECT_EQ(offset.x, 0.0f) << c.what;
+        EXPECT_EQ(offset.y, 0.0f) << c.what;
+    }
+    // An object's viewport offset scales only the vertical part, by the
+    // view's share of the screen height.
+    Ref<Z::GameObject> object = rt::New<Z::GameObject>(Str("Object"));
+    object->get_transform()->set_position(At(0.75f, 0.25f, 10.0f));
+    const Z::Vector3 v = m_Runner->GetObjectViewportOffset(object->get_transform());
+    EXPECT_NEAR(v.x, 0.25f, 1e-4f);
+    EXPECT_NEAR(v.y, -0.25f * m_H / m_S, 1e-4f);
+    EXPECT_NEAR(v.z, 10.0f, 1e-3f);
+}
+}  // namespace
+}  // namespace scenefixture

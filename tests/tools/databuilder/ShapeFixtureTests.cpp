@@ -1,0 +1,195 @@
+// The shape module's fixture meshes as the data builder writes them: a
+// square with vertex colours whose submeshes are triangles, a strip and
+// quads, and the same square without colours, read back from the file and
+// turned into the shape's tables and placements; a square whose texture
+// coordinates lie outside 0..1 samples the shape's texture.
+#include <gtest/gtest.h>
+
+#include "Runtime/File/FileSystem.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/ParticleSystem/Modules/ShapeModule.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/ParticleSystem/ParticleSystemState.h"
+#include "Runtime/Serialize/SerializedFile.h"
+#include "tests/support/TempDir.h"
+#include "tools/databuilder/DataBuilder.h"
+
+namespace
+{
+// Corners (0, 0), (1, 0), (1, 1), (0, 1): red, green, blue and a
+// transparent white.
+const char* const kFixtures = R"(
+file shapes
+object 1 Mesh
+name Coloured Square
+vertices 0 0 0 1 0 0 1 1 0 0 1 0
+colors 1 0 0 1 0 1 0 1 0 0 1 1 1 1 1 0
+submesh 0 triangles 0 1 2 0 2 3
+submesh 1 strip 0 1 2 2 3
+submesh 2 quads 0 1 2 3
+object 2 Mesh
+name Plain Square
+vertices 0 0 0 1 0 0 1 1 0 0 1 0
+submesh 0 triangles 0 1 2 0 2 3
+object 3 Mesh
+name Wrapped Square
+vertices 0 0 0 1 0 0 1 1 0 0 1 0
+uv 0 2 1 2.5 0 0 0.5 0.5 0.25 0.75
+submesh 0 triangles 0 1 2 0 2 3
+)";
+
+class ShapeFixtures : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        InitializeDataBuilder();
+        CreateFileSystem();
+        std::string error;
+        ASSERT_TRUE(BuildDataFromDescription(kFixtures, m_Dir.Path(), error)) << error;
+        SerializedFile* file = new SerializedFile();
+        ASSERT_EQ(file->InitializeRead(core::string(m_Dir.File("shapes").c_str())), kSerializedFileOK);
+        for (int64_t id : {1, 2, 3})
+        {
+            Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+            EXPECT_TRUE(file->ReadObject(id, *mesh, kReadWriteFromSerializedFile)) << id;
+            m_Meshes.push_back(mesh);
+        }
+        file->Release();
+    }
+    void TearDown() override
+    {
+        for (Mesh* mesh : m_Meshes)
+            DestroySingleObject(mesh);
+        DestroyFileSystem();
+    }
+    // A vertex-placement module over the mesh's tables, its shared data
+    // held as during a pass (released by the caller through the module).
+    static bool Tables(ShapeModule& shape, Mesh& mesh)
+    {
+        SharedMeshData* data = mesh.AcquireSharedMeshData();
+        const bool built = shape.BuildMeshSamplingTables(data);
+        shape.meshData = data;
+        return built;
+    }
+    // Four white particles at the origin placed by the module in one batch,
+    // the pass's data released after.
+    static void PlaceFour(ShapeModule& shape, ParticleSystemParticles& ps)
+    {
+        ps.Resize(4);
+        for (size_t i = 0; i < 4; ++i)
+        {
+            for (int a = 0; a < 3; ++a)
+                ps.position[a][i] = ps.velocity[a][i] = 0.0f;
+            ps.rotation[2][i] = 0.0f;
+            ps.color[i] = ColorRGBA32(255, 255, 255, 255);
+            ps.agePercent[i] = 0.0f;
+        }
+        ParticleSystemPlayback state;
+        Matrix4x4f identity;
+        identity.SetIdentity();
+        shape.PlaceNewParticles(state, ps, 0.0f, 0.0f, identity, 0, true, 4);
+        shape.ReleaseEmissionData();
+    }
+    zeruz_test::TempDir m_Dir;
+    std::vector<Mesh*> m_Meshes;
+};
+
+// Submesh by submesh: the triangles give two of area 0.5, the strip
+// 0 1 2 2 3 only its first, and the quads fail; all three together fail
+// as a whole.
+TEST_F(ShapeFixtures, SubmeshTablesByTopology)
+{
+    struct Case
+    {
+        bool useIndex;
+        int32_t index;
+        bool built;
+        size_t primitives;
+        float totalSize;
+    };
+    const Case cases[] = {{true, 0, true, 2, 1.0f}, {true, 1, true, 1, 0.5f}, {true, 2, false, 0, 0.0f}, {false, 0, false, 0, 0.0f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "submesh " << (c.useIndex ? c.index : -1));
+        ShapeModule shape(kMemDefault);
+        shape.type = kShapeMesh;
+        shape.placementMode = kMeshTriangle;
+        shape.m_UseMeshMaterialIndex = c.useIndex;
+        shape.m_MeshMaterialIndex = c.index;
+        EXPECT_EQ(Tables(shape, *m_Meshes[0]), c.built);
+        EXPECT_EQ(shape.primitives.size(), c.primitives);
+        EXPECT_FLOAT_EQ(shape.totalSize, c.totalSize);
+        shape.ReleaseEmissionData();
+    }
+}
+
+// Corners in turn take the vertex colours of the coloured square (its
+// transparent fourth corner kills its particle); the plain square and a
+// module that ignores mesh colours leave the particles white.
+TEST_F(ShapeFixtures, SequentialCornersTakeTheVertexColours)
+{
+    const ColorRGBA32 white(255, 255, 255, 255);
+    struct Case
+    {
+        int mesh;
+        bool useColors;
+        ColorRGBA32 expected[4];
+    };
+    const Case cases[] = {
+        {0, true, {ColorRGBA32(255, 0, 0, 255), ColorRGBA32(0, 255, 0, 255), ColorRGBA32(0, 0, 255, 255), ColorRGBA32(255, 255, 255, 0)}},
+        {0, false, {white, white, white, white}},
+        {1, true, {white, white, white, white}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "mesh " << c.mesh << " colours " << c.useColors);
+        ShapeModule shape(kMemDefault);
+        shape.type = kShapeMesh;
+        shape.placementMode = kMeshVertex;
+        shape.m_MeshSpawn.mode = kMultiModeLoop;
+        shape.m_UseMeshMaterialIndex = true;
+        shape.m_UseMeshColors = c.useColors;
+        ASSERT_TRUE(Tables(shape, *m_Meshes[size_t(c.mesh)]));
+        ParticleSystemParticles ps(kMemDefault);
+        PlaceFour(shape, ps);
+        const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        for (size_t i = 0; i < 4; ++i)
+        {
+            EXPECT_EQ(ps.color[i], c.expected[i]) << i;
+            EXPECT_FLOAT_EQ(ps.position[0][i], corners[i][0]) << i;
+            EXPECT_FLOAT_EQ(ps.position[1][i], corners[i][1]) << i;
+            EXPECT_EQ(ps.agePercent[i], c.expected[i].a == 0 ? 100.00001f : 0.0f) << i;
+        }
+    }
+}
+
+// The first corner's texture coordinates (1, 2.5) are sampled at
+// frac(0.9999 x 1) = 0.9999 and frac(0.9999 x 2.5) = 0.49975: on a 4 x 4
+// texture, nearest, column 3 and row 1 (not column 0 and row 2, where 1.0
+// and 0.5 would fall).  Texel (x, y) is red 60 x, green 60 y.
+TEST_F(ShapeFixtures, TextureCoordinatesWrapJustInside)
+{
+    std::vector<ColorRGBA32> texels;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            texels.push_back(ColorRGBA32(uint8_t(60 * x), uint8_t(60 * y), 0, 255));
+    ShapeModule shape(kMemDefault);
+    shape.type = kShapeMesh;
+    shape.placementMode = kMeshVertex;
+    shape.m_MeshSpawn.mode = kMultiModeLoop;
+    shape.SetTexturePixels(texels.data(), 4, 4);
+    ASSERT_TRUE(Tables(shape, *m_Meshes[2]));
+    ParticleSystemParticles ps(kMemDefault);
+    PlaceFour(shape, ps);
+    EXPECT_EQ(ps.color[0], ColorRGBA32(180, 60, 0, 255));
+    // (0, 0), (0.5, 0.5) and (0.25, 0.75): texels (0, 0), (1, 1), (0, 2)
+    // (0.9999 x 0.5 x 4 = 1.9998, 0.9999 x 0.75 x 4 = 2.9997).
+    EXPECT_EQ(ps.color[1], ColorRGBA32(0, 0, 0, 255));
+    EXPECT_EQ(ps.color[2], ColorRGBA32(60, 60, 0, 255));
+    EXPECT_EQ(ps.color[3], ColorRGBA32(0, 120, 0, 255));
+}
+}  // namespace
