@@ -2,6 +2,9 @@
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <unordered_map>
+#include <unordered_set>
 #include <type_traits>
 #include <cmath>
 #include <vector>
@@ -155,6 +158,10 @@ float ParticleSystemCurveMaximum(const MinMaxCurve& curve)
 constexpr uint32_t kStartSpeedStream = 0x96AA4DE3u;
 constexpr uint32_t kGravityStream = 0xE2B7C3C3u;
 constexpr uint32_t kRotationDirectionStream = 0xFF2BB1A4u;
+// A parent particle's one draw against every sub-emitter's probability, and
+// its own start delay of each birth sub-emitter.
+constexpr uint32_t kSubEmitterProbabilityStream = 1520730008u;
+constexpr uint32_t kSubEmitterDelayStream = 884974490u;
 
 // The start colours of a group of four at one time, by the gradient's
 // instance.
@@ -319,15 +326,227 @@ struct ParticleSystemUpdater
     ParticleSystemUpdateContext context;
     const bool oneLane;
 
-    explicit ParticleSystemUpdater(ParticleSystem& s)
+    // emissionOnly: for an emission between updates, which leaves the
+    // pending forces and the planes to the next update.
+    explicit ParticleSystemUpdater(ParticleSystem& s, bool emissionOnly = false)
         : system(s), state(s.m_Playback), ro(*s.m_ReadOnlyState), ps(*s.m_Particles), initial(s.m_Modules->m_InitialModule),
           emission(s.m_Modules->m_EmissionModule), modules(*s.m_Modules), context(&s, s.m_ReadOnlyState, &moduleState, 0.0f),
           oneLane(s_ParticleUpdateOneLane.load(std::memory_order_relaxed))
     {
         PrepareModuleState();
+        if (emissionOnly)
+            return;
         modules.m_ExternalForcesModule.TakePending(context.externalForces);
         if (modules.m_CollisionModule.enabled)
             modules.m_CollisionModule.TransformPlanes(ro, moduleState.worldToLocal);
+    }
+
+    // --- sub-emitters: what a parent particle hands the systems of its
+    // links when it lives through a step, collides or dies.
+
+    // The parent particle in world space: position and velocity plus
+    // animated velocity.
+    static void ParentInWorld(const ParticleSystem& parent, const ParticleSystemParticles& ps, size_t i, Vector3f& position, Vector3f& velocity)
+    {
+        position = Vector3f(ps.position[0][i], ps.position[1][i], ps.position[2][i]);
+        velocity = Vector3f(ps.velocity[0][i] + ps.animatedVelocity[0][i], ps.velocity[1][i] + ps.animatedVelocity[1][i],
+                            ps.velocity[2][i] + ps.animatedVelocity[2][i]);
+        if (parent.m_ReadOnlyState->moveWithTransform != 1)
+        {
+            position = parent.m_Playback.emitterMatrix.MultiplyPoint3(position);
+            velocity = parent.m_Playback.emitterMatrix.MultiplyVector3(velocity);
+        }
+    }
+
+    static ParticleInheritedStart Inherited(const ParticleSystem& parent, const ParticleSystemParticles& ps, size_t i, int32_t properties, float u1)
+    {
+        ParticleInheritedStart in;
+        in.ribbonGroup = ps.randomSeed[i];
+        if (properties == 0)
+            return in;
+        ParticleScriptRecord record;
+        ps.CopyToScriptRecords(&record, 1, i);
+        if ((properties & kSubEmitterInheritColor) != 0)
+            in.colour = ps.color[i];
+        if ((properties & kSubEmitterInheritSize) != 0)
+        {
+            float sizes[3] = {record.startSize.x, ps.uses3DSize ? record.startSize.y : record.startSize.x,
+                              ps.uses3DSize ? record.startSize.z : record.startSize.x};
+            const SizeModule& size = parent.m_Modules->m_SizeModule;
+            const SizeBySpeedModule& bySpeed = parent.m_Modules->m_SizeBySpeedModule;
+            if (size.enabled)
+                size.UpdateParticle(record, ps.uses3DSize, sizes);
+            if (bySpeed.enabled)
+                bySpeed.UpdateParticle(record, ps.uses3DSize, sizes);
+            if (!ps.uses3DSize)
+                sizes[1] = sizes[2] = sizes[0];
+            in.size = Vector3f(sizes[0], sizes[1], sizes[2]);
+        }
+        if ((properties & kSubEmitterInheritRotation) != 0)
+        {
+            in.rotation = record.rotation;
+            if (ps.usesAxisOfRotation)
+                in.axis = record.axisOfRotation;
+        }
+        if ((properties & kSubEmitterInheritLifetime) != 0)
+            in.lifetimeFactor = record.remainingLifetime;
+        if ((properties & kSubEmitterInheritDuration) != 0)
+            in.timeOverride = u1;
+        return in;
+    }
+
+    // How many particles a sub-system's rate and bursts give over its
+    // times [t0, t1) of a duration D, with the carried remainder; rate is
+    // the part of the answer from the rates.
+    static size_t SubEmitterBirthCount(const ParticleSystem& sub, float speed, float t0, float t1, float D, float& remainder, XorShiftRandom& random,
+                                       size_t& rate)
+    {
+        const EmissionModule& e = sub.m_Modules->m_EmissionModule;
+        const float length = std::max(sub.m_ReadOnlyState->lengthInSec, 0.0001f);
+        const float tn = std::clamp(t1 / length, 0.0f, 1.0f);
+        const float perSecond = std::max(0.0f, ParticleSystemCurveValue(e.rateOverTime, tn, random.NextFloat())) +
+                                std::max(0.0f, ParticleSystemCurveValue(e.rateOverDistance, tn, random.NextFloat())) * speed;
+        const float produced = remainder + perSecond * std::max(t1 - t0, 0.0f);
+        rate = 0;
+        // The remainder carried over many short steps falls short of a
+        // whole particle by rounding: a hair below one counts as one.
+        if (std::isfinite(produced) && produced >= 0.9999f)
+        {
+            const float whole = std::floor(std::min(produced, 1.0e7f) + 0.0001f);
+            rate = static_cast<size_t>(whole);
+            remainder = std::max(produced - whole, 0.0f);
+        }
+        else if (std::isfinite(produced))
+            remainder = produced;
+        size_t total = rate;
+        for (const ParticleSystemEmissionBurst& burst : e.bursts)
+        {
+            const int64_t cycles = burst.cycleCount > 0 ? burst.cycleCount : INT64_MAX;
+            const float interval = std::max(burst.repeatInterval, 0.0001f);
+            for (int64_t k = 0; k < cycles; ++k)
+            {
+                const float when = burst.time + static_cast<float>(k) * interval;
+                if (when >= t1 || when >= D)
+                    break;
+                if (when < t0)
+                    continue;
+                const float draw = random.NextFloat();
+                if (burst.probability < 1.0f && draw > burst.probability)
+                    continue;
+                const float n = ParticleSystemCurveValue(burst.countCurve, tn, random.NextFloat());
+                if (n > 0.0f && std::isfinite(n))
+                    total += static_cast<size_t>(std::min(n, 1.0e7f));
+            }
+        }
+        return total;
+    }
+
+    // One parent particle i and one link: the probability test (one draw
+    // per parent particle), the count (birth: the rates and bursts over
+    // [t0, t1); other events: the first burst at u1) and the emission.
+    static void TriggerSubEmitter(const ParticleSystem& parent, const ParticleSystemParticles& ps, const ParticleSubEmitterLink& link, size_t i,
+                                  float t0, float t1, float u1, float D, float* remainder)
+    {
+        if (!(link.probability != 0.0f) || link.system == nullptr)
+            return;
+        if (ParticleRandom01(ps.randomSeed[i], kSubEmitterProbabilityStream) > link.probability)
+            return;
+        Vector3f position, velocity;
+        ParentInWorld(parent, ps, i, position, velocity);
+        XorShiftRandom random(ps.randomSeed[i] + parent.m_Playback.emissionRandom.x);
+        const ParticleSystem& sub = *link.system;
+        size_t count = 0, rate = 0;
+        if (link.type == kSubEmitterBirth)
+        {
+            float carried = remainder != nullptr ? *remainder : 0.0f;
+            count = SubEmitterBirthCount(sub, Magnitude(velocity), t0, t1, D, carried, random, rate);
+            if (remainder != nullptr)
+                *remainder = carried;
+        }
+        else if (!sub.m_Modules->m_EmissionModule.bursts.empty())
+        {
+            const float n = ParticleSystemCurveValue(sub.m_Modules->m_EmissionModule.bursts[0].countCurve, u1, random.NextFloat());
+            if (n > 0.0f && std::isfinite(n))
+                count = static_cast<size_t>(std::min(n, 1.0e7f));
+        }
+        if (count == 0)
+            return;
+        link.system->EmitFromParent(position, velocity, Inherited(parent, ps, i, link.properties, u1), count, rate);
+    }
+
+    // Collision, death and trigger events of particle i: the age fraction a
+    // gives the times of the event (death: the end of life).
+    static void FireEventSubEmitters(const ParticleSystem& parent, const ParticleSystemParticles& ps, size_t i, int32_t type)
+    {
+        if (parent.m_SubEmitterLinks.empty())
+            return;
+        const float a = std::clamp(ps.agePercent[i] * 0.01f, 0.0f, 1.0f);
+        const float u = type == kSubEmitterDeath ? 1.0f : a;
+        const float t1 = type == kSubEmitterDeath ? 0.0f : a / ps.invStartLifetime[i];
+        for (const ParticleSubEmitterLink& link : parent.m_SubEmitterLinks)
+            if (link.type == type)
+                TriggerSubEmitter(parent, ps, link, i, 0.0f, t1, u, 0.0f, nullptr);
+    }
+
+    static void OnParticleDeath(ParticleSystemUpdateContext* context, ParticleSystemParticles& ps, size_t index)
+    {
+        if (context != nullptr && context->system != nullptr)
+            FireEventSubEmitters(*context->system, ps, index, kSubEmitterDeath);
+    }
+
+    static void OnParticleHit(void* user, ParticleSystemParticles& ps, size_t index)
+    {
+        FireEventSubEmitters(*static_cast<const ParticleSystem*>(user), ps, index, kSubEmitterCollision);
+    }
+
+    static void OnParticleTriggered(void* user, ParticleSystemParticles& ps, size_t index)
+    {
+        FireEventSubEmitters(*static_cast<const ParticleSystem*>(user), ps, index, kSubEmitterTrigger);
+    }
+
+    // The birth pass over the live parents of [first, end) after a step of
+    // dt: each birth link emits for the part of the step its parent lived
+    // within the sub-system's start delay and duration.
+    void UpdateBirthSubEmitters(size_t first, size_t end, float dt)
+    {
+        int birth = 0;
+        for (const ParticleSubEmitterLink& link : system.m_SubEmitterLinks)
+        {
+            if (link.type != kSubEmitterBirth)
+                continue;
+            const ParticleSystem& sub = *link.system;
+            const ParticleSystemReadOnlyState& subRo = *sub.m_ReadOnlyState;
+            const float D = subRo.looping ? FLT_MAX : subRo.lengthInSec;
+            const bool stored = birth < 2 && ps.emitAccumulatorCount > birth;
+            for (size_t i = first; i < end; ++i)
+            {
+                const float k = ps.invStartLifetime[i];
+                const float d = ParticleSystemCurveValue(subRo.startDelay, 0.0f, ParticleRandom01(ps.randomSeed[i], kSubEmitterDelayStream));
+                const float u1 = ps.agePercent[i] * 0.01f - k * d;
+                const float t1 = u1 / k;
+                const float u0 = (ps.agePercent[i] - dt * 100.0f * k) * 0.01f - k * d;
+                const float t0 = std::max(u0 / k, 0.0f);
+                if (!(u1 >= 0.0f && u1 < 1.0f && t1 < D))
+                    continue;
+                float remainder = 0.0f;
+                if (stored)
+                    remainder = ps.emitAccumulator[birth][i];
+                else
+                {
+                    // Without a stored remainder: the fraction the whole
+                    // elapsed time would leave.
+                    const EmissionModule& e = sub.m_Modules->m_EmissionModule;
+                    const Vector3f v(ps.velocity[0][i] + ps.animatedVelocity[0][i], ps.velocity[1][i] + ps.animatedVelocity[1][i],
+                                     ps.velocity[2][i] + ps.animatedVelocity[2][i]);
+                    const float whole = t1 * (e.rateOverTime.GetScalar() + Magnitude(v) * e.rateOverDistance.GetScalar());
+                    remainder = std::isfinite(whole) ? whole - std::floor(whole) : 0.0f;
+                }
+                TriggerSubEmitter(system, ps, link, i, std::min(t0, t1), t1, u1, D, &remainder);
+                if (stored)
+                    ps.emitAccumulator[birth][i] = remainder;
+            }
+            ++birth;
+        }
     }
 
     void PrepareModuleState()
@@ -386,6 +605,12 @@ struct ParticleSystemUpdater
             ps.EnableEmitterVelocity();
         if (m.m_VelocityModule.enabled && (modifier.GetState() != kMinMaxCurveConstant || modifier.GetScalar() != 1.0f) && !ps.usesSpeedModifier)
             ps.EnableSpeedModifier();
+        // The carried birth remainders of the first two birth sub-emitters.
+        int births = 0;
+        for (const ParticleSubEmitterLink& link : system.m_SubEmitterLinks)
+            births += link.type == kSubEmitterBirth ? 1 : 0;
+        if (std::min(births, 2) > ps.emitAccumulatorCount)
+            ps.SetEmitAccumulatorCount(std::min(births, 2));
     }
 
     // The per-chunk pass over [first, end) (whole groups of four): the
@@ -460,15 +685,42 @@ struct ParticleSystemUpdater
         // is left to the next step.
         if (modules.m_CollisionModule.enabled && dt > 0.0f)
         {
-            const CollisionUpdateInput in{ro, moduleState, GetRaycastInterface(), modules.m_CollisionModule.sceneHandle};
+            CollisionUpdateInput in{ro, moduleState, GetRaycastInterface(), modules.m_CollisionModule.sceneHandle};
+            if (!system.m_SubEmitterLinks.empty())
+            {
+                in.onHit = &OnParticleHit;
+                in.hitUser = &system;
+            }
             modules.m_CollisionModule.Update(in, ps, first, std::min(end, particleCountAtStep), dt);
         }
         if (modules.m_TriggerModule.enabled && dt > 0.0f)
-            modules.m_TriggerModule.Update(TriggerUpdateInput{ro, moduleState, GetRaycastInterface()}, ps, first, std::min(end, particleCountAtStep), dt);
+        {
+            TriggerUpdateInput in{ro, moduleState, GetRaycastInterface()};
+            if (!system.m_SubEmitterLinks.empty())
+            {
+                in.onReport = &OnParticleTriggered;
+                in.reportUser = &system;
+            }
+            modules.m_TriggerModule.Update(in, ps, first, std::min(end, particleCountAtStep), dt);
+        }
+        if (modules.m_SubModule.enabled && dt > 0.0f && !system.m_SubEmitterLinks.empty())
+            UpdateBirthSubEmitters(first, std::min(end, particleCountAtStep), dt);
     }
     // The live count of the step under way (the store is padded meanwhile).
     size_t particleCountAtStep = 0;
-    bool AnyPostModule() const { return modules.m_CollisionModule.enabled || modules.m_TriggerModule.enabled; }
+    // A parent particle's emission: its velocity in this system's space
+    // replaces the emitter's for the new particles.
+    bool parentEmission = false;
+    Vector3f parentVelocity{0.0f, 0.0f, 0.0f};
+    Matrix4x4f parentMatrix;  // the emission matrix at the parent particle
+    // Off while a parent's job emits into this system: what this one's
+    // own sub-emitters do waits for its own update, where its jobs are
+    // ordered against theirs.
+    bool fireSubEmitters = true;
+    bool AnyPostModule() const
+    {
+        return modules.m_CollisionModule.enabled || modules.m_TriggerModule.enabled || (modules.m_SubModule.enabled && !system.m_SubEmitterLinks.empty());
+    }
 
     void UpdateCurrentSizes(size_t first, size_t end)
     {
@@ -634,7 +886,7 @@ struct ParticleSystemUpdater
             const float age = ps.agePercent[i];
             if (!(age <= 100.0f))
             {
-                ps.KillParticle(nullptr, i, count);
+                ps.KillParticle(&context, i, count);
                 if (newborn != nullptr && *newborn > 0)
                     --*newborn;
             }
@@ -808,6 +1060,9 @@ struct ParticleSystemUpdater
                         ps.angularVelocity[a][i] = 0.0f;
                 if (ps.usesSpeedModifier)
                     ps.speedModifier[i] = 1.0f;
+                // A newborn has carried nothing to its birth sub-emitters.
+                for (int a = 0; a < ps.emitAccumulatorCount; ++a)
+                    ps.emitAccumulator[a][i] = 0.0f;
                 ps.color[i] = colours[k];
             }
         }
@@ -839,6 +1094,11 @@ struct ParticleSystemUpdater
         {
             matrix = state.emitterMatrix;
             velocity = state.emitterVelocity;
+        }
+        if (parentEmission)
+        {
+            matrix = parentMatrix;
+            velocity = parentVelocity;
         }
         const float length = ro.lengthInSec;
         const float tau1 = time / length;
@@ -916,7 +1176,7 @@ struct ParticleSystemUpdater
         size_t count = ps.GetParticleCount();
         for (size_t i = count; i-- > c;)
             if (!(ps.agePercent[i] <= 100.0f))
-                ps.KillParticle(nullptr, i, count);
+                ps.KillParticle(fireSubEmitters ? &context : nullptr, i, count);
         ps.Resize(count);
         if (count <= maxCount || ro.ringBufferMode == 0)
             return;
@@ -931,6 +1191,9 @@ struct ParticleSystemUpdater
         {
             for (size_t i = maxCount; i < count; ++i)
             {
+                // The particle replaced ends its life here.
+                if (fireSubEmitters)
+                    FireEventSubEmitters(system, ps, state.ringBufferIndex, kSubEmitterDeath);
                 ps.CopyParticle(state.ringBufferIndex, i);
                 state.ringBufferIndex = static_cast<uint32_t>((state.ringBufferIndex + 1) % maxCount);
             }
@@ -1474,6 +1737,119 @@ void ParticleSystem::ResetSeeds(bool withSubEmitters)
     }
 }
 
+void ParticleSystem::GatherSubEmitterLinks(bool scheduledOnly)
+{
+    m_SubEmitterLinks.clear();
+    const SubModule& sub = m_Modules->m_SubModule;
+    const size_t n = sub.GetSubEmittersCount();
+    if (!sub.enabled || n == 0)
+        return;
+    std::vector<ParticleSystem*> systems(n);
+    std::vector<int32_t> properties(n);
+    std::vector<float> probabilities(n);
+    size_t counts[SubModule::kTypeCount];
+    const size_t found = sub.GetSubEmitters(systems.data(), properties.data(), probabilities.data(), counts);
+    size_t slot = 0;
+    for (int type = 0; type < SubModule::kTypeCount; ++type)
+        for (size_t k = 0; k < counts[type] && slot < found; ++k, ++slot)
+        {
+            ParticleSystem* system = systems[slot];
+            // Never into itself; manual sub-emitters have no event here.
+            if (system == this || type == kSubEmitterManual)
+                continue;
+            if (scheduledOnly && !system->m_JobPending)
+                continue;
+            if (!scheduledOnly)
+                system->SyncJobs();
+            m_SubEmitterLinks.push_back(ParticleSubEmitterLink{system, type, properties[slot], probabilities[slot]});
+        }
+}
+
+void ParticleSystem::EmitFromParent(const Vector3f& worldPosition, const Vector3f& worldVelocity, const ParticleInheritedStart& inherited, size_t count,
+                                    size_t rateCount)
+{
+    if (count == 0)
+        return;
+    ParticleSystemUpdater updater(*this, true);
+    updater.EnsureModuleStreams();
+    m_Playback.invalidateProcedural = true;
+    ParticleSystemParticles& ps = *m_Particles;
+    const ParticleSystemReadOnlyState& ro = *m_ReadOnlyState;
+    // New particles start at the parent particle and leave along its
+    // direction: a frame looking along the parent's velocity (its up axis
+    // blended from this emitter's up towards its right as the two align, so
+    // it never degenerates) times this emitter's own rotation, at the
+    // parent's position; taken into this system's space when it simulates
+    // locally.  A parent at rest keeps this emitter's own directions.
+    const Matrix4x4f& emitter = m_Playback.emitterMatrix;
+    Matrix4x4f worldToLocal;
+    Matrix4x4f::Invert3DAffine(emitter, worldToLocal);
+    Matrix4x4f look;
+    look.SetIdentity();
+    const float speed = Magnitude(worldVelocity);
+    if (speed > 0.00001f)
+    {
+        const Vector3f z = worldVelocity / speed;
+        Vector3f up(emitter.m_Data[4], emitter.m_Data[5], emitter.m_Data[6]);
+        Vector3f right(emitter.m_Data[0], emitter.m_Data[1], emitter.m_Data[2]);
+        up = SqrMagnitude(up) > 1e-20f ? Normalize(up) : Vector3f(0.0f, 1.0f, 0.0f);
+        right = SqrMagnitude(right) > 1e-20f ? Normalize(right) : Vector3f(1.0f, 0.0f, 0.0f);
+        const float c = std::fabs(Dot(z, up));
+        const Vector3f blended = up * (1.0f - c) + right * c;
+        Vector3f x = Cross(blended, z);
+        x = SqrMagnitude(x) > 1e-20f ? Normalize(x) : right;
+        look.SetPositionAndAxes(Vector3f(0.0f, 0.0f, 0.0f), x, Cross(z, x), z);
+    }
+    Matrix4x4f rotation = emitter;
+    rotation.m_Data[12] = rotation.m_Data[13] = rotation.m_Data[14] = 0.0f;
+    Matrix4x4f matrix;
+    MultiplyMatrices3x4(look, rotation, matrix);
+    matrix.m_Data[12] = worldPosition.x;
+    matrix.m_Data[13] = worldPosition.y;
+    matrix.m_Data[14] = worldPosition.z;
+    const bool local = ro.moveWithTransform == 0;
+    if (local)
+    {
+        Matrix4x4f inLocal;
+        MultiplyMatrices3x4(worldToLocal, matrix, inLocal);
+        matrix = inLocal;
+    }
+    updater.parentEmission = true;
+    updater.fireSubEmitters = false;
+    updater.parentMatrix = matrix;
+    updater.parentVelocity = ro.moveWithTransform == 1 ? worldVelocity : worldToLocal.MultiplyVector3(worldVelocity);
+    const float length = std::max(ro.lengthInSec, 0.0001f);
+    const float time = std::isfinite(inherited.timeOverride) ? std::clamp(inherited.timeOverride, 0.0f, 1.0f) * length : m_Playback.t;
+    const size_t before = ps.GetParticleCount();
+    updater.Spawn(std::min(rateCount, count), count, time, 0.0f, 0.0f);
+    const ColorRGBA32 c = inherited.colour;
+    for (size_t i = before; i < ps.GetParticleCount(); ++i)
+    {
+        ColorRGBA32& own = ps.color[i];
+        own = ColorRGBA32(static_cast<uint8_t>(own.r * c.r / 255), static_cast<uint8_t>(own.g * c.g / 255), static_cast<uint8_t>(own.b * c.b / 255),
+                          static_cast<uint8_t>(own.a * c.a / 255));
+        for (int a = 0; a < (ps.uses3DSize ? 3 : 1); ++a)
+        {
+            ps.startSize[a][i] *= (&inherited.size.x)[a];
+            if (ps.usesSize)
+                ps.size[a][i] *= (&inherited.size.x)[a];
+        }
+        ps.rotation[2][i] += inherited.rotation.z;
+        if (ps.uses3DRotation)
+        {
+            ps.rotation[0][i] += inherited.rotation.x;
+            ps.rotation[1][i] += inherited.rotation.y;
+        }
+        if (ps.usesAxisOfRotation)
+            for (int a = 0; a < 3; ++a)
+                ps.axisOfRotation[a][i] = (&inherited.axis.x)[a];
+        if (inherited.lifetimeFactor != 1.0f)
+            ps.invStartLifetime[i] = 1.0f / std::max(0.00001f, inherited.lifetimeFactor / ps.invStartLifetime[i]);
+        if (ps.usesRibbonGroup)
+            ps.ribbonGroup[i] = inherited.ribbonGroup;
+    }
+}
+
 void ParticleSystem::GetSubEmitterSystems(std::vector<ParticleSystem*>& out) const
 {
     const SubModule& sub = m_Modules->m_SubModule;
@@ -1780,6 +2156,8 @@ void ParticleSystem::Emit(int count)
     EnsurePlayingForEmit();
     PrepareUpdate();
     const ShapeEmissionDataScope held{m_Modules->m_ShapeModule};
+    // Particles it replaces or that die at once fire its sub-emitters.
+    GatherSubEmitterLinks(false);
     ParticleSystemUpdater updater(*this);
     updater.EnsureModuleStreams();
     updater.Spawn(0, static_cast<size_t>(count), m_Playback.t, 0.0f, 0.0f);
@@ -2000,6 +2378,7 @@ void ParticleSystem::EmitOld(const ParticleScriptRecord& given)
 void ParticleSystem::MainThreadUpdate(float time, bool procedural, bool fixedStep)
 {
     PrepareUpdate();
+    GatherSubEmitterLinks(false);
     UpdateForDelta(m_Playback.playState == 1 ? time : 0.0f, procedural, fixedStep);
     m_Modules->m_ShapeModule.ReleaseEmissionData();
     PostUpdate();
@@ -2108,6 +2487,7 @@ void ParticleSystem::Simulate(float time, bool restart, bool fixedStep)
             Stop(kStopEmittingAndClear);
             m_Playback.playState = 0;
             RemoveFromManager();
+            RefreshSubEmitterRenderers();
             return;
         }
         MainThreadUpdate(simulationTime, m_Playback.supportsProcedural && !m_Playback.invalidateProcedural, fixedStep);
@@ -2117,6 +2497,18 @@ void ParticleSystem::Simulate(float time, bool restart, bool fixedStep)
     m_Playback.playState = 2;
     m_Playback.needRestart = false;
     RemoveFromManager();
+    RefreshSubEmitterRenderers();
+}
+
+void ParticleSystem::RefreshSubEmitterRenderers()
+{
+    // What the simulation emitted into them is drawn: their renderers'
+    // bounds follow at the next bounds pass.
+    std::vector<ParticleSystem*> subEmitters;
+    GetSubEmitterSystems(subEmitters);
+    for (ParticleSystem* sub : subEmitters)
+        if (sub->GetParticleCount() > 0)
+            TellParticleRenderer(*sub, true);
 }
 
 void ParticleSystem::GetBounds(Vector3f& boundsMin, Vector3f& boundsMax)
@@ -2786,6 +3178,12 @@ void ClearParticleSystems(Transform& root, bool withChildren)
     });
 }
 
+namespace
+{
+// Counts the manager's frames, for the sub-emitter marks.
+uint32_t s_SubEmitterMarkFrame = 0;
+}
+
 // What the manager's frame sets on the systems it updates.
 struct ParticleSystemManagerAccess
 {
@@ -2804,13 +3202,72 @@ struct ParticleSystemManagerAccess
             ParticleSystemPlayback& state = sub.m_Playback;
             state.stopEmitting = true;
             state.invalidateProcedural = true;
-            if (state.isSubEmitter)
-                continue;  // marked already (also ends cycles)
+            // Marked already this frame (also ends cycles); a mark left
+            // from an earlier frame on a system that left the list is not.
+            if (state.isSubEmitter && state.subEmitterMarkFrame == s_SubEmitterMarkFrame)
+                continue;
             state.isSubEmitter = true;
+            state.subEmitterMarkFrame = s_SubEmitterMarkFrame;
             if (sub.m_ManagerIndex < 0)
+            {
+                // Driven by its parent, it plays while it is listed; with
+                // nothing left it ends at the frame's end.
+                if (sub.IsActiveInHierarchy())
+                {
+                    state.playState = 1;
+                    sub.AddToManager();
+                    TellParticleRenderer(sub, true);
+                }
                 MarkSubEmitters(sub, scratch);
+            }
         }
         scratch.resize(first);
+    }
+
+    // The listed systems, each before the sub-emitters it drives (a cycle is
+    // cut where the walk meets it again): reverse post-order from the
+    // unmarked systems first.
+    static std::vector<ParticleSystem*> UpdateOrder(const std::vector<ParticleSystem*>& listed)
+    {
+        std::vector<ParticleSystem*> post;
+        std::unordered_set<ParticleSystem*> seen;
+        std::vector<ParticleSystem*> children;
+        struct Frame
+        {
+            ParticleSystem* system;
+            std::vector<ParticleSystem*> children;
+            size_t next;
+        };
+        const auto walk = [&](ParticleSystem* root) {
+            if (!seen.insert(root).second)
+                return;
+            std::vector<Frame> stack;
+            stack.push_back(Frame{root, {}, 0});
+            root->GetSubEmitterSystems(stack.back().children);
+            while (!stack.empty())
+            {
+                Frame& top = stack.back();
+                if (top.next < top.children.size())
+                {
+                    ParticleSystem* child = top.children[top.next++];
+                    if (child->m_ManagerIndex < 0 || !seen.insert(child).second)
+                        continue;
+                    Frame frame{child, {}, 0};
+                    child->GetSubEmitterSystems(frame.children);
+                    stack.push_back(std::move(frame));
+                    continue;
+                }
+                post.push_back(top.system);
+                stack.pop_back();
+            }
+        };
+        for (ParticleSystem* system : listed)
+            if (!system->m_Playback.isSubEmitter)
+                walk(system);
+        for (ParticleSystem* system : listed)
+            walk(system);
+        std::reverse(post.begin(), post.end());
+        return post;
     }
 
     // This frame's world-query budgets: the whole particle count at High
@@ -2871,18 +3328,15 @@ void SyncListedParticleSystems(bool clearSubEmitterMarks)
 void BeginUpdateAll()
 {
     SyncListedParticleSystems(true);
+    ++s_SubEmitterMarkFrame;
     std::vector<ParticleSystem*> scratch;
     for (size_t i = 0; i < s_ActiveSystems.size(); ++i)
         ParticleSystemManagerAccess::MarkSubEmitters(*s_ActiveSystems[i], scratch);
-    // Sub-emitters are driven by their parents, not updated on their own.
-    std::vector<ParticleSystem*> updates;
-    updates.reserve(s_ActiveSystems.size());
-    for (ParticleSystem* system : s_ActiveSystems)
-        if (!ParticleSystemManagerAccess::Playback(*system).isSubEmitter)
-            updates.push_back(system);
+    // Sub-emitters are driven by their parents: each is updated once, in a
+    // job that follows every job emitting into it.
+    const std::vector<ParticleSystem*> updates = ParticleSystemManagerAccess::UpdateOrder(s_ActiveSystems);
     DrainRenderJobHandles(true);
     ParticleSystemManagerAccess::DistributeCollisionBudgets(updates);
-    JobBatcher batcher(0, 100);
     for (ParticleSystem* system : updates)
     {
         float delta = 0.0f;
@@ -2890,8 +3344,49 @@ void BeginUpdateAll()
             delta = system->GetReadOnlyState().useUnscaledTime ? ParticleHostUnscaledDeltaTime() : ParticleHostDeltaTime();
         system->m_PendingDelta = delta;
         system->PrepareUpdate();
-        batcher.ScheduleJob(system->m_UpdateJob, &ParticleSystemUpdateJob, system);
+    }
+    for (ParticleSystem* system : updates)
         system->m_JobPending = true;
+    for (ParticleSystem* system : updates)
+        system->GatherSubEmitterLinks(true);
+    // Every job that touches a system (its own update, or a parent's that
+    // emits into it) waits for the one before it: parents sharing a
+    // sub-emitter take turns, and the sub-emitter follows them all.
+    JobBatcher batcher(0, 100);
+    std::unordered_map<ParticleSystem*, JobWaitHandle> lastTouch;
+    // The first system this frame that emits into each sub-emitter: a
+    // second is told, once per frame and shared system, and takes its turn.
+    std::unordered_map<ParticleSystem*, ParticleSystem*> spawner;
+    for (ParticleSystem* system : updates)
+    {
+        for (const ParticleSubEmitterLink& link : system->GetSubEmitterLinks())
+        {
+            auto placed = spawner.try_emplace(link.system, system);
+            if (!placed.second && placed.first->second != system && placed.first->second != nullptr)
+            {
+                DebugStringToFile("Sub-emitters must be children of the system that spawns them", 0, __FILE__, __LINE__, kError,
+                                  system->GetInstanceID());
+                placed.first->second = nullptr;
+            }
+        }
+        std::vector<JobWaitHandle> waits;
+        const auto waitFor = [&](ParticleSystem* touched) {
+            auto found = lastTouch.find(touched);
+            if (found != lastTouch.end())
+                waits.push_back(found->second);
+        };
+        waitFor(system);
+        for (const ParticleSubEmitterLink& link : system->GetSubEmitterLinks())
+            waitFor(link.system);
+        JobWaitHandle dependency;
+        if (waits.size() == 1)
+            dependency = waits[0];
+        else if (waits.size() > 1)
+            batcher.CombineDependencies(dependency, waits.data(), static_cast<unsigned>(waits.size()));
+        batcher.ScheduleJob(system->m_UpdateJob, &ParticleSystemUpdateJob, system, dependency);
+        lastTouch[system] = system->m_UpdateJob;
+        for (const ParticleSubEmitterLink& link : system->GetSubEmitterLinks())
+            lastTouch[link.system] = system->m_UpdateJob;
     }
     batcher.Kick();
     // World queries read the physics scene, which the frame goes on to step:
@@ -3027,6 +3522,8 @@ void ListParticleSystemModuleClasses()
 
 void RegisterParticleSystemClasses()
 {
+    // Dying particles fire their system's death sub-emitters.
+    SetParticleDeathHandler(&ParticleSystemUpdater::OnParticleDeath);
     RegisterObjectClass(&ParticleSystem::s_TypeRecord, {"ParticleSystem", "", 198, TypeOf<Zeruz::Component>(), false, true},
         &ProduceObjectOfClass<ParticleSystem>, sizeof(ParticleSystem), "ParticleSystem", &ListParticleSystemModuleClasses);
     RegisterParticleSystemRendererClass();

@@ -3,6 +3,7 @@
 // the manager runs on the job workers once per frame.
 #pragma once
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -120,6 +121,7 @@ struct ParticleSystemPlayback
     // Driven by a parent's sub-emitters this frame: updated inside the
     // parent's work, not on its own.
     bool isSubEmitter = false;
+    uint32_t subEmitterMarkFrame = 0;  // the manager frame that marked it
     // Left out of the updates while its renderer is not seen; cullTime and
     // stopTime are game times.
     bool culled = false;
@@ -142,6 +144,29 @@ struct ParticleEmitParams
     bool randomSeedSet = false;
     bool startLifetimeSet = false;
     bool applyShapeToPosition = false;
+};
+
+class ParticleSystem;
+// What the new particles of one sub-emitter emission take from their parent
+// particle; the defaults take nothing.
+struct ParticleInheritedStart
+{
+    ColorRGBA32 colour{255, 255, 255, 255};
+    Vector3f size{1.0f, 1.0f, 1.0f};
+    Vector3f rotation{0.0f, 0.0f, 0.0f};
+    Vector3f axis{0.0f, 0.0f, 1.0f};
+    float lifetimeFactor = 1.0f;
+    float timeOverride = INFINITY;  // normalised emitter time when finite
+    uint32_t ribbonGroup = 0;
+};
+
+// One live sub-emitter of a system for the update under way.
+struct ParticleSubEmitterLink
+{
+    ParticleSystem* system;
+    int32_t type;
+    int32_t properties;
+    float probability;
 };
 
 enum ParticleSystemStopBehavior
@@ -230,6 +255,15 @@ public:
     bool EndIfFinished();
     // The systems this one's sub-emitters drive (itself left out).
     void GetSubEmitterSystems(std::vector<ParticleSystem*>& out) const;
+    // Emission into this system from a parent particle at a world position
+    // with a world velocity.  Runs on the thread updating the parent; the
+    // caller makes sure nothing else touches this system meanwhile.
+    void EmitFromParent(const Vector3f& worldPosition, const Vector3f& worldVelocity, const ParticleInheritedStart& inherited, size_t count,
+                        size_t rateCount);
+    // The sub-emitters the next update emits into (main thread); with
+    // scheduledOnly only systems the manager updates this frame.
+    void GatherSubEmitterLinks(bool scheduledOnly);
+    const std::vector<ParticleSubEmitterLink>& GetSubEmitterLinks() const { return m_SubEmitterLinks; }
 
     // The store and module block, referenced by a reader (a render job)
     // until it calls ReleaseParticleSystemShared; they outlive the system.
@@ -256,6 +290,9 @@ private:
     // when nothing would be alive or the time cannot be stepped.
     bool Prewarm(float target, float& simulationTime);
     void MainThreadUpdate(float time, bool procedural = false, bool fixedStep = false);
+    // The last step of Simulate: the sub-emitters' renderers take what the
+    // simulation gave them.
+    void RefreshSubEmitterRenderers();
     // After a completed update with time to add: the culling test.
     void PostUpdate();
     void CullIfInvisible();
@@ -266,6 +303,7 @@ private:
     ParticleSystemModules* m_Modules = nullptr;
     ParticleSystemReadOnlyState* m_ReadOnlyState = nullptr;
     ParticleSystemPlayback m_Playback;
+    std::vector<ParticleSubEmitterLink> m_SubEmitterLinks;
     // The shape's link in the user list of the mesh it emits from.
     std::unique_ptr<MeshObjectUserNode> m_ShapeMeshUser;
 

@@ -770,6 +770,34 @@ std::vector<Probe> ParticleCollisionProbes()
     return p;
 }
 
+// The sub-emitters at tick 30, everything at rest.  Left: the dying
+// particle (lifetime 0.5 s, falling at 4 units a second from y = 2) dies at
+// y = 0, or up to one 1/30 s step lower, and its death sub-emitter's still
+// particles, 2 wide, cover x -4..-2 (columns 267 to 466) and y from about
+// -1.13..0.87 to -1..1; nothing is drawn there without them, the parent
+// being gone.  Right: the landing particle rests on the plane centred at
+// (3, -0.5) (columns 917 to 1016, rows 375 to 474), and its collision
+// sub-emitter's one still particle, 1.6 wide, sits centred on the contact:
+// x 2.2..3.8, y -1.3..0.3 (columns 887 to 1046, rows 345 to 504).
+std::vector<Probe> ParticleSubEmitterProbes()
+{
+    return {{"death burst centre", 367, 400, 255, 255, 255, 0.5f},
+            {"death burst near its top", 367, 300, 255, 255, 255, 0.5f},
+            {"above the death burst", 367, 255, 51, 51, 51, 0.5f},
+            {"death burst near its left edge", 277, 400, 255, 255, 255, 0.5f},
+            {"left of the death burst", 257, 400, 51, 51, 51, 0.5f},
+            {"death burst near its right edge", 457, 400, 255, 255, 255, 0.5f},
+            {"right of the death burst", 477, 400, 51, 51, 51, 0.5f},
+            {"where the dying particle started", 367, 175, 51, 51, 51, 0.5f},
+            {"landing particle centre", 967, 425, 255, 255, 255, 0.5f},
+            {"collision particle right of the landed one", 1037, 425, 255, 255, 255, 0.5f},
+            {"collision particle left of the landed one", 897, 425, 255, 255, 255, 0.5f},
+            {"collision particle above the landed one", 967, 355, 255, 255, 255, 0.5f},
+            {"collision particle below the landed one", 967, 495, 255, 255, 255, 0.5f},
+            {"right of the collision particle", 1056, 425, 51, 51, 51, 0.5f},
+            {"above the collision particle", 967, 335, 51, 51, 51, 0.5f}};
+}
+
 // Sorted particles and custom streams (particle-streams.txt): the red young
 // particle on top at (-3, 0), the blue old one at (0, 0); the white custom
 // stream particle of size 1 at (3, 0) covers columns 917 to 1016 and rows
@@ -824,6 +852,7 @@ const Picture kPictures[] = {
     {"PictureParticleAnimated", 30, [] { return SheetProbes(2); }},
     {"PictureParticleNoise", 60, NoiseProbes, nullptr, CheckNoiseInk},
     {"PictureParticleCollision", 30, ParticleCollisionProbes},
+    {"PictureParticleSubEmitters", 30, ParticleSubEmitterProbes},
     {"PictureParticleStreams", 5, ParticleStreamProbes},
     {"PictureParticleQuadModes", 5, ParticleQuadModeProbes},
     {"PictureFogLinear", 5, [] { return FogProbes(1); }},

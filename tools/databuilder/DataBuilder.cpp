@@ -661,6 +661,13 @@ private:
                 SetParticleShapeReference(*o, key, target->GetInstanceID());
                 return true;
             }
+            if (key == "subemitter")
+            {
+                Object* target = values.size() >= 2 ? Find(file, values[0], FindTypeByName("ParticleSystem")) : nullptr;
+                if (target == nullptr || !target->IsDerivedFromType(FindTypeByName("ParticleSystem")))
+                    return error = "'subemitter' takes a reference to a ParticleSystem first", false;
+                return AddParticleSubEmitter(*o, target->GetInstanceID(), std::vector<std::string>(values.begin() + 1, values.end()), error);
+            }
             return ApplyParticleSystemField(*o, key, values, error);
         }
         if (QualitySettings* quality = dynamic_cast<QualitySettings*>(o))

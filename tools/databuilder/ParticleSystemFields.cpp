@@ -203,6 +203,25 @@ void SetParticleShapeReference(Object& object, const std::string& key, int32_t i
             line.field(modules) = instanceID;
 }
 
+bool AddParticleSubEmitter(Object& object, int32_t instanceID, const std::vector<std::string>& values, std::string& error)
+{
+    SubEmitterData entry;
+    entry.emitter.m_InstanceID = instanceID;
+    long long type = 0, properties = 0;
+    const bool ok = !values.empty() && values.size() <= 3 && ParseParticleInt(values[0], type) && type >= 0 && type <= 4 &&
+                    (values.size() < 2 || (ParseParticleInt(values[1], properties) && properties >= 0 && properties <= 31)) &&
+                    (values.size() < 3 || (ParseParticleFloat(values[2], entry.emitProbability) && entry.emitProbability >= 0.0f &&
+                                           entry.emitProbability <= 1.0f));
+    if (!ok)
+        return error = "'subemitter' takes REF TYPE (0-4) [PROPERTIES (0-31) [PROBABILITY (0-1)]]", false;
+    entry.type = static_cast<int32_t>(type);
+    entry.properties = static_cast<int32_t>(properties);
+    SubModule& module = static_cast<ParticleSystem&>(object).GetModules().m_SubModule;
+    module.enabled = true;
+    module.subEmitters.push_back(entry);
+    return true;
+}
+
 bool IsParticleSystemObject(Object* object)
 {
     return dynamic_cast<ParticleSystem*>(object) != nullptr;

@@ -25,6 +25,9 @@
 //   shapemesh REF, shapemeshrenderer REF, shapeskinnedmeshrenderer REF,
 //   shapesprite REF, shapespriterenderer REF, shapetexture REF (references
 //   resolved by the builder, see ParticleShapeReferenceClass)
+//   subemitter REF TYPE [PROPERTIES [PROBABILITY]]   appends a sub-emitter
+//   (TYPE 0 birth, 1 collision, 2 death, 3 trigger, 4 manual; PROPERTIES
+//   the inherited bits) and switches the module on
 //   the motion modules' lines: tools/databuilder/ParticleMotionFields.h
 #pragma once
 #include <cstdint>
@@ -54,3 +57,6 @@ bool ApplyParticleSystemRendererField(Object& object, const std::string& key, co
 const char* ParticleShapeReferenceClass(const std::string& key);
 // Sets the reference of such a line to the instance id.
 void SetParticleShapeReference(Object& object, const std::string& key, int32_t instanceID);
+// A "subemitter" line whose reference resolved to instanceID; values are
+// the line's values after the reference.
+bool AddParticleSubEmitter(Object& object, int32_t instanceID, const std::vector<std::string>& values, std::string& error);

@@ -488,8 +488,10 @@ void CollisionModule::ApplyHits(const CollisionUpdateInput& in, const std::vecto
         SetStreamVector(ps.velocity, i, v2 - a);
         if (!(old <= 100.0f))
             continue;
-        // Sub-emitters arrive with the sub-emitter module; the event is
-        // recorded for a particle that was alive before this hit.
+        // Sub-emitters fire and the event is recorded for a particle that
+        // was alive before this hit, even when the hit kills it.
+        if (in.onHit != nullptr)
+            in.onHit(in.hitUser, ps, i);
         if ((ps.collisionMessages & 1u) != 0 && hit.colliderInstanceID != 0)
         {
             ParticleCollisionEvent e{c, n, v, hit.colliderInstanceID, hit.rigidbodyOrColliderInstanceID};

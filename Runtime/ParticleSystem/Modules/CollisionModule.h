@@ -73,6 +73,10 @@ struct CollisionUpdateInput
     const ParticleSystemState& state;  // localToWorld, worldToLocal
     const IRaycast* raycast;
     int32_t sceneHandle;
+    // Told of each particle alive before its hit (collision sub-emitters),
+    // after the response.
+    void (*onHit)(void* user, ParticleSystemParticles& ps, size_t index) = nullptr;
+    void* hitUser = nullptr;
 };
 
 class CollisionModule : public ParticleSystemModule

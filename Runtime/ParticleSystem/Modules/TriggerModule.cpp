@@ -122,21 +122,25 @@ void TriggerModule::Update(const TriggerUpdateInput& in, ParticleSystemParticles
                 f(e >> 1);
     };
     auto wasInside = [&](uint32_t i) { return ps.usesInsideTrigger && ps.insideTrigger.Test(i); };
-    // Sub-emitters arrive with the sub-emitter module: a report is the list
-    // entry alone.
+    // A report is the list entry, then the trigger sub-emitters.
+    auto report = [&](dynamic_array<uint32_t>& list, uint32_t i) {
+        list.push_back(i);
+        if (in.onReport != nullptr)
+            in.onReport(in.reportUser, ps, i);
+    };
     if (inside == kCallback)
-        each(true, [&](uint32_t i) { ps.triggerInside.push_back(i); });
+        each(true, [&](uint32_t i) { report(ps.triggerInside, i); });
     if (outside == kCallback)
-        each(false, [&](uint32_t i) { ps.triggerOutside.push_back(i); });
+        each(false, [&](uint32_t i) { report(ps.triggerOutside, i); });
     if (enter == kCallback)
         each(true, [&](uint32_t i) {
             if (!wasInside(i))
-                ps.triggerEnter.push_back(i);
+                report(ps.triggerEnter, i);
         });
     if (exit == kCallback)
         each(false, [&](uint32_t i) {
             if (wasInside(i))
-                ps.triggerExit.push_back(i);
+                report(ps.triggerExit, i);
         });
     if (exit == kKill)
         each(false, [&](uint32_t i) {

@@ -24,6 +24,9 @@ struct TriggerUpdateInput
     const ParticleSystemReadOnlyState& ro;
     const ParticleSystemState& state;  // localToWorld
     const IRaycast* raycast;
+    // Told of each reported particle (trigger sub-emitters).
+    void (*onReport)(void* user, ParticleSystemParticles& ps, size_t index) = nullptr;
+    void* reportUser = nullptr;
 };
 
 class TriggerModule : public ParticleSystemModule

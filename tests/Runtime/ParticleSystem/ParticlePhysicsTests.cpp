@@ -177,6 +177,78 @@ TEST_F(ParticlePhysicsTest, WorldCollisionBouncesOffAStaticCollider)
     EXPECT_GT(ps.position[1][0], 0.6f);
 }
 
+// A system of the hail's kind that emits burst particles and nothing else
+// when the hail's particles meet the event type.
+ParticleSystem* BurstSubEmitter(ParticleSystem& parent, int32_t type, float burst)
+{
+    ParticleSystem* sub = AddParticles(*MakeGameObject("Splash"));
+    // At the parent particle itself, not spread by a shape.
+    sub->GetModules().m_ShapeModule.enabled = false;
+    ParticleSystemEmissionBurst b;
+    b.countCurve.Reset(kMinMaxCurveConstant, burst);
+    sub->GetModules().m_EmissionModule.bursts.push_back(b);
+    SubModule& module = parent.GetModules().m_SubModule;
+    module.enabled = true;
+    SubEmitterData entry;
+    entry.emitter.m_InstanceID = sub->GetInstanceID();
+    entry.type = type;
+    module.subEmitters.push_back(entry);
+    return sub;
+}
+
+// The particle of the bouncing case above, with collision (burst 3) and
+// death (burst 2) sub-emitters: it bounces and fires the collision one; with
+// energy loss 1 the hit kills it, and it fires both, the event recorded.
+TEST_F(ParticlePhysicsTest, CollisionSubEmittersFireEvenWhenTheHitKills)
+{
+    for (float loss : {0.0f, 1.0f})
+    {
+        SCOPED_TRACE(testing::Message() << "energy loss " << loss);
+        ResetWorld();
+        BoxCollider* box = Add<BoxCollider>(*MakeGameObject("Ground"));
+        box->SetSize(Vector3f(10.0f, 1.0f, 10.0f));
+        ParticleSystem* system = WorldCollider(Vector3f(0.0f, 2.0f, 0.0f), Vector3f(0.0f, -5.0f, 0.0f));
+        system->GetModules().m_CollisionModule.energyLossOnCollision.Reset(kMinMaxCurveConstant, loss);
+        ParticleSystem* splash = BurstSubEmitter(*system, kSubEmitterCollision, 3.0f);
+        ParticleSystem* dust = BurstSubEmitter(*system, kSubEmitterDeath, 2.0f);
+        size_t events = 0;
+        for (int f = 1; f <= 20; ++f)
+        {
+            Frame();
+            events += system->GetParticles().collisionEvents.size();
+        }
+        EXPECT_EQ(events, 1u);
+        EXPECT_EQ(system->GetParticleCount(), loss == 1.0f ? 0u : 1u);
+        ASSERT_EQ(splash->GetParticleCount(), 3u);
+        EXPECT_EQ(dust->GetParticleCount(), loss == 1.0f ? 2u : 0u);
+        // Born where the hit left the particle: on the box's top (centre at
+        // 0.6 for the sphere of radius 0.1), within one step of 0.1 units.
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_NEAR(splash->GetParticles().position[1][i], 0.6f, 0.1f) << i;
+    }
+}
+
+// A particle running through a trigger volume with "enter" reported: its
+// trigger sub-emitter (burst 2) fires once, on entry.
+TEST_F(ParticlePhysicsTest, ATriggerSubEmitterFiresWhenTheParticleIsReported)
+{
+    BoxCollider* box = Add<BoxCollider>(*MakeGameObject("Volume"));
+    ParticleSystem* system = WorldCollider(Vector3f(-2.0f, 0.0f, 0.0f), Vector3f(5.0f, 0.0f, 0.0f));
+    system->GetModules().m_CollisionModule.enabled = false;
+    TriggerModule& trigger = system->GetModules().m_TriggerModule;
+    trigger.enabled = true;
+    trigger.inside = TriggerModule::kIgnore;
+    trigger.enter = TriggerModule::kCallback;
+    trigger.collisionShape[0].m_InstanceID = box->GetInstanceID();
+    ParticleSystem* sparks = BurstSubEmitter(*system, kSubEmitterTrigger, 2.0f);
+    for (int f = 1; f <= 40; ++f)
+        Frame();
+    EXPECT_EQ(system->GetParticleCount(), 1u);
+    ASSERT_EQ(sparks->GetParticleCount(), 2u);
+    // At the entry: the sphere of radius 0.1 touches the face at x = -0.5.
+    EXPECT_NEAR(sparks->GetParticles().position[0][0], -0.6f, 0.11f);
+}
+
 // Hitting a free body of mass 2 head-on with collider force 10 (scaled by
 // the angle, 1 here) pushes it along the particle's path: one fixed step of
 // 0.02 s gives it 10 / 2 x 0.02 = 0.1 units a second.  A kinematic body is

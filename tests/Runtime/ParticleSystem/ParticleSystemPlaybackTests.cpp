@@ -1925,7 +1925,7 @@ TEST(ParticlePlayback, SubEmittersAreMarkedEachFrameAndLeftToTheirParent)
     player_test::g_Now += 0.25;
     ParticleSystemManager::BeginUpdateAll();
     EXPECT_TRUE(parent->m_JobPending);
-    EXPECT_FALSE(sub->m_JobPending);
+    EXPECT_TRUE(sub->m_JobPending) << "updated once, in a job after its parent's";
     const ParticleSystemPlayback& marked = sub->GetPlayback();
     EXPECT_TRUE(marked.isSubEmitter);
     EXPECT_TRUE(marked.stopEmitting);
@@ -2829,4 +2829,235 @@ TEST(ParticlePlayback, AForceFieldPushesParticlesThroughTheUpdate)
     source.settings->Release();
     DestroySingleObject(volume);
     DestroySingleObject(empty);
+}
+
+namespace
+{
+// parent's sub-emitter list gains sub for the event type with the given
+// inherited properties and probability.
+void AddSubEmitter(ParticleSystem& parent, ParticleSystem& sub, int32_t type, int32_t properties = 0, float probability = 1.0f)
+{
+    SubModule& module = parent.GetModules().m_SubModule;
+    module.enabled = true;
+    SubEmitterData entry;
+    entry.emitter.m_InstanceID = sub.GetInstanceID();
+    entry.type = type;
+    entry.properties = properties;
+    entry.emitProbability = probability;
+    module.subEmitters.push_back(entry);
+}
+
+// One burst of count at time 0, no rate: what a collision or death
+// sub-emitter emits per parent particle.
+void GiveBurst(ParticleSystem& system, float count)
+{
+    ParticleSystemEmissionBurst burst;
+    burst.countCurve.Reset(kMinMaxCurveConstant, count);
+    system.GetModules().m_EmissionModule.bursts.push_back(burst);
+}
+
+// A parent particle that dies within the next quarter-second frame.
+void EmitShortLived(ParticleSystem& parent, int count)
+{
+    parent.GetModules().m_InitialModule.startLifetime.Reset(kMinMaxCurveConstant, 0.1f);
+    parent.Emit(count);
+}
+}
+
+TEST(ParticleSubEmitters, ADeathBurstEmitsAtTheDyingParticleInWorldSpace)
+{
+    struct Case
+    {
+        const char* what;
+        float probability;
+        float burst;  // 0: no burst
+        size_t expected;
+    };
+    const Case cases[] = {
+        {"burst of 5", 1.0f, 5.0f, 5u},
+        {"probability 0 never emits", 0.0f, 5.0f, 0u},
+        {"no burst, nothing", 1.0f, 0.0f, 0u},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ParticleSystemPtr parent(MakeParticleSystem()), sub(MakeParticleSystem());
+        // The parent simulates in local space under a transform at (3, 0, 0):
+        // its particle dies at world (3, 0, 0).
+        parent->GetGameObjectPtr()->QueryComponent<Transform>()->SetPosition(Vector3f(3.0f, 0.0f, 0.0f));
+        sub->GetReadOnlyState().moveWithTransform = 1;
+        if (c.burst > 0.0f)
+            GiveBurst(*sub, c.burst);
+        AddSubEmitter(*parent, *sub, kSubEmitterDeath, 0, c.probability);
+        parent->Play();
+        EmitShortLived(*parent, 1);
+        PlaybackFrame();
+        EXPECT_EQ(parent->GetParticleCount(), 0u);
+        ASSERT_EQ(sub->GetParticleCount(), c.expected);
+        const ParticleSystemParticles& ps = sub->GetParticles();
+        for (size_t i = 0; i < c.expected; ++i)
+        {
+            EXPECT_FLOAT_EQ(ps.position[0][i], 3.0f);
+            EXPECT_FLOAT_EQ(ps.position[1][i], 0.0f);
+            // Born in the parent's update, aged once by its own after it.
+            EXPECT_FLOAT_EQ(ps.agePercent[i], 0.25f);
+        }
+    }
+}
+
+TEST(ParticleSubEmitters, AChainRunsParentFirstAndASharedSubEmitterOnce)
+{
+    // P -> S -> T: S's particles die in S's update of the same frame and
+    // fire T, so T holds particles after one frame only when P, S and T
+    // ran in that order.
+    ParticleSystemPtr p(MakeParticleSystem()), s(MakeParticleSystem()), t(MakeParticleSystem()), q(MakeParticleSystem());
+    GiveBurst(*s, 2.0f);
+    GiveBurst(*t, 3.0f);
+    s->GetModules().m_InitialModule.startLifetime.Reset(kMinMaxCurveConstant, 0.1f);
+    AddSubEmitter(*p, *s, kSubEmitterDeath);
+    AddSubEmitter(*s, *t, kSubEmitterDeath);
+    // Q shares T with S.
+    AddSubEmitter(*q, *t, kSubEmitterDeath);
+    p->Play();
+    q->Play();
+    EmitShortLived(*p, 1);
+    EmitShortLived(*q, 2);
+    g_PlaybackLog.clear();
+    PlaybackFrame();
+    // The shared one is reported once, and all the same run once, after
+    // both that emit into it.
+    EXPECT_EQ(std::count(g_PlaybackLog.begin(), g_PlaybackLog.end(), "Sub-emitters must be children of the system that spawns them"), 1);
+    EXPECT_EQ(p->GetParticleCount(), 0u);
+    EXPECT_EQ(s->GetParticleCount(), 0u) << "S's two died within its update";
+    // 2 x 3 through S and 2 x 3 from Q, each aged by one update only.
+    ASSERT_EQ(t->GetParticleCount(), 12u);
+    const ParticleSystemParticles& ps = t->GetParticles();
+    for (size_t i = 0; i < 12; ++i)
+        EXPECT_FLOAT_EQ(ps.agePercent[i], 0.25f) << i;
+}
+
+TEST(ParticleSubEmitters, BirthSubEmittersFollowTheRateAndTheDelay)
+{
+    struct Case
+    {
+        const char* what;
+        float delay;
+        bool looping;
+        float duration;
+        size_t expected;  // after 2 s of a parent particle living 5 s
+    };
+    const Case cases[] = {
+        {"4 a second", 0.0f, true, 5.0f, 8u},
+        {"delay 1 s", 1.0f, true, 5.0f, 4u},
+        {"delay 1 s, 0.5 s duration", 1.0f, false, 0.5f, 2u},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ParticleSystemPtr parent(MakeParticleSystem()), sub(MakeParticleSystem());
+        parent->GetModules().m_InitialModule.startLifetime.Reset(kMinMaxCurveConstant, 5.0f);
+        ParticleSystemReadOnlyState& ro = sub->GetReadOnlyState();
+        ro.startDelay.Reset(kMinMaxCurveConstant, c.delay);
+        ro.looping = c.looping;
+        ro.lengthInSec = c.duration;
+        sub->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 4.0f);
+        AddSubEmitter(*parent, *sub, kSubEmitterBirth);
+        parent->Play();
+        parent->Emit(1);
+        for (int f = 0; f < 8; ++f)
+            PlaybackFrame();
+        EXPECT_EQ(parent->GetParticleCount(), 1u);
+        EXPECT_EQ(sub->GetParticleCount(), c.expected);
+    }
+}
+
+TEST(ParticleSubEmitters, PropertiesSelectWhatTheParentHandsOver)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t properties;
+        float startSize;     // of the new particle (its own start size is 1)
+        float lifetime;      // seconds (its own is 100)
+    };
+    // The parent: start size 2, lifetime 0.1 s (dies at once, 0 s left).
+    const Case cases[] = {
+        {"nothing", 0, 1.0f, 100.0f},
+        {"size", kSubEmitterInheritSize, 2.0f, 100.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ParticleSystemPtr parent(MakeParticleSystem()), sub(MakeParticleSystem());
+        parent->GetModules().m_InitialModule.startSize.Reset(kMinMaxCurveConstant, 2.0f);
+        GiveBurst(*sub, 1.0f);
+        AddSubEmitter(*parent, *sub, kSubEmitterDeath, c.properties);
+        parent->Play();
+        EmitShortLived(*parent, 1);
+        PlaybackFrame();
+        ASSERT_EQ(sub->GetParticleCount(), 1u);
+        const ParticleSystemParticles& ps = sub->GetParticles();
+        EXPECT_FLOAT_EQ(ps.startSize[0][0], c.startSize);
+        EXPECT_FLOAT_EQ(1.0f / ps.invStartLifetime[0], c.lifetime);
+        EXPECT_EQ(ps.color[0], ColorRGBA32(255, 255, 255, 255));
+    }
+}
+
+TEST(ParticleSubEmitters, NewParticlesLeaveAlongTheParentsVelocity)
+{
+    // A dying parent moving along -y at 4 (world space) and a sub-emitter
+    // whose own axis is +z: its particle leaves at its start speed 3 along
+    // -y; a parent at rest leaves the sub-emitter's own axis.
+    for (float parentSpeed : {4.0f, 0.0f})
+    {
+        SCOPED_TRACE(testing::Message() << "parent speed " << parentSpeed);
+        ParticleSystemPtr parent(MakeParticleSystem()), sub(MakeParticleSystem());
+        parent->GetReadOnlyState().moveWithTransform = 1;
+        sub->GetReadOnlyState().moveWithTransform = 1;
+        sub->GetModules().m_InitialModule.startSpeed.Reset(kMinMaxCurveConstant, 3.0f);
+        GiveBurst(*sub, 1.0f);
+        AddSubEmitter(*parent, *sub, kSubEmitterDeath);
+        parent->Play();
+        ParticleEmitParams params;
+        params.particle.velocity = Vector3f(0.0f, -parentSpeed, 0.0f);
+        params.particle.startLifetime = 0.1f;
+        params.velocitySet = params.startLifetimeSet = true;
+        parent->Emit(params, 1);
+        PlaybackFrame();
+        ASSERT_EQ(sub->GetParticleCount(), 1u);
+        const ParticleSystemParticles& ps = sub->GetParticles();
+        const Vector3f expected = parentSpeed > 0.0f ? Vector3f(0.0f, -3.0f, 0.0f) : Vector3f(0.0f, 0.0f, 3.0f);
+        for (int a = 0; a < 3; ++a)
+            EXPECT_NEAR(ps.velocity[a][0], (&expected.x)[a], 1e-5f) << a;
+    }
+}
+
+TEST(ParticleSubEmitters, SimulateEmitsIntoTheSubEmitters)
+{
+    // A burst of 2 at time 0 that lives 0.1 s: simulated for 0.5 s from the
+    // start, both die and each gives the death sub-emitter its burst of 3.
+    ParticleSystemPtr parent(MakeParticleSystem()), sub(MakeParticleSystem());
+    parent->GetModules().m_InitialModule.startLifetime.Reset(kMinMaxCurveConstant, 0.1f);
+    GiveBurst(*parent, 2.0f);
+    GiveBurst(*sub, 3.0f);
+    AddSubEmitter(*parent, *sub, kSubEmitterDeath);
+    parent->Simulate(0.5f, true, false);
+    EXPECT_EQ(parent->GetParticleCount(), 0u);
+    EXPECT_EQ(sub->GetParticleCount(), 6u);
+}
+
+TEST(ParticleSubEmitters, ARingBufferFiresDeathSubEmittersForWhatItReplaces)
+{
+    // Room for 2 in ring-buffer mode 1: emitting 5 replaces 3, and each
+    // replaced particle gives the death sub-emitter its burst of 1.
+    ParticleSystemPtr parent(MakeParticleSystem()), sub(MakeParticleSystem());
+    parent->GetReadOnlyState().ringBufferMode = 1;
+    parent->GetModules().m_InitialModule.maxNumParticles = 2;
+    GiveBurst(*sub, 1.0f);
+    AddSubEmitter(*parent, *sub, kSubEmitterDeath);
+    parent->Play();
+    PlaybackFrame();
+    parent->Emit(5);
+    EXPECT_EQ(parent->GetParticleCount(), 2u);
+    EXPECT_EQ(sub->GetParticleCount(), 3u);
 }

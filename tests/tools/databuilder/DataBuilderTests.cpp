@@ -1024,6 +1024,30 @@ position 0 -1 0
     }
 }
 
+TEST_F(DataBuilderTest, WritesSubEmittersFromDescriptions)
+{
+    ParticleSystem* system = BuildParticleSystem("file level0\nobject 5 ParticleSystem\nobject 3 ParticleSystem\nsubemitter 5 2\n"
+                                                 "subemitter 5 1 3 0.5\n");
+    ASSERT_NE(system, nullptr);
+    const SubModule& sub = system->GetModules().m_SubModule;
+    EXPECT_TRUE(sub.enabled);
+    ASSERT_EQ(sub.subEmitters.size(), 2u);
+    EXPECT_EQ(sub.subEmitters[0].type, 2);
+    EXPECT_EQ(sub.subEmitters[0].properties, 0);
+    EXPECT_EQ(sub.subEmitters[0].emitProbability, 1.0f);
+    EXPECT_EQ(sub.subEmitters[1].type, 1);
+    EXPECT_EQ(sub.subEmitters[1].properties, 3);
+    EXPECT_EQ(sub.subEmitters[1].emitProbability, 0.5f);
+    DestroySingleObject(system);
+    std::string error;
+    for (const char* bad : {"subemitter 5", "subemitter 5 5", "subemitter 5 0 32", "subemitter 5 0 0 1.5", "subemitter 9 0", "subemitter 4 0",
+                            "subemitter 5 0 0 1 1"})
+    {
+        const std::string broken = std::string("file level0\nobject 4 Transform\nobject 5 ParticleSystem\nobject 3 ParticleSystem\n") + bad + "\n";
+        EXPECT_FALSE(BuildDataFromDescription(broken, m_Dir.Path(), error)) << bad;
+    }
+}
+
 TEST_F(DataBuilderTest, WritesTheExternalForcesModuleFromDescriptions)
 {
     ParticleSystem* system = BuildParticleSystem("file level0\nobject 3 ParticleSystem\nexternalforces.enabled 1\nexternalforces.multiplier 2.5\n"
