@@ -11,7 +11,9 @@
 #include "game/levelobjects/LevelEvent.h"
 #include "game/levelobjects/LevelTrack.h"
 #include "game/scene/SceneUtil.h"
+#include "game/services/DataRegistry.h"
 #include "game/services/GameAudioManager.h"
+#include "game/services/ReactionTable.h"
 #include "game/services/GameUtil.h"
 #include "game/services/LevelCue.h"
 #include "game/services/LevelTrigger.h"
@@ -87,7 +89,6 @@ void LevelRunner::Ctor()
     m_fBeatLength = kDefaultBeatLength;
     m_iBeatIndex = -1;
     m_hTimelineEvents = rt::New<List<Ref<LevelEvent>>>();
-    m_hCompileTunables = rt::New<TimelineTunables>();
     m_hCues = rt::NewArray<Ref<LevelCue>>(0);
     m_hCueIndex = rt::New<Dictionary<int32_t, int32_t>>();
     m_hElements = rt::NewArray<Ref<LevelElement>>(0);
@@ -479,6 +480,12 @@ void LevelRunner::Setup()
 {
     set_useGUILayout(false);
     Z::Physics::set_autoSimulation(false);
+    // The services the level plays through, each set up once per process;
+    // a missing audio resource is reported by the audio service itself and
+    // the level runs without its mixer groups.
+    Services::GetAudio()->Init();
+    Services::GetRegistry()->Load();
+    Services::GetReactions()->EnsureLoaded();
     if (!FindNamedObjects())
         return;
 
@@ -585,7 +592,7 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_bSeekSettled", &LevelRunner::m_bSeekSettled, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_fMusicDelay", &LevelRunner::m_fMusicDelay, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_bMixChanging", &LevelRunner::m_bMixChanging, rt::kFieldPrivate | rt::kFieldNotSerialized)
-        .Field("m_hCompileTunables", &LevelRunner::m_hCompileTunables, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_b2DCues", &LevelRunner::m_b2DCues, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hCues", &LevelRunner::m_hCues, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hCueIndex", &LevelRunner::m_hCueIndex, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hTriggers", &LevelRunner::m_hTriggers, rt::kFieldPrivate | rt::kFieldNotSerialized)
@@ -609,6 +616,5 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
 
 ZERUZ_REGISTER(Game::LevelBehaviour)
 ZERUZ_REGISTER(Game::LevelRunner)
-ZERUZ_REGISTER(Game::TimelineTunables)
 ZERUZ_REGISTER(Game::WarmUpEntry)
 ZERUZ_REGISTER(Game::RailSegment)

@@ -38,39 +38,6 @@ struct FrameWindow;
 struct TimelineSortKey;
 struct GameCamera;
 
-// The tunable values the timeline compilation reads: cue lead and window
-// in frames, prompt offset and leads, the leads of caption and camera
-// offset elements in seconds, and the switch that hands a 2D level's cues
-// to its controller.
-struct TimelineTunables : System::Object
-{
-    int32_t m_iCueLeadFrames;
-    int32_t m_iCueWindowFrames;
-    float m_fPromptOffset;
-    float m_fPromptLeadA;
-    float m_fPromptLeadB;
-    float m_fTextLead;
-    float m_fCameraLead;
-    bool m_b2DCues;
-    void Ctor()
-    {
-        m_iCueLeadFrames = 20;
-        m_iCueWindowFrames = 20;
-    }
-    ZERUZ_CLASS(TimelineTunables, System::Object, "Game.dll", "Game", "TimelineTunables")
-    {
-        b.Ctor<&TimelineTunables::Ctor>()
-            .Field("m_iCueLeadFrames", &TimelineTunables::m_iCueLeadFrames)
-            .Field("m_iCueWindowFrames", &TimelineTunables::m_iCueWindowFrames)
-            .Field("m_fPromptOffset", &TimelineTunables::m_fPromptOffset)
-            .Field("m_fPromptLeadA", &TimelineTunables::m_fPromptLeadA)
-            .Field("m_fPromptLeadB", &TimelineTunables::m_fPromptLeadB)
-            .Field("m_fTextLead", &TimelineTunables::m_fTextLead)
-            .Field("m_fCameraLead", &TimelineTunables::m_fCameraLead)
-            .Field("m_b2DCues", &TimelineTunables::m_b2DCues);
-    }
-};
-
 // An object made or switched on only to be drawn once while the level
 // starts; the late step's countdown removes it.
 struct WarmUpEntry : System::Object
@@ -184,7 +151,10 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     bool m_bMixChanging;
     // What the timeline compiles to: flat arrays and index maps, so that
     // nothing is searched while the level runs.
-    Ref<TimelineTunables> m_hCompileTunables;
+    // The 2D cue switch: a 2D level's cues go to its controller.  Its
+    // tunables record is not part of the game's tunables yet, so the
+    // runner holds it (off).
+    bool m_b2DCues;
     Ref<rt::Array<Ref<LevelCue>>> m_hCues;
     Ref<Dictionary<int32_t, int32_t>> m_hCueIndex;
     Ref<List<Ref<LevelTrigger>>> m_hTriggers;

@@ -14,6 +14,7 @@
 #include "game/levelobjects/FrameWindow.h"
 #include "game/levelobjects/LevelElement.h"
 #include "game/levelobjects/LevelEvent.h"
+#include "game/services/GameTunables.h"
 #include "game/services/LevelCue.h"
 #include "game/services/LevelTrigger.h"
 #include "game/services/Services.h"
@@ -87,8 +88,8 @@ void LevelRunner::CompileTimeline()
 
 void LevelRunner::CompileCues(const TimelineSortKey* keys, int32_t count, List<Ref<LevelElement>>* elements, rt::Array<Ref<LevelElement>>* prompts)
 {
-    TimelineTunables* tunables = m_hCompileTunables.Get();
-    const bool cuesTo2D = m_b2DLevel && tunables->m_b2DCues;
+    Ref<GameTunables> tunables = Services::GetTunables();
+    const bool cuesTo2D = m_b2DLevel && m_b2DCues;
     Ref<List<Ref<LevelCue>>> cues = rt::New<List<Ref<LevelCue>>>(256);
     for (int32_t order = 0; order < count; ++order)
     {
@@ -104,10 +105,10 @@ void LevelRunner::CompileCues(const TimelineSortKey* keys, int32_t count, List<R
         float window = LevelElement::kNever;
         if (action->m_bEnabled)
         {
-            action->m_iFramesA = action->m_iFramesB = tunables->m_iCueLeadFrames;
-            action->m_iFramesC = tunables->m_iCueWindowFrames;
-            lead = Seconds(tunables->m_iCueLeadFrames);
-            window = lead + Seconds(tunables->m_iCueWindowFrames);
+            action->m_iFramesA = action->m_iFramesB = tunables->GetActionBasicsA();
+            action->m_iFramesC = tunables->GetActionBasicsB();
+            lead = Seconds(tunables->GetActionBasicsA());
+            window = lead + Seconds(tunables->GetActionBasicsB());
         }
         Ref<LevelEventParam> p0 = event->Param(0);
         Ref<LevelEventParam> p1 = event->Param(1);
@@ -117,9 +118,10 @@ void LevelRunner::CompileCues(const TimelineSortKey* keys, int32_t count, List<R
         if (action->m_bEnabled)
         {
             const int32_t serial = m_iNextPromptSerial++;
-            const float leadIn = action->m_bAltLead ? tunables->m_fPromptLeadA : tunables->m_fPromptLeadB;
+            // The style flag marks the fast prompt, which leads by the fast pre-time.
+            const float leadIn = action->m_bAltLead ? tunables->GetPreTimeFast() : tunables->GetPreTime();
             Ref<LevelElement> prompt =
-                AddElement(elements, event.Get(), event->HasLinks(), t - leadIn + tunables->m_fPromptOffset, LevelElement::kPrompt);
+                AddElement(elements, event.Get(), event->HasLinks(), t - leadIn + tunables->GetActionUiTimeOffset(), LevelElement::kPrompt);
             prompt->m_iValueA = action->m_iPromptParam;
             prompt->m_bFlag = action->m_bAltLead;
             prompt->m_iValueB = serial;
@@ -141,7 +143,7 @@ void LevelRunner::CompileCues(const TimelineSortKey* keys, int32_t count, List<R
 
 void LevelRunner::CompileTriggers(const TimelineSortKey* keys, int32_t count)
 {
-    const bool cuesTo2D = m_b2DLevel && m_hCompileTunables->m_b2DCues;
+    const bool cuesTo2D = m_b2DLevel && m_b2DCues;
     Ref<List<int32_t>> hudIds = rt::New<List<int32_t>>(256);
     Ref<List<int32_t>> triggerIds = rt::New<List<int32_t>>(256);
     Ref<List<Ref<LevelEvent>>> triggerEvents = rt::New<List<Ref<LevelEvent>>>(256);
@@ -189,7 +191,7 @@ void LevelRunner::CompileTriggers(const TimelineSortKey* keys, int32_t count)
         const float t = Seconds(event->m_iFrame);
         if (watched->get_Count() > 0)
         {
-            const float start = watched->get_Item(0)->GetStart() + Seconds(m_hCompileTunables->m_iCueLeadFrames);
+            const float start = watched->get_Item(0)->GetStart() + Seconds(Services::GetTunables()->GetActionBasicsA());
             append(rt::New<LevelTrigger>(event->m_iId, static_cast<int32_t>(LevelTrigger::kInput), p1->m_bFlag, false, false,
                                          Ref<LevelRunner>(this), Ref<Z::Object>(), start, Seconds(p1->m_iValue), Ref<System::Object>(),
                                          Ref<System::Object>(), watched, event));
@@ -302,7 +304,7 @@ void LevelRunner::CompileEvent(int32_t order, const TimelineSortKey* keys, int32
         }
         break;
     case 13:
-        if (m_b2DLevel && m_hCompileTunables->m_b2DCues)
+        if (m_b2DLevel && m_b2DCues)
         {
             if (Ref<Level2DController> controller = rt::Cast<Level2DController>(m_hLevelComponent); controller != nullptr)
                 controller->AddCue(event);
@@ -363,7 +365,7 @@ void LevelRunner::CompileEvent(int32_t order, const TimelineSortKey* keys, int32
     case 20:
         if (HasSlot(0))
         {
-            const float lead = m_hCompileTunables->m_fCameraLead;
+            const float lead = Services::GetTunables()->GetRunnerFirstEntryValue();
             Ref<LevelElement> e = timed(plain(t - lead, LevelElement::kCameraOffset), Seconds(p(0)->m_iValue) + lead);
             e->m_vPoint = Z::Vector2(p(0)->m_vVector.x, p(0)->m_vVector.y);
             e->m_fValue = Seconds(p(1)->m_iValue);

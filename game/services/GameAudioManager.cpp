@@ -7,6 +7,7 @@
 #include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TextAsset.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Logging/Debug.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Resources/Resources.h"
 
@@ -41,18 +42,50 @@ void GameAudioManager::Ctor()
     m_hIdByName = rt::New<Dictionary<Ref<System::String>, int32_t>>();
 }
 
+namespace
+{
+void InitFailed(const std::string& what)
+{
+    ZeruzEngine::Debug::LogError(rt::NewString(("Game audio cannot start: " + what).c_str()));
+}
+}  // namespace
+
 void GameAudioManager::Init()
 {
     if (m_bInitialised)
         return;
-    m_bInitialised = true;
+    // Everything the set-up needs is checked before any table is written,
+    // so a world without the mixer or the sound table reports it and stays
+    // untouched (a later call tries again) instead of failing half way.
     Ref<Z::Object> mixer = Z::Resources::Load(rt::NewString(kMixerPath), Z::Api::TypeObject<ZA::AudioMixer>());
-    m_hMixer = mixer.Get() != nullptr && mixer->rt_class == rt::ClassOf<ZA::AudioMixer>() ? static_cast<ZA::AudioMixer*>(mixer.Get()) : nullptr;
+    Ref<ZA::AudioMixer> found = mixer.Get() != nullptr && mixer->rt_class == rt::ClassOf<ZA::AudioMixer>() ? static_cast<ZA::AudioMixer*>(mixer.Get()) : nullptr;
+    if (found == nullptr)
+    {
+        InitFailed(std::string("the mixer \"") + kMixerPath + "\" is missing");
+        return;
+    }
+    Ref<rt::Array<Ref<ZA::AudioMixerGroup>>> groups = rt::NewArray<Ref<ZA::AudioMixerGroup>>(kGroups);
     for (int32_t i = 0; i < kGroups; ++i)
     {
-        // A group name the mixer lacks is an index error: all ten must exist.
-        Ref<rt::Array<Ref<ZA::AudioMixerGroup>>> found = m_hMixer->FindMatchingGroups(rt::NewString(kGroupNames[i]));
-        (*m_hGroups)[i] = (*found)[0];
+        Ref<rt::Array<Ref<ZA::AudioMixerGroup>>> matches = found->FindMatchingGroups(rt::NewString(kGroupNames[i]));
+        if (matches == nullptr || matches->get_Length() == 0)
+        {
+            InitFailed(std::string("the mixer has no group \"") + kGroupNames[i] + "\"");
+            return;
+        }
+        (*groups)[i] = (*matches)[0];
+    }
+    if (!LoadSoundTable() || m_hTableCurve->get_keys()->get_Length() == 0)
+    {
+        InitFailed(std::string("the sound table \"") + kTablePath + "\" is missing or has no rolloff keys");
+        return;
+    }
+    m_bInitialised = true;
+    m_hMixer = found;
+    m_hGameplayGroups->Clear();
+    for (int32_t i = 0; i < kGroups; ++i)
+    {
+        (*m_hGroups)[i] = (*groups)[i];
         (*m_hGroupScale)[i] = 1.0f;
         (*m_hGroupBaseDb)[i] = 0.0f;
         (*m_hGroupOffset)[i] = 0.0f;
@@ -60,8 +93,6 @@ void GameAudioManager::Init()
             m_hGameplayGroups->Add((*m_hGroups)[i]);
         m_hMixer->GetFloat(rt::NewString(kGroupParameters[i]), &(*m_hGroupBaseDb)[i]);
     }
-    LoadSoundTable();
-    // The table is required: a curve without keys is an index error here.
     Ref<Z::KeyframeArray> keys = m_hTableCurve->get_keys();
     m_fRolloffDistance = (*keys)[keys->get_Length() - 1].m_Time;
     m_hRolloffCurve = rt::New<Z::AnimationCurve>(m_hTableCurve->get_keys());

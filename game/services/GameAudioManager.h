@@ -74,7 +74,8 @@ struct GameAudioManager : System::Object
     static inline Ref<System::String> s_hSavePath;
 
     void Ctor();
-    // Mixer, groups and base levels, the sound table and the rolloff.
+    // Mixer, groups and base levels, the sound table and the rolloff.  A
+    // missing mixer, group or sound table logs one error and sets nothing.
     void Init();
     bool IsInitialised() { return m_bInitialised; }
     Ref<ZeruzEngine::Audio::AudioMixer> GetMixer() { return m_hMixer; }

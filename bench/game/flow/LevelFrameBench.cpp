@@ -31,6 +31,8 @@
 #include "game/flow/LevelRunner.h"
 #include "game/levelobjects/LevelElement.h"
 #include "game/levelobjects/LevelEvent.h"
+#include "game/services/GameTunables.h"
+#include "game/services/Services.h"
 #include "platform/managed/ManagedRuntime.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
@@ -108,6 +110,12 @@ struct LevelWorld
             add(i, 16, (i * 3) % 1200);
         for (int32_t i = 0; i < kCheckpoints; ++i)
             add(id++, 14, i * 12);
+        // The compilation reads the tunables the front end loads; this world
+        // has no tuning prefabs, so a bare record holds the authored defaults.
+        Ref<Game::GameTunables> tunables = static_cast<Game::GameTunables*>(rt::NewObject(rt::ClassOf<Game::GameTunables>()));
+        tunables->m_ActionBasicsA = tunables->m_ActionBasicsB = 20;
+        tunables->m_PreTime = tunables->m_PreTimeFast = 1.0f;
+        Game::Services::m_hTunables = tunables;
         r->Setup();
         std::string error;
         Zeruz::Component* animator = AddComponentByName(*static_cast<::GameObject*>(timeline->m_CachedPtr), "Animator", &error);

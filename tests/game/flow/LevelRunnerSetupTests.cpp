@@ -23,7 +23,10 @@
 #include "game/scene/SceneUtil.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
+#include "game/services/DataRegistry.h"
 #include "game/services/GameAudioManager.h"
+#include "game/services/ReactionTable.h"
+#include "game/services/GameTunables.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
@@ -114,9 +117,36 @@ protected:
         m_Previous = Services::m_hSession;
         m_Session = rt::New<SetupTestSession>();
         Services::m_hSession = m_Session;
+        // The front end has set the audio up and loaded the tunables before
+        // any level starts; this world has neither resource, so the
+        // tunables are a bare record holding the authored defaults.
+        m_PreviousAudio = Services::m_hAudio;
+        m_hAudio = rt::New<GameAudioManager>();
+        m_hAudio->m_bInitialised = true;
+        Services::m_hAudio = m_hAudio;
+        m_PreviousRegistry = Services::m_hRegistry;
+        m_PreviousReactions = Services::m_hReactions;
+        m_PreviousTunables = Services::m_hTunables;
+        m_Tunables = static_cast<GameTunables*>(rt::NewObject(rt::ClassOf<GameTunables>()));
+        m_Tunables->m_ActionBasicsA = 20;
+        m_Tunables->m_ActionBasicsB = 20;
+        m_Tunables->m_PreTime = 1.0f;
+        m_Tunables->m_PreTimeFast = 1.0f;
+        Services::m_hTunables = m_Tunables;
     }
     void TearDown() override
     {
+        // The services set-up starts hand their curves back before the heap check.
+        Services::m_hAudio = m_PreviousAudio;
+        Services::m_hRegistry = m_PreviousRegistry;
+        Services::m_hReactions = m_PreviousReactions;
+        m_PreviousAudio = nullptr;
+        m_PreviousRegistry = nullptr;
+        m_PreviousReactions = nullptr;
+        m_hAudio = nullptr;
+        Services::m_hTunables = m_PreviousTunables;
+        m_PreviousTunables = nullptr;
+        m_Tunables = nullptr;
         Services::m_hSession = m_Previous;
         for (::Object* clip : m_Clips)
             DestroySingleObject(clip);
@@ -182,6 +212,12 @@ protected:
 
     Ref<GameFlowController> m_Previous;
     Ref<SetupTestSession> m_Session;
+    Ref<GameAudioManager> m_PreviousAudio;
+    Ref<DataRegistry> m_PreviousRegistry;
+    Ref<ReactionTable> m_PreviousReactions;
+    Ref<GameAudioManager> m_hAudio;
+    Ref<GameTunables> m_PreviousTunables;
+    Ref<GameTunables> m_Tunables;
     std::vector<::Object*> m_Clips;
 };
 
@@ -304,6 +340,21 @@ TEST_F(LevelRunnerSetup, AMissingPartIsReportedOnceAndTheRunnerIsNotRegistered)
         EXPECT_EQ(m_Session->m_iRegistered, 0) << c.says;
     }
 }
+TEST_F(LevelRunnerSetup, SetupStartsTheAudioAndALevelWithoutTheMixerStillRuns)
+{
+    // This world has no mixer resource: the audio service says so once,
+    // stays unstarted, and the level runs on without its mixer groups.
+    m_hAudio->m_bInitialised = false;
+    m_Session->m_bOwnsMusic = true;
+    Ref<LevelRunner> runner = Level();
+    behaviourtest::LogCapture log;
+    runner->Setup();
+    EXPECT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Count("Game audio cannot start: the mixer \"Audio/GameMixer\" is missing"), 1u);
+    EXPECT_FALSE(m_hAudio->IsInitialised());
+    EXPECT_EQ(m_Session->m_iRegistered, 1);
+}
+
 typedef LevelRunnerSetup LevelRunnerQueries;
 
 TEST_F(LevelRunnerQueries, LevelTimeBeatPulsesAndSlots)
@@ -682,10 +733,11 @@ TEST_F(TimelineCompile, ASlotsNextCurveEventEndsTheOneBefore)
 
 TEST_F(TimelineCompile, CueWindowsPromptsInputTriggersAndThe2DSwitch)
 {
-    m_Runner->m_hCompileTunables->m_iCueLeadFrames = 12;
-    m_Runner->m_hCompileTunables->m_iCueWindowFrames = 18;
-    m_Runner->m_hCompileTunables->m_fPromptLeadB = 0.5f;
-    m_Runner->m_hCompileTunables->m_fPromptOffset = 0.125f;
+    m_Tunables->m_ActionBasicsA = 12;
+    m_Tunables->m_ActionBasicsB = 18;
+    m_Tunables->m_PreTime = 0.5f;
+    m_Tunables->m_PreTimeFast = 0.25f;
+    m_Tunables->m_ActionUiTimeOffset = 0.125f;
     Ref<LevelEvent> cue = Event(10, 13, 120);
     cue->Param(0)->m_iValue = 7;
     cue->Param(0)->m_sName = Str("jump");
@@ -730,7 +782,7 @@ TEST_F(TimelineCompile, CueWindowsPromptsInputTriggersAndThe2DSwitch)
                                              ->AddComponent<Level2DController>();
     m_Runner->m_hLevelComponent = controller;
     m_Runner->m_b2DLevel = true;
-    m_Runner->m_hCompileTunables->m_b2DCues = true;
+    m_Runner->m_b2DCues = true;
     EXPECT_EQ(Elements(), 0);
     ASSERT_EQ(m_Runner->m_hCues->get_Length(), 1);
     EXPECT_EQ(m_Runner->m_hCues->data()[0]->GetId(), 8);
@@ -738,6 +790,34 @@ TEST_F(TimelineCompile, CueWindowsPromptsInputTriggersAndThe2DSwitch)
     EXPECT_EQ(controller->m_hCueEvents->get_Item(0).Get(), cue.Get());
     ASSERT_EQ(m_Runner->m_hTriggers->get_Count(), 1);
     EXPECT_EQ(m_Runner->m_hTriggers->get_Item(0)->m_iKind, LevelTrigger::kTime);
+}
+
+TEST_F(TimelineCompile, PromptAndCameraLeadsComeFromTheGameTunables)
+{
+    // The fast prompt (style flag) leads by the fast pre-time, the other
+    // by the plain one; the camera offset leads by the runner tunables'
+    // first entry and lasts that much longer.
+    m_Tunables->m_PreTime = 0.5f;
+    m_Tunables->m_PreTimeFast = 0.25f;
+    m_Tunables->m_ActionUiTimeOffset = 0.125f;
+    m_Tunables->m_RunnerFirstEntryValue = 0.375f;
+    for (bool fast : {false, true})
+    {
+        Ref<LevelEvent> cue = Event(10, 13, 120);
+        cue->Param(0)->m_iValue = 7;
+        cue->m_hTimedAction->m_bEnabled = true;
+        cue->m_hTimedAction->m_bAltLead = fast;
+        ASSERT_EQ(Elements(), 1) << fast;
+        EXPECT_EQ(Element(0)->GetMode(), LevelElement::kPrompt);
+        EXPECT_EQ(Element(0)->GetActivationTime(), 2.0f - (fast ? 0.25f : 0.5f) + 0.125f) << fast;
+        m_Runner->m_hTimelineEvents->Clear();
+    }
+    Ref<LevelEvent> camera = Event(1, 20, 60);
+    camera->Param(0)->m_iValue = 30;
+    ASSERT_EQ(Elements(), 1);
+    EXPECT_EQ(Element(0)->GetMode(), LevelElement::kCameraOffset);
+    EXPECT_EQ(Element(0)->GetActivationTime(), 60.0f * 0.016666668f - 0.375f);
+    EXPECT_EQ(Element(0)->m_fDuration, 30.0f * 0.016666668f + 0.375f);
 }
 
 TEST_F(TimelineCompile, CheckpointsAndTimedSections)

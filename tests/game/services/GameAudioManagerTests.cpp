@@ -242,3 +242,29 @@ TEST(GameAudioManager, OtherVersionsHostileCountsAndRepeatedKeys)
     }
 }
 }  // namespace gameaudiotest
+
+namespace gameaudiotest
+{
+TEST(GameAudioManager, AWorldWithoutTheMixerReportsItAndSetsNothingUp)
+{
+    // No resources here: every start-up reports the missing mixer, leaves
+    // the tables as a new manager has them, and a later call tries again.
+    Ref<GameAudioManager> audio = rt::New<GameAudioManager>();
+    for (int32_t attempt = 0; attempt < 2; ++attempt)
+    {
+        gametest::LogCapture log;
+        std::string message;
+        ASSERT_EQ(Thrown([&] { audio->Init(); }, &message), "") << message;
+        ASSERT_EQ(log.Messages().size(), 1u) << attempt;
+        EXPECT_EQ(log.Messages()[0], "Game audio cannot start: the mixer \"Audio/GameMixer\" is missing");
+        EXPECT_FALSE(audio->IsInitialised());
+        EXPECT_EQ(audio->GetMixer().Get(), nullptr);
+        EXPECT_EQ(audio->m_hGameplayGroups->get_Count(), 0);
+        for (int32_t i = 0; i < GameAudioManager::kGroups; ++i)
+        {
+            EXPECT_EQ(audio->GetGroup(i).Get(), nullptr) << i;
+            EXPECT_EQ(audio->m_hGroupScale->data()[i], 0.0f) << i;
+        }
+    }
+}
+}  // namespace gameaudiotest
