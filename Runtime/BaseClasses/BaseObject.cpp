@@ -499,12 +499,8 @@ Object* InstanceIDToObject(int32_t instanceID)
         return nullptr;
     {
         ObjectRegistryLock lock;
-        if (InstanceIDToObjectMap* map = GetInstanceIDToObjectMap())
-        {
-            InstanceIDToObjectMap::iterator it = HashMapIntPtrFind(*map, instanceID);
-            if (it != map->end() && it->value() != nullptr)
-                return it->value();
-        }
+        if (Object* object = FindRegisteredInstanceID(instanceID))
+            return object;
     }
     return LoadObjectForInstanceID(instanceID);
 }
