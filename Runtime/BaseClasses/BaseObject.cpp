@@ -491,7 +491,18 @@ void DeleteObjectUnregistered(Object* object)
 
 Object* InstanceIDToObject(int32_t instanceID)
 {
-    return DereferenceInstanceID(instanceID);
+    // The loading thread looks objects up while the main thread registers
+    // more, which may regrow the table: the table is read under the registry
+    // lock, which is let go before a load from disk, as that takes the
+    // persistent manager's locks that come before it.
+    if (instanceID == 0)
+        return nullptr;
+    {
+        ObjectRegistryLock lock;
+        if (Object* object = FindRegisteredInstanceID(instanceID))
+            return object;
+    }
+    return LoadObjectForInstanceID(instanceID);
 }
 
 void ConnectScriptingWrapperToObjectInternal(Object* object, ScriptingObjectPtr wrapper, ScriptingObjectPtr* result)

@@ -31,15 +31,20 @@ Object* LoadObjectForInstanceID(int32_t instanceID)
     return load != nullptr ? load(instanceID) : nullptr;
 }
 
+Object* FindRegisteredInstanceID(int32_t instanceID)
+{
+    InstanceIDToObjectMap* map = GetInstanceIDToObjectMap();
+    if (instanceID == 0 || map == nullptr)
+        return nullptr;
+    InstanceIDToObjectMap::iterator it = HashMapIntPtrFind(*map, instanceID);
+    return it != map->end() ? it->value() : nullptr;
+}
+
 Object* DereferenceInstanceID(int32_t instanceID)
 {
     if (instanceID == 0)
         return nullptr;
-    if (InstanceIDToObjectMap* map = GetInstanceIDToObjectMap())
-    {
-        InstanceIDToObjectMap::iterator it = HashMapIntPtrFind(*map, instanceID);
-        if (it != map->end() && it->value() != nullptr)
-            return it->value();
-    }
+    if (Object* object = FindRegisteredInstanceID(instanceID))
+        return object;
     return LoadObjectForInstanceID(instanceID);
 }

@@ -24,5 +24,8 @@ typedef Object* (*LoadObjectForInstanceIDFunction)(int32_t instanceID);
 void SetLoadObjectForInstanceIDFunction(LoadObjectForInstanceIDFunction function);
 Object* LoadObjectForInstanceID(int32_t instanceID);
 
+// The registered object of the id in the installed table, else null; the
+// caller keeps the table from changing meanwhile.
+Object* FindRegisteredInstanceID(int32_t instanceID);
 // The object of an instance id, or null.
 Object* DereferenceInstanceID(int32_t instanceID);

@@ -1085,13 +1085,16 @@ TEST(PlayerBinary, LinearSplashClearsWithTheLinearisedColour)
 // The splash shows for 2 s of the virtual clock (the engine's link runs at
 // 30 Hz, tick k at k / 30 s: 60 ticks), then the first scene activates and
 // its frames begin; a tick in the splash shows the splash colour beside
-// its logo, a later one the demo's camera backgrounds.
+// its logo, a later one the demo's camera backgrounds.  The splash's fade
+// takes 0.5 s (ticks 61 to 75), so tick 90 is past it; the run ends 10 ticks
+// later.
 TEST(PlayerBinary, SplashGivesWayToTheFirstSceneAfterTwoSeconds)
 {
     zeruz_test::TempDir dir;
     const std::string early = dir.File("a.png"), later = dir.File("b.png");
-    const PlayerRun run = RunPlayer(dir, {"--bundle", SplashBundle(), "--headless", "--frames", "200", "--trace-time",
-                                          "--screenshot-at", "30:" + early, "--screenshot-at", "150:" + later});
+    constexpr int kTicks = 100;
+    const PlayerRun run = RunPlayer(dir, {"--bundle", SplashBundle(), "--headless", "--frames", std::to_string(kTicks), "--trace-time",
+                                          "--screenshot-at", "30:" + early, "--screenshot-at", "90:" + later});
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     const Png a = ReadPng(early), b = ReadPng(later);
     ASSERT_TRUE(a.read);
@@ -1107,9 +1110,9 @@ TEST(PlayerBinary, SplashGivesWayToTheFirstSceneAfterTwoSeconds)
     ASSERT_FALSE(lines.empty()) << run.out;
     EXPECT_EQ(lines[0].frame, 1);
     EXPECT_NEAR(lines[0].unscaledTime, 2.0, 1e-6) << "the first scene's first frame comes at the fade";
-    EXPECT_NEAR(lines.back().unscaledTime, 200.0 / 30, 1e-5) << "one frame per tick to the end";
+    EXPECT_NEAR(lines.back().unscaledTime, kTicks / 30.0, 1e-5) << "one frame per tick to the end";
     // The scene's frames begin with the fade: every tick from then on.
-    EXPECT_EQ(lines.size(), static_cast<size_t>(200 - 60 + 1));
+    EXPECT_EQ(lines.size(), static_cast<size_t>(kTicks - 60 + 1));
 }
 
 namespace
@@ -1390,19 +1393,21 @@ TEST(PlayerBinary, DemoScriptRunsItsLifecycleAndCountsRunsAcrossTwoStarts)
     EXPECT_NE(std::find(lines.begin(), lines.end(), "run 1"), lines.end()) << run.out;
 }
 
-// The demo's box falls 4.5 units onto the floor under the player's fixed
-// steps (about 0.96 s) and its script logs the landing once, on the floor.
-TEST(PlayerBinary, DemoBoxFallsOntoTheFloorOnceInTheLog)
+// Lines of the run that start with `prefix`, without it.
+std::vector<std::string> LinesAfter(const PlayerRun& run, const std::string& prefix)
 {
-    zeruz_test::TempDir dir;
-    ScopedSandbox sandbox(dir.File("sandbox"));
-    PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", DemoBundlePath(), "--fps", "60", "--frames", "120"});
-    EXPECT_EQ(run.status, 0) << run.out << run.err;
-    const std::string prefix = "[DemoFallingBox] ";
     std::vector<std::string> seen;
     for (const std::string& line : run.lines)
         if (line.rfind(prefix, 0) == 0)
             seen.push_back(line.substr(prefix.size()));
+    return seen;
+}
+
+// The demo's box falls 4.5 units onto the floor under the player's fixed
+// steps (about 0.96 s) and its script logs the landing once, on the floor.
+void ExpectTheBoxFallsOntoTheFloorOnce(const PlayerRun& run)
+{
+    const std::vector<std::string> seen = LinesAfter(run, "[DemoFallingBox] ");
     ASSERT_EQ(seen.size(), 2u) << run.out;
     EXPECT_EQ(seen[0], "Start at height 5.0");
     const std::string landing = "OnCollisionEnter Floor at height ";
@@ -1415,17 +1420,9 @@ TEST(PlayerBinary, DemoBoxFallsOntoTheFloorOnceInTheLog)
 // The demo's sparks burst at once and live 0.8 s, past their system's 0.5 s:
 // the stop callback comes when the last one dies, so it shows the particles
 // emitted and aged on the player's clock.
-TEST(PlayerBinary, DemoSparksStopWhenTheirLastParticleDies)
+void ExpectTheSparksStopWhenTheirLastParticleDies(const PlayerRun& run)
 {
-    zeruz_test::TempDir dir;
-    ScopedSandbox sandbox(dir.File("sandbox"));
-    PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", DemoBundlePath(), "--fps", "60", "--frames", "90"});
-    EXPECT_EQ(run.status, 0) << run.out << run.err;
-    const std::string prefix = "[DemoSparks] ";
-    std::vector<std::string> seen;
-    for (const std::string& line : run.lines)
-        if (line.rfind(prefix, 0) == 0)
-            seen.push_back(line.substr(prefix.size()));
+    const std::vector<std::string> seen = LinesAfter(run, "[DemoSparks] ");
     ASSERT_EQ(seen.size(), 2u) << run.out;
     EXPECT_EQ(seen[0], "Start at time 0.00");
     const std::string stopped = "OnParticleSystemStopped at time ";
@@ -1438,19 +1435,10 @@ TEST(PlayerBinary, DemoSparksStopWhenTheirLastParticleDies)
 // The demo's level clock: its animator loops the 4 s timeline clip, which
 // writes the level time into the clock's script; the script logs each whole
 // level second, which should come with the game time, a few frames late at
-// most.
-TEST(PlayerBinary, DemoTimelineKeepsLevelTimeWithTheGameClock)
+// most.  The run's game clock reaches past 3 s; the clip ends at 4.
+void ExpectTheTimelineKeepsLevelTimeWithTheGameClock(const PlayerRun& run)
 {
-    zeruz_test::TempDir dir;
-    ScopedSandbox sandbox(dir.File("sandbox"));
-    PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", DemoBundlePath(), "--fps", "60", "--frames", "200"});
-    EXPECT_EQ(run.status, 0) << run.out << run.err;
-    const std::string prefix = "[DemoTimeline] level second ";
-    std::vector<std::string> seen;
-    for (const std::string& line : run.lines)
-        if (line.rfind(prefix, 0) == 0)
-            seen.push_back(line.substr(prefix.size()));
-    // The run's game clock reaches past 3 s; the clip ends at 4.
+    const std::vector<std::string> seen = LinesAfter(run, "[DemoTimeline] level second ");
     ASSERT_GE(seen.size(), 3u) << run.out;
     ASSERT_LE(seen.size(), 4u) << run.out;
     for (int second = 1; second <= int(seen.size()); ++second)
@@ -1461,6 +1449,30 @@ TEST(PlayerBinary, DemoTimelineKeepsLevelTimeWithTheGameClock)
         const double time = std::stod(line.substr(head.size()));
         EXPECT_GE(time, second) << line;
         EXPECT_LE(time, second + 0.1) << line;
+    }
+}
+
+// The demo's scripts log what they see on one run of 200 frames at 60 Hz:
+// the box's landing (within 2 s), the sparks' stop (within 1 s) and the
+// level seconds (3 s and more).  Each starts of itself, so one run serves
+// all three.
+TEST(PlayerBinary, DemoScriptsLogTheBoxsLandingTheSparksStopAndTheLevelSeconds)
+{
+    zeruz_test::TempDir dir;
+    ScopedSandbox sandbox(dir.File("sandbox"));
+    PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", DemoBundlePath(), "--fps", "60", "--frames", "200"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    {
+        SCOPED_TRACE("the falling box");
+        ExpectTheBoxFallsOntoTheFloorOnce(run);
+    }
+    {
+        SCOPED_TRACE("the sparks");
+        ExpectTheSparksStopWhenTheirLastParticleDies(run);
+    }
+    {
+        SCOPED_TRACE("the level clock");
+        ExpectTheTimelineKeepsLevelTimeWithTheGameClock(run);
     }
 }
 }  // namespace

@@ -39,18 +39,25 @@ std::string VideoBundlePath()
     return player.substr(0, player.rfind('/') + 1) + "DemoVideo";
 }
 
-Shot RunVideoBundle(const zeruz_test::TempDir& dir, int frames, const char* setting, const std::string& bundle = VideoBundlePath())
+// The last frame of a run of `frames` ticks; with `midTick` above 0 also
+// the frame presented at that tick of the same run, in `mid`.
+Shot RunVideoBundle(const zeruz_test::TempDir& dir, int frames, const char* setting, const std::string& bundle = VideoBundlePath(), int midTick = 0,
+                    zeruz_test::Png* mid = nullptr)
 {
     const std::string player = zeruz_test::PlayerPath();
-    const std::string shot = dir.File("video.png"), out = dir.File("out.txt");
-    const std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) + " --headless --bundle " +
-                                zeruz_test::Quote(bundle) + " --frames " + std::to_string(frames) + " --screenshot " + zeruz_test::Quote(shot) +
-                                " -- " + setting + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+    const std::string shot = dir.File("video.png"), midShot = dir.File("video-mid.png"), out = dir.File("out.txt");
+    std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) + " --headless --bundle " +
+                          zeruz_test::Quote(bundle) + " --frames " + std::to_string(frames) + " --screenshot " + zeruz_test::Quote(shot);
+    if (midTick > 0)
+        command += " --screenshot-at " + zeruz_test::Quote(std::to_string(midTick) + ":" + midShot);
+    command += std::string(" -- ") + setting + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
     const int raw = std::system(command.c_str());
     Shot s;
     s.log = zeruz_test::ReadFile(out);
     EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << setting << ": " << s.log;
     s.png = zeruz_test::ReadPng(shot);
+    if (mid != nullptr)
+        *mid = zeruz_test::ReadPng(midShot);
     return s;
 }
 
@@ -82,16 +89,18 @@ TEST(PlayerBinary, VideoBundleShowsTheClipFrameForTheTimeReached)
     {
         // At 45 frames the game has run 1.5 s; the clip started once its
         // asset was loaded and its output configured, a few frames in, so it
-        // shows frame 45 or a few before it, never a later one.
+        // shows frame 45 or a few before it, never a later one.  One run
+        // shows both times: tick 45 on the way, and 90 at its end.
         constexpr int kFrames = 45;
         zeruz_test::TempDir dir;
-        const Shot mid = RunVideoBundle(dir, kFrames, setting);
-        ASSERT_TRUE(mid.png.read) << setting << ": " << mid.log;
-        ASSERT_EQ(mid.png.width, kScreenW);
-        ASSERT_EQ(mid.png.height, kScreenH);
+        zeruz_test::Png midPng;
+        const Shot end = RunVideoBundle(dir, 2 * kFrames, setting, VideoBundlePath(), kFrames, &midPng);
+        ASSERT_TRUE(midPng.read) << setting << ": " << end.log;
+        ASSERT_EQ(midPng.width, kScreenW);
+        ASSERT_EQ(midPng.height, kScreenH);
         std::string why;
         const int reached = static_cast<int>(std::floor(kFrames / kEngineFps * kClipFps));
-        const int index = CodedIndex(mid.png, why);
+        const int index = CodedIndex(midPng, why);
         EXPECT_LT(index, reached) << setting << why;
         // The asset loads on a thread of its own in real time while the
         // headless frames follow the virtual clock: a loaded machine may add
@@ -100,18 +109,16 @@ TEST(PlayerBinary, VideoBundleShowsTheClipFrameForTheTimeReached)
 
         // The bands beside the letterboxed clip show the camera's clear
         // colour (0.2, 0.4, 0.6); the clip's lower quarter its grey 128.
-        const uint8_t* band = mid.png.At(10, static_cast<int>(kVideoTop / 2));
+        const uint8_t* band = midPng.At(10, static_cast<int>(kVideoTop / 2));
         EXPECT_NEAR(band[0], 51, 1) << setting;
         EXPECT_NEAR(band[1], 102, 1) << setting;
         EXPECT_NEAR(band[2], 153, 1) << setting;
-        const uint8_t* grey = mid.png.At(100, static_cast<int>(kVideoTop + 0.95 * kVideoH));
+        const uint8_t* grey = midPng.At(100, static_cast<int>(kVideoTop + 0.95 * kVideoH));
         for (int c = 0; c < 3; ++c)
             EXPECT_NEAR(grey[c], 128, 3) << setting << " channel " << c;
 
         // At 90 frames (3 s) the clip is past its end; without looping the
         // time stays below the duration, so its last frame stays on.
-        zeruz_test::TempDir later;
-        const Shot end = RunVideoBundle(later, 90, setting);
         ASSERT_TRUE(end.png.read) << setting << ": " << end.log;
         EXPECT_EQ(CodedIndex(end.png, why), static_cast<int>(kClipSeconds * kClipFps) - 1) << setting << why;
     }

@@ -86,3 +86,34 @@ TEST(ObjectThreads, RegistrationFromSecondThreadIsConsistent)
         EXPECT_EQ(Object::CountObjectsOfExactType(TypeOf<TestReceiver>()), 0u);
     }
 }
+
+// The loading thread looks objects up by id while the main thread registers
+// new ones, which grows the registry's table and frees its old buckets: each
+// lookup reads the table under the registry lock, so it never reads freed or
+// half-moved buckets and always finds the object it asks for.
+TEST(ObjectThreads, LookupsByIDWhileAnotherThreadRegistersFindTheirObject)
+{
+    constexpr int kLooked = 64, kRegistered = 20000;
+    std::vector<Object*> looked;
+    for (int i = 0; i < kLooked; ++i)
+        looked.push_back(Object::Produce(nullptr, TypeOf<TestReceiver>(), 0, kMemBaseObject, kCreateObjectDefault));
+    std::atomic<bool> done{false};
+    std::atomic<int> wrong{0};
+    std::thread reader([&] {
+        while (!done.load(std::memory_order_acquire))
+            for (Object* o : looked)
+                if (InstanceIDToObject(o->GetInstanceID()) != o)
+                    wrong.fetch_add(1, std::memory_order_relaxed);
+    });
+    std::vector<Object*> registered;
+    for (int i = 0; i < kRegistered; ++i)
+        registered.push_back(Object::Produce(nullptr, TypeOf<Zeruz::Component>(), 0, kMemBaseObject, kCreateObjectDefault));
+    done.store(true, std::memory_order_release);
+    reader.join();
+    EXPECT_EQ(wrong.load(), 0);
+    for (Object* o : registered)
+        DestroySingleObject(o);
+    for (Object* o : looked)
+        DestroySingleObject(o);
+    EXPECT_EQ(Object::CountObjectsOfExactType(TypeOf<TestReceiver>()), 0u);
+}

@@ -88,9 +88,6 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(m_Gles.Create());
         m_Device = m_Gles.Device();
-        // Pass set-up reads the built-in values from the device's store, as
-        // in the player; the loop skips values that store already holds.
-        SetActiveBuiltinValueStore(&m_Device->GetBuiltinValues());
         InstallRenderLoopTestTargets();
         SetGlobalMaximumShaderLOD(2147483647);
         m_Mapper = InstallTestScriptMapper();
@@ -128,7 +125,6 @@ protected:
         m_Owned.clear();
         RemoveTestScriptMapper(m_Mapper);
         ResetRenderLoopTestTargets();
-        SetActiveBuiltinValueStore(nullptr);
         m_Gles.Destroy();
         m_Device = nullptr;
     }

@@ -490,8 +490,6 @@ void RecordScreenMaskEvent(int eventID, void*)
 TEST_F(RenderLoopOnGles, ScreenSpaceShadowMaskRunsTheLightsEventsAroundItAndHoldsTheLightsShare)
 {
     MakeCamera();
-    // The programs read the device's built-in values, as in the player.
-    SetActiveBuiltinValueStore(&m_Device->GetBuiltinValues());
     Shader* collector = Pack(Source("Internal-ScreenSpaceShadows.shader"));
     ASSERT_NE(collector, nullptr);
     SetRenderLoopTestBuiltinShader(3, collector->GetInstanceID(), 1);
@@ -563,7 +561,6 @@ TEST_F(RenderLoopOnGles, ScreenSpaceShadowMaskRunsTheLightsEventsAroundItAndHold
     CleanupScreenSpaceShadows();
     SetMaterialTextureQuery(nullptr);
     ResetRenderLoopTestGraphicsSettings();
-    SetActiveBuiltinValueStore(nullptr);
 }
 
 // A projection set by hand may tilt depth across the view (an oblique near
@@ -574,7 +571,6 @@ TEST_F(RenderLoopOnGles, ScreenSpaceShadowMaskRunsTheLightsEventsAroundItAndHold
 TEST_F(RenderLoopOnGles, ScreenSpaceShadowsOfAHandSetProjectionReadDepthAlongEachRay)
 {
     MakeCamera();
-    SetActiveBuiltinValueStore(&m_Device->GetBuiltinValues());
     Shader* collector = Pack(Source("Internal-ScreenSpaceShadows.shader"));
     ASSERT_NE(collector, nullptr);
     SetRenderLoopTestBuiltinShader(3, collector->GetInstanceID(), 1);
@@ -659,7 +655,6 @@ TEST_F(RenderLoopOnGles, ScreenSpaceShadowsOfAHandSetProjectionReadDepthAlongEac
     CleanupScreenSpaceShadows();
     SetMaterialTextureQuery(nullptr);
     ResetRenderLoopTestGraphicsSettings();
-    SetActiveBuiltinValueStore(nullptr);
 }
 
 // The depth-normals texture (depth texture mode 2) drawn with the settings'
@@ -674,7 +669,6 @@ TEST_F(RenderLoopOnGles, DepthNormalsTextureDrawsTheObjectsOfTheReplacementsRend
     Shader* depthNormals = Pack(Source("Internal-DepthNormalsTexture.shader"));
     ASSERT_NE(depthNormals, nullptr);
     SetRenderLoopTestBuiltinShader(4, depthNormals->GetInstanceID(), 1);
-    SetActiveBuiltinValueStore(&m_Device->GetBuiltinValues());
     const Vector3f left(-1.5f, 0, 0), right(1.5f, 0, 0);
     ASSERT_TRUE(AddTypedAndUntypedQuads(left, right));
     m_Camera.camera->SetDepthTextureMode(2);
@@ -700,7 +694,6 @@ TEST_F(RenderLoopOnGles, DepthNormalsTextureDrawsTheObjectsOfTheReplacementsRend
     EXPECT_EQ(std::vector<int>(left_out, left_out + 4), (std::vector<int>{128, 128, 255, 255})) << "the untyped quad is not drawn";
     ReleaseCameraDepthTextures(*m_Camera.camera);
     EXPECT_EQ(GetCameraDepthNormalsTexture(*m_Camera.camera), nullptr);
-    SetActiveBuiltinValueStore(nullptr);
     ResetRenderLoopTestGraphicsSettings();
 }
 
@@ -725,7 +718,6 @@ TEST_F(RenderLoopOnGles, StereoCubeFacesDrawTheWorldPositionOfTheReplacementsRen
     MakeCamera();
     Shader* world = Pack(Source("Internal-ODSWorldTexture.shader"));
     ASSERT_NE(world, nullptr);
-    SetActiveBuiltinValueStore(&m_Device->GetBuiltinValues());
     const Vector3f left(-1.5f, 0.75f, 2.0f), right(1.5f, 0, 0);
     ASSERT_TRUE(AddTypedAndUntypedQuads(left, right));
     RenderDepthTextures();
@@ -765,7 +757,6 @@ TEST_F(RenderLoopOnGles, StereoCubeFacesDrawTheWorldPositionOfTheReplacementsRen
     EXPECT_EQ(std::vector<float>(leftOut, leftOut + 4), (std::vector<float>{0, 0, 0, 1})) << "the untyped quad is not drawn";
     ReleaseCameraDepthTextures(*m_Camera.camera);
     EXPECT_EQ(m_Camera.camera->GetODSWorldTexture(), nullptr);
-    SetActiveBuiltinValueStore(nullptr);
 }
 
 TEST_F(RenderLoopOnGles, OpaqueQuadsDrawFrontToBackAndTransparentOnesBackToFront)

@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Shaders/GfxDeviceStats.h"
 #include "platform/gl/GLESCallRecorder.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +46,15 @@ void MesaGfxDevice::Create(MesaGfxDeviceOptions options)
     else
         SetRealGfxDevice(m_Device);
     SetGfxDevice(m_Device);
+    // Pass set-up reads the built-in values from the device's own store, as
+    // the player's device set-up makes it; the loops skip values that store
+    // already holds, so a test on any other store would hide their faults.
+    // The store active before is put back on Destroy; the process-wide
+    // fallback is found as what shows with none active.
+    BuiltinValueStore* before = &GetBuiltinValueStore();
+    SetActiveBuiltinValueStore(nullptr);
+    m_PreviousStore = before == &GetBuiltinValueStore() ? nullptr : before;
+    SetActiveBuiltinValueStore(&m_Device->GetBuiltinValues());
 }
 
 void MesaGfxDevice::Destroy()
@@ -54,6 +64,9 @@ void MesaGfxDevice::Destroy()
     m_Created = false;
     if (m_Device != nullptr)
     {
+        if (&GetBuiltinValueStore() == &m_Device->GetBuiltinValues())
+            SetActiveBuiltinValueStore(m_PreviousStore);
+        m_PreviousStore = nullptr;
         if (m_CurrentOnly)
             SetGfxDevice(m_Previous);
         else

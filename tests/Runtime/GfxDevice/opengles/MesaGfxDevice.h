@@ -1,7 +1,8 @@
 // The GLES device made the way the shell makes it, on a real ES 3 context of
 // Mesa's software rasteriser: the context, the platform and shell hooks that
-// hand it to device creation, the device installed as the current one, and
-// the graphics capabilities put back when it goes.  One at a time: the hooks
+// hand it to device creation, the device installed as the current one with
+// its built-in value store active, and the graphics capabilities and the
+// store before it put back when it goes.  One at a time: the hooks
 // are plain functions reading the one context this holds.
 #pragma once
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -67,6 +68,7 @@ private:
     GfxDeviceGLES* m_Device = nullptr;
     GraphicsCaps m_SavedCaps;
     GfxDevice* m_Previous = nullptr;
+    BuiltinValueStore* m_PreviousStore = nullptr;
     bool m_CurrentOnly = false;
     bool m_Created = false;
     bool m_JobQueue = false;

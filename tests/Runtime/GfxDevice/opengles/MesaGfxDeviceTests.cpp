@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Shaders/GfxDeviceStats.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@ namespace
 TEST(MesaGfxDeviceFixture, InstallsTheDeviceWithItsHooksAndPutsEverythingBack)
 {
     const int levelBefore = GetGraphicsCaps().gles.level;
+    // With no store active, the process-wide one serves.
+    const BuiltinValueStore* fallback = &GetBuiltinValueStore();
     {
         MesaGfxDevice gles;
         ASSERT_NO_FATAL_FAILURE(gles.Create({.jobWorkers = 2}));
@@ -22,6 +25,7 @@ TEST(MesaGfxDeviceFixture, InstallsTheDeviceWithItsHooksAndPutsEverythingBack)
         EXPECT_NE(GetGlesPlatformHooks().eaglContext, nullptr);
         EXPECT_NE(GetGfxDeviceShellHooks().selectedRenderingAPI, nullptr);
         EXPECT_TRUE(JobQueueExists());
+        EXPECT_EQ(&GetBuiltinValueStore(), &gles.Device()->GetBuiltinValues()) << "passes read the device's built-in values, as in the player";
         EXPECT_EQ(GetGraphicsCaps().gles.level, 2) << "the device fills the capabilities: ES 3";
         ASSERT_NE(levelBefore, 2);
         gles.Destroy();
@@ -30,6 +34,7 @@ TEST(MesaGfxDeviceFixture, InstallsTheDeviceWithItsHooksAndPutsEverythingBack)
         EXPECT_EQ(GetGlesPlatformHooks().eaglContext, nullptr);
         EXPECT_EQ(GetGfxDeviceShellHooks().selectedRenderingAPI, nullptr);
         EXPECT_FALSE(JobQueueExists());
+        EXPECT_EQ(&GetBuiltinValueStore(), fallback);
         EXPECT_EQ(GetGraphicsCaps().gles.level, levelBefore);
         // A second Destroy, as the destructor makes, changes nothing.
         GfxDeviceNull other;
@@ -45,13 +50,17 @@ TEST(MesaGfxDeviceFixture, CurrentOnlyLeavesTheRealDeviceAndPutsTheCurrentOneBac
     GfxDeviceNull null;
     SetRealGfxDevice(&null);
     SetGfxDevice(&null);
+    SetActiveBuiltinValueStore(&null.GetBuiltinValues());
     MesaGfxDevice gles;
     ASSERT_NO_FATAL_FAILURE(gles.Create({.currentOnly = true}));
     EXPECT_EQ(PeekGfxDevice(), gles.Device());
     EXPECT_EQ(PeekRealGfxDevice(), &null);
+    EXPECT_EQ(&GetBuiltinValueStore(), &gles.Device()->GetBuiltinValues());
     gles.Destroy();
     EXPECT_EQ(PeekGfxDevice(), &null);
     EXPECT_EQ(PeekRealGfxDevice(), &null);
+    EXPECT_EQ(&GetBuiltinValueStore(), &null.GetBuiltinValues()) << "the store active before is active again";
+    SetActiveBuiltinValueStore(nullptr);
     SetGfxDevice(nullptr);
     SetRealGfxDevice(nullptr);
 }
