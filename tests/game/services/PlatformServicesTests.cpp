@@ -2,9 +2,13 @@
 // in, profiles and their keys, the fetch and report path one frame at a
 // time, and the key-value mirror of the save record.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -315,5 +319,93 @@ TEST_F(Bridge, OutsideTheServicesEverythingIsInert)
     EXPECT_EQ(calls.front(), "authenticate");
     EXPECT_NE(std::find(calls.begin(), calls.end(), "access point location 0"), calls.end());
     EXPECT_EQ(calls.back(), "show achievements");
+}
+
+// Device B of the two-device test, run as its child with its own sandbox
+// root and the shared cloud folder: it holds other item flags and a score
+// of its own, merges A's copy from the store and writes the merge back.
+TEST(BridgeDevices, DeviceB)
+{
+    if (std::getenv("ZERUZ_DEVICE_B") == nullptr)
+        GTEST_SKIP() << "runs only as the two-device test's child";
+    PlatformServices& services = PlatformServices::GetInstance();
+    services.Start();
+    services.Update();
+    services.Update();
+    auto* cloud = static_cast<KeyValueCloud*>(services.GetCloud());
+    cloud->SetEnabled(true);
+    ASSERT_TRUE(cloud->HasIncoming());
+    Ref<SaveData> save = rt::New<SaveData>(false);
+    save->Load();
+    save->SetSongFlags(0, 0x2);
+    save->RaiseBestScore(0, 200);
+    save->RaiseBestScore(1, 600);
+    EXPECT_EQ(cloud->MergeInto(save.Get()), 4 | 8);
+    EXPECT_EQ(save->GetBestScore(0), 800);
+    EXPECT_EQ(save->GetSongFlags(0), 0x3);
+    EXPECT_TRUE(cloud->HasPending()) << "the merged record goes back";
+    EXPECT_TRUE(save->SaveAndSync());
+    services.Update();
+    EXPECT_FALSE(cloud->HasPending());
+    services.Stop();
+}
+
+TEST_F(Bridge, TwoDevicesOfOneAccountEndWithTheSameMergedRecord)
+{
+    StartSettled();
+    Cloud()->SetEnabled(true);
+    Ref<SaveData> save = rt::New<SaveData>(false);
+    save->Load();
+    save->SetSongFlags(0, 0x1);
+    ASSERT_TRUE(save->RaiseBestScore(0, 800));
+    ASSERT_TRUE(save->SaveAndSync());
+    Step();
+    ASSERT_FALSE(Cloud()->HasPending());
+
+    char pattern[] = "/tmp/zeruz-device-b-XXXXXX";
+    const std::string rootB = mkdtemp(pattern);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        setenv("ZERUZ_DEVICE_B", "1", 1);
+        setenv("ZERUZ_SANDBOX_ROOT", rootB.c_str(), 1);
+        freopen("/dev/null", "w", stdout);
+        execl("/proc/self/exe", "device-b", "--gtest_filter=BridgeDevices.DeviceB", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "device B failed";
+
+    // B's write-back reaches A as a change of its key.
+    Step(2);
+    ASSERT_TRUE(Cloud()->HasIncoming());
+    EXPECT_EQ(Cloud()->MergeInto(save.Get()), 4 | 8);
+    ASSERT_TRUE(save->SaveAndSync());
+    Step();
+
+    const std::string pathA = rt::ToUtf8(SaveData::GetFilePath().Get());
+    const char* rootA = std::getenv("ZERUZ_SANDBOX_ROOT");
+    ASSERT_NE(rootA, nullptr);
+    ASSERT_EQ(pathA.compare(0, std::strlen(rootA), rootA), 0);
+    const std::string pathB = rootB + pathA.substr(std::strlen(rootA));
+    Ref<SaveData> files[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        std::ifstream in(i == 0 ? pathA : pathB, std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(bytes.size(), static_cast<size_t>(SaveData::kRecordBytes)) << i;
+        Ref<rt::Array<uint8_t>> a = rt::NewArray<uint8_t>(static_cast<int64_t>(bytes.size()));
+        std::copy(bytes.begin(), bytes.end(), a->data());
+        files[i] = rt::New<SaveData>(true);
+        ASSERT_EQ(files[i]->LoadFromBytes(a), 0);
+        EXPECT_EQ(files[i]->GetBestScore(0), 800) << i;
+        EXPECT_EQ(files[i]->GetBestScore(1), 600) << i;
+        EXPECT_EQ(files[i]->GetSongFlags(0), 0x3) << i;
+    }
+    EXPECT_EQ(files[0]->MergeFrom(files[1]), 0);
+    EXPECT_EQ(files[1]->MergeFrom(files[0]), 0);
+    std::system(("rm -rf '" + rootB + "'").c_str());
 }
 }  // namespace platformservicestest
