@@ -7,8 +7,10 @@
 #include <string>
 
 #include "game/services/Localization.h"
+#include "game/services/PlatformServices.h"
 #include "game/services/Services.h"
 #include "platform/managed/ManagedRuntime.h"
+#include "platform/social/SocialClient.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/Application.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Logging/Debug.h"
 
@@ -58,26 +60,6 @@ bool IsEmptyPath(System::String* p)
     return true;
 }
 
-// An account id as one file name: letters, digits, '-' and '_' stay, every
-// other byte becomes %XX, so no id can leave the folder and two ids never
-// share a name.
-std::string FileNameOf(const std::string& account)
-{
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : account)
-    {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_')
-            out += static_cast<char>(c);
-        else
-        {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
-}
 
 Ref<BinaryReader> ReaderOver(Ref<rt::Array<uint8_t>> bytes)
 {
@@ -182,6 +164,15 @@ int32_t SaveData::ReadAndApply(Ref<BinaryReader> r)
 
 Ref<System::String> SaveData::GetAccountId()
 {
+    // Once the platform services run, the account is the current player's.
+    PlatformServices& services = PlatformServices::GetInstance();
+    if (services.IsStarted())
+    {
+        auto* profile = dynamic_cast<GameCenterProfile*>(services.GetProfiles()->GetCurrentProfile().get());
+        if (profile == nullptr || profile->playerId.empty())
+            return rt::NewString(kDefaultAccountId);
+        return rt::NewString(profile->playerId.data(), profile->playerId.size());
+    }
     if (s_hPlatformPlayerId.Get() == nullptr)
         return rt::NewString(kDefaultAccountId);
     return s_hPlatformPlayerId;
@@ -196,7 +187,7 @@ bool SaveData::IsForeignRecord()
 Ref<System::String> SaveData::GetFilePath()
 {
     Ref<System::String> folder = ZeruzEngine::Application::get_persistentDataPath();
-    const std::string path = rt::ToUtf8(folder.Get()) + "/save_" + FileNameOf(rt::ToUtf8(GetAccountId().Get())) + ".dat";
+    const std::string path = rt::ToUtf8(folder.Get()) + "/save_" + social::EscapeName(rt::ToUtf8(GetAccountId().Get())) + ".dat";
     return rt::NewString(path.data(), path.size());
 }
 
@@ -273,7 +264,12 @@ bool SaveData::SaveAndSync()
 {
     if (!SameText(m_sLoadedAccount.Get(), GetAccountId().Get()))
         return false;
-    return SaveFile();
+    const bool saved = SaveFile();
+    PlatformServices& services = PlatformServices::GetInstance();
+    if (CloudComponent* cloud = services.GetCloud())
+        cloud->Offer(this);
+    services.OnSaveData(this);
+    return saved;
 }
 
 bool SaveData::ToBase64(Ref<System::String>* text)

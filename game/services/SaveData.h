@@ -34,8 +34,8 @@ struct SaveData : System::Object
     bool m_bDetached;
     Ref<System::String> m_sLoadedAccount;
 
-    // The signed-in platform player, null while the platform services have
-    // not started (the default account is in force then).
+    // The account while the platform services have not started; null
+    // stands for the default account.
     static inline Ref<System::String> s_hPlatformPlayerId;
 
     void Ctor(bool detached);

@@ -1,0 +1,411 @@
+// The platform services over the file-backed player-services client: sign
+// in, profiles and their keys, the fetch and report path one frame at a
+// time, and the key-value mirror of the save record.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "game/services/KeyValueCloud.h"
+#include "game/services/PlatformServices.h"
+#include "game/services/SaveData.h"
+#include "platform/social/SocialClient.h"
+
+namespace platformservicestest
+{
+using namespace Game;
+
+struct Resolution
+{
+    int32_t index;
+    bool success;
+    bool operator==(const Resolution& o) const { return index == o.index && success == o.success; }
+};
+
+class Bridge : public ::testing::Test
+{
+protected:
+    std::string m_Cloud;
+    std::vector<Resolution> m_Resolved;
+    std::vector<int64_t> m_Queued;
+    int32_t m_Loaded = 0;
+
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/zeruz-cloud-XXXXXX";
+        m_Cloud = mkdtemp(pattern);
+        setenv("ZERUZ_CLOUD_ROOT", m_Cloud.c_str(), 1);
+        SignIn("T.ab-7", "Ann");
+        social::Client::WriteIdentityToken(m_Cloud, "token-1");
+        social::Client::Get().Reset();
+    }
+    void TearDown() override
+    {
+        Services().Stop();
+        social::Client::Get().Reset();
+        unsetenv("ZERUZ_CLOUD_ROOT");
+        std::system(("rm -rf '" + m_Cloud + "'").c_str());
+    }
+    void SignIn(const std::string& id, const std::string& alias) { social::Client::WriteAccount(m_Cloud, true, id, alias); }
+    void Completed(const std::vector<std::string>& ids)
+    {
+        std::string text;
+        for (const std::string& id : ids)
+            text += id + "\n";
+        FILE* f = std::fopen((m_Cloud + "/achievements_" + social::EscapeName(social::Client::Get().TeamPlayerId()) + ".txt").c_str(), "w");
+        std::fputs(text.c_str(), f);
+        std::fclose(f);
+    }
+    static PlatformServices& Services() { return PlatformServices::GetInstance(); }
+    static PlatformBridge* Provider() { return static_cast<PlatformBridge*>(Services().GetProvider()); }
+    static KeyValueCloud* Cloud() { return static_cast<KeyValueCloud*>(Services().GetCloud()); }
+    // A record with one best score, and its store text.
+    static Ref<SaveData> RecordWith(int32_t song, int32_t score, std::string* text)
+    {
+        Ref<SaveData> s = rt::New<SaveData>(true);
+        s->RaiseBestScore(song, score);
+        Ref<System::String> t;
+        EXPECT_TRUE(s->ToBase64(&t));
+        *text = rt::ToUtf8(t.Get());
+        return s;
+    }
+    static ProfileRef Current() { return Services().GetProfiles()->GetCurrentProfile(); }
+    static void Step(int n = 1)
+    {
+        for (int i = 0; i < n; ++i)
+            Services().Update();
+    }
+    void StartAndListen()
+    {
+        Services().Start();
+        PlatformEvents* e = Services().GetEvents();
+        e->AchievementResolved.Add([this](const ProfileRef&, int32_t i, bool ok) { m_Resolved.push_back({i, ok}); });
+        e->AchievementQueued.Add([this](const ProfileRef&, int64_t packed) { m_Queued.push_back(packed); });
+        e->ProfileLoaded.Add([this](const ProfileRef& p) {
+            EXPECT_EQ(p, Current());
+            ++m_Loaded;
+        });
+    }
+    // Start, sign-in event, fetch result applied: three updates.
+    void StartSettled()
+    {
+        StartAndListen();
+        Step(2);
+        ASSERT_EQ(Provider()->GetFetchState(), 2);
+    }
+};
+
+TEST_F(Bridge, SignInNamesEveryProfileAndTheFirstFetchLoadsTheCurrentOne)
+{
+    Completed({kAchievementIds[3], kAchievementIds[11], kProgressAchievementId, "not.ours"});
+    StartAndListen();
+    // The start's own step answered the sign-in and asked for the list.
+    EXPECT_EQ(Provider()->GetAuthState(), 2);
+    EXPECT_EQ(Provider()->GetFetchState(), 1);
+    Step();
+    for (int i = 0; i < 4; ++i)
+    {
+        auto* p = static_cast<GameCenterProfile*>(Services().GetProfiles()->GetProfile(i).get());
+        EXPECT_EQ(p->playerId, "T.ab-7");
+        // The dot and the hyphen become underscores, then the suffix.
+        EXPECT_EQ(p->key, "T_ab_7_save");
+        EXPECT_EQ(p->alias, "Ann");
+        EXPECT_EQ(p->slot, i);
+        EXPECT_TRUE(p->flags & PlayerProfile::kIdentityChangedBit);
+    }
+    EXPECT_EQ(Cloud()->GetKey(), "T_ab_7_save");
+    EXPECT_EQ(m_Loaded, 1);
+    EXPECT_TRUE(m_Resolved.empty()) << "the first fetch loads the profile instead of resolving";
+    EXPECT_TRUE(Current()->IsLoaded());
+    EXPECT_EQ(Current()->GetAchievementBits(), (1 << 3) | (1 << 11));
+    Ref<System::String> id = SaveData::GetAccountId();
+    EXPECT_EQ(rt::ToUtf8(id.Get()), "T.ab-7");
+}
+
+TEST_F(Bridge, ReportsGoOutOneAtATimeAFrameApart)
+{
+    StartSettled();
+    Services().QueueAchievementReport(7);
+    Services().QueueAchievementReport(9);
+    Step();
+    EXPECT_EQ(m_Queued, (std::vector<int64_t>{7, 9}));
+    EXPECT_TRUE(Provider()->PendingReports().empty());
+    Step();
+    EXPECT_EQ(Provider()->PendingReports(), (std::vector<std::string>{kAchievementIds[7], kAchievementIds[9]}));
+    EXPECT_EQ(Provider()->Reporting(), "");
+    Step();
+    EXPECT_EQ(Provider()->Reporting(), kAchievementIds[7]);
+    EXPECT_EQ(Provider()->PendingReports().size(), 1u);
+    Step();
+    // The first result arrived: the second goes out, the first resolves.
+    EXPECT_EQ(Provider()->Reporting(), kAchievementIds[9]);
+    EXPECT_EQ(m_Resolved, (std::vector<Resolution>{{7, true}}));
+    Step();
+    EXPECT_EQ(m_Resolved, (std::vector<Resolution>{{7, true}, {9, true}}));
+    EXPECT_EQ(Provider()->Reporting(), "");
+    EXPECT_EQ(social::Client::CompletedAchievements(m_Cloud, "T.ab-7"), (std::vector<std::string>{kAchievementIds[7], kAchievementIds[9]}));
+    // A held achievement queues nothing.
+    m_Queued.clear();
+    Services().QueueAchievementReport(9);
+    Step();
+    EXPECT_TRUE(m_Queued.empty());
+}
+
+TEST_F(Bridge, AFailedReportResolvesFalseAndIsNotRetried)
+{
+    StartSettled();
+    social::Client::SetReportsFail(m_Cloud, true);
+    Services().QueueAchievementReport(4);
+    Step(5);
+    EXPECT_EQ(m_Resolved, (std::vector<Resolution>{{4, false}}));
+    EXPECT_TRUE(Current()->GetAchievementBits() & (1 << 4));
+    EXPECT_TRUE(social::Client::CompletedAchievements(m_Cloud, "T.ab-7").empty());
+    Step(3);
+    EXPECT_EQ(m_Resolved.size(), 1u);
+}
+
+TEST_F(Bridge, ALaterFetchResolvesOnlyTheNewBits)
+{
+    Completed({kAchievementIds[3]});
+    StartAndListen();
+    Step(2);
+    ASSERT_EQ(m_Loaded, 1);
+    ASSERT_EQ(Current()->GetAchievementBits(), 1 << 3);
+    // Another device completes 5: the client delivers the new list.
+    Completed({kAchievementIds[3], kAchievementIds[5]});
+    Step(2);
+    EXPECT_EQ(m_Resolved, (std::vector<Resolution>{{5, true}}));
+    EXPECT_EQ(m_Loaded, 1);
+}
+
+TEST_F(Bridge, LosingTheSignInResetsProfilesAndTheCloudReadsUnderTheNewPlayer)
+{
+    StartSettled();
+    Current()->AddAchievementBits(1 << 2);
+    social::Client::WriteAccount(m_Cloud, false, "", "");
+    Step(2);
+    EXPECT_EQ(Provider()->GetAuthState(), 4);
+    for (int i = 0; i < 4; ++i)
+    {
+        auto* p = static_cast<GameCenterProfile*>(Services().GetProfiles()->GetProfile(i).get());
+        EXPECT_EQ(p->playerId, "");
+        EXPECT_EQ(p->key, PlayerProfile::kDefaultKey);
+        EXPECT_EQ(p->GetAchievementBits(), 0);
+        EXPECT_FALSE(p->IsLoaded());
+    }
+    EXPECT_EQ(rt::ToUtf8(SaveData::GetAccountId().Get()), SaveData::kDefaultAccountId);
+    // The new player's copy is already in the store.
+    social::Client other;
+    other.Reset();
+    ASSERT_TRUE(other.SetStringForKey("G_2_save", "their text"));
+    SignIn("G:2", "Bo");
+    Step(3);
+    EXPECT_EQ(Provider()->GetAuthState(), 2);
+    EXPECT_EQ(Cloud()->GetKey(), "G_2_save");
+    EXPECT_EQ(Cloud()->GetLast(), "their text");
+    EXPECT_TRUE(Cloud()->HasIncoming());
+    EXPECT_EQ(rt::ToUtf8(SaveData::GetAccountId().Get()), "G:2");
+}
+
+TEST_F(Bridge, OnlyAChangeOfTheOwnKeyIsRead)
+{
+    StartSettled();
+    ASSERT_FALSE(Cloud()->NeedsRead());
+    social::Client other;
+    other.Reset();
+    other.SetStringForKey("someone_else_save", "x");
+    Step(3);
+    EXPECT_FALSE(Cloud()->NeedsRead());
+    EXPECT_EQ(Cloud()->GetLast(), "");
+    other.SetStringForKey("T_ab_7_save", "y");
+    Step(2);
+    EXPECT_EQ(Cloud()->GetLast(), "y");
+    EXPECT_TRUE(Cloud()->HasIncoming());
+}
+
+TEST_F(Bridge, OfferingTheStoredTextUploadsNothing)
+{
+    StartSettled();
+    std::string text;
+    Ref<SaveData> save = RecordWith(0, 500, &text);
+    EXPECT_EQ(Cloud()->Offer(save.Get()), 0) << "not enabled";
+    Cloud()->SetEnabled(true);
+    EXPECT_EQ(Cloud()->Offer(save.Get()), 1);
+    Step();
+    social::Client other;
+    other.Reset();
+    EXPECT_EQ(other.StringForKey("T_ab_7_save"), text);
+    EXPECT_FALSE(Cloud()->HasPending());
+    EXPECT_EQ(Cloud()->Offer(save.Get()), 0);
+    EXPECT_FALSE(Cloud()->HasPending());
+    EXPECT_EQ(Cloud()->Upload(), 3);
+}
+
+TEST_F(Bridge, WithoutTheCloudAccountReadsWaitOffersAnswerZeroUploadsTwo)
+{
+    StartSettled();
+    Cloud()->SetEnabled(true);
+    social::Client other;
+    other.Reset();
+    std::string text;
+    RecordWith(1, 100, &text);
+    other.SetStringForKey("T_ab_7_save", text);
+    Step(2);
+    ASSERT_TRUE(Cloud()->HasIncoming());
+    social::Client::WriteIdentityToken(m_Cloud, "");
+    Step(2);
+    ASSERT_FALSE(KeyValueCloud::IsAvailable);
+    Ref<SaveData> mine = rt::New<SaveData>(true);
+    mine->RaiseBestScore(0, 900);
+    EXPECT_EQ(Cloud()->Offer(mine.Get()), 0);
+    // The merge makes text to send back; it waits.
+    EXPECT_EQ(Cloud()->MergeInto(mine.Get()), 4);
+    EXPECT_EQ(mine->GetBestScore(1), 100);
+    ASSERT_TRUE(Cloud()->HasPending());
+    EXPECT_EQ(Cloud()->Upload(), 2);
+    Step(2);
+    EXPECT_TRUE(Cloud()->HasPending());
+    EXPECT_EQ(other.StringForKey("T_ab_7_save"), text);
+    // A change while unavailable is read only once the account is back.
+    other.SetStringForKey("T_ab_7_save", "z");
+    Step(3);
+    EXPECT_TRUE(Cloud()->NeedsRead());
+    social::Client::WriteIdentityToken(m_Cloud, "token-2");
+    Step(3);
+    EXPECT_FALSE(Cloud()->NeedsRead());
+    EXPECT_FALSE(Cloud()->HasPending());
+}
+
+TEST_F(Bridge, ABrokenStoreCopyMergesAsOneAndWritesNothingBack)
+{
+    StartSettled();
+    Cloud()->SetEnabled(true);
+    social::Client other;
+    other.Reset();
+    std::string whole;
+    Ref<SaveData> save = RecordWith(0, 300, &whole);
+    for (const std::string& bad : {std::string("!!not base64!!"), whole.substr(0, 400)})
+    {
+        other.SetStringForKey("T_ab_7_save", bad);
+        Step(2);
+        ASSERT_TRUE(Cloud()->HasIncoming());
+        EXPECT_EQ(Cloud()->MergeInto(save.Get()), 1);
+        EXPECT_EQ(save->GetBestScore(0), 300);
+        EXPECT_FALSE(Cloud()->HasPending());
+        Step();
+        EXPECT_EQ(other.StringForKey("T_ab_7_save"), bad);
+    }
+}
+
+TEST_F(Bridge, OutsideTheServicesEverythingIsInert)
+{
+    EXPECT_FALSE(Services().IsStarted());
+    EXPECT_EQ(Services().GetCloud(), nullptr);
+    Services().QueueAchievementReport(1);
+    Services().SetAccessPointActive(true);
+    EXPECT_FALSE(Services().IsAccessPointActive());
+    Services().Update();
+    StartSettled();
+    Services().SetAccessPointActive(true);
+    EXPECT_TRUE(Services().IsAccessPointActive());
+    Services().ShowAchievements();
+    const std::vector<std::string>& calls = social::Client::Get().Calls();
+    EXPECT_EQ(calls.front(), "authenticate");
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "access point location 0"), calls.end());
+    EXPECT_EQ(calls.back(), "show achievements");
+}
+
+// Device B of the two-device test, run as its child with its own sandbox
+// root and the shared cloud folder: it holds other item flags and a score
+// of its own, merges A's copy from the store and writes the merge back.
+TEST(BridgeDevices, DeviceB)
+{
+    if (std::getenv("ZERUZ_DEVICE_B") == nullptr)
+        GTEST_SKIP() << "runs only as the two-device test's child";
+    PlatformServices& services = PlatformServices::GetInstance();
+    services.Start();
+    services.Update();
+    services.Update();
+    auto* cloud = static_cast<KeyValueCloud*>(services.GetCloud());
+    cloud->SetEnabled(true);
+    ASSERT_TRUE(cloud->HasIncoming());
+    Ref<SaveData> save = rt::New<SaveData>(false);
+    save->Load();
+    save->SetSongFlags(0, 0x2);
+    save->RaiseBestScore(0, 200);
+    save->RaiseBestScore(1, 600);
+    EXPECT_EQ(cloud->MergeInto(save.Get()), 4 | 8);
+    EXPECT_EQ(save->GetBestScore(0), 800);
+    EXPECT_EQ(save->GetSongFlags(0), 0x3);
+    EXPECT_TRUE(cloud->HasPending()) << "the merged record goes back";
+    EXPECT_TRUE(save->SaveAndSync());
+    services.Update();
+    EXPECT_FALSE(cloud->HasPending());
+    services.Stop();
+}
+
+TEST_F(Bridge, TwoDevicesOfOneAccountEndWithTheSameMergedRecord)
+{
+    StartSettled();
+    Cloud()->SetEnabled(true);
+    Ref<SaveData> save = rt::New<SaveData>(false);
+    save->Load();
+    save->SetSongFlags(0, 0x1);
+    ASSERT_TRUE(save->RaiseBestScore(0, 800));
+    ASSERT_TRUE(save->SaveAndSync());
+    Step();
+    ASSERT_FALSE(Cloud()->HasPending());
+
+    char pattern[] = "/tmp/zeruz-device-b-XXXXXX";
+    const std::string rootB = mkdtemp(pattern);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        setenv("ZERUZ_DEVICE_B", "1", 1);
+        setenv("ZERUZ_SANDBOX_ROOT", rootB.c_str(), 1);
+        freopen("/dev/null", "w", stdout);
+        execl("/proc/self/exe", "device-b", "--gtest_filter=BridgeDevices.DeviceB", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "device B failed";
+
+    // B's write-back reaches A as a change of its key.
+    Step(2);
+    ASSERT_TRUE(Cloud()->HasIncoming());
+    EXPECT_EQ(Cloud()->MergeInto(save.Get()), 4 | 8);
+    ASSERT_TRUE(save->SaveAndSync());
+    Step();
+
+    const std::string pathA = rt::ToUtf8(SaveData::GetFilePath().Get());
+    const char* rootA = std::getenv("ZERUZ_SANDBOX_ROOT");
+    ASSERT_NE(rootA, nullptr);
+    ASSERT_EQ(pathA.compare(0, std::strlen(rootA), rootA), 0);
+    const std::string pathB = rootB + pathA.substr(std::strlen(rootA));
+    Ref<SaveData> files[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        std::ifstream in(i == 0 ? pathA : pathB, std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(bytes.size(), static_cast<size_t>(SaveData::kRecordBytes)) << i;
+        Ref<rt::Array<uint8_t>> a = rt::NewArray<uint8_t>(static_cast<int64_t>(bytes.size()));
+        std::copy(bytes.begin(), bytes.end(), a->data());
+        files[i] = rt::New<SaveData>(true);
+        ASSERT_EQ(files[i]->LoadFromBytes(a), 0);
+        EXPECT_EQ(files[i]->GetBestScore(0), 800) << i;
+        EXPECT_EQ(files[i]->GetBestScore(1), 600) << i;
+        EXPECT_EQ(files[i]->GetSongFlags(0), 0x3) << i;
+    }
+    EXPECT_EQ(files[0]->MergeFrom(files[1]), 0);
+    EXPECT_EQ(files[1]->MergeFrom(files[0]), 0);
+    std::system(("rm -rf '" + rootB + "'").c_str());
+}
+}  // namespace platformservicestest
