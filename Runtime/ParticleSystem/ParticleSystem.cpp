@@ -78,6 +78,7 @@ void ParticleSystemReadOnlyState::Reset()
     ringBufferLoopStart = 0.0f;
     ringBufferLoopEnd = 1.0f;
     moveWithTransform = 0;
+    customSimulationSpace = 0;
     scalingMode = 1;
     randomSeed = 0;
     looping = true;
@@ -3161,6 +3162,17 @@ void StopParticleSystems(Transform& root, bool withChildren, ParticleSystemStopB
                 list.systems[i]->Stop(kStopEmittingAndClear);
         if (!listed)
             system.Stop(behavior);
+    });
+}
+
+void SimulateParticleSystems(Transform& root, bool withChildren, float time, bool restart, bool fixedStep)
+{
+    ParticleHierarchyList list;
+    ForEachParticleSystemBelow(root, withChildren, [&](ParticleSystem& system) {
+        const bool listed = list.Contains(system);
+        system.GetSubEmitterSystems(list.systems);
+        if (!listed)
+            system.Simulate(time, restart, fixedStep);
     });
 }
 

@@ -44,6 +44,9 @@ struct ParticleSystemReadOnlyState
     float ringBufferLoopStart;
     float ringBufferLoopEnd;
     int32_t moveWithTransform;  // 0 local, 1 world, 2 custom
+    // The custom simulation space's Transform instance ID (0 none), set by
+    // scripts; not serialized.
+    int32_t customSimulationSpace;
     int32_t scalingMode;
     uint32_t randomSeed;
     bool looping;
@@ -234,6 +237,9 @@ public:
 
     // Completes the update job; the main-thread post-update follows.
     void SyncJobs();
+    // Settings changed from outside (scripts): no closed-form run until the
+    // next play from the stopped state.
+    void InvalidateProcedural() { m_Playback.invalidateProcedural = true; }
 
     // The whole update of one frame on the calling thread (jobs call it
     // too): time advanced by deltaTime scaled by the simulation speed.
@@ -337,6 +343,9 @@ class Transform;
 void PlayParticleSystems(Transform& root, bool withChildren);
 void StopParticleSystems(Transform& root, bool withChildren, ParticleSystemStopBehavior behavior);
 void ClearParticleSystems(Transform& root, bool withChildren);
+// Simulate on the same systems; each is simulated once, those reached as
+// another's sub-emitters by their parent.
+void SimulateParticleSystems(Transform& root, bool withChildren, float time, bool restart, bool fixedStep);
 
 // Every playing system, updated by the two player-loop steps.
 namespace ParticleSystemManager

@@ -770,6 +770,38 @@ std::vector<Probe> ParticleCollisionProbes()
     return p;
 }
 
+// The particle systems a game script drives at Start, at tick 30, all
+// still.  Emit(1) and Play() each give a white particle of size 1 on its
+// emitter at (-3, 1) and (3, 1): columns 317..416 and 917..1016, rows
+// 225..324.  Emit with parameters gives a red particle of size 0.5 at
+// (0, -2): columns 642..691, rows 550..599, and nothing on its emitter at the
+// origin.  The system stopped and cleared at Start shows nothing at (0, 2).
+std::vector<Probe> ParticleScriptProbes()
+{
+    std::vector<Probe> p;
+    for (int left : {317, 917})
+    {
+        const std::string side = left < 667 ? "emitted" : "played";
+        p.push_back({side + " particle centre", left + 50, 275, 255, 255, 255, 0.5f});
+        p.push_back({side + " particle top left", left, 225, 255, 255, 255, 0.5f});
+        p.push_back({side + " particle bottom right", left + 99, 324, 255, 255, 255, 0.5f});
+        p.push_back({"left of the " + side + " particle", left - 1, 275, 51, 51, 51, 0.5f});
+        p.push_back({"right of the " + side + " particle", left + 100, 275, 51, 51, 51, 0.5f});
+        p.push_back({"above the " + side + " particle", left + 50, 224, 51, 51, 51, 0.5f});
+        p.push_back({"below the " + side + " particle", left + 50, 325, 51, 51, 51, 0.5f});
+    }
+    p.push_back({"parameter particle centre", 667, 575, 255, 0, 0, 0.5f});
+    p.push_back({"parameter particle top left", 642, 550, 255, 0, 0, 0.5f});
+    p.push_back({"parameter particle bottom right", 691, 599, 255, 0, 0, 0.5f});
+    p.push_back({"left of the parameter particle", 641, 575, 51, 51, 51, 0.5f});
+    p.push_back({"right of the parameter particle", 692, 575, 51, 51, 51, 0.5f});
+    p.push_back({"above the parameter particle", 667, 549, 51, 51, 51, 0.5f});
+    p.push_back({"below the parameter particle", 667, 600, 51, 51, 51, 0.5f});
+    p.push_back({"the parameter particle's emitter", 667, 375, 51, 51, 51, 0.5f});
+    p.push_back({"the stopped and cleared system", 667, 175, 51, 51, 51, 0.5f});
+    return p;
+}
+
 // The sub-emitters at tick 30, everything at rest.  Left: the dying
 // particle (lifetime 0.5 s, falling at 4 units a second from y = 2) dies at
 // y = 0, or up to one 1/30 s step lower, and its death sub-emitter's still
@@ -853,6 +885,7 @@ const Picture kPictures[] = {
     {"PictureParticleNoise", 60, NoiseProbes, nullptr, CheckNoiseInk},
     {"PictureParticleCollision", 30, ParticleCollisionProbes},
     {"PictureParticleSubEmitters", 30, ParticleSubEmitterProbes},
+    {"PictureParticleScript", 30, ParticleScriptProbes},
     {"PictureParticleStreams", 5, ParticleStreamProbes},
     {"PictureParticleQuadModes", 5, ParticleQuadModeProbes},
     {"PictureFogLinear", 5, [] { return FogProbes(1); }},
