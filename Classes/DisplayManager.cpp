@@ -5,6 +5,7 @@
 #include "Classes/Zeruz/DisplaySurfaceServices.h"
 #include "Classes/Zeruz/EngineEntryPoints.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Misc/PlayerFrameSteps.h"
 #include "platform/app/Foundation.h"
 #include "platform/gl/EAGLContext.h"
 
@@ -461,6 +462,9 @@ bool CopyMainDisplayPresentedFrame(EAGLFrame& frame)
 {
     if (g_DisplayManager == nullptr || g_DisplayManager->mainDisplay() == nullptr)
         return false;
+    // The render thread presents a frame at the start of the next one; the
+    // frame asked for is the one this tick drew, as on the direct device.
+    PresentOwedFrame();
     // A threaded device presents on its own thread.
     GfxDeviceFinishCommands();
     frame = g_DisplayManager->mainDisplay()->layer().PresentedFrame();

@@ -20,6 +20,7 @@
 #include "Runtime/Misc/BootConfig.h"
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/PlayerFrameSteps.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Misc/TimeSinceStartup.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
@@ -488,6 +489,9 @@ void EngineRunFrameImpl(bool skipRendering)
 
 void EngineShutdown()
 {
+    // The last frame drawn reaches the display before the engine goes, also
+    // when the render thread would have presented it at the next frame.
+    PresentOwedFrame();
     if (g_AssetCatalogHandler != nullptr)
     {
         if (FileSystem* files = GetFileSystem())

@@ -528,6 +528,12 @@ void PresentFrameWithCallbacks()
         g_FrameHooks.prePresent(0);
 }
 
+void PresentOwedFrame()
+{
+    if (g_PresentOwed && HasDevice() && !GetGfxDevice().IsInsideFrame())
+        PresentFrameWithCallbacks();
+}
+
 void PresentAfterDrawIfNeeded(int presentQuery)
 {
     if (presentQuery == 1 || (presentQuery == 0 && g_FirstPresent))

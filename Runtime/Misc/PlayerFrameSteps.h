@@ -36,6 +36,11 @@ bool IsLinearColorSpaceActive();
 void PlayerRenderFrame(bool presentNow);
 void PresentFrameWithCallbacks();
 void PresentAfterDrawIfNeeded(int presentQuery);
+// A deferred present (the render thread's) shows a frame only at the start
+// of the next one: this presents the frame drawn last now, when it is still
+// owed, so whoever reads the display between frames sees the frame just
+// drawn in either device mode.
+void PresentOwedFrame();
 // Presents now: releases the per-frame geometry buffers, asks the device to
 // present, and clears the present-owed flag.
 void PlayerPresentFrame();

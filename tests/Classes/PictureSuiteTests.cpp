@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <sys/wait.h>
@@ -63,13 +64,16 @@ struct Shot
     std::string file;
 };
 
-Shot RunPicture(const zeruz_test::TempDir& dir, const std::string& bundle, int tick, const std::string& setting)
+// hostOptions go before the engine's options (say, --trace-time); name
+// tells apart runs of one bundle and setting in one folder.
+Shot RunPicture(const zeruz_test::TempDir& dir, const std::string& bundle, int tick, const std::string& setting,
+                const std::string& hostOptions = "", const std::string& name = "")
 {
     Shot shot;
-    shot.file = dir.File(bundle + setting + ".png");
-    const std::string log = dir.File(bundle + setting + ".log");
-    const std::string command = "XDG_STATE_HOME=" + Quote(dir.File("state")) + " " +
-                                Quote(zeruz_test::PlayerPath()) + " --bundle " + Quote(BinFolder() + bundle) + " --headless --frames " +
+    shot.file = dir.File(bundle + setting + name + ".png");
+    const std::string log = dir.File(bundle + setting + name + ".log");
+    const std::string command = "XDG_STATE_HOME=" + Quote(dir.File("state")) + " " + Quote(zeruz_test::PlayerPath()) + " " +
+                                hostOptions + " --bundle " + Quote(BinFolder() + bundle) + " --headless --frames " +
                                 std::to_string(tick + 1) + " --screenshot-at " + Quote(std::to_string(tick) + ":" + shot.file) + " -- " +
                                 setting + " >" + Quote(log) + " 2>&1 </dev/null";
     const int raw = std::system(command.c_str());
@@ -971,6 +975,69 @@ TEST_P(PictureSuite, FrameMatchesTheSceneInBothDeviceModes)
         for (int c = 0; c < 3; ++c)
             EXPECT_NEAR(px[c], want[c], probe.tolerance + 0.5f) << probe.what << " at " << probe.x << "," << probe.y << " channel " << c;
         EXPECT_EQ(px[3], 255) << probe.what;
+    }
+}
+
+// The times --trace-time printed, a frame a line.
+std::vector<double> TracedTimes(const std::string& log)
+{
+    std::vector<double> times;
+    for (size_t at = log.find("frame="); at != std::string::npos; at = log.find("frame=", at + 1))
+    {
+        const size_t time = log.find(" time=", at);
+        if (time != std::string::npos)
+            times.push_back(std::strtod(log.c_str() + time + 6, nullptr));
+    }
+    return times;
+}
+
+// The render thread presents a frame at the start of the next one.  A tick's
+// screenshot and the last frame must still be the frames those ticks drew,
+// as on the main thread: a picture still moving at its tick shows a frame
+// late otherwise.  The falling particles of the collision picture at tick
+// 10: speed 4 units a second from y = 2, so the square's centre is at row
+// 175 + 400 t for the traced time t of the tick's frame; a frame (1/30 s)
+// moves it 13 pixels, the probes stand 3 pixels inside and outside its top
+// and bottom edges.
+TEST(PictureSuiteTiming, TicksShowTheFramesTheyDrewInBothDeviceModes)
+{
+    constexpr int kTick = 10;
+    zeruz_test::TempDir dir;
+    std::vector<Shot> runs;
+    const char* settings[] = {"-force-gfx-direct", "-force-gfx-mt", "-force-gfx-mt", "-force-gfx-mt"};
+    for (size_t i = 0; i < std::size(settings); ++i)
+    {
+        const std::string name = std::to_string(i);
+        runs.push_back(RunPicture(dir, "PictureParticleCollision", kTick, settings[i],
+                                  "--trace-time --screenshot " + Quote(dir.File("last" + name + ".png")), name));
+        ExpectCleanRun(runs.back(), settings[i]);
+    }
+    const std::vector<double> times = TracedTimes(runs[0].log);
+    // With --frames tick + 1 the last two traced frames are those of the
+    // screenshot's tick and the last one.
+    ASSERT_GE(times.size(), size_t(kTick) + 1) << runs[0].log;
+    const double t = times[times.size() - 2];
+    const Png direct = zeruz_test::ReadPng(runs[0].file);
+    ASSERT_TRUE(direct.read);
+    const double centre = 175.0 + 400.0 * t;
+    const int top = int(std::ceil(centre - 50.0)), bottom = int(std::floor(centre + 50.0));
+    const std::string directLast = zeruz_test::ReadFile(dir.File("last0.png"));
+    ASSERT_FALSE(directLast.empty());
+    for (size_t i = 0; i < runs.size(); ++i)
+    {
+        const std::string what = std::string(settings[i]) + " run " + std::to_string(i);
+        EXPECT_EQ(TracedTimes(runs[i].log), times) << what << " simulates the same frames";
+        const Png png = zeruz_test::ReadPng(runs[i].file);
+        ASSERT_TRUE(png.read) << what;
+        for (int column : {367, 967})
+        {
+            const std::pair<int, int> rows[] = {{top + 3, 255}, {top - 3, 51}, {bottom - 3, 255}, {bottom + 3, 51}};
+            for (const auto& [row, grey] : rows)
+                EXPECT_NEAR(png.At(column, row)[0], grey, 1.0) << what << ": particle of time " << t << " at " << column << "," << row;
+        }
+        EXPECT_TRUE(zeruz_test::ReadFile(runs[i].file) == zeruz_test::ReadFile(runs[0].file)) << what << " writes the direct run's tick";
+        EXPECT_TRUE(zeruz_test::ReadFile(dir.File("last" + std::to_string(i) + ".png")) == directLast)
+            << what << " ends on the direct run's last frame";
     }
 }
 

@@ -437,9 +437,10 @@ TEST(PlayerBinary, OnGUIDrawsANineSliceBoxAndItsLabelInTheRepaint)
     EXPECT_EQ(outside, 0) << "nothing white outside the padding";
 }
 
-// A touch at the view point (x, y) from 0.1 to 0.3 s over a camera bundle
+// A touch at the view point (x, y) from 0.2 to 0.4 s over a camera bundle
 // with the GUI test script: the script's logged lines with that prefix,
-// and the frame shot at tick 3 (before the touch).
+// and the frame shot at tick 3 (before the touch: the frames run 1/30 s
+// apart, so a touch at 0.1 s would already be in tick 3's frame).
 struct TouchedGui
 {
     PlayerRun run;
@@ -452,7 +453,7 @@ TouchedGui TouchGuiScript(const zeruz_test::TempDir& dir, const std::string& scr
     const std::string bundle = MakeCameraBundle(dir, script, script, true, kGuiShaders);
     const std::string shotPath = dir.File(script + ".png");
     char events[128];
-    snprintf(events, sizeof events, "0.1 touch-began 1 %.2f %.2f\n0.3 touch-ended 1 %.2f %.2f\n", x, y, x, y);
+    snprintf(events, sizeof events, "0.2 touch-began 1 %.2f %.2f\n0.4 touch-ended 1 %.2f %.2f\n", x, y, x, y);
     out.run = RunScripted(dir, {"--headless", "--fps", "60", "--bundle", bundle, "--frames", "40", "--events",
                                 dir.Write(script + "-touch.txt", events), "--screenshot-at", "3:" + shotPath});
     for (size_t at : LinesStartingWith(out.run, "[" + script + "] "))
