@@ -46,6 +46,10 @@ bool ParticleGeometryBufferPool::DeviceServes(const GfxDevice& device)
     switch (device.GetRenderer())
     {
         case 13: case 16: case 18: case 21: case 22: case 23: return false;
+        // GLES cannot draw from a buffer that is still mapped (it has no
+        // persistent mapping), and pooled buffers stay mapped until the
+        // device's end of frame: those devices take the per-frame buffers.
+        case 8: case 11: return false;
         default: return true;
     }
 }

@@ -43,8 +43,8 @@ public:
     // Before the device goes: every buffer back to it, the callback removed.
     void Shutdown(GfxDevice& device);
 
-    // Only a device with a render thread is served, and never Metal and the
-    // other kinds that cannot keep buffers mapped across frames.
+    // Only a device with a render thread is served, and never Metal, GLES
+    // and the other kinds that cannot draw from buffers kept mapped.
     static bool DeviceServes(const GfxDevice& device);
     // 1.5 to the power ceil(log base 1.5 of the request), truncated.
     static uint64_t GrownSize(uint64_t request);

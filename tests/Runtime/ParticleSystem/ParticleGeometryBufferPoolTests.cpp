@@ -69,6 +69,30 @@ TEST(ParticleGeometryBufferPool, GrowsToOneAndAHalfToTheRoundedUpPower)
     EXPECT_EQ(56815u, ParticleGeometryBufferPool::GrownSize(40000));
 }
 
+// A null device that reports another renderer kind.
+struct KindDevice : GfxDeviceNull
+{
+    explicit KindDevice(int kind) { SetRendererKind(kind, 1, 2); }
+};
+
+TEST(ParticleGeometryBufferPool, ServesOnlyRendererKindsThatDrawFromMappedBuffers)
+{
+    ThreadingModeScope mode(kGfxThreadingModeThreaded);
+    struct Case
+    {
+        int kind;
+        bool serves;
+    };
+    // Metal is 16; GLES 2 and 3 are 8 and 11; 4 is the null device.
+    const Case cases[] = {{4, true}, {2, true}, {17, true}, {8, false}, {11, false}, {13, false},
+                          {16, false}, {18, false}, {21, false}, {22, false}, {23, false}};
+    for (const Case& c : cases)
+    {
+        KindDevice device(c.kind);
+        EXPECT_EQ(c.serves, ParticleGeometryBufferPool::DeviceServes(device)) << c.kind;
+    }
+}
+
 TEST(ParticleGeometryBufferPool, NeverServesWithoutARenderThread)
 {
     ClientRigWatchdog watchdog(60);
