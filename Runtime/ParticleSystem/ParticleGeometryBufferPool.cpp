@@ -97,12 +97,12 @@ GeometryBufferRecord ParticleGeometryBufferPool::Acquire(GfxDevice& device, uint
         ResetSizes();
     if (m_RegisteredWith != &device || !DeviceServes(device) || (kind != kVertexKind && kind != kIndexKind))
         return GeometryBufferRecord();
-    if (m_Pools[0].entries.empty())
-        CreatePools(device);
     // Between the end of the main thread's frame and the device's, the
-    // entries are being remapped.
+    // entries are being replaced and remapped.
     while (m_Busy.load(std::memory_order_acquire) != 0)
         std::this_thread::yield();
+    if (m_Pools[0].entries.empty())
+        CreatePools(device);
 
     ReadGuard guard(m_Lock);
     Pool& pool = m_Pools[kind - 1];
