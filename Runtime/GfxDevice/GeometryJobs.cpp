@@ -14,18 +14,8 @@ namespace
 {
 LazyStatic<GeometryJobTasks> s_GeometryJobTasks(MemLabelId{25}, "GfxDevice", "GeometryJobTasks");
 
-struct GeometryReadLock
-{
-    explicit GeometryReadLock(ReadWriteSpinLock& l) : lock(l) { lock.ReadLock(); }
-    ~GeometryReadLock() { lock.ReadUnlock(); }
-    ReadWriteSpinLock& lock;
-};
-struct GeometryWriteLock
-{
-    explicit GeometryWriteLock(ReadWriteSpinLock& l) : lock(l) { lock.WriteLock(); }
-    ~GeometryWriteLock() { lock.WriteUnlock(); }
-    ReadWriteSpinLock& lock;
-};
+typedef ReadWriteSpinLock::ReadScope GeometryReadLock;
+typedef ReadWriteSpinLock::WriteScope GeometryWriteLock;
 
 uint32_t RoundUpGeometryOffset(uint32_t value, uint32_t step)
 {

@@ -4,6 +4,7 @@
 // (matrices, built-in values, stereo, statistics, render-pass bookkeeping,
 // vertex declaration front caches, shared buffers).
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -136,6 +137,10 @@ public:
     void SetFrameTimingManager(FrameTimingManager* manager) { m_FrameTimingManager = manager; }
     void ReloadResources(uint32_t flags);
     void AddEndOfFrameCallback(GfxDeviceFunction callback) { m_EndOfFrameCallbacks.push_back(callback); }
+    void RemoveEndOfFrameCallback(GfxDeviceFunction callback)
+    {
+        m_EndOfFrameCallbacks.erase(std::remove(m_EndOfFrameCallbacks.begin(), m_EndOfFrameCallbacks.end(), callback), m_EndOfFrameCallbacks.end());
+    }
     const FastPropertyName& GetFramebufferInputName(int index) const { return m_FramebufferInputNames[index]; }
 
     int GetRenderer() const { return m_Renderer; }

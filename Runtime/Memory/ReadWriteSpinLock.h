@@ -56,6 +56,20 @@ public:
 
     uint64_t RawValue() const { return m_Counter.load(std::memory_order_relaxed); }
 
+    // Held for a scope.
+    struct ReadScope
+    {
+        explicit ReadScope(ReadWriteSpinLock& l) : lock(l) { lock.ReadLock(); }
+        ~ReadScope() { lock.ReadUnlock(); }
+        ReadWriteSpinLock& lock;
+    };
+    struct WriteScope
+    {
+        explicit WriteScope(ReadWriteSpinLock& l) : lock(l) { lock.WriteLock(); }
+        ~WriteScope() { lock.WriteUnlock(); }
+        ReadWriteSpinLock& lock;
+    };
+
 private:
     std::atomic<uint64_t> m_Counter{0};
 };

@@ -85,6 +85,24 @@ TEST(ParticleStretchedQuads, LengthWidthPivotAndCollapse)
     }
 }
 
+// A camera whose depth axis is flattened to nothing has no inverse: the
+// right and up axes still carry the motion, so the quad keeps its length 3,
+// and nothing is divided by the zero determinant.  (Its width lies along
+// motion x depth axis, which is zero.)
+TEST(ParticleStretchedQuads, AFlattenedCameraAxisKeepsTheQuadAcrossTheView)
+{
+    StretchScene scene;
+    for (int r = 0; r < 3; ++r)
+        scene.p.cameraToWorld.Get(r, 2) = 0.0f;
+    const std::vector<ParticleBillboardVertex> v = scene.Write();
+    for (int i = 0; i < 4; ++i)
+        for (int axis = 0; axis < 3; ++axis)
+            ASSERT_TRUE(std::isfinite((&v[i].position.x)[axis]));
+    const Vector3f headMid = (v[0].position + v[3].position) * 0.5f, tailMid = (v[1].position + v[2].position) * 0.5f;
+    EXPECT_NEAR(Distance(headMid, tailMid), 3.0f, 0.03f);
+    EXPECT_NEAR(Distance(v[0].position, v[3].position), 0.0f, 1e-5f);
+}
+
 TEST(ParticleFlatQuads, HorizontalAndVerticalCornersLieOnTheDiagonals)
 {
     // Any camera: one at z = -5 looking along +z and one pitched 30 degrees
