@@ -2,6 +2,8 @@
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cfloat>
 #include <unordered_map>
 #include <unordered_set>
@@ -3432,6 +3434,18 @@ struct ParticleRenderJobNode : AtomicStackLink
     JobWaitHandle handle;
 };
 AtomicStack s_RenderJobHandles;
+std::atomic<int32_t> s_RenderJobsAwaitingSchedule{0};
+}
+
+void ExpectRenderJobHandle()
+{
+    s_RenderJobsAwaitingSchedule.fetch_add(1, std::memory_order_acq_rel);
+}
+
+void RenderJobHandleScheduled(const JobWaitHandle& handle)
+{
+    PushRenderJobHandle(handle);
+    s_RenderJobsAwaitingSchedule.fetch_sub(1, std::memory_order_acq_rel);
 }
 
 void PushRenderJobHandle(const JobWaitHandle& handle)
@@ -3444,6 +3458,9 @@ void PushRenderJobHandle(const JobWaitHandle& handle)
 
 void DrainRenderJobHandles(bool wait)
 {
+    // Jobs the render thread has yet to schedule read the store too.
+    while (wait && s_RenderJobsAwaitingSchedule.load(std::memory_order_acquire) > 0)
+        std::this_thread::yield();
     AtomicStackLink* link = s_RenderJobHandles.PopAll();
     while (link != nullptr)
     {

@@ -361,6 +361,13 @@ void SyncAll();
 // A render job that must end before particle data changes; any thread may
 // push (the stack is lock-free and tagged against reuse of its nodes).
 void PushRenderJobHandle(const JobWaitHandle& handle);
+// On the threaded device the render thread schedules a render job (and
+// pushes its handle) only when it reaches the draw, which can be after the
+// main thread's next update has begun.  The main thread counts each job it
+// asks for; the render thread's scheduling pushes the handle and takes the
+// count back, and draining waits until every job asked for is pushed.
+void ExpectRenderJobHandle();
+void RenderJobHandleScheduled(const JobWaitHandle& handle);
 // Detaches every pushed handle, waits for each (or only forgets it) and
 // frees the nodes.  Main thread.
 void DrainRenderJobHandles(bool wait);

@@ -123,7 +123,7 @@ void ParticleGeometryJobDone(void* userData)
 // The fence guards the store until the next simulation step.
 void ParticleGeometryJobScheduled(void*, const JobWaitHandle& fence)
 {
-    ParticleSystemManager::PushRenderJobHandle(fence);
+    ParticleSystemManager::RenderJobHandleScheduled(fence);
 }
 
 VertexDeclaration* BillboardDeclaration(GfxDevice& device)
@@ -264,6 +264,7 @@ void DrawParticleNode(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t
     block->shared = system->AcquireShared();
     const uint32_t fence = GetGeometryJobTasks().CreateFence(true);
     const uint32_t particles = block->count;
+    ParticleSystemManager::ExpectRenderJobHandle();
     device.ScheduleDynamicVBOGeometryJobs(fence, &ParticleGeometryJob, &ParticleGeometryJobDone, &ParticleGeometryJobScheduled, block, &block->job, 1,
                                           vertexChunk, indexChunk);
 
