@@ -310,9 +310,10 @@ endfunction()
 #   few seconds.
 # - With ZERUZ_FUZZ=ON under clang, NAME is also built with libFuzzer and
 #   listed in the zeruz_fuzzers target, which scripts/test.sh runs for a
-#   bounded time.
+#   bounded time; REPLAY_ONLY keeps a target to its replay while libFuzzer's
+#   per-input leak check reports what the collector has yet to free.
 function(zeruz_fuzz name)
-  cmake_parse_arguments(Z "" "SEEDS;SECONDS" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(Z "REPLAY_ONLY" "SEEDS;SECONDS" "SOURCES;DEPS" ${ARGN})
   if(NOT Z_SECONDS)
     set(Z_SECONDS 5)
   endif()
@@ -332,7 +333,7 @@ function(zeruz_fuzz name)
     COMMAND ${CMAKE_COMMAND} -E env ZERUZ_SOURCE_DIR=${PROJECT_SOURCE_DIR}
       sh -c "rm -rf '${seeddir}' && mkdir -p '${seeddir}' && '$<TARGET_FILE:${Z_SEEDS}>' '${seeddir}' && '$<TARGET_FILE:${name}_replay>' '${seeddir}' --seconds=${Z_SECONDS} --seed=1")
   set_tests_properties(${name}.replay PROPERTIES TIMEOUT 300 LABELS fuzz)
-  if(ZERUZ_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  if(ZERUZ_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND NOT Z_REPLAY_ONLY)
     add_executable(${name} ${Z_SOURCES})
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)

@@ -158,7 +158,7 @@ public:
         int32_t index;
         bool success;
     };
-    explicit PlatformEvents(PlatformServices* services) : m_hServices(services) {}
+    explicit PlatformEvents(PlatformServices*) {}
     void QueueReport(int32_t index, const ProfileRef& profile) { Queue(index, profile, 0); }
     void QueueCatchUpReport(int32_t index, const ProfileRef& profile) { Queue(index, profile, kCatchUpReport); }
     void QueueResolved(const ProfileRef& profile, int32_t index, bool success) { m_hResolvedQueue.push_back({profile, index, success}); }
@@ -172,7 +172,6 @@ public:
 
 private:
     void Queue(int32_t index, const ProfileRef& profile, int64_t flag);
-    PlatformServices* m_hServices;
     std::vector<ProfileRef> m_hLoadedQueue;
     std::vector<Report> m_hReportQueue;
     std::vector<Report> m_hNewReportQueue;

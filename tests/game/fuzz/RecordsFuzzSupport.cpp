@@ -32,6 +32,6 @@ void StartRuntime()
 
 void CollectAtInputEnd()
 {
-    zeruz_test::CollectManaged(1);
+    zeruz_test::CollectManaged();
 }
 }  // namespace gamefuzz

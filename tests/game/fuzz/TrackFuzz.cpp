@@ -20,7 +20,9 @@ using rt::Ref;
     std::abort();
 }
 
-int RunInput(const uint8_t* data, size_t size)
+// Out of line, so no reference of the input stays in the frame the collection
+// scans.
+__attribute__((noinline)) int RunInput(const uint8_t* data, size_t size)
 {
     gamefuzz::StartRuntime();
     Ref<rt::Array<uint8_t>> bytes = rt::NewArray<uint8_t>(static_cast<int32_t>(size));
