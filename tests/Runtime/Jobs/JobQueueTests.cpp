@@ -257,8 +257,11 @@ TEST(JobQueue, StaleHandleOfRecycledGroupReadsComplete)
     JobQueue* queue = GetJobQueue();
     JobGroup* reused = nullptr;
     std::vector<JobGroup*> others;
-    // The record returns to the free list when its last job finishes.
-    // Records above it on the free list are set aside until it comes up.
+    // The record returns to a free list when its last job finishes: the
+    // main thread's own when it ran the job, else the worker's, which reaches
+    // the shared list once the worker goes idle.  Records taken before it are
+    // all held until it comes up: handing them back would put them on the
+    // main thread's list again, ahead of the shared one.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (reused == nullptr && std::chrono::steady_clock::now() < deadline)
     {
@@ -269,12 +272,7 @@ TEST(JobQueue, StaleHandleOfRecycledGroupReadsComplete)
         {
             others.push_back(g);
             if (others.size() % 8 == 0)
-            {
-                for (JobGroup* o : others)
-                    queue->RecycleGroup(o);
-                others.clear();
                 Thread::Sleep(0.0005);
-            }
         }
     }
     for (JobGroup* o : others)
