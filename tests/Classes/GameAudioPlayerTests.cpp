@@ -19,6 +19,7 @@
 
 #include "game/demo/DemoGameAudio.h"
 #include "game/demo/DemoGameTunables.h"
+#include "game/demo/DemoSaveData.h"
 
 namespace
 {
@@ -83,12 +84,12 @@ std::string Num(float v)
 
 // Runs the bundle for 90 ticks (or the given host options) with the audio
 // captured; answers the log.
-std::string RunGameData(zeruz_test::TempDir& dir, const std::string& wav, const std::string& options = "--frames 90")
+std::string RunGameData(zeruz_test::TempDir& dir, const std::string& wav, const std::string& options = "--frames 90", const std::string& environment = "")
 {
     const std::string player = zeruz_test::PlayerPath();
     const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoGameAudio";
     const std::string out = dir.File("out.txt");
-    const std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
+    const std::string command = environment + "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
                                 " " + zeruz_test::Quote(player) + " --headless --bundle " + zeruz_test::Quote(bundle) +
                                 " " + options + " --audio-wav " + zeruz_test::Quote(wav) + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
     const int raw = std::system(command.c_str());
@@ -283,5 +284,60 @@ TEST(PlayerBinary, GameDataBundleLoadsTheTuningPrefabsFromItsResources)
     ASSERT_EQ(std::string("Assets/Resources/.prefab").size(), 24u);
     EXPECT_EQ(lines[14], "spawn id=9 name=Short prefab=none pooled=-1 tag= state= mask=1 durations=0,0,0 start=0 flag=0 attach=0,0 bone= vector=0,0,0 "
                          "detach=0 usestate=0 hasstate=1");
+}
+// The save record in the player: the platform services started by the
+// bundle's save script sign the stand-in's player in; once the profile is
+// fetched the script loads that player's record, raises song 0's best score
+// by 250, earns achievement 4 and saves.  The next run (a new process, the
+// same sandbox and cloud folder) reads the score and the mask back, and the
+// account holds the achievement reported by the first run.
+TEST(PlayerBinary, GameDataBundleSavesTheScoreAndTheNextRunReadsItBack)
+{
+    zeruz_test::TempDir dir;
+    const std::string cloud = dir.File("cloud");
+    ASSERT_EQ(std::system(("mkdir -p " + zeruz_test::Quote(cloud)).c_str()), 0);
+    // The stand-in's account: signed in, a player id with a dot and a
+    // hyphen, and the store's identity.
+    {
+        FILE* f = std::fopen((cloud + "/account.txt").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("1\nP.x-1\nPlayer\n", f);
+        std::fclose(f);
+        f = std::fopen((cloud + "/identity.txt").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("tok", f);
+        std::fclose(f);
+    }
+    const std::string environment = "ZERUZ_CLOUD_ROOT=" + zeruz_test::Quote(cloud) + " ";
+    const int32_t step = Game::DemoSaveData::kScoreStep;
+    const unsigned mask = 1u << Game::DemoSaveData::kAchievement;
+    // The file of the player's account: the id's characters a file name
+    // cannot hold are escaped.
+    const std::string file = "save_P%2Ex-1.dat";
+    for (int run = 0; run < 2; ++run)
+    {
+        SCOPED_TRACE("run " + std::to_string(run + 1));
+        const std::string log = RunGameData(dir, dir.File("out.wav"), "--frames 60", environment);
+        const std::vector<std::string> lines = LinesOf(log, Game::kSaveDataLogPrefix);
+        ASSERT_EQ(lines.size(), 3u) << log;
+        // The first run finds no file (1); the second reads the record (0).
+        EXPECT_EQ(lines[0], "load result=" + std::to_string(run == 0 ? 1 : 0) + " account=P.x-1 file=" + file + " best=" + std::to_string(run * step) +
+                                " mask=" + std::to_string(run == 0 ? 0u : mask) + " platform4=" + std::to_string(run));
+        EXPECT_EQ(lines[1], "saved=1 best=" + std::to_string((run + 1) * step) + " mask=" + std::to_string(mask));
+        EXPECT_EQ(lines[2], "account achievement4=1");
+    }
+    // The saved record: 1964 bytes in the persistent folder below the
+    // sandbox root, and the same bytes, as Base64, in the player's store.
+    const std::string record = zeruz_test::ReadFile(dir.File("sandbox") + "/Documents/" + file);
+    ASSERT_EQ(record.size(), 1964u);
+    const std::string stored = zeruz_test::ReadFile(cloud + "/kv_P_x_1_save");
+    ASSERT_EQ(stored.size(), 2620u);
+    const std::string decoded = dir.File("decoded.bin");
+    ASSERT_EQ(std::system(("base64 -d " + zeruz_test::Quote(cloud + "/kv_P_x_1_save") + " > " + zeruz_test::Quote(decoded)).c_str()), 0);
+    EXPECT_EQ(zeruz_test::ReadFile(decoded), record);
+    // Song 0's best score is value 20: key 1020 and 500, little-endian,
+    // after the 12-byte header.
+    const std::string pair = std::string("\xFC\x03\x00\x00\xF4\x01\x00\x00", 8);
+    EXPECT_NE(record.find(pair), std::string::npos);
 }
 }  // namespace
