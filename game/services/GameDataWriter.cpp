@@ -133,12 +133,12 @@ Ref<rt::Array<uint8_t>> ReactionFile(const std::string& text)
 }
 
 // A text word of a spawn line: "-" stands for the empty text.
-Ref<System::String> Text(const std::string& word)
+Ref<System::String> SpawnText(const std::string& word)
 {
     return rt::NewString(word == "-" ? "" : word.c_str());
 }
 
-bool Flag(const std::string& word, const std::string& line)
+bool SpawnFlag(const std::string& word, const std::string& line)
 {
     if (word != "0" && word != "1")
         Refuse(line);
@@ -158,21 +158,21 @@ Ref<rt::Array<uint8_t>> SpawnTable(const std::string& text)
             Refuse(line);
         Ref<SpawnDefinition> d = rt::New<SpawnDefinition>();
         d->m_iId = Int(w[1], line);
-        d->m_hName = Text(w[2]);
-        d->m_hPrefabPath = Text(w[3]);
-        d->m_hTag = Text(w[4]);
-        d->m_hStateName = Text(w[5]);
+        d->m_hName = SpawnText(w[2]);
+        d->m_hPrefabPath = SpawnText(w[3]);
+        d->m_hTag = SpawnText(w[4]);
+        d->m_hStateName = SpawnText(w[5]);
         d->m_iLayerMask = Int(w[6], line);
         for (int32_t i = 0; i < SpawnDefinition::kLayers; ++i)
             (*d->m_hLayerDurations)[i] = Float(w[7 + i], line);
         d->m_iStartFrame = Int(w[15], line);
-        d->m_bFlagA = Flag(w[16], line);
+        d->m_bFlagA = SpawnFlag(w[16], line);
         d->m_iAttachMode = Int(w[17], line);
         d->m_iPlayerIndex = Int(w[18], line);
-        d->m_hBoneName = Text(w[19]);
+        d->m_hBoneName = SpawnText(w[19]);
         d->m_vVector = ZeruzEngine::Vector3(Float(w[20], line), Float(w[21], line), Float(w[22], line));
         d->m_iDetachFrame = Int(w[23], line);
-        d->m_bUseState = Flag(w[24], line);
+        d->m_bUseState = SpawnFlag(w[24], line);
         registry->m_hRecords->Add(d);
     }
     Ref<System::IO::MemoryStream> out = rt::New<System::IO::MemoryStream>();
