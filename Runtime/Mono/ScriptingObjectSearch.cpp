@@ -85,6 +85,15 @@ bool Matches(const SearchKey& key, const Zeruz::Component* c)
     }
 }
 
+// An engine class is decided by the list's cached class index, without
+// reading the component itself.
+bool MatchesPair(const SearchKey& key, const ComponentPair& pair)
+{
+    if (key.kind == kKeyEngineType)
+        return pair.typeIndex - key.engineType->runtimeTypeIndex < key.engineType->descendantCount;
+    return Matches(key, pair.component);
+}
+
 Zeruz::Component* TransformOf(const GameObject* go)
 {
     const TransformHierarchyInterface* h = GetTransformHierarchyInterface();
@@ -116,7 +125,7 @@ struct Walk
     {
         for (const ComponentPair& pair : go->GetComponentList())
         {
-            if (pair.component == nullptr || !Matches(key, pair.component))
+            if (pair.component == nullptr || !MatchesPair(key, pair))
                 continue;
             found.push_back(pair.component);
             if (single)
