@@ -115,6 +115,101 @@ private:
     std::vector<CollectedShape>& m_Out;
 };
 
+// The collected shapes bucketed in a grid over the particles' region, so a
+// chunk looks only at the shapes of the cells its segments cross instead of
+// at every shape.  Cells hold shape indices in list order.
+class ShapeGrid
+{
+public:
+    ShapeGrid(const std::vector<CollectedShape>& shapes, const PxBounds3& region) : m_Shapes(shapes), m_Stamp(shapes.size(), 0)
+    {
+        const PxVec3 extent = region.maximum - region.minimum;
+        const float largest = std::max(extent.x, std::max(extent.y, extent.z));
+        // About one shape a cell, at most kMaxCells along an axis.
+        const float volume = std::max(extent.x, largest * 1e-3f) * std::max(extent.y, largest * 1e-3f) * std::max(extent.z, largest * 1e-3f);
+        const float cell = std::max({std::cbrt(volume / float(shapes.size())), largest / float(kMaxCells), 1e-6f});
+        m_Origin = region.minimum;
+        m_InverseCell = 1.0f / cell;
+        for (int a = 0; a < 3; ++a)
+            m_Dims[a] = std::clamp(int(std::ceil(extent[a] * m_InverseCell)), 1, kMaxCells);
+        m_Start.assign(size_t(m_Dims[0]) * size_t(m_Dims[1]) * size_t(m_Dims[2]) + 1, 0);
+        // Counted, then filled: one array for every cell.
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            if (pass == 1)
+            {
+                for (size_t c = 1; c < m_Start.size(); ++c)
+                    m_Start[c] += m_Start[c - 1];
+                m_Items.resize(m_Start.back());
+            }
+            std::vector<uint32_t> fill(pass == 1 ? m_Start.begin() : m_Start.end(), m_Start.end());
+            for (uint32_t i = 0; i < uint32_t(shapes.size()); ++i)
+                ForCells(shapes[i].bounds, [&](size_t c) {
+                    if (pass == 0)
+                        ++m_Start[c + 1];
+                    else
+                        m_Items[fill[c]++] = i;
+                });
+        }
+    }
+
+    // The shapes whose bounds meet the box, each once, in list order.
+    void Near(const PxBounds3& box, std::vector<CollectedShape>& out)
+    {
+        out.clear();
+        m_Found.clear();
+        ++m_Visit;
+        ForCells(box, [&](size_t c) {
+            for (uint32_t k = m_Start[c]; k < m_Start[c + 1]; ++k)
+            {
+                const uint32_t i = m_Items[k];
+                if (m_Stamp[i] == m_Visit)
+                    continue;
+                m_Stamp[i] = m_Visit;
+                if (m_Shapes[i].bounds.intersects(box))
+                    m_Found.push_back(i);
+            }
+        });
+        std::sort(m_Found.begin(), m_Found.end());
+        for (uint32_t i : m_Found)
+            out.push_back(m_Shapes[i]);
+    }
+
+private:
+    static constexpr int kMaxCells = 48;
+
+    int CellOf(float v, int axis) const
+    {
+        const float f = std::floor((v - m_Origin[axis]) * m_InverseCell);
+        return !(f >= 0.0f) ? 0 : f >= float(m_Dims[axis]) ? m_Dims[axis] - 1 : int(f);
+    }
+
+    template<class F>
+    void ForCells(const PxBounds3& b, F&& f) const
+    {
+        int lo[3], hi[3];
+        for (int a = 0; a < 3; ++a)
+        {
+            lo[a] = CellOf(b.minimum[a], a);
+            hi[a] = CellOf(b.maximum[a], a);
+        }
+        for (int z = lo[2]; z <= hi[2]; ++z)
+            for (int y = lo[1]; y <= hi[1]; ++y)
+                for (int x = lo[0]; x <= hi[0]; ++x)
+                    f((size_t(z) * size_t(m_Dims[1]) + size_t(y)) * size_t(m_Dims[0]) + size_t(x));
+    }
+
+    const std::vector<CollectedShape>& m_Shapes;
+    PxVec3 m_Origin;
+    float m_InverseCell = 1.0f;
+    int m_Dims[3] = {1, 1, 1};
+    std::vector<uint32_t> m_Start;
+    std::vector<uint32_t> m_Items;
+    std::vector<uint32_t> m_Stamp;
+    std::vector<uint32_t> m_Found;
+    uint32_t m_Visit = 0;
+};
+
 struct ParticleSweepResult
 {
     bool hit = false;
@@ -191,19 +286,14 @@ void PhysXRaycast::BatchSphereCastParticles(int32_t sceneHandle, const float* st
     if (shapes.empty())
         return;
     const float step = stepInfo != nullptr ? stepInfo[0] : 0.0f;
-    // The shapes near one chunk, in list order: its particles try only these.
-    std::vector<CollectedShape> nearChunk;
-    nearChunk.reserve(shapes.size());
+    // The shapes near one particle's segment, in list order: it tries only
+    // these.  A chunk's particles may lie far apart, so each asks alone.
+    ShapeGrid grid(shapes, region);
+    std::vector<CollectedShape> nearParticle;
+    nearParticle.reserve(shapes.size());
     for (size_t k = 0; k < chunkCount; ++k)
     {
         const ParticleCollisionChunk& chunk = chunks[k];
-        const PxBounds3 chunkBounds = ChunkSegmentBounds(chunk);
-        nearChunk.clear();
-        for (const CollectedShape& s : shapes)
-            if (s.bounds.intersects(chunkBounds))
-                nearChunk.push_back(s);
-        if (nearChunk.empty())
-            continue;
         for (int i = 0; i < 4 && k * 4 + size_t(i) < particleCount; ++i)
         {
             const PxVec3 origin = ParticlePrevious(chunk, i);
@@ -211,8 +301,12 @@ void PhysXRaycast::BatchSphereCastParticles(int32_t sceneHandle, const float* st
             const float length = motion.magnitude();
             if (!origin.isFinite() || !std::isfinite(length) || !std::isfinite(chunk.radius[i]) || chunk.radius[i] < 0)
                 continue;
+            const PxBounds3 segment = ParticleSegmentBounds(chunk, i);
+            grid.Near(segment, nearParticle);
+            if (nearParticle.empty())
+                continue;
             const PxVec3 direction = length > 0.000001f ? motion / length : PxVec3(0, 0, 0);
-            const ParticleSweepResult found = SweepOneParticle(nearChunk, ParticleSegmentBounds(chunk, i), origin, direction, length, chunk.radius[i]);
+            const ParticleSweepResult found = SweepOneParticle(nearParticle, segment, origin, direction, length, chunk.radius[i]);
             if (!found.hit)
                 continue;
             Rigidbody* body = found.collider->GetRigidbody();

@@ -85,17 +85,39 @@ bool Matches(const SearchKey& key, const Zeruz::Component* c)
     }
 }
 
+// An engine class is decided by the list's cached class index, without
+// reading the component itself.
+bool MatchesPair(const SearchKey& key, const ComponentPair& pair)
+{
+    if (key.kind == kKeyEngineType)
+        return pair.typeIndex - key.engineType->runtimeTypeIndex < key.engineType->descendantCount;
+    return Matches(key, pair.component);
+}
+
 Zeruz::Component* TransformOf(const GameObject* go)
 {
     const TransformHierarchyInterface* h = GetTransformHierarchyInterface();
     return h != nullptr && h->transformType != nullptr ? go->QueryComponentByType(h->transformType) : nullptr;
 }
 
+// The search's working storage, kept per thread so that a search allocates
+// nothing once it has seen a hierarchy as large.
+struct SearchScratch
+{
+    std::vector<Zeruz::Component*> found;
+    // The children of every node on the current path, each node's after its
+    // parent's.
+    std::vector<GameObject*> children;
+    bool busy = false;
+};
+thread_local SearchScratch t_SearchScratch;
+
 struct Walk
 {
     const SearchKey& key;
     bool single;
-    std::vector<Zeruz::Component*> found;
+    std::vector<Zeruz::Component*>& found;
+    std::vector<GameObject*>& children;
     bool loading = false;
 
     // False once the walk should stop.
@@ -103,10 +125,8 @@ struct Walk
     {
         for (const ComponentPair& pair : go->GetComponentList())
         {
-            if (pair.component == nullptr || !Matches(key, pair.component))
+            if (pair.component == nullptr || !MatchesPair(key, pair))
                 continue;
-            if (found.empty())
-                found.reserve(10);
             found.push_back(pair.component);
             if (single)
                 return false;
@@ -122,10 +142,13 @@ struct Walk
         Zeruz::Component* transform = TransformOf(go);
         if (h == nullptr || h->getChildGameObjects == nullptr || transform == nullptr)
             return true;
-        std::vector<GameObject*> children;
+        const size_t first = children.size();
         h->getChildGameObjects(transform, children);
-        for (GameObject* child : children)
+        const size_t end = children.size();
+        // Indices, not references: deeper levels grow the vector.
+        for (size_t i = first; i < end; ++i)
         {
+            GameObject* child = children[i];
             if (child == nullptr)
             {
                 loading = true;
@@ -134,6 +157,7 @@ struct Walk
             if ((child->IsSelfActive() || includeInactive) && !Children(child, includeInactive))
                 return false;
         }
+        children.resize(first);
         return true;
     }
 
@@ -158,11 +182,31 @@ ScriptingFieldPtr ListField(ScriptingClassPtr listClass, const char* name)
     return nullptr;
 }
 
+// The wrappers already made are read under one registry lock rather than a
+// lock each; the missing ones are then made one at a time.
+void StoreWrappers(ScriptingArrayPtr array, const std::vector<Zeruz::Component*>& found)
+{
+    bool missing = false;
+    {
+        ObjectRegistryLock lock;
+        for (size_t i = 0; i < found.size(); ++i)
+        {
+            ScriptingObjectPtr wrapper = found[i]->GetCachedScriptingObject();
+            ScriptingArraySetElement(array, i, wrapper);
+            missing |= wrapper == nullptr;
+        }
+    }
+    if (!missing)
+        return;
+    for (size_t i = 0; i < found.size(); ++i)
+        if (*static_cast<ScriptingObjectPtr*>(ScriptingArrayElementPtr(array, i, sizeof(void*))) == nullptr)
+            ScriptingArraySetElement(array, i, GetOrCreateScriptingWrapper(found[i]));
+}
+
 ScriptingArrayPtr NewWrapperArray(ScriptingClassPtr element, const std::vector<Zeruz::Component*>& found)
 {
     ScriptingArrayPtr array = ScriptingArrayNew(element, sizeof(void*), found.size());
-    for (size_t i = 0; i < found.size(); ++i)
-        ScriptingArraySetElement(array, i, GetOrCreateScriptingWrapper(found[i]));
+    StoreWrappers(array, found);
     return array;
 }
 }  // namespace
@@ -181,7 +225,19 @@ ScriptingObjectPtr FindComponentsForScripting(const ScriptingComponentSearch& re
     if (request.gameObject == nullptr)
         return nullptr;
     const SearchKey key = MakeKey(klass);
-    Walk walk{key, request.single != 0, {}};
+    // A search begun while another is handing out wrappers (a finalizer
+    // run by the collector) takes storage of its own.
+    SearchScratch own;
+    SearchScratch& scratch = t_SearchScratch.busy ? own : t_SearchScratch;
+    scratch.found.clear();
+    scratch.children.clear();
+    scratch.busy = true;
+    struct Release
+    {
+        SearchScratch& s;
+        ~Release() { s.busy = false; }
+    } release{scratch};
+    Walk walk{key, request.single != 0, scratch.found, scratch.children};
     if (request.recursive == 0)
         walk.Visit(request.gameObject);
     else if (request.direction == 1)
@@ -214,8 +270,7 @@ ScriptingObjectPtr FindComponentsForScripting(const ScriptingComponentSearch& re
     ScriptingArrayPtr& array = *reinterpret_cast<ScriptingArrayPtr*>(list + ScriptingFieldGetOffset(items));
     if (array == nullptr || ScriptingArrayLength(array) < walk.found.size())
         array = ScriptingArrayNew(element, sizeof(void*), walk.found.size());
-    for (size_t i = 0; i < walk.found.size(); ++i)
-        ScriptingArraySetElement(array, i, GetOrCreateScriptingWrapper(walk.found[i]));
+    StoreWrappers(array, walk.found);
     *reinterpret_cast<int32_t*>(list + ScriptingFieldGetOffset(size)) = static_cast<int32_t>(walk.found.size());
     ++*reinterpret_cast<int32_t*>(list + ScriptingFieldGetOffset(version));
     return nullptr;

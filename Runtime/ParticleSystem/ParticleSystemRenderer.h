@@ -121,6 +121,13 @@ public:
     const ParticleRendererData& GetData() const { return m_Data; }
     int32_t GetMaskInteraction() const { return m_MaskInteraction; }
     int GetMeshCount() const;
+    // One of the four mesh references (the data builder and tests); other
+    // slots are ignored.
+    void SetMeshID(int slot, int32_t instanceID)
+    {
+        if (slot >= 0 && slot < 4)
+            m_Mesh[slot].m_InstanceID = instanceID;
+    }
     // Rebuilds the layout when the hash is 0 or force is set.
     void RebuildVertexLayout(bool force);
 

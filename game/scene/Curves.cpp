@@ -34,6 +34,13 @@ void ClearAll(Ref<Z::AnimationCurve>* const (&curves)[N])
         *c = rt::New<Z::AnimationCurve>();
 }
 
+template<int N>
+void SimplifyAll(Ref<Z::AnimationCurve>* const (&curves)[N], float tolerance)
+{
+    for (Ref<Z::AnimationCurve>* c : curves)
+        ObjectFactory::SimplifyCurve(*c, tolerance);
+}
+
 // Keys at i * step; each key's in tangent is the slope before it, its out
 // tangent the slope after it, the last key's both the last slope.
 template<int N, class Value>
@@ -137,6 +144,12 @@ void CurveXYZ::Clear()
     ClearAll(curves);
 }
 
+void CurveXYZ::Simplify(float tolerance)
+{
+    Ref<Z::AnimationCurve>* const curves[] = GAME_XYZ_CURVES;
+    SimplifyAll(curves, tolerance);
+}
+
 void CurveXYZ::BuildFromPoints(Ref<List<Z::Vector3>> points, float step)
 {
     Ref<Z::AnimationCurve>* const curves[] = GAME_XYZ_CURVES;
@@ -173,6 +186,12 @@ void CurveRGBA::Clear()
 {
     Ref<Z::AnimationCurve>* const curves[] = GAME_RGBA_CURVES;
     ClearAll(curves);
+}
+
+void CurveRGBA::Simplify(float tolerance)
+{
+    Ref<Z::AnimationCurve>* const curves[] = GAME_RGBA_CURVES;
+    SimplifyAll(curves, tolerance);
 }
 
 void CurveRGBA::BuildFromPoints(Ref<List<Z::Vector4>> points, float step)

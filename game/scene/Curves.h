@@ -26,6 +26,8 @@ struct CurveXYZ : System::Object
 
     void Ctor() { Clear(); }
     void Clear();
+    // Every channel's flat runs collapsed with the one tolerance.
+    void Simplify(float tolerance);
     bool HasKeys() { return m_hX->get_length() > 0; }
     static ZeruzEngine::Keyframe MakeKey(float time, float value, float inTangent, float outTangent)
     {
@@ -59,6 +61,7 @@ struct CurveXYZ : System::Object
             .Field("m_hY", &CurveXYZ::m_hY)
             .Field("m_hZ", &CurveXYZ::m_hZ)
             .Method<&CurveXYZ::Clear>("Clear")
+            .Method<&CurveXYZ::Simplify>("Simplify")
             .Method<&CurveXYZ::HasKeys>("HasKeys")
             .Method<&CurveXYZ::BuildFromPoints>("BuildFromPoints")
             .Method<&CurveXYZ::Evaluate>("Evaluate")
@@ -77,6 +80,7 @@ struct CurveRGBA : System::Object
 
     void Ctor() { Clear(); }
     void Clear();
+    void Simplify(float tolerance);
     bool HasKeys() { return m_hR->get_length() > 0; }
     static bool IsNullOrEmpty(Ref<CurveRGBA> c) { return c.Get() == nullptr || !c->HasKeys(); }
     static ZeruzEngine::Keyframe MakeKey(float time, float value, float inTangent, float outTangent)
@@ -114,6 +118,7 @@ struct CurveRGBA : System::Object
             .Field("m_hB", &CurveRGBA::m_hB)
             .Field("m_hA", &CurveRGBA::m_hA)
             .Method<&CurveRGBA::Clear>("Clear")
+            .Method<&CurveRGBA::Simplify>("Simplify")
             .Method<&CurveRGBA::HasKeys>("HasKeys")
             .Method<&CurveRGBA::BuildFromPoints>("BuildFromPoints")
             .Method<&CurveRGBA::Evaluate>("Evaluate")

@@ -159,6 +159,8 @@ struct ObjectFactory : System::Object
     static bool CurvesEqual(Ref<ZeruzEngine::AnimationCurve> a, Ref<ZeruzEngine::AnimationCurve> b);
     static void RemoveFlatKeys(Ref<ZeruzEngine::AnimationCurve> curve, float tolerance);
     static void CollapseFlatRuns(Ref<ZeruzEngine::AnimationCurve> curve, float tolerance);
+    // The scene utilities' name for the same walk.
+    static void SimplifyCurve(Ref<ZeruzEngine::AnimationCurve> curve, float tolerance) { CollapseFlatRuns(curve, tolerance); }
     static bool IsEmptyCurveXYZ(Ref<CurveXYZ> c);
     static bool IsEmptyCurveRGBA(Ref<CurveRGBA> c);
     static Ref<System::String> GetHierarchyPath(Ref<ZeruzEngine::GameObject> go);

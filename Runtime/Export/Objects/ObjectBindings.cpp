@@ -1,6 +1,8 @@
 // Engine objects seen from scripts: names, descriptions, hide flags,
 // instance ids, cloning, destruction, the search by type, keeping objects
 // across scene loads, and the creation of scriptable objects.
+#include <atomic>
+
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Export/BindingFrame.h"
@@ -28,10 +30,53 @@ int32_t Object_GetOffsetOfInstanceIDInCPlusPlusObject()
     return 8;
 }
 
+// True when the managed string holds the ASCII name; a name with other
+// bytes never matches, so it is made afresh each time.
+bool HoldsAsciiName(ScriptingStringPtr string, const char* name)
+{
+    const int length = ScriptingStringLength(string);
+    const char16_t* chars = ScriptingStringChars(string);
+    int i = 0;
+    for (; i < length && name[i] != '\0'; ++i)
+        if (static_cast<unsigned char>(name[i]) >= 0x80 || chars[i] != static_cast<char16_t>(name[i]))
+            return false;
+    return i == length && name[i] == '\0';
+}
+
+// Where a handle keeps the last name handed out: the offset of the field
+// that the handle base class declares, found once per declaring class.
+std::atomic<ScriptingClassPtr> s_NameCacheClass{nullptr};
+std::atomic<int> s_NameCacheOffset{-1};
+
+ScriptingStringPtr* NameCacheSlot(ScriptingObjectPtr self)
+{
+    const ScriptingClassPtr declaring = s_NameCacheClass.load(std::memory_order_acquire);
+    for (ScriptingClassPtr k = ScriptingObjectGetClass(self); k != nullptr; k = ScriptingClassGetParent(k))
+    {
+        if (k == declaring)
+            return reinterpret_cast<ScriptingStringPtr*>(static_cast<char*>(self) + s_NameCacheOffset.load(std::memory_order_relaxed));
+        if (ScriptingFieldPtr field = ScriptingClassGetField(k, "m_CachedName"))
+        {
+            const int offset = ScriptingFieldGetOffset(field);
+            s_NameCacheOffset.store(offset, std::memory_order_relaxed);
+            s_NameCacheClass.store(k, std::memory_order_release);
+            return reinterpret_cast<ScriptingStringPtr*>(static_cast<char*>(self) + offset);
+        }
+    }
+    return nullptr;
+}
+
 ScriptingStringPtr Object_GetName(ScriptingObjectPtr self)
 {
     Object& object = *BindingSelfOrRaise<Object>(self);
-    return BindingStringResult(object.GetName());
+    const char* name = object.GetName();
+    ScriptingStringPtr* cached = NameCacheSlot(self);
+    if (cached != nullptr && *cached != nullptr && name != nullptr && HoldsAsciiName(*cached, name))
+        return *cached;
+    ScriptingStringPtr result = BindingStringResult(name);
+    if (cached != nullptr)
+        *cached = result;
+    return result;
 }
 
 void Object_SetName(ScriptingObjectPtr self, ScriptingStringPtr name)

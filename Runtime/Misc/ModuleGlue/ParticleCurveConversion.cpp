@@ -63,9 +63,23 @@ ScriptingObjectPtr NewScriptCurve(const AnimationCurve* source)
         return nullptr;
     }
     ScriptingObjectPtr managed = ScriptingObjectNew(curveClass.klass);
-    // Global new: the managed curve's finalizer deletes it.  A throwing copy
-    // gives the memory back before the exception leaves.
-    NativeSlot(managed, curveClass.nativeOffset) = source != nullptr ? new AnimationCurve(*source) : new AnimationCurve();
+    // Made as the curve bindings make curves: the managed curve's finalizer
+    // gives it back through them.  A throwing copy gives the memory back
+    // before the exception leaves.
+    AnimationCurve* copy = AnimationCurve::Create(nullptr, 0);
+    if (source != nullptr)
+    {
+        try
+        {
+            *copy = *source;
+        }
+        catch (...)
+        {
+            AnimationCurve::Delete(copy);
+            throw;
+        }
+    }
+    NativeSlot(managed, curveClass.nativeOffset) = copy;
     return managed;
 }
 }

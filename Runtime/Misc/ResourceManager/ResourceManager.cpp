@@ -74,7 +74,9 @@ ResourceManager::Range ResourceManager::GetPathRange(const std::string& path) co
 
 void ResourceManager::AddResource(const std::string& path, int32_t instanceID)
 {
-    m_Container.insert({core::string(path.c_str()), PPtr<Object>{instanceID}});
+    // Stored lower-cased, as lookups ask: a path kept with its capitals
+    // could never be found.
+    m_Container.insert({core::string(ToLowerAscii(path).c_str()), PPtr<Object>{instanceID}});
 }
 
 void ResourceManager::AddDependencies(int32_t instanceID, const std::vector<int32_t>& dependencies)

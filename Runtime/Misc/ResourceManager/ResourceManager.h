@@ -53,7 +53,8 @@ public:
     // dependency, depth first.
     void CollectDependencies(int32_t instanceID, std::vector<int32_t>& out) const;
 
-    // Building the tables (the data builder and tests).
+    // Building the tables (the data builder and tests); the path is stored
+    // lower-cased (ASCII).
     void AddResource(const std::string& path, int32_t instanceID);
     void AddDependencies(int32_t instanceID, const std::vector<int32_t>& dependencies);
     // Sorted by the resource's instance ID after every read.

@@ -66,6 +66,10 @@ System::Array* CastArrayResult(System::Array* value, rt::RuntimeClass* element);
 struct Object : System::Object
 {
     void* m_CachedPtr;
+    // The string the last name read returned, handed out again while the
+    // native name is unchanged so that reading a name allocates once.
+    // Written by the engine only.
+    rt::Ref<System::String> m_CachedName;
 
     bool ScriptingEqualsNull() const override { return m_CachedPtr == nullptr; }
 
@@ -126,6 +130,7 @@ struct Object : System::Object
     ZERUZ_CLASS(Object, System::Object, ZERUZ_CORE_MODULE, "ZeruzEngine", "Object")
     {
         b.Field("m_CachedPtr", &Object::m_CachedPtr, rt::kFieldPrivate)
+            .Field("m_CachedName", &Object::m_CachedName, rt::kFieldPrivate)
             .Method<&Object::GetInstanceID>("GetInstanceID", rt::kMethodPublic)
             .Method<&Object::ToString>("ToString", rt::kMethodPublic)
             .Method<&Object::get_name>("get_name", rt::kMethodPublic)

@@ -3,6 +3,7 @@
 // overlaps with colliders and message targets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <vector>
 
@@ -101,6 +102,66 @@ TEST_F(RaycastServiceTest, ParticleSweepsLandOnTheSurfaceOrLeaveWhatTheyStartIn)
     EXPECT_NEAR(hits[0].normal.y, -1.0f, 1e-4f);
 
     EXPECT_TRUE(Sweep(Vector3f(10, 3, 0), Vector3f(10, -3, 0), 0.2f).empty()) << "triggers are never hit";
+}
+
+// Forty pillars of different heights stand on a wide slab, away from the
+// fixture's bodies; 44 particles fall onto their tops and into the gaps
+// between them, spread over the chunks so that the four of a chunk are far
+// apart.  Each lands on what is under it, the slab that spans the whole
+// field included.
+TEST_F(RaycastServiceTest, ScatteredParticlesEachLandOnWhatIsUnderThem)
+{
+    GameObject* slab = MakeGameObject("Slab", Vector3f(0, -0.5f, 26));
+    Add<BoxCollider>(*slab)->SetSize(Vector3f(100, 1, 20));
+    const int32_t slabID = slab->QueryComponent<BoxCollider>()->GetInstanceID();
+    struct Expected
+    {
+        Vector3f from, to;
+        float landing;
+        int32_t collider;
+    };
+    std::vector<Expected> expected;
+    const float radius = 0.1f;
+    for (int j = 0; j < 40; ++j)
+    {
+        const float x = -39.0f + 2.0f * float(j), z = 20.0f + 3.0f * float(j % 5), h = 1.0f + 0.5f * float(j % 7);
+        GameObject* pillar = MakeGameObject("Pillar", Vector3f(x, h * 0.5f, z));
+        BoxCollider* box = Add<BoxCollider>(*pillar);
+        box->SetSize(Vector3f(1, h, 1));
+        expected.push_back({Vector3f(x, h + 1.0f, z), Vector3f(x, h - 0.2f, z), h + radius, box->GetInstanceID()});
+    }
+    for (int j = 0; j < 4; ++j)
+    {
+        // Halfway between pillar 10j and the next one.
+        const Vector3f gap = expected[size_t(10 * j)].from + Vector3f(1.0f, 0.0f, 0.0f);
+        expected.push_back({Vector3f(gap.x, 1.0f, gap.z), Vector3f(gap.x, -0.2f, gap.z), radius, slabID});
+    }
+    const int count = int(expected.size());
+    std::vector<ParticleCollisionChunk> chunks(size_t(count / 4));
+    for (int k = 0; k < count / 4; ++k)
+        for (int i = 0; i < 4; ++i)
+        {
+            const int index = k + 11 * i;
+            SetParticle(chunks[size_t(k)], i, index, expected[size_t(index)].from, expected[size_t(index)].to, radius);
+        }
+    std::vector<ParticleCollisionHit> hits;
+    std::vector<ParticleCollisionForce> forces;
+    const float step[1] = {0.02f};
+    ParticleCollisionSettings settings;
+    raycast->BatchSphereCastParticles(GetPhysicsManager().GetDefaultPhysicsScene(), step, chunks.data(), size_t(count), settings, hits, forces);
+    ASSERT_EQ(hits.size(), size_t(count));
+    std::vector<int> seen(size_t(count), 0);
+    for (const ParticleCollisionHit& hit : hits)
+    {
+        ASSERT_GE(hit.particleIndex, 0);
+        ASSERT_LT(hit.particleIndex, count);
+        const Expected& e = expected[size_t(hit.particleIndex)];
+        ++seen[size_t(hit.particleIndex)];
+        EXPECT_EQ(hit.colliderInstanceID, e.collider) << "particle " << hit.particleIndex;
+        EXPECT_NEAR(hit.position.y, e.landing, 1e-3f) << "particle " << hit.particleIndex;
+        EXPECT_NEAR(hit.normal.y, 1.0f, 1e-4f) << "particle " << hit.particleIndex;
+    }
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), count) << "every particle hits once";
 }
 
 TEST_F(RaycastServiceTest, DynamicBodiesArePushedAndKinematicOnesAreNot)

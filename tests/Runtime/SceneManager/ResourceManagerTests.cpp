@@ -22,8 +22,8 @@ namespace scenetest
 namespace
 {
 // Resources: a (texture stand-in) depends on b, b on a (a cycle), c has no
-// dependencies; "sounds/click" is stored twice; "Upper/Case" can never be
-// found (lookups lower-case the asked path).
+// dependencies; "sounds/click" is stored twice; "Upper/Case" is written with
+// capitals, which the builder stores lower-cased as lookups ask.
 const char kResources[] = R"(
 file globalgamemanagers
 external resources.assets
@@ -85,7 +85,8 @@ TEST_F(ResourcesTest, PathsDependenciesAndLoads)
 {
     EXPECT_EQ(RangeIDs("sounds/click"), (std::vector<int32_t>{m_IDs[1], m_IDs[3]})) << "equal paths in insertion order";
     EXPECT_EQ(RangeIDs("SOUNDS/Click"), (std::vector<int32_t>{m_IDs[1], m_IDs[3]})) << "the asked path is lower-cased";
-    EXPECT_TRUE(RangeIDs("Upper/Case").empty()) << "a stored path with capitals never matches";
+    for (const char* asked : {"Upper/Case", "upper/case", "UPPER/CASE"})
+        EXPECT_EQ(RangeIDs(asked), (std::vector<int32_t>{m_IDs[2]})) << asked << ": a line written with capitals is found";
     EXPECT_TRUE(RangeIDs("missing").empty());
     const std::vector<ResourceManagerDependency>& deps = m_Manager->GetDependentAssets();
     ASSERT_EQ(deps.size(), 2u);
@@ -106,6 +107,8 @@ TEST_F(ResourcesTest, PathsDependenciesAndLoads)
     Object* preload = LoadResource("prefabs/preload", nullptr);
     ASSERT_NE(preload, nullptr);
     EXPECT_STREQ(preload->GetClassName(), "PreloadData");
+    Object* upper = LoadResource("Upper/Case", TypeOf<TextAsset>());
+    EXPECT_TRUE(upper != nullptr && upper->GetInstanceID() == m_IDs[2]);
 
     // The stored form round-trips and keeps its layout.
     TypeTree tree;

@@ -111,6 +111,29 @@ TEST(CurveXYZ, BuildFromPointsGivesLinearSegmentsAtTheStep)
     EXPECT_EQ(c->m_hY->get_length(), 0);
 }
 
+// Tolerance 0.5 over x = 0, 0.25, 0.5, 0.125, 3: keys 1 and 2 lie within
+// it of key 0 and of the key after them, key 3 does not of key 4; y moves
+// by more than the tolerance at every key; z never moves.
+TEST(CurveXYZ, SimplifyCollapsesEachChannelsFlatRuns)
+{
+    Ref<CurveXYZ> c = rt::New<CurveXYZ>();
+    c->BuildFromPoints(ListOf<Z::Vector3>({{0, 0, 5}, {0.25f, 1, 5}, {0.5f, 2, 5}, {0.125f, 3, 5}, {3, 4, 5}}), 1.0f);
+    c->Simplify(0.5f);
+    ExpectKeys(c->m_hX.Get(), {{0, 0, 0, 0}, {3, 0.125f, 0, 2.875f}, {4, 3, 2.875f, 2.875f}}, "x: flat out of key 0, flat into key 3");
+    ExpectKeys(c->m_hY.Get(), {{0, 0, 0, 1}, {1, 1, 1, 1}, {2, 2, 1, 1}, {3, 3, 1, 1}, {4, 4, 1, 1}}, "y");
+    ExpectKeys(c->m_hZ.Get(), {{0, 5, 0, 0}, {4, 5, 0, 0}}, "z");
+
+    Ref<CurveXYZ> three = PathOfThreePoints();
+    three->Simplify(100.0f);
+    ExpectKeys(three->m_hZ.Get(), {{0, 0, 0, 0}, {0.5f, 0, 0, 0}, {1, 0, 0, 0}}, "fewer than four keys stay");
+
+    Ref<CurveRGBA> colours = rt::New<CurveRGBA>();
+    colours->BuildFromPoints(ListOf<Z::Vector4>({{1, 0, 0, 1}, {1, 0, 0, 1}, {1, 0.5f, 0, 1}, {1, 1, 0, 1}}), 1.0f);
+    colours->Simplify(0.0f);
+    ExpectKeys(colours->m_hR.Get(), {{0, 1, 0, 0}, {3, 1, 0, 0}}, "r");
+    ExpectKeys(colours->m_hG.Get(), {{0, 0, 0, 0}, {1, 0, 0, 0.5f}, {2, 0.5f, 0.5f, 0.5f}, {3, 1, 0.5f, 0.5f}}, "g");
+}
+
 TEST(CurveXYZ, TimedBuildersPlaceTheLastKeyAtTheDurationAndHoldSteppedSegments)
 {
     Ref<List<float>> times = ListOf<float>({0, 1, 3});

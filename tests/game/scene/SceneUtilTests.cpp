@@ -217,11 +217,12 @@ TEST_F(SceneUtilSearch, TheGeometryMaskHoldsTheNamedLayersThatExist)
 
 // Kept out of line so that the searches' temporaries are in their own frame.
 [[gnu::noinline]] int32_t SearchMany(SceneUtil* util, Ref<Z::GameObject> root, Ref<System::String> tag, int32_t layer, Ref<System::String> path,
-                                    Ref<List<Ref<Z::GameObject>>> out)
+                                    Ref<System::String> name, Ref<List<Ref<Z::GameObject>>> out)
 {
     int32_t hits = 0;
     for (int i = 0; i < 250; ++i)
     {
+        hits += util->FindChildByName(root, name, false) != nullptr;
         hits += util->FindChildWithTag(root, tag, true) != nullptr;
         hits += util->FindChildWithLayer(root, layer, false) != nullptr;
         hits += util->FindDescendant(root, path, false) != nullptr;
@@ -234,14 +235,15 @@ TEST_F(SceneUtilSearch, TheGeometryMaskHoldsTheNamedLayersThatExist)
 TEST_F(SceneUtilSearch, ThousandSearchesAllocateNothing)
 {
     Ref<Z::GameObject> root = Instance("Prefabs/Level");
-    Ref<System::String> tag = Str("Pickup"), path = Str("B/C");
+    Ref<System::String> tag = Str("Pickup"), path = Str("B/C"), name = Str("C");
     Ref<List<Ref<Z::GameObject>>> out = rt::New<List<Ref<Z::GameObject>>>(8);
-    // The first pass makes the wrappers of the hierarchy's objects.
-    SearchMany(m_Util.Get(), root, tag, scenefixture::kEffectsLayer, path, out);
+    // The first pass makes the wrappers of the hierarchy's objects and the
+    // names they hand out.
+    SearchMany(m_Util.Get(), root, tag, scenefixture::kEffectsLayer, path, name, out);
     const size_t before = zeruz_test::CollectorAllocatedBytes();
-    const int32_t hits = SearchMany(m_Util.Get(), root, tag, scenefixture::kEffectsLayer, path, out);
+    const int32_t hits = SearchMany(m_Util.Get(), root, tag, scenefixture::kEffectsLayer, path, name, out);
     EXPECT_EQ(zeruz_test::CollectorAllocatedBytes(), before);
-    EXPECT_EQ(hits, 750);
+    EXPECT_EQ(hits, 1000);
 }
 
 // --- nodes ------------------------------------------------------------------------------

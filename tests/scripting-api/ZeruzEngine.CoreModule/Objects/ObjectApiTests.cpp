@@ -194,6 +194,37 @@ TEST_F(ObjectApi, InstanceCallsOnDestroyedObjectsRaiseAnEmptyNullReference)
     EXPECT_EQ(Thrown([&] { Z::Object::Destroy(nullptr); }), "");
 }
 
+TEST_F(ObjectApi, ANameReadTwiceIsOneStringUntilTheNameChanges)
+{
+    Ref<Z::GameObject> hero = Make("Hero");
+    Ref<Z::Transform> transform = hero->get_transform();
+    Ref<System::String> first = hero->get_name();
+    EXPECT_EQ(hero->get_name().Get(), first.Get()) << "the unchanged name is handed out again";
+    EXPECT_EQ(Text(transform->get_name()), "Hero") << "a component answers its object's name";
+
+    struct Case
+    {
+        const char* set;
+        const char* read;
+    };
+    // Renames through the API and natively, to a longer, a shorter, a
+    // non-ASCII and an empty name.
+    const Case cases[] = {{"Heroes", "Heroes"}, {"He", "He"}, {"H\xc3\xa9ro", "H\xc3\xa9ro"}, {"", ""}, {"Hero", "Hero"}};
+    bool native = false;
+    for (const Case& c : cases)
+    {
+        if (native)
+            static_cast<::Object*>(hero->m_CachedPtr)->SetName(c.set);
+        else
+            hero->set_name(S(c.set));
+        native = !native;
+        EXPECT_EQ(Text(hero->get_name()), c.read) << c.set;
+        EXPECT_EQ(Text(transform->get_name()), c.read) << c.set;
+    }
+    EXPECT_NE(hero->get_name().Get(), first.Get()) << "a renamed object hands out a new string";
+    EXPECT_EQ(Text(first), "Hero") << "strings handed out before are untouched";
+}
+
 TEST_F(ObjectApi, CreateFindAndCloneWithTheCloneSuffix)
 {
     Ref<Z::GameObject> hero = Make("Hero");
