@@ -8,10 +8,12 @@
 
 #include "game/levelobjects/DetourObstacles.h"
 #include "game/levelobjects/LevelTrack.h"
+#include "game/levelobjects/TrackAnchor.h"
 #include "game/levelobjects/TrackPose.h"
 #include "game/levelobjects/TrackReader.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 #include "tests/game/GameTestSupport.h"
 
 namespace trackpathtest
@@ -25,6 +27,9 @@ struct TrackPaths : testing::Test
     void TearDown() override { gametest::CollectManagedHeap(); }
 };
 struct DetourObstacles : TrackPaths
+{
+};
+struct TrackAnchorRide : TrackPaths
 {
 };
 
@@ -454,5 +459,55 @@ TEST_F(DetourObstacles, BandsAndLimitsPerDetourIndex)
     EXPECT_EQ(slot->index, -1);
     EXPECT_EQ(slot->valueA, 0.0f);
     EXPECT_EQ(slot->reference.Get(), nullptr);
+}
+TEST_F(TrackAnchorRide, ADriftingAttachmentMovesOnlyTheReportedPositionThenTurnsBack)
+{
+    Ref<LevelTrack> t = Straight();
+    Ref<Z::GameObject> parent = rt::New<Z::GameObject>(rt::NewString("level root"));
+    Ref<TrackAnchor> a = rt::New<TrackAnchor>(parent, t);
+    EXPECT_EQ(a->node->m_hTransform->get_parent().Get(), parent->get_transform().Get());
+    EXPECT_EQ(a->SaveAttachment().Get(), nullptr);
+    a->Evaluate(true, 0.5f);
+    ExpectNear(a->GetNodePosition(), Z::Vector3(0, 0, 5), "snapped node");
+    EXPECT_EQ(a->GetDown(), Z::Vector3(0, -1, 0));
+
+    // Five seconds of drift at 2 per second along the held forward.
+    a->SetDriftSpeed(2.0f);
+    a->Attach(true, nullptr, nullptr, 5.0f);
+    for (int i = 0; i < 5; ++i)
+    {
+        a->Evaluate(false, 0.5f + 0.1f * float(i));
+        a->Step(1.0f, float(i));
+        EXPECT_TRUE(a->IsAttached());
+        ExpectNear(a->GetPosition(), Z::Vector3(0, 0, 5 + 2.0f * float(i + 1)), "drifting");
+        ExpectNear(a->position, Z::Vector3(0, 0, 5), "held position");
+    }
+    ExpectNear(a->GetNodePosition(), Z::Vector3(0, 0, 15), "drifted node");
+    Ref<TrackPose> saved = a->SaveAttachment();
+    ASSERT_NE(saved.Get(), nullptr);
+    ExpectNear(saved->offset, Z::Vector3(0, 0, 10), "saved drift");
+
+    // Held facing +x for a moment, then riding: the vectors turn back to
+    // the track's by min(24 dt, 1) a step.
+    saved->forward = Z::Vector3(1, 0, 0);
+    a->Attach(false, nullptr, saved, 0.01f);
+    a->Evaluate(false, 0.2f);
+    EXPECT_EQ(a->forward, Z::Vector3(1, 0, 0));
+    ExpectNear(a->GetPosition(), Z::Vector3(0, 0, 5), "no drift without the flag");
+    a->Step(1.0f / 60.0f, 0.0f);
+    EXPECT_FALSE(a->IsAttached());
+    EXPECT_EQ(a->GetAttachTimeLeft(), 0.0f);
+    a->Evaluate(false, 0.2f);
+    EXPECT_EQ(a->targetForward, Z::Vector3(0, 0, 1));
+    EXPECT_EQ(a->forward, Z::Vector3(1, 0, 0)) << "the targets change, the pose waits for the step";
+    a->Step(1.0f / 60.0f, 0.0f);
+    const float turned = 0.4f * 1.5707964f;
+    ExpectNear(a->forward, Z::Vector3(std::cos(turned), 0, std::sin(turned)), "0.4 of the way");
+    ExpectNear(a->GetNodePosition(), Z::Vector3(0, 0, 2), "riding node");
+    a->Step(0.1f, 0.0f);
+    ExpectNear(a->forward, Z::Vector3(0, 0, 1), "there at once");
+    a->Detach();
+    EXPECT_EQ(a->snapForward, Z::Vector3(0, 0, 1));
+    EXPECT_FALSE(a->IsAttached());
 }
 }  // namespace trackpathtest
