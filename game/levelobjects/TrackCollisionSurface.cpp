@@ -94,24 +94,28 @@ bool TrackCollisionPart::Raycast(Z::Ray ray, TrackHit* hit, float maxDistance) c
     if (!Z::Bounds::IntersectRayAABB(ray, bounds, &enter) || enter > maxDistance)
         return false;
     bool improved = false;
+    // One pass over plain arrays: the counts were checked to agree when the
+    // part was read or built.
     const int32_t n = planes->get_Length();
+    const Z::Vector4* pl = planes->data();
+    const BarycentricTriangle* tri = triangles->data();
+    const Z::Vector3 o = ray.m_Origin, d = ray.m_Direction;
     for (int32_t i = 0; i < n; ++i)
     {
-        const Z::Vector4 pl = (*planes)[i];
-        const Z::Vector3 normal(pl.x, pl.y, pl.z);
-        const float facing = Z::Vector3::Dot(ray.m_Direction, normal);
+        const Z::Vector4 q = pl[i];
+        const float facing = d.x * q.x + d.y * q.y + d.z * q.z;
         // Only triangles facing the ray count.
         if (!(facing <= -FLT_MIN))
             continue;
-        const float t = (Z::Vector3::Dot(ray.m_Origin, normal) + pl.w) / -facing;
+        const float t = (o.x * q.x + o.y * q.y + o.z * q.z + q.w) / -facing;
         if (!(t >= 0.0f && t < maxDistance && t < hit->distance))
             continue;
-        const Z::Vector3 p = ray.m_Origin + ray.m_Direction * t;
-        if (!(*triangles)[i].Contains(p))
+        const Z::Vector3 p = o + d * t;
+        if (!tri[i].Contains(p))
             continue;
         hit->point = p;
         hit->distance = t;
-        hit->normal = normal;
+        hit->normal = Z::Vector3(q.x, q.y, q.z);
         hit->faceId = (*faceIds)[i / 2];
         improved = true;
     }

@@ -16,7 +16,7 @@ BarycentricTriangle::BarycentricTriangle(Z::Vector3 pa, Z::Vector3 pb, Z::Vector
 bool BarycentricTriangle::Contains(Z::Vector3 p) const
 {
     const Z::Vector3 ap = p - a;
-    const float apab = Z::Vector3::Dot(ap, ab), apac = Z::Vector3::Dot(ap, ac);
+    const float apab = ap.x * ab.x + ap.y * ab.y + ap.z * ab.z, apac = ap.x * ac.x + ap.y * ac.y + ap.z * ac.z;
     const float s = inv * (apab * acac - abac * apac);
     const float t = inv * (apac * abab - apab * abac);
     return s >= 0.0f && 1.0f - s - t >= 0.0f && t > 0.0f;

@@ -2,6 +2,7 @@
 
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
+#include "platform/managed/Corlib.h"
 #include "platform/managed/ManagedRuntime.h"
 #include "tests/support/ManagedCollect.h"
 
@@ -30,8 +31,32 @@ void StartRuntime()
     std::atexit([] { RuntimeShutdown(); });
 }
 
+namespace
+{
+// The runtime keeps the last 64 raised exceptions rooted, so that a thrown
+// pointer outlives its unwinding.  An input that ended in a raise would
+// leave its exception there, and with it (through the collector's
+// conservative scan) objects the input let go of, whose engine records the
+// per-input leak check then reports.  Raising that many harmless ones
+// first lets the input's exceptions go.
+__attribute__((noinline)) void ForgetRecentRaises()
+{
+    for (int i = 0; i < 64; ++i)
+    {
+        try
+        {
+            rt::RaiseNullReference();
+        }
+        catch (System::Exception*)
+        {
+        }
+    }
+}
+}  // namespace
+
 void CollectAtInputEnd()
 {
+    ForgetRecentRaises();
     zeruz_test::CollectManaged();
 }
 }  // namespace gamefuzz

@@ -7,7 +7,8 @@ namespace gamefuzz
 // Starts once; the runtime stops at exit, which finalizes the wrappers
 // still alive, so the curves' native records go before the leak check.
 void StartRuntime();
-// A full collection with finalizers, for the end of each input: what one
-// input let go of does not pile up over a run.
+// A full collection with finalizers, for the end of each input, after the
+// input's raised exceptions are no longer rooted: what one input let go of
+// is freed before libFuzzer's per-input leak check looks.
 void CollectAtInputEnd();
 }  // namespace gamefuzz
