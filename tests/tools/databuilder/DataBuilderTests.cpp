@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <set>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -1904,6 +1905,39 @@ position - 0:0,0,0 1:0,0,0
     for (auto& [id, object] : s_Loaded)
         DestroySingleObject(object);
     s_Loaded.clear();
+}
+
+// Clips mark the float curves of the custom bindings as the player reads
+// them, though the builder runs without the animation module: renderer
+// material properties and fields, blend shapes, lights and particle
+// settings.
+TEST_F(DataBuilderTest, ClipCurvesOfCustomBindingsKeepTheirBinding)
+{
+    const std::string description = R"(file clips
+object 1 GameObject
+name Target
+object 2 AnimationClip
+name Custom
+float - MeshRenderer material._Color.r 0:0 1:1
+float - MeshRenderer m_SortingOrder 0:0 1:3
+float - SkinnedMeshRenderer blendShape.Smile 0:0 1:100
+float - Light m_Intensity 0:1 1:2
+float - ParticleSystem InitialModule.startSpeed.scalar 0:1 1:2
+)";
+    std::string error;
+    ASSERT_TRUE(BuildDataFromDescription(description, m_Dir.Path(), error)) << error;
+    SerializedFile* file = new SerializedFile();
+    ASSERT_EQ(file->InitializeRead(core::string(m_Dir.File("clips").c_str())), kSerializedFileOK);
+    AnimationClip* clip = static_cast<AnimationClip*>(Object::Produce(TypeOf<AnimationClip>(), TypeOf<AnimationClip>(), 0, kMemBaseObject, kCreateObjectDefault));
+    EXPECT_TRUE(file->ReadObject(2, *clip, kReadWriteFromSerializedFile));
+    file->Release();
+    std::multiset<int> kinds;
+    for (const GenericBinding& b : clip->GetBindingConstant().genericBindings)
+        kinds.insert(b.customType);
+    // Blend shapes 20, material properties 22, lights 25, renderer fields
+    // 26, particle settings 27.
+    EXPECT_EQ(kinds, (std::multiset<int>{20, 22, 25, 26, 27}));
+    DestroySingleObject(clip);
 }
 
 TEST_F(DataBuilderTest, WritesAnimatorsWithTheirControllerAndSwitches)
