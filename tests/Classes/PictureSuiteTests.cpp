@@ -650,7 +650,9 @@ void CheckTintedPlacements(const zeruz_test::Png& png)
 // module's start size 2 makes the quad at (-5, 1.5) cover x in [-6, -4]
 // and y in [0.5, 2.5] (size 1 would stop at -5.5); the collision particle
 // rests on the plane with its centre at (3, -0.5), where bounce 1 would
-// have sent it back up past y = 1; the material's colour, (1, 0, 1, 1),
+// have sent it back up past y = 1; the trigger's radius scale 3 kills the
+// particle at (-5, -2) beside its box, while its reference at (-5, -3.1)
+// with the data's scale 1 lives; the material's colour, (1, 0, 1, 1),
 // fills the unit square at (1.5, -2.5), columns 767 to 866 and rows 575
 // to 674.
 std::vector<Probe> AnimatedModuleProbes()
@@ -665,6 +667,10 @@ std::vector<Probe> AnimatedModuleProbes()
             {"collision particle's bottom row", 967, 474, 255, 255, 255, 0.5f},
             {"below the collision plane", 967, 476, 51, 51, 51, 0.5f},
             {"where a bounced particle would be", 967, 275, 51, 51, 51, 0.5f},
+            {"killed by its trigger", 167, 575, 51, 51, 51, 0.5f},
+            {"trigger reference alive", 167, 685, 255, 255, 255, 0.5f},
+            {"trigger reference's top row", 167, 635, 255, 255, 255, 0.5f},
+            {"above the trigger reference", 167, 634, 51, 51, 51, 0.5f},
             {"animated colour", 817, 625, 255, 0, 255, 0.5f},
             {"animated colour's left column", 767, 625, 255, 0, 255, 0.5f},
             {"beside the animated colour", 766, 625, 51, 51, 51, 0.5f},

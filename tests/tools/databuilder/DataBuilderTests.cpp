@@ -1025,6 +1025,41 @@ position 0 -1 0
     }
 }
 
+// The trigger module's settings through the written level and back; its
+// colliders are references to a collider's component.
+TEST_F(DataBuilderTest, WritesTheTriggerModuleFromDescriptions)
+{
+    const char* description = R"(
+file level0
+object 3 ParticleSystem
+trigger.enabled 1
+trigger.radiusscale 2.5
+trigger.inside 0
+trigger.outside 1
+trigger.enter 2
+trigger.exit 1
+trigger.collider0 4
+trigger.collider5 4
+object 4 BoxCollider
+)";
+    ParticleSystem* system = BuildParticleSystem(description);
+    ASSERT_NE(system, nullptr);
+    const TriggerModule& t = system->GetModules().m_TriggerModule;
+    EXPECT_TRUE(t.enabled);
+    EXPECT_EQ(t.radiusScale, 2.5f);
+    EXPECT_EQ(t.inside, TriggerModule::kIgnore);
+    EXPECT_EQ(t.outside, TriggerModule::kKill);
+    EXPECT_EQ(t.enter, TriggerModule::kCallback);
+    EXPECT_EQ(t.exit, TriggerModule::kKill);
+    DestroySingleObject(system);
+    std::string error;
+    for (const char* bad : {"trigger.radiusscale 0", "trigger.inside 3", "trigger.exit -1", "trigger.enabled 2", "trigger.collider0 9", "trigger.collider6 4"})
+    {
+        const std::string broken = std::string("file level0\nobject 3 ParticleSystem\n") + bad + "\nobject 4 BoxCollider\n";
+        EXPECT_FALSE(BuildDataFromDescription(broken, m_Dir.Path(), error)) << bad;
+    }
+}
+
 TEST_F(DataBuilderTest, WritesSubEmittersFromDescriptions)
 {
     ParticleSystem* system = BuildParticleSystem("file level0\nobject 5 ParticleSystem\nobject 3 ParticleSystem\nsubemitter 5 2\n"
