@@ -239,8 +239,8 @@ public:
 
     // Completes the update job; the main-thread post-update follows.
     void SyncJobs();
-    // Settings the update reads on the main thread before its job starts,
-    // changed without waiting for it.  The simulation speed is kept within
+    // Main settings the update job reads: callers change them while no
+    // update is pending (SyncJobs).  The simulation speed is kept within
     // [0, 100]; the start delay's scalar is stored as given, its curve
     // rebuilt and the delay in effect recomputed.
     bool GetLooping() const;

@@ -408,8 +408,10 @@ float InitialModulePropertyBindings::GetFloatValue(ParticleSystem& system, uint3
 
 void InitialModulePropertyBindings::SetFloatValue(ParticleSystem& system, uint32_t index, float value) const
 {
-    // The update reads these three once, on the main thread, before its
-    // job starts: no wait.
+    // The update job reads these three and counts the delay down in the
+    // playback state: like the module settings, they wait for it.
+    if (index < 3)
+        system.SyncJobs();
     switch (index)
     {
     case 0: system.SetLooping(value > 0.001f || value < -0.001f); return;

@@ -108,7 +108,7 @@ private:
 
 // The main module's table follows three settings of the system itself:
 // "looping" (0, bool), "simulationSpeed" (1) and "startDelay" (2), written
-// through the system without waiting for its update.
+// through the system once its update has ended.
 class InitialModulePropertyBindings final : public ParticleModulePropertyTable
 {
 public:

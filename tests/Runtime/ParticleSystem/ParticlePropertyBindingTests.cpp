@@ -16,6 +16,7 @@
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModules.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemPropertyBinding.h"
+#include "tests/Runtime/Misc/PlayerTestSupport.h"
 
 namespace
 {
@@ -299,4 +300,31 @@ TEST(ParticlePropertyBinding, StartDelayWrittenWhileWaiting)
     f.system->Stop(kStopEmittingAndClear);
     f.system->Play();
     EXPECT_EQ(f.system->GetPlayback().delayT, 3.0f);
+}
+
+// A write waits for the system's pending update, the system's own three
+// settings too (the job reads them and counts the delay down); a read
+// leaves the job running.
+TEST(ParticlePropertyBinding, WritesWaitForThePendingUpdate)
+{
+    BindingFixture f;
+    f.system->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 100.0f);
+    f.system->Play();
+    for (const char* name : {"looping", "simulationSpeed", "startDelay", "InitialModule.startSpeed.scalar", "EmissionModule.m_BurstCount",
+                             "CollisionModule.m_Bounce.scalar", "TriggerModule.radiusScale"})
+    {
+        player_test::g_Now += 0.25;
+        ParticleSystemManager::BeginUpdateAll();
+        ASSERT_TRUE(f.system->m_JobPending) << name;
+        GenericBinding generic;
+        ASSERT_TRUE(f.binding.GenerateBinding(core::string(name), false, generic)) << name;
+        BoundCurve bound;
+        bound.targetObject = f.system;
+        ASSERT_NE(f.binding.BindValue(*f.system, generic, bound), nullptr) << name;
+        const float value = f.binding.GetFloatValue(bound);
+        EXPECT_TRUE(f.system->m_JobPending) << name << ": a read does not wait";
+        f.binding.SetFloatValue(bound, value);
+        EXPECT_FALSE(f.system->m_JobPending) << name;
+        ParticleSystemManager::EndUpdateAll();
+    }
 }
