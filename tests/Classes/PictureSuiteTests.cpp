@@ -654,7 +654,8 @@ void CheckTintedPlacements(const zeruz_test::Png& png)
 // particle at (-5, -2) beside its box, while its reference at (-5, -3.1)
 // with the data's scale 1 lives; the material's colour, (1, 0, 1, 1),
 // fills the unit square at (1.5, -2.5), columns 767 to 866 and rows 575
-// to 674.
+// to 674; the object curve puts the green material in the slot of the
+// square at (4, -2.5), columns 1017 to 1116.
 std::vector<Probe> AnimatedModuleProbes()
 {
     return {{"start size: left column", 67, 225, 255, 255, 255, 0.5f},
@@ -675,7 +676,11 @@ std::vector<Probe> AnimatedModuleProbes()
             {"animated colour's left column", 767, 625, 255, 0, 255, 0.5f},
             {"beside the animated colour", 766, 625, 51, 51, 51, 0.5f},
             {"animated colour's top row", 817, 575, 255, 0, 255, 0.5f},
-            {"above the animated colour", 817, 574, 51, 51, 51, 0.5f}};
+            {"above the animated colour", 817, 574, 51, 51, 51, 0.5f},
+            {"swapped material", 1067, 625, 0, 255, 0, 0.5f},
+            {"swapped material's left column", 1017, 625, 0, 255, 0, 0.5f},
+            {"swapped material's right column", 1116, 625, 0, 255, 0, 0.5f},
+            {"beside the swapped material", 1117, 625, 51, 51, 51, 0.5f}};
 }
 
 // The burst the clip moved to 0.25 s, at y = 1.5, and the reference burst

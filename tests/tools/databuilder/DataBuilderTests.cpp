@@ -1942,10 +1942,10 @@ position - 0:0,0,0 1:0,0,0
     s_Loaded.clear();
 }
 
-// Clips mark the float curves of the custom bindings as the player reads
-// them, though the builder runs without the animation module: renderer
-// material properties and fields, blend shapes, lights and particle
-// settings.
+// Clips mark the curves of the custom bindings as the player reads them,
+// though the builder runs without the animation module: renderer material
+// slots (object-reference curves), material properties and fields, blend
+// shapes, lights and particle settings.
 TEST_F(DataBuilderTest, ClipCurvesOfCustomBindingsKeepTheirBinding)
 {
     const std::string description = R"(file clips
@@ -1958,6 +1958,7 @@ float - MeshRenderer m_SortingOrder 0:0 1:3
 float - SkinnedMeshRenderer blendShape.Smile 0:0 1:100
 float - Light m_Intensity 0:1 1:2
 float - ParticleSystem InitialModule.startSpeed.scalar 0:1 1:2
+pptr - MeshRenderer m_Materials.Array.data[0] 0:0
 )";
     std::string error;
     ASSERT_TRUE(BuildDataFromDescription(description, m_Dir.Path(), error)) << error;
@@ -1969,9 +1970,9 @@ float - ParticleSystem InitialModule.startSpeed.scalar 0:1 1:2
     std::multiset<int> kinds;
     for (const GenericBinding& b : clip->GetBindingConstant().genericBindings)
         kinds.insert(b.customType);
-    // Blend shapes 20, material properties 22, lights 25, renderer fields
-    // 26, particle settings 27.
-    EXPECT_EQ(kinds, (std::multiset<int>{20, 22, 25, 26, 27}));
+    // Blend shapes 20, material slots 21, material properties 22, lights
+    // 25, renderer fields 26, particle settings 27.
+    EXPECT_EQ(kinds, (std::multiset<int>{20, 21, 22, 25, 26, 27}));
     DestroySingleObject(clip);
 }
 
