@@ -44,6 +44,19 @@ void DemoGameAudio::Start()
     channels->PlaySound(id, false, nullptr, false, 0.0f, 0.0f);
     LogAudio("played id=%d at time=%.9g", id, static_cast<double>(Z::Time::get_time()));
 }
+
+void DemoGameAudio::Update()
+{
+    Ref<ObjectFactory> factory = Services::GetObjectFactory();
+    factory->UpdateSoundChannels(Z::Time::get_deltaTime());
+    if (m_bHumPlayed || Z::Time::get_time() < kHumTime)
+        return;
+    m_bHumPlayed = true;
+    const int32_t id = Services::GetAudio()->GetSoundId(rt::NewString(kHumName));
+    // Not looping: the duration alone loops the clip and ends the voice.
+    factory->GetSoundChannels()->PlaySoundEx(id, false, nullptr, false, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, kHumDuration, Z::Vector3(0, 0, 0), 0.0f);
+    LogAudio("hum id=%d at time=%.9g", id, static_cast<double>(Z::Time::get_time()));
+}
 }  // namespace Game
 
 ZERUZ_REGISTER(Game::DemoGameAudio)

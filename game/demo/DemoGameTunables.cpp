@@ -3,6 +3,8 @@
 #include <cstdarg>
 
 #include "game/demo/DemoLog.h"
+#include "game/services/DataRegistry.h"
+#include "game/services/PrefabPool.h"
 #include "game/services/GameServices.h"
 #include "game/services/ReactionMixer.h"
 #include "game/services/Services.h"
@@ -43,7 +45,8 @@ void DemoGameTunables::Start()
     Ref<Localization> l = Services::GetLocalization();
     auto text = [&](const char* key) { return rt::ToUtf8(l->LocalizeName(rt::NewString(key)).Get()); };
     l->SetLanguage(0, false);
-    LogTunables("texts en hello=%s greeting=%s after=%s", text("TXT_HELLO").c_str(), text("TXT_GREETING").c_str(), text("TXT_AFTER_BLANK").c_str());
+    LogTunables("texts en hello=%s greeting=%s after=%s font=%s", text("TXT_HELLO").c_str(), text("TXT_GREETING").c_str(), text("TXT_AFTER_BLANK").c_str(),
+                l->GetFont() == nullptr ? "none" : rt::ToUtf8(l->GetFont()->get_name().Get()).c_str());
     l->SetLanguage(5, false);
     LogTunables("texts fr hello=%s greeting=%s", text("TXT_HELLO").c_str(), text("TXT_GREETING").c_str());
     l->SetLanguage(18, false);
@@ -64,6 +67,24 @@ void DemoGameTunables::Start()
     LogTunables("reactions layer20 amp=%.9g freq=%.9g", D(mix.x), D(mix.y));
     reactions->StopMixer();
     LogTunables("actor ocean=%.9g bike=%.9g", D(t->GetActorTunables()->m_fOceanMovementLerpStrength), D(t->GetActorTunables()->m_fBikeFirstPersonMovementScaler));
+    // The spawn table of the bundle, each definition in file order with its
+    // prefab, pool and state.
+    Ref<DataRegistry> registry = Services::GetRegistry();
+    registry->Load();
+    LogTunables("spawn count=%d", registry->GetCount());
+    for (int32_t i = 0; i < registry->GetCount(); ++i)
+    {
+        Ref<SpawnDefinition> d = registry->m_hRecords->get_Item(i);
+        const int32_t pool = d->m_iPoolIndex;
+        const int32_t instances = pool >= 0 ? PrefabPool::GetPool(pool)->m_hInstances->get_Count() : -1;
+        LogTunables("spawn id=%d name=%s prefab=%s pooled=%d tag=%s state=%s mask=%d durations=%.9g,%.9g,%.9g start=%d flag=%d attach=%d,%d bone=%s vector=%.9g,%.9g,%.9g "
+                    "detach=%d usestate=%d hasstate=%d",
+                    d->m_iId, rt::ToUtf8(d->m_hName.Get()).c_str(), d->m_hPrefab == nullptr ? "none" : rt::ToUtf8(d->m_hPrefab->get_name().Get()).c_str(), instances,
+                    rt::ToUtf8(d->m_hTag.Get()).c_str(), rt::ToUtf8(d->m_hStateName.Get()).c_str(), d->m_iLayerMask, D((*d->m_hLayerDurations)[0]), D((*d->m_hLayerDurations)[1]),
+                    D((*d->m_hLayerDurations)[2]), d->m_iStartFrame,
+                    d->m_bFlagA ? 1 : 0, d->m_iAttachMode, d->m_iPlayerIndex, rt::ToUtf8(d->m_hBoneName.Get()).c_str(), D(d->m_vVector.x), D(d->m_vVector.y),
+                    D(d->m_vVector.z), d->m_iDetachFrame, d->m_bUseState ? 1 : 0, d->m_hState != nullptr && registry->m_hStateTable->m_hStates->ContainsKey(d->m_iId) ? 1 : 0);
+    }
 }
 }  // namespace Game
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "game/services/DataRegistry.h"
 #include "game/services/GameAudioManager.h"
 #include "game/services/ReactionTable.h"
 
@@ -130,6 +131,54 @@ Ref<rt::Array<uint8_t>> ReactionFile(const std::string& text)
     table->WriteTable(rt::New<System::IO::BinaryWriter>(out));
     return out->ToArray();
 }
+
+// A text word of a spawn line: "-" stands for the empty text.
+Ref<System::String> SpawnText(const std::string& word)
+{
+    return rt::NewString(word == "-" ? "" : word.c_str());
+}
+
+bool SpawnFlag(const std::string& word, const std::string& line)
+{
+    if (word != "0" && word != "1")
+        Refuse(line);
+    return word == "1";
+}
+
+Ref<rt::Array<uint8_t>> SpawnTable(const std::string& text)
+{
+    Ref<DataRegistry> registry = rt::New<DataRegistry>();
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+    {
+        const std::vector<std::string> w = Words(line);
+        if (w.empty())
+            continue;
+        if (w[0] != "spawn" || w.size() != 25)
+            Refuse(line);
+        Ref<SpawnDefinition> d = rt::New<SpawnDefinition>();
+        d->m_iId = Int(w[1], line);
+        d->m_hName = SpawnText(w[2]);
+        d->m_hPrefabPath = SpawnText(w[3]);
+        d->m_hTag = SpawnText(w[4]);
+        d->m_hStateName = SpawnText(w[5]);
+        d->m_iLayerMask = Int(w[6], line);
+        for (int32_t i = 0; i < SpawnDefinition::kLayers; ++i)
+            (*d->m_hLayerDurations)[i] = Float(w[7 + i], line);
+        d->m_iStartFrame = Int(w[15], line);
+        d->m_bFlagA = SpawnFlag(w[16], line);
+        d->m_iAttachMode = Int(w[17], line);
+        d->m_iPlayerIndex = Int(w[18], line);
+        d->m_hBoneName = SpawnText(w[19]);
+        d->m_vVector = ZeruzEngine::Vector3(Float(w[20], line), Float(w[21], line), Float(w[22], line));
+        d->m_iDetachFrame = Int(w[23], line);
+        d->m_bUseState = SpawnFlag(w[24], line);
+        registry->m_hRecords->Add(d);
+    }
+    Ref<System::IO::MemoryStream> out = rt::New<System::IO::MemoryStream>();
+    registry->WriteTable(rt::New<System::IO::BinaryWriter>(out));
+    return out->ToArray();
+}
 }  // namespace
 
 Ref<rt::Array<uint8_t>> GameDataWriter::Write(Ref<System::String> kind, Ref<System::String> text)
@@ -140,6 +189,8 @@ Ref<rt::Array<uint8_t>> GameDataWriter::Write(Ref<System::String> kind, Ref<Syst
         return SoundTable(rt::ToUtf8(text.Get()));
     if (rt::ToUtf8(kind.Get()) == "reactions")
         return ReactionFile(rt::ToUtf8(text.Get()));
+    if (rt::ToUtf8(kind.Get()) == "spawntable")
+        return SpawnTable(rt::ToUtf8(text.Get()));
     return nullptr;
 }
 }  // namespace Game

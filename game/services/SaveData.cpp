@@ -80,6 +80,7 @@ void SaveData::Ctor(bool detached)
     m_iTransient8 = 1;
     m_bWaitingForProfile = false;
     m_bDetached = detached;
+    m_iProfileToken = 0;
     ResetAll();
 }
 
@@ -354,7 +355,88 @@ void SaveData::AfterLoad()
     if (m_bDetached)
         return;
     Services::GetLocalization()->SetLanguage(GetValue(0), false);
+    if (SameText(GetAccountId().Get(), rt::NewString(kDefaultAccountId)))
+        StopWaitingForProfile();
+    else
+        SyncAchievements();
+}
+
+namespace
+{
+// Keeps the record alive while a native callback list holds it: the
+// collector does not see those lists.  The handle goes with the last copy
+// of the callback.
+std::shared_ptr<void> Hold(SaveData* save)
+{
+    const RuntimeGCHandle handle = RuntimeGCHandleNew(save, false);
+    return std::shared_ptr<void>(nullptr, [handle](void*) { RuntimeGCHandleFree(handle); });
+}
+
+PlayerProfile* CurrentProfile()
+{
+    PlatformServices& services = PlatformServices::GetInstance();
+    return services.IsStarted() ? services.GetProfiles()->GetCurrentProfile().get() : nullptr;
+}
+}  // namespace
+
+bool SaveData::HasPlatformAchievement(int32_t b)
+{
+    PlayerProfile* profile = CurrentProfile();
+    return profile != nullptr && b >= 0 && b < kAchievementCount && ((profile->GetAchievementBits() >> b) & 1) != 0;
+}
+
+void SaveData::SyncAchievements()
+{
+    PlatformServices& services = PlatformServices::GetInstance();
+    SaveData* self = this;
+    if (!services.IsStarted())
+    {
+        services.m_hOnStarted.push_back([self, keep = Hold(this)] { self->SyncAchievements(); });
+        return;
+    }
+    StopWaitingForProfile();
+    ProfileRef profile = services.GetProfiles()->GetCurrentProfile();
+    if (profile == nullptr)
+        return;
+    if (profile->IsLoaded())
+    {
+        m_uAchievements |= static_cast<uint32_t>(profile->GetAchievementBits());
+        ReportMissingAchievements(profile);
+        return;
+    }
+    m_iProfileToken = services.GetEvents()->ProfileLoaded.Add([self, keep = Hold(this)](const ProfileRef& p) { self->OnProfileLoaded(p); });
+    m_bWaitingForProfile = true;
+}
+
+void SaveData::OnProfileLoaded(const ProfileRef& profile)
+{
+    PlatformServices& services = PlatformServices::GetInstance();
+    if (!services.IsStarted() || profile != services.GetProfiles()->GetCurrentProfile())
+        return;
+    StopWaitingForProfile();
+    m_uAchievements |= static_cast<uint32_t>(profile->GetAchievementBits());
+    ReportMissingAchievements(profile);
+}
+
+void SaveData::StopWaitingForProfile()
+{
+    PlatformServices& services = PlatformServices::GetInstance();
+    // Stopped services took their events, and the handler, with them.
+    if (m_bWaitingForProfile && services.IsStarted())
+        services.GetEvents()->ProfileLoaded.Remove(m_iProfileToken);
     m_bWaitingForProfile = false;
+    m_iProfileToken = 0;
+}
+
+void SaveData::ReportMissingAchievements(const ProfileRef& profile)
+{
+    PlatformServices& services = PlatformServices::GetInstance();
+    if (!services.IsStarted() || profile == nullptr)
+        return;
+    const int32_t held = profile->GetAchievementBits();
+    for (int32_t i = 0; i < kAchievementCount; ++i)
+        if (((m_uAchievements >> i) & 1) != 0 && ((held >> i) & 1) == 0)
+            services.GetEvents()->QueueCatchUpReport(i, profile);
 }
 
 int32_t SaveData::GetBestScore(int32_t s) { return IsSong(s) ? Slot(kSongBase + kSongStride * s) : 0; }
@@ -425,10 +507,14 @@ bool SaveData::SetUnlockProgress(int32_t n)
 void SaveData::SetAchievement(int32_t b, bool on)
 {
     const uint32_t bit = 1u << (static_cast<uint32_t>(b) & 31);
-    if (on)
-        m_uAchievements |= bit;
-    else
+    if (!on)
+    {
         m_uAchievements &= ~bit;
+        return;
+    }
+    m_uAchievements |= bit;
+    if (!m_bDetached && !HasPlatformAchievement(b))
+        PlatformServices::GetInstance().QueueAchievementReport(b);
 }
 
 bool SaveData::IsHintPending(int32_t h)

@@ -3,12 +3,14 @@
 // account, and as Base64 text or raw bytes for the platform side.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "platform/managed/Corlib.h"
 
 namespace Game
 {
 using rt::Ref;
+struct PlayerProfile;
 
 struct SaveData : System::Object
 {
@@ -33,6 +35,8 @@ struct SaveData : System::Object
     bool m_bWaitingForProfile;
     bool m_bDetached;
     Ref<System::String> m_sLoadedAccount;
+    // The profile-loaded handler's token while m_bWaitingForProfile is set.
+    int32_t m_iProfileToken;
 
     // The account while the platform services have not started; null
     // stands for the default account.
@@ -94,6 +98,13 @@ struct SaveData : System::Object
     bool HasAllAchievements() { return (m_uAchievements & 0xFFFFFF) == 0xFFFFFF; }
     void SetAllAchievements() { m_uAchievements = 0x7FFFFFFF; }
     bool IsHintPending(int32_t h);
+    // The achievement mask against the signed-in player's profile: its
+    // bits are taken in, the mask's bits it lacks are reported to it.
+    static bool HasPlatformAchievement(int32_t b);
+    void SyncAchievements();
+    void OnProfileLoaded(const std::shared_ptr<PlayerProfile>& profile);
+    void StopWaitingForProfile();
+    void ReportMissingAchievements(const std::shared_ptr<PlayerProfile>& profile);
 
     // Merging another copy in: the change bits (4 best score, 8 item flags,
     // 16/32/64 values 19/16/10, 2 achievements); 1 for a copy cut short.

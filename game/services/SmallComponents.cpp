@@ -43,12 +43,13 @@ void Game::TextureBytesEntry::rt_Describe(rt::ClassBuilder<TextureBytesEntry>& b
 void Game::TextureBytesLoader::rt_Describe(rt::ClassBuilder<TextureBytesLoader>& b)
 {
     // The engine's start-up call.
-    b.Field("m_hEntries", &TextureBytesLoader::m_hEntries).Method<&TextureBytesLoader::Load>("Awake");
+    b.Ctor<&TextureBytesLoader::Ctor>().Field("m_hEntries", &TextureBytesLoader::m_hEntries).Method<&TextureBytesLoader::Load>("Awake");
 }
 
 void Game::PlatformProfile::rt_Describe(rt::ClassBuilder<PlatformProfile>& b)
 {
-    b.Field("m_hName", &PlatformProfile::m_hName)
+    b.Ctor<&PlatformProfile::Ctor>()
+        .Field("m_hName", &PlatformProfile::m_hName)
         .Field("m_hPlayerId", &PlatformProfile::m_hPlayerId)
         .Field("m_iNumber", &PlatformProfile::m_iNumber)
         .Field("m_uBits", &PlatformProfile::m_uBits);

@@ -83,7 +83,7 @@ struct SpawnState : System::Object
     void Ctor() { m_hEntries = rt::New<List<Ref<System::Object>>>(); }
     ZERUZ_CLASS(SpawnState, System::Object, "Game.dll", "Game", "SpawnState")
     {
-        b.Field("m_hEntries", &SpawnState::m_hEntries);
+        b.Ctor<&SpawnState::Ctor>().Field("m_hEntries", &SpawnState::m_hEntries);
     }
 };
 
@@ -99,7 +99,9 @@ struct SpawnStateTable : ZeruzEngine::MonoBehaviour
     void Ctor() { m_hStates = rt::New<SpawnStateDictionary>(); }
     ZERUZ_CLASS(SpawnStateTable, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "SpawnStateTable")
     {
-        b.Field("m_hStates", &SpawnStateTable::m_hStates);
+        // A component the engine makes (a loaded prefab's) gets its
+        // dictionary from the constructor: the field is not serialized.
+        b.Ctor<&SpawnStateTable::Ctor>().Field("m_hStates", &SpawnStateTable::m_hStates);
     }
 };
 }  // namespace Game

@@ -19,6 +19,7 @@
 
 #include "game/demo/DemoGameAudio.h"
 #include "game/demo/DemoGameTunables.h"
+#include "game/demo/DemoSaveData.h"
 
 namespace
 {
@@ -81,15 +82,16 @@ std::string Num(float v)
     return b;
 }
 
-// Runs the bundle for 90 ticks with the audio captured; answers the log.
-std::string RunGameData(zeruz_test::TempDir& dir, const std::string& wav)
+// Runs the bundle for 90 ticks (or the given host options) with the audio
+// captured; answers the log.
+std::string RunGameData(zeruz_test::TempDir& dir, const std::string& wav, const std::string& options = "--frames 90", const std::string& environment = "")
 {
     const std::string player = zeruz_test::PlayerPath();
     const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoGameAudio";
     const std::string out = dir.File("out.txt");
-    const std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
+    const std::string command = environment + "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
                                 " " + zeruz_test::Quote(player) + " --headless --bundle " + zeruz_test::Quote(bundle) +
-                                " --frames 90 --audio-wav " + zeruz_test::Quote(wav) + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+                                " " + options + " --audio-wav " + zeruz_test::Quote(wav) + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
     const int raw = std::system(command.c_str());
     const std::string log = zeruz_test::ReadFile(out);
     EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
@@ -102,10 +104,11 @@ TEST(PlayerBinary, GameAudioBundlePlaysTheTableSoundThroughTheGameMixer)
     const std::string wav = dir.File("out.wav");
     const std::string log = RunGameData(dir, wav);
     const std::vector<std::string> lines = LinesOf(log, Game::kGameAudioLogPrefix);
+    // (The hum starts at 3.5 s, after this run.)
     ASSERT_EQ(lines.size(), 3u) << log;
     EXPECT_EQ(lines[0], "resources mixer=1 table=1 clip=1");
-    // All ten groups found by path in the game mixer; the table's one sound.
-    EXPECT_EQ(lines[1], "audio mixer=1 groups=10 sounds=1 id=1");
+    // All ten groups found by path in the game mixer; the table's two sounds.
+    EXPECT_EQ(lines[1], "audio mixer=1 groups=10 sounds=2 id=1");
     double playTime = -1;
     ASSERT_EQ(std::sscanf(lines[2].c_str(), "played id=1 at time=%lf", &playTime), 1) << lines[2];
 
@@ -143,12 +146,86 @@ TEST(PlayerBinary, GameAudioBundlePlaysTheTableSoundThroughTheGameMixer)
     EXPECT_NEAR(std::fabs(frames[start].left), full, 2 * quantum);
 }
 
+// The hum (a 0.5 s clip of 400 Hz at half scale, 200 whole periods) played
+// for a duration of 2 s: the voice loops the clip without a seam, and the
+// channels' frame step ends it on the first frame whose summed deltas reach
+// 2 s.  The expected end is that frame's time on the host clock; the audio
+// kit starts and stops sources at its 1024-sample mix blocks, so the sound
+// lasts that long to within one block.
+TEST(PlayerBinary, GameAudioDurationLoopsTheClipAndEndsOnTheFrameItsDeltasReachTwoSeconds)
+{
+    zeruz_test::TempDir dir;
+    const std::string wav = dir.File("out.wav");
+    const std::string log = RunGameData(dir, wav, "--frames 200 --trace-time");
+    const std::vector<std::string> lines = LinesOf(log, Game::kGameAudioLogPrefix);
+    ASSERT_EQ(lines.size(), 4u) << log;
+    double humTime = -1;
+    ASSERT_EQ(std::sscanf(lines[3].c_str(), "hum id=2 at time=%lf", &humTime), 1) << lines[3];
+    // The frames from the hum's on: each frame's time, delta and host time.
+    struct Tick
+    {
+        double time, unscaled;
+        float delta;
+    };
+    std::vector<Tick> ticks;
+    bool from = false;
+    for (const std::string& line : LinesOf(log, "frame="))
+    {
+        int frame = 0;
+        double time = 0, delta = 0, unscaled = 0;
+        if (std::sscanf(line.c_str(), "%d time=%lf deltaTime=%lf unscaledTime=%lf", &frame, &time, &delta, &unscaled) != 4)
+            continue;
+        from = from || time == humTime;
+        if (from)
+            ticks.push_back({time, unscaled, static_cast<float>(delta)});
+    }
+    ASSERT_FALSE(ticks.empty()) << "no frame at the hum's time";
+    // The elapsed time as the channels sum it, in floats, from the frame
+    // after the play.
+    float elapsed = 0.0f;
+    size_t end = 0;
+    for (size_t i = 1; i < ticks.size() && end == 0; ++i)
+        if ((elapsed += ticks[i].delta) >= 2.0f)
+            end = i;
+    ASSERT_GT(end, 0u) << "the run ends before the hum does";
+    const double rate = 48000.0, block = 1024.0;
+    const double expected = (ticks[end].unscaled - ticks[0].unscaled) * rate;
+    EXPECT_GE(expected, 2.0 * rate);
+
+    const std::vector<Frame> frames = ReadWithSox(dir, wav);
+    const double quantum = 1.0 / 32768.0;
+    size_t onset = 0;
+    for (size_t i = 2 * size_t(rate); i < frames.size() && onset == 0; ++i)
+        if (std::fabs(frames[i].left) > 1e-4)
+            onset = i - 1;  // the sine's first sample is 0
+    ASSERT_GT(onset, 0u) << "the hum never sounds";
+    size_t last = onset;
+    for (size_t i = onset; i < frames.size(); ++i)
+        if (std::fabs(frames[i].left) > 1e-4)
+            last = i;
+    // The end: the last sounding sample, rounded up past the sine's zero.
+    const double length = double(last + 1 - onset);
+    EXPECT_NEAR(length, expected, block + 1) << "expected about " << expected << " samples";
+    // Looping without a seam: every sample on the clip's sine, phase from
+    // the onset, through each of the clip's repeats.
+    const double pi = std::acos(-1.0);
+    const size_t period = 120;
+    for (size_t j = 0; j <= last - onset; ++j)
+    {
+        const double v = 0.5 * std::sin(2.0 * pi * double(j % period) / double(period));
+        ASSERT_NEAR(frames[onset + j].left, v, 2 * quantum) << "sample " << j << " of the hum";
+        ASSERT_NEAR(frames[onset + j].right, v, 2 * quantum) << "sample " << j << " of the hum";
+    }
+    for (size_t i = last + 1; i < frames.size(); ++i)
+        ASSERT_LT(std::fabs(frames[i].left), 1e-4) << i;
+}
+
 TEST(PlayerBinary, GameDataBundleLoadsTheTuningPrefabsFromItsResources)
 {
     zeruz_test::TempDir dir;
     const std::string log = RunGameData(dir, dir.File("out.wav"));
     const std::vector<std::string> lines = LinesOf(log, Game::kGameTunablesLogPrefix);
-    ASSERT_EQ(lines.size(), 11u) << log;
+    ASSERT_EQ(lines.size(), 15u) << log;
     // No front-end set was offered: the service loaded one from the
     // resources, and found the two records it looks up by name.
     EXPECT_EQ(lines[0], "records actor=1 touch=1 source=1 loaded=1");
@@ -178,7 +255,9 @@ TEST(PlayerBinary, GameDataBundleLoadsTheTuningPrefabsFromItsResources)
     // The bundle's text tables (data/gamedata): the greeting refers to the
     // hello of its table, and the line after the blank one is never read, so
     // its key falls back to key and language name.
-    EXPECT_EQ(lines[5], "texts en hello=Hello greeting=Hello, player! after=TXT_AFTER_BLANK (English)");
+    // The source's font 0, a reference into the built-in resources, is the
+    // texts' font.
+    EXPECT_EQ(lines[5], "texts en hello=Hello greeting=Hello, player! after=TXT_AFTER_BLANK (English) font=Arial");
     // The French table lacks the greeting: its placeholder stays, and the
     // table's one reference pass resolves the key inside it once more.
     EXPECT_EQ(lines[6], "texts fr hello=Bonjour greeting=[[TXT_GREETING]]");
@@ -193,5 +272,72 @@ TEST(PlayerBinary, GameDataBundleLoadsTheTuningPrefabsFromItsResources)
     EXPECT_EQ(lines[9], "reactions layer20 amp=" + Num(0.5f * (3 * u * u - 2 * u * u * u)) + " freq=200");
     // The ride-mode record found by name, at the defaults of a new component.
     EXPECT_EQ(lines[10], "actor ocean=" + Num(2.2f) + " bike=" + Num(1.4f));
+    // The spawn table the game's writer made, read in file order: the spark
+    // at the often-spawned path gets 16 pooled copies, the ring 4; a prefab
+    // path of exactly 24 characters is not resolved and has no pool; every
+    // id gets a state in the companion prefab's table.
+    EXPECT_EQ(lines[11], "spawn count=3");
+    EXPECT_EQ(lines[12], "spawn id=7 name=Spark prefab=Spark pooled=16 tag=fx state=Burst mask=5 durations=0.5,0,1.5 start=30 flag=1 attach=1,2 bone=Hand "
+                         "vector=1,2,3 detach=12 usestate=1 hasstate=1");
+    EXPECT_EQ(lines[13], "spawn id=3 name=Ring prefab=Ring pooled=4 tag= state=Spin mask=1 durations=2,0,0 start=0 flag=0 attach=0,0 bone= vector=0,0,0 "
+                         "detach=-1 usestate=0 hasstate=1");
+    ASSERT_EQ(std::string("Assets/Resources/.prefab").size(), 24u);
+    EXPECT_EQ(lines[14], "spawn id=9 name=Short prefab=none pooled=-1 tag= state= mask=1 durations=0,0,0 start=0 flag=0 attach=0,0 bone= vector=0,0,0 "
+                         "detach=0 usestate=0 hasstate=1");
+}
+// The save record in the player: the platform services started by the
+// bundle's save script sign the stand-in's player in; once the profile is
+// fetched the script loads that player's record, raises song 0's best score
+// by 250, earns achievement 4 and saves.  The next run (a new process, the
+// same sandbox and cloud folder) reads the score and the mask back, and the
+// account holds the achievement reported by the first run.
+TEST(PlayerBinary, GameDataBundleSavesTheScoreAndTheNextRunReadsItBack)
+{
+    zeruz_test::TempDir dir;
+    const std::string cloud = dir.File("cloud");
+    ASSERT_EQ(std::system(("mkdir -p " + zeruz_test::Quote(cloud)).c_str()), 0);
+    // The stand-in's account: signed in, a player id with a dot and a
+    // hyphen, and the store's identity.
+    {
+        FILE* f = std::fopen((cloud + "/account.txt").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("1\nP.x-1\nPlayer\n", f);
+        std::fclose(f);
+        f = std::fopen((cloud + "/identity.txt").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("tok", f);
+        std::fclose(f);
+    }
+    const std::string environment = "ZERUZ_CLOUD_ROOT=" + zeruz_test::Quote(cloud) + " ";
+    const int32_t step = Game::DemoSaveData::kScoreStep;
+    const unsigned mask = 1u << Game::DemoSaveData::kAchievement;
+    // The file of the player's account: the id's characters a file name
+    // cannot hold are escaped.
+    const std::string file = "save_P%2Ex-1.dat";
+    for (int run = 0; run < 2; ++run)
+    {
+        SCOPED_TRACE("run " + std::to_string(run + 1));
+        const std::string log = RunGameData(dir, dir.File("out.wav"), "--frames 60", environment);
+        const std::vector<std::string> lines = LinesOf(log, Game::kSaveDataLogPrefix);
+        ASSERT_EQ(lines.size(), 3u) << log;
+        // The first run finds no file (1); the second reads the record (0).
+        EXPECT_EQ(lines[0], "load result=" + std::to_string(run == 0 ? 1 : 0) + " account=P.x-1 file=" + file + " best=" + std::to_string(run * step) +
+                                " mask=" + std::to_string(run == 0 ? 0u : mask) + " platform4=" + std::to_string(run));
+        EXPECT_EQ(lines[1], "saved=1 best=" + std::to_string((run + 1) * step) + " mask=" + std::to_string(mask));
+        EXPECT_EQ(lines[2], "account achievement4=1");
+    }
+    // The saved record: 1964 bytes in the persistent folder below the
+    // sandbox root, and the same bytes, as Base64, in the player's store.
+    const std::string record = zeruz_test::ReadFile(dir.File("sandbox") + "/Documents/" + file);
+    ASSERT_EQ(record.size(), 1964u);
+    const std::string stored = zeruz_test::ReadFile(cloud + "/kv_P_x_1_save");
+    ASSERT_EQ(stored.size(), 2620u);
+    const std::string decoded = dir.File("decoded.bin");
+    ASSERT_EQ(std::system(("base64 -d " + zeruz_test::Quote(cloud + "/kv_P_x_1_save") + " > " + zeruz_test::Quote(decoded)).c_str()), 0);
+    EXPECT_EQ(zeruz_test::ReadFile(decoded), record);
+    // Song 0's best score is value 20: key 1020 and 500, little-endian,
+    // after the 12-byte header.
+    const std::string pair = std::string("\xFC\x03\x00\x00\xF4\x01\x00\x00", 8);
+    EXPECT_NE(record.find(pair), std::string::npos);
 }
 }  // namespace

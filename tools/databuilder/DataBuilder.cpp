@@ -55,6 +55,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingAPI.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -453,8 +454,12 @@ private:
             if (b->GetInstance() == nullptr)
                 return error = "a field before the script", false;
             const std::vector<std::string> words(values.begin() + 1, values.end());
-            ObjectResolver resolve = [&](const std::string& reference, std::string& why) -> Object* {
-                Object* target = Find(file, reference, TypeOf<GameObject>());
+            ObjectResolver resolve = [&](const std::string& reference, ScriptingClassPtr expected, std::string& why) -> Object* {
+                // An object of a file this description does not build stands
+                // in as the field's own class (a font, a clip), a game
+                // object where that class has no concrete native type.
+                const RuntimeTypeRecord* type = expected != nullptr ? GetNativeTypeForScriptingClass(expected) : nullptr;
+                Object* target = Find(file, reference, type != nullptr && !type->isAbstract ? type : TypeOf<GameObject>());
                 if (target == nullptr)
                     why = error.empty() ? "no object " + reference : error;
                 return target;
@@ -465,7 +470,7 @@ private:
         {
             if (b->GetInstance() == nullptr)
                 return error = "a style before the script", false;
-            ObjectResolver resolve = [&](const std::string& reference, std::string& why) -> Object* {
+            ObjectResolver resolve = [&](const std::string& reference, ScriptingClassPtr, std::string& why) -> Object* {
                 Object* target = Find(file, reference, TypeOf<Texture2D>());
                 if (target == nullptr)
                     why = error.empty() ? "no object " + reference : error;
@@ -1467,9 +1472,11 @@ bool StartDataBuilderScripting(std::string& error)
     g_BuilderScripts = static_cast<MonoManager*>(Object::Produce(nullptr, TypeOf<MonoManager>(), 0, kMemBaseObject, kCreateObjectDefault));
     // The engine's assemblies are searched for engine classes (2); the
     // game's is a plain script assembly (1).
-    for (const char* assembly : {"ZeruzEngine.dll", "ZeruzEngine.CoreModule.dll", "ZeruzEngine.PhysicsModule.dll", "Game.dll", "ZeruzEngine.IMGUIModule.dll"})
+    // (Fonts referenced by script fields need the text module's classes.)
+    for (const char* assembly : {"ZeruzEngine.dll", "ZeruzEngine.CoreModule.dll", "ZeruzEngine.PhysicsModule.dll", "Game.dll", "ZeruzEngine.IMGUIModule.dll",
+                                 "ZeruzEngine.TextRenderingModule.dll"})
         g_BuilderScripts->m_AssemblyNames.push_back(core::string(assembly));
-    g_BuilderScripts->m_AssemblyTypes = {2, 2, 2, 1, 2};
+    g_BuilderScripts->m_AssemblyTypes = {2, 2, 2, 1, 2, 2};
     g_BuilderScripts->AwakeFromLoad(0);
     return true;
 }

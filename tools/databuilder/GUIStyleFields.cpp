@@ -78,7 +78,7 @@ bool SetScriptStyleField(ScriptingObjectPtr instance, const std::string& field, 
     auto reference = [&](const std::string& text, int32_t& id) {
         if (text == "0")
             return id = 0, true;
-        Object* o = resolve(text, error);
+        Object* o = resolve(text, nullptr, error);
         return o != nullptr && (id = o->GetInstanceID(), true);
     };
     auto flag = [&](bool& out) { return n == 1 && (words[0] == "0" || words[0] == "1") && (out = words[0] == "1", true); };

@@ -182,7 +182,7 @@ bool AssignValue(const Slot& slot, const std::string& text, const ObjectResolver
         ScriptingObjectPtr wrapper = nullptr;
         if (text != "0")
         {
-            Object* object = resolve(text, error);
+            Object* object = resolve(text, slot.klass, error);
             if (object == nullptr)
                 return false;
             wrapper = GetOrCreateScriptingWrapper(object);

@@ -20,8 +20,10 @@
 class Object;
 
 // The object named by a reference word; null (with the reason in error) when
-// there is none.
-typedef std::function<Object*(const std::string& reference, std::string& error)> ObjectResolver;
+// there is none.  expected is the managed class of the field it goes into
+// (null when the caller has none), so that an object of a file outside the
+// description can stand in as that class.
+typedef std::function<Object*(const std::string& reference, ScriptingClassPtr expected, std::string& error)> ObjectResolver;
 
 bool SetScriptField(ScriptingObjectPtr instance, const std::string& path, const std::vector<std::string>& words,
                     const ObjectResolver& resolve, std::string& error);

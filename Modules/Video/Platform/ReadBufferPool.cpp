@@ -42,7 +42,9 @@ private:
 struct SizeClass
 {
     SpinLock lock;
-    // Oldest first; trims take from the front, reuse from the back.
+    // Oldest first; trims take from the front, reuse from the back.  The
+    // pooled count is the sum of the sizes, read under each lock: one shared
+    // counter would add two atomic operations to every acquire and release.
     std::vector<Entry> entries;
 };
 
@@ -60,9 +62,21 @@ std::atomic<int64_t> g_IntervalMs{1000};
 struct Pool
 {
     SizeClass classes[kClassCount];
-    std::atomic<int32_t> pooled{0};
     std::mutex timerLock;
     std::shared_ptr<Timer> timer;
+    // Whether a timer runs, read by releases without the timer lock.
+    std::atomic<bool> timerRunning{false};
+
+    int32_t Pooled()
+    {
+        int32_t n = 0;
+        for (SizeClass& c : classes)
+        {
+            std::lock_guard<SpinLock> guard(c.lock);
+            n += static_cast<int32_t>(c.entries.size());
+        }
+        return n;
+    }
 
     ~Pool()
     {
@@ -99,7 +113,10 @@ int ClassOf(uint32_t size)
 void UpdateTimer(Pool& pool)
 {
     std::lock_guard<std::mutex> guard(pool.timerLock);
-    if (pool.pooled.load() <= 0)
+    // Cleared before the classes are counted: a release that pools a buffer
+    // after its class was counted then sees the flag down and comes here.
+    pool.timerRunning.store(false);
+    if (pool.Pooled() <= 0)
     {
         if (pool.timer != nullptr)
         {
@@ -110,6 +127,7 @@ void UpdateTimer(Pool& pool)
         pool.timer.reset();
         return;
     }
+    pool.timerRunning.store(true);
     if (pool.timer != nullptr)
         return;
     std::shared_ptr<Timer> timer = std::make_shared<Timer>();
@@ -145,7 +163,6 @@ void* AcquireReadBuffer(uint32_t size)
         {
             void* buffer = c.entries.back().buffer;
             c.entries.pop_back();
-            pool.pooled.fetch_sub(1);
             return buffer;
         }
     }
@@ -163,7 +180,7 @@ void ReleaseReadBuffer(void* buffer, uint32_t size)
         std::lock_guard<SpinLock> guard(c.lock);
         c.entries.push_back(Entry{buffer, 0});
     }
-    if (pool.pooled.fetch_add(1) + 1 == 1)
+    if (!pool.timerRunning.load())
         UpdateTimer(pool);
 }
 
@@ -182,7 +199,6 @@ void TrimReadBufferPool()
             while (walked < c.entries.size() && c.entries[walked].age > std::max(j, 1))
             {
                 freed.push_back(c.entries[walked++].buffer);
-                pool.pooled.fetch_sub(1);
                 ++j;
             }
             c.entries.erase(c.entries.begin(), c.entries.begin() + static_cast<std::ptrdiff_t>(walked));
@@ -192,11 +208,11 @@ void TrimReadBufferPool()
         for (void* buffer : freed)
             std::free(buffer);
     }
-    if (pool.pooled.load() == 0)
+    if (pool.Pooled() == 0)
         UpdateTimer(pool);
 }
 
-int32_t GetPooledReadBufferCount() { return GetPool().pooled.load(); }
+int32_t GetPooledReadBufferCount() { return GetPool().Pooled(); }
 
 bool IsReadBufferTrimTimerRunning()
 {

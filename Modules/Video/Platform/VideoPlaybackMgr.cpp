@@ -4,6 +4,7 @@
 
 #include "Modules/Video/Platform/AVFoundationVideoPlayback.h"
 #include "Modules/Video/Public/VideoPlayback.h"
+#include "Runtime/Jobs/BackgroundJobQueue.h"
 
 namespace
 {
@@ -54,10 +55,73 @@ void DestroyManager()
 }
 }  // namespace
 
+void PendingPlaybackDestruction::AddPending()
+{
+    SimpleLock::AutoLock guard(m_Lock);
+    ++m_Outstanding;
+}
+
+void PendingPlaybackDestruction::OnReleaseJobDone(VideoPlayback* playback)
+{
+    bool last;
+    {
+        SimpleLock::AutoLock guard(m_Lock);
+        --m_Outstanding;
+        m_Ready.push_back(playback);
+        last = m_Orphaned && m_Outstanding == 0;
+    }
+    // The release jobs run on the background queue, so it exists here.
+    if (last)
+        GetBackgroundJobQueue()->ScheduleMainThreadJob(&FinishOrphaned, this);
+}
+
+bool PendingPlaybackDestruction::DestroyReady()
+{
+    SimpleLock::AutoLock guard(m_Lock);
+    for (VideoPlayback* playback : m_Ready)
+        delete playback;
+    m_Ready.clear();
+    return m_Outstanding == 0;
+}
+
+int32_t PendingPlaybackDestruction::GetOutstanding()
+{
+    SimpleLock::AutoLock guard(m_Lock);
+    return m_Outstanding;
+}
+
+void PendingPlaybackDestruction::Destroy(PendingPlaybackDestruction* pending)
+{
+    {
+        SimpleLock::AutoLock guard(pending->m_Lock);
+        for (VideoPlayback* playback : pending->m_Ready)
+            delete playback;
+        pending->m_Ready.clear();
+        // A release job still holds a playback and will call back into this
+        // record: it must outlive the job.
+        if (pending->m_Outstanding != 0)
+        {
+            pending->m_Orphaned = true;
+            return;
+        }
+    }
+    delete pending;
+}
+
+void PendingPlaybackDestruction::FinishOrphaned(void* record)
+{
+    PendingPlaybackDestruction* pending = static_cast<PendingPlaybackDestruction*>(record);
+    pending->DestroyReady();
+    delete pending;
+}
+
+VideoPlaybackMgr::VideoPlaybackMgr() : m_PendingDestruction(new PendingPlaybackDestruction()) {}
+
 VideoPlaybackMgr::~VideoPlaybackMgr()
 {
     while (!m_NativePlaybacks.empty())
         ReleasePlayback(m_NativePlaybacks.front());
+    PendingPlaybackDestruction::Destroy(m_PendingDestruction);
 }
 
 VideoPlayback* VideoPlaybackMgr::CreatePlayback(const std::string& path, const std::string& assetPath, uint64_t offset, uint64_t size, int containerKind,
@@ -113,6 +177,7 @@ void VideoPlaybackMgr::Update()
     for (VideoPlayback* p : list)
         if (std::find(m_SelfUpdated.begin(), m_SelfUpdated.end(), p) != m_SelfUpdated.end())
             p->Update();
+    m_PendingDestruction->DestroyReady();
 }
 
 void InstallPlatformVideoBackend()

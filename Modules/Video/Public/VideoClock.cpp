@@ -132,3 +132,74 @@ bool VideoPresentationClock::ComputeDrift(bool loop, double& drift, double durat
     }
     return true;
 }
+
+double VideoClipPresentationClock::TimeAt(double rate) const
+{
+    if (m_Source == nullptr)
+        return 0.0;
+    if (rate == 0.0)
+        return m_FrozenTime;
+    if (IsPaused())
+        return (m_PauseTime - m_Start) * rate;
+    if (IsPlaying())
+        return (SourceNow() - m_Start) * rate;
+    return 0.0;
+}
+
+void VideoClipPresentationClock::AttachSourceClock(VideoSourceClock* clock)
+{
+    // The time is read on the old source and set again on the new one, so
+    // media time does not jump by the difference between the two "nows".
+    const double time = GetMediaTime();
+    m_Source = clock;
+    OnTimeSet(time);
+}
+
+void VideoClipPresentationClock::OnStart(int previousState)
+{
+    if (m_Source == nullptr)
+        return;
+    if (previousState == kStopped)
+        m_Start = SourceNow();
+    else if (previousState == kPaused)
+        m_Start += SourceNow() - m_PauseTime;  // the pause does not count
+}
+
+void VideoClipPresentationClock::OnPause(int previousState)
+{
+    if (m_Source == nullptr)
+        return;
+    const double now = SourceNow();
+    if (previousState != kPaused)
+        m_PauseTime = now;
+    if (previousState == kStopped)
+        m_Start = now;
+}
+
+void VideoClipPresentationClock::OnTimeSet(double time)
+{
+    if (m_Source == nullptr)
+        return;
+    if (m_Rate == 0.0)
+        m_FrozenTime = time;
+    else
+        m_Start = (IsPaused() ? m_PauseTime : SourceNow()) - time / m_Rate;
+}
+
+void VideoClipPresentationClock::OnRateChanged(double oldRate, double newRate)
+{
+    const double before = TimeAt(oldRate);
+    if (oldRate != 0.0 && newRate == 0.0)
+        m_FrozenTime = before;
+    else if (oldRate == 0.0 && newRate != 0.0)
+    {
+        if (m_Source == nullptr)
+            return;
+        const double d = m_FrozenTime / newRate;
+        m_Start = SourceNow() - d;
+        if (IsPaused())
+            m_PauseTime = d + m_Start;
+    }
+    else
+        OnTimeSet(before);
+}

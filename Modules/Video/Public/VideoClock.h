@@ -86,3 +86,34 @@ private:
     bool m_SyncHold = false;
     bool m_Seeking = false;
 };
+
+// The clock of the engine's own clip playback: media time from a source
+// clock's "now", a start reference and a rate, with a frozen time while the
+// rate is 0.  It reacts only in the base's hooks.
+class VideoClipPresentationClock : public VideoPresentationClock
+{
+public:
+    bool IsSelfTimed() const override { return true; }
+    void AttachSourceClock(VideoSourceClock* clock) override;
+    double GetMediaTime() const override { return TimeAt(m_Rate); }
+    double GetRate() const override { return m_Rate; }
+    void OnStart(int previousState) override;
+    void OnPause(int previousState) override;
+    void OnTimeSet(double time) override;
+    void OnRateChanged(double oldRate, double newRate) override;
+
+    // Media time if the clock ran at `rate`, from this clock's own fields.
+    double TimeAt(double rate) const;
+    // The clip playback stores its rate here before calling ChangeRate.
+    void SetRate(double rate) { m_Rate = rate; }
+    VideoSourceClock* GetSource() const { return m_Source; }
+
+private:
+    double SourceNow() const { return m_Source->GetCurrentTime(); }
+
+    VideoSourceClock* m_Source = &GetRealtimeSourceClock();
+    double m_Start = 0.0;
+    double m_PauseTime = 0.0;
+    double m_FrozenTime = 0.0;
+    double m_Rate = 1.0;
+};

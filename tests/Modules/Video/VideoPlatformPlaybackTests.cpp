@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <cmath>
@@ -27,6 +28,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
+#include "Runtime/Jobs/BackgroundJobQueue.h"
+#include "tests/support/video/TestVideoPlayback.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -182,6 +185,87 @@ TEST(VideoPlatformPlayback, ManagerDestroysAReleasedPlatformPlaybackAtOnce)
     EXPECT_EQ(GetVideoPlaybackMgrIfExists()->GetNativePlaybackCount(), 0u);
     DestroyVideoPlaybackMgr();
     SetVideoPlaybackBackend(nullptr);
+}
+
+namespace
+{
+// A release job held until the test opens its gate.
+struct GatedRelease
+{
+    PendingPlaybackDestruction* pending;
+    VideoPlayback* playback;
+    std::atomic<bool> open{false};
+    static void Run(void* self)
+    {
+        GatedRelease* r = static_cast<GatedRelease*>(self);
+        while (!r->open.load())
+            std::this_thread::yield();
+        r->pending->OnReleaseJobDone(r->playback);
+    }
+};
+
+void WaitFor(BackgroundJobQueue* queue, const JobWaitHandle& h)
+{
+    while (!queue->GetQueue().IsGroupComplete(h.group, h.version))
+        std::this_thread::yield();
+}
+}  // namespace
+
+TEST(VideoPlatformPlayback, ReleasedPlaybacksAreDestroyedOnTheMainThreadOnlyAfterTheirReleaseJob)
+{
+    const bool ownJobs = GetBackgroundJobQueue() == nullptr;
+    if (ownJobs)
+        CreateJobSystem();
+    BackgroundJobQueue* queue = GetBackgroundJobQueue();
+    ASSERT_NE(queue, nullptr);
+    {
+        SCOPED_TRACE("the main thread destroys it in the pass after the job finished");
+        PendingPlaybackDestruction* pending = new PendingPlaybackDestruction();
+        bool destroyed = false;
+        TestVideoPlayback* playback = new TestVideoPlayback();
+        playback->destroyed = &destroyed;
+        pending->AddPending();
+        GatedRelease job{pending, playback};
+        const JobWaitHandle h = queue->ScheduleJob(&GatedRelease::Run, &job, JobWaitHandle(), 0);
+        EXPECT_FALSE(pending->DestroyReady());
+        EXPECT_FALSE(destroyed);
+        job.open.store(true);
+        WaitFor(queue, h);
+        EXPECT_FALSE(destroyed);  // the worker hands it back, never deletes it
+        EXPECT_EQ(pending->GetOutstanding(), 0);
+        EXPECT_TRUE(pending->DestroyReady());
+        EXPECT_TRUE(destroyed);
+        PendingPlaybackDestruction::Destroy(pending);
+    }
+    {
+        SCOPED_TRACE("destroyed while a job runs: the record outlives the job");
+        PendingPlaybackDestruction* pending = new PendingPlaybackDestruction();
+        bool first = false, second = false;
+        TestVideoPlayback* done = new TestVideoPlayback();
+        done->destroyed = &first;
+        TestVideoPlayback* running = new TestVideoPlayback();
+        running->destroyed = &second;
+        pending->AddPending();
+        pending->AddPending();
+        pending->OnReleaseJobDone(done);
+        GatedRelease job{pending, running};
+        const JobWaitHandle h = queue->ScheduleJob(&GatedRelease::Run, &job, JobWaitHandle(), 0);
+        PendingPlaybackDestruction::Destroy(pending);
+        EXPECT_TRUE(first);  // what was ready goes at once
+        EXPECT_FALSE(second);
+        queue->ExecuteMainThreadJobs();
+        EXPECT_FALSE(second);
+        job.open.store(true);  // the job calls back into the record: it must be alive
+        WaitFor(queue, h);
+        EXPECT_FALSE(second);
+        queue->ExecuteMainThreadJobs();
+        EXPECT_TRUE(second);  // and the record is freed (the leak check sees it)
+    }
+    if (ownJobs)
+    {
+        ShutdownJobQueues();
+        DestroyJobSystem();
+    }
 }
 
 // A clip of two 48 kHz mono tones (440 Hz, then 660 Hz; amplitude 1/8) on

@@ -323,6 +323,25 @@ TEST(VideoReadBuffers, ClassesReuseTrimsAndTheTimer)
         TrimReadBufferPool();
     EXPECT_EQ(GetPooledReadBufferCount(), 0);
     EXPECT_FALSE(IsReadBufferTrimTimerRunning());
+
+    // Releases racing the trim that empties the pool: whenever a buffer is
+    // left pooled, a timer runs to trim it.
+    for (int round = 0; round < 200; ++round)
+    {
+        void* held = AcquireReadBuffer(131072);
+        ReleaseReadBuffer(held, 131072);
+        for (int trim = 0; trim < 10; ++trim)
+            TrimReadBufferPool();
+        void* late = AcquireReadBuffer(524288);
+        std::thread releaser([late] { ReleaseReadBuffer(late, 524288); });
+        TrimReadBufferPool();  // frees the lone 128 KiB buffer: the pool may look empty
+        releaser.join();
+        ASSERT_EQ(GetPooledReadBufferCount(), 1) << round;
+        ASSERT_TRUE(IsReadBufferTrimTimerRunning()) << round;
+        std::free(AcquireReadBuffer(524288));
+        TrimReadBufferPool();
+        ASSERT_FALSE(IsReadBufferTrimTimerRunning()) << round;
+    }
     SetReadBufferTrimInterval(1000);
 }
 

@@ -423,3 +423,136 @@ TEST(VideoPlayerRendering, CubeLayoutsByAspect)
             << c.r << " face " << c.face;
     }
 }
+
+namespace
+{
+struct SteppedSource : VideoSourceClock
+{
+    double now = 100.0;
+    double GetCurrentTime() const override { return now; }
+};
+
+// The clip playback's way of changing the rate: store it, then tell the clock.
+void SetClipRate(VideoClipPresentationClock& clock, double rate)
+{
+    const double old = clock.GetRate();
+    clock.SetRate(rate);
+    clock.ChangeRate(old, rate);
+}
+}  // namespace
+
+TEST(VideoClipPresentationClock, PausesRatesAndSeeksKeepMediaTimeContinuous)
+{
+    {
+        SCOPED_TRACE("2 s played, 5 s paused, resumed: continues from 2 s");
+        SteppedSource source;
+        VideoClipPresentationClock clock;
+        clock.AttachSourceClock(&source);
+        EXPECT_TRUE(clock.IsSelfTimed());
+        clock.Start();
+        EXPECT_DOUBLE_EQ(clock.GetMediaTime(), 0.0);
+        source.now += 2.0;
+        EXPECT_DOUBLE_EQ(clock.GetMediaTime(), 2.0);
+        clock.Pause();
+        source.now += 5.0;
+        EXPECT_DOUBLE_EQ(clock.GetMediaTime(), 2.0);
+        clock.Start();
+        EXPECT_DOUBLE_EQ(clock.GetMediaTime(), 2.0);
+        source.now += 0.5;
+        EXPECT_DOUBLE_EQ(clock.GetMediaTime(), 2.5);
+        clock.Stop();
+        EXPECT_DOUBLE_EQ(clock.GetMediaTime(), 0.0);
+    }
+    {
+        SCOPED_TRACE("paused from stopped, never started, stays at 0");
+        SteppedSource source;
+        VideoClipPresentationClock clock;
+        clock.AttachSourceClock(&source);
+        clock.Pause();
+        source.now += 3.0;
+        EXPECT_DOUBLE_EQ(clock.GetMediaTime(), 0.0);
+        clock.Start();
+        source.now += 1.0;
+        EXPECT_DOUBLE_EQ(clock.GetMediaTime(), 1.0);
+    }
+    {
+        SCOPED_TRACE("rate 1 to 2 at 10 s keeps 10 s, then runs twice as fast; to 0 freezes");
+        SteppedSource source;
+        VideoClipPresentationClock clock;
+        clock.AttachSourceClock(&source);
+        clock.Start();
+        source.now += 10.0;
+        SetClipRate(clock, 2.0);
+        EXPECT_DOUBLE_EQ(clock.GetMediaTime(), 10.0);
+        source.now += 1.0;
+        EXPECT_DOUBLE_EQ(clock.GetMediaTime(), 12.0);
+        SetClipRate(clock, 0.0);
+        source.now += 4.0;
+        EXPECT_DOUBLE_EQ(clock.GetMediaTime(), 12.0);
+        SCOPED_TRACE("a seek at rate 0 moves only the frozen time; a rate continues from it");
+        clock.BeginSeek();
+        clock.EndSeek(7.0);
+        EXPECT_DOUBLE_EQ(clock.GetMediaTime(), 7.0);
+        source.now += 1.0;
+        EXPECT_DOUBLE_EQ(clock.GetMediaTime(), 7.0);
+        SetClipRate(clock, 0.5);
+        EXPECT_DOUBLE_EQ(clock.GetMediaTime(), 7.0);
+        source.now += 2.0;
+        EXPECT_DOUBLE_EQ(clock.GetMediaTime(), 8.0);
+    }
+    {
+        SCOPED_TRACE("a seek while paused lands there and resumes from it");
+        SteppedSource source;
+        VideoClipPresentationClock clock;
+        clock.AttachSourceClock(&source);
+        clock.Start();
+        source.now += 1.0;
+        clock.Pause();
+        clock.BeginSeek();
+        clock.EndSeek(30.0);
+        EXPECT_DOUBLE_EQ(clock.GetMediaTime(), 30.0);
+        source.now += 9.0;
+        clock.Start();
+        source.now += 0.25;
+        EXPECT_DOUBLE_EQ(clock.GetMediaTime(), 30.25);
+        SCOPED_TRACE("rate 0 to 3 while paused keeps the frozen time");
+        clock.Pause();
+        SetClipRate(clock, 0.0);
+        SetClipRate(clock, 3.0);
+        EXPECT_DOUBLE_EQ(clock.GetMediaTime(), 30.25);
+        clock.Start();
+        source.now += 1.0;
+        EXPECT_DOUBLE_EQ(clock.GetMediaTime(), 33.25);
+    }
+    {
+        SCOPED_TRACE("moving to another source keeps the media time");
+        SteppedSource a, b;
+        b.now = 5000.0;
+        VideoClipPresentationClock clock;
+        clock.AttachSourceClock(&a);
+        clock.Start();
+        a.now += 4.0;
+        clock.AttachSourceClock(&b);
+        EXPECT_DOUBLE_EQ(clock.GetMediaTime(), 4.0);
+        b.now += 1.0;
+        EXPECT_DOUBLE_EQ(clock.GetMediaTime(), 5.0);
+    }
+    {
+        SCOPED_TRACE("without a source every time is 0 and the hooks do nothing");
+        VideoClipPresentationClock clock;
+        clock.AttachSourceClock(nullptr);
+        clock.Start();
+        clock.EndSeek(5.0);
+        SetClipRate(clock, 0.0);
+        SetClipRate(clock, 2.0);
+        clock.Pause();
+        EXPECT_DOUBLE_EQ(clock.GetMediaTime(), 0.0);
+        EXPECT_DOUBLE_EQ(clock.TimeAt(0.0), 0.0);
+    }
+    {
+        SCOPED_TRACE("a fresh clock runs on the realtime source");
+        VideoClipPresentationClock clock;
+        EXPECT_EQ(clock.GetSource(), &GetRealtimeSourceClock());
+        EXPECT_DOUBLE_EQ(clock.GetRate(), 1.0);
+    }
+}

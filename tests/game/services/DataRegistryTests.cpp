@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "game/services/DataRegistry.h"
+#include "game/services/GameDataWriter.h"
 #include "game/services/ObjectFactory.h"
 #include "tests/game/GameTestSupport.h"
 
@@ -303,5 +304,46 @@ TEST(DataRegistry, ALoadedRegistryReadsNothingMore)
     r->Load();
     EXPECT_EQ(r->GetCount(), 1);
     EXPECT_EQ(r->Get(1).Get(), nullptr);
+}
+// The build-time writer's spawn lines: one definition a line in file order,
+// "-" for an empty text; a line of another length or a flag other than 0
+// or 1 is refused with the argument error.
+TEST(DataRegistry, TheTableWritersLinesReadBackAsDefinitionsInOrder)
+{
+    const std::string line7 = "spawn 7 Spark Assets/Resources/Spark.prefab fx Burst 5 0.5 0 1.5 0 0 0 0 0.25 30 1 1 2 Hand 1 2 3 12 1";
+    const std::string line3 = "spawn 3 Ring - - - 1 0 0 0 0 0 0 0 0 0 0 0 0 - 0 0 0 -1 0";
+    Ref<rt::Array<uint8_t>> bytes = GameDataWriter::Write(rt::NewString("spawntable"), rt::NewString((line7 + "\n\n" + line3 + "\n").c_str()));
+    ASSERT_NE(bytes.Get(), nullptr);
+    Ref<DataRegistry> r = Read(bytes);
+    ASSERT_EQ(r->GetCount(), 2);
+    Ref<SpawnDefinition> a = r->m_hRecords->get_Item(0), b = r->m_hRecords->get_Item(1);
+    EXPECT_EQ(a->m_iId, 7);
+    EXPECT_EQ(Utf8(a->m_hName), "Spark");
+    EXPECT_EQ(Utf8(a->m_hPrefabPath), "Assets/Resources/Spark.prefab");
+    EXPECT_EQ(Utf8(a->m_hTag), "fx");
+    EXPECT_EQ(Utf8(a->m_hStateName), "Burst");
+    EXPECT_EQ(a->m_iLayerMask, 5);
+    const float durations[SpawnDefinition::kLayers] = {0.5f, 0, 1.5f, 0, 0, 0, 0, 0.25f};
+    for (int32_t i = 0; i < SpawnDefinition::kLayers; ++i)
+        EXPECT_EQ((*a->m_hLayerDurations)[i], durations[i]) << i;
+    EXPECT_EQ(a->m_iStartFrame, 30);
+    EXPECT_TRUE(a->m_bFlagA);
+    EXPECT_EQ(a->m_iAttachMode, 1);
+    EXPECT_EQ(a->m_iPlayerIndex, 2);
+    EXPECT_EQ(Utf8(a->m_hBoneName), "Hand");
+    EXPECT_EQ(a->m_vVector.x, 1.0f);
+    EXPECT_EQ(a->m_vVector.y, 2.0f);
+    EXPECT_EQ(a->m_vVector.z, 3.0f);
+    EXPECT_EQ(a->m_iDetachFrame, 12);
+    EXPECT_TRUE(a->m_bUseState);
+    EXPECT_EQ(b->m_iId, 3);
+    for (const Ref<System::String>& empty : {b->m_hPrefabPath, b->m_hTag, b->m_hStateName, b->m_hBoneName})
+        EXPECT_EQ(empty->get_Length(), 0);
+    EXPECT_EQ(b->m_iDetachFrame, -1);
+    EXPECT_FALSE(b->m_bUseState);
+
+    for (const std::string& bad : {line3 + " 0", std::string("spawn 3 Ring - - - 1 0 0 0 0 0 0 0 0 0 2 0 0 - 0 0 0 -1 0"),
+                                   std::string("spawn x Ring - - - 1 0 0 0 0 0 0 0 0 0 0 0 0 - 0 0 0 -1 0"), std::string("sound 1 A 2 A 1 1")})
+        EXPECT_EQ(Thrown([&] { GameDataWriter::Write(rt::NewString("spawntable"), rt::NewString(bad.c_str())); }), "ArgumentException") << bad;
 }
 }  // namespace dataregistrytest

@@ -321,6 +321,96 @@ TEST_F(Bridge, OutsideTheServicesEverythingIsInert)
     EXPECT_EQ(calls.back(), "show achievements");
 }
 
+// A record loaded for a signed-in player before the services run waits for
+// their start, then for the profile's fetch: the profile's bits join the
+// mask and the mask's bits the profile lacks go out as catch-up reports.
+TEST_F(Bridge, ALoadedRecordTakesTheProfilesBitsOnceTheyArriveAndReportsTheRest)
+{
+    Completed({kAchievementIds[3], kAchievementIds[5]});
+    std::string text;
+    Ref<SaveData> copy = RecordWith(0, 100, &text);
+    copy->SetAchievement(5, true);
+    copy->SetAchievement(7, true);
+    Ref<System::String> withBits;
+    ASSERT_TRUE(copy->ToBase64(&withBits));
+
+    SaveData::s_hPlatformPlayerId = rt::NewString("T.ab-7");
+    Ref<SaveData> save = rt::New<SaveData>(false);
+    ASSERT_EQ(save->FromBase64(withBits), 0);
+    EXPECT_EQ(Services().m_hOnStarted.size(), 1u) << "waits for the services' start";
+    EXPECT_EQ(save->m_uAchievements, (1u << 5) | (1u << 7));
+    StartAndListen();
+    // Started, but the achievements are still being fetched.
+    EXPECT_TRUE(Services().m_hOnStarted.empty());
+    EXPECT_TRUE(save->m_bWaitingForProfile);
+    EXPECT_EQ(save->m_uAchievements, (1u << 5) | (1u << 7));
+    Step();
+    EXPECT_EQ(m_Loaded, 1);
+    EXPECT_FALSE(save->m_bWaitingForProfile);
+    EXPECT_EQ(save->m_uAchievements, (1u << 3) | (1u << 5) | (1u << 7));
+    EXPECT_TRUE(SaveData::HasPlatformAchievement(3));
+    EXPECT_FALSE(SaveData::HasPlatformAchievement(7));
+    Step();
+    EXPECT_EQ(m_Queued, (std::vector<int64_t>{7 | kCatchUpReport}));
+    Step(4);
+    EXPECT_EQ(social::Client::CompletedAchievements(m_Cloud, "T.ab-7"),
+              (std::vector<std::string>{kAchievementIds[3], kAchievementIds[5], kAchievementIds[7]}));
+    // Loaded again with the profile in hand: nothing is missing any more.
+    m_Queued.clear();
+    ASSERT_EQ(save->FromBase64(withBits), 0);
+    EXPECT_FALSE(save->m_bWaitingForProfile);
+    Step(2);
+    EXPECT_TRUE(m_Queued.empty());
+    SaveData::s_hPlatformPlayerId = nullptr;
+}
+
+TEST_F(Bridge, AProfileOfAnotherPlayerLeavesTheMaskAndTheHandlerAndNobodySignedInWaitsForNothing)
+{
+    Services().Start();
+    Ref<SaveData> save = rt::New<SaveData>(false);
+    save->SetAchievement(2, true);
+    save->SyncAchievements();
+    ASSERT_TRUE(save->m_bWaitingForProfile);
+    ProfileRef other = Services().GetProfiles()->GetProfile(1);
+    ASSERT_NE(other, Current());
+    other->MarkLoaded(1 << 9);
+    Services().GetEvents()->ProfileLoaded.Raise(other);
+    EXPECT_EQ(save->m_uAchievements, 1u << 2);
+    EXPECT_TRUE(save->m_bWaitingForProfile);
+    EXPECT_TRUE(Services().GetEvents()->ProfileLoaded.HasHandlers());
+    Step();
+    EXPECT_FALSE(save->m_bWaitingForProfile);
+    EXPECT_FALSE(Services().GetEvents()->ProfileLoaded.HasHandlers());
+    Services().Stop();
+
+    // With no player the record is the default account's: no start
+    // callback, no handler.
+    std::string text;
+    RecordWith(1, 5, &text);
+    Ref<SaveData> local = rt::New<SaveData>(false);
+    ASSERT_EQ(local->FromBase64(rt::NewString(text.c_str())), 0);
+    EXPECT_TRUE(Services().m_hOnStarted.empty());
+    EXPECT_FALSE(local->m_bWaitingForProfile);
+}
+
+TEST_F(Bridge, EarningAnAchievementReportsItUnlessTheProfileHasIt)
+{
+    Completed({kAchievementIds[3]});
+    StartSettled();
+    Ref<SaveData> save = rt::New<SaveData>(false);
+    save->SetAchievement(3, true);
+    save->SetAchievement(8, true);
+    // A detached copy reports nothing.
+    rt::New<SaveData>(true)->SetAchievement(9, true);
+    Step();
+    EXPECT_EQ(m_Queued, (std::vector<int64_t>{8}));
+    EXPECT_TRUE(SaveData::HasPlatformAchievement(3));
+    for (int32_t b : {8, 24, -1})
+        EXPECT_FALSE(SaveData::HasPlatformAchievement(b)) << b;
+    Services().Stop();
+    EXPECT_FALSE(SaveData::HasPlatformAchievement(3)) << "no profile without the services";
+}
+
 // Device B of the two-device test, run as its child with its own sandbox
 // root and the shared cloud folder: it holds other item flags and a score
 // of its own, merges A's copy from the store and writes the merge back.

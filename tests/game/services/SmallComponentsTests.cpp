@@ -44,4 +44,31 @@ TEST(SmallComponents, PlaybackIsInertAndTheSpawnStatesStartEmpty)
     EXPECT_EQ(rt::New<SpawnState>()->m_hEntries->get_Count(), 0);
     EXPECT_EQ(rt::New<TextureBytesLoader>()->m_hEntries->get_Count(), 0);
 }
+
+// Made in the engine's two steps (a loaded prefab's component, a managed
+// construction by class), each record runs its own constructor.
+template<class T>
+Ref<T> MadeByClass()
+{
+    RuntimeObject* o = RuntimeObjectNew(rt::ClassOf<T>());
+    RuntimeException* e = nullptr;
+    RuntimeObjectInit(o, &e);
+    EXPECT_EQ(e, nullptr);
+    return static_cast<T*>(o);
+}
+
+TEST(SmallComponents, RecordsMadeByClassRunTheirConstructors)
+{
+    Ref<SpawnStateTable> table = MadeByClass<SpawnStateTable>();
+    ASSERT_NE(table.Get()->m_hStates.Get(), nullptr);
+    EXPECT_EQ(table.Get()->m_hStates->get_Count(), 0);
+    Ref<SpawnState> state = MadeByClass<SpawnState>();
+    ASSERT_NE(state->m_hEntries.Get(), nullptr);
+    EXPECT_EQ(state->m_hEntries->get_Count(), 0);
+    Ref<TextureBytesLoader> loader = MadeByClass<TextureBytesLoader>();
+    ASSERT_NE(loader.Get()->m_hEntries.Get(), nullptr);
+    Ref<PlatformProfile> profile = MadeByClass<PlatformProfile>();
+    EXPECT_EQ(rt::ToUtf8(profile->GetPlayerId().Get()), PlatformProfile::kDefaultPlayerId);
+    EXPECT_EQ(profile->GetNumber(), -1);
+}
 }  // namespace

@@ -1233,6 +1233,40 @@ TEST_F(DataBuilderTest, OwnScriptingDomainBuildsTheGamesScriptComponents)
     // The file was written, with the script asset the component names.
     EXPECT_NE(zeruz_test::ReadFile(m_Dir.File("scripts")).find("DemoLifecycleLogger"), std::string::npos);
 }
+
+// A script field's reference into a file the description does not build
+// takes the field's own class: the localization source lists fonts of the
+// built-in resources, written as references to that file.
+TEST_F(DataBuilderTest, ScriptFieldReferencesIntoAnotherFileTakeTheFieldsClass)
+{
+    const std::string head = "file source\nversion 17\nexternal zeruz default resources\n"
+                             "object 1 MonoScript\nname LocalizationSource\nclass LocalizationSource\nnamespace Game\nassembly Game.dll\n"
+                             "object 2 GameObject\nname Source\nactive 1\ncomponent 3\n"
+                             "object 3 MonoBehaviour\nscript 1\nenabled 1\n";
+    std::string error;
+    ASSERT_TRUE(StartDataBuilderScripting(error)) << error;
+    const bool built = BuildDataFromDescription(head + "field m_hFonts 1:10102 1:7\n", m_Dir.Path(), error);
+    // A local object of another class is still refused.
+    std::string refusal;
+    const bool wrong = BuildDataFromDescription(head + "field m_hFonts 2\n", m_Dir.Path(), refusal);
+    StopDataBuilderScripting();
+    ASSERT_TRUE(built) << error;
+    EXPECT_FALSE(wrong);
+    EXPECT_NE(refusal.find("object 2 is no Font"), std::string::npos) << refusal;
+    // The list: two elements, each a file index 1 and the object's local ID.
+    const std::string bytes = zeruz_test::ReadFile(m_Dir.File("source"));
+    std::string list;
+    auto put = [&list](uint64_t v, int n) {
+        for (int i = 0; i < n; ++i)
+            list += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    put(2, 4);
+    put(1, 4);
+    put(10102, 8);
+    put(1, 4);
+    put(7, 8);
+    EXPECT_NE(bytes.find(list), std::string::npos);
+}
 } // namespace
 
 namespace

@@ -3,73 +3,26 @@
 // buffers and drawn from their render nodes on the GLES device over Mesa's
 // software rasteriser; probe pixels show where the bones and the blend
 // shape put the vertices, and the colour and blend shape clip curves set.
-#include <gtest/gtest.h>
-
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
-#include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
-#include "Runtime/File/FileSystem.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxSharedObjects.h"
-#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/GfxDevice/opengles/GlesFramebuffers.h"
-#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/Graphics/Mesh/BlendshapePropertyBinding.h"
-#include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Graphics/Mesh/SkinnedMeshRendererManager.h"
 #include "Runtime/Graphics/Renderer/RendererAnimationBinding.h"
 #include "Runtime/Graphics/Renderer/RendererUpdateManager.h"
 #include "Runtime/Interfaces/IAnimation.h"
-#include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
-#include "Runtime/Serialize/AwakeQueues.h"
-#include "Runtime/Serialize/SerializedFile.h"
-#include "Runtime/Serialize/TransferBase.h"
-#include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/GpuPrograms/PassPrograms.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
-#include "Runtime/Transform/Transform.h"
-#include "tests/Runtime/GfxDevice/opengles/MesaGfxDevice.h"
-#include "tests/support/TempDir.h"
-#include "tools/databuilder/DataBuilder.h"
+#include "tests/Runtime/Graphics/Renderer/GlesSceneTest.h"
 
 namespace
 {
-class SkinnedGlesEnvironment : public testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        InitializeDataBuilder();
-        InitializeAwakeQueueTable();
-        if (!ArePropertyNamesInitialized())
-            InitPropertyNames();
-        for (uint32_t& mask : GetGraphicsCaps().vertexFormatComponents)
-            mask = 0xF;
-        m_Null = new GfxDeviceNull();
-        SetGfxDevice(m_Null);
-        Renderer::CreateIdentityTransform();
-    }
-    void TearDown() override
-    {
-        Renderer::DestroyIdentityTransform();
-        SetGfxDevice(nullptr);
-        delete m_Null;
-    }
-    GfxDeviceNull* m_Null = nullptr;
-};
-[[maybe_unused]] testing::Environment* const s_SkinnedGlesEnvironment = testing::AddGlobalTestEnvironment(new SkinnedGlesEnvironment);
+[[maybe_unused]] testing::Environment* const s_SkinnedGlesEnvironment = testing::AddGlobalTestEnvironment(new GlesSceneEnvironment);
 
 // A rig at the origin: bone 0 with the strip's first two columns, bone 1 at
 // (1.5, 0, 0) turned 90 degrees about z with the last two.  A quad at (-3,
@@ -135,168 +88,24 @@ blendshape lift 2 0 2 0 3 0 2 0
 bounds
 )";
 
-std::map<int64_t, Object*> s_SkinGlesLoaded;
-int32_t SkinGlesToInstanceID(int32_t fileID, int64_t pathID)
-{
-    auto it = s_SkinGlesLoaded.find(pathID);
-    return fileID == 0 && it != s_SkinGlesLoaded.end() ? it->second->GetInstanceID() : 0;
-}
-void SkinGlesToFileID(int32_t, int32_t& fileID, int64_t& pathID)
-{
-    fileID = 0, pathID = 0;
-}
-const PersistentReferenceHooks s_SkinGlesHooks{&SkinGlesToFileID, &SkinGlesToInstanceID};
-
-constexpr int kSkinTarget = 64;
-// World x, y in [-4, 4] fill the target.
+// World x, y in [-4, 4] fill the 64-texel target.
 constexpr float kSkinViewHalf = 4.0f;
 
-uint32_t SkinRgba(int r, int g, int b)
-{
-    return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16 | 0xFF000000u;
-}
-
-// Colour = |normal|: faces seen head-on are blue; with tinted, the
-// colour is the "_Color" property instead.
-std::string SkinProgramText(const Matrix4x4f& world, bool tinted = false)
-{
-    std::string m;
-    char number[32];
-    for (int i = 0; i < 16; ++i)
-    {
-        std::snprintf(number, sizeof(number), "%s%.9g", i ? ", " : "", double(world[i]));
-        m += number;
-    }
-    std::snprintf(number, sizeof(number), "%.9g", double(1.0f / kSkinViewHalf));
-    return std::string("#ifdef VERTEX\n#version 300 es\nin vec4 in_POSITION0;\nin vec3 in_NORMAL0;\nout vec3 v_Color;\nvoid main()\n{\n") +
-        "    mat4 world = mat4(" + m + ");\n    vec4 p = world * vec4(in_POSITION0.xyz, 1.0);\n" +
-        "    gl_Position = vec4(p.xy * " + number + ", 0.0, 1.0);\n    v_Color = abs(in_NORMAL0);\n}\n#endif\n" +
-        "#ifdef FRAGMENT\n#version 300 es\nprecision highp float;\nin vec3 v_Color;\nout vec4 fragColor;\n" +
-        (tinted ? "uniform vec4 _Color;\nvoid main() { fragColor = vec4(_Color.rgb, 1.0); }\n#endif\n"
-                : "void main() { fragColor = vec4(v_Color, 1.0); }\n#endif\n");
-}
-
-class SkinnedOnGles : public testing::Test
+class SkinnedOnGles : public GlesSceneTest
 {
 protected:
-    void SetUp() override
-    {
-        CreateFileSystem();
-        ASSERT_NO_FATAL_FAILURE(m_Gles.Create({.jobWorkers = 2, .currentOnly = true}));
-        m_Device = m_Gles.Device();
-        m_Target = m_Device->CreateRenderColorSurface(AllocateTextureID(), kSkinTarget, kSkinTarget, 1, 1, 2, 8, 0);
-        RenderTargetSetup setup;
-        setup.color[0] = m_Target;
-        setup.colorCount = 1;
-        setup.depthSlice = -1;
-        m_Device->SetRenderTargets(setup);
-        m_Device->SetViewport(RectInt{0, 0, kSkinTarget, kSkinTarget});
-        GfxRasterState noCull;
-        noCull.cullMode = 0;
-        m_Device->SetRasterState(m_Device->CreateRasterState(noCull));
-        m_Device->SetBlendState(m_Device->CreateBlendState(GfxBlendState()));
-    }
-    void TearDown() override
-    {
-        // Game objects take their components with them; the meshes go last.
-        std::vector<int32_t> gameObjects, meshes;
-        for (auto& [id, object] : s_SkinGlesLoaded)
-        {
-            if (object == nullptr)
-                continue;
-            if (object->GetType() == TypeOf<GameObject>())
-                gameObjects.push_back(object->GetInstanceID());
-            else if (object->GetType() == TypeOf<Mesh>())
-                meshes.push_back(object->GetInstanceID());
-        }
-        for (int32_t id : gameObjects)
-            if (Object* go = Object::IDToPointer(id))
-                DestroyObject(go);
-        for (int32_t id : meshes)
-            if (Object* mesh = Object::IDToPointer(id))
-                DestroySingleObject(mesh);
-        s_SkinGlesLoaded.clear();
-        if (m_Device != nullptr)
-        {
-            m_Device->DestroyRenderSurface(&m_Target);
-            GetMeshVertexFormatManager().ClearCachedDeclarations();
-        }
-        m_Gles.Destroy();
-        DestroyFileSystem();
-    }
-
-    void LoadScene(const std::string& path)
-    {
-        SerializedFile* level = new SerializedFile();
-        ASSERT_EQ(level->InitializeRead(core::string(path.c_str())), kSerializedFileOK);
-        for (const FileObjectEntry& e : level->GetObjects())
-        {
-            const RuntimeTypeRecord* type = level->GetTypes()[e.typeIndex].type;
-            s_SkinGlesLoaded[e.pathID] = Object::Produce(type, type, 0, kMemBaseObject, kCreateObjectDefault);
-        }
-        SetPersistentReferenceHooks(&s_SkinGlesHooks);
-        for (const FileObjectEntry& e : level->GetObjects())
-            ASSERT_TRUE(level->ReadObject(e.pathID, *s_SkinGlesLoaded[e.pathID], kReadWriteFromSerializedFile)) << e.pathID;
-        SetPersistentReferenceHooks(nullptr);
-        level->Release();
-        AwakeQueues queues;
-        for (auto& [id, object] : s_SkinGlesLoaded)
-            queues.Add(object);
-        queues.RepairLoadedLinks(false);
-        queues.AwakeAllSorted(kDefaultAwakeFromLoad);
-    }
+    SkinnedOnGles() : GlesSceneTest(64, kSkinViewHalf) {}
+    void SetUp() override { SetUpScene({.jobWorkers = 2, .currentOnly = true}); }
 
     // Binds a program with the node's world matrix and runs the node's own
     // draw function.
     void DrawNode(const RenderNodeQueue& queue, uint32_t index, const ShaderPropertySheet* properties = nullptr)
     {
         const RenderNode& node = queue.nodes[index];
-        const std::string code = SkinProgramText(node.worldMatrix, properties != nullptr);
-        GpuProgramCreationParams params;
-        params.shaderName = "SkinnedNode";
-        UsedPropertyNames used;
-        params.usedPropertyNames = &used;
-        GlslGpuProgramGLES program(m_Device->GetFunctionTable(), code.data(), code.size(), params);
-        GpuProgramParameterTable table;
-        if (params.ownedParameters != nullptr)
-            table = *params.ownedParameters;
-        ASSERT_TRUE(program.IsSupported());
-        dynamic_array<uint8_t> packed;
-        ShaderPropertySheet empty(kMemShader);
-        table.PackValues(properties != nullptr ? properties : &empty, nullptr, packed, 0, nullptr, nullptr);
-        GpuProgram* programs[kGfxShaderStageCount] = {};
-        programs[1] = &program;
-        GfxShaderStageParameters parameters;
-        parameters.owners[1] = &table;
-        parameters.blocks[1] = packed.data();
-        parameters.sizes[1] = static_cast<uint32_t>(packed.size());
-        m_Device->SetShadersThreadable(programs, &parameters);
         ASSERT_NE(node.draw, nullptr);
-        node.draw(queue, index, program.channelMask, 0);
+        DrawWithProgram(GlesSceneProgramText(node.worldMatrix, kSkinViewHalf, properties != nullptr), "SkinnedNode", properties,
+            [&](uint32_t channelMask) { node.draw(queue, index, channelMask, 0); });
     }
-
-    void ReadFrame()
-    {
-        GlesFunctionTable& gl = m_Device->GetFunctionTable();
-        GLint previous = 0;
-        gl.glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
-        gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, m_Device->GetFramebufferCache()->GetColorFramebuffer(m_Target).name);
-        m_Pixels.assign(kSkinTarget * kSkinTarget, 0);
-        gl.glReadPixels(0, 0, kSkinTarget, kSkinTarget, GL_RGBA, GL_UNSIGNED_BYTE, m_Pixels.data());
-        gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
-    }
-    uint32_t At(float x, float y) const
-    {
-        const int px = static_cast<int>(std::floor((x / kSkinViewHalf + 1.0f) * 0.5f * kSkinTarget));
-        const int py = static_cast<int>(std::floor((y / kSkinViewHalf + 1.0f) * 0.5f * kSkinTarget));
-        return m_Pixels[size_t(py) * kSkinTarget + size_t(px)];
-    }
-
-    MesaGfxDevice m_Gles;
-    GfxDeviceGLES* m_Device = nullptr;
-    RenderSurfaceBase* m_Target = nullptr;
-    std::vector<uint32_t> m_Pixels;
-    zeruz_test::TempDir m_Dir;
 };
 }
 
@@ -305,8 +114,8 @@ TEST_F(SkinnedOnGles, BentStripAndHalfBlendedQuadDrawFromTheirRenderNodes)
     std::string error;
     ASSERT_TRUE(BuildDataFromDescription(kSkinnedObjects, m_Dir.Path(), error)) << error;
     LoadScene(m_Dir.File("level0"));
-    SkinnedMeshRenderer* strip = dynamic_cast<SkinnedMeshRenderer*>(s_SkinGlesLoaded[9]);
-    SkinnedMeshRenderer* quad = dynamic_cast<SkinnedMeshRenderer*>(s_SkinGlesLoaded[13]);
+    SkinnedMeshRenderer* strip = dynamic_cast<SkinnedMeshRenderer*>(s_Loaded[9]);
+    SkinnedMeshRenderer* quad = dynamic_cast<SkinnedMeshRenderer*>(s_Loaded[13]);
     ASSERT_NE(strip, nullptr);
     ASSERT_NE(quad, nullptr);
     ASSERT_TRUE(strip->IsInScene());
@@ -332,18 +141,18 @@ TEST_F(SkinnedOnGles, BentStripAndHalfBlendedQuadDrawFromTheirRenderNodes)
     if (const char* path = std::getenv("ZERUZ_SKINNED_FRAME"))
         if (FILE* f = std::fopen(path, "wb"))
         {
-            std::fprintf(f, "P6\n%d %d\n255\n", kSkinTarget, kSkinTarget);
-            for (int y = kSkinTarget - 1; y >= 0; --y)
-                for (int x = 0; x < kSkinTarget; ++x)
+            std::fprintf(f, "P6\n%d %d\n255\n", m_Size, m_Size);
+            for (int y = m_Size - 1; y >= 0; --y)
+                for (int x = 0; x < m_Size; ++x)
                 {
-                    const uint32_t c = m_Pixels[size_t(y) * kSkinTarget + size_t(x)];
+                    const uint32_t c = m_Pixels[size_t(y) * m_Size + size_t(x)];
                     const unsigned char rgb[3] = {static_cast<unsigned char>(c), static_cast<unsigned char>(c >> 8), static_cast<unsigned char>(c >> 16)};
                     std::fwrite(rgb, 1, 3, f);
                 }
             std::fclose(f);
         }
 
-    const uint32_t blue = SkinRgba(0, 0, 255), clear = SkinRgba(255, 0, 0);
+    const uint32_t blue = GlesSceneRgba(0, 0, 255), clear = GlesSceneRgba(255, 0, 0);
     // Bone 0's columns stay on the x axis.
     EXPECT_EQ(At(0.5f, 0.0f), blue);
     // Bone 1's columns turned about (1.5, 0): x in [1.25, 1.75], y in [0.5, 1.5].
@@ -415,7 +224,7 @@ TEST_F(SkinnedOnGles, AnimatedColourAndBlendShapeReachTheDrawnQuad)
     std::string error;
     ASSERT_TRUE(BuildDataFromDescription(kAnimatedQuadObjects, m_Dir.Path(), error)) << error;
     LoadScene(m_Dir.File("level0"));
-    SkinnedMeshRenderer* quad = dynamic_cast<SkinnedMeshRenderer*>(s_SkinGlesLoaded[3]);
+    SkinnedMeshRenderer* quad = dynamic_cast<SkinnedMeshRenderer*>(s_Loaded[3]);
     ASSERT_NE(quad, nullptr);
     Transform& transform = *quad->GetGameObject().QueryComponent<Transform>();
     GenericAnimationBindingCache& cache = GetGenericAnimationBindingCache();
@@ -431,7 +240,7 @@ TEST_F(SkinnedOnGles, AnimatedColourAndBlendShapeReachTheDrawnQuad)
 
     // Culling found it visible: the frame's skinning pass takes it.
     quad->BecameVisible();
-    const uint32_t clear = SkinRgba(0, 0, 255);
+    const uint32_t clear = GlesSceneRgba(0, 0, 255);
     struct Frame
     {
         float time;
