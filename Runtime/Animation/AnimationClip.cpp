@@ -426,12 +426,9 @@ void AnimationClip::BuildRuntimeClip()
                     c.attribute.c_str(), where.c_str(), GetName());
                 continue;
             }
-            GenericBinding binding;
-            binding.path = HashClipBindingPath(c.path);
-            binding.attribute = ClipAttributeHash(c.attribute);
-            binding.typeID = c.classID->persistentTypeID;
-            binding.script = c.script;
-            binding.isPPtrCurve = 1;
+            // Object-reference curves go through the custom bindings too
+            // (a renderer's material slots).
+            const GenericBinding binding = GetGenericAnimationBindingCache().MakeBinding(c.path, c.classID, c.script.m_InstanceID, c.attribute, true);
             ::AddPPtrCurve(record, c, binding);
         }
     }

@@ -479,6 +479,7 @@ void Animator::BuildEvaluationConstant()
     // kind, the offset of the clip's curve that feeds it.
     m_ClipValues.clear();
     m_ClipEntries.clear();
+    m_ClipObjectIDs.clear();
     const kinema::ValueArray& counts = *m_BindingSet->skeletonBinding->values;
     for (uint32_t c = 0; c < set.ClipCount(); ++c)
     {
@@ -491,6 +492,7 @@ void Animator::BuildEvaluationConstant()
         {
             AnimationClipValueBinding v;
             v.offset = offset;
+            v.objectReference = b.isPPtrCurve != 0;
             const bool transform = IsTransformBinding(b);
             const uint32_t width = transform ? TransformFloatCount(b.attribute) : 1;
             struct Map
@@ -524,6 +526,10 @@ void Animator::BuildEvaluationConstant()
             offset += width;
         }
         m_ClipValues.push_back(std::move(values));
+        std::vector<int32_t> objects;
+        for (const PPtr<Object>& o : clip.m_Clip->GetBindingConstant().pptrCurveMapping)
+            objects.push_back(o.m_InstanceID);
+        m_ClipObjectIDs.push_back(std::move(objects));
     }
     size_t k = 0;
     for (uint32_t c = 0; c < set.ClipCount(); ++c)
@@ -531,7 +537,8 @@ void Animator::BuildEvaluationConstant()
         const AnimationSetClip& clip = set.Clip(c);
         if (clip.m_Clip == nullptr)
             continue;
-        m_ClipEntries.push_back({clip.m_Clip, m_ClipValues[k].data(), uint32_t(m_ClipValues[k].size()), int32_t(clip.m_CurveCount)});
+        m_ClipEntries.push_back({clip.m_Clip, m_ClipValues[k].data(), uint32_t(m_ClipValues[k].size()), int32_t(clip.m_CurveCount),
+                                 m_ClipObjectIDs[k].data(), uint32_t(m_ClipObjectIDs[k].size())});
         ++k;
     }
     AnimationEvaluationConstant& e = m_EvaluationConstant;

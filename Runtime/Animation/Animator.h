@@ -358,6 +358,7 @@ private:
     std::vector<AnimationGenericBindingEntry> m_ParameterCurveEntries;
     std::vector<std::vector<AnimationClipValueBinding>> m_ClipValues;
     std::vector<AnimationClipBindingEntry> m_ClipEntries;
+    std::vector<std::vector<int32_t>> m_ClipObjectIDs;
     int32_t m_AvatarRoot = 0;
     animation::AvatarTransformBindings* m_ExposedBindings = nullptr;
     kinema::animation::AvatarWorkspace* m_AvatarWorkspace = nullptr;

@@ -5,10 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/Animation/GenericAnimationBindingCache.h"
+#include "Runtime/Animation/CustomBindingRegistration.h"
 #include "Runtime/BaseClasses/RuntimeTypeRegistry.h"
 #include "Runtime/Camera/Light.h"
-#include "Runtime/Interfaces/IAnimation.h"
 #include "Runtime/Misc/Crc32.h"
 
 namespace
@@ -95,11 +94,10 @@ void RegisterLightAnimationBindings()
     if (s_LightAnimatedProperties == nullptr)
         s_LightAnimatedProperties = MakeLightAnimatedProperties();
     if (s_LightAnimationBinding == nullptr)
-        if (IAnimation* animation = GetAnimationInterface())
-        {
-            s_LightAnimationBinding = new LightPropertyAnimationBinding();
-            animation->RegisterCustomBinding(TypeOf<Light>(), kLightAnimationCustomBindingType, s_LightAnimationBinding);
-        }
+    {
+        s_LightAnimationBinding = new LightPropertyAnimationBinding();
+        RegisterAnimationCustomBinding(TypeOf<Light>(), kLightAnimationCustomBindingType, s_LightAnimationBinding);
+    }
 }
 
 static std::vector<LightAnimatedProperty>* MakeLightAnimatedProperties()
@@ -146,9 +144,8 @@ void UnregisterLightAnimationBindings()
 {
     if (s_LightAnimationBinding != nullptr)
     {
-        // The module's table must not keep a binding about to be freed.
-        if (IAnimation* animation = GetAnimationInterface())
-            animation->RegisterCustomBinding(TypeOf<Light>(), kLightAnimationCustomBindingType, nullptr);
+        // The table must not keep a binding about to be freed.
+        RegisterAnimationCustomBinding(TypeOf<Light>(), kLightAnimationCustomBindingType, nullptr);
         delete s_LightAnimationBinding;
         s_LightAnimationBinding = nullptr;
     }

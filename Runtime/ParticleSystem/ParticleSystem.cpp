@@ -1889,7 +1889,54 @@ void ParticleSystem::RestartPlayback()
     ResetSeeds();
     // A prewarmed cycle starts without a delay: the prewarm stands in for
     // the time before it.
-    m_Playback.delayT = ro.prewarm ? 0.0f : EvaluateStartDelay();
+    m_Playback.startDelay = ro.prewarm ? 0.0f : EvaluateStartDelay();
+    m_Playback.delayT = m_Playback.startDelay;
+}
+
+bool ParticleSystem::GetLooping() const
+{
+    return m_ReadOnlyState->looping;
+}
+
+void ParticleSystem::SetLooping(bool looping)
+{
+    m_ReadOnlyState->looping = looping;
+}
+
+float ParticleSystem::GetSimulationSpeed() const
+{
+    return m_ReadOnlyState->simulationSpeed;
+}
+
+void ParticleSystem::SetSimulationSpeed(float speed)
+{
+    // A NaN takes the lower bound.
+    m_ReadOnlyState->simulationSpeed = speed > 100.0f ? 100.0f : (speed >= 0.0f ? speed : 0.0f);
+}
+
+float ParticleSystem::GetStartDelay() const
+{
+    return m_ReadOnlyState->startDelay.GetScalar();
+}
+
+void ParticleSystem::SetStartDelay(float delay)
+{
+    MinMaxCurve& curve = m_ReadOnlyState->startDelay;
+    curve.SetScalar(delay);
+    curve.SetOptimized(curve.BuildCurves());
+    ComputeStartDelay();
+}
+
+void ParticleSystem::ComputeStartDelay()
+{
+    const float delay = EvaluateStartDelay();
+    // The delay runs out before the cycle's time moves (t stays 0).
+    if (m_Playback.t == 0.0f)
+    {
+        const float waited = std::max(m_Playback.startDelay - m_Playback.delayT, 0.0f);
+        m_Playback.delayT = std::max(delay - waited, 0.0f);
+    }
+    m_Playback.startDelay = delay;
 }
 
 void ParticleSystem::Play(bool allowPrewarm)

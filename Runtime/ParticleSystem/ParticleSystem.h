@@ -85,6 +85,8 @@ struct ParticleProceduralBatch
 struct ParticleSystemPlayback
 {
     float accumulatedDt = 0.0f;
+    // The start delay in effect and what remains of it.
+    float startDelay = 0.0f;
     float delayT = 0.0f;
     float t = 0.0f;
     int32_t numLoops = 0;
@@ -237,6 +239,19 @@ public:
 
     // Completes the update job; the main-thread post-update follows.
     void SyncJobs();
+    // Main settings the update job reads: callers change them while no
+    // update is pending (SyncJobs).  The simulation speed is kept within
+    // [0, 100]; the start delay's scalar is stored as given, its curve
+    // rebuilt and the delay in effect recomputed.
+    bool GetLooping() const;
+    void SetLooping(bool looping);
+    float GetSimulationSpeed() const;
+    void SetSimulationSpeed(float speed);
+    float GetStartDelay() const;
+    void SetStartDelay(float delay);
+    // The start delay curve at time 0 becomes the delay in effect; while the
+    // cycle has not begun, the part of the old delay already waited counts.
+    void ComputeStartDelay();
     // Settings changed from outside (scripts): no closed-form run until the
     // next play from the stopped state.
     void InvalidateProcedural() { m_Playback.invalidateProcedural = true; }

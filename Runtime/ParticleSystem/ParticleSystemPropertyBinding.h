@@ -31,18 +31,22 @@ public:
 
 private:
     ClampVelocityModulePropertyBindings m_ClampVelocity;
+    CollisionModulePropertyBindings m_Collision;
     ColorBySpeedModulePropertyBindings m_ColorBySpeed;
     ColorModulePropertyBindings m_Color;
     CustomDataModulePropertyBindings m_CustomData;
     ExternalForcesModulePropertyBindings m_ExternalForces;
+    EmissionModulePropertyBindings m_Emission;
     ForceModulePropertyBindings m_Force;
     InheritVelocityModulePropertyBindings m_InheritVelocity;
+    InitialModulePropertyBindings m_Initial;
     NoiseModulePropertyBindings m_Noise;
     RotationBySpeedModulePropertyBindings m_RotationBySpeed;
     RotationModulePropertyBindings m_Rotation;
     ShapeModulePropertyBindings m_Shape;
     SizeBySpeedModulePropertyBindings m_SizeBySpeed;
     SizeModulePropertyBindings m_Size;
+    TriggerModulePropertyBindings m_Trigger;
     UVModulePropertyBindings m_UV;
     VelocityModulePropertyBindings m_Velocity;
     std::vector<ParticlePropertyBindingEntry> m_Entries;

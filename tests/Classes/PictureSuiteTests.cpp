@@ -646,6 +646,99 @@ void CheckTintedPlacements(const zeruz_test::Png& png)
     }
 }
 
+// The clip of PictureParticleAnimatedModules, held from 1 s: the main
+// module's start size 2 makes the quad at (-5, 1.5) cover x in [-6, -4]
+// and y in [0.5, 2.5] (size 1 would stop at -5.5); the collision particle
+// rests on the plane with its centre at (3, -0.5), where bounce 1 would
+// have sent it back up past y = 1; the trigger's radius scale 3 kills the
+// particle at (-5, -2) beside its box, while its reference at (-5, -3.1)
+// with the data's scale 1 lives; the material's colour, (1, 0, 1, 1),
+// fills the unit square at (1.5, -2.5), columns 767 to 866 and rows 575
+// to 674; the object curve puts the green material in the slot of the
+// square at (4, -2.5), columns 1017 to 1116.
+std::vector<Probe> AnimatedModuleProbes()
+{
+    return {{"start size: left column", 67, 225, 255, 255, 255, 0.5f},
+            {"start size: beside the left column", 66, 225, 51, 51, 51, 0.5f},
+            {"start size: beyond a size-1 quad", 107, 225, 255, 255, 255, 0.5f},
+            {"start size: top row", 167, 125, 255, 255, 255, 0.5f},
+            {"start size: above the top row", 167, 124, 51, 51, 51, 0.5f},
+            {"start size: bottom row", 167, 324, 255, 255, 255, 0.5f},
+            {"resting collision particle", 967, 425, 255, 255, 255, 0.5f},
+            {"collision particle's bottom row", 967, 474, 255, 255, 255, 0.5f},
+            {"below the collision plane", 967, 476, 51, 51, 51, 0.5f},
+            {"where a bounced particle would be", 967, 275, 51, 51, 51, 0.5f},
+            {"killed by its trigger", 167, 575, 51, 51, 51, 0.5f},
+            {"trigger reference alive", 167, 685, 255, 255, 255, 0.5f},
+            {"trigger reference's top row", 167, 635, 255, 255, 255, 0.5f},
+            {"above the trigger reference", 167, 634, 51, 51, 51, 0.5f},
+            {"animated colour", 817, 625, 255, 0, 255, 0.5f},
+            {"animated colour's left column", 767, 625, 255, 0, 255, 0.5f},
+            {"beside the animated colour", 766, 625, 51, 51, 51, 0.5f},
+            {"animated colour's top row", 817, 575, 255, 0, 255, 0.5f},
+            {"above the animated colour", 817, 574, 51, 51, 51, 0.5f},
+            {"swapped material", 1067, 625, 0, 255, 0, 0.5f},
+            {"swapped material's left column", 1017, 625, 0, 255, 0, 0.5f},
+            {"swapped material's right column", 1116, 625, 0, 255, 0, 0.5f},
+            {"beside the swapped material", 1117, 625, 51, 51, 51, 0.5f}};
+}
+
+// The burst the clip moved to 0.25 s, at y = 1.5, and the reference burst
+// at 0.25 s in the data, at y = -1.5, both from x = -2.5 at 2 units a
+// second: one quad each, the same columns, right of the emitters.
+void CheckAnimatedBurst(const zeruz_test::Png& png)
+{
+    const auto span = [&png](int row, int& first, int& last) {
+        first = png.width, last = -1;
+        for (int col = 300; col < 700; ++col)
+            if (png.At(col, row)[0] == 255)
+                first = std::min(first, col), last = std::max(last, col);
+    };
+    int first = 0, last = 0, refFirst = 0, refLast = 0;
+    span(225, first, last);
+    span(525, refFirst, refLast);
+    ASSERT_GE(last, first) << "the animated burst drew nothing";
+    ASSERT_GE(refLast, refFirst) << "the reference burst drew nothing";
+    EXPECT_EQ(last - first + 1, 100) << "one particle of size 1";
+    EXPECT_EQ(first, refFirst) << "the animated burst fired when the reference did";
+    EXPECT_EQ(last, refLast);
+    EXPECT_GT(first, 667 - 250 - 50) << "the particle moved right of its emitter";
+}
+
+// Particles emitted from the sprite triangle (-1, -1), (1, -1), (-1, 1):
+// at (-3, 0), size 0.1, every white pixel lies in the triangle grown by
+// half a particle (x + 3 + y <= 0.05 + 0.05 and both at least -1.05) and
+// there are some; at (3, 0), size 0.4 on the corners in turn, its three
+// corners are white and the triangle's middle the background.
+std::vector<Probe> SpriteShapeProbes()
+{
+    return {{"corner (2, -1)", 867, 475, 255, 255, 255, 0.5f},
+            {"corner (4, -1)", 1067, 475, 255, 255, 255, 0.5f},
+            {"corner (2, 1)", 867, 275, 255, 255, 255, 0.5f},
+            {"corner (2, 1)'s left column", 847, 275, 255, 255, 255, 0.5f},
+            {"beside corner (2, 1)", 846, 275, 51, 51, 51, 0.5f},
+            {"the corners' triangle's middle", 934, 408, 51, 51, 51, 0.5f}};
+}
+
+void CheckSpriteInside(const zeruz_test::Png& png)
+{
+    int white = 0, outside = 0;
+    for (int row = 0; row < png.height; ++row)
+        for (int col = 0; col < 667; ++col)
+        {
+            const uint8_t* px = png.At(col, row);
+            if (px[0] == 51 && px[1] == 51 && px[2] == 51)
+                continue;
+            ++white;
+            // The pixel's centre in the sprite's units.
+            const float u = (float(col) + 0.5f - 667.0f) / 100.0f + 3.0f, v = (375.0f - float(row) - 0.5f) / 100.0f;
+            if (u + v > 0.1f + 0.02f || u < -1.05f - 0.01f || v < -1.05f - 0.01f)
+                ++outside;
+        }
+    EXPECT_GT(white, 60 * 25) << "sixty particles of 10 x 10 pixels, overlapping at most by half";
+    EXPECT_EQ(outside, 0) << "pixels beyond the sprite's triangle";
+}
+
 // Particles of size 0.3 (30 pixels) emitted 1.6 s in on the skinned
 // strip's four corners (SkinnedProbes), once its tip's lean of 1.5 is held:
 // the top corners at (0, 0.5) and (1, 0.5), the bottom ones at (-1.5, -1.5)
@@ -887,6 +980,8 @@ const Picture kPictures[] = {
     {"PictureParticleSheet", 30, [] { return SheetProbes(0); }},
     {"PictureParticleAnimated", 30, [] { return SheetProbes(2); }},
     {"PictureParticleNoise", 60, NoiseProbes, nullptr, CheckNoiseInk},
+    {"PictureParticleAnimatedModules", 30, AnimatedModuleProbes, nullptr, CheckAnimatedBurst},
+    {"PictureParticleSpriteShape", 5, SpriteShapeProbes, nullptr, CheckSpriteInside},
     {"PictureParticleCollision", 30, ParticleCollisionProbes},
     {"PictureParticleSubEmitters", 30, ParticleSubEmitterProbes},
     {"PictureParticleScript", 30, ParticleScriptProbes},

@@ -152,6 +152,7 @@ bool ApplyParticleMotionField(ParticleSystemModules& m, const std::string& key, 
         {"collision", "forcebyangle", &m.m_CollisionModule.multiplyColliderForceByCollisionAngle},
         {"collision", "forcebyspeed", &m.m_CollisionModule.multiplyColliderForceByParticleSpeed},
         {"collision", "forcebysize", &m.m_CollisionModule.multiplyColliderForceByParticleSize},
+        {"trigger", "enabled", &m.m_TriggerModule.enabled},
     };
     // Plain numbers, kept in the ranges the module loads them in.
     struct Number
@@ -172,6 +173,7 @@ bool ApplyParticleMotionField(ParticleSystemModules& m, const std::string& key, 
         {"collision.radiusscale", &m.m_CollisionModule.radiusScale, 0.0001f, INFINITY},
         {"collision.voxelsize", &m.m_CollisionModule.voxelSize, 0.0001f, INFINITY},
         {"collision.colliderforce", &m.m_CollisionModule.colliderForce, 0.0f, INFINITY},
+        {"trigger.radiusscale", &m.m_TriggerModule.radiusScale, 0.0001f, INFINITY},
     };
     struct Count
     {
@@ -196,7 +198,12 @@ bool ApplyParticleMotionField(ParticleSystemModules& m, const std::string& key, 
                             {"collision.type", &m.m_CollisionModule.type, 0, 1},
                             {"collision.mode", &m.m_CollisionModule.collisionMode, 0, 1},
                             {"collision.quality", &m.m_CollisionModule.quality, 0, 2},
-                            {"collision.maxshapes", &m.m_CollisionModule.maxCollisionShapes, 0, 1000000}};
+                            {"collision.maxshapes", &m.m_CollisionModule.maxCollisionShapes, 0, 1000000},
+                            // Actions: 0 ignore, 1 kill, 2 report.
+                            {"trigger.inside", &m.m_TriggerModule.inside, 0, 2},
+                            {"trigger.outside", &m.m_TriggerModule.outside, 0, 2},
+                            {"trigger.enter", &m.m_TriggerModule.enter, 0, 2},
+                            {"trigger.exit", &m.m_TriggerModule.exit, 0, 2}};
     if (module == "customdata" && setting == "enabled")
         return handled = true, ParseMotionFlag(values, custom.enabled) || (error = "'customdata.enabled' takes 0 or 1", false);
     // customdata.vectorI_J CURVE and customdata.colorI R G B A [R G B A].

@@ -37,6 +37,10 @@
 //   collision.dynamic, collision.messages, collision.maxshapes N,
 //   collision.collideswith N (a layer mask); the planes are references:
 //   collision.plane0 .. collision.plane5 REF (a Transform)
+//   trigger.enabled, trigger.radiusscale X, trigger.inside|outside|enter|exit
+//   0|1|2 (ignore, kill, report); the colliders are references:
+//   trigger.collider0 .. trigger.collider5 REF (a component of the
+//   collider's game object)
 // A CURVE is one number (a constant), two (a random value between them) or
 // "curve SCALE T V T V ..." (keys at times T with values V, joined by
 // straight lines, times SCALE).

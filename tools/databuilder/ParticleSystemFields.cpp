@@ -62,6 +62,12 @@ const ShapeReferenceLine kShapeReferenceLines[] = {
     {"collision.plane3", "Transform", [](ParticleSystemModules& m) -> int32_t& { return m.m_CollisionModule.plane[3].m_InstanceID; }},
     {"collision.plane4", "Transform", [](ParticleSystemModules& m) -> int32_t& { return m.m_CollisionModule.plane[4].m_InstanceID; }},
     {"collision.plane5", "Transform", [](ParticleSystemModules& m) -> int32_t& { return m.m_CollisionModule.plane[5].m_InstanceID; }},
+    {"trigger.collider0", "Component", [](ParticleSystemModules& m) -> int32_t& { return m.m_TriggerModule.collisionShape[0].m_InstanceID; }},
+    {"trigger.collider1", "Component", [](ParticleSystemModules& m) -> int32_t& { return m.m_TriggerModule.collisionShape[1].m_InstanceID; }},
+    {"trigger.collider2", "Component", [](ParticleSystemModules& m) -> int32_t& { return m.m_TriggerModule.collisionShape[2].m_InstanceID; }},
+    {"trigger.collider3", "Component", [](ParticleSystemModules& m) -> int32_t& { return m.m_TriggerModule.collisionShape[3].m_InstanceID; }},
+    {"trigger.collider4", "Component", [](ParticleSystemModules& m) -> int32_t& { return m.m_TriggerModule.collisionShape[4].m_InstanceID; }},
+    {"trigger.collider5", "Component", [](ParticleSystemModules& m) -> int32_t& { return m.m_TriggerModule.collisionShape[5].m_InstanceID; }},
 };
 
 // R G B A R G B A (a blend from time 0 to time 1), or MODE then T R G B A

@@ -157,7 +157,15 @@ void WriteClipValues(const float* sampled, const AnimationClipBindingEntry& bind
         const bool root = IsRootValue(constant, b.type, b.index);
         if (root ? !roots : (!generic || !NodeFilterAllows(input.valueFilter, b.type, b.index)))
             continue;
-        NodeWriteValue(values, b.type, b.index, sampled + b.offset);
+        if (b.type == kinema::kIntType && b.objectReference)
+        {
+            // The key's entry of the object table; a value outside the
+            // table refers to nothing.
+            const float k = sampled[b.offset];
+            values.m_IntValues[b.index] = k >= 0.0f && k < float(binding.objectCount) ? binding.objectIDs[size_t(k)] : 0;
+        }
+        else
+            NodeWriteValue(values, b.type, b.index, sampled + b.offset);
         *written = 1;
     }
 }

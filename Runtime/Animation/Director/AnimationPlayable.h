@@ -72,6 +72,9 @@ struct AnimationClipValueBinding
     int32_t type = 0;
     int32_t index = -1;
     uint32_t offset = 0;
+    // An integer value fed by an object-reference curve: the curve's value
+    // selects an entry of the clip's object table.
+    bool objectReference = false;
 };
 
 // A clip's entry in the animator's clip bindings.
@@ -83,6 +86,9 @@ struct AnimationClipBindingEntry
     // The clip memory copies this many constant values in place of the
     // clip's own count (0 keeps the clip's).
     int32_t curveCount = 0;
+    // The instance IDs of the clip's object table, in key order.
+    const int32_t* objectIDs = nullptr;
+    uint32_t objectCount = 0;
 };
 
 struct AnimationEvaluationConstant

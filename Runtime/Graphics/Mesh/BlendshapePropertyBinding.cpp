@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Runtime/Animation/CustomBindingRegistration.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
-#include "Runtime/Interfaces/IAnimation.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Misc/Crc32.h"
 #include "Runtime/Strings/Format.h"
@@ -91,19 +91,17 @@ core::string BlendshapePropertyBinding::PropertyPathFromBinding(const BoundCurve
 
 void RegisterBlendshapePropertyBinding()
 {
-    IAnimation* animation = GetAnimationInterface();
-    if (animation == nullptr || g_BlendshapePropertyBinding != nullptr)
+    if (g_BlendshapePropertyBinding != nullptr)
         return;
     g_BlendshapePropertyBinding = ZERUZ_NEW(BlendshapePropertyBinding, kMemAnimation);
-    animation->RegisterCustomBinding(TypeOf<SkinnedMeshRenderer>(), kBlendshapeCustomBindingType, g_BlendshapePropertyBinding);
+    RegisterAnimationCustomBinding(TypeOf<SkinnedMeshRenderer>(), kBlendshapeCustomBindingType, g_BlendshapePropertyBinding);
 }
 
 void UnregisterBlendshapePropertyBinding()
 {
     if (g_BlendshapePropertyBinding == nullptr)
         return;
-    if (IAnimation* animation = GetAnimationInterface())
-        animation->RegisterCustomBinding(TypeOf<SkinnedMeshRenderer>(), kBlendshapeCustomBindingType, nullptr);
+    RegisterAnimationCustomBinding(TypeOf<SkinnedMeshRenderer>(), kBlendshapeCustomBindingType, nullptr);
     ZERUZ_DELETE(g_BlendshapePropertyBinding, kMemAnimation);
     g_BlendshapePropertyBinding = nullptr;
 }

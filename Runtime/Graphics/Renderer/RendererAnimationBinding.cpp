@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/Animation/CustomBindingRegistration.h"
 #include "Runtime/Graphics/Renderer/Renderer.h"
-#include "Runtime/Interfaces/IAnimation.h"
 #include "Runtime/Interfaces/IRealtimeGI.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Misc/Crc32.h"
@@ -293,30 +293,26 @@ template class GenericPropertyBindingT<16ul>;
 
 void RegisterRendererAnimationBindings()
 {
-    IAnimation* animation = GetAnimationInterface();
-    if (animation == nullptr || g_RendererSlotBinding != nullptr)
+    if (g_RendererSlotBinding != nullptr)
         return;
     g_RendererSlotBinding = ZERUZ_NEW(RendererAnimationBinding, kMemAnimation);
     g_RendererMaterialBinding = ZERUZ_NEW(RendererMaterialAnimationBinding, kMemAnimation);
     g_RendererFieldBinding = ZERUZ_NEW(GenericPropertyBindingT<16ul>, kMemAnimation);
     g_RendererFieldBinding->Register("m_ReceiveShadows", GetAnimationValueKind(kBindFloatToBool), &RendererGetReceiveShadows, &RendererSetReceiveShadows, false);
     g_RendererFieldBinding->Register("m_SortingOrder", GetAnimationValueKind(kBindFloatToInt), &RendererGetSortingOrder, &RendererSetSortingOrder, true);
-    animation->RegisterCustomBinding(TypeOf<Renderer>(), kRendererMaterialSlotBindingType, g_RendererSlotBinding);
-    animation->RegisterCustomBinding(TypeOf<Renderer>(), kRendererMaterialPropertyBindingType, g_RendererMaterialBinding);
-    animation->RegisterCustomBinding(TypeOf<Renderer>(), kRendererFieldBindingType, g_RendererFieldBinding);
+    RegisterAnimationCustomBinding(TypeOf<Renderer>(), kRendererMaterialSlotBindingType, g_RendererSlotBinding);
+    RegisterAnimationCustomBinding(TypeOf<Renderer>(), kRendererMaterialPropertyBindingType, g_RendererMaterialBinding);
+    RegisterAnimationCustomBinding(TypeOf<Renderer>(), kRendererFieldBindingType, g_RendererFieldBinding);
 }
 
 void CleanupRendererAnimationBindings()
 {
     if (g_RendererSlotBinding == nullptr)
         return;
-    // The module's table must not keep bindings about to be freed.
-    if (IAnimation* animation = GetAnimationInterface())
-    {
-        animation->RegisterCustomBinding(TypeOf<Renderer>(), kRendererMaterialSlotBindingType, nullptr);
-        animation->RegisterCustomBinding(TypeOf<Renderer>(), kRendererMaterialPropertyBindingType, nullptr);
-        animation->RegisterCustomBinding(TypeOf<Renderer>(), kRendererFieldBindingType, nullptr);
-    }
+    // The table must not keep bindings about to be freed.
+    RegisterAnimationCustomBinding(TypeOf<Renderer>(), kRendererMaterialSlotBindingType, nullptr);
+    RegisterAnimationCustomBinding(TypeOf<Renderer>(), kRendererMaterialPropertyBindingType, nullptr);
+    RegisterAnimationCustomBinding(TypeOf<Renderer>(), kRendererFieldBindingType, nullptr);
     ZERUZ_DELETE(g_RendererSlotBinding, kMemAnimation);
     ZERUZ_DELETE(g_RendererMaterialBinding, kMemAnimation);
     ZERUZ_DELETE(g_RendererFieldBinding, kMemAnimation);

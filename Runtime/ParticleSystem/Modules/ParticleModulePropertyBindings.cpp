@@ -29,28 +29,39 @@ float* ColorChannel(MinMaxGradient& gradient, uint8_t component)
 }
 }  // namespace
 
+static void AppendParticlePropertyBinding(std::vector<ParticlePropertyBindingEntry>& table, const IParticleSystemModulePropertyBindings* bindings,
+                                   const char* name, bool isBool, uint32_t index)
+{
+    uint32_t state = Crc32Begin();
+    Crc32Update(&state, reinterpret_cast<const uint8_t*>(name), reinterpret_cast<const uint8_t*>(name) + std::strlen(name));
+    ParticlePropertyBindingEntry e;
+    e.hash = Crc32End(state);
+    e.bindings = bindings;
+    e.isBool = isBool;
+    e.index = index;
+    table.push_back(e);
+}
+
 void ParticleModulePropertyTable::RegisterBindings(std::vector<ParticlePropertyBindingEntry>& table) const
 {
     for (size_t i = 0; i < m_Count; ++i)
     {
-        const char* name = m_Table[i].name;
-        uint32_t state = Crc32Begin();
-        Crc32Update(&state, reinterpret_cast<const uint8_t*>(name), reinterpret_cast<const uint8_t*>(name) + std::strlen(name));
-        ParticlePropertyBindingEntry e;
-        e.hash = Crc32End(state);
-        e.bindings = this;
-        e.isBool = m_Table[i].kind == kParticlePropertyBool;
-        e.index = static_cast<uint32_t>(i);
-        table.push_back(e);
+        const ParticlePropertyDesc& d = m_Table[i];
+        const bool isBool = d.kind == kParticlePropertyBool && d.rule != kParticleRuleBoundAsFloat;
+        AppendParticlePropertyBinding(table, this, d.name, isBool, m_FirstIndex + static_cast<uint32_t>(i));
     }
 }
 
 float ParticleModulePropertyTable::GetFloatValue(ParticleSystem& system, uint32_t index) const
 {
-    if (index >= m_Count)
+    if (index < m_FirstIndex || index - m_FirstIndex >= m_Count)
         return 0.0f;
-    const ParticlePropertyDesc& d = m_Table[index];
+    const ParticlePropertyDesc& d = m_Table[index - m_FirstIndex];
     void* member = d.member(system.GetModules());
+    if (member == nullptr)
+        return 0.0f;
+    if (d.rule == kParticleRuleBurstCount)
+        return static_cast<float>(static_cast<std::vector<ParticleSystemEmissionBurst>*>(member)->size());
     switch (d.kind)
     {
     case kParticlePropertyBool: return *static_cast<bool*>(member) ? 1.0f : 0.0f;
@@ -65,13 +76,15 @@ float ParticleModulePropertyTable::GetFloatValue(ParticleSystem& system, uint32_
 
 void ParticleModulePropertyTable::SetFloatValue(ParticleSystem& system, uint32_t index, float value) const
 {
-    if (index >= m_Count)
+    if (index < m_FirstIndex || index - m_FirstIndex >= m_Count)
         return;
     // The update jobs read the modules: they end first.
     system.SyncJobs();
-    const ParticlePropertyDesc& d = m_Table[index];
+    const ParticlePropertyDesc& d = m_Table[index - m_FirstIndex];
     ParticleSystemModules& modules = system.GetModules();
     void* member = d.member(modules);
+    if (member == nullptr)
+        return;
     switch (d.kind)
     {
     case kParticlePropertyBool:
@@ -82,9 +95,12 @@ void ParticleModulePropertyTable::SetFloatValue(ParticleSystem& system, uint32_t
         // Truncated toward zero, kept inside the int range.
         const float t = Clamp(value, -2147483648.0f, 2147483520.0f);
         int32_t v = static_cast<int32_t>(t);
-        if (d.rule == kParticleRuleClamp)
+        if (d.rule == kParticleRuleClamp || d.rule == kParticleRuleBurstCount)
             v = std::max(static_cast<int32_t>(d.lo), std::min(v, static_cast<int32_t>(d.hi)));
-        *static_cast<int32_t*>(member) = v;
+        if (d.rule == kParticleRuleBurstCount)
+            static_cast<std::vector<ParticleSystemEmissionBurst>*>(member)->resize(static_cast<size_t>(v));
+        else
+            *static_cast<int32_t*>(member) = v;
         return;
     }
     case kParticlePropertyCurveScalar:
@@ -297,7 +313,113 @@ const ParticlePropertyDesc kClampVelocityProperties[] = {
     ZP_CLAMPED("ClampVelocityModule.dampen", m_ClampVelocityModule.dampen, 0.0f, 1.0f),
     ZP_CLAMPED_CURVE("ClampVelocityModule.drag", m_ClampVelocityModule.drag, 0.0f, 100000.0f),
 };
+
+// The system-level three come before the main module's table.
+constexpr uint32_t kInitialSystemProperties = 3;
+// 100000 degrees in radians.
+constexpr float kRotationLimit = 1745.3292f;
+
+const ParticlePropertyDesc kInitialProperties[] = {
+    ZP_CLAMPED_CURVE("InitialModule.startLifetime", m_InitialModule.startLifetime, 0.0001f, kNoLimit),
+    ZP_CLAMPED_CURVE("InitialModule.startSpeed", m_InitialModule.startSpeed, -100000.0f, 100000.0f),
+    ZP_CLAMPED_CURVE("InitialModule.startSize", m_InitialModule.startSize, 0.0f, 100000.0f),
+    ZP_CLAMPED_CURVE("InitialModule.startSizeY", m_InitialModule.startSizeY, 0.0f, 100000.0f),
+    ZP_CLAMPED_CURVE("InitialModule.startSizeZ", m_InitialModule.startSizeZ, 0.0f, 100000.0f),
+    ZP_CLAMPED_CURVE("InitialModule.startRotationX", m_InitialModule.startRotationX, -kRotationLimit, kRotationLimit),
+    ZP_CLAMPED_CURVE("InitialModule.startRotationY", m_InitialModule.startRotationY, -kRotationLimit, kRotationLimit),
+    ZP_CLAMPED_CURVE("InitialModule.startRotation", m_InitialModule.startRotation, -kRotationLimit, kRotationLimit),
+    ZP_COLOR("InitialModule.startColor", m_InitialModule.startColor),
+    ZP_CLAMPED("InitialModule.randomizeRotationDirection", m_InitialModule.randomizeRotationDirection, 0.0f, 1.0f),
+    ZP_CLAMPED_CURVE("InitialModule.gravityModifier", m_InitialModule.gravityModifier, -100000.0f, 100000.0f),
+};
+
+// Burst slot k, 0 to 7: its member while the list has the slot.
+#define ZP_BURST_MEMBER(k, field)                                        \
+    [](ParticleSystemModules& m) -> void* {                              \
+        std::vector<ParticleSystemEmissionBurst>& b = m.m_EmissionModule.bursts; \
+        return b.size() > k ? &b[k].field : nullptr;                     \
+    }
+#define ZP_BURST_NAME(k, suffix) "EmissionModule.m_Bursts.Array.data[" #k "]." suffix
+#define ZP_BURST_COUNT(k)                                                                                                                    \
+    {ZP_BURST_NAME(k, "countCurve.scalar"), kParticlePropertyCurveScalar, ZP_BURST_MEMBER(k, countCurve), 0, kParticleRuleClampCurve, 0.0f, kNoLimit, nullptr}, \
+    {ZP_BURST_NAME(k, "countCurve.minScalar"), kParticlePropertyCurveMinScalar, ZP_BURST_MEMBER(k, countCurve), 0, kParticleRuleClampCurve, 0.0f, kNoLimit, nullptr}
+#define ZP_BURST_TIME(k) {ZP_BURST_NAME(k, "time"), kParticlePropertyFloat, ZP_BURST_MEMBER(k, time), 0, kParticleRuleClamp, 0.0f, kNoLimit, nullptr}
+#define ZP_BURST_CYCLES(k) \
+    {ZP_BURST_NAME(k, "cycleCount"), kParticlePropertyInt, ZP_BURST_MEMBER(k, cycleCount), 0, kParticleRuleClamp, 0.0f, 2147483520.0f, nullptr}
+#define ZP_BURST_INTERVAL(k) \
+    {ZP_BURST_NAME(k, "repeatInterval"), kParticlePropertyFloat, ZP_BURST_MEMBER(k, repeatInterval), 0, kParticleRuleClamp, 0.0001f, kNoLimit, nullptr}
+#define ZP_BURST_PROBABILITY(k) \
+    {ZP_BURST_NAME(k, "probability"), kParticlePropertyFloat, ZP_BURST_MEMBER(k, probability), 0, kParticleRuleClamp, 0.0f, 1.0f, nullptr}
+#define ZP_EIGHT_SLOTS(M) M(0), M(1), M(2), M(3), M(4), M(5), M(6), M(7)
+
+const ParticlePropertyDesc kEmissionProperties[] = {
+    ZP_BOOL("EmissionModule.enabled", m_EmissionModule.enabled),
+    ZP_CLAMPED_CURVE("EmissionModule.rateOverTime", m_EmissionModule.rateOverTime, 0.0f, 10000000.0f),
+    ZP_CLAMPED_CURVE("EmissionModule.rateOverDistance", m_EmissionModule.rateOverDistance, 0.0f, 10000000.0f),
+    ZP_EIGHT_SLOTS(ZP_BURST_COUNT),
+    ZP_EIGHT_SLOTS(ZP_BURST_TIME),
+    ZP_EIGHT_SLOTS(ZP_BURST_CYCLES),
+    ZP_EIGHT_SLOTS(ZP_BURST_INTERVAL),
+    ZP_EIGHT_SLOTS(ZP_BURST_PROBABILITY),
+    {"EmissionModule.m_BurstCount", kParticlePropertyInt, ZP_MEMBER(m_EmissionModule.bursts), 0, kParticleRuleBurstCount, 0.0f, 8.0f, nullptr},
+};
+
+const ParticlePropertyDesc kCollisionProperties[] = {
+    ZP_BOOL("CollisionModule.enabled", m_CollisionModule.enabled),
+    ZP_CLAMPED_CURVE("CollisionModule.m_Dampen", m_CollisionModule.dampen, 0.0f, 1.0f),
+    ZP_CLAMPED_CURVE("CollisionModule.m_Bounce", m_CollisionModule.bounce, 0.0f, 2.0f),
+    ZP_CLAMPED_CURVE("CollisionModule.m_EnergyLossOnCollision", m_CollisionModule.energyLossOnCollision, 0.0f, 1.0f),
+    ZP_CLAMPED("CollisionModule.minKillSpeed", m_CollisionModule.minKillSpeed, 0.0f, kNoLimit),
+    ZP_CLAMPED("CollisionModule.maxKillSpeed", m_CollisionModule.maxKillSpeed, 0.0f, kNoLimit),
+    {"CollisionModule.collidesWithDynamic", kParticlePropertyBool, ZP_MEMBER(m_CollisionModule.collidesWithDynamic), 0, kParticleRuleBoundAsFloat, 0, 0, nullptr},
+    ZP_CLAMPED("CollisionModule.radiusScale", m_CollisionModule.radiusScale, 0.0001f, kNoLimit),
+    ZP_CLAMPED("CollisionModule.colliderForce", m_CollisionModule.colliderForce, 0.0f, kNoLimit),
+};
+
+const ParticlePropertyDesc kTriggerProperties[] = {
+    ZP_BOOL("TriggerModule.enabled", m_TriggerModule.enabled),
+    ZP_CLAMPED("TriggerModule.radiusScale", m_TriggerModule.radiusScale, 0.0001f, kNoLimit),
+};
 }  // namespace
+
+InitialModulePropertyBindings::InitialModulePropertyBindings()
+    : ParticleModulePropertyTable(kInitialProperties, sizeof(kInitialProperties) / sizeof(kInitialProperties[0]), kInitialSystemProperties)
+{
+}
+
+void InitialModulePropertyBindings::RegisterBindings(std::vector<ParticlePropertyBindingEntry>& table) const
+{
+    AppendParticlePropertyBinding(table, this, "looping", true, 0);
+    AppendParticlePropertyBinding(table, this, "simulationSpeed", false, 1);
+    AppendParticlePropertyBinding(table, this, "startDelay", false, 2);
+    ParticleModulePropertyTable::RegisterBindings(table);
+}
+
+float InitialModulePropertyBindings::GetFloatValue(ParticleSystem& system, uint32_t index) const
+{
+    switch (index)
+    {
+    case 0: return system.GetLooping() ? 1.0f : 0.0f;
+    case 1: return system.GetSimulationSpeed();
+    case 2: return system.GetStartDelay();
+    default: return ParticleModulePropertyTable::GetFloatValue(system, index);
+    }
+}
+
+void InitialModulePropertyBindings::SetFloatValue(ParticleSystem& system, uint32_t index, float value) const
+{
+    // The update job reads these three and counts the delay down in the
+    // playback state: like the module settings, they wait for it.
+    if (index < 3)
+        system.SyncJobs();
+    switch (index)
+    {
+    case 0: system.SetLooping(value > 0.001f || value < -0.001f); return;
+    case 1: system.SetSimulationSpeed(value); return;
+    case 2: system.SetStartDelay(value); return;
+    default: ParticleModulePropertyTable::SetFloatValue(system, index, value); return;
+    }
+}
 
 #define ZP_TABLE_CLASS(Module, table) \
     Module##PropertyBindings::Module##PropertyBindings() : ParticleModulePropertyTable(table, sizeof(table) / sizeof(table[0])) {}
@@ -316,3 +438,6 @@ ZP_TABLE_CLASS(VelocityModule, kVelocityProperties)
 ZP_TABLE_CLASS(InheritVelocityModule, kInheritVelocityProperties)
 ZP_TABLE_CLASS(ForceModule, kForceProperties)
 ZP_TABLE_CLASS(ClampVelocityModule, kClampVelocityProperties)
+ZP_TABLE_CLASS(EmissionModule, kEmissionProperties)
+ZP_TABLE_CLASS(CollisionModule, kCollisionProperties)
+ZP_TABLE_CLASS(TriggerModule, kTriggerProperties)

@@ -62,15 +62,22 @@ enum ParticlePropertyRule : uint8_t
     kParticleRuleClampVector01,
     // A bool that is true for any value other than 0.
     kParticleRuleNonZero,
+    // A bool the animation binds as a float (written by the bool rule).
+    kParticleRuleBoundAsFloat,
+    // The emission module's burst count: the list resized to the value,
+    // truncated and clamped to [lo, hi].
+    kParticleRuleBurstCount,
 };
 
 struct ParticlePropertyDesc
 {
     const char* name;
     ParticlePropertyKind kind;
-    // The member the property addresses; for kParticleRuleSpeedRange and
-    // kParticleRuleClampVector01 the float of one component, with the whole
-    // range or vector in whole.
+    // The member the property addresses (null when it does not exist, as a
+    // burst slot past the list's end: read as 0, written nowhere); for
+    // kParticleRuleSpeedRange and kParticleRuleClampVector01 the float of
+    // one component, with the whole range or vector in whole; for
+    // kParticleRuleBurstCount the burst list.
     void* (*member)(ParticleSystemModules& modules);
     uint8_t component;
     ParticlePropertyRule rule;
@@ -78,11 +85,15 @@ struct ParticlePropertyDesc
     void* (*whole)(ParticleSystemModules& modules);
 };
 
-// A bindings class over one constant table.
+// A bindings class over one constant table, whose entry i is property
+// firstIndex + i (the properties below firstIndex are the class's own).
 class ParticleModulePropertyTable : public IParticleSystemModulePropertyBindings
 {
 public:
-    ParticleModulePropertyTable(const ParticlePropertyDesc* table, size_t count) : m_Table(table), m_Count(count) {}
+    ParticleModulePropertyTable(const ParticlePropertyDesc* table, size_t count, uint32_t firstIndex = 0)
+        : m_Table(table), m_Count(count), m_FirstIndex(firstIndex)
+    {
+    }
     void RegisterBindings(std::vector<ParticlePropertyBindingEntry>& table) const override;
     float GetFloatValue(ParticleSystem& system, uint32_t index) const override;
     void SetFloatValue(ParticleSystem& system, uint32_t index, float value) const override;
@@ -92,10 +103,23 @@ public:
 private:
     const ParticlePropertyDesc* m_Table;
     size_t m_Count;
+    uint32_t m_FirstIndex;
 };
 
-// The classes of the modules whose settings this system has (the initial,
-// emission, collision, trigger, trail and lights modules have none yet).
+// The main module's table follows three settings of the system itself:
+// "looping" (0, bool), "simulationSpeed" (1) and "startDelay" (2), written
+// through the system once its update has ended.
+class InitialModulePropertyBindings final : public ParticleModulePropertyTable
+{
+public:
+    InitialModulePropertyBindings();
+    void RegisterBindings(std::vector<ParticlePropertyBindingEntry>& table) const override;
+    float GetFloatValue(ParticleSystem& system, uint32_t index) const override;
+    void SetFloatValue(ParticleSystem& system, uint32_t index, float value) const override;
+};
+
+// The classes of the other modules whose settings this system has (the
+// trail and lights modules have none yet).
 #define ZERUZ_PARTICLE_PROPERTY_BINDINGS(Module)                                    \
     class Module##PropertyBindings final : public ParticleModulePropertyTable       \
     {                                                                               \
@@ -117,4 +141,7 @@ ZERUZ_PARTICLE_PROPERTY_BINDINGS(VelocityModule)
 ZERUZ_PARTICLE_PROPERTY_BINDINGS(InheritVelocityModule)
 ZERUZ_PARTICLE_PROPERTY_BINDINGS(ForceModule)
 ZERUZ_PARTICLE_PROPERTY_BINDINGS(ClampVelocityModule)
+ZERUZ_PARTICLE_PROPERTY_BINDINGS(EmissionModule)
+ZERUZ_PARTICLE_PROPERTY_BINDINGS(CollisionModule)
+ZERUZ_PARTICLE_PROPERTY_BINDINGS(TriggerModule)
 #undef ZERUZ_PARTICLE_PROPERTY_BINDINGS

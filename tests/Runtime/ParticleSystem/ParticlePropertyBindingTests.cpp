@@ -16,6 +16,7 @@
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModules.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemPropertyBinding.h"
+#include "tests/Runtime/Misc/PlayerTestSupport.h"
 
 namespace
 {
@@ -54,17 +55,18 @@ struct BindingFixture
 };
 }  // namespace
 
-// The properties of fifteen modules (12 limit-velocity, 11 colour-by-speed,
-// 9 colour, 33 custom-data, 2 external-force, 8 force, 3 inherit-velocity,
-// 25 noise, 9 rotation-by-speed, 7 rotation, 37 shape, 9 size-by-speed,
-// 7 size, 8 sheet, 23 velocity), each found by its name's CRC-32; the
+// The properties of nineteen modules (12 limit-velocity, 12 collision,
+// 11 colour-by-speed, 9 colour, 33 custom-data, 2 external-force,
+// 54 emission, 8 force, 3 inherit-velocity, 30 main, 25 noise,
+// 9 rotation-by-speed, 7 rotation, 37 shape, 9 size-by-speed, 7 size,
+// 2 trigger, 8 sheet, 23 velocity), each found by its name's CRC-32; the
 // table is sorted by the hashes as signed numbers.
 TEST(ParticlePropertyBinding, TableOfTheModulesSettings)
 {
     ASSERT_EQ(NameCrc("123456789"), 0xCBF43926u) << "the standard CRC-32";
     ParticleSystemPropertyBinding binding;
     const std::vector<ParticlePropertyBindingEntry>& entries = binding.GetEntries();
-    EXPECT_EQ(entries.size(), 12u + 11u + 9u + 33u + 2u + 8u + 3u + 25u + 9u + 7u + 37u + 9u + 7u + 8u + 23u);
+    EXPECT_EQ(entries.size(), 12u + 12u + 11u + 9u + 33u + 2u + 54u + 8u + 3u + 30u + 25u + 9u + 7u + 37u + 9u + 7u + 2u + 8u + 23u);
     for (size_t i = 1; i < entries.size(); ++i)
         EXPECT_LT(static_cast<int32_t>(entries[i - 1].hash), static_cast<int32_t>(entries[i].hash)) << "no two names share a hash";
     struct Named
@@ -78,7 +80,20 @@ TEST(ParticlePropertyBinding, TableOfTheModulesSettings)
                            {"NoiseModule.sizeAmount.minScalar", 24, false}, {"ExternalForcesModule.multiplier", 1, false},
                            {"CustomDataModule.color1.maxColor.a", 32, false}, {"UVModule.speedRange.y", 7, false},
                            {"VelocityModule.speedModifier.minScalar", 22, false}, {"ForceModule.randomizePerFrame", 7, true},
-                           {"ColorBySpeedModule.range.y", 10, false}, {"ClampVelocityModule.drag.minScalar", 11, false}};
+                           {"ColorBySpeedModule.range.y", 10, false}, {"ClampVelocityModule.drag.minScalar", 11, false},
+                           {"looping", 0, true}, {"simulationSpeed", 1, false}, {"startDelay", 2, false},
+                           {"InitialModule.startLifetime.scalar", 3, false}, {"InitialModule.startSpeed.scalar", 5, false},
+                           {"InitialModule.startColor.minColor.r", 19, false}, {"InitialModule.randomizeRotationDirection", 27, false},
+                           {"InitialModule.gravityModifier.minScalar", 29, false}, {"EmissionModule.enabled", 0, true},
+                           {"EmissionModule.rateOverDistance.minScalar", 4, false},
+                           {"EmissionModule.m_Bursts.Array.data[0].countCurve.scalar", 5, false},
+                           {"EmissionModule.m_Bursts.Array.data[7].countCurve.minScalar", 20, false},
+                           {"EmissionModule.m_Bursts.Array.data[0].time", 21, false}, {"EmissionModule.m_Bursts.Array.data[3].cycleCount", 32, false},
+                           {"EmissionModule.m_Bursts.Array.data[7].repeatInterval", 44, false},
+                           {"EmissionModule.m_Bursts.Array.data[7].probability", 52, false}, {"EmissionModule.m_BurstCount", 53, false},
+                           {"CollisionModule.enabled", 0, true}, {"CollisionModule.m_EnergyLossOnCollision.minScalar", 6, false},
+                           {"CollisionModule.collidesWithDynamic", 9, false}, {"CollisionModule.colliderForce", 11, false},
+                           {"TriggerModule.enabled", 0, true}, {"TriggerModule.radiusScale", 1, false}};
     for (const Named& n : named)
     {
         const ParticlePropertyBindingEntry* e = binding.Find(NameCrc(n.name));
@@ -87,6 +102,7 @@ TEST(ParticlePropertyBinding, TableOfTheModulesSettings)
         EXPECT_EQ(e->isBool, n.isBool) << n.name;
     }
     EXPECT_EQ(binding.Find(NameCrc("ShapeModule.radius")), nullptr);
+    EXPECT_EQ(binding.Find(NameCrc("InitialModule.looping")), nullptr) << "the system's three have bare names";
 }
 
 // What a written value becomes: bools past +-0.001 (NaN false; the noise's
@@ -134,6 +150,42 @@ TEST(ParticlePropertyBinding, WritesFollowEachSettingsRule)
         {"ColorModule.gradient.maxColor.r", 3.5f, 3.5f},
         {"VelocityModule.orbitalY.scalar", -2.0f, -2.0f},
         {"SizeBySpeedModule.range.y", -1.0f, 0.0f},
+        {"InitialModule.startLifetime.minScalar", 0.0f, 0.0001f},
+        {"InitialModule.startRotation.scalar", 5000.0f, 1745.3292f},
+        {"InitialModule.startRotation.scalar", -5000.0f, -1745.3292f},
+        {"InitialModule.startSpeed.scalar", -250000.0f, -100000.0f},
+        {"InitialModule.startSizeY.minScalar", 2e5f, 100000.0f},
+        {"InitialModule.randomizeRotationDirection", -0.2f, 0.0f},
+        {"InitialModule.startColor.maxColor.r", 3.5f, 3.5f},
+        {"InitialModule.gravityModifier.scalar", nan, -100000.0f},
+        {"simulationSpeed", 250.0f, 100.0f},
+        {"simulationSpeed", -1.0f, 0.0f},
+        {"simulationSpeed", nan, 0.0f},
+        {"startDelay", -2.0f, -2.0f},
+        {"looping", 0.0005f, 0.0f},
+        {"looping", -1.0f, 1.0f},
+        {"TriggerModule.radiusScale", 0.0f, 0.0001f},
+        {"TriggerModule.enabled", 0.0009f, 0.0f},
+        {"CollisionModule.collidesWithDynamic", 0.0f, 0.0f},
+        {"CollisionModule.collidesWithDynamic", 1.0f, 1.0f},
+        {"CollisionModule.m_Bounce.scalar", 3.0f, 2.0f},
+        {"CollisionModule.m_Dampen.minScalar", -1.0f, 0.0f},
+        {"CollisionModule.minKillSpeed", -4.0f, 0.0f},
+        {"CollisionModule.radiusScale", nan, 0.0001f},
+        {"EmissionModule.rateOverTime.scalar", 2e7f, 10000000.0f},
+        {"EmissionModule.rateOverDistance.minScalar", -1.0f, 0.0f},
+        {"EmissionModule.m_BurstCount", 11.7f, 8.0f},
+        {"EmissionModule.m_BurstCount", 2.9f, 2.0f},
+        {"EmissionModule.m_Bursts.Array.data[1].time", -1.0f, 0.0f},
+        {"EmissionModule.m_Bursts.Array.data[1].repeatInterval", 0.0f, 0.0001f},
+        {"EmissionModule.m_Bursts.Array.data[0].probability", 1.5f, 1.0f},
+        {"EmissionModule.m_Bursts.Array.data[0].countCurve.scalar", -3.0f, 0.0f},
+        {"EmissionModule.m_Bursts.Array.data[1].countCurve.minScalar", 7.0f, 7.0f},
+        // Slot 3 is past the two bursts the count left: nothing to write.
+        {"EmissionModule.m_Bursts.Array.data[3].time", 4.0f, 0.0f},
+        {"EmissionModule.m_BurstCount", 4.0f, 4.0f},
+        {"EmissionModule.m_Bursts.Array.data[3].cycleCount", -2.0f, 0.0f},
+        {"EmissionModule.m_Bursts.Array.data[3].cycleCount", 5.9f, 5.0f},
     };
     for (const Case& c : cases)
         EXPECT_EQ(f.Set(c.name, c.value), c.expected) << c.name << " = " << c.value;
@@ -153,6 +205,15 @@ TEST(ParticlePropertyBinding, WritesFollowEachSettingsRule)
     m.m_ShapeModule.boxThickness = Vector3f(-1.0f, 0.5f, 2.0f);
     EXPECT_EQ(f.Set("ShapeModule.boxThickness.y", 3.0f), 1.0f);
     EXPECT_EQ(m.m_ShapeModule.boxThickness, Vector3f(0.0f, 1.0f, 1.0f));
+    // The burst list follows the count: the two written bursts stay, two
+    // new ones have the defaults; the system's own settings are its state's.
+    ASSERT_EQ(m.m_EmissionModule.bursts.size(), 4u);
+    EXPECT_EQ(m.m_EmissionModule.bursts[1].countCurve.GetMinScalar(), 7.0f);
+    EXPECT_EQ(m.m_EmissionModule.bursts[2].countCurve.GetScalar(), 30.0f);
+    EXPECT_EQ(m.m_EmissionModule.bursts[3].cycleCount, 5);
+    EXPECT_TRUE(m.m_CollisionModule.collidesWithDynamic);
+    EXPECT_TRUE(f.system->GetReadOnlyState().looping);
+    EXPECT_EQ(f.system->GetReadOnlyState().startDelay.GetScalar(), -2.0f);
     // A curve written is rebuilt: its optimized flag follows BuildCurves.
     m.m_UVModule.frameOverTime.SetOptimized(false);
     f.Set("UVModule.frameOverTime.scalar", 0.5f);
@@ -190,4 +251,80 @@ TEST(ParticlePropertyBinding, BindsByName)
     e->bindings->SetFloatValue(*f.system, 99, 7.0f);
     EXPECT_EQ(e->bindings->GetFloatValue(*f.system, 99), 0.0f);
     EXPECT_EQ(f.system->GetModules().m_UVModule.fps, fps);
+    // The main module's 30 (the system's three first) and the trigger's 2.
+    const ParticlePropertyBindingEntry* initial = f.binding.Find(NameCrc("InitialModule.startSpeed.scalar"));
+    const ParticlePropertyBindingEntry* trigger = f.binding.Find(NameCrc("TriggerModule.radiusScale"));
+    ASSERT_NE(initial, nullptr);
+    ASSERT_NE(trigger, nullptr);
+    f.system->GetModules().m_InitialModule.startSpeed.SetScalar(3.0f);
+    EXPECT_EQ(initial->bindings->GetFloatValue(*f.system, 5), 3.0f);
+    for (uint32_t beyond : {30u, 0xFFFFFFFFu})
+    {
+        initial->bindings->SetFloatValue(*f.system, beyond, 7.0f);
+        EXPECT_EQ(initial->bindings->GetFloatValue(*f.system, beyond), 0.0f);
+    }
+    trigger->bindings->SetFloatValue(*f.system, 2, 7.0f);
+    EXPECT_EQ(trigger->bindings->GetFloatValue(*f.system, 2), 0.0f);
+    EXPECT_EQ(f.system->GetModules().m_TriggerModule.radiusScale, 1.0f);
+}
+
+// The start delay in effect follows a written delay; once the cycle has
+// begun a new delay waits for the next play.
+TEST(ParticlePropertyBinding, StartDelayWrittenWhileWaiting)
+{
+    BindingFixture f;
+    f.system->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 0.0f);
+    f.Set("startDelay", 1.0f);
+    f.system->Play();
+    EXPECT_EQ(f.system->GetPlayback().delayT, 1.0f);
+    f.system->UpdateForDelta(0.25f);
+    ASSERT_EQ(f.system->GetPlayback().t, 0.0f);
+    ASSERT_FLOAT_EQ(f.system->GetPlayback().delayT, 0.75f);
+    // 0.25 s of the delay have passed: 1.75 s of 2 remain; written again
+    // each frame, the same delay keeps counting down.
+    f.Set("startDelay", 2.0f);
+    EXPECT_FLOAT_EQ(f.system->GetPlayback().delayT, 1.75f);
+    f.Set("startDelay", 2.0f);
+    EXPECT_FLOAT_EQ(f.system->GetPlayback().delayT, 1.75f);
+    // A delay shorter than what has passed ends it; a negative one is 0.
+    f.Set("startDelay", 0.125f);
+    EXPECT_EQ(f.system->GetPlayback().delayT, 0.0f);
+    EXPECT_EQ(f.Set("startDelay", -2.0f), -2.0f);
+    EXPECT_EQ(f.system->GetPlayback().delayT, 0.0f);
+    // The cycle runs: a longer delay changes nothing now, and the next
+    // play waits for it.
+    f.system->UpdateForDelta(0.5f);
+    ASSERT_GT(f.system->GetPlayback().t, 0.0f);
+    f.Set("startDelay", 3.0f);
+    EXPECT_EQ(f.system->GetPlayback().delayT, 0.0f);
+    f.system->Stop(kStopEmittingAndClear);
+    f.system->Play();
+    EXPECT_EQ(f.system->GetPlayback().delayT, 3.0f);
+}
+
+// A write waits for the system's pending update, the system's own three
+// settings too (the job reads them and counts the delay down); a read
+// leaves the job running.
+TEST(ParticlePropertyBinding, WritesWaitForThePendingUpdate)
+{
+    BindingFixture f;
+    f.system->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 100.0f);
+    f.system->Play();
+    for (const char* name : {"looping", "simulationSpeed", "startDelay", "InitialModule.startSpeed.scalar", "EmissionModule.m_BurstCount",
+                             "CollisionModule.m_Bounce.scalar", "TriggerModule.radiusScale"})
+    {
+        player_test::g_Now += 0.25;
+        ParticleSystemManager::BeginUpdateAll();
+        ASSERT_TRUE(f.system->m_JobPending) << name;
+        GenericBinding generic;
+        ASSERT_TRUE(f.binding.GenerateBinding(core::string(name), false, generic)) << name;
+        BoundCurve bound;
+        bound.targetObject = f.system;
+        ASSERT_NE(f.binding.BindValue(*f.system, generic, bound), nullptr) << name;
+        const float value = f.binding.GetFloatValue(bound);
+        EXPECT_TRUE(f.system->m_JobPending) << name << ": a read does not wait";
+        f.binding.SetFloatValue(bound, value);
+        EXPECT_FALSE(f.system->m_JobPending) << name;
+        ParticleSystemManager::EndUpdateAll();
+    }
 }

@@ -18,7 +18,6 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Graphics/QualitySettings.h"
-#include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Texture3D.h"
@@ -2624,56 +2623,6 @@ TEST(ParticlePlayback, ShapeMeshPlacementEqualsItsTwin)
             shape.ReleaseEmissionData();
             twin.ReleaseEmissionData();
         }
-}
-
-// A sprite source places particles on its render geometry's triangles; a
-// sprite renderer source resolves to nothing and places nothing.
-TEST(ParticlePlayback, ShapeSpriteSource)
-{
-    Sprite* sprite = static_cast<Sprite*>(Object::Produce(TypeOf<Sprite>(), TypeOf<Sprite>(), 0, kMemBaseObject, kCreateObjectDefault));
-    SpriteRenderData& rd = sprite->m_RD;
-    rd.UnshareGeometry();
-    SharedMeshData& g = *rd.GetGeometry();
-    g.vertexData.Resize(4, 1u << kVertexChannelPosition, 0, DefaultStreamsLayout(), kDefaultChannelFormats);
-    const float corners[4][3] = {{-1, -1, 0}, {1, -1, 0}, {-1, 1, 0}, {1, 1, 0}};
-    const uint32_t stride = g.vertexData.GetStream(0).stride;
-    for (int v = 0; v < 4; ++v)
-        std::memcpy(g.vertexData.GetDataPtr() + v * stride, corners[v], 12);
-    const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
-    g.indexBuffer.resize_uninitialized(12);
-    std::memcpy(g.indexBuffer.data(), indices, 12);
-    SubMesh sm;
-    sm.indexCount = 6;
-    g.subMeshes.push_back(sm);
-    for (int32_t type : {kShapeSprite, kShapeSpriteRenderer})
-    {
-        SCOPED_TRACE(testing::Message() << "type " << type);
-        ParticleSystemPtr system(MakeMeshEmitter(nullptr, kMeshTriangle));
-        ShapeModule& shape = system->GetModules().m_ShapeModule;
-        shape.type = type;
-        shape.m_Sprite.m_InstanceID = sprite->GetInstanceID();
-        system->Emit(40);
-        const std::vector<Vector3f> p = ParticlePositions(*system);
-        ASSERT_EQ(p.size(), 40u);
-        float spread = 0.0f;
-        for (const Vector3f& q : p)
-        {
-            EXPECT_LE(std::fabs(q.x), 1.0f + 1e-5f);
-            EXPECT_LE(std::fabs(q.y), 1.0f + 1e-5f);
-            spread = std::max(spread, std::fabs(q.x) + std::fabs(q.y));
-        }
-        if (type == kShapeSprite)
-        {
-            EXPECT_EQ(shape.primitives.size(), 2u);
-            EXPECT_NEAR(shape.totalSize, 4.0f, 1e-5f);
-            EXPECT_GT(spread, 0.5f);
-        }
-        else
-        {
-            EXPECT_EQ(spread, 0.0f) << "nothing placed";
-        }
-    }
-    DestroySingleObject(sprite);
 }
 
 // A noise field of strength 1 bends the straight paths of particles sent

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <set>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -1024,6 +1025,41 @@ position 0 -1 0
     }
 }
 
+// The trigger module's settings through the written level and back; its
+// colliders are references to a collider's component.
+TEST_F(DataBuilderTest, WritesTheTriggerModuleFromDescriptions)
+{
+    const char* description = R"(
+file level0
+object 3 ParticleSystem
+trigger.enabled 1
+trigger.radiusscale 2.5
+trigger.inside 0
+trigger.outside 1
+trigger.enter 2
+trigger.exit 1
+trigger.collider0 4
+trigger.collider5 4
+object 4 BoxCollider
+)";
+    ParticleSystem* system = BuildParticleSystem(description);
+    ASSERT_NE(system, nullptr);
+    const TriggerModule& t = system->GetModules().m_TriggerModule;
+    EXPECT_TRUE(t.enabled);
+    EXPECT_EQ(t.radiusScale, 2.5f);
+    EXPECT_EQ(t.inside, TriggerModule::kIgnore);
+    EXPECT_EQ(t.outside, TriggerModule::kKill);
+    EXPECT_EQ(t.enter, TriggerModule::kCallback);
+    EXPECT_EQ(t.exit, TriggerModule::kKill);
+    DestroySingleObject(system);
+    std::string error;
+    for (const char* bad : {"trigger.radiusscale 0", "trigger.inside 3", "trigger.exit -1", "trigger.enabled 2", "trigger.collider0 9", "trigger.collider6 4"})
+    {
+        const std::string broken = std::string("file level0\nobject 3 ParticleSystem\n") + bad + "\nobject 4 BoxCollider\n";
+        EXPECT_FALSE(BuildDataFromDescription(broken, m_Dir.Path(), error)) << bad;
+    }
+}
+
 TEST_F(DataBuilderTest, WritesSubEmittersFromDescriptions)
 {
     ParticleSystem* system = BuildParticleSystem("file level0\nobject 5 ParticleSystem\nobject 3 ParticleSystem\nsubemitter 5 2\n"
@@ -1938,6 +1974,40 @@ position - 0:0,0,0 1:0,0,0
     for (auto& [id, object] : s_Loaded)
         DestroySingleObject(object);
     s_Loaded.clear();
+}
+
+// Clips mark the curves of the custom bindings as the player reads them,
+// though the builder runs without the animation module: renderer material
+// slots (object-reference curves), material properties and fields, blend
+// shapes, lights and particle settings.
+TEST_F(DataBuilderTest, ClipCurvesOfCustomBindingsKeepTheirBinding)
+{
+    const std::string description = R"(file clips
+object 1 GameObject
+name Target
+object 2 AnimationClip
+name Custom
+float - MeshRenderer material._Color.r 0:0 1:1
+float - MeshRenderer m_SortingOrder 0:0 1:3
+float - SkinnedMeshRenderer blendShape.Smile 0:0 1:100
+float - Light m_Intensity 0:1 1:2
+float - ParticleSystem InitialModule.startSpeed.scalar 0:1 1:2
+pptr - MeshRenderer m_Materials.Array.data[0] 0:0
+)";
+    std::string error;
+    ASSERT_TRUE(BuildDataFromDescription(description, m_Dir.Path(), error)) << error;
+    SerializedFile* file = new SerializedFile();
+    ASSERT_EQ(file->InitializeRead(core::string(m_Dir.File("clips").c_str())), kSerializedFileOK);
+    AnimationClip* clip = static_cast<AnimationClip*>(Object::Produce(TypeOf<AnimationClip>(), TypeOf<AnimationClip>(), 0, kMemBaseObject, kCreateObjectDefault));
+    EXPECT_TRUE(file->ReadObject(2, *clip, kReadWriteFromSerializedFile));
+    file->Release();
+    std::multiset<int> kinds;
+    for (const GenericBinding& b : clip->GetBindingConstant().genericBindings)
+        kinds.insert(b.customType);
+    // Blend shapes 20, material slots 21, material properties 22, lights
+    // 25, renderer fields 26, particle settings 27.
+    EXPECT_EQ(kinds, (std::multiset<int>{20, 21, 22, 25, 26, 27}));
+    DestroySingleObject(clip);
 }
 
 TEST_F(DataBuilderTest, WritesAnimatorsWithTheirControllerAndSwitches)

@@ -2,10 +2,17 @@
 // square with vertex colours whose submeshes are triangles, a strip and
 // quads, and the same square without colours, read back from the file and
 // turned into the shape's tables and placements; a square whose texture
-// coordinates lie outside 0..1 samples the shape's texture.
+// coordinates lie outside 0..1 samples the shape's texture.  The sprite
+// sources read the builder's sprites: a quad, two uneven triangles, one
+// whose index lies past its vertices, and one without geometry.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "Runtime/2D/Common/Sprite.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/File/FileSystem.h"
+#include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -39,6 +46,22 @@ name Wrapped Square
 vertices 0 0 0 1 0 0 1 1 0 0 1 0
 uv 0 2 1 2.5 0 0 0.5 0.5 0.25 0.75
 submesh 0 triangles 0 1 2 0 2 3
+object 4 Sprite
+name Square Sprite
+rect 0 0 200 200
+pixelsperunit 100
+pivot 0.5 0.5
+quad
+object 5 Sprite
+name Uneven Sprite
+vertices 0 0 0 1 0 0 0 1 0 2 0 0 5 0 0 2 1 0
+indices 0 1 2 3 4 5
+object 6 Sprite
+name Broken Sprite
+vertices 0 0 0 1 0 0 0 1 0
+indices 0 1 2 0 2 7
+object 7 Sprite
+name Empty Sprite
 )";
 
 class ShapeFixtures : public testing::Test
@@ -58,12 +81,20 @@ protected:
             EXPECT_TRUE(file->ReadObject(id, *mesh, kReadWriteFromSerializedFile)) << id;
             m_Meshes.push_back(mesh);
         }
+        for (int64_t id : {4, 5, 6, 7})
+        {
+            Sprite* sprite = static_cast<Sprite*>(Object::Produce(TypeOf<Sprite>(), TypeOf<Sprite>(), 0, kMemBaseObject, kCreateObjectDefault));
+            EXPECT_TRUE(file->ReadObject(id, *sprite, kReadWriteFromSerializedFile)) << id;
+            m_Sprites.push_back(sprite);
+        }
         file->Release();
     }
     void TearDown() override
     {
         for (Mesh* mesh : m_Meshes)
             DestroySingleObject(mesh);
+        for (Sprite* sprite : m_Sprites)
+            DestroySingleObject(sprite);
         DestroyFileSystem();
     }
     // A vertex-placement module over the mesh's tables, its shared data
@@ -96,6 +127,7 @@ protected:
     }
     zeruz_test::TempDir m_Dir;
     std::vector<Mesh*> m_Meshes;
+    std::vector<Sprite*> m_Sprites;
 };
 
 // Submesh by submesh: the triangles give two of area 0.5, the strip
@@ -191,5 +223,81 @@ TEST_F(ShapeFixtures, TextureCoordinatesWrapJustInside)
     EXPECT_EQ(ps.color[1], ColorRGBA32(0, 0, 0, 255));
     EXPECT_EQ(ps.color[2], ColorRGBA32(60, 60, 0, 255));
     EXPECT_EQ(ps.color[3], ColorRGBA32(0, 120, 0, 255));
+}
+
+// Through the component: a sprite source places particles on the
+// triangles of its render geometry, by area (the 0.5 triangle of the uneven
+// sprite takes a quarter of them, the 1.5 one the rest); a sprite whose
+// index lies past its three vertices loses its geometry when it loads, and
+// it, one without geometry and a sprite renderer source (which never
+// resolves) place nothing.
+TEST_F(ShapeFixtures, SpriteSourcesPlaceOnTheBuildersSprites)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t type;
+        size_t sprite;
+        size_t primitives;
+        float totalSize;
+        float xMin, xMax, yMin, yMax;
+    };
+    const Case cases[] = {{"square", kShapeSprite, 0, 2, 4.0f, -1.0f, 1.0f, -1.0f, 1.0f},
+                          {"uneven", kShapeSprite, 1, 2, 2.0f, 0.0f, 5.0f, 0.0f, 1.0f},
+                          {"broken", kShapeSprite, 2, 0, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+                          {"empty", kShapeSprite, 3, 0, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+                          {"sprite renderer", kShapeSpriteRenderer, 0, 0, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}};
+    const size_t kCount = 400;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GameObject* go = CreateGameObjectWithHideFlags("Sprite Particles", true, 0, {"Transform"});
+        ParticleSystem* system = static_cast<ParticleSystem*>(Object::Produce(nullptr, TypeOf<ParticleSystem>(), 0, kMemBaseObject, kCreateObjectDefault));
+        system->Reset();
+        ParticleSystemReadOnlyState& ro = system->GetReadOnlyState();
+        ro.playOnAwake = false;
+        ro.autoRandomSeed = false;
+        ro.randomSeed = 4242u;
+        go->AppendComponent(system);
+        ParticleSystemModules& m = system->GetModules();
+        m.m_InitialModule.startSpeed.Reset(kMinMaxCurveConstant, 0.0f);
+        m.m_InitialModule.startLifetime.Reset(kMinMaxCurveConstant, 100.0f);
+        m.m_InitialModule.maxNumParticles = int32_t(kCount);
+        m.m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 0.0f);
+        ShapeModule& shape = m.m_ShapeModule;
+        shape.enabled = true;
+        shape.type = c.type;
+        shape.placementMode = kMeshTriangle;
+        shape.m_Sprite.m_InstanceID = m_Sprites[c.sprite]->GetInstanceID();
+        system->Emit(int(kCount));
+        EXPECT_EQ(shape.primitives.size(), c.primitives);
+        EXPECT_NEAR(shape.totalSize, c.totalSize, 1e-5f);
+        ParticleSystemParticles& ps = system->GetParticles();
+        ASSERT_EQ(ps.GetParticleCount(), kCount);
+        float spread = 0.0f;
+        size_t inFirst = 0;
+        for (size_t i = 0; i < kCount; ++i)
+        {
+            const float x = ps.position[0][i], y = ps.position[1][i];
+            EXPECT_GE(x, c.xMin - 1e-5f) << i;
+            EXPECT_LE(x, c.xMax + 1e-5f) << i;
+            EXPECT_GE(y, c.yMin - 1e-5f) << i;
+            EXPECT_LE(y, c.yMax + 1e-5f) << i;
+            EXPECT_EQ(ps.position[2][i], 0.0f) << i;
+            spread = std::max(spread, std::fabs(x - c.xMin) + std::fabs(y - c.yMin));
+            inFirst += x <= 1.0f ? 1 : 0;
+        }
+        if (c.primitives == 0)
+            EXPECT_EQ(spread, 0.0f) << "nothing placed";
+        else
+            EXPECT_GT(spread, 0.5f);
+        // Binomial with p = 1/4 over 400: 100 with a deviation near 8.7.
+        if (c.sprite == 1 && c.type == kShapeSprite)
+        {
+            EXPECT_GT(inFirst, 60u);
+            EXPECT_LT(inFirst, 140u);
+        }
+        DestroyObject(go);
+    }
 }
 }  // namespace
