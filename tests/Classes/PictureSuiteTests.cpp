@@ -876,6 +876,28 @@ std::vector<Probe> ParticleQuadModeProbes()
             {"vertical beyond its top edge", 967, 375 - 73, 51, 51, 51, 0.5f}};
 }
 
+// The mesh particles picture: a unit cube at size 2 from x = -4 to -2 and
+// y = -1 to 1 (columns 267 to 466, rows 275 to 474), white; a quad at size
+// 2 from x = 2 to 4 (columns 867 to 1066) in its vertex colour (128, 255,
+// 255) times the particle's (128, 128, 128), (m + 1) x p >> 8 per byte.
+std::vector<Probe> MeshParticleProbes()
+{
+    return {{"cube centre", 367, 375, 255, 255, 255, 0.5f},
+            {"cube left column", 267, 375, 255, 255, 255, 0.5f},
+            {"left of the cube", 266, 375, 51, 51, 51, 0.5f},
+            {"cube right column", 466, 375, 255, 255, 255, 0.5f},
+            {"right of the cube", 467, 375, 51, 51, 51, 0.5f},
+            {"cube top row", 367, 275, 255, 255, 255, 0.5f},
+            {"above the cube", 367, 274, 51, 51, 51, 0.5f},
+            {"cube bottom row", 367, 474, 255, 255, 255, 0.5f},
+            {"below the cube", 367, 475, 51, 51, 51, 0.5f},
+            {"tinted quad centre", 967, 375, 64, 128, 128, 0.5f},
+            {"tinted quad left column", 867, 300, 64, 128, 128, 0.5f},
+            {"left of the tinted quad", 866, 300, 51, 51, 51, 0.5f},
+            {"tinted quad right column", 1066, 450, 64, 128, 128, 0.5f},
+            {"right of the tinted quad", 1067, 450, 51, 51, 51, 0.5f}};
+}
+
 std::vector<Probe> NoProbes() { return {}; }
 
 const Picture kPictures[] = {
@@ -892,6 +914,7 @@ const Picture kPictures[] = {
     {"PictureParticleScript", 30, ParticleScriptProbes},
     {"PictureParticleStreams", 5, ParticleStreamProbes},
     {"PictureParticleQuadModes", 5, ParticleQuadModeProbes},
+    {"PictureParticleMesh", 5, MeshParticleProbes},
     {"PictureFogLinear", 5, [] { return FogProbes(1); }},
     {"PictureFogExp", 5, [] { return FogProbes(2); }},
     {"PictureFogExp2", 5, [] { return FogProbes(3); }},

@@ -360,6 +360,11 @@ bool IsParticleSystemRendererObject(Object* object)
     return dynamic_cast<ParticleSystemRenderer*>(object) != nullptr;
 }
 
+void SetParticleSystemRendererMesh(Object& object, int slot, int32_t meshInstanceID)
+{
+    static_cast<ParticleSystemRenderer&>(object).SetMesh(slot, meshInstanceID);
+}
+
 bool ApplyParticleSystemRendererField(Object& object, const std::string& key, const std::vector<std::string>& values, std::string& error)
 {
     ParticleRendererData& d = static_cast<ParticleSystemRenderer&>(object).GetData();

@@ -51,6 +51,8 @@ void StartParticleSystemAnimationBinding();
 // minsize F, maxsize F, normaldirection F, pivot X Y Z, allowroll 0/1.
 // False with error empty for a key it does not know.
 bool IsParticleSystemRendererObject(Object* object);
+// Sets mesh slot 0 to 3 of a ParticleSystemRenderer.
+void SetParticleSystemRendererMesh(Object& object, int slot, int32_t meshInstanceID);
 bool ApplyParticleSystemRendererField(Object& object, const std::string& key, const std::vector<std::string>& values, std::string& error);
 // The class a shape reference line names ("Mesh", "Texture2D", ...), null
 // when the key is no such line.
