@@ -25,6 +25,7 @@
 #include "Runtime/ParticleSystem/Modules/UVModuleSpriteTiles.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleMeshWriter.h"
+#include "Runtime/ParticleSystem/ParticleTrailGeometry.h"
 #include "Runtime/ParticleSystem/ParticleSystemGeometryJob.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/Serialize/SafeBinaryReader.h"
@@ -153,6 +154,20 @@ VertexDeclaration* BillboardDeclaration(GfxDevice& device)
 Vector3f Column(const Matrix4x4f& m, int c)
 {
     return Vector3f(m.Get(0, c), m.Get(1, c), m.Get(2, c));
+}
+
+// One draw of a whole triangle list from the start of its chunks.
+DrawBuffersRange WholeTriangleList(uint32_t indices, uint32_t vertices)
+{
+    DrawBuffersRange range;
+    range.topology = 0;
+    range.firstIndexByte = 0;
+    range.indexCount = indices;
+    range.baseVertex = 0;
+    range.firstVertex = 0;
+    range.vertexCount = vertices;
+    range.instanceCount = 1;
+    return range;
 }
 
 // One mesh-particle job: references on the store and on each mesh's data,
@@ -344,17 +359,121 @@ void DrawMeshParticleNode(const RenderNode& node, const ParticleNodeData& data, 
     identity.SetIdentity();
     device.SetWorldMatrixAndType(identity, 0);
     ApplyRendererCustomProperties(device, node, materialIndex);
-    DrawBuffersRange range;
-    range.topology = 0;
-    range.firstIndexByte = 0;
-    range.indexCount = uint32_t(totals.indices);
-    range.baseVertex = 0;
-    range.firstVertex = 0;
-    range.vertexCount = uint32_t(totals.vertices);
-    range.instanceCount = 1;
+    const DrawBuffersRange range = WholeTriangleList(uint32_t(totals.indices), uint32_t(totals.vertices));
     VertexDeclaration* declaration = data.vertexFormat->GetVertexDeclaration(device, data.vertexFormat->GetAvailableChannels());
     device.DrawBatchedDynamicGeometry(vertexChunk, stride, indexChunk, p.outputIndices32 ? kIndexFormat32 : kIndexFormat16, fence, &range, 1,
                                       declaration);
+}
+
+// One trail job: its own copy of the trail settings, a reference on the
+// store, the colours taken on the main thread and the vertex count the
+// buffers were reserved for.
+struct ParticleTrailJobBlock
+{
+    explicit ParticleTrailJobBlock(const TrailModule& module) : trails(module) {}
+    TrailModule trails;
+    ParticleSystemShared* shared = nullptr;
+    ParticleTrailParams params;
+    ColorRGBA32* colors = nullptr;
+    uint32_t count = 0;
+    uint32_t vertexCount = 0;
+    bool indices32 = false;
+    DynamicVBOGeometryJobData job;
+};
+
+void ParticleTrailGeometryJob(void* userData, unsigned)
+{
+    ParticleTrailJobBlock& b = *static_cast<ParticleTrailJobBlock*>(userData);
+    if (b.job.vertexData == nullptr || b.job.indexData == nullptr)
+        return;
+    const ParticleSystemParticles& ps = GetSharedParticles(b.shared);
+    WriteTrailGeometry(b.trails, b.params, ps, b.colors, b.count, static_cast<ParticleTrailVertex*>(b.job.vertexData), b.vertexCount);
+    WriteTrailStripIndices(b.vertexCount, b.job.indexData, b.indices32);
+}
+
+void ParticleTrailGeometryJobDone(void* userData)
+{
+    ParticleTrailJobBlock* b = static_cast<ParticleTrailJobBlock*>(userData);
+    if (b->shared != nullptr)
+        ReleaseParticleSystemShared(b->shared);
+    b->~ParticleTrailJobBlock();
+    ZERUZ_FREE(kMemTempJobAlloc, b);
+}
+
+VertexDeclaration* TrailDeclaration(GfxDevice& device)
+{
+    VertexChannelsInfo channels;
+    channels.channels[kVertexChannelPosition] = ChannelInfo{0, 0, kVertexFormatFloat, 3};
+    channels.channels[kVertexChannelColor] = ChannelInfo{0, 12, kVertexFormatUNorm8Color, 4};
+    channels.channels[kVertexChannelTexCoord0] = ChannelInfo{0, 16, kVertexFormatFloat, 2};
+    return device.FindVertexDeclaration(channels, 0);
+}
+
+// Draws the trails of a node with its second material: one strip per
+// trail or ribbon, joined into one triangle list.
+void DrawTrailNode(const RenderNode& node, const ParticleNodeData& data, ParticleSystem& system)
+{
+    const TrailModule& trails = system.GetModules().m_TrailModule;
+    const size_t count = system.GetParticleCount();
+    if (!trails.enabled || count == 0)
+        return;
+    const ParticleSystemParticles& store = system.GetParticles();
+    const uint64_t vertices = CountTrailVertices(trails, store, count);
+    if (vertices < 3 || vertices * kParticleTrailVertexStride > 0x7FFFFFFFu)
+        return;
+    const bool indices32 = vertices > 0xFFFFu;
+    const uint64_t indices = 3 * (vertices - 2);
+    const uint32_t indexSize = indices32 ? 4 : 2;
+    if (indices * indexSize > 0x7FFFFFFFu)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    const size_t padded = (count + 3) / 4 * 4;
+    void* memory = ZERUZ_MALLOC(kMemTempJobAlloc, sizeof(ParticleTrailJobBlock) + padded * sizeof(ColorRGBA32) + 16);
+    ParticleTrailJobBlock* block = new (memory) ParticleTrailJobBlock(trails);
+    block->colors = reinterpret_cast<ColorRGBA32*>(reinterpret_cast<char*>(memory) + (sizeof(ParticleTrailJobBlock) + 15) / 16 * 16);
+    block->count = uint32_t(system.GetRenderColors(block->colors, count, false));
+    if (block->count != count)
+        return ParticleTrailGeometryJobDone(block);
+    block->vertexCount = uint32_t(vertices);
+    block->indices32 = indices32;
+    ParticleTrailParams& p = block->params;
+    const bool worldSimulation = system.GetReadOnlyState().moveWithTransform == 1;
+    p.historyInWorld = trails.mode == 0 && trails.worldSpace && !worldSimulation;
+    const Matrix4x4f& view = device.GetViewMatrix();
+    // Both affine: the view times the particle space, bottom row 0, 0, 0, 1.
+    if (p.historyInWorld)
+        p.lineMatrix = view;
+    else
+        MultiplyMatrices3x4(view, data.params.particleToWorld, p.lineMatrix);
+    p.lineMatrixInverse = device.GetInverseViewMatrix();
+    if (system.GetGameObjectPtr() != nullptr)
+        if (Transform* t = system.GetGameObject().QueryComponent<Transform>())
+            p.localToWorld = t->GetLocalToWorldMatrix();
+    p.scale = data.params.scale;
+    p.meshMode = data.renderMode == kParticleRenderMesh;
+    p.startSizeWidthScale = trails.sizeAffectsWidth ? std::fabs(system.GetModules().m_InitialModule.startSize.GetScalar()) : 1.0f;
+    block->job = DynamicVBOGeometryJobData();
+    block->job.vertexCount = int32_t(vertices);
+    block->job.indexCount = int32_t(indices);
+    block->job.vertexStride = int32_t(kParticleTrailVertexStride);
+    block->job.indexStride = int32_t(indexSize);
+    SharedGeometryBuffers& buffers = device.GetSharedGeometryBuffers();
+    const GfxGeometryChunk vertexChunk = buffers.Reserve(1, uint32_t(vertices), kParticleTrailVertexStride);
+    const GfxGeometryChunk indexChunk = buffers.Reserve(2, uint32_t(indices), indexSize);
+    if (vertexChunk.buffer == nullptr || indexChunk.buffer == nullptr)
+        return ParticleTrailGeometryJobDone(block);
+    block->shared = system.AcquireShared();
+    const uint32_t fence = GetGeometryJobTasks().CreateFence(true);
+    ParticleSystemManager::ExpectRenderJobHandle();
+    device.ScheduleDynamicVBOGeometryJobs(fence, &ParticleTrailGeometryJob, &ParticleTrailGeometryJobDone, &ParticleGeometryJobScheduled, block,
+                                          &block->job, 1, vertexChunk, indexChunk);
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    device.SetWorldMatrixAndType(identity, 0);
+    ApplyRendererCustomProperties(device, node, 1);
+    const DrawBuffersRange range = WholeTriangleList(uint32_t(indices), uint32_t(vertices));
+    device.DrawBatchedDynamicGeometry(vertexChunk, kParticleTrailVertexStride, indexChunk, indices32 ? kIndexFormat32 : kIndexFormat16, fence, &range,
+                                      1, TrailDeclaration(device));
 }
 
 // Draws the node's particles: the current view's axes, one geometry job
@@ -363,11 +482,15 @@ void DrawParticleNode(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t
 {
     const RenderNode& node = queue.nodes[nodeIndex];
     const ParticleNodeData* data = static_cast<const ParticleNodeData*>(node.drawData);
-    // Material slot 1 draws trails.
-    if (data == nullptr || materialIndex == 1 || data->renderMode == kParticleRenderNone)
+    if (data == nullptr)
         return;
     ParticleSystem* system = dynamic_cast<ParticleSystem*>(Object::IDToPointer(data->systemID));
     if (system == nullptr)
+        return;
+    // Material slot 1 draws trails.
+    if (materialIndex == 1)
+        return DrawTrailNode(node, *data, *system);
+    if (data->renderMode == kParticleRenderNone)
         return;
     if (data->renderMode == kParticleRenderMesh)
         return DrawMeshParticleNode(node, *data, *system, materialIndex);

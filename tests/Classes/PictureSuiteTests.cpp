@@ -898,6 +898,21 @@ std::vector<Probe> MeshParticleProbes()
             {"right of the tinted quad", 1067, 450, 51, 51, 51, 0.5f}};
 }
 
+// The trails picture: a trail 0.5 units wide (rows 350 to 399) from the
+// emitter at x = -5 (column 167) to the particle near x = -3, which has not
+// reached x = -2 (column 467) by tick 30.
+std::vector<Probe> TrailProbes()
+{
+    return {{"trail behind the particle", 267, 375, 255, 255, 255, 0.5f},
+            {"trail at the emitter", 167, 375, 255, 255, 255, 0.5f},
+            {"behind the emitter", 166, 375, 51, 51, 51, 0.5f},
+            {"trail top row", 267, 350, 255, 255, 255, 0.5f},
+            {"above the trail", 267, 349, 51, 51, 51, 0.5f},
+            {"trail bottom row", 267, 399, 255, 255, 255, 0.5f},
+            {"below the trail", 267, 400, 51, 51, 51, 0.5f},
+            {"ahead of the particle", 467, 375, 51, 51, 51, 0.5f}};
+}
+
 std::vector<Probe> NoProbes() { return {}; }
 
 const Picture kPictures[] = {
@@ -915,6 +930,7 @@ const Picture kPictures[] = {
     {"PictureParticleStreams", 5, ParticleStreamProbes},
     {"PictureParticleQuadModes", 5, ParticleQuadModeProbes},
     {"PictureParticleMesh", 5, MeshParticleProbes},
+    {"PictureParticleTrails", 30, TrailProbes},
     {"PictureFogLinear", 5, [] { return FogProbes(1); }},
     {"PictureFogExp", 5, [] { return FogProbes(2); }},
     {"PictureFogExp2", 5, [] { return FogProbes(3); }},
