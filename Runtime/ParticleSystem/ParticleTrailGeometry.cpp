@@ -29,7 +29,7 @@ struct TrailParticle
 
 ColorRGBA32 Multiply(ColorRGBA32 a, ColorRGBA32 b)
 {
-    // (a x (b + 1)) >> 8 per channel: white leaves the other unchanged.
+    // (a x (b + 1)) >> 8 per channel: a white b leaves a unchanged.
     return ColorRGBA32(uint8_t((uint32_t(a.r) * (uint32_t(b.r) + 1u)) >> 8), uint8_t((uint32_t(a.g) * (uint32_t(b.g) + 1u)) >> 8),
                        uint8_t((uint32_t(a.b) * (uint32_t(b.b) + 1u)) >> 8), uint8_t((uint32_t(a.a) * (uint32_t(b.a) + 1u)) >> 8));
 }
@@ -96,7 +96,7 @@ ParticleTrailVertex* WriteTrail(const TrailModule& m, const ParticleTrailParams&
         else if (m.textureMode == 3)
             u = t * float(count - 1);
         t = std::min(std::max(t, 0.0f), 1.0f);
-        const ColorRGBA32 color = Multiply(a.color, EvaluateMinMaxGradientAt(m.colorOverTrail, t, a.colorRandom));
+        const ColorRGBA32 color = Multiply(EvaluateMinMaxGradientAt(m.colorOverTrail, t, a.colorRandom), a.color);
         const float width = a.width * widthScale * ParticleCurveValue(m.widthOverTrail, t, a.widthRandom);
         Vector3f c = line[k].position;
         c.z += p.shadowBias * width;
