@@ -245,16 +245,38 @@ void NormalMatrix(const MeshParticleMatrix& pm, float out[3][3])
     }
 }
 
-// n x v, normalised, or zero when it is (almost) zero.
-void TurnDirection(const float nm[3][3], const float* v, float* out)
+// Three floats of a lane vector, without touching the fourth slot after.
+inline void Store3(uint8_t* out, __m128 v)
 {
-    float d[3];
-    for (int r = 0; r < 3; ++r)
-        d[r] = nm[0][r] * v[0] + nm[1][r] * v[1] + nm[2][r] * v[2];
-    NormaliseOr(d, 0.0f, 0.0f, 0.0f);
-    out[0] = d[0];
-    out[1] = d[1];
-    out[2] = d[2];
+    _mm_storel_pi(reinterpret_cast<__m64*>(out), v);
+    _mm_store_ss(reinterpret_cast<float*>(out + 8), _mm_movehl_ps(v, v));
+}
+
+inline __m128 Load3(const uint8_t* in)
+{
+    const __m128 xy = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(in)));
+    const __m128 z = _mm_load_ss(reinterpret_cast<const float*>(in + 8));
+    return _mm_movelh_ps(xy, z);
+}
+
+// c0 x + c1 y + c2 z (+ c3): the columns applied to a mesh vector.
+inline __m128 Apply(const __m128 c[3], __m128 v)
+{
+    const __m128 x = _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0));
+    const __m128 y = _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1));
+    const __m128 z = _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2));
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(c[0], x), _mm_mul_ps(c[1], y)), _mm_mul_ps(c[2], z));
+}
+
+// The direction normalised (two Newton steps on the estimate), or zero
+// when its squared length is 1e-30 or less.
+inline __m128 NormaliseOrZero(__m128 d)
+{
+    const __m128 sq = _mm_mul_ps(d, d);
+    const float len2 = _mm_cvtss_f32(_mm_add_ss(_mm_add_ss(sq, _mm_shuffle_ps(sq, sq, 1)), _mm_movehl_ps(sq, sq)));
+    if (!(len2 > 1e-30f))
+        return _mm_setzero_ps();
+    return _mm_mul_ps(d, _mm_set1_ps(InvSqrt(len2)));
 }
 
 // The texture-sheet frame's (u, v) for set k of a particle at sheet
@@ -318,37 +340,38 @@ uint8_t* WriteMeshVerticesForm(const ParticleMeshParams& p, const ParticleMeshSo
     }
     const float f = sheetFrame != nullptr ? float(p.sheetFrameCount) * *sheetFrame : 0.0f;
     const uint8_t pc[4] = {particleColor.r, particleColor.g, particleColor.b, particleColor.a};
-    for (uint32_t j = 0; j < mesh.vertexCount; ++j)
+    // Locals for everything the loop reads: its byte stores could alias
+    // anything reached through a reference.
+    const __m128 m[3] = {_mm_loadu_ps(pm.m[0]), _mm_loadu_ps(pm.m[1]), _mm_loadu_ps(pm.m[2])};
+    const __m128 centre = _mm_loadu_ps(pm.m[3]);
+    __m128 n[3] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
+    if (kNormal || kTangent)
+        for (int c = 0; c < 3; ++c)
+            n[c] = _mm_setr_ps(nm[c][0], nm[c][1], nm[c][2], 0.0f);
+    const uint32_t vertexCount = mesh.vertexCount, positionStride = mesh.positionStride;
+    const bool colorFloat = mesh.colorFloat && mesh.color != nullptr;
+    const uint32_t animatedSets = sheetFrame != nullptr ? p.sheetUVChannelMask : 0u;
+    for (uint32_t j = 0; j < vertexCount; ++j)
     {
-        float v[3];
-        std::memcpy(v, pos + size_t(j) * mesh.positionStride, sizeof(v));
-        float w[3];
-        for (int r = 0; r < 3; ++r)
-            w[r] = pm.m[0][r] * v[0] + pm.m[1][r] * v[1] + pm.m[2][r] * v[2] + pm.m[3][r];
-        std::memcpy(out, w, 12);
+        Store3(out, _mm_add_ps(Apply(m, Load3(pos + size_t(j) * positionStride)), centre));
         out += 12;
         if (kNormal)
         {
-            float n[3], d[3];
-            std::memcpy(n, nrm + size_t(j) * nrmStride, sizeof(n));
-            TurnDirection(nm, n, d);
-            std::memcpy(out, d, 12);
+            Store3(out, NormaliseOrZero(Apply(n, Load3(nrm + size_t(j) * nrmStride))));
             out += 12;
         }
         if (kTangent)
         {
-            float t[4], d[4];
-            std::memcpy(t, tan + size_t(j) * tanStride, sizeof(t));
-            TurnDirection(nm, t, d);
-            d[3] = t[3];
-            std::memcpy(out, d, 16);
+            const uint8_t* t = tan + size_t(j) * tanStride;
+            Store3(out, NormaliseOrZero(Apply(n, Load3(t))));
+            std::memcpy(out + 12, t + 12, 4);
             out += 16;
         }
         if (kColor)
         {
             const uint8_t* mc = col + size_t(j) * colStride;
             uint8_t bytes[4];
-            if (mesh.colorFloat && mesh.color != nullptr)
+            if (colorFloat)
             {
                 float f4[4];
                 std::memcpy(f4, mc, sizeof(f4));
@@ -364,7 +387,7 @@ uint8_t* WriteMeshVerticesForm(const ParticleMeshParams& p, const ParticleMeshSo
         {
             float t[2];
             std::memcpy(t, uv[k] + size_t(j) * uvStride[k], sizeof(t));
-            const bool animated = sheetFrame != nullptr && ((p.sheetUVChannelMask >> k) & 1u) != 0;
+            const bool animated = ((animatedSets >> k) & 1u) != 0;
             if (animated)
                 AnimatedUV(p, f, k, t, t);
             std::memcpy(out, t, 8);
