@@ -10,6 +10,7 @@
 #include "Runtime/Math/Simd4.h"
 #include "Runtime/ParticleSystem/Modules/UVModule.h"
 #include "Runtime/ParticleSystem/ParticleRandom.h"
+#include "Runtime/ParticleSystem/ParticleSystemGeometryJob.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 
 namespace
@@ -307,9 +308,18 @@ const float kZeros[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 
 // One particle's copy of the mesh; the listed normal, tangent and colour
 // are template arguments so the vertex loop never tests for them.
+// The particle's custom record and where its per-vertex slots lie.
+struct MeshRecord
+{
+    uint8_t* record = nullptr;
+    uint32_t size = 0;
+    uint8_t* texCoord[4] = {nullptr, nullptr, nullptr, nullptr};
+    uint8_t* vertexIndex = nullptr;
+};
+
 template<bool kNormal, bool kTangent, bool kColor>
 uint8_t* WriteMeshVerticesForm(const ParticleMeshParams& p, const ParticleMeshSource& mesh, const MeshParticleMatrix& pm, ColorRGBA32 particleColor,
-                               const float* sheetFrame, uint8_t* out)
+                               const float* sheetFrame, const MeshRecord& rec, uint8_t* out)
 {
     float nm[3][3];
     if (kNormal || kTangent)
@@ -323,7 +333,8 @@ uint8_t* WriteMeshVerticesForm(const ParticleMeshParams& p, const ParticleMeshSo
     const uint32_t nrmStride = mesh.normal != nullptr ? mesh.normalStride : 0;
     const uint32_t tanStride = mesh.tangent != nullptr ? mesh.tangentStride : 0;
     const uint32_t colStride = mesh.color != nullptr ? mesh.colorStride : 0;
-    const int sets = std::min(p.texCoordCount, 4);
+    // With custom streams every listed set has its slot in the record.
+    const int sets = rec.record != nullptr ? 4 : std::min(p.texCoordCount, 4);
     const uint8_t* uv[4];
     uint32_t uvStride[4];
     for (int k = 0; k < sets; ++k)
@@ -390,6 +401,13 @@ uint8_t* WriteMeshVerticesForm(const ParticleMeshParams& p, const ParticleMeshSo
             const bool animated = ((animatedSets >> k) & 1u) != 0;
             if (animated)
                 AnimatedUV(p, f, k, t, t);
+            if (rec.record != nullptr)
+            {
+                // Custom streams: into the record's slot of this set.
+                if (rec.texCoord[k] != nullptr)
+                    std::memcpy(rec.texCoord[k], t, 8);
+                continue;
+            }
             std::memcpy(out, t, 8);
             out += 8;
             if (k == 1)
@@ -400,11 +418,22 @@ uint8_t* WriteMeshVerticesForm(const ParticleMeshParams& p, const ParticleMeshSo
                 out += 8;
             }
         }
+        if (rec.record != nullptr)
+        {
+            if (rec.vertexIndex != nullptr)
+            {
+                const float index = float(j);
+                std::memcpy(rec.vertexIndex, &index, 4);
+            }
+            std::memcpy(out, rec.record, rec.size);
+            out += rec.size;
+        }
     }
     return out;
 }
 
-typedef uint8_t* (*MeshVertexForm)(const ParticleMeshParams&, const ParticleMeshSource&, const MeshParticleMatrix&, ColorRGBA32, const float*, uint8_t*);
+typedef uint8_t* (*MeshVertexForm)(const ParticleMeshParams&, const ParticleMeshSource&, const MeshParticleMatrix&, ColorRGBA32, const float*,
+                                   const MeshRecord&, uint8_t*);
 
 MeshVertexForm PickForm(const ParticleMeshParams& p)
 {
@@ -577,6 +606,8 @@ uint32_t* CopyIndices32To32(uint32_t* out, const uint32_t* in, uint32_t count, i
 
 uint32_t ParticleMeshVertexStride(const ParticleMeshParams& p)
 {
+    if (p.customStreams != nullptr)
+        return 12u + (p.normals ? 12u : 0u) + (p.tangents ? 16u : 0u) + (p.colors ? 4u : 0u) + p.customStreamStride;
     const uint32_t sets = uint32_t(std::min(std::max(p.texCoordCount, 0), 4));
     return 12u + (p.normals ? 12u : 0u) + (p.tangents ? 16u : 0u) + (p.colors ? 4u : 0u) + 8u * sets + (sets >= 2 ? 8u : 0u);
 }
@@ -606,6 +637,22 @@ size_t WriteMeshParticles(const ParticleMeshParams& p, const ParticleSystemParti
     MeshParticleFrame frame;
     SetUpMeshParticleFrame(p, frame);
     const MeshVertexForm form = PickForm(p);
+    // Custom streams: one record a particle (by store index), filled once
+    // for the job; the writer adds centre, velocity and speed per particle
+    // and the texture sets and vertex index per vertex.
+    dynamic_array<uint8_t, 16> block(kMemTempJobAlloc);
+    ParticleStreamSlots slots;
+    MeshRecord rec;
+    if (p.customStreams != nullptr)
+    {
+        size_t records = 0;
+        for (size_t d = 0; d < count; ++d)
+            records = std::max(records, size_t(order != nullptr ? order[d] : d) + 1);
+        rec.size = p.customStreamStride;
+        block.resize_initialized(std::max<size_t>(rec.size, 1) * ((records + 3) / 4 * 4), 0);
+        FillCustomStreamBlock(p.customStreams, block.data(), rec.size, ps.uses3DRotation ? 1 : 0, float(p.sheetFrameCount), p.sheetFrames, ps, records,
+                              slots, false);
+    }
     uint8_t* vertices = static_cast<uint8_t*>(vertexOut);
     uint16_t* indices16 = static_cast<uint16_t*>(indexOut);
     uint32_t* indices32 = static_cast<uint32_t*>(indexOut);
@@ -621,7 +668,37 @@ size_t WriteMeshParticles(const ParticleMeshParams& p, const ParticleSystemParti
             break;
         MeshParticleMatrix pm;
         BuildMatrix(p, frame, ps, i, pm);
-        vertices = form(p, mesh, pm, colors[i], p.sheetFrames != nullptr ? p.sheetFrames + i : nullptr, vertices);
+        if (p.customStreams != nullptr)
+        {
+            const size_t at = i * rec.size;
+            auto slot = [&](int id) { return slots.slot[id] != nullptr ? slots.slot[id] + at : nullptr; };
+            rec.record = block.data() + at;
+            for (int k = 0; k < 4; ++k)
+                rec.texCoord[k] = slot(kParticleStreamTexCoord0 + k);
+            rec.vertexIndex = slot(kParticleStreamVertexIndex);
+            if (uint8_t* centre = slot(kParticleStreamCenter))
+                std::memcpy(centre, pm.m[3], 12);
+            uint8_t* velocity = slot(kParticleStreamVelocity);
+            uint8_t* speed = slot(kParticleStreamSpeed);
+            if (velocity != nullptr || speed != nullptr)
+            {
+                const float modifier = ps.usesSpeedModifier ? ps.speedModifier[i] : 1.0f;
+                float v[3];
+                for (int a = 0; a < 3; ++a)
+                    v[a] = (ps.velocity[a][i] + ps.animatedVelocity[a][i]) * modifier;
+                float turned[3];
+                for (int r = 0; r < 3; ++r)
+                    turned[r] = pm.n[0][r] * v[0] + pm.n[1][r] * v[1] + pm.n[2][r] * v[2];
+                if (velocity != nullptr)
+                    std::memcpy(velocity, turned, 12);
+                if (speed != nullptr)
+                {
+                    const float length = std::sqrt(Dot(turned, turned));
+                    std::memcpy(speed, &length, 4);
+                }
+            }
+        }
+        vertices = form(p, mesh, pm, colors[i], p.sheetFrames != nullptr ? p.sheetFrames + i : nullptr, rec, vertices);
         const int b = int(base) + int(mesh.indexBase);
         if (mesh.indices32)
         {

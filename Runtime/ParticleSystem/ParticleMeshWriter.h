@@ -86,6 +86,11 @@ struct ParticleMeshParams
     int32_t sheetTilesY = 1;
     int32_t sheetFrameCount = 1;
     uint32_t sheetUVChannelMask = 0;
+    // Custom vertex streams: the active list and the per-particle record
+    // size; null streams give the fixed mesh layout.  The record follows
+    // the colour, its texture sets and vertex index filled per vertex.
+    const uint8_t* customStreams = nullptr;
+    uint32_t customStreamStride = 0;
     // One to four meshes; with several each particle takes one by its seed.
     const ParticleMeshSource* meshes = nullptr;
     int32_t meshCount = 0;

@@ -176,6 +176,7 @@ DrawBuffersRange WholeTriangleList(uint32_t indices, uint32_t vertices)
 struct ParticleMeshJobBlock
 {
     ParticleSystemShared* shared;
+    uint8_t activeStreams[kParticleMaxVertexStreams + 1];
     SharedMeshData* meshData[4];
     ParticleMeshSource sources[4];
     ParticleMeshParams params;
@@ -236,10 +237,7 @@ void ParticleMeshGeometryJobDone(void* userData)
 // index range.
 void DrawMeshParticleNode(const RenderNode& node, const ParticleNodeData& data, ParticleSystem& system, int materialIndex)
 {
-    // The mesh writer lays out the fixed mesh vertex; custom records are not
-    // written for meshes, so such a renderer draws nothing rather than
-    // garbage.
-    if (data.customStreams || data.meshCount == 0 || data.vertexFormat == nullptr)
+    if (data.meshCount == 0 || data.vertexFormat == nullptr)
         return;
     const size_t count = system.GetParticleCount();
     if (count == 0)
@@ -247,7 +245,7 @@ void DrawMeshParticleNode(const RenderNode& node, const ParticleNodeData& data, 
     GfxDevice& device = GetGfxDevice();
     const size_t padded = (count + 3) / 4 * 4;
     UVModule& sheet = system.GetModules().m_UVModule;
-    bool sheetFrames = sheet.enabled && sheet.uvChannelMask != 0;
+    bool sheetFrames = sheet.enabled && (sheet.uvChannelMask != 0 || data.customStreams);
     if (sheetFrames && sheet.mode == UVModule::kModeSprites)
         BuildUVModuleSpriteTiles(sheet);
     sheetFrames = sheetFrames && sheet.GetFrameCount() > 0 && (system.GetParticles().GetParticleCount() + 3) / 4 * 4 <= padded;
@@ -281,6 +279,12 @@ void DrawMeshParticleNode(const RenderNode& node, const ParticleNodeData& data, 
         return fail();
     block->params.meshes = block->sources;
     block->params.meshCount = meshes;
+    if (data.customStreams)
+    {
+        std::memcpy(block->activeStreams, data.activeStreams, sizeof(block->activeStreams));
+        block->params.customStreams = block->activeStreams;
+        block->params.customStreamStride = data.customStreamStride;
+    }
     block->colors = reinterpret_cast<ColorRGBA32*>(block + 1);
     block->count = uint32_t(system.GetRenderColors(block->colors, count, false));
     if (block->count == 0)

@@ -879,7 +879,9 @@ std::vector<Probe> ParticleQuadModeProbes()
 // The mesh particles picture: a unit cube at size 2 from x = -4 to -2 and
 // y = -1 to 1 (columns 267 to 466, rows 275 to 474), white; a quad at size
 // 2 from x = 2 to 4 (columns 867 to 1066) in its vertex colour (128, 255,
-// 255) times the particle's (128, 128, 128), (m + 1) x p >> 8 per byte.
+// 255) times the particle's (128, 128, 128), (m + 1) x p >> 8 per byte; a
+// unit cube at size 1 with custom streams from x = -0.5 to 0.5 and y = 1.5
+// to 2.5, white.
 std::vector<Probe> MeshParticleProbes()
 {
     return {{"cube centre", 367, 375, 255, 255, 255, 0.5f},
@@ -895,7 +897,13 @@ std::vector<Probe> MeshParticleProbes()
             {"tinted quad left column", 867, 300, 64, 128, 128, 0.5f},
             {"left of the tinted quad", 866, 300, 51, 51, 51, 0.5f},
             {"tinted quad right column", 1066, 450, 64, 128, 128, 0.5f},
-            {"right of the tinted quad", 1067, 450, 51, 51, 51, 0.5f}};
+            {"right of the tinted quad", 1067, 450, 51, 51, 51, 0.5f},
+            // The custom-stream cube: columns 617 to 716, rows 125 to 224.
+            {"custom-stream cube centre", 667, 175, 255, 255, 255, 0.5f},
+            {"custom-stream cube left column", 617, 175, 255, 255, 255, 0.5f},
+            {"left of the custom-stream cube", 616, 175, 51, 51, 51, 0.5f},
+            {"custom-stream cube bottom row", 667, 224, 255, 255, 255, 0.5f},
+            {"below the custom-stream cube", 667, 225, 51, 51, 51, 0.5f}};
 }
 
 // The trails picture: a trail 0.5 units wide (rows 350 to 399) from the

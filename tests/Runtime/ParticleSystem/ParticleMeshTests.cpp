@@ -554,3 +554,49 @@ TEST(ParticleMeshWriter, IndexCopiesAddTheBaseInTheOutputWidth)
     EXPECT_EQ(CopyIndices32To32(tail, in32, 5, 0), tail + 5);
     EXPECT_EQ(tail[3], 9u);
 }
+
+TEST(ParticleMeshWriter, CustomStreamsAppendTheParticleRecordToEveryVertex)
+{
+    // Position, colour, first texture set, vertex index and centre: the
+    // record holds uv (8 bytes), the index (4) and the centre (12).
+    const uint8_t streams[] = {kParticleStreamPosition, kParticleStreamColor, kParticleStreamTexCoord0, kParticleStreamVertexIndex,
+                               kParticleStreamCenter, kParticleStreamListEnd};
+    struct Vertex
+    {
+        float position[3];
+        uint8_t color[4];
+        float uv[2];
+        float vertexIndex;
+        float centre[3];
+    };
+    TestMesh mesh = LineMesh(3, 3);
+    for (size_t j = 0; j < 3; ++j)
+        mesh.vertices[j].uv[0] = 0.5f * float(j), mesh.vertices[j].uv[1] = 0.25f;
+    mesh.Bind(false, false, true, true);
+    TestParticles t(2);
+    t.Place(0, 1, 2, 3);
+    t.Place(1, -4, 5, 6);
+    ParticleMeshParams p = WorldParams(&mesh.source, 1);
+    p.normals = p.tangents = false;
+    p.customStreams = streams;
+    p.customStreamStride = 24;
+    ASSERT_EQ(ParticleMeshVertexStride(p), sizeof(Vertex));
+    std::vector<Vertex> out(6);
+    std::vector<uint16_t> indices(6);
+    // Drawn in the order 1, 0: each copy carries its own particle's record.
+    const uint32_t order[4] = {1, 0, 0, 0};
+    ASSERT_EQ(WriteMeshParticles(p, t.ps, t.colors.data(), order, 2, out.data(), indices.data()), 2u);
+    const float centres[2][3] = {{-4, 5, 6}, {1, 2, 3}};
+    for (size_t k = 0; k < 6; ++k)
+    {
+        const Vertex& v = out[k];
+        const size_t j = k % 3, copy = k / 3;
+        EXPECT_EQ(v.vertexIndex, float(j)) << "the index runs within each copy";
+        EXPECT_EQ(v.uv[0], 0.5f * float(j));
+        EXPECT_EQ(v.uv[1], 0.25f);
+        for (int a = 0; a < 3; ++a)
+            EXPECT_FLOAT_EQ(v.centre[a], centres[copy][a]);
+        EXPECT_FLOAT_EQ(v.position[0], centres[copy][0] + float(j));
+        EXPECT_EQ(v.color[0], t.colors[copy == 0 ? 1 : 0].r);
+    }
+}
