@@ -249,15 +249,20 @@ void NormalMatrix(const MeshParticleMatrix& pm, float out[3][3])
 // Three floats of a lane vector, without touching the fourth slot after.
 inline void Store3(uint8_t* out, __m128 v)
 {
-    _mm_storel_pi(reinterpret_cast<__m64*>(out), v);
-    _mm_store_ss(reinterpret_cast<float*>(out + 8), _mm_movehl_ps(v, v));
+    // Byte copies: vertices keep no alignment beyond 4.
+    const double xy = _mm_cvtsd_f64(_mm_castps_pd(v));
+    const float z = _mm_cvtss_f32(_mm_movehl_ps(v, v));
+    std::memcpy(out, &xy, 8);
+    std::memcpy(out + 8, &z, 4);
 }
 
 inline __m128 Load3(const uint8_t* in)
 {
-    const __m128 xy = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(in)));
-    const __m128 z = _mm_load_ss(reinterpret_cast<const float*>(in + 8));
-    return _mm_movelh_ps(xy, z);
+    double xy;
+    float z;
+    std::memcpy(&xy, in, 8);
+    std::memcpy(&z, in + 8, 4);
+    return _mm_movelh_ps(_mm_castpd_ps(_mm_set_sd(xy)), _mm_set_ss(z));
 }
 
 // c0 x + c1 y + c2 z (+ c3): the columns applied to a mesh vector.

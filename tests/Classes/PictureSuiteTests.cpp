@@ -908,7 +908,8 @@ std::vector<Probe> MeshParticleProbes()
 
 // The trails picture: a trail 0.5 units wide (rows 350 to 399) from the
 // emitter at x = -5 (column 167) to the particle near x = -3, which has not
-// reached x = -2 (column 467) by tick 30.
+// reached x = -2 (column 467) by tick 30; a ribbon 0.4 units wide from
+// the younger particle near x = -4 to the older near x = -3 at y = -2.
 std::vector<Probe> TrailProbes()
 {
     return {{"trail behind the particle", 267, 375, 255, 255, 255, 0.5f},
@@ -918,7 +919,15 @@ std::vector<Probe> TrailProbes()
             {"above the trail", 267, 349, 51, 51, 51, 0.5f},
             {"trail bottom row", 267, 399, 255, 255, 255, 0.5f},
             {"below the trail", 267, 400, 51, 51, 51, 0.5f},
-            {"ahead of the particle", 467, 375, 51, 51, 51, 0.5f}};
+            {"ahead of the particle", 467, 375, 51, 51, 51, 0.5f},
+            // The ribbon between the two particles at y = -2 (row 575),
+            // 0.4 units wide (rows 555 to 594).
+            {"ribbon between the particles", 317, 575, 255, 255, 255, 0.5f},
+            {"ribbon top row", 317, 555, 255, 255, 255, 0.5f},
+            {"above the ribbon", 317, 554, 51, 51, 51, 0.5f},
+            {"ribbon bottom row", 317, 594, 255, 255, 255, 0.5f},
+            {"below the ribbon", 317, 595, 51, 51, 51, 0.5f},
+            {"behind the younger particle", 217, 575, 51, 51, 51, 0.5f}};
 }
 
 std::vector<Probe> NoProbes() { return {}; }
