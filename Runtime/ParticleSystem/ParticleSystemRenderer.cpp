@@ -57,6 +57,7 @@ struct ParticleNodeData
     // are the job's own).
     int32_t meshIDs[4];
     int32_t meshCount;
+    uint16_t vertexStride;
     uint8_t allowRoll;
     ParticleMeshParams mesh;
 };
@@ -337,7 +338,11 @@ void DrawMeshParticleNode(const RenderNode& node, const ParticleNodeData& data, 
     if (totals.particles < block->count && totals.particles > 0)
         WarningStringMsg("Mesh particle system has too many vertices - some particles will be ignored (%zu exceeds limit of %d)",
                          size_t(std::max<uint64_t>(uint64_t(p.vertexLimit) + 1, uint64_t(block->count) * block->sources[0].vertexCount)), int(p.vertexLimit));
+    // The writer's vertex must be the one the layout declares (a custom
+    // list without a position has none the writer can fill).
     const uint32_t stride = ParticleMeshVertexStride(p);
+    if (stride != data.vertexStride)
+        return fail();
     const uint32_t indexSize = p.outputIndices32 ? 4 : 2;
     // Both sizes in 64 bits against what one draw can address.
     if (totals.indices == 0 || totals.vertices * stride > 0x7FFFFFFFu || totals.indices * indexSize > 0x7FFFFFFFu)
@@ -1069,6 +1074,7 @@ static void FillMeshNodeData(ParticleSystemRenderer& renderer, ParticleNodeData&
 {
     const ParticleRendererData& d = renderer.GetData();
     data.meshCount = renderer.GetCachedMeshCount();
+    data.vertexStride = d.vertexStride;
     for (int k = 0; k < 4; ++k)
         data.meshIDs[k] = renderer.GetCachedMesh(k);
     ParticleMeshParams& m = data.mesh;
