@@ -177,7 +177,9 @@ TEST(ParticleMeshWriter, TheVertexLimitDropsWholeParticlesFromTheFirstThatReache
     };
     // 65 x 1000 = 65000 fits; the 66th reaches 66000 >= 65535.  A mesh of
     // 65535 vertices reaches the limit on its own.
-    const Case cases[] = {{1000, 100, 65}, {65535, 3, 0}, {65534, 3, 1}, {10, 5, 5}};
+    // 300 particles of 300 vertices: 218 fit (65400), the 219th reaches
+    // 65700.
+    const Case cases[] = {{1000, 100, 65}, {65535, 3, 0}, {65534, 3, 1}, {10, 5, 5}, {300, 300, 218}};
     for (const Case& c : cases)
     {
         TestMesh mesh = LineMesh(c.meshVertices, 3);
