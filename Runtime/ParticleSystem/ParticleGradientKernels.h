@@ -31,6 +31,18 @@ template<bool MaxFixed, bool MinFixed>
 void EvaluateMinMaxGradient4(const MinMaxGradient& gradient, const float times[4], const float randoms[4], ColorRGBA32 out[4]);
 template<bool MaxFixed, bool MinFixed>
 ColorRGBA32 EvaluateMinMaxGradient1(const MinMaxGradient& gradient, float time, float random);
+// One (time, random) pair in the instance the gradient's modes pick.
+inline ColorRGBA32 EvaluateMinMaxGradientAt(const MinMaxGradient& gradient, float time, float random)
+{
+    const MinMaxGradientInstance instance = GetMinMaxGradientInstance(gradient);
+    if (instance.maxFixed && instance.minFixed)
+        return EvaluateMinMaxGradient1<true, true>(gradient, time, random);
+    if (instance.maxFixed)
+        return EvaluateMinMaxGradient1<true, false>(gradient, time, random);
+    if (instance.minFixed)
+        return EvaluateMinMaxGradient1<false, true>(gradient, time, random);
+    return EvaluateMinMaxGradient1<false, false>(gradient, time, random);
+}
 
 // Sampling of one optimised table at four times (or one).
 void SampleOptimizedGradientBlend4(const OptimizedGradient& table, const float times[4], ColorRGBA32 out[4]);

@@ -608,6 +608,8 @@ struct ParticleSystemUpdater
             ps.EnableEmitterVelocity();
         if (m.m_VelocityModule.enabled && (modifier.GetState() != kMinMaxCurveConstant || modifier.GetScalar() != 1.0f) && !ps.usesSpeedModifier)
             ps.EnableSpeedModifier();
+        if (m.m_TrailModule.enabled && m.m_TrailModule.mode == 0 && !ps.usesTrailHistory)
+            ps.EnableTrailHistory();
         // The carried birth remainders of the first two birth sub-emitters.
         int births = 0;
         for (const ParticleSubEmitterLink& link : system.m_SubEmitterLinks)
@@ -708,6 +710,19 @@ struct ParticleSystemUpdater
         }
         if (modules.m_SubModule.enabled && dt > 0.0f && !system.m_SubEmitterLinks.empty())
             UpdateBirthSubEmitters(first, std::min(end, particleCountAtStep), dt);
+        // Trail points: newborns get their first point at once (dt 0);
+        // ribbons and a disabled module keep no history.
+        TrailModule& trails = modules.m_TrailModule;
+        if (trails.enabled && trails.mode == 0)
+        {
+            const bool toWorld = trails.worldSpace && ro.moveWithTransform != 1;
+            trails.Update(ps, first, dt > 0.0f ? std::min(end, particleCountAtStep) : end, dt, toWorld ? &moduleState.localToWorld : nullptr);
+        }
+        else if (ps.usesTrailHistory)
+        {
+            for (size_t i = first; i < end && i < ps.trailHistory.count.size(); ++i)
+                ps.trailHistory.EmptyRing(i);
+        }
     }
     // The live count of the step under way (the store is padded meanwhile).
     size_t particleCountAtStep = 0;

@@ -17,15 +17,19 @@
 #include "Runtime/GfxDevice/SharedGeometryBuffers.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModules.h"
 #include "Runtime/ParticleSystem/Modules/UVModuleSpriteTiles.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleMeshWriter.h"
+#include "Runtime/ParticleSystem/ParticleTrailGeometry.h"
 #include "Runtime/ParticleSystem/ParticleSystemGeometryJob.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/Serialize/SafeBinaryReader.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Serialize/TransferImplementation.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/open_hash_map.h"
@@ -49,6 +53,13 @@ struct ParticleNodeData
     uint8_t activeStreams[kParticleMaxVertexStreams + 1];
     uint16_t customStreamStride;
     MeshVertexFormat* vertexFormat;
+    // Mesh mode: the cached meshes and the writer's settings (its pointers
+    // are the job's own).
+    int32_t meshIDs[4];
+    int32_t meshCount;
+    uint16_t vertexStride;
+    uint8_t allowRoll;
+    ParticleMeshParams mesh;
 };
 
 // Size limits as fractions of the view width: constant in an orthographic
@@ -95,20 +106,25 @@ struct ParticleJobBlock
     DynamicVBOGeometryJobData job;
 };
 
+// The job's drawing order: null for store order, else the sorted indices.
+const uint32_t* SortForJob(int sortMode, const ParticleSortView& view, const ParticleSystemParticles& ps, uint32_t count, ParticleSortEntry* entries,
+                           uint32_t* order)
+{
+    if (sortMode == kParticleSortNone)
+        return nullptr;
+    const size_t padded = SortParticles(view, ps, count, sortMode, entries);
+    for (size_t i = 0; i < padded; ++i)
+        order[i] = entries[i].index;
+    return order;
+}
+
 void ParticleGeometryJob(void* userData, unsigned)
 {
     ParticleJobBlock& b = *static_cast<ParticleJobBlock*>(userData);
     if (b.job.vertexData == nullptr || b.job.indexData == nullptr)
         return;
     const ParticleSystemParticles& ps = GetSharedParticles(b.shared);
-    const uint32_t* order = nullptr;
-    if (b.sortMode != kParticleSortNone)
-    {
-        const size_t padded = SortParticles(b.sortView, ps, b.count, b.sortMode, b.sortEntries);
-        for (size_t i = 0; i < padded; ++i)
-            b.order[i] = b.sortEntries[i].index;
-        order = b.order;
-    }
+    const uint32_t* order = SortForJob(b.sortMode, b.sortView, ps, b.count, b.sortEntries, b.order);
     WriteBillboardQuads(b.job.vertexData, b.params, ps, b.colors, order, b.count);
     WriteQuadIndexPattern(static_cast<uint16_t*>(b.job.indexData), b.patternQuads);
 }
@@ -141,18 +157,352 @@ Vector3f Column(const Matrix4x4f& m, int c)
     return Vector3f(m.Get(0, c), m.Get(1, c), m.Get(2, c));
 }
 
+// One draw of a whole triangle list from the start of its chunks.
+DrawBuffersRange WholeTriangleList(uint32_t indices, uint32_t vertices)
+{
+    DrawBuffersRange range;
+    range.topology = 0;
+    range.firstIndexByte = 0;
+    range.indexCount = indices;
+    range.baseVertex = 0;
+    range.firstVertex = 0;
+    range.vertexCount = vertices;
+    range.instanceCount = 1;
+    return range;
+}
+
+// One mesh-particle job: references on the store and on each mesh's data,
+// the colours and sheet frames taken on the main thread, and the sizes the
+// buffers were reserved for.
+struct ParticleMeshJobBlock
+{
+    ParticleSystemShared* shared;
+    uint8_t activeStreams[kParticleMaxVertexStreams + 1];
+    SharedMeshData* meshData[4];
+    ParticleMeshSource sources[4];
+    ParticleMeshParams params;
+    ColorRGBA32* colors;
+    uint32_t count;
+    uint32_t reservedIndices;
+    int sortMode;
+    ParticleSortView sortView;
+    ParticleSortEntry* sortEntries;
+    uint32_t* order;
+    DynamicVBOGeometryJobData job;
+};
+
+void ParticleMeshGeometryJob(void* userData, unsigned)
+{
+    ParticleMeshJobBlock& b = *static_cast<ParticleMeshJobBlock*>(userData);
+    if (b.job.vertexData == nullptr || b.job.indexData == nullptr)
+        return;
+    const ParticleSystemParticles& ps = GetSharedParticles(b.shared);
+    const uint32_t* order = SortForJob(b.sortMode, b.sortView, ps, b.count, b.sortEntries, b.order);
+    // Sorted, several meshes may fit differently than the store order the
+    // buffers were sized by: what does not fit the reservation is left out,
+    // and unused indices stay degenerate.
+    ParticleMeshParams params = b.params;
+    const ParticleMeshTotals totals = CountMeshParticles(params, ps, order, b.count);
+    size_t count = totals.particles;
+    if (totals.vertices > uint64_t(b.job.vertexCount) || totals.indices > b.reservedIndices)
+    {
+        uint64_t vertices = 0, indices = 0;
+        for (count = 0; count < totals.particles; ++count)
+        {
+            const size_t i = order != nullptr ? order[count] : count;
+            const ParticleMeshSource& m = params.meshes[params.meshCount > 1 ? ChooseParticleMesh(params.meshCount, ps.randomSeed[i]) : 0];
+            if (vertices + m.vertexCount > uint64_t(b.job.vertexCount) || indices + m.indexCount > b.reservedIndices)
+                break;
+            vertices += m.vertexCount;
+            indices += m.indexCount;
+        }
+    }
+    WriteMeshParticles(params, ps, b.colors, order, count, b.job.vertexData, b.job.indexData);
+    const ParticleMeshTotals written = CountMeshParticles(params, ps, order, count);
+    const size_t indexSize = params.outputIndices32 ? 4 : 2;
+    std::memset(static_cast<uint8_t*>(b.job.indexData) + written.indices * indexSize, 0, (b.reservedIndices - written.indices) * indexSize);
+}
+
+void ParticleMeshGeometryJobDone(void* userData)
+{
+    ParticleMeshJobBlock* b = static_cast<ParticleMeshJobBlock*>(userData);
+    ReleaseParticleSystemShared(b->shared);
+    for (SharedMeshData* m : b->meshData)
+        if (m != nullptr)
+            m->Release();
+    ZERUZ_FREE(kMemTempJobAlloc, b);
+}
+
+// Draws a mesh-mode node: the meshes' data referenced for the job, the
+// buffers sized by the same walk the writer makes, one draw of the whole
+// index range.
+void DrawMeshParticleNode(const RenderNode& node, const ParticleNodeData& data, ParticleSystem& system, int materialIndex)
+{
+    if (data.meshCount == 0 || data.vertexFormat == nullptr)
+        return;
+    const size_t count = system.GetParticleCount();
+    if (count == 0)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    const size_t padded = (count + 3) / 4 * 4;
+    UVModule& sheet = system.GetModules().m_UVModule;
+    bool sheetFrames = sheet.enabled && (sheet.uvChannelMask != 0 || data.customStreams);
+    if (sheetFrames && sheet.mode == UVModule::kModeSprites)
+        BuildUVModuleSpriteTiles(sheet);
+    sheetFrames = sheetFrames && sheet.GetFrameCount() > 0 && (system.GetParticles().GetParticleCount() + 3) / 4 * 4 <= padded;
+    const size_t spriteCount = sheetFrames && sheet.mode == UVModule::kModeSprites ? size_t(sheet.GetFrameCount()) : 0;
+    const bool sorted = data.sortMode != kParticleSortNone;
+    const size_t sortBytes = sorted ? padded * (sizeof(ParticleSortEntry) + sizeof(uint32_t)) : 0;
+    const size_t blockBytes = sizeof(ParticleMeshJobBlock) + padded * sizeof(ColorRGBA32) + (sheetFrames ? padded * sizeof(float) : 0) +
+                              spriteCount * sizeof(UVModuleSpriteTile) + sortBytes;
+    ParticleMeshJobBlock* block = static_cast<ParticleMeshJobBlock*>(ZERUZ_MALLOC(kMemTempJobAlloc, blockBytes));
+    new (block) ParticleMeshJobBlock();
+    auto fail = [&] {
+        for (SharedMeshData* m : block->meshData)
+            if (m != nullptr)
+                m->Release();
+        ZERUZ_FREE(kMemTempJobAlloc, block);
+    };
+    block->params = data.mesh;
+    int meshes = 0;
+    for (int k = 0; k < data.meshCount; ++k)
+    {
+        Mesh* mesh = dynamic_cast<Mesh*>(Object::IDToPointer(data.meshIDs[k]));
+        if (mesh == nullptr)
+            break;
+        SharedMeshData* shared = mesh->AcquireSharedMeshData();
+        block->meshData[meshes] = shared;
+        if (!MakeParticleMeshSource(*shared, block->sources[meshes]))
+            break;
+        ++meshes;
+    }
+    if (meshes == 0)
+        return fail();
+    block->params.meshes = block->sources;
+    block->params.meshCount = meshes;
+    if (data.customStreams)
+    {
+        std::memcpy(block->activeStreams, data.activeStreams, sizeof(block->activeStreams));
+        block->params.customStreams = block->activeStreams;
+        block->params.customStreamStride = data.customStreamStride;
+    }
+    block->colors = reinterpret_cast<ColorRGBA32*>(block + 1);
+    block->count = uint32_t(system.GetRenderColors(block->colors, count, false));
+    if (block->count == 0)
+        return fail();
+    const ParticleSystemParticles& store = system.GetParticles();
+    if (sheetFrames)
+    {
+        float* positions = reinterpret_cast<float*>(block->colors + padded);
+        sheet.Update(store, positions);
+        ParticleMeshParams& p = block->params;
+        p.sheetFrames = positions;
+        p.sheetFrameCount = sheet.GetFrameCount();
+        p.sheetTilesX = sheet.tilesX;
+        p.sheetTilesY = sheet.tilesY;
+        p.sheetUVChannelMask = uint32_t(sheet.uvChannelMask);
+        if (spriteCount != 0)
+        {
+            UVModuleSpriteTile* tiles = reinterpret_cast<UVModuleSpriteTile*>(positions + padded);
+            std::copy(sheet.spriteTiles.begin(), sheet.spriteTiles.end(), tiles);
+            p.sheetSprites = tiles;
+        }
+    }
+    block->sortMode = data.sortMode;
+    if (sorted)
+    {
+        char* end = reinterpret_cast<char*>(block) + blockBytes - sortBytes;
+        block->sortEntries = reinterpret_cast<ParticleSortEntry*>(end);
+        block->order = reinterpret_cast<uint32_t*>(block->sortEntries + padded);
+        block->sortView.cameraMatrix = device.GetViewMatrix();
+        block->sortView.particleToWorld = data.mesh.particleToWorld;
+        const Matrix4x4f& projection = device.GetProjectionMatrix();
+        block->sortView.orthographic = std::fabs(projection.Get(3, 2)) < 1e-6f;
+        block->sortView.nearClip = projection.Get(2, 2) != 0.0f ? (projection.Get(2, 3) + 1.0f) / projection.Get(2, 2) : 0.0f;
+    }
+    ParticleMeshParams& p = block->params;
+    p.cameraToWorld = device.GetInverseViewMatrix();
+    // 32-bit output when a mesh has 32-bit indices or the copies pass the
+    // 16-bit range on a device that can draw 32-bit ones.
+    const bool has32 = GetGraphicsCaps().has32BitIndices;
+    p.vertexLimit = has32 ? 0xFFFFFFFFu : 0xFFFFu;
+    p.outputIndices32 = false;
+    for (int k = 0; k < meshes; ++k)
+        p.outputIndices32 = p.outputIndices32 || block->sources[k].indices32 || (has32 && uint64_t(block->sources[k].vertexCount) * block->count > 0xFFFFu);
+    if (p.outputIndices32 && !has32)
+    {
+        WarningStringMsg("Trying to render a mesh with 32 bit indices, but only 16 bit indices are supported on this platform.");
+        return fail();
+    }
+    const ParticleMeshTotals totals = CountMeshParticles(p, store, nullptr, block->count);
+    if (totals.particles < block->count && totals.particles > 0)
+        WarningStringMsg("Mesh particle system has too many vertices - some particles will be ignored (%zu exceeds limit of %d)",
+                         size_t(std::max<uint64_t>(uint64_t(p.vertexLimit) + 1, uint64_t(block->count) * block->sources[0].vertexCount)), int(p.vertexLimit));
+    // The writer's vertex must be the one the layout declares (a custom
+    // list without a position has none the writer can fill).
+    const uint32_t stride = ParticleMeshVertexStride(p);
+    if (stride != data.vertexStride)
+        return fail();
+    const uint32_t indexSize = p.outputIndices32 ? 4 : 2;
+    // Both sizes in 64 bits against what one draw can address.
+    if (totals.indices == 0 || totals.vertices * stride > 0x7FFFFFFFu || totals.indices * indexSize > 0x7FFFFFFFu)
+        return fail();
+    block->reservedIndices = uint32_t(totals.indices);
+    block->job = DynamicVBOGeometryJobData();
+    block->job.vertexCount = int32_t(totals.vertices);
+    block->job.indexCount = int32_t(totals.indices);
+    block->job.vertexStride = int32_t(stride);
+    block->job.indexStride = int32_t(indexSize);
+    SharedGeometryBuffers& buffers = device.GetSharedGeometryBuffers();
+    const GfxGeometryChunk vertexChunk = buffers.Reserve(1, uint32_t(totals.vertices), stride);
+    const GfxGeometryChunk indexChunk = buffers.Reserve(2, uint32_t(totals.indices), indexSize);
+    if (vertexChunk.buffer == nullptr || indexChunk.buffer == nullptr)
+        return fail();
+    block->shared = system.AcquireShared();
+    const uint32_t fence = GetGeometryJobTasks().CreateFence(true);
+    ParticleSystemManager::ExpectRenderJobHandle();
+    device.ScheduleDynamicVBOGeometryJobs(fence, &ParticleMeshGeometryJob, &ParticleMeshGeometryJobDone, &ParticleGeometryJobScheduled, block,
+                                          &block->job, 1, vertexChunk, indexChunk);
+
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    device.SetWorldMatrixAndType(identity, 0);
+    ApplyRendererCustomProperties(device, node, materialIndex);
+    const DrawBuffersRange range = WholeTriangleList(uint32_t(totals.indices), uint32_t(totals.vertices));
+    VertexDeclaration* declaration = data.vertexFormat->GetVertexDeclaration(device, data.vertexFormat->GetAvailableChannels());
+    device.DrawBatchedDynamicGeometry(vertexChunk, stride, indexChunk, p.outputIndices32 ? kIndexFormat32 : kIndexFormat16, fence, &range, 1,
+                                      declaration);
+}
+
+// One trail job: its own copy of the trail settings, a reference on the
+// store, the colours taken on the main thread and the vertex count the
+// buffers were reserved for.
+struct ParticleTrailJobBlock
+{
+    explicit ParticleTrailJobBlock(const TrailModule& module) : trails(module) {}
+    TrailModule trails;
+    ParticleSystemShared* shared = nullptr;
+    ParticleTrailParams params;
+    ColorRGBA32* colors = nullptr;
+    uint32_t count = 0;
+    uint32_t vertexCount = 0;
+    bool indices32 = false;
+    DynamicVBOGeometryJobData job;
+};
+
+void ParticleTrailGeometryJob(void* userData, unsigned)
+{
+    ParticleTrailJobBlock& b = *static_cast<ParticleTrailJobBlock*>(userData);
+    if (b.job.vertexData == nullptr || b.job.indexData == nullptr)
+        return;
+    const ParticleSystemParticles& ps = GetSharedParticles(b.shared);
+    WriteTrailGeometry(b.trails, b.params, ps, b.colors, b.count, static_cast<ParticleTrailVertex*>(b.job.vertexData), b.vertexCount);
+    WriteTrailStripIndices(b.vertexCount, b.job.indexData, b.indices32);
+}
+
+void ParticleTrailGeometryJobDone(void* userData)
+{
+    ParticleTrailJobBlock* b = static_cast<ParticleTrailJobBlock*>(userData);
+    if (b->shared != nullptr)
+        ReleaseParticleSystemShared(b->shared);
+    b->~ParticleTrailJobBlock();
+    ZERUZ_FREE(kMemTempJobAlloc, b);
+}
+
+VertexDeclaration* TrailDeclaration(GfxDevice& device)
+{
+    VertexChannelsInfo channels;
+    channels.channels[kVertexChannelPosition] = ChannelInfo{0, 0, kVertexFormatFloat, 3};
+    channels.channels[kVertexChannelColor] = ChannelInfo{0, 12, kVertexFormatUNorm8Color, 4};
+    channels.channels[kVertexChannelTexCoord0] = ChannelInfo{0, 16, kVertexFormatFloat, 2};
+    return device.FindVertexDeclaration(channels, 0);
+}
+
+// Draws the trails of a node with its second material: one strip per
+// trail or ribbon, joined into one triangle list.
+void DrawTrailNode(const RenderNode& node, const ParticleNodeData& data, ParticleSystem& system)
+{
+    const TrailModule& trails = system.GetModules().m_TrailModule;
+    const size_t count = system.GetParticleCount();
+    if (!trails.enabled || count == 0)
+        return;
+    const ParticleSystemParticles& store = system.GetParticles();
+    const uint64_t vertices = CountTrailVertices(trails, store, count);
+    if (vertices < 3 || vertices * kParticleTrailVertexStride > 0x7FFFFFFFu)
+        return;
+    const bool indices32 = vertices > 0xFFFFu;
+    const uint64_t indices = 3 * (vertices - 2);
+    const uint32_t indexSize = indices32 ? 4 : 2;
+    if (indices * indexSize > 0x7FFFFFFFu)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    const size_t padded = (count + 3) / 4 * 4;
+    void* memory = ZERUZ_MALLOC(kMemTempJobAlloc, sizeof(ParticleTrailJobBlock) + padded * sizeof(ColorRGBA32) + 16);
+    ParticleTrailJobBlock* block = new (memory) ParticleTrailJobBlock(trails);
+    block->colors = reinterpret_cast<ColorRGBA32*>(reinterpret_cast<char*>(memory) + (sizeof(ParticleTrailJobBlock) + 15) / 16 * 16);
+    block->count = uint32_t(system.GetRenderColors(block->colors, count, false));
+    if (block->count != count)
+        return ParticleTrailGeometryJobDone(block);
+    block->vertexCount = uint32_t(vertices);
+    block->indices32 = indices32;
+    ParticleTrailParams& p = block->params;
+    const bool worldSimulation = system.GetReadOnlyState().moveWithTransform == 1;
+    p.historyInWorld = trails.mode == 0 && trails.worldSpace && !worldSimulation;
+    const Matrix4x4f& view = device.GetViewMatrix();
+    // Both affine: the view times the particle space, bottom row 0, 0, 0, 1.
+    if (p.historyInWorld)
+        p.lineMatrix = view;
+    else
+        MultiplyMatrices3x4(view, data.params.particleToWorld, p.lineMatrix);
+    p.lineMatrixInverse = device.GetInverseViewMatrix();
+    if (system.GetGameObjectPtr() != nullptr)
+        if (Transform* t = system.GetGameObject().QueryComponent<Transform>())
+            p.localToWorld = t->GetLocalToWorldMatrix();
+    p.scale = data.params.scale;
+    p.meshMode = data.renderMode == kParticleRenderMesh;
+    p.startSizeWidthScale = trails.sizeAffectsWidth ? std::fabs(system.GetModules().m_InitialModule.startSize.GetScalar()) : 1.0f;
+    block->job = DynamicVBOGeometryJobData();
+    block->job.vertexCount = int32_t(vertices);
+    block->job.indexCount = int32_t(indices);
+    block->job.vertexStride = int32_t(kParticleTrailVertexStride);
+    block->job.indexStride = int32_t(indexSize);
+    SharedGeometryBuffers& buffers = device.GetSharedGeometryBuffers();
+    const GfxGeometryChunk vertexChunk = buffers.Reserve(1, uint32_t(vertices), kParticleTrailVertexStride);
+    const GfxGeometryChunk indexChunk = buffers.Reserve(2, uint32_t(indices), indexSize);
+    if (vertexChunk.buffer == nullptr || indexChunk.buffer == nullptr)
+        return ParticleTrailGeometryJobDone(block);
+    block->shared = system.AcquireShared();
+    const uint32_t fence = GetGeometryJobTasks().CreateFence(true);
+    ParticleSystemManager::ExpectRenderJobHandle();
+    device.ScheduleDynamicVBOGeometryJobs(fence, &ParticleTrailGeometryJob, &ParticleTrailGeometryJobDone, &ParticleGeometryJobScheduled, block,
+                                          &block->job, 1, vertexChunk, indexChunk);
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    device.SetWorldMatrixAndType(identity, 0);
+    ApplyRendererCustomProperties(device, node, 1);
+    const DrawBuffersRange range = WholeTriangleList(uint32_t(indices), uint32_t(vertices));
+    device.DrawBatchedDynamicGeometry(vertexChunk, kParticleTrailVertexStride, indexChunk, indices32 ? kIndexFormat32 : kIndexFormat16, fence, &range,
+                                      1, TrailDeclaration(device));
+}
+
 // Draws the node's particles: the current view's axes, one geometry job
 // into the shared buffers, ranges of at most 16384 quads over one pattern.
 void DrawParticleNode(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t, int materialIndex)
 {
     const RenderNode& node = queue.nodes[nodeIndex];
     const ParticleNodeData* data = static_cast<const ParticleNodeData*>(node.drawData);
-    // Material slot 1 draws trails.
-    if (data == nullptr || materialIndex == 1 || data->renderMode == kParticleRenderNone || data->renderMode == kParticleRenderMesh)
+    if (data == nullptr)
         return;
     ParticleSystem* system = dynamic_cast<ParticleSystem*>(Object::IDToPointer(data->systemID));
     if (system == nullptr)
         return;
+    // Material slot 1 draws trails.
+    if (materialIndex == 1)
+        return DrawTrailNode(node, *data, *system);
+    if (data->renderMode == kParticleRenderNone)
+        return;
+    if (data->renderMode == kParticleRenderMesh)
+        return DrawMeshParticleNode(node, *data, *system, materialIndex);
     const size_t count = system->GetParticleCount();
     if (count == 0)
         return;
@@ -537,7 +887,66 @@ void ParticleSystemRenderer::AwakeFromLoad(int awakeMode)
     // Slot 0 draws particles, slot 1 trails.
     if (GetMaterialCount() <= 1)
         SetMaterialCount(2);
+    UpdateCachedMeshes();
     SetTransformInfoDirty();
+}
+
+void ParticleSystemRenderer::SetMesh(int slot, int32_t meshInstanceID)
+{
+    // The mesh may not be filled yet: the cache is rebuilt when it is next
+    // needed.
+    m_Mesh[slot & 3].m_InstanceID = meshInstanceID;
+    m_CachedMeshesValid = false;
+    m_Data.streamListHash = 0;
+}
+
+int ParticleSystemRenderer::GetCachedMeshCount() const
+{
+    int n = 0;
+    while (n < 4 && m_CachedMeshes[n] != 0)
+        ++n;
+    return n;
+}
+
+Vector3f ParticleSystemRenderer::GetMeshBoundsSize() const
+{
+    return GetCachedMeshCount() == 0 ? Vector3f(0, 0, 0) : m_MeshBoundsMax - m_MeshBoundsMin;
+}
+
+void ParticleSystemRenderer::UpdateCachedMeshes()
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    m_MeshBoundsMin = Vector3f(inf, inf, inf);
+    m_MeshBoundsMax = Vector3f(-inf, -inf, -inf);
+    int packed = 0;
+    m_CachedMeshesValid = true;
+    for (int32_t& cached : m_CachedMeshes)
+        cached = 0;
+    for (RendererMeshPPtr& reference : m_Mesh)
+    {
+        Mesh* mesh = dynamic_cast<Mesh*>(Object::IDToPointer(reference.m_InstanceID));
+        if (mesh == nullptr)
+            continue;
+        const SharedMeshData& shared = mesh->GetSharedData();
+        if (shared.vertexData.GetDataPtr() == nullptr && shared.indexBuffer.empty())
+        {
+            WarningStringMsg("No mesh data available for mesh %s on particle system %s. Make sure Read/Write Enabled is set in the importer to work on the "
+                             "particle system renderer",
+                             mesh->GetName(), GetName());
+            reference.m_InstanceID = 0;
+            continue;
+        }
+        if (mesh->GetSubMeshCount() != 1)
+        {
+            ErrorStringMsg("Particle system meshes will only work with exactly one (1) sub mesh");
+            continue;
+        }
+        m_CachedMeshes[packed++] = mesh->GetInstanceID();
+        const AABB& b = mesh->GetBounds();
+        const Vector3f lo = b.GetMin(), hi = b.GetMax();
+        m_MeshBoundsMin = Vector3f(std::min(m_MeshBoundsMin.x, lo.x), std::min(m_MeshBoundsMin.y, lo.y), std::min(m_MeshBoundsMin.z, lo.z));
+        m_MeshBoundsMax = Vector3f(std::max(m_MeshBoundsMax.x, hi.x), std::max(m_MeshBoundsMax.y, hi.y), std::max(m_MeshBoundsMax.z, hi.z));
+    }
 }
 
 void ParticleSystemRenderer::CheckConsistency()
@@ -610,7 +1019,7 @@ void ParticleSystemRenderer::RebuildVertexLayout(bool force)
     if (m_Data.streamListHash != 0 && !force)
         return;
     ParticleLayoutMesh mesh;
-    if (Mesh* first = dynamic_cast<Mesh*>(Object::IDToPointer(m_Mesh[0].m_InstanceID)))
+    if (Mesh* first = dynamic_cast<Mesh*>(Object::IDToPointer(m_CachedMeshes[0])))
     {
         const uint32_t channels = first->GetChannelMask();
         mesh.present = true;
@@ -660,6 +1069,41 @@ void ParticleSystemRenderer::UpdateBounds()
         GetRendererScene().GetBounds(m_SceneHandle) = info.worldAABB;
 }
 
+// Mesh mode: the cached meshes and the writer's per-renderer settings.
+static void FillMeshNodeData(ParticleSystemRenderer& renderer, ParticleNodeData& data, ParticleSystem& system)
+{
+    const ParticleRendererData& d = renderer.GetData();
+    data.meshCount = renderer.GetCachedMeshCount();
+    data.vertexStride = d.vertexStride;
+    for (int k = 0; k < 4; ++k)
+        data.meshIDs[k] = renderer.GetCachedMesh(k);
+    ParticleMeshParams& m = data.mesh;
+    m.particleToWorld = data.params.particleToWorld;
+    m.alignment = d.m_RenderAlignment;
+    // Particles the shape module aligns to their direction keep the
+    // system's frame, their angles turned the other way.
+    const ShapeModule& shape = system.GetModules().m_ShapeModule;
+    m.negateAngles = shape.enabled && shape.alignToDirection;
+    if (m.negateAngles)
+        m.alignment = kParticleAlignLocal;
+    Transform& transform = *renderer.GetGameObject().QueryComponent<Transform>();
+    m.localFrame = transform.GetLocalToWorldMatrixNoScale();
+    m.axisScale = data.params.scale;
+    m.pivot = d.m_Pivot;
+    m.boundsSize = renderer.GetMeshBoundsSize();
+    m.flip = d.m_Flip;
+    m.roll = 0.0f;
+    // The layout the vertex format was built from.
+    m.normals = m.tangents = m.colors = false;
+    for (int i = 0; i < kParticleMaxVertexStreams && d.activeStreams[i] != kParticleVertexStreamEnd; ++i)
+    {
+        m.normals = m.normals || d.activeStreams[i] == kParticleStreamNormal;
+        m.tangents = m.tangents || d.activeStreams[i] == kParticleStreamTangent;
+        m.colors = m.colors || d.activeStreams[i] == kParticleStreamColor;
+    }
+    m.texCoordCount = d.texCoordCount;
+}
+
 int ParticleSystemRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeContext& context)
 {
     ParticleSystem* system = GetParticleSystem();
@@ -672,6 +1116,8 @@ int ParticleSystemRenderer::AddAsRenderNode(RenderNodeQueue& queue, const Render
     data->systemID = system->GetInstanceID();
     data->renderMode = m_Data.m_RenderMode;
     data->sortMode = m_Data.m_SortMode;
+    if (!m_CachedMeshesValid)
+        UpdateCachedMeshes();
     RebuildVertexLayout(false);
     data->customStreams = m_Data.m_UseCustomVertexStreams != 0;
     std::memcpy(data->activeStreams, m_Data.activeStreams, sizeof(data->activeStreams));
@@ -719,6 +1165,8 @@ int ParticleSystemRenderer::AddAsRenderNode(RenderNodeQueue& queue, const Render
     p.flip[1] = m_Data.m_Flip.y;
     p.normalBend = NormalBendFor(m_Data.m_NormalDirection, m_Data.m_RenderMode);
     p.shadowBias = m_Data.m_ShadowBias;
+    if (m_Data.m_RenderMode == kParticleRenderMesh)
+        FillMeshNodeData(*this, *data, *system);
     node.drawData = data;
     node.draw = &DrawParticleNode;
     node.drawBatch = &DrawParticleNodeRun;

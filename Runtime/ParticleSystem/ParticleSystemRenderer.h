@@ -121,13 +121,14 @@ public:
     const ParticleRendererData& GetData() const { return m_Data; }
     int32_t GetMaskInteraction() const { return m_MaskInteraction; }
     int GetMeshCount() const;
-    // One of the four mesh references (the data builder and tests); other
-    // slots are ignored.
-    void SetMeshID(int slot, int32_t instanceID)
-    {
-        if (slot >= 0 && slot < 4)
-            m_Mesh[slot].m_InstanceID = instanceID;
-    }
+    // Mesh mode: the four mesh references; the meshes fit to draw (one
+    // triangle sub-mesh, readable data) are cached packed first, with the
+    // box around them.
+    void SetMesh(int slot, int32_t meshInstanceID);
+    int32_t GetMeshID(int slot) const { return m_Mesh[slot & 3].m_InstanceID; }
+    int GetCachedMeshCount() const;
+    int32_t GetCachedMesh(int index) const { return m_CachedMeshes[index & 3]; }
+    Vector3f GetMeshBoundsSize() const;
     // Rebuilds the layout when the hash is 0 or force is set.
     void RebuildVertexLayout(bool force);
 
@@ -152,8 +153,14 @@ private:
     template<class TransferFunction>
     void ConvertOlderVersion(TransferFunction& transfer);
 
+    void UpdateCachedMeshes();
+
     ParticleRendererData m_Data;
     RendererMeshPPtr m_Mesh[4];
+    int32_t m_CachedMeshes[4] = {0, 0, 0, 0};
+    bool m_CachedMeshesValid = false;
+    Vector3f m_MeshBoundsMin{0, 0, 0};
+    Vector3f m_MeshBoundsMax{0, 0, 0};
     int32_t m_MaskInteraction = 0;
     int32_t m_SceneListIndex = -1;
 };

@@ -969,6 +969,60 @@ std::vector<Probe> ParticleQuadModeProbes()
             {"vertical beyond its top edge", 967, 375 - 73, 51, 51, 51, 0.5f}};
 }
 
+// The mesh particles picture: a unit cube at size 2 from x = -4 to -2 and
+// y = -1 to 1 (columns 267 to 466, rows 275 to 474), white; a quad at size
+// 2 from x = 2 to 4 (columns 867 to 1066) in its vertex colour (128, 255,
+// 255) times the particle's (128, 128, 128), (m + 1) x p >> 8 per byte; a
+// unit cube at size 1 with custom streams from x = -0.5 to 0.5 and y = 1.5
+// to 2.5, white.
+std::vector<Probe> MeshParticleProbes()
+{
+    return {{"cube centre", 367, 375, 255, 255, 255, 0.5f},
+            {"cube left column", 267, 375, 255, 255, 255, 0.5f},
+            {"left of the cube", 266, 375, 51, 51, 51, 0.5f},
+            {"cube right column", 466, 375, 255, 255, 255, 0.5f},
+            {"right of the cube", 467, 375, 51, 51, 51, 0.5f},
+            {"cube top row", 367, 275, 255, 255, 255, 0.5f},
+            {"above the cube", 367, 274, 51, 51, 51, 0.5f},
+            {"cube bottom row", 367, 474, 255, 255, 255, 0.5f},
+            {"below the cube", 367, 475, 51, 51, 51, 0.5f},
+            {"tinted quad centre", 967, 375, 64, 128, 128, 0.5f},
+            {"tinted quad left column", 867, 300, 64, 128, 128, 0.5f},
+            {"left of the tinted quad", 866, 300, 51, 51, 51, 0.5f},
+            {"tinted quad right column", 1066, 450, 64, 128, 128, 0.5f},
+            {"right of the tinted quad", 1067, 450, 51, 51, 51, 0.5f},
+            // The custom-stream cube: columns 617 to 716, rows 125 to 224.
+            {"custom-stream cube centre", 667, 175, 255, 255, 255, 0.5f},
+            {"custom-stream cube left column", 617, 175, 255, 255, 255, 0.5f},
+            {"left of the custom-stream cube", 616, 175, 51, 51, 51, 0.5f},
+            {"custom-stream cube bottom row", 667, 224, 255, 255, 255, 0.5f},
+            {"below the custom-stream cube", 667, 225, 51, 51, 51, 0.5f}};
+}
+
+// The trails picture: a trail 0.5 units wide (rows 350 to 399) from the
+// emitter at x = -5 (column 167) to the particle near x = -3, which has not
+// reached x = -2 (column 467) by tick 30; a ribbon 0.4 units wide from
+// the younger particle near x = -4 to the older near x = -3 at y = -2.
+std::vector<Probe> TrailProbes()
+{
+    return {{"trail behind the particle", 267, 375, 255, 255, 255, 0.5f},
+            {"trail at the emitter", 167, 375, 255, 255, 255, 0.5f},
+            {"behind the emitter", 166, 375, 51, 51, 51, 0.5f},
+            {"trail top row", 267, 350, 255, 255, 255, 0.5f},
+            {"above the trail", 267, 349, 51, 51, 51, 0.5f},
+            {"trail bottom row", 267, 399, 255, 255, 255, 0.5f},
+            {"below the trail", 267, 400, 51, 51, 51, 0.5f},
+            {"ahead of the particle", 467, 375, 51, 51, 51, 0.5f},
+            // The ribbon between the two particles at y = -2 (row 575),
+            // 0.4 units wide (rows 555 to 594).
+            {"ribbon between the particles", 317, 575, 255, 255, 255, 0.5f},
+            {"ribbon top row", 317, 555, 255, 255, 255, 0.5f},
+            {"above the ribbon", 317, 554, 51, 51, 51, 0.5f},
+            {"ribbon bottom row", 317, 594, 255, 255, 255, 0.5f},
+            {"below the ribbon", 317, 595, 51, 51, 51, 0.5f},
+            {"behind the younger particle", 217, 575, 51, 51, 51, 0.5f}};
+}
+
 std::vector<Probe> NoProbes() { return {}; }
 
 const Picture kPictures[] = {
@@ -987,6 +1041,8 @@ const Picture kPictures[] = {
     {"PictureParticleScript", 30, ParticleScriptProbes},
     {"PictureParticleStreams", 5, ParticleStreamProbes},
     {"PictureParticleQuadModes", 5, ParticleQuadModeProbes},
+    {"PictureParticleMesh", 5, MeshParticleProbes},
+    {"PictureParticleTrails", 30, TrailProbes},
     {"PictureFogLinear", 5, [] { return FogProbes(1); }},
     {"PictureFogExp", 5, [] { return FogProbes(2); }},
     {"PictureFogExp2", 5, [] { return FogProbes(3); }},

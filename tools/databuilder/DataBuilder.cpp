@@ -712,6 +712,16 @@ private:
         if (IsParticleSystemRendererObject(o))
         {
             // The particle settings first, then what every renderer has.
+            // mesh, mesh1, mesh2, mesh3 REFERENCE: the meshes of mesh mode.
+            if (key.rfind("mesh", 0) == 0 && key.size() <= 5 && values.size() == 1)
+            {
+                const int slot = key.size() == 4 ? 0 : key[4] - '0';
+                Mesh* mesh = dynamic_cast<Mesh*>(Find(file, values[0], TypeOf<Mesh>()));
+                if (slot < 0 || slot > 3 || mesh == nullptr)
+                    return error = "'" + key + "' takes a mesh reference (mesh, mesh1, mesh2 or mesh3)", false;
+                SetParticleSystemRendererMesh(*o, slot, mesh->GetInstanceID());
+                return true;
+            }
             if (ApplyParticleSystemRendererField(*o, key, values, error))
                 return true;
             return error.empty() && ApplyMeshRendererField(file, static_cast<Renderer&>(*o), key, values);

@@ -228,6 +228,64 @@ bool AddParticleSubEmitter(Object& object, int32_t instanceID, const std::vector
     return true;
 }
 
+namespace
+{
+// The trail module's keys: trails MODE switches it on (0 a trail behind each
+// particle, 1 ribbons through them); the rest set its fields.
+bool ApplyTrailField(TrailModule& trails, const std::string& key, const std::vector<std::string>& values, std::string& error, bool& known)
+{
+    known = true;
+    long long n = 0;
+    const bool one = values.size() == 1;
+    struct Int
+    {
+        const char* key;
+        int32_t TrailModule::*field;
+        long long lo, hi;
+    };
+    static const Int kInts[] = {{"trails", &TrailModule::mode, 0, 1}, {"trailtexturemode", &TrailModule::textureMode, 0, 3},
+                                {"trailribboncount", &TrailModule::ribbonCount, 1, 1000000}};
+    for (const Int& e : kInts)
+        if (key == e.key)
+        {
+            if (!one || !ParseParticleInt(values[0], n) || n < e.lo || n > e.hi)
+                return error = "'" + key + "' takes one integer from " + std::to_string(e.lo) + " to " + std::to_string(e.hi), false;
+            trails.*e.field = int32_t(n);
+            trails.enabled = trails.enabled || key == "trails";
+            return true;
+        }
+    struct Float
+    {
+        const char* key;
+        float TrailModule::*field;
+    };
+    static const Float kFloats[] = {{"trailratio", &TrailModule::ratio}, {"trailminvertexdistance", &TrailModule::minVertexDistance},
+                                    {"trailshadowbias", &TrailModule::shadowBias}};
+    for (const Float& e : kFloats)
+        if (key == e.key)
+            return (one && ParseParticleFloat(values[0], trails.*e.field)) || (error = "'" + key + "' takes one number", false);
+    struct Flag
+    {
+        const char* key;
+        bool TrailModule::*field;
+    };
+    static const Flag kFlags[] = {{"trailworldspace", &TrailModule::worldSpace}, {"trailsizeaffectswidth", &TrailModule::sizeAffectsWidth},
+                                  {"trailsizeaffectslifetime", &TrailModule::sizeAffectsLifetime},
+                                  {"trailinheritcolor", &TrailModule::inheritParticleColor}};
+    for (const Flag& e : kFlags)
+        if (key == e.key)
+            return one && (values[0] == "0" || values[0] == "1") ? (trails.*e.field = values[0] == "1", true) : (error = "'" + key + "' takes 0 or 1", false);
+    if (key == "traillifetime" || key == "trailwidth")
+        return ParseParticleCurve(values, key == "traillifetime" ? trails.lifetime : trails.widthOverTrail) ||
+               (error = "'" + key + "' takes one or two numbers", false);
+    if (key == "trailcolor" || key == "trailcolorlifetime")
+        return ParseGradientKeys(values, key == "trailcolor" ? trails.colorOverTrail : trails.colorOverLifetime) ||
+               (error = "'" + key + "' takes R G B A R G B A, or MODE then T R G B A per key", false);
+    known = false;
+    return false;
+}
+}
+
 bool IsParticleSystemObject(Object* object)
 {
     return dynamic_cast<ParticleSystem*>(object) != nullptr;
@@ -241,6 +299,10 @@ bool ApplyParticleSystemField(Object& object, const std::string& key, const std:
     const bool one = values.size() == 1;
     float f = 0.0f;
     long long n = 0;
+    bool trailKey = false;
+    const bool trailApplied = ApplyTrailField(modules.m_TrailModule, key, values, error, trailKey);
+    if (trailKey)
+        return trailApplied;
     struct Flag
     {
         const char* key;
@@ -364,6 +426,11 @@ bool ApplyParticleSystemField(Object& object, const std::string& key, const std:
 bool IsParticleSystemRendererObject(Object* object)
 {
     return dynamic_cast<ParticleSystemRenderer*>(object) != nullptr;
+}
+
+void SetParticleSystemRendererMesh(Object& object, int slot, int32_t meshInstanceID)
+{
+    static_cast<ParticleSystemRenderer&>(object).SetMesh(slot, meshInstanceID);
 }
 
 bool ApplyParticleSystemRendererField(Object& object, const std::string& key, const std::vector<std::string>& values, std::string& error)

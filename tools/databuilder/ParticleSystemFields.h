@@ -28,6 +28,12 @@
 //   subemitter REF TYPE [PROPERTIES [PROBABILITY]]   appends a sub-emitter
 //   (TYPE 0 birth, 1 collision, 2 death, 3 trigger, 4 manual; PROPERTIES
 //   the inherited bits) and switches the module on
+//   trails MODE (0 a trail per particle, 1 ribbons) switches trails on;
+//   trailratio X, traillifetime X [MAX], trailminvertexdistance X,
+//   trailtexturemode N, trailribboncount N, trailshadowbias X,
+//   trailwidth X [MAX], trailworldspace 0|1, trailsizeaffectswidth 0|1,
+//   trailsizeaffectslifetime 0|1, trailinheritcolor 0|1, trailcolor and
+//   trailcolorlifetime as colorlifetime (over the trail, over the life)
 //   the motion modules' lines: tools/databuilder/ParticleMotionFields.h
 #pragma once
 #include <cstdint>
@@ -48,9 +54,13 @@ void RegisterParticleSystemClasses();
 // builder's clip build (after the classes).
 void StartParticleSystemAnimationBinding();
 // ParticleSystemRenderer: rendermode 0-5, sortmode 0-3, alignment 0-4,
-// minsize F, maxsize F, normaldirection F, pivot X Y Z, allowroll 0/1.
+// minsize F, maxsize F, normaldirection F, pivot X Y Z, allowroll 0/1;
+// mesh, mesh1, mesh2, mesh3 REF (the meshes of render mode 4) are set by
+// the builder through SetParticleSystemRendererMesh.
 // False with error empty for a key it does not know.
 bool IsParticleSystemRendererObject(Object* object);
+// Sets mesh slot 0 to 3 of a ParticleSystemRenderer.
+void SetParticleSystemRendererMesh(Object& object, int slot, int32_t meshInstanceID);
 bool ApplyParticleSystemRendererField(Object& object, const std::string& key, const std::vector<std::string>& values, std::string& error);
 // The class a shape reference line names ("Mesh", "Texture2D", ...), null
 // when the key is no such line.

@@ -40,16 +40,7 @@ void ColorBySpeedModule::ApplyToParticle(const Vector3f& velocity, const Vector3
     const float speed = std::sqrt((vx * vx + vy * vy) + vz * vz);
     const float t = std::min(1.0f, std::max(0.0f, map.offset + speed * map.scale));
     const float r = ParticleRandom01(randomSeed, ParticleStream::kColorBySpeed);
-    const MinMaxGradientInstance instance = GetMinMaxGradientInstance(gradient);
-    ColorRGBA32 g;
-    if (instance.maxFixed && instance.minFixed)
-        g = EvaluateMinMaxGradient1<true, true>(gradient, t, r);
-    else if (instance.maxFixed)
-        g = EvaluateMinMaxGradient1<true, false>(gradient, t, r);
-    else if (instance.minFixed)
-        g = EvaluateMinMaxGradient1<false, true>(gradient, t, r);
-    else
-        g = EvaluateMinMaxGradient1<false, false>(gradient, t, r);
+    const ColorRGBA32 g = EvaluateMinMaxGradientAt(gradient, t, r);
     color.r = uint8_t((uint32_t(color.r) * (uint32_t(g.r) + 1)) >> 8);
     color.g = uint8_t((uint32_t(color.g) * (uint32_t(g.g) + 1)) >> 8);
     color.b = uint8_t((uint32_t(color.b) * (uint32_t(g.b) + 1)) >> 8);

@@ -33,6 +33,7 @@
 #include "Runtime/ParticleSystem/Modules/UVModule.h"
 #include "Runtime/ParticleSystem/Modules/VelocityModule.h"
 #include "Runtime/ParticleSystem/Modules/ShapeModule.h"
+#include "Runtime/ParticleSystem/Modules/TrailModule.h"
 
 #define ZERUZ_PARTICLE_MODULES(X)             \
     X(InitialModule, 0, 0, -1)                \
@@ -69,7 +70,6 @@
         template<class TransferFunction>                                          \
         void Transfer(TransferFunction& transfer) { ParticleSystemModule::Transfer(transfer); } \
     };
-ZERUZ_DECLARE_BASE_PARTICLE_MODULE(TrailModule)
 ZERUZ_DECLARE_BASE_PARTICLE_MODULE(LightsModule)
 #undef ZERUZ_DECLARE_BASE_PARTICLE_MODULE
 

@@ -453,7 +453,7 @@ TEST_F(ParticleApi, TheMeshCountCountsLiveMeshesInAnySlot)
     for (const Case& c : cases)
     {
         for (int slot = 0; slot < 4; ++slot)
-            renderer->SetMeshID(slot, c.slots[slot]);
+            renderer->SetMesh(slot, c.slots[slot]);
         EXPECT_EQ(managed->get_meshCount(), c.expected) << c.slots[0] << " " << c.slots[1] << " " << c.slots[2] << " " << c.slots[3];
     }
     for (int32_t id : meshes)

@@ -1,0 +1,73 @@
+// Trail geometry: a camera-facing strip per trail, behind each particle
+// from its recorded points, or through the particles themselves as
+// ribbons.  Strips are joined by repeated end vertices so one list of
+// triangles (i, i + 1, i + 2) over all vertices draws every trail.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "Runtime/Math/ColorRGBA32.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector3.h"
+
+class ParticleSystemParticles;
+class TrailModule;
+
+constexpr uint32_t kParticleTrailVertexStride = 24;
+
+struct ParticleTrailVertex
+{
+    Vector3f position;
+    ColorRGBA32 color;
+    float uv[2];
+};
+static_assert(sizeof(ParticleTrailVertex) == kParticleTrailVertexStride, "trail vertices are 24 bytes");
+
+struct ParticleTrailParams
+{
+    ParticleTrailParams()
+    {
+        lineMatrix.SetIdentity();
+        lineMatrixInverse.SetIdentity();
+        localToWorld.SetIdentity();
+    }
+    // Points to camera space (the camera's view times the particle space,
+    // or the view alone for points recorded in world space) and back to
+    // world space.
+    Matrix4x4f lineMatrix;
+    Matrix4x4f lineMatrixInverse;
+    // The system's local-to-world matrix: current positions of world-space
+    // trails go through it.
+    Matrix4x4f localToWorld;
+    Vector3f scale{1, 1, 1};
+    // 1, or with sizeAffectsWidth the largest start size (ribbons).
+    float startSizeWidthScale = 1.0f;
+    // Moves each point along the camera's depth by this times its width.
+    float shadowBias = 0.0f;
+    bool historyInWorld = false;
+    bool meshMode = false;
+};
+
+// Vertices for particles [0, count): per-particle trails take 2h + 4 for
+// each particle with h > 0 points, ribbons 2n + 2 min(n, ribbonCount).
+uint64_t CountTrailVertices(const TrailModule& trails, const ParticleSystemParticles& ps, size_t count);
+
+// Writes exactly CountTrailVertices vertices; colors are the particles'
+// render colours (one per store index).
+void WriteTrailGeometry(const TrailModule& trails, const ParticleTrailParams& params, const ParticleSystemParticles& ps, const ColorRGBA32* colors,
+                        size_t count, ParticleTrailVertex* out, uint64_t vertexCount);
+
+// The triangle list over a strip of n joined vertices: (i, i + 1, i + 2)
+// for i below n - 2; 3 (n - 2) indices.
+void WriteTrailStripIndices(uint32_t vertexCount, void* out, bool indices32);
+
+// Per point of a polyline in line space: its position, the offset
+// direction of its pair of vertices (segment normals at the ends, mitred
+// joints inside) and the distance along the line; answers the total.
+struct TrailLinePoint
+{
+    Vector3f position;
+    float offset[2];
+    float distance;
+};
+float BuildLineGeometry(TrailLinePoint* points, size_t count, const Matrix4x4f& toLine);
