@@ -510,6 +510,52 @@ namespace camtest
 {
 namespace
 {
+// What the scripted pre-render hook destroys: an unrelated object for one
+// camera, the camera's own game object for another.
+struct DestroyingHookTargets
+{
+    Camera* keepsRendering = nullptr;
+    Object* unrelated = nullptr;
+    Camera* destroysItself = nullptr;
+};
+DestroyingHookTargets g_DestroyingHook;
+
+void DestroyingPreRenderHook(Camera& camera)
+{
+    if (&camera == g_DestroyingHook.keepsRendering && g_DestroyingHook.unrelated != nullptr)
+    {
+        DestroySingleObject(g_DestroyingHook.unrelated);
+        g_DestroyingHook.unrelated = nullptr;
+    }
+    else if (&camera == g_DestroyingHook.destroysItself)
+        DestroyObject(&camera.GetGameObject());
+}
+
+TEST_F(CameraTest, CameraDestroyedByItsPreRenderHookStopsThereWhileOthersRenderOn)
+{
+    CameraObject a = Make("A", 0), b = Make("B", 1), c = Make("C", 2);
+    RenderTexture* unrelated = RenderTexture::CreateFromCode(kMemBaseObject);
+    unrelated->AwakeFromLoad(4);
+    g_DestroyingHook = DestroyingHookTargets{a.camera, unrelated, b.camera};
+    const int32_t bId = b.camera->GetInstanceID();
+    CameraScriptingHooks hooks;
+    hooks.preRender = &DestroyingPreRenderHook;
+    SetCameraScriptingHooks(hooks);
+    Frame();
+    SetCameraScriptingHooks(CameraScriptingHooks());
+    g_DestroyingHook = DestroyingHookTargets();
+    // A lost an object that was not itself and rendered to its end; B is
+    // gone and stopped at its hook; C rendered after it.
+    EXPECT_EQ(Events(), (std::vector<std::string>{"A:precull", "A:prerender", "A:postrender", "B:precull", "B:prerender", "C:precull",
+                            "C:prerender", "C:postrender"}));
+    EXPECT_EQ(Object::IDToPointer(bId), nullptr);
+    EXPECT_FALSE(a.camera->IsRendering());
+    EXPECT_FALSE(c.camera->IsRendering());
+    Events().clear();
+    Frame();
+    EXPECT_EQ(Events(), (std::vector<std::string>{"A:precull", "A:prerender", "A:postrender", "C:precull", "C:prerender", "C:postrender"}));
+}
+
 TEST_F(CameraTest, ViewportEmptiedInPreRenderWarnsOnceAndRendersAgainWhenRestored)
 {
     CameraLog log;
