@@ -757,8 +757,10 @@ void Camera::CustomCull(CullResults& results, uint32_t cullingFlags, bool sendPr
         return;
     if (sendPreCull)
     {
+        // The current camera is kept by id: the callbacks may destroy it.
         RenderManager& manager = GetRenderManager();
-        Camera* current = manager.GetCurrentCamera();
+        const Camera* current = manager.GetCurrentCamera();
+        const int32_t currentId = current != nullptr ? current->GetInstanceID() : 0;
         const int32_t self = GetInstanceID();
         MessageData data;
         if (GameObject* go = GetGameObjectPtr())
@@ -768,8 +770,9 @@ void Camera::CustomCull(CullResults& results, uint32_t cullingFlags, bool sendPr
         GameObject* go = GetGameObjectPtr();
         if ((go == nullptr || !go->IsActive() || !GetEnabled()) && (cullingFlags & 0x1) == 0)
             return;
-        if (manager.GetCurrentCamera() != current)
-            manager.SetCurrentCamera(current);
+        const Camera* now = manager.GetCurrentCamera();
+        if ((now != nullptr ? now->GetInstanceID() : 0) != currentId)
+            manager.SetCurrentCamera(currentId != 0 ? dynamic_cast<Camera*>(Object::IDToPointer(currentId)) : nullptr);
     }
     m_IsCulling = true;
     if (g_CameraCullStartHook != nullptr)
