@@ -1,6 +1,8 @@
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/ObjectUnregisterCount.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -258,8 +260,19 @@ void Object::SetTypeIndexAndRegister(Object* object)
     RegisterInstance(object);
 }
 
+namespace
+{
+std::atomic<uint64_t> s_UnregisterCount{0};
+}
+
+uint64_t GetObjectUnregisterCount()
+{
+    return s_UnregisterCount.load(std::memory_order_relaxed);
+}
+
 void Object::UnregisterInstance(Object* object)
 {
+    s_UnregisterCount.fetch_add(1, std::memory_order_relaxed);
     InstanceIDToObjectMap::iterator it = s_IDMap->find(object->m_InstanceID);
     if (it != s_IDMap->end() && it->value() == object)
         s_IDMap->erase(it);

@@ -22,6 +22,7 @@
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/BaseClasses/ObjectUnregisterCount.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/LOD/LODGroupManager.h"
@@ -77,16 +78,36 @@ void CameraCullLODData(int32_t cameraInstanceId, CullResults& results)
     params.lodDataCount = slots;
 }
 
+// Whether the camera registered under its id is still this one: the object
+// found at the id is this camera or none, so no cast is needed.  A camera
+// found alive stays so while no object leaves the registry, which spares the
+// locked look-up after each callback of a render that destroyed nothing.
+bool CameraIsAlive(const Camera& camera, int32_t self)
+{
+    thread_local const Object* s_Known = nullptr;
+    thread_local int32_t s_KnownId = 0;
+    thread_local uint64_t s_KnownCount = 0;
+    const uint64_t count = GetObjectUnregisterCount();
+    if (s_Known == &camera && s_KnownId == self && s_KnownCount == count)
+        return true;
+    if (Object::IDToPointer(self) != static_cast<const Object*>(&camera))
+        return false;
+    s_Known = &camera;
+    s_KnownId = self;
+    s_KnownCount = count;
+    return true;
+}
+
 // Runs one managed camera event; false when the camera did not survive it
 // (or the native message before it).
 bool CameraRunScriptingHook(void (*hook)(Camera&), Camera& camera, int32_t self)
 {
-    if (dynamic_cast<Camera*>(Object::IDToPointer(self)) != &camera)
+    if (!CameraIsAlive(camera, self))
         return false;
     if (hook == nullptr)
         return true;
     hook(camera);
-    return dynamic_cast<Camera*>(Object::IDToPointer(self)) == &camera;
+    return CameraIsAlive(camera, self);
 }
 
 __attribute__((format(printf, 5, 6))) void CameraLogFormat(const char* file, int line, int mode, int32_t context, const char* format, ...)
@@ -736,8 +757,10 @@ void Camera::CustomCull(CullResults& results, uint32_t cullingFlags, bool sendPr
         return;
     if (sendPreCull)
     {
+        // The current camera is kept by id: the callbacks may destroy it.
         RenderManager& manager = GetRenderManager();
-        Camera* current = manager.GetCurrentCamera();
+        const Camera* current = manager.GetCurrentCamera();
+        const int32_t currentId = current != nullptr ? current->GetInstanceID() : 0;
         const int32_t self = GetInstanceID();
         MessageData data;
         if (GameObject* go = GetGameObjectPtr())
@@ -747,8 +770,9 @@ void Camera::CustomCull(CullResults& results, uint32_t cullingFlags, bool sendPr
         GameObject* go = GetGameObjectPtr();
         if ((go == nullptr || !go->IsActive() || !GetEnabled()) && (cullingFlags & 0x1) == 0)
             return;
-        if (manager.GetCurrentCamera() != current)
-            manager.SetCurrentCamera(current);
+        const Camera* now = manager.GetCurrentCamera();
+        if ((now != nullptr ? now->GetInstanceID() : 0) != currentId)
+            manager.SetCurrentCamera(currentId != 0 ? dynamic_cast<Camera*>(Object::IDToPointer(currentId)) : nullptr);
     }
     m_IsCulling = true;
     if (g_CameraCullStartHook != nullptr)
@@ -877,7 +901,7 @@ void Camera::RenderStereo(IVRDevice& device, uint32_t renderFlags, uint32_t cull
 {
     const int32_t self = GetInstanceID();
     const CameraRectField savedRect = m_NormalizedViewPortRect;
-    auto alive = [&] { return dynamic_cast<Camera*>(Object::IDToPointer(self)) == this; };
+    auto alive = [&] { return CameraIsAlive(*this, self); };
     Matrix4x4f view, projection;
     if (m_StereoViewMode != 0 && device.GetCombinedCullingMatrices(view, projection))
         m_StereoViewMode = 2;
@@ -960,7 +984,7 @@ void Camera::Render(CullResults& results, uint32_t renderFlags)
         MessageData data;
         if (GameObject* go = GetGameObjectPtr())
             go->SendMessageAny(kOnPreRender, data);
-        if (dynamic_cast<Camera*>(Object::IDToPointer(self)) == this && RenderTexture::GetActive(0) != target)
+        if (CameraIsAlive(*this, self) && RenderTexture::GetActive(0) != target)
             ApplyViewport();
         const bool alive = CameraRunScriptingHook(g_CameraScriptingHooks.preRender, *this, self);
         if (alive && (hideFlags & 0x40u) == 0)
@@ -982,7 +1006,7 @@ void Camera::Render(CullResults& results, uint32_t renderFlags)
     if (s_CameraDepthTextures != nullptr)
     {
         s_CameraDepthTextures(*this, results, renderFlags);
-        if (dynamic_cast<Camera*>(Object::IDToPointer(self)) != this)
+        if (!CameraIsAlive(*this, self))
             return;
     }
     // The stack's target: its texture when the stack draws through one.
@@ -990,31 +1014,32 @@ void Camera::Render(CullResults& results, uint32_t renderFlags)
     const bool throughStack = DrawsThroughStackTexture(stack);
     if (throughStack)
         m_CurrentTargetTexture = stack->GetCurrentTarget();
-    SetupRender(GetRenderMatrices(), renderFlags);
+    const CameraRenderMatrices matrices = GetRenderMatrices();
+    SetupRender(matrices, renderFlags);
     if (throughStack && stack->NeedsPreviousContents())
         CopyFinalTargetIntoIntermediate();
     // The render loop clears the target, then draws the visible nodes.
     if (m_RenderLoop == nullptr)
         m_RenderLoop = CreateRenderLoop();
     PrepareRenderLoopContext(*m_RenderLoop, this, GetSharedRenderSceneData(results));
-    DoRenderLoop(*m_RenderLoop, results.renderingPath, results, GetShadowMapCache());
+    DoRenderLoop(*m_RenderLoop, results.renderingPath, results, GetShadowMapCache(), &matrices);
     {
         // The final image filters, then the camera's last event.
         RenderNodeQueue* nodes = m_RenderLoop->context != nullptr ? m_RenderLoop->context->nodes : nullptr;
         if (((renderFlags & kRenderFlagStandalone) != 0 || GetEnabled()) && results.replacementShader == nullptr)
         {
             RenderFlaresAndRenderObjects(nodes);
-            if (dynamic_cast<Camera*>(Object::IDToPointer(self)) != this)
+            if (!CameraIsAlive(*this, self))
                 return;
         }
         InvokeCameraEvent(18, nodes);
-        if (s_CameraFinalFilters != nullptr && dynamic_cast<Camera*>(Object::IDToPointer(self)) == this)
+        if (s_CameraFinalFilters != nullptr && CameraIsAlive(*this, self))
             s_CameraFinalFilters(*this);
-        if (dynamic_cast<Camera*>(Object::IDToPointer(self)) == this)
+        if (CameraIsAlive(*this, self))
             InvokeCameraEvent(19, nodes);
-        if (dynamic_cast<Camera*>(Object::IDToPointer(self)) == this)
+        if (CameraIsAlive(*this, self))
             InvokeCameraEvent(20, nodes);
-        if (dynamic_cast<Camera*>(Object::IDToPointer(self)) != this)
+        if (!CameraIsAlive(*this, self))
             return;
     }
     ReleaseRenderLoopContext(*m_RenderLoop);
@@ -1057,7 +1082,7 @@ void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacementShader, c
     {
         InvokeBeforeRenderHooks();
         InvokeCameraPerFrameCallbacks(*this);
-        if (dynamic_cast<Camera*>(Object::IDToPointer(self)) != this)
+        if (!CameraIsAlive(*this, self))
             return;
     }
     // The render state of the walk this render interrupts comes back after
@@ -1075,13 +1100,13 @@ void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacementShader, c
         StandaloneCull(replacementShader, replacementTag, results);
         if (replacementShader != nullptr)
             renderFlags |= kRenderFlagReplacementShader;
-        if (dynamic_cast<Camera*>(Object::IDToPointer(self)) == this)
+        if (CameraIsAlive(*this, self))
             Render(results, renderFlags | kRenderFlagStandalone);
     }
     RenderTexture::SetActive(savedTarget);
     device.SetSRGBWrite(savedSRGB);
     device.SetViewport(viewport);
-    if (dynamic_cast<Camera*>(Object::IDToPointer(self)) == this)
+    if (CameraIsAlive(*this, self))
         m_IsStandaloneRender = false;
 }
 
@@ -1128,10 +1153,10 @@ void Camera::RenderFlaresAndRenderObjects(RenderNodeQueue* nodes)
 {
     const int32_t self = GetInstanceID();
     InvokeCameraEvent(23, nodes);
-    if (dynamic_cast<Camera*>(Object::IDToPointer(self)) != this)
+    if (!CameraIsAlive(*this, self))
         return;
     InvokeCameraEvent(24, nodes);
-    if (dynamic_cast<Camera*>(Object::IDToPointer(self)) == this)
+    if (CameraIsAlive(*this, self))
         GetRenderManager().InvokeOnRenderObject();
 }
 
@@ -1467,7 +1492,7 @@ void Camera::InvokeCameraEvent(int slot, RenderNodeQueue* nodes)
         if (e.kind != kind)
             continue;
         e.callback(*this, e.userData);
-        if (dynamic_cast<Camera*>(Object::IDToPointer(self)) != this)
+        if (!CameraIsAlive(*this, self))
             return;
     }
 }

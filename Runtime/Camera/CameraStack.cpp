@@ -260,8 +260,10 @@ void CameraStackRenderingState::ReleaseTemporaries()
 }
 
 CameraStackScope::CameraStackScope(Camera& camera)
-    : m_SavedCamera(GetRenderManager().GetCurrentCamera()), m_SavedStack(GetRenderManager().GetCurrentCameraStack())
+    : m_SavedCameraId(0), m_SavedStack(GetRenderManager().GetCurrentCameraStack())
 {
+    if (Camera* saved = GetRenderManager().GetCurrentCamera())
+        m_SavedCameraId = saved->GetInstanceID();
     m_State.InitForSingleCamera(camera);
     GetRenderManager().SetCurrentCameraAndStack(&camera, &m_State);
 }
@@ -269,7 +271,8 @@ CameraStackScope::CameraStackScope(Camera& camera)
 CameraStackScope::~CameraStackScope()
 {
     m_State.ReleaseTemporaries();
-    GetRenderManager().SetCurrentCameraAndStack(m_SavedCamera, m_SavedStack);
+    Camera* saved = m_SavedCameraId != 0 ? dynamic_cast<Camera*>(Object::IDToPointer(m_SavedCameraId)) : nullptr;
+    GetRenderManager().SetCurrentCameraAndStack(saved, m_SavedStack);
 }
 
 RenderTexture* GetCameraBuiltinTarget(int type)

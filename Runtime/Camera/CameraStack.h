@@ -125,7 +125,8 @@ public:
 
 private:
     CameraStackRenderingState m_State;
-    Camera* m_SavedCamera;
+    // By id: the render in the scope may destroy the camera it interrupted.
+    int32_t m_SavedCameraId;
     CameraStackRenderingState* m_SavedStack;
 };
 

@@ -144,12 +144,12 @@ bool CalculateCameraCullingParameters(const Camera& camera, bool stereoAware, Ca
                 plainPerspective = false;
         }
     }
-    Matrix4x4f rebuilt;
-    rebuilt.SetPerspective(out.fieldOfView, out.aspect, out.nearClip, out.farClip);
     if (plainPerspective)
         out.shadowCullingMatrix = out.worldToClip;
     else
     {
+        Matrix4x4f rebuilt;
+        rebuilt.SetPerspective(out.fieldOfView, out.aspect, out.nearClip, out.farClip);
         out.shadowCullingMatrix = CullParamsMultiply(rebuilt, worldToCamera);
         if (!InvertMatrix4x4Full(out.shadowCullingMatrix, out.clipToWorld))
             out.clipToWorld.SetIdentity();
@@ -186,7 +186,9 @@ bool CalculateCameraCullingParameters(const Camera& camera, bool stereoAware, Ca
     const float depthRange = out.farPlane - out.nearPlane;
     const float farFraction = depthRange > 0.0f ? (out.shadowDistance - out.nearPlane) / depthRange : 1.0f;
     Vector3f slice[8];
-    CalculateFrustumCorners(out.clipToWorld, corners);
+    // The corners above stand unless the clip-to-world matrix was rebuilt.
+    if (!plainPerspective)
+        CalculateFrustumCorners(out.clipToWorld, corners);
     SliceFrustumCorners(corners, 0.0f, farFraction, slice);
     float sphereRadius = 0.0f;
     FrustumSliceBoundingSphere(slice, out.shadowCullingCenter, sphereRadius);

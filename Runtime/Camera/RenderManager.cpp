@@ -9,6 +9,7 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
+#include "Runtime/BaseClasses/ObjectUnregisterCount.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/CameraStack.h"
@@ -19,9 +20,27 @@ namespace
 {
 std::unique_ptr<RenderManager> g_RenderManagerInstance;
 
+// A render looks its current camera up by id several times: the camera last
+// found stays the answer for its id while no object leaves the registry (an
+// id found empty is asked again, as its object may be loaded meanwhile).
 Camera* RenderManagerLookUpCamera(int32_t id)
 {
-    return id != 0 ? dynamic_cast<Camera*>(Object::IDToPointer(id)) : nullptr;
+    thread_local int32_t s_FoundId = 0;
+    thread_local Camera* s_Found = nullptr;
+    thread_local uint64_t s_FoundAtCount = 0;
+    if (id == 0)
+        return nullptr;
+    const uint64_t count = GetObjectUnregisterCount();
+    if (id == s_FoundId && count == s_FoundAtCount)
+        return s_Found;
+    Camera* camera = dynamic_cast<Camera*>(Object::IDToPointer(id));
+    if (camera != nullptr)
+    {
+        s_FoundId = id;
+        s_Found = camera;
+        s_FoundAtCount = count;
+    }
+    return camera;
 }
 
 void RenderManagerErase(std::vector<int32_t>& list, int32_t id)

@@ -221,9 +221,14 @@ void GfxDevice::SetViewMatrix(const Matrix4x4f& matrix)
 {
     m_WorldViewDirty = true;
     m_BuiltinValues.changed = 1;
-    m_ViewMatrix = matrix;
-    if (!Matrix4x4f::Invert3DAffine(matrix, m_InverseViewMatrix))
-        m_InverseViewMatrix.SetIdentity();
+    // A camera's passes set its view again unchanged: the inverse they
+    // would compute is the one held.
+    if (std::memcmp(&matrix, &m_ViewMatrix, sizeof(Matrix4x4f)) != 0)
+    {
+        m_ViewMatrix = matrix;
+        if (!Matrix4x4f::Invert3DAffine(matrix, m_InverseViewMatrix))
+            m_InverseViewMatrix.SetIdentity();
+    }
     m_WorldMatrix.SetIdentity();
     m_BuiltinValues.changed = 1;
     m_ViewProjectionMatrix = Multiply(m_DeviceProjectionMatrix, m_ViewMatrix);

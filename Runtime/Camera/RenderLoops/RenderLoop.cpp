@@ -209,7 +209,7 @@ void BuildRenderObjectLists(RenderLoopContext& context, Shader* replacement, int
     }
 }
 
-void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, void* shadowCache)
+void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, void* shadowCache, const CameraRenderMatrices* cameraMatrices)
 {
     RenderLoopContext* context = loop.context;
     if (context == nullptr)
@@ -223,7 +223,7 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, voi
     CameraRenderMatrices m;
     if (camera != nullptr)
     {
-        m = camera->GetRenderMatrices();
+        m = cameraMatrices != nullptr ? *cameraMatrices : camera->GetRenderMatrices();
         SetupCameraRenderData(*context, m.worldToCamera, m.position, camera->GetOrthographic(), kTransparencySortDefault,
                               Vector3f(0, 0, 1));
     }

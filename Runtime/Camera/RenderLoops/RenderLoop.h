@@ -16,6 +16,7 @@
 
 class Camera;
 class Shader;
+struct CameraRenderMatrices;
 struct CullResults;
 struct RenderLoop;
 struct SharedRenderSceneData;
@@ -103,8 +104,10 @@ void CalculateSortDistances(const RenderLoopContext& context, const Vector3f& po
 void BuildRenderObjectLists(RenderLoopContext& context, Shader* replacement = nullptr, int32_t replacementTag = 0);
 
 // Draws the culled camera: the lists, the forward loop for path values
-// other than 2 and 3, then the fixed tail.
-void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, void* shadowCache);
+// other than 2 and 3, then the fixed tail.  A camera that has its render
+// matrices for this render passes them; otherwise the loop asks for them.
+void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, void* shadowCache,
+                  const CameraRenderMatrices* cameraMatrices = nullptr);
 // The camera's opaque image filters, run after the opaque geometry between
 // camera events 12 and 13 (installed by the image filter code).
 typedef void (*RenderLoopCameraStep)(Camera& camera);

@@ -151,6 +151,7 @@ GfxDeviceClient::GfxDeviceClient(int threadingMode, bool noWorkerWait, uint32_t 
     m_ClientBackBufferDepth->backBuffer = 1;
     m_WorldMatrix.SetIdentity();
     m_ViewMatrix.SetIdentity();
+    m_InverseViewMatrix.SetIdentity();
     m_ProjectionMatrix.SetIdentity();
     m_ThreadedVBO = new ThreadedDynamicVBO(*this);
     SetDynamicVBO(m_ThreadedVBO);
@@ -271,6 +272,7 @@ void GfxDeviceClient::InvalidateState()
     GfxDevice::InvalidateState();
     m_WorldMatrix.SetIdentity();
     m_ViewMatrix.SetIdentity();
+    m_InverseViewMatrix.SetIdentity();
     m_ProjectionMatrix.SetIdentity();
     if (m_Serializing)
         GetWriter().InvalidateState();

@@ -504,9 +504,13 @@ LODVisibilityData LODGroupManager::GetCameraLODData(int32_t cameraInstanceId, co
     {
         state = ZERUZ_NEW(LODCameraState, m_Label, m_Label, cameraInstanceId, m_Groups.size());
         m_CameraStates.push_back(state);
+        m_OldestStateUpdate = std::min(m_OldestStateUpdate, state->lastUpdateTime);
     }
     if (state->NeedsUpdate(m_Clock()))
+    {
+        m_OldestStateUpdate = std::min(m_OldestStateUpdate, state->lastUpdateTime);
         ComputeLODs(*state, parameters, deltaTime);
+    }
     LODVisibilityData out;
     out.lodMasks = state->lodMasks.data();
     out.lodFades = state->lodFades.data();
@@ -524,13 +528,21 @@ void LODGroupManager::FreeCameraState(size_t position)
 void LODGroupManager::ExpireCameraStates()
 {
     const double now = m_Clock();
+    if (!(m_FadeDuration < float(now - m_OldestStateUpdate)))
+        return;
+    double oldest = now;
     for (size_t i = 0; i < m_CameraStates.size();)
     {
-        if (m_FadeDuration < float(now - m_CameraStates[i]->lastUpdateTime))
+        const double last = m_CameraStates[i]->lastUpdateTime;
+        if (m_FadeDuration < float(now - last))
             FreeCameraState(i);
         else
+        {
+            oldest = std::min(oldest, last);
             ++i;
+        }
     }
+    m_OldestStateUpdate = oldest;
 }
 
 void LODGroupManager::RemoveCamera(int32_t cameraInstanceId)

@@ -112,6 +112,9 @@ private:
     int32_t m_MaximumLODLevel = 0;
     float m_FadeDuration = 0.5f;
     dynamic_array<LODCameraState*> m_CameraStates;
+    // No state's last update lies before this: while it is younger than the
+    // fade duration no state can have aged out.
+    double m_OldestStateUpdate = 0.0;
     // Relative distances of one computation, worked out in one pass first.
     dynamic_array<float> m_DistanceScratch;
     Clock m_Clock;

@@ -17,6 +17,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Transform/Transform.h"
@@ -29,6 +30,8 @@ struct CameraBenchScene
 {
     CameraBenchScene()
     {
+        // The allocators the player routes its labels to, as at its start.
+        GetMemoryManager().InitializeMainThread();
         ExecuteStaticInitializers();
         RegisterCoreModuleTypes();
         RegisterTransformClasses();

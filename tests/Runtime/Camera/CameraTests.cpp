@@ -510,6 +510,108 @@ namespace camtest
 {
 namespace
 {
+// What the scripted pre-render hook destroys: an unrelated object for one
+// camera, the camera's own game object for another.
+struct DestroyingHookTargets
+{
+    Camera* keepsRendering = nullptr;
+    Object* unrelated = nullptr;
+    Camera* destroysItself = nullptr;
+};
+DestroyingHookTargets g_DestroyingHook;
+
+void DestroyingPreRenderHook(Camera& camera)
+{
+    if (&camera == g_DestroyingHook.keepsRendering && g_DestroyingHook.unrelated != nullptr)
+    {
+        DestroySingleObject(g_DestroyingHook.unrelated);
+        g_DestroyingHook.unrelated = nullptr;
+    }
+    else if (&camera == g_DestroyingHook.destroysItself)
+        DestroyObject(&camera.GetGameObject());
+}
+
+TEST_F(CameraTest, CameraDestroyedByItsPreRenderHookStopsThereWhileOthersRenderOn)
+{
+    CameraObject a = Make("A", 0), b = Make("B", 1), c = Make("C", 2);
+    RenderTexture* unrelated = RenderTexture::CreateFromCode(kMemBaseObject);
+    unrelated->AwakeFromLoad(4);
+    g_DestroyingHook = DestroyingHookTargets{a.camera, unrelated, b.camera};
+    const int32_t bId = b.camera->GetInstanceID();
+    CameraScriptingHooks hooks;
+    hooks.preRender = &DestroyingPreRenderHook;
+    SetCameraScriptingHooks(hooks);
+    Frame();
+    SetCameraScriptingHooks(CameraScriptingHooks());
+    g_DestroyingHook = DestroyingHookTargets();
+    // A lost an object that was not itself and rendered to its end; B is
+    // gone and stopped at its hook; C rendered after it.
+    EXPECT_EQ(Events(), (std::vector<std::string>{"A:precull", "A:prerender", "A:postrender", "B:precull", "B:prerender", "C:precull",
+                            "C:prerender", "C:postrender"}));
+    EXPECT_EQ(Object::IDToPointer(bId), nullptr);
+    EXPECT_FALSE(a.camera->IsRendering());
+    EXPECT_FALSE(c.camera->IsRendering());
+    Events().clear();
+    Frame();
+    EXPECT_EQ(Events(), (std::vector<std::string>{"A:precull", "A:prerender", "A:postrender", "C:precull", "C:prerender", "C:postrender"}));
+}
+
+// The camera a pre-render hook renders on demand from inside another's
+// render, for the test below.
+Camera* g_OnDemandFrom = nullptr;
+Camera* g_OnDemandCamera = nullptr;
+
+void OnDemandPreRenderHook(Camera& camera)
+{
+    if (&camera == g_OnDemandFrom && g_OnDemandCamera != nullptr)
+        g_OnDemandCamera->StandaloneRender(0);
+}
+
+// A culled or on-demand camera's callbacks may destroy the camera that was
+// current before them: it is not made current again, and a current camera
+// they only changed comes back.
+TEST_F(CameraTest, CurrentCameraDestroyedByAnotherCamerasCallbacksIsNotMadeCurrentAgain)
+{
+    {
+        CameraObject a = Make("A"), b = Make("B");
+        RenderManager& manager = GetRenderManager();
+        manager.SetCurrentCamera(a.camera);
+        b.probe->onPreCull = [&](Camera& camera) { manager.SetCurrentCamera(&camera); };
+        CullResults kept;
+        b.camera->Cull(kept, 0);
+        EXPECT_EQ(manager.GetCurrentCamera(), a.camera);
+
+        const int32_t aId = a.camera->GetInstanceID();
+        b.probe->onPreCull = [&](Camera&) { DestroyObject(a.go); };
+        CullResults lost;
+        b.camera->Cull(lost, 0);
+        EXPECT_EQ(Object::IDToPointer(aId), nullptr);
+        EXPECT_EQ(manager.GetCurrentCamera(), nullptr);
+        DestroyObject(b.go);
+    }
+    {
+        CameraObject c = Make("C", 0), d = Make("D", 1);
+        const int32_t cId = c.camera->GetInstanceID();
+        d.probe->onPreCull = [&](Camera&) {
+            if (Object::IDToPointer(cId) != nullptr)
+                DestroyObject(c.go);
+        };
+        g_OnDemandFrom = c.camera;
+        g_OnDemandCamera = d.camera;
+        CameraScriptingHooks hooks;
+        hooks.preRender = &OnDemandPreRenderHook;
+        SetCameraScriptingHooks(hooks);
+        Events().clear();
+        Frame();
+        SetCameraScriptingHooks(CameraScriptingHooks());
+        g_OnDemandFrom = g_OnDemandCamera = nullptr;
+        // C stops at its hook; D renders on demand inside it, then in turn.
+        EXPECT_EQ(Events(), (std::vector<std::string>{"C:precull", "C:prerender", "D:precull", "D:prerender", "D:postrender", "D:precull",
+                                "D:prerender", "D:postrender"}));
+        EXPECT_EQ(Object::IDToPointer(cId), nullptr);
+    }
+}
+
 TEST_F(CameraTest, ViewportEmptiedInPreRenderWarnsOnceAndRendersAgainWhenRestored)
 {
     CameraLog log;

@@ -70,6 +70,33 @@ TEST(GfxDeviceTransform, WorldViewIsCachedAndViewResetsTheWorld)
     EXPECT_EQ(d.GetTransformChangeFlags() & 1u, 1u);
 }
 
+// The inverse view answers the view last set, whether it was set again
+// unchanged, changed, or could not be inverted (identity then).
+TEST(GfxDeviceTransform, InverseViewFollowsEachViewSetAgainChangedOrSingular)
+{
+    GfxDeviceNull d;
+    Matrix4x4f identity, singular;
+    identity.SetIdentity();
+    singular.SetZero();
+    const Matrix4x4f a = Translation(1, 2, 3), b = Translation(-4, 6, 5);
+    const struct
+    {
+        const Matrix4x4f* view;
+        Matrix4x4f inverse;
+    } steps[] = {
+        {&a, Translation(-1, -2, -3)}, {&a, Translation(-1, -2, -3)}, {&b, Translation(4, -6, -5)},
+        {&singular, identity},         {&singular, identity},         {&a, Translation(-1, -2, -3)},
+    };
+    int step = 0;
+    for (const auto& s : steps)
+    {
+        d.SetViewMatrix(*s.view);
+        EXPECT_TRUE(Equal(d.GetViewMatrix(), *s.view)) << "step " << step;
+        EXPECT_TRUE(Equal(d.GetInverseViewMatrix(), s.inverse)) << "step " << step;
+        ++step;
+    }
+}
+
 TEST(GfxDeviceTransform, DeviceProjectionConversionAndInversion)
 {
     GraphicsCaps& caps = GetGraphicsCaps();

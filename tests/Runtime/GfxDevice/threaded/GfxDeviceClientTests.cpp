@@ -51,6 +51,20 @@ TEST(GfxDeviceClient, ForwardingModeHasNoRenderThreadStreamAndPerformsAtOnce)
     EXPECT_TRUE(rig.client->HasCPUFencePassed(12345));
 }
 
+// Invalidating the state resets the mirrored view to identity: its inverse
+// goes with it, so setting the identity view again answers the identity.
+TEST(GfxDeviceClient, InvalidatedStateResetsTheInverseViewWithTheView)
+{
+    ClientRig rig(kGfxThreadingModeNonThreaded);
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    rig.client->SetViewMatrix(ClientRigTranslation(3));
+    ASSERT_NE(0, std::memcmp(&rig.client->GetInverseViewMatrix(), &identity, sizeof(identity)));
+    rig.client->InvalidateState();
+    rig.client->SetViewMatrix(identity);
+    EXPECT_EQ(0, std::memcmp(&rig.client->GetInverseViewMatrix(), &identity, sizeof(identity)));
+}
+
 TEST(GfxDeviceClient, ThreadedModeAnswersGettersFromItsMirror)
 {
     ClientRigWatchdog watchdog(60);

@@ -255,6 +255,43 @@ TEST_F(LODManagerTest, CameraStatesRecomputeOncePerMillisecondAndExpire)
     EXPECT_EQ(manager.GetCameraStateCount(), 0u);
 }
 
+// Each pass frees exactly the states older than the fade duration, whether
+// the passes before it freed any, and a state stamped by a clock that ran
+// backwards ages from that earlier stamp.
+TEST_F(LODManagerTest, ExpiryFollowsEachStatesOwnLastUpdateAcrossPasses)
+{
+    const double start = g_LODTestNow;
+    auto at = [&](double t) { g_LODTestNow = start + t; };
+    auto use = [&](int32_t camera) { manager.GetCameraLODData(camera, LODTestCamera(5), 0.0f); };
+    auto expireAt = [&](double t) {
+        at(t);
+        manager.ExpireCameraStates();
+        return manager.GetCameraStateCount();
+    };
+    use(1);
+    use(2);
+    EXPECT_EQ(expireAt(0.3), 2u);  // ages 0.3 and 0.3
+    at(0.4);
+    use(1);
+    EXPECT_EQ(expireAt(0.6), 1u);  // camera 2 at 0.6 goes, camera 1 at 0.2 stays
+    EXPECT_EQ(expireAt(0.8), 1u);  // camera 1 at 0.4
+    EXPECT_EQ(expireAt(0.95), 0u); // camera 1 at 0.55
+
+    at(2.0);
+    use(3);
+    use(4);
+    EXPECT_EQ(expireAt(2.1), 2u);
+    // The clock runs back: camera 4 is stamped again before camera 3.
+    at(1.5);
+    use(4);
+    EXPECT_EQ(expireAt(1.9), 2u);  // camera 4 at 0.4, camera 3 at -0.1
+    EXPECT_EQ(expireAt(2.05), 1u); // camera 4 at 0.55 goes
+    manager.RemoveCamera(4);
+    EXPECT_EQ(manager.GetCameraStateCount(), 1u);
+    manager.RemoveCamera(3);
+    EXPECT_EQ(manager.GetCameraStateCount(), 0u);
+}
+
 TEST(LODGroupRecord, LODMaskAndRendererList)
 {
     LODGroup g = LODTestGroup({0.5f, 0.25f, 0.1f});
