@@ -122,7 +122,10 @@ void LevelRunner::Update()
     if (main->IsPaused())
         return;
     const float dt = GameSessionState::GetDeltaTime();
-    Z::Physics::Simulate(dt);
+    // A frame without game time (the session's clock not running yet, or
+    // stopped) has nothing to step; the engine would warn on every one.
+    if (dt > 0.0f)
+        Z::Physics::Simulate(dt);
     Ref<GameSessionState> own = GetSession();
     own->LevelTick(dt);
     if (!IsTimelineRunning())
