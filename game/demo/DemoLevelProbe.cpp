@@ -14,14 +14,6 @@
 
 namespace Game
 {
-namespace
-{
-double D(float v)
-{
-    return static_cast<double>(v);
-}
-}  // namespace
-
 void DemoLevelProbe::Update()
 {
     LevelRunner* r = runner.Get();
@@ -33,7 +25,7 @@ void DemoLevelProbe::Update()
     {
         m_bStarted = true;
         DemoLogF(kLevelProbeLogPrefix, "set-up bpm=%d beat=%.9g length=%.9g frames=%d events=%d cues=%d checkpoints=%d elements=%d triggers=%d music=%d",
-                 static_cast<int>(r->GetBpm()), D(r->m_fBeatLength), D(r->m_fTimelineLength), static_cast<int>(r->m_iTimelineFrames),
+                 static_cast<int>(r->GetBpm()), DemoLogNumber(r->m_fBeatLength), DemoLogNumber(r->m_fTimelineLength), static_cast<int>(r->m_iTimelineFrames),
                  static_cast<int>(r->m_hTimelineEvents->get_Count()), static_cast<int>(r->m_hCues->get_Length()),
                  static_cast<int>(r->m_hCheckpoints->get_Count()), static_cast<int>(r->m_hElements->get_Length()),
                  static_cast<int>(r->m_hTriggers->get_Count()), r->m_hMusicSource != nullptr ? 1 : 0);
@@ -44,19 +36,19 @@ void DemoLevelProbe::Update()
                      static_cast<int>(e->m_aParams->get_Count()));
         }
         for (int32_t i = 0; i < r->m_hCues->get_Length(); ++i)
-            DemoLogF(kLevelProbeLogPrefix, "cue %d at %.9g", static_cast<int>(r->m_hCues->data()[i]->GetId()), D(r->m_hCues->data()[i]->GetStart()));
+            DemoLogF(kLevelProbeLogPrefix, "cue %d at %.9g", static_cast<int>(r->m_hCues->data()[i]->GetId()), DemoLogNumber(r->m_hCues->data()[i]->GetStart()));
         // The authored slot curves kept, the others new and empty.
         Ref<rt::Array<Ref<ZeruzEngine::AnimationCurve>>> slots = r->m_hSlotCurvesA;
         DemoLogF(kLevelProbeLogPrefix, "slots=%d keys=%d,%d,%d,%d slot1 at 10=%.9g", static_cast<int>(slots->get_Length()), static_cast<int>(slots->data()[0]->get_length()),
                  static_cast<int>(slots->data()[1]->get_length()), static_cast<int>(slots->data()[2]->get_length()),
-                 static_cast<int>(slots->data()[3]->get_length()), D(slots->data()[1]->Evaluate(10.0f)));
+                 static_cast<int>(slots->data()[3]->get_length()), DemoLogNumber(slots->data()[1]->Evaluate(10.0f)));
         for (int32_t i = 0; i < r->m_hCheckpoints->get_Count(); ++i)
-            DemoLogF(kLevelProbeLogPrefix, "checkpoint %d at %.9g", static_cast<int>(i), D(r->m_hCheckpoints->get_Item(i)->time));
+            DemoLogF(kLevelProbeLogPrefix, "checkpoint %d at %.9g", static_cast<int>(i), DemoLogNumber(r->m_hCheckpoints->get_Item(i)->time));
         // What the level start does once the level is launched: the
         // timeline animator runs and the level plays from its start.
         r->m_hTimelineAnimator->set_enabled(true);
         r->m_bPlaying = true;
-        DemoLogF(kLevelProbeLogPrefix, "playing at time %.9g", D(ZeruzEngine::Time::get_time()));
+        DemoLogF(kLevelProbeLogPrefix, "playing at time %.9g", DemoLogNumber(ZeruzEngine::Time::get_time()));
         return;
     }
     const int32_t second = static_cast<int32_t>(std::floor(r->GetLevelTime(false)));
@@ -64,8 +56,8 @@ void DemoLevelProbe::Update()
         return;
     m_iLastSecond = second;
     const float music = r->m_hMusicSource != nullptr ? r->m_hMusicSource->get_time() : -1.0f;
-    DemoLogF(kLevelProbeLogPrefix, "level second %d level=%.9g music=%.9g beat=%d pulse=%.9g time=%.9g", static_cast<int>(second), D(r->GetLevelTime(false)), D(music),
-             static_cast<int>(r->GetBeatIndex()), D(r->GetBeatPulseValue()), D(ZeruzEngine::Time::get_time()));
+    DemoLogF(kLevelProbeLogPrefix, "level second %d level=%.9g music=%.9g beat=%d pulse=%.9g time=%.9g", static_cast<int>(second), DemoLogNumber(r->GetLevelTime(false)), DemoLogNumber(music),
+             static_cast<int>(r->GetBeatIndex()), DemoLogNumber(r->GetBeatPulseValue()), DemoLogNumber(ZeruzEngine::Time::get_time()));
 }
 }  // namespace Game
 

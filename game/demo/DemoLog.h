@@ -16,6 +16,12 @@ inline void DemoLogV(const char* prefix, const char* format, va_list args)
     ZeruzEngine::Debug::Log(rt::NewString(line));
 }
 
+// A float as printf's variadic arguments take it.
+inline double DemoLogNumber(float v)
+{
+    return static_cast<double>(v);
+}
+
 __attribute__((format(printf, 2, 3))) inline void DemoLogF(const char* prefix, const char* format, ...)
 {
     va_list args;

@@ -10,6 +10,9 @@
 #include "game/levelobjects/LevelElement.h"
 #include "game/levelobjects/LevelEvent.h"
 #include "game/levelobjects/LevelTrack.h"
+#include "game/scene/Curves.h"
+#include "game/scene/RenderFxSettings.h"
+#include "game/scene/RendererPropertyBlock.h"
 #include "game/scene/SceneUtil.h"
 #include "game/services/DataRegistry.h"
 #include "game/services/GameAudioManager.h"
@@ -62,6 +65,18 @@ Ref<rt::Array<Ref<Z::AnimationCurve>>> GrowSlotCurves(Ref<rt::Array<Ref<Z::Anima
         if (grown->data()[i] == nullptr)
             grown->data()[i] = rt::New<Z::AnimationCurve>();
     return grown;
+}
+
+// A colour fade handed back to the pool keeps nothing of its request.
+void ResetColorFade(Ref<ColorFade> fade)
+{
+    fade->tintBlock = nullptr;
+    fade->curve = nullptr;
+    fade->targetSlot = 0;
+    fade->elapsed = 0.0f;
+    fade->duration = 0.0f;
+    fade->isTint = false;
+    fade->done = false;
 }
 
 void AddSetting(Z::AudioSource* source, Ref<Z::AudioClip> clip)
@@ -251,6 +266,25 @@ float LevelRunner::GetBeatPulse(float spanBeats)
 float LevelRunner::GetBeatPulseSpanAt(float spanBeats, float offset)
 {
     return ObjectFactory::Pulse(false, GetMusicTime() + offset, m_fBeatLength * spanBeats);
+}
+
+Z::Color LevelRunner::GetSlotTint(int32_t slot)
+{
+    Z::Color color = slot >= 0 && slot < kPlayerSlots && m_hFxSettings != nullptr ? m_hFxSettings->GetSlotColor(slot) : Z::Color(1.0f, 1.0f, 1.0f, 1.0f);
+    if (m_hColorFades == nullptr)
+        return color;
+    bool first = true;
+    List<Ref<ColorFade>>* fades = m_hColorFades->m_hItems.Get();
+    for (int32_t i = 0; i < fades->get_Count(); ++i)
+    {
+        ColorFade* fade = fades->get_Item(i).Get();
+        if (fade->targetSlot != slot)
+            continue;
+        const Z::Color c = fade->curve->Evaluate(fade->elapsed / fade->duration);
+        color = first ? c : ObjectFactory::LerpColor(color, c, Z::Mathf::Clamp01(c.a), true);
+        first = false;
+    }
+    return color;
 }
 
 bool LevelRunner::HasOtherSlots()
@@ -482,6 +516,7 @@ void LevelRunner::AddMusicSources()
 void LevelRunner::Setup()
 {
     set_useGUILayout(false);
+    m_hColorFades = rt::New<PooledList<ColorFade>>(kColorFadeCapacity, &ResetColorFade);
     Z::Physics::set_autoSimulation(false);
     // The services the level plays through, each set up once per process;
     // a missing audio resource is reported by the audio service itself and
@@ -524,6 +559,7 @@ void LevelRunner::Setup()
     m_hTimelineAnimator = m_hTimelineObject->GetComponent<Z::Animator>();
     if (m_hTimelineAnimator != nullptr)
         m_hTimelineAnimator->set_enabled(false);
+    m_hFxSettings = m_hTimelineObject->GetComponentInChildren<RenderFxSettings>(false);
 
     m_hSlotCurvesA = GrowSlotCurves(m_hSlotCurvesA);
     m_hSlotCurvesB = GrowSlotCurves(m_hSlotCurvesB);
@@ -610,6 +646,8 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_hIntroObject", &LevelRunner::m_hIntroObject, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hRailSegments", &LevelRunner::m_hRailSegments, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hCamera", &LevelRunner::m_hCamera, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hFxSettings", &LevelRunner::m_hFxSettings, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hColorFades", &LevelRunner::m_hColorFades, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Method<&LevelRunner::Setup>("Start")
         .Method<&LevelRunner::Update>("Update")
         .Method<&LevelRunner::LateUpdate>("LateUpdate")
@@ -617,6 +655,18 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Method<&LevelRunner::UsesAlternateSession>("UsesAlternateSession");
 }
 
+void Game::ColorFade::rt_Describe(rt::ClassBuilder<ColorFade>& b)
+{
+    b.Field("tintBlock", &ColorFade::tintBlock)
+        .Field("curve", &ColorFade::curve)
+        .Field("targetSlot", &ColorFade::targetSlot)
+        .Field("elapsed", &ColorFade::elapsed)
+        .Field("duration", &ColorFade::duration)
+        .Field("isTint", &ColorFade::isTint)
+        .Field("done", &ColorFade::done);
+}
+
+ZERUZ_REGISTER(Game::ColorFade)
 ZERUZ_REGISTER(Game::LevelBehaviour)
 ZERUZ_REGISTER(Game::LevelRunner)
 ZERUZ_REGISTER(Game::WarmUpEntry)

@@ -15,7 +15,9 @@
 #include "game/actors/LevelActor.h"
 #include "game/flow/LevelRunner.h"
 #include "game/levelobjects/FrameWindow.h"
+#include "game/scene/Curves.h"
 #include "game/scene/GameCamera.h"
+#include "game/scene/RenderFxSettings.h"
 #include "game/levelobjects/LevelElement.h"
 #include "game/levelobjects/LevelEvent.h"
 #include "game/services/LevelCue.h"
@@ -409,6 +411,67 @@ TEST_F(LevelRunnerQueries, LevelTimeBeatPulsesAndSlots)
     EXPECT_FALSE(runner->IsTimelineRunning()) << "not playing: the Animator is not asked";
     runner->StopMusicSources();
 }
+TEST_F(LevelRunnerQueries, SlotTintsStartFromTheLevelSettingsAndTheSlotsFades)
+{
+    Ref<LevelRunner> runner = Level();
+    m_Session->m_bOwnsMusic = true;
+    // The settings on an active descendant of the timeline object are the
+    // level's; an inactive one before it is passed over.
+    Ref<Z::GameObject> timeline = SceneUtil::FindChildByName(runner->get_transform()->get_root()->get_gameObject(), Str(LevelRunner::kTimelineName), true);
+    ASSERT_NE(timeline.Get(), nullptr);
+    Ref<Z::GameObject> hidden = Child(timeline, "HiddenSettings");
+    hidden->AddComponent<RenderFxSettings>()->m_aSlotColors->data()[2] = Z::Color(0, 1, 0, 1);
+    hidden->SetActive(false);
+    Ref<RenderFxSettings> settings = Child(timeline, "Settings")->AddComponent<RenderFxSettings>();
+    settings->m_aSlotColors->data()[2] = Z::Color(0.2f, 0.4f, 0.6f, 0.8f);
+    runner->Setup();
+    ASSERT_EQ(runner->m_hFxSettings.Get(), settings.Get());
+
+    auto same = [](Z::Color got, Z::Color want) { return got.r == want.r && got.g == want.g && got.b == want.b && got.a == want.a; };
+    const Z::Color white(1, 1, 1, 1);
+    // Outside the 18 slots (slot 18 too, and negative ones) white; a slot
+    // without fades its settings colour.
+    for (int32_t slot : {18, 19, -1})
+        EXPECT_TRUE(same(runner->GetSlotTint(slot), white)) << slot;
+    EXPECT_TRUE(same(runner->GetSlotTint(2), Z::Color(0.2f, 0.4f, 0.6f, 0.8f)));
+    EXPECT_TRUE(same(runner->GetSlotTint(0), white));
+
+    // Fades: a curve from black to (1, 0, 0, 0.5) half way through, then a
+    // flat (0, 0, 1, 0.25); one of another slot between them.
+    auto fade = [&](int32_t slot, Z::Color from, Z::Color to, float elapsed, float duration) {
+        Ref<ColorFade> f = runner->m_hColorFades->Add();
+        f->curve = rt::New<CurveRGBA>();
+        Ref<rt::Array<Z::Color>> colors = rt::NewArray<Z::Color>(2);
+        colors->data()[0] = from;
+        colors->data()[1] = to;
+        f->curve->SetFromColors(colors, 1.0f);
+        f->targetSlot = slot;
+        f->elapsed = elapsed;
+        f->duration = duration;
+    };
+    fade(2, Z::Color(0, 0, 0, 0), Z::Color(1, 0, 0, 0.5f), 1.0f, 2.0f);
+    // The first replaces the colour, alpha included.
+    const Z::Color first = runner->GetSlotTint(2);
+    EXPECT_NEAR(first.r, 0.5f, 1e-6f);
+    EXPECT_NEAR(first.g, 0.0f, 1e-6f);
+    EXPECT_NEAR(first.b, 0.0f, 1e-6f);
+    EXPECT_NEAR(first.a, 0.25f, 1e-6f);
+    fade(3, Z::Color(0, 1, 0, 1), Z::Color(0, 1, 0, 1), 0.0f, 1.0f);
+    fade(2, Z::Color(0, 0, 1, 0.25f), Z::Color(0, 0, 1, 0.25f), 0.5f, 1.0f);
+    // A later one moves the colour part towards its own by its alpha and
+    // keeps the alpha so far.
+    const Z::Color both = runner->GetSlotTint(2);
+    EXPECT_NEAR(both.r, 0.5f * 0.75f, 1e-6f);
+    EXPECT_NEAR(both.g, 0.0f, 1e-6f);
+    EXPECT_NEAR(both.b, 0.25f, 1e-6f);
+    EXPECT_NEAR(both.a, 0.25f, 1e-6f);
+    EXPECT_TRUE(same(runner->GetSlotTint(3), Z::Color(0, 1, 0, 1)));
+    // A fade handed back leaves nothing behind for the next request.
+    runner->m_hColorFades->Clear();
+    EXPECT_TRUE(same(runner->GetSlotTint(2), Z::Color(0.2f, 0.4f, 0.6f, 0.8f)));
+    EXPECT_EQ(runner->m_hColorFades->Add()->curve.Get(), nullptr);
+}
+
 TEST_F(LevelRunnerQueries, EachRunningFrameCallsTheFivePassesAndSuspensionHandsOverOnce)
 {
     Ref<LevelRunner> runner = Level();
