@@ -10,6 +10,7 @@
 #include "game/levelobjects/LevelElement.h"
 #include "game/levelobjects/LevelEvent.h"
 #include "game/levelobjects/LevelTrack.h"
+#include "game/levelobjects/SpawnedEffect.h"
 #include "game/scene/Curves.h"
 #include "game/scene/RenderFxSettings.h"
 #include "game/scene/RendererPropertyBlock.h"
@@ -109,6 +110,12 @@ void LevelRunner::Ctor()
     m_hElements = rt::NewArray<Ref<LevelElement>>(0);
     m_hWarmUp = rt::New<List<Ref<WarmUpEntry>>>();
     m_hRailSegments = rt::New<List<Ref<RailSegment>>>();
+    m_hCameraSamples = rt::NewArray<Ref<CameraTargetSample>>(kPlayerSlots);
+}
+
+void LevelRunner::ReleaseSpawnedEffect(Ref<SpawnedEffect> record)
+{
+    record->Reset();
 }
 
 int32_t LevelRunner::GetBpm()
@@ -563,7 +570,15 @@ void LevelRunner::Setup()
 
     m_hSlotCurvesA = GrowSlotCurves(m_hSlotCurvesA);
     m_hSlotCurvesB = GrowSlotCurves(m_hSlotCurvesB);
+    for (int32_t i = 0; i < kPlayerSlots; ++i)
+    {
+        Ref<CameraTargetSample> sample = rt::New<CameraTargetSample>();
+        sample->forward = Z::Vector3(0.0f, 0.0f, 1.0f);
+        sample->up = Z::Vector3(0.0f, 1.0f, 0.0f);
+        m_hCameraSamples->data()[i] = sample;
+    }
     CompileTimeline();
+    ObjectPools::CreatePool<SpawnedEffect>(kSpawnedEffectRecords, nullptr, &ReleaseSpawnedEffect);
 
     if (m_iTrackMode == 0)
     {
@@ -648,6 +663,7 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_hCamera", &LevelRunner::m_hCamera, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hFxSettings", &LevelRunner::m_hFxSettings, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hColorFades", &LevelRunner::m_hColorFades, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hCameraSamples", &LevelRunner::m_hCameraSamples, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Method<&LevelRunner::Setup>("Start")
         .Method<&LevelRunner::Update>("Update")
         .Method<&LevelRunner::LateUpdate>("LateUpdate")

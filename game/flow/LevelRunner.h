@@ -39,6 +39,8 @@ struct FrameWindow;
 struct TimelineSortKey;
 struct GameCamera;
 struct RenderFxSettings;
+struct CameraTargetSample;
+struct SpawnedEffect;
 struct RendererPropertyBlock;
 struct CurveRGBA;
 
@@ -193,6 +195,8 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     Ref<GameCamera> m_hCamera;
     Ref<RenderFxSettings> m_hFxSettings;
     Ref<PooledList<ColorFade>> m_hColorFades;
+    // One camera sample per player slot, made anew at set-up.
+    Ref<rt::Array<Ref<CameraTargetSample>>> m_hCameraSamples;
 
     void Ctor();
     // The engine's start message.
@@ -265,6 +269,10 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     float GetBeatPulseAt(float offset);
     float GetBeatPulse(float spanBeats);
     float GetBeatPulseSpanAt(float spanBeats, float offset);
+    // The shared record pools' release action for spawned effects: the
+    // record's reset (a null record raises).
+    static void ReleaseSpawnedEffect(Ref<SpawnedEffect> record);
+    static constexpr int32_t kSpawnedEffectRecords = 32;
     // The slot's colour in the level settings (white for a slot outside
     // the 18), then the slot's colour fades in list order: the first
     // replaces it, later ones blend the colour part by their alpha.

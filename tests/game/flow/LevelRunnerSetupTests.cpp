@@ -20,6 +20,8 @@
 #include "game/scene/RenderFxSettings.h"
 #include "game/levelobjects/LevelElement.h"
 #include "game/levelobjects/LevelEvent.h"
+#include "game/levelobjects/SpawnedEffect.h"
+#include "game/services/PrefabPool.h"
 #include "game/services/LevelCue.h"
 #include "game/services/LevelTrigger.h"
 #include "game/scene/SceneUtil.h"
@@ -277,6 +279,70 @@ TEST_F(LevelRunnerSetup, ASessionOwningTheMusicGetsNoSourcesAndTheLevelBehaviour
     second->Setup();
     EXPECT_TRUE(on->get_enabled());
     EXPECT_TRUE(second->m_hMusicSource == nullptr);
+}
+
+TEST_F(LevelRunnerSetup, CameraSamplesAreMadeAnewAndSpawnedEffectRecordsResetThroughThePool)
+{
+    Ref<LevelRunner> runner = Level();
+    m_Session->m_bOwnsMusic = true;
+    runner->Setup();
+    ASSERT_EQ(runner->m_hCameraSamples->get_Length(), LevelRunner::kPlayerSlots);
+    for (int32_t i = 0; i < LevelRunner::kPlayerSlots; ++i)
+    {
+        CameraTargetSample* c = runner->m_hCameraSamples->data()[i].Get();
+        ASSERT_NE(c, nullptr) << i;
+        EXPECT_TRUE(c->forward == Z::Vector3(0, 0, 1) && c->up == Z::Vector3(0, 1, 0)) << i;
+        EXPECT_TRUE(c->right == Z::Vector3(0, 0, 0) && c->position == Z::Vector3(0, 0, 0) && c->sideOffset == Z::Vector3(0, 0, 0) &&
+                    c->upOffset == Z::Vector3(0, 0, 0))
+            << i;
+        if (i > 0)
+        {
+            EXPECT_NE(c, runner->m_hCameraSamples->data()[i - 1].Get());
+        }
+    }
+
+    // The records' pool is registered with 32 and releases through the
+    // runner: an instance made for the effect is destroyed, a pooled one
+    // parked in its prefab pool, and every field starts over.
+    int32_t free = 0, total = 0;
+    ObjectPools::GetCounts<SpawnedEffect>(&free, &total);
+    EXPECT_GE(total, LevelRunner::kSpawnedEffectRecords);
+    Ref<SpawnedEffect> made = ObjectPools::Get<SpawnedEffect>();
+    EXPECT_EQ(made->poolSlot, -1);
+    made->instance = rt::New<Z::GameObject>(Str("Spark"));
+    made->elapsed = 1.0f;
+    made->remaining = 2.0f;
+    made->pinned = made->pendingDetach = made->hasFlipbook = true;
+    made->detachTime = 0.5f;
+    made->pinnedPosition = Z::Vector3(1, 2, 3);
+    made->pinnedRotation = Z::Quaternion(0, 1, 0, 0);
+    made->flipbookDuration = 4.0f;
+    Ref<Z::GameObject> madeInstance = made->instance;
+    ObjectPools::Release(made);
+    // Destruction lands at the end of the frame; the runner sits it out.
+    runner->set_enabled(false);
+    behaviourtest::Frame();
+    EXPECT_TRUE(madeInstance == nullptr) << "destroyed";
+    EXPECT_EQ(made->instance.Get(), nullptr);
+    EXPECT_EQ(made->poolSlot, -1);
+    EXPECT_TRUE(made->elapsed == 0 && made->remaining == 0 && made->detachTime == 0 && made->flipbookDuration == 0);
+    EXPECT_FALSE(made->pinned || made->pendingDetach || made->hasFlipbook);
+    EXPECT_TRUE(made->pinnedPosition == Z::Vector3(0, 0, 0));
+    EXPECT_TRUE(made->pinnedRotation == Z::Quaternion::get_identity());
+
+    Ref<Z::GameObject> prefab = rt::New<Z::GameObject>(Str("PooledSpark"));
+    const int32_t pool = PrefabPool::GetOrRegister(Str("Assets/Resources/PooledSpark.prefab"), prefab, 0);
+    Ref<SpawnedEffect> pooled = ObjectPools::Get<SpawnedEffect>();
+    Ref<Z::GameObject> copy = rt::New<Z::GameObject>(Str("PooledSpark(Clone)"));
+    pooled->instance = copy;
+    pooled->poolSlot = pool;
+    ObjectPools::Release(pooled);
+    EXPECT_TRUE(copy != nullptr) << "kept for the pool";
+    EXPECT_FALSE(copy->get_activeSelf());
+    EXPECT_EQ(PrefabPool::GetPool(pool)->m_hInstances->get_Count(), 1);
+    EXPECT_EQ(pooled->poolSlot, -1);
+    EXPECT_EQ(pooled->instance.Get(), nullptr);
+    EXPECT_EQ(gametest::Thrown([] { LevelRunner::ReleaseSpawnedEffect(nullptr); }), "NullReferenceException");
 }
 
 TEST_F(LevelRunnerSetup, ActorsAreSetUpOnceInSearchOrderAndSlotCurvesGrowTo18)
