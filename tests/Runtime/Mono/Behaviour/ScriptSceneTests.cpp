@@ -89,6 +89,30 @@ struct Loadout : ZeruzEngine::MonoBehaviour
     }
 };
 
+// A nested record whose bool pads to four bytes, then fields after it: a
+// reader that skips the record by its unpadded size reads them wrongly.
+struct Switches : System::Object
+{
+    bool on;
+    int32_t code;
+    bool off;
+    ZERUZ_CLASS(Switches, System::Object, "Game.dll", "SceneTest", "Switches")
+    {
+        b.Field("on", &Switches::on).Field("code", &Switches::code).Field("off", &Switches::off).Flags(rt::kClassSerializable);
+    }
+};
+
+struct Panel : ZeruzEngine::MonoBehaviour
+{
+    Ref<Switches> first;
+    Ref<Switches> second;
+    int32_t tail;
+    ZERUZ_CLASS(Panel, ZeruzEngine::MonoBehaviour, "Game.dll", "SceneTest", "Panel")
+    {
+        b.Field("first", &Panel::first).Field("second", &Panel::second).Field("tail", &Panel::tail);
+    }
+};
+
 // The same script asset pointing at a class with fewer fields.
 struct LoadoutLite : ZeruzEngine::MonoBehaviour
 {
@@ -101,6 +125,8 @@ ZERUZ_REGISTER(scenescript::Waypoint)
 ZERUZ_REGISTER(scenescript::Settings)
 ZERUZ_REGISTER(scenescript::Loadout)
 ZERUZ_REGISTER(scenescript::LoadoutLite)
+ZERUZ_REGISTER(scenescript::Switches)
+ZERUZ_REGISTER(scenescript::Panel)
 
 namespace scenescript
 {
@@ -283,6 +309,36 @@ TEST_F(ScriptSceneTest, FieldsWrittenByTheBuilderReadBackOnTheLoadingThread)
         EXPECT_EQ(CachedObject(reinterpret_cast<ScriptingObjectPtr>(l->allies->get_Item(0).Get())), sidekick);
         EXPECT_EQ(CachedObject(reinterpret_cast<ScriptingObjectPtr>(l->allies->get_Item(1).Get())), hero);
         EXPECT_EQ(CachedObject(reinterpret_cast<ScriptingObjectPtr>(l->anchor.Get())), sidekick->QueryComponent<Transform>());
+    }
+}
+
+TEST_F(ScriptSceneTest, NestedRecordsWithPaddedBoolsLeaveTheFieldsAfterThemInPlace)
+{
+    for (bool typeTrees : {true, false})
+    {
+        SCOPED_TRACE(typeTrees ? "with type trees" : "without type trees");
+        TearDown();
+        SetUp();
+        Build(ScriptFile("Panel") + "file level0\n" + (typeTrees ? "" : "typetrees 0\n") +
+              "external scripts.assets\n"
+              "object 1 GameObject\nname Panel\nactive 1\ncomponent 2\ncomponent 3\n"
+              "object 2 Transform\nobject 3 MonoBehaviour\nscript 1:1\n"
+              "field first.on 1\nfield first.code 11\nfield first.off 0\n"
+              "field second.on 0\nfield second.code 22\nfield second.off 1\nfield tail 33\n");
+        ASSERT_NE(Load(), nullptr);
+        MonoBehaviour* behaviour = ScriptOf(FindGameObject("Panel"));
+        ASSERT_NE(behaviour, nullptr);
+        Panel* p = reinterpret_cast<Panel*>(behaviour->GetInstance());
+        ASSERT_NE(p, nullptr);
+        ASSERT_NE(p->first.Get(), nullptr);
+        ASSERT_NE(p->second.Get(), nullptr);
+        EXPECT_TRUE(p->first->on);
+        EXPECT_EQ(p->first->code, 11);
+        EXPECT_FALSE(p->first->off);
+        EXPECT_FALSE(p->second->on);
+        EXPECT_EQ(p->second->code, 22);
+        EXPECT_TRUE(p->second->off);
+        EXPECT_EQ(p->tail, 33);
     }
 }
 
