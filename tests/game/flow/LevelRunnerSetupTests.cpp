@@ -604,6 +604,18 @@ TEST_F(LevelRunnerQueries, EachRunningFrameCallsTheFivePassesAndSuspensionHandsO
     EXPECT_TRUE(g_Calls.empty());
     m_Session->m_bPaused = false;
 
+    // A frame without game time runs its passes but steps no physics, which
+    // would warn on every such frame.
+    GameSessionState::SetDeltaTime(0.0f);
+    {
+        behaviourtest::LogCapture log;
+        g_Calls.clear();
+        runner->Update();
+        EXPECT_EQ(log.Entries().size(), 0u);
+        EXPECT_EQ(g_Calls.size(), 10u);
+    }
+    GameSessionState::SetDeltaTime(dt);
+
     // The alternate session's run ends at exactly its resume time.
     runner->m_bAltSession = true;
     runner->m_fResumeTime = 0.0f;
