@@ -111,6 +111,14 @@ void LevelRunner::Ctor()
     m_hWarmUp = rt::New<List<Ref<WarmUpEntry>>>();
     m_hRailSegments = rt::New<List<Ref<RailSegment>>>();
     m_hCameraSamples = rt::NewArray<Ref<CameraTargetSample>>(kPlayerSlots);
+    m_hLevelClips = rt::New<List<Ref<Z::AudioClip>>>();
+}
+
+void LevelRunner::RegisterAudioClips()
+{
+    Ref<GameAudioManager> audio = Services::GetAudio();
+    for (int32_t i = 0; i < m_hLevelClips->get_Count(); ++i)
+        audio->AddPreloadClip(m_hLevelClips->get_Item(i));
 }
 
 void LevelRunner::ReleaseSpawnedEffect(Ref<SpawnedEffect> record)
@@ -579,6 +587,7 @@ void LevelRunner::Setup()
     }
     CompileTimeline();
     ObjectPools::CreatePool<SpawnedEffect>(kSpawnedEffectRecords, nullptr, &ReleaseSpawnedEffect);
+    RegisterAudioClips();
 
     if (m_iTrackMode == 0)
     {
@@ -663,6 +672,7 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_hCamera", &LevelRunner::m_hCamera, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hFxSettings", &LevelRunner::m_hFxSettings, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hColorFades", &LevelRunner::m_hColorFades, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hLevelClips", &LevelRunner::m_hLevelClips, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hCameraSamples", &LevelRunner::m_hCameraSamples, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Method<&LevelRunner::Setup>("Start")
         .Method<&LevelRunner::Update>("Update")

@@ -195,6 +195,9 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     Ref<GameCamera> m_hCamera;
     Ref<RenderFxSettings> m_hFxSettings;
     Ref<PooledList<ColorFade>> m_hColorFades;
+    // Clips the level's objects play, handed to the audio service's clip
+    // collection at set-up.
+    Ref<List<Ref<ZeruzEngine::AudioClip>>> m_hLevelClips;
     // One camera sample per player slot, made anew at set-up.
     Ref<rt::Array<Ref<CameraTargetSample>>> m_hCameraSamples;
 
@@ -272,6 +275,8 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // The shared record pools' release action for spawned effects: the
     // record's reset (a null record raises).
     static void ReleaseSpawnedEffect(Ref<SpawnedEffect> record);
+    // Every level clip, in order, into the audio service's clip collection.
+    void RegisterAudioClips();
     static constexpr int32_t kSpawnedEffectRecords = 32;
     // The slot's colour in the level settings (white for a slot outside
     // the 18), then the slot's colour fades in list order: the first

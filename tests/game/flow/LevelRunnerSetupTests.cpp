@@ -345,6 +345,21 @@ TEST_F(LevelRunnerSetup, CameraSamplesAreMadeAnewAndSpawnedEffectRecordsResetThr
     EXPECT_EQ(gametest::Thrown([] { LevelRunner::ReleaseSpawnedEffect(nullptr); }), "NullReferenceException");
 }
 
+TEST_F(LevelRunnerSetup, TheLevelsClipsJoinTheAudioServicesCollectionInOrderOnce)
+{
+    Ref<LevelRunner> runner = Level();
+    m_Session->m_bOwnsMusic = true;
+    Ref<Z::AudioClip> a = Clip("Hit");
+    Ref<Z::AudioClip> b = Clip("Whoosh");
+    m_hAudio->AddPreloadClip(b);
+    for (Ref<Z::AudioClip> clip : {a, b, a})
+        runner->m_hLevelClips->Add(clip);
+    runner->Setup();
+    ASSERT_EQ(m_hAudio->m_hPreloadClips->get_Count(), 2);
+    EXPECT_EQ(m_hAudio->m_hPreloadClips->get_Item(0).Get(), b.Get());
+    EXPECT_EQ(m_hAudio->m_hPreloadClips->get_Item(1).Get(), a.Get());
+}
+
 TEST_F(LevelRunnerSetup, ActorsAreSetUpOnceInSearchOrderAndSlotCurvesGrowTo18)
 {
     Ref<LevelRunner> runner = Level();
