@@ -245,7 +245,10 @@ void TypeTreeGenerator::EndTransfer()
     TypeTreeNode& c = m_Tree.Node(closing);
     TypeTreeNode& p = m_Tree.Node(parent);
     p.m_ByteSize = (p.m_ByteSize == -1 || c.m_ByteSize == -1) ? -1 : p.m_ByteSize + c.m_ByteSize;
-    if (c.m_MetaFlag & kAnyChildUsesAlignBytesFlag)
+    // A child aligned by its own flag (a bool or a short of a script's
+    // class) pads the parent as much as one aligned by Align(): the
+    // parent's byte size no longer says where the next sibling starts.
+    if (c.m_MetaFlag & (kAnyChildUsesAlignBytesFlag | kAlignBytesFlag))
         p.m_MetaFlag |= kAnyChildUsesAlignBytesFlag;
     m_Active = parent;
 }

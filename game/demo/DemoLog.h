@@ -15,4 +15,18 @@ inline void DemoLogV(const char* prefix, const char* format, va_list args)
     std::vsnprintf(line + n, sizeof line - static_cast<size_t>(n), format, args);
     ZeruzEngine::Debug::Log(rt::NewString(line));
 }
+
+// A float as printf's variadic arguments take it.
+inline double DemoLogNumber(float v)
+{
+    return static_cast<double>(v);
+}
+
+__attribute__((format(printf, 2, 3))) inline void DemoLogF(const char* prefix, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    DemoLogV(prefix, format, args);
+    va_end(args);
+}
 }  // namespace Game

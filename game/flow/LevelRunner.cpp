@@ -10,6 +10,10 @@
 #include "game/levelobjects/LevelElement.h"
 #include "game/levelobjects/LevelEvent.h"
 #include "game/levelobjects/LevelTrack.h"
+#include "game/levelobjects/SpawnedEffect.h"
+#include "game/scene/Curves.h"
+#include "game/scene/RenderFxSettings.h"
+#include "game/scene/RendererPropertyBlock.h"
 #include "game/scene/SceneUtil.h"
 #include "game/services/DataRegistry.h"
 #include "game/services/GameAudioManager.h"
@@ -64,6 +68,18 @@ Ref<rt::Array<Ref<Z::AnimationCurve>>> GrowSlotCurves(Ref<rt::Array<Ref<Z::Anima
     return grown;
 }
 
+// A colour fade handed back to the pool keeps nothing of its request.
+void ResetColorFade(Ref<ColorFade> fade)
+{
+    fade->tintBlock = nullptr;
+    fade->curve = nullptr;
+    fade->targetSlot = 0;
+    fade->elapsed = 0.0f;
+    fade->duration = 0.0f;
+    fade->isTint = false;
+    fade->done = false;
+}
+
 void AddSetting(Z::AudioSource* source, Ref<Z::AudioClip> clip)
 {
     source->set_playOnAwake(false);
@@ -94,6 +110,20 @@ void LevelRunner::Ctor()
     m_hElements = rt::NewArray<Ref<LevelElement>>(0);
     m_hWarmUp = rt::New<List<Ref<WarmUpEntry>>>();
     m_hRailSegments = rt::New<List<Ref<RailSegment>>>();
+    m_hCameraSamples = rt::NewArray<Ref<CameraTargetSample>>(kPlayerSlots);
+    m_hLevelClips = rt::New<List<Ref<Z::AudioClip>>>();
+}
+
+void LevelRunner::RegisterAudioClips()
+{
+    Ref<GameAudioManager> audio = Services::GetAudio();
+    for (int32_t i = 0; i < m_hLevelClips->get_Count(); ++i)
+        audio->AddPreloadClip(m_hLevelClips->get_Item(i));
+}
+
+void LevelRunner::ReleaseSpawnedEffect(Ref<SpawnedEffect> record)
+{
+    record->Reset();
 }
 
 int32_t LevelRunner::GetBpm()
@@ -122,7 +152,10 @@ void LevelRunner::Update()
     if (main->IsPaused())
         return;
     const float dt = GameSessionState::GetDeltaTime();
-    Z::Physics::Simulate(dt);
+    // A frame without game time (the session's clock not running yet, or
+    // stopped) has nothing to step; the engine would warn on every one.
+    if (dt > 0.0f)
+        Z::Physics::Simulate(dt);
     Ref<GameSessionState> own = GetSession();
     own->LevelTick(dt);
     if (!IsTimelineRunning())
@@ -248,6 +281,25 @@ float LevelRunner::GetBeatPulse(float spanBeats)
 float LevelRunner::GetBeatPulseSpanAt(float spanBeats, float offset)
 {
     return ObjectFactory::Pulse(false, GetMusicTime() + offset, m_fBeatLength * spanBeats);
+}
+
+Z::Color LevelRunner::GetSlotTint(int32_t slot)
+{
+    Z::Color color = slot >= 0 && slot < kPlayerSlots && m_hFxSettings != nullptr ? m_hFxSettings->GetSlotColor(slot) : Z::Color(1.0f, 1.0f, 1.0f, 1.0f);
+    if (m_hColorFades == nullptr)
+        return color;
+    bool first = true;
+    List<Ref<ColorFade>>* fades = m_hColorFades->m_hItems.Get();
+    for (int32_t i = 0; i < fades->get_Count(); ++i)
+    {
+        ColorFade* fade = fades->get_Item(i).Get();
+        if (fade->targetSlot != slot)
+            continue;
+        const Z::Color c = fade->curve->Evaluate(fade->elapsed / fade->duration);
+        color = first ? c : ObjectFactory::LerpColor(color, c, Z::Mathf::Clamp01(c.a), true);
+        first = false;
+    }
+    return color;
 }
 
 bool LevelRunner::HasOtherSlots()
@@ -479,6 +531,7 @@ void LevelRunner::AddMusicSources()
 void LevelRunner::Setup()
 {
     set_useGUILayout(false);
+    m_hColorFades = rt::New<PooledList<ColorFade>>(kColorFadeCapacity, &ResetColorFade);
     Z::Physics::set_autoSimulation(false);
     // The services the level plays through, each set up once per process;
     // a missing audio resource is reported by the audio service itself and
@@ -521,10 +574,20 @@ void LevelRunner::Setup()
     m_hTimelineAnimator = m_hTimelineObject->GetComponent<Z::Animator>();
     if (m_hTimelineAnimator != nullptr)
         m_hTimelineAnimator->set_enabled(false);
+    m_hFxSettings = m_hTimelineObject->GetComponentInChildren<RenderFxSettings>(false);
 
     m_hSlotCurvesA = GrowSlotCurves(m_hSlotCurvesA);
     m_hSlotCurvesB = GrowSlotCurves(m_hSlotCurvesB);
+    for (int32_t i = 0; i < kPlayerSlots; ++i)
+    {
+        Ref<CameraTargetSample> sample = rt::New<CameraTargetSample>();
+        sample->forward = Z::Vector3(0.0f, 0.0f, 1.0f);
+        sample->up = Z::Vector3(0.0f, 1.0f, 0.0f);
+        m_hCameraSamples->data()[i] = sample;
+    }
     CompileTimeline();
+    ObjectPools::CreatePool<SpawnedEffect>(kSpawnedEffectRecords, nullptr, &ReleaseSpawnedEffect);
+    RegisterAudioClips();
 
     if (m_iTrackMode == 0)
     {
@@ -607,6 +670,10 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_hIntroObject", &LevelRunner::m_hIntroObject, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hRailSegments", &LevelRunner::m_hRailSegments, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hCamera", &LevelRunner::m_hCamera, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hFxSettings", &LevelRunner::m_hFxSettings, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hColorFades", &LevelRunner::m_hColorFades, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hLevelClips", &LevelRunner::m_hLevelClips, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hCameraSamples", &LevelRunner::m_hCameraSamples, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Method<&LevelRunner::Setup>("Start")
         .Method<&LevelRunner::Update>("Update")
         .Method<&LevelRunner::LateUpdate>("LateUpdate")
@@ -614,6 +681,18 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Method<&LevelRunner::UsesAlternateSession>("UsesAlternateSession");
 }
 
+void Game::ColorFade::rt_Describe(rt::ClassBuilder<ColorFade>& b)
+{
+    b.Field("tintBlock", &ColorFade::tintBlock)
+        .Field("curve", &ColorFade::curve)
+        .Field("targetSlot", &ColorFade::targetSlot)
+        .Field("elapsed", &ColorFade::elapsed)
+        .Field("duration", &ColorFade::duration)
+        .Field("isTint", &ColorFade::isTint)
+        .Field("done", &ColorFade::done);
+}
+
+ZERUZ_REGISTER(Game::ColorFade)
 ZERUZ_REGISTER(Game::LevelBehaviour)
 ZERUZ_REGISTER(Game::LevelRunner)
 ZERUZ_REGISTER(Game::WarmUpEntry)

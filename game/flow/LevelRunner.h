@@ -13,6 +13,7 @@
 #include "game/services/Pools.h"
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Color.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Vectors.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 
@@ -37,6 +38,11 @@ struct CheckpointMarker;
 struct FrameWindow;
 struct TimelineSortKey;
 struct GameCamera;
+struct RenderFxSettings;
+struct CameraTargetSample;
+struct SpawnedEffect;
+struct RendererPropertyBlock;
+struct CurveRGBA;
 
 // An object made or switched on only to be drawn once while the level
 // starts; the late step's countdown removes it.
@@ -49,6 +55,20 @@ struct WarmUpEntry : System::Object
     {
         b.Field("m_bDestroy", &WarmUpEntry::m_bDestroy).Field("m_bDeactivate", &WarmUpEntry::m_bDeactivate).Field("m_hObject", &WarmUpEntry::m_hObject);
     }
+};
+
+// A timed colour request: a tint fades a property block's colour along
+// its curve; any other one colours a player slot while it lives.
+struct ColorFade : System::Object
+{
+    Ref<RendererPropertyBlock> tintBlock;
+    Ref<CurveRGBA> curve;
+    int32_t targetSlot;
+    float elapsed;
+    float duration;
+    bool isTint;
+    bool done;
+    ZERUZ_CLASS(ColorFade, System::Object, "Game.dll", "Game", "ColorFade");
 };
 
 // A span of track positions with rails.
@@ -86,6 +106,7 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
 {
     static constexpr int32_t kPlayerSlots = 18;
     static constexpr float kDefaultBeatLength = 0.5f;
+    static constexpr int32_t kColorFadeCapacity = 64;
     // The root's named children (the second anchor is under the timeline
     // object).
     static constexpr const char kTimelineName[] = "Timeline";
@@ -172,6 +193,13 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     Ref<ZeruzEngine::GameObject> m_hIntroObject;
     Ref<List<Ref<RailSegment>>> m_hRailSegments;
     Ref<GameCamera> m_hCamera;
+    Ref<RenderFxSettings> m_hFxSettings;
+    Ref<PooledList<ColorFade>> m_hColorFades;
+    // Clips the level's objects play, handed to the audio service's clip
+    // collection at set-up.
+    Ref<List<Ref<ZeruzEngine::AudioClip>>> m_hLevelClips;
+    // One camera sample per player slot, made anew at set-up.
+    Ref<rt::Array<Ref<CameraTargetSample>>> m_hCameraSamples;
 
     void Ctor();
     // The engine's start message.
@@ -244,6 +272,16 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     float GetBeatPulseAt(float offset);
     float GetBeatPulse(float spanBeats);
     float GetBeatPulseSpanAt(float spanBeats, float offset);
+    // The shared record pools' release action for spawned effects: the
+    // record's reset (a null record raises).
+    static void ReleaseSpawnedEffect(Ref<SpawnedEffect> record);
+    // Every level clip, in order, into the audio service's clip collection.
+    void RegisterAudioClips();
+    static constexpr int32_t kSpawnedEffectRecords = 32;
+    // The slot's colour in the level settings (white for a slot outside
+    // the 18), then the slot's colour fades in list order: the first
+    // replaces it, later ones blend the colour part by their alpha.
+    ZeruzEngine::Color GetSlotTint(int32_t slot);
     bool HasSlot(int32_t slot) { return (static_cast<uint32_t>(m_iPlayerMask) >> (slot & 31) & 1u) != 0; }
     bool HasOtherSlots();
     Ref<ZeruzEngine::Transform> GetAnchorTransform(bool second);

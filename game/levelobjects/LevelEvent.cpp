@@ -26,6 +26,7 @@ void LevelEvent::Ctor(int32_t id, int32_t kind, int32_t frame, int32_t params)
 void Game::LevelEventParam::rt_Describe(rt::ClassBuilder<LevelEventParam>& b)
 {
     b.Ctor<&LevelEventParam::Ctor>()
+        .Flags(rt::kClassSerializable)
         .Field("m_iValue", &LevelEventParam::m_iValue)
         .Field("m_bFlag", &LevelEventParam::m_bFlag)
         .Field("m_fValue", &LevelEventParam::m_fValue)
@@ -38,6 +39,7 @@ void Game::LevelEventParam::rt_Describe(rt::ClassBuilder<LevelEventParam>& b)
 void Game::TimedActionParams::rt_Describe(rt::ClassBuilder<TimedActionParams>& b)
 {
     b.Ctor<&TimedActionParams::Ctor>()
+        .Flags(rt::kClassSerializable)
         .Field("m_bEnabled", &TimedActionParams::m_bEnabled)
         .Field("m_iPromptParam", &TimedActionParams::m_iPromptParam)
         .Field("m_bAltLead", &TimedActionParams::m_bAltLead)
@@ -56,12 +58,13 @@ void Game::TimedActionParams::rt_Describe(rt::ClassBuilder<TimedActionParams>& b
 
 void Game::ActionLink::rt_Describe(rt::ClassBuilder<ActionLink>& b)
 {
-    b.Ctor<&ActionLink::Ctor>().Field("m_bEnabled", &ActionLink::m_bEnabled).Field("m_iActionId", &ActionLink::m_iActionId);
+    b.Ctor<&ActionLink::Ctor>().Flags(rt::kClassSerializable).Field("m_bEnabled", &ActionLink::m_bEnabled).Field("m_iActionId", &ActionLink::m_iActionId);
 }
 
 void Game::LevelEventTag::rt_Describe(rt::ClassBuilder<LevelEventTag>& b)
 {
     b.Ctor<static_cast<void (LevelEventTag::*)()>(&LevelEventTag::Ctor)>()
+        .Flags(rt::kClassSerializable)
         .Ctor<static_cast<void (LevelEventTag::*)(int32_t, bool)>(&LevelEventTag::Ctor)>()
         .Field("m_iId", &LevelEventTag::m_iId)
         .Field("m_bFlag", &LevelEventTag::m_bFlag);
@@ -70,6 +73,7 @@ void Game::LevelEventTag::rt_Describe(rt::ClassBuilder<LevelEventTag>& b)
 void Game::LevelEvent::rt_Describe(rt::ClassBuilder<LevelEvent>& b)
 {
     b.Ctor<static_cast<void (LevelEvent::*)()>(&LevelEvent::Ctor)>()
+        .Flags(rt::kClassSerializable)
         .Ctor<static_cast<void (LevelEvent::*)(int32_t, int32_t, int32_t, int32_t)>(&LevelEvent::Ctor)>()
         .Field("m_iId", &LevelEvent::m_iId)
         .Field("m_iKind", &LevelEvent::m_iKind)

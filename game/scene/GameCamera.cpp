@@ -10,3 +10,20 @@ void Game::GameCamera::rt_Describe(rt::ClassBuilder<GameCamera>& b)
 }
 
 ZERUZ_REGISTER(Game::GameCamera)
+
+void Game::CameraTargetSample::rt_Describe(rt::ClassBuilder<CameraTargetSample>& b)
+{
+    b.Field("forward", &CameraTargetSample::forward)
+        .Field("right", &CameraTargetSample::right)
+        .Field("up", &CameraTargetSample::up)
+        .Field("position", &CameraTargetSample::position)
+        .Field("sideOffset", &CameraTargetSample::sideOffset)
+        .Field("upOffset", &CameraTargetSample::upOffset)
+        .Field("value0", &CameraTargetSample::value0)
+        .Field("value1", &CameraTargetSample::value1)
+        .Field("value2", &CameraTargetSample::value2)
+        .Field("lateralOffset", &CameraTargetSample::lateralOffset)
+        .Field("extraValue", &CameraTargetSample::extraValue);
+}
+
+ZERUZ_REGISTER(Game::CameraTargetSample)

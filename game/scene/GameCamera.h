@@ -4,12 +4,31 @@
 // the camera's own issue.
 #pragma once
 #include "platform/managed/Corlib.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Vectors.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
 
 namespace Game
 {
 struct LevelRunner;
+
+// Where a player slot's character was, for the camera to aim by: its axes,
+// position and offsets and three of its values.
+struct CameraTargetSample : System::Object
+{
+    ZeruzEngine::Vector3 forward;
+    ZeruzEngine::Vector3 right;
+    ZeruzEngine::Vector3 up;
+    ZeruzEngine::Vector3 position;
+    ZeruzEngine::Vector3 sideOffset;
+    ZeruzEngine::Vector3 upOffset;
+    float value0;
+    float value1;
+    float value2;
+    float lateralOffset;
+    float extraValue;
+    ZERUZ_CLASS(CameraTargetSample, System::Object, "Game.dll", "Game", "CameraTargetSample");
+};
 
 struct GameCamera : System::Object
 {

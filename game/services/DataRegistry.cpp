@@ -7,6 +7,7 @@
 #include "game/services/ObjectFactory.h"
 #include "game/services/PrefabPool.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TextAsset.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Logging/Debug.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Resources/Resources.h"
 
@@ -124,13 +125,21 @@ void DataRegistry::LoadTable()
         return;
     const std::string statesPath = std::string(kTablePath) + kStateSuffix;
     Ref<Z::Object> companion = Z::Resources::Load(rt::NewString(statesPath.c_str()));
-    // Required: anything but a game object there is a null reference.
-    if (companion == nullptr || !RuntimeClassIsSubclassOf(companion->rt_class, rt::ClassOf<Z::GameObject>(), true))
-        rt::RaiseNullReference();
-    Ref<Z::GameObject> prefab = static_cast<Z::GameObject*>(companion.Get());
-    m_hStateTable = prefab->GetComponent<SpawnStateTable>();
-    if (m_hStateTable == nullptr)
-        rt::RaiseNullReference();
+    // The states live on the companion prefab; without it the table is not
+    // read at all, so the registry stays as empty as without its table
+    // rather than raising out of a load already marked done (which would
+    // stop the caller's set-up half way).
+    Ref<SpawnStateTable> states;
+    if (companion != nullptr && RuntimeClassIsSubclassOf(companion->rt_class, rt::ClassOf<Z::GameObject>(), true))
+        states = static_cast<Z::GameObject*>(companion.Get())->GetComponent<SpawnStateTable>();
+    if (states == nullptr)
+    {
+        const std::string what = companion == nullptr ? "is missing" : "has no spawn state table";
+        Z::Debug::LogError(rt::NewString(("Spawn definitions cannot load: the prefab \"" + statesPath + "\" " + what).c_str()));
+        Z::Resources::UnloadAsset(asset.Get());
+        return;
+    }
+    m_hStateTable = states;
     ReadTable(asset->get_bytes());
     Z::Resources::UnloadAsset(asset.Get());
 }

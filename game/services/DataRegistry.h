@@ -71,6 +71,8 @@ struct DataRegistry : System::Object
     Ref<SpawnDefinition> Get(int32_t id);
     bool SaveTable();
 
+    // A table without its companion prefab (or one without the state
+    // component) is reported once and read no further.
     void LoadTable();
     void RegisterPools();
     // The table's bytes read into the records and the index, states taken

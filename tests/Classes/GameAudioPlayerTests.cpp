@@ -64,22 +64,11 @@ std::string SoxRate(const std::string& wav)
     return s;
 }
 
-// The script lines of one prefix, prefix cut.
-std::vector<std::string> LinesOf(const std::string& log, const std::string& prefix)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(log);
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind(prefix, 0) == 0)
-            lines.push_back(line.substr(prefix.size()));
-    return lines;
-}
+using zeruz_test::ScriptLines;
 
 std::string Num(float v)
 {
-    char b[32];
-    std::snprintf(b, sizeof b, "%.9g", static_cast<double>(v));
-    return b;
+    return zeruz_test::FloatText(v);
 }
 
 // Runs the bundle for 90 ticks (or the given host options) with the audio
@@ -103,7 +92,7 @@ TEST(PlayerBinary, GameAudioBundlePlaysTheTableSoundThroughTheGameMixer)
     zeruz_test::TempDir dir;
     const std::string wav = dir.File("out.wav");
     const std::string log = RunGameData(dir, wav);
-    const std::vector<std::string> lines = LinesOf(log, Game::kGameAudioLogPrefix);
+    const std::vector<std::string> lines = ScriptLines(log, Game::kGameAudioLogPrefix);
     // (The hum starts at 3.5 s, after this run.)
     ASSERT_EQ(lines.size(), 3u) << log;
     EXPECT_EQ(lines[0], "resources mixer=1 table=1 clip=1");
@@ -169,7 +158,7 @@ TEST(PlayerBinary, GameAudioDurationLoopsTheClipAndEndsOnTheFrameItsDeltasReachT
     };
     std::vector<Tick> ticks;
     bool from = false;
-    for (const std::string& line : LinesOf(log, "frame="))
+    for (const std::string& line : ScriptLines(log, "frame="))
     {
         int frame = 0;
         double time = 0, delta = 0, unscaled = 0;
@@ -224,7 +213,7 @@ TEST(PlayerBinary, GameDataBundleLoadsTheTuningPrefabsFromItsResources)
 {
     zeruz_test::TempDir dir;
     const std::string log = RunGameData(dir, dir.File("out.wav"));
-    const std::vector<std::string> lines = LinesOf(log, Game::kGameTunablesLogPrefix);
+    const std::vector<std::string> lines = ScriptLines(log, Game::kGameTunablesLogPrefix);
     ASSERT_EQ(lines.size(), 15u) << log;
     // No front-end set was offered: the service loaded one from the
     // resources, and found the two records it looks up by name.

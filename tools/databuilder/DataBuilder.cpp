@@ -1481,12 +1481,12 @@ bool StartDataBuilderScripting(std::string& error)
         return error = "the scripting runtime did not start", false;
     g_BuilderScripts = static_cast<MonoManager*>(Object::Produce(nullptr, TypeOf<MonoManager>(), 0, kMemBaseObject, kCreateObjectDefault));
     // The engine's assemblies are searched for engine classes (2); the
-    // game's is a plain script assembly (1).
-    // (Fonts referenced by script fields need the text module's classes.)
+    // game's is a plain script assembly (1).  Script fields referring to
+    // fonts and clips (audio, animation) need the modules that declare them.
     for (const char* assembly : {"ZeruzEngine.dll", "ZeruzEngine.CoreModule.dll", "ZeruzEngine.PhysicsModule.dll", "Game.dll", "ZeruzEngine.IMGUIModule.dll",
-                                 "ZeruzEngine.TextRenderingModule.dll"})
+                                 "ZeruzEngine.TextRenderingModule.dll", "ZeruzEngine.AudioModule.dll", "ZeruzEngine.AnimationModule.dll"})
         g_BuilderScripts->m_AssemblyNames.push_back(core::string(assembly));
-    g_BuilderScripts->m_AssemblyTypes = {2, 2, 2, 1, 2, 2};
+    g_BuilderScripts->m_AssemblyTypes = {2, 2, 2, 1, 2, 2, 2, 2};
     g_BuilderScripts->AwakeFromLoad(0);
     return true;
 }

@@ -202,30 +202,56 @@ bool IsCurveClass(ScriptingClassPtr klass)
            std::strcmp(ScriptingClassGetNamespace(klass), "ZeruzEngine") == 0;
 }
 
-// A curve field from "time value" pairs: a new curve with those keys, flat
-// tangents.
+// A number that is the whole of its text.
+bool ParseCurveNumber(const std::string& text, float& out, std::string& error)
+{
+    char* end = nullptr;
+    out = std::strtof(text.c_str(), &end);
+    if (text.empty() || *end != '\0')
+        return error = "malformed number '" + text + "'", false;
+    return true;
+}
+
+// A curve field: either "time value" pairs with flat tangents, or keys
+// "TIME:VALUE[:IN:OUT]" with their tangents.  An empty curve is "-".
 bool AssignCurve(const Slot& slot, const std::vector<std::string>& words, std::string& error)
 {
-    if (words.empty() || words.size() % 2 != 0)
-        return error = "a curve takes time and value pairs", false;
+    const bool empty = words.size() == 1 && words[0] == "-";
+    const bool keyed = !empty && !words.empty() && words[0].find(':') != std::string::npos;
+    if (words.empty() || (!empty && !keyed && words.size() % 2 != 0))
+        return error = "a curve takes time and value pairs or TIME:VALUE[:IN:OUT] keys", false;
     ScriptingObjectPtr curve = ScriptingObjectNew(slot.klass);
     RunDefaultConstructorLogged(curve);
     ScriptingExceptionPtr exception = nullptr;
     AnimationCurve* native = curve != nullptr ? BindingSelfRecord<AnimationCurve>(curve, &exception) : nullptr;
     if (native == nullptr)
         return error = "the curve could not be made", false;
-    for (size_t i = 0; i < words.size(); i += 2)
+    const size_t step = keyed ? 1 : 2;
+    for (size_t i = 0; !empty && i < words.size(); i += step)
     {
-        char* end = nullptr;
+        std::vector<std::string> parts;
+        if (keyed)
+        {
+            size_t from = 0;
+            for (size_t colon; (colon = words[i].find(':', from)) != std::string::npos; from = colon + 1)
+                parts.push_back(words[i].substr(from, colon - from));
+            parts.push_back(words[i].substr(from));
+            if (parts.size() != 2 && parts.size() != 4)
+                return error = "a curve key is TIME:VALUE or TIME:VALUE:IN:OUT, not '" + words[i] + "'", false;
+        }
+        else
+            parts = {words[i], words[i + 1]};
+        float numbers[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        for (size_t n = 0; n < parts.size(); ++n)
+            if (!ParseCurveNumber(parts[n], numbers[n], error))
+                return false;
         AnimationCurve::Keyframe key;
-        key.time = std::strtof(words[i].c_str(), &end);
-        if (*end != '\0')
-            return error = "malformed number '" + words[i] + "'", false;
-        key.value = std::strtof(words[i + 1].c_str(), &end);
-        if (*end != '\0')
-            return error = "malformed number '" + words[i + 1] + "'", false;
+        key.time = numbers[0];
+        key.value = numbers[1];
+        key.inSlope = numbers[2];
+        key.outSlope = numbers[3];
         if (native->AddKey(key) < 0)
-            return error = "two keys at time " + words[i], false;
+            return error = "two keys at time " + parts[0], false;
     }
     *reinterpret_cast<ScriptingObjectPtr*>(slot.address) = curve;
     return true;

@@ -9,7 +9,8 @@
 // the field at the end of the path: a number, a boolean (0/1/true/false), a
 // string (the words joined by spaces), an object reference (a reference the
 // resolver understands, "0" for none), a curve (time and value pairs, flat
-// tangents), or, for an array or list, one element per word.
+// tangents; or keys TIME:VALUE[:IN:OUT] with their tangents; "-" for no
+// keys), or, for an array or list, one element per word.
 #pragma once
 #include <functional>
 #include <string>

@@ -441,3 +441,58 @@ TEST(StreamedResourceTransfer, StoredFormAndBigEndianReadByName)
     EXPECT_EQ(back.resource, clip.resource);
 }
 } // namespace
+
+namespace
+{
+using namespace serializetest;
+
+// A script's record: its one-byte fields are aligned by their own flag,
+// not by an align step, as the scripting serializer marks them.
+struct FlaggedRecord
+{
+    uint8_t first = 1;
+    int32_t value = 5;
+    uint8_t last = 1;
+    static const char* GetTypeString() { return "FlaggedRecord"; }
+    template<class T>
+    void Transfer(T& t)
+    {
+        t.Transfer(first, "first", kAlignBytesFlag);
+        t.Transfer(value, "value");
+        t.Transfer(last, "last", kAlignBytesFlag);
+    }
+};
+
+struct AfterRecord
+{
+    FlaggedRecord record;
+    int32_t after = 42;
+    template<class T>
+    void Transfer(T& t)
+    {
+        t.Transfer(record, "record");
+        t.Transfer(after, "after");
+    }
+};
+
+TEST(SafeReadAlignment, ARecordWithSelfAlignedFieldsIsSkippedByItsPaddedSize)
+{
+    AfterRecord stored;
+    stored.record.value = -9;
+    stored.after = 1234;
+    TypeTree tree;
+    GenerateStructTree(stored, tree, "AfterRecord");
+    const std::vector<uint8_t> bytes = WriteStruct(stored);
+    // Each one-byte field pads to four: 12 bytes of record, then the int.
+    ASSERT_EQ(bytes.size(), 16u);
+    TypeTreeIterator record = tree.Root().FindChildByPath("record");
+    EXPECT_TRUE(record.GetNode()->m_MetaFlag & 0x8000);
+    EXPECT_EQ(WalkBytes(tree.Root(), bytes, 0), bytes.size());
+    AfterRecord back;
+    back.record.value = 0;
+    back.after = 0;
+    ASSERT_TRUE(SafeReadStruct(back, tree, bytes, "AfterRecord"));
+    EXPECT_EQ(back.record.value, -9);
+    EXPECT_EQ(back.after, 1234);
+}
+} // namespace

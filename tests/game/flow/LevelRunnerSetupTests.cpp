@@ -15,9 +15,13 @@
 #include "game/actors/LevelActor.h"
 #include "game/flow/LevelRunner.h"
 #include "game/levelobjects/FrameWindow.h"
+#include "game/scene/Curves.h"
 #include "game/scene/GameCamera.h"
+#include "game/scene/RenderFxSettings.h"
 #include "game/levelobjects/LevelElement.h"
 #include "game/levelobjects/LevelEvent.h"
+#include "game/levelobjects/SpawnedEffect.h"
+#include "game/services/PrefabPool.h"
 #include "game/services/LevelCue.h"
 #include "game/services/LevelTrigger.h"
 #include "game/scene/SceneUtil.h"
@@ -277,6 +281,85 @@ TEST_F(LevelRunnerSetup, ASessionOwningTheMusicGetsNoSourcesAndTheLevelBehaviour
     EXPECT_TRUE(second->m_hMusicSource == nullptr);
 }
 
+TEST_F(LevelRunnerSetup, CameraSamplesAreMadeAnewAndSpawnedEffectRecordsResetThroughThePool)
+{
+    Ref<LevelRunner> runner = Level();
+    m_Session->m_bOwnsMusic = true;
+    runner->Setup();
+    ASSERT_EQ(runner->m_hCameraSamples->get_Length(), LevelRunner::kPlayerSlots);
+    for (int32_t i = 0; i < LevelRunner::kPlayerSlots; ++i)
+    {
+        CameraTargetSample* c = runner->m_hCameraSamples->data()[i].Get();
+        ASSERT_NE(c, nullptr) << i;
+        EXPECT_TRUE(c->forward == Z::Vector3(0, 0, 1) && c->up == Z::Vector3(0, 1, 0)) << i;
+        EXPECT_TRUE(c->right == Z::Vector3(0, 0, 0) && c->position == Z::Vector3(0, 0, 0) && c->sideOffset == Z::Vector3(0, 0, 0) &&
+                    c->upOffset == Z::Vector3(0, 0, 0))
+            << i;
+        if (i > 0)
+        {
+            EXPECT_NE(c, runner->m_hCameraSamples->data()[i - 1].Get());
+        }
+    }
+
+    // The records' pool is registered with 32 and releases through the
+    // runner: an instance made for the effect is destroyed, a pooled one
+    // parked in its prefab pool, and every field starts over.
+    int32_t free = 0, total = 0;
+    ObjectPools::GetCounts<SpawnedEffect>(&free, &total);
+    EXPECT_GE(total, LevelRunner::kSpawnedEffectRecords);
+    Ref<SpawnedEffect> made = ObjectPools::Get<SpawnedEffect>();
+    EXPECT_EQ(made->poolSlot, -1);
+    made->instance = rt::New<Z::GameObject>(Str("Spark"));
+    made->elapsed = 1.0f;
+    made->remaining = 2.0f;
+    made->pinned = made->pendingDetach = made->hasFlipbook = true;
+    made->detachTime = 0.5f;
+    made->pinnedPosition = Z::Vector3(1, 2, 3);
+    made->pinnedRotation = Z::Quaternion(0, 1, 0, 0);
+    made->flipbookDuration = 4.0f;
+    Ref<Z::GameObject> madeInstance = made->instance;
+    ObjectPools::Release(made);
+    // Destruction lands at the end of the frame; the runner sits it out.
+    runner->set_enabled(false);
+    behaviourtest::Frame();
+    EXPECT_TRUE(madeInstance == nullptr) << "destroyed";
+    EXPECT_EQ(made->instance.Get(), nullptr);
+    EXPECT_EQ(made->poolSlot, -1);
+    EXPECT_TRUE(made->elapsed == 0 && made->remaining == 0 && made->detachTime == 0 && made->flipbookDuration == 0);
+    EXPECT_FALSE(made->pinned || made->pendingDetach || made->hasFlipbook);
+    EXPECT_TRUE(made->pinnedPosition == Z::Vector3(0, 0, 0));
+    EXPECT_TRUE(made->pinnedRotation == Z::Quaternion::get_identity());
+
+    Ref<Z::GameObject> prefab = rt::New<Z::GameObject>(Str("PooledSpark"));
+    const int32_t pool = PrefabPool::GetOrRegister(Str("Assets/Resources/PooledSpark.prefab"), prefab, 0);
+    Ref<SpawnedEffect> pooled = ObjectPools::Get<SpawnedEffect>();
+    Ref<Z::GameObject> copy = rt::New<Z::GameObject>(Str("PooledSpark(Clone)"));
+    pooled->instance = copy;
+    pooled->poolSlot = pool;
+    ObjectPools::Release(pooled);
+    EXPECT_TRUE(copy != nullptr) << "kept for the pool";
+    EXPECT_FALSE(copy->get_activeSelf());
+    EXPECT_EQ(PrefabPool::GetPool(pool)->m_hInstances->get_Count(), 1);
+    EXPECT_EQ(pooled->poolSlot, -1);
+    EXPECT_EQ(pooled->instance.Get(), nullptr);
+    EXPECT_EQ(gametest::Thrown([] { LevelRunner::ReleaseSpawnedEffect(nullptr); }), "NullReferenceException");
+}
+
+TEST_F(LevelRunnerSetup, TheLevelsClipsJoinTheAudioServicesCollectionInOrderOnce)
+{
+    Ref<LevelRunner> runner = Level();
+    m_Session->m_bOwnsMusic = true;
+    Ref<Z::AudioClip> a = Clip("Hit");
+    Ref<Z::AudioClip> b = Clip("Whoosh");
+    m_hAudio->AddPreloadClip(b);
+    for (Ref<Z::AudioClip> clip : {a, b, a})
+        runner->m_hLevelClips->Add(clip);
+    runner->Setup();
+    ASSERT_EQ(m_hAudio->m_hPreloadClips->get_Count(), 2);
+    EXPECT_EQ(m_hAudio->m_hPreloadClips->get_Item(0).Get(), b.Get());
+    EXPECT_EQ(m_hAudio->m_hPreloadClips->get_Item(1).Get(), a.Get());
+}
+
 TEST_F(LevelRunnerSetup, ActorsAreSetUpOnceInSearchOrderAndSlotCurvesGrowTo18)
 {
     Ref<LevelRunner> runner = Level();
@@ -409,6 +492,67 @@ TEST_F(LevelRunnerQueries, LevelTimeBeatPulsesAndSlots)
     EXPECT_FALSE(runner->IsTimelineRunning()) << "not playing: the Animator is not asked";
     runner->StopMusicSources();
 }
+TEST_F(LevelRunnerQueries, SlotTintsStartFromTheLevelSettingsAndTheSlotsFades)
+{
+    Ref<LevelRunner> runner = Level();
+    m_Session->m_bOwnsMusic = true;
+    // The settings on an active descendant of the timeline object are the
+    // level's; an inactive one before it is passed over.
+    Ref<Z::GameObject> timeline = SceneUtil::FindChildByName(runner->get_transform()->get_root()->get_gameObject(), Str(LevelRunner::kTimelineName), true);
+    ASSERT_NE(timeline.Get(), nullptr);
+    Ref<Z::GameObject> hidden = Child(timeline, "HiddenSettings");
+    hidden->AddComponent<RenderFxSettings>()->m_aSlotColors->data()[2] = Z::Color(0, 1, 0, 1);
+    hidden->SetActive(false);
+    Ref<RenderFxSettings> settings = Child(timeline, "Settings")->AddComponent<RenderFxSettings>();
+    settings->m_aSlotColors->data()[2] = Z::Color(0.2f, 0.4f, 0.6f, 0.8f);
+    runner->Setup();
+    ASSERT_EQ(runner->m_hFxSettings.Get(), settings.Get());
+
+    auto same = [](Z::Color got, Z::Color want) { return got.r == want.r && got.g == want.g && got.b == want.b && got.a == want.a; };
+    const Z::Color white(1, 1, 1, 1);
+    // Outside the 18 slots (slot 18 too, and negative ones) white; a slot
+    // without fades its settings colour.
+    for (int32_t slot : {18, 19, -1})
+        EXPECT_TRUE(same(runner->GetSlotTint(slot), white)) << slot;
+    EXPECT_TRUE(same(runner->GetSlotTint(2), Z::Color(0.2f, 0.4f, 0.6f, 0.8f)));
+    EXPECT_TRUE(same(runner->GetSlotTint(0), white));
+
+    // Fades: a curve from black to (1, 0, 0, 0.5) half way through, then a
+    // flat (0, 0, 1, 0.25); one of another slot between them.
+    auto fade = [&](int32_t slot, Z::Color from, Z::Color to, float elapsed, float duration) {
+        Ref<ColorFade> f = runner->m_hColorFades->Add();
+        f->curve = rt::New<CurveRGBA>();
+        Ref<rt::Array<Z::Color>> colors = rt::NewArray<Z::Color>(2);
+        colors->data()[0] = from;
+        colors->data()[1] = to;
+        f->curve->SetFromColors(colors, 1.0f);
+        f->targetSlot = slot;
+        f->elapsed = elapsed;
+        f->duration = duration;
+    };
+    fade(2, Z::Color(0, 0, 0, 0), Z::Color(1, 0, 0, 0.5f), 1.0f, 2.0f);
+    // The first replaces the colour, alpha included.
+    const Z::Color first = runner->GetSlotTint(2);
+    EXPECT_NEAR(first.r, 0.5f, 1e-6f);
+    EXPECT_NEAR(first.g, 0.0f, 1e-6f);
+    EXPECT_NEAR(first.b, 0.0f, 1e-6f);
+    EXPECT_NEAR(first.a, 0.25f, 1e-6f);
+    fade(3, Z::Color(0, 1, 0, 1), Z::Color(0, 1, 0, 1), 0.0f, 1.0f);
+    fade(2, Z::Color(0, 0, 1, 0.25f), Z::Color(0, 0, 1, 0.25f), 0.5f, 1.0f);
+    // A later one moves the colour part towards its own by its alpha and
+    // keeps the alpha so far.
+    const Z::Color both = runner->GetSlotTint(2);
+    EXPECT_NEAR(both.r, 0.5f * 0.75f, 1e-6f);
+    EXPECT_NEAR(both.g, 0.0f, 1e-6f);
+    EXPECT_NEAR(both.b, 0.25f, 1e-6f);
+    EXPECT_NEAR(both.a, 0.25f, 1e-6f);
+    EXPECT_TRUE(same(runner->GetSlotTint(3), Z::Color(0, 1, 0, 1)));
+    // A fade handed back leaves nothing behind for the next request.
+    runner->m_hColorFades->Clear();
+    EXPECT_TRUE(same(runner->GetSlotTint(2), Z::Color(0.2f, 0.4f, 0.6f, 0.8f)));
+    EXPECT_EQ(runner->m_hColorFades->Add()->curve.Get(), nullptr);
+}
+
 TEST_F(LevelRunnerQueries, EachRunningFrameCallsTheFivePassesAndSuspensionHandsOverOnce)
 {
     Ref<LevelRunner> runner = Level();
@@ -474,6 +618,18 @@ TEST_F(LevelRunnerQueries, EachRunningFrameCallsTheFivePassesAndSuspensionHandsO
     runner->Update();
     EXPECT_TRUE(g_Calls.empty());
     m_Session->m_bPaused = false;
+
+    // A frame without game time runs its passes but steps no physics, which
+    // would warn on every such frame.
+    GameSessionState::SetDeltaTime(0.0f);
+    {
+        behaviourtest::LogCapture log;
+        g_Calls.clear();
+        runner->Update();
+        EXPECT_EQ(log.Entries().size(), 0u);
+        EXPECT_EQ(g_Calls.size(), 10u);
+    }
+    GameSessionState::SetDeltaTime(dt);
 
     // The alternate session's run ends at exactly its resume time.
     runner->m_bAltSession = true;

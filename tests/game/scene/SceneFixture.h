@@ -30,6 +30,9 @@ class SceneUtilFixture : public testing::Test
 protected:
     void SetUp() override;
     void TearDown() override;
+    // The data folder's description; fixtures of their own content give
+    // another.
+    virtual const char* Description() const;
 
     // A fresh copy of the named prefab (by its path under the resources).
     Ref<Z::GameObject> Instance(const char* prefab);

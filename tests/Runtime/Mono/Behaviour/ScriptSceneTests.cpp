@@ -20,6 +20,7 @@
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Transform/Transform.h"
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 #include "tests/Runtime/Mono/Behaviour/BehaviourScripts.h"
 #include "tests/support/TempDir.h"
@@ -89,6 +90,38 @@ struct Loadout : ZeruzEngine::MonoBehaviour
     }
 };
 
+// A nested record whose bool pads to four bytes, then fields after it: a
+// reader that skips the record by its unpadded size reads them wrongly.
+struct Switches : System::Object
+{
+    bool on;
+    int32_t code;
+    bool off;
+    ZERUZ_CLASS(Switches, System::Object, "Game.dll", "SceneTest", "Switches")
+    {
+        b.Field("on", &Switches::on).Field("code", &Switches::code).Field("off", &Switches::off).Flags(rt::kClassSerializable);
+    }
+};
+
+struct Panel : ZeruzEngine::MonoBehaviour
+{
+    Ref<Switches> first;
+    Ref<Switches> second;
+    int32_t tail;
+    Ref<ZeruzEngine::AnimationCurve> keyed;
+    Ref<ZeruzEngine::AnimationCurve> paired;
+    Ref<ZeruzEngine::AnimationCurve> empty;
+    ZERUZ_CLASS(Panel, ZeruzEngine::MonoBehaviour, "Game.dll", "SceneTest", "Panel")
+    {
+        b.Field("first", &Panel::first)
+            .Field("second", &Panel::second)
+            .Field("tail", &Panel::tail)
+            .Field("keyed", &Panel::keyed)
+            .Field("paired", &Panel::paired)
+            .Field("empty", &Panel::empty);
+    }
+};
+
 // The same script asset pointing at a class with fewer fields.
 struct LoadoutLite : ZeruzEngine::MonoBehaviour
 {
@@ -101,6 +134,8 @@ ZERUZ_REGISTER(scenescript::Waypoint)
 ZERUZ_REGISTER(scenescript::Settings)
 ZERUZ_REGISTER(scenescript::Loadout)
 ZERUZ_REGISTER(scenescript::LoadoutLite)
+ZERUZ_REGISTER(scenescript::Switches)
+ZERUZ_REGISTER(scenescript::Panel)
 
 namespace scenescript
 {
@@ -283,6 +318,82 @@ TEST_F(ScriptSceneTest, FieldsWrittenByTheBuilderReadBackOnTheLoadingThread)
         EXPECT_EQ(CachedObject(reinterpret_cast<ScriptingObjectPtr>(l->allies->get_Item(0).Get())), sidekick);
         EXPECT_EQ(CachedObject(reinterpret_cast<ScriptingObjectPtr>(l->allies->get_Item(1).Get())), hero);
         EXPECT_EQ(CachedObject(reinterpret_cast<ScriptingObjectPtr>(l->anchor.Get())), sidekick->QueryComponent<Transform>());
+    }
+}
+
+TEST_F(ScriptSceneTest, NestedRecordsWithPaddedBoolsLeaveTheFieldsAfterThemInPlace)
+{
+    for (bool typeTrees : {true, false})
+    {
+        SCOPED_TRACE(typeTrees ? "with type trees" : "without type trees");
+        TearDown();
+        SetUp();
+        Build(ScriptFile("Panel") + "file level0\n" + (typeTrees ? "" : "typetrees 0\n") +
+              "external scripts.assets\n"
+              "object 1 GameObject\nname Panel\nactive 1\ncomponent 2\ncomponent 3\n"
+              "object 2 Transform\nobject 3 MonoBehaviour\nscript 1:1\n"
+              "field first.on 1\nfield first.code 11\nfield first.off 0\n"
+              "field second.on 0\nfield second.code 22\nfield second.off 1\nfield tail 33\n"
+              "field keyed 0:1:0.5:-0.5 2:3\nfield paired 0 2 1 4\nfield empty -\n");
+        ASSERT_NE(Load(), nullptr);
+        MonoBehaviour* behaviour = ScriptOf(FindGameObject("Panel"));
+        ASSERT_NE(behaviour, nullptr);
+        Panel* p = reinterpret_cast<Panel*>(behaviour->GetInstance());
+        ASSERT_NE(p, nullptr);
+        ASSERT_NE(p->first.Get(), nullptr);
+        ASSERT_NE(p->second.Get(), nullptr);
+        EXPECT_TRUE(p->first->on);
+        EXPECT_EQ(p->first->code, 11);
+        EXPECT_FALSE(p->first->off);
+        EXPECT_FALSE(p->second->on);
+        EXPECT_EQ(p->second->code, 22);
+        EXPECT_TRUE(p->second->off);
+        EXPECT_EQ(p->tail, 33);
+        // Curves: keys with their tangents (a key without them is flat),
+        // time and value pairs, and none.
+        ASSERT_NE(p->keyed.Get(), nullptr);
+        ASSERT_EQ(p->keyed->get_length(), 2);
+        const ZeruzEngine::Keyframe k0 = p->keyed->GetKey(0), k1 = p->keyed->GetKey(1);
+        EXPECT_EQ(k0.m_Time, 0.0f);
+        EXPECT_EQ(k0.m_Value, 1.0f);
+        EXPECT_EQ(k0.m_InTangent, 0.5f);
+        EXPECT_EQ(k0.m_OutTangent, -0.5f);
+        EXPECT_EQ(k1.m_Time, 2.0f);
+        EXPECT_EQ(k1.m_Value, 3.0f);
+        EXPECT_EQ(k1.m_InTangent, 0.0f);
+        EXPECT_EQ(k1.m_OutTangent, 0.0f);
+        ASSERT_NE(p->paired.Get(), nullptr);
+        ASSERT_EQ(p->paired->get_length(), 2);
+        EXPECT_EQ(p->paired->GetKey(1).m_Time, 1.0f);
+        EXPECT_EQ(p->paired->GetKey(1).m_Value, 4.0f);
+        ASSERT_NE(p->empty.Get(), nullptr);
+        EXPECT_EQ(p->empty->get_length(), 0);
+    }
+}
+
+TEST_F(ScriptSceneTest, TheBuilderRefusesMalformedCurveKeys)
+{
+    const std::string head = ScriptFile("Panel") +
+                             "file level0\nexternal scripts.assets\n"
+                             "object 1 GameObject\nname Panel\nactive 1\ncomponent 2\ncomponent 3\n"
+                             "object 2 Transform\nobject 3 MonoBehaviour\nscript 1:1\n";
+    const struct
+    {
+        const char* line;
+        const char* reason;
+    } cases[] = {
+        {"field keyed 0:1:2\n", "a curve key is TIME:VALUE or TIME:VALUE:IN:OUT, not '0:1:2'"},
+        {"field keyed 0:x\n", "malformed number 'x'"},
+        {"field keyed 0:1 0:2\n", "two keys at time 0"},
+        {"field paired 0 1 2\n", "a curve takes time and value pairs or TIME:VALUE[:IN:OUT] keys"},
+        {"field paired 0 1 2 y\n", "malformed number 'y'"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        std::string error;
+        EXPECT_FALSE(BuildDataFromDescription(head + c.line, m_Dir.Path(), error));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     }
 }
 

@@ -1,0 +1,74 @@
+#include "game/demo/DemoLevelProbe.h"
+
+#include <cmath>
+
+#include "game/demo/DemoLog.h"
+#include "game/flow/LevelRunner.h"
+#include "game/levelobjects/LevelElement.h"
+#include "game/levelobjects/LevelEvent.h"
+#include "game/services/LevelCue.h"
+#include "game/services/LevelTrigger.h"
+#include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
+#include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
+
+namespace Game
+{
+void DemoLevelProbe::Update()
+{
+    LevelRunner* r = runner.Get();
+    // The set-up compiles the timeline last before the track; until then
+    // (or when it stopped early) there is nothing to play.
+    if (runner == nullptr || r->m_hCheckpoints == nullptr)
+        return;
+    if (!m_bStarted)
+    {
+        m_bStarted = true;
+        DemoLogF(kLevelProbeLogPrefix, "set-up bpm=%d beat=%.9g length=%.9g frames=%d events=%d cues=%d checkpoints=%d elements=%d triggers=%d music=%d",
+                 static_cast<int>(r->GetBpm()), DemoLogNumber(r->m_fBeatLength), DemoLogNumber(r->m_fTimelineLength), static_cast<int>(r->m_iTimelineFrames),
+                 static_cast<int>(r->m_hTimelineEvents->get_Count()), static_cast<int>(r->m_hCues->get_Length()),
+                 static_cast<int>(r->m_hCheckpoints->get_Count()), static_cast<int>(r->m_hElements->get_Length()),
+                 static_cast<int>(r->m_hTriggers->get_Count()), r->m_hMusicSource != nullptr ? 1 : 0);
+        for (int32_t i = 0; i < r->m_hTimelineEvents->get_Count(); ++i)
+        {
+            LevelEvent* e = r->m_hTimelineEvents->get_Item(i).Get();
+            DemoLogF(kLevelProbeLogPrefix, "event %d kind=%d frame=%d params=%d", static_cast<int>(e->m_iId), static_cast<int>(e->m_iKind), static_cast<int>(e->m_iFrame),
+                     static_cast<int>(e->m_aParams->get_Count()));
+        }
+        for (int32_t i = 0; i < r->m_hCues->get_Length(); ++i)
+            DemoLogF(kLevelProbeLogPrefix, "cue %d at %.9g", static_cast<int>(r->m_hCues->data()[i]->GetId()), DemoLogNumber(r->m_hCues->data()[i]->GetStart()));
+        // The authored slot curves kept, the others new and empty.
+        Ref<rt::Array<Ref<ZeruzEngine::AnimationCurve>>> slots = r->m_hSlotCurvesA;
+        DemoLogF(kLevelProbeLogPrefix, "slots=%d keys=%d,%d,%d,%d slot1 at 10=%.9g", static_cast<int>(slots->get_Length()), static_cast<int>(slots->data()[0]->get_length()),
+                 static_cast<int>(slots->data()[1]->get_length()), static_cast<int>(slots->data()[2]->get_length()),
+                 static_cast<int>(slots->data()[3]->get_length()), DemoLogNumber(slots->data()[1]->Evaluate(10.0f)));
+        for (int32_t i = 0; i < r->m_hCheckpoints->get_Count(); ++i)
+            DemoLogF(kLevelProbeLogPrefix, "checkpoint %d at %.9g", static_cast<int>(i), DemoLogNumber(r->m_hCheckpoints->get_Item(i)->time));
+        // What the level start does once the level is launched: the
+        // timeline animator runs and the level plays from its start.
+        r->m_hTimelineAnimator->set_enabled(true);
+        r->m_bPlaying = true;
+        DemoLogF(kLevelProbeLogPrefix, "playing at time %.9g", DemoLogNumber(ZeruzEngine::Time::get_time()));
+        return;
+    }
+    const int32_t second = static_cast<int32_t>(std::floor(r->GetLevelTime(false)));
+    if (second <= m_iLastSecond)
+        return;
+    m_iLastSecond = second;
+    const float music = r->m_hMusicSource != nullptr ? r->m_hMusicSource->get_time() : -1.0f;
+    DemoLogF(kLevelProbeLogPrefix, "level second %d level=%.9g music=%.9g beat=%d pulse=%.9g time=%.9g", static_cast<int>(second), DemoLogNumber(r->GetLevelTime(false)), DemoLogNumber(music),
+             static_cast<int>(r->GetBeatIndex()), DemoLogNumber(r->GetBeatPulseValue()), DemoLogNumber(ZeruzEngine::Time::get_time()));
+}
+}  // namespace Game
+
+void Game::DemoLevelProbe::rt_Describe(rt::ClassBuilder<DemoLevelProbe>& b)
+{
+    b.Ctor<&DemoLevelProbe::Ctor>()
+        .Field("runner", &DemoLevelProbe::runner)
+        .Field("m_bStarted", &DemoLevelProbe::m_bStarted, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_iLastSecond", &DemoLevelProbe::m_iLastSecond, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Method<&DemoLevelProbe::Update>("Update");
+}
+
+ZERUZ_REGISTER(Game::DemoLevelProbe)
+

@@ -1,0 +1,27 @@
+// A script of the demo's level variant: it waits for the level runner's
+// set-up, logs what the set-up made of the level (tempo, timeline, the
+// compiled cues and checkpoints), then puts the level into play as the
+// level start will (timeline animator on, playing) and logs the level and
+// music time at each whole level second, so a headless run shows the
+// level clock, the music and the beat keeping together.
+#pragma once
+#include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
+
+namespace Game
+{
+struct LevelRunner;
+
+// Every line it logs starts with this.
+inline constexpr const char kLevelProbeLogPrefix[] = "[DemoLevelProbe] ";
+
+struct DemoLevelProbe : ZeruzEngine::MonoBehaviour
+{
+    rt::Ref<LevelRunner> runner;
+    bool m_bStarted;
+    // The last whole level second logged.
+    int32_t m_iLastSecond;
+    void Ctor() { m_iLastSecond = -1; }
+    void Update();
+    ZERUZ_CLASS(DemoLevelProbe, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "DemoLevelProbe");
+};
+}  // namespace Game
