@@ -146,7 +146,7 @@ TEST(PlayerBinary, GameAudioDurationLoopsTheClipAndEndsOnTheFrameItsDeltasReachT
     zeruz_test::TempDir dir;
     const std::string wav = dir.File("out.wav");
     const std::string log = RunGameData(dir, wav, "--frames 200 --trace-time");
-    const std::vector<std::string> lines = LinesOf(log, Game::kGameAudioLogPrefix);
+    const std::vector<std::string> lines = ScriptLines(log, Game::kGameAudioLogPrefix);
     ASSERT_EQ(lines.size(), 4u) << log;
     double humTime = -1;
     ASSERT_EQ(std::sscanf(lines[3].c_str(), "hum id=2 at time=%lf", &humTime), 1) << lines[3];
@@ -307,7 +307,7 @@ TEST(PlayerBinary, GameDataBundleSavesTheScoreAndTheNextRunReadsItBack)
     {
         SCOPED_TRACE("run " + std::to_string(run + 1));
         const std::string log = RunGameData(dir, dir.File("out.wav"), "--frames 60", environment);
-        const std::vector<std::string> lines = LinesOf(log, Game::kSaveDataLogPrefix);
+        const std::vector<std::string> lines = ScriptLines(log, Game::kSaveDataLogPrefix);
         ASSERT_EQ(lines.size(), 3u) << log;
         // The first run finds no file (1); the second reads the record (0).
         EXPECT_EQ(lines[0], "load result=" + std::to_string(run == 0 ? 1 : 0) + " account=P.x-1 file=" + file + " best=" + std::to_string(run * step) +
