@@ -35,12 +35,6 @@ bool IsLoadError(System::Exception* e)
 }
 }  // namespace
 
-void TrackDetour::Ctor()
-{
-    m_hPositionCurve = rt::New<CurveXYZ>();
-    m_hProgressCurve = rt::New<Z::AnimationCurve>();
-}
-
 void LevelTrack::Ctor()
 {
     m_hEntries = rt::New<List<Ref<TrackEntry>>>();
