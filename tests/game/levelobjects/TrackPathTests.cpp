@@ -171,7 +171,7 @@ TEST_F(TrackPaths, RestrictedAndDisabledPlatforms)
     EXPECT_EQ(t->GetPlatform(3).Get(), nullptr);
     EXPECT_EQ(t->GetPlatform(-1).Get(), nullptr);
     EXPECT_EQ(t->GetPlatformsCopy()->get_Count(), 3);
-    EXPECT_EQ(Thrown([&] { t->FindPlatformAt(3, 0.4f, 0.0f); }), "IndexOutOfRangeException");
+    EXPECT_EQ(Thrown([&] { t->FindPlatformAt(3, 0.4f, 0.0f); }), "ArgumentOutOfRangeException");
     EXPECT_EQ(Thrown([&] { t->HasDetour(LevelTrack::kDetourGroups, -1, 0.4f); }), "IndexOutOfRangeException");
 }
 
