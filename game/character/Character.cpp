@@ -213,14 +213,9 @@ void Character::Ctor(int32_t index, bool alternateSession, bool defaultModel)
     m_hModelNode = util->InstantiateNamedPrefab(Str(modelName.c_str()));
     Ref<Z::GameObject> modelObject = m_hModelNode->m_hGameObject;
     const std::string name = rt::ToUtf8(modelObject->get_name().Get());
-    const std::string suffix = kCloneSuffix;
-    if (name.find(suffix) != std::string::npos)
-    {
-        std::string cut = name.substr(0, name.size() - suffix.size());
-        cut.erase(cut.find_last_not_of(" \t\r\n") + 1);
-        cut.erase(0, std::min(cut.size(), cut.find_first_not_of(" \t\r\n")));
-        modelObject->set_name(Str(cut.c_str()));
-    }
+    const std::string trimmed = WithoutCloneSuffix(name);
+    if (trimmed != name)
+        modelObject->set_name(Str(trimmed.c_str()));
     m_hModel = modelObject->GetComponent<CharacterModel>();
 
     m_hPivotNode = util->CreateNode(Str(kPivotName), m_hRootNode->m_hGameObject);
@@ -278,6 +273,18 @@ void Character::Ctor(int32_t index, bool alternateSession, bool defaultModel)
     int32_t* ids[6] = {&m_iLandSoundCar, &m_iJumpSoundCar, &m_iLandSoundBoard, &m_iJumpSoundBoard, &m_iLandSoundSurf, &m_iJumpSoundSurf};
     for (int32_t i = 0; i < 6; ++i)
         *ids[i] = audio->GetSoundId(Str(kSoundNames[i]));
+}
+
+std::string Character::WithoutCloneSuffix(const std::string& name)
+{
+    const std::string suffix = kCloneSuffix;
+    if (name.find(suffix) == std::string::npos)
+        return name;
+    std::string cut = name.substr(0, name.size() - suffix.size());
+    const char* space = " \t\r\n";
+    cut.erase(cut.find_last_not_of(space) + 1);
+    cut.erase(0, std::min(cut.size(), cut.find_first_not_of(space)));
+    return cut;
 }
 
 void Character::BuildBlocks()

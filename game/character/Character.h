@@ -5,6 +5,7 @@
 // the track, its lean and turn pose and its jumps.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "game/character/CharacterFx.h"
 #include "game/character/CharacterParts.h"
@@ -300,6 +301,9 @@ struct Character : System::Object
     void SetPartValue(bool second, float value);
     void SetQuietLanding();
     void StartSquash(bool inverted, float amount);
+    // An instance name without the engine's clone suffix: the suffix's
+    // length cut from the end, then trimmed; a name without it is kept.
+    static std::string WithoutCloneSuffix(const std::string& name);
     static void SetupAudioSource(CharacterTypes::Source source, Ref<AudioSettings3D> settings, CharacterTypes::Curve rolloff, float maxDistance);
     static void LoadClipData(CharacterTypes::Source source);
     static void SetLoopVolume(CharacterTypes::Source source, float volume);

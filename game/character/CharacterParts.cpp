@@ -220,16 +220,18 @@ void LimbAttachment::Update()
         Ref<IKKit::Effector> e = m_hIK->GetSolver()->GetEffector(i);
         Z::Vector3 position;
         Z::Quaternion rotation;
-        const Z::Vector3 fromA = (*m_hPoseA->m_hParents)[i]->TransformPoint((*m_hPoseA->m_vPositions)[i]);
+        // Pose B's limbs start from pose A's placement of the same limb.
+        auto fromPoseA = [&] { return (*m_hPoseA->m_hParents)[i]->TransformPoint((*m_hPoseA->m_vPositions)[i]); };
         if (m_hPoseB && (*m_hPoseB->m_hUsed)[i])
         {
+            const Z::Vector3 fromA = fromPoseA();
             const Z::Vector3 fromB = (*m_hPoseB->m_hParents)[i]->TransformPoint((*m_hPoseB->m_vPositions)[i]);
             position = Z::Vector3::Lerp(fromA, fromB, m_fBlend);
             rotation = Z::Quaternion::Slerp((*m_hTargetsA)[i]->get_rotation(), (*m_hTargetsB)[i]->get_rotation(), m_fBlend);
         }
         else if ((*m_hPoseA->m_hUsed)[i])
         {
-            position = fromA;
+            position = fromPoseA();
             rotation = (*m_hTargetsA)[i]->get_rotation();
         }
         else

@@ -152,24 +152,27 @@ struct LimbAttachment : ZeruzEngine::MonoBehaviour
 
 // The rig's fields, in declaration order, as (type, name).
 #define ZERUZ_CHARACTER_RIG_FIELDS(X)                                                                                           \
-    X(Ref<CharacterModel>, m_hModel) X(Ref<ZeruzEngine::Animator>, m_hAnimator) X(Ref<CharacterFx>, m_hFx)                      \
-    X(Ref<ZeruzEngine::Texture2D>, m_hAfterImageRampTexture) X(PartCurve, m_hAfterImageScaleXCurve)                             \
-    X(PartCurve, m_hAfterImageScaleYCurve) X(PartCurve, m_hAfterImageFadeCurve) X(PartCurve, m_hAfterImageLateralCurve)         \
-    X(PartCurve, m_hAfterImageSpeedCurve) X(PartCurve, m_hAfterImageRotationCurve)                                              \
-    X(Ref<List<Ref<ZeruzEngine::Mesh>>>, m_hAfterImageMeshes) X(Ref<ZeruzEngine::Light>, m_hLight)                              \
-    X(Ref<ZeruzEngine::Renderer>, m_hGlowRenderer) X(PartCurve, m_hGlowCurve) X(Ref<ZeruzEngine::Component>, m_hModelMount)    \
-    X(Ref<LimbAttachment>, m_hLimbs) X(PartObject, m_hPartObject) X(float, m_fPartValue) X(ParticleList, m_hBurstSystemsA)      \
-    X(ParticleList, m_hBurstSystemsB) X(Ref<ZeruzEngine::ParticleSystem>, m_hTrailLeft)                                         \
-    X(Ref<ZeruzEngine::ParticleSystem>, m_hTrailRight) X(Ref<rt::Array<Ref<ZeruzEngine::ParticleSystem>>>, m_hResetSystems)      \
-    X(PartObject, m_hGunBody0) X(PartObject, m_hGunBody1) X(PartTransform, m_hGunAnchor0) X(PartTransform, m_hGunAnchor1)       \
-    X(PartObject, m_hGunCover0) X(PartObject, m_hGunCover1) X(PartObject, m_hBarrel0) X(PartObject, m_hBarrel1)                 \
-    X(PartObject, m_hMuzzleFlash0) X(PartObject, m_hMuzzleFlash1) X(PartCurve, m_hMuzzleScaleCurve)                            \
-    X(PartCurve, m_hMuzzleOffsetCurve) X(float, m_fPartStagger) X(Ref<ZeruzEngine::Texture2D>, m_hRevealRampTexture)            \
-    X(PartCurve, m_hPartGlowCurve) X(PartCurve, m_hRevealScaleCurve) X(PartCurve, m_hRevealOffsetCurve)                         \
-    X(PartCurve, m_hRevealSpinCurve) X(PartCurve, m_hHideScaleCurve) X(PartCurve, m_hHideOffsetCurve) X(PartCurve, m_hHideSpinCurve)
+    X(Ref<CharacterModel>, m_hModel, kRuntime) X(Ref<ZeruzEngine::Animator>, m_hAnimator, kRuntime) X(Ref<CharacterFx>, m_hFx, kAuthored)                      \
+    X(Ref<ZeruzEngine::Texture2D>, m_hAfterImageRampTexture, kAuthored) X(PartCurve, m_hAfterImageScaleXCurve, kAuthored)                             \
+    X(PartCurve, m_hAfterImageScaleYCurve, kAuthored) X(PartCurve, m_hAfterImageFadeCurve, kAuthored) X(PartCurve, m_hAfterImageLateralCurve, kAuthored)         \
+    X(PartCurve, m_hAfterImageSpeedCurve, kAuthored) X(PartCurve, m_hAfterImageRotationCurve, kAuthored)                                              \
+    X(Ref<List<Ref<ZeruzEngine::Mesh>>>, m_hAfterImageMeshes, kAuthored) X(Ref<ZeruzEngine::Light>, m_hLight, kAuthored)                              \
+    X(Ref<ZeruzEngine::Renderer>, m_hGlowRenderer, kAuthored) X(PartCurve, m_hGlowCurve, kAuthored) X(Ref<ZeruzEngine::Component>, m_hModelMount, kAuthored)    \
+    X(Ref<LimbAttachment>, m_hLimbs, kAuthored) X(PartObject, m_hPartObject, kAuthored) X(float, m_fPartValue, kAuthored) X(ParticleList, m_hBurstSystemsA, kAuthored)      \
+    X(ParticleList, m_hBurstSystemsB, kAuthored) X(Ref<ZeruzEngine::ParticleSystem>, m_hTrailLeft, kAuthored)                                         \
+    X(Ref<ZeruzEngine::ParticleSystem>, m_hTrailRight, kAuthored) X(Ref<rt::Array<Ref<ZeruzEngine::ParticleSystem>>>, m_hResetSystems, kAuthored)      \
+    X(PartObject, m_hGunBody0, kAuthored) X(PartObject, m_hGunBody1, kAuthored) X(PartTransform, m_hGunAnchor0, kAuthored) X(PartTransform, m_hGunAnchor1, kAuthored)       \
+    X(PartObject, m_hGunCover0, kAuthored) X(PartObject, m_hGunCover1, kAuthored) X(PartObject, m_hBarrel0, kAuthored) X(PartObject, m_hBarrel1, kAuthored)                 \
+    X(PartObject, m_hMuzzleFlash0, kAuthored) X(PartObject, m_hMuzzleFlash1, kAuthored) X(PartCurve, m_hMuzzleScaleCurve, kAuthored)                            \
+    X(PartCurve, m_hMuzzleOffsetCurve, kAuthored) X(float, m_fPartStagger, kAuthored) X(Ref<ZeruzEngine::Texture2D>, m_hRevealRampTexture, kAuthored)            \
+    X(PartCurve, m_hPartGlowCurve, kAuthored) X(PartCurve, m_hRevealScaleCurve, kAuthored) X(PartCurve, m_hRevealOffsetCurve, kAuthored)                         \
+    X(PartCurve, m_hRevealSpinCurve, kAuthored) X(PartCurve, m_hHideScaleCurve, kAuthored) X(PartCurve, m_hHideOffsetCurve, kAuthored) X(PartCurve, m_hHideSpinCurve, kAuthored)
 
-#define ZERUZ_PART_MEMBER(T, name) T name;
-#define ZERUZ_PART_FIELD(T, name) .Field(#name, &Self::name)
+// Authored fields come from the prefab; runtime ones are filled in play.
+constexpr uint32_t kAuthored = rt::kFieldPublic;
+constexpr uint32_t kRuntime = rt::kFieldPublic | rt::kFieldNotSerialized;
+#define ZERUZ_PART_MEMBER(T, name, flags) T name;
+#define ZERUZ_PART_FIELD(T, name, flags) .Field(#name, &Self::name, flags)
 
 struct CharacterRig : ZeruzEngine::MonoBehaviour
 {
@@ -192,18 +195,18 @@ struct CharacterRig : ZeruzEngine::MonoBehaviour
 
 // The model's fields, in declaration order, as (type, name).
 #define ZERUZ_CHARACTER_MODEL_FIELDS(X)                                                                                          \
-    X(Ref<ZeruzEngine::Animator>, m_hAnimator) X(Ref<CharacterFx>, m_hFx) X(Ref<IKKit::BipedComponent>, m_hIK)                 \
-    X(Ref<ZeruzEngine::SkinnedMeshRenderer>, m_hSkin) X(Ref<Character>, m_hOwner) X(PartTransform, m_hAnchor)                   \
-    X(PartTransform, m_hAnchor2) X(PartObject, m_hRigPrefab) X(int32_t, m_iLimbPose) X(Ref<CharacterRig>, m_hRig)               \
-    X(PartCurve, m_hPulseCurve) X(PartCurve, m_hSegmentCurve) X(Ref<List<PartObject>>, m_hNamedChildren)                       \
-    X(float, m_fModelTunableA) X(float, m_fModelTunableB) X(PartTransform, m_hAttachPoint) X(PartTransform, m_hAttachParentA)   \
-    X(PartTransform, m_hAttachParentB) X(bool, m_bInitialised) X(bool, m_bFlagA) X(bool, m_bLimbsFrozen)                        \
-    X(int32_t, m_iStoredStateHash) X(Ref<ZeruzEngine::Renderer>, m_hMainRenderer) X(PartObject, m_hEffectChild)                 \
-    X(PartTransform, m_hOverlayAnchor) X(PartObject, m_hPosePartA) X(PartObject, m_hPosePartB)                                  \
-    X(Ref<ZeruzEngine::Animator>, m_hSecondAnimator) X(PartCurve, m_hPoseCurve) X(Ref<ZeruzEngine::Texture2D>, m_hOverlayRampTexture) \
-    X(Ref<ZeruzEngine::Material>, m_hOverlayMaterial) X(PartCurve, m_hHopCurve) X(PartCurve, m_hPushCurve)                      \
-    X(Ref<ZeruzEngine::Material>, m_hFinishMaterial) X(Ref<ZeruzEngine::Texture2D>, m_hDissolveRampTexture)                     \
-    X(Ref<ZeruzEngine::Renderer>, m_hWatchedRenderer) X(Ref<ZeruzEngine::Renderer>, m_hPartRenderer) X(PartObject, m_hFacePart)
+    X(Ref<ZeruzEngine::Animator>, m_hAnimator, kRuntime) X(Ref<CharacterFx>, m_hFx, kAuthored) X(Ref<IKKit::BipedComponent>, m_hIK, kRuntime)                 \
+    X(Ref<ZeruzEngine::SkinnedMeshRenderer>, m_hSkin, kAuthored) X(Ref<Character>, m_hOwner, kRuntime) X(PartTransform, m_hAnchor, kAuthored)                   \
+    X(PartTransform, m_hAnchor2, kAuthored) X(PartObject, m_hRigPrefab, kAuthored) X(int32_t, m_iLimbPose, kAuthored) X(Ref<CharacterRig>, m_hRig, kRuntime)               \
+    X(PartCurve, m_hPulseCurve, kAuthored) X(PartCurve, m_hSegmentCurve, kAuthored) X(Ref<List<PartObject>>, m_hNamedChildren, kAuthored)                       \
+    X(float, m_fModelTunableA, kAuthored) X(float, m_fModelTunableB, kAuthored) X(PartTransform, m_hAttachPoint, kAuthored) X(PartTransform, m_hAttachParentA, kAuthored)   \
+    X(PartTransform, m_hAttachParentB, kAuthored) X(bool, m_bInitialised, kRuntime) X(bool, m_bFlagA, kRuntime) X(bool, m_bLimbsFrozen, kAuthored)                        \
+    X(int32_t, m_iStoredStateHash, kRuntime) X(Ref<ZeruzEngine::Renderer>, m_hMainRenderer, kAuthored) X(PartObject, m_hEffectChild, kAuthored)                 \
+    X(PartTransform, m_hOverlayAnchor, kAuthored) X(PartObject, m_hPosePartA, kAuthored) X(PartObject, m_hPosePartB, kAuthored)                                  \
+    X(Ref<ZeruzEngine::Animator>, m_hSecondAnimator, kAuthored) X(PartCurve, m_hPoseCurve, kAuthored) X(Ref<ZeruzEngine::Texture2D>, m_hOverlayRampTexture, kAuthored) \
+    X(Ref<ZeruzEngine::Material>, m_hOverlayMaterial, kAuthored) X(PartCurve, m_hHopCurve, kAuthored) X(PartCurve, m_hPushCurve, kAuthored)                      \
+    X(Ref<ZeruzEngine::Material>, m_hFinishMaterial, kAuthored) X(Ref<ZeruzEngine::Texture2D>, m_hDissolveRampTexture, kAuthored)                     \
+    X(Ref<ZeruzEngine::Renderer>, m_hWatchedRenderer, kAuthored) X(Ref<ZeruzEngine::Renderer>, m_hPartRenderer, kAuthored) X(PartObject, m_hFacePart, kAuthored)
 
 struct CharacterModel : ZeruzEngine::MonoBehaviour
 {

@@ -124,6 +124,11 @@ track straight 10 Ground
 )";
 }  // namespace
 
+const char* SceneUtilFixture::Description()
+{
+    return kDescription;
+}
+
 void SceneUtilFixture::SetUp()
 {
     m_Before.clear();
@@ -132,7 +137,7 @@ void SceneUtilFixture::SetUp()
     CreateFileSystem();
     CreatePersistentManager(m_Dir.Path());
     std::string error;
-    ASSERT_TRUE(BuildDataFromDescription(kDescription, m_Dir.Path(), error)) << error;
+    ASSERT_TRUE(BuildDataFromDescription(Description(), m_Dir.Path(), error)) << error;
     PersistentManager& files = GetPersistentManager();
     SetManagerPtrInContext(kTagManager, InstanceIDToObject(files.GetInstanceIDFromPathAndLocalID("globalgamemanagers", 3)));
     SetManagerPtrInContext(kResourceManager, InstanceIDToObject(files.GetInstanceIDFromPathAndLocalID("globalgamemanagers", 13)));

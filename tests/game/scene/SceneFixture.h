@@ -30,6 +30,8 @@ class SceneUtilFixture : public testing::Test
 protected:
     void SetUp() override;
     void TearDown() override;
+    // The data folder's description; fixtures of other areas give their own.
+    virtual const char* Description();
 
     // A fresh copy of the named prefab (by its path under the resources).
     Ref<Z::GameObject> Instance(const char* prefab);
