@@ -18,6 +18,7 @@
 #include "game/services/Services.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "game/character/Character.h"
+#include "game/character/CharacterSettings.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/NameTables.h"
 #include "tests/game/GameTestSupport.h"
@@ -868,5 +869,43 @@ TEST(CharacterModelQueries, ChildrenByNameAndBlendShapesWithoutAMesh)
     EXPECT_EQ(rt::ToUtf8(model->GetBlendShapeName(0).Get()), "");
     EXPECT_EQ(model->GetBlendShapeIndex(rt::NewString("Blink")), 0);
     EXPECT_FALSE(model->IsInStoredState());
+}
+
+// --- the data components ---------------------------------------------------------------
+
+TEST_F(CharacterWorld, TheSettingsRecordsStartWithTheirDefaultsAndTheHelpersDoTheirOneThing)
+{
+    Ref<Z::GameObject> go = rt::New<Z::GameObject>(rt::NewString("Settings"));
+    Ref<FlatCurveSettings> flat = go->AddComponent<FlatCurveSettings>();
+    const float expected[6] = {0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    const Ref<Z::AnimationCurve> curves[6] = {flat->m_hCurveA, flat->m_hCurveB, flat->m_hCurveC, flat->m_hCurveD, flat->m_hCurveE, flat->m_hCurveF};
+    for (int i = 0; i < 6; ++i)
+        for (float t : {0.0f, 0.5f, 1.0f})
+            EXPECT_EQ(curves[i]->Evaluate(t), expected[i]) << i << " " << t;
+    Ref<ColourCurveSettings> colours = go->AddComponent<ColourCurveSettings>();
+    ASSERT_EQ(colours->m_hEntries->get_Length(), 4);
+    EXPECT_EQ(rt::ToUtf8((*colours->m_hEntries)[3]->m_hNameA.Get()), "");
+    EXPECT_EQ(colours->m_fMix, 0.5f);
+    EXPECT_EQ(colours->m_hCurveH->Evaluate(0.7f), 1.0f);
+    EXPECT_EQ(colours->m_hCurveJ->get_length(), 0);
+    EXPECT_EQ(go->AddComponent<CountScaleSettings>()->m_iCount, 10);
+    EXPECT_EQ(go->AddComponent<SizeSettings>()->m_fWidth, 128.0f);
+    EXPECT_EQ(go->AddComponent<TimedSettings>()->m_iFrames, 28800);
+    Ref<ScaleSettings> scale = go->AddComponent<ScaleSettings>();
+    EXPECT_EQ(scale->m_vSpread, Z::Vector3(2.4f, 1.0f, 0.0f));
+    EXPECT_EQ(scale->m_hValues->get_Count(), 0);
+    Ref<CurveArraySettings> array = go->AddComponent<CurveArraySettings>();
+    EXPECT_EQ(array->m_hConstants->get_Length(), 5);
+    EXPECT_TRUE(array->m_bFlagA && array->m_bFlagB && array->m_bFlagC);
+    EXPECT_EQ(array->m_fStep, 0.2f);
+    EXPECT_EQ(SortValue::Compare(SortValue{2.0f}, SortValue{1.0f}), 1);
+    EXPECT_EQ(SortValue::Compare(SortValue{1.0f}, SortValue{2.0f}), -1);
+    EXPECT_EQ(SortValue::Compare(SortValue{1.0f}, SortValue{1.0f}), 0);
+
+    // The cache fetches once and keeps what it found.
+    Ref<IKComponentCache> cache = go->AddComponent<IKComponentCache>();
+    EXPECT_FALSE(cache->GetIK());
+    Ref<IKKit::BipedComponent> ik = go->AddComponent<IKKit::BipedComponent>();
+    EXPECT_EQ(cache->GetIK().Get(), ik.Get());
 }
 }  // namespace charactertest
