@@ -761,6 +761,22 @@ void Character::SetTargetHeightOffset(float v, bool immediate)
         m_fHeightOffset = v;
 }
 
+float Character::ClampLateral(float x)
+{
+    const float lo = m_vBounds.x, hi = m_vBounds.y, r = m_fRadius;
+    if (std::fabs(lo - hi) < 2.0f * r)
+        return lo + (hi - lo) * 0.5f;
+    return Z::Mathf::Clamp(x, lo + r, hi - r);
+}
+
+float Character::DecayTrackTimeOffset(float offset, float timeScale, float dt)
+{
+    if (offset == 0.0f)
+        return offset;
+    const float step = (2.0f / timeScale) * dt;
+    return offset > 0.0f ? std::max(offset - step, 0.0f) : std::min(offset + step, 0.0f);
+}
+
 void Character::MoveAlongTrack(bool, bool, V3, int32_t, float, float, float, float) {}
 
 void Character::StartSquash(bool inverted, float amount)

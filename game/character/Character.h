@@ -10,6 +10,7 @@
 #include "game/character/CharacterFx.h"
 #include "game/character/CharacterParts.h"
 #include "game/character/SteerFlick.h"
+#include "game/flow/GameSessionState.h"
 #include "game/levelobjects/LevelTrack.h"
 #include "game/levelobjects/TrackPose.h"
 #include "game/levelobjects/TrackReader.h"
@@ -294,6 +295,13 @@ struct Character : System::Object
     virtual void ResetForRestart(bool keepAnimators) { Reset(keepAnimators); }
     virtual void BeginRun(Ref<CheckpointRecord> checkpoint, bool keepState) { ApplyCheckpoint(checkpoint, keepState); }
     virtual void SetActive(bool active, bool rigVisible) { SetVisibility(active, rigVisible); }
+
+    // Track movement pieces: the lateral offset kept inside the lateral
+    // bounds by the radius (the middle when the bounds are narrower than
+    // two radii); a track-time offset one step nearer 0 at 2 / time scale
+    // per second, never crossing it.
+    float ClampLateral(float x);
+    static float DecayTrackTimeOffset(float offset, float timeScale, float dt);
 
     // Other operations.
     void Prepare();

@@ -908,4 +908,34 @@ TEST_F(CharacterWorld, TheSettingsRecordsStartWithTheirDefaultsAndTheHelpersDoTh
     Ref<IKKit::BipedComponent> ik = go->AddComponent<IKKit::BipedComponent>();
     EXPECT_EQ(cache->GetIK().Get(), ik.Get());
 }
+
+// --- track movement pieces ---------------------------------------------------------------
+
+TEST(CharacterTrack, BoundsNarrowerThanTwoRadiiHoldTheMiddleAndWiderOnesClampByTheRadius)
+{
+    Ref<Character> c = rt::New<Character>();
+    c->m_vBounds = Z::Vector4(-0.2f, 0.3f, 0.0f, 0.0f);
+    for (float x : {-5.0f, -0.2f, 0.0f, 0.05f, 0.3f, 7.0f})
+        EXPECT_FLOAT_EQ(c->ClampLateral(x), 0.05f) << x;
+    c->m_vBounds = Z::Vector4(-2.0f, 3.0f, 0.0f, 0.0f);
+    EXPECT_FLOAT_EQ(c->ClampLateral(-5.0f), -2.0f + 0.42f);
+    EXPECT_FLOAT_EQ(c->ClampLateral(5.0f), 3.0f - 0.42f);
+    EXPECT_EQ(c->ClampLateral(1.0f), 1.0f);
+}
+
+TEST(CharacterTrack, ATrackTimeOffsetDecaysAtTwoOverTheTimeScaleAndNeverCrossesZero)
+{
+    EXPECT_FLOAT_EQ(Character::DecayTrackTimeOffset(0.5f, 2.0f, 0.1f), 0.4f);
+    EXPECT_FLOAT_EQ(Character::DecayTrackTimeOffset(-0.5f, 2.0f, 0.1f), -0.4f);
+    EXPECT_EQ(Character::DecayTrackTimeOffset(0.05f, 2.0f, 0.1f), 0.0f);
+    EXPECT_EQ(Character::DecayTrackTimeOffset(-0.05f, 2.0f, 0.1f), 0.0f);
+    EXPECT_EQ(Character::DecayTrackTimeOffset(0.0f, 2.0f, 0.1f), 0.0f);
+    float offset = 0.5f;
+    for (int i = 0; i < 10; ++i)
+    {
+        offset = Character::DecayTrackTimeOffset(offset, 2.0f, 0.1f);
+        EXPECT_GE(offset, 0.0f);
+    }
+    EXPECT_EQ(offset, 0.0f);
+}
 }  // namespace charactertest
