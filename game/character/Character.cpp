@@ -17,6 +17,7 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Application/Application.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/SmallRecords.h"
+#include "scripting-api/ZeruzEngine.PhysicsModule/Physics.h"
 
 namespace Game
 {
@@ -200,7 +201,9 @@ void Character::Ctor(int32_t index, bool alternateSession, bool defaultModel)
     Ctor();
     InitClass();
     m_iIndex = index;
-    m_iWallMask = 1 << Z::LayerMask::NameToLayer(Str(kWallLayer));
+    // A project without the wall layer has no wall rays.
+    const int32_t wallLayer = Z::LayerMask::NameToLayer(Str(kWallLayer));
+    m_iWallMask = wallLayer >= 0 ? 1 << wallLayer : 0;
     m_bDefaultModel = defaultModel;
     m_bAltSession = alternateSession;
     // The tables' index error comes before anything is made.
@@ -777,7 +780,216 @@ float Character::DecayTrackTimeOffset(float offset, float timeScale, float dt)
     return offset > 0.0f ? std::max(offset - step, 0.0f) : std::min(offset + step, 0.0f);
 }
 
-void Character::MoveAlongTrack(bool, bool, V3, int32_t, float, float, float, float) {}
+// The frame's rotation: the track up blended from world up, the forward
+// turned with it and flattened onto its plane, blended from world forward.
+static Q BlendedFrame(V3 trackUp, V3 forward, float upBlend, float forwardBlend, V3* lookOut, V3* upOut)
+{
+    const V3 n = V3::Normalize(V3::Slerp(V3::get_up(), trackUp, upBlend));
+    const V3 w = Q::FromToRotation(trackUp, n) * forward;
+    const V3 f = V3::Normalize(w - n * V3::Dot(w, n));
+    const V3 look = V3::Normalize(V3::Slerp(V3::get_forward(), f, forwardBlend));
+    *lookOut = look;
+    *upOut = n;
+    return Q::LookRotation(look, n);
+}
+
+void Character::MoveAlongTrack(bool placement, bool hasTilt, V3 tilt, int32_t zoneOverride, float dt, float t0, float forwardBlend, float upBlend)
+{
+    InitClass();
+    if (!m_hCheckpoint || !m_hTrack)
+        return;
+    m_hReader.SetTrack(m_hTrack);
+    if (Reader::IsMirrorMode(m_eReaderMode))
+        m_hReader.SetMirror(m_eReaderMode, m_vMirrorPivot, m_vMirrorNormal);
+    else
+        m_hReader.SetMode(m_eReaderMode);
+
+    if (m_fHoldTime >= 0.0f)
+    {
+        m_bPoseDirty = true;
+        m_bOnSegment = m_bSurfaceTiltActive = false;
+        m_qSurfaceRoll = Q::get_identity();
+        m_vSurfaceOffset = V3();
+        m_fGroundHeight = m_fPosedGroundHeight = m_fSurfaceHeight = m_fPosedSurfaceHeight = 0.0f;
+        if (!m_hHoldAnchor)
+        {
+            m_vTrackPosition = m_vHoldPosition;
+            m_vTrackUp = m_vUp = m_vHoldUp;
+            m_vTrackForward = m_vForward = m_vHoldForward;
+        }
+        return;
+    }
+    if (m_iIndex == 0 && placement)
+    {
+        m_vBounds = m_hTrack->EvaluateBounds(t0);
+        m_fTargetLateralOffset = m_fLateralOffset = ClampLateral(m_fLateralOffset);
+    }
+
+    float t = m_fTrackTimeOffset + t0;
+    const float prev = placement ? t : m_fTrackTime;
+    m_fPrevTrackTime = prev;
+    m_fTrackTime = m_fSegmentTime = t;
+    const float rate = (t - prev) / std::max(dt, kSmallestFloat);
+    const float s = m_hTrack->GetTimeScale();
+    m_fTrackSpeed = rate * s;
+    const int32_t route = m_bUseLeadRoute ? 0 : m_iIndex;
+    m_fTrackTimeOffset = DecayTrackTimeOffset(m_fTrackTimeOffset, s, dt);
+
+    bool landed = false;
+    if (m_bZonesDisabled || m_fZoneSuspendTime >= 0.0f)
+    {
+        m_iZone = -1;
+        m_bOnSegment = false;
+    }
+    else
+    {
+        if (zoneOverride != -1)
+            m_iZone = zoneOverride;
+        bool landedInZone = false;
+        if (m_bOnSegment)
+        {
+            const float u = m_hTrack->RemapSegmentTime(route, m_iZone, t);
+            m_fSegmentTime = u;
+            const int32_t z = m_hTrack->FindZone(route, false, true, u, m_fLateralOffset);
+            const V3 p = m_hTrack->GetPathPosition(route, m_iZone, m_iZone == -1, t, m_fLateralOffset);
+            if (z != m_iZone && m_hTrack->IsOnOrBelowZoneSurface(z, p))
+            {
+                const float j = u - t;
+                m_fTrackTimeOffset += j;
+                m_fTrackTime += j;
+                m_fSegmentTime = m_fTrackTime;
+                t += j;
+                m_iZone = z;
+                m_bOnSegment = false;
+                landedInZone = true;
+            }
+        }
+        if (!landedInZone)
+        {
+            m_bOnSegment = m_hTrack->HasRouteSegment(route, m_iZone, t);
+            if (m_bOnSegment)
+            {
+                landed = true;
+            }
+            else
+            {
+                m_iZone = m_hTrack->FindZone(route, false, m_iZone != -1, t, m_fLateralOffset);
+                m_bOnSegment = m_hTrack->HasRouteSegment(route, m_iZone, t);
+                landed = m_bOnSegment;
+            }
+        }
+    }
+
+    TrackFrame sample;
+    m_hReader.Sample(TrackFrame::kAll, &sample, route, m_iZone, m_bIgnoreZones || (landed && m_iZone == -1), t, m_fLateralOffset);
+    m_vTrackRight = sample.right;
+    m_vTrackPosition = sample.position;
+    m_vTrackUp = sample.up;
+    m_fForwardBlend = forwardBlend;
+    m_fUpBlend = upBlend;
+
+    if (hasTilt)
+    {
+        m_bSurfaceTiltActive = V3::SqrMagnitude(tilt) > 0.0f;
+        V3 look, n;
+        const Q frame = BlendedFrame(m_vTrackUp, m_vForward, m_fUpBlend, m_fForwardBlend, &look, &n);
+        m_vSurfaceOffset = frame * V3(tilt.x, tilt.y, 0.0f);
+        m_vTrackPosition = m_vTrackPosition + m_vSurfaceOffset;
+        m_qSurfaceRoll = Q::AngleAxis(tilt.z, look);
+    }
+    else
+    {
+        m_bSurfaceTiltActive = false;
+        m_qSurfaceRoll = Q::get_identity();
+        m_vSurfaceOffset = V3();
+    }
+    m_vTrackForward = sample.forward;
+
+    if (m_bOnSegment)
+    {
+        m_fGroundHeight = m_fSurfaceHeight = 0.0f;
+    }
+    else
+    {
+        const float g0 = m_fGroundHeight;
+        Z::RaycastHit hit;
+        const V3 origin = m_vTrackPosition + m_vTrackRight * m_fLateralOffset + m_vTrackUp * 5.0f;
+        const int32_t layer = Z::LayerMask::NameToLayer(Str(kGroundLayer));
+        if (layer >= 0 && Z::Physics::Raycast(origin, -m_vTrackUp, &hit, 10.0f, 1 << layer))
+        {
+            m_fGroundHeight = 5.0f - hit.get_distance();
+            if (V3::Angle(m_vTrackUp, hit.get_normal()) < 30.0f)
+                m_vTrackUp = hit.get_normal();
+        }
+        else
+        {
+            m_fGroundHeight = 0.0f;
+        }
+        if (m_iIndex == 0)
+        {
+            const float rise = m_fGroundHeight - g0;
+            const char* state = rise > 0.04f ? kStepUpState : rise < -0.04f ? kStepDownState : nullptr;
+            if (state)
+                for (Ref<Z::Animator> a : {m_hModel ? m_hModel->m_hAnimator : nullptr, m_hRig ? m_hRig->m_hAnimator : nullptr})
+                    if (a)
+                        a->CrossFadeInFixedTime(Str(state).Get(), 0.08f, 2);
+        }
+    }
+    float lookAheadTime = t + rate * 0.12f;
+    m_vLookAhead = m_hReader.GetDirection(lookAheadTime);
+
+    if (!placement && !m_bPoseDirty)
+    {
+        m_bPoseDirty = false;
+        return;
+    }
+    m_vRight = m_vTrackRight;
+    m_vUp = m_vTrackUp;
+    m_vForward = m_vTrackForward;
+    m_fPosedGroundHeight = m_fGroundHeight;
+    if (!m_bOnSegment && !m_bSurfaceTiltActive)
+    {
+        float h = 0.0f;
+        if (m_hTrack->MeasureSurfaceHeight(m_iIndex, m_iZone, false, &h, t, m_fLateralOffset, m_vTrackPosition + m_vTrackRight * m_fLateralOffset, m_vUp))
+            m_fSurfaceHeight = h;
+    }
+    m_fPosedSurfaceHeight = m_fSurfaceHeight;
+
+    V3 look, n;
+    m_qRotation = BlendedFrame(GetTrackUp(), m_vForward, m_fUpBlend, m_fForwardBlend, &look, &n);
+    Ref<Z::Transform> root = m_hRootNode->m_hTransform;
+    root->set_localRotation(m_qRotation);
+    V3 position = m_vTrackPosition + root->get_up() * (m_fHeightOffset + m_fPosedGroundHeight + m_fPosedSurfaceHeight) + GetTrackRight() * m_fLateralOffset;
+    m_hRootNode->m_hTransformState->m_position = position;
+    root->set_localPosition(position);
+    m_hSidePlane = Z::Plane(-root->get_right(), position);
+
+    // The checkpoint's per-character track speed is not recorded yet: a
+    // placement looks ahead by this step's rate as a move does.
+    m_vLookAhead = m_hReader.GetDirection(lookAheadTime);
+    const float d = m_hSidePlane.GetDistanceToPoint(position + m_vLookAhead);
+    const float lean = Z::Mathf::Clamp(d / -0.1f, -1.0f, 1.0f) * 48.0f * 0.4f;
+    m_fLean = m_fLeanAngle = lean;
+    if (m_hModel && m_hModel->m_hAnimator)
+        m_hModel->m_hAnimator->SetFloat(s_iLeanHash, Z::Mathf::Clamp(m_fSteer + lean / 19.2f, -1.0f, 1.0f));
+    m_hBodyNode->m_hTransform->set_localRotation(Q::Euler(0.0f, 0.0f, -m_fLeanAngle));
+
+    if (m_bOnSegment)
+    {
+        m_hTrack->GetSegmentProgress(route, m_iZone, m_hSegmentProgress, t);
+        for (Ref<Z::Animator> a : {m_hModel ? m_hModel->m_hAnimator : nullptr, m_hRig ? m_hRig->m_hAnimator : nullptr})
+            if (a)
+            {
+                if (m_iIndex == 0)
+                    a->SetBool((*s_hParameterHashes)[3], true);
+                a->SetFloat(s_iSegmentHash, m_hSegmentProgress->value);
+            }
+    }
+    for (Ref<Z::Animator> a : {m_hModel ? m_hModel->m_hAnimator : nullptr, m_hRig ? m_hRig->m_hAnimator : nullptr})
+        if (a)
+            a->Update(kSmallestFloat);
+    m_bPoseDirty = false;
+}
 
 void Character::StartSquash(bool inverted, float amount)
 {

@@ -302,6 +302,11 @@ struct Character : System::Object
     // per second, never crossing it.
     float ClampLateral(float x);
     static float DecayTrackTimeOffset(float offset, float timeScale, float dt);
+    V3 GetTrackUp() { return m_bSurfaceTiltActive ? m_qSurfaceRoll * m_vUp : m_vUp; }
+    V3 GetTrackRight() { return m_bSurfaceTiltActive ? m_qSurfaceRoll * m_vRight : m_vRight; }
+    static constexpr const char kGroundLayer[] = "Ground";
+    static constexpr const char kStepUpState[] = "StepUp";
+    static constexpr const char kStepDownState[] = "StepDown";
 
     // Other operations.
     void Prepare();

@@ -35,6 +35,7 @@ file globalgamemanagers
 external resources.assets
 object 3 TagManager
 layer 10 Walls
+layer 11 Ground
 object 13 ResourceManager
 resource prefabs/characters/rider 1:1
 object 90 MonoScript
@@ -937,5 +938,163 @@ TEST(CharacterTrack, ATrackTimeOffsetDecaysAtTwoOverTheTimeScaleAndNeverCrossesZ
         EXPECT_GE(offset, 0.0f);
     }
     EXPECT_EQ(offset, 0.0f);
+}
+
+// A straight track of the given length along +z: position (0, 0, length u),
+// forward +z, right +x (also the look-ahead direction), up +y.
+void TrackLine(Z::AnimationCurve* c, float length, float a, float b)
+{
+    const float slope = (b - a) / length;
+    c->AddKey(Z::Keyframe(0.0f, a, slope, slope));
+    c->AddKey(Z::Keyframe(length, b, slope, slope));
+}
+
+void TrackFlat(CurveXYZ* c, float length, Z::Vector3 v)
+{
+    TrackLine(c->m_hX.Get(), length, v.x, v.x);
+    TrackLine(c->m_hY.Get(), length, v.y, v.y);
+    TrackLine(c->m_hZ.Get(), length, v.z, v.z);
+}
+
+Ref<LevelTrack> StraightTrack(float length)
+{
+    Ref<LevelTrack> t = rt::New<LevelTrack>();
+    t->m_fLength = length;
+    TrackLine(t->m_hPositionCurve->m_hX.Get(), length, 0.0f, 0.0f);
+    TrackLine(t->m_hPositionCurve->m_hY.Get(), length, 0.0f, 0.0f);
+    TrackLine(t->m_hPositionCurve->m_hZ.Get(), length, 0.0f, length);
+    TrackFlat(t->m_hForwardCurve.Get(), length, Z::Vector3(0, 0, 1));
+    TrackFlat(t->m_hRightCurve.Get(), length, Z::Vector3(1, 0, 0));
+    TrackFlat(t->m_hUpCurve.Get(), length, Z::Vector3(0, 1, 0));
+    TrackFlat(t->m_hLeftEdgeUpCurve.Get(), length, Z::Vector3(0, 1, 0));
+    TrackFlat(t->m_hRightEdgeUpCurve.Get(), length, Z::Vector3(0, 1, 0));
+    TrackLine(t->m_hWidthCurve.Get(), length, 6.0f, 6.0f);
+    for (Z::AnimationCurve* c : {t->m_hColorCurve->m_hR.Get(), t->m_hColorCurve->m_hG.Get(), t->m_hColorCurve->m_hB.Get(), t->m_hColorCurve->m_hA.Get()})
+        TrackLine(c, length, 0.0f, 0.0f);
+    t->Rebuild(true);
+    return t;
+}
+
+class CharacterOnTrack : public CharacterWorld
+{
+protected:
+    Ref<Character> OnTrack(float length, int32_t index = 1)
+    {
+        Ref<Character> c = rt::New<ExtraCharacter>(index, false);
+        c->m_hCheckpoint = rt::New<CheckpointRecord>();
+        c->m_hTrack = StraightTrack(length);
+        return c;
+    }
+    static const bool kNoTilt = false;
+};
+
+TEST_F(CharacterOnTrack, NoCheckpointOrNoTrackMovesNothing)
+{
+    Ref<Character> c = OnTrack(10.0f);
+    c->m_hTrack = nullptr;
+    c->MoveAlongTrack(true, kNoTilt, Z::Vector3(), -1, 0.1f, 0.5f, 1.0f, 1.0f);
+    EXPECT_EQ(c->GetTrackDistance(), 0.0f);
+}
+
+TEST_F(CharacterOnTrack, APlacementWithDtZeroHasNoSpeedAndPosesTheRootOnTheTrack)
+{
+    Ref<Character> c = OnTrack(10.0f);
+    c->m_fLateralOffset = 0.5f;
+    c->m_fHeightOffset = 0.25f;
+    c->MoveAlongTrack(true, kNoTilt, Z::Vector3(), -1, 0.0f, 0.3f, 1.0f, 1.0f);
+    EXPECT_EQ(c->GetTrackSpeed(), 0.0f);
+    EXPECT_EQ(c->m_fPrevTrackTime, c->GetTrackDistance());
+    EXPECT_FALSE(std::isnan(c->GetTrackSpeed()));
+    // Position 3 along z, offsets along right and up.
+    const Z::Vector3 root = c->GetRootNode()->m_hTransform->get_localPosition();
+    EXPECT_NEAR(root.x, 0.5f, 1e-5f);
+    EXPECT_NEAR(root.y, 0.25f, 1e-5f);
+    EXPECT_NEAR(root.z, 3.0f, 1e-5f);
+    // A move of 0.01 in 0.1 s on a track of time scale 10: speed 1.
+    c->MoveAlongTrack(false, kNoTilt, Z::Vector3(), -1, 0.1f, 0.31f, 1.0f, 1.0f);
+    EXPECT_NEAR(c->GetTrackSpeed(), 1.0f, 1e-4f);
+}
+
+TEST_F(CharacterOnTrack, WithoutPlacementACleanPoseLeavesTheNodesAlone)
+{
+    Ref<Character> c = OnTrack(10.0f);
+    c->MoveAlongTrack(true, kNoTilt, Z::Vector3(), -1, 0.0f, 0.2f, 1.0f, 1.0f);
+    const Z::Vector3 root = c->GetRootNode()->m_hTransform->get_localPosition();
+    const Z::Quaternion body = c->GetBodyTransform()->get_localRotation();
+    c->MoveAlongTrack(false, kNoTilt, Z::Vector3(), -1, 0.1f, 0.6f, 1.0f, 1.0f);
+    EXPECT_EQ(c->GetTrackDistance(), 0.6f);
+    EXPECT_NEAR(c->m_vTrackPosition.z, 6.0f, 1e-4f);
+    EXPECT_EQ(c->GetRootNode()->m_hTransform->get_localPosition(), root);
+    EXPECT_EQ(c->GetBodyTransform()->get_localRotation(), body);
+    // A dirty pose is written even without placement.
+    c->m_bPoseDirty = true;
+    c->MoveAlongTrack(false, kNoTilt, Z::Vector3(), -1, 0.1f, 0.7f, 1.0f, 1.0f);
+    EXPECT_NEAR(c->GetRootNode()->m_hTransform->get_localPosition().z, 7.0f, 1e-4f);
+    EXPECT_FALSE(c->m_bPoseDirty);
+}
+
+TEST_F(CharacterOnTrack, TheTrackTimeOffsetIsAddedThenDecaysWithoutCrossingZero)
+{
+    Ref<Character> c = OnTrack(2.0f);
+    c->m_fTrackTimeOffset = 0.5f;
+    c->MoveAlongTrack(false, kNoTilt, Z::Vector3(), -1, 0.1f, 0.1f, 1.0f, 1.0f);
+    EXPECT_FLOAT_EQ(c->GetTrackDistance(), 0.6f);
+    EXPECT_FLOAT_EQ(c->m_fTrackTimeOffset, 0.4f);
+    for (int i = 0; i < 8; ++i)
+    {
+        c->MoveAlongTrack(false, kNoTilt, Z::Vector3(), -1, 0.1f, 0.1f, 1.0f, 1.0f);
+        EXPECT_GE(c->m_fTrackTimeOffset, 0.0f);
+    }
+    EXPECT_EQ(c->m_fTrackTimeOffset, 0.0f);
+}
+
+TEST_F(CharacterOnTrack, AZeroTiltIsPresentButInactive)
+{
+    Ref<Character> c = OnTrack(10.0f);
+    c->MoveAlongTrack(true, true, Z::Vector3(0.0f, 0.0f, 0.0f), -1, 0.0f, 0.5f, 1.0f, 1.0f);
+    EXPECT_FALSE(c->m_bSurfaceTiltActive);
+    EXPECT_EQ(c->m_vSurfaceOffset, Z::Vector3());
+    EXPECT_EQ(c->m_qSurfaceRoll, Z::Quaternion::get_identity());
+    // A real tilt moves the sample along the frame's right and up and rolls
+    // about the forward.
+    c->MoveAlongTrack(true, true, Z::Vector3(0.5f, 0.25f, 30.0f), -1, 0.0f, 0.5f, 1.0f, 1.0f);
+    EXPECT_TRUE(c->m_bSurfaceTiltActive);
+    EXPECT_NEAR(c->m_vSurfaceOffset.x, 0.5f, 1e-5f);
+    EXPECT_NEAR(c->m_vSurfaceOffset.y, 0.25f, 1e-5f);
+    EXPECT_NEAR(Z::Quaternion::Angle(c->m_qSurfaceRoll, Z::Quaternion::get_identity()), 30.0f, 1e-3f);
+}
+
+TEST_F(CharacterOnTrack, ALookAheadOffTheSidePlaneGivesTheFullLean)
+{
+    // The look-ahead direction is the track's right, a whole unit off the
+    // side plane: past the 0.1 that gives the full 19.2 degrees.
+    Ref<Character> c = OnTrack(10.0f);
+    c->MoveAlongTrack(true, kNoTilt, Z::Vector3(), -1, 0.0f, 0.5f, 1.0f, 1.0f);
+    EXPECT_FLOAT_EQ(c->m_fLean, 19.2f);
+    EXPECT_FLOAT_EQ(c->m_fLeanAngle, 19.2f);
+    EXPECT_NEAR(c->GetBodyTransform()->get_localEulerAngles().z, 360.0f - 19.2f, 1e-3f);
+}
+
+TEST_F(CharacterOnTrack, AHeldPoseWithADestroyedAnchorCopiesTheHeldFrameAndStops)
+{
+    Ref<Character> c = OnTrack(10.0f);
+    Ref<Z::GameObject> anchor = rt::New<Z::GameObject>(rt::NewString("Anchor"));
+    c->m_hHoldAnchor = anchor->get_transform();
+    Z::Object::DestroyImmediate(anchor.Get());
+    c->m_fHoldTime = 1.0f;
+    c->m_vHoldPosition = Z::Vector3(1.0f, 2.0f, 3.0f);
+    c->m_vHoldUp = Z::Vector3(0.0f, 0.0f, 1.0f);
+    c->m_vHoldForward = Z::Vector3(1.0f, 0.0f, 0.0f);
+    c->m_bSurfaceTiltActive = true;
+    for (int step = 0; step < 2; ++step)
+    {
+        c->MoveAlongTrack(false, kNoTilt, Z::Vector3(), -1, 0.1f, 0.5f, 1.0f, 1.0f);
+        EXPECT_EQ(c->m_vTrackPosition, Z::Vector3(1.0f, 2.0f, 3.0f));
+        EXPECT_EQ(c->m_vUp, Z::Vector3(0.0f, 0.0f, 1.0f));
+        EXPECT_EQ(c->m_vForward, Z::Vector3(1.0f, 0.0f, 0.0f));
+        EXPECT_TRUE(c->m_bPoseDirty);
+        EXPECT_FALSE(c->m_bSurfaceTiltActive);
+        EXPECT_EQ(c->GetTrackDistance(), 0.0f);
+    }
 }
 }  // namespace charactertest
