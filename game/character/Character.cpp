@@ -470,7 +470,9 @@ void Character::Dispose()
 
 void Character::Reset(bool keepAnimators)
 {
-    InitClass();
+    // The animator hashes are needed only once there are animators.
+    if (m_hModel || m_hRig)
+        InitClass();
     if (!keepAnimators)
     {
         SetGlow(0.0f, Z::Color(0.0f, 0.0f, 0.0f, 0.0f));
