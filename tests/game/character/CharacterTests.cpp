@@ -1097,4 +1097,17 @@ TEST_F(CharacterOnTrack, AHeldPoseWithADestroyedAnchorCopiesTheHeldFrameAndStops
         EXPECT_EQ(c->GetTrackDistance(), 0.0f);
     }
 }
+
+TEST_F(CharacterWorld, LoopVolumesAreClampedToOne)
+{
+    Ref<Character> c = rt::New<ExtraCharacter>(1, false);
+    Ref<Z::AudioSource> engine = c->m_hEngineLoops->get_Item(0);
+    Character::SetLoopVolume(engine, 2.0f);
+    EXPECT_EQ(engine->get_volume(), 1.0f);
+    Character::SetLoopVolume(engine, 0.011f);
+    EXPECT_FLOAT_EQ(engine->get_volume(), 0.011f);
+    Character::SetLoopVolume(engine, -1.0f);
+    EXPECT_EQ(engine->get_volume(), 0.0f);
+    Character::SetLoopVolume(nullptr, 1.0f);
+}
 }  // namespace charactertest
