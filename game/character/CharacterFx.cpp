@@ -1,0 +1,439 @@
+#include "game/character/CharacterFx.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/character/Character.h"
+#include "game/flow/GameSessionState.h"
+#include "game/flow/LevelRunner.h"
+#include "game/scene/SceneUtil.h"
+#include "game/scoring/ShaderPropertyIds.h"
+#include "game/services/GameTunables.h"
+#include "game/services/PrefabPool.h"
+#include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Application/Application.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
+
+namespace Game
+{
+namespace Z = ZeruzEngine;
+
+namespace
+{
+constexpr float kFxSmallestFloat = 1.401298e-45f;
+constexpr float kShortestFade = 1.0f / 60.0f;
+
+int32_t s_afterImagePrefabPool = -1;
+
+float CurveAt(Ref<Z::AnimationCurve> curve, float t, float fallback)
+{
+    return curve ? curve->Evaluate(t) : fallback;
+}
+
+Ref<Z::GameObject> TakePrefabInstance()
+{
+    if (s_afterImagePrefabPool < 0)
+        return nullptr;
+    Ref<PrefabInstancePool> pool = PrefabPool::GetPool(s_afterImagePrefabPool);
+    Ref<List<Ref<Z::GameObject>>> free = pool->m_hInstances;
+    Ref<Z::GameObject> go;
+    while (!go && free->get_Count() > 0)
+    {
+        go = free->get_Item(free->get_Count() - 1);
+        free->RemoveAt(free->get_Count() - 1);
+    }
+    if (!go && pool->m_hPrefab)
+        go = Z::Object::Instantiate<Z::GameObject>(pool->m_hPrefab.Get());
+    if (go)
+        go->SetActive(true);
+    return go;
+}
+
+void ResetPart(Ref<AfterImagePart> part)
+{
+    if (Ref<SceneNode> node = part->m_hNode)
+    {
+        if (node->m_hTransform)
+        {
+            node->m_hTransform->set_localScale(Z::Vector3::get_one());
+            node->m_hTransform->set_localPosition(Z::Vector3());
+            node->m_hTransform->set_localRotation(Z::Quaternion::get_identity());
+        }
+        if (node->m_hGameObject)
+            if (Ref<Z::MeshFilter> filter = node->m_hGameObject->GetComponent<Z::MeshFilter>())
+                filter->set_sharedMesh(nullptr);
+        NodePool::ReleaseNode(node);
+    }
+    part->m_bStarted = false;
+    part->m_fAge = part->m_fLateralOffset = part->m_fTrackDistance = part->m_fStartAngle = 0.0f;
+    part->m_hNode = nullptr;
+}
+}  // namespace
+
+void AfterImage::Ctor()
+{
+    m_iZone = -1;
+    m_hParts = rt::New<List<Ref<AfterImagePart>>>(4);
+    m_hBlock = rt::New<RendererPropertyBlock>();
+    m_qPoseRotation = m_qStartRotation = m_qSurfaceRoll = Z::Quaternion::get_identity();
+}
+
+void AfterImage::Clear()
+{
+    m_fAge = m_fSpawnLateral = m_fSpawnLevelTime = m_fSpawnDistance = m_fSpeed = m_fHeight = 0.0f;
+    m_iZone = -1;
+    for (int32_t i = 0; i < m_hParts->get_Count(); ++i)
+    {
+        ResetPart(m_hParts->get_Item(i));
+        ObjectPools::Release<AfterImagePart>(m_hParts->get_Item(i));
+    }
+    m_hParts->Clear();
+    if (m_hModel && m_hModel->m_hGameObject)
+        PrefabPool::ReturnInstance(m_hModel->m_hGameObject, s_afterImagePrefabPool);
+    m_hModel = nullptr;
+    m_hBlock->Clear();
+    m_vOffset = m_vSurfaceOffset = Z::Vector3();
+    m_qPoseRotation = m_qStartRotation = m_qSurfaceRoll = Z::Quaternion::get_identity();
+    m_bHasSurface = false;
+}
+
+void CharacterFx::Ctor()
+{
+    m_fFadeDuration = 1.0f;
+    m_iCharacterIndex = -1;
+    m_fFadeSpeed = 1.0f;
+    m_hAfterImages = rt::New<List<Ref<AfterImage>>>();
+}
+
+void CharacterFx::CreatePools()
+{
+    ObjectPools::CreatePoolOfSize<AfterImage>(kPoolSize);
+    ObjectPools::CreatePoolOfSize<AfterImagePart>(kPoolSize);
+    Ref<Z::GameObject> prefab = Services::GetObjectFactory()->GetSceneUtil()->LoadPrefab(rt::NewString(kAfterImagePrefab));
+    if (prefab)
+        s_afterImagePrefabPool = PrefabPool::GetOrRegister(rt::NewString(kAfterImagePrefab), prefab, kPoolSize);
+}
+
+void CharacterFx::Init(int32_t characterIndex, Ref<BlockList> blocks)
+{
+    if (m_bInitialised)
+        return;
+    m_bInitialised = true;
+    m_iCharacterIndex = characterIndex;
+    m_bHasRig = static_cast<bool>(m_hRig);
+    m_hBlocks = blocks;
+    if (m_bHasRig && m_hRig->m_hAfterImageRampTexture)
+    {
+        m_hAfterImageRamp = GameTunables::GetRampCurve(m_hRig->m_hAfterImageRampTexture);
+        Ref<Z::AnimationCurve> speed = m_hRig->m_hAfterImageSpeedCurve;
+        m_fAfterImageLifetime = speed && speed->get_length() > 0 ? speed->get_Item(speed->get_length() - 1).m_Time : 0.0f;
+    }
+}
+
+float CharacterFx::FadeSpeedFor(float fadeTime)
+{
+    return 1.0f / ((fadeTime > kShortestFade ? fadeTime : m_fFadeDuration) + kFxSmallestFloat);
+}
+
+Ref<Character> CharacterFx::GetOwner()
+{
+    return m_hRig && m_hRig->m_hModel ? m_hRig->m_hModel->m_hOwner : nullptr;
+}
+
+void CharacterFx::SetOnBlocks(int32_t entry, float value)
+{
+    if (!m_hBlocks)
+        return;
+    for (int32_t i = 0; i < m_hBlocks->get_Count(); ++i)
+        m_hBlocks->get_Item(i)->SetFloat(ShaderPropertyIds::Get(entry), value);
+}
+
+void CharacterFx::Begin(float fadeTime)
+{
+    if (m_bResetThisFrame || m_iTarget == 1)
+        return;
+    m_iTarget = 1;
+    m_fFadeSpeed = FadeSpeedFor(fadeTime);
+    if (m_bDriveEffectFloat)
+        SetOnBlocks(kEffectProperty, 1.0f);
+    if (m_bHasRig && m_hRig)
+    {
+        if (Ref<Z::Animator> a = m_hRig->GetAnimator())
+            a->SetLayerWeight(1, 1.0f);
+        if (Ref<Character> owner = GetOwner(); owner && owner->m_hSoundGroups->get_Count() > 0)
+            owner->m_hSoundGroups->get_Item(0)->TryPlay();
+    }
+}
+
+void CharacterFx::End(bool keepPose, float fadeTime)
+{
+    if (m_bResetThisFrame || m_iTarget == 0)
+        return;
+    if (m_bHasRig && m_hRig)
+    {
+        if (m_fBlend < 0.5f)
+        {
+            SpawnAfterImage(keepPose);
+            if (Ref<Character> owner = GetOwner())
+            {
+                for (Ref<Z::ParticleSystem> trail : {m_hRig->m_hTrailLeft, m_hRig->m_hTrailRight})
+                    if (trail)
+                        trail->Clear();
+                if (owner->m_hSoundGroups->get_Count() > 1)
+                    owner->m_hSoundGroups->get_Item(1)->TryPlay();
+            }
+        }
+        m_iState = m_iTarget = 0;
+        m_fBlend = 1.0f;
+        m_fProgress = 0.0f;
+        SetOnBlocks(kBlendProperty, 1.0f);
+        if (Ref<Z::Animator> a = m_hRig->GetAnimator())
+            a->SetLayerWeight(1, 0.0f);
+        return;
+    }
+    m_iTarget = 0;
+    m_fFadeSpeed = FadeSpeedFor(fadeTime);
+    SetOnBlocks(kEffectProperty, 0.0f);
+}
+
+void CharacterFx::Reset(bool shown, bool resume, float progress)
+{
+    if (!Z::Application::get_isPlaying())
+        return;
+    m_bResetThisFrame = true;
+    m_fBlend = shown ? 1.0f : 0.0f;
+    m_fProgress = shown ? 0.0f : 1.0f;
+    m_iState = m_iTarget = shown ? 0 : 1;
+    float effect = 0.0f;
+    if (m_bHasRig && resume)
+    {
+        if (shown)
+        {
+            m_fProgress = progress;
+            m_fBlend = CurveAt(m_hFadeInCurve, progress, progress);
+            m_iTarget = 1;
+            if (m_bDriveEffectFloat)
+                effect = 1.0f;
+        }
+        else
+        {
+            m_fBlend = 1.0f;
+            m_fProgress = 0.0f;
+            m_iState = m_iTarget = 0;
+        }
+    }
+    if (m_bHasRig && m_hRig)
+        if (Ref<Z::Animator> a = m_hRig->GetAnimator())
+            a->SetLayerWeight(1, m_iState != 0 ? 1.0f : 0.0f);
+    m_fFadeSpeed = 1.0f / (m_fFadeDuration + kFxSmallestFloat);
+    if (m_hBlocks)
+        for (int32_t i = 0; i < m_hBlocks->get_Count(); ++i)
+        {
+            Ref<RendererPropertyBlock> block = m_hBlocks->get_Item(i);
+            block->SetFloat(ShaderPropertyIds::Get(kEffectProperty), effect);
+            block->SetFloat(ShaderPropertyIds::Get(kBlendProperty), m_fBlend);
+            block->SetColor(ShaderPropertyIds::Get(kTintProperty), Z::Color(1.0f, 1.0f, 1.0f, 0.0f));
+        }
+    ClearAfterImages();
+}
+
+void CharacterFx::Update(float deltaTime, float levelTime)
+{
+    m_bResetThisFrame = false;
+    if (m_iState != m_iTarget)
+    {
+        if (m_iTarget == 1)
+        {
+            m_fProgress += m_fFadeSpeed * deltaTime;
+            m_fBlend = CurveAt(m_hFadeInCurve, m_fProgress, m_fProgress);
+        }
+        else
+        {
+            m_fProgress -= m_fFadeSpeed * deltaTime;
+            m_fBlend = CurveAt(m_hFadeOutCurve, 1.0f - m_fProgress, m_fProgress);
+        }
+        SetOnBlocks(kBlendProperty, m_fBlend);
+        if (m_fProgress < 0.0f || m_fProgress > 1.0f)
+        {
+            m_iState = m_iTarget;
+            m_fProgress = Z::Mathf::Clamp01(m_fProgress);
+        }
+    }
+    const float total = m_fAfterImageLifetime + m_fAfterImageExtraTime;
+    for (int32_t i = m_hAfterImages->get_Count() - 1; i >= 0; --i)
+    {
+        Ref<AfterImage> image = m_hAfterImages->get_Item(i);
+        // Spawned after the level time: a seek went back past it.
+        if (image->m_fSpawnLevelTime > levelTime)
+            continue;
+        image->m_fAge += deltaTime;
+        if (image->m_fAge > total)
+        {
+            image->Clear();
+            ObjectPools::Release<AfterImage>(image);
+            m_hAfterImages->RemoveAt(i);
+            continue;
+        }
+        const float u = total > 0.0f ? image->m_fAge / total : 1.0f;
+        if (m_hAfterImageRamp)
+            image->m_hBlock->SetColor(ShaderPropertyIds::Get(kTintProperty), m_hAfterImageRamp->Evaluate(u));
+        image->m_hBlock->SetFloat(ShaderPropertyIds::Get(kBlendProperty), CurveAt(m_hRig->m_hAfterImageFadeCurve, u, 1.0f - u));
+        MoveAfterImage(image, deltaTime, total);
+    }
+}
+
+void CharacterFx::MoveAfterImage(Ref<AfterImage> image, float deltaTime, float)
+{
+    Ref<Character> owner = GetOwner();
+    if (!owner)
+        return;
+    const Reader reader = owner->GetReader();
+    for (int32_t p = 0; p < image->m_hParts->get_Count(); ++p)
+    {
+        Ref<AfterImagePart> part = image->m_hParts->get_Item(p);
+        part->m_fAge += deltaTime;
+        if (!part->m_bStarted)
+        {
+            part->m_bStarted = true;
+            part->m_fAge = 0.0f;
+            part->m_fLateralOffset = owner->GetLateralOffset(false);
+            part->m_fTrackDistance = owner->GetTrackDistance();
+        }
+        const float t = m_fAfterImageLifetime > 0.0f ? part->m_fAge / m_fAfterImageLifetime : 1.0f;
+        // A part never passes its character.
+        const float distance = std::min(part->m_fTrackDistance + image->m_fSpeed * part->m_fAge * CurveAt(m_hRig->m_hAfterImageSpeedCurve, part->m_fAge, 1.0f),
+                                        owner->GetTrackDistance());
+        part->m_fLateralOffset = Z::Mathf::Lerp(part->m_fLateralOffset, owner->GetLateralOffset(false), CurveAt(m_hRig->m_hAfterImageLateralCurve, t, 0.0f));
+        Ref<SceneNode> node = part->m_hNode;
+        if (!node || !node->m_hTransform || !reader.GetTrack())
+            continue;
+        Z::Vector3 position = reader.EvaluatePlayerPathPosition(owner->m_iIndex, image->m_iZone, false, distance, part->m_fLateralOffset);
+        Z::Vector3 forward = reader.EvaluatePlayerPathForward(owner->m_iIndex, image->m_iZone, false, distance, part->m_fLateralOffset);
+        Z::Vector3 up = reader.EvaluatePlayerPathUp(owner->m_iIndex, image->m_iZone, false, distance, part->m_fLateralOffset);
+        if (image->m_bHasSurface)
+        {
+            position = position + image->m_vSurfaceOffset;
+            forward = image->m_qSurfaceRoll * forward;
+            up = image->m_qSurfaceRoll * up;
+        }
+        Z::Quaternion rotation = Z::Quaternion::LookRotation(forward, up);
+        const Z::Vector3 right = rotation * Z::Vector3::get_right();
+        const Z::Vector3 partUp = rotation * Z::Vector3::get_up();
+        Ref<Z::Transform> tr = node->m_hTransform;
+        tr->set_localPosition(owner->IsPoseHeld() ? owner->GetRootPosition()
+                                                  : position + image->m_vOffset + right * part->m_fLateralOffset + partUp * image->m_fHeight);
+        rotation = rotation * Z::Quaternion::Slerp(image->m_qStartRotation, image->m_qPoseRotation, CurveAt(m_hRig->m_hAfterImageRotationCurve, t, 1.0f));
+        tr->set_localRotation(rotation);
+        const Z::Vector3 scale = node->m_localScale;
+        tr->set_localScale(Z::Vector3(scale.x * CurveAt(m_hRig->m_hAfterImageScaleXCurve, t, 1.0f), scale.y * CurveAt(m_hRig->m_hAfterImageScaleYCurve, t, 1.0f),
+                                      tr->get_localScale().z));
+        Ref<List<Ref<Z::Mesh>>> meshes = m_hRig->m_hAfterImageMeshes;
+        if (p == 0 && meshes && meshes->get_Count() > 0)
+        {
+            const int32_t index = std::clamp(static_cast<int32_t>(std::floor(t * meshes->get_Count())), 0, meshes->get_Count() - 1);
+            if (Ref<Z::MeshFilter> filter = node->m_hGameObject->GetComponent<Z::MeshFilter>())
+                if (filter->get_sharedMesh().Get() != meshes->get_Item(index).Get())
+                    filter->set_sharedMesh(meshes->get_Item(index));
+        }
+    }
+}
+
+void CharacterFx::SpawnAfterImage(bool keepPose)
+{
+    Ref<Character> owner = GetOwner();
+    Ref<GameSessionState> session = owner ? owner->GetSession() : nullptr;
+    if (!owner || !session || !session->m_hRunner || !m_hAfterImageRamp)
+        return;
+    Ref<AfterImage> image = ObjectPools::Get<AfterImage>();
+    if (!image->m_hParts)
+        image->Ctor();
+    image->m_fSpawnLevelTime = session->m_hRunner->GetLevelTime(false);
+    image->m_fSpawnLateral = owner->GetLateralOffset(false);
+    image->m_fSpawnDistance = owner->GetTrackDistance();
+    image->m_fHeight = 0.0f;
+    Ref<Z::GameObject> model = TakePrefabInstance();
+    if (!model)
+    {
+        ObjectPools::Release<AfterImage>(image);
+        return;
+    }
+    image->m_hModel = Services::GetObjectFactory()->GetSceneUtil()->WrapGameObject(model);
+    Ref<Z::Transform> root = model->get_transform();
+    for (int32_t c = root->get_childCount() - 1; c >= 0; --c)
+    {
+        Ref<AfterImagePart> part = ObjectPools::Get<AfterImagePart>();
+        Ref<SceneNode> node = NodePool::TakeNode();
+        Ref<Z::Transform> child = root->GetChild(c);
+        node->m_hGameObject = child->get_gameObject();
+        node->m_hTransform = child;
+        node->m_localScale = child->get_localScale();
+        node->m_hRenderer = child->get_gameObject()->GetComponent<Z::Renderer>();
+        if (node->m_hRenderer)
+        {
+            node->m_hRenderer->set_enabled(true);
+            image->m_hBlock->AddRenderer(node->m_hRenderer);
+        }
+        part->m_hNode = node;
+        image->m_hParts->Add(part);
+    }
+    Ref<List<Ref<Z::Mesh>>> meshes = m_hRig->m_hAfterImageMeshes;
+    if (meshes && meshes->get_Count() > 0 && image->m_hParts->get_Count() > 0)
+        if (Ref<Z::MeshFilter> filter = image->m_hParts->get_Item(0)->m_hNode->m_hGameObject->GetComponent<Z::MeshFilter>())
+            filter->set_sharedMesh(meshes->get_Item(0));
+    const Reader reader = owner->GetReader();
+    const float timeScale = reader.GetTrack() ? reader.GetTrack()->GetTimeScale() : 0.0f;
+    image->m_fSpeed = timeScale != 0.0f ? owner->GetTrackSpeed() / timeScale : 0.0f;
+    image->m_iZone = owner->GetZone();
+    image->m_bHasSurface = owner->m_bSurfaceTiltActive;
+    image->m_vSurfaceOffset = owner->m_vSurfaceOffset;
+    image->m_qSurfaceRoll = owner->m_qSurfaceRoll;
+    if (reader.GetTrack() && m_hRig->m_hModelMount)
+    {
+        Z::Vector3 forward = reader.EvaluatePlayerPathForward(owner->m_iIndex, image->m_iZone, false, image->m_fSpawnDistance, image->m_fSpawnLateral);
+        Z::Vector3 up = reader.EvaluatePlayerPathUp(owner->m_iIndex, image->m_iZone, false, image->m_fSpawnDistance, image->m_fSpawnLateral);
+        if (image->m_bHasSurface)
+            forward = image->m_qSurfaceRoll * forward, up = image->m_qSurfaceRoll * up;
+        const Z::Quaternion frame = Z::Quaternion::LookRotation(forward, up);
+        Ref<Z::Transform> visual = m_hRig->m_hModelMount->get_transform();
+        const Z::Quaternion visualRotation = visual->get_rotation();
+        image->m_qPoseRotation = Z::Quaternion::Inverse(frame) * visualRotation;
+        if (keepPose)
+        {
+            image->m_qStartRotation = image->m_qPoseRotation;
+        }
+        else
+        {
+            const Z::Vector3 h = visualRotation * Z::Vector3::get_forward();
+            const Z::Vector3 u = up - h * Z::Vector3::Dot(up, h);
+            const Z::Vector3 c = Z::Vector3::Cross(up, forward);
+            const Z::Vector3 r = c - u * Z::Vector3::Dot(c, u);
+            image->m_qStartRotation = Z::Quaternion::Inverse(frame) * Z::Quaternion::LookRotation(r, up);
+        }
+        Ref<Z::Transform> characterRoot = owner->GetRootNode()->m_hTransform;
+        image->m_vOffset = characterRoot->get_rotation() * characterRoot->InverseTransformPoint(visual->get_position());
+    }
+    m_hAfterImages->Add(image);
+}
+
+void CharacterFx::ApplyAfterImageBlocks()
+{
+    for (int32_t i = 0; i < m_hAfterImages->get_Count(); ++i)
+        m_hAfterImages->get_Item(i)->m_hBlock->Apply();
+}
+
+void CharacterFx::ClearAfterImages()
+{
+    if (!m_bHasRig)
+        return;
+    for (int32_t i = 0; i < m_hAfterImages->get_Count(); ++i)
+    {
+        m_hAfterImages->get_Item(i)->Clear();
+        ObjectPools::Release<AfterImage>(m_hAfterImages->get_Item(i));
+    }
+    m_hAfterImages->Clear();
+}
+}  // namespace Game
+
+ZERUZ_REGISTER(Game::AfterImagePart)
+ZERUZ_REGISTER(Game::AfterImage)
+ZERUZ_REGISTER(Game::CharacterFx)

@@ -1,0 +1,149 @@
+#include "platform/ikkit/IKKit.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace IKKit
+{
+namespace
+{
+// Below this a direction has no usable length.
+constexpr float kDegenerate = 1e-6f;
+
+Z::Vector3 AnyPerpendicular(Z::Vector3 v)
+{
+    Z::Vector3 c = Z::Vector3::Cross(v, Z::Vector3(0.0f, 1.0f, 0.0f));
+    if (Z::Vector3::Magnitude(c) < kDegenerate)
+        c = Z::Vector3::Cross(v, Z::Vector3(1.0f, 0.0f, 0.0f));
+    return Z::Vector3::Normalize(c);
+}
+
+// Turns the bone so that the direction to its child's current position
+// points at where the child should be.
+void AimAt(Ref<Z::Transform> bone, Ref<Z::Transform> child, Z::Vector3 childGoal)
+{
+    const Z::Vector3 from = child->get_position() - bone->get_position();
+    const Z::Vector3 to = childGoal - bone->get_position();
+    if (Z::Vector3::Magnitude(from) < kDegenerate || Z::Vector3::Magnitude(to) < kDegenerate)
+        return;
+    bone->set_rotation(Z::Quaternion::FromToRotation(from, to) * bone->get_rotation());
+}
+}  // namespace
+
+void BipedSolver::Ctor()
+{
+    IKPositionWeight = 1.0f;
+    effectors = rt::NewArray<Ref<Effector>>(kLimbCount);
+    limbMappings = rt::NewArray<Ref<LimbMapping>>(kLimbCount);
+    for (int32_t i = 0; i < kLimbCount; ++i)
+    {
+        (*effectors)[i] = rt::New<Effector>();
+        (*limbMappings)[i] = rt::New<LimbMapping>();
+    }
+}
+
+void BipedSolver::Initiate(Ref<rt::Array<Ref<Z::Transform>>> bones)
+{
+    for (int32_t i = 0; i < kLimbCount; ++i)
+    {
+        Ref<LimbMapping> limb = (*limbMappings)[i];
+        const int32_t first = i * 3;
+        const bool present = bones && bones->get_Length() >= first + 3;
+        limb->bone1 = present ? (*bones)[first] : nullptr;
+        limb->bone2 = present ? (*bones)[first + 1] : nullptr;
+        limb->bone3 = present ? (*bones)[first + 2] : nullptr;
+    }
+    initiated = true;
+}
+
+void BipedSolver::SolveTwoBone(Ref<Z::Transform> upper, Ref<Z::Transform> middle, Ref<Z::Transform> end, Z::Vector3 target, float weight)
+{
+    const Z::Vector3 a = upper->get_position();
+    const Z::Vector3 b = middle->get_position();
+    const Z::Vector3 c = end->get_position();
+    const float upperLength = Z::Vector3::Distance(a, b);
+    const float lowerLength = Z::Vector3::Distance(b, c);
+    const Z::Vector3 goal = Z::Vector3::Lerp(c, target, weight);
+    const Z::Vector3 toGoal = goal - a;
+    float distance = Z::Vector3::Magnitude(toGoal);
+    if (distance < kDegenerate || upperLength < kDegenerate || lowerLength < kDegenerate)
+        return;
+    const Z::Vector3 axis = toGoal / distance;
+
+    // The bend plane holds the limb's root, the goal and the animated
+    // middle joint; the middle joint bends to the side it already bends to.
+    Z::Vector3 bend = (b - a) - axis * Z::Vector3::Dot(b - a, axis);
+    if (Z::Vector3::Magnitude(bend) < kDegenerate)
+    {
+        const Z::Vector3 normal = Z::Vector3::Cross(b - a, c - b);
+        bend = Z::Vector3::Magnitude(normal) < kDegenerate ? AnyPerpendicular(axis) : Z::Vector3::Cross(normal, axis);
+    }
+    bend = Z::Vector3::Normalize(bend);
+
+    Z::Vector3 middleGoal;
+    const float reach = upperLength + lowerLength;
+    if (distance >= reach)
+    {
+        // Out of reach: the limb straightens towards the goal.
+        middleGoal = a + axis * upperLength;
+    }
+    else
+    {
+        distance = std::max(distance, std::fabs(upperLength - lowerLength) + kDegenerate);
+        const float cosine = std::clamp((upperLength * upperLength + distance * distance - lowerLength * lowerLength) / (2.0f * upperLength * distance), -1.0f, 1.0f);
+        const float sine = std::sqrt(std::max(0.0f, 1.0f - cosine * cosine));
+        middleGoal = a + axis * (upperLength * cosine) + bend * (upperLength * sine);
+    }
+    AimAt(upper, middle, middleGoal);
+    const Z::Vector3 endGoal = distance >= reach ? a + axis * reach : goal;
+    AimAt(middle, end, endGoal);
+}
+
+void BipedSolver::Update()
+{
+    if (!initiated)
+        return;
+    const float solverWeight = std::clamp(IKPositionWeight, 0.0f, 1.0f);
+    for (int32_t i = 0; i < kLimbCount; ++i)
+    {
+        Ref<Effector> e = (*effectors)[i];
+        Ref<LimbMapping> limb = (*limbMappings)[i];
+        if (!e->target || !limb->bone1 || !limb->bone2 || !limb->bone3)
+            continue;
+        const float positionWeight = solverWeight * std::clamp(e->positionWeight, 0.0f, 1.0f);
+        if (positionWeight > 0.0f)
+            SolveTwoBone(limb->bone1, limb->bone2, limb->bone3, e->target->get_position(), positionWeight);
+        const float rotationWeight = solverWeight * std::clamp(e->rotationWeight, 0.0f, 1.0f);
+        if (rotationWeight > 0.0f)
+            limb->bone3->set_rotation(Z::Quaternion::Slerp(limb->bone3->get_rotation(), e->target->get_rotation(), rotationWeight));
+    }
+}
+
+void BipedComponent::Ctor()
+{
+    bones = rt::NewArray<Ref<Z::Transform>>(kLimbCount * 3);
+    solver = rt::New<BipedSolver>();
+}
+
+void BipedComponent::InitiateSolver()
+{
+    solver->Initiate(bones);
+}
+
+void BipedComponent::UpdateSolver()
+{
+    if (!solver->initiated)
+        InitiateSolver();
+    solver->Update();
+}
+
+void BipedComponent::LateUpdate()
+{
+    UpdateSolver();
+}
+}  // namespace IKKit
+
+ZERUZ_REGISTER(IKKit::Effector)
+ZERUZ_REGISTER(IKKit::LimbMapping)
+ZERUZ_REGISTER(IKKit::BipedSolver)
+ZERUZ_REGISTER(IKKit::BipedComponent)

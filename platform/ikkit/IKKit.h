@@ -1,0 +1,119 @@
+// The inverse-kinematics kit: a full-body biped component for script code.
+// Its solver has one effector per limb (left hand, right hand, left foot,
+// right foot), each with a target Transform and position and rotation
+// weights, an overall position weight, and one limb mapping per limb naming
+// its three bones (upper, middle, end).  Each limb is solved on its own by
+// an analytic two-bone solution that keeps the animated pose's bend plane.
+#pragma once
+#include <cstdint>
+
+#include "platform/managed/Corlib.h"
+#include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Quaternion.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Vectors.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
+
+namespace IKKit
+{
+using rt::Ref;
+namespace Z = ZeruzEngine;
+
+// Limb order everywhere.
+enum Limb : int32_t
+{
+    kLeftHand = 0,
+    kRightHand = 1,
+    kLeftFoot = 2,
+    kRightFoot = 3,
+    kLimbCount = 4
+};
+
+struct Effector : System::Object
+{
+    Ref<Z::Transform> target;
+    float positionWeight;
+    float rotationWeight;
+
+    ZERUZ_CLASS(Effector, System::Object, "Game.dll", "IKKit", "Effector")
+    {
+        b.Field("target", &Effector::target).Field("positionWeight", &Effector::positionWeight).Field("rotationWeight", &Effector::rotationWeight);
+    }
+};
+
+struct LimbMapping : System::Object
+{
+    Ref<Z::Transform> bone1;
+    Ref<Z::Transform> bone2;
+    Ref<Z::Transform> bone3;
+
+    Ref<Z::Transform> GetEndBone() { return bone3; }
+    ZERUZ_CLASS(LimbMapping, System::Object, "Game.dll", "IKKit", "LimbMapping")
+    {
+        b.Field("bone1", &LimbMapping::bone1)
+            .Field("bone2", &LimbMapping::bone2)
+            .Field("bone3", &LimbMapping::bone3)
+            .Method<&LimbMapping::GetEndBone>("GetEndBone");
+    }
+};
+
+struct BipedSolver : System::Object
+{
+    float IKPositionWeight;
+    Ref<rt::Array<Ref<Effector>>> effectors;
+    Ref<rt::Array<Ref<LimbMapping>>> limbMappings;
+    bool initiated;
+
+    void Ctor();
+    // Takes the limbs' bones from the component's twelve (three per limb in
+    // limb order); missing bones leave that limb unsolved.
+    void Initiate(Ref<rt::Array<Ref<Z::Transform>>> bones);
+    // Places every limb whose effector has a target, from the current pose.
+    void Update();
+    Ref<Effector> GetEffector(int32_t limb) { return (*effectors)[limb]; }
+    Ref<LimbMapping> GetLimbMapping(int32_t limb) { return (*limbMappings)[limb]; }
+    Ref<Effector> get_leftHandEffector() { return GetEffector(kLeftHand); }
+    Ref<Effector> get_rightHandEffector() { return GetEffector(kRightHand); }
+    Ref<Effector> get_leftFootEffector() { return GetEffector(kLeftFoot); }
+    Ref<Effector> get_rightFootEffector() { return GetEffector(kRightFoot); }
+
+    // One limb: the end bone goes to the target blended by the weight,
+    // within reach; out of reach the limb points straight at it.
+    static void SolveTwoBone(Ref<Z::Transform> upper, Ref<Z::Transform> middle, Ref<Z::Transform> end, Z::Vector3 target, float weight);
+
+    ZERUZ_CLASS(BipedSolver, System::Object, "Game.dll", "IKKit", "BipedSolver")
+    {
+        b.Ctor<&BipedSolver::Ctor>()
+            .Field("IKPositionWeight", &BipedSolver::IKPositionWeight)
+            .Field("effectors", &BipedSolver::effectors, rt::kFieldNotSerialized)
+            .Field("limbMappings", &BipedSolver::limbMappings, rt::kFieldNotSerialized)
+            .Field("initiated", &BipedSolver::initiated, rt::kFieldNotSerialized)
+            .Method<&BipedSolver::Update>("Update");
+    }
+};
+
+// The component: the twelve bones are set in the prefab (upper arm, forearm,
+// hand of the left then the right arm; thigh, calf, foot of the left then
+// the right leg).  Enabled, it solves after the animation each frame; the
+// game disables it and calls the solver itself.
+struct BipedComponent : Z::MonoBehaviour
+{
+    Ref<rt::Array<Ref<Z::Transform>>> bones;
+    Ref<BipedSolver> solver;
+
+    void Ctor();
+    void InitiateSolver();
+    void UpdateSolver();
+    void LateUpdate();
+    Ref<BipedSolver> GetSolver() { return solver; }
+
+    ZERUZ_CLASS(BipedComponent, Z::MonoBehaviour, "Game.dll", "IKKit", "BipedComponent")
+    {
+        b.Ctor<&BipedComponent::Ctor>()
+            .Field("bones", &BipedComponent::bones)
+            .Field("solver", &BipedComponent::solver, rt::kFieldNotSerialized)
+            .Method<&BipedComponent::InitiateSolver>("InitiateSolver")
+            .Method<&BipedComponent::UpdateSolver>("UpdateSolver")
+            .Method<&BipedComponent::LateUpdate>("LateUpdate");
+    }
+};
+}  // namespace IKKit

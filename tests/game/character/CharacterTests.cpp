@@ -1,0 +1,1113 @@
+// The character over prefabs the data builder writes: a rider model of
+// three renderers (two sharing a material) whose rig holds eight gun parts,
+// a frame sharing their material, a seat of its own, the wheel and steer
+// nodes and an engine loop source; and the flick detector, sound groups
+// and effect switch on their own.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <vector>
+
+#include "Runtime/ParticleSystem/Modules/ParticleSystemModules.h"
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "game/services/GameAudioManager.h"
+#include "game/services/GameTunables.h"
+#include "game/services/Services.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "game/character/Character.h"
+#include "game/character/CharacterSettings.h"
+#include "game/flow/GameSessionState.h"
+#include "game/flow/NameTables.h"
+#include "tests/game/GameTestSupport.h"
+#include "tests/game/scene/SceneFixture.h"
+
+namespace charactertest
+{
+using namespace Game;
+namespace Z = ZeruzEngine;
+using gametest::Thrown;
+
+const char kDescription[] = R"(
+file globalgamemanagers
+external resources.assets
+object 3 TagManager
+layer 10 Walls
+layer 11 Ground
+object 13 ResourceManager
+resource prefabs/characters/rider 1:1
+object 90 MonoScript
+name CharacterModel
+class CharacterModel
+namespace Game
+assembly Game.dll
+object 91 MonoScript
+name CharacterRig
+class CharacterRig
+namespace Game
+assembly Game.dll
+file resources.assets
+external globalgamemanagers
+object 80 Mesh
+name Box
+readable 1
+vertices 0 0 0 1 0 0 0 1 0 1 1 0
+uv 0 2 0 0 1 0 0 1 1 1
+submesh 0 triangles 0 1 2 2 1 3
+object 81 Material
+name Skin
+object 82 Material
+name Cloth
+object 83 Material
+name Paint
+object 84 Material
+name Leather
+object 1 GameObject
+name Rider
+active 1
+component 2
+component 3
+object 2 Transform
+object 3 MonoBehaviour
+script 1:90
+enabled 1
+field m_hRigPrefab 100
+field m_hPulseCurve 0 0 0.1 1 0.3 0
+object 4 GameObject
+name Torso
+active 1
+component 5
+component 6
+component 7
+object 5 Transform
+parent 2
+object 6 MeshFilter
+mesh 80
+object 7 MeshRenderer
+material 81
+object 8 GameObject
+name Head
+active 1
+component 9
+component 10
+component 11
+object 9 Transform
+parent 2
+object 10 MeshFilter
+mesh 80
+object 11 MeshRenderer
+material 81
+object 12 GameObject
+name Arm
+active 1
+component 13
+component 14
+component 15
+object 13 Transform
+parent 2
+object 14 MeshFilter
+mesh 80
+object 15 MeshRenderer
+material 82
+object 100 GameObject
+name Bike
+active 1
+component 101
+component 102
+object 101 Transform
+object 102 MonoBehaviour
+script 1:91
+enabled 1
+field m_hGunBody0 110
+field m_hGunBody1 114
+field m_hGunCover0 118
+field m_hGunCover1 122
+field m_hBarrel0 126
+field m_hBarrel1 130
+field m_hMuzzleFlash0 134
+field m_hMuzzleFlash1 138
+object 110 GameObject
+name GunBody0
+active 1
+component 111
+component 112
+component 113
+object 111 Transform
+parent 101
+object 112 MeshFilter
+mesh 80
+object 113 MeshRenderer
+material 83
+object 114 GameObject
+name GunBody1
+active 1
+component 115
+component 116
+component 117
+object 115 Transform
+parent 101
+object 116 MeshFilter
+mesh 80
+object 117 MeshRenderer
+material 83
+object 118 GameObject
+name GunCover0
+active 1
+component 119
+component 120
+component 121
+object 119 Transform
+parent 101
+object 120 MeshFilter
+mesh 80
+object 121 MeshRenderer
+material 83
+object 122 GameObject
+name GunCover1
+active 1
+component 123
+component 124
+component 125
+object 123 Transform
+parent 101
+object 124 MeshFilter
+mesh 80
+object 125 MeshRenderer
+material 83
+object 126 GameObject
+name Barrel0
+active 1
+component 127
+component 128
+component 129
+object 127 Transform
+parent 101
+object 128 MeshFilter
+mesh 80
+object 129 MeshRenderer
+material 83
+object 130 GameObject
+name Barrel1
+active 1
+component 131
+component 132
+component 133
+object 131 Transform
+parent 101
+object 132 MeshFilter
+mesh 80
+object 133 MeshRenderer
+material 83
+object 134 GameObject
+name MuzzleFlash0
+active 1
+component 135
+component 136
+component 137
+object 135 Transform
+parent 101
+object 136 MeshFilter
+mesh 80
+object 137 MeshRenderer
+material 83
+object 138 GameObject
+name MuzzleFlash1
+active 1
+component 139
+component 140
+component 141
+object 139 Transform
+parent 101
+object 140 MeshFilter
+mesh 80
+object 141 MeshRenderer
+material 83
+object 142 GameObject
+name Frame
+active 1
+component 143
+component 144
+component 145
+object 143 Transform
+parent 101
+object 144 MeshFilter
+mesh 80
+object 145 MeshRenderer
+material 83
+object 146 GameObject
+name Seat
+active 1
+component 147
+component 148
+component 149
+object 147 Transform
+parent 101
+object 148 MeshFilter
+mesh 80
+object 149 MeshRenderer
+material 84
+object 150 GameObject
+name WheelFront
+active 1
+component 151
+object 151 Transform
+parent 101
+object 152 GameObject
+name WheelBack
+active 1
+component 153
+object 153 Transform
+parent 101
+object 154 GameObject
+name Steer
+active 1
+component 155
+object 155 Transform
+parent 101
+object 156 GameObject
+name Sounds
+active 1
+component 157
+object 157 Transform
+parent 101
+object 158 GameObject
+name Engine
+active 1
+component 159
+component 160
+object 159 Transform
+parent 157
+object 160 AudioSource
+playonawake 0
+maxdistance 77
+)";
+
+class CharacterWorld : public scenefixture::SceneUtilFixture
+{
+protected:
+    const char* Description() const override { return kDescription; }
+    // The services the character reaches: the object factory made without
+    // its sound voices (this binary has no audio output), a bare audio
+    // service and a tunables record of the authored defaults.
+    void SetUp() override
+    {
+        // The audio and particle classes join the scripting domain's
+        // assemblies once, so their components get managed wrappers.
+        MonoManager& scripts = GetMonoManager();
+        bool listed = false;
+        for (const core::string& name : scripts.m_AssemblyNames)
+            listed = listed || name == "ZeruzEngine.AudioModule.dll";
+        if (!listed)
+        {
+            for (const char* assembly : {"ZeruzEngine.AudioModule.dll", "ZeruzEngine.ParticleSystemModule.dll", "ZeruzEngine.AnimationModule.dll"})
+            {
+                scripts.m_AssemblyNames.push_back(core::string(assembly, kMemString));
+                scripts.m_AssemblyTypes.push_back(2);
+            }
+            scripts.AwakeFromLoad(0);
+        }
+        const bool playing = IsWorldPlaying();
+        SetIsWorldPlaying(false);
+        Services::GetObjectFactory();
+        SetIsWorldPlaying(playing);
+        if (!Services::m_hAudio)
+        {
+            Services::m_hAudio = rt::New<GameAudioManager>();
+            Services::m_hAudio->m_bInitialised = true;
+        }
+        if (!Services::m_hTunables)
+            Services::m_hTunables = static_cast<GameTunables*>(rt::NewObject(rt::ClassOf<GameTunables>()));
+        scenefixture::SceneUtilFixture::SetUp();
+        // The script assets load with the managers, before any prefab.
+        for (int32_t script : {90, 91})
+            ASSERT_NE(InstanceIDToObject(GetPersistentManager().GetInstanceIDFromPathAndLocalID("globalgamemanagers", script)), nullptr);
+    }
+    static bool Holds(Ref<List<Ref<Z::Renderer>>> list, Ref<Z::Renderer> r)
+    {
+        for (int32_t i = 0; i < list->get_Count(); ++i)
+            if (list->get_Item(i).Get() == r.Get())
+                return true;
+        return false;
+    }
+    static int32_t Entries(Ref<RendererPropertyBlock> b) { return b->m_hEntries->get_Count(); }
+};
+
+TEST_F(CharacterWorld, CharacterZeroKeepsItsWatchedPartsInBlocksOfTheirOwnAndOthersShareThem)
+{
+    Ref<Character> player = rt::New<ExtraCharacter>();
+    player->Character::Ctor(0, false, false);
+    Ref<Character> extra = rt::New<ExtraCharacter>(1, false);
+    ASSERT_TRUE(player->GetRig());
+    Ref<CharacterRig> rig = player->GetRig();
+    Ref<rt::Array<Ref<Z::GameObject>>> parts = rig->GetWatchedParts();
+
+    // Character 0: the frame and the seat in the shared blocks, the eight
+    // parts out of them; then the two three-part blocks and two singles.
+    EXPECT_EQ(player->m_hRigRenderers->get_Count(), 2);
+    for (int32_t i = 0; i < 8; ++i)
+        EXPECT_FALSE(Holds(player->m_hRigRenderers, (*parts)[i]->GetComponent<Z::Renderer>())) << i;
+    ASSERT_EQ(player->m_hRigBlocks->get_Count(), 6);
+    ASSERT_TRUE(player->m_hRigPartBlockA);
+    ASSERT_TRUE(player->m_hRigPartBlockB);
+    EXPECT_EQ(player->m_hRigBlocks->get_Item(2).Get(), player->m_hRigPartBlockA.Get());
+    EXPECT_EQ(player->m_hRigBlocks->get_Item(3).Get(), player->m_hRigPartBlockB.Get());
+    EXPECT_EQ(Entries(player->m_hRigPartBlockA), 3);
+    EXPECT_EQ(Entries(player->m_hRigPartBlockB), 3);
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        EXPECT_TRUE(player->m_hRigPartBlockA->ContainsRenderer((*parts)[i]->GetComponent<Z::Renderer>())) << i;
+        EXPECT_TRUE(player->m_hRigPartBlockB->ContainsRenderer((*parts)[i + 3]->GetComponent<Z::Renderer>())) << i;
+    }
+    EXPECT_EQ(Entries(player->m_hRigBlocks->get_Item(4)), 1);
+    EXPECT_EQ(Entries(player->m_hRigBlocks->get_Item(5)), 1);
+
+    // Any other character: all ten renderers in the two material blocks.
+    Ref<rt::Array<Ref<Z::GameObject>>> extraParts = extra->GetRig()->GetWatchedParts();
+    EXPECT_EQ(extra->m_hRigRenderers->get_Count(), 10);
+    for (int32_t i = 0; i < 8; ++i)
+        EXPECT_TRUE(Holds(extra->m_hRigRenderers, (*extraParts)[i]->GetComponent<Z::Renderer>())) << i;
+    ASSERT_EQ(extra->m_hRigBlocks->get_Count(), 2);
+    EXPECT_EQ(Entries(extra->m_hRigBlocks->get_Item(0)), 9);
+    EXPECT_EQ(Entries(extra->m_hRigBlocks->get_Item(1)), 1);
+    EXPECT_FALSE(extra->m_hRigPartBlockA);
+    EXPECT_FALSE(extra->m_hRigPartBlockB);
+}
+
+TEST_F(CharacterWorld, RenderersSharingAMaterialShareOneBlockAndTheTreeIsBuilt)
+{
+    Ref<Character> c = rt::New<ExtraCharacter>(3, false);
+    // Torso and head share a material, the arm has its own.
+    ASSERT_EQ(c->m_hModelRenderers->get_Count(), 3);
+    ASSERT_EQ(c->m_hModelBlocks->get_Count(), 2);
+    EXPECT_EQ(Entries(c->m_hModelBlocks->get_Item(0)), 2);
+    EXPECT_EQ(Entries(c->m_hModelBlocks->get_Item(1)), 1);
+    EXPECT_TRUE(c->m_hModelBlocks->get_Item(0)->ContainsRenderer(c->m_hModelRenderers->get_Item(0)));
+    EXPECT_TRUE(c->m_hModelBlocks->get_Item(0)->ContainsRenderer(c->m_hModelRenderers->get_Item(1)));
+
+    // Root, pivot, body, then the rig and the model under the body.
+    EXPECT_EQ(rt::ToUtf8(c->GetRootNode()->m_hGameObject->get_name().Get()), NameTables::kCharacterNodeNames[3]);
+    Ref<Z::Transform> body = c->GetBodyTransform();
+    EXPECT_EQ(body->get_parent().Get(), c->m_hPivotNode->m_hTransform.Get());
+    EXPECT_EQ(c->m_hPivotNode->m_hTransform->get_parent().Get(), c->GetRootNode()->m_hTransform.Get());
+    EXPECT_EQ(c->GetRigTransform()->get_parent().Get(), body.Get());
+    EXPECT_EQ(c->GetModelNode()->m_hTransform->get_parent().Get(), body.Get());
+    EXPECT_EQ(rt::ToUtf8(c->GetRigTransform()->get_gameObject()->get_name().Get()), Character::kRigName);
+    // The instance's clone suffix is gone.
+    EXPECT_EQ(rt::ToUtf8(c->GetModelNode()->m_hGameObject->get_name().Get()), "Rider");
+    ASSERT_TRUE(c->m_hWheelNodeA);
+    ASSERT_TRUE(c->m_hSteerNode);
+    EXPECT_EQ(rt::ToUtf8(c->m_hSteerNode->m_hGameObject->get_name().Get()), "Steer");
+    EXPECT_EQ(c->GetModel()->GetRig().Get(), c->GetRig().Get());
+    EXPECT_EQ(c->GetRig()->m_hModel.Get(), c->GetModel().Get());
+}
+
+TEST(CharacterNames, OnlyANameWithTheCloneSuffixLosesItsLastSevenCharactersAndIsTrimmed)
+{
+    struct Case
+    {
+        const char* name;
+        const char* kept;
+    };
+    const Case cases[] = {{"Rider(Clone)", "Rider"}, {"Rider (Clone)", "Rider"}, {" Rider(Clone)", "Rider"}, {"Rider", "Rider"},
+                          {" Rider ", " Rider "}, {"(Clone)", ""}, {"Clone", "Clone"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Character::WithoutCloneSuffix(c.name), c.kept) << c.name;
+}
+
+TEST_F(CharacterWorld, AnIndexOutsideTheNameTablesRaisesTheIndexErrorAndBuildsNothing)
+{
+    Ref<Z::Object> before = Z::GameObject::Find(rt::NewString("Pivot"));
+    EXPECT_FALSE(before);
+    for (int32_t index : {18, -1})
+    {
+        EXPECT_EQ(Thrown([&] { rt::New<ExtraCharacter>(index, false); }), "IndexOutOfRangeException") << index;
+        EXPECT_FALSE(Z::GameObject::Find(rt::NewString("Pivot"))) << index;
+        EXPECT_FALSE(Z::GameObject::Find(rt::NewString("Rider(Clone)"))) << index;
+    }
+}
+
+TEST_F(CharacterWorld, ARigWithoutAudioSettingsKeepsItsSourcesOwnSettings)
+{
+    Ref<Character> c = rt::New<ExtraCharacter>(2, false);
+    ASSERT_EQ(c->m_hEngineLoops->get_Count(), 1);
+    EXPECT_EQ(c->m_hEngineLoops->get_Item(0)->get_maxDistance(), 77.0f);
+    ASSERT_EQ(c->m_hSoundGroups->get_Count(), 10);
+    // No one-shot children: every group stays empty.
+    for (int32_t g = 0; g < 10; ++g)
+        EXPECT_EQ(c->m_hSoundGroups->get_Item(g)->m_hSources->get_Count(), 0) << g;
+}
+
+TEST_F(CharacterWorld, SquashPeaksAtTheCurvesPeakAndEndsAtOne)
+{
+    // The pulse curve: 0 at 0, 1 at 0.1, 0 at 0.3 (flat tangents).
+    Ref<Character> c = rt::New<ExtraCharacter>(1, false);
+    c->StartSquash(false, 0.2f);
+    c->UpdateSquash(0.1f, 0.0f);
+    Z::Vector3 s = c->GetBodyTransform()->get_localScale();
+    EXPECT_NEAR(s.x, 1.2f, 1e-5f);
+    EXPECT_NEAR(s.y, 0.8f, 1e-5f);
+    EXPECT_NEAR(s.z, 1.2f, 1e-5f);
+    c->UpdateSquash(0.15f, 0.0f);
+    EXPECT_TRUE(c->m_bSquashActive);
+    c->UpdateSquash(0.1f, 0.0f);
+    EXPECT_FALSE(c->m_bSquashActive);
+    EXPECT_EQ(c->GetBodyTransform()->get_localScale(), Z::Vector3(1.0f, 1.0f, 1.0f));
+    // Inverted: the other axes grow.
+    c->StartSquash(true, 0.2f);
+    c->UpdateSquash(0.1f, 0.0f);
+    s = c->GetBodyTransform()->get_localScale();
+    EXPECT_NEAR(s.x, 0.8f, 1e-5f);
+    EXPECT_NEAR(s.y, 1.2f, 1e-5f);
+}
+
+TEST_F(CharacterWorld, HidingKeepsTheRigHiddenAndGlowWhileHiddenHasNoIntensityButTheColour)
+{
+    Ref<Character> c = rt::New<ExtraCharacter>(1, false);
+    c->SetVisibility(false, true);
+    EXPECT_FALSE(c->IsActive());
+    EXPECT_FALSE(c->IsRigVisible());
+    for (int32_t i = 0; i < c->m_hRigRenderers->get_Count(); ++i)
+        EXPECT_FALSE(c->m_hRigRenderers->get_Item(i)->get_enabled());
+    for (int32_t i = 0; i < c->m_hModelRenderers->get_Count(); ++i)
+        EXPECT_FALSE(c->m_hModelRenderers->get_Item(i)->get_enabled());
+
+    Ref<Z::Light> light = c->GetRig()->get_gameObject()->AddComponent<Z::Light>();
+    c->GetRig()->m_hLight = light;
+    const Z::Color colour(0.25f, 0.5f, 0.75f, 1.0f);
+    c->SetGlow(2.0f, colour);
+    EXPECT_EQ(light->get_intensity(), 0.0f);
+    EXPECT_EQ(light->get_color(), colour);
+    c->SetVisibility(true, true);
+    EXPECT_TRUE(c->IsRigVisible());
+    c->SetGlow(2.0f, colour);
+    EXPECT_EQ(light->get_intensity(), 2.0f);
+}
+
+TEST_F(CharacterWorld, TrailsAtSideSpeedOneGetAQuarterOfTheRateAndThreeQuartersOfTheVelocity)
+{
+    Ref<Character> c = rt::New<ExtraCharacter>(1, false);
+    Ref<CharacterRig> rig = c->GetRig();
+    rig->m_hTrailLeft = rt::New<Z::GameObject>(rt::NewString("TrailL"))->AddComponent<Z::ParticleSystem>();
+    rig->m_hTrailRight = rt::New<Z::GameObject>(rt::NewString("TrailR"))->AddComponent<Z::ParticleSystem>();
+    auto rate = [](Ref<Z::ParticleSystem> p) {
+        return static_cast<::ParticleSystem*>(p->GetCachedPtr())->GetModules().m_EmissionModule.rateOverTime.GetScalar();
+    };
+    auto velocity = [](Ref<Z::ParticleSystem> p) { return p->get_velocityOverLifetime().get_z().get_constant(); };
+    // Straight ahead, then at full side speed; the trail level is 1 from
+    // the start.
+    c->m_fSideSpeed = 0.0f;
+    c->UpdateTrails(0.0f);
+    const float rateL = rate(rig->m_hTrailLeft), rateR = rate(rig->m_hTrailRight);
+    const float velL = velocity(rig->m_hTrailLeft), velR = velocity(rig->m_hTrailRight);
+    EXPECT_FLOAT_EQ(rateL, 60.0f);
+    EXPECT_FLOAT_EQ(velL, -2.0f);
+    EXPECT_FLOAT_EQ(velR, -2.5f);
+    c->m_fSideSpeed = 1.0f;
+    c->UpdateTrails(0.0f);
+    EXPECT_FLOAT_EQ(rate(rig->m_hTrailLeft), rateL * 0.25f);
+    EXPECT_FLOAT_EQ(rate(rig->m_hTrailRight), rateR * 0.25f);
+    EXPECT_FLOAT_EQ(velocity(rig->m_hTrailLeft), velL * 0.75f);
+    EXPECT_FLOAT_EQ(velocity(rig->m_hTrailRight), velR * 0.75f);
+}
+
+// --- sound groups ---------------------------------------------------------------
+
+// The group's plays are seen by its elapsed time going back to 0 and its
+// next index moving on.
+TEST_F(CharacterWorld, AGroupWithAnIntervalPlaysEveryThirdCallAtTicksOfAFifth)
+{
+    Ref<Character> c = rt::New<ExtraCharacter>(1, false);
+    Ref<SoundGroup> g = rt::New<SoundGroup>();
+    g->m_hSources->Add(c->m_hEngineLoops->get_Item(0));
+    g->Shuffle();
+    std::vector<int> played;
+    // Without an interval every call plays.
+    for (int call = 0; call < 3; ++call)
+    {
+        g->Tick(0.2f, 1.0f);
+        g->TryPlay();
+        EXPECT_EQ(g->GetElapsed(), 0.0f) << call;
+    }
+    g->m_fInterval = 0.5f;
+    for (int call = 0; call < 9; ++call)
+    {
+        g->Tick(0.2f, 1.0f);
+        g->TryPlay();
+        if (g->GetElapsed() == 0.0f)
+            played.push_back(call);
+    }
+    EXPECT_EQ(played, (std::vector<int>{2, 5, 8}));
+}
+
+TEST(SoundGroupOrder, AGroupOfThreePlaysEachOnceBeforeReshuffling)
+{
+    SoundGroup::SeedRandom(12345u);
+    Ref<SoundGroup> g = rt::New<SoundGroup>();
+    // The order alone: three slots, no sources needed to walk it.
+    for (int32_t i = 0; i < 3; ++i)
+        g->m_hOrder->Add(i);
+    for (int round = 0; round < 20; ++round)
+    {
+        g->Shuffle();
+        std::set<int32_t> seen;
+        for (int32_t k = 0; k < 3; ++k)
+            seen.insert(g->m_hOrder->get_Item(k));
+        EXPECT_EQ(seen, (std::set<int32_t>{0, 1, 2}));
+        EXPECT_EQ(g->m_iNext, 0);
+    }
+}
+
+TEST_F(CharacterWorld, AGroupOfThreeSourcesWalksAPermutationThenReshuffles)
+{
+    SoundGroup::SeedRandom(777u);
+    Ref<Character> c = rt::New<ExtraCharacter>(1, false);
+    Ref<SoundGroup> g = rt::New<SoundGroup>();
+    Ref<Z::AudioSource> engine = c->m_hEngineLoops->get_Item(0);
+    for (int32_t i = 0; i < 3; ++i)
+        g->m_hSources->Add(engine->get_gameObject()->AddComponent<Z::AudioSource>());
+    g->Shuffle();
+    std::vector<int32_t> picks;
+    std::vector<int32_t> orders;
+    for (int call = 0; call < 12; ++call)
+    {
+        picks.push_back(g->m_hOrder->get_Item(g->m_iNext));
+        g->TryPlay();
+    }
+    for (int r = 0; r < 4; ++r)
+    {
+        std::set<int32_t> round(picks.begin() + r * 3, picks.begin() + r * 3 + 3);
+        EXPECT_EQ(round.size(), 3u) << r;
+    }
+    EXPECT_EQ(g->m_iNext, 0);
+}
+
+TEST(SoundGroupOrder, AGroupOfOnePlaysItsOnlySourceWithoutAnOrder)
+{
+    Ref<SoundGroup> g = rt::New<SoundGroup>();
+    EXPECT_EQ(g->m_fInterval, -1.0f);
+    EXPECT_EQ(g->m_fVolume, 1.0f);
+    // No sources: nothing happens and nothing raises.
+    g->Tick(1.0f, 0.5f);
+    g->TryPlay();
+    EXPECT_EQ(g->GetElapsed(), 1.0f);
+    EXPECT_EQ(g->m_fVolume, 0.5f);
+}
+
+// --- the flick detector -------------------------------------------------------------
+
+struct FlickRun
+{
+    Ref<SteerFlick> flick = rt::New<SteerFlick>();
+    FlickRun() { flick->SetEnabled(true); }
+    void Hold(float input, float seconds, float dt = 0.01f)
+    {
+        for (int i = 0; i < static_cast<int>(std::lround(seconds / dt)); ++i)
+            flick->Update(dt, input);
+    }
+};
+
+TEST_F(CharacterWorld, FlickAReversalBeyondThreeQuartersWithinATenthAfterQuietStartsASwing)
+{
+    struct Case
+    {
+        float from, to, gap;
+        bool starts;
+    };
+    // Quiet for 0.2 s first; the reversal comes gap seconds after the
+    // first strong input.
+    const Case cases[] = {{-0.8f, 0.8f, 0.05f, true}, {0.8f, -0.8f, 0.09f, true}, {-0.75f, 0.75f, 0.05f, false},
+                          {-0.8f, 0.75f, 0.05f, false}, {-0.8f, 0.8f, 0.15f, false}, {0.8f, 0.9f, 0.05f, false}};
+    for (const Case& c : cases)
+    {
+        FlickRun run;
+        run.Hold(0.0f, 0.2f);
+        run.flick->Update(0.01f, c.from);
+        run.Hold(0.0f, c.gap - 0.01f);
+        run.flick->Update(0.01f, c.to);
+        EXPECT_EQ(run.flick->IsActive(), c.starts) << c.from << " " << c.to << " " << c.gap;
+        if (c.starts)
+        {
+            EXPECT_EQ(run.flick->GetValue() > 0.0f, c.to > 0.0f);
+        }
+    }
+}
+
+TEST_F(CharacterWorld, FlickWithoutQuietFirstOrWhileDisabledNothingStarts)
+{
+    FlickRun busy;
+    busy.flick->Update(0.01f, -0.8f);
+    busy.flick->Update(0.01f, 0.8f);
+    EXPECT_FALSE(busy.flick->IsActive());
+    Ref<SteerFlick> off = rt::New<SteerFlick>();
+    for (int i = 0; i < 30; ++i)
+        off->Update(0.01f, i < 25 ? 0.0f : (i % 2 ? 0.9f : -0.9f));
+    EXPECT_FALSE(off->IsActive());
+    EXPECT_EQ(off->GetValue(), 0.0f);
+}
+
+TEST_F(CharacterWorld, FlickTheSwingStaysWithinItsLimitsAndReturnsToZero)
+{
+    FlickRun run;
+    run.Hold(0.0f, 0.2f);
+    run.flick->Update(0.01f, -0.8f);
+    run.flick->Update(0.01f, 0.8f);
+    ASSERT_TRUE(run.flick->IsActive());
+    const float amplitude = SteerFlick::GetAmplitude();
+    float largestValue = 0.0f;
+    for (int i = 0; i < 200; ++i)
+    {
+        run.flick->Update(0.01f, 0.9f);
+        EXPECT_LE(std::fabs(run.flick->m_fSwing), 1.3f);
+        EXPECT_LE(std::fabs(run.flick->GetSwing()), 1.0f);
+        largestValue = std::max(largestValue, std::fabs(run.flick->GetValue()));
+    }
+    EXPECT_EQ(run.flick->m_fSwing, 1.3f);
+    EXPECT_EQ(run.flick->GetSwing(), 1.0f);
+    EXPECT_LE(largestValue, std::sin(1.0f) * amplitude + 1e-5f);
+    EXPECT_NEAR(largestValue, std::sin(1.0f) * amplitude, 1e-4f);
+    // Released: the swing returns at twice the frame time and ends at 0.
+    run.Hold(0.0f, 1.0f);
+    EXPECT_FALSE(run.flick->IsActive());
+    EXPECT_EQ(run.flick->m_fSwing, 0.0f);
+}
+
+TEST_F(CharacterWorld, FlickReleasingBeforeAQuarterSecondKeepsTheSwingGrowingPositive)
+{
+    FlickRun run;
+    run.Hold(0.0f, 0.2f);
+    run.flick->Update(0.01f, 0.8f);
+    run.flick->Update(0.01f, -0.8f);
+    ASSERT_TRUE(run.flick->IsActive());
+    const float start = run.flick->m_fSwing;
+    EXPECT_LT(start, 0.0f);
+    // Input 0 counts as positive while the swing is younger than 0.25 s.
+    run.Hold(0.0f, 0.2f);
+    EXPECT_GT(run.flick->m_fSwing, start);
+    run.flick->SetEnabled(false);
+    EXPECT_FALSE(run.flick->IsActive());
+    EXPECT_EQ(run.flick->m_fSwing, 0.0f);
+}
+
+// --- the effect switch -------------------------------------------------------------
+
+TEST_F(CharacterWorld, BeginOrEndAfterAResetInTheSameFrameDoesNothing)
+{
+    Ref<Character> c = rt::New<ExtraCharacter>(1, false);
+    Ref<CharacterFx> fx = c->GetModel()->get_gameObject()->AddComponent<CharacterFx>();
+    fx->Init(1, c->m_hModelBlocks);
+    fx->Reset(false, false, 0.0f);
+    ASSERT_TRUE(fx->m_bResetThisFrame);
+    // Reset(not shown): state and target 1.
+    fx->End(false, 0.5f);
+    EXPECT_EQ(fx->m_iTarget, 1);
+    fx->Update(0.0f, 0.0f);
+    fx->End(false, 0.5f);
+    EXPECT_EQ(fx->m_iTarget, 0);
+    EXPECT_TRUE(fx->IsFadingOut());
+    fx->Reset(true, false, 0.0f);
+    fx->Begin(0.5f);
+    EXPECT_EQ(fx->m_iTarget, 0);
+    fx->Update(0.0f, 0.0f);
+    fx->Begin(0.5f);
+    EXPECT_EQ(fx->m_iTarget, 1);
+    EXPECT_TRUE(fx->IsFadingIn());
+    // Fading in over 0.5 s without curves: the blend follows the progress.
+    fx->Update(0.25f, 0.0f);
+    EXPECT_NEAR(fx->GetBlend(), 0.5f, 1e-5f);
+    fx->Update(0.3f, 0.0f);
+    EXPECT_EQ(fx->m_iState, 1);
+    EXPECT_EQ(fx->m_fProgress, 1.0f);
+}
+
+TEST_F(CharacterWorld, AFadeOfASixtiethOrLessUsesTheDefaultDuration)
+{
+    Ref<Character> c = rt::New<ExtraCharacter>(1, false);
+    Ref<CharacterFx> fx = c->GetModel()->get_gameObject()->AddComponent<CharacterFx>();
+    fx->m_fFadeDuration = 2.0f;
+    const float smallest = 1.401298e-45f;
+    EXPECT_EQ(fx->FadeSpeedFor(1.0f / 60.0f), 1.0f / (2.0f + smallest));
+    EXPECT_EQ(fx->FadeSpeedFor(0.0f), 1.0f / (2.0f + smallest));
+    EXPECT_EQ(fx->FadeSpeedFor(0.02f), 1.0f / (0.02f + smallest));
+    fx->Begin(0.01f);
+    EXPECT_EQ(fx->m_fFadeSpeed, 0.5f);
+}
+
+TEST_F(CharacterWorld, EndWithARigAtHalfBlendOrMoreEndsAtOnceWithoutAnAfterImage)
+{
+    Ref<Character> c = rt::New<ExtraCharacter>(1, false);
+    Ref<CharacterFx> fx = c->GetRig()->get_gameObject()->AddComponent<CharacterFx>();
+    fx->m_hRig = c->GetRig();
+    fx->Init(1, c->m_hRigBlocks);
+    ASSERT_TRUE(fx->m_bHasRig);
+    for (float blend : {0.5f, 0.9f})
+    {
+        fx->Update(0.0f, 0.0f);
+        fx->m_iTarget = fx->m_iState = 1;
+        fx->m_fBlend = blend;
+        fx->End(false, 0.0f);
+        EXPECT_EQ(fx->m_iState, 0);
+        EXPECT_EQ(fx->m_iTarget, 0);
+        EXPECT_EQ(fx->GetBlend(), 1.0f);
+        EXPECT_EQ(fx->m_fProgress, 0.0f);
+        EXPECT_EQ(fx->m_hAfterImages->get_Count(), 0);
+    }
+}
+
+TEST_F(CharacterWorld, AfterImagesSpawnedLaterThanTheLevelTimeStayFrozen)
+{
+    Ref<Character> c = rt::New<ExtraCharacter>(1, false);
+    Ref<CharacterFx> fx = c->GetRig()->get_gameObject()->AddComponent<CharacterFx>();
+    fx->m_hRig = c->GetRig();
+    fx->Init(1, c->m_hRigBlocks);
+    fx->m_fAfterImageLifetime = 1.0f;
+    Ref<AfterImage> later = rt::New<AfterImage>();
+    later->m_fSpawnLevelTime = 5.0f;
+    Ref<AfterImage> earlier = rt::New<AfterImage>();
+    earlier->m_fSpawnLevelTime = 1.0f;
+    fx->m_hAfterImages->Add(earlier);
+    fx->m_hAfterImages->Add(later);
+    fx->Update(0.25f, 3.0f);
+    EXPECT_EQ(later->m_fAge, 0.0f);
+    EXPECT_EQ(earlier->m_fAge, 0.25f);
+    fx->Update(0.25f, 5.0f);
+    EXPECT_EQ(later->m_fAge, 0.25f);
+    // Past lifetime plus extra time an after-image goes: 1.1 s against 0.85.
+    fx->Update(0.6f, 5.0f);
+    EXPECT_EQ(fx->m_hAfterImages->get_Count(), 1);
+    EXPECT_EQ(fx->m_hAfterImages->get_Item(0).Get(), later.Get());
+}
+
+// --- limb attachment and the model's queries ----------------------------------------
+
+TEST(LimbAttachmentPoses, MovingTheEndsChangesNothingAndDuplicatesAreNamedCopies)
+{
+    Ref<LimbAttachment> limbs = rt::New<Z::GameObject>(rt::NewString("Limbs"))->AddComponent<LimbAttachment>();
+    for (const char* name : {"Sit", "Stand", "Lean"})
+    {
+        limbs->AddPose();
+        limbs->m_hPoses->get_Item(limbs->m_hPoses->get_Count() - 1)->m_hName = rt::NewString(name);
+    }
+    auto names = [&] {
+        std::vector<std::string> out;
+        Ref<rt::Array<Ref<System::String>>> n = limbs->GetPoseNames();
+        for (int32_t i = 0; i < n->get_Length(); ++i)
+            out.push_back(rt::ToUtf8((*n)[i].Get()));
+        return out;
+    };
+    limbs->MovePoseUp(0);
+    limbs->MovePoseDown(2);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Sit", "Stand", "Lean"}));
+    limbs->MovePoseDown(0);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Stand", "Sit", "Lean"}));
+    limbs->DuplicatePose(1);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Stand", "Sit", std::string("Sit") + LimbPose::kCopySuffix, "Lean"}));
+    EXPECT_EQ(limbs->IndexOfPose(rt::NewString("Lean")), 3);
+    EXPECT_EQ(limbs->IndexOfPose(rt::NewString("")), -1);
+    EXPECT_EQ(limbs->IndexOfPose(nullptr), -1);
+    limbs->RemovePose(0);
+    EXPECT_EQ(names().front(), "Sit");
+}
+
+TEST_F(CharacterWorld, LimbPosesPlaceTheSolversTargetsAndBlendBetweenTwo)
+{
+    Ref<Z::GameObject> body = rt::New<Z::GameObject>(rt::NewString("Body"));
+    Ref<IKKit::BipedComponent> ik = body->AddComponent<IKKit::BipedComponent>();
+    Ref<LimbAttachment> limbs = body->AddComponent<LimbAttachment>();
+    Ref<Z::Transform> saved = rt::New<Z::GameObject>(rt::NewString("Saved"))->get_transform();
+    ik->GetSolver()->GetEffector(0)->target = saved;
+    limbs->Setup(ik, body->get_transform());
+    Ref<Z::Transform> anchor = rt::New<Z::GameObject>(rt::NewString("Anchor"))->get_transform();
+    anchor->set_position(Z::Vector3(1.0f, 2.0f, 3.0f));
+    for (float x : {0.5f, 1.5f})
+    {
+        limbs->AddPose();
+        Ref<LimbPose> p = limbs->m_hPoses->get_Item(limbs->m_hPoses->get_Count() - 1);
+        (*p->m_hUsed)[0] = true;
+        (*p->m_hParents)[0] = anchor;
+        (*p->m_vPositions)[0] = Z::Vector3(x, 0.0f, 0.0f);
+        (*p->m_qRotations)[0] = Z::Quaternion::get_identity();
+    }
+    // The targets are the attachment's own; the first effector's was saved.
+    ik->GetSolver()->GetEffector(0)->target = (*limbs->m_hTargetsA)[0];
+    limbs->SetPoses(0, 1, 0.25f);
+    EXPECT_EQ(ik->GetSolver()->GetEffector(0)->positionWeight, 1.0f);
+    EXPECT_EQ(ik->GetSolver()->GetEffector(1)->positionWeight, 0.0f);
+    limbs->Update();
+    const Z::Vector3 placed = ik->GetSolver()->GetEffector(0)->target->get_position();
+    EXPECT_NEAR(placed.x, 1.75f, 1e-5f);
+    EXPECT_NEAR(placed.y, 2.0f, 1e-5f);
+    Ref<LimbPose> a = limbs->m_hPoseA;
+    limbs->SetPoses(0, 1, 0.5f);
+    EXPECT_EQ(limbs->m_hPoseA.Get(), a.Get());
+    EXPECT_EQ(limbs->m_fBlend, 0.5f);
+    limbs->RestoreEffectorTargets();
+    EXPECT_EQ(ik->GetSolver()->GetEffector(0)->target.Get(), saved.Get());
+}
+
+TEST(CharacterModelQueries, ChildrenByNameAndBlendShapesWithoutAMesh)
+{
+    Ref<CharacterModel> model = rt::New<Z::GameObject>(rt::NewString("Model"))->AddComponent<CharacterModel>();
+    Ref<Z::GameObject> hat = rt::New<Z::GameObject>(rt::NewString("Hat"));
+    Ref<Z::GameObject> gone = rt::New<Z::GameObject>(rt::NewString("Gone"));
+    model->m_hNamedChildren->Add(gone);
+    model->m_hNamedChildren->Add(hat);
+    Z::Object::DestroyImmediate(gone.Get());
+    EXPECT_EQ(model->IndexOfChild(rt::NewString("Hat")), 1);
+    EXPECT_EQ(model->FindChild(rt::NewString("Hat")).Get(), hat.Get());
+    EXPECT_EQ(model->IndexOfChild(rt::NewString("")), -1);
+    EXPECT_EQ(model->IndexOfChild(rt::NewString("Gone")), -1);
+    EXPECT_FALSE(model->FindChild(nullptr));
+    Ref<NameList> names = model->GetChildNames();
+    ASSERT_EQ(names->m_hNames->get_Count(), 2);
+    EXPECT_EQ(rt::ToUtf8(names->m_hNames->get_Item(0).Get()), "");
+    EXPECT_EQ(names->IndexOf(rt::NewString("Hat")), 1);
+    EXPECT_EQ(names->IndexOf(rt::NewString("")), -1);
+    // No skin: the blend-shape queries answer 0 and the empty string.
+    EXPECT_EQ(model->GetBlendShapeCount(), 0);
+    EXPECT_EQ(rt::ToUtf8(model->GetBlendShapeName(-1).Get()), "");
+    EXPECT_EQ(rt::ToUtf8(model->GetBlendShapeName(0).Get()), "");
+    EXPECT_EQ(model->GetBlendShapeIndex(rt::NewString("Blink")), 0);
+    EXPECT_FALSE(model->IsInStoredState());
+}
+
+// --- the data components ---------------------------------------------------------------
+
+TEST_F(CharacterWorld, TheSettingsRecordsStartWithTheirDefaultsAndTheHelpersDoTheirOneThing)
+{
+    Ref<Z::GameObject> go = rt::New<Z::GameObject>(rt::NewString("Settings"));
+    Ref<FlatCurveSettings> flat = go->AddComponent<FlatCurveSettings>();
+    const float expected[6] = {0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    const Ref<Z::AnimationCurve> curves[6] = {flat->m_hCurveA, flat->m_hCurveB, flat->m_hCurveC, flat->m_hCurveD, flat->m_hCurveE, flat->m_hCurveF};
+    for (int i = 0; i < 6; ++i)
+        for (float t : {0.0f, 0.5f, 1.0f})
+            EXPECT_EQ(curves[i]->Evaluate(t), expected[i]) << i << " " << t;
+    Ref<ColourCurveSettings> colours = go->AddComponent<ColourCurveSettings>();
+    ASSERT_EQ(colours->m_hEntries->get_Length(), 4);
+    EXPECT_EQ(rt::ToUtf8((*colours->m_hEntries)[3]->m_hNameA.Get()), "");
+    EXPECT_EQ(colours->m_fMix, 0.5f);
+    EXPECT_EQ(colours->m_hCurveH->Evaluate(0.7f), 1.0f);
+    EXPECT_EQ(colours->m_hCurveJ->get_length(), 0);
+    EXPECT_EQ(go->AddComponent<CountScaleSettings>()->m_iCount, 10);
+    EXPECT_EQ(go->AddComponent<SizeSettings>()->m_fWidth, 128.0f);
+    EXPECT_EQ(go->AddComponent<TimedSettings>()->m_iFrames, 28800);
+    Ref<ScaleSettings> scale = go->AddComponent<ScaleSettings>();
+    EXPECT_EQ(scale->m_vSpread, Z::Vector3(2.4f, 1.0f, 0.0f));
+    EXPECT_EQ(scale->m_hValues->get_Count(), 0);
+    Ref<CurveArraySettings> array = go->AddComponent<CurveArraySettings>();
+    EXPECT_EQ(array->m_hConstants->get_Length(), 5);
+    EXPECT_TRUE(array->m_bFlagA && array->m_bFlagB && array->m_bFlagC);
+    EXPECT_EQ(array->m_fStep, 0.2f);
+    EXPECT_EQ(SortValue::Compare(SortValue{2.0f}, SortValue{1.0f}), 1);
+    EXPECT_EQ(SortValue::Compare(SortValue{1.0f}, SortValue{2.0f}), -1);
+    EXPECT_EQ(SortValue::Compare(SortValue{1.0f}, SortValue{1.0f}), 0);
+
+    // The cache fetches once and keeps what it found.
+    Ref<IKComponentCache> cache = go->AddComponent<IKComponentCache>();
+    EXPECT_FALSE(cache->GetIK());
+    Ref<IKKit::BipedComponent> ik = go->AddComponent<IKKit::BipedComponent>();
+    EXPECT_EQ(cache->GetIK().Get(), ik.Get());
+}
+
+// --- track movement pieces ---------------------------------------------------------------
+
+TEST(CharacterTrack, BoundsNarrowerThanTwoRadiiHoldTheMiddleAndWiderOnesClampByTheRadius)
+{
+    Ref<Character> c = rt::New<Character>();
+    c->m_vBounds = Z::Vector4(-0.2f, 0.3f, 0.0f, 0.0f);
+    for (float x : {-5.0f, -0.2f, 0.0f, 0.05f, 0.3f, 7.0f})
+        EXPECT_FLOAT_EQ(c->ClampLateral(x), 0.05f) << x;
+    c->m_vBounds = Z::Vector4(-2.0f, 3.0f, 0.0f, 0.0f);
+    EXPECT_FLOAT_EQ(c->ClampLateral(-5.0f), -2.0f + 0.42f);
+    EXPECT_FLOAT_EQ(c->ClampLateral(5.0f), 3.0f - 0.42f);
+    EXPECT_EQ(c->ClampLateral(1.0f), 1.0f);
+}
+
+TEST(CharacterTrack, ATrackTimeOffsetDecaysAtTwoOverTheTimeScaleAndNeverCrossesZero)
+{
+    EXPECT_FLOAT_EQ(Character::DecayTrackTimeOffset(0.5f, 2.0f, 0.1f), 0.4f);
+    EXPECT_FLOAT_EQ(Character::DecayTrackTimeOffset(-0.5f, 2.0f, 0.1f), -0.4f);
+    EXPECT_EQ(Character::DecayTrackTimeOffset(0.05f, 2.0f, 0.1f), 0.0f);
+    EXPECT_EQ(Character::DecayTrackTimeOffset(-0.05f, 2.0f, 0.1f), 0.0f);
+    EXPECT_EQ(Character::DecayTrackTimeOffset(0.0f, 2.0f, 0.1f), 0.0f);
+    float offset = 0.5f;
+    for (int i = 0; i < 10; ++i)
+    {
+        offset = Character::DecayTrackTimeOffset(offset, 2.0f, 0.1f);
+        EXPECT_GE(offset, 0.0f);
+    }
+    EXPECT_EQ(offset, 0.0f);
+}
+
+// A straight track of the given length along +z: position (0, 0, length u),
+// forward +z, right +x (also the look-ahead direction), up +y.
+void TrackLine(Z::AnimationCurve* c, float length, float a, float b)
+{
+    const float slope = (b - a) / length;
+    c->AddKey(Z::Keyframe(0.0f, a, slope, slope));
+    c->AddKey(Z::Keyframe(length, b, slope, slope));
+}
+
+void TrackFlat(CurveXYZ* c, float length, Z::Vector3 v)
+{
+    TrackLine(c->m_hX.Get(), length, v.x, v.x);
+    TrackLine(c->m_hY.Get(), length, v.y, v.y);
+    TrackLine(c->m_hZ.Get(), length, v.z, v.z);
+}
+
+Ref<LevelTrack> StraightTrack(float length)
+{
+    Ref<LevelTrack> t = rt::New<LevelTrack>();
+    t->m_fLength = length;
+    TrackLine(t->m_hPositionCurve->m_hX.Get(), length, 0.0f, 0.0f);
+    TrackLine(t->m_hPositionCurve->m_hY.Get(), length, 0.0f, 0.0f);
+    TrackLine(t->m_hPositionCurve->m_hZ.Get(), length, 0.0f, length);
+    TrackFlat(t->m_hForwardCurve.Get(), length, Z::Vector3(0, 0, 1));
+    TrackFlat(t->m_hRightCurve.Get(), length, Z::Vector3(1, 0, 0));
+    TrackFlat(t->m_hUpCurve.Get(), length, Z::Vector3(0, 1, 0));
+    TrackFlat(t->m_hLeftEdgeUpCurve.Get(), length, Z::Vector3(0, 1, 0));
+    TrackFlat(t->m_hRightEdgeUpCurve.Get(), length, Z::Vector3(0, 1, 0));
+    TrackLine(t->m_hWidthCurve.Get(), length, 6.0f, 6.0f);
+    for (Z::AnimationCurve* c : {t->m_hColorCurve->m_hR.Get(), t->m_hColorCurve->m_hG.Get(), t->m_hColorCurve->m_hB.Get(), t->m_hColorCurve->m_hA.Get()})
+        TrackLine(c, length, 0.0f, 0.0f);
+    t->Rebuild(true);
+    return t;
+}
+
+class CharacterOnTrack : public CharacterWorld
+{
+protected:
+    Ref<Character> OnTrack(float length, int32_t index = 1)
+    {
+        Ref<Character> c = rt::New<ExtraCharacter>(index, false);
+        c->m_hCheckpoint = rt::New<CheckpointRecord>();
+        c->m_hTrack = StraightTrack(length);
+        return c;
+    }
+    static const bool kNoTilt = false;
+};
+
+TEST_F(CharacterOnTrack, NoCheckpointOrNoTrackMovesNothing)
+{
+    Ref<Character> c = OnTrack(10.0f);
+    c->m_hTrack = nullptr;
+    c->MoveAlongTrack(true, kNoTilt, Z::Vector3(), -1, 0.1f, 0.5f, 1.0f, 1.0f);
+    EXPECT_EQ(c->GetTrackDistance(), 0.0f);
+}
+
+TEST_F(CharacterOnTrack, APlacementWithDtZeroHasNoSpeedAndPosesTheRootOnTheTrack)
+{
+    Ref<Character> c = OnTrack(10.0f);
+    c->m_fLateralOffset = 0.5f;
+    c->m_fHeightOffset = 0.25f;
+    c->MoveAlongTrack(true, kNoTilt, Z::Vector3(), -1, 0.0f, 0.3f, 1.0f, 1.0f);
+    EXPECT_EQ(c->GetTrackSpeed(), 0.0f);
+    EXPECT_EQ(c->m_fPrevTrackTime, c->GetTrackDistance());
+    EXPECT_FALSE(std::isnan(c->GetTrackSpeed()));
+    // Position 3 along z, offsets along right and up.
+    const Z::Vector3 root = c->GetRootNode()->m_hTransform->get_localPosition();
+    EXPECT_NEAR(root.x, 0.5f, 1e-5f);
+    EXPECT_NEAR(root.y, 0.25f, 1e-5f);
+    EXPECT_NEAR(root.z, 3.0f, 1e-5f);
+    // A move of 0.01 in 0.1 s on a track of time scale 10: speed 1.
+    c->MoveAlongTrack(false, kNoTilt, Z::Vector3(), -1, 0.1f, 0.31f, 1.0f, 1.0f);
+    EXPECT_NEAR(c->GetTrackSpeed(), 1.0f, 1e-4f);
+}
+
+TEST_F(CharacterOnTrack, WithoutPlacementACleanPoseLeavesTheNodesAlone)
+{
+    Ref<Character> c = OnTrack(10.0f);
+    c->MoveAlongTrack(true, kNoTilt, Z::Vector3(), -1, 0.0f, 0.2f, 1.0f, 1.0f);
+    const Z::Vector3 root = c->GetRootNode()->m_hTransform->get_localPosition();
+    const Z::Quaternion body = c->GetBodyTransform()->get_localRotation();
+    c->MoveAlongTrack(false, kNoTilt, Z::Vector3(), -1, 0.1f, 0.6f, 1.0f, 1.0f);
+    EXPECT_EQ(c->GetTrackDistance(), 0.6f);
+    EXPECT_NEAR(c->m_vTrackPosition.z, 6.0f, 1e-4f);
+    EXPECT_EQ(c->GetRootNode()->m_hTransform->get_localPosition(), root);
+    EXPECT_EQ(c->GetBodyTransform()->get_localRotation(), body);
+    // A dirty pose is written even without placement.
+    c->m_bPoseDirty = true;
+    c->MoveAlongTrack(false, kNoTilt, Z::Vector3(), -1, 0.1f, 0.7f, 1.0f, 1.0f);
+    EXPECT_NEAR(c->GetRootNode()->m_hTransform->get_localPosition().z, 7.0f, 1e-4f);
+    EXPECT_FALSE(c->m_bPoseDirty);
+}
+
+TEST_F(CharacterOnTrack, TheTrackTimeOffsetIsAddedThenDecaysWithoutCrossingZero)
+{
+    Ref<Character> c = OnTrack(2.0f);
+    c->m_fTrackTimeOffset = 0.5f;
+    c->MoveAlongTrack(false, kNoTilt, Z::Vector3(), -1, 0.1f, 0.1f, 1.0f, 1.0f);
+    EXPECT_FLOAT_EQ(c->GetTrackDistance(), 0.6f);
+    EXPECT_FLOAT_EQ(c->m_fTrackTimeOffset, 0.4f);
+    for (int i = 0; i < 8; ++i)
+    {
+        c->MoveAlongTrack(false, kNoTilt, Z::Vector3(), -1, 0.1f, 0.1f, 1.0f, 1.0f);
+        EXPECT_GE(c->m_fTrackTimeOffset, 0.0f);
+    }
+    EXPECT_EQ(c->m_fTrackTimeOffset, 0.0f);
+}
+
+TEST_F(CharacterOnTrack, AZeroTiltIsPresentButInactive)
+{
+    Ref<Character> c = OnTrack(10.0f);
+    c->MoveAlongTrack(true, true, Z::Vector3(0.0f, 0.0f, 0.0f), -1, 0.0f, 0.5f, 1.0f, 1.0f);
+    EXPECT_FALSE(c->m_bSurfaceTiltActive);
+    EXPECT_EQ(c->m_vSurfaceOffset, Z::Vector3());
+    EXPECT_EQ(c->m_qSurfaceRoll, Z::Quaternion::get_identity());
+    // A real tilt moves the sample along the frame's right and up and rolls
+    // about the forward.
+    c->MoveAlongTrack(true, true, Z::Vector3(0.5f, 0.25f, 30.0f), -1, 0.0f, 0.5f, 1.0f, 1.0f);
+    EXPECT_TRUE(c->m_bSurfaceTiltActive);
+    EXPECT_NEAR(c->m_vSurfaceOffset.x, 0.5f, 1e-5f);
+    EXPECT_NEAR(c->m_vSurfaceOffset.y, 0.25f, 1e-5f);
+    EXPECT_NEAR(Z::Quaternion::Angle(c->m_qSurfaceRoll, Z::Quaternion::get_identity()), 30.0f, 1e-3f);
+}
+
+TEST_F(CharacterOnTrack, ALookAheadOffTheSidePlaneGivesTheFullLean)
+{
+    // The look-ahead direction is the track's right, a whole unit off the
+    // side plane: past the 0.1 that gives the full 19.2 degrees.
+    Ref<Character> c = OnTrack(10.0f);
+    c->MoveAlongTrack(true, kNoTilt, Z::Vector3(), -1, 0.0f, 0.5f, 1.0f, 1.0f);
+    EXPECT_FLOAT_EQ(c->m_fLean, 19.2f);
+    EXPECT_FLOAT_EQ(c->m_fLeanAngle, 19.2f);
+    EXPECT_NEAR(c->GetBodyTransform()->get_localEulerAngles().z, 360.0f - 19.2f, 1e-3f);
+}
+
+TEST_F(CharacterOnTrack, AHeldPoseWithADestroyedAnchorCopiesTheHeldFrameAndStops)
+{
+    Ref<Character> c = OnTrack(10.0f);
+    Ref<Z::GameObject> anchor = rt::New<Z::GameObject>(rt::NewString("Anchor"));
+    c->m_hHoldAnchor = anchor->get_transform();
+    Z::Object::DestroyImmediate(anchor.Get());
+    c->m_fHoldTime = 1.0f;
+    c->m_vHoldPosition = Z::Vector3(1.0f, 2.0f, 3.0f);
+    c->m_vHoldUp = Z::Vector3(0.0f, 0.0f, 1.0f);
+    c->m_vHoldForward = Z::Vector3(1.0f, 0.0f, 0.0f);
+    c->m_bSurfaceTiltActive = true;
+    for (int step = 0; step < 2; ++step)
+    {
+        c->MoveAlongTrack(false, kNoTilt, Z::Vector3(), -1, 0.1f, 0.5f, 1.0f, 1.0f);
+        EXPECT_EQ(c->m_vTrackPosition, Z::Vector3(1.0f, 2.0f, 3.0f));
+        EXPECT_EQ(c->m_vUp, Z::Vector3(0.0f, 0.0f, 1.0f));
+        EXPECT_EQ(c->m_vForward, Z::Vector3(1.0f, 0.0f, 0.0f));
+        EXPECT_TRUE(c->m_bPoseDirty);
+        EXPECT_FALSE(c->m_bSurfaceTiltActive);
+        EXPECT_EQ(c->GetTrackDistance(), 0.0f);
+    }
+}
+
+TEST_F(CharacterWorld, LoopVolumesAreClampedToOne)
+{
+    Ref<Character> c = rt::New<ExtraCharacter>(1, false);
+    Ref<Z::AudioSource> engine = c->m_hEngineLoops->get_Item(0);
+    Character::SetLoopVolume(engine, 2.0f);
+    EXPECT_EQ(engine->get_volume(), 1.0f);
+    Character::SetLoopVolume(engine, 0.011f);
+    EXPECT_FLOAT_EQ(engine->get_volume(), 0.011f);
+    Character::SetLoopVolume(engine, -1.0f);
+    EXPECT_EQ(engine->get_volume(), 0.0f);
+    Character::SetLoopVolume(nullptr, 1.0f);
+}
+}  // namespace charactertest
