@@ -195,6 +195,8 @@ TEST(ParticlePropertyBinding, WritesFollowEachSettingsRule)
         {"ShapeModule.enabled", -0.002f, 1.0f},
         {"ShapeModule.enabled", nan, 0.0f},
         {"NoiseModule.damping", 0.0005f, 1.0f},
+        {"NoiseModule.damping", 0.0001f, 1.0f},
+        {"NoiseModule.damping", nan, 1.0f},
         {"NoiseModule.damping", 0.0f, 0.0f},
         {"NoiseModule.frequency", 0.0f, 0.0001f},
         {"NoiseModule.octaveScale", 9.0f, 4.0f},
