@@ -29,8 +29,8 @@ uint32_t BoundHash(const BoundCurve& bound)
 ParticleSystemPropertyBinding::ParticleSystemPropertyBinding()
 {
     const IParticleSystemModulePropertyBindings* const all[] = {&m_ClampVelocity, &m_Collision, &m_ColorBySpeed, &m_Color, &m_CustomData,
-        &m_ExternalForces, &m_Emission, &m_Force, &m_InheritVelocity, &m_Initial, &m_Noise, &m_RotationBySpeed, &m_Rotation, &m_Shape,
-        &m_SizeBySpeed, &m_Size, &m_Trigger, &m_UV, &m_Velocity};
+        &m_ExternalForces, &m_Emission, &m_Force, &m_InheritVelocity, &m_Initial, &m_Lights, &m_Noise, &m_RotationBySpeed, &m_Rotation, &m_Shape,
+        &m_SizeBySpeed, &m_Size, &m_Trail, &m_Trigger, &m_UV, &m_Velocity};
     for (const IParticleSystemModulePropertyBindings* b : all)
         b->RegisterBindings(m_Entries);
     std::sort(m_Entries.begin(), m_Entries.end(), [](const ParticlePropertyBindingEntry& a, const ParticlePropertyBindingEntry& b) {

@@ -40,12 +40,14 @@ private:
     ForceModulePropertyBindings m_Force;
     InheritVelocityModulePropertyBindings m_InheritVelocity;
     InitialModulePropertyBindings m_Initial;
+    LightsModulePropertyBindings m_Lights;
     NoiseModulePropertyBindings m_Noise;
     RotationBySpeedModulePropertyBindings m_RotationBySpeed;
     RotationModulePropertyBindings m_Rotation;
     ShapeModulePropertyBindings m_Shape;
     SizeBySpeedModulePropertyBindings m_SizeBySpeed;
     SizeModulePropertyBindings m_Size;
+    TrailModulePropertyBindings m_Trail;
     TriggerModulePropertyBindings m_Trigger;
     UVModulePropertyBindings m_UV;
     VelocityModulePropertyBindings m_Velocity;

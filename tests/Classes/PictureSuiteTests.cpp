@@ -655,7 +655,8 @@ void CheckTintedPlacements(const zeruz_test::Png& png)
 // with the data's scale 1 lives; the material's colour, (1, 0, 1, 1),
 // fills the unit square at (1.5, -2.5), columns 767 to 866 and rows 575
 // to 674; the object curve puts the green material in the slot of the
-// square at (4, -2.5), columns 1017 to 1116.
+// square at (4, -2.5), columns 1017 to 1116; the trail from (4.5, 2.5),
+// its width written 1 by the clip, covers rows 75 to 174 from column 1117.
 std::vector<Probe> AnimatedModuleProbes()
 {
     return {{"start size: left column", 67, 225, 255, 255, 255, 0.5f},
@@ -677,6 +678,12 @@ std::vector<Probe> AnimatedModuleProbes()
             {"beside the animated colour", 766, 625, 51, 51, 51, 0.5f},
             {"animated colour's top row", 817, 575, 255, 0, 255, 0.5f},
             {"above the animated colour", 817, 574, 51, 51, 51, 0.5f},
+            {"animated trail width: top row", 1167, 75, 255, 255, 255, 0.5f},
+            {"above the animated trail", 1167, 74, 51, 51, 51, 0.5f},
+            {"animated trail width: bottom row", 1167, 174, 255, 255, 255, 0.5f},
+            {"below the animated trail", 1167, 175, 51, 51, 51, 0.5f},
+            {"animated trail at its emitter", 1117, 125, 255, 255, 255, 0.5f},
+            {"behind the animated trail's emitter", 1116, 125, 51, 51, 51, 0.5f},
             {"swapped material", 1067, 625, 0, 255, 0, 0.5f},
             {"swapped material's left column", 1017, 625, 0, 255, 0, 0.5f},
             {"swapped material's right column", 1116, 625, 0, 255, 0, 0.5f},
@@ -685,24 +692,37 @@ std::vector<Probe> AnimatedModuleProbes()
 
 // The burst the clip moved to 0.25 s, at y = 1.5, and the reference burst
 // at 0.25 s in the data, at y = -1.5, both from x = -2.5 at 2 units a
-// second: one quad each, the same columns, right of the emitters.
+// second: one quad each, the same columns, right of the emitters.  The
+// particle whose start speed the clip set to 2, at y = 3.4, and its
+// reference with speed 2 in the data, at y = 2.85, both from x = -6: one
+// half-unit quad each in the same columns, off the emitter's 42 to 91
+// (left of the trail at x = 4.5).
 void CheckAnimatedBurst(const zeruz_test::Png& png)
 {
-    const auto span = [&png](int row, int& first, int& last) {
+    const auto span = [&png](int row, int from, int to, int& first, int& last) {
         first = png.width, last = -1;
-        for (int col = 300; col < 700; ++col)
+        for (int col = from; col < to; ++col)
             if (png.At(col, row)[0] == 255)
                 first = std::min(first, col), last = std::max(last, col);
     };
     int first = 0, last = 0, refFirst = 0, refLast = 0;
-    span(225, first, last);
-    span(525, refFirst, refLast);
+    span(225, 300, 700, first, last);
+    span(525, 300, 700, refFirst, refLast);
     ASSERT_GE(last, first) << "the animated burst drew nothing";
     ASSERT_GE(refLast, refFirst) << "the reference burst drew nothing";
     EXPECT_EQ(last - first + 1, 100) << "one particle of size 1";
     EXPECT_EQ(first, refFirst) << "the animated burst fired when the reference did";
     EXPECT_EQ(last, refLast);
     EXPECT_GT(first, 667 - 250 - 50) << "the particle moved right of its emitter";
+
+    span(35, 0, 600, first, last);
+    span(90, 0, 600, refFirst, refLast);
+    ASSERT_GE(last, first) << "the animated start speed's particle drew nothing";
+    ASSERT_GE(refLast, refFirst) << "the start speed reference drew nothing";
+    EXPECT_EQ(last - first + 1, 50) << "one particle of size 0.5";
+    EXPECT_GT(first, 91) << "the animated start speed moved the particle off its emitter";
+    EXPECT_EQ(first, refFirst) << "the animated start speed is the reference's";
+    EXPECT_EQ(last, refLast);
 }
 
 // Particles emitted from the sprite triangle (-1, -1), (1, -1), (-1, 1):

@@ -376,6 +376,32 @@ const ParticlePropertyDesc kCollisionProperties[] = {
     ZP_CLAMPED("CollisionModule.colliderForce", m_CollisionModule.colliderForce, 0.0f, kNoLimit),
 };
 
+const ParticlePropertyDesc kTrailProperties[] = {
+    ZP_BOOL("TrailModule.enabled", m_TrailModule.enabled),
+    ZP_CLAMPED("TrailModule.ratio", m_TrailModule.ratio, 0.0f, 1.0f),
+    ZP_CLAMPED_CURVE("TrailModule.lifetime", m_TrailModule.lifetime, 0.0f, 1.0f),
+    ZP_CLAMPED("TrailModule.minVertexDistance", m_TrailModule.minVertexDistance, 0.0f, kNoLimit),
+    ZP_BOOL("TrailModule.dieWithParticles", m_TrailModule.dieWithParticles),
+    ZP_BOOL("TrailModule.sizeAffectsWidth", m_TrailModule.sizeAffectsWidth),
+    ZP_BOOL("TrailModule.sizeAffectsLifetime", m_TrailModule.sizeAffectsLifetime),
+    ZP_BOOL("TrailModule.inheritParticleColor", m_TrailModule.inheritParticleColor),
+    ZP_COLOR("TrailModule.colorOverLifetime", m_TrailModule.colorOverLifetime),
+    ZP_CLAMPED_CURVE("TrailModule.widthOverTrail", m_TrailModule.widthOverTrail, 0.0f, kNoLimit),
+    ZP_COLOR("TrailModule.colorOverTrail", m_TrailModule.colorOverTrail),
+    ZP_CLAMPED("TrailModule.shadowBias", m_TrailModule.shadowBias, 0.0f, kNoLimit),
+};
+
+const ParticlePropertyDesc kLightsProperties[] = {
+    ZP_BOOL("LightsModule.enabled", m_LightsModule.enabled),
+    ZP_CLAMPED("LightsModule.ratio", m_LightsModule.ratio, 0.0f, 1.0f),
+    ZP_BOOL("LightsModule.randomDistribution", m_LightsModule.randomDistribution),
+    ZP_BOOL("LightsModule.useParticleColor", m_LightsModule.color),
+    ZP_BOOL("LightsModule.sizeAffectsRange", m_LightsModule.range),
+    ZP_BOOL("LightsModule.alphaAffectsIntensity", m_LightsModule.intensity),
+    ZP_CLAMPED_CURVE("LightsModule.rangeCurve", m_LightsModule.rangeCurve, 0.0f, kNoLimit),
+    ZP_CLAMPED_CURVE("LightsModule.intensityCurve", m_LightsModule.intensityCurve, 0.0f, kNoLimit),
+};
+
 const ParticlePropertyDesc kTriggerProperties[] = {
     ZP_BOOL("TriggerModule.enabled", m_TriggerModule.enabled),
     ZP_CLAMPED("TriggerModule.radiusScale", m_TriggerModule.radiusScale, 0.0001f, kNoLimit),
@@ -441,3 +467,5 @@ ZP_TABLE_CLASS(ClampVelocityModule, kClampVelocityProperties)
 ZP_TABLE_CLASS(EmissionModule, kEmissionProperties)
 ZP_TABLE_CLASS(CollisionModule, kCollisionProperties)
 ZP_TABLE_CLASS(TriggerModule, kTriggerProperties)
+ZP_TABLE_CLASS(TrailModule, kTrailProperties)
+ZP_TABLE_CLASS(LightsModule, kLightsProperties)

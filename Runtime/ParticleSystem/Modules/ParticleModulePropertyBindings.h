@@ -118,8 +118,7 @@ public:
     void SetFloatValue(ParticleSystem& system, uint32_t index, float value) const override;
 };
 
-// The classes of the other modules whose settings this system has (the
-// trail and lights modules have none yet).
+// The classes of the other modules.
 #define ZERUZ_PARTICLE_PROPERTY_BINDINGS(Module)                                    \
     class Module##PropertyBindings final : public ParticleModulePropertyTable       \
     {                                                                               \
@@ -144,4 +143,6 @@ ZERUZ_PARTICLE_PROPERTY_BINDINGS(ClampVelocityModule)
 ZERUZ_PARTICLE_PROPERTY_BINDINGS(EmissionModule)
 ZERUZ_PARTICLE_PROPERTY_BINDINGS(CollisionModule)
 ZERUZ_PARTICLE_PROPERTY_BINDINGS(TriggerModule)
+ZERUZ_PARTICLE_PROPERTY_BINDINGS(TrailModule)
+ZERUZ_PARTICLE_PROPERTY_BINDINGS(LightsModule)
 #undef ZERUZ_PARTICLE_PROPERTY_BINDINGS

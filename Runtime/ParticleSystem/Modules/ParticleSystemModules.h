@@ -7,8 +7,7 @@
 // The per-chunk pass runs the initial module always and the others when
 // enabled; the post pass runs its modules when enabled, the trail module only
 // in per-particle mode, and places the current-size pass before the
-// sub-emitters.  Modules whose settings come with their own code carry the
-// base field until then.
+// sub-emitters.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -24,6 +23,7 @@
 #include "Runtime/ParticleSystem/Modules/ExternalForcesModule.h"
 #include "Runtime/ParticleSystem/Modules/ForceModule.h"
 #include "Runtime/ParticleSystem/Modules/InheritVelocityModule.h"
+#include "Runtime/ParticleSystem/Modules/LightsModule.h"
 #include "Runtime/ParticleSystem/Modules/NoiseModule.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
 #include "Runtime/ParticleSystem/Modules/RotationModule.h"
@@ -59,19 +59,6 @@
     X(LightsModule, 19, -1, 2)                \
     X(CustomDataModule, 21, 9, -1)
 
-// Modules that so far hold only the base field.
-#define ZERUZ_DECLARE_BASE_PARTICLE_MODULE(Name)                                  \
-    class Name : public ParticleSystemModule                                      \
-    {                                                                             \
-    public:                                                                       \
-        explicit Name(MemLabelId) { Name::Reset(); }                              \
-        void Reset() override { enabled = false; }                                \
-        static const char* GetTypeString() { return #Name; }                      \
-        template<class TransferFunction>                                          \
-        void Transfer(TransferFunction& transfer) { ParticleSystemModule::Transfer(transfer); } \
-    };
-ZERUZ_DECLARE_BASE_PARTICLE_MODULE(LightsModule)
-#undef ZERUZ_DECLARE_BASE_PARTICLE_MODULE
 
 // The main module's per-particle start settings; enabled after every load.
 class InitialModule : public ParticleSystemModule

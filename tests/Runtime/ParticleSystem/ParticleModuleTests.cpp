@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,18 @@ struct StoredFixture
     }
 };
 
+// A module of the base field alone.
+struct BaseOnlyModule : ParticleSystemModule
+{
+    explicit BaseOnlyModule(MemLabelId) {}
+    void Reset() override { enabled = false; }
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        ParticleSystemModule::Transfer(transfer);
+    }
+};
+
 struct NoNodes
 {
     static const char* GetTypeString() { return "ParticleSystemModules"; }
@@ -83,7 +96,7 @@ TEST(ParticleModuleFramework, EnabledIsOneByteAlignedToFour)
     EXPECT_EQ(bytes[1] | bytes[2] | bytes[3], 0);
     FixtureModule m(kMemDefault);
     // Stream: enabled, padding, then the curve starts at byte 4.
-    LightsModule base(kMemDefault);
+    BaseOnlyModule base(kMemDefault);
     size_t end = 0;
     std::vector<uint8_t> flagOnly = {1, 0xee, 0xee, 0xee};
     ASSERT_TRUE(StreamRead(base, flagOnly, &end));
@@ -193,7 +206,8 @@ TEST(ParticleModuleFramework, SafeReadsKeepWhatIsNotStored)
         total += sizes[kParticleModuleResetOrder[i]];
     }
     ASSERT_EQ(bytes.size(), total);
-    EXPECT_EQ(sizes[kParticleModuleLightsModule], 4u) << "a module of the base field only";
+    EXPECT_EQ(sizes[kParticleModuleLightsModule], 4u + 4u + 12u + 4u + WriteStruct(modules.m_LightsModule.rangeCurve).size() * 2 + 4u)
+        << "the light settings follow its enabled field";
     EXPECT_GT(sizes[kParticleModuleNoiseModule], 4u) << "the noise settings follow its enabled field";
     EXPECT_EQ(bytes[at[kParticleModuleNoiseModule]], 1);   // 13th
     EXPECT_EQ(bytes[at[kParticleModuleTrailModule]], 1);   // 21st: after LightsModule
@@ -217,4 +231,110 @@ TEST(ParticleModuleFramework, SafeReadsKeepWhatIsNotStored)
     EXPECT_EQ(names[17], "TriggerModule");
     EXPECT_EQ(names[20], "TrailModule");
     EXPECT_EQ(names[21], "CustomDataModule");
+}
+
+// The lights module's defaults and its form: enabled and its padding, the
+// ratio, the template reference (file id, path id), four unaligned flags,
+// the two curves and the light limit; the ratio kept in [0, 1], the limit
+// and the curves at 0 or more after every kind but the writer's stored
+// bytes; Reset keeps the reference.
+TEST(ParticleLightsModule, SettingsAndTheirForm)
+{
+    LightsModule m(kMemDefault);
+    EXPECT_FALSE(m.enabled);
+    EXPECT_EQ(m.ratio, 0.0f);
+    EXPECT_TRUE(m.randomDistribution && m.color && m.range && m.intensity);
+    EXPECT_EQ(m.rangeCurve.GetState(), kMinMaxCurveConstant);
+    EXPECT_EQ(m.rangeCurve.GetScalar(), 1.0f);
+    EXPECT_EQ(m.intensityCurve.GetMinScalar(), 1.0f);
+    EXPECT_EQ(m.maxLights, 20);
+
+    TypeTree tree;
+    GenerateStructTree(m, tree, "LightsModule");
+    std::vector<std::string> fields;
+    for (const std::string& line : DumpTree(tree))
+        if (line.rfind("1 ", 0) == 0 || line.rfind("2 m_", 0) == 0)
+            fields.push_back(line.substr(0, line.find(' ', line.find(':'))));
+    const std::vector<std::string> expected = {"1 enabled:bool", "1 ratio:float", "1 light:PPtr<Light>", "2 m_FileID:int", "2 m_PathID:SInt64",
+        "1 randomDistribution:bool", "1 color:bool", "1 range:bool", "1 intensity:bool", "1 rangeCurve:MinMaxCurve",
+        "1 intensityCurve:MinMaxCurve", "1 maxLights:int"};
+    EXPECT_EQ(fields, expected);
+
+    m.enabled = true;
+    m.ratio = 0.25f;
+    m.color = false;
+    m.intensity = false;
+    m.rangeCurve.SetScalar(3.0f);
+    m.maxLights = 7;
+    const std::vector<uint8_t> bytes = WriteStruct(m);
+    const size_t curve = WriteStruct(m.rangeCurve).size();
+    ASSERT_EQ(bytes.size(), 4u + 4u + 12u + 4u + 2 * curve + 4u);
+    EXPECT_EQ(bytes[0], 1);
+    float ratio;
+    std::memcpy(&ratio, bytes.data() + 4, 4);
+    EXPECT_EQ(ratio, 0.25f);
+    // The flags right after the 12 reference bytes, in field order.
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 20, bytes.begin() + 24), (std::vector<uint8_t>{1, 0, 1, 0}));
+    int32_t limit;
+    std::memcpy(&limit, bytes.data() + bytes.size() - 4, 4);
+    EXPECT_EQ(limit, 7);
+    LightsModule read(kMemDefault);
+    ASSERT_TRUE(StreamRead(read, bytes));
+    EXPECT_TRUE(read.enabled);
+    EXPECT_EQ(read.ratio, 0.25f);
+    EXPECT_FALSE(read.color);
+    EXPECT_TRUE(read.range);
+    EXPECT_FALSE(read.intensity);
+    EXPECT_EQ(read.rangeCurve.GetScalar(), 3.0f);
+    EXPECT_EQ(read.maxLights, 7);
+    EXPECT_EQ(WriteStruct(read), bytes) << "write, read, write: the same bytes";
+    LightsModule safe(kMemDefault);
+    ASSERT_TRUE(SafeReadStruct(safe, tree, bytes, "LightsModule"));
+    EXPECT_EQ(WriteStruct(safe), bytes) << "the safe read equals the streamed read";
+
+    // Out-of-range stored values come back clamped; NaN takes the lower bound.
+    LightsModule wild(kMemDefault);
+    wild.ratio = 2.0f;
+    wild.maxLights = -3;
+    wild.intensityCurve.SetScalar(-1.0f);
+    wild.intensityCurve.SetMinScalar(-2.0f);
+    std::vector<uint8_t> wildBytes = WriteStruct(wild);
+    float storedRatio;
+    std::memcpy(&storedRatio, wildBytes.data() + 4, 4);
+    EXPECT_EQ(storedRatio, 2.0f) << "the writer writes the value as held";
+    LightsModule clamped(kMemDefault);
+    ASSERT_TRUE(StreamRead(clamped, wildBytes));
+    EXPECT_EQ(clamped.ratio, 1.0f);
+    EXPECT_EQ(clamped.maxLights, 0);
+    EXPECT_EQ(clamped.intensityCurve.GetScalar(), 0.0f);
+    EXPECT_EQ(clamped.intensityCurve.GetMinScalar(), 0.0f);
+    const float nan = std::nanf("");
+    std::memcpy(wildBytes.data() + 4, &nan, 4);
+    ASSERT_TRUE(StreamRead(clamped, wildBytes));
+    EXPECT_EQ(clamped.ratio, 0.0f);
+    wild.ratio = -1.0f;
+    ASSERT_TRUE(SafeReadStruct(clamped, tree, WriteStruct(wild), "LightsModule"));
+    EXPECT_EQ(clamped.ratio, 0.0f);
+    // Truncated data reads out of bounds rather than past its end.
+    LightsModule cut(kMemDefault);
+    EXPECT_FALSE(StreamRead(cut, std::vector<uint8_t>(bytes.begin(), bytes.begin() + 22)));
+
+    // The reference visitor hands the template's id to the functor and
+    // stores the answer only when it writes ids back.
+    struct Shift : GenerateIDFunctor
+    {
+        int32_t GenerateInstanceID(int32_t id, uint32_t) override { return id + 100; }
+    } shift;
+    LightsModule visited(kMemDefault);
+    visited.light.m_InstanceID = 5;
+    PPtrRemapper look(shift, 0, false);
+    visited.Transfer(look);
+    EXPECT_EQ(visited.light.m_InstanceID, 5);
+    PPtrRemapper remap(shift, 0, true);
+    visited.Transfer(remap);
+    EXPECT_EQ(visited.light.m_InstanceID, 105);
+    visited.ratio = 0.5f;
+    visited.Reset();
+    EXPECT_EQ(visited.light.m_InstanceID, 105) << "Reset keeps the template";
+    EXPECT_EQ(visited.ratio, 0.0f);
 }

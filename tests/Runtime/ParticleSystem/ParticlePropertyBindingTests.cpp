@@ -1,9 +1,11 @@
 // The particle system's animation binding: its table of the modules'
 // animatable settings (names hashed by the standard CRC-32, checked here
-// against its published check value; sorted as signed numbers), the write
+// against zlib's; sorted as signed numbers), the write
 // rules of each kind, and binding by name.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -55,18 +57,19 @@ struct BindingFixture
 };
 }  // namespace
 
-// The properties of nineteen modules (12 limit-velocity, 12 collision,
+// The properties of 21 modules (12 limit-velocity, 12 collision,
 // 11 colour-by-speed, 9 colour, 33 custom-data, 2 external-force,
-// 54 emission, 8 force, 3 inherit-velocity, 30 main, 25 noise,
+// 54 emission, 8 force, 3 inherit-velocity, 30 main, 10 lights, 25 noise,
 // 9 rotation-by-speed, 7 rotation, 37 shape, 9 size-by-speed, 7 size,
-// 2 trigger, 8 sheet, 23 velocity), each found by its name's CRC-32; the
-// table is sorted by the hashes as signed numbers.
+// 28 trail, 2 trigger, 8 sheet, 23 velocity), each found by its name's
+// CRC-32; the table is sorted by the hashes as signed numbers.
 TEST(ParticlePropertyBinding, TableOfTheModulesSettings)
 {
     ASSERT_EQ(NameCrc("123456789"), 0xCBF43926u) << "the standard CRC-32";
     ParticleSystemPropertyBinding binding;
     const std::vector<ParticlePropertyBindingEntry>& entries = binding.GetEntries();
-    EXPECT_EQ(entries.size(), 12u + 12u + 11u + 9u + 33u + 2u + 54u + 8u + 3u + 30u + 25u + 9u + 7u + 37u + 9u + 7u + 2u + 8u + 23u);
+    EXPECT_EQ(entries.size(), 12u + 12u + 11u + 9u + 33u + 2u + 54u + 8u + 3u + 30u + 10u + 25u + 9u + 7u + 37u + 9u + 7u + 28u + 2u + 8u + 23u);
+    EXPECT_EQ(entries.size(), 339u);
     for (size_t i = 1; i < entries.size(); ++i)
         EXPECT_LT(static_cast<int32_t>(entries[i - 1].hash), static_cast<int32_t>(entries[i].hash)) << "no two names share a hash";
     struct Named
@@ -93,7 +96,14 @@ TEST(ParticlePropertyBinding, TableOfTheModulesSettings)
                            {"EmissionModule.m_Bursts.Array.data[7].probability", 52, false}, {"EmissionModule.m_BurstCount", 53, false},
                            {"CollisionModule.enabled", 0, true}, {"CollisionModule.m_EnergyLossOnCollision.minScalar", 6, false},
                            {"CollisionModule.collidesWithDynamic", 9, false}, {"CollisionModule.colliderForce", 11, false},
-                           {"TriggerModule.enabled", 0, true}, {"TriggerModule.radiusScale", 1, false}};
+                           {"TriggerModule.enabled", 0, true}, {"TriggerModule.radiusScale", 1, false},
+                           {"TrailModule.enabled", 0, true}, {"TrailModule.ratio", 1, false}, {"TrailModule.lifetime.minScalar", 3, false},
+                           {"TrailModule.minVertexDistance", 4, false}, {"TrailModule.inheritParticleColor", 8, true},
+                           {"TrailModule.colorOverLifetime.minColor.r", 9, false}, {"TrailModule.widthOverTrail.scalar", 17, false},
+                           {"TrailModule.colorOverTrail.maxColor.a", 26, false}, {"TrailModule.shadowBias", 27, false},
+                           {"LightsModule.enabled", 0, true}, {"LightsModule.ratio", 1, false}, {"LightsModule.randomDistribution", 2, true},
+                           {"LightsModule.useParticleColor", 3, true}, {"LightsModule.alphaAffectsIntensity", 5, true},
+                           {"LightsModule.rangeCurve.scalar", 6, false}, {"LightsModule.intensityCurve.minScalar", 9, false}};
     for (const Named& n : named)
     {
         const ParticlePropertyBindingEntry* e = binding.Find(NameCrc(n.name));
@@ -103,6 +113,68 @@ TEST(ParticlePropertyBinding, TableOfTheModulesSettings)
     }
     EXPECT_EQ(binding.Find(NameCrc("ShapeModule.radius")), nullptr);
     EXPECT_EQ(binding.Find(NameCrc("InitialModule.looping")), nullptr) << "the system's three have bare names";
+}
+
+// Every property of the 21 classes, the main module's three bare names
+// included, is registered under zlib's CRC-32 of its name, and the
+// binding's table holds exactly these hashes.
+TEST(ParticlePropertyBinding, EveryHashIsZlibsCrc32OfItsName)
+{
+    const InitialModulePropertyBindings initial;
+    const ClampVelocityModulePropertyBindings clampVelocity;
+    const CollisionModulePropertyBindings collision;
+    const ColorBySpeedModulePropertyBindings colorBySpeed;
+    const ColorModulePropertyBindings color;
+    const CustomDataModulePropertyBindings customData;
+    const ExternalForcesModulePropertyBindings externalForces;
+    const EmissionModulePropertyBindings emission;
+    const ForceModulePropertyBindings force;
+    const InheritVelocityModulePropertyBindings inheritVelocity;
+    const LightsModulePropertyBindings lights;
+    const NoiseModulePropertyBindings noise;
+    const RotationBySpeedModulePropertyBindings rotationBySpeed;
+    const RotationModulePropertyBindings rotation;
+    const ShapeModulePropertyBindings shape;
+    const SizeBySpeedModulePropertyBindings sizeBySpeed;
+    const SizeModulePropertyBindings size;
+    const TrailModulePropertyBindings trail;
+    const TriggerModulePropertyBindings trigger;
+    const UVModulePropertyBindings uv;
+    const VelocityModulePropertyBindings velocity;
+    const ParticleModulePropertyTable* const tables[] = {&initial, &clampVelocity, &collision, &colorBySpeed, &color, &customData,
+        &externalForces, &emission, &force, &inheritVelocity, &lights, &noise, &rotationBySpeed, &rotation, &shape, &sizeBySpeed, &size,
+        &trail, &trigger, &uv, &velocity};
+    const auto zlibCrc = [](const char* name) {
+        return static_cast<uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(name), static_cast<uInt>(std::strlen(name))));
+    };
+    ASSERT_EQ(zlibCrc("123456789"), 0xCBF43926u);
+    std::vector<uint32_t> all;
+    for (const ParticleModulePropertyTable* t : tables)
+    {
+        std::vector<ParticlePropertyBindingEntry> registered;
+        t->RegisterBindings(registered);
+        std::vector<const char*> names;
+        if (t == &initial)
+            names = {"looping", "simulationSpeed", "startDelay"};
+        for (size_t i = 0; i < t->GetCount(); ++i)
+            names.push_back(t->GetDesc(i).name);
+        ASSERT_EQ(registered.size(), names.size());
+        for (size_t i = 0; i < names.size(); ++i)
+        {
+            EXPECT_EQ(registered[i].hash, zlibCrc(names[i])) << names[i];
+            EXPECT_EQ(registered[i].index, i) << names[i];
+            EXPECT_EQ(registered[i].bindings, t) << names[i];
+            all.push_back(registered[i].hash);
+        }
+    }
+    EXPECT_EQ(all.size(), 339u);
+    const ParticleSystemPropertyBinding binding;
+    std::vector<uint32_t> bound;
+    for (const ParticlePropertyBindingEntry& e : binding.GetEntries())
+        bound.push_back(e.hash);
+    std::sort(all.begin(), all.end());
+    std::sort(bound.begin(), bound.end());
+    EXPECT_EQ(bound, all);
 }
 
 // What a written value becomes: bools past +-0.001 (NaN false; the noise's
@@ -123,6 +195,8 @@ TEST(ParticlePropertyBinding, WritesFollowEachSettingsRule)
         {"ShapeModule.enabled", -0.002f, 1.0f},
         {"ShapeModule.enabled", nan, 0.0f},
         {"NoiseModule.damping", 0.0005f, 1.0f},
+        {"NoiseModule.damping", 0.0001f, 1.0f},
+        {"NoiseModule.damping", nan, 1.0f},
         {"NoiseModule.damping", 0.0f, 0.0f},
         {"NoiseModule.frequency", 0.0f, 0.0001f},
         {"NoiseModule.octaveScale", 9.0f, 4.0f},
@@ -172,6 +246,27 @@ TEST(ParticlePropertyBinding, WritesFollowEachSettingsRule)
         {"CollisionModule.m_Dampen.minScalar", -1.0f, 0.0f},
         {"CollisionModule.minKillSpeed", -4.0f, 0.0f},
         {"CollisionModule.radiusScale", nan, 0.0001f},
+        {"TrailModule.ratio", 1.5f, 1.0f},
+        {"TrailModule.ratio", nan, 0.0f},
+        {"TrailModule.lifetime.scalar", 2.0f, 1.0f},
+        {"TrailModule.lifetime.minScalar", -1.0f, 0.0f},
+        {"TrailModule.minVertexDistance", -1.0f, 0.0f},
+        {"TrailModule.minVertexDistance", 3.5f, 3.5f},
+        {"TrailModule.dieWithParticles", 0.0005f, 0.0f},
+        {"TrailModule.sizeAffectsLifetime", 2.0f, 1.0f},
+        {"TrailModule.colorOverLifetime.minColor.b", 0.5f, 0.5f},
+        {"TrailModule.widthOverTrail.scalar", -2.0f, 0.0f},
+        {"TrailModule.widthOverTrail.minScalar", 7e6f, 7e6f},
+        {"TrailModule.colorOverTrail.maxColor.a", 0.25f, 0.25f},
+        {"TrailModule.shadowBias", -0.5f, 0.0f},
+        {"LightsModule.enabled", 0.5f, 1.0f},
+        {"LightsModule.ratio", 2.0f, 1.0f},
+        {"LightsModule.ratio", -0.5f, 0.0f},
+        {"LightsModule.ratio", 0.25f, 0.25f},
+        {"LightsModule.useParticleColor", 0.0005f, 0.0f},
+        {"LightsModule.sizeAffectsRange", nan, 0.0f},
+        {"LightsModule.rangeCurve.scalar", -3.0f, 0.0f},
+        {"LightsModule.intensityCurve.minScalar", 1e6f, 1e6f},
         {"EmissionModule.rateOverTime.scalar", 2e7f, 10000000.0f},
         {"EmissionModule.rateOverDistance.minScalar", -1.0f, 0.0f},
         {"EmissionModule.m_BurstCount", 11.7f, 8.0f},
@@ -214,6 +309,22 @@ TEST(ParticlePropertyBinding, WritesFollowEachSettingsRule)
     EXPECT_TRUE(m.m_CollisionModule.collidesWithDynamic);
     EXPECT_TRUE(f.system->GetReadOnlyState().looping);
     EXPECT_EQ(f.system->GetReadOnlyState().startDelay.GetScalar(), -2.0f);
+    // The trail's lifetime clamp reaches its minimum; the lights' curves are
+    // raised to 0 on the other side too; the names address the module's
+    // own fields.
+    m.m_TrailModule.lifetime.SetMinScalar(4.0f);
+    f.Set("TrailModule.lifetime.scalar", 0.5f);
+    EXPECT_EQ(m.m_TrailModule.lifetime.GetMinScalar(), 1.0f);
+    m.m_LightsModule.intensityCurve.SetMinScalar(-2.0f);
+    f.Set("LightsModule.intensityCurve.scalar", 2.0f);
+    EXPECT_EQ(m.m_LightsModule.intensityCurve.GetMinScalar(), 0.0f);
+    EXPECT_EQ(m.m_LightsModule.ratio, 0.25f);
+    EXPECT_FALSE(m.m_LightsModule.color);
+    EXPECT_FALSE(m.m_LightsModule.range);
+    EXPECT_TRUE(m.m_LightsModule.intensity);
+    EXPECT_TRUE(m.m_TrailModule.sizeAffectsLifetime);
+    EXPECT_EQ(m.m_TrailModule.colorOverTrail.maxColor.a, 0.25f);
+    EXPECT_EQ(m.m_TrailModule.colorOverLifetime.minColor.b, 0.5f);
     // A curve written is rebuilt: its optimized flag follows BuildCurves.
     m.m_UVModule.frameOverTime.SetOptimized(false);
     f.Set("UVModule.frameOverTime.scalar", 0.5f);
@@ -311,7 +422,8 @@ TEST(ParticlePropertyBinding, WritesWaitForThePendingUpdate)
     f.system->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 100.0f);
     f.system->Play();
     for (const char* name : {"looping", "simulationSpeed", "startDelay", "InitialModule.startSpeed.scalar", "EmissionModule.m_BurstCount",
-                             "CollisionModule.m_Bounce.scalar", "TriggerModule.radiusScale"})
+                             "CollisionModule.m_Bounce.scalar", "TriggerModule.radiusScale", "TrailModule.widthOverTrail.scalar",
+                             "LightsModule.ratio"})
     {
         player_test::g_Now += 0.25;
         ParticleSystemManager::BeginUpdateAll();
