@@ -359,6 +359,9 @@ void DrawMeshParticleNode(const RenderNode& node, const ParticleNodeData& data, 
     if (vertexChunk.buffer == nullptr || indexChunk.buffer == nullptr)
         return fail();
     block->shared = system.AcquireShared();
+    // The job's done callback frees the block, possibly before the draw
+    // below is recorded: nothing of it is read after the job is scheduled.
+    const IndexFormat indexFormat = p.outputIndices32 ? kIndexFormat32 : kIndexFormat16;
     const uint32_t fence = GetGeometryJobTasks().CreateFence(true);
     ParticleSystemManager::ExpectRenderJobHandle();
     device.ScheduleDynamicVBOGeometryJobs(fence, &ParticleMeshGeometryJob, &ParticleMeshGeometryJobDone, &ParticleGeometryJobScheduled, block,
@@ -370,8 +373,7 @@ void DrawMeshParticleNode(const RenderNode& node, const ParticleNodeData& data, 
     ApplyRendererCustomProperties(device, node, materialIndex);
     const DrawBuffersRange range = WholeTriangleList(uint32_t(totals.indices), uint32_t(totals.vertices));
     VertexDeclaration* declaration = data.vertexFormat->GetVertexDeclaration(device, data.vertexFormat->GetAvailableChannels());
-    device.DrawBatchedDynamicGeometry(vertexChunk, stride, indexChunk, p.outputIndices32 ? kIndexFormat32 : kIndexFormat16, fence, &range, 1,
-                                      declaration);
+    device.DrawBatchedDynamicGeometry(vertexChunk, stride, indexChunk, indexFormat, fence, &range, 1, declaration);
 }
 
 // One trail job: its own copy of the trail settings, a reference on the

@@ -35,16 +35,17 @@ protected:
     }
     void TearDown() override
     {
+        // Made as the curve bindings make them, by the test or by the
+        // conversion, and freed the same way.
         for (ZeruzEngine::AnimationCurve* c : m_Managed)
-            delete static_cast<::AnimationCurve*>(c->m_Ptr);
+            ::AnimationCurve::Delete(static_cast<::AnimationCurve*>(c->m_Ptr));
     }
 
     // A managed curve owning a native one with the given keys.
     ScriptingObjectPtr ManagedCurve(std::initializer_list<Keyframe> keys)
     {
         ZeruzEngine::AnimationCurve* managed = rt::New<ZeruzEngine::AnimationCurve>();
-        ::AnimationCurve* native = new ::AnimationCurve();
-        native->Assign(keys.begin(), keys.size());
+        ::AnimationCurve* native = ::AnimationCurve::Create(keys.begin(), keys.size());
         native->m_PreInfinity = 1;
         native->m_PostInfinity = 8;
         managed->m_Ptr = native;
