@@ -6,6 +6,7 @@
 #include "game/flow/LevelRunner.h"
 #include "game/levelobjects/LevelElement.h"
 #include "game/levelobjects/LevelEvent.h"
+#include "game/levelobjects/LevelTrack.h"
 #include "game/services/LevelCue.h"
 #include "game/services/LevelTrigger.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
@@ -44,6 +45,23 @@ void DemoLevelProbe::Update()
                  static_cast<int>(slots->data()[3]->get_length()), DemoLogNumber(slots->data()[1]->Evaluate(10.0f)));
         for (int32_t i = 0; i < r->m_hCheckpoints->get_Count(); ++i)
             DemoLogF(kLevelProbeLogPrefix, "checkpoint %d at %.9g", static_cast<int>(i), DemoLogNumber(r->m_hCheckpoints->get_Item(i)->time));
+        // The track the set-up loaded from the bundle (the runner registers
+        // with the session only when it is usable): its size, then the
+        // centre line at level time 5.5 and the ground 2 below it.
+        if (LevelTrack* track = r->m_hTrack.Get())
+        {
+            const float u = 5.5f / track->GetLength();
+            const ZeruzEngine::Vector3 p = track->EvaluatePosition(u), f = track->EvaluateForward(u);
+            float ground = 0.0f;
+            const bool hit = track->GetSurfaceHeight(&ground, u, 0.0f, p + ZeruzEngine::Vector3(0.0f, 2.0f, 0.0f), ZeruzEngine::Vector3(0.0f, 1.0f, 0.0f));
+            DemoLogF(kLevelProbeLogPrefix, "track length=%.9g valid=%d entries=%d samples=%d platforms=%d", DemoLogNumber(track->GetLength()),
+                     track->IsValid() ? 1 : 0, static_cast<int>(track->m_hEntries->get_Count()), static_cast<int>(track->m_hSamples->get_Length()),
+                     static_cast<int>(track->m_hPlatforms->get_Count()));
+            DemoLogF(kLevelProbeLogPrefix, "track at 5.5 position=%.9g,%.9g,%.9g forward=%.9g,%.9g,%.9g ground=%d,%.9g", DemoLogNumber(p.x), DemoLogNumber(p.y),
+                     DemoLogNumber(p.z), DemoLogNumber(f.x), DemoLogNumber(f.y), DemoLogNumber(f.z), hit ? 1 : 0, DemoLogNumber(ground));
+        }
+        else
+            DemoLogF(kLevelProbeLogPrefix, "track none");
         // What the level start does once the level is launched: the
         // timeline animator runs and the level plays from its start.
         r->m_hTimelineAnimator->set_enabled(true);

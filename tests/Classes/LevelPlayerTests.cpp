@@ -1,9 +1,10 @@
 // The song level (DemoLevel: the demo's level1 as the first scene over the
 // game-data bundle's resources) run by the real player: the runner's
-// set-up and timeline compilation against the level's own description
-// (frames at 60 a second, a click track of 40 beats at 120 a minute, a
-// 20 s timeline), then the level clock each second against the game clock
-// and the music source, and the captured song measured with sox.
+// set-up (its track loaded from the bundle's resources) and timeline
+// compilation against the level's own description (frames at 60 a second,
+// a click track of 40 beats at 120 a minute, a 20 s timeline), then the
+// level clock each second against the game clock and the music source,
+// and the captured song measured with sox.
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -67,7 +68,7 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
 
     const std::vector<std::string> lines = zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix);
-    ASSERT_GE(lines.size(), 24u) << log;
+    ASSERT_GE(lines.size(), 26u) << log;
     size_t at = 0;
     // The tempo from the clip's name (the table's 120 entry), the timeline
     // clip's 20 s, the eleven authored events of which the five cues and
@@ -91,6 +92,33 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     EXPECT_EQ(lines[at++], "slots=18 keys=2,3,2,0 slot1 at 10=0");
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(lines[at++], "checkpoint " + std::to_string(i) + " at " + Num(Seconds(300 * (i + 1))));
+    // The track from the bundle's resources: 21 points at curve times 0 to
+    // 20, x = 0.1 (t - 10)^2, z = 5 t, in four entries with one platform,
+    // over the level's ground box (top at 0), so the runner can ride it and
+    // registered.  At 5.5 the centre is halfway from point 5 to point 6 and
+    // forward blends the neighbours' chords there, (-2, 0, 10) and
+    // (-1.6, 0, 10), normalized; 2 above the centre the ground is 2 down.
+    EXPECT_EQ(lines[at++], "track length=20 valid=1 entries=4 samples=21 platforms=1");
+    {
+        const auto x = [](int i) { return 0.1f * float((i - 10) * (i - 10)); };
+        const float ax = x(6) - x(4), az = 10.0f, bx = x(7) - x(5), bz = 10.0f;
+        const float am = std::sqrt(ax * ax + az * az), bm = std::sqrt(bx * bx + bz * bz);
+        const float fx = 0.5f * (ax / am + bx / bm), fz = 0.5f * (az / am + bz / bm), fm = std::sqrt(fx * fx + fz * fz);
+        double px = 0, py = 0, pz = 0, gx = 0, gy = 0, gz = 0, ground = 0;
+        int hit = 0;
+        ASSERT_EQ(std::sscanf(lines[at].c_str(), "track at 5.5 position=%lf,%lf,%lf forward=%lf,%lf,%lf ground=%d,%lf", &px, &py, &pz, &gx, &gy, &gz, &hit, &ground), 8)
+            << lines[at];
+        EXPECT_NEAR(px, 0.5f * (x(5) + x(6)), 1e-5) << lines[at];
+        EXPECT_NEAR(py, 0.0, 1e-6) << lines[at];
+        EXPECT_NEAR(pz, 27.5, 1e-4) << lines[at];
+        EXPECT_NEAR(gx, fx / fm, 1e-5) << lines[at];
+        EXPECT_NEAR(gy, 0.0, 1e-6) << lines[at];
+        EXPECT_NEAR(gz, fz / fm, 1e-5) << lines[at];
+        EXPECT_EQ(hit, 1) << lines[at];
+        EXPECT_NEAR(ground, -2.0, 1e-4) << lines[at];
+        ++at;
+    }
+    EXPECT_EQ(log.find("cannot be set up"), std::string::npos) << log;
     EXPECT_EQ(lines[at++], "playing at time 0");
 
     // Each whole level second: the timeline follows the game clock one

@@ -287,6 +287,8 @@ private:
     std::map<Object*, TextureBuildState> m_Textures;
     // The level each quality settings object's "levelfield" lines change.
     std::map<Object*, int> m_QualityLevels;
+    // The track description each text asset's "track" lines build up.
+    std::map<Object*, trackwriter::TrackDescription> m_Tracks;
     // Animator: controller REFERENCE, avatar REFERENCE, culling N, update N,
     // and the switches enabled, rootmotion, hierarchy, keepstate (0/1).
     bool ApplyAnimatorField(PendingFile& file, Animator& animator, const std::string& key, const std::vector<std::string>& values)
@@ -1007,14 +1009,13 @@ private:
                 return SetTextAssetFileBytes(*text, values[0], error);
             if (key == "game" && values.size() >= 2)
                 return AddGameTableLine(*text, values, error);
-            // A track motion file as the asset's bytes: "track straight
-            // LENGTH [GROUND]" is a straight run along +z.
-            float length = 0.0f;
-            if (key == "track" && (values.size() == 2 || values.size() == 3) && values[0] == "straight" &&
-                ParseFloats({values[1]}, &length, 1) && length >= 0.0f)
+            // A track motion file as the asset's bytes, written again after
+            // each "track" line of its description.
+            if (key == "track")
             {
-                trackwriter::TrackDescription d = trackwriter::StraightTrack(length);
-                d.groundName = values.size() == 3 ? values[2] : "";
+                trackwriter::TrackDescription& d = m_Tracks[o];
+                if (!trackwriter::ApplyTrackLine(d, values, error))
+                    return false;
                 const std::vector<uint8_t> bytes = trackwriter::WriteTrack(d);
                 text->SetScript(reinterpret_cast<const char*>(bytes.data()), bytes.size());
                 return true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace trackwriter
@@ -294,5 +295,117 @@ TrackDescription StraightTrack(float length)
     d.widths = {6};
     d.colours = {1, 0.5f, 0.25f, 1};
     return d;
+}
+
+namespace
+{
+bool Numbers(const std::vector<std::string>& words, size_t from, std::vector<float>& out)
+{
+    out.clear();
+    for (size_t i = from; i < words.size(); ++i)
+    {
+        char* end = nullptr;
+        const float f = std::strtof(words[i].c_str(), &end);
+        if (end == words[i].c_str() || *end != '\0' || !std::isfinite(f))
+            return false;
+        out.push_back(f);
+    }
+    return true;
+}
+
+bool WholeNumber(float f, float lo, float hi) { return f == std::floor(f) && f >= lo && f <= hi; }
+}  // namespace
+
+bool ApplyTrackLine(TrackDescription& d, const std::vector<std::string>& words, std::string& error)
+{
+    const std::string what = words.empty() ? std::string() : words[0];
+    std::vector<float> v;
+    auto fail = [&](const std::string& reason) { return error = "track " + what + ": " + reason, false; };
+    if (what == "ground")
+    {
+        // The object's name, spaces and all.
+        if (words.size() < 2)
+            return fail("takes an object name");
+        d.groundName = words[1];
+        for (size_t i = 2; i < words.size(); ++i)
+            d.groundName += " " + words[i];
+        return true;
+    }
+    if (what == "straight")
+    {
+        // LENGTH [GROUND]: a fresh straight run replaces what came before.
+        if ((words.size() != 2 && words.size() != 3) || !Numbers({words[0], words[1]}, 1, v) || v[0] < 0.0f || v[0] > 100000.0f)
+            return fail("takes LENGTH [GROUND], a length from 0 to 100000");
+        d = StraightTrack(v[0]);
+        d.groundName = words.size() == 3 ? words[2] : "";
+        return true;
+    }
+    if (what.empty())
+        return fail("a track line names what it sets");
+    if (!Numbers(words, 1, v))
+        return fail("malformed number");
+    if (what == "point")
+    {
+        if (v.empty() || v.size() % 3 != 0)
+            return fail("takes X Y Z triples");
+        for (size_t i = 0; i < v.size(); i += 3)
+            d.centre.push_back({v[i], v[i + 1], v[i + 2]});
+        return true;
+    }
+    if (what == "width" || what == "colour")
+    {
+        const size_t stride = what == "width" ? 1 : 4;
+        if (v.empty() || v.size() % stride != 0)
+            return fail(stride == 1 ? "takes one width or one a point" : "takes R G B A, once or once a point");
+        (stride == 1 ? d.widths : d.colours) = v;
+        return true;
+    }
+    if (what == "walls")
+    {
+        if (v.size() != 1 || v[0] < 0.0f)
+            return fail("takes one distance, not negative");
+        d.wallDistance = v[0];
+        return true;
+    }
+    if (what == "entries")
+    {
+        if (v.size() != 1 || !WholeNumber(v[0], 1.0f, 4096.0f))
+            return fail("takes a count from 1 to 4096");
+        d.entryCount = static_cast<int32_t>(v[0]);
+        return true;
+    }
+    if (what == "platform")
+    {
+        if (v.size() != 6 || !WholeNumber(v[5], -1e6f, 1e6f))
+            return fail("takes WIDTH CENTRE RESTRICTION START END TAG");
+        if (!(v[3] >= 0.0f && v[3] <= v[4] && v[4] <= 1.0f))
+            return fail("START and END are track parameters, 0 <= START <= END <= 1");
+        Platform p;
+        p.width = v[0], p.centre = v[1], p.restriction = v[2], p.start = v[3], p.end = v[4], p.tag = static_cast<int32_t>(v[5]);
+        d.platforms.push_back(p);
+        return true;
+    }
+    if (what == "detours")
+    {
+        if (!v.empty())
+            return fail("takes nothing");
+        d.detourGroups.emplace_back();
+        return true;
+    }
+    if (what == "detour")
+    {
+        if (v.size() != 8 || !WholeNumber(v[7], -1.0f, 1e6f))
+            return fail("takes START END DURATION VALUE BLENDIN BLENDOUTSTART LATERAL PLATFORM");
+        if (!(v[0] >= 0.0f && v[0] <= v[1] && v[1] <= 1.0f) || !(v[2] > 0.0f))
+            return fail("START and END are track parameters, 0 <= START <= END <= 1, and the duration is positive");
+        if (d.detourGroups.empty())
+            d.detourGroups.emplace_back();
+        Detour t;
+        t.start = v[0], t.end = v[1], t.duration = v[2], t.value = v[3], t.blendIn = v[4], t.blendOutStart = v[5], t.lateral = v[6];
+        t.platformIndex = static_cast<int32_t>(v[7]);
+        d.detourGroups.back().push_back(t);
+        return true;
+    }
+    return fail("unknown: a track line is straight, ground, point, width, colour, walls, entries, platform, detours or detour");
 }
 }  // namespace trackwriter

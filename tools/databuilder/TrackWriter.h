@@ -55,4 +55,12 @@ constexpr int32_t kMaxPartTriangles = 256;
 std::vector<uint8_t> WriteTrack(const TrackDescription& d);
 // A straight track along +z of the given length, width 6, one colour.
 TrackDescription StraightTrack(float length);
+// One "track" line of a description, its words after the key: "straight
+// LENGTH [GROUND]" starts over with a straight run; "ground NAME", "point X
+// Y Z ...", "width W ...", "colour R G B A ...", "walls D", "entries N",
+// "platform WIDTH CENTRE RESTRICTION START END TAG", "detours" (a new
+// group) and "detour START END DURATION VALUE BLENDIN BLENDOUTSTART
+// LATERAL PLATFORM" (into the last group) add to d.  False with a reason in
+// error for a line that does not read.
+bool ApplyTrackLine(TrackDescription& d, const std::vector<std::string>& words, std::string& error);
 }  // namespace trackwriter

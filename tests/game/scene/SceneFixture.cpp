@@ -33,6 +33,7 @@ resource meshes/quad 1:50
 resource meshes/six 1:51
 resource prefabs/bare 1:60
 resource tracks/straight 1:70
+resource tracks/bend 1:71
 file resources.assets
 object 1 GameObject
 name Level
@@ -121,6 +122,21 @@ object 62 MeshRenderer
 object 70 TextAsset
 name straight
 track straight 10 Ground
+object 71 TextAsset
+name bend
+track ground Bend Ground
+track point 0 0 0  0 0 4
+track point 3 0 8
+track width 4 6 8
+track colour 0.5 0.25 1 1
+track walls 5
+track entries 2
+track platform 2 1 0.5 0.25 0.75 3
+track detours
+track detour 0 0.5 2 1 0.2 0.8 1.5 -1
+track detours
+track detour 0.5 1 1 0 0.1 0.9 2 0
+track detour 0 0.25 1 0 0.1 0.9 -1 -1
 )";
 }  // namespace
 
