@@ -299,6 +299,13 @@ struct Character : System::Object
     // The take-off cross-fade: 0.3 s right after a landing down to 0.1 s
     // after 0.8 s on the ground, at most 90 % of the segment.
     static float TakeOffFade(float groundTime, float length);
+    // The loop sounds of one frame from the offset change and the bank.
+    void UpdateLoopAudio(float dt, float dx, float dy, float bank);
+    // The engine sources of a sound set (-1 none): main and second.
+    static void EngineSources(int32_t soundSet, int32_t* main, int32_t* second);
+    // A wind source index other than the current one; a single source is
+    // its own successor.
+    static int32_t NextWindLoop(int32_t count, int32_t current);
 
     // The session's names for some of these.
     virtual void OnLevelRefresh() {}

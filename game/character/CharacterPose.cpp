@@ -8,6 +8,7 @@
 #include "game/character/Character.h"
 #include "game/flow/SoundChannelManager.h"
 #include "game/services/GameTunables.h"
+#include "game/services/GameUtil.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
@@ -822,8 +823,205 @@ void Character::UpdatePoseNodes(float pitch, float yaw, float bank, float gap, f
     m_fWallOffset = 0.0f;
     m_vOffsetDelta = V2(x - prevX, y - prevY);
 
-    // 34. Velocities; a frame of no time divides by the smallest float.
+    // 34. Loop sounds, then velocities; a frame of no time divides by the
+    // smallest float.
+    UpdateLoopAudio(dt, m_vOffsetDelta.x, m_vOffsetDelta.y, bank);
     m_fLateralVelocity = gap / std::max(dt, kTiny);
     m_fHeightVelocity = (targetY - currentY) / std::max(dt, kTiny);
+}
+
+void Character::EngineSources(int32_t soundSet, int32_t* main, int32_t* second)
+{
+    static const int32_t kMain[8] = {0, 2, 4, 6, 8, 4, 10, 11};
+    static const int32_t kSecond[8] = {1, 3, -1, 7, 9, -1, -1, 12};
+    if (soundSet == -1)
+        *main = *second = -1;
+    else if (soundSet >= 0 && soundSet < 8)
+        *main = kMain[soundSet], *second = kSecond[soundSet];
+    else
+        *main = 0, *second = 1;
+}
+
+int32_t Character::NextWindLoop(int32_t count, int32_t current)
+{
+    // Redrawing until the index differs never ends with one source.
+    if (count <= 1)
+        return 0;
+    int32_t next = current;
+    while (next == current)
+        next = Z::Random::Range(0, count);
+    return next;
+}
+
+void Character::UpdateLoopAudio(float dt, float dx, float dy, float bank)
+{
+    // 1. Master level.  The session's silencing and distance queries are
+    // not part of the base session: nothing silences, nothing fades.
+    const float m = m_bActive ? 1.0f : 0.0f;
+    // 2. One-shot groups.
+    for (int32_t i = 0; i < m_hSoundGroups->get_Count(); ++i)
+        m_hSoundGroups->get_Item(i)->Tick(dt, m * m_fGroupVolume);
+
+    // 3. Levels by ride mode.
+    float& engine = m_fEngineLevel;
+    const bool airborne = m_bOnSegment && m_fSegmentElapsed > 0.4f;
+    Ref<CharacterFx> fx = m_hRig ? m_hRig->m_hFx : nullptr;
+    switch (m_eRideMode)
+    {
+        case 1:
+        case 2:
+        case 3:
+        case 5: engine = airborne ? engine - 20.0f * dt : M::Clamp01(std::fabs(dx / 0.24f)); break;
+        case 4:
+        case 7: engine = M::Clamp01(std::sqrt(dx * dx + dy * dy) / 0.24f); break;
+        default:
+            if (m_bRigVisible && !(fx && fx->GetBlend() > 0.5f) && !airborne)
+            {
+                m_fLoopC += 8.0f * dt;
+                m_fLoopD -= 8.0f * dt;
+                engine = M::Clamp01(std::fabs(dx / 0.12f));
+            }
+            else
+            {
+                engine -= 20.0f * dt;
+                m_fLoopC -= 8.0f * dt;
+                m_fLoopD += (m_bOnSegment ? 8.0f : -8.0f) * dt;
+                if (m_fZoneSuspendTime >= 0.0f)
+                {
+                    m_fLoopA += 8.0f * dt;
+                    m_fLoopB = M::Clamp01(std::max(std::fabs(dx), std::fabs(dy)) / 0.12f) * M::Clamp01(std::max(std::fabs(m_fMoveX), std::fabs(m_fMoveY)));
+                }
+                else
+                {
+                    m_fLoopA -= 8.0f * dt;
+                    m_fLoopB -= 20.0f * dt;
+                }
+            }
+            break;
+    }
+    // 4. Clamps and the wind clock.
+    for (float* level : {&m_fLoopA, &m_fLoopB, &engine, &m_fLoopC, &m_fLoopD})
+        *level = M::Clamp01(*level);
+    m_fWindTime += dt;
+
+    // 5. Wind choice, 0.25 s before the playing clip ends.
+    const int32_t winds = m_hWindLoops->get_Count();
+    if (winds > 0)
+    {
+        bool change = m_iWindLoop == -1;
+        if (!change)
+        {
+            Source s = m_hWindLoops->get_Item(m_iWindLoop);
+            Ref<Z::AudioClip> clip = s->get_clip();
+            change = clip && s->get_time() > clip->get_length() - 0.25f;
+        }
+        if (change)
+        {
+            const int32_t next = NextWindLoop(winds, m_iWindLoop);
+            m_iPrevWindLoop = m_iWindLoop == next ? -1 : m_iWindLoop;
+            m_iWindLoop = next;
+            m_fWindTime = 0.0f;
+            m_hWindLoops->get_Item(next)->Play();
+        }
+    }
+
+    // 6. Engine sources of the sound set.
+    int32_t main = -1, second = -1;
+    EngineSources(m_iSoundSet, &main, &second);
+    const int32_t engines = m_hEngineLoops->get_Count();
+    for (int32_t i = 0; i < engines; ++i)
+    {
+        Source s = m_hEngineLoops->get_Item(i);
+        if (i != main && i != second)
+        {
+            if (s->get_isPlaying())
+                s->Stop();
+        }
+        else if (!s->get_isPlaying())
+        {
+            s->Play();
+        }
+    }
+    // 7. Main source.  The speed is the main session's player's track
+    // speed over 25.
+    Ref<GameSessionState> session = Services::GetSession(false);
+    Ref<Character> lead = session ? session->GetPlayer() : nullptr;
+    const float speed = M::Clamp01((lead ? lead->GetTrackSpeed() : 0.0f) / 25.0f);
+    if (main >= 0 && main < engines)
+    {
+        Source s = m_hEngineLoops->get_Item(main);
+        float volume = m * M::Clamp01(engine / 0.1f), pitch = 1.0f;
+        switch (m_iSoundSet)
+        {
+            case 2:
+            case 5: volume = m * engine, pitch = 1.0f + std::fabs(dx / 0.24f) * 0.5f; break;
+            case 3:
+            case 7: volume = speed * m * (m_bOnSegment ? engine : engine * 0.6f + 0.4f); break;
+            case 4: volume = speed; break;
+            case 6: volume = m * engine; break;
+            default: break;
+        }
+        GameUtil::SetAudioVolume(s, volume);
+        s->set_pitch(pitch);
+    }
+    // 8. Second source.  The input service has no raw horizontal axis yet:
+    // set 4's second loop follows an axis of 0.
+    if (second >= 0 && second < engines)
+    {
+        Source s = m_hEngineLoops->get_Item(second);
+        const float cur = s->get_volume();
+        float volume;
+        if (m_iSoundSet == 4)
+        {
+            m_fSecondLoopLevel = M::Clamp01(2.0f * engine) * 0.0f;
+            volume = m * M::Lerp(cur, m_fSecondLoopLevel, 8.0f * dt);
+        }
+        else
+        {
+            m_fSecondLoopLevel = m_iSoundSet == 3 || m_iSoundSet == 7
+                                     ? M::Clamp01((engine - 0.6f) / 0.2f)
+                                     : M::Clamp01((engine - 0.8f) / 0.2f) * M::Clamp01((std::fabs(bank) / 48.0f - 0.4f) / 0.15f);
+            volume = m_fSecondLoopLevel > 0.2f ? m * M::Lerp(cur, m_fSecondLoopLevel, 2.0f * dt) : m * M::Lerp(cur, 0.0f, 8.0f * dt);
+        }
+        GameUtil::SetAudioVolume(s, volume);
+    }
+
+    // 9. Single loops; the chassis loop takes its share of the wind.
+    SetLoopVolume(m_hModelLoopA, m * m_fLoopA * m_fModelLoopVolume);
+    SetLoopVolume(m_hModelLoopB, m * m_fLoopB * m_fModelLoopVolume);
+    SetLoopVolume(m_hRigLoopA, m * m_fLoopD * m_fRigLoopVolume);
+    float w = m_fLoopC;
+    if (m_hRigLoopB)
+    {
+        float a = std::fmod(m_hRigLoopB->get_transform()->get_localEulerAngles().y + 180.0f, 360.0f);
+        a = (a < 0.0f ? a + 360.0f : a) - 180.0f;
+        const float t = m * M::Clamp01(std::fabs(a) / 180.0f) * m_fLoopC * m_fRigLoopVolume;
+        SetLoopVolume(m_hRigLoopB, t);
+        w = m_fLoopC * (1.0f - t);
+    }
+
+    // 10. Wind volumes: the old source fades out over 0.25 s as the new
+    // one fades in.
+    if (m_iPrevWindLoop != -1 && m_iPrevWindLoop < winds)
+    {
+        Source old = m_hWindLoops->get_Item(m_iPrevWindLoop);
+        if (m_fWindTime < 0.25f)
+        {
+            GameUtil::SetAudioVolume(old, m * m_fRigLoopVolume * w * (1.0f - M::Clamp01(4.0f * m_fWindTime)));
+        }
+        else
+        {
+            old->Stop();
+            m_iPrevWindLoop = -1;
+        }
+    }
+    if (m_iWindLoop != -1 && m_iWindLoop < winds)
+    {
+        Source s = m_hWindLoops->get_Item(m_iWindLoop);
+        if (!s->get_isPlaying())
+            s->Play();
+        GameUtil::SetAudioVolume(s, m * w * M::Clamp01(4.0f * m_fWindTime) * m_fRigLoopVolume);
+        s->set_pitch(1.0f - 0.07f * engine);
+    }
 }
 }  // namespace Game

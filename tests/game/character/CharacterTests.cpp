@@ -1366,4 +1366,76 @@ TEST_F(CharacterPose, AFrameOfNoTimeDividesByTheSmallestFloatAndYieldsNoNaN)
         EXPECT_FALSE(std::isnan(root.x) || std::isnan(root.y) || std::isnan(root.z));
     }
 }
+
+TEST(CharacterLoopSounds, SoundSetsChooseTheirEngineSourcesAndMinusOneNone)
+{
+    struct Case
+    {
+        int32_t set, main, second;
+    };
+    // Sets 2 and 5 share source 4 and have no second; unknown sets use the
+    // first pair.
+    const Case cases[] = {{-1, -1, -1}, {0, 0, 1}, {1, 2, 3}, {2, 4, -1}, {3, 6, 7}, {4, 8, 9},
+                          {5, 4, -1}, {6, 10, -1}, {7, 11, 12}, {8, 0, 1}, {-2, 0, 1}};
+    for (const Case& c : cases)
+    {
+        int32_t main = 99, second = 99;
+        Character::EngineSources(c.set, &main, &second);
+        EXPECT_EQ(main, c.main) << c.set;
+        EXPECT_EQ(second, c.second) << c.set;
+    }
+}
+
+TEST(CharacterLoopSounds, TheNextWindSourceIsNeverTheCurrentOneAndASingleSourceIsItsOwn)
+{
+    for (int32_t count : {2, 3, 5})
+    {
+        std::set<int32_t> seen;
+        for (int32_t draw = 0; draw < 200; ++draw)
+        {
+            const int32_t current = draw % count;
+            const int32_t next = Character::NextWindLoop(count, current);
+            EXPECT_NE(next, current);
+            EXPECT_GE(next, 0);
+            EXPECT_LT(next, count);
+            seen.insert(next);
+        }
+        EXPECT_EQ(static_cast<int32_t>(seen.size()), count);
+    }
+    // No source yet: any of them.
+    const int32_t first = Character::NextWindLoop(3, -1);
+    EXPECT_TRUE(first >= 0 && first < 3);
+    EXPECT_EQ(Character::NextWindLoop(1, 0), 0);
+    EXPECT_EQ(Character::NextWindLoop(1, -1), 0);
+}
+
+TEST_F(CharacterPose, RidingRaisesTheRidingLevelAndTheEngineFollowsTheSideStep)
+{
+    // Riding (rig shown, not airborne): the riding level grows by 8 per
+    // second, the airborne level falls, the engine is |dx| / 0.12.
+    Ref<Character> c = Rider(1, 10.0f);
+    c->m_fLoopD = 0.6f;
+    c->UpdateLoopAudio(0.05f, -0.06f, 0.0f, 0.0f);
+    EXPECT_NEAR(c->m_fLoopC, 0.4f, 1e-6f);
+    EXPECT_NEAR(c->m_fLoopD, 0.2f, 1e-6f);
+    EXPECT_NEAR(c->m_fEngineLevel, 0.5f, 1e-6f);
+    // Rig hidden and airborne: the engine falls by 20 per second, the
+    // airborne level rises; the levels stay within 0..1.
+    c->SetVisibility(true, false);
+    c->m_bOnSegment = true;
+    c->UpdateLoopAudio(0.01f, 0.0f, 0.0f, 0.0f);
+    EXPECT_NEAR(c->m_fEngineLevel, 0.3f, 1e-6f);
+    EXPECT_NEAR(c->m_fLoopD, 0.28f, 1e-6f);
+    EXPECT_NEAR(c->m_fLoopC, 0.32f, 1e-6f);
+    for (int i = 0; i < 20; ++i)
+        c->UpdateLoopAudio(0.05f, 0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(c->m_fEngineLevel, 0.0f);
+    EXPECT_EQ(c->m_fLoopD, 1.0f);
+    EXPECT_EQ(c->m_fLoopC, 0.0f);
+    // A vehicle mode: the engine is |dx| / 0.24 on the ground.
+    c->m_eRideMode = 2;
+    c->m_bOnSegment = false;
+    c->UpdateLoopAudio(0.05f, 0.12f, 0.0f, 0.0f);
+    EXPECT_NEAR(c->m_fEngineLevel, 0.5f, 1e-6f);
+}
 }  // namespace charactertest
