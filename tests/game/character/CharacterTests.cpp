@@ -1438,4 +1438,64 @@ TEST_F(CharacterPose, RidingRaisesTheRidingLevelAndTheEngineFollowsTheSideStep)
     c->UpdateLoopAudio(0.05f, 0.12f, 0.0f, 0.0f);
     EXPECT_NEAR(c->m_fEngineLevel, 0.5f, 1e-6f);
 }
+
+// A jump of character 1 (route group 2) over the track span start..end:
+// four seconds long, animation value 0.75, blending in over its first
+// second.
+Ref<TrackDetour> AddJump(LevelTrack* t, float start, float end)
+{
+    Ref<TrackDetour> d = rt::New<TrackDetour>();
+    d->m_fDuration = 4.0f;
+    d->m_fValue = 0.75f;
+    d->m_fStart = start;
+    d->m_fEnd = end;
+    d->m_fBlendIn = 1.0f;
+    d->m_fBlendOutStart = 2.0f;
+    d->m_vStartUp = d->m_vUp = d->m_vEndUp = Z::Vector3(0, 1, 0);
+    d->m_vStartForward = d->m_vForward = d->m_vEndForward = Z::Vector3(0, 0, 1);
+    d->m_iPlatformIndex = -1;
+    t->GetDetourGroup(2)->Add(d);
+    return d;
+}
+
+TEST_F(CharacterPose, ASegmentTakesOffOnItsFirstFrameAndASecondSegmentLandsTheFirstInTheSameUpdate)
+{
+    Ref<Character> c = Rider(1, 10.0f);
+    c->m_hTrack = StraightTrack(10.0f);
+    AddJump(c->m_hTrack.Get(), 0.2f, 0.45f);
+    AddJump(c->m_hTrack.Get(), 0.5f, 0.9f);
+    c->m_fGroundTime = 2.0f;
+    c->m_bOnSegment = true;
+    c->m_fSegmentTime = 0.3f;
+    c->UpdatePose(true, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    EXPECT_TRUE(c->IsScriptedStateActive());
+    EXPECT_EQ(c->m_iSegmentId, 0);
+    EXPECT_EQ(c->m_fSegmentDuration, 4.0f);
+    EXPECT_EQ(c->GetSegmentElapsed(), 0.0f);
+    EXPECT_EQ(c->m_fGroundTime, 2.0f);
+    EXPECT_FALSE(c->m_bSquashActive);
+    // The steering weight falls by 4 per second towards the jump scaler.
+    EXPECT_NEAR(c->m_fSteerWeight, 0.8f, 1e-6f);
+    c->UpdatePose(true, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    EXPECT_NEAR(c->GetSegmentElapsed(), 0.1f, 1e-6f);
+
+    // Into the second jump: the first lands (ground time 0, a long
+    // segment's squash of 2) and the second takes off.
+    c->m_fSegmentTime = 0.6f;
+    c->UpdatePose(true, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    EXPECT_TRUE(c->IsScriptedStateActive());
+    EXPECT_EQ(c->m_iSegmentId, 1);
+    EXPECT_EQ(c->GetSegmentElapsed(), 0.0f);
+    EXPECT_EQ(c->m_fGroundTime, 0.0f);
+    EXPECT_TRUE(c->m_bSquashActive);
+    EXPECT_EQ(c->m_fSquashAmount, 2.0f);
+
+    // Off the segment: the landing.
+    c->m_bOnSegment = false;
+    c->UpdatePose(true, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    EXPECT_FALSE(c->IsScriptedStateActive());
+    EXPECT_EQ(c->m_fGroundTime, 0.0f);
+    c->UpdatePose(true, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    EXPECT_NEAR(c->m_fGroundTime, 0.1f, 1e-6f);
+}
 }  // namespace charactertest
