@@ -7,6 +7,7 @@
 
 #include "game/character/Character.h"
 #include "game/flow/SoundChannelManager.h"
+#include "game/levelobjects/LevelObject.h"
 #include "game/services/GameTunables.h"
 #include "game/services/GameUtil.h"
 #include "game/services/ObjectFactory.h"
@@ -313,7 +314,8 @@ void Character::UpdatePose(bool passive, float dt, float levelTime, float steerX
     m_fHoldTime -= dt;
     if (m_fHoldTime >= 0.0f && m_bHoldFollowsAnchor && m_hHoldAnchor)
     {
-        // The anchor's driver is a level object the game flow steps itself.
+        if (Ref<LevelObject> driver = rt::Cast<LevelObject>(m_hHoldDriver))
+            driver->Tick(dt, levelTime);
         m_vTrackPosition = m_hHoldAnchor->get_position();
         m_vTrackUp = m_vUp = m_hHoldAnchor->get_up();
         m_vTrackForward = m_vForward = m_hHoldAnchor->get_forward();

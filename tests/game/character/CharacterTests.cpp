@@ -1498,4 +1498,29 @@ TEST_F(CharacterPose, ASegmentTakesOffOnItsFirstFrameAndASecondSegmentLandsTheFi
     c->UpdatePose(true, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
     EXPECT_NEAR(c->m_fGroundTime, 0.1f, 1e-6f);
 }
+
+TEST_F(CharacterPose, AHeldPoseFollowingItsAnchorTakesTheAnchorsFrameAndOtherwiseTheAxesTurnTowardsTheTrack)
+{
+    Ref<Character> c = Rider(1, 10.0f);
+    Ref<Z::GameObject> anchor = rt::New<Z::GameObject>(rt::NewString("Anchor"));
+    anchor->get_transform()->set_position(Z::Vector3(1.0f, 2.0f, 3.0f));
+    anchor->get_transform()->set_rotation(Z::Quaternion::Euler(0.0f, 90.0f, 0.0f));
+    c->m_hHoldAnchor = anchor->get_transform();
+    c->m_bHoldFollowsAnchor = true;
+    c->m_fHoldTime = 0.5f;
+    c->UpdatePose(true, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(c->m_vTrackPosition, Z::Vector3(1.0f, 2.0f, 3.0f));
+    for (Z::Vector3 v : {c->m_vForward, c->m_vTrackForward})
+        EXPECT_NEAR(Z::Vector3::Distance(v, Z::Vector3(1.0f, 0.0f, 0.0f)), 0.0f, 1e-5f);
+    for (Z::Vector3 v : {c->m_vRight, c->m_vTrackRight})
+        EXPECT_NEAR(Z::Vector3::Distance(v, Z::Vector3(0.0f, 0.0f, -1.0f)), 0.0f, 1e-5f);
+    // The hold over, the axes keep the anchor's frame while the smoothed
+    // time is 0 and no longer follow the anchor.
+    c->m_fHoldTime = 0.05f;
+    anchor->get_transform()->set_position(Z::Vector3(5.0f, 5.0f, 5.0f));
+    c->UpdatePose(true, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    EXPECT_FALSE(c->IsPoseHeld());
+    EXPECT_EQ(c->m_vTrackPosition.x, 1.0f);
+    EXPECT_NEAR(Z::Vector3::Distance(c->m_vForward, Z::Vector3(1.0f, 0.0f, 0.0f)), 0.0f, 1e-5f);
+}
 }  // namespace charactertest
