@@ -347,7 +347,7 @@ void Character::UpdatePose(bool passive, float dt, float levelTime, float steerX
     else if (M::Approximately(m_hPivotNode->m_hTransform->get_localPosition().y, 0.0f) && !m_bSurfaceTiltActive)
     {
         float h = 0.0f;
-        if (m_hTrack && m_hTrack->MeasureSurfaceHeight(m_bUseLeadRoute ? 0 : m_iIndex, m_iZone, false, &h, m_fTrackTime, x, m_vTrackPosition + m_vRight * x, m_vUp))
+        if (m_hTrack && m_hTrack->MeasureSurfaceHeight(m_iIndex, m_iZone, false, &h, m_fTrackTime, x, m_vTrackPosition + m_vRight * x, m_vUp))
             m_fSurfaceHeight = h;
     }
     else
