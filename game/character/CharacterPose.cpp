@@ -427,7 +427,9 @@ void Character::UpdatePose(bool passive, float dt, float levelTime, float steerX
                          float hi, bool& running, float& smooth, float move) {
         time += dt;
         from += drift * dt;
-        const float e = curve ? curve->Evaluate(M::Clamp01(time / duration)) : ObjectFactory::SineEase(time / duration);
+        // A move of no duration is complete at once (0 / 0 would be NaN).
+        const float u = duration > 0.0f ? time / duration : 1.0f;
+        const float e = curve ? curve->Evaluate(M::Clamp01(u)) : ObjectFactory::SineEase(u);
         scale = 1.0f - e;
         offset = M::Clamp(M::Lerp(from, to, e), lo + r, hi - r);
         if (time > duration)
@@ -469,7 +471,7 @@ void Character::UpdatePose(bool passive, float dt, float levelTime, float steerX
         else if (m_bPushing)
         {
             m_fPushTime += dt;
-            const float t = m_hModel && m_hModel->m_hPushCurve ? m_hModel->m_hPushCurve->Evaluate(m_fPushTime / m_fPushDuration) : 1.0f;
+            const float t = m_hModel && m_hModel->m_hPushCurve ? m_hModel->m_hPushCurve->Evaluate(m_fPushDuration > 0.0f ? m_fPushTime / m_fPushDuration : 1.0f) : 1.0f;
             const float v = M::Lerp(m_fPushFrom, m_fPushTo, t);
             m_fTargetLateralOffset += v - m_fPushValue;
             m_fPushValue = v;

@@ -1365,6 +1365,21 @@ TEST_F(CharacterPose, AFrameOfNoTimeDividesByTheSmallestFloatAndYieldsNoNaN)
         const Z::Vector3 root = c->GetRootNode()->m_hTransform->get_localPosition();
         EXPECT_FALSE(std::isnan(root.x) || std::isnan(root.y) || std::isnan(root.z));
     }
+    // A shift and a rise of no duration in a frame of no time stand at
+    // their targets instead of easing by 0 / 0, and end once time passes.
+    Ref<Character> c = Rider(1, 10.0f);
+    c->StartLateralShift(nullptr, 2.0f, 0.0f);
+    c->m_bRising = true;
+    c->m_fRiseTo = -1.0f;
+    c->UpdatePose(false, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    EXPECT_FLOAT_EQ(c->m_fTargetLateralOffset, 2.0f);
+    EXPECT_FLOAT_EQ(c->m_fTargetHeightOffset, -1.0f);
+    EXPECT_FLOAT_EQ(c->m_fShiftMoveScale, 0.0f);
+    c->UpdatePose(false, 0.01f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    EXPECT_FALSE(c->m_bShifting);
+    EXPECT_FALSE(c->m_bRising);
+    EXPECT_EQ(c->m_fTargetLateralOffset, 2.0f);
+    EXPECT_EQ(c->m_fTargetHeightOffset, -1.0f);
 }
 
 TEST(CharacterLoopSounds, SoundSetsChooseTheirEngineSourcesAndMinusOneNone)
