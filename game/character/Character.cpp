@@ -448,7 +448,10 @@ void Character::SetupAudioSource(Source source, Ref<AudioSettings3D> settings, C
 
 void Character::Tick(float dt, float t)
 {
-    UpdateSquash(dt, t);
+    // Without a checkpoint there is no level to pose on.  The trails have
+    // no other caller yet, so the base step runs them after the pose.
+    if (m_hCheckpoint)
+        UpdatePose(true, dt, t, 0.0f, 0.0f, 0.0f, 0.0f);
     UpdateTrails(dt);
 }
 
@@ -782,9 +785,7 @@ float Character::DecayTrackTimeOffset(float offset, float timeScale, float dt)
     return offset > 0.0f ? std::max(offset - step, 0.0f) : std::min(offset + step, 0.0f);
 }
 
-// The frame's rotation: the track up blended from world up, the forward
-// turned with it and flattened onto its plane, blended from world forward.
-static Q BlendedFrame(V3 trackUp, V3 forward, float upBlend, float forwardBlend, V3* lookOut, V3* upOut)
+Q Character::BlendedFrame(V3 trackUp, V3 forward, float upBlend, float forwardBlend, V3* lookOut, V3* upOut)
 {
     const V3 n = V3::Normalize(V3::Slerp(V3::get_up(), trackUp, upBlend));
     const V3 w = Q::FromToRotation(trackUp, n) * forward;

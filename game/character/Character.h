@@ -289,6 +289,24 @@ struct Character : System::Object
     virtual void OnHookD() {}
     virtual void UpdateTrails(float dt);
 
+    // The per-frame pose: route segments (take-off and landing), smoothed
+    // axes and heights, the steering commands inside the bounds, lean, turn
+    // and slide, then the node tree, effects, jitter, blink and the offset
+    // change of the frame.  Passive characters follow their offset change.
+    void UpdatePose(bool passive, float dt, float levelTime, float steerX, float steerY, float stickX, float stickY);
+    // Lands the running route segment.
+    void EndSegment();
+    // The take-off cross-fade: 0.3 s right after a landing down to 0.1 s
+    // after 0.8 s on the ground, at most 90 % of the segment.
+    static float TakeOffFade(float groundTime, float length);
+    // The loop sounds of one frame from the offset change and the bank.
+    void UpdateLoopAudio(float dt, float dx, float dy, float bank);
+    // The engine sources of a sound set (-1 none): main and second.
+    static void EngineSources(int32_t soundSet, int32_t* main, int32_t* second);
+    // A wind source index other than the current one; a single source is
+    // its own successor.
+    static int32_t NextWindLoop(int32_t count, int32_t current);
+
     // The session's names for some of these.
     virtual void OnLevelRefresh() {}
     virtual void Release() { Dispose(); }
@@ -372,8 +390,16 @@ struct Character : System::Object
         b.Ctor<static_cast<void (Character::*)()>(&Character::Ctor)>() ZERUZ_CHARACTER_FIELDS(ZERUZ_CHARACTER_FIELD);
     }
 
+    // The track frame's rotation: the track up blended from world up, the
+    // forward turned with it onto its plane, blended from world forward.
+    static CharacterTypes::Q BlendedFrame(CharacterTypes::V3 trackUp, CharacterTypes::V3 forward, float upBlend, float forwardBlend,
+                                          CharacterTypes::V3* lookOut, CharacterTypes::V3* upOut);
+
 private:
     void BuildBlocks();
+    void StartTakeOff(float length, float position, float animationValue);
+    void UpdatePoseNodes(float pitch, float yaw, float bank, float gap, float targetY, float currentY, float prevX, float prevY, float dt,
+                         float levelTime);
     void BuildAudio();
     void SetOnBlocks(CharacterTypes::Blocks blocks, int32_t entry, float value);
 };

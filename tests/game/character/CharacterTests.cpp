@@ -1110,4 +1110,432 @@ TEST_F(CharacterWorld, LoopVolumesAreClampedToOne)
     EXPECT_EQ(engine->get_volume(), 0.0f);
     Character::SetLoopVolume(nullptr, 1.0f);
 }
+
+// --- the pose update ----------------------------------------------------------
+
+// A character off the track with wide bounds and the frame's speed times
+// set; the ride-mode tunables are the authored defaults (bike turn angle
+// 10) for the fixture's lifetime.
+class CharacterPose : public CharacterWorld
+{
+protected:
+    void SetUp() override
+    {
+        CharacterWorld::SetUp();
+        m_hTunablesObject = rt::New<Z::GameObject>(rt::NewString("Tunables"));
+        Services::m_hTunables->m_hActorTunables = m_hTunablesObject->AddComponent<ActorTunables>();
+        Times(0.0f, 0.0f);
+    }
+    void TearDown() override
+    {
+        Services::m_hTunables->m_hActorTunables = nullptr;
+        Times(0.0f, 0.0f);
+        CharacterWorld::TearDown();
+    }
+    static void Times(float speedDt, float smoothedSpeedDt)
+    {
+        GameSessionState::SetSpeedDeltaTime(speedDt);
+        GameSessionState::SetSmoothedSpeedDeltaTime(smoothedSpeedDt);
+    }
+    static Ref<Character> Rider(int32_t index, float bound)
+    {
+        Ref<Character> c = rt::New<ExtraCharacter>();
+        c->Character::Ctor(index, false, false);
+        c->m_vBounds = Z::Vector4(-bound, bound, -bound, bound);
+        return c;
+    }
+    static float Yaw(Ref<Z::Transform> t)
+    {
+        const float y = t->get_localEulerAngles().y;
+        return y > 180.0f ? y - 360.0f : y;
+    }
+    Ref<Z::GameObject> m_hTunablesObject;
+};
+
+TEST(CharacterTakeOff, TheFadeShrinksWithGroundTimeAndIsCappedByTheSegment)
+{
+    struct Case
+    {
+        float ground, length, fade;
+    };
+    // (1 - min(ground / 0.8, 1)) * 0.2 + 0.1, at most 0.9 of the length.
+    const Case cases[] = {{0.0f, 10.0f, 0.3f}, {0.4f, 10.0f, 0.2f}, {0.8f, 10.0f, 0.1f}, {5.0f, 10.0f, 0.1f},
+                          {0.0f, 0.2f, 0.18f}, {0.8f, 0.1f, 0.09f}, {3.4028235e38f, 10.0f, 0.1f}};
+    for (const Case& c : cases)
+        EXPECT_NEAR(Character::TakeOffFade(c.ground, c.length), c.fade, 1e-6f) << c.ground << " " << c.length;
+}
+
+TEST_F(CharacterPose, ALandingResetsTheGroundTimeAndSquashesByTheSegmentsLength)
+{
+    // The pulse curve peaks at 1 after 0.1 s: the squash's first 0.1 s
+    // reaches its whole amount.
+    struct Case
+    {
+        float duration;
+        bool quiet;
+        float amount;
+    };
+    const Case cases[] = {{0.3f, false, 1.0f}, {0.7f, false, 1.5f}, {2.0f, false, 2.0f}, {0.7f, true, 0.0f}};
+    for (const Case& k : cases)
+    {
+        Ref<Character> c = Rider(1, 10.0f);
+        c->m_bSegmentActive = true;
+        c->m_fSegmentDuration = k.duration;
+        c->m_fGroundTime = 7.0f;
+        c->GetBodyTransform()->set_localScale(Z::Vector3(0.5f, 2.0f, 0.5f));
+        if (k.quiet)
+            c->SetQuietLanding();
+        c->UpdatePose(true, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+        EXPECT_FALSE(c->IsScriptedStateActive());
+        EXPECT_EQ(c->m_fGroundTime, 0.0f);
+        EXPECT_FALSE(c->m_bQuietLanding);
+        EXPECT_EQ(c->m_bSquashActive, !k.quiet) << k.duration;
+        if (k.quiet)
+        {
+            EXPECT_EQ(c->GetBodyTransform()->get_localScale(), Z::Vector3(1.0f, 1.0f, 1.0f));
+            continue;
+        }
+        EXPECT_FLOAT_EQ(c->m_fSquashAmount, k.amount);
+        // The landing frame's own squash step reaches the peak at 0.1 s; the
+        // next is halfway down the flat-tangent slope to 0 at 0.3 s.
+        EXPECT_NEAR(c->GetBodyTransform()->get_localScale().y, 1.0f - k.amount, 1e-4f);
+        EXPECT_NEAR(c->GetBodyTransform()->get_localScale().x, 1.0f + k.amount, 1e-4f);
+        c->UpdatePose(true, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+        EXPECT_NEAR(c->GetBodyTransform()->get_localScale().y, 1.0f - 0.5f * k.amount, 1e-4f);
+        EXPECT_FLOAT_EQ(c->m_fGroundTime, 0.1f);
+    }
+}
+
+TEST_F(CharacterPose, AStickWithinAFortiethOfZeroNeverLowersTheEdgeFactors)
+{
+    // Offset 0.5 inside bounds of 1 with radius 0.42: 0.08 from the upper
+    // bound, well inside the edge zone of 2.5 (fraction 0.032).
+    Times(0.01f, 0.0f);
+    const float sticks[] = {0.0f, 0.025f, -0.025f, 0.01f};
+    for (float stick : sticks)
+    {
+        Ref<Character> c = Rider(1, 1.0f);
+        c->m_fLateralOffset = c->m_fTargetLateralOffset = 0.5f;
+        c->m_fHeightOffset = c->m_fTargetHeightOffset = 0.5f;
+        c->m_vEdgeFactors = Z::Vector4(0.5f, 0.5f, 0.5f, 0.5f);
+        for (int frame = 0; frame < 3; ++frame)
+            c->UpdatePose(false, 0.01f, 0.0f, stick, stick, stick, stick);
+        const Z::Vector4 f = c->m_vEdgeFactors;
+        for (float v : {f.x, f.y, f.z, f.w})
+            EXPECT_NEAR(v, 0.62f, 1e-5f) << stick;
+    }
+    // Pushing towards the near bound lowers its factor by 8 per unit of
+    // time and raises the other by 4.
+    Ref<Character> c = Rider(1, 1.0f);
+    c->m_fLateralOffset = c->m_fTargetLateralOffset = 0.5f;
+    c->m_vEdgeFactors = Z::Vector4(0.5f, 0.5f, 0.5f, 0.5f);
+    c->UpdatePose(false, 0.01f, 0.0f, 0.5f, 0.0f, 0.5f, 0.0f);
+    EXPECT_NEAR(c->m_vEdgeFactors.x, 0.54f, 1e-5f);
+    EXPECT_NEAR(c->m_vEdgeFactors.y, 0.42f, 1e-5f);
+    // The steering is scaled by the edge fraction: (1 - 0.5 - 0.42) / 2.5.
+    EXPECT_GT(c->GetSteer(), -1.0f);
+}
+
+TEST_F(CharacterPose, InTheFirstRideModeAPassiveCharacterTurnsTwiceAsFar)
+{
+    // A gap of 0.5 that the frame does not close (no smoothed time): the
+    // target is sin(0.5) times the bike's turn angle of 10, doubled when
+    // passive; other modes' passive riders are not doubled.
+    struct Case
+    {
+        int32_t mode;
+        bool passive;
+        float angle;
+    };
+    const Case cases[] = {{0, false, 10.0f}, {0, true, 20.0f}, {2, false, 10.0f}, {2, true, 10.0f}, {9, true, 0.0f}};
+    for (const Case& k : cases)
+    {
+        Ref<Character> c = Rider(1, 10.0f);
+        c->m_eRideMode = k.mode;
+        c->m_fTargetLateralOffset = 0.5f;
+        c->UpdatePose(k.passive, 0.02f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+        EXPECT_NEAR(c->m_fTurnTarget, std::sin(0.5f) * k.angle, 1e-4f) << k.mode << " " << k.passive;
+        // A gap to the left turns the other way.
+        c->m_fTargetLateralOffset = -0.5f;
+        c->UpdatePose(k.passive, 0.02f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+        EXPECT_NEAR(c->m_fTurnTarget, -std::sin(0.5f) * k.angle, 1e-4f);
+    }
+}
+
+TEST_F(CharacterPose, TheSteerNodeTurnsByHalfTheLeanAndSteerAndAtMostTenDegrees)
+{
+    // Yaw = clamp((lean angle + steer * 24) / 2, -10, 10) * pose scale;
+    // without smoothed time the lean and steer keep their values.
+    struct Case
+    {
+        float lean, steer, scale, yaw;
+    };
+    const Case cases[] = {{4.0f, 0.0f, 1.0f, 2.0f}, {0.0f, 0.5f, 1.0f, 6.0f}, {19.2f, 1.0f, 1.0f, 10.0f},
+                          {-19.2f, -1.0f, 1.0f, -10.0f}, {19.2f, 1.0f, 0.5f, 5.0f}, {-8.0f, 0.25f, 1.0f, -1.0f}};
+    for (const Case& k : cases)
+    {
+        Ref<Character> c = Rider(1, 10.0f);
+        c->m_fLeanAngle = c->m_fLean = k.lean;
+        c->m_fSteer = k.steer;
+        c->SetPoseScale(k.scale);
+        c->UpdatePose(false, 0.02f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+        EXPECT_NEAR(Yaw(c->m_hSteerNode->m_hTransform), k.yaw, 1e-3f) << k.lean << " " << k.steer;
+    }
+    // A frozen steer node keeps its rotation.
+    Ref<Character> c = Rider(1, 10.0f);
+    c->m_fLeanAngle = c->m_fLean = 19.2f;
+    c->SetFreezeSteerNode(true);
+    c->UpdatePose(false, 0.02f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(c->m_hSteerNode->m_hTransform->get_localRotation(), Z::Quaternion::get_identity());
+}
+
+TEST_F(CharacterPose, CharacterZerosPoseBlendsInFromUprightBetweenPointFourAndOneSecond)
+{
+    // The first ride mode banks by -(lean angle): 20 degrees of lean give a
+    // bank of -20, reached at k * k of the blend, k = (t - 0.4) / 0.6.
+    struct Case
+    {
+        float blend, angle;
+    };
+    const Case cases[] = {{0.0f, 0.0f}, {0.39f, 0.0f}, {0.7f, 5.0f}, {1.0f, 20.0f}, {3.4028235e38f, 20.0f}};
+    for (const Case& k : cases)
+    {
+        Ref<Character> c = Rider(0, 10.0f);
+        c->m_fLeanAngle = c->m_fLean = 20.0f;
+        c->m_fPoseBlendTime = k.blend;
+        c->UpdatePose(false, 0.02f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+        EXPECT_NEAR(Z::Quaternion::Angle(c->GetBodyTransform()->get_localRotation(), Z::Quaternion::get_identity()), k.angle, 1e-2f) << k.blend;
+    }
+}
+
+TEST_F(CharacterPose, JitterGrowsWithTrackSpeedUpToTwentyFive)
+{
+    struct Case
+    {
+        float speed, limitX, limitZ;
+    };
+    const Case cases[] = {{0.0f, 0.0f, 0.0f}, {12.5f, 0.4f, 0.2f}, {25.0f, 0.8f, 0.4f}, {-50.0f, 0.8f, 0.4f}};
+    for (const Case& k : cases)
+    {
+        Ref<Character> c = Rider(1, 10.0f);
+        c->m_fTrackSpeed = k.speed;
+        float maxX = 0.0f, maxZ = 0.0f;
+        for (int frame = 0; frame < 200; ++frame)
+        {
+            // Each frame is longer than the longest timer: both redraw.
+            c->UpdatePose(true, 0.05f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+            maxX = std::max(maxX, std::fabs(c->m_vJitter.x));
+            maxZ = std::max(maxZ, std::fabs(c->m_vJitter.z));
+            EXPECT_EQ(c->m_vJitter.y, 0.0f);
+        }
+        EXPECT_LE(maxX, k.limitX + 1e-6f);
+        EXPECT_LE(maxZ, k.limitZ + 1e-6f);
+        // Two hundred uniform draws come near their limit.
+        EXPECT_GE(maxX, k.limitX * 0.9f);
+        EXPECT_GE(maxZ, k.limitZ * 0.9f);
+    }
+}
+
+TEST_F(CharacterPose, AFrameOfNoTimeDividesByTheSmallestFloatAndYieldsNoNaN)
+{
+    Times(0.0f, 0.0f);
+    for (bool passive : {true, false})
+    {
+        Ref<Character> c = Rider(1, 10.0f);
+        c->UpdatePose(passive, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+        float lateral = 1.0f, height = 1.0f;
+        c->GetOffsetVelocity(&lateral, &height);
+        EXPECT_EQ(lateral, 0.0f);
+        EXPECT_EQ(height, 0.0f);
+        // An open gap: the passive lean saturates at 48 rather than failing.
+        c->m_fTargetLateralOffset = 0.3f;
+        c->m_fTargetHeightOffset = -0.2f;
+        c->UpdatePose(passive, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f);
+        c->GetOffsetVelocity(&lateral, &height);
+        EXPECT_FALSE(std::isnan(lateral));
+        EXPECT_FALSE(std::isnan(height));
+        EXPECT_GT(lateral, 0.0f);
+        EXPECT_LT(height, 0.0f);
+        for (float v : {c->m_fLean, c->m_fLeanAngle, c->m_fTurnAngle, c->m_fSteer, c->m_fMoveX, c->m_fMoveY, c->m_fSideSpeed})
+            EXPECT_FALSE(std::isnan(v));
+        if (passive)
+        {
+            EXPECT_EQ(c->m_fLean, 48.0f);
+        }
+        const Z::Vector3 root = c->GetRootNode()->m_hTransform->get_localPosition();
+        EXPECT_FALSE(std::isnan(root.x) || std::isnan(root.y) || std::isnan(root.z));
+    }
+    // A shift and a rise of no duration in a frame of no time stand at
+    // their targets instead of easing by 0 / 0, and end once time passes.
+    Ref<Character> c = Rider(1, 10.0f);
+    c->StartLateralShift(nullptr, 2.0f, 0.0f);
+    c->m_bRising = true;
+    c->m_fRiseTo = -1.0f;
+    c->UpdatePose(false, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    EXPECT_FLOAT_EQ(c->m_fTargetLateralOffset, 2.0f);
+    EXPECT_FLOAT_EQ(c->m_fTargetHeightOffset, -1.0f);
+    EXPECT_FLOAT_EQ(c->m_fShiftMoveScale, 0.0f);
+    c->UpdatePose(false, 0.01f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    EXPECT_FALSE(c->m_bShifting);
+    EXPECT_FALSE(c->m_bRising);
+    EXPECT_EQ(c->m_fTargetLateralOffset, 2.0f);
+    EXPECT_EQ(c->m_fTargetHeightOffset, -1.0f);
+}
+
+TEST(CharacterLoopSounds, SoundSetsChooseTheirEngineSourcesAndMinusOneNone)
+{
+    struct Case
+    {
+        int32_t set, main, second;
+    };
+    // Sets 2 and 5 share source 4 and have no second; unknown sets use the
+    // first pair.
+    const Case cases[] = {{-1, -1, -1}, {0, 0, 1}, {1, 2, 3}, {2, 4, -1}, {3, 6, 7}, {4, 8, 9},
+                          {5, 4, -1}, {6, 10, -1}, {7, 11, 12}, {8, 0, 1}, {-2, 0, 1}};
+    for (const Case& c : cases)
+    {
+        int32_t main = 99, second = 99;
+        Character::EngineSources(c.set, &main, &second);
+        EXPECT_EQ(main, c.main) << c.set;
+        EXPECT_EQ(second, c.second) << c.set;
+    }
+}
+
+TEST(CharacterLoopSounds, TheNextWindSourceIsNeverTheCurrentOneAndASingleSourceIsItsOwn)
+{
+    for (int32_t count : {2, 3, 5})
+    {
+        std::set<int32_t> seen;
+        for (int32_t draw = 0; draw < 200; ++draw)
+        {
+            const int32_t current = draw % count;
+            const int32_t next = Character::NextWindLoop(count, current);
+            EXPECT_NE(next, current);
+            EXPECT_GE(next, 0);
+            EXPECT_LT(next, count);
+            seen.insert(next);
+        }
+        EXPECT_EQ(static_cast<int32_t>(seen.size()), count);
+    }
+    // No source yet: any of them.
+    const int32_t first = Character::NextWindLoop(3, -1);
+    EXPECT_TRUE(first >= 0 && first < 3);
+    EXPECT_EQ(Character::NextWindLoop(1, 0), 0);
+    EXPECT_EQ(Character::NextWindLoop(1, -1), 0);
+}
+
+TEST_F(CharacterPose, RidingRaisesTheRidingLevelAndTheEngineFollowsTheSideStep)
+{
+    // Riding (rig shown, not airborne): the riding level grows by 8 per
+    // second, the airborne level falls, the engine is |dx| / 0.12.
+    Ref<Character> c = Rider(1, 10.0f);
+    c->m_fLoopD = 0.6f;
+    c->UpdateLoopAudio(0.05f, -0.06f, 0.0f, 0.0f);
+    EXPECT_NEAR(c->m_fLoopC, 0.4f, 1e-6f);
+    EXPECT_NEAR(c->m_fLoopD, 0.2f, 1e-6f);
+    EXPECT_NEAR(c->m_fEngineLevel, 0.5f, 1e-6f);
+    // Rig hidden and airborne: the engine falls by 20 per second, the
+    // airborne level rises; the levels stay within 0..1.
+    c->SetVisibility(true, false);
+    c->m_bOnSegment = true;
+    c->UpdateLoopAudio(0.01f, 0.0f, 0.0f, 0.0f);
+    EXPECT_NEAR(c->m_fEngineLevel, 0.3f, 1e-6f);
+    EXPECT_NEAR(c->m_fLoopD, 0.28f, 1e-6f);
+    EXPECT_NEAR(c->m_fLoopC, 0.32f, 1e-6f);
+    for (int i = 0; i < 20; ++i)
+        c->UpdateLoopAudio(0.05f, 0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(c->m_fEngineLevel, 0.0f);
+    EXPECT_EQ(c->m_fLoopD, 1.0f);
+    EXPECT_EQ(c->m_fLoopC, 0.0f);
+    // A vehicle mode: the engine is |dx| / 0.24 on the ground.
+    c->m_eRideMode = 2;
+    c->m_bOnSegment = false;
+    c->UpdateLoopAudio(0.05f, 0.12f, 0.0f, 0.0f);
+    EXPECT_NEAR(c->m_fEngineLevel, 0.5f, 1e-6f);
+}
+
+// A jump of character 1 (route group 2) over the track span start..end:
+// four seconds long, animation value 0.75, blending in over its first
+// second.
+Ref<TrackDetour> AddJump(LevelTrack* t, float start, float end)
+{
+    Ref<TrackDetour> d = rt::New<TrackDetour>();
+    d->m_fDuration = 4.0f;
+    d->m_fValue = 0.75f;
+    d->m_fStart = start;
+    d->m_fEnd = end;
+    d->m_fBlendIn = 1.0f;
+    d->m_fBlendOutStart = 2.0f;
+    d->m_vStartUp = d->m_vUp = d->m_vEndUp = Z::Vector3(0, 1, 0);
+    d->m_vStartForward = d->m_vForward = d->m_vEndForward = Z::Vector3(0, 0, 1);
+    d->m_iPlatformIndex = -1;
+    t->GetDetourGroup(2)->Add(d);
+    return d;
+}
+
+TEST_F(CharacterPose, ASegmentTakesOffOnItsFirstFrameAndASecondSegmentLandsTheFirstInTheSameUpdate)
+{
+    Ref<Character> c = Rider(1, 10.0f);
+    c->m_hTrack = StraightTrack(10.0f);
+    AddJump(c->m_hTrack.Get(), 0.2f, 0.45f);
+    AddJump(c->m_hTrack.Get(), 0.5f, 0.9f);
+    c->m_fGroundTime = 2.0f;
+    c->m_bOnSegment = true;
+    c->m_fSegmentTime = 0.3f;
+    c->UpdatePose(true, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    EXPECT_TRUE(c->IsScriptedStateActive());
+    EXPECT_EQ(c->m_iSegmentId, 0);
+    EXPECT_EQ(c->m_fSegmentDuration, 4.0f);
+    EXPECT_EQ(c->GetSegmentElapsed(), 0.0f);
+    EXPECT_EQ(c->m_fGroundTime, 2.0f);
+    EXPECT_FALSE(c->m_bSquashActive);
+    // The steering weight falls by 4 per second towards the jump scaler.
+    EXPECT_NEAR(c->m_fSteerWeight, 0.8f, 1e-6f);
+    c->UpdatePose(true, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    EXPECT_NEAR(c->GetSegmentElapsed(), 0.1f, 1e-6f);
+
+    // Into the second jump: the first lands (ground time 0, a long
+    // segment's squash of 2) and the second takes off.
+    c->m_fSegmentTime = 0.6f;
+    c->UpdatePose(true, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    EXPECT_TRUE(c->IsScriptedStateActive());
+    EXPECT_EQ(c->m_iSegmentId, 1);
+    EXPECT_EQ(c->GetSegmentElapsed(), 0.0f);
+    EXPECT_EQ(c->m_fGroundTime, 0.0f);
+    EXPECT_TRUE(c->m_bSquashActive);
+    EXPECT_EQ(c->m_fSquashAmount, 2.0f);
+
+    // Off the segment: the landing.
+    c->m_bOnSegment = false;
+    c->UpdatePose(true, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    EXPECT_FALSE(c->IsScriptedStateActive());
+    EXPECT_EQ(c->m_fGroundTime, 0.0f);
+    c->UpdatePose(true, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    EXPECT_NEAR(c->m_fGroundTime, 0.1f, 1e-6f);
+}
+
+TEST_F(CharacterPose, AHeldPoseFollowingItsAnchorTakesTheAnchorsFrameAndOtherwiseTheAxesTurnTowardsTheTrack)
+{
+    Ref<Character> c = Rider(1, 10.0f);
+    Ref<Z::GameObject> anchor = rt::New<Z::GameObject>(rt::NewString("Anchor"));
+    anchor->get_transform()->set_position(Z::Vector3(1.0f, 2.0f, 3.0f));
+    anchor->get_transform()->set_rotation(Z::Quaternion::Euler(0.0f, 90.0f, 0.0f));
+    c->m_hHoldAnchor = anchor->get_transform();
+    c->m_bHoldFollowsAnchor = true;
+    c->m_fHoldTime = 0.5f;
+    c->UpdatePose(true, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(c->m_vTrackPosition, Z::Vector3(1.0f, 2.0f, 3.0f));
+    for (Z::Vector3 v : {c->m_vForward, c->m_vTrackForward})
+        EXPECT_NEAR(Z::Vector3::Distance(v, Z::Vector3(1.0f, 0.0f, 0.0f)), 0.0f, 1e-5f);
+    for (Z::Vector3 v : {c->m_vRight, c->m_vTrackRight})
+        EXPECT_NEAR(Z::Vector3::Distance(v, Z::Vector3(0.0f, 0.0f, -1.0f)), 0.0f, 1e-5f);
+    // The hold over, the axes keep the anchor's frame while the smoothed
+    // time is 0 and no longer follow the anchor.
+    c->m_fHoldTime = 0.05f;
+    anchor->get_transform()->set_position(Z::Vector3(5.0f, 5.0f, 5.0f));
+    c->UpdatePose(true, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    EXPECT_FALSE(c->IsPoseHeld());
+    EXPECT_EQ(c->m_vTrackPosition.x, 1.0f);
+    EXPECT_NEAR(Z::Vector3::Distance(c->m_vForward, Z::Vector3(1.0f, 0.0f, 0.0f)), 0.0f, 1e-5f);
+}
 }  // namespace charactertest
