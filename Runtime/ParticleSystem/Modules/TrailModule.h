@@ -6,7 +6,7 @@
 #include "Runtime/ParticleSystem/MinMaxGradient.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
 
-class Matrix4x4f;
+struct Matrix4x4f;
 class ParticleSystemParticles;
 
 class TrailModule : public ParticleSystemModule
