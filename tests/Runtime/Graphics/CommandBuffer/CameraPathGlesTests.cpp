@@ -523,6 +523,10 @@ TEST_F(CameraStackOnGles, BuiltinTemporariesComeFromThePoolOnceAndGoBack)
 }  // namespace
 }  // namespace cmdgles
 
+// The probes live in an unnamed namespace; naming their class marks here
+// keeps clang from calling them unused.
+static_assert(cmdgles::RenderObjectProbe::rt_IsManagedClass && cmdgles::PreRenderProbe::rt_IsManagedClass &&
+              cmdgles::HalvingCameraFilter::rt_IsManagedClass);
 ZERUZ_REGISTER(cmdgles::RenderObjectProbe)
 ZERUZ_REGISTER(cmdgles::PreRenderProbe)
 ZERUZ_REGISTER(cmdgles::HalvingCameraFilter)
