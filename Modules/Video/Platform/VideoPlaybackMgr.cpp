@@ -75,12 +75,17 @@ void PendingPlaybackDestruction::OnReleaseJobDone(VideoPlayback* playback)
         GetBackgroundJobQueue()->ScheduleMainThreadJob(&FinishOrphaned, this);
 }
 
-bool PendingPlaybackDestruction::DestroyReady()
+void PendingPlaybackDestruction::DestroyReadyLocked()
 {
-    SimpleLock::AutoLock guard(m_Lock);
     for (VideoPlayback* playback : m_Ready)
         delete playback;
     m_Ready.clear();
+}
+
+bool PendingPlaybackDestruction::DestroyReady()
+{
+    SimpleLock::AutoLock guard(m_Lock);
+    DestroyReadyLocked();
     return m_Outstanding == 0;
 }
 
@@ -94,9 +99,7 @@ void PendingPlaybackDestruction::Destroy(PendingPlaybackDestruction* pending)
 {
     {
         SimpleLock::AutoLock guard(pending->m_Lock);
-        for (VideoPlayback* playback : pending->m_Ready)
-            delete playback;
-        pending->m_Ready.clear();
+        pending->DestroyReadyLocked();
         // A release job still holds a playback and will call back into this
         // record: it must outlive the job.
         if (pending->m_Outstanding != 0)

@@ -33,6 +33,8 @@ public:
 
 private:
     static void FinishOrphaned(void* pending);
+    // With the lock held.
+    void DestroyReadyLocked();
 
     std::vector<VideoPlayback*> m_Ready;
     int32_t m_Outstanding = 0;
