@@ -1,8 +1,10 @@
 #include "game/services/Localization.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cwctype>
 #include <string>
+#include <vector>
 
 #include "game/services/PreferredLanguage.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TextAsset.h"
@@ -58,14 +60,6 @@ bool MarkerAt(const Text& t, size_t at, const Text& marker)
     return true;
 }
 
-size_t FindMarker(const Text& t, size_t from, const Text& marker)
-{
-    for (size_t i = from; i + marker.size() <= t.size(); ++i)
-        if (MarkerAt(t, i, marker))
-            return i;
-    return Text::npos;
-}
-
 bool IsKeyChar(char16_t c) { return c == u'_' || std::iswalnum(static_cast<wint_t>(c)); }
 
 Text ReplaceAll(Text t, const Text& from, const Text& to)
@@ -76,6 +70,50 @@ Text ReplaceAll(Text t, const Text& from, const Text& to)
         t.replace(at, from.size(), to);
     return t;
 }
+
+// Inserted texts are marked so that neither the marker search nor later
+// replacements look inside them: otherwise a text referring to itself, or
+// two referring to each other, grows without end.
+struct MarkedText
+{
+    Text text;
+    std::vector<bool> inserted;
+
+    bool OriginalAt(size_t at, size_t n) const
+    {
+        for (size_t i = at; i < at + n; ++i)
+            if (inserted[i])
+                return false;
+        return true;
+    }
+
+    size_t FindMarker(size_t from, const Text& marker) const
+    {
+        for (size_t i = from; i + marker.size() <= text.size(); ++i)
+            if (MarkerAt(text, i, marker) && OriginalAt(i, marker.size()))
+                return i;
+        return Text::npos;
+    }
+
+    void ReplaceAll(const Text& from, const Text& to)
+    {
+        if (from.empty())
+            return;
+        for (size_t at = text.find(from); at != Text::npos;)
+        {
+            if (!OriginalAt(at, from.size()))
+            {
+                at = text.find(from, at + 1);
+                continue;
+            }
+            text.replace(at, from.size(), to);
+            inserted.erase(inserted.begin() + static_cast<std::ptrdiff_t>(at),
+                           inserted.begin() + static_cast<std::ptrdiff_t>(at + from.size()));
+            inserted.insert(inserted.begin() + static_cast<std::ptrdiff_t>(at), to.size(), true);
+            at = text.find(from, at + to.size());
+        }
+    }
+};
 
 // Right-to-left shaping passes text through until the text shaper exists.
 Text ShapeRightToLeft(const Text& t) { return t; }
@@ -207,12 +245,14 @@ bool Localization::ResolveReferences()
     Ref<List<Ref<System::String>>> changedKeys = rt::New<List<Ref<System::String>>>(16);
     Ref<List<Ref<System::String>>> changedTexts = rt::New<List<Ref<System::String>>>(16);
     m_hTexts->ForEach([&](const Ref<System::String>& key, const Ref<System::String>& value) {
-        Text text = U16(value);
+        MarkedText marked{U16(value), {}};
+        marked.inserted.assign(marked.text.size(), false);
+        const Text& text = marked.text;
         bool changed = false;
-        for (size_t at = FindMarker(text, 0, marker); at != Text::npos; )
+        for (size_t at = marked.FindMarker(0, marker); at != Text::npos; )
         {
             size_t end = at;
-            while (end < text.size() && IsKeyChar(text[end]))
+            while (end < text.size() && IsKeyChar(text[end]) && !marked.inserted[end])
                 ++end;
             Ref<System::String> reference = Str(text.substr(at, end - at));
             Ref<System::String> found;
@@ -220,9 +260,9 @@ bool Localization::ResolveReferences()
             if (!m_hTexts->TryGetValue(reference, &found))
                 break;
             const Text clean = ReplaceAll(U16(found), strip, Text());
-            text = ReplaceAll(text, U16(reference), clean);
+            marked.ReplaceAll(U16(reference), clean);
             changed = true;
-            at = FindMarker(text, at + clean.size(), marker);
+            at = marked.FindMarker(at + clean.size(), marker);
         }
         if (changed)
         {

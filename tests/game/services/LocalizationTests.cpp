@@ -76,6 +76,19 @@ TEST(Localization, ReferencesResolveOncePerPassAndStopAtAMissingKey)
     EXPECT_EQ(Utf8(l->LocalizeName(S("TXT_CUT"))), "World TXT_MISSING World2");
 }
 
+TEST(Localization, TextsReferringToThemselvesOrEachOtherStayBounded)
+{
+    Ref<Localization> l = Make();
+    // Each inserted text is left as inserted: neither its own reference nor
+    // a later replacement reaches inside it, so nothing grows past one pass.
+    l->ReadTable(S("TXT_SELF = a TXT_SELF b TXT_SELF;\n"
+                   "TXT_P = TXT_Q TXT_Q;\n"
+                   "TXT_Q = TXT_P TXT_P;\n"));
+    EXPECT_EQ(Utf8(l->LocalizeName(S("TXT_SELF"))), "a a TXT_SELF b TXT_SELF b a TXT_SELF b TXT_SELF");
+    EXPECT_EQ(Utf8(l->LocalizeName(S("TXT_P"))), "TXT_P TXT_P TXT_P TXT_P");
+    EXPECT_EQ(Utf8(l->LocalizeName(S("TXT_Q"))), "TXT_Q TXT_Q TXT_Q TXT_Q");
+}
+
 TEST(Localization, ChangingLanguageLeavesPlaceholdersForKnownKeys)
 {
     Ref<Localization> l = Make();
