@@ -74,8 +74,10 @@ void DemoLevelProbe::Update()
         return;
     m_iLastSecond = second;
     const float music = r->m_hMusicSource != nullptr ? r->m_hMusicSource->get_time() : -1.0f;
-    DemoLogF(kLevelProbeLogPrefix, "level second %d level=%.9g music=%.9g beat=%d pulse=%.9g time=%.9g", static_cast<int>(second), DemoLogNumber(r->GetLevelTime(false)), DemoLogNumber(music),
-             static_cast<int>(r->GetBeatIndex()), DemoLogNumber(r->GetBeatPulseValue()), DemoLogNumber(ZeruzEngine::Time::get_time()));
+    const int playing = r->m_hMusicSource != nullptr && r->m_hMusicSource->get_isPlaying() ? 1 : 0;
+    DemoLogF(kLevelProbeLogPrefix, "level second %d level=%.9g music=%.9g playing=%d beat=%d pulse=%.9g time=%.9g", static_cast<int>(second),
+             DemoLogNumber(r->GetLevelTime(false)), DemoLogNumber(music), playing, static_cast<int>(r->GetBeatIndex()), DemoLogNumber(r->GetBeatPulseValue()),
+             DemoLogNumber(ZeruzEngine::Time::get_time()));
 }
 }  // namespace Game
 

@@ -233,17 +233,22 @@ void LevelRunner::ResyncMusic(float deltaTime, float slowMotion)
         m_bMixChanging = true;
     if (m_bMixChanging && (slowMotion < 0.01f || slowMotion > 0.99f))
         force = true;
+    const float offset = static_cast<float>(m_iBeatOffsetFrames) * 0.016666668f;
+    Ref<Z::AudioClip> clip = m_hMusicSource->get_clip();
+    const float end = clip != nullptr ? clip->get_length() - 0.01f : 0.0f;
+    // Once the level has run past the song's end and the song has played
+    // out, it stays over: starting it again would only replay its last
+    // hundredth from the clamped seek on every frame.
+    if (m_fLevelTime + offset >= end && !m_hMusicSource->get_isPlaying())
+        return;
     if (!m_hMusicSource->get_isPlaying())
         m_hMusicSource->Play();
     if (m_hLayerSource != nullptr && !m_hLayerSource->get_isPlaying())
         m_hLayerSource->Play();
-    const float offset = static_cast<float>(m_iBeatOffsetFrames) * 0.016666668f;
     // Only a re-seek writes the sources' time; other frames only read it.
     if (force || std::fabs(m_hMusicSource->get_time() - offset - m_fLevelTime) > 0.1f)
     {
         m_bMixChanging = false;
-        Ref<Z::AudioClip> clip = m_hMusicSource->get_clip();
-        const float end = clip != nullptr ? clip->get_length() - 0.01f : 0.0f;
         m_hMusicSource->set_time(Z::Mathf::Clamp(m_fLevelTime + offset, 0.0f, end));
         if (m_hLayerSource != nullptr)
             m_hLayerSource->set_time(m_hMusicSource->get_time());
