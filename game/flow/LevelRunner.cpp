@@ -14,6 +14,7 @@
 #include "game/scene/Curves.h"
 #include "game/scene/RenderFxSettings.h"
 #include "game/scene/RendererPropertyBlock.h"
+#include "game/scoring/ShaderPropertyIds.h"
 #include "game/scene/SceneUtil.h"
 #include "game/services/DataRegistry.h"
 #include "game/services/GameAudioManager.h"
@@ -112,6 +113,7 @@ void LevelRunner::Ctor()
     m_hRailSegments = rt::New<List<Ref<RailSegment>>>();
     m_hCameraSamples = rt::NewArray<Ref<CameraTargetSample>>(kPlayerSlots);
     m_hLevelClips = rt::New<List<Ref<Z::AudioClip>>>();
+    m_cAmbient = Z::Color(0.5f, 0.5f, 0.5f, 1.0f);
 }
 
 void LevelRunner::RegisterAudioClips()
@@ -193,6 +195,14 @@ void LevelRunner::Update()
     const float music = GetMusicTime();
     m_iBeatIndex = static_cast<int32_t>(music / m_fBeatLength);
     m_fBeatPulse = ObjectFactory::Pulse(false, music, m_fBeatLength);
+    // A level without beat lights keeps its ambient alpha.
+    if (m_hBeatLightSettings != nullptr)
+    {
+        m_hBeatLightSettings->Evaluate(music, m_fBeatLength);
+        m_cAmbient.a = m_hBeatLightSettings->m_fAmbientAlpha * 0.5f;
+    }
+    if (m_hTintBlock != nullptr)
+        m_hTintBlock->SetColor(ShaderPropertyIds::Get(kTintColorProperty), m_cAmbient);
 
     const int32_t actors = m_hActors->get_Count();
     auto pass = [&](void (LevelObject::*hook)(float, float)) {
@@ -580,6 +590,7 @@ void LevelRunner::Setup()
     if (m_hTimelineAnimator != nullptr)
         m_hTimelineAnimator->set_enabled(false);
     m_hFxSettings = m_hTimelineObject->GetComponentInChildren<RenderFxSettings>(false);
+    m_hBeatLightSettings = m_hTimelineObject->GetComponentInChildren<BeatLightSettings>(false);
 
     m_hSlotCurvesA = GrowSlotCurves(m_hSlotCurvesA);
     m_hSlotCurvesB = GrowSlotCurves(m_hSlotCurvesB);
@@ -676,6 +687,9 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_hRailSegments", &LevelRunner::m_hRailSegments, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hCamera", &LevelRunner::m_hCamera, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hFxSettings", &LevelRunner::m_hFxSettings, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hBeatLightSettings", &LevelRunner::m_hBeatLightSettings, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hTintBlock", &LevelRunner::m_hTintBlock, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_cAmbient", &LevelRunner::m_cAmbient, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hColorFades", &LevelRunner::m_hColorFades, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hLevelClips", &LevelRunner::m_hLevelClips, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hCameraSamples", &LevelRunner::m_hCameraSamples, rt::kFieldPrivate | rt::kFieldNotSerialized)

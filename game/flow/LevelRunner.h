@@ -39,6 +39,7 @@ struct FrameWindow;
 struct TimelineSortKey;
 struct GameCamera;
 struct RenderFxSettings;
+struct BeatLightSettings;
 struct CameraTargetSample;
 struct SpawnedEffect;
 struct RendererPropertyBlock;
@@ -107,6 +108,8 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     static constexpr int32_t kPlayerSlots = 18;
     static constexpr float kDefaultBeatLength = 0.5f;
     static constexpr int32_t kColorFadeCapacity = 64;
+    // The shared tint colour's entry in the game's shader property table.
+    static constexpr int32_t kTintColorProperty = 2;
     // The root's named children (the second anchor is under the timeline
     // object).
     static constexpr const char kTimelineName[] = "Timeline";
@@ -194,6 +197,14 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     Ref<List<Ref<RailSegment>>> m_hRailSegments;
     Ref<GameCamera> m_hCamera;
     Ref<RenderFxSettings> m_hFxSettings;
+    // Found beside the level settings at set-up; its outputs follow the
+    // beat every running frame.
+    Ref<BeatLightSettings> m_hBeatLightSettings;
+    // The shared property block of the level's tinted renderers (the level
+    // start makes it) and the grey ambient colour it gets each frame, its
+    // alpha from the beat-light settings.
+    Ref<RendererPropertyBlock> m_hTintBlock;
+    ZeruzEngine::Color m_cAmbient;
     Ref<PooledList<ColorFade>> m_hColorFades;
     // Clips the level's objects play, handed to the audio service's clip
     // collection at set-up.

@@ -5,6 +5,8 @@
 // named child or its track data reported by one error and not registered.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,8 @@
 #include "game/scene/Curves.h"
 #include "game/scene/GameCamera.h"
 #include "game/scene/RenderFxSettings.h"
+#include "game/scene/RendererPropertyBlock.h"
+#include "game/scoring/ShaderPropertyIds.h"
 #include "game/levelobjects/LevelElement.h"
 #include "game/levelobjects/LevelEvent.h"
 #include "game/levelobjects/SpawnedEffect.h"
@@ -639,6 +643,69 @@ TEST_F(LevelRunnerQueries, EachRunningFrameCallsTheFivePassesAndSuspensionHandsO
     EXPECT_FALSE(runner->get_enabled());
     EXPECT_FALSE(wrapper->get_enabled());
     EXPECT_EQ(runner->m_fLevelTime, 0.0f);
+}
+
+TEST_F(LevelRunnerQueries, BeatLightsAndTheAmbientAlphaFollowTheMusicTimeEachRunningFrame)
+{
+    Ref<LevelRunner> runner = Level();
+    m_Session->m_bOwnsMusic = true;
+    runner->m_iBpm = 150;
+    // The settings on an active descendant of the timeline object are the
+    // level's; an inactive one before it is passed over.
+    Ref<Z::GameObject> timeline = SceneUtil::FindChildByName(runner->get_transform()->get_root()->get_gameObject(), Str(LevelRunner::kTimelineName), true);
+    ASSERT_NE(timeline.Get(), nullptr);
+    Ref<Z::GameObject> hidden = Child(timeline, "HiddenLights");
+    hidden->AddComponent<BeatLightSettings>();
+    hidden->SetActive(false);
+    Ref<BeatLightSettings> lights = Child(timeline, "Lights")->AddComponent<BeatLightSettings>();
+    lights->m_fOffsetA = 0.25f;
+    lights->m_fRateA = 2.0f;
+    lights->m_fWidthA = 0.5f;
+    lights->m_fGainA = 0.8f;
+    lights->m_fOffsetB = -0.5f;
+    lights->m_fRateB = 1.0f;
+    lights->m_fWidthB = 0.25f;
+    lights->m_fGainB = 1.0f;
+    lights->m_fBaseB = 0.2f;
+    lights->m_fValueC = 0.7f;
+    lights->m_fAmbientAlpha = 0.6f;
+    runner->Setup();
+    ASSERT_EQ(runner->m_hBeatLightSettings.Get(), lights.Get());
+    ASSERT_NE(RunningTimeline(runner).Get(), nullptr);
+    runner->m_bPlaying = true;
+    Ref<RendererPropertyBlock> block = rt::New<RendererPropertyBlock>();
+    runner->m_hTintBlock = block;
+    GameSessionState::ComputeFrameTimes(1.0f, 0.02f, 0.1f, 1.0f, false);
+
+    // The pulse squeezed into the first share w of each period p: 1 at the
+    // period's start falling to 0 at w (rising for times before zero).
+    auto pulse = [](float x, float p, float w) {
+        const float phase = std::min(1.0f, std::max(0.0f, std::fmod(std::fabs(x), p) / p / w));
+        return x >= 0.0f ? 1.0f - phase : phase;
+    };
+    const float L = 60.0f / 150.0f;
+    // Level time stays at the timeline's start, so the beat offset alone
+    // moves the music time: 0, a quarter and three quarters of a beat
+    // (inside and past pulse A's lit share), and before the song's start.
+    for (int32_t frames : {0, 6, 18, 30, -9})
+    {
+        runner->m_iBeatOffsetFrames = frames;
+        runner->Update();
+        const float m = static_cast<float>(frames) * 0.016666668f;
+        EXPECT_NEAR(lights->m_fOutputA, pulse(m + 0.25f * L, L / 2.0f, 2.0f * 0.5f) * 0.8f, 1e-5f) << frames;
+        EXPECT_NEAR(lights->m_fOutputB, 0.2f + pulse(m - 0.5f * L, L, 0.25f) * (1.0f - 0.2f), 1e-5f) << frames;
+        EXPECT_EQ(lights->m_fOutputC, 0.7f);
+        const Z::Color ambient = block->GetColor(ShaderPropertyIds::Get(LevelRunner::kTintColorProperty));
+        EXPECT_EQ(ambient.r, 0.5f);
+        EXPECT_EQ(ambient.g, 0.5f);
+        EXPECT_EQ(ambient.b, 0.5f);
+        EXPECT_FLOAT_EQ(ambient.a, 0.3f);
+    }
+    // Nothing moves on a frame that does not run.
+    lights->m_fOutputA = -1.0f;
+    runner->m_bPlaying = false;
+    runner->Update();
+    EXPECT_EQ(lights->m_fOutputA, -1.0f);
 }
 
 // A runner over authored events: 600 timeline frames, slots 0 and 2, the
