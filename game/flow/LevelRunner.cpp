@@ -23,6 +23,7 @@
 #include "game/services/LevelCue.h"
 #include "game/services/LevelTrigger.h"
 #include "game/services/ScreenMetrics.h"
+#include "game/services/TrackLibrary.h"
 #include "game/scene/GameCamera.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
@@ -594,6 +595,16 @@ void LevelRunner::Setup()
 
     m_hSlotCurvesA = GrowSlotCurves(m_hSlotCurvesA);
     m_hSlotCurvesB = GrowSlotCurves(m_hSlotCurvesB);
+    if (m_iTrackMode == 0 && !SetupTracks())
+    {
+        // A track level cannot run without a track it can ride; say so
+        // instead of leaving the loader waiting for a runner.
+        Z::Debug::LogError(rt::NewString(("Level \"" + rt::ToUtf8(m_hRoot->get_name().Get()) +
+                                          "\" cannot be set up: its track data is missing or unusable")
+                                             .c_str()),
+                           this);
+        return;
+    }
     for (int32_t i = 0; i < kPlayerSlots; ++i)
     {
         Ref<CameraTargetSample> sample = rt::New<CameraTargetSample>();
@@ -604,25 +615,43 @@ void LevelRunner::Setup()
     CompileTimeline();
     ObjectPools::CreatePool<SpawnedEffect>(kSpawnedEffectRecords, nullptr, &ReleaseSpawnedEffect);
     RegisterAudioClips();
-
-    if (m_iTrackMode == 0)
-    {
-        // A file of another version loads as an empty track and answers
-        // true, so the track itself says whether it can be ridden.
-        m_hTrack = rt::New<LevelTrack>();
-        m_hTrack->LoadByPath(m_hResourceName);
-        if (m_hTrack->IsValid())
-        {
-            Services::GetSession(false)->RegisterLevelRunner(this);
-            return;
-        }
-        Z::Debug::LogError(rt::NewString(("Level \"" + rt::ToUtf8(m_hRoot->get_name().Get()) +
-                                          "\" cannot be set up: its track data is missing or unusable")
-                                             .c_str()),
-                           this);
-        return;
-    }
     Services::GetSession(false)->RegisterLevelRunner(this);
+}
+
+Ref<System::String> LevelRunner::GetTrackPath(const char* suffix)
+{
+    return rt::NewString((std::string(kTrackPathPrefix) + kTrackPathSeparator + rt::ToUtf8(m_hResourceName.Get()) + suffix).c_str());
+}
+
+bool LevelRunner::SetupTracks()
+{
+    // Authored track data is used when it holds a ground and entries;
+    // otherwise the track is read from the game's resources by path.
+    auto holdsData = [](TrackSnapshot* data) { return Ref<TrackSnapshot>(data) != nullptr && data->IsValid(); };
+    const bool mainData = holdsData(m_hTrackData.Get());
+    m_hTrack = rt::New<LevelTrack>();
+    if (mainData)
+        m_hTrack->FillFromData(m_hTrackData);
+    else
+        m_hTrack->LoadFromPath(GetTrackPath(kMainTrackSuffix));
+    // A file of another version loads as an empty track and answers true,
+    // so the track itself says whether it can be ridden.
+    if (!m_hTrack->IsUsable())
+        return false;
+    m_hAltTrack = rt::New<LevelTrack>();
+    if (holdsData(m_hAltTrackData.Get()))
+        m_hAltTrack->FillFromData(m_hAltTrackData);
+    else if (!mainData)
+        m_hAltTrack->LoadFromPath(GetTrackPath(kAltTrackSuffix));
+    if (!m_hAltTrack->IsUsable())
+        m_hAltTrack = m_hTrack;
+    m_hTrackLibrary = m_hLevelDataObject->GetComponent<TrackLibrary>();
+    if (m_hTrackLibrary != nullptr)
+    {
+        m_hTrackLibrary->BuildTracks(rt::NewString((std::string(kTrackPathPrefix) + kTrackPathSeparator + rt::ToUtf8(m_hResourceName.Get())).c_str()));
+        m_hTrackLibrary->StripRenderers();
+    }
+    return true;
 }
 }  // namespace Game
 
@@ -647,6 +676,8 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_bLevelKindC", &LevelRunner::m_bLevelKindC, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hTimelineClip", &LevelRunner::m_hTimelineClip)
         .Field("m_hTimelineEvents", &LevelRunner::m_hTimelineEvents)
+        .Field("m_hTrackData", &LevelRunner::m_hTrackData)
+        .Field("m_hAltTrackData", &LevelRunner::m_hAltTrackData)
         .Field("m_fLevelTime", &LevelRunner::m_fLevelTime, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hTimelineAnimator", &LevelRunner::m_hTimelineAnimator, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hTimelineClipName", &LevelRunner::m_hTimelineClipName, rt::kFieldPrivate | rt::kFieldNotSerialized)
@@ -665,6 +696,7 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_hAnchorB", &LevelRunner::m_hAnchorB, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hTrack", &LevelRunner::m_hTrack, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hAltTrack", &LevelRunner::m_hAltTrack, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hTrackLibrary", &LevelRunner::m_hTrackLibrary, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_fResumeTime", &LevelRunner::m_fResumeTime, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_fBeatPulse", &LevelRunner::m_fBeatPulse, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_bPlaying", &LevelRunner::m_bPlaying, rt::kFieldPrivate | rt::kFieldNotSerialized)

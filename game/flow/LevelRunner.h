@@ -29,6 +29,8 @@ namespace Game
 {
 struct LevelActor;
 struct LevelTrack;
+struct TrackSnapshot;
+struct TrackLibrary;
 struct GameSessionState;
 struct LevelEvent;
 struct LevelCue;
@@ -116,6 +118,13 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     static constexpr const char kLevelDataName[] = "LevelData";
     static constexpr const char kAnchorAName[] = "Anchor";
     static constexpr const char kAnchorBName[] = "CameraAnchor";
+    // A track's resource path: prefix, separator, the level's resource
+    // name and the main or alternate suffix; the track library's tracks
+    // follow the same prefix.
+    static constexpr const char kTrackPathPrefix[] = "tracks";
+    static constexpr const char kTrackPathSeparator[] = "/";
+    static constexpr const char kMainTrackSuffix[] = "";
+    static constexpr const char kAltTrackSuffix[] = "_alt";
     // The tempo table: music clip names and their beats per minute.
     static constexpr int32_t kTempoEntries = 5;
     static constexpr const char* kTempoClipNames[kTempoEntries] = {"Overdrive", "Clicktrack", "Skyline", "Lullaby", "Harbour"};
@@ -143,6 +152,10 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     bool m_bLevelKindC;
     Ref<ZeruzEngine::AnimationClip> m_hTimelineClip;
     Ref<List<Ref<LevelEvent>>> m_hTimelineEvents;
+    // The main and alternate tracks' motion data, when the level carries
+    // them itself.
+    Ref<TrackSnapshot> m_hTrackData;
+    Ref<TrackSnapshot> m_hAltTrackData;
     // State.
     float m_fLevelTime;
     Ref<ZeruzEngine::Animator> m_hTimelineAnimator;
@@ -162,6 +175,7 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     Ref<ZeruzEngine::GameObject> m_hAnchorB;
     Ref<LevelTrack> m_hTrack;
     Ref<LevelTrack> m_hAltTrack;
+    Ref<TrackLibrary> m_hTrackLibrary;
     // Run state the start, seek and per-frame steps keep.
     float m_fResumeTime;
     float m_fBeatPulse;
@@ -304,6 +318,9 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     bool IsTimelineRunning();
     static bool IsBehaviourEnabled(Ref<ZeruzEngine::Behaviour> behaviour) { return behaviour->get_enabled(); }
     void StopMusicSources();
+    // The set-up's track step: the main and alternate tracks and the track
+    // library; false when the main track cannot be ridden.
+    bool SetupTracks();
 
     ZERUZ_CLASS(LevelRunner, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "LevelRunner");
 
@@ -312,6 +329,7 @@ private:
     // missing logged) when one is not there.
     bool FindNamedObjects();
     void AddMusicSources();
+    Ref<System::String> GetTrackPath(const char* suffix);
     void CompileCues(const TimelineSortKey* keys, int32_t count, List<Ref<LevelElement>>* elements, rt::Array<Ref<LevelElement>>* prompts);
     void CompileTriggers(const TimelineSortKey* keys, int32_t count);
     void CompileEvent(int32_t order, const TimelineSortKey* keys, int32_t count, List<Ref<LevelElement>>* elements,

@@ -71,7 +71,7 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     EXPECT_EQ(log.find("setChannelGroup"), std::string::npos) << log;
 
     const std::vector<std::string> lines = zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix);
-    ASSERT_GE(lines.size(), 26u) << log;
+    ASSERT_GE(lines.size(), 27u) << log;
     size_t at = 0;
     // The tempo from the clip's name (the table's 120 entry), the timeline
     // clip's 20 s, the eleven authored events of which the five cues and
@@ -121,6 +121,9 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
         EXPECT_NEAR(ground, -2.0, 1e-4) << lines[at];
         ++at;
     }
+    // The alternate track by the level's alternate resource path: the
+    // straight run at x = 2, z = 5 t in two entries over the same ground.
+    EXPECT_EQ(lines[at++], "alternate track=own usable=1 entries=2 at 5.5 position=2,0,27.5 library=0");
     EXPECT_EQ(log.find("cannot be set up"), std::string::npos) << log;
     EXPECT_EQ(lines[at++], "playing at time 0");
 
