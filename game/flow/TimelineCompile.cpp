@@ -1,8 +1,9 @@
 // The level runner's one-time compilation of its authored events into the
 // objects the level runs on.  Kinds whose run-time parts are not built yet
 // compile to nothing: trigger props (event triggers of kinds 1 and 3),
-// slot animation states, attachments, ramps, effects, sounds, overlays,
-// track objects, captions, HUD items and the player animations.
+// slot animation states, attachments, ramps, effect components, sounds,
+// overlays, track objects, captions, music and hold elements, HUD items,
+// text styles and the player animations.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "game/levelobjects/FrameWindow.h"
 #include "game/levelobjects/LevelElement.h"
 #include "game/levelobjects/LevelEvent.h"
+#include "game/services/DataRegistry.h"
 #include "game/services/GameTunables.h"
 #include "game/services/LevelCue.h"
 #include "game/services/LevelTrigger.h"
@@ -362,6 +364,18 @@ void LevelRunner::CompileEvent(int32_t order, const TimelineSortKey* keys, int32
         }
         break;
     }
+    case 19:
+    {
+        // An effect of the game's registry whose prefab is there.
+        Ref<SpawnDefinition> effect = Services::GetRegistry()->Get(p(1)->m_iValue);
+        if (effect != nullptr && effect->m_hPrefab != nullptr)
+        {
+            Ref<LevelElement> e = timed(linked(t, LevelElement::kEffect), Seconds(effect->m_iStartFrame));
+            e->m_iValueA = p(1)->m_iValue;
+            e->m_iValueB = p(0)->m_iValue;
+        }
+        break;
+    }
     case 20:
         if (HasSlot(0))
         {
@@ -383,6 +397,11 @@ void LevelRunner::CompileEvent(int32_t order, const TimelineSortKey* keys, int32
         break;
     case 27:
         m_hTimedSections->Add(rt::New<FrameWindow>(event->m_iFrame, event->m_iFrame + p(0)->m_iValue));
+        break;
+    case 28:
+        if (m_b2DLevel)
+            if (Ref<Level2DController> controller = rt::Cast<Level2DController>(m_hLevelComponent); controller != nullptr)
+                controller->AddSegment(event);
         break;
     case 33:
         if (HasSlot(0))

@@ -42,6 +42,7 @@ struct LevelElement : System::Object
         kTimedFlag16 = 16,
         kTimedFlag17 = 17,
         kPair = 18,
+        kEffect = 22,
         kTimeWarp = 27,
         kReaction = 28,
         kMarker = 30,

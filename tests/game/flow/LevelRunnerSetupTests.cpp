@@ -1074,6 +1074,65 @@ TEST_F(TimelineCompile, CheckpointsAndTimedSections)
     EXPECT_EQ(m_Runner->m_hTimedSections->get_Item(0)->GetEnd(), 180.0f * 0.016666668f);
 }
 
+TEST_F(TimelineCompile, EffectsNeedARegistryEntryWithItsPrefabAndSegmentsGoTo2DLevelsOnly)
+{
+    // The registry's effects: 4 with a prefab living 90 frames, 5 without
+    // its prefab.
+    Ref<DataRegistry> registry = rt::New<DataRegistry>();
+    auto define = [&](int32_t id, bool prefab, int32_t frames) {
+        Ref<SpawnDefinition> d = rt::New<SpawnDefinition>();
+        d->m_iId = id;
+        d->m_iStartFrame = frames;
+        if (prefab)
+            d->m_hPrefab = rt::New<Z::GameObject>(Str("Spark"));
+        registry->m_hIndexByKey->set_Item(id, registry->m_hRecords->get_Count());
+        registry->m_hRecords->Add(d);
+    };
+    define(4, true, 90);
+    define(5, false, 90);
+    Services::m_hRegistry = registry;
+    const struct
+    {
+        int32_t effect;
+        bool linked;
+        bool compiles;
+    } cases[] = {{4, false, true}, {4, true, true}, {5, false, false}, {6, false, false}};
+    int32_t id = 1;
+    for (const auto& c : cases)
+    {
+        m_Runner->m_hTimelineEvents->Clear();
+        Ref<LevelEvent> e = Event(id++, 19, 120);
+        e->Param(0)->m_iValue = 7;
+        e->Param(1)->m_iValue = c.effect;
+        if (c.linked)
+            Link(e, 99);
+        ASSERT_EQ(Elements(), c.compiles ? 1 : 0) << c.effect;
+        if (!c.compiles)
+            continue;
+        LevelElement* effect = Element(0);
+        EXPECT_EQ(effect->GetMode(), LevelElement::kEffect);
+        EXPECT_EQ(effect->m_iValueA, c.effect);
+        EXPECT_EQ(effect->m_iValueB, 7);
+        EXPECT_EQ(effect->m_fDuration, 90.0f * 0.016666668f);
+        EXPECT_EQ(effect->GetActivationTime(), c.linked ? LevelElement::kNever : 2.0f);
+    }
+
+    // Segment events make nothing in a 3D level; a 2D level's controller
+    // gets them in compile order.
+    m_Runner->m_hTimelineEvents->Clear();
+    Ref<LevelEvent> late = Event(10, 28, 300);
+    Ref<LevelEvent> early = Event(11, 28, 60);
+    Ref<Level2DController> controller = Child(m_Runner->get_gameObject(), "2D")->AddComponent<Level2DController>();
+    m_Runner->m_hLevelComponent = controller;
+    EXPECT_EQ(Elements(), 0);
+    EXPECT_EQ(controller->m_hSegmentEvents->get_Count(), 0);
+    m_Runner->m_b2DLevel = true;
+    EXPECT_EQ(Elements(), 0);
+    ASSERT_EQ(controller->m_hSegmentEvents->get_Count(), 2);
+    EXPECT_EQ(controller->m_hSegmentEvents->get_Item(0).Get(), early.Get());
+    EXPECT_EQ(controller->m_hSegmentEvents->get_Item(1).Get(), late.Get());
+}
+
 typedef LevelRunnerSetup LevelRunnerLateStep;
 
 TEST_F(LevelRunnerLateStep, TheCountdownIsSilentAndHandsTheLevelOverOnItsLastFrame)
