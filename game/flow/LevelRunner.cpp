@@ -32,6 +32,9 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Logging/Debug.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Shader.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Resources/Resources.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 #include "scripting-api/ZeruzEngine.PhysicsModule/Physics.h"
 
@@ -613,9 +616,21 @@ void LevelRunner::Setup()
         m_hCameraSamples->data()[i] = sample;
     }
     CompileTimeline();
+    BindGlobalTextures();
     ObjectPools::CreatePool<SpawnedEffect>(kSpawnedEffectRecords, nullptr, &ReleaseSpawnedEffect);
     RegisterAudioClips();
     Services::GetSession(false)->RegisterLevelRunner(this);
+}
+
+void LevelRunner::BindGlobalTextures()
+{
+    Ref<Z::Texture>* fields[kGlobalTextures] = {&m_hGlobalTextureA, &m_hGlobalTextureB, &m_hGlobalTextureC, &m_hGlobalTextureD};
+    for (int32_t i = 0; i < kGlobalTextures; ++i)
+    {
+        if (*fields[i] == nullptr)
+            *fields[i] = Z::Resources::Load<Z::Texture>(rt::NewString(kGlobalTextureResources[i]));
+        Z::Shader::SetGlobalTexture(rt::NewString(kGlobalTextureProperties[i]), *fields[i]);
+    }
 }
 
 Ref<System::String> LevelRunner::GetTrackPath(const char* suffix)
@@ -678,6 +693,10 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_hTimelineEvents", &LevelRunner::m_hTimelineEvents)
         .Field("m_hTrackData", &LevelRunner::m_hTrackData)
         .Field("m_hAltTrackData", &LevelRunner::m_hAltTrackData)
+        .Field("m_hGlobalTextureA", &LevelRunner::m_hGlobalTextureA)
+        .Field("m_hGlobalTextureB", &LevelRunner::m_hGlobalTextureB)
+        .Field("m_hGlobalTextureC", &LevelRunner::m_hGlobalTextureC)
+        .Field("m_hGlobalTextureD", &LevelRunner::m_hGlobalTextureD)
         .Field("m_fLevelTime", &LevelRunner::m_fLevelTime, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hTimelineAnimator", &LevelRunner::m_hTimelineAnimator, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hTimelineClipName", &LevelRunner::m_hTimelineClipName, rt::kFieldPrivate | rt::kFieldNotSerialized)

@@ -23,6 +23,7 @@ struct AudioClip;
 struct AudioSource;
 struct Animator;
 struct AnimationClip;
+struct Texture;
 }  // namespace ZeruzEngine
 
 namespace Game
@@ -125,6 +126,12 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     static constexpr const char kTrackPathSeparator[] = "/";
     static constexpr const char kMainTrackSuffix[] = "";
     static constexpr const char kAltTrackSuffix[] = "_alt";
+    // The level's four global shader textures: their resources, loaded
+    // when a level does not name its own, and their property names.
+    static constexpr int32_t kGlobalTextures = 4;
+    static constexpr const char* kGlobalTextureResources[kGlobalTextures] = {"levels/globaltexture0", "levels/globaltexture1", "levels/globaltexture2",
+                                                                            "levels/globaltexture3"};
+    static constexpr const char* kGlobalTextureProperties[kGlobalTextures] = {"_LevelTex0", "_LevelTex1", "_LevelTex2", "_LevelTex3"};
     // The tempo table: music clip names and their beats per minute.
     static constexpr int32_t kTempoEntries = 5;
     static constexpr const char* kTempoClipNames[kTempoEntries] = {"Overdrive", "Clicktrack", "Skyline", "Lullaby", "Harbour"};
@@ -156,6 +163,10 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // them itself.
     Ref<TrackSnapshot> m_hTrackData;
     Ref<TrackSnapshot> m_hAltTrackData;
+    Ref<ZeruzEngine::Texture> m_hGlobalTextureA;
+    Ref<ZeruzEngine::Texture> m_hGlobalTextureB;
+    Ref<ZeruzEngine::Texture> m_hGlobalTextureC;
+    Ref<ZeruzEngine::Texture> m_hGlobalTextureD;
     // State.
     float m_fLevelTime;
     Ref<ZeruzEngine::Animator> m_hTimelineAnimator;
@@ -318,6 +329,9 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     bool IsTimelineRunning();
     static bool IsBehaviourEnabled(Ref<ZeruzEngine::Behaviour> behaviour) { return behaviour->get_enabled(); }
     void StopMusicSources();
+    // Each global texture, in order: the level's own, else the one of its
+    // fixed resource, bound under its property name for every shader.
+    void BindGlobalTextures();
     // The set-up's track step: the main and alternate tracks and the track
     // library; false when the main track cannot be ridden.
     bool SetupTracks();
