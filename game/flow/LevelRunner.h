@@ -91,6 +91,23 @@ struct RailSegment : System::Object
     }
 };
 
+// A frame of the timeline where an overlay section begins (flag set) or
+// ends.
+struct SectionMark : System::Object
+{
+    int32_t m_iFrame;
+    bool m_bFlag;
+    void Ctor(int32_t frame, bool flag)
+    {
+        m_iFrame = frame;
+        m_bFlag = flag;
+    }
+    ZERUZ_CLASS(SectionMark, System::Object, "Game.dll", "Game", "SectionMark")
+    {
+        b.Field("m_iFrame", &SectionMark::m_iFrame).Field("m_bFlag", &SectionMark::m_bFlag);
+    }
+};
+
 // Three ints ordered by the second, then the third, then the first.
 struct SlotKey
 {
@@ -211,6 +228,7 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     Ref<rt::Array<Ref<LevelElement>>> m_hElements;
     Ref<List<Ref<CheckpointMarker>>> m_hCheckpoints;
     Ref<List<Ref<FrameWindow>>> m_hTimedSections;
+    Ref<List<Ref<SectionMark>>> m_hSectionMarks;
     int32_t m_iNextPromptSerial;
     // The start-up countdown of the late step: frames left (2 with the
     // intro object), what is drawn once meanwhile, and whether the section

@@ -1133,6 +1133,102 @@ TEST_F(TimelineCompile, EffectsNeedARegistryEntryWithItsPrefabAndSegmentsGoTo2DL
     EXPECT_EQ(controller->m_hSegmentEvents->get_Item(1).Get(), late.Get());
 }
 
+TEST_F(TimelineCompile, OverlaysPadTheirParametersMarkTheirSectionAndCarryTheirValues)
+{
+    // Two authored parameters only: padded to seven defaults, p3.f (0)
+    // becomes 1, no names, no size flag, the first screen point for all
+    // three, and an end mark 90 frames on.
+    Ref<LevelEvent> bare = rt::New<LevelEvent>(1, 15, 60, 2);
+    m_Runner->m_hTimelineEvents->Add(bare);
+    bare->Param(0)->m_iValue = 90;
+    bare->Param(1)->m_iValue = 960;
+    // All seven: names, the size, both point switches, no end mark.
+    Ref<LevelEvent> full = Event(2, 15, 300);
+    full->Param(0)->m_iValue = 30;
+    full->Param(0)->m_sName = Str("In");
+    full->Param(0)->m_bFlag = true;
+    full->Param(0)->m_vVector = Z::Vector3(3.0f, 4.0f, 0.0f);
+    full->Param(0)->m_fValue = 0.5f;
+    full->Param(1)->m_sName = Str("Loop");
+    full->Param(1)->m_bFlag = true;
+    full->Param(1)->m_fValue = 1.5f;
+    full->Param(1)->m_vVector = Z::Vector3(1.0f, 2.0f, 0.0f);
+    full->Param(1)->m_iValue = 480;
+    full->Param(2)->m_iValue = 270;
+    full->Param(2)->m_bFlag = true;
+    full->Param(2)->m_fValue = 2.5f;
+    full->Param(2)->m_vVector = Z::Vector3(5.0f, 6.0f, 0.0f);
+    full->Param(3)->m_sName = Str("Out");
+    full->Param(3)->m_bFlag = true;
+    full->Param(3)->m_fValue = 0.25f;
+    full->Param(3)->m_iValue = 1440;
+    full->Param(4)->m_iValue = 540;
+    full->Param(4)->m_bFlag = true;
+    full->Param(5)->m_bFlag = true;
+    full->Param(5)->m_iValue = 192;
+    full->Param(6)->m_iValue = 108;
+    // Without the main player's slot an overlay makes nothing.
+    m_Runner->m_iPlayerMask = 0b100;
+    EXPECT_EQ(Elements(), 0);
+    EXPECT_EQ(m_Runner->m_hSectionMarks->get_Count(), 0);
+    m_Runner->m_iPlayerMask = 0b101;
+    ASSERT_EQ(Elements(), 2);
+
+    ASSERT_EQ(bare->m_aParams->get_Count(), 7);
+    EXPECT_EQ(bare->Param(3)->m_fValue, 1.0f);
+    EXPECT_EQ(full->Param(3)->m_fValue, 0.25f) << "a value of 0.1 or more is kept";
+    ASSERT_EQ(m_Runner->m_hSectionMarks->get_Count(), 3);
+    const struct
+    {
+        int32_t frame;
+        bool flag;
+    } marks[] = {{60, true}, {150, false}, {300, true}};
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(m_Runner->m_hSectionMarks->get_Item(i)->m_iFrame, marks[i].frame) << i;
+        EXPECT_EQ(m_Runner->m_hSectionMarks->get_Item(i)->m_bFlag, marks[i].flag) << i;
+    }
+
+    auto hash = [](const char* name) { return Z::Animator::StringToHash(Str(name).Get()); };
+    auto same = [](Z::Vector2 a, Z::Vector2 b) { return a.x == b.x && a.y == b.y; };
+    LevelElement* a = Element(0);
+    EXPECT_EQ(a->GetMode(), LevelElement::kOverlay);
+    EXPECT_EQ(a->GetActivationTime(), 60.0f * 0.016666668f);
+    EXPECT_EQ(a->m_fDuration, 90.0f * 0.016666668f);
+    ElementOverlay* oa = a->m_hOverlay.Get();
+    ASSERT_NE(oa, nullptr);
+    for (int32_t state : {oa->m_iStateA, oa->m_iStateB, oa->m_iStateC, oa->m_iStateD})
+        EXPECT_EQ(state, -1);
+    EXPECT_TRUE(same(oa->m_vSize, Z::Vector2(6.0f, 16.0f)));
+    EXPECT_EQ(oa->m_fValueB, 1.0f);
+    const Z::Vector2 first(960.0f / 1920.0f, 0.0f);
+    EXPECT_TRUE(same(oa->m_vScreenA, first));
+    EXPECT_TRUE(same(oa->m_vScreenB, first));
+    EXPECT_TRUE(same(oa->m_vScreenC, first));
+
+    LevelElement* b = Element(1);
+    EXPECT_EQ(b->GetActivationTime(), 300.0f * 0.016666668f);
+    EXPECT_EQ(b->m_fDuration, 30.0f * 0.016666668f);
+    ElementOverlay* ob = b->m_hOverlay.Get();
+    ASSERT_NE(ob, nullptr);
+    EXPECT_EQ(ob->m_iStateA, hash("Loop"));
+    EXPECT_EQ(ob->m_iStateB, hash("In"));
+    EXPECT_EQ(ob->m_iStateC, -1);
+    EXPECT_EQ(ob->m_iStateD, hash("Out"));
+    EXPECT_TRUE(ob->m_bFlagA);
+    EXPECT_TRUE(ob->m_bFlagB);
+    EXPECT_EQ(ob->m_fValueA, 0.5f);
+    EXPECT_EQ(ob->m_fValueB, 0.25f);
+    EXPECT_EQ(ob->m_fValueC, 1.5f);
+    EXPECT_EQ(ob->m_fValueD, 2.5f);
+    EXPECT_TRUE(same(ob->m_vSize, Z::Vector2(3.0f, 4.0f)));
+    EXPECT_TRUE(same(ob->m_vPointA, Z::Vector2(1.0f, 2.0f)));
+    EXPECT_TRUE(same(ob->m_vPointB, Z::Vector2(5.0f, 6.0f)));
+    EXPECT_TRUE(same(ob->m_vScreenA, Z::Vector2(480.0f / 1920.0f, 270.0f / 1080.0f)));
+    EXPECT_TRUE(same(ob->m_vScreenB, Z::Vector2(192.0f / 1920.0f, 108.0f / 1080.0f))) << "the third point";
+    EXPECT_TRUE(same(ob->m_vScreenC, Z::Vector2(1440.0f / 1920.0f, 540.0f / 1080.0f))) << "the second point";
+}
+
 typedef LevelRunnerSetup LevelRunnerLateStep;
 
 TEST_F(LevelRunnerLateStep, TheCountdownIsSilentAndHandsTheLevelOverOnItsLastFrame)
