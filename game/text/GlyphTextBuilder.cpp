@@ -48,7 +48,7 @@ void GlyphTextBuilder::Ctor(Ref<Z::Font> font, int32_t fallbackMode, bool uiScal
 {
     if (font == nullptr)
         rt::RaiseNamed("System", "ArgumentNullException", "font");
-    m_hGlyphs = rt::New<Dictionary<uint32_t, Ref<GlyphEntry>>>();
+    ResetGlyphs(kInitialGlyphSlots);
     m_hRequested = rt::New<Dictionary<int32_t, Ref<System::String>>>();
     m_fScale = 1.0f;
     m_hFont = font;
@@ -153,14 +153,37 @@ Ref<System::String> GlyphTextBuilder::GetRequested(int32_t size)
     return s;
 }
 
-Ref<GlyphEntry> GlyphTextBuilder::GetGlyph(int32_t size, uint16_t character, bool useFallback)
+void GlyphTextBuilder::ResetGlyphs(int32_t capacity)
 {
-    GlyphTextBuilder* b = useFallback ? m_hFallback.Get() : this;
-    const uint32_t key = MakeKey(size, character);
-    Ref<GlyphEntry> entry;
-    if (b->m_hGlyphs->TryGetValue(key, &entry))
-        return entry;
-    return b->CreateGlyph(key, size, character);
+    int32_t bits = 0;
+    while ((1 << bits) < capacity)
+        ++bits;
+    m_hGlyphKeys = rt::NewArray<uint32_t>(1 << bits);
+    m_hGlyphs = rt::NewArray<Ref<GlyphEntry>>(1 << bits);
+    m_iGlyphCount = 0;
+    m_iGlyphShift = 32 - bits;
+}
+
+void GlyphTextBuilder::InsertGlyph(uint32_t key, Ref<GlyphEntry> entry)
+{
+    // At most three quarters full, so a probe always meets an empty slot.
+    if ((m_iGlyphCount + 1) * 4 > m_hGlyphs->get_Length() * 3)
+    {
+        Ref<rt::Array<uint32_t>> keys = m_hGlyphKeys;
+        Ref<rt::Array<Ref<GlyphEntry>>> entries = m_hGlyphs;
+        ResetGlyphs(entries->get_Length() * 2);
+        for (int32_t i = 0; i < entries->get_Length(); ++i)
+            if ((*entries)[i] != nullptr)
+                InsertGlyph((*keys)[i], (*entries)[i]);
+    }
+    const uint32_t mask = uint32_t(m_hGlyphs->get_Length()) - 1u;
+    uint32_t i = (key * 2654435761u) >> m_iGlyphShift;
+    while ((*m_hGlyphs)[int32_t(i)].Get() != nullptr && (*m_hGlyphKeys)[int32_t(i)] != key)
+        i = (i + 1u) & mask;
+    if ((*m_hGlyphs)[int32_t(i)].Get() == nullptr)
+        ++m_iGlyphCount;
+    (*m_hGlyphKeys)[int32_t(i)] = key;
+    (*m_hGlyphs)[int32_t(i)] = entry;
 }
 
 void GlyphTextBuilder::Prefetch(Ref<System::String> text, int32_t size, bool useFallback)
@@ -172,7 +195,7 @@ void GlyphTextBuilder::Prefetch(Ref<System::String> text, int32_t size, bool use
     {
         const uint16_t c = text->Chars()[i];
         const uint32_t key = MakeKey(size, c);
-        if (!b->m_hGlyphs->ContainsKey(key))
+        if (b->FindGlyph(key) == nullptr)
             b->CreateGlyph(key, size, c);
     }
 }
@@ -207,7 +230,7 @@ Ref<GlyphEntry> GlyphTextBuilder::CreateGlyph(uint32_t key, int32_t size, uint16
     entry->m_Character = character;
     entry->m_Info = info;
     entry->m_hMesh = Services::GetObjectFactory()->CreateGlyphMesh(info, 0.0f, 0.0f);
-    m_hGlyphs->set_Item(key, entry);
+    InsertGlyph(key, entry);
     return entry;
 }
 
@@ -228,7 +251,7 @@ void GlyphTextBuilder::RefreshGlyphs(Ref<Z::Font> font)
     {
         const float s = GetScale();
         Ref<ObjectFactory> factory = Services::GetObjectFactory();
-        m_hGlyphs->ForEach([&](uint32_t key, const Ref<GlyphEntry>& entry) {
+        ForEachGlyph([&](uint32_t key, GlyphEntry* entry) {
             m_hFont->GetCharacterInfo(uint16_t(key >> 16), &entry->m_Info, int32_t(s * float(key & 0xFFFFu)), Z::FontStyle::Normal);
             if (entry->m_hMesh != nullptr)
                 factory->FillGlyphQuad(entry->m_hMesh, entry->m_Info, 0.0f, 0.0f);
@@ -240,9 +263,9 @@ void GlyphTextBuilder::RefreshGlyphs(Ref<Z::Font> font)
 
 void GlyphTextBuilder::Clear()
 {
-    m_hGlyphs->ForEach([](uint32_t, const Ref<GlyphEntry>& entry) { entry->DestroyMesh(); });
+    ForEachGlyph([](uint32_t, GlyphEntry* entry) { entry->DestroyMesh(); });
     m_hRequested = rt::New<Dictionary<int32_t, Ref<System::String>>>();
-    m_hGlyphs = rt::New<Dictionary<uint32_t, Ref<GlyphEntry>>>();
+    ResetGlyphs(kInitialGlyphSlots);
     if (!EndsChain())
         m_hFallback->Clear();
 }
@@ -358,7 +381,10 @@ void Game::GlyphTextBuilder::rt_Describe(rt::ClassBuilder<GlyphTextBuilder>& b)
 {
     b.Ctor<&GlyphTextBuilder::Ctor>()
         .Field("font", &GlyphTextBuilder::m_hFont, rt::kFieldPrivate)
+        .Field("glyphKeys", &GlyphTextBuilder::m_hGlyphKeys, rt::kFieldPrivate)
         .Field("glyphs", &GlyphTextBuilder::m_hGlyphs, rt::kFieldPrivate)
+        .Field("glyphCount", &GlyphTextBuilder::m_iGlyphCount, rt::kFieldPrivate)
+        .Field("glyphShift", &GlyphTextBuilder::m_iGlyphShift, rt::kFieldPrivate)
         .Field("requested", &GlyphTextBuilder::m_hRequested, rt::kFieldPrivate)
         .Field("fallback", &GlyphTextBuilder::m_hFallback, rt::kFieldPrivate)
         .Field("fallbackMode", &GlyphTextBuilder::m_iFallbackMode, rt::kFieldPrivate)

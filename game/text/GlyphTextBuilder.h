@@ -42,9 +42,15 @@ struct GlyphTextBuilder : System::Object
     static constexpr int32_t kLayoutRequested = 2;
     static constexpr int32_t kGlyphsDestroyed = 4;
     static constexpr float kFallbackScale = 0.75f;
+    static constexpr int32_t kInitialGlyphSlots = 64;
 
     Ref<ZeruzEngine::Font> m_hFont;
-    Ref<Dictionary<uint32_t, Ref<GlyphEntry>>> m_hGlyphs;
+    // The cached glyphs by key: an open-addressed table of a power-of-two
+    // size, an empty slot holding no entry.
+    Ref<rt::Array<uint32_t>> m_hGlyphKeys;
+    Ref<rt::Array<Ref<GlyphEntry>>> m_hGlyphs;
+    int32_t m_iGlyphCount;
+    int32_t m_iGlyphShift;
     Ref<Dictionary<int32_t, Ref<System::String>>> m_hRequested;
     Ref<GlyphTextBuilder> m_hFallback;
     int32_t m_iFallbackMode;
@@ -74,7 +80,15 @@ struct GlyphTextBuilder : System::Object
         *character = uint16_t(key >> 16);
     }
 
-    Ref<GlyphEntry> GetGlyph(int32_t size, uint16_t character, bool useFallback);
+    Ref<GlyphEntry> GetGlyph(int32_t size, uint16_t character, bool useFallback)
+    {
+        GlyphTextBuilder* b = useFallback ? m_hFallback.Get() : this;
+        const uint32_t key = MakeKey(size, character);
+        if (GlyphEntry* cached = b->FindGlyph(key))
+            return cached;
+        return b->CreateGlyph(key, size, character);
+    }
+    int32_t GetGlyphCount() { return m_iGlyphCount; }
     void Prefetch(Ref<System::String> text, int32_t size, bool useFallback);
     float GetScale();
     float GetScaleOf(bool useFallback) { return (useFallback ? m_hFallback.Get() : this)->GetScale(); }
@@ -102,6 +116,28 @@ struct GlyphTextBuilder : System::Object
     static void ResetClassState();
 
 private:
+    GlyphEntry* FindGlyph(uint32_t key)
+    {
+        rt::Array<Ref<GlyphEntry>>* entries = m_hGlyphs.Get();
+        const uint32_t* keys = m_hGlyphKeys.Get()->data();
+        const uint32_t mask = uint32_t(entries->get_Length()) - 1u;
+        for (uint32_t i = (key * 2654435761u) >> m_iGlyphShift;; i = (i + 1u) & mask)
+        {
+            GlyphEntry* e = entries->data()[i].Get();
+            if (e == nullptr || keys[i] == key)
+                return e;
+        }
+    }
+    void InsertGlyph(uint32_t key, Ref<GlyphEntry> entry);
+    void ResetGlyphs(int32_t capacity);
+    template<class F>
+    void ForEachGlyph(F&& f)
+    {
+        rt::Array<Ref<GlyphEntry>>* entries = m_hGlyphs.Get();
+        for (int32_t i = 0; i < entries->get_Length(); ++i)
+            if (GlyphEntry* e = entries->data()[i].Get())
+                f(m_hGlyphKeys.Get()->data()[i], e);
+    }
     Ref<GlyphEntry> CreateGlyph(uint32_t key, int32_t size, uint16_t character);
     void SetupFallback();
     void Clear();

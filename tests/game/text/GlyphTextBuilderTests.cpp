@@ -328,7 +328,9 @@ TEST_F(GlyphTest, ARebuildOutsideAnyChangeRefreshesTheFontsBuildersAndRaisesOne)
     // texture.
     font->RequestCharactersInTexture(rt::NewString(Printable().c_str()), 90);
     EXPECT_EQ(m_Heard, std::vector<int32_t>{1});
-    // Every glyph still answers from its refreshed record.
+    // Every glyph still answers from its refreshed record, one entry each
+    // (the table grew past its first 64 slots on the way).
+    EXPECT_EQ(b->GetGlyphCount(), int32_t(Printable().size()));
     for (char c : Printable())
     {
         Ref<GlyphEntry> g = b->GetGlyph(20, uint16_t(c), false);
