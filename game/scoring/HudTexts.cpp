@@ -1,6 +1,7 @@
 #include "game/scoring/HudTexts.h"
 
 #include "game/flow/GameSessionState.h"
+#include "game/scoring/HudSession.h"
 #include "game/flow/LevelRunner.h"
 #include "game/flow/SoundChannelManager.h"
 #include "game/scene/SceneUtil.h"
@@ -22,7 +23,6 @@ constexpr float kLargest = std::numeric_limits<float>::max();
 // The glyph colour entry of the shader id table.
 constexpr int32_t kGlyphColorEntry = 0;
 
-bool Paused() { return Services::HasSession() && Services::GetSession(false)->IsPaused(); }
 // The session's 2D flag is its level runner's.
 bool Is2DLevel()
 {
@@ -145,7 +145,7 @@ bool AnimatedHudText::Animate(float alpha, bool alongX, bool setVisibleAfterColo
 {
     const float wordTime = m_fElapsed / m_fLetterTime;
     const Z::Color colour = m_hRamp != nullptr ? m_hRamp->Evaluate(wordTime) : Z::Color(1.0f, 1.0f, 1.0f, 1.0f);
-    const float a = Paused() ? 0.0f : colour.a * alpha;
+    const float a = HudSessionPaused() ? 0.0f : colour.a * alpha;
     if (m_hTextItem == nullptr)
         return true;
     if (setVisibleAfterColour)
