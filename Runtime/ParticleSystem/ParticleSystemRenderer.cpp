@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/RendererPrepareContext.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -32,6 +33,7 @@
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Serialize/TransferImplementation.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/EngineCallbackRegistry.h"
 #include "Runtime/Utilities/open_hash_map.h"
 
 namespace
@@ -463,6 +465,9 @@ void DrawTrailNode(const RenderNode& node, const ParticleNodeData& data, Particl
     p.scale = data.params.scale;
     p.meshMode = data.renderMode == kParticleRenderMesh;
     p.startSizeWidthScale = trails.sizeAffectsWidth ? std::fabs(system.GetModules().m_InitialModule.startSize.GetScalar()) : 1.0f;
+    // Line space is view space, which looks along -z: a caster's points
+    // move away from the light.
+    p.shadowBias = data.params.shadowPass ? -trails.shadowBias : 0.0f;
     block->job = DynamicVBOGeometryJobData();
     block->job.vertexCount = int32_t(vertices);
     block->job.indexCount = int32_t(indices);
@@ -587,7 +592,8 @@ void DrawParticleNode(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t
     }
     block->params.cameraPosition = Column(cameraToWorld, 3);
     block->params.cameraUp = Column(cameraToWorld, 1);
-    block->params.cameraForward = Column(cameraToWorld, 2);
+    // The view looks along its -z: a caster moves away from the light.
+    block->params.cameraForward = -Column(cameraToWorld, 2);
     block->params.cameraMatrix = device.GetViewMatrix();
     block->params.cameraToWorld = cameraToWorld;
     SetViewSizeLimits(block->params, device.GetViewProjectionMatrix(), cameraToWorld, data->minSize, data->maxSize);
@@ -1134,7 +1140,10 @@ int ParticleSystemRenderer::AddAsRenderNode(RenderNodeQueue& queue, const Render
     // View alignment takes the camera's axes at draw time (zero here);
     // Facing and Velocity build theirs per particle.
     p.axisRight = Vector3f(0, 0, 0);
-    p.axesMode = m_Data.m_RenderAlignment == kParticleAlignFacing    ? kParticleQuadAxesFacing
+    // A caster pass draws Facing quads as View ones: the light's view has
+    // no eye to face.
+    const bool facing = m_Data.m_RenderAlignment == kParticleAlignFacing && !m_PreparedForShadowPass;
+    p.axesMode = facing                                                   ? kParticleQuadAxesFacing
                  : m_Data.m_RenderAlignment == kParticleAlignVelocity ? kParticleQuadAxesVelocity
                                                                       : kParticleQuadAxesFixed;
     if (m_Data.m_RenderMode == kParticleRenderStretched)
@@ -1167,8 +1176,12 @@ int ParticleSystemRenderer::AddAsRenderNode(RenderNodeQueue& queue, const Render
     p.flip[1] = m_Data.m_Flip.y;
     p.normalBend = NormalBendFor(m_Data.m_NormalDirection, m_Data.m_RenderMode);
     p.shadowBias = m_Data.m_ShadowBias;
+    p.shadowPass = m_PreparedForShadowPass;
     if (m_Data.m_RenderMode == kParticleRenderMesh)
+    {
         FillMeshNodeData(*this, *data, *system);
+        data->mesh.shadowPass = m_PreparedForShadowPass;
+    }
     node.drawData = data;
     node.draw = &DrawParticleNode;
     node.drawBatch = &DrawParticleNodeRun;
@@ -1218,8 +1231,23 @@ void ParticleSystemRenderer::UpdateAllBounds()
         r->UpdateBounds();
 }
 
+// The per-view step: every visible system's pending update completes
+// before its geometry is built, and the renderer learns which kind of view
+// its next render nodes belong to.
+static void PrepareParticleRenderers(BaseRenderer* const* renderers, int count, const RendererPrepareContext* context)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        ParticleSystemRenderer* renderer = static_cast<ParticleSystemRenderer*>(renderers[i]);
+        if (ParticleSystem* system = renderer->GetParticleSystem())
+            system->SyncJobs();
+        renderer->SetPreparedForShadowPass(context != nullptr && context->isLight != 0);
+    }
+}
+
 void ParticleSystemRenderer::InitializeClass()
 {
+    GetEngineCallbackRegistry().rendererTypePrepare[kRendererParticleSystem].Register(&PrepareParticleRenderers);
     GetRendererUpdateManager().RegisterRendererType(kRendererParticleSystem, &UpdateTransforms, &FinishUpdatePass, &UpdateSingle);
     GetRendererUpdateManager().SetPreUpdateCallback(kRendererParticleSystem, &UpdateAllBounds);
     ParticleSystemRendererHooks hooks;
@@ -1231,6 +1259,7 @@ void ParticleSystemRenderer::InitializeClass()
 
 void ParticleSystemRenderer::CleanupClass()
 {
+    GetEngineCallbackRegistry().rendererTypePrepare[kRendererParticleSystem].Unregister(&PrepareParticleRenderers);
     SetParticleSystemRendererHooks(ParticleSystemRendererHooks());
     SetParticleRenderColorSteps(nullptr, nullptr);
     GetRendererUpdateManager().UnregisterRendererType(kRendererParticleSystem);
