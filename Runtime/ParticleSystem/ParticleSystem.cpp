@@ -1748,6 +1748,7 @@ void ParticleSystem::ResetSeeds(bool withSubEmitters)
     m_Modules->m_ForceModule.ResetSeeds(ro.randomSeed);
     m_Modules->m_CollisionModule.ResetSeeds(ro.randomSeed);
     m_Modules->m_ShapeModule.ResetSeed(ro);
+    m_Modules->m_LightsModule.SeedRandom(ro.randomSeed);
     m_Modules->m_NoiseModule.ResetScrollOffset();
     if (!withSubEmitters)
         return;

@@ -88,6 +88,10 @@ void LightsModule::Update(const ParticleSystemParticles& ps, const ParticleLight
         f = 1e-5f;
     const ParticleFloatStream* sizes = ps.usesSize ? ps.size : ps.startSize;
     const bool pointLights = t->m_Type == kLightPoint;
+    // The module velocity is kept only while a module writes it.
+    bool animated = true;
+    for (int a = 0; a < 3; ++a)
+        animated = animated && ps.animatedVelocity[a].size() >= end;
     const float baseRange = t->m_Type == kLightRectangle || t->m_Type == kLightDisc ? t->m_AreaRange : t->m_Range;
     for (size_t i = first; i < end; ++i)
     {
@@ -115,8 +119,9 @@ void LightsModule::Update(const ParticleSystemParticles& ps, const ParticleLight
             d->m_LocalToWorld.SetTranslate(p);
         else
         {
-            Vector3f v(ps.velocity[0][i] + ps.animatedVelocity[0][i], ps.velocity[1][i] + ps.animatedVelocity[1][i],
-                       ps.velocity[2][i] + ps.animatedVelocity[2][i]);
+            Vector3f v(ps.velocity[0][i], ps.velocity[1][i], ps.velocity[2][i]);
+            if (animated)
+                v += Vector3f(ps.animatedVelocity[0][i], ps.animatedVelocity[1][i], ps.animatedVelocity[2][i]);
             const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
             const Vector3f dir = length > 1e-5f ? Vector3f(v.x / length, v.y / length, v.z / length) : Vector3f(1, 0, 0);
             const Vector3f look = m.MultiplyVector3(dir);
