@@ -2160,6 +2160,8 @@ bool ParticleSystem::EndIfFinished()
     if (!m_Playback.stopEmitting || m_Particles->GetParticleCount() != 0)
         return false;
     m_Playback.playState = 0;
+    // A stopped system shows no lights.
+    m_Modules->m_LightsModule.RecycleLights();
     RemoveFromManager();
     TellParticleRenderer(*this, false);
     RunStopAction();
