@@ -462,6 +462,10 @@ void DrawTrailNode(const RenderNode& node, const ParticleNodeData& data, Particl
     if (system.GetGameObjectPtr() != nullptr)
         if (Transform* t = system.GetGameObject().QueryComponent<Transform>())
             p.localToWorld = t->GetLocalToWorldMatrix();
+    // World-simulated ribbons attach to the emitter's position rather than
+    // to the world origin.
+    if (worldSimulation)
+        p.attachPoint = p.localToWorld.GetPosition();
     p.scale = data.params.scale;
     p.meshMode = data.renderMode == kParticleRenderMesh;
     p.startSizeWidthScale = trails.sizeAffectsWidth ? std::fabs(system.GetModules().m_InitialModule.startSize.GetScalar()) : 1.0f;

@@ -159,7 +159,8 @@ uint64_t CountTrailVertices(const TrailModule& m, const ParticleSystemParticles&
     if (m.mode != 0)
     {
         const uint64_t ribbons = std::min<uint64_t>(count, uint64_t(std::max(m.ribbonCount, 1)));
-        return count == 0 ? 0 : 2 * uint64_t(count) + 2 * ribbons;
+        // Ribbons attached to the transform take one more point each.
+        return count == 0 ? 0 : 2 * uint64_t(count) + (m.attachRibbonsToTransform ? 4 : 2) * ribbons;
     }
     if (!ps.usesTrailHistory)
         return 0;
@@ -198,6 +199,12 @@ void WriteTrailGeometry(const TrailModule& m, const ParticleTrailParams& p, cons
                 TrailParticle a = EvaluateTrailParticle(m, p, ps, colors, i);
                 a.width = z;
                 attributes.push_back(a);
+            }
+            // The newest end reaches the emitter, drawn as its newest member.
+            if (m.attachRibbonsToTransform && !points.empty())
+            {
+                points.push_back(p.attachPoint);
+                attributes.push_back(attributes.back());
             }
             if (size_t(end - out) < 2 * points.size() + 2)
                 break;

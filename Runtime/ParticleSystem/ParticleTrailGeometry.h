@@ -44,12 +44,16 @@ struct ParticleTrailParams
     float startSizeWidthScale = 1.0f;
     // Moves each point along the camera's depth by this times its width.
     float shadowBias = 0.0f;
+    // Where ribbons attached to the transform end, in particle space: the
+    // emitter (its origin, or its world position for world simulation).
+    Vector3f attachPoint{0, 0, 0};
     bool historyInWorld = false;
     bool meshMode = false;
 };
 
 // Vertices for particles [0, count): per-particle trails take 2h + 4 for
-// each particle with h > 0 points, ribbons 2n + 2 min(n, ribbonCount).
+// each particle with h > 0 points, ribbons 2n + 2 min(n, ribbonCount) (twice
+// the second term when attached to the transform).
 uint64_t CountTrailVertices(const TrailModule& trails, const ParticleSystemParticles& ps, size_t count);
 
 // Writes exactly CountTrailVertices vertices; colors are the particles'

@@ -1076,9 +1076,11 @@ std::vector<Probe> MeshParticleProbes()
 // emitter at x = -5 (column 167) to the particle near x = -3, which has not
 // reached x = -2 (column 467) by tick 30; a ribbon 0.4 units wide from
 // the younger particle near x = -4 to the older near x = -3 at y = -2.
-std::vector<Probe> TrailProbes()
+// attached: the ribbon goes on from the younger particle to its emitter at
+// (-5, -2), where it ends.
+std::vector<Probe> TrailProbes(bool attached)
 {
-    return {{"trail behind the particle", 267, 375, 255, 255, 255, 0.5f},
+    std::vector<Probe> p = {{"trail behind the particle", 267, 375, 255, 255, 255, 0.5f},
             {"trail at the emitter", 167, 375, 255, 255, 255, 0.5f},
             {"behind the emitter", 166, 375, 51, 51, 51, 0.5f},
             {"trail top row", 267, 350, 255, 255, 255, 0.5f},
@@ -1093,7 +1095,15 @@ std::vector<Probe> TrailProbes()
             {"above the ribbon", 317, 554, 51, 51, 51, 0.5f},
             {"ribbon bottom row", 317, 594, 255, 255, 255, 0.5f},
             {"below the ribbon", 317, 595, 51, 51, 51, 0.5f},
-            {"behind the younger particle", 217, 575, 51, 51, 51, 0.5f}};
+            {"behind the younger particle", 217, 575, attached ? 255.0f : 51.0f, attached ? 255.0f : 51.0f, attached ? 255.0f : 51.0f, 0.5f}};
+    if (attached)
+    {
+        p.push_back({"attached ribbon near the emitter", 172, 575, 255, 255, 255, 0.5f});
+        p.push_back({"attached ribbon top row", 217, 556, 255, 255, 255, 0.5f});
+        p.push_back({"above the attached ribbon", 217, 553, 51, 51, 51, 0.5f});
+        p.push_back({"behind the ribbon's emitter", 160, 575, 51, 51, 51, 0.5f});
+    }
+    return p;
 }
 
 std::vector<Probe> NoProbes() { return {}; }
@@ -1115,7 +1125,8 @@ const Picture kPictures[] = {
     {"PictureParticleStreams", 5, ParticleStreamProbes},
     {"PictureParticleQuadModes", 5, ParticleQuadModeProbes},
     {"PictureParticleMesh", 5, MeshParticleProbes},
-    {"PictureParticleTrails", 30, TrailProbes},
+    {"PictureParticleTrails", 30, [] { return TrailProbes(false); }},
+    {"PictureParticleTrailsAttached", 30, [] { return TrailProbes(true); }},
     {"PictureFogLinear", 5, [] { return FogProbes(1); }},
     {"PictureFogExp", 5, [] { return FogProbes(2); }},
     {"PictureFogExp2", 5, [] { return FogProbes(3); }},

@@ -192,6 +192,25 @@ TEST(ParticleTrailGeometry, RibbonsJoinEveryRibbonCountthParticleOldestFirst)
     EXPECT_FLOAT_EQ(out[13].position.y, 0.5f);
     for (const ParticleTrailVertex& v : out)
         EXPECT_EQ(v.color.r, 255);
+
+    // Attached to the transform: each ribbon ends at the emitter, here
+    // (6, 0, 0), one more point each: 2 x 5 + 4 x 2 vertices.
+    m.attachRibbonsToTransform = true;
+    ASSERT_EQ(CountTrailVertices(m, t.ps, 5), 18u);
+    std::vector<ParticleTrailVertex> attached(18);
+    p.attachPoint = Vector3f(6, 0, 0);
+    WriteTrailGeometry(m, p, t.ps, t.colors.data(), 5, attached.data(), 18);
+    // Ribbon 0: x = 0, 2, 4, 6 along y = 0 in vertices 0-9.
+    EXPECT_FLOAT_EQ(attached[5].position.x, 4.0f);
+    EXPECT_FLOAT_EQ(attached[7].position.x, 6.0f);
+    EXPECT_FLOAT_EQ(attached[7].position.y, 0.5f);
+    EXPECT_FLOAT_EQ(attached[8].position.y, -0.5f);
+    EXPECT_EQ(attached[9].position.x, attached[8].position.x);
+    // Ribbon 1: particles 1 and 3, then the emitter, centred there.
+    EXPECT_FLOAT_EQ(attached[10].position.x, 1.0f);
+    EXPECT_NEAR(0.5f * (attached[15].position.x + attached[16].position.x), 6.0f, 1e-5f);
+    EXPECT_NEAR(0.5f * (attached[15].position.y + attached[16].position.y), 0.0f, 1e-5f);
+    EXPECT_EQ(attached[17].position.x, attached[16].position.x);
 }
 
 TEST(ParticleTrailGeometry, TextureModesWidthsAndShadowBias)
