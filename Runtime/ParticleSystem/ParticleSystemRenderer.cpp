@@ -400,7 +400,7 @@ void ParticleTrailGeometryJob(void* userData, unsigned)
     if (b.job.vertexData == nullptr || b.job.indexData == nullptr)
         return;
     const ParticleSystemParticles& ps = GetSharedParticles(b.shared);
-    WriteTrailGeometry(b.trails, b.params, ps, b.colors, b.count, static_cast<ParticleTrailVertex*>(b.job.vertexData), b.vertexCount);
+    WriteTrailGeometry(b.trails, b.params, ps, b.colors, b.count, b.job.vertexData, b.vertexCount);
     WriteTrailStripIndices(b.vertexCount, b.job.indexData, b.indices32);
 }
 
@@ -413,12 +413,18 @@ void ParticleTrailGeometryJobDone(void* userData)
     ZERUZ_FREE(kMemTempJobAlloc, b);
 }
 
-VertexDeclaration* TrailDeclaration(GfxDevice& device)
+VertexDeclaration* TrailDeclaration(GfxDevice& device, bool lightingData)
 {
     VertexChannelsInfo channels;
     channels.channels[kVertexChannelPosition] = ChannelInfo{0, 0, kVertexFormatFloat, 3};
-    channels.channels[kVertexChannelColor] = ChannelInfo{0, 12, kVertexFormatUNorm8Color, 4};
-    channels.channels[kVertexChannelTexCoord0] = ChannelInfo{0, 16, kVertexFormatFloat, 2};
+    if (lightingData)
+    {
+        channels.channels[kVertexChannelNormal] = ChannelInfo{0, 12, kVertexFormatFloat, 3};
+        channels.channels[kVertexChannelTangent] = ChannelInfo{0, 24, kVertexFormatFloat, 4};
+    }
+    const uint8_t colorAt = lightingData ? 40 : 12;
+    channels.channels[kVertexChannelColor] = ChannelInfo{0, colorAt, kVertexFormatUNorm8Color, 4};
+    channels.channels[kVertexChannelTexCoord0] = ChannelInfo{0, uint8_t(colorAt + 4), kVertexFormatFloat, 2};
     return device.FindVertexDeclaration(channels, 0);
 }
 
@@ -432,7 +438,8 @@ void DrawTrailNode(const RenderNode& node, const ParticleNodeData& data, Particl
         return;
     const ParticleSystemParticles& store = system.GetParticles();
     const uint64_t vertices = CountTrailVertices(trails, store, count);
-    if (vertices < 3 || vertices * kParticleTrailVertexStride > 0x7FFFFFFFu)
+    const uint32_t stride = TrailVertexStride(trails.generateLightingData);
+    if (vertices < 3 || vertices * stride > 0x7FFFFFFFu)
         return;
     const bool indices32 = vertices > 0xFFFFu;
     const uint64_t indices = 3 * (vertices - 2);
@@ -475,10 +482,10 @@ void DrawTrailNode(const RenderNode& node, const ParticleNodeData& data, Particl
     block->job = DynamicVBOGeometryJobData();
     block->job.vertexCount = int32_t(vertices);
     block->job.indexCount = int32_t(indices);
-    block->job.vertexStride = int32_t(kParticleTrailVertexStride);
+    block->job.vertexStride = int32_t(stride);
     block->job.indexStride = int32_t(indexSize);
     SharedGeometryBuffers& buffers = device.GetSharedGeometryBuffers();
-    const GfxGeometryChunk vertexChunk = buffers.Reserve(1, uint32_t(vertices), kParticleTrailVertexStride);
+    const GfxGeometryChunk vertexChunk = buffers.Reserve(1, uint32_t(vertices), stride);
     const GfxGeometryChunk indexChunk = buffers.Reserve(2, uint32_t(indices), indexSize);
     if (vertexChunk.buffer == nullptr || indexChunk.buffer == nullptr)
         return ParticleTrailGeometryJobDone(block);
@@ -492,8 +499,8 @@ void DrawTrailNode(const RenderNode& node, const ParticleNodeData& data, Particl
     device.SetWorldMatrixAndType(identity, 0);
     ApplyRendererCustomProperties(device, node, 1);
     const DrawBuffersRange range = WholeTriangleList(uint32_t(indices), uint32_t(vertices));
-    device.DrawBatchedDynamicGeometry(vertexChunk, kParticleTrailVertexStride, indexChunk, indices32 ? kIndexFormat32 : kIndexFormat16, fence, &range,
-                                      1, TrailDeclaration(device));
+    device.DrawBatchedDynamicGeometry(vertexChunk, stride, indexChunk, indices32 ? kIndexFormat32 : kIndexFormat16, fence, &range, 1,
+                                      TrailDeclaration(device, trails.generateLightingData));
 }
 
 // Draws the node's particles: the current view's axes, one geometry job

@@ -77,11 +77,29 @@ void Normalise2(float v[2])
     }
 }
 
-// Writes one trail of the points (each with its own particle attributes)
-// and answers the cursor after its 2m + 2 vertices.
-ParticleTrailVertex* WriteTrail(const TrailModule& m, const ParticleTrailParams& p, std::vector<TrailLinePoint>& line, const Vector3f* points,
-                                const TrailParticle* attributes, size_t stride, size_t count, float widthScale, ParticleTrailVertex* out)
+void SetTrailVertex(ParticleTrailVertex& v, const Vector3f& position, ColorRGBA32 color, float u, float vCoord, const Vector3f&, const Vector3f&)
 {
+    v = ParticleTrailVertex{position, color, {u, vCoord}};
+}
+
+void SetTrailVertex(ParticleTrailLitVertex& v, const Vector3f& position, ColorRGBA32 color, float u, float vCoord, const Vector3f& normal,
+                    const Vector3f& tangent)
+{
+    v = ParticleTrailLitVertex{position, normal, {tangent.x, tangent.y, tangent.z, 1.0f}, color, {u, vCoord}};
+}
+
+// Writes one trail of the points (each with its own particle attributes)
+// and answers the cursor after its 2m + 2 vertices.  Lit vertices face the
+// viewer (the line space's third axis) with the tangent along the width:
+// the point's two-dimensional normal turned a quarter, through the line
+// space's first two axes.
+template<class Vtx>
+Vtx* WriteTrail(const TrailModule& m, const ParticleTrailParams& p, std::vector<TrailLinePoint>& line, const Vector3f* points,
+                const TrailParticle* attributes, size_t stride, size_t count, float widthScale, Vtx* out)
+{
+    const Matrix4x4f& back = p.lineMatrixInverse;
+    const Vector3f axisX(back.Get(0, 0), back.Get(1, 0), back.Get(2, 0)), axisY(back.Get(0, 1), back.Get(1, 1), back.Get(2, 1));
+    const Vector3f normal(back.Get(0, 2), back.Get(1, 2), back.Get(2, 2));
     line.resize(count);
     for (size_t k = 0; k < count; ++k)
         line[k].position = points[k];
@@ -103,8 +121,10 @@ ParticleTrailVertex* WriteTrail(const TrailModule& m, const ParticleTrailParams&
         const float hx = line[k].offset[0] * width * 0.5f, hy = line[k].offset[1] * width * 0.5f;
         const Vector3f pair[2] = {p.lineMatrixInverse.MultiplyPoint3(Vector3f(c.x + hx, c.y + hy, c.z)),
                                   p.lineMatrixInverse.MultiplyPoint3(Vector3f(c.x - hx, c.y - hy, c.z))};
-        const ParticleTrailVertex first{pair[0], color, {u, 1.0f}};
-        const ParticleTrailVertex second{pair[1], color, {u, 0.0f}};
+        const Vector3f tangent = axisX * -line[k].offset[1] + axisY * line[k].offset[0];
+        Vtx first, second;
+        SetTrailVertex(first, pair[0], color, u, 1.0f, normal, tangent);
+        SetTrailVertex(second, pair[1], color, u, 0.0f, normal, tangent);
         if (k == 0)
             *out++ = first;
         *out++ = first;
@@ -171,10 +191,13 @@ uint64_t CountTrailVertices(const TrailModule& m, const ParticleSystemParticles&
     return n;
 }
 
-void WriteTrailGeometry(const TrailModule& m, const ParticleTrailParams& p, const ParticleSystemParticles& ps, const ColorRGBA32* colors, size_t count,
-                        ParticleTrailVertex* out, uint64_t vertexCount)
+namespace
 {
-    ParticleTrailVertex* const end = out + vertexCount;
+template<class Vtx>
+void WriteTrailGeometryOf(const TrailModule& m, const ParticleTrailParams& p, const ParticleSystemParticles& ps, const ColorRGBA32* colors, size_t count,
+                          Vtx* out, uint64_t vertexCount)
+{
+    Vtx* const end = out + vertexCount;
     std::vector<TrailLinePoint> line;
     std::vector<Vector3f> points;
     std::vector<TrailParticle> attributes;
@@ -211,7 +234,7 @@ void WriteTrailGeometry(const TrailModule& m, const ParticleTrailParams& p, cons
             if (points.size() < 2)
             {
                 const size_t zeros = 2 * points.size() + 2;
-                std::memset(static_cast<void*>(out), 0, zeros * sizeof(ParticleTrailVertex));
+                std::memset(static_cast<void*>(out), 0, zeros * sizeof(Vtx));
                 out += zeros;
                 continue;
             }
@@ -255,7 +278,17 @@ void WriteTrailGeometry(const TrailModule& m, const ParticleTrailParams& p, cons
     }
     // Whatever the count promised and no trail took stays degenerate.
     if (out < end)
-        std::memset(static_cast<void*>(out), 0, size_t(end - out) * sizeof(ParticleTrailVertex));
+        std::memset(static_cast<void*>(out), 0, size_t(end - out) * sizeof(Vtx));
+}
+} // namespace
+
+void WriteTrailGeometry(const TrailModule& m, const ParticleTrailParams& p, const ParticleSystemParticles& ps, const ColorRGBA32* colors, size_t count,
+                        void* out, uint64_t vertexCount)
+{
+    if (m.generateLightingData)
+        WriteTrailGeometryOf(m, p, ps, colors, count, static_cast<ParticleTrailLitVertex*>(out), vertexCount);
+    else
+        WriteTrailGeometryOf(m, p, ps, colors, count, static_cast<ParticleTrailVertex*>(out), vertexCount);
 }
 
 void WriteTrailStripIndices(uint32_t vertexCount, void* out, bool indices32)

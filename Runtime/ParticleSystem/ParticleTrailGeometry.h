@@ -14,6 +14,8 @@ class ParticleSystemParticles;
 class TrailModule;
 
 constexpr uint32_t kParticleTrailVertexStride = 24;
+// With lighting data: a normal and a tangent after the position.
+constexpr uint32_t kParticleTrailLitVertexStride = 52;
 
 struct ParticleTrailVertex
 {
@@ -22,6 +24,17 @@ struct ParticleTrailVertex
     float uv[2];
 };
 static_assert(sizeof(ParticleTrailVertex) == kParticleTrailVertexStride, "trail vertices are 24 bytes");
+
+struct ParticleTrailLitVertex
+{
+    Vector3f position;
+    // Towards the viewer, and along the strip's width (w = 1).
+    Vector3f normal;
+    float tangent[4];
+    ColorRGBA32 color;
+    float uv[2];
+};
+static_assert(sizeof(ParticleTrailLitVertex) == kParticleTrailLitVertexStride, "lit trail vertices are 52 bytes");
 
 struct ParticleTrailParams
 {
@@ -57,9 +70,15 @@ struct ParticleTrailParams
 uint64_t CountTrailVertices(const TrailModule& trails, const ParticleSystemParticles& ps, size_t count);
 
 // Writes exactly CountTrailVertices vertices; colors are the particles'
-// render colours (one per store index).
+// render colours (one per store index).  The module's lighting data
+// chooses the vertex: ParticleTrailLitVertex with it, else
+// ParticleTrailVertex.
 void WriteTrailGeometry(const TrailModule& trails, const ParticleTrailParams& params, const ParticleSystemParticles& ps, const ColorRGBA32* colors,
-                        size_t count, ParticleTrailVertex* out, uint64_t vertexCount);
+                        size_t count, void* out, uint64_t vertexCount);
+inline uint32_t TrailVertexStride(bool lightingData)
+{
+    return lightingData ? kParticleTrailLitVertexStride : kParticleTrailVertexStride;
+}
 
 // The triangle list over a strip of n joined vertices: (i, i + 1, i + 2)
 // for i below n - 2; 3 (n - 2) indices.

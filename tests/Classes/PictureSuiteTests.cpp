@@ -1127,6 +1127,7 @@ const Picture kPictures[] = {
     {"PictureParticleMesh", 5, MeshParticleProbes},
     {"PictureParticleTrails", 30, [] { return TrailProbes(false); }},
     {"PictureParticleTrailsAttached", 30, [] { return TrailProbes(true); }},
+    {"PictureParticleTrailsLit", 30, [] { return TrailProbes(false); }, "PictureParticleTrails"},
     {"PictureFogLinear", 5, [] { return FogProbes(1); }},
     {"PictureFogExp", 5, [] { return FogProbes(2); }},
     {"PictureFogExp2", 5, [] { return FogProbes(3); }},

@@ -277,7 +277,8 @@ bool ApplyTrailField(TrailModule& trails, const std::string& key, const std::vec
     static const Flag kFlags[] = {{"trailworldspace", &TrailModule::worldSpace}, {"trailsizeaffectswidth", &TrailModule::sizeAffectsWidth},
                                   {"trailsizeaffectslifetime", &TrailModule::sizeAffectsLifetime},
                                   {"trailinheritcolor", &TrailModule::inheritParticleColor},
-                                  {"trailattachribbons", &TrailModule::attachRibbonsToTransform}};
+                                  {"trailattachribbons", &TrailModule::attachRibbonsToTransform},
+                                  {"traillighting", &TrailModule::generateLightingData}};
     for (const Flag& e : kFlags)
         if (key == e.key)
             return one && (values[0] == "0" || values[0] == "1") ? (trails.*e.field = values[0] == "1", true) : (error = "'" + key + "' takes 0 or 1", false);

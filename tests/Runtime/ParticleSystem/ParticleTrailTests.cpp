@@ -211,6 +211,35 @@ TEST(ParticleTrailGeometry, RibbonsJoinEveryRibbonCountthParticleOldestFirst)
     EXPECT_NEAR(0.5f * (attached[15].position.x + attached[16].position.x), 6.0f, 1e-5f);
     EXPECT_NEAR(0.5f * (attached[15].position.y + attached[16].position.y), 0.0f, 1e-5f);
     EXPECT_EQ(attached[17].position.x, attached[16].position.x);
+
+    // Lighting data: the same positions, colours and coordinates in 52-byte
+    // vertices facing the line space's third axis, the tangent along the
+    // width.  A line space turned a quarter about x (y to z): normal
+    // (0, -1, 0) in world space, width along y becomes z.
+    m.attachRibbonsToTransform = false;
+    m.generateLightingData = true;
+    ASSERT_EQ(TrailVertexStride(true), 52u);
+    std::vector<ParticleTrailLitVertex> lit(14);
+    WriteTrailGeometry(m, p, t.ps, t.colors.data(), 5, lit.data(), 14);
+    for (size_t k = 0; k < 14; ++k)
+    {
+        EXPECT_EQ(lit[k].position, out[k].position) << k;
+        EXPECT_EQ(lit[k].uv[0], out[k].uv[0]) << k;
+        EXPECT_EQ(lit[k].color.r, out[k].color.r) << k;
+        EXPECT_EQ(lit[k].normal, Vector3f(0, 0, 1)) << k;
+        EXPECT_EQ(lit[k].tangent[3], 1.0f) << k;
+    }
+    // Ribbon 0 runs along x, its width along y: the tangent turns the width
+    // a quarter, to -x.
+    EXPECT_FLOAT_EQ(lit[3].tangent[0], -1.0f);
+    EXPECT_FLOAT_EQ(lit[3].tangent[1], 0.0f);
+    ParticleTrailParams turned;
+    turned.lineMatrixInverse.SetTR(Vector3f(0, 0, 0), Quaternionf(0.7071068f, 0.0f, 0.0f, 0.7071068f));
+    turned.lineMatrix = turned.lineMatrixInverse;
+    Matrix4x4f::Invert3DAffine(turned.lineMatrixInverse, turned.lineMatrix);
+    WriteTrailGeometry(m, turned, t.ps, t.colors.data(), 5, lit.data(), 14);
+    EXPECT_NEAR(lit[3].normal.y, -1.0f, 1e-6f);
+    EXPECT_NEAR(lit[3].normal.z, 0.0f, 1e-6f);
 }
 
 TEST(ParticleTrailGeometry, TextureModesWidthsAndShadowBias)
