@@ -1077,29 +1077,31 @@ std::vector<Probe> MeshParticleProbes()
 // reached x = -2 (column 467) by tick 30; a ribbon 0.4 units wide from
 // the younger particle near x = -4 to the older near x = -3 at y = -2.
 // attached: the ribbon goes on from the younger particle to its emitter at
-// (-5, -2), where it ends.
-std::vector<Probe> TrailProbes(bool attached)
+// (-5, -2), where it ends.  trail: the trails' and the ribbon's colour.
+std::vector<Probe> TrailProbes(bool attached, float trail = 255.0f)
 {
-    std::vector<Probe> p = {{"trail behind the particle", 267, 375, 255, 255, 255, 0.5f},
-            {"trail at the emitter", 167, 375, 255, 255, 255, 0.5f},
+    // A lit trail's value is computed, a white one exact.
+    const float tol = trail >= 255.0f ? 0.5f : 1.5f;
+    std::vector<Probe> p = {{"trail behind the particle", 267, 375, trail, trail, trail, tol},
+            {"trail at the emitter", 167, 375, trail, trail, trail, tol},
             {"behind the emitter", 166, 375, 51, 51, 51, 0.5f},
-            {"trail top row", 267, 350, 255, 255, 255, 0.5f},
+            {"trail top row", 267, 350, trail, trail, trail, tol},
             {"above the trail", 267, 349, 51, 51, 51, 0.5f},
-            {"trail bottom row", 267, 399, 255, 255, 255, 0.5f},
+            {"trail bottom row", 267, 399, trail, trail, trail, tol},
             {"below the trail", 267, 400, 51, 51, 51, 0.5f},
             {"ahead of the particle", 467, 375, 51, 51, 51, 0.5f},
             // The ribbon between the two particles at y = -2 (row 575),
             // 0.4 units wide (rows 555 to 594).
-            {"ribbon between the particles", 317, 575, 255, 255, 255, 0.5f},
-            {"ribbon top row", 317, 555, 255, 255, 255, 0.5f},
+            {"ribbon between the particles", 317, 575, trail, trail, trail, tol},
+            {"ribbon top row", 317, 555, trail, trail, trail, tol},
             {"above the ribbon", 317, 554, 51, 51, 51, 0.5f},
-            {"ribbon bottom row", 317, 594, 255, 255, 255, 0.5f},
+            {"ribbon bottom row", 317, 594, trail, trail, trail, tol},
             {"below the ribbon", 317, 595, 51, 51, 51, 0.5f},
-            {"behind the younger particle", 217, 575, attached ? 255.0f : 51.0f, attached ? 255.0f : 51.0f, attached ? 255.0f : 51.0f, 0.5f}};
+            {"behind the younger particle", 217, 575, attached ? trail : 51.0f, attached ? trail : 51.0f, attached ? trail : 51.0f, 0.5f}};
     if (attached)
     {
-        p.push_back({"attached ribbon near the emitter", 172, 575, 255, 255, 255, 0.5f});
-        p.push_back({"attached ribbon top row", 217, 556, 255, 255, 255, 0.5f});
+        p.push_back({"attached ribbon near the emitter", 172, 575, trail, trail, trail, tol});
+        p.push_back({"attached ribbon top row", 217, 556, trail, trail, trail, tol});
         p.push_back({"above the attached ribbon", 217, 553, 51, 51, 51, 0.5f});
         p.push_back({"behind the ribbon's emitter", 160, 575, 51, 51, 51, 0.5f});
     }
@@ -1128,6 +1130,7 @@ const Picture kPictures[] = {
     {"PictureParticleTrails", 30, [] { return TrailProbes(false); }},
     {"PictureParticleTrailsAttached", 30, [] { return TrailProbes(true); }},
     {"PictureParticleTrailsLit", 30, [] { return TrailProbes(false); }, "PictureParticleTrails"},
+    {"PictureParticleTrailsLambert", 30, [] { return TrailProbes(false, 255.0f * 0.5f * 1.25f); }},
     {"PictureFogLinear", 5, [] { return FogProbes(1); }},
     {"PictureFogExp", 5, [] { return FogProbes(2); }},
     {"PictureFogExp2", 5, [] { return FogProbes(3); }},
