@@ -236,7 +236,16 @@ struct RampSetTunables : ZeruzEngine::MonoBehaviour
     ZERUZ_CLASS(RampSetTunables, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "RampSetTunables");
 };
 
-ZERUZ_TUNABLE_EMPTY_RECORD(TouchTunables)
+// Touch steering: drag gain, glide limit and decay per second, the mouse
+// reader's analog and dead boxes (shares of the screen height), the swipe
+// distance and drag radius (pixels of a 1920-wide screen) and the top-right
+// corner box (offset and size, pixels of the UI scale).
+#define ZERUZ_TOUCH_TUNABLES(X)                                                                                       \
+    X(Float, m_fDragGain, 40.0f) X(Float, m_fGlideLimit, 3.0f) X(Float, m_fGlideDecay, 4.0f)                          \
+    X(Float, m_fAnalogBox, 0.3f) X(Float, m_fDeadBox, 0.05f) X(Float, m_fSwipeDistance, 150.0f)                       \
+    X(Float, m_fDragRadius, 30.0f) X(Float, m_fCornerOffsetX, 80.0f) X(Float, m_fCornerOffsetY, 80.0f)                \
+    X(Float, m_fCornerSizeX, 120.0f) X(Float, m_fCornerSizeY, 120.0f)
+ZERUZ_TUNABLE_RECORD(TouchTunables, ZeruzEngine::MonoBehaviour, ZERUZ_TOUCH_TUNABLES)
 ZERUZ_TUNABLE_EMPTY_RECORD(SessionStartTunables)
 ZERUZ_TUNABLE_EMPTY_RECORD(ElementTunables)
 ZERUZ_TUNABLE_EMPTY_RECORD(MountTunables)

@@ -28,48 +28,38 @@ bool KnownElement(const std::string& name)
 
 float PadValue(gc::GCController& pad, const std::string& e)
 {
-    gc::GCGamepadProfile* p = pad.profile();
-    if (p == nullptr)
-        return 0.0f;
-    if (e == "a")
-        return p->buttonA().value();
-    if (e == "b")
-        return p->buttonB().value();
-    if (e == "x")
-        return p->buttonX().value();
-    if (e == "y")
-        return p->buttonY().value();
-    if (e == "left-shoulder")
-        return p->leftShoulder().value();
-    if (e == "right-shoulder")
-        return p->rightShoulder().value();
-    if (e == "dpad-x")
-        return p->dpad().xAxis().value();
-    if (e == "dpad-y")
-        return p->dpad().yAxis().value();
-    gc::GCExtendedGamepad* x = pad.extendedGamepad();
-    if (x == nullptr)
-        return 0.0f;
-    if (e == "left-trigger")
-        return x->leftTrigger().value();
-    if (e == "right-trigger")
-        return x->rightTrigger().value();
-    if (e == "left-stick-button")
-        return x->leftThumbstickButton().value();
-    if (e == "right-stick-button")
-        return x->rightThumbstickButton().value();
-    if (e == "menu")
-        return x->buttonMenu().value();
-    if (e == "options")
-        return x->buttonOptions().value();
-    if (e == "left-stick-x")
-        return x->leftThumbstick().xAxis().value();
-    if (e == "left-stick-y")
-        return x->leftThumbstick().yAxis().value();
-    if (e == "right-stick-x")
-        return x->rightThumbstick().xAxis().value();
-    if (e == "right-stick-y")
-        return x->rightThumbstick().yAxis().value();
+    using Profile = gc::GCGamepadProfile;
+    using Extended = gc::GCExtendedGamepad;
+    static const std::pair<const char*, float (*)(Profile&)> basic[] = {
+        {"a", [](Profile& p) { return p.buttonA().value(); }},
+        {"b", [](Profile& p) { return p.buttonB().value(); }},
+        {"x", [](Profile& p) { return p.buttonX().value(); }},
+        {"y", [](Profile& p) { return p.buttonY().value(); }},
+        {"left-shoulder", [](Profile& p) { return p.leftShoulder().value(); }},
+        {"right-shoulder", [](Profile& p) { return p.rightShoulder().value(); }},
+        {"dpad-x", [](Profile& p) { return p.dpad().xAxis().value(); }},
+        {"dpad-y", [](Profile& p) { return p.dpad().yAxis().value(); }},
+    };
+    static const std::pair<const char*, float (*)(Extended&)> extended[] = {
+        {"left-trigger", [](Extended& x) { return x.leftTrigger().value(); }},
+        {"right-trigger", [](Extended& x) { return x.rightTrigger().value(); }},
+        {"left-stick-button", [](Extended& x) { return x.leftThumbstickButton().value(); }},
+        {"right-stick-button", [](Extended& x) { return x.rightThumbstickButton().value(); }},
+        {"menu", [](Extended& x) { return x.buttonMenu().value(); }},
+        {"options", [](Extended& x) { return x.buttonOptions().value(); }},
+        {"left-stick-x", [](Extended& x) { return x.leftThumbstick().xAxis().value(); }},
+        {"left-stick-y", [](Extended& x) { return x.leftThumbstick().yAxis().value(); }},
+        {"right-stick-x", [](Extended& x) { return x.rightThumbstick().xAxis().value(); }},
+        {"right-stick-y", [](Extended& x) { return x.rightThumbstick().yAxis().value(); }},
+    };
+    if (Profile* p = pad.profile())
+        for (const auto& [name, read] : basic)
+            if (e == name)
+                return read(*p);
+    if (Extended* x = pad.extendedGamepad())
+        for (const auto& [name, read] : extended)
+            if (e == name)
+                return read(*x);
     return 0.0f;
 }
 

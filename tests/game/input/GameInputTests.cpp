@@ -1,0 +1,392 @@
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <functional>
+#include <map>
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "game/flow/GameSessionState.h"
+#include "game/input/GameInput.h"
+#include "game/input/InputKitManager.h"
+#include "game/services/ReactionTable.h"
+#include "game/services/SaveData.h"
+#include "game/services/Services.h"
+#include "platform/controller/GameController.h"
+#include "platform/inputkit/InputKit.h"
+#include "tests/game/input/InputTestSupport.h"
+
+namespace
+{
+using namespace Game;
+using Kind = gc::GCController::HapticCommand::Kind;
+
+const char* const kActions =
+    "action 0 Horizontal axis\n"
+    "bind 0 pad left-stick-x\n"
+    "action 1 Vertical axis\n"
+    "bind 1 pad left-stick-y\n"
+    "action 10 Jump.Play\n"
+    "bind 10 pad a\n"
+    "bind 10 key 32\n"
+    "action 11 Duck.Play\n"
+    "bind 11 pad b\n"
+    "action 12 Pause\n"
+    "bind 12 pad menu\n";
+
+class GameInputTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        gc::SetControllerSource(gc::ControllerSource::kAttached);
+        ASSERT_TRUE(InputKitManager::StartKit(kActions));
+        inputkit::Kit::Instance()->SetKeyReader([this](int32_t code) { return keys[code]; });
+        session = rt::New<inputtest::TestSession>();
+        InputSession::Set(session);
+        input = rt::New<GameInput>();
+        // The kit's callbacks reach the service through the locator.
+        Services::m_hInput = input;
+        input->WireKit(inputkit::Kit::Instance());
+        Services::GetSaveData()->SetValue(1, 1);
+        Services::GetSaveData()->SetValue(2, 0);
+        Ref<ReactionTable> r = Services::GetReactions();
+        for (int i = 0; i < ReactionTable::kGains; ++i)
+            (*r->m_hGainA)[i] = (*r->m_hGainB)[i] = 1.0f;
+        r->ClearRumble();
+    }
+    void TearDown() override
+    {
+        for (auto& p : pads)
+            gc::DetachController(p);
+        inputkit::Kit::Stop();
+        gc::SetControllerSource(gc::ControllerSource::kNone);
+        InputSession::Set(nullptr);
+        Services::m_hInput = nullptr;
+    }
+    std::shared_ptr<gc::GCController> Connect(gc::GCProfileKind kind, const char* name)
+    {
+        auto p = std::make_shared<gc::GCController>(kind, name, true, false);
+        gc::AttachController(p);
+        pads.push_back(p);
+        return p;
+    }
+    // Connects a pad and makes it the active controller.
+    std::shared_ptr<gc::GCController> ActivePad(gc::GCProfileKind kind, const char* name)
+    {
+        auto p = Connect(kind, name);
+        Frame();
+        p->profile()->buttonB().SetValue(1.0f);
+        Frame();
+        p->profile()->buttonB().SetValue(0.0f);
+        Frame();
+        p->ClearHapticLog();
+        return p;
+    }
+    void Frame() { inputkit::Kit::Instance()->Update(1.0f / 60.0f); }
+    std::map<int32_t, bool> keys;
+    std::vector<std::shared_ptr<gc::GCController>> pads;
+    Ref<inputtest::TestSession> session;
+    Ref<GameInput> input;
+};
+
+TEST(GameInputService, EveryQueryAnswersNeutrallyBeforeSetUp)
+{
+    Ref<GameInput> input = rt::New<GameInput>();
+    EXPECT_EQ(input->m_vCursorRange.x, 1.0f);
+    EXPECT_EQ(input->m_fPulseTime, -1.0f);
+    EXPECT_EQ(input->m_hWatchedActionIds->get_Capacity(), 16);
+    EXPECT_EQ(input->m_hTargetIds->get_Capacity(), 8);
+    const std::pair<const char*, std::function<bool()>> falses[] = {
+        {"IsActionPressed", [&] { return input->IsActionPressed(false, 1.0f); }},
+        {"IsLastActionHeld", [&] { return input->IsLastActionHeld(); }},
+        {"IsLastActionReleased", [&] { return input->IsLastActionReleased(); }},
+        {"IsCornerActionDown", [&] { return input->IsCornerActionDown(); }},
+        {"IsFixedActionDown", [&] { return input->IsFixedActionDown(); }},
+        {"IsMenuAcceptDown", [&] { return input->IsMenuAcceptDown(); }},
+        {"IsMenuBackDown", [&] { return input->IsMenuBackDown(); }},
+        {"IsPadConnected", [&] { return input->IsPadConnected(); }},
+        {"IsPadNameA", [&] { return input->IsPadNameA(); }},
+        {"IsPadNameB", [&] { return input->IsPadNameB(); }},
+        {"IsTouchControlsActive", [&] { return input->IsTouchControlsActive(true); }},
+        {"IsTouching", [&] { return input->IsTouching(); }},
+        {"IsTouchReleasedIn", [&] { return input->IsTouchReleasedIn(false, -1e9f, -1e9f, 2e9f, 2e9f); }},
+        {"IsTouchHeldIn", [&] { return input->IsTouchHeldIn(-1e9f, -1e9f, 2e9f, 2e9f); }},
+        {"IsSwipeUp", [&] { return input->IsSwipeUp(); }},
+        {"IsSwipeRight", [&] { return input->IsSwipeRight(); }},
+        {"GetTouchDragVector", [&] {
+             ZeruzEngine::Vector2 v;
+             return input->GetTouchDragVector(v);
+         }},
+    };
+    for (const auto& [name, query] : falses)
+        EXPECT_FALSE(query()) << name;
+    const std::pair<const char*, std::function<float()>> zeros[] = {
+        {"GetHorizontal", [&] { return input->GetHorizontal(false); }}, {"GetVertical", [&] { return input->GetVertical(false); }},
+        {"GetTouchStickX", [&] { return input->GetTouchStickX(); }},     {"GetTouchX", [&] { return input->GetTouchX(); }},
+        {"GetTouchDeltaY", [&] { return input->GetTouchDeltaY(); }},     {"GetTouchDragX", [&] { return input->GetTouchDragX(); }},
+    };
+    for (const auto& [name, query] : zeros)
+        EXPECT_EQ(query(), 0.0f) << name;
+    EXPECT_EQ(input->GetTouchIdleTime(), FLT_MAX);
+    EXPECT_TRUE(input->HasJoysticks());  // no kit player
+    input->StopMotors();
+    input->SetRumble(1.0f, 1.0f);
+    input->Rumble(1.0f, 1.0f, 1.0f);
+}
+
+TEST_F(GameInputTest, WatchesTheMarkedActionsAndDebouncesANewPress)
+{
+    ASSERT_EQ(input->m_hWatchedActionIds->get_Count(), 2);
+    EXPECT_EQ(input->m_hWatchedActionIds->get_Item(0), 10);
+    EXPECT_EQ(input->m_hWatchedActionIds->get_Item(1), 11);
+
+    keys[32] = true;  // the key bound to the watched action 10
+    Frame();
+    EXPECT_EQ(input->m_iLastActionId, 10);
+    EXPECT_EQ(input->m_fLastActionAge, 0.0f);
+    EXPECT_FALSE(input->IsActionPressed(true, 0.05f));
+    EXPECT_TRUE(input->IsActionPressed(true, 0.2f));
+    EXPECT_TRUE(input->IsActionPressed(false, 0.0f));
+    EXPECT_TRUE(input->IsLastActionHeld());
+    Frame();
+    EXPECT_FALSE(input->IsActionPressed(false, 0.0f));  // pressed in one frame only
+    EXPECT_TRUE(input->IsLastActionHeld());
+
+    // The same action pressed again keeps its age running.
+    input->m_fLastActionAge = 0.5f;
+    keys[32] = false;
+    Frame();
+    EXPECT_TRUE(input->IsLastActionReleased());
+    keys[32] = true;
+    Frame();
+    EXPECT_EQ(input->m_fLastActionAge, 0.5f);
+    // An action without the marker is not watched.
+    auto pad = Connect(gc::GCProfileKind::kExtended, "Pad");
+    Frame();
+    pad->extendedGamepad()->buttonMenu().SetValue(1.0f);
+    Frame();
+    EXPECT_EQ(input->m_iLastActionId, 10);
+}
+
+TEST_F(GameInputTest, TouchSticksAddOnlyUnderTheTouchScheme)
+{
+    auto pad = ActivePad(gc::GCProfileKind::kExtended, "Pad");
+    pad->extendedGamepad()->leftThumbstick().SetValues(1.0f, -0.5f);
+    Frame();
+    auto reader = rt::New<inputtest::ScriptedDragInput>();
+    std::vector<inputtest::Finger> none;
+    reader->fingers = &none;
+    input->m_hTouch = reader;
+    reader->m_fStickX = 1.0f;
+    reader->m_fStickY = 1.0f;
+    reader->m_Primary.m_iPhase = 2;
+    reader->m_Primary.m_iGesture = 5;
+
+    EXPECT_TRUE(input->IsTouchControlsActive(true));
+    EXPECT_FALSE(input->IsTouchControlsActive(false));
+    EXPECT_EQ(input->GetHorizontal(false), 1.0f);
+    EXPECT_EQ(input->GetVertical(false), -0.5f);
+    EXPECT_FALSE(input->IsSwipeRight());
+    EXPECT_FALSE(input->IsTouchHeldIn(-1e9f, -1e9f, 2e9f, 2e9f));
+
+    Services::GetSaveData()->SetValue(2, 3);
+    EXPECT_EQ(input->GetHorizontal(false), 2.0f);
+    EXPECT_EQ(input->GetHorizontal(true), 1.0f);
+    EXPECT_EQ(input->GetVertical(false), 0.5f);
+    // The reader's primary refreshes from its records, which hold no touch.
+    EXPECT_FALSE(input->IsSwipeRight());
+}
+
+TEST_F(GameInputTest, ControllerSelectionKeepsOnlyEnabledPads)
+{
+    auto pad = ActivePad(gc::GCProfileKind::kExtended, "Wireless PRO Pad");
+    inputkit::Controller* c = inputkit::Kit::Instance()->controllers()[0].get();
+    EXPECT_EQ(input->m_hPadController, c);
+    EXPECT_EQ(input->m_hRumblePad, c->vibrationExtension());
+    EXPECT_TRUE(input->IsPadConnected());
+    EXPECT_TRUE(input->IsPadNameA());
+    EXPECT_FALSE(input->IsPadNameB());
+    EXPECT_TRUE(input->HasJoysticks());
+
+    auto basic = Connect(gc::GCProfileKind::kBasic, "little MINI pad");
+    Frame();
+    basic->profile()->buttonA().SetValue(1.0f);
+    Frame();
+    EXPECT_EQ(input->m_hRumblePad, nullptr);
+    EXPECT_FALSE(input->IsPadNameA());  // no extension, no text A
+    EXPECT_TRUE(input->IsPadNameB());
+    EXPECT_EQ(pad->hapticLog().back().low, 0.0f);  // the old pad's motors were stopped
+
+    // The keyboard (another type) clears both pad fields and both flags.
+    basic->ClearHapticLog();
+    keys[32] = true;
+    Frame();
+    EXPECT_EQ(input->m_hPadController, nullptr);
+    EXPECT_EQ(input->m_hRumblePad, nullptr);
+    EXPECT_FALSE(input->m_bPadNameA);
+    EXPECT_FALSE(input->m_bPadNameB);
+    ASSERT_EQ(basic->hapticLog().size(), 1u);  // stopped first
+    EXPECT_EQ(basic->hapticLog()[0].high, 0.0f);
+
+    // A disabled pad does not count.
+    inputkit::Controller* b = inputkit::Kit::Instance()->controllers()[1].get();
+    b->setEnabled(false);
+    input->SelectController(nullptr, b);
+    EXPECT_EQ(input->m_hPadController, nullptr);
+}
+
+TEST_F(GameInputTest, InputEnabledReachesTheKitOnlyWhenItChanges)
+{
+    inputkit::Player* p = inputkit::Kit::Instance()->GetPlayer(0);
+    p->maps()[0].enabled = false;  // marks whether the service touches the maps
+    input->SetInputEnabled(true);
+    EXPECT_FALSE(p->maps()[0].enabled);
+    EXPECT_TRUE(p->maps()[1].enabled);
+    input->SetInputEnabled(false);
+    for (const auto& m : p->maps())
+        EXPECT_FALSE(m.enabled);
+    keys[32] = true;
+    Frame();
+    EXPECT_FALSE(input->IsActionPressed(false, 1.0f));
+    input->SetInputEnabled(true);
+    for (const auto& m : p->maps())
+        EXPECT_TRUE(m.enabled);
+}
+
+TEST_F(GameInputTest, LightSetUpReplacesTheTouchReaderEachTime)
+{
+    SetIsWorldPlaying(true);
+    input->Setup(true);
+    Ref<TouchDragInput> first = input->m_hTouch;
+    ASSERT_NE(first, nullptr);
+    first->m_hTouches->operator[](0).m_iFingerId = 9;
+    input->Setup(true);
+    ASSERT_NE(input->m_hTouch, nullptr);
+    EXPECT_NE(input->m_hTouch.Get(), first.Get());
+    EXPECT_EQ((*input->m_hTouch->m_hTouches)[0].m_iFingerId, -1);
+    EXPECT_FALSE(input->m_bSetUp);
+    EXPECT_EQ(input->m_vCursorRange.x, 1.0f);
+    input->Setup(false);
+    EXPECT_TRUE(input->m_bSetUp);
+    EXPECT_EQ(input->m_vCursorRange.x, 0.24f);
+    EXPECT_EQ(input->m_vCursorRange.y, 0.12f);
+    Ref<TouchDragInput> kept = input->m_hTouch;
+    input->Setup(true);  // after the full set-up, nothing
+    EXPECT_EQ(input->m_hTouch.Get(), kept.Get());
+    SetIsWorldPlaying(false);
+}
+
+TEST_F(GameInputTest, ContinuousRumbleIsScaledAndSentByTheSendRule)
+{
+    auto pad = ActivePad(gc::GCProfileKind::kExtended, "Pad");
+    Services::GetReactions()->SetRumbleLevels(0.5f, 0.5f, 0.5f, 0.5f);
+    input->UpdateRumble();
+    ASSERT_EQ(pad->hapticLog().size(), 2u);  // one command per motor
+    EXPECT_FLOAT_EQ(pad->hapticLog()[1].low, 0.5f);
+    EXPECT_FLOAT_EQ(pad->hapticLog()[1].high, 0.7f);
+    EXPECT_FLOAT_EQ(input->m_fMotorHigh, 0.7f);
+
+    // A level of 0 goes out once, for a tenth of a second.
+    Services::GetReactions()->SetRumbleLevels(0.0f, 0.0f, 0.0f, 0.0f);
+    input->UpdateRumble();
+    input->UpdateRumble();
+    ASSERT_EQ(pad->hapticLog().size(), 4u);
+    EXPECT_EQ(pad->hapticLog()[3].low, 0.0f);
+    EXPECT_EQ(pad->hapticLog()[3].high, 0.0f);
+    EXPECT_EQ(input->m_hRumblePad->motorLevel(0), 0.0f);
+
+    // Table B at half strength for setting 0.
+    Services::GetSaveData()->SetValue(1, 0);
+    (*Services::GetReactions()->m_hGainB)[0] = 0.5f;
+    Services::GetReactions()->SetRumbleLevels(0.8f, 0.0f, 0.0f, 0.0f);
+    input->UpdateRumble();
+    EXPECT_FLOAT_EQ(pad->hapticLog().back().low, 0.4f);
+}
+
+TEST_F(GameInputTest, QuietCasesStopTheMotors)
+{
+    auto pad = ActivePad(gc::GCProfileKind::kExtended, "Pad");
+    Services::GetReactions()->SetRumbleLevels(0.5f, 0.5f, 0.0f, 0.0f);
+    const struct
+    {
+        const char* name;
+        std::function<void()> make;
+    } cases[] = {
+        {"vibration off", [] { Services::GetSaveData()->SetValue(1, 2); }},
+        {"suspended", [this] { session->suspended = true; }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        c.make();
+        pad->ClearHapticLog();
+        for (int frame = 0; frame < 2; ++frame)
+            input->TickRumble();
+        // Each frame stops (the pad's own stop when the extension is gone).
+        ASSERT_EQ(pad->hapticLog().size(), 2u);
+        for (const auto& h : pad->hapticLog())
+            EXPECT_EQ(h.low + h.high, 0.0f);
+        Services::GetSaveData()->SetValue(1, 1);
+        session->suspended = false;
+    }
+
+    // The keyboard (kit type 0) as the active controller: the selection
+    // stopped the pad and the mix stays quiet.
+    input->UpdateRumble();
+    ASSERT_GT(input->m_fMotorLow, 0.0f);
+    pad->ClearHapticLog();
+    keys[32] = true;
+    Frame();
+    ASSERT_EQ(pad->hapticLog().size(), 1u);
+    EXPECT_EQ(input->m_fMotorLow, 0.0f);
+    input->m_fMotorLow = 0.5f;
+    input->TickRumble();
+    EXPECT_EQ(input->m_fMotorLow, 0.0f);
+    EXPECT_EQ(pad->hapticLog().size(), 1u);
+}
+
+TEST_F(GameInputTest, APreviewPulseHoldsTheContinuousLevelOffAndCountsDownOncePerFrame)
+{
+    auto pad = ActivePad(gc::GCProfileKind::kExtended, "Pad");
+    (*Services::GetReactions()->m_hGainA)[0] = 0.8f;
+    Services::GetReactions()->SetRumbleLevels(0.5f, 0.0f, 0.0f, 0.0f);
+    GameSessionState::SetUnscaledDeltaTime(0.2f);
+    input->PreviewVibration(1);
+    ASSERT_EQ(pad->hapticLog().size(), 2u);  // stop, then the pulse
+    EXPECT_FLOAT_EQ(pad->hapticLog()[1].low, 0.8f * 0.75f);
+    EXPECT_FLOAT_EQ(input->m_fPulseLevel, 0.6f);
+    EXPECT_EQ(input->m_fPulseTime, 0.5f);
+
+    // Three asks in a later frame count down once.
+    for (const float left : {0.3f, 0.1f})
+    {
+        input->m_iPulseFrame -= 1;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(input->IsPulseRunning());
+        EXPECT_NEAR(input->m_fPulseTime, left, 1e-6f);
+        input->TickRumble();
+    }
+    EXPECT_EQ(pad->hapticLog().size(), 2u);  // the continuous level waited
+    input->m_iPulseFrame -= 1;
+    input->TickRumble();
+    EXPECT_FALSE(input->IsPulseRunning());
+    EXPECT_FLOAT_EQ(pad->hapticLog().back().low, 0.5f * 0.8f);  // mixing resumed
+
+    // Setting 2 previews nothing.
+    pad->ClearHapticLog();
+    input->PreviewVibration(2);
+    ASSERT_EQ(pad->hapticLog().size(), 1u);
+    EXPECT_EQ(pad->hapticLog()[0].low, 0.0f);
+}
+
+TEST_F(GameInputTest, KitManagerRefusesAMalformedTable)
+{
+    inputkit::Kit* running = inputkit::Kit::Instance();
+    EXPECT_FALSE(InputKitManager::StartKit("action 1\n"));
+    EXPECT_EQ(inputkit::Kit::Instance(), running);
+    // A kit that is gone leaves the service without a player.
+    inputkit::Kit::Stop();
+    EXPECT_EQ(input->KitPlayer(), nullptr);
+    EXPECT_FALSE(input->IsActionPressed(false, 1.0f));
+}
+}  // namespace
