@@ -2,10 +2,14 @@
 // Awake starts the kit with the action table it carries (text form, see the
 // kit) and lets the kit read engine keys; its Update runs the kit's frame.
 #pragma once
+#include <string>
+
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
 
 namespace Game
 {
+using rt::Ref;
+
 struct InputKitManager : ZeruzEngine::MonoBehaviour
 {
     Ref<System::String> m_sActionTable;

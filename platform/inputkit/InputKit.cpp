@@ -82,7 +82,10 @@ constexpr float kHeldThreshold = 0.5f;
 bool ActionTable::Parse(const std::string& text, ActionTable& out, std::string& error)
 {
     out.actions.clear();
-    std::istringstream lines(text);
+    // ';' ends a line too, so that a table fits in one line of text.
+    std::string flat = text;
+    std::replace(flat.begin(), flat.end(), ';', '\n');
+    std::istringstream lines(flat);
     std::string line;
     int number = 0;
     auto fail = [&](const std::string& why) {

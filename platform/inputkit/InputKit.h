@@ -61,7 +61,7 @@ struct Action
 //   action <id> <name> [axis]
 //   bind <id> pad <element> [-]
 //   bind <id> key <code> [-]
-// Blank lines and '#' lines are skipped.  Pad elements: a b x y
+// ';' also ends a line.  Blank lines and '#' lines are skipped.  Pad elements: a b x y
 // left-shoulder right-shoulder left-trigger right-trigger left-stick-button
 // right-stick-button menu options dpad-x dpad-y left-stick-x left-stick-y
 // right-stick-x right-stick-y.

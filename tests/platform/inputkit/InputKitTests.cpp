@@ -80,6 +80,10 @@ TEST(InputKitTable, ParsesActionsAndRefusesMalformedLines)
     EXPECT_EQ(t.actions[0].bindings[2].sign, -1.0f);
     EXPECT_EQ(t.Find(9)->name, "Back");
     EXPECT_EQ(t.Find(8), nullptr);
+    ASSERT_TRUE(inputkit::ActionTable::Parse("action 3 A;bind 3 key 13;action 4 B axis", t, error)) << error;
+    ASSERT_EQ(t.actions.size(), 2u);
+    EXPECT_EQ(t.actions[0].bindings[0].key, 13);
+    EXPECT_TRUE(t.actions[1].axis);
 
     const struct
     {
