@@ -168,7 +168,9 @@ struct TouchDragInput : MultiTouchInput
 
 struct SmoothDragInput : MultiTouchInput
 {
-    ZeruzEngine::Vector2 m_vSmoothedDelta;
+    // Past the base's whole size: the runtime lays a derived class's fields
+    // after its base's rounded size, never in the base's tail padding.
+    alignas(8) ZeruzEngine::Vector2 m_vSmoothedDelta;
     void Ctor();
     void Update(float dt) override;
     int32_t GetFingerId(int32_t index) override { return ScreenTouchSource::FingerId(index); }
