@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <string>
 
 #include "game/input/InputKitManager.h"
@@ -372,6 +373,31 @@ bool GameInput::GetTouchDragVector(Z::Vector2& out)
 {
     return IsTouchControlsActive(false) && m_hTouch->TryGetDragVector(out);
 }
+
+namespace
+{
+// The deflection curve is the identity: |d| x 2 clamped to 1, with d's sign.
+float Deflection(float x, float x0)
+{
+    const float d = x - x0;
+    const float v = std::clamp(std::fabs(d) * 2.0f, 0.0f, 1.0f);
+    return d > 0.0f ? v : (d < 0.0f ? -v : 0.0f);
+}
+
+Z::Vector2 Scaled(const Z::Vector2& pair, float blend)
+{
+    const float t = Clamp01(blend);
+    return Z::Vector2(pair.x * t, pair.y * t);
+}
+}
+
+// The cursor's share of the usable screen, against its centre.
+float GameInput::GetLookDeflectionX() { return m_bAimOver ? 0.0f : Deflection(m_vCursorScreen.x, 0.5f); }
+float GameInput::GetLookDeflectionY() { return m_bAimOver ? 0.0f : Deflection(m_vCursorScreen.y, 0.5f); }
+// The look pair is the first aim range, the orbit pair the second; the
+// window's first switch picks the fade over the blend.
+Z::Vector2 GameInput::GetLookScale() { return Scaled(m_vAimRangeA, m_bAimFlagA ? m_fAimFadeB : m_fAimBlend); }
+Z::Vector2 GameInput::GetOrbitScale() { return Scaled(m_vAimRangeB, m_bAimFlagA ? m_fAimFadeB : m_fAimBlend); }
 
 void GameInput::TickRumble()
 {

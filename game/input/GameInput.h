@@ -177,6 +177,20 @@ struct GameInput : System::Object
     bool IsSwipeRight();
     bool GetTouchDragVector(ZeruzEngine::Vector2& out);
 
+    // What the camera and the HUD read of the aim window: the look
+    // deflection of the cursor from the screen centre, the look and orbit
+    // scales, the hold (charge) and second prompts.  All answer neutrally
+    // until an aim window runs.
+    void EnsureSetup(bool light) { Setup(light); }
+    float GetLookDeflectionX();
+    float GetLookDeflectionY();
+    ZeruzEngine::Vector2 GetLookScale();
+    ZeruzEngine::Vector2 GetOrbitScale();
+    bool IsHoldPromptActive(bool) { return m_fAimCharge > 0.0f; }
+    bool IsHoldProgressAt(float fraction) { return m_fAimCharge >= fraction; }
+    bool IsSecondPromptActive() { return m_fAimPromptValue > 0.0f; }
+    bool IsSecondPromptComplete() { return m_bAimFlagB && m_fAimPower > 0.99f; }
+
     // Vibration.
     void TickRumble();
     void UpdateRumble();

@@ -129,6 +129,26 @@ TEST(GameInputService, EveryQueryAnswersNeutrallyBeforeSetUp)
         EXPECT_EQ(query(), 0.0f) << name;
     EXPECT_EQ(input->GetTouchIdleTime(), FLT_MAX);
     EXPECT_TRUE(input->HasJoysticks());  // no kit player
+    // What the camera and the HUD read of the aim window.
+    EXPECT_EQ(input->GetLookDeflectionX(), 0.0f);
+    EXPECT_EQ(input->GetLookDeflectionY(), 0.0f);
+    EXPECT_EQ(input->GetLookScale().x, 0.0f);
+    EXPECT_EQ(input->GetOrbitScale().y, 0.0f);
+    EXPECT_FALSE(input->IsHoldPromptActive(true));
+    EXPECT_FALSE(input->IsHoldProgressAt(0.5f));
+    EXPECT_FALSE(input->IsSecondPromptActive());
+    EXPECT_FALSE(input->IsSecondPromptComplete());
+    // Within a window: the cursor's deflection from the centre, doubled.
+    input->m_bAimOver = false;
+    input->m_vCursorScreen = ZeruzEngine::Vector2(0.75f, 0.3f);
+    EXPECT_FLOAT_EQ(input->GetLookDeflectionX(), 0.5f);
+    EXPECT_FLOAT_EQ(input->GetLookDeflectionY(), -0.4f);
+    input->m_vCursorScreen = ZeruzEngine::Vector2(1.5f, 0.5f);
+    EXPECT_EQ(input->GetLookDeflectionX(), 1.0f);
+    EXPECT_EQ(input->GetLookDeflectionY(), 0.0f);
+    input->m_vAimRangeA = ZeruzEngine::Vector2(2.0f, 4.0f);
+    input->m_fAimBlend = 0.25f;
+    EXPECT_EQ(input->GetLookScale().y, 1.0f);
     input->StopMotors();
     input->SetRumble(1.0f, 1.0f);
     input->Rumble(1.0f, 1.0f, 1.0f);
