@@ -10,10 +10,12 @@
 #include "game/flow/GameSessionState.h"
 #include "game/services/ReactionTable.h"
 #include "game/services/SaveData.h"
+#include "game/services/ScreenMetrics.h"
 #include "game/services/Services.h"
 #include "platform/inputkit/InputKit.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/Application.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Resources/Resources.h"
 
 namespace Game
@@ -57,6 +59,7 @@ void GameInput::Ctor()
     m_fAimFadeC = 1.0f;
     m_fReticleAlpha = 1.0f;
     m_hTargetIds = rt::New<List<int32_t>>(8);
+    m_hTargetMarkers = rt::New<PooledList<TargetMarker>>(16, nullptr);
     m_iLockReportedId = -1;
     m_fLockAge = kNever;
     m_iReticleFrame = m_iRingFrame = -1;
@@ -175,6 +178,7 @@ void GameInput::ResetAim()
     m_fAimFadeC = 1.0f;
 
     m_hTargetIds->Clear();
+    m_hTargetMarkers->Clear();
 
     m_bRingDone = true;
     m_bRingShown = m_bRingPending = false;
@@ -374,30 +378,192 @@ bool GameInput::GetTouchDragVector(Z::Vector2& out)
     return IsTouchControlsActive(false) && m_hTouch->TryGetDragVector(out);
 }
 
+void TargetMarker::Init(bool fast, Z::Vector2 position, Ref<System::Object> target)
+{
+    m_fProgress = 0.0f;
+    m_bFast = fast ? 1 : 0;
+    m_vMarkPosition = position;
+    m_hTarget = target;
+}
+
 namespace
 {
-// The deflection curve is the identity: |d| x 2 clamped to 1, with d's sign.
-float Deflection(float x, float x0)
+// The bend curves are the identity: |d| x 2, with d's sign (1 for 0).
+float Bend(float a, float b)
 {
-    const float d = x - x0;
-    const float v = std::clamp(std::fabs(d) * 2.0f, 0.0f, 1.0f);
-    return d > 0.0f ? v : (d < 0.0f ? -v : 0.0f);
+    const float d = a - b;
+    return std::fabs(d) * 2.0f * (d < 0.0f ? -1.0f : 1.0f);
 }
 
-Z::Vector2 Scaled(const Z::Vector2& pair, float blend)
+Z::Vector2 PoseWeight(float a, float b, const Z::Vector2& weights, float factor)
 {
-    const float t = Clamp01(blend);
-    return Z::Vector2(pair.x * t, pair.y * t);
+    const float edge = a < b ? -0.5f : 0.5f;
+    const float w = a < b ? weights.x : weights.y;
+    const float weight = Clamp01(std::fabs(a - b) / std::max(std::fabs(edge - b), Z::Mathf::Epsilon)) * w * factor;
+    return Z::Vector2(weight, factor);
 }
 }
 
-// The cursor's share of the usable screen, against its centre.
-float GameInput::GetLookDeflectionX() { return m_bAimOver ? 0.0f : Deflection(m_vCursorScreen.x, 0.5f); }
-float GameInput::GetLookDeflectionY() { return m_bAimOver ? 0.0f : Deflection(m_vCursorScreen.y, 0.5f); }
-// The look pair is the first aim range, the orbit pair the second; the
-// window's first switch picks the fade over the blend.
-Z::Vector2 GameInput::GetLookScale() { return Scaled(m_vAimRangeA, m_bAimFlagA ? m_fAimFadeB : m_fAimBlend); }
-Z::Vector2 GameInput::GetOrbitScale() { return Scaled(m_vAimRangeB, m_bAimFlagA ? m_fAimFadeB : m_fAimBlend); }
+Z::Vector2 GameInput::GetUsableWidthShare()
+{
+    Ref<ScreenMetrics> m = Services::GetScreenMetrics();
+    const float view = static_cast<float>(std::max(m->GetViewWidth(), 1));
+    return Z::Vector2((view - 192.0f * m->GetUiScale()) / view, view);
+}
+
+Z::Vector2 GameInput::GetUsableHeightShare()
+{
+    Ref<ScreenMetrics> m = Services::GetScreenMetrics();
+    const float view = static_cast<float>(std::max(m->GetViewHeight(), 1));
+    return Z::Vector2((view - 192.0f * m->GetUiScale()) / view, view);
+}
+
+void GameInput::ConfigureAim(int32_t stateA, int32_t stateB, int32_t stateC, int32_t stateD, bool flagA, bool flagB, float timeLeft, float speed,
+                             float goalX, float goalY, float rangeAX, float rangeAY, float rangeBX, float rangeBY, Z::Vector2 lookCentre,
+                             Z::Vector2 poseWeightsX, Z::Vector2 poseWeightsY, Z::Vector2 poseCentre)
+{
+    m_fAimTimeLeft = timeLeft;
+    m_fAimSpeed = speed;
+    m_iAimStateA = stateA;
+    m_iAimStateB = stateB;
+    m_iAimStateC = stateC;
+    m_iAimStateD = stateD;
+    m_bAimFlagA = flagA;
+    m_bAimFlagB = flagB;
+    const float w = GetUsableWidthShare().x, h = GetUsableHeightShare().x;
+    m_vLookOffset = Z::Vector2(goalX / w, goalY / h);
+    m_vCursorStart = Z::Vector2(2.0f * goalX * m_vCursorRange.x, 2.0f * goalY * m_vCursorRange.y);
+    m_vCursor = m_vCursorStart;
+    m_vAimRangeA = Z::Vector2(rangeAX, rangeAY);
+    m_vAimRangeB = Z::Vector2(rangeBX, rangeBY);
+    m_vLookCentre = Z::Vector2(lookCentre.x / w, lookCentre.y / h);
+    m_vPoseWeightsX = poseWeightsX;
+    m_vPoseWeightsY = poseWeightsY;
+    m_vPoseCentre = Z::Vector2(poseCentre.x / w, poseCentre.y / h);
+}
+
+bool GameInput::IsAimHit(bool early)
+{
+    if (m_fAimTimeLeft <= 0.0f || early)
+        return early && m_fAimTimeLeft > 0.0f;
+    return m_fAimBlend > 0.5f && m_fAimFadeC > 1.0f && m_fAimCharge > 0.9f;
+}
+
+Z::Vector2 GameInput::GetAimRangeA()
+{
+    const float f = Clamp01(GetAimFactor());
+    return Z::Vector2(m_vAimRangeA.x * f, m_vAimRangeA.y * f);
+}
+
+Z::Vector2 GameInput::GetAimRangeB()
+{
+    const float f = Clamp01(GetAimFactor());
+    return Z::Vector2(m_vAimRangeB.x * f, m_vAimRangeB.y * f);
+}
+
+float GameInput::GetLookBendX() { return Bend(m_vLookOffset.x, m_vLookCentre.x); }
+float GameInput::GetLookBendY() { return Bend(m_vLookOffset.y, m_vLookCentre.y); }
+Z::Vector2 GameInput::GetPoseWeightX() { return PoseWeight(m_vLookOffset.x, m_vPoseCentre.x, m_vPoseWeightsX, GetAimFactor()); }
+Z::Vector2 GameInput::GetPoseWeightY() { return PoseWeight(m_vLookOffset.y, m_vPoseCentre.y, m_vPoseWeightsY, GetAimFactor()); }
+
+void GameInput::ShowRing(float duration, float timeLeft, float x, float y, float lead)
+{
+    m_vRingPosition = Z::Vector2(x, y);
+    m_fRingDuration = duration;
+    m_fRingTimeLeft = timeLeft;
+    m_bRingPending = true;
+    m_fRingLead = lead;
+    m_fRingDelay = lead - (duration - timeLeft);
+}
+
+bool GameInput::CanMarkTargets()
+{
+    if (!m_bAimEngaged || m_fAimCharge <= 0.99f || m_fReticleAlpha <= 0.5f)
+        return false;
+    return !kRestCheck || m_fAimRestTime < std::max(0.01f, kRestLimit);
+}
+
+void GameInput::ReportTarget(bool found, int32_t id, bool lockOnly, bool alternate, bool fast, float value, float x, float y)
+{
+    const int32_t previous = m_iLockState;
+    const bool empty = m_hTargetIds->get_Count() == 0;
+    if (!found)
+    {
+        if (empty)
+            m_iLockState = 0;
+    }
+    else
+    {
+        if (!lockOnly)
+        {
+            if (!IsListed(id))
+            {
+                m_fLockAge = 0.0f;
+                m_hTargetIds->Add(id);
+                Ref<TargetMarker> marker = m_hTargetMarkers->Add();
+                // The marker's effect and the target's world object come with
+                // the session's effects; the mark position is the reticle's.
+                marker->Init(fast, GetReticleRootPosition(), nullptr);
+            }
+            m_iLockState = 3;
+        }
+        else if (empty || m_hTargetIds->get_Item(0) == id)
+            m_iLockState = alternate ? 2 : 1;
+        if (m_hTargetIds->get_Count() == 0 || m_hTargetIds->get_Item(0) == id)
+        {
+            m_fLockValue = value;
+            m_vAimAssist = Z::Vector2(2.0f * x * m_vCursorRange.x, 2.0f * y * m_vCursorRange.y);
+        }
+    }
+    const int32_t current = m_hTargetIds->get_Count() > 0 ? m_hTargetIds->get_Item(0) : id;
+    if (m_iLockState == previous && m_iLockReportedId == current)
+        return;
+    m_fLockTime = 0.0f;
+    m_iLockReportedId = current;
+}
+
+bool GameInput::IsListed(int32_t id)
+{
+    for (int32_t i = 0; i < m_hTargetIds->get_Count(); ++i)
+        if (m_hTargetIds->get_Item(i) == id)
+            return true;
+    return false;
+}
+
+Z::Vector2 GameInput::GetFirstMarkerPosition()
+{
+    return m_hTargetMarkers->Count() > 0 ? m_hTargetMarkers->get_Item(0)->m_vMarkPosition : Z::Vector2(0.0f, 0.0f);
+}
+
+void GameInput::ReleaseTarget(int32_t id)
+{
+    m_iLockReportedId = -1;
+    m_iLockState = 0;
+    m_fAimFadeC = 0.0f;
+    m_fAimGauge = 0.0f;
+    if (!IsListed(id))
+        return;
+    m_iReleasedCount += 1;
+    DropTarget(id);
+}
+
+void GameInput::DropTarget(int32_t id)
+{
+    for (int32_t i = 0; i < m_hTargetIds->get_Count(); ++i)
+    {
+        if (m_hTargetIds->get_Item(i) != id)
+            continue;
+        m_hTargetIds->RemoveAt(i);
+        if (i < m_hTargetMarkers->Count())
+            m_hTargetMarkers->RemoveAt(i);
+        return;
+    }
+}
+
+float GameInput::GetLockProgress()
+{
+    return m_fLockAge > kLockFramesDuration ? 0.0f : m_fLockAge / kLockFramesDuration;
+}
 
 void GameInput::TickRumble()
 {
@@ -566,8 +732,18 @@ void Game::GameInput::rt_Describe(rt::ClassBuilder<GameInput>& b)
         .Field("m_bInputEnabled", &GameInput::m_bInputEnabled, rt::kFieldPrivate)
         .Field("m_bSwapMenuButtons", &GameInput::m_bSwapMenuButtons, rt::kFieldPrivate)
         .Field("m_bSetUp", &GameInput::m_bSetUp, rt::kFieldPrivate)
-        .Field("m_hTargetIds", &GameInput::m_hTargetIds, rt::kFieldPrivate);
+        .Field("m_hTargetIds", &GameInput::m_hTargetIds, rt::kFieldPrivate)
+        .Field("m_hTargetMarkers", &GameInput::m_hTargetMarkers, rt::kFieldPrivate);
 }
 
+void Game::TargetMarker::rt_Describe(rt::ClassBuilder<TargetMarker>& b)
+{
+    b.Field("m_fProgress", &TargetMarker::m_fProgress)
+        .Field("m_bFast", &TargetMarker::m_bFast)
+        .Field("m_vMarkPosition", &TargetMarker::m_vMarkPosition)
+        .Field("m_hTarget", &TargetMarker::m_hTarget);
+}
+
+ZERUZ_REGISTER(Game::TargetMarker)
 ZERUZ_REGISTER(Game::GameInput)
 ZERUZ_REGISTER(Game::HintTracker)

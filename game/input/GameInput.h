@@ -24,6 +24,18 @@ struct InputEvent;
 
 namespace Game
 {
+// One marked target: its fill progress, whether it is fast (half size, fills
+// in half the time), the reticle position when it was marked and the
+// target's world object.
+struct TargetMarker : System::Object
+{
+    float m_fProgress;
+    int32_t m_bFast;
+    ZeruzEngine::Vector2 m_vMarkPosition;
+    Ref<System::Object> m_hTarget;
+    void Init(bool fast, ZeruzEngine::Vector2 position, Ref<System::Object> target);
+    ZERUZ_CLASS(TargetMarker, System::Object, "Game.dll", "Game", "TargetMarker");
+};
 
 struct GameInput : System::Object
 {
@@ -92,6 +104,7 @@ struct GameInput : System::Object
 
     // Marked targets.
     Ref<List<int32_t>> m_hTargetIds;
+    Ref<PooledList<TargetMarker>> m_hTargetMarkers;
     int32_t m_iLockState;
     int32_t m_iLockReportedId;
     float m_fLockValue;
@@ -177,19 +190,76 @@ struct GameInput : System::Object
     bool IsSwipeRight();
     bool GetTouchDragVector(ZeruzEngine::Vector2& out);
 
-    // What the camera and the HUD read of the aim window: the look
-    // deflection of the cursor from the screen centre, the look and orbit
-    // scales, the hold (charge) and second prompts.  All answer neutrally
-    // until an aim window runs.
+    // The input tunables this service reads that the tunables records do
+    // not carry: cursor speed, the rest check and its limit, the duration
+    // of the lock frame set.  The bend curves are the identity.
+    static constexpr float kCursorSpeed = 1.0f;
+    static constexpr bool kRestCheck = false;
+    static constexpr float kRestLimit = 0.25f;
+    static constexpr float kLockFramesDuration = 0.5f;
+
+    // Aim window.
+    void ConfigureAim(int32_t stateA, int32_t stateB, int32_t stateC, int32_t stateD, bool flagA, bool flagB, float timeLeft, float speed,
+                      float goalX, float goalY, float rangeAX, float rangeAY, float rangeBX, float rangeBY, ZeruzEngine::Vector2 lookCentre,
+                      ZeruzEngine::Vector2 poseWeightsX, ZeruzEngine::Vector2 poseWeightsY, ZeruzEngine::Vector2 poseCentre);
+    int32_t GetAimStateA() { return m_iAimStateA; }
+    int32_t GetAimStateB() { return m_iAimStateB; }
+    int32_t GetAimStateC() { return m_iAimStateC; }
+    int32_t GetAimStateD() { return m_iAimStateD; }
+    bool IsAimFlagAClear() { return !m_bAimFlagA; }
+    bool IsAimFlagBClear() { return !m_bAimFlagB; }
+    float GetAimTimeLeft() { return m_fAimTimeLeft; }
+    float GetAimBlend() { return m_fAimBlend; }
+    float GetAimGauge() { return m_fAimGauge; }
+    float GetRightLeftHoldTime() { return m_fRightLeftHoldTime; }
+    float GetUpDownHoldTime() { return m_fUpDownHoldTime; }
+    float GetActionHoldTime() { return m_fActionHoldTime; }
+    float GetStickRestTime() { return m_fStickRestTime; }
+    float GetAimFactor() { return m_bAimEngaged ? m_fAimCharge : 1.0f - m_fAimRelease; }
+    bool IsAimChargeAtLeast(float x) { return x <= m_fAimCharge; }
+    bool IsAimHit(bool early);
+    ZeruzEngine::Vector2 GetCursorSpeed() { return ZeruzEngine::Vector2(kCursorSpeed * m_fAimSpeed, m_fAimSpeed); }
+    ZeruzEngine::Vector2 GetAimRangeA();
+    ZeruzEngine::Vector2 GetAimRangeB();
+    float GetLookBendX();
+    float GetLookBendY();
+    ZeruzEngine::Vector2 GetPoseWeightX();
+    ZeruzEngine::Vector2 GetPoseWeightY();
+    void SetAimLockTime(float t) { m_fAimLockTime = t; }
+    bool HasAimLockTime() { return m_fAimLockTime > 0.0f; }
+    // The usable share of the view (x) and the view size (y).
+    ZeruzEngine::Vector2 GetUsableWidthShare();
+    ZeruzEngine::Vector2 GetUsableHeightShare();
+
+    // Ring prompt.
+    void ShowRing(float duration, float timeLeft, float x, float y, float lead);
+    bool IsRingRunning() { return m_fRingTimeLeft > 0.0f; }
+    bool IsRingComplete() { return m_bRingShown && m_fRingFill > 0.99f; }
+    void ClearRingScale() { m_fRingScale = 0.0f; }
+
+    // Marked targets.
+    bool CanMarkTargets();
+    void ReportTarget(bool found, int32_t id, bool lockOnly, bool alternate, bool fast, float value, float x, float y);
+    int32_t GetFirstTargetId() { return m_hTargetIds->get_Count() > 0 ? m_hTargetIds->get_Item(0) : -1; }
+    float GetFirstMarkerProgress() { return m_hTargetMarkers->Count() > 0 ? m_hTargetMarkers->get_Item(0)->m_fProgress : 0.0f; }
+    float GetFirstTargetProgress() { return m_hTargetIds->get_Count() > 0 ? GetFirstMarkerProgress() : 0.0f; }
+    ZeruzEngine::Vector2 GetFirstMarkerPosition();
+    void ReleaseTarget(int32_t id);
+    void DropTarget(int32_t id);
+    float GetLockProgress();
+    // The reticle root's screen position; the centre until the reticle exists.
+    ZeruzEngine::Vector2 GetReticleRootPosition() { return ZeruzEngine::Vector2(0.0f, 0.0f); }
+
+    // The same aim state by the names the camera and the HUD use.
     void EnsureSetup(bool light) { Setup(light); }
-    float GetLookDeflectionX();
-    float GetLookDeflectionY();
-    ZeruzEngine::Vector2 GetLookScale();
-    ZeruzEngine::Vector2 GetOrbitScale();
+    float GetLookDeflectionX() { return GetLookBendX(); }
+    float GetLookDeflectionY() { return GetLookBendY(); }
+    ZeruzEngine::Vector2 GetLookScale() { return GetAimRangeA(); }
+    ZeruzEngine::Vector2 GetOrbitScale() { return GetAimRangeB(); }
     bool IsHoldPromptActive(bool) { return m_fAimCharge > 0.0f; }
-    bool IsHoldProgressAt(float fraction) { return m_fAimCharge >= fraction; }
-    bool IsSecondPromptActive() { return m_fAimPromptValue > 0.0f; }
-    bool IsSecondPromptComplete() { return m_bAimFlagB && m_fAimPower > 0.99f; }
+    bool IsHoldProgressAt(float fraction) { return IsAimChargeAtLeast(fraction); }
+    bool IsSecondPromptActive() { return IsRingRunning(); }
+    bool IsSecondPromptComplete() { return IsRingComplete(); }
 
     // Vibration.
     void TickRumble();
@@ -213,6 +283,7 @@ struct GameInput : System::Object
 private:
     bool KitDown(int32_t actionId);
     bool IsWatched(int32_t actionId);
+    bool IsListed(int32_t id);
     int32_t PadKind() { return m_hRumblePad != nullptr ? 0 : 2; }
     float SettingScale(int32_t setting);
     bool ActiveControllerIsType0();

@@ -10,6 +10,7 @@
 #include "game/input/InputKitManager.h"
 #include "game/services/ReactionTable.h"
 #include "game/services/SaveData.h"
+#include "game/services/ScreenMetrics.h"
 #include "game/services/Services.h"
 #include "platform/controller/GameController.h"
 #include "platform/inputkit/InputKit.h"
@@ -138,17 +139,6 @@ TEST(GameInputService, EveryQueryAnswersNeutrallyBeforeSetUp)
     EXPECT_FALSE(input->IsHoldProgressAt(0.5f));
     EXPECT_FALSE(input->IsSecondPromptActive());
     EXPECT_FALSE(input->IsSecondPromptComplete());
-    // Within a window: the cursor's deflection from the centre, doubled.
-    input->m_bAimOver = false;
-    input->m_vCursorScreen = ZeruzEngine::Vector2(0.75f, 0.3f);
-    EXPECT_FLOAT_EQ(input->GetLookDeflectionX(), 0.5f);
-    EXPECT_FLOAT_EQ(input->GetLookDeflectionY(), -0.4f);
-    input->m_vCursorScreen = ZeruzEngine::Vector2(1.5f, 0.5f);
-    EXPECT_EQ(input->GetLookDeflectionX(), 1.0f);
-    EXPECT_EQ(input->GetLookDeflectionY(), 0.0f);
-    input->m_vAimRangeA = ZeruzEngine::Vector2(2.0f, 4.0f);
-    input->m_fAimBlend = 0.25f;
-    EXPECT_EQ(input->GetLookScale().y, 1.0f);
     input->StopMotors();
     input->SetRumble(1.0f, 1.0f);
     input->Rumble(1.0f, 1.0f, 1.0f);
@@ -397,6 +387,109 @@ TEST_F(GameInputTest, APreviewPulseHoldsTheContinuousLevelOffAndCountsDownOncePe
     input->PreviewVibration(2);
     ASSERT_EQ(pad->hapticLog().size(), 1u);
     EXPECT_EQ(pad->hapticLog()[0].low, 0.0f);
+}
+
+TEST(GameInputAim, MarkedTargetsLockStatesAndTheRing)
+{
+    Ref<GameInput> input = rt::New<GameInput>();
+    input->m_vCursorRange = ZeruzEngine::Vector2(0.24f, 0.12f);
+    input->ShowRing(2.0f, 1.5f, 0.1f, 0.2f, 1.0f);
+    EXPECT_FLOAT_EQ(input->m_fRingDelay, 0.5f);
+    EXPECT_TRUE(input->m_bRingPending);
+    EXPECT_TRUE(input->IsRingRunning());
+    EXPECT_FALSE(input->IsRingComplete());
+
+    // The same target reported twice is marked once.
+    for (int i = 0; i < 2; ++i)
+        input->ReportTarget(true, 7, false, false, false, 0.3f, 0.5f, -0.5f);
+    ASSERT_EQ(input->m_hTargetIds->get_Count(), 1);
+    EXPECT_EQ(input->m_hTargetMarkers->Count(), 1);
+    EXPECT_EQ(input->m_iLockState, 3);
+    EXPECT_EQ(input->GetFirstTargetId(), 7);
+    EXPECT_EQ(input->m_fLockValue, 0.3f);
+    EXPECT_FLOAT_EQ(input->m_vAimAssist.x, 0.24f);
+    EXPECT_FLOAT_EQ(input->m_vAimAssist.y, -0.12f);
+    EXPECT_EQ(input->m_iLockReportedId, 7);
+    EXPECT_EQ(input->m_fLockAge, 0.0f);
+
+    // A lock-only report of another target leaves the lock and the assist.
+    input->m_fLockTime = 0.4f;
+    input->ReportTarget(true, 8, true, true, false, 0.9f, 0.0f, 0.0f);
+    EXPECT_EQ(input->m_iLockState, 3);
+    EXPECT_FLOAT_EQ(input->m_vAimAssist.x, 0.24f);
+    EXPECT_EQ(input->m_fLockValue, 0.3f);
+    EXPECT_EQ(input->m_fLockTime, 0.4f);  // neither state nor first id changed
+
+    // The lock progress runs over the frame set and is 0 once aged out.
+    input->m_fLockAge = GameInput::kLockFramesDuration / 2.0f;
+    EXPECT_FLOAT_EQ(input->GetLockProgress(), 0.5f);
+    input->m_fLockAge = GameInput::kLockFramesDuration * 1.01f;
+    EXPECT_EQ(input->GetLockProgress(), 0.0f);
+
+    // Releasing an unlisted id still clears the lock; a listed one counts.
+    input->m_fAimFadeC = input->m_fAimGauge = 1.0f;
+    input->ReleaseTarget(99);
+    EXPECT_EQ(input->m_iLockState, 0);
+    EXPECT_EQ(input->m_iLockReportedId, -1);
+    EXPECT_EQ(input->m_fAimFadeC, 0.0f);
+    EXPECT_EQ(input->m_fAimGauge, 0.0f);
+    EXPECT_EQ(input->m_iReleasedCount, 0);
+    input->ReleaseTarget(7);
+    EXPECT_EQ(input->m_iReleasedCount, 1);
+    EXPECT_EQ(input->m_hTargetIds->get_Count(), 0);
+    EXPECT_EQ(input->m_hTargetMarkers->Count(), 0);
+    EXPECT_EQ(input->m_hTargetMarkers->FreeCount(), 16);  // the marker went back
+    input->ReportTarget(false, 5, false, false, false, 0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(input->m_iLockState, 0);
+    EXPECT_EQ(input->m_iLockReportedId, 5);
+}
+
+TEST(GameInputAim, TheWindowPlacesTheCursorAndWeighsThePose)
+{
+    Ref<ScreenMetrics> m = Services::GetScreenMetrics();
+    m->SetViewWidth(1920);
+    m->SetViewHeight(1080);
+    m->SetUiScale(1.0f);
+    Ref<GameInput> input = rt::New<GameInput>();
+    input->m_vCursorRange = ZeruzEngine::Vector2(0.24f, 0.12f);
+    const float w = (1920.0f - 192.0f) / 1920.0f, h = (1080.0f - 192.0f) / 1080.0f;
+    input->ConfigureAim(1, 2, 3, 4, true, false, 3.0f, 2.0f, 0.25f, -0.1f, 1.0f, 2.0f, 3.0f, 4.0f, ZeruzEngine::Vector2(0.0f, 0.0f),
+                        ZeruzEngine::Vector2(0.6f, 0.8f), ZeruzEngine::Vector2(0.5f, 0.5f), ZeruzEngine::Vector2(0.25f, 0.0f));
+    EXPECT_EQ(input->GetAimStateC(), 3);
+    EXPECT_FALSE(input->IsAimFlagAClear());
+    EXPECT_TRUE(input->IsAimFlagBClear());
+    EXPECT_FLOAT_EQ(input->m_vLookOffset.x, 0.25f / w);
+    EXPECT_FLOAT_EQ(input->m_vLookOffset.y, -0.1f / h);
+    EXPECT_FLOAT_EQ(input->m_vCursor.x, 2.0f * 0.25f * 0.24f);
+    EXPECT_FLOAT_EQ(input->m_vCursorStart.y, 2.0f * -0.1f * 0.12f);
+    EXPECT_EQ(input->GetCursorSpeed().x, GameInput::kCursorSpeed * 2.0f);
+    // The cursor on the pose centre gives weight 0.
+    input->m_fAimRelease = 0.0f;
+    EXPECT_EQ(input->GetPoseWeightX().x, 0.0f);
+    EXPECT_EQ(input->GetPoseWeightX().y, 1.0f);
+    // Halfway from the centre to the edge: half the weight of that side.
+    const float centre = 0.25f / w;
+    EXPECT_FLOAT_EQ(input->m_vPoseCentre.x, centre);
+    input->m_vLookOffset.x = centre + (0.5f - centre) * 0.5f;
+    EXPECT_FLOAT_EQ(input->GetPoseWeightX().x, 0.5f * 0.8f);
+    // The ranges grow with the aim factor (the charge while engaged).
+    input->m_bAimEngaged = true;
+    input->m_fAimCharge = 0.5f;
+    EXPECT_FLOAT_EQ(input->GetAimRangeB().y, 2.0f);
+    EXPECT_FLOAT_EQ(input->GetLookScale().x, 0.5f);
+    EXPECT_FALSE(input->CanMarkTargets());
+    input->m_fAimCharge = 1.0f;
+    EXPECT_TRUE(input->CanMarkTargets());
+    EXPECT_TRUE(input->IsHoldProgressAt(1.0f));
+    // A hit needs blend, fade and charge unless the window has run out.
+    EXPECT_FALSE(input->IsAimHit(false));
+    EXPECT_TRUE(input->IsAimHit(true));
+    input->m_fAimBlend = 0.6f;
+    input->m_fAimFadeC = 1.1f;
+    EXPECT_TRUE(input->IsAimHit(false));
+    input->m_fAimTimeLeft = 0.0f;
+    EXPECT_FALSE(input->IsAimHit(false));
+    EXPECT_FALSE(input->IsAimHit(true));
 }
 
 TEST_F(GameInputTest, KitManagerRefusesAMalformedTable)
