@@ -565,6 +565,220 @@ float GameInput::GetLockProgress()
     return m_fLockAge > kLockFramesDuration ? 0.0f : m_fLockAge / kLockFramesDuration;
 }
 
+namespace
+{
+float Length2(const Z::Vector2& v)
+{
+    return v.x * v.x + v.y * v.y;
+}
+
+Z::Vector2 LerpTo(const Z::Vector2& a, const Z::Vector2& b, float t)
+{
+    const float k = Clamp01(t);
+    return Z::Vector2(a.x + (b.x - a.x) * k, a.y + (b.y - a.y) * k);
+}
+}
+
+void GameInput::UpdatePrompts(bool reduced, float dt, float u)
+{
+    m_fLastActionAge += u;
+    if (m_hTouch != nullptr)
+        m_hTouch->Update(dt);
+    if (m_hRumblePad != nullptr)
+        m_hRumblePad->SetLightColor(s_cPromptColor.r, s_cPromptColor.g, s_cPromptColor.b);
+    if (reduced)
+    {
+        m_fHumVolume = Clamp01(m_fHumVolume - 8.0f * u);
+        return;
+    }
+    InputSession* session = InputSession::Get();
+    if (!session->IsInPlay())
+    {
+        UpdateRumble();
+        m_fAimRestTime = m_fStickRestTime = kNever;
+        m_fRightLeftHoldTime = std::fabs(GetHorizontal(false)) > 0.7f ? m_fRightLeftHoldTime + u : 0.0f;
+        m_fUpDownHoldTime = std::fabs(GetVertical(false)) > 0.7f ? m_fUpDownHoldTime + u : 0.0f;
+        return;
+    }
+    if (!session->IsSuspended())
+    {
+        // Timers.
+        m_fRightLeftHoldTime = std::fabs(GetHorizontal(false)) > 0.7f ? m_fRightLeftHoldTime + u : 0.0f;
+        m_fUpDownHoldTime = std::fabs(GetVertical(false)) > 0.7f ? m_fUpDownHoldTime + u : 0.0f;
+        if (std::fabs(GetHorizontal(true)) < 0.04f && std::fabs(GetVertical(true)) < 0.04f)
+            m_fStickRestTime += u;
+        else
+        {
+            m_fStickRestTime = 0.0f;
+            m_bStickUsed = true;
+        }
+        m_fActionHoldTime = IsLastActionHeld() ? m_fActionHoldTime + u : 0.0f;
+        m_fAimTimeLeft -= dt;
+        m_fAimLockTime -= dt;
+        m_fLockAge += u;
+        if (m_fLockAge > kMultiReleaseDelay && m_hTargetIds->get_Count() == 0)
+        {
+            if (m_iReleasedCount >= 2)
+                session->ShowTextPopup(16, m_iReleasedCount);
+            m_iReleasedCount = 0;
+        }
+
+        // The aim window.
+        if (m_fAimTimeLeft > 0.0f && (m_bAimEngaged || m_bAimOver) && !session->IsInTransition())
+        {
+            if (!m_bAimEngaged)
+            {
+                m_bAimEngaged = true;
+                m_bAimOver = false;
+                m_fAimPower = m_fAimGauge = m_fAimCharge = m_fAimRelease = 0.0f;
+            }
+            m_fAimBlend = Clamp01(m_fAimBlend + 15.0f * u);
+            m_fAimCharge = Clamp01(m_fAimCharge + u / kChargeClipDuration);
+            if (m_fAimCharge > 0.9f)
+                m_fAimPower += u / 0.2f;
+            const bool fill = (kAutoFill ? m_hTargetIds->get_Count() > 0 : IsLastActionHeld()) && m_fAimCharge > 0.99f;
+            if (fill)
+            {
+                m_fAimGauge = Clamp01(m_fAimGauge + u / kGaugeFillTime);
+                for (int32_t i = 0; i < m_hTargetMarkers->Count(); ++i)
+                {
+                    Ref<TargetMarker> m = m_hTargetMarkers->get_Item(i);
+                    m->m_fProgress = Clamp01(m->m_fProgress + u / (kGaugeFillTime * (m->m_bFast != 0 ? 0.5f : 1.0f)));
+                }
+            }
+            else
+                m_fAimGauge = Clamp01(m_fAimGauge - u / kGaugeFillTime);
+            m_fAimPower = Clamp01(m_fAimPower);
+        }
+        else if (session->IsPresentationModeA())
+        {
+            m_fAimCharge = Clamp01(m_fAimCharge + u);
+            if (m_fAimCharge > 0.9f)
+                m_fAimPower += u;
+            m_fAimPower = Clamp01(m_fAimPower);
+        }
+        else
+        {
+            if (m_bAimEngaged)
+            {
+                m_bAimEngaged = false;
+                m_fAimRelease = 0.0f;
+            }
+            m_fAimBlend = Clamp01(m_fAimBlend - 15.0f * u);
+            m_fAimRelease += u / kReleaseClipDuration;
+            m_fAimGauge = Clamp01(m_fAimGauge - u / kReleaseClipDuration);
+            if (m_fAimRelease > 1.0f && !m_bAimOver)
+            {
+                m_bAimOver = true;
+                m_fAimOverTime = 0.0f;
+                m_iAimStateA = m_iAimStateB = m_iAimStateC = m_iAimStateD = -1;
+                m_bAimFlagA = m_bAimFlagB = false;
+            }
+            m_fAimRelease = Clamp01(m_fAimRelease);
+        }
+        if (m_fAimRelease > 0.9f || m_bAimOver)
+            m_fAimPower = Clamp01(m_fAimPower - 2.0f * u);
+
+        // The cursor.
+        if (m_fAimBlend < 0.01f && !session->IsPresentationModeA())
+        {
+            if (m_bAimOver)
+            {
+                m_fAimOverTime += dt;
+                m_vRestOffset = Z::Vector2(0.0f, 0.0f);
+                if (Setting(2) == 0 && m_fAimOverTime > 0.4f)
+                    m_vCursor = Z::Vector2(0.0f, 0.0f);
+            }
+        }
+        else
+            MoveCursor(u);
+
+        // Screen placement and the hum level.
+        const Z::Vector2 before = m_vCursorScreen;
+        const float w = GetUsableWidthShare().x, h = GetUsableHeightShare().x;
+        m_vCursorScreen = Z::Vector2(std::clamp(m_vCursor.x / m_vCursorRange.x, -w, w), std::clamp(m_vCursor.y / m_vCursorRange.y, -h, h));
+        const Z::Vector2 moved(m_vCursorScreen.x - before.x, m_vCursorScreen.y - before.y);
+        if (m_fAimCharge >= 1.0f && m_fAimRestTime < 0.1f && Length2(moved) > 0.0001f)
+            m_fHumVolume = Z::Mathf::Lerp(m_fHumVolume, 1.0f, 8.0f * u);
+        else
+            m_fHumVolume = Z::Mathf::Lerp(m_fHumVolume, 0.0f, 16.0f * u);
+        const Z::Vector2 look = m_bAimEngaged ? Z::Vector2(m_vCursorScreen.x / w * 0.5f, m_vCursorScreen.y / h * 0.5f) : Z::Vector2(0.0f, 0.0f);
+        m_vLookOffset = LerpTo(m_vLookOffset, look, m_bAimEngaged ? m_fAimCharge * u * 8.0f : 2.0f * u);
+    }
+    const bool dim = session->IsSuspended() || session->IsInTransition() || session->IsStrikeBlocked();
+    m_fReticleAlpha = Clamp01(m_fReticleAlpha + (dim ? -4.0f * u : 2.0f * u));
+}
+
+void GameInput::MoveCursor(float u)
+{
+    InputSession* session = InputSession::Get();
+    const Z::Vector2 speed = GetCursorSpeed();
+    Z::Vector2 d;
+    float s;
+    if (m_fStickRestTime < 1.0f)
+    {
+        const Z::Vector2 v(GetHorizontal(false), GetVertical(false));
+        s = std::sqrt(Length2(v));
+        d = Z::Vector2(v.x * speed.x * u, v.y * speed.y * u);
+    }
+    else
+    {
+        Ref<ScreenMetrics> m = Services::GetScreenMetrics();
+        const float halfW = std::max(static_cast<float>(m->GetScreenWidth()) * 0.5f, 1.0f);
+        const float halfH = std::max(static_cast<float>(m->GetScreenHeight()) * 0.5f - m->GetLetterboxOffset(), 1.0f);
+        const Z::Vector2 t(GetTouchDeltaX() / halfW, GetTouchDeltaY() / halfH);
+        s = std::sqrt(Length2(t));
+        d = Z::Vector2(t.x * m_vCursorRange.x, t.y * m_vCursorRange.y);
+    }
+    const float k = m_fAimPower * session->GetAimSpeedFactor();
+    m_fAimRestTime = s * k > 0.01f ? 0.0f : m_fAimRestTime + u;
+    const Z::Vector2 c(std::clamp(m_vCursor.x + d.x * k, -m_vCursorRange.x, m_vCursorRange.x),
+                       std::clamp(m_vCursor.y + d.y * k, -m_vCursorRange.y, m_vCursorRange.y));
+    m_fLockTime += u;
+    if (IsTouchControlsActive(false) || (m_iLockState != 1 && m_iLockState != 2 && m_iLockState != 3))
+    {
+        m_vCursor = c;
+        return;
+    }
+    Z::Vector2 p;
+    if (m_iLockState == 3)
+    {
+        const float a = Clamp01(2.0f * s * k);
+        const float pull = m_fLockTime < kMarkPullTime ? kMarkPull
+                                                       : kMarkPull - Clamp01((m_fLockTime - kMarkPullTime) / kMarkPullTime) * kMarkPull * a;
+        p = LerpTo(c, m_vAimAssist, pull * u);
+    }
+    else
+    {
+        const float ui = Services::GetScreenMetrics()->GetUiScale();
+        const float r = (m_iLockState == 1 ? kLockInnerA : kLockInnerB) * ui;
+        const float R = (m_iLockState == 1 ? kLockOuterA : kLockOuterB) * ui;
+        const float q = Clamp01((m_fLockValue - r) / std::max(R - r, Z::Mathf::Epsilon));
+        // The pull curve is the identity.
+        const float pull = 1.0f - q;
+        const Z::Vector2 toCursor(m_vAimAssist.x - m_vCursor.x, m_vAimAssist.y - m_vCursor.y);
+        const Z::Vector2 toStep(m_vAimAssist.x - c.x, m_vAimAssist.y - c.y);
+        if (!(Length2(toCursor) > Length2(toStep) && m_fAimRestTime < 0.5f))
+        {
+            m_vCursor = c;
+            return;
+        }
+        p = LerpTo(c, m_vAimAssist, pull * u);
+    }
+    const float limit = speed.x * u;
+    const Z::Vector2 to(p.x - m_vCursor.x, p.y - m_vCursor.y);
+    const float len2 = Length2(to);
+    if (len2 > limit * limit)
+    {
+        const float len = std::sqrt(len2);
+        m_vCursor = Z::Vector2(m_vCursor.x + to.x / len * limit, m_vCursor.y + to.y / len * limit);
+    }
+    else
+        m_vCursor = p;
+    // The cursor stays within its range whatever the pull.
+    m_vCursor = Z::Vector2(std::clamp(m_vCursor.x, -m_vCursorRange.x, m_vCursorRange.x), std::clamp(m_vCursor.y, -m_vCursorRange.y, m_vCursorRange.y));
+}
+
 void GameInput::TickRumble()
 {
     if (IsPulseRunning())

@@ -197,6 +197,16 @@ struct GameInput : System::Object
     static constexpr bool kRestCheck = false;
     static constexpr float kRestLimit = 0.25f;
     static constexpr float kLockFramesDuration = 0.5f;
+    static constexpr bool kAutoFill = false;
+    static constexpr float kGaugeFillTime = 1.0f;
+    static constexpr float kMultiReleaseDelay = 0.5f;
+    static constexpr float kLockInnerA = 20.0f, kLockOuterA = 120.0f, kLockInnerB = 30.0f, kLockOuterB = 160.0f;
+    static constexpr float kMarkPullTime = 0.3f, kMarkPull = 4.0f;
+    static constexpr float kChargeClipDuration = 0.25f, kReleaseClipDuration = 0.25f;
+
+    // The per-frame update: timers, the aim window, the cursor and its
+    // screen share, the hum level and the reticle's visibility.
+    void UpdatePrompts(bool reduced, float dt, float u);
 
     // Aim window.
     void ConfigureAim(int32_t stateA, int32_t stateB, int32_t stateC, int32_t stateD, bool flagA, bool flagB, float timeLeft, float speed,
@@ -284,6 +294,7 @@ private:
     bool KitDown(int32_t actionId);
     bool IsWatched(int32_t actionId);
     bool IsListed(int32_t id);
+    void MoveCursor(float u);
     int32_t PadKind() { return m_hRumblePad != nullptr ? 0 : 2; }
     float SettingScale(int32_t setting);
     bool ActiveControllerIsType0();

@@ -54,6 +54,14 @@ bool InputSession::IsActionHeld() { return false; }
 float InputSession::GetActionCurveValue() { return 1.0f; }
 bool InputSession::TryGetPromptPosition(ZeruzEngine::Vector2&) { return false; }
 
+// No transitions, presentation modes, strike blocks or aim slow-downs in the
+// session yet, and no score popups to show.
+bool InputSession::IsInTransition() { return false; }
+bool InputSession::IsPresentationModeA() { return false; }
+bool InputSession::IsStrikeBlocked() { return false; }
+float InputSession::GetAimSpeedFactor() { return 1.0f; }
+void InputSession::ShowTextPopup(int32_t, int32_t) {}
+
 bool InputSession::HasPlayer()
 {
     return SessionPlayer() != nullptr;

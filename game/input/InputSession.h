@@ -25,6 +25,12 @@ struct InputSession : System::Object
     virtual float GetActionCurveValue();
     virtual bool TryGetPromptPosition(ZeruzEngine::Vector2& out);
     virtual bool HasPlayer();
+    // The aim window's blocks and speed, and the score's text popup.
+    virtual bool IsInTransition();
+    virtual bool IsPresentationModeA();
+    virtual bool IsStrikeBlocked();
+    virtual float GetAimSpeedFactor();
+    virtual void ShowTextPopup(int32_t kind, int32_t value);
     // Ride mode 1 or 2 of the session's player.
     virtual bool IsPlayerInSlowRide();
     // The player's model rests in its stored animator state.

@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <functional>
+#include <cmath>
 #include <map>
 
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -490,6 +491,116 @@ TEST(GameInputAim, TheWindowPlacesTheCursorAndWeighsThePose)
     input->m_fAimTimeLeft = 0.0f;
     EXPECT_FALSE(input->IsAimHit(false));
     EXPECT_FALSE(input->IsAimHit(true));
+}
+
+TEST_F(GameInputTest, PerFrameTimersCountHeldSticksAndRestedSticks)
+{
+    auto pad = ActivePad(gc::GCProfileKind::kExtended, "Pad");
+    const float u = 0.1f;
+    // Outside play only the menu timers run.
+    session->inPlay = false;
+    input->m_fStickRestTime = 1.0f;
+    input->UpdatePrompts(false, u, u);
+    EXPECT_EQ(input->m_fStickRestTime, FLT_MAX);
+    EXPECT_EQ(input->m_fAimRestTime, FLT_MAX);
+    session->inPlay = true;
+
+    const struct
+    {
+        float x;
+        bool held, used;
+    } cases[] = {{0.7f, false, true}, {0.71f, true, true}, {0.04f, false, true}, {0.039f, false, false}, {-0.8f, true, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.x);
+        pad->extendedGamepad()->leftThumbstick().SetValues(c.x, 0.0f);
+        Frame();
+        input->m_fRightLeftHoldTime = 0.0f;
+        input->m_fStickRestTime = 0.0f;
+        input->m_bStickUsed = false;
+        input->UpdatePrompts(false, u, u);
+        EXPECT_FLOAT_EQ(input->m_fRightLeftHoldTime, c.held ? u : 0.0f);
+        EXPECT_EQ(input->m_bStickUsed, c.used);
+        EXPECT_FLOAT_EQ(input->m_fStickRestTime, c.used ? 0.0f : u);
+    }
+}
+
+TEST_F(GameInputTest, TheAimWindowChargesFillsReleasesAndTheCursorStaysInRange)
+{
+    auto pad = ActivePad(gc::GCProfileKind::kExtended, "Pad");
+    Services::GetScreenMetrics()->SetViewWidth(1920);
+    Services::GetScreenMetrics()->SetViewHeight(1080);
+    input->m_vCursorRange = ZeruzEngine::Vector2(0.24f, 0.12f);
+    const float u = 1.0f / 60.0f;
+    input->ConfigureAim(-1, 0, -1, 0, false, false, 10.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, {}, {}, {}, {});
+    input->UpdatePrompts(false, u, u);
+    EXPECT_TRUE(input->m_bAimEngaged);
+    EXPECT_FALSE(input->m_bAimOver);
+    for (int i = 0; i < 30; ++i)
+        input->UpdatePrompts(false, u, u);
+    EXPECT_EQ(input->m_fAimCharge, 1.0f);
+    EXPECT_EQ(input->m_fAimGauge, 0.0f);  // the action is not held
+
+    // Markers fill while the action is held; a fast one in half the time.
+    input->m_bAimEngaged = true;
+    input->m_fAimCharge = 1.0f;
+    input->ReportTarget(true, 1, false, false, false, 0.0f, 0.0f, 0.0f);
+    input->ReportTarget(true, 2, false, false, true, 0.0f, 0.0f, 0.0f);
+    keys[32] = true;
+    Frame();
+    for (int i = 0; i < 30; ++i)
+        input->UpdatePrompts(false, u, u);
+    EXPECT_NEAR(input->m_hTargetMarkers->get_Item(0)->m_fProgress, 30.0f * u / GameInput::kGaugeFillTime, 1e-4f);
+    EXPECT_NEAR(input->m_hTargetMarkers->get_Item(1)->m_fProgress, std::min(60.0f * u / GameInput::kGaugeFillTime, 1.0f), 1e-4f);
+    EXPECT_NEAR(input->m_fAimGauge, 30.0f * u / GameInput::kGaugeFillTime, 1e-4f);
+
+    // The stick drives the cursor; it never leaves its range.
+    input->ReleaseTarget(1);
+    input->ReleaseTarget(2);
+    const float dirs[][2] = {{1, 0}, {1, 1}, {-1, 0.3f}, {0, -1}, {-1, -1}};
+    for (const auto& dir : dirs)
+    {
+        pad->extendedGamepad()->leftThumbstick().SetValues(dir[0], dir[1]);
+        for (int i = 0; i < 40; ++i)
+        {
+            Frame();
+            input->UpdatePrompts(false, u, u);
+            EXPECT_LE(std::fabs(input->m_vCursor.x), 0.24f);
+            EXPECT_LE(std::fabs(input->m_vCursor.y), 0.12f);
+            EXPECT_LE(std::fabs(input->m_vCursorScreen.x), input->GetUsableWidthShare().x);
+        }
+    }
+    EXPECT_FLOAT_EQ(input->m_vCursor.x, -0.24f);
+    EXPECT_FLOAT_EQ(input->m_vCursorScreen.x, -1.0f);
+
+    // Two released targets, then a pause past the delay: one popup.
+    for (int i = 0; i < 40; ++i)
+        input->UpdatePrompts(false, u, u);
+    EXPECT_EQ(session->popupCount, 1);
+    EXPECT_EQ(session->popupKind, 16);
+    EXPECT_EQ(session->popupValue, 2);
+    EXPECT_EQ(input->m_iReleasedCount, 0);
+
+    // The window runs out: release, then over; with scheme 0 the cursor
+    // snaps back 0.4 s after.
+    input->m_fAimTimeLeft = 0.0f;
+    pad->extendedGamepad()->leftThumbstick().SetValues(0.0f, 0.0f);
+    Frame();
+    int frames = 0;
+    while (!input->m_bAimOver && frames < 100)
+    {
+        input->UpdatePrompts(false, u, u);
+        ++frames;
+    }
+    ASSERT_TRUE(input->m_bAimOver);
+    EXPECT_EQ(input->m_iAimStateA, -1);
+    EXPECT_FLOAT_EQ(input->m_vCursor.x, -0.24f);
+    for (int i = 0; i < 22; ++i)
+        input->UpdatePrompts(false, u, u);
+    EXPECT_FLOAT_EQ(input->m_vCursor.x, -0.24f);  // 23 frames: 0.383 s
+    for (int i = 0; i < 3; ++i)
+        input->UpdatePrompts(false, u, u);
+    EXPECT_EQ(input->m_vCursor.x, 0.0f);
 }
 
 TEST_F(GameInputTest, KitManagerRefusesAMalformedTable)

@@ -21,6 +21,17 @@ struct TestSession : Game::InputSession
     bool HasPlayer() override { return player; }
     bool IsPlayerInSlowRide() override { return slowRide; }
     bool IsPlayerModelInStoredState() override { return storedState; }
+    bool transition = false;
+    // The popups shown: count and the last (managed objects keep no
+    // native containers, their destructors never run).
+    int32_t popupCount = 0, popupKind = -1, popupValue = 0;
+    bool IsInTransition() override { return transition; }
+    void ShowTextPopup(int32_t kind, int32_t value) override
+    {
+        ++popupCount;
+        popupKind = kind;
+        popupValue = value;
+    }
     ZERUZ_CLASS(TestSession, Game::InputSession, "Game.dll", "GameTests", "TestSession") {}
 };
 
