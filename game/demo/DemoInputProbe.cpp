@@ -31,7 +31,7 @@ void DemoInputProbe::LateUpdate()
     }
     const int32_t frame = Z::Time::get_frameCount();
     const double time = DemoLogNumber(Z::Time::get_time());
-    input->TickRumble();
+    input->UpdatePrompts(false, Z::Time::get_deltaTime(), Z::Time::get_unscaledDeltaTime());
 
     const int32_t state = (input->IsActionPressed(false, 1.0f) ? 1 : 0) | (input->IsLastActionHeld() ? 2 : 0) |
                           (input->IsLastActionReleased() ? 4 : 0);
@@ -55,14 +55,24 @@ void DemoInputProbe::LateUpdate()
     const auto& log = input->m_hPadController->pad()->hapticLog();
     for (; m_iLoggedCommands < static_cast<int32_t>(log.size()); ++m_iLoggedCommands)
     {
-        // A command that repeats the one before it is not logged again.
+        // A command that repeats the last one of its kind is not logged again.
         const auto& c = log[static_cast<size_t>(m_iLoggedCommands)];
-        if (m_iLoggedCommands > 0)
+        if (c.kind == gc::GCController::HapticCommand::Kind::kLight)
         {
-            const auto& before = log[static_cast<size_t>(m_iLoggedCommands - 1)];
-            if (before.kind == c.kind && before.low == c.low && before.high == c.high && before.durationMs == c.durationMs)
+            const Z::Vector3 colour(c.red, c.green, c.blue);
+            if (m_bLoggedLight && colour.x == m_vLastLight.x && colour.y == m_vLastLight.y && colour.z == m_vLastLight.z)
                 continue;
+            m_bLoggedLight = true;
+            m_vLastLight = colour;
+            DemoLogF(kInputProbeLogPrefix, "frame=%d light red=%.3f green=%.3f blue=%.3f", frame, DemoLogNumber(c.red), DemoLogNumber(c.green),
+                     DemoLogNumber(c.blue));
+            continue;
         }
+        const Z::Vector3 motor(c.low, c.high, static_cast<float>(c.durationMs));
+        if (m_bLoggedMotor && motor.x == m_vLastMotor.x && motor.y == m_vLastMotor.y && motor.z == m_vLastMotor.z)
+            continue;
+        m_bLoggedMotor = true;
+        m_vLastMotor = motor;
         DemoLogF(kInputProbeLogPrefix, "frame=%d motor low=%.3f high=%.3f duration=%u", frame, DemoLogNumber(c.low), DemoLogNumber(c.high),
                  c.durationMs);
     }

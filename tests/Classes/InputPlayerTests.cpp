@@ -97,6 +97,13 @@ TEST(PlayerBinary, APadButtonDrivesThePlayActionAndTheRumbleReachesThePad)
     ASSERT_EQ(motors.size(), 2u);
     EXPECT_EQ(motors[0], "motor low=0.500 high=0.000 duration=0");
     EXPECT_EQ(motors[1], "motor low=0.500 high=0.700 duration=0");
+    // The pad's light takes the prompt colour (200/255, 0, 250/255).
+    std::vector<std::string> lights;
+    for (const auto& l : lines)
+        if (l.find(" light ") != std::string::npos)
+            lights.push_back(l.substr(l.find(" light ") + 1));
+    ASSERT_EQ(lights.size(), 1u);
+    EXPECT_EQ(lights[0], "light red=0.784 green=0.000 blue=0.980");
 }
 
 TEST(PlayerBinary, AKeyBoundInTheActionTableDrivesThePlayAction)
