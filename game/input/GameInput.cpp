@@ -704,9 +704,47 @@ void GameInput::UpdatePrompts(bool reduced, float dt, float u)
             m_fHumVolume = Z::Mathf::Lerp(m_fHumVolume, 0.0f, 16.0f * u);
         const Z::Vector2 look = m_bAimEngaged ? Z::Vector2(m_vCursorScreen.x / w * 0.5f, m_vCursorScreen.y / h * 0.5f) : Z::Vector2(0.0f, 0.0f);
         m_vLookOffset = LerpTo(m_vLookOffset, look, m_bAimEngaged ? m_fAimCharge * u * 8.0f : 2.0f * u);
+        UpdateRingTimers(dt, u);
     }
     const bool dim = session->IsSuspended() || session->IsInTransition() || session->IsStrikeBlocked();
     m_fReticleAlpha = Clamp01(m_fReticleAlpha + (dim ? -4.0f * u : 2.0f * u));
+}
+
+void GameInput::UpdateRingTimers(float dt, float u)
+{
+    m_fRingTimeLeft -= dt;
+    if (m_fRingTimeLeft > 0.0f && (m_bRingShown || m_bRingDone) && !InputSession::Get()->IsInTransition())
+    {
+        if (!m_bRingShown)
+        {
+            m_fRingPulse = m_fRingFill = 0.0f;
+            m_bRingDone = false;
+            m_bRingShown = true;
+        }
+        m_fRingDelay -= dt;
+        if (m_fRingDelay >= 0.0f)
+            return;
+        if (m_bRingPending)
+        {
+            // A ring shown late starts as far along as its lead has run.
+            m_bRingPending = false;
+            const float e = m_fRingDuration - m_fRingTimeLeft - m_fRingLead;
+            m_fRingFill = e / kRingFillDuration;
+        }
+        m_fRingAlpha = Clamp01(m_fRingAlpha + 15.0f * u);
+        m_fRingFill = Clamp01(m_fRingFill + u / kRingFillDuration);
+        return;
+    }
+    if (m_bRingShown)
+    {
+        m_bRingShown = false;
+        m_fRingClose = 0.0f;
+    }
+    m_fRingAlpha = Clamp01(m_fRingAlpha - 15.0f * u);
+    m_fRingClose += u / kRingCloseDuration;
+    if (m_fRingClose > 1.0f && !m_bRingDone)
+        m_bRingDone = true;
+    m_fRingClose = Clamp01(m_fRingClose);
 }
 
 void GameInput::MoveCursor(float u)

@@ -203,6 +203,8 @@ struct GameInput : System::Object
     static constexpr float kLockInnerA = 20.0f, kLockOuterA = 120.0f, kLockInnerB = 30.0f, kLockOuterB = 160.0f;
     static constexpr float kMarkPullTime = 0.3f, kMarkPull = 4.0f;
     static constexpr float kChargeClipDuration = 0.25f, kReleaseClipDuration = 0.25f;
+    // The ring settings' fill and close clip durations.
+    static constexpr float kRingFillDuration = 1.0f, kRingCloseDuration = 0.25f;
 
     // The per-frame update: timers, the aim window, the cursor and its
     // screen share, the hum level and the reticle's visibility.
@@ -295,6 +297,8 @@ private:
     bool IsWatched(int32_t actionId);
     bool IsListed(int32_t id);
     void MoveCursor(float u);
+    // The ring prompt's timers of the per-frame update.
+    void UpdateRingTimers(float dt, float u);
     int32_t PadKind() { return m_hRumblePad != nullptr ? 0 : 2; }
     float SettingScale(int32_t setting);
     bool ActiveControllerIsType0();

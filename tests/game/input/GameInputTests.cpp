@@ -603,6 +603,41 @@ TEST_F(GameInputTest, TheAimWindowChargesFillsReleasesAndTheCursorStaysInRange)
     EXPECT_EQ(input->m_vCursor.x, 0.0f);
 }
 
+TEST_F(GameInputTest, TheRingWaitsOutItsDelayFillsAndCloses)
+{
+    const float u = 0.125f;  // exact in binary, so the delay reaches 0 exactly
+    // Duration 2 with 1.5 left and lead 1: 0.5 s of delay to wait out.
+    input->ShowRing(2.0f, 1.5f, 0.0f, 0.0f, 1.0f);
+    input->UpdatePrompts(false, u, u);
+    EXPECT_TRUE(input->m_bRingShown);
+    EXPECT_FALSE(input->m_bRingDone);
+    EXPECT_TRUE(input->m_bRingPending);
+    for (int i = 0; i < 3; ++i)
+        input->UpdatePrompts(false, u, u);
+    EXPECT_TRUE(input->m_bRingPending);  // the delay is at 0: still waiting
+    EXPECT_EQ(input->m_fRingFill, 0.0f);
+    input->UpdatePrompts(false, u, u);
+    EXPECT_FALSE(input->m_bRingPending);
+    // 0.625 s into the ring with lead 1: fill (2 - 0.875 - 1) / 1, then a frame.
+    EXPECT_FLOAT_EQ(input->m_fRingFill, (2.0f - 0.875f - 1.0f + u) / GameInput::kRingFillDuration);
+    EXPECT_EQ(input->m_fRingAlpha, 1.0f);
+    input->m_fRingFill = 1.0f;
+    EXPECT_TRUE(input->IsRingComplete());
+    // Time runs out: the ring closes, then is done.
+    for (int i = 0; i < 7; ++i)
+        input->UpdatePrompts(false, u, u);
+    EXPECT_FALSE(input->IsRingRunning());
+    EXPECT_FALSE(input->m_bRingShown);
+    EXPECT_FALSE(input->IsRingComplete());
+    EXPECT_FALSE(input->m_bRingDone);
+    EXPECT_EQ(input->m_fRingClose, u / GameInput::kRingCloseDuration);
+    for (int i = 0; i < 2; ++i)
+        input->UpdatePrompts(false, u, u);
+    EXPECT_TRUE(input->m_bRingDone);
+    EXPECT_EQ(input->m_fRingAlpha, 0.0f);
+    EXPECT_EQ(input->m_fRingClose, 1.0f);
+}
+
 TEST_F(GameInputTest, KitManagerRefusesAMalformedTable)
 {
     inputkit::Kit* running = inputkit::Kit::Instance();
