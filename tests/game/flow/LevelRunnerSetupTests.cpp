@@ -660,7 +660,11 @@ protected:
     }
     Ref<LevelEvent> Event(int32_t id, int32_t kind, int32_t frame)
     {
-        Ref<LevelEvent> event = rt::New<LevelEvent>(id, kind, frame, 7);
+        // The kind's own slots, topped up so that a case may set any of
+        // the first seven.
+        Ref<LevelEvent> event = rt::New<LevelEvent>(id, kind, frame, 0);
+        while (event->m_aParams->get_Count() < 7)
+            event->m_aParams->Add(rt::New<LevelEventParam>());
         m_Runner->m_hTimelineEvents->Add(event);
         return event;
     }
