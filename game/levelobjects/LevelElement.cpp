@@ -1,7 +1,10 @@
 #include "game/levelobjects/LevelElement.h"
 
 #include "game/flow/LevelRunner.h"
+#include "game/flow/FrameTime.h"
+#include "game/services/GameTunables.h"
 #include "game/services/LevelCue.h"
+#include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 
 namespace Game
@@ -14,12 +17,134 @@ void LevelElement::Ctor(Ref<LevelRunner> runner, bool linked, float time)
     m_fActivationTime = linked ? kNever : time;
     m_iMode = kNoMode;
     m_iSlot = -1;
+    m_iTargetIndex = -1;
+}
+
+void LevelElement::SetMode(int32_t mode)
+{
+    m_iMode = mode;
+    m_bLatePass = static_cast<uint32_t>(mode - 19) < 16u;
 }
 
 void LevelElement::AttachToCue(Ref<LevelCue> cue)
 {
+    if (m_bLinked)
+        return;
+    m_iGateCount = 0;
+    m_hCue = cue;
+}
+
+bool LevelElement::HasNewCompletion()
+{
+    return m_hCue != nullptr && m_iGateCount != m_hCue->GetCount();
+}
+
+void LevelElement::Convert(bool useGivenTime, float time)
+{
     if (!m_bLinked)
-        m_hCue = cue;
+        return;
+    m_bLinked = false;
+    m_bConverted = true;
+    if (useGivenTime)
+        m_fTime = time;
+    m_fActivationTime = m_fTime;
+}
+
+void LevelElement::Fire(float time)
+{
+    if (m_bConverted)
+    {
+        m_fActivationTime = kNever;
+        return;
+    }
+    m_bFired = true;
+    m_fActivationTime = m_bFireAtStoredTime ? m_fTime : time;
+}
+
+void LevelElement::Step(bool latePass, float t, bool)
+{
+    if (latePass != m_bLatePass)
+        return;
+    if (m_bLinked)
+    {
+        if (!m_bFired || t < m_fActivationTime)
+            return;
+    }
+    else
+    {
+        if (m_bFired)
+        {
+            if (!HasNewCompletion())
+                return;
+            m_bFired = false;
+        }
+        if (t < m_fActivationTime)
+            return;
+        if (m_hCue != nullptr)
+        {
+            // Complete once the action has been done at least once.
+            if (m_hCue->GetCount() == 0)
+                return;
+            m_iGateCount = m_hCue->GetCount();
+        }
+        m_bFired = true;
+    }
+    // The kinds' actions on the player, session, camera, animators, sounds
+    // and scene come with the services they reach; the firing itself is
+    // counted.
+    ++m_iFireCount;
+    if (m_bLinked)
+        m_bFired = false;
+}
+
+void LevelElement::SeekTo(float t)
+{
+    if (m_bConverted)
+        m_fActivationTime = m_fTime;
+    if (m_bLinked)
+    {
+        m_bFired = false;
+        m_fActivationTime = kNever;
+        return;
+    }
+    if (m_hCue != nullptr)
+    {
+        m_bFired = false;
+        m_iGateCount = 0;
+        return;
+    }
+    const bool sameFrame = FrameTime::ToFrames(t) == FrameTime::ToFrames(m_fActivationTime);
+    const float elapsed = t - m_fActivationTime;
+    switch (m_iMode)
+    {
+    // Shown or faded at their frame: a seek onto it keeps them so.
+    case 0: case 1: case 8: case 23:
+        m_bFired = sameFrame || m_fActivationTime < t;
+        break;
+    // States and moves restored by the apply that follows.
+    case 5: case 6: case 7: case 19: case 20: case 24: case 25: case 26: case 31: case 34:
+        m_bFired = !sameFrame && m_fActivationTime < t;
+        break;
+    // Windows still open are re-entered.
+    case 2: case 4: case 9: case 11: case 12: case 13: case 15: case 16: case 17: case 21: case 22: case 27: case 28: case 29: case 32:
+        m_bFired = elapsed >= m_fDuration;
+        break;
+    case 10:
+    {
+        Ref<GameTunables> tunables = Services::GetTunables();
+        m_bFired = elapsed >= (m_bFlag ? tunables->GetPreTimeFast() : tunables->GetPreTime());
+        break;
+    }
+    default:
+        m_bFired = false;
+        break;
+    }
+}
+
+void LevelElement::Apply(bool snap, float t)
+{
+    StepEarly(t);
+    StepLate(snap, t);
 }
 
 void CheckpointMarker::Ctor()
@@ -53,7 +178,14 @@ void Game::LevelElement::rt_Describe(rt::ClassBuilder<LevelElement>& b)
         .Field("m_hTransform", &LevelElement::m_hTransform, rt::kFieldPrivate)
         .Field("m_hCurve", &LevelElement::m_hCurve, rt::kFieldPrivate)
         .Field("m_hInts", &LevelElement::m_hInts, rt::kFieldPrivate)
-        .Field("m_hCue", &LevelElement::m_hCue, rt::kFieldPrivate);
+        .Field("m_hCue", &LevelElement::m_hCue, rt::kFieldPrivate)
+        .Field("m_bFired", &LevelElement::m_bFired, rt::kFieldPrivate)
+        .Field("m_bConverted", &LevelElement::m_bConverted, rt::kFieldPrivate)
+        .Field("m_bFireAtStoredTime", &LevelElement::m_bFireAtStoredTime, rt::kFieldPrivate)
+        .Field("m_bLatePass", &LevelElement::m_bLatePass, rt::kFieldPrivate)
+        .Field("m_iGateCount", &LevelElement::m_iGateCount, rt::kFieldPrivate)
+        .Field("m_iTargetIndex", &LevelElement::m_iTargetIndex, rt::kFieldPrivate)
+        .Field("m_iFireCount", &LevelElement::m_iFireCount, rt::kFieldPrivate);
 }
 
 void Game::CheckpointMarker::rt_Describe(rt::ClassBuilder<CheckpointMarker>& b)
