@@ -2,6 +2,7 @@
 
 #include "game/levelobjects/LevelTrack.h"
 #include "game/levelobjects/TrackReader.h"
+#include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
 #include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 #include "scripting-api/ZeruzEngine.ParticleSystemModule/ParticleSystemModule.h"
