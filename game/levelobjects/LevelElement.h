@@ -102,8 +102,18 @@ struct LevelElement : System::Object
     void Convert(bool useGivenTime, float time);
     // A section's firing: a converted element is switched off by it.
     void Fire(float time);
-    void StepEarly(float levelTime) { Step(false, levelTime, false); }
-    void StepLate(bool snap, float levelTime) { Step(true, levelTime, snap); }
+    // Nothing happens before the start, whatever the state, so a waiting
+    // element costs one test.
+    void StepEarly(float levelTime)
+    {
+        if (!m_bLatePass && levelTime >= m_fActivationTime)
+            Step(false, levelTime, false);
+    }
+    void StepLate(bool snap, float levelTime)
+    {
+        if (m_bLatePass && levelTime >= m_fActivationTime)
+            Step(true, levelTime, snap);
+    }
     // Before a jump to a stored time: which kinds stay fired and which wait
     // for the apply that follows.
     void SeekTo(float levelTime);

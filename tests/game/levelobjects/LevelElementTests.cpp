@@ -10,6 +10,7 @@
 #include "game/levelobjects/LevelElement.h"
 #include "game/services/LevelCue.h"
 #include "tests/game/GameTestSupport.h"
+#include "tests/support/CollectorBytes.h"
 
 namespace levelelementtest
 {
@@ -171,5 +172,25 @@ TEST(LevelElementFiring, ASeekOntoAnElementsFrameKeepsOrWaitsByKind)
     manual->SeekTo(start);
     EXPECT_EQ(manual->GetActivationTime(), LevelElement::kNever);
     EXPECT_FALSE(manual->IsFired());
+}
+TEST(LevelElementFiring, PassesOverWaitingElementsAllocateNothing)
+{
+    Ref<rt::Array<Ref<LevelElement>>> elements = rt::NewArray<Ref<LevelElement>>(2000);
+    for (int32_t i = 0; i < 2000; ++i)
+        elements->data()[i] = Element(i % 35, 100.0f + 0.01f * static_cast<float>(i), i % 7 == 0);
+    auto frame = [&](int32_t f) {
+        const float t = FrameTime::ToSeconds(f);
+        for (int32_t i = 0; i < 2000; ++i)
+            elements->data()[i]->StepEarly(t);
+        for (int32_t i = 0; i < 2000; ++i)
+            elements->data()[i]->StepLate(false, t);
+    };
+    frame(0);
+    const size_t before = zeruz_test::CollectorAllocatedBytes();
+    for (int32_t f = 1; f <= 600; ++f)
+        frame(f);
+    EXPECT_EQ(zeruz_test::CollectorAllocatedBytes(), before);
+    for (int32_t i = 0; i < 2000; ++i)
+        ASSERT_EQ(elements->data()[i]->GetFireCount(), 0) << i;
 }
 }  // namespace levelelementtest
