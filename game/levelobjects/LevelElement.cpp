@@ -1,14 +1,21 @@
 #include "game/levelobjects/LevelElement.h"
 
 #include "game/flow/LevelRunner.h"
+#include <cmath>
+
 #include "game/flow/FrameTime.h"
 #include "game/services/GameTunables.h"
 #include "game/services/LevelCue.h"
 #include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 
 namespace Game
 {
+namespace Z = ZeruzEngine;
+
 void LevelElement::Ctor(Ref<LevelRunner> runner, bool linked, float time)
 {
     m_hRunner = runner;
@@ -18,6 +25,18 @@ void LevelElement::Ctor(Ref<LevelRunner> runner, bool linked, float time)
     m_iMode = kNoMode;
     m_iSlot = -1;
     m_iTargetIndex = -1;
+    m_iStateHash = -1;
+}
+
+void LevelElement::SetUpAnimatorState(Ref<Z::Animator> animator, int32_t stateHash, int32_t layer, bool loop, float stateLength, float crossFade)
+{
+    SetMode(24);
+    m_hAnimator = animator;
+    m_iStateHash = stateHash;
+    m_iLayer = layer;
+    m_bLoop = loop;
+    m_fStateLength = stateLength;
+    m_fCrossFade = crossFade;
 }
 
 void LevelElement::SetMode(int32_t mode)
@@ -61,7 +80,7 @@ void LevelElement::Fire(float time)
     m_fActivationTime = m_bFireAtStoredTime ? m_fTime : time;
 }
 
-void LevelElement::Step(bool latePass, float t, bool)
+void LevelElement::Step(bool latePass, float t, bool snap)
 {
     if (latePass != m_bLatePass)
         return;
@@ -89,12 +108,34 @@ void LevelElement::Step(bool latePass, float t, bool)
         }
         m_bFired = true;
     }
-    // The kinds' actions on the player, session, camera, animators, sounds
-    // and scene come with the services they reach; the firing itself is
-    // counted.
     ++m_iFireCount;
+    Act(t - m_fActivationTime, snap);
     if (m_bLinked)
         m_bFired = false;
+}
+
+void LevelElement::Act(float elapsed, bool)
+{
+    // The other kinds' actions on the players, session, camera, sounds,
+    // mixer, prompts and scene come with the services they reach.
+    if (m_iMode == 24)
+        PlayAnimatorState(elapsed);
+}
+
+void LevelElement::PlayAnimatorState(float elapsed)
+{
+    if (m_hAnimator == nullptr || !m_hAnimator->get_enabled() || !m_hAnimator->get_gameObject()->get_activeInHierarchy())
+        return;
+    float n = m_hCue != nullptr ? 0.0f : elapsed / m_fStateLength;
+    if (m_bLoop)
+        n -= std::trunc(n);
+    if (n > 1.0f)
+        return;
+    if (m_fCrossFade >= FrameTime::kFrameLength)
+        m_hAnimator->CrossFade(m_iStateHash, m_fCrossFade, m_iLayer, n);
+    else
+        m_hAnimator->Play(m_iStateHash, m_iLayer, n);
+    m_hAnimator->Update(Z::Mathf::Epsilon);
 }
 
 void LevelElement::SeekTo(float t)
@@ -121,8 +162,13 @@ void LevelElement::SeekTo(float t)
     case 0: case 1: case 8: case 23:
         m_bFired = sameFrame || m_fActivationTime < t;
         break;
-    // States and moves restored by the apply that follows.
-    case 5: case 6: case 7: case 19: case 20: case 24: case 25: case 26: case 31: case 34:
+    // Animator states started at or before the seek point play again in the
+    // apply that follows, at their time there.
+    case 19: case 20: case 24:
+        m_bFired = false;
+        break;
+    // Moves, spawns and values at their frame wait for the apply.
+    case 5: case 6: case 7: case 25: case 26: case 31: case 34:
         m_bFired = !sameFrame && m_fActivationTime < t;
         break;
     // Windows still open are re-entered.
@@ -185,7 +231,13 @@ void Game::LevelElement::rt_Describe(rt::ClassBuilder<LevelElement>& b)
         .Field("m_bLatePass", &LevelElement::m_bLatePass, rt::kFieldPrivate)
         .Field("m_iGateCount", &LevelElement::m_iGateCount, rt::kFieldPrivate)
         .Field("m_iTargetIndex", &LevelElement::m_iTargetIndex, rt::kFieldPrivate)
-        .Field("m_iFireCount", &LevelElement::m_iFireCount, rt::kFieldPrivate);
+        .Field("m_iFireCount", &LevelElement::m_iFireCount, rt::kFieldPrivate)
+        .Field("m_hAnimator", &LevelElement::m_hAnimator, rt::kFieldPrivate)
+        .Field("m_iStateHash", &LevelElement::m_iStateHash, rt::kFieldPrivate)
+        .Field("m_iLayer", &LevelElement::m_iLayer, rt::kFieldPrivate)
+        .Field("m_bLoop", &LevelElement::m_bLoop, rt::kFieldPrivate)
+        .Field("m_fStateLength", &LevelElement::m_fStateLength, rt::kFieldPrivate)
+        .Field("m_fCrossFade", &LevelElement::m_fCrossFade, rt::kFieldPrivate);
 }
 
 void Game::CheckpointMarker::rt_Describe(rt::ClassBuilder<CheckpointMarker>& b)

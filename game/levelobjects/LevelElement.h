@@ -15,6 +15,7 @@
 namespace ZeruzEngine
 {
 struct Transform;
+struct Animator;
 }
 
 namespace Game
@@ -81,10 +82,19 @@ struct LevelElement : System::Object
     int32_t m_iGateCount;
     int32_t m_iTargetIndex;
     int32_t m_iFireCount;
+    // An animator state (kind 24): the animator, the state on its layer,
+    // whether its clip loops, the clip's length and the cross-fade.
+    Ref<ZeruzEngine::Animator> m_hAnimator;
+    int32_t m_iStateHash;
+    int32_t m_iLayer;
+    bool m_bLoop;
+    float m_fStateLength;
+    float m_fCrossFade;
 
     void Ctor(Ref<LevelRunner> runner, bool linked, float time);
     // Kinds 19 to 34 step in the late pass.
     void SetMode(int32_t mode);
+    void SetUpAnimatorState(Ref<ZeruzEngine::Animator> animator, int32_t stateHash, int32_t layer, bool loop, float stateLength, float crossFade);
     int32_t GetMode() { return m_iMode; }
     float GetActivationTime() { return m_fActivationTime; }
     bool IsLinked() { return m_bLinked; }
@@ -128,6 +138,8 @@ struct LevelElement : System::Object
 
 private:
     void Step(bool latePass, float levelTime, bool snap);
+    void Act(float elapsed, bool snap);
+    void PlayAnimatorState(float elapsed);
 };
 
 // A point a restart or seek may return to.

@@ -7,6 +7,7 @@
 
 #include "game/flow/FrameTime.h"
 #include "game/levelobjects/ClipTimeline.h"
+#include "game/levelobjects/LevelElement.h"
 #include "tests/scripting-api/ZeruzEngine.AnimationModule/AnimationApiSupport.h"
 
 namespace cliptimelinetest
@@ -234,5 +235,37 @@ TEST_F(Sampler, AnInactiveObjectOnlyGetsItsAnimatorEnabled)
     bare->SeekTo(5.0f);
     EXPECT_FALSE(bare->IsApplied());
     EXPECT_TRUE(rig.animator->GetEnabled());
+}
+// An animator-state element after a seek plays its state at the time the
+// seek point gives, or not at all past the end of a clip that does not loop.
+TEST_F(Sampler, AnAnimatorStateElementResumesAtTheSeekPointsTime)
+{
+    rig.animator->SetEnabled(true);
+    const int32_t timeline = HashOf("Timeline"), idle = HashOf(Game::AnimatorTimelineSampler::kDefaultState);
+    const struct
+    {
+        bool loop;
+        float seek;
+        int32_t state;
+        float normalized;
+    } cases[] = {
+        {false, 1.0f + 1.0f, timeline, 0.5f},  // the clip is 2 s long
+        {false, 1.0f + 1.5f, timeline, 0.75f},
+        {false, 1.0f + 2.5f, idle, 0.0f},  // past its end: nothing plays
+        {true, 1.0f + 2.5f, timeline, 0.25f},
+        {false, 0.5f, idle, 0.0f},  // not started yet
+    };
+    for (const auto& c : cases)
+    {
+        rig.Script()->Play(idle, 0, 0.0f);
+        rig.Script()->Update(0.0f);
+        Ref<Game::LevelElement> e = rt::New<Game::LevelElement>(Ref<Game::LevelRunner>(), false, 1.0f);
+        e->SetUpAnimatorState(Ref<ZE::Animator>(rig.Script()), timeline, 0, c.loop, 2.0f, 0.0f);
+        EXPECT_TRUE(e->IsLatePass());
+        e->SeekTo(c.seek);
+        e->Apply(true, c.seek);
+        EXPECT_EQ(State().get_shortNameHash(), c.state) << c.loop << " " << c.seek;
+        EXPECT_NEAR(State().get_normalizedTime(), c.normalized, 1e-3f) << c.loop << " " << c.seek;
+    }
 }
 }  // namespace cliptimelinetest

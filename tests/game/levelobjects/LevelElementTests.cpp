@@ -147,7 +147,9 @@ TEST(LevelElementFiring, ASeekOntoAnElementsFrameKeepsOrWaitsByKind)
         // Off its frame, one that started before the seek point is done.
         Ref<LevelElement> before = Element(c.kind, start);
         before->SeekTo(start + 0.5f);
-        EXPECT_EQ(before->IsFired(), c.kind != 3 && c.kind != 14) << c.kind;
+        // Animator states play again at their time there.
+        const bool replayed = c.kind == 3 || c.kind == 14 || c.kind == 19 || c.kind == 20 || c.kind == 24;
+        EXPECT_EQ(before->IsFired(), !replayed) << c.kind;
         before->SeekTo(start - 0.5f);
         EXPECT_FALSE(before->IsFired()) << c.kind;
     }
