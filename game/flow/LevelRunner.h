@@ -45,6 +45,7 @@ struct RenderFxSettings;
 struct BeatLightSettings;
 struct CameraTargetSample;
 struct SpawnedEffect;
+struct SceneNode;
 struct RendererPropertyBlock;
 struct CurveRGBA;
 
@@ -329,6 +330,10 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // The shared record pools' release action for spawned effects: the
     // record's reset (a null record raises).
     static void ReleaseSpawnedEffect(Ref<SpawnedEffect> record);
+    // A released pooled object: the main actor hears of it, then it is
+    // parked inactive; a released scene node goes back to the node pool.
+    void DetachProp(Ref<ZeruzEngine::GameObject> prop);
+    void RemoveTransientNode(Ref<SceneNode> node);
     // Every level clip, in order, into the audio service's clip collection.
     void RegisterAudioClips();
     static constexpr int32_t kSpawnedEffectRecords = 32;

@@ -57,7 +57,7 @@ void LevelRunner::CompileTimeline()
     for (int32_t i = 0; i < count; ++i)
     {
         LevelEvent* event = m_hTimelineEvents->get_Item(i).Get();
-        keys[static_cast<size_t>(i)] = {i, event->m_iFrame, LevelEvent::GetPriority(event->m_iKind)};
+        keys[static_cast<size_t>(i)].Init(i, event);
     }
     std::sort(keys.begin(), keys.end(), TimelineSortKey::Before);
 
@@ -79,7 +79,7 @@ void LevelRunner::CompileTimeline()
     const bool restrictedAllowed = !session->OwnsMusic() || session->IncludesRestrictedEvents();
     for (int32_t order = 0; order < count; ++order)
     {
-        LevelEvent* event = m_hTimelineEvents->get_Item(keys[static_cast<size_t>(order)].index).Get();
+        LevelEvent* event = m_hTimelineEvents->get_Item(keys[static_cast<size_t>(order)].m_iIndex).Get();
         if (!IsCompiled(event) || (event->m_bEditorOnly && !restrictedAllowed))
             continue;
         CompileEvent(order, keys.data(), count, elements.Get(), prompts.Get());
@@ -96,7 +96,7 @@ void LevelRunner::CompileCues(const TimelineSortKey* keys, int32_t count, List<R
     Ref<List<Ref<LevelCue>>> cues = rt::New<List<Ref<LevelCue>>>(256);
     for (int32_t order = 0; order < count; ++order)
     {
-        const int32_t index = keys[order].index;
+        const int32_t index = keys[order].m_iIndex;
         Ref<LevelEvent> event = m_hTimelineEvents->get_Item(index);
         if (event->m_iKind == 13 && cuesTo2D)
             continue;
@@ -152,7 +152,7 @@ void LevelRunner::CompileTriggers(const TimelineSortKey* keys, int32_t count)
     Ref<List<Ref<LevelEvent>>> triggerEvents = rt::New<List<Ref<LevelEvent>>>(256);
     for (int32_t order = 0; order < count; ++order)
     {
-        Ref<LevelEvent> event = m_hTimelineEvents->get_Item(keys[order].index);
+        Ref<LevelEvent> event = m_hTimelineEvents->get_Item(keys[order].m_iIndex);
         if (!IsCompiled(event.Get()))
             continue;
         if (event->m_iKind == 35)
@@ -185,7 +185,7 @@ void LevelRunner::CompileTriggers(const TimelineSortKey* keys, int32_t count)
         for (int32_t l = 0; l < (cuesTo2D ? 0 : links->get_Count()); ++l)
             for (int32_t order = 0; order < count; ++order)
             {
-                LevelEvent* other = m_hTimelineEvents->get_Item(keys[order].index).Get();
+                LevelEvent* other = m_hTimelineEvents->get_Item(keys[order].m_iIndex).Get();
                 int32_t cue = 0;
                 if (other->m_iKind == 13 && other->m_iId == links->get_Item(l)->m_iId &&
                     m_hCueIndex->TryGetValue(other->Param(0)->m_iValue, &cue))
@@ -237,7 +237,7 @@ Ref<LevelElement> LevelRunner::AddElement(List<Ref<LevelElement>>* elements, Lev
 void LevelRunner::CompileEvent(int32_t order, const TimelineSortKey* keys, int32_t count, List<Ref<LevelElement>>* elements,
                                rt::Array<Ref<LevelElement>>* prompts)
 {
-    Ref<LevelEvent> event = m_hTimelineEvents->get_Item(keys[order].index);
+    Ref<LevelEvent> event = m_hTimelineEvents->get_Item(keys[order].m_iIndex);
     const float t = Seconds(event->m_iFrame);
     auto p = [&](int32_t i) { return event->Param(i); };
     // A linked element is released by the triggers its links name.
@@ -291,7 +291,7 @@ void LevelRunner::CompileEvent(int32_t order, const TimelineSortKey* keys, int32
             // The slot's next curve event ends this one.
             for (int32_t next = order + 1; next < count; ++next)
             {
-                LevelEvent* later = m_hTimelineEvents->get_Item(keys[next].index).Get();
+                LevelEvent* later = m_hTimelineEvents->get_Item(keys[next].m_iIndex).Get();
                 if (later->m_iKind == 9 && IsCompiled(later) && later->Param(0)->m_iValue == p(0)->m_iValue)
                 {
                     p(1)->m_iValue = std::min(p(1)->m_iValue, later->m_iFrame);
@@ -314,7 +314,7 @@ void LevelRunner::CompileEvent(int32_t order, const TimelineSortKey* keys, int32
             break;
         }
         // Slot animation states are not built yet; the prompt gets its links.
-        linkTriggers(prompts->data()[keys[order].index]);
+        linkTriggers(prompts->data()[keys[order].m_iIndex]);
         break;
     case 14:
     {

@@ -1,11 +1,21 @@
 #include "game/levelobjects/LevelElement.h"
 
 #include "game/flow/LevelRunner.h"
+#include <cmath>
+
+#include "game/flow/FrameTime.h"
+#include "game/services/GameTunables.h"
 #include "game/services/LevelCue.h"
+#include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 
 namespace Game
 {
+namespace Z = ZeruzEngine;
+
 void LevelElement::Ctor(Ref<LevelRunner> runner, bool linked, float time)
 {
     m_hRunner = runner;
@@ -14,12 +24,173 @@ void LevelElement::Ctor(Ref<LevelRunner> runner, bool linked, float time)
     m_fActivationTime = linked ? kNever : time;
     m_iMode = kNoMode;
     m_iSlot = -1;
+    m_iTargetIndex = -1;
+    m_iStateHash = -1;
+}
+
+void LevelElement::SetUpAnimatorState(Ref<Z::Animator> animator, int32_t stateHash, int32_t layer, bool loop, float stateLength, float crossFade)
+{
+    SetMode(24);
+    m_hAnimator = animator;
+    m_iStateHash = stateHash;
+    m_iLayer = layer;
+    m_bLoop = loop;
+    m_fStateLength = stateLength;
+    m_fCrossFade = crossFade;
+}
+
+void LevelElement::SetMode(int32_t mode)
+{
+    m_iMode = mode;
+    m_bLatePass = static_cast<uint32_t>(mode - 19) < 16u;
 }
 
 void LevelElement::AttachToCue(Ref<LevelCue> cue)
 {
+    if (m_bLinked)
+        return;
+    m_iGateCount = 0;
+    m_hCue = cue;
+}
+
+bool LevelElement::HasNewCompletion()
+{
+    return m_hCue != nullptr && m_iGateCount != m_hCue->GetCount();
+}
+
+void LevelElement::Convert(bool useGivenTime, float time)
+{
     if (!m_bLinked)
-        m_hCue = cue;
+        return;
+    m_bLinked = false;
+    m_bConverted = true;
+    if (useGivenTime)
+        m_fTime = time;
+    m_fActivationTime = m_fTime;
+}
+
+void LevelElement::Fire(float time)
+{
+    if (m_bConverted)
+    {
+        m_fActivationTime = kNever;
+        return;
+    }
+    m_bFired = true;
+    m_fActivationTime = m_bFireAtStoredTime ? m_fTime : time;
+}
+
+void LevelElement::Step(bool latePass, float t, bool snap)
+{
+    if (latePass != m_bLatePass)
+        return;
+    if (m_bLinked)
+    {
+        if (!m_bFired || t < m_fActivationTime)
+            return;
+    }
+    else
+    {
+        if (m_bFired)
+        {
+            if (!HasNewCompletion())
+                return;
+            m_bFired = false;
+        }
+        if (t < m_fActivationTime)
+            return;
+        if (m_hCue != nullptr)
+        {
+            // Complete once the action has been done at least once.
+            if (m_hCue->GetCount() == 0)
+                return;
+            m_iGateCount = m_hCue->GetCount();
+        }
+        m_bFired = true;
+    }
+    ++m_iFireCount;
+    Act(t - m_fActivationTime, snap);
+    if (m_bLinked)
+        m_bFired = false;
+}
+
+void LevelElement::Act(float elapsed, bool)
+{
+    // The other kinds' actions on the players, session, camera, sounds,
+    // mixer, prompts and scene come with the services they reach.
+    if (m_iMode == 24)
+        PlayAnimatorState(elapsed);
+}
+
+void LevelElement::PlayAnimatorState(float elapsed)
+{
+    if (m_hAnimator == nullptr || !m_hAnimator->get_enabled() || !m_hAnimator->get_gameObject()->get_activeInHierarchy())
+        return;
+    float n = m_hCue != nullptr ? 0.0f : elapsed / m_fStateLength;
+    if (m_bLoop)
+        n -= std::trunc(n);
+    if (n > 1.0f)
+        return;
+    if (m_fCrossFade >= FrameTime::kFrameLength)
+        m_hAnimator->CrossFade(m_iStateHash, m_fCrossFade, m_iLayer, n);
+    else
+        m_hAnimator->Play(m_iStateHash, m_iLayer, n);
+    m_hAnimator->Update(Z::Mathf::Epsilon);
+}
+
+void LevelElement::SeekTo(float t)
+{
+    if (m_bConverted)
+        m_fActivationTime = m_fTime;
+    if (m_bLinked)
+    {
+        m_bFired = false;
+        m_fActivationTime = kNever;
+        return;
+    }
+    if (m_hCue != nullptr)
+    {
+        m_bFired = false;
+        m_iGateCount = 0;
+        return;
+    }
+    const bool sameFrame = FrameTime::ToFrames(t) == FrameTime::ToFrames(m_fActivationTime);
+    const float elapsed = t - m_fActivationTime;
+    switch (m_iMode)
+    {
+    // Shown or faded at their frame: a seek onto it keeps them so.
+    case 0: case 1: case 8: case 23:
+        m_bFired = sameFrame || m_fActivationTime < t;
+        break;
+    // Animator states started at or before the seek point play again in the
+    // apply that follows, at their time there.
+    case 19: case 20: case 24:
+        m_bFired = false;
+        break;
+    // Moves, spawns and values at their frame wait for the apply.
+    case 5: case 6: case 7: case 25: case 26: case 31: case 34:
+        m_bFired = !sameFrame && m_fActivationTime < t;
+        break;
+    // Windows still open are re-entered.
+    case 2: case 4: case 9: case 11: case 12: case 13: case 15: case 16: case 17: case 21: case 22: case 27: case 28: case 29: case 32:
+        m_bFired = elapsed >= m_fDuration;
+        break;
+    case 10:
+    {
+        Ref<GameTunables> tunables = Services::GetTunables();
+        m_bFired = elapsed >= (m_bFlag ? tunables->GetPreTimeFast() : tunables->GetPreTime());
+        break;
+    }
+    default:
+        m_bFired = false;
+        break;
+    }
+}
+
+void LevelElement::Apply(bool snap, float t)
+{
+    StepEarly(t);
+    StepLate(snap, t);
 }
 
 void CheckpointMarker::Ctor()
@@ -54,7 +225,20 @@ void Game::LevelElement::rt_Describe(rt::ClassBuilder<LevelElement>& b)
         .Field("m_hCurve", &LevelElement::m_hCurve, rt::kFieldPrivate)
         .Field("m_hInts", &LevelElement::m_hInts, rt::kFieldPrivate)
         .Field("m_hCue", &LevelElement::m_hCue, rt::kFieldPrivate)
-        .Field("m_hOverlay", &LevelElement::m_hOverlay, rt::kFieldPrivate);
+        .Field("m_hOverlay", &LevelElement::m_hOverlay, rt::kFieldPrivate)
+        .Field("m_bFired", &LevelElement::m_bFired, rt::kFieldPrivate)
+        .Field("m_bConverted", &LevelElement::m_bConverted, rt::kFieldPrivate)
+        .Field("m_bFireAtStoredTime", &LevelElement::m_bFireAtStoredTime, rt::kFieldPrivate)
+        .Field("m_bLatePass", &LevelElement::m_bLatePass, rt::kFieldPrivate)
+        .Field("m_iGateCount", &LevelElement::m_iGateCount, rt::kFieldPrivate)
+        .Field("m_iTargetIndex", &LevelElement::m_iTargetIndex, rt::kFieldPrivate)
+        .Field("m_iFireCount", &LevelElement::m_iFireCount, rt::kFieldPrivate)
+        .Field("m_hAnimator", &LevelElement::m_hAnimator, rt::kFieldPrivate)
+        .Field("m_iStateHash", &LevelElement::m_iStateHash, rt::kFieldPrivate)
+        .Field("m_iLayer", &LevelElement::m_iLayer, rt::kFieldPrivate)
+        .Field("m_bLoop", &LevelElement::m_bLoop, rt::kFieldPrivate)
+        .Field("m_fStateLength", &LevelElement::m_fStateLength, rt::kFieldPrivate)
+        .Field("m_fCrossFade", &LevelElement::m_fCrossFade, rt::kFieldPrivate);
 }
 
 void Game::ElementOverlay::rt_Describe(rt::ClassBuilder<ElementOverlay>& b)

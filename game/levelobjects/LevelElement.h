@@ -15,6 +15,7 @@
 namespace ZeruzEngine
 {
 struct Transform;
+struct Animator;
 }
 
 namespace Game
@@ -75,9 +76,13 @@ struct LevelElement : System::Object
     };
 
     Ref<LevelRunner> m_hRunner;
+    // Fired by its timed section rather than by time.
     bool m_bLinked;
+    // The start given at construction, kept for re-arming.
     float m_fTime;
+    // When the element fires; never while a manual one waits.
     float m_fActivationTime;
+    // The kind (0 to 34).
     int32_t m_iMode;
     int32_t m_iSlot;
     int32_t m_iValueA;
@@ -93,27 +98,75 @@ struct LevelElement : System::Object
     Ref<ZeruzEngine::Transform> m_hTransform;
     Ref<ZeruzEngine::AnimationCurve> m_hCurve;
     Ref<rt::Array<int32_t>> m_hInts;
-    // The cue an unlinked element waits on.
+    // The timed action that must stand completed before the element fires.
     Ref<LevelCue> m_hCue;
     Ref<ElementOverlay> m_hOverlay;
+    bool m_bFired;
+    bool m_bConverted;
+    bool m_bFireAtStoredTime;
+    bool m_bLatePass;
+    // The gate's completion count at the last firing.
+    int32_t m_iGateCount;
+    int32_t m_iTargetIndex;
+    int32_t m_iFireCount;
+    // An animator state (kind 24): the animator, the state on its layer,
+    // whether its clip loops, the clip's length and the cross-fade.
+    Ref<ZeruzEngine::Animator> m_hAnimator;
+    int32_t m_iStateHash;
+    int32_t m_iLayer;
+    bool m_bLoop;
+    float m_fStateLength;
+    float m_fCrossFade;
 
     void Ctor(Ref<LevelRunner> runner, bool linked, float time);
-    void SetMode(int32_t mode) { m_iMode = mode; }
+    // Kinds 19 to 34 step in the late pass.
+    void SetMode(int32_t mode);
+    void SetUpAnimatorState(Ref<ZeruzEngine::Animator> animator, int32_t stateHash, int32_t layer, bool loop, float stateLength, float crossFade);
     int32_t GetMode() { return m_iMode; }
     float GetActivationTime() { return m_fActivationTime; }
     bool IsLinked() { return m_bLinked; }
-    // Only an unlinked element follows a cue: a linked one waits on its
-    // triggers.
+    bool IsManual() { return m_bLinked; }
+    bool IsConverted() { return m_bConverted; }
+    bool IsFired() { return m_bFired; }
+    bool IsLatePass() { return m_bLatePass; }
+    // How many times the element has fired.
+    int32_t GetFireCount() { return m_iFireCount; }
+    // Only an element not fired by a section takes a gate.
     void AttachToCue(Ref<LevelCue> cue);
-    // The frame's three calls from the runner: before the players move,
-    // after the props, and in the late step.  The modes' work in them
-    // comes with the level elements' own issue; until then an element
-    // only holds its compiled values.
-    void Tick(float, bool) {}
-    void LateTick(float, bool) {}
+    void SetGate(Ref<LevelCue> cue) { AttachToCue(cue); }
+    bool HasNewCompletion();
+    // A manual element becomes a timed one for good.
+    void Convert(bool useGivenTime, float time);
+    // A section's firing: a converted element is switched off by it.
+    void Fire(float time);
+    // Nothing happens before the start, whatever the state, so a waiting
+    // element costs one test.
+    void StepEarly(float levelTime)
+    {
+        if (!m_bLatePass && levelTime >= m_fActivationTime)
+            Step(false, levelTime, false);
+    }
+    void StepLate(bool snap, float levelTime)
+    {
+        if (m_bLatePass && levelTime >= m_fActivationTime)
+            Step(true, levelTime, snap);
+    }
+    // Before a jump to a stored time: which kinds stay fired and which wait
+    // for the apply that follows.
+    void SeekTo(float levelTime);
+    void Apply(bool snap, float levelTime);
+    // The runner's three calls of a frame: before the players move, after
+    // the props, and in the late step.
+    void Tick(float levelTime, bool) { StepEarly(levelTime); }
+    void LateTick(float levelTime, bool snap) { StepLate(snap, levelTime); }
     void PostTick(float, bool) {}
 
     ZERUZ_CLASS(LevelElement, System::Object, "Game.dll", "Game", "LevelElement");
+
+private:
+    void Step(bool latePass, float levelTime, bool snap);
+    void Act(float elapsed, bool snap);
+    void PlayAnimatorState(float elapsed);
 };
 
 // A point a restart or seek may return to.

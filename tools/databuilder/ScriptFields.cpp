@@ -277,7 +277,12 @@ bool Descend(const Slot& slot, Container& out, std::string& error)
     }
     ScriptingObjectPtr* holder = reinterpret_cast<ScriptingObjectPtr*>(slot.address);
     if (*holder == nullptr)
+    {
+        // A record made on the way holds its class's defaults, as one the
+        // game makes does.
         *holder = ScriptingObjectNew(slot.klass);
+        RunDefaultConstructorLogged(*holder);
+    }
     out = {static_cast<uint8_t*>(*holder), false, slot.klass};
     return true;
 }

@@ -293,21 +293,7 @@ protected:
     // service and a tunables record of the authored defaults.
     void SetUp() override
     {
-        // The audio and particle classes join the scripting domain's
-        // assemblies once, so their components get managed wrappers.
-        MonoManager& scripts = GetMonoManager();
-        bool listed = false;
-        for (const core::string& name : scripts.m_AssemblyNames)
-            listed = listed || name == "ZeruzEngine.AudioModule.dll";
-        if (!listed)
-        {
-            for (const char* assembly : {"ZeruzEngine.AudioModule.dll", "ZeruzEngine.ParticleSystemModule.dll", "ZeruzEngine.AnimationModule.dll"})
-            {
-                scripts.m_AssemblyNames.push_back(core::string(assembly, kMemString));
-                scripts.m_AssemblyTypes.push_back(2);
-            }
-            scripts.AwakeFromLoad(0);
-        }
+        scenefixture::JoinModuleAssemblies();
         const bool playing = IsWorldPlaying();
         SetIsWorldPlaying(false);
         Services::GetObjectFactory();

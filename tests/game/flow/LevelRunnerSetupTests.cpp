@@ -727,7 +727,11 @@ protected:
     }
     Ref<LevelEvent> Event(int32_t id, int32_t kind, int32_t frame)
     {
-        Ref<LevelEvent> event = rt::New<LevelEvent>(id, kind, frame, 7);
+        // The kind's own slots, topped up so that a case may set any of
+        // the first seven.
+        Ref<LevelEvent> event = rt::New<LevelEvent>(id, kind, frame, 0);
+        while (event->m_aParams->get_Count() < 7)
+            event->m_aParams->Add(rt::New<LevelEventParam>());
         m_Runner->m_hTimelineEvents->Add(event);
         return event;
     }
@@ -1341,3 +1345,39 @@ ZERUZ_REGISTER(runnersetuptest::SetupRecordingActor)
 ZERUZ_REGISTER(runnersetuptest::FrameRecordingActor)
 ZERUZ_REGISTER(runnersetuptest::CountingActor)
 ZERUZ_REGISTER(runnersetuptest::SetupTestSession)
+
+namespace runnersetuptest
+{
+// The runner's frames step its elements: level time stays 0 here (the
+// timeline Animator has no controller), so what starts at or before 0
+// fires on the first frame, once, in its pass, and what starts later waits.
+TEST_F(TimelineCompile, TheRunnersFramesFireWhatHasStartedOnceInItsPass)
+{
+    Event(1, 5, 6)->Param(0)->m_fValue = 0.5f;  // a lead-in from -0.1 s and a hold from 0.1 s
+    Event(2, 23, 0)->Param(0)->m_iValue = 30;   // a late-pass timed flag from 0
+    Event(3, 6, 120);                           // a lateral move from 2 s
+    m_Runner->Setup();
+    ASSERT_NE(RunningTimeline(m_Runner).Get(), nullptr);
+    ASSERT_EQ(m_Runner->m_hElements->get_Length(), 4);
+    m_Runner->m_bPlaying = true;
+    GameSessionState::ComputeFrameTimes(1.0f, 1.0f / 60.0f, 0.1f, 1.0f, false);
+    auto byKind = [&](int32_t kind) {
+        for (int32_t i = 0; i < m_Runner->m_hElements->get_Length(); ++i)
+            if (Element(i)->GetMode() == kind)
+                return Element(i);
+        return static_cast<LevelElement*>(nullptr);
+    };
+    ASSERT_NE(byKind(5), nullptr);
+    ASSERT_NE(byKind(31), nullptr);
+    EXPECT_TRUE(byKind(31)->IsLatePass());
+    for (int32_t frame = 0; frame < 5; ++frame)
+    {
+        m_Runner->Update();
+        m_Runner->LateUpdate();
+    }
+    EXPECT_EQ(byKind(5)->GetFireCount(), 1) << "started before the first frame";
+    EXPECT_EQ(byKind(31)->GetFireCount(), 1);
+    EXPECT_EQ(byKind(6)->GetFireCount(), 0);
+    EXPECT_EQ(byKind(7)->GetFireCount(), 0);
+}
+}  // namespace runnersetuptest

@@ -7,6 +7,7 @@
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/Misc/ResourceManager/ResourceManager.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "tests/game/GameTestSupport.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Resources/Resources.h"
@@ -150,6 +151,20 @@ track detour 0 0.25 1 0 0.1 0.9 -1 -1
 const char* SceneUtilFixture::Description() const
 {
     return kDescription;
+}
+
+void JoinModuleAssemblies()
+{
+    MonoManager& scripts = GetMonoManager();
+    for (const core::string& name : scripts.m_AssemblyNames)
+        if (name == "ZeruzEngine.AudioModule.dll")
+            return;
+    for (const char* assembly : {"ZeruzEngine.AudioModule.dll", "ZeruzEngine.ParticleSystemModule.dll", "ZeruzEngine.AnimationModule.dll"})
+    {
+        scripts.m_AssemblyNames.push_back(core::string(assembly, kMemString));
+        scripts.m_AssemblyTypes.push_back(2);
+    }
+    scripts.AwakeFromLoad(0);
 }
 
 void SceneUtilFixture::SetUp()

@@ -25,6 +25,10 @@ constexpr int32_t kObstacleTag = 20000;
 constexpr int32_t kTrackLayer = 8;
 constexpr int32_t kEffectsLayer = 9;
 
+// The audio, particle and animation classes join the scripting domain's
+// assemblies once, so that their components get managed wrappers.
+void JoinModuleAssemblies();
+
 class SceneUtilFixture : public testing::Test
 {
 protected:
