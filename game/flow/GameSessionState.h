@@ -129,6 +129,17 @@ struct GameSessionState : System::Object
     GAME_SESSION_OPERATIONS(GAME_SESSION_DECLARE)
 #undef GAME_SESSION_DECLARE
 
+    // What the controlled player asks of the session: its steering
+    // factor, the play value (1 in normal play), whether the probes are
+    // suspended and whether the runner stands in a timed section, and
+    // where its drift (kind 2), burst (4) and near-miss (8) reports go.
+    virtual float GetSteeringFactor() { return 1.0f; }
+    virtual float GetPlayValue() { return 1.0f; }
+    virtual bool AreProbesSuspended() { return false; }
+    virtual bool IsInTimedSection() { return false; }
+    virtual int32_t GetPlayPhase() { return 4; }
+    virtual void ReportPerformance(int32_t, bool, Ref<System::Object>) {}
+
     ZERUZ_CLASS(GameSessionState, System::Object, "Game.dll", "Game", "GameSessionState");
 
 protected:

@@ -49,6 +49,16 @@ void GameInput::Ctor()
     m_bGesturesEnabled = true;
     m_hEvents = rt::New<List<Ref<InputEventRecord>>>();
 }
+
+float GameInput::GetHorizontal(bool)
+{
+    return s_bOverride ? s_fOverrideH : 0.0f;
+}
+
+float GameInput::GetVertical()
+{
+    return s_bOverride ? s_fOverrideV : 0.0f;
+}
 }  // namespace Game
 
 void Game::GameInput::rt_Describe(rt::ClassBuilder<GameInput>& b)

@@ -85,6 +85,31 @@ struct GameInput : System::Object
     void Ctor();
     // Rumble requests: accepted and ignored on this platform.
     void Rumble(float, float, float) {}
+
+    // The game player's queries.  Until the player's input devices feed
+    // them they answer the override source when it is active and neutral
+    // values otherwise.
+    static float GetHorizontal(bool raw = false);
+    static float GetVertical();
+    static bool IsActionPressed() { return false; }
+    static bool IsActionHeld() { return false; }
+    static bool IsShootWindowOpen() { return false; }
+    static bool IsShootMeterFull() { return false; }
+    static void ResetShootMeter() {}
+    static float GetPulseLevel() { return 0.0f; }
+    static float GetPulseValue() { return 0.0f; }
+    static bool IsPoseSettled(bool) { return false; }
+    static bool ShowsPoseOverlay() { return false; }
+    static bool ShowsPoseOverlayAtExit() { return false; }
+    static int32_t GetPoseStateHash() { return -1; }
+    static int32_t GetPoseEnterHash() { return -1; }
+    static int32_t GetPoseExitHash() { return -1; }
+    static int32_t GetPoseLayerHash() { return -1; }
+    // The override source of the axes (level scripts, replays).
+    static void SetOverrideAxes(bool active, float h, float v) { s_bOverride = active, s_fOverrideH = h, s_fOverrideV = v; }
+    static inline bool s_bOverride = false;
+    static inline float s_fOverrideH = 0.0f;
+    static inline float s_fOverrideV = 0.0f;
     ZERUZ_CLASS(GameInput, System::Object, "Game.dll", "Game", "GameInput");
 };
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "game/character/Character.h"
+#include "game/character/Player.h"
 #include "game/flow/GameSessionState.h"
 #include "tests/game/GameTestSupport.h"
 
@@ -150,7 +150,7 @@ TEST(SessionState, TheDefaultPlayerIsMadeOnceAsTheMainSessionsDefaultModel)
     Ref<GameSessionState> s = rt::New<GameSessionState>();
     Ref<Player> p = s->GetDefaultPlayer();
     EXPECT_EQ(s->GetDefaultPlayer().Get(), p.Get());
-    EXPECT_FALSE(p->m_bAlternateSession);
+    EXPECT_FALSE(p->m_bAltSession);
     EXPECT_TRUE(p->m_bDefaultModel);
 }
 

@@ -1,0 +1,593 @@
+#include "game/character/Player.h"
+
+#include <cmath>
+
+#include "game/flow/GameSessionState.h"
+#include "game/input/GameInput.h"
+#include "game/scene/SceneUtil.h"
+#include "game/scoring/ShaderPropertyIds.h"
+#include "game/services/GameTunables.h"
+#include "game/services/ObjectFactory.h"
+#include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
+
+namespace Game
+{
+namespace Z = ZeruzEngine;
+using Mathf = Z::Mathf;
+
+namespace
+{
+constexpr int32_t kFadeEntry = 12;
+constexpr int32_t kLeanLayer = 3;
+
+Ref<ActorTunables> Actor()
+{
+    return Services::m_hTunables ? Services::m_hTunables->m_hActorTunables : Ref<ActorTunables>();
+}
+
+// The loose-wheel group of one tunables section.
+struct LooseWheel
+{
+    float rotY = 1.0f;
+    float rotZ = 1.0f;
+    int32_t delay = 0;
+    float smoothness = 1.0f;
+    Z::AnimationCurve* catchup = nullptr;
+};
+
+LooseWheel LooseWheelOf(ActorTunables* a, bool car)
+{
+    LooseWheel w;
+    if (!a)
+        return w;
+    if (car)
+        w = {a->m_fSportCarLooseWheelRotYScaler, a->m_fSportCarLooseWheelRotZScaler, a->m_iSportCarLooseWheelDelayFrames,
+             a->m_fSportCarLooseWheelSmoothness, a->m_hSportCarLooseWheelCatchup.Get()};
+    else
+        w = {a->m_fBikeLooseWheelRotYScaler, a->m_fBikeLooseWheelRotZScaler, a->m_iBikeLooseWheelDelayFrames, a->m_fBikeLooseWheelSmoothness,
+             a->m_hBikeLooseWheelCatchup.Get()};
+    return w;
+}
+
+float LastKeyTime(Z::AnimationCurve* c)
+{
+    const int32_t n = c ? c->get_length() : 0;
+    return n > 0 ? c->get_Item(n - 1).m_Time : 0.0f;
+}
+
+void SetLocalZ(Ref<SceneNode> node, float z)
+{
+    Z::Vector3 p = node->m_hTransform->get_localPosition();
+    p.z = z;
+    if (node->m_hTransformState)
+        node->m_hTransformState->m_position = p;
+    node->m_hTransform->set_localPosition(p);
+}
+}  // namespace
+
+Z::Vector3 PlayerProbePoint::ComputeWorldPoint()
+{
+    Ref<Z::Transform> t = m_hTransform;
+    m_vWorldPoint = t->get_position() + t->get_right() * m_vOffset.x + t->get_up() * m_vOffset.y + t->get_forward() * m_vOffset.z;
+    return m_vWorldPoint;
+}
+
+#define ZERUZ_PLAYER_INIT(T, name, value) name = value;
+void Player::Ctor()
+{
+    using namespace PlayerTypes;
+    ZERUZ_PLAYER_FIELDS(ZERUZ_PLAYER_INIT)
+    Character::Ctor();
+}
+
+void Player::Ctor(bool alternateSession, bool defaultModel)
+{
+    Ctor();
+    m_bAltSession = alternateSession;
+    m_bDefaultModel = defaultModel;
+    m_iIndex = 0;
+}
+#undef ZERUZ_PLAYER_INIT
+
+void Player::ReadStick(int32_t mapping, V2* out)
+{
+    const float h = GameInput::GetHorizontal(false);
+    const float v = GameInput::GetVertical();
+    switch (mapping)
+    {
+        case 0: *out = V2(h, v); break;
+        case 1: *out = V2(-v, h); break;
+        case 2: *out = V2(-h, v); break;
+        case 3: *out = V2(v, -h); break;
+        default: break;
+    }
+}
+
+Player::V2 Player::SteerInput(float levelGeneral, float levelLateral, float levelVertical)
+{
+    ReadStick(m_iStickMappingA, &m_vStickA);
+    ReadStick(m_iStickMappingB, &m_vStickB);
+    m_vStick = V2::Lerp(m_vStickA, m_vStickB, Mathf::Clamp01(m_fStickBlend));
+    float x = m_vStick.x;
+    if (m_fSteerMax.m_bHasValue)
+        x = Mathf::Min(x, m_fSteerMax.m_fValue);
+    if (m_fSteerMin.m_bHasValue)
+        x = Mathf::Max(x, m_fSteerMin.m_fValue);
+    const float y = m_vStick.y;
+    Ref<GameSessionState> session = GetSession();
+    float s = m_fInputScaleA * m_fInputScaleB * m_fInputScaleC * (levelGeneral * m_fScaleC);
+    s *= session ? session->GetSteeringFactor() : 1.0f;
+    m_vSteerScale = V2(s, s);
+    m_vSteerScale.x *= (x < 0.0f ? m_vEdgeFactors.x : m_vEdgeFactors.y) * levelLateral * m_vInputScale.x * m_fShiftMoveScale;
+    m_vSteerScale.y *= (y < 0.0f ? m_vEdgeFactors.z : m_vEdgeFactors.w) * levelVertical * m_vInputScale.y * m_fRiseMoveScale;
+    return V2(x * m_vSteerScale.x, y * m_vSteerScale.y);
+}
+
+int32_t Player::TurnTrigger(float t)
+{
+    const bool resumed = m_fSteerIdleTime > 0.04f && Mathf::Abs(t) > 0.1f;
+    m_fSteerIdleTime = Mathf::Abs(t) > 0.1f ? 0.0f : m_fSteerIdleTime + GameSessionState::GetUnscaledDeltaTime();
+    bool blocked;
+    if (m_eRideMode == 2)
+        blocked = true;
+    else if (m_eRideMode == 1 || m_eRideMode == 3)
+        blocked = m_bOnSegment || m_bShifting || IsZoneSuspended();
+    else
+    {
+        const bool fxHigh = m_hRig && m_hRig->m_hFx && m_hRig->m_hFx->GetBlend() > 0.5f;
+        blocked = !m_bRigVisible || fxHigh || m_bOnSegment || m_bShifting || IsZoneSuspended();
+    }
+    if (blocked)
+        return 0;
+    int32_t side = 0;
+    if (resumed)
+        side = t < 0.0f ? -1 : 1;
+    else if (t < -0.5f && m_fLateralVelocity >= 0.0f && m_iTurnSide >= 1)
+        side = -1;
+    else if (t > 0.5f && m_fLateralVelocity <= 0.0f && m_iTurnSide < 0)
+        side = 1;
+    if (side == 0)
+        return 0;
+    m_iTurnSide = side;
+    if (m_hModel && m_hModel->GetAnimator())
+    {
+        static const int32_t kStates[4] = {Z::Animator::StringToHash(rt::NewString("TurnLeft")), Z::Animator::StringToHash(rt::NewString("TurnRight")),
+                                           Z::Animator::StringToHash(rt::NewString("OceanTurnLeft")),
+                                           Z::Animator::StringToHash(rt::NewString("OceanTurnRight"))};
+        const int32_t state = kStates[(m_eRideMode == 1 ? 2 : 0) + (side > 0 ? 1 : 0)];
+        const float fade = m_eRideMode == 1 || m_eRideMode == 3 ? 0.2f : 0.1f;
+        m_hModel->GetAnimator()->CrossFadeInFixedTime(state, fade, kLeanLayer, 0.0f, 0.0f);
+    }
+    return side;
+}
+
+void Player::UpdateLean(float dt, float t, float o0, float o1)
+{
+    m_fLeanWeight = Mathf::Lerp(m_fLeanWeight, Mathf::Abs(t), dt * 16.0f);
+    const bool car = m_eRideMode == 2;
+    const LooseWheel w = LooseWheelOf(Actor().Get(), car);
+    if (car)
+        m_fLeanWeight = 1.0f;
+    if (m_hModel && m_hModel->GetAnimator())
+        m_hModel->GetAnimator()->SetLayerWeight(kLeanLayer, m_fLeanWeight);
+
+    rt::Array<float>& history = *m_hOffsetHistory;
+    for (int32_t i = kHistory - 1; i > 0; --i)
+        history[i] = history[i - 1];
+    history[0] = o1;
+
+    const float d = o1 - o0;
+    if ((d > 0.0f && m_fWheelSwing < 0.0f) || (d < 0.0f && m_fWheelSwing > 0.0f))
+        m_fWheelSwing = 0.0f;
+    const float e = LastKeyTime(w.catchup);
+    m_fWheelSwing = Mathf::Clamp(m_fWheelSwing + d, -e, e);
+    m_fWheelSwingSmooth += w.smoothness * (m_fWheelSwing - m_fWheelSwingSmooth) * dt;
+
+    const float k = w.catchup ? w.catchup->Evaluate(Mathf::Abs(m_fWheelSwingSmooth)) : 0.0f;
+    const float target = Mathf::Lerp(history[Mathf::Clamp(w.delay, 0, kHistory - 1)], history[0], k);
+    const float wheel = Mathf::Sign(target - o1) * 57.29578f * std::atan(Mathf::Abs(target - o1));
+
+    if (car && m_fSlideSmooth != 0.0f)
+    {
+        ActorTunables* a = Actor().Get();
+        const float begin = a ? a->m_fSportCarCurvePushDriftBegin : 0.0f;
+        const float max = a ? a->m_fSportCarCurvePushDriftMax : 1.0f;
+        float u = Mathf::InverseLerp(begin, max, Mathf::Abs(m_fSlideSmooth));
+        if (a && a->m_hSportCarCurveDriftInterpolationCurve)
+            u = a->m_hSportCarCurveDriftInterpolationCurve->Evaluate(u);
+        m_fDriftAngle = u * (a ? a->m_fSportCarCurveDriftAdditiveAngle : 0.0f) * Mathf::Sign(m_fSlideSmooth);
+    }
+
+    Node pivot = car ? m_hCarPivot : m_hWheelPivot;
+    if (pivot)
+    {
+        if (m_hSway && m_hSway->IsActive())
+            pivot->m_hTransform->set_localRotation(Q::Euler(0.0f, m_hSway->GetValue(), 0.0f));
+        else
+            pivot->m_hTransform->set_localRotation(Q::Euler(0.0f, m_fDriftAngle - w.rotY * wheel, w.rotZ * wheel));
+    }
+    if (!m_bFreezeSteerNode && m_hSteerNode)
+        m_hSteerNode->m_hTransform->set_localRotation(Q::Euler(0.0f, w.rotY * wheel, 0.0f));
+}
+
+float Player::UpdateDriftScore(float dt, float t, float d, const DriftRules& rules)
+{
+    if (!rules.enabled)
+        return m_fDriftLevel;
+    m_fDriftGapTime = Mathf::Abs(t) > 0.1f && Mathf::Abs(d) > 0.1f ? 0.0f : m_fDriftGapTime + dt;
+    const bool fxHigh = m_hRig && m_hRig->m_hFx && m_hRig->m_hFx->GetBlend() > 0.5f;
+    const bool opposes = (t < 0.0f && m_fDriftStep > 0.0f) || (t > 0.0f && m_fDriftStep < 0.0f);
+    const bool slides = m_bRigVisible && !fxHigh && !m_bOnSegment && !m_bShifting && !m_bPushing && !m_bHopping && !IsZoneSuspended() &&
+                        m_fDriftGapTime <= 0.04f && !opposes;
+    if (slides)
+    {
+        m_fDriftTotal += d;
+        m_fDriftStep += d;
+        if (Mathf::Abs(m_fDriftStep) >= 1.0f)
+        {
+            if (!m_bDrifting)
+                m_iDriftTicks = 0, m_bDrifting = true;
+            m_iDriftTicks += 1;
+            m_fDriftStep = 0.0f;
+            m_fDriftLevel = Mathf::Clamp01(m_fDriftLevel + 1.0f / static_cast<float>(rules.fullTicks));
+        }
+        return m_fDriftLevel;
+    }
+    if (m_bDrifting && !m_bShifting && !m_bPushing && !m_bHopping)
+    {
+        if (m_iDriftTicks >= rules.fullTicks)
+            Report(2, true);
+        else if (m_iDriftTicks >= rules.minimumTicks)
+            Report(2, false);
+    }
+    m_iDriftTicks = 0;
+    m_bDrifting = false;
+    m_fDriftTotal = m_fDriftStep = 0.0f;
+    m_fDriftLevel = 0.0f;
+    return 0.0f;
+}
+
+void Player::UpdateSlowGlow(float value)
+{
+    auto fade = [this](float v) {
+        for (int32_t i = 0; i < m_hRigBlocks->get_Count(); ++i)
+            m_hRigBlocks->get_Item(i)->SetFloat(ShaderPropertyIds::Get(kFadeEntry), v);
+        for (Block b : {m_hDriftBlockA, m_hDriftBlockB})
+            if (b)
+                b->SetFloat(ShaderPropertyIds::Get(kFadeEntry), v);
+    };
+    if (value < 1.0f)
+    {
+        m_bSlowGlow = true;
+        fade(Mathf::Max(1.0f - value, m_fDriftIntensity));
+    }
+    else if (m_bSlowGlow)
+    {
+        m_bSlowGlow = false;
+        fade(0.0f);
+    }
+}
+
+Player::V3 Player::InputShake(bool onScreen, float noise)
+{
+    const float left = m_fLateralVelocity < 0.0f ? Mathf::Clamp01(m_fLateralVelocity * -0.04f) : 0.0f;
+    const float right = m_fLateralVelocity > 0.0f ? Mathf::Clamp01(m_fLateralVelocity * 0.04f) : 0.0f;
+    const bool fxHigh = m_hRig && m_hRig->m_hFx && m_hRig->m_hFx->GetBlend() > 0.5f;
+    V3 shake;
+    if (onScreen && m_bRigVisible && !fxHigh && !m_bOnSegment && !IsZoneSuspended() && m_fLoopC * m_fRigLoopVolume > 0.02f)
+        shake = V3(noise * 0.08f + 0.08f, left, right);
+    if (m_eRideMode == 3 || m_eRideMode == 4 || m_eRideMode == 5 || m_eRideMode == 7)
+        shake = shake * 0.5f;
+    return shake;
+}
+
+void Player::Report(int32_t kind, bool flag)
+{
+    if (Ref<GameSessionState> s = GetSession())
+        s->ReportPerformance(kind, flag, nullptr);
+}
+
+void Player::Tick(float dt, float t2)
+{
+    m_vTimers.x -= dt;
+    m_vTimers.y -= dt;
+    // Without a checkpoint there is no level to ride.
+    if (!m_hCheckpoint)
+        return;
+    Ref<GameSessionState> session = GetSession();
+    const bool timed = session && session->IsInTimedSection();
+    const V2 steer = SteerInput(1.0f, 1.0f, 1.0f);
+    m_fPoseBlendTime += dt;
+    if (m_bInTimedSection && !timed)
+        for (int32_t i = 0; i < kHistory; ++i)
+            (*m_hOffsetHistory)[i] = 0.0f;
+    m_bInTimedSection = timed;
+    const float o0 = timed ? m_fWallOffset : m_fLateralOffset;
+    UpdatePose(false, dt, t2, steer.x, steer.y, m_vStick.x, m_vStick.y);
+    if (m_hFxSpace)
+    {
+        m_hFxSpace->m_hTransform->set_localPosition(m_vTrackPosition);
+        m_hFxSpace->m_hTransform->set_localRotation(m_hRootNode->m_hTransform->get_localRotation());
+    }
+    TurnTrigger(steer.x);
+    UpdateLean(dt, steer.x, o0, timed ? m_fWallOffset : m_fLateralOffset);
+    const float e = UpdateDriftScore(dt, steer.x, m_vOffsetDelta.x, DriftRules());
+    m_fDriftIntensity = Mathf::Lerp(m_fDriftIntensity, e, GameSessionState::GetUnscaledDeltaTime() * 8.0f);
+    for (Block b : {m_hDriftBlockA, m_hDriftBlockB})
+        if (b)
+            b->SetFloat(ShaderPropertyIds::Get(kFadeEntry), m_fDriftIntensity);
+    if (Ref<GameSessionState> main = Services::GetSession(false))
+        UpdateSlowGlow(main->GetPlayValue());
+    if ((m_bActive || m_bForceTracking) && m_bTrackingActive)
+        m_vTrackingOffset = m_hRootNode->m_hTransform->get_position() - m_vTrackingOrigin;
+    if (!m_bActive && !m_bForceTracking)
+        m_bTrackingActive = false;
+    m_vSteer = steer;
+}
+
+// Bounds and probes.
+
+void Player::StartLateralBlend(float target, float duration)
+{
+    m_bBlendRunning = true;
+    m_fBlendStart = m_fLateralOffset;
+    m_fBlendTarget = target;
+    m_fBlendElapsed = 0.0f;
+    m_fBlendDuration = duration;
+    m_fTargetLateralOffset = target;
+}
+
+void Player::ShiftLateralOffset(float value)
+{
+    // The root keeps its place: the extra offset takes up the difference.
+    m_fExtraLateralOffset += m_fLateralOffset - value;
+    m_fLateralOffset = value;
+    m_fTargetLateralOffset = value;
+}
+
+void Player::OnTrackTime(float trackTime, float)
+{
+    const bool sync = Z::Physics::get_autoSyncTransforms();
+    if (sync)
+    {
+        Z::Physics::set_autoSyncTransforms(false);
+        Z::Physics::SyncTransforms();
+    }
+    struct Restore
+    {
+        bool on;
+        ~Restore()
+        {
+            if (on)
+                Z::Physics::set_autoSyncTransforms(true);
+        }
+    } restore{sync};
+
+    m_bSwerving = false;
+    float rate = Mathf::Min(GameSessionState::GetUnscaledDeltaTime() * 8.0f, 1.0f);
+    V4 target = m_bBoundsOpen || !m_hTrack ? V4(-kOpenBound, kOpenBound, -kOpenBound, kOpenBound) : m_hTrack->EvaluateBounds(trackTime);
+    // No segment table exists yet: bounds that were open snap back.
+    if (m_vBounds.x < -750.0f)
+        rate = 1.0f;
+    m_vBounds = V4::Lerp(m_vBounds, target, rate);
+    if (m_hTrack && m_iZone >= 0)
+    {
+        const V2 limits = m_hTrack->GetZoneLimits(m_iZone, m_hRootNode ? GetRootPosition() : V3(), trackTime, m_fLateralOffset);
+        m_vBounds.x = Mathf::Max(m_vBounds.x, limits.x);
+        m_vBounds.y = Mathf::Min(m_vBounds.y, limits.y);
+    }
+    Ref<GameSessionState> session = GetSession();
+    if (m_bOnSegment || (session && (session->AreProbesSuspended() || session->IsInTimedSection())))
+        return;
+
+    const float r = m_fRadius;
+    const float lateral = m_fLateralOffset;
+    auto swerve = [&](float min, float max) {
+        if (Mathf::Abs(max - min) <= 2.0f * r)
+            return false;
+        if (lateral < min + r)
+            m_bSwerving = true, m_fSwerveSide = (min + r) - lateral;
+        else if (lateral > max - r)
+            m_bSwerving = true, m_fSwerveSide = (max - r) - lateral;
+        return m_bSwerving;
+    };
+    if (m_vTimers.y > 0.0f)
+    {
+        swerve(m_vBounds.x, m_vBounds.y);
+        return;
+    }
+
+    m_hProbeQuery->mode = 0;
+    LateralProbe::LateralLimits walls;
+    m_hProbeQuery->ProbeAt(&walls, m_vTrackPosition, GetTrackRight(), GetTrackUp(), m_vBounds, lateral);
+    m_vBounds = V4(walls.min, walls.max, walls.carryZ, walls.carryW);
+    const float min = m_vBounds.x, max = m_vBounds.y;
+    if (lateral < min + r)
+    {
+        if ((walls.blocked & 1) != 0)
+            ShiftLateralOffset(min + r + 0.1f);
+        else
+            swerve(min, max);
+        return;
+    }
+    if (lateral > max - r)
+    {
+        if ((walls.blocked & 2) != 0)
+            ShiftLateralOffset(max - r - 0.1f);
+        else
+            swerve(min, max);
+        return;
+    }
+    if (!IsInZone() && !m_bSurfaceTiltActive && m_hTrack)
+        LookAhead(trackTime, lateral, m_vBounds);
+}
+
+int32_t Player::LookAhead(float trackTime, float lateral, V4 bounds)
+{
+    const float r = m_fRadius;
+    const int32_t count = Mathf::Clamp(static_cast<int32_t>(m_fSpeed * 0.4f), 0, kGapRecords);
+    const float k = m_hTrack->GetTimeScale() * trackTime;
+    const float o = ClampToBounds(lateral, bounds);
+    m_hProbeQuery->mode = 1;
+    m_hProbeQuery->bodyRadius = r;
+    if (!m_hProbeQuery->ProbeWindowByFrame(m_hProbeResults, count, m_hTrack, static_cast<int32_t>(std::ceil(k)), m_iZone, o))
+        return count;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const LateralProbe::TrackProbeSample& g = (*m_hProbeResults)[i];
+        if (g.limits.blocked == 0)
+            continue;
+        const float left = g.limits.min, right = g.limits.max;
+        const bool nearLeft = left > o - r && Mathf::Abs(o - left) < 2.0f;
+        const bool nearRight = right < o + r && Mathf::Abs(o - right) < 2.0f;
+        if (!nearLeft && !nearRight)
+            continue;
+        const float m = (g.limits.stamp - k - 0.5f) / m_fSpeed;
+        const float p = o + m * m_fLateralVelocity;
+        const float d = Mathf::Max(0.1f, m);
+        const bool movesLeft = left <= o - r;
+        float dodge, edge;
+        if (movesLeft)
+        {
+            if (g.limits.farMin < p)
+                return count;
+            dodge = right - r - 0.1f, edge = right;
+        }
+        else
+        {
+            if (p < g.limits.farMax)
+                return count;
+            dodge = left + r + 0.1f, edge = left;
+        }
+        const bool blocked = IsObstacleAt(g, edge);
+        if (Mathf::Abs(dodge - o) >= r && blocked)
+            return count;
+        if (m_bBlendRunning && (movesLeft ? m_fBlendTarget <= dodge : m_fBlendTarget >= dodge))
+            return count;
+        StartLateralBlend(dodge, d);
+        m_hDodgeGap.m_fLeft = left;
+        m_hDodgeGap.m_fRight = right;
+        m_hDodgeGap.m_fWordA = g.limits.carryZ;
+        m_hDodgeGap.m_fWordB = g.limits.carryW;
+        m_hDodgeGap.m_fPassLow = g.limits.farMin;
+        m_hDodgeGap.m_fPassHigh = g.limits.farMax;
+        m_hDodgeGap.m_fTime = g.limits.stamp;
+        return count;
+    }
+    return count;
+}
+
+bool Player::IsObstacleAt(const LateralProbe::TrackProbeSample& gap, float lateral)
+{
+    const V3 centre = gap.position + gap.up + gap.side * lateral;
+    const int32_t n = Z::Physics::OverlapSphereNonAlloc(centre, 0.5f, m_hProbeResultsB, m_hProbeQuery->ResolveLayerMask());
+    // Obstacles are marked by the box colliders the lateral probe keeps.
+    System::Type* marker = Z::TypeObjectOf(s_pObstacleMarker ? s_pObstacleMarker : m_hProbeQuery->filterClass);
+    bool found = false;
+    for (int32_t i = 0; i < n; ++i)
+    {
+        if (!found && (*m_hProbeResultsB)[i])
+        {
+            (*m_hProbeResultsB)[i]->GetComponents(marker, m_hProbeList.Get());
+            found = m_hProbeList->get_Count() > 0;
+        }
+        (*m_hProbeResultsB)[i] = nullptr;
+    }
+    m_hProbeList->Clear();
+    return found;
+}
+
+bool Player::QueryFlag(float horizon)
+{
+    if (!m_bBlendRunning)
+        return false;
+    const float a = m_fLateralOffset + (m_fTargetLateralOffset - m_fLateralOffset) / horizon * (m_fBlendDuration - m_fBlendElapsed);
+    return m_fBlendTarget > m_fBlendStart ? a < m_hDodgeGap.m_fPassHigh : a > m_hDodgeGap.m_fPassLow;
+}
+
+// Ride modes and state.
+
+void Player::SetSportCarMode(bool on)
+{
+    m_eRideMode = on ? 2 : 0;
+    if (m_eRideMode == 2)
+    {
+        EnterCarPivot();
+        m_fRadius = 1.17f, m_fEdgeZone = 3.25f;
+    }
+    else
+    {
+        LeaveCarPivot();
+        m_fRadius = 0.42f, m_fEdgeZone = 2.5f;
+    }
+}
+
+void Player::EnterCarPivot()
+{
+    if (m_hCarPivot)
+        return;
+    m_hCarPivotInner = m_hWheelPivot;
+    Ref<SceneUtil> util = Services::GetObjectFactory()->GetSceneUtil();
+    m_hCarPivot = util->CreateNode(m_hWheelPivot->m_hGameObject->get_name(), m_hCarPivotInner->m_hGameObject);
+    m_hWheelPivotInner->m_hTransform->SetParent(m_hCarPivot->m_hTransform, false);
+    SetLocalZ(m_hCarPivot, kCarPivotZ);
+    SetLocalZ(m_hCarPivotInner, kCarPivotInnerZ);
+    SetLocalZ(m_hWheelPivotInner, kCarWheelPivotInnerZ);
+}
+
+void Player::LeaveCarPivot()
+{
+    if (!m_hCarPivot)
+        return;
+    SetLocalZ(m_hWheelPivot, kWheelPivotZ);
+    SetLocalZ(m_hWheelPivotInner, -kWheelPivotZ);
+    m_hWheelPivotInner->m_hTransform->SetParent(m_hWheelPivot->m_hTransform, false);
+    m_hCarPivot->Destroy();
+    m_hCarPivot = nullptr;
+    m_hCarPivotInner = nullptr;
+}
+
+bool Player::IsTrackableInPhase(int32_t option)
+{
+    bool yes = IsTrackable();
+    if (option == 1)
+    {
+        Ref<GameSessionState> s = GetSession();
+        const int32_t phase = s ? s->GetPlayPhase() : 4;
+        if (phase == 0 || phase == 1)
+            yes = false;
+        else if (phase == 2 || phase == 3)
+            yes = yes && m_fDistanceMoved >= 4.0f;
+    }
+    return yes;
+}
+
+void Player::AddProbePoint(Ref<Z::Transform> t, float x, float y, float z)
+{
+    Ref<PlayerProbePoint> p = rt::New<PlayerProbePoint>();
+    p->m_iKind = 3;
+    p->m_hTransform = t;
+    p->m_vOffset = V3(x, y, z);
+    m_hProbePoints->Add(p);
+}
+
+void Player::RemoveProbePoints(int32_t kind)
+{
+    for (int32_t i = m_hProbePoints->get_Count() - 1; i >= 0; --i)
+        if (m_hProbePoints->get_Item(i)->m_iKind == kind)
+            m_hProbePoints->RemoveAt(i);
+}
+}  // namespace Game
+
+ZERUZ_REGISTER(Game::PlayerProbePoint)
+ZERUZ_REGISTER(Game::PlayerShot)
+ZERUZ_REGISTER(Game::PlayerGun)
+ZERUZ_REGISTER(Game::PlayerGunPart)
+ZERUZ_REGISTER(Game::PlayerRendererEntry)
+ZERUZ_REGISTER(Game::PlayerFxSettings)
+ZERUZ_REGISTER(Game::PlayerPoseSettings)
+ZERUZ_REGISTER(Game::OptionalFloat)
+ZERUZ_REGISTER(Game::DodgeGap)
+ZERUZ_REGISTER(Game::Player)

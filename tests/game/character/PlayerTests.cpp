@@ -1,0 +1,525 @@
+// The controlled player's steering, lean, drift score, ride modes and
+// bounds step, on a player whose nodes the tests make, with a session that
+// records its reports and answers its queries.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "game/character/Player.h"
+#include "game/flow/GameSessionState.h"
+#include "game/input/GameInput.h"
+#include "game/scoring/ShaderPropertyIds.h"
+#include "game/services/GameTunables.h"
+#include "game/services/ObjectFactory.h"
+#include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
+#include "tests/game/GameTestSupport.h"
+#include "tests/game/scene/SceneFixture.h"
+
+namespace playertest
+{
+using namespace Game;
+namespace Z = ZeruzEngine;
+
+struct ReportingSession : GameFlowController
+{
+    bool m_bTimed;
+    bool m_bSuspended;
+    float m_fValue;
+    int32_t m_iPhase;
+    static inline std::vector<std::pair<int32_t, bool>> s_Reports;
+    bool IsInTimedSection() override { return m_bTimed; }
+    bool AreProbesSuspended() override { return m_bSuspended; }
+    float GetPlayValue() override { return m_fValue; }
+    int32_t GetPlayPhase() override { return m_iPhase; }
+    void ReportPerformance(int32_t kind, bool flag, Ref<System::Object>) override { s_Reports.push_back({kind, flag}); }
+    void Ctor()
+    {
+        GameFlowController::Ctor();
+        m_fValue = 1.0f;
+        m_iPhase = 4;
+    }
+    ZERUZ_CLASS(ReportingSession, GameFlowController, "Game.dll", "PlayerTest", "ReportingSession") { b.Ctor<&ReportingSession::Ctor>(); }
+};
+
+class PlayerWorld : public scenefixture::SceneUtilFixture
+{
+protected:
+    void SetUp() override
+    {
+        const bool playing = IsWorldPlaying();
+        SetIsWorldPlaying(false);
+        Services::GetObjectFactory();
+        SetIsWorldPlaying(playing);
+        if (!Services::m_hTunables)
+            Services::m_hTunables = static_cast<GameTunables*>(rt::NewObject(rt::ClassOf<GameTunables>()));
+        scenefixture::SceneUtilFixture::SetUp();
+        m_hTunablesObject = rt::New<Z::GameObject>(rt::NewString("Tunables"));
+        Services::m_hTunables->m_hActorTunables = m_hTunablesObject->AddComponent<ActorTunables>();
+        m_hSession = rt::New<ReportingSession>();
+        m_hSaved = Services::m_hSession;
+        Services::m_hSession = m_hSession;
+        ReportingSession::s_Reports.clear();
+        GameSessionState::SetUnscaledDeltaTime(0.0f);
+        GameInput::SetOverrideAxes(false, 0.0f, 0.0f);
+    }
+    void TearDown() override
+    {
+        GameInput::SetOverrideAxes(false, 0.0f, 0.0f);
+        GameSessionState::SetUnscaledDeltaTime(0.0f);
+        Services::m_hSession = m_hSaved;
+        Services::m_hTunables->m_hActorTunables = nullptr;
+        scenefixture::SceneUtilFixture::TearDown();
+    }
+    Ref<SceneNode> NewNode(const char* name, Ref<SceneNode> parent)
+    {
+        return m_Util->CreateNode(Str(name), parent ? parent->m_hGameObject : Ref<Z::GameObject>());
+    }
+    // A player with the pivot, loose-wheel pivots and steer node the
+    // constructor makes.
+    Ref<Player> Rider()
+    {
+        Ref<Player> p = rt::New<Player>(false, true);
+        p->m_hRootNode = NewNode("Root", nullptr);
+        p->m_hPivotNode = NewNode("Pivot", p->m_hRootNode);
+        p->m_hWheelPivot = NewNode("WheelPivot", p->m_hPivotNode);
+        SetZ(p->m_hWheelPivot, Player::kWheelPivotZ);
+        p->m_hWheelPivotInner = NewNode("WheelPivotInner", p->m_hWheelPivot);
+        SetZ(p->m_hWheelPivotInner, -Player::kWheelPivotZ);
+        p->m_hSteerNode = NewNode("Steer", p->m_hRootNode);
+        return p;
+    }
+    static void SetZ(Ref<SceneNode> n, float z) { n->m_hTransform->set_localPosition(Z::Vector3(0.0f, 0.0f, z)); }
+    static float Yaw(Ref<SceneNode> n)
+    {
+        const float y = n->m_hTransform->get_localEulerAngles().y;
+        return y > 180.0f ? y - 360.0f : y;
+    }
+    Ref<Z::GameObject> m_hTunablesObject;
+    Ref<ReportingSession> m_hSession;
+    Ref<GameFlowController> m_hSaved;
+};
+
+TEST_F(PlayerWorld, StickMappingsTurnTheAxesAndAnUnknownCodeLeavesTheOutputAlone)
+{
+    struct Case
+    {
+        int32_t mapping;
+        Z::Vector2 expected;
+    } cases[] = {{0, {1.0f, 0.25f}}, {1, {-0.25f, 1.0f}}, {2, {-1.0f, 0.25f}}, {3, {0.25f, -1.0f}}, {4, {7.0f, 8.0f}}, {-1, {7.0f, 8.0f}}};
+    GameInput::SetOverrideAxes(true, 1.0f, 0.25f);
+    for (const Case& c : cases)
+    {
+        Z::Vector2 out(7.0f, 8.0f);
+        Player::ReadStick(c.mapping, &out);
+        EXPECT_EQ(out.x, c.expected.x) << c.mapping;
+        EXPECT_EQ(out.y, c.expected.y) << c.mapping;
+    }
+    // Without the override source the axes are neutral.
+    GameInput::SetOverrideAxes(false, 1.0f, 0.25f);
+    Z::Vector2 out(7.0f, 8.0f);
+    Player::ReadStick(0, &out);
+    EXPECT_EQ(out.x, 0.0f);
+    EXPECT_EQ(out.y, 0.0f);
+}
+
+TEST_F(PlayerWorld, TheSteerLimitCutsTheLateralInputBeforeTheMultipliersButNotTheBlendedStick)
+{
+    Ref<Player> p = Rider();
+    p->SetStickMapping(1, 1, 0.0f);
+    GameInput::SetOverrideAxes(true, 0.0f, -1.0f);  // mapping 1: a full right stick
+    p->SetSteerMax(true, 0.3f);
+    p->SetInputScaleB(false, 2.0f);
+    p->SetInputScaleC(true, 1.5f);
+    p->m_vEdgeFactors = Z::Vector4(0.1f, 0.5f, 1.0f, 1.0f);  // left, right, down, up
+    const Z::Vector2 steer = p->SteerInput(1.0f, 1.0f, 1.0f);
+    EXPECT_EQ(p->GetStick().x, 1.0f);
+    // 0.3 times A 1, B 2, C 1.5 and the right edge factor 0.5.
+    EXPECT_FLOAT_EQ(steer.x, 0.3f * 2.0f * 1.5f * 0.5f);
+    EXPECT_FLOAT_EQ(p->GetSteerScale().x, 1.5f);
+    // The lower limit holds the other way.
+    GameInput::SetOverrideAxes(true, 0.0f, 1.0f);
+    p->SetSteerMin(true, -0.2f);
+    EXPECT_FLOAT_EQ(p->SteerInput(1.0f, 1.0f, 1.0f).x, -0.2f * 3.0f * 0.1f);
+}
+
+TEST_F(PlayerWorld, TurnsStartOnAResumeOrAHardSteerAgainstTheLastSideAndNeverInTheCar)
+{
+    Ref<Player> p = Rider();
+    GameSessionState::SetUnscaledDeltaTime(0.02f);
+    // The first steer counts as a resume.
+    EXPECT_EQ(p->TurnTrigger(-0.6f), -1);
+    // Back and forth within 0.04 s: the idle time never passes 0.04.
+    EXPECT_EQ(p->TurnTrigger(0.0f), 0);
+    EXPECT_EQ(p->TurnTrigger(0.3f), 0);
+    // A hard right steer after the left turn needs a lateral velocity that
+    // is not positive.
+    p->m_fLateralVelocity = 1.0f;
+    EXPECT_EQ(p->TurnTrigger(0.8f), 0);
+    p->m_fLateralVelocity = 0.0f;
+    EXPECT_EQ(p->TurnTrigger(0.8f), 1);
+    EXPECT_EQ(p->m_iTurnSide, 1);
+    // After more than 0.04 s idle a small steer is a resume again.
+    p->TurnTrigger(0.0f), p->TurnTrigger(0.0f), p->TurnTrigger(0.0f);
+    EXPECT_EQ(p->TurnTrigger(-0.2f), -1);
+
+    Ref<Player> car = Rider();
+    car->SetRideModeCode(2);
+    EXPECT_EQ(car->TurnTrigger(-0.9f), 0);
+    EXPECT_EQ(car->m_iTurnSide, 0);
+}
+
+TEST_F(PlayerWorld, TheCarKeepsFullLeanAndItsDriftAngleWithoutSlide)
+{
+    Ref<Player> p = Rider();
+    p->SetRideModeCode(2);
+    p->m_fDriftAngle = 12.0f;
+    p->m_fSlideSmooth = 0.0f;
+    p->UpdateLean(0.016f, 0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(p->m_fLeanWeight, 1.0f);
+    EXPECT_EQ(p->GetDriftAngle(), 12.0f);
+
+    // Bike: the lean follows |t| at 16 per second.
+    Ref<Player> bike = Rider();
+    bike->UpdateLean(0.025f, -0.5f, 0.0f, 0.0f);
+    EXPECT_FLOAT_EQ(bike->m_fLeanWeight, 0.5f * 0.4f);
+    EXPECT_EQ(bike->GetDriftAngle(), 0.0f);
+}
+
+TEST_F(PlayerWorld, ADelayBeyondTheHistoryReadsItsOldestEntry)
+{
+    struct Case
+    {
+        int32_t delay;
+        int32_t entry;  // the history index read, after the shift
+    } cases[] = {{40, 29}, {29, 29}, {3, 3}, {-2, 0}};
+    for (const Case& c : cases)
+    {
+        Ref<Player> p = Rider();
+        Services::m_hTunables->m_hActorTunables->m_iBikeLooseWheelDelayFrames = c.delay;
+        Services::m_hTunables->m_hActorTunables->m_fBikeLooseWheelRotYScaler = 1.0f;
+        // Entry i holds i / 10 before the shift, so after it entry i holds
+        // (i - 1) / 10 and entry 0 the new offset.
+        for (int32_t i = 0; i < Player::kHistory; ++i)
+            (*p->m_hOffsetHistory)[i] = static_cast<float>(i) / 10.0f;
+        const float o1 = 0.0f;
+        p->UpdateLean(0.016f, 0.0f, 0.0f, o1);
+        EXPECT_EQ((*p->m_hOffsetHistory)[29], 2.8f) << "the oldest entry is dropped";
+        const float target = c.entry == 0 ? o1 : static_cast<float>(c.entry - 1) / 10.0f;
+        const float w = Z::Mathf::Sign(target - o1) * 57.29578f * std::atan(std::fabs(target - o1));
+        EXPECT_NEAR(Yaw(p->m_hSteerNode), w, 1e-3f) << c.delay;
+        EXPECT_NEAR(Yaw(p->m_hWheelPivot), -w, 1e-3f) << c.delay;
+    }
+}
+
+// Drives a slide of the given ticks (one unit of offset change per tick,
+// steering into it), then ends it by steering the other way.
+void Slide(Ref<Player> p, int32_t ticks, float side, const DriftRules& rules)
+{
+    for (int32_t i = 0; i < ticks; ++i)
+        p->UpdateDriftScore(0.016f, 0.5f * side, 1.0f * side, rules);
+}
+
+TEST_F(PlayerWorld, DriftsAreReportedByTheirTicksWhenTheSlideEnds)
+{
+    const DriftRules rules{true, 4, 10};
+    struct Case
+    {
+        int32_t ticks;
+        int32_t reports;
+        bool flag;
+    } cases[] = {{3, 0, false}, {7, 1, false}, {10, 1, true}, {12, 1, true}};
+    for (const Case& c : cases)
+    {
+        ReportingSession::s_Reports.clear();
+        Ref<Player> p = Rider();
+        Slide(p, c.ticks, 1.0f, rules);
+        EXPECT_EQ(p->m_iDriftTicks, c.ticks);
+        EXPECT_FLOAT_EQ(p->m_fDriftLevel, std::fmin(1.0f, c.ticks / 10.0f));
+        // Steering left while the step is positive ends it at once.
+        p->m_fDriftStep = 0.5f;
+        EXPECT_EQ(p->UpdateDriftScore(0.016f, -0.5f, 1.0f, rules), 0.0f);
+        ASSERT_EQ(static_cast<int32_t>(ReportingSession::s_Reports.size()), c.reports) << c.ticks;
+        if (c.reports)
+        {
+            EXPECT_EQ(ReportingSession::s_Reports[0].first, 2);
+            EXPECT_EQ(ReportingSession::s_Reports[0].second, c.flag) << c.ticks;
+        }
+        EXPECT_FALSE(p->m_bDrifting);
+        EXPECT_EQ(p->m_iDriftTicks, 0);
+    }
+}
+
+TEST_F(PlayerWorld, ADriftEndingDuringAShiftPushOrHopIsClearedUnreported)
+{
+    const DriftRules rules{true, 4, 10};
+    for (bool Character::*flag : {&Character::m_bShifting, &Character::m_bPushing, &Character::m_bHopping})
+    {
+        ReportingSession::s_Reports.clear();
+        Ref<Player> p = Rider();
+        Slide(p, 12, -1.0f, rules);
+        EXPECT_TRUE(p->m_bDrifting);
+        EXPECT_LT(p->m_fDriftTotal, 0.0f);
+        (p.Get()->*flag) = true;
+        p->UpdateDriftScore(0.016f, -0.5f, -1.0f, rules);
+        EXPECT_TRUE(ReportingSession::s_Reports.empty());
+        EXPECT_FALSE(p->m_bDrifting);
+        EXPECT_EQ(p->m_fDriftTotal, 0.0f);
+        EXPECT_EQ(p->m_fDriftLevel, 0.0f);
+    }
+    // With the switch off nothing is scored.
+    Ref<Player> p = Rider();
+    Slide(p, 12, 1.0f, DriftRules{});
+    EXPECT_EQ(p->m_iDriftTicks, 0);
+}
+
+TEST_F(PlayerWorld, ALowSessionValueRaisesTheRigFadeOnceAndItsReturnClearsIt)
+{
+    Ref<Player> p = Rider();
+    Ref<Z::GameObject> go = rt::New<Z::GameObject>(Str("RigPart"));
+    Ref<Z::Renderer> r = go->AddComponent<Z::MeshRenderer>();
+    Ref<RendererPropertyBlock> block = rt::New<RendererPropertyBlock>(r);
+    p->m_hRigBlocks->Add(block);
+    const int32_t id = ShaderPropertyIds::Get(12);
+    p->UpdateSlowGlow(0.25f);
+    EXPECT_TRUE(p->m_bSlowGlow);
+    EXPECT_FLOAT_EQ(block->m_hBlock->GetFloat(id), 0.75f);
+    p->m_fDriftIntensity = 0.9f;
+    p->UpdateSlowGlow(0.25f);
+    EXPECT_FLOAT_EQ(block->m_hBlock->GetFloat(id), 0.9f);
+    p->UpdateSlowGlow(1.0f);
+    EXPECT_FALSE(p->m_bSlowGlow);
+    EXPECT_EQ(block->m_hBlock->GetFloat(id), 0.0f);
+}
+
+TEST_F(PlayerWorld, TheShakeIsHalvedInTheBoardModesAndNeedsTheLoopsToBeHeard)
+{
+    Ref<Player> p = Rider();
+    p->m_fLoopC = 1.0f;
+    p->m_fLateralVelocity = -10.0f;
+    for (float noise : {0.0f, 0.5f, 1.0f, Z::Mathf::PerlinNoise(3.7f * 8.0f, 0.0f)})
+    {
+        p->SetSwordSurfMode(true);
+        const Z::Vector3 s = p->InputShake(true, noise);
+        EXPECT_GE(s.x, 0.04f) << noise;
+        EXPECT_LE(s.x, 0.08f) << noise;
+        EXPECT_FLOAT_EQ(s.y, 0.2f);
+        EXPECT_EQ(s.z, 0.0f);
+        p->SetSwordSurfMode(false);
+        EXPECT_FLOAT_EQ(p->InputShake(true, noise).x, noise * 0.08f + 0.08f);
+    }
+    p->m_fLoopC = 0.01f;
+    EXPECT_EQ(p->InputShake(true, 1.0f).x, 0.0f);
+}
+
+TEST_F(PlayerWorld, RideModeSettersSelectTheirModeOrBikeAndTheCarPivotIsMadeOnce)
+{
+    Ref<Player> p = Rider();
+    p->SetSportCarMode(true);
+    Ref<SceneNode> pivot = p->m_hCarPivot;
+    ASSERT_TRUE(pivot);
+    p->SetSportCarMode(true);
+    EXPECT_EQ(p->m_hCarPivot.Get(), pivot.Get());
+    EXPECT_EQ(p->m_hWheelPivot->m_hTransform->get_childCount(), 1);
+    EXPECT_EQ(p->m_hWheelPivotInner->m_hTransform->get_parent().Get(), pivot->m_hTransform.Get());
+    EXPECT_FLOAT_EQ(pivot->m_hTransform->get_localPosition().z, 2.596f);
+    EXPECT_FLOAT_EQ(p->m_hWheelPivotInner->m_hTransform->get_localPosition().z, -1.419f);
+    EXPECT_EQ(p->m_fRadius, 1.17f);
+    EXPECT_EQ(p->GetSteerPivot().Get(), pivot.Get());
+    p->SetSportCarMode(false);
+    p->SetSportCarMode(false);
+    EXPECT_FALSE(p->m_hCarPivot);
+    EXPECT_EQ(p->m_hWheelPivotInner->m_hTransform->get_parent().Get(), p->m_hWheelPivot->m_hTransform.Get());
+    EXPECT_FLOAT_EQ(p->m_hWheelPivotInner->m_hTransform->get_localPosition().z, -0.68f);
+    EXPECT_EQ(p->m_fRadius, 0.42f);
+    EXPECT_EQ(p->m_fEdgeZone, 2.5f);
+
+    struct Case
+    {
+        void (Player::*set)(bool);
+        int32_t mode;
+    } cases[] = {{&Player::SetLongboardMode, 3}, {&Player::SetSwordSurfMode, 4}, {&Player::SetHeartTunnelMode, 5},
+                 {&Player::SetRideTheDeerMode, 6}, {&Player::SetDragonMode, 7}};
+    for (const Case& c : cases)
+    {
+        (p.Get()->*c.set)(true);
+        EXPECT_EQ(p->m_eRideMode, c.mode);
+        p->SetRideModeCode(1);
+        (p.Get()->*c.set)(false);
+        EXPECT_EQ(p->m_eRideMode, 0) << c.mode;
+    }
+}
+
+TEST_F(PlayerWorld, TimersChargeAndTrackingAnswerTheirRules)
+{
+    Ref<Player> p = Rider();
+    p->ExtendHitTimer(2.0f);
+    p->ExtendHitTimer(0.5f);
+    EXPECT_EQ(p->m_vTimers.x, 2.0f);
+    EXPECT_TRUE(p->IsHitTimerRunning());
+    EXPECT_FALSE(p->IsFreeMoveTimerRunning());
+    p->m_iCharge = Player::kFullCharge;
+    EXPECT_EQ(p->GetChargeUsed().x, 0.0f);
+    EXPECT_EQ(p->GetChargeUsed().y, 0.03125f);
+    p->m_iCharge = 8;
+    EXPECT_EQ(p->GetChargeUsed().x, 0.75f);
+
+    struct Case
+    {
+        int32_t phase;
+        float moved;
+        bool expected;
+    } cases[] = {{0, 10.0f, false}, {1, 10.0f, false}, {2, 3.9f, false}, {3, 4.0f, true}, {5, 0.0f, true}};
+    for (const Case& c : cases)
+    {
+        m_hSession->m_iPhase = c.phase;
+        p->m_fDistanceMoved = c.moved;
+        EXPECT_EQ(p->IsTrackableInPhase(1), c.expected) << c.phase;
+        EXPECT_TRUE(p->IsTrackableInPhase(0));
+    }
+    p->m_bFinished = true;
+    EXPECT_FALSE(p->IsTrackableInPhase(1));
+
+    Ref<SceneNode> n = NewNode("Target", nullptr);
+    p->AddProbePoint(n->m_hTransform, 0, 1, 0);
+    p->AddProbePoint(n->m_hTransform, 0, 2, 0);
+    p->RemoveProbePoints(3);
+    EXPECT_EQ(p->m_hProbePoints->get_Count(), 0);
+}
+
+// A straight track whose colour curve holds the bounds (lateral -3..3,
+// height 0..4).
+Ref<LevelTrack> BoundedTrack(float length)
+{
+    Ref<LevelTrack> t = rt::New<LevelTrack>();
+    t->m_fLength = length;
+    auto line = [&](Z::AnimationCurve* c, float a, float b) {
+        const float slope = (b - a) / length;
+        c->AddKey(Z::Keyframe(0.0f, a, slope, slope));
+        c->AddKey(Z::Keyframe(length, b, slope, slope));
+    };
+    for (Z::AnimationCurve* c : {t->m_hPositionCurve->m_hX.Get(), t->m_hPositionCurve->m_hY.Get()})
+        line(c, 0.0f, 0.0f);
+    line(t->m_hPositionCurve->m_hZ.Get(), 0.0f, length);
+    const float bounds[4] = {-3.0f, 3.0f, 0.0f, 4.0f};
+    Z::AnimationCurve* colour[4] = {t->m_hColorCurve->m_hR.Get(), t->m_hColorCurve->m_hG.Get(), t->m_hColorCurve->m_hB.Get(),
+                                    t->m_hColorCurve->m_hA.Get()};
+    for (int32_t i = 0; i < 4; ++i)
+        line(colour[i], bounds[i], bounds[i]);
+    const Z::Vector3 axes[5] = {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}, {0, 1, 0}, {0, 1, 0}};
+    CurveXYZ* frame[5] = {t->m_hForwardCurve.Get(), t->m_hRightCurve.Get(), t->m_hUpCurve.Get(), t->m_hLeftEdgeUpCurve.Get(),
+                          t->m_hRightEdgeUpCurve.Get()};
+    for (int32_t i = 0; i < 5; ++i)
+    {
+        line(frame[i]->m_hX.Get(), axes[i].x, axes[i].x);
+        line(frame[i]->m_hY.Get(), axes[i].y, axes[i].y);
+        line(frame[i]->m_hZ.Get(), axes[i].z, axes[i].z);
+    }
+    line(t->m_hWidthCurve.Get(), 6.0f, 6.0f);
+    t->Rebuild(true);
+    return t;
+}
+
+TEST_F(PlayerWorld, OpenBoundsEaseOutAndOnceClosedSnapBackInOneStep)
+{
+    Ref<Player> p = Rider();
+    p->m_hTrack = BoundedTrack(10.0f);
+    p->m_hCheckpoint = rt::New<CheckpointRecord>();
+    p->m_vBounds = Z::Vector4(-3.0f, 3.0f, 0.0f, 4.0f);
+    m_hSession->m_bSuspended = true;  // easing and narrowing only
+    GameSessionState::SetUnscaledDeltaTime(0.05f);
+    p->SetBoundsOpen(true);
+    p->OnTrackTime(0.5f, 0.0f);
+    // One step at rate 0.4 towards -1000.
+    EXPECT_FLOAT_EQ(p->m_vBounds.x, -3.0f + (-1000.0f + 3.0f) * 0.4f);
+    EXPECT_FLOAT_EQ(p->m_vBounds.y, 3.0f + (1000.0f - 3.0f) * 0.4f);
+    for (int32_t i = 0; i < 30; ++i)
+        p->OnTrackTime(0.5f, 0.0f);
+    EXPECT_NEAR(p->m_vBounds.x, -1000.0f, 1e-2f);
+    p->SetBoundsOpen(false);
+    p->OnTrackTime(0.5f, 0.0f);
+    EXPECT_FLOAT_EQ(p->m_vBounds.x, -3.0f);
+    EXPECT_FLOAT_EQ(p->m_vBounds.y, 3.0f);
+    EXPECT_FLOAT_EQ(p->m_vBounds.w, 4.0f);
+    // Closed bounds near the track's ease at the rate.
+    p->m_vBounds = Z::Vector4(-2.0f, 3.0f, 0.0f, 4.0f);
+    p->OnTrackTime(0.5f, 0.0f);
+    EXPECT_FLOAT_EQ(p->m_vBounds.x, -2.0f - 0.4f);
+}
+
+TEST_F(PlayerWorld, SwervingNeedsACorridorWiderThanTwoRadiiAndNoTimedSection)
+{
+    struct Case
+    {
+        float min, max, lateral;
+        bool timed;
+        bool swerving;
+        float side;
+    } cases[] = {
+        {-3.0f, 3.0f, -2.9f, false, true, -3.0f + 0.42f + 2.9f},
+        {-3.0f, 3.0f, 2.8f, false, true, 3.0f - 0.42f - 2.8f},
+        {-3.0f, 3.0f, 0.0f, false, false, 0.0f},
+        {-0.42f, 0.42f, 0.3f, false, false, 0.0f},  // exactly twice the radius
+        {-0.4f, 0.4f, -0.39f, false, false, 0.0f},
+        {-3.0f, 3.0f, -2.9f, true, false, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        Ref<Player> p = Rider();
+        p->SetBoundsOpen(true);
+        p->m_hTrack = nullptr;
+        // At rate 0 the bounds stay where the case puts them; the free
+        // movement timer keeps the probes off.
+        GameSessionState::SetUnscaledDeltaTime(0.0f);
+        p->m_vBounds = Z::Vector4(c.min, c.max, 0.0f, 4.0f);
+        p->m_fLateralOffset = c.lateral;
+        p->ExtendFreeMoveTimer(1.0f);
+        m_hSession->m_bTimed = c.timed;
+        p->OnTrackTime(0.0f, 0.0f);
+        EXPECT_EQ(p->m_bSwerving, c.swerving) << c.min << " " << c.lateral;
+        if (c.swerving)
+        {
+            EXPECT_FLOAT_EQ(p->m_fSwerveSide, c.side);
+        }
+    }
+    m_hSession->m_bTimed = false;
+}
+
+TEST_F(PlayerWorld, TheLookAheadExaminesPointFourRecordsPerUnitOfSpeedUpToThirtyOne)
+{
+    struct Case
+    {
+        float speed;
+        int32_t count;
+    } cases[] = {{0.0f, 0}, {2.49f, 0}, {2.5f, 1}, {10.0f, 4}, {77.4f, 30}, {77.5f, 31}, {500.0f, 31}};
+    for (const Case& c : cases)
+    {
+        Ref<Player> p = Rider();
+        p->m_hTrack = BoundedTrack(10.0f);
+        p->m_fSpeed = c.speed;
+        int32_t count = -1;
+        EXPECT_EQ(gametest::Thrown([&] { count = p->LookAhead(0.1f, 0.0f, Z::Vector4(-3.0f, 3.0f, 0.0f, 4.0f)); }), "") << c.speed;
+        EXPECT_EQ(count, c.count) << c.speed;
+        EXPECT_FALSE(p->m_bBlendRunning);
+    }
+}
+
+TEST_F(PlayerWorld, TheDodgePredictionComparesWithThePassLimitOfItsDirection)
+{
+    Ref<Player> p = Rider();
+    EXPECT_FALSE(p->QueryFlag(1.0f));
+    p->m_fLateralOffset = 0.0f;
+    p->m_hDodgeGap.m_fPassHigh = 1.0f;
+    p->m_hDodgeGap.m_fPassLow = -1.0f;
+    p->StartLateralBlend(2.0f, 1.0f);
+    // a = 0 + 2 / horizon * 1.
+    EXPECT_FALSE(p->QueryFlag(1.0f));
+    EXPECT_TRUE(p->QueryFlag(4.0f));
+    p->StartLateralBlend(-2.0f, 1.0f);
+    EXPECT_FALSE(p->QueryFlag(1.0f));
+    EXPECT_TRUE(p->QueryFlag(4.0f));
+}
+}  // namespace playertest
+
+ZERUZ_REGISTER(playertest::ReportingSession)
