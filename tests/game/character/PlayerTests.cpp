@@ -16,6 +16,7 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "tests/game/GameTestSupport.h"
 #include "tests/game/scene/SceneFixture.h"
+#include "tests/support/CollectorBytes.h"
 
 namespace playertest
 {
@@ -503,6 +504,33 @@ TEST_F(PlayerWorld, TheLookAheadExaminesPointFourRecordsPerUnitOfSpeedUpToThirty
         EXPECT_EQ(count, c.count) << c.speed;
         EXPECT_FALSE(p->m_bBlendRunning);
     }
+}
+
+TEST_F(PlayerWorld, AProbingFrameAllocatesNothingAndLeavesNoColliderReferenced)
+{
+    Ref<Player> p = Rider();
+    p->m_hTrack = BoundedTrack(10.0f);
+    p->m_hCheckpoint = rt::New<CheckpointRecord>();
+    p->m_vBounds = Z::Vector4(-3.0f, 3.0f, 0.0f, 4.0f);
+    p->m_fSpeed = 80.0f;
+    p->m_vTrackPosition = Z::Vector3(0.0f, 0.0f, 1.0f);
+    LateralProbe::TrackProbeSample at;
+    at.position = Z::Vector3(0.0f, 0.0f, 5.0f);
+    at.side = Z::Vector3(1.0f, 0.0f, 0.0f);
+    GameSessionState::SetUnscaledDeltaTime(0.016f);
+    // The first frame resolves the layer mask and warms the queries.
+    p->OnTrackTime(0.1f, 0.0f);
+    p->IsObstacleAt(at, 0.0f);
+    const size_t before = zeruz_test::CollectorAllocatedBytes();
+    for (int32_t i = 0; i < 10; ++i)
+    {
+        p->OnTrackTime(0.1f + 0.01f * i, 0.0f);
+        p->IsObstacleAt(at, 0.5f);
+    }
+    EXPECT_EQ(zeruz_test::CollectorAllocatedBytes(), before);
+    for (int32_t i = 0; i < 32; ++i)
+        EXPECT_FALSE((*p->m_hProbeResultsB)[i]) << i;
+    EXPECT_EQ(p->m_hProbeList->get_Count(), 0);
 }
 
 TEST_F(PlayerWorld, TheDodgePredictionComparesWithThePassLimitOfItsDirection)
