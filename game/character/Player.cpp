@@ -313,7 +313,7 @@ void Player::Tick(float dt, float t2)
     }
     TurnTrigger(steer.x);
     UpdateLean(dt, steer.x, o0, timed ? m_fWallOffset : m_fLateralOffset);
-    const float e = UpdateDriftScore(dt, steer.x, m_vOffsetDelta.x, DriftRules());
+    const float e = UpdateDriftScore(dt, steer.x, m_vOffsetDelta.x, s_Rules.drift);
     m_fDriftIntensity = Mathf::Lerp(m_fDriftIntensity, e, GameSessionState::GetUnscaledDeltaTime() * 8.0f);
     for (Block b : {m_hDriftBlockA, m_hDriftBlockB})
         if (b)
@@ -325,6 +325,330 @@ void Player::Tick(float dt, float t2)
     if (!m_bActive && !m_bForceTracking)
         m_bTrackingActive = false;
     m_vSteer = steer;
+    UpdateShots(dt);
+    UpdateGuns(dt, GameInput::IsShootWindowOpen(), GameInput::IsShootMeterFull(), GameInput::IsActionPressed() || GameInput::IsActionHeld());
+}
+
+// Guns.
+
+namespace
+{
+float Eval(const Ref<Z::AnimationCurve>& c, float t)
+{
+    return c ? c->Evaluate(t) : 0.0f;
+}
+
+void ShowRenderer(const Ref<SceneNode>& n, bool on)
+{
+    if (n && n->m_hRenderer)
+        n->m_hRenderer->set_enabled(on);
+}
+
+// A frame of a mesh list by a 0..1 share.
+int32_t FrameOf(float share, int32_t n)
+{
+    return Mathf::Clamp(static_cast<int32_t>(std::floor(Mathf::Clamp01(share) * static_cast<float>(n))), 0, n - 1);
+}
+}  // namespace
+
+void Player::UpdateShots(float dt)
+{
+    GameTunables* g = Services::m_hTunables.Get();
+    const float life = g->m_Motion9;
+    for (int32_t i = 0; i < m_hShots->get_Count(); ++i)
+    {
+        Ref<PlayerShot> s = m_hShots->get_Item(i);
+        if (!s->m_bActive)
+            continue;
+        s->m_fAge += dt;
+        if (s->m_fAge < life)
+        {
+            const float u = Mathf::Clamp01(s->m_fAge / life);
+            s->m_vPrevPosition = s->m_vPosition;
+            s->m_vPosition = s->m_vPosition + s->m_hRay.get_direction() * (s->m_fSpeed + Eval(g->m_MotionCurve6, u)) * dt;
+            s->m_bFlying = true;
+            s->m_hRay.set_origin(s->m_vPrevPosition);
+            s->m_fStep = (s->m_vPosition - s->m_vPrevPosition).get_magnitude();
+            if (Ref<SceneNode> n = s->m_hNode)
+            {
+                const V3 scale(Eval(g->m_MotionCurve7, u), Eval(g->m_MotionCurve8, u), Eval(g->m_MotionCurve9, u));
+                n->m_hTransformState->m_scale = scale;
+                n->m_hTransform->set_localPosition(s->m_vPosition);
+                n->m_hTransform->set_localScale(scale);
+                n->m_hTransform->set_localRotation(n->m_hTransformState->m_rotation * Q::Euler(0.0f, 0.0f, Eval(g->m_MotionCurve10, u) * 360.0f));
+                if (const int32_t frames = m_hShotMeshes->get_Count())
+                    Services::GetObjectFactory()->GetSceneUtil()->ReplaceMesh(n->m_hGameObject,
+                                                                            m_hShotMeshes->get_Item(FrameOf(s->m_fAge / g->m_Motion10, frames)), true);
+            }
+            continue;
+        }
+        if (s->m_bFlying)
+        {
+            s->m_bActive = s->m_bFlying = false;
+            ShowRenderer(s->m_hNode, false);
+            continue;
+        }
+        s->m_fImpactTime += GameSessionState::GetSmoothedDeltaTime();
+        const int32_t frames = m_hImpactMeshes->get_Count();
+        if (frames > 0 && s->m_hNode)
+            Services::GetObjectFactory()->GetSceneUtil()->ReplaceMesh(s->m_hNode->m_hGameObject,
+                                                                    m_hImpactMeshes->get_Item(FrameOf(s->m_fImpactTime / g->m_Motion11, frames)), true);
+        if (s->m_fImpactTime > g->m_Motion11 * static_cast<float>(frames))
+        {
+            s->m_bActive = false;
+            ShowRenderer(s->m_hNode, false);
+        }
+    }
+}
+
+float Player::ShotInterval()
+{
+    GameTunables* g = Services::m_hTunables.Get();
+    if (g->m_MotionFlag)
+        return Mathf::Lerp(g->m_Motion3, g->m_Motion2, m_fFireTime / g->m_Motion1);
+    return Mathf::Lerp(g->m_Motion5, g->m_Motion4, Mathf::Clamp01(static_cast<float>(m_iCharge) / static_cast<float>(kFullCharge - g->m_MotionInt1)));
+}
+
+int32_t Player::Shoot()
+{
+    GameTunables* g = Services::m_hTunables.Get();
+    m_fShotTimer = 0.0f;
+    m_iCharge -= 1;
+    m_iBurstShots += 1;
+    if (g->m_MotionFlag && m_iCharge <= 29)
+        m_iCharge += 2;
+    if (m_iCharge == 0)
+    {
+        m_fCooldown = g->m_Motion8;
+        m_iRefillNeeded = g->m_MotionInt2;
+    }
+    const int32_t gun = (m_iBurstShots + 1) % 2;
+    Ref<PlayerGun> which = (*m_hGuns)[gun];
+    for (int32_t i = 0; i < m_hShots->get_Count(); ++i)
+    {
+        Ref<PlayerShot> s = m_hShots->get_Item(i);
+        if (s->m_bActive)
+            continue;
+        s->m_bActive = true;
+        s->m_bFlying = false;
+        s->m_fAge = 0.0f;
+        s->m_fSpeed = m_fSpeed;
+        const V3 direction = m_hRootNode ? m_hRootNode->m_hTransform->get_forward().get_normalized() : V3::get_forward();
+        const V3 muzzle = which && which->m_hFlash ? which->m_hFlash->m_hTransform->get_position() : V3();
+        s->m_hRay = Z::Ray(muzzle, direction);
+        s->m_vPosition = s->m_vPrevPosition = muzzle + direction * 0.3f;
+        if (Ref<SceneNode> n = s->m_hNode)
+        {
+            const V3 scale(Eval(g->m_MotionCurve7, 0.0f), Eval(g->m_MotionCurve8, 0.0f), Eval(g->m_MotionCurve9, 0.0f));
+            n->m_hTransformState->m_scale = scale;
+            n->m_hTransformState->m_rotation = m_hRootNode->m_hTransform->get_rotation();
+            n->m_hTransform->set_localPosition(s->m_vPosition);
+            n->m_hTransform->set_localScale(scale);
+            n->m_hTransform->set_localRotation(n->m_hTransformState->m_rotation);
+            ShowRenderer(n, true);
+            if (m_hShotMeshes->get_Count() > 0)
+                Services::GetObjectFactory()->GetSceneUtil()->ReplaceMesh(n->m_hGameObject, m_hShotMeshes->get_Item(0), true);
+        }
+        break;
+    }
+    if (which)
+        which->m_fSinceFired = 0.0f;
+    GameInput::ResetShootMeter();
+    return gun;
+}
+
+void Player::UpdateGuns(float dt, bool windowOpen, bool meterFull, bool action)
+{
+    GameTunables* g = Services::m_hTunables.Get();
+    auto gunRenderers = [this](bool on) {
+        for (int32_t i = 0; i < 2; ++i)
+            if (Ref<PlayerGun> gun = (*m_hGuns)[i])
+                for (Ref<SceneNode> n : {gun->m_hBarrel, gun->m_hBodyA, gun->m_hBodyB, gun->m_hFlash})
+                    ShowRenderer(n, on);
+    };
+    auto rigFade = [this](float v) {
+        for (int32_t i = 0; i < m_hRigBlocks->get_Count(); ++i)
+            m_hRigBlocks->get_Item(i)->SetFloat(ShaderPropertyIds::Get(kFadeEntry), v);
+    };
+    auto partsOff = [this]() {
+        for (int32_t i = 0; i < m_hGunParts->get_Count(); ++i)
+            ShowRenderer(m_hGunParts->get_Item(i)->m_hNode, false);
+    };
+    if (!windowOpen)
+    {
+        if (!m_bGunsShown)
+        {
+            if (m_bGunsOut)
+                ResetGuns();
+            return;
+        }
+        gunRenderers(false);
+        m_fHideTime += dt;
+        for (int32_t i = 0; i < m_hGunParts->get_Count(); ++i)
+            if (m_hGunParts->get_Item(i)->m_fHideStart < m_fHideTime)
+                ShowRenderer(m_hGunParts->get_Item(i)->m_hNode, true);
+        rigFade(1.0f - Mathf::Clamp01((m_fHideTime - 0.25f) * 4.0f));
+        if (m_fHideTime > m_fRevealLength)
+        {
+            m_bGunsShown = false;
+            partsOff();
+        }
+        return;
+    }
+    m_bGunsOut = true;
+    if (m_bRevealing)
+    {
+        m_fRevealTime += dt;
+        for (int32_t i = 0; i < m_hGunParts->get_Count(); ++i)
+            if (m_hGunParts->get_Item(i)->m_fRevealStart < m_fRevealTime)
+                ShowRenderer(m_hGunParts->get_Item(i)->m_hNode, true);
+        if (m_fRevealTime > m_fRevealLength)
+        {
+            m_bRevealing = false;
+            partsOff();
+            rigFade(0.0f);
+            for (int32_t i = 0; i < 2; ++i)
+                if (Ref<PlayerGun> gun = (*m_hGuns)[i])
+                {
+                    gun->m_fSinceFired = CharacterTypes::kMaxFloat;
+                    if (m_fGunsFadeTime < 0.5f && gun->m_hBlock)
+                        gun->m_hBlock->SetFloat(ShaderPropertyIds::Get(kFadeEntry), 1.0f);
+                }
+            gunRenderers(true);
+        }
+        else if (m_fRevealTime > m_fRevealLength - 0.25f)
+            rigFade(1.0f - 4.0f * (m_fRevealTime - (m_fRevealLength - 0.25f)));
+        else if (m_fRevealTime > m_fRevealLength - 0.5f)
+            rigFade(1.0f);
+    }
+    else if (m_fGunsFadeTime < 0.5f)
+    {
+        m_bGunsShown = true;
+        m_fGunsFadeTime += dt;
+        gunRenderers(true);
+        for (int32_t i = 0; i < 2; ++i)
+            if (Ref<PlayerGun> gun = (*m_hGuns)[i]; gun && gun->m_hBlock)
+                gun->m_hBlock->SetFloat(ShaderPropertyIds::Get(kFadeEntry), 1.0f - Mathf::Clamp01(m_fGunsFadeTime * 2.0f));
+    }
+
+    m_fCooldown -= dt;
+    const bool fxHigh = m_hRig && m_hRig->m_hFx && m_hRig->m_hFx->GetBlend() >= 0.5f;
+    const bool trigger = meterFull && m_iRefillNeeded <= 0 && m_bRigVisible && !fxHigh && (g->m_MotionFlag || action);
+    bool fire = false;
+    float previousFireTime = m_fFireTime;
+    if (trigger && !m_bFiring)
+    {
+        m_fCooldown = 0.0f, m_fFireTime = 0.0f, m_iBurstShots = 0, m_bFiring = true;
+        previousFireTime = 0.0f;
+        fire = true;
+    }
+    else if (trigger && m_fCooldown < 0.0f)
+        fire = true;
+    if (fire)
+    {
+        m_fShotTimer += dt;
+        m_fFireTime = previousFireTime + dt;
+        if (m_fShotTimer > ShotInterval())
+            Shoot();
+    }
+    else
+    {
+        if (m_bFiring)
+        {
+            m_bFiring = false;
+            m_fRefillTimer = 0.0f;
+            m_fCooldown = Mathf::Max(m_fCooldown, g->m_Motion6);
+            if (s_Rules.burstReports && m_iBurstShots >= 16)
+                Report(4, m_iBurstShots >= 24);
+        }
+        if (m_fCooldown < 0.0f)
+        {
+            m_fRefillTimer -= dt;
+            if (m_fRefillTimer < 0.0f)
+            {
+                m_fRefillTimer = g->m_Motion7;
+                if (m_iCharge <= 31)
+                    m_iCharge += 1, m_iRefillNeeded -= 1;
+            }
+        }
+        m_fShotTimer = g->m_Motion4;
+    }
+
+    m_fBarrelSpin = Mathf::Clamp(m_fBarrelSpin + (m_bFiring ? 2880.0f : -720.0f) * dt, 0.0f, 720.0f);
+    m_fGunColourPhase += dt;
+    while (m_fGunColourPhase > 1.0f)
+        m_fGunColourPhase -= 1.0f;
+    for (int32_t i = 0; i < 2; ++i)
+        if (Ref<PlayerGun> gun = (*m_hGuns)[i])
+        {
+            gun->m_fSinceFired += dt;
+            if (m_fGunsFadeTime > 0.5f && gun->m_hBlock)
+                gun->m_hBlock->SetFloat(ShaderPropertyIds::Get(kFadeEntry), Eval(g->m_MotionCurve1, gun->m_fSinceFired));
+            if (gun->m_hBarrel)
+                gun->m_hBarrel->m_hTransform->Rotate(V3(0.0f, 0.0f, (i == 0 ? m_fBarrelSpin : -m_fBarrelSpin) * dt));
+        }
+}
+
+void Player::ResetGuns()
+{
+    m_iCharge = kFullCharge;
+    m_fBarrelSpin = 0.0f;
+    m_iRefillNeeded = m_iBurstShots = 0;
+    m_fRefillTimer = m_fCooldown = m_fFireTime = m_fGunColourPhase = 0.0f;
+    m_fShotTimer = CharacterTypes::kMaxFloat;
+    m_bGunsOut = m_bFiring = false;
+    for (int32_t i = 0; i < 2; ++i)
+        if (Ref<PlayerGun> gun = (*m_hGuns)[i])
+        {
+            gun->m_fSinceFired = CharacterTypes::kMaxFloat;
+            for (Ref<SceneNode> n : {gun->m_hBarrel, gun->m_hBodyA, gun->m_hBodyB, gun->m_hFlash})
+                ShowRenderer(n, false);
+            if (gun->m_hBlock)
+            {
+                gun->m_hBlock->SetFloat(ShaderPropertyIds::Get(kFadeEntry), 0.0f);
+                gun->m_hBlock->SetColor(ShaderPropertyIds::Get(5), Z::Color(0.0f, 0.0f, 0.0f, 0.0f));
+            }
+        }
+    for (int32_t i = 0; i < m_hShots->get_Count(); ++i)
+    {
+        Ref<PlayerShot> s = m_hShots->get_Item(i);
+        s->m_bActive = s->m_bFlying = false;
+        ShowRenderer(s->m_hNode, false);
+    }
+    m_bRevealing = false;
+    m_fRevealTime = 0.0f;
+    m_fGunsFadeTime = CharacterTypes::kMaxFloat;
+    m_fHideTime = 0.0f;
+    m_bGunsShown = false;
+    for (int32_t i = 0; i < m_hGunParts->get_Count(); ++i)
+    {
+        Ref<PlayerGunPart> part = m_hGunParts->get_Item(i);
+        ShowRenderer(part->m_hNode, false);
+        if (part->m_hBlock)
+        {
+            part->m_hBlock->SetFloat(ShaderPropertyIds::Get(1), 0.0f);
+            part->m_hBlock->SetColor(ShaderPropertyIds::Get(5), Z::Color(0.0f, 0.0f, 0.0f, 0.0f));
+        }
+    }
+}
+
+void Player::SetGunReveal(float time)
+{
+    m_fRevealTime = time;
+    m_bRevealing = time < m_fRevealLength;
+    m_fGunsFadeTime = Mathf::Max(time - m_fRevealLength, 0.0f);
+    if (m_fGunsFadeTime >= 0.5f)
+    {
+        m_bGunsShown = true;
+        for (int32_t i = 0; i < 2; ++i)
+            if (Ref<PlayerGun> gun = (*m_hGuns)[i])
+            {
+                for (Ref<SceneNode> n : {gun->m_hBarrel, gun->m_hBodyA, gun->m_hBodyB, gun->m_hFlash})
+                    ShowRenderer(n, true);
+                if (gun->m_hBlock)
+                    gun->m_hBlock->SetFloat(ShaderPropertyIds::Get(kFadeEntry), 0.0f);
+            }
+    }
 }
 
 // Bounds and probes.

@@ -262,6 +262,17 @@ struct DriftRules
     int32_t fullTicks = 1;
 };
 
+// The presentation switches the player reads: drift scoring, burst
+// reports and the near-miss check with its interval and ray length.
+struct PlayerRules
+{
+    DriftRules drift;
+    bool burstReports = false;
+    bool nearMiss = false;
+    float nearMissInterval = 0.0f;
+    float nearMissLength = 1.0f;
+};
+
 struct Player : Character
 {
     static constexpr int32_t kFullCharge = 32;
@@ -390,7 +401,17 @@ struct Player : Character
     void RemoveProbePoints(int32_t kind);
     bool HasNearMissZone() { return m_iNearMissZone != 0; }
 
-    // Guns.
+    // Guns: the projectiles' flight and impact, the reveal and hide of the
+    // gun parts, and firing with its charge.
+    void UpdateShots(float dt);
+    void UpdateGuns(float dt, bool windowOpen, bool meterFull, bool action);
+    // The interval between shots at the current charge or fire time.
+    float ShotInterval();
+    // One shot from gun (burst shots + 1) mod 2; gives that gun.
+    int32_t Shoot();
+    void ResetGuns();
+    void SetGunReveal(float time);
+    static inline PlayerRules s_Rules;
     int32_t GetCharge() { return m_iCharge; }
     V2 GetChargeUsed() { return V2(static_cast<float>(kFullCharge - m_iCharge) / kFullCharge, 1.0f / kFullCharge); }
     bool IsRefillPending() { return m_iRefillNeeded > 0; }

@@ -548,6 +548,200 @@ TEST_F(PlayerWorld, TheDodgePredictionComparesWithThePassLimitOfItsDirection)
     EXPECT_FALSE(p->QueryFlag(1.0f));
     EXPECT_TRUE(p->QueryFlag(4.0f));
 }
+class PlayerGuns : public PlayerWorld
+{
+protected:
+    void SetUp() override
+    {
+        PlayerWorld::SetUp();
+        GameTunables* g = Services::m_hTunables.Get();
+        m_Saved = {g->m_Motion4, g->m_Motion5, g->m_Motion9, g->m_Motion11};
+        m_SavedInt = g->m_MotionInt1;
+        m_bSavedFlag = g->m_MotionFlag;
+        g->m_Motion4 = 0.1f, g->m_Motion5 = 0.3f, g->m_Motion9 = 1.0f, g->m_Motion11 = 0.05f;
+        g->m_MotionInt1 = 8;
+        g->m_MotionFlag = false;
+        Player::s_Rules = PlayerRules();
+    }
+    void TearDown() override
+    {
+        GameTunables* g = Services::m_hTunables.Get();
+        g->m_Motion4 = m_Saved[0], g->m_Motion5 = m_Saved[1], g->m_Motion9 = m_Saved[2], g->m_Motion11 = m_Saved[3];
+        g->m_MotionInt1 = m_SavedInt;
+        g->m_MotionFlag = m_bSavedFlag;
+        Player::s_Rules = PlayerRules();
+        PlayerWorld::TearDown();
+    }
+    Ref<Player> Armed()
+    {
+        Ref<Player> p = Rider();
+        p->ResetGuns();
+        for (int32_t i = 0; i < 2; ++i)
+            (*p->m_hGuns)[i] = rt::New<PlayerGun>();
+        for (int32_t i = 0; i < 16; ++i)
+            p->m_hShots->Add(rt::New<PlayerShot>());
+        return p;
+    }
+    std::vector<float> m_Saved;
+    int32_t m_SavedInt = 0;
+    bool m_bSavedFlag = false;
+};
+
+TEST_F(PlayerGuns, TheIntervalRunsFromLowToFullChargeAboveTheReserve)
+{
+    Ref<Player> p = Armed();
+    struct Case
+    {
+        int32_t charge;
+        float interval;
+    } cases[] = {{32, 0.1f}, {24, 0.1f}, {12, 0.3f + 0.5f * (0.1f - 0.3f)}, {0, 0.3f}};
+    for (const Case& c : cases)
+    {
+        p->m_iCharge = c.charge;
+        EXPECT_FLOAT_EQ(p->ShotInterval(), c.interval) << c.charge;
+    }
+}
+
+TEST_F(PlayerGuns, ShotsAlternateGunsWithTheBurstCountAndLaunchTheFirstFreeProjectile)
+{
+    Ref<Player> p = Armed();
+    const int32_t expected[] = {0, 1, 0, 1, 0};
+    for (int32_t i = 0; i < 5; ++i)
+    {
+        EXPECT_EQ(p->Shoot(), expected[i]) << i;
+        EXPECT_EQ((*p->m_hGuns)[expected[i]]->m_fSinceFired, 0.0f);
+    }
+    EXPECT_EQ(p->m_iCharge, 27);
+    int32_t active = 0;
+    for (int32_t i = 0; i < p->m_hShots->get_Count(); ++i)
+        active += p->m_hShots->get_Item(i)->m_bActive ? 1 : 0;
+    EXPECT_EQ(active, 5);
+    EXPECT_TRUE(p->m_hShots->get_Item(4)->m_bActive);
+    EXPECT_FALSE(p->m_hShots->get_Item(5)->m_bActive);
+}
+
+TEST_F(PlayerGuns, EndlessFireRefundsTwoUnitsAtTwentyNineOrLess)
+{
+    Services::m_hTunables->m_MotionFlag = true;
+    struct Case
+    {
+        int32_t before, after;
+    } cases[] = {{30, 31}, {31, 30}, {32, 31}, {29, 30}};
+    for (const Case& c : cases)
+    {
+        Ref<Player> p = Armed();
+        p->m_iCharge = c.before;
+        p->Shoot();
+        EXPECT_EQ(p->m_iCharge, c.after) << c.before;
+    }
+}
+
+TEST_F(PlayerGuns, ABurstIsReportedFromSixteenShotsAndAsFullFromTwentyFour)
+{
+    Player::s_Rules.burstReports = true;
+    struct Case
+    {
+        int32_t shots;
+        int32_t reports;
+        bool flag;
+    } cases[] = {{15, 0, false}, {16, 1, false}, {20, 1, false}, {24, 1, true}};
+    for (const Case& c : cases)
+    {
+        ReportingSession::s_Reports.clear();
+        Ref<Player> p = Armed();
+        p->m_bFiring = true;
+        p->m_iBurstShots = c.shots;
+        p->UpdateGuns(0.016f, true, false, false);
+        EXPECT_FALSE(p->m_bFiring);
+        ASSERT_EQ(static_cast<int32_t>(ReportingSession::s_Reports.size()), c.reports) << c.shots;
+        if (c.reports)
+        {
+            EXPECT_EQ(ReportingSession::s_Reports[0].first, 4);
+            EXPECT_EQ(ReportingSession::s_Reports[0].second, c.flag);
+        }
+    }
+}
+
+TEST_F(PlayerGuns, AHeldTriggerFiresAtTheIntervalAndTheEmptyChargeMustRefill)
+{
+    Ref<Player> p = Armed();
+    Services::m_hTunables->m_MotionInt2 = 3;
+    Services::m_hTunables->m_Motion8 = 0.5f;
+    p->m_iCharge = 2;
+    int32_t frames = 0;
+    while (p->m_iCharge > 0 && frames < 100)
+        p->UpdateGuns(0.05f, true, true, true), ++frames;
+    // The shot timer rests at the largest float after a reset, so the
+    // first shot leaves at once; at charge 1 the interval is 0.3 - 0.2/24,
+    // which six more frames of 0.05 s pass.
+    EXPECT_EQ(frames, 7);
+    EXPECT_EQ(p->m_iRefillNeeded, 3);
+    EXPECT_FLOAT_EQ(p->m_fCooldown, 0.5f);
+    // The trigger no longer works until the refill.
+    p->UpdateGuns(0.05f, true, true, true);
+    EXPECT_FALSE(p->m_bFiring);
+}
+
+TEST_F(PlayerGuns, AStoppedProjectilePlaysItsImpactFramesAndEndsAfterThem)
+{
+    Ref<Player> p = Armed();
+    for (int32_t i = 0; i < 4; ++i)
+        p->m_hImpactMeshes->Add(nullptr);
+    Ref<PlayerShot> s = p->m_hShots->get_Item(0);
+    s->m_bActive = true;
+    s->m_bFlying = false;
+    s->m_fAge = 1.0f;
+    GameSessionState::ComputeFrameTimes(1.0f, 0.03f, 1.0f, 1.0f, true);
+    int32_t frames = 0;
+    while (s->m_bActive && frames < 100)
+    {
+        EXPECT_LE(s->m_fImpactTime, 0.2f + 1e-6f);
+        p->UpdateShots(0.03f), ++frames;
+    }
+    EXPECT_GT(s->m_fImpactTime, 0.2f);
+    EXPECT_EQ(frames, 7);  // 0.21 s is the first sum above 0.2
+
+    // A flying projectile simply expires at its lifetime.
+    Ref<PlayerShot> f = p->m_hShots->get_Item(1);
+    f->m_bActive = true;
+    f->m_fSpeed = 10.0f;
+    f->m_hRay = Z::Ray(Z::Vector3(), Z::Vector3(0.0f, 0.0f, 1.0f));
+    p->UpdateShots(0.5f);
+    EXPECT_TRUE(f->m_bFlying);
+    EXPECT_FLOAT_EQ(f->m_vPosition.z, 5.0f);
+    EXPECT_FLOAT_EQ(f->m_fStep, 5.0f);
+    p->UpdateShots(0.5f);
+    EXPECT_FALSE(f->m_bActive);
+}
+
+TEST_F(PlayerGuns, AWindowClosingDuringTheRevealHidesOnlyGunsAlreadyShown)
+{
+    for (bool shown : {false, true})
+    {
+        Ref<Player> p = Armed();
+        p->m_fRevealLength = 1.0f;
+        p->SetGunReveal(0.2f);
+        EXPECT_TRUE(p->m_bRevealing);
+        p->UpdateGuns(0.1f, true, false, false);
+        EXPECT_TRUE(p->m_bGunsOut);
+        p->m_iCharge = 20;
+        p->m_bGunsShown = shown;
+        p->UpdateGuns(0.1f, false, false, false);
+        if (shown)
+        {
+            EXPECT_FLOAT_EQ(p->m_fHideTime, 0.1f);
+            EXPECT_EQ(p->m_iCharge, 20);
+            EXPECT_TRUE(p->m_bGunsShown);
+        }
+        else
+        {
+            EXPECT_EQ(p->m_fHideTime, 0.0f);
+            EXPECT_EQ(p->m_iCharge, Player::kFullCharge);
+            EXPECT_FALSE(p->m_bGunsOut);
+            EXPECT_FALSE(p->m_bRevealing);
+        }
+    }
+}
 }  // namespace playertest
 
 ZERUZ_REGISTER(playertest::ReportingSession)
