@@ -651,6 +651,77 @@ void Player::SetGunReveal(float time)
     }
 }
 
+// Near misses.
+
+int32_t Player::BuildNearMissRays(float h)
+{
+    rt::Array<Z::Ray>& rays = *m_hNearMissRays;
+    const V3 p = PlayerProximity::s_vPosition;
+    Ref<GameSessionState> session = GetSession();
+    if (session && session->NearMissFollowsCamera())
+    {
+        Ref<Z::Transform> pivot = session->GetCameraPivot();
+        const V3 right = pivot ? pivot->get_right() : V3::get_right();
+        const V3 up = pivot ? pivot->get_up() : V3::get_up();
+        rays[0] = Z::Ray(p, -right), rays[1] = Z::Ray(p, right), rays[2] = Z::Ray(p, up), rays[3] = Z::Ray(p, -up);
+        return 4;
+    }
+    Ref<Z::Transform> root = m_hRootNode->m_hTransform;
+    const Q q = root->get_rotation() * Q::Euler(0.0f, m_fTurnAngle, 0.0f);
+    const V3 right = q * V3::get_right(), forward = q * V3::get_forward();
+    const V3 up = root->get_up();
+    Ref<Character> who = PlayerProximity::s_hPlayer ? PlayerProximity::s_hPlayer : Ref<Character>(this);
+    if (who->m_eRideMode == 2)
+    {
+        rays[0] = Z::Ray(p + forward * 2.0f, -right);
+        rays[1] = Z::Ray(p + forward * 2.0f + right, right);
+        rays[2] = Z::Ray(p, up), rays[3] = Z::Ray(p, -up);
+        rays[4] = Z::Ray(p + forward - right * h, forward);
+        rays[5] = Z::Ray(p + forward + right * (h + 1.0f), forward);
+        return 6;
+    }
+    rays[0] = Z::Ray(p, -right), rays[1] = Z::Ray(p, right), rays[2] = Z::Ray(p, up), rays[3] = Z::Ray(p, -up);
+    return 4;
+}
+
+void Player::CheckNearMiss()
+{
+    if (!s_Rules.nearMiss || !(m_bActive || m_bForceTracking) || m_vTimers.x > 0.0f || !m_bTrackingActive)
+        return;
+    m_fNearMissTime += GameSessionState::GetUnscaledDeltaTime();
+    if (m_fNearMissTime <= s_Rules.nearMissInterval)
+        return;
+    Ref<GameSessionState> session = GetSession();
+    if (session && (session->SuspendsNearMissA() || session->SuspendsNearMissB()))
+        return;
+    const float h = s_Rules.nearMissLength;
+    const int32_t used = BuildNearMissRays(h);
+    rt::Array<Z::Ray>& rays = *m_hNearMissRays;
+    Ref<List<Ref<TriggerZone>>> zones = PlayerProximity::Zones();
+    for (int32_t i = 0; i < zones->get_Count(); ++i)
+    {
+        Ref<TriggerZone> zone = zones->get_Item(i);
+        Ref<Z::BoxCollider> box = zone->m_hCollider;
+        if (!box)
+            continue;
+        bool hit = box->Raycast(rays[0], &m_NearMissHit, h) || box->Raycast(rays[1], &m_NearMissHit, h);
+        if (!hit && IsZoneSuspended())
+            hit = box->Raycast(rays[2], &m_NearMissHit, h) || box->Raycast(rays[3], &m_NearMissHit, h);
+        if (!hit && used == 6)
+            hit = box->Raycast(rays[4], &m_NearMissHit, 2.0f * h) || box->Raycast(rays[5], &m_NearMissHit, 2.0f * h);
+        if (!hit)
+            continue;
+        if (zone->m_iId == m_iNearMissZone)
+            return;
+        m_fNearMissTime = 0.0f;
+        m_iNearMissZone = zone->m_iId;
+        zone->m_bPassed = true;
+        Report(8, true);
+        return;
+    }
+    m_iNearMissZone = 0;
+}
+
 // Bounds and probes.
 
 void Player::StartLateralBlend(float target, float duration)

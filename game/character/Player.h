@@ -7,6 +7,7 @@
 
 #include "game/character/Character.h"
 #include "game/probes/LateralProbe.h"
+#include "game/probes/TriggerZone.h"
 #include "scripting-api/ZeruzEngine.PhysicsModule/Physics.h"
 
 namespace Game
@@ -417,6 +418,12 @@ struct Player : Character
     bool IsRefillPending() { return m_iRefillNeeded > 0; }
     void SetPoseForced(bool v) { m_bPoseForced = v; }
     void IsPoseRequested() { m_iPoseState = 1; }
+
+    // Near misses: the rays around the registry's player position (gives
+    // how many are used, 4 or 6) and the once-per-zone check against the
+    // zones near it.
+    int32_t BuildNearMissRays(float length);
+    void CheckNearMiss();
 
     // The session's report of a drift (kind 2), gun burst (4) or near miss
     // (8).

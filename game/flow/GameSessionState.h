@@ -139,6 +139,12 @@ struct GameSessionState : System::Object
     virtual bool IsInTimedSection() { return false; }
     virtual int32_t GetPlayPhase() { return 4; }
     virtual void ReportPerformance(int32_t, bool, Ref<System::Object>) {}
+    // The two states that suspend the near-miss check, and whether its
+    // rays follow the camera pivot's axes.
+    virtual bool SuspendsNearMissA() { return false; }
+    virtual bool SuspendsNearMissB() { return false; }
+    virtual bool NearMissFollowsCamera() { return false; }
+    virtual Ref<ZeruzEngine::Transform> GetCameraPivot() { return nullptr; }
 
     ZERUZ_CLASS(GameSessionState, System::Object, "Game.dll", "Game", "GameSessionState");
 
