@@ -293,6 +293,8 @@ void Player::Tick(float dt, float t2)
 {
     m_vTimers.x -= dt;
     m_vTimers.y -= dt;
+    if (m_hModel && m_hModel->m_hSecondAnimator)
+        UpdatePoseEnter(dt);
     // Without a checkpoint there is no level to ride.
     if (!m_hCheckpoint)
         return;
@@ -649,6 +651,159 @@ void Player::SetGunReveal(float time)
                     gun->m_hBlock->SetFloat(ShaderPropertyIds::Get(kFadeEntry), 0.0f);
             }
     }
+}
+
+// The pose overlay.
+
+namespace
+{
+const char kPoseFloat[] = "Pose";
+const char kPoseX[] = "PoseX";
+const char kPoseY[] = "PoseY";
+constexpr int32_t kPoseLayer = 4;
+}  // namespace
+
+void Player::UpdatePoseEnter(float dt)
+{
+    Ref<Z::Animator> animator = m_hModel ? m_hModel->GetAnimator() : Ref<Z::Animator>();
+    Ref<Z::Animator> second = m_hModel ? m_hModel->m_hSecondAnimator : Ref<Z::Animator>();
+    const float level = GameInput::GetPulseLevel();
+    if ((m_iPoseState != 0 || m_bPoseEntering) && !m_bPoseForced)
+    {
+        const float pose = m_hModel && m_hModel->m_hPoseCurve ? m_hModel->m_hPoseCurve->Evaluate(GameInput::GetPoseCurveTime()) : 0.0f;
+        for (Ref<Z::Animator> a : {animator, second})
+            if (a)
+                a->SetFloat(rt::NewString(kPoseFloat), pose);
+        if (animator)
+        {
+            animator->SetLayerWeight(kPoseLayer, level);
+            animator->SetFloat(rt::NewString(kPoseX), GameInput::GetPoseX());
+            animator->SetFloat(rt::NewString(kPoseY), GameInput::GetPoseY());
+        }
+    }
+    if (m_iPoseState == 2)
+    {
+        if (level < 0.5f && !m_bPoseForced)
+            UpdatePoseExit(dt);
+        else if (GameInput::IsPoseSettled(false))
+            m_iPoseState = 1;
+        return;
+    }
+    if (m_iPoseState == 1)
+    {
+        if (level < 0.5f && !m_bPoseForced)
+            UpdatePoseExit(dt);
+        return;
+    }
+    if (m_iPoseState != 0)
+        return;
+    auto overlay = [this](bool on) {
+        if (m_hOverlayNode && m_hOverlayNode->m_hRenderer)
+            m_hOverlayNode->m_hRenderer->set_enabled(on);
+    };
+    auto parts = [this](bool on) {
+        if (!m_hModel)
+            return;
+        for (Ref<Z::GameObject> go : {m_hModel->m_hPosePartA, m_hModel->m_hPosePartB})
+            if (go)
+                go->SetActive(on);
+    };
+    auto endEnter = [&]() {
+        m_bPoseEntering = false;
+        overlay(false);
+        parts(true);
+        m_iPoseState = 1;
+    };
+    if (level > 0.5f || m_bPoseForced)
+    {
+        m_fPoseEnterTime += dt;
+        const float enterTime = m_hPoseSettings ? m_hPoseSettings->m_fEnterTime : 0.0f;
+        bool started = false;
+        if (!m_bPoseEntering && (GameInput::GetPoseHoldTime() > enterTime || m_bPoseForced))
+        {
+            m_fPoseEnterTime = 0.0f;
+            m_bPoseEntering = true;
+            started = true;
+            overlay(GameInput::ShowsPoseOverlay());
+            if (const int32_t enter = GameInput::GetPoseEnterHash(); enter != -1)
+            {
+                for (Ref<Z::Animator> a : {animator, second})
+                    if (a)
+                        a->Play(enter);
+                if (second)
+                    second->Update(Mathf::Epsilon);
+            }
+            if (animator)
+            {
+                const int32_t layerState = GameInput::GetPoseLayerHash();
+                animator->Play(layerState != -1 ? layerState : Z::Animator::StringToHash(rt::NewString("PoseLayer")), kPoseLayer, 0.0f);
+            }
+        }
+        if (!started && !GameInput::ShowsPoseOverlay())
+            parts(true);
+        if (m_bPoseEntering && m_fPoseEnterTime > enterTime)
+            endEnter();
+        return;
+    }
+    if (m_bPoseEntering)
+        endEnter();
+}
+
+void Player::UpdatePoseExit(float dt)
+{
+    if (m_iPoseState == 0)
+        return;
+    Ref<Z::Animator> animator = m_hModel ? m_hModel->GetAnimator() : Ref<Z::Animator>();
+    Ref<Z::Animator> second = m_hModel ? m_hModel->m_hSecondAnimator : Ref<Z::Animator>();
+    m_fPoseExitTime += dt;
+    if (!m_bPoseExiting)
+    {
+        m_fPoseExitTime = 0.0f;
+        m_bPoseExiting = true;
+        if (GameInput::ShowsPoseOverlayAtExit())
+        {
+            if (m_hOverlayNode && m_hOverlayNode->m_hRenderer)
+                m_hOverlayNode->m_hRenderer->set_enabled(true);
+            if (m_hModel)
+                for (Ref<Z::GameObject> go : {m_hModel->m_hPosePartA, m_hModel->m_hPosePartB})
+                    if (go)
+                        go->SetActive(false);
+        }
+        if (const int32_t exit = GameInput::GetPoseExitHash(); exit != -1)
+            for (Ref<Z::Animator> a : {animator, second})
+                if (a)
+                    a->CrossFadeInFixedTime(exit, 0.05f);
+    }
+    const float exitTime = m_hPoseSettings ? m_hPoseSettings->m_fExitTime : 0.0f;
+    if (m_fPoseExitTime > exitTime)
+    {
+        m_bPoseEntering = m_bPoseExiting = false;
+        if (m_hOverlayNode && m_hOverlayNode->m_hRenderer)
+            m_hOverlayNode->m_hRenderer->set_enabled(false);
+        m_iPoseState = 0;
+        for (Ref<Z::Animator> a : {animator, second})
+            if (a)
+                a->SetFloat(rt::NewString(kPoseFloat), 0.0f);
+        if (animator)
+        {
+            animator->SetFloat(rt::NewString(kPoseX), 0.0f);
+            animator->SetFloat(rt::NewString(kPoseY), 0.0f);
+            animator->SetLayerWeight(kPoseLayer, 0.0f);
+        }
+    }
+}
+
+void Player::StartPose()
+{
+    if (m_bPoseExiting || m_iPoseState == 0 || !m_hModel || !m_hModel->m_hSecondAnimator)
+        return;
+    if (const int32_t h = GameInput::GetPoseStateHash(); h != -1)
+    {
+        if (m_hModel->GetAnimator())
+            m_hModel->GetAnimator()->Play(h, 0, 0.0f);
+        m_hModel->m_hSecondAnimator->Play(h, 0, 0.0f);
+    }
+    m_iPoseState = 2;
 }
 
 // Near misses.

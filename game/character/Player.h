@@ -419,6 +419,12 @@ struct Player : Character
     void SetPoseForced(bool v) { m_bPoseForced = v; }
     void IsPoseRequested() { m_iPoseState = 1; }
 
+    // The pose overlay: the gesture puts the model into a pose, the
+    // overlay animates in and out around it.
+    void UpdatePoseEnter(float dt);
+    void UpdatePoseExit(float dt);
+    void StartPose();
+
     // Near misses: the rays around the registry's player position (gives
     // how many are used, 4 or 6) and the once-per-zone check against the
     // zones near it.

@@ -96,7 +96,11 @@ struct GameInput : System::Object
     static bool IsShootWindowOpen() { return false; }
     static bool IsShootMeterFull() { return false; }
     static void ResetShootMeter() {}
-    static float GetPulseLevel() { return 0.0f; }
+    static float GetPulseLevel() { return s_bOverride ? s_fOverrideLevel : 0.0f; }
+    static float GetPoseHoldTime() { return s_bOverride ? s_fOverrideHold : 0.0f; }
+    static float GetPoseCurveTime() { return 0.0f; }
+    static float GetPoseX() { return 0.0f; }
+    static float GetPoseY() { return 0.0f; }
     static float GetPulseValue() { return 0.0f; }
     static bool IsPoseSettled(bool) { return false; }
     static bool ShowsPoseOverlay() { return false; }
@@ -110,6 +114,10 @@ struct GameInput : System::Object
     static inline bool s_bOverride = false;
     static inline float s_fOverrideH = 0.0f;
     static inline float s_fOverrideV = 0.0f;
+    // The override source's pose gesture: its level and hold time.
+    static void SetOverridePose(float level, float holdTime) { s_fOverrideLevel = level, s_fOverrideHold = holdTime; }
+    static inline float s_fOverrideLevel = 0.0f;
+    static inline float s_fOverrideHold = 0.0f;
     ZERUZ_CLASS(GameInput, System::Object, "Game.dll", "Game", "GameInput");
 };
 

@@ -742,6 +742,88 @@ TEST_F(PlayerGuns, AWindowClosingDuringTheRevealHidesOnlyGunsAlreadyShown)
         }
     }
 }
+class PlayerPose : public PlayerWorld
+{
+protected:
+    void TearDown() override
+    {
+        GameInput::SetOverridePose(0.0f, 0.0f);
+        PlayerWorld::TearDown();
+    }
+    Ref<Player> Poser(float enterTime, float exitTime)
+    {
+        Ref<Player> p = Rider();
+        m_hSettingsObject = rt::New<Z::GameObject>(Str("PoseSettings"));
+        p->m_hPoseSettings = m_hSettingsObject->AddComponent<PlayerPoseSettings>();
+        p->m_hPoseSettings->m_fEnterTime = enterTime;
+        p->m_hPoseSettings->m_fExitTime = exitTime;
+        GameInput::SetOverrideAxes(true, 0.0f, 0.0f);
+        return p;
+    }
+    Ref<Z::GameObject> m_hSettingsObject;
+};
+
+TEST_F(PlayerPose, ReleasingDuringTheEnterPhasePosesAtOnceAndTheNextLowLevelStartsTheExit)
+{
+    Ref<Player> p = Poser(0.5f, 0.2f);
+    // Held, but not yet long enough.
+    GameInput::SetOverridePose(1.0f, 0.3f);
+    p->UpdatePoseEnter(0.1f);
+    EXPECT_FALSE(p->m_bPoseEntering);
+    GameInput::SetOverridePose(1.0f, 0.6f);
+    p->UpdatePoseEnter(0.1f);
+    EXPECT_TRUE(p->m_bPoseEntering);
+    EXPECT_EQ(p->m_iPoseState, 0);
+    EXPECT_EQ(p->m_fPoseEnterTime, 0.0f);
+    GameInput::SetOverridePose(0.0f, 0.0f);
+    p->UpdatePoseEnter(0.1f);
+    EXPECT_FALSE(p->m_bPoseEntering);
+    EXPECT_EQ(p->m_iPoseState, 1);
+    p->UpdatePoseEnter(0.1f);
+    EXPECT_TRUE(p->m_bPoseExiting);
+    EXPECT_EQ(p->m_fPoseExitTime, 0.0f);
+    p->UpdatePoseEnter(0.15f);
+    EXPECT_EQ(p->m_iPoseState, 1);
+    p->UpdatePoseEnter(0.1f);  // 0.25 s past the 0.2 s exit
+    EXPECT_EQ(p->m_iPoseState, 0);
+    EXPECT_FALSE(p->m_bPoseExiting);
+}
+
+TEST_F(PlayerPose, AHeldGestureEntersForItsEnterTimeThenPoses)
+{
+    Ref<Player> p = Poser(0.3f, 0.2f);
+    GameInput::SetOverridePose(1.0f, 1.0f);
+    p->UpdatePoseEnter(0.1f);
+    EXPECT_TRUE(p->m_bPoseEntering);
+    p->UpdatePoseEnter(0.2f);
+    EXPECT_EQ(p->m_iPoseState, 0);
+    p->UpdatePoseEnter(0.2f);  // 0.4 s into a 0.3 s enter
+    EXPECT_EQ(p->m_iPoseState, 1);
+    EXPECT_FALSE(p->m_bPoseEntering);
+    // Still held: it keeps posing.
+    p->UpdatePoseEnter(0.1f);
+    EXPECT_EQ(p->m_iPoseState, 1);
+    EXPECT_FALSE(p->m_bPoseExiting);
+}
+
+TEST_F(PlayerPose, AForcedPoseIgnoresTheGestureAndNeverExitsThroughIt)
+{
+    Ref<Player> p = Poser(0.3f, 0.2f);
+    p->SetPoseForced(true);
+    GameInput::SetOverridePose(0.0f, 0.0f);
+    p->UpdatePoseEnter(0.1f);
+    EXPECT_TRUE(p->m_bPoseEntering);
+    p->UpdatePoseEnter(0.4f);
+    EXPECT_EQ(p->m_iPoseState, 1);
+    for (int32_t i = 0; i < 5; ++i)
+        p->UpdatePoseEnter(0.1f);
+    EXPECT_EQ(p->m_iPoseState, 1);
+    EXPECT_FALSE(p->m_bPoseExiting);
+    // Once released by the level script, the low level exits.
+    p->SetPoseForced(false);
+    p->UpdatePoseEnter(0.1f);
+    EXPECT_TRUE(p->m_bPoseExiting);
+}
 }  // namespace playertest
 
 ZERUZ_REGISTER(playertest::ReportingSession)
