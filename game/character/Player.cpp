@@ -1,15 +1,19 @@
 #include "game/character/Player.h"
 
 #include <cmath>
+#include <limits>
 
 #include "game/flow/GameSessionState.h"
 #include "game/input/GameInput.h"
 #include "game/scene/SceneUtil.h"
+#include "game/scene/Curves.h"
 #include "game/scoring/ShaderPropertyIds.h"
+#include "game/services/ReactionTable.h"
 #include "game/services/GameTunables.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 
 namespace Game
@@ -249,24 +253,27 @@ float Player::UpdateDriftScore(float dt, float t, float d, const DriftRules& rul
     return 0.0f;
 }
 
-void Player::UpdateSlowGlow(float value)
+void Player::SetRigFadeValue(bool withDrift, float v)
 {
-    auto fade = [this](float v) {
-        for (int32_t i = 0; i < m_hRigBlocks->get_Count(); ++i)
-            m_hRigBlocks->get_Item(i)->SetFloat(ShaderPropertyIds::Get(kFadeEntry), v);
+    for (int32_t i = 0; i < m_hRigBlocks->get_Count(); ++i)
+        m_hRigBlocks->get_Item(i)->SetFloat(ShaderPropertyIds::Get(kFadeEntry), v);
+    if (withDrift)
         for (Block b : {m_hDriftBlockA, m_hDriftBlockB})
             if (b)
                 b->SetFloat(ShaderPropertyIds::Get(kFadeEntry), v);
-    };
+}
+
+void Player::UpdateSlowGlow(float value)
+{
     if (value < 1.0f)
     {
         m_bSlowGlow = true;
-        fade(Mathf::Max(1.0f - value, m_fDriftIntensity));
+        SetRigFadeValue(true, Mathf::Max(1.0f - value, m_fDriftIntensity));
     }
     else if (m_bSlowGlow)
     {
         m_bSlowGlow = false;
-        fade(0.0f);
+        SetRigFadeValue(true, 0.0f);
     }
 }
 
@@ -326,6 +333,10 @@ void Player::Tick(float dt, float t2)
         m_vTrackingOffset = m_hRootNode->m_hTransform->get_position() - m_vTrackingOrigin;
     if (!m_bActive && !m_bForceTracking)
         m_bTrackingActive = false;
+    const bool onScreen = session && session->IsCharacterOnScreen(0);
+    const V3 shake = InputShake(onScreen, Mathf::PerlinNoise(Z::Time::get_time() * 8.0f, 0.0f));
+    if (Ref<ReactionTable> table = Services::GetReactions())
+        table->SetHum(0.0f, shake.x * m_fShakeScale, shake.y, shake.z);
     m_vSteer = steer;
     UpdateShots(dt);
     UpdateGuns(dt, GameInput::IsShootWindowOpen(), GameInput::IsShootMeterFull(), GameInput::IsActionPressed() || GameInput::IsActionHeld());
@@ -1058,6 +1069,211 @@ bool Player::QueryFlag(float horizon)
 }
 
 // Ride modes and state.
+
+void Player::Reset(bool keepAnimators)
+{
+    Character::Reset(keepAnimators);
+    ResetGuns();
+    LeaveCarPivot();
+    m_fSteerMax = OptionalFloat();
+    m_fSteerMin = OptionalFloat();
+    m_fInputScaleA = m_fInputScaleB = m_fInputScaleC = m_fShakeScale = 1.0f;
+    m_vSteer = m_vStick = V2();
+    m_vSteerScale = V2(1.0f, 1.0f);
+    m_fSpeed = 0.0f;
+    m_vVelocity = V3();
+    m_fDistanceMoved = 0.0f;
+    m_vTimers = V2();
+    m_bInTimedSection = m_bForceTracking = m_bTrackingActive = false;
+    m_vTrackingOrigin = m_vTrackingOffset = V3();
+    for (int32_t i = 0; i < m_hProbePoints->get_Count(); ++i)
+        m_hProbePoints->get_Item(i)->m_vWorldPoint = V3();
+    m_fNearMissTime = CharacterTypes::kMaxFloat;
+    m_iNearMissZone = 0;
+    for (Node n : {m_hWheelPivotInner, m_hWheelPivot})
+        if (n)
+            n->m_hTransform->set_localRotation(Q::get_identity());
+    m_bSlowGlow = false;
+    SetRigFadeValue(true, 0.0f);
+    m_iTurnSide = 0;
+    m_fLeanWeight = 0.0f;
+    m_fSteerIdleTime = CharacterTypes::kMaxFloat;
+    m_fWheelSwing = m_fWheelSwingSmooth = 0.0f;
+    for (int32_t i = 0; i < kHistory; ++i)
+        (*m_hOffsetHistory)[i] = 0.0f;
+    m_iPoseState = 0;
+    m_fDriftAngle = 0.0f;
+    m_iDriftTicks = 0;
+    m_bDrifting = false;
+    m_fDriftTotal = m_fDriftStep = m_fDriftGapTime = m_fDriftLevel = m_fDriftIntensity = 0.0f;
+    m_fDriftRateA = m_fDriftLifeA = m_fDriftRateB = m_fDriftLifeB = 0.0f;
+    m_bBlendRunning = false;
+    if (m_hModel && m_hModel->m_hSecondAnimator)
+    {
+        m_bPoseForced = m_bPoseFlag = false;
+        m_fPoseEnterTime = m_fPoseExitTime = 0.0f;
+        m_bPoseEntering = false;
+        if (m_hOverlayNode && m_hOverlayNode->m_hRenderer)
+            m_hOverlayNode->m_hRenderer->set_enabled(false);
+        for (Ref<Z::GameObject> go : {m_hModel->m_hPosePartA, m_hModel->m_hPosePartB})
+            if (go)
+                go->SetActive(false);
+    }
+    m_bFinished = m_bDissolveStarted = m_bFinishFlight = m_bFlightSwapPending = false;
+    m_fFlightTime = m_fFlightFadeTime = CharacterTypes::kMaxFloat;
+    m_fFlightSpeedFactor = 1.0f;
+    m_vFlightPosition = V3();
+    for (int32_t i = 0; i < 3; ++i)
+        (*m_hVelocityHistory)[i] = V3();
+    for (int32_t i = 0; i < m_hRendererEntries->get_Count(); ++i)
+    {
+        Ref<PlayerRendererEntry> e = m_hRendererEntries->get_Item(i);
+        if (e->m_bAdded && e->m_hBlock)
+        {
+            e->m_hBlock->SetColor(ShaderPropertyIds::Get(5), Z::Color(0.0f, 0.0f, 0.0f, 0.0f));
+            e->m_hBlock->SetFloat(ShaderPropertyIds::Get(1), 0.0f);
+            e->m_hBlock->Apply();
+        }
+        if (e->m_hRenderer)
+            e->m_hRenderer->set_sharedMaterial(e->m_hMaterial);
+    }
+}
+
+void Player::ResetGlow(bool keep)
+{
+    m_bFinished = true;
+    Character::ResetGlow(keep);
+    if (!keep)
+        return;
+    m_fFlightTime = m_fFlightFadeTime = 0.0f;
+    m_bFinishFlight = m_bFlightSwapPending = true;
+    m_fFlightSpeedFactor = 1.0f;
+    m_vFlightPosition = m_vTrackPosition;
+}
+
+void Player::Dispose()
+{
+    for (Node n : {m_hGunFxNodeA, m_hGunFxNodeB})
+        if (n)
+            n->Destroy();
+    for (int32_t i = 0; i < m_hShots->get_Count(); ++i)
+        if (Node n = m_hShots->get_Item(i)->m_hNode)
+            n->Destroy();
+    if (m_hFxSpace)
+        m_hFxSpace->Destroy();
+    Character::Dispose();
+}
+
+void Player::MoveAlongTrack(bool placement, bool hasTilt, V3 tilt, int32_t zoneOverride, float dt, float trackTime, float forwardBlend,
+                            float upBlend)
+{
+    if (m_bFinished)
+    {
+        UpdateFinishFlight(dt);
+        return;
+    }
+    const V3 before = m_vTrackPosition;
+    const float distance = m_fTrackTime;
+    Character::MoveAlongTrack(placement, hasTilt, tilt, zoneOverride, dt, trackTime, forwardBlend, upBlend);
+    if (placement)
+    {
+        m_fSpeed = 0.0f;
+        m_vVelocity = V3();
+        if (m_hTrack)
+            m_vBounds = m_hTrack->EvaluateBounds(trackTime);
+        for (int32_t i = 0; i < kHistory; ++i)
+            (*m_hOffsetHistory)[i] = m_fLateralOffset;
+        return;
+    }
+    // A frame of no time keeps the last velocity rather than dividing by 0.
+    if (dt > 0.0f)
+    {
+        m_vVelocity = (m_vTrackPosition - before) / dt;
+        m_fSpeed = m_vVelocity.get_magnitude();
+    }
+    if (m_hTrack)
+        m_fDistanceMoved += (m_fTrackTime - distance) * m_hTrack->GetTimeScale();
+}
+
+void Player::UpdateFinishFlight(float dt)
+{
+    if (!m_bFinishFlight)
+        return;
+    m_fFlightTime += dt;
+    const bool ocean = m_eRideMode == 1;
+    const V3 v = (*m_hVelocityHistory)[ocean ? 0 : 2];
+    m_vTrackPosition = m_vTrackPosition + v * dt;
+    m_vFlightPosition = m_vFlightPosition + v * dt * m_fFlightSpeedFactor;
+    if (m_fFlightTime <= 0.1f)
+        return;
+    if (m_bFlightSwapPending && !ocean)
+    {
+        m_bFlightSwapPending = false;
+        Ref<Z::Material> finish = m_hModel ? m_hModel->m_hFinishMaterial : Ref<Z::Material>();
+        if (finish)
+            for (int32_t i = 0; i < m_hRendererEntries->get_Count(); ++i)
+                if (Ref<Z::Renderer> r = m_hRendererEntries->get_Item(i)->m_hRenderer)
+                    r->set_sharedMaterial(finish);
+    }
+    if (m_bFlightSwapPending)
+        return;
+    m_fFlightFadeTime += dt;
+    const float t = m_fFlightFadeTime / 0.2f;
+    for (int32_t i = 0; i < m_hRendererEntries->get_Count(); ++i)
+    {
+        Ref<PlayerRendererEntry> e = m_hRendererEntries->get_Item(i);
+        if (!e->m_hBlock)
+            continue;
+        if (m_hDissolveRamp)
+            e->m_hBlock->SetColor(ShaderPropertyIds::Get(5), m_hDissolveRamp->Evaluate(t));
+        if (m_hRig && m_hRig->m_hAfterImageSpeedCurve)
+            e->m_hBlock->SetFloat(ShaderPropertyIds::Get(1), m_hRig->m_hAfterImageSpeedCurve->Evaluate(t));
+        if (e->m_bAdded)
+            e->m_hBlock->Apply();
+    }
+}
+
+void Player::SetTargetLateralOffset(float v, bool immediate)
+{
+    if (immediate)
+        m_bTrackingActive = false, m_vTrackingOffset = V3();
+    Character::SetTargetLateralOffset(v, immediate);
+}
+
+void Player::SetTargetHeightOffset(float v, bool immediate)
+{
+    if (immediate)
+        m_bTrackingActive = false, m_vTrackingOffset = V3();
+    Character::SetTargetHeightOffset(v, immediate);
+}
+
+void Player::OnSegmentEvent(int32_t code)
+{
+    if (Ref<ReactionTable> table = Services::GetReactions())
+        table->Trigger(code);
+}
+
+void Player::RecordMotion(float dt)
+{
+    const V3 p = m_hRootNode->m_hTransform->get_position();
+    Ref<GameSessionState> session = GetSession();
+    if (!(session && session->IsMotionFrozen()) && !m_bFinished)
+    {
+        rt::Array<V3>& h = *m_hVelocityHistory;
+        h[2] = h[1];
+        h[1] = h[0];
+        h[0] = (p - m_vTrackingOrigin) / Mathf::Max(dt, Mathf::Max(Mathf::Epsilon, std::numeric_limits<float>::denorm_min()));
+    }
+    m_vTrackingOrigin = p;
+    if (m_bActive || m_bForceTracking)
+    {
+        m_bTrackingActive = true;
+        for (int32_t i = 0; i < m_hProbePoints->get_Count(); ++i)
+            if (m_hProbePoints->get_Item(i)->m_hTransform)
+                m_hProbePoints->get_Item(i)->ComputeWorldPoint();
+    }
+    m_bInTimedSection = session && session->IsInTimedSection();
+}
 
 void Player::SetSportCarMode(bool on)
 {

@@ -431,6 +431,24 @@ struct Player : Character
     int32_t BuildNearMissRays(float length);
     void CheckNearMiss();
 
+    // The Character's operations as the player has them.
+    void Reset(bool keepAnimators) override;
+    void ResetGlow(bool keep) override;
+    void Dispose() override;
+    void MoveAlongTrack(bool placement, bool hasTilt, V3 tilt, int32_t zoneOverride, float dt, float trackTime, float forwardBlend,
+                        float upBlend) override;
+    void SetTargetLateralOffset(float v, bool immediate) override;
+    void SetTargetHeightOffset(float v, bool immediate) override;
+    void OnSegmentEvent(int32_t code) override;
+    // The level runner's per-frame record of the root's velocity.
+    void RecordMotion(float dt);
+    // The finish flight's steps after the Character's move is skipped.
+    void UpdateFinishFlight(float dt);
+    void SetRigFadeValue(bool withDrift, float value);
+    bool IsFinishFlying() { return m_bFinishFlight; }
+    bool IsFlightSwapPending() { return m_bFlightSwapPending; }
+    V3 GetFlightPosition() { return m_vFlightPosition; }
+
     // The session's report of a drift (kind 2), gun burst (4) or near miss
     // (8).
     void Report(int32_t kind, bool flag);

@@ -145,6 +145,10 @@ struct GameSessionState : System::Object
     virtual bool SuspendsNearMissB() { return false; }
     virtual bool NearMissFollowsCamera() { return false; }
     virtual Ref<ZeruzEngine::Transform> GetCameraPivot() { return nullptr; }
+    // Whether a character slot is on screen (the input shake's test).
+    virtual bool IsCharacterOnScreen(int32_t) { return true; }
+    // The motion freeze that stops the player's velocity record.
+    virtual bool IsMotionFrozen() { return false; }
 
     ZERUZ_CLASS(GameSessionState, System::Object, "Game.dll", "Game", "GameSessionState");
 

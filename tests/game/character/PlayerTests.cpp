@@ -742,6 +742,71 @@ TEST_F(PlayerGuns, AWindowClosingDuringTheRevealHidesOnlyGunsAlreadyShown)
         }
     }
 }
+TEST_F(PlayerWorld, AfterTheFinishAnOceanRiderFliesOnItsNewestVelocityAndOthersOnTheOldestAndFade)
+{
+    struct Case
+    {
+        int32_t mode;
+        float speed;  // along z
+        bool fades;
+    } cases[] = {{1, 3.0f, false}, {0, 1.0f, true}, {2, 1.0f, true}};
+    for (const Case& c : cases)
+    {
+        Ref<Player> p = Rider();
+        p->m_eRideMode = c.mode;
+        // Newest first: 3, 2, 1 along z.
+        for (int32_t i = 0; i < 3; ++i)
+            (*p->m_hVelocityHistory)[i] = Z::Vector3(0.0f, 0.0f, 3.0f - i);
+        p->m_vTrackPosition = Z::Vector3(0.0f, 0.0f, 10.0f);
+        p->ResetGlow(true);
+        EXPECT_TRUE(p->m_bFinished);
+        EXPECT_TRUE(p->IsFinishFlying());
+        EXPECT_EQ(p->GetFlightPosition().z, 10.0f);
+        for (int32_t i = 0; i < 2; ++i)
+            p->MoveAlongTrack(false, false, Z::Vector3(), -1, 0.05f, 0.0f, 1.0f, 1.0f);
+        EXPECT_TRUE(p->IsFlightSwapPending()) << "no swap within 0.1 s";
+        p->MoveAlongTrack(false, false, Z::Vector3(), -1, 0.05f, 0.0f, 1.0f, 1.0f);
+        EXPECT_NEAR(p->m_vTrackPosition.z, 10.0f + c.speed * 0.15f, 1e-4f) << c.mode;
+        EXPECT_NEAR(p->GetFlightPosition().z, 10.0f + c.speed * 0.15f, 1e-4f) << c.mode;
+        EXPECT_EQ(p->IsFlightSwapPending(), !c.fades) << c.mode;
+        EXPECT_EQ(p->m_fFlightFadeTime > 0.0f, c.fades) << c.mode;
+        // A reset lands it again.
+        p->Reset(true);
+        EXPECT_FALSE(p->m_bFinished);
+        EXPECT_FALSE(p->IsFinishFlying());
+        EXPECT_EQ(p->m_fFlightTime, CharacterTypes::kMaxFloat);
+        EXPECT_EQ((*p->m_hVelocityHistory)[0].z, 0.0f);
+    }
+}
+
+TEST_F(PlayerWorld, TheMotionRecordKeepsThreeVelocitiesNewestFirstAndStartsTracking)
+{
+    Ref<Player> p = Rider();
+    Ref<Z::Transform> root = p->m_hRootNode->m_hTransform;
+    p->RecordMotion(0.5f);
+    EXPECT_TRUE(p->m_bTrackingActive);
+    const float zs[] = {1.0f, 3.0f, 6.0f};
+    for (float z : zs)
+    {
+        root->set_position(Z::Vector3(0.0f, 0.0f, z));
+        p->RecordMotion(0.5f);
+    }
+    // Steps of 1, 2 and 3 units in half a second each.
+    EXPECT_FLOAT_EQ((*p->m_hVelocityHistory)[0].z, 6.0f);
+    EXPECT_FLOAT_EQ((*p->m_hVelocityHistory)[1].z, 4.0f);
+    EXPECT_FLOAT_EQ((*p->m_hVelocityHistory)[2].z, 2.0f);
+    EXPECT_EQ(p->m_vTrackingOrigin.z, 6.0f);
+    // A frame of no time gives a finite velocity.
+    root->set_position(Z::Vector3(0.0f, 0.0f, 6.5f));
+    p->RecordMotion(0.0f);
+    EXPECT_TRUE(std::isfinite((*p->m_hVelocityHistory)[0].z));
+    // An immediate target offset drops the tracking offset.
+    p->m_vTrackingOffset = Z::Vector3(1.0f, 0.0f, 0.0f);
+    p->SetTargetLateralOffset(0.5f, true);
+    EXPECT_FALSE(p->m_bTrackingActive);
+    EXPECT_EQ(p->m_vTrackingOffset.x, 0.0f);
+}
+
 class PlayerPose : public PlayerWorld
 {
 protected:
