@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "game/flow/GameSessionState.h"
 #include "game/input/GameInput.h"
@@ -9,12 +10,15 @@
 #include "game/scene/Curves.h"
 #include "game/scoring/ShaderPropertyIds.h"
 #include "game/services/ReactionTable.h"
+#include "game/services/GameAudioManager.h"
 #include "game/services/GameTunables.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Application/Application.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Resources/Resources.h"
 
 namespace Game
 {
@@ -86,12 +90,215 @@ void Player::Ctor()
     Character::Ctor();
 }
 
+float Player::TimeGunParts(Ref<List<Ref<PlayerGunPart>>> parts, float stagger, float revealCurveEnd, float hideCurveEnd, float* hideLength)
+{
+    int32_t marked = 0, plain = 0;
+    for (int32_t i = 0; i < parts->get_Count(); ++i)
+    {
+        Ref<PlayerGunPart> part = parts->get_Item(i);
+        part->m_fRevealStart = stagger * static_cast<float>(part->m_fSpin < 0.0f ? marked++ : plain++);
+    }
+    const float most = static_cast<float>(Mathf::Max(static_cast<float>(marked), static_cast<float>(plain)) - 1.0f);
+    int32_t hideMarked = 0, hidePlain = 0;
+    for (int32_t i = parts->get_Count() - 1; i >= 0; --i)
+    {
+        Ref<PlayerGunPart> part = parts->get_Item(i);
+        part->m_fHideStart = stagger * static_cast<float>(part->m_fSpin < 0.0f ? hideMarked++ : hidePlain++);
+    }
+    *hideLength = hideCurveEnd + stagger * most;
+    return revealCurveEnd + stagger * most;
+}
+
+void Player::InitDriftBlocks()
+{
+    for (int32_t i = 0; i < m_hGunParts->get_Count(); ++i)
+    {
+        Ref<PlayerGunPart> part = m_hGunParts->get_Item(i);
+        if (part->m_hNode && part->m_hNode->m_hRenderer)
+        {
+            part->m_hBlock = rt::New<RendererPropertyBlock>(part->m_hNode->m_hRenderer);
+            m_hExtraBlocks->Add(part->m_hBlock);
+        }
+    }
+    for (int32_t i = 0; i < 2; ++i)
+        if (Ref<PlayerGun> gun = (*m_hGuns)[i]; gun && gun->m_hBlock && gun->m_hBodyB && gun->m_hBodyB->m_hRenderer)
+            if (Ref<Z::Material> m = gun->m_hBodyB->m_hRenderer->get_sharedMaterial())
+                gun->m_hBlock->SetColor(ShaderPropertyIds::Get(5), m->GetColor(ShaderPropertyIds::Get(5)));
+}
+
 void Player::Ctor(bool alternateSession, bool defaultModel)
 {
     Ctor();
-    m_bAltSession = alternateSession;
-    m_bDefaultModel = defaultModel;
-    m_iIndex = 0;
+    Character::Ctor(0, alternateSession, defaultModel);
+    Ref<CharacterRig> rig = m_hRig;
+    if (!Z::Application::get_isPlaying())
+    {
+        rig->m_hGunBody0->SetActive(false);
+        rig->m_hGunBody1->SetActive(false);
+        InitDriftBlocks();
+        return;
+    }
+    Ref<ObjectFactory> factory = Services::GetObjectFactory();
+    Ref<SceneUtil> util = factory->GetSceneUtil();
+    Ref<CharacterModel> model = m_hModel;
+
+    // 4. Settings; the pose settings may be absent.
+    const std::string posePath = std::string(kPrefabPrefix) + kPrefabNames[0];
+    Ref<Z::Component> pose = SceneUtil::GetPrefabComponent(rt::NewString(posePath.c_str()), rt::NewString("PlayerPoseSettings"));
+    m_hPoseSettings = Z::Api::Cast<PlayerPoseSettings>(pose.Get());
+    m_hFxSettings = model->m_hEffectChild->GetComponent<PlayerFxSettings>();
+
+    // 5. Renderer entries.
+    auto entryFor = [this](Ref<Z::Renderer> r, Ref<RendererPropertyBlock> block, bool own) {
+        Ref<PlayerRendererEntry> e = rt::New<PlayerRendererEntry>();
+        e->m_bOwnBlock = own;
+        e->m_hRenderer = r;
+        e->m_hMaterial = r->get_sharedMaterial();
+        e->m_hBlock = block;
+        m_hRendererEntries->Add(e);
+    };
+    auto modelBlockOf = [this](Ref<Z::Renderer> r) {
+        for (int32_t i = 0; i < m_hModelBlocks->get_Count(); ++i)
+            if (m_hModelBlocks->get_Item(i)->ContainsRenderer(r))
+                return m_hModelBlocks->get_Item(i);
+        return Ref<RendererPropertyBlock>();
+    };
+    entryFor(model->m_hMainRenderer, modelBlockOf(model->m_hMainRenderer), false);
+    if (!m_bDefaultModel)
+    {
+        entryFor(model->m_hPartRenderer, modelBlockOf(model->m_hPartRenderer), false);
+        for (int32_t i = 0; i < m_hRigRenderers->get_Count(); ++i)
+        {
+            Ref<Z::Renderer> r = m_hRigRenderers->get_Item(i);
+            if (!m_hRigPartBlock || !m_hRigPartBlock->ContainsRenderer(r))
+                entryFor(r, rt::New<RendererPropertyBlock>(r), true);
+        }
+    }
+
+    // 6. Dissolve and probe points.
+    m_hDissolveRamp = factory->GetRampCurve(model->m_hDissolveRampTexture, 0, 0);
+    m_fDissolveCurveEnd = LastKeyTime(rig->m_hAfterImageSpeedCurve.Get());
+    auto probe = [this](int32_t kind, Ref<Z::Transform> t, V3 offset) {
+        Ref<PlayerProbePoint> p = rt::New<PlayerProbePoint>();
+        p->m_iKind = kind;
+        p->m_hTransform = t;
+        p->m_vOffset = offset;
+        m_hProbePoints->Add(p);
+    };
+    probe(0, model->m_hAnchor, V3());
+    probe(1, m_hBodyNode->m_hTransform, V3(0.0f, 2.0f, 1.5f));
+    for (float x : {-0.5f, 0.0f, 0.5f})
+        probe(2, m_hBodyNode->m_hTransform, V3(x, 0.597f, 1.2f));
+
+    // 7. Sounds.
+    Ref<GameAudioManager> audio = Services::GetAudio();
+    int32_t* ids[6] = {&m_iShotSound, &m_iEmptySound, &m_iSoundD, &m_iTurnSound, &m_iDriftLoopSound, &m_iHitSound};
+    for (int32_t i = 0; i < 6; ++i)
+        *ids[i] = audio->GetSoundId(rt::NewString(kSoundNames[i]));
+
+    // 8. Nodes: the body turns about a point 0.68 ahead of itself.
+    Ref<Z::GameObject> rigObject = m_hRigNode->m_hGameObject;
+    m_hNamedNodeA = util->FindNode(rigObject, rt::NewString(kNamedNodeA), true);
+    m_hNamedNodeB = util->FindNode(rigObject, rt::NewString(kNamedNodeB), true);
+    if (!m_hNamedNodeA || !m_hNamedNodeB)
+        rt::RaiseNullReference();
+    m_hWheelPivot = util->CreateNode(rt::NewString("WheelPivot"), m_hPivotNode->m_hGameObject);
+    SetLocalZ(m_hWheelPivot, kWheelPivotZ);
+    m_hFxSpace = util->CreateNode(rt::NewString("PlayerFxSpace"), nullptr);
+    Ref<rt::Array<Ref<Z::ParticleSystem>>> systems = m_hRootNode->m_hGameObject->GetComponentsInChildren<Z::ParticleSystem>(true);
+    for (int32_t i = 0; i < systems->get_Length(); ++i)
+        if ((*systems)[i]->get_gameObject()->CompareTag(rt::NewString(kEffectTag)))
+        {
+            Z::ParticleSystem::MainModule main = (*systems)[i]->get_main();
+            main.set_simulationSpace(Z::ParticleSystemSimulationSpace::Custom);
+            main.set_customSimulationSpace(m_hFxSpace->m_hTransform);
+        }
+    m_hWheelPivotInner = util->CreateNode(rt::NewString("WheelPivotInner"), m_hWheelPivot->m_hGameObject);
+    SetLocalZ(m_hWheelPivotInner, -kWheelPivotZ);
+    m_hBodyNode->m_hTransform->SetParent(m_hWheelPivotInner->m_hTransform, false);
+
+    // 9. Guns.
+    Ref<Z::GameObject> parts[2][4] = {{rig->m_hBarrel0, rig->m_hGunBody0, rig->m_hGunCover0, rig->m_hMuzzleFlash0},
+                                      {rig->m_hBarrel1, rig->m_hGunBody1, rig->m_hGunCover1, rig->m_hMuzzleFlash1}};
+    for (int32_t g = 0; g < 2; ++g)
+    {
+        Ref<PlayerGun> gun = rt::New<PlayerGun>();
+        gun->m_hBarrel = util->WrapGameObject(parts[g][0].Get() ? parts[g][0] : (rt::RaiseNullReference(), parts[g][0]));
+        gun->m_hBodyA = util->WrapGameObject(parts[g][1]);
+        gun->m_hBodyB = util->WrapGameObject(parts[g][2]);
+        gun->m_hFlash = util->WrapGameObject(parts[g][3]);
+        gun->m_hBlock = g == 0 ? m_hRigPartBlockA : m_hRigPartBlockB;
+        (*m_hGuns)[g] = gun;
+    }
+
+    // 10. Projectiles: the first instance's settings give the frames and
+    // the colour ramp, then every instance drops them.
+    Ref<Z::Transform> persistent = util->GetRoot()->get_transform();
+    for (int32_t i = 0; i < kShotCount; ++i)
+    {
+        Ref<PlayerShot> shot = rt::New<PlayerShot>();
+        shot->m_hNode = util->InstantiateNamedPrefabUnder(rt::NewString(kProjectilePrefab), persistent);
+        const std::string name = std::string(kProjectilePrefix) + std::to_string(i + 1);
+        shot->m_hNode->m_hGameObject->set_name(rt::NewString(name.c_str()));
+        shot->m_hNode->m_hRenderer->set_enabled(false);
+        Ref<FalloffSettings> falloff = shot->m_hNode->m_hGameObject->GetComponent<FalloffSettings>();
+        if (i == 0)
+        {
+            for (int32_t k = 0; falloff->m_hProjectileMeshes && k < falloff->m_hProjectileMeshes->get_Length(); ++k)
+                m_hShotMeshes->Add((*falloff->m_hProjectileMeshes)[k]);
+            for (int32_t k = 0; falloff->m_hImpactMeshes && k < falloff->m_hImpactMeshes->get_Length(); ++k)
+                m_hImpactMeshes->Add((*falloff->m_hImpactMeshes)[k]);
+            m_hGunColourRamp = factory->GetRampCurve(falloff->m_hGunRamp, 0, 0);
+        }
+        Z::Object::Destroy(falloff.Get());
+        m_hShots->Add(shot);
+    }
+
+    // 11. Gun effects.
+    m_hRevealRamp = factory->GetRampCurve(rig->m_hRevealRampTexture, 0, 0);
+    m_fRevealCurveEnd = LastKeyTime(rig->m_hRevealOffsetCurve.Get());
+    m_fHideCurveEnd = LastKeyTime(rig->m_hHideOffsetCurve.Get());
+    Ref<Z::Material> shared;
+    for (int32_t k = 0; k < 2; ++k)
+    {
+        Node fx = util->InstantiateNamedPrefabUnder(rt::NewString(kGunFxPrefab), persistent);
+        fx->m_hGameObject->set_name(rt::NewString(kGunFxNames[k]));
+        (k == 0 ? m_hGunFxNodeA : m_hGunFxNodeB) = fx;
+        Ref<Z::Transform> t = fx->m_hTransform;
+        for (int32_t c = 0; c < t->get_childCount(); ++c)
+        {
+            Ref<PlayerGunPart> part = rt::New<PlayerGunPart>();
+            part->m_hNode = util->WrapGameObject(t->GetChild(c)->get_gameObject());
+            const std::string childName = rt::ToUtf8(part->m_hNode->m_hGameObject->get_name().Get());
+            part->m_fSpin = childName.find(kSpinMarker) != std::string::npos ? -1.0f : 1.0f;
+            if (Ref<Z::Renderer> r = part->m_hNode->m_hRenderer)
+            {
+                if (!shared)
+                    shared = rt::New<Z::Material>(r->get_sharedMaterial());
+                r->set_sharedMaterial(shared);
+                r->set_enabled(false);
+            }
+            m_hGunParts->Add(part);
+        }
+    }
+    m_fRevealLength = TimeGunParts(m_hGunParts, rig->m_fPartStagger, m_fRevealCurveEnd, m_fHideCurveEnd, &m_fHideLength);
+
+    // 12. The overlay, when the model has its second Animator.
+    if (model->m_hSecondAnimator)
+    {
+        m_hOverlayNode = util->CreateNode(rt::NewString("PoseOverlay"), model->m_hOverlayAnchor->get_gameObject());
+        m_hOverlayNode->m_hGameObject->set_layer(m_hRootNode->m_hGameObject->get_layer());
+        m_hOverlayNode->m_hGameObject->AddComponent<Z::MeshFilter>();
+        Ref<Z::MeshRenderer> r = m_hOverlayNode->m_hGameObject->AddComponent<Z::MeshRenderer>();
+        r->set_sharedMaterial(rt::New<Z::Material>(model->m_hOverlayMaterial));
+        m_hOverlayNode->m_hRenderer = r;
+        m_hOverlayRamp = factory->GetRampCurve(model->m_hOverlayRampTexture, 0, 0);
+    }
+
+    // 13.
+    for (int32_t i = 0; i < kHistory; ++i)
+        (*m_hOffsetHistory)[i] = 0.0f;
+    InitDriftBlocks();
 }
 #undef ZERUZ_PLAYER_INIT
 

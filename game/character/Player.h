@@ -305,9 +305,29 @@ struct Player : Character
     using Colliders = PlayerTypes::Colliders;
     ZERUZ_PLAYER_FIELDS(ZERUZ_PLAYER_MEMBER)
 
+    // Game data names.
+    static constexpr const char kPrefabPrefix[] = "Player/";
+    static constexpr const char* kPrefabNames[1] = {"PoseSettings"};
+    static constexpr const char kProjectilePrefab[] = "Player/Projectile";
+    static constexpr const char kProjectilePrefix[] = "PlayerShot";
+    static constexpr const char kGunFxPrefab[] = "Player/GunFx";
+    static constexpr const char* kGunFxNames[2] = {"PlayerGunFxA", "PlayerGunFxB"};
+    static constexpr const char kSpinMarker[] = "Spin";
+    static constexpr const char kEffectTag[] = "PlayerFx";
+    static constexpr const char kNamedNodeA[] = "Seat";
+    static constexpr const char kNamedNodeB[] = "Tail";
+    static constexpr const char* kSoundNames[6] = {"gun_shot", "gun_empty", "pose", "turn", "drift_loop", "gun_hit"};
+    static constexpr int32_t kShotCount = 16;
+
     // Field defaults only, then the Character's.
     void Ctor();
+    // Character 0 with the player's nodes, guns, projectiles, gun effects
+    // and overlay; outside play mode only the gun bodies are hidden.
     void Ctor(bool alternateSession, bool defaultModel);
+    // The gun parts' reveal and hide starts: marked parts (spin -1) and the
+    // others count apart, by the stagger; gives the reveal length.
+    static float TimeGunParts(Ref<List<Ref<PlayerGunPart>>> parts, float stagger, float revealCurveEnd, float hideCurveEnd, float* hideLength);
+    void InitDriftBlocks();
 
     // The stick under a mapping code: 0 (h, v), 1 (-v, h), 2 (-h, v),
     // 3 (v, -h); any other code leaves the output alone.

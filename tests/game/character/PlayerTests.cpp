@@ -81,7 +81,8 @@ protected:
     // constructor makes.
     Ref<Player> Rider()
     {
-        Ref<Player> p = rt::New<Player>(false, true);
+        Ref<Player> p = rt::New<Player>();  // field defaults, no content
+        p->m_iIndex = 0;
         p->m_hRootNode = NewNode("Root", nullptr);
         p->m_hPivotNode = NewNode("Pivot", p->m_hRootNode);
         p->m_hWheelPivot = NewNode("WheelPivot", p->m_hPivotNode);
@@ -805,6 +806,39 @@ TEST_F(PlayerWorld, TheMotionRecordKeepsThreeVelocitiesNewestFirstAndStartsTrack
     p->SetTargetLateralOffset(0.5f, true);
     EXPECT_FALSE(p->m_bTrackingActive);
     EXPECT_EQ(p->m_vTrackingOffset.x, 0.0f);
+}
+
+TEST(PlayerGunParts, MarkedAndPlainPartsCountApartAndTheLongerRowSetsTheLengths)
+{
+    const float s = 0.1f;
+    struct Case
+    {
+        std::vector<bool> marked;
+        std::vector<float> reveal, hide;
+        float revealLength, hideLength;
+    } cases[] = {
+        {{true, false, true, false, false}, {0, 0, s, s, 2 * s}, {s, 2 * s, 0, s, 0}, 0.5f + 2 * s, 0.4f + 2 * s},
+        {{false}, {0}, {0}, 0.5f, 0.4f},
+        {{true, true, true, true}, {0, s, 2 * s, 3 * s}, {3 * s, 2 * s, s, 0}, 0.5f + 3 * s, 0.4f + 3 * s},
+    };
+    for (const Case& c : cases)
+    {
+        Ref<List<Ref<PlayerGunPart>>> parts = rt::New<List<Ref<PlayerGunPart>>>();
+        for (bool m : c.marked)
+        {
+            Ref<PlayerGunPart> part = rt::New<PlayerGunPart>();
+            part->m_fSpin = m ? -1.0f : 1.0f;
+            parts->Add(part);
+        }
+        float hideLength = 0.0f;
+        EXPECT_FLOAT_EQ(Player::TimeGunParts(parts, s, 0.5f, 0.4f, &hideLength), c.revealLength);
+        EXPECT_FLOAT_EQ(hideLength, c.hideLength);
+        for (int32_t i = 0; i < parts->get_Count(); ++i)
+        {
+            EXPECT_FLOAT_EQ(parts->get_Item(i)->m_fRevealStart, c.reveal[i]) << i;
+            EXPECT_FLOAT_EQ(parts->get_Item(i)->m_fHideStart, c.hide[i]) << i;
+        }
+    }
 }
 
 class PlayerPose : public PlayerWorld

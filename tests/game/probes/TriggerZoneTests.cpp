@@ -56,7 +56,8 @@ protected:
     // A player with only its root node, at the origin facing +z.
     static Ref<Player> Rider()
     {
-        Ref<Player> p = rt::New<Player>(false, true);
+        Ref<Player> p = rt::New<Player>();  // field defaults, no content
+        p->m_iIndex = 0;
         Ref<Z::GameObject> go = rt::New<Z::GameObject>(rt::NewString("Root"));
         p->m_hRootNode = rt::New<SceneNode>();
         p->m_hRootNode->m_hGameObject = go;
