@@ -18,6 +18,7 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Application/Application.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/SmallRecords.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Resources/Resources.h"
 
 namespace Game
@@ -850,6 +851,39 @@ void Player::ResetGuns()
             part->m_hBlock->SetColor(ShaderPropertyIds::Get(5), Z::Color(0.0f, 0.0f, 0.0f, 0.0f));
         }
     }
+}
+
+bool Player::HitTestShots(Ref<Z::BoxCollider> box, bool hide, int32_t* score)
+{
+    *score = 0;
+    GameTunables* g = Services::m_hTunables.Get();
+    for (int32_t i = 0; i < m_hShots->get_Count(); ++i)
+    {
+        Ref<PlayerShot> s = m_hShots->get_Item(i);
+        if (!s->m_bFlying)
+            continue;
+        Z::RaycastHit hit;
+        const bool rayHit = box->Raycast(s->m_hRay, &hit, s->m_fStep);
+        if (!rayHit && !ObjectFactory::IsPointInBox(box, s->m_vPosition) && !ObjectFactory::IsPointInBox(box, s->m_vPrevPosition))
+            continue;
+        s->m_bFlying = false;
+        s->m_fImpactTime = 0.0f;
+        *score = static_cast<int32_t>(g->m_Motion12 * Eval(g->m_MotionCurve5, s->m_fAge / g->m_Motion9));
+        s->m_fAge = g->m_Motion9;
+        if (Ref<SceneNode> n = s->m_hNode)
+        {
+            n->m_hTransform->set_position(rayHit && hit.get_collider() ? hit.get_point() : s->m_vPosition);
+            n->m_hTransform->set_localScale(n->m_hTransformState->m_scale);
+            n->m_hTransform->set_localRotation(n->m_hTransformState->m_rotation * Q::Euler(0.0f, 0.0f, Z::Random::Range(0.0f, 360.0f)));
+        }
+        if (hide)
+        {
+            s->m_bActive = false;
+            ShowRenderer(s->m_hNode, false);
+        }
+        return true;
+    }
+    return false;
 }
 
 void Player::SetGunReveal(float time)

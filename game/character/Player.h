@@ -432,6 +432,10 @@ struct Player : Character
     int32_t Shoot();
     void ResetGuns();
     void SetGunReveal(float time);
+    // Stops the first flying projectile that hits the box (along its step,
+    // or at its position or previous position) so its impact plays; the
+    // score follows its age.
+    bool HitTestShots(Ref<ZeruzEngine::BoxCollider> box, bool hide, int32_t* score);
     static inline PlayerRules s_Rules;
     int32_t GetCharge() { return m_iCharge; }
     V2 GetChargeUsed() { return V2(static_cast<float>(kFullCharge - m_iCharge) / kFullCharge, 1.0f / kFullCharge); }

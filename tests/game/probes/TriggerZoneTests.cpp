@@ -265,6 +265,57 @@ TEST_F(ZoneWorld, TheObstacleTestFindsMarkedBoxesAndLeavesNoColliderInItsBuffers
         p->IsObstacleAt(at, 1.0f);
     EXPECT_EQ(zeruz_test::CollectorAllocatedBytes(), before);
 }
+TEST_F(ZoneWorld, AShotHittingABoxStopsAtItsHitAndScoresByItsAge)
+{
+    // A tunables record of its own for this test, the binary's put back.
+    Ref<GameTunables> saved = Services::m_hTunables;
+    Services::m_hTunables = static_cast<GameTunables*>(rt::NewObject(rt::ClassOf<GameTunables>()));
+    GameTunables* g = Services::m_hTunables.Get();
+    g->m_Motion9 = 1.0f;
+    g->m_Motion12 = 100.0f;
+    g->m_MotionCurve5 = rt::New<Z::AnimationCurve>();
+    g->m_MotionCurve5->AddKey(Z::Keyframe(0.0f, 1.0f, -1.0f, -1.0f));
+    g->m_MotionCurve5->AddKey(Z::Keyframe(1.0f, 0.0f, -1.0f, -1.0f));
+    Ref<Z::GameObject> go = rt::New<Z::GameObject>(rt::NewString("Target"));
+    go->get_transform()->set_position(Z::Vector3(0.0f, 0.0f, 3.0f));
+    Ref<Z::BoxCollider> box = go->AddComponent<Z::BoxCollider>();
+    Z::Physics::SyncTransforms();
+    struct Case
+    {
+        Z::Vector3 from, to;
+        bool hits;
+    } cases[] = {
+        {{0, 0, 2}, {0, 0, 4}, true},       // through the box
+        {{0, 0, 2.9f}, {0, 0, 3.1f}, true},  // inside it
+        {{0, 0, 0}, {0, 0, 1}, false},       // short of it
+        {{2, 0, 2}, {2, 0, 4}, false},       // beside it
+    };
+    for (const Case& c : cases)
+    {
+        Ref<Player> p = Rider();
+        Ref<PlayerShot> s = rt::New<PlayerShot>();
+        s->m_bActive = s->m_bFlying = true;
+        s->m_fAge = 0.25f;
+        s->m_vPrevPosition = c.from;
+        s->m_vPosition = c.to;
+        s->m_hRay = Z::Ray(c.from, c.to - c.from);
+        s->m_fStep = (c.to - c.from).get_magnitude();
+        p->m_hShots->Add(rt::New<PlayerShot>());  // not flying: skipped
+        p->m_hShots->Add(s);
+        int32_t score = -1;
+        EXPECT_EQ(p->HitTestShots(box, false, &score), c.hits) << c.from.z;
+        EXPECT_EQ(s->m_bFlying, !c.hits);
+        EXPECT_EQ(score, c.hits ? 75 : 0);
+        if (c.hits)
+        {
+            EXPECT_EQ(s->m_fAge, 1.0f);
+            EXPECT_TRUE(s->m_bActive);
+            // A second test finds no flying shot.
+            EXPECT_FALSE(p->HitTestShots(box, true, &score));
+        }
+    }
+    Services::m_hTunables = saved;
+}
 }  // namespace zonetest
 
 ZERUZ_REGISTER(zonetest::ZoneSession)
