@@ -19,6 +19,8 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/SmallRecords.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Light.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Shader.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Resources/Resources.h"
 
 namespace Game
@@ -461,6 +463,43 @@ float Player::UpdateDriftScore(float dt, float t, float d, const DriftRules& rul
     return 0.0f;
 }
 
+void Player::UpdateDriftParticles(float dt)
+{
+    if (!m_bRigPartActive || m_eRideMode != 0 || !m_hFxSettings)
+        return;
+    PlayerFxSettings* fx = m_hFxSettings.Get();
+    const float a = fx->m_fBaseEmission + m_fDriftIntensity * (1.0f - fx->m_fBaseEmission);
+    const float b = fx->m_fBaseLifetime + m_fDriftIntensity * (1.0f - fx->m_fBaseLifetime);
+    const float decay = GameSessionState::GetUnscaledDeltaTime() / Mathf::Max(fx->m_fDecayTime, Mathf::Epsilon);
+    const bool toA = m_bDrifting && m_fDriftTotal > 0.0f;
+    const bool toB = m_bDrifting && !toA;
+    if (toA)
+        m_fDriftRateA = a, m_fDriftLifeA = b;
+    else
+        m_fDriftRateA -= decay, m_fDriftLifeA -= decay;
+    if (toB)
+        m_fDriftRateB = a, m_fDriftLifeB = b;
+    else
+        m_fDriftRateB -= decay, m_fDriftLifeB -= decay;
+    for (float* v : {&m_fDriftRateA, &m_fDriftLifeA, &m_fDriftRateB, &m_fDriftLifeB})
+        *v = Mathf::Max(*v, 0.0f);
+    if (!m_hRig)
+        return;
+    auto drive = [&](const Ref<List<Ref<Z::ParticleSystem>>>& systems, float rate, float life) {
+        for (int32_t i = 0; systems && i < systems->get_Count(); ++i)
+        {
+            Ref<Z::ParticleSystem> ps = systems->get_Item(i);
+            const float lifeFactor = fx->m_hLifetimeFactors && i < fx->m_hLifetimeFactors->get_Length() ? (*fx->m_hLifetimeFactors)[i] : 1.0f;
+            const float rateFactor = fx->m_hEmissionFactors && i < fx->m_hEmissionFactors->get_Length() ? (*fx->m_hEmissionFactors)[i] : 1.0f;
+            ps->get_main().set_startLifetime(Z::ParticleSystem::MinMaxCurve(lifeFactor * life));
+            ps->get_emission().set_rateOverTime(Z::ParticleSystem::MinMaxCurve(rateFactor * rate));
+            ps->Simulate(dt, false, false, false);
+        }
+    };
+    drive(m_hRig->m_hBurstSystemsA, m_fDriftRateA, m_fDriftLifeA);
+    drive(m_hRig->m_hBurstSystemsB, m_fDriftRateB, m_fDriftLifeB);
+}
+
 void Player::SetRigFadeValue(bool withDrift, float v)
 {
     for (int32_t i = 0; i < m_hRigBlocks->get_Count(); ++i)
@@ -535,6 +574,7 @@ void Player::Tick(float dt, float t2)
     for (Block b : {m_hDriftBlockA, m_hDriftBlockB})
         if (b)
             b->SetFloat(ShaderPropertyIds::Get(kFadeEntry), m_fDriftIntensity);
+    UpdateDriftParticles(dt);
     if (Ref<GameSessionState> main = Services::GetSession(false))
         UpdateSlowGlow(main->GetPlayValue());
     if ((m_bActive || m_bForceTracking) && m_bTrackingActive)
@@ -1472,6 +1512,72 @@ void Player::UpdateFinishFlight(float dt)
         if (e->m_bAdded)
             e->m_hBlock->Apply();
     }
+}
+
+void Player::ApplyPropertyBlocks()
+{
+    Character::ApplyPropertyBlocks();
+    if (!m_bFinishFlight || m_bFlightSwapPending)
+        return;
+    const float c = 1.0f - Mathf::Clamp01(m_fFlightFadeTime / 0.2f);
+    if (m_hRig && m_hRig->m_hLight)
+        m_hRig->m_hLight->set_intensity(m_hRig->m_hLight->get_intensity() * c);
+    if (m_hRigPartBlock)
+    {
+        m_hRigPartBlock->SetColor(ShaderPropertyIds::Get(16), Z::Color(c, c, c, c));
+        m_hRigPartBlock->Apply();
+    }
+    for (int32_t i = 0; i < m_hRendererEntries->get_Count(); ++i)
+        if (m_hRendererEntries->get_Item(i)->m_bOwnBlock && m_hRendererEntries->get_Item(i)->m_hBlock)
+            m_hRendererEntries->get_Item(i)->m_hBlock->Apply();
+}
+
+void Player::UpdateSquash(float dt, float time)
+{
+    Character::UpdateSquash(dt, time);
+    if (!m_bDissolveStarted)
+    {
+        m_fDissolveTime = 0.0f;
+        m_bDissolveStarted = true;
+        Ref<Z::Material> finish = m_hModel ? m_hModel->m_hFinishMaterial : Ref<Z::Material>();
+        for (int32_t i = 0; finish && i < m_hRendererEntries->get_Count(); ++i)
+            if (Ref<Z::Renderer> r = m_hRendererEntries->get_Item(i)->m_hRenderer)
+                r->set_sharedMaterial(finish);
+        if (m_bOnSegment && m_hRig)
+        {
+            for (Ref<Z::ParticleSystem> ps : {m_hRig->m_hTrailLeft, m_hRig->m_hTrailRight})
+                if (ps)
+                    ps->Clear();
+            if (m_hRig->m_hFx)
+                m_hRig->m_hFx->End(false, 0.0f);
+        }
+        if (m_bPoseEntering)
+            m_iPoseState = 1;
+    }
+    m_fDissolveTime += dt;
+    const float t = m_fDissolveCurveEnd > 0.0f ? m_fDissolveTime / m_fDissolveCurveEnd : 1.0f;
+    for (int32_t i = 0; i < m_hRendererEntries->get_Count(); ++i)
+    {
+        Ref<PlayerRendererEntry> e = m_hRendererEntries->get_Item(i);
+        if (!e->m_hBlock)
+            continue;
+        if (m_hDissolveRamp)
+            e->m_hBlock->SetColor(ShaderPropertyIds::Get(5), m_hDissolveRamp->Evaluate(t));
+        if (m_hRig && m_hRig->m_hAfterImageSpeedCurve)
+            e->m_hBlock->SetFloat(ShaderPropertyIds::Get(1), m_hRig->m_hAfterImageSpeedCurve->Evaluate(t));
+        if (e->m_bAdded)
+            e->m_hBlock->Apply();
+    }
+    if (m_hRig && m_hRig->m_hFx)
+        m_hRig->m_hFx->Update(dt, time);
+    if (m_iPoseState != 0)
+    {
+        if (m_hModel && m_hModel->m_hSecondAnimator)
+            m_hModel->m_hSecondAnimator->Update(dt);
+        UpdatePoseExit(dt);
+    }
+    m_fEffectTime += dt;
+    Z::Shader::SetGlobalFloat(ShaderPropertyIds::Get(19), m_fEffectTime);
 }
 
 void Player::SetTargetLateralOffset(float v, bool immediate)

@@ -349,6 +349,9 @@ struct Player : Character
     // Step 25: the drift score from the lateral steering t and offset
     // change d; gives the level value e.
     float UpdateDriftScore(float dt, float t, float d, const DriftRules& rules);
+    // Step 27: the drift particles' factors follow the drift, fall by the
+    // decay otherwise, and drive the rig's two burst sets.
+    void UpdateDriftParticles(float dt);
     // Step 28: the rig fade value while the session value is below 1.
     void UpdateSlowGlow(float sessionValue);
     // Step 30's amplitude, left and right values.
@@ -464,6 +467,11 @@ struct Player : Character
     void SetTargetLateralOffset(float v, bool immediate) override;
     void SetTargetHeightOffset(float v, bool immediate) override;
     void OnSegmentEvent(int32_t code) override;
+    // The finish light fade after the blocks are applied.
+    void ApplyPropertyBlocks() override;
+    // The squash step, then the finish dissolve, the rig's effect, the
+    // pose exit and the effect time.
+    void UpdateSquash(float dt, float time) override;
     // The level runner's per-frame record of the root's velocity.
     void RecordMotion(float dt);
     // The finish flight's steps after the Character's move is skipped.

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "game/services/Pools.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Events/Delegates.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Vectors.h"
 #include "scripting-api/ZeruzEngine.PhysicsModule/Physics.h"

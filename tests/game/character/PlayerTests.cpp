@@ -276,6 +276,39 @@ TEST_F(PlayerWorld, ADriftEndingDuringAShiftPushOrHopIsClearedUnreported)
     EXPECT_EQ(p->m_iDriftTicks, 0);
 }
 
+TEST_F(PlayerWorld, DriftParticlesFollowTheDriftsSideAndDecayOnlyOnABikeWithItsRigPart)
+{
+    Ref<Z::GameObject> go = rt::New<Z::GameObject>(Str("Fx"));
+    Ref<PlayerFxSettings> fx = go->AddComponent<PlayerFxSettings>();
+    fx->m_fBaseEmission = 0.2f;
+    fx->m_fBaseLifetime = 0.5f;
+    fx->m_fDecayTime = 0.5f;
+    GameSessionState::SetUnscaledDeltaTime(0.1f);
+    Ref<Player> p = Rider();
+    p->m_hFxSettings = fx;
+    p->m_bRigPartActive = true;
+    p->m_fDriftIntensity = 0.5f;
+    p->m_bDrifting = true;
+    p->m_fDriftTotal = -2.0f;  // a left drift feeds set B
+    p->m_fDriftRateA = p->m_fDriftLifeA = 0.1f;
+    p->UpdateDriftParticles(0.1f);
+    EXPECT_FLOAT_EQ(p->m_fDriftRateB, 0.2f + 0.5f * 0.8f);
+    EXPECT_FLOAT_EQ(p->m_fDriftLifeB, 0.5f + 0.5f * 0.5f);
+    EXPECT_EQ(p->m_fDriftRateA, 0.0f) << "0.1 less the decay 0.2, held at 0";
+    p->m_bDrifting = false;
+    p->UpdateDriftParticles(0.1f);
+    EXPECT_FLOAT_EQ(p->m_fDriftRateB, 0.6f - 0.2f);
+    EXPECT_FLOAT_EQ(p->m_fDriftLifeB, 0.75f - 0.2f);
+    // Outside ride mode 0, or without the rig part, the factors stay.
+    for (int32_t mode : {2, 0})
+    {
+        p->m_eRideMode = mode;
+        p->m_bRigPartActive = mode != 0;
+        p->UpdateDriftParticles(0.1f);
+        EXPECT_FLOAT_EQ(p->m_fDriftRateB, 0.4f) << mode;
+    }
+}
+
 TEST_F(PlayerWorld, ALowSessionValueRaisesTheRigFadeOnceAndItsReturnClearsIt)
 {
     Ref<Player> p = Rider();
