@@ -1499,7 +1499,11 @@ void Player::UpdateFinishFlight(float dt)
     if (m_bFlightSwapPending)
         return;
     m_fFlightFadeTime += dt;
-    const float t = m_fFlightFadeTime / 0.2f;
+    ApplyDissolve(m_fFlightFadeTime / 0.2f);
+}
+
+void Player::ApplyDissolve(float t)
+{
     for (int32_t i = 0; i < m_hRendererEntries->get_Count(); ++i)
     {
         Ref<PlayerRendererEntry> e = m_hRendererEntries->get_Item(i);
@@ -1555,19 +1559,8 @@ void Player::UpdateSquash(float dt, float time)
             m_iPoseState = 1;
     }
     m_fDissolveTime += dt;
-    const float t = m_fDissolveCurveEnd > 0.0f ? m_fDissolveTime / m_fDissolveCurveEnd : 1.0f;
-    for (int32_t i = 0; i < m_hRendererEntries->get_Count(); ++i)
-    {
-        Ref<PlayerRendererEntry> e = m_hRendererEntries->get_Item(i);
-        if (!e->m_hBlock)
-            continue;
-        if (m_hDissolveRamp)
-            e->m_hBlock->SetColor(ShaderPropertyIds::Get(5), m_hDissolveRamp->Evaluate(t));
-        if (m_hRig && m_hRig->m_hAfterImageSpeedCurve)
-            e->m_hBlock->SetFloat(ShaderPropertyIds::Get(1), m_hRig->m_hAfterImageSpeedCurve->Evaluate(t));
-        if (e->m_bAdded)
-            e->m_hBlock->Apply();
-    }
+    // A rig without a dissolve curve has dissolved at once.
+    ApplyDissolve(m_fDissolveCurveEnd > 0.0f ? m_fDissolveTime / m_fDissolveCurveEnd : 1.0f);
     if (m_hRig && m_hRig->m_hFx)
         m_hRig->m_hFx->Update(dt, time);
     if (m_iPoseState != 0)

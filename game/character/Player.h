@@ -476,6 +476,8 @@ struct Player : Character
     void RecordMotion(float dt);
     // The finish flight's steps after the Character's move is skipped.
     void UpdateFinishFlight(float dt);
+    // The dissolve colour and float at t on every renderer entry.
+    void ApplyDissolve(float t);
     void SetRigFadeValue(bool withDrift, float value);
     bool IsFinishFlying() { return m_bFinishFlight; }
     bool IsFlightSwapPending() { return m_bFlightSwapPending; }

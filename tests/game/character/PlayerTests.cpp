@@ -874,6 +874,31 @@ TEST(PlayerGunParts, MarkedAndPlainPartsCountApartAndTheLongerRowSetsTheLengths)
     }
 }
 
+TEST_F(PlayerWorld, TheFinishDissolveStartsOnceAfterAResetAndTheEffectTimeRuns)
+{
+    Ref<Player> p = Rider();
+    Ref<Z::GameObject> go = rt::New<Z::GameObject>(Str("Part"));
+    Ref<Z::Renderer> r = go->AddComponent<Z::MeshRenderer>();
+    Ref<PlayerRendererEntry> e = rt::New<PlayerRendererEntry>();
+    e->m_hRenderer = r;
+    e->m_hBlock = rt::New<RendererPropertyBlock>(r);
+    p->m_hRendererEntries->Add(e);
+    p->m_bPoseEntering = true;
+    p->UpdateSquash(0.1f, 0.0f);
+    EXPECT_TRUE(p->m_bDissolveStarted);
+    EXPECT_EQ(p->m_iPoseState, 1);
+    EXPECT_FLOAT_EQ(p->m_fDissolveTime, 0.1f);
+    EXPECT_FLOAT_EQ(p->m_fEffectTime, -0.9f);
+    p->m_iPoseState = 0;
+    p->UpdateSquash(0.1f, 0.0f);
+    EXPECT_FLOAT_EQ(p->m_fDissolveTime, 0.2f) << "started once, not again";
+    EXPECT_EQ(p->m_iPoseState, 0);
+    p->Reset(true);
+    EXPECT_FALSE(p->m_bDissolveStarted);
+    p->UpdateSquash(0.05f, 0.0f);
+    EXPECT_FLOAT_EQ(p->m_fDissolveTime, 0.05f);
+}
+
 class PlayerPose : public PlayerWorld
 {
 protected:
