@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "Runtime/BaseClasses/BaseObject.h"
 #include "game/character/Player.h"
 #include "game/flow/GameSessionState.h"
 #include "game/input/GameInput.h"

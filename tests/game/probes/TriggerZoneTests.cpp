@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Dynamics/BoxCollider.h"
 #include "game/character/Player.h"
 #include "game/flow/GameSessionState.h"
 #include "game/probes/TriggerZone.h"
