@@ -266,6 +266,47 @@ TEST_F(ZoneWorld, TheObstacleTestFindsMarkedBoxesAndLeavesNoColliderInItsBuffers
         p->IsObstacleAt(at, 1.0f);
     EXPECT_EQ(zeruz_test::CollectorAllocatedBytes(), before);
 }
+TEST_F(ZoneWorld, TheBoundsStepSlidesInFromAWallAndAsksForASwerveWithoutOne)
+{
+    // A wall across x in [1, 2], 4 high from y = -1, 20 long around z = 5.
+    Ref<Z::GameObject> wall = rt::New<Z::GameObject>(rt::NewString("Wall"));
+    wall->set_layer(kObstacleLayer);
+    wall->get_transform()->set_position(Z::Vector3(1.5f, 1.0f, 5.0f));
+    wall->AddComponent<Z::BoxCollider>()->set_size(Z::Vector3(1.0f, 4.0f, 20.0f));
+    Z::Physics::SyncTransforms();
+    struct Case
+    {
+        float lateral;
+        float offset;  // after the step
+        bool swerving;
+        float side;
+    } cases[] = {
+        // Past the wall's edge less the radius: it slides to 1 - r - 0.1.
+        {0.9f, 1.0f - 0.42f - 0.1f, false, 0.0f},
+        // Clear of the wall: nothing.
+        {0.3f, 0.3f, false, 0.0f},
+        // Past the left bound with no wall there: a swerve back in.
+        {-2.9f, -2.9f, true, -3.0f + 0.42f + 2.9f},
+    };
+    for (const Case& c : cases)
+    {
+        Ref<Player> p = Rider();
+        p->m_vTrackPosition = Z::Vector3(0.0f, 0.0f, 5.0f);
+        p->m_vBounds = Z::Vector4(-3.0f, 3.0f, 0.0f, 4.0f);
+        p->m_fLateralOffset = c.lateral;
+        p->OnTrackTime(0.0f, 0.0f);
+        EXPECT_FLOAT_EQ(p->m_fLateralOffset, c.offset) << c.lateral;
+        EXPECT_FLOAT_EQ(p->m_fExtraLateralOffset, c.lateral - c.offset) << "the character keeps its place";
+        EXPECT_EQ(p->m_bSwerving, c.swerving) << c.lateral;
+        if (c.swerving)
+        {
+            EXPECT_FLOAT_EQ(p->m_fSwerveSide, c.side);
+        }
+        EXPECT_FLOAT_EQ(p->m_vBounds.y, 1.0f) << "the wall edge replaces the bound";
+        EXPECT_FLOAT_EQ(p->m_vBounds.x, -3.0f);
+    }
+}
+
 TEST_F(ZoneWorld, AShotHittingABoxStopsAtItsHitAndScoresByItsAge)
 {
     // A tunables record of its own for this test, the binary's put back.
