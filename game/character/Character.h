@@ -411,23 +411,4 @@ struct ExtraCharacter : Character
     void Ctor(int32_t index, bool alternateSession) { Character::Ctor(index, alternateSession, false); }
     ZERUZ_CLASS(ExtraCharacter, Character, "Game.dll", "Game", "ExtraCharacter") {}
 };
-
-// The controlled player; its own state and construction come with the
-// player's parts.
-struct Player : Character
-{
-    bool m_bAlternateSession;
-    bool m_bDefaultModel;
-    void Ctor(bool alternateSession, bool defaultModel)
-    {
-        Character::Ctor();
-        m_bAlternateSession = alternateSession;
-        m_bDefaultModel = defaultModel;
-    }
-    ZERUZ_CLASS(Player, Character, "Game.dll", "Game", "Player")
-    {
-        b.Field("m_bAlternateSession", &Player::m_bAlternateSession, rt::kFieldPrivate)
-            .Field("m_bDefaultModel", &Player::m_bDefaultModel, rt::kFieldPrivate);
-    }
-};
 }  // namespace Game

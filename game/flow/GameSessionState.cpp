@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "game/character/Character.h"
+#include "game/character/Player.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"

@@ -129,6 +129,27 @@ struct GameSessionState : System::Object
     GAME_SESSION_OPERATIONS(GAME_SESSION_DECLARE)
 #undef GAME_SESSION_DECLARE
 
+    // What the controlled player asks of the session: its steering
+    // factor, the play value (1 in normal play), whether the probes are
+    // suspended and whether the runner stands in a timed section, and
+    // where its drift (kind 2), burst (4) and near-miss (8) reports go.
+    virtual float GetSteeringFactor() { return 1.0f; }
+    virtual float GetPlayValue() { return 1.0f; }
+    virtual bool AreProbesSuspended() { return false; }
+    virtual bool IsInTimedSection() { return false; }
+    virtual int32_t GetPlayPhase() { return 4; }
+    virtual void ReportPerformance(int32_t, bool, Ref<System::Object>) {}
+    // The two states that suspend the near-miss check, and whether its
+    // rays follow the camera pivot's axes.
+    virtual bool SuspendsNearMissA() { return false; }
+    virtual bool SuspendsNearMissB() { return false; }
+    virtual bool NearMissFollowsCamera() { return false; }
+    virtual Ref<ZeruzEngine::Transform> GetCameraPivot() { return nullptr; }
+    // Whether a character slot is on screen (the input shake's test).
+    virtual bool IsCharacterOnScreen(int32_t) { return true; }
+    // The motion freeze that stops the player's velocity record.
+    virtual bool IsMotionFrozen() { return false; }
+
     ZERUZ_CLASS(GameSessionState, System::Object, "Game.dll", "Game", "GameSessionState");
 
 protected:

@@ -969,6 +969,30 @@ void GameInput::SetPadMotor(int32_t motor, float level)
     if (m_hPadController != nullptr && (motor == 0 || motor == 1) && motor < m_hPadController->motorCount())
         SendMotor(*m_hPadController, motor, level);
 }
+
+float GameInput::GetPlayerHorizontal(bool raw)
+{
+    if (s_bOverride)
+        return s_fOverrideH;
+    return Services::m_hInput != nullptr ? Services::m_hInput->GetHorizontal(raw) : 0.0f;
+}
+
+float GameInput::GetPlayerVertical()
+{
+    if (s_bOverride)
+        return s_fOverrideV;
+    return Services::m_hInput != nullptr ? Services::m_hInput->GetVertical(false) : 0.0f;
+}
+
+bool GameInput::IsPlayerActionPressed()
+{
+    return !s_bOverride && Services::m_hInput != nullptr && Services::m_hInput->IsActionPressed(false, 0.0f);
+}
+
+bool GameInput::IsPlayerActionHeld()
+{
+    return !s_bOverride && Services::m_hInput != nullptr && Services::m_hInput->IsLastActionHeld();
+}
 }  // namespace Game
 
 void Game::GameInput::rt_Describe(rt::ClassBuilder<GameInput>& b)

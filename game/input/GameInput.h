@@ -306,6 +306,40 @@ private:
     void SendMotor(inputkit::Motors& m, int32_t motor, float level);
 
 public:
+
+    // The game player's queries: the override source when it is active,
+    // otherwise the running input service's axes and play action (neutral
+    // while there is none).  The shoot window and the pose gesture answer
+    // neutrally until the timed actions feed them.
+    static float GetPlayerHorizontal(bool raw = false);
+    static float GetPlayerVertical();
+    static bool IsPlayerActionPressed();
+    static bool IsPlayerActionHeld();
+    static bool IsShootWindowOpen() { return false; }
+    static bool IsShootMeterFull() { return false; }
+    static void ResetShootMeter() {}
+    static float GetPulseLevel() { return s_bOverride ? s_fOverrideLevel : 0.0f; }
+    static float GetPoseHoldTime() { return s_bOverride ? s_fOverrideHold : 0.0f; }
+    static float GetPoseCurveTime() { return 0.0f; }
+    static float GetPoseX() { return 0.0f; }
+    static float GetPoseY() { return 0.0f; }
+    static float GetPulseValue() { return 0.0f; }
+    static bool IsPoseSettled(bool) { return false; }
+    static bool ShowsPoseOverlay() { return false; }
+    static bool ShowsPoseOverlayAtExit() { return false; }
+    static int32_t GetPoseStateHash() { return -1; }
+    static int32_t GetPoseEnterHash() { return -1; }
+    static int32_t GetPoseExitHash() { return -1; }
+    static int32_t GetPoseLayerHash() { return -1; }
+    // The override source of the axes (level scripts, replays).
+    static void SetOverrideAxes(bool active, float h, float v) { s_bOverride = active, s_fOverrideH = h, s_fOverrideV = v; }
+    static inline bool s_bOverride = false;
+    static inline float s_fOverrideH = 0.0f;
+    static inline float s_fOverrideV = 0.0f;
+    // The override source's pose gesture: its level and hold time.
+    static void SetOverridePose(float level, float holdTime) { s_fOverrideLevel = level, s_fOverrideHold = holdTime; }
+    static inline float s_fOverrideLevel = 0.0f;
+    static inline float s_fOverrideHold = 0.0f;
     ZERUZ_CLASS(GameInput, System::Object, "Game.dll", "Game", "GameInput");
 };
 

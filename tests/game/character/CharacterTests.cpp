@@ -19,6 +19,7 @@
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "game/character/Character.h"
 #include "game/character/CharacterSettings.h"
+#include "game/character/Player.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/NameTables.h"
 #include "tests/game/GameTestSupport.h"
@@ -1523,5 +1524,32 @@ TEST_F(CharacterPose, AHeldPoseFollowingItsAnchorTakesTheAnchorsFrameAndOtherwis
     EXPECT_FALSE(c->IsPoseHeld());
     EXPECT_EQ(c->m_vTrackPosition.x, 1.0f);
     EXPECT_NEAR(Z::Vector3::Distance(c->m_vForward, Z::Vector3(1.0f, 0.0f, 0.0f)), 0.0f, 1e-5f);
+}
+}  // namespace charactertest
+
+namespace charactertest
+{
+// The controlled player over the same rider: outside play mode it only
+// hides both guns' first body parts; in play mode this rider lacks the
+// player's own effect child, nodes and prefabs, so construction stops
+// with the managed error.
+TEST_F(CharacterWorld, ThePlayerOutsidePlayModeHidesOnlyItsGunBodiesAndWithoutItsPrefabsRaises)
+{
+    const bool playing = IsWorldPlaying();
+    SetIsWorldPlaying(false);
+    Ref<Player> p = rt::New<Player>(false, false);
+    SetIsWorldPlaying(playing);
+    EXPECT_EQ(p->m_iIndex, 0);
+    EXPECT_FALSE(p->GetRig()->m_hGunBody0->get_activeSelf());
+    EXPECT_FALSE(p->GetRig()->m_hGunBody1->get_activeSelf());
+    EXPECT_TRUE(p->GetRig()->m_hGunCover0->get_activeSelf());
+    EXPECT_FALSE(p->m_hWheelPivot);
+    EXPECT_FALSE(p->m_hFxSpace);
+    EXPECT_FALSE((*p->m_hGuns)[0]);
+    EXPECT_EQ(p->m_hShots->get_Count(), 0);
+    EXPECT_EQ(p->m_hGunParts->get_Count(), 0);
+    EXPECT_EQ(p->m_hRendererEntries->get_Count(), 0);
+    ASSERT_TRUE(IsWorldPlaying());
+    EXPECT_EQ(Thrown([&] { rt::New<Player>(false, false); }), "NullReferenceException");
 }
 }  // namespace charactertest

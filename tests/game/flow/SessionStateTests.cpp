@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "game/character/Character.h"
+#include "game/character/Player.h"
 #include "game/flow/GameSessionState.h"
 #include "tests/game/GameTestSupport.h"
 
@@ -145,13 +145,13 @@ TEST(SessionState, TheLowestRestartOfferWinsAndNoneIsTakenWhileRestarting)
     EXPECT_FALSE(s->HasPendingRestart());
 }
 
-TEST(SessionState, TheDefaultPlayerIsMadeOnceAsTheMainSessionsDefaultModel)
+TEST(SessionState, TheDefaultPlayerWithoutItsPrefabsAbortsWithTheManagedErrorAndIsNotKept)
 {
+    // This binary has no character content: the default player's model
+    // prefab is missing, so its construction raises and nothing is kept.
     Ref<GameSessionState> s = rt::New<GameSessionState>();
-    Ref<Player> p = s->GetDefaultPlayer();
-    EXPECT_EQ(s->GetDefaultPlayer().Get(), p.Get());
-    EXPECT_FALSE(p->m_bAlternateSession);
-    EXPECT_TRUE(p->m_bDefaultModel);
+    EXPECT_EQ(Thrown([&] { s->GetDefaultPlayer(); }), "NullReferenceException");
+    EXPECT_EQ(s->m_hDefaultPlayer.Get(), nullptr);
 }
 
 TEST(SessionState, OperationsHaveTheirNeutralDefaultsInSlotOrder)
