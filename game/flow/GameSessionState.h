@@ -83,6 +83,9 @@ struct GameSessionState : System::Object
     Ref<Character> m_hPlayer;
     Ref<Player> m_hDefaultPlayer;
     Ref<rt::Array<Ref<Character>>> m_hExtraCharacters;
+    // While set the game camera keeps the look and orbit input of the last
+    // frame it was free.
+    bool m_bLookInputHeld;
 
     void Ctor();
 
@@ -104,6 +107,7 @@ struct GameSessionState : System::Object
     static void ComputeFrameTimes(float engineTimeScale, float engineDelta, float maximumDelta, float speedFactor, bool paused);
 
     bool IsPaused() { return m_bPaused; }
+    bool IsLookInputHeld() { return m_bLookInputHeld; }
     float GetSlowMotion() { return m_fSlowMotion; }
     // 1 at normal speed, the slow-motion speed at full slow motion.
     float GetSpeedFactor();

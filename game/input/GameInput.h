@@ -85,6 +85,13 @@ struct GameInput : System::Object
     void Ctor();
     // Rumble requests: accepted and ignored on this platform.
     void Rumble(float, float, float) {}
+    // The pointer's look and orbit deflection and their scales, which the
+    // game camera reads: no look device is mapped yet, so the camera looks
+    // straight ahead.
+    float GetLookDeflectionX() { return 0.0f; }
+    float GetLookDeflectionY() { return 0.0f; }
+    ZeruzEngine::Vector2 GetLookScale() { return ZeruzEngine::Vector2(); }
+    ZeruzEngine::Vector2 GetOrbitScale() { return ZeruzEngine::Vector2(); }
     ZERUZ_CLASS(GameInput, System::Object, "Game.dll", "Game", "GameInput");
 };
 
