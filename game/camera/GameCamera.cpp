@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "game/camera/CameraInput.h"
+#include "game/camera/GameViewEffects.h"
 #include "game/camera/RenderFxSettings.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
@@ -114,6 +115,7 @@ void GameCamera::Ctor(rt::Ref<LevelRunner> runner, rt::Ref<Z::GameObject> timeli
     m_yawRotation = m_pitchRotation = m_rollRotation = m_offsetRotation = Quaternion::get_identity();
     m_hLateralDelay = rt::New<CameraDelayLine>();
     m_hRunner = runner;
+    m_hEffects = timeline->GetComponentInChildren<GameViewEffects>(true);
 
     Ref<SceneUtil> util = rt::New<SceneUtil>();
     m_hCameraNode = util->FindNode(timeline, Str(kCameraObjectName), true);
@@ -598,7 +600,7 @@ void GameCamera::Update(rt::Ref<CameraInput> record, Z::Vector2 rideOrbit, float
 
     Z::Camera* camera = m_hCamera.Get();
     camera->set_fieldOfView(camera->get_fieldOfView() + m_fFieldOfViewAdd);
-    const float D = kDefaultFogEnd;
+    const float D = m_hEffects != nullptr ? m_hEffects->m_fFogEnd : kDefaultFogEnd;
     camera->set_farClipPlane(D + 10.0f);
     if (m_hBackdropNode != nullptr)
     {
@@ -763,6 +765,7 @@ void Game::GameCamera::rt_Describe(rt::ClassBuilder<GameCamera>& b)
         .Field("m_follow2D", &C::m_follow2D, rt::kFieldPrivate)
         .Field("m_follow2DValues", &C::m_follow2DValues, rt::kFieldPrivate)
         .Field("m_fPromptValue", &C::m_fPromptValue, rt::kFieldPrivate)
+        .Field("m_hEffects", &C::m_hEffects, rt::kFieldPrivate)
         .StaticField("s_sourceLayers", &C::s_sourceLayers, rt::kFieldPrivate)
         .StaticField("s_targetLayers", &C::s_targetLayers, rt::kFieldPrivate)
         .StaticField("s_globalIds", &C::s_globalIds, rt::kFieldPrivate)

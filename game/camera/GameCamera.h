@@ -20,6 +20,7 @@ struct SceneNode;
 struct CameraInput;
 struct CameraDelayLine;
 struct RenderFxSettings;
+struct GameViewEffects;
 
 // Where a player slot's character was, for the camera to aim by: its axes,
 // position and offsets and three of its values.
@@ -134,6 +135,8 @@ struct GameCamera : System::Object
     bool m_follow2D;
     ZeruzEngine::Vector2 m_follow2DValues;
     float m_fPromptValue;
+    // The level's game-view effects, whose fog end places the backdrop.
+    rt::Ref<GameViewEffects> m_hEffects;
 
     static rt::Ref<rt::Array<int32_t>> s_sourceLayers;
     static rt::Ref<rt::Array<int32_t>> s_targetLayers;

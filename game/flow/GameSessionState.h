@@ -11,6 +11,7 @@
 #include "game/services/Pools.h"
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Vectors.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
 
 namespace Game
 {
@@ -86,6 +87,9 @@ struct GameSessionState : System::Object
     // While set the game camera keeps the look and orbit input of the last
     // frame it was free.
     bool m_bLookInputHeld;
+    // The material the game view is drawn through; null until the flow
+    // controller makes one.
+    Ref<ZeruzEngine::Material> m_hGameViewMaterial;
 
     void Ctor();
 
@@ -108,6 +112,7 @@ struct GameSessionState : System::Object
 
     bool IsPaused() { return m_bPaused; }
     bool IsLookInputHeld() { return m_bLookInputHeld; }
+    Ref<ZeruzEngine::Material> GetGameViewMaterial() { return m_hGameViewMaterial; }
     float GetSlowMotion() { return m_fSlowMotion; }
     // 1 at normal speed, the slow-motion speed at full slow motion.
     float GetSpeedFactor();

@@ -8,6 +8,7 @@
 
 #include "game/camera/CameraInput.h"
 #include "game/camera/GameCamera.h"
+#include "game/camera/GameViewEffects.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
 #include "game/scene/SceneNode.h"
@@ -301,6 +302,18 @@ TEST_F(GameCameraTest, NewInputStandsBehindAndAboveInTheRiderFrameAndLooksJustAh
         ExpectNear(CameraTransform()->get_forward(), look, 1e-4f, "look");
         ExpectNear(c->m_hCameraNode->m_hTransformState->m_position, k.p + k.offset, 2e-3f, "stored pose");
     }
+    // Without the level's effects the backdrop distance is the default fog
+    // end, 300: the far clip lies 10 beyond it.
+    EXPECT_EQ(c->GetCamera()->get_farClipPlane(), 310.0f);
+    EXPECT_EQ(c->m_hBackgroundCamera->get_farClipPlane(), 310.0f);
+
+    // The level's effects give the fog end.
+    Ref<Game::GameViewEffects> effects = m_Timeline->AddComponent<Game::GameViewEffects>();
+    effects->m_fFogEnd = 120.0f;
+    Ref<GameCamera> fogged = Make();
+    fogged->Update(Rider(Z::Vector3(), Z::Vector3(0, 0, 1)), Z::Vector2(), 1.0f / 60.0f);
+    EXPECT_EQ(fogged->GetCamera()->get_farClipPlane(), 130.0f);
+    effects->SetRegistered(false);
 }
 
 TEST_F(GameCameraTest, ModesThreeAndAboveHoldOrLeaveTheStoredPose)
