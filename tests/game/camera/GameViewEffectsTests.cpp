@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "game/camera/GameViewEffects.h"
+#include "game/camera/ImageEffects.h"
+#include "tests/Runtime/Mono/Behaviour/BehaviourTestSupport.h"
 #include "game/flow/GameSessionState.h"
 #include "game/services/ScreenMetrics.h"
 #include "game/services/Services.h"
@@ -156,6 +158,56 @@ TEST_F(GameViewEffectsTest, DisplacementGoesToTheMaterialOrToTheGlobalsScaledByT
     screen->SetGlobalDisplacement(false);
     m_Effects->UpdateFrame();
     EXPECT_FALSE(gametest::GlobalKeyword(GameViewEffects::kKeywords[1]));
+}
+}  // namespace
+}  // namespace scenefixture
+
+namespace scenefixture
+{
+namespace
+{
+TEST(FXAAFrame, VectorsAreTheReciprocalScreenAtOneTwoAndHalfTexels)
+{
+    struct Case
+    {
+        int32_t w, h;
+    } cases[] = {{1920, 1080}, {1280, 720}, {1, 1}};
+    for (const Case& c : cases)
+    {
+        Z::Vector4 frame, opt;
+        Game::FXAA::FrameVectors(c.w, c.h, &frame, &opt);
+        const float w = static_cast<float>(c.w), h = static_cast<float>(c.h);
+        EXPECT_EQ(frame, Z::Vector4(1.0f / w, 1.0f / h, 0.0f, 0.0f)) << c.w;
+        EXPECT_FLOAT_EQ(opt.x, 2.0f / w);
+        EXPECT_FLOAT_EQ(opt.y, 2.0f / h);
+        EXPECT_FLOAT_EQ(opt.z, 0.5f / w);
+        EXPECT_FLOAT_EQ(opt.w, 0.5f / h);
+    }
+    Z::Vector4 frame, opt;
+    Game::FXAA::FrameVectors(1920, 1080, &frame, &opt);
+    EXPECT_FLOAT_EQ(opt.x, 1.0f / 960.0f);
+    EXPECT_FLOAT_EQ(opt.w, 1.0f / 2160.0f);
+}
+
+TEST_F(SceneUtilFixture, FXAAWithoutItsShaderTurnsItselfOffWithALogLine)
+{
+    Ref<Z::GameObject> go = rt::New<Z::GameObject>(Str("Camera"));
+    go->AddComponent<Z::Camera>();
+    Ref<Game::FXAA> fxaa = go->AddComponent<Game::FXAA>();
+    ASSERT_TRUE(fxaa->get_enabled());
+    behaviourtest::LogCapture log;
+    fxaa->Start();
+    EXPECT_FALSE(fxaa->get_enabled());
+    EXPECT_EQ(fxaa->m_hMaterial.Get(), nullptr);
+    ASSERT_GE(log.Entries().size(), 1u);
+    EXPECT_NE(log.Entries()[0].message.find("Missing shader in Camera"), std::string::npos) << log.Entries()[0].message;
+    // Enabling again marks it supported; the next attempt logs again.
+    fxaa->m_supported = false;
+    fxaa->set_enabled(true);
+    EXPECT_TRUE(fxaa->m_supported);
+    fxaa->EnsureMaterial();
+    EXPECT_FALSE(fxaa->get_enabled());
+    EXPECT_GE(log.Entries().size(), 2u);
 }
 }  // namespace
 }  // namespace scenefixture
