@@ -11,6 +11,6 @@ SubShader
     State zTest 8
     State zWrite 0
     State culling 0
-    Vertex BlitCopy.vert
+    Vertex FXAA.vert
     Fragment FXAA.frag
 Fallback ""
