@@ -1,6 +1,5 @@
 #include "game/camera/CameraInput.h"
 
-#include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 
 namespace Game
 {
@@ -55,15 +54,6 @@ rt::Ref<CameraDelayLine> CameraDelayLine::Push(float value)
         s[i] = s[i - 1];
     s[0] = value;
     return this;
-}
-
-float CameraDelayLine::Sample(float delay)
-{
-    const float t = Z::Mathf::Clamp01(delay);
-    // In float, t = 1 gives frame 59, so b + 1 stays within the 61 samples.
-    const int32_t b = static_cast<int32_t>(t / kFrame);
-    const float* s = m_hSamples->data();
-    return Z::Mathf::Lerp(s[b], s[b + 1], (t - static_cast<float>(b) * kFrame) / kFrame);
 }
 }  // namespace Game
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/managed/Corlib.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Quaternion.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Vectors.h"
 
@@ -95,8 +96,17 @@ struct CameraDelayLine : System::Object
     rt::Ref<CameraDelayLine> Fill(float value);
     rt::Ref<CameraDelayLine> Push(float value);
     // The value of that many seconds ago (clamped to 0..1 s), interpolated
-    // between the two neighbouring frames.
-    float Sample(float delay);
+    // between the two neighbouring frames.  Inline: the camera reads it
+    // every frame.
+    float Sample(float delay)
+    {
+        const float t = ZeruzEngine::Mathf::Clamp01(delay);
+        // In float, t = 1 gives frame 59, so b + 1 stays within the 61
+        // samples.
+        const int32_t b = static_cast<int32_t>(t / kFrame);
+        const float* s = m_hSamples.Get()->data();
+        return ZeruzEngine::Mathf::Lerp(s[b], s[b + 1], (t - static_cast<float>(b) * kFrame) / kFrame);
+    }
     ZERUZ_CLASS(CameraDelayLine, System::Object, "Game.dll", "Game", "CameraDelayLine");
 };
 }  // namespace Game

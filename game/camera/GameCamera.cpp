@@ -443,8 +443,9 @@ rt::Ref<RenderFxSettings> GameCamera::Settings()
 {
     if (m_hRunner != nullptr && m_hRunner->m_hFxSettings != nullptr)
         return m_hRunner->m_hFxSettings;
-    // A level without its settings component follows with the defaults.
-    if (s_hDefaultSettings == nullptr)
+    // A level without its settings component follows with the defaults
+    // (a component without an engine object, so tested as a plain pointer).
+    if (s_hDefaultSettings.Get() == nullptr)
         s_hDefaultSettings = rt::New<RenderFxSettings>();
     return s_hDefaultSettings;
 }

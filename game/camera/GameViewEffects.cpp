@@ -76,6 +76,10 @@ float Pulse(float x, float period, float width)
 rt::Ref<Z::RenderTexture> NewTarget(int32_t w, int32_t h, int32_t format, int32_t filter)
 {
     rt::Ref<Z::RenderTexture> t = rt::New<Z::RenderTexture>(w, h, 0, format);
+    // A device that cannot make the format has logged it; the passes then
+    // go without their target.
+    if (Missing(t.Get()))
+        return nullptr;
     t->set_antiAliasing(1);
     t->set_useMipMap(false);
     t->set_autoGenerateMips(false);
@@ -174,6 +178,8 @@ void GameViewEffects::EnsureResources()
     if (Missing(Res::s_hBlank.Get()))
     {
         Res::s_hBlank = rt::New<Z::Texture2D>(1, 1, kTextureRGBA32, true);
+        if (Missing(Res::s_hBlank.Get()))
+            return;
         Res::s_hBlank->SetPixel(0, 0, Z::Color(0.0f, 0.0f, 0.0f, 0.0f));
         Res::s_hBlank->Apply();
         Res::s_hBlank->set_name(rt::NewString(Res::kBlankName));
@@ -192,7 +198,7 @@ rt::Ref<Z::RenderTexture> GameViewEffects::RunPass(rt::Ref<Z::Texture> source, r
     EnsureResources();
     // The passes need their material; a shader the build lacks leaves the
     // target as it was.
-    if (Missing(material.Get()))
+    if (Missing(material.Get()) || Missing(destination.Get()))
         return destination;
     material->SetTexture(GameViewEffectResources::s_passIds[0], OrBlank(texture));
     material->SetFloat(GameViewEffectResources::s_passIds[1], value);
@@ -218,7 +224,7 @@ rt::Ref<Z::RenderTexture> GameViewEffects::RenderPalette(rt::Ref<Z::Texture> sou
     using Res = GameViewEffectResources;
     EnsureResources();
     Z::Material* material = Res::s_hPaletteMaterial.Get();
-    if (Missing(material))
+    if (Missing(material) || Missing(Res::s_hPaletteTarget.Get()))
         return Res::s_hPaletteTarget;
     material->SetTexture(Res::s_paletteIds[0], OrBlank(q));
     material->SetTexture(Res::s_paletteIds[1], OrBlank(r));
