@@ -392,5 +392,21 @@ TEST_F(GameCameraTest, SnapStartsOrbitAndDistanceAfreshAndKeepsTheRaise)
     EXPECT_EQ(c->m_fOrbit, 0.0f);
     EXPECT_EQ(c->m_fDistance, 0.0f);
 }
+TEST_F(GameCameraTest, RunnerAccessorsAnswerItsRootAndItsOwnSession)
+{
+    Ref<Game::AlternateSessionState> previous = Game::Services::m_hAlternateSession;
+    Ref<Game::AlternateSessionState> alternate = rt::New<Game::AlternateSessionState>();
+    Game::Services::m_hAlternateSession = alternate;
+    EXPECT_EQ(m_Runner->GetContentRoot().Get(), m_Root.Get());
+    EXPECT_FALSE(m_Runner->IsAlternateSession());
+    EXPECT_EQ(m_Runner->GetSession().Get(), static_cast<Game::GameSessionState*>(m_Session.Get()));
+    // A runner of the alternate scene gets the alternate session while the
+    // main one exists.
+    m_Runner->m_bAltSession = true;
+    EXPECT_TRUE(m_Runner->IsAlternateSession());
+    EXPECT_EQ(m_Runner->GetSession().Get(), static_cast<Game::GameSessionState*>(alternate.Get()));
+    m_Runner->m_bAltSession = false;
+    Game::Services::m_hAlternateSession = previous;
+}
 }  // namespace
 }  // namespace scenefixture
