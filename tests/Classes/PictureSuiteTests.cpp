@@ -1143,6 +1143,10 @@ const Picture kPictures[] = {
     {"ProbeRoom", 10, ProbeRoomProbes},
     {"DemoFxaa", 10, FxaaProbes, nullptr, [](const zeruz_test::Png& png) { CheckFxaaEdge(png, true); }},
     {"DemoFxaaPlain", 10, FxaaProbes, nullptr, [](const zeruz_test::Png& png) { CheckFxaaEdge(png, false); }},
+    // The game-view effects run their passes into their own targets before
+    // the camera draws; nothing in the scene reads them, so the frame is the
+    // plain one.
+    {"DemoGameView", 10, FxaaProbes, "DemoFxaaPlain"},
 };
 
 void PrintTo(const Picture& picture, std::ostream* out) { *out << picture.bundle; }
