@@ -225,6 +225,8 @@ void Game::GameSessionState::rt_Describe(rt::ClassBuilder<GameSessionState>& b)
         .Field("m_hPlayer", &GameSessionState::m_hPlayer)
         .Field("m_hDefaultPlayer", &GameSessionState::m_hDefaultPlayer)
         .Field("m_hExtraCharacters", &GameSessionState::m_hExtraCharacters)
+        .Field("m_bLookInputHeld", &GameSessionState::m_bLookInputHeld)
+        .Field("m_hGameViewMaterial", &GameSessionState::m_hGameViewMaterial)
         .Method<&GameSessionState::GetSpeedFactor>("GetSpeedFactor")
         .Method<&GameSessionState::OfferRestart>("OfferRestart")
         .Method<&GameSessionState::GetPlayerByIndex>("GetPlayerByIndex");

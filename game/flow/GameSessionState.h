@@ -11,6 +11,7 @@
 #include "game/services/Pools.h"
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Vectors.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
 
 namespace Game
 {
@@ -83,6 +84,12 @@ struct GameSessionState : System::Object
     Ref<Character> m_hPlayer;
     Ref<Player> m_hDefaultPlayer;
     Ref<rt::Array<Ref<Character>>> m_hExtraCharacters;
+    // While set the game camera keeps the look and orbit input of the last
+    // frame it was free.
+    bool m_bLookInputHeld;
+    // The material the game view is drawn through; null until the flow
+    // controller makes one.
+    Ref<ZeruzEngine::Material> m_hGameViewMaterial;
 
     void Ctor();
 
@@ -104,6 +111,8 @@ struct GameSessionState : System::Object
     static void ComputeFrameTimes(float engineTimeScale, float engineDelta, float maximumDelta, float speedFactor, bool paused);
 
     bool IsPaused() { return m_bPaused; }
+    bool IsLookInputHeld() { return m_bLookInputHeld; }
+    Ref<ZeruzEngine::Material> GetGameViewMaterial() { return m_hGameViewMaterial; }
     float GetSlowMotion() { return m_fSlowMotion; }
     // 1 at normal speed, the slow-motion speed at full slow motion.
     float GetSpeedFactor();

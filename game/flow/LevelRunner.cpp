@@ -12,7 +12,7 @@
 #include "game/levelobjects/LevelTrack.h"
 #include "game/levelobjects/SpawnedEffect.h"
 #include "game/scene/Curves.h"
-#include "game/scene/RenderFxSettings.h"
+#include "game/camera/RenderFxSettings.h"
 #include "game/scene/RendererPropertyBlock.h"
 #include "game/scoring/ShaderPropertyIds.h"
 #include "game/scene/SceneUtil.h"
@@ -24,7 +24,8 @@
 #include "game/services/LevelTrigger.h"
 #include "game/services/ScreenMetrics.h"
 #include "game/services/TrackLibrary.h"
-#include "game/scene/GameCamera.h"
+#include "game/camera/GameCamera.h"
+#include "game/scene/BeatLightSettings.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
@@ -304,7 +305,7 @@ float LevelRunner::GetBeatPulseSpanAt(float spanBeats, float offset)
 
 Z::Color LevelRunner::GetSlotTint(int32_t slot)
 {
-    Z::Color color = slot >= 0 && slot < kPlayerSlots && m_hFxSettings != nullptr ? m_hFxSettings->GetSlotColor(slot) : Z::Color(1.0f, 1.0f, 1.0f, 1.0f);
+    Z::Color color = slot >= 0 && slot < kPlayerSlots && m_hFxSettings != nullptr ? m_hFxSettings->GetLightColor(static_cast<uint32_t>(slot)) : Z::Color(1.0f, 1.0f, 1.0f, 1.0f);
     if (m_hColorFades == nullptr)
         return color;
     bool first = true;
@@ -749,7 +750,9 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Method<&LevelRunner::Update>("Update")
         .Method<&LevelRunner::LateUpdate>("LateUpdate")
         .Method<&LevelRunner::GetBpm>("GetBpm")
-        .Method<&LevelRunner::UsesAlternateSession>("UsesAlternateSession");
+        .Method<&LevelRunner::UsesAlternateSession>("UsesAlternateSession")
+        .Method<&LevelRunner::GetContentRoot>("GetContentRoot")
+        .Method<&LevelRunner::IsAlternateSession>("IsAlternateSession");
 }
 
 void Game::ColorFade::rt_Describe(rt::ClassBuilder<ColorFade>& b)

@@ -311,6 +311,10 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     int32_t GetBpm();
     Ref<LevelActor> GetLevelComponent() { return m_hLevelComponent; }
     bool UsesAlternateSession() { return m_bAltSession; }
+    // The camera's and the level objects' names for the two above: the
+    // geometry root the camera frames, and the alternate-session flag.
+    Ref<ZeruzEngine::GameObject> GetContentRoot() { return m_hRoot; }
+    bool IsAlternateSession() { return m_bAltSession; }
 
     // Queries.  Level time relative to the start frame (the alternate one
     // when the main session asks for it and there is one).

@@ -52,6 +52,9 @@ struct ScreenMetrics : System::Object
     float m_fLetterboxOffset;
     int32_t m_iPostEffectMode;
     Ref<List<Ref<ScreenResolution>>> m_hResolutions;
+    // The game view's displacement goes to global shader values instead of
+    // the game-view material; off by default.
+    bool m_bGlobalDisplacement;
 
     void Ctor();
     // Recomputes when the screen size changed since the last measurement.
@@ -93,6 +96,8 @@ struct ScreenMetrics : System::Object
     void SetLetterboxOffset(float v) { m_fLetterboxOffset = v; }
     int32_t GetPostEffectMode() { return m_iPostEffectMode; }
     void SetPostEffectMode(int32_t v) { m_iPostEffectMode = v; }
+    bool UsesGlobalDisplacement() { return m_bGlobalDisplacement; }
+    void SetGlobalDisplacement(bool on) { m_bGlobalDisplacement = on; }
 
     ZERUZ_CLASS(ScreenMetrics, System::Object, "Game.dll", "Game", "ScreenMetrics")
     {
@@ -110,6 +115,7 @@ struct ScreenMetrics : System::Object
             .Field("m_fLetterboxOffset", &ScreenMetrics::m_fLetterboxOffset, rt::kFieldPrivate)
             .Field("m_iPostEffectMode", &ScreenMetrics::m_iPostEffectMode, rt::kFieldPrivate)
             .Field("m_hResolutions", &ScreenMetrics::m_hResolutions, rt::kFieldPrivate)
+            .Field("m_bGlobalDisplacement", &ScreenMetrics::m_bGlobalDisplacement, rt::kFieldPrivate)
             .Method<&ScreenMetrics::Refresh>("Refresh")
             .Method<&ScreenMetrics::Recompute>("Recompute")
             .Method<&ScreenMetrics::BuildResolutionList>("BuildResolutionList")

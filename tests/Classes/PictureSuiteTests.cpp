@@ -1110,6 +1110,53 @@ std::vector<Probe> TrailProbes(bool attached, float trail = 255.0f)
 
 std::vector<Probe> NoProbes() { return {}; }
 
+// The FXAA fixture: a camera at (0, 0, -5) with a 60 degree view over a white
+// quad whose edge runs through the origin at 60 degrees from the
+// horizontal, white to its left.  On screen the edge passes through the
+// centre with the normal n = (cos 30, sin 30) (y up); each pixel's signed
+// distance d along n says which side it is on.  Without FXAA every pixel is
+// pure white or black; with it, pixels are blended only along the edge
+// (within a pixel of it) and a good many of them are.
+float FxaaEdgeDistance(int col, int row)
+{
+    const float x = float(col) + 0.5f - float(kWidth) * 0.5f, y = float(kHeight) * 0.5f - float(row) - 0.5f;
+    return x * 0.8660254f + y * 0.5f;
+}
+
+void CheckFxaaEdge(const zeruz_test::Png& png, bool smoothed)
+{
+    int blended = 0, blendedAway = 0, wrongSide = 0;
+    for (int row = 0; row < png.height; ++row)
+        for (int col = 0; col < png.width; ++col)
+        {
+            const uint8_t* px = png.At(col, row);
+            const bool white = px[0] == 255 && px[1] == 255 && px[2] == 255, black = px[0] == 0 && px[1] == 0 && px[2] == 0;
+            const float d = FxaaEdgeDistance(col, row);
+            if (!white && !black)
+            {
+                ++blended;
+                if (std::fabs(d) > 1.0f)
+                    ++blendedAway;
+            }
+            else if (std::fabs(d) > 1.0f && white != (d < 0.0f))
+                ++wrongSide;
+        }
+    EXPECT_EQ(wrongSide, 0) << "pixels more than a pixel from the edge on the wrong side";
+    EXPECT_EQ(blendedAway, 0) << "blended pixels more than a pixel from the edge";
+    if (smoothed)
+        EXPECT_GT(blended, kHeight) << "the edge (866 pixels long) is mostly blended";
+    else
+        EXPECT_EQ(blended, 0) << "a hard edge without the effect";
+}
+
+// Points a few pixels off the edge on either side keep their colour.
+std::vector<Probe> FxaaProbes()
+{
+    return {{"white side", 467, 375, 255, 255, 255, 0}, {"black side", 867, 375, 0, 0, 0, 0},
+            {"5 px left of the edge", 662, 377, 255, 255, 255, 0}, {"5 px right of the edge", 671, 372, 0, 0, 0, 0},
+            {"3 px left of the edge, higher up", 555, 188, 255, 255, 255, 0}};
+}
+
 const Picture kPictures[] = {
     {"PictureTextures", 5, TextureProbes},
     {"PictureTexturesSceneShader", 5, TextureProbes},
@@ -1165,6 +1212,12 @@ const Picture kPictures[] = {
     {"DemoBaked", 10, NoProbes},
     {"DemoTintedQuad", 10, NoProbes},
     {"ProbeRoom", 10, ProbeRoomProbes},
+    {"DemoFxaa", 10, FxaaProbes, nullptr, [](const zeruz_test::Png& png) { CheckFxaaEdge(png, true); }},
+    {"DemoFxaaPlain", 10, FxaaProbes, nullptr, [](const zeruz_test::Png& png) { CheckFxaaEdge(png, false); }},
+    // The game-view effects run their passes into their own targets before
+    // the camera draws; nothing in the scene reads them, so the frame is the
+    // plain one.
+    {"DemoGameView", 10, FxaaProbes, "DemoFxaaPlain"},
 };
 
 void PrintTo(const Picture& picture, std::ostream* out) { *out << picture.bundle; }

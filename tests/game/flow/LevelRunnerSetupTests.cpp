@@ -18,8 +18,9 @@
 #include "game/flow/LevelRunner.h"
 #include "game/levelobjects/FrameWindow.h"
 #include "game/scene/Curves.h"
-#include "game/scene/GameCamera.h"
-#include "game/scene/RenderFxSettings.h"
+#include "game/camera/GameCamera.h"
+#include "game/camera/RenderFxSettings.h"
+#include "game/scene/BeatLightSettings.h"
 #include "game/scene/RendererPropertyBlock.h"
 #include "game/scoring/ShaderPropertyIds.h"
 #include "game/levelobjects/LevelElement.h"
@@ -505,10 +506,10 @@ TEST_F(LevelRunnerQueries, SlotTintsStartFromTheLevelSettingsAndTheSlotsFades)
     Ref<Z::GameObject> timeline = SceneUtil::FindChildByName(runner->get_transform()->get_root()->get_gameObject(), Str(LevelRunner::kTimelineName), true);
     ASSERT_NE(timeline.Get(), nullptr);
     Ref<Z::GameObject> hidden = Child(timeline, "HiddenSettings");
-    hidden->AddComponent<RenderFxSettings>()->m_aSlotColors->data()[2] = Z::Color(0, 1, 0, 1);
+    hidden->AddComponent<RenderFxSettings>()->m_lightColor2 = Z::Color(0, 1, 0, 1);
     hidden->SetActive(false);
     Ref<RenderFxSettings> settings = Child(timeline, "Settings")->AddComponent<RenderFxSettings>();
-    settings->m_aSlotColors->data()[2] = Z::Color(0.2f, 0.4f, 0.6f, 0.8f);
+    settings->m_lightColor2 = Z::Color(0.2f, 0.4f, 0.6f, 0.8f);
     runner->Setup();
     ASSERT_EQ(runner->m_hFxSettings.Get(), settings.Get());
 

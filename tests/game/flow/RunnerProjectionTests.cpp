@@ -6,7 +6,7 @@
 #include "Runtime/Shaders/GpuPrograms/PassPrograms.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "game/flow/LevelRunner.h"
-#include "game/scene/GameCamera.h"
+#include "game/camera/GameCamera.h"
 #include "game/services/ScreenMetrics.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
@@ -28,7 +28,7 @@ protected:
         SceneUtilFixture::SetUp();
         m_Previous = gametest::InstallFixedScreen();
         Game::Services::m_hScreenMetrics = nullptr;
-        Ref<Z::GameObject> view = rt::New<Z::GameObject>(Str("View"));
+        Ref<Z::GameObject> view = rt::New<Z::GameObject>(Str(Game::GameCamera::kCameraObjectName));
         m_Camera = view->AddComponent<Z::Camera>();
         m_Camera->set_farClipPlane(100.0f);
         m_Runner = rt::New<Z::GameObject>(Str("Runner"))->AddComponent<Game::LevelRunner>();

@@ -1,25 +1,9 @@
-#include "game/scene/RenderFxSettings.h"
+#include "game/scene/BeatLightSettings.h"
 
 #include "game/services/ObjectFactory.h"
 
 namespace Game
 {
-namespace Z = ZeruzEngine;
-
-void RenderFxSettings::Ctor()
-{
-    m_aSlotColors = rt::NewArray<Z::Color>(kSlots);
-    for (int32_t i = 0; i < kSlots; ++i)
-        m_aSlotColors->data()[i] = Z::Color(1.0f, 1.0f, 1.0f, 1.0f);
-}
-
-Z::Color RenderFxSettings::GetSlotColor(int32_t slot)
-{
-    if (m_aSlotColors == nullptr || slot < 0 || slot >= m_aSlotColors->get_Length())
-        return Z::Color(1.0f, 1.0f, 1.0f, 1.0f);
-    return m_aSlotColors->data()[slot];
-}
-
 void BeatLightSettings::Ctor()
 {
     // One full pulse a beat until authored.
@@ -55,10 +39,4 @@ void Game::BeatLightSettings::rt_Describe(rt::ClassBuilder<BeatLightSettings>& b
         .Field("m_fOutputC", &BeatLightSettings::m_fOutputC, rt::kFieldPrivate | rt::kFieldNotSerialized);
 }
 
-void Game::RenderFxSettings::rt_Describe(rt::ClassBuilder<RenderFxSettings>& b)
-{
-    b.Ctor<&RenderFxSettings::Ctor>().Field("m_aSlotColors", &RenderFxSettings::m_aSlotColors).Method<&RenderFxSettings::GetSlotColor>("GetSlotColor");
-}
-
-ZERUZ_REGISTER(Game::RenderFxSettings)
 ZERUZ_REGISTER(Game::BeatLightSettings)
