@@ -19,6 +19,7 @@
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "game/character/Character.h"
 #include "game/character/CharacterSettings.h"
+#include "game/flow/CheckpointRecord.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/NameTables.h"
 #include "tests/game/GameTestSupport.h"
