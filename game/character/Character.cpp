@@ -664,8 +664,9 @@ void Character::ApplyCheckpoint(Ref<CheckpointRecord> checkpoint, bool keepState
     m_hReader.SetTrack(nullptr);
     m_hCheckpoint = checkpoint;
     // The record's slot state is this character's entry: the slot's lead
-    // flag and kept state, its shown flag for model and rig, its two
-    // animator states and its fade as the rig effect's override.
+    // flag and kept state, its shown flag for model and rig (a shown rig
+    // starts without its effect), its two animator states and its fade as
+    // the rig effect's override.
     Ref<PlayerCheckpointState> entry;
     const bool found = checkpoint && checkpoint->playerStates->TryGetValue(m_iIndex, &entry) && entry;
     const bool keep = found && keepState && entry->secondFlag;
@@ -693,7 +694,7 @@ void Character::ApplyCheckpoint(Ref<CheckpointRecord> checkpoint, bool keepState
             if (entry->fading)
                 rigFx->Reset(entry->fadeTarget, true, entry->fadeProgress);
             else
-                rigFx->Reset(!entry->fadeVisible, false, 0.0f);
+                rigFx->Reset(!entry->shown, false, 0.0f);
         }
         auto play = [](Ref<Z::Animator> a, int32_t hash, float time) {
             if (!a || hash == -1)
