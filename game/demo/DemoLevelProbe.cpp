@@ -9,6 +9,7 @@
 #include "game/levelobjects/LevelTrack.h"
 #include "game/services/LevelCue.h"
 #include "game/services/LevelTrigger.h"
+#include "game/services/TrackLibrary.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
 #include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
@@ -59,6 +60,14 @@ void DemoLevelProbe::Update()
                      static_cast<int>(track->m_hPlatforms->get_Count()));
             DemoLogF(kLevelProbeLogPrefix, "track at 5.5 position=%.9g,%.9g,%.9g forward=%.9g,%.9g,%.9g ground=%d,%.9g", DemoLogNumber(p.x), DemoLogNumber(p.y),
                      DemoLogNumber(p.z), DemoLogNumber(f.x), DemoLogNumber(f.y), DemoLogNumber(f.z), hit ? 1 : 0, DemoLogNumber(ground));
+            // The alternate track (the main one when the level has none of
+            // its own) at the same time, and whether a library came along.
+            LevelTrack* alt = r->m_hAltTrack.Get();
+            const ZeruzEngine::Vector3 q = alt != nullptr ? alt->EvaluatePosition(5.5f / alt->GetLength()) : ZeruzEngine::Vector3(0.0f, 0.0f, 0.0f);
+            DemoLogF(kLevelProbeLogPrefix, "alternate track=%s usable=%d entries=%d at 5.5 position=%.9g,%.9g,%.9g library=%d",
+                     alt == nullptr ? "none" : alt == track ? "main" : "own", alt != nullptr && alt->IsValid() ? 1 : 0,
+                     alt != nullptr ? static_cast<int>(alt->m_hEntries->get_Count()) : 0, DemoLogNumber(q.x), DemoLogNumber(q.y), DemoLogNumber(q.z),
+                     r->m_hTrackLibrary != nullptr ? 1 : 0);
         }
         else
             DemoLogF(kLevelProbeLogPrefix, "track none");
@@ -74,8 +83,10 @@ void DemoLevelProbe::Update()
         return;
     m_iLastSecond = second;
     const float music = r->m_hMusicSource != nullptr ? r->m_hMusicSource->get_time() : -1.0f;
-    DemoLogF(kLevelProbeLogPrefix, "level second %d level=%.9g music=%.9g beat=%d pulse=%.9g time=%.9g", static_cast<int>(second), DemoLogNumber(r->GetLevelTime(false)), DemoLogNumber(music),
-             static_cast<int>(r->GetBeatIndex()), DemoLogNumber(r->GetBeatPulseValue()), DemoLogNumber(ZeruzEngine::Time::get_time()));
+    const int playing = r->m_hMusicSource != nullptr && r->m_hMusicSource->get_isPlaying() ? 1 : 0;
+    DemoLogF(kLevelProbeLogPrefix, "level second %d level=%.9g music=%.9g playing=%d beat=%d pulse=%.9g time=%.9g", static_cast<int>(second),
+             DemoLogNumber(r->GetLevelTime(false)), DemoLogNumber(music), playing, static_cast<int>(r->GetBeatIndex()), DemoLogNumber(r->GetBeatPulseValue()),
+             DemoLogNumber(ZeruzEngine::Time::get_time()));
 }
 }  // namespace Game
 

@@ -15,6 +15,7 @@
 #include "game/scene/Curves.h"
 #include "game/scene/RenderFxSettings.h"
 #include "game/scene/RendererPropertyBlock.h"
+#include "game/scoring/ShaderPropertyIds.h"
 #include "game/scene/SceneUtil.h"
 #include "game/services/DataRegistry.h"
 #include "game/services/GameAudioManager.h"
@@ -23,6 +24,7 @@
 #include "game/services/LevelCue.h"
 #include "game/services/LevelTrigger.h"
 #include "game/services/ScreenMetrics.h"
+#include "game/services/TrackLibrary.h"
 #include "game/scene/GameCamera.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
@@ -31,6 +33,9 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Logging/Debug.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Shader.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Resources/Resources.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 #include "scripting-api/ZeruzEngine.PhysicsModule/Physics.h"
 
@@ -113,6 +118,7 @@ void LevelRunner::Ctor()
     m_hRailSegments = rt::New<List<Ref<RailSegment>>>();
     m_hCameraSamples = rt::NewArray<Ref<CameraTargetSample>>(kPlayerSlots);
     m_hLevelClips = rt::New<List<Ref<Z::AudioClip>>>();
+    m_cAmbient = Z::Color(0.5f, 0.5f, 0.5f, 1.0f);
 }
 
 void LevelRunner::RegisterAudioClips()
@@ -194,6 +200,14 @@ void LevelRunner::Update()
     const float music = GetMusicTime();
     m_iBeatIndex = static_cast<int32_t>(music / m_fBeatLength);
     m_fBeatPulse = ObjectFactory::Pulse(false, music, m_fBeatLength);
+    // A level without beat lights keeps its ambient alpha.
+    if (m_hBeatLightSettings != nullptr)
+    {
+        m_hBeatLightSettings->Evaluate(music, m_fBeatLength);
+        m_cAmbient.a = m_hBeatLightSettings->m_fAmbientAlpha * 0.5f;
+    }
+    if (m_hTintBlock != nullptr)
+        m_hTintBlock->SetColor(ShaderPropertyIds::Get(kTintColorProperty), m_cAmbient);
 
     const int32_t actors = m_hActors->get_Count();
     auto pass = [&](void (LevelObject::*hook)(float, float)) {
@@ -252,17 +266,22 @@ void LevelRunner::ResyncMusic(float deltaTime, float slowMotion)
         m_bMixChanging = true;
     if (m_bMixChanging && (slowMotion < 0.01f || slowMotion > 0.99f))
         force = true;
+    const float offset = static_cast<float>(m_iBeatOffsetFrames) * 0.016666668f;
+    Ref<Z::AudioClip> clip = m_hMusicSource->get_clip();
+    const float end = clip != nullptr ? clip->get_length() - 0.01f : 0.0f;
+    // Once the level has run past the song's end and the song has played
+    // out, it stays over: starting it again would only replay its last
+    // hundredth from the clamped seek on every frame.
+    if (m_fLevelTime + offset >= end && !m_hMusicSource->get_isPlaying())
+        return;
     if (!m_hMusicSource->get_isPlaying())
         m_hMusicSource->Play();
     if (m_hLayerSource != nullptr && !m_hLayerSource->get_isPlaying())
         m_hLayerSource->Play();
-    const float offset = static_cast<float>(m_iBeatOffsetFrames) * 0.016666668f;
     // Only a re-seek writes the sources' time; other frames only read it.
     if (force || std::fabs(m_hMusicSource->get_time() - offset - m_fLevelTime) > 0.1f)
     {
         m_bMixChanging = false;
-        Ref<Z::AudioClip> clip = m_hMusicSource->get_clip();
-        const float end = clip != nullptr ? clip->get_length() - 0.01f : 0.0f;
         m_hMusicSource->set_time(Z::Mathf::Clamp(m_fLevelTime + offset, 0.0f, end));
         if (m_hLayerSource != nullptr)
             m_hLayerSource->set_time(m_hMusicSource->get_time());
@@ -594,9 +613,20 @@ void LevelRunner::Setup()
     if (m_hTimelineAnimator != nullptr)
         m_hTimelineAnimator->set_enabled(false);
     m_hFxSettings = m_hTimelineObject->GetComponentInChildren<RenderFxSettings>(false);
+    m_hBeatLightSettings = m_hTimelineObject->GetComponentInChildren<BeatLightSettings>(false);
 
     m_hSlotCurvesA = GrowSlotCurves(m_hSlotCurvesA);
     m_hSlotCurvesB = GrowSlotCurves(m_hSlotCurvesB);
+    if (m_iTrackMode == 0 && !SetupTracks())
+    {
+        // A track level cannot run without a track it can ride; say so
+        // instead of leaving the loader waiting for a runner.
+        Z::Debug::LogError(rt::NewString(("Level \"" + rt::ToUtf8(m_hRoot->get_name().Get()) +
+                                          "\" cannot be set up: its track data is missing or unusable")
+                                             .c_str()),
+                           this);
+        return;
+    }
     for (int32_t i = 0; i < kPlayerSlots; ++i)
     {
         Ref<CameraTargetSample> sample = rt::New<CameraTargetSample>();
@@ -605,27 +635,57 @@ void LevelRunner::Setup()
         m_hCameraSamples->data()[i] = sample;
     }
     CompileTimeline();
+    BindGlobalTextures();
     ObjectPools::CreatePool<SpawnedEffect>(kSpawnedEffectRecords, nullptr, &ReleaseSpawnedEffect);
     RegisterAudioClips();
-
-    if (m_iTrackMode == 0)
-    {
-        // A file of another version loads as an empty track and answers
-        // true, so the track itself says whether it can be ridden.
-        m_hTrack = rt::New<LevelTrack>();
-        m_hTrack->LoadByPath(m_hResourceName);
-        if (m_hTrack->IsValid())
-        {
-            Services::GetSession(false)->RegisterLevelRunner(this);
-            return;
-        }
-        Z::Debug::LogError(rt::NewString(("Level \"" + rt::ToUtf8(m_hRoot->get_name().Get()) +
-                                          "\" cannot be set up: its track data is missing or unusable")
-                                             .c_str()),
-                           this);
-        return;
-    }
     Services::GetSession(false)->RegisterLevelRunner(this);
+}
+
+void LevelRunner::BindGlobalTextures()
+{
+    Ref<Z::Texture>* fields[kGlobalTextures] = {&m_hGlobalTextureA, &m_hGlobalTextureB, &m_hGlobalTextureC, &m_hGlobalTextureD};
+    for (int32_t i = 0; i < kGlobalTextures; ++i)
+    {
+        if (*fields[i] == nullptr)
+            *fields[i] = Z::Resources::Load<Z::Texture>(rt::NewString(kGlobalTextureResources[i]));
+        Z::Shader::SetGlobalTexture(rt::NewString(kGlobalTextureProperties[i]), *fields[i]);
+    }
+}
+
+Ref<System::String> LevelRunner::GetTrackPath(const char* suffix)
+{
+    return rt::NewString((std::string(kTrackPathPrefix) + kTrackPathSeparator + rt::ToUtf8(m_hResourceName.Get()) + suffix).c_str());
+}
+
+bool LevelRunner::SetupTracks()
+{
+    // Authored track data is used when it holds a ground and entries;
+    // otherwise the track is read from the game's resources by path.
+    auto holdsData = [](TrackSnapshot* data) { return Ref<TrackSnapshot>(data) != nullptr && data->IsValid(); };
+    const bool mainData = holdsData(m_hTrackData.Get());
+    m_hTrack = rt::New<LevelTrack>();
+    if (mainData)
+        m_hTrack->FillFromData(m_hTrackData);
+    else
+        m_hTrack->LoadFromPath(GetTrackPath(kMainTrackSuffix));
+    // A file of another version loads as an empty track and answers true,
+    // so the track itself says whether it can be ridden.
+    if (!m_hTrack->IsUsable())
+        return false;
+    m_hAltTrack = rt::New<LevelTrack>();
+    if (holdsData(m_hAltTrackData.Get()))
+        m_hAltTrack->FillFromData(m_hAltTrackData);
+    else if (!mainData)
+        m_hAltTrack->LoadFromPath(GetTrackPath(kAltTrackSuffix));
+    if (!m_hAltTrack->IsUsable())
+        m_hAltTrack = m_hTrack;
+    m_hTrackLibrary = m_hLevelDataObject->GetComponent<TrackLibrary>();
+    if (m_hTrackLibrary != nullptr)
+    {
+        m_hTrackLibrary->BuildTracks(rt::NewString((std::string(kTrackPathPrefix) + kTrackPathSeparator + rt::ToUtf8(m_hResourceName.Get())).c_str()));
+        m_hTrackLibrary->StripRenderers();
+    }
+    return true;
 }
 }  // namespace Game
 
@@ -650,6 +710,12 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_bLevelKindC", &LevelRunner::m_bLevelKindC, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hTimelineClip", &LevelRunner::m_hTimelineClip)
         .Field("m_hTimelineEvents", &LevelRunner::m_hTimelineEvents)
+        .Field("m_hTrackData", &LevelRunner::m_hTrackData)
+        .Field("m_hAltTrackData", &LevelRunner::m_hAltTrackData)
+        .Field("m_hGlobalTextureA", &LevelRunner::m_hGlobalTextureA)
+        .Field("m_hGlobalTextureB", &LevelRunner::m_hGlobalTextureB)
+        .Field("m_hGlobalTextureC", &LevelRunner::m_hGlobalTextureC)
+        .Field("m_hGlobalTextureD", &LevelRunner::m_hGlobalTextureD)
         .Field("m_fLevelTime", &LevelRunner::m_fLevelTime, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hTimelineAnimator", &LevelRunner::m_hTimelineAnimator, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hTimelineClipName", &LevelRunner::m_hTimelineClipName, rt::kFieldPrivate | rt::kFieldNotSerialized)
@@ -668,6 +734,7 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_hAnchorB", &LevelRunner::m_hAnchorB, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hTrack", &LevelRunner::m_hTrack, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hAltTrack", &LevelRunner::m_hAltTrack, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hTrackLibrary", &LevelRunner::m_hTrackLibrary, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_fResumeTime", &LevelRunner::m_fResumeTime, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_fBeatPulse", &LevelRunner::m_fBeatPulse, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_bPlaying", &LevelRunner::m_bPlaying, rt::kFieldPrivate | rt::kFieldNotSerialized)
@@ -682,6 +749,7 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_hElements", &LevelRunner::m_hElements, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hCheckpoints", &LevelRunner::m_hCheckpoints, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hTimedSections", &LevelRunner::m_hTimedSections, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hSectionMarks", &LevelRunner::m_hSectionMarks, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_iNextPromptSerial", &LevelRunner::m_iNextPromptSerial, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_iRunState", &LevelRunner::m_iRunState, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_iStartMode", &LevelRunner::m_iStartMode, rt::kFieldPrivate | rt::kFieldNotSerialized)
@@ -690,6 +758,9 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_hRailSegments", &LevelRunner::m_hRailSegments, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hCamera", &LevelRunner::m_hCamera, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hFxSettings", &LevelRunner::m_hFxSettings, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hBeatLightSettings", &LevelRunner::m_hBeatLightSettings, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hTintBlock", &LevelRunner::m_hTintBlock, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_cAmbient", &LevelRunner::m_cAmbient, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hColorFades", &LevelRunner::m_hColorFades, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hLevelClips", &LevelRunner::m_hLevelClips, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hCameraSamples", &LevelRunner::m_hCameraSamples, rt::kFieldPrivate | rt::kFieldNotSerialized)
@@ -716,3 +787,4 @@ ZERUZ_REGISTER(Game::LevelBehaviour)
 ZERUZ_REGISTER(Game::LevelRunner)
 ZERUZ_REGISTER(Game::WarmUpEntry)
 ZERUZ_REGISTER(Game::RailSegment)
+ZERUZ_REGISTER(Game::SectionMark)

@@ -23,12 +23,15 @@ struct AudioClip;
 struct AudioSource;
 struct Animator;
 struct AnimationClip;
+struct Texture;
 }  // namespace ZeruzEngine
 
 namespace Game
 {
 struct LevelActor;
 struct LevelTrack;
+struct TrackSnapshot;
+struct TrackLibrary;
 struct GameSessionState;
 struct LevelEvent;
 struct LevelCue;
@@ -39,6 +42,7 @@ struct FrameWindow;
 struct TimelineSortKey;
 struct GameCamera;
 struct RenderFxSettings;
+struct BeatLightSettings;
 struct CameraTargetSample;
 struct SpawnedEffect;
 struct RendererPropertyBlock;
@@ -87,6 +91,23 @@ struct RailSegment : System::Object
     }
 };
 
+// A frame of the timeline where an overlay section begins (flag set) or
+// ends.
+struct SectionMark : System::Object
+{
+    int32_t m_iFrame;
+    bool m_bFlag;
+    void Ctor(int32_t frame, bool flag)
+    {
+        m_iFrame = frame;
+        m_bFlag = flag;
+    }
+    ZERUZ_CLASS(SectionMark, System::Object, "Game.dll", "Game", "SectionMark")
+    {
+        b.Field("m_iFrame", &SectionMark::m_iFrame).Field("m_bFlag", &SectionMark::m_bFlag);
+    }
+};
+
 // Three ints ordered by the second, then the third, then the first.
 struct SlotKey
 {
@@ -107,12 +128,27 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     static constexpr int32_t kPlayerSlots = 18;
     static constexpr float kDefaultBeatLength = 0.5f;
     static constexpr int32_t kColorFadeCapacity = 64;
+    // The shared tint colour's entry in the game's shader property table.
+    static constexpr int32_t kTintColorProperty = 2;
     // The root's named children (the second anchor is under the timeline
     // object).
     static constexpr const char kTimelineName[] = "Timeline";
     static constexpr const char kLevelDataName[] = "LevelData";
     static constexpr const char kAnchorAName[] = "Anchor";
     static constexpr const char kAnchorBName[] = "CameraAnchor";
+    // A track's resource path: prefix, separator, the level's resource
+    // name and the main or alternate suffix; the track library's tracks
+    // follow the same prefix.
+    static constexpr const char kTrackPathPrefix[] = "tracks";
+    static constexpr const char kTrackPathSeparator[] = "/";
+    static constexpr const char kMainTrackSuffix[] = "";
+    static constexpr const char kAltTrackSuffix[] = "_alt";
+    // The level's four global shader textures: their resources, loaded
+    // when a level does not name its own, and their property names.
+    static constexpr int32_t kGlobalTextures = 4;
+    static constexpr const char* kGlobalTextureResources[kGlobalTextures] = {"levels/globaltexture0", "levels/globaltexture1", "levels/globaltexture2",
+                                                                            "levels/globaltexture3"};
+    static constexpr const char* kGlobalTextureProperties[kGlobalTextures] = {"_LevelTex0", "_LevelTex1", "_LevelTex2", "_LevelTex3"};
     // The tempo table: music clip names and their beats per minute.
     static constexpr int32_t kTempoEntries = 5;
     static constexpr const char* kTempoClipNames[kTempoEntries] = {"Overdrive", "Clicktrack", "Skyline", "Lullaby", "Harbour"};
@@ -140,6 +176,14 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     bool m_bLevelKindC;
     Ref<ZeruzEngine::AnimationClip> m_hTimelineClip;
     Ref<List<Ref<LevelEvent>>> m_hTimelineEvents;
+    // The main and alternate tracks' motion data, when the level carries
+    // them itself.
+    Ref<TrackSnapshot> m_hTrackData;
+    Ref<TrackSnapshot> m_hAltTrackData;
+    Ref<ZeruzEngine::Texture> m_hGlobalTextureA;
+    Ref<ZeruzEngine::Texture> m_hGlobalTextureB;
+    Ref<ZeruzEngine::Texture> m_hGlobalTextureC;
+    Ref<ZeruzEngine::Texture> m_hGlobalTextureD;
     // State.
     float m_fLevelTime;
     Ref<ZeruzEngine::Animator> m_hTimelineAnimator;
@@ -159,6 +203,7 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     Ref<ZeruzEngine::GameObject> m_hAnchorB;
     Ref<LevelTrack> m_hTrack;
     Ref<LevelTrack> m_hAltTrack;
+    Ref<TrackLibrary> m_hTrackLibrary;
     // Run state the start, seek and per-frame steps keep.
     float m_fResumeTime;
     float m_fBeatPulse;
@@ -183,6 +228,7 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     Ref<rt::Array<Ref<LevelElement>>> m_hElements;
     Ref<List<Ref<CheckpointMarker>>> m_hCheckpoints;
     Ref<List<Ref<FrameWindow>>> m_hTimedSections;
+    Ref<List<Ref<SectionMark>>> m_hSectionMarks;
     int32_t m_iNextPromptSerial;
     // The start-up countdown of the late step: frames left (2 with the
     // intro object), what is drawn once meanwhile, and whether the section
@@ -194,6 +240,14 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     Ref<List<Ref<RailSegment>>> m_hRailSegments;
     Ref<GameCamera> m_hCamera;
     Ref<RenderFxSettings> m_hFxSettings;
+    // Found beside the level settings at set-up; its outputs follow the
+    // beat every running frame.
+    Ref<BeatLightSettings> m_hBeatLightSettings;
+    // The shared property block of the level's tinted renderers (the level
+    // start makes it) and the grey ambient colour it gets each frame, its
+    // alpha from the beat-light settings.
+    Ref<RendererPropertyBlock> m_hTintBlock;
+    ZeruzEngine::Color m_cAmbient;
     Ref<PooledList<ColorFade>> m_hColorFades;
     // Clips the level's objects play, handed to the audio service's clip
     // collection at set-up.
@@ -295,6 +349,12 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     void StepCharacters(Ref<GameSessionState> session, float dt, float t);
     static bool IsBehaviourEnabled(Ref<ZeruzEngine::Behaviour> behaviour) { return behaviour->get_enabled(); }
     void StopMusicSources();
+    // Each global texture, in order: the level's own, else the one of its
+    // fixed resource, bound under its property name for every shader.
+    void BindGlobalTextures();
+    // The set-up's track step: the main and alternate tracks and the track
+    // library; false when the main track cannot be ridden.
+    bool SetupTracks();
 
     ZERUZ_CLASS(LevelRunner, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "LevelRunner");
 
@@ -303,6 +363,7 @@ private:
     // missing logged) when one is not there.
     bool FindNamedObjects();
     void AddMusicSources();
+    Ref<System::String> GetTrackPath(const char* suffix);
     void CompileCues(const TimelineSortKey* keys, int32_t count, List<Ref<LevelElement>>* elements, rt::Array<Ref<LevelElement>>* prompts);
     void CompileTriggers(const TimelineSortKey* keys, int32_t count);
     void CompileEvent(int32_t order, const TimelineSortKey* keys, int32_t count, List<Ref<LevelElement>>* elements,

@@ -1,8 +1,9 @@
 // The level runner's one-time compilation of its authored events into the
 // objects the level runs on.  Kinds whose run-time parts are not built yet
 // compile to nothing: trigger props (event triggers of kinds 1 and 3),
-// slot animation states, attachments, ramps, effects, sounds, overlays,
-// track objects, captions, HUD items and the player animations.
+// slot animation states, attachments, ramps, effect components, sounds,
+// track objects, captions, music and hold elements, HUD items,
+// text styles and the player animations.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "game/levelobjects/FrameWindow.h"
 #include "game/levelobjects/LevelElement.h"
 #include "game/levelobjects/LevelEvent.h"
+#include "game/services/DataRegistry.h"
 #include "game/services/GameTunables.h"
 #include "game/services/LevelCue.h"
 #include "game/services/LevelTrigger.h"
@@ -64,6 +66,7 @@ void LevelRunner::CompileTimeline()
     m_hTriggerIndex = rt::New<Dictionary<int32_t, int32_t>>();
     m_hCheckpoints = rt::New<List<Ref<CheckpointMarker>>>();
     m_hTimedSections = rt::New<List<Ref<FrameWindow>>>();
+    m_hSectionMarks = rt::New<List<Ref<SectionMark>>>();
     Ref<List<Ref<LevelElement>>> elements = rt::New<List<Ref<LevelElement>>>(256);
     // The prompt element of each cue event, by authored index.
     Ref<rt::Array<Ref<LevelElement>>> prompts = rt::NewArray<Ref<LevelElement>>(count);
@@ -343,6 +346,43 @@ void LevelRunner::CompileEvent(int32_t order, const TimelineSortKey* keys, int32
         m_hCheckpoints->Add(marker);
         break;
     }
+    case 15:
+        if (HasSlot(0))
+        {
+            // Overlay events read seven parameters; the ones not authored
+            // are defaults, kept in the event.
+            while (event->m_aParams->get_Count() < 7)
+                event->m_aParams->Add(rt::New<LevelEventParam>());
+            if (p(3)->m_fValue < 0.1f)
+                p(3)->m_fValue = 1.0f;
+            m_hSectionMarks->Add(rt::New<SectionMark>(event->m_iFrame, true));
+            if (!p(5)->m_bFlag)
+                m_hSectionMarks->Add(rt::New<SectionMark>(event->m_iFrame + p(0)->m_iValue, false));
+            auto hash = [](Ref<System::String> name) { return name->get_Length() == 0 ? -1 : Z::Animator::StringToHash(name.Get()); };
+            auto screen = [&](int32_t i, int32_t j) {
+                return Z::Vector2(static_cast<float>(p(i)->m_iValue) / 1920.0f, static_cast<float>(p(j)->m_iValue) / 1080.0f);
+            };
+            Ref<ElementOverlay> o = rt::New<ElementOverlay>();
+            o->m_iStateA = hash(p(1)->m_sName);
+            o->m_iStateB = hash(p(0)->m_sName);
+            o->m_iStateC = hash(p(2)->m_sName);
+            o->m_iStateD = p(3)->m_bFlag ? hash(p(3)->m_sName) : -1;
+            o->m_bFlagA = p(4)->m_bFlag;
+            o->m_bFlagB = p(5)->m_bFlag;
+            o->m_fValueA = p(0)->m_fValue;
+            o->m_fValueB = p(3)->m_fValue;
+            o->m_fValueC = p(1)->m_fValue;
+            o->m_fValueD = p(2)->m_fValue;
+            o->m_vSize = p(0)->m_bFlag ? Z::Vector2(p(0)->m_vVector.x, p(0)->m_vVector.y) : Z::Vector2(6.0f, 16.0f);
+            o->m_vPointA = Z::Vector2(p(1)->m_vVector.x, p(1)->m_vVector.y);
+            o->m_vPointB = Z::Vector2(p(2)->m_vVector.x, p(2)->m_vVector.y);
+            const Z::Vector2 first = screen(1, 2);
+            o->m_vScreenA = first;
+            o->m_vScreenB = p(2)->m_bFlag ? screen(5, 6) : first;
+            o->m_vScreenC = p(1)->m_bFlag ? screen(3, 4) : first;
+            timed(plain(t, LevelElement::kOverlay), Seconds(p(0)->m_iValue))->m_hOverlay = o;
+        }
+        break;
     case 17:
     {
         const float warp = p(0)->m_fValue;
@@ -359,6 +399,18 @@ void LevelRunner::CompileEvent(int32_t order, const TimelineSortKey* keys, int32
             e->m_iValueB = p(0)->m_bFlag ? p(1)->m_iValue : -1;
             e->m_hCurve = p(1)->m_bFlag ? event->m_hCurve : nullptr;
             e->m_vVector = p(0)->m_vVector;
+        }
+        break;
+    }
+    case 19:
+    {
+        // An effect of the game's registry whose prefab is there.
+        Ref<SpawnDefinition> effect = Services::GetRegistry()->Get(p(1)->m_iValue);
+        if (effect != nullptr && effect->m_hPrefab != nullptr)
+        {
+            Ref<LevelElement> e = timed(linked(t, LevelElement::kEffect), Seconds(effect->m_iStartFrame));
+            e->m_iValueA = p(1)->m_iValue;
+            e->m_iValueB = p(0)->m_iValue;
         }
         break;
     }
@@ -383,6 +435,11 @@ void LevelRunner::CompileEvent(int32_t order, const TimelineSortKey* keys, int32
         break;
     case 27:
         m_hTimedSections->Add(rt::New<FrameWindow>(event->m_iFrame, event->m_iFrame + p(0)->m_iValue));
+        break;
+    case 28:
+        if (m_b2DLevel)
+            if (Ref<Level2DController> controller = rt::Cast<Level2DController>(m_hLevelComponent); controller != nullptr)
+                controller->AddSegment(event);
         break;
     case 33:
         if (HasSlot(0))

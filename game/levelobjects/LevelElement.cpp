@@ -53,7 +53,28 @@ void Game::LevelElement::rt_Describe(rt::ClassBuilder<LevelElement>& b)
         .Field("m_hTransform", &LevelElement::m_hTransform, rt::kFieldPrivate)
         .Field("m_hCurve", &LevelElement::m_hCurve, rt::kFieldPrivate)
         .Field("m_hInts", &LevelElement::m_hInts, rt::kFieldPrivate)
-        .Field("m_hCue", &LevelElement::m_hCue, rt::kFieldPrivate);
+        .Field("m_hCue", &LevelElement::m_hCue, rt::kFieldPrivate)
+        .Field("m_hOverlay", &LevelElement::m_hOverlay, rt::kFieldPrivate);
+}
+
+void Game::ElementOverlay::rt_Describe(rt::ClassBuilder<ElementOverlay>& b)
+{
+    b.Field("m_iStateA", &ElementOverlay::m_iStateA)
+        .Field("m_iStateB", &ElementOverlay::m_iStateB)
+        .Field("m_iStateC", &ElementOverlay::m_iStateC)
+        .Field("m_iStateD", &ElementOverlay::m_iStateD)
+        .Field("m_bFlagA", &ElementOverlay::m_bFlagA)
+        .Field("m_bFlagB", &ElementOverlay::m_bFlagB)
+        .Field("m_fValueA", &ElementOverlay::m_fValueA)
+        .Field("m_fValueB", &ElementOverlay::m_fValueB)
+        .Field("m_fValueC", &ElementOverlay::m_fValueC)
+        .Field("m_fValueD", &ElementOverlay::m_fValueD)
+        .Field("m_vSize", &ElementOverlay::m_vSize)
+        .Field("m_vPointA", &ElementOverlay::m_vPointA)
+        .Field("m_vPointB", &ElementOverlay::m_vPointB)
+        .Field("m_vScreenA", &ElementOverlay::m_vScreenA)
+        .Field("m_vScreenB", &ElementOverlay::m_vScreenB)
+        .Field("m_vScreenC", &ElementOverlay::m_vScreenC);
 }
 
 void Game::CheckpointMarker::rt_Describe(rt::ClassBuilder<CheckpointMarker>& b)
@@ -84,3 +105,4 @@ void Game::CheckpointMarker::rt_Describe(rt::ClassBuilder<CheckpointMarker>& b)
 
 ZERUZ_REGISTER(Game::LevelElement)
 ZERUZ_REGISTER(Game::CheckpointMarker)
+ZERUZ_REGISTER(Game::ElementOverlay)

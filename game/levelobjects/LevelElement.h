@@ -22,6 +22,30 @@ namespace Game
 struct LevelRunner;
 struct LevelCue;
 
+// The values of an overlay element (mode 12): its four state hashes (-1
+// for none), two flags, four values, a size, two points and the three
+// screen points it moves between.
+struct ElementOverlay : System::Object
+{
+    int32_t m_iStateA;
+    int32_t m_iStateB;
+    int32_t m_iStateC;
+    int32_t m_iStateD;
+    bool m_bFlagA;
+    bool m_bFlagB;
+    float m_fValueA;
+    float m_fValueB;
+    float m_fValueC;
+    float m_fValueD;
+    ZeruzEngine::Vector2 m_vSize;
+    ZeruzEngine::Vector2 m_vPointA;
+    ZeruzEngine::Vector2 m_vPointB;
+    ZeruzEngine::Vector2 m_vScreenA;
+    ZeruzEngine::Vector2 m_vScreenB;
+    ZeruzEngine::Vector2 m_vScreenC;
+    ZERUZ_CLASS(ElementOverlay, System::Object, "Game.dll", "Game", "ElementOverlay");
+};
+
 struct LevelElement : System::Object
 {
     static constexpr float kNever = std::numeric_limits<float>::max();
@@ -37,11 +61,13 @@ struct LevelElement : System::Object
         kSlotCurve = 8,
         kSlotPulse = 9,
         kPrompt = 10,
+        kOverlay = 12,
         kCameraOffset = 13,
         kIntList = 14,
         kTimedFlag16 = 16,
         kTimedFlag17 = 17,
         kPair = 18,
+        kEffect = 22,
         kTimeWarp = 27,
         kReaction = 28,
         kMarker = 30,
@@ -69,6 +95,7 @@ struct LevelElement : System::Object
     Ref<rt::Array<int32_t>> m_hInts;
     // The cue an unlinked element waits on.
     Ref<LevelCue> m_hCue;
+    Ref<ElementOverlay> m_hOverlay;
 
     void Ctor(Ref<LevelRunner> runner, bool linked, float time);
     void SetMode(int32_t mode) { m_iMode = mode; }

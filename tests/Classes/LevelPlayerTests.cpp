@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -57,8 +58,8 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel";
     const std::string out = dir.File("out.txt");
     const std::string wav = dir.File("out.wav");
-    // 590 ticks at the player's 30 a second: 19.6 s, inside the 20 s song.
-    const int ticks = 590;
+    // 720 ticks at the player's 30 a second: 24 s, 4 s past the 20 s song.
+    const int ticks = 720;
     const std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
                                 " " + zeruz_test::Quote(player) + " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames " +
                                 std::to_string(ticks) + " --audio-wav " + zeruz_test::Quote(wav) + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
@@ -66,9 +67,11 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     const std::string log = zeruz_test::ReadFile(out);
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+    // A song that played out is not started again each frame past its end.
+    EXPECT_EQ(log.find("setChannelGroup"), std::string::npos) << log;
 
     const std::vector<std::string> lines = zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix);
-    ASSERT_GE(lines.size(), 26u) << log;
+    ASSERT_GE(lines.size(), 27u) << log;
     size_t at = 0;
     // The tempo from the clip's name (the table's 120 entry), the timeline
     // clip's 20 s, the eleven authored events of which the five cues and
@@ -118,20 +121,26 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
         EXPECT_NEAR(ground, -2.0, 1e-4) << lines[at];
         ++at;
     }
+    // The alternate track by the level's alternate resource path: the
+    // straight run at x = 2, z = 5 t in two entries over the same ground.
+    EXPECT_EQ(lines[at++], "alternate track=own usable=1 entries=2 at 5.5 position=2,0,27.5 library=0");
     EXPECT_EQ(log.find("cannot be set up"), std::string::npos) << log;
     EXPECT_EQ(lines[at++], "playing at time 0");
 
     // Each whole level second: the timeline follows the game clock one
     // frame behind (the animator steps after the scripts), the music source
-    // stays within the re-seek threshold of it, and the beat clock counts
-    // half seconds with its falling pulse.
+    // plays within the re-seek threshold of it until the song's end and is
+    // silent after it, and the beat clock counts half seconds with its
+    // falling pulse.
+    const float songEnd = 40 * 0.5f;
     int second = 0;
     for (; at < lines.size(); ++at, ++second)
     {
-        int s = 0, beat = 0;
+        int s = 0, beat = 0, playing = 0;
         double level = 0, music = 0, pulse = 0, time = 0;
-        ASSERT_EQ(std::sscanf(lines[at].c_str(), "level second %d level=%lf music=%lf beat=%d pulse=%lf time=%lf", &s, &level, &music, &beat, &pulse, &time),
-                  6)
+        ASSERT_EQ(std::sscanf(lines[at].c_str(), "level second %d level=%lf music=%lf playing=%d beat=%d pulse=%lf time=%lf", &s, &level, &music, &playing, &beat,
+                              &pulse, &time),
+                  7)
             << lines[at];
         EXPECT_EQ(s, second);
         EXPECT_GE(level, second);
@@ -140,22 +149,35 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
         {
             EXPECT_NEAR(time - level, 1.0 / 30, 1e-4) << lines[at];
         }
-        EXPECT_LE(std::fabs(music - level), 0.1) << lines[at];
+        if (level < songEnd - 0.01)
+        {
+            EXPECT_EQ(playing, 1) << lines[at];
+            EXPECT_LE(std::fabs(music - level), 0.1) << lines[at];
+        }
+        else if (level > songEnd + 0.1)
+        {
+            EXPECT_EQ(playing, 0) << lines[at];
+        }
         EXPECT_EQ(beat, static_cast<int>(std::floor(level / 0.5)));
         EXPECT_NEAR(pulse, 1.0 - (level / 0.5 - std::floor(level / 0.5)), 1e-4) << lines[at];
     }
-    EXPECT_EQ(second, 20) << "the level reaches its 19th second";
+    EXPECT_EQ(second, 24) << "the level reaches its 23rd second";
 
     // The song as it sounded: a click each half second, no re-seek moving
-    // one, every beat of the run there.
+    // one, all 40 beats there, and nothing after the song's end.
     const std::vector<double> left = LeftSamples(dir, wav);
     std::vector<size_t> onsets;
     for (size_t i = 0; i < left.size(); ++i)
         if (std::fabs(left[i]) > 0.3 && (onsets.empty() || i > onsets.back() + 480))
             onsets.push_back(i);
-    ASSERT_GE(onsets.size(), 39u);
+    ASSERT_EQ(onsets.size(), 40u);
     for (size_t i = 1; i < onsets.size(); ++i)
         EXPECT_EQ(onsets[i] - onsets[i - 1], 24000u) << i;
-    EXPECT_EQ(onsets.size(), (left.size() - onsets[0]) / 24000 + 1);
+    const size_t end = onsets[0] + 40 * 24000;
+    ASSERT_GT(left.size(), end + 48000) << "the capture runs on past the song";
+    double after = 0;
+    for (size_t i = end; i < left.size(); ++i)
+        after = std::max(after, std::fabs(left[i]));
+    EXPECT_EQ(after, 0.0) << "the song's end replayed";
 }
 }  // namespace

@@ -5,6 +5,8 @@
 // named child or its track data reported by one error and not registered.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,8 @@
 #include "game/scene/Curves.h"
 #include "game/scene/GameCamera.h"
 #include "game/scene/RenderFxSettings.h"
+#include "game/scene/RendererPropertyBlock.h"
+#include "game/scoring/ShaderPropertyIds.h"
 #include "game/levelobjects/LevelElement.h"
 #include "game/levelobjects/LevelEvent.h"
 #include "game/levelobjects/SpawnedEffect.h"
@@ -654,6 +658,69 @@ TEST_F(LevelRunnerQueries, EachRunningFrameCallsTheFivePassesAndSuspensionHandsO
     EXPECT_EQ(runner->m_fLevelTime, 0.0f);
 }
 
+TEST_F(LevelRunnerQueries, BeatLightsAndTheAmbientAlphaFollowTheMusicTimeEachRunningFrame)
+{
+    Ref<LevelRunner> runner = Level();
+    m_Session->m_bOwnsMusic = true;
+    runner->m_iBpm = 150;
+    // The settings on an active descendant of the timeline object are the
+    // level's; an inactive one before it is passed over.
+    Ref<Z::GameObject> timeline = SceneUtil::FindChildByName(runner->get_transform()->get_root()->get_gameObject(), Str(LevelRunner::kTimelineName), true);
+    ASSERT_NE(timeline.Get(), nullptr);
+    Ref<Z::GameObject> hidden = Child(timeline, "HiddenLights");
+    hidden->AddComponent<BeatLightSettings>();
+    hidden->SetActive(false);
+    Ref<BeatLightSettings> lights = Child(timeline, "Lights")->AddComponent<BeatLightSettings>();
+    lights->m_fOffsetA = 0.25f;
+    lights->m_fRateA = 2.0f;
+    lights->m_fWidthA = 0.5f;
+    lights->m_fGainA = 0.8f;
+    lights->m_fOffsetB = -0.5f;
+    lights->m_fRateB = 1.0f;
+    lights->m_fWidthB = 0.25f;
+    lights->m_fGainB = 1.0f;
+    lights->m_fBaseB = 0.2f;
+    lights->m_fValueC = 0.7f;
+    lights->m_fAmbientAlpha = 0.6f;
+    runner->Setup();
+    ASSERT_EQ(runner->m_hBeatLightSettings.Get(), lights.Get());
+    ASSERT_NE(RunningTimeline(runner).Get(), nullptr);
+    runner->m_bPlaying = true;
+    Ref<RendererPropertyBlock> block = rt::New<RendererPropertyBlock>();
+    runner->m_hTintBlock = block;
+    GameSessionState::ComputeFrameTimes(1.0f, 0.02f, 0.1f, 1.0f, false);
+
+    // The pulse squeezed into the first share w of each period p: 1 at the
+    // period's start falling to 0 at w (rising for times before zero).
+    auto pulse = [](float x, float p, float w) {
+        const float phase = std::min(1.0f, std::max(0.0f, std::fmod(std::fabs(x), p) / p / w));
+        return x >= 0.0f ? 1.0f - phase : phase;
+    };
+    const float L = 60.0f / 150.0f;
+    // Level time stays at the timeline's start, so the beat offset alone
+    // moves the music time: 0, a quarter and three quarters of a beat
+    // (inside and past pulse A's lit share), and before the song's start.
+    for (int32_t frames : {0, 6, 18, 30, -9})
+    {
+        runner->m_iBeatOffsetFrames = frames;
+        runner->Update();
+        const float m = static_cast<float>(frames) * 0.016666668f;
+        EXPECT_NEAR(lights->m_fOutputA, pulse(m + 0.25f * L, L / 2.0f, 2.0f * 0.5f) * 0.8f, 1e-5f) << frames;
+        EXPECT_NEAR(lights->m_fOutputB, 0.2f + pulse(m - 0.5f * L, L, 0.25f) * (1.0f - 0.2f), 1e-5f) << frames;
+        EXPECT_EQ(lights->m_fOutputC, 0.7f);
+        const Z::Color ambient = block->GetColor(ShaderPropertyIds::Get(LevelRunner::kTintColorProperty));
+        EXPECT_EQ(ambient.r, 0.5f);
+        EXPECT_EQ(ambient.g, 0.5f);
+        EXPECT_EQ(ambient.b, 0.5f);
+        EXPECT_FLOAT_EQ(ambient.a, 0.3f);
+    }
+    // Nothing moves on a frame that does not run.
+    lights->m_fOutputA = -1.0f;
+    runner->m_bPlaying = false;
+    runner->Update();
+    EXPECT_EQ(lights->m_fOutputA, -1.0f);
+}
+
 // A runner over authored events: 600 timeline frames, slots 0 and 2, the
 // session owning no music.
 class TimelineCompile : public LevelRunnerSetup
@@ -1018,6 +1085,161 @@ TEST_F(TimelineCompile, CheckpointsAndTimedSections)
     ASSERT_EQ(m_Runner->m_hTimedSections->get_Count(), 1);
     EXPECT_EQ(m_Runner->m_hTimedSections->get_Item(0)->GetStart(), 2.0f);
     EXPECT_EQ(m_Runner->m_hTimedSections->get_Item(0)->GetEnd(), 180.0f * 0.016666668f);
+}
+
+TEST_F(TimelineCompile, EffectsNeedARegistryEntryWithItsPrefabAndSegmentsGoTo2DLevelsOnly)
+{
+    // The registry's effects: 4 with a prefab living 90 frames, 5 without
+    // its prefab.
+    Ref<DataRegistry> registry = rt::New<DataRegistry>();
+    auto define = [&](int32_t id, bool prefab, int32_t frames) {
+        Ref<SpawnDefinition> d = rt::New<SpawnDefinition>();
+        d->m_iId = id;
+        d->m_iStartFrame = frames;
+        if (prefab)
+            d->m_hPrefab = rt::New<Z::GameObject>(Str("Spark"));
+        registry->m_hIndexByKey->set_Item(id, registry->m_hRecords->get_Count());
+        registry->m_hRecords->Add(d);
+    };
+    define(4, true, 90);
+    define(5, false, 90);
+    Services::m_hRegistry = registry;
+    const struct
+    {
+        int32_t effect;
+        bool linked;
+        bool compiles;
+    } cases[] = {{4, false, true}, {4, true, true}, {5, false, false}, {6, false, false}};
+    int32_t id = 1;
+    for (const auto& c : cases)
+    {
+        m_Runner->m_hTimelineEvents->Clear();
+        Ref<LevelEvent> e = Event(id++, 19, 120);
+        e->Param(0)->m_iValue = 7;
+        e->Param(1)->m_iValue = c.effect;
+        if (c.linked)
+            Link(e, 99);
+        ASSERT_EQ(Elements(), c.compiles ? 1 : 0) << c.effect;
+        if (!c.compiles)
+            continue;
+        LevelElement* effect = Element(0);
+        EXPECT_EQ(effect->GetMode(), LevelElement::kEffect);
+        EXPECT_EQ(effect->m_iValueA, c.effect);
+        EXPECT_EQ(effect->m_iValueB, 7);
+        EXPECT_EQ(effect->m_fDuration, 90.0f * 0.016666668f);
+        EXPECT_EQ(effect->GetActivationTime(), c.linked ? LevelElement::kNever : 2.0f);
+    }
+
+    // Segment events make nothing in a 3D level; a 2D level's controller
+    // gets them in compile order.
+    m_Runner->m_hTimelineEvents->Clear();
+    Ref<LevelEvent> late = Event(10, 28, 300);
+    Ref<LevelEvent> early = Event(11, 28, 60);
+    Ref<Level2DController> controller = Child(m_Runner->get_gameObject(), "2D")->AddComponent<Level2DController>();
+    m_Runner->m_hLevelComponent = controller;
+    EXPECT_EQ(Elements(), 0);
+    EXPECT_EQ(controller->m_hSegmentEvents->get_Count(), 0);
+    m_Runner->m_b2DLevel = true;
+    EXPECT_EQ(Elements(), 0);
+    ASSERT_EQ(controller->m_hSegmentEvents->get_Count(), 2);
+    EXPECT_EQ(controller->m_hSegmentEvents->get_Item(0).Get(), early.Get());
+    EXPECT_EQ(controller->m_hSegmentEvents->get_Item(1).Get(), late.Get());
+}
+
+TEST_F(TimelineCompile, OverlaysPadTheirParametersMarkTheirSectionAndCarryTheirValues)
+{
+    // Two authored parameters only: padded to seven defaults, p3.f (0)
+    // becomes 1, no names, no size flag, the first screen point for all
+    // three, and an end mark 90 frames on.
+    Ref<LevelEvent> bare = rt::New<LevelEvent>(1, 15, 60, 2);
+    m_Runner->m_hTimelineEvents->Add(bare);
+    bare->Param(0)->m_iValue = 90;
+    bare->Param(1)->m_iValue = 960;
+    // All seven: names, the size, both point switches, no end mark.
+    Ref<LevelEvent> full = Event(2, 15, 300);
+    full->Param(0)->m_iValue = 30;
+    full->Param(0)->m_sName = Str("In");
+    full->Param(0)->m_bFlag = true;
+    full->Param(0)->m_vVector = Z::Vector3(3.0f, 4.0f, 0.0f);
+    full->Param(0)->m_fValue = 0.5f;
+    full->Param(1)->m_sName = Str("Loop");
+    full->Param(1)->m_bFlag = true;
+    full->Param(1)->m_fValue = 1.5f;
+    full->Param(1)->m_vVector = Z::Vector3(1.0f, 2.0f, 0.0f);
+    full->Param(1)->m_iValue = 480;
+    full->Param(2)->m_iValue = 270;
+    full->Param(2)->m_bFlag = true;
+    full->Param(2)->m_fValue = 2.5f;
+    full->Param(2)->m_vVector = Z::Vector3(5.0f, 6.0f, 0.0f);
+    full->Param(3)->m_sName = Str("Out");
+    full->Param(3)->m_bFlag = true;
+    full->Param(3)->m_fValue = 0.25f;
+    full->Param(3)->m_iValue = 1440;
+    full->Param(4)->m_iValue = 540;
+    full->Param(4)->m_bFlag = true;
+    full->Param(5)->m_bFlag = true;
+    full->Param(5)->m_iValue = 192;
+    full->Param(6)->m_iValue = 108;
+    // Without the main player's slot an overlay makes nothing.
+    m_Runner->m_iPlayerMask = 0b100;
+    EXPECT_EQ(Elements(), 0);
+    EXPECT_EQ(m_Runner->m_hSectionMarks->get_Count(), 0);
+    m_Runner->m_iPlayerMask = 0b101;
+    ASSERT_EQ(Elements(), 2);
+
+    ASSERT_EQ(bare->m_aParams->get_Count(), 7);
+    EXPECT_EQ(bare->Param(3)->m_fValue, 1.0f);
+    EXPECT_EQ(full->Param(3)->m_fValue, 0.25f) << "a value of 0.1 or more is kept";
+    ASSERT_EQ(m_Runner->m_hSectionMarks->get_Count(), 3);
+    const struct
+    {
+        int32_t frame;
+        bool flag;
+    } marks[] = {{60, true}, {150, false}, {300, true}};
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(m_Runner->m_hSectionMarks->get_Item(i)->m_iFrame, marks[i].frame) << i;
+        EXPECT_EQ(m_Runner->m_hSectionMarks->get_Item(i)->m_bFlag, marks[i].flag) << i;
+    }
+
+    auto hash = [](const char* name) { return Z::Animator::StringToHash(Str(name).Get()); };
+    auto same = [](Z::Vector2 a, Z::Vector2 b) { return a.x == b.x && a.y == b.y; };
+    LevelElement* a = Element(0);
+    EXPECT_EQ(a->GetMode(), LevelElement::kOverlay);
+    EXPECT_EQ(a->GetActivationTime(), 60.0f * 0.016666668f);
+    EXPECT_EQ(a->m_fDuration, 90.0f * 0.016666668f);
+    ElementOverlay* oa = a->m_hOverlay.Get();
+    ASSERT_NE(oa, nullptr);
+    for (int32_t state : {oa->m_iStateA, oa->m_iStateB, oa->m_iStateC, oa->m_iStateD})
+        EXPECT_EQ(state, -1);
+    EXPECT_TRUE(same(oa->m_vSize, Z::Vector2(6.0f, 16.0f)));
+    EXPECT_EQ(oa->m_fValueB, 1.0f);
+    const Z::Vector2 first(960.0f / 1920.0f, 0.0f);
+    EXPECT_TRUE(same(oa->m_vScreenA, first));
+    EXPECT_TRUE(same(oa->m_vScreenB, first));
+    EXPECT_TRUE(same(oa->m_vScreenC, first));
+
+    LevelElement* b = Element(1);
+    EXPECT_EQ(b->GetActivationTime(), 300.0f * 0.016666668f);
+    EXPECT_EQ(b->m_fDuration, 30.0f * 0.016666668f);
+    ElementOverlay* ob = b->m_hOverlay.Get();
+    ASSERT_NE(ob, nullptr);
+    EXPECT_EQ(ob->m_iStateA, hash("Loop"));
+    EXPECT_EQ(ob->m_iStateB, hash("In"));
+    EXPECT_EQ(ob->m_iStateC, -1);
+    EXPECT_EQ(ob->m_iStateD, hash("Out"));
+    EXPECT_TRUE(ob->m_bFlagA);
+    EXPECT_TRUE(ob->m_bFlagB);
+    EXPECT_EQ(ob->m_fValueA, 0.5f);
+    EXPECT_EQ(ob->m_fValueB, 0.25f);
+    EXPECT_EQ(ob->m_fValueC, 1.5f);
+    EXPECT_EQ(ob->m_fValueD, 2.5f);
+    EXPECT_TRUE(same(ob->m_vSize, Z::Vector2(3.0f, 4.0f)));
+    EXPECT_TRUE(same(ob->m_vPointA, Z::Vector2(1.0f, 2.0f)));
+    EXPECT_TRUE(same(ob->m_vPointB, Z::Vector2(5.0f, 6.0f)));
+    EXPECT_TRUE(same(ob->m_vScreenA, Z::Vector2(480.0f / 1920.0f, 270.0f / 1080.0f)));
+    EXPECT_TRUE(same(ob->m_vScreenB, Z::Vector2(192.0f / 1920.0f, 108.0f / 1080.0f))) << "the third point";
+    EXPECT_TRUE(same(ob->m_vScreenC, Z::Vector2(1440.0f / 1920.0f, 540.0f / 1080.0f))) << "the second point";
 }
 
 typedef LevelRunnerSetup LevelRunnerLateStep;

@@ -3,11 +3,15 @@
 // utilities' world (which has cameras).
 #include <gtest/gtest.h>
 
+#include "Runtime/Shaders/GpuPrograms/PassPrograms.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "game/flow/LevelRunner.h"
 #include "game/scene/GameCamera.h"
 #include "game/services/ScreenMetrics.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Resources/Resources.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 #include "tests/game/flow/FixedScreen.h"
 #include "tests/game/scene/SceneFixture.h"
@@ -107,4 +111,36 @@ TEST_F(RunnerProjection, ScreenOffsetsNeedThePointInsideTheViewAndBeforeTheFarPl
     EXPECT_NEAR(v.z, 10.0f, 1e-3f);
 }
 }  // namespace
+// The level's global shader textures: an authored one kept, the others
+// from their fixed resources when there are any (the fixture holds only
+// the second), each bound for every shader, a missing one clearing what
+// was bound under its name before.
+using LevelGlobalTextures = SceneUtilFixture;
+
+TEST_F(LevelGlobalTextures, ALevelsOwnOrItsResourcesAreBoundForEveryShader)
+{
+    ShaderPropertySheet& sheet = GetGlobalShaderProperties();
+    Ref<Z::Texture> authored = Z::Resources::Load<Z::Texture>(Str("textures/authored"));
+    ASSERT_NE(authored.Get(), nullptr);
+    Z::Shader::SetGlobalTexture(Str(Game::LevelRunner::kGlobalTextureProperties[0]), authored);
+    Ref<Game::LevelRunner> runner = rt::New<Z::GameObject>(Str("Runner"))->AddComponent<Game::LevelRunner>();
+    runner->m_hGlobalTextureC = authored;
+    runner->BindGlobalTextures();
+    Ref<Z::Texture> fields[] = {runner->m_hGlobalTextureA, runner->m_hGlobalTextureB, runner->m_hGlobalTextureC, runner->m_hGlobalTextureD};
+    const char* expected[] = {nullptr, "Tracked", "Authored", nullptr};
+    for (int i = 0; i < Game::LevelRunner::kGlobalTextures; ++i)
+    {
+        const int offset = sheet.FindProperty(FastPropertyName(Game::LevelRunner::kGlobalTextureProperties[i]));
+        ASSERT_GE(offset, 0) << i;
+        if (expected[i] == nullptr)
+        {
+            EXPECT_EQ(fields[i].Get(), nullptr) << i;
+            EXPECT_EQ(sheet.GetTextureBindingAtOffset(offset).textureId, 0) << i;
+            continue;
+        }
+        ASSERT_NE(fields[i].Get(), nullptr) << i;
+        EXPECT_EQ(rt::ToUtf8(fields[i]->get_name().Get()), expected[i]);
+        EXPECT_EQ(sheet.GetTextureBindingAtOffset(offset).textureId, fields[i]->GetInstanceID()) << i;
+    }
+}
 }  // namespace scenefixture

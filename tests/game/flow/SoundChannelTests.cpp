@@ -494,6 +494,43 @@ TEST(LevelMusic, ADriftOverATenthReSeeksClampedToTheClip)
     }
 }
 
+TEST(LevelMusic, ASongThatPlayedOutStaysOverWhileTheLevelRunsPastItsEnd)
+{
+    MusicRig rig(true);
+    // Level time runs past the 3 s song while it plays: the seek lands
+    // 10 ms before its end and two blocks of 1024 frames play it out.
+    rig.Frame(2.5f);
+    ASSERT_TRUE(rig.main->get_isPlaying());
+    rig.Frame(3.5f);
+    ASSERT_EQ(rig.main->get_timeSamples(), MusicRig::SampleOf(3.0f - 0.01f));
+    rig.manager->Update(kFrame, kFrame);
+    rig.manager->GetFMODSystem()->stepOutput(2);
+    rig.manager->Update(kFrame, kFrame);
+    ASSERT_FALSE(rig.main->get_isPlaying());
+    ASSERT_FALSE(rig.layer->get_isPlaying());
+    // Neither the running level nor the end of a slow-motion move starts
+    // the song again.
+    const struct
+    {
+        float levelTime, weight;
+    } frames[] = {{3.52f, 0.0f}, {3.54f, 0.5f}, {3.56f, 1.0f}, {3.0f - 0.01f, 0.0f}};
+    // (A level that starts past its song's end stays silent the same way:
+    // the last frame above finds the song stopped exactly at its end.)
+    for (const auto& f : frames)
+    {
+        rig.Frame(f.levelTime, f.weight);
+        rig.manager->Update(kFrame, kFrame);
+        EXPECT_FALSE(rig.main->get_isPlaying()) << f.levelTime;
+        EXPECT_FALSE(rig.layer->get_isPlaying()) << f.levelTime;
+    }
+    // A level time back inside the song (a seek or restart) plays it there.
+    rig.Frame(1.0f);
+    EXPECT_TRUE(rig.main->get_isPlaying());
+    EXPECT_TRUE(rig.layer->get_isPlaying());
+    EXPECT_EQ(rig.main->get_timeSamples(), MusicRig::SampleOf(1.0f));
+    EXPECT_EQ(rig.layer->get_timeSamples(), MusicRig::SampleOf(1.0f));
+}
+
 TEST(LevelMusic, TheFrameTheDelayRunsOutStartsAndReSeeksWithoutDrift)
 {
     MusicRig rig(false);

@@ -34,6 +34,8 @@ resource meshes/six 1:51
 resource prefabs/bare 1:60
 resource tracks/straight 1:70
 resource tracks/bend 1:71
+resource levels/globaltexture1 1:45
+resource textures/authored 1:46
 file resources.assets
 object 1 GameObject
 name Level
@@ -98,6 +100,11 @@ texture _MainTex 45
 object 45 Texture2D
 name Tracked
 size 4 2
+format 4
+mips 0
+object 46 Texture2D
+name Authored
+size 2 2
 format 4
 mips 0
 object 50 Mesh
