@@ -136,6 +136,12 @@ bool PrepareRenderNodesForCulling(CullResults& results, uint32_t flags, RenderNo
     for (RenderNodeProvider* p : results.providers)
         if (p != nullptr)
             customCount += p->GetNodeCount();
+    // Renderers that build their geometry per view learn it is a camera's.
+    RendererPrepareContext view;
+    view.cullingMatrix = results.parameters->worldToClipMatrix;
+    view.nearClip = results.nearClip;
+    view.farClip = results.farClip;
+    InvokeRendererPrepareCallbacks(input, view);
     RenderNodePrepareData* prepare = PrepareRenderNodes(queue, input, customCount, flags);
     return FinishPrepareRenderNodes(prepare, results.providers.data(), static_cast<int>(results.providers.size()));
 }

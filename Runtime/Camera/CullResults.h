@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "Runtime/Camera/CullingParameters.h"
+#include "Runtime/Camera/RendererPrepareContext.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/SceneNode.h"
 #include "Runtime/Jobs/JobTypes.h"
@@ -55,22 +56,8 @@ struct ReflectionProbeCullingHooks
 };
 ReflectionProbeCullingHooks& GetReflectionProbeCullingHooks();
 
-// The record visibility callbacks receive: a camera's or a shadow-casting
-// light's view.
-struct CameraCullingInfo
-{
-    int32_t cameraType = 0;
-    Matrix4x4f viewMatrix;
-    Matrix4x4f worldToView;
-    Matrix4x4f cullingMatrix;
-    float rotation[4] = {0, 0, 0, 1};
-    float velocity[3] = {};
-    float frustumWidth = 0.0f;
-    float nearClip = 0.0f;
-    float farClip = 0.0f;
-    uint8_t orthographic = 0;
-    uint8_t isLight = 0;
-};
+// The record visibility and per-type prepare callbacks receive.
+typedef RendererPrepareContext CameraCullingInfo;
 
 // A node group's own filter, run after each culled range.
 typedef CullingRangeCallback SceneRangeCullCallback;

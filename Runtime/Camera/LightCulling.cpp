@@ -519,7 +519,7 @@ void CullLightData(const LightCullingView& view, GatheredLights& gathered, Visib
             out.lights.push_back(e);
         }
         // Modules' lights of this type (particle lights) follow the culled ones.
-        GetExtraLightsCallbacks().Invoke(&out, type, type == kLightSpot ? &out.visibleSpotCount : &out.visiblePointCount);
+        GetExtraLightsCallbacks().Invoke(&view, &out, type, type == kLightSpot ? &out.visibleSpotCount : &out.visiblePointCount);
     }
     for (int type : kTypes)
         for (int k = 0; k < fadingTotal; ++k)
@@ -538,6 +538,30 @@ void CullLightData(const LightCullingView& view, GatheredLights& gathered, Visib
     for (SharedLightData* d : gathered.local)
         d->Release();
     gathered.local.clear();
+}
+
+bool CullExtraLight(const LightCullingView& view, SharedLightData& d, VisibleLights& out)
+{
+    const Vector3f c = d.m_LocalToWorld.GetPosition();
+    const float r = d.m_Type == kLightSpot ? d.m_Range * d.m_InverseCosHalfSpotAngle : d.m_Range;
+    if (!(LightPointOutsideDistance(view.planes, view.planeCount, c) < r))
+        return false;
+    LightScreenRect rects[2];
+    bool onScreen = false;
+    for (int eye = 0; eye < view.eyeCount && eye < 2; ++eye)
+    {
+        if (view.fullScreenRects)
+            rects[eye] = LightScreenRect{0, 0, 1, 1};
+        else if (!ComputeLightScreenRect(d, view.worldToClip[eye], rects[eye]))
+            continue;
+        onScreen = true;
+    }
+    if (!onScreen)
+        return false;
+    VisibleLight e;
+    FillVisibleLightEntry(view, d, c, r, rects, true, 1.0f, e);
+    out.lights.push_back(e);
+    return true;
 }
 
 void CullLights(const LightCullingView& view, VisibleLights& out)

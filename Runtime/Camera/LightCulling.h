@@ -103,12 +103,20 @@ struct LightCullingView
 
 enum { kMinLightsPerVisibilityJob = 16 };
 
-// Lights a module adds to a view (visible lights, light type, that type's
-// count): a callback appends entries of the type, each with its own
-// reference on the light data, and raises the count.  Invoked for spot and
-// then point lights, after the culled lights of that type.
-typedef CallbackArray3<void*, int, uint64_t*> ExtraLightsCallbackArray;
+// Lights a module adds to a view (the view being culled, its visible
+// lights, light type, that type's count): a callback appends entries of
+// the type, each with its own reference on the light data (CullExtraLight
+// does both), and raises the count.  Invoked for spot and then point
+// lights, after the culled lights of that type.
+struct LightCullingView;
+typedef CallbackArrayBase<const LightCullingView*, VisibleLights*, int, uint64_t*> ExtraLightsCallbackArray;
 ExtraLightsCallbackArray& GetExtraLightsCallbacks();
+
+// A module's spot or point light against the view: when its sphere (the
+// matrix's position, the range; a spot's widened by its cone) reaches the
+// view and it projects to the screen, one entry holding a new reference is
+// appended and true returned.
+bool CullExtraLight(const LightCullingView& view, SharedLightData& data, VisibleLights& out);
 
 // intensity x (0.3 r + 0.59 g + 0.11 b).
 float LightImportance(const SharedLightData& data);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/RendererPrepareContext.h"
 #include "Runtime/Graphics/LOD/LODGroupManager.h"
 #include "Runtime/Jobs/JobBatcher.h"
 #include "Runtime/Jobs/JobQueue.h"
@@ -11,6 +12,7 @@
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Utilities/EngineCallbackRegistry.h"
 
 namespace
 {
@@ -289,6 +291,36 @@ RenderNodeKindFunction GetRenderNodeFillFunction(int kind, bool job)
 void* GetRenderNodeKindData(const RenderNodePrepareContext& context, int kind)
 {
     return kind >= 0 && kind < kRenderNodeKindCount ? context.prepareData->kindData[kind] : nullptr;
+}
+
+void InvokeRendererPrepareCallbacks(const RenderNodePrepareInput& input, const RendererPrepareContext& context)
+{
+    EngineCallbackRegistry& registry = GetEngineCallbackRegistry();
+    bool any = false;
+    for (const auto& callbacks : registry.rendererTypePrepare)
+        any = any || callbacks.GetNumRegistered() != 0;
+    if (!any)
+        return;
+    dynamic_array<BaseRenderer*> byType[kRendererVisibilityListCount];
+    for (int l = 0; l < kVisibleListCount; ++l)
+    {
+        const VisibleNodeList& list = input.lists[l];
+        const SceneNodeSource& source = input.sources[l];
+        if (list.indices == nullptr || source.nodes == nullptr)
+            continue;
+        for (int32_t i = 0; i < list.count; ++i)
+        {
+            const int32_t at = list.indices[i];
+            if (at < 0 || (source.count > 0 && at >= source.count))
+                continue;
+            const int type = RenderNodeItemKind(source.nodes[at]);
+            if (type >= 0 && type < kRendererVisibilityListCount && registry.rendererTypePrepare[type].GetNumRegistered() != 0)
+                byType[type].push_back(source.nodes[at].renderer);
+        }
+    }
+    for (int t = 0; t < kRendererVisibilityListCount; ++t)
+        if (!byType[t].empty())
+            registry.rendererTypePrepare[t].Invoke(byType[t].data(), static_cast<int>(byType[t].size()), &context);
 }
 
 RenderNodePrepareData* PrepareRenderNodes(RenderNodeQueue& queue, const RenderNodePrepareInput& input, int32_t customNodeCount, uint32_t flags,

@@ -220,6 +220,12 @@ bool PrepareShadowCasterNodes(const ShadowCasterCullingLight& light, const CullR
     }
     input.lodData = results.lodData.empty() ? results.parameters->lodData : results.lodData.data();
     input.lodDataCount = results.lodData.empty() ? results.parameters->lodDataCount : uint32_t(results.lodData.size());
+    // Renderers that build their geometry per view learn it is a caster pass.
+    RendererPrepareContext view;
+    view.cullingMatrix = light.cullingParameters.worldToClipMatrix;
+    view.isLight = 1;
+    view.orthographic = light.light != nullptr && light.light->m_Type == kLightDirectional ? 1 : 0;
+    InvokeRendererPrepareCallbacks(input, view);
     RenderNodePrepareData* prepare = PrepareRenderNodes(queue, input, 0, 0);
     return FinishPrepareRenderNodes(prepare);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/Camera/LightCulling.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -1127,6 +1128,9 @@ struct ParticleSystemUpdater
         ShapeModule& shape = system.m_Modules->m_ShapeModule;
         if (shape.enabled)
             shape.PlaceNewParticles(state, ps, rateCount > 0 ? state.particleSpacing : 0.0f, state.toEmitAccumulator, matrix, start, true, granted);
+        // Which of the new particles carry a light is decided once, here.
+        if (modules.m_LightsModule.enabled)
+            modules.m_LightsModule.FlagNewParticles(ps, start, granted);
         // Speeds at each particle's own emission time, and its first step.
         std::vector<float> steps(granted);
         for (size_t k = 0; k < granted; ++k)
@@ -1600,6 +1604,7 @@ void ParticleSystem::CleanupBeforeDestroy()
 {
     CompleteParticleJobForTeardown(*this);
     RemoveFromManager();
+    m_Modules->m_LightsModule.Cleanup();
     m_Modules->m_ShapeModule.ReleaseEmissionData();
     if (m_ShapeMeshUser)
         m_ShapeMeshUser->Unlink();
@@ -1743,6 +1748,7 @@ void ParticleSystem::ResetSeeds(bool withSubEmitters)
     m_Modules->m_ForceModule.ResetSeeds(ro.randomSeed);
     m_Modules->m_CollisionModule.ResetSeeds(ro.randomSeed);
     m_Modules->m_ShapeModule.ResetSeed(ro);
+    m_Modules->m_LightsModule.SeedRandom(ro.randomSeed);
     m_Modules->m_NoiseModule.ResetScrollOffset();
     if (!withSubEmitters)
         return;
@@ -2133,7 +2139,10 @@ void ParticleSystem::Clear()
     m_Playback.cullTime = 0.0;
     m_Playback.stopTime = 0.0;
     if (m_Playback.stopEmitting)
+    {
         m_Playback.playState = 0;
+        m_Modules->m_LightsModule.RecycleLights();
+    }
 }
 
 void ParticleSystem::Stop(ParticleSystemStopBehavior behavior)
@@ -2151,6 +2160,8 @@ bool ParticleSystem::EndIfFinished()
     if (!m_Playback.stopEmitting || m_Particles->GetParticleCount() != 0)
         return false;
     m_Playback.playState = 0;
+    // A stopped system shows no lights.
+    m_Modules->m_LightsModule.RecycleLights();
     RemoveFromManager();
     TellParticleRenderer(*this, false);
     RunStopAction();
@@ -2854,6 +2865,8 @@ void ParticleSystem::ShapeMeshDeleted()
 
 void ParticleSystem::PrepareUpdate()
 {
+    if (m_Modules->m_LightsModule.enabled)
+        m_Modules->m_LightsModule.Prepare();
     // The sources are chosen here, on the main thread, for the update that
     // runs next.
     if (m_Modules->m_ExternalForcesModule.enabled)
@@ -3020,6 +3033,28 @@ void ParticleSystem::UpdateForDelta(float deltaTime, bool procedural, bool fixed
     if (procedural)
         updater.ProceduralBuild();
     updater.UpdateAllCurrentSizes();
+    if (m_Modules->m_LightsModule.enabled)
+        PlaceParticleLights();
+}
+
+void ParticleSystem::PlaceParticleLights()
+{
+    const ParticleSystemParticles& ps = *m_Particles;
+    const size_t count = ps.GetParticleCount();
+    // The lights take the particles' colours as they are drawn.
+    std::vector<ColorRGBA32> colors(ps.color.begin(), ps.color.begin() + static_cast<std::ptrdiff_t>(count));
+    if (m_Modules->m_ColorModule.enabled && s_ColorOverLifetimeStep != nullptr)
+        s_ColorOverLifetimeStep(*m_Modules, ps, colors.data(), count);
+    if (m_Modules->m_ColorBySpeedModule.enabled && s_ColorBySpeedStep != nullptr)
+        s_ColorBySpeedStep(*m_Modules, ps, colors.data(), count);
+    ParticleLightPlacement in;
+    if (m_ReadOnlyState->moveWithTransform != 1)
+        in.space = &m_Playback.emitterMatrix;
+    in.emitterScale = m_Playback.emitterScale;
+    const ParticleSystemRenderer* renderer = m_GameObject != nullptr ? m_GameObject->QueryComponent<ParticleSystemRenderer>() : nullptr;
+    in.meshSizes = ps.uses3DSize && renderer != nullptr && renderer->GetData().m_RenderMode == kParticleRenderMesh;
+    in.colors = colors.data();
+    m_Modules->m_LightsModule.Update(ps, in, 0, count);
 }
 
 namespace
@@ -3573,6 +3608,19 @@ void DistributeParticleRaycastBudget(int budget, const int* particleCounts, int*
     }
 }
 
+void CullParticleSystemLights(const LightCullingView* view, VisibleLights* lights, int type, uint64_t* added)
+{
+    if (view == nullptr || lights == nullptr)
+        return;
+    // The frame's updates have completed before culling reads their lights.
+    for (ParticleSystem* system : s_ActiveSystems)
+    {
+        LightsModule& module = system->GetModules().m_LightsModule;
+        if (module.enabled)
+            module.AddVisibleLights(*view, *lights, added, type);
+    }
+}
+
 namespace
 {
 // The engine's particle interface: completes every listed system's job.
@@ -3589,6 +3637,8 @@ void CreateParticlesModule()
         return;
     s_ParticlesModule = new ParticlesModule();
     SetParticleSystemModuleInterface(s_ParticlesModule);
+    SetParticleLightRelease(&ReleaseParticleLightRecord);
+    GetExtraLightsCallbacks().Register(&CullParticleSystemLights);
     CreateExternalForceComponentList();
     CreateParticleSystemPropertyBinding();
 }
@@ -3597,6 +3647,7 @@ void DestroyParticlesModule()
 {
     DestroyParticleSystemPropertyBinding();
     SetParticleSystemModuleInterface(nullptr);
+    GetExtraLightsCallbacks().Unregister(&CullParticleSystemLights);
     DestroyExternalForceComponentList();
     delete s_ParticlesModule;
     s_ParticlesModule = nullptr;

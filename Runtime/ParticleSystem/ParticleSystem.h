@@ -265,6 +265,8 @@ public:
     // scaling mode (0 the whole hierarchy's scale, 1 only the Transform's
     // own, 2 none: the shape gets the world scale).
     void PrepareUpdate();
+    // The lights module's placement after an update, over every particle.
+    void PlaceParticleLights();
     // The collision planes, physics scene and pending collider forces of the
     // next update (main thread).
     void PrepareCollision();
@@ -361,6 +363,12 @@ void ClearParticleSystems(Transform& root, bool withChildren);
 // Simulate on the same systems; each is simulated once, those reached as
 // another's sub-emitters by their parent.
 void SimulateParticleSystems(Transform& root, bool withChildren, float time, bool restart, bool fixedStep);
+
+struct LightCullingView;
+struct VisibleLights;
+// Light culling's extra lights: every playing system's particle lights of
+// the type that reach the view.
+void CullParticleSystemLights(const LightCullingView* view, VisibleLights* lights, int type, uint64_t* added);
 
 // Every playing system, updated by the two player-loop steps.
 namespace ParticleSystemManager

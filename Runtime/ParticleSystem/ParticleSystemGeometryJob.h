@@ -150,8 +150,9 @@ struct ParticleBillboardParams
     // Bit 0: the sheet drives the first texture coordinate; bit 1 (custom
     // streams only): the second takes the next frame.
     int32_t sheetUVChannelMask = 1;
-    // The camera's z axis in world space: a shadow-caster pass moves each
-    // centre along it by shadowBias x the particle's size.
+    // The camera's viewing direction in world space: a shadow-caster pass
+    // moves each centre along it (away from the light) by shadowBias x the
+    // particle's size.
     Vector3f cameraForward{0, 0, 1};
     bool shadowPass = false;
     float shadowBias = 0.0f;

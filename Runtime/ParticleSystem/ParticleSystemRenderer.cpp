@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/RendererPrepareContext.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -32,6 +33,7 @@
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Serialize/TransferImplementation.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/EngineCallbackRegistry.h"
 #include "Runtime/Utilities/open_hash_map.h"
 
 namespace
@@ -398,7 +400,7 @@ void ParticleTrailGeometryJob(void* userData, unsigned)
     if (b.job.vertexData == nullptr || b.job.indexData == nullptr)
         return;
     const ParticleSystemParticles& ps = GetSharedParticles(b.shared);
-    WriteTrailGeometry(b.trails, b.params, ps, b.colors, b.count, static_cast<ParticleTrailVertex*>(b.job.vertexData), b.vertexCount);
+    WriteTrailGeometry(b.trails, b.params, ps, b.colors, b.count, b.job.vertexData, b.vertexCount);
     WriteTrailStripIndices(b.vertexCount, b.job.indexData, b.indices32);
 }
 
@@ -411,12 +413,18 @@ void ParticleTrailGeometryJobDone(void* userData)
     ZERUZ_FREE(kMemTempJobAlloc, b);
 }
 
-VertexDeclaration* TrailDeclaration(GfxDevice& device)
+VertexDeclaration* TrailDeclaration(GfxDevice& device, bool lightingData)
 {
     VertexChannelsInfo channels;
     channels.channels[kVertexChannelPosition] = ChannelInfo{0, 0, kVertexFormatFloat, 3};
-    channels.channels[kVertexChannelColor] = ChannelInfo{0, 12, kVertexFormatUNorm8Color, 4};
-    channels.channels[kVertexChannelTexCoord0] = ChannelInfo{0, 16, kVertexFormatFloat, 2};
+    if (lightingData)
+    {
+        channels.channels[kVertexChannelNormal] = ChannelInfo{0, 12, kVertexFormatFloat, 3};
+        channels.channels[kVertexChannelTangent] = ChannelInfo{0, 24, kVertexFormatFloat, 4};
+    }
+    const uint8_t colorAt = lightingData ? 40 : 12;
+    channels.channels[kVertexChannelColor] = ChannelInfo{0, colorAt, kVertexFormatUNorm8Color, 4};
+    channels.channels[kVertexChannelTexCoord0] = ChannelInfo{0, uint8_t(colorAt + 4), kVertexFormatFloat, 2};
     return device.FindVertexDeclaration(channels, 0);
 }
 
@@ -430,7 +438,8 @@ void DrawTrailNode(const RenderNode& node, const ParticleNodeData& data, Particl
         return;
     const ParticleSystemParticles& store = system.GetParticles();
     const uint64_t vertices = CountTrailVertices(trails, store, count);
-    if (vertices < 3 || vertices * kParticleTrailVertexStride > 0x7FFFFFFFu)
+    const uint32_t stride = TrailVertexStride(trails.generateLightingData);
+    if (vertices < 3 || vertices * stride > 0x7FFFFFFFu)
         return;
     const bool indices32 = vertices > 0xFFFFu;
     const uint64_t indices = 3 * (vertices - 2);
@@ -460,16 +469,23 @@ void DrawTrailNode(const RenderNode& node, const ParticleNodeData& data, Particl
     if (system.GetGameObjectPtr() != nullptr)
         if (Transform* t = system.GetGameObject().QueryComponent<Transform>())
             p.localToWorld = t->GetLocalToWorldMatrix();
+    // World-simulated ribbons attach to the emitter's position rather than
+    // to the world origin.
+    if (worldSimulation)
+        p.attachPoint = p.localToWorld.GetPosition();
     p.scale = data.params.scale;
     p.meshMode = data.renderMode == kParticleRenderMesh;
     p.startSizeWidthScale = trails.sizeAffectsWidth ? std::fabs(system.GetModules().m_InitialModule.startSize.GetScalar()) : 1.0f;
+    // Line space is view space, which looks along -z: a caster's points
+    // move away from the light.
+    p.shadowBias = data.params.shadowPass ? -trails.shadowBias : 0.0f;
     block->job = DynamicVBOGeometryJobData();
     block->job.vertexCount = int32_t(vertices);
     block->job.indexCount = int32_t(indices);
-    block->job.vertexStride = int32_t(kParticleTrailVertexStride);
+    block->job.vertexStride = int32_t(stride);
     block->job.indexStride = int32_t(indexSize);
     SharedGeometryBuffers& buffers = device.GetSharedGeometryBuffers();
-    const GfxGeometryChunk vertexChunk = buffers.Reserve(1, uint32_t(vertices), kParticleTrailVertexStride);
+    const GfxGeometryChunk vertexChunk = buffers.Reserve(1, uint32_t(vertices), stride);
     const GfxGeometryChunk indexChunk = buffers.Reserve(2, uint32_t(indices), indexSize);
     if (vertexChunk.buffer == nullptr || indexChunk.buffer == nullptr)
         return ParticleTrailGeometryJobDone(block);
@@ -483,8 +499,8 @@ void DrawTrailNode(const RenderNode& node, const ParticleNodeData& data, Particl
     device.SetWorldMatrixAndType(identity, 0);
     ApplyRendererCustomProperties(device, node, 1);
     const DrawBuffersRange range = WholeTriangleList(uint32_t(indices), uint32_t(vertices));
-    device.DrawBatchedDynamicGeometry(vertexChunk, kParticleTrailVertexStride, indexChunk, indices32 ? kIndexFormat32 : kIndexFormat16, fence, &range,
-                                      1, TrailDeclaration(device));
+    device.DrawBatchedDynamicGeometry(vertexChunk, stride, indexChunk, indices32 ? kIndexFormat32 : kIndexFormat16, fence, &range, 1,
+                                      TrailDeclaration(device, trails.generateLightingData));
 }
 
 // Draws the node's particles: the current view's axes, one geometry job
@@ -587,7 +603,8 @@ void DrawParticleNode(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t
     }
     block->params.cameraPosition = Column(cameraToWorld, 3);
     block->params.cameraUp = Column(cameraToWorld, 1);
-    block->params.cameraForward = Column(cameraToWorld, 2);
+    // The view looks along its -z: a caster moves away from the light.
+    block->params.cameraForward = -Column(cameraToWorld, 2);
     block->params.cameraMatrix = device.GetViewMatrix();
     block->params.cameraToWorld = cameraToWorld;
     SetViewSizeLimits(block->params, device.GetViewProjectionMatrix(), cameraToWorld, data->minSize, data->maxSize);
@@ -1134,7 +1151,10 @@ int ParticleSystemRenderer::AddAsRenderNode(RenderNodeQueue& queue, const Render
     // View alignment takes the camera's axes at draw time (zero here);
     // Facing and Velocity build theirs per particle.
     p.axisRight = Vector3f(0, 0, 0);
-    p.axesMode = m_Data.m_RenderAlignment == kParticleAlignFacing    ? kParticleQuadAxesFacing
+    // A caster pass draws Facing quads as View ones: the light's view has
+    // no eye to face.
+    const bool facing = m_Data.m_RenderAlignment == kParticleAlignFacing && !m_PreparedForShadowPass;
+    p.axesMode = facing                                                   ? kParticleQuadAxesFacing
                  : m_Data.m_RenderAlignment == kParticleAlignVelocity ? kParticleQuadAxesVelocity
                                                                       : kParticleQuadAxesFixed;
     if (m_Data.m_RenderMode == kParticleRenderStretched)
@@ -1167,8 +1187,12 @@ int ParticleSystemRenderer::AddAsRenderNode(RenderNodeQueue& queue, const Render
     p.flip[1] = m_Data.m_Flip.y;
     p.normalBend = NormalBendFor(m_Data.m_NormalDirection, m_Data.m_RenderMode);
     p.shadowBias = m_Data.m_ShadowBias;
+    p.shadowPass = m_PreparedForShadowPass;
     if (m_Data.m_RenderMode == kParticleRenderMesh)
+    {
         FillMeshNodeData(*this, *data, *system);
+        data->mesh.shadowPass = m_PreparedForShadowPass;
+    }
     node.drawData = data;
     node.draw = &DrawParticleNode;
     node.drawBatch = &DrawParticleNodeRun;
@@ -1218,8 +1242,23 @@ void ParticleSystemRenderer::UpdateAllBounds()
         r->UpdateBounds();
 }
 
+// The per-view step: every visible system's pending update completes
+// before its geometry is built, and the renderer learns which kind of view
+// its next render nodes belong to.
+static void PrepareParticleRenderers(BaseRenderer* const* renderers, int count, const RendererPrepareContext* context)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        ParticleSystemRenderer* renderer = static_cast<ParticleSystemRenderer*>(renderers[i]);
+        if (ParticleSystem* system = renderer->GetParticleSystem())
+            system->SyncJobs();
+        renderer->SetPreparedForShadowPass(context != nullptr && context->isLight != 0);
+    }
+}
+
 void ParticleSystemRenderer::InitializeClass()
 {
+    GetEngineCallbackRegistry().rendererTypePrepare[kRendererParticleSystem].Register(&PrepareParticleRenderers);
     GetRendererUpdateManager().RegisterRendererType(kRendererParticleSystem, &UpdateTransforms, &FinishUpdatePass, &UpdateSingle);
     GetRendererUpdateManager().SetPreUpdateCallback(kRendererParticleSystem, &UpdateAllBounds);
     ParticleSystemRendererHooks hooks;
@@ -1231,6 +1270,7 @@ void ParticleSystemRenderer::InitializeClass()
 
 void ParticleSystemRenderer::CleanupClass()
 {
+    GetEngineCallbackRegistry().rendererTypePrepare[kRendererParticleSystem].Unregister(&PrepareParticleRenderers);
     SetParticleSystemRendererHooks(ParticleSystemRendererHooks());
     SetParticleRenderColorSteps(nullptr, nullptr);
     GetRendererUpdateManager().UnregisterRendererType(kRendererParticleSystem);

@@ -138,6 +138,11 @@ public:
     // size, into the renderer scene.
     void UpdateBounds();
 
+    // Per view, before its render nodes are made: the nodes of a
+    // shadow-caster pass draw as casters (shadow bias, Facing as View).
+    void SetPreparedForShadowPass(bool shadowPass) { m_PreparedForShadowPass = shadowPass; }
+    bool IsPreparedForShadowPass() const { return m_PreparedForShadowPass; }
+
     static void InitializeClass();
     static void CleanupClass();
 
@@ -163,6 +168,7 @@ private:
     Vector3f m_MeshBoundsMax{0, 0, 0};
     int32_t m_MaskInteraction = 0;
     int32_t m_SceneListIndex = -1;
+    bool m_PreparedForShadowPass = false;
 };
 
 // The active stream list, strides, noise flags, channels and hash of the

@@ -77,11 +77,29 @@ void Normalise2(float v[2])
     }
 }
 
-// Writes one trail of the points (each with its own particle attributes)
-// and answers the cursor after its 2m + 2 vertices.
-ParticleTrailVertex* WriteTrail(const TrailModule& m, const ParticleTrailParams& p, std::vector<TrailLinePoint>& line, const Vector3f* points,
-                                const TrailParticle* attributes, size_t stride, size_t count, float widthScale, ParticleTrailVertex* out)
+void SetTrailVertex(ParticleTrailVertex& v, const Vector3f& position, ColorRGBA32 color, float u, float vCoord, const Vector3f&, const Vector3f&)
 {
+    v = ParticleTrailVertex{position, color, {u, vCoord}};
+}
+
+void SetTrailVertex(ParticleTrailLitVertex& v, const Vector3f& position, ColorRGBA32 color, float u, float vCoord, const Vector3f& normal,
+                    const Vector3f& tangent)
+{
+    v = ParticleTrailLitVertex{position, normal, {tangent.x, tangent.y, tangent.z, 1.0f}, color, {u, vCoord}};
+}
+
+// Writes one trail of the points (each with its own particle attributes)
+// and answers the cursor after its 2m + 2 vertices.  Lit vertices face the
+// viewer (the line space's third axis) with the tangent along the width:
+// the point's two-dimensional normal turned a quarter, through the line
+// space's first two axes.
+template<class Vtx>
+Vtx* WriteTrail(const TrailModule& m, const ParticleTrailParams& p, std::vector<TrailLinePoint>& line, const Vector3f* points,
+                const TrailParticle* attributes, size_t stride, size_t count, float widthScale, Vtx* out)
+{
+    const Matrix4x4f& back = p.lineMatrixInverse;
+    const Vector3f axisX(back.Get(0, 0), back.Get(1, 0), back.Get(2, 0)), axisY(back.Get(0, 1), back.Get(1, 1), back.Get(2, 1));
+    const Vector3f normal(back.Get(0, 2), back.Get(1, 2), back.Get(2, 2));
     line.resize(count);
     for (size_t k = 0; k < count; ++k)
         line[k].position = points[k];
@@ -103,8 +121,10 @@ ParticleTrailVertex* WriteTrail(const TrailModule& m, const ParticleTrailParams&
         const float hx = line[k].offset[0] * width * 0.5f, hy = line[k].offset[1] * width * 0.5f;
         const Vector3f pair[2] = {p.lineMatrixInverse.MultiplyPoint3(Vector3f(c.x + hx, c.y + hy, c.z)),
                                   p.lineMatrixInverse.MultiplyPoint3(Vector3f(c.x - hx, c.y - hy, c.z))};
-        const ParticleTrailVertex first{pair[0], color, {u, 1.0f}};
-        const ParticleTrailVertex second{pair[1], color, {u, 0.0f}};
+        const Vector3f tangent = axisX * -line[k].offset[1] + axisY * line[k].offset[0];
+        Vtx first, second;
+        SetTrailVertex(first, pair[0], color, u, 1.0f, normal, tangent);
+        SetTrailVertex(second, pair[1], color, u, 0.0f, normal, tangent);
         if (k == 0)
             *out++ = first;
         *out++ = first;
@@ -159,7 +179,8 @@ uint64_t CountTrailVertices(const TrailModule& m, const ParticleSystemParticles&
     if (m.mode != 0)
     {
         const uint64_t ribbons = std::min<uint64_t>(count, uint64_t(std::max(m.ribbonCount, 1)));
-        return count == 0 ? 0 : 2 * uint64_t(count) + 2 * ribbons;
+        // Ribbons attached to the transform take one more point each.
+        return count == 0 ? 0 : 2 * uint64_t(count) + (m.attachRibbonsToTransform ? 4 : 2) * ribbons;
     }
     if (!ps.usesTrailHistory)
         return 0;
@@ -170,10 +191,13 @@ uint64_t CountTrailVertices(const TrailModule& m, const ParticleSystemParticles&
     return n;
 }
 
-void WriteTrailGeometry(const TrailModule& m, const ParticleTrailParams& p, const ParticleSystemParticles& ps, const ColorRGBA32* colors, size_t count,
-                        ParticleTrailVertex* out, uint64_t vertexCount)
+namespace
 {
-    ParticleTrailVertex* const end = out + vertexCount;
+template<class Vtx>
+void WriteTrailGeometryOf(const TrailModule& m, const ParticleTrailParams& p, const ParticleSystemParticles& ps, const ColorRGBA32* colors, size_t count,
+                          Vtx* out, uint64_t vertexCount)
+{
+    Vtx* const end = out + vertexCount;
     std::vector<TrailLinePoint> line;
     std::vector<Vector3f> points;
     std::vector<TrailParticle> attributes;
@@ -199,12 +223,18 @@ void WriteTrailGeometry(const TrailModule& m, const ParticleTrailParams& p, cons
                 a.width = z;
                 attributes.push_back(a);
             }
+            // The newest end reaches the emitter, drawn as its newest member.
+            if (m.attachRibbonsToTransform && !points.empty())
+            {
+                points.push_back(p.attachPoint);
+                attributes.push_back(attributes.back());
+            }
             if (size_t(end - out) < 2 * points.size() + 2)
                 break;
             if (points.size() < 2)
             {
                 const size_t zeros = 2 * points.size() + 2;
-                std::memset(static_cast<void*>(out), 0, zeros * sizeof(ParticleTrailVertex));
+                std::memset(static_cast<void*>(out), 0, zeros * sizeof(Vtx));
                 out += zeros;
                 continue;
             }
@@ -248,22 +278,35 @@ void WriteTrailGeometry(const TrailModule& m, const ParticleTrailParams& p, cons
     }
     // Whatever the count promised and no trail took stays degenerate.
     if (out < end)
-        std::memset(static_cast<void*>(out), 0, size_t(end - out) * sizeof(ParticleTrailVertex));
+        std::memset(static_cast<void*>(out), 0, size_t(end - out) * sizeof(Vtx));
+}
+} // namespace
+
+void WriteTrailGeometry(const TrailModule& m, const ParticleTrailParams& p, const ParticleSystemParticles& ps, const ColorRGBA32* colors, size_t count,
+                        void* out, uint64_t vertexCount)
+{
+    if (m.generateLightingData)
+        WriteTrailGeometryOf(m, p, ps, colors, count, static_cast<ParticleTrailLitVertex*>(out), vertexCount);
+    else
+        WriteTrailGeometryOf(m, p, ps, colors, count, static_cast<ParticleTrailVertex*>(out), vertexCount);
 }
 
 void WriteTrailStripIndices(uint32_t vertexCount, void* out, bool indices32)
 {
+    // As a strip winds: every second triangle swaps its first two corners,
+    // so all face one way and a material that culls back faces keeps them.
     for (uint32_t i = 0; i + 2 < vertexCount; ++i)
     {
+        const uint32_t a = (i & 1) != 0 ? i + 1 : i, b = (i & 1) != 0 ? i : i + 1;
         if (indices32)
         {
             uint32_t* o = static_cast<uint32_t*>(out) + 3 * size_t(i);
-            o[0] = i, o[1] = i + 1, o[2] = i + 2;
+            o[0] = a, o[1] = b, o[2] = i + 2;
         }
         else
         {
             uint16_t* o = static_cast<uint16_t*>(out) + 3 * size_t(i);
-            o[0] = uint16_t(i), o[1] = uint16_t(i + 1), o[2] = uint16_t(i + 2);
+            o[0] = uint16_t(a), o[1] = uint16_t(b), o[2] = uint16_t(i + 2);
         }
     }
 }

@@ -14,6 +14,8 @@ class ParticleSystemParticles;
 class TrailModule;
 
 constexpr uint32_t kParticleTrailVertexStride = 24;
+// With lighting data: a normal and a tangent after the position.
+constexpr uint32_t kParticleTrailLitVertexStride = 52;
 
 struct ParticleTrailVertex
 {
@@ -22,6 +24,17 @@ struct ParticleTrailVertex
     float uv[2];
 };
 static_assert(sizeof(ParticleTrailVertex) == kParticleTrailVertexStride, "trail vertices are 24 bytes");
+
+struct ParticleTrailLitVertex
+{
+    Vector3f position;
+    // Towards the viewer, and along the strip's width (w = 1).
+    Vector3f normal;
+    float tangent[4];
+    ColorRGBA32 color;
+    float uv[2];
+};
+static_assert(sizeof(ParticleTrailLitVertex) == kParticleTrailLitVertexStride, "lit trail vertices are 52 bytes");
 
 struct ParticleTrailParams
 {
@@ -44,21 +57,32 @@ struct ParticleTrailParams
     float startSizeWidthScale = 1.0f;
     // Moves each point along the camera's depth by this times its width.
     float shadowBias = 0.0f;
+    // Where ribbons attached to the transform end, in particle space: the
+    // emitter (its origin, or its world position for world simulation).
+    Vector3f attachPoint{0, 0, 0};
     bool historyInWorld = false;
     bool meshMode = false;
 };
 
 // Vertices for particles [0, count): per-particle trails take 2h + 4 for
-// each particle with h > 0 points, ribbons 2n + 2 min(n, ribbonCount).
+// each particle with h > 0 points, ribbons 2n + 2 min(n, ribbonCount) (twice
+// the second term when attached to the transform).
 uint64_t CountTrailVertices(const TrailModule& trails, const ParticleSystemParticles& ps, size_t count);
 
 // Writes exactly CountTrailVertices vertices; colors are the particles'
-// render colours (one per store index).
+// render colours (one per store index).  The module's lighting data
+// chooses the vertex: ParticleTrailLitVertex with it, else
+// ParticleTrailVertex.
 void WriteTrailGeometry(const TrailModule& trails, const ParticleTrailParams& params, const ParticleSystemParticles& ps, const ColorRGBA32* colors,
-                        size_t count, ParticleTrailVertex* out, uint64_t vertexCount);
+                        size_t count, void* out, uint64_t vertexCount);
+inline uint32_t TrailVertexStride(bool lightingData)
+{
+    return lightingData ? kParticleTrailLitVertexStride : kParticleTrailVertexStride;
+}
 
-// The triangle list over a strip of n joined vertices: (i, i + 1, i + 2)
-// for i below n - 2; 3 (n - 2) indices.
+// The triangle list over a strip of n joined vertices, wound as the strip:
+// (i, i + 1, i + 2) for even i, (i + 1, i, i + 2) for odd i, i below n - 2;
+// 3 (n - 2) indices.
 void WriteTrailStripIndices(uint32_t vertexCount, void* out, bool indices32);
 
 // Per point of a polyline in line space: its position, the offset

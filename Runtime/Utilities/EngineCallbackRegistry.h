@@ -12,6 +12,7 @@ class AwakeFromLoadQueue;
 class BaseRenderer;
 class Camera;
 class GameObject;
+struct RendererPrepareContext;
 
 // Renderer types select their visibility list by the low bits of their type.
 enum { kRendererVisibilityListCount = 14 };
@@ -94,12 +95,16 @@ struct EngineCallbackRegistry
     // One list per renderer type (BaseRenderer::InvokeVisibilityCallbacks):
     // renderer, became visible.
     CallbackArray2<BaseRenderer*, bool> rendererVisibility[kRendererVisibilityListCount];
+    // One list per renderer type, called once per camera render and once
+    // per shadow-caster pass before that view's render nodes are made:
+    // the view's visible renderers of the type, their count, the view.
+    CallbackArray3<BaseRenderer* const*, int, const RendererPrepareContext*> rendererTypePrepare[kRendererVisibilityListCount];
 };
 
 #define ZERUZ_COUNT_ENGINE_EVENT(name, type) +1
-enum { kEngineCallbackEventCount = 0 ZERUZ_ENGINE_CALLBACK_EVENTS(ZERUZ_COUNT_ENGINE_EVENT) + kRendererVisibilityListCount };
+enum { kEngineCallbackEventCount = 0 ZERUZ_ENGINE_CALLBACK_EVENTS(ZERUZ_COUNT_ENGINE_EVENT) + 2 * kRendererVisibilityListCount };
 #undef ZERUZ_COUNT_ENGINE_EVENT
-static_assert(kEngineCallbackEventCount == 71, "the registry holds 71 event lists");
+static_assert(kEngineCallbackEventCount == 85, "the registry holds 85 event lists");
 
 // The registry: constant-initialised, so usable from static-initialisation
 // time on, and never destroyed.

@@ -130,6 +130,6 @@
     X(122, void, ReportObjectEvent, (int32_t, Ref<System::Object>, int32_t, ZeruzEngine::Vector3), {}) \
     X(123, void, OnLevelEvent3, (int32_t, int32_t, int32_t), {}) \
     X(124, float, Hook124, (), { return 1.0f; }) \
-    X(125, void, Hook125, (), {}) \
+    X(125, void, RaiseScoreEventAt, (int32_t, int32_t, float, float, float), {}) \
     X(126, void, ShowHint, (int32_t), {}) \
     X(127, void, Hook127, (), {})

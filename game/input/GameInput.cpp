@@ -1,66 +1,1001 @@
 #include "game/input/GameInput.h"
 
-#include <limits>
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <string>
 
-#include "game/scene/Curves.h"
+#include "game/input/InputKitManager.h"
+#include "game/input/InputSession.h"
+#include "game/flow/GameSessionState.h"
+#include "game/services/ReactionTable.h"
+#include "game/services/SaveData.h"
+#include "game/services/ScreenMetrics.h"
+#include "game/services/Services.h"
+#include "platform/inputkit/InputKit.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Application/Application.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Resources/Resources.h"
 
 namespace Game
 {
 namespace Z = ZeruzEngine;
 
+namespace
+{
+float Clamp01(float v)
+{
+    return std::clamp(v, 0.0f, 1.0f);
+}
+
+int32_t Setting(int32_t index)
+{
+    return Services::GetSaveData()->GetValue(index);
+}
+
+// The send rule's zero: a motor going quiet is told so for a tenth of a
+// second; one already quiet is left alone.
+constexpr float kStopDuration = 0.1f;
+}
+
 void GameInput::Ctor()
 {
-    const float never = std::numeric_limits<float>::max();
-    m_hHeldIds = rt::New<List<int32_t>>(16);
-    m_iActiveTouch = -1;
-    m_fTouchTime = never;
-    m_fSteerScale = 1.0f;
-    m_fLastTapTime = never;
-    m_fLastReleaseTime = never;
-    m_vTouchScale = Z::Vector2(1.0f, 1.0f);
-    m_vUp = Z::Vector3(0.0f, 1.0f, 0.0f);
-    m_iSwipeTouch = m_iHoldTouch = m_iTapTouch = m_iPromptAction = -1;
-    m_fPromptScale = 1.0f;
-    m_bPromptVisible = true;
-    m_fPromptTime = never;
-    m_fPromptAlpha = 1.0f;
-    m_hPromptColors = rt::New<CurveRGBA>();
-    m_hPromptFade = rt::New<CurveRGBA>();
-    m_iPromptKind = -1;
-    m_fPromptStart = never;
-    m_hQueuedIds = rt::New<List<int32_t>>(8);
-    m_hTouchSlots = rt::New<PooledList<TouchSlotRecord>>(16, nullptr);
-    m_iStickTouch = m_iStickPhase = -1;
-    m_vStickScale = Z::Vector2(1.0f, 1.0f);
-    m_vButtonScale = Z::Vector2(1.0f, 1.0f);
-    m_hButtonColors = rt::New<CurveRGBA>();
-    m_hButtonPress = rt::New<CurveRGBA>();
-    m_hButtonRelease = rt::New<CurveRGBA>();
-    m_iButtonA = m_iButtonB = m_iButtonC = m_iButtonD = -1;
-    m_bButtonsVisible = true;
-    m_fButtonAlpha = 1.0f;
-    m_hMarkerColors = rt::New<CurveRGBA>();
-    m_hMarkerFade = rt::New<CurveRGBA>();
-    m_iMarkerTouch = -1;
-    m_hPressed = rt::NewArray<Ref<System::Object>>(8);
-    m_hReleased = rt::NewArray<Ref<System::Object>>(8);
-    m_iGestureA = m_iGestureB = m_iGestureC = m_iGestureD = -1;
-    m_fGestureTime = -1.0f;
-    m_bGesturesEnabled = true;
-    m_hEvents = rt::New<List<Ref<InputEventRecord>>>();
+    m_pKit = nullptr;
+    m_hPlayer = nullptr;
+    m_hWatchedActionIds = rt::New<List<int32_t>>(16);
+    m_iLastActionId = -1;
+    m_fLastActionAge = kNever;
+    m_hPadController = nullptr;
+    m_hRumblePad = nullptr;
+    m_bInputEnabled = true;
+    m_fAimRestTime = m_fStickRestTime = kNever;
+    m_vCursorRange = Z::Vector2(1.0f, 1.0f);
+    m_fAimSpeed = 1.0f;
+    m_bAimOver = true;
+    m_iAimStateA = m_iAimStateC = -1;
+    m_iAimStateB = m_iAimStateD = 0;
+    m_fAimOverTime = kNever;
+    m_fAimFadeC = 1.0f;
+    m_fReticleAlpha = 1.0f;
+    m_hTargetIds = rt::New<List<int32_t>>(8);
+    m_hTargetMarkers = rt::New<PooledList<TargetMarker>>(16, nullptr);
+    m_iLockReportedId = -1;
+    m_fLockAge = kNever;
+    m_iReticleFrame = m_iRingFrame = -1;
+    m_bRingDone = true;
+    m_fRingScale = 1.0f;
+    m_iRingLit = -1;
+    m_iSoundEngage = m_iSoundRelease = m_iSoundMark = m_iSoundHum = m_iSoundRingOpen = m_iSoundRingClose = m_iSoundRingDone = -1;
+    m_fPulseTime = -1.0f;
+}
+
+inputkit::Player* GameInput::KitPlayer()
+{
+    if (m_hPlayer != nullptr && inputkit::Kit::Instance() != m_pKit)
+    {
+        // The kit that gave the player and the pads has gone.
+        m_hPlayer = nullptr;
+        m_hPadController = nullptr;
+        m_hRumblePad = nullptr;
+    }
+    return m_hPlayer;
+}
+
+void GameInput::Setup(bool light)
+{
+    if (!Z::Application::get_isPlaying() || m_bSetUp)
+        return;
+    const bool managerLive = m_hInputManager != nullptr;
+    if (light || !managerLive)
+    {
+        if (!managerLive)
+        {
+            Ref<Z::Object> prefab = Z::Resources::Load(rt::NewString(kManagerResource), Z::Api::TypeObject<InputKitManager>());
+            Ref<Z::Component> manager = Z::Api::Cast<Z::Component>(prefab.Get());
+            if (manager != nullptr)
+            {
+                Ref<Z::GameObject> instance = Z::Api::Cast<Z::GameObject>(Z::Object::Instantiate(manager->get_gameObject().Get()).Get());
+                if (instance != nullptr)
+                {
+                    instance->set_name(rt::NewString(kManagerName));
+                    m_hInputManager = instance;
+                }
+            }
+            if (inputkit::Kit* kit = inputkit::Kit::Instance())
+                WireKit(kit);
+        }
+        inputkit::Player* player = KitPlayer();
+        SelectController(player, player != nullptr ? player->lastActiveController() : nullptr);
+        m_hTouch = rt::New<TouchDragInput>();
+        if (light)
+            return;
+    }
+    m_vCursorRange = Z::Vector2(0.24f, 0.12f);
+    Services::GetReactions()->EnsureLoaded();
+    m_bSetUp = true;
+}
+
+void GameInput::WireKit(inputkit::Kit* kit)
+{
+    m_pKit = kit;
+    m_hPlayer = kit->GetPlayer(0);
+    kit->SetMaxJoysticks(16);
+    kit->SetDeadZonePercent(0);
+    // The kit keeps the callbacks in native memory: they reach the service
+    // through the locator, which holds it for the process.
+    m_hPlayer->SetLastActiveControllerCallback(
+        [](inputkit::Player& p, inputkit::Controller* c) { Services::GetInput()->SelectController(&p, c); });
+    m_hWatchedActionIds->Clear();
+    const std::string marker = kWatchedMarker;
+    for (const inputkit::Action& a : kit->mapping().actions)
+        if (a.name.size() >= marker.size() && a.name.compare(a.name.size() - marker.size(), marker.size(), marker) == 0)
+            m_hWatchedActionIds->Add(a.id);
+    m_hPlayer->AddInputEventCallback([](const inputkit::InputEvent& e) { return Services::GetInput()->OnKitButtonEvent(e); },
+                                     inputkit::kUpdate, inputkit::kButtonJustPressed);
+}
+
+void GameInput::SetInputEnabled(bool enabled)
+{
+    if (enabled == m_bInputEnabled)
+        return;
+    m_bInputEnabled = enabled;
+    PushInputEnabled(enabled);
+}
+
+void GameInput::PushInputEnabled(bool enabled)
+{
+    if (inputkit::Player* p = KitPlayer())
+        for (inputkit::ControllerMap& m : p->maps())
+            m.enabled = enabled;
+}
+
+void GameInput::ResetAim()
+{
+    const Z::Vector2 zero(0.0f, 0.0f);
+    m_vRestOffset = m_vCursorScreen = m_vLookOffset = m_vCursor = m_vCursorStart = zero;
+    m_fAimBlend = m_fAimCharge = m_fAimRelease = m_fAimFadeA = 0.0f;
+    m_fRightLeftHoldTime = m_fUpDownHoldTime = m_fActionHoldTime = 0.0f;
+    m_fAimPromptValue = m_fAimTimeLeft = m_fAimLockTime = m_fAimGauge = m_fAimFadeB = 0.0f;
+    m_fLockValue = m_fLockTime = 0.0f;
+    m_iReleasedCount = 0;
+    m_fAimPower = 0.0f;
+    m_vAimAssist = zero;
+    m_vPoseWeightsX = m_vPoseWeightsY = m_vAimRangeA = m_vAimRangeB = m_vLookCentre = m_vPoseCentre = zero;
+    m_fHumVolume = m_fReticleGlowTime = 0.0f;
+    m_bAimEngaged = m_bAimFlagA = m_bAimFlagB = false;
+
+    m_fAimRestTime = m_fStickRestTime = kNever;
+    m_iLastActionId = -1;
+    m_fLastActionAge = kNever;
+    m_fAimSpeed = 1.0f;
+    m_iAimStateA = m_iAimStateB = m_iAimStateC = m_iAimStateD = -1;
+    m_bAimOver = true;
+    m_fAimOverTime = kNever;
+    m_iLockReportedId = -1;
+    m_fLockAge = kNever;
+    m_iReticleFrame = m_iRingFrame = -1;
+    m_fAimFadeC = 1.0f;
+
+    m_hTargetIds->Clear();
+    m_hTargetMarkers->Clear();
+
+    m_bRingDone = true;
+    m_bRingShown = m_bRingPending = false;
+    m_fRingDuration = m_fRingTimeLeft = m_fRingLead = m_fRingDelay = m_fRingAlpha = m_fRingFill = m_fRingClose = m_fRingPulse = 0.0f;
+    m_fRingScale = 1.0f;
+    m_fRingLevel = 0.0f;
+    m_iRingLit = -1;
+    m_fRingCycle = 0.0f;
+
+    StopRumble();
+    ResetTouch();
+}
+
+void GameInput::ResetTouch()
+{
+    if (m_hTouch != nullptr)
+        m_hTouch->Reset();
+}
+
+void GameInput::SetTouchGlide(bool on)
+{
+    if (m_hTouch != nullptr)
+        m_hTouch->SetForceGlide(on);
+}
+
+void GameInput::SelectController(inputkit::Player*, inputkit::Controller* controller)
+{
+    StopMotors();
+    if (controller != nullptr && controller->type() == inputkit::ControllerType::kJoystick && controller->enabled())
+    {
+        m_hPadController = controller->isJoystick() ? controller : nullptr;
+        m_hRumblePad = controller->vibrationExtension();
+        m_bPadNameA = m_hRumblePad != nullptr || PadNameContains(m_hPadController, kPadTextA);
+        m_bPadNameB = PadNameContains(m_hPadController, kPadTextB);
+        return;
+    }
+    m_hRumblePad = nullptr;
+    m_hPadController = nullptr;
+    m_bPadNameA = m_bPadNameB = false;
+}
+
+bool GameInput::OnKitButtonEvent(const inputkit::InputEvent& e)
+{
+    const bool pressed = e.GetButtonDown();
+    if (pressed && IsWatched(e.actionId) && e.actionId != m_iLastActionId)
+    {
+        m_iLastActionId = e.actionId;
+        m_fLastActionAge = 0.0f;
+    }
+    return pressed;
+}
+
+bool GameInput::IsWatched(int32_t actionId)
+{
+    for (int32_t i = 0; i < m_hWatchedActionIds->get_Count(); ++i)
+        if (m_hWatchedActionIds->get_Item(i) == actionId)
+            return true;
+    return false;
+}
+
+bool GameInput::PadNameContains(inputkit::Controller* controller, const char* text)
+{
+    if (controller == nullptr)
+        return false;
+    // Case is ignored letter by letter, as the invariant culture does for
+    // these plain texts.
+    auto lower = [](std::string s) {
+        std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return s;
+    };
+    return lower(controller->name()).find(lower(text)) != std::string::npos;
+}
+
+bool GameInput::IsPadConnected()
+{
+    KitPlayer();
+    return m_hPadController != nullptr && m_hPadController->enabled();
+}
+
+bool GameInput::IsPadNameA()
+{
+    KitPlayer();
+    if (m_hPadController != nullptr && !m_hPadController->enabled())
+        return false;
+    return m_bPadNameA;
+}
+
+bool GameInput::HasJoysticks()
+{
+    inputkit::Player* p = KitPlayer();
+    return p == nullptr || p->joystickCount() > 0;
+}
+
+bool GameInput::IsTouchControlsActive(bool readerOnly)
+{
+    if (m_hTouch == nullptr)
+        return false;
+    return readerOnly || Setting(2) == 3;
+}
+
+float GameInput::GetHorizontal(bool raw)
+{
+    inputkit::Player* p = KitPlayer();
+    float v = p != nullptr ? p->GetAxis(kHorizontalAction) : 0.0f;
+    if (!raw && IsTouchControlsActive(false))
+        v += m_hTouch->GetStickX();
+    return v;
+}
+
+float GameInput::GetVertical(bool raw)
+{
+    inputkit::Player* p = KitPlayer();
+    float v = p != nullptr ? p->GetAxis(kVerticalAction) : 0.0f;
+    if (!raw && IsTouchControlsActive(false))
+        v += m_hTouch->GetStickY();
+    return v;
+}
+
+bool GameInput::KitDown(int32_t actionId)
+{
+    inputkit::Player* p = KitPlayer();
+    return p != nullptr && actionId != -1 && p->GetButtonDown(actionId);
+}
+
+bool GameInput::IsActionPressed(bool debounce, float windowAge)
+{
+    if (debounce && windowAge < 0.1f && m_fLastActionAge < 0.1f)
+        return false;
+    bool pressed = KitDown(m_iLastActionId);
+    if (IsTouchControlsActive(false))
+        pressed = pressed || m_hTouch->IsAnyBegan(false);
+    return pressed;
+}
+
+bool GameInput::IsLastActionHeld()
+{
+    inputkit::Player* p = KitPlayer();
+    bool held = p != nullptr && m_iLastActionId != -1 && p->GetButton(m_iLastActionId);
+    if (IsTouchControlsActive(false))
+        held = held || m_hTouch->IsHeldForPrompt(true);
+    return held;
+}
+
+bool GameInput::IsLastActionReleased()
+{
+    inputkit::Player* p = KitPlayer();
+    bool released = p != nullptr && m_iLastActionId != -1 && p->GetButtonUp(m_iLastActionId);
+    if (IsTouchControlsActive(false))
+        released = released || m_hTouch->IsEnded();
+    return released;
+}
+
+bool GameInput::IsCornerActionDown()
+{
+    bool down = KitDown(kCornerAction);
+    if (IsTouchControlsActive(false))
+        down = down || m_hTouch->IsCornerTap();
+    return down;
+}
+
+bool GameInput::IsFixedActionDown() { return KitDown(kFixedAction); }
+bool GameInput::IsMenuActionADown() { return KitDown(kMenuActionA); }
+bool GameInput::IsMenuActionBDown() { return KitDown(kMenuActionB); }
+
+bool GameInput::IsTouching() { return m_hTouch != nullptr && m_hTouch->IsTouching(); }
+float GameInput::GetTouchIdleTime() { return m_hTouch != nullptr ? m_hTouch->GetIdleTime() : kNever; }
+float GameInput::GetTouchStickX() { return m_hTouch != nullptr ? m_hTouch->GetStickX() : 0.0f; }
+float GameInput::GetTouchStickY() { return m_hTouch != nullptr ? m_hTouch->GetStickY() : 0.0f; }
+float GameInput::GetTouchX() { return m_hTouch != nullptr ? m_hTouch->GetCurrentX() : 0.0f; }
+float GameInput::GetTouchY() { return m_hTouch != nullptr ? m_hTouch->GetCurrentY() : 0.0f; }
+float GameInput::GetTouchDeltaX() { return m_hTouch != nullptr ? m_hTouch->GetFrameDeltaX() : 0.0f; }
+float GameInput::GetTouchDeltaY() { return m_hTouch != nullptr ? m_hTouch->GetFrameDeltaY() : 0.0f; }
+float GameInput::GetTouchDragX() { return m_hTouch != nullptr ? m_hTouch->GetDownOffsetX() : 0.0f; }
+float GameInput::GetTouchDragY() { return m_hTouch != nullptr ? m_hTouch->GetDownOffsetY() : 0.0f; }
+
+bool GameInput::IsTouchReleasedIn(bool notSwiping, float x, float y, float w, float h)
+{
+    if (!IsTouchControlsActive(false))
+        return false;
+    if (notSwiping && m_hTouch->GetGesture() != 0)
+        return false;
+    return m_hTouch->IsReleasedIn(x, y, w, h);
+}
+
+bool GameInput::IsTouchHeldIn(float x, float y, float w, float h)
+{
+    return IsTouchControlsActive(false) && m_hTouch->IsHeldIn(x, y, w, h);
+}
+
+bool GameInput::IsSwipeUp() { return IsTouchControlsActive(false) && m_hTouch->IsSwipeUp(); }
+bool GameInput::IsSwipeDown() { return IsTouchControlsActive(false) && m_hTouch->IsSwipeDown(); }
+bool GameInput::IsSwipeLeft() { return IsTouchControlsActive(false) && m_hTouch->IsSwipeLeft(); }
+bool GameInput::IsSwipeRight() { return IsTouchControlsActive(false) && m_hTouch->IsSwipeRight(); }
+
+bool GameInput::GetTouchDragVector(Z::Vector2& out)
+{
+    return IsTouchControlsActive(false) && m_hTouch->TryGetDragVector(out);
+}
+
+void TargetMarker::Init(bool fast, Z::Vector2 position, Ref<System::Object> target)
+{
+    m_fProgress = 0.0f;
+    m_bFast = fast ? 1 : 0;
+    m_vMarkPosition = position;
+    m_hTarget = target;
+}
+
+namespace
+{
+// The bend curves are the identity: |d| x 2, with d's sign (1 for 0).
+float Bend(float a, float b)
+{
+    const float d = a - b;
+    return std::fabs(d) * 2.0f * (d < 0.0f ? -1.0f : 1.0f);
+}
+
+Z::Vector2 PoseWeight(float a, float b, const Z::Vector2& weights, float factor)
+{
+    const float edge = a < b ? -0.5f : 0.5f;
+    const float w = a < b ? weights.x : weights.y;
+    const float weight = Clamp01(std::fabs(a - b) / std::max(std::fabs(edge - b), Z::Mathf::Epsilon)) * w * factor;
+    return Z::Vector2(weight, factor);
+}
+}
+
+Z::Vector2 GameInput::GetUsableWidthShare()
+{
+    Ref<ScreenMetrics> m = Services::GetScreenMetrics();
+    const float view = static_cast<float>(std::max(m->GetViewWidth(), 1));
+    return Z::Vector2((view - 192.0f * m->GetUiScale()) / view, view);
+}
+
+Z::Vector2 GameInput::GetUsableHeightShare()
+{
+    Ref<ScreenMetrics> m = Services::GetScreenMetrics();
+    const float view = static_cast<float>(std::max(m->GetViewHeight(), 1));
+    return Z::Vector2((view - 192.0f * m->GetUiScale()) / view, view);
+}
+
+void GameInput::ConfigureAim(int32_t stateA, int32_t stateB, int32_t stateC, int32_t stateD, bool flagA, bool flagB, float timeLeft, float speed,
+                             float goalX, float goalY, float rangeAX, float rangeAY, float rangeBX, float rangeBY, Z::Vector2 lookCentre,
+                             Z::Vector2 poseWeightsX, Z::Vector2 poseWeightsY, Z::Vector2 poseCentre)
+{
+    m_fAimTimeLeft = timeLeft;
+    m_fAimSpeed = speed;
+    m_iAimStateA = stateA;
+    m_iAimStateB = stateB;
+    m_iAimStateC = stateC;
+    m_iAimStateD = stateD;
+    m_bAimFlagA = flagA;
+    m_bAimFlagB = flagB;
+    const float w = GetUsableWidthShare().x, h = GetUsableHeightShare().x;
+    m_vLookOffset = Z::Vector2(goalX / w, goalY / h);
+    m_vCursorStart = Z::Vector2(2.0f * goalX * m_vCursorRange.x, 2.0f * goalY * m_vCursorRange.y);
+    m_vCursor = m_vCursorStart;
+    m_vAimRangeA = Z::Vector2(rangeAX, rangeAY);
+    m_vAimRangeB = Z::Vector2(rangeBX, rangeBY);
+    m_vLookCentre = Z::Vector2(lookCentre.x / w, lookCentre.y / h);
+    m_vPoseWeightsX = poseWeightsX;
+    m_vPoseWeightsY = poseWeightsY;
+    m_vPoseCentre = Z::Vector2(poseCentre.x / w, poseCentre.y / h);
+}
+
+bool GameInput::IsAimHit(bool early)
+{
+    if (m_fAimTimeLeft <= 0.0f || early)
+        return early && m_fAimTimeLeft > 0.0f;
+    return m_fAimBlend > 0.5f && m_fAimFadeC > 1.0f && m_fAimCharge > 0.9f;
+}
+
+Z::Vector2 GameInput::GetAimRangeA()
+{
+    const float f = Clamp01(GetAimFactor());
+    return Z::Vector2(m_vAimRangeA.x * f, m_vAimRangeA.y * f);
+}
+
+Z::Vector2 GameInput::GetAimRangeB()
+{
+    const float f = Clamp01(GetAimFactor());
+    return Z::Vector2(m_vAimRangeB.x * f, m_vAimRangeB.y * f);
+}
+
+float GameInput::GetLookBendX() { return Bend(m_vLookOffset.x, m_vLookCentre.x); }
+float GameInput::GetLookBendY() { return Bend(m_vLookOffset.y, m_vLookCentre.y); }
+Z::Vector2 GameInput::GetPoseWeightX() { return PoseWeight(m_vLookOffset.x, m_vPoseCentre.x, m_vPoseWeightsX, GetAimFactor()); }
+Z::Vector2 GameInput::GetPoseWeightY() { return PoseWeight(m_vLookOffset.y, m_vPoseCentre.y, m_vPoseWeightsY, GetAimFactor()); }
+
+void GameInput::ShowRing(float duration, float timeLeft, float x, float y, float lead)
+{
+    m_vRingPosition = Z::Vector2(x, y);
+    m_fRingDuration = duration;
+    m_fRingTimeLeft = timeLeft;
+    m_bRingPending = true;
+    m_fRingLead = lead;
+    m_fRingDelay = lead - (duration - timeLeft);
+}
+
+bool GameInput::CanMarkTargets()
+{
+    if (!m_bAimEngaged || m_fAimCharge <= 0.99f || m_fReticleAlpha <= 0.5f)
+        return false;
+    return !kRestCheck || m_fAimRestTime < std::max(0.01f, kRestLimit);
+}
+
+void GameInput::ReportTarget(bool found, int32_t id, bool lockOnly, bool alternate, bool fast, float value, float x, float y)
+{
+    const int32_t previous = m_iLockState;
+    const bool empty = m_hTargetIds->get_Count() == 0;
+    if (!found)
+    {
+        if (empty)
+            m_iLockState = 0;
+    }
+    else
+    {
+        if (!lockOnly)
+        {
+            if (!IsListed(id))
+            {
+                m_fLockAge = 0.0f;
+                m_hTargetIds->Add(id);
+                Ref<TargetMarker> marker = m_hTargetMarkers->Add();
+                // The marker's effect and the target's world object come with
+                // the session's effects; the mark position is the reticle's.
+                marker->Init(fast, GetReticleRootPosition(), nullptr);
+            }
+            m_iLockState = 3;
+        }
+        else if (empty || m_hTargetIds->get_Item(0) == id)
+            m_iLockState = alternate ? 2 : 1;
+        if (m_hTargetIds->get_Count() == 0 || m_hTargetIds->get_Item(0) == id)
+        {
+            m_fLockValue = value;
+            m_vAimAssist = Z::Vector2(2.0f * x * m_vCursorRange.x, 2.0f * y * m_vCursorRange.y);
+        }
+    }
+    const int32_t current = m_hTargetIds->get_Count() > 0 ? m_hTargetIds->get_Item(0) : id;
+    if (m_iLockState == previous && m_iLockReportedId == current)
+        return;
+    m_fLockTime = 0.0f;
+    m_iLockReportedId = current;
+}
+
+bool GameInput::IsListed(int32_t id)
+{
+    for (int32_t i = 0; i < m_hTargetIds->get_Count(); ++i)
+        if (m_hTargetIds->get_Item(i) == id)
+            return true;
+    return false;
+}
+
+Z::Vector2 GameInput::GetFirstMarkerPosition()
+{
+    return m_hTargetMarkers->Count() > 0 ? m_hTargetMarkers->get_Item(0)->m_vMarkPosition : Z::Vector2(0.0f, 0.0f);
+}
+
+void GameInput::ReleaseTarget(int32_t id)
+{
+    m_iLockReportedId = -1;
+    m_iLockState = 0;
+    m_fAimFadeC = 0.0f;
+    m_fAimGauge = 0.0f;
+    if (!IsListed(id))
+        return;
+    m_iReleasedCount += 1;
+    DropTarget(id);
+}
+
+void GameInput::DropTarget(int32_t id)
+{
+    for (int32_t i = 0; i < m_hTargetIds->get_Count(); ++i)
+    {
+        if (m_hTargetIds->get_Item(i) != id)
+            continue;
+        m_hTargetIds->RemoveAt(i);
+        if (i < m_hTargetMarkers->Count())
+            m_hTargetMarkers->RemoveAt(i);
+        return;
+    }
+}
+
+float GameInput::GetLockProgress()
+{
+    return m_fLockAge > kLockFramesDuration ? 0.0f : m_fLockAge / kLockFramesDuration;
+}
+
+namespace
+{
+float Length2(const Z::Vector2& v)
+{
+    return v.x * v.x + v.y * v.y;
+}
+
+Z::Vector2 LerpTo(const Z::Vector2& a, const Z::Vector2& b, float t)
+{
+    const float k = Clamp01(t);
+    return Z::Vector2(a.x + (b.x - a.x) * k, a.y + (b.y - a.y) * k);
+}
+}
+
+void GameInput::UpdatePrompts(bool reduced, float dt, float u)
+{
+    m_fLastActionAge += u;
+    if (m_hTouch != nullptr)
+        m_hTouch->Update(dt);
+    if (m_hRumblePad != nullptr)
+        m_hRumblePad->SetLightColor(s_cPromptColor.r, s_cPromptColor.g, s_cPromptColor.b);
+    if (reduced)
+    {
+        m_fHumVolume = Clamp01(m_fHumVolume - 8.0f * u);
+        return;
+    }
+    InputSession* session = InputSession::Get();
+    if (!session->IsInPlay())
+    {
+        UpdateRumble();
+        m_fAimRestTime = m_fStickRestTime = kNever;
+        m_fRightLeftHoldTime = std::fabs(GetHorizontal(false)) > 0.7f ? m_fRightLeftHoldTime + u : 0.0f;
+        m_fUpDownHoldTime = std::fabs(GetVertical(false)) > 0.7f ? m_fUpDownHoldTime + u : 0.0f;
+        return;
+    }
+    if (!session->IsSuspended())
+    {
+        // Timers.
+        m_fRightLeftHoldTime = std::fabs(GetHorizontal(false)) > 0.7f ? m_fRightLeftHoldTime + u : 0.0f;
+        m_fUpDownHoldTime = std::fabs(GetVertical(false)) > 0.7f ? m_fUpDownHoldTime + u : 0.0f;
+        if (std::fabs(GetHorizontal(true)) < 0.04f && std::fabs(GetVertical(true)) < 0.04f)
+            m_fStickRestTime += u;
+        else
+        {
+            m_fStickRestTime = 0.0f;
+            m_bStickUsed = true;
+        }
+        m_fActionHoldTime = IsLastActionHeld() ? m_fActionHoldTime + u : 0.0f;
+        m_fAimTimeLeft -= dt;
+        m_fAimLockTime -= dt;
+        m_fLockAge += u;
+        if (m_fLockAge > kMultiReleaseDelay && m_hTargetIds->get_Count() == 0)
+        {
+            if (m_iReleasedCount >= 2)
+                session->ShowTextPopup(16, m_iReleasedCount);
+            m_iReleasedCount = 0;
+        }
+
+        // The aim window.
+        if (m_fAimTimeLeft > 0.0f && (m_bAimEngaged || m_bAimOver) && !session->IsInTransition())
+        {
+            if (!m_bAimEngaged)
+            {
+                m_bAimEngaged = true;
+                m_bAimOver = false;
+                m_fAimPower = m_fAimGauge = m_fAimCharge = m_fAimRelease = 0.0f;
+            }
+            m_fAimBlend = Clamp01(m_fAimBlend + 15.0f * u);
+            m_fAimCharge = Clamp01(m_fAimCharge + u / kChargeClipDuration);
+            if (m_fAimCharge > 0.9f)
+                m_fAimPower += u / 0.2f;
+            const bool fill = (kAutoFill ? m_hTargetIds->get_Count() > 0 : IsLastActionHeld()) && m_fAimCharge > 0.99f;
+            if (fill)
+            {
+                m_fAimGauge = Clamp01(m_fAimGauge + u / kGaugeFillTime);
+                for (int32_t i = 0; i < m_hTargetMarkers->Count(); ++i)
+                {
+                    Ref<TargetMarker> m = m_hTargetMarkers->get_Item(i);
+                    m->m_fProgress = Clamp01(m->m_fProgress + u / (kGaugeFillTime * (m->m_bFast != 0 ? 0.5f : 1.0f)));
+                }
+            }
+            else
+                m_fAimGauge = Clamp01(m_fAimGauge - u / kGaugeFillTime);
+            m_fAimPower = Clamp01(m_fAimPower);
+        }
+        else if (session->IsPresentationModeA())
+        {
+            m_fAimCharge = Clamp01(m_fAimCharge + u);
+            if (m_fAimCharge > 0.9f)
+                m_fAimPower += u;
+            m_fAimPower = Clamp01(m_fAimPower);
+        }
+        else
+        {
+            if (m_bAimEngaged)
+            {
+                m_bAimEngaged = false;
+                m_fAimRelease = 0.0f;
+            }
+            m_fAimBlend = Clamp01(m_fAimBlend - 15.0f * u);
+            m_fAimRelease += u / kReleaseClipDuration;
+            m_fAimGauge = Clamp01(m_fAimGauge - u / kReleaseClipDuration);
+            if (m_fAimRelease > 1.0f && !m_bAimOver)
+            {
+                m_bAimOver = true;
+                m_fAimOverTime = 0.0f;
+                m_iAimStateA = m_iAimStateB = m_iAimStateC = m_iAimStateD = -1;
+                m_bAimFlagA = m_bAimFlagB = false;
+            }
+            m_fAimRelease = Clamp01(m_fAimRelease);
+        }
+        if (m_fAimRelease > 0.9f || m_bAimOver)
+            m_fAimPower = Clamp01(m_fAimPower - 2.0f * u);
+
+        // The cursor.
+        if (m_fAimBlend < 0.01f && !session->IsPresentationModeA())
+        {
+            if (m_bAimOver)
+            {
+                m_fAimOverTime += dt;
+                m_vRestOffset = Z::Vector2(0.0f, 0.0f);
+                if (Setting(2) == 0 && m_fAimOverTime > 0.4f)
+                    m_vCursor = Z::Vector2(0.0f, 0.0f);
+            }
+        }
+        else
+            MoveCursor(u);
+
+        // Screen placement and the hum level.
+        const Z::Vector2 before = m_vCursorScreen;
+        const float w = GetUsableWidthShare().x, h = GetUsableHeightShare().x;
+        m_vCursorScreen = Z::Vector2(std::clamp(m_vCursor.x / m_vCursorRange.x, -w, w), std::clamp(m_vCursor.y / m_vCursorRange.y, -h, h));
+        const Z::Vector2 moved(m_vCursorScreen.x - before.x, m_vCursorScreen.y - before.y);
+        if (m_fAimCharge >= 1.0f && m_fAimRestTime < 0.1f && Length2(moved) > 0.0001f)
+            m_fHumVolume = Z::Mathf::Lerp(m_fHumVolume, 1.0f, 8.0f * u);
+        else
+            m_fHumVolume = Z::Mathf::Lerp(m_fHumVolume, 0.0f, 16.0f * u);
+        const Z::Vector2 look = m_bAimEngaged ? Z::Vector2(m_vCursorScreen.x / w * 0.5f, m_vCursorScreen.y / h * 0.5f) : Z::Vector2(0.0f, 0.0f);
+        m_vLookOffset = LerpTo(m_vLookOffset, look, m_bAimEngaged ? m_fAimCharge * u * 8.0f : 2.0f * u);
+        UpdateRingTimers(dt, u);
+    }
+    const bool dim = session->IsSuspended() || session->IsInTransition() || session->IsStrikeBlocked();
+    m_fReticleAlpha = Clamp01(m_fReticleAlpha + (dim ? -4.0f * u : 2.0f * u));
+}
+
+void GameInput::UpdateRingTimers(float dt, float u)
+{
+    m_fRingTimeLeft -= dt;
+    if (m_fRingTimeLeft > 0.0f && (m_bRingShown || m_bRingDone) && !InputSession::Get()->IsInTransition())
+    {
+        if (!m_bRingShown)
+        {
+            m_fRingPulse = m_fRingFill = 0.0f;
+            m_bRingDone = false;
+            m_bRingShown = true;
+        }
+        m_fRingDelay -= dt;
+        if (m_fRingDelay >= 0.0f)
+            return;
+        if (m_bRingPending)
+        {
+            // A ring shown late starts as far along as its lead has run.
+            m_bRingPending = false;
+            const float e = m_fRingDuration - m_fRingTimeLeft - m_fRingLead;
+            m_fRingFill = e / kRingFillDuration;
+        }
+        m_fRingAlpha = Clamp01(m_fRingAlpha + 15.0f * u);
+        m_fRingFill = Clamp01(m_fRingFill + u / kRingFillDuration);
+        return;
+    }
+    if (m_bRingShown)
+    {
+        m_bRingShown = false;
+        m_fRingClose = 0.0f;
+    }
+    m_fRingAlpha = Clamp01(m_fRingAlpha - 15.0f * u);
+    m_fRingClose += u / kRingCloseDuration;
+    if (m_fRingClose > 1.0f && !m_bRingDone)
+        m_bRingDone = true;
+    m_fRingClose = Clamp01(m_fRingClose);
+}
+
+void GameInput::MoveCursor(float u)
+{
+    InputSession* session = InputSession::Get();
+    const Z::Vector2 speed = GetCursorSpeed();
+    Z::Vector2 d;
+    float s;
+    if (m_fStickRestTime < 1.0f)
+    {
+        const Z::Vector2 v(GetHorizontal(false), GetVertical(false));
+        s = std::sqrt(Length2(v));
+        d = Z::Vector2(v.x * speed.x * u, v.y * speed.y * u);
+    }
+    else
+    {
+        Ref<ScreenMetrics> m = Services::GetScreenMetrics();
+        const float halfW = std::max(static_cast<float>(m->GetScreenWidth()) * 0.5f, 1.0f);
+        const float halfH = std::max(static_cast<float>(m->GetScreenHeight()) * 0.5f - m->GetLetterboxOffset(), 1.0f);
+        const Z::Vector2 t(GetTouchDeltaX() / halfW, GetTouchDeltaY() / halfH);
+        s = std::sqrt(Length2(t));
+        d = Z::Vector2(t.x * m_vCursorRange.x, t.y * m_vCursorRange.y);
+    }
+    const float k = m_fAimPower * session->GetAimSpeedFactor();
+    m_fAimRestTime = s * k > 0.01f ? 0.0f : m_fAimRestTime + u;
+    const Z::Vector2 c(std::clamp(m_vCursor.x + d.x * k, -m_vCursorRange.x, m_vCursorRange.x),
+                       std::clamp(m_vCursor.y + d.y * k, -m_vCursorRange.y, m_vCursorRange.y));
+    m_fLockTime += u;
+    if (IsTouchControlsActive(false) || (m_iLockState != 1 && m_iLockState != 2 && m_iLockState != 3))
+    {
+        m_vCursor = c;
+        return;
+    }
+    Z::Vector2 p;
+    if (m_iLockState == 3)
+    {
+        const float a = Clamp01(2.0f * s * k);
+        const float pull = m_fLockTime < kMarkPullTime ? kMarkPull
+                                                       : kMarkPull - Clamp01((m_fLockTime - kMarkPullTime) / kMarkPullTime) * kMarkPull * a;
+        p = LerpTo(c, m_vAimAssist, pull * u);
+    }
+    else
+    {
+        const float ui = Services::GetScreenMetrics()->GetUiScale();
+        const float r = (m_iLockState == 1 ? kLockInnerA : kLockInnerB) * ui;
+        const float R = (m_iLockState == 1 ? kLockOuterA : kLockOuterB) * ui;
+        const float q = Clamp01((m_fLockValue - r) / std::max(R - r, Z::Mathf::Epsilon));
+        // The pull curve is the identity.
+        const float pull = 1.0f - q;
+        const Z::Vector2 toCursor(m_vAimAssist.x - m_vCursor.x, m_vAimAssist.y - m_vCursor.y);
+        const Z::Vector2 toStep(m_vAimAssist.x - c.x, m_vAimAssist.y - c.y);
+        if (!(Length2(toCursor) > Length2(toStep) && m_fAimRestTime < 0.5f))
+        {
+            m_vCursor = c;
+            return;
+        }
+        p = LerpTo(c, m_vAimAssist, pull * u);
+    }
+    const float limit = speed.x * u;
+    const Z::Vector2 to(p.x - m_vCursor.x, p.y - m_vCursor.y);
+    const float len2 = Length2(to);
+    if (len2 > limit * limit)
+    {
+        const float len = std::sqrt(len2);
+        m_vCursor = Z::Vector2(m_vCursor.x + to.x / len * limit, m_vCursor.y + to.y / len * limit);
+    }
+    else
+        m_vCursor = p;
+    // The cursor stays within its range whatever the pull.
+    m_vCursor = Z::Vector2(std::clamp(m_vCursor.x, -m_vCursorRange.x, m_vCursorRange.x), std::clamp(m_vCursor.y, -m_vCursorRange.y, m_vCursorRange.y));
+}
+
+void GameInput::TickRumble()
+{
+    if (IsPulseRunning())
+        return;
+    InputSession* s = InputSession::Get();
+    if (s->IsSuspended())
+    {
+        StopMotors();
+        return;
+    }
+    if (s->IsRumbleFrozen())
+        return;
+    UpdateRumble();
+}
+
+bool GameInput::ActiveControllerIsType0()
+{
+    inputkit::Player* p = KitPlayer();
+    inputkit::Controller* c = p != nullptr ? p->lastActiveController() : nullptr;
+    return c != nullptr && c->type() == inputkit::ControllerType::kKeyboard;
+}
+
+void GameInput::UpdateRumble()
+{
+    const bool pulse = IsPulseRunning();
+    const bool off = InputSession::Get()->IsSuspended() || Setting(1) == 2;
+    if (pulse || off || ActiveControllerIsType0())
+    {
+        if (!pulse)
+            StopMotors();
+        return;
+    }
+    MixRumble(GameSessionState::GetUnscaledDeltaTime());
+}
+
+float GameInput::SettingScale(int32_t setting)
+{
+    Ref<ReactionTable> r = Services::GetReactions();
+    return setting == 1 ? r->GetVibrationScaleA(PadKind()) : r->GetVibrationScaleB(PadKind());
+}
+
+void GameInput::SendBoth(float low, float high)
+{
+    if (m_hRumblePad != nullptr)
+    {
+        SetExtensionMotor(0, low);
+        SetExtensionMotor(1, high);
+    }
+    else if (m_hPadController != nullptr && m_hPadController->supportsVibration())
+    {
+        SetPadMotor(0, low);
+        SetPadMotor(1, high);
+    }
+}
+
+void GameInput::MixRumble(float)
+{
+    KitPlayer();
+    const Z::Vector4 v = Services::GetReactions()->GetRumbleLevel();
+    const float low = Clamp01(v.x);
+    const float high = Clamp01(v.y + 0.2f * v.z + 0.2f * v.w);
+    InputSession* s = InputSession::Get();
+    float scale = s->IsActionHeld() ? s->GetActionCurveValue() : 1.0f;
+    scale *= SettingScale(Setting(1));
+    SendBoth(low * scale, high * scale);
+}
+
+void GameInput::PreviewVibration(int32_t setting)
+{
+    StopMotors();
+    if (setting == 2 || ActiveControllerIsType0())
+        return;
+    const float level = Services::GetReactions()->GetPreviewLevel(PadKind(), setting) * 0.75f;
+    if (m_hRumblePad != nullptr)
+        m_hRumblePad->SetMotors(level, level, 0.5f, 0.5f);
+    else if (m_hPadController != nullptr && m_hPadController->supportsVibration())
+        m_hPadController->SetMotors(level, level, 0.5f, 0.5f);
+    m_fPulseLevel = level;
+    m_fPulseTime = 0.5f;
+    m_fPulseLength = 0.5f;
+    m_iPulseFrame = Z::Time::get_frameCount();
+}
+
+bool GameInput::IsPulseRunning()
+{
+    const int32_t frame = Z::Time::get_frameCount();
+    if (m_fPulseTime >= 0.0f && m_iPulseFrame != frame)
+    {
+        m_iPulseFrame = frame;
+        m_fPulseTime -= GameSessionState::GetUnscaledDeltaTime();
+    }
+    return m_fPulseTime > 0.0f;
+}
+
+void GameInput::StopMotors()
+{
+    m_fMotorLow = m_fMotorHigh = 0.0f;
+    KitPlayer();
+    if (m_hRumblePad != nullptr)
+        m_hRumblePad->StopVibration();
+    else if (m_hPadController != nullptr)
+        m_hPadController->StopVibration();
+}
+
+void GameInput::StopRumble()
+{
+    Services::GetReactions()->ClearRumble();
+    StopMotors();
+}
+
+void GameInput::ApplyHapticMix()
+{
+    // The shared haptic mix belongs to the reactions' worker, which this
+    // platform does not feed: its first value is (0, 0, 0, 0).
+    if (m_hRumblePad == nullptr && m_hPadController == nullptr)
+        return;
+    const Z::Vector4 mix = Services::GetReactions()->GetSharedHapticMix();
+    InputSession* s = InputSession::Get();
+    const float a = s->IsActionHeld() ? s->GetActionCurveValue() : 1.0f;
+    const float f = SettingScale(Setting(1));
+    const float g = mix.x * a * f * Clamp01(mix.y / 150.0f);
+    const float t = a * f * mix.z;
+    const float low = Clamp01(1.5f * g);
+    const float high = Clamp01(1.25f * (t * Clamp01(mix.w / 350.0f) + std::clamp(g, 0.0f, 1.0f)));
+    SendBoth(low, high);
+    m_fMotorLow = low;
+    m_fMotorHigh = high;
+}
+
+void GameInput::SendMotor(inputkit::Motors& m, int32_t motor, float level)
+{
+    float& last = motor == 0 ? m_fMotorLow : m_fMotorHigh;
+    if (level > 0.0f)
+        m.SetMotor(motor, level, 0.0f);
+    else if (last > 0.0f)
+        m.SetMotor(motor, 0.0f, kStopDuration);
+    else
+        return;
+    last = level;
+}
+
+void GameInput::SetExtensionMotor(int32_t motor, float level)
+{
+    if (m_hRumblePad != nullptr && (motor == 0 || motor == 1))
+        SendMotor(*m_hRumblePad, motor, level);
+}
+
+void GameInput::SetPadMotor(int32_t motor, float level)
+{
+    if (m_hPadController != nullptr && (motor == 0 || motor == 1) && motor < m_hPadController->motorCount())
+        SendMotor(*m_hPadController, motor, level);
 }
 }  // namespace Game
 
 void Game::GameInput::rt_Describe(rt::ClassBuilder<GameInput>& b)
 {
-    b.Field("m_hHeldIds", &GameInput::m_hHeldIds, rt::kFieldPrivate)
-        .Field("m_iActiveTouch", &GameInput::m_iActiveTouch, rt::kFieldPrivate)
-        .Field("m_fTouchTime", &GameInput::m_fTouchTime, rt::kFieldPrivate)
-        .Field("m_hTouchSlots", &GameInput::m_hTouchSlots, rt::kFieldPrivate)
-        .Field("m_hEvents", &GameInput::m_hEvents, rt::kFieldPrivate)
-        .Field("m_hKitPlayer", &GameInput::m_hKitPlayer, rt::kFieldPrivate)
-        .Field("m_hDevice", &GameInput::m_hDevice, rt::kFieldPrivate);
+    b.Field("m_hInputManager", &GameInput::m_hInputManager, rt::kFieldPrivate)
+        .Field("m_hWatchedActionIds", &GameInput::m_hWatchedActionIds, rt::kFieldPrivate)
+        .Field("m_iLastActionId", &GameInput::m_iLastActionId, rt::kFieldPrivate)
+        .Field("m_fLastActionAge", &GameInput::m_fLastActionAge, rt::kFieldPrivate)
+        .Field("m_hTouch", &GameInput::m_hTouch, rt::kFieldPrivate)
+        .Field("m_hInputVisuals", &GameInput::m_hInputVisuals, rt::kFieldPrivate)
+        .Field("m_bPadNameA", &GameInput::m_bPadNameA, rt::kFieldPrivate)
+        .Field("m_bPadNameB", &GameInput::m_bPadNameB, rt::kFieldPrivate)
+        .Field("m_bInputEnabled", &GameInput::m_bInputEnabled, rt::kFieldPrivate)
+        .Field("m_bSwapMenuButtons", &GameInput::m_bSwapMenuButtons, rt::kFieldPrivate)
+        .Field("m_bSetUp", &GameInput::m_bSetUp, rt::kFieldPrivate)
+        .Field("m_hTargetIds", &GameInput::m_hTargetIds, rt::kFieldPrivate)
+        .Field("m_hTargetMarkers", &GameInput::m_hTargetMarkers, rt::kFieldPrivate);
 }
 
+void Game::TargetMarker::rt_Describe(rt::ClassBuilder<TargetMarker>& b)
+{
+    b.Field("m_fProgress", &TargetMarker::m_fProgress)
+        .Field("m_bFast", &TargetMarker::m_bFast)
+        .Field("m_vMarkPosition", &TargetMarker::m_vMarkPosition)
+        .Field("m_hTarget", &TargetMarker::m_hTarget);
+}
+
+ZERUZ_REGISTER(Game::TargetMarker)
 ZERUZ_REGISTER(Game::GameInput)
 ZERUZ_REGISTER(Game::HintTracker)

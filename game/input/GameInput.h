@@ -1,90 +1,311 @@
-// The input service of the locator with its construction values (its
-// per-frame work comes with the input issue), and the hint tracker.
+// The game's input service: steering axes and the play action from the
+// input-mapping kit, the touch controls through a touch reader, the menu
+// buttons, touch gestures and regions, the active pad with its vibration,
+// and the play state of the aim window.  Main thread only.
 #pragma once
 #include <cstdint>
 
+#include "game/input/TouchInput.h"
 #include "game/services/InputRecords.h"
 #include "game/services/Pools.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Color.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Vectors.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
+
+namespace inputkit
+{
+class Kit;
+class Player;
+class Controller;
+class VibrationExtension;
+class Motors;
+struct InputEvent;
+}
 
 namespace Game
 {
-struct CurveRGBA;
+// One marked target: its fill progress, whether it is fast (half size, fills
+// in half the time), the reticle position when it was marked and the
+// target's world object.
+struct TargetMarker : System::Object
+{
+    float m_fProgress;
+    int32_t m_bFast;
+    ZeruzEngine::Vector2 m_vMarkPosition;
+    Ref<System::Object> m_hTarget;
+    void Init(bool fast, ZeruzEngine::Vector2 position, Ref<System::Object> target);
+    ZERUZ_CLASS(TargetMarker, System::Object, "Game.dll", "Game", "TargetMarker");
+};
 
 struct GameInput : System::Object
 {
+    static constexpr float kNever = 3.4028235e38f;
     // The prompt drawing's colour: (200/255, 0, 250/255, 0.2).
     static inline const ZeruzEngine::Color s_cPromptColor{200.0f / 255.0f, 0.0f, 250.0f / 255.0f, 0.2f};
 
-    Ref<List<int32_t>> m_hHeldIds;
-    int32_t m_iActiveTouch;
-    float m_fTouchTime;
-    float m_fSteerScale;
-    float m_fLastTapTime;
-    float m_fLastReleaseTime;
-    ZeruzEngine::Vector2 m_vTouchStart;
-    ZeruzEngine::Vector2 m_vTouchPosition;
-    ZeruzEngine::Vector2 m_vTouchScale;
-    ZeruzEngine::Vector2 m_vTouchDelta;
-    ZeruzEngine::Vector3 m_vTilt;
-    ZeruzEngine::Vector3 m_vUp;
-    ZeruzEngine::Vector2 m_vSwipeStart;
-    ZeruzEngine::Vector2 m_vSwipeEnd;
-    ZeruzEngine::Vector2 m_vSwipeDelta;
-    int32_t m_iSwipeTouch;
-    int32_t m_iHoldTouch;
-    int32_t m_iTapTouch;
-    int32_t m_iPromptAction;
-    float m_fPromptScale;
-    bool m_bPromptVisible;
-    float m_fPromptTime;
-    float m_fPromptAlpha;
-    Ref<CurveRGBA> m_hPromptColors;
-    Ref<CurveRGBA> m_hPromptFade;
-    int32_t m_iPromptKind;
-    float m_fPromptStart;
-    Ref<List<int32_t>> m_hQueuedIds;
-    Ref<PooledList<TouchSlotRecord>> m_hTouchSlots;
-    ZeruzEngine::Vector2 m_vStick;
-    ZeruzEngine::Vector4 m_vStickBounds;
-    ZeruzEngine::Vector2 m_vStickCentre;
-    ZeruzEngine::Vector2 m_vStickDelta;
-    ZeruzEngine::Vector2 m_vStickLast;
-    ZeruzEngine::Vector2 m_vStickRaw;
-    int32_t m_iStickTouch;
-    int32_t m_iStickPhase;
-    ZeruzEngine::Vector2 m_vStickScale;
-    ZeruzEngine::Vector2 m_vButtonScale;
-    Ref<CurveRGBA> m_hButtonColors;
-    Ref<CurveRGBA> m_hButtonPress;
-    Ref<CurveRGBA> m_hButtonRelease;
-    int32_t m_iButtonA;
-    int32_t m_iButtonB;
-    int32_t m_iButtonC;
-    int32_t m_iButtonD;
-    bool m_bButtonsVisible;
-    ZeruzEngine::Vector2 m_vButtonOffset;
-    float m_fButtonAlpha;
-    Ref<CurveRGBA> m_hMarkerColors;
-    Ref<CurveRGBA> m_hMarkerFade;
-    int32_t m_iMarkerTouch;
-    Ref<rt::Array<Ref<System::Object>>> m_hPressed;
-    Ref<rt::Array<Ref<System::Object>>> m_hReleased;
-    int32_t m_iGestureA;
-    int32_t m_iGestureB;
-    int32_t m_iGestureC;
-    int32_t m_iGestureD;
-    float m_fGestureTime;
-    bool m_bGesturesEnabled;
-    Ref<List<Ref<InputEventRecord>>> m_hEvents;
-    // Attached later, when the input kit's player exists.
-    Ref<System::Object> m_hKitPlayer;
-    Ref<InertDevice> m_hDevice;
+    // The kit's fixed actions (ids of the action table in the data) and the
+    // marker that ends the name of every watched play action.
+    static constexpr int32_t kHorizontalAction = 0;
+    static constexpr int32_t kVerticalAction = 1;
+    static constexpr int32_t kCornerAction = 4;
+    static constexpr int32_t kFixedAction = 5;
+    static constexpr int32_t kMenuActionA = 6;
+    static constexpr int32_t kMenuActionB = 7;
+    static constexpr const char kWatchedMarker[] = ".Play";
+    static constexpr const char kPadTextA[] = "pro";
+    static constexpr const char kPadTextB[] = "mini";
+    static constexpr const char kManagerResource[] = "Input/InputKitManager";
+    static constexpr const char kManagerName[] = "InputKitManager";
+
+    // Kit, controllers and actions.  The kit's objects live in native
+    // memory; m_pKit tells whether they still belong to the running kit.
+    inputkit::Kit* m_pKit;
+    inputkit::Player* m_hPlayer;
+    Ref<ZeruzEngine::GameObject> m_hInputManager;
+    Ref<List<int32_t>> m_hWatchedActionIds;
+    int32_t m_iLastActionId;
+    float m_fLastActionAge;
+    Ref<TouchDragInput> m_hTouch;
+    Ref<System::Object> m_hInputVisuals;
+    inputkit::Controller* m_hPadController;
+    inputkit::VibrationExtension* m_hRumblePad;
+    bool m_bPadNameA;
+    bool m_bPadNameB;
+    bool m_bInputEnabled;
+    bool m_bSwapMenuButtons;
+    bool m_bSetUp;
+
+    // Stick and action timers.
+    bool m_bStickUsed;
+    float m_fRightLeftHoldTime;
+    float m_fUpDownHoldTime;
+    float m_fActionHoldTime;
+    float m_fAimRestTime;
+    float m_fStickRestTime;
+
+    // Cursor and aim window.
+    ZeruzEngine::Vector2 m_vCursor;
+    ZeruzEngine::Vector2 m_vCursorStart;
+    ZeruzEngine::Vector2 m_vCursorRange;
+    ZeruzEngine::Vector2 m_vCursorScreen;
+    ZeruzEngine::Vector2 m_vLookOffset;
+    ZeruzEngine::Vector2 m_vRestOffset;
+    ZeruzEngine::Vector2 m_vAimAssist;
+    ZeruzEngine::Vector2 m_vPoseWeightsX, m_vPoseWeightsY, m_vAimRangeA, m_vAimRangeB, m_vLookCentre, m_vPoseCentre;
+    float m_fAimSpeed;
+    bool m_bAimEngaged;
+    bool m_bAimOver;
+    int32_t m_iAimStateA, m_iAimStateB, m_iAimStateC, m_iAimStateD;
+    bool m_bAimFlagA, m_bAimFlagB;
+    float m_fAimTimeLeft, m_fAimLockTime, m_fAimOverTime, m_fAimBlend, m_fAimCharge, m_fAimRelease;
+    float m_fAimFadeA, m_fAimFadeB, m_fAimFadeC, m_fAimGauge, m_fAimPower, m_fAimPromptValue;
+    float m_fReticleAlpha;
+    bool m_bScreenTinted;
+
+    // Marked targets.
+    Ref<List<int32_t>> m_hTargetIds;
+    Ref<PooledList<TargetMarker>> m_hTargetMarkers;
+    int32_t m_iLockState;
+    int32_t m_iLockReportedId;
+    float m_fLockValue;
+    float m_fLockTime;
+    int32_t m_iReleasedCount;
+    float m_fLockAge;
+    int32_t m_iReticleFrame, m_iRingFrame;
+    float m_fReticleGlowTime, m_fHumVolume;
+
+    // Ring prompt.
+    bool m_bRingDone, m_bRingShown, m_bRingPending;
+    float m_fRingDuration, m_fRingTimeLeft, m_fRingLead, m_fRingDelay, m_fRingAlpha, m_fRingFill, m_fRingClose, m_fRingPulse,
+        m_fRingCycle, m_fRingScale;
+    ZeruzEngine::Vector2 m_vRingPosition;
+    float m_fRingLevel;
+    int32_t m_iRingLit;
+
+    // Sound ids.
+    int32_t m_iSoundEngage, m_iSoundRelease, m_iSoundMark, m_iSoundHum, m_iSoundRingOpen, m_iSoundRingClose, m_iSoundRingDone;
+
+    // Vibration.
+    float m_fMotorLow, m_fMotorHigh;
+    int32_t m_iPulseFrame;
+    float m_fPulseTime, m_fPulseLevel, m_fPulseLength;
 
     void Ctor();
-    // Rumble requests: accepted and ignored on this platform.
+
+    // Set-up and control.
+    void Setup(bool light);
+    // Steps 3.2 to 3.5 of the set-up on a running kit.
+    void WireKit(inputkit::Kit* kit);
+    void SetInputEnabled(bool enabled);
+    void PushInputEnabled(bool enabled);
+    void ResetAim();
+    void ResetTouch();
+    void SetTouchGlide(bool on);
+    bool GetSwapMenuButtons() { return m_bSwapMenuButtons; }
+    GameInput* Self() { return this; }
+
+    // Controllers.
+    void SelectController(inputkit::Player* player, inputkit::Controller* controller);
+    bool OnKitButtonEvent(const inputkit::InputEvent& e);
+    static bool PadNameContains(inputkit::Controller* controller, const char* text);
+    bool IsPadConnected();
+    bool IsPadNameA();
+    bool IsPadNameB() { return m_bPadNameB; }
+    bool HasJoysticks();
+
+    // Axes and actions.
+    bool IsTouchControlsActive(bool readerOnly);
+    float GetHorizontal(bool raw);
+    float GetVertical(bool raw);
+    bool IsActionPressed(bool debounce, float windowAge);
+    bool IsLastActionHeld();
+    bool IsLastActionReleased();
+    bool IsCornerActionDown();
+    bool IsFixedActionDown();
+    bool IsMenuActionADown();
+    bool IsMenuActionBDown();
+    bool IsMenuAcceptDown() { return m_bSwapMenuButtons ? IsMenuActionBDown() : IsMenuActionADown(); }
+    bool IsMenuBackDown() { return m_bSwapMenuButtons ? IsMenuActionADown() : IsMenuActionBDown(); }
+    bool AlwaysFalseA() { return false; }
+    bool AlwaysFalseB() { return false; }
+    bool AlwaysFalseC() { return false; }
+    bool AlwaysFalseD() { return false; }
+
+    // Touch queries: neutral without a reader.
+    bool IsTouching();
+    float GetTouchIdleTime();
+    float GetTouchStickX();
+    float GetTouchStickY();
+    float GetTouchX();
+    float GetTouchY();
+    float GetTouchDeltaX();
+    float GetTouchDeltaY();
+    float GetTouchDragX();
+    float GetTouchDragY();
+    bool IsTouchReleasedIn(bool notSwiping, float x, float y, float w, float h);
+    bool IsTouchHeldIn(float x, float y, float w, float h);
+    bool IsSwipeUp();
+    bool IsSwipeDown();
+    bool IsSwipeLeft();
+    bool IsSwipeRight();
+    bool GetTouchDragVector(ZeruzEngine::Vector2& out);
+
+    // The input tunables this service reads that the tunables records do
+    // not carry: cursor speed, the rest check and its limit, the duration
+    // of the lock frame set.  The bend curves are the identity.
+    static constexpr float kCursorSpeed = 1.0f;
+    static constexpr bool kRestCheck = false;
+    static constexpr float kRestLimit = 0.25f;
+    static constexpr float kLockFramesDuration = 0.5f;
+    static constexpr bool kAutoFill = false;
+    static constexpr float kGaugeFillTime = 1.0f;
+    static constexpr float kMultiReleaseDelay = 0.5f;
+    static constexpr float kLockInnerA = 20.0f, kLockOuterA = 120.0f, kLockInnerB = 30.0f, kLockOuterB = 160.0f;
+    static constexpr float kMarkPullTime = 0.3f, kMarkPull = 4.0f;
+    static constexpr float kChargeClipDuration = 0.25f, kReleaseClipDuration = 0.25f;
+    // The ring settings' fill and close clip durations.
+    static constexpr float kRingFillDuration = 1.0f, kRingCloseDuration = 0.25f;
+
+    // The per-frame update: timers, the aim window, the cursor and its
+    // screen share, the hum level and the reticle's visibility.
+    void UpdatePrompts(bool reduced, float dt, float u);
+
+    // Aim window.
+    void ConfigureAim(int32_t stateA, int32_t stateB, int32_t stateC, int32_t stateD, bool flagA, bool flagB, float timeLeft, float speed,
+                      float goalX, float goalY, float rangeAX, float rangeAY, float rangeBX, float rangeBY, ZeruzEngine::Vector2 lookCentre,
+                      ZeruzEngine::Vector2 poseWeightsX, ZeruzEngine::Vector2 poseWeightsY, ZeruzEngine::Vector2 poseCentre);
+    int32_t GetAimStateA() { return m_iAimStateA; }
+    int32_t GetAimStateB() { return m_iAimStateB; }
+    int32_t GetAimStateC() { return m_iAimStateC; }
+    int32_t GetAimStateD() { return m_iAimStateD; }
+    bool IsAimFlagAClear() { return !m_bAimFlagA; }
+    bool IsAimFlagBClear() { return !m_bAimFlagB; }
+    float GetAimTimeLeft() { return m_fAimTimeLeft; }
+    float GetAimBlend() { return m_fAimBlend; }
+    float GetAimGauge() { return m_fAimGauge; }
+    float GetRightLeftHoldTime() { return m_fRightLeftHoldTime; }
+    float GetUpDownHoldTime() { return m_fUpDownHoldTime; }
+    float GetActionHoldTime() { return m_fActionHoldTime; }
+    float GetStickRestTime() { return m_fStickRestTime; }
+    float GetAimFactor() { return m_bAimEngaged ? m_fAimCharge : 1.0f - m_fAimRelease; }
+    bool IsAimChargeAtLeast(float x) { return x <= m_fAimCharge; }
+    bool IsAimHit(bool early);
+    ZeruzEngine::Vector2 GetCursorSpeed() { return ZeruzEngine::Vector2(kCursorSpeed * m_fAimSpeed, m_fAimSpeed); }
+    ZeruzEngine::Vector2 GetAimRangeA();
+    ZeruzEngine::Vector2 GetAimRangeB();
+    float GetLookBendX();
+    float GetLookBendY();
+    ZeruzEngine::Vector2 GetPoseWeightX();
+    ZeruzEngine::Vector2 GetPoseWeightY();
+    void SetAimLockTime(float t) { m_fAimLockTime = t; }
+    bool HasAimLockTime() { return m_fAimLockTime > 0.0f; }
+    // The usable share of the view (x) and the view size (y).
+    ZeruzEngine::Vector2 GetUsableWidthShare();
+    ZeruzEngine::Vector2 GetUsableHeightShare();
+
+    // Ring prompt.
+    void ShowRing(float duration, float timeLeft, float x, float y, float lead);
+    bool IsRingRunning() { return m_fRingTimeLeft > 0.0f; }
+    bool IsRingComplete() { return m_bRingShown && m_fRingFill > 0.99f; }
+    void ClearRingScale() { m_fRingScale = 0.0f; }
+
+    // Marked targets.
+    bool CanMarkTargets();
+    void ReportTarget(bool found, int32_t id, bool lockOnly, bool alternate, bool fast, float value, float x, float y);
+    int32_t GetFirstTargetId() { return m_hTargetIds->get_Count() > 0 ? m_hTargetIds->get_Item(0) : -1; }
+    float GetFirstMarkerProgress() { return m_hTargetMarkers->Count() > 0 ? m_hTargetMarkers->get_Item(0)->m_fProgress : 0.0f; }
+    float GetFirstTargetProgress() { return m_hTargetIds->get_Count() > 0 ? GetFirstMarkerProgress() : 0.0f; }
+    ZeruzEngine::Vector2 GetFirstMarkerPosition();
+    void ReleaseTarget(int32_t id);
+    void DropTarget(int32_t id);
+    float GetLockProgress();
+    // The reticle root's screen position; the centre until the reticle exists.
+    ZeruzEngine::Vector2 GetReticleRootPosition() { return ZeruzEngine::Vector2(0.0f, 0.0f); }
+
+    // The same aim state by the names the camera and the HUD use.
+    void EnsureSetup(bool light) { Setup(light); }
+    float GetLookDeflectionX() { return GetLookBendX(); }
+    float GetLookDeflectionY() { return GetLookBendY(); }
+    ZeruzEngine::Vector2 GetLookScale() { return GetAimRangeA(); }
+    ZeruzEngine::Vector2 GetOrbitScale() { return GetAimRangeB(); }
+    bool IsHoldPromptActive(bool) { return m_fAimCharge > 0.0f; }
+    bool IsHoldProgressAt(float fraction) { return IsAimChargeAtLeast(fraction); }
+    bool IsSecondPromptActive() { return IsRingRunning(); }
+    bool IsSecondPromptComplete() { return IsRingComplete(); }
+
+    // Vibration.
+    void TickRumble();
+    void UpdateRumble();
+    void MixRumble(float dt);
+    void PreviewVibration(int32_t setting);
+    bool IsPulseRunning();
+    void StopMotors();
+    void StopRumble();
+    void ApplyHapticMix();
+    void SetExtensionMotor(int32_t motor, float level);
+    void SetPadMotor(int32_t motor, float level);
+    // Explicit rumble requests: every vibration goes through the reactions
+    // table instead, so these do nothing.
     void Rumble(float, float, float) {}
+    void SetRumble(float, float) {}
+
+    // The kit's player while the kit that gave it still runs.
+    inputkit::Player* KitPlayer();
+
+private:
+    bool KitDown(int32_t actionId);
+    bool IsWatched(int32_t actionId);
+    bool IsListed(int32_t id);
+    void MoveCursor(float u);
+    // The ring prompt's timers of the per-frame update.
+    void UpdateRingTimers(float dt, float u);
+    int32_t PadKind() { return m_hRumblePad != nullptr ? 0 : 2; }
+    float SettingScale(int32_t setting);
+    bool ActiveControllerIsType0();
+    void SendBoth(float low, float high);
+    void SendMotor(inputkit::Motors& m, int32_t motor, float level);
+
+public:
     ZERUZ_CLASS(GameInput, System::Object, "Game.dll", "Game", "GameInput");
 };
 

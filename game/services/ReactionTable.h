@@ -91,6 +91,17 @@ struct ReactionTable : System::Object
     void ClearLayer(int32_t code);
     Ref<ReactionMixer> GetMixer() { return m_hMixer; }
     int32_t GetCount() { return m_hEntries->get_Count(); }
+    // The input service's names for the hum (the continuous rumble level),
+    // the two gain tables (vibration scales by pad kind) and the gain by
+    // setting (the preview level).
+    ZeruzEngine::Vector4 GetRumbleLevel() { return m_vHum; }
+    void SetRumbleLevels(float a, float b, float c, float d) { SetHum(a, b, c, d); }
+    void ClearRumble() { SetHum(0.0f, 0.0f, 0.0f, 0.0f); }
+    float GetVibrationScaleA(int32_t kind) { return kind >= 0 && kind < kGains ? GetGainA(kind) : 0.0f; }
+    float GetVibrationScaleB(int32_t kind) { return kind >= 0 && kind < kGains ? GetGainB(kind) : 0.0f; }
+    float GetPreviewLevel(int32_t kind, int32_t setting) { return kind >= 0 && kind < kGains ? GetGain(kind, setting) : 0.0f; }
+    // The first value of the shared haptic mix: nothing feeds it here.
+    ZeruzEngine::Vector4 GetSharedHapticMix() { return ZeruzEngine::Vector4(0.0f, 0.0f, 0.0f, 0.0f); }
     ZERUZ_CLASS(ReactionTable, System::Object, "Game.dll", "Game", "ReactionTable");
 };
 }  // namespace Game

@@ -62,8 +62,10 @@ using Ramps = Ref<rt::Array<Ref<ZeruzEngine::Texture2D>>>;
         ZERUZ_CLASS(Name, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", #Name) {} \
     };
 
+struct InputVisualPhase;
 namespace TunableTypes
 {
+using Phases = Ref<rt::Array<Ref<InputVisualPhase>>>;
 using Float = float;
 using Int = int32_t;
 using Bool = bool;
@@ -144,7 +146,18 @@ using Bool = bool;
 #define ZERUZ_LEVEL_COLOR_TUNABLES(X)                                                                                 \
     X(Ramp, m_hRamp0, nullptr) X(Ramp, m_hRamp1, nullptr) X(Ramp, m_hRamp2, nullptr) X(Ramp, m_hRamp3, nullptr)        \
     X(Ramp, m_hRamp4, nullptr)
-#define ZERUZ_INPUT_VISUAL_TUNABLES(X) X(Ramp, m_hRamp0, nullptr) X(Ramp, m_hRamp1, nullptr) X(Ramp, m_hRamp2, nullptr)
+// Then the touch marker: its scale and offset (reference pixels), texture,
+// ramp period (seconds) and ramp texture, and its three phases (show, hide,
+// beat pulse).
+#define ZERUZ_INPUT_VISUAL_TUNABLES(X)                                                                                     \
+    X(Ramp, m_hRamp0, nullptr) X(Ramp, m_hRamp1, nullptr) X(Ramp, m_hRamp2, nullptr) X(Float, m_fMarkerScaleX, 160.0f)   \
+    X(Float, m_fMarkerScaleY, 160.0f) X(Float, m_fMarkerOffsetX, 0.0f) X(Float, m_fMarkerOffsetY, 380.0f)                \
+    X(Tex, m_hMarkerTexture, nullptr) X(Float, m_fRampPeriod, 4.0f) X(Ramp, m_hMarkerRampTexture, nullptr)               \
+    X(Phases, m_hPhases, nullptr)
+// One phase of the touch marker: a duration and four curves over it.
+#define ZERUZ_INPUT_VISUAL_PHASE(X)                                                                                 \
+    X(Float, m_fDuration, 0.25f) X(Curve, m_hScaleCurve, nullptr) X(Curve, m_hAlphaCurve, nullptr)                 \
+    X(Curve, m_hOffsetXCurve, nullptr) X(Curve, m_hOffsetYCurve, nullptr)
 // Its twenty-nine ramps, in their authored order.
 #define ZERUZ_PRESENTATION_TUNABLES(X) X(Ramps, m_hRamps, nullptr)
 // Plain entries of the records' lists.
@@ -163,6 +176,7 @@ ZERUZ_TUNABLE_RECORD(RunnerCurveTunables, ZeruzEngine::MonoBehaviour, ZERUZ_RUNN
 ZERUZ_TUNABLE_RECORD(SectionFadeTunables, ZeruzEngine::MonoBehaviour, ZERUZ_SECTION_FADE_TUNABLES)
 ZERUZ_TUNABLE_RECORD(OverlayTunables, ZeruzEngine::MonoBehaviour, ZERUZ_OVERLAY_TUNABLES)
 ZERUZ_TUNABLE_RECORD(LevelColorTunables, ZeruzEngine::MonoBehaviour, ZERUZ_LEVEL_COLOR_TUNABLES)
+ZERUZ_TUNABLE_ENTRY(InputVisualPhase, ZERUZ_INPUT_VISUAL_PHASE)
 ZERUZ_TUNABLE_RECORD(InputVisualTunables, ZeruzEngine::MonoBehaviour, ZERUZ_INPUT_VISUAL_TUNABLES)
 ZERUZ_TUNABLE_RECORD(PresentationTunables, ZeruzEngine::MonoBehaviour, ZERUZ_PRESENTATION_TUNABLES)
 ZERUZ_TUNABLE_ENTRY(SectionEntry, ZERUZ_SECTION_ENTRY)
@@ -236,7 +250,16 @@ struct RampSetTunables : ZeruzEngine::MonoBehaviour
     ZERUZ_CLASS(RampSetTunables, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "RampSetTunables");
 };
 
-ZERUZ_TUNABLE_EMPTY_RECORD(TouchTunables)
+// Touch steering: drag gain, glide limit and decay per second, the mouse
+// reader's analog and dead boxes (shares of the screen height), the swipe
+// distance and drag radius (pixels of a 1920-wide screen) and the top-right
+// corner box (offset and size, pixels of the UI scale).
+#define ZERUZ_TOUCH_TUNABLES(X)                                                                                       \
+    X(Float, m_fDragGain, 40.0f) X(Float, m_fGlideLimit, 3.0f) X(Float, m_fGlideDecay, 4.0f)                          \
+    X(Float, m_fAnalogBox, 0.3f) X(Float, m_fDeadBox, 0.05f) X(Float, m_fSwipeDistance, 150.0f)                       \
+    X(Float, m_fDragRadius, 30.0f) X(Float, m_fCornerOffsetX, 80.0f) X(Float, m_fCornerOffsetY, 80.0f)                \
+    X(Float, m_fCornerSizeX, 120.0f) X(Float, m_fCornerSizeY, 120.0f)
+ZERUZ_TUNABLE_RECORD(TouchTunables, ZeruzEngine::MonoBehaviour, ZERUZ_TOUCH_TUNABLES)
 ZERUZ_TUNABLE_EMPTY_RECORD(SessionStartTunables)
 ZERUZ_TUNABLE_EMPTY_RECORD(ElementTunables)
 ZERUZ_TUNABLE_EMPTY_RECORD(MountTunables)

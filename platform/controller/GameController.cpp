@@ -205,6 +205,51 @@ void GCController::PressPause()
     }
 }
 
+namespace
+{
+SDL_GameController* SdlHandleOf(const GCController* controller)
+{
+    for (auto& [id, pad] : Reg().sdl)
+        if (pad.controller.get() == controller)
+            return pad.handle;
+    return nullptr;
+}
+
+uint16_t MotorLevel(float v)
+{
+    return static_cast<uint16_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 65535.0f));
+}
+
+uint8_t ColourPart(float v)
+{
+    return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
+}
+
+void GCController::Rumble(float low, float high, uint32_t durationMs)
+{
+    HapticCommand c;
+    c.low = std::clamp(low, 0.0f, 1.0f);
+    c.high = std::clamp(high, 0.0f, 1.0f);
+    c.durationMs = durationMs;
+    m_Haptics.push_back(c);
+    // SDL keeps a rumble of duration 0 until the next call, as the kit expects.
+    if (SDL_GameController* h = SdlHandleOf(this))
+        SDL_GameControllerRumble(h, MotorLevel(low), MotorLevel(high), durationMs);
+}
+
+void GCController::SetLight(float red, float green, float blue)
+{
+    HapticCommand c;
+    c.kind = HapticCommand::Kind::kLight;
+    c.red = std::clamp(red, 0.0f, 1.0f);
+    c.green = std::clamp(green, 0.0f, 1.0f);
+    c.blue = std::clamp(blue, 0.0f, 1.0f);
+    m_Haptics.push_back(c);
+    if (SDL_GameController* h = SdlHandleOf(this))
+        SDL_GameControllerSetLED(h, ColourPart(red), ColourPart(green), ColourPart(blue));
+}
+
 std::vector<std::shared_ptr<GCController>> GCController::controllers()
 {
     Registry& r = Reg();

@@ -5,6 +5,7 @@
 // not exist.  Vertical axes are positive up.  Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -188,6 +189,26 @@ public:
     // Stand-in side: the pause (menu) button was pressed.
     void PressPause();
 
+    // Motor and light commands.  Levels and colour parts are 0..1; a rumble
+    // with duration 0 lasts until the next one.  Every command is kept in
+    // the log (tests read it); pads from SDL also get it through SDL.
+    struct HapticCommand
+    {
+        enum class Kind
+        {
+            kRumble,
+            kLight,
+        };
+        Kind kind = Kind::kRumble;
+        float low = 0.0f, high = 0.0f;
+        uint32_t durationMs = 0;
+        float red = 0.0f, green = 0.0f, blue = 0.0f;
+    };
+    void Rumble(float low, float high, uint32_t durationMs);
+    void SetLight(float red, float green, float blue);
+    const std::vector<HapticCommand>& hapticLog() const { return m_Haptics; }
+    void ClearHapticLog() { m_Haptics.clear(); }
+
 private:
     std::string m_Vendor;
     bool m_Attached;
@@ -195,6 +216,7 @@ private:
     std::unique_ptr<GCGamepad> m_Basic;
     std::unique_ptr<GCMotion> m_Motion;
     PausedHandler m_Paused;
+    std::vector<HapticCommand> m_Haptics;
 };
 
 // Notification names, posted on the application's notification centre with

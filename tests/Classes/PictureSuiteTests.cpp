@@ -465,6 +465,59 @@ std::vector<Probe> ShadowProbes()
     return p;
 }
 
+// The particle shadow picture: the shadow picture's floor and sun with one
+// particle of size 1 at (0, 1, 0).  Its caster quad faces the light, so its
+// shadow covers x in [-0.5, 0.5], z in [0.293, 1.707] of the floor; the
+// particle hides the floor up to z = 0.556 from the camera 10 above.  With
+// a shadow bias of 2 the caster lies under the floor and the floor is lit
+// everywhere.
+std::vector<Probe> ParticleShadowProbes(bool biased)
+{
+    const float ambient = 0.25f, nDotL = 0.7071068f, albedo = 0.5f;
+    const float lit = 255 * albedo * (ambient + nDotL), shadowed = 255 * albedo * ambient;
+    // The corners (0, 1, 0) -+ 0.5 (0, 0.7071, 0.7071) fall along the light
+    // (0, -0.7071, 0.7071) to the floor at z = their z + their height.
+    const float zLow = 1.0f - 0.7071068f, zHigh = 1.0f + 0.7071068f;
+    std::vector<Probe> p;
+    for (float x = -1.5f; x <= 1.5f; x += 0.2f)
+        for (float z = -1.6f; z <= 2.6f; z += 0.2f)
+        {
+            const bool hidden = std::fabs(x) < 0.556f + 0.1f && std::fabs(z) < 0.556f + 0.1f;
+            const bool nearEdge = (std::fabs(std::fabs(x) - 0.5f) < 0.08f && z > zLow - 0.1f && z < zHigh + 0.1f) ||
+                                  (std::fabs(z - zHigh) < 0.08f && std::fabs(x) < 0.6f);
+            if (hidden || nearEdge)
+                continue;
+            const bool inShadow = !biased && std::fabs(x) < 0.5f && z > zLow && z < zHigh;
+            const float v = inShadow ? shadowed : lit;
+            const int px = int(std::lround(667.0f + 64.95f * x)), py = int(std::lround(375.0f - 64.95f * z));
+            p.push_back({"floor at " + std::to_string(x) + "," + std::to_string(z), px, py, v, v, v, 2.0f});
+        }
+    return p;
+}
+
+// The particle light picture: the floor of the shadow picture under flat
+// ambient 0.25 and one particle at (0, 1, 0) whose light (a copy of a
+// white point light, intensity 2, range 4) adds, through the additive pass,
+// 255 x 0.5 x 2 x N.L x falloff at a floor point; the falloff is
+// 1 / (1 + 25 q) of q = d^2 / 16, fading linearly to 0 from q = 0.64 to the
+// range.  The particle (size 0.2) hides the middle.
+std::vector<Probe> ParticleLightProbes()
+{
+    std::vector<Probe> p;
+    for (float x = -5.0f; x <= 5.0f; x += 0.5f)
+        for (float z = -4.5f; z <= 4.5f; z += 0.5f)
+        {
+            if (std::fabs(x) < 0.3f && std::fabs(z) < 0.3f)
+                continue;
+            const float d2 = x * x + 1.0f + z * z, q = d2 / 16.0f, near = 1.0f / (1.0f + 25.0f * q);
+            const float falloff = q >= 1.0f ? 0.0f : q < 0.64f ? near : near * (1.0f - (q - 0.64f) / 0.36f);
+            const float v = 255.0f * 0.5f * 0.25f + 255.0f * 0.5f * 2.0f * falloff / std::sqrt(d2);
+            const int px = int(std::lround(667.0f + 64.95f * x)), py = int(std::lround(375.0f - 64.95f * z));
+            p.push_back({"floor at " + std::to_string(x) + "," + std::to_string(z), px, py, v, v, v, 2.0f});
+        }
+    return p;
+}
+
 // The reflection probe room: a camera at (0, 0, -4) with a 60 degree field
 // of view inside a box of side 10 centred on the origin whose six walls are
 // flat colours, and a mirror quad 2 x 2 at the origin facing it.  A view
@@ -1023,24 +1076,36 @@ std::vector<Probe> MeshParticleProbes()
 // emitter at x = -5 (column 167) to the particle near x = -3, which has not
 // reached x = -2 (column 467) by tick 30; a ribbon 0.4 units wide from
 // the younger particle near x = -4 to the older near x = -3 at y = -2.
-std::vector<Probe> TrailProbes()
+// attached: the ribbon goes on from the younger particle to its emitter at
+// (-5, -2), where it ends.  trail: the trails' and the ribbon's colour.
+std::vector<Probe> TrailProbes(bool attached, float trail = 255.0f)
 {
-    return {{"trail behind the particle", 267, 375, 255, 255, 255, 0.5f},
-            {"trail at the emitter", 167, 375, 255, 255, 255, 0.5f},
+    // A lit trail's value is computed, a white one exact.
+    const float tol = trail >= 255.0f ? 0.5f : 1.5f;
+    std::vector<Probe> p = {{"trail behind the particle", 267, 375, trail, trail, trail, tol},
+            {"trail at the emitter", 167, 375, trail, trail, trail, tol},
             {"behind the emitter", 166, 375, 51, 51, 51, 0.5f},
-            {"trail top row", 267, 350, 255, 255, 255, 0.5f},
+            {"trail top row", 267, 350, trail, trail, trail, tol},
             {"above the trail", 267, 349, 51, 51, 51, 0.5f},
-            {"trail bottom row", 267, 399, 255, 255, 255, 0.5f},
+            {"trail bottom row", 267, 399, trail, trail, trail, tol},
             {"below the trail", 267, 400, 51, 51, 51, 0.5f},
             {"ahead of the particle", 467, 375, 51, 51, 51, 0.5f},
             // The ribbon between the two particles at y = -2 (row 575),
             // 0.4 units wide (rows 555 to 594).
-            {"ribbon between the particles", 317, 575, 255, 255, 255, 0.5f},
-            {"ribbon top row", 317, 555, 255, 255, 255, 0.5f},
+            {"ribbon between the particles", 317, 575, trail, trail, trail, tol},
+            {"ribbon top row", 317, 555, trail, trail, trail, tol},
             {"above the ribbon", 317, 554, 51, 51, 51, 0.5f},
-            {"ribbon bottom row", 317, 594, 255, 255, 255, 0.5f},
+            {"ribbon bottom row", 317, 594, trail, trail, trail, tol},
             {"below the ribbon", 317, 595, 51, 51, 51, 0.5f},
-            {"behind the younger particle", 217, 575, 51, 51, 51, 0.5f}};
+            {"behind the younger particle", 217, 575, attached ? trail : 51.0f, attached ? trail : 51.0f, attached ? trail : 51.0f, 0.5f}};
+    if (attached)
+    {
+        p.push_back({"attached ribbon near the emitter", 172, 575, trail, trail, trail, tol});
+        p.push_back({"attached ribbon top row", 217, 556, trail, trail, trail, tol});
+        p.push_back({"above the attached ribbon", 217, 553, 51, 51, 51, 0.5f});
+        p.push_back({"behind the ribbon's emitter", 160, 575, 51, 51, 51, 0.5f});
+    }
+    return p;
 }
 
 std::vector<Probe> NoProbes() { return {}; }
@@ -1062,7 +1127,10 @@ const Picture kPictures[] = {
     {"PictureParticleStreams", 5, ParticleStreamProbes},
     {"PictureParticleQuadModes", 5, ParticleQuadModeProbes},
     {"PictureParticleMesh", 5, MeshParticleProbes},
-    {"PictureParticleTrails", 30, TrailProbes},
+    {"PictureParticleTrails", 30, [] { return TrailProbes(false); }},
+    {"PictureParticleTrailsAttached", 30, [] { return TrailProbes(true); }},
+    {"PictureParticleTrailsLit", 30, [] { return TrailProbes(false); }, "PictureParticleTrails"},
+    {"PictureParticleTrailsLambert", 30, [] { return TrailProbes(false, 255.0f * 0.5f * 1.25f); }},
     {"PictureFogLinear", 5, [] { return FogProbes(1); }},
     {"PictureFogExp", 5, [] { return FogProbes(2); }},
     {"PictureFogExp2", 5, [] { return FogProbes(3); }},
@@ -1076,6 +1144,9 @@ const Picture kPictures[] = {
     {"PictureHalo", 5, HaloProbes},
     {"PictureSky", 5, SkyProbes},
     {"PictureShadows", 5, ShadowProbes},
+    {"PictureParticleShadow", 5, [] { return ParticleShadowProbes(false); }},
+    {"PictureParticleShadowBias", 5, [] { return ParticleShadowProbes(true); }},
+    {"PictureParticleLight", 5, ParticleLightProbes},
     {"PictureText", 5, TextProbes, nullptr, CheckTextInk},
     {"PictureCanvasText", 5, TextProbes, nullptr, CheckTextInk},
     {"PictureLayerMask", 5, LayerMaskProbes},

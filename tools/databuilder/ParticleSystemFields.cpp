@@ -1,6 +1,7 @@
 #include "tools/databuilder/ParticleSystemFields.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModules.h"
@@ -51,6 +52,8 @@ struct ShapeReferenceLine
 };
 const ShapeReferenceLine kShapeReferenceLines[] = {
     {"shapemesh", "Mesh", [](ParticleSystemModules& m) -> int32_t& { return m.m_ShapeModule.m_Mesh.m_InstanceID; }},
+    // The lights module's template light; naming it enables the module.
+    {"lights", "Light", [](ParticleSystemModules& m) -> int32_t& { return m.m_LightsModule.light.m_InstanceID; }},
     {"shapemeshrenderer", "MeshRenderer", [](ParticleSystemModules& m) -> int32_t& { return m.m_ShapeModule.m_MeshRenderer.m_InstanceID; }},
     {"shapeskinnedmeshrenderer", "SkinnedMeshRenderer", [](ParticleSystemModules& m) -> int32_t& { return m.m_ShapeModule.m_SkinnedMeshRenderer.m_InstanceID; }},
     {"shapesprite", "Sprite", [](ParticleSystemModules& m) -> int32_t& { return m.m_ShapeModule.m_Sprite.m_InstanceID; }},
@@ -207,6 +210,8 @@ void SetParticleShapeReference(Object& object, const std::string& key, int32_t i
     for (const ShapeReferenceLine& line : kShapeReferenceLines)
         if (key == line.key)
             line.field(modules) = instanceID;
+    if (key == "lights")
+        modules.m_LightsModule.enabled = true;
 }
 
 bool AddParticleSubEmitter(Object& object, int32_t instanceID, const std::vector<std::string>& values, std::string& error)
@@ -271,7 +276,9 @@ bool ApplyTrailField(TrailModule& trails, const std::string& key, const std::vec
     };
     static const Flag kFlags[] = {{"trailworldspace", &TrailModule::worldSpace}, {"trailsizeaffectswidth", &TrailModule::sizeAffectsWidth},
                                   {"trailsizeaffectslifetime", &TrailModule::sizeAffectsLifetime},
-                                  {"trailinheritcolor", &TrailModule::inheritParticleColor}};
+                                  {"trailinheritcolor", &TrailModule::inheritParticleColor},
+                                  {"trailattachribbons", &TrailModule::attachRibbonsToTransform},
+                                  {"traillighting", &TrailModule::generateLightingData}};
     for (const Flag& e : kFlags)
         if (key == e.key)
             return one && (values[0] == "0" || values[0] == "1") ? (trails.*e.field = values[0] == "1", true) : (error = "'" + key + "' takes 0 or 1", false);
@@ -281,6 +288,40 @@ bool ApplyTrailField(TrailModule& trails, const std::string& key, const std::vec
     if (key == "trailcolor" || key == "trailcolorlifetime")
         return ParseGradientKeys(values, key == "trailcolor" ? trails.colorOverTrail : trails.colorOverLifetime) ||
                (error = "'" + key + "' takes R G B A R G B A, or MODE then T R G B A per key", false);
+    known = false;
+    return false;
+}
+}
+
+namespace
+{
+// The lights module: lightsratio R, lightsrandom / lightscolor / lightsrange /
+// lightsintensity 0 or 1, lightsmax N, lightsrangecurve and
+// lightsintensitycurve as curve lines.
+bool ApplyLightsField(LightsModule& lights, const std::string& key, const std::vector<std::string>& values, std::string& error, bool& known)
+{
+    known = true;
+    const bool one = values.size() == 1;
+    long long n = 0;
+    if (key == "lightsratio")
+        return (one && ParseParticleFloat(values[0], lights.ratio) && lights.ratio >= 0.0f && lights.ratio <= 1.0f) ||
+               (error = "'lightsratio' takes a number from 0 to 1", false);
+    if (key == "lightsmax")
+        return one && ParseParticleInt(values[0], n) && n >= 0 && n <= INT32_MAX ? (lights.maxLights = int32_t(n), true)
+                                                                                : (error = "'lightsmax' takes a count", false);
+    struct Flag
+    {
+        const char* key;
+        bool LightsModule::*field;
+    };
+    static const Flag kFlags[] = {{"lightsrandom", &LightsModule::randomDistribution}, {"lightscolor", &LightsModule::color},
+                                  {"lightsrange", &LightsModule::range}, {"lightsintensity", &LightsModule::intensity}};
+    for (const Flag& e : kFlags)
+        if (key == e.key)
+            return one && (values[0] == "0" || values[0] == "1") ? (lights.*e.field = values[0] == "1", true) : (error = "'" + key + "' takes 0 or 1", false);
+    if (key == "lightsrangecurve" || key == "lightsintensitycurve")
+        return ParseParticleCurve(values, key == "lightsrangecurve" ? lights.rangeCurve : lights.intensityCurve) ||
+               (error = "'" + key + "' takes one or two numbers", false);
     known = false;
     return false;
 }
@@ -303,6 +344,10 @@ bool ApplyParticleSystemField(Object& object, const std::string& key, const std:
     const bool trailApplied = ApplyTrailField(modules.m_TrailModule, key, values, error, trailKey);
     if (trailKey)
         return trailApplied;
+    bool lightsKey = false;
+    const bool lightsApplied = ApplyLightsField(modules.m_LightsModule, key, values, error, lightsKey);
+    if (lightsKey)
+        return lightsApplied;
     struct Flag
     {
         const char* key;

@@ -150,7 +150,7 @@ TEST_F(LightCullingTest, OrderCountsAndAreaLightsSkippedWithAnError)
 }
 
 SharedLightData* s_ExtraPointLight = nullptr;
-void AddExtraPointLight(void* lights, int type, uint64_t* count)
+void AddExtraPointLight(const LightCullingView*, VisibleLights* lights, int type, uint64_t* count)
 {
     if (type != kLightPoint)
         return;
@@ -159,7 +159,7 @@ void AddExtraPointLight(void* lights, int type, uint64_t* count)
     s_ExtraPointLight->AddRef();
     e.type = kLightPoint;
     e.visible = 1;
-    static_cast<VisibleLights*>(lights)->lights.push_back(e);
+    lights->lights.push_back(e);
     ++*count;
 }
 

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "Runtime/Camera/CullingStages.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/RendererPrepareContext.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Utilities/EngineCallbackRegistry.h"
 #include "tests/Runtime/Camera/CullingTestSupport.h"
@@ -128,6 +131,58 @@ TEST_F(RenderNodeQueueTest, DeferredAndUnregisteredItemsFollowTheJobOutputInList
     EXPECT_TRUE(FinishPrepareRenderNodes(PrepareRenderNodes(queue, input, 0, kPrepareForCamera)));
     EXPECT_EQ(NodeIDs(queue), expected);
     EXPECT_EQ(queue.GetPreparedCount(), static_cast<int32_t>(expected.size()));
+}
+
+// What the per-type prepare callbacks saw: one line per call.
+std::vector<std::string> s_PrepareCalls;
+void RecordPrepare(BaseRenderer* const* renderers, int count, const RendererPrepareContext* view)
+{
+    std::string line = std::to_string(renderers[0]->GetRendererType()) + (view->isLight ? " caster:" : " camera:");
+    for (int i = 0; i < count; ++i)
+        line += " " + std::to_string(static_cast<const SceneTestRenderer*>(renderers[i])->GetID());
+    s_PrepareCalls.push_back(line);
+}
+
+TEST(RendererPrepareCallbacks, EachTypeWithCallbacksGetsItsVisibleRenderersOncePerView)
+{
+    // Two lists; billboards and trails have callbacks, particle renderers
+    // none; two removed trails and a renderer outside the visible lists are
+    // left out; list order is kept across lists.
+    QueueScene a, b;
+    const int types[] = {kRendererBillboard, kRendererTrail, kRendererParticleSystem};
+    for (int32_t i = 1; i <= 9; ++i)
+        (i <= 5 ? a : b).Add(types[i % 3], i);
+    a.nodes[3].flags |= kSceneNodeRemovalPending;  // id 4, a trail
+    a.nodes[0].flags |= kSceneNodeRemovalPending;  // id 1, a trail
+    const std::vector<int32_t> listA = {0, 1, 2, 3}, listB = {0, 1, 2, 3};  // id 5 is not visible
+    RenderNodePrepareInput input;
+    input.lists[kSceneListStatic] = VisibleNodeList{listA.data(), 4, 0};
+    input.sources[kSceneListStatic] = a.Source();
+    input.lists[kSceneListDynamic] = VisibleNodeList{listB.data(), 4, 0};
+    input.sources[kSceneListDynamic] = b.Source();
+    EngineCallbackRegistry& registry = GetEngineCallbackRegistry();
+    registry.rendererTypePrepare[kRendererBillboard].Register(&RecordPrepare);
+    registry.rendererTypePrepare[kRendererTrail].Register(&RecordPrepare);
+    s_PrepareCalls.clear();
+    RendererPrepareContext camera, caster;
+    caster.isLight = 1;
+    InvokeRendererPrepareCallbacks(input, camera);
+    InvokeRendererPrepareCallbacks(input, caster);
+    registry.rendererTypePrepare[kRendererBillboard].Unregister(&RecordPrepare);
+    registry.rendererTypePrepare[kRendererTrail].Unregister(&RecordPrepare);
+    // ids 1-9 by i % 3: 0 billboard (3, 6, 9), 1 trail (1, 4, 7), 2 particles;
+    // the types in type order (trails 5 before billboards 8).
+    const std::string billboard = std::to_string(kRendererBillboard), trail = std::to_string(kRendererTrail);
+    const std::vector<std::string> expected = {trail + " camera: 7", billboard + " camera: 3 6 9", trail + " caster: 7",
+                                               billboard + " caster: 3 6 9"};
+    EXPECT_EQ(s_PrepareCalls, expected);
+
+    // Nothing visible of a type: its callbacks are not called.
+    registry.rendererTypePrepare[kRendererMesh].Register(&RecordPrepare);
+    s_PrepareCalls.clear();
+    InvokeRendererPrepareCallbacks(input, camera);
+    registry.rendererTypePrepare[kRendererMesh].Unregister(&RecordPrepare);
+    EXPECT_TRUE(s_PrepareCalls.empty());
 }
 
 TEST_F(RenderNodeQueueTest, NothingVisibleNothingPrepared)

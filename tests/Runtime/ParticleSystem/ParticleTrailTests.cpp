@@ -192,6 +192,54 @@ TEST(ParticleTrailGeometry, RibbonsJoinEveryRibbonCountthParticleOldestFirst)
     EXPECT_FLOAT_EQ(out[13].position.y, 0.5f);
     for (const ParticleTrailVertex& v : out)
         EXPECT_EQ(v.color.r, 255);
+
+    // Attached to the transform: each ribbon ends at the emitter, here
+    // (6, 0, 0), one more point each: 2 x 5 + 4 x 2 vertices.
+    m.attachRibbonsToTransform = true;
+    ASSERT_EQ(CountTrailVertices(m, t.ps, 5), 18u);
+    std::vector<ParticleTrailVertex> attached(18);
+    p.attachPoint = Vector3f(6, 0, 0);
+    WriteTrailGeometry(m, p, t.ps, t.colors.data(), 5, attached.data(), 18);
+    // Ribbon 0: x = 0, 2, 4, 6 along y = 0 in vertices 0-9.
+    EXPECT_FLOAT_EQ(attached[5].position.x, 4.0f);
+    EXPECT_FLOAT_EQ(attached[7].position.x, 6.0f);
+    EXPECT_FLOAT_EQ(attached[7].position.y, 0.5f);
+    EXPECT_FLOAT_EQ(attached[8].position.y, -0.5f);
+    EXPECT_EQ(attached[9].position.x, attached[8].position.x);
+    // Ribbon 1: particles 1 and 3, then the emitter, centred there.
+    EXPECT_FLOAT_EQ(attached[10].position.x, 1.0f);
+    EXPECT_NEAR(0.5f * (attached[15].position.x + attached[16].position.x), 6.0f, 1e-5f);
+    EXPECT_NEAR(0.5f * (attached[15].position.y + attached[16].position.y), 0.0f, 1e-5f);
+    EXPECT_EQ(attached[17].position.x, attached[16].position.x);
+
+    // Lighting data: the same positions, colours and coordinates in 52-byte
+    // vertices facing the line space's third axis, the tangent along the
+    // width.  A line space turned a quarter about x (y to z): normal
+    // (0, -1, 0) in world space, width along y becomes z.
+    m.attachRibbonsToTransform = false;
+    m.generateLightingData = true;
+    ASSERT_EQ(TrailVertexStride(true), 52u);
+    std::vector<ParticleTrailLitVertex> lit(14);
+    WriteTrailGeometry(m, p, t.ps, t.colors.data(), 5, lit.data(), 14);
+    for (size_t k = 0; k < 14; ++k)
+    {
+        EXPECT_EQ(lit[k].position, out[k].position) << k;
+        EXPECT_EQ(lit[k].uv[0], out[k].uv[0]) << k;
+        EXPECT_EQ(lit[k].color.r, out[k].color.r) << k;
+        EXPECT_EQ(lit[k].normal, Vector3f(0, 0, 1)) << k;
+        EXPECT_EQ(lit[k].tangent[3], 1.0f) << k;
+    }
+    // Ribbon 0 runs along x, its width along y: the tangent turns the width
+    // a quarter, to -x.
+    EXPECT_FLOAT_EQ(lit[3].tangent[0], -1.0f);
+    EXPECT_FLOAT_EQ(lit[3].tangent[1], 0.0f);
+    ParticleTrailParams turned;
+    turned.lineMatrixInverse.SetTR(Vector3f(0, 0, 0), Quaternionf(0.7071068f, 0.0f, 0.0f, 0.7071068f));
+    turned.lineMatrix = turned.lineMatrixInverse;
+    Matrix4x4f::Invert3DAffine(turned.lineMatrixInverse, turned.lineMatrix);
+    WriteTrailGeometry(m, turned, t.ps, t.colors.data(), 5, lit.data(), 14);
+    EXPECT_NEAR(lit[3].normal.y, -1.0f, 1e-6f);
+    EXPECT_NEAR(lit[3].normal.z, 0.0f, 1e-6f);
 }
 
 TEST(ParticleTrailGeometry, TextureModesWidthsAndShadowBias)
@@ -254,12 +302,16 @@ TEST(ParticleTrailGeometry, ASinglePointTrailHasTwoPointsAndSixVertices)
     // The colour is the particle's times the trail's white gradients.
     EXPECT_EQ(out[0].color.r, t.colors[0].r);
     EXPECT_EQ(out[0].color.g, t.colors[0].g);
-    // Triangles over the joined strip.
+    // Triangles over the joined strip, all wound one way: odd ones swap
+    // their first two corners, as a strip does.
     uint16_t indices[12];
+    uint32_t wide[12];
     WriteTrailStripIndices(6, indices, false);
-    for (uint16_t i = 0; i < 4; ++i)
+    WriteTrailStripIndices(6, wide, true);
+    const uint16_t expected[12] = {0, 1, 2, 2, 1, 3, 2, 3, 4, 4, 3, 5};
+    for (int k = 0; k < 12; ++k)
     {
-        EXPECT_EQ(indices[3 * i], i);
-        EXPECT_EQ(indices[3 * i + 2], i + 2);
+        EXPECT_EQ(indices[k], expected[k]) << k;
+        EXPECT_EQ(wide[k], expected[k]) << k;
     }
 }

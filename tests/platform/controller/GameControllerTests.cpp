@@ -41,9 +41,11 @@ protected:
         app::RemoveNotificationObserver(disconnect);
         SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
     }
-    void AttachVirtual(const char* name)
+    void AttachVirtual(const char* name, void (*describe)(SDL_VirtualJoystickDesc&) = nullptr)
     {
         SDL_VirtualJoystickDesc desc{};
+        if (describe != nullptr)
+            describe(desc);
         desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
         desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
         desc.naxes = 6;
@@ -116,6 +118,61 @@ TEST_F(SdlControllerTest, VirtualPadConnectsReportsAndDisconnects)
     device = -1;
     EXPECT_TRUE(gc::GCController::controllers().empty());
     EXPECT_EQ(disconnected, connected);
+}
+
+// What SDL's virtual pad was last told to do with its motors and light.
+struct PadOutputs
+{
+    int rumbles = 0;
+    Uint16 low = 0, high = 0;
+    int lights = 0;
+    Uint8 red = 0, green = 0, blue = 0;
+};
+PadOutputs g_Outputs;
+
+TEST_F(SdlControllerTest, MotorAndLightCommandsReachSdlAndAreLogged)
+{
+    g_Outputs = {};
+    AttachVirtual("Rumble Pad", [](SDL_VirtualJoystickDesc& d) {
+        d.Rumble = [](void*, Uint16 low, Uint16 high) {
+            ++g_Outputs.rumbles;
+            g_Outputs.low = low;
+            g_Outputs.high = high;
+            return 0;
+        };
+        d.SetLED = [](void*, Uint8 r, Uint8 g, Uint8 b) {
+            ++g_Outputs.lights;
+            g_Outputs.red = r;
+            g_Outputs.green = g;
+            g_Outputs.blue = b;
+            return 0;
+        };
+    });
+    auto list = gc::GCController::controllers();
+    ASSERT_EQ(list.size(), 1u);
+    gc::GCController& c = *list[0];
+    c.Rumble(0.5f, 1.5f, 100);  // levels beyond 1 are clamped
+    EXPECT_EQ(g_Outputs.rumbles, 1);
+    EXPECT_EQ(g_Outputs.low, 32768);
+    EXPECT_EQ(g_Outputs.high, 65535);
+    c.SetLight(1.0f, 0.0f, 0.2f);
+    EXPECT_EQ(g_Outputs.lights, 1);
+    EXPECT_EQ(g_Outputs.red, 255);
+    EXPECT_EQ(g_Outputs.green, 0);
+    EXPECT_EQ(g_Outputs.blue, 51);
+    ASSERT_EQ(c.hapticLog().size(), 2u);
+    EXPECT_EQ(c.hapticLog()[0].kind, gc::GCController::HapticCommand::Kind::kRumble);
+    EXPECT_EQ(c.hapticLog()[0].high, 1.0f);
+    EXPECT_EQ(c.hapticLog()[0].durationMs, 100u);
+    EXPECT_EQ(c.hapticLog()[1].kind, gc::GCController::HapticCommand::Kind::kLight);
+    EXPECT_FLOAT_EQ(c.hapticLog()[1].blue, 0.2f);
+
+    // An attached pad has no SDL handle: the command is only logged.
+    auto attached = std::make_shared<gc::GCController>(gc::GCProfileKind::kBasic, "Attached", false, false);
+    attached->Rumble(0.25f, 0.0f, 0);
+    EXPECT_EQ(g_Outputs.rumbles, 1);
+    ASSERT_EQ(attached->hapticLog().size(), 1u);
+    EXPECT_EQ(attached->hapticLog()[0].low, 0.25f);
 }
 
 TEST(GameControllerFramework, LoadsOnlyWhenPresent)

@@ -1,0 +1,45 @@
+// What the input code asks of the play session, in one place: the level and
+// play state, the player's ride mode and the action prompt.  The answers come
+// from the locator's session; tests put their own answers in its place.
+#pragma once
+#include <cstdint>
+
+#include "platform/managed/Corlib.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Vectors.h"
+
+namespace Game
+{
+using rt::Ref;
+struct Character;
+
+struct InputSession : System::Object
+{
+    virtual ~InputSession() = default;
+    virtual bool IsLevelActive();
+    virtual bool IsInPlay();
+    virtual bool IsSuspended();
+    virtual bool IsInTimedSection();
+    virtual bool IsRumbleFrozen();
+    // The action prompt: held state and curve value, and its screen point.
+    virtual bool IsActionHeld();
+    virtual float GetActionCurveValue();
+    virtual bool TryGetPromptPosition(ZeruzEngine::Vector2& out);
+    virtual bool HasPlayer();
+    // The aim window's blocks and speed, and the score's text popup.
+    virtual bool IsInTransition();
+    virtual bool IsPresentationModeA();
+    virtual bool IsStrikeBlocked();
+    virtual float GetAimSpeedFactor();
+    virtual void ShowTextPopup(int32_t kind, int32_t value);
+    // Ride mode 1 or 2 of the session's player.
+    virtual bool IsPlayerInSlowRide();
+    // The player's model rests in its stored animator state.
+    virtual bool IsPlayerModelInStoredState();
+
+    static InputSession* Get();
+    // Replaces the answers (null restores the session's own).
+    static void Set(Ref<InputSession> session) { s_hCurrent = session; }
+    static inline Ref<InputSession> s_hCurrent;
+    ZERUZ_CLASS(InputSession, System::Object, "Game.dll", "Game", "InputSession") {}
+};
+}  // namespace Game

@@ -1,0 +1,221 @@
+#include "game/scoring/ScorePopup.h"
+
+#include <limits>
+
+#include "game/character/Character.h"
+#include "game/flow/GameSessionState.h"
+#include "game/scoring/HudSession.h"
+#include "game/scene/SceneUtil.h"
+#include "game/scoring/ShaderPropertyIds.h"
+#include "game/services/ObjectFactory.h"
+#include "game/services/ScreenMetrics.h"
+#include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Quaternion.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/SmallRecords.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
+
+namespace Z = ZeruzEngine;
+
+namespace Game
+{
+namespace
+{
+float PlayerSteer()
+{
+    if (!Services::HasSession())
+        return 0.0f;
+    Ref<Character> player = Services::GetSession(false)->GetPlayer();
+    return player != nullptr ? player->GetSteer() : 0.0f;
+}
+}  // namespace
+
+void ScorePopupStyle::Ctor()
+{
+    m_fDuration = 1.0f;
+    m_hScale = rt::New<Z::AnimationCurve>();
+    m_hTranslate = rt::New<Z::AnimationCurve>();
+    m_hTranslateY = rt::New<Z::AnimationCurve>();
+}
+
+Ref<List<Ref<ScorePopupStyle>>> ScorePopup::Styles()
+{
+    if (s_hStyles == nullptr)
+        s_hStyles = rt::New<List<Ref<ScorePopupStyle>>>();
+    return s_hStyles;
+}
+
+void ScorePopup::Ctor(Ref<Z::GameObject> hudRoot, Ref<Z::GameObject> digitPrefab, int32_t digitWidth, int32_t digitHeight, int32_t spacing)
+{
+    m_iStyle = -1;
+    m_iKind = -1;
+    m_fSpeed = 1.0f;
+    m_fHorizontalSign = 1.0f;
+    m_rootBase = Z::Vector3(0.0f, 0.0f, kRootZ);
+    m_direction = Z::Vector3(0.0f, 1.0f, 0.0f);
+    if (s_hDigitBuffer == nullptr)
+        s_hDigitBuffer = rt::NewArray<int32_t>(10);
+    const float ui = Services::GetScreenMetrics()->GetUiScale();
+    m_hRoot = rt::New<Z::GameObject>(rt::NewString(kRootName));
+    Ref<Z::Transform> root = m_hRoot->get_transform();
+    root->SetParent(hudRoot->get_transform(), false);
+    root->set_localScale(Z::Vector3(ui, ui, 1.0f));
+    root->set_localPosition(m_rootBase);
+    m_hHolder = rt::New<Z::GameObject>(rt::NewString(kHolderName));
+    Ref<Z::Transform> holder = m_hHolder->get_transform();
+    holder->SetParent(root, false);
+    holder->set_localScale(Z::Vector3(1.0f, 1.0f, 1.0f));
+    holder->set_localPosition(Z::Vector3(0.0f, 0.0f, 0.0f));
+    m_fSpacing = float(spacing);
+    m_hDigits = rt::NewArray<Ref<SceneNode>>(kDigits);
+    Ref<SceneUtil> util = Services::GetObjectFactory()->GetSceneUtil();
+    for (int32_t n = 0; n < kDigits; ++n)
+    {
+        Ref<SceneNode> d = util->InstantiatePrefab(digitPrefab, m_hHolder, Z::Vector3(-m_fSpacing * float(n), 0.0f, 0.0f),
+                                                   Z::Vector3(float(digitWidth), float(digitHeight), 1.0f), Z::Vector3(0.0f, 0.0f, 0.0f));
+        d->m_hGameObject->set_name(rt::NewString(kDigitName));
+        if (d->m_hRenderer != nullptr)
+        {
+            d->m_hRenderer->set_enabled(false);
+            d->m_hRenderer->get_material()->set_mainTextureScale(Z::Vector2(0.1f, 1.0f));
+        }
+        (*m_hDigits)[n] = d;
+    }
+    Ref<List<Ref<ScorePopupStyle>>> styles = Styles();
+    if (styles->get_Count() == 0)
+        for (int32_t i = 0; i < kStyles; ++i)
+            styles->Add(rt::New<ScorePopupStyle>());
+}
+
+void ScorePopup::Spawn(int32_t value, int32_t style, float angle, int32_t layer, float x, float y)
+{
+    m_bActive = true;
+    m_iStyle = m_iKind = style;
+    m_fElapsed = 0.0f;
+    m_fSpeed = style == kRandomSpeedStyle ? Z::Random::Range(0.8f, 1.2f) : 1.0f;
+    m_fHorizontalSign = style == kSteeredStyle ? Z::Mathf::Sign(PlayerSteer()) : 1.0f;
+    Ref<ScorePopupStyle> s = Styles()->get_Item(style);
+    const int32_t shownLayer = layer == -1 ? kDefaultLayer : layer;
+    for (int32_t n = 0; n < kDigits; ++n)
+    {
+        SceneNode* d = (*m_hDigits)[n].Get();
+        if (d->m_hRenderer != nullptr && s->m_hNumberTexture != nullptr)
+            d->m_hRenderer->get_sharedMaterial()->set_mainTexture(s->m_hNumberTexture);
+        d->m_hGameObject->set_layer(shownLayer);
+    }
+    SetDigits(value);
+    m_hRoot->get_transform()->set_localPosition(Z::Vector3(x, y, m_rootBase.z));
+    m_hHolder->get_transform()->set_localPosition(m_holderBase);
+    m_direction = Z::Quaternion::Euler(0.0f, 0.0f, angle) * Z::Vector3(0.0f, 1.0f, 0.0f);
+}
+
+void ScorePopup::SetDigits(int32_t value)
+{
+    const int32_t n = ObjectFactory::SplitDigits(value, s_hDigitBuffer);
+    const int32_t id = ShaderPropertyIds::Get(kDigitColorEntry);
+    for (int32_t i = 0; i < kDigits; ++i)
+    {
+        SceneNode* d = (*m_hDigits)[i].Get();
+        const bool on = i < n;
+        if (d->m_hRenderer != nullptr)
+        {
+            d->m_hRenderer->set_enabled(on);
+            if (on)
+            {
+                Ref<Z::Material> m = d->m_hRenderer->get_sharedMaterial();
+                m->SetColor(id, Z::Color(0.0f, 0.0f, 0.0f, 0.0f));
+                m->set_mainTextureOffset(Z::Vector2(float((*s_hDigitBuffer)[i]) * 0.1f, 0.0f));
+            }
+        }
+        // Centred on the holder as a number of n digits.
+        d->m_hTransformState->m_position.x = m_fSpacing * float(n - 1) * 0.5f + d->m_localPosition.x;
+        d->m_hTransformState->ApplyTo(d->m_hTransform);
+    }
+}
+
+void ScorePopup::Update(float dt)
+{
+    if (!m_bActive)
+        return;
+    Ref<ScorePopupStyle> s = Styles()->get_Item(m_iStyle);
+    m_fElapsed += m_fSpeed * dt;
+    if (m_fElapsed > s->m_fDuration)
+    {
+        Retire();
+        return;
+    }
+    if (m_fElapsed <= 0.0f)
+        return;
+    const float t = Z::Mathf::Clamp01(m_fElapsed / (s->m_fDuration + std::numeric_limits<float>::denorm_min()));
+    const float scale = s->m_hScale->Evaluate(t);
+    const Z::Vector3 p = m_holderBase + m_direction * s->m_hTranslate->Evaluate(t);
+    Z::Vector2 offset(0.0f, s->m_hTranslateY->Evaluate(t));
+    if ((m_iKind == kSteeredStyle || m_iKind == kSidewaysStyle) && s->m_hTranslateX != nullptr)
+        offset.x = s->m_hTranslateX->Evaluate(t) * m_fHorizontalSign;
+    offset = ObjectFactory::Rotate2D(offset.x, offset.y, s_fHudRoll);
+    Ref<Z::Transform> holder = m_hHolder->get_transform();
+    holder->set_localRotation(Z::Quaternion::Euler(0.0f, 0.0f, s_fHudRoll));
+    holder->set_localPosition(Z::Vector3(p.x + offset.x, p.y + offset.y, p.z));
+    holder->set_localScale(Z::Vector3(scale, scale, 1.0f));
+    Z::Color c = s->m_hRamp != nullptr ? s->m_hRamp->Evaluate(t) : Z::Color(1.0f, 1.0f, 1.0f, 1.0f);
+    c = Z::Color(c.r * 0.5f, c.g * 0.5f, c.b * 0.5f, c.a * 0.5f);
+    if (HudSessionPaused())
+        c.a = 0.0f;
+    const int32_t id = ShaderPropertyIds::Get(kDigitColorEntry);
+    for (int32_t i = 0; i < kDigits; ++i)
+    {
+        SceneNode* d = (*m_hDigits)[i].Get();
+        if (d->m_hRenderer != nullptr && d->m_hRenderer->get_enabled())
+            d->m_hRenderer->get_sharedMaterial()->SetColor(id, c);
+    }
+}
+
+void ScorePopup::Retire()
+{
+    m_iStyle = -1;
+    m_bActive = false;
+    m_fSpeed = 1.0f;
+    m_fElapsed = 0.0f;
+    m_fHorizontalSign = 1.0f;
+    for (int32_t i = 0; i < kDigits; ++i)
+        if (Ref<Z::Renderer> r = (*m_hDigits)[i]->m_hRenderer)
+            r->set_enabled(false);
+}
+}  // namespace Game
+
+void Game::ScorePopupStyle::rt_Describe(rt::ClassBuilder<ScorePopupStyle>& b)
+{
+    b.Ctor<&ScorePopupStyle::Ctor>()
+        .Field("m_fDuration", &ScorePopupStyle::m_fDuration)
+        .Field("m_hNumberTexture", &ScorePopupStyle::m_hNumberTexture)
+        .Field("m_hScale", &ScorePopupStyle::m_hScale)
+        .Field("m_hTranslate", &ScorePopupStyle::m_hTranslate)
+        .Field("m_hTranslateX", &ScorePopupStyle::m_hTranslateX)
+        .Field("m_hTranslateY", &ScorePopupStyle::m_hTranslateY)
+        .Field("m_hRamp", &ScorePopupStyle::m_hRamp);
+}
+
+void Game::ScorePopup::rt_Describe(rt::ClassBuilder<ScorePopup>& b)
+{
+    b.Ctor<&ScorePopup::Ctor>()
+        .Field("m_bActive", &ScorePopup::m_bActive)
+        .Field("m_iStyle", &ScorePopup::m_iStyle)
+        .Field("m_iKind", &ScorePopup::m_iKind)
+        .Field("m_fSpeed", &ScorePopup::m_fSpeed)
+        .Field("m_fElapsed", &ScorePopup::m_fElapsed)
+        .Field("m_fHorizontalSign", &ScorePopup::m_fHorizontalSign)
+        .Field("m_hRoot", &ScorePopup::m_hRoot)
+        .Field("m_hHolder", &ScorePopup::m_hHolder)
+        .Field("m_rootBase", &ScorePopup::m_rootBase)
+        .Field("m_holderBase", &ScorePopup::m_holderBase)
+        .Field("m_direction", &ScorePopup::m_direction)
+        .Field("m_fSpacing", &ScorePopup::m_fSpacing)
+        .Field("m_hDigits", &ScorePopup::m_hDigits)
+        .StaticField("s_hStyles", &s_hStyles)
+        .StaticField("s_fHudRoll", &s_fHudRoll)
+        .StaticField("s_hDigitBuffer", &s_hDigitBuffer);
+}
+
+ZERUZ_REGISTER(Game::ScorePopupStyle)
+ZERUZ_REGISTER(Game::ScorePopup)

@@ -1,0 +1,63 @@
+// The input tests' session answers and a touch reader fed by the test.
+#pragma once
+#include <vector>
+
+#include "game/input/InputSession.h"
+#include "game/input/TouchInput.h"
+
+namespace inputtest
+{
+using rt::Ref;
+
+struct TestSession : Game::InputSession
+{
+    bool levelActive = true, inPlay = true, suspended = false, timed = false, frozen = false, player = false, slowRide = false,
+         storedState = false;
+    bool IsLevelActive() override { return levelActive; }
+    bool IsInPlay() override { return inPlay; }
+    bool IsSuspended() override { return suspended; }
+    bool IsInTimedSection() override { return timed; }
+    bool IsRumbleFrozen() override { return frozen; }
+    bool HasPlayer() override { return player; }
+    bool IsPlayerInSlowRide() override { return slowRide; }
+    bool IsPlayerModelInStoredState() override { return storedState; }
+    bool transition = false;
+    // The popups shown: count and the last (managed objects keep no
+    // native containers, their destructors never run).
+    int32_t popupCount = 0, popupKind = -1, popupValue = 0;
+    bool IsInTransition() override { return transition; }
+    void ShowTextPopup(int32_t kind, int32_t value) override
+    {
+        ++popupCount;
+        popupKind = kind;
+        popupValue = value;
+    }
+    ZERUZ_CLASS(TestSession, Game::InputSession, "Game.dll", "GameTests", "TestSession") {}
+};
+
+struct Finger
+{
+    int32_t id, x, y;
+};
+
+// A drag reader whose screen touches the test lists for each update.
+struct ScriptedDragInput : Game::TouchDragInput
+{
+    std::vector<Finger>* fingers;
+    int32_t ReadTouchCount() override { return static_cast<int32_t>(fingers->size()); }
+    int32_t GetFingerId(int32_t i) override { return (*fingers)[i].id; }
+    int32_t GetTouchX(int32_t i) override { return (*fingers)[i].x; }
+    int32_t GetTouchY(int32_t i) override { return (*fingers)[i].y; }
+    ZERUZ_CLASS(ScriptedDragInput, Game::TouchDragInput, "Game.dll", "GameTests", "ScriptedDragInput") {}
+};
+
+struct ScriptedSmoothInput : Game::SmoothDragInput
+{
+    std::vector<Finger>* fingers;
+    int32_t ReadTouchCount() override { return static_cast<int32_t>(fingers->size()); }
+    int32_t GetFingerId(int32_t i) override { return (*fingers)[i].id; }
+    int32_t GetTouchX(int32_t i) override { return (*fingers)[i].x; }
+    int32_t GetTouchY(int32_t i) override { return (*fingers)[i].y; }
+    ZERUZ_CLASS(ScriptedSmoothInput, Game::SmoothDragInput, "Game.dll", "GameTests", "ScriptedSmoothInput") {}
+};
+}  // namespace inputtest
