@@ -1679,8 +1679,8 @@ TEST_F(RiderContent, TheRiderAndBikeBuildACharacterWithItsBlocksNodesAndLoops)
     ASSERT_EQ(c->m_hRigBlocks->get_Count(), 2);
     EXPECT_EQ(Entries(c->m_hRigBlocks->get_Item(0)), 1);
     EXPECT_EQ(Entries(c->m_hRigBlocks->get_Item(1)), 3);
-    // The wheel and steer nodes the pose turns, the loops the sound step
-    // plays, and the rig's effect component.
+    // The wheel and steer nodes the pose turns and the loops the sound
+    // step plays.
     const char* nodes[3] = {"WheelFront", "WheelBack", "Steer"};
     const Ref<SceneNode> found[3] = {c->m_hWheelNodeA, c->m_hWheelNodeB, c->m_hSteerNode};
     for (int i = 0; i < 3; ++i)
@@ -1696,7 +1696,10 @@ TEST_F(RiderContent, TheRiderAndBikeBuildACharacterWithItsBlocksNodesAndLoops)
             EXPECT_TRUE(list->get_Item(i)->get_loop()) << i;
             EXPECT_TRUE(list->get_Item(i)->get_clip()) << i;
         }
-    EXPECT_TRUE(c->GetRig()->m_hFx);
+    // The two effect components, the model's and the rig's.
+    ASSERT_TRUE(c->GetRig()->m_hFx);
+    ASSERT_TRUE(c->GetModel()->m_hFx);
+    EXPECT_NE(c->GetRig()->m_hFx.Get(), c->GetModel()->m_hFx.Get());
 }
 
 TEST_F(RiderContent, TheRidersAnimatorHasTheStatesAndTheJumpTransitionTheCharacterUses)
