@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "game/flow/CheckpointRecord.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/NameTables.h"
 #include "game/scene/SceneUtil.h"
@@ -450,7 +451,7 @@ void Character::Tick(float dt, float t)
 {
     // Without a checkpoint there is no level to pose on.  The trails have
     // no other caller yet, so the base step runs them after the pose.
-    if (m_hCheckpoint)
+    if (m_hCheckpoint && m_hCheckpoint->trackMode == 0)
         UpdatePose(true, dt, t, 0.0f, 0.0f, 0.0f, 0.0f);
     UpdateTrails(dt);
 }
@@ -659,9 +660,60 @@ void Character::ResetGlow(bool keep)
 
 void Character::ApplyCheckpoint(Ref<CheckpointRecord> checkpoint, bool keepState)
 {
+    m_hTrack = nullptr;
+    m_hReader.SetTrack(nullptr);
     m_hCheckpoint = checkpoint;
-    if (!keepState)
-        Reset(false);
+    // The record's slot state is this character's entry: the slot's lead
+    // flag and kept state, its shown flag for model and rig (a shown rig
+    // starts without its effect), its two animator states and its fade as
+    // the rig effect's override.
+    Ref<PlayerCheckpointState> entry;
+    const bool found = checkpoint && checkpoint->playerStates->TryGetValue(m_iIndex, &entry) && entry;
+    const bool keep = found && keepState && entry->secondFlag;
+    Reset(keep);
+    Ref<CharacterFx> modelFx = m_hModel ? m_hModel->m_hFx : nullptr;
+    if (!found)
+    {
+        SetVisibility(false, true);
+        if (modelFx)
+            modelFx->Reset(false, false, 0.0f);
+        return;
+    }
+    m_bUseLeadRoute = entry->followsMainPlayer;
+    Ref<LevelTrack> track;
+    if (checkpoint->playerTracks->TryGetValue(m_iIndex, &track))
+        m_hTrack = track;
+    m_hReader.SetTrack(m_hTrack);
+    if (!keep)
+    {
+        SetVisibility(entry->shown, entry->shown);
+        if (modelFx)
+            modelFx->Reset(false, false, 0.0f);
+        if (Ref<CharacterFx> rigFx = m_hRig ? m_hRig->m_hFx : nullptr)
+        {
+            if (entry->fading)
+                rigFx->Reset(entry->fadeTarget, true, entry->fadeProgress);
+            else
+                rigFx->Reset(!entry->shown, false, 0.0f);
+        }
+        auto play = [](Ref<Z::Animator> a, int32_t hash, float time) {
+            if (!a || hash == -1)
+                return;
+            a->Play(hash, 0, time);
+            a->Update(kSmallestFloat);
+        };
+        if (m_hModel)
+            play(m_hModel->m_hAnimator, entry->baseStateHash, entry->baseStateTime);
+        if (m_hRig)
+            play(m_hRig->m_hAnimator, entry->secondStateHash, entry->secondStateTime);
+    }
+    if (m_hModelNode)
+    {
+        m_hModelNode->m_hTransform->set_localRotation(Q::get_identity());
+        m_hModelNode->m_hTransform->set_localPosition(V3());
+        m_hModelNode->m_hTransformState->m_rotation = Q::get_identity();
+        m_hModelNode->m_hTransformState->m_position = V3();
+    }
 }
 
 void Character::SetVisibility(bool active, bool rigVisible)
@@ -967,8 +1019,11 @@ void Character::MoveAlongTrack(bool placement, bool hasTilt, V3 tilt, int32_t zo
     root->set_localPosition(position);
     m_hSidePlane = Z::Plane(-root->get_right(), position);
 
-    // The checkpoint's per-character track speed is not recorded yet: a
-    // placement looks ahead by this step's rate as a move does.
+    // A placement has no rate of its own: it looks ahead by the track speed
+    // the checkpoint recorded for this character.
+    Ref<PlayerCheckpointState> entry;
+    if (placement && m_hCheckpoint->playerStates->TryGetValue(m_iIndex, &entry) && entry)
+        lookAheadTime = t + entry->distanceRate / std::max(s, kSmallestFloat) * 0.12f;
     m_vLookAhead = m_hReader.GetDirection(lookAheadTime);
     const float d = m_hSidePlane.GetDistanceToPoint(position + m_vLookAhead);
     const float lean = Z::Mathf::Clamp(d / -0.1f, -1.0f, 1.0f) * 48.0f * 0.4f;

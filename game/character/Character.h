@@ -10,6 +10,7 @@
 #include "game/character/CharacterFx.h"
 #include "game/character/CharacterParts.h"
 #include "game/character/SteerFlick.h"
+#include "game/flow/CheckpointRecord.h"
 #include "game/flow/GameSessionState.h"
 #include "game/levelobjects/LevelTrack.h"
 #include "game/levelobjects/TrackPose.h"

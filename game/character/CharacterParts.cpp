@@ -281,7 +281,6 @@ void CharacterModel::Ctor()
 {
     m_hNamedChildren = rt::New<List<PartObject>>();
     m_fModelTunableA = m_fModelTunableB = 1.0f;
-    m_iStoredStateHash = Z::Animator::StringToHash(rt::NewString(kStoredStateName));
 }
 
 void CharacterModel::Init(PartObject, Ref<Character> owner)
@@ -289,6 +288,9 @@ void CharacterModel::Init(PartObject, Ref<Character> owner)
     if (m_bInitialised)
         return;
     m_bInitialised = true;
+    // Hashed here, not on construction: the data builder constructs the
+    // component without the animation module.
+    m_iStoredStateHash = Z::Animator::StringToHash(rt::NewString(kStoredStateName));
     m_hOwner = owner;
     m_hAnimator = get_gameObject()->GetComponent<Z::Animator>();
     if (m_hAnimator)

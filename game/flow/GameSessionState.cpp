@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "game/character/Player.h"
+#include "game/character/Character.h"
+#include "game/flow/CheckpointRecord.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
@@ -233,6 +235,7 @@ void Game::GameSessionState::rt_Describe(rt::ClassBuilder<GameSessionState>& b)
 }
 
 ZERUZ_REGISTER(Game::LevelRunner)
+ZERUZ_REGISTER(Game::PlayerCheckpointState)
 ZERUZ_REGISTER(Game::CheckpointRecord)
 ZERUZ_REGISTER(Game::MusicTrackPlayer)
 ZERUZ_REGISTER(Game::CameraShake)

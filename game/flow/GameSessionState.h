@@ -19,10 +19,7 @@ struct Character;
 struct Player;
 
 // The moment a run starts from (filled by the runner).
-struct CheckpointRecord : System::Object
-{
-    ZERUZ_CLASS(CheckpointRecord, System::Object, "Game.dll", "Game", "CheckpointRecord") {}
-};
+struct CheckpointRecord;
 
 // A launched level's music carrier.
 struct MusicTrackPlayer : System::Object

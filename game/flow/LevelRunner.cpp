@@ -5,6 +5,7 @@
 
 #include "game/actors/Level2DController.h"
 #include "game/actors/LevelActor.h"
+#include "game/character/Character.h"
 #include "game/flow/GameSessionState.h"
 #include "game/levelobjects/FrameWindow.h"
 #include "game/levelobjects/LevelElement.h"
@@ -219,6 +220,7 @@ void LevelRunner::Update()
     for (int32_t i = 0; i < elements; ++i)
         m_hElements->data()[i]->Tick(t, false);
     pass(&LevelObject::Tick);
+    StepCharacters(own, dt, t);
     pass(&LevelObject::TickAfterPlayers);
     for (int32_t i = 0; i < m_hCues->get_Length(); ++i)
         m_hCues->data()[i]->Update(dt, t);
@@ -235,6 +237,23 @@ void LevelRunner::Update()
         m_fLevelTime = m_fResumeTime;
         m_hTimelineAnimator->set_enabled(false);
     }
+}
+
+void LevelRunner::StepCharacters(Ref<GameSessionState> session, float dt, float t)
+{
+    // The characters of the slots in the player mask follow their slot
+    // curves along the track (a track level only), the main player first,
+    // then each takes its frame step.  Snapshot offsets, following
+    // distances and the settings' ride values and blends join with their
+    // steps; until then both blends are whole.
+    auto character = [&](int32_t slot) { return slot == 0 ? session->GetPlayer() : session->GetExtraPlayer(slot); };
+    if (m_iTrackMode == 0)
+        for (int32_t slot = 0; slot < kPlayerSlots; ++slot)
+            if (Ref<Character> c = HasSlot(slot) ? character(slot) : nullptr; c.Get() != nullptr)
+                c->MoveAlongTrack(false, false, Z::Vector3(), -1, dt, m_hSlotCurvesA->data()[slot]->Evaluate(t), 1.0f, 1.0f);
+    for (int32_t slot = 0; slot < kPlayerSlots; ++slot)
+        if (Ref<Character> c = HasSlot(slot) ? character(slot) : nullptr; c.Get() != nullptr)
+            c->Tick(dt, t);
 }
 
 void LevelRunner::ResyncMusic(float deltaTime, float slowMotion)

@@ -354,6 +354,8 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     bool IsLevelKindC() { return m_bLevelKindC; }
     bool IsLevelPlaying() { return m_bPlaying; }
     bool IsTimelineRunning();
+    // Moves the slots' characters along the track and steps them.
+    void StepCharacters(Ref<GameSessionState> session, float dt, float t);
     static bool IsBehaviourEnabled(Ref<ZeruzEngine::Behaviour> behaviour) { return behaviour->get_enabled(); }
     void StopMusicSources();
     // Each global texture, in order: the level's own, else the one of its

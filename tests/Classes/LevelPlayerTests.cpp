@@ -4,12 +4,14 @@
 // compilation against the level's own description (frames at 60 a second,
 // a click track of 40 beats at 120 a minute, a 20 s timeline), then the
 // level clock each second against the game clock and the music source,
-// and the captured song measured with sox.
+// and the captured song measured with sox; and the rider on the track, by
+// its log, its screenshots and its engine in the capture.
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -19,6 +21,7 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "game/demo/DemoLevelPlayer.h"
 #include "game/demo/DemoLevelProbe.h"
 
 namespace
@@ -51,6 +54,63 @@ std::vector<double> LeftSamples(zeruz_test::TempDir& dir, const std::string& wav
     return left;
 }
 
+// Slot 0's distance along the track at a level time: its curve from 0 at
+// 0 s to 1 at 20 s, with flat ends.
+double SlotDistance(double t)
+{
+    const double u = std::min(std::max(t / 20.0, 0.0), 1.0);
+    return 3.0 * u * u - 2.0 * u * u * u;
+}
+
+// Its rate (per second) times the track's time scale of 20.
+double SlotSpeed(double t)
+{
+    const double u = std::min(std::max(t / 20.0, 0.0), 1.0);
+    return 6.0 * u * (1.0 - u);
+}
+
+// The track's centre at a distance (its 21 points at x = 0.1 (i - 10)^2,
+// z = 5 i, joined straight), and the unit right of the chord there.
+void TrackAt(double distance, double* x, double* z, double* rightX, double* rightZ)
+{
+    const double s = std::min(std::max(distance * 20.0, 0.0), 19.999);
+    const int i = static_cast<int>(std::floor(s));
+    const double f = s - i;
+    const auto px = [](int k) { return 0.1 * double((k - 10) * (k - 10)); };
+    *x = px(i) + (px(i + 1) - px(i)) * f;
+    *z = 5.0 * (i + f);
+    const double dx = px(i + 1) - px(i), dz = 5.0, m = std::sqrt(dx * dx + dz * dz);
+    *rightX = dz / m;
+    *rightZ = -dx / m;
+}
+
+// Where a point lands on the screen of the level's camera: at (0, 2, -10)
+// looking along +z, 60 degrees high.
+void Project(double x, double y, double z, int width, int height, double* px, double* py)
+{
+    const double f = 1.0 / std::tan(30.0 * M_PI / 180.0), aspect = double(width) / height;
+    const double d = z + 10.0;
+    *px = (1.0 + x / d * f / aspect) * 0.5 * width;
+    *py = (1.0 - (y - 2.0) / d * f) * 0.5 * height;
+}
+
+// The centre of the pixels of the bike's paint (1, 0.85, 0), and how many.
+int PaintCentre(const zeruz_test::Png& png, double* cx, double* cy)
+{
+    int n = 0;
+    double sx = 0, sy = 0;
+    for (int y = 0; y < png.height; ++y)
+        for (int x = 0; x < png.width; ++x)
+        {
+            const uint8_t* p = png.At(x, y);
+            if (p[0] > 200 && p[1] > 170 && p[2] < 80)
+                ++n, sx += x, sy += y;
+        }
+    *cx = n > 0 ? sx / n : -1;
+    *cy = n > 0 ? sy / n : -1;
+    return n;
+}
+
 TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic)
 {
     zeruz_test::TempDir dir;
@@ -62,7 +122,8 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     const int ticks = 720;
     const std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
                                 " " + zeruz_test::Quote(player) + " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames " +
-                                std::to_string(ticks) + " --audio-wav " + zeruz_test::Quote(wav) + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+                                std::to_string(ticks) + " --audio-wav " + zeruz_test::Quote(wav) + " --screenshot-at 130:" + zeruz_test::Quote(dir.File("early.png")) +
+                                " --screenshot-at 296:" + zeruz_test::Quote(dir.File("late.png")) + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
     const int raw = std::system(command.c_str());
     const std::string log = zeruz_test::ReadFile(out);
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
@@ -175,9 +236,114 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
         EXPECT_EQ(onsets[i] - onsets[i - 1], 24000u) << i;
     const size_t end = onsets[0] + 40 * 24000;
     ASSERT_GT(left.size(), end + 48000) << "the capture runs on past the song";
+    // Past it only the rider's loops sound, fully spatial from the bike a
+    // hundred units down the track: below a fiftieth of the song's level.
     double after = 0;
     for (size_t i = end; i < left.size(); ++i)
         after = std::max(after, std::fabs(left[i]));
-    EXPECT_EQ(after, 0.0) << "the song's end replayed";
+    EXPECT_LT(after, 0.8 / 50.0) << "the song's end replayed";
+
+    // The rider: placed at the start, then each level second on slot 0's
+    // distance, at the track's centre (a radius, 0.42, above the ground)
+    // until the weave at 6 s shifts it 1.5 to either side, moving at the
+    // curve's rate times the track's time scale of 20.
+    const std::vector<std::string> rider = zeruz_test::ScriptLines(log, Game::kLevelPlayerLogPrefix);
+    ASSERT_FALSE(rider.empty()) << log;
+    EXPECT_EQ(rider[0], "rider placed at 0 distance=0");
+    int riderSeconds = 0;
+    std::vector<double> engineRises;
+    double engine = 0;
+    for (const std::string& line : rider)
+    {
+        int s = 0;
+        double level = 0, distance = 0, speed = 0, lateral = 0, height = 0, x = 0, y = 0, z = 0, volume = 0;
+        if (std::sscanf(line.c_str(), "engine at %lf volume=%lf", &level, &volume) == 2)
+        {
+            if (volume > 0.5 && engine <= 0.5)
+                engineRises.push_back(level);
+            engine = volume;
+            continue;
+        }
+        if (std::sscanf(line.c_str(), "second %d level=%lf distance=%lf speed=%lf lateral=%lf height=%lf position=%lf,%lf,%lf", &s, &level, &distance, &speed,
+                        &lateral, &height, &x, &y, &z) != 9)
+            continue;
+        ++riderSeconds;
+        EXPECT_NEAR(distance, SlotDistance(level), 1e-4) << line;
+        if (s > 0)
+        {
+            EXPECT_NEAR(speed, SlotSpeed(level), 0.01) << line;
+        }
+        EXPECT_NEAR(height, 0.42, 1e-5) << line;
+        EXPECT_NEAR(y, 0.42, 1e-4) << line;
+        double cx = 0, cz = 0, rx = 0, rz = 0;
+        TrackAt(distance, &cx, &cz, &rx, &rz);
+        if (level < 6.0)
+        {
+            EXPECT_EQ(lateral, 0.0) << line;
+        }
+        EXPECT_NEAR(x, cx + rx * lateral, 0.06) << line;
+        EXPECT_NEAR(z, cz + rz * lateral, 0.06) << line;
+    }
+    EXPECT_EQ(riderSeconds, second) << "a line each level second";
+    // The engine is up each time a weave shift starts (every 2 s from 6 s)
+    // and never before.
+    ASSERT_GE(engineRises.size(), 4u) << log;
+    for (double rise : engineRises)
+    {
+        EXPECT_GE(rise, 6.0);
+        EXPECT_NEAR(std::fmod(rise - 6.0, 2.0), 0.1, 0.1) << rise;
+    }
+
+    // Heard, far below the song: the engine's clicks at 870 a minute,
+    // lowered by the bike riding away from the listener at 5 units for
+    // each of the track's, while a shift runs; before the weave the clicks
+    // come at the wind's and the song's pace.
+    std::vector<double> quiet;
+    for (size_t i = 0, last = 0; i < left.size(); ++i)
+        if (std::fabs(left[i]) > 0.01)
+        {
+            if (quiet.empty() || i > last + 960)
+                quiet.push_back(double(i) / 48000.0);
+            last = i;
+        }
+    auto gaps = [&](double from, double to) {
+        std::vector<double> g;
+        for (size_t i = 1; i < quiet.size(); ++i)
+            if (quiet[i - 1] >= from && quiet[i] < to)
+                g.push_back(quiet[i] - quiet[i - 1]);
+        std::sort(g.begin(), g.end());
+        return g;
+    };
+    const std::vector<double> before = gaps(1.0, 5.9);
+    ASSERT_FALSE(before.empty());
+    EXPECT_GT(before[before.size() / 2], 0.15) << "no engine before the weave";
+    for (double from : {8.2, 10.2})
+    {
+        const std::vector<double> during = gaps(from, from + 1.2);
+        ASSERT_GE(during.size(), 10u) << from;
+        const double away = 5.0 * SlotSpeed(from + 0.6);
+        EXPECT_NEAR(during[during.size() / 2], 60.0 / 870.0 * (1.0 + away / 343.0), 0.0006) << from;
+    }
+
+    // Seen: the bike's paint where the track puts it, at level 4.25 s on
+    // the centre line and at 9.79 s shifted 1.5 to the left (frame n runs
+    // at 0.02 + (n - 2) / 30 s, its level a frame behind); the frame's
+    // middle is 0.75 above the ground.
+    const struct
+    {
+        const char* file;
+        double level, lateral;
+    } shots[] = {{"early.png", 0.02 + 128.0 / 30.0 - 1.0 / 30.0, 0.0}, {"late.png", 0.02 + 294.0 / 30.0 - 1.0 / 30.0, -1.5}};
+    for (const auto& shot : shots)
+    {
+        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(shot.file));
+        ASSERT_TRUE(png.read) << shot.file;
+        double cx = 0, cz = 0, rx = 0, rz = 0, px = 0, py = 0, ex = 0, ey = 0;
+        TrackAt(SlotDistance(shot.level), &cx, &cz, &rx, &rz);
+        Project(cx + rx * shot.lateral, 0.75, cz + rz * shot.lateral, png.width, png.height, &ex, &ey);
+        ASSERT_GT(PaintCentre(png, &px, &py), 3) << shot.file;
+        EXPECT_NEAR(px, ex, 8.0) << shot.file;
+        EXPECT_NEAR(py, ey, 4.0) << shot.file;
+    }
 }
 }  // namespace

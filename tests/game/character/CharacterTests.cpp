@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <set>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModules.h"
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "game/services/GameAudioManager.h"
@@ -20,6 +24,7 @@
 #include "game/character/Character.h"
 #include "game/character/CharacterSettings.h"
 #include "game/character/Player.h"
+#include "game/flow/CheckpointRecord.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/NameTables.h"
 #include "tests/game/GameTestSupport.h"
@@ -289,6 +294,8 @@ class CharacterWorld : public scenefixture::SceneUtilFixture
 {
 protected:
     const char* Description() const override { return kDescription; }
+    // The script assets the description's managers hold.
+    virtual std::vector<int32_t> Scripts() const { return {90, 91}; }
     // The services the character reaches: the object factory made without
     // its sound voices (this binary has no audio output), a bare audio
     // service and a tunables record of the authored defaults.
@@ -308,7 +315,7 @@ protected:
             Services::m_hTunables = static_cast<GameTunables*>(rt::NewObject(rt::ClassOf<GameTunables>()));
         scenefixture::SceneUtilFixture::SetUp();
         // The script assets load with the managers, before any prefab.
-        for (int32_t script : {90, 91})
+        for (int32_t script : Scripts())
             ASSERT_NE(InstanceIDToObject(GetPersistentManager().GetInstanceIDFromPathAndLocalID("globalgamemanagers", script)), nullptr);
     }
     static bool Holds(Ref<List<Ref<Z::Renderer>>> list, Ref<Z::Renderer> r)
@@ -1525,6 +1532,196 @@ TEST_F(CharacterPose, AHeldPoseFollowingItsAnchorTakesTheAnchorsFrameAndOtherwis
     EXPECT_EQ(c->m_vTrackPosition.x, 1.0f);
     EXPECT_NEAR(Z::Vector3::Distance(c->m_vForward, Z::Vector3(1.0f, 0.0f, 0.0f)), 0.0f, 1e-5f);
 }
+
+// A record of one slot: the character's track and its state there.
+Ref<CheckpointRecord> SlotRecord(int32_t slot, Ref<LevelTrack> track, bool shown, bool lead)
+{
+    Ref<CheckpointRecord> r = rt::New<CheckpointRecord>();
+    Ref<PlayerCheckpointState> state = rt::New<PlayerCheckpointState>();
+    state->shown = shown;
+    state->followsMainPlayer = lead;
+    r->playerSlots->Add(slot);
+    r->playerStates->set_Item(slot, state);
+    if (track)
+        r->playerTracks->set_Item(slot, track);
+    return r;
+}
+
+TEST_F(CharacterOnTrack, ACheckpointGivesTheCharacterItsSlotsTrackAndShownStateOrHidesIt)
+{
+    Ref<LevelTrack> track = StraightTrack(10.0f);
+    struct Case
+    {
+        const char* name;
+        int32_t slot;
+        bool withTrack, shown, lead;
+        bool hasTrack, visible;
+    };
+    const Case cases[] = {
+        {"own slot, shown", 1, true, true, false, true, true},
+        {"own slot, hidden", 1, true, false, true, true, false},
+        {"own slot, no track", 1, false, true, false, false, true},
+        {"another slot only", 2, true, true, false, false, false},
+    };
+    for (const Case& k : cases)
+    {
+        Ref<Character> c = OnTrack(10.0f);
+        c->SetVisibility(!k.visible, true);
+        Ref<CheckpointRecord> record = SlotRecord(k.slot, k.withTrack ? track : nullptr, k.shown, k.lead);
+        c->ApplyCheckpoint(record, false);
+        EXPECT_EQ(c->m_hCheckpoint.Get(), record.Get()) << k.name;
+        EXPECT_EQ(c->m_hTrack.Get(), k.hasTrack ? track.Get() : nullptr) << k.name;
+        EXPECT_EQ(c->GetReader().m_hClipSurface.Get(), c->m_hTrack.Get()) << k.name;
+        EXPECT_EQ(c->IsActive(), k.visible) << k.name;
+        for (int32_t i = 0; i < c->m_hModelRenderers->get_Count(); ++i)
+            EXPECT_EQ(c->m_hModelRenderers->get_Item(i)->get_enabled(), k.visible) << k.name;
+        EXPECT_EQ(c->UsesLeadRoute(), k.slot == 1 && k.lead) << k.name;
+        // Without a track the move step leaves the root where it is.
+        const Z::Vector3 before = c->GetRootPosition();
+        c->MoveAlongTrack(true, kNoTilt, Z::Vector3(), -1, 0.0f, 0.5f, 1.0f, 1.0f);
+        if (k.hasTrack)
+            EXPECT_NEAR(c->GetRootPosition().z, 5.0f, 1e-5f) << k.name;
+        else
+            EXPECT_EQ(c->GetRootPosition(), before) << k.name;
+    }
+}
+
+TEST_F(CharacterOnTrack, FramesAlongASlotCurveCarryTheRootDownTheTrackAtItsSpeed)
+{
+    // The level flow's frames: a placement at the record's distance, then
+    // each frame a move to the slot curve's distance and the frame step.
+    // A track of length 20 ridden from 0 to 1 in 10 s: 2 units a second,
+    // a track speed of 2.
+    Ref<LevelTrack> track = StraightTrack(20.0f);
+    Ref<Character> c = OnTrack(20.0f, 0);
+    c->ApplyCheckpoint(SlotRecord(0, track, true, false), false);
+    ASSERT_EQ(c->m_hTrack.Get(), track.Get());
+    c->MoveAlongTrack(true, kNoTilt, Z::Vector3(), -1, 0.0f, 0.0f, 1.0f, 1.0f);
+    const float dt = 0.1f;
+    for (int frame = 1; frame <= 30; ++frame)
+    {
+        const float t = dt * static_cast<float>(frame);
+        c->MoveAlongTrack(false, kNoTilt, Z::Vector3(), -1, dt, t / 10.0f, 1.0f, 1.0f);
+        c->Tick(dt, t);
+        EXPECT_NEAR(c->GetTrackSpeed(), 2.0f, 1e-3f) << frame;
+        EXPECT_NEAR(c->GetRootPosition().z, 2.0f * t, 1e-4f) << frame;
+        EXPECT_NEAR(c->GetRootPosition().x, 0.0f, 1e-5f) << frame;
+    }
+}
+
+// The level bundle's own rider and bike, as the bundle's build writes them
+// into its resources, under managers of their script assets.
+class RiderContent : public CharacterWorld
+{
+protected:
+    void SetUp() override
+    {
+        std::ifstream in(ZERUZ_CHARACTER_CONTENT);
+        std::stringstream content;
+        content << in.rdbuf();
+        ASSERT_FALSE(content.str().empty()) << ZERUZ_CHARACTER_CONTENT;
+        m_sDescription = std::string(R"(
+file globalgamemanagers
+external resources.assets
+object 3 TagManager
+layer 10 Walls
+layer 11 Ground
+object 13 ResourceManager
+resource prefabs/characters/rider 1:1410
+)") + ScriptAsset(140, "CharacterModel") + ScriptAsset(141, "CharacterRig") + ScriptAsset(142, "CharacterFx") +
+                         "file resources.assets\nexternal globalgamemanagers\nexternal zeruz default resources\n" + content.str();
+        CharacterWorld::SetUp();
+    }
+    // The animators' graphs go in the director's next command pass, which
+    // no frame runs here.
+    void TearDown() override
+    {
+        CharacterWorld::TearDown();
+        GetDirectorManager().ProcessCommands();
+    }
+    const char* Description() const override { return m_sDescription.c_str(); }
+    std::vector<int32_t> Scripts() const override { return {140, 141, 142}; }
+    static std::string ScriptAsset(int id, const char* name)
+    {
+        return "object " + std::to_string(id) + " MonoScript\nname " + name + "\nclass " + name + "\nnamespace Game\nassembly Game.dll\n";
+    }
+    static int32_t Hash(const char* name) { return Z::Animator::StringToHash(rt::NewString(name)); }
+    std::string m_sDescription;
+};
+
+TEST_F(RiderContent, TheRiderAndBikeBuildACharacterWithItsBlocksNodesAndLoops)
+{
+    Ref<Character> c = rt::New<ExtraCharacter>();
+    c->Character::Ctor(0, false, false);
+    ASSERT_TRUE(c->GetModel());
+    ASSERT_TRUE(c->GetRig());
+    EXPECT_EQ(rt::ToUtf8(c->GetModelNode()->m_hGameObject->get_name().Get()), "Rider");
+    // Suit (torso and legs) and skin; paint (the frame) and tyre (wheels
+    // and handlebar).
+    ASSERT_EQ(c->m_hModelRenderers->get_Count(), 3);
+    ASSERT_EQ(c->m_hModelBlocks->get_Count(), 2);
+    EXPECT_EQ(Entries(c->m_hModelBlocks->get_Item(0)), 2);
+    EXPECT_EQ(Entries(c->m_hModelBlocks->get_Item(1)), 1);
+    ASSERT_EQ(c->m_hRigRenderers->get_Count(), 4);
+    ASSERT_EQ(c->m_hRigBlocks->get_Count(), 2);
+    EXPECT_EQ(Entries(c->m_hRigBlocks->get_Item(0)), 1);
+    EXPECT_EQ(Entries(c->m_hRigBlocks->get_Item(1)), 3);
+    // The wheel and steer nodes the pose turns and the loops the sound
+    // step plays.
+    const char* nodes[3] = {"WheelFront", "WheelBack", "Steer"};
+    const Ref<SceneNode> found[3] = {c->m_hWheelNodeA, c->m_hWheelNodeB, c->m_hSteerNode};
+    for (int i = 0; i < 3; ++i)
+    {
+        ASSERT_TRUE(found[i]) << nodes[i];
+        EXPECT_EQ(rt::ToUtf8(found[i]->m_hGameObject->get_name().Get()), nodes[i]);
+    }
+    EXPECT_EQ(c->m_hEngineLoops->get_Count(), 2);
+    EXPECT_EQ(c->m_hWindLoops->get_Count(), 2);
+    for (Ref<List<Ref<Z::AudioSource>>> list : {c->m_hEngineLoops, c->m_hWindLoops})
+        for (int32_t i = 0; i < list->get_Count(); ++i)
+        {
+            EXPECT_TRUE(list->get_Item(i)->get_loop()) << i;
+            EXPECT_TRUE(list->get_Item(i)->get_clip()) << i;
+        }
+    // The two effect components, the model's and the rig's.
+    ASSERT_TRUE(c->GetRig()->m_hFx);
+    ASSERT_TRUE(c->GetModel()->m_hFx);
+    EXPECT_NE(c->GetRig()->m_hFx.Get(), c->GetModel()->m_hFx.Get());
+}
+
+TEST_F(RiderContent, TheRidersAnimatorHasTheStatesAndTheJumpTransitionTheCharacterUses)
+{
+    Ref<Character> c = rt::New<ExtraCharacter>(1, false);
+    Ref<Z::Animator> a = c->GetModel()->GetAnimator();
+    ASSERT_TRUE(a);
+    // Jumps on the base layer, lean and turn on the second, the ground's
+    // steps on the third (the move step cross-fades them on layer 2).
+    ASSERT_EQ(a->get_layerCount(), 3);
+    const struct
+    {
+        const char* state;
+        int32_t layer;
+    } states[] = {{"Ride", 0}, {"TakeOff", 0}, {"Jump", 0}, {"Land", 0}, {"Fall", 0}, {"Idle", 0},
+                  {"Lean", 1}, {"Turn", 1},    {"StepUp", 2}, {"StepDown", 2}};
+    for (const auto& s : states)
+    {
+        a->Play(Hash(s.state), s.layer, 0.0f);
+        a->Update(0.0f);
+        EXPECT_EQ(a->GetCurrentAnimatorStateInfo(s.layer).get_shortNameHash(), Hash(s.state)) << s.state;
+    }
+    // Riding, the segment flag takes off; the lean parameter is the one the
+    // move step writes.
+    a->Play(Hash("Ride"), 0, 0.0f);
+    a->Update(0.0f);
+    a->SetBool(rt::NewString("OnSegment"), true);
+    a->Update(0.05f);
+    EXPECT_TRUE(a->IsInTransition(0));
+    a->Update(0.2f);
+    EXPECT_EQ(a->GetCurrentAnimatorStateInfo(0).get_shortNameHash(), Hash("TakeOff"));
+    a->SetFloat(rt::NewString("Lean"), 0.5f);
+    EXPECT_EQ(a->GetFloat(rt::NewString("Lean")), 0.5f);
+}
+
 }  // namespace charactertest
 
 namespace charactertest

@@ -15,6 +15,7 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "game/actors/Level2DController.h"
 #include "game/actors/LevelActor.h"
+#include "game/character/Character.h"
 #include "game/flow/LevelRunner.h"
 #include "game/levelobjects/FrameWindow.h"
 #include "game/scene/Curves.h"
@@ -82,6 +83,18 @@ struct FrameRecordingActor : LevelActor
     void TickLast(float dt, float t) override { Note("TickLast", dt, t); }
     void OnPause(bool paused) override { g_Calls.push_back(paused ? "OnPause true" : "OnPause false"); }
     ZERUZ_CLASS(FrameRecordingActor, LevelActor, "Game.dll", "GameTests", "FrameRecordingActor") {}
+};
+
+// A character that notes its move and frame steps.
+struct StepRecordingCharacter : Character
+{
+    void MoveAlongTrack(bool placement, bool hasTilt, Z::Vector3, int32_t zone, float dt, float distance, float forwardBlend, float upBlend) override
+    {
+        g_Calls.push_back("Move " + std::to_string(m_iIndex) + " " + std::to_string(placement) + std::to_string(hasTilt) + " " + std::to_string(zone) + " " +
+                          std::to_string(dt) + " " + std::to_string(distance) + " " + std::to_string(forwardBlend) + " " + std::to_string(upBlend));
+    }
+    void Tick(float dt, float t) override { g_Calls.push_back("Step " + std::to_string(m_iIndex) + " " + std::to_string(dt) + " " + std::to_string(t)); }
+    ZERUZ_CLASS(StepRecordingCharacter, Character, "Game.dll", "GameTests", "StepRecordingCharacter") {}
 };
 
 // The main session as the game flow will answer: music ownership and the
@@ -1340,10 +1353,69 @@ TEST_F(LevelRunnerLateStep, CueAccessRailSegmentsAndSlotKeys)
     EXPECT_EQ(LevelRunner::CompareSlotKeys({4, 2, 3}, {1, 2, 3}), 3);
     EXPECT_EQ(LevelRunner::CompareSlotKeys({0, 1, 9}, {0, 4, 0}), -3);
 }
+
+TEST_F(LevelRunnerQueries, TheSlotsCharactersFollowTheirSlotCurvesAfterTheActorsTickThenStep)
+{
+    Ref<LevelRunner> runner = Level();
+    Ref<Z::GameObject> root = runner->get_transform()->get_root()->get_gameObject();
+    Z::Object::DestroyImmediate(SceneUtil::FindChildByName(root, Str(LevelRunner::kLevelDataName), true).Get());
+    Child(root, LevelRunner::kLevelDataName)->AddComponent<FrameRecordingActor>();
+    m_Session->m_bOwnsMusic = true;
+    runner->Setup();
+    ASSERT_NE(RunningTimeline(runner).Get(), nullptr);
+    runner->m_bPlaying = true;
+    // Characters in slots 0, 2 and 3; the mask takes 0 and 2.  Slot 0
+    // rides 0 to 1 in 20 s, slot 2 stands at 0.25.
+    auto rider = [](int32_t index) {
+        Ref<Character> c = rt::New<StepRecordingCharacter>();
+        c->m_iIndex = index;
+        return c;
+    };
+    m_Session->SetPlayer(rider(0), false);
+    m_Session->SetExtraCharacter(2, rider(2));
+    m_Session->SetExtraCharacter(3, rider(3));
+    runner->m_iPlayerMask = 0b101;
+    runner->m_hSlotCurvesA->data()[0] = Z::AnimationCurve::Linear(0.0f, 0.0f, 20.0f, 1.0f);
+    runner->m_hSlotCurvesA->data()[2] = Z::AnimationCurve::Linear(0.0f, 0.25f, 20.0f, 0.25f);
+    GameSessionState::ComputeFrameTimes(1.0f, 0.02f, 0.1f, 1.0f, false);
+    const std::string dt = std::to_string(GameSessionState::GetDeltaTime());
+    // Level time held at 5 s by a pending restart's key 0.
+    runner->m_fLevelTime = 5.0f;
+    m_Session->OfferRestart(1, 0.0f);
+    const std::string t = std::to_string(5.0f);
+    const struct
+    {
+        int32_t trackMode;
+        std::vector<std::string> steps;
+    } cases[] = {
+        {0,
+         {"Move 0 00 -1 " + dt + " " + std::to_string(0.25f) + " " + std::to_string(1.0f) + " " + std::to_string(1.0f),
+          "Move 2 00 -1 " + dt + " " + std::to_string(0.25f) + " " + std::to_string(1.0f) + " " + std::to_string(1.0f), "Step 0 " + dt + " " + t,
+          "Step 2 " + dt + " " + t}},
+        // Off the track the characters only step.
+        {1, {"Step 0 " + dt + " " + t, "Step 2 " + dt + " " + t}},
+    };
+    for (const auto& c : cases)
+    {
+        runner->m_iTrackMode = c.trackMode;
+        g_Calls.clear();
+        runner->Update();
+        std::vector<std::string> expected = {"TickEarly " + dt + " " + t, "Tick " + dt + " " + t};
+        expected.insert(expected.end(), c.steps.begin(), c.steps.end());
+        for (const char* hook : {"TickAfterPlayers", "TickLate", "TickLast"})
+            expected.push_back(std::string(hook) + " " + dt + " " + t);
+        EXPECT_EQ(g_Calls, expected) << c.trackMode;
+    }
+    m_Session->ClearPendingRestart();
+    m_Session->SetExtraCharacter(2, nullptr);
+    m_Session->SetExtraCharacter(3, nullptr);
+}
+
 }  // namespace runnersetuptest
 
 ZERUZ_REGISTER(runnersetuptest::SetupRecordingActor)
 ZERUZ_REGISTER(runnersetuptest::FrameRecordingActor)
+ZERUZ_REGISTER(runnersetuptest::StepRecordingCharacter)
 ZERUZ_REGISTER(runnersetuptest::CountingActor)
 ZERUZ_REGISTER(runnersetuptest::SetupTestSession)
 

@@ -1,7 +1,8 @@
 // The game's sound channels over a real audio manager on the host-stepped
 // output: real voices (one engine source each), real clips of known
 // lengths, and the frame updates the game flow drives.  The level runner's
-// music resynchronisation runs over the same manager and clips.
+// music resynchronisation runs over the same manager and clips, and so do
+// the character's loop sources.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -28,6 +29,7 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Transform/Transform.h"
+#include "game/character/Character.h"
 #include "game/flow/LevelRunner.h"
 #include "game/flow/SoundChannelManager.h"
 #include "platform/audiokit/HostSettings.h"
@@ -577,5 +579,132 @@ TEST(LevelMusic, ASlowMotionMoveReSeeksOnceAtEitherEndAndCrossFadesTheLayer)
         EXPECT_FLOAT_EQ(rig.main->get_volume(), 1.0f - f.weight);
         EXPECT_FLOAT_EQ(rig.layer->get_volume(), f.weight);
         EXPECT_EQ(rig.runner->m_bMixChanging, f.weight > 0.01f && f.weight < 0.99f);
+    }
+}
+
+namespace
+{
+// A character's loop sources over real clips of one second: five engine
+// sources (sound sets 2 and 5 both take the fifth) and two wind sources,
+// all looping, on a character of field values only.
+struct LoopRig : SoundRig
+{
+    Ref<Game::Character> rider;
+    std::vector<Ref<ZE::AudioSource>> sources;
+    LoopRig()
+    {
+        Define(3, "loop", 1.0f);
+        Ref<ZE::AudioClip> clip = rt::FromObject<ZE::AudioClip>(static_cast<System::Object*>(GetOrCreateScriptingWrapper(clips.back())));
+        rider = rt::New<Game::Character>();
+        for (int i = 0; i < 7; ++i)
+        {
+            Ref<ZE::GameObject> go = rt::New<ZE::GameObject>(rt::NewString(("Loop" + std::to_string(i)).c_str()));
+            Ref<ZE::AudioSource> s = go->AddComponent<ZE::AudioSource>();
+            s->set_clip(clip);
+            s->set_loop(true);
+            sources.push_back(s);
+            (i < 5 ? rider->m_hEngineLoops : rider->m_hWindLoops)->Add(s);
+        }
+    }
+    ~LoopRig()
+    {
+        for (Ref<ZE::AudioSource>& s : sources)
+            s->Stop();
+    }
+    std::string Playing()
+    {
+        std::string out;
+        for (Ref<ZE::AudioSource>& s : sources)
+            out += s->get_isPlaying() ? '1' : '0';
+        return out;
+    }
+};
+}  // namespace
+
+TEST(CharacterLoops, ALoopStopsAtAHundredthStartsAboveItAndStoresAtMostOne)
+{
+    LoopRig rig;
+    Ref<ZE::AudioSource> s = rig.sources[0];
+    const struct
+    {
+        bool playing;
+        float volume;
+        bool plays;
+        float stored;
+    } cases[] = {
+        {false, 0.011f, true, 0.011f}, {true, 0.01f, false, 0.01f}, {false, 0.01f, false, 0.01f},
+        {true, 2.0f, true, 1.0f},      {false, 0.0f, false, 0.0f},  {true, 0.5f, true, 0.5f},
+    };
+    for (const auto& c : cases)
+    {
+        if (c.playing)
+            s->Play();
+        else
+            s->Stop();
+        ASSERT_EQ(s->get_isPlaying(), c.playing);
+        Game::Character::SetLoopVolume(s, c.volume);
+        EXPECT_EQ(s->get_isPlaying(), c.plays) << c.volume;
+        EXPECT_FLOAT_EQ(s->get_volume(), c.stored) << c.volume;
+    }
+}
+
+TEST(CharacterLoops, TheSoundSetChoosesWhichEngineSourcesPlay)
+{
+    LoopRig rig;
+    // Each set from every engine source playing: -1 stops them all, 0 keeps
+    // the first two, 2 and 5 keep the fifth alone (one shared source).
+    const struct
+    {
+        int32_t set;
+        const char* engines;
+    } cases[] = {{-1, "00000"}, {0, "11000"}, {1, "00110"}, {2, "00001"}, {5, "00001"}};
+    for (const auto& c : cases)
+    {
+        for (int i = 0; i < 5; ++i)
+            rig.sources[size_t(i)]->Play();
+        rig.rider->m_iSoundSet = c.set;
+        rig.rider->UpdateLoopAudio(kFrame, 0.0f, 0.0f, 0.0f);
+        EXPECT_EQ(rig.Playing().substr(0, 5), c.engines) << c.set;
+    }
+}
+
+TEST(CharacterLoops, TheWindChangesAQuarterSecondBeforeItsClipEndsAndNeverToItself)
+{
+    LoopRig rig;
+    rig.rider->m_iSoundSet = -1;
+    // The first frame starts a wind source; playing far from its end it
+    // stays; within the last quarter second the other one takes over while
+    // the old one fades out over a quarter second, then stops.
+    rig.rider->UpdateLoopAudio(kFrame, 0.0f, 0.0f, 0.0f);
+    const int32_t first = rig.rider->m_iWindLoop;
+    ASSERT_GE(first, 0);
+    ASSERT_LT(first, 2);
+    EXPECT_TRUE(rig.sources[size_t(5 + first)]->get_isPlaying());
+    const struct
+    {
+        float time;
+        bool changes;
+    } cases[] = {{0.5f, false}, {0.75f, false}, {0.76f, true}, {0.95f, true}};
+    for (const auto& c : cases)
+    {
+        const int32_t before = rig.rider->m_iWindLoop;
+        rig.sources[size_t(5 + before)]->set_time(c.time);
+        rig.rider->UpdateLoopAudio(kFrame, 0.0f, 0.0f, 0.0f);
+        const int32_t after = rig.rider->m_iWindLoop;
+        EXPECT_EQ(after != before, c.changes) << c.time;
+        if (!c.changes)
+            continue;
+        EXPECT_EQ(after, 1 - before) << c.time;
+        EXPECT_EQ(rig.rider->m_iPrevWindLoop, before);
+        EXPECT_TRUE(rig.sources[size_t(5 + after)]->get_isPlaying());
+        EXPECT_TRUE(rig.sources[size_t(5 + before)]->get_isPlaying()) << "fading out";
+        for (int f = 0; f < 16; ++f)
+            rig.rider->UpdateLoopAudio(kFrame, 0.0f, 0.0f, 0.0f);
+        EXPECT_FALSE(rig.sources[size_t(5 + before)]->get_isPlaying()) << c.time;
+        EXPECT_EQ(rig.rider->m_iPrevWindLoop, -1);
+        // Both from their starts again: a source plays on from where it
+        // stood.
+        rig.sources[5]->set_time(0.0f);
+        rig.sources[6]->set_time(0.0f);
     }
 }

@@ -1,0 +1,114 @@
+#include "game/demo/DemoLevelPlayer.h"
+
+#include <cmath>
+
+#include "game/character/Character.h"
+#include "game/demo/DemoLog.h"
+#include "game/flow/CheckpointRecord.h"
+#include "game/flow/GameSessionState.h"
+#include "game/flow/LevelRunner.h"
+#include "game/levelobjects/LevelTrack.h"
+#include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
+
+namespace Game
+{
+void DemoLevelPlayer::Update()
+{
+    // The session's frame times, which the game flow computes each frame
+    // once it exists (the runner steps the level by them).
+    Ref<GameSessionState> main = Services::GetSession(false);
+    GameSessionState::ComputeFrameTimes(ZeruzEngine::Time::get_timeScale(), ZeruzEngine::Time::get_deltaTime(), ZeruzEngine::Time::get_maximumDeltaTime(),
+                                        main->GetSpeedFactor(), main->IsPaused());
+    LevelRunner* r = runner.Get();
+    if (runner == nullptr || r->GetMainTrack() == nullptr || !r->IsTimelineRunning())
+        return;
+    Ref<GameSessionState> session = r->GetSession();
+    const float t = r->GetLevelTime(false);
+    if (m_hRider == nullptr)
+    {
+        // Slot 0 at the level time: its distance on the track and how fast
+        // that grows (a level second ahead), shown, in no recorded state.
+        Ref<CheckpointRecord> record = session->m_hCheckpoint;
+        Ref<LevelTrack> track = r->GetMainTrack();
+        Ref<ZeruzEngine::AnimationCurve> curve = r->m_hSlotCurvesA->data()[0];
+        Ref<PlayerCheckpointState> state = rt::New<PlayerCheckpointState>();
+        state->distance = curve->Evaluate(t);
+        state->distanceRate = (curve->Evaluate(t + 1.0f) - state->distance) * track->GetTimeScale();
+        record->time = t;
+        record->trackMode = r->m_iTrackMode;
+        record->playerSlots->Add(0);
+        record->playerTracks->set_Item(0, track);
+        record->playerStates->set_Item(0, state);
+        m_hRider = rt::New<Character>(0, false, false);
+        session->SetPlayer(m_hRider, true);
+        m_hRider->MoveAlongTrack(true, false, ZeruzEngine::Vector3(), -1, 0.0f, state->distance, 1.0f, 1.0f);
+        DemoLogF(kLevelPlayerLogPrefix, "rider placed at %.9g distance=%.9g", DemoLogNumber(t), DemoLogNumber(state->distance));
+        return;
+    }
+    if (t >= m_fWeaveStart)
+    {
+        const int32_t step = static_cast<int32_t>(std::floor((t - m_fWeaveStart) / 2.0f));
+        if (step >= m_iWeaveStep)
+        {
+            m_iWeaveStep = step + 1;
+            m_hRider->StartLateralShift(nullptr, step % 2 == 0 ? m_fWeaveOffset : -m_fWeaveOffset, m_fWeaveShift);
+        }
+    }
+    // The engine loop's level whenever it swings by a quarter, for a run's
+    // log to find it in the sound.
+    if (m_hRider->m_hEngineLoops->get_Count() > 0)
+    {
+        const float volume = m_hRider->m_hEngineLoops->get_Item(0)->get_volume();
+        if (std::fabs(volume - m_fLoggedEngineVolume) >= 0.25f)
+        {
+            m_fLoggedEngineVolume = volume;
+            DemoLogF(kLevelPlayerLogPrefix, "engine at %.9g volume=%.9g", DemoLogNumber(t), DemoLogNumber(volume));
+        }
+    }
+    // Where the rider is each whole level second, for a run's log.
+    const int32_t second = static_cast<int32_t>(std::floor(t));
+    if (second <= m_iLastSecond)
+        return;
+    m_iLastSecond = second;
+    const ZeruzEngine::Vector3 p = m_hRider->GetRootPosition();
+    DemoLogF(kLevelPlayerLogPrefix, "second %d level=%.9g distance=%.9g speed=%.9g lateral=%.9g height=%.9g position=%.9g,%.9g,%.9g", static_cast<int>(second),
+             DemoLogNumber(t), DemoLogNumber(m_hRider->GetTrackDistance()), DemoLogNumber(m_hRider->GetTrackSpeed()),
+             DemoLogNumber(m_hRider->GetLateralOffset(false)), DemoLogNumber(m_hRider->m_fHeightOffset), DemoLogNumber(p.x), DemoLogNumber(p.y), DemoLogNumber(p.z));
+    // Its loops: the first engine source and the wind source playing.
+    auto loop = [](Ref<ZeruzEngine::AudioSource> source, const char* name) {
+        if (source)
+            DemoLogF(kLevelPlayerLogPrefix, "%s playing=%d volume=%.9g", name, source->get_isPlaying() ? 1 : 0, DemoLogNumber(source->get_volume()));
+    };
+    if (m_hRider->m_hEngineLoops->get_Count() > 0)
+        loop(m_hRider->m_hEngineLoops->get_Item(0), "engine");
+    if (m_hRider->m_iWindLoop >= 0 && m_hRider->m_iWindLoop < m_hRider->m_hWindLoops->get_Count())
+        loop(m_hRider->m_hWindLoops->get_Item(m_hRider->m_iWindLoop), "wind");
+    // And the camera that shows it, so a screenshot's rider can be found.
+    Ref<ZeruzEngine::GameObject> cameraObject = ZeruzEngine::GameObject::Find(rt::NewString("Main Camera"));
+    if (Ref<ZeruzEngine::Camera> camera = cameraObject ? cameraObject->GetComponent<ZeruzEngine::Camera>() : nullptr)
+    {
+        const ZeruzEngine::Vector3 c = camera->get_transform()->get_position(), e = camera->get_transform()->get_eulerAngles();
+        DemoLogF(kLevelPlayerLogPrefix, "camera position=%.9g,%.9g,%.9g euler=%.9g,%.9g,%.9g fov=%.9g", DemoLogNumber(c.x), DemoLogNumber(c.y), DemoLogNumber(c.z),
+                 DemoLogNumber(e.x), DemoLogNumber(e.y), DemoLogNumber(e.z), DemoLogNumber(camera->get_fieldOfView()));
+    }
+}
+}  // namespace Game
+
+void Game::DemoLevelPlayer::rt_Describe(rt::ClassBuilder<DemoLevelPlayer>& b)
+{
+    b.Ctor<&DemoLevelPlayer::Ctor>()
+        .Field("runner", &DemoLevelPlayer::runner)
+        .Field("m_fWeaveStart", &DemoLevelPlayer::m_fWeaveStart)
+        .Field("m_fWeaveOffset", &DemoLevelPlayer::m_fWeaveOffset)
+        .Field("m_fWeaveShift", &DemoLevelPlayer::m_fWeaveShift)
+        .Field("m_hRider", &DemoLevelPlayer::m_hRider, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_iWeaveStep", &DemoLevelPlayer::m_iWeaveStep, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_iLastSecond", &DemoLevelPlayer::m_iLastSecond, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_fLoggedEngineVolume", &DemoLevelPlayer::m_fLoggedEngineVolume, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Method<&DemoLevelPlayer::Update>("Update");
+}
+
+ZERUZ_REGISTER(Game::DemoLevelPlayer)

@@ -1,0 +1,36 @@
+// The level bundle's player entry: once the level runner is set up and
+// playing, it makes the rider (character 0 of the name tables), records
+// slot 0's track and state at the level time in the session's checkpoint
+// record, hands the rider to the session as its player and places it on
+// the track, as the level start does; the runner moves and steps it from
+// then on.  From its weave time on it swings the rider's lateral target
+// from side to side every two seconds in a timed shift, as a level script
+// steers a rider.
+#pragma once
+#include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
+
+namespace Game
+{
+struct Character;
+struct LevelRunner;
+
+// Every line it logs starts with this.
+inline constexpr const char kLevelPlayerLogPrefix[] = "[DemoLevelPlayer] ";
+
+struct DemoLevelPlayer : ZeruzEngine::MonoBehaviour
+{
+    rt::Ref<LevelRunner> runner;
+    // Level time the weave starts at, its lateral target either side and
+    // how long each shift there takes.
+    float m_fWeaveStart;
+    float m_fWeaveOffset;
+    float m_fWeaveShift;
+    rt::Ref<Character> m_hRider;
+    int32_t m_iWeaveStep;
+    int32_t m_iLastSecond;
+    float m_fLoggedEngineVolume;
+    void Ctor() { m_fWeaveStart = 6.0f, m_fWeaveOffset = 1.5f, m_fWeaveShift = 1.5f, m_iLastSecond = -1; }
+    void Update();
+    ZERUZ_CLASS(DemoLevelPlayer, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "DemoLevelPlayer");
+};
+}  // namespace Game
