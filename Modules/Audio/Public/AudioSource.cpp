@@ -880,7 +880,10 @@ void AudioSource::UpdateParameters()
     if (!IsAddedToManager())
         return;
     m_LiveChannels.clear();
-    if (m_Channel.GetInstance())
+    // A voice that ended in the mix is stopped; its end event releases it at
+    // the next kit update.
+    auto live = [](const SoundChannel& c) { return c.GetInstance() && !c.GetInstance()->HasEnded(); };
+    if (live(m_Channel))
         m_LiveChannels.push_back(m_Channel);
     else
     {
@@ -888,7 +891,7 @@ void AudioSource::UpdateParameters()
         m_ScheduleNode.RemoveFromList();
     }
     for (const SoundChannel& c : m_ExternalChannels)
-        if (c.GetInstance())
+        if (live(c))
             m_LiveChannels.push_back(c);
     if (m_LiveChannels.empty())
         return;

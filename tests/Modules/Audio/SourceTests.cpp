@@ -278,6 +278,47 @@ TEST(AudioSourcePlayback, TimeFollowsTheChannelAndEdgeCasesHold)
     EXPECT_TRUE(log.Contains("Attempt to set pitch to a negative value in AudioSource::SetPitch ignored!"));
 }
 
+TEST(AudioSourcePlayback, AClipPlayedToItsEndIsLeftAloneUntilItsEndEvent)
+{
+    // The mixer ends the voice inside a block; its end event only runs at the
+    // next kit update, after the sources' frame update has already run.
+    for (bool spatial : {false, true})
+    {
+        SourceRig rig;
+        AudioSource* source = rig.Source(rig.Clip("short.wav", std::vector<float>(1500, 0.25f)));
+        if (spatial)
+        {
+            AnimationCurve blend;
+            blend.AddKey(Keyframe(0.0f, 1.0f));
+            source->SetCustomCurve(AudioSource::kCurveSpatialBlend, blend);
+        }
+        source->Play();
+        rig.Update();
+        rig.Step(1);
+        ASSERT_TRUE(source->IsPlaying());
+        AudioLogCapture log;
+        rig.Step(1); // 1500 samples end inside the second block
+        EXPECT_FALSE(source->IsPlaying());
+        ASSERT_NE(source->m_Channel.GetInstance(), nullptr) << "end event not yet delivered";
+        for (int frame = 0; frame < 3; ++frame)
+        {
+            source->Update();
+            rig.Update();
+            rig.Step(1);
+        }
+        EXPECT_EQ(log.lines, std::vector<std::string>{}) << "spatial " << spatial;
+        EXPECT_EQ(source->m_Channel.GetInstance(), nullptr) << "the end event released the channel";
+        EXPECT_FALSE(source->IsPlaying());
+        // The whole clip was heard, then silence.
+        EXPECT_EQ(kittest::FirstNonZero(rig.capture.samples, 2, 0), 0);
+        long last = -1;
+        for (size_t i = 0; i < rig.capture.samples.size() / 2; ++i)
+            if (rig.capture.samples[i * 2] != 0.0f)
+                last = static_cast<long>(i);
+        EXPECT_EQ(last, 1499) << "spatial " << spatial;
+    }
+}
+
 TEST(AudioSource3D, CacheValuesFollowTheirTables)
 {
     SourceRig rig;

@@ -237,6 +237,12 @@ FMOD_RESULT SoundChannelInstance::isVirtual(bool* isVirtual)
     return CHANNEL_CHECK(m_FMODChannel->isVirtual(isVirtual));
 }
 
+bool SoundChannelInstance::HasEnded() const
+{
+    bool playing = false;
+    return m_FMODChannel && m_FMODChannel->isPlaying(&playing) == FMOD_OK && !playing;
+}
+
 void SoundChannelInstance::UpdateVolume()
 {
     AUDIO_MAIN_THREAD_CHECK("void SoundChannelInstance::UpdateVolume()");
