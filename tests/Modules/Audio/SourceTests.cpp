@@ -300,6 +300,15 @@ TEST(AudioSourcePlayback, AClipPlayedToItsEndIsLeftAloneUntilItsEndEvent)
         rig.Step(1); // 1500 samples end inside the second block
         EXPECT_FALSE(source->IsPlaying());
         ASSERT_NE(source->m_Channel.GetInstance(), nullptr) << "end event not yet delivered";
+        // Script calls in that window read and act as on a stopped source.
+        auto touch = [&] {
+            source->SetPitch(0.5f);
+            source->SetLoop(false);
+            source->Pause();
+            source->UnPause();
+            return std::make_pair(source->GetTime(), source->GetTimeSamples());
+        };
+        const auto beforeEvent = touch();
         for (int frame = 0; frame < 3; ++frame)
         {
             source->Update();
@@ -309,6 +318,8 @@ TEST(AudioSourcePlayback, AClipPlayedToItsEndIsLeftAloneUntilItsEndEvent)
         EXPECT_EQ(log.lines, std::vector<std::string>{}) << "spatial " << spatial;
         EXPECT_EQ(source->m_Channel.GetInstance(), nullptr) << "the end event released the channel";
         EXPECT_FALSE(source->IsPlaying());
+        EXPECT_EQ(beforeEvent, touch());
+        source->SetPitch(1.0f);
         // The whole clip was heard, then silence.
         EXPECT_EQ(kittest::FirstNonZero(rig.capture.samples, 2, 0), 0);
         long last = -1;

@@ -105,5 +105,8 @@ public:
     bool m_SourceSettingsSent = false;
 
 private:
+    // The bound kit voice while it can take settings; null before binding
+    // and once it ended.
+    FMOD::Channel* Voice() const;
     WeakPtr<SoundChannelInstance>::SharedData* m_Shared;
 };
