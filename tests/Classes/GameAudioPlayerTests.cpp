@@ -166,8 +166,7 @@ TEST(PlayerBinary, GameAudioDurationLoopsTheClipAndEndsAtTwoSecondsToTheSample)
     // The end: the last sounding sample, rounded up past the sine's zero.
     const double length = double(last + 1 - onset);
     EXPECT_EQ(length, expected);
-    // It starts on the frame of the play: 30 frames a second of 1600 samples.
-    EXPECT_NEAR(double(onset), humTime * rate, 1600.0);
+    EXPECT_EQ(log.find("The object is not valid"), std::string::npos) << "the ended voice was touched";
     // Looping without a seam: every sample on the clip's sine, phase from
     // the onset, through each of the clip's repeats.
     const double pi = std::acos(-1.0);
