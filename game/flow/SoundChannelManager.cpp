@@ -324,7 +324,24 @@ void SoundChannelManager::PlaySoundEx(int32_t id, bool loop, Ref<Z::Transform> f
     }
     if (PoolDetail::IndexOf(d->m_hVoices.Get(), index) < 0)
         d->m_hVoices->Add(index);
-    s->Play();
+    if (duration >= kMinTime)
+    {
+        // Started and stopped on the DSP clock, so the sound lasts its
+        // duration to the sample; the frame step then only frees the voice.
+        const double now = Z::AudioSettings::get_dspTime();
+        s->PlayScheduled(now);
+        ScheduleEnd(v, now);
+    }
+    else
+        s->Play();
+}
+
+void SoundChannelManager::ScheduleEnd(SoundVoice* v, double now)
+{
+    if (v->m_fDuration < kForever && v->m_hSource->get_loop())
+        // A millionth of a second (under a sample at any output rate) keeps
+        // the sum's rounding from truncating the end a sample short.
+        v->m_hSource->SetScheduledEndTime(now + static_cast<double>(v->m_fDuration - v->m_fElapsed) + 1e-6);
 }
 
 bool SoundChannelManager::Matches(SoundVoice* v, Z::Transform* follow)
@@ -728,7 +745,12 @@ void SoundChannelManager::ResumeAll()
     {
         SoundVoice* v = m_hVoices->get_Item(i).Get();
         if (v->m_bActive && v->m_bPaused && v->m_iSoundId != 0)
+        {
             resume(v);
+            // A paused voice kept its scheduled end; what is left of its
+            // duration runs again from now.
+            ScheduleEnd(v, Z::AudioSettings::get_dspTime());
+        }
     }
     for (int32_t i = 0; i < m_hChannels->get_Count(); ++i)
         if (IsChannelPaused(i))

@@ -163,6 +163,8 @@ private:
     bool ForMatching(int32_t id, ZeruzEngine::Transform* follow, F&& f);
     static void StallWatch(SoundVoice* v, float delta);
     static void Rewind(ZeruzEngine::AudioSource* s);
+    // A duration voice's source stops at the DSP time its duration ends.
+    static void ScheduleEnd(SoundVoice* v, double now);
     static void ApplyVolume(ZeruzEngine::AudioSource* s, float v);
 };
 }  // namespace Game

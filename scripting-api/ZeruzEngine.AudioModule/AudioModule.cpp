@@ -75,6 +75,7 @@ void AudioSource::set_outputAudioMixerGroup(rt::Ref<Audio::AudioMixerGroup> v)
 }
 void AudioSource::Play(uint64_t delay) { AUDIO_CALL(void(void*, uint64_t), "ZeruzEngine.AudioSource::Play(System.UInt64)")(this, delay); }
 void AudioSource::PlayScheduled(double time) { AUDIO_CALL(void(void*, double), "ZeruzEngine.AudioSource::PlayScheduled(System.Double)")(this, time); }
+void AudioSource::SetScheduledEndTime(double time) { AUDIO_CALL(void(void*, double), "ZeruzEngine.AudioSource::SetScheduledEndTime(System.Double)")(this, time); }
 void AudioSource::Stop() { AUDIO_CALL(VoidCall, "ZeruzEngine.AudioSource::Stop()")(this); }
 void AudioSource::Pause() { AUDIO_CALL(VoidCall, "ZeruzEngine.AudioSource::INTERNAL_CALL_Pause(ZeruzEngine.AudioSource)")(this); }
 void AudioSource::UnPause() { AUDIO_CALL(VoidCall, "ZeruzEngine.AudioSource::INTERNAL_CALL_UnPause(ZeruzEngine.AudioSource)")(this); }

@@ -115,6 +115,7 @@ struct AudioSource : AudioBehaviour
     void Play(uint64_t delay);
     void Play() { Play(0); }
     void PlayScheduled(double time);
+    void SetScheduledEndTime(double time);
     void Stop();
     void Pause();
     void UnPause();
@@ -161,6 +162,7 @@ struct AudioSource : AudioBehaviour
             .Method<static_cast<void (AudioSource::*)(uint64_t)>(&AudioSource::Play)>("Play")
             .Method<static_cast<void (AudioSource::*)()>(&AudioSource::Play)>("Play")
             .Method<&AudioSource::PlayScheduled>("PlayScheduled")
+            .Method<&AudioSource::SetScheduledEndTime>("SetScheduledEndTime")
             .Method<&AudioSource::Stop>("Stop")
             .Method<&AudioSource::Pause>("Pause")
             .Method<&AudioSource::UnPause>("UnPause")

@@ -136,12 +136,11 @@ TEST(PlayerBinary, GameAudioBundlePlaysTheTableSoundThroughTheGameMixer)
 }
 
 // The hum (a 0.5 s clip of 400 Hz at half scale, 200 whole periods) played
-// for a duration of 2 s: the voice loops the clip without a seam, and the
-// channels' frame step ends it on the first frame whose summed deltas reach
-// 2 s.  The expected end is that frame's time on the host clock; the audio
-// kit starts and stops sources at its 1024-sample mix blocks, so the sound
-// lasts that long to within one block.
-TEST(PlayerBinary, GameAudioDurationLoopsTheClipAndEndsOnTheFrameItsDeltasReachTwoSeconds)
+// for a duration of 2 s: the voice loops the clip without a seam and is
+// stopped on the DSP clock, so it sounds for exactly 2 s of output
+// (96000 samples at 48 kHz) however the frames fall; the channels' frame
+// step frees the voice later, on the frame whose summed deltas reach 2 s.
+TEST(PlayerBinary, GameAudioDurationLoopsTheClipAndEndsAtTwoSecondsToTheSample)
 {
     zeruz_test::TempDir dir;
     const std::string wav = dir.File("out.wav");
@@ -150,36 +149,8 @@ TEST(PlayerBinary, GameAudioDurationLoopsTheClipAndEndsOnTheFrameItsDeltasReachT
     ASSERT_EQ(lines.size(), 4u) << log;
     double humTime = -1;
     ASSERT_EQ(std::sscanf(lines[3].c_str(), "hum id=2 at time=%lf", &humTime), 1) << lines[3];
-    // The frames from the hum's on: each frame's time, delta and host time.
-    struct Tick
-    {
-        double time, unscaled;
-        float delta;
-    };
-    std::vector<Tick> ticks;
-    bool from = false;
-    for (const std::string& line : ScriptLines(log, "frame="))
-    {
-        int frame = 0;
-        double time = 0, delta = 0, unscaled = 0;
-        if (std::sscanf(line.c_str(), "%d time=%lf deltaTime=%lf unscaledTime=%lf", &frame, &time, &delta, &unscaled) != 4)
-            continue;
-        from = from || time == humTime;
-        if (from)
-            ticks.push_back({time, unscaled, static_cast<float>(delta)});
-    }
-    ASSERT_FALSE(ticks.empty()) << "no frame at the hum's time";
-    // The elapsed time as the channels sum it, in floats, from the frame
-    // after the play.
-    float elapsed = 0.0f;
-    size_t end = 0;
-    for (size_t i = 1; i < ticks.size() && end == 0; ++i)
-        if ((elapsed += ticks[i].delta) >= 2.0f)
-            end = i;
-    ASSERT_GT(end, 0u) << "the run ends before the hum does";
-    const double rate = 48000.0, block = 1024.0;
-    const double expected = (ticks[end].unscaled - ticks[0].unscaled) * rate;
-    EXPECT_GE(expected, 2.0 * rate);
+    const double rate = 48000.0;
+    const double expected = 2.0 * rate;
 
     const std::vector<Frame> frames = ReadWithSox(dir, wav);
     const double quantum = 1.0 / 32768.0;
@@ -194,7 +165,8 @@ TEST(PlayerBinary, GameAudioDurationLoopsTheClipAndEndsOnTheFrameItsDeltasReachT
             last = i;
     // The end: the last sounding sample, rounded up past the sine's zero.
     const double length = double(last + 1 - onset);
-    EXPECT_NEAR(length, expected, block + 1) << "expected about " << expected << " samples";
+    EXPECT_EQ(length, expected);
+    EXPECT_EQ(log.find("The object is not valid"), std::string::npos) << "the ended voice was touched";
     // Looping without a seam: every sample on the clip's sine, phase from
     // the onset, through each of the clip's repeats.
     const double pi = std::acos(-1.0);

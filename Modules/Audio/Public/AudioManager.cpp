@@ -1018,8 +1018,7 @@ void AudioManager::UpdateSourcePauseState(AudioSource& source)
     }
     else if (source.m_PauseStartClock != 0)
     {
-        if (source.m_ScheduledStartSet)
-            source.ShiftScheduledStart(GetDSPClock() - source.m_PauseStartClock);
+        source.ShiftSchedule(GetDSPClock() - source.m_PauseStartClock);
         source.m_PauseStartClock = 0;
     }
     if (SoundChannelInstance* channel = source.m_Channel.GetInstance())
@@ -1027,6 +1026,11 @@ void AudioManager::UpdateSourcePauseState(AudioSource& source)
         channel->m_Paused = held || source.m_PausedByScript;
         channel->UpdatePauseState();
     }
+}
+
+uint64_t AudioManager::DSPTimeToClock(double time) const
+{
+    return static_cast<uint64_t>(time * GetOutputSampleRate()) + m_PausedDSPTicks;
 }
 
 void AudioManager::ScheduleSource(AudioSource* source, double time)
@@ -1060,9 +1064,7 @@ void AudioManager::ProcessScheduledSources()
         const double t = source.m_StartTime;
         if (t != 0.0)
         {
-            const int rate = GetOutputSampleRate();
-            // Truncated towards zero to a whole sample count, as the clock counts.
-            const uint64_t start = t > 0.0 ? static_cast<uint64_t>(t * rate) + m_PausedDSPTicks : static_cast<uint64_t>(-t * rate) + now;
+            const uint64_t start = t > 0.0 ? DSPTimeToClock(t) : static_cast<uint64_t>(-t * GetOutputSampleRate()) + now;
             channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, static_cast<unsigned>(start >> 32), static_cast<unsigned>(start & 0xFFFFFFFFu));
             source.m_ScheduledStartSet = true;
         }

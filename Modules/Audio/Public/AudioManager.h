@@ -125,6 +125,9 @@ public:
     double GetDSPTime() const;
     uint64_t GetDSPClock() const;
     int GetOutputSampleRate() const;
+    // The clock of a DSP time (seconds with pauses left out), truncated to a
+    // whole sample as the clock counts.
+    uint64_t DSPTimeToClock(double time) const;
     unsigned GetDSPBufferSize() const;
     void SetPaused(bool paused);
     void SetApplicationPaused(bool paused);

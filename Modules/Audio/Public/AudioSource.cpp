@@ -580,15 +580,33 @@ void AudioSource::SetTimeSamples(unsigned samples)
     m_SamplePosition = samples;
 }
 
-void AudioSource::ShiftScheduledStart(uint64_t delta)
+void AudioSource::ShiftSchedule(uint64_t delta)
 {
     SoundChannelInstance* channel = m_Channel.GetInstance();
-    if (!channel || !m_ScheduledStartSet)
+    if (!channel)
         return;
-    unsigned hi = 0, lo = 0;
-    channel->getDelay(FMOD_DELAYTYPE_DSPCLOCK_START, &hi, &lo);
-    const uint64_t start = ((static_cast<uint64_t>(hi) << 32) | lo) + delta;
-    channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, static_cast<unsigned>(start >> 32), static_cast<unsigned>(start & 0xFFFFFFFFu));
+    for (FMOD_DELAYTYPE kind : {FMOD_DELAYTYPE_DSPCLOCK_START, FMOD_DELAYTYPE_DSPCLOCK_END})
+    {
+        if (kind == FMOD_DELAYTYPE_DSPCLOCK_START && !m_ScheduledStartSet)
+            continue;
+        unsigned hi = 0, lo = 0;
+        channel->getDelay(kind, &hi, &lo);
+        const uint64_t at = (static_cast<uint64_t>(hi) << 32) | lo;
+        if (at == 0)
+            continue; // none set
+        const uint64_t moved = at + delta;
+        channel->setDelay(kind, static_cast<unsigned>(moved >> 32), static_cast<unsigned>(moved & 0xFFFFFFFFu));
+    }
+}
+
+void AudioSource::SetScheduledEndTime(double dspTime)
+{
+    SoundChannelInstance* channel = m_Channel.GetInstance();
+    AudioManager* manager = GetAudioManagerPtr();
+    if (!channel || !manager || !std::isfinite(dspTime))
+        return;
+    const uint64_t end = dspTime > 0.0 ? manager->DSPTimeToClock(dspTime) : 0;
+    channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_END, static_cast<unsigned>(end >> 32), static_cast<unsigned>(end & 0xFFFFFFFFu));
 }
 
 // --- setters.
@@ -880,7 +898,10 @@ void AudioSource::UpdateParameters()
     if (!IsAddedToManager())
         return;
     m_LiveChannels.clear();
-    if (m_Channel.GetInstance())
+    // A voice that ended in the mix is stopped; its end event releases it at
+    // the next kit update.
+    auto live = [](const SoundChannel& c) { return c.GetInstance() && !c.GetInstance()->HasEnded(); };
+    if (live(m_Channel))
         m_LiveChannels.push_back(m_Channel);
     else
     {
@@ -888,7 +909,7 @@ void AudioSource::UpdateParameters()
         m_ScheduleNode.RemoveFromList();
     }
     for (const SoundChannel& c : m_ExternalChannels)
-        if (c.GetInstance())
+        if (live(c))
             m_LiveChannels.push_back(c);
     if (m_LiveChannels.empty())
         return;

@@ -77,7 +77,11 @@ public:
     void SetTime(float seconds);
     unsigned GetTimeSamples() const;
     void SetTimeSamples(unsigned samples);
-    void ShiftScheduledStart(uint64_t delta);
+    // Moves a scheduled start and end later, past a pause of the DSP time.
+    void ShiftSchedule(uint64_t delta);
+    // The voice stops at the sample of that DSP time, inside a mix block;
+    // 0 or less clears it. Applies to the voice playing or queued now.
+    void SetScheduledEndTime(double dspTime);
 
     // Setters.
     AudioClip* GetClip() const;

@@ -76,6 +76,10 @@ void AudioSource_PlayScheduled(ScriptingObjectPtr self, double time)
 {
     AudioSelfCall<AudioSource, int>(self, 0, [&](AudioSource& o) { return o.PlayScheduled(time > 0.0 ? time : 0.0), 0; });
 }
+void AudioSource_SetScheduledEndTime(ScriptingObjectPtr self, double time)
+{
+    AudioSelfCall<AudioSource, int>(self, 0, [&](AudioSource& o) { return o.SetScheduledEndTime(time), 0; });
+}
 void AudioSource_Stop(ScriptingObjectPtr self) { AudioSelfCall<AudioSource, int>(self, 0, [](AudioSource& o) { return o.Stop(true), 0; }); }
 void AudioSource_Pause(ScriptingObjectPtr self) { AudioSelfCall<AudioSource, int>(self, 0, [](AudioSource& o) { return o.Pause(), 0; }); }
 void AudioSource_UnPause(ScriptingObjectPtr self) { AudioSelfCall<AudioSource, int>(self, 0, [](AudioSource& o) { return o.UnPause(), 0; }); }
@@ -265,6 +269,7 @@ ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.AudioSource::get_outputAudioMixerGroup
 ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.AudioSource::set_outputAudioMixerGroup", AudioSource_set_outputAudioMixerGroup)
 ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.AudioSource::Play", AudioSource_Play)
 ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.AudioSource::PlayScheduled", AudioSource_PlayScheduled)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.AudioSource::SetScheduledEndTime", AudioSource_SetScheduledEndTime)
 ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.AudioSource::Stop", AudioSource_Stop)
 ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.AudioSource::INTERNAL_CALL_Pause", AudioSource_Pause)
 ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.AudioSource::INTERNAL_CALL_UnPause", AudioSource_UnPause)

@@ -213,6 +213,61 @@ TEST(AudioDSPClock, PausesAreLeftOutOfTheDSPTime)
     EXPECT_NEAR(e.GetDSPTime(), static_cast<double>(e.GetDSPClock()) / kRate - 3.0, static_cast<double>(2 * kBlock) / kRate);
 }
 
+TEST(AudioDSPClock, ScheduledEndsStopTheVoiceInsideABlock)
+{
+    // A looping constant clip started at clock 2048 and ended by DSP time:
+    // the voice sounds to the sample before the end's clock (the time times
+    // the rate, truncated as for a start), also when the manager's pause
+    // moves the end by the paused span; a time of 0 clears the end.
+    struct Case { double after; int pauseBlocks; } cases[] = {
+        {1500.0 / kRate, 0},
+        {1500.0 / kRate, 5},
+        {1500.5 / kRate, 0},
+        {0.0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SourceRig rig;
+        AudioSource* source = rig.Source(rig.Clip("flat.wav", std::vector<float>(700, 0.25f)));
+        source->SetLoop(true);
+        rig.Step(2);
+        const double now = rig.Manager().GetDSPTime();
+        source->PlayScheduled(now);
+        source->SetScheduledEndTime(c.after > 0.0 ? now + c.after : 0.0);
+        rig.Update();
+        rig.Step(1);
+        uint64_t paused = 0;
+        if (c.pauseBlocks > 0)
+        {
+            rig.Manager().SetPaused(true);
+            rig.Update();
+            const uint64_t from = rig.Manager().GetDSPClock();
+            rig.Step(static_cast<unsigned>(c.pauseBlocks));
+            paused = rig.Manager().GetDSPClock() - from;
+            rig.Manager().SetPaused(false);
+            rig.Update();
+        }
+        rig.Step(4);
+        long sounding = 0, last = -1;
+        for (size_t i = 0; i < rig.capture.samples.size() / 2; ++i)
+            if (rig.capture.samples[i * 2] != 0.0f)
+                ++sounding, last = static_cast<long>(i);
+        EXPECT_EQ(rig.FirstSound(), 2048) << c.pauseBlocks;
+        if (c.after == 0.0)
+        {
+            EXPECT_TRUE(source->IsPlaying());
+            EXPECT_EQ(last + 1, static_cast<long>(rig.capture.samples.size() / 2)) << "no end: still sounding";
+            continue;
+        }
+        const long heard = static_cast<long>(static_cast<uint64_t>((now + c.after) * kRate)) - 2048;
+        EXPECT_GE(heard, 1499);
+        EXPECT_LE(heard, 1500);
+        EXPECT_EQ(sounding, heard) << c.pauseBlocks;
+        EXPECT_EQ(last + 1, 2048 + heard + static_cast<long>(paused)) << c.pauseBlocks;
+        EXPECT_FALSE(source->IsPlaying());
+    }
+}
+
 TEST(AudioDSPClock, RestartWhilePausedKeepsTheTimeContinuous)
 {
     SourceRig rig;
@@ -276,6 +331,58 @@ TEST(AudioSourcePlayback, TimeFollowsTheChannelAndEdgeCasesHold)
     source->SetPitch(-1.0f);
     EXPECT_EQ(source->m_Pitch, 1.0f);
     EXPECT_TRUE(log.Contains("Attempt to set pitch to a negative value in AudioSource::SetPitch ignored!"));
+}
+
+TEST(AudioSourcePlayback, AClipPlayedToItsEndIsLeftAloneUntilItsEndEvent)
+{
+    // The mixer ends the voice inside a block; its end event only runs at the
+    // next kit update, after the sources' frame update has already run.
+    for (bool spatial : {false, true})
+    {
+        SourceRig rig;
+        AudioSource* source = rig.Source(rig.Clip("short.wav", std::vector<float>(1500, 0.25f)));
+        if (spatial)
+        {
+            AnimationCurve blend;
+            blend.AddKey(Keyframe(0.0f, 1.0f));
+            source->SetCustomCurve(AudioSource::kCurveSpatialBlend, blend);
+        }
+        source->Play();
+        rig.Update();
+        rig.Step(1);
+        ASSERT_TRUE(source->IsPlaying());
+        AudioLogCapture log;
+        rig.Step(1); // 1500 samples end inside the second block
+        EXPECT_FALSE(source->IsPlaying());
+        ASSERT_NE(source->m_Channel.GetInstance(), nullptr) << "end event not yet delivered";
+        // Script calls in that window read and act as on a stopped source.
+        auto touch = [&] {
+            source->SetPitch(0.5f);
+            source->SetLoop(false);
+            source->Pause();
+            source->UnPause();
+            return std::make_pair(source->GetTime(), source->GetTimeSamples());
+        };
+        const auto beforeEvent = touch();
+        for (int frame = 0; frame < 3; ++frame)
+        {
+            source->Update();
+            rig.Update();
+            rig.Step(1);
+        }
+        EXPECT_EQ(log.lines, std::vector<std::string>{}) << "spatial " << spatial;
+        EXPECT_EQ(source->m_Channel.GetInstance(), nullptr) << "the end event released the channel";
+        EXPECT_FALSE(source->IsPlaying());
+        EXPECT_EQ(beforeEvent, touch());
+        source->SetPitch(1.0f);
+        // The whole clip was heard, then silence.
+        EXPECT_EQ(kittest::FirstNonZero(rig.capture.samples, 2, 0), 0);
+        long last = -1;
+        for (size_t i = 0; i < rig.capture.samples.size() / 2; ++i)
+            if (rig.capture.samples[i * 2] != 0.0f)
+                last = static_cast<long>(i);
+        EXPECT_EQ(last, 1499) << "spatial " << spatial;
+    }
 }
 
 TEST(AudioSource3D, CacheValuesFollowTheirTables)

@@ -228,6 +228,77 @@ TEST(SoundChannels, ADurationLoopsTheClipAndEndsOnTime)
     EXPECT_EQ(rig.channels->m_hDefinitions->get_Item(1)->m_hVoices->get_Count(), 0);
 }
 
+TEST(SoundChannels, ADurationSoundsToTheSampleWhateverTheFrames)
+{
+    // Sound 1 is a 0.5 s tone; a duration play loops it from its start
+    // wrapped into the clip and is heard for the duration less that start,
+    // to the sample, with a pause in between leaving its remaining time intact.
+    struct Case { float start, duration; int pauseFrame, pauseFrames; } cases[] = {
+        {0.0f, 2.0f, -1, 0},
+        {1.25f, 2.0f, -1, 0},
+        {0.0f, 1.0f, 10, 7},
+    };
+    for (const Case& c : cases)
+    {
+        SoundRig rig;
+        kittest::Capture capture;
+        capture.Attach(rig.manager->GetFMODSystem());
+        // Frame deltas of one mix block each, their float sum landing past
+        // the duration; the channels step after the frame's mix, so the
+        // frame step frees the voice only after the DSP clock stopped it.
+        const float dt = 1024.0f / kRate;
+        auto frame = [&](bool game) {
+            rig.manager->Update(dt, dt);
+            ASSERT_EQ(FMOD_OK, rig.manager->GetFMODSystem()->stepOutput(1));
+            if (game)
+                rig.channels->Update(dt);
+        };
+        frame(true);  // the output runs before the play
+        rig.channels->PlaySoundEx(1, false, nullptr, false, c.start, 1.0f, 1.0f, 0.0f, 0.0f, c.duration, ZE::Vector3(0, 0, 0), 0.0f);
+        ASSERT_EQ(rig.Active(), 1);
+        for (int i = 0; i < 150; ++i)
+        {
+            if (i == c.pauseFrame)
+            {
+                rig.channels->PauseAll();
+                for (int p = 0; p < c.pauseFrames; ++p)
+                    frame(false);
+                rig.channels->ResumeAll();
+            }
+            frame(true);
+        }
+        EXPECT_EQ(rig.Active(), 0) << "the frame step freed the voice";
+        // The heard samples: left channel, sounding where the tone is not at a zero.
+        const size_t frames = capture.samples.size() / 2;
+        std::vector<size_t> sounding;
+        for (size_t i = 0; i < frames; ++i)
+            if (std::fabs(capture.samples[i * 2]) > 1e-4f)
+                sounding.push_back(i);
+        ASSERT_FALSE(sounding.empty());
+        const size_t onset = 1024;  // the first block after the play
+        const size_t clip = kRate / 2;
+        const size_t first = static_cast<size_t>(std::lround(std::fmod(c.start, 0.5f) * kRate));
+        const size_t paused = c.pauseFrame < 0 ? 0 : static_cast<size_t>(c.pauseFrames) * 1024;
+        // The voice's elapsed time starts at the start wrapped into the clip.
+        const size_t heard = static_cast<size_t>(std::lround(c.duration * kRate)) - first;
+        EXPECT_LE(onset, sounding.front()) << c.start;
+        EXPECT_EQ(sounding.back() + 1 - onset - paused, heard) << "start " << c.start << " duration " << c.duration;
+        // Every sample is the clip's, looping without a seam; silence in the
+        // pause and after the end.
+        size_t played = 0;
+        const size_t pauseAt = onset + (c.pauseFrame < 0 ? frames : static_cast<size_t>(c.pauseFrame) * 1024);
+        for (size_t i = onset; i < frames; ++i)
+        {
+            const bool inPause = i >= pauseAt && i < pauseAt + paused;
+            const bool on = !inPause && played < heard;
+            const size_t k = (first + played) % clip;
+            const float want = on ? static_cast<float>(std::round(0.5 * std::sin(2.0 * M_PI * 440.0 * double(k) / kRate) * 32767.0) / 32768.0) : 0.0f;
+            ASSERT_NEAR(capture.samples[i * 2], want, 2.0f / 32768.0f) << "sample " << i << " start " << c.start;
+            played += on ? 1 : 0;
+        }
+    }
+}
+
 TEST(SoundChannels, FadesAndPitch)
 {
     SoundRig rig;

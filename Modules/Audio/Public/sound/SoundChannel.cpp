@@ -45,9 +45,17 @@ SoundChannelInstance::~SoundChannelInstance()
     m_Shared = nullptr;
 }
 
+bool SoundChannelInstance::HasEnded() const
+{
+    bool playing = false;
+    return m_FMODChannel && m_FMODChannel->isPlaying(&playing) == FMOD_OK && !playing;
+}
+
+FMOD::Channel* SoundChannelInstance::Voice() const { return HasEnded() ? nullptr : m_FMODChannel; }
+
 // Every setter: stored always; sent at once when bound, else marked dirty.
 #define BUFFER_OR_SEND(flag, call)        \
-    if (!m_FMODChannel)                   \
+    if (!Voice())                         \
     {                                     \
         m_Buffer.flag = true;             \
         m_Buffer.anyDirty = true;         \
@@ -63,7 +71,7 @@ FMOD_RESULT SoundChannelInstance::set3DAttributes(const FMOD_VECTOR* pos, const 
         m_Buffer.pos = *pos;
     if (vel)
         m_Buffer.vel = *vel;
-    if (!m_FMODChannel)
+    if (!Voice())
     {
         m_Buffer.posDirty |= pos != nullptr;
         m_Buffer.velDirty |= vel != nullptr;
@@ -79,7 +87,7 @@ FMOD_RESULT SoundChannelInstance::set3DMinMaxDistance(float minDist, float maxDi
     AUDIO_MAIN_THREAD_CHECK("FMOD_RESULT SoundChannelInstance::set3DMinMaxDistance(float, float)");
     m_Buffer.minDist = minDist;
     m_Buffer.maxDist = maxDist;
-    if (m_FMODChannel)
+    if (Voice())
     {
         minDist = minDist > 0.0f ? minDist : 0.0f;
         maxDist = std::max(maxDist, minDist);
@@ -117,7 +125,7 @@ FMOD_RESULT SoundChannelInstance::setDelay(FMOD_DELAYTYPE delaytype, unsigned in
         return FMOD_ERR_INVALID_PARAM;
     m_Buffer.delayhi[delaytype] = delayhi;
     m_Buffer.delaylo[delaytype] = delaylo;
-    if (!m_FMODChannel)
+    if (!Voice())
     {
         m_Buffer.delayhiDirty[delaytype] = m_Buffer.delayloDirty[delaytype] = true;
         m_Buffer.anyDirty = true;
@@ -174,7 +182,7 @@ FMOD_RESULT SoundChannelInstance::getReverbProperties(FMOD_REVERB_CHANNELPROPERT
     if (!reverbproperties)
         return FMOD_ERR_INVALID_PARAM;
     *reverbproperties = m_Buffer.reverbproperties;
-    if (!m_FMODChannel)
+    if (!Voice())
         return FMOD_OK;
     return CHANNEL_CHECK(m_FMODChannel->getReverbProperties(reverbproperties));
 }
@@ -190,7 +198,7 @@ FMOD_RESULT SoundChannelInstance::SetPositionPCM(unsigned int position)
 {
     AUDIO_MAIN_THREAD_CHECK("FMOD_RESULT SoundChannelInstance::SetPositionPCM(unsigned int)");
     m_Buffer.position_pcm = position;
-    if (!m_FMODChannel)
+    if (!Voice())
     {
         m_Buffer.positionDirty = m_Buffer.anyDirty = true;
         return FMOD_OK;
@@ -212,13 +220,15 @@ FMOD_RESULT SoundChannelInstance::GetPositionPCM(unsigned int* position_pcm)
         *position_pcm = m_Buffer.position_pcm;
         return FMOD_OK;
     }
+    if (HasEnded())
+        return FMOD_ERR_INVALID_HANDLE; // no place to read: callers fall back as for a stopped voice
     return CHANNEL_CHECK(m_FMODChannel->getPosition(position_pcm, FMOD_TIMEUNIT_PCM));
 }
 
 FMOD_RESULT SoundChannelInstance::isPlaying(bool* playing)
 {
     AUDIO_MAIN_THREAD_CHECK("FMOD_RESULT SoundChannelInstance::isPlaying(bool *)");
-    if (!m_FMODChannel)
+    if (!Voice())
     {
         *playing = false;
         return FMOD_OK;
@@ -229,7 +239,7 @@ FMOD_RESULT SoundChannelInstance::isPlaying(bool* playing)
 FMOD_RESULT SoundChannelInstance::isVirtual(bool* isVirtual)
 {
     AUDIO_MAIN_THREAD_CHECK("FMOD_RESULT SoundChannelInstance::isVirtual(bool *)");
-    if (!m_FMODChannel)
+    if (!Voice())
     {
         *isVirtual = true;
         return FMOD_OK;
@@ -240,7 +250,7 @@ FMOD_RESULT SoundChannelInstance::isVirtual(bool* isVirtual)
 void SoundChannelInstance::UpdateVolume()
 {
     AUDIO_MAIN_THREAD_CHECK("void SoundChannelInstance::UpdateVolume()");
-    if (!m_FMODChannel)
+    if (!Voice())
         return;
     const float mixVolume = m_DistanceAttenuation * m_Volume;
     CHANNEL_CHECK(m_FMODChannel->setVolume(mixVolume));
@@ -249,7 +259,7 @@ void SoundChannelInstance::UpdateVolume()
 void SoundChannelInstance::UpdatePitch()
 {
     AUDIO_MAIN_THREAD_CHECK("void SoundChannelInstance::UpdatePitch()");
-    if (!m_FMODChannel)
+    if (!Voice())
         return;
     CHANNEL_CHECK(m_FMODChannel->setFrequency(m_Pitch * m_DopplerPitch * m_BaseFrequency));
 }
@@ -257,7 +267,7 @@ void SoundChannelInstance::UpdatePitch()
 void SoundChannelInstance::UpdatePauseState()
 {
     AUDIO_MAIN_THREAD_CHECK("void SoundChannelInstance::UpdatePauseState()");
-    if (!m_FMODChannel)
+    if (!Voice())
         return;
     const bool paused = m_Paused;
     CHANNEL_CHECK(m_FMODChannel->setPaused(paused));

@@ -68,6 +68,9 @@ public:
     FMOD_RESULT GetPositionPCM(unsigned int* position);
     FMOD_RESULT isPlaying(bool* playing);
     FMOD_RESULT isVirtual(bool* isVirtual);
+    // The bound kit voice has finished but its end event has not run yet:
+    // the kit refuses every setting until then, so owners treat it as stopped.
+    bool HasEnded() const;
     void UpdateVolume();
     void UpdatePitch();
     void UpdatePauseState();
@@ -102,5 +105,8 @@ public:
     bool m_SourceSettingsSent = false;
 
 private:
+    // The bound kit voice while it can take settings; null before binding
+    // and once it ended.
+    FMOD::Channel* Voice() const;
     WeakPtr<SoundChannelInstance>::SharedData* m_Shared;
 };
