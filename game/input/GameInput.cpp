@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "game/input/AimVisuals.h"
 #include "game/input/InputKitManager.h"
 #include "game/input/InputSession.h"
 #include "game/flow/GameSessionState.h"
@@ -16,6 +17,7 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Application/Application.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Resources/Resources.h"
 
 namespace Game
@@ -416,6 +418,15 @@ Z::Vector2 GameInput::GetUsableHeightShare()
     Ref<ScreenMetrics> m = Services::GetScreenMetrics();
     const float view = static_cast<float>(std::max(m->GetViewHeight(), 1));
     return Z::Vector2((view - 192.0f * m->GetUiScale()) / view, view);
+}
+
+Z::Vector2 GameInput::WorldToCursor(Ref<Z::Camera> camera, Z::Vector3 point)
+{
+    if (camera == nullptr)
+        return Z::Vector2(0.0f, 0.0f);
+    Ref<ScreenMetrics> m = Services::GetScreenMetrics();
+    return AimVisuals::ViewportToCursor(camera->WorldToViewportPoint(point), camera->get_farClipPlane(),
+                                        static_cast<float>(m->GetViewWidth()), static_cast<float>(m->GetViewHeight()));
 }
 
 void GameInput::ConfigureAim(int32_t stateA, int32_t stateB, int32_t stateC, int32_t stateD, bool flagA, bool flagB, float timeLeft, float speed,

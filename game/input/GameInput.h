@@ -12,6 +12,11 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Vectors.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 
+namespace ZeruzEngine
+{
+struct Camera;
+}
+
 namespace inputkit
 {
 class Kit;
@@ -261,6 +266,10 @@ struct GameInput : System::Object
     float GetLockProgress();
     // The reticle root's screen position; the centre until the reticle exists.
     ZeruzEngine::Vector2 GetReticleRootPosition() { return ZeruzEngine::Vector2(0.0f, 0.0f); }
+
+    // View pixels from the view centre of a world point seen by the camera,
+    // or (0, 0) when the camera does not see it.
+    static ZeruzEngine::Vector2 WorldToCursor(Ref<ZeruzEngine::Camera> camera, ZeruzEngine::Vector3 point);
 
     // The same aim state by the names the camera and the HUD use.
     void EnsureSetup(bool light) { Setup(light); }
