@@ -142,5 +142,13 @@ Z::Color ReticleColour(Z::Color base, Z::Color rest, Z::Color lock, float restVa
 {
     return Z::Color::Lerp(Z::Color::Lerp(base, rest, restValue), lock, lockProgress);
 }
+TintChoice SelectTint(float aimTimeLeft, bool engaged, bool over, float charge, float release)
+{
+    if (aimTimeLeft > 0.0f && (engaged || over))
+        return TintChoice{TintKind::Engaged, charge};
+    if ((aimTimeLeft > 0.0f) || !over)
+        return TintChoice{TintKind::Release, release};
+    return TintChoice{TintKind::None, 0.0f};
+}
 }  // namespace AimVisuals
 }  // namespace Game

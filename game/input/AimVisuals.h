@@ -90,5 +90,20 @@ float StepRestValue(float rest, float restTime, float charge, float u, float res
 // rest value, then toward the lock ramp by the lock progress.
 ZeruzEngine::Color ReticleColour(ZeruzEngine::Color base, ZeruzEngine::Color rest, ZeruzEngine::Color lock, float restValue,
                                  float lockProgress);
+// The screen tint while aiming: the engaged ramp at the charge while the
+// window runs engaged or over, the release ramp at the release share while
+// it runs neither or has ended without being over; no tint otherwise.
+enum class TintKind
+{
+    None,
+    Engaged,
+    Release
+};
+struct TintChoice
+{
+    TintKind m_kind;
+    float m_fTime;
+};
+TintChoice SelectTint(float aimTimeLeft, bool engaged, bool over, float charge, float release);
 }  // namespace AimVisuals
 }  // namespace Game

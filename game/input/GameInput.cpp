@@ -6,6 +6,7 @@
 #include <string>
 
 #include "game/input/AimVisuals.h"
+#include "game/scene/Curves.h"
 #include "game/input/InputKitManager.h"
 #include "game/input/InputSession.h"
 #include "game/flow/GameSessionState.h"
@@ -850,6 +851,33 @@ bool GameInput::ActiveControllerIsType0()
     return c != nullptr && c->type() == inputkit::ControllerType::kKeyboard;
 }
 
+void GameInput::LateUpdate()
+{
+    UpdateRumble();
+    InputSession* session = InputSession::Get();
+    if (session->IsSuspended() || session->IsOverlayBusy())
+        return;
+    UpdateScreenTint();
+}
+
+void GameInput::UpdateScreenTint()
+{
+    const AimVisuals::TintChoice tint = AimVisuals::SelectTint(m_fAimTimeLeft, m_bAimEngaged, m_bAimOver, m_fAimCharge, m_fAimRelease);
+    CurveRGBA* curve = tint.m_kind == AimVisuals::TintKind::Engaged   ? m_hTintCurveEngaged.Get()
+                       : tint.m_kind == AimVisuals::TintKind::Release ? m_hTintCurveRelease.Get()
+                                                                      : nullptr;
+    if (curve != nullptr && curve->HasKeys() && tint.m_fTime < 1.0f)
+    {
+        InputSession::Get()->SetScreenTint(curve->Evaluate(tint.m_fTime));
+        m_bScreenTinted = true;
+    }
+    else if (m_bScreenTinted)
+    {
+        InputSession::Get()->ClearScreenTint();
+        m_bScreenTinted = false;
+    }
+}
+
 void GameInput::UpdateRumble()
 {
     const bool pulse = IsPulseRunning();
@@ -1019,6 +1047,8 @@ void Game::GameInput::rt_Describe(rt::ClassBuilder<GameInput>& b)
         .Field("m_bInputEnabled", &GameInput::m_bInputEnabled, rt::kFieldPrivate)
         .Field("m_bSwapMenuButtons", &GameInput::m_bSwapMenuButtons, rt::kFieldPrivate)
         .Field("m_bSetUp", &GameInput::m_bSetUp, rt::kFieldPrivate)
+        .Field("m_hTintCurveEngaged", &GameInput::m_hTintCurveEngaged, rt::kFieldPrivate)
+        .Field("m_hTintCurveRelease", &GameInput::m_hTintCurveRelease, rt::kFieldPrivate)
         .Field("m_hTargetIds", &GameInput::m_hTargetIds, rt::kFieldPrivate)
         .Field("m_hTargetMarkers", &GameInput::m_hTargetMarkers, rt::kFieldPrivate);
 }

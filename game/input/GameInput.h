@@ -29,6 +29,8 @@ struct InputEvent;
 
 namespace Game
 {
+struct CurveRGBA;
+
 // One marked target: its fill progress, whether it is fast (half size, fills
 // in half the time), the reticle position when it was marked and the
 // target's world object.
@@ -106,6 +108,9 @@ struct GameInput : System::Object
     float m_fAimFadeA, m_fAimFadeB, m_fAimFadeC, m_fAimGauge, m_fAimPower, m_fAimPromptValue;
     float m_fReticleAlpha;
     bool m_bScreenTinted;
+    // The screen tint's ramps while engaged and while releasing; none until
+    // the reticle is built from its tunables.
+    Ref<CurveRGBA> m_hTintCurveEngaged, m_hTintCurveRelease;
 
     // Marked targets.
     Ref<List<int32_t>> m_hTargetIds;
@@ -281,6 +286,11 @@ struct GameInput : System::Object
     bool IsHoldProgressAt(float fraction) { return IsAimChargeAtLeast(fraction); }
     bool IsSecondPromptActive() { return IsRingRunning(); }
     bool IsSecondPromptComplete() { return IsRingComplete(); }
+
+    // The late per-frame step: the vibration, then (unless suspended) the
+    // screen tint while aiming.
+    void LateUpdate();
+    void UpdateScreenTint();
 
     // Vibration.
     void TickRumble();

@@ -236,4 +236,24 @@ TEST(AimVisuals, TheRestValueRisesOnlyOnARestingFullChargeAndTheColourFollowsIt)
     EXPECT_FLOAT_EQ(locked.b, 0.5f);
     EXPECT_FLOAT_EQ(locked.a, 0.375f);
 }
+TEST(AimVisuals, TheTintFollowsTheWindowsState)
+{
+    struct Case
+    {
+        float timeLeft;
+        bool engaged, over;
+        TintKind kind;
+        float time;
+    };
+    const float charge = 0.25f, release = 0.75f;
+    for (const Case c : {Case{1.0f, true, false, TintKind::Engaged, charge}, Case{1.0f, false, true, TintKind::Engaged, charge},
+                         Case{1.0f, false, false, TintKind::Release, release}, Case{0.0f, false, false, TintKind::Release, release},
+                         Case{0.0f, true, false, TintKind::Release, release}, Case{0.0f, false, true, TintKind::None, 0.0f},
+                         Case{-1.0f, true, true, TintKind::None, 0.0f}})
+    {
+        const TintChoice t = SelectTint(c.timeLeft, c.engaged, c.over, charge, release);
+        EXPECT_EQ(t.m_kind, c.kind) << c.timeLeft << " " << c.engaged << " " << c.over;
+        EXPECT_FLOAT_EQ(t.m_fTime, c.time) << c.timeLeft << " " << c.engaged << " " << c.over;
+    }
+}
 }  // namespace
