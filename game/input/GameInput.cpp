@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string>
 
+#include "game/input/AimVisuals.h"
+#include "game/scene/Curves.h"
 #include "game/input/InputKitManager.h"
 #include "game/input/InputSession.h"
 #include "game/flow/GameSessionState.h"
@@ -16,6 +18,7 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Application/Application.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Resources/Resources.h"
 
 namespace Game
@@ -416,6 +419,15 @@ Z::Vector2 GameInput::GetUsableHeightShare()
     Ref<ScreenMetrics> m = Services::GetScreenMetrics();
     const float view = static_cast<float>(std::max(m->GetViewHeight(), 1));
     return Z::Vector2((view - 192.0f * m->GetUiScale()) / view, view);
+}
+
+Z::Vector2 GameInput::WorldToCursor(Ref<Z::Camera> camera, Z::Vector3 point)
+{
+    if (camera == nullptr)
+        return Z::Vector2(0.0f, 0.0f);
+    Ref<ScreenMetrics> m = Services::GetScreenMetrics();
+    return AimVisuals::ViewportToCursor(camera->WorldToViewportPoint(point), camera->get_farClipPlane(),
+                                        static_cast<float>(m->GetViewWidth()), static_cast<float>(m->GetViewHeight()));
 }
 
 void GameInput::ConfigureAim(int32_t stateA, int32_t stateB, int32_t stateC, int32_t stateD, bool flagA, bool flagB, float timeLeft, float speed,
@@ -839,6 +851,33 @@ bool GameInput::ActiveControllerIsType0()
     return c != nullptr && c->type() == inputkit::ControllerType::kKeyboard;
 }
 
+void GameInput::LateUpdate()
+{
+    UpdateRumble();
+    InputSession* session = InputSession::Get();
+    if (session->IsSuspended() || session->IsOverlayBusy())
+        return;
+    UpdateScreenTint();
+}
+
+void GameInput::UpdateScreenTint()
+{
+    const AimVisuals::TintChoice tint = AimVisuals::SelectTint(m_fAimTimeLeft, m_bAimEngaged, m_bAimOver, m_fAimCharge, m_fAimRelease);
+    CurveRGBA* curve = tint.m_kind == AimVisuals::TintKind::Engaged   ? m_hTintCurveEngaged.Get()
+                       : tint.m_kind == AimVisuals::TintKind::Release ? m_hTintCurveRelease.Get()
+                                                                      : nullptr;
+    if (curve != nullptr && curve->HasKeys() && tint.m_fTime < 1.0f)
+    {
+        InputSession::Get()->SetScreenTint(curve->Evaluate(tint.m_fTime));
+        m_bScreenTinted = true;
+    }
+    else if (m_bScreenTinted)
+    {
+        InputSession::Get()->ClearScreenTint();
+        m_bScreenTinted = false;
+    }
+}
+
 void GameInput::UpdateRumble()
 {
     const bool pulse = IsPulseRunning();
@@ -1008,6 +1047,8 @@ void Game::GameInput::rt_Describe(rt::ClassBuilder<GameInput>& b)
         .Field("m_bInputEnabled", &GameInput::m_bInputEnabled, rt::kFieldPrivate)
         .Field("m_bSwapMenuButtons", &GameInput::m_bSwapMenuButtons, rt::kFieldPrivate)
         .Field("m_bSetUp", &GameInput::m_bSetUp, rt::kFieldPrivate)
+        .Field("m_hTintCurveEngaged", &GameInput::m_hTintCurveEngaged, rt::kFieldPrivate)
+        .Field("m_hTintCurveRelease", &GameInput::m_hTintCurveRelease, rt::kFieldPrivate)
         .Field("m_hTargetIds", &GameInput::m_hTargetIds, rt::kFieldPrivate)
         .Field("m_hTargetMarkers", &GameInput::m_hTargetMarkers, rt::kFieldPrivate);
 }

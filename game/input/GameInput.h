@@ -12,6 +12,11 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Vectors.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 
+namespace ZeruzEngine
+{
+struct Camera;
+}
+
 namespace inputkit
 {
 class Kit;
@@ -24,6 +29,8 @@ struct InputEvent;
 
 namespace Game
 {
+struct CurveRGBA;
+
 // One marked target: its fill progress, whether it is fast (half size, fills
 // in half the time), the reticle position when it was marked and the
 // target's world object.
@@ -101,6 +108,9 @@ struct GameInput : System::Object
     float m_fAimFadeA, m_fAimFadeB, m_fAimFadeC, m_fAimGauge, m_fAimPower, m_fAimPromptValue;
     float m_fReticleAlpha;
     bool m_bScreenTinted;
+    // The screen tint's ramps while engaged and while releasing; none until
+    // the reticle is built from its tunables.
+    Ref<CurveRGBA> m_hTintCurveEngaged, m_hTintCurveRelease;
 
     // Marked targets.
     Ref<List<int32_t>> m_hTargetIds;
@@ -262,6 +272,10 @@ struct GameInput : System::Object
     // The reticle root's screen position; the centre until the reticle exists.
     ZeruzEngine::Vector2 GetReticleRootPosition() { return ZeruzEngine::Vector2(0.0f, 0.0f); }
 
+    // View pixels from the view centre of a world point seen by the camera,
+    // or (0, 0) when the camera does not see it.
+    static ZeruzEngine::Vector2 WorldToCursor(Ref<ZeruzEngine::Camera> camera, ZeruzEngine::Vector3 point);
+
     // The same aim state by the names the camera and the HUD use.
     void EnsureSetup(bool light) { Setup(light); }
     float GetLookDeflectionX() { return GetLookBendX(); }
@@ -272,6 +286,11 @@ struct GameInput : System::Object
     bool IsHoldProgressAt(float fraction) { return IsAimChargeAtLeast(fraction); }
     bool IsSecondPromptActive() { return IsRingRunning(); }
     bool IsSecondPromptComplete() { return IsRingComplete(); }
+
+    // The late per-frame step: the vibration, then (unless suspended) the
+    // screen tint while aiming.
+    void LateUpdate();
+    void UpdateScreenTint();
 
     // Vibration.
     void TickRumble();

@@ -3,6 +3,7 @@
 #include "game/character/Character.h"
 #include "game/character/CharacterParts.h"
 #include "game/flow/GameSessionState.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
 #include "game/flow/LevelRunner.h"
 #include "game/services/Services.h"
 
@@ -61,6 +62,36 @@ bool InputSession::IsPresentationModeA() { return false; }
 bool InputSession::IsStrikeBlocked() { return false; }
 float InputSession::GetAimSpeedFactor() { return 1.0f; }
 void InputSession::ShowTextPopup(int32_t, int32_t) {}
+
+bool InputSession::IsOverlayBusy() { return false; }
+
+namespace
+{
+// The overlay shader's tint amount and colour.
+constexpr const char kTintAmountProperty[] = "_AimTintAmount";
+constexpr const char kTintColourProperty[] = "_AimTintColor";
+
+ZeruzEngine::Material* OverlayMaterial()
+{
+    GameSessionState* s = Session();
+    return s != nullptr ? s->GetGameViewMaterial().Get() : nullptr;
+}
+}  // namespace
+
+void InputSession::SetScreenTint(ZeruzEngine::Color colour)
+{
+    if (ZeruzEngine::Material* m = OverlayMaterial())
+    {
+        m->SetFloat(rt::NewString(kTintAmountProperty), colour.a);
+        m->SetColor(rt::NewString(kTintColourProperty), colour);
+    }
+}
+
+void InputSession::ClearScreenTint()
+{
+    if (ZeruzEngine::Material* m = OverlayMaterial())
+        m->SetFloat(rt::NewString(kTintAmountProperty), 0.0f);
+}
 
 bool InputSession::HasPlayer()
 {

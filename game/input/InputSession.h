@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/managed/Corlib.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Color.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Vectors.h"
 
 namespace Game
@@ -35,6 +36,12 @@ struct InputSession : System::Object
     virtual bool IsPlayerInSlowRide();
     // The player's model rests in its stored animator state.
     virtual bool IsPlayerModelInStoredState();
+
+    // The game view's overlay: whether another effect holds it, and the
+    // aim tint laid over it (its amount and colour) or taken off.
+    virtual bool IsOverlayBusy();
+    virtual void SetScreenTint(ZeruzEngine::Color colour);
+    virtual void ClearScreenTint();
 
     static InputSession* Get();
     // Replaces the answers (null restores the session's own).

@@ -11,10 +11,14 @@
 #include "game/camera/GameViewEffects.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
+#include "game/input/GameInput.h"
+#include "game/services/ScreenMetrics.h"
 #include "game/scene/SceneNode.h"
 #include "game/scene/TransformState.h"
 #include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
+#include "tests/game/flow/FixedScreen.h"
 #include "tests/game/scene/SceneFixture.h"
 
 namespace scenefixture
@@ -407,6 +411,52 @@ TEST_F(GameCameraTest, RunnerAccessorsAnswerItsRootAndItsOwnSession)
     EXPECT_EQ(m_Runner->GetSession().Get(), static_cast<Game::GameSessionState*>(alternate.Get()));
     m_Runner->m_bAltSession = false;
     Game::Services::m_hAlternateSession = previous;
+}
+
+// The input service's cursor of a world point seen by a real camera.
+class AimCursorTest : public SceneUtilFixture
+{
+protected:
+    // The cameras need a screen to project onto.
+    void SetUp() override
+    {
+        SceneUtilFixture::SetUp();
+        m_Screen = gametest::InstallFixedScreen();
+    }
+    void TearDown() override
+    {
+        gametest::RestoreScreen(m_Screen);
+        SceneUtilFixture::TearDown();
+    }
+    void* m_Screen = nullptr;
+};
+
+TEST_F(AimCursorTest, WorldPointsMapToViewPixelsOnlyWhereTheCameraSeesThem)
+{
+    Ref<Game::ScreenMetrics> m = Game::Services::GetScreenMetrics();
+    m->SetViewWidth(1920);
+    m->SetViewHeight(1080);
+    // An orthographic camera at the origin looking down +z, 5 units to the
+    // top edge: world y maps to viewport 0.5 + y / 10 whatever the aspect.
+    Ref<ZeruzEngine::GameObject> go = rt::New<ZeruzEngine::GameObject>(rt::NewString("AimCamera"));
+    Ref<ZeruzEngine::Camera> camera = go->AddComponent<ZeruzEngine::Camera>();
+    camera->set_orthographic(true);
+    camera->set_orthographicSize(5.0f);
+    camera->set_farClipPlane(50.0f);
+    struct Case
+    {
+        float y, z, cursorY;
+    };
+    for (const Case c : {Case{2.5f, 10.0f, 0.25f * 1080.0f}, Case{-4.0f, 10.0f, -0.4f * 1080.0f}, Case{0.0f, 10.0f, 0.0f},
+                         // behind the camera, above the view, past the far plane
+                         Case{2.5f, -10.0f, 0.0f}, Case{6.0f, 10.0f, 0.0f}, Case{2.5f, 60.0f, 0.0f}})
+    {
+        const ZeruzEngine::Vector2 p = Game::GameInput::WorldToCursor(camera, ZeruzEngine::Vector3(0.0f, c.y, c.z));
+        EXPECT_NEAR(p.x, 0.0f, 1e-3f) << c.y << " " << c.z;
+        EXPECT_NEAR(p.y, c.cursorY, 1e-2f) << c.y << " " << c.z;
+    }
+    EXPECT_EQ(Game::GameInput::WorldToCursor(nullptr, ZeruzEngine::Vector3(0.0f, 1.0f, 10.0f)).y, 0.0f);
+    ZeruzEngine::Object::DestroyImmediate(go.Get());
 }
 }  // namespace
 }  // namespace scenefixture

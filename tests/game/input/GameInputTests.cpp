@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "game/flow/GameSessionState.h"
 #include "game/input/GameInput.h"
+#include "game/scene/Curves.h"
 #include "game/input/InputKitManager.h"
 #include "game/services/ReactionTable.h"
 #include "game/services/SaveData.h"
@@ -636,6 +637,73 @@ TEST_F(GameInputTest, TheRingWaitsOutItsDelayFillsAndCloses)
     EXPECT_TRUE(input->m_bRingDone);
     EXPECT_EQ(input->m_fRingAlpha, 0.0f);
     EXPECT_EQ(input->m_fRingClose, 1.0f);
+}
+
+TEST_F(GameInputTest, TheLateStepTintsTheScreenWhileAimingAndClearsItOnce)
+{
+    // One-colour ramps: the engaged tint and the release tint.
+    auto ramp = [](ZeruzEngine::Color c) {
+        Ref<CurveRGBA> curve = rt::New<CurveRGBA>();
+        Ref<rt::Array<ZeruzEngine::Color>> colours = rt::NewArray<ZeruzEngine::Color>(1);
+        (*colours)[0] = c;
+        curve->SetFromColors(colours, 1.0f);
+        return curve;
+    };
+    const ZeruzEngine::Color engaged(1.0f, 0.0f, 0.0f, 0.4f), release(0.0f, 0.0f, 1.0f, 0.2f);
+    input->m_hTintCurveEngaged = ramp(engaged);
+    input->m_hTintCurveRelease = ramp(release);
+
+    // A window running engaged (a new service's window counts as over).
+    input->m_fAimTimeLeft = 1.0f;
+    input->m_bAimEngaged = true;
+    input->m_bAimOver = false;
+    input->m_fAimCharge = 0.5f;
+    input->LateUpdate();
+    EXPECT_TRUE(input->m_bScreenTinted);
+    EXPECT_FLOAT_EQ(session->tintAmount, 0.4f);
+    EXPECT_FLOAT_EQ(session->tintColour.r, 1.0f);
+
+    // Running, neither engaged nor over: the release ramp.
+    input->m_bAimEngaged = false;
+    input->m_fAimRelease = 0.3f;
+    input->LateUpdate();
+    EXPECT_FLOAT_EQ(session->tintAmount, 0.2f);
+    EXPECT_FLOAT_EQ(session->tintColour.b, 1.0f);
+
+    // A busy overlay or a suspended session keeps the tint as it was.
+    const int32_t sets = session->tintSets;
+    session->overlayBusy = true;
+    input->m_fAimRelease = 1.0f;
+    input->LateUpdate();
+    session->overlayBusy = false;
+    session->suspended = true;
+    input->LateUpdate();
+    session->suspended = false;
+    EXPECT_EQ(session->tintSets, sets);
+    EXPECT_EQ(session->tintClears, 0);
+
+    // A full release share ends the tint: cleared once, not again.
+    input->LateUpdate();
+    EXPECT_FALSE(input->m_bScreenTinted);
+    EXPECT_EQ(session->tintClears, 1);
+    EXPECT_EQ(session->tintAmount, 0.0f);
+    input->LateUpdate();
+    EXPECT_EQ(session->tintClears, 1);
+
+    // Window ended while over: no tint, a tinted screen clears next time.
+    input->m_fAimRelease = 0.5f;
+    input->LateUpdate();
+    EXPECT_TRUE(input->m_bScreenTinted);
+    input->m_fAimTimeLeft = 0.0f;
+    input->m_bAimOver = true;
+    input->LateUpdate();
+    EXPECT_FALSE(input->m_bScreenTinted);
+    EXPECT_EQ(session->tintClears, 2);
+    // Ended without being over: the release ramp again.
+    input->m_bAimOver = false;
+    input->LateUpdate();
+    EXPECT_TRUE(input->m_bScreenTinted);
+    EXPECT_FLOAT_EQ(session->tintAmount, 0.2f);
 }
 
 TEST_F(GameInputTest, KitManagerRefusesAMalformedTable)

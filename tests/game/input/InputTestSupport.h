@@ -32,6 +32,23 @@ struct TestSession : Game::InputSession
         popupKind = kind;
         popupValue = value;
     }
+    // The overlay tint as the session's overlay material would hold it.
+    bool overlayBusy = false;
+    int32_t tintSets = 0, tintClears = 0;
+    float tintAmount = 0.0f;
+    ZeruzEngine::Color tintColour{0.0f, 0.0f, 0.0f, 0.0f};
+    bool IsOverlayBusy() override { return overlayBusy; }
+    void SetScreenTint(ZeruzEngine::Color colour) override
+    {
+        ++tintSets;
+        tintAmount = colour.a;
+        tintColour = colour;
+    }
+    void ClearScreenTint() override
+    {
+        ++tintClears;
+        tintAmount = 0.0f;
+    }
     ZERUZ_CLASS(TestSession, Game::InputSession, "Game.dll", "GameTests", "TestSession") {}
 };
 
