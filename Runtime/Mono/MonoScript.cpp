@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <vector>
 #include <string>
 
 #include "Runtime/Logging/LogAssert.h"
@@ -236,6 +238,67 @@ ScriptingObjectPtr InstanceIDToScriptingObjectForTransfer(int32_t instanceID, ui
     // answers the one it already read) and the read fills it in later, so
     // the reference gets its wrapper now.
     return GetOrCreateScriptingWrapper(Object::IDToPointerOrLoad(instanceID, true));
+}
+
+namespace
+{
+struct DeferredScriptReference
+{
+    ScriptingGCHandle holder;  // strong: the slot's memory stays valid
+    size_t offset = 0;
+    int32_t target = 0;
+};
+std::mutex s_DeferredLock;
+std::vector<DeferredScriptReference> s_Deferred;
+}  // namespace
+
+void DeferScriptReferenceIfUnread(ScriptingObjectPtr holder, ScriptingObjectPtr* slot, int32_t instanceID, uint32_t transferFlags)
+{
+    if (holder == nullptr || slot == nullptr || *slot != nullptr || instanceID == 0)
+        return;
+    Object* target = nullptr;
+    {
+        ObjectRegistryLock lock;
+        target = FindLiveObject(instanceID);
+    }
+    // The reference was just looked up, so an object of the file being read
+    // is already produced: this answers it without loading anything.
+    if (target == nullptr && (transferFlags & kLoadingFromPersistentManager) != 0)
+        target = Object::IDToPointerOrLoad(instanceID, true);
+    if (target == nullptr || !target->IsScriptComponent() || target->GetCachedScriptingObject() != nullptr)
+        return;
+    DeferredScriptReference entry;
+    ScriptingGCHandleAcquireStrong(entry.holder, holder);
+    entry.offset = static_cast<size_t>(reinterpret_cast<uint8_t*>(slot) - static_cast<uint8_t*>(holder));
+    entry.target = instanceID;
+    std::lock_guard<std::mutex> lock(s_DeferredLock);
+    s_Deferred.push_back(entry);
+}
+
+void ResolveDeferredScriptReferences(Object& target)
+{
+    ScriptingObjectPtr instance = target.GetCachedScriptingObject();
+    if (instance == nullptr)
+        return;
+    std::vector<DeferredScriptReference> ready;
+    {
+        std::lock_guard<std::mutex> lock(s_DeferredLock);
+        if (s_Deferred.empty())
+            return;
+        const int32_t id = target.GetInstanceID();
+        auto waiting = std::stable_partition(s_Deferred.begin(), s_Deferred.end(), [id](const DeferredScriptReference& e) { return e.target != id; });
+        ready.assign(waiting, s_Deferred.end());
+        s_Deferred.erase(waiting, s_Deferred.end());
+    }
+    for (DeferredScriptReference& entry : ready)
+    {
+        ScriptingObjectPtr holder = entry.holder.target;
+        ScriptingObjectPtr* slot = reinterpret_cast<ScriptingObjectPtr*>(static_cast<uint8_t*>(holder) + entry.offset);
+        // A slot set since (the holder read again) keeps its newer value.
+        if (holder != nullptr && *slot == nullptr)
+            *slot = instance;
+        ScriptingGCHandleRelease(entry.holder);
+    }
 }
 
 void RegisterMonoScriptClass()

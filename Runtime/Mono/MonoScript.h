@@ -84,4 +84,12 @@ core::string BehaviourInvalidScriptMessage(int32_t scriptType, const core::strin
 // object not loaded yet is produced by the persistent manager, unread.
 ScriptingObjectPtr InstanceIDToScriptingObjectForTransfer(int32_t instanceID, uint32_t transferFlags);
 
+// A reference to a script component that is not read yet (a later object of
+// the same file) has no managed object to point at: the slot (inside the
+// managed object holder) is remembered and filled once that component has
+// its instance, so the order objects are read in loses no reference.
+void DeferScriptReferenceIfUnread(ScriptingObjectPtr holder, ScriptingObjectPtr* slot, int32_t instanceID, uint32_t transferFlags);
+// Fills the slots waiting for this script component's instance.
+void ResolveDeferredScriptReferences(Object& target);
+
 void RegisterMonoScriptClass();

@@ -98,6 +98,7 @@ void SerializableManagedRef::RebuildInstance(Object* host, ScriptingClassPtr kla
     if (instance != nullptr && ScriptingObjectGetClass(instance) == cacheClass)
     {
         ConnectScriptingWrapperToObject(host, instance);
+        ResolveDeferredScriptReferences(*host);
         return;
     }
     ScriptingExceptionPtr exception = nullptr;
@@ -109,6 +110,8 @@ void SerializableManagedRef::RebuildInstance(Object* host, ScriptingClassPtr kla
         const std::string name = GetScriptFullClassName();
         DebugStringToFileFormat(__FILE__, __LINE__, kScriptingWarning, "The script '%s' could not be instantiated!", name.c_str());
     }
+    else
+        ResolveDeferredScriptReferences(*host);
 }
 
 void SerializableManagedRef::ValidateScript(Object*) {}

@@ -614,6 +614,14 @@ ScriptingObjectPtr ObjectOfID(int32_t id, uint32_t flags)
     return id == 0 ? nullptr : InstanceIDToScriptingObjectForTransfer(id, flags);
 }
 
+// A read reference; one to a script component read later in the file is
+// filled in when that component gets its instance.
+void ReadReference(ScriptingObjectPtr holder, ScriptingObjectPtr* slot, int32_t id, uint32_t flags)
+{
+    *slot = ObjectOfID(id, flags);
+    DeferScriptReferenceIfUnread(holder, slot, id, flags);
+}
+
 std::string ReferenceTypeName(ScriptingClassPtr klass)
 {
     return std::string("PPtr<$") + (klass != nullptr ? ScriptingClassGetName(klass) : "") + ">";
@@ -630,7 +638,7 @@ void TransferObjectReference(const SerializationCommandArgs& a, SerializationCom
         id = 0;
         t.TransferPPtr(id);
         if (slot != nullptr)
-            *slot = ObjectOfID(id, t.GetFlags());
+            ReadReference(static_cast<ScriptingObjectPtr>(c.base), slot, id, t.GetFlags());
     }
     else if constexpr (KindOf<Tr>() == kSerializationKindStreamedWriter)
         t.TransferPPtr(id);
@@ -647,7 +655,7 @@ void TransferObjectReference(const SerializationCommandArgs& a, SerializationCom
             conversion(&id, t);
         t.EndTransfer();
         if (t.DidReadLastProperty() && slot != nullptr)
-            *slot = ObjectOfID(id, t.GetFlags());
+            ReadReference(static_cast<ScriptingObjectPtr>(c.base), slot, id, t.GetFlags());
     }
     else if constexpr (KindOf<Tr>() == kSerializationKindTypeTree)
     {
@@ -764,7 +772,12 @@ void TransferObjectReferenceArray(const SerializationCommandArgs& a, Serializati
         ref.length = count;
     }
     for (int32_t i = 0; i < count; ++i)
+    {
         ScriptingArraySetElement(ref.array, i, ObjectOfID(ids[i], t.GetFlags()));
+        if constexpr (Tr::IsReading())
+            DeferScriptReferenceIfUnread(ref.array, static_cast<ScriptingObjectPtr*>(ScriptingArrayElementPtr(ref.array, i, sizeof(void*))), ids[i],
+                                         t.GetFlags());
+    }
 }
 
 // --- structure: nested objects, arrays, lists -------------------------------------

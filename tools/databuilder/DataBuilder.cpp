@@ -281,6 +281,37 @@ public:
         return true;
     }
 
+    // A script component's "script" lines, taken out of its fields.
+    bool ApplyScriptLines(PendingFile& file, PendingObject& pending)
+    {
+        MonoBehaviour* behaviour = pending.applied ? nullptr : dynamic_cast<MonoBehaviour*>(pending.object);
+        if (behaviour == nullptr)
+            return true;
+        auto& fields = pending.fields;
+        // A field before the script stays where it is, to be refused.
+        for (const auto& [key, values] : fields)
+            if (key == "script")
+                break;
+            else if (key == "field" || key == "style")
+                return true;
+        for (auto it = fields.begin(); it != fields.end();)
+        {
+            if (it->first != "script")
+            {
+                ++it;
+                continue;
+            }
+            if (!ApplyField(file, behaviour, it->first, it->second))
+            {
+                if (error.empty())
+                    error = std::string("unknown or malformed field 'script' for ") + behaviour->GetClassName();
+                return false;
+            }
+            it = fields.erase(it);
+        }
+        return true;
+    }
+
 private:
     std::set<std::pair<const Object*, std::string>> m_RegistryReferences;
 
@@ -1305,6 +1336,11 @@ bool WriteFile(std::vector<PendingFile>& files, PendingFile& file, const std::st
     for (PendingObject& p : file.objects)
         if (Transform* t = dynamic_cast<Transform*>(p.object))
             t->AwakeFromLoad(0);
+    // Every script component has its instance before any field is set, so
+    // a field may name a script component described after it.
+    for (PendingObject& p : file.objects)
+        if (!builder.ApplyScriptLines(file, p))
+            return error = "line " + std::to_string(p.line) + ": " + builder.error, false;
     for (PendingObject& p : file.objects)
         if (dynamic_cast<GameObject*>(p.object) == nullptr && !builder.Apply(file, p))
             return error = "line " + std::to_string(p.line) + ": " + builder.error, false;

@@ -129,7 +129,44 @@ struct LoadoutLite : ZeruzEngine::MonoBehaviour
     ZERUZ_CLASS(LoadoutLite, ZeruzEngine::MonoBehaviour, "Game.dll", "SceneTest", "LoadoutLite") { b.Field("count", &LoadoutLite::count); }
 };
 
+struct Relay;
+struct RelayHolder : System::Object
+{
+    Ref<Relay> relay;
+    ZERUZ_CLASS(RelayHolder, System::Object, "Game.dll", "SceneTest", "RelayHolder")
+    {
+        b.Field("relay", &RelayHolder::relay).Flags(rt::kClassSerializable);
+    }
+};
+
+// Script components naming each other, whichever is read first; the gains
+// the constructor sets stand unless the description gives them.
+struct Relay : ZeruzEngine::MonoBehaviour
+{
+    Ref<Relay> next;
+    Ref<List<Ref<Relay>>> peers;
+    Ref<RelayHolder> held;
+    float gain;
+    float trim;
+    void Ctor()
+    {
+        gain = 65.0f;
+        trim = 1.0f;
+    }
+    ZERUZ_CLASS(Relay, ZeruzEngine::MonoBehaviour, "Game.dll", "SceneTest", "Relay")
+    {
+        b.Field("next", &Relay::next)
+            .Field("peers", &Relay::peers)
+            .Field("held", &Relay::held)
+            .Field("gain", &Relay::gain)
+            .Field("trim", &Relay::trim)
+            .Ctor<&Relay::Ctor>();
+    }
+};
+
 }  // namespace scenescript
+ZERUZ_REGISTER(scenescript::RelayHolder)
+ZERUZ_REGISTER(scenescript::Relay)
 ZERUZ_REGISTER(scenescript::Waypoint)
 ZERUZ_REGISTER(scenescript::Settings)
 ZERUZ_REGISTER(scenescript::Loadout)
@@ -318,6 +355,58 @@ TEST_F(ScriptSceneTest, FieldsWrittenByTheBuilderReadBackOnTheLoadingThread)
         EXPECT_EQ(CachedObject(reinterpret_cast<ScriptingObjectPtr>(l->allies->get_Item(0).Get())), sidekick);
         EXPECT_EQ(CachedObject(reinterpret_cast<ScriptingObjectPtr>(l->allies->get_Item(1).Get())), hero);
         EXPECT_EQ(CachedObject(reinterpret_cast<ScriptingObjectPtr>(l->anchor.Get())), sidekick->QueryComponent<Transform>());
+    }
+}
+
+// Objects are read in ID order, so the first component's references name
+// one that has no instance yet when they are read; they are filled in once
+// it has one.  Fields the description leaves out keep the constructor's
+// values.
+TEST_F(ScriptSceneTest, ScriptReferencesToLaterComponentsOfTheFileReadBack)
+{
+    for (bool typeTrees : {true, false})
+    {
+        SCOPED_TRACE(typeTrees ? "with type trees" : "without type trees");
+        TearDown();
+        SetUp();
+        Build(ScriptFile("Relay") + "file level0\n" + (typeTrees ? "" : "typetrees 0\n") +
+              "external scripts.assets\n"
+              "object 1 GameObject\nname First\nactive 1\ncomponent 2\ncomponent 3\n"
+              "object 2 Transform\n"
+              "object 3 MonoBehaviour\nscript 1:1\nfield next 9\nfield peers 9 3 9\nfield held.relay 9\nfield trim 0.5\n"
+              "object 7 GameObject\nname Second\nactive 1\ncomponent 8\ncomponent 9\n"
+              "object 8 Transform\n"
+              "object 9 MonoBehaviour\nscript 1:1\nfield next 3\nfield peers 3\nfield held.relay 3\n");
+        behaviourtest::LogCapture log;
+        ASSERT_NE(Load(), nullptr);
+        for (const auto& e : log.Entries())
+            ADD_FAILURE() << "unexpected log entry: " << e.message;
+        MonoBehaviour* first = ScriptOf(FindGameObject("First"));
+        MonoBehaviour* second = ScriptOf(FindGameObject("Second"));
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        Relay* a = reinterpret_cast<Relay*>(first->GetInstance());
+        Relay* b = reinterpret_cast<Relay*>(second->GetInstance());
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        // Forwards: a field, list elements and a nested record's field.
+        EXPECT_EQ(a->next.Get(), b);
+        ASSERT_EQ(a->peers->get_Count(), 3);
+        EXPECT_EQ(a->peers->get_Item(0).Get(), b);
+        EXPECT_EQ(a->peers->get_Item(1).Get(), a);
+        EXPECT_EQ(a->peers->get_Item(2).Get(), b);
+        ASSERT_NE(a->held.Get(), nullptr);
+        EXPECT_EQ(a->held->relay.Get(), b);
+        // Backwards, which never depended on the order.
+        EXPECT_EQ(b->next.Get(), a);
+        ASSERT_EQ(b->peers->get_Count(), 1);
+        EXPECT_EQ(b->peers->get_Item(0).Get(), a);
+        EXPECT_EQ(b->held->relay.Get(), a);
+        // The constructor's values where the description gives none.
+        EXPECT_FLOAT_EQ(a->gain, 65.0f);
+        EXPECT_FLOAT_EQ(a->trim, 0.5f);
+        EXPECT_FLOAT_EQ(b->gain, 65.0f);
+        EXPECT_FLOAT_EQ(b->trim, 1.0f);
     }
 }
 
