@@ -13,6 +13,8 @@
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
 #include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 
 namespace Game
 {
@@ -84,9 +86,10 @@ void DemoLevelProbe::Update()
     m_iLastSecond = second;
     const float music = r->m_hMusicSource != nullptr ? r->m_hMusicSource->get_time() : -1.0f;
     const int playing = r->m_hMusicSource != nullptr && r->m_hMusicSource->get_isPlaying() ? 1 : 0;
-    DemoLogF(kLevelProbeLogPrefix, "level second %d level=%.9g music=%.9g playing=%d beat=%d pulse=%.9g time=%.9g", static_cast<int>(second),
-             DemoLogNumber(r->GetLevelTime(false)), DemoLogNumber(music), playing, static_cast<int>(r->GetBeatIndex()), DemoLogNumber(r->GetBeatPulseValue()),
-             DemoLogNumber(ZeruzEngine::Time::get_time()));
+    DemoLogF(kLevelProbeLogPrefix, "level second %d level=%.9g music=%.9g playing=%d beat=%d pulse=%.9g time=%.9g lamp=%.9g marker=%d",
+             static_cast<int>(second), DemoLogNumber(r->GetLevelTime(false)), DemoLogNumber(music), playing, static_cast<int>(r->GetBeatIndex()),
+             DemoLogNumber(r->GetBeatPulseValue()), DemoLogNumber(ZeruzEngine::Time::get_time()),
+             DemoLogNumber(lamp != nullptr ? lamp->get_localPosition().y : -1.0f), marker != nullptr && marker->get_activeSelf() ? 1 : 0);
 }
 }  // namespace Game
 
@@ -94,6 +97,8 @@ void Game::DemoLevelProbe::rt_Describe(rt::ClassBuilder<DemoLevelProbe>& b)
 {
     b.Ctor<&DemoLevelProbe::Ctor>()
         .Field("runner", &DemoLevelProbe::runner)
+        .Field("lamp", &DemoLevelProbe::lamp)
+        .Field("marker", &DemoLevelProbe::marker)
         .Field("m_bStarted", &DemoLevelProbe::m_bStarted, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_iLastSecond", &DemoLevelProbe::m_iLastSecond, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Method<&DemoLevelProbe::Update>("Update");

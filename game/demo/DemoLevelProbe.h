@@ -17,6 +17,9 @@ inline constexpr const char kLevelProbeLogPrefix[] = "[DemoLevelProbe] ";
 struct DemoLevelProbe : ZeruzEngine::MonoBehaviour
 {
     rt::Ref<LevelRunner> runner;
+    // Scene objects the timeline moves and switches, logged each second.
+    rt::Ref<ZeruzEngine::Transform> lamp;
+    rt::Ref<ZeruzEngine::GameObject> marker;
     bool m_bStarted;
     // The last whole level second logged.
     int32_t m_iLastSecond;

@@ -1,7 +1,7 @@
 // The level runner's one-time compilation of its authored events into the
 // objects the level runs on.  Kinds whose run-time parts are not built yet
 // compile to nothing: trigger props (event triggers of kinds 1 and 3),
-// slot animation states, attachments, ramps, effect components, sounds,
+// slot animation states, attachments, ramps, effect components,
 // track objects, captions, music and hold elements, HUD items,
 // text styles and the player animations.
 #include <algorithm>
@@ -259,8 +259,44 @@ void LevelRunner::CompileEvent(int32_t order, const TimelineSortKey* keys, int32
         element->m_fDuration = duration;
         return element;
     };
+    const int32_t params = event->m_aParams->get_Count();
     switch (event->m_iKind)
     {
+    case 1:
+        // An object's animator state: the object, state name and layer
+        // first, then the state's clip (its length and loop) and the
+        // cross-fade; a clip without length makes nothing.
+        if (params >= 2)
+        {
+            Ref<Z::Transform> object = TransformOf(p(0)->m_hObject);
+            Ref<Z::AnimationClip> clip = rt::Cast<Z::AnimationClip>(p(1)->m_hObject);
+            Ref<Z::Animator> animator = object != nullptr ? object->get_gameObject()->GetComponent<Z::Animator>() : nullptr;
+            if (animator != nullptr && clip != nullptr && clip->get_length() > 0.0f)
+                linked(t, LevelElement::kNoMode)
+                    ->SetUpAnimatorState(animator, Z::Animator::StringToHash(p(0)->m_sName.Get()), p(0)->m_iValue, clip->get_isLooping(),
+                                         clip->get_length(), p(1)->m_fValue);
+        }
+        break;
+    case 11:
+        // An object switched on or off.
+        if (params >= 1)
+            if (Ref<Z::Transform> object = TransformOf(p(0)->m_hObject); object != nullptr)
+                linked(t, LevelElement::kNoMode)->SetUpActivation(object->get_gameObject(), p(0)->m_bFlag);
+        break;
+    case 12:
+    {
+        // A sound: its id, then how it is anchored (0 nothing to follow,
+        // 1 the controlled player, 2 the player the third value names, 3
+        // the first parameter's object).
+        if (params < 2)
+            break;
+        const int32_t anchor = p(1)->m_iValue;
+        const int32_t player = anchor == 1 ? 0 : anchor == 2 && params >= 3 ? p(2)->m_iValue : -1;
+        if ((anchor == 1 || anchor == 2) && (player < 0 || !HasSlot(player)))
+            break;
+        linked(t, LevelElement::kNoMode)->SetUpSound(p(0)->m_iValue, player, anchor == 3 ? TransformOf(p(0)->m_hObject) : nullptr, event->m_hSoundCue);
+        break;
+    }
     case 4:
         if (HasSlot(p(0)->m_iValue))
         {

@@ -3,14 +3,21 @@
 #include "game/flow/LevelRunner.h"
 #include <cmath>
 
+#include "game/character/Character.h"
 #include "game/flow/FrameTime.h"
+#include "game/flow/GameSessionState.h"
+#include "game/flow/SoundChannelManager.h"
+#include "game/levelobjects/LevelEventParams.h"
+#include "game/services/ObjectFactory.h"
 #include "game/services/GameTunables.h"
 #include "game/services/LevelCue.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/SmallRecords.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
+#include "scripting-api/ZeruzEngine.ParticleSystemModule/ParticleSystemModule.h"
 
 namespace Game
 {
@@ -37,6 +44,26 @@ void LevelElement::SetUpAnimatorState(Ref<Z::Animator> animator, int32_t stateHa
     m_bLoop = loop;
     m_fStateLength = stateLength;
     m_fCrossFade = crossFade;
+}
+
+void LevelElement::SetUpSound(int32_t soundId, int32_t targetIndex, Ref<Z::Transform> anchor, Ref<SoundCueParams> params)
+{
+    SetMode(21);
+    m_iSoundId = soundId;
+    m_iTargetIndex = targetIndex;
+    m_hSoundAnchor = anchor;
+    m_hSoundParams = params;
+    Ref<SoundChannelManager> channels = Services::GetObjectFactory()->GetSoundChannels();
+    m_fSoundLength = channels != nullptr ? channels->GetSoundLength(soundId) : 0.0f;
+    m_fDuration = params->m_iLengthFrames != 0 ? FrameTime::ToSeconds(params->m_iLengthFrames) : m_fSoundLength;
+}
+
+void LevelElement::SetUpActivation(Ref<Z::GameObject> object, bool activate)
+{
+    SetMode(23);
+    m_hActivationObject = object;
+    m_bActivate = activate;
+    m_aParticles = object->GetComponentsInChildren<Z::ParticleSystem>(true);
 }
 
 void LevelElement::SetMode(int32_t mode)
@@ -116,10 +143,70 @@ void LevelElement::Step(bool latePass, float t, bool snap)
 
 void LevelElement::Act(float elapsed, bool)
 {
-    // The other kinds' actions on the players, session, camera, sounds,
-    // mixer, prompts and scene come with the services they reach.
-    if (m_iMode == 24)
+    // The other kinds' actions on the players, session, camera, mixer and
+    // prompts come with the services they reach.
+    switch (m_iMode)
+    {
+    case 7:
+        MovePlayerLateral(elapsed);
+        break;
+    case 21:
+        PlaySound(elapsed);
+        break;
+    case 23:
+        ApplyActivation();
+        break;
+    case 24:
         PlayAnimatorState(elapsed);
+        break;
+    default:
+        break;
+    }
+}
+
+void LevelElement::MovePlayerLateral(float elapsed)
+{
+    // A kind set without its runner (no level) has no player to move.
+    if (m_hRunner == nullptr)
+        return;
+    Ref<Character> player = m_hRunner->GetSession()->GetPlayer();
+    if (player == nullptr)
+        return;
+    // Within the window the move eases over what is left of it; a later
+    // first frame puts the player there at once.
+    if (elapsed < m_fDuration)
+        player->StartLateralShift(nullptr, m_fValue, m_fDuration - elapsed);
+    else
+        player->SetTargetLateralOffset(m_fValue, true);
+}
+
+void LevelElement::PlaySound(float elapsed)
+{
+    // A gated sound starts from its beginning whenever its action completes.
+    if (m_hCue != nullptr)
+        elapsed = 0.0f;
+    if (m_hSoundParams == nullptr || !(elapsed < m_fDuration))
+        return;
+    Ref<Z::Transform> follow = m_hSoundAnchor;
+    if (m_iTargetIndex != -1)
+        follow = m_hRunner->GetSession()->GetPlayerByIndex(m_iTargetIndex)->GetBodyTransform();
+    SoundCueParams* p = m_hSoundParams.Get();
+    const float volume = follow != nullptr ? 1.0f : p->m_fVolume;
+    const float pitch = p->m_bRandomPitch ? Z::Random::Range(p->m_fPitchMin, p->m_fPitchMax) : p->m_fPitch;
+    Services::GetObjectFactory()->GetSoundChannels()->PlaySoundEx(
+        m_iSoundId, false, follow, p->m_iMaxDistance != 0, elapsed, volume, pitch, FrameTime::ToSeconds(p->m_iFadeInFrames),
+        FrameTime::ToSeconds(p->m_iFadeOutFrames), FrameTime::ToSeconds(p->m_iLengthFrames), p->m_vOffset, static_cast<float>(p->m_iMaxDistance));
+}
+
+void LevelElement::ApplyActivation()
+{
+    if (m_hActivationObject == nullptr || m_hActivationObject->get_activeSelf() == m_bActivate)
+        return;
+    m_hActivationObject->SetActive(m_bActivate);
+    if (!m_bActivate)
+        return;
+    for (int32_t i = 0; i < m_aParticles->get_Length(); ++i)
+        m_aParticles->data()[i]->Play();
 }
 
 void LevelElement::PlayAnimatorState(float elapsed)
@@ -159,8 +246,14 @@ void LevelElement::SeekTo(float t)
     switch (m_iMode)
     {
     // Shown or faded at their frame: a seek onto it keeps them so.
-    case 0: case 1: case 8: case 23:
+    case 0: case 1: case 8:
         m_bFired = sameFrame || m_fActivationTime < t;
+        break;
+    // An object switched at or before the seek point is in that state at once.
+    case 23:
+        m_bFired = sameFrame || m_fActivationTime < t;
+        if (m_bFired)
+            ApplyActivation();
         break;
     // Animator states started at or before the seek point play again in the
     // apply that follows, at their time there.
@@ -238,7 +331,14 @@ void Game::LevelElement::rt_Describe(rt::ClassBuilder<LevelElement>& b)
         .Field("m_iLayer", &LevelElement::m_iLayer, rt::kFieldPrivate)
         .Field("m_bLoop", &LevelElement::m_bLoop, rt::kFieldPrivate)
         .Field("m_fStateLength", &LevelElement::m_fStateLength, rt::kFieldPrivate)
-        .Field("m_fCrossFade", &LevelElement::m_fCrossFade, rt::kFieldPrivate);
+        .Field("m_fCrossFade", &LevelElement::m_fCrossFade, rt::kFieldPrivate)
+        .Field("m_iSoundId", &LevelElement::m_iSoundId, rt::kFieldPrivate)
+        .Field("m_fSoundLength", &LevelElement::m_fSoundLength, rt::kFieldPrivate)
+        .Field("m_hSoundAnchor", &LevelElement::m_hSoundAnchor, rt::kFieldPrivate)
+        .Field("m_hSoundParams", &LevelElement::m_hSoundParams, rt::kFieldPrivate)
+        .Field("m_hActivationObject", &LevelElement::m_hActivationObject, rt::kFieldPrivate)
+        .Field("m_bActivate", &LevelElement::m_bActivate, rt::kFieldPrivate)
+        .Field("m_aParticles", &LevelElement::m_aParticles, rt::kFieldPrivate);
 }
 
 void Game::ElementOverlay::rt_Describe(rt::ClassBuilder<ElementOverlay>& b)

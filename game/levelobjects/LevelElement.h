@@ -16,12 +16,15 @@ namespace ZeruzEngine
 {
 struct Transform;
 struct Animator;
+struct GameObject;
+struct ParticleSystem;
 }
 
 namespace Game
 {
 struct LevelRunner;
 struct LevelCue;
+struct SoundCueParams;
 
 // The values of an overlay element (mode 12): its four state hashes (-1
 // for none), two flags, four values, a size, two points and the three
@@ -117,11 +120,27 @@ struct LevelElement : System::Object
     bool m_bLoop;
     float m_fStateLength;
     float m_fCrossFade;
+    // A sound (kind 21): the sound, its clip's length, the transform it
+    // follows when no player is named, and the event's cue values.
+    int32_t m_iSoundId;
+    float m_fSoundLength;
+    Ref<ZeruzEngine::Transform> m_hSoundAnchor;
+    Ref<SoundCueParams> m_hSoundParams;
+    // An activation (kind 23): the object, the state it is given, and its
+    // particle systems (inactive ones too), played when it is switched on.
+    Ref<ZeruzEngine::GameObject> m_hActivationObject;
+    bool m_bActivate;
+    Ref<rt::Array<Ref<ZeruzEngine::ParticleSystem>>> m_aParticles;
 
     void Ctor(Ref<LevelRunner> runner, bool linked, float time);
     // Kinds 19 to 34 step in the late pass.
     void SetMode(int32_t mode);
     void SetUpAnimatorState(Ref<ZeruzEngine::Animator> animator, int32_t stateHash, int32_t layer, bool loop, float stateLength, float crossFade);
+    // A sound for the player of the index (-1: the anchor, or nothing to
+    // follow); it lasts the cue's length when the cue gives one, else the
+    // clip's.
+    void SetUpSound(int32_t soundId, int32_t targetIndex, Ref<ZeruzEngine::Transform> anchor, Ref<SoundCueParams> params);
+    void SetUpActivation(Ref<ZeruzEngine::GameObject> object, bool activate);
     int32_t GetMode() { return m_iMode; }
     float GetActivationTime() { return m_fActivationTime; }
     bool IsLinked() { return m_bLinked; }
@@ -167,6 +186,9 @@ private:
     void Step(bool latePass, float levelTime, bool snap);
     void Act(float elapsed, bool snap);
     void PlayAnimatorState(float elapsed);
+    void MovePlayerLateral(float elapsed);
+    void PlaySound(float elapsed);
+    void ApplyActivation();
 };
 
 // A point a restart or seek may return to.

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -132,22 +132,26 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     EXPECT_EQ(log.find("setChannelGroup"), std::string::npos) << log;
 
     const std::vector<std::string> lines = zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix);
-    ASSERT_GE(lines.size(), 27u) << log;
+    ASSERT_GE(lines.size(), 38u) << log;
     size_t at = 0;
     // The tempo from the clip's name (the table's 120 entry), the timeline
-    // clip's 20 s, the eleven authored events of which the five cues and
-    // three checkpoints compile (the caption and sounds make nothing yet,
-    // the cues have no timed action, so no prompt elements).
+    // clip's 20 s, and the authored events: the five cues and three
+    // checkpoints compile, the caption makes nothing yet and the cues have
+    // no timed action (so no prompt elements); the two sounds, the ten
+    // beacon states and the marker's switch make one element each.
     EXPECT_EQ(lines[at++], "set-up bpm=120 beat=" + Num(60.0f / 120.0f) +
-                               " length=20 frames=1200 events=11 cues=5 checkpoints=3 elements=0 triggers=0 music=1");
-    const struct
-    {
-        int kind, frame, params;
-    } events[] = {{13, 120, 2}, {13, 360, 2}, {13, 600, 2}, {13, 840, 2}, {13, 1080, 2}, {14, 300, 3},
-                  {14, 600, 3}, {14, 900, 3}, {8, 60, 3},   {12, 0, 2},   {12, 600, 2}};
-    for (int i = 0; i < 11; ++i)
-        EXPECT_EQ(lines[at++], "event " + std::to_string(i + 1) + " kind=" + std::to_string(events[i].kind) + " frame=" +
-                                   std::to_string(events[i].frame) + " params=" + std::to_string(events[i].params));
+                               " length=20 frames=1200 events=22 cues=5 checkpoints=3 elements=13 triggers=0 music=1");
+    std::vector<std::array<int, 3>> events = {{13, 120, 2}, {13, 360, 2}, {13, 600, 2}, {13, 840, 2}, {13, 1080, 2}, {14, 300, 3},
+                                              {14, 600, 3}, {14, 900, 3}, {8, 60, 3},   {12, 0, 2},   {12, 600, 2}};
+    // The beacon's rise on the beat at 2 s and every 4 s, its fall at 4 s
+    // and every 4 s, then the marker at 5 s.
+    for (int k = 0; k < 5; ++k)
+        for (int frame : {120 + 240 * k, 240 + 240 * k})
+            events.push_back({1, frame, 2});
+    events.push_back({11, 300, 1});
+    for (size_t i = 0; i < events.size(); ++i)
+        EXPECT_EQ(lines[at++], "event " + std::to_string(i + 1) + " kind=" + std::to_string(events[i][0]) + " frame=" +
+                                   std::to_string(events[i][1]) + " params=" + std::to_string(events[i][2]));
     // Cues in frame order, each starting on its beat (no lead).
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(lines[at++], "cue " + std::to_string(i + 1) + " at " + Num(Seconds(120 + 240 * i)));
@@ -197,12 +201,30 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     int second = 0;
     for (; at < lines.size(); ++at, ++second)
     {
-        int s = 0, beat = 0, playing = 0;
-        double level = 0, music = 0, pulse = 0, time = 0;
-        ASSERT_EQ(std::sscanf(lines[at].c_str(), "level second %d level=%lf music=%lf playing=%d beat=%d pulse=%lf time=%lf", &s, &level, &music, &playing, &beat,
-                              &pulse, &time),
-                  7)
+        int s = 0, beat = 0, playing = 0, marker = 0;
+        double level = 0, music = 0, pulse = 0, time = 0, lamp = 0;
+        ASSERT_EQ(std::sscanf(lines[at].c_str(), "level second %d level=%lf music=%lf playing=%d beat=%d pulse=%lf time=%lf lamp=%lf marker=%d", &s, &level, &music,
+                              &playing, &beat, &pulse, &time, &lamp, &marker),
+                  9)
             << lines[at];
+        // Between the beacon's states (each whole second is half a second or
+        // more past the last one, which takes a beat): up after a rise, at
+        // rest before the first one and after a fall; the marker is on from
+        // its switch at 5 s.
+        if (second % 2 == 1)
+        {
+            EXPECT_NEAR(lamp, second % 4 == 3 && second < 20 ? 2.0 : 0.0, 1e-5) << lines[at];
+        }
+        else if (second >= 2 && second <= 20)
+        {
+            // On a state's own second, the lamp is that far into its beat.
+            const double into = 2.0 * (level - second) / 0.5;
+            EXPECT_NEAR(lamp, second % 4 == 2 ? into : 2.0 - into, 1e-3) << lines[at];
+        }
+        if (second != 5)
+        {
+            EXPECT_EQ(marker, second > 5 ? 1 : 0) << lines[at];
+        }
         EXPECT_EQ(s, second);
         EXPECT_GE(level, second);
         EXPECT_LT(level, second + 1.0 / 30 + 1e-4) << lines[at];
@@ -242,6 +264,23 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     for (size_t i = end; i < left.size(); ++i)
         after = std::max(after, std::fabs(left[i]));
     EXPECT_LT(after, 0.8 / 50.0) << "the song's end replayed";
+
+    // The timeline's hum at 10 s: its 400 Hz at half scale, played at two
+    // fifths, is there from 10 s to 10.5 s of the song's clock and not a
+    // second later (its amplitude at 400 Hz, between the beats' clicks).
+    const auto toneAt = [&](double from, double to) {
+        const double pi = std::acos(-1.0);
+        double re = 0, im = 0;
+        const size_t a = onsets[0] + size_t(from * 48000), b = onsets[0] + size_t(to * 48000);
+        for (size_t i = a; i < b; ++i)
+        {
+            re += left[i] * std::cos(2 * pi * 400.0 * double(i) / 48000.0);
+            im += left[i] * std::sin(2 * pi * 400.0 * double(i) / 48000.0);
+        }
+        return 2.0 * std::sqrt(re * re + im * im) / double(b - a);
+    };
+    EXPECT_NEAR(toneAt(10.05, 10.45), 0.5 * 0.4, 0.01) << "the hum sounds at its level";
+    EXPECT_LT(toneAt(11.05, 11.45), 0.01) << "the hum ended with its clip";
 
     // The rider: placed at the start, then each level second on slot 0's
     // distance, at the track's centre (a radius, 0.42, above the ground)

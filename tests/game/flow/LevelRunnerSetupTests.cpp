@@ -35,6 +35,7 @@
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
 #include "game/services/DataRegistry.h"
 #include "game/services/GameAudioManager.h"
+#include "game/services/ObjectFactory.h"
 #include "game/services/ReactionTable.h"
 #include "game/services/GameTunables.h"
 #include "game/services/Services.h"
@@ -1245,6 +1246,102 @@ TEST_F(TimelineCompile, OverlaysPadTheirParametersMarkTheirSectionAndCarryTheirV
     EXPECT_TRUE(same(ob->m_vScreenA, Z::Vector2(480.0f / 1920.0f, 270.0f / 1080.0f)));
     EXPECT_TRUE(same(ob->m_vScreenB, Z::Vector2(192.0f / 1920.0f, 108.0f / 1080.0f))) << "the third point";
     EXPECT_TRUE(same(ob->m_vScreenC, Z::Vector2(1440.0f / 1920.0f, 540.0f / 1080.0f))) << "the second point";
+}
+
+// The elements' actions on the scene and the controlled player, stepped
+// as the runner steps them: the early pass, then the late pass.
+TEST_F(TimelineCompile, SwitchesLateralMovesAndSoundsActOnTheSceneAndThePlayer)
+{
+    Ref<Z::GameObject> root = rt::New<Z::GameObject>(Str("Scene"));
+    Ref<Z::GameObject> shown = Child(root, "Shown"), hidden = Child(root, "Hidden"), anchor = Child(root, "Anchor");
+    shown->SetActive(false);
+    Ref<LevelEvent> on = Event(1, 11, 60);
+    on->Param(0)->m_hObject = shown;
+    on->Param(0)->m_bFlag = true;
+    Event(2, 11, 60)->Param(0)->m_hObject = hidden->get_transform();  // switched off; a component names its object
+    Event(3, 11, 60);                                                  // no object: nothing
+    // A move that is over by the first frame that reaches it puts the
+    // player there at once; one still in its window eases over what is left.
+    Ref<LevelEvent> past = Event(4, 6, 30);
+    past->Param(0)->m_fValue = 0.75f;
+    past->Param(0)->m_iValue = 10;
+    Ref<LevelEvent> open = Event(5, 6, 90);
+    open->Param(0)->m_fValue = 1.5f;
+    open->Param(0)->m_iValue = 60;
+    // Sounds by anchor: nothing to follow, the controlled player, a player
+    // outside the level's mask (none), another in it, and an object.
+    const struct
+    {
+        int32_t anchor, player, lengthFrames;
+    } sounds[] = {{0, -1, 0}, {1, 0, 30}, {2, 1, 0}, {2, 2, 0}, {3, -1, 12}};
+    int32_t id = 10;
+    for (const auto& c : sounds)
+    {
+        Ref<LevelEvent> e = Event(id++, 12, 300);
+        e->Param(0)->m_iValue = 7;
+        e->Param(0)->m_hObject = anchor;
+        e->Param(1)->m_iValue = c.anchor;
+        e->Param(2)->m_iValue = c.player;
+        e->m_hSoundCue->m_iLengthFrames = c.lengthFrames;
+    }
+    Ref<Character> player = rt::New<StepRecordingCharacter>();
+    m_Session->SetPlayer(player, false);
+    // A factory whose sound channels are not made: this world defines no
+    // sounds.
+    Ref<ObjectFactory> previousFactory = Services::m_hObjectFactory;
+    Services::m_hObjectFactory = static_cast<ObjectFactory*>(rt::NewObject(rt::ClassOf<ObjectFactory>()));
+
+    ASSERT_EQ(Elements(), 2 + 2 + 4);
+    Services::m_hObjectFactory = previousFactory;
+    // Frame order: the moves (0.5 s and 1.5 s), the switches (1 s), the sounds.
+    EXPECT_EQ(Element(0)->GetMode(), 7);
+    EXPECT_EQ(Element(1)->GetMode(), 23);
+    EXPECT_EQ(Element(2)->GetMode(), 23);
+    EXPECT_EQ(Element(3)->GetMode(), 7);
+    const int32_t targets[] = {-1, 0, 2, -1};
+    const float lengths[] = {0.0f, 30 * 0.016666668f, 0.0f, 12 * 0.016666668f};
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        LevelElement* sound = Element(4 + i);
+        EXPECT_EQ(sound->GetMode(), 21) << i;
+        EXPECT_TRUE(sound->IsLatePass()) << i;
+        EXPECT_EQ(sound->m_iSoundId, 7) << i;
+        EXPECT_EQ(sound->m_iTargetIndex, targets[i]) << i;
+        EXPECT_EQ(sound->m_hSoundAnchor.Get(), i == 3 ? anchor->get_transform().Get() : nullptr) << i;
+        // Without a length of its own the cue lasts the clip's, and no
+        // sound is defined, so such a sound never plays.
+        EXPECT_EQ(sound->m_fDuration, lengths[i]) << i;
+    }
+
+    auto frame = [&](float t) {
+        for (int32_t i = 0; i < m_Runner->m_hElements->get_Length(); ++i)
+            Element(i)->StepEarly(t);
+        for (int32_t i = 0; i < m_Runner->m_hElements->get_Length(); ++i)
+            Element(i)->StepLate(false, t);
+    };
+    frame(0.9f);
+    EXPECT_FALSE(shown->get_activeSelf());
+    EXPECT_TRUE(hidden->get_activeSelf());
+    EXPECT_EQ(player->GetLateralOffset(false), 0.75f) << "the first move was over before this frame";
+    EXPECT_FALSE(player->m_bShifting);
+    frame(1.0f);
+    EXPECT_TRUE(shown->get_activeSelf());
+    EXPECT_FALSE(hidden->get_activeSelf());
+    frame(1.6f);
+    EXPECT_TRUE(player->m_bShifting);
+    EXPECT_EQ(player->m_fShiftFrom, 0.75f);
+    EXPECT_EQ(player->m_fShiftTo, 1.5f);
+    EXPECT_NEAR(player->m_fShiftDuration, 1.0f - (1.6f - 1.5f), 1e-5f);
+    // A seek back before the switches leaves the objects as they are; one
+    // onto their frame puts them in their state at once, before the apply.
+    shown->SetActive(false);
+    for (int32_t i = 0; i < m_Runner->m_hElements->get_Length(); ++i)
+        Element(i)->SeekTo(0.5f);
+    EXPECT_FALSE(shown->get_activeSelf());
+    for (int32_t i = 0; i < m_Runner->m_hElements->get_Length(); ++i)
+        Element(i)->SeekTo(1.0f);
+    EXPECT_TRUE(shown->get_activeSelf());
+    EXPECT_FALSE(hidden->get_activeSelf());
 }
 
 typedef LevelRunnerSetup LevelRunnerLateStep;
