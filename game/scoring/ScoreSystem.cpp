@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "game/flow/GameSessionState.h"
 #include "game/flow/SoundChannelManager.h"
@@ -56,6 +57,68 @@ void SoundSet::Ctor()
     m_sndMash = Ids(kMash);
 }
 
+namespace
+{
+// The configured sound names; 2D and special levels have their own for
+// the pickup, collect, bonus, harmony, pickup chain and close-call sounds.
+struct SoundNames
+{
+    const char *pickup, *collect, *delayedBonus, *harmonyBase, *pickupChainBase, *closeCall;
+};
+constexpr SoundNames kModeNames[3] = {
+    {"score_pickup", "score_collect", "score_bonus", "score_harmony_", "score_pickup_chain_", "score_close_call"},
+    {"score2d_pickup", "score2d_collect", "score2d_bonus", "score2d_harmony_", "score2d_pickup_chain_", "score2d_close_call"},
+    {"scorespecial_pickup", "scorespecial_collect", "scorespecial_bonus", "scorespecial_harmony_", "scorespecial_pickup_chain_",
+     "scorespecial_close_call"},
+};
+
+int32_t SoundId(Ref<GameAudioManager> audio, const char* name) { return audio->GetSoundId(rt::NewString(name)); }
+// Entry i under the base name and the number i + 1 in two digits.
+void LoadArray(Ref<GameAudioManager> audio, Ref<rt::Array<int32_t>> ids, const char* base)
+{
+    for (int32_t i = 0; i < ids->get_Length(); ++i)
+    {
+        char name[64];
+        std::snprintf(name, sizeof name, "%s%02d", base, i + 1);
+        (*ids)[i] = SoundId(audio, name);
+    }
+}
+}  // namespace
+
+void SoundSet::Load(Ref<GameAudioManager> audio, int32_t mode)
+{
+    const SoundNames& n = kModeNames[mode >= 0 && mode < 3 ? mode : 0];
+    m_sndText9 = SoundId(audio, "score_text_bonus");
+    m_sndPickup = SoundId(audio, n.pickup);
+    m_sndText10 = SoundId(audio, "score_text_rainbow");
+    m_sndText11 = SoundId(audio, "score_text_air");
+    m_sndText13 = SoundId(audio, "score_text_style");
+    m_sndSpare = SoundId(audio, "score_spare");
+    m_sndText15 = SoundId(audio, "score_text_flow");
+    m_sndCollect = SoundId(audio, n.collect);
+    m_sndCollectLead = mode == 0 ? SoundId(audio, "score_collect_lead") : 0;
+    if (mode == 0)
+        LoadArray(audio, m_collectNotes, "score_collect_note_");
+    m_sndDelayedBonus = SoundId(audio, n.delayedBonus);
+    LoadArray(audio, m_harmonyNotes, n.harmonyBase);
+    m_sndEvent18 = SoundId(audio, "score_prop");
+    m_sndJudgeOk = SoundId(audio, "score_judge_ok");
+    m_sndJudgeGood = SoundId(audio, "score_judge_good");
+    m_sndJudgePerfect = SoundId(audio, "score_judge_perfect");
+    LoadArray(audio, m_sndShootChain, "score_shoot_chain_");
+    LoadArray(audio, m_sndHitChain, "score_hit_chain_");
+    LoadArray(audio, m_sndPickupChain, n.pickupChainBase);
+    LoadArray(audio, m_sndMash, "score_mash_");
+    m_sndTextDefault = SoundId(audio, "score_text");
+    m_sndCloseCall = SoundId(audio, n.closeCall);
+    m_sndPointerCombo = SoundId(audio, "score_pointer_combo");
+    m_sndResultNoRank = SoundId(audio, "score_result_clear");
+    m_sndResultWild = SoundId(audio, "score_result_wild");
+    m_sndResultGold = SoundId(audio, "score_result_gold");
+    m_sndResultSilver = SoundId(audio, "score_result_silver");
+    m_sndResultBronze = SoundId(audio, "score_result_bronze");
+}
+
 void ScoreTunables::Ctor()
 {
     m_scoreActionOk = 50, m_scoreActionGood = 100, m_scoreActionPerfect = 200;
@@ -88,9 +151,8 @@ void ScoreHudSetup::Ctor()
     m_digitWidth = 64, m_digitHeight = 96, m_counterSpacing = 40, m_popupSpacing = 40;
     m_counterOffsetX = m_counterOffsetY = m_counterOffsetXTouch = m_counterOffsetYTouch = 0.0f;
     m_hTunables = rt::New<ScoreTunables>();
+    // Filled from the audio manager's names by Init.
     m_hSoundSets = rt::NewArray<Ref<SoundSet>>(3);
-    for (int32_t i = 0; i < 3; ++i)
-        (*m_hSoundSets)[i] = rt::New<SoundSet>();
 }
 
 void ScoreSystem::Ctor()
@@ -155,7 +217,12 @@ void ScoreSystem::Init(Ref<Z::GameObject> parent, Ref<Z::Material> glowMaterial,
     for (int32_t i = 0; i < 3; ++i)
     {
         Ref<SoundSet> given = m_hSetup->m_hSoundSets != nullptr && i < m_hSetup->m_hSoundSets->get_Length() ? (*m_hSetup->m_hSoundSets)[i] : nullptr;
-        (*m_hSoundSets)[i] = given != nullptr ? given : rt::New<SoundSet>();
+        if (given == nullptr)
+        {
+            given = rt::New<SoundSet>();
+            given->Load(Services::GetAudio(), i);
+        }
+        (*m_hSoundSets)[i] = given;
     }
     m_hCounter = rt::New<ScoreCounter>(m_hHudRoot, m_hTextPool, m_hSetup->m_hDigitPrefab, m_hSetup->m_digitWidth, m_hSetup->m_digitHeight,
                                        m_hSetup->m_counterSpacing, m_hSetup->m_hInGameStyle, m_hSetup->m_hLevelSelectStyle);

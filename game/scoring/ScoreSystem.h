@@ -17,6 +17,8 @@
 
 namespace Game
 {
+struct GameAudioManager;
+
 // A note played after a delay.
 struct ScheduledSound : System::Object
 {
@@ -54,6 +56,9 @@ struct SoundSet : System::Object
     int32_t m_sndTextDefault, m_sndCloseCall, m_sndPointerCombo;
     int32_t m_sndResultNoRank, m_sndResultWild, m_sndResultGold, m_sndResultSilver, m_sndResultBronze;
     void Ctor();
+    // The ids of mode 0 (normal), 1 (2D levels) or 2 (special levels) by
+    // their configured names in the audio manager's table.
+    void Load(Ref<GameAudioManager> audio, int32_t mode);
     ZERUZ_CLASS(SoundSet, System::Object, "Game.dll", "Game", "SoundSet");
 };
 

@@ -2,6 +2,8 @@
 // a digit prefab and a real font's glyph rows): what each event kind pays
 // and plays, chains, fails, the level result and rank, the bonus text
 // dispatch and the HUD's place and sound sets.
+#include <gc/gc.h>
+
 #include <climits>
 #include <vector>
 
@@ -374,5 +376,130 @@ TEST_F(ScoreSystemTest, TheHudSitsAtTheViewsTopLeftAndTheSoundSetFollowsTheLevel
         EXPECT_EQ(m_System->m_hSounds, (*m_Setup->m_hSoundSets)[s.set]);
         EXPECT_EQ(counter->m_hStyle, s.levelSelectStyle ? m_Setup->m_hLevelSelectStyle : m_Setup->m_hInGameStyle);
     }
+}
+TEST_F(ScoreSystemTest, AStreakShowsItsTextOnceItsWindowPassesFromItsMinimum)
+{
+    Ref<Game::StreakThreshold> t = m_T->m_pickupStreakThreshold;
+    t->m_enabled = true, t->m_min = 3, t->m_max = 5, t->m_fWindow = 0.5f;
+    // The first pickup starts the run; each quick one after it counts.
+    struct Case { int32_t pickups; int32_t shown; } cases[] = {{3, 0}, {4, 1}, {5, 1}, {6, 1}, {9, 1}};
+    for (const Case& c : cases)
+    {
+        m_System->Reset(false, true);
+        for (int32_t i = 0; i < c.pickups; ++i)
+        {
+            m_System->OnEvent(2, 0);
+            m_System->Update(false, 0.1f);
+        }
+        EXPECT_EQ(ActiveTexts(), 0) << "not while the run goes on";
+        EXPECT_EQ(m_System->m_pickupStreak, c.pickups - 1);
+        m_System->Update(false, 0.5f);
+        EXPECT_EQ(ActiveTexts(), c.shown) << c.pickups;
+        if (c.shown != 0)
+        {
+            EXPECT_EQ(Utf8(Text(0)->m_text), "COMBO");
+        }
+        EXPECT_EQ(m_System->m_pickupStreak, 0);
+    }
+}
+
+TEST_F(ScoreSystemTest, PickupBonusesArePaidLaterOneAfterAnother)
+{
+    for (int32_t i = 0; i < 3; ++i)
+        m_System->OnEvent(10, 0);
+    EXPECT_EQ(m_System->GetScore(), 0);
+    EXPECT_FLOAT_EQ(m_System->GetSecondsSinceEvent10(), 0.0f);
+    // Delays 0, 0.05 and 0.1 s; each pays its own count: 1, 2, 3.
+    struct Step { float dt; int32_t score; } steps[] = {{0.01f, 1}, {0.05f, 3}, {0.05f, 6}};
+    for (const Step& s : steps)
+    {
+        m_System->Update(false, s.dt);
+        EXPECT_EQ(m_System->GetScore(), s.score);
+    }
+    int32_t shown = 0;
+    for (int32_t i = 0; i < ScoreSystem::kScorePopups; ++i)
+        shown += m_System->m_hScorePopups->get_Item(i)->IsActive() && m_System->m_hScorePopups->get_Item(i)->GetKind() == 14 ? 1 : 0;
+    EXPECT_EQ(shown, 3);
+    m_System->Update(false, 1.0f);
+    EXPECT_EQ(m_System->GetScore(), 6) << "each bonus is paid once";
+}
+
+TEST_F(ScoreSystemTest, AButtonMashPaysTenTimesItsLevelInARingOfTenPopups)
+{
+    struct Case { int32_t taps, each; } cases[] = {
+        {m_T->m_mashLevelLow - 1, 0}, {m_T->m_mashLevelLow, m_T->m_scoreMashLow}, {m_T->m_mashLevelMid, m_T->m_scoreMashMid},
+        {m_T->m_mashLevelHigh + 7, m_T->m_scoreMashHigh}};
+    for (const Case& c : cases)
+    {
+        m_System->Reset(false, true);
+        m_System->OnEvent(8, c.taps);
+        EXPECT_EQ(m_System->GetScore(), 10 * c.each) << c.taps;
+        int32_t ring = 0;
+        for (int32_t i = 0; i < ScoreSystem::kScorePopups; ++i)
+            ring += m_System->m_hScorePopups->get_Item(i)->IsActive() ? 1 : 0;
+        EXPECT_EQ(ring, c.each > 0 ? 10 : 0) << c.taps;
+    }
+    // Kind 7 pays the running tap count each time.
+    m_System->Reset(false, true);
+    for (int32_t taps = 1; taps <= 3; ++taps)
+        m_System->OnEvent(7, taps);
+    EXPECT_EQ(m_System->GetScore(), 1 + 2 + 3);
+}
+
+TEST_F(ScoreSystemTest, FramesWithEveryPopupLiveAllocateNothing)
+{
+    // Long words and numbers so that every popup lives through the frames.
+    Ref<Game::HudTextStyle> slow = rt::New<Game::HudTextStyle>();
+    slow->m_fLetterTime = 100.0f;
+    for (int32_t kind = 0; kind < 3; ++kind)
+        TextPopup::SetStyle(kind, slow);
+    for (int32_t s = 0; s < Game::ScorePopup::kStyles; ++s)
+        Game::ScorePopup::Styles()->get_Item(s)->m_fDuration = 100.0f;
+    for (int32_t i = 0; i < ScoreSystem::kScorePopups; ++i)
+        m_System->OnEventAt(15, 1000 + i, float(i), 0.0f, 0.0f);
+    for (int32_t i = 0; i < ScoreSystem::kTextPopups; ++i)
+        m_System->ShowText(4, 0, nullptr);
+    m_System->Update(false, 1.0f / 60.0f);
+    ASSERT_EQ(ActiveTexts(), ScoreSystem::kTextPopups);
+    // Earlier tests' garbage is collected first: its finalizers may allocate.
+    GC_gcollect();
+    GC_invoke_finalizers();
+    const size_t before = GC_get_total_bytes();
+    for (int32_t f = 0; f < 600; ++f)
+        m_System->Update(false, 1.0f / 60.0f);
+    EXPECT_EQ(GC_get_total_bytes() - before, 0u);
+    EXPECT_EQ(ActiveTexts(), ScoreSystem::kTextPopups);
+    for (int32_t i = 0; i < ScoreSystem::kScorePopups; ++i)
+        EXPECT_TRUE(m_System->m_hScorePopups->get_Item(i)->IsActive()) << i;
+}
+TEST_F(ScoreSystemTest, SoundSetsTakeTheirIdsByNameAndAnUnknownNameGivesZero)
+{
+    Ref<Game::GameAudioManager> audio = Game::Services::GetAudio();
+    struct Named { const char* name; int32_t id; } table[] = {
+        {"score_judge_ok", 7}, {"score_pickup", 8}, {"score2d_pickup", 9}, {"score_pickup_chain_03", 12}, {"score2d_pickup_chain_03", 13},
+        {"score_collect_lead", 14}, {"score_collect_note_24", 15}};
+    for (const Named& n : table)
+        audio->m_hIdByName->Add(rt::NewString(n.name), n.id);
+    m_Setup->m_hSoundSets = rt::NewArray<Ref<SoundSet>>(3);
+    Ref<HeardScoreSystem> system = rt::New<HeardScoreSystem>();
+    g_Scoring = system.Get();
+    system->Init(m_Parent, NewMaterial(), m_Setup);
+    struct Case { int32_t set; int32_t judgeOk, pickup, chain2, lead, note23; } cases[] = {{0, 7, 8, 12, 14, 15}, {1, 7, 9, 13, 0, 0}, {2, 7, 0, 0, 0, 0}};
+    for (const Case& c : cases)
+    {
+        Ref<SoundSet> set = (*system->m_hSoundSets)[c.set];
+        EXPECT_EQ(set->m_sndJudgeOk, c.judgeOk) << c.set;
+        EXPECT_EQ(set->m_sndPickup, c.pickup) << c.set;
+        EXPECT_EQ((*set->m_sndPickupChain)[2], c.chain2) << c.set;
+        EXPECT_EQ(set->m_sndCollectLead, c.lead) << c.set;
+        EXPECT_EQ((*set->m_collectNotes)[23], c.note23) << c.set;
+        EXPECT_EQ(set->m_sndJudgeGood, 0) << c.set;
+    }
+    // A sound of id 0 is asked for; the grade still pays and shows.
+    system->OnEvent(0, 2);
+    EXPECT_EQ(m_Sounds, std::vector<int32_t>{0});
+    EXPECT_EQ(system->GetScore(), m_T->m_scoreActionGood);
+    GlyphTextBuilder::remove_FontsChanged(system->m_hTextPool->m_hOnFontsChanged);
+    g_Scoring = m_System.Get();
 }
 }  // namespace glyphtest
