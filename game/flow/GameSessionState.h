@@ -155,6 +155,23 @@ struct GameSessionState : System::Object
     virtual bool IsCharacterOnScreen(int32_t) { return true; }
     // The motion freeze that stops the player's velocity record.
     virtual bool IsMotionFrozen() { return false; }
+    // What the score system asks of the session: the level's kind, the
+    // run and song, the level time, the HUD's dimming and glow conditions,
+    // the screen effects it starts and where the player shows on screen
+    // (viewport fractions from the centre, z the depth: not positive when
+    // behind the camera).
+    virtual bool IsSpecialLevel() { return false; }
+    virtual bool Is2DLevel() { return m_hRunner != nullptr && m_hRunner->Is2DLevel(); }
+    virtual bool IsCarryOverRun() { return false; }
+    virtual int32_t GetCurrentSongIndex() { return -1; }
+    virtual float GetLevelTime() { return m_hRunner != nullptr ? m_hRunner->GetLevelTime(false) : 0.0f; }
+    virtual bool IsGlowSuppressed() { return false; }
+    virtual bool IsCounterSuppressed(bool) { return false; }
+    virtual bool IsHudBusy() { return false; }
+    virtual void PlayScreenEffect(int32_t, int32_t, ZeruzEngine::Vector2) {}
+    virtual void PlayScreenEffectAt(int32_t, ZeruzEngine::Vector2) {}
+    virtual ZeruzEngine::Vector3 GetPlayerViewportOffset(ZeruzEngine::Vector3) { return ZeruzEngine::Vector3(0.0f, 0.0f, -1.0f); }
+    virtual bool IsPlayerModelStowed() { return false; }
 
     ZERUZ_CLASS(GameSessionState, System::Object, "Game.dll", "Game", "GameSessionState");
 

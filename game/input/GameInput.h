@@ -364,6 +364,14 @@ public:
 
 struct HintTracker : System::Object
 {
+    // The score system's notifications; heard once the hints are built.
+    void OnJudgedAction(int32_t) {}
+    void OnSlideText() {}
+    void OnCylinderLap(int32_t) {}
+    void OnCloseCall() {}
+    void OnPickupTick() {}
+    void OnFail() {}
+    void OnLevelResult(int32_t, int32_t) {}
     ZERUZ_CLASS(HintTracker, System::Object, "Game.dll", "Game", "HintTracker") {}
 };
 }  // namespace Game

@@ -1,0 +1,505 @@
+// The score system over its real HUD (counter, score and text popups from
+// a digit prefab and a real font's glyph rows): what each event kind pays
+// and plays, chains, fails, the level result and rank, the bonus text
+// dispatch and the HUD's place and sound sets.
+#include <gc/gc.h>
+
+#include <climits>
+#include <vector>
+
+#include "game/flow/GameSessionState.h"
+#include "game/scoring/ScoreSystem.h"
+#include "game/services/GameAudioManager.h"
+#include "game/services/SaveData.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
+#include "tests/game/text/GlyphFixture.h"
+
+namespace glyphtest
+{
+using Game::ScoreSystem;
+using Game::SoundSet;
+using Game::TextPopup;
+
+std::vector<int32_t>* g_Sounds = nullptr;
+std::vector<int32_t>* g_Reactions = nullptr;
+ScoreSystem* g_Scoring = nullptr;
+
+// The score system with its sounds and reactions heard.
+struct HeardScoreSystem : ScoreSystem
+{
+    void PlayScoreSound(int32_t id, float) override { g_Sounds->push_back(id); }
+    void TriggerReaction(int32_t code) override { g_Reactions->push_back(code); }
+    ZERUZ_CLASS(HeardScoreSystem, ScoreSystem, "Game.dll", "GameTests", "HeardScoreSystem") {}
+};
+
+// A main session whose level kind, song, run and time a test sets, and
+// which hands the popups' score events to the score system.
+struct ScoreTestSession : Game::GameFlowController
+{
+    bool m_b2D = false, m_bSpecial = false;
+    int32_t m_iSong = -1;
+    float m_fTime = 0.0f;
+    bool Is2DLevel() override { return m_b2D; }
+    bool IsSpecialLevel() override { return m_bSpecial; }
+    int32_t GetCurrentSongIndex() override { return m_iSong; }
+    float GetLevelTime() override { return m_fTime; }
+    void RaiseScoreEventAt(int32_t kind, int32_t value, float x, float y, float z) override { g_Scoring->OnEventAt(kind, value, x, y, z); }
+    ZERUZ_CLASS(ScoreTestSession, Game::GameFlowController, "Game.dll", "GameTests", "ScoreTestSession") {}
+};
+
+// Sound ids of set 0; sets 1 and 2 differ by 1000 and 2000.
+constexpr int32_t kJudge[3] = {101, 102, 103};
+constexpr int32_t kPickup = 110, kPickupChainBase = 200, kTextDefault = 300, kText9 = 309, kText11 = 311;
+constexpr int32_t kResult[5] = {401, 402, 403, 404, 405};  // no rank, wild, gold, silver, bronze
+
+Ref<SoundSet> MakeSet(int32_t add)
+{
+    Ref<SoundSet> s = rt::New<SoundSet>();
+    s->m_sndJudgeOk = kJudge[0] + add, s->m_sndJudgeGood = kJudge[1] + add, s->m_sndJudgePerfect = kJudge[2] + add;
+    s->m_sndPickup = kPickup + add;
+    for (int32_t i = 0; i < SoundSet::kChain; ++i)
+        (*s->m_sndPickupChain)[i] = kPickupChainBase + i + add;
+    s->m_sndTextDefault = kTextDefault + add, s->m_sndText9 = kText9 + add, s->m_sndText11 = kText11 + add;
+    s->m_sndResultNoRank = kResult[0] + add, s->m_sndResultWild = kResult[1] + add, s->m_sndResultGold = kResult[2] + add;
+    s->m_sndResultSilver = kResult[3] + add, s->m_sndResultBronze = kResult[4] + add;
+    return s;
+}
+
+class ScoreSystemTest : public GlyphTest
+{
+protected:
+    void SetUp() override
+    {
+        GlyphTest::SetUp();
+        Ref<Game::ScreenMetrics> screen = Game::Services::GetScreenMetrics();
+        screen->SetScreenWidth(1920), screen->SetScreenHeight(1080), screen->SetViewWidth(1920), screen->SetViewHeight(1080);
+        Game::Services::m_hSaveData = rt::New<Game::SaveData>(true);
+        Game::Services::m_hAudio = rt::New<Game::GameAudioManager>();
+        m_Session = rt::New<ScoreTestSession>();
+        Game::Services::m_hSession = m_Session;
+        g_Sounds = &m_Sounds, g_Reactions = &m_Reactions;
+        TextPopup::s_hStyles = nullptr;
+        Game::ScorePopup::s_hStyles = nullptr;
+
+        m_Setup = rt::New<Game::ScoreHudSetup>();
+        m_Setup->m_hFont = Dynamic();
+        m_Setup->m_hTextMaterial = NewMaterial();
+        m_Setup->m_hDigitPrefab = rt::New<ZE::GameObject>(rt::NewString("DigitQuad"));
+        m_Setup->m_hDigitPrefab->AddComponent<ZE::MeshFilter>();
+        m_Setup->m_hDigitPrefab->AddComponent<ZE::MeshRenderer>()->set_sharedMaterial(NewMaterial());
+        m_Setup->m_hInGameStyle = rt::New<Game::ScoreCounterStyle>();
+        m_Setup->m_hLevelSelectStyle = rt::New<Game::ScoreCounterStyle>();
+        for (Ref<Game::ScoreCounterStyle> style : {m_Setup->m_hInGameStyle, m_Setup->m_hLevelSelectStyle})
+            for (int32_t r = 0; r < 4; ++r)
+                (*style->m_hRankRamps)[r] = rt::New<Game::CurveRGBA>();
+        for (int32_t i = 0; i < 3; ++i)
+            (*m_Setup->m_hSoundSets)[i] = MakeSet(1000 * i);
+        m_Parent = rt::New<ZE::GameObject>(rt::NewString("Flow"));
+        m_System = rt::New<HeardScoreSystem>();
+        g_Scoring = m_System.Get();
+        m_System->Init(m_Parent, NewMaterial(), m_Setup);
+        m_T = m_System->m_hTunables;
+    }
+    void TearDown() override
+    {
+        GlyphTextBuilder::remove_FontsChanged(m_System->m_hTextPool->m_hOnFontsChanged);
+        g_Scoring = nullptr, g_Sounds = nullptr, g_Reactions = nullptr;
+        Game::Services::m_hSession = nullptr;
+        Game::Services::m_hSaveData = nullptr;
+        Game::Services::m_hAudio = nullptr;
+        TextPopup::s_hStyles = nullptr;
+        Game::ScorePopup::s_hStyles = nullptr;
+        GlyphTest::TearDown();
+    }
+    void Clear() { m_Sounds.clear(), m_Reactions.clear(); }
+    int32_t ActiveTexts()
+    {
+        int32_t n = 0;
+        for (int32_t i = 0; i < ScoreSystem::kTextPopups; ++i)
+            n += m_System->m_hTextPopups->get_Item(i)->IsActive() ? 1 : 0;
+        return n;
+    }
+    Ref<TextPopup> Text(int32_t i) { return m_System->m_hTextPopups->get_Item(i); }
+
+    Ref<ScoreTestSession> m_Session;
+    Ref<Game::ScoreHudSetup> m_Setup;
+    Ref<ZE::GameObject> m_Parent;
+    Ref<HeardScoreSystem> m_System;
+    Ref<Game::ScoreTunables> m_T;
+    std::vector<int32_t> m_Sounds, m_Reactions;
+};
+
+TEST_F(ScoreSystemTest, JudgedGradesPlayTheirSoundShowTheirTextAndPay)
+{
+    struct Case { int32_t grade; std::vector<int32_t> sounds; int32_t points; const char* text; } cases[] = {
+        {0, {kJudge[0]}, 0, nullptr},
+        {1, {kJudge[0]}, m_T->m_scoreActionOk, "OK"},
+        {2, {kJudge[1]}, m_T->m_scoreActionGood, "GOOD"},
+        {3, {kJudge[2]}, m_T->m_scoreActionPerfect, "PERFECT"},
+        {4, {}, 0, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        m_System->Reset(false, true);
+        Clear();
+        m_System->OnEventAt(0, c.grade, 30.0f, -40.0f, 0.0f);
+        EXPECT_EQ(m_Sounds, c.sounds) << c.grade;
+        EXPECT_EQ(m_Reactions, std::vector<int32_t>{11}) << c.grade;
+        EXPECT_EQ(m_System->GetScore(), c.points) << c.grade;
+        EXPECT_EQ(ActiveTexts(), c.text != nullptr ? 1 : 0) << c.grade;
+        if (c.text != nullptr)
+        {
+            EXPECT_EQ(Utf8(Text(0)->m_text), c.text);
+            EXPECT_EQ(Text(0)->m_iPoints, 0) << "a grade's text pays nothing itself";
+        }
+    }
+}
+
+TEST_F(ScoreSystemTest, ChainLinksPayTheirPlaceAndAFailStartsThemAgain)
+{
+    const int32_t base = m_T->m_scorePickupChain;
+    int32_t total = 0;
+    for (int32_t n = 1; n <= 8; ++n)
+    {
+        Clear();
+        m_System->OnEvent(2, 0);
+        total += n * base;
+        EXPECT_EQ(m_System->GetScore(), total) << n;
+        EXPECT_EQ(m_Sounds, (std::vector<int32_t>{kPickup, kPickupChainBase + (n - 1) % 7})) << n;
+        EXPECT_EQ(m_Reactions, std::vector<int32_t>{13});
+    }
+    // Kind 21 pays its count before counting it.
+    for (int32_t n = 0; n < 3; ++n)
+    {
+        const int32_t before = m_System->GetScore();
+        m_System->OnEvent(21, 0);
+        EXPECT_EQ(m_System->GetScore() - before, n * m_T->m_scoreEvent21) << n;
+    }
+    m_System->OnEvent(24, 0);
+    for (int32_t c = 0; c < ScoreSystem::kChainBlock; ++c)
+        EXPECT_EQ(m_System->GetChain(c), 0) << c;
+    const int32_t before = m_System->GetScore();
+    Clear();
+    m_System->OnEvent(2, 0);
+    EXPECT_EQ(m_System->GetScore() - before, base);
+    EXPECT_EQ(m_Sounds.back(), kPickupChainBase);
+}
+
+TEST_F(ScoreSystemTest, FailsCloseTogetherInLevelTimeRepeatAndCheckpointsRewind)
+{
+    struct Case { float time; int32_t repeat; } cases[] = {{10.0f, 1}, {10.1f, 2}, {10.15f, 3}, {10.3f, 1}, {10.35f, 2}};
+    for (const Case& c : cases)
+    {
+        m_Session->m_fTime = c.time;
+        m_System->OnEvent(24, 0);
+        EXPECT_EQ(m_System->m_repeatFails, c.repeat) << c.time;
+    }
+    EXPECT_EQ(m_System->GetFailsTotal(), 5);
+    EXPECT_TRUE(m_System->IsStruggling()) << "five fails since the checkpoint";
+    m_System->OnEvent(15, 300);
+    m_System->OnEvent(9, 4);
+    m_System->OnEvent(22, 0);
+    EXPECT_TRUE(m_System->HasNoFailSinceCheckpoint());
+    EXPECT_FALSE(m_System->IsStruggling());
+    m_System->OnEvent(15, 200);
+    m_System->OnEvent(9, 33);
+    EXPECT_EQ(m_System->GetCollectedMask(), (1 << 4) | (1 << 1)) << "index 33 is bit 1";
+    m_System->OnEvent(26, 0);
+    EXPECT_EQ(m_System->GetScore(), 300 + m_T->m_scoreCollectible);
+    EXPECT_EQ(m_System->GetCollectedMask(), 1 << 4);
+    EXPECT_EQ(m_System->GetCounter()->GetDisplayed(), m_System->GetScore()) << "a rewind sets the counter at once";
+    Ref<Game::ScoreResult> r = m_System->GetResult();
+    EXPECT_EQ(r->m_score, m_System->GetScore());
+    EXPECT_EQ(r->m_fails, 5);
+    EXPECT_EQ(r->m_collectedMask, 1 << 4);
+}
+
+TEST_F(ScoreSystemTest, TheLevelEndShowsTheRankOfTheSongsThresholdsOnce)
+{
+    Ref<Game::SaveData> save = Game::Services::GetSaveData();
+    const int32_t song = 3;
+    save->SetRankThreshold(song, 0, 1000), save->SetRankThreshold(song, 1, 600), save->SetRankThreshold(song, 2, 300);
+    save->SetClearScore(song, 1500);
+    struct Case { int32_t song, wildOn, score; const char* text; int32_t sound, rank; } cases[] = {
+        {-1, 0, 500, "CLEAR", kResult[0], INT_MAX},
+        {-1, 1, 500, "CLEAR", kResult[0], INT_MAX},
+        {song, 0, 200, "CLEAR", kResult[0], INT_MAX},
+        {song, 0, 300, "BRONZE", kResult[4], 2},
+        {song, 0, 700, "SILVER", kResult[3], 1},
+        {song, 0, 1600, "GOLD", kResult[2], 0},
+        {song, 1, 1499, "GOLD", kResult[2], 0},
+        {song, 1, 1500, "WILD!", kResult[1], 0},
+    };
+    for (const Case& c : cases)
+    {
+        m_System->Reset(false, true);
+        m_Session->m_iSong = c.song;
+        save->SetValue(19, c.wildOn);
+        m_System->OnEvent(15, c.score);
+        Clear();
+        m_System->OnEvent(27, 0);
+        Ref<Game::ScoreCounter> counter = m_System->GetCounter();
+        EXPECT_TRUE(counter->IsResultShown()) << c.score;
+        EXPECT_EQ(Utf8(counter->m_hResultText->m_text), c.text) << c.song << " " << c.score;
+        EXPECT_EQ(m_Sounds, std::vector<int32_t>{c.sound}) << c.score;
+        // The wild text keeps the threshold rank's ramp.
+        EXPECT_EQ((*counter->m_hStyle->m_hStates)[Game::ScoreCounterStyle::kResult]->m_hRamp,
+                  (*counter->m_hStyle->m_hRankRamps)[uint32_t(c.rank) < 3u ? c.rank : 3])
+            << c.score;
+        save->SetValue(19, 1 - c.wildOn);
+        Clear();
+        m_System->OnEvent(27, 0);
+        EXPECT_TRUE(m_Sounds.empty()) << "a second level end changes nothing";
+        EXPECT_EQ(Utf8(counter->m_hResultText->m_text), c.text);
+    }
+}
+
+TEST_F(ScoreSystemTest, BonusTextsTakeTheirTypesTextAndPoints)
+{
+    struct Case { int32_t type, sub, points; const char* text; } cases[] = {
+        {16, 0, 2500, "INCREDIBLE"}, {16, 1, 2500, "INCREDIBLE"}, {16, 2, 50, "NICE"}, {16, 3, 50, "NICE"}, {16, 4, 200, "GREAT"},
+        {16, 7, 200, "GREAT"}, {16, 8, 1000, "AMAZING"}, {16, 13, 1000, "AMAZING"}, {16, 14, 2500, "INCREDIBLE"},
+        {14, 0, m_T->m_scoreText14, "SECRET"}, {2, 0, m_T->m_scoreSlide, "SLIDE"}, {1, 0, m_T->m_scoreTextDefault, "JUMP"},
+    };
+    for (const Case& c : cases)
+    {
+        m_System->Reset(false, true);
+        m_System->ShowText(c.type, c.sub, nullptr);
+        EXPECT_EQ(ActiveTexts(), 1);
+        EXPECT_EQ(Text(0)->m_iPoints, c.points) << c.type << " " << c.sub;
+        EXPECT_EQ(Utf8(Text(0)->m_text), c.text) << c.type << " " << c.sub;
+        EXPECT_EQ(Text(0)->GetKind(), c.type);
+    }
+    // Types 11 and 12 count on one counter.
+    m_System->Reset(false, true);
+    m_System->ShowText(11, 0, nullptr);
+    m_System->ShowText(12, 0, nullptr);
+    EXPECT_EQ(Text(0)->m_iPoints, m_T->m_scoreText11);
+    EXPECT_EQ(Text(1)->m_iPoints, 2 * m_T->m_scoreText11);
+    EXPECT_EQ(Text(1)->m_iSoundId, kText11);
+    // The points come when the text comes up, as a kind 15 event.
+    m_System->Update(false, 0.016f);
+    EXPECT_EQ(m_System->GetScore(), 3 * m_T->m_scoreText11);
+}
+
+TEST_F(ScoreSystemTest, StaggeringTextsWaitBehindTheYoungOnesAndBusyPopupsDropTheText)
+{
+    for (int32_t i = 0; i < 3; ++i)
+        m_System->ShowText(1, 0, nullptr);
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_FLOAT_EQ(Text(i)->GetElapsed(), -0.2f * float(i)) << i;
+    // After 0.25 s the ages are 0.25, 0.05 and -0.15: two are younger than 0.2.
+    m_System->Update(false, 0.25f);
+    m_System->ShowText(1, 0, nullptr);
+    EXPECT_FLOAT_EQ(Text(3)->GetElapsed(), -0.4f);
+    // A type that does not stagger comes at once.
+    m_System->ShowText(4, 0, nullptr);
+    EXPECT_FLOAT_EQ(Text(4)->GetElapsed(), 0.0f);
+    for (int32_t i = 5; i < 8; ++i)
+        m_System->ShowText(5, 0, nullptr);
+    ASSERT_EQ(ActiveTexts(), 8);
+    const int32_t score = m_System->GetScore();
+    Clear();
+    m_System->ShowText(9, 0, nullptr);
+    m_System->ShowText(9, 0, nullptr);
+    EXPECT_EQ(m_System->GetChain(ScoreSystem::kText9), 2) << "the count advances without a popup";
+    EXPECT_EQ(m_System->GetScore(), score);
+    EXPECT_TRUE(m_Sounds.empty());
+    for (int32_t i = 0; i < 8; ++i)
+        EXPECT_NE(Text(i)->GetKind(), 9) << i;
+}
+
+TEST_F(ScoreSystemTest, InTwoDimensionalLevelsTextsPayAtOnceWithoutAPopup)
+{
+    m_Session->m_b2D = true;
+    m_System->SelectSoundSet();
+    m_System->ShowText(9, 0, nullptr);
+    EXPECT_EQ(ActiveTexts(), 0);
+    EXPECT_EQ(m_System->GetScore(), m_T->m_scoreText9);
+    EXPECT_EQ(m_Sounds, std::vector<int32_t>{1000 + kText9}) << "set 1's sound";
+    Clear();
+    m_System->ShowText(0, 1, nullptr);
+    EXPECT_EQ(ActiveTexts(), 0);
+    EXPECT_EQ(m_System->GetScore(), m_T->m_scoreText9);
+    EXPECT_EQ(m_Sounds, std::vector<int32_t>{1000 + kTextDefault});
+}
+
+TEST_F(ScoreSystemTest, WithAllScorePopupsBusyPointsAreStillAdded)
+{
+    for (int32_t i = 0; i < ScoreSystem::kScorePopups; ++i)
+        m_System->OnEventAt(15, 10 + i, 0.0f, 0.0f, 0.0f);
+    m_System->Update(false, 0.01f);
+    for (int32_t i = 0; i < ScoreSystem::kScorePopups; ++i)
+        ASSERT_TRUE(m_System->m_hScorePopups->get_Item(i)->IsActive()) << i;
+    const int32_t before = m_System->GetScore();
+    m_System->OnEventAt(15, 500, 0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(m_System->GetScore(), before + 500);
+    for (int32_t i = 0; i < ScoreSystem::kScorePopups; ++i)
+        EXPECT_GT(m_System->m_hScorePopups->get_Item(i)->GetElapsed(), 0.0f) << "popup " << i << " was not spawned again";
+}
+
+TEST_F(ScoreSystemTest, TheCounterIsBusyWhileTheShownValueClimbs)
+{
+    EXPECT_FALSE(m_System->IsCounterBusy());
+    m_System->OnEvent(15, 500);
+    EXPECT_TRUE(m_System->IsCounterBusy());
+    int32_t frames = 0;
+    bool climbing = false;
+    for (; frames < 600 && m_System->IsCounterBusy(); ++frames)
+    {
+        m_System->Update(false, 1.0f / 60.0f);
+        const int32_t shown = m_System->GetCounter()->GetDisplayed();
+        climbing |= shown > 0 && shown < 500;
+        if (shown < 500)
+        {
+            EXPECT_TRUE(m_System->IsCounterBusy()) << "frame " << frames << " shows " << shown;
+        }
+    }
+    EXPECT_TRUE(climbing) << "the value passes through the numbers between";
+    EXPECT_LT(frames, 600);
+    EXPECT_EQ(m_System->GetCounter()->GetDisplayed(), 500);
+}
+
+TEST_F(ScoreSystemTest, TheHudSitsAtTheViewsTopLeftAndTheSoundSetFollowsTheLevel)
+{
+    EXPECT_EQ(m_System->m_hHudRoot->get_transform()->get_localPosition(), ZE::Vector3(-960.0f + 32.0f, 540.0f - 48.0f, 5.0f));
+    EXPECT_EQ(m_System->m_hHudRoot->get_transform()->get_parent(), m_Parent->get_transform());
+    Ref<Game::ScoreCounter> counter = m_System->GetCounter();
+    struct Step { bool twoD, special; int32_t set; bool levelSelectStyle; } steps[] = {
+        {true, false, 1, false}, {true, false, 1, false}, {false, false, 0, false}, {false, true, 2, true}, {false, false, 0, false},
+    };
+    for (const Step& s : steps)
+    {
+        m_Session->m_b2D = s.twoD, m_Session->m_bSpecial = s.special;
+        m_System->SelectSoundSet();
+        EXPECT_EQ(m_System->m_hSounds, (*m_Setup->m_hSoundSets)[s.set]);
+        EXPECT_EQ(counter->m_hStyle, s.levelSelectStyle ? m_Setup->m_hLevelSelectStyle : m_Setup->m_hInGameStyle);
+    }
+}
+TEST_F(ScoreSystemTest, AStreakShowsItsTextOnceItsWindowPassesFromItsMinimum)
+{
+    Ref<Game::StreakThreshold> t = m_T->m_pickupStreakThreshold;
+    t->m_enabled = true, t->m_min = 3, t->m_max = 5, t->m_fWindow = 0.5f;
+    // The first pickup starts the run; each quick one after it counts.
+    struct Case { int32_t pickups; int32_t shown; } cases[] = {{3, 0}, {4, 1}, {5, 1}, {6, 1}, {9, 1}};
+    for (const Case& c : cases)
+    {
+        m_System->Reset(false, true);
+        for (int32_t i = 0; i < c.pickups; ++i)
+        {
+            m_System->OnEvent(2, 0);
+            m_System->Update(false, 0.1f);
+        }
+        EXPECT_EQ(ActiveTexts(), 0) << "not while the run goes on";
+        EXPECT_EQ(m_System->m_pickupStreak, c.pickups - 1);
+        m_System->Update(false, 0.5f);
+        EXPECT_EQ(ActiveTexts(), c.shown) << c.pickups;
+        if (c.shown != 0)
+        {
+            EXPECT_EQ(Utf8(Text(0)->m_text), "COMBO");
+        }
+        EXPECT_EQ(m_System->m_pickupStreak, 0);
+    }
+}
+
+TEST_F(ScoreSystemTest, PickupBonusesArePaidLaterOneAfterAnother)
+{
+    for (int32_t i = 0; i < 3; ++i)
+        m_System->OnEvent(10, 0);
+    EXPECT_EQ(m_System->GetScore(), 0);
+    EXPECT_FLOAT_EQ(m_System->GetSecondsSinceEvent10(), 0.0f);
+    // Delays 0, 0.05 and 0.1 s; each pays its own count: 1, 2, 3.
+    struct Step { float dt; int32_t score; } steps[] = {{0.01f, 1}, {0.05f, 3}, {0.05f, 6}};
+    for (const Step& s : steps)
+    {
+        m_System->Update(false, s.dt);
+        EXPECT_EQ(m_System->GetScore(), s.score);
+    }
+    int32_t shown = 0;
+    for (int32_t i = 0; i < ScoreSystem::kScorePopups; ++i)
+        shown += m_System->m_hScorePopups->get_Item(i)->IsActive() && m_System->m_hScorePopups->get_Item(i)->GetKind() == 14 ? 1 : 0;
+    EXPECT_EQ(shown, 3);
+    m_System->Update(false, 1.0f);
+    EXPECT_EQ(m_System->GetScore(), 6) << "each bonus is paid once";
+}
+
+TEST_F(ScoreSystemTest, AButtonMashPaysTenTimesItsLevelInARingOfTenPopups)
+{
+    struct Case { int32_t taps, each; } cases[] = {
+        {m_T->m_mashLevelLow - 1, 0}, {m_T->m_mashLevelLow, m_T->m_scoreMashLow}, {m_T->m_mashLevelMid, m_T->m_scoreMashMid},
+        {m_T->m_mashLevelHigh + 7, m_T->m_scoreMashHigh}};
+    for (const Case& c : cases)
+    {
+        m_System->Reset(false, true);
+        m_System->OnEvent(8, c.taps);
+        EXPECT_EQ(m_System->GetScore(), 10 * c.each) << c.taps;
+        int32_t ring = 0;
+        for (int32_t i = 0; i < ScoreSystem::kScorePopups; ++i)
+            ring += m_System->m_hScorePopups->get_Item(i)->IsActive() ? 1 : 0;
+        EXPECT_EQ(ring, c.each > 0 ? 10 : 0) << c.taps;
+    }
+    // Kind 7 pays the running tap count each time.
+    m_System->Reset(false, true);
+    for (int32_t taps = 1; taps <= 3; ++taps)
+        m_System->OnEvent(7, taps);
+    EXPECT_EQ(m_System->GetScore(), 1 + 2 + 3);
+}
+
+TEST_F(ScoreSystemTest, FramesWithEveryPopupLiveAllocateNothing)
+{
+    // Long words and numbers so that every popup lives through the frames.
+    Ref<Game::HudTextStyle> slow = rt::New<Game::HudTextStyle>();
+    slow->m_fLetterTime = 100.0f;
+    for (int32_t kind = 0; kind < 3; ++kind)
+        TextPopup::SetStyle(kind, slow);
+    for (int32_t s = 0; s < Game::ScorePopup::kStyles; ++s)
+        Game::ScorePopup::Styles()->get_Item(s)->m_fDuration = 100.0f;
+    for (int32_t i = 0; i < ScoreSystem::kScorePopups; ++i)
+        m_System->OnEventAt(15, 1000 + i, float(i), 0.0f, 0.0f);
+    for (int32_t i = 0; i < ScoreSystem::kTextPopups; ++i)
+        m_System->ShowText(4, 0, nullptr);
+    m_System->Update(false, 1.0f / 60.0f);
+    ASSERT_EQ(ActiveTexts(), ScoreSystem::kTextPopups);
+    // Earlier tests' garbage is collected first: its finalizers may allocate.
+    GC_gcollect();
+    GC_invoke_finalizers();
+    const size_t before = GC_get_total_bytes();
+    for (int32_t f = 0; f < 600; ++f)
+        m_System->Update(false, 1.0f / 60.0f);
+    EXPECT_EQ(GC_get_total_bytes() - before, 0u);
+    EXPECT_EQ(ActiveTexts(), ScoreSystem::kTextPopups);
+    for (int32_t i = 0; i < ScoreSystem::kScorePopups; ++i)
+        EXPECT_TRUE(m_System->m_hScorePopups->get_Item(i)->IsActive()) << i;
+}
+TEST_F(ScoreSystemTest, SoundSetsTakeTheirIdsByNameAndAnUnknownNameGivesZero)
+{
+    Ref<Game::GameAudioManager> audio = Game::Services::GetAudio();
+    struct Named { const char* name; int32_t id; } table[] = {
+        {"score_judge_ok", 7}, {"score_pickup", 8}, {"score2d_pickup", 9}, {"score_pickup_chain_03", 12}, {"score2d_pickup_chain_03", 13},
+        {"score_collect_lead", 14}, {"score_collect_note_24", 15}};
+    for (const Named& n : table)
+        audio->m_hIdByName->Add(rt::NewString(n.name), n.id);
+    m_Setup->m_hSoundSets = rt::NewArray<Ref<SoundSet>>(3);
+    Ref<HeardScoreSystem> system = rt::New<HeardScoreSystem>();
+    g_Scoring = system.Get();
+    system->Init(m_Parent, NewMaterial(), m_Setup);
+    struct Case { int32_t set; int32_t judgeOk, pickup, chain2, lead, note23; } cases[] = {{0, 7, 8, 12, 14, 15}, {1, 7, 9, 13, 0, 0}, {2, 7, 0, 0, 0, 0}};
+    for (const Case& c : cases)
+    {
+        Ref<SoundSet> set = (*system->m_hSoundSets)[c.set];
+        EXPECT_EQ(set->m_sndJudgeOk, c.judgeOk) << c.set;
+        EXPECT_EQ(set->m_sndPickup, c.pickup) << c.set;
+        EXPECT_EQ((*set->m_sndPickupChain)[2], c.chain2) << c.set;
+        EXPECT_EQ(set->m_sndCollectLead, c.lead) << c.set;
+        EXPECT_EQ((*set->m_collectNotes)[23], c.note23) << c.set;
+        EXPECT_EQ(set->m_sndJudgeGood, 0) << c.set;
+    }
+    // A sound of id 0 is asked for; the grade still pays and shows.
+    system->OnEvent(0, 2);
+    EXPECT_EQ(m_Sounds, std::vector<int32_t>{0});
+    EXPECT_EQ(system->GetScore(), m_T->m_scoreActionGood);
+    GlyphTextBuilder::remove_FontsChanged(system->m_hTextPool->m_hOnFontsChanged);
+    g_Scoring = m_System.Get();
+}
+}  // namespace glyphtest
