@@ -99,6 +99,11 @@ void SetMaterialTextureQuery(MaterialTextureQuery query)
     g_MaterialTextureQuery = query;
 }
 
+void BindSheetTextureByInstanceID(ShaderPropertySheet& sheet, FastPropertyName name, int32_t textureInstanceID)
+{
+    BindMaterialTexture(sheet, name, textureInstanceID, nullptr);
+}
+
 void SetMaterialStreamingRefresh(MaterialStreamingRefresh refresh)
 {
     g_MaterialStreamingRefresh = refresh;

@@ -186,6 +186,23 @@ std::vector<Probe> FogProbes(int mode)
     return p;
 }
 
+// A white wall at view depth 100 under the game view's fog, from the
+// effects' default start, end and falloff and density 1: the fog share is
+// f = clamp01((d - start) / (end - start)) x (1 - exp(-(d - start) / falloff)),
+// its colour the fog target's, rendered from the orange fog texture.
+std::vector<Probe> GameViewFogProbes()
+{
+    const float start = -50, end = 300, falloff = 150, d = 100;
+    const float f = Clamp01((d - start) / (end - start)) * (1 - std::exp(-(d - start) / falloff));
+    const float fog[3] = {1.0f, 128.0f / 255.0f, 0.0f};
+    std::vector<Probe> p;
+    const int points[3][2] = {{667, 375}, {40, 30}, {1300, 720}};
+    for (const auto& q : points)
+        p.push_back({"fogged wall at " + std::to_string(q[0]) + ", " + std::to_string(q[1]), q[0], q[1], 255 * (1 - f + f * fog[0]),
+                     255 * (1 - f + f * fog[1]), 255 * (1 - f + f * fog[2]), 1.5f});
+    return p;
+}
+
 // One grey, 128, as an sRGB texture, a linear texture and a material colour
 // of 0.5.  A gamma project shows all three as stored; a linear one reads
 // the sRGB texture and the colour as linear values (its frame holds linear
@@ -1218,6 +1235,9 @@ const Picture kPictures[] = {
     // the camera draws; nothing in the scene reads them, so the frame is the
     // plain one.
     {"DemoGameView", 10, FxaaProbes, "DemoFxaaPlain"},
+    // The fog target the effects render before the camera draws, read by the
+    // wall's shader through its global.
+    {"DemoGameViewFog", 10, GameViewFogProbes},
 };
 
 void PrintTo(const Picture& picture, std::ostream* out) { *out << picture.bundle; }

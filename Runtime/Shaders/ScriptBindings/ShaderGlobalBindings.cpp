@@ -7,6 +7,7 @@
 #include "Runtime/Export/BindingFrame.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/GfxDeviceStats.h"
 #include "Runtime/Shaders/GpuPrograms/PassPrograms.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
@@ -77,17 +78,10 @@ void Shader_SetGlobalTextureImpl(int32_t id, ScriptingObjectPtr texture)
 {
     BindingCall([&](ScriptingExceptionPtr*) {
         Object* native = BindingOptionalObject<Object>(texture);
-        const FastPropertyName name = ShaderGlobalName(id);
-        ShaderPropertySheet& sheet = GetGlobalShaderProperties();
-        // Bound by instance id, as materials bind theirs without a texture
-        // record; null clears the binding.
-        sheet.SetTexture(TexturePropertyNames(name), nullptr);
-        if (native != nullptr)
-        {
-            const int offset = sheet.FindProperty(name);
-            const int dimension = offset >= 0 ? sheet.GetTextureBindingAtOffset(offset).propertyDimension : kTexDim2D;
-            sheet.SetTextureIds(name, native->GetInstanceID(), dimension > kTexDimAny ? dimension : kTexDim2D, 1);
-        }
+        // Through the texture's own record, as materials bind theirs: its
+        // instance id is not the device's texture id (a render texture's
+        // is negative); null clears the binding.
+        BindSheetTextureByInstanceID(GetGlobalShaderProperties(), ShaderGlobalName(id), native != nullptr ? native->GetInstanceID() : 0);
     });
 }
 

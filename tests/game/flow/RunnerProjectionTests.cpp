@@ -3,6 +3,7 @@
 // utilities' world (which has cameras).
 #include <gtest/gtest.h>
 
+#include "Runtime/Graphics/TextureBindingFacts.h"
 #include "Runtime/Shaders/GpuPrograms/PassPrograms.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "game/flow/LevelRunner.h"
@@ -140,7 +141,9 @@ TEST_F(LevelGlobalTextures, ALevelsOwnOrItsResourcesAreBoundForEveryShader)
         }
         ASSERT_NE(fields[i].Get(), nullptr) << i;
         EXPECT_EQ(rt::ToUtf8(fields[i]->get_name().Get()), expected[i]);
-        EXPECT_EQ(sheet.GetTextureBindingAtOffset(offset).textureId, fields[i]->GetInstanceID()) << i;
+        TextureBindingFacts facts;
+        ASSERT_TRUE(GetTextureBindingFacts(fields[i]->GetInstanceID(), facts)) << i;
+        EXPECT_EQ(sheet.GetTextureBindingAtOffset(offset).textureId, facts.textureID) << i << ": bound as the texture's device texture";
     }
 }
 }  // namespace scenefixture

@@ -127,7 +127,12 @@ TEST_F(ShaderGlobalsApi, TexturesAndVectorArraysGoToTheGlobalSheet)
     Z::Shader::SetGlobalTexture(GlobalsText("_ApiGlobalTex"), managed);
     const int offset = sheet.FindProperty(FastPropertyName("_ApiGlobalTex"));
     ASSERT_GE(offset, 0);
-    EXPECT_EQ(sheet.GetTextureBindingAtOffset(offset).textureId, texture->GetInstanceID());
+    // The device's texture, not the instance id (negative for a texture made
+    // at run time, which no device texture answers to).
+    TextureBindingFacts facts;
+    ASSERT_TRUE(GetTextureBindingFacts(texture->GetInstanceID(), facts));
+    EXPECT_NE(facts.textureID, 0);
+    EXPECT_EQ(sheet.GetTextureBindingAtOffset(offset).textureId, facts.textureID) << "bound as the texture's device texture";
     Z::Shader::SetGlobalTexture(GlobalsText("_ApiGlobalTex"), nullptr);
     EXPECT_EQ(sheet.GetTextureBindingAtOffset(sheet.FindProperty(FastPropertyName("_ApiGlobalTex"))).textureId, 0);
     DestroySingleObject(texture);
