@@ -155,6 +155,13 @@ struct GameSessionState : System::Object
     virtual bool IsCharacterOnScreen(int32_t) { return true; }
     // The motion freeze that stops the player's velocity record.
     virtual bool IsMotionFrozen() { return false; }
+    // The trigger zones' frame: whether their checks are suspended, whether
+    // the proximity scan runs around the camera pivot, and the level
+    // runner's registration of the zones under the objects it spawns.
+    virtual bool AreZoneChecksSuspended() { return false; }
+    virtual bool IsProximityAtCameraPivot() { return false; }
+    virtual bool RegistersLevelObjects() { return false; }
+    virtual void RegisterLevelObject(Ref<ZeruzEngine::MonoBehaviour>) {}
 
     ZERUZ_CLASS(GameSessionState, System::Object, "Game.dll", "Game", "GameSessionState");
 
