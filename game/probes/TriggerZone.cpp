@@ -117,7 +117,9 @@ void TriggerZone::Tick(float, float)
 {
     using P = PlayerProximity;
     m_bPending = false;
-    if (!m_bInitialised || !m_hGameObject->get_activeInHierarchy() || P::s_bChecksSuspended || !P::s_hPlayer)
+    // A zone without its box is skipped rather than ending the runner's
+    // frame on a null reference.
+    if (!m_bInitialised || !m_hBox || !m_hGameObject->get_activeInHierarchy() || P::s_bChecksSuspended || !P::s_hPlayer)
         return;
     if (m_hBoxTransform->get_hasChanged())
     {
