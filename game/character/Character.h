@@ -363,6 +363,8 @@ struct Character : System::Object
     bool IsActive() { return m_bActive; }
     bool IsRigVisible() { return m_bRigVisible; }
     bool IsRideMode(int32_t code) { return m_eRideMode == code; }
+    bool IsRideMode1() { return m_eRideMode == 1; }
+    bool IsRideMode2() { return m_eRideMode == 2; }
     bool IsScriptedStateActive() { return m_bSegmentActive; }
     float GetSegmentElapsed() { return m_fSegmentElapsed; }
     void GetMove(float* x, float* y) { *x = m_fMoveX, *y = m_fMoveY; }

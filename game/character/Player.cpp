@@ -85,6 +85,14 @@ Z::Vector3 PlayerProbePoint::ComputeWorldPoint()
     return m_vWorldPoint;
 }
 
+Z::Vector3 PlayerProbePoint::ComputeCentre()
+{
+    Ref<Z::Transform> t = m_hTransform;
+    if (!t)
+        return m_vWorldPoint;
+    return t->get_position() + t->get_right() * m_vOffset.x + t->get_up() * m_vOffset.y + t->get_forward() * m_vOffset.z;
+}
+
 #define ZERUZ_PLAYER_INIT(T, name, value) name = value;
 void Player::Ctor()
 {
@@ -1144,11 +1152,11 @@ void Player::CheckNearMiss()
     const float h = s_Rules.nearMissLength;
     const int32_t used = BuildNearMissRays(h);
     rt::Array<Z::Ray>& rays = *m_hNearMissRays;
-    Ref<List<Ref<TriggerZone>>> zones = PlayerProximity::Zones();
-    for (int32_t i = 0; i < zones->get_Count(); ++i)
+    PlayerProximity::Zones zones = PlayerProximity::TriggerZones();
+    for (int32_t i = 0; i < PlayerProximity::s_iTriggerCount; ++i)
     {
-        Ref<TriggerZone> zone = zones->get_Item(i);
-        Ref<Z::BoxCollider> box = zone->m_hCollider;
+        Ref<TriggerZone> zone = (*zones)[i];
+        Ref<Z::BoxCollider> box = zone->m_hBox;
         if (!box)
             continue;
         bool hit = box->Raycast(rays[0], &m_NearMissHit, h) || box->Raycast(rays[1], &m_NearMissHit, h);
@@ -1597,6 +1605,9 @@ void Player::RecordMotion(float dt)
 {
     const V3 p = m_hRootNode->m_hTransform->get_position();
     Ref<GameSessionState> session = GetSession();
+    // The frame's movement the trigger zones sweep along; none before the
+    // first tracked frame.
+    m_vFrameMove = m_bTrackingActive ? p - m_vTrackingOrigin : V3();
     if (!(session && session->IsMotionFrozen()) && !m_bFinished)
     {
         rt::Array<V3>& h = *m_hVelocityHistory;

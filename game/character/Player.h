@@ -24,6 +24,8 @@ struct PlayerProbePoint : System::Object
     ZeruzEngine::Vector3 m_vWorldPoint;
     // Position + right x + up y + forward z of the transform.
     ZeruzEngine::Vector3 ComputeWorldPoint();
+    // The same point, without storing it.
+    ZeruzEngine::Vector3 ComputeCentre();
     ZERUZ_CLASS(PlayerProbePoint, System::Object, "Game.dll", "Game", "PlayerProbePoint")
     {
         b.Field("m_iKind", &PlayerProbePoint::m_iKind)
@@ -217,7 +219,7 @@ using Colliders = Ref<rt::Array<Ref<Z::Collider>>>;
     X(float, m_fSpeed, 0.0f) X(V3, m_vVelocity, V3()) X(float, m_fDistanceMoved, 0.0f) X(bool, m_bInTimedSection, false)           \
     X(bool, m_bForceTracking, false) X(bool, m_bTrackingActive, false) X(V2, m_vTimers, V2()) X(V3, m_vTrackingOrigin, V3())       \
     X(V3, m_vTrackingOffset, V3()) X(Probes, m_hProbePoints, rt::New<List<Ref<PlayerProbePoint>>>())                               \
-    X(float, m_fNearMissTime, kMaxFloat) X(ZeruzEngine::RaycastHit, m_NearMissHit, ZeruzEngine::RaycastHit()) X(int32_t, m_iNearMissZone, 0)          \
+    X(V3, m_vFrameMove, V3()) X(int32_t, m_iBlockCount, 0) X(float, m_fNearMissTime, kMaxFloat) X(ZeruzEngine::RaycastHit, m_NearMissHit, ZeruzEngine::RaycastHit()) X(int32_t, m_iNearMissZone, 0)          \
     X(Rays, m_hNearMissRays, rt::NewArray<Z::Ray>(6)) X(int32_t, m_iTurnSide, 0) X(float, m_fLeanWeight, 0.0f)                      \
     X(float, m_fSteerIdleTime, kMaxFloat) X(float, m_fWheelSwing, 0.0f) X(float, m_fWheelSwingSmooth, 0.0f)                        \
     X(History, m_hOffsetHistory, rt::NewArray<float>(30)) X(float, m_fDriftAngle, 0.0f) X(int32_t, m_iDriftTicks, 0)                \
@@ -424,6 +426,19 @@ struct Player : Character
     void AddProbePoint(Ref<ZeruzEngine::Transform> t, float x, float y, float z);
     void RemoveProbePoints(int32_t kind);
     bool HasNearMissZone() { return m_iNearMissZone != 0; }
+
+    // What the trigger zones read: whether a zone of the kind may fire
+    // (kind 1 follows the play phase), whether the player reaches zones at
+    // all, its probes (the list itself) with this frame's movement, and
+    // its blocking counter.
+    bool AcceptsZoneKind(int32_t kind) { return IsTrackableInPhase(kind == 1 ? 1 : 0); }
+    bool CanTriggerZones() { return IsTrackingActive(); }
+    Probes GetProbesAndMovement(ZeruzEngine::Vector3* move)
+    {
+        *move = m_vFrameMove;
+        return m_hProbePoints;
+    }
+    bool IsBlocked() { return m_iBlockCount > 0; }
 
     // Guns: the projectiles' flight and impact, the reveal and hide of the
     // gun parts, and firing with its charge.

@@ -172,6 +172,13 @@ struct GameSessionState : System::Object
     virtual void PlayScreenEffectAt(int32_t, ZeruzEngine::Vector2) {}
     virtual ZeruzEngine::Vector3 GetPlayerViewportOffset(ZeruzEngine::Vector3) { return ZeruzEngine::Vector3(0.0f, 0.0f, -1.0f); }
     virtual bool IsPlayerModelStowed() { return false; }
+    // The trigger zones' frame: whether their checks are suspended, whether
+    // the proximity scan runs around the camera pivot, and the level
+    // runner's registration of the zones under the objects it spawns.
+    virtual bool AreZoneChecksSuspended() { return false; }
+    virtual bool IsProximityAtCameraPivot() { return false; }
+    virtual bool RegistersLevelObjects() { return false; }
+    virtual void RegisterLevelObject(Ref<ZeruzEngine::MonoBehaviour>) {}
 
     ZERUZ_CLASS(GameSessionState, System::Object, "Game.dll", "Game", "GameSessionState");
 

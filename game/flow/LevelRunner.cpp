@@ -12,6 +12,7 @@
 #include "game/levelobjects/LevelEvent.h"
 #include "game/levelobjects/LevelTrack.h"
 #include "game/levelobjects/SpawnedEffect.h"
+#include "game/probes/TriggerZone.h"
 #include "game/scene/Curves.h"
 #include "game/camera/RenderFxSettings.h"
 #include "game/scene/RendererPropertyBlock.h"
@@ -221,6 +222,13 @@ void LevelRunner::Update()
         m_hElements->data()[i]->Tick(t, false);
     pass(&LevelObject::Tick);
     StepCharacters(own, dt, t);
+    // The zones near the moved player, then the pending zone of greatest
+    // priority; the scan holds its references only for this frame.
+    PlayerProximity::Update(t);
+    PlayerProximity::Zones zones = PlayerProximity::TriggerZones();
+    for (int32_t i = 0; i < PlayerProximity::s_iTriggerCount; ++i)
+        zones->data()[i]->Tick(dt, t);
+    TriggerZone::FirePending(zones, PlayerProximity::s_iTriggerCount);
     pass(&LevelObject::TickAfterPlayers);
     for (int32_t i = 0; i < m_hCues->get_Length(); ++i)
         m_hCues->data()[i]->Update(dt, t);
@@ -229,6 +237,7 @@ void LevelRunner::Update()
     pass(&LevelObject::TickLate);
     own->Tick(dt);
     pass(&LevelObject::TickLast);
+    PlayerProximity::Clear();
 
     if (m_bAltSession && t >= m_fResumeTime)
     {

@@ -1,179 +1,389 @@
 #include "game/probes/TriggerZone.h"
 
-#include "game/character/Character.h"
+#include "game/character/Player.h"
+#include "game/flow/FrameTime.h"
 #include "game/flow/GameSessionState.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/SmallRecords.h"
 
 namespace Game
 {
 namespace Z = ZeruzEngine;
+using V3 = Z::Vector3;
 
-namespace
+TriggerZone::TriggerZone()
 {
-Ref<List<Ref<TriggerZone>>>& Held(int32_t which)
-{
-    static Ref<List<Ref<TriggerZone>>> lists[3];
-    if (!lists[which])
-        lists[which] = rt::New<List<Ref<TriggerZone>>>();
-    return lists[which];
-}
-int32_t IndexOf(const Ref<List<Ref<TriggerZone>>>& list, TriggerZone* z)
-{
-    for (int32_t i = 0; i < list->get_Count(); ++i)
-        if (list->get_Item(i).Get() == z)
-            return i;
-    return -1;
+    m_bArmed = true;
+    m_bResetPrevious = m_bBoundsDirty = m_bCentreDirty = true;
+    m_iLastSeenFrame = -1;
 }
 
-void RemoveFrom(const Ref<List<Ref<TriggerZone>>>& list, TriggerZone* z)
+void TriggerZone::Init()
 {
-    const int32_t i = IndexOf(list, z);
-    if (i >= 0)
-        list->RemoveAt(i);
-}
-}  // namespace
-
-TriggerZone::ZoneList TriggerZone::FirstList()
-{
-    return Held(0);
-}
-
-TriggerZone::ZoneList TriggerZone::SecondList()
-{
-    return Held(1);
-}
-
-Ref<List<Ref<TriggerZone>>> PlayerProximity::Zones()
-{
-    return Held(2);
-}
-
-void TriggerZone::Awake()
-{
-    if (!m_hCollider)
-        m_hCollider = get_gameObject()->GetComponent<Z::BoxCollider>();
-    if (Ref<TriggerZoneKindB> kind = get_gameObject()->GetComponent<TriggerZoneKindB>())
-        m_bEveryEntry = kind->m_bEveryEntry;
-}
-
-void TriggerZone::OnEnable()
-{
-    ZoneList list = m_bSecondList ? SecondList() : FirstList();
-    if (IndexOf(list, this) < 0)
-        list->Add(this);
-}
-
-void TriggerZone::OnDisable()
-{
-    RemoveFrom(FirstList(), this);
-    RemoveFrom(SecondList(), this);
-    RemoveFrom(PlayerProximity::Zones(), this);
-}
-
-void TriggerZone::BeginFrame(float levelTime)
-{
-    s_fLevelTime = levelTime;
-    s_iFrame = static_cast<int32_t>(levelTime * 60.0f);
-    s_bHasPlayer = false;
-    Ref<GameSessionState> session = Services::GetSession(false);
-    Ref<Character> player = session ? session->GetPlayer() : Ref<Character>();
-    if (player && player->m_hRootNode)
-    {
-        s_vPlayerPosition = player->GetRootPosition();
-        s_bHasPlayer = true;
-    }
-}
-
-void TriggerZone::EndFrame()
-{
-    s_bHasPlayer = false;
-}
-
-bool TriggerZone::Contains(Z::Vector3 point)
-{
-    return m_hCollider && ObjectFactory::IsPointInBox(m_hCollider, point);
-}
-
-void TriggerZone::Tick(float, float)
-{
-    if (s_bSuspended || !s_bHasPlayer)
+    if (m_bInitialised)
         return;
-    const bool inside = Contains(s_vPlayerPosition);
-    const bool entered = inside && !m_bInside;
-    m_bInside = inside;
-    if (entered && (!m_bFired || m_bEveryEntry))
-        m_bTriggered = true;
+    m_iId = ++s_iIdCounter;
+    m_bInitialised = true;
+    m_bIsObstacle = rt::Cast<ObstacleZone>(Ref<TriggerZone>(this)) != nullptr;
+    m_hGameObject = get_gameObject();
+    m_hBox = m_hGameObject->GetComponent<Z::BoxCollider>();
+    if (m_hBox)
+    {
+        m_hBoxTransform = m_hBox->get_transform();
+        m_hBoxTransform->set_hasChanged(true);
+    }
+    m_bBoundsDirty = m_bCentreDirty = true;
+    // The second collider of the object, whatever its kind, must also be
+    // reached by a probe.
+    m_hInner = nullptr;
+    Ref<rt::Array<Ref<Z::Collider>>> colliders = m_hGameObject->GetComponents<Z::Collider>();
+    for (int32_t i = 0; colliders && i < colliders->get_Length(); ++i)
+        if ((*colliders)[i].Get() != static_cast<Z::Collider*>(m_hBox.Get()))
+        {
+            m_hInner = (*colliders)[i];
+            break;
+        }
+    m_bPending = false;
+    m_iLastSeenFrame = -1;
+}
+
+void TriggerZone::Arm()
+{
+    Init();
+    m_bArmed = true, m_bFired = false;
 }
 
 void TriggerZone::Fire()
 {
-    m_bFired = true;
+    Ref<GameSessionState> session = Services::GetSession(false);
+    Ref<Player> player = session ? rt::Cast<Player>(session->GetPlayer()) : Ref<Player>();
+    if (!player || !player->AcceptsZoneKind(m_iKind))
+        return;
+    m_bArmed = false, m_bFired = true;
     if (Triggered != nullptr)
         Triggered->Invoke();
 }
 
-void TriggerZone::ResetZone()
+void TriggerZone::Prepare()
 {
-    m_bPassed = m_bFired = m_bTriggered = m_bInside = false;
+    Init();
+    m_fLeadFrames = 0.0f;
 }
 
-Ref<TriggerZone> TriggerZone::RunFrame(float dt, float levelTime, bool tickSecond)
+void TriggerZone::Reset()
 {
-    BeginFrame(levelTime);
+    m_bArmed = true, m_bFired = false;
+    m_bHitBox = m_bHitInner = m_bPending = false;
+    m_SweepRay = Z::Ray();
+    m_fRayLength = 0.0f;
+    m_SweepHit = Z::RaycastHit();
+    if (m_hBoxTransform)
+    {
+        m_vPreviousCentre = GetWorldCentre();
+        m_hBoxTransform->set_hasChanged(true);
+    }
+    m_bBoundsDirty = m_bCentreDirty = true;
+    m_iLastSeenFrame = -1;
+    m_fLeadFrames = 0.0f;
+}
+
+void TriggerZone::RegisterAndArm()
+{
+    Ref<GameSessionState> session = Services::GetSession(false);
+    if (!Z::Application::get_isPlaying() || !session || !session->RegistersLevelObjects())
+        return;
+    session->RegisterLevelObject(this);
+    Arm();
+}
+
+V3 TriggerZone::GetWorldCentre()
+{
+    return m_hBoxTransform->TransformPoint(m_hBox->get_center());
+}
+
+float TriggerZone::GetBoundsSizeSq()
+{
+    return m_hBox->get_bounds().get_size().get_sqrMagnitude();
+}
+
+bool TriggerZone::RaycastBox(Z::Ray ray, Z::RaycastHit* hit, float maxDistance)
+{
+    return m_hBox->Raycast(ray, hit, maxDistance);
+}
+
+void TriggerZone::Tick(float, float)
+{
+    using P = PlayerProximity;
+    m_bPending = false;
+    // A zone without its box is skipped rather than ending the runner's
+    // frame on a null reference.
+    if (!m_bInitialised || !m_hBox || !m_hGameObject->get_activeInHierarchy() || P::s_bChecksSuspended || !P::s_hPlayer)
+        return;
+    if (m_hBoxTransform->get_hasChanged())
+    {
+        m_bBoundsDirty = m_bCentreDirty = true;
+        m_hBoxTransform->set_hasChanged(false);
+    }
+    if (m_bCentreDirty)
+        m_vCurrentCentre = GetWorldCentre(), m_bCentreDirty = false;
+    if (m_bResetPrevious)
+        m_vPreviousCentre = m_vCurrentCentre;
+    if (m_bArmed && !m_bFired && m_hBox->get_enabled() && P::s_hPlayer->CanTriggerZones())
+    {
+        m_bHitBox = m_bHitInner = false;
+        const float d2 = (m_vCurrentCentre - P::s_vPosition).get_sqrMagnitude();
+        if (d2 < 1000000.0f)
+        {
+            if (m_bBoundsDirty)
+                m_fBoundsSizeSq = GetBoundsSizeSq(), m_bBoundsDirty = false;
+            if (!P::s_bPlayerStill && d2 < m_fBoundsSizeSq + 400.0f && Sweep())
+            {
+                if (m_iPriority != 0)
+                    m_bPending = true;
+                else
+                    Fire();
+            }
+        }
+    }
+    m_vPreviousCentre = m_vCurrentCentre;
+    m_bResetPrevious = false;
+}
+
+bool TriggerZone::Sweep()
+{
+    using P = PlayerProximity;
+    m_fLeadFrames = 0.0f;
+    const V3 delta = m_vCurrentCentre - m_vPreviousCentre;
+    const bool still = delta == V3();
+    if (m_bIsObstacle && m_bResetPrevious && still)
+        return false;
+    V3 dir = P::s_vDirection, offset = delta;
+    float step = P::s_fDistance;
+    if (m_bFollowsMotion && !still)
+        step = delta.get_magnitude(), dir = -delta.get_normalized(), offset = P::s_vMove;
+    m_SweepRay.set_direction(dir);
+    const V3 k1 = dir * (step + 1.25f), k2 = dir * (2.0f * step + 1.25f);
+    if (!P::s_hProbes)
+        return false;
+    for (int32_t i = 0; i < P::s_hProbes->get_Count(); ++i)
+    {
+        Ref<PlayerProbePoint> probe = P::s_hProbes->get_Item(i);
+        const V3 origin = probe->m_vWorldPoint + offset;
+        const float baseLength = (offset - k1).get_magnitude();
+        m_fRayLength = m_bIsObstacle ? (offset * 2.0f - k2).get_magnitude() : baseLength;
+        m_SweepRay.set_origin(origin);
+        m_bHitBox = m_hBox->Raycast(m_SweepRay, &m_SweepHit, m_fRayLength);
+        if (!m_bHitBox && !ObjectFactory::IsPointInBox(m_hBox, probe->ComputeCentre()))
+            continue;
+        float lead;
+        if (!m_hInner)
+        {
+            if (!(m_bIsObstacle && m_bHitBox))
+                return true;
+            lead = m_SweepHit.get_distance() - baseLength;
+        }
+        else
+        {
+            // A probe already inside the box: the inner ray starts a unit
+            // behind it and reaches a unit further.
+            if (!m_bHitBox)
+                m_SweepRay.set_origin(origin - dir), m_fRayLength += 2.0f;
+            m_bHitInner = m_hInner->Raycast(m_SweepRay, &m_SweepHit, m_fRayLength);
+            if (!m_bHitInner)
+                continue;
+            if (!m_bIsObstacle)
+                return true;
+            lead = m_SweepHit.get_distance() - baseLength - (m_bHitBox ? 0.0f : 1.0f);
+        }
+        if (lead > 0.0f)
+            m_fLeadFrames = lead / step;
+        return true;
+    }
+    return false;
+}
+
+Ref<TriggerZone> TriggerZone::FirePending(Ref<rt::Array<Ref<TriggerZone>>> zones, int32_t count)
+{
     Ref<TriggerZone> best;
     int32_t bestPriority = 0;
-    // Ticks may disable zones, so the list is walked by index on a copy
-    // of its count.
-    ZoneList first = FirstList();
-    for (int32_t i = 0; i < first->get_Count(); ++i)
+    for (int32_t i = 0; i < count; ++i)
     {
-        Ref<TriggerZone> z = first->get_Item(i);
-        z->Tick(dt, levelTime);
-        if (z->TakeTriggered() && z->GetPriority() > bestPriority)
-            best = z, bestPriority = z->GetPriority();
+        Ref<TriggerZone> z = (*zones)[i];
+        if (z && z->TakePending() && z->m_iPriority > bestPriority)
+            best = z, bestPriority = z->m_iPriority;
     }
     if (best)
         best->Fire();
-    if (tickSecond)
-    {
-        ZoneList second = SecondList();
-        for (int32_t i = 0; i < second->get_Count(); ++i)
-            second->get_Item(i)->Tick(dt, levelTime);
-    }
-    EndFrame();
     return best;
 }
 
-void PlayerProximity::Refresh(Ref<Character> player, Z::Vector3 position, float radius)
+namespace
 {
-    s_hPlayer = player;
-    s_vPosition = position;
-    Ref<List<Ref<TriggerZone>>> near = Zones();
-    near->Clear();
-    for (TriggerZone::ZoneList list : {TriggerZone::FirstList(), TriggerZone::SecondList()})
-        for (int32_t i = 0; i < list->get_Count(); ++i)
+// One array of the scan's capacity per element type and slot.
+template<class T, int Slot = 0>
+Ref<rt::Array<Ref<T>>>& Buffer()
+{
+    static Ref<rt::Array<Ref<T>>> held;
+    if (!held)
+        held = rt::NewArray<Ref<T>>(PlayerProximity::kCapacity);
+    return held;
+}
+Ref<List<Ref<TriggerZone>>>& ComponentBuffer()
+{
+    static Ref<List<Ref<TriggerZone>>> held;
+    if (!held)
+        held = rt::New<List<Ref<TriggerZone>>>(8);
+    return held;
+}
+bool s_bMaskCached = false;
+int32_t s_iZoneLayerMask = -1;
+// Layers the zone query never sees.
+const char* const kExcludedLayers[] = {"Ignore Raycast", "UI", "Water", "TransparentFX", "Track", "Sky", "Effects", "Camera"};
+
+V3 ProbeOrigin(const Ref<GameSessionState>& session, const Ref<Player>& player, V3 fallback)
+{
+    if (session && session->IsProximityAtCameraPivot())
+        if (Ref<Z::Transform> pivot = session->GetCameraPivot())
+            return pivot->get_position();
+    if (player && player->m_hModel && player->m_hModel->m_hAnchor)
+        return player->GetModelAnchorPosition();
+    return player && player->m_hRootNode ? player->GetRootPosition() : fallback;
+}
+}  // namespace
+
+Ref<rt::Array<Ref<Z::Collider>>> PlayerProximity::Results()
+{
+    return Buffer<Z::Collider>();
+}
+PlayerProximity::Zones PlayerProximity::TriggerZones()
+{
+    return Buffer<TriggerZone>();
+}
+PlayerProximity::Obstacles PlayerProximity::ObstacleZones()
+{
+    return Buffer<ObstacleZone>();
+}
+PlayerProximity::Obstacles PlayerProximity::BlockingZones()
+{
+    return Buffer<ObstacleZone, 1>();
+}
+
+void PlayerProximity::ReadSession(float levelTime)
+{
+    s_iFrame = FrameTime::ToFrames(levelTime);
+    s_hSession = Services::GetSession(false);
+    s_bChecksSuspended = s_hSession && s_hSession->AreZoneChecksSuspended();
+    s_hPlayer = s_hSession ? rt::Cast<Player>(s_hSession->GetPlayer()) : Ref<Player>();
+}
+
+void PlayerProximity::Update(float levelTime)
+{
+    ReadSession(levelTime);
+    if (s_hPlayer)
+    {
+        s_bPlayerBlocked = s_hPlayer->IsBlocked();
+        const bool mode1 = s_hPlayer->IsRideMode1(), mode2 = s_hPlayer->IsRideMode2();
+        s_hProbes = s_hPlayer->GetProbesAndMovement(&s_vMove);
+        s_fDistance = s_vMove.get_magnitude();
+        s_vDirection = s_fDistance > 0.0f ? s_vMove / s_fDistance : V3();
+        s_bPlayerStill = s_vDirection.get_sqrMagnitude() < 0.5f;
+        s_vPreviousPosition = s_vPosition;
+        s_vPosition = ProbeOrigin(s_hSession, s_hPlayer, s_vPosition);
+        // Probes tied to a ride mode leave the player's own list once the
+        // mode is off.
+        for (int32_t i = s_hProbes->get_Count() - 1; i >= 0; --i)
         {
-            Ref<TriggerZone> z = list->get_Item(i);
-            if (!z->m_hCollider)
-                continue;
-            const Z::Bounds b = z->m_hCollider->get_bounds();
-            const Z::Vector3 lo = b.get_min(), hi = b.get_max();
-            const Z::Vector3 closest(Z::Mathf::Clamp(position.x, lo.x, hi.x), Z::Mathf::Clamp(position.y, lo.y, hi.y),
-                                     Z::Mathf::Clamp(position.z, lo.z, hi.z));
-            if ((closest - position).get_magnitude() <= radius)
-                near->Add(z);
+            const int32_t kind = s_hProbes->get_Item(i)->m_iKind;
+            if ((kind == 2 && !mode2) || (kind == 1 && !mode1))
+                s_hProbes->RemoveAt(i);
         }
+    }
+    Collect();
+}
+
+void PlayerProximity::Reset(float levelTime)
+{
+    ReadSession(levelTime);
+    s_bPlayerBlocked = false;
+    s_bPlayerStill = true;
+    s_vMove = s_vDirection = V3();
+    s_fDistance = 0.0f;
+    s_vPosition = ProbeOrigin(s_hSession, s_hPlayer, V3());
+    s_vPreviousPosition = s_vPosition;
+}
+
+void PlayerProximity::Collect()
+{
+    const int32_t f = Z::Time::get_frameCount();
+    Ref<rt::Array<Ref<Z::Collider>>> results = Results();
+    s_iResultCount = Z::Physics::OverlapSphereNonAlloc(s_vPosition, s_fDistance + 4.0f, results, GetZoneLayerMask(),
+                                                       Z::QueryTriggerInteraction::Ignore);
+    s_iTriggerCount = s_iBlockingCount = 0;
+    Zones triggers = TriggerZones();
+    Obstacles obstacles = ObstacleZones(), blocking = BlockingZones();
+    Ref<List<Ref<TriggerZone>>> buffer = ComponentBuffer();
+    for (int32_t i = 0; i < s_iResultCount; ++i)
+    {
+        Ref<Z::Collider> c = (*results)[i];
+        if (!c)
+            continue;
+        c->GetComponents<TriggerZone>(buffer.Get());
+        for (int32_t j = 0; j < buffer->get_Count(); ++j)
+        {
+            Ref<TriggerZone> z = buffer->get_Item(j);
+            if (z->m_iLastSeenFrame == f)
+                continue;
+            if (z->m_iLastSeenFrame == -1 || z->m_iLastSeenFrame != f - 1)
+                z->m_bResetPrevious = true;
+            z->m_iLastSeenFrame = f;
+            Ref<ObstacleZone> o = rt::Cast<ObstacleZone>(z);
+            if (!o)
+            {
+                if (s_iTriggerCount < kCapacity)
+                    (*triggers)[s_iTriggerCount++] = z;
+                continue;
+            }
+            if (s_iObstacleCount < kCapacity)
+                (*obstacles)[s_iObstacleCount++] = o;
+            if (o->m_bBlocking && !o->m_bHit && s_iBlockingCount < kCapacity)
+                (*blocking)[s_iBlockingCount++] = o;
+        }
+        buffer->Clear();
+    }
+}
+
+int32_t PlayerProximity::GetZoneLayerMask()
+{
+    if (!s_bMaskCached)
+    {
+        constexpr int32_t n = sizeof(kExcludedLayers) / sizeof(kExcludedLayers[0]);
+        Ref<rt::Array<Ref<System::String>>> names = rt::NewArray<Ref<System::String>>(n);
+        for (int32_t i = 0; i < n; ++i)
+            (*names)[i] = rt::NewString(kExcludedLayers[i]);
+        s_iZoneLayerMask = ~Z::LayerMask::GetMask(names);
+        s_bMaskCached = true;
+    }
+    return s_iZoneLayerMask;
 }
 
 void PlayerProximity::Clear()
 {
+    for (int32_t i = 0; i < kCapacity; ++i)
+    {
+        (*Results())[i] = nullptr;
+        (*TriggerZones())[i] = nullptr;
+        (*ObstacleZones())[i] = nullptr;
+        (*BlockingZones())[i] = nullptr;
+    }
     s_hPlayer = nullptr;
-    Zones()->Clear();
+    s_hSession = nullptr;
+    s_hProbes = nullptr;
+    s_iResultCount = s_iObstacleCount = s_iTriggerCount = s_iBlockingCount = 0;
 }
 }  // namespace Game
 
-ZERUZ_REGISTER(Game::TriggerZoneKindA)
-ZERUZ_REGISTER(Game::TriggerZoneKindB)
 ZERUZ_REGISTER(Game::TriggerZone)
+ZERUZ_REGISTER(Game::ObstacleZone)
 ZERUZ_REGISTER(Game::PlayerProximity)

@@ -1,7 +1,9 @@
-// Box zones along the level that fire when the controlled player's
-// position enters them, the class-wide lists the level runner ticks, and
-// the record of the player and the zones near it that the near-miss check
-// reads.
+// Box zones along the level that fire when the controlled player is about
+// to reach them. No physics trigger callbacks: each frame the zones near
+// the player are ticked and cast short rays from the player's collision
+// probes along its movement against their own box, so a zone fires on the
+// frame before the character would pass through it, also at high speed.
+// PlayerProximity holds the player's frame state and the zones near it.
 #pragma once
 #include <cstdint>
 
@@ -13,110 +15,180 @@
 namespace Game
 {
 using rt::Ref;
-struct Character;
-
-// A zone of kind 1 fires once until it is re-armed.
-struct TriggerZoneKindA : ZeruzEngine::MonoBehaviour
-{
-    ZERUZ_CLASS(TriggerZoneKindA, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "TriggerZoneKindA") {}
-};
-
-// A zone of kind 2 may report every entry.
-struct TriggerZoneKindB : ZeruzEngine::MonoBehaviour
-{
-    bool m_bEveryEntry;
-    ZERUZ_CLASS(TriggerZoneKindB, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "TriggerZoneKindB")
-    {
-        b.Field("m_bEveryEntry", &TriggerZoneKindB::m_bEveryEntry);
-    }
-};
+struct Player;
+struct PlayerProbePoint;
+struct GameSessionState;
 
 struct TriggerZone : ZeruzEngine::MonoBehaviour
 {
     using Handler = ZeruzEngine::Events::ZeruzAction<>;
-    using ZoneList = Ref<List<Ref<TriggerZone>>>;
 
-    Ref<ZeruzEngine::BoxCollider> m_hCollider;
+    // Kind handed to the player's acceptance test: 0 default, 1 level
+    // props, 2 obstacle zones, 3 level-actor volumes.
+    int32_t m_iKind;
+    bool m_bArmed;
+    bool m_bFired;
+    bool m_bInitialised;
+    bool m_bHitBox;
+    bool m_bHitInner;
+    bool m_bPending;
+    bool m_bResetPrevious;
+    bool m_bBoundsDirty;
+    bool m_bCentreDirty;
+    Ref<ZeruzEngine::BoxCollider> m_hBox;
+    Ref<ZeruzEngine::SphereCollider> m_hSphere;
+    Ref<ZeruzEngine::Transform> m_hBoxTransform;
+    Ref<ZeruzEngine::Collider> m_hInner;
+    ZeruzEngine::Vector3 m_vPreviousCentre;
+    Ref<ZeruzEngine::GameObject> m_hGameObject;
+    ZeruzEngine::Ray m_SweepRay;
+    float m_fRayLength;
+    ZeruzEngine::RaycastHit m_SweepHit;
+    float m_fBoundsSizeSq;
+    ZeruzEngine::Vector3 m_vCurrentCentre;
+    Handler* Triggered;
+    int32_t m_iLastSeenFrame;
     int32_t m_iId;
     int32_t m_iPriority;
-    // The second list holds zones the runner ticks only when no restart is
-    // pending.
-    bool m_bSecondList;
+    float m_fLeadFrames;
+    bool m_bIsObstacle;
+    bool m_bFollowsMotion;
+    // Set by the player's near-miss check when its side rays pass the box.
     bool m_bPassed;
-    bool m_bFired;
-    bool m_bTriggered;
-    bool m_bInside;
-    bool m_bEveryEntry;
-    Handler* Triggered;
 
-    // The frame's values: the level time and frame, the suspend flag and
-    // player 0 with its position.
-    static inline float s_fLevelTime = 0.0f;
-    static inline int32_t s_iFrame = 0;
-    static inline bool s_bSuspended = false;
-    static inline bool s_bHasPlayer = false;
-    static inline ZeruzEngine::Vector3 s_vPlayerPosition;
-    static ZoneList FirstList();
-    static ZoneList SecondList();
+    static inline int32_t s_iIdCounter = 0;
 
-    void Awake();
-    void OnEnable();
-    void OnDisable();
+    TriggerZone();
+    virtual void Init();
+    virtual void Arm();
+    virtual void Disarm() { m_bArmed = false; }
+    virtual void Fire();
+    virtual void Prepare();
+    virtual void Reset();
+    virtual void Stop() { m_bArmed = false; }
+    virtual void Tick(float dt, float levelTime);
+
+    void RegisterAndArm();
+    void MarkFired() { m_bArmed = false, m_bFired = true; }
+    void ClearPending() { m_bPending = false, m_bResetPrevious = true; }
+    bool TakePending()
+    {
+        const bool p = m_bPending;
+        m_bPending = false;
+        return p;
+    }
+    ZeruzEngine::Vector3 GetWorldCentre();
+    float GetBoundsSizeSq();
+    bool RaycastBox(ZeruzEngine::Ray ray, ZeruzEngine::RaycastHit* hit, float maxDistance);
+    bool Sweep();
     void add_Triggered(Ref<Handler> h) { ZeruzEngine::Delegates::ExchangeField(Triggered, h.Get(), true); }
     void remove_Triggered(Ref<Handler> h) { ZeruzEngine::Delegates::ExchangeField(Triggered, h.Get(), false); }
-
-    // Caches the frame, the main session's player 0 and its position.
-    static void BeginFrame(float levelTime);
-    static void BeginFrameAt(float levelTime) { BeginFrame(levelTime); }
-    static void EndFrame();
-    // Sets the triggered flag when player 0's position entered the box
-    // (once until re-armed, or on every entry for a kind-2 zone that asks).
-    virtual void Tick(float dt, float levelTime);
-    bool TakeTriggered()
-    {
-        const bool t = m_bTriggered;
-        m_bTriggered = false;
-        return t;
-    }
+    int32_t GetId() { return m_iId; }
+    int32_t GetKind() { return m_iKind; }
+    void SetKind(int32_t k) { m_iKind = k; }
     int32_t GetPriority() { return m_iPriority; }
-    virtual void Fire();
-    void Rearm() { m_bFired = false; }
-    virtual void ResetZone();
-    bool Contains(ZeruzEngine::Vector3 point);
-    // The runner's frame: ticks the first list, fires the zone of highest
-    // priority that triggered (above 0, the earlier on ties), then ticks
-    // the second list unless asked not to; gives the fired zone.
-    static Ref<TriggerZone> RunFrame(float dt, float levelTime, bool tickSecond);
+    void SetPriority(int32_t p) { m_iPriority = p; }
+    bool HasFired() { return m_bFired; }
+    // Level props call it when they switch their own collider; the zone's
+    // test reads the box's enabled state itself.
+    void SetCollidable(bool) {}
+
+    // The level runner's choice after the ticks: over the zones of the
+    // list whose pending flag is taken, the one of strictly greatest
+    // priority above 0 (the first of equals) fires; the others stay armed.
+    static Ref<TriggerZone> FirePending(Ref<rt::Array<Ref<TriggerZone>>> zones, int32_t count);
 
     ZERUZ_CLASS(TriggerZone, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "TriggerZone")
     {
-        b.Field("m_hCollider", &TriggerZone::m_hCollider)
-            .Field("m_iId", &TriggerZone::m_iId)
-            .Field("m_iPriority", &TriggerZone::m_iPriority)
-            .Field("m_bSecondList", &TriggerZone::m_bSecondList)
-            .Field("m_bPassed", &TriggerZone::m_bPassed, rt::kFieldNotSerialized)
+        b.Field("m_iKind", &TriggerZone::m_iKind)
+            .Field("m_bArmed", &TriggerZone::m_bArmed, rt::kFieldNotSerialized)
             .Field("m_bFired", &TriggerZone::m_bFired, rt::kFieldNotSerialized)
-            .Field("m_bTriggered", &TriggerZone::m_bTriggered, rt::kFieldNotSerialized)
-            .Field("m_bInside", &TriggerZone::m_bInside, rt::kFieldNotSerialized)
-            .Field("m_bEveryEntry", &TriggerZone::m_bEveryEntry, rt::kFieldNotSerialized)
+            .Field("m_bInitialised", &TriggerZone::m_bInitialised, rt::kFieldNotSerialized)
+            .Field("m_bHitBox", &TriggerZone::m_bHitBox, rt::kFieldNotSerialized)
+            .Field("m_bHitInner", &TriggerZone::m_bHitInner, rt::kFieldNotSerialized)
+            .Field("m_bPending", &TriggerZone::m_bPending, rt::kFieldNotSerialized)
+            .Field("m_bResetPrevious", &TriggerZone::m_bResetPrevious, rt::kFieldNotSerialized)
+            .Field("m_bBoundsDirty", &TriggerZone::m_bBoundsDirty, rt::kFieldNotSerialized)
+            .Field("m_bCentreDirty", &TriggerZone::m_bCentreDirty, rt::kFieldNotSerialized)
+            .Field("m_hBox", &TriggerZone::m_hBox, rt::kFieldNotSerialized)
+            .Field("m_hSphere", &TriggerZone::m_hSphere, rt::kFieldNotSerialized)
+            .Field("m_hBoxTransform", &TriggerZone::m_hBoxTransform, rt::kFieldNotSerialized)
+            .Field("m_hInner", &TriggerZone::m_hInner, rt::kFieldNotSerialized)
+            .Field("m_vPreviousCentre", &TriggerZone::m_vPreviousCentre, rt::kFieldNotSerialized)
+            .Field("m_hGameObject", &TriggerZone::m_hGameObject, rt::kFieldNotSerialized)
+            .Field("m_SweepRay", &TriggerZone::m_SweepRay, rt::kFieldNotSerialized)
+            .Field("m_fRayLength", &TriggerZone::m_fRayLength, rt::kFieldNotSerialized)
+            .Field("m_SweepHit", &TriggerZone::m_SweepHit, rt::kFieldNotSerialized)
+            .Field("m_fBoundsSizeSq", &TriggerZone::m_fBoundsSizeSq, rt::kFieldNotSerialized)
+            .Field("m_vCurrentCentre", &TriggerZone::m_vCurrentCentre, rt::kFieldNotSerialized)
             .Field("Triggered", &TriggerZone::Triggered, rt::kFieldNotSerialized)
-            .Method<&TriggerZone::Awake>("Awake")
-            .Method<&TriggerZone::OnEnable>("OnEnable")
-            .Method<&TriggerZone::OnDisable>("OnDisable");
+            .Field("m_iLastSeenFrame", &TriggerZone::m_iLastSeenFrame, rt::kFieldNotSerialized)
+            .Field("m_iId", &TriggerZone::m_iId, rt::kFieldNotSerialized)
+            .Field("m_iPriority", &TriggerZone::m_iPriority)
+            .Field("m_fLeadFrames", &TriggerZone::m_fLeadFrames, rt::kFieldNotSerialized)
+            .Field("m_bIsObstacle", &TriggerZone::m_bIsObstacle, rt::kFieldNotSerialized)
+            .Field("m_bFollowsMotion", &TriggerZone::m_bFollowsMotion)
+            .Field("m_bPassed", &TriggerZone::m_bPassed, rt::kFieldNotSerialized)
+            .StaticField("s_iIdCounter", &TriggerZone::s_iIdCounter, rt::kFieldPrivate)
+            .Method<&TriggerZone::Init>("Init")
+            .Method<&TriggerZone::Arm>("Arm")
+            .Method<&TriggerZone::Fire>("Fire")
+            .Method<&TriggerZone::Reset>("Reset");
     }
 };
 
-// The controlled player, its probe position and the zones near it,
-// refreshed by the level runner each frame.
+// The hooks of the level runner's obstacle zones: they sweep two movement
+// steps ahead, keep how many steps remain before contact, and may block
+// the player's own collision rays.
+struct ObstacleZone : TriggerZone
+{
+    // Aligned past the base's tail padding, where the managed layout
+    // places a subclass's first field.
+    alignas(8) bool m_bBlocking;
+    bool m_bHit;
+    ZERUZ_CLASS(ObstacleZone, TriggerZone, "Game.dll", "Game", "ObstacleZone")
+    {
+        b.Field("m_bBlocking", &ObstacleZone::m_bBlocking).Field("m_bHit", &ObstacleZone::m_bHit, rt::kFieldNotSerialized);
+    }
+};
+
+// The player's state for one level frame and the zones near it, updated
+// by the level runner before it ticks the zones and cleared after.
 struct PlayerProximity : System::Object
 {
-    static inline Ref<Character> s_hPlayer;
+    static constexpr int32_t kCapacity = 64;
+    using Zones = Ref<rt::Array<Ref<TriggerZone>>>;
+    using Obstacles = Ref<rt::Array<Ref<ObstacleZone>>>;
+
+    static inline Ref<GameSessionState> s_hSession;
+    static inline int32_t s_iFrame = -1;
+    static inline bool s_bChecksSuspended = false;
+    static inline Ref<Player> s_hPlayer;
+    static inline bool s_bPlayerBlocked = false;
+    static inline bool s_bPlayerStill = false;
+    static inline ZeruzEngine::Vector3 s_vMove;
+    static inline ZeruzEngine::Vector3 s_vDirection;
+    static inline float s_fDistance = 0.0f;
     static inline ZeruzEngine::Vector3 s_vPosition;
-    static Ref<List<Ref<TriggerZone>>> Zones();
-    // The zones of both lists whose box lies within the radius of the
-    // position.
-    static void Refresh(Ref<Character> player, ZeruzEngine::Vector3 position, float radius);
+    static inline ZeruzEngine::Vector3 s_vPreviousPosition;
+    static inline Ref<List<Ref<PlayerProbePoint>>> s_hProbes;
+    static inline int32_t s_iResultCount = 0;
+    static inline int32_t s_iTriggerCount = 0;
+    static inline int32_t s_iObstacleCount = 0;
+    static inline int32_t s_iBlockingCount = 0;
+
+    static Ref<rt::Array<Ref<ZeruzEngine::Collider>>> Results();
+    static Zones TriggerZones();
+    static Obstacles ObstacleZones();
+    static Obstacles BlockingZones();
+
+    static void Update(float levelTime);
+    static void Reset(float levelTime);
+    static void Collect();
+    static int32_t GetZoneLayerMask();
     static void Clear();
+    // The frame, the session, its zone-check suspension and player 0.
+    static void ReadSession(float levelTime);
     ZERUZ_CLASS(PlayerProximity, System::Object, "Game.dll", "Game", "PlayerProximity") {}
 };
 }  // namespace Game

@@ -1,6 +1,7 @@
-// Trigger zones over boxes in the physics world: which zone fires when
-// the controlled player enters, re-arming and every-entry zones; and the
-// player's near-miss rays and obstacle test against those boxes.
+// Trigger zones over boxes in the physics world: the probe rays ahead of
+// the moving player, priorities, re-arming, obstacle leads and the inner
+// collider; the proximity scan; and the player's near-miss rays and
+// obstacle test against those boxes.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -12,6 +13,7 @@
 #include "game/probes/TriggerZone.h"
 #include "game/services/GameTunables.h"
 #include "game/services/Services.h"
+#include "Runtime/Misc/TimeManager.h"
 #include "scripting-api/ZeruzEngine.PhysicsModule/Physics.h"
 #include "tests/Runtime/Dynamics/PhysicsTestSupport.h"
 #include "tests/game/GameTestSupport.h"
@@ -75,91 +77,299 @@ class PlayerZones : public ZoneWorld
 protected:
     void TearDown() override
     {
-        for (Ref<Z::GameObject> go : m_Zones)
-            Z::Object::DestroyImmediate(go.Get(), false);
-        m_Zones.clear();
+        ClearZones();
         PlayerProximity::Clear();
         Player::s_Rules = PlayerRules();
         ZoneWorld::TearDown();
     }
-    // A zone of the given id and priority: a unit box at the centre.
-    Ref<TriggerZone> Zone(int32_t id, int32_t priority, Z::Vector3 centre, bool everyEntry = false)
+    void ClearZones()
+    {
+        for (Ref<Z::GameObject> go : m_Zones)
+            Z::Object::DestroyImmediate(go.Get(), false);
+        m_Zones.clear();
+    }
+    // A unit box zone of the given priority, armed.
+    Ref<TriggerZone> Zone(int32_t priority, Z::Vector3 centre, float size = 1.0f, bool obstacle = false)
     {
         Ref<Z::GameObject> go = rt::New<Z::GameObject>(rt::NewString("Zone"));
         go->get_transform()->set_position(centre);
-        go->AddComponent<Z::BoxCollider>();
-        if (everyEntry)
-            go->AddComponent<TriggerZoneKindB>()->m_bEveryEntry = true;
-        Ref<TriggerZone> z = go->AddComponent<TriggerZone>();
-        z->m_iId = id;
+        go->AddComponent<Z::BoxCollider>()->set_size(Z::Vector3(size, size, size));
+        Ref<TriggerZone> z = obstacle ? Ref<TriggerZone>(go->AddComponent<ObstacleZone>()) : go->AddComponent<TriggerZone>();
         z->m_iPriority = priority;
-        z->Awake();
-        z->OnEnable();
+        z->Arm();
         m_Zones.push_back(go);
         return z;
+    }
+    // A tracked player in the session with one probe at its root.
+    Ref<Player> Runner()
+    {
+        Ref<Player> p = Rider();
+        p->m_bTrackingActive = true;
+        p->AddProbePoint(p->m_hRootNode->m_hTransform, 0.0f, 0.0f, 0.0f);
+        m_hSession->SetPlayerRaw(p);
+        return p;
+    }
+    // The player moved from `from` to `to` in this frame.
+    static void Move(const Ref<Player>& p, Z::Vector3 from, Z::Vector3 to)
+    {
+        p->m_hRootNode->m_hTransform->set_position(to);
+        p->m_vFrameMove = to - from;
+        for (int32_t i = 0; i < p->m_hProbePoints->get_Count(); ++i)
+            p->m_hProbePoints->get_Item(i)->ComputeWorldPoint();
+    }
+    // The runner's order in one engine frame: the scan, the zone ticks,
+    // the priority decision; the scan is cleared unless asked to keep it.
+    static Ref<TriggerZone> Frame(float t, bool keep = false)
+    {
+        GetTimeManager().Update();
+        Z::Physics::SyncTransforms();
+        PlayerProximity::Update(t);
+        for (int32_t i = 0; i < PlayerProximity::s_iTriggerCount; ++i)
+            (*PlayerProximity::TriggerZones())[i]->Tick(0.016f, t);
+        Ref<TriggerZone> fired = TriggerZone::FirePending(PlayerProximity::TriggerZones(), PlayerProximity::s_iTriggerCount);
+        if (!keep)
+            PlayerProximity::Clear();
+        return fired;
     }
     static inline int32_t s_iFired = 0;
     static void CountFire() { ++s_iFired; }
     std::vector<Ref<Z::GameObject>> m_Zones;
 };
 
-TEST_F(PlayerZones, TheHighestPriorityAboveZeroFiresOncePerEntryAndTiesKeepTheEarlierZone)
+TEST_F(PlayerZones, PriorityZeroFiresInItsTickAndTheGreatestPriorityWinsTheFrame)
 {
-    Ref<Player> p = Rider();
-    m_hSession->SetPlayerRaw(p);
-    Ref<TriggerZone> low = Zone(1, 1, Z::Vector3(0, 0, 0));
-    Ref<TriggerZone> high = Zone(2, 5, Z::Vector3(0, 0, 0.2f));
-    Ref<TriggerZone> tie = Zone(3, 5, Z::Vector3(0, 0, 0.1f));
-    Ref<TriggerZone> none = Zone(4, 0, Z::Vector3(0, 0, -0.1f));
-    Ref<TriggerZone> far = Zone(5, 9, Z::Vector3(0, 0, 10.0f));
-    s_iFired = 0;
-    high->add_Triggered(TriggerZone::Handler::Bind<&PlayerZones::CountFire>());
-    EXPECT_EQ(TriggerZone::RunFrame(0.016f, 1.0f, true).Get(), high.Get());
-    EXPECT_EQ(s_iFired, 1);
-    EXPECT_TRUE(high->m_bFired);
-    for (Ref<TriggerZone> z : {low, high, tie, none, far})
-        EXPECT_FALSE(z->m_bTriggered) << z->m_iId;
-    // Staying inside is no new entry.
-    EXPECT_FALSE(TriggerZone::RunFrame(0.016f, 1.1f, true));
-    // Leaving and coming back: the fired zone stays quiet until re-armed.
-    p->m_hRootNode->m_hTransform->set_position(Z::Vector3(0, 0, 5));
-    TriggerZone::RunFrame(0.016f, 1.2f, true);
-    p->m_hRootNode->m_hTransform->set_position(Z::Vector3(0, 0, 0));
-    EXPECT_EQ(TriggerZone::RunFrame(0.016f, 1.3f, true).Get(), tie.Get());
-    high->Rearm();
-    p->m_hRootNode->m_hTransform->set_position(Z::Vector3(0, 0, 5));
-    TriggerZone::RunFrame(0.016f, 1.4f, true);
-    p->m_hRootNode->m_hTransform->set_position(Z::Vector3(0, 0, 0));
-    EXPECT_EQ(TriggerZone::RunFrame(0.016f, 1.5f, true).Get(), high.Get());
-    EXPECT_EQ(s_iFired, 2);
-    EXPECT_FALSE(none->m_bFired);
-    EXPECT_FALSE(far->m_bFired);
+    // Boxes on the path one unit ahead: the probe's ray reaches one step
+    // plus 1.25, past the near face at 1.5.
+    struct Case
+    {
+        std::vector<int32_t> priorities;
+        int32_t winner;  // index of the zone that fires, -1 none; -2 the first collected
+    } cases[] = {{{0}, 0}, {{3, 5}, 1}, {{5, 3}, 0}, {{5, 5}, -2}, {{-1}, -1}};
+    for (const Case& c : cases)
+    {
+        Ref<Player> p = Runner();
+        std::vector<Ref<TriggerZone>> zones;
+        for (int32_t pr : c.priorities)
+            zones.push_back(Zone(pr, Z::Vector3(0, 0, 2)));
+        Move(p, Z::Vector3(0, 0, -1), Z::Vector3(0, 0, 0));
+        GetTimeManager().Update();
+        Z::Physics::SyncTransforms();
+        PlayerProximity::Update(1.0f);
+        ASSERT_EQ(PlayerProximity::s_iTriggerCount, static_cast<int32_t>(zones.size()));
+        Ref<TriggerZone> first = (*PlayerProximity::TriggerZones())[0];
+        for (int32_t i = 0; i < PlayerProximity::s_iTriggerCount; ++i)
+            (*PlayerProximity::TriggerZones())[i]->Tick(0.016f, 1.0f);
+        // A zone of priority 0 has fired inside its tick; the others wait.
+        for (const Ref<TriggerZone>& z : zones)
+            EXPECT_EQ(z->HasFired(), z->m_iPriority == 0);
+        Ref<TriggerZone> fired = TriggerZone::FirePending(PlayerProximity::TriggerZones(), PlayerProximity::s_iTriggerCount);
+        Ref<TriggerZone> expected = c.winner == -2 ? first : c.winner >= 0 ? zones[c.winner] : Ref<TriggerZone>();
+        const bool inTick = expected && expected->m_iPriority == 0;
+        EXPECT_EQ(fired.Get(), inTick ? nullptr : expected.Get()) << c.priorities.size();
+        for (const Ref<TriggerZone>& z : zones)
+        {
+            EXPECT_EQ(z->HasFired(), z.Get() == expected.Get()) << z->m_iPriority;
+            EXPECT_EQ(z->m_bArmed, z.Get() != expected.Get());
+            EXPECT_FALSE(z->m_bPending);
+        }
+        PlayerProximity::Clear();
+        ClearZones();
+    }
 }
 
-TEST_F(PlayerZones, AKindTwoZoneAskingForEveryEntryReportsEachEntryWithoutReArming)
+TEST_F(PlayerZones, AZoneFiresTheFrameBeforeThePlayerReachesItAndOnlyOnceUntilReArmed)
 {
-    Ref<Player> p = Rider();
-    m_hSession->SetPlayerRaw(p);
-    Ref<TriggerZone> every = Zone(1, 1, Z::Vector3(0, 0, 0), true);
-    Ref<TriggerZone> once = Zone(2, 1, Z::Vector3(0, 0, 0));
-    int32_t everyCount = 0, onceCount = 0;
-    for (int32_t entry = 0; entry < 3; ++entry)
+    Ref<Player> p = Runner();
+    Ref<TriggerZone> z = Zone(0, Z::Vector3(0, 0, 3));
+    s_iFired = 0;
+    z->add_Triggered(TriggerZone::Handler::Bind<&PlayerZones::CountFire>());
+    // Near face at 2.5: from z 0 the ray reaches 2.25, from z 1 it reaches 3.25.
+    Move(p, Z::Vector3(0, 0, -1), Z::Vector3(0, 0, 0));
+    EXPECT_FALSE(Frame(1.0f));
+    EXPECT_EQ(s_iFired, 0);
+    Move(p, Z::Vector3(0, 0, 0), Z::Vector3(0, 0, 1));
+    Frame(1.1f);
+    EXPECT_EQ(s_iFired, 1);
+    EXPECT_TRUE(z->HasFired());
+    // Still reached, and then inside: no second fire.
+    for (float at : {2.0f, 3.0f})
     {
-        p->m_hRootNode->m_hTransform->set_position(Z::Vector3(0, 0, 0));
-        TriggerZone::BeginFrame(entry);
-        every->Tick(0.016f, entry), once->Tick(0.016f, entry);
-        everyCount += every->TakeTriggered() ? 1 : 0;
-        if (once->TakeTriggered())
-            ++onceCount, once->Fire();
-        every->Fire();
-        p->m_hRootNode->m_hTransform->set_position(Z::Vector3(0, 0, 5));
-        TriggerZone::BeginFrame(entry + 0.5f);
-        every->Tick(0.016f, entry), once->Tick(0.016f, entry);
+        Move(p, Z::Vector3(0, 0, at - 1.0f), Z::Vector3(0, 0, at));
+        Frame(1.2f);
     }
-    EXPECT_EQ(everyCount, 3);
-    EXPECT_EQ(onceCount, 1);
-    once->ResetZone();
-    EXPECT_FALSE(once->m_bFired);
+    EXPECT_EQ(s_iFired, 1);
+    z->Arm();
+    Move(p, Z::Vector3(0, 0, 2), Z::Vector3(0, 0, 3));
+    Frame(1.3f);
+    EXPECT_EQ(s_iFired, 2);
+    // Reset re-arms as well.
+    z->Reset();
+    EXPECT_TRUE(z->m_bArmed);
+    EXPECT_FALSE(z->HasFired());
+    EXPECT_EQ(z->m_iLastSeenFrame, -1);
+}
+
+TEST_F(PlayerZones, ARefusedFireAStillPlayerAndAFarZoneChangeNothing)
+{
+    Ref<Player> p = Runner();
+    Ref<TriggerZone> z = Zone(0, Z::Vector3(0, 0, 0));
+    s_iFired = 0;
+    z->add_Triggered(TriggerZone::Handler::Bind<&PlayerZones::CountFire>());
+    // Standing inside the box without moving.
+    Move(p, Z::Vector3(0, 0, 0), Z::Vector3(0, 0, 0));
+    Frame(1.0f);
+    EXPECT_TRUE(z->m_bArmed);
+    EXPECT_EQ(s_iFired, 0);
+    // The player refuses the zone's kind: Fire leaves it armed and quiet.
+    p->m_bActive = false;
+    z->Fire();
+    EXPECT_TRUE(z->m_bArmed);
+    EXPECT_FALSE(z->HasFired());
+    EXPECT_EQ(s_iFired, 0);
+    p->m_bActive = true;
+    z->Fire();
+    EXPECT_TRUE(z->HasFired());
+    EXPECT_EQ(s_iFired, 1);
+    ClearZones();
+    // A movement of 1000 puts zones 1000 away in the query; the one at
+    // 1000 is never tested (its bounds are never measured), the nearer is.
+    Ref<TriggerZone> atLimit = Zone(0, Z::Vector3(0, 0, 1000.0f));
+    Ref<TriggerZone> inside = Zone(0, Z::Vector3(0, 0, 999.5f));
+    Move(p, Z::Vector3(0, 0, -1000.0f), Z::Vector3(0, 0, 0));
+    Frame(2.0f);
+    EXPECT_TRUE(atLimit->m_bBoundsDirty);
+    EXPECT_FALSE(inside->m_bBoundsDirty);
+    EXPECT_FALSE(atLimit->HasFired());
+}
+
+TEST_F(PlayerZones, ObstacleZonesSkipTheFirstFrameAfterAGapAndMeasureTheirLead)
+{
+    Ref<Player> p = Runner();
+    // Near face at 2.5; the obstacle ray reaches two steps plus 1.25.
+    Ref<TriggerZone> z = Zone(0, Z::Vector3(0, 0, 3), 1.0f, true);
+    EXPECT_TRUE(z->m_bIsObstacle);
+    Move(p, Z::Vector3(0, 0, -1), Z::Vector3(0, 0, 0));
+    GetTimeManager().Update();
+    Z::Physics::SyncTransforms();
+    PlayerProximity::Update(1.0f);
+    EXPECT_EQ(PlayerProximity::s_iTriggerCount, 0);
+    ASSERT_EQ(PlayerProximity::s_iObstacleCount, 1);
+    EXPECT_TRUE(z->m_bResetPrevious);
+    z->Tick(0.016f, 1.0f);
+    EXPECT_FALSE(z->HasFired()) << "first frame after the gap";
+    PlayerProximity::Clear();
+    // The next engine frame is consecutive: the sweep runs.
+    GetTimeManager().Update();
+    PlayerProximity::Update(1.1f);
+    EXPECT_FALSE(z->m_bResetPrevious);
+    z->Tick(0.016f, 1.1f);
+    EXPECT_TRUE(z->HasFired());
+    EXPECT_FLOAT_EQ(z->m_fLeadFrames, 2.5f - 2.25f);
+}
+
+TEST_F(PlayerZones, AProbeInsideTheBoxCastsTheInnerRayFromAUnitBehindAndTwoLonger)
+{
+    for (bool obstacle : {false, true})
+    {
+        Ref<Player> p = Runner();
+        Ref<TriggerZone> z = Zone(0, Z::Vector3(0, 0, 0), 10.0f, obstacle);
+        Ref<Z::SphereCollider> inner = z->get_gameObject()->AddComponent<Z::SphereCollider>();
+        inner->set_center(Z::Vector3(0, 0, 3));
+        inner->set_radius(0.5f);
+        z->m_bInitialised = false;
+        z->Init();
+        ASSERT_EQ(z->m_hInner.Get(), static_cast<Z::Collider*>(inner.Get()));
+        Move(p, Z::Vector3(0, 0, -1), Z::Vector3(0, 0, 0));
+        GetTimeManager().Update();
+        Z::Physics::SyncTransforms();
+        PlayerProximity::Update(1.0f);
+        z->m_bResetPrevious = false;  // seen last frame
+        z->Tick(0.016f, 1.0f);
+        EXPECT_FALSE(z->m_bHitBox);
+        EXPECT_TRUE(z->m_bHitInner);
+        EXPECT_TRUE(z->HasFired());
+        const float base = 1.0f + 1.25f, reach = obstacle ? 2.0f + 1.25f : base;
+        EXPECT_FLOAT_EQ(z->m_SweepRay.get_origin().z, -1.0f);
+        EXPECT_FLOAT_EQ(z->m_fRayLength, reach + 2.0f);
+        // The sphere's front at 2.5 lies 3.5 from the moved origin.
+        EXPECT_FLOAT_EQ(z->m_SweepHit.get_distance(), 3.5f);
+        EXPECT_FLOAT_EQ(z->m_fLeadFrames, obstacle ? 3.5f - base - 1.0f : 0.0f);
+        PlayerProximity::Clear();
+        ClearZones();
+    }
+}
+
+TEST_F(PlayerZones, TheScanCollectsEachZoneOnceAndMarksZonesBackInRange)
+{
+    Ref<Player> p = Runner();
+    Ref<TriggerZone> z = Zone(0, Z::Vector3(0, 0, 20));
+    z->get_gameObject()->AddComponent<Z::SphereCollider>()->set_radius(0.8f);
+    z->m_bArmed = false;  // keeps it from firing while the scan is watched
+    Move(p, Z::Vector3(0, 0, 19), Z::Vector3(0, 0, 20));
+    Frame(1.0f, true);
+    EXPECT_EQ(PlayerProximity::s_iTriggerCount, 1) << "two colliders, one entry";
+    EXPECT_FALSE(z->m_bResetPrevious) << "cleared by its tick";
+    PlayerProximity::Clear();
+    Move(p, Z::Vector3(0, 0, 20), Z::Vector3(0, 0, 21));
+    Frame(1.1f, true);
+    EXPECT_FALSE(z->m_bResetPrevious);
+    PlayerProximity::Clear();
+    // Out of range for a frame, then back.
+    Move(p, Z::Vector3(0, 0, 59), Z::Vector3(0, 0, 60));
+    Frame(1.2f, true);
+    EXPECT_EQ(PlayerProximity::s_iTriggerCount, 0);
+    PlayerProximity::Clear();
+    Move(p, Z::Vector3(0, 0, 19), Z::Vector3(0, 0, 20));
+    GetTimeManager().Update();
+    Z::Physics::SyncTransforms();
+    PlayerProximity::Update(1.3f);
+    EXPECT_EQ(PlayerProximity::s_iTriggerCount, 1);
+    EXPECT_TRUE(z->m_bResetPrevious);
+    PlayerProximity::Clear();
+    // Without a player the query runs around the last position.
+    m_hSession->SetPlayerRaw(nullptr);
+    GetTimeManager().Update();
+    PlayerProximity::Update(1.4f);
+    EXPECT_EQ(PlayerProximity::s_vPosition, Z::Vector3(0, 0, 20));
+    EXPECT_EQ(PlayerProximity::s_iTriggerCount, 1);
+    EXPECT_FALSE(PlayerProximity::s_hPlayer);
+}
+
+TEST_F(PlayerZones, RideModeProbesLeaveWithTheirModeAndASeekLeavesThePlayerStill)
+{
+    struct Case
+    {
+        int32_t mode;
+        std::vector<int32_t> kept;
+    } cases[] = {{0, {0, 3}}, {1, {0, 1, 3}}, {2, {0, 2, 3}}};
+    for (const Case& c : cases)
+    {
+        Ref<Player> p = Rider();
+        m_hSession->SetPlayerRaw(p);
+        p->m_eRideMode = c.mode;
+        for (int32_t kind : {0, 1, 2, 3})
+        {
+            p->AddProbePoint(p->m_hRootNode->m_hTransform, 0.0f, 0.0f, 0.0f);
+            p->m_hProbePoints->get_Item(p->m_hProbePoints->get_Count() - 1)->m_iKind = kind;
+        }
+        Move(p, Z::Vector3(0, 0, 4), Z::Vector3(0, 0, 5));
+        PlayerProximity::Update(2.0f);
+        EXPECT_EQ(PlayerProximity::s_hProbes.Get(), p->m_hProbePoints.Get()) << "the player's own list";
+        std::vector<int32_t> kept;
+        for (int32_t i = 0; i < p->m_hProbePoints->get_Count(); ++i)
+            kept.push_back(p->m_hProbePoints->get_Item(i)->m_iKind);
+        EXPECT_EQ(kept, c.kept) << c.mode;
+        EXPECT_FALSE(PlayerProximity::s_bPlayerStill);
+        EXPECT_FLOAT_EQ(PlayerProximity::s_fDistance, 1.0f);
+        // A seek: the player counts as still where it stands.
+        PlayerProximity::Reset(3.0f);
+        EXPECT_TRUE(PlayerProximity::s_bPlayerStill);
+        EXPECT_EQ(PlayerProximity::s_vMove, Z::Vector3());
+        EXPECT_EQ(PlayerProximity::s_fDistance, 0.0f);
+        EXPECT_EQ(PlayerProximity::s_vPosition, Z::Vector3(0, 0, 5));
+        EXPECT_EQ(PlayerProximity::s_vPreviousPosition, Z::Vector3(0, 0, 5));
+        PlayerProximity::Clear();
+    }
 }
 
 TEST_F(PlayerZones, ANearMissIsReportedOncePerZoneUntilACheckHitsNothing)
@@ -169,18 +379,21 @@ TEST_F(PlayerZones, ANearMissIsReportedOncePerZoneUntilACheckHitsNothing)
     // Every check passes the interval.
     Player::s_Rules.nearMissInterval = 0.05f;
     GameSessionState::SetUnscaledDeltaTime(0.1f);
-    Ref<Player> p = Rider();
-    p->m_bTrackingActive = true;
-    Ref<TriggerZone> side = Zone(7, 1, Z::Vector3(1.5f, 0, 0));
+    Ref<Player> p = Runner();
+    Ref<TriggerZone> side = Zone(1, Z::Vector3(1.5f, 0, 0));
+    // Without the scan's zones the check hits nothing.
     auto check = [&](bool withZone) {
-        PlayerProximity::Refresh(p, Z::Vector3(), withZone ? 10.0f : -1.0f);
+        Frame(1.0f, true);
+        if (!withZone)
+            PlayerProximity::Clear();
         p->CheckNearMiss();
+        PlayerProximity::Clear();
     };
     check(true);
     ASSERT_EQ(ZoneSession::s_Reports.size(), 1u);
     EXPECT_EQ(ZoneSession::s_Reports[0].first, 8);
     EXPECT_TRUE(side->m_bPassed);
-    EXPECT_EQ(p->m_iNearMissZone, 7);
+    EXPECT_EQ(p->m_iNearMissZone, side->GetId());
     check(true);
     EXPECT_EQ(ZoneSession::s_Reports.size(), 1u);
     check(false);
@@ -190,7 +403,7 @@ TEST_F(PlayerZones, ANearMissIsReportedOncePerZoneUntilACheckHitsNothing)
     // Within the interval after a report nothing is checked.
     GameSessionState::SetUnscaledDeltaTime(0.01f);
     check(false);
-    EXPECT_EQ(p->m_iNearMissZone, 7);
+    EXPECT_EQ(p->m_iNearMissZone, side->GetId());
     GameSessionState::SetUnscaledDeltaTime(0.1f);
     check(false);
     EXPECT_EQ(p->m_iNearMissZone, 0);
@@ -198,7 +411,7 @@ TEST_F(PlayerZones, ANearMissIsReportedOncePerZoneUntilACheckHitsNothing)
     // A running hit timer skips the check.
     p->ExtendHitTimer(1.0f);
     check(false);
-    EXPECT_EQ(p->m_iNearMissZone, 7);
+    EXPECT_EQ(p->m_iNearMissZone, side->GetId());
 }
 
 TEST_F(PlayerZones, UpAndDownRaysCountOnlyWhileZonesAreSuspendedAndForwardRaysOnlyInTheCar)
@@ -218,17 +431,15 @@ TEST_F(PlayerZones, UpAndDownRaysCountOnlyWhileZonesAreSuspendedAndForwardRaysOn
     for (const Case& c : cases)
     {
         ZoneSession::s_Reports.clear();
-        Ref<Player> p = Rider();
-        p->m_bTrackingActive = true;
+        Ref<Player> p = Runner();
         p->m_eRideMode = c.mode;
         p->m_fZoneSuspendTime = c.suspended ? 1.0f : -1.0f;
-        Zone(9, 1, c.centre);
-        PlayerProximity::Refresh(p, Z::Vector3(), 20.0f);
+        Zone(1, c.centre)->m_bArmed = false;
+        Frame(1.0f, true);
         p->CheckNearMiss();
+        PlayerProximity::Clear();
         EXPECT_EQ(ZoneSession::s_Reports.size(), c.reported ? 1u : 0u) << c.centre.x << " " << c.centre.y << " " << c.mode;
-        for (Ref<Z::GameObject> go : m_Zones)
-            Z::Object::DestroyImmediate(go.Get(), false);
-        m_Zones.clear();
+        ClearZones();
     }
 }
 
