@@ -378,8 +378,27 @@ TEST(PlayerBinary, APadStickInAnEventScriptSteersTheLevelRiderToTheBoundsEitherS
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
     std::vector<double> lateral, input;
+    int built = 0;
     for (const std::string& line : zeruz_test::ScriptLines(log, Game::kLevelPlayerLogPrefix))
     {
+        int shots = 0, frames = 0, parts = 0, spinning = 0, overlay = 0, entries = 0;
+        double reveal = 0;
+        if (std::sscanf(line.c_str(), "player shots=%d impact-frames=%d parts=%d spinning=%d reveal=%lf overlay=%d entries=%d", &shots, &frames, &parts,
+                        &spinning, &reveal, &overlay, &entries) == 7)
+        {
+            // Built from the bundle's content: the 16 projectiles, the prefab's
+            // four impact frames, two gun-effect instances of three parts with
+            // one marked each, so a reveal of the curve's 0.2 and three
+            // staggers of 0.05 (four unmarked parts), and the overlay the
+            // second Animator brings.
+            ++built;
+            EXPECT_EQ(shots, 16);
+            EXPECT_EQ(frames, 4);
+            EXPECT_EQ(parts, 6);
+            EXPECT_EQ(spinning, 2);
+            EXPECT_NEAR(reveal, 0.2 + 3 * 0.05, 1e-6);
+            EXPECT_EQ(overlay, 1);
+        }
         int s = 0;
         double level = 0, distance = 0, speed = 0, l = 0, height = 0, x = 0, y = 0, z = 0, h = 0, stick = 0, steering = 0;
         if (std::sscanf(line.c_str(), "second %d level=%lf distance=%lf speed=%lf lateral=%lf height=%lf position=%lf,%lf,%lf", &s, &level, &distance,
@@ -392,6 +411,7 @@ TEST(PlayerBinary, APadStickInAnEventScriptSteersTheLevelRiderToTheBoundsEitherS
             EXPECT_EQ(stick, h) << line;
         }
     }
+    EXPECT_EQ(built, 1) << log;
     ASSERT_GE(lateral.size(), 6u) << log;
     ASSERT_EQ(input.size(), lateral.size()) << log;
     // Seconds 0 and 1 untouched; 3 s is after the stick's push right.
