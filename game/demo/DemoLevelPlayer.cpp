@@ -2,11 +2,12 @@
 
 #include <cmath>
 
-#include "game/character/Character.h"
+#include "game/character/Player.h"
 #include "game/demo/DemoLog.h"
 #include "game/flow/CheckpointRecord.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
+#include "game/input/GameInput.h"
 #include "game/levelobjects/LevelTrack.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
@@ -42,10 +43,25 @@ void DemoLevelPlayer::Update()
         record->playerSlots->Add(0);
         record->playerTracks->set_Item(0, track);
         record->playerStates->set_Item(0, state);
-        m_hRider = rt::New<Character>(0, false, false);
+        // The controlled player: its steering reads the input service, set
+        // up here on the level's input kit.
+        Services::GetInput()->Setup(false);
+        m_hRider = rt::New<Player>(false, false);
+        // The plain stick (mapping 0) on both of its readings, as a level's
+        // settings give it.
+        m_hRider->SetStickMapping(0, 0, 0.0f);
         session->SetPlayer(m_hRider, true);
         m_hRider->MoveAlongTrack(true, false, ZeruzEngine::Vector3(), -1, 0.0f, state->distance, 1.0f, 1.0f);
         DemoLogF(kLevelPlayerLogPrefix, "rider placed at %.9g distance=%.9g", DemoLogNumber(t), DemoLogNumber(state->distance));
+        // What the player built from its content: projectiles, gun-effect
+        // parts (marked ones spin), the overlay and its renderer entries.
+        int32_t spinning = 0;
+        for (int32_t i = 0; i < m_hRider->m_hGunParts->get_Count(); ++i)
+            spinning += m_hRider->m_hGunParts->get_Item(i)->m_fSpin < 0.0f ? 1 : 0;
+        DemoLogF(kLevelPlayerLogPrefix, "player shots=%d impact-frames=%d parts=%d spinning=%d reveal=%.9g overlay=%d entries=%d",
+                 static_cast<int>(m_hRider->m_hShots->get_Count()), static_cast<int>(m_hRider->m_hImpactMeshes->get_Count()),
+                 static_cast<int>(m_hRider->m_hGunParts->get_Count()), static_cast<int>(spinning), DemoLogNumber(m_hRider->m_fRevealLength),
+                 m_hRider->m_hOverlayNode ? 1 : 0, static_cast<int>(m_hRider->m_hRendererEntries->get_Count()));
         return;
     }
     if (t >= m_fWeaveStart)
@@ -77,6 +93,9 @@ void DemoLevelPlayer::Update()
     DemoLogF(kLevelPlayerLogPrefix, "second %d level=%.9g distance=%.9g speed=%.9g lateral=%.9g height=%.9g position=%.9g,%.9g,%.9g", static_cast<int>(second),
              DemoLogNumber(t), DemoLogNumber(m_hRider->GetTrackDistance()), DemoLogNumber(m_hRider->GetTrackSpeed()),
              DemoLogNumber(m_hRider->GetLateralOffset(false)), DemoLogNumber(m_hRider->m_fHeightOffset), DemoLogNumber(p.x), DemoLogNumber(p.y), DemoLogNumber(p.z));
+    // The steering input the player read this frame and what it made of it.
+    DemoLogF(kLevelPlayerLogPrefix, "steer input=%.9g stick=%.9g steering=%.9g", DemoLogNumber(GameInput::GetPlayerHorizontal(false)),
+             DemoLogNumber(m_hRider->GetStick().x), DemoLogNumber(m_hRider->GetSteerVector().x));
     // Its loops: the first engine source and the wind source playing.
     auto loop = [](Ref<ZeruzEngine::AudioSource> source, const char* name) {
         if (source)

@@ -2,7 +2,8 @@
 // playing, it makes the rider (character 0 of the name tables), records
 // slot 0's track and state at the level time in the session's checkpoint
 // record, hands the rider to the session as its player and places it on
-// the track, as the level start does; the runner moves and steps it from
+// the track, as the level start does (the rider is the controlled
+// player, steered by the input service's stick and keys); the runner moves and steps it from
 // then on.  From its weave time on it swings the rider's lateral target
 // from side to side every two seconds in a timed shift, as a level script
 // steers a rider.
@@ -11,7 +12,7 @@
 
 namespace Game
 {
-struct Character;
+struct Player;
 struct LevelRunner;
 
 // Every line it logs starts with this.
@@ -25,7 +26,7 @@ struct DemoLevelPlayer : ZeruzEngine::MonoBehaviour
     float m_fWeaveStart;
     float m_fWeaveOffset;
     float m_fWeaveShift;
-    rt::Ref<Character> m_hRider;
+    rt::Ref<Player> m_hRider;
     int32_t m_iWeaveStep;
     int32_t m_iLastSecond;
     float m_fLoggedEngineVolume;

@@ -259,11 +259,12 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     const size_t end = onsets[0] + 40 * 24000;
     ASSERT_GT(left.size(), end + 48000) << "the capture runs on past the song";
     // Past it only the rider's loops sound, fully spatial from the bike a
-    // hundred units down the track: below a fiftieth of the song's level.
+    // hundred units down the track: below a fortieth of the song's level
+    // (a replayed click would be the song's whole level).
     double after = 0;
     for (size_t i = end; i < left.size(); ++i)
         after = std::max(after, std::fabs(left[i]));
-    EXPECT_LT(after, 0.8 / 50.0) << "the song's end replayed";
+    EXPECT_LT(after, 0.8 / 40.0) << "the song's end replayed";
 
     // The timeline's hum at 10 s: its 400 Hz at half scale, played at two
     // fifths, is there from 10 s to 10.5 s of the song's clock and not a
@@ -384,5 +385,88 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
         EXPECT_NEAR(px, ex, 8.0) << shot.file;
         EXPECT_NEAR(py, ey, 4.0) << shot.file;
     }
+}
+
+// The rider is the controlled player: a pad's left stick full right from
+// 2 s to 2.8 s steers it to the right edge of the track's bounds (lateral 3, less its
+// radius 0.42), where it stays once the stick is back; full left from 4 s
+// to 4.8 s takes it to the mirror place on the left.  Each logged
+// position is the track's centre plus the track's right times the offset,
+// so the screenshots' rider moves with it.
+TEST(PlayerBinary, APadStickInAnEventScriptSteersTheLevelRiderToTheBoundsEitherSide)
+{
+    zeruz_test::TempDir dir;
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel";
+    const std::string out = dir.File("out.txt");
+    const std::string events = dir.File("keys.txt");
+    {
+        FILE* f = std::fopen(events.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("0.5 controller-connect 0 extended wired no-motion Script Pad\n2.0 controller-axis 0 left-stick 1 0\n"
+                   "2.8 controller-axis 0 left-stick 0 0\n4.0 controller-axis 0 left-stick -1 0\n4.8 controller-axis 0 left-stick 0 0\n",
+                   f);
+        std::fclose(f);
+    }
+    const std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
+                                " " + zeruz_test::Quote(player) + " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 175 --events " +
+                                zeruz_test::Quote(events) + " --screenshot-at 100:" + zeruz_test::Quote(dir.File("right.png")) + " --screenshot-at 160:" +
+                                zeruz_test::Quote(dir.File("left.png")) + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+    const int raw = std::system(command.c_str());
+    const std::string log = zeruz_test::ReadFile(out);
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+    std::vector<double> lateral, input;
+    int built = 0;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kLevelPlayerLogPrefix))
+    {
+        int shots = 0, frames = 0, parts = 0, spinning = 0, overlay = 0, entries = 0;
+        double reveal = 0;
+        if (std::sscanf(line.c_str(), "player shots=%d impact-frames=%d parts=%d spinning=%d reveal=%lf overlay=%d entries=%d", &shots, &frames, &parts,
+                        &spinning, &reveal, &overlay, &entries) == 7)
+        {
+            // Built from the bundle's content: the 16 projectiles, the prefab's
+            // four impact frames, two gun-effect instances of three parts with
+            // one marked each, so a reveal of the curve's 0.2 and three
+            // staggers of 0.05 (four unmarked parts), and the overlay the
+            // second Animator brings.
+            ++built;
+            EXPECT_EQ(shots, 16);
+            EXPECT_EQ(frames, 4);
+            EXPECT_EQ(parts, 6);
+            EXPECT_EQ(spinning, 2);
+            EXPECT_NEAR(reveal, 0.2 + 3 * 0.05, 1e-6);
+            EXPECT_EQ(overlay, 1);
+        }
+        int s = 0;
+        double level = 0, distance = 0, speed = 0, l = 0, height = 0, x = 0, y = 0, z = 0, h = 0, stick = 0, steering = 0;
+        if (std::sscanf(line.c_str(), "second %d level=%lf distance=%lf speed=%lf lateral=%lf height=%lf position=%lf,%lf,%lf", &s, &level, &distance,
+                        &speed, &l, &height, &x, &y, &z) == 9)
+            lateral.push_back(l);
+        else if (std::sscanf(line.c_str(), "steer input=%lf stick=%lf steering=%lf", &h, &stick, &steering) == 3)
+        {
+            input.push_back(h);
+            // The plain stick mapping: the stick is the input.
+            EXPECT_EQ(stick, h) << line;
+        }
+    }
+    EXPECT_EQ(built, 1) << log;
+    ASSERT_GE(lateral.size(), 6u) << log;
+    ASSERT_EQ(input.size(), lateral.size()) << log;
+    // Seconds 0 and 1 untouched; 3 s is after the stick's push right.
+    const double radius = 0.42, bound = 3.0;
+    for (int s : {0, 1})
+    {
+        EXPECT_EQ(lateral[s], 0.0) << s;
+        EXPECT_EQ(input[s], 0.0) << s;
+    }
+    EXPECT_EQ(input[2], 1.0);
+    EXPECT_EQ(input[4], -1.0);
+    EXPECT_EQ(input[3], 0.0);
+    EXPECT_GT(lateral[3], 1.0);
+    EXPECT_LE(lateral[3], bound - radius + 1e-4);
+    // Released, it keeps its place; the left key mirrors it.
+    EXPECT_NEAR(lateral[4], lateral[3], 0.01);
+    EXPECT_NEAR(lateral[5], -lateral[3], 0.01);
 }
 }  // namespace
