@@ -1629,6 +1629,7 @@ layer 11 Ground
 object 13 ResourceManager
 resource prefabs/characters/rider 1:1410
 )") + ScriptAsset(140, "CharacterModel") + ScriptAsset(141, "CharacterRig") + ScriptAsset(142, "CharacterFx") +
+                         ScriptAsset(280, "FalloffSettings") + ScriptAsset(281, "PlayerPoseSettings") + ScriptAsset(282, "InputKitManager") +
                          "file resources.assets\nexternal globalgamemanagers\nexternal zeruz default resources\n" + content.str();
         CharacterWorld::SetUp();
     }
@@ -1640,7 +1641,7 @@ resource prefabs/characters/rider 1:1410
         GetDirectorManager().ProcessCommands();
     }
     const char* Description() const override { return m_sDescription.c_str(); }
-    std::vector<int32_t> Scripts() const override { return {140, 141, 142}; }
+    std::vector<int32_t> Scripts() const override { return {140, 141, 142, 280, 281, 282}; }
     static std::string ScriptAsset(int id, const char* name)
     {
         return "object " + std::to_string(id) + " MonoScript\nname " + name + "\nclass " + name + "\nnamespace Game\nassembly Game.dll\n";
@@ -1663,9 +1664,15 @@ TEST_F(RiderContent, TheRiderAndBikeBuildACharacterWithItsBlocksNodesAndLoops)
     EXPECT_EQ(Entries(c->m_hModelBlocks->get_Item(0)), 2);
     EXPECT_EQ(Entries(c->m_hModelBlocks->get_Item(1)), 1);
     ASSERT_EQ(c->m_hRigRenderers->get_Count(), 4);
-    ASSERT_EQ(c->m_hRigBlocks->get_Count(), 2);
+    // The two material blocks, then the eight watched gun parts of the
+    // first character grouped three, three, one and one.
+    ASSERT_EQ(c->m_hRigBlocks->get_Count(), 6);
     EXPECT_EQ(Entries(c->m_hRigBlocks->get_Item(0)), 1);
     EXPECT_EQ(Entries(c->m_hRigBlocks->get_Item(1)), 3);
+    EXPECT_EQ(Entries(c->m_hRigBlocks->get_Item(2)), 3);
+    EXPECT_EQ(Entries(c->m_hRigBlocks->get_Item(3)), 3);
+    EXPECT_EQ(Entries(c->m_hRigBlocks->get_Item(4)), 1);
+    EXPECT_EQ(Entries(c->m_hRigBlocks->get_Item(5)), 1);
     // The wheel and steer nodes the pose turns and the loops the sound
     // step plays.
     const char* nodes[3] = {"WheelFront", "WheelBack", "Steer"};
