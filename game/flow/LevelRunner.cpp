@@ -1,4 +1,6 @@
 #include "game/flow/LevelRunner.h"
+#include "game/scoring/TimedHudSet.h"
+#include "game/services/TextLabel.h"
 
 #include <cmath>
 #include <string>
@@ -177,6 +179,8 @@ void LevelRunner::Update()
         if (!m_bSeekSettled)
         {
             m_bSeekSettled = true;
+            if (m_hTextLabels != nullptr)
+                m_hTextLabels->SetHidden(true);
             if (m_hLevelComponent != nullptr)
                 m_hLevelComponent->OnPause(true);
         }
@@ -185,6 +189,8 @@ void LevelRunner::Update()
     if (m_bSeekSettled)
     {
         m_bSeekSettled = false;
+        if (m_hTextLabels != nullptr)
+            m_hTextLabels->SetHidden(false);
         if (m_hLevelComponent != nullptr)
             m_hLevelComponent->OnPause(false);
     }
@@ -219,6 +225,8 @@ void LevelRunner::Update()
     pass(&LevelObject::TickEarly);
     for (int32_t i = 0; i < elements; ++i)
         m_hElements->data()[i]->Tick(t, false);
+    if (m_hTextLabels != nullptr)
+        m_hTextLabels->UpdateAll(dt, t);
     pass(&LevelObject::Tick);
     StepCharacters(own, dt, t);
     pass(&LevelObject::TickAfterPlayers);
@@ -567,6 +575,14 @@ void LevelRunner::AddMusicSources()
     }
 }
 
+void LevelRunner::Release()
+{
+    if (m_hTextLabels != nullptr)
+        m_hTextLabels->Dispose();
+    if (m_hHudRecords != nullptr)
+        m_hHudRecords->Release();
+}
+
 void LevelRunner::Setup()
 {
     set_useGUILayout(false);
@@ -595,6 +611,8 @@ void LevelRunner::Setup()
         m_hActors->get_Item(i)->OnSetup();
 
     m_hCamera = rt::New<GameCamera>(Ref<LevelRunner>(this), m_hTimelineObject);
+    m_hTextLabels = rt::New<TextLabelSet>();
+    m_hHudRecords = rt::New<TimedHudSet>();
 
     m_hLevelBehaviour = m_hRoot->GetComponentInChildren<LevelBehaviour>(false);
     if (m_hLevelBehaviour != nullptr)
@@ -758,6 +776,8 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_hIntroObject", &LevelRunner::m_hIntroObject, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hRailSegments", &LevelRunner::m_hRailSegments, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hCamera", &LevelRunner::m_hCamera, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hTextLabels", &LevelRunner::m_hTextLabels, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hHudRecords", &LevelRunner::m_hHudRecords, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hFxSettings", &LevelRunner::m_hFxSettings, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hBeatLightSettings", &LevelRunner::m_hBeatLightSettings, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hTintBlock", &LevelRunner::m_hTintBlock, rt::kFieldPrivate | rt::kFieldNotSerialized)
@@ -768,6 +788,7 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Method<&LevelRunner::Setup>("Start")
         .Method<&LevelRunner::Update>("Update")
         .Method<&LevelRunner::LateUpdate>("LateUpdate")
+        .Method<&LevelRunner::Release>("OnDestroy")
         .Method<&LevelRunner::GetBpm>("GetBpm")
         .Method<&LevelRunner::UsesAlternateSession>("UsesAlternateSession")
         .Method<&LevelRunner::GetContentRoot>("GetContentRoot")
