@@ -7,6 +7,7 @@
 #include "game/levelobjects/LevelElement.h"
 #include "game/levelobjects/LevelEvent.h"
 #include "game/levelobjects/LevelTrack.h"
+#include "game/scene/BeatLightSettings.h"
 #include "game/services/LevelCue.h"
 #include "game/services/LevelTrigger.h"
 #include "game/services/TrackLibrary.h"
@@ -87,6 +88,9 @@ void DemoLevelProbe::Update()
     DemoLogF(kLevelProbeLogPrefix, "level second %d level=%.9g music=%.9g playing=%d beat=%d pulse=%.9g time=%.9g", static_cast<int>(second),
              DemoLogNumber(r->GetLevelTime(false)), DemoLogNumber(music), playing, static_cast<int>(r->GetBeatIndex()), DemoLogNumber(r->GetBeatPulseValue()),
              DemoLogNumber(ZeruzEngine::Time::get_time()));
+    if (BeatLightSettings* lights = r->m_hBeatLightSettings.Get())
+        DemoLogF(kLevelProbeLogPrefix, "lights second %d music=%.9g a=%.9g b=%.9g c=%.9g ambient=%.9g", static_cast<int>(second), DemoLogNumber(music),
+                 DemoLogNumber(lights->m_fOutputA), DemoLogNumber(lights->m_fOutputB), DemoLogNumber(lights->m_fOutputC), DemoLogNumber(r->m_cAmbient.a));
 }
 }  // namespace Game
 

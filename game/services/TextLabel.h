@@ -14,6 +14,8 @@
 #include "game/text/GlyphDrawItem.h"
 #include "game/text/GlyphTextBuilder.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Vectors.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture2D.h"
 
 namespace Game
 {
