@@ -7,6 +7,7 @@
 #include "game/levelobjects/LevelElement.h"
 #include "game/levelobjects/LevelEvent.h"
 #include "game/levelobjects/LevelTrack.h"
+#include "game/scene/BeatLightSettings.h"
 #include "game/services/LevelCue.h"
 #include "game/services/LevelTrigger.h"
 #include "game/services/TrackLibrary.h"
@@ -90,6 +91,9 @@ void DemoLevelProbe::Update()
              static_cast<int>(second), DemoLogNumber(r->GetLevelTime(false)), DemoLogNumber(music), playing, static_cast<int>(r->GetBeatIndex()),
              DemoLogNumber(r->GetBeatPulseValue()), DemoLogNumber(ZeruzEngine::Time::get_time()),
              DemoLogNumber(lamp != nullptr ? lamp->get_localPosition().y : -1.0f), marker != nullptr && marker->get_activeSelf() ? 1 : 0);
+    if (BeatLightSettings* lights = r->m_hBeatLightSettings.Get())
+        DemoLogF(kLevelProbeLogPrefix, "lights second %d music=%.9g a=%.9g b=%.9g c=%.9g ambient=%.9g", static_cast<int>(second), DemoLogNumber(music),
+                 DemoLogNumber(lights->m_fOutputA), DemoLogNumber(lights->m_fOutputB), DemoLogNumber(lights->m_fOutputC), DemoLogNumber(r->m_cAmbient.a));
 }
 }  // namespace Game
 

@@ -1,4 +1,6 @@
 #include "game/flow/LevelRunner.h"
+#include "game/scoring/TimedHudSet.h"
+#include "game/services/TextLabel.h"
 
 #include <cmath>
 #include <string>
@@ -178,6 +180,8 @@ void LevelRunner::Update()
         if (!m_bSeekSettled)
         {
             m_bSeekSettled = true;
+            if (m_hTextLabels != nullptr)
+                m_hTextLabels->SetHidden(true);
             if (m_hLevelComponent != nullptr)
                 m_hLevelComponent->OnPause(true);
         }
@@ -186,6 +190,8 @@ void LevelRunner::Update()
     if (m_bSeekSettled)
     {
         m_bSeekSettled = false;
+        if (m_hTextLabels != nullptr)
+            m_hTextLabels->SetHidden(false);
         if (m_hLevelComponent != nullptr)
             m_hLevelComponent->OnPause(false);
     }
@@ -220,6 +226,8 @@ void LevelRunner::Update()
     pass(&LevelObject::TickEarly);
     for (int32_t i = 0; i < elements; ++i)
         m_hElements->data()[i]->Tick(t, false);
+    if (m_hTextLabels != nullptr)
+        m_hTextLabels->UpdateAll(dt, t);
     pass(&LevelObject::Tick);
     StepCharacters(own, dt, t);
     // The zones near the moved player, then the pending zone of greatest
@@ -576,6 +584,14 @@ void LevelRunner::AddMusicSources()
     }
 }
 
+void LevelRunner::Release()
+{
+    if (m_hTextLabels != nullptr)
+        m_hTextLabels->Dispose();
+    if (m_hHudRecords != nullptr)
+        m_hHudRecords->Release();
+}
+
 void LevelRunner::Setup()
 {
     set_useGUILayout(false);
@@ -604,6 +620,8 @@ void LevelRunner::Setup()
         m_hActors->get_Item(i)->OnSetup();
 
     m_hCamera = rt::New<GameCamera>(Ref<LevelRunner>(this), m_hTimelineObject);
+    m_hTextLabels = rt::New<TextLabelSet>();
+    m_hHudRecords = rt::New<TimedHudSet>();
 
     m_hLevelBehaviour = m_hRoot->GetComponentInChildren<LevelBehaviour>(false);
     if (m_hLevelBehaviour != nullptr)
@@ -767,6 +785,8 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_hIntroObject", &LevelRunner::m_hIntroObject, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hRailSegments", &LevelRunner::m_hRailSegments, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hCamera", &LevelRunner::m_hCamera, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hTextLabels", &LevelRunner::m_hTextLabels, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hHudRecords", &LevelRunner::m_hHudRecords, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hFxSettings", &LevelRunner::m_hFxSettings, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hBeatLightSettings", &LevelRunner::m_hBeatLightSettings, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hTintBlock", &LevelRunner::m_hTintBlock, rt::kFieldPrivate | rt::kFieldNotSerialized)
@@ -777,6 +797,7 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Method<&LevelRunner::Setup>("Start")
         .Method<&LevelRunner::Update>("Update")
         .Method<&LevelRunner::LateUpdate>("LateUpdate")
+        .Method<&LevelRunner::Release>("OnDestroy")
         .Method<&LevelRunner::GetBpm>("GetBpm")
         .Method<&LevelRunner::UsesAlternateSession>("UsesAlternateSession")
         .Method<&LevelRunner::GetContentRoot>("GetContentRoot")

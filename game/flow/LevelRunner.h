@@ -48,6 +48,8 @@ struct SpawnedEffect;
 struct SceneNode;
 struct RendererPropertyBlock;
 struct CurveRGBA;
+struct TextLabelSet;
+struct TimedHudSet;
 
 // An object made or switched on only to be drawn once while the level
 // starts; the late step's countdown removes it.
@@ -240,6 +242,9 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     Ref<ZeruzEngine::GameObject> m_hIntroObject;
     Ref<List<Ref<RailSegment>>> m_hRailSegments;
     Ref<GameCamera> m_hCamera;
+    // The level's captions and timed HUD items, made at set-up.
+    Ref<TextLabelSet> m_hTextLabels;
+    Ref<TimedHudSet> m_hHudRecords;
     Ref<RenderFxSettings> m_hFxSettings;
     // Found beside the level settings at set-up; its outputs follow the
     // beat every running frame.
@@ -282,6 +287,9 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // warm-up objects go and the session is told), else the session's idle
     // tick and, while playing, the elements' late ticks.
     void LateUpdate();
+    // Run as the engine's destroy message: the captions give their glyphs
+    // back and the HUD items go.
+    void Release();
     // Layers above the base one only.
     void SetTimelineLayerWeight(int32_t layer, float weight);
     // Unknown cue ids do nothing (or answer false or 0).

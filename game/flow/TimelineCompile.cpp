@@ -12,6 +12,7 @@
 #include "game/flow/FrameTime.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
+#include "game/services/TextLabel.h"
 #include "game/levelobjects/FrameWindow.h"
 #include "game/levelobjects/LevelElement.h"
 #include "game/levelobjects/LevelEvent.h"
@@ -320,6 +321,11 @@ void LevelRunner::CompileEvent(int32_t order, const TimelineSortKey* keys, int32
     case 7:
         if (HasSlot(p(0)->m_iValue))
             timed(plain(t, LevelElement::kSlotPulse), Seconds(p(1)->m_iValue))->m_iSlot = p(0)->m_iValue;
+        break;
+    case 37:
+        // A caption: its style joins the level's labels, made at level start.
+        if (m_hTextLabels != nullptr)
+            m_hTextLabels->AddStyle(event, m_hRoot);
         break;
     case 9:
         if (HasSlot(p(0)->m_iValue))

@@ -243,6 +243,20 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
         }
         EXPECT_EQ(beat, static_cast<int>(std::floor(level / 0.5)));
         EXPECT_NEAR(pulse, 1.0 - (level / 0.5 - std::floor(level / 0.5)), 1e-4) << lines[at];
+        // The beat lights on the same music time: A is the beat's saw, B two
+        // saws a beat over 0.25, C fixed at 0.6; the ambient alpha is half
+        // of the authored 0.8.
+        ++at;
+        ASSERT_LT(at, lines.size());
+        int ls = 0;
+        double lm = 0, a = 0, b = 0, c = 0, ambient = 0;
+        ASSERT_EQ(std::sscanf(lines[at].c_str(), "lights second %d music=%lf a=%lf b=%lf c=%lf ambient=%lf", &ls, &lm, &a, &b, &c, &ambient), 6) << lines[at];
+        EXPECT_EQ(ls, second);
+        EXPECT_NEAR(a, pulse, 1e-5) << lines[at];
+        const double halfBeats = 2.0 * (1.0 - pulse);
+        EXPECT_NEAR(b, 0.25 + 0.75 * (1.0 - (halfBeats - std::floor(halfBeats))), 1e-4) << lines[at];
+        EXPECT_NEAR(c, 0.6, 1e-6);
+        EXPECT_NEAR(ambient, 0.4, 1e-6);
     }
     EXPECT_EQ(second, 24) << "the level reaches its 23rd second";
 

@@ -27,6 +27,7 @@
 #include "game/levelobjects/LevelElement.h"
 #include "game/levelobjects/LevelEvent.h"
 #include "game/levelobjects/SpawnedEffect.h"
+#include "game/scoring/TimedHudSet.h"
 #include "game/services/PrefabPool.h"
 #include "game/services/LevelCue.h"
 #include "game/services/LevelTrigger.h"
@@ -39,6 +40,7 @@
 #include "game/services/ReactionTable.h"
 #include "game/services/GameTunables.h"
 #include "game/services/Services.h"
+#include "game/services/TextLabel.h"
 #include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 #include "tests/Runtime/Mono/Behaviour/BehaviourTestSupport.h"
@@ -1550,4 +1552,36 @@ TEST_F(TimelineCompile, TheRunnersFramesFireWhatHasStartedOnceInItsPass)
     EXPECT_EQ(byKind(6)->GetFireCount(), 0);
     EXPECT_EQ(byKind(7)->GetFireCount(), 0);
 }
+TEST_F(LevelRunnerSetup, SetUpMakesTheCaptionAndHudSetsAndCaptionEventsBecomeStylesUnderTheRoot)
+{
+    Ref<LevelRunner> runner = Level();
+    m_Session->m_bOwnsMusic = true;
+    runner->m_iTimelineFrames = 600;
+    // A caption inside the timeline and one past its end.
+    for (int32_t frame : {60, 601})
+    {
+        Ref<LevelEvent> e = rt::New<LevelEvent>(frame, 37, frame, 0);
+        e->m_hStyle->m_sText = rt::NewString("Go");
+        e->m_hStyle->m_iA = 240;
+        e->m_hStyle->m_iB = 48;
+        runner->m_hTimelineEvents->Add(e);
+    }
+    runner->Setup();
+    ASSERT_NE(runner->m_hTextLabels, nullptr);
+    ASSERT_NE(runner->m_hHudRecords, nullptr);
+    EXPECT_EQ(runner->m_hHudRecords->GetItemCount(), 0);
+    Ref<List<Ref<Game::TextLabelStyle>>> styles = runner->m_hTextLabels->GetStyles();
+    ASSERT_EQ(styles->get_Count(), 1);
+    Game::TextLabelStyle* s = styles->get_Item(0).Get();
+    EXPECT_EQ(rt::ToUtf8(s->m_text.Get()), "Go");
+    EXPECT_EQ(s->m_iStartFrame, 60);
+    EXPECT_EQ(s->m_iEndFrame, 300);
+    EXPECT_EQ(s->m_iFontSize, 48);
+    EXPECT_EQ(s->m_hParent, runner->m_hRoot);
+    EXPECT_NE(s->m_hRampTexture, nullptr) << "no ramp of its own: the white texture";
+
+    runner->Release();
+    EXPECT_EQ(styles->get_Count(), 0);
+}
+
 }  // namespace runnersetuptest
