@@ -84,6 +84,7 @@ struct EventStyleParams : System::Object
     float m_fH;
     void Ctor();
     void CopyFrom(Ref<EventStyleParams> other);
+    using System::Object::Equals;
     bool Equals(Ref<EventStyleParams> other);
     ZERUZ_CLASS(EventStyleParams, System::Object, "Game.dll", "Game", "EventStyleParams");
 };
@@ -115,6 +116,7 @@ struct EventMotionParams : System::Object
     float m_fG;
     void Ctor();
     void CopyFrom(Ref<EventMotionParams> other);
+    using System::Object::Equals;
     bool Equals(Ref<EventMotionParams> other);
     ZERUZ_CLASS(EventMotionParams, System::Object, "Game.dll", "Game", "EventMotionParams");
 };
@@ -162,6 +164,7 @@ struct LevelEvent : System::Object
     // The number of parameter slots a kind starts with.
     static int32_t SlotsOf(int32_t kind);
     void CopyFrom(Ref<LevelEvent> other);
+    using System::Object::Equals;
     bool Equals(Ref<LevelEvent> other);
     void AddTag(int32_t id, bool flag);
     bool HasTag(int32_t id);

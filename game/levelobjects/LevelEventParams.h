@@ -80,6 +80,7 @@ struct TransformCueParams : System::Object
 
     void Ctor();
     void CopyFrom(Ref<TransformCueParams> other);
+    using System::Object::Equals;
     bool Equals(Ref<TransformCueParams> other);
     ZERUZ_CLASS(TransformCueParams, System::Object, "Game.dll", "Game", "TransformCueParams");
 };
@@ -106,6 +107,7 @@ struct TimedActionParams : System::Object
 
     void Ctor();
     void CopyFrom(Ref<TimedActionParams> other);
+    using System::Object::Equals;
     bool Equals(Ref<TimedActionParams> other);
     ZERUZ_CLASS(TimedActionParams, System::Object, "Game.dll", "Game", "TimedActionParams");
 };
@@ -135,6 +137,7 @@ struct SessionCueParams : System::Object
 
     void Ctor();
     void CopyFrom(Ref<SessionCueParams> other);
+    using System::Object::Equals;
     bool Equals(Ref<SessionCueParams> other);
     ZERUZ_CLASS(SessionCueParams, System::Object, "Game.dll", "Game", "SessionCueParams");
 };
@@ -163,6 +166,7 @@ struct Level2DSpawnParams : System::Object
 
     void Ctor();
     void CopyFrom(Ref<Level2DSpawnParams> other);
+    using System::Object::Equals;
     bool Equals(Ref<Level2DSpawnParams> other);
     ZERUZ_CLASS(Level2DSpawnParams, System::Object, "Game.dll", "Game", "Level2DSpawnParams");
 };
@@ -177,6 +181,7 @@ struct MeshSequenceParams : System::Object
 
     void Ctor();
     void CopyFrom(Ref<MeshSequenceParams> other);
+    using System::Object::Equals;
     bool Equals(Ref<MeshSequenceParams> other);
     ZERUZ_CLASS(MeshSequenceParams, System::Object, "Game.dll", "Game", "MeshSequenceParams");
 };
@@ -194,6 +199,7 @@ struct ActionLink : System::Object
 
     void Ctor();
     void CopyFrom(Ref<ActionLink> other);
+    using System::Object::Equals;
     bool Equals(Ref<ActionLink> other);
     void RenameAction(int32_t from, int32_t to);
     bool IsSatisfied(Ref<GameSessionState> session);
@@ -218,6 +224,7 @@ struct SoundCueParams : System::Object
 
     void Ctor();
     void CopyFrom(Ref<SoundCueParams> other);
+    using System::Object::Equals;
     bool Equals(Ref<SoundCueParams> other);
     ZERUZ_CLASS(SoundCueParams, System::Object, "Game.dll", "Game", "SoundCueParams");
 };
@@ -257,6 +264,7 @@ struct NamedValueRecord : System::Object
 
     void Ctor();
     void CopyFrom(Ref<NamedValueRecord> other);
+    using System::Object::Equals;
     bool Equals(Ref<NamedValueRecord> other);
     ZERUZ_CLASS(NamedValueRecord, System::Object, "Game.dll", "Game", "NamedValueRecord");
 };
