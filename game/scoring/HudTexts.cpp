@@ -17,6 +17,27 @@ namespace Z = ZeruzEngine;
 
 namespace Game
 {
+Ref<rt::Array<Ref<SceneNode>>> MakeDigitRow(Ref<ZeruzEngine::GameObject> digitPrefab, Ref<ZeruzEngine::GameObject> holder, int32_t count,
+                                            float spacing, int32_t digitWidth, int32_t digitHeight)
+{
+    namespace Z = ZeruzEngine;
+    Ref<rt::Array<Ref<SceneNode>>> digits = rt::NewArray<Ref<SceneNode>>(count);
+    Ref<SceneUtil> util = Services::GetObjectFactory()->GetSceneUtil();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        Ref<SceneNode> d = util->InstantiatePrefab(digitPrefab, holder, Z::Vector3(-spacing * float(i), 0.0f, 0.0f),
+                                                   Z::Vector3(float(digitWidth), float(digitHeight), 1.0f), Z::Vector3(0.0f, 0.0f, 0.0f));
+        d->m_hGameObject->set_name(rt::NewString("Digit"));
+        if (d->m_hRenderer != nullptr)
+        {
+            d->m_hRenderer->set_enabled(false);
+            d->m_hRenderer->get_material();
+        }
+        (*digits)[i] = d;
+    }
+    return digits;
+}
+
 namespace
 {
 constexpr float kLargest = std::numeric_limits<float>::max();

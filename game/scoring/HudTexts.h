@@ -14,6 +14,12 @@
 
 namespace Game
 {
+// A HUD number's row of digit quads under its holder, the lowest digit at
+// the origin and each higher one spacing further left; every quad hidden,
+// named "Digit" and holding its own material instance.
+Ref<rt::Array<Ref<SceneNode>>> MakeDigitRow(Ref<ZeruzEngine::GameObject> digitPrefab, Ref<ZeruzEngine::GameObject> holder, int32_t count,
+                                            float spacing, int32_t digitWidth, int32_t digitHeight);
+
 // One group of the presentation tunables that animates a word.
 struct HudTextStyle : System::Object
 {

@@ -97,21 +97,7 @@ void ScoreCounter::Ctor(Ref<Z::GameObject> hudRoot, Ref<TextMeshPool> pool, Ref<
     m_hStyle = (*m_hStyles)[0];
     m_hResultText = rt::New<ScoreResultText>(hudRoot, rt::NewString(kResultTextName), pool, nullptr, m_hStyle->m_hRankRamps);
     m_fSpacing = float(spacing);
-    m_hDigits = rt::NewArray<Ref<SceneNode>>(kDigits);
-    Ref<SceneUtil> util = Services::GetObjectFactory()->GetSceneUtil();
-    for (int32_t i = 0; i < kDigits; ++i)
-    {
-        Ref<SceneNode> d = util->InstantiatePrefab(digitPrefab, m_hHolder, Z::Vector3(-m_fSpacing * float(i), 0.0f, 0.0f),
-                                                   Z::Vector3(float(digitWidth), float(digitHeight), 1.0f), Z::Vector3(0.0f, 0.0f, 0.0f));
-        d->m_hGameObject->set_name(rt::NewString(kDigitName));
-        if (d->m_hRenderer != nullptr)
-        {
-            d->m_hRenderer->set_enabled(false);
-            // The quad's own material instance.
-            d->m_hRenderer->get_material();
-        }
-        (*m_hDigits)[i] = d;
-    }
+    m_hDigits = MakeDigitRow(digitPrefab, m_hHolder, kDigits, m_fSpacing, digitWidth, digitHeight);
     SetNumberTexture(m_hStyle->m_hNumberTexture, 0.25f);
 }
 

@@ -67,7 +67,6 @@ struct ScoreCounter : System::Object
     static constexpr int32_t kPendingCapacity = 96;
     static constexpr const char kRootName[] = "ScoreCounter";
     static constexpr const char kHolderName[] = "Digits";
-    static constexpr const char kDigitName[] = "Digit";
     static constexpr const char kResultTextName[] = "ScoreResultText";
     static constexpr int32_t kDigitColorEntry = 16;
 

@@ -5,6 +5,7 @@
 #include "game/character/Character.h"
 #include "game/flow/GameSessionState.h"
 #include "game/scoring/HudSession.h"
+#include "game/scoring/HudTexts.h"
 #include "game/scene/SceneUtil.h"
 #include "game/scoring/ShaderPropertyIds.h"
 #include "game/services/ObjectFactory.h"
@@ -68,20 +69,10 @@ void ScorePopup::Ctor(Ref<Z::GameObject> hudRoot, Ref<Z::GameObject> digitPrefab
     holder->set_localScale(Z::Vector3(1.0f, 1.0f, 1.0f));
     holder->set_localPosition(Z::Vector3(0.0f, 0.0f, 0.0f));
     m_fSpacing = float(spacing);
-    m_hDigits = rt::NewArray<Ref<SceneNode>>(kDigits);
-    Ref<SceneUtil> util = Services::GetObjectFactory()->GetSceneUtil();
+    m_hDigits = MakeDigitRow(digitPrefab, m_hHolder, kDigits, m_fSpacing, digitWidth, digitHeight);
     for (int32_t n = 0; n < kDigits; ++n)
-    {
-        Ref<SceneNode> d = util->InstantiatePrefab(digitPrefab, m_hHolder, Z::Vector3(-m_fSpacing * float(n), 0.0f, 0.0f),
-                                                   Z::Vector3(float(digitWidth), float(digitHeight), 1.0f), Z::Vector3(0.0f, 0.0f, 0.0f));
-        d->m_hGameObject->set_name(rt::NewString(kDigitName));
-        if (d->m_hRenderer != nullptr)
-        {
-            d->m_hRenderer->set_enabled(false);
-            d->m_hRenderer->get_material()->set_mainTextureScale(Z::Vector2(0.1f, 1.0f));
-        }
-        (*m_hDigits)[n] = d;
-    }
+        if (Ref<Z::Renderer> r = (*m_hDigits)[n]->m_hRenderer)
+            r->get_material()->set_mainTextureScale(Z::Vector2(0.1f, 1.0f));
     Ref<List<Ref<ScorePopupStyle>>> styles = Styles();
     if (styles->get_Count() == 0)
         for (int32_t i = 0; i < kStyles; ++i)

@@ -38,7 +38,6 @@ struct ScorePopup : System::Object
     static constexpr float kRootZ = 8.0f;
     static constexpr const char kRootName[] = "ScorePopup";
     static constexpr const char kHolderName[] = "Digits";
-    static constexpr const char kDigitName[] = "Digit";
     // The digit colour entry of the shader id table.
     static constexpr int32_t kDigitColorEntry = 16;
 
