@@ -805,20 +805,32 @@ void Character::StartLateralShift(Curve curve, float to, float duration)
     m_fShiftDuration = duration;
     m_fShiftTime = 0.0f;
     m_bShifting = true;
+    // A timed shift takes over from the lean and the push.
+    m_bLeanTowardsOffset = false;
+    m_bPushing = false;
+}
+
+void Character::StartPush(float to, float duration)
+{
+    m_bPushing = true;
+    m_fPushTime = 0.0f;
+    m_fPushFrom = m_fPushValue = m_fLateralOffset;
+    m_fPushTo = to;
+    m_fPushDuration = duration;
 }
 
 void Character::SetTargetLateralOffset(float v, bool immediate)
 {
-    m_fTargetLateralOffset = v;
+    m_fTargetLateralOffset = ClampLateral(v);
     if (immediate)
-        m_fLateralOffset = v;
+        m_fLateralOffset = m_fTargetLateralOffset;
 }
 
 void Character::SetTargetHeightOffset(float v, bool immediate)
 {
-    m_fTargetHeightOffset = v;
+    m_fTargetHeightOffset = Z::Mathf::Clamp(v, m_vBounds.z + m_fRadius, m_vBounds.w - m_fRadius);
     if (immediate)
-        m_fHeightOffset = v;
+        m_fHeightOffset = m_fTargetHeightOffset;
 }
 
 float Character::ClampLateral(float x)

@@ -277,6 +277,8 @@ struct Character : System::Object
     virtual void SetFadeB(float v);
     virtual void SetLeanTargetOffset(float v) { m_fLeanTargetOffset = v, m_bLeanTowardsOffset = true; }
     virtual void StartLateralShift(CharacterTypes::Curve curve, float to, float duration);
+    // The curve-driven lateral push the pose update runs while QueryFlag answers false.
+    void StartPush(float to, float duration);
     virtual void SetTargetLateralOffset(float v, bool immediate);
     virtual void SuspendZones(float time) { m_fZoneSuspendTime = time; }
     virtual void SetTargetHeightOffset(float v, bool immediate);

@@ -1179,16 +1179,6 @@ void Player::CheckNearMiss()
 
 // Bounds and probes.
 
-void Player::StartLateralBlend(float target, float duration)
-{
-    m_bBlendRunning = true;
-    m_fBlendStart = m_fLateralOffset;
-    m_fBlendTarget = target;
-    m_fBlendElapsed = 0.0f;
-    m_fBlendDuration = duration;
-    m_fTargetLateralOffset = target;
-}
-
 void Player::ShiftLateralOffset(float value)
 {
     // The root keeps its place: the extra offset takes up the difference.
@@ -1314,7 +1304,7 @@ int32_t Player::LookAhead(float trackTime, float lateral, V4 bounds)
         const bool blocked = IsObstacleAt(g, edge);
         if (Mathf::Abs(dodge - o) >= r && blocked)
             return count;
-        if (m_bBlendRunning && (movesLeft ? m_fBlendTarget <= dodge : m_fBlendTarget >= dodge))
+        if (m_bPushing && (movesLeft ? m_fPushTo <= dodge : m_fPushTo >= dodge))
             return count;
         StartLateralBlend(dodge, d);
         m_hDodgeGap.m_fLeft = left;
@@ -1351,10 +1341,10 @@ bool Player::IsObstacleAt(const LateralProbe::TrackProbeSample& gap, float later
 
 bool Player::QueryFlag(float horizon)
 {
-    if (!m_bBlendRunning)
+    if (!m_bPushing)
         return false;
-    const float a = m_fLateralOffset + (m_fTargetLateralOffset - m_fLateralOffset) / horizon * (m_fBlendDuration - m_fBlendElapsed);
-    return m_fBlendTarget > m_fBlendStart ? a < m_hDodgeGap.m_fPassHigh : a > m_hDodgeGap.m_fPassLow;
+    const float a = m_fLateralOffset + (m_fTargetLateralOffset - m_fLateralOffset) / horizon * (m_fPushDuration - m_fPushTime);
+    return m_fPushTo > m_fPushFrom ? a < m_hDodgeGap.m_fPassHigh : a > m_hDodgeGap.m_fPassLow;
 }
 
 // Ride modes and state.
@@ -1396,7 +1386,7 @@ void Player::Reset(bool keepAnimators)
     m_bDrifting = false;
     m_fDriftTotal = m_fDriftStep = m_fDriftGapTime = m_fDriftLevel = m_fDriftIntensity = 0.0f;
     m_fDriftRateA = m_fDriftLifeA = m_fDriftRateB = m_fDriftLifeB = 0.0f;
-    m_bBlendRunning = false;
+    m_bPushing = false;
     if (m_hModel && m_hModel->m_hSecondAnimator)
     {
         m_bPoseForced = m_bPoseFlag = false;

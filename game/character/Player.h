@@ -249,9 +249,7 @@ using Colliders = Ref<rt::Array<Ref<Z::Collider>>>;
     X(Ref<PlayerPoseSettings>, m_hPoseSettings, nullptr) X(Ref<PlayerFxSettings>, m_hFxSettings, nullptr)                          \
     X(Ref<LateralProbe>, m_hProbeQuery, rt::New<LateralProbe>()) X(Gaps, m_hProbeResults, rt::NewArray<LateralProbe::TrackProbeSample>(32)) \
     X(DodgeGap, m_hDodgeGap, DodgeGap()) X(ComponentList, m_hProbeList, rt::New<List<Ref<Z::Component>>>(2))                      \
-    X(Colliders, m_hProbeResultsB, rt::NewArray<Ref<Z::Collider>>(32))                                                              \
-    X(bool, m_bBlendRunning, false) X(float, m_fBlendStart, 0.0f) X(float, m_fBlendTarget, 0.0f) X(float, m_fBlendElapsed, 0.0f)   \
-    X(float, m_fBlendDuration, 0.0f)
+    X(Colliders, m_hProbeResultsB, rt::NewArray<Ref<Z::Collider>>(32))
 
 #define ZERUZ_PLAYER_MEMBER(T, name, value) T name;
 #define ZERUZ_PLAYER_FIELD(T, name, value) .Field(#name, &Player::name)
@@ -366,7 +364,8 @@ struct Player : Character
     bool IsObstacleAt(const LateralProbe::TrackProbeSample& gap, float lateral);
     bool QueryFlag(float horizon) override;
     // The timed lateral blend the dodge starts.
-    void StartLateralBlend(float target, float duration);
+    // The dodge's timed lateral blend is the character's push.
+    void StartLateralBlend(float target, float duration) { StartPush(target, duration); }
     // Moves the lateral offset keeping the character's visual place.
     void ShiftLateralOffset(float value);
     bool IsInZone() { return m_iZone >= 0; }

@@ -576,12 +576,46 @@ TEST_F(PlayerWorld, TheDodgePredictionComparesWithThePassLimitOfItsDirection)
     p->m_hDodgeGap.m_fPassHigh = 1.0f;
     p->m_hDodgeGap.m_fPassLow = -1.0f;
     p->StartLateralBlend(2.0f, 1.0f);
+    p->m_fTargetLateralOffset = 2.0f;
     // a = 0 + 2 / horizon * 1.
     EXPECT_FALSE(p->QueryFlag(1.0f));
     EXPECT_TRUE(p->QueryFlag(4.0f));
     p->StartLateralBlend(-2.0f, 1.0f);
+    p->m_fTargetLateralOffset = -2.0f;
     EXPECT_FALSE(p->QueryFlag(1.0f));
     EXPECT_TRUE(p->QueryFlag(4.0f));
+}
+
+TEST_F(PlayerWorld, TheDodgeBlendRunsInThePoseUpdateUntilItsDurationOrThePassPrediction)
+{
+    struct Case
+    {
+        float passHigh;  // a < passHigh ends the blend early
+        int32_t framesRunning;
+    } cases[] = {{-100.0f, 4}, {100.0f, 0}};
+    for (const Case& k : cases)
+    {
+        Ref<Player> p = Rider();
+        p->m_vBounds = Z::Vector4(-3.0f, 3.0f, 0.0f, 4.0f);
+        p->m_hDodgeGap.m_fPassHigh = k.passHigh;
+        p->m_hDodgeGap.m_fPassLow = 100.0f;
+        p->StartLateralBlend(2.0f, 0.45f);
+        EXPECT_TRUE(p->IsPushing());
+        EXPECT_FLOAT_EQ(p->m_fPushFrom, 0.0f);
+        int32_t running = 0;
+        for (int32_t i = 0; i < 8 && p->IsPushing(); ++i)
+        {
+            p->UpdatePose(false, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+            if (p->IsPushing())
+            {
+                ++running;
+                EXPECT_NEAR(p->m_fPushTime, 0.1f * static_cast<float>(i + 1), 1e-5f) << k.passHigh;
+            }
+        }
+        EXPECT_FALSE(p->IsPushing()) << k.passHigh;
+        // Four frames stay within 0.45 s; the fifth passes it and ends the blend.
+        EXPECT_EQ(running, k.framesRunning) << k.passHigh;
+    }
 }
 class PlayerGuns : public PlayerWorld
 {
