@@ -1702,14 +1702,16 @@ TEST_F(RiderContent, TheRidersAnimatorHasTheStatesAndTheJumpTransitionTheCharact
     Ref<Z::Animator> a = c->GetModel()->GetAnimator();
     ASSERT_TRUE(a);
     // Jumps on the base layer, lean and turn on the second, the ground's
-    // steps on the third (the move step cross-fades them on layer 2).
-    ASSERT_EQ(a->get_layerCount(), 3);
+    // steps on the third (the move step cross-fades them on layer 2), the
+    // controlled player's turn accents on the fourth and its pose on the fifth.
+    ASSERT_EQ(a->get_layerCount(), 5);
     const struct
     {
         const char* state;
         int32_t layer;
     } states[] = {{"Ride", 0}, {"TakeOff", 0}, {"Jump", 0}, {"Land", 0}, {"Fall", 0}, {"Idle", 0},
-                  {"Lean", 1}, {"Turn", 1},    {"StepUp", 2}, {"StepDown", 2}};
+                  {"Lean", 1}, {"Turn", 1},    {"StepUp", 2}, {"StepDown", 2}, {"TurnLeft", 3}, {"TurnRight", 3},
+                  {"OceanTurnLeft", 3}, {"OceanTurnRight", 3}, {"PoseLayer", 4}};
     for (const auto& s : states)
     {
         a->Play(Hash(s.state), s.layer, 0.0f);
