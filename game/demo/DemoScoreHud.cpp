@@ -87,20 +87,20 @@ void DemoScoreHud::RaiseLevelEvents()
     }
     if (!m_bStarted || m_bEnded)
         return;
+    // Each cue is one judged action, paid at its first firing.
     for (int32_t i = 0; i < m_aCueIds->get_Length(); ++i)
-    {
-        const int32_t count = r->GetCueCount((*m_aCueIds)[i]);
-        if (count > (*m_hCueCounts)[i])
+        if ((*m_hCueCounts)[i] == 0 && r->GetCueCount((*m_aCueIds)[i]) > 0)
         {
-            (*m_hCueCounts)[i] = count;
+            (*m_hCueCounts)[i] = 1;
             // At the screen's centre, where the popup shows the points.
             m_hScore->OnEventAt(kJudgedAction, m_iCueGrade, 0.0f, 0.0f, 0.0f);
         }
-    }
-    if (!running)
+    // The level ends with its timeline: 60 frames a second.
+    if (!running || r->GetLevelTime(false) >= float(r->m_iTimelineFrames) / 60.0f)
     {
         m_bEnded = true;
         m_hScore->OnEvent(kLevelResult, -1);
+        DemoLogF(kScoreHudLogPrefix, "level result score=%d", static_cast<int>(m_hScore->GetScore()));
     }
 }
 
