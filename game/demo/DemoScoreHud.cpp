@@ -27,6 +27,7 @@ void DemoScoreHud::Ctor()
     m_iDigitWidth = 64, m_iDigitHeight = 96, m_iCounterSpacing = 52, m_iPopupSpacing = 40;
     m_fOffsetX = m_fOffsetY = 0.0f;
     m_fBounceMaxScale = 1.0f, m_fResultHideTime = 4.0f;
+    m_fPopupTime = m_fTextTime = 1.0f;
     m_iCueGrade = 3;
     m_aCueIds = rt::NewArray<int32_t>(0);
     m_aTimes = rt::NewArray<float>(0);
@@ -66,12 +67,36 @@ void DemoScoreHud::Build()
     m_hScore = rt::New<ScoreSystem>();
     m_hScore->Init(m_hHudCamera->get_gameObject(), nullptr, setup);
     m_hScore->SelectSoundSet();
+    StylePopups();
     m_hCueCounts = rt::NewArray<int32_t>(m_aCueIds->get_Length());
     for (int32_t i = 0; i < m_hCueCounts->get_Length(); ++i)
         (*m_hCueCounts)[i] = 0;
     DemoLogF(kScoreHudLogPrefix, "hud built screen=%dx%d ui=%.9g prefab=%d font=%d", static_cast<int>(screen->GetScreenWidth()),
              static_cast<int>(screen->GetScreenHeight()), DemoLogNumber(screen->GetUiScale()), setup->m_hDigitPrefab ? 1 : 0,
              setup->m_hFont ? 1 : 0);
+}
+
+void DemoScoreHud::StylePopups()
+{
+    const auto curve = [](Ref<Z::AnimationCurve> c) { return c != nullptr ? c : rt::New<Z::AnimationCurve>(); };
+    // The popups' digits come from a one-row atlas.
+    Ref<Z::Texture2D> digits = Z::Resources::Load<Z::Texture2D>(rt::NewString(kPopupDigits));
+    Ref<List<Ref<ScorePopupStyle>>> popups = ScorePopup::Styles();
+    for (int32_t i = 0; i < popups->get_Count(); ++i)
+    {
+        Ref<ScorePopupStyle> p = popups->get_Item(i);
+        p->m_fDuration = m_fPopupTime;
+        p->m_hNumberTexture = digits;
+        p->m_hScale = curve(m_hPopupScale);
+        p->m_hTranslateY = curve(m_hPopupRise);
+    }
+    Ref<HudTextStyle> text = rt::New<HudTextStyle>();
+    text->m_fLetterTime = m_fTextTime;
+    text->m_hAlpha = curve(m_hTextAlpha);
+    text->m_hScale = curve(m_hTextScale);
+    text->m_hParentScale = curve(m_hTextWordScale);
+    for (int32_t kind : {0, TextPopup::kComboKind, TextPopup::kRainbowKind})
+        TextPopup::SetStyle(kind, text);
 }
 
 void DemoScoreHud::RaiseLevelEvents()
@@ -160,6 +185,13 @@ void Game::DemoScoreHud::rt_Describe(rt::ClassBuilder<DemoScoreHud>& b)
         .Field("m_hBounceScale", &DemoScoreHud::m_hBounceScale)
         .Field("m_fBounceMaxScale", &DemoScoreHud::m_fBounceMaxScale)
         .Field("m_fResultHideTime", &DemoScoreHud::m_fResultHideTime)
+        .Field("m_fPopupTime", &DemoScoreHud::m_fPopupTime)
+        .Field("m_hPopupScale", &DemoScoreHud::m_hPopupScale)
+        .Field("m_hPopupRise", &DemoScoreHud::m_hPopupRise)
+        .Field("m_fTextTime", &DemoScoreHud::m_fTextTime)
+        .Field("m_hTextAlpha", &DemoScoreHud::m_hTextAlpha)
+        .Field("m_hTextScale", &DemoScoreHud::m_hTextScale)
+        .Field("m_hTextWordScale", &DemoScoreHud::m_hTextWordScale)
         .Field("m_hStyle", &DemoScoreHud::m_hStyle, kRuntime)
         .Field("m_hRampGold", &DemoScoreHud::m_hRampGold)
         .Field("m_hRampSilver", &DemoScoreHud::m_hRampSilver)

@@ -24,6 +24,7 @@ struct DemoScoreHud : ZeruzEngine::MonoBehaviour
     static constexpr int32_t kCues = 8;
     static constexpr const char kDigitPrefab[] = "hud/scoredigit";
     static constexpr const char kFont[] = "fonts/dejavusans";
+    static constexpr const char kPopupDigits[] = "hud/popupdigits";
 
     Ref<LevelRunner> runner;
     Ref<ZeruzEngine::Camera> m_hHudCamera;
@@ -33,6 +34,13 @@ struct DemoScoreHud : ZeruzEngine::MonoBehaviour
     // hide progress, the scale of its four states, the digit bounce.
     Ref<ZeruzEngine::AnimationCurve> m_hShowHideScale, m_hShowHideAlpha, m_hStateScale, m_hBounceScale;
     float m_fBounceMaxScale, m_fResultHideTime;
+    // Every score popup style: its time, growth and rise; every bonus
+    // text style: its letter time, its letters' alpha and scale, the whole
+    // word's scale.
+    float m_fPopupTime;
+    Ref<ZeruzEngine::AnimationCurve> m_hPopupScale, m_hPopupRise;
+    float m_fTextTime;
+    Ref<ZeruzEngine::AnimationCurve> m_hTextAlpha, m_hTextScale, m_hTextWordScale;
     Ref<ScoreCounterStyle> m_hStyle;
     // Gold, silver, bronze and no rank: the bottom rows of these textures.
     Ref<ZeruzEngine::Texture2D> m_hRampGold, m_hRampSilver, m_hRampBronze, m_hRampNone;
@@ -58,6 +66,7 @@ struct DemoScoreHud : ZeruzEngine::MonoBehaviour
 
 private:
     void Build();
+    void StylePopups();
     void RaiseLevelEvents();
     void RaiseScriptedEvents();
 };
