@@ -98,6 +98,15 @@ void ScoreCounter::Ctor(Ref<Z::GameObject> hudRoot, Ref<TextMeshPool> pool, Ref<
     m_hResultText = rt::New<ScoreResultText>(hudRoot, rt::NewString(kResultTextName), pool, nullptr, m_hStyle->m_hRankRamps);
     m_fSpacing = float(spacing);
     m_hDigits = MakeDigitRow(digitPrefab, m_hHolder, kDigits, m_fSpacing, digitWidth, digitHeight);
+    m_hMaterials = rt::NewArray<Ref<Z::Material>>(kDigits);
+    m_hDigitU = rt::NewArray<float>(kDigits);
+    m_iShown = 0;
+    for (int32_t i = 0; i < kDigits; ++i)
+    {
+        (*m_hDigitU)[i] = 0.0f;
+        if (Ref<Z::Renderer> r = (*m_hDigits)[i]->m_hRenderer)
+            (*m_hMaterials)[i] = r->get_sharedMaterial();
+    }
     SetNumberTexture(m_hStyle->m_hNumberTexture, 0.25f);
 }
 
@@ -208,6 +217,7 @@ void ScoreCounter::UseStyle(bool levelSelect)
 void ScoreCounter::SetDigits(int32_t value)
 {
     const int32_t n = ObjectFactory::SplitDigits(value, s_hDigitBuffer);
+    m_iShown = n < kDigits ? n : kDigits;
     for (int32_t i = 0; i < kDigits; ++i)
     {
         SceneNode* d = (*m_hDigits)[i].Get();
@@ -216,8 +226,10 @@ void ScoreCounter::SetDigits(int32_t value)
         {
             d->m_hRenderer->set_enabled(on);
             if (on)
-                d->m_hRenderer->get_sharedMaterial()->set_mainTextureOffset(
-                    Z::Vector2(float((*s_hDigitBuffer)[i]) * 0.1f, m_inGameStyle ? 0.75f : 0.0f));
+            {
+                (*m_hDigitU)[i] = float((*s_hDigitBuffer)[i]) * 0.1f;
+                (*m_hMaterials)[i]->set_mainTextureOffset(Z::Vector2((*m_hDigitU)[i], m_inGameStyle ? 0.75f : 0.0f));
+            }
         }
         // The leading digit at the holder's origin, the number to its right.
         d->m_hTransformState->m_position.x = m_fSpacing * float(n - 1) + d->m_localPosition.x;
@@ -310,10 +322,11 @@ void ScoreCounter::Update(float dt, float alpha)
     const int32_t id = ShaderPropertyIds::Get(kDigitColorEntry);
     const int32_t mainTex = ShaderPropertyIds::Get(3);
     const float rowOffset = m_inGameStyle ? 0.75f - 0.25f * float(row) : 0.0f;
-    for (int32_t j = 0; j < kDigits; ++j)
+    for (int32_t j = 0; j < m_iShown; ++j)
     {
         SceneNode* d = (*m_hDigits)[j].Get();
-        if (d->m_hRenderer == nullptr || !d->m_hRenderer->get_enabled())
+        Z::Material* m = (*m_hMaterials)[j].Get();
+        if (m == nullptr)
             continue;
         float E = 1.0f, T = 0.0f;
         const auto bounce = [&](float timer) {
@@ -338,10 +351,8 @@ void ScoreCounter::Update(float dt, float alpha)
         d->m_hTransform->set_localScale(d->m_hTransformState->m_scale);
         d->m_hTransformState->m_position.y = d->m_localPosition.y + Z::Mathf::Clamp(T, -style->m_fBounceMaxTranslate, style->m_fBounceMaxTranslate);
         d->m_hTransform->set_localPosition(d->m_hTransformState->m_position);
-        Ref<Z::Material> m = d->m_hRenderer->get_sharedMaterial();
         m->SetColor(id, colour);
-        const Z::Vector2 offset = m->GetTextureOffset(mainTex);
-        m->SetTextureOffsetImpl(mainTex, Z::Vector2(offset.x, rowOffset));
+        m->SetTextureOffsetImpl(mainTex, Z::Vector2((*m_hDigitU)[j], rowOffset));
     }
     // 13, 14. Finished additions go back to the pool.
     for (int32_t i = items->get_Count() - 1; i >= 0; --i)
@@ -413,6 +424,9 @@ void Game::ScoreCounter::rt_Describe(rt::ClassBuilder<ScoreCounter>& b)
         .Field("m_hResultText", &ScoreCounter::m_hResultText)
         .Field("m_fTextOffsetY", &ScoreCounter::m_fTextOffsetY)
         .Field("m_fTextOffsetYTouch", &ScoreCounter::m_fTextOffsetYTouch)
+        .Field("m_hMaterials", &ScoreCounter::m_hMaterials)
+        .Field("m_hDigitU", &ScoreCounter::m_hDigitU)
+        .Field("m_iShown", &ScoreCounter::m_iShown)
         .StaticField("s_hRunning", &s_hRunning)
         .StaticField("s_hDigitBuffer", &s_hDigitBuffer);
 }

@@ -94,6 +94,12 @@ struct ScoreCounter : System::Object
     // The rank text's offsets of the "Score Result Text" group.
     float m_fTextOffsetY;
     float m_fTextOffsetYTouch;
+    // Each digit's own material, its atlas column offset and how many
+    // digits are shown, so that a frame writes them without asking the
+    // renderers.
+    Ref<rt::Array<Ref<ZeruzEngine::Material>>> m_hMaterials;
+    Ref<rt::Array<float>> m_hDigitU;
+    int32_t m_iShown;
 
     static inline Ref<List<Ref<ScoreCounterAddition>>> s_hRunning;
     static inline Ref<rt::Array<int32_t>> s_hDigitBuffer;

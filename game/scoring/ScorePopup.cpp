@@ -70,9 +70,14 @@ void ScorePopup::Ctor(Ref<Z::GameObject> hudRoot, Ref<Z::GameObject> digitPrefab
     holder->set_localPosition(Z::Vector3(0.0f, 0.0f, 0.0f));
     m_fSpacing = float(spacing);
     m_hDigits = MakeDigitRow(digitPrefab, m_hHolder, kDigits, m_fSpacing, digitWidth, digitHeight);
+    m_hMaterials = rt::NewArray<Ref<Z::Material>>(kDigits);
+    m_iShown = 0;
     for (int32_t n = 0; n < kDigits; ++n)
         if (Ref<Z::Renderer> r = (*m_hDigits)[n]->m_hRenderer)
-            r->get_material()->set_mainTextureScale(Z::Vector2(0.1f, 1.0f));
+        {
+            (*m_hMaterials)[n] = r->get_material();
+            (*m_hMaterials)[n]->set_mainTextureScale(Z::Vector2(0.1f, 1.0f));
+        }
     Ref<List<Ref<ScorePopupStyle>>> styles = Styles();
     if (styles->get_Count() == 0)
         for (int32_t i = 0; i < kStyles; ++i)
@@ -105,6 +110,7 @@ void ScorePopup::SetDigits(int32_t value)
 {
     const int32_t n = ObjectFactory::SplitDigits(value, s_hDigitBuffer);
     const int32_t id = ShaderPropertyIds::Get(kDigitColorEntry);
+    m_iShown = n < kDigits ? n : kDigits;
     for (int32_t i = 0; i < kDigits; ++i)
     {
         SceneNode* d = (*m_hDigits)[i].Get();
@@ -154,12 +160,9 @@ void ScorePopup::Update(float dt)
     if (HudSessionPaused())
         c.a = 0.0f;
     const int32_t id = ShaderPropertyIds::Get(kDigitColorEntry);
-    for (int32_t i = 0; i < kDigits; ++i)
-    {
-        SceneNode* d = (*m_hDigits)[i].Get();
-        if (d->m_hRenderer != nullptr && d->m_hRenderer->get_enabled())
-            d->m_hRenderer->get_sharedMaterial()->SetColor(id, c);
-    }
+    for (int32_t i = 0; i < m_iShown; ++i)
+        if (Z::Material* m = (*m_hMaterials)[i].Get())
+            m->SetColor(id, c);
 }
 
 void ScorePopup::Retire()
@@ -169,6 +172,7 @@ void ScorePopup::Retire()
     m_fSpeed = 1.0f;
     m_fElapsed = 0.0f;
     m_fHorizontalSign = 1.0f;
+    m_iShown = 0;
     for (int32_t i = 0; i < kDigits; ++i)
         if (Ref<Z::Renderer> r = (*m_hDigits)[i]->m_hRenderer)
             r->set_enabled(false);
@@ -203,6 +207,8 @@ void Game::ScorePopup::rt_Describe(rt::ClassBuilder<ScorePopup>& b)
         .Field("m_direction", &ScorePopup::m_direction)
         .Field("m_fSpacing", &ScorePopup::m_fSpacing)
         .Field("m_hDigits", &ScorePopup::m_hDigits)
+        .Field("m_hMaterials", &ScorePopup::m_hMaterials)
+        .Field("m_iShown", &ScorePopup::m_iShown)
         .StaticField("s_hStyles", &s_hStyles)
         .StaticField("s_fHudRoll", &s_fHudRoll)
         .StaticField("s_hDigitBuffer", &s_hDigitBuffer);

@@ -54,6 +54,10 @@ struct ScorePopup : System::Object
     ZeruzEngine::Vector3 m_direction;
     float m_fSpacing;
     Ref<rt::Array<Ref<SceneNode>>> m_hDigits;
+    // Each digit's own material and how many digits are shown, so that a
+    // frame writes the colour without asking the renderers.
+    Ref<rt::Array<Ref<ZeruzEngine::Material>>> m_hMaterials;
+    int32_t m_iShown;
 
     // The shared styles, built once; the score system fills them from the
     // tunables.

@@ -7,6 +7,7 @@
 // as <bundle>.png (scripts/pictures.sh makes its contact sheet from them).
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/support/TempDir.h"
+#include "tools/databuilder/DigitAtlas.h"
 #include "tools/databuilder/TextureFields.h"
 
 #include <gtest/gtest.h>
@@ -1174,6 +1175,99 @@ std::vector<Probe> FxaaProbes()
             {"3 px left of the edge, higher up", 555, 188, 255, 255, 255, 0}};
 }
 
+// The score HUD picture (descriptions/pictures/scorehud.txt with
+// score-hud-style.txt and score-hud-content.txt): the counter as the score
+// system lays it out.  The HUD root sits at the 16:9 view's top-left corner
+// moved by half a digit plus the offsets, all times the UI scale (view
+// height / 1080); the counter's leading digit is at the root, each further
+// digit the spacing times the UI scale to its right.  The HUD camera shows
+// the view one screen pixel a unit about its centre.  Each digit quad shows
+// its atlas cell (column = digit, 0.1 wide, a quarter high) sampled
+// bilinearly, clamped, the atlas white with the glyph's coverage in alpha,
+// blended over the background in the digit colour.
+struct ScoreHudLayout
+{
+    static constexpr float kDigitW = 64, kDigitH = 96, kSpacing = 52, kOffsetX = 24, kOffsetY = 16;
+    float ui, rootX, rootY;
+    ScoreHudLayout()
+    {
+        const int viewW = kWidth, viewH = int(std::min(float(kWidth) / (16.0f / 9.0f), float(kHeight)) + 0.5f);
+        ui = float(viewH) / 1080.0f;
+        rootX = -float(viewW) * 0.5f + (kDigitW * 0.5f + kOffsetX) * ui;
+        rootY = float(viewH) * 0.5f - (kDigitH * 0.5f + kOffsetY) * ui;
+    }
+    // The screen centre of digit k from the left, in pixels (rows down).
+    float CentreX(int k) const { return float(kWidth) * 0.5f + rootX + kSpacing * ui * float(k); }
+    float CentreY() const { return float(kHeight) * 0.5f - rootY; }
+};
+
+const DigitAtlas& HudAtlas()
+{
+    static const DigitAtlas atlas = [] {
+        DigitAtlas a;
+        std::string error;
+        if (!RenderDigitAtlas("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", 640, 384, 4, a, error))
+            ADD_FAILURE() << error;
+        return a;
+    }();
+    return atlas;
+}
+
+// Bilinear, clamped, at texture coordinates (s, t).
+float AtlasAlpha(const DigitAtlas& a, float s, float t)
+{
+    const float u = s * float(a.width) - 0.5f, v = t * float(a.height) - 0.5f;
+    const int x0 = int(std::floor(u)), y0 = int(std::floor(v));
+    const float fx = u - float(x0), fy = v - float(y0);
+    const auto at = [&](int x, int y) { return float(a.At(std::clamp(x, 0, a.width - 1), std::clamp(y, 0, a.height - 1))); };
+    return (at(x0, y0) * (1 - fx) + at(x0 + 1, y0) * fx) * (1 - fy) + (at(x0, y0 + 1) * (1 - fx) + at(x0 + 1, y0 + 1) * fx) * fy;
+}
+
+// Every pixel of each digit's own stripe (a spacing wide about its centre,
+// so neighbours' quads stay out) and of the stripe after the last digit.
+void CheckScoreCounter(const zeruz_test::Png& png, int value, const float tint[3], const std::string& what)
+{
+    const ScoreHudLayout l;
+    const DigitAtlas& atlas = HudAtlas();
+    ASSERT_FALSE(atlas.alpha.empty());
+    const std::string digits = std::to_string(value);
+    const float bg[3] = {25.5f, 25.5f, 51.0f};
+    const float hw = ScoreHudLayout::kDigitW * l.ui * 0.5f, hh = ScoreHudLayout::kDigitH * l.ui * 0.5f, half = ScoreHudLayout::kSpacing * l.ui * 0.5f;
+    int bad = 0, inked = 0;
+    std::string first;
+    for (int k = 0; k <= int(digits.size()); ++k)
+    {
+        const float cx = l.CentreX(k), cy = l.CentreY();
+        const int d = k < int(digits.size()) ? digits[size_t(k)] - '0' : -1;
+        for (int row = int(std::ceil(cy - hh)) + 1; row < int(std::floor(cy + hh)) - 1; ++row)
+            for (int col = int(std::ceil(cx - half)) + 1; col < int(std::floor(cx + half)) - 1; ++col)
+            {
+                float a = 0.0f;
+                if (d >= 0)
+                {
+                    const float s = (float(col) + 0.5f - (cx - hw)) / (2.0f * hw), t = ((cy + hh) - (float(row) + 0.5f)) / (2.0f * hh);
+                    a = AtlasAlpha(atlas, (float(d) + s) * 0.1f, 0.75f + 0.25f * t) / 255.0f;
+                }
+                inked += a > 0.5f ? 1 : 0;
+                const uint8_t* px = png.At(col, row);
+                for (int c = 0; c < 3; ++c)
+                {
+                    const float want = bg[c] + (tint[c] - bg[c]) * a;
+                    if (std::fabs(float(px[c]) - want) > 4.0f && bad++ == 0)
+                        first = "pixel " + std::to_string(col) + "," + std::to_string(row) + " channel " + std::to_string(c) + " is " +
+                                std::to_string(px[c]) + ", the atlas gives " + std::to_string(want);
+                }
+            }
+    }
+    EXPECT_EQ(bad, 0) << what << ": " << digits << " off the atlas's cells, first " << first;
+    // The stripes hold ink: a digit is a good few hundred covered pixels.
+    EXPECT_GT(inked, 200 * int(digits.size())) << what;
+}
+
+const float kHudWhite[3] = {255, 255, 255};
+// The no-rank ramp's colour (RankNone in score-hud-style.txt).
+const float kHudNoRank[3] = {90, 230, 255};
+
 const Picture kPictures[] = {
     {"PictureTextures", 5, TextureProbes},
     {"PictureTexturesSceneShader", 5, TextureProbes},
@@ -1215,6 +1309,8 @@ const Picture kPictures[] = {
     {"PictureCanvasText", 5, TextProbes, nullptr, CheckTextInk},
     {"PictureLayerMask", 5, LayerMaskProbes},
     {"PictureGui", 5, GuiProbes},
+    // At 4 s: 1234 and then 4444 more counted up and settled.
+    {"PictureScoreHud", 120, NoProbes, nullptr, [](const zeruz_test::Png& png) { CheckScoreCounter(png, 5678, kHudWhite, "tick 120"); }},
     {"PictureStack", 5, [] { return StackProbes(0, 0, 1, 1); }},
     {"PictureStackRect", 5, [] { return StackProbes(0.25f, 0.2f, 0.5f, 0.6f); }},
     {"DemoSplash", 30, SplashProbes},
@@ -1353,6 +1449,25 @@ TEST(PictureSuiteTiming, TicksShowTheFramesTheyDrewInBothDeviceModes)
         EXPECT_TRUE(zeruz_test::ReadFile(runs[i].file) == zeruz_test::ReadFile(runs[0].file)) << what << " writes the direct run's tick";
         EXPECT_TRUE(zeruz_test::ReadFile(dir.File("last" + std::to_string(i) + ".png")) == directLast)
             << what << " ends on the direct run's last frame";
+    }
+}
+
+// The score HUD between frames: at 2 s the counter shows the first 1234
+// points, by 4 s the 4444 added at 2.5 s (the suite's case above), and
+// after the level result at 4.5 s the digits take the no-rank ramp's
+// colour (no thresholds are set); both device modes alike.
+TEST(PictureScoreHud, DigitsChangeWithAddedPointsAndTakeTheRankColour)
+{
+    zeruz_test::TempDir dir;
+    for (const char* setting : {"-force-gfx-mt", "-force-gfx-direct"})
+    {
+        const std::string early = dir.File(std::string("early") + setting + ".png");
+        const Shot shot = RunPicture(dir, "PictureScoreHud", 160, setting, "--screenshot-at " + Quote("60:" + early));
+        ExpectCleanRun(shot, setting);
+        const Png first = zeruz_test::ReadPng(early), result = zeruz_test::ReadPng(shot.file);
+        ASSERT_TRUE(first.read && result.read) << shot.log;
+        CheckScoreCounter(first, 1234, kHudWhite, std::string(setting) + " tick 60");
+        CheckScoreCounter(result, 5678, kHudNoRank, std::string(setting) + " tick 160");
     }
 }
 

@@ -332,16 +332,18 @@ bool ApplyAudioClipField(AudioClip& clip, const std::string& resourceFile, const
             return error = "clicktrack encoding must be pcm, adpcm or vorbis", false;
         return StoreClipData(clip, resourceFile, bytes, error);
     }
-    // "tone HZ SECONDS RATE": a sine at half scale, 16-bit PCM.
-    if (key == "tone" && values.size() == 3)
+    // "tone HZ SECONDS RATE [AMPLITUDE]": a sine, at half scale unless given,
+    // 16-bit PCM.
+    if (key == "tone" && (values.size() == 3 || values.size() == 4))
     {
-        double hz = 0, seconds = 0, rate = 0;
+        double hz = 0, seconds = 0, rate = 0, amplitude = 0.5;
         if (!ParseAudioNumber(values[0], hz) || !ParseAudioNumber(values[1], seconds) || !ParseAudioNumber(values[2], rate) || hz <= 0 ||
-            rate < 8000 || rate > 96000 || hz > rate / 2 || seconds <= 0 || seconds > 60)
-            return error = "tone takes HZ SECONDS RATE", false;
+            rate < 8000 || rate > 96000 || hz > rate / 2 || seconds <= 0 || seconds > 60 ||
+            (values.size() == 4 && (!ParseAudioNumber(values[3], amplitude) || amplitude <= 0 || amplitude > 1)))
+            return error = "tone takes HZ SECONDS RATE [AMPLITUDE]", false;
         std::vector<float> samples(static_cast<size_t>(std::llround(seconds * rate)));
         for (size_t i = 0; i < samples.size(); ++i)
-            samples[i] = static_cast<float>(0.5 * std::sin(2.0 * M_PI * hz * static_cast<double>(i) / rate));
+            samples[i] = static_cast<float>(amplitude * std::sin(2.0 * M_PI * hz * static_cast<double>(i) / rate));
         return StoreClipData(clip, resourceFile, EncodePcm16Wav(samples, static_cast<int>(rate)), error);
     }
     if (values.size() != 1)

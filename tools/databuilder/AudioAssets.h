@@ -18,7 +18,7 @@ void BeginAudioResources(const std::string& outputFolder);
 bool AppendResourceBytes(const std::string& resourceFile, const std::string& bytes, uint64_t& offset, std::string& error);
 
 // A field of a clip ("name", "pack PATH", "clicktrack BPM BEATS RATE
-// [pcm|adpcm|vorbis]", "tone HZ SECONDS RATE", "loadtype N", "preload 0/1",
+// [pcm|adpcm|vorbis]", "tone HZ SECONDS RATE [AMPLITUDE]", "loadtype N", "preload 0/1",
 // "background 0/1"),
 // whose resource data goes to RESOURCEFILE in the output folder.
 bool ApplyAudioClipField(AudioClip& clip, const std::string& resourceFile, const std::string& key, const std::vector<std::string>& values, std::string& error);

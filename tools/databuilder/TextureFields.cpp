@@ -16,6 +16,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Texture2DArray.h"
 #include "Runtime/Graphics/Texture3D.h"
+#include "tools/databuilder/DigitAtlas.h"
 
 namespace
 {
@@ -152,6 +153,8 @@ bool ApplyTextureField(TextureBuildState& s, const std::string& key, const std::
             return colour(1, s.solid);
         if (s.pattern == "bordered" && n == 10)
             return TextureFieldInt(values[1], s.frame) && s.frame >= 0 && colour(2, s.solid) && colour(6, s.fill);
+        if (s.pattern == "digits" && n == 3)
+            return s.digitFont = values[2], TextureFieldInt(values[1], s.digitRows) && s.digitRows >= 1;
         return false;
     }
     if ((key == "raw" || key == "stream" || key == "image") && n == 1)
@@ -232,6 +235,25 @@ bool FinishBuilderTexture(Texture2D& texture, const TextureBuildState& s, const 
         // Compressed formats get a fixed byte sequence: any bytes decode.
         for (int64_t i = 0; i < data->GetDataSize(); ++i)
             data->GetData()[i] = uint8_t(i * 29 + 3);
+    }
+    else if (s.pattern == "digits")
+    {
+        if (s.mips || data->GetImageCount() != 1)
+            return error = "a digit atlas has one image and no mips", false;
+        DigitAtlas atlas;
+        if (!RenderDigitAtlas(s.digitFont, s.width, s.height, s.digitRows, atlas, error))
+            return false;
+        ImageReference level;
+        if (!data->GetImageReference(level, 0, 0))
+            return error = "the texture's format has no pixel view", false;
+        Image pixels(s.width, s.height, kTexFormatRGBA32);
+        for (int y = 0; y < s.height; ++y)
+            for (int x = 0; x < s.width; ++x)
+            {
+                uint8_t* p = pixels.GetRowPtr(y) + x * 4;
+                p[0] = p[1] = p[2] = 255, p[3] = atlas.At(x, y);
+            }
+        level.BlitImage(pixels, 0);
     }
     else
     {

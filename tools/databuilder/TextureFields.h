@@ -16,6 +16,8 @@
 //     and thumbs)
 //   pattern levels (the top level a one-texel white and black checker,
 //     level k >= 1 the solid colour kLevelColors[k - 1], the last one below)
+//   pattern digits ROWS PATH (the HUD's number atlas of DigitAtlas.h: the
+//     digits of the font face at PATH in 10 columns and ROWS rows; no mips)
 //   raw PATH (the bytes of every image with its mips, exactly)
 //   image PATH (a PNG or JPEG file through the engine's image loading: the
 //     texture takes the image's size and ARGB32 or RGB24; size and format
@@ -58,6 +60,8 @@ struct TextureBuildState
     int solid[4] = {255, 255, 255, 255};
     int frame = 0;
     int fill[4] = {0, 0, 0, 255};
+    int digitRows = 4;
+    std::string digitFont;
     std::string raw;
     std::string image;
     std::string stream;

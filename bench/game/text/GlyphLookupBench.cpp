@@ -4,24 +4,11 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <unordered_map>
 #include <vector>
 
-#include "Modules/TextRendering/Public/Font.h"
-#include "Modules/TextRendering/Public/FontImpl.h"
-#include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
-#include "Runtime/BaseClasses/BaseObject.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
-#include "Runtime/Graphics/Mesh/Mesh.h"
-#include "Runtime/Graphics/Renderer/Renderer.h"
-#include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Mono/ScriptingWrappers.h"
-#include "Runtime/Shaders/ShaderRuntime.h"
-#include "bench/game/ScriptWorld.h"
+#include "bench/game/text/FontWorld.h"
 #include "game/services/Localization.h"
 #include "game/services/Services.h"
 #include "game/text/GlyphTextBuilder.h"
@@ -44,31 +31,8 @@ struct Glyphs
 Glyphs& Setup()
 {
     static Glyphs* g = [] {
-        gamebench::StartScriptWorld({&RegisterShaderRuntime, &RegisterRendererClasses, &RegisterMeshClass, &RegisterTexture2DClass,
-                                     &TextRendering::RegisterFontClass});
-        InitializeObjectModelGraphics();
-        GetGraphicsCaps().maxTextureSize = 16384;
-        for (uint32_t& usage : GetGraphicsCaps().formatUsage)
-            usage = 0xFFFFFFFFu;
-        static GfxDeviceNull device;
-        SetRealGfxDevice(&device);
-        SetGfxDevice(&device);
-        GetScreenManagerIPhone();
-        SetIsWorldPlaying(false);
-
-        std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
-        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        TextRendering::Font* font =
-            static_cast<TextRendering::Font*>(Object::Produce(TypeOf<TextRendering::Font>(), TypeOf<TextRendering::Font>(), 0, kMemBaseObject, kCreateObjectDefault));
-        font->Reset();
-        font->GetImpl().m_ConvertCase = TextRendering::kDynamicFontConvertCase;
-        font->GetImpl().m_FontData.assign(bytes.begin(), bytes.end());
-        font->m_FontSize = 16;
-        font->SetTexture(Texture2D::CreateFromCode(0x20, kMemBaseObject)->GetInstanceID());
-        font->AwakeFromLoad(0);
-
+        Z::Font* wrapper = gamebench::StartFontWorld();
         Glyphs* made = new Glyphs;
-        Z::Font* wrapper = rt::FromObject<Z::Font>(static_cast<System::Object*>(GetOrCreateScriptingWrapper(font)));
         made->builder = GlyphTextBuilder::GetShared(wrapper, 0, false);
         for (int32_t size : {20, 32, 48})
             for (uint16_t c = 33; c < 127; ++c)
