@@ -537,7 +537,7 @@ TEST_F(PlayerWorld, TheLookAheadExaminesPointFourRecordsPerUnitOfSpeedUpToThirty
         int32_t count = -1;
         EXPECT_EQ(gametest::Thrown([&] { count = p->LookAhead(0.1f, 0.0f, Z::Vector4(-3.0f, 3.0f, 0.0f, 4.0f)); }), "") << c.speed;
         EXPECT_EQ(count, c.count) << c.speed;
-        EXPECT_FALSE(p->m_bBlendRunning);
+        EXPECT_FALSE(p->IsPushing());
     }
 }
 
