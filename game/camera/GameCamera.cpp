@@ -140,6 +140,13 @@ void GameCamera::Ctor(rt::Ref<LevelRunner> runner, rt::Ref<Z::GameObject> timeli
     camera->set_useOcclusionCulling(false);
     camera->set_allowMSAA(false);
     camera->set_depth(1.0f);
+    // The camera's own field of view and clips until the whole-level view
+    // captures them: a reset before that view (a snap at the first running
+    // frame) would otherwise give it a zero field of view and clips, which
+    // no camera can render with.
+    m_fBaseFieldOfView = camera->get_fieldOfView();
+    m_fBaseFarClip = camera->get_farClipPlane();
+    m_fBaseNearClip = camera->get_nearClipPlane();
 
     m_noiseTime = s_initialNoiseTime;
 

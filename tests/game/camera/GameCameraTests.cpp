@@ -396,6 +396,33 @@ TEST_F(GameCameraTest, SnapStartsOrbitAndDistanceAfreshAndKeepsTheRaise)
     EXPECT_EQ(c->m_fOrbit, 0.0f);
     EXPECT_EQ(c->m_fDistance, 0.0f);
 }
+// A level that snaps its camera before any whole-level view keeps the
+// camera's own field of view and clips (a zero field of view leaves the
+// camera unable to draw, and the screen shows whatever drew before it); the
+// whole-level view's capture still decides what later resets restore.
+TEST_F(GameCameraTest, SnapBeforeTheWholeLevelViewKeepsTheCamerasOwnFieldOfViewAndClips)
+{
+    Z::Camera* own = m_CameraObject->GetComponent<Z::Camera>().Get();
+    own->set_fieldOfView(50.0f);
+    own->set_nearClipPlane(0.5f);
+    own->set_farClipPlane(400.0f);
+    Ref<GameCamera> c = Make();
+    Z::Camera* main = c->GetCamera().Get();
+    EXPECT_EQ(c->GetBaseFieldOfView(), 50.0f);
+    c->Snap(Rider(Z::Vector3(), Z::Vector3(0, 0, 1)), Z::Vector2());
+    EXPECT_EQ(main->get_fieldOfView(), 50.0f);
+    EXPECT_EQ(main->get_nearClipPlane(), 0.5f);
+    EXPECT_EQ(main->get_farClipPlane(), 400.0f);
+    EXPECT_EQ(c->m_hBackgroundCamera->get_fieldOfView(), 50.0f);
+
+    main->set_fieldOfView(70.0f);
+    c->BeginWholeLevelView(false);
+    EXPECT_EQ(main->get_fieldOfView(), 170.0f);
+    c->Reset();
+    EXPECT_EQ(main->get_fieldOfView(), 70.0f);
+    EXPECT_EQ(main->get_nearClipPlane(), 0.5f);
+}
+
 TEST_F(GameCameraTest, RunnerAccessorsAnswerItsRootAndItsOwnSession)
 {
     Ref<Game::AlternateSessionState> previous = Game::Services::m_hAlternateSession;
