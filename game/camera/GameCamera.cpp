@@ -590,15 +590,28 @@ void GameCamera::Update(rt::Ref<CameraInput> record, Z::Vector2 rideOrbit, float
         m_fOrbitPitch = Z::Mathf::Lerp(m_fOrbitPitch, s->m_fOrbitPitch + rideOrbit.y, k);
         Orbit(target, up, orbitInput);
 
-        // Placement: the rider position comes back in double precision.
-        const Vector3d placed = Wide(t->get_localPosition()) + Wide(in->m_position);
-        const Vector3d from = Wide(previousPosition);
-        const Vector3d blended = from + (placed - from) * static_cast<double>(Z::Mathf::Clamp01(k));
-        state->m_position = Narrow(blended);
-        state->m_rotation = Quaternion::Slerp(previousRotation, t->get_localRotation(), k);
-        t->set_localPosition(state->m_position);
-        t->set_localRotation(state->m_rotation);
-        m_residual = Narrow(placed - blended);
+        Ref<GameSessionState> session = m_hRunner->GetSession();
+        if (m_mode == 1 && !in->m_ignoreTimedSection && session->IsInTimedSection())
+        {
+            // Inside a timed section the camera turns with the section about
+            // its pivot, unsmoothed.
+            t->set_localPosition(t->get_localPosition() + in->m_position);
+            session->RotateInSection(Ref<Z::Transform>(t), 1, 0, -session->GetSectionAngle());
+            state->m_position = t->get_localPosition();
+            state->m_rotation = t->get_localRotation();
+        }
+        else
+        {
+            // Placement: the rider position comes back in double precision.
+            const Vector3d placed = Wide(t->get_localPosition()) + Wide(in->m_position);
+            const Vector3d from = Wide(previousPosition);
+            const Vector3d blended = from + (placed - from) * static_cast<double>(Z::Mathf::Clamp01(k));
+            state->m_position = Narrow(blended);
+            state->m_rotation = Quaternion::Slerp(previousRotation, t->get_localRotation(), k);
+            t->set_localPosition(state->m_position);
+            t->set_localRotation(state->m_rotation);
+            m_residual = Narrow(placed - blended);
+        }
     }
     else if (m_mode == 3 && !m_external)
     {
