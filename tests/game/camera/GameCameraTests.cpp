@@ -23,6 +23,20 @@
 
 namespace scenefixture
 {
+// A session standing in a timed section turned by 90 degrees about the up
+// axis through (2, 0, 3), turning transforms as the runner does.
+struct SectionSession : Game::GameFlowController
+{
+    bool IsInTimedSection() override { return true; }
+    float GetSectionAngle() override { return 90.0f; }
+    void RotateInSection(Ref<Z::Transform> t, int32_t useExtra, int32_t addExtra, float angle) override
+    {
+        const float turn = useExtra != 0 ? (addExtra != 0 ? GetSectionAngle() + angle : angle) : GetSectionAngle();
+        t->RotateAround(Z::Vector3(2.0f, 0.0f, 3.0f), Z::Vector3(0.0f, 1.0f, 0.0f), turn);
+    }
+    ZERUZ_CLASS(SectionSession, Game::GameFlowController, "Game.dll", "CameraTest", "SectionSession") {}
+};
+
 namespace
 {
 using Game::CameraInput;
@@ -42,20 +56,6 @@ int32_t Mask(std::initializer_list<int32_t> layers)
         m |= 1 << l;
     return m;
 }
-
-// A session standing in a timed section turned by 90 degrees about the up
-// axis through (2, 0, 3), turning transforms as the runner does.
-struct SectionSession : Game::GameFlowController
-{
-    bool IsInTimedSection() override { return true; }
-    float GetSectionAngle() override { return 90.0f; }
-    void RotateInSection(Ref<Z::Transform> t, int32_t useExtra, int32_t addExtra, float angle) override
-    {
-        const float turn = useExtra != 0 ? (addExtra != 0 ? GetSectionAngle() + angle : angle) : GetSectionAngle();
-        t->RotateAround(Z::Vector3(2.0f, 0.0f, 3.0f), Z::Vector3(0.0f, 1.0f, 0.0f), turn);
-    }
-    ZERUZ_CLASS(SectionSession, Game::GameFlowController, "Game.dll", "CameraTest", "SectionSession") {}
-};
 
 class GameCameraTest : public SceneUtilFixture
 {
