@@ -1,8 +1,9 @@
 // The song level (DemoLevel) as its game camera shows it, from the level's
 // own description: the track's 21 centre points at x = 0.1 (i - 10)^2,
 // z = 5 i joined straight, slot 0's distance curve, and the camera standing
-// 2 above and 6 behind the rider's track position in the track's frame,
-// looking at it, 60 degrees high.  The rider's colours are its unlit
+// 2 above and 6 behind the rider's track position in the track's frame
+// (moved by the share of the rider's lateral offset it follows), looking
+// at it, 60 degrees high.  The rider's colours are its unlit
 // materials'; the track's is its Lambert grey under the sun and the
 // ambient.
 #pragma once
@@ -67,11 +68,19 @@ struct Camera
     V3 position, forward, right, up;
 };
 
-// The game camera over the rider's track position at s: at 2 up and 6
-// back in the track's frame, looking 0.001 ahead of the track position.
-inline Camera CameraAt(double s)
+// The share of the rider's lateral offset the camera follows at a level
+// time: the timeline turns the settings' lateral follow from 0 at 0 s to 1
+// at 20 s, linearly.
+inline double LateralFollow(double level) { return std::min(std::max(level / 20.0, 0.0), 1.0); }
+
+// The game camera at a level time over the rider lateral units to the
+// right of the track's centre at its distance: at 2 up and 6 back in the
+// track's frame from the centre moved by the followed share of the offset,
+// looking 0.001 ahead of that point.
+inline Camera CameraAt(double level, double lateral)
 {
-    const V3 t = TrackCentre(s), f = TrackForward(s);
+    const double s = 20.0 * SlotDistance(level);
+    const V3 f = TrackForward(s), t = TrackCentre(s) + TrackRight(f) * (lateral * LateralFollow(level));
     Camera c;
     c.position = t + kUp * 2.0 - f * 6.0;
     c.forward = Unit(t + f * 0.001 - c.position);
@@ -143,9 +152,10 @@ struct RiderView
 {
     double top, bottom, column;
 };
-inline RiderView ExpectedRider(double s, double lateral, int width, int height)
+inline RiderView ExpectedRider(double level, double lateral, int width, int height)
 {
-    const Camera c = CameraAt(s);
+    const double s = 20.0 * SlotDistance(level);
+    const Camera c = CameraAt(level, lateral);
     const V3 f = TrackForward(s), r = TrackRight(f), ground = TrackCentre(s) + r * lateral;
     RiderView v{};
     double x = 0;

@@ -367,8 +367,7 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     {
         const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(shot.file));
         ASSERT_TRUE(png.read) << shot.file;
-        const double s = 20.0 * levelview::SlotDistance(levelview::LevelTimeAtTick(shot.tick));
-        const levelview::RiderView want = levelview::ExpectedRider(s, shot.lateral, png.width, png.height);
+        const levelview::RiderView want = levelview::ExpectedRider(levelview::LevelTimeAtTick(shot.tick), shot.lateral, png.width, png.height);
         const levelview::RiderBox got = levelview::FindRider(png);
         const double height = want.bottom - want.top;
         ASSERT_GT(got.count, 1000) << shot.file;

@@ -197,9 +197,9 @@ std::vector<Probe> FogProbes(int mode)
 std::vector<Probe> LevelViewProbes(int tick, double lateral)
 {
     using namespace levelview;
-    const double s = 20.0 * SlotDistance(LevelTimeAtTick(tick));
-    const Camera camera = CameraAt(s);
-    const RiderView rider = ExpectedRider(s, lateral, kWidth, kHeight);
+    const double level = LevelTimeAtTick(tick), s = 20.0 * SlotDistance(level);
+    const Camera camera = CameraAt(level, lateral);
+    const RiderView rider = ExpectedRider(level, lateral, kWidth, kHeight);
     std::vector<Probe> p;
     const auto add = [&](const std::string& what, double at, double lateral, bool onTrack) {
         const V3 f = TrackForward(at);
@@ -238,8 +238,7 @@ std::vector<Probe> LevelViewProbes(int tick, double lateral)
 void CheckLevelRider(const zeruz_test::Png& png, int tick, double lateral)
 {
     using namespace levelview;
-    const double s = 20.0 * SlotDistance(LevelTimeAtTick(tick));
-    const RiderView want = ExpectedRider(s, lateral, png.width, png.height);
+    const RiderView want = ExpectedRider(LevelTimeAtTick(tick), lateral, png.width, png.height);
     const RiderBox got = FindRider(png);
     const double height = want.bottom - want.top;
     ASSERT_GT(got.count, 1000) << "the rider is in view at tick " << tick;
