@@ -1,5 +1,8 @@
 #include "game/camera/CameraInput.h"
 
+#include "game/character/Character.h"
+#include "game/scene/SceneNode.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 
 namespace Game
 {
@@ -10,6 +13,29 @@ void RiderSnapshot::Ctor()
     m_position = m_forward = m_right = m_up = m_lateralVector = m_heightVector = Z::Vector3();
     m_fRollDrive = m_fPitchDrive = m_fYawDrive = m_fLateral = m_fHeight = 0.0f;
 }
+
+namespace
+{
+void CaptureRider(RiderSnapshot* s, Character* c, bool lead)
+{
+    s->m_position = c->m_vTrackPosition;
+    s->m_forward = c->m_vForward;
+    s->m_right = c->GetTrackRight();
+    s->m_up = c->GetTrackUp();
+    s->m_fLateral = c->GetLateralOffset(lead);
+    s->m_lateralVector = s->m_right * s->m_fLateral;
+    // The height with its two additional parts: the ground and the surface
+    // under the rider, as its placement raises it.
+    s->m_fHeight = c->m_fHeightOffset + c->m_fPosedGroundHeight + c->m_fPosedSurfaceHeight;
+    Z::Transform* root = c->GetRootNode() != nullptr ? c->GetRootNode()->m_hTransform.Get() : nullptr;
+    s->m_heightVector = (root != nullptr ? root->get_up() : s->m_up) * s->m_fHeight;
+    s->m_fRollDrive = s->m_fPitchDrive = s->m_fYawDrive = 0.0f;
+}
+}  // namespace
+
+void RiderSnapshot::Capture(rt::Ref<Character> character) { CaptureRider(this, character.Get(), false); }
+
+void RiderSnapshot::CaptureLead(rt::Ref<Character> player) { CaptureRider(this, player.Get(), true); }
 
 void CameraInput::Ctor()
 {
@@ -70,7 +96,9 @@ void Game::RiderSnapshot::rt_Describe(rt::ClassBuilder<RiderSnapshot>& b)
         .Field("m_fPitchDrive", &RiderSnapshot::m_fPitchDrive)
         .Field("m_fYawDrive", &RiderSnapshot::m_fYawDrive)
         .Field("m_fLateral", &RiderSnapshot::m_fLateral)
-        .Field("m_fHeight", &RiderSnapshot::m_fHeight);
+        .Field("m_fHeight", &RiderSnapshot::m_fHeight)
+        .Method<&RiderSnapshot::Capture>("Capture")
+        .Method<&RiderSnapshot::CaptureLead>("CaptureLead");
 }
 
 ZERUZ_REGISTER(Game::RiderSnapshot)

@@ -11,6 +11,8 @@
 
 namespace Game
 {
+struct Character;
+
 // One rider's pose on its track and the three drive values the camera turns
 // into angles.  The runner keeps one per rider slot and refills it each frame.
 struct RiderSnapshot : System::Object
@@ -28,6 +30,12 @@ struct RiderSnapshot : System::Object
     float m_fHeight;
 
     void Ctor();
+    // An extra rider's pose: its track position and frame, its lateral
+    // offset alone.  The drive values stay 0 until the character keeps
+    // them.
+    void Capture(rt::Ref<Character> character);
+    // The controlled player's: the lateral offset with its additional part.
+    void CaptureLead(rt::Ref<Character> player);
     ZERUZ_CLASS(RiderSnapshot, System::Object, "Game.dll", "Game", "RiderSnapshot");
 };
 

@@ -140,6 +140,13 @@ void GameCamera::Ctor(rt::Ref<LevelRunner> runner, rt::Ref<Z::GameObject> timeli
     camera->set_useOcclusionCulling(false);
     camera->set_allowMSAA(false);
     camera->set_depth(1.0f);
+    // The camera's own field of view and clips until the whole-level view
+    // captures them: a reset before that view (a snap at the first running
+    // frame) would otherwise give it a zero field of view and clips, which
+    // no camera can render with.
+    m_fBaseFieldOfView = camera->get_fieldOfView();
+    m_fBaseFarClip = camera->get_farClipPlane();
+    m_fBaseNearClip = camera->get_nearClipPlane();
 
     m_noiseTime = s_initialNoiseTime;
 
@@ -583,15 +590,28 @@ void GameCamera::Update(rt::Ref<CameraInput> record, Z::Vector2 rideOrbit, float
         m_fOrbitPitch = Z::Mathf::Lerp(m_fOrbitPitch, s->m_fOrbitPitch + rideOrbit.y, k);
         Orbit(target, up, orbitInput);
 
-        // Placement: the rider position comes back in double precision.
-        const Vector3d placed = Wide(t->get_localPosition()) + Wide(in->m_position);
-        const Vector3d from = Wide(previousPosition);
-        const Vector3d blended = from + (placed - from) * static_cast<double>(Z::Mathf::Clamp01(k));
-        state->m_position = Narrow(blended);
-        state->m_rotation = Quaternion::Slerp(previousRotation, t->get_localRotation(), k);
-        t->set_localPosition(state->m_position);
-        t->set_localRotation(state->m_rotation);
-        m_residual = Narrow(placed - blended);
+        Ref<GameSessionState> session = m_hRunner->GetSession();
+        if (m_mode == 1 && !in->m_ignoreTimedSection && session->IsInTimedSection())
+        {
+            // Inside a timed section the camera turns with the section about
+            // its pivot, unsmoothed.
+            t->set_localPosition(t->get_localPosition() + in->m_position);
+            session->RotateInSection(Ref<Z::Transform>(t), 1, 0, -session->GetSectionAngle());
+            state->m_position = t->get_localPosition();
+            state->m_rotation = t->get_localRotation();
+        }
+        else
+        {
+            // Placement: the rider position comes back in double precision.
+            const Vector3d placed = Wide(t->get_localPosition()) + Wide(in->m_position);
+            const Vector3d from = Wide(previousPosition);
+            const Vector3d blended = from + (placed - from) * static_cast<double>(Z::Mathf::Clamp01(k));
+            state->m_position = Narrow(blended);
+            state->m_rotation = Quaternion::Slerp(previousRotation, t->get_localRotation(), k);
+            t->set_localPosition(state->m_position);
+            t->set_localRotation(state->m_rotation);
+            m_residual = Narrow(placed - blended);
+        }
     }
     else if (m_mode == 3 && !m_external)
     {

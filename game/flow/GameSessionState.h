@@ -143,6 +143,12 @@ struct GameSessionState : System::Object
     virtual float GetPlayValue() { return 1.0f; }
     virtual bool AreProbesSuspended() { return false; }
     virtual bool IsInTimedSection() { return false; }
+    // The running level's timed-section angle and its turn of a transform
+    // about the active section's point and axis: by the angle, by the
+    // given angle alone (useExtra) or by both added (useExtra and
+    // addExtra); nothing without an active section.
+    virtual float GetSectionAngle() { return 0.0f; }
+    virtual void RotateInSection(Ref<ZeruzEngine::Transform>, int32_t, int32_t, float) {}
     virtual int32_t GetPlayPhase() { return 4; }
     virtual void ReportPerformance(int32_t, bool, Ref<System::Object>) {}
     // The two states that suspend the near-miss check, and whether its

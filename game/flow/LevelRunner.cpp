@@ -28,6 +28,7 @@
 #include "game/services/LevelTrigger.h"
 #include "game/services/ScreenMetrics.h"
 #include "game/services/TrackLibrary.h"
+#include "game/camera/CameraInput.h"
 #include "game/camera/GameCamera.h"
 #include "game/scene/BeatLightSettings.h"
 #include "game/services/ObjectFactory.h"
@@ -246,6 +247,7 @@ void LevelRunner::Update()
     own->Tick(dt);
     pass(&LevelObject::TickLast);
     PlayerProximity::Clear();
+    DriveCamera(dt);
 
     if (m_bAltSession && t >= m_fResumeTime)
     {
@@ -794,6 +796,8 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_hColorFades", &LevelRunner::m_hColorFades, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hLevelClips", &LevelRunner::m_hLevelClips, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hCameraSamples", &LevelRunner::m_hCameraSamples, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hCameraInput", &LevelRunner::m_hCameraInput, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_bCameraSnapped", &LevelRunner::m_bCameraSnapped, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Method<&LevelRunner::Setup>("Start")
         .Method<&LevelRunner::Update>("Update")
         .Method<&LevelRunner::LateUpdate>("LateUpdate")

@@ -41,6 +41,7 @@ struct CheckpointMarker;
 struct FrameWindow;
 struct TimelineSortKey;
 struct GameCamera;
+struct CameraInput;
 struct RenderFxSettings;
 struct BeatLightSettings;
 struct CameraTargetSample;
@@ -260,6 +261,10 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     Ref<List<Ref<ZeruzEngine::AudioClip>>> m_hLevelClips;
     // One camera sample per player slot, made anew at set-up.
     Ref<rt::Array<Ref<CameraTargetSample>>> m_hCameraSamples;
+    // The game camera's record, refilled each running frame from player 0
+    // and the level's settings; the first frame snaps the camera.
+    Ref<CameraInput> m_hCameraInput;
+    bool m_bCameraSnapped;
 
     void Ctor();
     // The engine's start message.
@@ -273,6 +278,9 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // The main session, or the alternate one for a runner of the
     // alternate level scene.
     Ref<GameSessionState> GetSession();
+    // The camera step of the frame: the record from player 0 and the
+    // settings, then the camera's snap (first frame) or follow.
+    void DriveCamera(float dt);
     // Keeps the music sources on the level time: starts them once the
     // delay has run out, re-seeks them when they drift more than 0.1 s,
     // when the delay runs out and when the slow-motion weight (0 normal,

@@ -6,6 +6,7 @@
 // level clock each second against the game clock and the music source,
 // and the captured song measured with sox; and the rider on the track, by
 // its log, its screenshots and its engine in the capture.
+#include "tests/Classes/LevelCameraView.h"
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -82,33 +83,6 @@ void TrackAt(double distance, double* x, double* z, double* rightX, double* righ
     const double dx = px(i + 1) - px(i), dz = 5.0, m = std::sqrt(dx * dx + dz * dz);
     *rightX = dz / m;
     *rightZ = -dx / m;
-}
-
-// Where a point lands on the screen of the level's camera: at (0, 2, -10)
-// looking along +z, 60 degrees high.
-void Project(double x, double y, double z, int width, int height, double* px, double* py)
-{
-    const double f = 1.0 / std::tan(30.0 * M_PI / 180.0), aspect = double(width) / height;
-    const double d = z + 10.0;
-    *px = (1.0 + x / d * f / aspect) * 0.5 * width;
-    *py = (1.0 - (y - 2.0) / d * f) * 0.5 * height;
-}
-
-// The centre of the pixels of the bike's paint (1, 0.85, 0), and how many.
-int PaintCentre(const zeruz_test::Png& png, double* cx, double* cy)
-{
-    int n = 0;
-    double sx = 0, sy = 0;
-    for (int y = 0; y < png.height; ++y)
-        for (int x = 0; x < png.width; ++x)
-        {
-            const uint8_t* p = png.At(x, y);
-            if (p[0] > 200 && p[1] > 170 && p[2] < 80)
-                ++n, sx += x, sy += y;
-        }
-    *cx = n > 0 ? sx / n : -1;
-    *cy = n > 0 ? sy / n : -1;
-    return n;
 }
 
 TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic)
@@ -379,25 +353,27 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
         EXPECT_NEAR(during[during.size() / 2], 60.0 / 870.0 * (1.0 + away / 343.0), 0.0006) << from;
     }
 
-    // Seen: the bike's paint where the track puts it, at level 4.25 s on
-    // the centre line and at 9.79 s shifted 1.5 to the left (frame n runs
-    // at 0.02 + (n - 2) / 30 s, its level a frame behind); the frame's
-    // middle is 0.75 above the ground.
+    // Seen through the game camera, 2 above and 6 behind the rider's track
+    // position: the rider at level 4.25 s on the centre line and at 9.79 s
+    // shifted 1.5 to the left (frame n's level time), as tall as the camera
+    // maths makes its wheel and head and about its centre's column.
     const struct
     {
         const char* file;
-        double level, lateral;
-    } shots[] = {{"early.png", 0.02 + 128.0 / 30.0 - 1.0 / 30.0, 0.0}, {"late.png", 0.02 + 294.0 / 30.0 - 1.0 / 30.0, -1.5}};
+        int tick;
+        double lateral;
+    } shots[] = {{"early.png", 130, 0.0}, {"late.png", 296, -1.5}};
     for (const auto& shot : shots)
     {
         const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(shot.file));
         ASSERT_TRUE(png.read) << shot.file;
-        double cx = 0, cz = 0, rx = 0, rz = 0, px = 0, py = 0, ex = 0, ey = 0;
-        TrackAt(SlotDistance(shot.level), &cx, &cz, &rx, &rz);
-        Project(cx + rx * shot.lateral, 0.75, cz + rz * shot.lateral, png.width, png.height, &ex, &ey);
-        ASSERT_GT(PaintCentre(png, &px, &py), 3) << shot.file;
-        EXPECT_NEAR(px, ex, 8.0) << shot.file;
-        EXPECT_NEAR(py, ey, 4.0) << shot.file;
+        const levelview::RiderView want = levelview::ExpectedRider(levelview::LevelTimeAtTick(shot.tick), shot.lateral, png.width, png.height);
+        const levelview::RiderBox got = levelview::FindRider(png);
+        const double height = want.bottom - want.top;
+        ASSERT_GT(got.count, 1000) << shot.file;
+        EXPECT_NEAR(got.top, want.top, 0.08 * height) << shot.file;
+        EXPECT_NEAR(got.bottom, want.bottom, 0.08 * height) << shot.file;
+        EXPECT_NEAR(got.column, want.column, 45.0) << shot.file;
     }
 }
 

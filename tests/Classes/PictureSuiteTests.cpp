@@ -5,6 +5,7 @@
 // fog formulas and colour-space curves).  The two device modes must write
 // the same bytes.  With ZERUZ_PICTURES_DIR set, each picture is kept there
 // as <bundle>.png (scripts/pictures.sh makes its contact sheet from them).
+#include "tests/Classes/LevelCameraView.h"
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/support/TempDir.h"
 #include "tools/databuilder/DigitAtlas.h"
@@ -50,6 +51,8 @@ struct Picture
     const char* sameAs = nullptr;
     // Checks of the whole frame beyond its probe points.
     std::function<void(const zeruz_test::Png&)> check = nullptr;
+    // The case's name when one bundle is pictured at several ticks.
+    const char* name = nullptr;
 };
 
 std::string BinFolder()
@@ -185,6 +188,64 @@ std::vector<Probe> FogProbes(int mode)
     }
     p.push_back({"background", 100, 100, 0, 0, 0, 0});
     return p;
+}
+
+// The song level through its game camera at a tick: the track's lit grey
+// between the camera and the rider (where the rider cannot cover it) and
+// beside it further on, the clear colour just outside the track's edges,
+// each point placed by the camera's maths (those ahead kept off the
+// rider, laterally that far right).
+std::vector<Probe> LevelViewProbes(int tick, double lateral)
+{
+    using namespace levelview;
+    const double level = LevelTimeAtTick(tick), s = 20.0 * SlotDistance(level);
+    const Camera camera = CameraAt(level, lateral);
+    const RiderView rider = ExpectedRider(level, lateral, kWidth, kHeight);
+    std::vector<Probe> p;
+    const auto add = [&](const std::string& what, double at, double lateral, bool onTrack) {
+        const V3 f = TrackForward(at);
+        double x = 0, y = 0;
+        if (!Project(camera, TrackCentre(at) + TrackRight(f) * lateral, kWidth, kHeight, &x, &y) || x < 0 || x >= kWidth || y < 0 ||
+            y >= kHeight)
+            return;
+        // Ahead of the rider its body may stand in front of the point.
+        if (at > s && std::fabs(x - rider.column) < 150 && y > rider.top - 20 && y < rider.bottom + 20)
+            return;
+        const auto colour = [&](int c) { return float(onTrack ? TrackLit(c) : Background(c)); };
+        p.push_back({what, int(std::lround(x)), int(std::lround(y)), colour(0), colour(1), colour(2), 1.5f});
+    };
+    // Two units behind the rider: nearer the camera than its back wheel.
+    const double near = s - 0.4;
+    add("track centre behind the rider", near, 0.0, true);
+    add("track inside its left edge", near, -2.4, true);
+    add("track inside its right edge", near, 2.4, true);
+    add("clear colour past the left edge", near, -3.8, false);
+    add("clear colour past the right edge", near, 3.8, false);
+    // Five and ten units on, beside the rider.
+    for (double on : {1.0, 2.0})
+    {
+        add("track ahead inside its left edge, " + std::to_string(int(on * 5)) + " on", s + on, -2.6, true);
+        add("track ahead inside its right edge, " + std::to_string(int(on * 5)) + " on", s + on, 2.6, true);
+        add("clear colour ahead past the left edge, " + std::to_string(int(on * 5)) + " on", s + on, -4.0, false);
+        add("clear colour ahead past the right edge, " + std::to_string(int(on * 5)) + " on", s + on, 4.0, false);
+    }
+    return p;
+}
+
+// The rider in view: its pixels span the rows the camera maths gives its
+// back wheel and head (so it is as large at every tick, the camera keeping
+// its distance) and stand about its centre's column; lean and steering
+// move them a little.
+void CheckLevelRider(const zeruz_test::Png& png, int tick, double lateral)
+{
+    using namespace levelview;
+    const RiderView want = ExpectedRider(LevelTimeAtTick(tick), lateral, png.width, png.height);
+    const RiderBox got = FindRider(png);
+    const double height = want.bottom - want.top;
+    ASSERT_GT(got.count, 1000) << "the rider is in view at tick " << tick;
+    EXPECT_NEAR(got.top, want.top, 0.08 * height) << "head at tick " << tick;
+    EXPECT_NEAR(got.bottom, want.bottom, 0.08 * height) << "back wheel at tick " << tick;
+    EXPECT_NEAR(got.column, want.column, 45.0) << "rider's column at tick " << tick;
 }
 
 // A white wall at view depth 100 under the game view's fog, from the
@@ -1334,9 +1395,15 @@ const Picture kPictures[] = {
     // The fog target the effects render before the camera draws, read by the
     // wall's shader through its global.
     {"DemoGameViewFog", 10, GameViewFogProbes},
+    // The song level through its game camera, on the centre line at 4.25 s
+    // and 1.5 to the left at 9.92 s of its weave.
+    {"DemoLevel", 130, [] { return LevelViewProbes(130, 0.0); }, nullptr, [](const zeruz_test::Png& png) { CheckLevelRider(png, 130, 0.0); },
+     "DemoLevelEarly"},
+    {"DemoLevel", 300, [] { return LevelViewProbes(300, -1.5); }, nullptr, [](const zeruz_test::Png& png) { CheckLevelRider(png, 300, -1.5); },
+     "DemoLevelLate"},
 };
 
-void PrintTo(const Picture& picture, std::ostream* out) { *out << picture.bundle; }
+void PrintTo(const Picture& picture, std::ostream* out) { *out << (picture.name != nullptr ? picture.name : picture.bundle); }
 
 class PictureSuite : public ::testing::TestWithParam<Picture>
 {
@@ -1472,5 +1539,5 @@ TEST(PictureScoreHud, DigitsChangeWithAddedPointsAndTakeTheRankColour)
 }
 
 INSTANTIATE_TEST_SUITE_P(Bundles, PictureSuite, ::testing::ValuesIn(kPictures),
-                         [](const ::testing::TestParamInfo<Picture>& info) { return std::string(info.param.bundle); });
+                         [](const ::testing::TestParamInfo<Picture>& info) { return std::string(info.param.name != nullptr ? info.param.name : info.param.bundle); });
 }  // namespace

@@ -40,7 +40,8 @@
 // Shader: pack PATH (a shader description of tools/shaderpacker, with its
 //   stage files beside it; a relative path from the working folder)
 // Mesh: name TEXT, primitive quad|cube|sphere|capsule [SEGMENTS] (replaces
-//   the geometry), vertices/normals X Y Z..., tangents/colors X Y Z W...,
+//   the geometry), ribbon HALFWIDTH X Y Z... (a flat band facing up along a
+//   centre line; replaces the geometry), vertices/normals X Y Z..., tangents/colors X Y Z W...,
 //   uv SET DIM VALUES..., format CHANNEL FORMAT DIM (channel and vertex
 //   format numbers), indexformat 16|32, submesh INDEX
 //   triangles|strip|quads|lines|linestrip|points INDICES..., bindpose 16

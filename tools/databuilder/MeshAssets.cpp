@@ -139,6 +139,55 @@ bool MeshApplyPrimitive(Mesh& mesh, const std::vector<std::string>& values, std:
     return true;
 }
 
+// A flat band HALFWIDTH to either side of a centre line through the points
+// (x y z each), its normals up and its front face up, u across (0 left, 1
+// right) and v the point's index.  The band's right at a point is the
+// horizontal normal of the line's direction there, which the three-point
+// differences give exactly for a line sampled from a parabola, ends
+// included.
+bool MeshApplyRibbon(Mesh& mesh, const std::vector<std::string>& values, std::string& error)
+{
+    std::vector<float> f;
+    if (!MeshParseFloats(values, 0, f) || f.size() < 7 || (f.size() - 1) % 3 != 0 || !(f[0] > 0))
+        return error = "ribbon takes a half width above 0 and at least two points of three numbers", false;
+    const float half = f[0];
+    const size_t count = (f.size() - 1) / 3;
+    auto point = [&](size_t i) { return Vector3f(f[1 + 3 * i], f[2 + 3 * i], f[3 + 3 * i]); };
+    MeshPrimitive m;
+    for (size_t i = 0; i < count; ++i)
+    {
+        Vector3f d;
+        if (count == 2)
+            d = point(1) - point(0);
+        else if (i == 0)
+            d = (point(1) * 4.0f - point(0) * 3.0f - point(2)) * 0.5f;
+        else if (i + 1 == count)
+            d = (point(i) * 3.0f - point(i - 1) * 4.0f + point(i - 2)) * 0.5f;
+        else
+            d = (point(i + 1) - point(i - 1)) * 0.5f;
+        const float length = std::sqrt(d.x * d.x + d.z * d.z);
+        if (!(length > 0))
+            return error = "a ribbon's line must not run straight up or stand still", false;
+        // Up x direction, so +z runs to a right of +x.
+        const Vector3f right(d.z / length, 0, -d.x / length);
+        const Vector3f up(0, 1, 0);
+        m.Add(point(i) - right * half, up, 0, float(i));
+        m.Add(point(i) + right * half, up, 1, float(i));
+        if (i > 0)
+        {
+            const uint32_t a = uint32_t(2 * (i - 1));
+            // Left, next left, next right, right: clockwise seen from above.
+            m.Quad(a, a + 2, a + 3, a + 1);
+        }
+    }
+    mesh.Clear(false);
+    mesh.SetVertices(m.positions.data(), m.positions.size());
+    mesh.SetNormals(m.normals.data(), m.normals.size());
+    mesh.SetUVs(0, m.uvs.data(), 2, m.positions.size());
+    mesh.SetIndices(m.indices.data(), static_cast<uint32_t>(m.indices.size()), 0, kPrimitiveTriangles, 0);
+    return true;
+}
+
 bool MeshTopologyByName(const std::string& name, int& topology)
 {
     static const char* const kNames[] = {"triangles", "strip", "quads", "lines", "linestrip", "points"};
@@ -171,6 +220,8 @@ bool ApplyMeshField(Mesh& mesh, const std::string& key, const std::vector<std::s
     }
     if (key == "primitive")
         return MeshApplyPrimitive(mesh, values, error);
+    if (key == "ribbon")
+        return MeshApplyRibbon(mesh, values, error);
     if (key == "vertices")
         return perVertex(0, 3) && (mesh.SetVertices(reinterpret_cast<const Vector3f*>(f.data()), f.size() / 3), true);
     if (key == "normals")

@@ -7,6 +7,7 @@
 #include "game/camera/CameraInput.h"
 #include "game/camera/LevelRecords.h"
 #include "game/camera/RenderFxSettings.h"
+#include "game/character/Character.h"
 #include "tests/game/GameTestSupport.h"
 
 namespace
@@ -79,6 +80,63 @@ TEST(CameraInput, NewRecordStandsBehindAndAboveAndLooksAtTheRider)
     Ref<RiderSnapshot> rider = rt::New<RiderSnapshot>();
     EXPECT_EQ(rider->m_forward, Z::Vector3());
     EXPECT_EQ(rider->m_fHeight, 0.0f);
+}
+
+// A rider's snapshot from its character: the track position and frame, the
+// lateral offset alone for an extra rider and with its additional part for
+// the controlled one, and the height with the ground and surface under it
+// along the up (the character without a root node).  A surface roll turns
+// right and up, and the lateral vector with them.
+TEST(RiderSnapshot, CapturesTheTrackPoseAndTheLeadAddsTheExtraLateralOffset)
+{
+    struct Case
+    {
+        bool lead, rolled;
+        float lateral;
+        Z::Vector3 right, up;
+    } cases[] = {
+        {false, false, 1.5f, {1, 0, 0}, {0, 1, 0}},
+        {true, false, 2.0f, {1, 0, 0}, {0, 1, 0}},
+        // 90 degrees about the forward (+z): right to +y, up to -x.
+        {true, true, 2.0f, {0, 1, 0}, {-1, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        Ref<Character> rider = rt::New<Character>();
+        rider->m_vTrackPosition = Z::Vector3(1.0f, 2.0f, 3.0f);
+        rider->m_vForward = Z::Vector3(0.0f, 0.0f, 1.0f);
+        rider->m_vRight = Z::Vector3(1.0f, 0.0f, 0.0f);
+        rider->m_vUp = Z::Vector3(0.0f, 1.0f, 0.0f);
+        rider->m_fLateralOffset = 1.5f;
+        rider->m_fExtraLateralOffset = 0.5f;
+        rider->m_fHeightOffset = 0.42f;
+        rider->m_fPosedGroundHeight = 0.1f;
+        rider->m_fPosedSurfaceHeight = 0.05f;
+        rider->m_bSurfaceTiltActive = c.rolled;
+        rider->m_qSurfaceRoll = Z::Quaternion::AngleAxis(90.0f, Z::Vector3(0.0f, 0.0f, 1.0f));
+        Ref<RiderSnapshot> s = rt::New<RiderSnapshot>();
+        if (c.lead)
+            s->CaptureLead(rider);
+        else
+            s->Capture(rider);
+        const std::string what = std::string(c.lead ? "lead" : "extra") + (c.rolled ? " rolled" : "");
+        EXPECT_EQ(s->m_position, Z::Vector3(1.0f, 2.0f, 3.0f)) << what;
+        EXPECT_EQ(s->m_forward, Z::Vector3(0.0f, 0.0f, 1.0f)) << what;
+        const float height = 0.42f + 0.1f + 0.05f;
+        EXPECT_FLOAT_EQ(s->m_fLateral, c.lateral) << what;
+        EXPECT_FLOAT_EQ(s->m_fHeight, height) << what;
+        const auto at = [](Z::Vector3 v, int k) { return k == 0 ? v.x : k == 1 ? v.y : v.z; };
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_NEAR(at(s->m_right, k), at(c.right, k), 1e-6f) << what << " right " << k;
+            EXPECT_NEAR(at(s->m_up, k), at(c.up, k), 1e-6f) << what << " up " << k;
+            EXPECT_NEAR(at(s->m_lateralVector, k), at(c.right, k) * c.lateral, 1e-5f) << what << " lateral vector " << k;
+            EXPECT_NEAR(at(s->m_heightVector, k), at(c.up, k) * height, 1e-5f) << what << " height vector " << k;
+        }
+        EXPECT_EQ(s->m_fRollDrive, 0.0f);
+        EXPECT_EQ(s->m_fPitchDrive, 0.0f);
+        EXPECT_EQ(s->m_fYawDrive, 0.0f);
+    }
 }
 
 // Every slot's value as its accessor returns it, so one table drives the

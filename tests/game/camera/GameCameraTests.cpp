@@ -23,6 +23,20 @@
 
 namespace scenefixture
 {
+// A session standing in a timed section turned by 90 degrees about the up
+// axis through (2, 0, 3), turning transforms as the runner does.
+struct SectionSession : Game::GameFlowController
+{
+    bool IsInTimedSection() override { return true; }
+    float GetSectionAngle() override { return 90.0f; }
+    void RotateInSection(Ref<Z::Transform> t, int32_t useExtra, int32_t addExtra, float angle) override
+    {
+        const float turn = useExtra != 0 ? (addExtra != 0 ? GetSectionAngle() + angle : angle) : GetSectionAngle();
+        t->RotateAround(Z::Vector3(2.0f, 0.0f, 3.0f), Z::Vector3(0.0f, 1.0f, 0.0f), turn);
+    }
+    ZERUZ_CLASS(SectionSession, Game::GameFlowController, "Game.dll", "CameraTest", "SectionSession") {}
+};
+
 namespace
 {
 using Game::CameraInput;
@@ -396,6 +410,69 @@ TEST_F(GameCameraTest, SnapStartsOrbitAndDistanceAfreshAndKeepsTheRaise)
     EXPECT_EQ(c->m_fOrbit, 0.0f);
     EXPECT_EQ(c->m_fDistance, 0.0f);
 }
+// Inside a timed section a mode 1 camera is placed at the rider plus its
+// offset and turned back by the section's angle about the section's pivot,
+// unsmoothed; mode 0, or a record that ignores the section, places it as
+// usual.
+TEST_F(GameCameraTest, ATimedSectionTurnsTheModeOneCameraAboutItsPivot)
+{
+    const struct
+    {
+        int32_t mode;
+        bool ignore, turned;
+    } cases[] = {{1, false, true}, {0, false, false}, {1, true, false}};
+    Ref<SectionSession> section = rt::New<SectionSession>();
+    Game::Services::m_hSession = section;
+    for (const auto& c : cases)
+    {
+        Ref<GameCamera> cam = Make();
+        const Z::Vector3 rider(10.0f, 0.0f, 20.0f);
+        Ref<CameraInput> in = Rider(rider, Z::Vector3(0, 0, 1));
+        in->m_mode = c.mode;
+        in->m_ignoreTimedSection = c.ignore;
+        cam->Snap(in, Z::Vector2());
+        cam->Update(in, Z::Vector2(), 1.0f / 60.0f);
+        const Z::Vector3 placed = rider + Z::Vector3(0.0f, 2.0f, -6.0f);
+        const Z::Vector3 look = Z::Vector3::Normalize(Z::Vector3(0.0f, -2.0f, 6.001f));
+        const Z::Quaternion back = Z::Quaternion::AngleAxis(c.turned ? -90.0f : 0.0f, Z::Vector3(0.0f, 1.0f, 0.0f));
+        const Z::Vector3 pivot(2.0f, 0.0f, 3.0f);
+        const std::string what = "mode " + std::to_string(c.mode) + (c.ignore ? " ignoring" : "");
+        ExpectNear(CameraTransform()->get_position(), pivot + back * (placed - pivot), 1e-3f, what.c_str());
+        ExpectNear(CameraTransform()->get_forward(), back * look, 1e-4f, what.c_str());
+        ExpectNear(cam->m_hCameraNode->m_hTransformState->m_position, pivot + back * (placed - pivot), 1e-3f, what.c_str());
+        EXPECT_EQ(cam->m_residual, Z::Vector3()) << what;
+        Z::Object::DestroyImmediate(cam->m_hBackgroundNode->m_hGameObject.Get());
+    }
+    Game::Services::m_hSession = m_Session;
+}
+
+// A level that snaps its camera before any whole-level view keeps the
+// camera's own field of view and clips (a zero field of view leaves the
+// camera unable to draw, and the screen shows whatever drew before it); the
+// whole-level view's capture still decides what later resets restore.
+TEST_F(GameCameraTest, SnapBeforeTheWholeLevelViewKeepsTheCamerasOwnFieldOfViewAndClips)
+{
+    Z::Camera* own = m_CameraObject->GetComponent<Z::Camera>().Get();
+    own->set_fieldOfView(50.0f);
+    own->set_nearClipPlane(0.5f);
+    own->set_farClipPlane(400.0f);
+    Ref<GameCamera> c = Make();
+    Z::Camera* main = c->GetCamera().Get();
+    EXPECT_EQ(c->GetBaseFieldOfView(), 50.0f);
+    c->Snap(Rider(Z::Vector3(), Z::Vector3(0, 0, 1)), Z::Vector2());
+    EXPECT_EQ(main->get_fieldOfView(), 50.0f);
+    EXPECT_EQ(main->get_nearClipPlane(), 0.5f);
+    EXPECT_EQ(main->get_farClipPlane(), 400.0f);
+    EXPECT_EQ(c->m_hBackgroundCamera->get_fieldOfView(), 50.0f);
+
+    main->set_fieldOfView(70.0f);
+    c->BeginWholeLevelView(false);
+    EXPECT_EQ(main->get_fieldOfView(), 170.0f);
+    c->Reset();
+    EXPECT_EQ(main->get_fieldOfView(), 70.0f);
+    EXPECT_EQ(main->get_nearClipPlane(), 0.5f);
+}
+
 TEST_F(GameCameraTest, RunnerAccessorsAnswerItsRootAndItsOwnSession)
 {
     Ref<Game::AlternateSessionState> previous = Game::Services::m_hAlternateSession;
@@ -460,3 +537,4 @@ TEST_F(AimCursorTest, WorldPointsMapToViewPixelsOnlyWhereTheCameraSeesThem)
 }
 }  // namespace
 }  // namespace scenefixture
+ZERUZ_REGISTER(scenefixture::SectionSession)

@@ -537,6 +537,65 @@ TEST_F(DataBuilderTest, PrimitivesWindEveryTriangleClockwiseFromOutside)
     }
 }
 
+// A ribbon along points of x = 0.1 (t - 10)^2, z = 5 t: each point's two
+// vertices stand the half width to either side along the horizontal normal
+// of the parabola's own direction (0.2 (t - 10), 0, 5), the ends included;
+// normals are up and every triangle is clockwise seen from above.  Lines it
+// cannot make are refused.
+TEST_F(DataBuilderTest, RibbonsFollowTheirCentreLineFacingUp)
+{
+    const float half = 3.0f;
+    const int first = 0, count = 21;
+    std::vector<std::string> values = {"3"};
+    for (int i = 0; i < count; ++i)
+    {
+        const float t = float(first + i);
+        for (float v : {0.1f * (t - 10) * (t - 10), 0.0f, 5.0f * t})
+            values.push_back(std::to_string(v));
+    }
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+    std::string error;
+    ASSERT_TRUE(ApplyMeshField(*mesh, "ribbon", values, error)) << error;
+    ASSERT_EQ(mesh->GetVertexCount(), size_t(2 * count));
+    std::vector<Vector3f> positions(mesh->GetVertexCount());
+    mesh->GetVertices(positions.data());
+    StrideIterator<Vector3f> normals = mesh->GetChannelBegin<Vector3f>(kVertexChannelNormal, kVertexFormatFloat, 3);
+    ASSERT_TRUE(bool(normals));
+    for (int i = 0; i < count; ++i)
+    {
+        const float t = float(first + i), dx = 0.2f * (t - 10), dz = 5.0f, m = std::sqrt(dx * dx + dz * dz);
+        const Vector3f centre(0.1f * (t - 10) * (t - 10), 0, 5 * t), right(dz / m, 0, -dx / m);
+        for (int side = 0; side < 2; ++side)
+        {
+            const Vector3f want = centre + right * (side == 0 ? -half : half);
+            const Vector3f& got = positions[2 * i + side];
+            EXPECT_NEAR(got.x, want.x, 1e-4f) << i << " " << side;
+            EXPECT_NEAR(got.y, want.y, 1e-6f) << i << " " << side;
+            EXPECT_NEAR(got.z, want.z, 1e-4f) << i << " " << side;
+            EXPECT_EQ(normals[2 * i + side].y, 1.0f) << i;
+        }
+    }
+    dynamic_array<uint32_t> indices;
+    mesh->GetIndices(indices, 0);
+    ASSERT_EQ(indices.size(), size_t(6 * (count - 1)));
+    for (size_t k = 0; k + 2 < indices.size(); k += 3)
+    {
+        const Vector3f ab = positions[indices[k + 1]] - positions[indices[k]], ad = positions[indices[k + 2]] - positions[indices[k]];
+        EXPECT_GT(ab.z * ad.x - ab.x * ad.z, 0.0f) << "triangle " << k / 3 << " faces down";
+    }
+    DestroySingleObject(mesh);
+
+    const std::vector<std::vector<std::string>> bad = {
+        {"3", "0", "0", "0"}, {"0", "0", "0", "0", "0", "0", "1"}, {"3", "0", "0", "0", "0", "1", "0"}, {"3", "0", "0", "0", "1", "0"}, {"3", "a", "0", "0", "0", "0", "1"}};
+    for (const std::vector<std::string>& v : bad)
+    {
+        Mesh* other = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+        EXPECT_FALSE(ApplyMeshField(*other, "ribbon", v, error)) << v.size();
+        EXPECT_FALSE(error.empty());
+        DestroySingleObject(other);
+    }
+}
+
 MonoManager* MakeMonoManager()
 {
     return static_cast<MonoManager*>(Object::Produce(TypeOf<MonoManager>(), TypeOf<MonoManager>(), 0, kMemBaseObject, kCreateObjectDefault));

@@ -1,0 +1,167 @@
+// The song level (DemoLevel) as its game camera shows it, from the level's
+// own description: the track's 21 centre points at x = 0.1 (i - 10)^2,
+// z = 5 i joined straight, slot 0's distance curve, and the camera standing
+// 2 above and 6 behind the rider's track position in the track's frame
+// (moved by the share of the rider's lateral offset it follows), looking
+// at it, 60 degrees high.  The rider's colours are its unlit
+// materials'; the track's is its Lambert grey under the sun and the
+// ambient.
+#pragma once
+
+#include "tests/Classes/PlayerTestSupport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace levelview
+{
+struct V3
+{
+    double x = 0, y = 0, z = 0;
+};
+inline V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline V3 operator*(V3 a, double s) { return {a.x * s, a.y * s, a.z * s}; }
+inline double Dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline V3 Cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+inline V3 Unit(V3 a) { return a * (1.0 / std::sqrt(Dot(a, a))); }
+const V3 kUp{0, 1, 0};
+
+// The player's frames at 30 a second: frame n runs at 0.02 + (n - 2) / 30 s
+// of game time, the level clock a frame behind it.
+inline double LevelTimeAtTick(int tick) { return 0.02 + (tick - 2) / 30.0 - 1.0 / 30.0; }
+
+// Slot 0's distance along the track (0 to 1) at a level time: its curve
+// from 0 at 0 s to 1 at 20 s, with flat ends.
+inline double SlotDistance(double t)
+{
+    const double u = std::min(std::max(t / 20.0, 0.0), 1.0);
+    return 3.0 * u * u - 2.0 * u * u * u;
+}
+
+inline V3 TrackPoint(int i) { return {0.1 * double((i - 10) * (i - 10)), 0.0, 5.0 * i}; }
+
+// The centre at curve time s (0 to 20), joined straight.
+inline V3 TrackCentre(double s)
+{
+    s = std::min(std::max(s, 0.0), 19.999);
+    const int i = static_cast<int>(std::floor(s));
+    return TrackPoint(i) + (TrackPoint(i + 1) - TrackPoint(i)) * (s - i);
+}
+
+// The track's forward at s (1 to 19): the neighbours' chords of the two
+// points around it, each normalized, blended and normalized.
+inline V3 TrackForward(double s)
+{
+    s = std::min(std::max(s, 1.0), 18.999);
+    const int i = static_cast<int>(std::floor(s));
+    const V3 a = Unit(TrackPoint(i + 1) - TrackPoint(i - 1)), b = Unit(TrackPoint(i + 2) - TrackPoint(i));
+    return Unit(a + (b - a) * (s - i));
+}
+
+// Right of a forward under the world's up.
+inline V3 TrackRight(V3 forward) { return Unit(Cross(kUp, forward)); }
+
+struct Camera
+{
+    V3 position, forward, right, up;
+};
+
+// The share of the rider's lateral offset the camera follows at a level
+// time: the timeline turns the settings' lateral follow from 0 at 0 s to 1
+// at 20 s, linearly.
+inline double LateralFollow(double level) { return std::min(std::max(level / 20.0, 0.0), 1.0); }
+
+// The game camera at a level time over the rider lateral units to the
+// right of the track's centre at its distance: at 2 up and 6 back in the
+// track's frame from the centre moved by the followed share of the offset,
+// looking 0.001 ahead of that point.
+inline Camera CameraAt(double level, double lateral)
+{
+    const double s = 20.0 * SlotDistance(level);
+    const V3 f = TrackForward(s), t = TrackCentre(s) + TrackRight(f) * (lateral * LateralFollow(level));
+    Camera c;
+    c.position = t + kUp * 2.0 - f * 6.0;
+    c.forward = Unit(t + f * 0.001 - c.position);
+    c.right = TrackRight(c.forward);
+    c.up = Cross(c.forward, c.right);
+    return c;
+}
+
+// A world point's pixel (x right, y down) on a width x height frame; false
+// behind the camera.
+inline bool Project(const Camera& c, V3 p, int width, int height, double* px, double* py)
+{
+    const V3 v = p - c.position;
+    const double z = Dot(v, c.forward);
+    if (z <= 0.0)
+        return false;
+    const double f = 1.0 / std::tan(30.0 * M_PI / 180.0), aspect = double(width) / height;
+    *px = (1.0 + Dot(v, c.right) / z * f / aspect) * 0.5 * width;
+    *py = (1.0 - Dot(v, c.up) / z * f) * 0.5 * height;
+    return true;
+}
+
+// The track's lit grey: its colour (0.55, 0.55, 0.6) times the sun's cos 30
+// plus the flat ambient of 0.25, in 0..255.
+inline double TrackLit(int channel) { return 255.0 * (channel == 2 ? 0.6 : 0.55) * (std::cos(M_PI / 6.0) + 0.25); }
+// The camera's clear colour (0.1, 0.15, 0.25).
+inline double Background(int channel) { return 255.0 * (channel == 0 ? 0.1 : channel == 1 ? 0.15 : 0.25); }
+
+// A pixel in one of the rider's four unlit colours: suit, skin, bike paint
+// and tyre.
+inline bool IsRider(const uint8_t* p)
+{
+    static const double kColours[4][3] = {{0.9, 0.1, 0.15}, {1, 0.75, 0.55}, {1, 0.85, 0}, {0.08, 0.08, 0.08}};
+    for (const auto& c : kColours)
+        if (std::fabs(p[0] - 255 * c[0]) <= 2.5 && std::fabs(p[1] - 255 * c[1]) <= 2.5 && std::fabs(p[2] - 255 * c[2]) <= 2.5)
+            return true;
+    return false;
+}
+
+// Where the rider shows: the rows and the mean column of its pixels, and
+// how many there are.
+struct RiderBox
+{
+    int count = 0, top = 1 << 30, bottom = -1;
+    double column = 0;
+};
+inline RiderBox FindRider(const zeruz_test::Png& png)
+{
+    RiderBox box;
+    double sum = 0;
+    for (int y = 0; y < png.height; ++y)
+        for (int x = 0; x < png.width; ++x)
+            if (IsRider(png.At(x, y)))
+            {
+                ++box.count;
+                sum += x;
+                box.top = std::min(box.top, y);
+                box.bottom = std::max(box.bottom, y);
+            }
+    box.column = box.count > 0 ? sum / box.count : -1;
+    return box;
+}
+
+// The rider's expected rows: from the back wheel's nearest bottom edge, on
+// the ground 1.5 behind its centre, to its head's nearest top edge, 2.6
+// above the ground and 0.25 behind; its column is that of its centre, a
+// radius above the ground, lateral units to the right.
+struct RiderView
+{
+    double top, bottom, column;
+};
+inline RiderView ExpectedRider(double level, double lateral, int width, int height)
+{
+    const double s = 20.0 * SlotDistance(level);
+    const Camera c = CameraAt(level, lateral);
+    const V3 f = TrackForward(s), r = TrackRight(f), ground = TrackCentre(s) + r * lateral;
+    RiderView v{};
+    double x = 0;
+    Project(c, ground + kUp * 2.6 - f * 0.25, width, height, &x, &v.top);
+    Project(c, ground - f * 1.5, width, height, &x, &v.bottom);
+    Project(c, ground + kUp * 0.42, width, height, &v.column, &x);
+    return v;
+}
+}  // namespace levelview
