@@ -373,6 +373,11 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // library; false when the main track cannot be ridden.
     bool SetupTracks();
 
+    // The game camera and its pivot (the camera node's transform, which
+    // the camera places every frame before the session's shakes).
+    Ref<GameCamera> GetGameCamera() { return m_hCamera; }
+    Ref<ZeruzEngine::Transform> GetCameraPivot();
+
     ZERUZ_CLASS(LevelRunner, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "LevelRunner");
 
 private:
