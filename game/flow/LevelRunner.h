@@ -100,6 +100,11 @@ struct SectionMark : System::Object
 {
     int32_t m_iFrame;
     bool m_bFlag;
+    void Ctor()
+    {
+        m_iFrame = -1;
+        m_bFlag = false;
+    }
     void Ctor(int32_t frame, bool flag)
     {
         m_iFrame = frame;
