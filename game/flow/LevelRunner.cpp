@@ -242,6 +242,7 @@ void LevelRunner::Update()
         m_hCues->data()[i]->Update(dt, t);
     for (int32_t i = 0; i < elements; ++i)
         m_hElements->data()[i]->LateTick(t, false);
+    StepTimedLists(dt, t);
     pass(&LevelObject::TickLate);
     own->Tick(dt);
     pass(&LevelObject::TickLast);
@@ -794,6 +795,9 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_hColorFades", &LevelRunner::m_hColorFades, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hLevelClips", &LevelRunner::m_hLevelClips, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hCameraSamples", &LevelRunner::m_hCameraSamples, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hEffects", &LevelRunner::m_hEffects, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hMeshSequences", &LevelRunner::m_hMeshSequences, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hAudioRamps", &LevelRunner::m_hAudioRamps, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Method<&LevelRunner::Setup>("Start")
         .Method<&LevelRunner::Update>("Update")
         .Method<&LevelRunner::LateUpdate>("LateUpdate")

@@ -45,6 +45,8 @@ struct RenderFxSettings;
 struct BeatLightSettings;
 struct CameraTargetSample;
 struct SpawnedEffect;
+struct MeshSequence;
+struct AudioRamp;
 struct SceneNode;
 struct RendererPropertyBlock;
 struct CurveRGBA;
@@ -265,6 +267,10 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     Ref<List<Ref<ZeruzEngine::AudioClip>>> m_hLevelClips;
     // One camera sample per player slot, made anew at set-up.
     Ref<rt::Array<Ref<CameraTargetSample>>> m_hCameraSamples;
+    // The spawned effects, mesh sequences and audio ramps of the run.
+    Ref<SharedPooledList<SpawnedEffect>> m_hEffects;
+    Ref<PooledList<MeshSequence>> m_hMeshSequences;
+    Ref<PooledList<AudioRamp>> m_hAudioRamps;
 
     void Ctor();
     // The engine's start message.
@@ -382,6 +388,11 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // the camera places every frame before the session's shakes).
     Ref<GameCamera> GetGameCamera() { return m_hCamera; }
     Ref<ZeruzEngine::Transform> GetCameraPivot();
+    // The timed lists stepped each running frame after the cues' second
+    // pass: spawned effects, colour fades, mesh sequences and audio
+    // ramps (made on first use).
+    void EnsureTimedLists();
+    void StepTimedLists(float dt, float t);
 
     ZERUZ_CLASS(LevelRunner, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "LevelRunner");
 

@@ -2,6 +2,9 @@
 // track area's rectangle, push and name hash.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "game/levelobjects/TwinZone.h"
 #include "game/probes/TriggerZone.h"
 #include "game/scene/SceneNode.h"
