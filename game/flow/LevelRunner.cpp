@@ -18,6 +18,7 @@
 #include "game/scene/Curves.h"
 #include "game/camera/RenderFxSettings.h"
 #include "game/scene/RendererPropertyBlock.h"
+#include "game/flow/RunnerLists.h"
 #include "game/scoring/ShaderPropertyIds.h"
 #include "game/scene/SceneUtil.h"
 #include "game/services/DataRegistry.h"
