@@ -271,6 +271,10 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     Ref<SharedPooledList<SpawnedEffect>> m_hEffects;
     Ref<PooledList<MeshSequence>> m_hMeshSequences;
     Ref<PooledList<AudioRamp>> m_hAudioRamps;
+    // What the run made and registered, thrown away on reset.
+    Ref<List<Ref<ZeruzEngine::GameObject>>> m_hRuntimeObjects;
+    Ref<List<Ref<ZeruzEngine::GameObject>>> m_hPooledObjects;
+    Ref<List<Ref<SceneNode>>> m_hRuntimeNodes;
 
     void Ctor();
     // The engine's start message.
@@ -393,6 +397,16 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // ramps (made on first use).
     void EnsureTimedLists();
     void StepTimedLists(float dt, float t);
+    // The run's registries (capacity 64, made on first use).  A release
+    // of something never registered answers false and does nothing.
+    void EnsureRegistries();
+    bool RegisterRuntimeObject(int32_t id, Ref<ZeruzEngine::GameObject> object);
+    bool RegisterPooledObject(int32_t id, Ref<ZeruzEngine::GameObject> object);
+    void AddRuntimeObject(Ref<ZeruzEngine::GameObject> object);
+    void AddPooledObject(Ref<ZeruzEngine::GameObject> object);
+    bool ReleasePooledObject(Ref<ZeruzEngine::GameObject> object);
+    void AddRuntimeNode(Ref<SceneNode> node);
+    bool ReleaseRuntimeNode(Ref<SceneNode> node);
 
     ZERUZ_CLASS(LevelRunner, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "LevelRunner");
 
