@@ -2,8 +2,6 @@
 // script, pool and scene nodes.
 #include <gtest/gtest.h>
 
-#include <vector>
-
 #include "game/actors/LevelActor.h"
 #include "game/flow/LevelRunner.h"
 #include "game/scene/SceneNode.h"
@@ -17,19 +15,27 @@ namespace runnerregistrytest
 using namespace Game;
 namespace Z = ZeruzEngine;
 
-// Records what the runner tells the level's script.
+// Records what the runner tells the level's script (plain fields: the
+// managed object runs no destructor).
 struct RecordingLevel : LevelActor
 {
-    std::vector<int32_t> spawned;
-    std::vector<bool> pooled;
-    std::vector<Z::GameObject*> released;
+    int32_t spawnedCount;
+    int32_t lastId;
+    bool lastPooled;
+    int32_t releasedCount;
+    Z::GameObject* lastReleased;
     bool OnObjectSpawned(int32_t id, Ref<Z::GameObject>, bool isPooled) override
     {
-        spawned.push_back(id);
-        pooled.push_back(isPooled);
+        ++spawnedCount;
+        lastId = id;
+        lastPooled = isPooled;
         return true;
     }
-    void OnObjectReleased(Ref<Z::GameObject> object) override { released.push_back(object.Get()); }
+    void OnObjectReleased(Ref<Z::GameObject> object) override
+    {
+        ++releasedCount;
+        lastReleased = object.Get();
+    }
     ZERUZ_CLASS(RecordingLevel, LevelActor, "Game.dll", "GameTests", "RecordingLevel") {}
 };
 
@@ -49,20 +55,20 @@ TEST(RunnerRegistries, APooledObjectGoesBackOnceAndOneNeverAddedIsLeftAlone)
     Ref<RecordingLevel> level = rt::New<Z::GameObject>(rt::NewString("level"))->AddComponent<RecordingLevel>();
     runner->m_hLevelComponent = level;
     EXPECT_TRUE(runner->RegisterRuntimeObject(7, rt::New<Z::GameObject>(rt::NewString("made"))));
-    ASSERT_EQ(level->spawned.size(), 1u);
-    EXPECT_EQ(level->spawned[0], 7);
-    EXPECT_FALSE(level->pooled[0]);
+    ASSERT_EQ(level->spawnedCount, 1);
+    EXPECT_EQ(level->lastId, 7);
+    EXPECT_FALSE(level->lastPooled);
 
     const int32_t free = pool->GetFreeCount();
     EXPECT_TRUE(runner->ReleasePooledObject(copy));
     EXPECT_EQ(pool->GetFreeCount(), free + 1);
-    ASSERT_EQ(level->released.size(), 1u);
-    EXPECT_EQ(level->released[0], copy.Get());
+    ASSERT_EQ(level->releasedCount, 1);
+    EXPECT_EQ(level->lastReleased, copy.Get());
     EXPECT_FALSE(runner->ReleasePooledObject(copy)) << "once";
     EXPECT_FALSE(runner->ReleasePooledObject(stray)) << "never added";
     EXPECT_EQ(pool->GetFreeCount(), free + 1) << "nothing returned";
     EXPECT_EQ(stray->get_transform()->get_parent().Get(), nullptr);
-    EXPECT_EQ(level->released.size(), 1u);
+    EXPECT_EQ(level->releasedCount, 1);
 
     runner->AddPooledObject(stray);
     EXPECT_TRUE(runner->ReleasePooledObject(stray));
