@@ -56,6 +56,10 @@ struct LevelActor : LevelObject
     virtual void OnFlowTick(float /*unscaledDt*/, float /*levelTime*/) {}
     virtual void OnPresentationTick(float /*unscaledDt*/, float /*levelTime*/) {}
     virtual void OnPropDetached(Ref<ZeruzEngine::GameObject> /*prop*/) {}
+    // An object the runner registered while playing (pooled or made for
+    // the run), and a pooled one it hands back; the answer is the level's.
+    virtual bool OnObjectSpawned(int32_t /*id*/, Ref<ZeruzEngine::GameObject> /*object*/, bool /*pooled*/) { return false; }
+    virtual void OnObjectReleased(Ref<ZeruzEngine::GameObject> /*object*/) {}
 
     ZERUZ_CLASS(LevelActor, LevelObject, "Game.dll", "Game", "LevelActor")
     {

@@ -34,19 +34,10 @@ Ref<Z::GameObject> TakePrefabInstance()
 {
     if (s_afterImagePrefabPool < 0)
         return nullptr;
-    Ref<PrefabInstancePool> pool = PrefabPool::GetPool(s_afterImagePrefabPool);
-    Ref<List<Ref<Z::GameObject>>> free = pool->m_hInstances;
-    Ref<Z::GameObject> go;
-    while (!go && free->get_Count() > 0)
-    {
-        go = free->get_Item(free->get_Count() - 1);
-        free->RemoveAt(free->get_Count() - 1);
-    }
-    if (!go && pool->m_hPrefab)
-        go = Z::Object::Instantiate<Z::GameObject>(pool->m_hPrefab.Get());
-    if (go)
-        go->SetActive(true);
-    return go;
+    Ref<PrefabPool> pool = PrefabPool::GetPool(s_afterImagePrefabPool);
+    if (pool == nullptr || pool->GetTemplate() == nullptr)
+        return nullptr;
+    return pool->Take();
 }
 
 void ResetPart(Ref<AfterImagePart> part)

@@ -76,7 +76,7 @@ void DemoGameTunables::Start()
     {
         Ref<SpawnDefinition> d = registry->m_hRecords->get_Item(i);
         const int32_t pool = d->m_iPoolIndex;
-        const int32_t instances = pool >= 0 ? PrefabPool::GetPool(pool)->m_hInstances->get_Count() : -1;
+        const int32_t instances = pool >= 0 ? PrefabPool::GetPool(pool)->GetFreeCount() : -1;
         LogTunables("spawn id=%d name=%s prefab=%s pooled=%d tag=%s state=%s mask=%d durations=%.9g,%.9g,%.9g start=%d flag=%d attach=%d,%d bone=%s vector=%.9g,%.9g,%.9g "
                     "detach=%d usestate=%d hasstate=%d",
                     d->m_iId, rt::ToUtf8(d->m_hName.Get()).c_str(), d->m_hPrefab == nullptr ? "none" : rt::ToUtf8(d->m_hPrefab->get_name().Get()).c_str(), instances,

@@ -135,9 +135,6 @@ void GameSessionState::OfferRestart(int32_t value, float key)
     }
 }
 
-// The shakes themselves come with the session's camera effects.
-void GameSessionState::UpdateCameraShakes(float) {}
-
 void GameSessionState::Tick(float dt)
 {
     UpdateCameraShakes(dt);

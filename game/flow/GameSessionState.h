@@ -10,6 +10,8 @@
 #include "game/flow/LevelRunner.h"
 #include "game/services/Pools.h"
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Quaternion.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Vectors.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
 
@@ -27,14 +29,66 @@ struct MusicTrackPlayer : System::Object
     ZERUZ_CLASS(MusicTrackPlayer, System::Object, "Game.dll", "Game", "MusicTrackPlayer") {}
 };
 
-// The session's camera shakes and screen-wave slots.
+// A shake's random source: a square wave of random height and sign that
+// changes at random moments at most 0.02 s apart.
+struct ShakeOscillator
+{
+    float value;
+    float elapsed;
+    float interval;
+    ShakeOscillator() : value(0.0f), elapsed(0.0f), interval(0.0f) {}
+    float Step(float dt, float amplitude);
+    ZERUZ_STRUCT(ShakeOscillator, "Game.dll", "Game", "ShakeOscillator", false)
+    {
+        b.Field("value", &ShakeOscillator::value).Field("elapsed", &ShakeOscillator::elapsed).Field("interval", &ShakeOscillator::interval);
+    }
+};
+
+// One fading random rotation of the camera pivot about X and Z.
 struct CameraShake : System::Object
 {
-    ZERUZ_CLASS(CameraShake, System::Object, "Game.dll", "Game", "CameraShake") {}
+    float duration;
+    float elapsed;
+    float amplitude;
+    bool reverse;
+    ShakeOscillator oscillatorX;
+    ShakeOscillator oscillatorZ;
+    ZeruzEngine::Quaternion rotationX;
+    ZeruzEngine::Quaternion rotationZ;
+    void Ctor() { Reset(); }
+    void Reset();
+    ZERUZ_CLASS(CameraShake, System::Object, "Game.dll", "Game", "CameraShake");
 };
+
+struct ScreenWaveSlot;
+// Called every active frame with the slot and -1; it may change the slot.
+using ScreenWaveCallback = void (*)(ScreenWaveSlot* slot, int32_t value);
+
+// One of the four timed full-screen waves anchored at a point on screen.
 struct ScreenWaveSlot : System::Object
 {
-    ZERUZ_CLASS(ScreenWaveSlot, System::Object, "Game.dll", "Game", "ScreenWaveSlot") {}
+    float priority;
+    float delay;
+    float elapsed;
+    Ref<ZeruzEngine::AnimationCurve> curveAZ;
+    float scaleBX;
+    Ref<ZeruzEngine::AnimationCurve> curveBX;
+    float scaleAW;
+    Ref<ZeruzEngine::AnimationCurve> curveAW;
+    Ref<ZeruzEngine::AnimationCurve> curveBY;
+    Ref<ZeruzEngine::Transform> target;
+    ZeruzEngine::Vector2 screenPosition;
+    int32_t tag;
+    int32_t targetSlot;
+    bool unscaledTime;
+    bool follow;
+    bool started;
+    ScreenWaveCallback onUpdate;
+    void Ctor() { Reset(); }
+    void Reset();
+    // The last key's time of curveAZ when it has two keys or more, else 1 s.
+    float GetDuration();
+    ZERUZ_CLASS(ScreenWaveSlot, System::Object, "Game.dll", "Game", "ScreenWaveSlot");
 };
 struct ScreenWaveLibrary : System::Object
 {
@@ -131,6 +185,28 @@ struct GameSessionState : System::Object
     void OfferRestart(int32_t value, float key);
     void UpdateCameraShakes(float dt);
 
+    // Camera shakes and the four screen waves.  The waves' shader values
+    // carry these three global names, shared with the full-screen wave
+    // shader.
+    static constexpr const char* kWaveAspectName = "_ScreenWaveAspect";
+    static constexpr const char* kWaveParamsAName = "_ScreenWaveParamsA";
+    static constexpr const char* kWaveParamsBName = "_ScreenWaveParamsB";
+    static constexpr int32_t kWaveSlotCount = 4;
+    void AddCameraShake(bool reverse, float amplitude, float duration);
+    int32_t GetCameraShakeCount() { return m_hCameraShakes->Count(); }
+    // The first free slot, else the active one of lowest priority.
+    int32_t PickScreenWaveSlot();
+    Ref<ScreenWaveSlot> GetScreenWaveSlot(int32_t index) { return (*m_hWaveSlots)[index]; }
+    void ResetScreenWaves();
+    void UpdateScreenWaves();
+    // Where a player slot's character shows: viewport offsets from the
+    // centre and the depth (not positive: not seen).  A slot outside the
+    // runner's player mask, or without a character, is not seen.
+    virtual ZeruzEngine::Vector3 GetCharacterViewportOffset(int32_t slot);
+    // The player's own scaling of camera shakes (off in the base).
+    virtual bool UsesShakeStrength() { return false; }
+    virtual float GetShakeStrength() { return 1.0f; }
+
 #define GAME_SESSION_DECLARE(Slot, Result, Name, Params, Body) virtual Result Name Params Body
     GAME_SESSION_OPERATIONS(GAME_SESSION_DECLARE)
 #undef GAME_SESSION_DECLARE
@@ -156,7 +232,7 @@ struct GameSessionState : System::Object
     virtual bool SuspendsNearMissA() { return false; }
     virtual bool SuspendsNearMissB() { return false; }
     virtual bool NearMissFollowsCamera() { return false; }
-    virtual Ref<ZeruzEngine::Transform> GetCameraPivot() { return nullptr; }
+    virtual Ref<ZeruzEngine::Transform> GetCameraPivot() { return m_hRunner != nullptr ? m_hRunner->GetCameraPivot() : nullptr; }
     // Whether a character slot is on screen (the input shake's test).
     virtual bool IsCharacterOnScreen(int32_t) { return true; }
     // The motion freeze that stops the player's velocity record.

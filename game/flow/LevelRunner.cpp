@@ -18,6 +18,7 @@
 #include "game/scene/Curves.h"
 #include "game/camera/RenderFxSettings.h"
 #include "game/scene/RendererPropertyBlock.h"
+#include "game/flow/RunnerLists.h"
 #include "game/scoring/ShaderPropertyIds.h"
 #include "game/scene/SceneUtil.h"
 #include "game/services/DataRegistry.h"
@@ -243,6 +244,7 @@ void LevelRunner::Update()
         m_hCues->data()[i]->Update(dt, t);
     for (int32_t i = 0; i < elements; ++i)
         m_hElements->data()[i]->LateTick(t, false);
+    StepTimedLists(dt, t);
     pass(&LevelObject::TickLate);
     own->Tick(dt);
     pass(&LevelObject::TickLast);
@@ -798,6 +800,12 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_hCameraSamples", &LevelRunner::m_hCameraSamples, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hCameraInput", &LevelRunner::m_hCameraInput, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_bCameraSnapped", &LevelRunner::m_bCameraSnapped, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hEffects", &LevelRunner::m_hEffects, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hMeshSequences", &LevelRunner::m_hMeshSequences, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hAudioRamps", &LevelRunner::m_hAudioRamps, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hRuntimeObjects", &LevelRunner::m_hRuntimeObjects, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hPooledObjects", &LevelRunner::m_hPooledObjects, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hRuntimeNodes", &LevelRunner::m_hRuntimeNodes, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Method<&LevelRunner::Setup>("Start")
         .Method<&LevelRunner::Update>("Update")
         .Method<&LevelRunner::LateUpdate>("LateUpdate")

@@ -46,6 +46,8 @@ struct RenderFxSettings;
 struct BeatLightSettings;
 struct CameraTargetSample;
 struct SpawnedEffect;
+struct MeshSequence;
+struct AudioRamp;
 struct SceneNode;
 struct RendererPropertyBlock;
 struct CurveRGBA;
@@ -101,6 +103,11 @@ struct SectionMark : System::Object
 {
     int32_t m_iFrame;
     bool m_bFlag;
+    void Ctor()
+    {
+        m_iFrame = -1;
+        m_bFlag = false;
+    }
     void Ctor(int32_t frame, bool flag)
     {
         m_iFrame = frame;
@@ -265,6 +272,14 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // and the level's settings; the first frame snaps the camera.
     Ref<CameraInput> m_hCameraInput;
     bool m_bCameraSnapped;
+    // The spawned effects, mesh sequences and audio ramps of the run.
+    Ref<SharedPooledList<SpawnedEffect>> m_hEffects;
+    Ref<PooledList<MeshSequence>> m_hMeshSequences;
+    Ref<PooledList<AudioRamp>> m_hAudioRamps;
+    // What the run made and registered, thrown away on reset.
+    Ref<List<Ref<ZeruzEngine::GameObject>>> m_hRuntimeObjects;
+    Ref<List<Ref<ZeruzEngine::GameObject>>> m_hPooledObjects;
+    Ref<List<Ref<SceneNode>>> m_hRuntimeNodes;
 
     void Ctor();
     // The engine's start message.
@@ -380,6 +395,26 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // The set-up's track step: the main and alternate tracks and the track
     // library; false when the main track cannot be ridden.
     bool SetupTracks();
+
+    // The game camera and its pivot (the camera node's transform, which
+    // the camera places every frame before the session's shakes).
+    Ref<GameCamera> GetGameCamera() { return m_hCamera; }
+    Ref<ZeruzEngine::Transform> GetCameraPivot();
+    // The timed lists stepped each running frame after the cues' second
+    // pass: spawned effects, colour fades, mesh sequences and audio
+    // ramps (made on first use).
+    void EnsureTimedLists();
+    void StepTimedLists(float dt, float t);
+    // The run's registries (capacity 64, made on first use).  A release
+    // of something never registered answers false and does nothing.
+    void EnsureRegistries();
+    bool RegisterRuntimeObject(int32_t id, Ref<ZeruzEngine::GameObject> object);
+    bool RegisterPooledObject(int32_t id, Ref<ZeruzEngine::GameObject> object);
+    void AddRuntimeObject(Ref<ZeruzEngine::GameObject> object);
+    void AddPooledObject(Ref<ZeruzEngine::GameObject> object);
+    bool ReleasePooledObject(Ref<ZeruzEngine::GameObject> object);
+    void AddRuntimeNode(Ref<SceneNode> node);
+    bool ReleaseRuntimeNode(Ref<SceneNode> node);
 
     ZERUZ_CLASS(LevelRunner, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "LevelRunner");
 

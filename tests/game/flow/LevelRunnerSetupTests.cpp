@@ -353,14 +353,15 @@ TEST_F(LevelRunnerSetup, CameraSamplesAreMadeAnewAndSpawnedEffectRecordsResetThr
 
     Ref<Z::GameObject> prefab = rt::New<Z::GameObject>(Str("PooledSpark"));
     const int32_t pool = PrefabPool::GetOrRegister(Str("Assets/Resources/PooledSpark.prefab"), prefab, 0);
+    const int32_t parked = PrefabPool::GetPool(pool)->GetFreeCount();
     Ref<SpawnedEffect> pooled = ObjectPools::Get<SpawnedEffect>();
     Ref<Z::GameObject> copy = rt::New<Z::GameObject>(Str("PooledSpark(Clone)"));
     pooled->instance = copy;
     pooled->poolSlot = pool;
     ObjectPools::Release(pooled);
     EXPECT_TRUE(copy != nullptr) << "kept for the pool";
-    EXPECT_FALSE(copy->get_activeSelf());
-    EXPECT_EQ(PrefabPool::GetPool(pool)->m_hInstances->get_Count(), 1);
+    EXPECT_FALSE(copy->get_activeInHierarchy()) << "parked under the hidden root";
+    EXPECT_EQ(PrefabPool::GetPool(pool)->GetFreeCount(), parked + 1);
     EXPECT_EQ(pooled->poolSlot, -1);
     EXPECT_EQ(pooled->instance.Get(), nullptr);
     EXPECT_EQ(gametest::Thrown([] { LevelRunner::ReleaseSpawnedEffect(nullptr); }), "NullReferenceException");

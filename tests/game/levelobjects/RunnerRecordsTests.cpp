@@ -203,7 +203,7 @@ TEST_F(RunnerRecords, ASlotResetDestroysAMadeObjectAndReturnsAPooledOne)
 {
     Ref<Z::GameObject> prefab = Z::Resources::Load<Z::GameObject>(Str("Prefabs/Quad"));
     const int32_t slot = PrefabPool::GetOrRegister(Str("slot-test"), prefab, 0);
-    const int32_t before = PrefabPool::GetPool(slot)->m_hInstances->get_Count();
+    const int32_t before = PrefabPool::GetPool(slot)->GetFreeCount();
     Ref<Z::GameObject> made = Instance("Prefabs/Quad"), pooled = Instance("Prefabs/Quad");
     for (Ref<Z::GameObject> object : {made, pooled})
     {
@@ -221,9 +221,9 @@ TEST_F(RunnerRecords, ASlotResetDestroysAMadeObjectAndReturnsAPooledOne)
     }
     EndFrame();
     EXPECT_TRUE(Z::Object::op_Equality(made.Get(), nullptr));
-    ASSERT_EQ(PrefabPool::GetPool(slot)->m_hInstances->get_Count(), before + 1);
-    EXPECT_EQ(PrefabPool::GetPool(slot)->m_hInstances->get_Item(before).Get(), pooled.Get());
-    EXPECT_FALSE(pooled->get_activeSelf());
+    ASSERT_EQ(PrefabPool::GetPool(slot)->GetFreeCount(), before + 1);
+    EXPECT_EQ(PrefabPool::GetPool(slot)->m_hFree->get_Item(before).Get(), pooled.Get());
+    EXPECT_FALSE(pooled->get_activeInHierarchy());
 
     Ref<TrackPose> pose = rt::New<TrackPose>();
     EXPECT_EQ(pose->up.y, 1.0f);

@@ -315,8 +315,8 @@ TEST_F(PropertyBlock, PoolPreloadingSkipsEntriesWithoutPrefabOrCount)
     const int32_t before = PrefabPool::GetPoolCount();
     list->RegisterAll();
     ASSERT_EQ(PrefabPool::GetPoolCount(), before + 1);
-    Ref<PrefabInstancePool> pool = PrefabPool::GetPool(before);
+    Ref<PrefabPool> pool = PrefabPool::GetPool(before);
     EXPECT_EQ(rt::ToUtf8(pool->m_hName.Get()), "Bare");
-    EXPECT_EQ(pool->m_hInstances->get_Count(), 2);
+    EXPECT_EQ(pool->GetFreeCount(), 2);
 }
 }  // namespace meshblocktest

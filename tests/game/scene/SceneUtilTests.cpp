@@ -311,11 +311,16 @@ TEST_F(SceneUtilSearch, APooledNodeReturnsItsObjectToItsSlotOnce)
     node->m_hTransform = copy->get_transform();
     node->m_poolSlot = 3;
     node->m_localPosition = Z::Vector3(4, 4, 4);
+    // The first pool of the run warmed the spawn path with copies of its
+    // own; only slot 3 may change here.
+    int32_t parked[4];
+    for (int32_t i = 0; i < 4; ++i)
+        parked[i] = PrefabPool::GetPool(i)->GetFreeCount();
 
     node->Destroy();
-    EXPECT_EQ(PrefabPool::GetPool(3)->m_hInstances->get_Count(), 1);
-    EXPECT_EQ(PrefabPool::GetPool(3)->m_hInstances->get_Item(0).Get(), copy.Get());
-    EXPECT_FALSE(copy->get_activeSelf());
+    EXPECT_EQ(PrefabPool::GetPool(3)->GetFreeCount(), parked[3] + 1);
+    EXPECT_EQ(PrefabPool::GetPool(3)->m_hFree->get_Item(parked[3]).Get(), copy.Get());
+    EXPECT_FALSE(copy->get_activeInHierarchy()) << "parked under the hidden root";
     EXPECT_EQ(node->m_poolSlot, -1);
     EXPECT_EQ(node->m_hGameObject.Get(), nullptr);
     EXPECT_EQ(node->m_localPosition.x, 0.0f) << "reset by the node pool";
@@ -329,6 +334,6 @@ TEST_F(SceneUtilSearch, APooledNodeReturnsItsObjectToItsSlotOnce)
     EXPECT_NE(plain->m_hMesh.Get(), nullptr) << "mesh stays";
     plain->Destroy();
     for (int32_t i = 0; i < 4; ++i)
-        EXPECT_EQ(PrefabPool::GetPool(i)->m_hInstances->get_Count(), i == 3 ? 1 : 0);
+        EXPECT_EQ(PrefabPool::GetPool(i)->GetFreeCount(), parked[i] + (i == 3 ? 1 : 0));
 }
 }  // namespace sceneutiltest

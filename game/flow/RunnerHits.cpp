@@ -1,0 +1,87 @@
+// The runner's registries of what the run makes: objects made for the run,
+// pooled copies (announced to the copy and to the level's script) and
+// scene nodes, each given back through its release.
+#include "game/actors/LevelActor.h"
+#include "game/flow/LevelRunner.h"
+#include "game/scene/SceneNode.h"
+#include "game/services/PrefabPool.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
+
+namespace Game
+{
+namespace Z = ZeruzEngine;
+
+namespace
+{
+constexpr int32_t kRegistryCapacity = 64;
+
+bool ScriptAlive(Z::Object* o)
+{
+    return Z::Object::op_Implicit(o);
+}
+}  // namespace
+
+void LevelRunner::EnsureRegistries()
+{
+    if (m_hRuntimeObjects != nullptr)
+        return;
+    m_hRuntimeObjects = rt::New<List<Ref<Z::GameObject>>>(kRegistryCapacity);
+    m_hPooledObjects = rt::New<List<Ref<Z::GameObject>>>(kRegistryCapacity);
+    m_hRuntimeNodes = rt::New<List<Ref<SceneNode>>>(kRegistryCapacity);
+}
+
+bool LevelRunner::RegisterRuntimeObject(int32_t id, Ref<Z::GameObject> object)
+{
+    AddRuntimeObject(object);
+    return ScriptAlive(m_hLevelComponent.Get()) && m_hLevelComponent->OnObjectSpawned(id, object, false);
+}
+
+bool LevelRunner::RegisterPooledObject(int32_t id, Ref<Z::GameObject> object)
+{
+    AddPooledObject(object);
+    PrefabPool::NotifySpawn(object);
+    return ScriptAlive(m_hLevelComponent.Get()) && m_hLevelComponent->OnObjectSpawned(id, object, true);
+}
+
+void LevelRunner::AddRuntimeObject(Ref<Z::GameObject> object)
+{
+    EnsureRegistries();
+    m_hRuntimeObjects->Add(object);
+}
+
+void LevelRunner::AddPooledObject(Ref<Z::GameObject> object)
+{
+    EnsureRegistries();
+    m_hPooledObjects->Add(object);
+}
+
+bool LevelRunner::ReleasePooledObject(Ref<Z::GameObject> object)
+{
+    EnsureRegistries();
+    const int32_t index = PoolDetail::IndexOf(m_hPooledObjects.Get(), object);
+    if (index < 0)
+        return false;
+    m_hPooledObjects->RemoveAt(index);
+    if (ScriptAlive(m_hLevelComponent.Get()))
+        m_hLevelComponent->OnObjectReleased(object);
+    PrefabPool::ReturnInstance(object, -1);
+    return true;
+}
+
+void LevelRunner::AddRuntimeNode(Ref<SceneNode> node)
+{
+    EnsureRegistries();
+    m_hRuntimeNodes->Add(node);
+}
+
+bool LevelRunner::ReleaseRuntimeNode(Ref<SceneNode> node)
+{
+    EnsureRegistries();
+    const int32_t index = PoolDetail::IndexOf(m_hRuntimeNodes.Get(), node);
+    if (index < 0)
+        return false;
+    m_hRuntimeNodes->RemoveAt(index);
+    node->Destroy();
+    return true;
+}
+}  // namespace Game
