@@ -1376,6 +1376,26 @@ TEST_F(CharacterPose, AFrameOfNoTimeDividesByTheSmallestFloatAndYieldsNoNaN)
     EXPECT_EQ(c->m_fTargetHeightOffset, -1.0f);
 }
 
+TEST_F(CharacterPose, APushRunsInThePoseUpdateAndEndsOnceItsDurationHasPassed)
+{
+    Ref<Character> c = Rider(1, 10.0f);
+    c->StartPush(2.0f, 0.45f);
+    int32_t running = 0;
+    for (int32_t i = 0; i < 8 && c->IsPushing(); ++i)
+    {
+        c->UpdatePose(false, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+        if (c->IsPushing())
+        {
+            ++running;
+            EXPECT_NEAR(c->m_fPushTime, 0.1f * static_cast<float>(i + 1), 1e-5f) << i;
+        }
+    }
+    // Four frames stay within 0.45 s; the fifth passes it and ends the push.
+    EXPECT_EQ(running, 4);
+    EXPECT_FALSE(c->IsPushing());
+    EXPECT_NEAR(c->m_fPushTime, 0.5f, 1e-5f);
+}
+
 TEST(CharacterLoopSounds, SoundSetsChooseTheirEngineSourcesAndMinusOneNone)
 {
     struct Case

@@ -586,36 +586,20 @@ TEST_F(PlayerWorld, TheDodgePredictionComparesWithThePassLimitOfItsDirection)
     EXPECT_TRUE(p->QueryFlag(4.0f));
 }
 
-TEST_F(PlayerWorld, TheDodgeBlendRunsInThePoseUpdateUntilItsDurationOrThePassPrediction)
+TEST_F(PlayerWorld, TheDodgeBlendArmsTheCharactersPushFromTheCurrentOffset)
 {
-    struct Case
-    {
-        float passHigh;  // a < passHigh ends the blend early
-        int32_t framesRunning;
-    } cases[] = {{-100.0f, 4}, {100.0f, 0}};
-    for (const Case& k : cases)
-    {
-        Ref<Player> p = Rider();
-        p->m_vBounds = Z::Vector4(-3.0f, 3.0f, 0.0f, 4.0f);
-        p->m_hDodgeGap.m_fPassHigh = k.passHigh;
-        p->m_hDodgeGap.m_fPassLow = 100.0f;
-        p->StartLateralBlend(2.0f, 0.45f);
-        EXPECT_TRUE(p->IsPushing());
-        EXPECT_FLOAT_EQ(p->m_fPushFrom, 0.0f);
-        int32_t running = 0;
-        for (int32_t i = 0; i < 8 && p->IsPushing(); ++i)
-        {
-            p->UpdatePose(false, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
-            if (p->IsPushing())
-            {
-                ++running;
-                EXPECT_NEAR(p->m_fPushTime, 0.1f * static_cast<float>(i + 1), 1e-5f) << k.passHigh;
-            }
-        }
-        EXPECT_FALSE(p->IsPushing()) << k.passHigh;
-        // Four frames stay within 0.45 s; the fifth passes it and ends the blend.
-        EXPECT_EQ(running, k.framesRunning) << k.passHigh;
-    }
+    Ref<Player> p = Rider();
+    p->m_fLateralOffset = 0.5f;
+    p->StartLateralBlend(2.0f, 0.45f);
+    EXPECT_TRUE(p->IsPushing());
+    EXPECT_EQ(p->m_fPushFrom, 0.5f);
+    EXPECT_EQ(p->m_fPushValue, 0.5f);
+    EXPECT_EQ(p->m_fPushTo, 2.0f);
+    EXPECT_EQ(p->m_fPushTime, 0.0f);
+    EXPECT_EQ(p->m_fPushDuration, 0.45f);
+    // A timed shift takes over from it.
+    p->StartLateralShift(nullptr, 1.0f, 1.0f);
+    EXPECT_FALSE(p->IsPushing());
 }
 class PlayerGuns : public PlayerWorld
 {

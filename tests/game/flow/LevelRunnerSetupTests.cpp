@@ -1288,6 +1288,8 @@ TEST_F(TimelineCompile, SwitchesLateralMovesAndSoundsActOnTheSceneAndThePlayer)
         e->m_hSoundCue->m_iLengthFrames = c.lengthFrames;
     }
     Ref<Character> player = rt::New<StepRecordingCharacter>();
+    // Lateral bounds wide enough for the moves: set offsets are clamped to them.
+    player->m_vBounds = Z::Vector4(-3.0f, 3.0f, 0.0f, 4.0f);
     m_Session->SetPlayer(player, false);
     // A factory whose sound channels are not made: this world defines no
     // sounds.
