@@ -8,7 +8,9 @@
 #include "game/actors/Level2DController.h"
 #include "game/actors/LevelActor.h"
 #include "game/character/Character.h"
+#include "game/flow/CheckpointRecord.h"
 #include "game/flow/GameSessionState.h"
+#include "game/flow/RunRecords.h"
 #include "game/levelobjects/FrameWindow.h"
 #include "game/levelobjects/LevelElement.h"
 #include "game/levelobjects/LevelEvent.h"
@@ -123,6 +125,11 @@ void LevelRunner::Ctor()
     m_hCameraSamples = rt::NewArray<Ref<CameraTargetSample>>(kPlayerSlots);
     m_hLevelClips = rt::New<List<Ref<Z::AudioClip>>>();
     m_cAmbient = Z::Color(0.5f, 0.5f, 0.5f, 1.0f);
+    m_hPlayers = rt::New<List<Ref<LevelPlayerEntry>>>();
+    m_hRiderDistanceCurve = rt::New<Z::AnimationCurve>();
+    m_hSlotAnimations = rt::NewArray<Ref<SlotAnimationSchedules>>(kPlayerSlots);
+    m_hSlotVisibility = rt::NewArray<Ref<SlotVisibility>>(kPlayerSlots);
+    m_hSpeedOverrides = rt::New<List<Ref<SpeedOverride>>>(16);
 }
 
 void LevelRunner::RegisterAudioClips()
@@ -594,6 +601,7 @@ void LevelRunner::Release()
 
 void LevelRunner::Setup()
 {
+    BuildPlayerRecords();
     set_useGUILayout(false);
     m_hColorFades = rt::New<PooledList<ColorFade>>(kColorFadeCapacity, &ResetColorFade);
     Z::Physics::set_autoSimulation(false);
@@ -794,6 +802,19 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_hColorFades", &LevelRunner::m_hColorFades, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hLevelClips", &LevelRunner::m_hLevelClips, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hCameraSamples", &LevelRunner::m_hCameraSamples, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_iStopFrame", &LevelRunner::m_iStopFrame)
+        .Field("m_iLevelId", &LevelRunner::m_iLevelId)
+        .Field("m_hPlayers", &LevelRunner::m_hPlayers)
+        .Field("m_hRiderDistanceCurve", &LevelRunner::m_hRiderDistanceCurve)
+        .Field("m_hSlotAnimations", &LevelRunner::m_hSlotAnimations)
+        .Field("m_hSlotVisibility", &LevelRunner::m_hSlotVisibility)
+        .Field("m_hPlayerRecords", &LevelRunner::m_hPlayerRecords, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_bPaused", &LevelRunner::m_bPaused, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_bResumed", &LevelRunner::m_bResumed, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_bUseIntro", &LevelRunner::m_bUseIntro, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_bWarmUpFactoryObjects", &LevelRunner::m_bWarmUpFactoryObjects, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_fSeekTime", &LevelRunner::m_fSeekTime, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hSpeedOverrides", &LevelRunner::m_hSpeedOverrides, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Method<&LevelRunner::Setup>("Start")
         .Method<&LevelRunner::Update>("Update")
         .Method<&LevelRunner::LateUpdate>("LateUpdate")
