@@ -27,20 +27,18 @@ int32_t FrameOf(CheckpointMarker* marker)
     return FrameTime::ToFrames(marker->time);
 }
 
-// The schedule entry's state and how far into it the frame is, in clip
-// lengths; a looping state wraps.
-void SampleState(AnimatorScheduleEntry* entry, int32_t frame, int32_t* hash, float* normalised)
+}  // namespace
+
+void LevelRunner::SampleScheduledState(AnimatorScheduleEntry* entry, int32_t frame, float length, int32_t* hash, float* normalised)
 {
     if (entry == nullptr)
         return;
-    const float length = entry->m_hClip != nullptr ? entry->m_hClip->get_length() : 0.0f;
     float a = static_cast<float>(frame - entry->m_iStartFrame) * kCheckpointFrame + length * entry->m_fStartOffset;
     if (entry->m_iRepeat == -1 && a > length)
         a = a - length * static_cast<float>(static_cast<int32_t>(a / length));
     *hash = entry->m_iStateHash;
     *normalised = a / length;
 }
-}  // namespace
 
 AnimatorScheduleEntry* SlotAnimationSchedules::EntryAt(List<Ref<AnimatorScheduleEntry>>* schedule, int32_t frame)
 {
@@ -165,11 +163,16 @@ void LevelRunner::BuildCheckpoint(Ref<CheckpointRecord> record, int32_t f, int32
         // no slot starts hidden before the first one.
         state->shown = IsSlotShownAt(e, f);
         SlotAnimationSchedules* schedules = m_hSlotAnimations != nullptr && e >= 0 && e < m_hSlotAnimations->get_Length() ? m_hSlotAnimations->data()[e].Get() : nullptr;
+        auto sample = [&](List<Ref<AnimatorScheduleEntry>>* schedule, int32_t* hash, float* normalised) {
+            AnimatorScheduleEntry* entry = SlotAnimationSchedules::EntryAt(schedule, f);
+            if (entry != nullptr)
+                SampleScheduledState(entry, f, entry->m_hClip != nullptr ? entry->m_hClip->get_length() : 0.0f, hash, normalised);
+        };
         if (schedules != nullptr)
-            SampleState(SlotAnimationSchedules::EntryAt(schedules->m_hBase.Get(), f), f, &state->baseStateHash, &state->baseStateTime);
+            sample(schedules->m_hBase.Get(), &state->baseStateHash, &state->baseStateTime);
         GetSlotFadeAt(e, f, state.Get());
         if (schedules != nullptr)
-            SampleState(SlotAnimationSchedules::EntryAt(schedules->m_hSecond.Get(), f), f, &state->secondStateHash, &state->secondStateTime);
+            sample(schedules->m_hSecond.Get(), &state->secondStateHash, &state->secondStateTime);
         // A repeated slot id is a level data error: the dictionary raises.
         record->playerStates->Add(e, state);
     }

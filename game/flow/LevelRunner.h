@@ -54,6 +54,7 @@ struct CheckpointRecord;
 struct PlayerCheckpointState;
 struct LevelPlayerEntry;
 struct SlotAnimationSchedules;
+struct AnimatorScheduleEntry;
 struct SlotVisibility;
 struct SpeedOverride;
 
@@ -403,6 +404,9 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // exact mode starts at a checkpoint's own frame, next mode at the one
     // after the last passed when the session allows it.
     void BuildCheckpoint(Ref<CheckpointRecord> record, int32_t frame, int32_t stopFrame, bool fromNext, bool exact);
+    // A schedule entry's state at a frame and how far into it, in lengths
+    // of its clip; a looping state wraps.
+    static void SampleScheduledState(AnimatorScheduleEntry* entry, int32_t frame, float length, int32_t* hash, float* normalised);
     bool IsSlotShownAt(int32_t slot, int32_t frame);
     void GetSlotFadeAt(int32_t slot, int32_t frame, PlayerCheckpointState* state);
     int32_t GetCheckpointCount();
