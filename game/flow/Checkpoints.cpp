@@ -307,7 +307,8 @@ bool LevelRunner::GetModelPartsFlagAt(int32_t frame)
 
 void Game::AnimatorScheduleEntry::rt_Describe(rt::ClassBuilder<AnimatorScheduleEntry>& b)
 {
-    b.Field("m_iStartFrame", &AnimatorScheduleEntry::m_iStartFrame)
+    b.Flags(rt::kClassSerializable)
+        .Field("m_iStartFrame", &AnimatorScheduleEntry::m_iStartFrame)
         .Field("m_iRepeat", &AnimatorScheduleEntry::m_iRepeat)
         .Field("m_iStateHash", &AnimatorScheduleEntry::m_iStateHash)
         .Field("m_fStartOffset", &AnimatorScheduleEntry::m_fStartOffset)
@@ -316,7 +317,7 @@ void Game::AnimatorScheduleEntry::rt_Describe(rt::ClassBuilder<AnimatorScheduleE
 
 void Game::SlotAnimationSchedules::rt_Describe(rt::ClassBuilder<SlotAnimationSchedules>& b)
 {
-    b.Ctor<&SlotAnimationSchedules::Ctor>().Field("m_hBase", &SlotAnimationSchedules::m_hBase).Field("m_hSecond", &SlotAnimationSchedules::m_hSecond);
+    b.Ctor<&SlotAnimationSchedules::Ctor>().Flags(rt::kClassSerializable).Field("m_hBase", &SlotAnimationSchedules::m_hBase).Field("m_hSecond", &SlotAnimationSchedules::m_hSecond);
 }
 
 ZERUZ_REGISTER(Game::LevelPlayerEntry)

@@ -26,7 +26,8 @@ struct LevelPlayerEntry : System::Object
     int32_t m_iValue;
     ZERUZ_CLASS(LevelPlayerEntry, System::Object, "Game.dll", "Game", "LevelPlayerEntry")
     {
-        b.Field("m_iSlot", &LevelPlayerEntry::m_iSlot)
+        b.Flags(rt::kClassSerializable)
+            .Field("m_iSlot", &LevelPlayerEntry::m_iSlot)
             .Field("m_bFollowsMainPlayer", &LevelPlayerEntry::m_bFollowsMainPlayer)
             .Field("m_bSecondFlag", &LevelPlayerEntry::m_bSecondFlag)
             .Field("m_vStartOffset", &LevelPlayerEntry::m_vStartOffset)
@@ -68,7 +69,7 @@ struct VisibilityStep : System::Object
     bool m_bShown;
     ZERUZ_CLASS(VisibilityStep, System::Object, "Game.dll", "Game", "VisibilityStep")
     {
-        b.Field("m_iFrame", &VisibilityStep::m_iFrame).Field("m_bShown", &VisibilityStep::m_bShown);
+        b.Flags(rt::kClassSerializable).Field("m_iFrame", &VisibilityStep::m_iFrame).Field("m_bShown", &VisibilityStep::m_bShown);
     }
 };
 
@@ -81,7 +82,7 @@ struct SlotFade : System::Object
     bool m_bTarget;
     ZERUZ_CLASS(SlotFade, System::Object, "Game.dll", "Game", "SlotFade")
     {
-        b.Field("m_iStartFrame", &SlotFade::m_iStartFrame).Field("m_iEndFrame", &SlotFade::m_iEndFrame).Field("m_bTarget", &SlotFade::m_bTarget);
+        b.Flags(rt::kClassSerializable).Field("m_iStartFrame", &SlotFade::m_iStartFrame).Field("m_iEndFrame", &SlotFade::m_iEndFrame).Field("m_bTarget", &SlotFade::m_bTarget);
     }
 };
 
@@ -97,7 +98,7 @@ struct SlotVisibility : System::Object
     }
     ZERUZ_CLASS(SlotVisibility, System::Object, "Game.dll", "Game", "SlotVisibility")
     {
-        b.Ctor<&SlotVisibility::Ctor>().Field("m_hSteps", &SlotVisibility::m_hSteps).Field("m_hFades", &SlotVisibility::m_hFades);
+        b.Ctor<&SlotVisibility::Ctor>().Flags(rt::kClassSerializable).Field("m_hSteps", &SlotVisibility::m_hSteps).Field("m_hFades", &SlotVisibility::m_hFades);
     }
 };
 
