@@ -229,8 +229,10 @@ void LevelRunner::SeekTo(Ref<CheckpointRecord> record)
         c->MoveAlongTrack(true, false, Z::Vector3(), -1, 0.0f, d, 1.0f, 1.0f);
     }
 
+    // The elements' replay at the new time, once the players stand there:
+    // what started before it is put in its state at once.
     for (int32_t i = 0; i < m_hElements->get_Length(); ++i)
-        m_hElements->data()[i]->PostTick(m_fSeekTime, true);
+        m_hElements->data()[i]->Apply(true, m_fSeekTime);
     m_bSeekSettled = false;
     for (int32_t i = 0; i < m_hActors->get_Count(); ++i)
         m_hActors->get_Item(i)->OnSeekCompleted();

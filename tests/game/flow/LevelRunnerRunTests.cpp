@@ -73,6 +73,10 @@ struct PlacedCharacter : Character
         g_Calls.push_back("Secondary " + std::to_string(v) + " " + std::to_string(immediate));
     }
     void BeginRun(Ref<CheckpointRecord>, bool keep) override { g_Calls.push_back("BeginRun " + std::to_string(keep)); }
+    void StartLateralShift(CharacterTypes::Curve, float to, float duration) override
+    {
+        g_Calls.push_back("Shift " + std::to_string(to) + " " + std::to_string(duration));
+    }
     ZERUZ_CLASS(PlacedCharacter, Character, "Game.dll", "RunTests", "PlacedCharacter") {}
 };
 
@@ -493,6 +497,23 @@ TEST_F(LevelRun, ASeekHooksEveryActorOnceAndPlacesOnlyTheSlotsInTheMask)
     EXPECT_TRUE(r->IsLevelPlaying());
     EXPECT_EQ(r->m_fLevelTime, t);
     EXPECT_EQ(r->m_fSeekTime, t);
+
+    // The elements are sought before the players are placed and replayed
+    // after: a lateral move starting on the seek's own frame eases over its
+    // whole second once the player stands at the new place.
+    Ref<LevelElement> move = rt::New<LevelElement>(r, false, t);
+    move->SetMode(7);
+    move->m_fValue = 1.5f;
+    move->m_fDuration = 1.0f;
+    r->m_hElements = rt::NewArray<Ref<LevelElement>>(1);
+    r->m_hElements->data()[0] = move;
+    g_Calls.clear();
+    r->SeekTo(record);
+    const auto place = std::find(g_Calls.begin(), g_Calls.end(), expected[6]);
+    const auto shift = std::find(g_Calls.begin(), g_Calls.end(), "Shift " + std::to_string(1.5f) + " " + std::to_string(1.0f));
+    ASSERT_NE(shift, g_Calls.end());
+    EXPECT_LT(place, shift);
+    EXPECT_LT(shift, std::find(g_Calls.begin(), g_Calls.end(), "OnSeekCompleted First"));
 }
 
 TEST_F(LevelRun, ASeekKeepsOnlyOverridesStartedByTheTimeAndRestoresTheMarkersOwn)
