@@ -130,6 +130,10 @@ void LevelRunner::Ctor()
     m_hSlotAnimations = rt::NewArray<Ref<SlotAnimationSchedules>>(kPlayerSlots);
     m_hSlotVisibility = rt::NewArray<Ref<SlotVisibility>>(kPlayerSlots);
     m_hSpeedOverrides = rt::New<List<Ref<SpeedOverride>>>(16);
+    m_hTrackSections = rt::New<List<Ref<TrackSection>>>();
+    m_hTriggerZones = rt::New<List<Ref<TriggerZoneRecord>>>();
+    m_iActiveSection = -1;
+    m_vSectionForward = Z::Vector3(0.0f, 0.0f, 1.0f);
 }
 
 void LevelRunner::RegisterAudioClips()
@@ -815,6 +819,12 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_bWarmUpFactoryObjects", &LevelRunner::m_bWarmUpFactoryObjects, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_fSeekTime", &LevelRunner::m_fSeekTime, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hSpeedOverrides", &LevelRunner::m_hSpeedOverrides, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hTrackSections", &LevelRunner::m_hTrackSections)
+        .Field("m_hTriggerZones", &LevelRunner::m_hTriggerZones)
+        .Field("m_iActiveSection", &LevelRunner::m_iActiveSection, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_fSectionAngle", &LevelRunner::m_fSectionAngle, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_vSectionOffset", &LevelRunner::m_vSectionOffset, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_vSectionForward", &LevelRunner::m_vSectionForward, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Method<&LevelRunner::Setup>("Start")
         .Method<&LevelRunner::Update>("Update")
         .Method<&LevelRunner::LateUpdate>("LateUpdate")

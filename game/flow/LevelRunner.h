@@ -50,6 +50,7 @@ struct RendererPropertyBlock;
 struct CurveRGBA;
 struct TextLabelSet;
 struct TimedHudSet;
+struct Character;
 struct CheckpointRecord;
 struct PlayerCheckpointState;
 struct LevelPlayerEntry;
@@ -57,6 +58,8 @@ struct SlotAnimationSchedules;
 struct AnimatorScheduleEntry;
 struct SlotVisibility;
 struct SpeedOverride;
+struct TrackSection;
+struct TriggerZoneRecord;
 
 // An object made or switched on only to be drawn once while the level
 // starts; the late step's countdown removes it.
@@ -431,6 +434,37 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // resets, elements and cues, the timeline, the players, the actors'
     // seek hooks, then the music and the beat clock.
     void SeekTo(Ref<CheckpointRecord> record);
+    // Spin sections and trigger zones along the main track.
+    Ref<List<Ref<TrackSection>>> m_hTrackSections;
+    Ref<List<Ref<TriggerZoneRecord>>> m_hTriggerZones;
+    int32_t m_iActiveSection;
+    bool m_bSectionReversed;
+    bool m_bSectionEnding;
+    float m_fSectionRadius;
+    float m_fSpinAccum;
+    float m_fSectionAngle;
+    float m_fSectionAngleShown;
+    float m_fSpinScale;
+    float m_fSectionCircumference;
+    float m_fSpinVelocity;
+    ZeruzEngine::Vector3 m_vSectionOffset;
+    ZeruzEngine::Vector3 m_vSectionForward;
+    // Enters the first section holding the track position, or follows the
+    // active one; only a reset leaves it.
+    void UpdateSection(float position);
+    void ResetSectionState();
+    bool IsInTimedSection() { return m_iActiveSection != -1; }
+    bool IsSectionEnding() { return m_bSectionEnding; }
+    bool IsSectionReversed() { return m_bSectionReversed; }
+    float GetSectionAngle() { return m_bSectionEnding ? m_fSectionAngleShown : m_fSectionAngle; }
+    float GetSectionRadius() { return m_fSectionRadius; }
+    float GetSectionCircumference() { return m_fSectionCircumference; }
+    float GetSpinScale() { return m_fSpinScale; }
+    void ApplySectionRotation(Ref<ZeruzEngine::Transform> transform, bool useExtra, bool addExtra, float extra);
+    void ResetTriggerZones();
+    // The zones' weights follow the character in and out over a quarter
+    // second; the product of their factors is the frame factor returned.
+    float UpdateTriggerZones(Ref<Character> character, int32_t passThrough, float dt, float position, float lateral);
     // End of the run block.
 
     ZERUZ_CLASS(LevelRunner, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "LevelRunner");

@@ -143,6 +143,8 @@ void LevelRunner::ClearRuntimeState(bool keepActors)
 void LevelRunner::SeekTo(Ref<CheckpointRecord> record)
 {
     const float T = record->time;
+    ResetSectionState();
+    ResetTriggerZones();
     m_bPlaying = true;
     m_bResumed = false;
     m_fResumeTime = record->stopTime;
@@ -205,9 +207,26 @@ void LevelRunner::SeekTo(Ref<CheckpointRecord> record)
                     o->valueC = marker->overrideC;
                     m_hSpeedOverrides->Add(o);
                 }
+                // The track position enters the section it lies in first, so
+                // a start at a checkpoint inside one keeps its saved angle.
+                const float x = m_hTrack != nullptr ? d * m_hTrack->GetTimeScale() : 0.0f;
+                UpdateSection(x);
+                if (marker != nullptr && m_iActiveSection != -1)
+                {
+                    if (record->atCheckpoint || record->fromNextCheckpoint)
+                    {
+                        marker->sectionOffset = m_vSectionOffset;
+                        marker->sectionForward = m_vSectionForward;
+                        marker->sectionAngle = marker->savedSectionAngle;
+                        m_fSectionAngle = marker->savedSectionAngle;
+                    }
+                    else
+                        m_fSectionAngle = marker->sectionAngle;
+                }
                 p->SetTargetLateralOffset(lateral, true);
                 p->SetTargetHeightOffset(secondary, true);
                 p->MoveAlongTrack(true, false, Z::Vector3(), pose, 0.0f, d, 1.0f, 1.0f);
+                UpdateTriggerZones(p, 0, 0.0f, x, p->GetLateralOffset(false));
             }
         }
     for (int32_t slot = 1; slot < kPlayerSlots; ++slot)

@@ -125,3 +125,60 @@ struct SpeedOverride : System::Object
     }
 };
 }  // namespace Game
+
+namespace Game
+{
+// A stretch of track in which objects turn about an axis along it.
+struct TrackSection : System::Object
+{
+    bool m_bReverse;
+    float m_fRadius;
+    float m_fFadeLength;
+    float m_fSpeedFactor;
+    float m_fStart;
+    float m_fEnd;
+    ZERUZ_CLASS(TrackSection, System::Object, "Game.dll", "Game", "TrackSection")
+    {
+        b.Flags(rt::kClassSerializable)
+            .Field("m_bReverse", &TrackSection::m_bReverse)
+            .Field("m_fRadius", &TrackSection::m_fRadius)
+            .Field("m_fFadeLength", &TrackSection::m_fFadeLength)
+            .Field("m_fSpeedFactor", &TrackSection::m_fSpeedFactor)
+            .Field("m_fStart", &TrackSection::m_fStart)
+            .Field("m_fEnd", &TrackSection::m_fEnd);
+    }
+};
+
+// A box of track positions and lateral offsets that scales one of the
+// player's frame factors and is announced by name on entering and leaving.
+struct TriggerZoneRecord : System::Object
+{
+    float m_fStart;
+    float m_fEnd;
+    float m_fLateralMin;
+    float m_fLateralMax;
+    float m_fAddA;
+    float m_fAddB;
+    float m_fFactor;
+    Ref<System::String> m_sName;
+    bool m_bInside;
+    float m_fWeight;
+    int32_t m_iNameHash;
+    bool Contains(float p, float l) { return m_fStart <= p && p <= m_fEnd && m_fLateralMin <= l && l <= m_fLateralMax; }
+    ZERUZ_CLASS(TriggerZoneRecord, System::Object, "Game.dll", "Game", "TriggerZoneRecord")
+    {
+        b.Flags(rt::kClassSerializable)
+            .Field("m_fStart", &TriggerZoneRecord::m_fStart)
+            .Field("m_fEnd", &TriggerZoneRecord::m_fEnd)
+            .Field("m_fLateralMin", &TriggerZoneRecord::m_fLateralMin)
+            .Field("m_fLateralMax", &TriggerZoneRecord::m_fLateralMax)
+            .Field("m_fAddA", &TriggerZoneRecord::m_fAddA)
+            .Field("m_fAddB", &TriggerZoneRecord::m_fAddB)
+            .Field("m_fFactor", &TriggerZoneRecord::m_fFactor)
+            .Field("m_sName", &TriggerZoneRecord::m_sName)
+            .Field("m_bInside", &TriggerZoneRecord::m_bInside, rt::kFieldNotSerialized)
+            .Field("m_fWeight", &TriggerZoneRecord::m_fWeight, rt::kFieldNotSerialized)
+            .Field("m_iNameHash", &TriggerZoneRecord::m_iNameHash, rt::kFieldNotSerialized);
+    }
+};
+}  // namespace Game

@@ -23,6 +23,8 @@
 #include "game/flow/RunRecords.h"
 #include "game/levelobjects/FrameWindow.h"
 #include "game/levelobjects/LevelElement.h"
+#include "game/levelobjects/LevelTrack.h"
+#include "game/scene/Curves.h"
 #include "game/probes/TriggerZone.h"
 #include "game/services/GameAudioManager.h"
 #include "game/services/Services.h"
@@ -51,6 +53,7 @@ struct HookActor : LevelActor
     void OnSeek() override { Note("OnSeek"); }
     void OnSeekCompleted() override { Note("OnSeekCompleted"); }
     void OnLevelReset(bool keep) override { Note(keep ? "OnLevelReset(keep)" : "OnLevelReset"); }
+    void OnZoneChanged(int32_t hash, bool inside) override { Note("Zone " + std::to_string(hash) + (inside ? " in" : " out")); }
     ZERUZ_CLASS(HookActor, LevelActor, "Game.dll", "RunTests", "HookActor") {}
 };
 
@@ -612,6 +615,160 @@ TEST_F(LevelRun, TheSessionsRunStartFillsTheRecordResumesAndSeeks)
     EXPECT_EQ(m_Session->m_hCheckpoint->time, 600.0f * 0.016666668f);
     EXPECT_FALSE(m_Session->m_bRestarting);
     EXPECT_EQ(m_Session->m_hCheckpoint->marker.Get(), Marker(r, 0));
+}
+// A straight track of 100 along +z, level, its up +y.
+Ref<LevelTrack> StraightTrack()
+{
+    Ref<LevelTrack> track = rt::New<LevelTrack>();
+    track->m_fLength = 100.0f;
+    auto line = [](CurveXYZ* c, Z::Vector3 a, Z::Vector3 b) {
+        c->m_hX->AddKey(Z::Keyframe(0.0f, a.x, 0.0f, 0.0f));
+        c->m_hY->AddKey(Z::Keyframe(0.0f, a.y, 0.0f, 0.0f));
+        c->m_hZ->AddKey(Z::Keyframe(0.0f, a.z, (b.z - a.z) / 100.0f, (b.z - a.z) / 100.0f));
+        c->m_hX->AddKey(Z::Keyframe(100.0f, b.x, 0.0f, 0.0f));
+        c->m_hY->AddKey(Z::Keyframe(100.0f, b.y, 0.0f, 0.0f));
+        c->m_hZ->AddKey(Z::Keyframe(100.0f, b.z, (b.z - a.z) / 100.0f, (b.z - a.z) / 100.0f));
+    };
+    line(track->m_hPositionCurve.Get(), Z::Vector3(0, 0, 0), Z::Vector3(0, 0, 100));
+    line(track->m_hForwardCurve.Get(), Z::Vector3(0, 0, 1), Z::Vector3(0, 0, 1));
+    line(track->m_hUpCurve.Get(), Z::Vector3(0, 1, 0), Z::Vector3(0, 1, 0));
+    return track;
+}
+
+Ref<TrackSection> Section(float start, float end, float radius, bool reverse, float speed = 1.0f)
+{
+    Ref<TrackSection> s = rt::New<TrackSection>();
+    s->m_fStart = start;
+    s->m_fEnd = end;
+    s->m_fRadius = radius;
+    s->m_bReverse = reverse;
+    s->m_fSpeedFactor = speed;
+    return s;
+}
+
+TEST_F(LevelRun, ASpinSectionFixesItsCentreAndScaleAndTheFirstHoldsUntilReset)
+{
+    Ref<LevelRunner> r = Runner();
+    r->m_hTrack = StraightTrack();
+    const struct
+    {
+        float radius, speed;
+        bool reverse;
+    } cases[] = {{1.0f, 1.0f, false}, {0.0f, 1.0f, false}, {2.0f, 0.5f, true}};
+    for (const auto& c : cases)
+    {
+        r->ResetSectionState();
+        r->m_hTrackSections->Clear();
+        r->m_hTrackSections->Add(Section(10.0f, 30.0f, c.radius, c.reverse, c.speed));
+        r->UpdateSection(12.0f);
+        ASSERT_TRUE(r->IsInTimedSection()) << c.radius;
+        const float radius = c.radius + Z::Mathf::Epsilon;
+        EXPECT_EQ(r->GetSectionRadius(), radius);
+        EXPECT_GT(radius, 0.0f);
+        EXPECT_EQ(r->GetSectionCircumference(), radius * 6.2831855f);
+        // 720 over the circumference, held at the largest finite float
+        // where that overflows (a radius of 0).
+        const float scale = (c.reverse ? -720.0f : 720.0f) / (radius * 6.2831855f) * c.speed;
+        EXPECT_EQ(r->GetSpinScale(), std::isfinite(scale) ? scale : std::numeric_limits<float>::max()) << c.radius;
+        EXPECT_TRUE(std::isfinite(r->GetSpinScale()));
+        // The centre at the section's start, a radius below the track (above
+        // for a reversed one), its axis the track's forward.
+        EXPECT_NEAR(r->m_vSectionOffset.y, c.reverse ? radius : -radius, 1e-5f);
+        EXPECT_NEAR(r->m_vSectionOffset.z, 10.0f, 1e-4f);
+        EXPECT_TRUE(r->m_vSectionForward == Z::Vector3(0.0f, 0.0f, 1.0f));
+    }
+    EXPECT_FLOAT_EQ(720.0f / 6.2831855f, 114.59156f);
+
+    // Overlapping sections: the first holds, following the track, until a
+    // reset lets the second in.
+    r->ResetSectionState();
+    r->m_hTrackSections->Clear();
+    r->m_hTrackSections->Add(Section(10.0f, 30.0f, 1.0f, false));
+    r->m_hTrackSections->Add(Section(20.0f, 40.0f, 3.0f, false));
+    r->UpdateSection(25.0f);
+    EXPECT_EQ(r->m_iActiveSection, 0);
+    r->UpdateSection(35.0f);
+    EXPECT_EQ(r->m_iActiveSection, 0);
+    EXPECT_NEAR(r->m_vSectionOffset.z, 35.0f, 1e-4f) << "the active one follows the position";
+    r->ResetSectionState();
+    EXPECT_FALSE(r->IsInTimedSection());
+    EXPECT_TRUE(r->m_vSectionOffset == Z::Vector3(0.0f, 0.0f, 0.0f));
+    r->UpdateSection(35.0f);
+    EXPECT_EQ(r->m_iActiveSection, 1);
+    EXPECT_EQ(r->GetSectionRadius(), 3.0f + Z::Mathf::Epsilon);
+    r->ResetSectionState();
+    r->UpdateSection(45.0f);
+    EXPECT_FALSE(r->IsInTimedSection()) << "past every section";
+}
+
+TEST_F(LevelRun, ASectionRotationUsesTheExtraAngleOnlyWhenAsked)
+{
+    Ref<LevelRunner> r = Runner();
+    r->m_hTrack = StraightTrack();
+    r->m_hTrackSections->Add(Section(10.0f, 30.0f, 1.0f, false));
+    Ref<Z::GameObject> go = rt::New<Z::GameObject>(rt::NewString("Turned"));
+    // No section: nothing turns.
+    go->get_transform()->set_position(Z::Vector3(0.0f, 0.0f, 10.0f));
+    r->ApplySectionRotation(go->get_transform(), false, false, 0.0f);
+    EXPECT_TRUE(go->get_transform()->get_position() == Z::Vector3(0.0f, 0.0f, 10.0f));
+    r->UpdateSection(10.0f);
+    r->m_fSectionAngle = 180.0f;
+    const struct
+    {
+        bool useExtra, addExtra;
+        float angle;
+    } cases[] = {{false, true, 180.0f}, {false, false, 180.0f}, {true, false, 90.0f}, {true, true, 270.0f}};
+    for (const auto& c : cases)
+    {
+        go->get_transform()->set_position(Z::Vector3(0.0f, 0.0f, 10.0f));
+        go->get_transform()->set_rotation(Z::Quaternion::get_identity());
+        r->ApplySectionRotation(go->get_transform(), c.useExtra, c.addExtra, 90.0f);
+        const Z::Vector3 o = r->m_vSectionOffset;
+        const Z::Vector3 expected = o + Z::Quaternion::AngleAxis(c.angle, r->m_vSectionForward) * (Z::Vector3(0.0f, 0.0f, 10.0f) - o);
+        const Z::Vector3 got = go->get_transform()->get_position();
+        EXPECT_NEAR(got.x, expected.x, 1e-4f) << c.useExtra << c.addExtra;
+        EXPECT_NEAR(got.y, expected.y, 1e-4f) << c.useExtra << c.addExtra;
+    }
+}
+
+TEST_F(LevelRun, TriggerZonesWeighInOverAQuarterSecondAndNamedOnesAnnounceThemselves)
+{
+    Ref<LevelRunner> r = Runner();
+    auto zone = [&](const char* name, float factor) {
+        Ref<TriggerZoneRecord> z = rt::New<TriggerZoneRecord>();
+        z->m_fStart = 10.0f;
+        z->m_fEnd = 20.0f;
+        z->m_fLateralMin = -1.0f;
+        z->m_fLateralMax = 1.0f;
+        z->m_fFactor = factor;
+        z->m_sName = rt::NewString(name);
+        r->m_hTriggerZones->Add(z);
+        return z;
+    };
+    Ref<TriggerZoneRecord> named = zone("Gate", 0.5f), unnamed = zone("", 0.25f);
+    r->ResetTriggerZones();
+    const int32_t hash = Z::Animator::StringToHash(rt::NewString("Gate"));
+    EXPECT_EQ(named->m_iNameHash, hash);
+    EXPECT_EQ(unnamed->m_iNameHash, -1);
+    g_Calls.clear();
+    Ref<PlacedCharacter> c = rt::New<PlacedCharacter>();
+    for (float w : {0.4f, 0.8f, 1.0f})
+    {
+        const float factor = r->UpdateTriggerZones(c, 0, 0.1f, 15.0f, 0.0f);
+        EXPECT_FLOAT_EQ(named->m_fWeight, w);
+        EXPECT_FLOAT_EQ(factor, Z::Mathf::Lerp(1.0f, 0.5f, w) * Z::Mathf::Lerp(1.0f, 0.25f, w));
+    }
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"Zone " + std::to_string(hash) + " in Main"}));
+    // Outside on the lateral offset: one notice, weights falling back.
+    g_Calls.clear();
+    r->UpdateTriggerZones(c, 0, 0.1f, 15.0f, 1.5f);
+    r->UpdateTriggerZones(c, 0, 0.1f, 15.0f, 1.5f);
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"Zone " + std::to_string(hash) + " out Main"}));
+    EXPECT_FLOAT_EQ(named->m_fWeight, 0.2f);
+    EXPECT_FALSE(named->m_bInside || unnamed->m_bInside);
+    // The seek's reset zeroes them.
+    r->ResetTriggerZones();
+    EXPECT_EQ(named->m_fWeight, 0.0f);
 }
 }  // namespace runnerruntest
 
