@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <tuple>
@@ -770,6 +771,43 @@ TEST_F(LevelRun, TriggerZonesWeighInOverAQuarterSecondAndNamedOnesAnnounceThemse
     r->ResetTriggerZones();
     EXPECT_EQ(named->m_fWeight, 0.0f);
 }
+TEST_F(LevelRun, WithoutARunnerTheGuardedFacadesAnswerTheirDefaultsAndThePlainOnesRaise)
+{
+    m_Session->m_hRunner = nullptr;
+    EXPECT_FALSE(m_Session->IsLevelPlaying());
+    EXPECT_FALSE(m_Session->IsInTimedSection());
+    EXPECT_TRUE(m_Session->GetAnchorTransform(false) == nullptr);
+    const std::vector<std::function<void()>> plain = {
+        [&] { m_Session->GetResumeTime(); }, [&] { m_Session->GetBpm(); }, [&] { m_Session->GetBeatOffsetFrames(); },
+        [&] { m_Session->GetBeatIndex(); }, [&] { m_Session->GetBeatPulseValue(); }, [&] { m_Session->GetBeatPulseAt(0.1f); },
+        [&] { m_Session->GetBeatPulse(2.0f); }, [&] { m_Session->GetBeatPulseSpanAt(2.0f, 0.1f); }, [&] { m_Session->BeatsToSeconds(2.0f); },
+        [&] { m_Session->BeatsPerSecondFraction(2.0f); }, [&] { m_Session->GetTrack(); }, [&] { m_Session->GetFxSettings(); }};
+    for (size_t i = 0; i < plain.size(); ++i)
+        EXPECT_EQ(gametest::Thrown(plain[i]), "NullReferenceException") << i;
+
+    // With one they forward: a seek has it playing in its section.
+    Ref<LevelRunner> r = Runner();
+    r->m_fBeatLength = 0.4f;
+    r->m_iBeatOffsetFrames = 12;
+    r->m_hTrack = StraightTrack();
+    r->m_hTrackSections->Add(Section(0.0f, 100.0f, 1.0f, false));
+    m_Session->m_hRunner = r;
+    m_Session->SetPlayerRaw(rt::New<PlacedCharacter>());
+    EXPECT_FALSE(m_Session->IsLevelPlaying());
+    Ref<CheckpointRecord> record = rt::New<CheckpointRecord>();
+    r->BuildCheckpoint(record, 60, 600, false, false);
+    r->SeekTo(record);
+    EXPECT_TRUE(m_Session->IsLevelPlaying());
+    EXPECT_EQ(m_Session->GetResumeTime(), 600.0f * 0.016666668f);
+    EXPECT_EQ(m_Session->GetBeatOffsetFrames(), 12);
+    EXPECT_EQ(m_Session->BeatsToSeconds(2.0f), 0.8f);
+    EXPECT_EQ(m_Session->BeatsPerSecondFraction(4.0f), 0.4f * (1.0f / 4.0f));
+    EXPECT_EQ(m_Session->GetTrack().Get(), r->m_hTrack.Get());
+    r->m_hAnchorB = rt::New<Z::GameObject>(rt::NewString("AnchorB"));
+    EXPECT_EQ(m_Session->GetAnchorTransform(true).Get(), r->m_hAnchorB->get_transform().Get());
+    EXPECT_TRUE(m_Session->IsInTimedSection()) << "the seek placed the player in the section";
+}
+
 }  // namespace runnerruntest
 
 ZERUZ_REGISTER(runnerruntest::HookActor)
