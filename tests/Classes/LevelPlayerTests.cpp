@@ -499,6 +499,7 @@ TEST(PlayerBinary, APadButtonRestartsTheSongLevelAtTheLastCheckpointPassed)
     const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel";
     const std::string out = dir.File("out.txt");
     const std::string events = dir.File("keys.txt");
+    const std::string wav = dir.File("out.wav");
     {
         FILE* f = std::fopen(events.c_str(), "w");
         ASSERT_NE(f, nullptr);
@@ -508,7 +509,7 @@ TEST(PlayerBinary, APadButtonRestartsTheSongLevelAtTheLastCheckpointPassed)
     const int shotTick = 540;
     const std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
                                 " " + zeruz_test::Quote(player) + " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 570 --events " +
-                                zeruz_test::Quote(events) + " --screenshot-at " + std::to_string(shotTick) + ":" + zeruz_test::Quote(dir.File("after.png")) +
+                                zeruz_test::Quote(events) + " --audio-wav " + zeruz_test::Quote(wav) + " --screenshot-at " + std::to_string(shotTick) + ":" + zeruz_test::Quote(dir.File("after.png")) +
                                 " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
     const int raw = std::system(command.c_str());
     const std::string log = zeruz_test::ReadFile(out);
@@ -516,11 +517,14 @@ TEST(PlayerBinary, APadButtonRestartsTheSongLevelAtTheLastCheckpointPassed)
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
 
     int restarts = 0, after = 0;
+    double started = -1;
     double from = 0, to = 0, at = 0, level = 0, music = 0, distance = 0, x = 0, y = 0, z = 0;
     std::vector<std::pair<int, double>> seconds;
     for (const std::string& line : zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix))
     {
         int checkpoint = -2;
+        if (std::sscanf(line.c_str(), "playing at time %lf", &started) == 1)
+            continue;
         if (std::sscanf(line.c_str(), "restart from %lf at %lf time=%lf checkpoint=%d level=%lf music=%lf distance=%lf", &from, &to, &at, &checkpoint, &level,
                         &music, &distance) == 7)
         {
@@ -583,4 +587,26 @@ TEST(PlayerBinary, APadButtonRestartsTheSongLevelAtTheLastCheckpointPassed)
     TrackAt(SlotDistance(shotLevel + 2.0), &cx, &cz, &rx, &rz);
     Project(cx, 0.75, cz, png.width, png.height, &bx, &by);
     EXPECT_GT(std::fabs(py - by) + std::fabs(px - bx), 6.0);
+
+    // Heard: the song goes on from the checkpoint's beat, its clicks a
+    // beat (24000 samples) apart after the restart as before it, with no
+    // re-seek moving one; the first after it lies within a frame and a half
+    // of the restart's frame, counted on the capture's clock from the
+    // song's first click, which sounded as the run started.
+    const std::vector<double> left = LeftSamples(dir, wav);
+    std::vector<size_t> onsets;
+    for (size_t i = 0; i < left.size(); ++i)
+        if (std::fabs(left[i]) > 0.3 && (onsets.empty() || i > onsets.back() + 480))
+            onsets.push_back(i);
+    ASSERT_GE(started, 0.0) << log;
+    ASSERT_FALSE(onsets.empty());
+    const double restartAt = double(onsets[0]) / 48000.0 + (at - started);
+    std::vector<size_t> later;
+    for (size_t o : onsets)
+        if (double(o) / 48000.0 > restartAt - 0.1)
+            later.push_back(o);
+    ASSERT_GE(later.size(), 4u);
+    EXPECT_NEAR(double(later[0]) / 48000.0, restartAt, 1.5 / 30.0);
+    for (size_t i = 1; i < later.size(); ++i)
+        EXPECT_EQ(later[i] - later[i - 1], 24000u) << i;
 }
