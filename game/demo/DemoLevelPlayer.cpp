@@ -30,19 +30,25 @@ void DemoLevelPlayer::Update()
     const float t = r->GetLevelTime(false);
     if (m_hRider == nullptr)
     {
-        // Slot 0 at the level time: its distance on the track and how fast
-        // that grows (a level second ahead), shown, in no recorded state.
+        // Slot 0 as the run's record holds it (the runner fills it when the
+        // run starts); a level without the slot in its players gets it at
+        // the level time, shown, in no recorded state.
         Ref<CheckpointRecord> record = session->m_hCheckpoint;
-        Ref<LevelTrack> track = r->GetMainTrack();
-        Ref<ZeruzEngine::AnimationCurve> curve = r->m_hSlotCurvesA->data()[0];
-        Ref<PlayerCheckpointState> state = rt::New<PlayerCheckpointState>();
-        state->distance = curve->Evaluate(t);
-        state->distanceRate = (curve->Evaluate(t + 1.0f) - state->distance) * track->GetTimeScale();
-        record->time = t;
-        record->trackMode = r->m_iTrackMode;
-        record->playerSlots->Add(0);
-        record->playerTracks->set_Item(0, track);
-        record->playerStates->set_Item(0, state);
+        Ref<PlayerCheckpointState> state;
+        if (!record->playerStates->TryGetValue(0, &state) || state == nullptr)
+        {
+            Ref<LevelTrack> track = r->GetMainTrack();
+            Ref<ZeruzEngine::AnimationCurve> curve = r->m_hSlotCurvesA->data()[0];
+            state = rt::New<PlayerCheckpointState>();
+            state->shown = true;
+            state->distance = curve->Evaluate(t);
+            state->distanceRate = (curve->Evaluate(t + 1.0f) - state->distance) * track->GetTimeScale();
+            record->time = t;
+            record->trackMode = r->m_iTrackMode;
+            record->playerSlots->Add(0);
+            record->playerTracks->set_Item(0, track);
+            record->playerStates->set_Item(0, state);
+        }
         // The controlled player: its steering reads the input service, set
         // up here on the level's input kit.
         Services::GetInput()->Setup(false);

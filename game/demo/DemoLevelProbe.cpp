@@ -2,7 +2,12 @@
 
 #include <cmath>
 
+#include "game/character/Character.h"
 #include "game/demo/DemoLog.h"
+#include "game/flow/CheckpointRecord.h"
+#include "game/flow/FrameTime.h"
+#include "game/flow/GameSessionState.h"
+#include "platform/controller/GameController.h"
 #include "game/flow/LevelRunner.h"
 #include "game/levelobjects/LevelElement.h"
 #include "game/levelobjects/LevelEvent.h"
@@ -74,13 +79,55 @@ void DemoLevelProbe::Update()
         }
         else
             DemoLogF(kLevelProbeLogPrefix, "track none");
-        // What the level start does once the level is launched: the
-        // timeline animator runs and the level plays from its start.
-        r->m_hTimelineAnimator->set_enabled(true);
-        r->m_bPlaying = true;
+        // What the game flow does once the level is launched: it begins
+        // the level (a start-up frame follows, drawn silent), then starts
+        // its run from the level's start frame.
+        r->BeginLevel(false, false, true, true);
+        return;
+    }
+    if (!m_bRunning)
+    {
+        if (r->m_iRunState != 0)
+            return;
+        m_bRunning = true;
+        r->GetSession()->BeginRun(runner, -1, -1, false, false, 0);
         DemoLogF(kLevelProbeLogPrefix, "playing at time %.9g", DemoLogNumber(ZeruzEngine::Time::get_time()));
         return;
     }
+    // A pad's A button restarts the run at the last checkpoint the level
+    // time has passed (or the start), as a player's retry does.
+    bool action = false;
+    for (const std::shared_ptr<gc::GCController>& pad : gc::GCController::controllers())
+        action = action || (pad->extendedGamepad() != nullptr && pad->extendedGamepad()->buttonA().isPressed());
+    if (action && !m_bActionDown)
+    {
+        const float from = r->GetLevelTime(false);
+        const int32_t frame = FrameTime::ToFrames(r->GetRestartTime(from));
+        Ref<GameSessionState> session = r->GetSession();
+        session->BeginRun(runner, frame, -1, false, false, 1);
+        Ref<CheckpointRecord> record = session->m_hCheckpoint;
+        const int32_t checkpoint = record->marker != nullptr ? record->marker->eventId : -1;
+        Ref<Character> rider = session->GetPlayer();
+        const ZeruzEngine::Vector3 p = rider.Get() != nullptr ? rider->GetRootPosition() : ZeruzEngine::Vector3(0.0f, 0.0f, 0.0f);
+        DemoLogF(kLevelProbeLogPrefix, "restart from %.9g at %.9g time=%.9g checkpoint=%d level=%.9g music=%.9g distance=%.9g position=%.9g,%.9g,%.9g",
+                 DemoLogNumber(from), DemoLogNumber(record->time), DemoLogNumber(ZeruzEngine::Time::get_time()), static_cast<int>(checkpoint),
+                 DemoLogNumber(r->GetLevelTime(false)), DemoLogNumber(r->m_hMusicSource != nullptr ? r->m_hMusicSource->get_time() : -1.0f),
+                 DemoLogNumber(rider.Get() != nullptr ? rider->GetTrackDistance() : -1.0f), DemoLogNumber(p.x), DemoLogNumber(p.y), DemoLogNumber(p.z));
+        m_iRestartFrames = 3;
+        // The level seconds are logged again from the restart on.
+        m_iLastSecond = static_cast<int32_t>(std::floor(r->GetLevelTime(false))) - 1;
+    }
+    m_bActionDown = action;
+    // The rider on the two frames after a restart, once its pose step
+    // has run from the checkpoint.
+    if (m_iRestartFrames > 0 && --m_iRestartFrames < 2)
+        if (Ref<Character> rider = r->GetSession()->GetPlayer(); rider.Get() != nullptr)
+        {
+            const ZeruzEngine::Vector3 p = rider->GetRootPosition();
+            DemoLogF(kLevelProbeLogPrefix, "after restart level=%.9g distance=%.9g lateral=%.9g height=%.9g position=%.9g,%.9g,%.9g", DemoLogNumber(r->GetLevelTime(false)),
+                     DemoLogNumber(rider->GetTrackDistance()), DemoLogNumber(rider->GetLateralOffset(false)), DemoLogNumber(rider->m_fHeightOffset),
+                     DemoLogNumber(p.x), DemoLogNumber(p.y), DemoLogNumber(p.z));
+        }
     const int32_t second = static_cast<int32_t>(std::floor(r->GetLevelTime(false)));
     if (second <= m_iLastSecond)
         return;
@@ -105,6 +152,9 @@ void Game::DemoLevelProbe::rt_Describe(rt::ClassBuilder<DemoLevelProbe>& b)
         .Field("marker", &DemoLevelProbe::marker)
         .Field("m_bStarted", &DemoLevelProbe::m_bStarted, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_iLastSecond", &DemoLevelProbe::m_iLastSecond, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_bActionDown", &DemoLevelProbe::m_bActionDown, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_bRunning", &DemoLevelProbe::m_bRunning, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_iRestartFrames", &DemoLevelProbe::m_iRestartFrames, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Method<&DemoLevelProbe::Update>("Update");
 }
 

@@ -1,9 +1,10 @@
 // A script of the demo's level variant: it waits for the level runner's
 // set-up, logs what the set-up made of the level (tempo, timeline, the
-// compiled cues and checkpoints), then puts the level into play as the
-// level start will (timeline animator on, playing) and logs the level and
-// music time at each whole level second, so a headless run shows the
-// level clock, the music and the beat keeping together.
+// compiled cues and checkpoints), then begins the level and starts its run
+// as the game flow does, and logs the level and music time at each whole
+// level second, so a headless run shows the level clock, the music and the
+// beat keeping together.  A pad's A button restarts the run at the last
+// checkpoint passed.
 #pragma once
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
 
@@ -23,6 +24,9 @@ struct DemoLevelProbe : ZeruzEngine::MonoBehaviour
     bool m_bStarted;
     // The last whole level second logged.
     int32_t m_iLastSecond;
+    bool m_bActionDown;
+    bool m_bRunning;
+    int32_t m_iRestartFrames;
     void Ctor() { m_iLastSecond = -1; }
     void Update();
     ZERUZ_CLASS(DemoLevelProbe, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "DemoLevelProbe");

@@ -6,6 +6,7 @@
 #include "game/levelobjects/LevelElement.h"
 #include "game/levelobjects/LevelTrack.h"
 #include "game/services/Pools.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Vectors.h"
 
 namespace Game
 {
@@ -17,18 +18,31 @@ struct PlayerCheckpointState : System::Object
     float distanceRate;
     bool followsMainPlayer;
     bool secondFlag;
-    float startOffset;
-    float slotValue;
+    ZeruzEngine::Vector3 startOffset;
+    // The slot's rail side (slots other than the main player).
+    int32_t slotValue;
     bool shown;
     int32_t baseStateHash;
     float baseStateTime;
     bool fadeVisible;
+    int32_t secondStateHash;
+    float secondStateTime;
     bool fading;
     bool fadeTarget;
     float fadeProgress;
-    int32_t secondStateHash;
-    float secondStateTime;
-    void Ctor() { shown = true, baseStateHash = secondStateHash = -1; }
+    void Ctor() { Reset(); }
+    void Reset()
+    {
+        distance = distanceRate = 0.0f;
+        followsMainPlayer = secondFlag = false;
+        startOffset = ZeruzEngine::Vector3(0.0f, 0.0f, 0.0f);
+        slotValue = 0;
+        shown = false;
+        baseStateHash = secondStateHash = -1;
+        baseStateTime = secondStateTime = 0.0f;
+        fadeVisible = fading = fadeTarget = false;
+        fadeProgress = 0.0f;
+    }
     ZERUZ_CLASS(PlayerCheckpointState, System::Object, "Game.dll", "Game", "PlayerCheckpointState")
     {
         b.Ctor<&PlayerCheckpointState::Ctor>()
@@ -42,13 +56,15 @@ struct PlayerCheckpointState : System::Object
             .Field("baseStateHash", &PlayerCheckpointState::baseStateHash)
             .Field("baseStateTime", &PlayerCheckpointState::baseStateTime)
             .Field("fadeVisible", &PlayerCheckpointState::fadeVisible)
+            .Field("secondStateHash", &PlayerCheckpointState::secondStateHash)
+            .Field("secondStateTime", &PlayerCheckpointState::secondStateTime)
             .Field("fading", &PlayerCheckpointState::fading)
             .Field("fadeTarget", &PlayerCheckpointState::fadeTarget)
-            .Field("fadeProgress", &PlayerCheckpointState::fadeProgress)
-            .Field("secondStateHash", &PlayerCheckpointState::secondStateHash)
-            .Field("secondStateTime", &PlayerCheckpointState::secondStateTime);
+            .Field("fadeProgress", &PlayerCheckpointState::fadeProgress);
     }
 };
+// The level-object and character code's names for the two records.
+using PlayerRestore = PlayerCheckpointState;
 
 // The moment a run starts from, with every recorded slot's track and state.
 struct CheckpointRecord : System::Object
@@ -86,4 +102,5 @@ struct CheckpointRecord : System::Object
             .Field("marker", &CheckpointRecord::marker);
     }
 };
+using LevelCheckpoint = CheckpointRecord;
 }  // namespace Game

@@ -5,6 +5,7 @@
 #include "game/character/Player.h"
 #include "game/character/Character.h"
 #include "game/flow/CheckpointRecord.h"
+#include "game/flow/FrameTime.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
@@ -185,12 +186,20 @@ bool GameSessionState::IsRunStartFrame()
     return m_iRunStartFrame == Z::Time::get_frameCount();
 }
 
-// The run control proper comes with the session's runner facades; the base
-// ends the restart and stamps the frame the run began in.
-void GameSessionState::BeginRun(Ref<LevelRunner>, int32_t, int32_t, bool, bool, int32_t)
+void GameSessionState::BeginRun(Ref<LevelRunner> runner, int32_t startFrame, int32_t b, bool fromMusicTime, bool d, int32_t e)
 {
+    m_hCameraShakes->Clear();
+    m_hRunner = runner;
+    // A start from the music's place ignores the wanted frame.
+    if (fromMusicTime)
+        startFrame = FrameTime::ToFrames(Services::GetSession(false)->GetMusicTime()) - runner->m_iBeatOffsetFrames;
+    runner->BuildCheckpoint(m_hCheckpoint, startFrame, b, m_bRestarting && !d, e != 0);
     m_bRestarting = false;
     m_iRunStartFrame = Z::Time::get_frameCount();
+    ClearPendingRestart();
+    runner->Resume();
+    ForEachCharacter([&](Ref<Character> c) { c->BeginRun(m_hCheckpoint, fromMusicTime); });
+    runner->SeekTo(m_hCheckpoint);
 }
 
 void GameSessionState::RefreshLevel()

@@ -218,13 +218,17 @@ struct GameSessionState : System::Object
     virtual float GetSteeringFactor() { return 1.0f; }
     virtual float GetPlayValue() { return 1.0f; }
     virtual bool AreProbesSuspended() { return false; }
-    virtual bool IsInTimedSection() { return false; }
+    virtual bool IsInTimedSection() { return m_hRunner != nullptr && m_hRunner->IsInTimedSection(); }
     // The running level's timed-section angle and its turn of a transform
     // about the active section's point and axis: by the angle, by the
     // given angle alone (useExtra) or by both added (useExtra and
     // addExtra); nothing without an active section.
-    virtual float GetSectionAngle() { return 0.0f; }
-    virtual void RotateInSection(Ref<ZeruzEngine::Transform>, int32_t, int32_t, float) {}
+    virtual float GetSectionAngle() { return m_hRunner != nullptr && m_hRunner->IsInTimedSection() ? m_hRunner->GetSectionAngle() : 0.0f; }
+    virtual void RotateInSection(Ref<ZeruzEngine::Transform> transform, int32_t useExtra, int32_t addExtra, float extra)
+    {
+        if (m_hRunner != nullptr && m_hRunner->IsInTimedSection())
+            m_hRunner->ApplySectionRotation(transform, useExtra != 0, addExtra != 0, extra);
+    }
     virtual int32_t GetPlayPhase() { return 4; }
     virtual void ReportPerformance(int32_t, bool, Ref<System::Object>) {}
     // The two states that suspend the near-miss check, and whether its
@@ -261,6 +265,24 @@ struct GameSessionState : System::Object
     virtual bool IsProximityAtCameraPivot() { return false; }
     virtual bool RegistersLevelObjects() { return false; }
     virtual void RegisterLevelObject(Ref<ZeruzEngine::MonoBehaviour>) {}
+
+    // The runner facades: the guarded ones answer their default without a
+    // live runner; the plain ones need one (without it they raise the
+    // null-reference error).
+    bool IsLevelPlaying() { return m_hRunner != nullptr && m_hRunner->IsLevelPlaying(); }
+    Ref<ZeruzEngine::Transform> GetAnchorTransform(bool second) { return m_hRunner != nullptr ? m_hRunner->GetAnchorTransform(second) : nullptr; }
+    float GetResumeTime() { return m_hRunner->GetResumeTime(); }
+    int32_t GetBpm() { return m_hRunner->GetBpm(); }
+    int32_t GetBeatOffsetFrames() { return m_hRunner->m_iBeatOffsetFrames; }
+    int32_t GetBeatIndex() { return m_hRunner->GetBeatIndex(); }
+    float GetBeatPulseValue() { return m_hRunner->GetBeatPulseValue(); }
+    float GetBeatPulseAt(float offset) { return m_hRunner->GetBeatPulseAt(offset); }
+    float GetBeatPulse(float span) { return m_hRunner->GetBeatPulse(span); }
+    float GetBeatPulseSpanAt(float span, float offset) { return m_hRunner->GetBeatPulseSpanAt(span, offset); }
+    float BeatsToSeconds(float beats) { return m_hRunner->BeatsToSeconds(beats); }
+    float BeatsPerSecondFraction(float x) { return m_hRunner->m_fBeatLength * (1.0f / x); }
+    Ref<LevelTrack> GetTrack() { return m_hRunner->GetMainTrack(); }
+    Ref<RenderFxSettings> GetFxSettings() { return m_hRunner->m_hFxSettings; }
 
     ZERUZ_CLASS(GameSessionState, System::Object, "Game.dll", "Game", "GameSessionState");
 

@@ -8,7 +8,9 @@
 #include "game/actors/Level2DController.h"
 #include "game/actors/LevelActor.h"
 #include "game/character/Character.h"
+#include "game/flow/CheckpointRecord.h"
 #include "game/flow/GameSessionState.h"
+#include "game/flow/RunRecords.h"
 #include "game/levelobjects/FrameWindow.h"
 #include "game/levelobjects/LevelElement.h"
 #include "game/levelobjects/LevelEvent.h"
@@ -125,6 +127,15 @@ void LevelRunner::Ctor()
     m_hCameraSamples = rt::NewArray<Ref<CameraTargetSample>>(kPlayerSlots);
     m_hLevelClips = rt::New<List<Ref<Z::AudioClip>>>();
     m_cAmbient = Z::Color(0.5f, 0.5f, 0.5f, 1.0f);
+    m_hPlayers = rt::New<List<Ref<LevelPlayerEntry>>>();
+    m_hRiderDistanceCurve = rt::New<Z::AnimationCurve>();
+    m_hSlotAnimations = rt::NewArray<Ref<SlotAnimationSchedules>>(kPlayerSlots);
+    m_hSlotVisibility = rt::NewArray<Ref<SlotVisibility>>(kPlayerSlots);
+    m_hSpeedOverrides = rt::New<List<Ref<SpeedOverride>>>(16);
+    m_hTrackSections = rt::New<List<Ref<TrackSection>>>();
+    m_hTriggerZones = rt::New<List<Ref<TriggerZoneRecord>>>();
+    m_iActiveSection = -1;
+    m_vSectionForward = Z::Vector3(0.0f, 0.0f, 1.0f);
 }
 
 void LevelRunner::RegisterAudioClips()
@@ -598,6 +609,7 @@ void LevelRunner::Release()
 
 void LevelRunner::Setup()
 {
+    BuildPlayerRecords();
     set_useGUILayout(false);
     m_hColorFades = rt::New<PooledList<ColorFade>>(kColorFadeCapacity, &ResetColorFade);
     Z::Physics::set_autoSimulation(false);
@@ -806,6 +818,25 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_hRuntimeObjects", &LevelRunner::m_hRuntimeObjects, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hPooledObjects", &LevelRunner::m_hPooledObjects, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hRuntimeNodes", &LevelRunner::m_hRuntimeNodes, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_iStopFrame", &LevelRunner::m_iStopFrame)
+        .Field("m_iLevelId", &LevelRunner::m_iLevelId)
+        .Field("m_hPlayers", &LevelRunner::m_hPlayers)
+        .Field("m_hRiderDistanceCurve", &LevelRunner::m_hRiderDistanceCurve)
+        .Field("m_hSlotAnimations", &LevelRunner::m_hSlotAnimations)
+        .Field("m_hSlotVisibility", &LevelRunner::m_hSlotVisibility)
+        .Field("m_hPlayerRecords", &LevelRunner::m_hPlayerRecords, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_bPaused", &LevelRunner::m_bPaused, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_bResumed", &LevelRunner::m_bResumed, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_bUseIntro", &LevelRunner::m_bUseIntro, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_bWarmUpFactoryObjects", &LevelRunner::m_bWarmUpFactoryObjects, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_fSeekTime", &LevelRunner::m_fSeekTime, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hSpeedOverrides", &LevelRunner::m_hSpeedOverrides, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hTrackSections", &LevelRunner::m_hTrackSections)
+        .Field("m_hTriggerZones", &LevelRunner::m_hTriggerZones)
+        .Field("m_iActiveSection", &LevelRunner::m_iActiveSection, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_fSectionAngle", &LevelRunner::m_fSectionAngle, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_vSectionOffset", &LevelRunner::m_vSectionOffset, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_vSectionForward", &LevelRunner::m_vSectionForward, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Method<&LevelRunner::Setup>("Start")
         .Method<&LevelRunner::Update>("Update")
         .Method<&LevelRunner::LateUpdate>("LateUpdate")

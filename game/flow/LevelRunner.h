@@ -53,6 +53,16 @@ struct RendererPropertyBlock;
 struct CurveRGBA;
 struct TextLabelSet;
 struct TimedHudSet;
+struct Character;
+struct CheckpointRecord;
+struct PlayerCheckpointState;
+struct LevelPlayerEntry;
+struct SlotAnimationSchedules;
+struct AnimatorScheduleEntry;
+struct SlotVisibility;
+struct SpeedOverride;
+struct TrackSection;
+struct TriggerZoneRecord;
 
 // An object made or switched on only to be drawn once while the level
 // starts; the late step's countdown removes it.
@@ -415,6 +425,89 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     bool ReleasePooledObject(Ref<ZeruzEngine::GameObject> object);
     void AddRuntimeNode(Ref<SceneNode> node);
     bool ReleaseRuntimeNode(Ref<SceneNode> node);
+    // Runs: the checkpoint record, start, stop, reset and seek.
+    // Authored: the default stop frame, the level's id, its players, the
+    // rider's distance over level time and each slot's animator schedules
+    // and shown and fade steps.
+    int32_t m_iStopFrame;
+    int32_t m_iLevelId;
+    Ref<List<Ref<LevelPlayerEntry>>> m_hPlayers;
+    Ref<ZeruzEngine::AnimationCurve> m_hRiderDistanceCurve;
+    Ref<rt::Array<Ref<SlotAnimationSchedules>>> m_hSlotAnimations;
+    Ref<rt::Array<Ref<SlotVisibility>>> m_hSlotVisibility;
+    // One reusable slot state per player entry.
+    Ref<rt::Array<Ref<PlayerCheckpointState>>> m_hPlayerRecords;
+    bool m_bPaused;
+    bool m_bResumed;
+    bool m_bUseIntro;
+    bool m_bWarmUpFactoryObjects;
+    float m_fSeekTime;
+    Ref<List<Ref<SpeedOverride>>> m_hSpeedOverrides;
+    void BuildPlayerRecords();
+    // Fills the record for a wanted frame (-1: the start frame) and stop
+    // frame (-1: the default), marking the checkpoints before it passed;
+    // exact mode starts at a checkpoint's own frame, next mode at the one
+    // after the last passed when the session allows it.
+    void BuildCheckpoint(Ref<CheckpointRecord> record, int32_t frame, int32_t stopFrame, bool fromNext, bool exact);
+    // A schedule entry's state at a frame and how far into it, in lengths
+    // of its clip; a looping state wraps.
+    static void SampleScheduledState(AnimatorScheduleEntry* entry, int32_t frame, float length, int32_t* hash, float* normalised);
+    bool IsSlotShownAt(int32_t slot, int32_t frame);
+    void GetSlotFadeAt(int32_t slot, int32_t frame, PlayerCheckpointState* state);
+    int32_t GetCheckpointCount();
+    bool AreCheckpointsDone();
+    // The first checkpoint after the time, -1 when none.
+    float GetNextCheckpointTime(float time);
+    // The last checkpoint or timed-section end at or before the time, not
+    // before the start frame.
+    float GetRestartTime(float time);
+    bool IsInTimedWindow();
+    float GetTimedWindowEnd();
+    bool GetModelPartsFlagAt(int32_t frame);
+    // The library's track for the id, else the main track.
+    Ref<LevelTrack> GetTrack(int32_t id);
+    void BeginLevel(bool loaderStart, bool altSession, bool useIntro, bool warmUpFactoryObjects);
+    void Resume();
+    // The time from the music's place to the next beat, counted from the
+    // last passed checkpoint, when pausing; else 0.
+    float Stop(bool keepActive, bool pause);
+    void ClearRuntimeState(bool keepActors);
+    // Brings every time-driven part of the level to the record's time:
+    // resets, elements and cues, the timeline, the players, the actors'
+    // seek hooks, then the music and the beat clock.
+    void SeekTo(Ref<CheckpointRecord> record);
+    // Spin sections and trigger zones along the main track.
+    Ref<List<Ref<TrackSection>>> m_hTrackSections;
+    Ref<List<Ref<TriggerZoneRecord>>> m_hTriggerZones;
+    int32_t m_iActiveSection;
+    bool m_bSectionReversed;
+    bool m_bSectionEnding;
+    float m_fSectionRadius;
+    float m_fSpinAccum;
+    float m_fSectionAngle;
+    float m_fSectionAngleShown;
+    float m_fSpinScale;
+    float m_fSectionCircumference;
+    float m_fSpinVelocity;
+    ZeruzEngine::Vector3 m_vSectionOffset;
+    ZeruzEngine::Vector3 m_vSectionForward;
+    // Enters the first section holding the track position, or follows the
+    // active one; only a reset leaves it.
+    void UpdateSection(float position);
+    void ResetSectionState();
+    bool IsInTimedSection() { return m_iActiveSection != -1; }
+    bool IsSectionEnding() { return m_bSectionEnding; }
+    bool IsSectionReversed() { return m_bSectionReversed; }
+    float GetSectionAngle() { return m_bSectionEnding ? m_fSectionAngleShown : m_fSectionAngle; }
+    float GetSectionRadius() { return m_fSectionRadius; }
+    float GetSectionCircumference() { return m_fSectionCircumference; }
+    float GetSpinScale() { return m_fSpinScale; }
+    void ApplySectionRotation(Ref<ZeruzEngine::Transform> transform, bool useExtra, bool addExtra, float extra);
+    void ResetTriggerZones();
+    // The zones' weights follow the character in and out over a quarter
+    // second; the product of their factors is the frame factor returned.
+    float UpdateTriggerZones(Ref<Character> character, int32_t passThrough, float dt, float position, float lateral);
+    // End of the run block.
 
     ZERUZ_CLASS(LevelRunner, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "LevelRunner");
 

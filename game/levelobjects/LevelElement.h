@@ -195,9 +195,19 @@ private:
 struct CheckpointMarker : System::Object
 {
     int32_t eventId;
+    // Reached and taken in this run; a run restarted from it starts at
+    // its restart time.
+    bool reached;
+    bool passed;
+    float restartTime;
     float time;
     bool byDistance;
     float trackPosition;
+    // The main player's offsets and the spin section when it was taken.
+    float lateral;
+    float secondary;
+    float sectionAngle;
+    ZeruzEngine::Vector3 sectionOffset;
     bool hasAltOffsets;
     float altLateral;
     float altSecondary;

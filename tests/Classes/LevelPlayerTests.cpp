@@ -164,7 +164,9 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     // straight run at x = 2, z = 5 t in two entries over the same ground.
     EXPECT_EQ(lines[at++], "alternate track=own usable=1 entries=2 at 5.5 position=2,0,27.5 library=0");
     EXPECT_EQ(log.find("cannot be set up"), std::string::npos) << log;
-    EXPECT_EQ(lines[at++], "playing at time 0");
+    // The run starts once the level's start-up frame has passed: on the
+    // player's second frame, at 0.02 s (frame n runs at 0.02 + (n - 2) / 30).
+    EXPECT_EQ(lines[at++], "playing at time " + Num(0.02f));
 
     // Each whole level second: the timeline follows the game clock one
     // frame behind (the animator steps after the scripts), the music source
@@ -460,3 +462,127 @@ TEST(PlayerBinary, APadStickInAnEventScriptSteersTheLevelRiderToTheBoundsEitherS
     EXPECT_NEAR(lateral[5], -lateral[3], 0.01);
 }
 }  // namespace
+
+// A pad's A button at 17 s restarts the run at the last checkpoint passed:
+// the 15 s one (the level's third, after 5 and 10 s).  Level time and the
+// music go back to it at once, and the rider rides on from slot 0's
+// distance there, on the track's centre (the restart puts its lateral
+// offset back to 0).
+TEST(PlayerBinary, APadButtonRestartsTheSongLevelAtTheLastCheckpointPassed)
+{
+    zeruz_test::TempDir dir;
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel";
+    const std::string out = dir.File("out.txt");
+    const std::string events = dir.File("keys.txt");
+    const std::string wav = dir.File("out.wav");
+    {
+        FILE* f = std::fopen(events.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("0.5 controller-connect 0 extended wired no-motion Script Pad\n17.0 controller-button 0 a 1\n17.3 controller-button 0 a 0\n", f);
+        std::fclose(f);
+    }
+    const int shotTick = 540;
+    const std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
+                                " " + zeruz_test::Quote(player) + " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 570 --events " +
+                                zeruz_test::Quote(events) + " --audio-wav " + zeruz_test::Quote(wav) + " --screenshot-at " + std::to_string(shotTick) + ":" + zeruz_test::Quote(dir.File("after.png")) +
+                                " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+    const int raw = std::system(command.c_str());
+    const std::string log = zeruz_test::ReadFile(out);
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+
+    int restarts = 0, after = 0;
+    double started = -1;
+    double from = 0, to = 0, at = 0, level = 0, music = 0, distance = 0, x = 0, y = 0, z = 0;
+    std::vector<std::pair<int, double>> seconds;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix))
+    {
+        int checkpoint = -2;
+        if (std::sscanf(line.c_str(), "playing at time %lf", &started) == 1)
+            continue;
+        if (std::sscanf(line.c_str(), "restart from %lf at %lf time=%lf checkpoint=%d level=%lf music=%lf distance=%lf", &from, &to, &at, &checkpoint, &level,
+                        &music, &distance) == 7)
+        {
+            ++restarts;
+            EXPECT_EQ(checkpoint, 2) << line;
+            EXPECT_NEAR(distance, SlotDistance(to), 1e-5) << line;
+            continue;
+        }
+        double l = 0, lateral = 0, height = 0;
+        if (std::sscanf(line.c_str(), "after restart level=%lf distance=%lf lateral=%lf height=%lf position=%lf,%lf,%lf", &l, &distance, &lateral, &height, &x, &y,
+                        &z) == 7)
+        {
+            // Each frame on from the checkpoint's place, at the track's
+            // centre a radius above the ground.
+            ++after;
+            EXPECT_GT(l, to) << line;
+            EXPECT_LT(l, to + 3.0 / 30.0) << line;
+            EXPECT_NEAR(distance, SlotDistance(l), 1e-4) << line;
+            EXPECT_EQ(lateral, 0.0) << line;
+            double cx = 0, cz = 0, rx = 0, rz = 0;
+            TrackAt(distance, &cx, &cz, &rx, &rz);
+            EXPECT_NEAR(x, cx, 0.06) << line;
+            EXPECT_NEAR(y, 0.42, 1e-4) << line;
+            EXPECT_NEAR(z, cz, 0.06) << line;
+            continue;
+        }
+        int s = 0;
+        if (restarts > 0 && std::sscanf(line.c_str(), "level second %d level=%lf", &s, &l) == 2)
+            seconds.emplace_back(s, l);
+    }
+    ASSERT_EQ(restarts, 1) << log;
+    EXPECT_EQ(after, 2) << log;
+    // Pressed at 17 s (read on the next frame), back to frame 900.
+    EXPECT_GE(from, 17.0 - 2.0 / 30.0);
+    EXPECT_LT(from, 17.0 + 2.0 / 30.0);
+    // Logged to nine digits, the time reads back as the same float.
+    EXPECT_EQ(static_cast<float>(to), Seconds(900));
+    EXPECT_EQ(level, to);
+    EXPECT_NEAR(music, to, 1e-3) << "the music is sought with the level";
+    // The level clock runs on from the checkpoint: its seconds 15 and 16
+    // come again, the first on the restart's own frame.
+    ASSERT_GE(seconds.size(), 2u) << log;
+    EXPECT_EQ(seconds[0].first, 15);
+    EXPECT_EQ(seconds[0].second, to);
+    EXPECT_EQ(seconds[1].first, 16);
+
+    // Seen: the bike where the track puts it at the level time of the
+    // shot (frame n runs at 0.02 + (n - 2) / 30 s, its level a frame
+    // behind, counted from the restart's frame), on the centre line, not
+    // where the run would be without the restart, 2 s further on.
+    const double shotLevel = to + (0.02 + (shotTick - 2) / 30.0 - 1.0 / 30.0 - at);
+    const zeruz_test::Png png = zeruz_test::ReadPng(dir.File("after.png"));
+    ASSERT_TRUE(png.read);
+    double cx = 0, cz = 0, rx = 0, rz = 0, px = 0, py = 0, ex = 0, ey = 0, bx = 0, by = 0;
+    TrackAt(SlotDistance(shotLevel), &cx, &cz, &rx, &rz);
+    Project(cx, 0.75, cz, png.width, png.height, &ex, &ey);
+    ASSERT_GT(PaintCentre(png, &px, &py), 3);
+    EXPECT_NEAR(px, ex, 8.0);
+    EXPECT_NEAR(py, ey, 4.0);
+    TrackAt(SlotDistance(shotLevel + 2.0), &cx, &cz, &rx, &rz);
+    Project(cx, 0.75, cz, png.width, png.height, &bx, &by);
+    EXPECT_GT(std::fabs(py - by) + std::fabs(px - bx), 6.0);
+
+    // Heard: the song goes on from the checkpoint's beat, its clicks a
+    // beat (24000 samples) apart after the restart as before it, with no
+    // re-seek moving one; the first after it lies within a frame and a half
+    // of the restart's frame, counted on the capture's clock from the
+    // song's first click, which sounded as the run started.
+    const std::vector<double> left = LeftSamples(dir, wav);
+    std::vector<size_t> onsets;
+    for (size_t i = 0; i < left.size(); ++i)
+        if (std::fabs(left[i]) > 0.3 && (onsets.empty() || i > onsets.back() + 480))
+            onsets.push_back(i);
+    ASSERT_GE(started, 0.0) << log;
+    ASSERT_FALSE(onsets.empty());
+    const double restartAt = double(onsets[0]) / 48000.0 + (at - started);
+    std::vector<size_t> later;
+    for (size_t o : onsets)
+        if (double(o) / 48000.0 > restartAt - 0.1)
+            later.push_back(o);
+    ASSERT_GE(later.size(), 4u);
+    EXPECT_NEAR(double(later[0]) / 48000.0, restartAt, 1.5 / 30.0);
+    for (size_t i = 1; i < later.size(); ++i)
+        EXPECT_EQ(later[i] - later[i - 1], 24000u) << i;
+}

@@ -1,0 +1,291 @@
+// A level's run cycle after its set-up: begun once, then resumed and
+// sought to a checkpoint record for every run, stopped (paused or ended)
+// and reset so that each run starts from the same state.
+#include <cmath>
+#include <limits>
+
+#include "game/actors/LevelActor.h"
+#include "game/character/Character.h"
+#include "game/flow/CheckpointRecord.h"
+#include "game/flow/FrameTime.h"
+#include "game/flow/GameSessionState.h"
+#include "game/flow/LevelRunner.h"
+#include "game/flow/RunRecords.h"
+#include "game/levelobjects/LevelElement.h"
+#include "game/levelobjects/LevelTrack.h"
+#include "game/probes/TriggerZone.h"
+#include "game/scene/RendererPropertyBlock.h"
+#include "game/scoring/ShaderPropertyIds.h"
+#include "game/services/GameAudioManager.h"
+#include "game/services/LevelCue.h"
+#include "game/services/ObjectFactory.h"
+#include "game/services/Services.h"
+#include "game/services/TextLabel.h"
+#include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
+#include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
+
+namespace Game
+{
+namespace Z = ZeruzEngine;
+
+namespace
+{
+constexpr float kRunLargest = std::numeric_limits<float>::max();
+
+void ClearMarkerFlags(List<Ref<CheckpointMarker>>* checkpoints)
+{
+    if (checkpoints == nullptr)
+        return;
+    for (int32_t i = 0; i < checkpoints->get_Count(); ++i)
+        checkpoints->get_Item(i)->reached = checkpoints->get_Item(i)->passed = false;
+}
+}  // namespace
+
+void LevelRunner::BeginLevel(bool loaderStart, bool altSession, bool useIntro, bool warmUpFactoryObjects)
+{
+    m_bAltSession = altSession;
+    m_bUseIntro = useIntro;
+    m_bWarmUpFactoryObjects = warmUpFactoryObjects;
+    ClearMarkerFlags(m_hCheckpoints.Get());
+    if (m_hTextLabels != nullptr)
+        m_hTextLabels->CreateAll();
+    // The level component is initialised last: it may read what the other
+    // actors set up.
+    for (int32_t i = 0; i < m_hActors->get_Count(); ++i)
+        if (Ref<LevelActor> actor = m_hActors->get_Item(i); actor != m_hLevelComponent)
+            actor->Init(this);
+    if (m_hLevelComponent != nullptr)
+        m_hLevelComponent->Init(this);
+    m_iRunState = 1;
+    m_iStartMode = loaderStart;
+    if (!Services::GetSession(false)->OwnsMusic())
+    {
+        Ref<GameAudioManager> audio = Services::GetAudio();
+        audio->SetGroupScale1And9(false, 0.0f);
+        audio->SetGroupScale0(false, 0.0f);
+        audio->SetGroupScale8(false, 0.0f);
+    }
+}
+
+void LevelRunner::Resume()
+{
+    set_enabled(true);
+    m_bResumed = true;
+    if (m_bPaused)
+    {
+        ClearRuntimeState(false);
+        m_bPaused = false;
+    }
+    if (m_hRoot != nullptr)
+        m_hRoot->SetActive(true);
+}
+
+float LevelRunner::Stop(bool keepActive, bool pause)
+{
+    m_bPlaying = false;
+    float result = 0.0f;
+    if (pause && m_hMusicSource != nullptr)
+    {
+        CheckpointMarker* marker = nullptr;
+        for (int32_t i = GetCheckpointCount() - 1; i >= 0 && marker == nullptr; --i)
+            if (m_hCheckpoints->get_Item(i)->passed)
+                marker = m_hCheckpoints->get_Item(i).Get();
+        if (marker != nullptr)
+        {
+            Ref<GameSessionState> main = Services::GetSession(false);
+            const float d = main->OwnsMusic() ? main->GetMusicTime() : m_hMusicSource->get_time();
+            const float h = m_fMusicDelay > 0.0f ? 0.0f : d;
+            const float t = h - static_cast<float>(m_iBeatOffsetFrames) / 60.0f - marker->restartTime;
+            result = m_fBeatLength - (t - m_fBeatLength * static_cast<float>(static_cast<int32_t>(t / m_fBeatLength)));
+        }
+    }
+    m_fLevelTime = m_fResumeTime;
+    if (m_hTimelineAnimator != nullptr)
+        m_hTimelineAnimator->set_enabled(false);
+    m_bPaused = pause;
+    if (!keepActive)
+    {
+        set_enabled(false);
+        if (m_hRoot != nullptr)
+            m_hRoot->SetActive(false);
+    }
+    if (!pause)
+    {
+        ClearRuntimeState(!keepActive);
+        ClearMarkerFlags(m_hCheckpoints.Get());
+    }
+    if (m_hLevelBehaviour != nullptr)
+        m_hLevelBehaviour->set_enabled(!m_bAltSession && (keepActive || pause));
+    if (!pause)
+        StopMusicSources();
+    return result;
+}
+
+void LevelRunner::ClearRuntimeState(bool keepActors)
+{
+    for (int32_t i = 0; i < m_hActors->get_Count(); ++i)
+        m_hActors->get_Item(i)->OnLevelReset(keepActors);
+    if (m_hTextLabels != nullptr)
+        m_hTextLabels->HideAll();
+    // A tint fade leaves its block transparent black, not at its last
+    // colour.
+    if (m_hColorFades != nullptr)
+    {
+        List<Ref<ColorFade>>* fades = m_hColorFades->m_hItems.Get();
+        for (int32_t i = 0; i < fades->get_Count(); ++i)
+            if (ColorFade* fade = fades->get_Item(i).Get(); fade->isTint && fade->tintBlock != nullptr)
+                fade->tintBlock->SetColor(ShaderPropertyIds::Get(kTintColorProperty), Z::Color(0.0f, 0.0f, 0.0f, 0.0f));
+        m_hColorFades->Clear();
+    }
+}
+
+void LevelRunner::SeekTo(Ref<CheckpointRecord> record)
+{
+    const float T = record->time;
+    ResetSectionState();
+    ResetTriggerZones();
+    m_bPlaying = true;
+    m_bResumed = false;
+    m_fResumeTime = record->stopTime;
+    m_fSeekTime = m_fLevelTime = T;
+    PlayerProximity::Reset(T);
+
+    // Overrides a seek made, or that start after the new time, go; one at
+    // exactly the time stays.
+    for (int32_t i = m_hSpeedOverrides->get_Count() - 1; i >= 0; --i)
+        if (SpeedOverride* o = m_hSpeedOverrides->get_Item(i).Get(); o->fromSeek || o->startTime > T)
+            m_hSpeedOverrides->RemoveAt(i);
+
+    for (int32_t i = 0; i < m_hActors->get_Count(); ++i)
+        m_hActors->get_Item(i)->OnSeek();
+    for (int32_t i = 0; i < m_hElements->get_Length(); ++i)
+        m_hElements->data()[i]->SeekTo(T);
+    for (int32_t i = 0; i < m_hCues->get_Length(); ++i)
+        m_hCues->data()[i]->Reset(T);
+
+    // The timeline's pose at once, even after a stop disabled it.
+    if (m_hTimelineAnimator != nullptr)
+    {
+        m_hTimelineAnimator->set_enabled(true);
+        if (m_fTimelineLength > 0.0f)
+            m_hTimelineAnimator->Play(m_hTimelineClipName.Get(), 0, T / m_fTimelineLength);
+        m_hTimelineAnimator->Update(Z::Mathf::Epsilon);
+    }
+
+    Ref<GameSessionState> session = GetSession();
+    CheckpointMarker* marker = record->marker.Get();
+    if (HasSlot(0))
+        if (Ref<Character> p = session->GetPlayer(); p.Get() != nullptr)
+        {
+            p->SetTint(GetSlotTint(0));
+            if (m_iTrackMode == 0)
+            {
+                Ref<PlayerCheckpointState> state;
+                const float d = record->playerStates->TryGetValue(0, &state) && state != nullptr ? state->distance : 0.0f;
+                int32_t pose = -1;
+                float lateral = 0.0f, secondary = 0.0f;
+                if (marker != nullptr && (record->atCheckpoint || record->fromNextCheckpoint))
+                {
+                    marker->lateral = lateral = marker->savedLateral;
+                    marker->secondary = secondary = marker->savedSecondary;
+                }
+                else if (marker != nullptr)
+                {
+                    lateral = marker->hasAltOffsets ? marker->altLateral : marker->lateral;
+                    secondary = marker->hasAltOffsets ? marker->altSecondary : marker->secondary;
+                    pose = marker->poseIndex;
+                }
+                if (marker != nullptr && marker->hasSpeedOverride)
+                {
+                    m_hSpeedOverrides->Clear();
+                    Ref<SpeedOverride> o = rt::New<SpeedOverride>();
+                    o->fromSeek = true;
+                    o->startTime = -kRunLargest;
+                    o->valueA = marker->overrideA;
+                    o->valueB = marker->overrideB;
+                    o->valueC = marker->overrideC;
+                    m_hSpeedOverrides->Add(o);
+                }
+                // The track position enters the section it lies in first, so
+                // a start at a checkpoint inside one keeps its saved angle.
+                const float x = m_hTrack != nullptr ? d * m_hTrack->GetTimeScale() : 0.0f;
+                UpdateSection(x);
+                if (marker != nullptr && m_iActiveSection != -1)
+                {
+                    if (record->atCheckpoint || record->fromNextCheckpoint)
+                    {
+                        marker->sectionOffset = m_vSectionOffset;
+                        marker->sectionForward = m_vSectionForward;
+                        marker->sectionAngle = marker->savedSectionAngle;
+                        m_fSectionAngle = marker->savedSectionAngle;
+                    }
+                    else
+                        m_fSectionAngle = marker->sectionAngle;
+                }
+                p->SetTargetLateralOffset(lateral, true);
+                p->SetTargetHeightOffset(secondary, true);
+                p->MoveAlongTrack(true, false, Z::Vector3(), pose, 0.0f, d, 1.0f, 1.0f);
+                UpdateTriggerZones(p, 0, 0.0f, x, p->GetLateralOffset(false));
+            }
+        }
+    for (int32_t slot = 1; slot < kPlayerSlots; ++slot)
+    {
+        if (!HasSlot(slot))
+            continue;
+        Ref<Character> c = session->GetExtraPlayer(slot);
+        if (c.Get() == nullptr)
+            continue;
+        c->SetTint(GetSlotTint(slot));
+        if (m_iTrackMode != 0)
+            continue;
+        Ref<PlayerCheckpointState> state;
+        if (!record->playerStates->TryGetValue(slot, &state) || state == nullptr)
+            continue;
+        float d = state->distance;
+        if (state->followsMainPlayer && session->GetPlayer().Get() != nullptr)
+            d = session->GetPlayer()->GetTrackDistance();
+        c->MoveAlongTrack(true, false, Z::Vector3(), -1, 0.0f, d, 1.0f, 1.0f);
+    }
+
+    // The elements' replay at the new time, once the players stand there:
+    // what started before it is put in its state at once.
+    for (int32_t i = 0; i < m_hElements->get_Length(); ++i)
+        m_hElements->data()[i]->Apply(true, m_fSeekTime);
+    m_bSeekSettled = false;
+    for (int32_t i = 0; i < m_hActors->get_Count(); ++i)
+        m_hActors->get_Item(i)->OnSeekCompleted();
+    if (m_hLevelBehaviour != nullptr)
+        m_hLevelBehaviour->set_enabled(!m_bAltSession);
+
+    // The music last: ahead of its start only the delay is set.
+    const float m = m_fSeekTime + static_cast<float>(m_iBeatOffsetFrames) / 60.0f;
+    if (m < 0.0f)
+        m_fMusicDelay = -m;
+    else if (m_hMusicSource != nullptr)
+    {
+        m_fMusicDelay = 0.0f;
+        if (!m_hMusicSource->get_isPlaying())
+            m_hMusicSource->Play();
+        Ref<Z::AudioClip> clip = m_hMusicSource->get_clip();
+        m_hMusicSource->set_time(Z::Mathf::Clamp(m, 0.0f, clip != nullptr ? clip->get_length() - 0.01f : 0.0f));
+        m_hMusicSource->set_volume(1.0f);
+        if (m_hLayerSource != nullptr)
+        {
+            if (!m_hLayerSource->get_isPlaying())
+                m_hLayerSource->Play();
+            m_hLayerSource->set_time(m_hMusicSource->get_time());
+            m_hLayerSource->set_volume(0.0f);
+        }
+    }
+    if (!Services::GetSession(false)->OwnsMusic())
+    {
+        Ref<GameAudioManager> audio = Services::GetAudio();
+        audio->SetGroupScale1And9(false, 1.0f);
+        audio->SetGroupScale0(false, 1.0f);
+        audio->SetGroupScale8(false, 1.0f);
+    }
+    m_iBeatIndex = static_cast<int32_t>(m / m_fBeatLength);
+    m_fBeatPulse = ObjectFactory::Pulse(false, m, m_fBeatLength);
+}
+}  // namespace Game

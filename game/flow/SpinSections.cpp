@@ -1,0 +1,120 @@
+// Spin sections and trigger zones along the main track: entering a section
+// fixes its centre and axis off the track, and the zones weigh in and out
+// as the main character passes them.
+#include <limits>
+
+#include "game/actors/LevelActor.h"
+#include "game/character/Character.h"
+#include "game/flow/LevelRunner.h"
+#include "game/flow/RunRecords.h"
+#include "game/levelobjects/LevelTrack.h"
+#include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
+
+namespace Game
+{
+namespace Z = ZeruzEngine;
+
+void LevelRunner::UpdateSection(float p)
+{
+    if (m_hTrack == nullptr || m_hTrackSections == nullptr)
+        return;
+    const float s = m_hTrack->GetTimeScale();
+    Z::Vector3 up;
+    if (m_iActiveSection == -1)
+    {
+        TrackSection* found = nullptr;
+        for (int32_t i = 0; i < m_hTrackSections->get_Count() && found == nullptr; ++i)
+            if (TrackSection* c = m_hTrackSections->get_Item(i).Get(); c->m_fStart <= p && p <= c->m_fEnd)
+                found = c, m_iActiveSection = i;
+        if (found == nullptr)
+            return;
+        m_bSectionReversed = found->m_bReverse;
+        // A radius of 0 becomes the smallest positive float; 720 over so
+        // small a circumference overflows, so the scale is held at the
+        // largest finite float to keep the angles finite.
+        m_fSectionRadius = found->m_fRadius + Z::Mathf::Epsilon;
+        m_fSectionCircumference = m_fSectionRadius * 6.2831855f;
+        const float largest = std::numeric_limits<float>::max();
+        m_fSpinScale = Z::Mathf::Clamp((m_bSectionReversed ? -720.0f : 720.0f) / m_fSectionCircumference * found->m_fSpeedFactor, -largest, largest);
+        const float u = found->m_fStart / s;
+        m_vSectionOffset = m_hTrack->EvaluatePosition(u);
+        m_vSectionForward = m_hTrack->EvaluateRotationA(u);
+        up = m_hTrack->EvaluateRotationB(u);
+    }
+    else
+    {
+        const float u = p / s;
+        m_vSectionOffset = m_hTrack->EvaluatePosition(u);
+        m_vSectionForward = m_hTrack->EvaluateForward(u);
+        up = m_hTrack->EvaluateUp(u);
+    }
+    // The centre sits a radius off the track, above it for a reversed
+    // section and below it otherwise.
+    m_vSectionOffset = m_bSectionReversed ? m_vSectionOffset + up * m_fSectionRadius : m_vSectionOffset - up * m_fSectionRadius;
+}
+
+void LevelRunner::ResetSectionState()
+{
+    m_iActiveSection = -1;
+    m_bSectionReversed = m_bSectionEnding = false;
+    m_fSectionRadius = m_fSpinAccum = m_fSectionAngle = m_fSectionAngleShown = m_fSpinScale = m_fSpinVelocity = 0.0f;
+    m_vSectionOffset = Z::Vector3(0.0f, 0.0f, 0.0f);
+    m_vSectionForward = Z::Vector3(0.0f, 0.0f, 1.0f);
+    for (Z::GameObject* anchor : {m_hAnchorA.Get(), m_hAnchorB.Get()})
+        if (Ref<Z::GameObject>(anchor) != nullptr)
+        {
+            anchor->get_transform()->set_localPosition(Z::Vector3(0.0f, 0.0f, 0.0f));
+            anchor->get_transform()->set_localRotation(Z::Quaternion::get_identity());
+        }
+}
+
+void LevelRunner::ApplySectionRotation(Ref<Z::Transform> transform, bool useExtra, bool addExtra, float extra)
+{
+    if (m_iActiveSection == -1)
+        return;
+    const float c = GetSectionAngle();
+    const float angle = useExtra ? (addExtra ? c + extra : extra) : c;
+    transform->RotateAround(m_vSectionOffset, m_vSectionForward, angle);
+}
+
+void LevelRunner::ResetTriggerZones()
+{
+    if (m_hTriggerZones == nullptr)
+        return;
+    for (int32_t i = 0; i < m_hTriggerZones->get_Count(); ++i)
+    {
+        TriggerZoneRecord* zone = m_hTriggerZones->get_Item(i).Get();
+        zone->m_bInside = false;
+        zone->m_fWeight = 0.0f;
+        zone->m_iNameHash = zone->m_sName == nullptr || zone->m_sName->get_Length() == 0 ? -1 : Z::Animator::StringToHash(zone->m_sName.Get());
+    }
+}
+
+float LevelRunner::UpdateTriggerZones(Ref<Character> character, int32_t, float dt, float p, float l)
+{
+    float factor = 1.0f;
+    const float step = 4.0f * dt;
+    if (m_hTriggerZones == nullptr)
+        return factor;
+    const bool scripted = character.Get() != nullptr && character->IsScriptedStateActive();
+    for (int32_t i = 0; i < m_hTriggerZones->get_Count(); ++i)
+    {
+        TriggerZoneRecord* zone = m_hTriggerZones->get_Item(i).Get();
+        const bool inside = !scripted && zone->Contains(p, l);
+        if (inside != zone->m_bInside)
+        {
+            zone->m_bInside = inside;
+            if (m_hLevelComponent != nullptr && zone->m_iNameHash != -1)
+                m_hLevelComponent->OnZoneChanged(zone->m_iNameHash, inside);
+        }
+        zone->m_fWeight = Z::Mathf::Clamp01(zone->m_fWeight + (inside ? step : -step));
+        factor *= Z::Mathf::Lerp(1.0f, zone->m_fFactor, zone->m_fWeight);
+    }
+    return factor;
+}
+}  // namespace Game
+
+ZERUZ_REGISTER(Game::TrackSection)
+ZERUZ_REGISTER(Game::TriggerZoneRecord)

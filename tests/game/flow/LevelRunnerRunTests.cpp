@@ -1,0 +1,815 @@
+// A level's runs over a runner built from engine objects: the checkpoint
+// record for a wanted frame (plain, exact and next-checkpoint starts), the
+// slot schedules and fades it samples, the restart and checkpoint
+// queries, the start's hooks, stop and resume, the seek's order, its
+// speed overrides and player slots, and the session's run start.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
+#include "game/actors/LevelActor.h"
+#include "game/character/Character.h"
+#include "game/flow/CheckpointRecord.h"
+#include "game/flow/FrameTime.h"
+#include "game/flow/GameSessionState.h"
+#include "game/flow/LevelRunner.h"
+#include "game/flow/RunRecords.h"
+#include "game/levelobjects/FrameWindow.h"
+#include "game/levelobjects/LevelElement.h"
+#include "game/levelobjects/LevelTrack.h"
+#include "game/scene/Curves.h"
+#include "game/probes/TriggerZone.h"
+#include "game/services/GameAudioManager.h"
+#include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
+#include "tests/Runtime/Mono/Behaviour/BehaviourTestSupport.h"
+#include "tests/game/GameTestSupport.h"
+
+namespace runnerruntest
+{
+using namespace Game;
+namespace Z = ZeruzEngine;
+
+std::vector<std::string> g_Calls;
+
+// Notes its start, seek and reset hooks, with the session it then sees.
+struct HookActor : LevelActor
+{
+    void Note(const std::string& what) { g_Calls.push_back(what + " " + rt::ToUtf8(get_gameObject()->get_name().Get())); }
+    void Init(Ref<LevelRunner> runner) override
+    {
+        LevelActor::Init(runner);
+        Note(GetSession()->IsAlternateSession() ? "Init(alt)" : "Init");
+    }
+    void OnSeek() override { Note("OnSeek"); }
+    void OnSeekCompleted() override { Note("OnSeekCompleted"); }
+    void OnLevelReset(bool keep) override { Note(keep ? "OnLevelReset(keep)" : "OnLevelReset"); }
+    void OnZoneChanged(int32_t hash, bool inside) override { Note("Zone " + std::to_string(hash) + (inside ? " in" : " out")); }
+    ZERUZ_CLASS(HookActor, LevelActor, "Game.dll", "RunTests", "HookActor") {}
+};
+
+// A character that notes where it is placed and tinted.
+struct PlacedCharacter : Character
+{
+    void MoveAlongTrack(bool placement, bool, Z::Vector3, int32_t pose, float, float distance, float, float) override
+    {
+        g_Calls.push_back("Place " + std::to_string(m_iIndex) + " " + std::to_string(placement) + " " + std::to_string(pose) + " " +
+                          std::to_string(distance));
+        m_fTrackTime = distance;
+    }
+    void SetTint(Z::Color) override { g_Calls.push_back("Tint " + std::to_string(m_iIndex)); }
+    void SetTargetLateralOffset(float v, bool immediate) override
+    {
+        g_Calls.push_back("Lateral " + std::to_string(v) + " " + std::to_string(immediate));
+    }
+    void SetTargetHeightOffset(float v, bool immediate) override
+    {
+        g_Calls.push_back("Secondary " + std::to_string(v) + " " + std::to_string(immediate));
+    }
+    void BeginRun(Ref<CheckpointRecord>, bool keep) override { g_Calls.push_back("BeginRun " + std::to_string(keep)); }
+    void StartLateralShift(CharacterTypes::Curve, float to, float duration) override
+    {
+        g_Calls.push_back("Shift " + std::to_string(to) + " " + std::to_string(duration));
+    }
+    ZERUZ_CLASS(PlacedCharacter, Character, "Game.dll", "RunTests", "PlacedCharacter") {}
+};
+
+struct RunTestSession : GameFlowController
+{
+    bool m_bAllowsNext;
+    float m_fMusicTime;
+    bool AllowsNextCheckpointStart() override { return m_bAllowsNext; }
+    bool OwnsMusic() override { return true; }
+    float GetMusicTime() override { return m_fMusicTime; }
+    void RegisterLevelRunner(Ref<LevelRunner>) override {}
+    ZERUZ_CLASS(RunTestSession, GameFlowController, "Game.dll", "RunTests", "RunTestSession") {}
+};
+
+Ref<Z::GameObject> Child(Ref<Z::GameObject> parent, const char* name)
+{
+    Ref<Z::GameObject> go = rt::New<Z::GameObject>(rt::NewString(name));
+    go->get_transform()->set_parent(parent->get_transform());
+    return go;
+}
+
+// A curve through (time, value) keys, flat at each.
+Ref<Z::AnimationCurve> Curve(std::initializer_list<std::pair<float, float>> keys)
+{
+    Ref<Z::AnimationCurve> c = rt::New<Z::AnimationCurve>();
+    for (const auto& k : keys)
+        c->AddKey(Z::Keyframe(k.first, k.second));
+    return c;
+}
+
+class LevelRun : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_Calls.clear();
+        m_Previous = Services::m_hSession;
+        m_Session = rt::New<RunTestSession>();
+        Services::m_hSession = m_Session;
+        m_PreviousAudio = Services::m_hAudio;
+        Services::m_hAudio = rt::New<GameAudioManager>();
+        Services::m_hAudio->m_bInitialised = true;
+    }
+    void TearDown() override
+    {
+        PlayerProximity::s_hSession = nullptr;
+        PlayerProximity::s_hPlayer = nullptr;
+        Services::m_hAudio = m_PreviousAudio;
+        m_PreviousAudio = nullptr;
+        Services::m_hSession = m_Previous;
+        m_Previous = nullptr;
+        m_Session = nullptr;
+        behaviourtest::ResetWorld();
+        gametest::CollectManagedHeap();
+    }
+
+    // "Level" with the runner, two actors ("First", "Second") and the
+    // main actor ("Main") in that order; checkpoints at the times given,
+    // slot 0 riding its curve from 0 at 0 s to 1 at 20 s.
+    Ref<LevelRunner> Runner(std::initializer_list<float> checkpoints = {10.0f, 20.0f})
+    {
+        Ref<Z::GameObject> root = rt::New<Z::GameObject>(rt::NewString("Level"));
+        Ref<LevelRunner> r = Child(root, "Runner")->AddComponent<LevelRunner>();
+        r->m_hRoot = root;
+        r->m_iTrackMode = 0;
+        r->m_iPlayerMask = 1;
+        Ref<LevelActor> main = Child(root, "Main")->AddComponent<HookActor>();
+        for (const char* name : {"First", "Second"})
+            r->m_hActors->Add(Child(root, name)->AddComponent<HookActor>());
+        r->m_hActors->Add(main);
+        r->m_hLevelComponent = main;
+        r->m_hCheckpoints = rt::New<List<Ref<CheckpointMarker>>>();
+        for (float t : checkpoints)
+        {
+            Ref<CheckpointMarker> m = rt::New<CheckpointMarker>();
+            m->eventId = r->m_hCheckpoints->get_Count();
+            m->time = t;
+            r->m_hCheckpoints->Add(m);
+        }
+        r->m_hTimedSections = rt::New<List<Ref<FrameWindow>>>();
+        r->m_hSectionMarks = rt::New<List<Ref<SectionMark>>>();
+        for (int32_t i = 0; i < LevelRunner::kPlayerSlots; ++i)
+            r->m_hSlotCurvesA->data()[i] = rt::New<Z::AnimationCurve>();
+        r->m_hSlotCurvesA->data()[0] = Curve({{0.0f, 0.0f}, {20.0f, 1.0f}});
+        AddPlayer(r, 0, false);
+        return r;
+    }
+    static Ref<LevelPlayerEntry> AddPlayer(Ref<LevelRunner> r, int32_t slot, bool follows, int32_t value = 0)
+    {
+        Ref<LevelPlayerEntry> e = rt::New<LevelPlayerEntry>();
+        e->m_iSlot = slot;
+        e->m_bFollowsMainPlayer = follows;
+        e->m_iValue = value;
+        e->m_vStartOffset = Z::Vector3(1.0f, 2.0f, 3.0f);
+        r->m_hPlayers->Add(e);
+        r->BuildPlayerRecords();
+        return e;
+    }
+    static CheckpointMarker* Marker(Ref<LevelRunner> r, int32_t i) { return r->m_hCheckpoints->get_Item(i).Get(); }
+
+    Ref<GameFlowController> m_Previous;
+    Ref<RunTestSession> m_Session;
+    Ref<GameAudioManager> m_PreviousAudio;
+};
+
+TEST_F(LevelRun, ARecordStartsAtTheWantedFrameOrAtACheckpointByItsMode)
+{
+    // No special mode: 900 frames is 15 s; the first checkpoint is passed
+    // with its own time to restart at, the second not.
+    {
+        Ref<LevelRunner> r = Runner();
+        Ref<CheckpointRecord> record = rt::New<CheckpointRecord>();
+        r->BuildCheckpoint(record, 900, 1200, false, false);
+        EXPECT_EQ(record->time, 900.0f * 0.016666668f);
+        EXPECT_EQ(record->stopTime, 1200.0f * 0.016666668f);
+        EXPECT_TRUE(Marker(r, 0)->passed);
+        EXPECT_EQ(Marker(r, 0)->restartTime, 10.0f);
+        EXPECT_FALSE(Marker(r, 1)->passed);
+        EXPECT_TRUE(record->marker == nullptr);
+        EXPECT_FALSE(record->atCheckpoint || record->fromNextCheckpoint);
+    }
+    // Exact mode at 600 (10 s): at the first checkpoint, and a second one
+    // passed in an earlier run is cleared.
+    {
+        Ref<LevelRunner> r = Runner();
+        Marker(r, 1)->passed = true;
+        Ref<CheckpointRecord> record = rt::New<CheckpointRecord>();
+        r->BuildCheckpoint(record, 600, -1, false, true);
+        EXPECT_TRUE(record->atCheckpoint);
+        EXPECT_EQ(record->marker.Get(), Marker(r, 0));
+        EXPECT_TRUE(Marker(r, 0)->passed);
+        EXPECT_EQ(Marker(r, 0)->restartTime, 10.0f);
+        EXPECT_FALSE(Marker(r, 1)->passed);
+        EXPECT_EQ(record->time, 600.0f * 0.016666668f);
+    }
+    // Next-checkpoint mode after the first: the session allowing it starts
+    // at the second one.
+    {
+        Ref<LevelRunner> r = Runner();
+        m_Session->m_bAllowsNext = true;
+        Ref<CheckpointRecord> record = rt::New<CheckpointRecord>();
+        r->BuildCheckpoint(record, 900, -1, true, false);
+        EXPECT_TRUE(record->fromNextCheckpoint);
+        EXPECT_EQ(record->marker.Get(), Marker(r, 1));
+        EXPECT_EQ(record->time, 1200.0f * 0.016666668f);
+        EXPECT_TRUE(Marker(r, 1)->passed);
+        EXPECT_EQ(Marker(r, 1)->restartTime, 20.0f);
+    }
+    // Refused: the start moves on to the first's restart time only from
+    // before it.
+    for (int32_t wanted : {300, 900})
+    {
+        Ref<LevelRunner> r = Runner();
+        m_Session->m_bAllowsNext = false;
+        Marker(r, 0)->passed = true;
+        Marker(r, 0)->restartTime = 10.0f;
+        Ref<CheckpointRecord> record = rt::New<CheckpointRecord>();
+        r->BuildCheckpoint(record, wanted, -1, true, false);
+        EXPECT_FALSE(record->fromNextCheckpoint) << wanted;
+        const int32_t expected = wanted < 600 ? 600 : wanted;
+        EXPECT_EQ(record->time, static_cast<float>(expected) * 0.016666668f) << wanted;
+        EXPECT_EQ(record->marker.Get(), wanted < 600 ? Marker(r, 0) : nullptr) << wanted;
+    }
+    // -1 is the level's start frame and default stop frame.
+    {
+        Ref<LevelRunner> r = Runner();
+        r->m_iStartFrame = 120;
+        r->m_iStopFrame = 1500;
+        Ref<CheckpointRecord> record = rt::New<CheckpointRecord>();
+        r->BuildCheckpoint(record, -1, -1, false, false);
+        EXPECT_EQ(record->time, 120.0f * 0.016666668f);
+        EXPECT_EQ(record->stopTime, 1500.0f * 0.016666668f);
+    }
+}
+
+TEST_F(LevelRun, EverySlotIsRecordedOnItsCurveAndTheRecordsAreReused)
+{
+    Ref<LevelRunner> r = Runner();
+    r->m_iLevelId = 7;
+    r->m_hSlotCurvesA->data()[2] = Curve({{0.0f, 0.5f}, {20.0f, 0.5f}});
+    AddPlayer(r, 2, false, 3);
+    AddPlayer(r, 5, true, 4);
+    r->m_hRiderDistanceCurve = Curve({{0.0f, 0.0f}, {30.0f, 3.0f}});
+    Ref<CheckpointRecord> record = rt::New<CheckpointRecord>();
+    r->BuildCheckpoint(record, 300, -1, false, false);
+    const float t = 300.0f * 0.016666668f;
+    Z::AnimationCurve* main = r->m_hSlotCurvesA->data()[0].Get();
+    EXPECT_EQ(record->levelId, 7);
+    EXPECT_EQ(record->riderDistance, r->m_hRiderDistanceCurve->Evaluate(t));
+    ASSERT_EQ(record->playerSlots->get_Count(), 3);
+    EXPECT_EQ(record->playerSlots->get_Item(2), 5);
+    const struct
+    {
+        int32_t slot;
+        float distance, rate;
+        int32_t value;
+    } cases[] = {
+        {0, main->Evaluate(t), main->Evaluate(t + 1.0f) - main->Evaluate(t), 0},
+        {2, 0.5f, 0.0f, 3},
+        // A follower rides the main player's curve.
+        {5, main->Evaluate(t), main->Evaluate(t + 1.0f) - main->Evaluate(t), 4},
+    };
+    for (const auto& c : cases)
+    {
+        Ref<PlayerCheckpointState> s;
+        ASSERT_TRUE(record->playerStates->TryGetValue(c.slot, &s)) << c.slot;
+        EXPECT_EQ(s->distance, c.distance) << c.slot;
+        EXPECT_EQ(s->distanceRate, c.rate) << c.slot;
+        EXPECT_EQ(s->slotValue, c.value) << c.slot;
+        EXPECT_TRUE(s->startOffset == Z::Vector3(1.0f, 2.0f, 3.0f)) << c.slot;
+        EXPECT_FALSE(s->shown) << "no visibility steps";
+        EXPECT_EQ(s->baseStateHash, -1);
+        EXPECT_EQ(s->secondStateHash, -1);
+    }
+    // The next record reuses the runner's slot states, and a slot no
+    // longer listed is gone from it.
+    Ref<PlayerCheckpointState> first;
+    ASSERT_TRUE(record->playerStates->TryGetValue(0, &first));
+    r->m_hPlayers->RemoveAt(2);
+    r->BuildCheckpoint(record, 600, -1, false, false);
+    Ref<PlayerCheckpointState> again;
+    ASSERT_TRUE(record->playerStates->TryGetValue(0, &again));
+    EXPECT_EQ(again.Get(), first.Get());
+    EXPECT_EQ(again->distance, main->Evaluate(600.0f * 0.016666668f));
+    EXPECT_FALSE(record->playerStates->ContainsKey(5));
+    EXPECT_EQ(record->playerSlots->get_Count(), 2);
+    // A repeated slot id is a level data error.
+    AddPlayer(r, 2, false);
+    EXPECT_EQ(gametest::Thrown([&] { r->BuildCheckpoint(record, 600, -1, false, false); }), "ArgumentException");
+}
+
+TEST_F(LevelRun, SlotSchedulesGiveTheStateTimeAndTheShownAndFadeSteps)
+{
+    // A 2 s state entered 5 s before the frame: looping it is half way
+    // through its third pass, else 2.5 lengths in.
+    Ref<AnimatorScheduleEntry> entry = rt::New<AnimatorScheduleEntry>();
+    entry->m_iStartFrame = 100;
+    entry->m_iStateHash = 42;
+    for (const auto& [repeat, expected] : {std::pair<int32_t, float>{-1, 0.5f}, {0, 2.5f}})
+    {
+        entry->m_iRepeat = repeat;
+        int32_t hash = -1;
+        float time = 0.0f;
+        LevelRunner::SampleScheduledState(entry.Get(), 400, 2.0f, &hash, &time);
+        EXPECT_EQ(hash, 42);
+        EXPECT_NEAR(time, expected, 1e-5f) << repeat;
+    }
+    // The entry in effect is the last one started.
+    Ref<SlotAnimationSchedules> schedules = rt::New<SlotAnimationSchedules>();
+    Ref<AnimatorScheduleEntry> later = rt::New<AnimatorScheduleEntry>();
+    later->m_iStartFrame = 200;
+    schedules->m_hBase->Add(entry);
+    schedules->m_hBase->Add(later);
+    EXPECT_EQ(SlotAnimationSchedules::EntryAt(schedules->m_hBase.Get(), 99), nullptr);
+    EXPECT_EQ(SlotAnimationSchedules::EntryAt(schedules->m_hBase.Get(), 199), entry.Get());
+    EXPECT_EQ(SlotAnimationSchedules::EntryAt(schedules->m_hBase.Get(), 200), later.Get());
+
+    Ref<LevelRunner> r = Runner();
+    Ref<SlotVisibility> v = rt::New<SlotVisibility>();
+    for (const auto& [frame, shown] : {std::pair<int32_t, bool>{10, true}, {50, false}})
+    {
+        Ref<VisibilityStep> s = rt::New<VisibilityStep>();
+        s->m_iFrame = frame;
+        s->m_bShown = shown;
+        v->m_hSteps->Add(s);
+    }
+    Ref<SlotFade> fade = rt::New<SlotFade>();
+    fade->m_iStartFrame = 100;
+    fade->m_iEndFrame = 160;
+    fade->m_bTarget = false;
+    v->m_hFades->Add(fade);
+    r->m_hSlotVisibility->data()[3] = v;
+    EXPECT_FALSE(r->IsSlotShownAt(3, 9));
+    EXPECT_TRUE(r->IsSlotShownAt(3, 10));
+    EXPECT_TRUE(r->IsSlotShownAt(3, 49));
+    EXPECT_FALSE(r->IsSlotShownAt(3, 50));
+    EXPECT_FALSE(r->IsSlotShownAt(4, 20)) << "an absent slot";
+
+    const struct
+    {
+        int32_t frame;
+        bool visible, fading, target;
+        float progress;
+    } fades[] = {{99, false, false, false, 0.0f}, {130, true, true, false, 1.0f - 30.0f / 60.0f}, {145, true, true, false, 1.0f - 45.0f / 60.0f},
+                 {160, false, false, false, 0.0f}};
+    for (const auto& k : fades)
+    {
+        PlayerCheckpointState s;
+        s.Reset();
+        r->GetSlotFadeAt(3, k.frame, &s);
+        EXPECT_EQ(s.fadeVisible, k.visible) << k.frame;
+        EXPECT_EQ(s.fading, k.fading) << k.frame;
+        EXPECT_EQ(s.fadeTarget, k.target) << k.frame;
+        EXPECT_FLOAT_EQ(s.fadeProgress, k.progress) << k.frame;
+    }
+}
+
+TEST_F(LevelRun, TheRestartAndCheckpointQueriesReadTheCheckpointsAndSections)
+{
+    Ref<LevelRunner> r = Runner({10.0f, 20.0f});
+    r->m_iStartFrame = 120;
+    Ref<FrameWindow> section = rt::New<FrameWindow>();
+    section->start = 12.0f;
+    section->end = 14.0f;
+    r->m_hTimedSections->Add(section);
+    const struct
+    {
+        float t, next, restart;
+    } cases[] = {{1.0f, 10.0f, 2.0f}, {10.0f, 20.0f, 10.0f}, {13.0f, 20.0f, 10.0f}, {14.0f, 20.0f, 14.0f}, {19.9f, 20.0f, 14.0f}, {20.0f, -1.0f, 20.0f},
+                 {25.0f, -1.0f, 20.0f}};
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(r->GetNextCheckpointTime(c.t), c.next) << c.t;
+        EXPECT_EQ(r->GetRestartTime(c.t), c.restart) << c.t;
+    }
+    // The start time wins over an earlier candidate.
+    r->m_iStartFrame = 660;
+    EXPECT_EQ(r->GetRestartTime(10.5f), 660.0f * 0.016666668f);
+
+    EXPECT_EQ(r->GetCheckpointCount(), 2);
+    EXPECT_FALSE(r->AreCheckpointsDone());
+    Marker(r, 1)->passed = true;
+    EXPECT_TRUE(r->AreCheckpointsDone());
+    EXPECT_TRUE(Runner({})->AreCheckpointsDone());
+
+    for (const auto& [t, inside, end] : {std::tuple<float, bool, float>{11.9f, false, -1.0f}, {12.0f, true, 14.0f}, {14.0f, true, 14.0f}, {14.1f, false, -1.0f}})
+    {
+        r->m_fLevelTime = t;
+        EXPECT_EQ(r->IsInTimedWindow(), inside) << t;
+        EXPECT_EQ(r->GetTimedWindowEnd(), end) << t;
+    }
+    r->m_hSectionMarks->Add(rt::New<SectionMark>(100, true));
+    r->m_hSectionMarks->Add(rt::New<SectionMark>(200, false));
+    EXPECT_FALSE(r->GetModelPartsFlagAt(99));
+    EXPECT_TRUE(r->GetModelPartsFlagAt(100));
+    EXPECT_TRUE(r->GetModelPartsFlagAt(199));
+    EXPECT_FALSE(r->GetModelPartsFlagAt(200));
+}
+
+TEST_F(LevelRun, TheStartInitialisesTheMainActorLastAndTheResetsFollowStopAndResume)
+{
+    Ref<LevelRunner> r = Runner();
+    Marker(r, 0)->passed = Marker(r, 0)->reached = true;
+    r->BeginLevel(true, false, false, false);
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"Init First", "Init Second", "Init Main"}));
+    EXPECT_FALSE(Marker(r, 0)->passed || Marker(r, 0)->reached);
+    EXPECT_EQ(r->m_iRunState, 1);
+    EXPECT_TRUE(r->m_iStartMode);
+
+    // A runner of the alternate session hands it to its actors.
+    Ref<LevelRunner> alt = Runner();
+    g_Calls.clear();
+    alt->BeginLevel(false, true, true, true);
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"Init(alt) First", "Init(alt) Second", "Init(alt) Main"}));
+    EXPECT_TRUE(alt->m_hLevelComponent->GetSession()->IsAlternateSession());
+
+    // Pausing without a passed checkpoint: nothing to count to a beat,
+    // nothing reset yet; the next resume resets without keeping actors.
+    r->m_fResumeTime = 3.0f;
+    r->m_fLevelTime = 5.0f;
+    g_Calls.clear();
+    EXPECT_EQ(r->Stop(true, true), 0.0f);
+    EXPECT_TRUE(g_Calls.empty());
+    EXPECT_TRUE(r->m_bPaused);
+    EXPECT_EQ(r->m_fLevelTime, 3.0f);
+    r->Resume();
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"OnLevelReset First", "OnLevelReset Second", "OnLevelReset Main"}));
+    EXPECT_FALSE(r->m_bPaused);
+    EXPECT_TRUE(r->m_bResumed);
+
+    // A plain stop resets at once (keeping actors only when it keeps the
+    // level active) and clears the checkpoints; its resume does not reset
+    // again.
+    for (bool keepActive : {true, false})
+    {
+        Marker(r, 0)->passed = true;
+        g_Calls.clear();
+        EXPECT_EQ(r->Stop(keepActive, false), 0.0f);
+        const char* reset = keepActive ? "OnLevelReset First" : "OnLevelReset(keep) First";
+        ASSERT_EQ(g_Calls.size(), 3u);
+        EXPECT_EQ(g_Calls[0], reset);
+        EXPECT_FALSE(Marker(r, 0)->passed);
+        EXPECT_EQ(r->get_enabled(), keepActive);
+        EXPECT_EQ(r->m_hRoot->get_activeSelf(), keepActive);
+        g_Calls.clear();
+        r->Resume();
+        EXPECT_TRUE(g_Calls.empty());
+        EXPECT_TRUE(r->get_enabled());
+        EXPECT_TRUE(r->m_hRoot->get_activeSelf());
+    }
+}
+
+TEST_F(LevelRun, ASeekHooksEveryActorOnceAndPlacesOnlyTheSlotsInTheMask)
+{
+    Ref<LevelRunner> r = Runner();
+    r->m_iPlayerMask = 0b101;
+    r->m_hSlotCurvesA->data()[2] = Curve({{0.0f, 0.25f}, {20.0f, 0.75f}});
+    AddPlayer(r, 2, false);
+    AddPlayer(r, 1, false);
+    auto character = [](int32_t slot) {
+        Ref<PlacedCharacter> c = rt::New<PlacedCharacter>();
+        c->m_iIndex = slot;
+        return c;
+    };
+    m_Session->SetPlayerRaw(character(0));
+    m_Session->SetExtraCharacter(1, character(1));
+    m_Session->SetExtraCharacter(2, character(2));
+    Ref<CheckpointRecord> record = rt::New<CheckpointRecord>();
+    r->BuildCheckpoint(record, 450, -1, false, false);
+    const float t = 450.0f * 0.016666668f;
+    r->SeekTo(record);
+    const std::vector<std::string> expected = {
+        "OnSeek First", "OnSeek Second", "OnSeek Main", "Tint 0", "Lateral " + std::to_string(0.0f) + " 1", "Secondary " + std::to_string(0.0f) + " 1",
+        "Place 0 1 -1 " + std::to_string(r->m_hSlotCurvesA->data()[0]->Evaluate(t)), "Tint 2",
+        "Place 2 1 -1 " + std::to_string(r->m_hSlotCurvesA->data()[2]->Evaluate(t)), "OnSeekCompleted First", "OnSeekCompleted Second",
+        "OnSeekCompleted Main"};
+    EXPECT_EQ(g_Calls, expected);
+    EXPECT_TRUE(r->IsLevelPlaying());
+    EXPECT_EQ(r->m_fLevelTime, t);
+    EXPECT_EQ(r->m_fSeekTime, t);
+
+    // The elements are sought before the players are placed and replayed
+    // after: a lateral move starting on the seek's own frame eases over its
+    // whole second once the player stands at the new place.
+    Ref<LevelElement> move = rt::New<LevelElement>(r, false, t);
+    move->SetMode(7);
+    move->m_fValue = 1.5f;
+    move->m_fDuration = 1.0f;
+    r->m_hElements = rt::NewArray<Ref<LevelElement>>(1);
+    r->m_hElements->data()[0] = move;
+    g_Calls.clear();
+    r->SeekTo(record);
+    const auto place = std::find(g_Calls.begin(), g_Calls.end(), expected[6]);
+    const auto shift = std::find(g_Calls.begin(), g_Calls.end(), "Shift " + std::to_string(1.5f) + " " + std::to_string(1.0f));
+    ASSERT_NE(shift, g_Calls.end());
+    EXPECT_LT(place, shift);
+    EXPECT_LT(shift, std::find(g_Calls.begin(), g_Calls.end(), "OnSeekCompleted First"));
+}
+
+TEST_F(LevelRun, ASeekKeepsOnlyOverridesStartedByTheTimeAndRestoresTheMarkersOwn)
+{
+    Ref<LevelRunner> r = Runner();
+    auto add = [&](bool fromSeek, float start) {
+        Ref<SpeedOverride> o = rt::New<SpeedOverride>();
+        o->fromSeek = fromSeek;
+        o->startTime = start;
+        r->m_hSpeedOverrides->Add(o);
+        return o;
+    };
+    const float t = 600.0f * 0.016666668f;
+    Ref<SpeedOverride> early = add(false, 2.0f), at = add(false, t);
+    add(false, t + 0.001f);
+    add(true, -std::numeric_limits<float>::max());
+    Ref<CheckpointRecord> record = rt::New<CheckpointRecord>();
+    r->BuildCheckpoint(record, 600, -1, false, false);
+    r->SeekTo(record);
+    ASSERT_EQ(r->m_hSpeedOverrides->get_Count(), 2);
+    EXPECT_EQ(r->m_hSpeedOverrides->get_Item(0).Get(), early.Get());
+    EXPECT_EQ(r->m_hSpeedOverrides->get_Item(1).Get(), at.Get());
+
+    // A start at a checkpoint that restarts a speed override replaces
+    // them all with its own; the next seek removes it whatever its time.
+    Marker(r, 0)->hasSpeedOverride = true;
+    Marker(r, 0)->overrideA = 0.5f;
+    Marker(r, 0)->overrideC = 2.0f;
+    Marker(r, 0)->savedLateral = 1.25f;
+    m_Session->SetPlayerRaw(rt::New<PlacedCharacter>());
+    r->BuildCheckpoint(record, 600, -1, false, true);
+    ASSERT_TRUE(record->atCheckpoint);
+    g_Calls.clear();
+    r->SeekTo(record);
+    ASSERT_EQ(r->m_hSpeedOverrides->get_Count(), 1);
+    SpeedOverride* o = r->m_hSpeedOverrides->get_Item(0).Get();
+    EXPECT_TRUE(o->fromSeek);
+    EXPECT_EQ(o->startTime, -std::numeric_limits<float>::max());
+    EXPECT_EQ(o->valueA, 0.5f);
+    EXPECT_EQ(o->valueC, 2.0f);
+    EXPECT_EQ(Marker(r, 0)->lateral, 1.25f);
+    EXPECT_NE(std::find(g_Calls.begin(), g_Calls.end(), "Lateral " + std::to_string(1.25f) + " 1"), g_Calls.end());
+    r->BuildCheckpoint(record, 900, -1, false, false);
+    r->SeekTo(record);
+    EXPECT_EQ(r->m_hSpeedOverrides->get_Count(), 0);
+}
+
+TEST_F(LevelRun, ASeekAheadOfTheMusicOnlySetsTheDelayAndTheBeatClockTruncatesTowardZero)
+{
+    Ref<LevelRunner> r = Runner();
+    r->m_fBeatLength = 0.5f;
+    r->m_iBeatOffsetFrames = -90;
+    Ref<CheckpointRecord> record = rt::New<CheckpointRecord>();
+    // Level 0.5 s with 1.5 s of offset: the music is 1 s ahead of its
+    // start; -1 / 0.5 truncates to -2, -0.5 s to -1.
+    for (const auto& [frame, beat] : {std::pair<int32_t, int32_t>{30, -2}, {60, -1}})
+    {
+        r->BuildCheckpoint(record, frame, -1, false, false);
+        r->SeekTo(record);
+        const float m = static_cast<float>(frame) * 0.016666668f + static_cast<float>(-90) / 60.0f;
+        EXPECT_EQ(r->m_fMusicDelay, -m) << frame;
+        EXPECT_EQ(r->GetBeatIndex(), beat) << frame;
+    }
+}
+
+TEST_F(LevelRun, TheSessionsRunStartFillsTheRecordResumesAndSeeks)
+{
+    Ref<LevelRunner> r = Runner();
+    r->m_iBeatOffsetFrames = 30;
+    Ref<PlacedCharacter> player = rt::New<PlacedCharacter>();
+    m_Session->SetPlayerRaw(player);
+    r->Stop(true, true);
+    // From the music's place (3 s, 30 frames of offset): frame 150,
+    // whatever frame is asked for.
+    m_Session->m_fMusicTime = 3.0f;
+    g_Calls.clear();
+    m_Session->BeginRun(r, 900, -1, true, false, 0);
+    EXPECT_EQ(m_Session->m_hRunner.Get(), r.Get());
+    EXPECT_EQ(m_Session->m_hCheckpoint->time, 150.0f * 0.016666668f);
+    EXPECT_EQ(r->m_fLevelTime, 150.0f * 0.016666668f);
+    EXPECT_TRUE(r->IsLevelPlaying());
+    EXPECT_FALSE(r->m_bResumed) << "the seek ends the resumed state";
+    // The pausing stop's reset runs at the resume, before the character
+    // hears of the run and the seek places it.
+    ASSERT_GE(g_Calls.size(), 5u);
+    EXPECT_EQ(g_Calls[0], "OnLevelReset First");
+    EXPECT_EQ(g_Calls[3], "BeginRun 1");
+    EXPECT_EQ(g_Calls[4], "OnSeek First");
+
+    // A restart that may not start at the next checkpoint starts from the
+    // last passed one's restart time.
+    Marker(r, 0)->passed = true;
+    Marker(r, 0)->restartTime = 10.0f;
+    m_Session->m_bRestarting = true;
+    m_Session->BeginRun(r, 300, -1, false, false, 0);
+    EXPECT_EQ(m_Session->m_hCheckpoint->time, 600.0f * 0.016666668f);
+    EXPECT_FALSE(m_Session->m_bRestarting);
+    EXPECT_EQ(m_Session->m_hCheckpoint->marker.Get(), Marker(r, 0));
+}
+// A straight track of 100 along +z, level, its up +y.
+Ref<LevelTrack> StraightTrack()
+{
+    Ref<LevelTrack> track = rt::New<LevelTrack>();
+    track->m_fLength = 100.0f;
+    auto line = [](CurveXYZ* c, Z::Vector3 a, Z::Vector3 b) {
+        c->m_hX->AddKey(Z::Keyframe(0.0f, a.x, 0.0f, 0.0f));
+        c->m_hY->AddKey(Z::Keyframe(0.0f, a.y, 0.0f, 0.0f));
+        c->m_hZ->AddKey(Z::Keyframe(0.0f, a.z, (b.z - a.z) / 100.0f, (b.z - a.z) / 100.0f));
+        c->m_hX->AddKey(Z::Keyframe(100.0f, b.x, 0.0f, 0.0f));
+        c->m_hY->AddKey(Z::Keyframe(100.0f, b.y, 0.0f, 0.0f));
+        c->m_hZ->AddKey(Z::Keyframe(100.0f, b.z, (b.z - a.z) / 100.0f, (b.z - a.z) / 100.0f));
+    };
+    line(track->m_hPositionCurve.Get(), Z::Vector3(0, 0, 0), Z::Vector3(0, 0, 100));
+    line(track->m_hForwardCurve.Get(), Z::Vector3(0, 0, 1), Z::Vector3(0, 0, 1));
+    line(track->m_hUpCurve.Get(), Z::Vector3(0, 1, 0), Z::Vector3(0, 1, 0));
+    return track;
+}
+
+Ref<TrackSection> Section(float start, float end, float radius, bool reverse, float speed = 1.0f)
+{
+    Ref<TrackSection> s = rt::New<TrackSection>();
+    s->m_fStart = start;
+    s->m_fEnd = end;
+    s->m_fRadius = radius;
+    s->m_bReverse = reverse;
+    s->m_fSpeedFactor = speed;
+    return s;
+}
+
+TEST_F(LevelRun, ASpinSectionFixesItsCentreAndScaleAndTheFirstHoldsUntilReset)
+{
+    Ref<LevelRunner> r = Runner();
+    r->m_hTrack = StraightTrack();
+    const struct
+    {
+        float radius, speed;
+        bool reverse;
+    } cases[] = {{1.0f, 1.0f, false}, {0.0f, 1.0f, false}, {2.0f, 0.5f, true}};
+    for (const auto& c : cases)
+    {
+        r->ResetSectionState();
+        r->m_hTrackSections->Clear();
+        r->m_hTrackSections->Add(Section(10.0f, 30.0f, c.radius, c.reverse, c.speed));
+        r->UpdateSection(12.0f);
+        ASSERT_TRUE(r->IsInTimedSection()) << c.radius;
+        const float radius = c.radius + Z::Mathf::Epsilon;
+        EXPECT_EQ(r->GetSectionRadius(), radius);
+        EXPECT_GT(radius, 0.0f);
+        EXPECT_EQ(r->GetSectionCircumference(), radius * 6.2831855f);
+        // 720 over the circumference, held at the largest finite float
+        // where that overflows (a radius of 0).
+        const float scale = (c.reverse ? -720.0f : 720.0f) / (radius * 6.2831855f) * c.speed;
+        EXPECT_EQ(r->GetSpinScale(), std::isfinite(scale) ? scale : std::numeric_limits<float>::max()) << c.radius;
+        EXPECT_TRUE(std::isfinite(r->GetSpinScale()));
+        // The centre at the section's start, a radius below the track (above
+        // for a reversed one), its axis the track's forward.
+        EXPECT_NEAR(r->m_vSectionOffset.y, c.reverse ? radius : -radius, 1e-5f);
+        EXPECT_NEAR(r->m_vSectionOffset.z, 10.0f, 1e-4f);
+        EXPECT_TRUE(r->m_vSectionForward == Z::Vector3(0.0f, 0.0f, 1.0f));
+    }
+    EXPECT_FLOAT_EQ(720.0f / 6.2831855f, 114.59156f);
+
+    // Overlapping sections: the first holds, following the track, until a
+    // reset lets the second in.
+    r->ResetSectionState();
+    r->m_hTrackSections->Clear();
+    r->m_hTrackSections->Add(Section(10.0f, 30.0f, 1.0f, false));
+    r->m_hTrackSections->Add(Section(20.0f, 40.0f, 3.0f, false));
+    r->UpdateSection(25.0f);
+    EXPECT_EQ(r->m_iActiveSection, 0);
+    r->UpdateSection(35.0f);
+    EXPECT_EQ(r->m_iActiveSection, 0);
+    EXPECT_NEAR(r->m_vSectionOffset.z, 35.0f, 1e-4f) << "the active one follows the position";
+    r->ResetSectionState();
+    EXPECT_FALSE(r->IsInTimedSection());
+    EXPECT_TRUE(r->m_vSectionOffset == Z::Vector3(0.0f, 0.0f, 0.0f));
+    r->UpdateSection(35.0f);
+    EXPECT_EQ(r->m_iActiveSection, 1);
+    EXPECT_EQ(r->GetSectionRadius(), 3.0f + Z::Mathf::Epsilon);
+    r->ResetSectionState();
+    r->UpdateSection(45.0f);
+    EXPECT_FALSE(r->IsInTimedSection()) << "past every section";
+}
+
+TEST_F(LevelRun, ASectionRotationUsesTheExtraAngleOnlyWhenAsked)
+{
+    Ref<LevelRunner> r = Runner();
+    r->m_hTrack = StraightTrack();
+    r->m_hTrackSections->Add(Section(10.0f, 30.0f, 1.0f, false));
+    Ref<Z::GameObject> go = rt::New<Z::GameObject>(rt::NewString("Turned"));
+    // No section: nothing turns.
+    go->get_transform()->set_position(Z::Vector3(0.0f, 0.0f, 10.0f));
+    r->ApplySectionRotation(go->get_transform(), false, false, 0.0f);
+    EXPECT_TRUE(go->get_transform()->get_position() == Z::Vector3(0.0f, 0.0f, 10.0f));
+    r->UpdateSection(10.0f);
+    r->m_fSectionAngle = 180.0f;
+    const struct
+    {
+        bool useExtra, addExtra;
+        float angle;
+    } cases[] = {{false, true, 180.0f}, {false, false, 180.0f}, {true, false, 90.0f}, {true, true, 270.0f}};
+    for (const auto& c : cases)
+    {
+        go->get_transform()->set_position(Z::Vector3(0.0f, 0.0f, 10.0f));
+        go->get_transform()->set_rotation(Z::Quaternion::get_identity());
+        r->ApplySectionRotation(go->get_transform(), c.useExtra, c.addExtra, 90.0f);
+        const Z::Vector3 o = r->m_vSectionOffset;
+        const Z::Vector3 expected = o + Z::Quaternion::AngleAxis(c.angle, r->m_vSectionForward) * (Z::Vector3(0.0f, 0.0f, 10.0f) - o);
+        const Z::Vector3 got = go->get_transform()->get_position();
+        EXPECT_NEAR(got.x, expected.x, 1e-4f) << c.useExtra << c.addExtra;
+        EXPECT_NEAR(got.y, expected.y, 1e-4f) << c.useExtra << c.addExtra;
+    }
+}
+
+TEST_F(LevelRun, TriggerZonesWeighInOverAQuarterSecondAndNamedOnesAnnounceThemselves)
+{
+    Ref<LevelRunner> r = Runner();
+    auto zone = [&](const char* name, float factor) {
+        Ref<TriggerZoneRecord> z = rt::New<TriggerZoneRecord>();
+        z->m_fStart = 10.0f;
+        z->m_fEnd = 20.0f;
+        z->m_fLateralMin = -1.0f;
+        z->m_fLateralMax = 1.0f;
+        z->m_fFactor = factor;
+        z->m_sName = rt::NewString(name);
+        r->m_hTriggerZones->Add(z);
+        return z;
+    };
+    Ref<TriggerZoneRecord> named = zone("Gate", 0.5f), unnamed = zone("", 0.25f);
+    r->ResetTriggerZones();
+    const int32_t hash = Z::Animator::StringToHash(rt::NewString("Gate"));
+    EXPECT_EQ(named->m_iNameHash, hash);
+    EXPECT_EQ(unnamed->m_iNameHash, -1);
+    g_Calls.clear();
+    Ref<PlacedCharacter> c = rt::New<PlacedCharacter>();
+    for (float w : {0.4f, 0.8f, 1.0f})
+    {
+        const float factor = r->UpdateTriggerZones(c, 0, 0.1f, 15.0f, 0.0f);
+        EXPECT_FLOAT_EQ(named->m_fWeight, w);
+        EXPECT_FLOAT_EQ(factor, Z::Mathf::Lerp(1.0f, 0.5f, w) * Z::Mathf::Lerp(1.0f, 0.25f, w));
+    }
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"Zone " + std::to_string(hash) + " in Main"}));
+    // Outside on the lateral offset: one notice, weights falling back.
+    g_Calls.clear();
+    r->UpdateTriggerZones(c, 0, 0.1f, 15.0f, 1.5f);
+    r->UpdateTriggerZones(c, 0, 0.1f, 15.0f, 1.5f);
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"Zone " + std::to_string(hash) + " out Main"}));
+    EXPECT_FLOAT_EQ(named->m_fWeight, 0.2f);
+    EXPECT_FALSE(named->m_bInside || unnamed->m_bInside);
+    // The seek's reset zeroes them.
+    r->ResetTriggerZones();
+    EXPECT_EQ(named->m_fWeight, 0.0f);
+}
+TEST_F(LevelRun, WithoutARunnerTheGuardedFacadesAnswerTheirDefaultsAndThePlainOnesRaise)
+{
+    m_Session->m_hRunner = nullptr;
+    EXPECT_FALSE(m_Session->IsLevelPlaying());
+    EXPECT_FALSE(m_Session->IsInTimedSection());
+    EXPECT_TRUE(m_Session->GetAnchorTransform(false) == nullptr);
+    const std::vector<std::function<void()>> plain = {
+        [&] { m_Session->GetResumeTime(); }, [&] { m_Session->GetBpm(); }, [&] { m_Session->GetBeatOffsetFrames(); },
+        [&] { m_Session->GetBeatIndex(); }, [&] { m_Session->GetBeatPulseValue(); }, [&] { m_Session->GetBeatPulseAt(0.1f); },
+        [&] { m_Session->GetBeatPulse(2.0f); }, [&] { m_Session->GetBeatPulseSpanAt(2.0f, 0.1f); }, [&] { m_Session->BeatsToSeconds(2.0f); },
+        [&] { m_Session->BeatsPerSecondFraction(2.0f); }, [&] { m_Session->GetTrack(); }, [&] { m_Session->GetFxSettings(); }};
+    for (size_t i = 0; i < plain.size(); ++i)
+        EXPECT_EQ(gametest::Thrown(plain[i]), "NullReferenceException") << i;
+
+    // With one they forward: a seek has it playing in its section.
+    Ref<LevelRunner> r = Runner();
+    r->m_fBeatLength = 0.4f;
+    r->m_iBeatOffsetFrames = 12;
+    r->m_hTrack = StraightTrack();
+    r->m_hTrackSections->Add(Section(0.0f, 100.0f, 1.0f, false));
+    m_Session->m_hRunner = r;
+    m_Session->SetPlayerRaw(rt::New<PlacedCharacter>());
+    EXPECT_FALSE(m_Session->IsLevelPlaying());
+    Ref<CheckpointRecord> record = rt::New<CheckpointRecord>();
+    r->BuildCheckpoint(record, 60, 600, false, false);
+    r->SeekTo(record);
+    EXPECT_TRUE(m_Session->IsLevelPlaying());
+    EXPECT_EQ(m_Session->GetResumeTime(), 600.0f * 0.016666668f);
+    EXPECT_EQ(m_Session->GetBeatOffsetFrames(), 12);
+    EXPECT_EQ(m_Session->BeatsToSeconds(2.0f), 0.8f);
+    EXPECT_EQ(m_Session->BeatsPerSecondFraction(4.0f), 0.4f * (1.0f / 4.0f));
+    EXPECT_EQ(m_Session->GetTrack().Get(), r->m_hTrack.Get());
+    r->m_hAnchorB = rt::New<Z::GameObject>(rt::NewString("AnchorB"));
+    EXPECT_EQ(m_Session->GetAnchorTransform(true).Get(), r->m_hAnchorB->get_transform().Get());
+    EXPECT_TRUE(m_Session->IsInTimedSection()) << "the seek placed the player in the section";
+}
+
+}  // namespace runnerruntest
+
+ZERUZ_REGISTER(runnerruntest::HookActor)
+ZERUZ_REGISTER(runnerruntest::PlacedCharacter)
+ZERUZ_REGISTER(runnerruntest::RunTestSession)
