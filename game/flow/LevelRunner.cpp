@@ -12,6 +12,7 @@
 #include "game/levelobjects/FrameWindow.h"
 #include "game/levelobjects/LevelElement.h"
 #include "game/levelobjects/LevelEvent.h"
+#include "game/levelobjects/LevelProp.h"
 #include "game/levelobjects/LevelTrack.h"
 #include "game/levelobjects/SpawnedEffect.h"
 #include "game/probes/TriggerZone.h"
@@ -123,6 +124,8 @@ void LevelRunner::Ctor()
     m_hCameraSamples = rt::NewArray<Ref<CameraTargetSample>>(kPlayerSlots);
     m_hLevelClips = rt::New<List<Ref<Z::AudioClip>>>();
     m_cAmbient = Z::Color(0.5f, 0.5f, 0.5f, 1.0f);
+    m_hPickupInstances = rt::New<List<Ref<KQPickupInstance>>>();
+    m_hProps = rt::New<List<Ref<LevelProp>>>();
 }
 
 void LevelRunner::RegisterAudioClips()
@@ -237,6 +240,7 @@ void LevelRunner::Update()
     for (int32_t i = 0; i < PlayerProximity::s_iTriggerCount; ++i)
         zones->data()[i]->Tick(dt, t);
     TriggerZone::FirePending(zones, PlayerProximity::s_iTriggerCount);
+    UpdateProps(dt, t);
     pass(&LevelObject::TickAfterPlayers);
     for (int32_t i = 0; i < m_hCues->get_Length(); ++i)
         m_hCues->data()[i]->Update(dt, t);
@@ -666,6 +670,7 @@ void LevelRunner::Setup()
     BindGlobalTextures();
     ObjectPools::CreatePool<SpawnedEffect>(kSpawnedEffectRecords, nullptr, &ReleaseSpawnedEffect);
     RegisterAudioClips();
+    CreatePropsFromInstances();
     Services::GetSession(false)->RegisterLevelRunner(this);
 }
 
@@ -794,6 +799,8 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_hColorFades", &LevelRunner::m_hColorFades, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hLevelClips", &LevelRunner::m_hLevelClips, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hCameraSamples", &LevelRunner::m_hCameraSamples, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hPickupInstances", &LevelRunner::m_hPickupInstances)
+        .Field("m_hProps", &LevelRunner::m_hProps, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Method<&LevelRunner::Setup>("Start")
         .Method<&LevelRunner::Update>("Update")
         .Method<&LevelRunner::LateUpdate>("LateUpdate")

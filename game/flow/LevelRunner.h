@@ -50,6 +50,8 @@ struct RendererPropertyBlock;
 struct CurveRGBA;
 struct TextLabelSet;
 struct TimedHudSet;
+struct KQPickupInstance;
+struct LevelProp;
 
 // An object made or switched on only to be drawn once while the level
 // starts; the late step's countdown removes it.
@@ -260,6 +262,10 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     Ref<List<Ref<ZeruzEngine::AudioClip>>> m_hLevelClips;
     // One camera sample per player slot, made anew at set-up.
     Ref<rt::Array<Ref<CameraTargetSample>>> m_hCameraSamples;
+    // The level's ready-made props (authored) and the props the runner
+    // steps each frame.
+    Ref<List<Ref<KQPickupInstance>>> m_hPickupInstances;
+    Ref<List<Ref<LevelProp>>> m_hProps;
 
     void Ctor();
     // The engine's start message.
@@ -372,6 +378,12 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // The set-up's track step: the main and alternate tracks and the track
     // library; false when the main track cannot be ridden.
     bool SetupTracks();
+    // The props built from the level's ready-made records (kind 2 has none
+    // to build), each collected once with its report held back, then begun.
+    void CreatePropsFromInstances();
+    // The coins' shared idle pose, then every prop; a prop that asks to be
+    // dropped leaves the list and is released.
+    void UpdateProps(float dt, float t);
 
     ZERUZ_CLASS(LevelRunner, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "LevelRunner");
 
