@@ -8,6 +8,7 @@
 #include "game/actors/Level2DController.h"
 #include "game/actors/LevelActor.h"
 #include "game/character/Character.h"
+#include "game/character/Player.h"
 #include "game/flow/GameSessionState.h"
 #include "game/levelobjects/FrameWindow.h"
 #include "game/levelobjects/LevelElement.h"
@@ -233,6 +234,9 @@ void LevelRunner::Update()
         m_hTextLabels->UpdateAll(dt, t);
     pass(&LevelObject::Tick);
     StepCharacters(own, dt, t);
+    // The player's frame movement, which the zones' probe rays follow.
+    if (Ref<Player> player = rt::Cast<Player>(own->GetPlayer()); player != nullptr)
+        player->RecordMotion(dt);
     // The zones near the moved player, then the pending zone of greatest
     // priority; the scan holds its references only for this frame.
     PlayerProximity::Update(t);

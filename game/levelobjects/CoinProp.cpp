@@ -387,7 +387,7 @@ Ref<Z::Transform> PooledCoinProp::GetObjectTransform()
 
 void Game::CoinAnim::rt_Describe(rt::ClassBuilder<CoinAnim>& b)
 {
-    b.Field("m_fDuration", &CoinAnim::m_fDuration).Field("Scale", &CoinAnim::Scale).Field("Spin", &CoinAnim::Spin).Field("Height", &CoinAnim::Height);
+    b.Flags(rt::kClassSerializable).Field("m_fDuration", &CoinAnim::m_fDuration).Field("Scale", &CoinAnim::Scale).Field("Spin", &CoinAnim::Spin).Field("Height", &CoinAnim::Height);
 }
 
 void Game::CoinTunables::rt_Describe(rt::ClassBuilder<CoinTunables>& b)

@@ -455,7 +455,9 @@ void Game::LevelPropConfig::rt_Describe(rt::ClassBuilder<LevelPropConfig>& b)
 
 void Game::KQPickupInstance::rt_Describe(rt::ClassBuilder<KQPickupInstance>& b)
 {
-    b.Field("m_iKind", &KQPickupInstance::m_iKind)
+    b.Ctor<static_cast<void (KQPickupInstance::*)()>(&KQPickupInstance::Ctor)>()
+        .Flags(rt::kClassSerializable)
+        .Field("m_iKind", &KQPickupInstance::m_iKind)
         .Field("m_hParent", &KQPickupInstance::m_hParent)
         .Field("m_hInstance", &KQPickupInstance::m_hInstance)
         .Field("m_hTrigger", &KQPickupInstance::m_hTrigger);
