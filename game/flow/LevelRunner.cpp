@@ -126,7 +126,6 @@ void LevelRunner::Ctor()
     m_hLevelClips = rt::New<List<Ref<Z::AudioClip>>>();
     m_cAmbient = Z::Color(0.5f, 0.5f, 0.5f, 1.0f);
     m_hPickupInstances = rt::New<List<Ref<KQPickupInstance>>>();
-    m_hProps = rt::New<List<Ref<LevelProp>>>();
 }
 
 void LevelRunner::RegisterAudioClips()
@@ -674,7 +673,6 @@ void LevelRunner::Setup()
     BindGlobalTextures();
     ObjectPools::CreatePool<SpawnedEffect>(kSpawnedEffectRecords, nullptr, &ReleaseSpawnedEffect);
     RegisterAudioClips();
-    CreatePropsFromInstances();
     Services::GetSession(false)->RegisterLevelRunner(this);
 }
 

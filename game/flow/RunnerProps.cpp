@@ -8,6 +8,7 @@ namespace Game
 {
 void LevelRunner::CreatePropsFromInstances()
 {
+    m_hProps = rt::New<List<Ref<LevelProp>>>();
     for (int32_t i = 0; i < m_hPickupInstances->get_Count(); ++i)
     {
         KQPickupInstance* record = m_hPickupInstances->get_Item(i).Get();
@@ -39,6 +40,8 @@ void LevelRunner::CreatePropsFromInstances()
 
 void LevelRunner::UpdateProps(float dt, float t)
 {
+    if (m_hProps == nullptr)
+        CreatePropsFromInstances();
     CoinSharedState::Update(this);
     for (int32_t i = 0; i < m_hProps->get_Count();)
     {
