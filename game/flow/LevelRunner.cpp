@@ -673,6 +673,7 @@ void LevelRunner::Setup()
     BindGlobalTextures();
     ObjectPools::CreatePool<SpawnedEffect>(kSpawnedEffectRecords, nullptr, &ReleaseSpawnedEffect);
     RegisterAudioClips();
+    CreatePropsFromInstances();
     Services::GetSession(false)->RegisterLevelRunner(this);
 }
 

@@ -263,7 +263,7 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // One camera sample per player slot, made anew at set-up.
     Ref<rt::Array<Ref<CameraTargetSample>>> m_hCameraSamples;
     // The level's ready-made props (authored) and the props the runner
-    // steps each frame, made on the first running frame.
+    // steps each frame.
     Ref<List<Ref<KQPickupInstance>>> m_hPickupInstances;
     Ref<List<Ref<LevelProp>>> m_hProps;
 
@@ -380,8 +380,6 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     bool SetupTracks();
     // The props built from the level's ready-made records (kind 2 has none
     // to build), each collected once with its report held back, then begun.
-    // Built once play runs: a prefab's material loaded inside the engine's
-    // start message is drawn with the error shader.
     void CreatePropsFromInstances();
     // The coins' shared idle pose, then every prop; a prop that asks to be
     // dropped leaves the list and is released.

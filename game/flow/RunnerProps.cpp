@@ -41,7 +41,7 @@ void LevelRunner::CreatePropsFromInstances()
 void LevelRunner::UpdateProps(float dt, float t)
 {
     if (m_hProps == nullptr)
-        CreatePropsFromInstances();
+        return;
     CoinSharedState::Update(this);
     for (int32_t i = 0; i < m_hProps->get_Count();)
     {

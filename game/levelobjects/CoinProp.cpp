@@ -9,7 +9,6 @@
 #include "game/probes/TriggerZone.h"
 #include "game/scene/SceneNode.h"
 #include "game/scene/SceneUtil.h"
-#include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
@@ -24,8 +23,7 @@ namespace
 {
 Ref<SceneUtil> Util()
 {
-    Ref<SceneUtil> util = Services::GetObjectFactory()->GetSceneUtil();
-    return util != nullptr ? util : rt::New<SceneUtil>();
+    return LevelProp::SceneUtils();
 }
 
 float Eval(const Ref<Z::AnimationCurve>& curve, float t, float otherwise)

@@ -8,7 +8,6 @@
 #include "game/probes/TriggerZone.h"
 #include "game/scene/SceneNode.h"
 #include "game/scene/SceneUtil.h"
-#include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
@@ -22,12 +21,20 @@ namespace Game
 {
 namespace Z = ZeruzEngine;
 
+Ref<SceneUtil> LevelProp::SceneUtils()
+{
+    // The scene utilities hold no state of their own that props need; one
+    // set serves every prop.
+    if (s_hSceneUtil == nullptr)
+        s_hSceneUtil = rt::New<SceneUtil>();
+    return s_hSceneUtil;
+}
+
 namespace
 {
 Ref<SceneUtil> Util()
 {
-    Ref<SceneUtil> util = Services::GetObjectFactory()->GetSceneUtil();
-    return util != nullptr ? util : rt::New<SceneUtil>();
+    return LevelProp::SceneUtils();
 }
 
 Ref<Character> SessionPlayer()
@@ -514,6 +521,7 @@ void Game::LevelProp::rt_Describe(rt::ClassBuilder<LevelProp>& b)
         .Field("m_bVisible", &LevelProp::m_bVisible, kState)
         .Field("m_iSoundId", &LevelProp::m_iSoundId, kState)
         .Field("m_iSoundId2", &LevelProp::m_iSoundId2, kState)
+        .StaticField("s_hSceneUtil", &LevelProp::s_hSceneUtil, rt::kFieldPrivate)
         .Method<&LevelProp::OnTriggered>("OnTriggered")
         .Method<&LevelProp::Collect>("Collect")
         .Method<&LevelProp::Reset>("Reset");

@@ -26,6 +26,7 @@ struct LevelRunner;
 struct SceneNode;
 struct TriggerZone;
 struct Character;
+struct SceneUtil;
 
 // Authored on a prop's placeholder; read once when the prop is built and
 // then destroyed.
@@ -142,6 +143,8 @@ struct LevelProp : System::Object
     virtual void OnTriggered();
     virtual bool Update(float delta, float levelTime);
 
+    static inline Ref<SceneUtil> s_hSceneUtil;
+    static Ref<SceneUtil> SceneUtils();
     static Ref<ZeruzEngine::GameObject> LoadPickupPrefab(int32_t kind);
     static bool IsPickupKind(int32_t kind) { return kind == 1 || kind == 3 || kind == 5; }
     // Seconds of a frame count at 60 a second; the start is shown a little
