@@ -14,8 +14,10 @@
 #include "game/flow/LevelRunner.h"
 #include "game/levelobjects/CoinProp.h"
 #include "game/levelobjects/LevelProp.h"
+#include "game/levelobjects/ZoneProp.h"
 #include "game/probes/TriggerZone.h"
 #include "game/scene/SceneNode.h"
+#include "game/scene/SceneUtil.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
@@ -331,3 +333,151 @@ TEST_F(CoinWorld, ThePoolIsBuiltOnceAndACoinComesBackResetAfterItsLife)
     again->Release();
 }
 }  // namespace proptest
+
+namespace zoneproptest
+{
+using namespace Game;
+namespace Z = ZeruzEngine;
+
+// An entry whose curves the test reads back: height and depth rise
+// linearly from a to b, uniform scale from 1 to 2, yaw from 0 to 90.
+Ref<ZonePropAnim> Entry(float duration, float a, float b, Ref<List<Ref<Z::Mesh>>> frames = nullptr)
+{
+    Ref<ZonePropAnim> e = rt::New<ZonePropAnim>();
+    e->duration = duration;
+    e->Scale = Z::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 2.0f);
+    e->EulerY = Z::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 90.0f);
+    e->Height = Z::AnimationCurve::Linear(0.0f, a, 1.0f, b);
+    e->Depth = Z::AnimationCurve::Linear(0.0f, a, 1.0f, b);
+    e->frames = frames;
+    e->frameCount = frames != nullptr ? frames->get_Count() : 0;
+    return e;
+}
+
+class ZonePropWorld : public testing::Test
+{
+protected:
+    static constexpr float kStart = 2.0f;
+    static constexpr float kAppear = 0.5f;
+    static constexpr float kIdle = 0.5f;
+    static constexpr float kHit = 0.4f;
+    void SetUp() override
+    {
+        m_hRunnerObject = rt::New<Z::GameObject>(rt::NewString("Runner"));
+        Ref<Z::GameObject> rootObject = rt::New<Z::GameObject>(rt::NewString("ZoneProp"));
+        m_Objects.push_back(rootObject);
+        m_hFrames = rt::New<List<Ref<Z::Mesh>>>();
+        for (int32_t i = 0; i < 3; ++i)
+            m_hFrames->Add(rt::New<Z::Mesh>());
+        prop = rt::New<ZoneProp>();
+        prop->runner = m_hRunnerObject->AddComponent<LevelRunner>();
+        prop->startTime = kStart;
+        prop->root = LevelProp::SceneUtils()->WrapGameObject(rootObject);
+        for (int32_t k = 0; k < ZoneProp::kParts; ++k)
+        {
+            Ref<Z::GameObject> part = rt::New<Z::GameObject>(rt::NewString(k == 0 ? "PartA" : "PartB"));
+            part->AddComponent<Z::MeshFilter>();
+            part->get_transform()->SetParent(rootObject->get_transform(), false);
+            part->get_transform()->set_localPosition(Z::Vector3(0.0f, 1.0f + static_cast<float>(k), 0.0f));
+            prop->parts->data()[k] = LevelProp::SceneUtils()->WrapGameObject(part);
+            Ref<List<Ref<ZonePropAnim>>> list = rt::New<List<Ref<ZonePropAnim>>>();
+            list->Add(Entry(kAppear, 0.0f, 1.0f, m_hFrames));
+            list->Add(Entry(1.0f, 0.0f, 0.0f));
+            list->Add(Entry(kIdle, 2.0f, 3.0f));
+            list->Add(Entry(kHit, 4.0f, 5.0f, m_hFrames));
+            prop->anims->data()[k] = list;
+        }
+        Ref<Z::GameObject> zoneObject = rt::New<Z::GameObject>(rt::NewString("Zone"));
+        zoneObject->get_transform()->SetParent(rootObject->get_transform(), false);
+        zoneObject->AddComponent<Z::BoxCollider>();
+        prop->zone = zoneObject->AddComponent<TriggerZone>();
+        prop->zone->Arm();
+        prop->Reset();
+    }
+    void TearDown() override
+    {
+        for (Ref<Z::GameObject> go : m_Objects)
+            Z::Object::DestroyImmediate(go.Get(), false);
+        m_Objects.clear();
+        Z::Object::DestroyImmediate(m_hRunnerObject.Get(), false);
+        prop = nullptr;
+        m_hFrames = nullptr;
+        physicstest::ResetWorld();
+        gametest::CollectManagedHeap();
+    }
+    float PartY(int32_t k) { return prop->parts->data()[k]->m_hTransform->get_localPosition().y; }
+    Ref<Z::Mesh> PartMesh(int32_t k) { return prop->parts->data()[k]->m_hGameObject->GetComponent<Z::MeshFilter>()->get_sharedMesh(); }
+    Ref<ZoneProp> prop;
+    Ref<Z::GameObject> m_hRunnerObject;
+    Ref<List<Ref<Z::Mesh>>> m_hFrames;
+    std::vector<Ref<Z::GameObject>> m_Objects;
+};
+
+TEST_F(ZonePropWorld, APropShowsAtItsStartAppearsUntilTheEndOfTheEntryThenIdlesOnTheBeat)
+{
+    // Before the start: inactive and untouched.
+    prop->Update(0.016f, kStart - 0.01f);
+    EXPECT_FALSE(prop->visible);
+    EXPECT_FALSE(prop->root->m_hGameObject->get_activeSelf());
+    EXPECT_FLOAT_EQ(PartY(1), 2.0f);
+    // Exactly at the end of the appear entry it still shows it, at t = 1:
+    // height 1 over the stored y, the last frame.
+    prop->Update(0.016f, kStart + kAppear);
+    EXPECT_TRUE(prop->visible);
+    EXPECT_TRUE(prop->root->m_hGameObject->get_activeSelf());
+    for (int32_t k = 0; k < ZoneProp::kParts; ++k)
+    {
+        EXPECT_FLOAT_EQ(PartY(k), 1.0f + static_cast<float>(k) + 1.0f) << k;
+        EXPECT_EQ(PartMesh(k).Get(), m_hFrames->get_Item(2).Get());
+    }
+    // A moment later the idle entry at 1 minus the beat's pulse over two beats.
+    const float later = kStart + kAppear + 0.05f;
+    prop->runner->m_fLevelTime = later;
+    prop->Update(0.016f, later);
+    const float t = 1.0f - prop->runner->GetBeatPulse(1.0f / kIdle);
+    EXPECT_NEAR(PartY(0), 1.0f + 2.0f + t, 1e-5f);
+    EXPECT_NEAR(prop->parts->data()[0]->m_hTransform->get_localPosition().z, 2.0f + t, 1e-5f);
+    EXPECT_NEAR(prop->parts->data()[0]->m_hTransform->get_localScale().x, 1.0f + t, 1e-5f);
+}
+
+TEST_F(ZonePropWorld, AFiredZonePlaysTheHitOnTheFrameDeltaAndASeekHidesTheProp)
+{
+    prop->Update(0.016f, kStart + 1.0f);
+    prop->zone->MarkFired();
+    // The level time jumps about; only the deltas count.
+    prop->Update(kHit * 0.25f, 100.0f);
+    prop->Update(kHit * 0.25f, 0.0f);
+    EXPECT_FLOAT_EQ(prop->hitTime, kHit * 0.5f);
+    EXPECT_NEAR(PartY(0), 1.0f + 4.0f + 0.5f, 1e-5f);
+    EXPECT_EQ(PartMesh(0).Get(), m_hFrames->get_Item(1).Get());
+    // Past its end the time is not clamped (the curve's own ends decide)
+    // and the frame holds at the last.
+    prop->Update(kHit, 0.0f);
+    EXPECT_FLOAT_EQ(prop->hitTime / kHit, 1.5f);
+    EXPECT_NEAR(PartY(0), 1.0f + prop->Entry(0, ZoneProp::kHit)->Height->Evaluate(1.5f), 1e-5f);
+    EXPECT_EQ(PartMesh(0).Get(), m_hFrames->get_Item(2).Get());
+    prop->Reset();
+    EXPECT_FALSE(prop->visible);
+    EXPECT_FALSE(prop->hit);
+    EXPECT_EQ(prop->hitTime, 0.0f);
+    EXPECT_FALSE(prop->root->m_hGameObject->get_activeSelf());
+    EXPECT_TRUE(PartMesh(0) == nullptr);
+    EXPECT_TRUE(prop->parts->data()[0]->m_hMesh == nullptr);
+}
+
+TEST_F(ZonePropWorld, TheFrameIsClampedToTheEntrysFrames)
+{
+    ZonePropAnim* e = prop->Entry(0, ZoneProp::kAppear);
+    struct Case
+    {
+        float t;
+        int32_t frame;
+    } cases[] = {{-0.5f, 0}, {0.0f, 0}, {0.34f, 1}, {0.99f, 2}, {1.0f, 2}, {3.0f, 2}};
+    for (const Case& c : cases)
+    {
+        prop->ShowFrame(0, e, c.t);
+        EXPECT_EQ(PartMesh(0).Get(), m_hFrames->get_Item(c.frame).Get()) << c.t;
+        EXPECT_EQ(prop->parts->data()[0]->m_hMesh.Get(), m_hFrames->get_Item(c.frame).Get());
+    }
+}
+}  // namespace zoneproptest
