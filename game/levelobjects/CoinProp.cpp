@@ -19,19 +19,6 @@ namespace Game
 {
 namespace Z = ZeruzEngine;
 
-namespace
-{
-Ref<SceneUtil> Util()
-{
-    return LevelProp::SceneUtils();
-}
-
-float Eval(const Ref<Z::AnimationCurve>& curve, float t, float otherwise)
-{
-    return curve != nullptr ? curve->Evaluate(t) : otherwise;
-}
-}  // namespace
-
 Ref<CoinTunables> CoinTunables::Find()
 {
     return rt::Cast<CoinTunables>(SceneUtil::GetPrefabComponent(rt::NewString(kPrefab), rt::NewString(kComponent)));
@@ -61,9 +48,9 @@ void CoinSharedState::Update(Ref<LevelRunner> runner)
         return;
     CoinAnim* idle = tunables->Anim(CoinTunables::kIdle);
     const float u = runner->GetBeatPulse(1.0f / idle->m_fDuration);
-    s_fIdleHeight = Eval(idle->Height, u, 0.0f);
-    s_fIdleScale = Eval(idle->Scale, u, 1.0f);
-    s_fIdleSpin = Eval(idle->Spin, u, 0.0f);
+    s_fIdleHeight = LevelProp::Evaluate(idle->Height, u, 0.0f);
+    s_fIdleScale = LevelProp::Evaluate(idle->Scale, u, 1.0f);
+    s_fIdleSpin = LevelProp::Evaluate(idle->Spin, u, 0.0f);
     s_qIdleRotation = Z::Quaternion::Euler(0.0f, s_fIdleSpin, 0.0f);
 }
 
@@ -85,7 +72,7 @@ void CoinProp::Setup(Ref<Z::GameObject> placeholder, Ref<Z::GameObject> instance
     m_bInstanceSupplied = instance != nullptr;
     m_iKind = 4;
     m_hRunner = runner;
-    Ref<SceneUtil> util = Util();
+    Ref<SceneUtil> util = SceneUtils();
     m_hPlaceholder = util->WrapGameObject(placeholder);
     m_hParentTransform = placeholder->get_transform()->get_parent();
     Ref<Z::GameObject> go = m_bInstanceSupplied ? instance : LoadPickupPrefab(4);
@@ -241,7 +228,7 @@ bool CoinProp::Update(float delta, float levelTime)
         m_fCollectTime += delta;
         const float t = m_hBurst != nullptr ? Z::Mathf::Clamp01((m_fCollectTime + 0.04f) / (c->m_fDuration + 0.04f))
                                             : (m_fCollectTime + m_fAttractDuration) / (c->m_fDuration + m_fAttractDuration);
-        PoseInstance(Eval(c->Height, t, 0.0f), Eval(c->Scale, t, 1.0f), yaw(Eval(c->Spin, t, 0.0f)));
+        PoseInstance(LevelProp::Evaluate(c->Height, t, 0.0f), LevelProp::Evaluate(c->Scale, t, 1.0f), yaw(LevelProp::Evaluate(c->Spin, t, 0.0f)));
         if (m_bConverted || m_fCollectTime > c->m_fDuration)
             Retire();
     }
@@ -276,17 +263,17 @@ bool CoinProp::Update(float delta, float levelTime)
                 m_fMoveTime += delta;
                 start = start + m_vMoveVelocity * m_fMoveTime;
             }
-            u = Eval(b->Attract, r, r);
-            from = start + placeholder->get_up() * Eval(b->OffsetY, r, 0.0f) + (yaw(m_fBurstAngle) * placeholder->get_forward()) * Eval(b->RadialOffset, r, 0.0f);
-            f = Eval(b->ScaleUniform, r, 1.0f);
-            g = Eval(b->RotateY, r, 0.0f);
+            u = LevelProp::Evaluate(b->Attract, r, r);
+            from = start + placeholder->get_up() * LevelProp::Evaluate(b->OffsetY, r, 0.0f) + (yaw(m_fBurstAngle) * placeholder->get_forward()) * LevelProp::Evaluate(b->RadialOffset, r, 0.0f);
+            f = LevelProp::Evaluate(b->ScaleUniform, r, 1.0f);
+            g = LevelProp::Evaluate(b->RotateY, r, 0.0f);
         }
         if (!waiting)
         {
             PlaceAt(Z::Vector3::Lerp(from, CoinSharedState::s_vTarget, u));
             placeholder->set_localScale(Z::Vector3::Lerp(m_hPlaceholder->m_hTransformState->m_scale, Z::Vector3(1.0f, 1.0f, 1.0f), u));
         }
-        PoseInstance(o * (1.0f - u) + Eval(c->Height, v, 0.0f), f * Eval(c->Scale, v, 1.0f), yaw(g + Eval(c->Spin, v, 0.0f)));
+        PoseInstance(o * (1.0f - u) + LevelProp::Evaluate(c->Height, v, 0.0f), f * LevelProp::Evaluate(c->Scale, v, 1.0f), yaw(g + LevelProp::Evaluate(c->Spin, v, 0.0f)));
         if (m_fAttractTime > m_fAttractDuration)
             Collect();
     }
@@ -302,7 +289,7 @@ bool CoinProp::Update(float delta, float levelTime)
         if (levelTime >= m_fStartTime && levelTime - m_fStartTime < appear->m_fDuration)
         {
             const float p = (levelTime - m_fStartTime) / appear->m_fDuration;
-            PoseInstance(o + Eval(appear->Height, p, 0.0f), Eval(appear->Scale, p, 1.0f), yaw(Eval(appear->Spin, p, 0.0f)));
+            PoseInstance(o + LevelProp::Evaluate(appear->Height, p, 0.0f), LevelProp::Evaluate(appear->Scale, p, 1.0f), yaw(LevelProp::Evaluate(appear->Spin, p, 0.0f)));
         }
         else if (m_hRenderer == nullptr || m_hRenderer->get_isVisible())
             PoseInstance(o + CoinSharedState::s_fIdleHeight, CoinSharedState::s_fIdleScale, CoinSharedState::s_qIdleRotation);
@@ -312,7 +299,7 @@ bool CoinProp::Update(float delta, float levelTime)
         CoinAnim* e = tunables->Anim(CoinTunables::kExpire);
         m_fTimeSinceEnd += unscaled;
         const float p = m_fTimeSinceEnd / e->m_fDuration;
-        PoseInstance(o + Eval(e->Height, p, 0.0f), Eval(e->Scale, p, 1.0f), yaw(Eval(e->Spin, p, 0.0f)));
+        PoseInstance(o + LevelProp::Evaluate(e->Height, p, 0.0f), LevelProp::Evaluate(e->Scale, p, 1.0f), yaw(LevelProp::Evaluate(e->Spin, p, 0.0f)));
         if (m_fTimeSinceEnd > e->m_fDuration)
             Retire();
     }

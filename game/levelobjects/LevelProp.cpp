@@ -21,6 +21,11 @@ namespace Game
 {
 namespace Z = ZeruzEngine;
 
+float LevelProp::Evaluate(const Ref<Z::AnimationCurve>& curve, float t, float otherwise)
+{
+    return curve != nullptr ? curve->Evaluate(t) : otherwise;
+}
+
 Ref<SceneUtil> LevelProp::SceneUtils()
 {
     // The scene utilities hold no state of their own that props need; one
@@ -32,12 +37,7 @@ Ref<SceneUtil> LevelProp::SceneUtils()
 
 namespace
 {
-Ref<SceneUtil> Util()
-{
-    return LevelProp::SceneUtils();
-}
-
-Ref<Character> SessionPlayer()
+Ref<Character> PropSessionPlayer()
 {
     Ref<GameSessionState> session = Services::GetSession(false);
     return session != nullptr ? session->GetPlayer() : Ref<Character>();
@@ -84,7 +84,7 @@ void LevelProp::Ctor(int32_t kind, bool, Ref<Z::GameObject> placeholder, Ref<Z::
     Ctor();
     m_iKind = kind;
     m_hRunner = runner;
-    Ref<SceneUtil> util = Util();
+    Ref<SceneUtil> util = SceneUtils();
     m_hPlaceholder = util->WrapGameObject(placeholder);
     m_hParentTransform = placeholder->get_transform()->get_parent();
     m_bInstanceSupplied = instance != nullptr;
@@ -183,7 +183,7 @@ void LevelProp::TakeTrigger(Ref<Z::GameObject> trigger)
     }
     m_hTriggerCollider = trigger->GetComponent<Z::BoxCollider>();
     m_hTriggerZone = trigger->GetComponent<TriggerZone>();
-    m_hTriggerNode = Util()->WrapGameObject(trigger);
+    m_hTriggerNode = SceneUtils()->WrapGameObject(trigger);
     m_hTriggerZone->add_Triggered(TriggerZone::Handler::Bind<&LevelProp::OnTriggered>(this));
     // Level props answer to the players that accept prop zones.
     m_hTriggerZone->SetKind(1);
@@ -335,7 +335,7 @@ void LevelProp::OnTriggered()
     m_bAttracting = true;
     m_fAttractTime = 0.0f;
     const float base = m_bAttractOverride ? m_fAttractBase : kDefaultAttract;
-    Ref<Character> player = SessionPlayer();
+    Ref<Character> player = PropSessionPlayer();
     const float d = Z::Vector3::Distance(GetPosition(), TargetOf(player.Get()));
     const float speed = player != nullptr ? player->GetTrackSpeed() : 0.0f;
     m_fAttractDuration = Z::Mathf::Lerp(0.04f, base, Z::Mathf::Clamp01((d - base * speed * 0.5f) * 0.125f));
@@ -387,7 +387,7 @@ bool LevelProp::Update(float delta, float levelTime)
             m_hAnimator->set_enabled(true);
     }
     const float unscaled = GameSessionState::GetUnscaledDeltaTime();
-    Ref<Character> player = SessionPlayer();
+    Ref<Character> player = PropSessionPlayer();
     const bool instant = player != nullptr && player->IsRideMode2() && (m_iKind == 1 || m_iKind == 3);
     if (IsPickupKind())
     {

@@ -14,6 +14,7 @@
 
 namespace ZeruzEngine
 {
+struct AnimationCurve;
 struct BoxCollider;
 struct Renderer;
 struct Animator;
@@ -145,6 +146,8 @@ struct LevelProp : System::Object
 
     static inline Ref<SceneUtil> s_hSceneUtil;
     static Ref<SceneUtil> SceneUtils();
+    // A curve's value at t, or the given value without a curve.
+    static float Evaluate(const Ref<ZeruzEngine::AnimationCurve>& curve, float t, float otherwise);
     static Ref<ZeruzEngine::GameObject> LoadPickupPrefab(int32_t kind);
     static bool IsPickupKind(int32_t kind) { return kind == 1 || kind == 3 || kind == 5; }
     // Seconds of a frame count at 60 a second; the start is shown a little

@@ -14,14 +14,6 @@ namespace Game
 {
 namespace Z = ZeruzEngine;
 
-namespace
-{
-float Eval(const Ref<Z::AnimationCurve>& curve, float t, float otherwise)
-{
-    return curve != nullptr ? curve->Evaluate(t) : otherwise;
-}
-}  // namespace
-
 void ZoneProp::Ctor()
 {
     modelStateHash = -1;
@@ -66,16 +58,16 @@ void ZoneProp::ShowEntry(int32_t part, ZonePropAnim* entry, float t)
     SceneNode* node = parts->data()[part].Get();
     TransformState* state = node->m_hTransformState.Get();
     Ref<Z::Transform> transform = node->m_hTransform;
-    state->m_position.y = node->m_localPosition.y + Eval(entry->Height, t, 0.0f);
-    state->m_position.z = Eval(entry->Depth, t, 0.0f);
+    state->m_position.y = node->m_localPosition.y + LevelProp::Evaluate(entry->Height, t, 0.0f);
+    state->m_position.z = LevelProp::Evaluate(entry->Depth, t, 0.0f);
     transform->set_localPosition(state->m_position);
-    const float uniform = Eval(entry->Scale, t, 1.0f);
+    const float uniform = LevelProp::Evaluate(entry->Scale, t, 1.0f);
     state->m_scale = node->m_localScale * uniform;
-    state->m_scale.x *= Eval(entry->ScaleX, t, 1.0f);
-    state->m_scale.y *= Eval(entry->ScaleY, t, 1.0f);
-    state->m_scale.z *= Eval(entry->ScaleZ, t, 1.0f);
+    state->m_scale.x *= LevelProp::Evaluate(entry->ScaleX, t, 1.0f);
+    state->m_scale.y *= LevelProp::Evaluate(entry->ScaleY, t, 1.0f);
+    state->m_scale.z *= LevelProp::Evaluate(entry->ScaleZ, t, 1.0f);
     transform->set_localScale(state->m_scale);
-    transform->set_localRotation(Z::Quaternion::Euler(Eval(entry->EulerX, t, 0.0f), Eval(entry->EulerY, t, 0.0f), Eval(entry->EulerZ, t, 0.0f)));
+    transform->set_localRotation(Z::Quaternion::Euler(LevelProp::Evaluate(entry->EulerX, t, 0.0f), LevelProp::Evaluate(entry->EulerY, t, 0.0f), LevelProp::Evaluate(entry->EulerZ, t, 0.0f)));
     ShowFrame(part, entry, t);
 }
 
