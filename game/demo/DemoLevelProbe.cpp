@@ -1,6 +1,7 @@
 #include "game/demo/DemoLevelProbe.h"
 
 #include <cmath>
+#include <string>
 
 #include "game/character/Character.h"
 #include "game/demo/DemoLog.h"
@@ -11,6 +12,7 @@
 #include "game/flow/LevelRunner.h"
 #include "game/levelobjects/LevelElement.h"
 #include "game/levelobjects/LevelEvent.h"
+#include "game/levelobjects/LevelProp.h"
 #include "game/levelobjects/LevelTrack.h"
 #include "game/scene/BeatLightSettings.h"
 #include "game/services/LevelCue.h"
@@ -141,6 +143,19 @@ void DemoLevelProbe::Update()
     if (BeatLightSettings* lights = r->m_hBeatLightSettings.Get())
         DemoLogF(kLevelProbeLogPrefix, "lights second %d music=%.9g a=%.9g b=%.9g c=%.9g ambient=%.9g", static_cast<int>(second), DemoLogNumber(music),
                  DemoLogNumber(lights->m_fOutputA), DemoLogNumber(lights->m_fOutputB), DemoLogNumber(lights->m_fOutputC), DemoLogNumber(r->m_cAmbient.a));
+    // The props: which are shown and which the rider has collected.
+    if (r->m_hProps != nullptr && r->m_hProps->get_Count() > 0)
+    {
+        std::string shown, collected;
+        for (int32_t i = 0; i < r->m_hProps->get_Count(); ++i)
+        {
+            LevelProp* prop = r->m_hProps->get_Item(i).Get();
+            shown += prop->IsVisible() ? '1' : '0';
+            collected += prop->IsCollected() ? '1' : '0';
+        }
+        DemoLogF(kLevelProbeLogPrefix, "props second %d count=%d shown=%s collected=%s", static_cast<int>(second), static_cast<int>(r->m_hProps->get_Count()),
+                 shown.c_str(), collected.c_str());
+    }
 }
 }  // namespace Game
 

@@ -9,11 +9,13 @@
 #include "game/actors/LevelActor.h"
 #include "game/character/Character.h"
 #include "game/flow/CheckpointRecord.h"
+#include "game/character/Player.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/RunRecords.h"
 #include "game/levelobjects/FrameWindow.h"
 #include "game/levelobjects/LevelElement.h"
 #include "game/levelobjects/LevelEvent.h"
+#include "game/levelobjects/LevelProp.h"
 #include "game/levelobjects/LevelTrack.h"
 #include "game/levelobjects/SpawnedEffect.h"
 #include "game/probes/TriggerZone.h"
@@ -136,6 +138,7 @@ void LevelRunner::Ctor()
     m_hTriggerZones = rt::New<List<Ref<TriggerZoneRecord>>>();
     m_iActiveSection = -1;
     m_vSectionForward = Z::Vector3(0.0f, 0.0f, 1.0f);
+    m_hPickupInstances = rt::New<List<Ref<KQPickupInstance>>>();
 }
 
 void LevelRunner::RegisterAudioClips()
@@ -243,6 +246,9 @@ void LevelRunner::Update()
         m_hTextLabels->UpdateAll(dt, t);
     pass(&LevelObject::Tick);
     StepCharacters(own, dt, t);
+    // The player's frame movement, which the zones' probe rays follow.
+    if (Ref<Player> player = rt::Cast<Player>(own->GetPlayer()); player != nullptr)
+        player->RecordMotion(dt);
     // The zones near the moved player, then the pending zone of greatest
     // priority; the scan holds its references only for this frame.
     PlayerProximity::Update(t);
@@ -250,6 +256,7 @@ void LevelRunner::Update()
     for (int32_t i = 0; i < PlayerProximity::s_iTriggerCount; ++i)
         zones->data()[i]->Tick(dt, t);
     TriggerZone::FirePending(zones, PlayerProximity::s_iTriggerCount);
+    UpdateProps(dt, t);
     pass(&LevelObject::TickAfterPlayers);
     for (int32_t i = 0; i < m_hCues->get_Length(); ++i)
         m_hCues->data()[i]->Update(dt, t);
@@ -682,6 +689,7 @@ void LevelRunner::Setup()
     BindGlobalTextures();
     ObjectPools::CreatePool<SpawnedEffect>(kSpawnedEffectRecords, nullptr, &ReleaseSpawnedEffect);
     RegisterAudioClips();
+    CreatePropsFromInstances();
     Services::GetSession(false)->RegisterLevelRunner(this);
 }
 
@@ -818,6 +826,8 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_hRuntimeObjects", &LevelRunner::m_hRuntimeObjects, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hPooledObjects", &LevelRunner::m_hPooledObjects, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hRuntimeNodes", &LevelRunner::m_hRuntimeNodes, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hPickupInstances", &LevelRunner::m_hPickupInstances)
+        .Field("m_hProps", &LevelRunner::m_hProps, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_iStopFrame", &LevelRunner::m_iStopFrame)
         .Field("m_iLevelId", &LevelRunner::m_iLevelId)
         .Field("m_hPlayers", &LevelRunner::m_hPlayers)

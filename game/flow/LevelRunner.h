@@ -63,6 +63,8 @@ struct SlotVisibility;
 struct SpeedOverride;
 struct TrackSection;
 struct TriggerZoneRecord;
+struct KQPickupInstance;
+struct LevelProp;
 
 // An object made or switched on only to be drawn once while the level
 // starts; the late step's countdown removes it.
@@ -290,6 +292,10 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     Ref<List<Ref<ZeruzEngine::GameObject>>> m_hRuntimeObjects;
     Ref<List<Ref<ZeruzEngine::GameObject>>> m_hPooledObjects;
     Ref<List<Ref<SceneNode>>> m_hRuntimeNodes;
+    // The level's ready-made props (authored) and the props the runner
+    // steps each frame.
+    Ref<List<Ref<KQPickupInstance>>> m_hPickupInstances;
+    Ref<List<Ref<LevelProp>>> m_hProps;
 
     void Ctor();
     // The engine's start message.
@@ -405,6 +411,12 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // The set-up's track step: the main and alternate tracks and the track
     // library; false when the main track cannot be ridden.
     bool SetupTracks();
+    // The props built from the level's ready-made records (kind 2 has none
+    // to build), each collected once with its report held back, then begun.
+    void CreatePropsFromInstances();
+    // The coins' shared idle pose, then every prop; a prop that asks to be
+    // dropped leaves the list and is released.
+    void UpdateProps(float dt, float t);
 
     // The game camera and its pivot (the camera node's transform, which
     // the camera places every frame before the session's shakes).

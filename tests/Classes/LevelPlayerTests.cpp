@@ -105,7 +105,9 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     // A song that played out is not started again each frame past its end.
     EXPECT_EQ(log.find("setChannelGroup"), std::string::npos) << log;
 
-    const std::vector<std::string> lines = zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix);
+    std::vector<std::string> lines = zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix);
+    // The props' lines have their own test.
+    lines.erase(std::remove_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("props ", 0) == 0; }), lines.end());
     ASSERT_GE(lines.size(), 38u) << log;
     size_t at = 0;
     // The tempo from the clip's name (the table's 120 entry), the timeline
@@ -585,4 +587,78 @@ TEST(PlayerBinary, APadButtonRestartsTheSongLevelAtTheLastCheckpointPassed)
     EXPECT_NEAR(double(later[0]) / 48000.0, restartAt, 1.5 / 30.0);
     for (size_t i = 1; i < later.size(); ++i)
         EXPECT_EQ(later[i] - later[i - 1], 24000u) << i;
+// The level's coins (descriptions/level-props.txt): three on the track's
+// centre line at track times 2, 2.5 and 3, two more 3 to the side at 3.5
+// and 4, each 1 above the ground with a trigger box 1.5 wide and deep
+// reaching back along -z from it.  The rider, riding the centre line
+// without input, collects a coin when its path crosses that box; a
+// collected coin is hidden once its collect animation ends.  Two runs
+// collect the same coins.
+TEST(PlayerBinary, TheRiderCollectsTheCoinsInItsLaneAndTheyStopBeingDrawn)
+{
+    struct Coin
+    {
+        double t, side;
+    } coins[] = {{2.0, 0.0}, {2.5, 0.0}, {3.0, 0.0}, {3.5, 3.0}, {4.0, 3.0}};
+    std::string expected;
+    for (const Coin& c : coins)
+    {
+        const double x = 0.1 * (c.t - 10.0) * (c.t - 10.0) + c.side, z = 5.0 * c.t;
+        // The centre line over the box's depth (z - 1.5 to z): the track
+        // reaches z at distance z / 100.
+        bool crosses = false;
+        for (double dz = 0.0; dz <= 1.5; dz += 0.05)
+        {
+            double cx = 0, cz = 0, rx = 0, rz = 0;
+            TrackAt((z - dz) / 100.0, &cx, &cz, &rx, &rz);
+            crosses = crosses || std::fabs(cx - x) < 0.75;
+        }
+        expected += crosses ? '1' : '0';
+    }
+    ASSERT_EQ(expected, "11100") << "the lane maths";
+    std::string hidden;
+    for (char c : expected)
+        hidden += c == '1' ? '0' : '1';
+
+    std::vector<std::string> finals;
+    for (int run = 0; run < 2; ++run)
+    {
+        zeruz_test::TempDir dir;
+        const std::string player = zeruz_test::PlayerPath();
+        const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel";
+        const std::string out = dir.File("out.txt");
+        // 240 ticks at 30 a second: 8 s, past the last coin the rider reaches.
+        const std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
+                                    " " + zeruz_test::Quote(player) + " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 240 >" +
+                                    zeruz_test::Quote(out) + " 2>&1 </dev/null";
+        const int raw = std::system(command.c_str());
+        const std::string log = zeruz_test::ReadFile(out);
+        ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+        EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+        std::string last, lastShown;
+        int seconds = 0;
+        for (const std::string& line : zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix))
+        {
+            int second = 0, count = 0;
+            char shown[16] = {}, collected[16] = {};
+            if (std::sscanf(line.c_str(), "props second %d count=%d shown=%15s collected=%15s", &second, &count, shown, collected) != 4)
+                continue;
+            ++seconds;
+            EXPECT_EQ(count, 5) << line;
+            // A coin once collected stays collected, and is never shown
+            // again after its collect animation.
+            for (size_t i = 0; i < last.size(); ++i)
+                if (last[i] == '1')
+                {
+                    EXPECT_EQ(collected[i], '1') << line;
+                }
+            last = collected;
+            lastShown = shown;
+        }
+        EXPECT_GE(seconds, 7) << log;
+        EXPECT_EQ(last, expected) << log;
+        EXPECT_EQ(lastShown, hidden) << log;
+        finals.push_back(last);
+    }
+    EXPECT_EQ(finals[0], finals[1]);
 }

@@ -1,0 +1,58 @@
+// The level runner's props: built once at set-up from the level's
+// ready-made records, stepped every running frame after the zone pass.
+#include "game/flow/LevelRunner.h"
+#include "game/levelobjects/CoinProp.h"
+#include "game/levelobjects/LevelProp.h"
+
+namespace Game
+{
+void LevelRunner::CreatePropsFromInstances()
+{
+    m_hProps = rt::New<List<Ref<LevelProp>>>();
+    for (int32_t i = 0; i < m_hPickupInstances->get_Count(); ++i)
+    {
+        KQPickupInstance* record = m_hPickupInstances->get_Item(i).Get();
+        if (record == nullptr || record->m_hParent == nullptr)
+            continue;
+        Ref<LevelProp> prop;
+        switch (record->m_iKind)
+        {
+        case 0:
+        case 1:
+        case 3:
+            prop = rt::New<LevelProp>(record->m_iKind, false, record->m_hParent, record->m_hInstance, record->m_hTrigger, Ref<LevelRunner>(this), 1.0f, 0.0f);
+            break;
+        case 4:
+            prop = rt::New<CoinProp>(record->m_hParent, record->m_hInstance, record->m_hTrigger, false, Ref<LevelRunner>(this));
+            break;
+        default:
+            // Kind 2 records name no prefab; rows and breakables are built
+            // by their own props.
+            continue;
+        }
+        m_hProps->Add(prop);
+    }
+    for (int32_t i = 0; i < m_hProps->get_Count(); ++i)
+        m_hProps->get_Item(i)->CollectSuppressed();
+    for (int32_t i = 0; i < m_hProps->get_Count(); ++i)
+        m_hProps->get_Item(i)->Begin();
+}
+
+void LevelRunner::UpdateProps(float dt, float t)
+{
+    if (m_hProps == nullptr)
+        return;
+    CoinSharedState::Update(this);
+    for (int32_t i = 0; i < m_hProps->get_Count();)
+    {
+        Ref<LevelProp> prop = m_hProps->get_Item(i);
+        if (prop->Update(dt, t))
+        {
+            ++i;
+            continue;
+        }
+        m_hProps->RemoveAt(i);
+        prop->Release();
+    }
+}
+}  // namespace Game

@@ -1,0 +1,532 @@
+#include "game/levelobjects/LevelProp.h"
+
+#include <algorithm>
+
+#include "game/character/Character.h"
+#include "game/flow/GameSessionState.h"
+#include "game/flow/LevelRunner.h"
+#include "game/probes/TriggerZone.h"
+#include "game/scene/SceneNode.h"
+#include "game/scene/SceneUtil.h"
+#include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Resources/Resources.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
+#include "scripting-api/ZeruzEngine.PhysicsModule/Physics.h"
+
+namespace Game
+{
+namespace Z = ZeruzEngine;
+
+float LevelProp::Evaluate(const Ref<Z::AnimationCurve>& curve, float t, float otherwise)
+{
+    return curve != nullptr ? curve->Evaluate(t) : otherwise;
+}
+
+Ref<SceneUtil> LevelProp::SceneUtils()
+{
+    // The scene utilities hold no state of their own that props need; one
+    // set serves every prop.
+    if (s_hSceneUtil == nullptr)
+        s_hSceneUtil = rt::New<SceneUtil>();
+    return s_hSceneUtil;
+}
+
+namespace
+{
+Ref<Character> PropSessionPlayer()
+{
+    Ref<GameSessionState> session = Services::GetSession(false);
+    return session != nullptr ? session->GetPlayer() : Ref<Character>();
+}
+}  // namespace
+
+void KQPickupInstance::Ctor(int32_t kind, Ref<Z::GameObject> parent)
+{
+    m_iKind = kind;
+    m_hParent = parent;
+    m_hInstance = LevelProp::LoadPickupPrefab(kind);
+    if (m_hInstance != nullptr)
+        m_hInstance->get_transform()->SetParent(parent->get_transform());
+    m_hTrigger = nullptr;
+    if (kind == 1 || (kind >= 3 && kind <= 6))
+    {
+        m_hTrigger = rt::New<Z::GameObject>(rt::NewString(kTriggerName));
+        m_hTrigger->get_transform()->SetParent(parent->get_transform());
+        m_hTrigger->AddComponent<Z::BoxCollider>();
+        // Kind 6's own zone type comes with the breakable prop.
+        if (kind != 6)
+            m_hTrigger->AddComponent<TriggerZone>();
+    }
+}
+
+void LevelProp::Ctor()
+{
+    m_vMoveVelocity = Z::Vector3(0.0f, 0.0f, 0.0f);
+    m_fMoveDuration = kNever;
+    m_fEndTime = kNever;
+    m_iModelStateHash = -1;
+    m_iRigStateHash = -1;
+    m_iScoreValue = -1;
+}
+
+float LevelProp::StartTimeOf(int32_t frame)
+{
+    return std::max(static_cast<float>(frame) / 60.0f - kLeadIn, 0.0f);
+}
+
+void LevelProp::Ctor(int32_t kind, bool, Ref<Z::GameObject> placeholder, Ref<Z::GameObject> instance, Ref<Z::GameObject> trigger,
+                     Ref<LevelRunner> runner, float scale, float yawDegrees)
+{
+    Ctor();
+    m_iKind = kind;
+    m_hRunner = runner;
+    Ref<SceneUtil> util = SceneUtils();
+    m_hPlaceholder = util->WrapGameObject(placeholder);
+    m_hParentTransform = placeholder->get_transform()->get_parent();
+    m_bInstanceSupplied = instance != nullptr;
+    Ref<LevelPropConfig> config = placeholder->GetComponent<LevelPropConfig>();
+    if (config != nullptr)
+    {
+        m_fStartTime = StartTimeOf(config->m_iStartFrame);
+        m_fEndTime = static_cast<float>(config->m_iEndFrame) / 60.0f;
+        if (IsPickupKind(kind))
+        {
+            m_bRespawn = config->m_bRespawn;
+            m_bPlayerReaction = config->m_bPlayerReaction;
+            if (m_bPlayerReaction)
+            {
+                auto hash = [](System::String* name) {
+                    return name == nullptr || name->get_Length() == 0 ? -1 : Z::Animator::StringToHash(name);
+                };
+                m_iModelStateHash = hash(config->m_sModelState.Get());
+                m_iRigStateHash = hash(config->m_sRigState.Get());
+            }
+        }
+    }
+    if (kind == 2)
+    {
+        Reset();
+        return;
+    }
+    if (!m_bInstanceSupplied)
+    {
+        // The placeholder's own look is the level editor's preview.
+        if (Ref<Z::MeshFilter> filter = placeholder->GetComponent<Z::MeshFilter>(); filter != nullptr)
+            Z::Object::Destroy(filter.Get());
+        if (Ref<Z::MeshRenderer> renderer = placeholder->GetComponent<Z::MeshRenderer>(); renderer != nullptr)
+            Z::Object::Destroy(renderer.Get());
+        if (kind == 5)
+            for (int32_t i = placeholder->get_transform()->get_childCount() - 1; i >= 0; --i)
+                Z::Object::Destroy(placeholder->get_transform()->GetChild(i)->get_gameObject().Get());
+    }
+    if (kind == 0 || IsPickupKind(kind))
+    {
+        Ref<Z::GameObject> go = m_bInstanceSupplied ? instance : LoadPickupPrefab(kind);
+        if (go != nullptr)
+        {
+            m_hInstance = util->WrapNode(go, m_bInstanceSupplied ? Ref<Z::GameObject>() : placeholder, Z::Vector3(0.0f, 0.0f, 0.0f),
+                                         Z::Vector3(scale, scale, scale), Z::Vector3(0.0f, yawDegrees, 0.0f));
+            if (kind == 0)
+                m_hAnimator = go->GetComponent<Z::Animator>();
+        }
+        if (kind == 3 && config != nullptr)
+            m_iScoreValue = config->m_iScoreValue;
+    }
+    if (m_hInstance != nullptr)
+    {
+        m_hRenderer = rt::Cast<Z::Renderer>(util->FindComponentInChildren(m_hInstance->m_hGameObject, Z::TypeObjectOf(rt::ClassOf<Z::Renderer>()), true));
+        m_bVisible = m_hRenderer != nullptr && m_hRenderer->get_enabled();
+    }
+    if (IsPickupKind(kind))
+    {
+        TakeTrigger(trigger);
+        const Z::Vector3 ps = placeholder->get_transform()->get_localScale();
+        TransformState* state = m_hTriggerNode->m_hTransformState.Get();
+        if (kind == 5)
+        {
+            state->m_scale = Z::Vector3(3.4f, 2.4f, 20.0f);
+            state->m_position = Z::Vector3(0.0f, 1.2f, 8.5f);
+        }
+        else
+        {
+            const bool wide = config != nullptr && config->m_bWideTrigger;
+            const bool extra = config != nullptr && config->m_bTriggerExtra;
+            const float base = wide ? 5.6f : 1.6f;
+            const Z::Vector3 e = extra ? Z::Vector3(config->m_fExtraX, config->m_fExtraY, config->m_fExtraZ) : Z::Vector3(0.0f, 0.0f, 0.0f);
+            const float depth = config != nullptr && config->m_bShallowTrigger ? 0.5f : 10.0f;
+            state->m_scale = Z::Vector3((base + e.x) / ps.x + 2.4f, (base + e.y) / ps.y + 2.4f, (depth + e.z) / ps.z);
+            state->m_position = Z::Vector3(0.0f, 0.0f, -0.5f * state->m_scale.z);
+        }
+        m_hTriggerNode->m_localScale = state->m_scale;
+        m_hTriggerNode->m_localPosition = state->m_position;
+        state->ApplyTo(m_hTriggerNode->m_hTransform);
+        if (config != nullptr)
+            m_hTriggerZone->m_bFollowsMotion = config->m_bZoneFlag;
+    }
+    if (config != nullptr)
+        Z::Object::Destroy(config.Get());
+    Reset();
+}
+
+void LevelProp::TakeTrigger(Ref<Z::GameObject> trigger)
+{
+    if (trigger == nullptr)
+    {
+        trigger = rt::New<Z::GameObject>(rt::NewString(KQPickupInstance::kTriggerName));
+        trigger->get_transform()->SetParent(m_hPlaceholder->m_hTransform, false);
+        trigger->AddComponent<Z::BoxCollider>();
+        trigger->AddComponent<TriggerZone>();
+    }
+    m_hTriggerCollider = trigger->GetComponent<Z::BoxCollider>();
+    m_hTriggerZone = trigger->GetComponent<TriggerZone>();
+    m_hTriggerNode = SceneUtils()->WrapGameObject(trigger);
+    m_hTriggerZone->add_Triggered(TriggerZone::Handler::Bind<&LevelProp::OnTriggered>(this));
+    // Level props answer to the players that accept prop zones.
+    m_hTriggerZone->SetKind(1);
+    m_hTriggerZone->Arm();
+}
+
+Ref<Z::GameObject> LevelProp::LoadPickupPrefab(int32_t kind)
+{
+    if (kind < 0 || kind >= kPrefabKinds || kPrefabPaths[kind] == nullptr)
+        return nullptr;
+    Ref<Z::GameObject> prefab = Z::Resources::Load<Z::GameObject>(rt::NewString(kPrefabPaths[kind]));
+    return prefab != nullptr ? rt::Cast<Z::GameObject>(Z::Object::Instantiate(prefab.Get())) : nullptr;
+}
+
+void LevelProp::Begin()
+{
+    Reset();
+    // The sound names join with the game's sound table.
+    m_iSoundId = 0;
+    m_iSoundId2 = 0;
+}
+
+void LevelProp::Reset()
+{
+    m_bHeld = false;
+    m_fHoldTime = 0.0f;
+    m_bCollected = false;
+    m_fCollectTime = 0.0f;
+    m_fHeightOffset = 0.0f;
+    m_bMoving = false;
+    m_fMoveTime = 0.0f;
+    m_vMoveVelocity = Z::Vector3(0.0f, 0.0f, 0.0f);
+    m_fMoveDuration = 0.0f;
+    m_fTimeSinceEnd = 0.0f;
+    m_fAttractTime = 0.0f;
+    m_fAttractDuration = 0.0f;
+    m_bExpired = false;
+    m_bRetired = false;
+    m_bAttracting = false;
+    SetVisible(false);
+    if (m_iKind != 2 && m_hPlaceholder != nullptr)
+        m_hPlaceholder->m_hTransformState->ApplyTo(m_hPlaceholder->m_hTransform);
+    if (m_hAnimator != nullptr)
+        m_hAnimator->set_enabled(false);
+    SetTriggerEnabled(false);
+}
+
+void LevelProp::SetVisible(bool visible)
+{
+    if (visible == m_bVisible)
+        return;
+    m_bVisible = visible;
+    if (m_hRenderer != nullptr)
+        m_hRenderer->set_enabled(visible);
+}
+
+void LevelProp::Release()
+{
+    if (m_hInstance != nullptr && !m_bInstanceSupplied)
+        m_hInstance->Destroy();
+    m_hInstance = nullptr;
+    m_hRunner = nullptr;
+}
+
+Ref<Z::Transform> LevelProp::GetTransform()
+{
+    return m_hPlaceholder->m_hTransform;
+}
+
+Z::Vector3 LevelProp::GetPosition()
+{
+    return m_hPlaceholder->m_hTransform->get_position();
+}
+
+void LevelProp::StartMove(Z::Vector3 velocity, float duration)
+{
+    m_bMoving = true;
+    m_fMoveTime = 0.0f;
+    m_vMoveVelocity = velocity;
+    m_fMoveDuration = duration;
+}
+
+void LevelProp::SetTriggerEnabled(bool enabled)
+{
+    if (m_hTriggerCollider != nullptr)
+        m_hTriggerCollider->set_enabled(enabled);
+    if (m_hTriggerZone != nullptr)
+        m_hTriggerZone->SetCollidable(enabled);
+}
+
+void LevelProp::Retire()
+{
+    SetVisible(false);
+    m_bRetired = true;
+}
+
+void LevelProp::CollectSuppressed()
+{
+    m_bSuppressCollect = true;
+    Collect();
+    m_bSuppressCollect = false;
+}
+
+void LevelProp::FireCollected()
+{
+    if (Collected != nullptr)
+        Collected->Invoke();
+}
+
+Z::Vector3 LevelProp::TargetOf(Character* player)
+{
+    if (player == nullptr)
+        return Z::Vector3(0.0f, 0.0f, 0.0f);
+    if (player->GetModel() != nullptr && player->GetModel()->m_hAnchor != nullptr)
+        return player->GetModelAnchorPosition();
+    return player->GetRootPosition();
+}
+
+void LevelProp::PlaceAt(Z::Vector3 world)
+{
+    m_hPlaceholder->m_hTransform->set_localPosition(m_hParentTransform != nullptr ? m_hParentTransform->InverseTransformPoint(world) : world);
+}
+
+bool LevelProp::IsTargetable()
+{
+    if (m_iKind == 1 || m_iKind == 3 || m_iKind == 4 || m_iKind == 5)
+        return false;
+    if (m_hPlaceholder == nullptr || m_hPlaceholder->m_hGameObject == nullptr || !m_hPlaceholder->m_hGameObject->get_activeInHierarchy())
+        return false;
+    if (m_bCollected || (m_iKind != 2 && !m_bVisible))
+        return false;
+    return m_fTimeSinceEnd < 0.25f;
+}
+
+void LevelProp::SetHeld(bool held)
+{
+    if (!held || m_bHeld)
+        return;
+    m_bHeld = true;
+    m_fHoldTime = 0.0f;
+    if (HeldChanged != nullptr)
+        HeldChanged->Invoke(true);
+}
+
+void LevelProp::OnTriggered()
+{
+    if (m_bAttracting || !m_bVisible)
+        return;
+    m_bAttracting = true;
+    m_fAttractTime = 0.0f;
+    const float base = m_bAttractOverride ? m_fAttractBase : kDefaultAttract;
+    Ref<Character> player = PropSessionPlayer();
+    const float d = Z::Vector3::Distance(GetPosition(), TargetOf(player.Get()));
+    const float speed = player != nullptr ? player->GetTrackSpeed() : 0.0f;
+    m_fAttractDuration = Z::Mathf::Lerp(0.04f, base, Z::Mathf::Clamp01((d - base * speed * 0.5f) * 0.125f));
+}
+
+void LevelProp::Collect()
+{
+    if (m_bSuppressCollect || m_bCollected)
+        return;
+    m_bCollected = !(m_iKind == 0 && m_bRecollectable);
+    FireCollected();
+    if (!IsPickupKind())
+        return;
+    SetTriggerEnabled(false);
+    Ref<GameSessionState> session = Services::GetSession(false);
+    if (session == nullptr)
+        return;
+    // The popup point: the player's place on screen, or the centre (0.15
+    // screen heights below while the model is stowed) in the fixed layout.
+    Z::Vector3 p = session->GetPlayerViewportOffset(Z::Vector3(0.0f, 0.0f, 0.0f));
+    // The session offers no fixed popup layout yet: the popup follows the
+    // player whenever it is in front of the camera.
+    if (!(p.z > 0.0f))
+        p.x = 0.0f, p.y = session->IsPlayerModelStowed() ? -0.15f : 0.0f;
+    p.x *= static_cast<float>(Z::Screen::get_width());
+    p.y *= static_cast<float>(Z::Screen::get_height());
+    const int32_t type = m_iKind == 1 ? 2 : m_iKind == 3 ? 9 : 3;
+    const int32_t value = m_iKind == 3 ? m_iScoreValue : -1;
+    session->RaiseScoreEventAt(type, value, p.x, p.y, p.z);
+}
+
+bool LevelProp::Update(float delta, float levelTime)
+{
+    if (m_bRetired || m_hPlaceholder == nullptr || m_hPlaceholder->m_hGameObject == nullptr)
+        return true;
+    if (!m_bAttracting && !m_hPlaceholder->m_hGameObject->get_activeInHierarchy())
+        return true;
+    if (levelTime >= m_fEndTime && !m_bCollected && !m_bExpired)
+    {
+        m_bExpired = true;
+        SetTriggerEnabled(false);
+        m_fTimeSinceEnd = levelTime - m_fEndTime;
+    }
+    else if (levelTime >= m_fStartTime && !m_bVisible && !m_bCollected)
+    {
+        SetVisible(true);
+        SetTriggerEnabled(true);
+        if (m_hAnimator != nullptr)
+            m_hAnimator->set_enabled(true);
+    }
+    const float unscaled = GameSessionState::GetUnscaledDeltaTime();
+    Ref<Character> player = PropSessionPlayer();
+    const bool instant = player != nullptr && player->IsRideMode2() && (m_iKind == 1 || m_iKind == 3);
+    if (IsPickupKind())
+    {
+        if (m_bCollected)
+        {
+            PlaceAt(TargetOf(player.Get()));
+            m_fCollectTime += delta;
+            if (instant || m_bConverted || m_fCollectTime > 1.0f)
+            {
+                if (m_bRespawn)
+                {
+                    Reset();
+                    m_hTriggerZone->Arm();
+                }
+                else
+                    SetVisible(false);
+            }
+        }
+        else if (m_bAttracting)
+        {
+            if (instant || m_bConverted)
+            {
+                if (m_hRenderer != nullptr)
+                    m_hRenderer->set_enabled(false);
+                Collect();
+            }
+            else
+            {
+                m_fAttractTime += unscaled;
+                const float u = Z::Mathf::Clamp01(m_fAttractTime / m_fAttractDuration);
+                PlaceAt(Z::Vector3::Lerp(GetPosition(), TargetOf(player.Get()), u));
+                m_hPlaceholder->m_hTransform->set_localScale(Z::Vector3::Lerp(m_hPlaceholder->m_hTransformState->m_scale, Z::Vector3(1.0f, 1.0f, 1.0f), u));
+                if (m_fAttractTime > m_fAttractDuration)
+                    Collect();
+            }
+        }
+    }
+    if (m_bCollected && !m_bRespawn && !m_bRetired && (instant || m_bConverted || m_fCollectTime > 1.0f))
+    {
+        m_bRetired = true;
+        if (m_hAnimator != nullptr)
+            m_hAnimator->set_enabled(false);
+        SetVisible(false);
+    }
+    if (m_bExpired && !m_bRetired)
+    {
+        m_fTimeSinceEnd += unscaled;
+        if (m_fTimeSinceEnd > 1.0f)
+            Retire();
+    }
+    return true;
+}
+}  // namespace Game
+
+void Game::LevelPropConfig::rt_Describe(rt::ClassBuilder<LevelPropConfig>& b)
+{
+    b.Field("m_iStartFrame", &LevelPropConfig::m_iStartFrame)
+        .Field("m_iEndFrame", &LevelPropConfig::m_iEndFrame)
+        .Field("m_bRespawn", &LevelPropConfig::m_bRespawn)
+        .Field("m_bWideTrigger", &LevelPropConfig::m_bWideTrigger)
+        .Field("m_bShallowTrigger", &LevelPropConfig::m_bShallowTrigger)
+        .Field("m_bTriggerExtra", &LevelPropConfig::m_bTriggerExtra)
+        .Field("m_fExtraX", &LevelPropConfig::m_fExtraX)
+        .Field("m_fExtraY", &LevelPropConfig::m_fExtraY)
+        .Field("m_fExtraZ", &LevelPropConfig::m_fExtraZ)
+        .Field("m_bPlayerReaction", &LevelPropConfig::m_bPlayerReaction)
+        .Field("m_sModelState", &LevelPropConfig::m_sModelState)
+        .Field("m_sRigState", &LevelPropConfig::m_sRigState)
+        .Field("m_iScoreValue", &LevelPropConfig::m_iScoreValue)
+        .Field("m_bZoneFlag", &LevelPropConfig::m_bZoneFlag);
+}
+
+void Game::KQPickupInstance::rt_Describe(rt::ClassBuilder<KQPickupInstance>& b)
+{
+    b.Ctor<static_cast<void (KQPickupInstance::*)()>(&KQPickupInstance::Ctor)>()
+        .Flags(rt::kClassSerializable)
+        .Field("m_iKind", &KQPickupInstance::m_iKind)
+        .Field("m_hParent", &KQPickupInstance::m_hParent)
+        .Field("m_hInstance", &KQPickupInstance::m_hInstance)
+        .Field("m_hTrigger", &KQPickupInstance::m_hTrigger);
+}
+
+void Game::LevelProp::rt_Describe(rt::ClassBuilder<LevelProp>& b)
+{
+    constexpr int kState = rt::kFieldNotSerialized;
+    b.Ctor<static_cast<void (LevelProp::*)()>(&LevelProp::Ctor)>()
+        .Field("m_iKind", &LevelProp::m_iKind, kState)
+        .Field("m_bHeld", &LevelProp::m_bHeld, kState)
+        .Field("m_fHoldTime", &LevelProp::m_fHoldTime, kState)
+        .Field("m_bTargetFlagA", &LevelProp::m_bTargetFlagA, kState)
+        .Field("m_bTargetFlagB", &LevelProp::m_bTargetFlagB, kState)
+        .Field("m_bRecollectable", &LevelProp::m_bRecollectable, kState)
+        .Field("m_bMoving", &LevelProp::m_bMoving, kState)
+        .Field("m_bSuppressCollect", &LevelProp::m_bSuppressCollect, kState)
+        .Field("m_fMoveTime", &LevelProp::m_fMoveTime, kState)
+        .Field("m_vMoveVelocity", &LevelProp::m_vMoveVelocity, kState)
+        .Field("m_fMoveDuration", &LevelProp::m_fMoveDuration, kState)
+        .Field("m_bCollected", &LevelProp::m_bCollected, kState)
+        .Field("m_fCollectTime", &LevelProp::m_fCollectTime, kState)
+        .Field("m_bAttractOverride", &LevelProp::m_bAttractOverride, kState)
+        .Field("m_fAttractBase", &LevelProp::m_fAttractBase, kState)
+        .Field("m_bConverted", &LevelProp::m_bConverted, kState)
+        .Field("m_hInstance", &LevelProp::m_hInstance, kState)
+        .Field("m_hPlaceholder", &LevelProp::m_hPlaceholder, kState)
+        .Field("m_bHasHeightOffset", &LevelProp::m_bHasHeightOffset, kState)
+        .Field("m_fHeightOffset", &LevelProp::m_fHeightOffset, kState)
+        .Field("m_hParentTransform", &LevelProp::m_hParentTransform, kState)
+        .Field("m_hRunner", &LevelProp::m_hRunner, kState)
+        .Field("HeldChanged", &LevelProp::HeldChanged, kState)
+        .Field("Collected", &LevelProp::Collected, kState)
+        .Field("m_fStartTime", &LevelProp::m_fStartTime, kState)
+        .Field("m_fEndTime", &LevelProp::m_fEndTime, kState)
+        .Field("m_bRespawn", &LevelProp::m_bRespawn, kState)
+        .Field("m_fTimeSinceEnd", &LevelProp::m_fTimeSinceEnd, kState)
+        .Field("m_bExpired", &LevelProp::m_bExpired, kState)
+        .Field("m_bRetired", &LevelProp::m_bRetired, kState)
+        .Field("m_bAttracting", &LevelProp::m_bAttracting, kState)
+        .Field("m_fAttractTime", &LevelProp::m_fAttractTime, kState)
+        .Field("m_fAttractDuration", &LevelProp::m_fAttractDuration, kState)
+        .Field("m_hTriggerCollider", &LevelProp::m_hTriggerCollider, kState)
+        .Field("m_hTriggerZone", &LevelProp::m_hTriggerZone, kState)
+        .Field("m_hTriggerNode", &LevelProp::m_hTriggerNode, kState)
+        .Field("m_bPlayerReaction", &LevelProp::m_bPlayerReaction, kState)
+        .Field("m_iModelStateHash", &LevelProp::m_iModelStateHash, kState)
+        .Field("m_iRigStateHash", &LevelProp::m_iRigStateHash, kState)
+        .Field("m_iScoreValue", &LevelProp::m_iScoreValue, kState)
+        .Field("m_hAnimator", &LevelProp::m_hAnimator, kState)
+        .Field("m_hRenderer", &LevelProp::m_hRenderer, kState)
+        .Field("m_hAnims", &LevelProp::m_hAnims, kState)
+        .Field("m_bInstanceSupplied", &LevelProp::m_bInstanceSupplied, kState)
+        .Field("m_bVisible", &LevelProp::m_bVisible, kState)
+        .Field("m_iSoundId", &LevelProp::m_iSoundId, kState)
+        .Field("m_iSoundId2", &LevelProp::m_iSoundId2, kState)
+        .StaticField("s_hSceneUtil", &LevelProp::s_hSceneUtil, rt::kFieldPrivate)
+        .Method<&LevelProp::OnTriggered>("OnTriggered")
+        .Method<&LevelProp::Collect>("Collect")
+        .Method<&LevelProp::Reset>("Reset");
+}
+
+ZERUZ_REGISTER(Game::LevelPropConfig)
+ZERUZ_REGISTER(Game::KQPickupInstance)
+ZERUZ_REGISTER(Game::LevelProp)

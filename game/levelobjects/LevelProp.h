@@ -1,0 +1,200 @@
+// The props and pickups a level places along the track.  A prop is a plain
+// object the level runner owns: it shows during a window of level time
+// taken from its authored frames, and pickups fly to the player once their
+// trigger zone fires and report their collection to the session.
+#pragma once
+#include <cstdint>
+#include <limits>
+
+#include "game/services/Pools.h"
+#include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Events/Delegates.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Vectors.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
+
+namespace ZeruzEngine
+{
+struct AnimationCurve;
+struct BoxCollider;
+struct Renderer;
+struct Animator;
+struct Transform;
+}  // namespace ZeruzEngine
+
+namespace Game
+{
+struct LevelRunner;
+struct SceneNode;
+struct TriggerZone;
+struct Character;
+struct SceneUtil;
+
+// Authored on a prop's placeholder; read once when the prop is built and
+// then destroyed.
+struct LevelPropConfig : ZeruzEngine::MonoBehaviour
+{
+    int32_t m_iStartFrame;
+    int32_t m_iEndFrame;
+    bool m_bRespawn;
+    bool m_bWideTrigger;
+    bool m_bShallowTrigger;
+    bool m_bTriggerExtra;
+    float m_fExtraX;
+    float m_fExtraY;
+    float m_fExtraZ;
+    bool m_bPlayerReaction;
+    Ref<System::String> m_sModelState;
+    Ref<System::String> m_sRigState;
+    int32_t m_iScoreValue;
+    bool m_bZoneFlag;
+    ZERUZ_CLASS(LevelPropConfig, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "LevelPropConfig");
+};
+
+// One ready-made prop of a level: its kind, placeholder, the instance of
+// the kind's prefab under it and its trigger object.
+struct KQPickupInstance : System::Object
+{
+    // The trigger object's name, shared with the props that make their own.
+    static constexpr const char kTriggerName[] = "PropTrigger";
+    int32_t m_iKind;
+    Ref<ZeruzEngine::GameObject> m_hParent;
+    Ref<ZeruzEngine::GameObject> m_hInstance;
+    Ref<ZeruzEngine::GameObject> m_hTrigger;
+    void Ctor() {}
+    void Ctor(int32_t kind, Ref<ZeruzEngine::GameObject> parent);
+    ZERUZ_CLASS(KQPickupInstance, System::Object, "Game.dll", "Game", "KQPickupInstance");
+};
+
+struct LevelProp : System::Object
+{
+    using HeldHandler = ZeruzEngine::Events::ZeruzAction<bool>;
+    using CollectedHandler = ZeruzEngine::Events::ZeruzAction<>;
+    static constexpr float kNever = std::numeric_limits<float>::max();
+    // Seconds before the authored start frame that a prop shows.
+    static constexpr float kLeadIn = 0.25f;
+    static constexpr float kDefaultAttract = 0.13f;
+    static constexpr int32_t kPrefabKinds = 7;
+    static constexpr const char* kPrefabPaths[kPrefabKinds] = {"prefabs/props/target", "prefabs/props/pickup", nullptr,
+                                                               "prefabs/props/valuedpickup", "prefabs/props/coin", "prefabs/props/row",
+                                                               "prefabs/props/breakable"};
+
+    int32_t m_iKind;
+    bool m_bHeld;
+    float m_fHoldTime;
+    bool m_bTargetFlagA;
+    bool m_bTargetFlagB;
+    bool m_bRecollectable;
+    bool m_bMoving;
+    bool m_bSuppressCollect;
+    float m_fMoveTime;
+    ZeruzEngine::Vector3 m_vMoveVelocity;
+    float m_fMoveDuration;
+    bool m_bCollected;
+    float m_fCollectTime;
+    bool m_bAttractOverride;
+    float m_fAttractBase;
+    bool m_bConverted;
+    Ref<SceneNode> m_hInstance;
+    Ref<SceneNode> m_hPlaceholder;
+    bool m_bHasHeightOffset;
+    float m_fHeightOffset;
+    Ref<ZeruzEngine::Transform> m_hParentTransform;
+    Ref<LevelRunner> m_hRunner;
+    HeldHandler* HeldChanged;
+    CollectedHandler* Collected;
+    float m_fStartTime;
+    float m_fEndTime;
+    bool m_bRespawn;
+    float m_fTimeSinceEnd;
+    bool m_bExpired;
+    bool m_bRetired;
+    bool m_bAttracting;
+    float m_fAttractTime;
+    float m_fAttractDuration;
+    Ref<ZeruzEngine::BoxCollider> m_hTriggerCollider;
+    Ref<TriggerZone> m_hTriggerZone;
+    Ref<SceneNode> m_hTriggerNode;
+    bool m_bPlayerReaction;
+    int32_t m_iModelStateHash;
+    int32_t m_iRigStateHash;
+    int32_t m_iScoreValue;
+    Ref<ZeruzEngine::Animator> m_hAnimator;
+    Ref<ZeruzEngine::Renderer> m_hRenderer;
+    Ref<System::Object> m_hAnims;
+    bool m_bInstanceSupplied;
+    bool m_bVisible;
+    int32_t m_iSoundId;
+    int32_t m_iSoundId2;
+
+    // Field defaults only, for subclasses that do their own set-up.
+    void Ctor();
+    // The full construction; the runner passes scale 1 and yaw 0.
+    void Ctor(int32_t kind, bool createFlag, Ref<ZeruzEngine::GameObject> placeholder, Ref<ZeruzEngine::GameObject> instance,
+              Ref<ZeruzEngine::GameObject> trigger, Ref<LevelRunner> runner, float scale, float yawDegrees);
+
+    virtual void SetVisible(bool visible);
+    virtual void Begin();
+    virtual void Reset();
+    virtual void Release();
+    virtual void EnableRestart() {}
+    virtual bool IsPointerKind() { return m_iKind == 0 || m_iKind == 2; }
+    virtual bool IsTargetable();
+    virtual void SetHeld(bool held);
+    virtual void Collect();
+    virtual void OnTriggered();
+    virtual bool Update(float delta, float levelTime);
+
+    static inline Ref<SceneUtil> s_hSceneUtil;
+    static Ref<SceneUtil> SceneUtils();
+    // A curve's value at t, or the given value without a curve.
+    static float Evaluate(const Ref<ZeruzEngine::AnimationCurve>& curve, float t, float otherwise);
+    static Ref<ZeruzEngine::GameObject> LoadPickupPrefab(int32_t kind);
+    static bool IsPickupKind(int32_t kind) { return kind == 1 || kind == 3 || kind == 5; }
+    // Seconds of a frame count at 60 a second; the start is shown a little
+    // ahead and never before the level's start.
+    static float StartTimeOf(int32_t frame);
+
+    int32_t GetKind() { return m_iKind; }
+    bool IsPickupKind() { return IsPickupKind(m_iKind); }
+    bool IsKind0() { return m_iKind == 0; }
+    bool IsKind2() { return m_iKind == 2; }
+    bool IsKind4() { return m_iKind == 4; }
+    bool IsCollected() { return m_bCollected; }
+    bool IsAttracting() { return m_bAttracting; }
+    bool IsRetired() { return m_bRetired; }
+    bool IsVisible() { return m_bVisible; }
+    bool GetTargetFlagA() { return m_bTargetFlagA; }
+    bool GetTargetFlagB() { return m_bTargetFlagB; }
+    float GetHoldTime() { return m_fHoldTime; }
+    Ref<ZeruzEngine::Animator> GetAnimator() { return m_hAnimator; }
+    Ref<ZeruzEngine::Transform> GetTransform();
+    ZeruzEngine::Vector3 GetPosition();
+    void SetRunner(Ref<LevelRunner> runner) { m_hRunner = runner; }
+    void SetTargetFlagA(bool v) { m_bTargetFlagA = v; }
+    void SetTargetFlagB(bool v) { m_bTargetFlagB = v; }
+    void SetRecollectable(bool v) { m_bRecollectable = v; }
+    void SetAttractDuration(float seconds) { m_bAttractOverride = true, m_fAttractBase = seconds; }
+    void SetHeightOffset(float metres) { m_bHasHeightOffset = true, m_fHeightOffset = metres; }
+    void StartMove(ZeruzEngine::Vector3 velocity, float duration);
+    void SetTriggerEnabled(bool enabled);
+    void Retire();
+    void CollectSuppressed();
+    void add_HeldChanged(Ref<HeldHandler> h) { ZeruzEngine::Delegates::ExchangeField(HeldChanged, h.Get(), true); }
+    void add_Collected(Ref<CollectedHandler> h) { ZeruzEngine::Delegates::ExchangeField(Collected, h.Get(), true); }
+
+    // Where pickups fly to and sit once collected: the player's model
+    // anchor, or its root without a model.
+    static ZeruzEngine::Vector3 TargetOf(Character* player);
+    // The placeholder moved onto a world point, in its parent's space when
+    // it has a parent.
+    void PlaceAt(ZeruzEngine::Vector3 world);
+    // The trigger object's collider and zone, made under the placeholder
+    // when none was supplied, the zone wired to this prop.
+    void TakeTrigger(Ref<ZeruzEngine::GameObject> trigger);
+
+    ZERUZ_CLASS(LevelProp, System::Object, "Game.dll", "Game", "LevelProp");
+
+protected:
+    void FireCollected();
+};
+}  // namespace Game

@@ -1,0 +1,483 @@
+// Level props and coins over the physics world: the window of level time,
+// the zone that starts a coin's flight, the flight's length, the score
+// event, the shared idle pose, burst delays on unscaled time, expiry and
+// the coin pool.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Misc/TimeManager.h"
+#include "game/character/Player.h"
+#include "game/flow/GameSessionState.h"
+#include "game/flow/LevelRunner.h"
+#include "game/levelobjects/CoinProp.h"
+#include "game/levelobjects/LevelProp.h"
+#include "game/levelobjects/ZoneProp.h"
+#include "game/probes/TriggerZone.h"
+#include "game/scene/SceneNode.h"
+#include "game/scene/SceneUtil.h"
+#include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
+#include "scripting-api/ZeruzEngine.PhysicsModule/Physics.h"
+#include "tests/Runtime/Dynamics/PhysicsTestSupport.h"
+#include "tests/game/GameTestSupport.h"
+
+namespace proptest
+{
+using namespace Game;
+namespace Z = ZeruzEngine;
+
+struct PropSession : GameFlowController
+{
+    static inline std::vector<std::pair<int32_t, int32_t>> s_Events;
+    void OnLevelEvent(int32_t kind, int32_t value) override { s_Events.push_back({kind, value}); }
+    ZERUZ_CLASS(PropSession, GameFlowController, "Game.dll", "PropTest", "PropSession") {}
+};
+
+// Curves the tests read back: linear from a to b over [0, 1].
+Ref<Z::AnimationCurve> Line(float a, float b)
+{
+    return Z::AnimationCurve::Linear(0.0f, a, 1.0f, b);
+}
+
+Ref<CoinAnim> Anim(float duration, float scaleA, float scaleB, float heightA, float heightB)
+{
+    Ref<CoinAnim> a = rt::New<CoinAnim>();
+    a->m_fDuration = duration;
+    a->Scale = Line(scaleA, scaleB);
+    a->Spin = Line(0.0f, 90.0f);
+    a->Height = Line(heightA, heightB);
+    return a;
+}
+
+class CoinWorld : public testing::Test
+{
+protected:
+    static constexpr float kAttractMax = 0.3f;
+    static constexpr float kCollectDuration = 0.5f;
+    static constexpr float kExpireDuration = 0.4f;
+    static constexpr float kIdleDuration = 0.5f;
+
+    void SetUp() override
+    {
+        tags = static_cast<TagManager*>(Object::Produce(TypeOf<TagManager>(), TypeOf<TagManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+        SetManagerPtrInContext(kTagManager, tags);
+        m_hSaved = Services::m_hSession;
+        m_hSession = rt::New<PropSession>();
+        Services::m_hSession = m_hSession;
+        PropSession::s_Events.clear();
+        GameSessionState::SetUnscaledDeltaTime(0.0f);
+        // The coins' shared tunables: a 1.5 box, wide coins 2 wider and deeper.
+        m_hTunablesObject = rt::New<Z::GameObject>(rt::NewString("CoinTunables"));
+        Ref<CoinTunables> t = m_hTunablesObject->AddComponent<CoinTunables>();
+        t->m_fAttractMax = kAttractMax;
+        t->m_vTriggerSize = Z::Vector3(1.5f, 2.5f, 1.5f);
+        t->m_vWideTriggerExtra = Z::Vector3(2.0f, 0.0f, 2.0f);
+        t->anims = rt::New<List<Ref<CoinAnim>>>();
+        t->anims->Add(Anim(0.3f, 0.0f, 1.0f, 0.0f, 0.0f));
+        t->anims->Add(Anim(kExpireDuration, 1.0f, 0.0f, 0.0f, 0.0f));
+        t->anims->Add(Anim(kIdleDuration, 1.0f, 2.0f, 0.0f, 0.2f));
+        t->anims->Add(Anim(kCollectDuration, 1.0f, 0.0f, 0.0f, 1.0f));
+        CoinProp::s_hTunables = t;
+        m_hRunnerObject = rt::New<Z::GameObject>(rt::NewString("Runner"));
+        m_hRunner = m_hRunnerObject->AddComponent<LevelRunner>();
+    }
+    void TearDown() override
+    {
+        for (Ref<Z::GameObject> go : m_Objects)
+            Z::Object::DestroyImmediate(go.Get(), false);
+        m_Objects.clear();
+        Z::Object::DestroyImmediate(m_hTunablesObject.Get(), false);
+        Z::Object::DestroyImmediate(m_hRunnerObject.Get(), false);
+        CoinProp::s_hTunables = nullptr;
+        CoinSharedState::s_hPlayer = nullptr;
+        PlayerProximity::Clear();
+        Services::m_hSession = m_hSaved;
+        m_hSession = nullptr;
+        m_hRunner = nullptr;
+        physicstest::ResetWorld();
+        SetManagerPtrInContext(kTagManager, nullptr);
+        DestroySingleObject(tags);
+        gametest::CollectManagedHeap();
+    }
+    // A coin placeholder at the point, with a config window when asked.
+    Ref<Z::GameObject> Placeholder(Z::Vector3 at, int32_t startFrame = -1, int32_t endFrame = -1)
+    {
+        Ref<Z::GameObject> go = rt::New<Z::GameObject>(rt::NewString("Coin"));
+        go->get_transform()->set_position(at);
+        if (startFrame >= 0)
+        {
+            Ref<CoinConfig> config = go->AddComponent<CoinConfig>();
+            config->m_iStartFrame = startFrame;
+            config->m_iEndFrame = endFrame;
+        }
+        m_Objects.push_back(go);
+        return go;
+    }
+    // A coin whose instance is a plain object (no renderer) under it.
+    Ref<CoinProp> Coin(Ref<Z::GameObject> placeholder)
+    {
+        Ref<Z::GameObject> instance = rt::New<Z::GameObject>(rt::NewString("CoinLook"));
+        instance->get_transform()->SetParent(placeholder->get_transform(), false);
+        Ref<CoinProp> coin = rt::New<CoinProp>(placeholder, instance, Ref<Z::GameObject>(), false, m_hRunner);
+        coin->Begin();
+        return coin;
+    }
+    // A tracked player with one probe at its root, at the origin.
+    Ref<Player> Rider()
+    {
+        Ref<Player> p = rt::New<Player>();
+        p->m_iIndex = 0;
+        Ref<Z::GameObject> go = rt::New<Z::GameObject>(rt::NewString("Root"));
+        m_Objects.push_back(go);
+        p->m_hRootNode = rt::New<SceneNode>();
+        p->m_hRootNode->m_hGameObject = go;
+        p->m_hRootNode->m_hTransform = go->get_transform();
+        p->m_bTrackingActive = true;
+        p->AddProbePoint(p->m_hRootNode->m_hTransform, 0.0f, 0.0f, 0.0f);
+        m_hSession->SetPlayerRaw(p);
+        return p;
+    }
+    // The runner's zone pass for a player that moved from `from` to `to`.
+    static void ZoneFrame(const Ref<Player>& p, Z::Vector3 from, Z::Vector3 to, float t)
+    {
+        p->m_hRootNode->m_hTransform->set_position(to);
+        p->m_vFrameMove = to - from;
+        for (int32_t i = 0; i < p->m_hProbePoints->get_Count(); ++i)
+            p->m_hProbePoints->get_Item(i)->ComputeWorldPoint();
+        GetTimeManager().Update();
+        Z::Physics::SyncTransforms();
+        PlayerProximity::Update(t);
+        for (int32_t i = 0; i < PlayerProximity::s_iTriggerCount; ++i)
+            (*PlayerProximity::TriggerZones())[i]->Tick(0.016f, t);
+        TriggerZone::FirePending(PlayerProximity::TriggerZones(), PlayerProximity::s_iTriggerCount);
+        PlayerProximity::Clear();
+    }
+    // One prop step with the given scaled and unscaled deltas.
+    void Step(const Ref<LevelProp>& prop, float delta, float unscaled, float t)
+    {
+        GameSessionState::SetUnscaledDeltaTime(unscaled);
+        CoinSharedState::Update(m_hRunner);
+        prop->Update(delta, t);
+    }
+    static float Flight(float distance, float speed) { return Z::Mathf::Lerp(0.04f, kAttractMax, Z::Mathf::Clamp01((distance - kAttractMax * speed * 0.5f) * 0.125f)); }
+
+    TagManager* tags = nullptr;
+    Ref<PropSession> m_hSession;
+    Ref<GameFlowController> m_hSaved;
+    Ref<Z::GameObject> m_hTunablesObject;
+    Ref<Z::GameObject> m_hRunnerObject;
+    Ref<LevelRunner> m_hRunner;
+    std::vector<Ref<Z::GameObject>> m_Objects;
+};
+
+TEST(LevelPropMaths, TheWindowStartsALittleAheadAndTheFlightShortensNearThePlayer)
+{
+    // Frames at 60 a second, shown 0.25 s ahead, never before 0.
+    for (int32_t frame : {0, 10, 15, 60, 600})
+        EXPECT_FLOAT_EQ(LevelProp::StartTimeOf(frame), std::max(static_cast<float>(frame) / 60.0f - 0.25f, 0.0f)) << frame;
+    EXPECT_EQ(LevelProp::StartTimeOf(10), 0.0f);
+    // 20 m from a player at 10 m/s: the longest flight; 1 m: the shortest.
+    EXPECT_FLOAT_EQ(CoinProp::AttractDuration(0.3f, 20.0f, 10.0f), 0.3f);
+    EXPECT_FLOAT_EQ(CoinProp::AttractDuration(0.3f, 1.0f, 10.0f), 0.04f);
+    EXPECT_FLOAT_EQ(CoinProp::AttractDuration(0.3f, 5.5f, 10.0f), 0.04f + (0.3f - 0.04f) * 0.5f);
+}
+
+TEST_F(CoinWorld, ACoinShowsInItsWindowFliesWhenItsZoneFiresAndScoresOnce)
+{
+    Ref<Player> p = Rider();
+    Ref<CoinProp> coin = Coin(Placeholder(Z::Vector3(0, 0, 5), 30, 1200));
+    EXPECT_FLOAT_EQ(coin->m_fStartTime, 0.25f);
+    EXPECT_FLOAT_EQ(coin->m_fEndTime, 20.0f);
+    // The trigger box reaches 1.5 ahead of the coin, along -z.
+    EXPECT_EQ(coin->m_hTriggerNode->m_hTransform->get_localScale(), Z::Vector3(1.5f, 2.5f, 1.5f));
+    EXPECT_EQ(coin->m_hTriggerNode->m_hTransform->get_localPosition(), Z::Vector3(0.0f, 0.0f, -0.75f));
+    // Hidden with its trigger off before the start.
+    Step(coin, 0.1f, 0.1f, 0.1f);
+    EXPECT_FALSE(coin->IsVisible());
+    EXPECT_FALSE(coin->m_hTriggerCollider->get_enabled());
+    Step(coin, 0.1f, 0.1f, 0.25f);
+    EXPECT_TRUE(coin->IsVisible());
+    EXPECT_TRUE(coin->m_hTriggerCollider->get_enabled());
+    // The box's near face is at z 3.5: the probe ray (one step + 1.25)
+    // reaches it from z 2, not from z 1.
+    ZoneFrame(p, Z::Vector3(0, 0, 0), Z::Vector3(0, 0, 1), 0.3f);
+    EXPECT_FALSE(coin->IsAttracting());
+    ZoneFrame(p, Z::Vector3(0, 0, 1), Z::Vector3(0, 0, 2), 0.32f);
+    ASSERT_TRUE(coin->IsAttracting());
+    const float flight = Flight(3.0f, 0.0f);
+    EXPECT_FLOAT_EQ(coin->m_fAttractDuration, flight);
+    // The flight runs on unscaled time; the coin scores once on arrival.
+    int32_t steps = 0;
+    while (!coin->IsCollected() && steps < 100)
+    {
+        Step(coin, 0.01f, 0.05f, 0.4f);
+        ++steps;
+    }
+    EXPECT_EQ(steps, static_cast<int32_t>(flight / 0.05f) + 1);
+    ASSERT_EQ(PropSession::s_Events.size(), 1u);
+    EXPECT_EQ(PropSession::s_Events[0], std::make_pair(10, -1));
+    // The collect animation follows the scaled delta, then the coin retires.
+    Step(coin, kCollectDuration * 0.5f, 1.0f, 0.5f);
+    EXPECT_FALSE(coin->IsRetired());
+    Step(coin, kCollectDuration * 0.6f, 0.0f, 0.6f);
+    EXPECT_TRUE(coin->IsRetired());
+    EXPECT_FALSE(coin->IsVisible());
+    coin->Collect();
+    EXPECT_EQ(PropSession::s_Events.size(), 1u);
+}
+
+TEST_F(CoinWorld, AnIdleCoinTakesTheSharedPoseAndAnExpiredOneRetiresOnUnscaledTime)
+{
+    Ref<CoinProp> coin = Coin(Placeholder(Z::Vector3(0, 1, 5), 0, 120));
+    m_hRunner->m_fLevelTime = 1.3f;
+    // Past the appear entry (0.3 s): the beat's pulse over two beats poses it.
+    Step(coin, 0.016f, 0.016f, 1.3f);
+    const float u = m_hRunner->GetBeatPulse(1.0f / kIdleDuration);
+    Ref<Z::Transform> look = coin->m_hInstance->m_hTransform;
+    EXPECT_NEAR(look->get_localPosition().y, 0.2f * u, 1e-5f);
+    EXPECT_NEAR(look->get_localScale().x, 1.0f + u, 1e-5f);
+    EXPECT_NEAR(CoinSharedState::s_fIdleSpin, 90.0f * u, 1e-3f);
+    // The end (frame 120) passes uncollected: the trigger goes off and the
+    // expire entry runs on unscaled time from the time past the end.
+    Step(coin, 0.1f, 0.0f, 2.1f);
+    EXPECT_TRUE(coin->m_bExpired);
+    EXPECT_FALSE(coin->m_hTriggerCollider->get_enabled());
+    EXPECT_NEAR(coin->m_fTimeSinceEnd, 0.1f, 1e-5f);
+    Step(coin, 1.0f, kExpireDuration * 0.5f, 2.2f);
+    EXPECT_FALSE(coin->IsRetired());
+    EXPECT_NEAR(look->get_localScale().x, 1.0f - (0.1f + kExpireDuration * 0.5f) / kExpireDuration, 1e-5f);
+    Step(coin, 0.0f, kExpireDuration * 0.5f, 2.3f);
+    EXPECT_TRUE(coin->IsRetired());
+    // A retired coin stays as it is.
+    const Z::Vector3 held = look->get_localScale();
+    Step(coin, 1.0f, 1.0f, 3.0f);
+    EXPECT_EQ(look->get_localScale(), held);
+}
+
+TEST_F(CoinWorld, ABurstCoinWaitsHiddenAndStillForItsDelayOfUnscaledTime)
+{
+    Rider();
+    Ref<Z::GameObject> placeholder = Placeholder(Z::Vector3(0, 0, 20));
+    // A look with a renderer, so its hiding shows.
+    Ref<Z::GameObject> look = rt::New<Z::GameObject>(rt::NewString("CoinLook"));
+    look->AddComponent<Z::MeshRenderer>();
+    look->get_transform()->SetParent(placeholder->get_transform(), false);
+    Ref<CoinProp> coin = rt::New<CoinProp>(placeholder, look, Ref<Z::GameObject>(), false, m_hRunner);
+    coin->Begin();
+    Ref<Z::GameObject> burstObject = rt::New<Z::GameObject>(rt::NewString("Burst"));
+    m_Objects.push_back(burstObject);
+    coin->m_hBurst = burstObject->AddComponent<CoinBurstTunables>();
+    coin->m_vBurstStart = Z::Vector3(0, 0, 20);
+    coin->OnTriggered();
+    coin->m_fSpawnDelay = 0.3f;
+    // Twenty metres from a still player: the longest flight.
+    EXPECT_FLOAT_EQ(coin->m_fAttractDuration, Flight(20.0f, 0.0f));
+    // At time scale 0.5 the scaled delta is half the unscaled one; the
+    // delay counts the unscaled.
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        Step(coin, 0.05f, 0.1f, 1.0f);
+        EXPECT_FALSE(coin->m_hRenderer->get_enabled()) << i;
+        EXPECT_EQ(coin->m_fAttractTime, 0.0f);
+        EXPECT_EQ(placeholder->get_transform()->get_position(), Z::Vector3(0, 0, 20));
+    }
+    Step(coin, 0.05f, 0.11f, 1.0f);
+    EXPECT_TRUE(coin->m_hRenderer->get_enabled());
+    EXPECT_FLOAT_EQ(coin->m_fAttractTime, 0.11f);
+}
+
+TEST_F(CoinWorld, ThePoolIsBuiltOnceAndACoinComesBackResetAfterItsLife)
+{
+    PooledCoinProp::CreatePool();
+    Ref<Z::GameObject> container = PooledCoinProp::s_hContainer;
+    int32_t free = 0, total = 0;
+    ObjectPools::GetCounts<PooledCoinProp>(&free, &total);
+    PooledCoinProp::CreatePool();
+    EXPECT_EQ(PooledCoinProp::s_hContainer.Get(), container.Get());
+    int32_t free2 = 0, total2 = 0;
+    ObjectPools::GetCounts<PooledCoinProp>(&free2, &total2);
+    EXPECT_EQ(total2, total);
+    EXPECT_GE(total, PooledCoinProp::kPoolSize);
+
+    Ref<PooledCoinProp> coin = PooledCoinProp::Get(m_hRunner);
+    EXPECT_EQ(coin->m_fLifetime, 0.0f);
+    EXPECT_TRUE(coin->m_hTriggerCollider->get_enabled());
+    EXPECT_TRUE(coin->m_hTriggerZone->m_bArmed);
+    // Pooled coins take the wide box.
+    EXPECT_EQ(coin->m_hTriggerNode->m_hTransform->get_localScale(), Z::Vector3(3.5f, 2.5f, 3.5f));
+    // Spawned at 10 s, stepped a second at a time: listed while its life is
+    // under 5 s.
+    coin->m_hOwnObject->get_transform()->SetParent(nullptr, true);
+    std::vector<bool> kept;
+    for (int32_t i = 1; i <= 6; ++i)
+        kept.push_back(coin->Update(1.0f, 10.0f + static_cast<float>(i)));
+    EXPECT_EQ(kept, (std::vector<bool>{true, true, true, true, false, false}));
+    coin->m_hBurst = rt::New<Z::GameObject>(rt::NewString("Burst"))->AddComponent<CoinBurstTunables>();
+    coin->Release();
+    EXPECT_EQ(coin->m_hOwnObject->get_transform()->get_parent().Get(), PooledCoinProp::s_hContainerTransform.Get());
+    EXPECT_FALSE(coin->IsVisible());
+    EXPECT_FALSE(coin->m_hTriggerCollider->get_enabled());
+    EXPECT_TRUE(coin->m_hBurst == nullptr);
+    // Taken again: the same coin, life 0, zone armed, trigger on.
+    coin->m_hTriggerZone->MarkFired();
+    Ref<PooledCoinProp> again = PooledCoinProp::Get(m_hRunner);
+    EXPECT_EQ(again.Get(), coin.Get());
+    EXPECT_EQ(again->m_fLifetime, 0.0f);
+    EXPECT_TRUE(again->m_hTriggerZone->m_bArmed);
+    EXPECT_TRUE(again->m_hTriggerCollider->get_enabled());
+    again->Release();
+}
+}  // namespace proptest
+
+namespace zoneproptest
+{
+using namespace Game;
+namespace Z = ZeruzEngine;
+
+// An entry whose curves the test reads back: height and depth rise
+// linearly from a to b, uniform scale from 1 to 2, yaw from 0 to 90.
+Ref<ZonePropAnim> Entry(float duration, float a, float b, Ref<List<Ref<Z::Mesh>>> frames = nullptr)
+{
+    Ref<ZonePropAnim> e = rt::New<ZonePropAnim>();
+    e->duration = duration;
+    e->Scale = Z::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 2.0f);
+    e->EulerY = Z::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 90.0f);
+    e->Height = Z::AnimationCurve::Linear(0.0f, a, 1.0f, b);
+    e->Depth = Z::AnimationCurve::Linear(0.0f, a, 1.0f, b);
+    e->frames = frames;
+    e->frameCount = frames != nullptr ? frames->get_Count() : 0;
+    return e;
+}
+
+class ZonePropWorld : public testing::Test
+{
+protected:
+    static constexpr float kStart = 2.0f;
+    static constexpr float kAppear = 0.5f;
+    static constexpr float kIdle = 0.5f;
+    static constexpr float kHit = 0.4f;
+    void SetUp() override
+    {
+        m_hRunnerObject = rt::New<Z::GameObject>(rt::NewString("Runner"));
+        Ref<Z::GameObject> rootObject = rt::New<Z::GameObject>(rt::NewString("ZoneProp"));
+        m_Objects.push_back(rootObject);
+        m_hFrames = rt::New<List<Ref<Z::Mesh>>>();
+        for (int32_t i = 0; i < 3; ++i)
+            m_hFrames->Add(rt::New<Z::Mesh>());
+        prop = rt::New<ZoneProp>();
+        prop->runner = m_hRunnerObject->AddComponent<LevelRunner>();
+        prop->startTime = kStart;
+        prop->root = LevelProp::SceneUtils()->WrapGameObject(rootObject);
+        for (int32_t k = 0; k < ZoneProp::kParts; ++k)
+        {
+            Ref<Z::GameObject> part = rt::New<Z::GameObject>(rt::NewString(k == 0 ? "PartA" : "PartB"));
+            part->AddComponent<Z::MeshFilter>();
+            part->get_transform()->SetParent(rootObject->get_transform(), false);
+            part->get_transform()->set_localPosition(Z::Vector3(0.0f, 1.0f + static_cast<float>(k), 0.0f));
+            prop->parts->data()[k] = LevelProp::SceneUtils()->WrapGameObject(part);
+            Ref<List<Ref<ZonePropAnim>>> list = rt::New<List<Ref<ZonePropAnim>>>();
+            list->Add(Entry(kAppear, 0.0f, 1.0f, m_hFrames));
+            list->Add(Entry(1.0f, 0.0f, 0.0f));
+            list->Add(Entry(kIdle, 2.0f, 3.0f));
+            list->Add(Entry(kHit, 4.0f, 5.0f, m_hFrames));
+            prop->anims->data()[k] = list;
+        }
+        Ref<Z::GameObject> zoneObject = rt::New<Z::GameObject>(rt::NewString("Zone"));
+        zoneObject->get_transform()->SetParent(rootObject->get_transform(), false);
+        zoneObject->AddComponent<Z::BoxCollider>();
+        prop->zone = zoneObject->AddComponent<TriggerZone>();
+        prop->zone->Arm();
+        prop->Reset();
+    }
+    void TearDown() override
+    {
+        for (Ref<Z::GameObject> go : m_Objects)
+            Z::Object::DestroyImmediate(go.Get(), false);
+        m_Objects.clear();
+        Z::Object::DestroyImmediate(m_hRunnerObject.Get(), false);
+        prop = nullptr;
+        m_hFrames = nullptr;
+        physicstest::ResetWorld();
+        gametest::CollectManagedHeap();
+    }
+    float PartY(int32_t k) { return prop->parts->data()[k]->m_hTransform->get_localPosition().y; }
+    Ref<Z::Mesh> PartMesh(int32_t k) { return prop->parts->data()[k]->m_hGameObject->GetComponent<Z::MeshFilter>()->get_sharedMesh(); }
+    Ref<ZoneProp> prop;
+    Ref<Z::GameObject> m_hRunnerObject;
+    Ref<List<Ref<Z::Mesh>>> m_hFrames;
+    std::vector<Ref<Z::GameObject>> m_Objects;
+};
+
+TEST_F(ZonePropWorld, APropShowsAtItsStartAppearsUntilTheEndOfTheEntryThenIdlesOnTheBeat)
+{
+    // Before the start: inactive and untouched.
+    prop->Update(0.016f, kStart - 0.01f);
+    EXPECT_FALSE(prop->visible);
+    EXPECT_FALSE(prop->root->m_hGameObject->get_activeSelf());
+    EXPECT_FLOAT_EQ(PartY(1), 2.0f);
+    // Exactly at the end of the appear entry it still shows it, at t = 1:
+    // height 1 over the stored y, the last frame.
+    prop->Update(0.016f, kStart + kAppear);
+    EXPECT_TRUE(prop->visible);
+    EXPECT_TRUE(prop->root->m_hGameObject->get_activeSelf());
+    for (int32_t k = 0; k < ZoneProp::kParts; ++k)
+    {
+        EXPECT_FLOAT_EQ(PartY(k), 1.0f + static_cast<float>(k) + 1.0f) << k;
+        EXPECT_EQ(PartMesh(k).Get(), m_hFrames->get_Item(2).Get());
+    }
+    // A moment later the idle entry at 1 minus the beat's pulse over two beats.
+    const float later = kStart + kAppear + 0.05f;
+    prop->runner->m_fLevelTime = later;
+    prop->Update(0.016f, later);
+    const float t = 1.0f - prop->runner->GetBeatPulse(1.0f / kIdle);
+    EXPECT_NEAR(PartY(0), 1.0f + 2.0f + t, 1e-5f);
+    EXPECT_NEAR(prop->parts->data()[0]->m_hTransform->get_localPosition().z, 2.0f + t, 1e-5f);
+    EXPECT_NEAR(prop->parts->data()[0]->m_hTransform->get_localScale().x, 1.0f + t, 1e-5f);
+}
+
+TEST_F(ZonePropWorld, AFiredZonePlaysTheHitOnTheFrameDeltaAndASeekHidesTheProp)
+{
+    prop->Update(0.016f, kStart + 1.0f);
+    prop->zone->MarkFired();
+    // The level time jumps about; only the deltas count.
+    prop->Update(kHit * 0.25f, 100.0f);
+    prop->Update(kHit * 0.25f, 0.0f);
+    EXPECT_FLOAT_EQ(prop->hitTime, kHit * 0.5f);
+    EXPECT_NEAR(PartY(0), 1.0f + 4.0f + 0.5f, 1e-5f);
+    EXPECT_EQ(PartMesh(0).Get(), m_hFrames->get_Item(1).Get());
+    // Past its end the time is not clamped (the curve's own ends decide)
+    // and the frame holds at the last.
+    prop->Update(kHit, 0.0f);
+    EXPECT_FLOAT_EQ(prop->hitTime / kHit, 1.5f);
+    EXPECT_NEAR(PartY(0), 1.0f + prop->Entry(0, ZoneProp::kHit)->Height->Evaluate(1.5f), 1e-5f);
+    EXPECT_EQ(PartMesh(0).Get(), m_hFrames->get_Item(2).Get());
+    prop->Reset();
+    EXPECT_FALSE(prop->visible);
+    EXPECT_FALSE(prop->hit);
+    EXPECT_EQ(prop->hitTime, 0.0f);
+    EXPECT_FALSE(prop->root->m_hGameObject->get_activeSelf());
+    EXPECT_TRUE(PartMesh(0) == nullptr);
+    EXPECT_TRUE(prop->parts->data()[0]->m_hMesh == nullptr);
+}
+
+TEST_F(ZonePropWorld, TheFrameIsClampedToTheEntrysFrames)
+{
+    ZonePropAnim* e = prop->Entry(0, ZoneProp::kAppear);
+    struct Case
+    {
+        float t;
+        int32_t frame;
+    } cases[] = {{-0.5f, 0}, {0.0f, 0}, {0.34f, 1}, {0.99f, 2}, {1.0f, 2}, {3.0f, 2}};
+    for (const Case& c : cases)
+    {
+        prop->ShowFrame(0, e, c.t);
+        EXPECT_EQ(PartMesh(0).Get(), m_hFrames->get_Item(c.frame).Get()) << c.t;
+        EXPECT_EQ(prop->parts->data()[0]->m_hMesh.Get(), m_hFrames->get_Item(c.frame).Get());
+    }
+}
+}  // namespace zoneproptest
