@@ -196,12 +196,6 @@ protected:
     void ForEachCharacter(F&& f);
 };
 
-// The main session; the game flow fills it in.
-struct GameFlowController : GameSessionState
-{
-    ZERUZ_CLASS(GameFlowController, GameSessionState, "Game.dll", "Game", "GameFlowController") {}
-};
-
 // The session of the alternate level scene.
 struct AlternateSessionState : GameSessionState
 {
@@ -210,3 +204,6 @@ struct AlternateSessionState : GameSessionState
     ZERUZ_CLASS(AlternateSessionState, GameSessionState, "Game.dll", "Game", "AlternateSessionState") {}
 };
 }  // namespace Game
+
+// Users of the main session reach its class through this header as well.
+#include "game/flow/GameFlowController.h"

@@ -260,6 +260,17 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     Ref<List<Ref<ZeruzEngine::AudioClip>>> m_hLevelClips;
     // One camera sample per player slot, made anew at set-up.
     Ref<rt::Array<Ref<CameraTargetSample>>> m_hCameraSamples;
+    // What the flow's transitions read: the two option flags and the
+    // level's own opening and closing transitions (an index into the
+    // transition array, 0 for none, else the named one; its texture).
+    bool m_bOptionA;
+    bool m_bOptionB;
+    int32_t m_iOpeningIndex;
+    Ref<System::String> m_hOpeningName;
+    Ref<ZeruzEngine::Texture> m_hOpeningTexture;
+    int32_t m_iClosingIndex;
+    Ref<System::String> m_hClosingName;
+    Ref<ZeruzEngine::Texture> m_hClosingTexture;
 
     void Ctor();
     // The engine's start message.
