@@ -151,7 +151,7 @@ Ref<TransitionDef> GameFlowController::ChooseDefinition(int32_t state, Ref<Z::Te
             if (d != nullptr && d->m_iKind == 0 && rt::KeyEquals(d->m_hName, key))
                 return d;
         }
-        rt::RaiseNamed("System", "KeyNotFoundException", "no transition of that name");
+        rt::RaiseNamed("System", "ArgumentException", "no transition of that name");
     };
     Ref<LevelRunner> runner = m_hRunner;
     switch (state)
@@ -593,7 +593,7 @@ void GameFlowController::Initialise()
 
     // 14-15: the services and the sound ids.
     m_hScoreSystem = rt::New<ScoreSystem>();
-    m_hScoreSystem->Init(hudObject, m_hEdgeBarMaterial, nullptr);
+    m_hScoreSystem->Init(hudObject, m_hEdgeBarMaterial, m_hScoreHudSetup);
     m_hActionJudge = rt::New<ActionJudge>();
     Ref<GameAudioManager> audio = Services::GetAudio();
     for (int32_t i = 0; i < kSoundCount; ++i)

@@ -22,6 +22,7 @@ struct CurveRGBA;
 struct FrontEndController;
 struct ScoreSystem;
 struct ActionJudge;
+struct ScoreHudSetup;
 struct TransitionDef;
 
 // The flow states; every one but Idle is an overlay transition.
@@ -119,6 +120,9 @@ struct GameFlowController : GameSessionState
     int32_t m_iIntroMode;
     Ref<FrontEndController> m_hFrontEnd;
     Ref<ScoreSystem> m_hScoreSystem;
+    // What the score system's HUD is built from (its font, digits and
+    // sounds); given by the host before the set-up.
+    Ref<ScoreHudSetup> m_hScoreHudSetup;
     Ref<ActionJudge> m_hActionJudge;
     Ref<ZeruzEngine::Material> m_hOverlayMaterial;
     bool m_bOverlayBusy;
