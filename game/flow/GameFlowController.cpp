@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/camera/GameCamera.h"
 #include "game/character/Character.h"
 #include "game/flow/LevelRunner.h"
 #include "game/flow/SoundChannelManager.h"
@@ -88,6 +89,9 @@ void GameFlowController::Ctor()
     m_iIntroMode = -1;
     m_hTransition = rt::New<TransitionProfile>();
     m_fPromptIdleTime = kLargest;
+    m_iFlashRamp = -1;
+    m_hUnlockQueue = rt::New<List<int32_t>>();
+    m_hMessageQueue = rt::New<List<Ref<System::String>>>();
     for (int32_t& id : m_iSounds)
         id = 0;
     GameSessionState::Ctor();
@@ -645,6 +649,68 @@ void GameFlowController::SetLetterboxAmount(float amount)
         const float y = i == 0 ? bar->m_localPosition.y - t * travel : bar->m_localPosition.y + t * travel;
         bar->m_hTransform->set_localPosition(Z::Vector3(bar->m_localPosition.x, y, bar->m_localPosition.z));
     }
+}
+
+void GameFlowController::ScheduleCrash(bool final, float delay)
+{
+    if (m_bCrashPending)
+        return;
+    m_fCrashDelay = delay, m_bCrashPending = true, m_bCrashFinal = final;
+}
+
+void GameFlowController::SetEdgeBarsVisible(bool visible)
+{
+    for (int32_t i = 0; i < 4; ++i)
+        if (Ref<SceneNode> bar = (*m_hEdgeBars)[i]; bar != nullptr && bar->m_hRenderer != nullptr)
+            bar->m_hRenderer->set_enabled(visible);
+}
+
+void GameFlowController::QueueUnlock(int32_t id)
+{
+    for (int32_t i = 0; i < m_hUnlockQueue->get_Count(); ++i)
+        if (m_hUnlockQueue->get_Item(i) == id)
+            return;
+    m_hUnlockQueue->Add(id);
+}
+
+void GameFlowController::SendScoreEvent(int32_t kind, int32_t id)
+{
+    m_hScoreSystem->OnEvent(kind, id);
+}
+
+void GameFlowController::SendScoreEventAt(int32_t kind, int32_t id, float x, float y, float z)
+{
+    m_hScoreSystem->OnEventAt(kind, id, x, y, z);
+}
+
+bool GameFlowController::ViewportToHud(Z::Vector3 viewport, float farPlane, float viewWidth, float viewHeight, Z::Vector2* hud)
+{
+    const bool inside = viewport.z > 0.0f && viewport.z < farPlane && viewport.x > 0.0f && viewport.x < 1.0f && viewport.y > 0.0f && viewport.y < 1.0f;
+    *hud = inside ? Z::Vector2((viewport.x - 0.5f) * viewWidth, (viewport.y - 0.5f) * viewHeight) : Z::Vector2(0.0f, 0.0f);
+    return inside;
+}
+
+void GameFlowController::SendScoreEventAtWorld(int32_t kind, int32_t id, Ref<Z::Transform> transform, float ox, float oy, float oz)
+{
+    Ref<Z::Camera> cam = m_hRunner->m_hCamera->GetCamera();
+    const Z::Vector3 p = transform->get_position();
+    const Z::Vector3 vp = cam->WorldToViewportPoint(Z::Vector3(p.x + ox, p.y + oy, p.z + oz));
+    Ref<ScreenMetrics> metrics = Services::GetScreenMetrics();
+    Z::Vector2 hud;
+    if (ViewportToHud(vp, cam->get_farClipPlane(), static_cast<float>(metrics->GetViewWidth()), static_cast<float>(metrics->GetViewHeight()), &hud))
+        SendScoreEventAt(kind, id, hud.x, hud.y, 0.0f);
+    else
+        SendScoreEvent(kind, id);
+}
+
+void GameFlowController::ShowScoreText(int32_t kind, int32_t id, Ref<System::String> text)
+{
+    m_hScoreSystem->ShowText(kind, id, text);
+}
+
+void GameFlowController::ResetScoreCounters()
+{
+    m_hScoreSystem->ClearFailRow();
 }
 
 Z::Vector3 GameFlowController::GetPlayerViewportPosition()

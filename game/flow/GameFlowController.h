@@ -157,6 +157,19 @@ struct GameFlowController : GameSessionState
     // m_iSoundEnterLevel .. m_iSoundSlowMotionStart, in kSoundNames order.
     int32_t m_iSounds[kSoundCount];
     int32_t m_iResumeDelay;
+    // The presentation switches the presentation and play ticks run.
+    float m_fFlashTime;
+    int32_t m_iFlashRamp;
+    bool m_bFlashNoFov, m_bFlashActive;
+    float m_fPulseTime;
+    bool m_bPulseActive, m_bPulseAlt;
+    float m_fRampFadeTime;
+    bool m_bRampFadeActive;
+    float m_fCrashDelay;
+    bool m_bCrashPending, m_bCrashFinal;
+    float m_fIntroTime, m_fIntroDuration;
+    Ref<List<int32_t>> m_hUnlockQueue;
+    Ref<List<Ref<System::String>>> m_hMessageQueue;
 
     void Ctor();
 
@@ -188,6 +201,46 @@ struct GameFlowController : GameSessionState
     virtual bool UsesFrontEndSelection() { return false; }
     // Where player 0 shows: viewport fractions from the centre, z its depth.
     virtual ZeruzEngine::Vector3 GetPlayerViewportPosition();
+
+    // Presentation switches and flow queries.
+    void StartFlash(bool noFov, int32_t ramp) { m_fFlashTime = 0.0f, m_iFlashRamp = ramp, m_bFlashNoFov = noFov, m_bFlashActive = true; }
+    bool IsFlashActive() { return m_bFlashActive; }
+    float GetFlashTime() { return m_fFlashTime; }
+    void StartPulse(bool alt, float time) { m_bPulseActive = true, m_fPulseTime = time, m_bPulseAlt = alt; }
+    virtual void ResetPresentation() { m_fPulseTime = 0.0f, m_bPulseActive = false, m_bPulseAlt = false; }
+    virtual bool HasTimeScaleOverride() { return m_bPulseActive; }
+    bool IsPulseAlt() { return m_bPulseAlt; }
+    // Ignored while a crash is pending.
+    void ScheduleCrash(bool final, float delay);
+    bool IsCrashPending() { return m_bCrashPending; }
+    void SetEdgeBarsVisible(bool visible);
+    void SetHudHidden(bool hidden) { m_bHudHidden = hidden; }
+    bool IsHudHidden() { return m_bHudHidden; }
+    // An id already waiting is not queued twice.
+    void QueueUnlock(int32_t id);
+    void QueueMessage(Ref<System::String> text) { m_hMessageQueue->Add(text); }
+    bool IsInState() { return m_iState != 0; }
+    bool IsReturnPending() { return m_iState == kFlowLeaveLevel && m_bFadeOut; }
+    float GetStateProgress() { return IsInState() ? m_fStateTime / m_hTransition->m_fDuration : 0.0f; }
+    float GetSectionTime() { return m_fSectionTime; }
+    Ref<MusicTrackPlayer> GetMusicPlayer() { return m_hMusicPlayer; }
+    int32_t GetIntroMode() { return m_iIntroMode; }
+    bool IsIntroActive() { return m_iIntroMode != -1; }
+    float GetIntroTime() { return m_fIntroTime; }
+    Ref<ZeruzEngine::Material> GetOverlayMaterial() { return m_hOverlayMaterial; }
+    Ref<ZeruzEngine::RenderTexture> GetOverlayTexture() { return m_hOverlayTexture; }
+
+    // Score forwards: an event without or with a HUD position, at a world
+    // point seen by the level's camera, and a text popup.
+    void SendScoreEvent(int32_t kind, int32_t id);
+    void SendScoreEventAt(int32_t kind, int32_t id, float x, float y, float z);
+    void SendScoreEventAtWorld(int32_t kind, int32_t id, Ref<ZeruzEngine::Transform> transform, float ox, float oy, float oz);
+    void ShowScoreText(int32_t kind, int32_t id, Ref<System::String> text);
+    void ResetScoreCounters();
+    // A viewport point in HUD pixels from the view's centre: false (and
+    // no position) unless it is in front, nearer than the far plane and
+    // strictly inside the viewport.
+    static bool ViewportToHud(ZeruzEngine::Vector3 viewport, float farPlane, float viewWidth, float viewHeight, ZeruzEngine::Vector2* hud);
 
     // The pose rules of the layout, shared by the set-up and the re-layout.
     static float EdgeBarWidth(int32_t referenceWidth, int32_t screenWidth);

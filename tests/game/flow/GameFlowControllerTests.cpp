@@ -531,3 +531,64 @@ TEST_F(FlowTest, StartStatesAndTheNextSectionsSession)
 }  // namespace scenefixture
 
 ZERUZ_REGISTER(flowtest::PlacedPlayerSession)
+
+namespace scenefixture
+{
+namespace
+{
+TEST_F(FlowTest, SwitchesAndQueuesKeepTheirFirstOrOnlyEntry)
+{
+    Ref<GameFlowController> flow = Make();
+    flow->QueueUnlock(4);
+    flow->QueueUnlock(9);
+    flow->QueueUnlock(4);
+    ASSERT_EQ(flow->m_hUnlockQueue->get_Count(), 2);
+    EXPECT_EQ(flow->m_hUnlockQueue->get_Item(0), 4);
+    EXPECT_EQ(flow->m_hUnlockQueue->get_Item(1), 9);
+    flow->ScheduleCrash(true, 0.5f);
+    flow->ScheduleCrash(false, 2.0f);
+    EXPECT_TRUE(flow->IsCrashPending());
+    EXPECT_TRUE(flow->m_bCrashFinal);
+    EXPECT_FLOAT_EQ(flow->m_fCrashDelay, 0.5f);
+    // Idle has no progress whatever the clock says.
+    flow->m_fStateTime = 5.0f;
+    EXPECT_FLOAT_EQ(flow->GetStateProgress(), 0.0f);
+    flow->m_iState = 12;
+    flow->m_hTransition->m_fDuration = 4.0f;
+    EXPECT_FLOAT_EQ(flow->GetStateProgress(), 5.0f / 4.0f);
+    flow->StartPulse(true, 0.25f);
+    EXPECT_TRUE(flow->HasTimeScaleOverride());
+    EXPECT_TRUE(flow->IsPulseAlt());
+    flow->ResetPresentation();
+    EXPECT_FALSE(flow->HasTimeScaleOverride());
+    EXPECT_FLOAT_EQ(flow->m_fPulseTime, 0.0f);
+    flow->SetEdgeBarsVisible(false);
+    for (int32_t i = 0; i < 4; ++i)
+        EXPECT_FALSE((*flow->m_hEdgeBars)[i]->m_hRenderer->get_enabled());
+    // The edge bars are on the HUD camera's only layer.
+    EXPECT_EQ((*flow->m_hEdgeBars)[0]->m_hGameObject->get_layer(), 5);
+}
+
+TEST_F(FlowTest, WorldScoreEventsKeepAPositionOnlyStrictlyInsideTheView)
+{
+    const float w = 1920.0f, h = 1080.0f;
+    struct Case
+    {
+        Z::Vector3 viewport;
+        bool inside;
+    };
+    for (Case c : {Case{{0.25f, 0.75f, 10.0f}, true}, Case{{0.0f, 0.5f, 10.0f}, false}, Case{{1.0f, 0.5f, 10.0f}, false},
+                   Case{{0.5f, 0.0f, 10.0f}, false}, Case{{0.5f, 1.0f, 10.0f}, false}, Case{{0.5f, 0.5f, 0.0f}, false},
+                   Case{{0.5f, 0.5f, 1000.0f}, false}})
+    {
+        Z::Vector2 hud(7.0f, 7.0f);
+        EXPECT_EQ(GameFlowController::ViewportToHud(c.viewport, 1000.0f, w, h, &hud), c.inside);
+        if (c.inside)
+        {
+            EXPECT_FLOAT_EQ(hud.x, (c.viewport.x - 0.5f) * w);
+            EXPECT_FLOAT_EQ(hud.y, (c.viewport.y - 0.5f) * h);
+        }
+    }
+}
+}  // namespace
+}  // namespace scenefixture
