@@ -38,6 +38,11 @@ void DemoFlowScreen::Start()
     DemoLogF(kLogPrefix, "screen=%dx%d view=%dx%d letterbox=%.9g at %.9g edge=%.9g", m->GetScreenWidth(), m->GetScreenHeight(),
              m->GetViewWidth(), m->GetViewHeight(), DemoLogNumber(bottomScale.y), DemoLogNumber(bottom.y), DemoLogNumber(edge.x));
 }
+
+void DemoFlowScreen::rt_Describe(rt::ClassBuilder<DemoFlowScreen>& b)
+{
+    b.Field("m_hFont", &DemoFlowScreen::m_hFont).Method<&DemoFlowScreen::Start>("Start");
+}
 }  // namespace Game
 
 ZERUZ_REGISTER(Game::DemoFlowScreen)

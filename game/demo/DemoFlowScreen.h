@@ -21,9 +21,6 @@ struct DemoFlowScreen : ZeruzEngine::MonoBehaviour
     Ref<ZeruzEngine::Font> m_hFont;
 
     void Start();
-    ZERUZ_CLASS(DemoFlowScreen, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "DemoFlowScreen")
-    {
-        b.Field("m_hFont", &DemoFlowScreen::m_hFont).template Method<&DemoFlowScreen::Start>("Start");
-    }
+    ZERUZ_CLASS(DemoFlowScreen, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "DemoFlowScreen");
 };
 }  // namespace Game
