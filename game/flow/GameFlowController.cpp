@@ -603,6 +603,12 @@ void GameFlowController::Initialise()
     for (int32_t i = 0; i < kSoundCount; ++i)
         m_iSounds[i] = audio->GetSoundId(Str(kSoundNames[i]));
 
+    // 17: the screen effects' first use, then the slots freed again.
+    StartScreenEffectAt(5, nullptr);
+    StartScreenEffectAtPosition(5, nullptr, -100.0f, -100.0f);
+    StartNamedScreenEffect(Str(kWarmUpScreenEffect));
+    ClearScreenEffects();
+
     // 19: the overlay's texture.
     CreateOverlayTexture();
     BindOverlayTexture();
@@ -671,6 +677,97 @@ void GameFlowController::QueueUnlock(int32_t id)
         if (m_hUnlockQueue->get_Item(i) == id)
             return;
     m_hUnlockQueue->Add(id);
+}
+
+float ScreenEffectHandle::GetDuration()
+{
+    if (!IsValid())
+        return -1.0f;
+    Ref<Z::AnimationCurve> curve = (*m_hTable)[m_iSlot]->m_hCurveA;
+    if (curve == nullptr || curve->get_length() < 2)
+        return 1.0f;
+    return curve->get_Item(curve->get_length() - 1).get_time();
+}
+
+ScreenEffectHandle GameFlowController::StartScreenEffect(Ref<ScreenWaveDefinition> def, const Z::Vector2* position, Ref<Z::Object> follow,
+                                                         Ref<System::Object> userData)
+{
+    const int32_t index = ChooseScreenEffectSlot();
+    Ref<ScreenWaveSlot> slot = (*m_hWaveSlots)[index];
+    slot->Reset();
+    slot->m_fStartTime = Z::Time::get_realtimeSinceStartup();
+    slot->m_hCurveA = def->m_hCurveA, slot->m_hCurveB = def->m_hCurveB, slot->m_hCurveC = def->m_hCurveC, slot->m_hCurveD = def->m_hCurveD;
+    slot->m_bCentred = def->m_bCentred || def->m_iKind == 6 || def->m_iKind == 15;
+    slot->m_bPinned = def->m_bPinned;
+    if (position != nullptr)
+        slot->m_position = *position, slot->m_iAnchor = -1;
+    if (follow != nullptr)
+        slot->m_hFollow = follow, slot->m_iAnchor = -1;
+    if (def->m_iKind >= 15 && def->m_iKind <= 17)
+        slot->m_bPinned = false, slot->m_position = Z::Vector2(0.0f, 0.0f), slot->m_hFollow = nullptr;
+    slot->m_hUserData = userData;
+    slot->m_iId = ++s_iScreenEffectSerial;
+    ScreenEffectHandle handle;
+    handle.m_iSlot = index, handle.m_iId = slot->m_iId, handle.m_hTable = m_hWaveSlots;
+    return handle;
+}
+
+Ref<ScreenWaveDefinition> GameFlowController::CatalogEntry(int32_t index)
+{
+    Ref<ScreenWaveLibrary> library = GetWaveLibrary();
+    if (library == nullptr || index < 0 || index >= library->m_hDefinitions->get_Count())
+        return nullptr;
+    return library->m_hDefinitions->get_Item(index);
+}
+
+Ref<ScreenWaveDefinition> GameFlowController::CatalogEntry(Ref<System::String> name)
+{
+    Ref<ScreenWaveLibrary> library = GetWaveLibrary();
+    for (int32_t i = 0; library != nullptr && i < library->m_hDefinitions->get_Count(); ++i)
+    {
+        Ref<ScreenWaveDefinition> d = library->m_hDefinitions->get_Item(i);
+        if (d != nullptr && d->m_hName != nullptr && d->m_hName->get_Length() > 0 && rt::KeyEquals(d->m_hName, name))
+            return d;
+    }
+    return nullptr;
+}
+
+ScreenEffectHandle GameFlowController::StartScreenEffectAt(int32_t index, Ref<System::Object> userData)
+{
+    Ref<ScreenWaveDefinition> def = CatalogEntry(index);
+    return def != nullptr ? StartScreenEffect(def, nullptr, nullptr, userData) : ScreenEffectHandle();
+}
+
+ScreenEffectHandle GameFlowController::StartScreenEffectAtPosition(int32_t index, Ref<System::Object> userData, float x, float y)
+{
+    Ref<ScreenWaveDefinition> def = CatalogEntry(index);
+    const Z::Vector2 position(x, y);
+    return def != nullptr ? StartScreenEffect(def, &position, nullptr, userData) : ScreenEffectHandle();
+}
+
+ScreenEffectHandle GameFlowController::StartScreenEffectFollowing(int32_t index, Ref<Z::Object> follow, Ref<System::Object> userData)
+{
+    Ref<ScreenWaveDefinition> def = CatalogEntry(index);
+    return def != nullptr ? StartScreenEffect(def, nullptr, follow, userData) : ScreenEffectHandle();
+}
+
+ScreenEffectHandle GameFlowController::StartNamedScreenEffect(Ref<System::String> name)
+{
+    Ref<ScreenWaveDefinition> def = CatalogEntry(name);
+    return def != nullptr ? StartScreenEffect(def, nullptr, nullptr, nullptr) : ScreenEffectHandle();
+}
+
+ScreenEffectHandle GameFlowController::StartNamedScreenEffectAtPosition(Ref<System::String> name, float x, float y)
+{
+    Ref<ScreenWaveDefinition> def = CatalogEntry(name);
+    const Z::Vector2 position(x, y);
+    return def != nullptr ? StartScreenEffect(def, &position, nullptr, nullptr) : ScreenEffectHandle();
+}
+
+ScreenEffectHandle GameFlowController::StartNamedScreenEffectFollowing(Ref<System::String> name, Ref<Z::Object> follow)
+{
+    Ref<ScreenWaveDefinition> def = CatalogEntry(name);
+    return def != nullptr ? StartScreenEffect(def, nullptr, follow, nullptr) : ScreenEffectHandle();
 }
 
 void GameFlowController::SendScoreEvent(int32_t kind, int32_t id)

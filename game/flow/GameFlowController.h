@@ -74,6 +74,28 @@ struct LevelSectionEntry : System::Object
     ZERUZ_CLASS(LevelSectionEntry, System::Object, "Game.dll", "Game", "LevelSectionEntry") {}
 };
 
+// A running screen effect, valid until its slot is reused.
+struct ScreenEffectHandle
+{
+    int32_t m_iSlot;
+    int32_t m_iId;
+    Ref<rt::Array<Ref<ScreenWaveSlot>>> m_hTable;
+    ScreenEffectHandle() : m_iSlot(0), m_iId(0) {}
+    bool IsValid() { return m_hTable != nullptr && (*m_hTable)[m_iSlot]->m_iId == m_iId; }
+    // -1 when not valid; the last key's time of curve A with two keys or
+    // more, else 1.
+    float GetDuration();
+    void SetValue(float v)
+    {
+        if (IsValid())
+            (*m_hTable)[m_iSlot]->m_fValue = v;
+    }
+    ZERUZ_STRUCT(ScreenEffectHandle, "Game.dll", "Game", "ScreenEffectHandle", true)
+    {
+        b.Field("m_iSlot", &ScreenEffectHandle::m_iSlot).Field("m_iId", &ScreenEffectHandle::m_iId).Field("m_hTable", &ScreenEffectHandle::m_hTable);
+    }
+};
+
 struct GameFlowController : GameSessionState
 {
     // Project literals of the overlay shader and the flow's objects.
@@ -98,7 +120,7 @@ struct GameFlowController : GameSessionState
     static constexpr const char kLetterboxCameraName[] = "LetterboxCamera";
     static constexpr const char kLetterboxBarPrefab[] = "Flow/LetterboxBar";
     static constexpr const char kLetterboxBarName[] = "LetterboxBar";
-    static constexpr const char kLetterboxAmountProperty[] = "_Amount";
+    static constexpr const char kWarmUpScreenEffect[] = "WarmUp";
     static constexpr int32_t kLetterboxLayer = 22;
     static constexpr int32_t kHudCullingMask = 32;
     static constexpr int32_t kClearNothing = 4;
@@ -230,6 +252,18 @@ struct GameFlowController : GameSessionState
     Ref<ZeruzEngine::Material> GetOverlayMaterial() { return m_hOverlayMaterial; }
     Ref<ZeruzEngine::RenderTexture> GetOverlayTexture() { return m_hOverlayTexture; }
 
+    // Screen effects in the four slots, from a definition, by catalog
+    // index or by name.
+    ScreenEffectHandle StartScreenEffect(Ref<ScreenWaveDefinition> def, const ZeruzEngine::Vector2* position, Ref<ZeruzEngine::Object> follow,
+                                         Ref<System::Object> userData);
+    virtual ScreenEffectHandle StartScreenEffectAt(int32_t index, Ref<System::Object> userData);
+    virtual ScreenEffectHandle StartScreenEffectAtPosition(int32_t index, Ref<System::Object> userData, float x, float y);
+    ScreenEffectHandle StartScreenEffectFollowing(int32_t index, Ref<ZeruzEngine::Object> follow, Ref<System::Object> userData);
+    virtual ScreenEffectHandle StartNamedScreenEffect(Ref<System::String> name);
+    ScreenEffectHandle StartNamedScreenEffectAtPosition(Ref<System::String> name, float x, float y);
+    ScreenEffectHandle StartNamedScreenEffectFollowing(Ref<System::String> name, Ref<ZeruzEngine::Object> follow);
+    static inline int32_t s_iScreenEffectSerial;
+
     // Score forwards: an event without or with a HUD position, at a world
     // point seen by the level's camera, and a text popup.
     void SendScoreEvent(int32_t kind, int32_t id);
@@ -256,5 +290,7 @@ private:
     void LayoutBars();
     // The stored pose of a node written to its transform.
     static void ApplyStored(Ref<SceneNode> node);
+    static Ref<ScreenWaveDefinition> CatalogEntry(int32_t index);
+    static Ref<ScreenWaveDefinition> CatalogEntry(Ref<System::String> name);
 };
 }  // namespace Game

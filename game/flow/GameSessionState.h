@@ -10,6 +10,7 @@
 #include "game/flow/LevelRunner.h"
 #include "game/services/Pools.h"
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Vectors.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
 
@@ -32,13 +33,49 @@ struct CameraShake : System::Object
 {
     ZERUZ_CLASS(CameraShake, System::Object, "Game.dll", "Game", "CameraShake") {}
 };
+// One running full-screen effect: the curves that drive it, where it is
+// centred or what it follows, and when it started (0 or less: free).
 struct ScreenWaveSlot : System::Object
 {
-    ZERUZ_CLASS(ScreenWaveSlot, System::Object, "Game.dll", "Game", "ScreenWaveSlot") {}
+    float m_fStartTime;
+    float m_fValue;
+    Ref<ZeruzEngine::AnimationCurve> m_hCurveA;
+    float m_fWeightA;
+    Ref<System::Object> m_hCurveB;
+    float m_fWeightB;
+    Ref<System::Object> m_hCurveC;
+    Ref<System::Object> m_hCurveD;
+    Ref<ZeruzEngine::Object> m_hFollow;
+    ZeruzEngine::Vector2 m_position;
+    int32_t m_iId;
+    int32_t m_iAnchor;
+    bool m_bCentred;
+    bool m_bPinned;
+    Ref<System::Object> m_hUserData;
+
+    void Ctor() { Reset(); }
+    void Reset();
+    ZERUZ_CLASS(ScreenWaveSlot, System::Object, "Game.dll", "Game", "ScreenWaveSlot");
 };
+// An entry of the screen effect catalog.
+struct ScreenWaveDefinition : System::Object
+{
+    int32_t m_iKind;
+    Ref<ZeruzEngine::AnimationCurve> m_hCurveA;
+    Ref<System::Object> m_hCurveB;
+    Ref<System::Object> m_hCurveC;
+    Ref<System::Object> m_hCurveD;
+    bool m_bCentred;
+    bool m_bPinned;
+    Ref<System::String> m_hName;
+    ZERUZ_CLASS(ScreenWaveDefinition, System::Object, "Game.dll", "Game", "ScreenWaveDefinition");
+};
+// The class-wide catalog the screen effects start from.
 struct ScreenWaveLibrary : System::Object
 {
-    ZERUZ_CLASS(ScreenWaveLibrary, System::Object, "Game.dll", "Game", "ScreenWaveLibrary") {}
+    Ref<List<Ref<ScreenWaveDefinition>>> m_hDefinitions;
+    void Ctor() { m_hDefinitions = rt::New<List<Ref<ScreenWaveDefinition>>>(); }
+    ZERUZ_CLASS(ScreenWaveLibrary, System::Object, "Game.dll", "Game", "ScreenWaveLibrary");
 };
 
 // A two-word value (a handle in the overrides), zero in the base.
@@ -130,6 +167,11 @@ struct GameSessionState : System::Object
     // The lowest key wins; ignored while restarting.
     void OfferRestart(int32_t value, float key);
     void UpdateCameraShakes(float dt);
+    // The first free screen effect slot, else the one started first (the
+    // first on ties); and all four freed.
+    int32_t ChooseScreenEffectSlot();
+    void ClearScreenEffects();
+    static void SetWaveLibrary(Ref<ScreenWaveLibrary> library) { s_hWaveLibrary = library; }
 
 #define GAME_SESSION_DECLARE(Slot, Result, Name, Params, Body) virtual Result Name Params Body
     GAME_SESSION_OPERATIONS(GAME_SESSION_DECLARE)

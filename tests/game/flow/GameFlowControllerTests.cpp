@@ -592,3 +592,125 @@ TEST_F(FlowTest, WorldScoreEventsKeepAPositionOnlyStrictlyInsideTheView)
 }
 }  // namespace
 }  // namespace scenefixture
+
+namespace scenefixture
+{
+namespace
+{
+class ScreenEffectTest : public FlowTest
+{
+protected:
+    void SetUp() override
+    {
+        FlowTest::SetUp();
+        m_PreviousLibrary = Game::GameSessionState::GetWaveLibrary();
+        Ref<Game::ScreenWaveLibrary> library = rt::New<Game::ScreenWaveLibrary>();
+        // Kinds 0, 6, 15, 16, 17 at indices 0 to 4; index 0 named "Wave".
+        for (int32_t kind : {0, 6, 15, 16, 17})
+        {
+            Ref<Game::ScreenWaveDefinition> d = rt::New<Game::ScreenWaveDefinition>();
+            d->m_iKind = kind;
+            d->m_bPinned = true;
+            d->m_hName = Str(kind == 0 ? "Wave" : "");
+            library->m_hDefinitions->Add(d);
+        }
+        Game::GameSessionState::SetWaveLibrary(library);
+        m_Library = library;
+    }
+    void TearDown() override
+    {
+        Game::GameSessionState::SetWaveLibrary(m_PreviousLibrary);
+        m_PreviousLibrary = m_Library = nullptr;
+        FlowTest::TearDown();
+    }
+    Ref<Game::ScreenWaveLibrary> m_PreviousLibrary, m_Library;
+};
+
+TEST_F(ScreenEffectTest, AFifthEffectTakesTheOldestSlotAndItsHandlesGoStale)
+{
+    Ref<GameFlowController> flow = Make(false);
+    Game::ScreenEffectHandle handles[4];
+    // The test's clock stands at 0, which marks a slot free: each start
+    // gets a later time by hand, slot 2 the earliest.
+    const float started[4] = {10.0f, 11.0f, 5.0f, 5.0f};
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        handles[i] = flow->StartScreenEffectAt(0, nullptr);
+        EXPECT_EQ(handles[i].m_iSlot, i);
+        EXPECT_TRUE(handles[i].IsValid());
+        (*flow->m_hWaveSlots)[i]->m_fStartTime = started[i];
+    }
+    // Slots 2 and 3 tie as the oldest: the first of them is taken.
+    Game::ScreenEffectHandle fifth = flow->StartNamedScreenEffect(Str("Wave"));
+    EXPECT_EQ(fifth.m_iSlot, 2);
+    EXPECT_FALSE(handles[2].IsValid());
+    EXPECT_TRUE(handles[1].IsValid());
+    EXPECT_GT(fifth.m_iId, handles[3].m_iId);
+    handles[2].SetValue(3.0f);
+    EXPECT_FLOAT_EQ((*flow->m_hWaveSlots)[2]->m_fValue, 0.0f);
+    fifth.SetValue(3.0f);
+    EXPECT_FLOAT_EQ((*flow->m_hWaveSlots)[2]->m_fValue, 3.0f);
+    EXPECT_FLOAT_EQ(handles[2].GetDuration(), -1.0f);
+    // Out of the catalog or without a name match: the empty handle.
+    for (Game::ScreenEffectHandle h : {flow->StartScreenEffectAt(5, nullptr), flow->StartNamedScreenEffect(Str("")), flow->StartNamedScreenEffect(Str("None"))})
+    {
+        EXPECT_FALSE(h.IsValid());
+        EXPECT_EQ(h.m_iId, 0);
+    }
+    flow->ClearScreenEffects();
+    // Cleared, every slot is free and no handle holds.
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        EXPECT_LE((*flow->m_hWaveSlots)[i]->m_fStartTime, 0.0f);
+        EXPECT_FALSE(handles[i].IsValid());
+    }
+    EXPECT_FALSE(fifth.IsValid());
+}
+
+TEST_F(ScreenEffectTest, KindsFifteenToSeventeenForceTheOriginUnpinnedAndUnfollowed)
+{
+    Ref<GameFlowController> flow = Make(false);
+    Ref<Z::GameObject> target = rt::New<Z::GameObject>(Str("Target"));
+    struct Case
+    {
+        int32_t index, kind;
+    };
+    for (Case c : {Case{0, 0}, Case{1, 6}, Case{2, 15}, Case{3, 16}, Case{4, 17}})
+    {
+        SCOPED_TRACE(c.kind);
+        flow->ClearScreenEffects();
+        Game::ScreenEffectHandle h = flow->StartScreenEffectFollowing(c.index, target, nullptr);
+        Ref<Game::ScreenWaveSlot> slot = (*flow->m_hWaveSlots)[h.m_iSlot];
+        const bool forced = c.kind >= 15;
+        EXPECT_EQ(slot->m_bCentred, c.kind == 6 || c.kind == 15);
+        EXPECT_EQ(slot->m_bPinned, !forced);
+        EXPECT_EQ(slot->m_hFollow.Get() != nullptr, !forced);
+        EXPECT_EQ(slot->m_iAnchor, -1);
+        EXPECT_FLOAT_EQ(slot->m_position.x, forced ? 0.0f : 0.5f);
+    }
+    // A destroyed follow object is not stored; a given position is.
+    flow->ClearScreenEffects();
+    Z::Object::DestroyImmediate(target.Get());
+    Game::ScreenEffectHandle followed = flow->StartScreenEffectFollowing(0, target, nullptr);
+    Ref<Game::ScreenWaveSlot> slot = (*flow->m_hWaveSlots)[followed.m_iSlot];
+    EXPECT_EQ(slot->m_hFollow.Get(), nullptr);
+    EXPECT_EQ(slot->m_iAnchor, 0);
+    EXPECT_FLOAT_EQ(slot->m_position.y, 0.5f);
+    Game::ScreenEffectHandle placed = flow->StartScreenEffectAtPosition(0, nullptr, 0.25f, 0.75f);
+    EXPECT_FLOAT_EQ((*flow->m_hWaveSlots)[placed.m_iSlot]->m_position.y, 0.75f);
+}
+
+TEST_F(ScreenEffectTest, DurationIsTheLastKeysTimeFromTwoKeysOn)
+{
+    Ref<GameFlowController> flow = Make(false);
+    Ref<Game::ScreenWaveDefinition> d = m_Library->m_hDefinitions->get_Item(0);
+    d->m_hCurveA = nullptr;
+    EXPECT_FLOAT_EQ(flow->StartScreenEffectAt(0, nullptr).GetDuration(), 1.0f);
+    d->m_hCurveA = rt::New<Z::AnimationCurve>();
+    d->m_hCurveA->AddKey(Z::Keyframe(2.5f, 1.0f));
+    EXPECT_FLOAT_EQ(flow->StartScreenEffectAt(0, nullptr).GetDuration(), 1.0f);
+    d->m_hCurveA->AddKey(Z::Keyframe(4.0f, 0.0f));
+    EXPECT_FLOAT_EQ(flow->StartScreenEffectAt(0, nullptr).GetDuration(), 4.0f);
+}
+}  // namespace
+}  // namespace scenefixture
