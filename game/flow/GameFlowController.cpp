@@ -18,6 +18,7 @@
 #include "game/services/GameAudioManager.h"
 #include "game/services/GameTunables.h"
 #include "game/services/Localization.h"
+#include "game/services/ReactionTable.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/ScreenMetrics.h"
 #include "game/services/Services.h"
@@ -90,6 +91,8 @@ void GameFlowController::Ctor()
     m_hTransition = rt::New<TransitionProfile>();
     m_fPromptIdleTime = kLargest;
     m_iFlashRamp = -1;
+    m_iPromptBlendA = m_iPromptBlendB = m_iPromptHandle = -1;
+    m_fSlowMotionEnd = -kLargest;
     m_hUnlockQueue = rt::New<List<int32_t>>();
     m_hMessageQueue = rt::New<List<Ref<System::String>>>();
     for (int32_t& id : m_iSounds)
@@ -768,6 +771,51 @@ ScreenEffectHandle GameFlowController::StartNamedScreenEffectFollowing(Ref<Syste
 {
     Ref<ScreenWaveDefinition> def = CatalogEntry(name);
     return def != nullptr ? StartScreenEffect(def, nullptr, follow, nullptr) : ScreenEffectHandle();
+}
+
+void GameFlowController::CancelButtonPrompt(bool keepIdle)
+{
+    if (m_iPromptHandle != -1)
+    {
+        for (int32_t layer : {m_iPromptBlendA, m_iPromptBlendB})
+            if (layer != -1 && m_hRunner != nullptr)
+                m_hRunner->SetTimelineLayerWeight(layer, 0.0f);
+        Ref<SoundChannelManager> channels = Services::GetObjectFactory()->GetSoundChannels();
+        channels->StopSound(m_iSounds[7], nullptr);
+        channels->StopSound(m_iSounds[11], nullptr);
+    }
+    m_hPrompt = nullptr;
+    m_iPromptPresses = 0;
+    m_iPromptBlendA = m_iPromptBlendB = m_iPromptHandle = -1;
+    m_bPromptCommitted = false;
+    if (!keepIdle)
+        m_fPromptIdleTime = kLargest;
+    m_fPromptHoldTime = m_fPromptIntensity = 0.0f;
+    m_vPromptPosition = Z::Vector2(0.0f, 0.0f);
+    Services::GetReactions()->ClearLayer(kPromptReaction);
+}
+
+void GameFlowController::ResetRun(bool)
+{
+    Z::Time::set_timeScale(1.0f);
+    m_bInputLocked = m_bInputLockedThisFrame = false;
+    m_fFlashTime = 0.0f, m_iFlashRamp = -1;
+    m_bFlashNoFov = m_bFlashActive = false;
+    m_fRampFadeTime = 0.0f, m_bRampFadeActive = false;
+    m_fCrashDelay = 0.0f, m_bCrashPending = m_bCrashFinal = false;
+    m_bStrugglePromptPending = false;
+    m_hActionJudge->Reset();
+    CancelButtonPrompt(false);
+    ResetPresentation();
+    ClearScreenEffects();
+    m_bSlowMotion = false, m_fSlowMotionEnd = -kLargest;
+    // The spot node comes with the presentation's prefabs; until then there
+    // is none to hide.
+    if (m_hSpotNode != nullptr)
+        m_hSpotNode->m_hRenderer->set_enabled(false);
+    m_bOverlayBusy = false;
+    m_hOverlayMaterial->SetFloat(Str(kFadeProperty), 0.0f);
+    m_hEdgeBarMaterial->SetFloat(Str(kEdgeBarFadeProperty), 0.0f);
 }
 
 void GameFlowController::SendScoreEvent(int32_t kind, int32_t id)

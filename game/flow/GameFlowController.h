@@ -165,7 +165,17 @@ struct GameFlowController : GameSessionState
     bool m_bFadeOut;
     Ref<System::Object> m_hFadeOutSource, m_hFadeOutTarget;
     Ref<CurveRGBA> m_hFadeOutColours;
+    // The running button prompt: its record, presses, the timeline layers
+    // it blends (-1 none), its handle (-1 none) and its timing.
+    Ref<System::Object> m_hPrompt;
+    int32_t m_iPromptPresses;
+    int32_t m_iPromptBlendA, m_iPromptBlendB, m_iPromptHandle;
+    bool m_bPromptCommitted;
     float m_fPromptIdleTime;
+    float m_fPromptHoldTime, m_fPromptIntensity;
+    ZeruzEngine::Vector2 m_vPromptPosition;
+    bool m_bSlowMotion;
+    float m_fSlowMotionEnd;
     Ref<ZeruzEngine::Camera> m_hHudCamera;
     bool m_bHudHidden;
     Ref<ZeruzEngine::Material> m_hEdgeBarMaterial;
@@ -263,6 +273,13 @@ struct GameFlowController : GameSessionState
     ScreenEffectHandle StartNamedScreenEffectAtPosition(Ref<System::String> name, float x, float y);
     ScreenEffectHandle StartNamedScreenEffectFollowing(Ref<System::String> name, Ref<ZeruzEngine::Object> follow);
     static inline int32_t s_iScreenEffectSerial;
+
+    // The run's per-run state back to its start values; the prompt ended
+    // and what it drove undone.
+    void ResetRun(bool effectsVisible);
+    void CancelButtonPrompt(bool keepIdle);
+    static constexpr const char kEdgeBarFadeProperty[] = "_Fade";
+    static constexpr int32_t kPromptReaction = 18;
 
     // Score forwards: an event without or with a HUD position, at a world
     // point seen by the level's camera, and a text popup.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "game/flow/GameFlowController.h"
 #include "game/frontend/FrontEndController.h"
@@ -711,6 +712,64 @@ TEST_F(ScreenEffectTest, DurationIsTheLastKeysTimeFromTwoKeysOn)
     EXPECT_FLOAT_EQ(flow->StartScreenEffectAt(0, nullptr).GetDuration(), 1.0f);
     d->m_hCurveA->AddKey(Z::Keyframe(4.0f, 0.0f));
     EXPECT_FLOAT_EQ(flow->StartScreenEffectAt(0, nullptr).GetDuration(), 4.0f);
+}
+}  // namespace
+}  // namespace scenefixture
+
+namespace scenefixture
+{
+namespace
+{
+TEST_F(FlowTest, CancellingThePromptClearsItsFieldsAndKeepsTheIdleTimeOnlyWhenAsked)
+{
+    Ref<GameFlowController> flow = Make();
+    for (bool keepIdle : {true, false})
+    {
+        SCOPED_TRACE(keepIdle);
+        flow->m_iPromptPresses = 3, flow->m_bPromptCommitted = true, flow->m_fPromptIdleTime = 2.5f;
+        flow->m_fPromptHoldTime = 1.0f, flow->m_fPromptIntensity = 0.5f, flow->m_vPromptPosition = Z::Vector2(4.0f, 5.0f);
+        flow->m_hPrompt = rt::New<System::Object>();
+        flow->CancelButtonPrompt(keepIdle);
+        EXPECT_EQ(flow->m_hPrompt.Get(), nullptr);
+        EXPECT_EQ(flow->m_iPromptPresses, 0);
+        EXPECT_EQ(flow->m_iPromptHandle, -1);
+        EXPECT_EQ(flow->m_iPromptBlendA, -1);
+        EXPECT_FALSE(flow->m_bPromptCommitted);
+        EXPECT_FLOAT_EQ(flow->m_fPromptIdleTime, keepIdle ? 2.5f : std::numeric_limits<float>::max());
+        EXPECT_FLOAT_EQ(flow->m_fPromptHoldTime, 0.0f);
+        EXPECT_FLOAT_EQ(flow->m_vPromptPosition.x, 0.0f);
+    }
+}
+
+TEST_F(FlowTest, ResettingTheRunStopsItsSwitchesAndFreesTheScreenEffects)
+{
+    Ref<GameFlowController> flow = Make();
+    Z::Time::set_timeScale(0.25f);
+    flow->StartFlash(true, 3);
+    flow->StartPulse(false, 1.0f);
+    flow->ScheduleCrash(true, 1.0f);
+    flow->m_bInputLocked = flow->m_bStrugglePromptPending = flow->m_bSlowMotion = true;
+    flow->m_fSlowMotionEnd = 12.0f;
+    flow->m_fPromptIdleTime = 1.0f;
+    (*flow->m_hWaveSlots)[1]->m_fStartTime = 3.0f;
+    flow->m_hOverlayMaterial->SetFloat(Str(GameFlowController::kFadeProperty), 0.5f);
+    flow->ResetRun(true);
+    EXPECT_FLOAT_EQ(Z::Time::get_timeScale(), 1.0f);
+    EXPECT_FALSE(flow->IsFlashActive());
+    EXPECT_EQ(flow->m_iFlashRamp, -1);
+    EXPECT_FALSE(flow->HasTimeScaleOverride());
+    EXPECT_FALSE(flow->IsCrashPending());
+    EXPECT_FALSE(flow->m_bInputLocked);
+    EXPECT_FALSE(flow->m_bStrugglePromptPending);
+    EXPECT_FALSE(flow->m_bSlowMotion);
+    EXPECT_FLOAT_EQ(flow->m_fSlowMotionEnd, std::numeric_limits<float>::lowest());
+    EXPECT_FLOAT_EQ(flow->m_fPromptIdleTime, std::numeric_limits<float>::max());
+    EXPECT_LE((*flow->m_hWaveSlots)[1]->m_fStartTime, 0.0f);
+    EXPECT_FLOAT_EQ(flow->m_hOverlayMaterial->GetFloat(Str(GameFlowController::kFadeProperty)), 0.0f);
+    // The flow state is left alone.
+    flow->m_iState = 6;
+    flow->ResetRun(false);
+    EXPECT_EQ(flow->m_iState, 6);
 }
 }  // namespace
 }  // namespace scenefixture
