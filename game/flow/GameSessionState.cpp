@@ -136,6 +136,19 @@ void GameSessionState::OfferRestart(int32_t value, float key)
     }
 }
 
+int32_t GameSessionState::ChooseScreenEffectSlot()
+{
+    // The flow's screen effects use the wave slots: priority holds the start
+    // time, so a free slot has none and the oldest effect has the lowest.
+    return PickScreenWaveSlot();
+}
+
+void GameSessionState::ClearScreenEffects()
+{
+    for (int32_t i = 0; i < m_hWaveSlots->get_Length(); ++i)
+        (*m_hWaveSlots)[i]->Reset();
+}
+
 void GameSessionState::Tick(float dt)
 {
     UpdateCameraShakes(dt);
@@ -245,8 +258,46 @@ ZERUZ_REGISTER(Game::PlayerCheckpointState)
 ZERUZ_REGISTER(Game::CheckpointRecord)
 ZERUZ_REGISTER(Game::MusicTrackPlayer)
 ZERUZ_REGISTER(Game::CameraShake)
+void Game::ScreenWaveSlot::rt_Describe(rt::ClassBuilder<ScreenWaveSlot>& b)
+{
+    b.Ctor<&ScreenWaveSlot::Ctor>()
+        .Field("m_fStartTime", &ScreenWaveSlot::m_fStartTime)
+        .Field("m_fValue", &ScreenWaveSlot::m_fValue)
+        .Field("m_hCurveA", &ScreenWaveSlot::m_hCurveA)
+        .Field("m_fWeightA", &ScreenWaveSlot::m_fWeightA)
+        .Field("m_hCurveB", &ScreenWaveSlot::m_hCurveB)
+        .Field("m_fWeightB", &ScreenWaveSlot::m_fWeightB)
+        .Field("m_hCurveC", &ScreenWaveSlot::m_hCurveC)
+        .Field("m_hCurveD", &ScreenWaveSlot::m_hCurveD)
+        .Field("m_hFollow", &ScreenWaveSlot::m_hFollow)
+        .Field("m_position", &ScreenWaveSlot::m_position)
+        .Field("m_iId", &ScreenWaveSlot::m_iId)
+        .Field("m_iAnchor", &ScreenWaveSlot::m_iAnchor)
+        .Field("m_bCentred", &ScreenWaveSlot::m_bCentred)
+        .Field("m_bPinned", &ScreenWaveSlot::m_bPinned)
+        .Field("m_hUserData", &ScreenWaveSlot::m_hUserData);
+}
+
+void Game::ScreenWaveDefinition::rt_Describe(rt::ClassBuilder<ScreenWaveDefinition>& b)
+{
+    b.Field("m_iKind", &ScreenWaveDefinition::m_iKind)
+        .Field("m_hCurveA", &ScreenWaveDefinition::m_hCurveA)
+        .Field("m_hCurveB", &ScreenWaveDefinition::m_hCurveB)
+        .Field("m_hCurveC", &ScreenWaveDefinition::m_hCurveC)
+        .Field("m_hCurveD", &ScreenWaveDefinition::m_hCurveD)
+        .Field("m_bCentred", &ScreenWaveDefinition::m_bCentred)
+        .Field("m_bPinned", &ScreenWaveDefinition::m_bPinned)
+        .Field("m_hName", &ScreenWaveDefinition::m_hName);
+}
+
+void Game::ScreenWaveLibrary::rt_Describe(rt::ClassBuilder<ScreenWaveLibrary>& b)
+{
+    b.Ctor<&ScreenWaveLibrary::Ctor>().Field("m_hDefinitions", &ScreenWaveLibrary::m_hDefinitions);
+}
+
 ZERUZ_REGISTER(Game::ScreenWaveSlot)
 ZERUZ_REGISTER(Game::ScreenWaveLibrary)
+ZERUZ_REGISTER(Game::ScreenWaveDefinition)
 ZERUZ_REGISTER(Game::SessionHandle)
 ZERUZ_REGISTER(Game::GameSessionState)
 ZERUZ_REGISTER(Game::GameFlowController)

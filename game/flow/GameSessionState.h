@@ -90,9 +90,25 @@ struct ScreenWaveSlot : System::Object
     float GetDuration();
     ZERUZ_CLASS(ScreenWaveSlot, System::Object, "Game.dll", "Game", "ScreenWaveSlot");
 };
+// An entry of the screen effect catalog.
+struct ScreenWaveDefinition : System::Object
+{
+    int32_t m_iKind;
+    Ref<ZeruzEngine::AnimationCurve> m_hCurveA;
+    Ref<ZeruzEngine::AnimationCurve> m_hCurveB;
+    Ref<ZeruzEngine::AnimationCurve> m_hCurveC;
+    Ref<ZeruzEngine::AnimationCurve> m_hCurveD;
+    bool m_bCentred;
+    bool m_bPinned;
+    Ref<System::String> m_hName;
+    ZERUZ_CLASS(ScreenWaveDefinition, System::Object, "Game.dll", "Game", "ScreenWaveDefinition");
+};
+// The class-wide catalog the screen effects start from.
 struct ScreenWaveLibrary : System::Object
 {
-    ZERUZ_CLASS(ScreenWaveLibrary, System::Object, "Game.dll", "Game", "ScreenWaveLibrary") {}
+    Ref<List<Ref<ScreenWaveDefinition>>> m_hDefinitions;
+    void Ctor() { m_hDefinitions = rt::New<List<Ref<ScreenWaveDefinition>>>(); }
+    ZERUZ_CLASS(ScreenWaveLibrary, System::Object, "Game.dll", "Game", "ScreenWaveLibrary");
 };
 
 // A two-word value (a handle in the overrides), zero in the base.
@@ -184,6 +200,11 @@ struct GameSessionState : System::Object
     // The lowest key wins; ignored while restarting.
     void OfferRestart(int32_t value, float key);
     void UpdateCameraShakes(float dt);
+    // The first free screen effect slot, else the one started first (the
+    // first on ties); and all four freed.
+    int32_t ChooseScreenEffectSlot();
+    void ClearScreenEffects();
+    static void SetWaveLibrary(Ref<ScreenWaveLibrary> library) { s_hWaveLibrary = library; }
 
     // Camera shakes and the four screen waves.  The waves' shader values
     // carry these three global names, shared with the full-screen wave
@@ -300,12 +321,6 @@ protected:
     void ForEachCharacter(F&& f);
 };
 
-// The main session; the game flow fills it in.
-struct GameFlowController : GameSessionState
-{
-    ZERUZ_CLASS(GameFlowController, GameSessionState, "Game.dll", "Game", "GameFlowController") {}
-};
-
 // The session of the alternate level scene.
 struct AlternateSessionState : GameSessionState
 {
@@ -314,3 +329,6 @@ struct AlternateSessionState : GameSessionState
     ZERUZ_CLASS(AlternateSessionState, GameSessionState, "Game.dll", "Game", "AlternateSessionState") {}
 };
 }  // namespace Game
+
+// Users of the main session reach its class through this header as well.
+#include "game/flow/GameFlowController.h"

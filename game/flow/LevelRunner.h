@@ -296,6 +296,17 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // steps each frame.
     Ref<List<Ref<KQPickupInstance>>> m_hPickupInstances;
     Ref<List<Ref<LevelProp>>> m_hProps;
+    // What the flow's transitions read: the two option flags and the
+    // level's own opening and closing transitions (an index into the
+    // transition array, 0 for none, else the named one; its texture).
+    bool m_bOptionA;
+    bool m_bOptionB;
+    int32_t m_iOpeningIndex;
+    Ref<System::String> m_hOpeningName;
+    Ref<ZeruzEngine::Texture> m_hOpeningTexture;
+    int32_t m_iClosingIndex;
+    Ref<System::String> m_hClosingName;
+    Ref<ZeruzEngine::Texture> m_hClosingTexture;
 
     void Ctor();
     // The engine's start message.

@@ -372,6 +372,9 @@ struct HintTracker : System::Object
     void OnPickupTick() {}
     void OnFail() {}
     void OnLevelResult(int32_t, int32_t) {}
+    // The pauses and rewinds the tutorial hints count.
+    void CountPause() {}
+    void CountRewind() {}
     ZERUZ_CLASS(HintTracker, System::Object, "Game.dll", "Game", "HintTracker") {}
 };
 }  // namespace Game

@@ -69,6 +69,8 @@ using Phases = Ref<rt::Array<Ref<InputVisualPhase>>>;
 using Float = float;
 using Int = int32_t;
 using Bool = bool;
+using Vec2 = ZeruzEngine::Vector2;
+using Str = Ref<System::String>;
 }  // namespace TunableTypes
 
 #define ZERUZ_ACTION_TUNABLES(X)                                                                                             \
@@ -158,8 +160,9 @@ using Bool = bool;
 #define ZERUZ_INPUT_VISUAL_PHASE(X)                                                                                 \
     X(Float, m_fDuration, 0.25f) X(Curve, m_hScaleCurve, nullptr) X(Curve, m_hAlphaCurve, nullptr)                 \
     X(Curve, m_hOffsetXCurve, nullptr) X(Curve, m_hOffsetYCurve, nullptr)
-// Its twenty-nine ramps, in their authored order.
-#define ZERUZ_PRESENTATION_TUNABLES(X) X(Ramps, m_hRamps, nullptr)
+// Its twenty-nine ramps, in their authored order; then the HUD edge bars'
+// width in pixels of a 1920-wide screen.
+#define ZERUZ_PRESENTATION_TUNABLES(X) X(Ramps, m_hRamps, nullptr) X(Int, m_iEdgeBarWidth, 0)
 // Plain entries of the records' lists.
 #define ZERUZ_SECTION_ENTRY(X)                                                                                        \
     X(Int, m_iKind, 0) X(Float, m_fWeight, 0.0f) X(Curve, m_hCurve0, nullptr) X(Curve, m_hCurve1, nullptr)             \
@@ -272,6 +275,32 @@ ZERUZ_TUNABLE_EMPTY_RECORD(StreamingTunables)
 ZERUZ_TUNABLE_EMPTY_RECORD(MenuScoreTunables)
 ZERUZ_TUNABLE_EMPTY_RECORD(MenuTunables)
 ZERUZ_TUNABLE_EMPTY_RECORD(FlowTimingTunables)
-ZERUZ_TUNABLE_EMPTY_RECORD(TransitionTunables)
+// One screen transition of the flow: positions in pixels of a 1920 x 1080
+// screen, the other pairs plain values.
+#define ZERUZ_TRANSITION_DEF(X)                                                                                         \
+    X(Str, m_hName, nullptr) X(Int, m_iKind, 0) X(Float, m_fDuration, 1.0f) X(Tex, m_hTexture1, nullptr)                 \
+    X(Vec2, m_aStart, ZeruzEngine::Vector2()) X(Vec2, m_aEnd, ZeruzEngine::Vector2()) X(Vec2, m_bStart, ZeruzEngine::Vector2()) X(Vec2, m_bEnd, ZeruzEngine::Vector2())                  \
+    X(Float, m_cStart, 0.0f) X(Float, m_cEnd, 0.0f) X(Tex, m_hTexture2, nullptr) X(Vec2, m_dStart, ZeruzEngine::Vector2())               \
+    X(Vec2, m_dEnd, ZeruzEngine::Vector2()) X(Vec2, m_eStart, ZeruzEngine::Vector2()) X(Vec2, m_eEnd, ZeruzEngine::Vector2()) X(Float, m_fStart, 0.0f)                   \
+    X(Float, m_fEnd, 0.0f) X(Tex, m_hTexture0, nullptr) X(Curve, m_hProgressCurve, nullptr) X(Bool, m_bFlag, false)      \
+    X(Curve, m_hScaleCurve, nullptr)
+ZERUZ_TUNABLE_ENTRY(TransitionDef, ZERUZ_TRANSITION_DEF)
+// The flow's transitions: the indexed array and the named list.
+struct TransitionTunables : ZeruzEngine::MonoBehaviour
+{
+    Ref<rt::Array<Ref<TransitionDef>>> m_hDefinitions;
+    Ref<List<Ref<TransitionDef>>> m_hNamed;
+    void Ctor()
+    {
+        m_hDefinitions = rt::NewArray<Ref<TransitionDef>>(0);
+        m_hNamed = rt::New<List<Ref<TransitionDef>>>();
+    }
+    ZERUZ_CLASS(TransitionTunables, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "TransitionTunables")
+    {
+        b.Ctor<&TransitionTunables::Ctor>()
+            .Field("m_hDefinitions", &TransitionTunables::m_hDefinitions)
+            .Field("m_hNamed", &TransitionTunables::m_hNamed);
+    }
+};
 ZERUZ_TUNABLE_EMPTY_RECORD(TitleTunables)
 }  // namespace Game

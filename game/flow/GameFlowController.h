@@ -1,0 +1,313 @@
+// The main session: the flow state machine whose states are overlay
+// transitions, the frame's time values and the hard pause, and the screen
+// objects the flow draws (overlay, HUD and letterbox cameras, the overlay
+// quad, edge and letterbox bars) with their pixel-unit layout.
+#pragma once
+#include <cstdint>
+
+#include "game/flow/GameSessionState.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture.h"
+
+namespace ZeruzEngine
+{
+struct Camera;
+struct RenderTexture;
+}  // namespace ZeruzEngine
+
+namespace Game
+{
+struct SceneNode;
+struct CurveRGBA;
+struct FrontEndController;
+struct ScoreSystem;
+struct ActionJudge;
+struct ScoreHudSetup;
+struct TransitionDef;
+
+// The flow states; every one but Idle is an overlay transition.
+enum FlowState : int32_t
+{
+    kFlowIdle = 0,
+    kFlowLevelEndA = 1,
+    kFlowLevelEndB = 2,
+    kFlowSectionStartA = 3,
+    kFlowSectionStartB = 4,
+    kFlowPauseIn = 5,
+    kFlowPauseOut = 6,
+    kFlowEnterLevel = 7,
+    kFlowLeaveLevel = 8,
+    kFlowRewind = 9,
+    kFlowLevelOpening = 10,
+    kFlowLevelClosing = 11,
+};
+
+// The values of the running transition, copied from its definition.
+struct TransitionProfile : System::Object
+{
+    float m_fDuration;
+    bool m_bFlag;
+    Ref<ZeruzEngine::Texture> m_hTexture0;
+    Ref<ZeruzEngine::AnimationCurve> m_hProgressCurve;
+    Ref<ZeruzEngine::AnimationCurve> m_hScaleCurve;
+    Ref<ZeruzEngine::Texture> m_hTexture1;
+    ZeruzEngine::Vector2 m_aStart, m_aEnd, m_bStart, m_bEnd;
+    float m_cStart, m_cEnd;
+    Ref<ZeruzEngine::Texture> m_hTexture2;
+    ZeruzEngine::Vector2 m_dStart, m_dEnd, m_eStart, m_eEnd;
+    float m_fStart, m_fEnd;
+
+    void Ctor();
+    ZERUZ_CLASS(TransitionProfile, System::Object, "Game.dll", "Game", "TransitionProfile") {}
+};
+
+// A section of the level in play order and a scene loaded for it.
+struct LoadedSceneEntry : System::Object
+{
+    Ref<LevelRunner> m_hRunner;
+    ZERUZ_CLASS(LoadedSceneEntry, System::Object, "Game.dll", "Game", "LoadedSceneEntry") {}
+};
+struct LevelSectionEntry : System::Object
+{
+    int32_t m_iSceneIndex;
+    bool m_bOnAlternateSession;
+    ZERUZ_CLASS(LevelSectionEntry, System::Object, "Game.dll", "Game", "LevelSectionEntry") {}
+};
+
+// A running screen effect, valid until its slot is reused.
+struct ScreenEffectHandle
+{
+    int32_t m_iSlot;
+    int32_t m_iId;
+    Ref<rt::Array<Ref<ScreenWaveSlot>>> m_hTable;
+    ScreenEffectHandle() : m_iSlot(0), m_iId(0) {}
+    bool IsValid() { return m_hTable != nullptr && (*m_hTable)[m_iSlot]->tag == m_iId; }
+    // -1 when not valid; the last key's time of curve A with two keys or
+    // more, else 1.
+    float GetDuration();
+    void SetValue(float v)
+    {
+        if (IsValid())
+            (*m_hTable)[m_iSlot]->delay = v;
+    }
+    ZERUZ_STRUCT(ScreenEffectHandle, "Game.dll", "Game", "ScreenEffectHandle", true)
+    {
+        b.Field("m_iSlot", &ScreenEffectHandle::m_iSlot).Field("m_iId", &ScreenEffectHandle::m_iId).Field("m_hTable", &ScreenEffectHandle::m_hTable);
+    }
+};
+
+struct GameFlowController : GameSessionState
+{
+    // Project literals of the overlay shader and the flow's objects.
+    static constexpr const char kOverlayKeyword[] = "OVERLAY_ON";
+    static constexpr const char kFadeProperty[] = "_Fade";
+    static constexpr const char kProgressProperty[] = "_Progress";
+    static constexpr const char kFlagProperty[] = "_Flag";
+    static constexpr const char* kTextureProperties[3] = {"_Tex0", "_Tex1", "_Tex2"};
+    // The ten value properties: a.x, a.y, b.x, b.y, c, d.x, d.y, e.x, e.y, f.
+    static constexpr const char* kValueProperties[10] = {"_AX", "_AY", "_BX", "_BY", "_C", "_DX", "_DY", "_EX", "_EY", "_F"};
+    static constexpr const char kNamedTransitionKey[] = "Story";
+    static constexpr const char kOverlayTextureName[] = "OverlayTexture";
+    static constexpr const char kOverlayCameraName[] = "OverlayCamera";
+    static constexpr const char kOverlayRootName[] = "OverlayRoot";
+    static constexpr const char kOverlayQuadPrefab[] = "Flow/OverlayQuad";
+    static constexpr const char kOverlayQuadName[] = "OverlayQuad";
+    static constexpr const char kOverlayLayer[] = "Overlay";
+    static constexpr const char kHudCameraName[] = "HudCamera";
+    static constexpr const char kEdgeBarPrefab[] = "Flow/EdgeBar";
+    static constexpr const char kEdgeBarName[] = "EdgeBar";
+    static constexpr const char kHudLayer[] = "UI";
+    static constexpr const char kLetterboxCameraName[] = "LetterboxCamera";
+    static constexpr const char kLetterboxBarPrefab[] = "Flow/LetterboxBar";
+    static constexpr const char kLetterboxBarName[] = "LetterboxBar";
+    static constexpr const char kWarmUpScreenEffect[] = "WarmUp";
+    static constexpr int32_t kLetterboxLayer = 22;
+    static constexpr int32_t kHudCullingMask = 32;
+    static constexpr int32_t kClearNothing = 4;
+    static constexpr int32_t kRampCount = 6;
+    static constexpr int32_t kSoundCount = 14;
+    static constexpr const char* kSoundNames[kSoundCount] = {
+        "EnterLevel", "LeaveLevel", "SectionStartB", "SectionStartA", "LevelEndB", "LevelEndA", "SlowMotionEnd",
+        "PromptA", "PromptCommit", "PromptPress", "PromptTick", "PromptB", "Unlock", "SlowMotionStart"};
+
+    int32_t m_iSectionIndex;
+    float m_fMusicTime;
+    float m_fSectionTime;
+    Ref<MusicTrackPlayer> m_hMusicPlayer;
+    bool m_bRestartMusic;
+    Ref<List<Ref<LevelSectionEntry>>> m_hSections;
+    Ref<List<Ref<LoadedSceneEntry>>> m_hLoadedScenes;
+    bool m_bLayoutDirty;
+    Ref<SceneNode> m_hSpotNode;
+    int32_t m_iIntroMode;
+    Ref<FrontEndController> m_hFrontEnd;
+    Ref<ScoreSystem> m_hScoreSystem;
+    // What the score system's HUD is built from (its font, digits and
+    // sounds); given by the host before the set-up.
+    Ref<ScoreHudSetup> m_hScoreHudSetup;
+    Ref<ActionJudge> m_hActionJudge;
+    Ref<ZeruzEngine::Material> m_hOverlayMaterial;
+    bool m_bOverlayBusy;
+    Ref<ZeruzEngine::RenderTexture> m_hOverlayTexture;
+    Ref<ZeruzEngine::Camera> m_hOverlayCamera;
+    Ref<SceneNode> m_hOverlayQuad;
+    Ref<SceneNode> m_hOverlayRoot;
+    Ref<rt::Array<Ref<CurveRGBA>>> m_hRampCurves;
+    float m_fStateTime;
+    bool m_bStateEntered;
+    int32_t m_iState;
+    Ref<TransitionProfile> m_hTransition;
+    float m_fFadeInTime;
+    bool m_bFadeIn;
+    Ref<System::Object> m_hFadeInSource, m_hFadeInTarget;
+    Ref<CurveRGBA> m_hFadeInColours;
+    float m_fFadeOutTime;
+    bool m_bFadeOut;
+    Ref<System::Object> m_hFadeOutSource, m_hFadeOutTarget;
+    Ref<CurveRGBA> m_hFadeOutColours;
+    // The running button prompt: its record, presses, the timeline layers
+    // it blends (-1 none), its handle (-1 none) and its timing.
+    Ref<System::Object> m_hPrompt;
+    int32_t m_iPromptPresses;
+    int32_t m_iPromptBlendA, m_iPromptBlendB, m_iPromptHandle;
+    bool m_bPromptCommitted;
+    float m_fPromptIdleTime;
+    float m_fPromptHoldTime, m_fPromptIntensity;
+    ZeruzEngine::Vector2 m_vPromptPosition;
+    bool m_bSlowMotion;
+    float m_fSlowMotionEnd;
+    Ref<ZeruzEngine::Camera> m_hHudCamera;
+    bool m_bHudHidden;
+    Ref<ZeruzEngine::Material> m_hEdgeBarMaterial;
+    Ref<rt::Array<Ref<SceneNode>>> m_hEdgeBars;
+    Ref<ZeruzEngine::Camera> m_hLetterboxCamera;
+    Ref<ZeruzEngine::Material> m_hLetterboxMaterial;
+    Ref<rt::Array<Ref<SceneNode>>> m_hLetterboxBars;
+    bool m_bInputLocked;
+    bool m_bInputLockedThisFrame;
+    bool m_bStrugglePromptPending;
+    // m_iSoundEnterLevel .. m_iSoundSlowMotionStart, in kSoundNames order.
+    int32_t m_iSounds[kSoundCount];
+    int32_t m_iResumeDelay;
+    // The presentation switches the presentation and play ticks run.
+    float m_fFlashTime;
+    int32_t m_iFlashRamp;
+    bool m_bFlashNoFov, m_bFlashActive;
+    float m_fPulseTime;
+    bool m_bPulseActive, m_bPulseAlt;
+    float m_fRampFadeTime;
+    bool m_bRampFadeActive;
+    float m_fCrashDelay;
+    bool m_bCrashPending, m_bCrashFinal;
+    float m_fIntroTime, m_fIntroDuration;
+    Ref<List<int32_t>> m_hUnlockQueue;
+    Ref<List<Ref<System::String>>> m_hMessageQueue;
+
+    void Ctor();
+
+    static bool IsStartState(int32_t state) { return state >= 1 && state <= 4; }
+    bool IsNextSectionOnAlternate();
+    void SetState(int32_t state);
+    int32_t GetState() { return m_iState; }
+
+    void UpdateFrameTimes();
+    void SetPaused(bool pause);
+    virtual void RequestPause(bool pause, bool);
+    // The first step of each frame: counts a requested resume down and
+    // resumes when it reaches 0.
+    void CountDownResume();
+
+    virtual void Initialise();
+    virtual void AttachFrontEnd(Ref<FrontEndController> frontEnd);
+    void LayoutScreen();
+    void CreateOverlayTexture();
+    void BindOverlayTexture();
+
+    virtual bool IsLevelRunnerActive();
+    virtual bool IsLevelLoaded() { return m_iSectionIndex >= 0 && m_hSections->get_Count() > 0; }
+    virtual bool IsMusicStarted() { return false; }
+    virtual bool IsCrashFree();
+    virtual bool IsStruggling();
+    virtual void SetLetterboxAmount(float amount);
+    virtual bool IsFrontEndOverlayOpen();
+    virtual bool UsesFrontEndSelection() { return false; }
+    // Where player 0 shows: viewport fractions from the centre, z its depth.
+    virtual ZeruzEngine::Vector3 GetPlayerViewportPosition();
+
+    // Presentation switches and flow queries.
+    void StartFlash(bool noFov, int32_t ramp) { m_fFlashTime = 0.0f, m_iFlashRamp = ramp, m_bFlashNoFov = noFov, m_bFlashActive = true; }
+    bool IsFlashActive() { return m_bFlashActive; }
+    float GetFlashTime() { return m_fFlashTime; }
+    void StartPulse(bool alt, float time) { m_bPulseActive = true, m_fPulseTime = time, m_bPulseAlt = alt; }
+    virtual void ResetPresentation() { m_fPulseTime = 0.0f, m_bPulseActive = false, m_bPulseAlt = false; }
+    virtual bool HasTimeScaleOverride() { return m_bPulseActive; }
+    bool IsPulseAlt() { return m_bPulseAlt; }
+    // Ignored while a crash is pending.
+    void ScheduleCrash(bool final, float delay);
+    bool IsCrashPending() { return m_bCrashPending; }
+    void SetEdgeBarsVisible(bool visible);
+    void SetHudHidden(bool hidden) { m_bHudHidden = hidden; }
+    bool IsHudHidden() { return m_bHudHidden; }
+    // An id already waiting is not queued twice.
+    void QueueUnlock(int32_t id);
+    void QueueMessage(Ref<System::String> text) { m_hMessageQueue->Add(text); }
+    bool IsInState() { return m_iState != 0; }
+    bool IsReturnPending() { return m_iState == kFlowLeaveLevel && m_bFadeOut; }
+    float GetStateProgress() { return IsInState() ? m_fStateTime / m_hTransition->m_fDuration : 0.0f; }
+    float GetSectionTime() { return m_fSectionTime; }
+    Ref<MusicTrackPlayer> GetMusicPlayer() { return m_hMusicPlayer; }
+    int32_t GetIntroMode() { return m_iIntroMode; }
+    bool IsIntroActive() { return m_iIntroMode != -1; }
+    float GetIntroTime() { return m_fIntroTime; }
+    Ref<ZeruzEngine::Material> GetOverlayMaterial() { return m_hOverlayMaterial; }
+    Ref<ZeruzEngine::RenderTexture> GetOverlayTexture() { return m_hOverlayTexture; }
+
+    // Screen effects in the four slots, from a definition, by catalog
+    // index or by name.
+    ScreenEffectHandle StartScreenEffect(Ref<ScreenWaveDefinition> def, const ZeruzEngine::Vector2* position, Ref<ZeruzEngine::Object> follow,
+                                         Ref<System::Object> userData);
+    virtual ScreenEffectHandle StartScreenEffectAt(int32_t index, Ref<System::Object> userData);
+    virtual ScreenEffectHandle StartScreenEffectAtPosition(int32_t index, Ref<System::Object> userData, float x, float y);
+    ScreenEffectHandle StartScreenEffectFollowing(int32_t index, Ref<ZeruzEngine::Object> follow, Ref<System::Object> userData);
+    virtual ScreenEffectHandle StartNamedScreenEffect(Ref<System::String> name);
+    ScreenEffectHandle StartNamedScreenEffectAtPosition(Ref<System::String> name, float x, float y);
+    ScreenEffectHandle StartNamedScreenEffectFollowing(Ref<System::String> name, Ref<ZeruzEngine::Object> follow);
+    static inline int32_t s_iScreenEffectSerial;
+
+    // The run's per-run state back to its start values; the prompt ended
+    // and what it drove undone.
+    void ResetRun(bool effectsVisible);
+    void CancelButtonPrompt(bool keepIdle);
+    static constexpr const char kEdgeBarFadeProperty[] = "_Fade";
+    static constexpr int32_t kPromptReaction = 18;
+
+    // Score forwards: an event without or with a HUD position, at a world
+    // point seen by the level's camera, and a text popup.
+    void SendScoreEvent(int32_t kind, int32_t id);
+    void SendScoreEventAt(int32_t kind, int32_t id, float x, float y, float z);
+    void SendScoreEventAtWorld(int32_t kind, int32_t id, Ref<ZeruzEngine::Transform> transform, float ox, float oy, float oz);
+    void ShowScoreText(int32_t kind, int32_t id, Ref<System::String> text);
+    void ResetScoreCounters();
+    // A viewport point in HUD pixels from the view's centre: false (and
+    // no position) unless it is in front, nearer than the far plane and
+    // strictly inside the viewport.
+    static bool ViewportToHud(ZeruzEngine::Vector3 viewport, float farPlane, float viewWidth, float viewHeight, ZeruzEngine::Vector2* hud);
+
+    // The pose rules of the layout, shared by the set-up and the re-layout.
+    static float EdgeBarWidth(int32_t referenceWidth, int32_t screenWidth);
+    static void EdgeBarPose(int32_t bar, float W, float vh, float b, ZeruzEngine::Vector3* position, ZeruzEngine::Vector3* scale);
+    static int32_t LetterboxBarHeight(int32_t screenHeight, int32_t viewHeight);
+
+    ZERUZ_CLASS(GameFlowController, GameSessionState, "Game.dll", "Game", "GameFlowController") {}
+
+private:
+    Ref<TransitionDef> ChooseDefinition(int32_t state, Ref<ZeruzEngine::Texture>* textureOverride);
+    void ResetOverlayMaterial();
+    void InitialiseOverlayMaterial();
+    void LayoutBars();
+    // The stored pose of a node written to its transform.
+    static void ApplyStored(Ref<SceneNode> node);
+    static Ref<ScreenWaveDefinition> CatalogEntry(int32_t index);
+    static Ref<ScreenWaveDefinition> CatalogEntry(Ref<System::String> name);
+};
+}  // namespace Game

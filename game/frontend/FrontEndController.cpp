@@ -1,0 +1,51 @@
+#include "game/frontend/FrontEndController.h"
+
+#include "game/scene/Curves.h"
+#include "game/services/TunableRecords.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
+
+namespace Game
+{
+void FrontEndController::Ctor()
+{
+    m_iSelectedItem = -1;
+    m_fModalFadeTime = 1.0f;
+    m_colourA = ZeruzEngine::Color(0.0f, 0.0f, 0.0f, 1.0f);
+    m_colourB = ZeruzEngine::Color(0.0f, 0.0f, 0.0f, 1.0f);
+}
+
+Ref<TransitionDef> FrontEndController::GetEnterTransition(bool* fade, float* seconds, Ref<ZeruzEngine::Texture>* texture,
+                                                          Ref<System::Object>* a, Ref<System::Object>* b, Ref<CurveRGBA>* colours)
+{
+    *fade = false;
+    *seconds = 0.0f;
+    *texture = nullptr;
+    *a = nullptr;
+    *b = nullptr;
+    *colours = nullptr;
+    return nullptr;
+}
+
+void FrontEndController::SetBackgroundColour(ZeruzEngine::Color c)
+{
+    if (m_hCamera != nullptr)
+        m_hCamera->set_backgroundColor(c);
+}
+
+void FrontEndController::rt_Describe(rt::ClassBuilder<FrontEndController>& b)
+{
+    b.Ctor<&FrontEndController::Ctor>()
+        .Field("m_iState", &FrontEndController::m_iState)
+        .Field("m_bLevelFlag", &FrontEndController::m_bLevelFlag)
+        .Field("m_iSelectedItem", &FrontEndController::m_iSelectedItem)
+        .Field("m_bOverlayShown", &FrontEndController::m_bOverlayShown)
+        .Field("m_bOverlayModal", &FrontEndController::m_bOverlayModal)
+        .Field("m_fModalFadeTime", &FrontEndController::m_fModalFadeTime)
+        .Field("m_colourA", &FrontEndController::m_colourA)
+        .Field("m_colourB", &FrontEndController::m_colourB)
+        .Field("m_hCamera", &FrontEndController::m_hCamera)
+        .Field("m_iLayoutRefreshes", &FrontEndController::m_iLayoutRefreshes);
+}
+}  // namespace Game
+
+ZERUZ_REGISTER(Game::FrontEndController)

@@ -1,0 +1,77 @@
+// The front end as the flow sees it, in the form of a game without menus:
+// its state number, its selection and overlay flags, its two background
+// colours and the camera they go to.  Nothing is selected, no overlay is
+// open and no transition of its own is offered.
+#pragma once
+#include <cstdint>
+
+#include "platform/managed/Corlib.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Color.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/Behaviour.h"
+
+namespace ZeruzEngine
+{
+struct Camera;
+struct Texture;
+}  // namespace ZeruzEngine
+
+namespace Game
+{
+using rt::Ref;
+struct CurveRGBA;
+struct TransitionDef;
+
+struct FrontEndController : ZeruzEngine::MonoBehaviour
+{
+    // Items above this index of the level list are story levels.
+    static constexpr int32_t kLastPlainItem = 24;
+
+    int32_t m_iState;
+    // The level flag, the selected level item (-1 none) and the two
+    // overlay flags whose conjunction is the modal overlay.
+    bool m_bLevelFlag;
+    int32_t m_iSelectedItem;
+    bool m_bOverlayShown;
+    bool m_bOverlayModal;
+    float m_fModalFadeTime;
+    ZeruzEngine::Color m_colourA;
+    ZeruzEngine::Color m_colourB;
+    Ref<ZeruzEngine::Camera> m_hCamera;
+    int32_t m_iLayoutRefreshes;
+
+    void Ctor();
+    void SetState(int32_t state) { m_iState = state; }
+    int32_t GetState() { return m_iState; }
+    void Update(float) {}
+    bool IsStoryLevelSelected() { return m_bLevelFlag && m_iSelectedItem > kLastPlainItem; }
+    bool IsSpecialSelection() { return false; }
+    bool IsSelectionMode1() { return false; }
+    bool IsResultsStepActive() { return false; }
+    bool HasPendingRequest() { return false; }
+    bool IsModalOverlayOpen() { return m_bOverlayShown && m_bOverlayModal; }
+    bool IsItem26Selected() { return m_iSelectedItem == 26; }
+    bool ConsumeRequest(int32_t, bool) { return false; }
+    // Without a selected item there is no transition of its own.
+    Ref<TransitionDef> GetEnterTransition(bool* fade, float* seconds, Ref<ZeruzEngine::Texture>* texture, Ref<System::Object>* a,
+                                          Ref<System::Object>* b, Ref<CurveRGBA>* colours);
+    Ref<TransitionDef> GetLeaveTransition(bool* fade, float* seconds, Ref<ZeruzEngine::Texture>* texture, Ref<System::Object>* a,
+                                          Ref<System::Object>* b, Ref<CurveRGBA>* colours)
+    {
+        return GetEnterTransition(fade, seconds, texture, a, b, colours);
+    }
+    void AnimateTransition(Ref<System::Object>, Ref<System::Object>, bool, float, float) {}
+    ZeruzEngine::Color GetColourA() { return m_colourA; }
+    ZeruzEngine::Color GetColourB() { return m_colourB; }
+    void SetBackgroundColour(ZeruzEngine::Color c);
+    float GetModalFadeTime() { return m_fModalFadeTime; }
+    float GetItem26TimeScale() { return 1.0f; }
+    void PlaySelectionCue() {}
+    void PlayLeaveCue() {}
+    void EnableMenuView() {}
+    void RefreshLayout() { ++m_iLayoutRefreshes; }
+    void MarkUnlocked(int32_t) {}
+    int32_t GetSelectedStart() { return -1; }
+
+    ZERUZ_CLASS(FrontEndController, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "FrontEndController");
+};
+}  // namespace Game

@@ -1,0 +1,775 @@
+// The main session over prefabs the data builder writes: its set-up of the
+// overlay, HUD and letterbox cameras and bars, the pixel layout for several
+// screens, the overlay texture, the flow states with their transitions, and
+// the hard pause, with expected values from the layout's own rules.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "game/flow/GameFlowController.h"
+#include "game/frontend/FrontEndController.h"
+#include "game/input/ActionJudge.h"
+#include "game/scene/Curves.h"
+#include "game/scene/SceneNode.h"
+#include "game/scoring/ScoreCounter.h"
+#include "game/scoring/ScoreSystem.h"
+#include "game/services/GameAudioManager.h"
+#include "game/services/GameTunables.h"
+#include "game/services/ObjectFactory.h"
+#include "game/services/SaveData.h"
+#include "game/services/ScreenMetrics.h"
+#include "game/services/Services.h"
+#include "game/services/TunableRecords.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
+#include "scripting-api/ZeruzEngine.TextRenderingModule/TextRenderingModule.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Mesh.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/RenderTexture.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture2D.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Resources/Resources.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
+#include "tests/game/GameTestSupport.h"
+#include "tests/game/flow/NullDevice.h"
+#include "tests/game/scene/SceneFixture.h"
+
+namespace flowtest
+{
+// A session whose player shows where the test puts it.
+struct PlacedPlayerSession : Game::GameFlowController
+{
+    ZeruzEngine::Vector3 m_playerAt;
+    ZeruzEngine::Vector3 GetPlayerViewportPosition() override { return m_playerAt; }
+    ZERUZ_CLASS(PlacedPlayerSession, Game::GameFlowController, "Game.dll", "Game", "PlacedPlayerSession") {}
+};
+}  // namespace flowtest
+
+namespace scenefixture
+{
+namespace
+{
+using Game::GameFlowController;
+
+const char kFlowDescription[] = R"(
+file globalgamemanagers
+external resources.assets
+object 3 TagManager
+layer 20 Overlay
+layer 22 Letterbox
+object 13 ResourceManager
+resource prefabs/flow/overlayquad 1:1
+resource prefabs/flow/edgebar 1:10
+resource prefabs/flow/letterboxbar 1:20
+resource textures/ramp80 1:30
+resource textures/ramp7 1:31
+resource fonts/dejavu 1:40
+file resources.assets
+object 1 GameObject
+name OverlayQuad
+active 1
+component 2
+component 3
+component 4
+object 2 Transform
+object 3 MeshFilter
+mesh 50
+object 4 MeshRenderer
+material 5
+object 5 Material
+name Overlay
+texture _MainTex 30
+object 10 GameObject
+name EdgeBar
+active 1
+component 11
+component 12
+component 13
+object 11 Transform
+object 12 MeshFilter
+mesh 50
+object 13 MeshRenderer
+material 14
+object 14 Material
+name EdgeBar
+object 20 GameObject
+name LetterboxBar
+active 1
+component 21
+component 22
+component 23
+object 21 Transform
+object 22 MeshFilter
+mesh 50
+object 23 MeshRenderer
+material 24
+object 24 Material
+name Letterbox
+object 30 Texture2D
+name Ramp80
+size 80 1
+format 4
+mips 0
+readable 1
+pattern gradient
+object 31 Texture2D
+name Ramp7
+size 7 1
+format 4
+mips 0
+readable 1
+pattern gradient
+object 40 Font
+name DejaVu
+dynamic 1
+embed /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+fontname DejaVu Sans
+size 16
+material 41
+object 41 Material
+name FontMaterial
+object 50 Mesh
+name Quad
+readable 1
+vertices -0.5 -0.5 0 0.5 -0.5 0 -0.5 0.5 0 0.5 0.5 0
+uv 0 2 0 0 1 0 0 1 1 1
+submesh 0 triangles 0 1 2 2 1 3
+)";
+
+// The view of the screen, as the metrics define it.
+int32_t ViewHeight(int32_t w, int32_t h)
+{
+    return static_cast<int32_t>(std::min(static_cast<float>(w) / 1.7777778f, static_cast<float>(h)) + 0.5f);
+}
+
+class FlowTest : public SceneUtilFixture
+{
+protected:
+    const char* Description() const override { return kFlowDescription; }
+    void SetUp() override
+    {
+        gametest::InstallNullDevice();
+        SceneUtilFixture::SetUp();
+        namespace S = Game;
+        m_Previous = S::Services::m_hSession;
+        S::Services::m_hSaveData = rt::New<S::SaveData>(true);
+        S::Services::m_hLocalization = nullptr;
+        S::Services::m_hAudio = rt::New<S::GameAudioManager>();
+        S::Services::m_hAudio->m_bInitialised = true;
+        // The factory and its sound channels, which the pause stops.
+        JoinModuleAssemblies();
+        gametest::JoinTextAssembly();
+        S::Services::m_hObjectFactory = nullptr;
+        S::Services::GetObjectFactory()->SetSceneUtil(m_Util);
+        m_PreviousTunables = S::Services::m_hTunables;
+        S::Services::m_hTunables = static_cast<S::GameTunables*>(rt::NewObject(rt::ClassOf<S::GameTunables>()));
+        m_TunablesObject = rt::New<Z::GameObject>(Str("Tunables"));
+        Ref<S::GameTunables> t = S::Services::m_hTunables;
+        t->m_hPresentationTunables = m_TunablesObject->AddComponent<S::PresentationTunables>();
+        t->m_hRampSetTunables = m_TunablesObject->AddComponent<S::RampSetTunables>();
+        t->m_hTransitionTunables = m_TunablesObject->AddComponent<S::TransitionTunables>();
+        t->m_hRampSetTunables->m_hRampTexture = Ramp(80);
+        // Thirteen definitions, each told apart by its duration.
+        Ref<rt::Array<Ref<S::TransitionDef>>> defs = rt::NewArray<Ref<S::TransitionDef>>(13);
+        for (int32_t k = 0; k < 13; ++k)
+        {
+            (*defs)[k] = rt::New<S::TransitionDef>();
+            (*defs)[k]->m_fDuration = 10.0f + static_cast<float>(k);
+            (*defs)[k]->m_aStart = Z::Vector2(960.0f, 540.0f);
+            (*defs)[k]->m_dStart = Z::Vector2(-480.0f, 270.0f);
+        }
+        t->m_hTransitionTunables->m_hDefinitions = defs;
+        Screen(1920, 1080);
+        // The HUD's text and digits, as the score system builds them.
+        m_Setup = rt::New<S::ScoreHudSetup>();
+        m_Setup->m_hFont = Z::Resources::Load<Z::Font>(Str("Fonts/DejaVu"));
+        ASSERT_NE(m_Setup->m_hFont, nullptr);
+        m_Setup->m_hTextMaterial = m_Setup->m_hFont->get_material();
+        m_Setup->m_hDigitPrefab = m_Util->LoadPrefab(Str(GameFlowController::kEdgeBarPrefab));
+        m_Setup->m_hInGameStyle = rt::New<S::ScoreCounterStyle>();
+        m_Setup->m_hLevelSelectStyle = rt::New<S::ScoreCounterStyle>();
+        for (Ref<S::ScoreCounterStyle> style : {m_Setup->m_hInGameStyle, m_Setup->m_hLevelSelectStyle})
+            for (int32_t r = 0; r < 4; ++r)
+                (*style->m_hRankRamps)[r] = rt::New<S::CurveRGBA>();
+    }
+    void TearDown() override
+    {
+        namespace S = Game;
+        S::Services::m_hSession = m_Previous;
+        S::Services::m_hTunables = m_PreviousTunables;
+        S::Services::m_hSaveData = nullptr;
+        S::Services::m_hAudio = nullptr;
+        S::Services::m_hLocalization = nullptr;
+        m_Previous = nullptr, m_PreviousTunables = nullptr, m_Flow = nullptr, m_TunablesObject = nullptr;
+        m_Setup = nullptr;
+        Z::Time::set_timeScale(1.0f);
+        SceneUtilFixture::TearDown();
+        gametest::RemoveNullDevice();
+    }
+    static void Screen(int32_t w, int32_t h)
+    {
+        Ref<Game::ScreenMetrics> m = Game::Services::GetScreenMetrics();
+        m->SetScreenWidth(w), m->SetScreenHeight(h), m->SetViewWidth(w), m->SetViewHeight(ViewHeight(w, h));
+    }
+    // A row of w texels whose red is x * 255 / (w - 1) in whole steps.
+    static Ref<Z::Texture2D> Ramp(int32_t width)
+    {
+        return Z::Resources::Load<Z::Texture2D>(Str(width == 80 ? "Textures/Ramp80" : "Textures/Ramp7"));
+    }
+    static float RampRed(int32_t x, int32_t width) { return static_cast<float>(x * 255 / (width - 1)) / 255.0f; }
+    template<class T = GameFlowController>
+    Ref<T> Make(bool initialise = true)
+    {
+        Ref<T> flow = rt::New<T>();
+        flow->m_hScoreHudSetup = m_Setup;
+        m_Flow = flow;
+        Game::Services::m_hSession = flow;
+        std::string message;
+        if (initialise)
+        {
+            EXPECT_EQ(gametest::Thrown([&] { flow->Initialise(); }, &message), "") << message;
+        }
+        return flow;
+    }
+    Ref<Game::FrontEndController> FrontEnd()
+    {
+        Ref<Z::GameObject> go = rt::New<Z::GameObject>(Str("FrontEnd"));
+        return go->AddComponent<Game::FrontEndController>();
+    }
+
+    Ref<GameFlowController> m_Previous;
+    Ref<Game::GameTunables> m_PreviousTunables;
+    Ref<GameFlowController> m_Flow;
+    Ref<Z::GameObject> m_TunablesObject;
+    Ref<Game::ScoreHudSetup> m_Setup;
+};
+
+void ExpectVector(Z::Vector3 got, Z::Vector3 want, const char* what)
+{
+    EXPECT_FLOAT_EQ(got.x, want.x) << what;
+    EXPECT_FLOAT_EQ(got.y, want.y) << what;
+    EXPECT_FLOAT_EQ(got.z, want.z) << what;
+}
+
+TEST_F(FlowTest, LayoutPlacesBarsAndCamerasInScreenPixels)
+{
+    struct Case
+    {
+        int32_t w, h, edgeBarWidth;
+    };
+    for (Case c : {Case{2048, 1536, 24}, Case{2436, 1125, 24}, Case{1920, 1083, 24}, Case{1920, 1080, 24}, Case{480, 270, 10}})
+    {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+        Screen(c.w, c.h);
+        Game::Services::m_hTunables->m_hPresentationTunables->m_iEdgeBarWidth = c.edgeBarWidth;
+        Ref<GameFlowController> flow = Make();
+        const float W = static_cast<float>(c.w), H = static_cast<float>(c.h);
+        const int32_t vhi = ViewHeight(c.w, c.h);
+        const float vh = static_cast<float>(vhi);
+        const int32_t hb = static_cast<int32_t>((H - vh) * 0.5f + 0.5f);
+        for (Ref<Z::Camera> cam : {flow->m_hOverlayCamera, flow->m_hHudCamera, flow->m_hLetterboxCamera})
+        {
+            EXPECT_FLOAT_EQ(cam->get_orthographicSize(), H * 0.5f);
+            EXPECT_EQ(cam->get_clearFlags(), 4);
+        }
+        EXPECT_EQ(flow->m_hHudCamera->get_cullingMask(), 32);
+        EXPECT_EQ(flow->m_hLetterboxCamera->get_cullingMask(), 1 << 22);
+        EXPECT_EQ(flow->m_hOverlayCamera->get_cullingMask(), 1 << 20);
+        EXPECT_FLOAT_EQ(flow->m_hOverlayCamera->get_depth(), 2.0f);
+        EXPECT_FLOAT_EQ(flow->m_hHudCamera->get_depth(), 3.0f);
+        EXPECT_FLOAT_EQ(flow->m_hLetterboxCamera->get_depth(), 9.0f);
+        // The letterbox bars sit on the screen's lower and upper edges.
+        for (int32_t j = 0; j < 2; ++j)
+        {
+            Ref<Z::Transform> t = (*flow->m_hLetterboxBars)[j]->m_hTransform;
+            ExpectVector(t->get_localScale(), Z::Vector3(W, static_cast<float>(hb), 1.0f), "letterbox scale");
+            const float y = j == 0 ? hb * 0.5f - H * 0.5f : H * 0.5f - hb * 0.5f;
+            ExpectVector(t->get_localPosition(), Z::Vector3(0.0f, y, 5.0f), "letterbox position");
+        }
+        // The edge bars on the screen's four sides, b wide.
+        const float b = static_cast<float>(c.edgeBarWidth) / 1920.0f * W;
+        const Z::Vector3 positions[4] = {{W * -0.5f, 0.0f, 5.0f}, {W * 0.5f, 0.0f, 5.0f}, {0.0f, vh * -0.5f, 5.0f}, {0.0f, vh * 0.5f, 5.0f}};
+        const Z::Vector3 scales[4] = {{b, vh + 2.0f, 1.0f}, {b, vh + 2.0f, 1.0f}, {b, W + 2.0f, 1.0f}, {b, W + 2.0f, 1.0f}};
+        for (int32_t i = 0; i < 4; ++i)
+        {
+            Ref<Game::SceneNode> bar = (*flow->m_hEdgeBars)[i];
+            ExpectVector(bar->m_hTransform->get_localPosition(), positions[i], "edge bar position");
+            ExpectVector(bar->m_hTransform->get_localScale(), scales[i], "edge bar scale");
+            ExpectVector(bar->m_localScale, scales[i], "stored edge bar scale");
+            EXPECT_EQ(bar->m_hRenderer->get_sharedMaterial().Get(), flow->m_hEdgeBarMaterial.Get());
+        }
+        ExpectVector(flow->m_hOverlayQuad->m_hTransform->get_localScale(), Z::Vector3(W, vh, 1.0f), "overlay quad");
+        EXPECT_FLOAT_EQ(Game::Services::GetScreenMetrics()->GetUiScale(), vh / 1080.0f);
+        EXPECT_EQ(flow->m_hOverlayTexture->get_width(), c.w);
+        EXPECT_EQ(flow->m_hOverlayTexture->get_height(), vhi);
+        // A later re-layout for the same screen gives the same poses.
+        flow->LayoutScreen();
+        ExpectVector((*flow->m_hLetterboxBars)[1]->m_hTransform->get_localPosition(),
+                     Z::Vector3(0.0f, H * 0.5f - hb * 0.5f + static_cast<float>(hb), 5.0f), "menus hide the bars by their height");
+        ExpectVector((*flow->m_hEdgeBars)[3]->m_hTransform->get_localPosition(), positions[3], "re-laid edge bar");
+    }
+}
+
+TEST_F(FlowTest, TheEdgeBarsMeshGrowsInwardWithItsUVsKeptOffTheTextureEdge)
+{
+    Ref<GameFlowController> flow = Make();
+    Ref<Z::Mesh> mesh = (*flow->m_hEdgeBars)[0]->m_hMesh;
+    Ref<rt::Array<Z::Vector3>> v = mesh->get_vertices();
+    ASSERT_EQ(v->get_Length(), 4);
+    // The authored quad spans -0.5..0.5 in x; moved by 0.5 it spans 0..1.
+    EXPECT_FLOAT_EQ((*v)[0].x, 0.0f);
+    EXPECT_FLOAT_EQ((*v)[1].x, 1.0f);
+    Ref<rt::Array<Z::Vector2>> uv = mesh->get_uv();
+    for (int32_t k = 0; k < 4; ++k)
+    {
+        EXPECT_LE((*uv)[k].x, 0.99f);
+        EXPECT_LE((*uv)[k].y, 0.99f);
+    }
+    EXPECT_FLOAT_EQ((*uv)[3].x, 0.99f);
+    // Every bar has its own mesh.
+    EXPECT_NE((*flow->m_hEdgeBars)[1]->m_hMesh.Get(), mesh.Get());
+}
+
+TEST_F(FlowTest, TheOverlayStartsShownOnlyWithoutAFrontEnd)
+{
+    Ref<GameFlowController> direct = Make();
+    EXPECT_TRUE(direct->m_hOverlayQuad->m_hRenderer->get_enabled());
+    EXPECT_TRUE(direct->m_hOverlayMaterial->IsKeywordEnabled(Str(GameFlowController::kOverlayKeyword)));
+    // The quad draws through its own instance of the prefab's material.
+    EXPECT_EQ(direct->m_hOverlayQuad->m_hRenderer->get_sharedMaterial().Get(), direct->m_hOverlayMaterial.Get());
+    EXPECT_NE(m_Util->GetPrefabMaterial(Str(GameFlowController::kOverlayQuadPrefab)).Get(), direct->m_hOverlayMaterial.Get());
+    Ref<GameFlowController> attached = Make(false);
+    Ref<Game::FrontEndController> fe = FrontEnd();
+    attached->AttachFrontEnd(fe);
+    EXPECT_FALSE(attached->m_hOverlayQuad->m_hRenderer->get_enabled());
+    EXPECT_EQ(attached->m_hFrontEnd.Get(), fe.Get());
+    // Attached, the menus hide the letterbox bars: moved away by their height.
+    Ref<Game::SceneNode> bottom = (*attached->m_hLetterboxBars)[0];
+    EXPECT_FLOAT_EQ(bottom->m_hTransform->get_localPosition().y, bottom->m_localPosition.y - bottom->m_localScale.y);
+}
+
+TEST_F(FlowTest, WithoutARunnerTheOverlayTextureIsRemadeButNotBound)
+{
+    Ref<GameFlowController> flow = Make();
+    Ref<Z::RenderTexture> first = flow->m_hOverlayTexture;
+    EXPECT_EQ(flow->m_hOverlayMaterial->get_mainTexture().Get(), first.Get());
+    std::string message;
+    ASSERT_EQ(gametest::Thrown([&] { flow->LayoutScreen(); }, &message), "") << message;
+    Ref<Z::RenderTexture> second = flow->m_hOverlayTexture;
+    EXPECT_NE(second.Get(), first.Get());
+    EXPECT_EQ(flow->m_hOverlayMaterial->get_mainTexture().Get(), first.Get());
+    Ref<Z::GameObject> level = rt::New<Z::GameObject>(Str("Level"));
+    flow->m_hRunner = level->AddComponent<Game::LevelRunner>();
+    ASSERT_EQ(gametest::Thrown([&] { flow->LayoutScreen(); }, &message), "") << message;
+    EXPECT_EQ(flow->m_hOverlayMaterial->get_mainTexture().Get(), flow->m_hOverlayTexture.Get());
+    // With a running level the letterbox bars are shown.
+    Ref<Game::SceneNode> top = (*flow->m_hLetterboxBars)[1];
+    EXPECT_FLOAT_EQ(top->m_hTransform->get_localPosition().y, top->m_localPosition.y);
+}
+
+TEST_F(FlowTest, RampsAreBandsOneToSixOfEight)
+{
+    Ref<GameFlowController> flow = Make();
+    Ref<Z::Texture2D> texture = Game::Services::m_hTunables->m_hRampSetTunables->m_hRampTexture;
+    Ref<Game::ObjectFactory> factory = Game::Services::GetObjectFactory();
+    for (int32_t i = 0; i < 6; ++i)
+    {
+        Ref<Game::CurveRGBA> want = factory->GetRampCurve(texture, (i + 1) * 10, 10);
+        for (float u : {0.0f, 0.5f, 1.0f})
+            EXPECT_FLOAT_EQ((*flow->m_hRampCurves)[i]->Evaluate(u).r, want->Evaluate(u).r) << i << " at " << u;
+        // Band i + 1 starts at pixel 10 (i + 1).
+        EXPECT_NEAR((*flow->m_hRampCurves)[i]->Evaluate(0.0f).r, RampRed((i + 1) * 10, 80), 1e-3f);
+    }
+    // Narrower than eight pixels: every band is 0 wide, and each ramp is the
+    // whole texture's.
+    Game::Services::m_hTunables->m_hRampSetTunables->m_hRampTexture = Ramp(7);
+    Ref<GameFlowController> narrow = Make();
+    Ref<Game::CurveRGBA> whole = factory->GetRampCurve(Game::Services::m_hTunables->m_hRampSetTunables->m_hRampTexture, 0, 0);
+    for (int32_t i = 0; i < 6; ++i)
+        EXPECT_EQ((*narrow->m_hRampCurves)[i].Get(), whole.Get()) << i;
+}
+
+TEST_F(FlowTest, LeavingAndEnteringStates)
+{
+    Ref<flowtest::PlacedPlayerSession> flow = Make<flowtest::PlacedPlayerSession>(false);
+    Ref<Game::FrontEndController> fe = FrontEnd();
+    std::string message;
+    ASSERT_EQ(gametest::Thrown([&] { flow->AttachFrontEnd(fe); }, &message), "") << message;
+    Ref<Z::GameObject> level = rt::New<Z::GameObject>(Str("Level"));
+    flow->m_hRunner = level->AddComponent<Game::LevelRunner>();
+    Ref<Z::Material> m = flow->m_hOverlayMaterial;
+    const Ref<System::String> fade = Str(GameFlowController::kFadeProperty);
+
+    // Past Idle only the number and the timer change.
+    m->SetFloat(fade, 0.7f);
+    flow->m_fStateTime = 3.0f;
+    flow->SetState(12);
+    EXPECT_EQ(flow->m_iState, 12);
+    EXPECT_FLOAT_EQ(flow->m_fStateTime, 0.0f);
+    EXPECT_TRUE(flow->m_bStateEntered);
+    EXPECT_FLOAT_EQ(m->GetFloat(fade), 0.7f);
+    // Idle again from Idle still resets the overlay.
+    flow->m_iState = 0;
+    flow->SetState(0);
+    EXPECT_FLOAT_EQ(m->GetFloat(fade), 0.0f);
+
+    // Entering 3 with the player on screen opens the transition there.
+    flow->m_playerAt = Z::Vector3(0.25f, -0.125f, 4.0f);
+    flow->SetState(3);
+    EXPECT_EQ(flow->m_iState, 3);
+    // Crash-free, state 3 takes definition 6.
+    EXPECT_FLOAT_EQ(flow->m_hTransition->m_fDuration, 16.0f);
+    EXPECT_FLOAT_EQ(flow->m_hTransition->m_aStart.x, 0.25f);
+    EXPECT_FLOAT_EQ(flow->m_hTransition->m_dStart.y, -0.125f);
+    EXPECT_FLOAT_EQ(m->GetFloat(Str(GameFlowController::kValueProperties[0])), 0.25f);
+    // Behind the camera the definition's positions hold, in 1920 x 1080 units.
+    flow->m_playerAt = Z::Vector3(0.25f, -0.125f, -1.0f);
+    flow->SetState(3);
+    EXPECT_FLOAT_EQ(flow->m_hTransition->m_aStart.x, 960.0f / 1920.0f);
+    EXPECT_FLOAT_EQ(flow->m_hTransition->m_dStart.y, 270.0f / 1080.0f);
+    EXPECT_FLOAT_EQ(m->GetFloat(Str(GameFlowController::kValueProperties[6])), 270.0f / 1080.0f);
+
+    // Five crashes make the run a struggle: the prompt waits and the front
+    // end stays where it is.
+    fe->SetState(9);
+    for (int32_t i = 0; i < 5; ++i)
+        flow->m_hScoreSystem->OnEvent(24, 0);
+    flow->SetState(1);
+    EXPECT_TRUE(flow->m_bStrugglePromptPending);
+    EXPECT_EQ(fe->GetState(), 9);
+    // With crashes counted state 3 takes definition 4.
+    flow->SetState(3);
+    EXPECT_FLOAT_EQ(flow->m_hTransition->m_fDuration, 14.0f);
+
+    // With the modal overlay open, leaving the level takes one second and
+    // its end sends the front end to state 1.
+    fe->m_bOverlayShown = fe->m_bOverlayModal = true;
+    flow->SetState(8);
+    EXPECT_FLOAT_EQ(flow->m_hTransition->m_fDuration, 1.0f);
+    EXPECT_TRUE(flow->m_bFadeOut);
+    fe->SetState(7);
+    flow->SetState(0);
+    EXPECT_EQ(fe->GetState(), 1);
+    fe->m_bOverlayShown = false;
+    flow->SetState(8);
+    EXPECT_FLOAT_EQ(flow->m_hTransition->m_fDuration, 11.0f);
+    EXPECT_EQ(fe->GetState(), 3);
+}
+
+TEST_F(FlowTest, AMissingDefinitionRaisesWithoutRecordingTheState)
+{
+    Ref<GameFlowController> flow = Make(false);
+    flow->AttachFrontEnd(FrontEnd());
+    // Six definitions: state 4's entry 5 is the last there is.
+    Ref<rt::Array<Ref<Game::TransitionDef>>> defs = rt::NewArray<Ref<Game::TransitionDef>>(6);
+    for (int32_t k = 0; k < 6; ++k)
+        (*defs)[k] = rt::New<Game::TransitionDef>();
+    Game::Services::m_hTunables->m_hTransitionTunables->m_hDefinitions = defs;
+    Ref<Z::GameObject> level = rt::New<Z::GameObject>(Str("Level"));
+    flow->m_hRunner = level->AddComponent<Game::LevelRunner>();
+    std::string message;
+    ASSERT_EQ(gametest::Thrown([&] { flow->SetState(4); }, &message), "") << message;
+    EXPECT_EQ(flow->m_iState, 4);
+    // State 5 takes entry 7, which does not exist: the state stays.
+    EXPECT_EQ(gametest::Thrown([&] { flow->SetState(5); }), "IndexOutOfRangeException");
+    EXPECT_EQ(flow->m_iState, 4);
+    // The opening's name is not in the named list.
+    flow->m_hRunner->m_hOpeningName = Str("Nowhere");
+    EXPECT_EQ(gametest::Thrown([&] { flow->SetState(10); }), "ArgumentException");
+    EXPECT_EQ(flow->m_iState, 4);
+}
+
+TEST_F(FlowTest, PauseFreezesTheClockAndAResumeWaitsOneFrame)
+{
+    Ref<GameFlowController> flow = Make(false);
+    Z::Time::set_timeScale(0.5f);
+    std::string message;
+    ASSERT_EQ(gametest::Thrown([&] { flow->RequestPause(true, false); }, &message), "") << message;
+    EXPECT_TRUE(flow->IsPaused());
+    EXPECT_FLOAT_EQ(Z::Time::get_timeScale(), Game::GameSessionState::kMinTimeScale);
+    // A second pause keeps the first saved scale.
+    flow->SetPaused(true);
+    flow->RequestPause(false, false);
+    flow->CountDownResume();
+    EXPECT_TRUE(flow->IsPaused());
+    flow->CountDownResume();
+    EXPECT_FALSE(flow->IsPaused());
+    EXPECT_FLOAT_EQ(Z::Time::get_timeScale(), 0.5f);
+    // The countdown stops at 0.
+    flow->CountDownResume();
+    EXPECT_EQ(flow->m_iResumeDelay, 0);
+}
+
+TEST_F(FlowTest, SlowMotionDividesTheSpeedDeltaBySessionSpeed)
+{
+    Ref<GameFlowController> flow = Make(false);
+    flow->m_fSlowMotion = 1.0f;
+    Game::GameSessionState::ComputeFrameTimes(0.5f, 0.01f, 0.333f, flow->GetSpeedFactor(), flow->IsPaused());
+    EXPECT_FLOAT_EQ(Game::GameSessionState::GetUnscaledDeltaTime(), 0.02f);
+    EXPECT_FLOAT_EQ(Game::GameSessionState::GetDeltaTime(), 0.01f);
+    EXPECT_FLOAT_EQ(Game::GameSessionState::GetSpeedDeltaTime(), 0.02f / 0.75f * 0.5f);
+}
+
+TEST_F(FlowTest, StartStatesAndTheNextSectionsSession)
+{
+    for (int32_t s = -1; s <= 12; ++s)
+        EXPECT_EQ(GameFlowController::IsStartState(s), s >= 1 && s <= 4) << s;
+    Ref<GameFlowController> flow = Make(false);
+    EXPECT_FALSE(flow->IsNextSectionOnAlternate());
+    for (bool alternate : {false, true})
+    {
+        Ref<Game::LevelSectionEntry> e = rt::New<Game::LevelSectionEntry>();
+        e->m_bOnAlternateSession = alternate;
+        flow->m_hSections->Add(e);
+    }
+    flow->m_iSectionIndex = 0;
+    EXPECT_TRUE(flow->IsNextSectionOnAlternate());
+    flow->m_iSectionIndex = 1;
+    EXPECT_FALSE(flow->IsNextSectionOnAlternate());
+}
+}  // namespace
+}  // namespace scenefixture
+
+ZERUZ_REGISTER(flowtest::PlacedPlayerSession)
+
+namespace scenefixture
+{
+namespace
+{
+TEST_F(FlowTest, SwitchesAndQueuesKeepTheirFirstOrOnlyEntry)
+{
+    Ref<GameFlowController> flow = Make();
+    flow->QueueUnlock(4);
+    flow->QueueUnlock(9);
+    flow->QueueUnlock(4);
+    ASSERT_EQ(flow->m_hUnlockQueue->get_Count(), 2);
+    EXPECT_EQ(flow->m_hUnlockQueue->get_Item(0), 4);
+    EXPECT_EQ(flow->m_hUnlockQueue->get_Item(1), 9);
+    flow->ScheduleCrash(true, 0.5f);
+    flow->ScheduleCrash(false, 2.0f);
+    EXPECT_TRUE(flow->IsCrashPending());
+    EXPECT_TRUE(flow->m_bCrashFinal);
+    EXPECT_FLOAT_EQ(flow->m_fCrashDelay, 0.5f);
+    // Idle has no progress whatever the clock says.
+    flow->m_fStateTime = 5.0f;
+    EXPECT_FLOAT_EQ(flow->GetStateProgress(), 0.0f);
+    flow->m_iState = 12;
+    flow->m_hTransition->m_fDuration = 4.0f;
+    EXPECT_FLOAT_EQ(flow->GetStateProgress(), 5.0f / 4.0f);
+    flow->StartPulse(true, 0.25f);
+    EXPECT_TRUE(flow->HasTimeScaleOverride());
+    EXPECT_TRUE(flow->IsPulseAlt());
+    flow->ResetPresentation();
+    EXPECT_FALSE(flow->HasTimeScaleOverride());
+    EXPECT_FLOAT_EQ(flow->m_fPulseTime, 0.0f);
+    flow->SetEdgeBarsVisible(false);
+    for (int32_t i = 0; i < 4; ++i)
+        EXPECT_FALSE((*flow->m_hEdgeBars)[i]->m_hRenderer->get_enabled());
+    // The edge bars are on the HUD camera's only layer.
+    EXPECT_EQ((*flow->m_hEdgeBars)[0]->m_hGameObject->get_layer(), 5);
+}
+
+TEST_F(FlowTest, WorldScoreEventsKeepAPositionOnlyStrictlyInsideTheView)
+{
+    const float w = 1920.0f, h = 1080.0f;
+    struct Case
+    {
+        Z::Vector3 viewport;
+        bool inside;
+    };
+    for (Case c : {Case{{0.25f, 0.75f, 10.0f}, true}, Case{{0.0f, 0.5f, 10.0f}, false}, Case{{1.0f, 0.5f, 10.0f}, false},
+                   Case{{0.5f, 0.0f, 10.0f}, false}, Case{{0.5f, 1.0f, 10.0f}, false}, Case{{0.5f, 0.5f, 0.0f}, false},
+                   Case{{0.5f, 0.5f, 1000.0f}, false}})
+    {
+        Z::Vector2 hud(7.0f, 7.0f);
+        EXPECT_EQ(GameFlowController::ViewportToHud(c.viewport, 1000.0f, w, h, &hud), c.inside);
+        if (c.inside)
+        {
+            EXPECT_FLOAT_EQ(hud.x, (c.viewport.x - 0.5f) * w);
+            EXPECT_FLOAT_EQ(hud.y, (c.viewport.y - 0.5f) * h);
+        }
+    }
+}
+}  // namespace
+}  // namespace scenefixture
+
+namespace scenefixture
+{
+namespace
+{
+class ScreenEffectTest : public FlowTest
+{
+protected:
+    void SetUp() override
+    {
+        FlowTest::SetUp();
+        m_PreviousLibrary = Game::GameSessionState::GetWaveLibrary();
+        Ref<Game::ScreenWaveLibrary> library = rt::New<Game::ScreenWaveLibrary>();
+        // Kinds 0, 6, 15, 16, 17 at indices 0 to 4; index 0 named "Wave".
+        for (int32_t kind : {0, 6, 15, 16, 17})
+        {
+            Ref<Game::ScreenWaveDefinition> d = rt::New<Game::ScreenWaveDefinition>();
+            d->m_iKind = kind;
+            d->m_bPinned = true;
+            d->m_hName = Str(kind == 0 ? "Wave" : "");
+            library->m_hDefinitions->Add(d);
+        }
+        Game::GameSessionState::SetWaveLibrary(library);
+        m_Library = library;
+    }
+    void TearDown() override
+    {
+        Game::GameSessionState::SetWaveLibrary(m_PreviousLibrary);
+        m_PreviousLibrary = m_Library = nullptr;
+        FlowTest::TearDown();
+    }
+    Ref<Game::ScreenWaveLibrary> m_PreviousLibrary, m_Library;
+};
+
+TEST_F(ScreenEffectTest, AFifthEffectTakesTheOldestSlotAndItsHandlesGoStale)
+{
+    Ref<GameFlowController> flow = Make(false);
+    Game::ScreenEffectHandle handles[4];
+    // The test's clock stands at 0, which marks a slot free: each start
+    // gets a later time by hand, slot 2 the earliest.
+    const float started[4] = {10.0f, 11.0f, 5.0f, 5.0f};
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        handles[i] = flow->StartScreenEffectAt(0, nullptr);
+        EXPECT_EQ(handles[i].m_iSlot, i);
+        EXPECT_TRUE(handles[i].IsValid());
+        (*flow->m_hWaveSlots)[i]->priority = started[i];
+    }
+    // Slots 2 and 3 tie as the oldest: the first of them is taken.
+    Game::ScreenEffectHandle fifth = flow->StartNamedScreenEffect(Str("Wave"));
+    EXPECT_EQ(fifth.m_iSlot, 2);
+    EXPECT_FALSE(handles[2].IsValid());
+    EXPECT_TRUE(handles[1].IsValid());
+    EXPECT_GT(fifth.m_iId, handles[3].m_iId);
+    handles[2].SetValue(3.0f);
+    EXPECT_FLOAT_EQ((*flow->m_hWaveSlots)[2]->delay, 0.0f);
+    fifth.SetValue(3.0f);
+    EXPECT_FLOAT_EQ((*flow->m_hWaveSlots)[2]->delay, 3.0f);
+    EXPECT_FLOAT_EQ(handles[2].GetDuration(), -1.0f);
+    // Out of the catalog or without a name match: the empty handle.
+    for (Game::ScreenEffectHandle h : {flow->StartScreenEffectAt(5, nullptr), flow->StartNamedScreenEffect(Str("")), flow->StartNamedScreenEffect(Str("None"))})
+    {
+        EXPECT_FALSE(h.IsValid());
+        EXPECT_EQ(h.m_iId, 0);
+    }
+    flow->ClearScreenEffects();
+    // Cleared, every slot is free and no handle holds.
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        EXPECT_LE((*flow->m_hWaveSlots)[i]->priority, 0.0f);
+        EXPECT_FALSE(handles[i].IsValid());
+    }
+    EXPECT_FALSE(fifth.IsValid());
+}
+
+TEST_F(ScreenEffectTest, KindsFifteenToSeventeenForceTheOriginUnpinnedAndUnfollowed)
+{
+    Ref<GameFlowController> flow = Make(false);
+    Ref<Z::GameObject> target = rt::New<Z::GameObject>(Str("Target"));
+    struct Case
+    {
+        int32_t index, kind;
+    };
+    for (Case c : {Case{0, 0}, Case{1, 6}, Case{2, 15}, Case{3, 16}, Case{4, 17}})
+    {
+        SCOPED_TRACE(c.kind);
+        flow->ClearScreenEffects();
+        Game::ScreenEffectHandle h = flow->StartScreenEffectFollowing(c.index, target, nullptr);
+        Ref<Game::ScreenWaveSlot> slot = (*flow->m_hWaveSlots)[h.m_iSlot];
+        const bool forced = c.kind >= 15;
+        EXPECT_EQ(slot->unscaledTime, c.kind == 6 || c.kind == 15);
+        EXPECT_EQ(slot->follow, !forced);
+        EXPECT_EQ(slot->target.Get() != nullptr, !forced);
+        EXPECT_EQ(slot->targetSlot, -1);
+        EXPECT_FLOAT_EQ(slot->screenPosition.x, forced ? 0.0f : 0.5f);
+    }
+    // A destroyed follow object is not stored; a given position is.
+    flow->ClearScreenEffects();
+    Z::Object::DestroyImmediate(target.Get());
+    Game::ScreenEffectHandle followed = flow->StartScreenEffectFollowing(0, target, nullptr);
+    Ref<Game::ScreenWaveSlot> slot = (*flow->m_hWaveSlots)[followed.m_iSlot];
+    EXPECT_EQ(slot->target.Get(), nullptr);
+    EXPECT_EQ(slot->targetSlot, 0);
+    EXPECT_FLOAT_EQ(slot->screenPosition.y, 0.5f);
+    Game::ScreenEffectHandle placed = flow->StartScreenEffectAtPosition(0, nullptr, 0.25f, 0.75f);
+    EXPECT_FLOAT_EQ((*flow->m_hWaveSlots)[placed.m_iSlot]->screenPosition.y, 0.75f);
+}
+
+TEST_F(ScreenEffectTest, DurationIsTheLastKeysTimeFromTwoKeysOn)
+{
+    Ref<GameFlowController> flow = Make(false);
+    Ref<Game::ScreenWaveDefinition> d = m_Library->m_hDefinitions->get_Item(0);
+    d->m_hCurveA = nullptr;
+    EXPECT_FLOAT_EQ(flow->StartScreenEffectAt(0, nullptr).GetDuration(), 1.0f);
+    d->m_hCurveA = rt::New<Z::AnimationCurve>();
+    d->m_hCurveA->AddKey(Z::Keyframe(2.5f, 1.0f));
+    EXPECT_FLOAT_EQ(flow->StartScreenEffectAt(0, nullptr).GetDuration(), 1.0f);
+    d->m_hCurveA->AddKey(Z::Keyframe(4.0f, 0.0f));
+    EXPECT_FLOAT_EQ(flow->StartScreenEffectAt(0, nullptr).GetDuration(), 4.0f);
+}
+}  // namespace
+}  // namespace scenefixture
+
+namespace scenefixture
+{
+namespace
+{
+TEST_F(FlowTest, CancellingThePromptClearsItsFieldsAndKeepsTheIdleTimeOnlyWhenAsked)
+{
+    Ref<GameFlowController> flow = Make();
+    for (bool keepIdle : {true, false})
+    {
+        SCOPED_TRACE(keepIdle);
+        flow->m_iPromptPresses = 3, flow->m_bPromptCommitted = true, flow->m_fPromptIdleTime = 2.5f;
+        flow->m_fPromptHoldTime = 1.0f, flow->m_fPromptIntensity = 0.5f, flow->m_vPromptPosition = Z::Vector2(4.0f, 5.0f);
+        flow->m_hPrompt = rt::New<System::Object>();
+        flow->CancelButtonPrompt(keepIdle);
+        EXPECT_EQ(flow->m_hPrompt.Get(), nullptr);
+        EXPECT_EQ(flow->m_iPromptPresses, 0);
+        EXPECT_EQ(flow->m_iPromptHandle, -1);
+        EXPECT_EQ(flow->m_iPromptBlendA, -1);
+        EXPECT_FALSE(flow->m_bPromptCommitted);
+        EXPECT_FLOAT_EQ(flow->m_fPromptIdleTime, keepIdle ? 2.5f : std::numeric_limits<float>::max());
+        EXPECT_FLOAT_EQ(flow->m_fPromptHoldTime, 0.0f);
+        EXPECT_FLOAT_EQ(flow->m_vPromptPosition.x, 0.0f);
+    }
+}
+
+TEST_F(FlowTest, ResettingTheRunStopsItsSwitchesAndFreesTheScreenEffects)
+{
+    Ref<GameFlowController> flow = Make();
+    Z::Time::set_timeScale(0.25f);
+    flow->StartFlash(true, 3);
+    flow->StartPulse(false, 1.0f);
+    flow->ScheduleCrash(true, 1.0f);
+    flow->m_bInputLocked = flow->m_bStrugglePromptPending = flow->m_bSlowMotion = true;
+    flow->m_fSlowMotionEnd = 12.0f;
+    flow->m_fPromptIdleTime = 1.0f;
+    (*flow->m_hWaveSlots)[1]->priority = 3.0f;
+    flow->m_hOverlayMaterial->SetFloat(Str(GameFlowController::kFadeProperty), 0.5f);
+    flow->ResetRun(true);
+    EXPECT_FLOAT_EQ(Z::Time::get_timeScale(), 1.0f);
+    EXPECT_FALSE(flow->IsFlashActive());
+    EXPECT_EQ(flow->m_iFlashRamp, -1);
+    EXPECT_FALSE(flow->HasTimeScaleOverride());
+    EXPECT_FALSE(flow->IsCrashPending());
+    EXPECT_FALSE(flow->m_bInputLocked);
+    EXPECT_FALSE(flow->m_bStrugglePromptPending);
+    EXPECT_FALSE(flow->m_bSlowMotion);
+    EXPECT_FLOAT_EQ(flow->m_fSlowMotionEnd, std::numeric_limits<float>::lowest());
+    EXPECT_FLOAT_EQ(flow->m_fPromptIdleTime, std::numeric_limits<float>::max());
+    EXPECT_LE((*flow->m_hWaveSlots)[1]->priority, 0.0f);
+    EXPECT_FLOAT_EQ(flow->m_hOverlayMaterial->GetFloat(Str(GameFlowController::kFadeProperty)), 0.0f);
+    // The flow state is left alone.
+    flow->m_iState = 6;
+    flow->ResetRun(false);
+    EXPECT_EQ(flow->m_iState, 6);
+}
+}  // namespace
+}  // namespace scenefixture
