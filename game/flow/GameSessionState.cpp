@@ -258,26 +258,6 @@ ZERUZ_REGISTER(Game::PlayerCheckpointState)
 ZERUZ_REGISTER(Game::CheckpointRecord)
 ZERUZ_REGISTER(Game::MusicTrackPlayer)
 ZERUZ_REGISTER(Game::CameraShake)
-void Game::ScreenWaveSlot::rt_Describe(rt::ClassBuilder<ScreenWaveSlot>& b)
-{
-    b.Ctor<&ScreenWaveSlot::Ctor>()
-        .Field("m_fStartTime", &ScreenWaveSlot::m_fStartTime)
-        .Field("m_fValue", &ScreenWaveSlot::m_fValue)
-        .Field("m_hCurveA", &ScreenWaveSlot::m_hCurveA)
-        .Field("m_fWeightA", &ScreenWaveSlot::m_fWeightA)
-        .Field("m_hCurveB", &ScreenWaveSlot::m_hCurveB)
-        .Field("m_fWeightB", &ScreenWaveSlot::m_fWeightB)
-        .Field("m_hCurveC", &ScreenWaveSlot::m_hCurveC)
-        .Field("m_hCurveD", &ScreenWaveSlot::m_hCurveD)
-        .Field("m_hFollow", &ScreenWaveSlot::m_hFollow)
-        .Field("m_position", &ScreenWaveSlot::m_position)
-        .Field("m_iId", &ScreenWaveSlot::m_iId)
-        .Field("m_iAnchor", &ScreenWaveSlot::m_iAnchor)
-        .Field("m_bCentred", &ScreenWaveSlot::m_bCentred)
-        .Field("m_bPinned", &ScreenWaveSlot::m_bPinned)
-        .Field("m_hUserData", &ScreenWaveSlot::m_hUserData);
-}
-
 void Game::ScreenWaveDefinition::rt_Describe(rt::ClassBuilder<ScreenWaveDefinition>& b)
 {
     b.Field("m_iKind", &ScreenWaveDefinition::m_iKind)

@@ -40,7 +40,8 @@ void LevelRunner::CreatePropsFromInstances()
 
 void LevelRunner::UpdateProps(float dt, float t)
 {
-    if (m_hProps == nullptr)
+    // A level without props has nothing to pose or step.
+    if (m_hProps == nullptr || m_hProps->get_Count() == 0)
         return;
     CoinSharedState::Update(this);
     for (int32_t i = 0; i < m_hProps->get_Count();)

@@ -38,14 +38,15 @@ float CoinProp::AttractDuration(float attractMax, float distance, float speed)
 
 void CoinSharedState::Update(Ref<LevelRunner> runner)
 {
+    // A level that never built a coin has no idle entry to read and no
+    // coin to aim at the player.
+    Ref<CoinTunables> tunables = CoinProp::s_hTunables;
+    if (tunables == nullptr)
+        return;
     Ref<GameSessionState> session = runner->GetSession();
     s_hPlayer = session != nullptr ? session->GetPlayer() : Ref<Character>();
     if (s_hPlayer != nullptr)
         s_vTarget = LevelProp::TargetOf(s_hPlayer.Get());
-    // A level that never built a coin has no idle entry to read.
-    Ref<CoinTunables> tunables = CoinProp::s_hTunables;
-    if (tunables == nullptr)
-        return;
     CoinAnim* idle = tunables->Anim(CoinTunables::kIdle);
     const float u = runner->GetBeatPulse(1.0f / idle->m_fDuration);
     s_fIdleHeight = LevelProp::Evaluate(idle->Height, u, 0.0f);

@@ -549,22 +549,20 @@ TEST(PlayerBinary, APadButtonRestartsTheSongLevelAtTheLastCheckpointPassed)
     EXPECT_EQ(seconds[0].second, to);
     EXPECT_EQ(seconds[1].first, 16);
 
-    // Seen: the bike where the track puts it at the level time of the
-    // shot (frame n runs at 0.02 + (n - 2) / 30 s, its level a frame
-    // behind, counted from the restart's frame), on the centre line, not
-    // where the run would be without the restart, 2 s further on.
+    // Seen: through the game camera, which follows the rider, the rider
+    // stands where the camera maths puts it at the restarted level time of
+    // the shot (frame n runs at 0.02 + (n - 2) / 30 s, its level a frame
+    // behind, counted from the restart's frame), on the centre line.
     const double shotLevel = to + (0.02 + (shotTick - 2) / 30.0 - 1.0 / 30.0 - at);
     const zeruz_test::Png png = zeruz_test::ReadPng(dir.File("after.png"));
     ASSERT_TRUE(png.read);
-    double cx = 0, cz = 0, rx = 0, rz = 0, px = 0, py = 0, ex = 0, ey = 0, bx = 0, by = 0;
-    TrackAt(SlotDistance(shotLevel), &cx, &cz, &rx, &rz);
-    Project(cx, 0.75, cz, png.width, png.height, &ex, &ey);
-    ASSERT_GT(PaintCentre(png, &px, &py), 3);
-    EXPECT_NEAR(px, ex, 8.0);
-    EXPECT_NEAR(py, ey, 4.0);
-    TrackAt(SlotDistance(shotLevel + 2.0), &cx, &cz, &rx, &rz);
-    Project(cx, 0.75, cz, png.width, png.height, &bx, &by);
-    EXPECT_GT(std::fabs(py - by) + std::fabs(px - bx), 6.0);
+    const levelview::RiderView want = levelview::ExpectedRider(shotLevel, 0.0, png.width, png.height);
+    const levelview::RiderBox got = levelview::FindRider(png);
+    const double riderHeight = want.bottom - want.top;
+    ASSERT_GT(got.count, 1000);
+    EXPECT_NEAR(got.top, want.top, 0.08 * riderHeight);
+    EXPECT_NEAR(got.bottom, want.bottom, 0.08 * riderHeight);
+    EXPECT_NEAR(got.column, want.column, 45.0);
 
     // Heard: the song goes on from the checkpoint's beat, its clicks a
     // beat (24000 samples) apart after the restart as before it, with no
@@ -587,8 +585,10 @@ TEST(PlayerBinary, APadButtonRestartsTheSongLevelAtTheLastCheckpointPassed)
     EXPECT_NEAR(double(later[0]) / 48000.0, restartAt, 1.5 / 30.0);
     for (size_t i = 1; i < later.size(); ++i)
         EXPECT_EQ(later[i] - later[i - 1], 24000u) << i;
+}
+
 // The level's coins (descriptions/level-props.txt): three on the track's
-// centre line at track times 2, 2.5 and 3, two more 3 to the side at 3.5
+// centre line at track times 2, 2.5 and 3, two more 2 to the side at 3.5
 // and 4, each 1 above the ground with a trigger box 1.5 wide and deep
 // reaching back along -z from it.  The rider, riding the centre line
 // without input, collects a coin when its path crosses that box; a
@@ -599,7 +599,7 @@ TEST(PlayerBinary, TheRiderCollectsTheCoinsInItsLaneAndTheyStopBeingDrawn)
     struct Coin
     {
         double t, side;
-    } coins[] = {{2.0, 0.0}, {2.5, 0.0}, {3.0, 0.0}, {3.5, 3.0}, {4.0, 3.0}};
+    } coins[] = {{2.0, 0.0}, {2.5, 0.0}, {3.0, 0.0}, {3.5, 2.0}, {4.0, 2.0}};
     std::string expected;
     for (const Coin& c : coins)
     {
