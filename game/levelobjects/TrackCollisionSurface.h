@@ -10,6 +10,8 @@
 
 namespace Game
 {
+struct TrackRayReach;
+
 struct TrackHit
 {
     ZeruzEngine::Vector3 point;
@@ -49,6 +51,11 @@ struct TrackCollisionPart
     void Read(Ref<System::IO::BinaryReader> r);
     void Write(Ref<System::IO::BinaryWriter> w) const;
     bool Raycast(ZeruzEngine::Ray ray, TrackHit* hit, float maxDistance) const;
+    // The same, skipping each run of kClusterSize triangles whose box (six
+    // floats a run, kept by the surface) the ray cannot reach; reach is the
+    // surface's box test for this ray.
+    bool Raycast(ZeruzEngine::Ray ray, TrackHit* hit, float maxDistance, const float* clusterBoxes, const TrackRayReach* reach) const;
+    static constexpr int32_t kClusterSize = 8;
 
     ZERUZ_STRUCT(TrackCollisionPart, "Game.dll", "Game", "TrackCollisionPart", true)
     {
@@ -63,16 +70,33 @@ struct TrackCollisionSurface : System::Object
 {
     static constexpr int32_t kMagic = 354423047;
     Ref<rt::Array<TrackCollisionPart>> m_hParts;
+    // The boxes a raycast skips by, built on the first raycast after the
+    // parts array is replaced: six floats (least corner, greatest corner)
+    // for each part, then for each run of triangles of each part, parts in
+    // order.  A box holds every point the triangle test could accept in its
+    // run; a run with a triangle whose numbers do not describe one plain,
+    // well-shaped triangle gets an unbounded box.
+    Ref<rt::Array<TrackCollisionPart>> m_hIndexedParts;
+    Ref<rt::Array<float>> m_hPartBoxes;
+    Ref<rt::Array<float>> m_hClusterBoxes;
+    Ref<rt::Array<int32_t>> m_hFirstCluster;
 
     // False, with no parts, when the section's magic differs.
     bool Read(Ref<System::IO::BinaryReader> r);
     void Write(Ref<System::IO::BinaryWriter> w);
     // The nearest front-facing triangle over every part; false when none.
     bool Raycast(TrackHit* hit, ZeruzEngine::Vector3 origin, ZeruzEngine::Vector3 direction, float maxDistance);
+    // The skip boxes for the current parts array.  Parts edited in place
+    // after a raycast need it called again.
+    void BuildIndex();
 
     ZERUZ_CLASS(TrackCollisionSurface, System::Object, "Game.dll", "Game", "TrackCollisionSurface")
     {
-        b.Field("m_hParts", &TrackCollisionSurface::m_hParts);
+        b.Field("m_hParts", &TrackCollisionSurface::m_hParts)
+            .Field("m_hIndexedParts", &TrackCollisionSurface::m_hIndexedParts, rt::kFieldPrivate)
+            .Field("m_hPartBoxes", &TrackCollisionSurface::m_hPartBoxes, rt::kFieldPrivate)
+            .Field("m_hClusterBoxes", &TrackCollisionSurface::m_hClusterBoxes, rt::kFieldPrivate)
+            .Field("m_hFirstCluster", &TrackCollisionSurface::m_hFirstCluster, rt::kFieldPrivate);
     }
 };
 }  // namespace Game
