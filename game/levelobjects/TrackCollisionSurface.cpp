@@ -290,16 +290,26 @@ bool TrackCollisionSurface::Raycast(TrackHit* hit, Z::Vector3 origin, Z::Vector3
         return false;
     if (m_hIndexedParts.Get() != m_hParts.Get())
         BuildIndex();
-    const float* partBoxes = m_hPartBoxes->data();
-    const float* clusterBoxes = m_hClusterBoxes->data();
-    const int32_t* firstCluster = m_hFirstCluster->data();
     const TrackRayReach reach(ray.m_Origin, ray.m_Direction, maxDistance);
     for (int32_t i = 0; i < n; ++i)
     {
-        // A part whose runs the ray cannot reach holds nothing to find.
-        if (!reach.Reaches(partBoxes + 6 * i, std::fmin(maxDistance, hit->distance)))
+        const TrackCollisionPart& part = (*m_hParts)[i];
+        // The part's own box test below refuses every ray that misses its
+        // box within the maximum distance, whatever its triangles hold.
+        float box[6];
+        bool finite = true;
+        for (int k = 0; k < 3; ++k)
+        {
+            const float c = Axis(part.bounds.m_Center, k), e = Axis(part.bounds.m_Extents, k);
+            box[k] = std::fmin(c - e, c + e);
+            box[3 + k] = std::fmax(c - e, c + e);
+            finite = finite && std::isfinite(c) && std::isfinite(e);
+        }
+        if (finite && !reach.Reaches(box, maxDistance))
             continue;
-        (*m_hParts)[i].Raycast(ray, hit, maxDistance, clusterBoxes + 6 * firstCluster[i], &reach);
+        if ((*m_hPartIndexed)[i] == 0)
+            IndexPart(i);
+        part.Raycast(ray, hit, maxDistance, m_hClusterBoxes->data() + 6 * (*m_hFirstCluster)[i], &reach);
     }
     return hit->faceId != -1;
 }
@@ -317,42 +327,30 @@ void TrackCollisionSurface::BuildIndex()
         clusters += (triangles + TrackCollisionPart::kClusterSize - 1) / TrackCollisionPart::kClusterSize;
     }
     (*first)[n] = clusters;
-    Ref<rt::Array<float>> partBoxes = rt::NewArray<float>(6 * n);
-    Ref<rt::Array<float>> clusterBoxes = rt::NewArray<float>(6 * clusters);
-    for (int32_t i = 0; i < n; ++i)
+    m_hFirstCluster = first;
+    m_hClusterBoxes = rt::NewArray<float>(6 * clusters);
+    m_hPartIndexed = rt::NewArray<uint8_t>(n);
+    m_hIndexedParts = m_hParts;
+}
+
+void TrackCollisionSurface::IndexPart(int32_t i)
+{
+    const TrackCollisionPart& part = (*m_hParts)[i];
+    const int32_t triangles = part.planes == nullptr ? 0 : part.planes->get_Length();
+    for (int32_t t = 0; t < triangles; ++t)
     {
-        const TrackCollisionPart& part = (*m_hParts)[i];
-        float* whole = partBoxes->data() + 6 * i;
-        for (int k = 0; k < 3; ++k)
-        {
-            whole[k] = kUnbounded;
-            whole[3 + k] = -kUnbounded;
-        }
-        const int32_t triangles = part.planes == nullptr ? 0 : part.planes->get_Length();
-        for (int32_t t = 0; t < triangles; ++t)
-        {
-            float* box = clusterBoxes->data() + 6 * ((*first)[i] + t / TrackCollisionPart::kClusterSize);
-            if (t % TrackCollisionPart::kClusterSize == 0)
-                for (int k = 0; k < 3; ++k)
-                {
-                    box[k] = kUnbounded;
-                    box[3 + k] = -kUnbounded;
-                }
-            // Unbounded stays unbounded for the rest of the run.
-            if (box[0] != -kUnbounded && !GrowByTriangle(box, (*part.planes)[t], (*part.triangles)[t]))
-                SetUnbounded(box);
-        }
-        for (int32_t c = (*first)[i]; c < (*first)[i + 1]; ++c)
+        float* box = m_hClusterBoxes->data() + 6 * ((*m_hFirstCluster)[i] + t / TrackCollisionPart::kClusterSize);
+        if (t % TrackCollisionPart::kClusterSize == 0)
             for (int k = 0; k < 3; ++k)
             {
-                whole[k] = std::fmin(whole[k], (*clusterBoxes)[6 * c + k]);
-                whole[3 + k] = std::fmax(whole[3 + k], (*clusterBoxes)[6 * c + 3 + k]);
+                box[k] = kUnbounded;
+                box[3 + k] = -kUnbounded;
             }
+        // Unbounded stays unbounded for the rest of the run.
+        if (box[0] != -kUnbounded && !GrowByTriangle(box, (*part.planes)[t], (*part.triangles)[t]))
+            SetUnbounded(box);
     }
-    m_hFirstCluster = first;
-    m_hPartBoxes = partBoxes;
-    m_hClusterBoxes = clusterBoxes;
-    m_hIndexedParts = m_hParts;
+    (*m_hPartIndexed)[i] = 1;
 }
 }  // namespace Game
 

@@ -70,33 +70,35 @@ struct TrackCollisionSurface : System::Object
 {
     static constexpr int32_t kMagic = 354423047;
     Ref<rt::Array<TrackCollisionPart>> m_hParts;
-    // The boxes a raycast skips by, built on the first raycast after the
-    // parts array is replaced: six floats (least corner, greatest corner)
-    // for each part, then for each run of triangles of each part, parts in
-    // order.  A box holds every point the triangle test could accept in its
-    // run; a run with a triangle whose numbers do not describe one plain,
-    // well-shaped triangle gets an unbounded box.
+    // The boxes a raycast skips runs of triangles by: six floats (least
+    // corner, greatest corner) for each run of each part, parts in order,
+    // made for a part the first time a ray reaches its box after the parts
+    // array was replaced.  A box holds every point the triangle test could
+    // accept in its run; a run with a triangle whose numbers do not
+    // describe one plain, well-shaped triangle gets an unbounded box.
     Ref<rt::Array<TrackCollisionPart>> m_hIndexedParts;
-    Ref<rt::Array<float>> m_hPartBoxes;
     Ref<rt::Array<float>> m_hClusterBoxes;
     Ref<rt::Array<int32_t>> m_hFirstCluster;
+    Ref<rt::Array<uint8_t>> m_hPartIndexed;
 
     // False, with no parts, when the section's magic differs.
     bool Read(Ref<System::IO::BinaryReader> r);
     void Write(Ref<System::IO::BinaryWriter> w);
     // The nearest front-facing triangle over every part; false when none.
     bool Raycast(TrackHit* hit, ZeruzEngine::Vector3 origin, ZeruzEngine::Vector3 direction, float maxDistance);
-    // The skip boxes for the current parts array.  Parts edited in place
+    // Makes room for the skip boxes of the current parts array; a part's
+    // boxes are made when a ray first needs them.  Parts edited in place
     // after a raycast need it called again.
     void BuildIndex();
+    void IndexPart(int32_t part);
 
     ZERUZ_CLASS(TrackCollisionSurface, System::Object, "Game.dll", "Game", "TrackCollisionSurface")
     {
         b.Field("m_hParts", &TrackCollisionSurface::m_hParts)
             .Field("m_hIndexedParts", &TrackCollisionSurface::m_hIndexedParts, rt::kFieldPrivate)
-            .Field("m_hPartBoxes", &TrackCollisionSurface::m_hPartBoxes, rt::kFieldPrivate)
             .Field("m_hClusterBoxes", &TrackCollisionSurface::m_hClusterBoxes, rt::kFieldPrivate)
-            .Field("m_hFirstCluster", &TrackCollisionSurface::m_hFirstCluster, rt::kFieldPrivate);
+            .Field("m_hFirstCluster", &TrackCollisionSurface::m_hFirstCluster, rt::kFieldPrivate)
+            .Field("m_hPartIndexed", &TrackCollisionSurface::m_hPartIndexed, rt::kFieldPrivate);
     }
 };
 }  // namespace Game

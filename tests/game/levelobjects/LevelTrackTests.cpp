@@ -759,6 +759,21 @@ TEST_F(TrackSurface, SkippedRunsNeverChangeWhatTheFullPassFinds)
     for (float x : {0.25f, 2.0f, 3.5f, 3.9f, 4.5f})
         for (float z : {-0.9f, -0.25f, 0.05f, 0.25f, 0.9f})
             ExpectSameAsFullPass(odd.Get(), Z::Vector3(x, 5.0f, z), Z::Vector3(0, -1, 0), 10.0f, "odd numbers");
+    // A part's box, not its triangles, decides whether they are tried: a
+    // box moved below the ground lets its raised triangle beat the nearer
+    // part's hit, and a box moved aside hides its triangle.
+    Ref<TrackCollisionSurface> moved = rt::New<TrackCollisionSurface>();
+    moved->m_hParts = rt::NewArray<TrackCollisionPart>(3);
+    (*moved->m_hParts)[0] = TrackCollisionPart(Points({{0, 0, 0}, {0, 0, 1}, {1, 0, 0}}), Ids({1}));
+    (*moved->m_hParts)[1] = TrackCollisionPart(Points({{0, 1, 0}, {0, 1, 1}, {1, 1, 0}}), Ids({2}));
+    (*moved->m_hParts)[1].bounds.m_Center = Z::Vector3(0.5f, -3.0f, 0.5f);
+    (*moved->m_hParts)[2] = TrackCollisionPart(Points({{0, 2, 0}, {0, 2, 1}, {1, 2, 0}}), Ids({3}));
+    (*moved->m_hParts)[2].bounds.m_Center = Z::Vector3(40.0f, 2.0f, 0.5f);
+    ASSERT_TRUE(moved->Raycast(&far, Z::Vector3(0.25f, 5.0f, 0.25f), Z::Vector3(0, -1, 0), 10.0f));
+    EXPECT_EQ(far.faceId, 2);
+    EXPECT_FLOAT_EQ(far.distance, 4.0f);
+    ExpectSameAsFullPass(moved.Get(), Z::Vector3(0.25f, 5.0f, 0.25f), Z::Vector3(0, -1, 0), 10.0f, "moved boxes");
+    ExpectSameAsFullPass(moved.Get(), Z::Vector3(0.25f, 5.0f, 0.25f), Z::Vector3(0, -1, 0), 6.0f, "moved boxes, short ray");
     // Parts replaced after a raycast are indexed anew.
     odd->m_hParts = grid->m_hParts;
     ExpectSameAsFullPass(odd.Get(), Z::Vector3(7.5f, 9.0f, 7.5f), Z::Vector3(0, -1, 0), 20.0f, "replaced parts");
