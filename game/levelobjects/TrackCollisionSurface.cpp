@@ -291,25 +291,24 @@ bool TrackCollisionSurface::Raycast(TrackHit* hit, Z::Vector3 origin, Z::Vector3
     if (m_hIndexedParts.Get() != m_hParts.Get())
         BuildIndex();
     const TrackRayReach reach(ray.m_Origin, ray.m_Direction, maxDistance);
+    const uint8_t* indexed = m_hPartIndexed->data();
     for (int32_t i = 0; i < n; ++i)
     {
-        const TrackCollisionPart& part = (*m_hParts)[i];
-        // The part's own box test below refuses every ray that misses its
-        // box within the maximum distance, whatever its triangles hold.
-        float box[6];
-        bool finite = true;
-        for (int k = 0; k < 3; ++k)
-        {
-            const float c = Axis(part.bounds.m_Center, k), e = Axis(part.bounds.m_Extents, k);
-            box[k] = std::fmin(c - e, c + e);
-            box[3 + k] = std::fmax(c - e, c + e);
-            finite = finite && std::isfinite(c) && std::isfinite(e);
-        }
-        if (finite && !reach.Reaches(box, maxDistance))
+        // A ray that misses every run of the part finds nothing in it, and
+        // the part's own box test refuses every ray that misses its box
+        // within the maximum distance, whatever its triangles hold.
+        const float* runs = m_hPartBoxes->data() + 6 * i;
+        if (indexed[i] != 0 && !reach.Reaches(runs, std::fmin(maxDistance, hit->distance)))
             continue;
-        if ((*m_hPartIndexed)[i] == 0)
+        if (!reach.Reaches(m_hOwnBoxes->data() + 6 * i, maxDistance))
+            continue;
+        if (indexed[i] == 0)
+        {
             IndexPart(i);
-        part.Raycast(ray, hit, maxDistance, m_hClusterBoxes->data() + 6 * (*m_hFirstCluster)[i], &reach);
+            if (!reach.Reaches(runs, std::fmin(maxDistance, hit->distance)))
+                continue;
+        }
+        (*m_hParts)[i].Raycast(ray, hit, maxDistance, m_hClusterBoxes->data() + 6 * (*m_hFirstCluster)[i], &reach);
     }
     return hit->faceId != -1;
 }
@@ -329,6 +328,25 @@ void TrackCollisionSurface::BuildIndex()
     (*first)[n] = clusters;
     m_hFirstCluster = first;
     m_hClusterBoxes = rt::NewArray<float>(6 * clusters);
+    m_hPartBoxes = rt::NewArray<float>(6 * n);
+    // The parts' own boxes as corners; one with a number that is not finite
+    // is left unbounded for the part's own test to decide.
+    m_hOwnBoxes = rt::NewArray<float>(6 * n);
+    for (int32_t i = 0; i < n; ++i)
+    {
+        const TrackCollisionPart& part = (*m_hParts)[i];
+        float* own = m_hOwnBoxes->data() + 6 * i;
+        bool finite = true;
+        for (int k = 0; k < 3; ++k)
+        {
+            const float c = Axis(part.bounds.m_Center, k), e = Axis(part.bounds.m_Extents, k);
+            own[k] = std::fmin(c - e, c + e);
+            own[3 + k] = std::fmax(c - e, c + e);
+            finite = finite && std::isfinite(c) && std::isfinite(e);
+        }
+        if (!finite)
+            SetUnbounded(own);
+    }
     m_hPartIndexed = rt::NewArray<uint8_t>(n);
     m_hIndexedParts = m_hParts;
 }
@@ -350,6 +368,18 @@ void TrackCollisionSurface::IndexPart(int32_t i)
         if (box[0] != -kUnbounded && !GrowByTriangle(box, (*part.planes)[t], (*part.triangles)[t]))
             SetUnbounded(box);
     }
+    float* whole = m_hPartBoxes->data() + 6 * i;
+    for (int k = 0; k < 3; ++k)
+    {
+        whole[k] = kUnbounded;
+        whole[3 + k] = -kUnbounded;
+    }
+    for (int32_t c = (*m_hFirstCluster)[i]; c < (*m_hFirstCluster)[i + 1]; ++c)
+        for (int k = 0; k < 3; ++k)
+        {
+            whole[k] = std::fmin(whole[k], (*m_hClusterBoxes)[6 * c + k]);
+            whole[3 + k] = std::fmax(whole[3 + k], (*m_hClusterBoxes)[6 * c + 3 + k]);
+        }
     (*m_hPartIndexed)[i] = 1;
 }
 }  // namespace Game

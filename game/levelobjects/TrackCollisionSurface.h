@@ -72,12 +72,15 @@ struct TrackCollisionSurface : System::Object
     Ref<rt::Array<TrackCollisionPart>> m_hParts;
     // The boxes a raycast skips runs of triangles by: six floats (least
     // corner, greatest corner) for each run of each part, parts in order,
-    // made for a part the first time a ray reaches its box after the parts
+    // and for each part the box around its runs, made for a part the first
+    // time a ray reaches its own box (kept as corners too) after the parts
     // array was replaced.  A box holds every point the triangle test could
     // accept in its run; a run with a triangle whose numbers do not
     // describe one plain, well-shaped triangle gets an unbounded box.
     Ref<rt::Array<TrackCollisionPart>> m_hIndexedParts;
     Ref<rt::Array<float>> m_hClusterBoxes;
+    Ref<rt::Array<float>> m_hPartBoxes;
+    Ref<rt::Array<float>> m_hOwnBoxes;
     Ref<rt::Array<int32_t>> m_hFirstCluster;
     Ref<rt::Array<uint8_t>> m_hPartIndexed;
 
@@ -97,6 +100,8 @@ struct TrackCollisionSurface : System::Object
         b.Field("m_hParts", &TrackCollisionSurface::m_hParts)
             .Field("m_hIndexedParts", &TrackCollisionSurface::m_hIndexedParts, rt::kFieldPrivate)
             .Field("m_hClusterBoxes", &TrackCollisionSurface::m_hClusterBoxes, rt::kFieldPrivate)
+            .Field("m_hPartBoxes", &TrackCollisionSurface::m_hPartBoxes, rt::kFieldPrivate)
+            .Field("m_hOwnBoxes", &TrackCollisionSurface::m_hOwnBoxes, rt::kFieldPrivate)
             .Field("m_hFirstCluster", &TrackCollisionSurface::m_hFirstCluster, rt::kFieldPrivate)
             .Field("m_hPartIndexed", &TrackCollisionSurface::m_hPartIndexed, rt::kFieldPrivate);
     }
