@@ -32,6 +32,10 @@ struct TransformHierarchyInterface
     const RuntimeTypeRecord* transformType = nullptr;
     GameObject* (*getParentGameObject)(Zeruz::Component* transform) = nullptr;
     void (*getChildGameObjects)(Zeruz::Component* transform, std::vector<GameObject*>& out) = nullptr;
+    // The transform's child transform at the index, null past the last: lets
+    // a walk step from transform to transform without collecting objects or
+    // searching each object's components for its transform.  Optional.
+    Zeruz::Component* (*getChildTransform)(Zeruz::Component* transform, size_t index) = nullptr;
     // For loading: a transform without a parent, and the rebuild of the
     // hierarchy storage of its whole tree.
     bool (*isRootTransform)(Zeruz::Component* transform) = nullptr;
@@ -93,7 +97,9 @@ public:
 
     void AwakeFromLoad(int awakeMode) override;
     void Reset() override;
-    const char* GetName() const override { return m_Name.c_str(); }
+    // Final, so a component's name (its object's) is read without a
+    // second virtual call.
+    const char* GetName() const final { return m_Name.c_str(); }
     void SetName(const char* name) override;
     void SetHideFlags(uint32_t flags) override;
 

@@ -121,7 +121,12 @@ void AnimationCurveTpl<T>::StripInvalidKeys()
 template<class T>
 void AnimationCurveTpl<T>::Sort()
 {
-    std::stable_sort(m_Curve.begin(), m_Curve.end(), [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
+    // Keys mostly arrive in order; a stable sort of a sorted run would
+    // still take a buffer and a merge pass.
+    const auto earlier = [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; };
+    if (std::is_sorted(m_Curve.begin(), m_Curve.end(), earlier))
+        return;
+    std::stable_sort(m_Curve.begin(), m_Curve.end(), earlier);
 }
 
 template<class T>

@@ -119,6 +119,10 @@ struct Walk
     std::vector<Zeruz::Component*>& found;
     std::vector<GameObject*>& children;
     bool loading = false;
+    // Set when the searched type is the transform's own or one of its
+    // kinds: an object holds one transform, so it is the only candidate and
+    // the object's component list need not be read.
+    bool transformsOnly = false;
 
     // False once the walk should stop.
     bool Visit(const GameObject* go)
@@ -134,13 +138,41 @@ struct Walk
         return true;
     }
 
-    bool Children(const GameObject* go, bool includeInactive)
+    bool VisitWithTransform(const GameObject* go, Zeruz::Component* transform)
     {
-        if (!Visit(go))
+        if (!transformsOnly)
+            return Visit(go);
+        if (transform == nullptr || !transform->IsDerivedFromType(key.engineType))
+            return true;
+        found.push_back(transform);
+        return !single;
+    }
+
+    // The object, then its active (or every) child's hierarchy in child
+    // order; the transform is the object's own, or null when it has none.
+    bool Children(const GameObject* go, Zeruz::Component* transform, bool includeInactive)
+    {
+        if (!VisitWithTransform(go, transform))
             return false;
         const TransformHierarchyInterface* h = GetTransformHierarchyInterface();
-        Zeruz::Component* transform = TransformOf(go);
-        if (h == nullptr || h->getChildGameObjects == nullptr || transform == nullptr)
+        if (h == nullptr || transform == nullptr)
+            return true;
+        if (h->getChildTransform != nullptr)
+        {
+            for (size_t i = 0; Zeruz::Component* child = h->getChildTransform(transform, i); ++i)
+            {
+                const GameObject* childObject = child->GetGameObjectPtr();
+                if (childObject == nullptr)
+                {
+                    loading = true;
+                    return false;
+                }
+                if ((childObject->IsSelfActive() || includeInactive) && !Children(childObject, child, includeInactive))
+                    return false;
+            }
+            return true;
+        }
+        if (h->getChildGameObjects == nullptr)
             return true;
         const size_t first = children.size();
         h->getChildGameObjects(transform, children);
@@ -154,7 +186,7 @@ struct Walk
                 loading = true;
                 return false;
             }
-            if ((child->IsSelfActive() || includeInactive) && !Children(child, includeInactive))
+            if ((child->IsSelfActive() || includeInactive) && !Children(child, TransformOf(child), includeInactive))
                 return false;
         }
         children.resize(first);
@@ -238,12 +270,15 @@ ScriptingObjectPtr FindComponentsForScripting(const ScriptingComponentSearch& re
         ~Release() { s.busy = false; }
     } release{scratch};
     Walk walk{key, request.single != 0, scratch.found, scratch.children};
+    const TransformHierarchyInterface* hierarchy = GetTransformHierarchyInterface();
+    walk.transformsOnly = key.kind == kKeyEngineType && hierarchy != nullptr && hierarchy->transformType != nullptr &&
+                          key.engineType->IsDerivedFrom(hierarchy->transformType);
     if (request.recursive == 0)
         walk.Visit(request.gameObject);
     else if (request.direction == 1)
         walk.Parents(request.gameObject, request.includeInactive != 0);
     else
-        walk.Children(request.gameObject, request.includeInactive != 0);
+        walk.Children(request.gameObject, TransformOf(request.gameObject), request.includeInactive != 0);
     if (walk.loading)
     {
         out = CreateInvalidOperationException(

@@ -115,6 +115,12 @@ void ChildGameObjectsOf(Zeruz::Component* c, std::vector<GameObject*>& out)
         out.push_back(child->GetGameObjectPtr());
 }
 
+Zeruz::Component* ChildTransformOf(Zeruz::Component* c, size_t index)
+{
+    const dynamic_array<Transform*>& children = static_cast<Transform*>(c)->GetChildren();
+    return index < children.size() ? children[index] : nullptr;
+}
+
 bool IsRootTransformOf(Zeruz::Component* c)
 {
     return static_cast<Transform*>(c)->GetParent() == nullptr;
@@ -170,6 +176,7 @@ void TransformTypeInit()
     s_HierarchyInterface.transformType = TypeOf<Transform>();
     s_HierarchyInterface.getParentGameObject = &ParentGameObjectOf;
     s_HierarchyInterface.getChildGameObjects = &ChildGameObjectsOf;
+    s_HierarchyInterface.getChildTransform = &ChildTransformOf;
     s_HierarchyInterface.isRootTransform = &IsRootTransformOf;
     s_HierarchyInterface.rebuildHierarchy = &RebuildHierarchyOf;
     s_HierarchyInterface.repairLoadedLinks = &RepairLoadedLinksOf;

@@ -10,6 +10,8 @@
 
 namespace Game
 {
+struct TrackRayReach;
+
 struct TrackHit
 {
     ZeruzEngine::Vector3 point;
@@ -49,6 +51,11 @@ struct TrackCollisionPart
     void Read(Ref<System::IO::BinaryReader> r);
     void Write(Ref<System::IO::BinaryWriter> w) const;
     bool Raycast(ZeruzEngine::Ray ray, TrackHit* hit, float maxDistance) const;
+    // The same, skipping each run of kClusterSize triangles whose box (six
+    // floats a run, kept by the surface) the ray cannot reach; reach is the
+    // surface's box test for this ray.
+    bool Raycast(ZeruzEngine::Ray ray, TrackHit* hit, float maxDistance, const float* clusterBoxes, const TrackRayReach* reach) const;
+    static constexpr int32_t kClusterSize = 8;
 
     ZERUZ_STRUCT(TrackCollisionPart, "Game.dll", "Game", "TrackCollisionPart", true)
     {
@@ -63,16 +70,40 @@ struct TrackCollisionSurface : System::Object
 {
     static constexpr int32_t kMagic = 354423047;
     Ref<rt::Array<TrackCollisionPart>> m_hParts;
+    // The boxes a raycast skips runs of triangles by: six floats (least
+    // corner, greatest corner) for each run of each part, parts in order,
+    // and for each part the box around its runs, made for a part the first
+    // time a ray reaches its own box (kept as corners too) after the parts
+    // array was replaced.  A box holds every point the triangle test could
+    // accept in its run; a run with a triangle whose numbers do not
+    // describe one plain, well-shaped triangle gets an unbounded box.
+    Ref<rt::Array<TrackCollisionPart>> m_hIndexedParts;
+    Ref<rt::Array<float>> m_hClusterBoxes;
+    Ref<rt::Array<float>> m_hPartBoxes;
+    Ref<rt::Array<float>> m_hOwnBoxes;
+    Ref<rt::Array<int32_t>> m_hFirstCluster;
+    Ref<rt::Array<uint8_t>> m_hPartIndexed;
 
     // False, with no parts, when the section's magic differs.
     bool Read(Ref<System::IO::BinaryReader> r);
     void Write(Ref<System::IO::BinaryWriter> w);
     // The nearest front-facing triangle over every part; false when none.
     bool Raycast(TrackHit* hit, ZeruzEngine::Vector3 origin, ZeruzEngine::Vector3 direction, float maxDistance);
+    // Makes room for the skip boxes of the current parts array; a part's
+    // boxes are made when a ray first needs them.  Parts edited in place
+    // after a raycast need it called again.
+    void BuildIndex();
+    void IndexPart(int32_t part);
 
     ZERUZ_CLASS(TrackCollisionSurface, System::Object, "Game.dll", "Game", "TrackCollisionSurface")
     {
-        b.Field("m_hParts", &TrackCollisionSurface::m_hParts);
+        b.Field("m_hParts", &TrackCollisionSurface::m_hParts)
+            .Field("m_hIndexedParts", &TrackCollisionSurface::m_hIndexedParts, rt::kFieldPrivate)
+            .Field("m_hClusterBoxes", &TrackCollisionSurface::m_hClusterBoxes, rt::kFieldPrivate)
+            .Field("m_hPartBoxes", &TrackCollisionSurface::m_hPartBoxes, rt::kFieldPrivate)
+            .Field("m_hOwnBoxes", &TrackCollisionSurface::m_hOwnBoxes, rt::kFieldPrivate)
+            .Field("m_hFirstCluster", &TrackCollisionSurface::m_hFirstCluster, rt::kFieldPrivate)
+            .Field("m_hPartIndexed", &TrackCollisionSurface::m_hPartIndexed, rt::kFieldPrivate);
     }
 };
 }  // namespace Game

@@ -541,18 +541,36 @@ void ObjectFactory::ReadCurve(Ref<System::IO::BinaryReader> r, Ref<Z::AnimationC
         RaiseEndOfData();
     FloatBlockReader* floats = FloatReader();
     Z::AnimationCurve* c = curve->Get();
+    // The keys as the file holds them, singles first, then blocks of four.
+    Ref<Z::KeyframeArray> keys = rt::NewArray<Z::Keyframe>(n);
+    Z::Keyframe* k = keys->data();
     const int32_t singles = n % 4;
     for (int32_t i = 0; i < singles; ++i)
     {
         floats->Read(r, 4);
-        c->AddKey(Z::Keyframe(floats->Value(0), floats->Value(1), floats->Value(2), floats->Value(3)));
+        k[i] = Z::Keyframe(floats->Value(0), floats->Value(1), floats->Value(2), floats->Value(3));
     }
     for (int32_t i = singles; i < n; i += 4)
     {
         floats->Read(r, 16);
-        for (int32_t k = 0; k < 16; k += 4)
-            c->AddKey(Z::Keyframe(floats->Value(k), floats->Value(k + 1), floats->Value(k + 2), floats->Value(k + 3)));
+        for (int32_t j = 0; j < 4; ++j)
+            k[i + j] = Z::Keyframe(floats->Value(4 * j), floats->Value(4 * j + 1), floats->Value(4 * j + 2), floats->Value(4 * j + 3));
     }
+    // Inserting keys one by one keeps them sorted by time and refuses a
+    // time already held.  Keys already in strictly rising time with finite
+    // times and values give exactly the curve that setting them all at once
+    // gives, without a search and a move per key; any other run is inserted
+    // key by key.
+    bool inOrder = true;
+    for (int32_t i = 0; i < n && inOrder; ++i)
+        inOrder = std::isfinite(k[i].m_Time) && std::isfinite(k[i].m_Value) && (i == 0 || k[i - 1].m_Time < k[i].m_Time);
+    if (inOrder)
+    {
+        c->set_keys(keys);
+        return;
+    }
+    for (int32_t i = 0; i < n; ++i)
+        c->AddKey(k[i]);
 }
 
 void ObjectFactory::WriteString(Ref<System::IO::BinaryWriter> w, Ref<System::String> text)

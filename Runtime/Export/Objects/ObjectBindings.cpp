@@ -50,20 +50,32 @@ std::atomic<int> s_NameCacheOffset{-1};
 
 ScriptingStringPtr* NameCacheSlot(ScriptingObjectPtr self)
 {
+    // Every handle derives from the declaring class, so once that is known
+    // the chain is walked by pointer alone and handles of different classes
+    // share the one entry.
+    // Searches read many handles of one class in a row: the last class
+    // found to derive from the declaring one is remembered per thread.
+    thread_local ScriptingClassPtr t_LastHandleClass = nullptr;
+    const ScriptingClassPtr klass = ScriptingObjectGetClass(self);
     const ScriptingClassPtr declaring = s_NameCacheClass.load(std::memory_order_acquire);
-    for (ScriptingClassPtr k = ScriptingObjectGetClass(self); k != nullptr; k = ScriptingClassGetParent(k))
+    if (declaring != nullptr)
     {
-        if (k == declaring)
+        if (klass == t_LastHandleClass)
             return reinterpret_cast<ScriptingStringPtr*>(static_cast<char*>(self) + s_NameCacheOffset.load(std::memory_order_relaxed));
-        if (ScriptingFieldPtr field = ScriptingClassGetField(k, "m_CachedName"))
-        {
-            const int offset = ScriptingFieldGetOffset(field);
-            s_NameCacheOffset.store(offset, std::memory_order_relaxed);
-            s_NameCacheClass.store(k, std::memory_order_release);
-            return reinterpret_cast<ScriptingStringPtr*>(static_cast<char*>(self) + offset);
-        }
+        for (ScriptingClassPtr k = klass; k != nullptr; k = ScriptingClassGetParent(k))
+            if (k == declaring)
+            {
+                t_LastHandleClass = klass;
+                return reinterpret_cast<ScriptingStringPtr*>(static_cast<char*>(self) + s_NameCacheOffset.load(std::memory_order_relaxed));
+            }
     }
-    return nullptr;
+    ScriptingFieldPtr field = ScriptingClassGetField(ScriptingObjectGetClass(self), "m_CachedName");
+    if (field == nullptr)
+        return nullptr;
+    const int offset = ScriptingFieldGetOffset(field);
+    s_NameCacheOffset.store(offset, std::memory_order_relaxed);
+    s_NameCacheClass.store(ScriptingFieldGetParent(field), std::memory_order_release);
+    return reinterpret_cast<ScriptingStringPtr*>(static_cast<char*>(self) + offset);
 }
 
 ScriptingStringPtr Object_GetName(ScriptingObjectPtr self)

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <cstdio>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -655,6 +657,126 @@ Ref<LevelTrack> LoadWritten(const trackwriter::TrackDescription& d)
     FileBuilder f;
     f.bytes = bytes;
     return LoadOf(f);
+}
+
+// The surface's raycast against the plain pass over every part in order,
+// compared bit for bit.
+void ExpectSameAsFullPass(TrackCollisionSurface* s, Z::Vector3 o, Z::Vector3 d, float maxDistance, const std::string& what)
+{
+    const Z::Ray ray(o, d);
+    TrackHit full;
+    full.normal = Z::Vector3(0.0f, 1.0f, 0.0f);
+    full.distance = 3.4028235e38f;
+    for (int32_t i = 0; i < s->m_hParts->get_Length(); ++i)
+        (*s->m_hParts)[i].Raycast(ray, &full, maxDistance);
+    TrackHit hit;
+    const bool found = s->Raycast(&hit, o, d, maxDistance);
+    EXPECT_EQ(found, full.faceId != -1) << what;
+    EXPECT_EQ(hit.faceId, full.faceId) << what;
+    EXPECT_EQ(std::memcmp(&hit, &full, sizeof hit), 0) << what << " distance " << hit.distance << " against " << full.distance;
+}
+
+TEST_F(TrackSurface, SkippedRunsNeverChangeWhatTheFullPassFinds)
+{
+    const char* given = std::getenv("ZERUZ_TEST_SEED");
+    const unsigned seed = given != nullptr ? static_cast<unsigned>(std::strtoul(given, nullptr, 10)) : std::random_device()();
+    std::printf("raycast seed %u (ZERUZ_TEST_SEED replays it)\n", seed);
+    std::mt19937 random(seed);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+    // A written track of three parts, and a swelling grid of 24 by 24 quads
+    // cut into parts of 6 by 4 quads (48 triangles) with a few steep ones.
+    Ref<LevelTrack> track = LoadWritten(trackwriter::StraightTrack(300.0f));
+    Ref<TrackCollisionSurface> grid = rt::New<TrackCollisionSurface>();
+    constexpr int kQuads = 24;
+    auto height = [](int x, int z) { return (x == 7 && z == 7) ? 4.0f : 0.5f * std::sin(0.7f * float(x)) + 0.3f * std::cos(0.4f * float(z)); };
+    grid->m_hParts = rt::NewArray<TrackCollisionPart>((kQuads / 6) * (kQuads / 4));
+    int32_t part = 0;
+    for (int tz = 0; tz < kQuads; tz += 4)
+        for (int tx = 0; tx < kQuads; tx += 6)
+        {
+            std::vector<Z::Vector3> v;
+            std::vector<uint16_t> ids;
+            for (int z = tz; z < tz + 4; ++z)
+                for (int x = tx; x < tx + 6; ++x)
+                {
+                    auto at = [&](int px, int pz) { return Z::Vector3(float(px), height(px, pz), float(pz)); };
+                    for (Z::Vector3 p : {at(x, z), at(x, z + 1), at(x + 1, z), at(x + 1, z), at(x, z + 1), at(x + 1, z + 1)})
+                        v.push_back(p);
+                    ids.push_back(uint16_t(z * kQuads + x));
+                }
+            Ref<rt::Array<Z::Vector3>> a = rt::NewArray<Z::Vector3>(int32_t(v.size()));
+            for (size_t i = 0; i < v.size(); ++i)
+                (*a)[int32_t(i)] = v[i];
+            Ref<rt::Array<uint16_t>> idArray = rt::NewArray<uint16_t>(int32_t(ids.size()));
+            for (size_t i = 0; i < ids.size(); ++i)
+                (*idArray)[int32_t(i)] = ids[i];
+            (*grid->m_hParts)[part++] = TrackCollisionPart(a, idArray);
+        }
+    struct Surface
+    {
+        const char* name;
+        TrackCollisionSurface* s;
+        float lo, hi, zlo, zhi;
+    } surfaces[] = {{"track", track->m_hCollisionSurface.Get(), -4.0f, 4.0f, -2.0f, 302.0f},
+                    {"grid", grid.Get(), -1.0f, float(kQuads) + 1.0f, -1.0f, float(kQuads) + 1.0f}};
+    for (const Surface& f : surfaces)
+    {
+        // Straight down on vertices and shared edges, where neighbours tie.
+        for (float x : {0.0f, 1.0f, 2.5f, 6.0f, 12.0f})
+            for (float z : {0.0f, 0.5f, 4.0f, 8.0f, 200.0f})
+                ExpectSameAsFullPass(f.s, Z::Vector3(x, 9.0f, z), Z::Vector3(0, -1, 0), 20.0f, std::string(f.name) + " on the lattice");
+        for (int i = 0; i < 1500; ++i)
+        {
+            const Z::Vector3 o(uniform(f.lo, f.hi), uniform(-3.0f, 9.0f), uniform(f.zlo, f.zhi));
+            Z::Vector3 d(uniform(-1.0f, 1.0f), uniform(-1.0f, 0.3f), uniform(-1.0f, 1.0f));
+            // Some along an axis, some grazing, some too short to arrive.
+            if (i % 7 == 0)
+                d = Z::Vector3(0.0f, 0.0f, i % 2 == 0 ? 1.0f : -1.0f);
+            if (i % 11 == 0)
+                d.y = -1e-4f;
+            const float maxDistance = i % 5 == 0 ? uniform(0.0f, 2.0f) : uniform(2.0f, 40.0f);
+            ExpectSameAsFullPass(f.s, o, d, maxDistance, std::string(f.name) + " ray " + std::to_string(i) + " seed " + std::to_string(seed));
+        }
+    }
+
+    // Numbers no triangle has: a plane lifted off its triangle, and a
+    // barycentric scale of the wrong sign, accept points outside the
+    // corners; the surface still answers as the full pass does.
+    Ref<TrackCollisionSurface> odd = rt::New<TrackCollisionSurface>();
+    odd->m_hParts = rt::NewArray<TrackCollisionPart>(1);
+    TrackCollisionPart oddPart(Points({{0, 0, 0}, {0, 0, 1}, {1, 0, 0}, {4, 0, 0}, {4, 0, 1}, {5, 0, 0}}), Ids({3}));
+    (*oddPart.planes)[0].w = -2.0f;
+    (*oddPart.triangles)[1].inv = -(*oddPart.triangles)[1].inv;
+    (*odd->m_hParts)[0] = oddPart;
+    TrackHit far;
+    // Above triangle 0's corners the lifted plane is met at height 2.
+    ASSERT_TRUE(odd->Raycast(&far, Z::Vector3(0.25f, 5.0f, 0.25f), Z::Vector3(0, -1, 0), 10.0f));
+    EXPECT_FLOAT_EQ(far.point.y, 2.0f);
+    // Triangle 1's region turns to x from 3 - z to 4 with z at most 0, off
+    // the corners of both.
+    ASSERT_TRUE(odd->Raycast(&far, Z::Vector3(3.5f, 5.0f, -0.25f), Z::Vector3(0, -1, 0), 10.0f));
+    EXPECT_FLOAT_EQ(far.distance, 5.0f);
+    for (float x : {0.25f, 2.0f, 3.5f, 3.9f, 4.5f})
+        for (float z : {-0.9f, -0.25f, 0.05f, 0.25f, 0.9f})
+            ExpectSameAsFullPass(odd.Get(), Z::Vector3(x, 5.0f, z), Z::Vector3(0, -1, 0), 10.0f, "odd numbers");
+    // A part's box, not its triangles, decides whether they are tried: a
+    // box moved below the ground lets its raised triangle beat the nearer
+    // part's hit, and a box moved aside hides its triangle.
+    Ref<TrackCollisionSurface> moved = rt::New<TrackCollisionSurface>();
+    moved->m_hParts = rt::NewArray<TrackCollisionPart>(3);
+    (*moved->m_hParts)[0] = TrackCollisionPart(Points({{0, 0, 0}, {0, 0, 1}, {1, 0, 0}}), Ids({1}));
+    (*moved->m_hParts)[1] = TrackCollisionPart(Points({{0, 1, 0}, {0, 1, 1}, {1, 1, 0}}), Ids({2}));
+    (*moved->m_hParts)[1].bounds.m_Center = Z::Vector3(0.5f, -3.0f, 0.5f);
+    (*moved->m_hParts)[2] = TrackCollisionPart(Points({{0, 2, 0}, {0, 2, 1}, {1, 2, 0}}), Ids({3}));
+    (*moved->m_hParts)[2].bounds.m_Center = Z::Vector3(40.0f, 2.0f, 0.5f);
+    ASSERT_TRUE(moved->Raycast(&far, Z::Vector3(0.25f, 5.0f, 0.25f), Z::Vector3(0, -1, 0), 10.0f));
+    EXPECT_EQ(far.faceId, 2);
+    EXPECT_FLOAT_EQ(far.distance, 4.0f);
+    ExpectSameAsFullPass(moved.Get(), Z::Vector3(0.25f, 5.0f, 0.25f), Z::Vector3(0, -1, 0), 10.0f, "moved boxes");
+    ExpectSameAsFullPass(moved.Get(), Z::Vector3(0.25f, 5.0f, 0.25f), Z::Vector3(0, -1, 0), 6.0f, "moved boxes, short ray");
+    // Parts replaced after a raycast are indexed anew.
+    odd->m_hParts = grid->m_hParts;
+    ExpectSameAsFullPass(odd.Get(), Z::Vector3(7.5f, 9.0f, 7.5f), Z::Vector3(0, -1, 0), 20.0f, "replaced parts");
 }
 
 TEST_F(TrackWriterFiles, AStraightTrackOfLengthTenReadsAsItsDescription)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,45 @@ TEST(CurveRecord, KeysOfEqualTimeKeepTheFirstAndRecordsFollowEachOther)
     Ref<System::String> text;
     ObjectFactory::ReadString(r, &text);
     EXPECT_EQ(rt::ToUtf8(text.Get()), "after");
+}
+
+TEST(CurveRecord, AnyKeyOrderReadsAsInsertingTheKeysOneByOneInFileOrder)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* name;
+        std::vector<float> times, values;
+    } cases[] = {
+        {"rising", {0, 1, 2, 3, 5, 8}, {1, 2, 3, 4, 5, 6}},
+        {"falling", {5, 4, 3, 2, 1}, {1, 2, 3, 4, 5}},
+        {"shuffled with a repeat", {2, 0, 3, 0, 1, 2, 4}, {1, 2, 3, 4, 5, 6, 7}},
+        {"a NaN time", {0, 1, nan, 3}, {1, 2, 3, 4}},
+        {"an infinite time", {0, inf, 2, -inf}, {1, 2, 3, 4}},
+        {"an infinite value", {0, 1, 2, 3, 4}, {1, inf, 3, nan, 5}},
+    };
+    for (const Case& c : cases)
+    {
+        Writer w;
+        w.writer->WriteInt32(int32_t(c.times.size()));
+        Ref<Z::AnimationCurve> inserted = rt::New<Z::AnimationCurve>();
+        for (size_t i = 0; i < c.times.size(); ++i)
+        {
+            const float tangents[] = {0.25f * float(i), -0.5f * float(i)};
+            for (float f : {c.times[i], c.values[i], tangents[0], tangents[1]})
+                w.writer->WriteSingle(f);
+            inserted->AddKey(Z::Keyframe(c.times[i], c.values[i], tangents[0], tangents[1]));
+        }
+        Ref<Z::AnimationCurve> back;
+        ObjectFactory::ReadCurve(ReaderOf(w.Bytes()), &back);
+        ASSERT_EQ(back->get_length(), inserted->get_length()) << c.name;
+        for (int32_t i = 0; i < back->get_length(); ++i)
+        {
+            const Z::Keyframe a = back->GetKey(i), b = inserted->GetKey(i);
+            const float fa[] = {a.m_Time, a.m_Value, a.m_InTangent, a.m_OutTangent}, fb[] = {b.m_Time, b.m_Value, b.m_InTangent, b.m_OutTangent};
+            EXPECT_EQ(std::memcmp(fa, fb, sizeof fa), 0) << c.name << " key " << i;
+        }
+    }
 }
 
 TEST(StringRecord, LengthInCharactersThenTheUtf8Bytes)
