@@ -396,3 +396,38 @@ TEST(ParticleTrailGeometry, SplitRibbonsEndAtAParentChange)
     EXPECT_FLOAT_EQ(0.5f * (joined[5].position.y + joined[6].position.y), 0.0f) << "particle 2";
     EXPECT_FLOAT_EQ(0.5f * (joined[7].position.y + joined[8].position.y), 2.0f) << "particle 3 on the same strip";
 }
+
+// Split ribbons attached to the transform take one more point per split
+// ribbon than the doubled count reserves for when many parents share a
+// ribbon: ten particles of ten parents on one ribbon make ten ribbons of
+// two points (6 vertices each, 60 in all) against 2 x (2 x 10 + 4 x 1) =
+// 48 reserved.  The ribbons that fit are written, the rest left out, and
+// nothing is written past the range.
+TEST(ParticleTrailGeometry, SplitAttachedRibbonsStayInsideTheirRange)
+{
+    TrailParticles t(10);
+    t.ps.EnableRibbonGroup();
+    for (size_t i = 0; i < 10; ++i)
+    {
+        t.ps.agePercent[i] = 50.0f - float(i);
+        t.ps.ribbonGroup[i] = uint32_t(100 + i);
+        t.Place(i, float(i), 0, 0);
+    }
+    TrailModule m = Trails();
+    m.mode = 1;
+    m.splitSubEmitterRibbons = true;
+    m.attachRibbonsToTransform = true;
+    const uint64_t reserved = CountTrailVertices(m, t.ps, 10);
+    ASSERT_EQ(reserved, 2u * (2u * 10u + 4u * 1u));
+    std::vector<ParticleTrailVertex> out(reserved + 4);
+    std::memset(static_cast<void*>(out.data()), 0xcd, out.size() * sizeof(ParticleTrailVertex));
+    ParticleTrailParams p;
+    p.attachPoint = Vector3f(20, 0, 0);
+    WriteTrailGeometry(m, p, t.ps, t.colors.data(), 10, out.data(), reserved);
+    const uint8_t* past = reinterpret_cast<const uint8_t*>(out.data() + reserved);
+    for (size_t b = 0; b < 4 * sizeof(ParticleTrailVertex); ++b)
+        ASSERT_EQ(past[b], 0xcd) << "byte " << b << " past the range";
+    // Eight ribbons fit: the last written vertex is the eighth ribbon's
+    // end at the attach point.
+    EXPECT_NEAR(0.5f * (out[46].position.x + out[45].position.x), 20.0f, 1e-4f);
+}
