@@ -1,5 +1,9 @@
 #include "Runtime/ParticleSystem/ParticleInstancing.h"
 
+#include <cstring>
+
+#include "Runtime/Math/ColorRGBA32.h"
+
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/ParticleSystem/ParticleMeshWriter.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
@@ -64,4 +68,23 @@ ParticleUVShift ComputeParticleUVShift(bool sheetFrames, int tilesX, int tilesY,
         return ParticleUVShift{0.0f, 1.0f, 1.0f, 1.0f};
     const float enabled = texCoordCount >= 1 && (uvChannelMask & 1u) != 0 ? 1.0f : 0.0f;
     return ParticleUVShift{enabled, float(tilesX), 1.0f / float(tilesX), 1.0f / float(tilesY)};
+}
+
+uint32_t WriteParticleInstanceRecord(void* out, const MeshParticleMatrix& matrix, const ColorRGBA32* color, const void* tail, uint32_t tailBytes)
+{
+    uint8_t* o = static_cast<uint8_t*>(out);
+    float columns[12];
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 3; ++r)
+            columns[3 * c + r] = matrix.m[c][r];
+    std::memcpy(o, columns, sizeof(columns));
+    uint32_t at = sizeof(columns);
+    if (color != nullptr)
+    {
+        std::memcpy(o + at, color, sizeof(ColorRGBA32));
+        at += sizeof(ColorRGBA32);
+    }
+    if (tailBytes != 0)
+        std::memcpy(o + at, tail, tailBytes);
+    return at + tailBytes;
 }

@@ -12,6 +12,8 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 class ParticleSystemParticles;
+struct MeshParticleMatrix;
+struct ColorRGBA32;
 
 // Elements and stride of a buffer for compute and instanced reads; backed
 // by a device buffer id only on a device with compute support (none here
@@ -70,3 +72,10 @@ struct ParticleUVShift
     float enabled, tilesX, invTilesX, invTilesY;
 };
 ParticleUVShift ComputeParticleUVShift(bool sheetFrames, int tilesX, int tilesY, uint32_t uvChannelMask, int texCoordCount);
+
+// One instance record: the particle's matrix as columns 0 to 3 (x, y, z of
+// each; 48 bytes), its colour when color is given (custom streams off, or
+// Color listed), then tailBytes of tail: the sheet frame with custom
+// streams off, the particle's custom-stream record with them on.  Answers
+// the bytes written.
+uint32_t WriteParticleInstanceRecord(void* out, const MeshParticleMatrix& matrix, const ColorRGBA32* color, const void* tail, uint32_t tailBytes);

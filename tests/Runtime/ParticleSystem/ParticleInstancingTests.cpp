@@ -3,7 +3,9 @@
 // draws' first instances, the texture-sheet shift.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "Runtime/ParticleSystem/ParticleInstancing.h"
 #include "Runtime/ParticleSystem/ParticleMeshWriter.h"
@@ -163,5 +165,49 @@ TEST(ParticleInstanceUVShift, TheSheetShiftsTheMeshCoordinatesOnlyWhereItApplies
         EXPECT_EQ(s.tilesX, c.expected[1]) << c.what;
         EXPECT_EQ(s.invTilesX, c.expected[2]) << c.what;
         EXPECT_EQ(s.invTilesY, c.expected[3]) << c.what;
+    }
+}
+
+TEST(ParticleInstanceRecord, TransformColourAndTailInTheirFixedPlaces)
+{
+    MeshParticleMatrix m{};
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r)
+            m.m[c][r] = float(10 * c + r);
+    const ColorRGBA32 colour(1, 2, 3, 4);
+    const float frame = 2.5f;
+    const float randoms[2] = {0.25f, 0.75f};
+    struct Case
+    {
+        std::initializer_list<uint8_t> streams;
+        bool colour;
+        const void* tail;
+        uint32_t tailBytes;
+        const char* what;
+    };
+    const Case cases[] = {
+        {{kParticleStreamPosition, kParticleStreamColor, kParticleStreamSheetFrame}, true, &frame, 4, "custom streams off: 56 bytes"},
+        {{kParticleStreamPosition, kParticleStreamColor, uint8_t(kParticleStreamStableRandom1 + 1)}, true, randoms, 8, "Position, Color, StableRandom2: 60"},
+        {{kParticleStreamPosition, uint8_t(kParticleStreamStableRandom1 + 1)}, false, randoms, 8, "no Color: 56 without the colour"},
+    };
+    for (const Case& c : cases)
+    {
+        const uint32_t stride = StrideOf(c.streams);
+        std::vector<uint8_t> record(stride + 8, 0xcd);
+        EXPECT_EQ(WriteParticleInstanceRecord(record.data(), m, c.colour ? &colour : nullptr, c.tail, c.tailBytes), stride) << c.what;
+        float columns[12];
+        std::memcpy(columns, record.data(), sizeof(columns));
+        for (int col = 0; col < 4; ++col)
+            for (int r = 0; r < 3; ++r)
+                EXPECT_EQ(columns[3 * col + r], float(10 * col + r)) << c.what << ": column " << col << " row " << r;
+        uint32_t at = 48;
+        if (c.colour)
+        {
+            EXPECT_EQ(std::memcmp(record.data() + at, &colour, 4), 0) << c.what;
+            at += 4;
+        }
+        EXPECT_EQ(std::memcmp(record.data() + at, c.tail, c.tailBytes), 0) << c.what;
+        for (size_t b = stride; b < record.size(); ++b)
+            EXPECT_EQ(record[b], 0xcd) << c.what << ": byte " << b << " past the record";
     }
 }
