@@ -611,6 +611,9 @@ struct ParticleSystemUpdater
             ps.EnableSpeedModifier();
         if (m.m_TrailModule.enabled && m.m_TrailModule.mode == 0 && !ps.usesTrailHistory)
             ps.EnableTrailHistory();
+        // Sub-emitted particles keep their parent's seed to split ribbons by.
+        if (m.m_TrailModule.enabled && m.m_TrailModule.splitSubEmitterRibbons && !ps.usesRibbonGroup)
+            ps.EnableRibbonGroup();
         // The carried birth remainders of the first two birth sub-emitters.
         int births = 0;
         for (const ParticleSubEmitterLink& link : system.m_SubEmitterLinks)
@@ -738,7 +741,10 @@ struct ParticleSystemUpdater
     bool fireSubEmitters = true;
     bool AnyPostModule() const
     {
-        return modules.m_CollisionModule.enabled || modules.m_TriggerModule.enabled || (modules.m_SubModule.enabled && !system.m_SubEmitterLinks.empty());
+        // Per-particle trails record and expire their points in the post pass.
+        const TrailModule& trails = modules.m_TrailModule;
+        return modules.m_CollisionModule.enabled || modules.m_TriggerModule.enabled || (modules.m_SubModule.enabled && !system.m_SubEmitterLinks.empty()) ||
+               (trails.enabled && trails.mode == 0);
     }
 
     void UpdateCurrentSizes(size_t first, size_t end)
@@ -857,6 +863,7 @@ struct ParticleSystemUpdater
         const std::vector<float> steps(padded, s);
         const float dt4[4] = {s, s, s, s};
         UpdateModulesChunk(0, padded, steps.data(), dt4);
+        HoldDeadWithTrails(0, padded);
         const float cap = AgeCap();
         if (oneLane)
             IntegrateChunk1(ps, 0, padded, s, cap);
@@ -893,6 +900,26 @@ struct ParticleSystemUpdater
             ps.agePercent[i] = cap1(100.00001f, ps.agePercent[i]);
     }
 
+    // Trails that outlive their particles: per-particle trails with
+    // dieWithParticles off keep a dead particle until its trail is gone.
+    bool DeadKeepTheirTrails() const
+    {
+        const TrailModule& t = modules.m_TrailModule;
+        return t.enabled && t.mode == 0 && !t.dieWithParticles && ps.usesTrailHistory;
+    }
+    bool HeldByTrail(size_t i) const { return i < ps.trailHistory.count.size() && ps.trailHistory.count[i] > 0; }
+
+    // A dead particle held by its trail stays where it died.
+    void HoldDeadWithTrails(size_t first, size_t end)
+    {
+        if (!DeadKeepTheirTrails())
+            return;
+        for (size_t i = first; i < end; ++i)
+            if (!(ps.agePercent[i] <= 100.0f))
+                for (int a = 0; a < 3; ++a)
+                    ps.velocity[a][i] = ps.animatedVelocity[a][i] = 0.0f;
+    }
+
     void RemoveDead(size_t from, size_t* newborn)
     {
         if (ro.ringBufferMode == 1)
@@ -901,9 +928,10 @@ struct ParticleSystemUpdater
         const size_t keepBelow = ro.ringBufferMode == 2 ? static_cast<size_t>(initial.maxNumParticles) : 0;
         const size_t lowest = std::max(from, keepBelow);
         const bool fourLanes = !oneLane;
+        const bool keepTrails = DeadKeepTheirTrails();
         auto examine = [&](size_t i) {
             const float age = ps.agePercent[i];
-            if (!(age <= 100.0f))
+            if (!(age <= 100.0f) && !(keepTrails && HeldByTrail(i)))
             {
                 ps.KillParticle(&context, i, count);
                 if (newborn != nullptr && *newborn > 0)
@@ -1123,6 +1151,10 @@ struct ParticleSystemUpdater
         const float tau1 = time / length;
         const float tau0 = (time - s) / length;
         StartGroups(start, granted, std::clamp(tau1, 0.0f, 1.0f), matrix);
+        // The system's own particles share ribbon group 0; a parent's
+        // emission writes its seed over it afterwards.
+        if (ps.usesRibbonGroup)
+            std::fill(ps.ribbonGroup.data() + start, ps.ribbonGroup.data() + start + granted, 0u);
         // The shape overwrites the start position and direction; rate
         // particles are spread over the step as their first steps are.
         ShapeModule& shape = system.m_Modules->m_ShapeModule;

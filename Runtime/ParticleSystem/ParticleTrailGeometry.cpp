@@ -179,8 +179,10 @@ uint64_t CountTrailVertices(const TrailModule& m, const ParticleSystemParticles&
     if (m.mode != 0)
     {
         const uint64_t ribbons = std::min<uint64_t>(count, uint64_t(std::max(m.ribbonCount, 1)));
-        // Ribbons attached to the transform take one more point each.
-        return count == 0 ? 0 : 2 * uint64_t(count) + (m.attachRibbonsToTransform ? 4 : 2) * ribbons;
+        // Ribbons attached to the transform take one more point each; split
+        // ribbons reserve twice as much, as a parent change starts a ribbon.
+        const uint64_t n = count == 0 ? 0 : 2 * uint64_t(count) + (m.attachRibbonsToTransform ? 4 : 2) * ribbons;
+        return m.splitSubEmitterRibbons ? 2 * n : n;
     }
     if (!ps.usesTrailHistory)
         return 0;
@@ -193,6 +195,27 @@ uint64_t CountTrailVertices(const TrailModule& m, const ParticleSystemParticles&
 
 namespace
 {
+// Store indices in ribbon order: 64-bit keys, the ribbon group (the parent
+// particle's seed) above the age's bit pattern, descending, so each parent's
+// particles come together, oldest first.  Integer keys keep the order
+// strict whatever the ages hold.
+std::vector<uint32_t> RibbonOrder(const ParticleSystemParticles& ps, size_t count, bool split)
+{
+    std::vector<std::pair<uint64_t, uint32_t>> keys(count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const float age = ps.invStartLifetime[i] > 0.0f ? ps.agePercent[i] / ps.invStartLifetime[i] : 0.0f;
+        uint32_t bits;
+        std::memcpy(&bits, &age, sizeof(bits));
+        keys[i] = {(uint64_t(split ? ps.ribbonGroup[i] : 0u) << 32) | bits, uint32_t(i)};
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<uint32_t> order(count);
+    for (size_t i = 0; i < count; ++i)
+        order[i] = keys[i].second;
+    return order;
+}
+
 template<class Vtx>
 void WriteTrailGeometryOf(const TrailModule& m, const ParticleTrailParams& p, const ParticleSystemParticles& ps, const ColorRGBA32* colors, size_t count,
                           Vtx* out, uint64_t vertexCount)
@@ -204,41 +227,54 @@ void WriteTrailGeometryOf(const TrailModule& m, const ParticleTrailParams& p, co
     const float z = ScaleFactor(p.scale);
     if (m.mode != 0)
     {
-        // Ribbons through the particles, oldest first; ribbon k takes every
-        // ribbonCount-th of them from k.
-        std::vector<std::pair<float, uint32_t>> order(count);
-        for (size_t i = 0; i < count; ++i)
-            order[i] = {ps.invStartLifetime[i] > 0.0f ? ps.agePercent[i] / ps.invStartLifetime[i] : 0.0f, uint32_t(i)};
-        std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-        const size_t ribbons = std::min<size_t>(count, size_t(std::max(m.ribbonCount, 1)));
-        for (size_t k = 0; k < ribbons; ++k)
-        {
-            points.clear();
-            attributes.clear();
-            for (size_t e = k; e < count; e += size_t(std::max(m.ribbonCount, 1)))
-            {
-                const uint32_t i = order[e].second;
-                points.push_back(Vector3f(ps.position[0][i], ps.position[1][i], ps.position[2][i]));
-                TrailParticle a = EvaluateTrailParticle(m, p, ps, colors, i);
-                a.width = z;
-                attributes.push_back(a);
-            }
+        // Ribbons through the particles, oldest first (within each parent
+        // when split); ribbon k takes every ribbonCount-th of them from k.
+        const bool split = m.splitSubEmitterRibbons && ps.usesRibbonGroup;
+        const std::vector<uint32_t> order = RibbonOrder(ps, count, split);
+        const size_t stride = size_t(std::max(m.ribbonCount, 1));
+        const size_t ribbons = std::min<size_t>(count, stride);
+        // Writes the gathered points as one ribbon; false when the reserved
+        // range has no room left for it.
+        auto flush = [&]() {
+            if (points.empty())
+                return true;
             // The newest end reaches the emitter, drawn as its newest member.
-            if (m.attachRibbonsToTransform && !points.empty())
+            if (m.attachRibbonsToTransform)
             {
                 points.push_back(p.attachPoint);
                 attributes.push_back(attributes.back());
             }
             if (size_t(end - out) < 2 * points.size() + 2)
-                break;
+                return false;
             if (points.size() < 2)
             {
                 const size_t zeros = 2 * points.size() + 2;
                 std::memset(static_cast<void*>(out), 0, zeros * sizeof(Vtx));
                 out += zeros;
-                continue;
             }
-            out = WriteTrail(m, p, line, points.data(), attributes.data(), 1, points.size(), p.startSizeWidthScale, out);
+            else
+                out = WriteTrail(m, p, line, points.data(), attributes.data(), 1, points.size(), p.startSizeWidthScale, out);
+            points.clear();
+            attributes.clear();
+            return true;
+        };
+        bool room = true;
+        for (size_t k = 0; k < ribbons && room; ++k)
+        {
+            points.clear();
+            attributes.clear();
+            for (size_t e = k; e < count && room; e += stride)
+            {
+                const uint32_t i = order[e];
+                // A parent change ends the ribbon; the rest form another.
+                if (split && !points.empty() && ps.ribbonGroup[i] != ps.ribbonGroup[order[e - stride]])
+                    room = flush();
+                points.push_back(Vector3f(ps.position[0][i], ps.position[1][i], ps.position[2][i]));
+                TrailParticle a = EvaluateTrailParticle(m, p, ps, colors, i);
+                a.width = z;
+                attributes.push_back(a);
+            }
+            room = room && flush();
         }
     }
     else if (ps.usesTrailHistory)

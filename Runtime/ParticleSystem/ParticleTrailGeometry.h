@@ -66,7 +66,9 @@ struct ParticleTrailParams
 
 // Vertices for particles [0, count): per-particle trails take 2h + 4 for
 // each particle with h > 0 points, ribbons 2n + 2 min(n, ribbonCount) (twice
-// the second term when attached to the transform).
+// the second term when attached to the transform), all doubled for ribbons
+// split by their parent particles.  Ribbons past the reserved range (split
+// and attached ribbons of many parents) are left out; the rest is zeros.
 uint64_t CountTrailVertices(const TrailModule& trails, const ParticleSystemParticles& ps, size_t count);
 
 // Writes exactly CountTrailVertices vertices; colors are the particles'

@@ -1187,6 +1187,51 @@ std::vector<Probe> TrailProbes(bool attached, float trail = 255.0f)
     return p;
 }
 
+// Trails outliving their particles (tick 45, 1.5 s): the trail of the
+// points recorded from 0.5 s to 1 s, x from -4 to -3, 0.5 wide about
+// y = 0; with the trail dying with its particle, nothing.
+std::vector<Probe> OutliveProbes(bool outlives)
+{
+    const float trail = outlives ? 255.0f : 51.0f;
+    return {{"trail of the dead particle", 317, 375, trail, trail, trail, 0.5f},
+            {"its top row", 317, 350, trail, trail, trail, 0.5f},
+            {"above it", 317, 349, 51, 51, 51, 0.5f},
+            {"its bottom row", 317, 399, trail, trail, trail, 0.5f},
+            {"where the oldest points expired", 227, 375, 51, 51, 51, 0.5f},
+            {"beyond where the particle died", 407, 375, 51, 51, 51, 0.5f}};
+}
+
+// Split ribbons (tick 30, 1 s): one ribbon per parent from x = -5 to near
+// -3, 0.3 wide about y = 1 (rows 260-289) and y = -1 (rows 460-489).
+std::vector<Probe> SplitRibbonProbes()
+{
+    return {{"upper ribbon", 267, 275, 255, 255, 255, 0.5f},
+            {"upper ribbon near its top", 267, 263, 255, 255, 255, 0.5f},
+            {"above the upper ribbon", 267, 252, 51, 51, 51, 0.5f},
+            {"below the upper ribbon", 267, 298, 51, 51, 51, 0.5f},
+            {"lower ribbon", 267, 475, 255, 255, 255, 0.5f},
+            {"lower ribbon near its bottom", 267, 486, 255, 255, 255, 0.5f},
+            {"below the lower ribbon", 267, 498, 51, 51, 51, 0.5f},
+            {"between the ribbons", 267, 375, 51, 51, 51, 0.5f},
+            {"ahead of the upper parent", 467, 275, 51, 51, 51, 0.5f},
+            {"behind the upper emitter", 137, 275, 51, 51, 51, 0.5f}};
+}
+
+// Lit pixels in the band between the parents' lines (y from -0.5 to 0.5,
+// x from -4.8 to -3.2): none when the ribbons are split, many when one
+// ribbon joins particles of both parents.
+void CheckRibbonBand(const zeruz_test::Png& png, bool joined)
+{
+    int lit = 0;
+    for (int row = 325; row < 425; ++row)
+        for (int col = 187; col < 347; ++col)
+            lit += png.At(col, row)[0] > 100 ? 1 : 0;
+    if (joined)
+        EXPECT_GT(lit, 1000) << "one ribbon runs back and forth between the parents";
+    else
+        EXPECT_EQ(lit, 0) << "nothing joins the two parents' ribbons";
+}
+
 std::vector<Probe> NoProbes() { return {}; }
 
 // The FXAA fixture: a camera at (0, 0, -5) with a 60 degree view over a white
@@ -1350,6 +1395,10 @@ const Picture kPictures[] = {
     {"PictureParticleTrailsAttached", 30, [] { return TrailProbes(true); }},
     {"PictureParticleTrailsLit", 30, [] { return TrailProbes(false); }, "PictureParticleTrails"},
     {"PictureParticleTrailsLambert", 30, [] { return TrailProbes(false, 255.0f * 0.5f * 1.25f); }},
+    {"PictureParticleTrailsOutlive", 45, [] { return OutliveProbes(true); }},
+    {"PictureParticleTrailsDie", 45, [] { return OutliveProbes(false); }},
+    {"PictureParticleRibbonsSplit", 30, SplitRibbonProbes, nullptr, [](const zeruz_test::Png& png) { CheckRibbonBand(png, false); }},
+    {"PictureParticleRibbonsJoined", 30, NoProbes, nullptr, [](const zeruz_test::Png& png) { CheckRibbonBand(png, true); }},
     {"PictureFogLinear", 5, [] { return FogProbes(1); }},
     {"PictureFogExp", 5, [] { return FogProbes(2); }},
     {"PictureFogExp2", 5, [] { return FogProbes(3); }},

@@ -278,7 +278,9 @@ bool ApplyTrailField(TrailModule& trails, const std::string& key, const std::vec
                                   {"trailsizeaffectslifetime", &TrailModule::sizeAffectsLifetime},
                                   {"trailinheritcolor", &TrailModule::inheritParticleColor},
                                   {"trailattachribbons", &TrailModule::attachRibbonsToTransform},
-                                  {"traillighting", &TrailModule::generateLightingData}};
+                                  {"traillighting", &TrailModule::generateLightingData},
+                                  {"traildiewithparticles", &TrailModule::dieWithParticles},
+                                  {"trailsplitribbons", &TrailModule::splitSubEmitterRibbons}};
     for (const Flag& e : kFlags)
         if (key == e.key)
             return one && (values[0] == "0" || values[0] == "1") ? (trails.*e.field = values[0] == "1", true) : (error = "'" + key + "' takes 0 or 1", false);

@@ -3010,3 +3010,92 @@ TEST(ParticleSubEmitters, ARingBufferFiresDeathSubEmittersForWhatItReplaces)
     EXPECT_EQ(parent->GetParticleCount(), 2u);
     EXPECT_EQ(sub->GetParticleCount(), 3u);
 }
+
+// Per-particle trails whose points live 1 s (the particle's start
+// lifetime): with dieWithParticles on, the particle and its trail go when
+// it dies after 1 s; off, the dead particle stays where it died, still,
+// until its last point (recorded at death, about 1 s) has expired too.
+TEST(ParticlePlayback, TrailsOutliveTheirParticlesWhenTheyDoNotDieWithThem)
+{
+    for (bool dieWithParticles : {true, false})
+    {
+        SCOPED_TRACE(dieWithParticles ? "die with particles" : "trails outlive particles");
+        ParticleSystemPtr system(MakeParticleSystem());
+        ParticleSystemModules& m = system->GetModules();
+        m.m_InitialModule.startLifetime.Reset(kMinMaxCurveConstant, 1.0f);
+        m.m_InitialModule.startSpeed.Reset(kMinMaxCurveConstant, 2.0f);
+        ParticleSystemEmissionBurst burst;
+        burst.countCurve.Reset(kMinMaxCurveConstant, 1.0f);
+        m.m_EmissionModule.bursts.push_back(burst);
+        m.m_TrailModule.enabled = true;
+        m.m_TrailModule.minVertexDistance = 0.1f;
+        m.m_TrailModule.dieWithParticles = dieWithParticles;
+        system->GetReadOnlyState().looping = false;
+        system->Play();
+        std::vector<size_t> counts;
+        std::vector<float> xs;
+        for (int f = 0; f < 16; ++f)
+        {
+            PlaybackFrame();
+            const ParticleSystemParticles& ps = system->GetParticles();
+            counts.push_back(ps.GetParticleCount());
+            if (ps.GetParticleCount() == 1)
+            {
+                xs.push_back(ps.position[0][0] + ps.position[1][0] + ps.position[2][0]);
+                // Alive (under 100 percent) it records trail points; a held
+                // dead particle keeps points until they expire.
+                EXPECT_GT(ps.trailHistory.count[0], 0u) << "frame " << f;
+                for (int a = 0; a < 3 && !(ps.agePercent[0] <= 100.0f); ++a)
+                {
+                    EXPECT_EQ(ps.velocity[a][0], 0.0f) << "frame " << f;
+                }
+            }
+        }
+        // Frames are 0.25 s: the particle lives frames 0 to 3 (1 s) and
+        // dies in frame 4 or the one after, by rounding of its age.
+        const size_t lived = size_t(std::count(counts.begin(), counts.end(), 1u));
+        if (dieWithParticles)
+        {
+            EXPECT_GE(lived, 3u);
+            EXPECT_LE(lived, 4u);
+        }
+        else
+        {
+            // Its newest point was recorded at death and lives 1 s more:
+            // held about four frames longer, then removed.
+            EXPECT_GE(lived, 6u);
+            EXPECT_LE(lived, 10u);
+            EXPECT_EQ(counts.back(), 0u) << "removed once its trail is gone";
+            // Held still: the last frames all see it where it died.
+            ASSERT_GE(xs.size(), 6u);
+            EXPECT_EQ(xs[xs.size() - 1], xs[xs.size() - 2]);
+            EXPECT_EQ(xs[xs.size() - 2], xs[xs.size() - 3]);
+        }
+        for (size_t f = lived; f < counts.size(); ++f)
+        {
+            EXPECT_EQ(counts[f], 0u) << "frame " << f;
+        }
+    }
+}
+
+// Ribbons split by parent keep the parent's seed per particle: the store
+// gains its ribbon groups once the trail module asks for them.
+TEST(ParticlePlayback, SplitRibbonsKeepRibbonGroups)
+{
+    ParticleSystemPtr system(MakeParticleSystem());
+    ParticleSystemModules& m = system->GetModules();
+    m.m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 8.0f);
+    m.m_TrailModule.enabled = true;
+    m.m_TrailModule.mode = 1;
+    system->Play();
+    PlaybackFrame();
+    EXPECT_FALSE(system->GetParticles().usesRibbonGroup);
+    m.m_TrailModule.splitSubEmitterRibbons = true;
+    PlaybackFrame();
+    const ParticleSystemParticles& ps = system->GetParticles();
+    ASSERT_TRUE(ps.usesRibbonGroup);
+    ASSERT_GT(ps.GetParticleCount(), 0u);
+    // Emitted by the system itself, not a parent: group 0.
+    for (size_t i = 0; i < ps.GetParticleCount(); ++i)
+        EXPECT_EQ(ps.ribbonGroup[i], 0u);
+}

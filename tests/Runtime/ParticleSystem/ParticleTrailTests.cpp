@@ -3,7 +3,9 @@
 // on stores the tests fill.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "Runtime/ParticleSystem/Modules/TrailModule.h"
@@ -314,4 +316,118 @@ TEST(ParticleTrailGeometry, ASinglePointTrailHasTwoPointsAndSixVertices)
         EXPECT_EQ(indices[k], expected[k]) << k;
         EXPECT_EQ(wide[k], expected[k]) << k;
     }
+}
+
+// Ribbons split by parent: particles 0-2 of one parent along y = 0, 3-4 of
+// another along y = 2, ages falling with the index.  Each parent's
+// particles come together, oldest first, and a parent change ends a
+// ribbon; the count reserves twice the unsplit one and the rest is zeros.
+TEST(ParticleTrailGeometry, SplitRibbonsEndAtAParentChange)
+{
+    TrailParticles t(5);
+    t.ps.EnableRibbonGroup();
+    const uint32_t groups[5] = {7, 7, 7, 3, 3};
+    for (size_t i = 0; i < 5; ++i)
+    {
+        t.ps.agePercent[i] = 50.0f - 10.0f * float(i);
+        t.ps.ribbonGroup[i] = groups[i];
+        t.Place(i, float(i), groups[i] == 7 ? 0.0f : 2.0f, 0);
+    }
+    TrailModule m = Trails();
+    m.mode = 1;
+    m.inheritParticleColor = false;
+    m.splitSubEmitterRibbons = true;
+    struct Case
+    {
+        int ribbonCount;
+        // Points of each ribbon written, in order.
+        std::vector<size_t> ribbons;
+    };
+    // One ribbon: {0, 1, 2} then {3, 4}.  Two: ribbon 0 takes sorted
+    // entries 0, 2, 4 (parents 7, 7, 3: {0, 2} and {4}), ribbon 1 entries
+    // 1, 3 ({1} and {3}).
+    const Case cases[] = {{1, {3, 2}}, {2, {2, 1, 1, 1}}};
+    for (const Case& c : cases)
+    {
+        m.ribbonCount = c.ribbonCount;
+        const uint64_t reserved = 2 * (2 * 5 + 2 * uint64_t(std::min(5, c.ribbonCount)));
+        ASSERT_EQ(CountTrailVertices(m, t.ps, 5), reserved) << c.ribbonCount;
+        std::vector<ParticleTrailVertex> out(reserved);
+        std::memset(static_cast<void*>(out.data()), 0xcd, out.size() * sizeof(ParticleTrailVertex));
+        WriteTrailGeometry(m, ParticleTrailParams(), t.ps, t.colors.data(), 5, out.data(), reserved);
+        size_t written = 0;
+        for (size_t points : c.ribbons)
+            written += 2 * points + 2;
+        ASSERT_LE(written, reserved);
+        const ParticleTrailVertex zero{};
+        for (size_t k = written; k < reserved; ++k)
+            EXPECT_EQ(std::memcmp(&out[k], &zero, sizeof(zero)), 0) << "vertex " << k << " of " << c.ribbonCount;
+        // A single-point ribbon is all zeros too.
+        size_t at = 0;
+        for (size_t points : c.ribbons)
+        {
+            for (size_t k = at; points == 1 && k < at + 4; ++k)
+            {
+                EXPECT_EQ(std::memcmp(&out[k], &zero, sizeof(zero)), 0) << "vertex " << k << " of " << c.ribbonCount;
+            }
+            at += 2 * points + 2;
+        }
+    }
+    // One ribbon: the first parent's strip from x = 0 to 2 on y = +-0.5,
+    // then the second's from x = 3 to 4 on y = 2 +- 0.5, never joined.
+    m.ribbonCount = 1;
+    std::vector<ParticleTrailVertex> out(24);
+    WriteTrailGeometry(m, ParticleTrailParams(), t.ps, t.colors.data(), 5, out.data(), 24);
+    EXPECT_FLOAT_EQ(out[0].position.x, 0.0f);
+    EXPECT_FLOAT_EQ(out[1].position.y, 0.5f);
+    EXPECT_FLOAT_EQ(out[6].position.x, 2.0f);
+    EXPECT_FLOAT_EQ(out[7].position.y, -0.5f);
+    EXPECT_FLOAT_EQ(out[8].position.x, 3.0f);
+    EXPECT_FLOAT_EQ(out[8].position.y, 2.5f);
+    EXPECT_FLOAT_EQ(out[13].position.x, 4.0f);
+    EXPECT_FLOAT_EQ(out[13].position.y, 1.5f);
+    for (size_t k = 0; k < 14; ++k)
+        EXPECT_TRUE(out[k].position.y >= 1.5f || out[k].position.y <= 0.5f) << "no vertex between the parents' strips: " << k;
+    // Unsplit, the same store is one ribbon of five through both parents.
+    m.splitSubEmitterRibbons = false;
+    ASSERT_EQ(CountTrailVertices(m, t.ps, 5), 12u);
+    std::vector<ParticleTrailVertex> joined(12);
+    WriteTrailGeometry(m, ParticleTrailParams(), t.ps, t.colors.data(), 5, joined.data(), 12);
+    EXPECT_FLOAT_EQ(0.5f * (joined[5].position.y + joined[6].position.y), 0.0f) << "particle 2";
+    EXPECT_FLOAT_EQ(0.5f * (joined[7].position.y + joined[8].position.y), 2.0f) << "particle 3 on the same strip";
+}
+
+// Split ribbons attached to the transform take one more point per split
+// ribbon than the doubled count reserves for when many parents share a
+// ribbon: ten particles of ten parents on one ribbon make ten ribbons of
+// two points (6 vertices each, 60 in all) against 2 x (2 x 10 + 4 x 1) =
+// 48 reserved.  The ribbons that fit are written, the rest left out, and
+// nothing is written past the range.
+TEST(ParticleTrailGeometry, SplitAttachedRibbonsStayInsideTheirRange)
+{
+    TrailParticles t(10);
+    t.ps.EnableRibbonGroup();
+    for (size_t i = 0; i < 10; ++i)
+    {
+        t.ps.agePercent[i] = 50.0f - float(i);
+        t.ps.ribbonGroup[i] = uint32_t(100 + i);
+        t.Place(i, float(i), 0, 0);
+    }
+    TrailModule m = Trails();
+    m.mode = 1;
+    m.splitSubEmitterRibbons = true;
+    m.attachRibbonsToTransform = true;
+    const uint64_t reserved = CountTrailVertices(m, t.ps, 10);
+    ASSERT_EQ(reserved, 2u * (2u * 10u + 4u * 1u));
+    std::vector<ParticleTrailVertex> out(reserved + 4);
+    std::memset(static_cast<void*>(out.data()), 0xcd, out.size() * sizeof(ParticleTrailVertex));
+    ParticleTrailParams p;
+    p.attachPoint = Vector3f(20, 0, 0);
+    WriteTrailGeometry(m, p, t.ps, t.colors.data(), 10, out.data(), reserved);
+    const uint8_t* past = reinterpret_cast<const uint8_t*>(out.data() + reserved);
+    for (size_t b = 0; b < 4 * sizeof(ParticleTrailVertex); ++b)
+        ASSERT_EQ(past[b], 0xcd) << "byte " << b << " past the range";
+    // Eight ribbons fit: the last written vertex is the eighth ribbon's
+    // end at the attach point.
+    EXPECT_NEAR(0.5f * (out[46].position.x + out[45].position.x), 20.0f, 1e-4f);
 }
