@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <limits>
 
 #include "game/flow/GameSessionState.h"
 #include "game/scene/Curves.h"
@@ -341,7 +342,9 @@ Effect2DHandle Effect2DSystem::SpawnInSlot(Ref<Effect2DDefinition> d, const Effe
     if (!Listed(m_hActive, e))
         m_hActive->Add(e);
     e->Reset();
-    e->m_fAgeStamp = Z::Time::get_realtimeSinceStartup() + spawn.startOffset;
+    // A stamp of 0 or below marks a free slot: a play started at the
+    // clock's zero must not look free while it plays.
+    e->m_fAgeStamp = std::max(Z::Time::get_realtimeSinceStartup() + spawn.startOffset, std::numeric_limits<float>::min());
     e->m_bUnscaledTime = d->m_bUnscaledTime;
     e->m_bSecondFlag = d->m_bSecondFlag;
     if (spawn.hasPosition)

@@ -29,7 +29,9 @@ namespace effect2dtest
 struct TempoSession : Game::GameFlowController
 {
     float m_fBpm = 120.0f;
+    bool m_bUiLayer = false;
     float GetBeatFraction(float divisor) override { return 60.0f / m_fBpm / divisor; }
+    bool UsesUiLayerForEffects() override { return m_bUiLayer; }
     ZERUZ_CLASS(TempoSession, Game::GameFlowController, "Game.dll", "Game", "TempoSession") {}
 };
 }  // namespace effect2dtest
@@ -100,6 +102,7 @@ protected:
     {
         gametest::InstallNullDevice();
         SceneUtilFixture::SetUp();
+        JoinModuleAssemblies();
         m_PreviousSession = S::Services::m_hSession;
         m_PreviousTunables = S::Services::m_hTunables;
         m_PreviousSettings = S::GameTunables::s_hPrefabSettings;
@@ -179,7 +182,8 @@ TEST_F(Effect2DTest, ALoopPlaysWholeLivesUntilItsLengthAndFadesIn)
     const S::Effect2DHandle h = m_System->Spawn(0, spawn);
     ASSERT_TRUE(h.m_hEffect2DList != nullptr);
     Ref<S::Effect2D> e = EffectOf(h);
-    const float dt = 0.05f;
+    // A step exact in binary, so that the lives end where the sums say.
+    const float dt = 1.0f / 16.0f;
     Step(1.0f, dt);
     int32_t rewinds = 0;
     float previousLife = e->m_fLifeRemaining;
@@ -190,20 +194,23 @@ TEST_F(Effect2DTest, ALoopPlaysWholeLivesUntilItsLengthAndFadesIn)
         if (e->m_bActive && e->m_fLifeRemaining > previousLife)
             ++rewinds;
         previousLife = e->m_fLifeRemaining;
-        // Alpha is halved in the tint; the fade factor rises linearly over
-        // the first half second of the loop.
-        if (elapsed < 0.5f - 1e-4f)
+        // The tint holds half the alpha; the fade factor is taken before
+        // the frame's step, so it rises linearly with the loop time of the
+        // frames before, over the first half second.
+        const float before = elapsed - dt;
+        if (e->m_bActive && before < 0.5f)
         {
-            EXPECT_NEAR(TintAlpha(e), 0.5f * (elapsed / 0.5f), 1e-4f) << elapsed;
+            EXPECT_NEAR(TintAlpha(e), 0.5f * (before / 0.5f), 1e-5f) << elapsed;
         }
-        else if (elapsed < 0.95f)
+        else if (e->m_bActive && elapsed < 2.9f)
         {
-            EXPECT_NEAR(TintAlpha(e), 0.5f, 1e-4f) << elapsed;
+            EXPECT_NEAR(TintAlpha(e), 0.5f, 1e-5f) << elapsed;
         }
         if (!e->m_bActive)
         {
-            // Three lives of 1 s: it stops in the frame its loop runs out.
-            EXPECT_NEAR(elapsed, 3.0f, dt + 1e-4f);
+            // Three lives of 1 s: it stops in the first frame its loop
+            // time is below 0, one step past 3 s.
+            EXPECT_FLOAT_EQ(elapsed, 3.0f + dt);
             break;
         }
     }
@@ -270,7 +277,12 @@ TEST_F(Effect2DTest, StaleAndZeroHandlesAnswerTheirDefaults)
         m_System->Update();
     EXPECT_FALSE(h.IsAlive());
     EXPECT_EQ(h.GetPosition(), Z::Vector2(0.0f, 0.0f));
-    m_System->Init(false, false);  // reset: serial -1, the handle is stale
+    EXPECT_TRUE(h.IsValid());
+    // The freed slot is the first free one: the next spawn takes it with a
+    // new serial, and the old handle goes stale.
+    S::Effect2DHandle next = m_System->Spawn(2, S::Effect2DSpawn());
+    EXPECT_EQ(next.m_iSlot, h.m_iSlot);
+    EXPECT_EQ(next.m_iSerial, h.m_iSerial + 1);
     EXPECT_FALSE(h.IsValid());
     EXPECT_EQ(h.GetKind(), -2);
     EXPECT_EQ(h.GetDuration(), Z::Vector2(-1.0f, 0.0f));
@@ -329,21 +341,31 @@ TEST_F(Effect2DTest, APositionedEffectSitsAtItsPixelsPlusScaledOffsets)
     Def(7)->m_iDepth = 2;
     const float u = 0.75f;
     Game::Services::GetScreenMetrics()->SetUiScale(u);
-    S::Effect2DSpawn at;
-    at.hasPosition = true, at.position = Z::Vector2(300.0f, -200.0f);
-    S::Effect2DHandle h = m_System->Spawn(7, at);
-    Step(1.0f, 0.1f);
-    m_System->Update();
-    Ref<Z::Transform> t = EffectOf(h)->m_hNode->m_hTransform;
-    // Zoom 1: the point, then the offsets scaled by the UI scale.
-    const Z::Vector3 p = t->get_localPosition();
-    EXPECT_NEAR(p.x, 300.0f + 10.0f * u, 1e-3f);
-    EXPECT_NEAR(p.y, -200.0f - 4.0f * u, 1e-3f);
-    EXPECT_FLOAT_EQ(p.z, 10.0f);  // depth + 8
-    EXPECT_NEAR(t->get_localScale().x, 64.0f * 0.5f * u, 1e-3f);
-    EXPECT_NEAR(t->get_localScale().y, 32.0f * 0.5f * u, 1e-3f);
-    EXPECT_EQ(h.GetPosition(), Z::Vector2(300.0f, -200.0f));
-    EXPECT_EQ(t->get_parent().Get(), m_System->m_hActiveRoot.Get());
+    // On the UI layer the offsets and size follow the UI scale; on the raw
+    // layer (14) they stay in pixels.
+    for (bool uiLayer : {true, false})
+    {
+        SCOPED_TRACE(uiLayer);
+        m_Session->m_bUiLayer = uiLayer;
+        const float k = uiLayer ? u : 1.0f;
+        S::Effect2DSpawn at;
+        at.hasPosition = true, at.position = Z::Vector2(300.0f, -200.0f);
+        S::Effect2DHandle h = m_System->Spawn(7, at);
+        Ref<S::Effect2D> e = EffectOf(h);
+        EXPECT_EQ(e->m_hNode->m_hGameObject->get_layer(), uiLayer ? 5 : 14);
+        Step(1.0f, 0.1f);
+        m_System->Update();
+        Ref<Z::Transform> t = e->m_hNode->m_hTransform;
+        // Zoom 1: the point, then the offsets.
+        const Z::Vector3 p = t->get_localPosition();
+        EXPECT_NEAR(p.x, 300.0f + 10.0f * k, 1e-3f);
+        EXPECT_NEAR(p.y, -200.0f - 4.0f * k, 1e-3f);
+        EXPECT_FLOAT_EQ(p.z, 10.0f);  // depth + 8
+        EXPECT_NEAR(t->get_localScale().x, 64.0f * 0.5f * k, 1e-3f);
+        EXPECT_NEAR(t->get_localScale().y, 32.0f * 0.5f * k, 1e-3f);
+        EXPECT_EQ(h.GetPosition(), Z::Vector2(300.0f, -200.0f));
+        EXPECT_EQ(t->get_parent().Get(), m_System->m_hActiveRoot.Get());
+    }
 }
 
 TEST_F(Effect2DTest, TheOldestSlotIsTakenOverWhenThePoolIsFull)
