@@ -771,5 +771,23 @@ TEST_F(FlowTest, ResettingTheRunStopsItsSwitchesAndFreesTheScreenEffects)
     flow->ResetRun(false);
     EXPECT_EQ(flow->m_iState, 6);
 }
+
+TEST_F(FlowTest, ResettingTheRunRestartsThe2DEffectsShownOrHidden)
+{
+    Ref<GameFlowController> flow = Make();
+    ASSERT_NE(flow->m_hEffects2D, nullptr);
+    EXPECT_FLOAT_EQ(flow->m_hEffects2D->GetAlpha(), 1.0f);  // the set-up's
+    flow->ResetRun(false);
+    EXPECT_FLOAT_EQ(flow->m_hEffects2D->GetAlpha(), 0.0f);
+    EXPECT_FLOAT_EQ(flow->m_hEffects2D->m_fAlphaHold, 0.1f);
+    flow->ResetRun(true);
+    EXPECT_FLOAT_EQ(flow->m_hEffects2D->GetAlpha(), 1.0f);
+    EXPECT_FLOAT_EQ(flow->m_hEffects2D->m_fAlphaHold, 0.0f);
+    // This fixture's prefab set has no effect prefab: no pool, and spawns
+    // answer the zero handle.
+    EXPECT_EQ(flow->m_hEffects2D->m_hPool->get_Count(), 0);
+    EXPECT_FALSE(flow->Spawn2DEffect(0, Game::Effect2DSpawn()).IsValid());
+    EXPECT_EQ(flow->Count2DEffects(), 0);
+}
 }  // namespace
 }  // namespace scenefixture
