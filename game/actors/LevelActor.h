@@ -7,6 +7,7 @@
 
 #include "game/levelobjects/LevelObject.h"
 #include "game/services/DataRegistry.h"
+#include "game/services/Effect2D.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 
@@ -26,10 +27,6 @@ struct ObjectTrack : System::Object
 {
     ZERUZ_CLASS(ObjectTrack, System::Object, "Game.dll", "Game", "ObjectTrack") {}
 };
-struct Effect2DHandle : System::Object
-{
-    ZERUZ_CLASS(Effect2DHandle, System::Object, "Game.dll", "Game", "Effect2DHandle") {}
-};
 struct PropInstanceRecord : System::Object
 {
     ZERUZ_CLASS(PropInstanceRecord, System::Object, "Game.dll", "Game", "PropInstanceRecord") {}
@@ -46,7 +43,7 @@ struct LevelActor : LevelObject
                                float /*elapsed*/)
     {
     }
-    virtual void OnEffect2DSpawned(Ref<Effect2DHandle> /*handle*/) {}
+    virtual void OnEffect2DSpawned(Effect2DHandle /*handle*/) {}
     virtual void OnObjectTrackApplied(Ref<ObjectTrack> /*track*/) {}
     virtual void OnTriggerVolume(Ref<ZeruzEngine::Transform> /*volume*/, int32_t /*value*/) {}
     virtual void OnSessionEvent(int32_t /*grade*/, int32_t /*actionId*/, int32_t /*value*/) {}

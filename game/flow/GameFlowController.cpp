@@ -235,6 +235,7 @@ void GameFlowController::SetState(int32_t state)
                 m_hFrontEnd->SetBackgroundColour(m_hFrontEnd->GetColourA());
             if (prev == 9)
                 Services::GetHints()->CountRewind();
+            m_hEffects2D->SetAlpha(1.0f);
             m_hFrontEnd->SetState(0);
         }
         else if (prev == 5)
@@ -264,11 +265,21 @@ void GameFlowController::SetState(int32_t state)
         case 2:
             if (prev == 6)
                 m_hFrontEnd->SetState(0);
+            if (state == 1)
+                m_hEffects2D->ApplyAlpha(0.0f);
             if (IsStruggling())
                 m_bStrugglePromptPending = true;
             else
             {
                 m_bStrugglePromptPending = false;
+                if (m_hFrontEnd->IsStoryLevelSelected())
+                {
+                    Effect2DSpawn at;
+                    at.hasPosition = true;
+                    Effect2DHandle story = SpawnNamed2DEffect(Str(kStoryEffect2D), at);
+                    story.SetPersistent();
+                    story.SetIgnoreFade();
+                }
                 m_hFrontEnd->SetState(m_hFrontEnd->IsStoryLevelSelected() ? 4 : 5);
             }
             break;
@@ -602,6 +613,7 @@ void GameFlowController::Initialise()
     m_hScoreSystem = rt::New<ScoreSystem>();
     m_hScoreSystem->Init(hudObject, m_hEdgeBarMaterial, m_hScoreHudSetup);
     m_hActionJudge = rt::New<ActionJudge>();
+    m_hEffects2D = rt::New<Effect2DSystem>();
     Ref<GameAudioManager> audio = Services::GetAudio();
     for (int32_t i = 0; i < kSoundCount; ++i)
         m_iSounds[i] = audio->GetSoundId(Str(kSoundNames[i]));
@@ -611,6 +623,8 @@ void GameFlowController::Initialise()
     StartScreenEffectAtPosition(5, nullptr, -100.0f, -100.0f);
     StartNamedScreenEffect(Str(kWarmUpScreenEffect));
     ClearScreenEffects();
+    // 18: the 2D effects' roots and pool, shown.
+    m_hEffects2D->Init(false, false);
 
     // 19: the overlay's texture.
     CreateOverlayTexture();
@@ -809,7 +823,7 @@ void GameFlowController::CancelButtonPrompt(bool keepIdle)
     Services::GetReactions()->ClearLayer(kPromptReaction);
 }
 
-void GameFlowController::ResetRun(bool)
+void GameFlowController::ResetRun(bool effectsVisible)
 {
     Z::Time::set_timeScale(1.0f);
     m_bInputLocked = m_bInputLockedThisFrame = false;
@@ -819,6 +833,7 @@ void GameFlowController::ResetRun(bool)
     m_fCrashDelay = 0.0f, m_bCrashPending = m_bCrashFinal = false;
     m_bStrugglePromptPending = false;
     m_hActionJudge->Reset();
+    m_hEffects2D->Init(!effectsVisible, false);
     CancelButtonPrompt(false);
     ResetPresentation();
     ClearScreenEffects();

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "game/flow/GameSessionState.h"
+#include "game/services/Effect2D.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture.h"
 
@@ -297,6 +298,21 @@ struct GameFlowController : GameSessionState
     static float EdgeBarWidth(int32_t referenceWidth, int32_t screenWidth);
     static void EdgeBarPose(int32_t bar, float W, float vh, float b, ZeruzEngine::Vector3* position, ZeruzEngine::Vector3* scale);
     static int32_t LetterboxBarHeight(int32_t screenHeight, int32_t viewHeight);
+
+    // The pooled 2D screen effects: made in the set-up, reset with the run,
+    // faded by the states; the six spawn forms pass the spawn's values
+    // through unchanged.
+    Ref<Effect2DSystem> m_hEffects2D;
+    static constexpr const char kStoryEffect2D[] = "StoryIntro";
+    Effect2DHandle Spawn2DEffect(int32_t index, const Effect2DSpawn& spawn);
+    Effect2DHandle Spawn2DEffectAt(int32_t index, float x, float y, Effect2DSpawn spawn);
+    Effect2DHandle Spawn2DEffectFollowing(int32_t index, Ref<ZeruzEngine::Transform> follow, const Effect2DSpawn& spawn);
+    Effect2DHandle SpawnNamed2DEffect(Ref<System::String> name, const Effect2DSpawn& spawn);
+    Effect2DHandle SpawnNamed2DEffectAt(Ref<System::String> name, float x, float y, Effect2DSpawn spawn);
+    Effect2DHandle SpawnNamed2DEffectFollowing(Ref<System::String> name, Ref<ZeruzEngine::Transform> follow, const Effect2DSpawn& spawn);
+    int32_t Count2DEffects() { return m_hEffects2D->GetActiveCount(); }
+    // The effects' per-frame step (the flow's menus and play ticks call it).
+    void Update2DEffects() { m_hEffects2D->Update(); }
 
     ZERUZ_CLASS(GameFlowController, GameSessionState, "Game.dll", "Game", "GameFlowController") {}
 

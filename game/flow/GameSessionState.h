@@ -19,6 +19,7 @@ namespace Game
 {
 struct Character;
 struct Player;
+struct Effect2DHandle;
 
 // The moment a run starts from (filled by the runner).
 struct CheckpointRecord;
@@ -286,6 +287,17 @@ struct GameSessionState : System::Object
     virtual bool IsProximityAtCameraPivot() { return false; }
     virtual bool RegistersLevelObjects() { return false; }
     virtual void RegisterLevelObject(Ref<ZeruzEngine::MonoBehaviour>) {}
+    // What the 2D screen effects ask of the session: the HUD's zoom and
+    // rotation, the layers they go on, one beat divided, where an object
+    // shows (viewport fractions from the view's centre) and each spawn.
+    virtual float GetHudZoom() { return 1.0f; }
+    virtual bool IsHudRotated() { return false; }
+    virtual float GetHudAngle() { return 0.0f; }
+    virtual bool UsesUiLayerForEffects() { return false; }
+    virtual bool UsesOverlayLayerForEffects() { return false; }
+    virtual float GetBeatFraction(float divisor) { return m_hRunner != nullptr ? BeatsPerSecondFraction(divisor) : 0.0f; }
+    virtual ZeruzEngine::Vector3 GetScreenPosition(Ref<ZeruzEngine::Transform> target);
+    virtual void NotifyEffectSpawned(const Effect2DHandle& handle);
 
     // The runner facades: the guarded ones answer their default without a
     // live runner; the plain ones need one (without it they raise the

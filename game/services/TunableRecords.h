@@ -71,7 +71,21 @@ using Int = int32_t;
 using Bool = bool;
 using Vec2 = ZeruzEngine::Vector2;
 using Str = Ref<System::String>;
+using Ints = Ref<rt::Array<int32_t>>;
 }  // namespace TunableTypes
+
+struct Effect2DChildDefinition;
+namespace TunableTypes
+{
+using Children2D = Ref<List<Ref<Effect2DChildDefinition>>>;
+}  // namespace TunableTypes
+// The 2D effect records' defaults that are not single literals.
+struct Effect2DDefaults
+{
+    static ZeruzEngine::Vector2 Size() { return ZeruzEngine::Vector2(128.0f, 128.0f); }
+    static Ref<rt::Array<int32_t>> Frames() { return rt::NewArray<int32_t>(1); }
+    static TunableTypes::Children2D Children();
+};
 
 #define ZERUZ_ACTION_TUNABLES(X)                                                                                             \
     X(Int, m_iBasicsA, 20) X(Int, m_iBasicsB, 20) X(Int, m_iUiTimeOffsetFrames, 0) X(Curve, m_hActionCurve0, nullptr)        \
@@ -170,7 +184,27 @@ using Str = Ref<System::String>;
     X(Tex, m_hTexture, nullptr) X(Curve, m_hCurve6, nullptr) X(Curve, m_hCurve7, nullptr)
 #define ZERUZ_RUNNER_ENTRY(X) X(Float, m_fValue, 0.0f)
 #define ZERUZ_RAMP_ENTRY(X) X(Ramp, m_hRamp, nullptr)
-#define ZERUZ_EFFECT2D_DEFINITION(X) X(Int, m_iIndex, 0) X(Ramp, m_hRampTexture, nullptr)
+// A 2D screen effect kind: timing, quad size and sprite grid, textures,
+// depth, material, the five curves over its age, and (indexed and named
+// ones only) its index, name, beat sync, overlay and unscaled flags and
+// children.
+#define ZERUZ_EFFECT2D_COMMON_HEAD(X)                                                                               \
+    X(Float, m_fPeriod, 1.0f) X(Float, m_fDelay, 0.0f)
+#define ZERUZ_EFFECT2D_COMMON_BODY(X)                                                                               \
+    X(Vec2, m_vSize, Effect2DDefaults::Size()) X(Int, m_iTileColumns, 1) X(Int, m_iTileRows, 1)                    \
+    X(Tex, m_hTexture, nullptr) X(Ints, m_hFrames, Effect2DDefaults::Frames()) X(Int, m_iDepth, 0)
+#define ZERUZ_EFFECT2D_COMMON_MATERIAL(X)                                                                           \
+    X(Int, m_iMaterialIndex, 0) X(Tex, m_hSecondTexture, nullptr) X(Curve, m_hMaterialCurve, nullptr)               \
+    X(Bool, m_bInvertMaterialCurve, false) X(Ramp, m_hRampTexture, nullptr) X(Curve, m_hScaleCurve, nullptr)         \
+    X(Curve, m_hOffsetXCurve, nullptr) X(Curve, m_hOffsetYCurve, nullptr) X(Curve, m_hRotationCurve, nullptr)       \
+    X(Curve, m_hAlphaCurve, nullptr)
+#define ZERUZ_EFFECT2D_DEFINITION(X)                                                                                \
+    X(Int, m_iIndex, 0) ZERUZ_EFFECT2D_COMMON_HEAD(X) X(Bool, m_bBeatSynced, false) ZERUZ_EFFECT2D_COMMON_BODY(X)   \
+    X(Bool, m_bOverlay, false) ZERUZ_EFFECT2D_COMMON_MATERIAL(X) X(Str, m_hName, nullptr)                          \
+    X(Bool, m_bUnscaledTime, false) X(Bool, m_bSecondFlag, false) X(Children2D, m_hChildDefinitions, Effect2DDefaults::Children())
+#define ZERUZ_EFFECT2D_CHILD_DEFINITION(X)                                                                          \
+    ZERUZ_EFFECT2D_COMMON_HEAD(X) ZERUZ_EFFECT2D_COMMON_BODY(X) ZERUZ_EFFECT2D_COMMON_MATERIAL(X)                   \
+    X(Bool, m_bRelative, false)
 
 ZERUZ_TUNABLE_RECORD(ActionTunables, ZeruzEngine::MonoBehaviour, ZERUZ_ACTION_TUNABLES)
 ZERUZ_TUNABLE_RECORD(CycleTunables, ZeruzEngine::MonoBehaviour, ZERUZ_CYCLE_TUNABLES)
@@ -186,7 +220,26 @@ ZERUZ_TUNABLE_ENTRY(SectionEntry, ZERUZ_SECTION_ENTRY)
 ZERUZ_TUNABLE_ENTRY(RunnerEntry, ZERUZ_RUNNER_ENTRY)
 ZERUZ_TUNABLE_ENTRY(FlowEntry, ZERUZ_RAMP_ENTRY)
 ZERUZ_TUNABLE_ENTRY(HudAnimEntry, ZERUZ_RAMP_ENTRY)
-ZERUZ_TUNABLE_ENTRY(Effect2DDefinition, ZERUZ_EFFECT2D_DEFINITION)
+// Both 2D effect records keep, after their serialized fields, the tint
+// curve built from the ramp texture when the effect system starts.
+#define ZERUZ_EFFECT2D_RECORD(Name, LIST)                                                  \
+    struct Name : System::Object                                                           \
+    {                                                                                      \
+        using Self = Name;                                                                 \
+        LIST(ZERUZ_TUNABLE_MEMBER)                                                         \
+        Ref<CurveRGBA> m_hTintCurve;                                                       \
+        void Ctor() { LIST(ZERUZ_TUNABLE_DEFAULT) }                                        \
+        ZERUZ_CLASS(Name, System::Object, "Game.dll", "Game", #Name)                       \
+        {                                                                                  \
+            b.Ctor<&Self::Ctor>().Flags(rt::kClassSerializable) LIST(ZERUZ_TUNABLE_FIELD); \
+        }                                                                                  \
+    };
+ZERUZ_EFFECT2D_RECORD(Effect2DChildDefinition, ZERUZ_EFFECT2D_CHILD_DEFINITION)
+ZERUZ_EFFECT2D_RECORD(Effect2DDefinition, ZERUZ_EFFECT2D_DEFINITION)
+inline TunableTypes::Children2D Effect2DDefaults::Children()
+{
+    return rt::New<List<Ref<Effect2DChildDefinition>>>();
+}
 
 struct ActorTunables : ZeruzEngine::MonoBehaviour
 {

@@ -771,5 +771,44 @@ TEST_F(FlowTest, ResettingTheRunStopsItsSwitchesAndFreesTheScreenEffects)
     flow->ResetRun(false);
     EXPECT_EQ(flow->m_iState, 6);
 }
+
+TEST_F(FlowTest, ResettingTheRunRestartsThe2DEffectsShownOrHidden)
+{
+    Ref<GameFlowController> flow = Make();
+    ASSERT_NE(flow->m_hEffects2D, nullptr);
+    EXPECT_FLOAT_EQ(flow->m_hEffects2D->GetAlpha(), 1.0f);  // the set-up's
+    flow->ResetRun(false);
+    EXPECT_FLOAT_EQ(flow->m_hEffects2D->GetAlpha(), 0.0f);
+    EXPECT_FLOAT_EQ(flow->m_hEffects2D->m_fAlphaHold, 0.1f);
+    flow->ResetRun(true);
+    EXPECT_FLOAT_EQ(flow->m_hEffects2D->GetAlpha(), 1.0f);
+    EXPECT_FLOAT_EQ(flow->m_hEffects2D->m_fAlphaHold, 0.0f);
+    // This fixture's prefab set has no effect prefab: no pool, and spawns
+    // answer the zero handle.
+    EXPECT_EQ(flow->m_hEffects2D->m_hPool->get_Count(), 0);
+    EXPECT_FALSE(flow->Spawn2DEffect(0, Game::Effect2DSpawn()).IsValid());
+    EXPECT_EQ(flow->Count2DEffects(), 0);
+}
+
+TEST_F(FlowTest, StatesFadeThe2DEffects)
+{
+    Ref<flowtest::PlacedPlayerSession> flow = Make<flowtest::PlacedPlayerSession>(false);
+    std::string message;
+    ASSERT_EQ(gametest::Thrown([&] { flow->AttachFrontEnd(FrontEnd()); }, &message), "") << message;
+    Ref<Z::GameObject> level = rt::New<Z::GameObject>(Str("Level"));
+    flow->m_hRunner = level->AddComponent<Game::LevelRunner>();
+    flow->m_playerAt = Z::Vector3(0.0f, 0.0f, -1.0f);
+    // Entering 1 hides them at once; leaving 3 for Idle shows them again.
+    flow->SetState(1);
+    EXPECT_FLOAT_EQ(flow->m_hEffects2D->GetAlpha(), 0.0f);
+    flow->SetState(3);
+    flow->SetState(0);
+    EXPECT_FLOAT_EQ(flow->m_hEffects2D->GetAlpha(), 1.0f);
+    // Leaving 5 (the pause) for Idle leaves the fade to the play tick.
+    flow->m_hEffects2D->SetAlpha(0.25f);
+    flow->SetState(5);
+    flow->SetState(0);
+    EXPECT_FLOAT_EQ(flow->m_hEffects2D->GetAlpha(), 0.25f);
+}
 }  // namespace
 }  // namespace scenefixture
