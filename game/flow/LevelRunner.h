@@ -48,6 +48,8 @@ struct CameraTargetSample;
 struct SpawnedEffect;
 struct MeshSequence;
 struct AudioRamp;
+struct DelayedPropTrigger;
+struct TwinZoneProp;
 struct SceneNode;
 struct RendererPropertyBlock;
 struct CurveRGBA;
@@ -288,6 +290,17 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     Ref<SharedPooledList<SpawnedEffect>> m_hEffects;
     Ref<PooledList<MeshSequence>> m_hMeshSequences;
     Ref<PooledList<AudioRamp>> m_hAudioRamps;
+    // Props waiting for a delayed trigger; props added while playing; the
+    // level's switch objects with the time and track position of the last
+    // switch hit, and the time since the last pad hit (the clocks start at
+    // the largest float, so the first scan may run at once; set with the
+    // lists on first use).
+    Ref<PooledList<DelayedPropTrigger>> m_hPooledItems;
+    Ref<List<Ref<LevelProp>>> m_hRuntimeProps;
+    Ref<List<Ref<TwinZoneProp>>> m_hSwitchObjects;
+    float m_fSwitchTime;
+    float m_fSwitchPosition;
+    float m_fPadTime;
     // What the run made and registered, thrown away on reset.
     Ref<List<Ref<ZeruzEngine::GameObject>>> m_hRuntimeObjects;
     Ref<List<Ref<ZeruzEngine::GameObject>>> m_hPooledObjects;
@@ -438,6 +451,29 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // ramps (made on first use).
     void EnsureTimedLists();
     void StepTimedLists(float dt, float t);
+    // The main player's track position this frame (0 without one or
+    // without a track).
+    float GetMainTrackPosition();
+    // Before the zone pass: the delayed props on the unscaled clock.
+    void StepDelayedProps();
+    // After the zone pass: the restart decision; true when the second
+    // zone list is to be ticked.
+    bool StepRestartDecision();
+    // After the props: the switch clock and the miss scan, then the pad
+    // clock.
+    void StepSwitchesAndPads(float dt, float position);
+    // At the end of the lists: the first checkpoint due, taken with the
+    // section and main-player values, unless the session holds them.
+    void StepCheckpoints(float t, float position);
+    // A prop made while playing: stepped with the others, dropped from
+    // both lists when its step ends it.
+    void AddRuntimeProp(Ref<LevelProp> prop);
+    // A switch object reached by the player: one switch position counts
+    // once (false, nothing changed); a counted one restarts the switch
+    // clock at its position and is marked hit.
+    bool OnSwitchHit(Ref<TwinZoneProp> s);
+    // A pad hit's gate: false within 0.5 s of the last counted one.
+    bool AcceptPadHit();
     // The run's registries (capacity 64, made on first use).  A release
     // of something never registered answers false and does nothing.
     void EnsureRegistries();

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "game/flow/LevelRunner.h"
+#include "game/levelobjects/TwinZone.h"
 #include "game/levelobjects/SpawnedEffect.h"
 #include "game/services/Pools.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Mesh.h"
@@ -13,6 +14,17 @@
 namespace Game
 {
 struct GameAudioManager;
+struct GameSessionState;
+struct LevelProp;
+struct CheckpointMarker;
+
+// A prop waiting for its delayed trigger: seconds left and the prop.
+struct DelayedPropTrigger : System::Object
+{
+    float time;
+    Ref<LevelProp> prop;
+    ZERUZ_CLASS(DelayedPropTrigger, System::Object, "Game.dll", "Game", "DelayedPropTrigger");
+};
 
 // A mesh filter stepping through its meshes over a duration.
 struct MeshSequence : System::Object
@@ -53,5 +65,31 @@ void StepMeshSequences(PooledList<MeshSequence>* sequences, float dt);
 // target scaled by the ramp's progress, or the target at once for a ramp
 // shorter than a frame.
 void StepAudioRamps(PooledList<AudioRamp>* ramps, GameAudioManager* audio, float t);
+
+// Counts each delayed prop down on the unscaled clock (slow motion does
+// not stretch the delays).  An entry whose time turns negative leaves;
+// a coin or timed-kind prop first hears of it with the negative overshoot.
+void StepDelayedProps(PooledList<DelayedPropTrigger>* items, float unscaledDt);
+// After the zone pass: a pending restart is dropped while the main
+// player's guard holds, else requested hard.  True when no restart was
+// pending, so the second zone list is ticked this frame.
+bool DecideRestart(bool guardHolds, GameSessionState* main);
+// The first marker due this frame, or none: passed markers and those at
+// or before the seek time are skipped; a by-distance marker is due once
+// the track position reaches it, another once the level time does.  The
+// taken marker is marked reached and passed with its restart time.
+CheckpointMarker* TakeCheckpoint(List<Ref<CheckpointMarker>>* markers, float seekTime, float position, float t);
+// The miss scan over the switch objects in order: a reached one, one not
+// present, or one less than 0.1 behind the position is skipped; one
+// within 1 of the last hit position counts as reached; any other was
+// missed and ends the scan.  The index of the missed one, or -1.
+int32_t ScanSwitches(List<Ref<TwinZoneProp>>* switches, float position, float lastHitPosition);
+
+// One switch position counts once: a hit within 1 of the last one is
+// refused; an accepted one restarts the switch clock at its position.
+bool AcceptSwitchHit(float* lastPosition, float* switchTime, float position);
+// Pads closer than 0.5 s apart count once; an accepted hit restarts the
+// pad clock.
+bool AcceptPadHit(float* padTime);
 }  // namespace RunnerLists
 }  // namespace Game
