@@ -24,6 +24,9 @@ struct AudioSource;
 struct Animator;
 struct AnimationClip;
 struct Texture;
+struct Renderer;
+struct MeshFilter;
+struct Mesh;
 }  // namespace ZeruzEngine
 
 namespace Game
@@ -49,6 +52,7 @@ struct SpawnedEffect;
 struct MeshSequence;
 struct AudioRamp;
 struct DelayedPropTrigger;
+struct ModelWeightRequest;
 struct TwinZoneProp;
 struct SceneNode;
 struct RendererPropertyBlock;
@@ -296,6 +300,7 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // the largest float, so the first scan may run at once; set with the
     // lists on first use).
     Ref<PooledList<DelayedPropTrigger>> m_hPooledItems;
+    Ref<PooledList<ModelWeightRequest>> m_hModelWeightRequests;
     Ref<List<Ref<LevelProp>>> m_hRuntimeProps;
     Ref<List<Ref<TwinZoneProp>>> m_hSwitchObjects;
     float m_fSwitchTime;
@@ -474,6 +479,14 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     bool OnSwitchHit(Ref<TwinZoneProp> s);
     // A pad hit's gate: false within 0.5 s of the last counted one.
     bool AcceptPadHit();
+    // Timed requests, each from its pooled list (durations floored at the
+    // smallest float): a colour on a player slot, a tint on renderers, a
+    // blend-shape weight curve, a mesh sequence and an audio group ramp.
+    void PlaySlotColor(int32_t targetSlot, Ref<CurveRGBA> curve, float startElapsed, float duration);
+    void PlayRendererTint(Ref<List<Ref<ZeruzEngine::Renderer>>> renderers, Ref<CurveRGBA> curve, float startElapsed, float duration);
+    void PlayModelWeight(int32_t playerSlot, int32_t weightIndex, Ref<ZeruzEngine::AnimationCurve> curve, float startTime, float endTime);
+    void PlayMeshSequence(Ref<ZeruzEngine::MeshFilter> meshFilter, Ref<List<Ref<ZeruzEngine::Mesh>>> meshes, float startElapsed, float duration);
+    void PlayAudioRamp(int32_t groupId, int32_t targetValue, float startTime, float duration);
     // The run's registries (capacity 64, made on first use).  A release
     // of something never registered answers false and does nothing.
     void EnsureRegistries();

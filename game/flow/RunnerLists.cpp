@@ -14,6 +14,8 @@
 #include "game/levelobjects/LevelProp.h"
 #include "game/scene/SceneNode.h"
 #include "game/character/Character.h"
+#include "game/character/CharacterParts.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
@@ -211,6 +213,7 @@ void LevelRunner::EnsureTimedLists()
     m_hMeshSequences = rt::New<PooledList<MeshSequence>>(8, nullptr);
     m_hAudioRamps = rt::New<PooledList<AudioRamp>>(8, nullptr);
     m_hPooledItems = rt::New<PooledList<DelayedPropTrigger>>(8, nullptr);
+    m_hModelWeightRequests = rt::New<PooledList<ModelWeightRequest>>(8, nullptr);
     m_hRuntimeProps = rt::New<List<Ref<LevelProp>>>();
     m_hSwitchObjects = rt::New<List<Ref<TwinZoneProp>>>();
     m_fSwitchTime = m_fSwitchPosition = m_fPadTime = std::numeric_limits<float>::max();
@@ -287,6 +290,57 @@ bool LevelRunner::OnSwitchHit(Ref<TwinZoneProp> s)
     return true;
 }
 
+void LevelRunner::PlaySlotColor(int32_t targetSlot, Ref<CurveRGBA> curve, float startElapsed, float duration)
+{
+    Ref<ColorFade> f = m_hColorFades->Add();
+    f->targetSlot = targetSlot;
+    f->curve = curve;
+    f->elapsed = startElapsed;
+    f->duration = std::max(duration, Z::Mathf::Epsilon);
+    f->isTint = false;
+    f->done = false;
+}
+
+void LevelRunner::PlayRendererTint(Ref<List<Ref<Z::Renderer>>> renderers, Ref<CurveRGBA> curve, float startElapsed, float duration)
+{
+    PlaySlotColor(0, curve, startElapsed, duration);
+    Ref<ColorFade> f = m_hColorFades->get_Item(m_hColorFades->Count() - 1);
+    f->isTint = true;
+    f->tintBlock = rt::New<RendererPropertyBlock>();
+    f->tintBlock->AddRenderers(renderers);
+}
+
+void LevelRunner::PlayModelWeight(int32_t playerSlot, int32_t weightIndex, Ref<Z::AnimationCurve> curve, float startTime, float endTime)
+{
+    EnsureTimedLists();
+    Ref<ModelWeightRequest> r = m_hModelWeightRequests->Add();
+    r->playerSlot = playerSlot;
+    r->weightIndex = weightIndex;
+    r->curve = curve;
+    r->startTime = startTime;
+    r->endTime = endTime;
+}
+
+void LevelRunner::PlayMeshSequence(Ref<Z::MeshFilter> meshFilter, Ref<List<Ref<Z::Mesh>>> meshes, float startElapsed, float duration)
+{
+    EnsureTimedLists();
+    Ref<MeshSequence> s = m_hMeshSequences->Add();
+    s->elapsed = startElapsed;
+    s->duration = duration;
+    s->meshFilter = meshFilter;
+    s->meshes = meshes;
+}
+
+void LevelRunner::PlayAudioRamp(int32_t groupId, int32_t targetValue, float startTime, float duration)
+{
+    EnsureTimedLists();
+    Ref<AudioRamp> a = m_hAudioRamps->Add();
+    a->groupId = groupId;
+    a->targetValue = static_cast<float>(targetValue);
+    a->startTime = startTime;
+    a->duration = duration;
+}
+
 bool LevelRunner::AcceptPadHit()
 {
     EnsureTimedLists();
@@ -299,6 +353,14 @@ void LevelRunner::StepTimedLists(float dt, float t)
     RunnerLists::StepSpawnedEffects(m_hEffects.Get(), m_hAnchorA, dt);
     if (m_hColorFades != nullptr)
         RunnerLists::StepColorFades(m_hColorFades.Get(), ShaderPropertyIds::Get(kTintColorProperty), dt);
+    Ref<GameSessionState> own = GetSession();
+    RunnerLists::StepModelWeights(
+        m_hModelWeightRequests.Get(),
+        [&](int32_t slot) -> CharacterModel* {
+            Ref<Character> c = own->GetPlayerByIndex(slot);
+            return c != nullptr && c->GetModel() != nullptr && c->GetModel()->m_hSkin != nullptr ? c->GetModel().Get() : nullptr;
+        },
+        t);
     RunnerLists::StepMeshSequences(m_hMeshSequences.Get(), dt);
     RunnerLists::StepAudioRamps(m_hAudioRamps.Get(), Services::GetAudio().Get(), t);
     StepCheckpoints(t, GetMainTrackPosition());
@@ -326,6 +388,16 @@ void Game::DelayedPropTrigger::rt_Describe(rt::ClassBuilder<DelayedPropTrigger>&
     b.Field("time", &DelayedPropTrigger::time).Field("prop", &DelayedPropTrigger::prop);
 }
 
+void Game::ModelWeightRequest::rt_Describe(rt::ClassBuilder<ModelWeightRequest>& b)
+{
+    b.Field("playerSlot", &ModelWeightRequest::playerSlot)
+        .Field("weightIndex", &ModelWeightRequest::weightIndex)
+        .Field("curve", &ModelWeightRequest::curve)
+        .Field("startTime", &ModelWeightRequest::startTime)
+        .Field("endTime", &ModelWeightRequest::endTime);
+}
+
 ZERUZ_REGISTER(Game::DelayedPropTrigger)
+ZERUZ_REGISTER(Game::ModelWeightRequest)
 ZERUZ_REGISTER(Game::MeshSequence)
 ZERUZ_REGISTER(Game::AudioRamp)

@@ -9,6 +9,7 @@
 #include "game/levelobjects/TwinZone.h"
 #include "game/levelobjects/SpawnedEffect.h"
 #include "game/services/Pools.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Mesh.h"
 
 namespace Game
@@ -34,6 +35,17 @@ struct MeshSequence : System::Object
     Ref<ZeruzEngine::MeshFilter> meshFilter;
     Ref<List<Ref<ZeruzEngine::Mesh>>> meshes;
     ZERUZ_CLASS(MeshSequence, System::Object, "Game.dll", "Game", "MeshSequence");
+};
+
+// A blend-shape weight curve on a player slot's model from its start.
+struct ModelWeightRequest : System::Object
+{
+    int32_t playerSlot;
+    int32_t weightIndex;
+    Ref<ZeruzEngine::AnimationCurve> curve;
+    float startTime;
+    float endTime;
+    ZERUZ_CLASS(ModelWeightRequest, System::Object, "Game.dll", "Game", "ModelWeightRequest");
 };
 
 // An audio group's volume offset ramping to its target from its start.
@@ -65,6 +77,22 @@ void StepMeshSequences(PooledList<MeshSequence>* sequences, float dt);
 // target scaled by the ramp's progress, or the target at once for a ramp
 // shorter than a frame.
 void StepAudioRamps(PooledList<AudioRamp>* ramps, GameAudioManager* audio, float t);
+
+// Every request first puts its weight back to 0, then each started one
+// sets it to its curve at the time since its start, times 100; so a
+// request holds 0 before its start and of two on one weight the later in
+// the list wins.  Requests stay.
+template<class ModelOf>
+void StepModelWeights(PooledList<ModelWeightRequest>* requests, ModelOf modelOf, float t)
+{
+    for (int32_t i = 0; i < requests->Count(); ++i)
+        if (ModelWeightRequest* r = requests->get_Item(i).Get(); auto* model = modelOf(r->playerSlot))
+            model->SetBlendShapeWeight(r->weightIndex, 0.0f);
+    for (int32_t i = 0; i < requests->Count(); ++i)
+        if (ModelWeightRequest* r = requests->get_Item(i).Get(); t >= r->startTime)
+            if (auto* model = modelOf(r->playerSlot))
+                model->SetBlendShapeWeight(r->weightIndex, r->curve->Evaluate(t - r->startTime) * 100.0f);
+}
 
 // Counts each delayed prop down on the unscaled clock (slow motion does
 // not stretch the delays).  An entry whose time turns negative leaves;

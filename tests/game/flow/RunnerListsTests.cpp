@@ -348,6 +348,44 @@ TEST(RunnerLists, SwitchesHalfAUnitApartCountOnceAUnitApartTwicePadsNeedHalfASec
     }
 
 }
+
+TEST(RunnerLists, AWeightRequestHoldsZeroBeforeItsStartAndTheLaterOfTwoOnOneWeightWins)
+{
+    // The step's view of a model: its blend-shape weights by index.
+    struct Weights
+    {
+        float w[3] = {};
+        void SetBlendShapeWeight(int32_t i, float v) { w[i] = v; }
+        float GetBlendShapeWeight(int32_t i) { return w[i]; }
+    } weights;
+    Weights* model = &weights;
+    Ref<PooledList<ModelWeightRequest>> requests = rt::New<PooledList<ModelWeightRequest>>(8, nullptr);
+    auto request = [&](int32_t slot, int32_t index, float start, float from, float to) {
+        Ref<ModelWeightRequest> r = requests->Add();
+        r->playerSlot = slot;
+        r->weightIndex = index;
+        r->startTime = start;
+        r->curve = Z::AnimationCurve::Linear(0.0f, from, 1.0f, to);
+    };
+    request(0, 0, 1.0f, 0.2f, 0.6f);
+    request(0, 0, 0.5f, 0.1f, 0.1f);
+    request(0, 1, 3.0f, 0.5f, 0.5f);
+    request(4, 2, 0.0f, 1.0f, 1.0f);  // a slot without a model
+    model->SetBlendShapeWeight(1, 70.0f);
+    auto modelOf = [&](int32_t slot) { return slot == 0 ? model : nullptr; };
+
+    RunnerLists::StepModelWeights(requests.Get(), modelOf, 0.75f);
+    EXPECT_FLOAT_EQ(model->GetBlendShapeWeight(0), 0.1f * 100.0f) << "the first not started; the second's value";
+    EXPECT_EQ(model->GetBlendShapeWeight(1), 0.0f) << "before its start it holds 0";
+    const float t = 1.5f;
+    RunnerLists::StepModelWeights(requests.Get(), modelOf, t);
+    EXPECT_FLOAT_EQ(model->GetBlendShapeWeight(0), 0.1f * 100.0f) << "the later in the list wins";
+    EXPECT_EQ(requests->Count(), 4) << "requests stay";
+    // With the second gone the first shows its own curve.
+    requests->RemoveAt(1);
+    RunnerLists::StepModelWeights(requests.Get(), modelOf, t);
+    EXPECT_FLOAT_EQ(model->GetBlendShapeWeight(0), (0.2f + (0.6f - 0.2f) * (t - 1.0f)) * 100.0f);
+}
 }  // namespace runnerliststest
 
 ZERUZ_REGISTER(runnerliststest::TimedProp)
