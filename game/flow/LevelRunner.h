@@ -479,6 +479,10 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     bool OnSwitchHit(Ref<TwinZoneProp> s);
     // A pad hit's gate: false within 0.5 s of the last counted one.
     bool AcceptPadHit();
+    // A new prop under the first anchor (world pose kept), turned to the
+    // rotation and lifted 0.6 along its own up axis from the position;
+    // stepped with the level's props (not a runtime prop).
+    Ref<LevelProp> PlaceProp(ZeruzEngine::Vector3 position, ZeruzEngine::Quaternion rotation);
     // Timed requests, each from its pooled list (durations floored at the
     // smallest float): a colour on a player slot, a tint on renderers, a
     // blend-shape weight curve, a mesh sequence and an audio group ramp.

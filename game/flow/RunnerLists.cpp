@@ -13,6 +13,7 @@
 #include "game/levelobjects/LevelElement.h"
 #include "game/levelobjects/LevelProp.h"
 #include "game/scene/SceneNode.h"
+#include "game/services/PrefabPool.h"
 #include "game/character/Character.h"
 #include "game/character/CharacterParts.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
@@ -339,6 +340,23 @@ void LevelRunner::PlayAudioRamp(int32_t groupId, int32_t targetValue, float star
     a->targetValue = static_cast<float>(targetValue);
     a->startTime = startTime;
     a->duration = duration;
+}
+
+Ref<LevelProp> LevelRunner::PlaceProp(Z::Vector3 position, Z::Quaternion rotation)
+{
+    EnsureTimedLists();
+    Ref<Z::GameObject> go = rt::New<Z::GameObject>(rt::NewString("placed prop"));
+    Ref<LevelProp> prop = rt::New<LevelProp>();
+    prop->m_hPlaceholder = NodePool::WrapObject(go);
+    prop->m_hRunner = Ref<LevelRunner>(this);
+    Ref<Z::Transform> t = go->get_transform();
+    t->set_parent(m_hAnchorA->get_transform());
+    t->set_localRotation(rotation);
+    t->set_localPosition(position + t->get_up() * 0.6f);
+    if (m_hProps == nullptr)
+        m_hProps = rt::New<List<Ref<LevelProp>>>();
+    m_hProps->Add(prop);
+    return prop;
 }
 
 bool LevelRunner::AcceptPadHit()
