@@ -251,12 +251,15 @@ void LevelRunner::Update()
         player->RecordMotion(dt);
     // The zones near the moved player, then the pending zone of greatest
     // priority; the scan holds its references only for this frame.
+    StepDelayedProps();
     PlayerProximity::Update(t);
     PlayerProximity::Zones zones = PlayerProximity::TriggerZones();
     for (int32_t i = 0; i < PlayerProximity::s_iTriggerCount; ++i)
         zones->data()[i]->Tick(dt, t);
     TriggerZone::FirePending(zones, PlayerProximity::s_iTriggerCount);
+    StepRestartDecision();
     UpdateProps(dt, t);
+    StepSwitchesAndPads(dt, GetMainTrackPosition());
     pass(&LevelObject::TickAfterPlayers);
     for (int32_t i = 0; i < m_hCues->get_Length(); ++i)
         m_hCues->data()[i]->Update(dt, t);
@@ -823,6 +826,13 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_hEffects", &LevelRunner::m_hEffects, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hMeshSequences", &LevelRunner::m_hMeshSequences, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hAudioRamps", &LevelRunner::m_hAudioRamps, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hPooledItems", &LevelRunner::m_hPooledItems, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hModelWeightRequests", &LevelRunner::m_hModelWeightRequests, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hRuntimeProps", &LevelRunner::m_hRuntimeProps, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hSwitchObjects", &LevelRunner::m_hSwitchObjects, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_fSwitchTime", &LevelRunner::m_fSwitchTime, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_fSwitchPosition", &LevelRunner::m_fSwitchPosition, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_fPadTime", &LevelRunner::m_fPadTime, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hRuntimeObjects", &LevelRunner::m_hRuntimeObjects, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hPooledObjects", &LevelRunner::m_hPooledObjects, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hRuntimeNodes", &LevelRunner::m_hRuntimeNodes, rt::kFieldPrivate | rt::kFieldNotSerialized)

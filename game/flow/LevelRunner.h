@@ -24,6 +24,9 @@ struct AudioSource;
 struct Animator;
 struct AnimationClip;
 struct Texture;
+struct Renderer;
+struct MeshFilter;
+struct Mesh;
 }  // namespace ZeruzEngine
 
 namespace Game
@@ -48,6 +51,9 @@ struct CameraTargetSample;
 struct SpawnedEffect;
 struct MeshSequence;
 struct AudioRamp;
+struct DelayedPropTrigger;
+struct ModelWeightRequest;
+struct TwinZoneProp;
 struct SceneNode;
 struct RendererPropertyBlock;
 struct CurveRGBA;
@@ -288,6 +294,18 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     Ref<SharedPooledList<SpawnedEffect>> m_hEffects;
     Ref<PooledList<MeshSequence>> m_hMeshSequences;
     Ref<PooledList<AudioRamp>> m_hAudioRamps;
+    // Props waiting for a delayed trigger; props added while playing; the
+    // level's switch objects with the time and track position of the last
+    // switch hit, and the time since the last pad hit (the clocks start at
+    // the largest float, so the first scan may run at once; set with the
+    // lists on first use).
+    Ref<PooledList<DelayedPropTrigger>> m_hPooledItems;
+    Ref<PooledList<ModelWeightRequest>> m_hModelWeightRequests;
+    Ref<List<Ref<LevelProp>>> m_hRuntimeProps;
+    Ref<List<Ref<TwinZoneProp>>> m_hSwitchObjects;
+    float m_fSwitchTime;
+    float m_fSwitchPosition;
+    float m_fPadTime;
     // What the run made and registered, thrown away on reset.
     Ref<List<Ref<ZeruzEngine::GameObject>>> m_hRuntimeObjects;
     Ref<List<Ref<ZeruzEngine::GameObject>>> m_hPooledObjects;
@@ -438,6 +456,41 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // ramps (made on first use).
     void EnsureTimedLists();
     void StepTimedLists(float dt, float t);
+    // The main player's track position this frame (0 without one or
+    // without a track).
+    float GetMainTrackPosition();
+    // Before the zone pass: the delayed props on the unscaled clock.
+    void StepDelayedProps();
+    // After the zone pass: the restart decision; true when the second
+    // zone list is to be ticked.
+    bool StepRestartDecision();
+    // After the props: the switch clock and the miss scan, then the pad
+    // clock.
+    void StepSwitchesAndPads(float dt, float position);
+    // At the end of the lists: the first checkpoint due, taken with the
+    // section and main-player values, unless the session holds them.
+    void StepCheckpoints(float t, float position);
+    // A prop made while playing: stepped with the others, dropped from
+    // both lists when its step ends it.
+    void AddRuntimeProp(Ref<LevelProp> prop);
+    // A switch object reached by the player: one switch position counts
+    // once (false, nothing changed); a counted one restarts the switch
+    // clock at its position and is marked hit.
+    bool OnSwitchHit(Ref<TwinZoneProp> s);
+    // A pad hit's gate: false within 0.5 s of the last counted one.
+    bool AcceptPadHit();
+    // A new prop under the first anchor (world pose kept), turned to the
+    // rotation and lifted 0.6 along its own up axis from the position;
+    // stepped with the level's props (not a runtime prop).
+    Ref<LevelProp> PlaceProp(ZeruzEngine::Vector3 position, ZeruzEngine::Quaternion rotation);
+    // Timed requests, each from its pooled list (durations floored at the
+    // smallest float): a colour on a player slot, a tint on renderers, a
+    // blend-shape weight curve, a mesh sequence and an audio group ramp.
+    void PlaySlotColor(int32_t targetSlot, Ref<CurveRGBA> curve, float startElapsed, float duration);
+    void PlayRendererTint(Ref<List<Ref<ZeruzEngine::Renderer>>> renderers, Ref<CurveRGBA> curve, float startElapsed, float duration);
+    void PlayModelWeight(int32_t playerSlot, int32_t weightIndex, Ref<ZeruzEngine::AnimationCurve> curve, float startTime, float endTime);
+    void PlayMeshSequence(Ref<ZeruzEngine::MeshFilter> meshFilter, Ref<List<Ref<ZeruzEngine::Mesh>>> meshes, float startElapsed, float duration);
+    void PlayAudioRamp(int32_t groupId, int32_t targetValue, float startTime, float duration);
     // The run's registries (capacity 64, made on first use).  A release
     // of something never registered answers false and does nothing.
     void EnsureRegistries();

@@ -1,12 +1,22 @@
 #include "game/flow/RunnerLists.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "game/scene/Curves.h"
 #include "game/scoring/ShaderPropertyIds.h"
 #include "game/services/Services.h"
 #include "game/scene/RendererPropertyBlock.h"
 #include "game/services/GameAudioManager.h"
+#include "game/flow/GameSessionState.h"
+#include "game/levelobjects/LevelElement.h"
+#include "game/levelobjects/LevelProp.h"
+#include "game/scene/SceneNode.h"
+#include "game/services/PrefabPool.h"
+#include "game/character/Character.h"
+#include "game/character/CharacterParts.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
@@ -116,6 +126,84 @@ void StepAudioRamps(PooledList<AudioRamp>* ramps, GameAudioManager* audio, float
         audio->SetGroupOffset(a->groupId, true, v);
     }
 }
+void StepDelayedProps(PooledList<DelayedPropTrigger>* items, float unscaledDt)
+{
+    for (int32_t i = items->Count() - 1; i >= 0; --i)
+    {
+        DelayedPropTrigger* e = items->get_Item(i).Get();
+        e->time -= unscaledDt;
+        if (e->time >= 0.0f)
+            continue;
+        if (e->prop != nullptr && (e->prop->IsKind4() || e->prop->IsTimedKind()))
+            e->prop->OnTimerExpired(e->time);
+        items->RemoveAt(i);
+    }
+}
+
+bool DecideRestart(bool guardHolds, GameSessionState* main)
+{
+    if (!main->HasPendingRestart())
+        return true;
+    if (guardHolds)
+        main->ClearPendingRestart();
+    else
+        main->RequestRestart(false, main->GetPendingRestart());
+    return false;
+}
+
+CheckpointMarker* TakeCheckpoint(List<Ref<CheckpointMarker>>* markers, float seekTime, float position, float t)
+{
+    for (int32_t i = 0; i < markers->get_Count(); ++i)
+    {
+        CheckpointMarker* m = markers->get_Item(i).Get();
+        if (m->passed || m->time <= seekTime)
+            continue;
+        if (!(m->byDistance ? position >= m->trackPosition : t >= m->time))
+            continue;
+        m->reached = true;
+        m->passed = true;
+        m->restartTime = m->time;
+        return m;
+    }
+    return nullptr;
+}
+
+int32_t ScanSwitches(List<Ref<TwinZoneProp>>* switches, float position, float lastHitPosition)
+{
+    for (int32_t i = 0; i < switches->get_Count(); ++i)
+    {
+        TwinZoneProp* g = switches->get_Item(i).Get();
+        if (g->m_bHit || position < g->m_fPosition + 0.1f)
+            continue;
+        SceneNode* node = g->m_hPlaceholder.Get();
+        if (node == nullptr || !Z::Object::op_Implicit(node->m_hGameObject.Get()) || !node->m_hGameObject->get_activeInHierarchy())
+            continue;
+        if (std::fabs(lastHitPosition - g->m_fPosition) < 1.0f)
+        {
+            g->m_bHit = true;
+            continue;
+        }
+        return i;
+    }
+    return -1;
+}
+
+bool AcceptSwitchHit(float* lastPosition, float* switchTime, float position)
+{
+    if (std::fabs(*lastPosition - position) < 1.0f)
+        return false;
+    *switchTime = 0.0f;
+    *lastPosition = position;
+    return true;
+}
+
+bool AcceptPadHit(float* padTime)
+{
+    if (*padTime < 0.5f)
+        return false;
+    *padTime = 0.0f;
+    return true;
+}
 }  // namespace RunnerLists
 
 void LevelRunner::EnsureTimedLists()
@@ -125,6 +213,156 @@ void LevelRunner::EnsureTimedLists()
     m_hEffects = rt::New<SharedPooledList<SpawnedEffect>>(kSpawnedEffectRecords);
     m_hMeshSequences = rt::New<PooledList<MeshSequence>>(8, nullptr);
     m_hAudioRamps = rt::New<PooledList<AudioRamp>>(8, nullptr);
+    m_hPooledItems = rt::New<PooledList<DelayedPropTrigger>>(8, nullptr);
+    m_hModelWeightRequests = rt::New<PooledList<ModelWeightRequest>>(8, nullptr);
+    m_hRuntimeProps = rt::New<List<Ref<LevelProp>>>();
+    m_hSwitchObjects = rt::New<List<Ref<TwinZoneProp>>>();
+    m_fSwitchTime = m_fSwitchPosition = m_fPadTime = std::numeric_limits<float>::max();
+}
+
+float LevelRunner::GetMainTrackPosition()
+{
+    if (!HasSlot(0) || m_hTrack == nullptr)
+        return 0.0f;
+    Ref<Character> p = GetSession()->GetPlayer();
+    return p != nullptr ? p->GetTrackDistance() : 0.0f;
+}
+
+void LevelRunner::StepDelayedProps()
+{
+    EnsureTimedLists();
+    RunnerLists::StepDelayedProps(m_hPooledItems.Get(), GameSessionState::GetUnscaledDeltaTime());
+}
+
+bool LevelRunner::StepRestartDecision()
+{
+    // The main player's restart guard is not kept by the player yet, so
+    // it never holds.
+    const bool guard = false;
+    return RunnerLists::DecideRestart(HasSlot(0) && guard, Services::GetSession(false).Get());
+}
+
+void LevelRunner::StepSwitchesAndPads(float dt, float position)
+{
+    EnsureTimedLists();
+    m_fSwitchTime += dt;
+    for (int32_t i = 0; i < m_hSwitchObjects->get_Count(); ++i)
+        m_hSwitchObjects->get_Item(i)->Update(dt, m_fLevelTime);
+    if (HasSlot(0) && m_fSwitchTime > 0.5f)
+        RunnerLists::ScanSwitches(m_hSwitchObjects.Get(), position, m_fSwitchPosition);
+    m_fPadTime += dt;
+}
+
+void LevelRunner::StepCheckpoints(float t, float position)
+{
+    Ref<GameSessionState> own = GetSession();
+    if (m_hCheckpoints == nullptr || own->SuppressesCheckpoints() || own->IsRestarting())
+        return;
+    CheckpointMarker* m = RunnerLists::TakeCheckpoint(m_hCheckpoints.Get(), m_fSeekTime, position, t);
+    if (m == nullptr)
+        return;
+    own->OnLevelEvent(23, m->eventId);
+    if (!HasSlot(0))
+        return;
+    m->sectionAngle = m_fSectionAngle;
+    m->sectionOffset = m_vSectionOffset;
+    m->sectionForward = m_vSectionForward;
+    if (Ref<Character> p = own->GetPlayer(); p != nullptr)
+        m->lateral = p->GetLateralOffset(false);
+}
+
+void LevelRunner::AddRuntimeProp(Ref<LevelProp> prop)
+{
+    EnsureTimedLists();
+    if (m_hProps == nullptr)
+        m_hProps = rt::New<List<Ref<LevelProp>>>();
+    m_hProps->Add(prop);
+    m_hRuntimeProps->Add(prop);
+}
+
+bool LevelRunner::OnSwitchHit(Ref<TwinZoneProp> s)
+{
+    EnsureTimedLists();
+    if (!RunnerLists::AcceptSwitchHit(&m_fSwitchPosition, &m_fSwitchTime, s->m_fPosition))
+        return false;
+    // The switch effects' curve sets are not among the tunables yet: as
+    // without a set for the kind, the hit only marks the object.
+    s->m_bHit = true;
+    return true;
+}
+
+void LevelRunner::PlaySlotColor(int32_t targetSlot, Ref<CurveRGBA> curve, float startElapsed, float duration)
+{
+    Ref<ColorFade> f = m_hColorFades->Add();
+    f->targetSlot = targetSlot;
+    f->curve = curve;
+    f->elapsed = startElapsed;
+    f->duration = std::max(duration, Z::Mathf::Epsilon);
+    f->isTint = false;
+    f->done = false;
+}
+
+void LevelRunner::PlayRendererTint(Ref<List<Ref<Z::Renderer>>> renderers, Ref<CurveRGBA> curve, float startElapsed, float duration)
+{
+    PlaySlotColor(0, curve, startElapsed, duration);
+    Ref<ColorFade> f = m_hColorFades->get_Item(m_hColorFades->Count() - 1);
+    f->isTint = true;
+    f->tintBlock = rt::New<RendererPropertyBlock>();
+    f->tintBlock->AddRenderers(renderers);
+}
+
+void LevelRunner::PlayModelWeight(int32_t playerSlot, int32_t weightIndex, Ref<Z::AnimationCurve> curve, float startTime, float endTime)
+{
+    EnsureTimedLists();
+    Ref<ModelWeightRequest> r = m_hModelWeightRequests->Add();
+    r->playerSlot = playerSlot;
+    r->weightIndex = weightIndex;
+    r->curve = curve;
+    r->startTime = startTime;
+    r->endTime = endTime;
+}
+
+void LevelRunner::PlayMeshSequence(Ref<Z::MeshFilter> meshFilter, Ref<List<Ref<Z::Mesh>>> meshes, float startElapsed, float duration)
+{
+    EnsureTimedLists();
+    Ref<MeshSequence> s = m_hMeshSequences->Add();
+    s->elapsed = startElapsed;
+    s->duration = duration;
+    s->meshFilter = meshFilter;
+    s->meshes = meshes;
+}
+
+void LevelRunner::PlayAudioRamp(int32_t groupId, int32_t targetValue, float startTime, float duration)
+{
+    EnsureTimedLists();
+    Ref<AudioRamp> a = m_hAudioRamps->Add();
+    a->groupId = groupId;
+    a->targetValue = static_cast<float>(targetValue);
+    a->startTime = startTime;
+    a->duration = duration;
+}
+
+Ref<LevelProp> LevelRunner::PlaceProp(Z::Vector3 position, Z::Quaternion rotation)
+{
+    EnsureTimedLists();
+    Ref<Z::GameObject> go = rt::New<Z::GameObject>(rt::NewString("placed prop"));
+    Ref<LevelProp> prop = rt::New<LevelProp>();
+    prop->m_hPlaceholder = NodePool::WrapObject(go);
+    prop->m_hRunner = Ref<LevelRunner>(this);
+    Ref<Z::Transform> t = go->get_transform();
+    t->set_parent(m_hAnchorA->get_transform());
+    t->set_localRotation(rotation);
+    t->set_localPosition(position + t->get_up() * 0.6f);
+    if (m_hProps == nullptr)
+        m_hProps = rt::New<List<Ref<LevelProp>>>();
+    m_hProps->Add(prop);
+    return prop;
+}
+
+bool LevelRunner::AcceptPadHit()
+{
+    EnsureTimedLists();
+    return RunnerLists::AcceptPadHit(&m_fPadTime);
 }
 
 void LevelRunner::StepTimedLists(float dt, float t)
@@ -133,8 +371,17 @@ void LevelRunner::StepTimedLists(float dt, float t)
     RunnerLists::StepSpawnedEffects(m_hEffects.Get(), m_hAnchorA, dt);
     if (m_hColorFades != nullptr)
         RunnerLists::StepColorFades(m_hColorFades.Get(), ShaderPropertyIds::Get(kTintColorProperty), dt);
+    Ref<GameSessionState> own = GetSession();
+    RunnerLists::StepModelWeights(
+        m_hModelWeightRequests.Get(),
+        [&](int32_t slot) -> CharacterModel* {
+            Ref<Character> c = own->GetPlayerByIndex(slot);
+            return c != nullptr && c->GetModel() != nullptr && c->GetModel()->m_hSkin != nullptr ? c->GetModel().Get() : nullptr;
+        },
+        t);
     RunnerLists::StepMeshSequences(m_hMeshSequences.Get(), dt);
     RunnerLists::StepAudioRamps(m_hAudioRamps.Get(), Services::GetAudio().Get(), t);
+    StepCheckpoints(t, GetMainTrackPosition());
 }
 }  // namespace Game
 
@@ -154,5 +401,21 @@ void Game::AudioRamp::rt_Describe(rt::ClassBuilder<AudioRamp>& b)
         .Field("duration", &AudioRamp::duration);
 }
 
+void Game::DelayedPropTrigger::rt_Describe(rt::ClassBuilder<DelayedPropTrigger>& b)
+{
+    b.Field("time", &DelayedPropTrigger::time).Field("prop", &DelayedPropTrigger::prop);
+}
+
+void Game::ModelWeightRequest::rt_Describe(rt::ClassBuilder<ModelWeightRequest>& b)
+{
+    b.Field("playerSlot", &ModelWeightRequest::playerSlot)
+        .Field("weightIndex", &ModelWeightRequest::weightIndex)
+        .Field("curve", &ModelWeightRequest::curve)
+        .Field("startTime", &ModelWeightRequest::startTime)
+        .Field("endTime", &ModelWeightRequest::endTime);
+}
+
+ZERUZ_REGISTER(Game::DelayedPropTrigger)
+ZERUZ_REGISTER(Game::ModelWeightRequest)
 ZERUZ_REGISTER(Game::MeshSequence)
 ZERUZ_REGISTER(Game::AudioRamp)

@@ -6,13 +6,26 @@
 #include <cstdint>
 
 #include "game/flow/LevelRunner.h"
+#include "game/levelobjects/TwinZone.h"
 #include "game/levelobjects/SpawnedEffect.h"
 #include "game/services/Pools.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Mesh.h"
 
 namespace Game
 {
 struct GameAudioManager;
+struct GameSessionState;
+struct LevelProp;
+struct CheckpointMarker;
+
+// A prop waiting for its delayed trigger: seconds left and the prop.
+struct DelayedPropTrigger : System::Object
+{
+    float time;
+    Ref<LevelProp> prop;
+    ZERUZ_CLASS(DelayedPropTrigger, System::Object, "Game.dll", "Game", "DelayedPropTrigger");
+};
 
 // A mesh filter stepping through its meshes over a duration.
 struct MeshSequence : System::Object
@@ -22,6 +35,17 @@ struct MeshSequence : System::Object
     Ref<ZeruzEngine::MeshFilter> meshFilter;
     Ref<List<Ref<ZeruzEngine::Mesh>>> meshes;
     ZERUZ_CLASS(MeshSequence, System::Object, "Game.dll", "Game", "MeshSequence");
+};
+
+// A blend-shape weight curve on a player slot's model from its start.
+struct ModelWeightRequest : System::Object
+{
+    int32_t playerSlot;
+    int32_t weightIndex;
+    Ref<ZeruzEngine::AnimationCurve> curve;
+    float startTime;
+    float endTime;
+    ZERUZ_CLASS(ModelWeightRequest, System::Object, "Game.dll", "Game", "ModelWeightRequest");
 };
 
 // An audio group's volume offset ramping to its target from its start.
@@ -53,5 +77,47 @@ void StepMeshSequences(PooledList<MeshSequence>* sequences, float dt);
 // target scaled by the ramp's progress, or the target at once for a ramp
 // shorter than a frame.
 void StepAudioRamps(PooledList<AudioRamp>* ramps, GameAudioManager* audio, float t);
+
+// Every request first puts its weight back to 0, then each started one
+// sets it to its curve at the time since its start, times 100; so a
+// request holds 0 before its start and of two on one weight the later in
+// the list wins.  Requests stay.
+template<class ModelOf>
+void StepModelWeights(PooledList<ModelWeightRequest>* requests, ModelOf modelOf, float t)
+{
+    for (int32_t i = 0; i < requests->Count(); ++i)
+        if (ModelWeightRequest* r = requests->get_Item(i).Get(); auto* model = modelOf(r->playerSlot))
+            model->SetBlendShapeWeight(r->weightIndex, 0.0f);
+    for (int32_t i = 0; i < requests->Count(); ++i)
+        if (ModelWeightRequest* r = requests->get_Item(i).Get(); t >= r->startTime)
+            if (auto* model = modelOf(r->playerSlot))
+                model->SetBlendShapeWeight(r->weightIndex, r->curve->Evaluate(t - r->startTime) * 100.0f);
+}
+
+// Counts each delayed prop down on the unscaled clock (slow motion does
+// not stretch the delays).  An entry whose time turns negative leaves;
+// a coin or timed-kind prop first hears of it with the negative overshoot.
+void StepDelayedProps(PooledList<DelayedPropTrigger>* items, float unscaledDt);
+// After the zone pass: a pending restart is dropped while the main
+// player's guard holds, else requested hard.  True when no restart was
+// pending, so the second zone list is ticked this frame.
+bool DecideRestart(bool guardHolds, GameSessionState* main);
+// The first marker due this frame, or none: passed markers and those at
+// or before the seek time are skipped; a by-distance marker is due once
+// the track position reaches it, another once the level time does.  The
+// taken marker is marked reached and passed with its restart time.
+CheckpointMarker* TakeCheckpoint(List<Ref<CheckpointMarker>>* markers, float seekTime, float position, float t);
+// The miss scan over the switch objects in order: a reached one, one not
+// present, or one less than 0.1 behind the position is skipped; one
+// within 1 of the last hit position counts as reached; any other was
+// missed and ends the scan.  The index of the missed one, or -1.
+int32_t ScanSwitches(List<Ref<TwinZoneProp>>* switches, float position, float lastHitPosition);
+
+// One switch position counts once: a hit within 1 of the last one is
+// refused; an accepted one restarts the switch clock at its position.
+bool AcceptSwitchHit(float* lastPosition, float* switchTime, float position);
+// Pads closer than 0.5 s apart count once; an accepted hit restarts the
+// pad clock.
+bool AcceptPadHit(float* padTime);
 }  // namespace RunnerLists
 }  // namespace Game

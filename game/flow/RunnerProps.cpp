@@ -53,6 +53,8 @@ void LevelRunner::UpdateProps(float dt, float t)
             continue;
         }
         m_hProps->RemoveAt(i);
+        if (const int32_t k = m_hRuntimeProps != nullptr ? PoolDetail::IndexOf(m_hRuntimeProps.Get(), prop) : -1; k >= 0)
+            m_hRuntimeProps->RemoveAt(k);
         prop->Release();
     }
 }

@@ -143,6 +143,9 @@ struct LevelProp : System::Object
     virtual void Collect();
     virtual void OnTriggered();
     virtual bool Update(float delta, float levelTime);
+    // The runner's delayed trigger ran out, overshoot seconds ago (a
+    // negative value); kinds that wait for it act on it.
+    virtual void OnTimerExpired(float overshoot) { (void)overshoot; }
 
     static inline Ref<SceneUtil> s_hSceneUtil;
     static Ref<SceneUtil> SceneUtils();
@@ -156,6 +159,8 @@ struct LevelProp : System::Object
 
     int32_t GetKind() { return m_iKind; }
     bool IsPickupKind() { return IsPickupKind(m_iKind); }
+    // The kinds a delayed trigger times: the pickup kinds.
+    bool IsTimedKind() { return IsPickupKind(m_iKind); }
     bool IsKind0() { return m_iKind == 0; }
     bool IsKind2() { return m_iKind == 2; }
     bool IsKind4() { return m_iKind == 4; }

@@ -93,6 +93,10 @@ struct LevelWorld
         for (int32_t i = 0; i < kEvents; ++i)
         {
             Ref<Game::LevelEvent> e = add(id++, kinds[i % 12], (i * 7) % 1200);
+            // Events come with their kind's parameter slots; the two values
+            // set here need two.
+            while (e->m_aParams->get_Count() < 2)
+                e->m_aParams->Add(rt::New<Game::LevelEventParam>());
             e->Param(0)->m_iValue = i % 3 == 1 ? 2 : 0;
             e->Param(0)->m_fValue = 0.5f;
             e->Param(1)->m_iValue = 30;
@@ -102,6 +106,8 @@ struct LevelWorld
         for (int32_t i = 0; i < kCues; ++i)
         {
             Ref<Game::LevelEvent> cue = add(id++, i % 2 ? 2 : 13, (i * 3) % 1200);
+            while (cue->m_aParams->get_Count() < 2)
+                cue->m_aParams->Add(rt::New<Game::LevelEventParam>());
             cue->Param(0)->m_iValue = i;
             cue->Param(1)->m_iValue = 20;
             cue->m_hTimedAction->m_bEnabled = i % 2 == 0;

@@ -1,11 +1,18 @@
 // The runner's self-stepping timed lists over real objects: spawned
-// effects, colour fades, mesh sequences and audio ramps.
+// effects, colour fades, mesh sequences and audio ramps; the delayed
+// props, the restart decision, checkpoints, the switch scan and the
+// switch and pad gates.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
+#include "game/flow/GameSessionState.h"
 #include "game/flow/RunnerLists.h"
+#include "game/levelobjects/LevelElement.h"
+#include "game/levelobjects/LevelProp.h"
+#include "game/levelobjects/TwinZone.h"
+#include "game/services/PrefabPool.h"
 #include "game/scene/Curves.h"
 #include "game/scene/RendererPropertyBlock.h"
 #include "game/services/GameAudioManager.h"
@@ -170,4 +177,216 @@ TEST(RunnerLists, SpawnedEffectsDetachUnderTheAnchorStayPinnedFlipAndLeaveWhenSp
     RunnerLists::StepSpawnedEffects(effects.Get(), anchor, 0.25f);
     EXPECT_EQ(effects->Count(), 0);
 }
+
+// A prop that keeps the overshoots its delayed trigger reports.
+struct TimedProp : LevelProp
+{
+    Ref<List<float>> m_hOvershoots;
+    void OnTimerExpired(float overshoot) override { m_hOvershoots->Add(overshoot); }
+    ZERUZ_CLASS(TimedProp, LevelProp, "Game.dll", "GameTests", "TimedProp") {}
+};
+
+// A session that counts the restarts asked of it.
+struct RestartSession : GameSessionState
+{
+    int32_t m_iRequests;
+    int32_t m_iLastValue;
+    bool m_bLastSoft;
+    void RequestRestart(bool soft, int32_t value) override
+    {
+        ++m_iRequests, m_iLastValue = value, m_bLastSoft = soft;
+        GameSessionState::RequestRestart(soft, value);
+    }
+    ZERUZ_CLASS(RestartSession, GameSessionState, "Game.dll", "GameTests", "RestartSession") {}
+};
+
+Ref<TimedProp> Timed(int32_t kind)
+{
+    Ref<TimedProp> p = rt::New<TimedProp>();
+    p->m_iKind = kind;
+    p->m_hOvershoots = rt::New<List<float>>();
+    return p;
+}
+
+TEST(RunnerLists, ADelayedPropAtExactlyZeroWaitsAndFiresWithItsNegativeTimeOnlyForCoinsAndTimedKinds)
+{
+    Ref<PooledList<DelayedPropTrigger>> items = rt::New<PooledList<DelayedPropTrigger>>(8, nullptr);
+    // Quarter seconds are exact, so 0.5 - 0.25 - 0.25 is exactly 0.
+    const int32_t kinds[] = {4, 1, 3, 5, 0, 2};
+    Ref<TimedProp> props[6];
+    for (int i = 0; i < 6; ++i)
+    {
+        props[i] = Timed(kinds[i]);
+        Ref<DelayedPropTrigger> e = items->Add();
+        e->time = 0.5f;
+        e->prop = props[i];
+    }
+    RunnerLists::StepDelayedProps(items.Get(), 0.25f);
+    RunnerLists::StepDelayedProps(items.Get(), 0.25f);
+    EXPECT_EQ(items->Count(), 6) << "a time of exactly 0 is not yet due";
+    for (const Ref<TimedProp>& p : props)
+        EXPECT_EQ(p->m_hOvershoots->get_Count(), 0);
+    const float dt = 0.1f;
+    const float expected = (0.5f - 0.25f - 0.25f) - dt;
+    RunnerLists::StepDelayedProps(items.Get(), dt);
+    EXPECT_EQ(items->Count(), 0) << "every kind leaves";
+    for (int i = 0; i < 6; ++i)
+    {
+        SCOPED_TRACE(kinds[i]);
+        const bool timed = kinds[i] == 4 || kinds[i] == 1 || kinds[i] == 3 || kinds[i] == 5;
+        ASSERT_EQ(props[i]->m_hOvershoots->get_Count(), timed ? 1 : 0);
+        if (timed)
+        {
+            EXPECT_EQ(props[i]->m_hOvershoots->get_Item(0), expected);
+        }
+    }
+}
+
+TEST(RunnerLists, APendingRestartIsDroppedUnderTheGuardElseRequestedHardAndEitherWaySkipsTheSecondZoneList)
+{
+    Ref<RestartSession> s = rt::New<RestartSession>();
+    EXPECT_TRUE(RunnerLists::DecideRestart(true, s.Get())) << "nothing pending: the second list ticks";
+    EXPECT_EQ(s->m_iRequests, 0);
+
+    s->OfferRestart(7, 0.0f);
+    ASSERT_TRUE(s->HasPendingRestart());
+    EXPECT_FALSE(RunnerLists::DecideRestart(true, s.Get())) << "guarded: no second list this frame";
+    EXPECT_FALSE(s->HasPendingRestart()) << "dropped";
+    EXPECT_EQ(s->m_iRequests, 0);
+
+    s->OfferRestart(9, 0.0f);
+    EXPECT_FALSE(RunnerLists::DecideRestart(false, s.Get()));
+    EXPECT_EQ(s->m_iRequests, 1);
+    EXPECT_EQ(s->m_iLastValue, 9);
+    EXPECT_FALSE(s->m_bLastSoft);
+}
+
+Ref<CheckpointMarker> Marker(float time, bool byDistance, float position, int32_t id)
+{
+    Ref<CheckpointMarker> m = rt::New<CheckpointMarker>();
+    m->time = time;
+    m->byDistance = byDistance;
+    m->trackPosition = position;
+    m->eventId = id;
+    return m;
+}
+
+TEST(RunnerLists, ACheckpointAtTheSeekTimeIsNeverTakenAByDistanceOneOnItsPositionAndOneAFrameAtMost)
+{
+    Ref<List<Ref<CheckpointMarker>>> markers = rt::New<List<Ref<CheckpointMarker>>>();
+    const float seek = 2.0f;
+    markers->Add(Marker(seek, false, 0.0f, 1));
+    markers->Add(Marker(3.0f, true, 50.0f, 2));
+    markers->Add(Marker(3.5f, false, 0.0f, 3));
+    markers->Add(Marker(3.6f, false, 0.0f, 4));
+    // Time is past all of them; the one at the seek time still stays.
+    EXPECT_EQ(RunnerLists::TakeCheckpoint(markers.Get(), seek, 49.9f, 10.0f), markers->get_Item(2).Get()) << "the by-distance one not reached yet";
+    EXPECT_FALSE(markers->get_Item(0)->passed);
+    EXPECT_FALSE(markers->get_Item(3)->passed) << "at most one a frame";
+    CheckpointMarker* taken = RunnerLists::TakeCheckpoint(markers.Get(), seek, 50.0f, 10.0f);
+    ASSERT_EQ(taken, markers->get_Item(1).Get()) << "taken on the frame the position is reached";
+    EXPECT_TRUE(taken->reached && taken->passed);
+    EXPECT_EQ(taken->restartTime, 3.0f);
+    EXPECT_EQ(RunnerLists::TakeCheckpoint(markers.Get(), seek, 50.0f, 3.59f), nullptr) << "the last one is due at 3.6";
+    EXPECT_EQ(RunnerLists::TakeCheckpoint(markers.Get(), seek, 50.0f, 3.6f), markers->get_Item(3).Get());
+    EXPECT_EQ(RunnerLists::TakeCheckpoint(markers.Get(), seek, 1000.0f, 1000.0f), nullptr);
+    EXPECT_FALSE(markers->get_Item(0)->passed) << "never taken after that seek";
+}
+
+Ref<TwinZoneProp> Switch(float position, bool active)
+{
+    Ref<TwinZoneProp> g = rt::New<TwinZoneProp>();
+    g->m_fPosition = position;
+    Ref<Z::GameObject> go = rt::New<Z::GameObject>(rt::NewString("switch"));
+    go->SetActive(active);
+    g->m_hPlaceholder = NodePool::WrapObject(go);
+    return g;
+}
+
+TEST(RunnerLists, TheSwitchScanWaitsATenthBehindCountsOnesNearTheLastHitAndStopsAtTheFirstMiss)
+{
+    Ref<List<Ref<TwinZoneProp>>> switches = rt::New<List<Ref<TwinZoneProp>>>();
+    const float lastHit = 20.0f;
+    switches->Add(Switch(5.0f, false));            // not present
+    switches->Add(Switch(lastHit + 0.9f, true));   // within 1 of the last hit
+    switches->Add(Switch(30.0f, true));            // missed
+    switches->Add(Switch(31.0f, true));            // missed too, next frame
+    switches->Add(Switch(40.0f, true));            // ahead
+    // 30.05 is less than 0.1 past 30: nothing there is examined yet.
+    EXPECT_EQ(RunnerLists::ScanSwitches(switches.Get(), 30.05f, lastHit), -1);
+    EXPECT_TRUE(switches->get_Item(1)->m_bHit) << "counted as reached without a hit";
+    EXPECT_FALSE(switches->get_Item(0)->m_bHit);
+    const float x = 35.0f;
+    EXPECT_EQ(RunnerLists::ScanSwitches(switches.Get(), x, lastHit), 2) << "the first miss stops the scan";
+    EXPECT_FALSE(switches->get_Item(3)->m_bHit);
+    switches->get_Item(2)->m_bHit = true;
+    EXPECT_EQ(RunnerLists::ScanSwitches(switches.Get(), x, lastHit), 3) << "the later miss on a later frame";
+}
+
+TEST(RunnerLists, SwitchesHalfAUnitApartCountOnceAUnitApartTwicePadsNeedHalfASecond)
+{
+    float position = std::numeric_limits<float>::max();
+    float clock = 9.0f;
+    EXPECT_TRUE(RunnerLists::AcceptSwitchHit(&position, &clock, 10.0f));
+    EXPECT_EQ(position, 10.0f);
+    EXPECT_EQ(clock, 0.0f);
+    clock = 0.25f;
+    EXPECT_FALSE(RunnerLists::AcceptSwitchHit(&position, &clock, 10.5f));
+    EXPECT_EQ(clock, 0.25f) << "a refused hit changes nothing";
+    EXPECT_TRUE(RunnerLists::AcceptSwitchHit(&position, &clock, 11.0f));
+
+    const struct
+    {
+        float since;
+        bool counts;
+    } pads[] = {{0.5f, true}, {0.49f, false}, {std::numeric_limits<float>::max(), true}};
+    for (const auto& c : pads)
+    {
+        float padTime = c.since;
+        EXPECT_EQ(RunnerLists::AcceptPadHit(&padTime), c.counts) << c.since;
+        EXPECT_EQ(padTime, c.counts ? 0.0f : c.since);
+    }
+
+}
+
+TEST(RunnerLists, AWeightRequestHoldsZeroBeforeItsStartAndTheLaterOfTwoOnOneWeightWins)
+{
+    // The step's view of a model: its blend-shape weights by index.
+    struct Weights
+    {
+        float w[3] = {};
+        void SetBlendShapeWeight(int32_t i, float v) { w[i] = v; }
+        float GetBlendShapeWeight(int32_t i) { return w[i]; }
+    } weights;
+    Weights* model = &weights;
+    Ref<PooledList<ModelWeightRequest>> requests = rt::New<PooledList<ModelWeightRequest>>(8, nullptr);
+    auto request = [&](int32_t slot, int32_t index, float start, float from, float to) {
+        Ref<ModelWeightRequest> r = requests->Add();
+        r->playerSlot = slot;
+        r->weightIndex = index;
+        r->startTime = start;
+        r->curve = Z::AnimationCurve::Linear(0.0f, from, 1.0f, to);
+    };
+    request(0, 0, 1.0f, 0.2f, 0.6f);
+    request(0, 0, 0.5f, 0.1f, 0.1f);
+    request(0, 1, 3.0f, 0.5f, 0.5f);
+    request(4, 2, 0.0f, 1.0f, 1.0f);  // a slot without a model
+    model->SetBlendShapeWeight(1, 70.0f);
+    auto modelOf = [&](int32_t slot) { return slot == 0 ? model : nullptr; };
+
+    RunnerLists::StepModelWeights(requests.Get(), modelOf, 0.75f);
+    EXPECT_FLOAT_EQ(model->GetBlendShapeWeight(0), 0.1f * 100.0f) << "the first not started; the second's value";
+    EXPECT_EQ(model->GetBlendShapeWeight(1), 0.0f) << "before its start it holds 0";
+    const float t = 1.5f;
+    RunnerLists::StepModelWeights(requests.Get(), modelOf, t);
+    EXPECT_FLOAT_EQ(model->GetBlendShapeWeight(0), 0.1f * 100.0f) << "the later in the list wins";
+    EXPECT_EQ(requests->Count(), 4) << "requests stay";
+    // With the second gone the first shows its own curve.
+    requests->RemoveAt(1);
+    RunnerLists::StepModelWeights(requests.Get(), modelOf, t);
+    EXPECT_FLOAT_EQ(model->GetBlendShapeWeight(0), (0.2f + (0.6f - 0.2f) * (t - 1.0f)) * 100.0f);
+}
 }  // namespace runnerliststest
+
+ZERUZ_REGISTER(runnerliststest::TimedProp)
+ZERUZ_REGISTER(runnerliststest::RestartSession)

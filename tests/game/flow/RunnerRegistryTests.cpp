@@ -4,6 +4,7 @@
 
 #include "game/actors/LevelActor.h"
 #include "game/flow/LevelRunner.h"
+#include "game/levelobjects/LevelProp.h"
 #include "game/scene/SceneNode.h"
 #include "game/services/PrefabPool.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
@@ -88,6 +89,60 @@ TEST(RunnerRegistries, ARegisteredNodeIsDestroyedOnReleaseOnce)
     EXPECT_EQ(node->m_hGameObject.Get(), nullptr);
     EXPECT_FALSE(runner->ReleaseRuntimeNode(node));
 }
+
+// A prop that counts its steps and releases and asks to be dropped once.
+struct DroppingProp : LevelProp
+{
+    int32_t m_iSteps;
+    int32_t m_iReleases;
+    bool m_bDrop;
+    bool Update(float, float) override
+    {
+        ++m_iSteps;
+        return !m_bDrop;
+    }
+    void Release() override { ++m_iReleases; }
+    ZERUZ_CLASS(DroppingProp, LevelProp, "Game.dll", "GameTests", "DroppingProp") {}
+};
+
+TEST(RunnerRegistries, ADroppedRuntimePropLeavesBothListsAndIsReleasedInTheFrameAndTheNextStillSteps)
+{
+    Ref<LevelRunner> runner = rt::New<Z::GameObject>(rt::NewString("runner"))->AddComponent<LevelRunner>();
+    Ref<DroppingProp> first = rt::New<DroppingProp>(), dropped = rt::New<DroppingProp>(), next = rt::New<DroppingProp>();
+    dropped->m_bDrop = true;
+    for (const Ref<DroppingProp>& p : {first, dropped, next})
+        runner->AddRuntimeProp(p);
+    runner->UpdateProps(0.1f, 1.0f);
+    EXPECT_EQ(dropped->m_iReleases, 1);
+    EXPECT_EQ(next->m_iSteps, 1) << "the prop after it still stepped";
+    ASSERT_EQ(runner->m_hProps->get_Count(), 2);
+    EXPECT_EQ(runner->m_hProps->get_Item(1).Get(), next.Get());
+    ASSERT_EQ(runner->m_hRuntimeProps->get_Count(), 2);
+    EXPECT_EQ(runner->m_hRuntimeProps->get_Item(0).Get(), first.Get());
+    EXPECT_EQ(runner->m_hRuntimeProps->get_Item(1).Get(), next.Get());
+    EXPECT_EQ(first->m_iReleases + next->m_iReleases, 0);
+}
+
+TEST(RunnerRegistries, APlacedPropSitsUnderTheAnchorLiftedAlongItsOwnUpAxis)
+{
+    Ref<LevelRunner> runner = rt::New<Z::GameObject>(rt::NewString("runner"))->AddComponent<LevelRunner>();
+    runner->m_hAnchorA = rt::New<Z::GameObject>(rt::NewString("anchor"));
+    runner->m_hAnchorA->get_transform()->set_position(Z::Vector3(10.0f, 0.0f, 0.0f));
+    const Z::Vector3 position(1.0f, 2.0f, 3.0f);
+    // A quarter turn about z lays the up axis along -x.
+    const Z::Quaternion rotation = Z::Quaternion::Euler(0.0f, 0.0f, 90.0f);
+    Ref<LevelProp> prop = runner->PlaceProp(position, rotation);
+    Ref<Z::Transform> t = prop->m_hPlaceholder->m_hTransform;
+    EXPECT_EQ(t->get_parent().Get(), runner->m_hAnchorA->get_transform().Get());
+    const Z::Vector3 local = t->get_localPosition();
+    EXPECT_NEAR(local.x, position.x - 0.6f, 1e-5f);
+    EXPECT_NEAR(local.y, position.y, 1e-5f);
+    EXPECT_NEAR(local.z, position.z, 1e-5f);
+    ASSERT_EQ(runner->m_hProps->get_Count(), 1);
+    EXPECT_EQ(runner->m_hProps->get_Item(0).Get(), prop.Get());
+    EXPECT_EQ(runner->m_hRuntimeProps->get_Count(), 0) << "not a runtime prop";
+}
 }  // namespace runnerregistrytest
 
 ZERUZ_REGISTER(runnerregistrytest::RecordingLevel)
+ZERUZ_REGISTER(runnerregistrytest::DroppingProp)
