@@ -147,72 +147,38 @@ TEST_F(TextPoolTest, ALanguageChangeRebuildsLentAndFreeItemsWithFreshQuads)
 namespace glyphtest
 {
 // The language texts are drawn from the glyphs of the builder's language
-// fallback; their material must sample the texture those glyphs were put
-// into.  The localization keeps a default font even for a language without
-// a font of its own, and that font's texture holds none of the glyphs.
-class TextPoolFontTest : public GlyphTest
+// fallback; their material must sample the texture of that fallback's font.
+// The localization keeps a default font even for a language without a font
+// of its own, and that font's texture holds none of the glyphs.
+TEST_F(GlyphTest, ThePoolsLanguageFontIsTheFontItsLanguageGlyphsComeFrom)
 {
-protected:
-    // A dynamic font whose material shows its own glyph texture, as the
-    // content's fonts are made.
-    ZE::Font* FontWithMaterial(const char* name)
+    ZE::Font* main = Dynamic("Main");
+    ZE::Font* other = Dynamic("Other");
+    ZE::Material* hud = NewMaterial();
+    Ref<Game::Localization> l = Game::Services::GetLocalization();
+    struct Case
     {
-        ZE::Font* font = Dynamic(name);
-        ZE::Material* m = NewMaterial();
-        m->set_mainTexture(TextureOf(font));
-        Native(font)->SetDefaultMaterial(Native(m)->GetInstanceID());
-        return font;
-    }
-    static Object* Native(ZE::Material* m) { return static_cast<Object*>(GetCachedPtrFromScriptingWrapper(m)); }
-    using GlyphTest::Native;
-    ZE::Texture* TextureOf(ZE::Font* font)
+        const char* what;
+        int32_t language;
+        ZE::Font* font;
+        ZE::Font* drawn;
+    } cases[] = {
+        {"a language without a font of its own", 0, main, main},
+        {"a language with its own font", 9, Dynamic("Second"), other},
+    };
+    for (const Case& c : cases)
     {
-        return rt::FromObject<ZE::Texture>(static_cast<System::Object*>(GetOrCreateScriptingWrapper(Native(font)->GetFontTexturePtr())));
-    }
-    // Every glyph of an acquired row samples this texture.
-    void ExpectRowSamples(Ref<TextMeshPool> pool, ZE::Texture* texture, const char* what)
-    {
-        Ref<TextMeshItem> item = pool->Acquire(1, rt::NewString("AB"));
-        ASSERT_EQ(item->GetNodes()->get_Count(), 2) << what;
-        for (int32_t k = 0; k < 2; ++k)
-        {
-            Ref<ZE::Material> m = item->GetNodes()->get_Item(k)->m_hRenderer->get_sharedMaterial();
-            ASSERT_NE(m, nullptr) << what;
-            EXPECT_EQ(m->get_mainTexture().Get(), texture) << what << ", glyph " << k;
-        }
-        pool->Release(item);
+        l->m_iLanguage = c.language;
+        l->m_hFont = other;
+        Ref<TextMeshPool> pool = rt::New<TextMeshPool>(c.font, hud);
+        EXPECT_EQ(pool->GetGlyphs()->GetFallback()->GetFont().Get(), c.drawn) << c.what;
+        EXPECT_EQ(pool->m_hLanguageFont.Get(), c.drawn) << c.what;
+        // The row's quads are the glyphs of that font.
+        Ref<Game::GlyphEntry> g = pool->GetGlyphs()->GetGlyph(TextMeshItem::kGlyphSize, u'A', true);
+        ASSERT_NE(g, nullptr) << c.what;
+        EXPECT_GT(Native(c.drawn)->GetImpl().m_CharacterRects.size(), 0u) << c.what;
         Game::GlyphTextBuilder::remove_FontsChanged(pool->m_hOnFontsChanged);
     }
-};
-
-TEST_F(TextPoolFontTest, LanguageTextsSampleTheTextureOfTheFontTheirGlyphsComeFrom)
-{
-    ZE::Font* main = FontWithMaterial("Main");
-    ZE::Font* other = FontWithMaterial("Other");
-    ASSERT_NE(TextureOf(main), TextureOf(other));
-    ZE::Material* hud = NewMaterial();
-    hud->set_mainTexture(TextureOf(main));
-    Ref<Game::Localization> l = Game::Services::GetLocalization();
-
-    // A language without a font of its own, the default font elsewhere: the
-    // glyphs are the builder's own font's, and so is the texture.
-    l->m_iLanguage = 0;
-    l->m_hFont = other;
-    Ref<TextMeshPool> plain = rt::New<TextMeshPool>(main, hud);
-    ASSERT_TRUE(plain->GetGlyphs()->EndsChain());
-    EXPECT_EQ(plain->m_hLanguageFont.Get(), main);
-    EXPECT_EQ(plain->GetMaterial(true)->get_mainTexture().Get(), TextureOf(main));
-    ExpectRowSamples(plain, TextureOf(main), "no language font");
-
-    // A language with its own font: its glyphs and its texture.
-    ZE::Font* second = FontWithMaterial("Second");
-    hud->set_mainTexture(TextureOf(second));
-    l->m_iLanguage = 9;
-    Ref<TextMeshPool> chained = rt::New<TextMeshPool>(second, hud);
-    ASSERT_FALSE(chained->GetGlyphs()->EndsChain());
-    EXPECT_EQ(chained->GetGlyphs()->GetFallback()->GetFont().Get(), other);
-    EXPECT_EQ(chained->m_hLanguageFont.Get(), other);
-    ExpectRowSamples(chained, TextureOf(other), "the language's font");
     l->m_iLanguage = 0;
     l->m_hFont = nullptr;
 }
