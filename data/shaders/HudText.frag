@@ -8,7 +8,9 @@ layout(std140, binding = 2) uniform ZeruzPerMaterial
 layout(binding = 0) uniform sampler2D _MainTex;
 void main()
 {
-    vec4 colour = 2.0 * _Color;
+    // The texts' colours are sent as they are (only the digits' are
+    // halved); the glyph's coverage scales the alpha.
+    vec4 colour = _Color;
     colour.a *= texture(_MainTex, vs_TEXCOORD0).a;
     SV_Target0 = colour;
 }

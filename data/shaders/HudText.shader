@@ -1,9 +1,9 @@
-# The HUD's glyph texts: twice the tint (the game halves the colours it
-# sends) in the font texture's coverage, blended over the frame; drawn
-# after the opaque objects, over everything, without writing depth.
+# The HUD's glyph texts: the tint in the font texture's coverage, blended
+# over the frame; drawn after the opaque objects, over everything, without
+# writing depth.
 Shader "Game/HudText"
 Property _MainTex "Font Texture" Texture 2D white
-Property _Color "Text Color" Color 0.5 0.5 0.5 0.5
+Property _Color "Text Color" Color 1 1 1 1
 SubShader
   Tag Queue Transparent
   Tag RenderType Transparent

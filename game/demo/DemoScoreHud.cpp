@@ -27,7 +27,7 @@ void DemoScoreHud::Ctor()
     m_iDigitWidth = 64, m_iDigitHeight = 96, m_iCounterSpacing = 52, m_iPopupSpacing = 40;
     m_fOffsetX = m_fOffsetY = 0.0f;
     m_fBounceMaxScale = 1.0f, m_fResultHideTime = 4.0f;
-    m_fPopupTime = m_fTextTime = 1.0f;
+    m_fPopupTime = m_fTextTime = m_fRankTextTime = 1.0f;
     m_iCueGrade = 3;
     m_aCueIds = rt::NewArray<int32_t>(0);
     m_aTimes = rt::NewArray<float>(0);
@@ -64,6 +64,14 @@ void DemoScoreHud::Build()
     for (int32_t i = 0; i < 4; ++i)
         (*m_hStyle->m_hRankRamps)[i] = factory->GetRampCurve(ramps[i], 0, 0);
     setup->m_hInGameStyle = m_hStyle;
+    Ref<HudTextStyle> rank = rt::New<HudTextStyle>();
+    rank->m_fLetterTime = m_fRankTextTime;
+    rank->m_hAlpha = curve(m_hRankTextAlpha);
+    rank->m_hScale = curve(m_hRankTextScale);
+    rank->m_hTranslate = curve(m_hRankTextSlide);
+    rank->m_hParentScale = curve(m_hRankTextWordScale);
+    setup->m_hResultTextStyle = rank;
+    setup->m_resultTextOffsetY = setup->m_resultTextOffsetYTouch = m_fRankTextOffsetY;
     m_hScore = rt::New<ScoreSystem>();
     m_hScore->Init(m_hHudCamera->get_gameObject(), nullptr, setup);
     m_hScore->SelectSoundSet();
@@ -192,6 +200,12 @@ void Game::DemoScoreHud::rt_Describe(rt::ClassBuilder<DemoScoreHud>& b)
         .Field("m_hTextAlpha", &DemoScoreHud::m_hTextAlpha)
         .Field("m_hTextScale", &DemoScoreHud::m_hTextScale)
         .Field("m_hTextWordScale", &DemoScoreHud::m_hTextWordScale)
+        .Field("m_fRankTextTime", &DemoScoreHud::m_fRankTextTime)
+        .Field("m_hRankTextAlpha", &DemoScoreHud::m_hRankTextAlpha)
+        .Field("m_hRankTextScale", &DemoScoreHud::m_hRankTextScale)
+        .Field("m_hRankTextSlide", &DemoScoreHud::m_hRankTextSlide)
+        .Field("m_hRankTextWordScale", &DemoScoreHud::m_hRankTextWordScale)
+        .Field("m_fRankTextOffsetY", &DemoScoreHud::m_fRankTextOffsetY)
         .Field("m_hStyle", &DemoScoreHud::m_hStyle, kRuntime)
         .Field("m_hRampGold", &DemoScoreHud::m_hRampGold)
         .Field("m_hRampSilver", &DemoScoreHud::m_hRampSilver)

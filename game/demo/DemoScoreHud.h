@@ -41,6 +41,11 @@ struct DemoScoreHud : ZeruzEngine::MonoBehaviour
     Ref<ZeruzEngine::AnimationCurve> m_hPopupScale, m_hPopupRise;
     float m_fTextTime;
     Ref<ZeruzEngine::AnimationCurve> m_hTextAlpha, m_hTextScale, m_hTextWordScale;
+    // The rank text: its letter time, its letters' alpha, scale and slide,
+    // and its place below the counter.
+    float m_fRankTextTime;
+    Ref<ZeruzEngine::AnimationCurve> m_hRankTextAlpha, m_hRankTextScale, m_hRankTextSlide, m_hRankTextWordScale;
+    float m_fRankTextOffsetY;
     Ref<ScoreCounterStyle> m_hStyle;
     // Gold, silver, bronze and no rank: the bottom rows of these textures.
     Ref<ZeruzEngine::Texture2D> m_hRampGold, m_hRampSilver, m_hRampBronze, m_hRampNone;

@@ -123,6 +123,9 @@ struct ScoreResultText : AnimatedHudText
     void Show(Ref<System::String> text, int32_t rank, float x, float y);
     void Update(float dt, float alpha);
     void Reset();
+    // The "Score Result Text" group's times and curves; the ramps stay the
+    // ranks'.
+    void UseStyle(Ref<HudTextStyle> style) { TakeStyle(style); }
 
     ZERUZ_CLASS(ScoreResultText, AnimatedHudText, "Game.dll", "Game", "ScoreResultText");
 };

@@ -207,6 +207,14 @@ void ScoreCounter::ShowResult(Ref<System::String> text, int32_t score, int32_t r
     m_hResultText->Show(text, rank, x, y);
 }
 
+void ScoreCounter::SetResultTextStyle(Ref<HudTextStyle> style, float offsetY, float offsetYTouch)
+{
+    if (style != nullptr)
+        m_hResultText->UseStyle(style);
+    m_fTextOffsetY = offsetY;
+    m_fTextOffsetYTouch = offsetYTouch;
+}
+
 void ScoreCounter::UseStyle(bool levelSelect)
 {
     m_inGameStyle = !levelSelect;

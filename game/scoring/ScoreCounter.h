@@ -113,6 +113,9 @@ struct ScoreCounter : System::Object
     void Hide(bool immediate);
     void ShowResult(Ref<System::String> text, int32_t score, int32_t rank);
     void UseStyle(bool levelSelect);
+    // The rank text's style and its offsets below the counter (with and
+    // without touch controls), in units of a 1080-high screen.
+    void SetResultTextStyle(Ref<HudTextStyle> style, float offsetY, float offsetYTouch);
     void SetDigits(int32_t value);
     void Update(float dt, float alpha);
     float GetHideProgress() { return m_fHideProgress; }

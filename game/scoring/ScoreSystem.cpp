@@ -226,6 +226,7 @@ void ScoreSystem::Init(Ref<Z::GameObject> parent, Ref<Z::Material> glowMaterial,
     }
     m_hCounter = rt::New<ScoreCounter>(m_hHudRoot, m_hTextPool, m_hSetup->m_hDigitPrefab, m_hSetup->m_digitWidth, m_hSetup->m_digitHeight,
                                        m_hSetup->m_counterSpacing, m_hSetup->m_hInGameStyle, m_hSetup->m_hLevelSelectStyle);
+    m_hCounter->SetResultTextStyle(m_hSetup->m_hResultTextStyle, m_hSetup->m_resultTextOffsetY, m_hSetup->m_resultTextOffsetYTouch);
     m_hCounter->SetValue(0, true);
     for (int32_t i = 0; i < kScorePopups; ++i)
         m_hScorePopups->Add(rt::New<ScorePopup>(parent, m_hSetup->m_hDigitPrefab, m_hSetup->m_digitWidth, m_hSetup->m_digitHeight,

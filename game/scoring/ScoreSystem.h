@@ -119,6 +119,10 @@ struct ScoreHudSetup : System::Object
     int32_t m_digitWidth, m_digitHeight, m_counterSpacing, m_popupSpacing;
     float m_counterOffsetX, m_counterOffsetY, m_counterOffsetXTouch, m_counterOffsetYTouch;
     Ref<ScoreCounterStyle> m_hInGameStyle, m_hLevelSelectStyle;
+    // The rank text's "Score Result Text" style (null: the defaults) and its
+    // two "Text Offset Y" values.
+    Ref<HudTextStyle> m_hResultTextStyle;
+    float m_resultTextOffsetY, m_resultTextOffsetYTouch;
     Ref<ScoreTunables> m_hTunables;
     // Sets 0 (normal), 1 (2D levels) and 2 (special levels).
     Ref<rt::Array<Ref<SoundSet>>> m_hSoundSets;

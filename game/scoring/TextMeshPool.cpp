@@ -193,16 +193,26 @@ void TextMeshPool::Ctor(Ref<Z::Font> font, Ref<Z::Material> material)
     m_hAllItems = rt::New<List<Ref<TextMeshItem>>>(kItemCapacity);
     m_hFont = font;
     m_hMaterial = material;
-    m_hLanguageFont = Services::GetLocalization()->GetFont();
+    m_hGlyphs = GlyphTextBuilder::GetShared(font, 0, true);
+    m_hLanguageFont = LanguageFont();
     if (material != nullptr)
     {
         m_hLanguageMaterial = rt::New<Z::Material>(material);
         m_hLanguageMaterial->set_hideFlags(static_cast<Z::HideFlags>(kDontSaveFlag));
         UpdateLanguageMaterial();
     }
-    m_hGlyphs = GlyphTextBuilder::GetShared(font, 0, true);
     m_hOnFontsChanged = FontsChangedHandler::Bind<&TextMeshPool::OnFontsChanged>(this);
     GlyphTextBuilder::add_FontsChanged(m_hOnFontsChanged);
+}
+
+Ref<Z::Font> TextMeshPool::LanguageFont()
+{
+    // The language texts are drawn with the glyphs of the builder's language
+    // fallback, which is the builder itself while the language has no font of
+    // its own: the material must sample that font's texture, whatever font
+    // the localization holds as its default.
+    Ref<GlyphTextBuilder> fallback = m_hGlyphs != nullptr ? m_hGlyphs->GetFallback() : nullptr;
+    return fallback != nullptr ? fallback->GetFont() : m_hFont;
 }
 
 void TextMeshPool::UpdateLanguageMaterial()
@@ -347,7 +357,7 @@ void TextMeshPool::OnFontsChanged(int32_t reasons)
 {
     if ((reasons & GlyphTextBuilder::kGlyphsDestroyed) != 0)
     {
-        m_hLanguageFont = Services::GetLocalization()->GetFont();
+        m_hLanguageFont = LanguageFont();
         UpdateLanguageMaterial();
         ClearCharMeshes();
         for (int32_t i = 0; i < m_hAllItems->get_Count(); ++i)

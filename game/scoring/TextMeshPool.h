@@ -95,5 +95,7 @@ private:
     Ref<TextMeshItem> MakeItem(int32_t alignment, Ref<System::String> text);
     void RefillCharMeshes(Ref<CharMeshMap> map, Ref<System::String> chars, bool language);
     void UpdateLanguageMaterial();
+    // The font whose glyphs the language texts show.
+    Ref<ZeruzEngine::Font> LanguageFont();
 };
 }  // namespace Game

@@ -250,11 +250,12 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
         EXPECT_EQ(onsets[i] - onsets[i - 1], 24000u) << i;
     const size_t end = onsets[0] + 40 * 24000;
     ASSERT_GT(left.size(), end + 48000) << "the capture runs on past the song";
-    // Past it only the rider's loops sound, fully spatial from the bike a
-    // hundred units down the track: below a fortieth of the song's level
-    // (a replayed click would be the song's whole level).
+    // Past it (and past the level result's 0.4 s tone, which starts with
+    // the song's end) only the rider's loops sound, fully spatial from the
+    // bike a hundred units down the track: below a fortieth of the song's
+    // level (a replayed click would be the song's whole level).
     double after = 0;
-    for (size_t i = end; i < left.size(); ++i)
+    for (size_t i = end + 24000; i < left.size(); ++i)
         after = std::max(after, std::fabs(left[i]));
     EXPECT_LT(after, 0.8 / 40.0) << "the song's end replayed";
 
@@ -661,4 +662,73 @@ TEST(PlayerBinary, TheRiderCollectsTheCoinsInItsLaneAndTheyStopBeingDrawn)
         finals.push_back(last);
     }
     EXPECT_EQ(finals[0], finals[1]);
+}
+
+namespace
+{
+// The runs of 10 ms windows in which a tone of frequency f stands above
+// half an amplitude (Goertzel's amplitude 2 |X| / N), as (start, length) in
+// seconds; runs of less than 50 ms are the song's clicks, which spread over
+// every frequency for a window, and are left out.
+std::vector<std::pair<double, double>> ToneRuns(const std::vector<double>& samples, double rate, double f, double amplitude)
+{
+    const size_t n = size_t(rate * 0.01);
+    std::vector<std::pair<double, double>> runs;
+    bool in = false;
+    for (size_t w = 0; w + n <= samples.size(); w += n)
+    {
+        const double k = 2.0 * std::cos(2.0 * M_PI * f / rate);
+        double s1 = 0, s2 = 0;
+        for (size_t i = 0; i < n; ++i)
+        {
+            const double s = samples[w + i] + k * s1 - s2;
+            s2 = s1, s1 = s;
+        }
+        const double power = s1 * s1 + s2 * s2 - k * s1 * s2;
+        const bool on = 2.0 * std::sqrt(std::max(power, 0.0)) / double(n) > 0.5 * amplitude;
+        const double t = double(w) / rate;
+        if (on && !in)
+            runs.push_back({t, 0.0});
+        if (on)
+            runs.back().second = t + 0.01 - runs.back().first;
+        in = on;
+    }
+    runs.erase(std::remove_if(runs.begin(), runs.end(), [](const std::pair<double, double>& r) { return r.second < 0.05; }), runs.end());
+    return runs;
+}
+}  // namespace
+
+// The score HUD's sounds in the song level's capture: each of the five beat
+// cues (frames 120 + 240 k: 2, 6, .. 18 s) is a perfectly judged action and
+// plays the perfect tone (1760 Hz, 0.12 s, amplitude 0.1, as the clip is
+// described), and the level result when the 20 s timeline ends plays the
+// no-rank tone (660 Hz, 0.4 s, amplitude 0.1): the level sets no rank
+// thresholds.  Windows of 10 ms give the runs to one window.
+TEST(PlayerBinary, TheSongLevelPlaysTheScoreSoundsOfItsActionsAndItsResult)
+{
+    zeruz_test::TempDir dir;
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel";
+    const std::string out = dir.File("out.txt");
+    const std::string wav = dir.File("out.wav");
+    // 660 ticks at 30 a second: 22 s.
+    const std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
+                                " " + zeruz_test::Quote(player) + " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 660 --audio-wav " +
+                                zeruz_test::Quote(wav) + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+    const int raw = std::system(command.c_str());
+    const std::string log = zeruz_test::ReadFile(out);
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    const std::vector<double> left = LeftSamples(dir, wav);
+    ASSERT_GT(left.size(), size_t(48000 * 21)) << log;
+    const auto perfect = ToneRuns(left, 48000.0, 1760.0, 0.1);
+    ASSERT_EQ(perfect.size(), 5u) << log;
+    for (size_t k = 0; k < perfect.size(); ++k)
+    {
+        EXPECT_NEAR(perfect[k].first, 2.0 + 4.0 * double(k), 0.1) << "cue " << k;
+        EXPECT_NEAR(perfect[k].second, 0.12, 0.02) << "cue " << k;
+    }
+    const auto result = ToneRuns(left, 48000.0, 660.0, 0.1);
+    ASSERT_EQ(result.size(), 1u) << log;
+    EXPECT_NEAR(result[0].first, 20.0, 0.1);
+    EXPECT_NEAR(result[0].second, 0.4, 0.02);
 }

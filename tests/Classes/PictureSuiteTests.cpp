@@ -1587,6 +1587,123 @@ TEST(PictureScoreHud, DigitsChangeWithAddedPointsAndTakeTheRankColour)
     }
 }
 
+// The HUD's texts (PictureScoreHudTexts: the score HUD picture with a
+// perfect action at 0.5 s and the level result at 2 s).  A text is a row of
+// glyph quads of DejaVu Sans at 56 x the UI scale pixels: each glyph spans
+// [x + left, x + right] from the pen x, the pen moves by the rounded
+// advance, the row's width ends at the last glyph's right edge and its
+// height is the largest (top + bottom below the baseline) of its glyphs, by
+// which it is lowered by half; a centred row is moved left by half its width.
+struct TextRow
+{
+    float left = 0, right = 0, bottom = 0, top = 0;
+};
+
+TextRow LayOutRow(const std::string& text, int pixels, bool centred, float x, float y)
+{
+    TextRow row;
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    EXPECT_EQ(FT_Init_FreeType(&library), 0);
+    EXPECT_EQ(FT_New_Face(library, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0, &face), 0);
+    if (face == nullptr)
+        return row;
+    FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixels));
+    float pen = 0, width = 0, height = 0, top = -1e9f, bottom = 1e9f, first = 1e9f;
+    for (char c : text)
+    {
+        EXPECT_EQ(FT_Load_Char(face, FT_ULong(c), FT_LOAD_RENDER), 0);
+        const FT_GlyphSlot g = face->glyph;
+        const float minX = float(g->bitmap_left), maxX = float(g->bitmap_left + int(g->bitmap.width));
+        const float maxY = float(g->bitmap_top), minY = float(g->bitmap_top - int(g->bitmap.rows));
+        first = std::min(first, pen + minX);
+        width = pen + maxX;
+        height = std::max(height, minY + maxY);
+        top = std::max(top, maxY);
+        bottom = std::min(bottom, minY);
+        pen += std::round(float(g->advance.x) / 64.0f);
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    const float shift = centred ? -width * 0.5f : 0.0f;
+    row.left = x + shift + first;
+    row.right = x + shift + width;
+    row.top = y + top - height * 0.5f;
+    row.bottom = y + bottom - height * 0.5f;
+    return row;
+}
+
+// The ink of a row in the frame (scene units one pixel each about the view's
+// centre): every pixel that differs from the background lies in the row's
+// box (a few pixels of slack for the glyph padding and hinting), the ink
+// reaches both ends of the box, and each inked pixel is the tint blended
+// over the background by one coverage value for all three channels.
+void CheckTextRow(const Png& png, const TextRow& row, const float tint[3], const std::string& what)
+{
+    const float bg[3] = {25.5f, 25.5f, 51.0f};
+    const float slack = 3.0f;
+    const float cx = float(kWidth) * 0.5f, cy = float(kHeight) * 0.5f;
+    const int x0 = int(std::floor(cx + row.left - slack)), x1 = int(std::ceil(cx + row.right + slack));
+    const int y0 = int(std::floor(cy - row.top - slack)), y1 = int(std::ceil(cy - row.bottom + slack));
+    int inkLeft = kWidth, inkRight = -1, inked = 0, outside = 0, offTint = 0;
+    std::string firstOff;
+    // Outside the box: a margin of 8 pixels around it stays background.
+    for (int py = std::max(0, y0 - 8); py < std::min(kHeight, y1 + 8); ++py)
+        for (int px = std::max(0, x0 - 8); px < std::min(kWidth, x1 + 8); ++px)
+        {
+            const uint8_t* p = png.At(px, py);
+            float d = 0;
+            for (int c = 0; c < 3; ++c)
+                d = std::max(d, std::fabs(float(p[c]) - bg[c]));
+            if (d <= 3.0f)
+                continue;
+            if (px < x0 || px > x1 || py < y0 || py > y1)
+            {
+                ++outside;
+                continue;
+            }
+            ++inked;
+            inkLeft = std::min(inkLeft, px), inkRight = std::max(inkRight, px);
+            // One coverage from the channel that moves most, the others follow.
+            int k = 0;
+            for (int c = 1; c < 3; ++c)
+                if (std::fabs(tint[c] - bg[c]) > std::fabs(tint[k] - bg[k]))
+                    k = c;
+            const float a = (float(p[k]) - bg[k]) / (tint[k] - bg[k]);
+            for (int c = 0; c < 3; ++c)
+                if (std::fabs(float(p[c]) - (bg[c] + (tint[c] - bg[c]) * a)) > 5.0f && offTint++ == 0)
+                    firstOff = std::to_string(px) + "," + std::to_string(py);
+        }
+    EXPECT_EQ(outside, 0) << what << ": ink outside the row's box [" << x0 << ", " << x1 << "] x [" << y0 << ", " << y1 << "]";
+    EXPECT_EQ(offTint, 0) << what << ": pixels not of the tint, first " << firstOff;
+    EXPECT_GT(inked, 300) << what;
+    EXPECT_LE(std::abs(inkLeft - int(std::lround(cx + row.left))), 3) << what << ": the row starts at " << inkLeft;
+    EXPECT_LE(std::abs(inkRight - int(std::lround(cx + row.right))), 3) << what << ": the row ends at " << inkRight;
+}
+
+// At tick 35 (0.63 s into the bonus text) every letter of "PERFECT" is at
+// full alpha and size, white, centred on the view; at tick 82 (0.66 s into
+// the result) "CLEAR", left-aligned 22 x UI scale left of the counter's
+// leading digit (1434 starts with a 1) and 84 x UI scale below it, shows in
+// the no-rank ramp's colour.  Both device modes alike.
+TEST(PictureScoreHud, BonusAndRankTextsShowWhereTheirRowsAreLaidOut)
+{
+    zeruz_test::TempDir dir;
+    const ScoreHudLayout l;
+    const int pixels = int(56.0f * l.ui);
+    for (const char* setting : {"-force-gfx-mt", "-force-gfx-direct"})
+    {
+        const std::string bonus = dir.File(std::string("bonus") + setting + ".png");
+        const Shot shot = RunPicture(dir, "PictureScoreHudTexts", 82, setting, "--screenshot-at " + Quote("35:" + bonus));
+        ExpectCleanRun(shot, setting);
+        const Png text = zeruz_test::ReadPng(bonus), rank = zeruz_test::ReadPng(shot.file);
+        ASSERT_TRUE(text.read && rank.read) << shot.log;
+        CheckTextRow(text, LayOutRow("PERFECT", pixels, true, 0.0f, 0.0f), kHudWhite, std::string(setting) + " bonus text");
+        CheckTextRow(rank, LayOutRow("CLEAR", pixels, false, l.rootX - 22.0f * l.ui, l.rootY - 84.0f * l.ui), kHudNoRank,
+                     std::string(setting) + " rank text");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Bundles, PictureSuite, ::testing::ValuesIn(kPictures),
                          [](const ::testing::TestParamInfo<Picture>& info) { return std::string(info.param.name != nullptr ? info.param.name : info.param.bundle); });
 }  // namespace

@@ -143,3 +143,43 @@ TEST_F(TextPoolTest, ALanguageChangeRebuildsLentAndFreeItemsWithFreshQuads)
     EXPECT_NE(lent->GetNodes()->get_Item(0)->m_hGameObject, before) << "the lent item was rebuilt too";
 }
 }  // namespace glyphtest
+
+namespace glyphtest
+{
+// The language texts are drawn from the glyphs of the builder's language
+// fallback; their material must sample the texture of that fallback's font.
+// The localization keeps a default font even for a language without a font
+// of its own, and that font's texture holds none of the glyphs.
+TEST_F(GlyphTest, ThePoolsLanguageFontIsTheFontItsLanguageGlyphsComeFrom)
+{
+    ZE::Font* main = Dynamic("Main");
+    ZE::Font* other = Dynamic("Other");
+    ZE::Material* hud = NewMaterial();
+    Ref<Game::Localization> l = Game::Services::GetLocalization();
+    struct Case
+    {
+        const char* what;
+        int32_t language;
+        ZE::Font* font;
+        ZE::Font* drawn;
+    } cases[] = {
+        {"a language without a font of its own", 0, main, main},
+        {"a language with its own font", 9, Dynamic("Second"), other},
+    };
+    for (const Case& c : cases)
+    {
+        l->m_iLanguage = c.language;
+        l->m_hFont = other;
+        Ref<TextMeshPool> pool = rt::New<TextMeshPool>(c.font, hud);
+        EXPECT_EQ(pool->GetGlyphs()->GetFallback()->GetFont().Get(), c.drawn) << c.what;
+        EXPECT_EQ(pool->m_hLanguageFont.Get(), c.drawn) << c.what;
+        // The row's quads are the glyphs of that font.
+        Ref<Game::GlyphEntry> g = pool->GetGlyphs()->GetGlyph(TextMeshItem::kGlyphSize, u'A', true);
+        ASSERT_NE(g, nullptr) << c.what;
+        EXPECT_GT(Native(c.drawn)->GetImpl().m_CharacterRects.size(), 0u) << c.what;
+        Game::GlyphTextBuilder::remove_FontsChanged(pool->m_hOnFontsChanged);
+    }
+    l->m_iLanguage = 0;
+    l->m_hFont = nullptr;
+}
+}  // namespace glyphtest
