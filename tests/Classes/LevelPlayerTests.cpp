@@ -700,7 +700,7 @@ std::vector<std::pair<double, double>> ToneRuns(const std::vector<double>& sampl
 
 // The score HUD's sounds in the song level's capture: each of the five beat
 // cues (frames 120 + 240 k: 2, 6, .. 18 s) is a perfectly judged action and
-// plays the perfect tone (1760 Hz, 0.12 s, amplitude 0.1, as the clip is
+// plays the perfect tone (1760 Hz, 0.12 s, amplitude 0.05, as the clip is
 // described), and the level result when the 20 s timeline ends plays the
 // no-rank tone (660 Hz, 0.4 s, amplitude 0.1): the level sets no rank
 // thresholds.  Windows of 10 ms give the runs to one window.
@@ -720,7 +720,7 @@ TEST(PlayerBinary, TheSongLevelPlaysTheScoreSoundsOfItsActionsAndItsResult)
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
     const std::vector<double> left = LeftSamples(dir, wav);
     ASSERT_GT(left.size(), size_t(48000 * 21)) << log;
-    const auto perfect = ToneRuns(left, 48000.0, 1760.0, 0.1);
+    const auto perfect = ToneRuns(left, 48000.0, 1760.0, 0.05);
     ASSERT_EQ(perfect.size(), 5u) << log;
     for (size_t k = 0; k < perfect.size(); ++k)
     {
