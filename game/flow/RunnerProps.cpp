@@ -1,6 +1,7 @@
 // The level runner's props: built once at set-up from the level's
 // ready-made records, stepped every running frame after the zone pass.
 #include "game/flow/LevelRunner.h"
+#include "game/levelobjects/BreakableProp.h"
 #include "game/levelobjects/CoinProp.h"
 #include "game/levelobjects/LevelProp.h"
 
@@ -25,9 +26,12 @@ void LevelRunner::CreatePropsFromInstances()
         case 4:
             prop = rt::New<CoinProp>(record->m_hParent, record->m_hInstance, record->m_hTrigger, false, Ref<LevelRunner>(this));
             break;
+        case 6:
+            prop = rt::New<BreakableProp>(record->m_hParent, record->m_hInstance, record->m_hTrigger, Ref<LevelRunner>(this));
+            break;
         default:
-            // Kind 2 records name no prefab; rows and breakables are built
-            // by their own props.
+            // Kind 2 records name no prefab; rows are built by their own
+            // props.
             continue;
         }
         m_hProps->Add(prop);
