@@ -16,6 +16,7 @@
 #include "game/levelobjects/BreakableProp.h"
 #include "game/levelobjects/CoinProp.h"
 #include "game/levelobjects/PickupAnims.h"
+#include "game/levelobjects/PickupRowProp.h"
 #include "game/levelobjects/SceneTargetProp.h"
 #include "game/levelobjects/LevelProp.h"
 #include "game/levelobjects/ZoneProp.h"
@@ -39,6 +40,7 @@ struct PropSession : GameFlowController
 {
     static inline std::vector<std::pair<int32_t, int32_t>> s_Events;
     void OnLevelEvent(int32_t kind, int32_t value) override { s_Events.push_back({kind, value}); }
+    void RaiseScoreEventAt(int32_t kind, int32_t value, float, float, float) override { s_Events.push_back({kind, value}); }
     ZERUZ_CLASS(PropSession, GameFlowController, "Game.dll", "PropTest", "PropSession") {}
 };
 
@@ -591,6 +593,82 @@ TEST_F(CoinWorld, ASceneTargetIsTargetableFromItsActivationTimeAndKeepsItsHold)
     Step(target, 0.016f, 0.016f, 0.5f);
     EXPECT_FALSE(target->IsTargetable());
     EXPECT_FALSE(target->m_bHeld);
+}
+
+
+TEST(RowMaths, PiecesLieBackFromTheFarthestAndTheRowHidesAfterItsStagger)
+{
+    // Three pieces of depth 1.5 from distance 100: 106, 103, 100.
+    const float expected[] = {100.0f + 2.0f * 1.5f * 2.0f, 100.0f + 2.0f * 1.5f, 100.0f};
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_FLOAT_EQ(PickupRowProp::PieceDistance(i, 3, 1.5f, 100.0f), expected[i]) << i;
+    EXPECT_FLOAT_EQ(PickupRowProp::CollectLength(0.5f, 0.1f, 3), 0.5f + 0.1f * 3.0f);
+}
+
+TEST_F(CoinWorld, TouchingOnePieceCollectsTheRowOnceAndItHidesAfterItsCollectLength)
+{
+    Rider();
+    Ref<Z::GameObject> tunablesObject = rt::New<Z::GameObject>(rt::NewString("RowAnims"));
+    m_Objects.push_back(tunablesObject);
+    Ref<PickupAnimTunables> t = tunablesObject->AddComponent<PickupAnimTunables>();
+    t->anims = rt::New<List<Ref<PickupAnim>>>();
+    for (float duration : {0.2f, 0.3f, 0.5f, 0.5f})
+    {
+        Ref<PickupAnim> e = rt::New<PickupAnim>();
+        e->m_fDuration = duration;
+        e->m_fPieceDelay = 0.1f;
+        e->Height = Line(0.0f, 1.0f);
+        t->anims->Add(e);
+    }
+    PickupRowProp::s_hTunables = t;
+    Ref<Z::GameObject> placeholder = Placeholder(Z::Vector3(0, 0, 10));
+    Ref<PickupRowConfig> config = placeholder->AddComponent<PickupRowConfig>();
+    config->m_bStraight = true;
+    config->m_vPieceScale = Z::Vector3(1.0f, 1.0f, 1.5f);
+    Ref<Z::GameObject> look = rt::New<Z::GameObject>(rt::NewString("RowLook"));
+    look->get_transform()->SetParent(placeholder->get_transform(), false);
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        Ref<Z::GameObject> piece = rt::New<Z::GameObject>(rt::NewString("Piece"));
+        piece->AddComponent<Z::BoxCollider>();
+        piece->AddComponent<TriggerZone>();
+        piece->get_transform()->SetParent(look->get_transform(), false);
+    }
+    Ref<PickupRowProp> row = rt::New<PickupRowProp>(placeholder, look, Ref<Z::GameObject>(), m_hRunner);
+    row->Begin();
+    ASSERT_EQ(row->m_lPieces->get_Count(), 3);
+    ASSERT_EQ(row->m_lPieceZones->get_Count(), 4);
+    EXPECT_FALSE(row->m_hTriggerNode->m_hGameObject->get_activeSelf());
+    // Straight: piece i at 2 * depth * i, the last child first.
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(row->m_lPieces->get_Item(i)->m_hTransform->get_localPosition(), Z::Vector3(0.0f, 0.0f, 2.0f * 1.5f * static_cast<float>(i)));
+    EXPECT_EQ(row->m_lPieces->get_Item(0)->m_hGameObject.Get(), look->get_transform()->GetChild(2)->get_gameObject().Get());
+    Step(row, 0.016f, 0.016f, 0.1f);
+    EXPECT_TRUE(row->IsVisible());
+    // The second piece's zone fires: every zone of the row is disarmed.
+    row->m_lPieceZones->get_Item(2)->Fire();
+    EXPECT_TRUE(row->IsAttracting());
+    for (int32_t i = 0; i < 4; ++i)
+        EXPECT_FALSE(row->m_lPieceZones->get_Item(i)->m_bArmed) << i;
+    row->m_lPieceZones->get_Item(1)->Fire();
+    // The next update collects the row at once, one score event.
+    Step(row, 0.016f, 0.016f, 0.2f);
+    EXPECT_TRUE(row->IsCollected());
+    ASSERT_EQ(PropSession::s_Events.size(), 1u);
+    EXPECT_EQ(PropSession::s_Events[0].first, 3);
+    // Visible until 0.5 + 0.1 * 3 s of collect time have passed.
+    const float length = 0.5f + 0.1f * 3.0f;
+    Step(row, length - 0.05f, 0.0f, 0.3f);
+    EXPECT_TRUE(row->IsVisible());
+    Step(row, 0.1f, 0.0f, 0.4f);
+    EXPECT_FALSE(row->IsVisible());
+    EXPECT_TRUE(row->IsRetired());
+    // Retired, the clock still runs for the reactions.
+    const float before = row->m_fCollectTime;
+    Step(row, 0.25f, 0.0f, 0.5f);
+    EXPECT_FLOAT_EQ(row->m_fCollectTime, before + 0.25f);
+    EXPECT_EQ(PropSession::s_Events.size(), 1u);
+    PickupRowProp::s_hTunables = nullptr;
 }
 
 }  // namespace proptest
