@@ -16,6 +16,7 @@
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Resources/Resources.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 #include "scripting-api/ZeruzEngine.PhysicsModule/Physics.h"
 
@@ -66,6 +67,9 @@ void BreakableProp::Ctor()
 void BreakableProp::Ctor(Ref<Z::GameObject> placeholder, Ref<Z::GameObject> instance, Ref<Z::GameObject> trigger, Ref<LevelRunner> runner)
 {
     Ctor();
+    if (s_hBurst == nullptr)
+        if (Ref<Z::GameObject> go = Z::Resources::Load<Z::GameObject>(rt::NewString(kBurstPrefab)); go != nullptr)
+            s_hBurst = go->GetComponent<CoinBurstTunables>();
     Ref<SceneUtil> util = SceneUtils();
     Ref<LevelPropConfig> config = TakePlaceholder(6, placeholder, instance, runner);
     if (!m_bInstanceSupplied)

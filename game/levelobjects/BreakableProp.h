@@ -25,6 +25,8 @@ struct BreakableProp : LevelProp
     static constexpr int32_t kHitScoreEvent = 5;
     static constexpr int32_t kBreakScoreEvent = 18;
     static constexpr int32_t kBreakEffect = 12;
+    // Where the game's tuning data keeps the coin fan.
+    static constexpr const char kBurstPrefab[] = "Tunables/CoinBurstTunables";
 
     alignas(8) int32_t m_iHitPoints;
     float m_fSinceHit;
