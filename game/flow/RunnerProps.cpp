@@ -1,8 +1,10 @@
 // The level runner's props: built once at set-up from the level's
 // ready-made records, stepped every running frame after the zone pass.
 #include "game/flow/LevelRunner.h"
+#include "game/levelobjects/BreakableProp.h"
 #include "game/levelobjects/CoinProp.h"
 #include "game/levelobjects/LevelProp.h"
+#include "game/levelobjects/PickupRowProp.h"
 
 namespace Game
 {
@@ -25,9 +27,15 @@ void LevelRunner::CreatePropsFromInstances()
         case 4:
             prop = rt::New<CoinProp>(record->m_hParent, record->m_hInstance, record->m_hTrigger, false, Ref<LevelRunner>(this));
             break;
+        case 5:
+            prop = rt::New<PickupRowProp>(record->m_hParent, record->m_hInstance, record->m_hTrigger, Ref<LevelRunner>(this));
+            break;
+        case 6:
+            prop = rt::New<BreakableProp>(record->m_hParent, record->m_hInstance, record->m_hTrigger, Ref<LevelRunner>(this));
+            break;
         default:
-            // Kind 2 records name no prefab; rows and breakables are built
-            // by their own props.
+            // Kind 2 records name no prefab: scene targets come from the
+            // level's pointer events.
             continue;
         }
         m_hProps->Add(prop);

@@ -194,18 +194,8 @@ bool CoinProp::Update(float delta, float levelTime)
         return true;
     if (!m_bAttracting && !m_hPlaceholder->m_hGameObject->get_activeInHierarchy())
         return true;
-    if (levelTime >= m_fEndTime && !m_bCollected && !m_bExpired)
-    {
-        m_bExpired = true;
-        SetTriggerEnabled(false);
-        m_fTimeSinceEnd = levelTime - m_fEndTime;
-    }
-    else if (levelTime >= m_fStartTime && !m_bVisible && !m_bCollected)
-    {
-        SetVisible(true);
-        if (!m_bAttracting)
-            SetTriggerEnabled(true);
-    }
+    if (StepWindow(levelTime) && !m_bAttracting)
+        SetTriggerEnabled(true);
     const float unscaled = GameSessionState::GetUnscaledDeltaTime();
     const float o = m_bHasHeightOffset ? m_fHeightOffset / m_hPlaceholder->m_hTransform->get_localScale().y : 0.0f;
     if (m_bHasHeightOffset)
@@ -280,12 +270,7 @@ bool CoinProp::Update(float delta, float levelTime)
     }
     else if (!m_bExpired)
     {
-        if (m_bMoving)
-        {
-            m_fMoveTime += delta;
-            const float left = Z::Mathf::Clamp01(1.0f - m_fMoveTime / std::max(m_fMoveDuration, std::numeric_limits<float>::min()));
-            placeholder->set_position(placeholder->get_position() + m_vMoveVelocity * (delta * left));
-        }
+        StepDrift(delta);
         CoinAnim* appear = tunables->Anim(CoinTunables::kAppear);
         if (levelTime >= m_fStartTime && levelTime - m_fStartTime < appear->m_fDuration)
         {

@@ -82,17 +82,10 @@ void LevelProp::Ctor(int32_t kind, bool, Ref<Z::GameObject> placeholder, Ref<Z::
                      Ref<LevelRunner> runner, float scale, float yawDegrees)
 {
     Ctor();
-    m_iKind = kind;
-    m_hRunner = runner;
     Ref<SceneUtil> util = SceneUtils();
-    m_hPlaceholder = util->WrapGameObject(placeholder);
-    m_hParentTransform = placeholder->get_transform()->get_parent();
-    m_bInstanceSupplied = instance != nullptr;
-    Ref<LevelPropConfig> config = placeholder->GetComponent<LevelPropConfig>();
+    Ref<LevelPropConfig> config = TakePlaceholder(kind, placeholder, instance, runner);
     if (config != nullptr)
     {
-        m_fStartTime = StartTimeOf(config->m_iStartFrame);
-        m_fEndTime = static_cast<float>(config->m_iEndFrame) / 60.0f;
         if (IsPickupKind(kind))
         {
             m_bRespawn = config->m_bRespawn;
@@ -114,11 +107,7 @@ void LevelProp::Ctor(int32_t kind, bool, Ref<Z::GameObject> placeholder, Ref<Z::
     }
     if (!m_bInstanceSupplied)
     {
-        // The placeholder's own look is the level editor's preview.
-        if (Ref<Z::MeshFilter> filter = placeholder->GetComponent<Z::MeshFilter>(); filter != nullptr)
-            Z::Object::Destroy(filter.Get());
-        if (Ref<Z::MeshRenderer> renderer = placeholder->GetComponent<Z::MeshRenderer>(); renderer != nullptr)
-            Z::Object::Destroy(renderer.Get());
+        DropPreview(placeholder);
         if (kind == 5)
             for (int32_t i = placeholder->get_transform()->get_childCount() - 1; i >= 0; --i)
                 Z::Object::Destroy(placeholder->get_transform()->GetChild(i)->get_gameObject().Get());
@@ -170,6 +159,57 @@ void LevelProp::Ctor(int32_t kind, bool, Ref<Z::GameObject> placeholder, Ref<Z::
     if (config != nullptr)
         Z::Object::Destroy(config.Get());
     Reset();
+}
+
+Ref<LevelPropConfig> LevelProp::TakePlaceholder(int32_t kind, Ref<Z::GameObject> placeholder, Ref<Z::GameObject> instance, Ref<LevelRunner> runner)
+{
+    m_iKind = kind;
+    m_hRunner = runner;
+    m_hPlaceholder = SceneUtils()->WrapGameObject(placeholder);
+    m_hParentTransform = placeholder->get_transform()->get_parent();
+    m_bInstanceSupplied = instance != nullptr;
+    Ref<LevelPropConfig> config = placeholder->GetComponent<LevelPropConfig>();
+    if (config != nullptr)
+    {
+        m_fStartTime = StartTimeOf(config->m_iStartFrame);
+        m_fEndTime = static_cast<float>(config->m_iEndFrame) / 60.0f;
+    }
+    return config;
+}
+
+void LevelProp::DropPreview(Ref<Z::GameObject> placeholder)
+{
+    if (Ref<Z::MeshFilter> filter = placeholder->GetComponent<Z::MeshFilter>(); filter != nullptr)
+        Z::Object::Destroy(filter.Get());
+    if (Ref<Z::MeshRenderer> renderer = placeholder->GetComponent<Z::MeshRenderer>(); renderer != nullptr)
+        Z::Object::Destroy(renderer.Get());
+}
+
+bool LevelProp::StepWindow(float levelTime)
+{
+    if (levelTime >= m_fEndTime && !m_bCollected && !m_bExpired)
+    {
+        m_bExpired = true;
+        SetTriggerEnabled(false);
+        m_fTimeSinceEnd = levelTime - m_fEndTime;
+        return false;
+    }
+    if (levelTime >= m_fStartTime && !m_bVisible && !m_bCollected)
+    {
+        SetVisible(true);
+        return true;
+    }
+    return false;
+}
+
+void LevelProp::StepDrift(float delta)
+{
+    if (!m_bMoving)
+        return;
+    m_fMoveTime += delta;
+    const float left = Z::Mathf::Clamp01(1.0f - m_fMoveTime / std::max(m_fMoveDuration, std::numeric_limits<float>::min()));
+    Ref<Z::Transform> t = GetTransform();
+    t->set_position(t->get_position() + m_vMoveVelocity * (delta * left));
 }
 
 void LevelProp::TakeTrigger(Ref<Z::GameObject> trigger)
@@ -373,15 +413,8 @@ bool LevelProp::Update(float delta, float levelTime)
         return true;
     if (!m_bAttracting && !m_hPlaceholder->m_hGameObject->get_activeInHierarchy())
         return true;
-    if (levelTime >= m_fEndTime && !m_bCollected && !m_bExpired)
+    if (StepWindow(levelTime))
     {
-        m_bExpired = true;
-        SetTriggerEnabled(false);
-        m_fTimeSinceEnd = levelTime - m_fEndTime;
-    }
-    else if (levelTime >= m_fStartTime && !m_bVisible && !m_bCollected)
-    {
-        SetVisible(true);
         SetTriggerEnabled(true);
         if (m_hAnimator != nullptr)
             m_hAnimator->set_enabled(true);

@@ -201,5 +201,17 @@ struct LevelProp : System::Object
 
 protected:
     void FireCollected();
+    // The set-up every prop with a placeholder shares: kind, runner, the
+    // wrapped placeholder and its parent, and the window from the config,
+    // which it answers (null without one).
+    Ref<LevelPropConfig> TakePlaceholder(int32_t kind, Ref<ZeruzEngine::GameObject> placeholder, Ref<ZeruzEngine::GameObject> instance,
+                                         Ref<LevelRunner> runner);
+    // The placeholder's own look is the level editor's preview.
+    static void DropPreview(Ref<ZeruzEngine::GameObject> placeholder);
+    // The window of level time: expires past the end, shows from the start;
+    // answers true on the frame it shows.
+    bool StepWindow(float levelTime);
+    // The drift after a start of move, easing out over its duration.
+    void StepDrift(float delta);
 };
 }  // namespace Game

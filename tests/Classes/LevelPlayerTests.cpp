@@ -645,7 +645,8 @@ TEST(PlayerBinary, TheRiderCollectsTheCoinsInItsLaneAndTheyStopBeingDrawn)
             if (std::sscanf(line.c_str(), "props second %d count=%d shown=%15s collected=%15s", &second, &count, shown, collected) != 4)
                 continue;
             ++seconds;
-            EXPECT_EQ(count, 5) << line;
+            // The five coins lead the list; the crate and the row follow.
+            EXPECT_GE(count, 5) << line;
             // A coin once collected stays collected, and is never shown
             // again after its collect animation.
             for (size_t i = 0; i < last.size(); ++i)
@@ -653,8 +654,8 @@ TEST(PlayerBinary, TheRiderCollectsTheCoinsInItsLaneAndTheyStopBeingDrawn)
                 {
                     EXPECT_EQ(collected[i], '1') << line;
                 }
-            last = collected;
-            lastShown = shown;
+            last = std::string(collected).substr(0, 5);
+            lastShown = std::string(shown).substr(0, 5);
         }
         EXPECT_GE(seconds, 7) << log;
         EXPECT_EQ(last, expected) << log;
@@ -731,4 +732,71 @@ TEST(PlayerBinary, TheSongLevelPlaysTheScoreSoundsOfItsActionsAndItsResult)
     ASSERT_EQ(result.size(), 1u) << log;
     EXPECT_NEAR(result[0].first, 20.0, 0.1);
     EXPECT_NEAR(result[0].second, 0.4, 0.02);
+}
+
+// The crate on the centre line at track time 5 (2.5, 1, 25) with its hit
+// box 2 on a side, and the row of five bars from (1.6, 0, 30), one every 2
+// along +z, each with a box 5 wide.  The rider riding the centre line
+// passes through the crate's box, whose damage (150) breaks it at once:
+// five pooled coins join the props, fly to the rider and are collected.
+// It passes through the row's boxes too, which collects the row once.
+// Both are hidden a second after (no pose entries), the coins once their
+// collect animation ends.  Two runs end the same.
+TEST(PlayerBinary, TheRiderBreaksTheCrateCollectsItsCoinsAndTheRow)
+{
+    auto crosses = [](double x, double z, double halfWidth, double depth) {
+        bool hit = false;
+        for (double dz = -depth; dz <= depth; dz += 0.05)
+        {
+            double cx = 0, cz = 0, rx = 0, rz = 0;
+            TrackAt((z + dz) / 100.0, &cx, &cz, &rx, &rz);
+            hit = hit || std::fabs(cx - x) < halfWidth;
+        }
+        return hit;
+    };
+    const double crateX = 0.1 * (5.0 - 10.0) * (5.0 - 10.0), crateZ = 25.0;
+    ASSERT_TRUE(crosses(2.5, crateZ, 1.0, 1.0)) << crateX;
+    bool rowHit = false;
+    for (int i = 0; i < 5; ++i)
+        rowHit = rowHit || crosses(1.6, 30.0 + 2.0 * i, 2.5, 1.0);
+    ASSERT_TRUE(rowHit);
+    const int kCoins = 5, kFan = 5;
+    std::vector<std::string> finals;
+    for (int run = 0; run < 2; ++run)
+    {
+        zeruz_test::TempDir dir;
+        const std::string player = zeruz_test::PlayerPath();
+        const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel";
+        const std::string out = dir.File("out.txt");
+        // 330 ticks at 30 a second: 11 s, past the row and the fan's flights.
+        const std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
+                                    " " + zeruz_test::Quote(player) + " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 330 >" +
+                                    zeruz_test::Quote(out) + " 2>&1 </dev/null";
+        const int raw = std::system(command.c_str());
+        const std::string log = zeruz_test::ReadFile(out);
+        ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+        EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+        int lastCount = 0, maxCount = 0;
+        std::string last, lastShown;
+        for (const std::string& line : zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix))
+        {
+            int second = 0, count = 0;
+            char shown[32] = {}, collected[32] = {};
+            if (std::sscanf(line.c_str(), "props second %d count=%d shown=%31s collected=%31s", &second, &count, shown, collected) != 4)
+                continue;
+            // Never more than the fan joins.
+            EXPECT_LE(count, kCoins + 2 + kFan) << line;
+            maxCount = std::max(maxCount, count);
+            lastCount = count;
+            last = collected;
+            lastShown = shown;
+        }
+        EXPECT_EQ(maxCount, kCoins + 2 + kFan) << log;
+        ASSERT_EQ(lastCount, kCoins + 2 + kFan) << log;
+        // The crate broken, the row collected, every fan coin collected.
+        EXPECT_EQ(last.substr(kCoins), std::string(2 + kFan, '1')) << log;
+        EXPECT_EQ(lastShown.substr(kCoins), std::string(2 + kFan, '0')) << log;
+        finals.push_back(last);
+    }
+    EXPECT_EQ(finals[0], finals[1]);
 }

@@ -12,7 +12,12 @@
 #include "game/character/Player.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
+#include "game/actors/DamageZone.h"
+#include "game/levelobjects/BreakableProp.h"
 #include "game/levelobjects/CoinProp.h"
+#include "game/levelobjects/PickupAnims.h"
+#include "game/levelobjects/PickupRowProp.h"
+#include "game/levelobjects/SceneTargetProp.h"
 #include "game/levelobjects/LevelProp.h"
 #include "game/levelobjects/ZoneProp.h"
 #include "game/probes/TriggerZone.h"
@@ -35,6 +40,7 @@ struct PropSession : GameFlowController
 {
     static inline std::vector<std::pair<int32_t, int32_t>> s_Events;
     void OnLevelEvent(int32_t kind, int32_t value) override { s_Events.push_back({kind, value}); }
+    void RaiseScoreEventAt(int32_t kind, int32_t value, float, float, float) override { s_Events.push_back({kind, value}); }
     ZERUZ_CLASS(PropSession, GameFlowController, "Game.dll", "PropTest", "PropSession") {}
 };
 
@@ -100,6 +106,11 @@ protected:
         m_hSession = nullptr;
         m_hRunner = nullptr;
         physicstest::ResetWorld();
+        // The world's reset destroys the pooled coins' objects: the next
+        // test builds its own pool.
+        ObjectPools::Pools()->Remove(Z::TypeObjectOf(rt::ClassOf<PooledCoinProp>()));
+        PooledCoinProp::s_hContainer = nullptr;
+        PooledCoinProp::s_hContainerTransform = nullptr;
         SetManagerPtrInContext(kTagManager, nullptr);
         DestroySingleObject(tags);
         gametest::CollectManagedHeap();
@@ -332,6 +343,334 @@ TEST_F(CoinWorld, ThePoolIsBuiltOnceAndACoinComesBackResetAfterItsLife)
     EXPECT_TRUE(again->m_hTriggerCollider->get_enabled());
     again->Release();
 }
+
+TEST(BreakableMaths, AFanThrowsItsOutermostCoinsFirstAcrossItsSpan)
+{
+    // Delays step * (n/2 - |i - n/2|) with integer halves; angles spread
+    // evenly from -span/2 to +span/2.
+    struct Case
+    {
+        int32_t n;
+        std::vector<float> delays;
+        std::vector<float> angles;
+    } cases[] = {{5, {0.0f, 0.1f, 0.2f, 0.1f, 0.0f}, {-45.0f, -22.5f, 0.0f, 22.5f, 45.0f}}, {4, {0.0f, 0.1f, 0.2f, 0.1f}, {-45.0f, -15.0f, 15.0f, 45.0f}},
+                 {1, {0.0f}, {0.0f}}};
+    for (const Case& c : cases)
+        for (int32_t i = 0; i < c.n; ++i)
+        {
+            EXPECT_NEAR(BreakableProp::BurstDelay(i, c.n, 0.1f), c.delays[static_cast<size_t>(i)], 1e-6f) << c.n << " " << i;
+            EXPECT_NEAR(BreakableProp::BurstAngle(i, c.n, 90.0f), c.angles[static_cast<size_t>(i)], 1e-5f) << c.n << " " << i;
+        }
+    // Half size at a hit, whole kSquash seconds later.
+    EXPECT_FLOAT_EQ(BreakableProp::SquashOf(0.0f), 0.5f);
+    EXPECT_FLOAT_EQ(BreakableProp::SquashOf(BreakableProp::kSquash * 0.5f), 0.75f);
+    EXPECT_FLOAT_EQ(BreakableProp::SquashOf(1.0f), 1.0f);
+}
+
+class BreakableWorld : public CoinWorld
+{
+protected:
+    void SetUp() override
+    {
+        CoinWorld::SetUp();
+        m_hRunner->m_hProps = rt::New<List<Ref<LevelProp>>>();
+        Ref<Z::GameObject> burstObject = rt::New<Z::GameObject>(rt::NewString("Burst"));
+        m_Objects.push_back(burstObject);
+        Ref<CoinBurstTunables> b = burstObject->AddComponent<CoinBurstTunables>();
+        b->m_iCoinCount = 5;
+        b->m_fTotalAngleSpan = 90.0f;
+        b->m_fCoinSpawnDelayBetween = 0.1f;
+        b->m_iLockedCoinCount = 4;
+        b->m_fLockedTotalAngleSpan = 60.0f;
+        b->m_fLockedCoinSpawnDelayBetween = 0.05f;
+        b->m_fFlightDuration = 0.6f;
+        BreakableProp::s_hBurst = b;
+    }
+    void TearDown() override
+    {
+        BreakableProp::s_hBurst = nullptr;
+        BreakableProp::s_hTunables = nullptr;
+        for (int32_t i = 0; i < m_hRunner->m_hProps->get_Count(); ++i)
+            if (Ref<PooledCoinProp> coin = rt::Cast<PooledCoinProp>(m_hRunner->m_hProps->get_Item(i)); coin != nullptr)
+                coin->Release();
+        CoinWorld::TearDown();
+    }
+    // A breakable whose instance has its two parts and a hit box.
+    Ref<BreakableProp> Breakable(Ref<Z::GameObject> placeholder)
+    {
+        Ref<Z::GameObject> look = rt::New<Z::GameObject>(rt::NewString("BreakableLook"));
+        look->get_transform()->SetParent(placeholder->get_transform(), false);
+        for (const char* name : {BreakableProp::kPartA, BreakableProp::kPartB})
+        {
+            Ref<Z::GameObject> part = rt::New<Z::GameObject>(rt::NewString(name));
+            part->AddComponent<Z::MeshFilter>();
+            part->get_transform()->SetParent(look->get_transform(), false);
+        }
+        Ref<Z::GameObject> box = rt::New<Z::GameObject>(rt::NewString("Hit"));
+        box->AddComponent<Z::BoxCollider>();
+        box->get_transform()->SetParent(look->get_transform(), false);
+        Ref<BreakableProp> prop = rt::New<BreakableProp>(placeholder, look, Ref<Z::GameObject>(), m_hRunner);
+        m_hRunner->m_hProps->Add(prop);
+        return prop;
+    }
+    int32_t CoinCount()
+    {
+        int32_t n = 0;
+        for (int32_t i = 0; i < m_hRunner->m_hProps->get_Count(); ++i)
+            n += rt::Cast<PooledCoinProp>(m_hRunner->m_hProps->get_Item(i)) != nullptr ? 1 : 0;
+        return n;
+    }
+};
+
+TEST_F(BreakableWorld, ADamageZoneOf60BreaksItAtTheThirdHitAndThrowsTheFan)
+{
+    Rider();
+    Ref<BreakableProp> prop = Breakable(Placeholder(Z::Vector3(0, 0, 10)));
+    prop->Begin();
+    ASSERT_TRUE(prop->m_hDamageZone != nullptr);
+    EXPECT_TRUE(prop->m_hPartA != nullptr);
+    EXPECT_TRUE(prop->m_hPartB != nullptr);
+    EXPECT_EQ(prop->m_iHitPoints, BreakableProp::kHitPoints);
+    Step(prop, 0.016f, 0.016f, 0.1f);
+    EXPECT_TRUE(prop->IsVisible());
+    EXPECT_TRUE(prop->IsTargetable());
+    prop->m_hDamageZone->m_iDamage = 60;
+    std::vector<int32_t> points;
+    for (int32_t hit = 0; hit < 3; ++hit)
+    {
+        prop->m_hDamageZone->Arm();
+        prop->m_hDamageZone->Fire();
+        points.push_back(prop->m_iHitPoints);
+        if (hit < 2)
+        {
+            EXPECT_FALSE(prop->IsCollected()) << hit;
+            EXPECT_EQ(prop->m_fSinceHit, 0.0f) << hit;
+        }
+    }
+    EXPECT_EQ(points, (std::vector<int32_t>{150 - 60, 150 - 120, 150 - 180}));
+    EXPECT_TRUE(prop->IsCollected());
+    EXPECT_FALSE(prop->m_hTriggerCollider->get_enabled());
+    // A fired zone stays quiet until armed again.
+    prop->m_hDamageZone->Fire();
+    EXPECT_EQ(prop->m_iHitPoints, 150 - 180);
+    // Two hit events, then the break's; the effect goes as an object event.
+    const std::vector<std::pair<int32_t, int32_t>> events{{5, -1}, {5, -1}, {18, -1}};
+    EXPECT_EQ(PropSession::s_Events, events);
+    // Five coins, outermost first, fanned over 90 degrees, flying for the
+    // burst's flight duration with their triggers off.
+    ASSERT_EQ(CoinCount(), 5);
+    for (int32_t i = 0; i < 5; ++i)
+    {
+        Ref<PooledCoinProp> coin = rt::Cast<PooledCoinProp>(m_hRunner->m_hProps->get_Item(i + 1));
+        EXPECT_NEAR(coin->m_fSpawnDelay, BreakableProp::BurstDelay(i, 5, 0.1f), 1e-6f);
+        EXPECT_NEAR(coin->m_fBurstAngle, 90.0f * static_cast<float>(i) / 4.0f - 45.0f, 1e-5f);
+        EXPECT_TRUE(coin->IsAttracting());
+        EXPECT_FLOAT_EQ(coin->m_fAttractDuration, 0.6f);
+        EXPECT_FALSE(coin->m_hTriggerCollider->get_enabled());
+        EXPECT_EQ(coin->m_vBurstStart, Z::Vector3(0, 0, 10));
+    }
+}
+
+TEST_F(BreakableWorld, APointerCollectBreaksAtOnceAndAPickupInsideFliesInsteadOfCoins)
+{
+    Rider();
+    // Held by the pointer: the locked fan, no break score event.
+    Ref<BreakableProp> held = Breakable(Placeholder(Z::Vector3(2, 0, 10)));
+    held->Begin();
+    Step(held, 0.016f, 0.016f, 0.1f);
+    held->SetHeld(true);
+    held->Collect();
+    EXPECT_TRUE(held->IsCollected());
+    EXPECT_TRUE(PropSession::s_Events.empty());
+    EXPECT_EQ(CoinCount(), 4);
+    Ref<PooledCoinProp> first = rt::Cast<PooledCoinProp>(m_hRunner->m_hProps->get_Item(1));
+    EXPECT_NEAR(first->m_fBurstAngle, -30.0f, 1e-5f);
+
+    // A kind-3 pickup placed under the breakable's placeholder.
+    Ref<Z::GameObject> placeholder = Placeholder(Z::Vector3(-2, 0, 10));
+    Ref<BreakableProp> prop = Breakable(placeholder);
+    Ref<Z::GameObject> pickupObject = rt::New<Z::GameObject>(rt::NewString("Inside"));
+    pickupObject->get_transform()->SetParent(placeholder->get_transform(), false);
+    Ref<Z::GameObject> pickupLook = rt::New<Z::GameObject>(rt::NewString("InsideLook"));
+    pickupLook->get_transform()->SetParent(pickupObject->get_transform(), false);
+    Ref<LevelProp> pickup = rt::New<LevelProp>(3, false, pickupObject, pickupLook, Ref<Z::GameObject>(), m_hRunner, 1.0f, 0.0f);
+    m_hRunner->m_hProps->Add(pickup);
+    prop->Begin();
+    ASSERT_TRUE(prop->m_bHasLinkedPickup);
+    EXPECT_EQ(prop->m_hLinkedPickup.Get(), pickup.Get());
+    // The first update hides the pickup inside.
+    Step(prop, 0.016f, 0.016f, 0.1f);
+    EXPECT_FALSE(pickupObject->get_activeSelf());
+    const int32_t coinsBefore = CoinCount();
+    prop->Collect();
+    EXPECT_TRUE(prop->IsCollected());
+    EXPECT_LT(prop->m_iHitPoints, 1);
+    EXPECT_EQ(CoinCount(), coinsBefore);
+    EXPECT_TRUE(pickupObject->get_activeSelf());
+    EXPECT_TRUE(pickup->IsVisible());
+    EXPECT_TRUE(pickup->IsAttracting());
+    // The pickup's flight follows the base's distance rule with 0.5 s.
+    const float d = Z::Vector3::Distance(Z::Vector3(-2, 0, 10), Z::Vector3(0, 0, 0));
+    EXPECT_FLOAT_EQ(pickup->m_fAttractDuration, Z::Mathf::Lerp(0.04f, 0.5f, Z::Mathf::Clamp01(d * 0.125f)));
+    ASSERT_EQ(PropSession::s_Events.size(), 1u);
+    EXPECT_EQ(PropSession::s_Events[0], std::make_pair(18, -1));
+}
+
+TEST_F(BreakableWorld, ABrokenBreakablePlaysItsBrokenEntryAndRetires)
+{
+    Ref<Z::GameObject> tunablesObject = rt::New<Z::GameObject>(rt::NewString("PickupAnims"));
+    m_Objects.push_back(tunablesObject);
+    Ref<PickupAnimTunables> t = tunablesObject->AddComponent<PickupAnimTunables>();
+    t->anims = rt::New<List<Ref<PickupAnim>>>();
+    for (float duration : {0.2f, 0.3f, 0.5f, 0.4f})
+    {
+        Ref<PickupAnim> e = rt::New<PickupAnim>();
+        e->m_fDuration = duration;
+        e->Height = Line(0.0f, 2.0f);
+        e->Scale = Line(1.0f, 3.0f);
+        Ref<PickupSubAnim> sub = rt::New<PickupSubAnim>();
+        sub->Depth = Line(0.0f, 4.0f);
+        e->SubAnims = rt::New<List<Ref<PickupSubAnim>>>();
+        e->SubAnims->Add(sub);
+        t->anims->Add(e);
+    }
+    BreakableProp::s_hTunables = t;
+    Ref<BreakableProp> prop = Breakable(Placeholder(Z::Vector3(0, 0, 10)));
+    prop->Begin();
+    // Mid-appear, right after a hit: half size.
+    Step(prop, 0.016f, 0.016f, 0.1f);
+    prop->TakeHit(10);
+    Step(prop, 0.0f, 0.0f, 0.1f);
+    Ref<Z::Transform> a = prop->m_hPartA->m_hTransform;
+    EXPECT_NEAR(a->get_localPosition().y, 2.0f * 0.1f / 0.2f, 1e-5f);
+    EXPECT_NEAR(a->get_localScale().x, (1.0f + 2.0f * 0.5f) * 0.5f, 1e-5f);
+    prop->Collect();
+    Step(prop, 0.2f, 0.2f, 0.3f);
+    EXPECT_NEAR(a->get_localPosition().y, 2.0f * 0.2f / 0.4f, 1e-5f);
+    EXPECT_NEAR(a->get_localScale().x, 1.0f + 2.0f * 0.2f / 0.4f, 1e-5f);
+    EXPECT_NEAR(prop->m_hPartB->m_hTransform->get_localPosition().z, 4.0f * 0.2f / 0.4f, 1e-5f);
+    EXPECT_FALSE(prop->IsRetired());
+    Step(prop, 0.25f, 0.25f, 0.55f);
+    EXPECT_TRUE(prop->IsRetired());
+    EXPECT_FALSE(prop->IsVisible());
+}
+
+TEST_F(CoinWorld, ASceneTargetIsTargetableFromItsActivationTimeAndKeepsItsHold)
+{
+    Ref<Z::GameObject> go = Placeholder(Z::Vector3(0, 0, 0));
+    Ref<SceneTargetProp> target = rt::New<SceneTargetProp>(go, m_hRunner, true, false, 1.0f);
+    EXPECT_EQ(target->GetKind(), 2);
+    EXPECT_TRUE(target->IsPointerKind());
+    EXPECT_TRUE(target->GetTargetFlagA());
+    EXPECT_FALSE(target->GetTargetFlagB());
+    Step(target, 0.016f, 0.016f, 0.99f);
+    EXPECT_FALSE(target->IsTargetable());
+    Step(target, 0.016f, 0.016f, 1.0f);
+    EXPECT_TRUE(target->IsTargetable());
+    // Held: releasing the pointer keeps the hold; the hold counts unscaled time.
+    target->SetHeld(true);
+    target->SetHeld(false);
+    EXPECT_TRUE(target->m_bHeld);
+    Step(target, 0.01f, 0.25f, 1.1f);
+    Step(target, 0.01f, 0.25f, 1.2f);
+    EXPECT_FLOAT_EQ(target->GetHoldTime(), 0.5f);
+    // A deactivated placeholder: not targetable, the hold stops counting.
+    go->SetActive(false);
+    Step(target, 0.01f, 0.25f, 1.3f);
+    EXPECT_FALSE(target->IsTargetable());
+    EXPECT_FLOAT_EQ(target->GetHoldTime(), 0.5f);
+    go->SetActive(true);
+    // Recollectable: every collect leaves it targetable; otherwise once.
+    target->SetRecollectable(true);
+    target->Collect();
+    target->Collect();
+    EXPECT_TRUE(target->IsTargetable());
+    target->SetRecollectable(false);
+    target->Collect();
+    EXPECT_FALSE(target->IsTargetable());
+    // A seek back before the activation time and a reset clear it.
+    target->Reset();
+    Step(target, 0.016f, 0.016f, 0.5f);
+    EXPECT_FALSE(target->IsTargetable());
+    EXPECT_FALSE(target->m_bHeld);
+}
+
+
+TEST(RowMaths, PiecesLieBackFromTheFarthestAndTheRowHidesAfterItsStagger)
+{
+    // Three pieces of depth 1.5 from distance 100: 106, 103, 100.
+    const float expected[] = {100.0f + 2.0f * 1.5f * 2.0f, 100.0f + 2.0f * 1.5f, 100.0f};
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_FLOAT_EQ(PickupRowProp::PieceDistance(i, 3, 1.5f, 100.0f), expected[i]) << i;
+    EXPECT_FLOAT_EQ(PickupRowProp::CollectLength(0.5f, 0.1f, 3), 0.5f + 0.1f * 3.0f);
+}
+
+TEST_F(CoinWorld, TouchingOnePieceCollectsTheRowOnceAndItHidesAfterItsCollectLength)
+{
+    Rider();
+    Ref<Z::GameObject> tunablesObject = rt::New<Z::GameObject>(rt::NewString("RowAnims"));
+    m_Objects.push_back(tunablesObject);
+    Ref<PickupAnimTunables> t = tunablesObject->AddComponent<PickupAnimTunables>();
+    t->anims = rt::New<List<Ref<PickupAnim>>>();
+    for (float duration : {0.2f, 0.3f, 0.5f, 0.5f})
+    {
+        Ref<PickupAnim> e = rt::New<PickupAnim>();
+        e->m_fDuration = duration;
+        e->m_fPieceDelay = 0.1f;
+        e->Height = Line(0.0f, 1.0f);
+        t->anims->Add(e);
+    }
+    PickupRowProp::s_hTunables = t;
+    Ref<Z::GameObject> placeholder = Placeholder(Z::Vector3(0, 0, 10));
+    Ref<PickupRowConfig> config = placeholder->AddComponent<PickupRowConfig>();
+    config->m_bStraight = true;
+    config->m_vPieceScale = Z::Vector3(1.0f, 1.0f, 1.5f);
+    Ref<Z::GameObject> look = rt::New<Z::GameObject>(rt::NewString("RowLook"));
+    look->get_transform()->SetParent(placeholder->get_transform(), false);
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        Ref<Z::GameObject> piece = rt::New<Z::GameObject>(rt::NewString("Piece"));
+        piece->AddComponent<Z::BoxCollider>();
+        piece->AddComponent<TriggerZone>();
+        piece->get_transform()->SetParent(look->get_transform(), false);
+    }
+    Ref<PickupRowProp> row = rt::New<PickupRowProp>(placeholder, look, Ref<Z::GameObject>(), m_hRunner);
+    row->Begin();
+    ASSERT_EQ(row->m_lPieces->get_Count(), 3);
+    ASSERT_EQ(row->m_lPieceZones->get_Count(), 4);
+    EXPECT_FALSE(row->m_hTriggerNode->m_hGameObject->get_activeSelf());
+    // Straight: piece i at 2 * depth * i, the last child first.
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(row->m_lPieces->get_Item(i)->m_hTransform->get_localPosition(), Z::Vector3(0.0f, 0.0f, 2.0f * 1.5f * static_cast<float>(i)));
+    EXPECT_EQ(row->m_lPieces->get_Item(0)->m_hGameObject.Get(), look->get_transform()->GetChild(2)->get_gameObject().Get());
+    Step(row, 0.016f, 0.016f, 0.1f);
+    EXPECT_TRUE(row->IsVisible());
+    // The second piece's zone fires: every zone of the row is disarmed.
+    row->m_lPieceZones->get_Item(2)->Fire();
+    EXPECT_TRUE(row->IsAttracting());
+    for (int32_t i = 0; i < 4; ++i)
+        EXPECT_FALSE(row->m_lPieceZones->get_Item(i)->m_bArmed) << i;
+    row->m_lPieceZones->get_Item(1)->Fire();
+    // The next update collects the row at once, one score event.
+    Step(row, 0.016f, 0.016f, 0.2f);
+    EXPECT_TRUE(row->IsCollected());
+    ASSERT_EQ(PropSession::s_Events.size(), 1u);
+    EXPECT_EQ(PropSession::s_Events[0].first, 3);
+    // Visible until 0.5 + 0.1 * 3 s of collect time have passed.
+    const float length = 0.5f + 0.1f * 3.0f;
+    Step(row, length - 0.05f, 0.0f, 0.3f);
+    EXPECT_TRUE(row->IsVisible());
+    Step(row, 0.1f, 0.0f, 0.4f);
+    EXPECT_FALSE(row->IsVisible());
+    EXPECT_TRUE(row->IsRetired());
+    // Retired, the clock still runs for the reactions.
+    const float before = row->m_fCollectTime;
+    Step(row, 0.25f, 0.0f, 0.5f);
+    EXPECT_FLOAT_EQ(row->m_fCollectTime, before + 0.25f);
+    EXPECT_EQ(PropSession::s_Events.size(), 1u);
+    PickupRowProp::s_hTunables = nullptr;
+}
+
 }  // namespace proptest
 
 namespace zoneproptest
