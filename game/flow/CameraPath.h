@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/managed/Corlib.h"
+#include "game/services/Pools.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Quaternion.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Vectors.h"
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/managed/Corlib.h"
+#include "game/services/Pools.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Vectors.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
