@@ -519,6 +519,11 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // active one; only a reset leaves it.
     void UpdateSection(float position);
     void ResetSectionState();
+    // The spin of the frame inside a section that is not fading out: the
+    // angle wrapped into [-180, 180], the damped velocity, and a full turn
+    // one way counted once (the session hears of it when the presentation
+    // tunables ask).
+    void UpdateSpin(float spinInput, float dt);
     bool IsInTimedSection() { return m_iActiveSection != -1; }
     bool IsSectionEnding() { return m_bSectionEnding; }
     bool IsSectionReversed() { return m_bSectionReversed; }
