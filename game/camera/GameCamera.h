@@ -17,6 +17,7 @@ namespace Game
 {
 struct LevelRunner;
 struct SceneNode;
+struct Character;
 struct CameraInput;
 struct CameraDelayLine;
 struct RenderFxSettings;
@@ -37,6 +38,10 @@ struct CameraTargetSample : System::Object
     float value2;
     float lateralOffset;
     float extraValue;
+    // The controlled player's sample takes its lateral offset with the
+    // additional part; another player's without.
+    void FillFromMainPlayer(rt::Ref<Character> character);
+    void FillFromPlayer(rt::Ref<Character> character);
     ZERUZ_CLASS(CameraTargetSample, System::Object, "Game.dll", "Game", "CameraTargetSample");
 };
 

@@ -35,6 +35,7 @@
 #include "game/services/TrackLibrary.h"
 #include "game/camera/CameraInput.h"
 #include "game/camera/GameCamera.h"
+#include "game/flow/CameraPath.h"
 #include "game/scene/BeatLightSettings.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
@@ -109,6 +110,17 @@ void AddSetting(Z::AudioSource* source, Ref<Z::AudioClip> clip)
 }
 }  // namespace
 
+void LevelRunner::ResetCameraSamples()
+{
+    for (int32_t i = 0; i < kPlayerSlots; ++i)
+    {
+        Ref<CameraTargetSample> sample = rt::New<CameraTargetSample>();
+        sample->forward = Z::Vector3(0.0f, 0.0f, 1.0f);
+        sample->up = Z::Vector3(0.0f, 1.0f, 0.0f);
+        m_hCameraSamples->data()[i] = sample;
+    }
+}
+
 void LevelRunner::Ctor()
 {
     m_hResourceName = rt::NewString("");
@@ -138,6 +150,12 @@ void LevelRunner::Ctor()
     m_hTriggerZones = rt::New<List<Ref<TriggerZoneRecord>>>();
     m_iActiveSection = -1;
     m_vSectionForward = Z::Vector3(0.0f, 0.0f, 1.0f);
+    m_hCameraKeyIndices = rt::New<List<int32_t>>();
+    m_hCameraTimeCurve = rt::New<Z::AnimationCurve>();
+    m_hRiderSample = rt::New<CameraTargetSample>();
+    m_hCameraState = rt::New<CameraPathState>();
+    // The camera path may run before the set-up makes them anew.
+    ResetCameraSamples();
     m_hPickupInstances = rt::New<List<Ref<KQPickupInstance>>>();
 }
 
@@ -681,13 +699,7 @@ void LevelRunner::Setup()
                            this);
         return;
     }
-    for (int32_t i = 0; i < kPlayerSlots; ++i)
-    {
-        Ref<CameraTargetSample> sample = rt::New<CameraTargetSample>();
-        sample->forward = Z::Vector3(0.0f, 0.0f, 1.0f);
-        sample->up = Z::Vector3(0.0f, 1.0f, 0.0f);
-        m_hCameraSamples->data()[i] = sample;
-    }
+    ResetCameraSamples();
     CompileTimeline();
     BindGlobalTextures();
     ObjectPools::CreatePool<SpawnedEffect>(kSpawnedEffectRecords, nullptr, &ReleaseSpawnedEffect);
@@ -857,6 +869,11 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_fSectionAngle", &LevelRunner::m_fSectionAngle, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_vSectionOffset", &LevelRunner::m_vSectionOffset, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_vSectionForward", &LevelRunner::m_vSectionForward, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hCameraKeyIndices", &LevelRunner::m_hCameraKeyIndices)
+        .Field("m_hCameraTimeCurve", &LevelRunner::m_hCameraTimeCurve)
+        .Field("m_hRiderSample", &LevelRunner::m_hRiderSample, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_bRiderCamera", &LevelRunner::m_bRiderCamera)
+        .Field("m_hCameraState", &LevelRunner::m_hCameraState, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Method<&LevelRunner::Setup>("Start")
         .Method<&LevelRunner::Update>("Update")
         .Method<&LevelRunner::LateUpdate>("LateUpdate")

@@ -48,6 +48,7 @@ struct CameraInput;
 struct RenderFxSettings;
 struct BeatLightSettings;
 struct CameraTargetSample;
+struct CameraPathState;
 struct SpawnedEffect;
 struct MeshSequence;
 struct AudioRamp;
@@ -571,6 +572,11 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // active one; only a reset leaves it.
     void UpdateSection(float position);
     void ResetSectionState();
+    // The spin of the frame inside a section that is not fading out: the
+    // angle wrapped into [-180, 180], the damped velocity, and a full turn
+    // one way counted once (the session hears of it when the presentation
+    // tunables ask).
+    void UpdateSpin(float spinInput, float dt);
     bool IsInTimedSection() { return m_iActiveSection != -1; }
     bool IsSectionEnding() { return m_bSectionEnding; }
     bool IsSectionReversed() { return m_bSectionReversed; }
@@ -583,6 +589,21 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // The zones' weights follow the character in and out over a quarter
     // second; the product of their factors is the frame factor returned.
     float UpdateTriggerZones(Ref<Character> character, int32_t passThrough, float dt, float position, float lateral);
+    // The camera path: the camera keys' indices into the timeline events in
+    // time order, the remap of normalised level time the blends read, the
+    // rider's sample and switch, and the state the camera is given.
+    Ref<List<int32_t>> m_hCameraKeyIndices;
+    Ref<ZeruzEngine::AnimationCurve> m_hCameraTimeCurve;
+    Ref<CameraTargetSample> m_hRiderSample;
+    bool m_bRiderCamera;
+    Ref<CameraPathState> m_hCameraState;
+    // One new sample per slot, facing +z with +y up.
+    void ResetCameraSamples();
+    // Samples the players in the mask, then evaluates at the normalised
+    // timeline position x.
+    void UpdateCameraPath(Ref<CameraPathState> state, float x);
+    void EvaluateCameraPath(Ref<CameraPathState> state, Ref<rt::Array<Ref<CameraTargetSample>>> samples, bool riderMode,
+                            Ref<CameraTargetSample> riderSample, float x);
     // End of the run block.
 
     ZERUZ_CLASS(LevelRunner, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "LevelRunner");

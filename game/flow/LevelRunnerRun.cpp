@@ -248,6 +248,11 @@ void LevelRunner::SeekTo(Ref<CheckpointRecord> record)
         c->MoveAlongTrack(true, false, Z::Vector3(), -1, 0.0f, d, 1.0f, 1.0f);
     }
 
+    // The camera path at the new time once the players stand there; the
+    // camera snaps to it on its next step.
+    UpdateCameraPath(m_hCameraState, m_iTimelineFrames > 0 ? FrameTime::Fraction(FrameTime::ToFrames(m_fSeekTime), m_iTimelineFrames) : 0.0f);
+    m_bCameraSnapped = false;
+
     // The elements' replay at the new time, once the players stand there:
     // what started before it is put in its state at once.
     for (int32_t i = 0; i < m_hElements->get_Length(); ++i)

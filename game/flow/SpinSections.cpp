@@ -8,6 +8,9 @@
 #include "game/flow/LevelRunner.h"
 #include "game/flow/RunRecords.h"
 #include "game/levelobjects/LevelTrack.h"
+#include "game/services/GameTunables.h"
+#include "game/services/Services.h"
+#include "game/flow/GameSessionState.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
@@ -53,6 +56,34 @@ void LevelRunner::UpdateSection(float p)
     // The centre sits a radius off the track, above it for a reversed
     // section and below it otherwise.
     m_vSectionOffset = m_bSectionReversed ? m_vSectionOffset + up * m_fSectionRadius : m_vSectionOffset - up * m_fSectionRadius;
+}
+
+void LevelRunner::UpdateSpin(float spinInput, float dt)
+{
+    if (m_iActiveSection == -1 || m_bSectionEnding || Services::GetSession(false)->IsRestarting())
+        return;
+    const float r = spinInput * m_fSpinScale;
+    m_fSectionAngle += r;
+    if (m_fSectionAngle > 180.0f)
+        m_fSectionAngle -= 360.0f;
+    else if (m_fSectionAngle < -180.0f)
+        m_fSectionAngle += 360.0f;
+    m_fSectionAngleShown = m_fSectionAngle;
+    const float v = r + m_fSpinVelocity;
+    m_fSpinVelocity = v + dt * v * -16.0f;
+    // A slowed spin or a change of direction starts the count of a full
+    // turn again.
+    if (Z::Mathf::Abs(m_fSpinVelocity) < m_fSpinScale * 0.3f || (r < 0.0f && m_fSpinAccum > 0.0f) || (r > 0.0f && m_fSpinAccum < 0.0f))
+        m_fSpinAccum = 0.0f;
+    m_fSpinAccum += r;
+    if (Z::Mathf::Abs(m_fSpinAccum) > 360.0f)
+    {
+        const int32_t direction = m_fSpinAccum > 0.0f ? 1 : -1;
+        m_fSpinAccum = 0.0f;
+        Ref<PresentationTunables> presentation = Services::GetTunables()->GetPresentationTunables();
+        if (presentation != nullptr && presentation->m_bSpinEvents)
+            GetSession()->OnLevelEvent3(7, direction, 0);
+    }
 }
 
 void LevelRunner::ResetSectionState()

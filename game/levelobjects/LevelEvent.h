@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "game/levelobjects/CameraKeySetup.h"
 #include "game/levelobjects/LevelEventParams.h"
 
 namespace Game
@@ -157,6 +158,8 @@ struct LevelEvent : System::Object
     bool m_bFlagC;
     bool m_bFlagD;
     bool m_bFlagE;
+    // The camera part of a camera key (the camera path reads it).
+    Ref<CameraKeySetup> m_hCameraSetup;
 
     void Ctor();
     // An empty event of a kind, its parameter slots prepared for the kind.

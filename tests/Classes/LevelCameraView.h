@@ -3,7 +3,7 @@
 // z = 5 i joined straight, slot 0's distance curve, and the camera standing
 // 2 above and 6 behind the rider's track position in the track's frame
 // (moved by the share of the rider's lateral offset it follows), looking
-// at it, 60 degrees high.  The rider's colours are its unlit
+// at it, 60 degrees high, once the camera keys hand it to the rider.  The rider's colours are its unlit
 // materials'; the track's is its Lambert grey under the sun and the
 // ambient.
 #pragma once
@@ -77,10 +77,10 @@ inline double LateralFollow(double level) { return std::min(std::max(level / 20.
 // right of the track's centre at its distance: at 2 up and 6 back in the
 // track's frame from the centre moved by the followed share of the offset,
 // looking 0.001 ahead of that point.
-inline Camera CameraAt(double level, double lateral)
+// The camera framing a target point along a forward: 2 up and 6 back,
+// looking 0.001 ahead of the point.
+inline Camera CameraFraming(V3 t, V3 f)
 {
-    const double s = 20.0 * SlotDistance(level);
-    const V3 f = TrackForward(s), t = TrackCentre(s) + TrackRight(f) * (lateral * LateralFollow(level));
     Camera c;
     c.position = t + kUp * 2.0 - f * 6.0;
     c.forward = Unit(t + f * 0.001 - c.position);
@@ -88,6 +88,19 @@ inline Camera CameraAt(double level, double lateral)
     c.up = Cross(c.forward, c.right);
     return c;
 }
+
+inline Camera CameraAt(double level, double lateral)
+{
+    const double s = 20.0 * SlotDistance(level);
+    const V3 f = TrackForward(s), t = TrackCentre(s) + TrackRight(f) * (lateral * LateralFollow(level));
+    return CameraFraming(t, f);
+}
+
+// The level's first camera key: a fixed pose 4 behind the track's start,
+// facing +z, which the camera frames until its ease curve leaves 0 (the
+// first second of the two-second blend onto the rider).
+inline Camera FixedKeyCamera() { return CameraFraming(V3{10.0, 0.0, -4.0}, V3{0.0, 0.0, 1.0}); }
+inline bool IsOnFixedKey(double level) { return level >= 0.0 && level / 2.0 < 0.5; }
 
 // A world point's pixel (x right, y down) on a width x height frame; false
 // behind the camera.
@@ -152,10 +165,9 @@ struct RiderView
 {
     double top, bottom, column;
 };
-inline RiderView ExpectedRider(double level, double lateral, int width, int height)
+inline RiderView ExpectedRiderFrom(const Camera& c, double level, double lateral, int width, int height)
 {
     const double s = 20.0 * SlotDistance(level);
-    const Camera c = CameraAt(level, lateral);
     const V3 f = TrackForward(s), r = TrackRight(f), ground = TrackCentre(s) + r * lateral;
     RiderView v{};
     double x = 0;
@@ -163,5 +175,10 @@ inline RiderView ExpectedRider(double level, double lateral, int width, int heig
     Project(c, ground - f * 1.5, width, height, &x, &v.bottom);
     Project(c, ground + kUp * 0.42, width, height, &v.column, &x);
     return v;
+}
+
+inline RiderView ExpectedRider(double level, double lateral, int width, int height)
+{
+    return ExpectedRiderFrom(CameraAt(level, lateral), level, lateral, width, height);
 }
 }  // namespace levelview

@@ -108,7 +108,7 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     std::vector<std::string> lines = zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix);
     // The props' lines have their own test.
     lines.erase(std::remove_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("props ", 0) == 0; }), lines.end());
-    ASSERT_GE(lines.size(), 38u) << log;
+    ASSERT_GE(lines.size(), 40u) << log;
     size_t at = 0;
     // The tempo from the clip's name (the table's 120 entry), the timeline
     // clip's 20 s, and the authored events: the five cues and three
@@ -116,7 +116,7 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     // no timed action (so no prompt elements); the two sounds, the ten
     // beacon states and the marker's switch make one element each.
     EXPECT_EQ(lines[at++], "set-up bpm=120 beat=" + Num(60.0f / 120.0f) +
-                               " length=20 frames=1200 events=22 cues=5 checkpoints=3 elements=13 triggers=0 music=1");
+                               " length=20 frames=1200 events=24 cues=5 checkpoints=3 elements=13 triggers=0 music=1");
     std::vector<std::array<int, 3>> events = {{13, 120, 2}, {13, 360, 2}, {13, 600, 2}, {13, 840, 2}, {13, 1080, 2}, {14, 300, 3},
                                               {14, 600, 3}, {14, 900, 3}, {8, 60, 3},   {12, 0, 2},   {12, 600, 2}};
     // The beacon's rise on the beat at 2 s and every 4 s, its fall at 4 s
@@ -128,6 +128,10 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     for (size_t i = 0; i < events.size(); ++i)
         EXPECT_EQ(lines[at++], "event " + std::to_string(i + 1) + " kind=" + std::to_string(events[i][0]) + " frame=" +
                                    std::to_string(events[i][1]) + " params=" + std::to_string(events[i][2]));
+    // The two camera keys (kind 0, which compiles to nothing): the fixed
+    // pose at the start and the follow from 2 s.
+    for (const auto& key : {std::pair{540, 0}, std::pair{541, 120}})
+        EXPECT_EQ(lines[at++], "event " + std::to_string(key.first) + " kind=0 frame=" + std::to_string(key.second) + " params=0");
     // Cues in frame order, each starting on its beat (no lead).
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(lines[at++], "cue " + std::to_string(i + 1) + " at " + Num(Seconds(120 + 240 * i)));

@@ -236,10 +236,26 @@ std::vector<Probe> LevelViewProbes(int tick, double lateral)
 // back wheel and head (so it is as large at every tick, the camera keeping
 // its distance) and stand about its centre's column; lean and steering
 // move them a little.
+void CheckLevelRiderFrom(const zeruz_test::Png& png, int tick, const levelview::RiderView& want);
+
 void CheckLevelRider(const zeruz_test::Png& png, int tick, double lateral)
 {
+    CheckLevelRiderFrom(png, tick, levelview::ExpectedRider(levelview::LevelTimeAtTick(tick), lateral, png.width, png.height));
+}
+
+// Early on the camera holds the level's fixed key: the rider, still near
+// its start, stands where that pose's framing puts it, smaller than behind
+// it later.
+void CheckFixedKeyRider(const zeruz_test::Png& png, int tick)
+{
     using namespace levelview;
-    const RiderView want = ExpectedRider(LevelTimeAtTick(tick), lateral, png.width, png.height);
+    ASSERT_TRUE(IsOnFixedKey(LevelTimeAtTick(tick)));
+    CheckLevelRiderFrom(png, tick, ExpectedRiderFrom(FixedKeyCamera(), LevelTimeAtTick(tick), 0.0, png.width, png.height));
+}
+
+void CheckLevelRiderFrom(const zeruz_test::Png& png, int tick, const levelview::RiderView& want)
+{
+    using namespace levelview;
     const RiderBox got = FindRider(png);
     const double height = want.bottom - want.top;
     ASSERT_GT(got.count, 1000) << "the rider is in view at tick " << tick;
@@ -1450,6 +1466,8 @@ const Picture kPictures[] = {
      "DemoLevelEarly"},
     {"DemoLevel", 300, [] { return LevelViewProbes(300, -1.5); }, nullptr, [](const zeruz_test::Png& png) { CheckLevelRider(png, 300, -1.5); },
      "DemoLevelLate"},
+    // At 0.59 s the camera still frames its first key's fixed pose.
+    {"DemoLevel", 20, NoProbes, nullptr, [](const zeruz_test::Png& png) { CheckFixedKeyRider(png, 20); }, "DemoLevelFixedKey"},
 };
 
 void PrintTo(const Picture& picture, std::ostream* out) { *out << (picture.name != nullptr ? picture.name : picture.bundle); }

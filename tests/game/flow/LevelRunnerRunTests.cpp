@@ -28,6 +28,8 @@
 #include "game/scene/Curves.h"
 #include "game/probes/TriggerZone.h"
 #include "game/services/GameAudioManager.h"
+#include "game/services/GameTunables.h"
+#include "game/services/TunableRecords.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
@@ -92,6 +94,10 @@ struct RunTestSession : GameFlowController
     bool OwnsMusic() override { return true; }
     float GetMusicTime() override { return m_fMusicTime; }
     void RegisterLevelRunner(Ref<LevelRunner>) override {}
+    void OnLevelEvent3(int32_t a, int32_t b, int32_t c) override
+    {
+        g_Calls.push_back("Event3 " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c));
+    }
     ZERUZ_CLASS(RunTestSession, GameFlowController, "Game.dll", "RunTests", "RunTestSession") {}
 };
 
@@ -813,3 +819,64 @@ TEST_F(LevelRun, WithoutARunnerTheGuardedFacadesAnswerTheirDefaultsAndThePlainOn
 ZERUZ_REGISTER(runnerruntest::HookActor)
 ZERUZ_REGISTER(runnerruntest::PlacedCharacter)
 ZERUZ_REGISTER(runnerruntest::RunTestSession)
+
+namespace runnerruntest
+{
+TEST_F(LevelRun, TheSpinWrapsItsAngleAndCountsAFullTurnOneWayOnce)
+{
+    Ref<LevelRunner> r = Runner();
+    Ref<GameTunables> previous = Services::m_hTunables;
+    Services::m_hTunables = static_cast<GameTunables*>(rt::NewObject(rt::ClassOf<GameTunables>()));
+    Ref<PresentationTunables> presentation = rt::New<Z::GameObject>(rt::NewString("Presentation"))->AddComponent<PresentationTunables>();
+    presentation->m_bSpinEvents = true;
+    Services::m_hTunables->m_hPresentationTunables = presentation;
+    const float dt = 1.0f / 60.0f;
+    auto inSection = [&](float scale) {
+        r->ResetSectionState();
+        r->m_iActiveSection = 0;
+        r->m_fSpinScale = scale;
+    };
+    // 179 degrees on by 3 wraps to -178.
+    inSection(1.0f);
+    r->m_fSectionAngle = 179.0f;
+    r->UpdateSpin(3.0f, dt);
+    EXPECT_FLOAT_EQ(r->m_fSectionAngle, 179.0f + 3.0f - 360.0f);
+    EXPECT_FLOAT_EQ(r->m_fSectionAngleShown, r->m_fSectionAngle);
+
+    // 100 degrees a frame one way: the fourth frame passes 360, one event,
+    // and the count starts again from 0.
+    inSection(10.0f);
+    g_Calls.clear();
+    float accum = 0.0f;
+    int32_t events = 0;
+    for (int32_t frame = 0; frame < 4; ++frame)
+    {
+        r->UpdateSpin(10.0f, dt);
+        accum += 100.0f;
+        if (accum > 360.0f)
+            accum = 0.0f, ++events;
+        EXPECT_FLOAT_EQ(r->m_fSpinAccum, accum) << frame;
+    }
+    EXPECT_EQ(events, 1);
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"Event3 7 1 0"}));
+    // Reversing clears the count before the new input is added.
+    r->UpdateSpin(10.0f, dt);
+    ASSERT_GT(r->m_fSpinAccum, 0.0f);
+    r->UpdateSpin(-5.0f, dt);
+    EXPECT_FLOAT_EQ(r->m_fSpinAccum, -50.0f);
+    // The velocity threshold is the scale's 0.3: a velocity under it
+    // clears the count too.
+    inSection(10.0f);
+    r->m_fSpinAccum = 200.0f;
+    r->UpdateSpin(0.25f, dt);
+    const float v = 2.5f + 0.0f;
+    EXPECT_FLOAT_EQ(r->m_fSpinVelocity, v + dt * v * -16.0f);
+    EXPECT_FLOAT_EQ(r->m_fSpinAccum, 2.5f);
+    // A fading section does not spin.
+    r->m_bSectionEnding = true;
+    const float angle = r->m_fSectionAngle;
+    r->UpdateSpin(10.0f, dt);
+    EXPECT_EQ(r->m_fSectionAngle, angle);
+    Services::m_hTunables = previous;
+}
+}  // namespace runnerruntest
