@@ -19,11 +19,15 @@ void BaseRenderer::FillRenderNodeMaterials(PageAllocatedList& pageList, RenderNo
     for (uint32_t i = 0; i < n; ++i)
     {
         const int32_t id = GetMaterialID(i);
-        Material* material = id != 0 ? dynamic_cast<Material*>(Object::IDToPointer(id, true)) : nullptr;
+        // The main thread loads a material not read from its file yet (a
+        // prefab's material nothing dereferenced), as any reference to it
+        // would; a worker only finds loaded ones and defers the rest.
+        const bool mainThread = CurrentThreadIsMainThread();
+        Material* material = id != 0 ? dynamic_cast<Material*>(Object::IDToPointer(id, !mainThread)) : nullptr;
         int32_t queue = -1;
         if (material != nullptr)
             queue = material->GetCustomRenderQueue();
-        else if (CurrentThreadIsMainThread())
+        else if (mainThread)
             material = Material::GetDefaultMaterial();
         // A worker cannot create the default material: the slot stays empty
         // and drawing falls back to the default.
@@ -32,7 +36,7 @@ void BaseRenderer::FillRenderNodeMaterials(PageAllocatedList& pageList, RenderNo
         {
             // Workers only take built data; building belongs to the main thread.
             shared = material->TryAcquireSharedMaterialData();
-            if (shared == nullptr && CurrentThreadIsMainThread())
+            if (shared == nullptr && mainThread)
                 shared = material->AcquireSharedMaterialData();
         }
         node.materials[i].sharedMaterial = shared;

@@ -804,3 +804,72 @@ TEST(PlayerBinary, TheRiderBreaksTheCrateCollectsItsCoinsAndTheRow)
     }
     EXPECT_EQ(finals[0], finals[1]);
 }
+
+// The coins' material (descriptions/prop-content.txt: Unlit/Color, _Color
+// (1, 0.6, 0.1)) is read by no script: the coins placed from their prefab
+// at the level's start still draw in its colour, at frame 60 ahead of the
+// rider, and only inside the boxes the five coins can fill: 1 above the
+// track, spinning about the vertical, bobbing 0.2 and at most 1.2 wide and
+// high, so within 0.65 of their centre across and along and 0.85 up and
+// down.
+TEST(PlayerBinary, TheLevelsCoinsDrawInTheirMaterialsColour)
+{
+    const double kCoinColour[3] = {1.0, 0.6, 0.1};
+    const double coins[5][2] = {{2.0, 0.0}, {2.5, 0.0}, {3.0, 0.0}, {3.5, 2.0}, {4.0, 2.0}};
+    const int tick = 60;
+    zeruz_test::TempDir dir;
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel";
+    const std::string out = dir.File("out.txt"), shot = dir.File("coins.png");
+    const std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
+                                " " + zeruz_test::Quote(player) + " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames " +
+                                std::to_string(tick + 1) + " --screenshot-at " + std::to_string(tick) + ":" + zeruz_test::Quote(shot) + " >" +
+                                zeruz_test::Quote(out) + " 2>&1 </dev/null";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << zeruz_test::ReadFile(out);
+    const zeruz_test::Png png = zeruz_test::ReadPng(shot);
+    ASSERT_TRUE(png.read) << zeruz_test::ReadFile(out);
+
+    // Each coin's screen rectangle: the corners of its box projected.
+    const levelview::Camera camera = levelview::CameraAt(levelview::LevelTimeAtTick(tick), 0.0);
+    struct Rect
+    {
+        double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+    } rects[5];
+    for (int i = 0; i < 5; ++i)
+    {
+        const double t = coins[i][0];
+        const levelview::V3 centre{0.1 * (t - 10.0) * (t - 10.0) + coins[i][1], 1.0, 5.0 * t};
+        for (int corner = 0; corner < 8; ++corner)
+        {
+            const levelview::V3 p = centre + levelview::V3{corner & 1 ? 0.65 : -0.65, corner & 2 ? 0.85 : -0.85, corner & 4 ? 0.65 : -0.65};
+            double x = 0, y = 0;
+            ASSERT_TRUE(levelview::Project(camera, p, png.width, png.height, &x, &y)) << "coin " << i << " is ahead of the camera";
+            rects[i].x0 = std::min(rects[i].x0, x);
+            rects[i].x1 = std::max(rects[i].x1, x);
+            rects[i].y0 = std::min(rects[i].y0, y);
+            rects[i].y1 = std::max(rects[i].y1, y);
+        }
+    }
+    int gold = 0, outside = 0;
+    for (int y = 0; y < png.height; ++y)
+        for (int x = 0; x < png.width; ++x)
+        {
+            const uint8_t* p = png.At(x, y);
+            bool match = true;
+            for (int c = 0; c < 3; ++c)
+                match = match && std::fabs(p[c] - 255.0 * kCoinColour[c]) <= 1.5;
+            if (!match)
+                continue;
+            ++gold;
+            bool inside = false;
+            for (const Rect& r : rects)
+                inside = inside || (x >= r.x0 - 1 && x <= r.x1 + 1 && y >= r.y0 - 1 && y <= r.y1 + 1);
+            outside += inside ? 0 : 1;
+        }
+    // The nearest coin, some 13 units from the camera at some 48 pixels a
+    // unit, spans over 500 pixels even edge-on (0.2 by 1.2); more than a
+    // hundred show past the rider.
+    EXPECT_GT(gold, 100);
+    EXPECT_EQ(outside, 0);
+}

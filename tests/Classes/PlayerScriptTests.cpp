@@ -95,6 +95,23 @@ std::string MakeScriptBundle(const zeruz_test::TempDir& dir, const std::string& 
     return dir.File(name);
 }
 
+// The bundle of the given managers and scene descriptions with the
+// engine's built-in shaders, as the demo bundle carries them, built by the
+// project's data builder.
+std::string BuildShaderBundle(const zeruz_test::TempDir& dir, const std::string& name, const std::string& managers, const std::string& scene)
+{
+    const std::string data = dir.File(name + "/Data");
+    const std::string managersText = dir.Write(name + "-managers.txt", managers);
+    const std::string sceneText = dir.Write(name + "-level0.txt", scene);
+    dir.Write(name + "/Data/Managed/.keep", "");
+    dir.Write(name + "/Data/globalgamemanagers.assets", zeruz_test::DemoGlobalGameManagerAssets());
+    dir.Write(name + "/Data/zeruz default resources", zeruz_test::ReadFile(BesidePlayer("Demo/Data/zeruz default resources")));
+    const std::string command = Quote(BesidePlayer("zeruz-test-databuilder")) + " " + Quote(managersText) + " " + Quote(sceneText) + " " +
+                                Quote(data) + " >" + Quote(dir.File(name + "-builder.txt")) + " 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << zeruz_test::ReadFile(dir.File(name + "-builder.txt"));
+    return dir.File(name);
+}
+
 // A bundle with physics whose scene holds a camera at (0, 0, -10), looking
 // along +z with a blue background, in front of a wide box collider at the
 // origin; the test script sits on the box or on the camera.
@@ -125,17 +142,7 @@ std::string MakeCameraBundle(const zeruz_test::TempDir& dir, const std::string& 
                               "object 5 Transform\n"
                               "object 6 BoxCollider\nsize 100 100 1\n" + script +
                               "\nfile sharedassets0.assets\nversion 17\nobject 1 PreloadData\n";
-    const std::string data = dir.File(name + "/Data");
-    const std::string managersText = dir.Write(name + "-managers.txt", managers);
-    const std::string sceneText = dir.Write(name + "-level0.txt", scene);
-    dir.Write(name + "/Data/Managed/.keep", "");
-    dir.Write(name + "/Data/globalgamemanagers.assets", zeruz_test::DemoGlobalGameManagerAssets());
-    // The engine's built-in shaders, as the demo bundle carries them.
-    dir.Write(name + "/Data/zeruz default resources", zeruz_test::ReadFile(BesidePlayer("Demo/Data/zeruz default resources")));
-    const std::string command = Quote(BesidePlayer("zeruz-test-databuilder")) + " " + Quote(managersText) + " " + Quote(sceneText) + " " +
-                                Quote(data) + " >" + Quote(dir.File(name + "-builder.txt")) + " 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0) << zeruz_test::ReadFile(dir.File(name + "-builder.txt"));
-    return dir.File(name);
+    return BuildShaderBundle(dir, name, managers, scene);
 }
 
 PlayerRun RunScripted(const zeruz_test::TempDir& dir, const std::vector<std::string>& args)
@@ -647,5 +654,94 @@ TEST(PlayerBinary, CapabilitiesReadyFireOnceAndSetTheGlesInstancingCaps)
         ASSERT_GT(constantBufferSize, 0) << setting;
         EXPECT_EQ(maxBufferSize, static_cast<unsigned>(std::min(constantBufferSize, 65536))) << setting;
         EXPECT_EQ(limit, 0xFFFFFFFFu) << setting << " (no per-vendor batch limit on this GPU)";
+    }
+}
+
+namespace
+{
+// A bundle whose scene holds a camera at (0, 0, -10) looking along +z over a
+// blue background, with the prefab spawner on it; resources.assets holds the
+// prefab it loads by name: a cube of side 4 at the origin whose renderer
+// uses an Unlit/Color material of the given colour, which nothing else
+// references.
+std::string MakePrefabBundle(const zeruz_test::TempDir& dir, const std::string& name, const float color[3])
+{
+    char colorLine[96];
+    std::snprintf(colorLine, sizeof(colorLine), "color _Color %.9g %.9g %.9g 1\n", color[0], color[1], color[2]);
+    const std::string managers = "file globalgamemanagers\nversion 17\nexternal zeruz default resources\nexternal resources.assets\n"
+                                 "object 1 PlayerSettings\ncompany Zeruz Tests\nproduct Prefab Probe\nsplash 0\n"
+                                 "object 2 InputManager\nobject 3 TagManager\n"
+                                 "object 5 ScriptMapper\nshader 1:17 Hidden/InternalErrorShader\nshader 1:20001 Unlit/Color\n"
+                                 "object 6 MonoManager\nassembly ZeruzEngine.dll 2\nassembly ZeruzEngine.CoreModule.dll 2\n"
+                                 "assembly Game.dll 1\nscript 1201\n"
+                                 "object 7 GraphicsSettings\nobject 9 DelayedCallManager\n"
+                                 "object 11 BuildSettings\ngraphicsapi 11\nscene Assets/Scenes/Prefab.zeruz\n"
+                                 "object 12 QualitySettings\nobject 17 RuntimeInitializeOnLoadManager\n"
+                                 "object 13 ResourceManager\nresource prefabs/probe/box 2:1212\n"
+                                 "object 1201 MonoScript\nname PrefabSpawnProbe\nclass PrefabSpawnProbe\nnamespace PlayerTests\nassembly Game.dll\n"
+                                 "\nfile resources.assets\nversion 17\nexternal globalgamemanagers\nexternal zeruz default resources\n"
+                                 "object 1210 Mesh\nname ProbeBox\nprimitive cube\n"
+                                 "object 1211 Material\nname ProbeColour\nshader 2:20001\n" + std::string(colorLine) +
+                                 "object 1212 GameObject\nname Box\nactive 1\ncomponent 1213\ncomponent 1214\ncomponent 1215\n"
+                                 "object 1213 Transform\nscale 4 4 4\n"
+                                 "object 1214 MeshFilter\nmesh 1210\n"
+                                 "object 1215 MeshRenderer\nmaterial 1211\n";
+    const std::string scene = "file level0\nversion 17\nexternal globalgamemanagers\n"
+                              "object 1 GameObject\nname Viewer\nactive 1\ncomponent 2\ncomponent 3\ncomponent 4\n"
+                              "object 2 Transform\nposition 0 0 -10\n"
+                              "object 3 Camera\nenabled 1\nclear 2\nbackground 0 0 1 1\n"
+                              "object 4 MonoBehaviour\nscript 1:1201\nenabled 1\n"
+                              "\nfile sharedassets0.assets\nversion 17\nobject 1 PreloadData\n";
+    return BuildShaderBundle(dir, name, managers, scene);
+}
+}  // namespace
+
+// A prefab placed at run time whose material no script has read draws that
+// material's colour, behind the render thread as on the main thread: the
+// material is first read from resources.assets when the copy's node is
+// filled, never swapped for the default material.
+TEST(PlayerBinary, APrefabPlacedAtRunTimeDrawsItsUntouchedMaterialsColour)
+{
+    zeruz_test::TempDir dir;
+    const float color[3] = {0.2f, 0.8f, 0.4f};
+    const std::string bundle = MakePrefabBundle(dir, "Prefab", color);
+    for (const char* setting : {"-force-gfx-mt", "-force-gfx-direct"})
+    {
+        const std::string before = dir.File(std::string("before") + setting + ".png"), after = dir.File(std::string("after") + setting + ".png");
+        // The copy is placed on the tenth update, so the frame of tick 3
+        // shows the background alone.
+        const PlayerRun run = RunScripted(dir, {"--headless", "--bundle", bundle, "--frames", "16", "--screenshot-at", "3:" + before,
+                                                "--screenshot-at", "15:" + after, "--", setting});
+        ASSERT_EQ(run.status, 0) << setting << run.out << run.err;
+        ASSERT_EQ(LinesStartingWith(run, "[PrefabSpawnProbe] spawned").size(), 1u) << setting << run.out << run.err;
+        const zeruz_test::Png first = zeruz_test::ReadPng(before), last = zeruz_test::ReadPng(after);
+        ASSERT_TRUE(first.read && last.read) << setting << run.out << run.err;
+        const int w = last.width, h = last.height;
+        // Pixels per world unit at the cube's near face (distance 8) for a
+        // 60 degree vertical field of view.
+        const float perUnit = static_cast<float>(h) * 0.5f / (8.0f * std::tan(3.14159265f / 6.0f));
+        struct Probe
+        {
+            const char* what;
+            float dx, dy;  // world units from the screen centre
+            bool inside;
+        };
+        const Probe probes[] = {
+            {"cube centre", 0.0f, 0.0f, true},
+            {"cube, near its corner", 1.8f, -1.8f, true},
+            {"background beside the cube", 2.4f, 0.0f, false},
+        };
+        for (const Probe& p : probes)
+        {
+            const int x = static_cast<int>(std::floor(static_cast<float>(w) * 0.5f + p.dx * perUnit));
+            const int y = static_cast<int>(std::floor(static_cast<float>(h) * 0.5f - p.dy * perUnit));
+            const float blue[3] = {0.0f, 0.0f, 1.0f};
+            for (int c = 0; c < 3; ++c)
+            {
+                EXPECT_NEAR(first.At(x, y)[c], 255.0f * blue[c], 1.0f) << setting << " before the copy: " << p.what << " channel " << c;
+                EXPECT_NEAR(last.At(x, y)[c], std::round(255.0f * (p.inside ? color[c] : blue[c])), 1.0f)
+                    << setting << ": " << p.what << " channel " << c << " at " << x << "," << y;
+            }
+        }
     }
 }

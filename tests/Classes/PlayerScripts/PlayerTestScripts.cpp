@@ -17,6 +17,8 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Mesh.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Shader.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture2D.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Resources/Resources.h"
 #include "scripting-api/ZeruzEngine.IMGUIModule/GUILayout.h"
 #include "scripting-api/ZeruzEngine.IMGUIModule/IMGUIModule.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -499,6 +501,36 @@ struct GuiSkinProbe : ZeruzEngine::MonoBehaviour
     }
 };
 rt::Ref<ZeruzEngine::LayoutOptions> GuiSkinProbe::s_Size;
+
+// Loads the prefab at `kPath` by name and places a copy of it on the update
+// `kSpawnOnUpdate`, touching nothing else of it: its renderer's material is
+// first read from its file when the copy is drawn.
+struct PrefabSpawnProbe : ZeruzEngine::MonoBehaviour
+{
+    static constexpr const char* kPath = "prefabs/probe/box";
+    static constexpr int32_t kSpawnOnUpdate = 10;
+    int32_t updates;
+
+    void Update()
+    {
+        using namespace ZeruzEngine;
+        if (++updates != kSpawnOnUpdate)
+            return;
+        Ref<GameObject> prefab = Resources::Load<GameObject>(rt::NewString(kPath));
+        if (!prefab)
+        {
+            Say("[PrefabSpawnProbe] ", "no prefab");
+            return;
+        }
+        Ref<GameObject> copy = Object::Instantiate<GameObject>(prefab.Get());
+        Say("[PrefabSpawnProbe] ", copy ? "spawned" : "not spawned");
+    }
+    ZERUZ_CLASS(PrefabSpawnProbe, ZeruzEngine::MonoBehaviour, "Game.dll", "PlayerTests", "PrefabSpawnProbe")
+    {
+        b.Field("updates", &PrefabSpawnProbe::updates, rt::kFieldPrivate | rt::kFieldNotSerialized)
+            .Method<&PrefabSpawnProbe::Update>("Update");
+    }
+};
 }  // namespace PlayerTests
 
 ZERUZ_REGISTER(PlayerTests::GuiLayoutProbe)
@@ -514,3 +546,4 @@ ZERUZ_REGISTER(PlayerTests::MouseProbe)
 ZERUZ_REGISTER(PlayerTests::PrefsWithoutSave)
 ZERUZ_REGISTER(PlayerTests::ThrowsInStart)
 ZERUZ_REGISTER(PlayerTests::AxisProbe)
+ZERUZ_REGISTER(PlayerTests::PrefabSpawnProbe)
