@@ -1500,6 +1500,11 @@ TEST_F(LevelRunnerQueries, TheSlotsCharactersFollowTheirSlotCurvesAfterTheActors
     for (const auto& c : cases)
     {
         runner->m_iTrackMode = c.trackMode;
+        // Each frame requests the pending restart, so each case offers it
+        // anew once the last request has been taken.
+        runner->m_fLevelTime = 5.0f;
+        m_Session->m_bRestarting = false;
+        m_Session->OfferRestart(1, 0.0f);
         g_Calls.clear();
         runner->Update();
         std::vector<std::string> expected = {"TickEarly " + dt + " " + t, "Tick " + dt + " " + t};
