@@ -21,11 +21,9 @@ struct Player;
 // The moment a run starts from (filled by the runner).
 struct CheckpointRecord;
 
-// A launched level's music carrier.
-struct MusicTrackPlayer : System::Object
-{
-    ZERUZ_CLASS(MusicTrackPlayer, System::Object, "Game.dll", "Game", "MusicTrackPlayer") {}
-};
+// A launched level's music carrier and its section records.
+struct MusicTrackPlayer;
+struct LevelSectionEntry;
 
 // The session's camera shakes and screen-wave slots.
 struct CameraShake : System::Object
