@@ -13,6 +13,11 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Vectors.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
 
+namespace ZeruzEngine
+{
+struct AsyncOperation;
+}
+
 namespace Game
 {
 struct Character;
@@ -194,10 +199,78 @@ protected:
     void ForEachCharacter(F&& f);
 };
 
+// One distinct scene of a sectioned level: its additive load and the
+// runner that registers from it.
+struct LoadedSceneEntry : System::Object
+{
+    Ref<LevelRunner> m_hRunner;
+    int32_t m_iLoadState;
+    Ref<System::String> m_sSceneName;
+    Ref<ZeruzEngine::AsyncOperation> m_hLoadOp;
+    void Ctor();
+    ZERUZ_CLASS(LoadedSceneEntry, System::Object, "Game.dll", "Game", "LoadedSceneEntry");
+};
+
 // The main session; the game flow fills it in.
 struct GameFlowController : GameSessionState
 {
-    ZERUZ_CLASS(GameFlowController, GameSessionState, "Game.dll", "Game", "GameFlowController") {}
+    // --- Level sections: loading, unloading and the launch handshake.
+    static constexpr int32_t kInnerSectionEndFrame = 28800;
+    static constexpr float kSlowLoadSeconds = 12.0f;
+    static constexpr int32_t kUnloadSettleFrames = 10;
+    // Frames a loaded scene may stand without its runner registering
+    // before the launch counts as failed.
+    static constexpr int32_t kRunnerWaitFrames = 120;
+    int32_t m_iSectionIndex;
+    float m_fLoadProgress;
+    bool m_bSlowLoadNotice;
+    int32_t m_iWarmupStep;
+    Ref<MusicTrackPlayer> m_hMusicPlayer;
+    float m_fEndOffset;
+    Ref<List<Ref<LevelSectionEntry>>> m_hSections;
+    Ref<List<Ref<LoadedSceneEntry>>> m_hLoadedScenes;
+    Ref<ZeruzEngine::AsyncOperation> m_hUnloadAssetsOp;
+    Ref<List<Ref<ZeruzEngine::AsyncOperation>>> m_hSceneUnloadOps;
+    int32_t m_iUnloadFrames;
+    float m_fSectionTime;
+    float m_fMusicFadeIn;
+    float m_fMusicFadeOut;
+    float m_fLoadStartTime;
+    int32_t m_iRunnerWaitFrames;
+    bool m_bLoadFailed;
+
+    void Ctor();
+    void BeginLevel(Ref<MusicTrackPlayer> player, Ref<List<Ref<LevelSectionEntry>>> specs);
+    bool UpdateLevelLoading(bool active);
+    float GetLoadProgress();
+    bool IsLevelLoaded() { return m_hSections != nullptr && m_hSections->get_Count() > 0; }
+    void OnRunnerSetUp(Ref<LevelRunner> runner);
+    void OnRunnerDespawned(Ref<LevelRunner> runner);
+    void UnloadLevel();
+    bool UpdateUnloading();
+    bool IsLastSectionAhead();
+    bool IsNextSectionOnAlternate();
+    // A launch whose scene is missing or whose runner never registered;
+    // the one error is logged when it is found.
+    bool HasLevelLoadFailed() { return m_bLoadFailed; }
+    // The session operations these answer.
+    void BeginLevelLaunch(Ref<MusicTrackPlayer> player, Ref<List<Ref<LevelSectionEntry>>>* sections) override { BeginLevel(player, *sections); }
+    bool PollLevelLaunch(bool active, float) override { return UpdateLevelLoading(active); }
+    void RegisterLevelRunner(Ref<LevelRunner> runner) override { OnRunnerSetUp(runner); }
+    void UnregisterLevelRunner(Ref<LevelRunner> runner) override { OnRunnerDespawned(runner); }
+    bool OwnsMusic() override { return IsLevelLoaded(); }
+    // What the loader asks of the front end; a game without menus has no
+    // modal overlay and no notice, and its notice is always gone.
+    virtual bool IsFrontEndModalOpen() { return false; }
+    virtual void ShowSlowLoadNotice() {}
+    virtual void HideSlowLoadNotice(bool) {}
+    virtual bool IsSlowLoadNoticeGone() { return true; }
+    virtual bool IsFrontEndItem26Selected() { return false; }
+    virtual void RefreshFrontEndItems() {}
+    // The loader's clock, seconds of real time.
+    virtual float GetRealtime();
+
+    ZERUZ_CLASS(GameFlowController, GameSessionState, "Game.dll", "Game", "GameFlowController");
 };
 
 // The session of the alternate level scene.

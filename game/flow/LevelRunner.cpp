@@ -721,6 +721,7 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
 {
     b.Ctor<&LevelRunner::Ctor>()
         .Field("m_hResourceName", &LevelRunner::m_hResourceName)
+        .Field("m_iLevelId", &LevelRunner::m_iLevelId)
         .Field("m_iTrackMode", &LevelRunner::m_iTrackMode)
         .Field("m_iTimelineFrames", &LevelRunner::m_iTimelineFrames)
         .Field("m_iPlayerMask", &LevelRunner::m_iPlayerMask)

@@ -162,6 +162,8 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
 
     // Authored.
     Ref<System::String> m_hResourceName;
+    // The section of a sectioned level this runner plays.
+    int32_t m_iLevelId;
     int32_t m_iTrackMode;
     int32_t m_iTimelineFrames;
     int32_t m_iPlayerMask;
