@@ -230,7 +230,8 @@ bool GameFlowController::UpdateLevelLoading(bool active)
         break;
     case 5:
     {
-        Ref<SoundChannelManager> channels = Services::GetObjectFactory()->GetSoundChannels();
+        // The sound channels count only once the game has made them.
+        Ref<SoundChannelManager> channels = Services::m_hObjectFactory != nullptr ? Services::m_hObjectFactory->GetSoundChannels() : nullptr;
         if (IsClipLoading(runner->m_hMusicClip) || IsClipLoading(runner->m_hLayerClip) || (channels != nullptr && channels->IsLoading()) ||
             Services::GetAudio()->IsAnyClipLoading())
             break;
@@ -337,7 +338,18 @@ void GameFlowController::UnloadLevel()
     for (int32_t i = 0; i < m_hSections->get_Count(); ++i)
     {
         Ref<LoadedSceneEntry> entry = m_hLoadedScenes->get_Item(m_hSections->get_Item(i)->m_iSceneIndex);
-        m_hSceneUnloadOps->Add(ZS::SceneManager::UnloadSceneAsync(entry->m_sSceneName));
+        // A scene already on its way out refuses a second request; that
+        // request counts as done.
+        Ref<Z::AsyncOperation> op;
+        try
+        {
+            op = ZS::SceneManager::UnloadSceneAsync(entry->m_sSceneName);
+        }
+        catch (System::ArgumentException*)
+        {
+            op = nullptr;
+        }
+        m_hSceneUnloadOps->Add(op);
     }
     m_iSectionIndex = -1;
     m_hSections->Clear();
