@@ -8,6 +8,7 @@
 #include <string>
 
 #include "game/character/Player.h"
+#include "game/flow/FrameTime.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/MusicTrackPlayer.h"
 #include "game/flow/SoundChannelManager.h"
@@ -37,10 +38,10 @@ namespace
 // The runner's begin as the section loader needs it: the start-up
 // countdown, silent unless the session owns the music, ends with the
 // runner handing itself back (streamed: hidden until its section starts).
-void BeginRunner(Ref<LevelRunner> runner, bool streamed)
+void BeginStreamedRunner(Ref<LevelRunner> runner)
 {
     runner->m_iRunState = 1;
-    runner->m_iStartMode = streamed;
+    runner->m_iStartMode = true;
     if (!Services::GetSession(false)->OwnsMusic())
     {
         Ref<GameAudioManager> audio = Services::GetAudio();
@@ -63,10 +64,10 @@ void UnloadClipData(Ref<Z::AudioClip> clip)
 
 // A player 0 for the session when it has none and the runner's mask
 // names slot 0.
-void MakePlayers(Ref<GameSessionState> session, Ref<LevelRunner> runner, bool activate)
+void MakePlayer(Ref<GameSessionState> session, Ref<LevelRunner> runner)
 {
     if (session->GetPlayer() == nullptr && runner->HasSlot(0))
-        session->SetPlayer(rt::New<Player>(session->IsAlternateSession(), false), activate);
+        session->SetPlayer(rt::New<Player>(session->IsAlternateSession(), false), true);
 }
 }  // namespace
 
@@ -88,6 +89,8 @@ void GameFlowController::Ctor()
     m_fMusicFadeIn = 2.0f;
     m_fMusicFadeOut = 2.0f;
     m_fLoadStartTime = -1.0f;
+    m_iIntroMode = -1;
+    m_fSlowMotionEnd = -kNever;
 }
 
 float GameFlowController::GetRealtime()
@@ -208,7 +211,7 @@ bool GameFlowController::UpdateLevelLoading(bool active)
         break;
     case 2:
         entry->m_iLoadState = 3;
-        BeginRunner(runner, true);
+        BeginStreamedRunner(runner);
         if (IsFrontEndItem26Selected())
             m_hMusicPlayer->SetMusicClip(runner->m_hMusicClip);
         else if (UsesAltStartFrame() && runner->m_iAltStartFrame != -1)
@@ -294,16 +297,15 @@ void GameFlowController::OnRunnerSetUp(Ref<LevelRunner> runner)
             Ref<LoadedSceneEntry> entry = m_hLoadedScenes->get_Item(section->m_iSceneIndex);
             entry->m_iLoadState = 2;
             entry->m_hRunner = runner;
-            MakePlayers(Services::GetSession(section->m_bOnAlternateSession), runner, true);
+            MakePlayer(Services::GetSession(section->m_bOnAlternateSession), runner);
             return;
         }
         return;
     }
-    // A level scene played by itself.
+    // A level scene played by itself: its runner drives the session.  Its
+    // players, begin and camera come from the level's own start until the
+    // flow's set-up takes them over.
     m_hRunner = runner;
-    MakePlayers(this, runner, false);
-    BeginRunner(runner, false);
-    Z::Shader::WarmupAllShaders();
 }
 
 void GameFlowController::OnRunnerDespawned(Ref<LevelRunner> runner)
@@ -413,8 +415,159 @@ void Game::GameFlowController::rt_Describe(rt::ClassBuilder<GameFlowController>&
         .Field("m_fMusicFadeOut", &GameFlowController::m_fMusicFadeOut)
         .Field("m_fLoadStartTime", &GameFlowController::m_fLoadStartTime)
         .Field("m_iRunnerWaitFrames", &GameFlowController::m_iRunnerWaitFrames)
-        .Field("m_bLoadFailed", &GameFlowController::m_bLoadFailed);
+        .Field("m_bLoadFailed", &GameFlowController::m_bLoadFailed)
+        .Field("m_iState", &GameFlowController::m_iState)
+        .Field("m_fStateTime", &GameFlowController::m_fStateTime)
+        .Field("m_bStateEntered", &GameFlowController::m_bStateEntered)
+        .Field("m_iIntroMode", &GameFlowController::m_iIntroMode)
+        .Field("m_fIntroTime", &GameFlowController::m_fIntroTime)
+        .Field("m_fIntroDuration", &GameFlowController::m_fIntroDuration)
+        .Field("m_fMusicTime", &GameFlowController::m_fMusicTime)
+        .Field("m_bRestartMusic", &GameFlowController::m_bRestartMusic)
+        .Field("m_bCrashPending", &GameFlowController::m_bCrashPending)
+        .Field("m_bSlowMotion", &GameFlowController::m_bSlowMotion)
+        .Field("m_fSlowMotionEnd", &GameFlowController::m_fSlowMotionEnd)
+        .Field("m_bLevelEnded", &GameFlowController::m_bLevelEnded);
 }
 
 ZERUZ_REGISTER(Game::LoadedSceneEntry)
 ZERUZ_REGISTER(Game::GameFlowController)
+
+namespace Game
+{
+// The least flow state: the state, its timer restarted, the first frame
+// not counted.
+void GameFlowController::SetState(int32_t state)
+{
+    m_iState = state;
+    m_fStateTime = 0.0f;
+    m_bStateEntered = true;
+}
+
+Ref<LevelRunner> GameFlowController::GetSectionRunner()
+{
+    if (!IsLevelLoaded())
+        return m_hRunner;
+    const int32_t index = m_iSectionIndex < 0 ? 0 : m_iSectionIndex;
+    return m_hLoadedScenes->get_Item(m_hSections->get_Item(index)->m_iSceneIndex)->m_hRunner;
+}
+
+bool GameFlowController::IsLevelEndReached()
+{
+    Ref<LevelRunner> runner = m_hRunner;
+    return runner != nullptr && runner->IsLevelPlaying() && runner->GetLevelTime(false) >= runner->m_fTimelineLength;
+}
+
+void GameFlowController::StartSection(Ref<LevelRunner> runner, int32_t startFrame, int32_t endFrame, bool fromMusic, bool respawn, bool direct)
+{
+    m_bCrashPending = false;
+    if (fromMusic)
+        startFrame = FrameTime::ToFrames(m_fMusicTime) - runner->m_iBeatOffsetFrames;
+    BeginRun(runner, startFrame, endFrame, fromMusic, m_bLevelEnded && !respawn, direct);
+    m_hRunner = runner;
+    m_bLevelEnded = false;
+    // The runner's start as its seek leaves it: shown, enabled and playing
+    // on its timeline from the start.
+    if (runner->m_hRoot != nullptr)
+        runner->m_hRoot->SetActive(true);
+    runner->set_enabled(true);
+    if (runner->m_hTimelineAnimator != nullptr)
+        runner->m_hTimelineAnimator->set_enabled(true);
+    runner->m_bPlaying = true;
+    m_fMusicTime = FrameTime::ToSeconds(runner->m_iBeatOffsetFrames) + runner->GetLevelTime(false);
+    if (m_iIntroMode == -1)
+    {
+        Z::Time::set_timeScale(1.0f);
+        m_fSlowMotion = 0.0f;
+        m_bSlowMotion = false;
+        m_fSlowMotionEnd = -kNever;
+    }
+}
+
+void GameFlowController::OnCrash(bool final, int32_t)
+{
+    // Only the first crash of a run counts.
+    if (m_bLevelEnded)
+        return;
+    m_bLevelEnded = true;
+    if (!final)
+        m_hCameraShakes->Clear();
+    m_bCrashPending = false;
+    m_bSlowMotion = false;
+    m_fSlowMotionEnd = -kNever;
+    if (final)
+    {
+        SetState(2);
+        m_iIntroMode = 1;
+    }
+    else
+    {
+        // A freeze frame, never a stop: time-scaled code still moves.
+        Z::Time::set_timeScale(kCrashTimeScale);
+        SetState(1);
+        m_iIntroMode = 0;
+    }
+    m_fIntroTime = 0.0f;
+}
+
+void GameFlowController::EndLevel(bool toMenu, bool restart, int32_t frame)
+{
+    DetachLevel();
+    Services::GetSession(true)->DetachLevel();
+    if (m_hMusicPlayer != nullptr)
+        m_hMusicPlayer->Stop();
+    if (toMenu)
+        return;
+    if (restart)
+    {
+        m_iSectionIndex = 0;
+        m_fSectionTime = kNever;
+    }
+    RestartSection(frame, restart, false);
+}
+
+void GameFlowController::RestartSection(int32_t frame, bool, bool)
+{
+    Ref<LevelRunner> runner = GetSectionRunner();
+    if (runner == nullptr)
+        return;
+    Ref<LevelSectionEntry> section = IsLevelLoaded() ? m_hSections->get_Item(m_iSectionIndex < 0 ? 0 : m_iSectionIndex) : nullptr;
+    const int32_t start = section != nullptr ? section->m_iStartFrame : runner->m_iStartFrame;
+    const int32_t end = section != nullptr ? section->m_iEndFrame : -1;
+    if (frame == -1)
+        StartSection(runner, start, end, false, false, false);
+    else
+        StartSection(runner, frame, end, false, false, true);
+    if (m_hMusicPlayer != nullptr)
+        m_hMusicPlayer->Restart(m_fMusicTime);
+    if (frame == -1)
+        SetState(7);
+}
+
+// The frame's flow as far as a level needs it to run: the frame times,
+// the state timer and the music kept on the level time.  It goes on
+// without a front end, so a level played by itself starts and runs.
+void GameFlowController::TickFrame(float)
+{
+    if (IsLevelLoaded())
+        ComputeFrameTimes(Z::Time::get_timeScale(), Z::Time::get_deltaTime(), Z::Time::get_maximumDeltaTime(), GetSpeedFactor(), IsPaused());
+    if (m_bPaused)
+        return;
+    if (IsLevelLoaded() && (m_hMusicPlayer == nullptr || !m_hMusicPlayer->IsStarted()))
+        return;
+    if (m_bStateEntered)
+        m_bStateEntered = false;
+    else
+        m_fStateTime += GetUnscaledDeltaTime();
+    Ref<LevelRunner> runner = m_hRunner;
+    if (runner == nullptr || !runner->IsTimelineRunning())
+        return;
+    m_fMusicTime = FrameTime::ToSeconds(runner->m_iBeatOffsetFrames) + runner->GetLevelTime(false);
+    if (IsLevelLoaded() && m_hMusicPlayer != nullptr)
+    {
+        m_hMusicPlayer->Play(m_bRestartMusic, false, m_fMusicTime);
+        m_bRestartMusic = false;
+        m_hMusicPlayer->Update(GetDeltaTime());
+    }
+}
+}  // namespace Game

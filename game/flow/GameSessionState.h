@@ -270,6 +270,37 @@ struct GameFlowController : GameSessionState
     // The loader's clock, seconds of real time.
     virtual float GetRealtime();
 
+    // --- Level starts, crashes, restarts and exits, and the frame's flow.
+    static constexpr float kCrashTimeScale = 0.001f;
+    // The flow state and intro mode these steps read and set (least forms
+    // until the flow states come).
+    int32_t m_iState;
+    float m_fStateTime;
+    bool m_bStateEntered;
+    int32_t m_iIntroMode;
+    float m_fIntroTime;
+    float m_fIntroDuration;
+    float m_fMusicTime;
+    bool m_bRestartMusic;
+    bool m_bCrashPending;
+    bool m_bSlowMotion;
+    float m_fSlowMotionEnd;
+    bool m_bLevelEnded;
+    void SetState(int32_t state);
+    void StartSection(Ref<LevelRunner> runner, int32_t startFrame, int32_t endFrame, bool fromMusic, bool respawn, bool direct);
+    void OnCrash(bool final, int32_t kind);
+    void EndLevel(bool toMenu, bool restart, int32_t frame);
+    void RestartSection(int32_t frame, bool resetRun, bool relayout);
+    // The runner of the current section, or the runner itself of a
+    // single-scene level.
+    Ref<LevelRunner> GetSectionRunner();
+    // The runner's level has played to its end time.
+    bool IsLevelEndReached();
+    void TickFrame(float dt);
+    void FinishLevelLaunch(int32_t frame, bool resetRun, bool relayout) override { RestartSection(frame, resetRun, relayout); }
+    void LevelIdleTick(float dt) override { TickFrame(dt); }
+    float GetMusicTime() override { return m_fMusicTime; }
+
     ZERUZ_CLASS(GameFlowController, GameSessionState, "Game.dll", "Game", "GameFlowController");
 };
 

@@ -8,6 +8,8 @@
 #include <typeinfo>
 #include <vector>
 
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Mono/ManagedAttributeManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -19,6 +21,7 @@
 #include "game/flow/MusicTrackPlayer.h"
 #include "game/services/Services.h"
 #include "platform/managed/ManagedRuntime.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 #include "scripting-api/ZeruzEngine.CoreModule/CoroutineObjects.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 #include "scripting-api/ZeruzEngine.CoreModule/SceneManagement/SceneManager.h"
@@ -369,6 +372,64 @@ TEST_F(SectionLoading, UnloadingAsksOncePerSectionAndSettlesOnTheTenthFrame)
     EXPECT_EQ(afterDone, GameFlowController::kUnloadSettleFrames);
     EXPECT_EQ(m_Flow->m_iUnloadFrames, GameFlowController::kUnloadSettleFrames);
     EXPECT_EQ(ZE::SceneManagement::SceneManager::get_sceneCount(), 1);
+}
+
+TEST_F(SectionLoading, OnlyTheFirstCrashCountsAndANonFinalOneFreezesTimeAtAThousandth)
+{
+    // The engine's time manager, which the time scale lives in.
+    static TimeManager* time = new TimeManager();
+    time->Reset();
+    time->AwakeFromLoad();
+    time->ResetTime(true);
+    SetGlobalManagerSlot(kTimeManagerManager, time);
+    struct Case { bool final; int32_t state, intro; float timeScale; } cases[] = {
+        {false, 1, 0, GameFlowController::kCrashTimeScale},
+        {true, 2, 1, 1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        ZE::Time::set_timeScale(1.0f);
+        m_Flow = rt::New<sectiontest::ClockedFlow>();
+        Game::Services::m_hSession = m_Flow;
+        m_Flow->OnCrash(c.final, 0);
+        EXPECT_TRUE(m_Flow->m_bLevelEnded);
+        EXPECT_EQ(m_Flow->m_iState, c.state);
+        EXPECT_EQ(m_Flow->m_iIntroMode, c.intro);
+        EXPECT_EQ(ZE::Time::get_timeScale(), c.timeScale) << "a freeze, never 0";
+        // The level has ended: a second crash of either kind changes nothing.
+        ZE::Time::set_timeScale(0.5f);
+        m_Flow->SetState(9);
+        m_Flow->OnCrash(!c.final, 0);
+        EXPECT_EQ(m_Flow->m_iState, 9);
+        EXPECT_EQ(m_Flow->m_iIntroMode, c.intro);
+        EXPECT_EQ(ZE::Time::get_timeScale(), 0.5f);
+    }
+    SetGlobalManagerSlot(kTimeManagerManager, nullptr);
+}
+
+TEST_F(SectionLoading, ARestartFromTheSectionStartEntersTheLevelAndOneAtAFrameKeepsTheState)
+{
+    m_Flow->BeginLevel(nullptr, Specs({Spec(1, "Beta", 600, 30)}));
+    Ref<Game::LevelRunner> runner = Runner(1);
+    Scene(0)->m_hRunner = runner;
+    m_Flow->m_bLevelEnded = true;
+    m_Flow->RestartSection(-1, true, false);
+    EXPECT_EQ(m_Flow->m_iState, 7) << "EnterLevel";
+    EXPECT_EQ(m_Flow->m_hRunner, runner);
+    EXPECT_TRUE(runner->m_bPlaying);
+    EXPECT_FALSE(m_Flow->m_bLevelEnded) << "a section start clears it";
+    m_Flow->SetState(3);
+    m_Flow->RestartSection(120, false, false);
+    EXPECT_EQ(m_Flow->m_iState, 3);
+    // The state's first frame is not counted; the next adds the unscaled
+    // delta (a single-scene level: no launch to wait for).
+    m_Flow->m_hRunner = nullptr;
+    m_Flow->m_hSections->Clear();
+    GameFlowController::SetUnscaledDeltaTime(0.25f);
+    m_Flow->TickFrame(0.25f);
+    EXPECT_EQ(m_Flow->m_fStateTime, 0.0f);
+    m_Flow->TickFrame(0.25f);
+    EXPECT_EQ(m_Flow->m_fStateTime, 0.25f);
 }
 
 ZERUZ_REGISTER(sectiontest::ClockedFlow)
