@@ -12,6 +12,7 @@
 #include "game/flow/GameSessionState.h"
 #include "game/flow/MusicTrackPlayer.h"
 #include "game/flow/SoundChannelManager.h"
+#include "game/scoring/ScoreSystem.h"
 #include "game/services/GameAudioManager.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/PlatformServices.h"
@@ -427,7 +428,8 @@ void Game::GameFlowController::rt_Describe(rt::ClassBuilder<GameFlowController>&
         .Field("m_bCrashPending", &GameFlowController::m_bCrashPending)
         .Field("m_bSlowMotion", &GameFlowController::m_bSlowMotion)
         .Field("m_fSlowMotionEnd", &GameFlowController::m_fSlowMotionEnd)
-        .Field("m_bLevelEnded", &GameFlowController::m_bLevelEnded);
+        .Field("m_bLevelEnded", &GameFlowController::m_bLevelEnded)
+        .Field("m_hScoreSystem", &GameFlowController::m_hScoreSystem);
 }
 
 ZERUZ_REGISTER(Game::LoadedSceneEntry)
@@ -549,8 +551,7 @@ void GameFlowController::RestartSection(int32_t frame, bool, bool)
 // without a front end, so a level played by itself starts and runs.
 void GameFlowController::TickFrame(float)
 {
-    if (IsLevelLoaded())
-        ComputeFrameTimes(Z::Time::get_timeScale(), Z::Time::get_deltaTime(), Z::Time::get_maximumDeltaTime(), GetSpeedFactor(), IsPaused());
+    ComputeFrameTimes(Z::Time::get_timeScale(), Z::Time::get_deltaTime(), Z::Time::get_maximumDeltaTime(), GetSpeedFactor(), IsPaused());
     if (m_bPaused)
         return;
     if (IsLevelLoaded() && (m_hMusicPlayer == nullptr || !m_hMusicPlayer->IsStarted()))

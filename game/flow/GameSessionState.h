@@ -22,6 +22,7 @@ namespace Game
 {
 struct Character;
 struct Player;
+struct ScoreSystem;
 
 // The moment a run starts from (filled by the runner).
 struct CheckpointRecord;
@@ -286,6 +287,8 @@ struct GameFlowController : GameSessionState
     bool m_bSlowMotion;
     float m_fSlowMotionEnd;
     bool m_bLevelEnded;
+    // The HUD's score system (the flow's set-up makes it).
+    Ref<ScoreSystem> m_hScoreSystem;
     void SetState(int32_t state);
     void StartSection(Ref<LevelRunner> runner, int32_t startFrame, int32_t endFrame, bool fromMusic, bool respawn, bool direct);
     void OnCrash(bool final, int32_t kind);
@@ -298,7 +301,13 @@ struct GameFlowController : GameSessionState
     bool IsLevelEndReached();
     void TickFrame(float dt);
     void FinishLevelLaunch(int32_t frame, bool resetRun, bool relayout) override { RestartSection(frame, resetRun, relayout); }
-    void LevelIdleTick(float dt) override { TickFrame(dt); }
+    // The running level's late step drives the frame of a sectioned level;
+    // a level scene played by itself keeps its own start for now.
+    void LevelIdleTick(float dt) override
+    {
+        if (IsLevelLoaded())
+            TickFrame(dt);
+    }
     float GetMusicTime() override { return m_fMusicTime; }
 
     ZERUZ_CLASS(GameFlowController, GameSessionState, "Game.dll", "Game", "GameFlowController");

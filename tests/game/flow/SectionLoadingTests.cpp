@@ -175,6 +175,16 @@ protected:
         }
         return Scene(scene)->m_iLoadState == state;
     }
+    // The engine's time manager, which the time scale lives in; the
+    // environment's teardown deletes what its slot holds.
+    void InstallTime()
+    {
+        TimeManager* time = new TimeManager();
+        time->Reset();
+        time->AwakeFromLoad();
+        time->ResetTime(true);
+        SetGlobalManagerSlot(kTimeManagerManager, time);
+    }
     Ref<ClockedFlow> m_Flow;
 };
 }  // namespace sectiontest
@@ -376,12 +386,7 @@ TEST_F(SectionLoading, UnloadingAsksOncePerSectionAndSettlesOnTheTenthFrame)
 
 TEST_F(SectionLoading, OnlyTheFirstCrashCountsAndANonFinalOneFreezesTimeAtAThousandth)
 {
-    // The engine's time manager, which the time scale lives in.
-    static TimeManager* time = new TimeManager();
-    time->Reset();
-    time->AwakeFromLoad();
-    time->ResetTime(true);
-    SetGlobalManagerSlot(kTimeManagerManager, time);
+    InstallTime();
     struct Case { bool final; int32_t state, intro; float timeScale; } cases[] = {
         {false, 1, 0, GameFlowController::kCrashTimeScale},
         {true, 2, 1, 1.0f},
@@ -404,7 +409,7 @@ TEST_F(SectionLoading, OnlyTheFirstCrashCountsAndANonFinalOneFreezesTimeAtAThous
         EXPECT_EQ(m_Flow->m_iIntroMode, c.intro);
         EXPECT_EQ(ZE::Time::get_timeScale(), 0.5f);
     }
-    SetGlobalManagerSlot(kTimeManagerManager, nullptr);
+    ZE::Time::set_timeScale(1.0f);
 }
 
 TEST_F(SectionLoading, ARestartFromTheSectionStartEntersTheLevelAndOneAtAFrameKeepsTheState)
@@ -423,13 +428,17 @@ TEST_F(SectionLoading, ARestartFromTheSectionStartEntersTheLevelAndOneAtAFrameKe
     EXPECT_EQ(m_Flow->m_iState, 3);
     // The state's first frame is not counted; the next adds the unscaled
     // delta (a single-scene level: no launch to wait for).
+    // A stopped engine clock gives frames of 1/60 s unscaled.
     m_Flow->m_hRunner = nullptr;
     m_Flow->m_hSections->Clear();
-    GameFlowController::SetUnscaledDeltaTime(0.25f);
-    m_Flow->TickFrame(0.25f);
+    InstallTime();
+    ZE::Time::set_timeScale(0.0f);
+    m_Flow->TickFrame(0.0f);
     EXPECT_EQ(m_Flow->m_fStateTime, 0.0f);
-    m_Flow->TickFrame(0.25f);
-    EXPECT_EQ(m_Flow->m_fStateTime, 0.25f);
+    m_Flow->TickFrame(0.0f);
+    EXPECT_EQ(GameFlowController::GetUnscaledDeltaTime(), GameFlowController::kFrameDelta);
+    EXPECT_EQ(m_Flow->m_fStateTime, GameFlowController::kFrameDelta);
+    ZE::Time::set_timeScale(1.0f);
 }
 
 ZERUZ_REGISTER(sectiontest::ClockedFlow)
