@@ -571,4 +571,11 @@ void GameFlowController::TickFrame(float)
         m_hMusicPlayer->Update(GetDeltaTime());
     }
 }
+
+void GameFlowController::TickPresentation(float dt)
+{
+    if (Services::m_hObjectFactory != nullptr)
+        if (Ref<SoundChannelManager> channels = Services::m_hObjectFactory->GetSoundChannels(); channels != nullptr)
+            channels->Update(dt);
+}
 }  // namespace Game

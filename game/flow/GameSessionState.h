@@ -300,6 +300,14 @@ struct GameFlowController : GameSessionState
     // The runner's level has played to its end time.
     bool IsLevelEndReached();
     void TickFrame(float dt);
+    // The presentation's frame as far as the level flow needs it: the sound
+    // channels complete their registrations and step their voices.
+    void TickPresentation(float dt);
+    void LevelTick(float dt) override
+    {
+        if (IsLevelLoaded())
+            TickPresentation(dt);
+    }
     void FinishLevelLaunch(int32_t frame, bool resetRun, bool relayout) override { RestartSection(frame, resetRun, relayout); }
     // The running level's late step drives the frame of a sectioned level;
     // a level scene played by itself keeps its own start for now.

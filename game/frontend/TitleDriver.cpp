@@ -103,7 +103,10 @@ void TitleDriver::Update()
     const float dt = Z::Time::get_deltaTime();
     // Without a running level the title drives the session's frame.
     if (session->m_hRunner == nullptr)
+    {
         session->TickFrame(dt);
+        session->TickPresentation(dt);
+    }
     switch (m_iPhase)
     {
     case kTitle:
