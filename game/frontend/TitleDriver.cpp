@@ -8,9 +8,11 @@
 #include "game/services/SaveData.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Application/Application.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/Input.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
 
 namespace Game
 {
@@ -40,8 +42,9 @@ void TitleDriver::Ctor()
 
 void TitleDriver::Start()
 {
-    // As the boot flow loads it: a first run (no record yet) keeps the
+    // The boot flow's frame rate, then the save as it loads it: a first run (no record yet) keeps the
     // device's language and saves at once.
+    Z::Application::set_targetFrameRate(kFrameRate);
     Ref<SaveData> save = Services::GetSaveData();
     m_iLoadResult = save->Load();
     if (m_iLoadResult != 0)
@@ -77,6 +80,15 @@ void TitleDriver::Launch()
     m_hPlayer->Prepare(&sections);
     m_iPhase = kLaunching;
     DemoLogF(kTitleDriverLogPrefix, "launch at %.9g scene=%s", DemoLogNumber(Z::Time::get_time()), rt::ToUtf8(m_hSceneName.Get()).c_str());
+}
+
+void TitleDriver::ShowMenuCameras(bool shown)
+{
+    if (m_hMenuCameras == nullptr)
+        return;
+    for (int32_t i = 0; i < m_hMenuCameras->get_Length(); ++i)
+        if (Ref<Z::Camera> camera = m_hMenuCameras->data()[i]; camera != nullptr)
+            camera->set_enabled(shown);
 }
 
 void TitleDriver::Leave(bool completed)
@@ -123,7 +135,9 @@ void TitleDriver::Update()
         if (m_hPlayer->IsLaunchFinished())
         {
             m_iPhase = kPlaying;
-            DemoLogF(kTitleDriverLogPrefix, "level started at %.9g", DemoLogNumber(Z::Time::get_time()));
+            ShowMenuCameras(false);
+            // The DSP clock the start read: the song sounds from it plus the lead.
+            DemoLogF(kTitleDriverLogPrefix, "level started at %.9g dsp=%.17g", DemoLogNumber(Z::Time::get_time()), Z::AudioSettings::get_dspTime());
         }
         break;
     case kPlaying:
@@ -134,6 +148,7 @@ void TitleDriver::Update()
         if (!session->UpdateUnloading())
         {
             m_iPhase = kTitle;
+            ShowMenuCameras(true);
             DemoLogF(kTitleDriverLogPrefix, "back on the title at %.9g", DemoLogNumber(Z::Time::get_time()));
         }
         break;
@@ -151,6 +166,7 @@ void Game::TitleDriver::rt_Describe(rt::ClassBuilder<TitleDriver>& b)
         .Field("m_hSceneName", &TitleDriver::m_hSceneName)
         .Field("m_fMusicFadeIn", &TitleDriver::m_fMusicFadeIn)
         .Field("m_fMusicFadeOut", &TitleDriver::m_fMusicFadeOut)
+        .Field("m_hMenuCameras", &TitleDriver::m_hMenuCameras)
         .Field("m_iPhase", &TitleDriver::m_iPhase, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hPlayer", &TitleDriver::m_hPlayer, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_iLoadResult", &TitleDriver::m_iLoadResult, rt::kFieldPrivate | rt::kFieldNotSerialized)
