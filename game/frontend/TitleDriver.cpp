@@ -44,7 +44,8 @@ void TitleDriver::Start()
 {
     // The boot flow's frame rate, then the save as it loads it: a first run (no record yet) keeps the
     // device's language and saves at once.
-    Z::Application::set_targetFrameRate(kFrameRate);
+    if (m_iTargetFrameRate > 0)
+        Z::Application::set_targetFrameRate(m_iTargetFrameRate);
     Ref<SaveData> save = Services::GetSaveData();
     m_iLoadResult = save->Load();
     if (m_iLoadResult != 0)
@@ -166,6 +167,7 @@ void Game::TitleDriver::rt_Describe(rt::ClassBuilder<TitleDriver>& b)
         .Field("m_hSceneName", &TitleDriver::m_hSceneName)
         .Field("m_fMusicFadeIn", &TitleDriver::m_fMusicFadeIn)
         .Field("m_fMusicFadeOut", &TitleDriver::m_fMusicFadeOut)
+        .Field("m_iTargetFrameRate", &TitleDriver::m_iTargetFrameRate)
         .Field("m_hMenuCameras", &TitleDriver::m_hMenuCameras)
         .Field("m_iPhase", &TitleDriver::m_iPhase, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hPlayer", &TitleDriver::m_hPlayer, rt::kFieldPrivate | rt::kFieldNotSerialized)

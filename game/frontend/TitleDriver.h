@@ -1,5 +1,5 @@
 // The title scene's per-frame driver, standing where the front end will:
-// at start it sets the boot flow's frame rate of 60 and loads the save as the boot flow does (a first run stores the
+// at start it sets the boot flow's frame rate when it has one and loads the save as the boot flow does (a first run stores the
 // device's language and saves); while no level runner drives the session
 // it runs the session's frame flow; a tap launches the bundle's song level
 // as the level select would (a music track player with the song's clip
@@ -30,7 +30,6 @@ struct TitleDriver : ZeruzEngine::MonoBehaviour
     // Where the driver stands: on the title, launching, playing, leaving.
     enum Phase : int32_t { kTitle = 0, kLaunching = 1, kPlaying = 2, kLeaving = 3 };
     static constexpr int32_t kBestScoreSong = 0;
-    static constexpr int32_t kFrameRate = 60;
 
     // Authored: the song, the level's section id and scene, its music fades.
     rt::Ref<ZeruzEngine::AudioClip> m_hSongClip;
@@ -38,6 +37,8 @@ struct TitleDriver : ZeruzEngine::MonoBehaviour
     rt::Ref<System::String> m_hSceneName;
     float m_fMusicFadeIn;
     float m_fMusicFadeOut;
+    // The boot flow's target frame rate; 0 leaves the engine's.
+    int32_t m_iTargetFrameRate;
     // The title's cameras, off while the level plays (the level's own
     // camera shows it).
     rt::Ref<rt::Array<rt::Ref<ZeruzEngine::Camera>>> m_hMenuCameras;
