@@ -1,6 +1,7 @@
 #include "game/demo/DemoScoreHud.h"
 
 #include "game/demo/DemoLog.h"
+#include "game/flow/GameFlowController.h"
 #include "game/flow/LevelRunner.h"
 #include "game/levelobjects/LevelTrack.h"
 #include "game/scene/SceneUtil.h"
@@ -18,6 +19,12 @@ namespace Game
 {
 namespace
 {
+Ref<GameFlowController> AsMainSession()
+{
+    Services::GetSession(false);
+    return Services::m_hSession;
+}
+
 // The score event kinds the level raises.
 constexpr int32_t kJudgedAction = 0, kCheckpoint = 22, kLevelResult = 27;
 }  // namespace
@@ -67,6 +74,9 @@ void DemoScoreHud::Build()
     m_hScore = rt::New<ScoreSystem>();
     m_hScore->Init(m_hHudCamera->get_gameObject(), nullptr, setup);
     m_hScore->SelectSoundSet();
+    // The level's HUD is the main session's: what it shows is what the
+    // session's score system reports at the level's end.
+    AsMainSession()->m_hScoreSystem = m_hScore;
     StylePopups();
     m_hCueCounts = rt::NewArray<int32_t>(m_aCueIds->get_Length());
     for (int32_t i = 0; i < m_hCueCounts->get_Length(); ++i)
@@ -140,6 +150,14 @@ void DemoScoreHud::RaiseScriptedEvents()
     }
 }
 
+void DemoScoreHud::OnDestroy()
+{
+    // The HUD goes with its level; the session keeps no score system of it.
+    Ref<GameFlowController> session = AsMainSession();
+    if (m_hScore != nullptr && session->m_hScoreSystem == m_hScore)
+        session->m_hScoreSystem = nullptr;
+}
+
 void DemoScoreHud::Update()
 {
     if (m_hHudCamera == nullptr)
@@ -209,7 +227,8 @@ void Game::DemoScoreHud::rt_Describe(rt::ClassBuilder<DemoScoreHud>& b)
         .Field("m_bStarted", &DemoScoreHud::m_bStarted, kRuntime)
         .Field("m_bEnded", &DemoScoreHud::m_bEnded, kRuntime)
         .Field("m_iLoggedScore", &DemoScoreHud::m_iLoggedScore, kRuntime)
-        .Method<&DemoScoreHud::Update>("Update");
+        .Method<&DemoScoreHud::Update>("Update")
+        .Method<&DemoScoreHud::OnDestroy>("OnDestroy");
 }
 
 ZERUZ_REGISTER(Game::DemoScoreHud)
