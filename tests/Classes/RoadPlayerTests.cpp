@@ -63,6 +63,8 @@ TEST(PlayerBinary, TheRoadPlaysTheLevelFromTheTitleSavesItsScoreAndComesBack)
     const int raw = std::system(command.c_str());
     const std::string log = zeruz_test::ReadFile(out);
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    // Leaving the level raises nothing in the scripts still running in it.
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
 
     // The driver's steps in order: the first run's save, the launch after
     // the tap at 0.5 s, the start, the end with the score, and the title.
