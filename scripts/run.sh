@@ -7,13 +7,32 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh" zeruz-player zeruz_demo_bundle
 bin="$root/build/release/bin"
+# The bundle: --bundle DIR when given; the road (title, level and back)
+# when the events are the demo level's script; else the demo.
+bundle="$bin/Demo"
+frames="${ZERUZ_FRAMES:-120}"
+args=()
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --bundle) bundle="$2"; shift 2 ;;
+    --events)
+        if [ "$(basename "$2")" = "demo-level.events" ]; then
+            bundle="$bin/DemoRoad"
+            # The tap, the 20 s level at 60 frames a second and the way back.
+            frames="${ZERUZ_FRAMES:-1400}"
+        fi
+        args+=("$1" "$2"); shift 2 ;;
+    *) args+=("$1"); shift ;;
+    esac
+done
+set -- "${args[@]+"${args[@]}"}"
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${ZERUZ_HEADLESS:-}" ]; then
-    exec "$bin/zeruz-player" --bundle "$bin/Demo" "$@"
+    exec "$bin/zeruz-player" --bundle "$bundle" "$@"
 fi
 out="$root/build/release/run"
 mkdir -p "$out"
 set +e
-"$bin/zeruz-player" --headless --bundle "$bin/Demo" --frames "${ZERUZ_FRAMES:-120}" \
+"$bin/zeruz-player" --headless --bundle "$bundle" --frames "$frames" \
     --screenshot "$out/last-frame.png" --audio-wav "$out/audio.wav" "$@" 2>&1 | tee "$out/player.log"
 status=${PIPESTATUS[0]}
 set -e

@@ -27,6 +27,10 @@ void DemoLevelPlayer::Update()
     if (runner == nullptr || r->GetMainTrack() == nullptr || !r->IsTimelineRunning())
         return;
     Ref<GameSessionState> session = r->GetSession();
+    // The session let its players go (the level is being left): the rider
+    // is no longer its to steer.
+    if (m_hRider != nullptr && session->GetPlayer() != m_hRider)
+        return;
     const float t = r->GetLevelTime(false);
     if (m_hRider == nullptr)
     {

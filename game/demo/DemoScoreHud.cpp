@@ -1,6 +1,7 @@
 #include "game/demo/DemoScoreHud.h"
 
 #include "game/demo/DemoLog.h"
+#include "game/flow/GameFlowController.h"
 #include "game/flow/LevelRunner.h"
 #include "game/levelobjects/LevelTrack.h"
 #include "game/scene/SceneUtil.h"
@@ -18,6 +19,12 @@ namespace Game
 {
 namespace
 {
+Ref<GameFlowController> AsMainSession()
+{
+    Services::GetSession(false);
+    return Services::m_hSession;
+}
+
 // The score event kinds the level raises.
 constexpr int32_t kJudgedAction = 0, kCheckpoint = 22, kLevelResult = 27;
 }  // namespace
@@ -75,6 +82,9 @@ void DemoScoreHud::Build()
     m_hScore = rt::New<ScoreSystem>();
     m_hScore->Init(m_hHudCamera->get_gameObject(), nullptr, setup);
     m_hScore->SelectSoundSet();
+    // The level's HUD is the main session's: what it shows is what the
+    // session's score system reports at the level's end.
+    AsMainSession()->m_hScoreSystem = m_hScore;
     StylePopups();
     m_hCueCounts = rt::NewArray<int32_t>(m_aCueIds->get_Length());
     for (int32_t i = 0; i < m_hCueCounts->get_Length(); ++i)
@@ -146,6 +156,14 @@ void DemoScoreHud::RaiseScriptedEvents()
         m_hScore->OnEvent((*m_aKinds)[m_iNextEvent], value);
         ++m_iNextEvent;
     }
+}
+
+void DemoScoreHud::OnDestroy()
+{
+    // The HUD goes with its level; the session keeps no score system of it.
+    Ref<GameFlowController> session = AsMainSession();
+    if (m_hScore != nullptr && session->m_hScoreSystem == m_hScore)
+        session->m_hScoreSystem = nullptr;
 }
 
 void DemoScoreHud::Update()
@@ -223,7 +241,8 @@ void Game::DemoScoreHud::rt_Describe(rt::ClassBuilder<DemoScoreHud>& b)
         .Field("m_bStarted", &DemoScoreHud::m_bStarted, kRuntime)
         .Field("m_bEnded", &DemoScoreHud::m_bEnded, kRuntime)
         .Field("m_iLoggedScore", &DemoScoreHud::m_iLoggedScore, kRuntime)
-        .Method<&DemoScoreHud::Update>("Update");
+        .Method<&DemoScoreHud::Update>("Update")
+        .Method<&DemoScoreHud::OnDestroy>("OnDestroy");
 }
 
 ZERUZ_REGISTER(Game::DemoScoreHud)

@@ -66,6 +66,7 @@ struct DemoScoreHud : ZeruzEngine::MonoBehaviour
 
     void Ctor();
     void Update();
+    void OnDestroy();
     Ref<ScoreSystem> GetScoreSystem() { return m_hScore; }
     ZERUZ_CLASS(DemoScoreHud, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "DemoScoreHud");
 

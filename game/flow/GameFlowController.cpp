@@ -87,6 +87,11 @@ void GameFlowController::Ctor()
     m_fSectionTime = kLargest;
     m_hSections = rt::New<List<Ref<LevelSectionEntry>>>();
     m_hLoadedScenes = rt::New<List<Ref<LoadedSceneEntry>>>();
+    m_hSceneUnloadOps = rt::New<List<Ref<Z::AsyncOperation>>>();
+    m_fEndOffset = -1.0f;
+    m_fMusicFadeIn = 2.0f;
+    m_fMusicFadeOut = 2.0f;
+    m_fLoadStartTime = -1.0f;
     m_iIntroMode = -1;
     m_hTransition = rt::New<TransitionProfile>();
     m_fPromptIdleTime = kLargest;
@@ -219,7 +224,10 @@ Ref<TransitionDef> GameFlowController::ChooseDefinition(int32_t state, Ref<Z::Te
 
 void GameFlowController::SetState(int32_t state)
 {
-    if (state > 11)
+    // States above the transitions, and a level played before the flow is
+    // set up or without a front end, only record and time the state: there
+    // is no overlay to drive and nothing to tell.
+    if (state > 11 || m_hOverlayQuad == nullptr || m_hFrontEnd == nullptr)
     {
         m_iState = state, m_fStateTime = 0.0f, m_bStateEntered = true;
         return;
@@ -372,12 +380,17 @@ void GameFlowController::SetPaused(bool pause)
         Z::Time::set_timeScale(kMinTimeScale);
         m_bPaused = true;
         channels->PauseAll();
+        if (m_hMusicPlayer != nullptr)
+            m_hMusicPlayer->Stop();
         return;
     }
     if (m_bPaused)
         Z::Time::set_timeScale(m_fSavedTimeScale);
     m_bPaused = false;
     channels->ResumeAll();
+    // The music comes back on the song time the level stands at.
+    if (m_hMusicPlayer != nullptr && m_hMusicPlayer->IsStarted())
+        m_hMusicPlayer->PlayFrom(m_fMusicTime);
 }
 
 void GameFlowController::RequestPause(bool pause, bool)
@@ -660,6 +673,34 @@ bool GameFlowController::IsFrontEndOverlayOpen()
     return m_hFrontEnd != nullptr && m_hFrontEnd->IsModalOverlayOpen();
 }
 
+void GameFlowController::ShowSlowLoadNotice()
+{
+    if (m_hFrontEnd != nullptr)
+        m_hFrontEnd->ShowSlowLoadNotice();
+}
+
+void GameFlowController::HideSlowLoadNotice(bool fade)
+{
+    if (m_hFrontEnd != nullptr)
+        m_hFrontEnd->HideSlowLoadNotice(fade);
+}
+
+bool GameFlowController::IsSlowLoadNoticeGone()
+{
+    return m_hFrontEnd == nullptr || m_hFrontEnd->IsNoticeGone();
+}
+
+bool GameFlowController::IsFrontEndItem26Selected()
+{
+    return m_hFrontEnd != nullptr && m_hFrontEnd->IsItem26Selected();
+}
+
+void GameFlowController::RefreshFrontEndItems()
+{
+    if (m_hFrontEnd != nullptr)
+        m_hFrontEnd->RefreshItemsFromSave();
+}
+
 // The bars slide away from the view by their own height: 0 shows them,
 // 1 hides them.
 void GameFlowController::SetLetterboxAmount(float amount)
@@ -894,6 +935,43 @@ Z::Vector3 GameFlowController::GetPlayerViewportPosition()
 }  // namespace Game
 
 ZERUZ_REGISTER(Game::TransitionProfile)
-ZERUZ_REGISTER(Game::LoadedSceneEntry)
-ZERUZ_REGISTER(Game::LevelSectionEntry)
 ZERUZ_REGISTER(Game::TransitionDef)
+
+void Game::GameFlowController::rt_Describe(rt::ClassBuilder<GameFlowController>& b)
+{
+    b.Ctor<&GameFlowController::Ctor>()
+        .Field("m_iSectionIndex", &GameFlowController::m_iSectionIndex)
+        .Field("m_fMusicTime", &GameFlowController::m_fMusicTime)
+        .Field("m_fSectionTime", &GameFlowController::m_fSectionTime)
+        .Field("m_hMusicPlayer", &GameFlowController::m_hMusicPlayer)
+        .Field("m_bRestartMusic", &GameFlowController::m_bRestartMusic)
+        .Field("m_hSections", &GameFlowController::m_hSections)
+        .Field("m_hLoadedScenes", &GameFlowController::m_hLoadedScenes)
+        .Field("m_fLoadProgress", &GameFlowController::m_fLoadProgress)
+        .Field("m_bSlowLoadNotice", &GameFlowController::m_bSlowLoadNotice)
+        .Field("m_iWarmupStep", &GameFlowController::m_iWarmupStep)
+        .Field("m_fEndOffset", &GameFlowController::m_fEndOffset)
+        .Field("m_hUnloadAssetsOp", &GameFlowController::m_hUnloadAssetsOp)
+        .Field("m_hSceneUnloadOps", &GameFlowController::m_hSceneUnloadOps)
+        .Field("m_iUnloadFrames", &GameFlowController::m_iUnloadFrames)
+        .Field("m_fMusicFadeIn", &GameFlowController::m_fMusicFadeIn)
+        .Field("m_fMusicFadeOut", &GameFlowController::m_fMusicFadeOut)
+        .Field("m_fLoadStartTime", &GameFlowController::m_fLoadStartTime)
+        .Field("m_iRunnerWaitFrames", &GameFlowController::m_iRunnerWaitFrames)
+        .Field("m_bLoadFailed", &GameFlowController::m_bLoadFailed)
+        .Field("m_bLevelEnded", &GameFlowController::m_bLevelEnded)
+        .Field("m_iIntroMode", &GameFlowController::m_iIntroMode)
+        .Field("m_hFrontEnd", &GameFlowController::m_hFrontEnd)
+        .Field("m_hScoreSystem", &GameFlowController::m_hScoreSystem)
+        .Field("m_fStateTime", &GameFlowController::m_fStateTime)
+        .Field("m_bStateEntered", &GameFlowController::m_bStateEntered)
+        .Field("m_iState", &GameFlowController::m_iState)
+        .Field("m_bSlowMotion", &GameFlowController::m_bSlowMotion)
+        .Field("m_fSlowMotionEnd", &GameFlowController::m_fSlowMotionEnd)
+        .Field("m_bCrashPending", &GameFlowController::m_bCrashPending)
+        .Field("m_fIntroTime", &GameFlowController::m_fIntroTime)
+        .Field("m_fIntroDuration", &GameFlowController::m_fIntroDuration)
+        .Field("m_hEffects2D", &GameFlowController::m_hEffects2D, rt::kFieldNotSerialized);
+}
+
+ZERUZ_REGISTER(Game::GameFlowController)

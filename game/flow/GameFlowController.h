@@ -7,11 +7,13 @@
 
 #include "game/flow/GameSessionState.h"
 #include "game/services/Effect2D.h"
+#include "game/flow/MusicTrackPlayer.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture.h"
 
 namespace ZeruzEngine
 {
+struct AsyncOperation;
 struct Camera;
 struct RenderTexture;
 }  // namespace ZeruzEngine
@@ -62,17 +64,16 @@ struct TransitionProfile : System::Object
     ZERUZ_CLASS(TransitionProfile, System::Object, "Game.dll", "Game", "TransitionProfile") {}
 };
 
-// A section of the level in play order and a scene loaded for it.
+// One distinct scene of a sectioned level: its additive load and the
+// runner that registers from it.
 struct LoadedSceneEntry : System::Object
 {
     Ref<LevelRunner> m_hRunner;
-    ZERUZ_CLASS(LoadedSceneEntry, System::Object, "Game.dll", "Game", "LoadedSceneEntry") {}
-};
-struct LevelSectionEntry : System::Object
-{
-    int32_t m_iSceneIndex;
-    bool m_bOnAlternateSession;
-    ZERUZ_CLASS(LevelSectionEntry, System::Object, "Game.dll", "Game", "LevelSectionEntry") {}
+    int32_t m_iLoadState;
+    Ref<System::String> m_sSceneName;
+    Ref<ZeruzEngine::AsyncOperation> m_hLoadOp;
+    void Ctor();
+    ZERUZ_CLASS(LoadedSceneEntry, System::Object, "Game.dll", "Game", "LoadedSceneEntry");
 };
 
 // A running screen effect, valid until its slot is reused.
@@ -138,6 +139,22 @@ struct GameFlowController : GameSessionState
     bool m_bRestartMusic;
     Ref<List<Ref<LevelSectionEntry>>> m_hSections;
     Ref<List<Ref<LoadedSceneEntry>>> m_hLoadedScenes;
+    // The section loader's progress, notice, warm-up, music fades, the
+    // unload's operations and settle frames, and a launch found failed.
+    float m_fLoadProgress;
+    bool m_bSlowLoadNotice;
+    int32_t m_iWarmupStep;
+    float m_fEndOffset;
+    Ref<ZeruzEngine::AsyncOperation> m_hUnloadAssetsOp;
+    Ref<List<Ref<ZeruzEngine::AsyncOperation>>> m_hSceneUnloadOps;
+    int32_t m_iUnloadFrames;
+    float m_fMusicFadeIn;
+    float m_fMusicFadeOut;
+    float m_fLoadStartTime;
+    int32_t m_iRunnerWaitFrames;
+    bool m_bLoadFailed;
+    // The run has ended (crash or end); a further crash does nothing.
+    bool m_bLevelEnded;
     bool m_bLayoutDirty;
     Ref<SceneNode> m_hSpotNode;
     int32_t m_iIntroMode;
@@ -314,7 +331,72 @@ struct GameFlowController : GameSessionState
     // The effects' per-frame step (the flow's menus and play ticks call it).
     void Update2DEffects() { m_hEffects2D->Update(); }
 
-    ZERUZ_CLASS(GameFlowController, GameSessionState, "Game.dll", "Game", "GameFlowController") {}
+    // --- Level sections: loading, unloading and the launch handshake.
+    static constexpr int32_t kInnerSectionEndFrame = 28800;
+    static constexpr float kSlowLoadSeconds = 12.0f;
+    static constexpr int32_t kUnloadSettleFrames = 10;
+    // Frames a loaded scene may stand without its runner registering
+    // before the launch counts as failed.
+    static constexpr int32_t kRunnerWaitFrames = 120;
+    void BeginLevel(Ref<MusicTrackPlayer> player, Ref<List<Ref<LevelSectionEntry>>> specs);
+    bool UpdateLevelLoading(bool active);
+    float GetLoadProgress();
+    void OnRunnerSetUp(Ref<LevelRunner> runner);
+    void OnRunnerDespawned(Ref<LevelRunner> runner);
+    void UnloadLevel();
+    bool UpdateUnloading();
+    bool IsLastSectionAhead();
+    // A launch whose scene is missing or whose runner never registered;
+    // the one error is logged when it is found.
+    bool HasLevelLoadFailed() { return m_bLoadFailed; }
+    // The session operations these answer.
+    void BeginLevelLaunch(Ref<MusicTrackPlayer> player, Ref<List<Ref<LevelSectionEntry>>>* sections) override { BeginLevel(player, *sections); }
+    bool PollLevelLaunch(bool active, float) override { return UpdateLevelLoading(active); }
+    void RegisterLevelRunner(Ref<LevelRunner> runner) override { OnRunnerSetUp(runner); }
+    void UnregisterLevelRunner(Ref<LevelRunner> runner) override { OnRunnerDespawned(runner); }
+    bool OwnsMusic() override { return IsLevelLoaded(); }
+    // What the loader asks of the front end; without one there is no
+    // modal overlay and no notice, and the notice is always gone.
+    virtual bool IsFrontEndModalOpen() { return IsFrontEndOverlayOpen(); }
+    virtual void ShowSlowLoadNotice();
+    virtual void HideSlowLoadNotice(bool fade);
+    virtual bool IsSlowLoadNoticeGone();
+    virtual bool IsFrontEndItem26Selected();
+    virtual void RefreshFrontEndItems();
+    // The loader's clock, seconds of real time.
+    virtual float GetRealtime();
+
+    // --- Level starts, crashes, restarts and exits, and the frame's flow.
+    static constexpr float kCrashTimeScale = 0.001f;
+    void StartSection(Ref<LevelRunner> runner, int32_t startFrame, int32_t endFrame, bool fromMusic, bool respawn, bool direct);
+    void OnCrash(bool final, int32_t kind);
+    void EndLevel(bool toMenu, bool restart, int32_t frame);
+    void RestartSection(int32_t frame, bool resetRun, bool relayout);
+    // The runner of the current section, or the runner itself of a
+    // single-scene level.
+    Ref<LevelRunner> GetSectionRunner();
+    // The runner's level has played to its end time.
+    bool IsLevelEndReached();
+    void TickFrame(float dt);
+    // The presentation's frame as far as the level flow needs it: the sound
+    // channels complete their registrations and step their voices.
+    void TickPresentation(float dt);
+    void LevelTick(float dt) override
+    {
+        if (IsLevelLoaded())
+            TickPresentation(dt);
+    }
+    void FinishLevelLaunch(int32_t frame, bool resetRun, bool relayout) override { RestartSection(frame, resetRun, relayout); }
+    // The running level's late step drives the frame of a sectioned level;
+    // a level scene played by itself keeps its own start for now.
+    void LevelIdleTick(float dt) override
+    {
+        if (IsLevelLoaded())
+            TickFrame(dt);
+    }
+    float GetMusicTime() override { return m_fMusicTime; }
+
+    ZERUZ_CLASS(GameFlowController, GameSessionState, "Game.dll", "Game", "GameFlowController");
 
 private:
     Ref<TransitionDef> ChooseDefinition(int32_t state, Ref<ZeruzEngine::Texture>* textureOverride);

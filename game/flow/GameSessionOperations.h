@@ -35,7 +35,7 @@
     X(27, Ref<System::Object>, Hook027, (), { return nullptr; }) \
     X(28, void, RegisterLevelRunner, (Ref<LevelRunner>), {}) \
     X(29, void, UnregisterLevelRunner, (Ref<LevelRunner>), {}) \
-    X(30, void, BeginLevelLaunch, (Ref<MusicTrackPlayer>, Ref<List<Ref<System::Object>>>*), {}) \
+    X(30, void, BeginLevelLaunch, (Ref<MusicTrackPlayer>, Ref<List<Ref<LevelSectionEntry>>>*), {}) \
     X(31, bool, PollLevelLaunch, (bool, float), { return false; }) \
     X(32, void, FinishLevelLaunch, (int32_t, bool, bool), {}) \
     X(33, void, Hook033, (), {}) \

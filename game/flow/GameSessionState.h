@@ -20,15 +20,14 @@ namespace Game
 struct Character;
 struct Player;
 struct Effect2DHandle;
+struct ScoreSystem;
 
 // The moment a run starts from (filled by the runner).
 struct CheckpointRecord;
 
-// A launched level's music carrier.
-struct MusicTrackPlayer : System::Object
-{
-    ZERUZ_CLASS(MusicTrackPlayer, System::Object, "Game.dll", "Game", "MusicTrackPlayer") {}
-};
+// A launched level's music carrier and its section records.
+struct MusicTrackPlayer;
+struct LevelSectionEntry;
 
 // A shake's random source: a square wave of random height and sign that
 // changes at random moments at most 0.02 s apart.

@@ -71,6 +71,11 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     void RefreshLayout() { ++m_iLayoutRefreshes; }
     void MarkUnlocked(int32_t) {}
     int32_t GetSelectedStart() { return -1; }
+    // No notice overlay and no level items: nothing to show, hide or read.
+    void ShowSlowLoadNotice() {}
+    void HideSlowLoadNotice(bool) {}
+    bool IsNoticeGone() { return true; }
+    void RefreshItemsFromSave() {}
 
     ZERUZ_CLASS(FrontEndController, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "FrontEndController");
 };

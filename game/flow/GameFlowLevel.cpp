@@ -1,0 +1,514 @@
+// The game flow's level sections: the launch hands over a music player and
+// its section list, every scene of the level is requested additively at
+// once with activation held until 90 %, each scene's runner registers and
+// is begun for streamed play, the music data loads and the warm-up runs;
+// on the way back the scenes unload, unused assets go and ten frames
+// settle.  Main thread only.
+#include <cmath>
+#include <string>
+
+#include "game/character/Player.h"
+#include "game/flow/FrameTime.h"
+#include "game/flow/GameFlowController.h"
+#include "game/flow/MusicTrackPlayer.h"
+#include "game/flow/SoundChannelManager.h"
+#include "game/scoring/ScoreSystem.h"
+#include "game/services/GameAudioManager.h"
+#include "game/services/ObjectFactory.h"
+#include "game/services/PlatformServices.h"
+#include "game/services/SaveData.h"
+#include "game/services/Services.h"
+#include "platform/managed/ManagedRuntime.h"
+#include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
+#include "scripting-api/ZeruzEngine.CoreModule/CoroutineObjects.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Logging/Debug.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/Object.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Shader.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Resources/Resources.h"
+#include "scripting-api/ZeruzEngine.CoreModule/SceneManagement/SceneManager.h"
+
+namespace Game
+{
+namespace Z = ZeruzEngine;
+namespace ZS = ZeruzEngine::SceneManagement;
+
+namespace
+{
+// The runner's begin as the section loader needs it: the start-up
+// countdown, silent unless the session owns the music, ends with the
+// runner handing itself back (streamed: hidden until its section starts).
+void BeginStreamedRunner(Ref<LevelRunner> runner)
+{
+    runner->m_iRunState = 1;
+    runner->m_iStartMode = true;
+    if (!Services::GetSession(false)->OwnsMusic())
+    {
+        Ref<GameAudioManager> audio = Services::GetAudio();
+        audio->SetGroupScale1And9(false, 0.0f);
+        audio->SetGroupScale0(false, 0.0f);
+        audio->SetGroupScale8(false, 0.0f);
+    }
+}
+
+bool IsClipLoading(Ref<Z::AudioClip> clip)
+{
+    return clip != nullptr && clip->get_loadState() == Z::AudioDataLoadState::Loading;
+}
+
+void UnloadClipData(Ref<Z::AudioClip> clip)
+{
+    if (clip != nullptr && clip->get_loadState() == Z::AudioDataLoadState::Loaded)
+        clip->UnloadAudioData();
+}
+
+// A player 0 for the session when it has none and the runner's mask
+// names slot 0.
+void MakePlayer(Ref<GameSessionState> session, Ref<LevelRunner> runner)
+{
+    if (session->GetPlayer() == nullptr && runner->HasSlot(0))
+        session->SetPlayer(rt::New<Player>(session->IsAlternateSession(), false), true);
+}
+}  // namespace
+
+void LoadedSceneEntry::Ctor()
+{
+    m_iLoadState = 0;
+    m_sSceneName = rt::NewString("");
+}
+
+float GameFlowController::GetRealtime()
+{
+    return Z::Time::get_realtimeSinceStartup();
+}
+
+void GameFlowController::BeginLevel(Ref<MusicTrackPlayer> player, Ref<List<Ref<LevelSectionEntry>>> specs)
+{
+    m_hMusicPlayer = player;
+    m_fEndOffset = -1.0f;
+    m_bLoadFailed = false;
+    m_iRunnerWaitFrames = 0;
+    const int32_t count = specs != nullptr ? specs->get_Count() : 0;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        Ref<LevelSectionEntry> spec = specs->get_Item(i);
+        // Sections of one id share a scene (the first one's name).
+        int32_t scene = -1;
+        for (int32_t j = 0; j < m_hSections->get_Count() && scene == -1; ++j)
+            if (m_hSections->get_Item(j)->m_iId == spec->m_iId)
+                scene = m_hSections->get_Item(j)->m_iSceneIndex;
+        if (scene == -1)
+        {
+            Ref<LoadedSceneEntry> loaded = rt::New<LoadedSceneEntry>();
+            loaded->m_sSceneName = spec->m_hSceneName;
+            scene = m_hLoadedScenes->get_Count();
+            m_hLoadedScenes->Add(loaded);
+        }
+        Ref<LevelSectionEntry> section = rt::New<LevelSectionEntry>();
+        section->m_iId = spec->m_iId;
+        section->m_hSceneName = spec->m_hSceneName;
+        section->m_iSceneIndex = scene;
+        section->m_iEndFrame = spec->m_iEndFrame;
+        section->m_iStartFrame = spec->m_iStartFrame;
+        section->m_bOnAlternateSession = false;
+        section->m_bOverrideMusicOffset = spec->m_bOverrideMusicOffset;
+        section->m_iMusicOffsetFrames = spec->m_iMusicOffsetFrames;
+        m_hSections->Add(section);
+    }
+    for (int32_t i = 0; i + 1 < m_hSections->get_Count(); ++i)
+        m_hSections->get_Item(i)->m_iEndFrame = kInnerSectionEndFrame;
+    m_iSectionIndex = 0;
+    m_fLoadProgress = 0.0f;
+    m_bSlowLoadNotice = false;
+    m_fSectionTime = kNever;
+    if (player != nullptr)
+    {
+        m_fMusicFadeIn = player->GetFadeInSeconds();
+        m_fMusicFadeOut = player->GetFadeOutSeconds();
+    }
+}
+
+float GameFlowController::GetLoadProgress()
+{
+    const int32_t count = m_hLoadedScenes->get_Count();
+    if (count == 0)
+        return 1.0f;
+    float sum = 0.0f;
+    for (int32_t i = 0; i < count; ++i)
+        if (Ref<Z::AsyncOperation> op = m_hLoadedScenes->get_Item(i)->m_hLoadOp; op != nullptr)
+            sum += op->get_progress() * 100.0f;
+    return sum / static_cast<float>(count);
+}
+
+bool GameFlowController::UpdateLevelLoading(bool active)
+{
+    if (!active)
+        return true;
+    if (m_bLoadFailed)
+        return true;
+    const int32_t n = m_hSections->get_Count();
+    Ref<LevelSectionEntry> section = m_hSections->get_Item(m_iSectionIndex);
+    Ref<LoadedSceneEntry> entry = m_hLoadedScenes->get_Item(section->m_iSceneIndex);
+    Ref<LevelRunner> runner = entry->m_hRunner;
+    m_fLoadProgress = GetLoadProgress();
+    auto fail = [&](const std::string& why) {
+        m_bLoadFailed = true;
+        Z::Debug::LogError(rt::NewString(("Level section " + std::to_string(section->m_iId) + " cannot start: " + why).c_str()));
+        return true;
+    };
+    switch (entry->m_iLoadState)
+    {
+    case 0:
+        if (m_iSectionIndex == 0)
+        {
+            m_fLoadStartTime = GetRealtime();
+            if (m_hUnloadAssetsOp == nullptr)
+                m_hUnloadAssetsOp = Z::Resources::UnloadUnusedAssets();
+        }
+        if (m_hUnloadAssetsOp != nullptr && !m_hUnloadAssetsOp->get_isDone())
+            break;
+        entry->m_iLoadState = 1;
+        // Every scene of the level is requested now; none activates by itself.
+        for (int32_t i = -1; i < m_hLoadedScenes->get_Count(); ++i)
+        {
+            Ref<LoadedSceneEntry> e = i < 0 ? entry : m_hLoadedScenes->get_Item(i);
+            if (e->m_hLoadOp != nullptr)
+                continue;
+            e->m_hLoadOp = ZS::SceneManager::LoadSceneAsync(e->m_sSceneName, ZS::LoadSceneMode::Additive);
+            if (e->m_hLoadOp == nullptr)
+                return fail("its scene \"" + rt::ToUtf8(e->m_sSceneName.Get()) + "\" cannot be loaded");
+            e->m_hLoadOp->set_allowSceneActivation(false);
+        }
+        break;
+    case 1:
+        if (entry->m_hLoadOp->get_progress() >= 0.9f && !entry->m_hLoadOp->get_allowSceneActivation())
+            entry->m_hLoadOp->set_allowSceneActivation(true);
+        // A scene that came up without a runner registering never will.
+        if (entry->m_hLoadOp->get_isDone() && ++m_iRunnerWaitFrames > kRunnerWaitFrames)
+            return fail("no level runner of its scene \"" + rt::ToUtf8(entry->m_sSceneName.Get()) + "\" was set up");
+        break;
+    case 2:
+        entry->m_iLoadState = 3;
+        BeginStreamedRunner(runner);
+        if (IsFrontEndItem26Selected())
+            m_hMusicPlayer->SetMusicClip(runner->m_hMusicClip);
+        else if (UsesAltStartFrame() && runner->m_iAltStartFrame != -1)
+            section->m_iStartFrame = runner->m_iAltStartFrame;
+        break;
+    case 3:
+        break;
+    case 4:
+        if (m_iSectionIndex < n - 1)
+        {
+            entry->m_iLoadState = 7;
+            ++m_iSectionIndex;
+        }
+        else
+        {
+            Services::GetAudio()->LoadClips();
+            entry->m_iLoadState = 5;
+        }
+        break;
+    case 5:
+    {
+        // The sound channels count only once the game has made them.
+        Ref<SoundChannelManager> channels = Services::m_hObjectFactory != nullptr ? Services::m_hObjectFactory->GetSoundChannels() : nullptr;
+        if (IsClipLoading(runner->m_hMusicClip) || IsClipLoading(runner->m_hLayerClip) || (channels != nullptr && channels->IsLoading()) ||
+            Services::GetAudio()->IsAnyClipLoading())
+            break;
+        entry->m_iLoadState = 6;
+        m_iWarmupStep = 0;
+        break;
+    }
+    case 6:
+        switch (m_iWarmupStep)
+        {
+        case 2:
+            Z::Shader::WarmupAllShaders();
+            break;
+        case 4:
+            if (PlatformServices& platform = PlatformServices::GetInstance(); platform.IsStarted() && platform.GetCloud() != nullptr)
+                platform.GetCloud()->MergeInto(Services::GetSaveData().Get());
+            RefreshFrontEndItems();
+            break;
+        case 6:
+            RuntimeGCCollect();
+            break;
+        case 8:
+            entry->m_iLoadState = 7;
+            break;
+        default:
+            break;
+        }
+        ++m_iWarmupStep;
+        break;
+    case 7:
+        m_iSectionIndex = 0;
+        m_fLoadProgress = 100.0f;
+        m_hUnloadAssetsOp = nullptr;
+        if (!IsFrontEndModalOpen() && m_bSlowLoadNotice)
+            HideSlowLoadNotice(true);
+        if (!m_bSlowLoadNotice)
+            return false;
+        return !IsSlowLoadNoticeGone();
+    default:
+        break;
+    }
+    if (IsFrontEndModalOpen())
+        return true;
+    if (!(GetRealtime() - m_fLoadStartTime > kSlowLoadSeconds))
+        return true;
+    m_bSlowLoadNotice = true;
+    ShowSlowLoadNotice();
+    return true;
+}
+
+void GameFlowController::OnRunnerSetUp(Ref<LevelRunner> runner)
+{
+    if (IsLevelLoaded())
+    {
+        for (int32_t i = 0; i < m_hSections->get_Count(); ++i)
+        {
+            Ref<LevelSectionEntry> section = m_hSections->get_Item(i);
+            if (section->m_iId != runner->m_iLevelId)
+                continue;
+            Ref<LoadedSceneEntry> entry = m_hLoadedScenes->get_Item(section->m_iSceneIndex);
+            entry->m_iLoadState = 2;
+            entry->m_hRunner = runner;
+            MakePlayer(Services::GetSession(section->m_bOnAlternateSession), runner);
+            return;
+        }
+        return;
+    }
+    // A level scene played by itself: its runner drives the session.  Its
+    // players, begin and camera come from the level's own start until the
+    // flow's set-up takes them over.
+    m_hRunner = runner;
+}
+
+void GameFlowController::OnRunnerDespawned(Ref<LevelRunner> runner)
+{
+    if (!IsLevelLoaded())
+        return;
+    for (int32_t i = 0; i < m_hSections->get_Count(); ++i)
+    {
+        Ref<LevelSectionEntry> section = m_hSections->get_Item(i);
+        if (section->m_iId != runner->m_iLevelId)
+            continue;
+        Ref<LoadedSceneEntry> entry = m_hLoadedScenes->get_Item(section->m_iSceneIndex);
+        entry->m_iLoadState = 4;
+        entry->m_hRunner = runner;
+        if (section->m_bOverrideMusicOffset)
+            runner->m_iBeatOffsetFrames = section->m_iMusicOffsetFrames;
+        return;
+    }
+}
+
+void GameFlowController::UnloadLevel()
+{
+    ReleaseLevel();
+    Services::GetSession(true)->ReleaseLevel();
+    if (m_hMusicPlayer == nullptr)
+        return;
+    UnloadClipData(m_hMusicPlayer->m_hMusicClip);
+    UnloadClipData(m_hMusicPlayer->m_hLayerClip);
+    m_hUnloadAssetsOp = nullptr;
+    m_iUnloadFrames = 0;
+    // One request per section, also for a scene sections share.
+    for (int32_t i = 0; i < m_hSections->get_Count(); ++i)
+    {
+        Ref<LoadedSceneEntry> entry = m_hLoadedScenes->get_Item(m_hSections->get_Item(i)->m_iSceneIndex);
+        // A scene already on its way out refuses a second request; that
+        // request counts as done.
+        Ref<Z::AsyncOperation> op;
+        try
+        {
+            op = ZS::SceneManager::UnloadSceneAsync(entry->m_sSceneName);
+        }
+        catch (System::ArgumentException*)
+        {
+            op = nullptr;
+        }
+        m_hSceneUnloadOps->Add(op);
+    }
+    m_iSectionIndex = -1;
+    m_hSections->Clear();
+    m_hLoadedScenes->Clear();
+    Z::Object::Destroy(m_hMusicPlayer->get_gameObject().Get());
+    m_hMusicPlayer = nullptr;
+    m_hRunner = nullptr;
+}
+
+bool GameFlowController::UpdateUnloading()
+{
+    // A request that made no operation (its scene already going) is done.
+    for (int32_t i = 0; i < m_hSceneUnloadOps->get_Count(); ++i)
+        if (Ref<Z::AsyncOperation> op = m_hSceneUnloadOps->get_Item(i); op != nullptr && !op->get_isDone())
+            return true;
+    m_hSceneUnloadOps->Clear();
+    if (m_hUnloadAssetsOp == nullptr)
+    {
+        Services::GetAudio()->UnloadClips();
+        m_hUnloadAssetsOp = Z::Resources::UnloadUnusedAssets();
+    }
+    if (m_hUnloadAssetsOp != nullptr && !m_hUnloadAssetsOp->get_isDone())
+        return true;
+    return ++m_iUnloadFrames < kUnloadSettleFrames;
+}
+
+bool GameFlowController::IsLastSectionAhead()
+{
+    if (!IsLevelLoaded())
+        return true;
+    const int32_t last = m_hSections->get_Count() - 1;
+    return m_iSectionIndex == last || (m_iSectionIndex == last - 1 && IsNextSectionOnAlternate());
+}
+}  // namespace Game
+
+void Game::LoadedSceneEntry::rt_Describe(rt::ClassBuilder<LoadedSceneEntry>& b)
+{
+    b.Ctor<&LoadedSceneEntry::Ctor>()
+        .Field("m_hRunner", &LoadedSceneEntry::m_hRunner)
+        .Field("m_iLoadState", &LoadedSceneEntry::m_iLoadState)
+        .Field("m_sSceneName", &LoadedSceneEntry::m_sSceneName)
+        .Field("m_hLoadOp", &LoadedSceneEntry::m_hLoadOp);
+}
+
+ZERUZ_REGISTER(Game::LoadedSceneEntry)
+
+namespace Game
+{
+Ref<LevelRunner> GameFlowController::GetSectionRunner()
+{
+    if (!IsLevelLoaded())
+        return m_hRunner;
+    const int32_t index = m_iSectionIndex < 0 ? 0 : m_iSectionIndex;
+    return m_hLoadedScenes->get_Item(m_hSections->get_Item(index)->m_iSceneIndex)->m_hRunner;
+}
+
+bool GameFlowController::IsLevelEndReached()
+{
+    Ref<LevelRunner> runner = m_hRunner;
+    return runner != nullptr && runner->IsLevelPlaying() && runner->GetLevelTime(false) >= runner->m_fTimelineLength;
+}
+
+void GameFlowController::StartSection(Ref<LevelRunner> runner, int32_t startFrame, int32_t endFrame, bool fromMusic, bool respawn, bool direct)
+{
+    m_bCrashPending = false;
+    if (fromMusic)
+        startFrame = FrameTime::ToFrames(m_fMusicTime) - runner->m_iBeatOffsetFrames;
+    BeginRun(runner, startFrame, endFrame, fromMusic, m_bLevelEnded && !respawn, direct);
+    m_hRunner = runner;
+    m_bLevelEnded = false;
+    // The runner's start as its seek leaves it: shown, enabled and playing
+    // on its timeline from the start.
+    if (runner->m_hRoot != nullptr)
+        runner->m_hRoot->SetActive(true);
+    runner->set_enabled(true);
+    if (runner->m_hTimelineAnimator != nullptr)
+        runner->m_hTimelineAnimator->set_enabled(true);
+    runner->m_bPlaying = true;
+    m_fMusicTime = FrameTime::ToSeconds(runner->m_iBeatOffsetFrames) + runner->GetLevelTime(false);
+    if (m_iIntroMode == -1)
+    {
+        Z::Time::set_timeScale(1.0f);
+        m_fSlowMotion = 0.0f;
+        m_bSlowMotion = false;
+        m_fSlowMotionEnd = -kNever;
+    }
+}
+
+void GameFlowController::OnCrash(bool final, int32_t)
+{
+    // Only the first crash of a run counts.
+    if (m_bLevelEnded)
+        return;
+    m_bLevelEnded = true;
+    if (!final)
+        m_hCameraShakes->Clear();
+    m_bCrashPending = false;
+    m_bSlowMotion = false;
+    m_fSlowMotionEnd = -kNever;
+    if (final)
+    {
+        SetState(2);
+        m_iIntroMode = 1;
+    }
+    else
+    {
+        // A freeze frame, never a stop: time-scaled code still moves.
+        Z::Time::set_timeScale(kCrashTimeScale);
+        SetState(1);
+        m_iIntroMode = 0;
+    }
+    m_fIntroTime = 0.0f;
+}
+
+void GameFlowController::EndLevel(bool toMenu, bool restart, int32_t frame)
+{
+    DetachLevel();
+    Services::GetSession(true)->DetachLevel();
+    if (m_hMusicPlayer != nullptr)
+        m_hMusicPlayer->Stop();
+    if (toMenu)
+        return;
+    if (restart)
+    {
+        m_iSectionIndex = 0;
+        m_fSectionTime = kNever;
+    }
+    RestartSection(frame, restart, false);
+}
+
+void GameFlowController::RestartSection(int32_t frame, bool, bool)
+{
+    Ref<LevelRunner> runner = GetSectionRunner();
+    if (runner == nullptr)
+        return;
+    Ref<LevelSectionEntry> section = IsLevelLoaded() ? m_hSections->get_Item(m_iSectionIndex < 0 ? 0 : m_iSectionIndex) : nullptr;
+    const int32_t start = section != nullptr ? section->m_iStartFrame : runner->m_iStartFrame;
+    const int32_t end = section != nullptr ? section->m_iEndFrame : -1;
+    if (frame == -1)
+        StartSection(runner, start, end, false, false, false);
+    else
+        StartSection(runner, frame, end, false, false, true);
+    if (m_hMusicPlayer != nullptr)
+        m_hMusicPlayer->Restart(m_fMusicTime);
+    if (frame == -1)
+        SetState(7);
+}
+
+// The frame's flow as far as a level needs it to run: the frame times,
+// the state timer and the music kept on the level time.  It goes on
+// without a front end, so a level played by itself starts and runs.
+void GameFlowController::TickFrame(float)
+{
+    ComputeFrameTimes(Z::Time::get_timeScale(), Z::Time::get_deltaTime(), Z::Time::get_maximumDeltaTime(), GetSpeedFactor(), IsPaused());
+    if (m_bPaused)
+        return;
+    if (IsLevelLoaded() && (m_hMusicPlayer == nullptr || !m_hMusicPlayer->IsStarted()))
+        return;
+    if (m_bStateEntered)
+        m_bStateEntered = false;
+    else
+        m_fStateTime += GetUnscaledDeltaTime();
+    Ref<LevelRunner> runner = m_hRunner;
+    if (runner == nullptr || !runner->IsTimelineRunning())
+        return;
+    m_fMusicTime = FrameTime::ToSeconds(runner->m_iBeatOffsetFrames) + runner->GetLevelTime(false);
+    if (IsLevelLoaded() && m_hMusicPlayer != nullptr)
+    {
+        m_hMusicPlayer->Play(m_bRestartMusic, false, m_fMusicTime);
+        m_bRestartMusic = false;
+        m_hMusicPlayer->Update(GetDeltaTime());
+    }
+}
+
+void GameFlowController::TickPresentation(float dt)
+{
+    if (Services::m_hObjectFactory != nullptr)
+        if (Ref<SoundChannelManager> channels = Services::m_hObjectFactory->GetSoundChannels(); channels != nullptr)
+            channels->Update(dt);
+}
+}  // namespace Game

@@ -1,0 +1,179 @@
+#include "game/frontend/TitleDriver.h"
+
+#include "game/demo/DemoLog.h"
+#include "game/flow/GameSessionState.h"
+#include "game/flow/MusicTrackPlayer.h"
+#include "game/scoring/ScoreSystem.h"
+#include "game/services/Localization.h"
+#include "game/services/SaveData.h"
+#include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Application/Application.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Application/Input.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
+
+namespace Game
+{
+namespace Z = ZeruzEngine;
+
+namespace
+{
+// The touch phase of a finger that went down this frame.
+constexpr int32_t kTouchBegan = 0;
+
+Ref<GameFlowController> MainSession()
+{
+    Services::GetSession(false);
+    return Services::m_hSession;
+}
+}  // namespace
+
+void TitleDriver::Ctor()
+{
+    m_iSectionId = 1;
+    m_hSceneName = rt::NewString("Assets/Scenes/Level.zeruz");
+    m_fMusicFadeIn = -1.0f;
+    m_fMusicFadeOut = -1.0f;
+    m_iPhase = kTitle;
+    m_iLoadResult = -1;
+}
+
+void TitleDriver::Start()
+{
+    // The boot flow's frame rate, then the save as it loads it: a first run (no record yet) keeps the
+    // device's language and saves at once.
+    if (m_iTargetFrameRate > 0)
+        Z::Application::set_targetFrameRate(m_iTargetFrameRate);
+    Ref<SaveData> save = Services::GetSaveData();
+    m_iLoadResult = save->Load();
+    if (m_iLoadResult != 0)
+    {
+        save->SetValue(0, Localization::GetSystemLanguage());
+        save->SaveAndSync();
+    }
+    DemoLogF(kTitleDriverLogPrefix, "save load=%d language=%d best=%d", static_cast<int>(m_iLoadResult), static_cast<int>(save->GetValue(0)),
+             static_cast<int>(save->GetBestScore(kBestScoreSong)));
+}
+
+bool TitleDriver::TappedThisFrame()
+{
+    for (int32_t i = 0; i < Z::Input::get_touchCount(); ++i)
+        if (Z::Input::GetTouch(i).m_Phase == kTouchBegan)
+            return true;
+    return false;
+}
+
+void TitleDriver::Launch()
+{
+    Ref<Z::GameObject> go = rt::New<Z::GameObject>(rt::NewString("MusicTrackPlayer"));
+    m_hPlayer = go->AddComponent<MusicTrackPlayer>();
+    m_hPlayer->m_hMusicClip = m_hSongClip;
+    m_hPlayer->m_fLevelParamA = m_fMusicFadeIn;
+    m_hPlayer->m_fLevelParamB = m_fMusicFadeOut;
+    Ref<LevelSectionEntry> section = rt::New<LevelSectionEntry>();
+    section->m_iId = m_iSectionId;
+    section->m_hSceneName = m_hSceneName;
+    section->m_iStartFrame = 0;
+    Ref<List<Ref<LevelSectionEntry>>> sections = rt::New<List<Ref<LevelSectionEntry>>>();
+    sections->Add(section);
+    m_hPlayer->Prepare(&sections);
+    m_iPhase = kLaunching;
+    DemoLogF(kTitleDriverLogPrefix, "launch at %.9g scene=%s", DemoLogNumber(Z::Time::get_time()), rt::ToUtf8(m_hSceneName.Get()).c_str());
+}
+
+void TitleDriver::ShowMenuCameras(bool shown)
+{
+    if (m_hMenuCameras == nullptr)
+        return;
+    for (int32_t i = 0; i < m_hMenuCameras->get_Length(); ++i)
+        if (Ref<Z::Camera> camera = m_hMenuCameras->data()[i]; camera != nullptr)
+            camera->set_enabled(shown);
+}
+
+void TitleDriver::Leave(bool completed)
+{
+    Ref<GameFlowController> session = MainSession();
+    if (completed)
+    {
+        Ref<SaveData> save = Services::GetSaveData();
+        const int32_t score = session->m_hScoreSystem != nullptr ? session->m_hScoreSystem->GetScore() : 0;
+        save->RaiseBestScore(kBestScoreSong, score);
+        const bool saved = save->SaveAndSync();
+        DemoLogF(kTitleDriverLogPrefix, "level complete at %.9g score=%d best=%d saved=%d", DemoLogNumber(Z::Time::get_time()), static_cast<int>(score),
+                 static_cast<int>(save->GetBestScore(kBestScoreSong)), saved ? 1 : 0);
+    }
+    session->EndLevel(true, false, -1);
+    session->UnloadLevel();
+    m_hPlayer = nullptr;
+    m_iPhase = kLeaving;
+}
+
+void TitleDriver::Update()
+{
+    Ref<GameFlowController> session = MainSession();
+    const float dt = Z::Time::get_deltaTime();
+    // Without a running level the title drives the session's frame.
+    if (session->m_hRunner == nullptr)
+    {
+        session->TickFrame(dt);
+        session->TickPresentation(dt);
+    }
+    switch (m_iPhase)
+    {
+    case kTitle:
+        if (TappedThisFrame())
+            Launch();
+        break;
+    case kLaunching:
+        if (session->HasLevelLoadFailed())
+        {
+            Leave(false);
+            break;
+        }
+        m_hPlayer->UpdateLaunch(true, true, dt);
+        if (m_hPlayer->IsLaunchFinished())
+        {
+            m_iPhase = kPlaying;
+            ShowMenuCameras(false);
+            // The DSP clock the start read: the song sounds from it plus the lead.
+            DemoLogF(kTitleDriverLogPrefix, "level started at %.9g dsp=%.17g", DemoLogNumber(Z::Time::get_time()), Z::AudioSettings::get_dspTime());
+        }
+        break;
+    case kPlaying:
+        if (session->IsLevelEndReached())
+            Leave(true);
+        break;
+    case kLeaving:
+        if (!session->UpdateUnloading())
+        {
+            m_iPhase = kTitle;
+            ShowMenuCameras(true);
+            DemoLogF(kTitleDriverLogPrefix, "back on the title at %.9g", DemoLogNumber(Z::Time::get_time()));
+        }
+        break;
+    default:
+        break;
+    }
+}
+}  // namespace Game
+
+void Game::TitleDriver::rt_Describe(rt::ClassBuilder<TitleDriver>& b)
+{
+    b.Ctor<&TitleDriver::Ctor>()
+        .Field("m_hSongClip", &TitleDriver::m_hSongClip)
+        .Field("m_iSectionId", &TitleDriver::m_iSectionId)
+        .Field("m_hSceneName", &TitleDriver::m_hSceneName)
+        .Field("m_fMusicFadeIn", &TitleDriver::m_fMusicFadeIn)
+        .Field("m_fMusicFadeOut", &TitleDriver::m_fMusicFadeOut)
+        .Field("m_iTargetFrameRate", &TitleDriver::m_iTargetFrameRate)
+        .Field("m_hMenuCameras", &TitleDriver::m_hMenuCameras)
+        .Field("m_iPhase", &TitleDriver::m_iPhase, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hPlayer", &TitleDriver::m_hPlayer, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_iLoadResult", &TitleDriver::m_iLoadResult, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Method<&TitleDriver::Start>("Start")
+        .Method<&TitleDriver::Update>("Update");
+}
+
+ZERUZ_REGISTER(Game::TitleDriver)

@@ -1,0 +1,61 @@
+// The title scene's per-frame driver, standing where the front end will:
+// at start it sets the boot flow's frame rate when it has one and loads the save as the boot flow does (a first run stores the
+// device's language and saves); while no level runner drives the session
+// it runs the session's frame flow; a tap launches the bundle's song level
+// as the level select would (a music track player with the song's clip
+// and the level's one section, its launch step run every frame until the
+// level has started); at the level's end it raises song 0's best score
+// from the score system, saves, and leaves back to the title through the
+// session's unload.  A launch that cannot start leaves the same way.
+#pragma once
+#include <cstdint>
+
+#include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
+
+namespace ZeruzEngine
+{
+struct AudioClip;
+struct Camera;
+}
+
+namespace Game
+{
+struct MusicTrackPlayer;
+
+// Every line it logs starts with this.
+inline constexpr const char kTitleDriverLogPrefix[] = "[TitleDriver] ";
+
+struct TitleDriver : ZeruzEngine::MonoBehaviour
+{
+    // Where the driver stands: on the title, launching, playing, leaving.
+    enum Phase : int32_t { kTitle = 0, kLaunching = 1, kPlaying = 2, kLeaving = 3 };
+    static constexpr int32_t kBestScoreSong = 0;
+
+    // Authored: the song, the level's section id and scene, its music fades.
+    rt::Ref<ZeruzEngine::AudioClip> m_hSongClip;
+    int32_t m_iSectionId;
+    rt::Ref<System::String> m_hSceneName;
+    float m_fMusicFadeIn;
+    float m_fMusicFadeOut;
+    // The boot flow's target frame rate; 0 leaves the engine's.
+    int32_t m_iTargetFrameRate;
+    // The title's cameras, off while the level plays (the level's own
+    // camera shows it).
+    rt::Ref<rt::Array<rt::Ref<ZeruzEngine::Camera>>> m_hMenuCameras;
+    // State.
+    int32_t m_iPhase;
+    rt::Ref<MusicTrackPlayer> m_hPlayer;
+    int32_t m_iLoadResult;
+
+    void Ctor();
+    void Start();
+    void Update();
+    ZERUZ_CLASS(TitleDriver, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "TitleDriver");
+
+private:
+    bool TappedThisFrame();
+    void Launch();
+    void Leave(bool completed);
+    void ShowMenuCameras(bool shown);
+};
+}  // namespace Game

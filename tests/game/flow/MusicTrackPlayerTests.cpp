@@ -1,0 +1,383 @@
+// The music track player over a real audio manager on the host-stepped
+// output: its sources seek by samples, start on the DSP clock, correct
+// drift and walk the launch handshake with a main session that records
+// what it is asked.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioManager.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/File/FileSystem.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "game/flow/GameSessionState.h"
+#include "game/flow/MusicTrackPlayer.h"
+#include "game/services/ScreenMetrics.h"
+#include "game/services/Services.h"
+#include "platform/audiokit/HostSettings.h"
+#include "tests/game/flow/FixedScreen.h"
+#include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
+#include "tests/platform/audiokit/KitTestUtil.h"
+#include "tests/support/TempDir.h"
+
+namespace ZE = ZeruzEngine;
+using Game::LevelSectionEntry;
+using Game::MusicTrackPlayer;
+using rt::Ref;
+using Game::List;
+
+namespace musictest
+{
+// A main session that answers the launch handshake as the test says and
+// records each call.
+struct LaunchSession : Game::GameFlowController
+{
+    int32_t begun = 0;
+    int32_t polls = 0;
+    int32_t finished = 0;
+    bool busy = true;
+    bool lastAllow = false;
+    int32_t finishFrame = 0;
+    bool finishReset = false;
+    bool finishChanged = false;
+    int32_t sectionsSeen = -1;
+    void BeginLevelLaunch(Ref<MusicTrackPlayer>, Ref<List<Ref<LevelSectionEntry>>>* sections) override
+    {
+        ++begun;
+        sectionsSeen = *sections != nullptr ? (*sections)->get_Count() : -1;
+    }
+    bool PollLevelLaunch(bool allowPoll, float) override
+    {
+        ++polls;
+        lastAllow = allowPoll;
+        return !allowPoll || busy;
+    }
+    void FinishLevelLaunch(int32_t frame, bool reset, bool changed) override
+    {
+        ++finished;
+        finishFrame = frame;
+        finishReset = reset;
+        finishChanged = changed;
+    }
+    ZERUZ_CLASS(LaunchSession, Game::GameFlowController, "Game.dll", "GameTests", "LaunchSession") {}
+};
+
+template<class T>
+T* Produce()
+{
+    return static_cast<T*>(Object::Produce(TypeOf<T>(), TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
+}
+
+constexpr int kMusicRate = 48000;
+
+// A started manager on the stepped output, a main session of the test's
+// and a player on its own game object; clips are mono 16-bit files of
+// samples the test gives.
+struct MusicPlayerRig
+{
+    zeruz_test::TempDir dir;
+    AudioManager* manager = nullptr;
+    std::vector<AudioClip*> clips;
+    core::string previousFolder;
+    Ref<LaunchSession> session;
+    Ref<Game::GameFlowController> previousSession;
+    Ref<ZE::GameObject> go;
+    Ref<MusicTrackPlayer> player;
+    void* previousScreen = nullptr;
+
+    MusicPlayerRig()
+    {
+        previousScreen = gametest::InstallFixedScreen();
+        previousFolder = GetFileSystem()->SetCurrentDirectory(dir.Path().c_str());
+        audiokit::SetAutomaticOutput(FMOD_OUTPUTTYPE_NOSOUND_STEPPED);
+        manager = Produce<AudioManager>();
+        manager->Reset();
+        SetManagerPtrInContext(kAudioManager, manager);
+        manager->m_SampleRate = kMusicRate;
+        manager->m_DSPBufferSize = 1024;
+        manager->AwakeFromLoad(0);
+        previousSession = Game::Services::m_hSession;
+        session = rt::New<LaunchSession>();
+        Game::Services::m_hSession = session;
+        go = rt::New<ZE::GameObject>(rt::NewString("Music"));
+        player = go->AddComponent<MusicTrackPlayer>();
+    }
+    ~MusicPlayerRig()
+    {
+        for (ZE::AudioSource* s : {player->m_hMusicSource.Get(), player->m_hLayerSource.Get()})
+            if (Ref<ZE::AudioSource>(s) != nullptr)
+                s->Stop();
+        ZE::Object::DestroyImmediate(go.Get());
+        for (AudioClip* c : clips)
+            DestroySingleObject(c);
+        DestroySingleObject(manager);
+        SetManagerPtrInContext(kAudioManager, nullptr);
+        audiokit::SetAutomaticOutput(FMOD_OUTPUTTYPE_SDL);
+        GetFileSystem()->SetCurrentDirectory(previousFolder.c_str());
+        Game::Services::m_hSession = previousSession;
+        gametest::RestoreScreen(previousScreen);
+    }
+    Ref<ZE::AudioClip> Clip(const std::string& name, const std::vector<float>& samples, int rate)
+    {
+        const std::string file = name + ".wav";
+        dir.Write(file, kittest::WavBytes(1, 1, rate, 16, kittest::Pcm16(samples)));
+        AudioClip* clip = Produce<AudioClip>();
+        clip->Reset();
+        clip->m_Resource.m_Source = file.c_str();
+        clip->m_Resource.m_Size = zeruz_test::ReadFile(dir.File(file)).size();
+        clip->m_Frequency = rate;
+        clip->m_Channels = 1;
+        clip->m_BitsPerSample = 16;
+        clip->m_Length = static_cast<float>(samples.size()) / static_cast<float>(rate);
+        clips.push_back(clip);
+        return rt::FromObject<ZE::AudioClip>(static_cast<System::Object*>(GetOrCreateScriptingWrapper(clip)));
+    }
+    static std::vector<float> Constant(int count, float value) { return std::vector<float>(static_cast<size_t>(count), value); }
+    // The player's sources made from its clips, as the launcher does.
+    void Prepare(Ref<ZE::AudioClip> music, Ref<ZE::AudioClip> layer = nullptr)
+    {
+        player->m_hMusicClip = music;
+        player->m_hLayerClip = layer;
+        Ref<List<Ref<LevelSectionEntry>>> sections = rt::New<List<Ref<LevelSectionEntry>>>();
+        sections->Add(rt::New<LevelSectionEntry>());
+        player->Prepare(&sections);
+    }
+    ZE::AudioSource* Music() { return player->m_hMusicSource.Get(); }
+    ZE::AudioSource* Layer() { return player->m_hLayerSource.Get(); }
+    // The sample a seek to the seconds writes: the rate times the seconds
+    // in single precision, halves to even.
+    static int32_t SampleOf(int rate, float seconds) { return static_cast<int32_t>(std::nearbyint(static_cast<float>(rate) * seconds)); }
+};
+
+// The seconds whose single-precision product with the rate is exactly
+// the wanted sample count.
+float SecondsForProduct(int rate, float product)
+{
+    float s = product / static_cast<float>(rate);
+    for (int i = 0; i < 64 && static_cast<float>(rate) * s != product; ++i)
+        s = std::nextafter(s, static_cast<float>(rate) * s < product ? 1.0f : 0.0f);
+    EXPECT_EQ(static_cast<float>(rate) * s, product);
+    return s;
+}
+}  // namespace musictest
+using musictest::LaunchSession;
+using musictest::MusicPlayerRig;
+using musictest::SecondsForProduct;
+using musictest::kMusicRate;
+
+TEST(MusicTrackPlayer, SeeksBySamplesRoundingHalvesToEven)
+{
+    // No single-precision time makes exactly 3.5 samples at 44100 Hz, so
+    // the half rounding up is seen at 32000 Hz.
+    MusicPlayerRig rig;
+    rig.Prepare(rig.Clip("song44", MusicPlayerRig::Constant(44100 * 3, 0.25f), 44100));
+    Ref<ZE::AudioSource> other = rig.go->AddComponent<ZE::AudioSource>();
+    other->set_clip(rig.Clip("song32", MusicPlayerRig::Constant(32000, 0.25f), 32000));
+    struct Case { Ref<ZE::AudioSource> source; int rate; float seconds; int32_t samples; } cases[] = {
+        {rig.player->m_hMusicSource, 44100, 1.5f, 66150},
+        {rig.player->m_hMusicSource, 44100, SecondsForProduct(44100, 2.5f), 2},
+        {other, 32000, SecondsForProduct(32000, 3.5f), 4},
+        {other, 32000, SecondsForProduct(32000, 4.5f), 4},
+    };
+    for (const Case& c : cases)
+    {
+        MusicTrackPlayer::SetTime(c.source, c.seconds);
+        EXPECT_EQ(c.source->get_timeSamples(), c.samples) << c.rate << " Hz " << c.seconds << " s";
+        EXPECT_EQ(MusicTrackPlayer::GetTime(c.source), static_cast<float>(c.samples) / static_cast<float>(c.rate));
+    }
+}
+
+TEST(MusicTrackPlayer, TimesThatStartNothingChangeOnlyTheVolume)
+{
+    MusicPlayerRig rig;
+    rig.Prepare(rig.Clip("song", MusicPlayerRig::Constant(kMusicRate * 2, 0.25f), kMusicRate));
+    const float length = rig.Music()->get_clip()->get_length();
+    struct Case { bool resync; float t; } cases[] = {
+        {true, length - 0.01f},  // at the very end
+        {true, length + 1.0f},
+        {false, -0.5f},  // negative without a resync
+    };
+    for (const Case& c : cases)
+    {
+        rig.Music()->set_volume(0.25f);
+        MusicTrackPlayer::SetTime(rig.player->m_hMusicSource, 0.5f);
+        rig.player->Play(c.resync, false, c.t);
+        EXPECT_FALSE(rig.Music()->get_isPlaying()) << c.t;
+        EXPECT_EQ(rig.Music()->get_timeSamples(), MusicPlayerRig::SampleOf(kMusicRate, 0.5f)) << c.t;
+        EXPECT_EQ(rig.player->m_fStartDelay, -1.0f) << c.t;
+        EXPECT_EQ(rig.Music()->get_volume(), 1.0f) << "without a layer the music plays whole";
+    }
+}
+
+TEST(MusicTrackPlayer, APendingDelayBlocksPlayAndRestartCancelsIt)
+{
+    MusicPlayerRig rig;
+    rig.Prepare(rig.Clip("song", MusicPlayerRig::Constant(kMusicRate * 2, 0.25f), kMusicRate), rig.Clip("layer", MusicPlayerRig::Constant(kMusicRate * 2, 0.25f), kMusicRate));
+    MusicTrackPlayer::SetTime(rig.player->m_hMusicSource, 0.75f);
+    MusicTrackPlayer::SetTime(rig.player->m_hLayerSource, 0.75f);
+    rig.player->Play(true, false, -0.5f);
+    EXPECT_EQ(rig.player->m_fStartDelay, 0.5f);
+    for (ZE::AudioSource* s : {rig.Music(), rig.Layer()})
+    {
+        EXPECT_FALSE(s->get_isPlaying());
+        EXPECT_EQ(s->get_timeSamples(), 0) << "rewound";
+    }
+    // Pending: nothing at all happens, not even the volumes.
+    rig.Music()->set_volume(0.25f);
+    rig.player->Play(true, false, 1.0f);
+    EXPECT_FALSE(rig.Music()->get_isPlaying());
+    EXPECT_EQ(rig.Music()->get_volume(), 0.25f);
+    EXPECT_FALSE(rig.player->NeedsResync(1.0f)) << "a pending start never asks for a resync";
+    rig.player->Restart(1.0f);
+    EXPECT_EQ(rig.player->m_fStartDelay, -1.0f);
+    for (ZE::AudioSource* s : {rig.Music(), rig.Layer()})
+    {
+        EXPECT_TRUE(s->get_isPlaying());
+        EXPECT_EQ(s->get_timeSamples(), MusicPlayerRig::SampleOf(kMusicRate, 1.0f));
+    }
+    // Slow-motion weight 0: main whole, layer silent; the two always sum to 1.
+    EXPECT_EQ(rig.Music()->get_volume(), 1.0f);
+    EXPECT_EQ(rig.Layer()->get_volume(), 0.0f);
+    struct Weight { float w, music; } weights[] = {{1.0f, 0.0f}, {0.25f, 0.75f}, {-2.0f, 1.0f}, {3.0f, 0.0f}};
+    for (const Weight& w : weights)
+    {
+        rig.session->m_fSlowMotion = w.w;
+        rig.player->Play(false, false, 1.0f);
+        EXPECT_EQ(rig.Music()->get_volume(), w.music) << w.w;
+        EXPECT_EQ(rig.Layer()->get_volume(), 1.0f - w.music) << w.w;
+    }
+}
+
+TEST(MusicTrackPlayer, ACountdownLandingOnZeroStartsTheMusicAndEndsThePending)
+{
+    MusicPlayerRig rig;
+    rig.Prepare(rig.Clip("song", MusicPlayerRig::Constant(kMusicRate * 2, 0.25f), kMusicRate));
+    rig.player->Play(true, false, -0.5f);
+    rig.player->Tick(0.25f);
+    EXPECT_EQ(rig.player->m_fStartDelay, 0.25f);
+    EXPECT_FALSE(rig.Music()->get_isPlaying());
+    rig.player->Tick(0.25f);  // exactly 0
+    EXPECT_TRUE(rig.Music()->get_isPlaying());
+    EXPECT_LT(rig.player->m_fStartDelay, 0.0f) << "not read as pending";
+    // So a later resync still corrects the drift.
+    rig.player->Play(true, false, 0.5f);
+    EXPECT_EQ(rig.Music()->get_timeSamples(), MusicPlayerRig::SampleOf(kMusicRate, 0.5f));
+    EXPECT_TRUE(rig.player->NeedsResync(0.75f));
+}
+
+TEST(MusicTrackPlayer, DriftOfAThirtiethIsCorrectedAndATenthIsNoResync)
+{
+    MusicPlayerRig rig;
+    rig.Prepare(rig.Clip("song", MusicPlayerRig::Constant(kMusicRate * 2, 0.25f), kMusicRate), rig.Clip("layer", MusicPlayerRig::Constant(kMusicRate * 2, 0.25f), kMusicRate));
+    rig.player->Play(false, false, 0.0f);
+    ASSERT_TRUE(rig.Music()->get_isPlaying());
+    ASSERT_EQ(rig.Music()->get_timeSamples(), 0);
+    // The stepped output stands still, so the position stays at 0 until a seek.
+    const float below = std::nextafter(MusicTrackPlayer::kCorrectDrift, 0.0f);
+    rig.player->Play(true, false, below);
+    EXPECT_EQ(rig.Music()->get_timeSamples(), 0) << "just under a thirtieth";
+    EXPECT_EQ(rig.Layer()->get_timeSamples(), 0);
+    rig.player->Play(true, false, MusicTrackPlayer::kCorrectDrift);
+    EXPECT_EQ(rig.Music()->get_timeSamples(), MusicPlayerRig::SampleOf(kMusicRate, MusicTrackPlayer::kCorrectDrift));
+    EXPECT_EQ(rig.Layer()->get_timeSamples(), MusicPlayerRig::SampleOf(kMusicRate, MusicTrackPlayer::kCorrectDrift)) << "the layer on its own test";
+    // Without a resync the layer follows the main source's time.
+    MusicTrackPlayer::SetTime(rig.player->m_hMusicSource, 0.5f);
+    rig.player->Play(false, true, 0.0f);
+    EXPECT_EQ(rig.Layer()->get_timeSamples(), MusicPlayerRig::SampleOf(kMusicRate, rig.Music()->get_time()));
+    MusicTrackPlayer::SetTime(rig.player->m_hMusicSource, 0.0f);
+    EXPECT_FALSE(rig.player->NeedsResync(0.1f)) << "exactly a tenth";
+    EXPECT_TRUE(rig.player->NeedsResync(std::nextafter(0.1f, 1.0f)));
+    rig.player->m_hMusicSource = nullptr;
+    EXPECT_FALSE(rig.player->NeedsResync(5.0f)) << "no source";
+}
+
+TEST(MusicTrackPlayer, BothSourcesStartOnTheScheduledSampleAndACorrectionLandsOnTheWrittenOne)
+{
+    MusicPlayerRig rig;
+    kittest::Capture capture;
+    capture.Attach(rig.manager->GetFMODSystem());
+    // Main: a rising ramp, so each heard sample names its clip position;
+    // layer: a constant, so a late layer would show as a step.
+    const int count = kMusicRate * 2;
+    std::vector<float> ramp(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        ramp[static_cast<size_t>(i)] = 0.25f + 0.5f * static_cast<float>(i) / static_cast<float>(count);
+    rig.Prepare(rig.Clip("ramp", ramp, kMusicRate), rig.Clip("flat", MusicPlayerRig::Constant(count, 0.25f), kMusicRate));
+    rig.session->m_fSlowMotion = 0.5f;
+    ASSERT_EQ(FMOD_OK, rig.manager->GetFMODSystem()->stepOutput(3));
+    capture.samples.clear();
+    const uint64_t clock = rig.manager->GetDSPClock();
+    const double dsp = ZE::AudioSettings::get_dspTime();
+    rig.player->Play(false, false, 0.0f);
+    rig.manager->Update(0.02f, 0.02f);
+    ASSERT_EQ(FMOD_OK, rig.manager->GetFMODSystem()->stepOutput(2));
+    const long expected = std::lround((dsp + MusicTrackPlayer::kScheduleLead) * kMusicRate) - static_cast<long>(clock);
+    ASSERT_EQ(kittest::FirstNonZero(capture.samples, 2, 0), expected);
+    // Both sound from the first sample: heard = g (ramp(k) + flat) with one
+    // gain g for both at volumes 0.5, so the first sample already holds the layer.
+    const float g = capture.samples[static_cast<size_t>(expected) * 2] / (ramp[0] + 0.25f);
+    for (int k = 0; k < 200; ++k)
+        ASSERT_NEAR(capture.samples[static_cast<size_t>(expected + k) * 2], g * (ramp[static_cast<size_t>(k)] + 0.25f), 4.0f / 32768.0f) << k;
+    // A drift correction: the next block is heard from the written sample.
+    const float songTime = 1.25f;
+    const int32_t written = MusicPlayerRig::SampleOf(kMusicRate, songTime);
+    rig.player->Play(true, false, songTime);
+    ASSERT_EQ(rig.Music()->get_timeSamples(), written);
+    const size_t before = capture.samples.size() / 2;
+    rig.manager->Update(0.02f, 0.02f);
+    ASSERT_EQ(FMOD_OK, rig.manager->GetFMODSystem()->stepOutput(1));
+    for (int k = 0; k < 200; ++k)
+        ASSERT_NEAR(capture.samples[(before + static_cast<size_t>(k)) * 2], g * (ramp[static_cast<size_t>(written + k)] + 0.25f), 4.0f / 32768.0f) << k;
+}
+
+TEST(MusicTrackPlayer, TheLaunchHandshakeBeginsPollsAndFinishesOnce)
+{
+    MusicPlayerRig rig;
+    rig.Prepare(rig.Clip("song", MusicPlayerRig::Constant(kMusicRate, 0.25f), kMusicRate));
+    Ref<Game::ScreenMetrics> screen = Game::Services::GetScreenMetrics();
+    struct Case { bool allowPoll, allowFinish, busy, rotate; bool ready, finished; } cases[] = {
+        {false, true, false, false, false, false},  // never polls ready
+        {true, false, false, false, true, false},  // ready, never finishes
+        {true, true, true, false, false, false},  // the session is still loading
+        {true, true, false, false, true, true},
+        {true, true, false, true, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        Ref<ZE::GameObject> go = rt::New<ZE::GameObject>(rt::NewString("Launch"));
+        Ref<MusicTrackPlayer> p = go->AddComponent<MusicTrackPlayer>();
+        p->m_hSections = rig.player->m_hSections;
+        rig.session->begun = rig.session->polls = rig.session->finished = 0;
+        rig.session->busy = c.busy;
+        p->UpdateLaunch(c.allowPoll, c.allowFinish, 0.02f);
+        EXPECT_EQ(rig.session->begun, 1);
+        EXPECT_EQ(rig.session->sectionsSeen, 1);
+        EXPECT_EQ(rig.session->polls, 0) << "the first call only begins";
+        if (c.rotate)
+        {
+            std::swap(screen->m_iScreenWidth, screen->m_iScreenHeight);
+            screen->m_iScreenWidth += 1;  // never square
+        }
+        for (int i = 0; i < 3; ++i)
+            p->UpdateLaunch(c.allowPoll, c.allowFinish, 0.02f);
+        EXPECT_EQ(rig.session->begun, 1);
+        EXPECT_EQ(p->IsLaunchReady(), c.ready);
+        EXPECT_EQ(p->IsLaunchFinished(), c.finished);
+        EXPECT_EQ(rig.session->finished, c.finished ? 1 : 0);
+        EXPECT_EQ(rig.session->polls, c.finished ? 1 : 3) << "a finished launch stops polling";
+        if (c.finished)
+        {
+            EXPECT_EQ(rig.session->finishFrame, -1);
+            EXPECT_TRUE(rig.session->finishReset);
+            EXPECT_EQ(rig.session->finishChanged, c.rotate);
+        }
+        ZE::Object::DestroyImmediate(go.Get());
+    }
+}
+
+ZERUZ_REGISTER(musictest::LaunchSession)
