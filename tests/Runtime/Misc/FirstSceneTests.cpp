@@ -18,7 +18,7 @@
 namespace
 {
 const char kTitleScene[] =
-    "Scene 'Title' (Assets/Scenes/Title.zeruz), build index 0, 16 roots\n"
+    "Scene 'Title' (Assets/Scenes/Title.zeruz), build index 0, 17 roots\n"
     "  Main Camera [Transform, AudioListener, Camera]\n"
     "  Title Canvas [RectTransform]\n"
     "    Logo [RectTransform]\n"
@@ -36,7 +36,8 @@ const char kTitleScene[] =
     "  Right Cube [Transform, MeshFilter, MeshRenderer]\n"
     "  Sun [Transform, Light]\n"
     "  Lamp [Transform, Light]\n"
-    "  Timeline [Transform, Animator, MonoBehaviour]\n";
+    "  Timeline [Transform, Animator, MonoBehaviour]\n"
+    "  Title Driver [Transform, MonoBehaviour]\n";
 
 std::string BinaryDir()
 {
