@@ -79,8 +79,10 @@ TEST(PlayerBinary, TheRoadPlaysTheLevelFromTheTitleSavesItsScoreAndComesBack)
     EXPECT_EQ(steps[4].rfind("back on the title at ", 0), 0u);
     const double started = NumberAfter(steps[2], "level started at ");
     const double ended = NumberAfter(steps[3], "level complete at ");
-    // The level's 20 s timeline from its start.
-    EXPECT_NEAR(ended - started, 20.0, 2.0 / 60.0);
+    // The level's 20 s timeline from its start; the start and the end are
+    // each seen at a frame, so the span may be two frames off, plus the
+    // clock's float rounding.
+    EXPECT_NEAR(ended - started, 20.0, 2.0 / 60.0 + 1e-3);
 
     // The score the HUD showed last is the one saved as song 0's best.
     const std::vector<std::string> hud = zeruz_test::ScriptLines(log, Game::kScoreHudLogPrefix);
