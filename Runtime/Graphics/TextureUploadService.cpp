@@ -72,6 +72,13 @@ void RepackCubemapMipsJob(TextureUploadInstruction& r)
     int64_t offset = 0;
     const int skipped = SkipMipLevels(r.mipsToSkip, r.format, r.MipCount(), w, h, offset, false, GetGraphicsCaps().maxTextureSize);
     const int64_t keep = CalculateImageMipMapsSize(w, h, r.format, r.MipCount() - skipped);
+    // The kept levels are the tail of each face: a face shorter than its
+    // size and mip count say cannot hold them (damaged or foreign data).
+    if (keep <= 0 || keep > faceSize)
+    {
+        r.failed = true;
+        return;
+    }
     const uint8_t* source = r.temporaryPixels != nullptr ? r.temporaryPixels : r.loaded.pixels;
     RepackCubemapFaces(source, faceSize, keep, r.loaded.pixels + r.dataSize);
     r.loaded.pixels += r.dataSize;
@@ -459,6 +466,9 @@ void ProcessRequest(TextureUploadInstruction& r)
         {
             r.jobKind = 3;
             RunJobOrInline(&RepackTrampoline, &r);
+            if (r.failed)
+                DebugStringToFileFormat(__FILE__, __LINE__, kError, "async texture load: the faces of %s are smaller than its size and mip count\n",
+                                        r.name.c_str());
         }
         else if ((r.flags & 4u) != 0)
         {
@@ -479,7 +489,7 @@ void ProcessRequest(TextureUploadInstruction& r)
             else
                 RunJobOrInline(&PrepareImagesTrampoline, &r);
         }
-        if (IsGfxDeviceCreated())
+        if (!r.failed && IsGfxDeviceCreated())
         {
             GfxDevice& device = GetGfxDevice();
             TextureImageDescription main = r.mainImage.pixels != nullptr ? r.mainImage : r.loaded;

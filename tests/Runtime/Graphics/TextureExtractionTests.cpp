@@ -162,6 +162,28 @@ TEST(TextureUploadJobs, CubemapRepackKeepsTheSmallLevelsOfEachFace)
         }
 }
 
+TEST(TextureUploadJobs, ACubemapWhoseFacesAreShorterThanItsLevelsFailsWithoutTouchingItsData)
+{
+    // 512 x 512 with ten levels, but only 100 bytes a face in the file.
+    const int64_t faceSize = 100;
+    std::vector<uint8_t> buffer(size_t(faceSize * 12 + 16), 7);
+    TextureUploadInstruction r;
+    r.dataSize = uint64_t(faceSize * 6);
+    r.width = r.height = 512;
+    r.format = kTexFormatAlpha8;
+    r.settings = 10u | (4u << 14);
+    r.mipsToSkip = 2;
+    r.loaded.pixels = buffer.data();
+    RepackCubemapMipsJob(r);
+    EXPECT_TRUE(r.failed);
+    EXPECT_EQ(r.loaded.pixels, buffer.data());
+    EXPECT_EQ(r.dataSize, uint64_t(faceSize * 6));
+    EXPECT_EQ(r.width, 512);
+    EXPECT_EQ(r.MipCount(), 10);
+    for (uint8_t b : buffer)
+        ASSERT_EQ(b, 7);
+}
+
 TEST(TextureExtraction, BrokenCrunchedDataFailsWithOneMessagePerAttempt)
 {
     DataHolder h(CreateSharedTextureData(kMemTexture, 8, 8, kTexFormatDXT1Crunched, 64, 1, 1));
