@@ -89,6 +89,12 @@ Zeruz::Component* AddScriptComponent(GameObject& gameObject, ScriptingClassPtr k
         }
     }
     MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(Object::Produce(nullptr, TypeOf<MonoBehaviour>(), 0, kMemBaseObject, kCreateObjectDefault));
+    // A runtime without the behaviour class registered cannot make one.
+    if (behaviour == nullptr)
+    {
+        LogAgainst(std::string("Can't add script behaviour ") + name + ". The script behaviour type is not registered.", &gameObject);
+        return nullptr;
+    }
     behaviour->Reset();
     behaviour->SetScriptClass(klass);
     const int32_t id = behaviour->GetInstanceID();
