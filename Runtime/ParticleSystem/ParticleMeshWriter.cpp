@@ -274,15 +274,24 @@ inline __m128 Apply(const __m128 c[3], __m128 v)
     return _mm_add_ps(_mm_add_ps(_mm_mul_ps(c[0], x), _mm_mul_ps(c[1], y)), _mm_mul_ps(c[2], z));
 }
 
-// The direction normalised (two Newton steps on the estimate), or zero
-// when its squared length is 1e-30 or less.
-inline __m128 NormaliseOrZero(__m128 d)
+// Four directions turned by the columns and normalised (two Newton steps
+// on the estimate), or zero where the squared length is 1e-30 or less;
+// the lengths are summed x, y then z as a lone vector's would be.  Only
+// the first `count` are read.
+inline void TurnAndNormaliseFour(const __m128 c[3], const uint8_t* in, uint32_t stride, uint32_t count, __m128 out[4])
 {
-    const __m128 sq = _mm_mul_ps(d, d);
-    const float len2 = _mm_cvtss_f32(_mm_add_ss(_mm_add_ss(sq, _mm_shuffle_ps(sq, sq, 1)), _mm_movehl_ps(sq, sq)));
-    if (!(len2 > 1e-30f))
-        return _mm_setzero_ps();
-    return _mm_mul_ps(d, _mm_set1_ps(InvSqrt(len2)));
+    __m128 d[4];
+    for (uint32_t i = 0; i < 4; ++i)
+        d[i] = i < count ? Apply(c, Load3(in + size_t(i) * stride)) : _mm_setzero_ps();
+    __m128 x = d[0], y = d[1], z = d[2], w = d[3];
+    _MM_TRANSPOSE4_PS(x, y, z, w);
+    const __m128 len2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z));
+    const __m128 keep = _mm_cmpgt_ps(len2, _mm_set1_ps(1e-30f));
+    const __m128 inv = _mm_and_ps(ReciprocalSqrt(Float4{len2}).v, keep);
+    out[0] = _mm_and_ps(_mm_mul_ps(d[0], _mm_shuffle_ps(inv, inv, _MM_SHUFFLE(0, 0, 0, 0))), _mm_shuffle_ps(keep, keep, _MM_SHUFFLE(0, 0, 0, 0)));
+    out[1] = _mm_and_ps(_mm_mul_ps(d[1], _mm_shuffle_ps(inv, inv, _MM_SHUFFLE(1, 1, 1, 1))), _mm_shuffle_ps(keep, keep, _MM_SHUFFLE(1, 1, 1, 1)));
+    out[2] = _mm_and_ps(_mm_mul_ps(d[2], _mm_shuffle_ps(inv, inv, _MM_SHUFFLE(2, 2, 2, 2))), _mm_shuffle_ps(keep, keep, _MM_SHUFFLE(2, 2, 2, 2)));
+    out[3] = _mm_and_ps(_mm_mul_ps(d[3], _mm_shuffle_ps(inv, inv, _MM_SHUFFLE(3, 3, 3, 3))), _mm_shuffle_ps(keep, keep, _MM_SHUFFLE(3, 3, 3, 3)));
 }
 
 // The texture-sheet frame's (u, v) for set k of a particle at sheet
@@ -367,19 +376,31 @@ uint8_t* WriteMeshVerticesForm(const ParticleMeshParams& p, const ParticleMeshSo
     const uint32_t vertexCount = mesh.vertexCount, positionStride = mesh.positionStride;
     const bool colorFloat = mesh.colorFloat && mesh.color != nullptr;
     const uint32_t animatedSets = sheetFrame != nullptr ? p.sheetUVChannelMask : 0u;
+    // Normals and tangents are normalised four vertices at a time: one
+    // vertex's square root alone is a long dependent chain.
+    __m128 normals[4], tangents[4];
     for (uint32_t j = 0; j < vertexCount; ++j)
     {
+        const uint32_t lane = j & 3u;
+        if (lane == 0)
+        {
+            const uint32_t left = std::min(vertexCount - j, 4u);
+            if (kNormal)
+                TurnAndNormaliseFour(n, nrm + size_t(j) * nrmStride, nrmStride, left, normals);
+            if (kTangent)
+                TurnAndNormaliseFour(n, tan + size_t(j) * tanStride, tanStride, left, tangents);
+        }
         Store3(out, _mm_add_ps(Apply(m, Load3(pos + size_t(j) * positionStride)), centre));
         out += 12;
         if (kNormal)
         {
-            Store3(out, NormaliseOrZero(Apply(n, Load3(nrm + size_t(j) * nrmStride))));
+            Store3(out, normals[lane]);
             out += 12;
         }
         if (kTangent)
         {
             const uint8_t* t = tan + size_t(j) * tanStride;
-            Store3(out, NormaliseOrZero(Apply(n, Load3(t))));
+            Store3(out, tangents[lane]);
             std::memcpy(out + 12, t + 12, 4);
             out += 16;
         }
