@@ -12,6 +12,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Strings/Format.h"
+#include "Runtime/Threads/Thread.h"
 
 namespace
 {
@@ -185,10 +186,13 @@ float RendererMaterialAnimationBinding::GetFloatValue(const BoundCurve& bound) c
     }
     if (kind > kRendererMaterialFloat)
         return 0.0f;
+    // The main thread reads a material not loaded yet from its file, as any
+    // reference would (else its values read 0); workers find loaded ones only.
+    const bool mainThread = CurrentThreadIsMainThread();
     for (uint32_t slot = 0; slot < renderer->GetMaterialCount(); ++slot)
     {
         const int32_t id = renderer->GetMaterial(slot);
-        Material* material = id != 0 ? dynamic_cast<Material*>(Object::IDToPointer(id, true)) : nullptr;
+        Material* material = id != 0 ? dynamic_cast<Material*>(Object::IDToPointer(id, !mainThread)) : nullptr;
         if (material == nullptr || !material->HasProperty(name))
             continue;
         if (kind == kRendererMaterialFloat)

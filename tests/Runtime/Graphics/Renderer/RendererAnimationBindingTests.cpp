@@ -11,6 +11,7 @@
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Utilities/InstanceIDMap.h"
 #include "tests/Runtime/Graphics/Renderer/SkinnedRendererTestSupport.h"
 
 using namespace skinnedtest;
@@ -240,6 +241,38 @@ TEST_F(RendererAnimationBindingTest, MaterialValuesReadFromTheBlockThenTheFirstM
     SetBoundCurveFloatValue(gloss, 0.7f);
     EXPECT_FLOAT_EQ(GetBoundCurveFloatValue(gloss), 0.7f);
     EXPECT_NE(block->GetHash(), hash) << "the block's hash follows its values";
+}
+
+// Stands for the persistent manager: the material of one instance id is
+// read "from its file" the first time that id is dereferenced.
+constexpr int32_t kUnreadMaterialID = 0x3FFFFF00;
+int g_MaterialReads = 0;
+Object* ReadUnreadMaterial(int32_t id)
+{
+    if (id != kUnreadMaterialID)
+        return nullptr;
+    ++g_MaterialReads;
+    Material* m = static_cast<Material*>(Object::Produce(TypeOf<Material>(), TypeOf<Material>(), id, kMemBaseObject, kCreateObjectDefault));
+    m->Reset();
+    m->SetColor(FastPropertyName("_Color"), ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f));
+    return m;
+}
+
+TEST_F(RendererAnimationBindingTest, AMaterialNotReadYetIsReadForItsValuesInsteadOfAnsweringZero)
+{
+    g_MaterialReads = 0;
+    SetLoadObjectForInstanceIDFunction(&ReadUnreadMaterial);
+    m_Renderer->SetMaterialCount(1);
+    m_Renderer->SetMaterialIDAt(0, kUnreadMaterialID);
+    BoundCurve g;
+    ASSERT_NE(Bind("material._Color.g", false, g), nullptr);
+    EXPECT_FLOAT_EQ(GetBoundCurveFloatValue(g), 0.5f);
+    EXPECT_EQ(g_MaterialReads, 1);
+    EXPECT_FLOAT_EQ(GetBoundCurveFloatValue(g), 0.5f) << "read once, then found in memory";
+    EXPECT_EQ(g_MaterialReads, 1);
+    SetLoadObjectForInstanceIDFunction(nullptr);
+    if (Object* m = Object::IDToPointer(kUnreadMaterialID))
+        m_Loose.push_back(m);
 }
 
 TEST_F(RendererAnimationBindingTest, EmissionBlueReachesTheRealtimeGIManager)
