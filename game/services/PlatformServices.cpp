@@ -226,9 +226,10 @@ ProfileRef PlatformProvider::CreateProfile()
 
 // --- the client's messages -------------------------------------------------
 
+namespace Z = ZeruzEngine;
+
 namespace
 {
-namespace Z = ZeruzEngine;
 
 // An object[] argument, else null.
 rt::Array<System::Object*>* AsObjects(System::Object* o)

@@ -581,6 +581,39 @@ TEST_F(Bridge, EarningAnAchievementReportsItUnlessTheProfileHasIt)
     EXPECT_FALSE(SaveData::HasPlatformAchievement(3)) << "no profile without the services";
 }
 
+// The account follows the signed-in player: after another player signs in
+// on the device, the record in memory is not saved over anyone's file, and
+// the new player's record starts from defaults.
+TEST_F(Bridge, AfterThePlayerChangedTheOldRecordIsNotSavedAndTheNewOneStartsFromDefaults)
+{
+    StartSettled();
+    Ref<SaveData> save = rt::New<SaveData>(false);
+    save->Load();
+    ASSERT_TRUE(save->RaiseBestScore(0, 700));
+    ASSERT_TRUE(save->SaveAndSync());
+    const std::string first = rt::ToUtf8(SaveData::GetFilePath().Get());
+    std::ifstream in(first, std::ios::binary);
+    const std::string firstBytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(firstBytes.size(), static_cast<size_t>(SaveData::kRecordBytes));
+
+    SignIn("G:9", "Cy");
+    Step(3);
+    ASSERT_EQ(rt::ToUtf8(SaveData::GetAccountId().Get()), "G:9");
+    EXPECT_TRUE(save->IsForeignRecord());
+    save->RaiseBestScore(0, 750);
+    EXPECT_FALSE(save->SaveAndSync());
+    std::ifstream again(first, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()), firstBytes);
+    const std::string second = rt::ToUtf8(SaveData::GetFilePath().Get());
+    EXPECT_NE(second, first);
+    EXPECT_NE(access(second.c_str(), F_OK), 0);
+    EXPECT_EQ(save->Load(), 1);
+    EXPECT_EQ(save->GetBestScore(0), 0);
+    EXPECT_TRUE(save->SaveAndSync());
+    std::remove(first.c_str());
+    std::remove(second.c_str());
+}
+
 // Device B of the two-device test, run as its child with its own sandbox
 // root and the shared cloud folder: it holds other item flags and a score
 // of its own, merges A's copy from the store and writes the merge back.
