@@ -24,6 +24,7 @@
 #include "game/services/PlatformServices.h"
 #include "game/services/SaveData.h"
 #include "platform/social/SocialClient.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Application/Application.h"
 #include "tests/Runtime/Mono/Behaviour/BehaviourTestSupport.h"
 #include "tests/game/GameTestSupport.h"
 
@@ -218,6 +219,12 @@ TEST_F(Bridge, TheBridgesProfilesAreThePlatformProfileClass)
 
 TEST_F(Bridge, TheClientsAnswersReachTheBridgeObjectAtTheEndOfTheFrame)
 {
+    // The player is an iPhone player (8); desktop and other phone players
+    // have no client.
+    EXPECT_EQ(ZeruzEngine::Application::get_platform(), 8);
+    EXPECT_TRUE(social::IsSupportedPlatform(ZeruzEngine::Application::get_platform()));
+    for (int32_t other : {2, 11, 13})
+        EXPECT_FALSE(social::IsSupportedPlatform(other)) << other;
     StartAndListen();
     GameObject* bridge = FindActiveGameObjectByPath(kBridgeObjectName);
     ASSERT_NE(bridge, nullptr) << "the bridge made its object";
