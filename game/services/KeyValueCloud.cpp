@@ -31,23 +31,27 @@ void KeyValueCloud::Start()
     CloudComponent::Start();
     social::Client& c = social::Client::Get();
     c.SelectCloudDatabase(nullptr, true);
-    c.onStoreChanged = [this](const std::vector<std::string>& keys) {
-        for (const std::string& k : keys)
-            if (k == m_sKey)
-                m_bNeedsRead = true;
-    };
-    c.onIdentityChanged = [] { IsAvailable = !social::Client::Get().IdentityToken().empty(); };
+    m_bListening = true;
     if (m_hProfile)
-        m_sKey = m_hProfile->key;
+        m_sKey = m_hProfile->GetKey();
 }
+
+void KeyValueCloud::OnStoreChanged(const std::vector<std::string>& keys)
+{
+    if (!m_bListening)
+        return;
+    for (const std::string& k : keys)
+        if (k == m_sKey)
+            m_bNeedsRead = true;
+}
+
+void KeyValueCloud::OnIdentityChanged() { IsAvailable = !social::Client::Get().IdentityToken().empty(); }
 
 void KeyValueCloud::Stop()
 {
     CloudComponent::Stop();
-    social::Client& c = social::Client::Get();
-    c.onStoreChanged = nullptr;
-    c.onIdentityChanged = nullptr;
-    m_sKey = PlayerProfile::kDefaultKey;
+    m_bListening = false;
+    m_sKey = PlatformProfile::kDefaultPlayerId;
     m_bAvailable = false;
 }
 
@@ -57,7 +61,7 @@ void KeyValueCloud::OnProfilesChanged(const ProfileChanges& changes)
     for (const ProfileChange& c : changes)
         if (c.profile == m_hProfile && (c.flags & (kProfileIdentityChanged | kProfileReset | kProfileBecameCurrent)))
         {
-            m_sKey = c.profile->key;
+            m_sKey = c.profile->GetKey();
             m_bNeedsRead = true;
         }
 }

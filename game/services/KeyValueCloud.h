@@ -3,6 +3,7 @@
 // and merged into the save, and the merged text goes back.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "game/services/PlatformServices.h"
 
@@ -28,6 +29,11 @@ public:
     const std::string& GetPending() const { return m_sPending; }
     bool NeedsRead() const { return m_bNeedsRead; }
 
+    // The store's change event, while the component has started: a change
+    // of its own key asks for a read.
+    void OnStoreChanged(const std::vector<std::string>& keys);
+    static void OnIdentityChanged();
+
     // Whether an iCloud account is present: set at start and on every
     // identity change, to whether the identity token is not empty.
     static inline bool IsAvailable = false;
@@ -36,11 +42,12 @@ protected:
     void OnProfilesChanged(const ProfileChanges& changes) override;
 
 private:
-    std::string m_sKey = PlayerProfile::kDefaultKey;
+    std::string m_sKey = PlatformProfile::kDefaultPlayerId;
     std::string m_sLast;
     std::string m_sPending;
     bool m_bNeedsRead = true;
     bool m_bAvailable = false;
     bool m_bHasIncoming = false;
+    bool m_bListening = false;
 };
 }  // namespace Game

@@ -8,7 +8,10 @@
 #include "game/services/KeyValueCloud.h"
 #include "game/services/SaveData.h"
 #include "platform/social/SocialClient.h"
+#include "platform/managed/Metadata.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/Application.h"
+#include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 
 namespace Game
 {
@@ -20,59 +23,77 @@ const char* const kAchievementIds[24] = {
 };
 const char* const kProgressAchievementId = "zeruz.ach.progress";
 
-void PlayerProfile::Reset()
+// --- profiles ---------------------------------------------------------------
+
+void PlatformProfile::Ctor()
 {
-    flags &= kAnnouncedBit;
-    alias.clear();
-    key = kDefaultKey;
+    m_hName = rt::NewString("");
+    m_hPlayerId = rt::NewString(kDefaultPlayerId);
+    m_iNumber = -1;
+}
+
+void PlatformProfile::Reset()
+{
+    m_uBits &= kKeptBit;
+    m_hName = rt::NewString("");
+    m_hPlayerId = rt::NewString(kDefaultPlayerId);
+}
+
+void GameCenterProfile::Ctor()
+{
+    PlatformProfile::Ctor();
+    playerId = rt::NewString("");
 }
 
 void GameCenterProfile::Reset()
 {
-    PlayerProfile::Reset();
-    playerId.clear();
+    PlatformProfile::Reset();
+    playerId = rt::NewString("");
 }
 
-void GameCenterProfile::TakeIdentity(const std::string& id)
+void GameCenterProfile::TakeIdentity(Ref<System::String> id)
 {
-    playerId = id;
-    std::string k = id;
+    playerId = id.Get() != nullptr ? id : rt::NewString("");
+    std::string k = GetTeamPlayerId();
     for (char& c : k)
     {
         const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
         if (!keep)
             c = '_';
     }
-    key = k + kKeySuffix;
+    k += kKeySuffix;
+    m_hPlayerId = rt::NewString(k.data(), k.size());
 }
-
-// --- profiles ---------------------------------------------------------------
 
 ProfileManager::ProfileManager(PlatformServices* services) : m_hServices(services)
 {
-    for (ProfileRef& p : m_hProfiles)
-        p = services->GetProvider()->CreateProfile();
+    m_hProfiles = rt::NewArray<ProfileRef>(kProfileCount);
+    m_hRoot = RuntimeGCHandleNew(reinterpret_cast<RuntimeObject*>(m_hProfiles.Get()), false);
+    for (int32_t i = 0; i < kProfileCount; ++i)
+        m_hProfiles->data()[i] = services->GetProvider()->CreateProfile();
 }
+
+ProfileManager::~ProfileManager() { RuntimeGCHandleFree(m_hRoot); }
 
 bool ProfileManager::SetCurrentIndex(int32_t index)
 {
     if (index < 0 || index >= kProfileCount || index == m_iCurrent)
         return false;
-    m_hChanges.push_back({m_hProfiles[m_iCurrent], kProfileNoLongerCurrent});
+    m_hChanges.push_back({GetCurrentProfile(), kProfileNoLongerCurrent});
     m_iCurrent = index;
-    m_hChanges.push_back({m_hProfiles[m_iCurrent], kProfileBecameCurrent});
+    m_hChanges.push_back({GetCurrentProfile(), kProfileBecameCurrent});
     return true;
 }
 
 bool ProfileManager::SetCurrentProfile(const ProfileRef& profile)
 {
     for (int32_t i = 0; i < kProfileCount; ++i)
-        if (m_hProfiles[i] == profile)
+        if (m_hProfiles->data()[i] == profile)
             return SetCurrentIndex(i);
     return false;
 }
 
-void ProfileManager::Poll() { m_hServices->GetProvider()->UpdateProfiles(m_hProfiles, m_hChanges); }
+void ProfileManager::Poll() { m_hServices->GetProvider()->UpdateProfiles(m_hProfiles->data(), m_hChanges); }
 
 void ProfileManager::ProcessChanges()
 {
@@ -80,10 +101,10 @@ void ProfileManager::ProcessChanges()
     {
         if (c.flags & kProfileReset)
             c.profile->Reset();
-        if ((c.flags & kProfileBecameCurrent) && c.profile->slot >= 0 && c.profile->slot < kProfileCount)
-            m_iCurrent = c.profile->slot;
+        if ((c.flags & kProfileBecameCurrent) && c.profile->GetNumber() >= 0 && c.profile->GetNumber() < kProfileCount)
+            m_iCurrent = c.profile->GetNumber();
         if (c.flags & kProfileIdentityChanged)
-            c.profile->flags |= PlayerProfile::kIdentityChangedBit;
+            c.profile->m_uBits |= PlatformProfile::kIdentityChangedBit;
     }
     if (!m_hChanges.empty() && ProfilesChanged.HasHandlers())
         ProfilesChanged.Raise(m_hChanges);
@@ -117,7 +138,7 @@ void PlatformEvents::Dispatch()
             for (const Resolved& r : resolved)
             {
                 if (r.success)
-                    r.profile->AddAchievementBits(1 << r.index);
+                    r.profile->AddAchievementBits(1u << r.index);
                 AchievementResolved.Raise(r.profile, r.index, r.success);
             }
     }
@@ -175,7 +196,7 @@ void PlatformProvider::TakeReports(std::vector<PlatformEvents::Report>& reports)
     {
         const int32_t index = static_cast<int32_t>(r.packed & 0xFFFFFFFF);
         if (r.packed & kCatchUpReport)
-            r.profile->AddAchievementBits(1 << index);
+            r.profile->AddAchievementBits(1u << index);
         else
             m_hServices->GetEvents()->QueueResolved(r.profile, index, true);
     }
@@ -188,20 +209,143 @@ void PlatformProvider::UpdateProfiles(ProfileRef* profiles, ProfileChanges& chan
     {
         if (profiles[i]->IsAnnounced())
             continue;
-        profiles[i]->slot = i;
-        profiles[i]->flags |= PlayerProfile::kAnnouncedBit;
+        profiles[i]->m_iNumber = i;
+        profiles[i]->m_uBits |= PlatformProfile::kAnnouncedBit;
         changes.push_back({profiles[i], i == 0 ? 11 : 3});
     }
 }
 
 ProfileRef PlatformProvider::CreateProfile()
 {
-    auto p = std::make_shared<PlayerProfile>();
+    Ref<PlatformProfile> p = rt::New<PlatformProfile>();
     const passwd* pw = ::getpwuid(::getuid());
-    p->alias = pw && pw->pw_name && *pw->pw_name ? pw->pw_name : kDefaultProfileName;
+    p->m_hName = rt::NewString(pw && pw->pw_name && *pw->pw_name ? pw->pw_name : kDefaultProfileName);
     p->MarkLoaded(0);
     return p;
 }
+
+// --- the client's messages -------------------------------------------------
+
+namespace Z = ZeruzEngine;
+
+namespace
+{
+
+// An object[] argument, else null.
+rt::Array<System::Object*>* AsObjects(System::Object* o)
+{
+    if (o == nullptr || o->rt_class == nullptr || o->rt_class->rank != 1 || o->rt_class->elementClass != rt::ClassOf<System::Object>())
+        return nullptr;
+    return reinterpret_cast<rt::Array<System::Object*>*>(o);
+}
+
+std::string TextOf(System::Object* o)
+{
+    auto* s = dynamic_cast<System::String*>(o);
+    return s != nullptr ? rt::ToUtf8(s) : std::string();
+}
+
+PlatformBridge* RunningBridge()
+{
+    PlatformServices& services = PlatformServices::GetInstance();
+    return services.IsStarted() ? dynamic_cast<PlatformBridge*>(services.GetProvider()) : nullptr;
+}
+
+KeyValueCloud* RunningCloud()
+{
+    PlatformServices& services = PlatformServices::GetInstance();
+    return services.IsStarted() ? dynamic_cast<KeyValueCloud*>(services.GetCloud()) : nullptr;
+}
+}  // namespace
+
+// The script of the bridge's object.  Messages that arrive while no bridge
+// runs (after a stop) find nobody to take them and are dropped here.
+struct PlatformBridgeReceiver : Z::MonoBehaviour
+{
+    static inline Ref<Z::GameObject> s_hObject;
+
+    // The object lives for the process, across scene loads; one destroyed
+    // by someone else is made again.
+    static void Ensure()
+    {
+        if (s_hObject)
+            return;
+        s_hObject = rt::New<Z::GameObject>(rt::NewString(kBridgeObjectName));
+        Z::Object::DontDestroyOnLoad(s_hObject.Get());
+        s_hObject->AddComponent<PlatformBridgeReceiver>();
+    }
+
+    void OnAuthenticated(Ref<System::Object>)
+    {
+        if (PlatformBridge* b = RunningBridge())
+            b->OnAuthenticated();
+    }
+    void OnAuthenticationLost(Ref<System::Object>)
+    {
+        if (PlatformBridge* b = RunningBridge())
+            b->OnAuthenticationLost();
+    }
+    void OnPlayerChanged(Ref<System::Object>)
+    {
+        if (PlatformBridge* b = RunningBridge())
+            b->OnPlayerChanged();
+    }
+    // (identifier, completed) pairs; malformed entries are skipped.
+    void OnAchievementsLoaded(Ref<System::Object> list)
+    {
+        PlatformBridge* b = RunningBridge();
+        rt::Array<System::Object*>* entries = AsObjects(list.Get());
+        if (b == nullptr || entries == nullptr)
+            return;
+        std::vector<social::AchievementRecord> records;
+        for (int32_t i = 0; i < entries->get_Length(); ++i)
+        {
+            rt::Array<System::Object*>* pair = AsObjects(entries->data()[i]);
+            if (pair == nullptr || pair->get_Length() != 2 || dynamic_cast<System::String*>(pair->data()[0]) == nullptr)
+                continue;
+            System::Object* done = pair->data()[1];
+            const bool completed = done != nullptr && done->rt_class == rt::ClassOf<int32_t>() && rt::Unbox<int32_t>(done) != 0;
+            records.push_back({TextOf(pair->data()[0]), completed});
+        }
+        b->OnAchievementsLoaded(records);
+    }
+    void OnReportSucceeded(Ref<System::Object>)
+    {
+        if (PlatformBridge* b = RunningBridge())
+            b->OnReportResult(true);
+    }
+    void OnReportFailed(Ref<System::Object>)
+    {
+        if (PlatformBridge* b = RunningBridge())
+            b->OnReportResult(false);
+    }
+    // Each entry that is a text is a changed key.
+    void OnStoreChanged(Ref<System::Object> list)
+    {
+        KeyValueCloud* cloud = RunningCloud();
+        rt::Array<System::Object*>* entries = AsObjects(list.Get());
+        if (cloud == nullptr || entries == nullptr)
+            return;
+        std::vector<std::string> keys;
+        for (int32_t i = 0; i < entries->get_Length(); ++i)
+            if (dynamic_cast<System::String*>(entries->data()[i]) != nullptr)
+                keys.push_back(TextOf(entries->data()[i]));
+        cloud->OnStoreChanged(keys);
+    }
+    void OnIdentityChanged(Ref<System::Object>) { KeyValueCloud::OnIdentityChanged(); }
+
+    ZERUZ_CLASS(PlatformBridgeReceiver, Z::MonoBehaviour, "Game.dll", "Game", "PlatformBridgeReceiver")
+    {
+        b.Method<&PlatformBridgeReceiver::OnAuthenticated>(social::Client::kAuthenticated)
+            .Method<&PlatformBridgeReceiver::OnAuthenticationLost>(social::Client::kAuthenticationLost)
+            .Method<&PlatformBridgeReceiver::OnPlayerChanged>(social::Client::kPlayerChanged)
+            .Method<&PlatformBridgeReceiver::OnAchievementsLoaded>(social::Client::kAchievementsLoaded)
+            .Method<&PlatformBridgeReceiver::OnReportSucceeded>(social::Client::kReportSucceeded)
+            .Method<&PlatformBridgeReceiver::OnReportFailed>(social::Client::kReportFailed)
+            .Method<&PlatformBridgeReceiver::OnStoreChanged>(social::Client::kStoreChanged)
+            .Method<&PlatformBridgeReceiver::OnIdentityChanged>(social::Client::kIdentityChanged);
+    }
+};
 
 // --- the platform's provider ------------------------------------------------
 
@@ -216,38 +360,44 @@ void PlatformBridge::Start()
     if (!social::IsSupportedPlatform(ZeruzEngine::Application::get_platform()))
         return;
     m_bActive = true;
+    // The client answers with messages to the bridge's own object.
+    PlatformBridgeReceiver::Ensure();
     social::Client& c = social::Client::Get();
-    c.onAuthenticated = [this] {
-        m_iAuthState = 2;
-        m_bProfilesDirty = true;
-    };
-    c.onPlayerChanged = [this] { m_bProfilesDirty = true; };
-    c.onAuthenticationLost = [this] {
-        m_bProfilesDirty = true;
-        m_iFetchState = 0;
-        m_iAuthState = 4;
-        m_hReportIds.clear();
-        m_sReporting.clear();
-        m_iFetchedMask = 0;
-        m_bFetched = false;
-    };
-    c.onAchievementsLoaded = [this](const std::vector<social::AchievementRecord>& records) {
-        m_bFetched = true;
-        for (const social::AchievementRecord& r : records)
-        {
-            if (std::string(kProgressAchievementId).find(r.identifier) != std::string::npos)
-                continue;
-            const int32_t index = LookUp(r.identifier);
-            if (index < 24 && r.completed)
-                m_iFetchedMask |= 1 << index;
-        }
-    };
-    c.onReportSucceeded = [this] { OnReportResult(true); };
-    c.onReportFailed = [this] { OnReportResult(false); };
+    c.SetReceiver(kBridgeObjectName);
     m_iAuthState = 1;
     c.Authenticate(true, true, false, false);
     c.SetAccessPointLocation(0);
     c.SetAccessPointHighlights(false);
+}
+
+void PlatformBridge::OnAuthenticated()
+{
+    m_iAuthState = 2;
+    m_bProfilesDirty = true;
+}
+
+void PlatformBridge::OnAuthenticationLost()
+{
+    m_bProfilesDirty = true;
+    m_iFetchState = 0;
+    m_iAuthState = 4;
+    m_hReportIds.clear();
+    m_sReporting.clear();
+    m_iFetchedMask = 0;
+    m_bFetched = false;
+}
+
+void PlatformBridge::OnAchievementsLoaded(const std::vector<social::AchievementRecord>& records)
+{
+    m_bFetched = true;
+    for (const social::AchievementRecord& r : records)
+    {
+        if (std::string(kProgressAchievementId).find(r.identifier) != std::string::npos)
+            continue;
+        const int32_t index = LookUp(r.identifier);
+        if (index < 24 && r.completed)
+            m_iFetchedMask |= 1 << index;
+    }
 }
 
 int32_t PlatformBridge::LookUp(const std::string& identifier) const
@@ -262,7 +412,8 @@ void PlatformBridge::Update()
 {
     if (!m_bActive)
         return;
-    // The client's results of earlier frames arrive here, on the main thread.
+    // What the client has for earlier frames goes out as messages, which
+    // reach the bridge's object at the end of this frame.
     social::Client::Get().Pump();
     if (m_iAuthState != 2)
         return;
@@ -292,10 +443,10 @@ void PlatformBridge::ApplyFetch()
     for (int32_t i = 0; i < ProfileManager::kProfileCount; ++i)
     {
         ProfileRef p = pm->GetProfile(i);
-        if (!dynamic_cast<GameCenterProfile*>(p.get()))
+        if (!dynamic_cast<GameCenterProfile*>(p.Get()))
             continue;
-        if (p->slot == 0)
-            newBits = m_iFetchedMask & ~p->GetAchievementBits();
+        if (p->GetNumber() == 0)
+            newBits = m_iFetchedMask & ~static_cast<int32_t>(p->GetAchievementBits());
         p->MarkLoaded(m_iFetchedMask);
     }
     PlatformEvents* events = m_hServices->GetEvents();
@@ -328,8 +479,8 @@ void PlatformBridge::OnReportResult(bool success)
         {
             ProfileManager* pm = m_hServices->GetProfiles();
             for (int32_t i = 0; i < ProfileManager::kProfileCount; ++i)
-                if (ProfileRef p = pm->GetProfile(i); dynamic_cast<GameCenterProfile*>(p.get()))
-                    p->AddAchievementBits(1 << index);
+                if (ProfileRef p = pm->GetProfile(i); dynamic_cast<GameCenterProfile*>(p.Get()))
+                    p->AddAchievementBits(1u << index);
             m_hServices->GetEvents()->QueueResolved(pm->GetCurrentProfile(), index, success);
         }
     }
@@ -360,23 +511,24 @@ void PlatformBridge::UpdateProfiles(ProfileRef* profiles, ProfileChanges& change
     social::Client& client = social::Client::Get();
     for (int32_t i = 0; i < ProfileManager::kProfileCount; ++i)
     {
-        auto* p = static_cast<GameCenterProfile*>(profiles[i].get());
+        auto* p = static_cast<GameCenterProfile*>(profiles[i].Get());
         const bool announced = p->IsAnnounced();
         if (announced && !m_bProfilesDirty)
             continue;
-        p->slot = i;
+        p->m_iNumber = i;
         int32_t f = kProfileReset;
         if (authenticated)
         {
             const std::string id = client.TeamPlayerId();
             int32_t h = 0;
-            if (id != p->playerId)
+            if (id != p->GetTeamPlayerId())
             {
                 h = kProfileReset;
                 if (!id.empty())
                 {
-                    p->TakeIdentity(id);
-                    p->alias = client.PlayerAlias();
+                    p->TakeIdentity(rt::NewString(id.data(), id.size()));
+                    const std::string alias = client.PlayerAlias();
+                    p->m_hName = rt::NewString(alias.data(), alias.size());
                     m_bProgressReported = false;
                     h = kProfileIdentityChanged;
                 }
@@ -385,7 +537,7 @@ void PlatformBridge::UpdateProfiles(ProfileRef* profiles, ProfileChanges& change
             }
             f = announced ? h : h + kProfileAdded + (i == 0 ? kProfileBecameCurrent : 0);
         }
-        p->flags |= PlayerProfile::kAnnouncedBit;
+        p->m_uBits |= PlatformProfile::kAnnouncedBit;
         if (f != 0)
             changes.push_back({profiles[i], f});
     }
@@ -505,3 +657,21 @@ void PlatformServices::OnSaveData(SaveData* save)
 }
 bool PlatformServices::IsOverlayActive() { return m_bStarted && m_hProvider->IsOverlayActive(); }
 }  // namespace Game
+
+void Game::PlatformProfile::rt_Describe(rt::ClassBuilder<PlatformProfile>& b)
+{
+    b.Ctor<&PlatformProfile::Ctor>()
+        .Field("m_hName", &PlatformProfile::m_hName)
+        .Field("m_hPlayerId", &PlatformProfile::m_hPlayerId)
+        .Field("m_iNumber", &PlatformProfile::m_iNumber)
+        .Field("m_uBits", &PlatformProfile::m_uBits);
+}
+
+void Game::GameCenterProfile::rt_Describe(rt::ClassBuilder<GameCenterProfile>& b)
+{
+    b.Ctor<&GameCenterProfile::Ctor>().Field("playerId", &GameCenterProfile::playerId);
+}
+
+ZERUZ_REGISTER(Game::PlatformProfile)
+ZERUZ_REGISTER(Game::GameCenterProfile)
+ZERUZ_REGISTER(Game::PlatformBridgeReceiver)

@@ -11,42 +11,21 @@
 #include <utility>
 #include <vector>
 
+#include "game/services/PlatformProfile.h"
+#include "platform/managed/ManagedRuntime.h"
+
+namespace social
+{
+struct AchievementRecord;
+}
+
 namespace Game
 {
 struct SaveData;
 
-struct PlayerProfile
-{
-    static constexpr int32_t kLoadedBit = 1 << 24;
-    static constexpr int32_t kAnnouncedBit = 1 << 25;
-    static constexpr int32_t kIdentityChangedBit = 1 << 26;
-    static constexpr int32_t kAchievementMask = 0xFFFFFF;
-    // The key under which a profile not yet tied to a player stores its save.
-    static constexpr const char* kDefaultKey = "save_record";
-
-    std::string alias;
-    std::string key = kDefaultKey;
-    int32_t slot = -1;
-    int32_t flags = 0;
-
-    virtual ~PlayerProfile() = default;
-    bool IsLoaded() const { return (flags & kLoadedBit) != 0; }
-    bool IsAnnounced() const { return (flags & kAnnouncedBit) != 0; }
-    int32_t GetAchievementBits() const { return flags & kAchievementMask; }
-    void AddAchievementBits(int32_t bits) { flags |= bits & kAchievementMask; }
-    void MarkLoaded(int32_t bits) { flags |= (bits & kAchievementMask) | kLoadedBit; }
-    virtual void Reset();
-};
-
-struct GameCenterProfile : PlayerProfile
-{
-    static constexpr const char* kKeySuffix = "_save";
-    std::string playerId;
-    void Reset() override;
-    void TakeIdentity(const std::string& id);
-};
-
-using ProfileRef = std::shared_ptr<PlayerProfile>;
+// The profiles are managed objects; native lists below hold them as plain
+// references, kept alive by the profile manager's root.
+using ProfileRef = Ref<PlatformProfile>;
 
 enum ProfileChangeFlags : int32_t
 {
@@ -124,8 +103,11 @@ class ProfileManager
 public:
     static constexpr int32_t kProfileCount = 4;
     explicit ProfileManager(PlatformServices* services);
-    ProfileRef GetProfile(int32_t index) const { return index >= 0 && index < kProfileCount ? m_hProfiles[index] : nullptr; }
-    ProfileRef GetCurrentProfile() const { return m_hProfiles[m_iCurrent]; }
+    ~ProfileManager();
+    ProfileManager(const ProfileManager&) = delete;
+    ProfileManager& operator=(const ProfileManager&) = delete;
+    ProfileRef GetProfile(int32_t index) const { return index >= 0 && index < kProfileCount ? m_hProfiles->data()[index] : nullptr; }
+    ProfileRef GetCurrentProfile() const { return m_hProfiles->data()[m_iCurrent]; }
     int32_t GetCurrentIndex() const { return m_iCurrent; }
     bool SetCurrentProfile(const ProfileRef& profile);
     bool SetCurrentIndex(int32_t index);
@@ -135,7 +117,9 @@ public:
 
 private:
     int32_t m_iCurrent = 0;
-    ProfileRef m_hProfiles[kProfileCount];
+    // The four profiles, in a managed array the root handle keeps alive.
+    Ref<rt::Array<ProfileRef>> m_hProfiles;
+    RuntimeGCHandle m_hRoot = 0;
     ProfileChanges m_hChanges;
     PlatformServices* m_hServices;
 };
@@ -243,6 +227,10 @@ protected:
 extern const char* const kAchievementIds[24];
 extern const char* const kProgressAchievementId;
 
+// The game object the player-services client sends its results and events
+// to; its script hands them to the running provider and cloud.
+constexpr const char kBridgeObjectName[] = "PlatformBridge";
+
 class PlatformBridge : public PlatformProvider
 {
 public:
@@ -251,7 +239,7 @@ public:
     void Update() override;
     void TakeReports(std::vector<PlatformEvents::Report>& reports) override;
     void UpdateProfiles(ProfileRef* profiles, ProfileChanges& changes) override;
-    ProfileRef CreateProfile() override { return std::make_shared<GameCenterProfile>(); }
+    ProfileRef CreateProfile() override { return rt::New<GameCenterProfile>(); }
     void ShowAchievements() override;
     std::unique_ptr<CloudComponent> CreateCloud() override;
     void OnSaveData(SaveData* save) override;
@@ -259,6 +247,13 @@ public:
     bool IsAccessPointActive() override { return m_bAccessPointActive; }
     bool IsPresentingPlatformUI() override;
     void TriggerAccessPoint() override;
+
+    // The client's events, as its messages bring them.
+    void OnAuthenticated();
+    void OnAuthenticationLost();
+    void OnPlayerChanged() { m_bProfilesDirty = true; }
+    void OnAchievementsLoaded(const std::vector<social::AchievementRecord>& records);
+    void OnReportResult(bool success);
 
     // 24 when no entry holds the text.
     int32_t LookUp(const std::string& identifier) const;
@@ -271,7 +266,6 @@ public:
 private:
     void ApplyFetch();
     void ReportNext();
-    void OnReportResult(bool success);
 
     std::vector<std::pair<int32_t, std::string>> m_hAchievementIds;
     std::vector<std::string> m_hReportIds;

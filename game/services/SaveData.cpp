@@ -169,10 +169,10 @@ Ref<System::String> SaveData::GetAccountId()
     PlatformServices& services = PlatformServices::GetInstance();
     if (services.IsStarted())
     {
-        auto* profile = dynamic_cast<GameCenterProfile*>(services.GetProfiles()->GetCurrentProfile().get());
-        if (profile == nullptr || profile->playerId.empty())
+        auto* profile = dynamic_cast<GameCenterProfile*>(services.GetProfiles()->GetCurrentProfile().Get());
+        if (profile == nullptr || profile->playerId.Get() == nullptr || profile->playerId->get_Length() == 0)
             return rt::NewString(kDefaultAccountId);
-        return rt::NewString(profile->playerId.data(), profile->playerId.size());
+        return profile->playerId;
     }
     if (s_hPlatformPlayerId.Get() == nullptr)
         return rt::NewString(kDefaultAccountId);
@@ -372,16 +372,16 @@ std::shared_ptr<void> Hold(SaveData* save)
     return std::shared_ptr<void>(nullptr, [handle](void*) { RuntimeGCHandleFree(handle); });
 }
 
-PlayerProfile* CurrentProfile()
+ProfileRef CurrentProfile()
 {
     PlatformServices& services = PlatformServices::GetInstance();
-    return services.IsStarted() ? services.GetProfiles()->GetCurrentProfile().get() : nullptr;
+    return services.IsStarted() ? services.GetProfiles()->GetCurrentProfile() : nullptr;
 }
 }  // namespace
 
 bool SaveData::HasPlatformAchievement(int32_t b)
 {
-    PlayerProfile* profile = CurrentProfile();
+    ProfileRef profile = CurrentProfile();
     return profile != nullptr && b >= 0 && b < kAchievementCount && ((profile->GetAchievementBits() >> b) & 1) != 0;
 }
 

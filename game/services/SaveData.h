@@ -3,14 +3,13 @@
 // account, and as Base64 text or raw bytes for the platform side.
 #pragma once
 #include <cstdint>
-#include <memory>
 
+#include "game/services/PlatformProfile.h"
 #include "platform/managed/Corlib.h"
 
 namespace Game
 {
 using rt::Ref;
-struct PlayerProfile;
 
 struct SaveData : System::Object
 {
@@ -22,8 +21,9 @@ struct SaveData : System::Object
     static constexpr int32_t kSongBase = 20;
     static constexpr int32_t kSongStride = 7;
     static constexpr int32_t kAchievementCount = 24;
-    // Not a form any platform player id takes.
-    static constexpr const char* kDefaultAccountId = "#local";
+    // The profiles' default player id: not a form any platform player id
+    // takes.
+    static constexpr const char* kDefaultAccountId = PlatformProfile::kDefaultPlayerId;
 
     uint32_t m_uAchievements;
     Ref<rt::Array<int32_t>> m_hValues;
@@ -102,9 +102,9 @@ struct SaveData : System::Object
     // bits are taken in, the mask's bits it lacks are reported to it.
     static bool HasPlatformAchievement(int32_t b);
     void SyncAchievements();
-    void OnProfileLoaded(const std::shared_ptr<PlayerProfile>& profile);
+    void OnProfileLoaded(const Ref<PlatformProfile>& profile);
     void StopWaitingForProfile();
-    void ReportMissingAchievements(const std::shared_ptr<PlayerProfile>& profile);
+    void ReportMissingAchievements(const Ref<PlatformProfile>& profile);
 
     // Merging another copy in: the change bits (4 best score, 8 item flags,
     // 16/32/64 values 19/16/10, 2 achievements); 1 for a copy cut short.

@@ -19,20 +19,6 @@ void TextureBytesLoader::Load()
     }
     Z::Object::Destroy(this);
 }
-
-void PlatformProfile::Ctor()
-{
-    m_hName = rt::NewString("");
-    m_hPlayerId = rt::NewString(kDefaultPlayerId);
-    m_iNumber = -1;
-}
-
-void PlatformProfile::Reset()
-{
-    m_uBits &= kKeptBit;
-    m_hName = rt::NewString("");
-    m_hPlayerId = rt::NewString(kDefaultPlayerId);
-}
 }  // namespace Game
 
 void Game::TextureBytesEntry::rt_Describe(rt::ClassBuilder<TextureBytesEntry>& b)
@@ -46,19 +32,9 @@ void Game::TextureBytesLoader::rt_Describe(rt::ClassBuilder<TextureBytesLoader>&
     b.Ctor<&TextureBytesLoader::Ctor>().Field("m_hEntries", &TextureBytesLoader::m_hEntries).Method<&TextureBytesLoader::Load>("Awake");
 }
 
-void Game::PlatformProfile::rt_Describe(rt::ClassBuilder<PlatformProfile>& b)
-{
-    b.Ctor<&PlatformProfile::Ctor>()
-        .Field("m_hName", &PlatformProfile::m_hName)
-        .Field("m_hPlayerId", &PlatformProfile::m_hPlayerId)
-        .Field("m_iNumber", &PlatformProfile::m_iNumber)
-        .Field("m_uBits", &PlatformProfile::m_uBits);
-}
-
 ZERUZ_REGISTER(Game::PlaybackComponent)
 ZERUZ_REGISTER(Game::TextureBytesEntry)
 ZERUZ_REGISTER(Game::TextureBytesLoader)
-ZERUZ_REGISTER(Game::PlatformProfile)
 ZERUZ_REGISTER(Game::SpawnState)
 ZERUZ_REGISTER(Game::SpawnStateDictionary)
 ZERUZ_REGISTER(Game::SpawnStateTable)

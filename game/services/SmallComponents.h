@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "game/services/PlatformProfile.h"
 #include "game/services/Pools.h"
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Color.h"
@@ -47,34 +48,6 @@ struct TextureBytesLoader : ZeruzEngine::MonoBehaviour
     // into the texture (readable copy dropped); then the loader goes.
     void Load();
     ZERUZ_CLASS(TextureBytesLoader, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "TextureBytesLoader");
-};
-
-// A player's profile as the platform bridge keeps it: bits 0-23 the
-// achievement bits, 24 "the bridge stored them", 25 kept across resets,
-// 26 a further flag.
-struct PlatformProfile : System::Object
-{
-    static constexpr const char kDefaultPlayerId[] = "local-player";
-    static constexpr uint32_t kAchievementMask = 0xFFFFFFu;
-    static constexpr uint32_t kStoredBit = 1u << 24;
-    static constexpr uint32_t kKeptBit = 1u << 25;
-    static constexpr uint32_t kFlagCBit = 1u << 26;
-
-    Ref<System::String> m_hName;
-    Ref<System::String> m_hPlayerId;
-    int32_t m_iNumber;
-    uint32_t m_uBits;
-
-    void Ctor();
-    void Reset();
-    void ClearBits() { m_uBits = 0; }
-    uint32_t GetAchievementBits() { return m_uBits & kAchievementMask; }
-    bool HasAchievementBits() { return (m_uBits & kStoredBit) != 0; }
-    bool GetFlagC() { return (m_uBits & kFlagCBit) != 0; }
-    Ref<System::String> GetPlayerId() { return m_hPlayerId; }
-    Ref<System::String> GetName() { return m_hName; }
-    int32_t GetNumber() { return m_iNumber; }
-    ZERUZ_CLASS(PlatformProfile, System::Object, "Game.dll", "Game", "PlatformProfile");
 };
 
 struct SpawnState : System::Object

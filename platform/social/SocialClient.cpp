@@ -84,6 +84,32 @@ std::string AchievementsPath(const std::string& root, const std::string& playerI
 }
 
 constexpr const char* kKeyPrefix = "kv_";
+
+ScriptMessageArgument Text(const std::string& text)
+{
+    ScriptMessageArgument a;
+    a.kind = kScriptMessageText;
+    a.intValue = -1;
+    a.floatValue = -1.0f;
+    a.text = ScriptMessageText(text.data(), text.size());
+    return a;
+}
+
+ScriptMessageArgument Int(int32_t value)
+{
+    ScriptMessageArgument a;
+    a.kind = kScriptMessageInt;
+    a.intValue = value;
+    return a;
+}
+
+ScriptMessageArgument List(std::vector<ScriptMessageArgument> elements)
+{
+    ScriptMessageArgument a;
+    a.kind = kScriptMessageArray;
+    a.elements = std::move(elements);
+    return a;
+}
 }  // namespace
 
 bool IsSupportedPlatform(int32_t runtimePlatform)
@@ -120,7 +146,10 @@ Client& Client::Get()
 
 void Client::Reset()
 {
+    // The receiver is the game's choice, not the folder's.
+    const std::string receiver = m_Receiver;
     *this = Client();
+    m_Receiver = receiver;
     m_Root = RootFromEnvironment();
     MakeFolders(m_Root);
     m_Seen = ReadAccount();
@@ -149,12 +178,7 @@ void Client::Authenticate(bool, bool, bool, bool)
     m_bAuthenticating = true;
     m_Seen = ReadAccount();
     const bool in = m_Seen.signedIn && !m_Seen.playerId.empty();
-    Queue([this, in] {
-        if (in && onAuthenticated)
-            onAuthenticated();
-        else if (!in && onAuthenticationLost)
-            onAuthenticationLost();
-    });
+    Queue(in ? kAuthenticated : kAuthenticationLost, Text(""));
 }
 
 std::string Client::TeamPlayerId() const { return m_Seen.signedIn ? m_Seen.playerId : std::string(); }
@@ -172,14 +196,11 @@ void Client::DeliverAchievements()
 {
     m_bFetched = true;
     m_FetchedList = AchievementList();
-    std::vector<AchievementRecord> records;
+    std::vector<ScriptMessageArgument> records;
     for (const std::string& id : Lines(m_FetchedList))
         if (!id.empty())
-            records.push_back({id, true});
-    Queue([this, records] {
-        if (onAchievementsLoaded)
-            onAchievementsLoaded(records);
-    });
+            records.push_back(List({Text(id), Int(1)}));
+    Queue(kAchievementsLoaded, List(std::move(records)));
 }
 
 void Client::FetchAchievements() { DeliverAchievements(); }
@@ -200,12 +221,7 @@ void Client::ReportAchievement(const std::string& identifier, double percent)
         if (ok && m_bFetched)
             m_FetchedList = AchievementList();
     }
-    Queue([this, ok] {
-        if (ok && onReportSucceeded)
-            onReportSucceeded();
-        else if (!ok && onReportFailed)
-            onReportFailed();
-    });
+    Queue(ok ? kReportSucceeded : kReportFailed, Text(identifier));
 }
 
 std::string Client::KeyPath(const std::string& key) const { return m_Root + "/" + kKeyPrefix + EscapeName(key); }
@@ -280,11 +296,11 @@ void Client::NoticeChanges()
         if (wasIn != isIn || otherPlayer)
             m_bFetched = false;
         if (wasIn && !isIn)
-            Queue([this] { if (onAuthenticationLost) onAuthenticationLost(); });
+            Queue(kAuthenticationLost, Text(""));
         else if (!wasIn && isIn)
-            Queue([this] { if (onAuthenticated) onAuthenticated(); });
+            Queue(kAuthenticated, Text(""));
         else if (otherPlayer)
-            Queue([this] { if (onPlayerChanged) onPlayerChanged(); });
+            Queue(kPlayerChanged, Text(""));
     }
     if (m_bFetched && m_Seen.signedIn && AchievementList() != m_FetchedList)
         DeliverAchievements();
@@ -292,7 +308,7 @@ void Client::NoticeChanges()
     if (token != m_SeenToken)
     {
         m_SeenToken = token;
-        Queue([this] { if (onIdentityChanged) onIdentityChanged(); });
+        Queue(kIdentityChanged, Text(""));
     }
     std::map<std::string, std::string> store = ReadStore();
     std::vector<std::string> changed;
@@ -310,23 +326,29 @@ void Client::NoticeChanges()
     {
         // Keys are reported as the store knows them; escaped names of plain
         // keys are the keys themselves.
-        Queue([this, changed] { if (onStoreChanged) onStoreChanged(changed); });
+        std::vector<ScriptMessageArgument> keys;
+        for (const std::string& k : changed)
+            keys.push_back(Text(k));
+        Queue(kStoreChanged, List(std::move(keys)));
     }
 }
 
 void Client::Pump()
 {
     NoticeChanges();
-    // Whatever was asked before this pump is answered now; what is asked
-    // from here on, during the deliveries included, by the next pump.
+    // Whatever was asked before this pump is answered now, as messages the
+    // end of this frame delivers; what is asked from here on, by the next
+    // pump.
     ++m_uFrame;
-    std::vector<Event> due;
     std::vector<Event> later;
     for (Event& e : m_Events)
-        (e.frame < m_uFrame ? due : later).push_back(std::move(e));
+    {
+        if (e.frame < m_uFrame)
+            QueueScriptMessageArgument(m_Receiver.c_str(), e.method, e.argument);
+        else
+            later.push_back(std::move(e));
+    }
     m_Events = std::move(later);
-    for (Event& e : due)
-        e.deliver();
 }
 
 void Client::WriteAccount(const std::string& root, bool signedIn, const std::string& playerId, const std::string& alias)

@@ -2,14 +2,17 @@
 // achievements, the key-value store and its identity token live in a cloud
 // folder (ZERUZ_CLOUD_ROOT, else "cloud" below ZERUZ_SANDBOX_ROOT), so two
 // processes with their own sandbox roots and one cloud folder behave as two
-// devices of one account.  Results and changes are delivered by Pump on the
-// main thread, never in the frame that asked for them.
+// devices of one account.  Results and changes go, as script messages, to
+// the game object the game names as the receiver: Pump hands them to the
+// engine's plugin message queue one frame after they happened, and the
+// queue delivers them on the main thread at the end of that frame.
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "Runtime/Mono/PluginMessageQueue.h"
 
 namespace social
 {
@@ -58,19 +61,29 @@ public:
     void SelectCloudDatabase(const char* container, bool privateDatabase);
     std::string IdentityToken() const;
 
+    // The name (or path) of the game object whose scripts receive the
+    // events.  Messages to a name no active object holds are reported by
+    // the message queue and lost.
+    void SetReceiver(const std::string& objectName) { m_Receiver = objectName; }
+    const std::string& Receiver() const { return m_Receiver; }
+
     // Main thread, once per frame: notices what other devices changed and
-    // delivers the events queued before the previous pump.
+    // queues the events raised before the previous pump as messages.
     void Pump();
 
-    // Events, delivered from Pump.
-    std::function<void()> onAuthenticated;
-    std::function<void()> onAuthenticationLost;
-    std::function<void()> onPlayerChanged;
-    std::function<void(const std::vector<AchievementRecord>&)> onAchievementsLoaded;
-    std::function<void()> onReportSucceeded;
-    std::function<void()> onReportFailed;
-    std::function<void(const std::vector<std::string>&)> onStoreChanged;
-    std::function<void()> onIdentityChanged;
+    // The messages, each sent with one argument: "OnAuthenticated",
+    // "OnAuthenticationLost", "OnPlayerChanged" and "OnIdentityChanged" an
+    // empty text; "OnReportSucceeded" and "OnReportFailed" the identifier;
+    // "OnAchievementsLoaded" an array of (identifier text, completed int)
+    // arrays; "OnStoreChanged" an array of the changed keys' texts.
+    static constexpr const char* kAuthenticated = "OnAuthenticated";
+    static constexpr const char* kAuthenticationLost = "OnAuthenticationLost";
+    static constexpr const char* kPlayerChanged = "OnPlayerChanged";
+    static constexpr const char* kAchievementsLoaded = "OnAchievementsLoaded";
+    static constexpr const char* kReportSucceeded = "OnReportSucceeded";
+    static constexpr const char* kReportFailed = "OnReportFailed";
+    static constexpr const char* kStoreChanged = "OnStoreChanged";
+    static constexpr const char* kIdentityChanged = "OnIdentityChanged";
 
     // Recorded calls that show something, in order.
     const std::vector<std::string>& Calls() const { return m_Calls; }
@@ -93,17 +106,19 @@ private:
     struct Event
     {
         uint64_t frame;
-        std::function<void()> deliver;
+        const char* method;
+        ScriptMessageArgument argument;
     };
     Account ReadAccount() const;
     std::string KeyPath(const std::string& key) const;
     std::string AchievementList() const;
     void DeliverAchievements();
     std::map<std::string, std::string> ReadStore() const;
-    void Queue(std::function<void()> deliver) { m_Events.push_back({m_uFrame, std::move(deliver)}); }
+    void Queue(const char* method, ScriptMessageArgument argument) { m_Events.push_back({m_uFrame, method, std::move(argument)}); }
     void NoticeChanges();
 
     std::string m_Root;
+    std::string m_Receiver;
     uint64_t m_uFrame = 1;
     std::vector<Event> m_Events;
     std::vector<std::string> m_Calls;

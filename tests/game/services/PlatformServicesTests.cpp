@@ -1,10 +1,14 @@
-// The platform services over the file-backed player-services client: sign
-// in, profiles and their keys, the fetch and report path one frame at a
-// time, and the key-value mirror of the save record.
+// The platform services over the file-backed player-services client, whose
+// answers reach the bridge's game object through the engine's message queue
+// at the end of each frame of the real player loop: sign in, profiles and
+// their keys, the fetch and report path one frame at a time, and the
+// key-value mirror of the save record.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -12,14 +16,64 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Mono/PluginMessageQueue.h"
+#include "Runtime/Scripting/InternalCallRegistration.h"
+#include "Runtime/Scripting/ScriptingAPI.h"
 #include "game/services/KeyValueCloud.h"
 #include "game/services/PlatformServices.h"
 #include "game/services/SaveData.h"
 #include "platform/social/SocialClient.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Application/Application.h"
+#include "tests/Runtime/Mono/Behaviour/BehaviourTestSupport.h"
+#include "tests/game/GameTestSupport.h"
+
+// The shell answers the bundle's version in the player; this binary has no
+// shell.
+namespace
+{
+RuntimeString* TestApplicationVersion() { return ScriptingStringNew("1.0.7", 5); }
+}  // namespace
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Application::get_version", TestApplicationVersion)
 
 namespace platformservicestest
 {
 using namespace Game;
+
+// The save files lie below a sandbox root of this process alone (device B,
+// a child, gets its own).
+const bool g_RootSet = [] {
+    if (std::getenv("ZERUZ_SANDBOX_ROOT") != nullptr)
+        return true;
+    char pattern[] = "/tmp/zeruz-platform-XXXXXX";
+    setenv("ZERUZ_SANDBOX_ROOT", mkdtemp(pattern), 1);
+    std::atexit([] { std::system(("rm -rf '" + std::string(std::getenv("ZERUZ_SANDBOX_ROOT")) + "'").c_str()); });
+    return true;
+}();
+
+// One frame of the game: the services' step from a script's update, then
+// the rest of the player loop, whose end delivers the client's messages.
+void Step(int n = 1)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        PlatformServices::GetInstance().Update();
+        behaviourtest::Frame();
+    }
+}
+
+std::string Utf8(Ref<System::String> s) { return s.Get() != nullptr ? rt::ToUtf8(s.Get()) : std::string(); }
+
+std::vector<std::string>* g_Console = nullptr;
+bool CaptureConsole(int, const char* format, va_list args)
+{
+    if (g_Console == nullptr)
+        return true;
+    char buffer[1024];
+    vsnprintf(buffer, sizeof buffer, format, args);
+    g_Console->push_back(buffer);
+    return false;
+}
 
 struct Resolution
 {
@@ -48,6 +102,9 @@ protected:
     void TearDown() override
     {
         Services().Stop();
+        // What a test left queued goes nowhere.
+        behaviourtest::Frame();
+        behaviourtest::ResetWorld();
         social::Client::Get().Reset();
         unsetenv("ZERUZ_CLOUD_ROOT");
         std::system(("rm -rf '" + m_Cloud + "'").c_str());
@@ -76,11 +133,7 @@ protected:
         return s;
     }
     static ProfileRef Current() { return Services().GetProfiles()->GetCurrentProfile(); }
-    static void Step(int n = 1)
-    {
-        for (int i = 0; i < n; ++i)
-            Services().Update();
-    }
+    static GameCenterProfile* Profile(int i) { return static_cast<GameCenterProfile*>(Services().GetProfiles()->GetProfile(i).Get()); }
     void StartAndListen()
     {
         Services().Start();
@@ -92,11 +145,12 @@ protected:
             ++m_Loaded;
         });
     }
-    // Start, sign-in event, fetch result applied: three updates.
+    // Start (the sign-in answer goes out), its delivery, the identity and
+    // the fetch request, the list's delivery, the list applied: four frames.
     void StartSettled()
     {
         StartAndListen();
-        Step(2);
+        Step(4);
         ASSERT_EQ(Provider()->GetFetchState(), 2);
     }
 };
@@ -105,27 +159,143 @@ TEST_F(Bridge, SignInNamesEveryProfileAndTheFirstFetchLoadsTheCurrentOne)
 {
     Completed({kAchievementIds[3], kAchievementIds[11], kProgressAchievementId, "not.ours"});
     StartAndListen();
-    // The start's own step answered the sign-in and asked for the list.
-    EXPECT_EQ(Provider()->GetAuthState(), 2);
-    EXPECT_EQ(Provider()->GetFetchState(), 1);
+    // The start's own step sent the sign-in answer; it arrives at the end
+    // of the next frame.
+    EXPECT_EQ(Provider()->GetAuthState(), 1);
     Step();
+    EXPECT_EQ(Provider()->GetAuthState(), 2);
+    EXPECT_EQ(Provider()->GetFetchState(), 0);
+    Step();
+    EXPECT_EQ(Provider()->GetFetchState(), 1);
     for (int i = 0; i < 4; ++i)
     {
-        auto* p = static_cast<GameCenterProfile*>(Services().GetProfiles()->GetProfile(i).get());
-        EXPECT_EQ(p->playerId, "T.ab-7");
+        GameCenterProfile* p = Profile(i);
+        EXPECT_EQ(Utf8(p->playerId), "T.ab-7");
         // The dot and the hyphen become underscores, then the suffix.
-        EXPECT_EQ(p->key, "T_ab_7_save");
-        EXPECT_EQ(p->alias, "Ann");
-        EXPECT_EQ(p->slot, i);
-        EXPECT_TRUE(p->flags & PlayerProfile::kIdentityChangedBit);
+        EXPECT_EQ(Utf8(p->GetPlayerId()), "T_ab_7_save");
+        EXPECT_EQ(Utf8(p->GetName()), "Ann");
+        EXPECT_EQ(p->GetNumber(), i);
+        EXPECT_TRUE(p->GetFlagC()) << "the identity changed";
+        EXPECT_FALSE(p->IsLoaded());
     }
     EXPECT_EQ(Cloud()->GetKey(), "T_ab_7_save");
+    // Native lists hold the profiles; the manager's root keeps them.
+    gametest::CollectManagedHeap();
+    EXPECT_EQ(Utf8(Profile(3)->GetName()), "Ann");
+    Step(2);
     EXPECT_EQ(m_Loaded, 1);
     EXPECT_TRUE(m_Resolved.empty()) << "the first fetch loads the profile instead of resolving";
     EXPECT_TRUE(Current()->IsLoaded());
-    EXPECT_EQ(Current()->GetAchievementBits(), (1 << 3) | (1 << 11));
+    EXPECT_TRUE(Current()->HasAchievementBits());
+    EXPECT_EQ(Current()->GetAchievementBits(), (1u << 3) | (1u << 11));
     Ref<System::String> id = SaveData::GetAccountId();
     EXPECT_EQ(rt::ToUtf8(id.Get()), "T.ab-7");
+}
+
+// The bridge's profiles are the one profile class: the platform's profile
+// derives from it and the bridge's names are its fields.
+TEST_F(Bridge, TheBridgesProfilesAreThePlatformProfileClass)
+{
+    Ref<GameCenterProfile> p = rt::New<GameCenterProfile>();
+    EXPECT_EQ(RuntimeObjectGetClass(p.Get())->parent, rt::ClassOf<PlatformProfile>());
+    EXPECT_EQ(Utf8(p->GetPlayerId()), PlatformProfile::kDefaultPlayerId);
+    EXPECT_EQ(std::string(PlatformProfile::kDefaultPlayerId), SaveData::kDefaultAccountId);
+    EXPECT_EQ(p->GetNumber(), -1);
+    EXPECT_EQ(Utf8(p->playerId), "");
+    p->TakeIdentity(rt::NewString("G:1/../x"));
+    EXPECT_EQ(Utf8(p->GetPlayerId()), "G_1____x_save");
+    p->MarkLoaded(0x1000005u | 0xFF000000u);
+    p->m_uBits |= PlatformProfile::kKeptBit | PlatformProfile::kFlagCBit;
+    EXPECT_EQ(p->GetAchievementBits(), 0x000005u);
+    EXPECT_TRUE(p->IsLoaded());
+    // Reset through the base: the team player id goes too, bit 25 stays.
+    PlatformProfile* base = p.Get();
+    base->Reset();
+    EXPECT_EQ(p->m_uBits, PlatformProfile::kKeptBit);
+    EXPECT_EQ(Utf8(p->playerId), "");
+    EXPECT_EQ(Utf8(p->GetPlayerId()), PlatformProfile::kDefaultPlayerId);
+    EXPECT_EQ(Utf8(p->GetName()), "");
+}
+
+TEST_F(Bridge, TheClientsAnswersReachTheBridgeObjectAtTheEndOfTheFrame)
+{
+    // The player is an iPhone player (8); desktop and other phone players
+    // have no client.
+    EXPECT_EQ(ZeruzEngine::Application::get_platform(), 8);
+    EXPECT_TRUE(social::IsSupportedPlatform(ZeruzEngine::Application::get_platform()));
+    for (int32_t other : {2, 11, 13})
+        EXPECT_FALSE(social::IsSupportedPlatform(other)) << other;
+    StartAndListen();
+    GameObject* bridge = FindActiveGameObjectByPath(kBridgeObjectName);
+    ASSERT_NE(bridge, nullptr) << "the bridge made its object";
+    EXPECT_EQ(GetQueuedScriptMessageCount(), 1u) << "the sign-in answer";
+    Services().Update();
+    EXPECT_EQ(Provider()->GetAuthState(), 1) << "not before the frame's end";
+    behaviourtest::Frame();
+    EXPECT_EQ(GetQueuedScriptMessageCount(), 0u);
+    EXPECT_EQ(Provider()->GetAuthState(), 2);
+    // A second start finds the same object.
+    Services().Stop();
+    Services().Start();
+    EXPECT_EQ(FindActiveGameObjectByPath(kBridgeObjectName), bridge);
+}
+
+TEST_F(Bridge, AnAnswerForAMissingBridgeObjectIsReportedByName)
+{
+    std::vector<std::string> console;
+    g_Console = &console;
+    SetConsolePrintCallback(&CaptureConsole);
+    StartAndListen();
+    GameObject* bridge = FindActiveGameObjectByPath(kBridgeObjectName);
+    ASSERT_NE(bridge, nullptr);
+    behaviourtest::Destroy(bridge);
+    Step(3);
+    SetConsolePrintCallback(nullptr);
+    g_Console = nullptr;
+    EXPECT_EQ(console, std::vector<std::string>{"SendMessage: object PlatformBridge not found!\n"});
+    EXPECT_EQ(Provider()->GetAuthState(), 1) << "the answer is lost";
+    // The next start makes the object again and signs in.
+    Services().Stop();
+    StartAndListen();
+    ASSERT_NE(FindActiveGameObjectByPath(kBridgeObjectName), nullptr);
+    Step(4);
+    EXPECT_EQ(Provider()->GetAuthState(), 2);
+    EXPECT_EQ(m_Loaded, 1);
+}
+
+// Each message takes only arguments of its own shape: entries of another
+// kind are skipped, a list sent as text is no list.
+TEST_F(Bridge, MalformedMessagesChangeNothing)
+{
+    StartSettled();
+    QueueScriptMessage(kBridgeObjectName, social::Client::kAchievementsLoaded, "zeruz.ach.a05");
+    ScriptMessageArgument list;
+    list.kind = kScriptMessageArray;
+    ScriptMessageArgument id;
+    id.kind = kScriptMessageText;
+    id.text = ScriptMessageText(kAchievementIds[6], std::strlen(kAchievementIds[6]));
+    ScriptMessageArgument one;
+    one.kind = kScriptMessageInt;
+    one.intValue = 1;
+    ScriptMessageArgument pair;
+    pair.kind = kScriptMessageArray;
+    pair.elements = {one, id};  // the wrong order: skipped
+    list.elements = {id, pair};
+    QueueScriptMessageArgument(kBridgeObjectName, social::Client::kAchievementsLoaded, list);
+    pair.elements = {id, one};
+    list.elements = {pair};
+    ScriptMessageArgument keys;
+    keys.kind = kScriptMessageArray;
+    keys.elements = {one};
+    QueueScriptMessageArgument(kBridgeObjectName, social::Client::kStoreChanged, keys);
+    QueueScriptMessage(kBridgeObjectName, social::Client::kStoreChanged, "T_ab_7_save");
+    Step(2);
+    EXPECT_TRUE(m_Resolved.empty());
+    EXPECT_FALSE(Cloud()->NeedsRead());
+    // The well-formed list is taken.
+    QueueScriptMessageArgument(kBridgeObjectName, social::Client::kAchievementsLoaded, list);
+    Step(2);
+    EXPECT_EQ(m_Resolved, (std::vector<Resolution>{{6, true}}));
 }
 
 TEST_F(Bridge, ReportsGoOutOneAtATimeAFrameApart)
@@ -143,10 +313,14 @@ TEST_F(Bridge, ReportsGoOutOneAtATimeAFrameApart)
     EXPECT_EQ(Provider()->Reporting(), kAchievementIds[7]);
     EXPECT_EQ(Provider()->PendingReports().size(), 1u);
     Step();
-    // The first result arrived: the second goes out, the first resolves.
+    // The first result arrived at the frame's end: nothing is in flight,
+    // its resolution waits for the next step.
+    EXPECT_EQ(Provider()->Reporting(), "");
+    EXPECT_TRUE(m_Resolved.empty());
+    Step();
     EXPECT_EQ(Provider()->Reporting(), kAchievementIds[9]);
     EXPECT_EQ(m_Resolved, (std::vector<Resolution>{{7, true}}));
-    Step();
+    Step(2);
     EXPECT_EQ(m_Resolved, (std::vector<Resolution>{{7, true}, {9, true}}));
     EXPECT_EQ(Provider()->Reporting(), "");
     EXPECT_EQ(social::Client::CompletedAchievements(m_Cloud, "T.ab-7"), (std::vector<std::string>{kAchievementIds[7], kAchievementIds[9]}));
@@ -164,7 +338,7 @@ TEST_F(Bridge, AFailedReportResolvesFalseAndIsNotRetried)
     Services().QueueAchievementReport(4);
     Step(5);
     EXPECT_EQ(m_Resolved, (std::vector<Resolution>{{4, false}}));
-    EXPECT_TRUE(Current()->GetAchievementBits() & (1 << 4));
+    EXPECT_TRUE(Current()->GetAchievementBits() & (1u << 4));
     EXPECT_TRUE(social::Client::CompletedAchievements(m_Cloud, "T.ab-7").empty());
     Step(3);
     EXPECT_EQ(m_Resolved.size(), 1u);
@@ -174,9 +348,9 @@ TEST_F(Bridge, ALaterFetchResolvesOnlyTheNewBits)
 {
     Completed({kAchievementIds[3]});
     StartAndListen();
-    Step(2);
+    Step(4);
     ASSERT_EQ(m_Loaded, 1);
-    ASSERT_EQ(Current()->GetAchievementBits(), 1 << 3);
+    ASSERT_EQ(Current()->GetAchievementBits(), 1u << 3);
     // Another device completes 5: the client delivers the new list.
     Completed({kAchievementIds[3], kAchievementIds[5]});
     Step(2);
@@ -187,17 +361,18 @@ TEST_F(Bridge, ALaterFetchResolvesOnlyTheNewBits)
 TEST_F(Bridge, LosingTheSignInResetsProfilesAndTheCloudReadsUnderTheNewPlayer)
 {
     StartSettled();
-    Current()->AddAchievementBits(1 << 2);
+    Current()->AddAchievementBits(1u << 2);
     social::Client::WriteAccount(m_Cloud, false, "", "");
     Step(2);
     EXPECT_EQ(Provider()->GetAuthState(), 4);
     for (int i = 0; i < 4; ++i)
     {
-        auto* p = static_cast<GameCenterProfile*>(Services().GetProfiles()->GetProfile(i).get());
-        EXPECT_EQ(p->playerId, "");
-        EXPECT_EQ(p->key, PlayerProfile::kDefaultKey);
-        EXPECT_EQ(p->GetAchievementBits(), 0);
+        GameCenterProfile* p = Profile(i);
+        EXPECT_EQ(Utf8(p->playerId), "");
+        EXPECT_EQ(Utf8(p->GetPlayerId()), PlatformProfile::kDefaultPlayerId);
+        EXPECT_EQ(p->GetAchievementBits(), 0u);
         EXPECT_FALSE(p->IsLoaded());
+        EXPECT_TRUE(p->IsAnnounced()) << "bit 25 survives the reset";
     }
     EXPECT_EQ(rt::ToUtf8(SaveData::GetAccountId().Get()), SaveData::kDefaultAccountId);
     // The new player's copy is already in the store.
@@ -344,6 +519,8 @@ TEST_F(Bridge, ALoadedRecordTakesTheProfilesBitsOnceTheyArriveAndReportsTheRest)
     EXPECT_TRUE(Services().m_hOnStarted.empty());
     EXPECT_TRUE(save->m_bWaitingForProfile);
     EXPECT_EQ(save->m_uAchievements, (1u << 5) | (1u << 7));
+    Step(3);
+    EXPECT_TRUE(save->m_bWaitingForProfile);
     Step();
     EXPECT_EQ(m_Loaded, 1);
     EXPECT_FALSE(save->m_bWaitingForProfile);
@@ -373,12 +550,12 @@ TEST_F(Bridge, AProfileOfAnotherPlayerLeavesTheMaskAndTheHandlerAndNobodySignedI
     ASSERT_TRUE(save->m_bWaitingForProfile);
     ProfileRef other = Services().GetProfiles()->GetProfile(1);
     ASSERT_NE(other, Current());
-    other->MarkLoaded(1 << 9);
+    other->MarkLoaded(1u << 9);
     Services().GetEvents()->ProfileLoaded.Raise(other);
     EXPECT_EQ(save->m_uAchievements, 1u << 2);
     EXPECT_TRUE(save->m_bWaitingForProfile);
     EXPECT_TRUE(Services().GetEvents()->ProfileLoaded.HasHandlers());
-    Step();
+    Step(4);
     EXPECT_FALSE(save->m_bWaitingForProfile);
     EXPECT_FALSE(Services().GetEvents()->ProfileLoaded.HasHandlers());
     Services().Stop();
@@ -411,6 +588,39 @@ TEST_F(Bridge, EarningAnAchievementReportsItUnlessTheProfileHasIt)
     EXPECT_FALSE(SaveData::HasPlatformAchievement(3)) << "no profile without the services";
 }
 
+// The account follows the signed-in player: after another player signs in
+// on the device, the record in memory is not saved over anyone's file, and
+// the new player's record starts from defaults.
+TEST_F(Bridge, AfterThePlayerChangedTheOldRecordIsNotSavedAndTheNewOneStartsFromDefaults)
+{
+    StartSettled();
+    Ref<SaveData> save = rt::New<SaveData>(false);
+    save->Load();
+    ASSERT_TRUE(save->RaiseBestScore(0, 700));
+    ASSERT_TRUE(save->SaveAndSync());
+    const std::string first = rt::ToUtf8(SaveData::GetFilePath().Get());
+    std::ifstream in(first, std::ios::binary);
+    const std::string firstBytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(firstBytes.size(), static_cast<size_t>(SaveData::kRecordBytes));
+
+    SignIn("G:9", "Cy");
+    Step(3);
+    ASSERT_EQ(rt::ToUtf8(SaveData::GetAccountId().Get()), "G:9");
+    EXPECT_TRUE(save->IsForeignRecord());
+    save->RaiseBestScore(0, 750);
+    EXPECT_FALSE(save->SaveAndSync());
+    std::ifstream again(first, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()), firstBytes);
+    const std::string second = rt::ToUtf8(SaveData::GetFilePath().Get());
+    EXPECT_NE(second, first);
+    EXPECT_NE(access(second.c_str(), F_OK), 0);
+    EXPECT_EQ(save->Load(), 1);
+    EXPECT_EQ(save->GetBestScore(0), 0);
+    EXPECT_TRUE(save->SaveAndSync());
+    std::remove(first.c_str());
+    std::remove(second.c_str());
+}
+
 // Device B of the two-device test, run as its child with its own sandbox
 // root and the shared cloud folder: it holds other item flags and a score
 // of its own, merges A's copy from the store and writes the merge back.
@@ -420,8 +630,8 @@ TEST(BridgeDevices, DeviceB)
         GTEST_SKIP() << "runs only as the two-device test's child";
     PlatformServices& services = PlatformServices::GetInstance();
     services.Start();
-    services.Update();
-    services.Update();
+    // The sign-in answer, the identity, the read of the store.
+    Step(3);
     auto* cloud = static_cast<KeyValueCloud*>(services.GetCloud());
     cloud->SetEnabled(true);
     ASSERT_TRUE(cloud->HasIncoming());
@@ -435,7 +645,7 @@ TEST(BridgeDevices, DeviceB)
     EXPECT_EQ(save->GetSongFlags(0), 0x3);
     EXPECT_TRUE(cloud->HasPending()) << "the merged record goes back";
     EXPECT_TRUE(save->SaveAndSync());
-    services.Update();
+    Step();
     EXPECT_FALSE(cloud->HasPending());
     services.Stop();
 }
