@@ -577,7 +577,7 @@ void Player::Tick(float dt, float t2)
     }
     TurnTrigger(steer.x);
     UpdateLean(dt, steer.x, o0, timed ? m_fWallOffset : m_fLateralOffset);
-    const float e = UpdateDriftScore(dt, steer.x, m_vOffsetDelta.x, s_Rules.drift);
+    const float e = UpdateDriftScore(dt, steer.x, m_vOffsetDelta.x, GetRules().drift);
     m_fDriftIntensity = Mathf::Lerp(m_fDriftIntensity, e, GameSessionState::GetUnscaledDeltaTime() * 8.0f);
     for (Block b : {m_hDriftBlockA, m_hDriftBlockB})
         if (b)
@@ -827,7 +827,7 @@ void Player::UpdateGuns(float dt, bool windowOpen, bool meterFull, bool action)
             m_bFiring = false;
             m_fRefillTimer = 0.0f;
             m_fCooldown = Mathf::Max(m_fCooldown, g->m_Motion6);
-            if (s_Rules.burstReports && m_iBurstShots >= 16)
+            if (GetRules().burstReports && m_iBurstShots >= 16)
                 Report(4, m_iBurstShots >= 24);
         }
         if (m_fCooldown < 0.0f)
@@ -1139,17 +1139,32 @@ int32_t Player::BuildNearMissRays(float h)
     return 4;
 }
 
+PlayerRules Player::GetRules()
+{
+    PresentationTunables* t = m_hPresentationTunables.Get();
+    if (t == nullptr)
+        return s_Rules;
+    PlayerRules rules;
+    rules.drift = DriftRules{t->m_bDriftScore, t->m_iDriftMinimumTicks, t->m_iDriftFullTicks};
+    rules.burstReports = t->m_bBurstReports;
+    rules.nearMiss = t->m_bNearMissCheck;
+    rules.nearMissInterval = t->m_fNearMissInterval;
+    rules.nearMissLength = t->m_fNearMissLength;
+    return rules;
+}
+
 void Player::CheckNearMiss()
 {
-    if (!s_Rules.nearMiss || !(m_bActive || m_bForceTracking) || m_vTimers.x > 0.0f || !m_bTrackingActive)
+    const PlayerRules rules = GetRules();
+    if (!rules.nearMiss || !(m_bActive || m_bForceTracking) || m_vTimers.x > 0.0f || !m_bTrackingActive)
         return;
     m_fNearMissTime += GameSessionState::GetUnscaledDeltaTime();
-    if (m_fNearMissTime <= s_Rules.nearMissInterval)
+    if (m_fNearMissTime <= rules.nearMissInterval)
         return;
     Ref<GameSessionState> session = GetSession();
     if (session && (session->SuspendsNearMissA() || session->SuspendsNearMissB()))
         return;
-    const float h = s_Rules.nearMissLength;
+    const float h = rules.nearMissLength;
     const int32_t used = BuildNearMissRays(h);
     rt::Array<Z::Ray>& rays = *m_hNearMissRays;
     PlayerProximity::Zones zones = PlayerProximity::TriggerZones();

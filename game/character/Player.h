@@ -453,7 +453,10 @@ struct Player : Character
     // or at its position or previous position) so its impact plays; the
     // score follows its age.
     bool HitTestShots(Ref<ZeruzEngine::BoxCollider> box, bool hide, int32_t* score);
+    // The switches come from the presentation record; a player without
+    // one (made outside a level) reads these, all off by default.
     static inline PlayerRules s_Rules;
+    PlayerRules GetRules();
     int32_t GetCharge() { return m_iCharge; }
     V2 GetChargeUsed() { return V2(static_cast<float>(kFullCharge - m_iCharge) / kFullCharge, 1.0f / kFullCharge); }
     bool IsRefillPending() { return m_iRefillNeeded > 0; }

@@ -715,6 +715,49 @@ TEST_F(PlayerGuns, ABurstIsReportedFromSixteenShotsAndAsFullFromTwentyFour)
     }
 }
 
+TEST_F(PlayerGuns, ThePresentationRecordsSwitchesReplaceTheDefaults)
+{
+    Ref<PresentationTunables> t = m_hTunablesObject->AddComponent<PresentationTunables>();
+    // A fresh record: everything off, as without one.
+    for (bool withRecord : {false, true})
+    {
+        Ref<Player> p = Armed();
+        p->m_hPresentationTunables = withRecord ? t : nullptr;
+        const PlayerRules rules = p->GetRules();
+        EXPECT_FALSE(rules.drift.enabled) << withRecord;
+        EXPECT_FALSE(rules.burstReports) << withRecord;
+        EXPECT_FALSE(rules.nearMiss) << withRecord;
+    }
+    t->m_bDriftScore = true, t->m_iDriftMinimumTicks = 4, t->m_iDriftFullTicks = 10;
+    t->m_bBurstReports = true;
+    t->m_bNearMissCheck = true, t->m_fNearMissInterval = 0.5f, t->m_fNearMissLength = 3.0f;
+    Ref<Player> p = Armed();
+    p->m_hPresentationTunables = t;
+    const PlayerRules rules = p->GetRules();
+    EXPECT_TRUE(rules.drift.enabled);
+    EXPECT_EQ(rules.drift.minimumTicks, 4);
+    EXPECT_EQ(rules.drift.fullTicks, 10);
+    EXPECT_TRUE(rules.nearMiss);
+    EXPECT_EQ(rules.nearMissInterval, 0.5f);
+    EXPECT_EQ(rules.nearMissLength, 3.0f);
+    // The record's burst switch reports while the defaults stay off.
+    ASSERT_FALSE(Player::s_Rules.burstReports);
+    p->m_bFiring = true;
+    p->m_iBurstShots = 20;
+    p->UpdateGuns(0.016f, true, false, false);
+    ASSERT_EQ(ReportingSession::s_Reports.size(), 1u);
+    EXPECT_EQ(ReportingSession::s_Reports[0].first, 4);
+    EXPECT_FALSE(ReportingSession::s_Reports[0].second);
+    // And a record switched off keeps the defaults' switch from reporting.
+    Player::s_Rules.burstReports = true;
+    t->m_bBurstReports = false;
+    ReportingSession::s_Reports.clear();
+    p->m_bFiring = true;
+    p->m_iBurstShots = 20;
+    p->UpdateGuns(0.016f, true, false, false);
+    EXPECT_TRUE(ReportingSession::s_Reports.empty());
+}
+
 TEST_F(PlayerGuns, AHeldTriggerFiresAtTheIntervalAndTheEmptyChargeMustRefill)
 {
     Ref<Player> p = Armed();
