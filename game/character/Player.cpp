@@ -5,6 +5,7 @@
 #include <string>
 
 #include "game/flow/GameSessionState.h"
+#include "game/flow/SoundChannelManager.h"
 #include "game/input/GameInput.h"
 #include "game/scene/SceneUtil.h"
 #include "game/scene/Curves.h"
@@ -66,6 +67,29 @@ float LastKeyTime(Z::AnimationCurve* c)
 {
     const int32_t n = c ? c->get_length() : 0;
     return n > 0 ? c->get_Item(n - 1).m_Time : 0.0f;
+}
+
+Ref<SoundChannelManager> Channels()
+{
+    return Services::m_hObjectFactory != nullptr ? Services::m_hObjectFactory->GetSoundChannels() : nullptr;
+}
+
+// One play of a sound following a transform, at full volume.
+void PlayOnce(int32_t id, Ref<Z::Transform> follow, float pitch)
+{
+    if (Ref<SoundChannelManager> c = Channels())
+        c->PlaySoundEx(id, false, follow, false, 0.0f, 1.0f, pitch, 0.0f, 0.0f, 0.0f, Z::Vector3(0.0f, 0.0f, 0.0f), 0.0f);
+}
+
+// A sound started again from its beginning.
+void Restart(int32_t id, Ref<Z::Transform> follow)
+{
+    Ref<SoundChannelManager> c = Channels();
+    if (c == nullptr)
+        return;
+    if (c->IsSoundPlaying(id, follow))
+        c->StopSound(id, follow);
+    c->PlaySound(id, false, follow, false, 0.0f, 0.0f);
 }
 
 void SetLocalZ(Ref<SceneNode> node, float z)
@@ -382,6 +406,7 @@ int32_t Player::TurnTrigger(float t)
         const float fade = m_eRideMode == 1 || m_eRideMode == 3 ? 0.2f : 0.1f;
         m_hModel->GetAnimator()->CrossFadeInFixedTime(state, fade, kLeanLayer, 0.0f, 0.0f);
     }
+    PlayOnce(m_iTurnSound, m_hBodyNode ? m_hBodyNode->m_hTransform : nullptr, Z::Random::Range(0.9f, 1.1f));
     return side;
 }
 
@@ -582,6 +607,13 @@ void Player::Tick(float dt, float t2)
     for (Block b : {m_hDriftBlockA, m_hDriftBlockB})
         if (b)
             b->SetFloat(ShaderPropertyIds::Get(kFadeEntry), m_fDriftIntensity);
+    if (Ref<SoundChannelManager> c = Channels())
+    {
+        if (!c->IsSoundPlaying(m_iDriftLoopSound, nullptr))
+            c->PlaySound(m_iDriftLoopSound, true, nullptr, false, 0.0f, 0.0f);
+        c->SetSoundVolume(m_iDriftLoopSound, nullptr, m_fDriftIntensity);
+        c->SetSoundPitch(m_iDriftLoopSound, nullptr, m_fDriftIntensity + 0.1f);
+    }
     UpdateDriftParticles(dt);
     if (Ref<GameSessionState> main = Services::GetSession(false))
         UpdateSlowGlow(main->GetPlayValue());
@@ -690,6 +722,7 @@ int32_t Player::Shoot()
     {
         m_fCooldown = g->m_Motion8;
         m_iRefillNeeded = g->m_MotionInt2;
+        Restart(m_iEmptySound, nullptr);
     }
     const int32_t gun = (m_iBurstShots + 1) % 2;
     Ref<PlayerGun> which = (*m_hGuns)[gun];
@@ -722,6 +755,7 @@ int32_t Player::Shoot()
     }
     if (which)
         which->m_fSinceFired = 0.0f;
+    PlayOnce(m_iShotSound, which && which->m_hFlash ? which->m_hFlash->m_hTransform : nullptr, Z::Random::Range(0.95f, 1.05f));
     GameInput::ResetShootMeter();
     return gun;
 }
@@ -929,6 +963,10 @@ bool Player::HitTestShots(Ref<Z::BoxCollider> box, bool hide, int32_t* score)
             s->m_bActive = false;
             ShowRenderer(s->m_hNode, false);
         }
+        else if (Ref<SoundChannelManager> c = Channels())
+        {
+            c->PlaySound(m_iHitSound, false, s->m_hNode ? s->m_hNode->m_hTransform : nullptr, false, 0.0f, 0.0f);
+        }
         return true;
     }
     return false;
@@ -1104,6 +1142,8 @@ void Player::StartPose()
         m_hModel->m_hSecondAnimator->Play(h, 0, 0.0f);
     }
     m_iPoseState = 2;
+    if (!m_bPoseForced)
+        Restart(m_iSoundD, nullptr);
 }
 
 // Near misses.

@@ -1648,6 +1648,10 @@ layer 10 Walls
 layer 11 Ground
 object 13 ResourceManager
 resource prefabs/characters/rider 1:1410
+resource prefabs/player/projectile 1:1550
+resource prefabs/player/gunfx 1:1560
+resource prefabs/player/posesettings 1:1580
+resource input/inputkitmanager 1:2800
 )") + ScriptAsset(140, "CharacterModel") + ScriptAsset(141, "CharacterRig") + ScriptAsset(142, "CharacterFx") +
                          ScriptAsset(280, "FalloffSettings") + ScriptAsset(281, "PlayerPoseSettings") + ScriptAsset(282, "InputKitManager") +
                          "file resources.assets\nexternal globalgamemanagers\nexternal zeruz default resources\n" + content.str();
@@ -1749,6 +1753,44 @@ TEST_F(RiderContent, TheRidersAnimatorHasTheStatesAndTheJumpTransitionTheCharact
     EXPECT_EQ(a->GetCurrentAnimatorStateInfo(0).get_shortNameHash(), Hash("TakeOff"));
     a->SetFloat(rt::NewString("Lean"), 0.5f);
     EXPECT_EQ(a->GetFloat(rt::NewString("Lean")), 0.5f);
+}
+
+// The controlled player over the rider: one renderer entry for the
+// model's main renderer with a default model; otherwise also the model's
+// second part and an entry with its own block for every rig renderer the
+// rig's part block leaves out.
+TEST_F(RiderContent, ADefaultModelPlayerHasExactlyOneRendererEntry)
+{
+    // The projectiles and gun effects go under the scene utilities' root,
+    // made in play mode.
+    Ref<SceneUtil> util = Services::GetObjectFactory()->GetSceneUtil();
+    util->InitRoot();
+    ASSERT_TRUE(util->GetRoot() != nullptr);
+    for (bool defaultModel : {true, false})
+    {
+        Ref<Player> p;
+        ASSERT_EQ(Thrown([&] { p = rt::New<Player>(false, defaultModel); }), "") << defaultModel;
+        Ref<CharacterModel> model = p->GetModel();
+        ASSERT_GE(p->m_hRendererEntries->get_Count(), 1) << defaultModel;
+        Ref<PlayerRendererEntry> first = p->m_hRendererEntries->get_Item(0);
+        EXPECT_EQ(first->m_hRenderer, model->m_hMainRenderer);
+        EXPECT_FALSE(first->m_bOwnBlock);
+        EXPECT_EQ(first->m_hMaterial, model->m_hMainRenderer->get_sharedMaterial());
+        EXPECT_TRUE(first->m_hBlock != nullptr && first->m_hBlock->ContainsRenderer(model->m_hMainRenderer));
+        int32_t own = 0;
+        for (int32_t i = 0; i < p->m_hRigRenderers->get_Count(); ++i)
+            own += p->m_hRigPartBlock != nullptr && p->m_hRigPartBlock->ContainsRenderer(p->m_hRigRenderers->get_Item(i)) ? 0 : 1;
+        if (defaultModel)
+        {
+            EXPECT_EQ(p->m_hRendererEntries->get_Count(), 1);
+            continue;
+        }
+        ASSERT_GT(own, 0) << "the bike's renderers outside its part block";
+        ASSERT_EQ(p->m_hRendererEntries->get_Count(), 2 + own);
+        EXPECT_EQ(p->m_hRendererEntries->get_Item(1)->m_hRenderer, model->m_hPartRenderer);
+        for (int32_t i = 2; i < 2 + own; ++i)
+            EXPECT_TRUE(p->m_hRendererEntries->get_Item(i)->m_bOwnBlock) << i;
+    }
 }
 
 }  // namespace charactertest
