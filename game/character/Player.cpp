@@ -757,6 +757,12 @@ int32_t Player::Shoot()
         which->m_fSinceFired = 0.0f;
     PlayOnce(m_iShotSound, which && which->m_hFlash ? which->m_hFlash->m_hTransform : nullptr, Z::Random::Range(0.95f, 1.05f));
     GameInput::ResetShootMeter();
+    // Endless fire does not shake the camera.
+    if (!g->m_MotionFlag)
+        if (Ref<GameSessionState> main = Services::GetSession(false))
+            main->AddCameraShake(false, 0.5f, 0.1f);
+    if (Ref<ReactionTable> table = Services::GetReactions())
+        table->Trigger(3);
     return gun;
 }
 
@@ -787,9 +793,8 @@ void Player::UpdateGuns(float dt, bool windowOpen, bool meterFull, bool action)
         }
         gunRenderers(false);
         m_fHideTime += dt;
-        for (int32_t i = 0; i < m_hGunParts->get_Count(); ++i)
-            if (m_hGunParts->get_Item(i)->m_fHideStart < m_fHideTime)
-                ShowRenderer(m_hGunParts->get_Item(i)->m_hNode, true);
+        FollowGunAnchors();
+        AnimateGunParts(m_fHideTime, false);
         rigFade(1.0f - Mathf::Clamp01((m_fHideTime - 0.25f) * 4.0f));
         if (m_fHideTime > m_fRevealLength)
         {
@@ -802,9 +807,8 @@ void Player::UpdateGuns(float dt, bool windowOpen, bool meterFull, bool action)
     if (m_bRevealing)
     {
         m_fRevealTime += dt;
-        for (int32_t i = 0; i < m_hGunParts->get_Count(); ++i)
-            if (m_hGunParts->get_Item(i)->m_fRevealStart < m_fRevealTime)
-                ShowRenderer(m_hGunParts->get_Item(i)->m_hNode, true);
+        FollowGunAnchors();
+        AnimateGunParts(m_fRevealTime, true);
         if (m_fRevealTime > m_fRevealLength)
         {
             m_bRevealing = false;
@@ -881,15 +885,90 @@ void Player::UpdateGuns(float dt, bool windowOpen, bool meterFull, bool action)
     m_fGunColourPhase += dt;
     while (m_fGunColourPhase > 1.0f)
         m_fGunColourPhase -= 1.0f;
+    // The guns glow in the ramp's colour as the charge is spent, over the
+    // colour the first gun's block holds, by that colour's alpha.
+    Ref<PlayerGun> first = (*m_hGuns)[0];
+    const Z::Color held = first && first->m_hBlock ? first->m_hBlock->GetColor(ShaderPropertyIds::Get(5)) : Z::Color(0.0f, 0.0f, 0.0f, 0.0f);
+    const Z::Color ramp = m_hGunColourRamp ? m_hGunColourRamp->Evaluate(m_fGunColourPhase) : Z::Color(0.0f, 0.0f, 0.0f, 0.0f);
+    const float heat = Eval(g->m_MotionCurve2, static_cast<float>(kFullCharge - m_iCharge) * 0.03125f);
+    Ref<CharacterRig> rig = m_hRig;
     for (int32_t i = 0; i < 2; ++i)
         if (Ref<PlayerGun> gun = (*m_hGuns)[i])
         {
             gun->m_fSinceFired += dt;
+            if (gun->m_hBlock)
+                gun->m_hBlock->SetColor(ShaderPropertyIds::Get(5), Z::Color::Lerp(Z::Color(ramp.r, ramp.g, ramp.b, heat), held, held.a));
             if (m_fGunsFadeTime > 0.5f && gun->m_hBlock)
                 gun->m_hBlock->SetFloat(ShaderPropertyIds::Get(kFadeEntry), Eval(g->m_MotionCurve1, gun->m_fSinceFired));
             if (gun->m_hBarrel)
                 gun->m_hBarrel->m_hTransform->Rotate(V3(0.0f, 0.0f, (i == 0 ? m_fBarrelSpin : -m_fBarrelSpin) * dt));
+            // The muzzle flash flares and kicks out after each shot.
+            if (Ref<SceneNode> flash = gun->m_hFlash; flash && rig)
+            {
+                const float f = Eval(rig->m_hMuzzleScaleCurve, gun->m_fSinceFired) + Mathf::Epsilon;
+                Ref<Z::Transform> t = flash->m_hTransform;
+                t->set_localScale(V3(f * flash->m_localScale.x, f * flash->m_localScale.y, t->get_localScale().z));
+                V3 p = t->get_localPosition();
+                p.z = flash->m_localPosition.z + Eval(rig->m_hMuzzleOffsetCurve, gun->m_fSinceFired);
+                t->set_localPosition(p);
+            }
+            // Each shot jerks the handlebars towards its gun.
+            if (m_hSteerNode)
+            {
+                const float kick = 10.0f - 10.0f * Mathf::Clamp01(gun->m_fSinceFired / 0.04f);
+                m_hSteerNode->m_hTransform->Rotate(V3(0.0f, i == 0 ? -kick : kick, 0.0f));
+            }
         }
+}
+
+void Player::FollowGunAnchors()
+{
+    if (!m_hRig || !m_hRootNode)
+        return;
+    const Q rotation = m_hRootNode->m_hTransform->get_localRotation();
+    const Ref<Z::Transform> anchors[2] = {m_hRig->m_hGunAnchor0, m_hRig->m_hGunAnchor1};
+    const Node nodes[2] = {m_hGunFxNodeA, m_hGunFxNodeB};
+    for (int32_t k = 0; k < 2; ++k)
+        if (nodes[k] && anchors[k])
+        {
+            nodes[k]->m_hTransform->set_localPosition(anchors[k]->get_position());
+            nodes[k]->m_hTransform->set_localRotation(rotation);
+        }
+}
+
+void Player::AnimateGunParts(float time, bool reveal)
+{
+    Ref<CharacterRig> rig = m_hRig;
+    if (!rig)
+        return;
+    // A reveal of no length is over at once.
+    const float u = m_fRevealLength > 0.0f ? Mathf::Clamp01(time / m_fRevealLength) : 1.0f;
+    const float c = reveal ? u : 1.0f - u;
+    const Ref<Z::AnimationCurve>& scale = reveal ? rig->m_hRevealScaleCurve : rig->m_hHideScaleCurve;
+    const Ref<Z::AnimationCurve>& offset = reveal ? rig->m_hRevealOffsetCurve : rig->m_hHideOffsetCurve;
+    const Ref<Z::AnimationCurve>& spin = reveal ? rig->m_hRevealSpinCurve : rig->m_hHideSpinCurve;
+    for (int32_t i = 0; i < m_hGunParts->get_Count(); ++i)
+    {
+        Ref<PlayerGunPart> part = m_hGunParts->get_Item(i);
+        const float start = reveal ? part->m_fRevealStart : part->m_fHideStart;
+        Ref<SceneNode> n = part->m_hNode;
+        if (!(start < time) || !n)
+            continue;
+        ShowRenderer(n, true);
+        const float h = time - start;
+        if (part->m_hBlock)
+        {
+            if (m_hRevealRamp)
+                part->m_hBlock->SetColor(ShaderPropertyIds::Get(5), m_hRevealRamp->Evaluate(c));
+            part->m_hBlock->SetFloat(ShaderPropertyIds::Get(1), Eval(rig->m_hPartGlowCurve, c));
+        }
+        // Without a scale curve a part keeps its size.
+        n->m_hTransform->set_localScale(n->m_localScale * (scale ? scale->Evaluate(h) : 1.0f));
+        V3 p = n->m_localPosition;
+        p.x += Eval(offset, h) * part->m_fSpin;
+        n->m_hTransform->set_localPosition(p);
+        n->m_hTransform->set_localRotation(Q::Euler(0.0f, 0.0f, Eval(spin, h) * 360.0f * part->m_fSpin));
+    }
 }
 
 void Player::ResetGuns()

@@ -443,6 +443,11 @@ struct Player : Character
     // gun parts, and firing with its charge.
     void UpdateShots(float dt);
     void UpdateGuns(float dt, bool windowOpen, bool meterFull, bool action);
+    // The gun effects' parts while the guns appear (reveal) or go (hide):
+    // each from its start on, by its time since then; the effect nodes
+    // stand at the rig's gun anchors.
+    void FollowGunAnchors();
+    void AnimateGunParts(float time, bool reveal);
     // The interval between shots at the current charge or fire time.
     float ShotInterval();
     // One shot from gun (burst shots + 1) mod 2; gives that gun.
