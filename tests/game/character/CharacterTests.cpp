@@ -1159,6 +1159,45 @@ TEST(CharacterTakeOff, TheFadeShrinksWithGroundTimeAndIsCappedByTheSegment)
         EXPECT_NEAR(Character::TakeOffFade(c.ground, c.length), c.fade, 1e-6f) << c.ground << " " << c.length;
 }
 
+// A session standing in an ending timed section, angle 30 about the z axis
+// through (0, -10, 0).
+struct EndingSectionSession : GameFlowController
+{
+    bool IsInTimedSection() override { return true; }
+    bool IsSectionEnding() override { return true; }
+    float GetSectionAngle() override { return 30.0f; }
+    void RotateInSection(Ref<Z::Transform> t, int32_t useExtra, int32_t addExtra, float extra) override
+    {
+        const float angle = useExtra ? (addExtra ? 30.0f + extra : extra) : 30.0f;
+        t->RotateAround(Z::Vector3(0.0f, -10.0f, 0.0f), Z::Vector3(0.0f, 0.0f, 1.0f), angle);
+    }
+    ZERUZ_CLASS(EndingSectionSession, GameFlowController, "Game.dll", "CharacterTest", "EndingSectionSession") {}
+};
+
+// Inside a timed section character 0 holds the section's centre line: its
+// offset and target go to 0, its root is turned back by the section's
+// angle from the track position, and while the section ends it takes no
+// lateral step at all.
+TEST_F(CharacterPose, InATimedSectionTheLeadHoldsTheCentreLineTurnedBackByTheSectionsAngle)
+{
+    Ref<GameFlowController> saved = Services::m_hSession;
+    Services::m_hSession = rt::New<EndingSectionSession>();
+    Ref<Character> c = Rider(0, 10.0f);
+    c->m_fLateralOffset = 1.0f;
+    c->m_fTargetLateralOffset = 1.5f;
+    c->m_fWallStep = 0.7f;
+    c->UpdatePose(false, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    Services::m_hSession = saved;
+    EXPECT_EQ(c->m_fLateralOffset, 0.0f);
+    EXPECT_EQ(c->m_fTargetLateralOffset, 0.0f);
+    EXPECT_EQ(c->m_fWallStep, 0.0f);
+    EXPECT_EQ(c->m_vOffsetDelta, Z::Vector2(0.0f, 0.0f));
+    const Z::Vector3 pivot(0.0f, -10.0f, 0.0f);
+    const Z::Vector3 want = pivot + Z::Quaternion::AngleAxis(-30.0f, Z::Vector3(0.0f, 0.0f, 1.0f)) * (c->m_vTrackPosition - pivot);
+    EXPECT_LT((c->GetRootNode()->m_hTransform->get_localPosition() - want).get_magnitude(), 1e-3f);
+    EXPECT_LT((c->GetRootNode()->m_hTransformState->m_position - want).get_magnitude(), 1e-3f);
+}
+
 TEST_F(CharacterPose, ALandingResetsTheGroundTimeAndSquashesByTheSegmentsLength)
 {
     // The pulse curve peaks at 1 after 0.1 s: the squash's first 0.1 s
