@@ -305,6 +305,10 @@ struct Character : System::Object
     // The loop sounds of one frame from the offset change and the bank.
     void UpdateLoopAudio(float dt, float dx, float dy, float bank);
     // The engine sources of a sound set (-1 none): main and second.
+    // Inside a timed section: the lateral step gap as far as the walls one
+    // probe to either side along the section's arc let it go (the root is
+    // turned to probe and put back).
+    float ProbeSectionWalls(Ref<ZeruzEngine::Transform> root, float gap);
     static void EngineSources(int32_t soundSet, int32_t* main, int32_t* second);
     // A wind source index other than the current one; a single source is
     // its own successor.

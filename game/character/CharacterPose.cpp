@@ -12,6 +12,7 @@
 #include "game/services/GameUtil.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.PhysicsModule/Physics.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/SmallRecords.h"
 
@@ -271,6 +272,8 @@ void Character::UpdatePose(bool passive, float dt, float levelTime, float steerX
     const float sspd = GameSessionState::GetSmoothedSpeedDeltaTime();
     const float A = sdt * ts;
     Ref<ActorTunables> tunables = Services::GetTunables() ? Services::GetTunables()->GetActorTunables() : nullptr;
+    Ref<GameSessionState> timedSession = GetSession();
+    const bool timed = timedSession != nullptr && timedSession->IsInTimedSection();
     OnTrackTime(m_fSegmentTime, levelTime);
 
     // 2. Route segments.
@@ -511,11 +514,12 @@ void Character::UpdatePose(bool passive, float dt, float levelTime, float steerX
     const float targetY = m_fTargetHeightOffset, currentY = y;
     const float gap = m_fTargetLateralOffset - x;
 
-    // 12. Lean from the side plane; timed sections are the runner's and do
-    // not exist in the base session.
+    // 12. Lean from the side plane; inside a timed section the runner
+    // turns character 0, so it neither leans nor drifts with the curve.
     const float d = m_hSidePlane.GetDistanceToPoint(m_hRootNode->m_hTransformState->m_position + m_vLookAhead);
-    const float curveSide = M::Clamp(d / -0.1f, -1.0f, 1.0f);
-    m_fLean = m_eRideMode == 2 ? 0.0f : curveSide * 19.2f;
+    const bool timedLead = timed && m_iIndex == 0;
+    const float curveSide = timedLead ? 0.0f : M::Clamp(d / -0.1f, -1.0f, 1.0f);
+    m_fLean = timedLead || m_eRideMode == 2 ? 0.0f : curveSide * 19.2f;
 
     // 13. Lateral drift, character 0 only.
     float p = 0.0f;
@@ -630,7 +634,7 @@ void Character::UpdatePose(bool passive, float dt, float levelTime, float steerX
 
     // 17. Turn target; the first mode's passive riders turn twice as far.
     const float angle = m_eRideMode == 0 && passive ? 2.0f * mode.turn : mode.turn;
-    m_fTurnTarget = std::sin(std::fabs(gap)) * angle * (gap < 0.0f ? -1.0f : 1.0f);
+    m_fTurnTarget = passive && timed ? 0.0f : std::sin(std::fabs(gap)) * angle * (gap < 0.0f ? -1.0f : 1.0f);
     m_hSway->Update(dt, stickX);
     if (m_hSway->IsActive())
         m_fTurnTarget = 0.0f;
@@ -678,10 +682,13 @@ void Character::UpdatePose(bool passive, float dt, float levelTime, float steerX
 void Character::UpdatePoseNodes(float pitch, float yaw, float bank, float gap, float targetY, float currentY, float prevX, float prevY, float dt,
                                 float levelTime)
 {
-    const float x = m_fLateralOffset, y = m_fHeightOffset;
+    float x = m_fLateralOffset;
+    const float y = m_fHeightOffset;
     // The level component's per-character scales are not part of the base
-    // session: lean scale 1 and no hold speed of its own.
-    const float leanScale = 1.0f;
+    // session: lean scale 1, no hold speed and no section turn of its own.
+    const float leanScale = 1.0f, sectionTurn = 0.0f;
+    Ref<GameSessionState> session = GetSession();
+    const bool timed = session != nullptr && session->IsInTimedSection();
 
     // 20. Lean parameters.
     const float lean = M::Clamp(m_fSteer + m_fLeanAngle / 19.2f, -1.0f, 1.0f);
@@ -713,16 +720,29 @@ void Character::UpdatePoseNodes(float pitch, float yaw, float bank, float gap, f
         }
     }
 
-    // 23. Root position, outside a timed section.
-    state = state + root->get_up() * (y + m_fPosedGroundHeight + m_fPosedSurfaceHeight) + GetTrackRight() * x;
-    if (m_fHoldTime >= 0.0f && m_bHoldKeepsOffset)
+    // 23. Root position.  Inside a timed section character 0 is placed
+    // with the wall probes (step 33); the others turn with the section.
+    if (timed && m_iIndex != 0)
     {
-        const float s = m_bHoldUsesTrackSpeed ? m_fTrackSpeed : 0.0f;
-        m_vHoldOffset = m_vHoldOffset + m_vForward * (s * dt);
-        state = state + m_vHoldOffset;
+        root->set_localPosition(state);
+        session->RotateInSection(root, 1, 0, session->IsSectionReversed() ? sectionTurn : -sectionTurn);
+        state = root->get_localPosition() + GetTrackRight() * x;
+        state = state + root->get_up() * y;
+        m_hRootNode->m_hTransformState->m_position = state;
+        root->set_localPosition(state);
     }
-    m_hRootNode->m_hTransformState->m_position = state;
-    root->set_localPosition(state);
+    else if (!timed)
+    {
+        state = state + root->get_up() * (y + m_fPosedGroundHeight + m_fPosedSurfaceHeight) + GetTrackRight() * x;
+        if (m_fHoldTime >= 0.0f && m_bHoldKeepsOffset)
+        {
+            const float s = m_bHoldUsesTrackSpeed ? m_fTrackSpeed : 0.0f;
+            m_vHoldOffset = m_vHoldOffset + m_vForward * (s * dt);
+            state = state + m_vHoldOffset;
+        }
+        m_hRootNode->m_hTransformState->m_position = state;
+        root->set_localPosition(state);
+    }
 
     // 24. Side plane and track step.
     m_hSidePlane = Z::Plane(-root->get_right(), root->get_localPosition());
@@ -822,16 +842,89 @@ void Character::UpdatePoseNodes(float pitch, float yaw, float bank, float gap, f
         }
     }
 
-    // 33. The offset change; the wall probes belong to timed sections.
+    // 33. The offset change; inside a timed section character 0 stays on
+    // the section's centre line and steps sideways only as far as the
+    // walls let it.
     m_iWallSide = 0;
-    m_fWallOffset = 0.0f;
-    m_vOffsetDelta = V2(x - prevX, y - prevY);
+    float step = gap;
+    if (timed && m_iIndex == 0)
+    {
+        m_fTargetLateralOffset = 0.0f;
+        m_fLateralOffset = x = 0.0f;
+        root->set_localPosition(state);
+        session->RotateInSection(root, 1, 0, -session->GetSectionAngle());
+        state = root->get_localPosition();
+        m_hRootNode->m_hTransformState->m_position = state;
+        if (session->IsSectionEnding())
+        {
+            m_fWallStep = 0.0f;
+            m_vOffsetDelta = V2(0.0f, 0.0f);
+        }
+        else
+        {
+            step = ProbeSectionWalls(root, gap);
+            m_fWallStep = step;
+            m_fWallOffset += step;
+            m_vOffsetDelta = V2(step, 0.0f);
+        }
+    }
+    else
+    {
+        m_fWallOffset = 0.0f;
+        m_vOffsetDelta = V2(x - prevX, y - prevY);
+    }
 
     // 34. Loop sounds, then velocities; a frame of no time divides by the
     // smallest float.
     UpdateLoopAudio(dt, m_vOffsetDelta.x, m_vOffsetDelta.y, bank);
-    m_fLateralVelocity = gap / std::max(dt, kTiny);
+    m_fLateralVelocity = step / std::max(dt, kTiny);
     m_fHeightVelocity = (targetY - currentY) / std::max(dt, kTiny);
+}
+
+float Character::ProbeSectionWalls(Ref<Z::Transform> root, float gap)
+{
+    Ref<GameSessionState> session = GetSession();
+    const float circumference = session != nullptr ? session->GetSectionCircumference() : 0.0f;
+    // Without a section there is no arc to probe along.
+    if (!(circumference > 0.0f))
+        return gap;
+    if (s_hScratchState == nullptr)
+        s_hScratchState = rt::New<TransformState>();
+    const bool reversed = session->IsSectionReversed();
+    const float r = m_fRadius;
+    // A hit nearer than the radius and a margin stops the step; the step
+    // is whole again two units further out.
+    auto scale = [r](float h) { return h < r + 0.1f ? 0.0f : M::Clamp01((h - r - 0.1f) * 0.5f); };
+    auto probe = [&](V3 from, Z::RaycastHit* hit) {
+        const V3 to = root->get_localPosition() + root->get_up();
+        const V3 d = to - from;
+        return d.get_magnitude() > 0.0f && Z::Physics::Raycast(from, d.get_normalized(), hit, d.get_magnitude(), m_iWallMask);
+    };
+    s_hScratchState->CaptureFrom(root);
+    const V3 p0 = root->get_localPosition() + root->get_up();
+    // Four units of arc to either side.
+    const float angle = 360.0f / circumference * 4.0f;
+    float s = gap;
+    Z::RaycastHit hit;
+    session->RotateInSection(root, 1, 0, reversed ? -angle : angle);
+    if (probe(p0, &hit) && ((gap < 0.0f && reversed) || (gap > 0.0f && !reversed)))
+    {
+        m_fWallDistance = hit.get_distance();
+        s = gap * scale(m_fWallDistance);
+        m_iWallSide = 1;
+    }
+    session->RotateInSection(root, 1, 0, reversed ? 2.0f * angle : -2.0f * angle);
+    if (probe(p0, &hit))
+    {
+        m_fWallDistance = hit.get_distance();
+        if ((s > 0.0f && reversed) || (s < 0.0f && !reversed))
+        {
+            s *= scale(m_fWallDistance);
+            m_iWallSide = 2;
+        }
+    }
+    s_hScratchState->ApplyTo(root);
+    return s;
 }
 
 void Character::EngineSources(int32_t soundSet, int32_t* main, int32_t* second)

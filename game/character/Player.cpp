@@ -5,6 +5,7 @@
 #include <string>
 
 #include "game/flow/GameSessionState.h"
+#include "game/flow/SoundChannelManager.h"
 #include "game/input/GameInput.h"
 #include "game/scene/SceneUtil.h"
 #include "game/scene/Curves.h"
@@ -66,6 +67,29 @@ float LastKeyTime(Z::AnimationCurve* c)
 {
     const int32_t n = c ? c->get_length() : 0;
     return n > 0 ? c->get_Item(n - 1).m_Time : 0.0f;
+}
+
+Ref<SoundChannelManager> Channels()
+{
+    return Services::m_hObjectFactory != nullptr ? Services::m_hObjectFactory->GetSoundChannels() : nullptr;
+}
+
+// One play of a sound following a transform, at full volume.
+void PlayOnce(int32_t id, Ref<Z::Transform> follow, float pitch)
+{
+    if (Ref<SoundChannelManager> c = Channels())
+        c->PlaySoundEx(id, false, follow, false, 0.0f, 1.0f, pitch, 0.0f, 0.0f, 0.0f, Z::Vector3(0.0f, 0.0f, 0.0f), 0.0f);
+}
+
+// A sound started again from its beginning.
+void Restart(int32_t id, Ref<Z::Transform> follow)
+{
+    Ref<SoundChannelManager> c = Channels();
+    if (c == nullptr)
+        return;
+    if (c->IsSoundPlaying(id, follow))
+        c->StopSound(id, follow);
+    c->PlaySound(id, false, follow, false, 0.0f, 0.0f);
 }
 
 void SetLocalZ(Ref<SceneNode> node, float z)
@@ -382,6 +406,7 @@ int32_t Player::TurnTrigger(float t)
         const float fade = m_eRideMode == 1 || m_eRideMode == 3 ? 0.2f : 0.1f;
         m_hModel->GetAnimator()->CrossFadeInFixedTime(state, fade, kLeanLayer, 0.0f, 0.0f);
     }
+    PlayOnce(m_iTurnSound, m_hBodyNode ? m_hBodyNode->m_hTransform : nullptr, Z::Random::Range(0.9f, 1.1f));
     return side;
 }
 
@@ -577,11 +602,18 @@ void Player::Tick(float dt, float t2)
     }
     TurnTrigger(steer.x);
     UpdateLean(dt, steer.x, o0, timed ? m_fWallOffset : m_fLateralOffset);
-    const float e = UpdateDriftScore(dt, steer.x, m_vOffsetDelta.x, s_Rules.drift);
+    const float e = UpdateDriftScore(dt, steer.x, m_vOffsetDelta.x, GetRules().drift);
     m_fDriftIntensity = Mathf::Lerp(m_fDriftIntensity, e, GameSessionState::GetUnscaledDeltaTime() * 8.0f);
     for (Block b : {m_hDriftBlockA, m_hDriftBlockB})
         if (b)
             b->SetFloat(ShaderPropertyIds::Get(kFadeEntry), m_fDriftIntensity);
+    if (Ref<SoundChannelManager> c = Channels())
+    {
+        if (!c->IsSoundPlaying(m_iDriftLoopSound, nullptr))
+            c->PlaySound(m_iDriftLoopSound, true, nullptr, false, 0.0f, 0.0f);
+        c->SetSoundVolume(m_iDriftLoopSound, nullptr, m_fDriftIntensity);
+        c->SetSoundPitch(m_iDriftLoopSound, nullptr, m_fDriftIntensity + 0.1f);
+    }
     UpdateDriftParticles(dt);
     if (Ref<GameSessionState> main = Services::GetSession(false))
         UpdateSlowGlow(main->GetPlayValue());
@@ -690,6 +722,7 @@ int32_t Player::Shoot()
     {
         m_fCooldown = g->m_Motion8;
         m_iRefillNeeded = g->m_MotionInt2;
+        Restart(m_iEmptySound, nullptr);
     }
     const int32_t gun = (m_iBurstShots + 1) % 2;
     Ref<PlayerGun> which = (*m_hGuns)[gun];
@@ -722,7 +755,14 @@ int32_t Player::Shoot()
     }
     if (which)
         which->m_fSinceFired = 0.0f;
+    PlayOnce(m_iShotSound, which && which->m_hFlash ? which->m_hFlash->m_hTransform : nullptr, Z::Random::Range(0.95f, 1.05f));
     GameInput::ResetShootMeter();
+    // Endless fire does not shake the camera.
+    if (!g->m_MotionFlag)
+        if (Ref<GameSessionState> main = Services::GetSession(false))
+            main->AddCameraShake(false, 0.5f, 0.1f);
+    if (Ref<ReactionTable> table = Services::GetReactions())
+        table->Trigger(3);
     return gun;
 }
 
@@ -753,9 +793,8 @@ void Player::UpdateGuns(float dt, bool windowOpen, bool meterFull, bool action)
         }
         gunRenderers(false);
         m_fHideTime += dt;
-        for (int32_t i = 0; i < m_hGunParts->get_Count(); ++i)
-            if (m_hGunParts->get_Item(i)->m_fHideStart < m_fHideTime)
-                ShowRenderer(m_hGunParts->get_Item(i)->m_hNode, true);
+        FollowGunAnchors();
+        AnimateGunParts(m_fHideTime, false);
         rigFade(1.0f - Mathf::Clamp01((m_fHideTime - 0.25f) * 4.0f));
         if (m_fHideTime > m_fRevealLength)
         {
@@ -768,9 +807,8 @@ void Player::UpdateGuns(float dt, bool windowOpen, bool meterFull, bool action)
     if (m_bRevealing)
     {
         m_fRevealTime += dt;
-        for (int32_t i = 0; i < m_hGunParts->get_Count(); ++i)
-            if (m_hGunParts->get_Item(i)->m_fRevealStart < m_fRevealTime)
-                ShowRenderer(m_hGunParts->get_Item(i)->m_hNode, true);
+        FollowGunAnchors();
+        AnimateGunParts(m_fRevealTime, true);
         if (m_fRevealTime > m_fRevealLength)
         {
             m_bRevealing = false;
@@ -827,7 +865,7 @@ void Player::UpdateGuns(float dt, bool windowOpen, bool meterFull, bool action)
             m_bFiring = false;
             m_fRefillTimer = 0.0f;
             m_fCooldown = Mathf::Max(m_fCooldown, g->m_Motion6);
-            if (s_Rules.burstReports && m_iBurstShots >= 16)
+            if (GetRules().burstReports && m_iBurstShots >= 16)
                 Report(4, m_iBurstShots >= 24);
         }
         if (m_fCooldown < 0.0f)
@@ -847,15 +885,90 @@ void Player::UpdateGuns(float dt, bool windowOpen, bool meterFull, bool action)
     m_fGunColourPhase += dt;
     while (m_fGunColourPhase > 1.0f)
         m_fGunColourPhase -= 1.0f;
+    // The guns glow in the ramp's colour as the charge is spent, over the
+    // colour the first gun's block holds, by that colour's alpha.
+    Ref<PlayerGun> first = (*m_hGuns)[0];
+    const Z::Color held = first && first->m_hBlock ? first->m_hBlock->GetColor(ShaderPropertyIds::Get(5)) : Z::Color(0.0f, 0.0f, 0.0f, 0.0f);
+    const Z::Color ramp = m_hGunColourRamp ? m_hGunColourRamp->Evaluate(m_fGunColourPhase) : Z::Color(0.0f, 0.0f, 0.0f, 0.0f);
+    const float heat = Eval(g->m_MotionCurve2, static_cast<float>(kFullCharge - m_iCharge) * 0.03125f);
+    Ref<CharacterRig> rig = m_hRig;
     for (int32_t i = 0; i < 2; ++i)
         if (Ref<PlayerGun> gun = (*m_hGuns)[i])
         {
             gun->m_fSinceFired += dt;
+            if (gun->m_hBlock)
+                gun->m_hBlock->SetColor(ShaderPropertyIds::Get(5), Z::Color::Lerp(Z::Color(ramp.r, ramp.g, ramp.b, heat), held, held.a));
             if (m_fGunsFadeTime > 0.5f && gun->m_hBlock)
                 gun->m_hBlock->SetFloat(ShaderPropertyIds::Get(kFadeEntry), Eval(g->m_MotionCurve1, gun->m_fSinceFired));
             if (gun->m_hBarrel)
                 gun->m_hBarrel->m_hTransform->Rotate(V3(0.0f, 0.0f, (i == 0 ? m_fBarrelSpin : -m_fBarrelSpin) * dt));
+            // The muzzle flash flares and kicks out after each shot.
+            if (Ref<SceneNode> flash = gun->m_hFlash; flash && rig)
+            {
+                const float f = Eval(rig->m_hMuzzleScaleCurve, gun->m_fSinceFired) + Mathf::Epsilon;
+                Ref<Z::Transform> t = flash->m_hTransform;
+                t->set_localScale(V3(f * flash->m_localScale.x, f * flash->m_localScale.y, t->get_localScale().z));
+                V3 p = t->get_localPosition();
+                p.z = flash->m_localPosition.z + Eval(rig->m_hMuzzleOffsetCurve, gun->m_fSinceFired);
+                t->set_localPosition(p);
+            }
+            // Each shot jerks the handlebars towards its gun.
+            if (m_hSteerNode)
+            {
+                const float kick = 10.0f - 10.0f * Mathf::Clamp01(gun->m_fSinceFired / 0.04f);
+                m_hSteerNode->m_hTransform->Rotate(V3(0.0f, i == 0 ? -kick : kick, 0.0f));
+            }
         }
+}
+
+void Player::FollowGunAnchors()
+{
+    if (!m_hRig || !m_hRootNode)
+        return;
+    const Q rotation = m_hRootNode->m_hTransform->get_localRotation();
+    const Ref<Z::Transform> anchors[2] = {m_hRig->m_hGunAnchor0, m_hRig->m_hGunAnchor1};
+    const Node nodes[2] = {m_hGunFxNodeA, m_hGunFxNodeB};
+    for (int32_t k = 0; k < 2; ++k)
+        if (nodes[k] && anchors[k])
+        {
+            nodes[k]->m_hTransform->set_localPosition(anchors[k]->get_position());
+            nodes[k]->m_hTransform->set_localRotation(rotation);
+        }
+}
+
+void Player::AnimateGunParts(float time, bool reveal)
+{
+    Ref<CharacterRig> rig = m_hRig;
+    if (!rig)
+        return;
+    // A reveal of no length is over at once.
+    const float u = m_fRevealLength > 0.0f ? Mathf::Clamp01(time / m_fRevealLength) : 1.0f;
+    const float c = reveal ? u : 1.0f - u;
+    const Ref<Z::AnimationCurve>& scale = reveal ? rig->m_hRevealScaleCurve : rig->m_hHideScaleCurve;
+    const Ref<Z::AnimationCurve>& offset = reveal ? rig->m_hRevealOffsetCurve : rig->m_hHideOffsetCurve;
+    const Ref<Z::AnimationCurve>& spin = reveal ? rig->m_hRevealSpinCurve : rig->m_hHideSpinCurve;
+    for (int32_t i = 0; i < m_hGunParts->get_Count(); ++i)
+    {
+        Ref<PlayerGunPart> part = m_hGunParts->get_Item(i);
+        const float start = reveal ? part->m_fRevealStart : part->m_fHideStart;
+        Ref<SceneNode> n = part->m_hNode;
+        if (!(start < time) || !n)
+            continue;
+        ShowRenderer(n, true);
+        const float h = time - start;
+        if (part->m_hBlock)
+        {
+            if (m_hRevealRamp)
+                part->m_hBlock->SetColor(ShaderPropertyIds::Get(5), m_hRevealRamp->Evaluate(c));
+            part->m_hBlock->SetFloat(ShaderPropertyIds::Get(1), Eval(rig->m_hPartGlowCurve, c));
+        }
+        // Without a scale curve a part keeps its size.
+        n->m_hTransform->set_localScale(n->m_localScale * (scale ? scale->Evaluate(h) : 1.0f));
+        V3 p = n->m_localPosition;
+        p.x += Eval(offset, h) * part->m_fSpin;
+        n->m_hTransform->set_localPosition(p);
+        n->m_hTransform->set_localRotation(Q::Euler(0.0f, 0.0f, Eval(spin, h) * 360.0f * part->m_fSpin));
+    }
 }
 
 void Player::ResetGuns()
@@ -928,6 +1041,10 @@ bool Player::HitTestShots(Ref<Z::BoxCollider> box, bool hide, int32_t* score)
         {
             s->m_bActive = false;
             ShowRenderer(s->m_hNode, false);
+        }
+        else if (Ref<SoundChannelManager> c = Channels())
+        {
+            c->PlaySound(m_iHitSound, false, s->m_hNode ? s->m_hNode->m_hTransform : nullptr, false, 0.0f, 0.0f);
         }
         return true;
     }
@@ -1104,6 +1221,8 @@ void Player::StartPose()
         m_hModel->m_hSecondAnimator->Play(h, 0, 0.0f);
     }
     m_iPoseState = 2;
+    if (!m_bPoseForced)
+        Restart(m_iSoundD, nullptr);
 }
 
 // Near misses.
@@ -1139,17 +1258,32 @@ int32_t Player::BuildNearMissRays(float h)
     return 4;
 }
 
+PlayerRules Player::GetRules()
+{
+    PresentationTunables* t = m_hPresentationTunables.Get();
+    if (t == nullptr)
+        return s_Rules;
+    PlayerRules rules;
+    rules.drift = DriftRules{t->m_bDriftScore, t->m_iDriftMinimumTicks, t->m_iDriftFullTicks};
+    rules.burstReports = t->m_bBurstReports;
+    rules.nearMiss = t->m_bNearMissCheck;
+    rules.nearMissInterval = t->m_fNearMissInterval;
+    rules.nearMissLength = t->m_fNearMissLength;
+    return rules;
+}
+
 void Player::CheckNearMiss()
 {
-    if (!s_Rules.nearMiss || !(m_bActive || m_bForceTracking) || m_vTimers.x > 0.0f || !m_bTrackingActive)
+    const PlayerRules rules = GetRules();
+    if (!rules.nearMiss || !(m_bActive || m_bForceTracking) || m_vTimers.x > 0.0f || !m_bTrackingActive)
         return;
     m_fNearMissTime += GameSessionState::GetUnscaledDeltaTime();
-    if (m_fNearMissTime <= s_Rules.nearMissInterval)
+    if (m_fNearMissTime <= rules.nearMissInterval)
         return;
     Ref<GameSessionState> session = GetSession();
     if (session && (session->SuspendsNearMissA() || session->SuspendsNearMissB()))
         return;
-    const float h = s_Rules.nearMissLength;
+    const float h = rules.nearMissLength;
     const int32_t used = BuildNearMissRays(h);
     rt::Array<Z::Ray>& rays = *m_hNearMissRays;
     PlayerProximity::Zones zones = PlayerProximity::TriggerZones();

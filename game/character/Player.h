@@ -443,6 +443,11 @@ struct Player : Character
     // gun parts, and firing with its charge.
     void UpdateShots(float dt);
     void UpdateGuns(float dt, bool windowOpen, bool meterFull, bool action);
+    // The gun effects' parts while the guns appear (reveal) or go (hide):
+    // each from its start on, by its time since then; the effect nodes
+    // stand at the rig's gun anchors.
+    void FollowGunAnchors();
+    void AnimateGunParts(float time, bool reveal);
     // The interval between shots at the current charge or fire time.
     float ShotInterval();
     // One shot from gun (burst shots + 1) mod 2; gives that gun.
@@ -453,7 +458,10 @@ struct Player : Character
     // or at its position or previous position) so its impact plays; the
     // score follows its age.
     bool HitTestShots(Ref<ZeruzEngine::BoxCollider> box, bool hide, int32_t* score);
+    // The switches come from the presentation record; a player without
+    // one (made outside a level) reads these, all off by default.
     static inline PlayerRules s_Rules;
+    PlayerRules GetRules();
     int32_t GetCharge() { return m_iCharge; }
     V2 GetChargeUsed() { return V2(static_cast<float>(kFullCharge - m_iCharge) / kFullCharge, 1.0f / kFullCharge); }
     bool IsRefillPending() { return m_iRefillNeeded > 0; }

@@ -250,6 +250,13 @@ struct GameSessionState : System::Object
         if (m_hRunner != nullptr && m_hRunner->IsInTimedSection())
             m_hRunner->ApplySectionRotation(transform, useExtra != 0, addExtra != 0, extra);
     }
+    // The active section as the character's wall probes read it: whether
+    // it is ending (its angle no longer follows the spin), whether it is
+    // reversed, and its circumference (360 / it is the angle of one unit
+    // of arc); false or 0 without a runner.
+    virtual bool IsSectionEnding() { return m_hRunner != nullptr && m_hRunner->IsSectionEnding(); }
+    virtual bool IsSectionReversed() { return m_hRunner != nullptr && m_hRunner->IsSectionReversed(); }
+    virtual float GetSectionCircumference() { return m_hRunner != nullptr ? m_hRunner->GetSectionCircumference() : 0.0f; }
     virtual int32_t GetPlayPhase() { return 4; }
     virtual void ReportPerformance(int32_t, bool, Ref<System::Object>) {}
     // The two states that suspend the near-miss check, and whether its

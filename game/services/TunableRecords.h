@@ -176,7 +176,12 @@ struct Effect2DDefaults
     X(Curve, m_hOffsetXCurve, nullptr) X(Curve, m_hOffsetYCurve, nullptr)
 // Its twenty-nine ramps, in their authored order; then the HUD edge bars'
 // width in pixels of a 1920-wide screen.
-#define ZERUZ_PRESENTATION_TUNABLES(X) X(Ramps, m_hRamps, nullptr) X(Int, m_iEdgeBarWidth, 0) X(Bool, m_bSpinEvents, false)
+// The controlled player's switches follow: drift scoring with its minimum
+// and full tick counts, burst reports, and the near-miss check with its
+// interval and ray length.
+#define ZERUZ_PRESENTATION_TUNABLES(X) X(Ramps, m_hRamps, nullptr) X(Int, m_iEdgeBarWidth, 0) X(Bool, m_bSpinEvents, false)   \
+    X(Bool, m_bDriftScore, false) X(Int, m_iDriftMinimumTicks, 0) X(Int, m_iDriftFullTicks, 1) X(Bool, m_bBurstReports, false) \
+    X(Bool, m_bNearMissCheck, false) X(Float, m_fNearMissInterval, 0.0f) X(Float, m_fNearMissLength, 1.0f)
 // Plain entries of the records' lists.
 #define ZERUZ_SECTION_ENTRY(X)                                                                                        \
     X(Int, m_iKind, 0) X(Float, m_fWeight, 0.0f) X(Curve, m_hCurve0, nullptr) X(Curve, m_hCurve1, nullptr)             \

@@ -386,12 +386,17 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     }
 }
 
+// Below, with the score sounds' case.
+std::vector<std::pair<double, double>> ToneRuns(const std::vector<double>& samples, double rate, double f, double amplitude);
+
 // The rider is the controlled player: a pad's left stick full right from
 // 2 s to 2.8 s steers it to the right edge of the track's bounds (lateral 3, less its
 // radius 0.42), where it stays once the stick is back; full left from 4 s
 // to 4.8 s takes it to the mirror place on the left.  Each logged
 // position is the track's centre plus the track's right times the offset,
-// so the screenshots' rider moves with it.
+// so the screenshots' rider moves with it.  Each push starts a turn, which
+// plays the turn sound once: its 1500 Hz tone of 0.15 s at a pitch of 0.9
+// to 1.1, so 1350 to 1650 Hz for 0.136 to 0.167 s; letting go starts none.
 TEST(PlayerBinary, APadStickInAnEventScriptSteersTheLevelRiderToTheBoundsEitherSide)
 {
     zeruz_test::TempDir dir;
@@ -410,7 +415,8 @@ TEST(PlayerBinary, APadStickInAnEventScriptSteersTheLevelRiderToTheBoundsEitherS
     const std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
                                 " " + zeruz_test::Quote(player) + " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 175 --events " +
                                 zeruz_test::Quote(events) + " --screenshot-at 100:" + zeruz_test::Quote(dir.File("right.png")) + " --screenshot-at 160:" +
-                                zeruz_test::Quote(dir.File("left.png")) + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+                                zeruz_test::Quote(dir.File("left.png")) + " --audio-wav " + zeruz_test::Quote(dir.File("out.wav")) + " >" +
+                                zeruz_test::Quote(out) + " 2>&1 </dev/null";
     const int raw = std::system(command.c_str());
     const std::string log = zeruz_test::ReadFile(out);
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
@@ -467,6 +473,25 @@ TEST(PlayerBinary, APadStickInAnEventScriptSteersTheLevelRiderToTheBoundsEitherS
     // Released, it keeps its place; the left key mirrors it.
     EXPECT_NEAR(lateral[4], lateral[3], 0.01);
     EXPECT_NEAR(lateral[5], -lateral[3], 0.01);
+
+    // Heard: the longest tone run of the pitch's range near each push, and
+    // no tone anywhere else.
+    const std::vector<double> left = LeftSamples(dir, dir.File("out.wav"));
+    ASSERT_GT(left.size(), size_t(48000 * 5)) << log;
+    const double pushes[] = {2.0, 4.0};
+    double longest[2] = {0, 0};
+    for (double f = 1350.0; f <= 1650.0; f += 50.0)
+        for (const auto& run : ToneRuns(left, 48000.0, f, 0.05))
+        {
+            const int k = std::fabs(run.first - pushes[0]) < 0.1 ? 0 : std::fabs(run.first - pushes[1]) < 0.1 ? 1 : -1;
+            ASSERT_NE(k, -1) << "a tone at " << run.first << " s, " << f << " Hz";
+            longest[k] = std::max(longest[k], run.second);
+        }
+    for (int k = 0; k < 2; ++k)
+    {
+        EXPECT_GE(longest[k], 0.136 - 0.02) << pushes[k];
+        EXPECT_LE(longest[k], 0.167 + 0.02) << pushes[k];
+    }
 }
 }  // namespace
 

@@ -1159,6 +1159,45 @@ TEST(CharacterTakeOff, TheFadeShrinksWithGroundTimeAndIsCappedByTheSegment)
         EXPECT_NEAR(Character::TakeOffFade(c.ground, c.length), c.fade, 1e-6f) << c.ground << " " << c.length;
 }
 
+// A session standing in an ending timed section, angle 30 about the z axis
+// through (0, -10, 0).
+struct EndingSectionSession : GameFlowController
+{
+    bool IsInTimedSection() override { return true; }
+    bool IsSectionEnding() override { return true; }
+    float GetSectionAngle() override { return 30.0f; }
+    void RotateInSection(Ref<Z::Transform> t, int32_t useExtra, int32_t addExtra, float extra) override
+    {
+        const float angle = useExtra ? (addExtra ? 30.0f + extra : extra) : 30.0f;
+        t->RotateAround(Z::Vector3(0.0f, -10.0f, 0.0f), Z::Vector3(0.0f, 0.0f, 1.0f), angle);
+    }
+    ZERUZ_CLASS(EndingSectionSession, GameFlowController, "Game.dll", "CharacterTest", "EndingSectionSession") {}
+};
+
+// Inside a timed section character 0 holds the section's centre line: its
+// offset and target go to 0, its root is turned back by the section's
+// angle from the track position, and while the section ends it takes no
+// lateral step at all.
+TEST_F(CharacterPose, InATimedSectionTheLeadHoldsTheCentreLineTurnedBackByTheSectionsAngle)
+{
+    Ref<GameFlowController> saved = Services::m_hSession;
+    Services::m_hSession = rt::New<EndingSectionSession>();
+    Ref<Character> c = Rider(0, 10.0f);
+    c->m_fLateralOffset = 1.0f;
+    c->m_fTargetLateralOffset = 1.5f;
+    c->m_fWallStep = 0.7f;
+    c->UpdatePose(false, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    Services::m_hSession = saved;
+    EXPECT_EQ(c->m_fLateralOffset, 0.0f);
+    EXPECT_EQ(c->m_fTargetLateralOffset, 0.0f);
+    EXPECT_EQ(c->m_fWallStep, 0.0f);
+    EXPECT_EQ(c->m_vOffsetDelta, Z::Vector2(0.0f, 0.0f));
+    const Z::Vector3 pivot(0.0f, -10.0f, 0.0f);
+    const Z::Vector3 want = pivot + Z::Quaternion::AngleAxis(-30.0f, Z::Vector3(0.0f, 0.0f, 1.0f)) * (c->m_vTrackPosition - pivot);
+    EXPECT_LT((c->GetRootNode()->m_hTransform->get_localPosition() - want).get_magnitude(), 1e-3f);
+    EXPECT_LT((c->GetRootNode()->m_hTransformState->m_position - want).get_magnitude(), 1e-3f);
+}
+
 TEST_F(CharacterPose, ALandingResetsTheGroundTimeAndSquashesByTheSegmentsLength)
 {
     // The pulse curve peaks at 1 after 0.1 s: the squash's first 0.1 s
@@ -1648,6 +1687,10 @@ layer 10 Walls
 layer 11 Ground
 object 13 ResourceManager
 resource prefabs/characters/rider 1:1410
+resource prefabs/player/projectile 1:1550
+resource prefabs/player/gunfx 1:1560
+resource prefabs/player/posesettings 1:1580
+resource input/inputkitmanager 1:2800
 )") + ScriptAsset(140, "CharacterModel") + ScriptAsset(141, "CharacterRig") + ScriptAsset(142, "CharacterFx") +
                          ScriptAsset(280, "FalloffSettings") + ScriptAsset(281, "PlayerPoseSettings") + ScriptAsset(282, "InputKitManager") +
                          "file resources.assets\nexternal globalgamemanagers\nexternal zeruz default resources\n" + content.str();
@@ -1749,6 +1792,44 @@ TEST_F(RiderContent, TheRidersAnimatorHasTheStatesAndTheJumpTransitionTheCharact
     EXPECT_EQ(a->GetCurrentAnimatorStateInfo(0).get_shortNameHash(), Hash("TakeOff"));
     a->SetFloat(rt::NewString("Lean"), 0.5f);
     EXPECT_EQ(a->GetFloat(rt::NewString("Lean")), 0.5f);
+}
+
+// The controlled player over the rider: one renderer entry for the
+// model's main renderer with a default model; otherwise also the model's
+// second part and an entry with its own block for every rig renderer the
+// rig's part block leaves out.
+TEST_F(RiderContent, ADefaultModelPlayerHasExactlyOneRendererEntry)
+{
+    // The projectiles and gun effects go under the scene utilities' root,
+    // made in play mode.
+    Ref<SceneUtil> util = Services::GetObjectFactory()->GetSceneUtil();
+    util->InitRoot();
+    ASSERT_TRUE(util->GetRoot() != nullptr);
+    for (bool defaultModel : {true, false})
+    {
+        Ref<Player> p;
+        ASSERT_EQ(Thrown([&] { p = rt::New<Player>(false, defaultModel); }), "") << defaultModel;
+        Ref<CharacterModel> model = p->GetModel();
+        ASSERT_GE(p->m_hRendererEntries->get_Count(), 1) << defaultModel;
+        Ref<PlayerRendererEntry> first = p->m_hRendererEntries->get_Item(0);
+        EXPECT_EQ(first->m_hRenderer, model->m_hMainRenderer);
+        EXPECT_FALSE(first->m_bOwnBlock);
+        EXPECT_EQ(first->m_hMaterial, model->m_hMainRenderer->get_sharedMaterial());
+        EXPECT_TRUE(first->m_hBlock != nullptr && first->m_hBlock->ContainsRenderer(model->m_hMainRenderer));
+        int32_t own = 0;
+        for (int32_t i = 0; i < p->m_hRigRenderers->get_Count(); ++i)
+            own += p->m_hRigPartBlock != nullptr && p->m_hRigPartBlock->ContainsRenderer(p->m_hRigRenderers->get_Item(i)) ? 0 : 1;
+        if (defaultModel)
+        {
+            EXPECT_EQ(p->m_hRendererEntries->get_Count(), 1);
+            continue;
+        }
+        ASSERT_GT(own, 0) << "the bike's renderers outside its part block";
+        ASSERT_EQ(p->m_hRendererEntries->get_Count(), 2 + own);
+        EXPECT_EQ(p->m_hRendererEntries->get_Item(1)->m_hRenderer, model->m_hPartRenderer);
+        for (int32_t i = 2; i < 2 + own; ++i)
+            EXPECT_TRUE(p->m_hRendererEntries->get_Item(i)->m_bOwnBlock) << i;
+    }
 }
 
 }  // namespace charactertest

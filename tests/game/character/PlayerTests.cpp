@@ -659,11 +659,14 @@ TEST_F(PlayerGuns, ShotsAlternateGunsWithTheBurstCountAndLaunchTheFirstFreeProje
 {
     Ref<Player> p = Armed();
     const int32_t expected[] = {0, 1, 0, 1, 0};
+    const int32_t shakes = m_hSession->GetCameraShakeCount();
     for (int32_t i = 0; i < 5; ++i)
     {
         EXPECT_EQ(p->Shoot(), expected[i]) << i;
         EXPECT_EQ((*p->m_hGuns)[expected[i]]->m_fSinceFired, 0.0f);
     }
+    // Each shot shakes the camera (no endless fire here).
+    EXPECT_EQ(m_hSession->GetCameraShakeCount(), shakes + 5);
     EXPECT_EQ(p->m_iCharge, 27);
     int32_t active = 0;
     for (int32_t i = 0; i < p->m_hShots->get_Count(); ++i)
@@ -680,6 +683,7 @@ TEST_F(PlayerGuns, EndlessFireRefundsTwoUnitsAtTwentyNineOrLess)
     {
         int32_t before, after;
     } cases[] = {{30, 31}, {31, 30}, {32, 31}, {29, 30}};
+    const int32_t shakes = m_hSession->GetCameraShakeCount();
     for (const Case& c : cases)
     {
         Ref<Player> p = Armed();
@@ -687,6 +691,7 @@ TEST_F(PlayerGuns, EndlessFireRefundsTwoUnitsAtTwentyNineOrLess)
         p->Shoot();
         EXPECT_EQ(p->m_iCharge, c.after) << c.before;
     }
+    EXPECT_EQ(m_hSession->GetCameraShakeCount(), shakes) << "endless fire does not shake";
 }
 
 TEST_F(PlayerGuns, ABurstIsReportedFromSixteenShotsAndAsFullFromTwentyFour)
@@ -713,6 +718,130 @@ TEST_F(PlayerGuns, ABurstIsReportedFromSixteenShotsAndAsFullFromTwentyFour)
             EXPECT_EQ(ReportingSession::s_Reports[0].second, c.flag);
         }
     }
+}
+
+TEST_F(PlayerGuns, ThePresentationRecordsSwitchesReplaceTheDefaults)
+{
+    Ref<PresentationTunables> t = m_hTunablesObject->AddComponent<PresentationTunables>();
+    // A fresh record: everything off, as without one.
+    for (bool withRecord : {false, true})
+    {
+        Ref<Player> p = Armed();
+        p->m_hPresentationTunables = withRecord ? t : nullptr;
+        const PlayerRules rules = p->GetRules();
+        EXPECT_FALSE(rules.drift.enabled) << withRecord;
+        EXPECT_FALSE(rules.burstReports) << withRecord;
+        EXPECT_FALSE(rules.nearMiss) << withRecord;
+    }
+    t->m_bDriftScore = true, t->m_iDriftMinimumTicks = 4, t->m_iDriftFullTicks = 10;
+    t->m_bBurstReports = true;
+    t->m_bNearMissCheck = true, t->m_fNearMissInterval = 0.5f, t->m_fNearMissLength = 3.0f;
+    Ref<Player> p = Armed();
+    p->m_hPresentationTunables = t;
+    const PlayerRules rules = p->GetRules();
+    EXPECT_TRUE(rules.drift.enabled);
+    EXPECT_EQ(rules.drift.minimumTicks, 4);
+    EXPECT_EQ(rules.drift.fullTicks, 10);
+    EXPECT_TRUE(rules.nearMiss);
+    EXPECT_EQ(rules.nearMissInterval, 0.5f);
+    EXPECT_EQ(rules.nearMissLength, 3.0f);
+    // The record's burst switch reports while the defaults stay off.
+    ASSERT_FALSE(Player::s_Rules.burstReports);
+    p->m_bFiring = true;
+    p->m_iBurstShots = 20;
+    p->UpdateGuns(0.016f, true, false, false);
+    ASSERT_EQ(ReportingSession::s_Reports.size(), 1u);
+    EXPECT_EQ(ReportingSession::s_Reports[0].first, 4);
+    EXPECT_FALSE(ReportingSession::s_Reports[0].second);
+    // And a record switched off keeps the defaults' switch from reporting.
+    Player::s_Rules.burstReports = true;
+    t->m_bBurstReports = false;
+    ReportingSession::s_Reports.clear();
+    p->m_bFiring = true;
+    p->m_iBurstShots = 20;
+    p->UpdateGuns(0.016f, true, false, false);
+    EXPECT_TRUE(ReportingSession::s_Reports.empty());
+}
+
+// The gun effects' parts over the rig's curves: a part from its start on
+// takes, at h after it, its initial scale times the scale curve, its
+// initial x plus the offset curve times its spin direction and a roll of
+// the spin curve's turns; the glow runs up over the reveal and down over
+// the hide; a part whose start has not passed stays hidden.
+TEST_F(PlayerGuns, GunPartsFollowTheRigsRevealAndHideCurvesFromTheirStarts)
+{
+    Ref<Player> p = Armed();
+    Ref<Z::GameObject> rigObject = rt::New<Z::GameObject>(rt::NewString("Rig"));
+    Ref<CharacterRig> rig = rigObject->AddComponent<CharacterRig>();
+    auto line = [](float t0, float v0, float t1, float v1) {
+        Ref<Z::AnimationCurve> c = rt::New<Z::AnimationCurve>();
+        const float slope = (v1 - v0) / (t1 - t0);
+        c->AddKey(Z::Keyframe(t0, v0, slope, slope));
+        c->AddKey(Z::Keyframe(t1, v1, slope, slope));
+        return c;
+    };
+    rig->m_hRevealScaleCurve = line(0.0f, 0.0f, 0.2f, 1.0f);
+    rig->m_hRevealOffsetCurve = line(0.0f, 1.0f, 0.2f, 0.0f);
+    rig->m_hRevealSpinCurve = line(0.0f, 0.5f, 0.2f, 0.0f);
+    rig->m_hHideScaleCurve = line(0.0f, 1.0f, 0.2f, 0.0f);
+    rig->m_hHideOffsetCurve = line(0.0f, 0.0f, 0.2f, 2.0f);
+    rig->m_hHideSpinCurve = line(0.0f, 0.0f, 0.2f, 0.25f);
+    rig->m_hPartGlowCurve = line(0.0f, 0.0f, 1.0f, 1.0f);
+    p->m_hRig = rig;
+    struct Part
+    {
+        float start, spin;
+    } parts[] = {{0.0f, 1.0f}, {0.05f, -1.0f}, {0.1f, 1.0f}};
+    for (const Part& d : parts)
+    {
+        Ref<SceneNode> n = NewNode("Part", nullptr);
+        n->m_hTransform->set_localPosition(Z::Vector3(0.5f, 0.0f, 0.0f));
+        n->m_hTransform->set_localScale(Z::Vector3(2.0f, 2.0f, 2.0f));
+        n->m_localPosition = Z::Vector3(0.5f, 0.0f, 0.0f);
+        n->m_localScale = Z::Vector3(2.0f, 2.0f, 2.0f);
+        n->m_hRenderer = n->m_hGameObject->AddComponent<Z::MeshRenderer>();
+        n->m_hRenderer->set_enabled(false);
+        Ref<PlayerGunPart> part = rt::New<PlayerGunPart>();
+        part->m_hNode = n;
+        part->m_fSpin = d.spin;
+        part->m_fRevealStart = part->m_fHideStart = d.start;
+        part->m_hBlock = rt::New<RendererPropertyBlock>(n->m_hRenderer);
+        p->m_hGunParts->Add(part);
+    }
+    p->m_fRevealLength = 0.25f;
+    const int32_t glow = ShaderPropertyIds::Get(1);
+    auto check = [&](bool reveal, float time) {
+        for (int32_t i = 0; i < 3; ++i)
+        {
+            Ref<PlayerGunPart> part = p->m_hGunParts->get_Item(i);
+            Ref<Z::Transform> t = part->m_hNode->m_hTransform;
+            const bool shown = parts[i].start < time;
+            EXPECT_EQ(part->m_hNode->m_hRenderer->get_enabled(), shown) << reveal << " " << i;
+            if (!shown)
+                continue;
+            const float h = time - parts[i].start;
+            const float scale = reveal ? h / 0.2f : 1.0f - h / 0.2f;
+            const float offset = reveal ? 1.0f - h / 0.2f : h / 0.2f * 2.0f;
+            const float turns = reveal ? 0.5f - h / 0.2f * 0.5f : h / 0.2f * 0.25f;
+            EXPECT_NEAR(t->get_localScale().x, 2.0f * scale, 1e-4f) << reveal << " " << i;
+            EXPECT_NEAR(t->get_localPosition().x, 0.5f + offset * parts[i].spin, 1e-4f) << reveal << " " << i;
+            const Z::Quaternion want = Z::Quaternion::Euler(0.0f, 0.0f, turns * 360.0f * parts[i].spin);
+            EXPECT_GT(std::fabs(Z::Quaternion::Dot(t->get_localRotation(), want)), 0.9999f) << reveal << " " << i;
+            const float u = time / 0.25f;
+            EXPECT_NEAR(part->m_hBlock->m_hBlock->GetFloat(glow), reveal ? u : 1.0f - u, 1e-4f) << reveal << " " << i;
+        }
+    };
+    // Revealing, 0.1 s in: the third part starts exactly then and waits.
+    p->m_bRevealing = true;
+    p->m_fRevealTime = 0.0f;
+    p->UpdateGuns(0.1f, true, false, false);
+    EXPECT_TRUE(p->m_bRevealing);
+    check(true, 0.1f);
+    // Hiding, 0.15 s in.
+    p->m_bGunsShown = true;
+    p->m_fHideTime = 0.0f;
+    p->UpdateGuns(0.15f, false, false, false);
+    check(false, 0.15f);
 }
 
 TEST_F(PlayerGuns, AHeldTriggerFiresAtTheIntervalAndTheEmptyChargeMustRefill)

@@ -4,6 +4,7 @@
 // obstacle test against those boxes.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "Runtime/BaseClasses/TagManager.h"
@@ -14,6 +15,7 @@
 #include "game/services/GameTunables.h"
 #include "game/services/Services.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.PhysicsModule/Physics.h"
 #include "tests/Runtime/Dynamics/PhysicsTestSupport.h"
 #include "tests/game/GameTestSupport.h"
@@ -28,6 +30,18 @@ struct ZoneSession : GameFlowController
 {
     static inline std::vector<std::pair<int32_t, bool>> s_Reports;
     void ReportPerformance(int32_t kind, bool flag, Ref<System::Object>) override { s_Reports.push_back({kind, flag}); }
+    // A timed section turning about the z axis through the origin.
+    bool m_bTimed;
+    bool m_bReversed;
+    float m_fCircumference;
+    bool IsInTimedSection() override { return m_bTimed; }
+    bool IsSectionReversed() override { return m_bReversed; }
+    float GetSectionCircumference() override { return m_bTimed ? m_fCircumference : 0.0f; }
+    void RotateInSection(Ref<Z::Transform> t, int32_t useExtra, int32_t, float extra) override
+    {
+        if (m_bTimed && useExtra)
+            t->RotateAround(Z::Vector3(0.0f, 0.0f, 0.0f), Z::Vector3(0.0f, 0.0f, 1.0f), extra);
+    }
     ZERUZ_CLASS(ZoneSession, GameFlowController, "Game.dll", "ZoneTest", "ZoneSession") {}
 };
 
@@ -569,6 +583,76 @@ TEST_F(ZoneWorld, AShotHittingABoxStopsAtItsHitAndScoresByItsAge)
     }
     Services::m_hTunables = saved;
 }
+TEST_F(ZoneWorld, InATimedSectionTheWallsAlongTheArcLimitTheLateralStep)
+{
+    // The rider stands 10 above the section's axis; one probe turns it
+    // four units of arc either way, so its ray runs from 11 above the
+    // axis along the chord towards the turned point, meeting a wall
+    // plane x = +-w at h = w / cos(a / 2).
+    const float radius = 10.0f, r = 0.42f;
+    const float a = 360.0f / (6.2831855f * radius) * 4.0f;
+    const float halfCos = std::cos(a * 0.5f * 3.14159265f / 180.0f);
+    // Which side of x each probe looks at, from the turn it makes.
+    auto sideOf = [](float angle) { return (Z::Quaternion::AngleAxis(angle, Z::Vector3(0.0f, 0.0f, 1.0f)) * Z::Vector3(0.0f, 11.0f, 0.0f)).x > 0.0f ? 1.0f : -1.0f; };
+    struct Case
+    {
+        bool reversed;
+        float gap;
+        int32_t wallProbe;  // 0: no wall, else the probe whose side has it
+        float beyond;       // the hit distance less the radius
+        float step;
+        int32_t side;
+        bool distanceSet;
+    } cases[] = {
+        {false, 0.5f, 1, 0.05f, 0.0f, 1, true},           // nearer than r + 0.1: stopped
+        {false, 0.5f, 1, 2.1f, 0.5f, 1, true},            // r + 2.1: whole
+        {false, 0.5f, 1, 1.1f, 0.25f, 1, true},           // halfway
+        {false, -0.5f, 1, 0.05f, -0.5f, 0, false},        // moving away from it
+        {false, -0.5f, 2, 1.1f, -0.25f, 2, true},         // the second probe's side
+        {false, 0.5f, 2, 1.1f, 0.5f, 0, true},            // wrong side: only the distance
+        {true, -0.5f, 1, 0.05f, 0.0f, 1, true},           // reversed: the first probe turns back
+        {true, 0.5f, 2, 1.1f, 0.25f, 2, true},
+        {false, 0.5f, 0, 0.0f, 0.5f, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        m_hSession->m_bTimed = true;
+        m_hSession->m_bReversed = c.reversed;
+        m_hSession->m_fCircumference = 6.2831855f * radius;
+        Ref<Player> p = Rider();
+        p->m_fRadius = r;
+        p->m_iWallMask = 1 << kObstacleLayer;
+        p->m_fWallDistance = 99.0f;
+        Ref<Z::Transform> root = p->m_hRootNode->m_hTransform;
+        root->set_localPosition(Z::Vector3(0.0f, radius, 0.0f));
+        Ref<Z::GameObject> wall;
+        if (c.wallProbe != 0)
+        {
+            const float first = c.reversed ? -a : a;
+            const float x = sideOf(c.wallProbe == 1 ? first : -first);
+            const float w = (r + c.beyond) * halfCos;
+            wall = rt::New<Z::GameObject>(rt::NewString("Wall"));
+            wall->set_layer(kObstacleLayer);
+            wall->get_transform()->set_position(Z::Vector3(x * (w + 0.5f), radius, 0.0f));
+            wall->AddComponent<Z::BoxCollider>()->set_size(Z::Vector3(1.0f, 40.0f, 40.0f));
+            Z::Physics::SyncTransforms();
+        }
+        const float s = p->ProbeSectionWalls(root, c.gap);
+        EXPECT_NEAR(s, c.step, 1e-4f) << c.reversed << " " << c.gap << " " << c.wallProbe << " " << c.beyond;
+        EXPECT_EQ(p->m_iWallSide, c.side) << c.wallProbe << " " << c.beyond;
+        EXPECT_NEAR(p->m_fWallDistance, c.distanceSet ? r + c.beyond : 99.0f, 1e-3f) << c.wallProbe << " " << c.beyond;
+        // The root is back where it stood.
+        EXPECT_LT((root->get_localPosition() - Z::Vector3(0.0f, radius, 0.0f)).get_magnitude(), 1e-4f);
+        EXPECT_GT(Z::Quaternion::Dot(root->get_localRotation(), Z::Quaternion::get_identity()), 0.99999f);
+        if (wall != nullptr)
+            Z::Object::DestroyImmediate(wall.Get(), false);
+    }
+    // Outside a section there is no arc: the whole step.
+    m_hSession->m_bTimed = false;
+    Ref<Player> p = Rider();
+    EXPECT_EQ(p->ProbeSectionWalls(p->m_hRootNode->m_hTransform, 0.5f), 0.5f);
+}
+
 }  // namespace zonetest
 
 ZERUZ_REGISTER(zonetest::ZoneSession)
