@@ -267,6 +267,9 @@ void LevelRunner::Update()
     // The player's frame movement, which the zones' probe rays follow.
     if (Ref<Player> player = rt::Cast<Player>(own->GetPlayer()); player != nullptr)
         player->RecordMotion(dt);
+    // The camera follows the moved players before the session's shakes
+    // turn it later in the frame.
+    DriveCamera(dt);
     // The zones near the moved player, then the pending zone of greatest
     // priority; the scan holds its references only for this frame.
     StepDelayedProps();
@@ -288,7 +291,6 @@ void LevelRunner::Update()
     own->Tick(dt);
     pass(&LevelObject::TickLast);
     PlayerProximity::Clear();
-    DriveCamera(dt);
 
     if (m_bAltSession && t >= m_fResumeTime)
     {

@@ -112,11 +112,12 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     size_t at = 0;
     // The tempo from the clip's name (the table's 120 entry), the timeline
     // clip's 20 s, and the authored events: the five cues and three
-    // checkpoints compile, the caption makes nothing yet and the cues have
-    // no timed action (so no prompt elements); the two sounds, the ten
-    // beacon states and the marker's switch make one element each.
+    // checkpoints compile, the cues have no timed action (so no prompt
+    // elements); the caption's session cue, the two sounds, the ten beacon
+    // states, the marker's switch and the camera shake make one element
+    // each.
     EXPECT_EQ(lines[at++], "set-up bpm=120 beat=" + Num(60.0f / 120.0f) +
-                               " length=20 frames=1200 events=24 cues=5 checkpoints=3 elements=13 triggers=0 music=1");
+                               " length=20 frames=1200 events=25 cues=5 checkpoints=3 elements=15 triggers=0 music=1");
     std::vector<std::array<int, 3>> events = {{13, 120, 2}, {13, 360, 2}, {13, 600, 2}, {13, 840, 2}, {13, 1080, 2}, {14, 300, 3},
                                               {14, 600, 3}, {14, 900, 3}, {8, 60, 3},   {12, 0, 2},   {12, 600, 2}};
     // The beacon's rise on the beat at 2 s and every 4 s, its fall at 4 s
@@ -132,6 +133,8 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     // pose at the start and the follow from 2 s.
     for (const auto& key : {std::pair{540, 0}, std::pair{541, 120}})
         EXPECT_EQ(lines[at++], "event " + std::to_string(key.first) + " kind=0 frame=" + std::to_string(key.second) + " params=0");
+    // The camera shake from 6 s.
+    EXPECT_EQ(lines[at++], "event 3100 kind=17 frame=360 params=2");
     // Cues in frame order, each starting on its beat (no lead).
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(lines[at++], "cue " + std::to_string(i + 1) + " at " + Num(Seconds(120 + 240 * i)));
