@@ -786,22 +786,12 @@ ScreenEffectHandle GameFlowController::StartScreenEffect(Ref<ScreenWaveDefinitio
 
 Ref<ScreenWaveDefinition> GameFlowController::CatalogEntry(int32_t index)
 {
-    Ref<ScreenWaveLibrary> library = GetWaveLibrary();
-    if (library == nullptr || index < 0 || index >= library->m_hDefinitions->get_Count())
-        return nullptr;
-    return library->m_hDefinitions->get_Item(index);
+    return FindScreenCue(index);
 }
 
 Ref<ScreenWaveDefinition> GameFlowController::CatalogEntry(Ref<System::String> name)
 {
-    Ref<ScreenWaveLibrary> library = GetWaveLibrary();
-    for (int32_t i = 0; library != nullptr && i < library->m_hDefinitions->get_Count(); ++i)
-    {
-        Ref<ScreenWaveDefinition> d = library->m_hDefinitions->get_Item(i);
-        if (d != nullptr && d->m_hName != nullptr && d->m_hName->get_Length() > 0 && rt::KeyEquals(d->m_hName, name))
-            return d;
-    }
-    return nullptr;
+    return FindScreenCue(name);
 }
 
 ScreenEffectHandle GameFlowController::StartScreenEffectAt(int32_t index, Ref<System::Object> userData)

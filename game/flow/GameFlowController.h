@@ -291,6 +291,9 @@ struct GameFlowController : GameSessionState
     ScreenEffectHandle StartNamedScreenEffectAtPosition(Ref<System::String> name, float x, float y);
     ScreenEffectHandle StartNamedScreenEffectFollowing(Ref<System::String> name, Ref<ZeruzEngine::Object> follow);
     static inline int32_t s_iScreenEffectSerial;
+    // The level elements' screen cues start the screen effects at a point.
+    void ShowScreenCueAt(int32_t index, Ref<System::Object> owner, float x, float y) override;
+    void ShowScreenCueNamed(Ref<System::String> name, float x, float y) override;
 
     // The run's per-run state back to its start values; the prompt ended
     // and what it drove undone.

@@ -28,6 +28,7 @@ struct CheckpointRecord;
 // A launched level's music carrier and its section records.
 struct MusicTrackPlayer;
 struct LevelSectionEntry;
+struct SessionCueParams;
 
 // A shake's random source: a square wave of random height and sign that
 // changes at random moments at most 0.02 s apart.
@@ -304,6 +305,17 @@ struct GameSessionState : System::Object
     virtual float GetBeatFraction(float divisor) { return m_hRunner != nullptr ? BeatsPerSecondFraction(divisor) : 0.0f; }
     virtual ZeruzEngine::Vector3 GetScreenPosition(Ref<ZeruzEngine::Transform> target);
     virtual void NotifyEffectSpawned(const Effect2DHandle& handle);
+    // What the level's elements ask of the session: its cues (an element
+    // waits while the session is busy with one) and its screen cues, the
+    // screen wave definitions by number or name at a viewport point.
+    virtual bool IsCueBusy() { return false; }
+    virtual void RunCue(Ref<SessionCueParams>, int32_t, int32_t, int32_t) {}
+    virtual void ShowScreenCueAt(int32_t, Ref<System::Object>, float, float) {}
+    virtual void ShowScreenCueNamed(Ref<System::String>, float, float) {}
+    // A definition of the class-wide wave library, or null: an index
+    // outside it or a name that is empty or not there.
+    static Ref<ScreenWaveDefinition> FindScreenCue(int32_t index);
+    static Ref<ScreenWaveDefinition> FindScreenCue(Ref<System::String> name);
 
     // The runner facades: the guarded ones answer their default without a
     // live runner; the plain ones need one (without it they raise the

@@ -253,13 +253,18 @@ void LevelRunner::Update()
 
     const int32_t actors = m_hActors->get_Count();
     auto pass = [&](void (LevelObject::*hook)(float, float)) {
+        const Ref<LevelActor>* actor = m_hActors->_items->data();
         for (int32_t i = 0; i < actors; ++i)
-            (m_hActors->_items->data()[i].Get()->*hook)(dt, t);
+            (actor[i].Get()->*hook)(dt, t);
     };
+    // The compiled arrays hold no null and no engine object, so their
+    // items are stepped through plain pointers: a checked reference would
+    // cost a virtual null test for each of thousands of waiting elements.
     const int32_t elements = m_hElements->get_Length();
+    const Ref<LevelElement>* element = m_hElements->data();
     pass(&LevelObject::TickEarly);
     for (int32_t i = 0; i < elements; ++i)
-        m_hElements->data()[i]->Tick(t, false);
+        element[i].Get()->Tick(t, false);
     if (m_hTextLabels != nullptr)
         m_hTextLabels->UpdateAll(dt, t);
     pass(&LevelObject::Tick);
@@ -267,6 +272,9 @@ void LevelRunner::Update()
     // The player's frame movement, which the zones' probe rays follow.
     if (Ref<Player> player = rt::Cast<Player>(own->GetPlayer()); player != nullptr)
         player->RecordMotion(dt);
+    // The camera follows the moved players before the session's shakes
+    // turn it later in the frame.
+    DriveCamera(dt);
     // The zones near the moved player, then the pending zone of greatest
     // priority; the scan holds its references only for this frame.
     StepDelayedProps();
@@ -279,16 +287,17 @@ void LevelRunner::Update()
     UpdateProps(dt, t);
     StepSwitchesAndPads(dt, GetMainTrackPosition());
     pass(&LevelObject::TickAfterPlayers);
-    for (int32_t i = 0; i < m_hCues->get_Length(); ++i)
-        m_hCues->data()[i]->Update(dt, t);
+    const int32_t cues = m_hCues->get_Length();
+    const Ref<LevelCue>* cue = m_hCues->data();
+    for (int32_t i = 0; i < cues; ++i)
+        cue[i].Get()->Update(dt, t);
     for (int32_t i = 0; i < elements; ++i)
-        m_hElements->data()[i]->LateTick(t, false);
+        element[i].Get()->LateTick(t, false);
     StepTimedLists(dt, t);
     pass(&LevelObject::TickLate);
     own->Tick(dt);
     pass(&LevelObject::TickLast);
     PlayerProximity::Clear();
-    DriveCamera(dt);
 
     if (m_bAltSession && t >= m_fResumeTime)
     {
@@ -467,8 +476,10 @@ void LevelRunner::LateUpdate()
     GetSession()->LevelIdleTick(Z::Time::get_deltaTime());
     if (!m_bPlaying || main->IsLevelSuspended() || main->IsPaused())
         return;
-    for (int32_t i = 0; i < m_hElements->get_Length(); ++i)
-        m_hElements->data()[i]->PostTick(m_fLevelTime, false);
+    const int32_t elements = m_hElements->get_Length();
+    const Ref<LevelElement>* element = m_hElements->data();
+    for (int32_t i = 0; i < elements; ++i)
+        element[i].Get()->PostTick(m_fLevelTime, false);
 }
 
 void LevelRunner::SetTimelineLayerWeight(int32_t layer, float weight)

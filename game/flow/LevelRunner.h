@@ -620,6 +620,11 @@ private:
                       rt::Array<Ref<LevelElement>>* prompts);
     Ref<LevelElement> AddElement(List<Ref<LevelElement>>* elements, LevelEvent* event, bool linked, float time, int32_t mode);
     bool IsCompiled(LevelEvent* event);
+    // A session cue starts this long before its event: the game's tunables
+    // give no lead of their own for it.
+    static constexpr float kSessionCueLead = 0.0f;
+    // The timeline Animator's layer of the name, -1 for none.
+    int32_t FindNamedId(Ref<System::String> name);
     LevelCue* FindCue(int32_t id);
 };
 }  // namespace Game

@@ -2,8 +2,7 @@
 // objects the level runs on.  Kinds whose run-time parts are not built yet
 // compile to nothing: trigger props (event triggers of kinds 1 and 3),
 // slot animation states, attachments, ramps, effect components,
-// track objects, captions, music and hold elements, HUD items,
-// text styles and the player animations.
+// track objects, hold elements, HUD items and the player animations.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "game/levelobjects/FrameWindow.h"
 #include "game/levelobjects/LevelElement.h"
 #include "game/levelobjects/LevelEvent.h"
+#include "game/levelobjects/LevelEventParams.h"
 #include "game/services/DataRegistry.h"
 #include "game/services/GameTunables.h"
 #include "game/services/LevelCue.h"
@@ -45,6 +45,13 @@ Ref<Z::Transform> TransformOf(Ref<Z::Object> object)
     return nullptr;
 }
 }  // namespace
+
+int32_t LevelRunner::FindNamedId(Ref<System::String> name)
+{
+    if (m_hTimelineAnimator == nullptr || name == nullptr || name->get_Length() == 0)
+        return -1;
+    return m_hTimelineAnimator->GetLayerIndex(name.Get());
+}
 
 bool LevelRunner::IsCompiled(LevelEvent* event)
 {
@@ -322,6 +329,19 @@ void LevelRunner::CompileEvent(int32_t order, const TimelineSortKey* keys, int32
         if (HasSlot(p(0)->m_iValue))
             timed(plain(t, LevelElement::kSlotPulse), Seconds(p(1)->m_iValue))->m_iSlot = p(0)->m_iValue;
         break;
+    case 8:
+        // A session cue (the level's text cues): each named id counts only
+        // when its curve has keys.
+        if (HasSlot(0) && event->m_hSessionCue != nullptr)
+        {
+            SessionCueParams* cue = event->m_hSessionCue.Get();
+            auto id = [&](Ref<System::String> name, Z::AnimationCurve* curve) {
+                return curve != nullptr && curve->get_length() > 0 ? FindNamedId(name) : -1;
+            };
+            plain(t - kSessionCueLead, LevelElement::kNoMode)
+                ->SetUpSessionCue(event->m_hSessionCue, id(cue->m_sNameB, cue->m_hCurveA.Get()), id(cue->m_sNameC, cue->m_hCurveB.Get()));
+        }
+        break;
     case 37:
         // A caption: its style joins the level's labels, made at level start.
         if (m_hTextLabels != nullptr)
@@ -428,12 +448,9 @@ void LevelRunner::CompileEvent(int32_t order, const TimelineSortKey* keys, int32
     case 17:
     {
         const float warp = p(0)->m_fValue;
+        // A camera shake of that length (before the event when negative).
         if (std::fabs(warp) >= FrameTime::kFrameLength)
-        {
-            Ref<LevelElement> e = timed(linked(warp > 0.0f ? t : t + warp, LevelElement::kTimeWarp), std::fabs(warp));
-            e->m_bFlag = warp < 0.0f;
-            e->m_fValue = p(1)->m_fValue;
-        }
+            linked(t, LevelElement::kNoMode)->SetUpCameraShake(warp, p(1)->m_fValue);
         if (!(p(0)->m_iValue == 0 && p(0)->m_vVector.x < FrameTime::kFrameLength))
         {
             Ref<LevelElement> e = linked(t, LevelElement::kReaction);
@@ -464,6 +481,14 @@ void LevelRunner::CompileEvent(int32_t order, const TimelineSortKey* keys, int32
             e->m_vPoint = Z::Vector2(p(0)->m_vVector.x, p(0)->m_vVector.y);
             e->m_fValue = Seconds(p(1)->m_iValue);
         }
+        break;
+    case 22:
+        // A screen cue: the session's definition by number (0: by name) at
+        // a point authored in pixels from the reference screen's centre.
+        if (params >= 3)
+            linked(t, LevelElement::kNoMode)
+                ->SetUpScreenCue(p(0)->m_iValue - 1, p(0)->m_sName, p(0)->m_bFlag, static_cast<float>(p(1)->m_iValue) / 1920.0f + 0.5f,
+                                 static_cast<float>(p(2)->m_iValue) / 1080.0f + 0.5f);
         break;
     case 23:
         timed(linked(t, LevelElement::kTimedFlag31), Seconds(p(0)->m_iValue))->m_bFlag = p(0)->m_bFlag;

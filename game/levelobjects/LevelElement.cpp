@@ -33,6 +33,10 @@ void LevelElement::Ctor(Ref<LevelRunner> runner, bool linked, float time)
     m_iSlot = -1;
     m_iTargetIndex = -1;
     m_iStateHash = -1;
+    m_iSessionIdA = -1;
+    m_iSessionIdB = -1;
+    m_iScreenCueIndex = -1;
+    m_hScreenCueName = rt::NewString("");
 }
 
 void LevelElement::SetUpAnimatorState(Ref<Z::Animator> animator, int32_t stateHash, int32_t layer, bool loop, float stateLength, float crossFade)
@@ -150,6 +154,9 @@ void LevelElement::Act(float elapsed, bool)
     case 7:
         MovePlayerLateral(elapsed);
         break;
+    case 11:
+        RunSessionCue(elapsed);
+        break;
     case 21:
         PlaySound(elapsed);
         break;
@@ -158,6 +165,12 @@ void LevelElement::Act(float elapsed, bool)
         break;
     case 24:
         PlayAnimatorState(elapsed);
+        break;
+    case 27:
+        ShakeCamera(elapsed);
+        break;
+    case 29:
+        ShowScreenCue(elapsed);
         break;
     default:
         break;
@@ -338,7 +351,17 @@ void Game::LevelElement::rt_Describe(rt::ClassBuilder<LevelElement>& b)
         .Field("m_hSoundParams", &LevelElement::m_hSoundParams, rt::kFieldPrivate)
         .Field("m_hActivationObject", &LevelElement::m_hActivationObject, rt::kFieldPrivate)
         .Field("m_bActivate", &LevelElement::m_bActivate, rt::kFieldPrivate)
-        .Field("m_aParticles", &LevelElement::m_aParticles, rt::kFieldPrivate);
+        .Field("m_aParticles", &LevelElement::m_aParticles, rt::kFieldPrivate)
+        .Field("m_hSessionRecord", &LevelElement::m_hSessionRecord, rt::kFieldPrivate)
+        .Field("m_iSessionIdA", &LevelElement::m_iSessionIdA, rt::kFieldPrivate)
+        .Field("m_iSessionIdB", &LevelElement::m_iSessionIdB, rt::kFieldPrivate)
+        .Field("m_fShakeAmplitude", &LevelElement::m_fShakeAmplitude, rt::kFieldPrivate)
+        .Field("m_bShakeReverse", &LevelElement::m_bShakeReverse, rt::kFieldPrivate)
+        .Field("m_iScreenCueIndex", &LevelElement::m_iScreenCueIndex, rt::kFieldPrivate)
+        .Field("m_hScreenCueName", &LevelElement::m_hScreenCueName, rt::kFieldPrivate)
+        .Field("m_bScreenInViewport", &LevelElement::m_bScreenInViewport, rt::kFieldPrivate)
+        .Field("m_fScreenX", &LevelElement::m_fScreenX, rt::kFieldPrivate)
+        .Field("m_fScreenY", &LevelElement::m_fScreenY, rt::kFieldPrivate);
 }
 
 void Game::ElementOverlay::rt_Describe(rt::ClassBuilder<ElementOverlay>& b)

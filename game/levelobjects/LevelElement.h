@@ -25,6 +25,7 @@ namespace Game
 struct LevelRunner;
 struct LevelCue;
 struct SoundCueParams;
+struct SessionCueParams;
 
 // The values of an overlay element (mode 12): its four state hashes (-1
 // for none), two flags, four values, a size, two points and the three
@@ -72,7 +73,7 @@ struct LevelElement : System::Object
         kTimedFlag17 = 17,
         kPair = 18,
         kEffect = 22,
-        kTimeWarp = 27,
+        kCameraShake = 27,
         kReaction = 28,
         kMarker = 30,
         kTimedFlag31 = 31,
@@ -131,6 +132,22 @@ struct LevelElement : System::Object
     Ref<ZeruzEngine::GameObject> m_hActivationObject;
     bool m_bActivate;
     Ref<rt::Array<Ref<ZeruzEngine::ParticleSystem>>> m_aParticles;
+    // A session cue (kind 11): the event's record and the two named ids
+    // (-1 for none).
+    Ref<SessionCueParams> m_hSessionRecord;
+    int32_t m_iSessionIdA;
+    int32_t m_iSessionIdB;
+    // A camera shake (kind 27): its strength and whether it grows towards
+    // its end instead of fading.
+    float m_fShakeAmplitude;
+    bool m_bShakeReverse;
+    // A screen cue (kind 29): the session's definition by number (-1: by
+    // name), whether the point is in viewport units already, and the point.
+    int32_t m_iScreenCueIndex;
+    Ref<System::String> m_hScreenCueName;
+    bool m_bScreenInViewport;
+    float m_fScreenX;
+    float m_fScreenY;
 
     void Ctor(Ref<LevelRunner> runner, bool linked, float time);
     // Kinds 19 to 34 step in the late pass.
@@ -141,6 +158,13 @@ struct LevelElement : System::Object
     // clip's.
     void SetUpSound(int32_t soundId, int32_t targetIndex, Ref<ZeruzEngine::Transform> anchor, Ref<SoundCueParams> params);
     void SetUpActivation(Ref<ZeruzEngine::GameObject> object, bool activate);
+    // The session runs the record's cue; it waits while the session is busy.
+    void SetUpSessionCue(Ref<SessionCueParams> record, int32_t idA, int32_t idB);
+    // A negative length shakes before the start and ends at it.
+    void SetUpCameraShake(float length, float amplitude);
+    // The cue's length is its definition's; a name no definition has
+    // leaves it 0, so the element never acts.
+    void SetUpScreenCue(int32_t index, Ref<System::String> name, bool inViewport, float x, float y);
     int32_t GetMode() { return m_iMode; }
     float GetActivationTime() { return m_fActivationTime; }
     bool IsLinked() { return m_bLinked; }
@@ -189,6 +213,9 @@ private:
     void MovePlayerLateral(float elapsed);
     void PlaySound(float elapsed);
     void ApplyActivation();
+    void RunSessionCue(float elapsed);
+    void ShakeCamera(float elapsed);
+    void ShowScreenCue(float elapsed);
 };
 
 // A point a restart or seek may return to.

@@ -112,11 +112,12 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     size_t at = 0;
     // The tempo from the clip's name (the table's 120 entry), the timeline
     // clip's 20 s, and the authored events: the five cues and three
-    // checkpoints compile, the caption makes nothing yet and the cues have
-    // no timed action (so no prompt elements); the two sounds, the ten
-    // beacon states and the marker's switch make one element each.
+    // checkpoints compile, the cues have no timed action (so no prompt
+    // elements); the caption's session cue, the two sounds, the ten beacon
+    // states, the marker's switch and the camera shake make one element
+    // each.
     EXPECT_EQ(lines[at++], "set-up bpm=120 beat=" + Num(60.0f / 120.0f) +
-                               " length=20 frames=1200 events=24 cues=5 checkpoints=3 elements=13 triggers=0 music=1");
+                               " length=20 frames=1200 events=25 cues=5 checkpoints=3 elements=15 triggers=0 music=1");
     std::vector<std::array<int, 3>> events = {{13, 120, 2}, {13, 360, 2}, {13, 600, 2}, {13, 840, 2}, {13, 1080, 2}, {14, 300, 3},
                                               {14, 600, 3}, {14, 900, 3}, {8, 60, 3},   {12, 0, 2},   {12, 600, 2}};
     // The beacon's rise on the beat at 2 s and every 4 s, its fall at 4 s
@@ -132,6 +133,8 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     // pose at the start and the follow from 2 s.
     for (const auto& key : {std::pair{540, 0}, std::pair{541, 120}})
         EXPECT_EQ(lines[at++], "event " + std::to_string(key.first) + " kind=0 frame=" + std::to_string(key.second) + " params=0");
+    // The camera shake from 6 s.
+    EXPECT_EQ(lines[at++], "event 3100 kind=17 frame=360 params=2");
     // Cues in frame order, each starting on its beat (no lead).
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(lines[at++], "cue " + std::to_string(i + 1) + " at " + Num(Seconds(120 + 240 * i)));
@@ -897,4 +900,64 @@ TEST(PlayerBinary, TheLevelsCoinsDrawInTheirMaterialsColour)
     // hundred show past the rider.
     EXPECT_GT(gold, 100);
     EXPECT_EQ(outside, 0);
+}
+
+// The level's camera shake (kind 17, 6 s to 7 s, amplitude 4, fading out)
+// turns the camera anew each frame: at 30 frames a second the session's
+// smoothing reaches each frame's random angles at once, about X and Z by
+// 0.2 x 4 + 0.3 = 1.1 to 0.7 x 4 + 0.5 = 3.3 degrees with a random sign,
+// times the fade.  From 6.12 s to 6.45 s the fade is at least 0.55, so an
+// angle is at least 0.6 degrees, about 6.8 pixels at the 60-degree view's
+// 650 pixels a radian; the row where the track meets the sky at the
+// screen's left edge jumps by several pixels between frames.  Before and
+// after the shake the camera's follow moves that row smoothly: its second
+// difference stays within 2 pixels.
+TEST(PlayerBinary, TheLevelsCameraShakeTurnsTheViewEachFrameOnlyInsideItsWindow)
+{
+    zeruz_test::TempDir dir;
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel";
+    const std::string out = dir.File("out.txt");
+    const struct
+    {
+        const char* what;
+        int first, last;
+        bool shaking;
+    } windows[] = {{"before", 168, 178, false}, {"inside", 186, 196, true}, {"after", 218, 228, false}};
+    std::string shots;
+    for (const auto& w : windows)
+        for (int tick = w.first; tick <= w.last; ++tick)
+            shots += " --screenshot-at " + std::to_string(tick) + ":" + zeruz_test::Quote(dir.File("s" + std::to_string(tick) + ".png"));
+    const std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
+                                " " + zeruz_test::Quote(player) + " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 230" + shots + " >" +
+                                zeruz_test::Quote(out) + " 2>&1 </dev/null";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << zeruz_test::ReadFile(out);
+    // The lowest sky row of the left edge, scanning up from the bottom: the
+    // first pixel bluer than the track's grey by far.
+    auto skyRow = [&](int tick) {
+        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File("s" + std::to_string(tick) + ".png"));
+        if (!png.read)
+            return -1;
+        for (int y = png.height - 1; y >= 0; --y)
+            if (png.At(0, y)[2] > png.At(0, y)[0] + 25)
+                return y;
+        return -1;
+    };
+    for (const auto& w : windows)
+    {
+        std::vector<int> rows;
+        for (int tick = w.first; tick <= w.last; ++tick)
+        {
+            rows.push_back(skyRow(tick));
+            ASSERT_GT(rows.back(), 0) << w.what << " tick " << tick;
+        }
+        int jump = 0;
+        for (size_t i = 1; i + 1 < rows.size(); ++i)
+            jump = std::max(jump, std::abs(rows[i - 1] - 2 * rows[i] + rows[i + 1]));
+        if (w.shaking)
+            EXPECT_GE(jump, 6) << w.what;
+        else
+            EXPECT_LE(jump, 2) << w.what;
+    }
 }

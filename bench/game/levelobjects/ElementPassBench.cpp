@@ -44,10 +44,12 @@ void BM_ElementPasses(benchmark::State& state)
     for (auto _ : state)
     {
         t += 0.016666668f;
+        // As the runner steps them: through plain pointers, the array
+        // holding no null.
         for (int32_t i = 0; i < kElements; ++i)
-            elements->data()[i]->StepEarly(t);
+            elements->data()[i].Get()->StepEarly(t);
         for (int32_t i = 0; i < kElements; ++i)
-            elements->data()[i]->StepLate(false, t);
+            elements->data()[i].Get()->StepLate(false, t);
         benchmark::DoNotOptimize(elements->data());
         if (t > 50.0f)
             t = 0.0f;

@@ -26,6 +26,7 @@
 #include "game/scoring/ShaderPropertyIds.h"
 #include "game/levelobjects/LevelElement.h"
 #include "game/levelobjects/LevelEvent.h"
+#include "game/levelobjects/LevelEventParams.h"
 #include "game/levelobjects/SpawnedEffect.h"
 #include "game/scoring/TimedHudSet.h"
 #include "game/services/PrefabPool.h"
@@ -40,6 +41,7 @@
 #include "game/services/ReactionTable.h"
 #include "game/services/GameTunables.h"
 #include "game/services/Services.h"
+#include "game/services/ScreenMetrics.h"
 #include "game/services/TextLabel.h"
 #include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
@@ -118,6 +120,21 @@ struct SetupTestSession : GameFlowController
     bool OwnsMusic() override { return m_bOwnsMusic; }
     bool UsesAltStartFrame() override { return m_bAltStart; }
     void RegisterLevelRunner(Ref<LevelRunner>) override { ++m_iRegistered; }
+    // Busy with a cue for as many questions as set; how many cues it ran
+    // and the last one's frames and ids.
+    int32_t m_iBusyAnswers;
+    int32_t m_iCueRuns;
+    int32_t m_iCueFrames;
+    int32_t m_iCueIdA;
+    int32_t m_iCueIdB;
+    bool IsCueBusy() override { return m_iBusyAnswers > 0 && m_iBusyAnswers-- > 0; }
+    void RunCue(Ref<SessionCueParams>, int32_t frames, int32_t idA, int32_t idB) override
+    {
+        ++m_iCueRuns;
+        m_iCueFrames = frames;
+        m_iCueIdA = idA;
+        m_iCueIdB = idB;
+    }
     ZERUZ_CLASS(SetupTestSession, GameFlowController, "Game.dll", "GameTests", "SetupTestSession") {}
 };
 
@@ -821,9 +838,9 @@ TEST_F(TimelineCompile, SlotsFlagsRestrictionAndTheTimelineLengthDecideWhatCompi
         m_Session->m_bRestricted = c.includesRestricted;
         EXPECT_EQ(Elements(), c.elements) << c.what;
     }
-    // The reverse warp starts its length before the event.
-    ASSERT_EQ(Element(0)->GetMode(), LevelElement::kTimeWarp);
-    EXPECT_TRUE(Element(0)->m_bFlag);
+    // The reverse shake starts its length before the event.
+    ASSERT_EQ(Element(0)->GetMode(), LevelElement::kCameraShake);
+    EXPECT_TRUE(Element(0)->m_bShakeReverse);
     EXPECT_EQ(Element(0)->m_fDuration, 0.5f);
     EXPECT_EQ(Element(0)->GetActivationTime(), 1.0f - 0.5f) << "unlinked: active from its time";
     EXPECT_EQ(Element(1)->GetMode(), LevelElement::kReaction);
@@ -1590,6 +1607,144 @@ TEST_F(LevelRunnerSetup, SetUpMakesTheCaptionAndHudSetsAndCaptionEventsBecomeSty
 
     runner->Release();
     EXPECT_EQ(styles->get_Count(), 0);
+}
+
+// The session's own effects from the level's elements, stepped as the
+// runner steps them: camera shakes (a negative length ends at the event),
+// screen cues by the session's definitions (none found: nothing; no curve:
+// 1 s) and session cues, which wait while the session is busy.
+TEST_F(TimelineCompile, ShakesScreenCuesAndSessionCuesReachTheSession)
+{
+    Ref<LevelEvent> after = Event(1, 17, 120);  // 0.5 s from 2 s, amplitude 2
+    after->Param(0)->m_fValue = 0.5f;
+    after->Param(1)->m_fValue = 2.0f;
+    Ref<LevelEvent> before = Event(2, 17, 240);  // 1 s up to 4 s, amplitude 3
+    before->Param(0)->m_fValue = -1.0f;
+    before->Param(1)->m_fValue = 3.0f;
+    // Screen cues: definition 1 (no curve), one by a name no definition has,
+    // one by name whose curve ends at 0.75 s; points in reference pixels.
+    Ref<ScreenWaveLibrary> library = rt::New<ScreenWaveLibrary>();
+    Ref<ScreenWaveDefinition> plainWave = rt::New<ScreenWaveDefinition>(), burst = rt::New<ScreenWaveDefinition>();
+    burst->m_hName = Str("Burst");
+    burst->m_hCurveA = rt::New<Z::AnimationCurve>();
+    for (float key : {0.0f, 0.25f, 0.75f})
+        burst->m_hCurveA->AddKey(Z::Keyframe(key, 1.0f));
+    library->m_hDefinitions->Add(plainWave);
+    library->m_hDefinitions->Add(burst);
+    Ref<ScreenWaveLibrary> previousLibrary = GameSessionState::GetWaveLibrary();
+    GameSessionState::SetWaveLibrary(library);
+    Ref<LevelEvent> numbered = Event(3, 22, 300);
+    numbered->Param(0)->m_iValue = 1;
+    numbered->Param(1)->m_iValue = 480;
+    numbered->Param(2)->m_iValue = -270;
+    Ref<LevelEvent> missing = Event(4, 22, 300);
+    missing->Param(0)->m_sName = Str("Missing");
+    Ref<LevelEvent> named = Event(5, 22, 360);
+    named->Param(0)->m_sName = Str("Burst");
+    named->Param(0)->m_bFlag = true;  // in viewport units already
+    named->Param(1)->m_iValue = 960;
+    // A session cue at 7 s while the session is busy for two frames.
+    Ref<LevelEvent> cue = Event(6, 8, 420);
+    cue->m_hSessionCue->m_iFrames = 90;
+
+    ASSERT_EQ(Elements(), 6);
+    LevelElement* shakeAfter = Element(0);
+    LevelElement* shakeBefore = Element(1);
+    EXPECT_EQ(shakeAfter->GetMode(), LevelElement::kCameraShake);
+    EXPECT_FALSE(shakeAfter->m_bShakeReverse);
+    EXPECT_EQ(shakeAfter->GetActivationTime(), 2.0f);
+    EXPECT_EQ(shakeAfter->m_fDuration, 0.5f);
+    EXPECT_TRUE(shakeBefore->m_bShakeReverse);
+    EXPECT_EQ(shakeBefore->GetActivationTime(), 240 * 0.016666668f - 1.0f) << "it ends at the event";
+    EXPECT_EQ(shakeBefore->m_fDuration, 1.0f);
+    EXPECT_EQ(Element(2)->GetMode(), 29);
+    EXPECT_EQ(Element(2)->m_iScreenCueIndex, 0);
+    EXPECT_EQ(Element(2)->m_fDuration, 1.0f) << "no curve: 1 s";
+    EXPECT_EQ(Element(2)->m_fScreenX, 480.0f / 1920.0f + 0.5f);
+    EXPECT_EQ(Element(2)->m_fScreenY, -270.0f / 1080.0f + 0.5f);
+    EXPECT_EQ(Element(3)->m_iScreenCueIndex, -1);
+    EXPECT_EQ(Element(3)->m_fDuration, 0.0f) << "no definition of that name";
+    EXPECT_EQ(Element(4)->m_fDuration, 0.75f) << "its curve's last key";
+    EXPECT_EQ(Element(5)->GetMode(), 11);
+    const float cueStart = 420 * 0.016666668f;
+    EXPECT_EQ(Element(5)->GetActivationTime(), cueStart);
+    EXPECT_EQ(Element(5)->m_iSessionIdA, -1) << "no curve: no id";
+
+    auto frame = [&](float t) {
+        for (int32_t i = 0; i < m_Runner->m_hElements->get_Length(); ++i)
+            Element(i)->StepEarly(t);
+        for (int32_t i = 0; i < m_Runner->m_hElements->get_Length(); ++i)
+            Element(i)->StepLate(false, t);
+    };
+    auto shake = [&](int32_t i) { return m_Session->m_hCameraShakes->get_Item(i).Get(); };
+    // The early shake's first frame: 2 s, then 0.2 s into it (none more).
+    frame(1.9f);
+    EXPECT_EQ(m_Session->GetCameraShakeCount(), 0);
+    frame(2.2f);
+    ASSERT_EQ(m_Session->GetCameraShakeCount(), 1);
+    EXPECT_FALSE(shake(0)->reverse);
+    EXPECT_EQ(shake(0)->amplitude, 2.0f);
+    EXPECT_NEAR(shake(0)->duration, 0.5f - 0.2f, 1e-6f) << "what is left of its window";
+    frame(2.3f);
+    EXPECT_EQ(m_Session->GetCameraShakeCount(), 1);
+    // The reverse one starts a second before its event and grows into it.
+    frame(3.0f);
+    ASSERT_EQ(m_Session->GetCameraShakeCount(), 2);
+    EXPECT_TRUE(shake(1)->reverse);
+    EXPECT_EQ(shake(1)->amplitude, 3.0f);
+    EXPECT_NEAR(shake(1)->duration, 4.0f - 3.0f, 1e-5f);
+
+    // Screen cues 0.1 s into their windows: the numbered one at its point, narrowed to this
+    // screen's aspect about the centre; the unnamed one shows nothing.
+    // A screen a quarter narrower than the reference one.
+    Ref<ScreenMetrics> metrics = Services::GetScreenMetrics();
+    const float previousAspect = metrics->GetAspectFactor();
+    const float aspect = 0.75f;
+    metrics->SetAspectFactor(aspect);
+    frame(5.1f);
+    metrics->SetAspectFactor(previousAspect);
+    int32_t shown = 0;
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        ScreenWaveSlot* slot = m_Session->GetScreenWaveSlot(i).Get();
+        if (slot->tag == -1)
+            continue;
+        ++shown;
+        EXPECT_EQ(slot->targetSlot, -1);
+        EXPECT_FLOAT_EQ(slot->screenPosition.x, (480.0f / 1920.0f) / aspect + 0.5f);
+        EXPECT_FLOAT_EQ(slot->screenPosition.y, 0.25f);
+    }
+    EXPECT_EQ(shown, 1);
+    frame(6.1f);
+    shown = 0;
+    for (int32_t i = 0; i < 4; ++i)
+        if (ScreenWaveSlot* slot = m_Session->GetScreenWaveSlot(i).Get(); slot->curveAZ == burst->m_hCurveA)
+        {
+            ++shown;
+            EXPECT_FLOAT_EQ(slot->screenPosition.x, 960.0f / 1920.0f + 0.5f) << "in viewport units: kept";
+        }
+    EXPECT_EQ(shown, 1);
+
+    // The session cue waits out two busy frames, then runs once with the
+    // frames it is late by.
+    m_Session->m_iBusyAnswers = 2;
+    frame(cueStart);
+    frame(cueStart + 1.0f / 60.0f);
+    EXPECT_EQ(m_Session->m_iCueRuns, 0);
+    EXPECT_EQ(Element(5)->GetFireCount(), 0);
+    frame(cueStart + 2.0f / 60.0f);
+    frame(cueStart + 3.0f / 60.0f);
+    EXPECT_EQ(m_Session->m_iCueRuns, 1);
+    EXPECT_EQ(m_Session->m_iCueFrames, 2);
+    EXPECT_EQ(m_Session->m_iCueIdA, -1);
+    EXPECT_EQ(m_Session->m_iCueIdB, -1);
+    EXPECT_EQ(Element(5)->GetFireCount(), 1);
+    // A seek inside the cue's 1.5 s leaves it to run again; past it, fired.
+    Element(5)->SeekTo(8.0f);
+    EXPECT_FALSE(Element(5)->IsFired());
+    Element(5)->SeekTo(8.6f);
+    EXPECT_TRUE(Element(5)->IsFired());
+    GameSessionState::SetWaveLibrary(previousLibrary);
 }
 
 }  // namespace runnersetuptest
