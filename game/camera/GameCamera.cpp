@@ -5,6 +5,7 @@
 #include "game/camera/CameraInput.h"
 #include "game/camera/GameViewEffects.h"
 #include "game/camera/RenderFxSettings.h"
+#include "game/flow/CameraPath.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
 #include "game/input/GameInput.h"
@@ -114,6 +115,7 @@ void GameCamera::Ctor(rt::Ref<LevelRunner> runner, rt::Ref<Z::GameObject> timeli
     m_mode = -1;
     m_yawRotation = m_pitchRotation = m_rollRotation = m_offsetRotation = Quaternion::get_identity();
     m_hLateralDelay = rt::New<CameraDelayLine>();
+    m_hInput = rt::New<CameraInput>();
     m_hRunner = runner;
     m_hEffects = timeline->GetComponentInChildren<GameViewEffects>(true);
 
@@ -296,7 +298,9 @@ void GameCamera::BeginWholeLevelView(bool warmUp)
     const Vector3 lo = bounds.get_min(), hi = bounds.get_max();
     Z::Transform* t = m_hCameraNode->m_hTransform.Get();
     t->set_localPosition(lo);
-    t->set_localRotation(Quaternion::LookRotation(hi - lo));
+    // A level with nothing to draw leaves an empty box: no direction to
+    // look along.
+    t->set_localRotation((hi - lo).get_sqrMagnitude() > 0.0f ? Quaternion::LookRotation(hi - lo) : Quaternion::get_identity());
     camera->set_fieldOfView(170.0f);
     camera->set_nearClipPlane(0.01f);
     camera->set_farClipPlane((hi - lo).get_magnitude());
@@ -787,6 +791,7 @@ void Game::GameCamera::rt_Describe(rt::ClassBuilder<GameCamera>& b)
         .Field("m_follow2DValues", &C::m_follow2DValues, rt::kFieldPrivate)
         .Field("m_fPromptValue", &C::m_fPromptValue, rt::kFieldPrivate)
         .Field("m_hEffects", &C::m_hEffects, rt::kFieldPrivate)
+        .Field("m_hInput", &C::m_hInput, rt::kFieldPrivate)
         .StaticField("s_sourceLayers", &C::s_sourceLayers, rt::kFieldPrivate)
         .StaticField("s_targetLayers", &C::s_targetLayers, rt::kFieldPrivate)
         .StaticField("s_globalIds", &C::s_globalIds, rt::kFieldPrivate)
@@ -808,6 +813,10 @@ void Game::GameCamera::rt_Describe(rt::ClassBuilder<GameCamera>& b)
         .Method<&C::SetPromptValue>("SetPromptValue")
         .Method<&C::SetBackgroundCameraEnabled>("SetBackgroundCameraEnabled")
         .Method<&C::BeginWholeLevelView>("BeginWholeLevelView")
+        .Method<&C::Begin>("Begin")
+        .Method<&C::ApplyPathState>("ApplyPathState")
+        .Method<&C::UpdateFrame>("UpdateFrame")
+        .Method<&C::UpdateBeat>("UpdateBeat")
         .Method<&C::Reset>("Reset")
         .Method<&C::RefreshRenderTarget>("RefreshRenderTarget")
         .Method<&C::UpdatePulse>("UpdatePulse")

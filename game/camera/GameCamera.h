@@ -22,6 +22,7 @@ struct CameraInput;
 struct CameraDelayLine;
 struct RenderFxSettings;
 struct GameViewEffects;
+struct CameraPathState;
 
 // Where a player slot's character was, for the camera to aim by: its axes,
 // position and offsets and three of its values.
@@ -142,6 +143,9 @@ struct GameCamera : System::Object
     float m_fPromptValue;
     // The level's game-view effects, whose fog end places the backdrop.
     rt::Ref<GameViewEffects> m_hEffects;
+    // The record the runner's path state and the level's tuning fill for
+    // the snap and the follow.
+    rt::Ref<CameraInput> m_hInput;
 
     static rt::Ref<rt::Array<int32_t>> s_sourceLayers;
     static rt::Ref<rt::Array<int32_t>> s_targetLayers;
@@ -179,6 +183,15 @@ struct GameCamera : System::Object
     void SetPromptValue(float v) { m_fPromptValue = v; }
     void SetBackgroundCameraEnabled(bool on);
     void BeginWholeLevelView(bool warmUp);
+    // The level start: the whole-level view, warmed up on the alternate
+    // session only.
+    void Begin(bool altSession);
+    // The evaluated camera path into the input record, then the snap (after
+    // a seek) or the frame's follow.
+    void ApplyPathState(rt::Ref<CameraPathState> state);
+    void UpdateFrame(rt::Ref<CameraPathState> state, float dt);
+    void UpdateBeat(float musicTime, float beatLength) { UpdatePulse(musicTime, beatLength); }
+    rt::Ref<CameraInput> GetInput() { return m_hInput; }
     // The ride record's orbit offset: yaw (x) and pitch (y) degrees.
     void Snap(rt::Ref<CameraInput> input, ZeruzEngine::Vector2 rideOrbit);
     void Update(rt::Ref<CameraInput> input, ZeruzEngine::Vector2 rideOrbit, float dt);
@@ -193,6 +206,7 @@ struct GameCamera : System::Object
 
 private:
     void ResetNoise();
+    void FillInput(const CameraPathState* state);
     rt::Ref<RenderFxSettings> Settings();
     // The shared part of the follow and the snap: offsets and the
     // curve-driven angles of this frame.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "game/camera/GameCamera.h"
 #include "game/character/Player.h"
 #include "game/demo/DemoLog.h"
 #include "game/flow/CheckpointRecord.h"
@@ -116,8 +117,8 @@ void DemoLevelPlayer::Update()
     if (m_hRider->m_iWindLoop >= 0 && m_hRider->m_iWindLoop < m_hRider->m_hWindLoops->get_Count())
         loop(m_hRider->m_hWindLoops->get_Item(m_hRider->m_iWindLoop), "wind");
     // And the camera that shows it, so a screenshot's rider can be found.
-    Ref<ZeruzEngine::GameObject> cameraObject = ZeruzEngine::GameObject::Find(rt::NewString("Main Camera"));
-    if (Ref<ZeruzEngine::Camera> camera = cameraObject ? cameraObject->GetComponent<ZeruzEngine::Camera>() : nullptr)
+    Ref<GameCamera> game = runner->GetGameCamera();
+    if (Ref<ZeruzEngine::Camera> camera = game != nullptr ? game->GetCamera() : nullptr)
     {
         const ZeruzEngine::Vector3 c = camera->get_transform()->get_position(), e = camera->get_transform()->get_eulerAngles();
         DemoLogF(kLevelPlayerLogPrefix, "camera position=%.9g,%.9g,%.9g euler=%.9g,%.9g,%.9g fov=%.9g", DemoLogNumber(c.x), DemoLogNumber(c.y), DemoLogNumber(c.z),

@@ -248,6 +248,8 @@ void LevelRunner::Update()
         m_hBeatLightSettings->Evaluate(music, m_fBeatLength);
         m_cAmbient.a = m_hBeatLightSettings->m_fAmbientAlpha * 0.5f;
     }
+    if (m_hCamera != nullptr)
+        m_hCamera->UpdateBeat(music, m_fBeatLength);
     if (m_hTintBlock != nullptr)
         m_hTintBlock->SetColor(ShaderPropertyIds::Get(kTintColorProperty), m_cAmbient);
 
@@ -844,8 +846,6 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_hColorFades", &LevelRunner::m_hColorFades, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hLevelClips", &LevelRunner::m_hLevelClips, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hCameraSamples", &LevelRunner::m_hCameraSamples, rt::kFieldPrivate | rt::kFieldNotSerialized)
-        .Field("m_hCameraInput", &LevelRunner::m_hCameraInput, rt::kFieldPrivate | rt::kFieldNotSerialized)
-        .Field("m_bCameraSnapped", &LevelRunner::m_bCameraSnapped, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hEffects", &LevelRunner::m_hEffects, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hMeshSequences", &LevelRunner::m_hMeshSequences, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hAudioRamps", &LevelRunner::m_hAudioRamps, rt::kFieldPrivate | rt::kFieldNotSerialized)

@@ -287,10 +287,6 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     Ref<List<Ref<ZeruzEngine::AudioClip>>> m_hLevelClips;
     // One camera sample per player slot, made anew at set-up.
     Ref<rt::Array<Ref<CameraTargetSample>>> m_hCameraSamples;
-    // The game camera's record, refilled each running frame from player 0
-    // and the level's settings; the first frame snaps the camera.
-    Ref<CameraInput> m_hCameraInput;
-    bool m_bCameraSnapped;
     // The spawned effects, mesh sequences and audio ramps of the run.
     Ref<SharedPooledList<SpawnedEffect>> m_hEffects;
     Ref<PooledList<MeshSequence>> m_hMeshSequences;

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "game/actors/LevelActor.h"
+#include "game/camera/GameCamera.h"
 #include "game/character/Character.h"
 #include "game/flow/CheckpointRecord.h"
 #include "game/flow/FrameTime.h"
@@ -48,6 +49,8 @@ void LevelRunner::BeginLevel(bool loaderStart, bool altSession, bool useIntro, b
     m_bUseIntro = useIntro;
     m_bWarmUpFactoryObjects = warmUpFactoryObjects;
     ClearMarkerFlags(m_hCheckpoints.Get());
+    if (m_hCamera != nullptr)
+        m_hCamera->Begin(m_bAltSession);
     if (m_hTextLabels != nullptr)
         m_hTextLabels->CreateAll();
     // The level component is initialised last: it may read what the other
@@ -249,9 +252,10 @@ void LevelRunner::SeekTo(Ref<CheckpointRecord> record)
     }
 
     // The camera path at the new time once the players stand there; the
-    // camera snaps to it on its next step.
+    // camera snaps to it.
     UpdateCameraPath(m_hCameraState, m_iTimelineFrames > 0 ? FrameTime::Fraction(FrameTime::ToFrames(m_fSeekTime), m_iTimelineFrames) : 0.0f);
-    m_bCameraSnapped = false;
+    if (m_hCamera != nullptr)
+        m_hCamera->ApplyPathState(m_hCameraState);
 
     // The elements' replay at the new time, once the players stand there:
     // what started before it is put in its state at once.

@@ -1,7 +1,6 @@
 // The runner's camera step: the camera path between the level's camera keys
-// (fixed poses and followed players) into the camera's input record with
-// the level's camera settings, then the game camera's snap on the first
-// running frame (and after a seek) and its follow on every later one.
+// (fixed poses and followed players), which the game camera follows every
+// running frame (the seek has it snap there).
 #include "game/camera/CameraInput.h"
 #include "game/camera/GameCamera.h"
 #include "game/camera/RenderFxSettings.h"
@@ -21,37 +20,6 @@ namespace
 {
 float Unit(float v) { return Z::Mathf::Clamp(v, -1.0f, 1.0f); }
 
-// The settings' tuning as the record takes it: weights into [-1, 1],
-// stiffnesses and the noise intensity into [0, 1], the rest as it stands.
-void CopySettings(CameraInput* in, RenderFxSettings* s)
-{
-    in->m_cameraOffset = s->m_cameraOffset + s->m_rigOffset;
-    in->m_lookOffset = s->m_lookOffset + s->m_rigOffset;
-    in->m_eulerOffset = s->m_eulerOffset;
-    in->m_fLateralFollow = Unit(s->m_fLateralFollow);
-    in->m_fHeightFollow = Unit(s->m_fHeightFollow);
-    in->m_fFollowStiffness = Z::Mathf::Clamp01(s->m_fFollowStiffness);
-    in->m_fPitchFromDrive = Unit(s->m_fPitchFromDrive);
-    in->m_fPitchFromHeight = s->m_fPitchFromHeight;
-    in->m_fPitchStiffness = Z::Mathf::Clamp01(s->m_fPitchStiffness);
-    in->m_fYawFromDrive = Unit(s->m_fYawFromDrive);
-    in->m_fYawFromLateral = s->m_fYawFromLateral;
-    in->m_fYawStiffness = Z::Mathf::Clamp01(s->m_fYawStiffness);
-    in->m_fRollFromDrive = Unit(s->m_fRollFromDrive);
-    in->m_fRollFromLateral = s->m_fRollFromLateral;
-    in->m_fRollStiffness = Z::Mathf::Clamp01(s->m_fRollStiffness);
-    in->m_fOrbitFromDrive = Unit(s->m_fOrbitFromDrive);
-    in->m_fOrbitFromLateral = s->m_fOrbitFromLateral;
-    in->m_fOrbitStiffness = Z::Mathf::Clamp01(s->m_fOrbitStiffness);
-    in->m_fRaise = s->m_fRaise;
-    in->m_fRaiseStiffness = Z::Mathf::Clamp01(s->m_fRaiseStiffness);
-    in->m_fDistanceFromLateral = s->m_fDistanceFromLateral;
-    in->m_fDistanceFromHeight = s->m_fDistanceFromHeight;
-    in->m_fDistanceStiffness = Z::Mathf::Clamp01(s->m_fDistanceStiffness);
-    in->m_noiseAmplitude = Z::Vector3(s->m_fNoiseAmplitudeX, s->m_fNoiseAmplitudeY, s->m_fNoiseAmplitudeZ);
-    in->m_fNoiseIntensity = Z::Mathf::Clamp01(s->m_fNoiseIntensity);
-    in->m_noiseLinear = s->m_noiseLinear;
-}
 constexpr float kDefaultCameraRange = 5.0f;
 using V3 = Z::Vector3;
 
@@ -224,33 +192,6 @@ void ApplyRider(CameraPathState* st, const CameraTargetSample* r)
     st->up = r->up;
 }
 
-// The state into the camera's record: the pose and offsets, the lateral
-// offset normalised and raw (the raw one feeds the camera's delay line),
-// the secondary offset normalised, the scalars as drive values, and the
-// segment's mode, option, styles, progress and anchor.
-void ApplyPathState(CameraInput* in, const CameraPathState* st)
-{
-    in->m_position = st->position;
-    in->m_forward = st->forward;
-    in->m_right = st->right;
-    in->m_up = st->up;
-    in->m_lateralVector = st->sideOffset;
-    in->m_heightVector = st->upOffset;
-    in->m_fRollDrive = st->value0;
-    in->m_fPitchDrive = st->value1;
-    in->m_fYawDrive = st->value2;
-    in->m_fLateral = st->lateral;
-    in->m_fHeight = st->rawLateral;
-    in->m_fHeightNorm = st->extra;
-    in->m_mode = st->mode;
-    in->m_pathFlag = st->option;
-    in->m_currentNode = st->fromStyle;
-    in->m_nextNode = st->toStyle;
-    in->m_fNodeFraction = st->rawProgress;
-    in->m_fAnchorBlend = st->anchorWeight;
-    in->m_anchorPosition = st->anchorPosition;
-    in->m_anchorRotation = st->anchorRotation;
-}
 }  // namespace
 
 void LevelRunner::DriveCamera(float dt)
@@ -259,20 +200,9 @@ void LevelRunner::DriveCamera(float dt)
         return;
     if (GetSession()->GetPlayer().Get() == nullptr)
         return;
-    if (m_hCameraInput == nullptr)
-        m_hCameraInput = rt::New<CameraInput>();
     const float x = m_iTimelineFrames > 0 ? m_fLevelTime / (static_cast<float>(m_iTimelineFrames) / 60.0f) : 0.0f;
     UpdateCameraPath(m_hCameraState, x);
-    ApplyPathState(m_hCameraInput.Get(), m_hCameraState.Get());
-    if (!m_bCameraSnapped)
-    {
-        m_bCameraSnapped = true;
-        m_hCamera->Snap(m_hCameraInput, Z::Vector2());
-    }
-    else
-    {
-        m_hCamera->Update(m_hCameraInput, Z::Vector2(), dt);
-    }
+    m_hCamera->UpdateFrame(m_hCameraState, dt);
 }
 
 void LevelRunner::UpdateCameraPath(Ref<CameraPathState> state, float x)
@@ -333,9 +263,5 @@ void LevelRunner::EvaluateCameraPath(Ref<CameraPathState> stateRef, Ref<rt::Arra
     st->rawLateral = st->lateral;
     st->lateral = Unit(st->rawLateral / (halfWidth + Z::Mathf::Epsilon));
     st->extra = Unit(st->extra / (divisor + Z::Mathf::Epsilon));
-    // The camera block: the settings' tuning goes straight into the
-    // camera's record.
-    if (settings != nullptr && m_hCameraInput != nullptr)
-        CopySettings(m_hCameraInput.Get(), settings);
 }
 }  // namespace Game

@@ -119,8 +119,21 @@ inline bool Project(const Camera& c, V3 p, int width, int height, double* px, do
 // The track's lit grey: its colour (0.55, 0.55, 0.6) times the sun's cos 30
 // plus the flat ambient of 0.25, in 0..255.
 inline double TrackLit(int channel) { return 255.0 * (channel == 2 ? 0.6 : 0.55) * (std::cos(M_PI / 6.0) + 0.25); }
-// The camera's clear colour (0.1, 0.15, 0.25).
-inline double Background(int channel) { return 255.0 * (channel == 0 ? 0.1 : channel == 1 ? 0.15 : 0.25); }
+// The backdrop behind the track at a pixel column: the game view's palette
+// target, the palette's two texels (red 0 and 255, blue 128) filtered
+// into 16 bands across the screen, under the fog at the backdrop's depth,
+// the fog end 300: f = clamp01((300 - start) / range) x
+// (1 - exp(-(300 - start) / falloff)) x density, start 0, range 300,
+// falloff 150, density 0.6, towards the haze (170, 190, 220).
+inline double Backdrop(int channel, double column, int width)
+{
+    const int band = std::min(15, static_cast<int>(16.0 * (column + 0.5) / width));
+    const double u = (band + 0.5) / 16.0, red = 255.0 * std::min(std::max((u - 0.25) / 0.5, 0.0), 1.0);
+    const double start = 0.0, end = 300.0, falloff = 150.0, density = 0.6, d = 300.0 - start;
+    const double f = std::min(std::max(d / (end - start), 0.0), 1.0) * (1.0 - std::exp(-d / falloff)) * density;
+    const double palette[3] = {red, 0.0, 128.0}, haze[3] = {170.0, 190.0, 220.0};
+    return palette[channel] * (1.0 - f) + haze[channel] * f;
+}
 
 // A pixel in one of the rider's four unlit colours: suit, skin, bike paint
 // and tyre.

@@ -192,9 +192,10 @@ std::vector<Probe> FogProbes(int mode)
 
 // The song level through its game camera at a tick: the track's lit grey
 // between the camera and the rider (where the rider cannot cover it) and
-// beside it further on, the clear colour just outside the track's edges,
+// beside it further on, the backdrop just outside the track's edges,
 // each point placed by the camera's maths (those ahead kept off the
-// rider, laterally that far right).
+// rider, laterally that far right), and the backdrop's palette bands
+// under the fog above the track's far end.
 std::vector<Probe> LevelViewProbes(int tick, double lateral)
 {
     using namespace levelview;
@@ -211,23 +212,33 @@ std::vector<Probe> LevelViewProbes(int tick, double lateral)
         // Ahead of the rider its body may stand in front of the point.
         if (at > s && std::fabs(x - rider.column) < 150 && y > rider.top - 20 && y < rider.bottom + 20)
             return;
-        const auto colour = [&](int c) { return float(onTrack ? TrackLit(c) : Background(c)); };
-        p.push_back({what, int(std::lround(x)), int(std::lround(y)), colour(0), colour(1), colour(2), 1.5f});
+        const auto colour = [&](int c) { return float(onTrack ? TrackLit(c) : Backdrop(c, std::lround(x), kWidth)); };
+        p.push_back({what, int(std::lround(x)), int(std::lround(y)), colour(0), colour(1), colour(2), onTrack ? 1.5f : 2.5f});
     };
     // Two units behind the rider: nearer the camera than its back wheel.
     const double near = s - 0.4;
     add("track centre behind the rider", near, 0.0, true);
     add("track inside its left edge", near, -2.4, true);
     add("track inside its right edge", near, 2.4, true);
-    add("clear colour past the left edge", near, -3.8, false);
-    add("clear colour past the right edge", near, 3.8, false);
+    add("backdrop past the left edge", near, -3.8, false);
+    add("backdrop past the right edge", near, 3.8, false);
     // Five and ten units on, beside the rider.
     for (double on : {1.0, 2.0})
     {
         add("track ahead inside its left edge, " + std::to_string(int(on * 5)) + " on", s + on, -2.6, true);
         add("track ahead inside its right edge, " + std::to_string(int(on * 5)) + " on", s + on, 2.6, true);
-        add("clear colour ahead past the left edge, " + std::to_string(int(on * 5)) + " on", s + on, -4.0, false);
-        add("clear colour ahead past the right edge, " + std::to_string(int(on * 5)) + " on", s + on, 4.0, false);
+        add("backdrop ahead past the left edge, " + std::to_string(int(on * 5)) + " on", s + on, -4.0, false);
+        add("backdrop ahead past the right edge, " + std::to_string(int(on * 5)) + " on", s + on, 4.0, false);
+    }
+    // Above the horizon, right of the score and clear of the rider's head:
+    // a band of each part of the ramp (its flat ends and its middle).
+    for (int band : {3, 6, 9, 12, 15})
+    {
+        const int x = int((band + 0.5) * kWidth / 16.0);
+        if (std::fabs(x - rider.column) < 150)
+            continue;
+        p.push_back({"backdrop band " + std::to_string(band), x, 40, float(Backdrop(0, x, kWidth)), float(Backdrop(1, x, kWidth)),
+                     float(Backdrop(2, x, kWidth)), 2.5f});
     }
     return p;
 }

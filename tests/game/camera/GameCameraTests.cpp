@@ -9,6 +9,8 @@
 #include "game/camera/CameraInput.h"
 #include "game/camera/GameCamera.h"
 #include "game/camera/GameViewEffects.h"
+#include "game/camera/RenderFxSettings.h"
+#include "game/flow/CameraPath.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
 #include "game/input/GameInput.h"
@@ -103,6 +105,16 @@ protected:
         return in;
     }
     Z::Transform* CameraTransform() { return m_Camera->GetCameraTransform().Get(); }
+    // The camera over a level camera of its own view: 50 degrees, clips
+    // 0.5 and 400.
+    Ref<GameCamera> MakeOverOwnView()
+    {
+        Z::Camera* own = m_CameraObject->GetComponent<Z::Camera>().Get();
+        own->set_fieldOfView(50.0f);
+        own->set_nearClipPlane(0.5f);
+        own->set_farClipPlane(400.0f);
+        return Make();
+    }
 
     Ref<Game::GameFlowController> m_PreviousSession, m_Session;
     Ref<Z::GameObject> m_Root, m_Timeline, m_CameraObject;
@@ -452,11 +464,7 @@ TEST_F(GameCameraTest, ATimedSectionTurnsTheModeOneCameraAboutItsPivot)
 // whole-level view's capture still decides what later resets restore.
 TEST_F(GameCameraTest, SnapBeforeTheWholeLevelViewKeepsTheCamerasOwnFieldOfViewAndClips)
 {
-    Z::Camera* own = m_CameraObject->GetComponent<Z::Camera>().Get();
-    own->set_fieldOfView(50.0f);
-    own->set_nearClipPlane(0.5f);
-    own->set_farClipPlane(400.0f);
-    Ref<GameCamera> c = Make();
+    Ref<GameCamera> c = MakeOverOwnView();
     Z::Camera* main = c->GetCamera().Get();
     EXPECT_EQ(c->GetBaseFieldOfView(), 50.0f);
     c->Snap(Rider(Z::Vector3(), Z::Vector3(0, 0, 1)), Z::Vector2());
@@ -471,6 +479,55 @@ TEST_F(GameCameraTest, SnapBeforeTheWholeLevelViewKeepsTheCamerasOwnFieldOfViewA
     c->Reset();
     EXPECT_EQ(main->get_fieldOfView(), 70.0f);
     EXPECT_EQ(main->get_nearClipPlane(), 0.5f);
+}
+
+TEST_F(GameCameraTest, TheLevelStartsOnTheWholeViewThenThePathStateSnapsAndEachFrameFollows)
+{
+    Ref<GameCamera> c = MakeOverOwnView();
+    Z::Camera* main = c->GetCamera().Get();
+    const int32_t mask = main->get_cullingMask();
+    // The main session's level start: the whole view above the normal
+    // camera, its mask kept; the base view captured from the camera.
+    main->set_fieldOfView(45.0f);
+    c->Begin(false);
+    EXPECT_EQ(main->get_fieldOfView(), 170.0f);
+    EXPECT_EQ(main->get_depth(), 1.0f);
+    EXPECT_EQ(main->get_cullingMask(), mask);
+    EXPECT_EQ(c->GetBaseFieldOfView(), 45.0f);
+
+    // The seek's path state: the rider at (3, 0, 40) facing +z; the snap
+    // puts back the base view and stands 2 up and 6 behind it.
+    Ref<Game::CameraPathState> state = rt::New<Game::CameraPathState>();
+    state->position = Z::Vector3(3.0f, 0.0f, 40.0f);
+    c->ApplyPathState(state);
+    EXPECT_EQ(main->get_fieldOfView(), 45.0f);
+    EXPECT_EQ(main->get_nearClipPlane(), 0.5f);
+    ExpectNear(CameraTransform()->get_localPosition(), Z::Vector3(3.0f, 2.0f, 34.0f), 1e-4f, "snapped");
+    ExpectNear(CameraTransform()->get_forward(), Z::Vector3::Normalize(Z::Vector3(0.0f, -2.0f, 6.001f)), 1e-4f, "snapped look");
+
+    // With the level's settings the record takes their offsets (the rig
+    // offset added to both) and their weights clamped: the frame's follow
+    // stands at the rider plus (1, 4, -10), looking at the rider moved by
+    // the rig offset, 0.001 ahead.
+    Ref<Game::RenderFxSettings> settings = m_Timeline->AddComponent<Game::RenderFxSettings>();
+    settings->m_cameraOffset = Z::Vector3(0.0f, 4.0f, -11.0f);
+    settings->m_rigOffset = Z::Vector3(1.0f, 0.0f, 1.0f);
+    settings->m_fLateralFollow = 3.0f;
+    settings->m_fFollowStiffness = -2.0f;
+    m_Runner->m_hFxSettings = settings;
+    state->position = Z::Vector3(3.0f, 0.0f, 41.0f);
+    c->UpdateFrame(state, 1.0f / 60.0f);
+    EXPECT_EQ(c->GetInput()->m_fLateralFollow, 1.0f);
+    EXPECT_EQ(c->GetInput()->m_fFollowStiffness, 0.0f);
+    ExpectNear(CameraTransform()->get_localPosition(), Z::Vector3(4.0f, 4.0f, 31.0f), 1e-4f, "followed");
+    ExpectNear(CameraTransform()->get_forward(), Z::Vector3::Normalize(Z::Vector3(0.0f, -4.0f, 11.001f)), 1e-4f, "followed look");
+    m_Runner->m_hFxSettings = nullptr;
+
+    // The alternate session's start draws the level's warm-up layers alone,
+    // beneath the main session's camera.
+    c->Begin(true);
+    EXPECT_EQ(main->get_depth(), 0.0f);
+    EXPECT_EQ(main->get_cullingMask(), Mask({24, 25, 26, 28}));
 }
 
 TEST_F(GameCameraTest, RunnerAccessorsAnswerItsRootAndItsOwnSession)

@@ -16,6 +16,9 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "game/actors/LevelActor.h"
+#include "game/camera/CameraInput.h"
+#include "game/camera/GameCamera.h"
+#include "game/flow/CameraPath.h"
 #include "game/character/Character.h"
 #include "game/flow/CheckpointRecord.h"
 #include "game/flow/FrameTime.h"
@@ -33,9 +36,11 @@
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 #include "tests/Runtime/Mono/Behaviour/BehaviourTestSupport.h"
 #include "tests/game/GameTestSupport.h"
+#include "tests/game/flow/NullDevice.h"
 
 namespace runnerruntest
 {
@@ -477,6 +482,37 @@ TEST_F(LevelRun, TheStartInitialisesTheMainActorLastAndTheResetsFollowStopAndRes
         EXPECT_TRUE(r->get_enabled());
         EXPECT_TRUE(r->m_hRoot->get_activeSelf());
     }
+}
+
+TEST_F(LevelRun, TheStartShowsTheWholeLevelAndTheSeekSnapsTheGameCameraBackToItsView)
+{
+    // The camera's shader values need a device's projection.
+    struct Device
+    {
+        Device() { gametest::InstallNullDevice(); }
+        ~Device() { gametest::RemoveNullDevice(); }
+    } device;
+    Ref<LevelRunner> r = Runner();
+    Ref<Z::GameObject> timeline = Child(r->m_hRoot, "Timeline");
+    Ref<Z::Camera> own = Child(timeline, GameCamera::kCameraObjectName)->AddComponent<Z::Camera>();
+    own->set_fieldOfView(50.0f);
+    own->set_nearClipPlane(0.5f);
+    r->m_hCamera = rt::New<GameCamera>(r, timeline);
+    m_Session->SetPlayerRaw(rt::New<PlacedCharacter>());
+    // The level start: the whole-level view, above the level's other
+    // cameras (the main session's level is not warmed up).
+    r->BeginLevel(false, false, false, false);
+    EXPECT_EQ(own->get_fieldOfView(), 170.0f);
+    EXPECT_EQ(own->get_nearClipPlane(), 0.01f);
+    EXPECT_EQ(own->get_depth(), 1.0f);
+    // The run's seek: the camera snaps to the path with its own view back.
+    Ref<CheckpointRecord> record = rt::New<CheckpointRecord>();
+    r->BuildCheckpoint(record, 120, -1, false, false);
+    r->SeekTo(record);
+    EXPECT_EQ(own->get_fieldOfView(), 50.0f);
+    EXPECT_EQ(own->get_nearClipPlane(), 0.5f);
+    EXPECT_EQ(r->m_hCamera->m_mode, r->m_hCameraState->mode);
+    EXPECT_EQ(r->m_hCamera->GetInput()->m_position, r->m_hCameraState->position);
 }
 
 TEST_F(LevelRun, ASeekHooksEveryActorOnceAndPlacesOnlyTheSlotsInTheMask)
