@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "game/services/Pools.h"
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
 
