@@ -5,6 +5,7 @@
 #include "game/flow/LevelRunner.h"
 #include "game/levelobjects/LevelTrack.h"
 #include "game/scene/SceneUtil.h"
+#include "game/services/GameTunables.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/ScreenMetrics.h"
 #include "game/services/Services.h"
@@ -79,6 +80,15 @@ void DemoScoreHud::Build()
     rank->m_hParentScale = curve(m_hRankTextWordScale);
     setup->m_hResultTextStyle = rank;
     setup->m_resultTextOffsetY = setup->m_resultTextOffsetYTouch = m_fRankTextOffsetY;
+    // The game's presentation record, when it has one, holds the HUD's
+    // layout, values and texts under their labels; a level without it
+    // keeps what is authored here.
+    if (Ref<GameTunables> tunables = Services::GetTunables(); tunables != nullptr)
+        if (Ref<PresentationTunables> presentation = tunables->GetPresentationTunables(); presentation != nullptr)
+        {
+            setup->ReadPresentation(presentation.Get());
+            DemoLogF(kScoreHudLogPrefix, "presentation tunables read");
+        }
     m_hScore = rt::New<ScoreSystem>();
     m_hScore->Init(m_hHudCamera->get_gameObject(), nullptr, setup);
     m_hScore->SelectSoundSet();
