@@ -10,6 +10,7 @@
 #include "game/services/ScreenMetrics.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Resources/Resources.h"
 #include "scripting-api/ZeruzEngine.TextRenderingModule/TextRenderingModule.h"
@@ -81,10 +82,11 @@ void DemoScoreHud::Build()
     setup->m_hResultTextStyle = rank;
     setup->m_resultTextOffsetY = setup->m_resultTextOffsetYTouch = m_fRankTextOffsetY;
     // The game's presentation record, when it has one, holds the HUD's
-    // layout, values and texts under their labels; a level without it
-    // keeps what is authored here.
-    if (Ref<GameTunables> tunables = Services::GetTunables(); tunables != nullptr)
-        if (Ref<PresentationTunables> presentation = tunables->GetPresentationTunables(); presentation != nullptr)
+    // layout, values and texts under their labels; a bundle without the
+    // game's tunables (a HUD picture) keeps what is authored here and
+    // starts no tunables service.
+    if (Z::Resources::Load<Z::GameObject>(rt::NewString(kPresentationPrefab)) != nullptr)
+        if (Ref<PresentationTunables> presentation = Services::GetTunables()->GetPresentationTunables(); presentation != nullptr)
         {
             setup->ReadPresentation(presentation.Get());
             DemoLogF(kScoreHudLogPrefix, "presentation tunables read");
