@@ -29,9 +29,22 @@ struct SearchKey
     const RuntimeTypeRecord* engineType;
 };
 
+// Searches test every component they walk, so the type is looked up by
+// name only when the registry changed since the last look-up.
 const RuntimeTypeRecord* MonoBehaviourType()
 {
-    return FindTypeByName("MonoBehaviour");
+    thread_local const RuntimeTypeRegistry* registry = nullptr;
+    thread_local int count = -1;
+    thread_local const RuntimeTypeRecord* type = nullptr;
+    const RuntimeTypeRegistry* now = GetRuntimeTypeRegistry();
+    const int n = now != nullptr ? static_cast<int>(now->GetRuntimeTypeCount()) : -1;
+    if (now != registry || n != count || type == nullptr)
+    {
+        registry = now;
+        count = n;
+        type = FindTypeByName("MonoBehaviour");
+    }
+    return type;
 }
 
 bool IsScriptComponent(const Object* o)
@@ -292,10 +305,18 @@ ScriptingObjectPtr FindComponentsForScripting(const ScriptingComponentSearch& re
     if (request.resultList == nullptr)
         return NewWrapperArray(element, walk.found);
 
+    // A caller fills the same list type frame after frame: its three fields
+    // are found by name once per class.
     ScriptingClassPtr listClass = ScriptingObjectGetClass(request.resultList);
-    ScriptingFieldPtr items = ListField(listClass, "_items");
-    ScriptingFieldPtr size = ListField(listClass, "_size");
-    ScriptingFieldPtr version = ListField(listClass, "_version");
+    thread_local ScriptingClassPtr lastList = nullptr;
+    thread_local ScriptingFieldPtr items = nullptr, size = nullptr, version = nullptr;
+    if (listClass != lastList)
+    {
+        items = ListField(listClass, "_items");
+        size = ListField(listClass, "_size");
+        version = ListField(listClass, "_version");
+        lastList = items != nullptr && size != nullptr && version != nullptr ? listClass : nullptr;
+    }
     if (items == nullptr || size == nullptr || version == nullptr)
     {
         out = CreateArgumentException("The result list is not a list.");

@@ -8,7 +8,9 @@
 
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/File/FileSystem.h"
+#include "Runtime/Misc/GlobalManagers.h"
 #include "Runtime/Misc/StaticInitializer.h"
+#include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Mono/ManagedAttributeManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -18,7 +20,7 @@
 
 namespace gamebench
 {
-inline void StartScriptWorld(std::initializer_list<void (*)()> registrations = {})
+inline void StartScriptWorld(std::initializer_list<void (*)()> registrations = {}, std::initializer_list<const char*> engineModules = {})
 {
     ExecuteStaticInitializers();
     RegisterCoreModuleTypes();
@@ -34,9 +36,28 @@ inline void StartScriptWorld(std::initializer_list<void (*)()> registrations = {
     InitializeScriptingRuntime(".", ".", 1, args);
     CreateManagedAttributeManager();
     MonoManager* mono = static_cast<MonoManager*>(Object::Produce(nullptr, TypeOf<MonoManager>(), 0, kMemBaseObject, kCreateObjectDefault));
-    for (const char* assembly : {"ZeruzEngine.dll", "ZeruzEngine.CoreModule.dll", "Game.dll"})
+    // The engine's assemblies (with any further modules the caller's
+    // scripts add components of), then the game's.
+    for (const char* assembly : {"ZeruzEngine.dll", "ZeruzEngine.CoreModule.dll"})
         mono->m_AssemblyNames.push_back(core::string(assembly, kMemString));
-    mono->m_AssemblyTypes = {2, 2, 1};
+    for (const char* assembly : engineModules)
+        mono->m_AssemblyNames.push_back(core::string(assembly, kMemString));
+    mono->m_AssemblyNames.push_back(core::string("Game.dll", kMemString));
+    mono->m_AssemblyTypes.assign(mono->m_AssemblyNames.size(), 2);
+    mono->m_AssemblyTypes.back() = 1;
     mono->AwakeFromLoad(0);
+}
+
+// A time manager on the given clock, so that a benchmark can advance the
+// frame count (GetTimeManager().Update()) frame by frame.
+inline void InstallTimeManager(TimeManagerClockFunction clock)
+{
+    SetTimeManagerClock(clock);
+    TimeManager* time = new TimeManager();
+    time->Reset();
+    time->CheckConsistency();
+    time->AwakeFromLoad();
+    time->ResetTime(true);
+    SetGlobalManagerSlot(kTimeManagerManager, time);
 }
 }  // namespace gamebench

@@ -13,6 +13,9 @@
 
 namespace Game
 {
+struct CameraReaction;
+struct PlayerReaction;
+
 // The runner's records the main actor's hooks carry (filled by the level
 // runner).
 struct CameraShot : System::Object
@@ -57,6 +60,9 @@ struct LevelActor : LevelObject
     // the run), and a pooled one it hands back; the answer is the level's.
     virtual bool OnObjectSpawned(int32_t /*id*/, Ref<ZeruzEngine::GameObject> /*object*/, bool /*pooled*/) { return false; }
     virtual void OnObjectReleased(Ref<ZeruzEngine::GameObject> /*object*/) {}
+    // Each running frame, the runner's camera and player reaction records
+    // after the collected rows added theirs.
+    virtual void OnRunnerRecords(Ref<CameraReaction> /*camera*/, Ref<PlayerReaction> /*player*/) {}
 
     ZERUZ_CLASS(LevelActor, LevelObject, "Game.dll", "Game", "LevelActor")
     {

@@ -393,6 +393,9 @@ struct Player : Character
     void SetSteerMin(bool enabled, float value) { m_fSteerMin.m_bHasValue = enabled, m_fSteerMin.m_fValue = value; }
     void SetInputScaleA(float v) { m_fInputScaleA = v; }
     void SetInputScaleB(bool multiply, float v) { m_fInputScaleB = multiply ? m_fInputScaleB * v : v; }
+    // The props' name for the second input scale: the runner sets it to 1
+    // each frame and collected rows multiply their reactions into it.
+    void MultiplyInputScale(bool multiply, float v) { SetInputScaleB(multiply, v); }
     void SetInputScaleC(bool multiply, float v) { m_fInputScaleC = multiply ? m_fInputScaleC * v : v; }
     void SetShakeScale(bool multiply, float v) { m_fShakeScale = multiply ? m_fShakeScale * v : v; }
     float GetShakeScale() { return m_fShakeScale; }

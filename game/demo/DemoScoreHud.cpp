@@ -5,10 +5,12 @@
 #include "game/flow/LevelRunner.h"
 #include "game/levelobjects/LevelTrack.h"
 #include "game/scene/SceneUtil.h"
+#include "game/services/GameTunables.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/ScreenMetrics.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Resources/Resources.h"
 #include "scripting-api/ZeruzEngine.TextRenderingModule/TextRenderingModule.h"
@@ -79,6 +81,16 @@ void DemoScoreHud::Build()
     rank->m_hParentScale = curve(m_hRankTextWordScale);
     setup->m_hResultTextStyle = rank;
     setup->m_resultTextOffsetY = setup->m_resultTextOffsetYTouch = m_fRankTextOffsetY;
+    // The game's presentation record, when it has one, holds the HUD's
+    // layout, values and texts under their labels; a bundle without the
+    // game's tunables (a HUD picture) keeps what is authored here and
+    // starts no tunables service.
+    if (Z::Resources::Load<Z::GameObject>(rt::NewString(kPresentationPrefab)) != nullptr)
+        if (Ref<PresentationTunables> presentation = Services::GetTunables()->GetPresentationTunables(); presentation != nullptr)
+        {
+            setup->ReadPresentation(presentation.Get());
+            DemoLogF(kScoreHudLogPrefix, "presentation tunables read");
+        }
     m_hScore = rt::New<ScoreSystem>();
     m_hScore->Init(m_hHudCamera->get_gameObject(), nullptr, setup);
     m_hScore->SelectSoundSet();

@@ -25,6 +25,7 @@ struct DemoScoreHud : ZeruzEngine::MonoBehaviour
     static constexpr const char kDigitPrefab[] = "hud/scoredigit";
     static constexpr const char kFont[] = "fonts/dejavusans";
     static constexpr const char kPopupDigits[] = "hud/popupdigits";
+    static constexpr const char kPresentationPrefab[] = "Tunables/Presentation";
 
     Ref<LevelRunner> runner;
     Ref<ZeruzEngine::Camera> m_hHudCamera;

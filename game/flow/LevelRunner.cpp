@@ -16,6 +16,9 @@
 #include "game/levelobjects/LevelElement.h"
 #include "game/levelobjects/LevelEvent.h"
 #include "game/levelobjects/LevelProp.h"
+#include "game/levelobjects/PickupRowProp.h"
+#include "game/levelobjects/PropReactions.h"
+#include "game/levelobjects/RunnerRecords.h"
 #include "game/levelobjects/LevelTrack.h"
 #include "game/levelobjects/SpawnedEffect.h"
 #include "game/probes/TriggerZone.h"
@@ -157,6 +160,10 @@ void LevelRunner::Ctor()
     // The camera path may run before the set-up makes them anew.
     ResetCameraSamples();
     m_hPickupInstances = rt::New<List<Ref<KQPickupInstance>>>();
+    m_hMirrorSections = rt::New<List<Ref<MirrorSection>>>();
+    m_hRowProps = rt::New<List<Ref<PickupRowProp>>>();
+    m_hCameraReaction = rt::New<CameraReaction>();
+    m_hPlayerReaction = rt::New<PlayerReaction>();
 }
 
 void LevelRunner::RegisterAudioClips()
@@ -861,6 +868,10 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_hRuntimeNodes", &LevelRunner::m_hRuntimeNodes, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hPickupInstances", &LevelRunner::m_hPickupInstances)
         .Field("m_hProps", &LevelRunner::m_hProps, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hMirrorSections", &LevelRunner::m_hMirrorSections)
+        .Field("m_hRowProps", &LevelRunner::m_hRowProps, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hCameraReaction", &LevelRunner::m_hCameraReaction, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hPlayerReaction", &LevelRunner::m_hPlayerReaction, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_iStopFrame", &LevelRunner::m_iStopFrame)
         .Field("m_iLevelId", &LevelRunner::m_iLevelId)
         .Field("m_hPlayers", &LevelRunner::m_hPlayers)

@@ -58,6 +58,10 @@ struct TwinZoneProp;
 struct SceneNode;
 struct RendererPropertyBlock;
 struct CurveRGBA;
+struct MirrorSection;
+struct PickupRowProp;
+struct CameraReaction;
+struct PlayerReaction;
 struct TextLabelSet;
 struct TimedHudSet;
 struct Character;
@@ -311,6 +315,13 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // steps each frame.
     Ref<List<Ref<KQPickupInstance>>> m_hPickupInstances;
     Ref<List<Ref<LevelProp>>> m_hProps;
+    // The stretches of track riders see mirrored (authored); the rows among
+    // the props, whose reactions fill the camera and player reaction
+    // records each frame before the main actor reads them.
+    Ref<List<Ref<MirrorSection>>> m_hMirrorSections;
+    Ref<List<Ref<PickupRowProp>>> m_hRowProps;
+    Ref<CameraReaction> m_hCameraReaction;
+    Ref<PlayerReaction> m_hPlayerReaction;
     // What the flow's transitions read: the two option flags and the
     // level's own opening and closing transitions (an index into the
     // transition array, 0 for none, else the named one; its texture).
@@ -443,6 +454,15 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // The coins' shared idle pose, then every prop; a prop that asks to be
     // dropped leaves the list and is released.
     void UpdateProps(float dt, float t);
+    // With the runner's player: its input scale back to 1, the records
+    // cleared, every collected row's reactions added, then the records
+    // handed to the main actor.
+    void ApplyPropReactions();
+    // The first mirror section strictly around the distance (curve units),
+    // or null.
+    Ref<MirrorSection> FindMirrorSection(float distance);
+    Ref<CameraReaction> GetCameraReaction() { return m_hCameraReaction; }
+    Ref<PlayerReaction> GetPlayerReaction() { return m_hPlayerReaction; }
 
     // The game camera and its pivot (the camera node's transform, which
     // the camera places every frame before the session's shakes).

@@ -1,16 +1,22 @@
 // The level runner's props: built once at set-up from the level's
 // ready-made records, stepped every running frame after the zone pass.
 #include "game/flow/LevelRunner.h"
+#include "game/actors/LevelActor.h"
+#include "game/character/Player.h"
+#include "game/flow/GameSessionState.h"
 #include "game/levelobjects/BreakableProp.h"
 #include "game/levelobjects/CoinProp.h"
 #include "game/levelobjects/LevelProp.h"
 #include "game/levelobjects/PickupRowProp.h"
+#include "game/levelobjects/PropReactions.h"
+#include "game/levelobjects/RunnerRecords.h"
 
 namespace Game
 {
 void LevelRunner::CreatePropsFromInstances()
 {
     m_hProps = rt::New<List<Ref<LevelProp>>>();
+    m_hRowProps = rt::New<List<Ref<PickupRowProp>>>();
     for (int32_t i = 0; i < m_hPickupInstances->get_Count(); ++i)
     {
         KQPickupInstance* record = m_hPickupInstances->get_Item(i).Get();
@@ -28,8 +34,12 @@ void LevelRunner::CreatePropsFromInstances()
             prop = rt::New<CoinProp>(record->m_hParent, record->m_hInstance, record->m_hTrigger, false, Ref<LevelRunner>(this));
             break;
         case 5:
-            prop = rt::New<PickupRowProp>(record->m_hParent, record->m_hInstance, record->m_hTrigger, Ref<LevelRunner>(this));
+        {
+            Ref<PickupRowProp> row = rt::New<PickupRowProp>(record->m_hParent, record->m_hInstance, record->m_hTrigger, Ref<LevelRunner>(this));
+            m_hRowProps->Add(row);
+            prop = row;
             break;
+        }
         case 6:
             prop = rt::New<BreakableProp>(record->m_hParent, record->m_hInstance, record->m_hTrigger, Ref<LevelRunner>(this));
             break;
@@ -46,8 +56,35 @@ void LevelRunner::CreatePropsFromInstances()
         m_hProps->get_Item(i)->Begin();
 }
 
+Ref<MirrorSection> LevelRunner::FindMirrorSection(float distance)
+{
+    if (m_hMirrorSections == nullptr)
+        return Ref<MirrorSection>();
+    for (int32_t i = 0; i < m_hMirrorSections->get_Count(); ++i)
+        if (Ref<MirrorSection> s = m_hMirrorSections->get_Item(i); s != nullptr && s->range.x < distance && distance < s->range.y)
+            return s;
+    return Ref<MirrorSection>();
+}
+
+void LevelRunner::ApplyPropReactions()
+{
+    Ref<GameSessionState> session = GetSession();
+    Player* player = session != nullptr ? rt::Cast<Player>(session->GetPlayer()).Get() : nullptr;
+    if (player == nullptr)
+        return;
+    player->MultiplyInputScale(false, 1.0f);
+    m_hCameraReaction->Clear();
+    m_hPlayerReaction->Clear();
+    if (m_hRowProps != nullptr)
+        for (int32_t i = 0; i < m_hRowProps->get_Count(); ++i)
+            m_hRowProps->get_Item(i)->ApplyReactions(m_hCameraReaction.Get(), m_hPlayerReaction.Get());
+    if (m_hLevelComponent != nullptr)
+        m_hLevelComponent->OnRunnerRecords(m_hCameraReaction, m_hPlayerReaction);
+}
+
 void LevelRunner::UpdateProps(float dt, float t)
 {
+    ApplyPropReactions();
     // A level without props has nothing to pose or step.
     if (m_hProps == nullptr || m_hProps->get_Count() == 0)
         return;

@@ -2,12 +2,16 @@
 
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
+#include "game/character/Player.h"
 #include "game/levelobjects/PickupAnims.h"
+#include "game/levelobjects/PropReactions.h"
+#include "game/levelobjects/RunnerRecords.h"
 #include "game/levelobjects/TrackReader.h"
 #include "game/probes/TriggerZone.h"
 #include "game/scene/SceneNode.h"
 #include "game/scene/SceneUtil.h"
 #include "game/scene/TransformState.h"
+#include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Quaternion.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
@@ -39,6 +43,8 @@ void PickupRowProp::Ctor(Ref<Z::GameObject> placeholder, Ref<Z::GameObject> inst
     m_lPieces = rt::New<List<Ref<SceneNode>>>();
     m_lPieceZones = rt::New<List<Ref<TriggerZone>>>();
     LevelProp::Ctor(5, false, placeholder, instance, trigger, runner, 1.0f, 0.0f);
+    if (s_hReactions == nullptr)
+        s_hReactions = PropReactionTunables::Find();
     m_lPieceZones->Add(m_hTriggerZone);
     if (m_hInstance != nullptr)
     {
@@ -97,9 +103,14 @@ void PickupRowProp::Layout(PickupRowConfig* config)
 {
     const int32_t n = m_lPieces->get_Count();
     const float z = config->m_vPieceScale.z;
-    Reader reader(config->m_iTrackMode);
+    // Mode 1 mirrors only inside one of the runner's mirror sections, across
+    // the track's right axis where the section starts.
+    Reader reader(Reader::IsMirrorMode(config->m_iTrackMode) ? 0 : config->m_iTrackMode);
     if (m_hRunner != nullptr)
         reader.SetTrack(m_hRunner->GetTrack(0));
+    if (Reader::IsMirrorMode(config->m_iTrackMode) && reader.GetTrack() != nullptr && m_hRunner != nullptr)
+        if (Ref<MirrorSection> section = m_hRunner->FindMirrorSection(config->m_fDistance); section != nullptr)
+            section->ApplyTo(reader);
     const bool onTrack = !config->m_bStraight && reader.GetTrack() != nullptr && reader.GetLength() > 0.0f;
     const Z::Vector3 own = m_hPlaceholder->m_hTransform->get_localPosition();
     for (int32_t i = 0; i < n; ++i)
@@ -136,6 +147,32 @@ void PickupRowProp::OnTriggered()
     for (int32_t i = 0; i < m_lPieceZones->get_Count(); ++i)
         if (TriggerZone* zone = m_lPieceZones->get_Item(i).Get(); zone != nullptr)
             zone->Disarm();
+}
+
+void PickupRowProp::ApplyReactions(CameraReaction* camera, PlayerReaction* player)
+{
+    if (!m_bCollected)
+        return;
+    PropReactionTunables* r = s_hReactions.Get();
+    Ref<GameSessionState> session = Services::GetSession(false);
+    Ref<Character> p = session != nullptr ? session->GetPlayer() : Ref<Character>();
+    const bool sport = p != nullptr && p->IsRideMode2();
+    const float t = m_fCollectTime;
+    // Without the record the row reacts with nothing: factors 1, offsets 0.
+    auto at = [r, t](Ref<Z::AnimationCurve> PropReactionTunables::*first, Ref<Z::AnimationCurve> PropReactionTunables::*sportCar, bool sportSet,
+                     float otherwise) { return r != nullptr ? LevelProp::Evaluate(r->*(sportSet ? sportCar : first), t, otherwise) : otherwise; };
+    using R = PropReactionTunables;
+    if (Player* own = rt::Cast<Player>(p).Get(); own != nullptr)
+        own->MultiplyInputScale(true, at(&R::PlayerInput, &R::SportCarPlayerInput, sport, 1.0f));
+    const float cameraDisplace = at(&R::CameraDisplace, &R::SportCarCameraDisplace, sport, 0.0f);
+    camera->m_fDisplaceAmount += cameraDisplace;
+    camera->m_fDisplacePhase += cameraDisplace;
+    player->m_fDisplace += at(&R::PlayerDisplace, &R::SportCarPlayerDisplace, sport, 0.0f);
+    player->m_fScaleX += at(&R::PlayerScaleX, &R::SportCarPlayerScaleX, sport, 0.0f);
+    player->m_fScaleY += at(&R::PlayerScaleY, &R::SportCarPlayerScaleY, sport, 0.0f);
+    player->m_fScaleZ += at(&R::PlayerScaleZ, &R::SportCarPlayerScaleZ, sport, 0.0f);
+    camera->m_iModeA = camera->m_iModeB = 2;
+    player->m_iModeA = player->m_iModeB = 2;
 }
 
 void PickupRowProp::PosePiece(SceneNode* piece, PickupSubAnim* e, float t)
@@ -235,7 +272,8 @@ void Game::PickupRowProp::rt_Describe(rt::ClassBuilder<PickupRowProp>& b)
     b.Ctor<static_cast<void (PickupRowProp::*)()>(&PickupRowProp::Ctor)>()
         .Field("m_lPieces", &PickupRowProp::m_lPieces, kState)
         .Field("m_lPieceZones", &PickupRowProp::m_lPieceZones, kState)
-        .StaticField("s_hTunables", &PickupRowProp::s_hTunables, rt::kFieldPrivate);
+        .StaticField("s_hTunables", &PickupRowProp::s_hTunables, rt::kFieldPrivate)
+        .StaticField("s_hReactions", &PickupRowProp::s_hReactions, rt::kFieldPrivate);
 }
 
 ZERUZ_REGISTER(Game::PickupRowConfig)

@@ -10,6 +10,9 @@ namespace Game
 {
 struct PickupAnimTunables;
 struct PickupSubAnim;
+struct PropReactionTunables;
+struct CameraReaction;
+struct PlayerReaction;
 
 // Authored on a row's placeholder; read and destroyed when the row begins.
 struct PickupRowConfig : ZeruzEngine::MonoBehaviour
@@ -27,6 +30,7 @@ struct PickupRowProp : LevelProp
 {
     static inline const ZeruzEngine::Vector3 s_vPieceTriggerSize = ZeruzEngine::Vector3(5.0f, 3.0f, 2.0f);
     static inline Ref<PickupAnimTunables> s_hTunables;
+    static inline Ref<PropReactionTunables> s_hReactions;
 
     alignas(8) Ref<List<Ref<SceneNode>>> m_lPieces;
     Ref<List<Ref<TriggerZone>>> m_lPieceZones;
@@ -37,6 +41,9 @@ struct PickupRowProp : LevelProp
     void Begin() override;
     void OnTriggered() override;
     bool Update(float delta, float levelTime) override;
+    // While collected: this frame's reaction curves at the time since
+    // collection into the player's input scale and the two records.
+    void ApplyReactions(CameraReaction* camera, PlayerReaction* player);
 
     // The track distance of piece i of n, the first farthest along.
     static float PieceDistance(int32_t i, int32_t n, float pieceDepth, float distance);

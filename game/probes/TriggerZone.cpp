@@ -175,8 +175,14 @@ bool TriggerZone::Sweep()
         m_fRayLength = m_bIsObstacle ? (offset * 2.0f - k2).get_magnitude() : baseLength;
         m_SweepRay.set_origin(origin);
         m_bHitBox = m_hBox->Raycast(m_SweepRay, &m_SweepHit, m_fRayLength);
-        if (!m_bHitBox && !ObjectFactory::IsPointInBox(m_hBox, probe->ComputeCentre()))
-            continue;
+        if (!m_bHitBox)
+        {
+            // A point inside the box lies within its bounds' diagonal of
+            // the centre: farther probes skip the exact test.
+            const V3 centre = P::ProbeCentre(i, probe.Get());
+            if ((centre - m_vCurrentCentre).get_sqrMagnitude() > m_fBoundsSizeSq || !ObjectFactory::IsPointInBox(m_hBox, centre))
+                continue;
+        }
         float lead;
         if (!m_hInner)
         {
@@ -299,8 +305,15 @@ void PlayerProximity::Update(float levelTime)
             if ((kind == 2 && !mode2) || (kind == 1 && !mode1))
                 s_hProbes->RemoveAt(i);
         }
+        for (int32_t i = 0; i < s_hProbes->get_Count() && i < kProbeCentres; ++i)
+            s_aProbeCentres[i] = s_hProbes->get_Item(i)->ComputeCentre();
     }
     Collect();
+}
+
+ZeruzEngine::Vector3 PlayerProximity::ProbeCentre(int32_t i, PlayerProbePoint* probe)
+{
+    return i < kProbeCentres ? s_aProbeCentres[i] : probe->ComputeCentre();
 }
 
 void PlayerProximity::Reset(float levelTime)

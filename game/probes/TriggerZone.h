@@ -172,6 +172,12 @@ struct PlayerProximity : System::Object
     static inline ZeruzEngine::Vector3 s_vPosition;
     static inline ZeruzEngine::Vector3 s_vPreviousPosition;
     static inline Ref<List<Ref<PlayerProbePoint>>> s_hProbes;
+    // The probes' centres for this frame, taken once in the scan rather than
+    // once a zone (the first kProbeCentres probes; later ones are read
+    // where needed).
+    static constexpr int32_t kProbeCentres = 16;
+    static inline ZeruzEngine::Vector3 s_aProbeCentres[kProbeCentres];
+    static ZeruzEngine::Vector3 ProbeCentre(int32_t i, PlayerProbePoint* probe);
     static inline int32_t s_iResultCount = 0;
     static inline int32_t s_iTriggerCount = 0;
     static inline int32_t s_iObstacleCount = 0;

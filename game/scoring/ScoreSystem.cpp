@@ -1,5 +1,7 @@
 #include "game/scoring/ScoreSystem.h"
 
+#include "game/services/TunableRecords.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -153,6 +155,54 @@ void ScoreHudSetup::Ctor()
     m_hTunables = rt::New<ScoreTunables>();
     // Filled from the audio manager's names by Init.
     m_hSoundSets = rt::NewArray<Ref<SoundSet>>(3);
+}
+
+void ScoreHudSetup::ReadPresentation(PresentationTunables* p)
+{
+    m_counterOffsetX = static_cast<float>(p->m_counterOffsetX), m_counterOffsetY = static_cast<float>(p->m_counterOffsetY);
+    m_counterOffsetXTouch = static_cast<float>(p->m_counterOffsetXTouch), m_counterOffsetYTouch = static_cast<float>(p->m_counterOffsetYTouch);
+    m_digitWidth = p->m_digitWidth, m_digitHeight = p->m_digitHeight, m_counterSpacing = p->m_digitSpacing;
+    // The popups keep the counter's quad size (one HUD prefab) and take
+    // their own spacing.
+    m_popupSpacing = p->m_popupDigitSpacing;
+    if (m_hResultTextStyle == nullptr)
+        m_hResultTextStyle = rt::New<HudTextStyle>();
+    HudTextStyle* rank = m_hResultTextStyle.Get();
+    rank->m_fLetterTime = p->m_fTextTime;
+    rank->m_fLetterDelay = p->m_fTextDelayBetween;
+    const auto take = [](Ref<Z::AnimationCurve>& into, const Ref<Z::AnimationCurve>& from) {
+        if (from != nullptr)
+            into = from;
+    };
+    take(rank->m_hAlpha, p->m_hTextAlpha);
+    take(rank->m_hScale, p->m_hTextScale);
+    take(rank->m_hTranslate, p->m_hTextTranslate);
+    take(rank->m_hParentScale, p->m_hTextParentScale);
+    take(rank->m_hParentTranslate, p->m_hTextParentTranslate);
+    m_resultTextOffsetY = p->m_fTextOffsetY, m_resultTextOffsetYTouch = p->m_fTextOffsetYTouch;
+    ScoreTunables* t = m_hTunables.Get();
+#define ZERUZ_SCORE_COPY(T, name, value) t->name = p->name;
+#define ZERUZ_SCORE_COPY_TEXT(T, name, value) \
+    if (p->name != nullptr)                   \
+        t->name = p->name;
+    ZERUZ_SCORE_COPY(Int, m_scoreActionOk, 0) ZERUZ_SCORE_COPY(Int, m_scoreActionGood, 0) ZERUZ_SCORE_COPY(Int, m_scoreActionPerfect, 0)
+    ZERUZ_SCORE_COPY(Int, m_scoreMashLow, 0) ZERUZ_SCORE_COPY(Int, m_scoreMashMid, 0) ZERUZ_SCORE_COPY(Int, m_scoreMashHigh, 0)
+    ZERUZ_SCORE_COPY(Int, m_scorePickupChain, 0) ZERUZ_SCORE_COPY(Int, m_scoreShootChain, 0) ZERUZ_SCORE_COPY(Int, m_scoreEvent5, 0)
+    ZERUZ_SCORE_COPY(Int, m_scoreLaserChain, 0) ZERUZ_SCORE_COPY(Int, m_scoreCollectible, 0) ZERUZ_SCORE_COPY(Int, m_scoreHitChain, 0)
+    ZERUZ_SCORE_COPY(Int, m_scoreEvent18, 0) ZERUZ_SCORE_COPY(Int, m_scoreTextDefault, 0) ZERUZ_SCORE_COPY(Int, m_scoreText9, 0)
+    ZERUZ_SCORE_COPY(Int, m_scoreSlide, 0) ZERUZ_SCORE_COPY(Int, m_scoreText10, 0) ZERUZ_SCORE_COPY(Int, m_scoreText11, 0)
+    ZERUZ_SCORE_COPY(Int, m_scoreText13, 0) ZERUZ_SCORE_COPY(Int, m_scoreText14, 0) ZERUZ_SCORE_COPY(Int, m_scoreText15, 0)
+    ZERUZ_SCORE_COPY(Int, m_scoreEvent21, 0) ZERUZ_SCORE_COPY(Int, m_scoreEvent12, 0) ZERUZ_SCORE_COPY(Int, m_scoreEvent13, 0)
+    ZERUZ_SCORE_COPY(Int, m_scoreEvent14, 0) ZERUZ_SCORE_COPY(Int, m_mashLevelLow, 0) ZERUZ_SCORE_COPY(Int, m_mashLevelMid, 0)
+    ZERUZ_SCORE_COPY(Int, m_mashLevelHigh, 0)
+    ZERUZ_SCORE_STREAK_TUNABLES(ZERUZ_SCORE_COPY)
+    if (t->m_hGlowPulseCurve == nullptr)
+        t->m_hGlowPulseCurve = rt::New<Z::AnimationCurve>();
+    ZERUZ_SCORE_COPY_TEXT(Str, m_textWildRank, 0) ZERUZ_SCORE_COPY_TEXT(Str, m_textGoldRank, 0) ZERUZ_SCORE_COPY_TEXT(Str, m_textSilverRank, 0)
+    ZERUZ_SCORE_COPY_TEXT(Str, m_textBronzeRank, 0) ZERUZ_SCORE_COPY_TEXT(Str, m_textNoRank, 0)
+    ZERUZ_SCORE_TEXT_TUNABLES(ZERUZ_SCORE_COPY_TEXT)
+#undef ZERUZ_SCORE_COPY_TEXT
+#undef ZERUZ_SCORE_COPY
 }
 
 void ScoreSystem::Ctor()

@@ -111,6 +111,8 @@ struct ScoreResult : System::Object
 
 // What the HUD is built from: the text font and material, the digit quad,
 // its size and spacings, the counter's two styles and offsets.
+struct PresentationTunables;
+
 struct ScoreHudSetup : System::Object
 {
     Ref<ZeruzEngine::Font> m_hFont;
@@ -127,6 +129,11 @@ struct ScoreHudSetup : System::Object
     // Sets 0 (normal), 1 (2D levels) and 2 (special levels).
     Ref<rt::Array<Ref<SoundSet>>> m_hSoundSets;
     void Ctor();
+    // The values of the presentation record's score groups: the layout of
+    // "Score Counter (Shared)" and "Popup (Shared)", the "Score Result Text"
+    // word (its curves where the record has them), and the values, glow and
+    // texts into m_hTunables.
+    void ReadPresentation(PresentationTunables* p);
     ZERUZ_CLASS(ScoreHudSetup, System::Object, "Game.dll", "Game", "ScoreHudSetup");
 };
 

@@ -176,12 +176,57 @@ struct Effect2DDefaults
     X(Curve, m_hOffsetXCurve, nullptr) X(Curve, m_hOffsetYCurve, nullptr)
 // Its twenty-nine ramps, in their authored order; then the HUD edge bars'
 // width in pixels of a 1920-wide screen.
-// The controlled player's switches follow: drift scoring with its minimum
-// and full tick counts, burst reports, and the near-miss check with its
-// interval and ray length.
-#define ZERUZ_PRESENTATION_TUNABLES(X) X(Ramps, m_hRamps, nullptr) X(Int, m_iEdgeBarWidth, 0) X(Bool, m_bSpinEvents, false)   \
+// The presentation record: its ramps and edge bar, then the score HUD's
+// groups by their labels: "Score Values", "Button Mash Levels", "Score
+// Counter (Shared)" (four screen offsets, digit width, height and spacing),
+// "Popup (Shared)" (digit width, height and spacing), "Score Result Text"
+// (the five rank texts, the word's timing, its place below the counter and
+// its curves), "Score Streak UI", "Score Bonus Texts" and "Misc Texts".
+// The controlled player's switches come before the groups: drift scoring
+// with its minimum and full tick counts, burst reports, and the near-miss
+// check with its interval and ray length.
+#define ZERUZ_PRESENTATION_TUNABLES(X)                                                                                         \
+    X(Ramps, m_hRamps, nullptr) X(Int, m_iEdgeBarWidth, 0) X(Bool, m_bSpinEvents, false) ZERUZ_PLAYER_SWITCH_TUNABLES(X)     \
+    ZERUZ_SCORE_VALUE_TUNABLES(X) ZERUZ_SCORE_LAYOUT_TUNABLES(X) ZERUZ_SCORE_RESULT_TUNABLES(X) ZERUZ_SCORE_STREAK_TUNABLES(X) \
+    ZERUZ_SCORE_TEXT_TUNABLES(X)
+#define ZERUZ_PLAYER_SWITCH_TUNABLES(X)                                                                                        \
     X(Bool, m_bDriftScore, false) X(Int, m_iDriftMinimumTicks, 0) X(Int, m_iDriftFullTicks, 1) X(Bool, m_bBurstReports, false) \
     X(Bool, m_bNearMissCheck, false) X(Float, m_fNearMissInterval, 0.0f) X(Float, m_fNearMissLength, 1.0f)
+#define ZERUZ_SCORE_VALUE_TUNABLES(X)                                                                                          \
+    X(Int, m_scoreActionOk, 50) X(Int, m_scoreActionGood, 100) X(Int, m_scoreActionPerfect, 200) X(Int, m_scoreMashLow, 10)   \
+    X(Int, m_scoreMashMid, 20) X(Int, m_scoreMashHigh, 40) X(Int, m_scorePickupChain, 10) X(Int, m_scoreShootChain, 20)       \
+    X(Int, m_scoreUnread, 0) X(Int, m_scoreEvent5, 100) X(Int, m_scoreLaserChain, 20) X(Int, m_scoreCollectible, 100)         \
+    X(Int, m_scoreHitChain, 20) X(Int, m_scoreEvent18, 100) X(Int, m_scoreTextDefault, 100) X(Int, m_scoreText9, 50)          \
+    X(Int, m_scoreSlide, 100) X(Int, m_scoreText10, 100) X(Int, m_scoreText11, 100) X(Int, m_scoreText13, 100)                \
+    X(Int, m_scoreText14, 500) X(Int, m_scoreText15, 100) X(Int, m_scoreEvent21, 10) X(Int, m_scoreEvent12, 50)               \
+    X(Int, m_scoreEvent13, 10) X(Int, m_scoreEvent14, 100) X(Int, m_mashLevelLow, 5) X(Int, m_mashLevelMid, 10)               \
+    X(Int, m_mashLevelHigh, 20)
+#define ZERUZ_SCORE_LAYOUT_TUNABLES(X)                                                                                         \
+    X(Int, m_counterOffsetX, 0) X(Int, m_counterOffsetY, 0) X(Int, m_counterOffsetXTouch, 0) X(Int, m_counterOffsetYTouch, 0) \
+    X(Int, m_digitWidth, 64) X(Int, m_digitHeight, 96) X(Int, m_digitSpacing, 40) X(Int, m_popupDigitWidth, 64)               \
+    X(Int, m_popupDigitHeight, 96) X(Int, m_popupDigitSpacing, 40)
+#define ZERUZ_SCORE_RESULT_TUNABLES(X)                                                                                         \
+    X(Str, m_textWildRank, rt::NewString("WILD!")) X(Str, m_textGoldRank, rt::NewString("GOLD"))                              \
+    X(Str, m_textSilverRank, rt::NewString("SILVER")) X(Str, m_textBronzeRank, rt::NewString("BRONZE"))                       \
+    X(Str, m_textNoRank, rt::NewString("CLEAR")) X(Float, m_fTextTime, 1.0f) X(Float, m_fTextDelayBetween, 0.02f)             \
+    X(Float, m_fTextOffsetY, 0.0f) X(Float, m_fTextOffsetYTouch, 0.0f) X(Curve, m_hTextAlpha, nullptr)                        \
+    X(Curve, m_hTextScale, nullptr) X(Curve, m_hTextTranslate, nullptr) X(Curve, m_hTextParentScale, nullptr)                 \
+    X(Curve, m_hTextParentTranslate, nullptr)
+#define ZERUZ_SCORE_STREAK_TUNABLES(X)                                                                                         \
+    X(Float, m_fGlowStart, 0.0f) X(Float, m_fGlowMax, 1.0f) X(Float, m_fGlowDecay, 0.5f) X(Float, m_fGlowGain, 0.1f)          \
+    X(Float, m_fGlowPulseTime, 0.5f) X(Curve, m_hGlowPulseCurve, nullptr) X(Float, m_fBlinkDepth, 0.0f)                      \
+    X(Float, m_fBlinkPeriod, 0.5f)
+#define ZERUZ_SCORE_TEXT_TUNABLES(X)                                                                                           \
+    X(Str, m_textActionOk, rt::NewString("OK")) X(Str, m_textActionGood, rt::NewString("GOOD"))                               \
+    X(Str, m_textActionPerfect, rt::NewString("PERFECT")) X(Str, m_textCloseCall, rt::NewString("CLOSE CALL"))                \
+    X(Str, m_textCylinderLap, rt::NewString("LAP")) X(Str, m_textJump, rt::NewString("JUMP"))                                 \
+    X(Str, m_textSlide, rt::NewString("SLIDE")) X(Str, m_textPickupChain, rt::NewString("COMBO"))                             \
+    X(Str, m_textLaserTrigger, rt::NewString("TRIGGER")) X(Str, m_textLaserDestroy, rt::NewString("DESTROY"))                 \
+    X(Str, m_textShootChain, rt::NewString("SHARPSHOOTER")) X(Str, m_textPointerComboS, rt::NewString("NICE"))                \
+    X(Str, m_textPointerComboM, rt::NewString("GREAT")) X(Str, m_textPointerComboL, rt::NewString("AMAZING"))                 \
+    X(Str, m_textPointerComboXL, rt::NewString("INCREDIBLE")) X(Str, m_textMisc1, rt::NewString("BONUS"))                     \
+    X(Str, m_textMisc2, rt::NewString("STYLE")) X(Str, m_textMisc3, rt::NewString("SECRET")) X(Str, m_textMisc4, rt::NewString("AIR")) \
+    X(Str, m_textMisc5, rt::NewString("BIG AIR")) X(Str, m_textMisc6, rt::NewString("FLOW"))
 // Plain entries of the records' lists.
 #define ZERUZ_SECTION_ENTRY(X)                                                                                        \
     X(Int, m_iKind, 0) X(Float, m_fWeight, 0.0f) X(Curve, m_hCurve0, nullptr) X(Curve, m_hCurve1, nullptr)             \

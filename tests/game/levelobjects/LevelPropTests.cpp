@@ -4,6 +4,7 @@
 // the coin pool.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "Runtime/BaseClasses/TagManager.h"
@@ -17,6 +18,8 @@
 #include "game/levelobjects/CoinProp.h"
 #include "game/levelobjects/PickupAnims.h"
 #include "game/levelobjects/PickupRowProp.h"
+#include "game/levelobjects/PropReactions.h"
+#include "game/levelobjects/RunnerRecords.h"
 #include "game/levelobjects/SceneTargetProp.h"
 #include "game/levelobjects/LevelProp.h"
 #include "game/levelobjects/ZoneProp.h"
@@ -30,6 +33,7 @@
 #include "scripting-api/ZeruzEngine.PhysicsModule/Physics.h"
 #include "tests/Runtime/Dynamics/PhysicsTestSupport.h"
 #include "tests/game/GameTestSupport.h"
+#include "tools/databuilder/TrackWriter.h"
 
 namespace proptest
 {
@@ -669,6 +673,210 @@ TEST_F(CoinWorld, TouchingOnePieceCollectsTheRowOnceAndItHidesAfterItsCollectLen
     EXPECT_FLOAT_EQ(row->m_fCollectTime, before + 0.25f);
     EXPECT_EQ(PropSession::s_Events.size(), 1u);
     PickupRowProp::s_hTunables = nullptr;
+}
+
+// A row of n pieces (each a box and a zone) under a placeholder at the
+// origin, laid out by the config, then begun.
+Ref<PickupRowProp> MakeRow(CoinWorld* world, std::vector<Ref<Z::GameObject>>& objects, const Ref<LevelRunner>& runner, int32_t n,
+                           bool straight, float distance, float lateral, int32_t mode)
+{
+    (void)world;
+    Ref<Z::GameObject> placeholder = rt::New<Z::GameObject>(rt::NewString("Row"));
+    objects.push_back(placeholder);
+    Ref<PickupRowConfig> config = placeholder->AddComponent<PickupRowConfig>();
+    config->m_bStraight = straight;
+    config->m_fDistance = distance;
+    config->m_fLateral = lateral;
+    config->m_iTrackMode = mode;
+    config->m_vPieceScale = Z::Vector3(1.0f, 1.0f, 0.5f);
+    Ref<Z::GameObject> look = rt::New<Z::GameObject>(rt::NewString("RowLook"));
+    look->get_transform()->SetParent(placeholder->get_transform(), false);
+    for (int32_t i = 0; i < n; ++i)
+    {
+        Ref<Z::GameObject> piece = rt::New<Z::GameObject>(rt::NewString("Piece"));
+        piece->AddComponent<Z::BoxCollider>();
+        piece->AddComponent<TriggerZone>();
+        piece->get_transform()->SetParent(look->get_transform(), false);
+    }
+    Ref<PickupRowProp> row = rt::New<PickupRowProp>(placeholder, look, Ref<Z::GameObject>(), runner);
+    row->Begin();
+    return row;
+}
+
+class RowReactionWorld : public CoinWorld
+{
+protected:
+    void SetUp() override
+    {
+        CoinWorld::SetUp();
+        m_hReactionsObject = rt::New<Z::GameObject>(rt::NewString("PropReactionTunables"));
+        m_hReactions = m_hReactionsObject->AddComponent<PropReactionTunables>();
+        // Each curve its own line over the first second, so that a mixed-up
+        // curve or set reads another value.
+        PropReactionTunables* r = m_hReactions.Get();
+        r->CameraDisplace = Line(0.0f, 2.0f);
+        r->PlayerInput = Line(1.0f, 0.5f);
+        r->PlayerDisplace = Line(0.0f, 3.0f);
+        r->PlayerScaleX = Line(0.0f, 0.1f);
+        r->PlayerScaleY = Line(0.0f, 0.2f);
+        r->PlayerScaleZ = Line(0.0f, 0.3f);
+        r->SportCarCameraDisplace = Line(0.0f, -2.0f);
+        r->SportCarPlayerInput = Line(1.0f, 0.25f);
+        r->SportCarPlayerDisplace = Line(0.0f, -3.0f);
+        r->SportCarPlayerScaleX = Line(0.0f, -0.1f);
+        r->SportCarPlayerScaleY = Line(0.0f, -0.2f);
+        r->SportCarPlayerScaleZ = Line(0.0f, -0.3f);
+        PickupRowProp::s_hReactions = m_hReactions;
+    }
+    void TearDown() override
+    {
+        PickupRowProp::s_hReactions = nullptr;
+        Z::Object::DestroyImmediate(m_hReactionsObject.Get(), false);
+        m_hReactions = nullptr;
+        CoinWorld::TearDown();
+    }
+    // A straight row of three, touched and collected, its collect clock at t.
+    Ref<PickupRowProp> CollectedRow(float t)
+    {
+        Ref<PickupRowProp> row = MakeRow(this, m_Objects, m_hRunner, 3, true, 0.0f, 0.0f, 0);
+        Step(row, 0.016f, 0.016f, 0.1f);
+        row->m_lPieceZones->get_Item(1)->Fire();
+        Step(row, 0.0f, 0.0f, 0.1f);
+        EXPECT_TRUE(row->IsCollected());
+        row->m_fCollectTime = t;
+        return row;
+    }
+    Ref<Z::GameObject> m_hReactionsObject;
+    Ref<PropReactionTunables> m_hReactions;
+};
+
+TEST_F(RowReactionWorld, ACollectedRowAddsItsCurvesAtItsCollectTimeBySetOfTheRideMode)
+{
+    Ref<Player> p = Rider();
+    struct Case
+    {
+        int32_t rideMode;
+        float camera, input, displace, sx, sy, sz;
+    };
+    // At 0.5 s each line is halfway: ride mode 2 reads the second set.
+    const Case cases[] = {{0, 1.0f, 0.75f, 1.5f, 0.05f, 0.1f, 0.15f}, {2, -1.0f, 0.625f, -1.5f, -0.05f, -0.1f, -0.15f}, {1, 1.0f, 0.75f, 1.5f, 0.05f, 0.1f, 0.15f}};
+    Ref<PickupRowProp> row = CollectedRow(0.5f);
+    for (const Case& c : cases)
+    {
+        p->m_eRideMode = c.rideMode;
+        p->MultiplyInputScale(false, 1.0f);
+        Ref<CameraReaction> camera = rt::New<CameraReaction>();
+        Ref<PlayerReaction> player = rt::New<PlayerReaction>();
+        camera->m_fDisplaceAmount = 10.0f;
+        player->m_fDisplace = 10.0f;
+        row->ApplyReactions(camera.Get(), player.Get());
+        // Added to what the records held, the phase alike the amount.
+        EXPECT_FLOAT_EQ(camera->m_fDisplaceAmount, 10.0f + c.camera) << c.rideMode;
+        EXPECT_FLOAT_EQ(camera->m_fDisplacePhase, c.camera) << c.rideMode;
+        EXPECT_FLOAT_EQ(p->m_fInputScaleB, c.input) << c.rideMode;
+        EXPECT_FLOAT_EQ(player->m_fDisplace, 10.0f + c.displace) << c.rideMode;
+        EXPECT_FLOAT_EQ(player->m_fScaleX, c.sx) << c.rideMode;
+        EXPECT_FLOAT_EQ(player->m_fScaleY, c.sy) << c.rideMode;
+        EXPECT_FLOAT_EQ(player->m_fScaleZ, c.sz) << c.rideMode;
+        EXPECT_EQ(camera->m_iModeA, 2);
+        EXPECT_EQ(camera->m_iModeB, 2);
+        EXPECT_EQ(player->m_iModeA, 2);
+        EXPECT_EQ(player->m_iModeB, 2);
+    }
+    // A row not yet collected adds nothing and leaves the modes.
+    Ref<PickupRowProp> waiting = MakeRow(this, m_Objects, m_hRunner, 2, true, 0.0f, 0.0f, 0);
+    Ref<CameraReaction> camera = rt::New<CameraReaction>();
+    Ref<PlayerReaction> player = rt::New<PlayerReaction>();
+    p->MultiplyInputScale(false, 1.0f);
+    waiting->ApplyReactions(camera.Get(), player.Get());
+    EXPECT_EQ(camera->m_fDisplaceAmount, 0.0f);
+    EXPECT_EQ(player->m_fScaleY, 0.0f);
+    EXPECT_EQ(camera->m_iModeA, 0);
+    EXPECT_EQ(player->m_iModeB, 0);
+    EXPECT_EQ(p->m_fInputScaleB, 1.0f);
+}
+
+TEST_F(RowReactionWorld, TheRunnerStartsEachFrameFromOneAndTwoRowsMultiplyTheirInput)
+{
+    Ref<Player> p = Rider();
+    Ref<PickupRowProp> a = CollectedRow(0.5f);
+    Ref<PickupRowProp> b = CollectedRow(0.25f);
+    m_hRunner->m_hRowProps->Add(a);
+    m_hRunner->m_hRowProps->Add(b);
+    // Two frames: the second starts again from an input scale of 1 and
+    // empty records, so nothing piles up across frames.
+    for (int32_t frame = 0; frame < 2; ++frame)
+    {
+        m_hRunner->ApplyPropReactions();
+        EXPECT_FLOAT_EQ(p->m_fInputScaleB, (1.0f - 0.5f * 0.5f) * (1.0f - 0.5f * 0.25f)) << frame;
+        EXPECT_FLOAT_EQ(m_hRunner->GetCameraReaction()->m_fDisplaceAmount, 2.0f * 0.5f + 2.0f * 0.25f) << frame;
+        EXPECT_FLOAT_EQ(m_hRunner->GetPlayerReaction()->m_fScaleZ, 0.3f * 0.5f + 0.3f * 0.25f) << frame;
+        EXPECT_EQ(m_hRunner->GetPlayerReaction()->m_iModeA, 2);
+    }
+    // Without collected rows the frame clears what the last one added.
+    m_hRunner->m_hRowProps->Clear();
+    m_hRunner->ApplyPropReactions();
+    EXPECT_EQ(p->m_fInputScaleB, 1.0f);
+    EXPECT_EQ(m_hRunner->GetCameraReaction()->m_fDisplaceAmount, 0.0f);
+    EXPECT_EQ(m_hRunner->GetPlayerReaction()->m_iModeA, 0);
+}
+
+TEST_F(CoinWorld, AMirroredRowLiesAcrossTheSectionsPlaneOnlyInsideTheSection)
+{
+    // A bending track (x = 0.1 z²), so that the mirror plane at a section's
+    // start does not hold the track's course beyond it.
+    trackwriter::TrackDescription d = trackwriter::StraightTrack(10.0f);
+    for (size_t i = 0; i < d.centre.size(); ++i)
+        d.centre[i].x = 0.1f * d.centre[i].z * d.centre[i].z;
+    const std::vector<uint8_t> bytes = trackwriter::WriteTrack(d);
+    Ref<rt::Array<uint8_t>> data = rt::NewArray<uint8_t>(static_cast<int32_t>(bytes.size()));
+    std::memcpy(data->data(), bytes.data(), bytes.size());
+    Ref<LevelTrack> track = rt::New<LevelTrack>();
+    ASSERT_TRUE(track->LoadBytes(data));
+    const float length = track->GetLength();
+    ASSERT_GT(length, 0.0f);
+    m_hRunner->m_hTrack = track;
+    Ref<MirrorSection> section = rt::New<MirrorSection>();
+    section->range = Z::Vector2(0.2f * length, 0.8f * length);
+    Ref<MirrorSection> later = rt::New<MirrorSection>();
+    later->range = Z::Vector2(0.4f * length, 0.9f * length);
+    m_hRunner->m_hMirrorSections->Add(section);
+    m_hRunner->m_hMirrorSections->Add(later);
+    // Strictly inside, the first that holds the distance.
+    EXPECT_EQ(m_hRunner->FindMirrorSection(0.5f * length).Get(), section.Get());
+    EXPECT_EQ(m_hRunner->FindMirrorSection(0.85f * length).Get(), later.Get());
+    EXPECT_EQ(m_hRunner->FindMirrorSection(0.2f * length).Get(), nullptr);
+    EXPECT_EQ(m_hRunner->FindMirrorSection(0.9f * length).Get(), nullptr);
+    // The plane: through the track point of the section's start, normal
+    // the track's right there.
+    const Z::Vector3 pivot = track->EvaluatePosition(0.2f);
+    const Z::Vector3 normal = track->EvaluateRight(0.2f);
+    auto reflect = [&](Z::Vector3 p) {
+        const Z::Vector3 v = p - pivot;
+        return pivot + v - normal * (2.0f * Z::Vector3::Dot(normal, v));
+    };
+    struct Case
+    {
+        int32_t mode;
+        float u;
+        bool mirrored;
+    };
+    // One piece lies at the distance itself, on the track's centre.
+    const Case cases[] = {{1, 0.5f, true}, {1, 0.95f, false}, {0, 0.5f, false}};
+    for (const Case& c : cases)
+    {
+        Ref<PickupRowProp> row = MakeRow(this, m_Objects, m_hRunner, 1, false, c.u * length, 0.0f, c.mode);
+        const Z::Vector3 at = row->m_lPieces->get_Item(0)->m_hTransform->get_localPosition();
+        const Z::Vector3 onTrack = track->EvaluatePosition(c.u);
+        const Z::Vector3 expected = c.mirrored ? reflect(onTrack) : onTrack;
+        EXPECT_NEAR(at.x, expected.x, 1e-3f) << c.mode << " " << c.u;
+        EXPECT_NEAR(at.y, expected.y, 1e-3f) << c.mode << " " << c.u;
+        EXPECT_NEAR(at.z, expected.z, 1e-3f) << c.mode << " " << c.u;
+        if (c.mirrored)
+        {
+            EXPECT_GT(Z::Vector3::Distance(at, onTrack), 0.5f);
+        }
+    }
 }
 
 }  // namespace proptest

@@ -11,6 +11,7 @@
 #include "game/scoring/ScoreSystem.h"
 #include "game/services/GameAudioManager.h"
 #include "game/services/SaveData.h"
+#include "game/services/TunableRecords.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 #include "tests/game/text/GlyphFixture.h"
@@ -377,6 +378,64 @@ TEST_F(ScoreSystemTest, TheHudSitsAtTheViewsTopLeftAndTheSoundSetFollowsTheLevel
         EXPECT_EQ(counter->m_hStyle, s.levelSelectStyle ? m_Setup->m_hLevelSelectStyle : m_Setup->m_hInGameStyle);
     }
 }
+TEST_F(ScoreSystemTest, TheHudTakesItsLayoutValuesAndTextsFromThePresentationGroups)
+{
+    Ref<ZE::GameObject> holder = rt::New<ZE::GameObject>(rt::NewString("Presentation"));
+    Ref<Game::PresentationTunables> p = holder->AddComponent<Game::PresentationTunables>();
+    // A fresh record holds the defaults of a setup and its score values.
+    Ref<Game::ScoreTunables> defaults = rt::New<Game::ScoreTunables>();
+    EXPECT_EQ(p->m_scoreActionPerfect, defaults->m_scoreActionPerfect);
+    EXPECT_EQ(p->m_scoreText14, defaults->m_scoreText14);
+    EXPECT_EQ(p->m_mashLevelHigh, defaults->m_mashLevelHigh);
+    EXPECT_EQ(Utf8(p->m_textNoRank), "CLEAR");
+    // "Score Counter (Shared)", "Popup (Shared)", "Score Result Text",
+    // "Score Values", "Score Streak UI" and the bonus texts.
+    p->m_counterOffsetX = 12, p->m_counterOffsetY = -8, p->m_counterOffsetXTouch = 30, p->m_counterOffsetYTouch = -20;
+    p->m_digitWidth = 48, p->m_digitHeight = 72, p->m_digitSpacing = 44, p->m_popupDigitSpacing = 36;
+    p->m_fTextTime = 3.5f, p->m_fTextDelayBetween = 0.05f, p->m_fTextOffsetY = -84.0f, p->m_fTextOffsetYTouch = -100.0f;
+    p->m_hTextScale = ZE::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 1.0f);
+    p->m_scoreActionPerfect = 250, p->m_scoreEvent21 = 15, p->m_mashLevelLow = 7, p->m_fGlowGain = 0.25f;
+    p->m_textNoRank = rt::NewString("DONE"), p->m_textActionPerfect = rt::NewString("SUPERB"), p->m_textMisc6 = rt::NewString("GLIDE");
+    Ref<Game::ScoreHudSetup> setup = rt::New<Game::ScoreHudSetup>();
+    setup->ReadPresentation(p.Get());
+    EXPECT_EQ(setup->m_counterOffsetX, 12.0f);
+    EXPECT_EQ(setup->m_counterOffsetY, -8.0f);
+    EXPECT_EQ(setup->m_counterOffsetXTouch, 30.0f);
+    EXPECT_EQ(setup->m_counterOffsetYTouch, -20.0f);
+    EXPECT_EQ(setup->m_digitWidth, 48);
+    EXPECT_EQ(setup->m_digitHeight, 72);
+    EXPECT_EQ(setup->m_counterSpacing, 44);
+    EXPECT_EQ(setup->m_popupSpacing, 36);
+    ASSERT_NE(setup->m_hResultTextStyle, nullptr);
+    EXPECT_EQ(setup->m_hResultTextStyle->m_fLetterTime, 3.5f);
+    EXPECT_EQ(setup->m_hResultTextStyle->m_fLetterDelay, 0.05f);
+    EXPECT_EQ(setup->m_hResultTextStyle->m_hScale, p->m_hTextScale);
+    // Curves the record leaves out keep the style's own.
+    EXPECT_NE(setup->m_hResultTextStyle->m_hAlpha, nullptr);
+    EXPECT_EQ(setup->m_resultTextOffsetY, -84.0f);
+    EXPECT_EQ(setup->m_resultTextOffsetYTouch, -100.0f);
+    Game::ScoreTunables* t = setup->m_hTunables.Get();
+    EXPECT_EQ(t->m_scoreActionPerfect, 250);
+    EXPECT_EQ(t->m_scoreEvent21, 15);
+    EXPECT_EQ(t->m_mashLevelLow, 7);
+    EXPECT_EQ(t->m_fGlowGain, 0.25f);
+    EXPECT_EQ(Utf8(t->m_textNoRank), "DONE");
+    EXPECT_EQ(Utf8(t->m_textActionPerfect), "SUPERB");
+    EXPECT_EQ(Utf8(t->m_textMisc6), "GLIDE");
+    EXPECT_NE(t->m_hGlowPulseCurve, nullptr);
+    // A score system built from it pays the record's values.
+    Ref<HeardScoreSystem> system = rt::New<HeardScoreSystem>();
+    setup->m_hFont = m_Setup->m_hFont, setup->m_hTextMaterial = m_Setup->m_hTextMaterial, setup->m_hDigitPrefab = m_Setup->m_hDigitPrefab;
+    setup->m_hInGameStyle = m_Setup->m_hInGameStyle, setup->m_hLevelSelectStyle = m_Setup->m_hLevelSelectStyle;
+    setup->m_hSoundSets = m_Setup->m_hSoundSets;
+    Ref<ZE::GameObject> parent = rt::New<ZE::GameObject>(rt::NewString("HudParent"));
+    system->Init(parent, NewMaterial(), setup);
+    system->OnEvent(0, 3);
+    EXPECT_EQ(system->GetScore(), 250);
+    ZE::Object::DestroyImmediate(parent.Get(), false);
+    ZE::Object::DestroyImmediate(holder.Get(), false);
+}
+
 TEST_F(ScoreSystemTest, AStreakShowsItsTextOnceItsWindowPassesFromItsMinimum)
 {
     Ref<Game::StreakThreshold> t = m_T->m_pickupStreakThreshold;
