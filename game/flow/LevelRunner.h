@@ -55,6 +55,9 @@ struct AudioRamp;
 struct DelayedPropTrigger;
 struct ModelWeightRequest;
 struct TwinZoneProp;
+struct PadObject;
+struct BoostObject;
+struct SwitchEffect;
 struct SceneNode;
 struct RendererPropertyBlock;
 struct CurveRGBA;
@@ -307,6 +310,15 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     float m_fSwitchTime;
     float m_fSwitchPosition;
     float m_fPadTime;
+    // The level's pads; the camera effects of counted switch hits; the
+    // boost flash's clock and flags; the ids of the run's sounds (0, no
+    // sound, until the level's names give them).
+    Ref<List<Ref<PadObject>>> m_hPadObjects;
+    Ref<List<Ref<SwitchEffect>>> m_hSwitches;
+    float m_fBoostTime;
+    bool m_bBoostActive;
+    bool m_bBoostEventPending;
+    Ref<rt::Array<int32_t>> m_aSoundIds;
     // What the run made and registered, thrown away on reset.
     Ref<List<Ref<ZeruzEngine::GameObject>>> m_hRuntimeObjects;
     Ref<List<Ref<ZeruzEngine::GameObject>>> m_hPooledObjects;
@@ -474,12 +486,28 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // A prop made while playing: stepped with the others, dropped from
     // both lists when its step ends it.
     void AddRuntimeProp(Ref<LevelProp> prop);
-    // A switch object reached by the player: one switch position counts
-    // once (false, nothing changed); a counted one restarts the switch
-    // clock at its position and is marked hit.
+    // A switch object reached by the player: ignored while the player is
+    // busy or within one unit of the last counted switch (false, nothing
+    // changed); a counted one restarts the switch clock at its position,
+    // is marked hit and plays the player's switch states; with its kind's
+    // curve set it also starts the speed effect, the camera shake and
+    // effect, the reaction, colour, session events and sound of its side.
     bool OnSwitchHit(Ref<TwinZoneProp> s);
+    bool OnTwinZoneHit(Ref<TwinZoneProp> s) { return OnSwitchHit(s); }
+    // A speed pad reached: ignored while the player is busy or within
+    // 0.5 s of the last counted pad; else as a switch, with the pad's
+    // speed curve set and a speed override of its values.
+    bool OnPadHit(Ref<PadObject> pad);
+    // A boost gate fired: starts the boost flash and places the player on
+    // the fired side.
+    void OnBoostHit(Ref<BoostObject> boost);
     // A pad hit's gate: false within 0.5 s of the last counted one.
     bool AcceptPadHit();
+    // Events passed on to the level's main actor: true when it is alive
+    // to hear them.
+    bool ForwardFlowEvent(int32_t a, int32_t b, int32_t c);
+    bool ForwardValueEvent(int32_t kind, int32_t value, int32_t flag, float time);
+    bool ForwardTimedObjectEvent(Ref<System::Object> object, int32_t value, float time);
     // A new prop under the first anchor (world pose kept), turned to the
     // rotation and lifted 0.6 along its own up axis from the position;
     // stepped with the level's props (not a runtime prop).

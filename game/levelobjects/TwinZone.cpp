@@ -107,6 +107,17 @@ void TwinZoneProp::Update(float delta, float levelTime)
     }
 }
 
+void TwinZoneProp::OnZoneTriggered()
+{
+    m_hRunner->OnTwinZoneHit(Ref<TwinZoneProp>(this));
+}
+
+bool TwinZoneProp::FirstSideFired()
+{
+    TriggerZone* first = (*m_aZones)[0].Get();
+    return first != nullptr && first->HasFired();
+}
+
 void TwinZoneHolder::Ctor()
 {
     m_aZones = rt::NewArray<Ref<TriggerZone>>(2);

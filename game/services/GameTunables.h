@@ -8,6 +8,7 @@
 
 #include "game/actors/GlobalCurveTexture.h"
 #include "game/level2d/Level2DSets.h"
+#include "game/services/HitTunables.h"
 #include "game/services/Localization.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/TunableRecords.h"
@@ -114,6 +115,14 @@ struct GameTunables : System::Object
     ZERUZ_TUNING_RECORDS(ZERUZ_RECORD_MEMBER)
 #undef ZERUZ_RECORD_MEMBER
     Ref<Level2DComponentSet> m_hLevel2DComponents;
+    // The track objects' hit records on the runner's prefab; null when
+    // the prefab carries none.
+    Ref<SwitchEffectTunables> m_hSwitchEffects;
+    Ref<SpeedEffectTunables> m_hSpeedEffects;
+    Ref<HitTunables> m_hHitTunables;
+    Ref<SwitchEffectTunables> GetSwitchEffects() { return m_hSwitchEffects; }
+    Ref<SpeedEffectTunables> GetSpeedEffects() { return m_hSpeedEffects; }
+    Ref<HitTunables> GetHitTunables() { return m_hHitTunables; }
     static inline Ref<PrefabSettings> s_hPrefabSettings;
 
     void Ctor();
