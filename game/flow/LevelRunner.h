@@ -55,6 +55,7 @@ struct AudioRamp;
 struct DelayedPropTrigger;
 struct ModelWeightRequest;
 struct TwinZoneProp;
+struct TrackObjectSource;
 struct PadObject;
 struct BoostObject;
 struct SwitchEffect;
@@ -82,10 +83,14 @@ struct WarmUpEntry : System::Object
 {
     bool m_bDestroy;
     bool m_bDeactivate;
+    Ref<ZeruzEngine::GameObject> m_hSource;
     Ref<ZeruzEngine::GameObject> m_hObject;
     ZERUZ_CLASS(WarmUpEntry, System::Object, "Game.dll", "Game", "WarmUpEntry")
     {
-        b.Field("m_bDestroy", &WarmUpEntry::m_bDestroy).Field("m_bDeactivate", &WarmUpEntry::m_bDeactivate).Field("m_hObject", &WarmUpEntry::m_hObject);
+        b.Field("m_bDestroy", &WarmUpEntry::m_bDestroy)
+            .Field("m_bDeactivate", &WarmUpEntry::m_bDeactivate)
+            .Field("m_hSource", &WarmUpEntry::m_hSource)
+            .Field("m_hObject", &WarmUpEntry::m_hObject);
     }
 };
 
@@ -319,6 +324,12 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     bool m_bBoostActive;
     bool m_bBoostEventPending;
     Ref<rt::Array<int32_t>> m_aSoundIds;
+    // The authored switches and pads the set-up builds them from, and the
+    // components reset with the anchors (or restored after a seek).
+    Ref<TrackObjectSource> m_hSwitchSource;
+    Ref<TrackObjectSource> m_hPadSource;
+    Ref<List<Ref<ZeruzEngine::Component>>> m_hAnchorComponents;
+    Ref<List<Ref<ZeruzEngine::Component>>> m_hPendingRestore;
     // What the run made and registered, thrown away on reset.
     Ref<List<Ref<ZeruzEngine::GameObject>>> m_hRuntimeObjects;
     Ref<List<Ref<ZeruzEngine::GameObject>>> m_hPooledObjects;
@@ -503,6 +514,21 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     void OnBoostHit(Ref<BoostObject> boost);
     // A pad hit's gate: false within 0.5 s of the last counted one.
     bool AcceptPadHit();
+    // Set-up of the track objects: switches (two models and two gates,
+    // one side each) and pads (one model, one gate) from their sources,
+    // each gate sized from its tuning record and told to report to its
+    // object.  Nothing without a source.
+    void BuildSwitchObjects();
+    void BuildPadObjects();
+    // A gate of size m and depth d stands on the track and reaches back.
+    static void PlaceGate(ZeruzEngine::Transform* gate, float size, float depth);
+    // Within 20 of the start of a rail segment (ends never count).
+    bool IsNearRail(float position);
+    void RegisterAnchorComponent(Ref<ZeruzEngine::Component> component, bool anchor);
+    // Drawn once before play: a copy (mode 0) or the object activated
+    // (mode 1), once per object.
+    void WarmUp(Ref<ZeruzEngine::GameObject> object, int32_t mode);
+    static void ActivateRecursively(Ref<ZeruzEngine::GameObject> object);
     // Events passed on to the level's main actor: true when it is alive
     // to hear them.
     bool ForwardFlowEvent(int32_t a, int32_t b, int32_t c);
