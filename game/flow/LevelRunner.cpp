@@ -287,10 +287,12 @@ void LevelRunner::Update()
         m_hElements->data()[i]->LateTick(t, false);
     StepTimedLists(dt, t);
     pass(&LevelObject::TickLate);
-    own->Tick(dt);
     pass(&LevelObject::TickLast);
     PlayerProximity::Clear();
+    // The camera is placed before the session's tick shakes it, so the
+    // frame draws the shake.
     DriveCamera(dt);
+    own->Tick(dt);
 
     if (m_bAltSession && t >= m_fResumeTime)
     {

@@ -148,6 +148,8 @@ void LevelRunner::BuildSwitchObjects()
             Ref<Z::GameObject> gate = (*item->m_aGates)[k];
             PlaceGate(gate->get_transform().Get(), GateSize(gates, s->m_bAltSize), GateDepth(gates));
             Ref<TriggerZone> zone = gate->GetComponent<TriggerZone>();
+            // Placed before it is armed, so its box is read at its place.
+            zone->Arm();
             (*r->m_aZones)[k] = zone;
             if (off[k])
             {
@@ -193,6 +195,7 @@ void LevelRunner::BuildPadObjects()
         Ref<Z::GameObject> gate = (*item->m_aGates)[0];
         PlaceGate(gate->get_transform().Get(), GateSize(gates, s->m_bAltSize), GateDepth(gates));
         p->m_hZone = gate->GetComponent<TriggerZone>();
+        p->m_hZone->Arm();
         if (m_hPadSource->m_bRegister)
             RegisterAnchorComponent(p->m_hZone, true);
         p->m_hZone->add_Triggered(TriggerZone::Handler::Bind<&PadObject::OnZoneTriggered>(p.Get()));

@@ -244,9 +244,12 @@ void GameTunables::Ctor()
     m_hTransitionTunables = RecordOn<TransitionTunables>(s->m_hTransitionPrefab);
     m_hTitleTunables = RecordOn<TitleTunables>(s->m_hTitlePrefab);
     m_hLocalizationSource = RecordOn<LocalizationSource>(s->m_hLocalizationPrefab);
-    m_hSwitchEffects = PresentRecord<SwitchEffectTunables>(s->m_hRunnerPrefab);
-    m_hSpeedEffects = PresentRecord<SpeedEffectTunables>(s->m_hRunnerPrefab);
-    m_hHitTunables = PresentRecord<HitTunables>(s->m_hRunnerPrefab);
+    // The track objects' hit records share one prefab found by its path;
+    // a game without it plays hits without effects.
+    Ref<Z::GameObject> hits = Z::Resources::Load<Z::GameObject>(rt::NewString(kHitPrefab));
+    m_hSwitchEffects = PresentRecord<SwitchEffectTunables>(hits);
+    m_hSpeedEffects = PresentRecord<SpeedEffectTunables>(hits);
+    m_hHitTunables = PresentRecord<HitTunables>(hits);
     Localization::SetSource(m_hLocalizationSource);
 
     m_hRampSetTunables->m_hRampCurve = s->GetRampCurve(m_hRampSetTunables->m_hRampTexture);

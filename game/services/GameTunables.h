@@ -103,6 +103,7 @@ struct GameTunables : System::Object
     static constexpr const char kActorComponent[] = "ActorTunables";
     static constexpr const char kTouchPrefab[] = "Tunables/TouchTunables";
     static constexpr const char kTouchComponent[] = "TouchTunables";
+    static constexpr const char kHitPrefab[] = "Tunables/Runner/Hits";
 
 #define ZERUZ_FLAT_MEMBER(T, name) \
     T m_##name;                    \
@@ -115,8 +116,8 @@ struct GameTunables : System::Object
     ZERUZ_TUNING_RECORDS(ZERUZ_RECORD_MEMBER)
 #undef ZERUZ_RECORD_MEMBER
     Ref<Level2DComponentSet> m_hLevel2DComponents;
-    // The track objects' hit records on the runner's prefab; null when
-    // the prefab carries none.
+    // The track objects' hit records on their prefab; null when it is
+    // missing or carries none.
     Ref<SwitchEffectTunables> m_hSwitchEffects;
     Ref<SpeedEffectTunables> m_hSpeedEffects;
     Ref<HitTunables> m_hHitTunables;

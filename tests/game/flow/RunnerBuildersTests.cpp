@@ -13,6 +13,7 @@
 #include "game/services/GameTunables.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 #include "scripting-api/ZeruzEngine.PhysicsModule/Physics.h"
 #include "tests/Runtime/Mono/Behaviour/BehaviourTestSupport.h"

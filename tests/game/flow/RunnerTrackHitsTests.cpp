@@ -16,7 +16,9 @@
 #include "game/scene/SceneUtil.h"
 #include "game/services/GameTunables.h"
 #include "game/services/ObjectFactory.h"
+#include "game/services/PrefabPool.h"
 #include "game/services/Services.h"
+#include "tests/support/CollectorBytes.h"
 #include "tests/Runtime/Mono/Behaviour/BehaviourTestSupport.h"
 
 namespace runnertrackhitstest
@@ -60,7 +62,9 @@ struct RecordingRider : Player
     float speedValue;
     float lateral;
     float secondary;
+    int32_t hits;
     bool IsBusy() override { return busy; }
+    void Hit(int32_t kind, Ref<System::Object>, Ref<HitInfo> info, int32_t, int32_t, float) override { hits += kind == 1 && info != nullptr ? 1 : 100; }
     void ApplyPadValue(int32_t, float value, float factor) override { ++padValues, padValue = value, padFactor = factor; }
     void StartSpeedEffect(float value) override { ++speedEffects, speedValue = value; }
     void SetTargetLateralOffset(float v, bool) override { lateral = v; }
@@ -292,6 +296,43 @@ TEST_F(TrackHits, ThePlayersGuardDropsAPendingRestartInTheRealRunner)
     EXPECT_TRUE(m_Rider->HasRestartGuard());
     EXPECT_FALSE(m_Runner->StepRestartDecision()) << "the second zone list waits";
     EXPECT_FALSE(m_Session->HasPendingRestart()) << "dropped";
+}
+TEST_F(TrackHits, ASteadyFrameOfTheSwitchAndPadStepsAllocatesNothingButAMissedSwitchsHitRecord)
+{
+    m_Runner->m_iPlayerMask = 1;
+    m_Runner->EnsureTimedLists();
+    m_Rider->m_hRootNode = NodePool::WrapObject(rt::New<Z::GameObject>(rt::NewString("rider root")));
+    auto placed = [&](float position) {
+        Ref<TwinZoneProp> s = Switch(position, 0, 0);
+        s->m_hPlaceholder = NodePool::WrapObject(rt::New<Z::GameObject>(rt::NewString("switch")));
+        m_Runner->m_hSwitchObjects->Add(s);
+        return s;
+    };
+    placed(100.0f);  // ahead of the rider
+    Ref<PadObject> pad = rt::New<PadObject>();
+    m_Runner->m_hPadObjects->Add(pad);
+    const float dt = 1.0f / 60.0f, x = 50.0f;
+    m_Runner->StepSwitchesAndPads(dt, x);
+    const size_t before = zeruz_test::CollectorAllocatedBytes();
+    // The collector counts whole blocks, so the frames are many.
+    const int frames = 600;
+    for (int i = 0; i < frames; ++i)
+        m_Runner->StepSwitchesAndPads(dt, x);
+    EXPECT_EQ(zeruz_test::CollectorAllocatedBytes(), before) << "a steady frame";
+    EXPECT_EQ(m_Rider->hits, 0);
+
+    // A switch left behind is missed (each frame while it stays missed):
+    // every such frame makes its hit record.
+    placed(40.0f);
+    const size_t beforeMiss = zeruz_test::CollectorAllocatedBytes();
+    for (int i = 0; i < frames; ++i)
+        m_Runner->StepSwitchesAndPads(dt, x);
+    EXPECT_GE(zeruz_test::CollectorAllocatedBytes() - beforeMiss, frames * sizeof(HitInfo) / 2);
+    EXPECT_EQ(m_Rider->hits, frames);
+    // A busy rider is not told of it.
+    m_Rider->busy = true;
+    m_Runner->StepSwitchesAndPads(dt, x);
+    EXPECT_EQ(m_Rider->hits, frames);
 }
 }  // namespace runnertrackhitstest
 
