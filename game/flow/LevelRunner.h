@@ -529,6 +529,20 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // (mode 1), once per object.
     void WarmUp(Ref<ZeruzEngine::GameObject> object, int32_t mode);
     static void ActivateRecursively(Ref<ZeruzEngine::GameObject> object);
+    // Screen-space picking over the runtime props (offsets in pixels of
+    // the view from its centre; the aim point is the game input's, passed
+    // by the caller): the accepted prop nearest the aim point; the nearest
+    // on screen, picked; a prop by index, picked; a prop of the level
+    // owning the object, collected with its popup and event.
+    bool PickTarget(ZeruzEngine::Vector2 aim, int32_t* index, float* distance, ZeruzEngine::Vector2* viewportOffset, bool* far, bool* flagA, bool* flagB);
+    bool PickNearestTarget(ZeruzEngine::Vector2 aim, ZeruzEngine::Vector2* screenOffset, Ref<ZeruzEngine::Transform>* transform, bool* kind2);
+    bool AimAtTarget(int32_t index, ZeruzEngine::Vector2* screenOffset, Ref<ZeruzEngine::Transform>* transform, bool* kind2);
+    Ref<ZeruzEngine::Transform> GetRuntimePropTransform(int32_t index);
+    bool CollectProp(Ref<ZeruzEngine::GameObject> object);
+    void ScheduleDelayedTrigger(Ref<LevelProp> prop, float delay);
+    // The candidates of one pick, shared by every runner and empty between
+    // picks.
+    static inline Ref<List<Ref<LevelProp>>> s_hPickCandidates;
     // Events passed on to the level's main actor: true when it is alive
     // to hear them.
     bool ForwardFlowEvent(int32_t a, int32_t b, int32_t c);

@@ -121,9 +121,11 @@ struct GameTunables : System::Object
     Ref<SwitchEffectTunables> m_hSwitchEffects;
     Ref<SpeedEffectTunables> m_hSpeedEffects;
     Ref<HitTunables> m_hHitTunables;
+    Ref<TargetingTunables> m_hTargetingTunables;
     Ref<SwitchEffectTunables> GetSwitchEffects() { return m_hSwitchEffects; }
     Ref<SpeedEffectTunables> GetSpeedEffects() { return m_hSpeedEffects; }
     Ref<HitTunables> GetHitTunables() { return m_hHitTunables; }
+    Ref<TargetingTunables> GetTargetingTunables() { return m_hTargetingTunables; }
     static inline Ref<PrefabSettings> s_hPrefabSettings;
 
     void Ctor();

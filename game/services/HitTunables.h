@@ -1,4 +1,4 @@
-// The tuning records of the track objects' hits: the effect curve sets of
+// The tuning records of the track objects' hits and of target picking: the effect curve sets of
 // switches and of speed pads (with their gate sizes) and the hit values
 // read by the runner (per-kind switch durations, the colour ramps and
 // their durations, the impulse factors).  All are found on the runner's
@@ -39,6 +39,11 @@ ZERUZ_TUNABLE_RECORD(SpeedEffectTunables, ZeruzEngine::MonoBehaviour, ZERUZ_EFFE
     X(Ramp, m_hBoostColorRamp, nullptr) X(Float, m_fBoostColorDuration, 0.5f) X(Ramp, m_hPadColorRamp, nullptr)               \
     X(Float, m_fPadColorDuration, 0.5f) X(Float, m_fSwitchImpulseFactor, 1.0f) X(Float, m_fPadImpulseFactor, 1.0f)
 ZERUZ_TUNABLE_RECORD(HitTunables, ZeruzEngine::MonoBehaviour, ZERUZ_HIT_TUNABLES)
+
+// The target picking radii in pixels at a view height of 1080.
+#define ZERUZ_TARGETING_TUNABLES(X) \
+    X(Float, m_fFarRadius, 0.0f) X(Float, m_fAcceptRadius, 0.0f) X(Float, m_fLockedFarRadius, 0.0f) X(Float, m_fLockedAcceptRadius, 0.0f)
+ZERUZ_TUNABLE_RECORD(TargetingTunables, ZeruzEngine::MonoBehaviour, ZERUZ_TARGETING_TUNABLES)
 
 namespace HitEffects
 {
