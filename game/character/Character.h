@@ -176,6 +176,19 @@ constexpr float kMaxFloat = 3.4028235e38f;
 #define ZERUZ_CHARACTER_INIT(T, name, value) name = value;
 #define ZERUZ_CHARACTER_FIELD(T, name, value) .Field(#name, &Character::name)
 
+// Where a hit met the character: a position and the up and forward of the
+// character's root there.
+struct HitInfo : System::Object
+{
+    ZeruzEngine::Vector3 position;
+    ZeruzEngine::Vector3 up;
+    ZeruzEngine::Vector3 forward;
+    ZERUZ_CLASS(HitInfo, System::Object, "Game.dll", "Game", "HitInfo")
+    {
+        b.Field("position", &HitInfo::position).Field("up", &HitInfo::up).Field("forward", &HitInfo::forward);
+    }
+};
+
 struct Character : System::Object
 {
     // Game data names.
@@ -320,6 +333,12 @@ struct Character : System::Object
     virtual void ResetForRestart(bool keepAnimators) { Reset(keepAnimators); }
     virtual void BeginRun(Ref<CheckpointRecord> checkpoint, bool keepState) { ApplyCheckpoint(checkpoint, keepState); }
     virtual void SetActive(bool active, bool rigVisible) { SetVisibility(active, rigVisible); }
+    // What the track objects' hits ask of the character.  The base takes
+    // every hit and has no pad, speed or hit reaction of its own.
+    virtual bool IsBusy() { return false; }
+    virtual void ApplyPadValue(int32_t, float, float) {}
+    virtual void StartSpeedEffect(float) {}
+    virtual void Hit(int32_t, Ref<System::Object>, Ref<HitInfo>, int32_t, int32_t, float) {}
 
     // Track movement pieces: the lateral offset kept inside the lateral
     // bounds by the radius (the middle when the bounds are narrower than

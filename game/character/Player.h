@@ -414,6 +414,8 @@ struct Player : Character
 
     // Timers.
     bool IsHitTimerRunning() { return m_vTimers.x > 0.0f; }
+    // A hit's guard time still runs: a restart asked for meanwhile is dropped.
+    bool HasRestartGuard() { return IsHitTimerRunning(); }
     void ExtendHitTimer(float v) { m_vTimers.x = ZeruzEngine::Mathf::Max(m_vTimers.x, v); }
     bool IsFreeMoveTimerRunning() { return m_vTimers.y > 0.0f; }
     void ExtendFreeMoveTimer(float v) { m_vTimers.y = ZeruzEngine::Mathf::Max(m_vTimers.y, v); }

@@ -5,11 +5,17 @@
 
 #include "game/character/Character.h"
 #include "game/demo/DemoLog.h"
+#include "game/camera/GameCamera.h"
+#include "game/levelobjects/TrackHitObjects.h"
+#include "game/scene/SceneNode.h"
+#include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Quaternion.h"
 #include "game/flow/CheckpointRecord.h"
 #include "game/flow/FrameTime.h"
 #include "game/flow/GameSessionState.h"
 #include "platform/controller/GameController.h"
 #include "game/flow/LevelRunner.h"
+#include "game/flow/RunRecords.h"
 #include "game/levelobjects/LevelElement.h"
 #include "game/levelobjects/LevelEvent.h"
 #include "game/levelobjects/LevelProp.h"
@@ -143,6 +149,23 @@ void DemoLevelProbe::Update()
     if (BeatLightSettings* lights = r->m_hBeatLightSettings.Get())
         DemoLogF(kLevelProbeLogPrefix, "lights second %d music=%.9g a=%.9g b=%.9g c=%.9g ambient=%.9g", static_cast<int>(second), DemoLogNumber(music),
                  DemoLogNumber(lights->m_fOutputA), DemoLogNumber(lights->m_fOutputB), DemoLogNumber(lights->m_fOutputC), DemoLogNumber(r->m_cAmbient.a));
+    // The pads: how many the set-up built, whether the first was hit, the
+    // session's running camera shakes and the turn of the drawn camera off
+    // the pose its drive gave it (degrees).
+    if (r->m_hPadObjects != nullptr)
+    {
+        Ref<ZeruzEngine::Transform> pivot = r->GetCameraPivot();
+        Game::SceneNode* node = r->GetGameCamera() != nullptr ? r->GetGameCamera()->m_hCameraNode.Get() : nullptr;
+        const float turn = pivot.Get() != nullptr && node != nullptr
+                               ? ZeruzEngine::Quaternion::Angle(node->m_hTransformState->m_rotation, pivot->get_localRotation())
+                               : -1.0f;
+        // The level time of the last pad hit: its speed override's start.
+        const int32_t overrides = r->m_hSpeedOverrides->get_Count();
+        const float at = overrides > 0 ? r->m_hSpeedOverrides->get_Item(overrides - 1)->startTime : -1.0f;
+        DemoLogF(kLevelProbeLogPrefix, "pads second %d count=%d hit=%d at=%.9g shakes=%d pivot=%.9g", static_cast<int>(second),
+                 static_cast<int>(r->m_hPadObjects->get_Count()), r->m_hPadObjects->get_Count() > 0 && r->m_hPadObjects->get_Item(0)->m_bHit ? 1 : 0,
+                 DemoLogNumber(at), static_cast<int>(Game::Services::GetSession(false)->GetCameraShakeCount()), DemoLogNumber(turn));
+    }
     // The props: which are shown and which the rider has collected.
     if (r->m_hProps != nullptr && r->m_hProps->get_Count() > 0)
     {

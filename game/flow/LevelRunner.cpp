@@ -52,6 +52,8 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Resources/Resources.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 #include "scripting-api/ZeruzEngine.PhysicsModule/Physics.h"
+#include "game/levelobjects/TrackHitObjects.h"
+#include "game/levelobjects/TrackObjectSources.h"
 
 namespace Game
 {
@@ -724,6 +726,8 @@ void LevelRunner::Setup()
     BindGlobalTextures();
     ObjectPools::CreatePool<SpawnedEffect>(kSpawnedEffectRecords, nullptr, &ReleaseSpawnedEffect);
     RegisterAudioClips();
+    BuildSwitchObjects();
+    BuildPadObjects();
     CreatePropsFromInstances();
     Services::GetSession(false)->RegisterLevelRunner(this);
 }
@@ -863,6 +867,17 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_fSwitchTime", &LevelRunner::m_fSwitchTime, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_fSwitchPosition", &LevelRunner::m_fSwitchPosition, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_fPadTime", &LevelRunner::m_fPadTime, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hPadObjects", &LevelRunner::m_hPadObjects, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hSwitches", &LevelRunner::m_hSwitches, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_fBoostTime", &LevelRunner::m_fBoostTime, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_bBoostActive", &LevelRunner::m_bBoostActive, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_bBoostEventPending", &LevelRunner::m_bBoostEventPending, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_aSoundIds", &LevelRunner::m_aSoundIds, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hSwitchSource", &LevelRunner::m_hSwitchSource)
+        .Field("m_hPadSource", &LevelRunner::m_hPadSource)
+        .Field("m_hAnchorComponents", &LevelRunner::m_hAnchorComponents, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hPendingRestore", &LevelRunner::m_hPendingRestore, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .StaticField("s_hPickCandidates", &LevelRunner::s_hPickCandidates, rt::kFieldPrivate)
         .Field("m_hRuntimeObjects", &LevelRunner::m_hRuntimeObjects, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hPooledObjects", &LevelRunner::m_hPooledObjects, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hRuntimeNodes", &LevelRunner::m_hRuntimeNodes, rt::kFieldPrivate | rt::kFieldNotSerialized)

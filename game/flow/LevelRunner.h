@@ -55,6 +55,10 @@ struct AudioRamp;
 struct DelayedPropTrigger;
 struct ModelWeightRequest;
 struct TwinZoneProp;
+struct TrackObjectSource;
+struct PadObject;
+struct BoostObject;
+struct SwitchEffect;
 struct SceneNode;
 struct RendererPropertyBlock;
 struct CurveRGBA;
@@ -83,10 +87,14 @@ struct WarmUpEntry : System::Object
 {
     bool m_bDestroy;
     bool m_bDeactivate;
+    Ref<ZeruzEngine::GameObject> m_hSource;
     Ref<ZeruzEngine::GameObject> m_hObject;
     ZERUZ_CLASS(WarmUpEntry, System::Object, "Game.dll", "Game", "WarmUpEntry")
     {
-        b.Field("m_bDestroy", &WarmUpEntry::m_bDestroy).Field("m_bDeactivate", &WarmUpEntry::m_bDeactivate).Field("m_hObject", &WarmUpEntry::m_hObject);
+        b.Field("m_bDestroy", &WarmUpEntry::m_bDestroy)
+            .Field("m_bDeactivate", &WarmUpEntry::m_bDeactivate)
+            .Field("m_hSource", &WarmUpEntry::m_hSource)
+            .Field("m_hObject", &WarmUpEntry::m_hObject);
     }
 };
 
@@ -307,6 +315,21 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     float m_fSwitchTime;
     float m_fSwitchPosition;
     float m_fPadTime;
+    // The level's pads; the camera effects of counted switch hits; the
+    // boost flash's clock and flags; the ids of the run's sounds (0, no
+    // sound, until the level's names give them).
+    Ref<List<Ref<PadObject>>> m_hPadObjects;
+    Ref<List<Ref<SwitchEffect>>> m_hSwitches;
+    float m_fBoostTime;
+    bool m_bBoostActive;
+    bool m_bBoostEventPending;
+    Ref<rt::Array<int32_t>> m_aSoundIds;
+    // The authored switches and pads the set-up builds them from, and the
+    // components reset with the anchors (or restored after a seek).
+    Ref<TrackObjectSource> m_hSwitchSource;
+    Ref<TrackObjectSource> m_hPadSource;
+    Ref<List<Ref<ZeruzEngine::Component>>> m_hAnchorComponents;
+    Ref<List<Ref<ZeruzEngine::Component>>> m_hPendingRestore;
     // What the run made and registered, thrown away on reset.
     Ref<List<Ref<ZeruzEngine::GameObject>>> m_hRuntimeObjects;
     Ref<List<Ref<ZeruzEngine::GameObject>>> m_hPooledObjects;
@@ -490,12 +513,57 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // A prop made while playing: stepped with the others, dropped from
     // both lists when its step ends it.
     void AddRuntimeProp(Ref<LevelProp> prop);
-    // A switch object reached by the player: one switch position counts
-    // once (false, nothing changed); a counted one restarts the switch
-    // clock at its position and is marked hit.
+    // A switch object reached by the player: ignored while the player is
+    // busy or within one unit of the last counted switch (false, nothing
+    // changed); a counted one restarts the switch clock at its position,
+    // is marked hit and plays the player's switch states; with its kind's
+    // curve set it also starts the speed effect, the camera shake and
+    // effect, the reaction, colour, session events and sound of its side.
     bool OnSwitchHit(Ref<TwinZoneProp> s);
+    bool OnTwinZoneHit(Ref<TwinZoneProp> s) { return OnSwitchHit(s); }
+    // A speed pad reached: ignored while the player is busy or within
+    // 0.5 s of the last counted pad; else as a switch, with the pad's
+    // speed curve set and a speed override of its values.
+    bool OnPadHit(Ref<PadObject> pad);
+    // A boost gate fired: starts the boost flash and places the player on
+    // the fired side.
+    void OnBoostHit(Ref<BoostObject> boost);
     // A pad hit's gate: false within 0.5 s of the last counted one.
     bool AcceptPadHit();
+    // Set-up of the track objects: switches (two models and two gates,
+    // one side each) and pads (one model, one gate) from their sources,
+    // each gate sized from its tuning record and told to report to its
+    // object.  Nothing without a source.
+    void BuildSwitchObjects();
+    void BuildPadObjects();
+    // A gate of size m and depth d stands on the track and reaches back.
+    static void PlaceGate(ZeruzEngine::Transform* gate, float size, float depth);
+    // Within 20 of the start of a rail segment (ends never count).
+    bool IsNearRail(float position);
+    void RegisterAnchorComponent(Ref<ZeruzEngine::Component> component, bool anchor);
+    // Drawn once before play: a copy (mode 0) or the object activated
+    // (mode 1), once per object.
+    void WarmUp(Ref<ZeruzEngine::GameObject> object, int32_t mode);
+    static void ActivateRecursively(Ref<ZeruzEngine::GameObject> object);
+    // Screen-space picking over the runtime props (offsets in pixels of
+    // the view from its centre; the aim point is the game input's, passed
+    // by the caller): the accepted prop nearest the aim point; the nearest
+    // on screen, picked; a prop by index, picked; a prop of the level
+    // owning the object, collected with its popup and event.
+    bool PickTarget(ZeruzEngine::Vector2 aim, int32_t* index, float* distance, ZeruzEngine::Vector2* viewportOffset, bool* far, bool* flagA, bool* flagB);
+    bool PickNearestTarget(ZeruzEngine::Vector2 aim, ZeruzEngine::Vector2* screenOffset, Ref<ZeruzEngine::Transform>* transform, bool* kind2);
+    bool AimAtTarget(int32_t index, ZeruzEngine::Vector2* screenOffset, Ref<ZeruzEngine::Transform>* transform, bool* kind2);
+    Ref<ZeruzEngine::Transform> GetRuntimePropTransform(int32_t index);
+    bool CollectProp(Ref<ZeruzEngine::GameObject> object);
+    void ScheduleDelayedTrigger(Ref<LevelProp> prop, float delay);
+    // The candidates of one pick, shared by every runner and empty between
+    // picks.
+    static inline Ref<List<Ref<LevelProp>>> s_hPickCandidates;
+    // Events passed on to the level's main actor: true when it is alive
+    // to hear them.
+    bool ForwardFlowEvent(int32_t a, int32_t b, int32_t c);
+    bool ForwardValueEvent(int32_t kind, int32_t value, int32_t flag, float time);
+    bool ForwardTimedObjectEvent(Ref<System::Object> object, int32_t value, float time);
     // A new prop under the first anchor (world pose kept), turned to the
     // rotation and lifted 0.6 along its own up axis from the position;
     // stepped with the level's props (not a runtime prop).

@@ -68,6 +68,30 @@ bool LevelRunner::ReleasePooledObject(Ref<Z::GameObject> object)
     return true;
 }
 
+bool LevelRunner::ForwardFlowEvent(int32_t a, int32_t b, int32_t c)
+{
+    if (!ScriptAlive(m_hLevelComponent.Get()))
+        return false;
+    m_hLevelComponent->OnSessionEvent(a, b, c);
+    return true;
+}
+
+bool LevelRunner::ForwardValueEvent(int32_t kind, int32_t value, int32_t flag, float time)
+{
+    if (!ScriptAlive(m_hLevelComponent.Get()))
+        return false;
+    m_hLevelComponent->OnCharacterAnimation(kind, value, flag, time);
+    return true;
+}
+
+bool LevelRunner::ForwardTimedObjectEvent(Ref<System::Object> object, int32_t value, float time)
+{
+    if (!ScriptAlive(m_hLevelComponent.Get()))
+        return false;
+    m_hLevelComponent->OnScriptCommand(object, value, time);
+    return true;
+}
+
 void LevelRunner::AddRuntimeNode(Ref<SceneNode> node)
 {
     EnsureRegistries();

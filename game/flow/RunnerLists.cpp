@@ -16,6 +16,8 @@
 #include "game/services/PrefabPool.h"
 #include "game/character/Character.h"
 #include "game/character/CharacterParts.h"
+#include "game/character/Player.h"
+#include "game/levelobjects/TrackHitObjects.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
@@ -217,6 +219,9 @@ void LevelRunner::EnsureTimedLists()
     m_hModelWeightRequests = rt::New<PooledList<ModelWeightRequest>>(8, nullptr);
     m_hRuntimeProps = rt::New<List<Ref<LevelProp>>>();
     m_hSwitchObjects = rt::New<List<Ref<TwinZoneProp>>>();
+    m_hPadObjects = rt::New<List<Ref<PadObject>>>();
+    m_hSwitches = rt::New<List<Ref<SwitchEffect>>>(4);
+    m_aSoundIds = rt::NewArray<int32_t>(8);
     m_fSwitchTime = m_fSwitchPosition = m_fPadTime = std::numeric_limits<float>::max();
 }
 
@@ -236,10 +241,9 @@ void LevelRunner::StepDelayedProps()
 
 bool LevelRunner::StepRestartDecision()
 {
-    // The main player's restart guard is not kept by the player yet, so
-    // it never holds.
-    const bool guard = false;
-    return RunnerLists::DecideRestart(HasSlot(0) && guard, Services::GetSession(false).Get());
+    Ref<GameSessionState> main = Services::GetSession(false);
+    Ref<Player> p = HasSlot(0) ? rt::Cast<Player>(main->GetPlayer()) : Ref<Player>();
+    return RunnerLists::DecideRestart(p != nullptr && p->HasRestartGuard(), main.Get());
 }
 
 void LevelRunner::StepSwitchesAndPads(float dt, float position)
@@ -248,8 +252,17 @@ void LevelRunner::StepSwitchesAndPads(float dt, float position)
     m_fSwitchTime += dt;
     for (int32_t i = 0; i < m_hSwitchObjects->get_Count(); ++i)
         m_hSwitchObjects->get_Item(i)->Update(dt, m_fLevelTime);
-    if (HasSlot(0) && m_fSwitchTime > 0.5f)
-        RunnerLists::ScanSwitches(m_hSwitchObjects.Get(), position, m_fSwitchPosition);
+    Ref<Character> p = HasSlot(0) ? GetSession()->GetPlayer() : Ref<Character>();
+    if (p != nullptr && !p->IsBusy() && m_fSwitchTime > 0.5f && RunnerLists::ScanSwitches(m_hSwitchObjects.Get(), position, m_fSwitchPosition) >= 0)
+    {
+        // A missed switch: the only record a steady frame makes.
+        Ref<HitInfo> info = rt::New<HitInfo>();
+        Z::Transform* root = p->GetRootNode()->m_hTransform.Get();
+        info->position = root->get_position();
+        info->up = root->get_up();
+        info->forward = root->get_forward();
+        p->Hit(1, nullptr, info, 1, 0, std::numeric_limits<float>::max());
+    }
     m_fPadTime += dt;
 }
 
@@ -278,17 +291,6 @@ void LevelRunner::AddRuntimeProp(Ref<LevelProp> prop)
         m_hProps = rt::New<List<Ref<LevelProp>>>();
     m_hProps->Add(prop);
     m_hRuntimeProps->Add(prop);
-}
-
-bool LevelRunner::OnSwitchHit(Ref<TwinZoneProp> s)
-{
-    EnsureTimedLists();
-    if (!RunnerLists::AcceptSwitchHit(&m_fSwitchPosition, &m_fSwitchTime, s->m_fPosition))
-        return false;
-    // The switch effects' curve sets are not among the tunables yet: as
-    // without a set for the kind, the hit only marks the object.
-    s->m_bHit = true;
-    return true;
 }
 
 void LevelRunner::PlaySlotColor(int32_t targetSlot, Ref<CurveRGBA> curve, float startElapsed, float duration)

@@ -120,4 +120,17 @@ bool AcceptSwitchHit(float* lastPosition, float* switchTime, float position);
 // pad clock.
 bool AcceptPadHit(float* padTime);
 }  // namespace RunnerLists
+
+namespace LevelRunnerHits
+{
+// The player's fixed animator states of the hits (the animation set's
+// names): a switch on the first side (A) or the second (B), a boost, a pad.
+constexpr const char kSwitchStateA[] = "SwitchA";
+constexpr const char kSwitchStateB[] = "SwitchB";
+constexpr const char kBoostState[] = "Boost";
+constexpr const char kPadState[] = "Pad";
+// The reaction and the session event of a counted switch by its side.
+int32_t SwitchReaction(bool side);
+int32_t SwitchSessionEvent(bool side);
+}  // namespace LevelRunnerHits
 }  // namespace Game

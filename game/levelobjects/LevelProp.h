@@ -141,6 +141,9 @@ struct LevelProp : System::Object
     virtual bool IsTargetable();
     virtual void SetHeld(bool held);
     virtual void Collect();
+    // Shows or hides the target highlight; a prop without one has nothing
+    // to show.
+    virtual void SetHighlight(bool) {}
     virtual void OnTriggered();
     virtual bool Update(float delta, float levelTime);
     // The runner's delayed trigger ran out, overshoot seconds ago (a

@@ -74,6 +74,9 @@ void TwinZoneProp::ShowEntry(int32_t nodeIndex, Ref<TwinZoneAnim> e, float t, fl
 
 void TwinZoneProp::Update(float delta, float levelTime)
 {
+    // A switch built without its animation record only reports hits.
+    if (m_hAnims == nullptr)
+        return;
     List<Ref<TwinZoneAnim>>* anims = m_hAnims->m_hAnims.Get();
     for (int32_t side = 0; side < 2; ++side)
     {
@@ -105,6 +108,17 @@ void TwinZoneProp::Update(float delta, float levelTime)
         ShowEntry(2 * side, entry, t, mirror);
         ShowEntry(2 * side + 1, entry, t, mirror);
     }
+}
+
+void TwinZoneProp::OnZoneTriggered()
+{
+    m_hRunner->OnTwinZoneHit(Ref<TwinZoneProp>(this));
+}
+
+bool TwinZoneProp::FirstSideFired()
+{
+    TriggerZone* first = (*m_aZones)[0].Get();
+    return first != nullptr && first->HasFired();
 }
 
 void TwinZoneHolder::Ctor()

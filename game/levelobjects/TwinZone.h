@@ -82,6 +82,10 @@ struct TwinZoneProp : System::Object
     void Reset();
     void ShowFrame(int32_t nodeIndex, Ref<TwinZoneAnim> anim, float t);
     void Update(float delta, float levelTime);
+    // The zones' handler: the runner's switch hit decides the rest.
+    void OnZoneTriggered();
+    // True when the first side's zone fired (the switch's side value).
+    bool FirstSideFired();
     ZERUZ_CLASS(TwinZoneProp, System::Object, "Game.dll", "Game", "TwinZoneProp");
 
 private:

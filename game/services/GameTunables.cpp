@@ -244,6 +244,14 @@ void GameTunables::Ctor()
     m_hTransitionTunables = RecordOn<TransitionTunables>(s->m_hTransitionPrefab);
     m_hTitleTunables = RecordOn<TitleTunables>(s->m_hTitlePrefab);
     m_hLocalizationSource = RecordOn<LocalizationSource>(s->m_hLocalizationPrefab);
+    // The track objects' hit records and the picking radii share one
+    // prefab found by its path; a game without it plays hits without
+    // effects and accepts no pick.
+    Ref<Z::GameObject> hits = Z::Resources::Load<Z::GameObject>(rt::NewString(kHitPrefab));
+    m_hSwitchEffects = PresentRecord<SwitchEffectTunables>(hits);
+    m_hSpeedEffects = PresentRecord<SpeedEffectTunables>(hits);
+    m_hHitTunables = PresentRecord<HitTunables>(hits);
+    m_hTargetingTunables = PresentRecord<TargetingTunables>(hits);
     Localization::SetSource(m_hLocalizationSource);
 
     m_hRampSetTunables->m_hRampCurve = s->GetRampCurve(m_hRampSetTunables->m_hRampTexture);
@@ -464,6 +472,10 @@ void Game::GameTunables::rt_Describe(rt::ClassBuilder<GameTunables>& b)
 #define ZERUZ_RECORD_FIELD(Class, name) .Field("m_h" #name, &GameTunables::m_h##name, rt::kFieldPrivate)
     b.Ctor<&GameTunables::Ctor>() ZERUZ_FLAT_TUNABLES(ZERUZ_FLAT_FIELD) ZERUZ_TUNING_RECORDS(ZERUZ_RECORD_FIELD)
         .Field("m_hLevel2DComponents", &GameTunables::m_hLevel2DComponents, rt::kFieldPrivate)
+        .Field("m_hSwitchEffects", &GameTunables::m_hSwitchEffects, rt::kFieldPrivate)
+        .Field("m_hSpeedEffects", &GameTunables::m_hSpeedEffects, rt::kFieldPrivate)
+        .Field("m_hHitTunables", &GameTunables::m_hHitTunables, rt::kFieldPrivate)
+        .Field("m_hTargetingTunables", &GameTunables::m_hTargetingTunables, rt::kFieldPrivate)
         .StaticField("s_hPrefabSettings", &s_hPrefabSettings, rt::kFieldPrivate)
         .Method<&GameTunables::GetActionWindow>("get_ActionWindow")
         .Method<&GameTunables::GetCycleDuration>("get_CycleDuration");

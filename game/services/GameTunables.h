@@ -8,6 +8,7 @@
 
 #include "game/actors/GlobalCurveTexture.h"
 #include "game/level2d/Level2DSets.h"
+#include "game/services/HitTunables.h"
 #include "game/services/Localization.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/TunableRecords.h"
@@ -102,6 +103,7 @@ struct GameTunables : System::Object
     static constexpr const char kActorComponent[] = "ActorTunables";
     static constexpr const char kTouchPrefab[] = "Tunables/TouchTunables";
     static constexpr const char kTouchComponent[] = "TouchTunables";
+    static constexpr const char kHitPrefab[] = "Tunables/Runner/Hits";
 
 #define ZERUZ_FLAT_MEMBER(T, name) \
     T m_##name;                    \
@@ -114,6 +116,16 @@ struct GameTunables : System::Object
     ZERUZ_TUNING_RECORDS(ZERUZ_RECORD_MEMBER)
 #undef ZERUZ_RECORD_MEMBER
     Ref<Level2DComponentSet> m_hLevel2DComponents;
+    // The track objects' hit records on their prefab; null when it is
+    // missing or carries none.
+    Ref<SwitchEffectTunables> m_hSwitchEffects;
+    Ref<SpeedEffectTunables> m_hSpeedEffects;
+    Ref<HitTunables> m_hHitTunables;
+    Ref<TargetingTunables> m_hTargetingTunables;
+    Ref<SwitchEffectTunables> GetSwitchEffects() { return m_hSwitchEffects; }
+    Ref<SpeedEffectTunables> GetSpeedEffects() { return m_hSpeedEffects; }
+    Ref<HitTunables> GetHitTunables() { return m_hHitTunables; }
+    Ref<TargetingTunables> GetTargetingTunables() { return m_hTargetingTunables; }
     static inline Ref<PrefabSettings> s_hPrefabSettings;
 
     void Ctor();

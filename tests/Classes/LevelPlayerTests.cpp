@@ -106,8 +106,9 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     EXPECT_EQ(log.find("setChannelGroup"), std::string::npos) << log;
 
     std::vector<std::string> lines = zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix);
-    // The props' lines have their own test.
-    lines.erase(std::remove_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("props ", 0) == 0; }), lines.end());
+    // The props' and the pads' lines have their own tests.
+    lines.erase(std::remove_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("props ", 0) == 0 || l.rfind("pads ", 0) == 0; }),
+                lines.end());
     ASSERT_GE(lines.size(), 40u) << log;
     size_t at = 0;
     // The tempo from the clip's name (the table's 120 entry), the timeline
@@ -134,7 +135,7 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     for (const auto& key : {std::pair{540, 0}, std::pair{541, 120}})
         EXPECT_EQ(lines[at++], "event " + std::to_string(key.first) + " kind=0 frame=" + std::to_string(key.second) + " params=0");
     // The camera shake from 6 s.
-    EXPECT_EQ(lines[at++], "event 3100 kind=17 frame=360 params=2");
+    EXPECT_EQ(lines[at++], "event 3100 kind=17 frame=264 params=2");
     // Cues in frame order, each starting on its beat (no lead).
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(lines[at++], "cue " + std::to_string(i + 1) + " at " + Num(Seconds(120 + 240 * i)));
@@ -902,11 +903,11 @@ TEST(PlayerBinary, TheLevelsCoinsDrawInTheirMaterialsColour)
     EXPECT_EQ(outside, 0);
 }
 
-// The level's camera shake (kind 17, 6 s to 7 s, amplitude 4, fading out)
-// turns the camera anew each frame: at 30 frames a second the session's
-// smoothing reaches each frame's random angles at once, about X and Z by
-// 0.2 x 4 + 0.3 = 1.1 to 0.7 x 4 + 0.5 = 3.3 degrees with a random sign,
-// times the fade.  From 6.12 s to 6.45 s the fade is at least 0.55, so an
+// The level's camera shake (kind 17, 4.4 s to 4.9 s, amplitude 4, fading
+// out) turns the camera anew each frame: at 30 frames a second the
+// session's smoothing reaches each frame's random angles at once, about X
+// and Z by 0.2 x 4 + 0.3 = 1.1 to 0.7 x 4 + 0.5 = 3.3 degrees with a random
+// sign, times the fade.  Up to 4.62 s the fade is at least 0.55, so an
 // angle is at least 0.6 degrees, about 6.8 pixels at the 60-degree view's
 // 650 pixels a radian; the row where the track meets the sky at the
 // screen's left edge jumps by several pixels between frames.  Before and
@@ -923,13 +924,13 @@ TEST(PlayerBinary, TheLevelsCameraShakeTurnsTheViewEachFrameOnlyInsideItsWindow)
         const char* what;
         int first, last;
         bool shaking;
-    } windows[] = {{"before", 168, 178, false}, {"inside", 186, 196, true}, {"after", 218, 228, false}};
+    } windows[] = {{"before", 118, 128, false}, {"inside", 133, 138, true}, {"after", 150, 158, false}};
     std::string shots;
     for (const auto& w : windows)
         for (int tick = w.first; tick <= w.last; ++tick)
             shots += " --screenshot-at " + std::to_string(tick) + ":" + zeruz_test::Quote(dir.File("s" + std::to_string(tick) + ".png"));
     const std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
-                                " " + zeruz_test::Quote(player) + " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 230" + shots + " >" +
+                                " " + zeruz_test::Quote(player) + " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 160" + shots + " >" +
                                 zeruz_test::Quote(out) + " 2>&1 </dev/null";
     const int raw = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << zeruz_test::ReadFile(out);
@@ -960,4 +961,82 @@ TEST(PlayerBinary, TheLevelsCameraShakeTurnsTheViewEachFrameOnlyInsideItsWindow)
         else
             EXPECT_LE(jump, 2) << w.what;
     }
+}
+
+// The song level's speed pad: its gate (the speed effects' size 3 and depth
+// 1 behind the pad at z = 30) spans z 29 to 30 across the rider's lane.  A
+// zone fires once a probe's ray (the frame's step plus 1.25 ahead) meets
+// its box, so the rider (at z = 100 times its slot distance, 30 frames a
+// second) hits it between reaching z = 29 - 1.25 - step and z = 30.  The
+// hit starts the pad's curve set, whose camera shake (amplitude 10, 2 s)
+// turns the drawn camera off the pose its drive gave it, fading, by at
+// most 7.5 degrees per axis, and is gone 2 s after the hit.
+TEST(PlayerBinary, TheRiderThroughTheSpeedPadShakesTheCameraForTheShakesTwoSeconds)
+{
+    const double frame = 1.0 / 30.0, shake = 2.0;
+    const auto z = [](double t) { return 100.0 * SlotDistance(t); };
+    double earliest = 0.0, latest = 0.0;
+    while (z(earliest) + (z(earliest + frame) - z(earliest)) + 1.25 < 29.0)
+        earliest += 0.001;
+    while (z(latest) < 30.0)
+        latest += 0.001;
+
+    zeruz_test::TempDir dir;
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel";
+    const std::string out = dir.File("out.txt");
+    // 360 ticks at 30 a second: 12 s, past the shake's end.
+    const std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " +
+                                zeruz_test::Quote(player) + " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 360 >" + zeruz_test::Quote(out) +
+                                " 2>&1 </dev/null";
+    const int raw = std::system(command.c_str());
+    const std::string log = zeruz_test::ReadFile(out);
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+    int seconds = 0, shaken = 0;
+    double hitAt = -1.0;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix))
+    {
+        int second = 0, count = 0, hit = 0, shakes = 0;
+        double at = 0.0, turn = 0.0;
+        if (std::sscanf(line.c_str(), "pads second %d count=%d hit=%d at=%lf shakes=%d pivot=%lf", &second, &count, &hit, &at, &shakes, &turn) != 6)
+            continue;
+        ++seconds;
+        EXPECT_EQ(count, 1) << line;
+        if (hit == 0)
+        {
+            EXPECT_EQ(at, -1.0) << line;
+            EXPECT_EQ(shakes, 0) << line;
+            EXPECT_LT(turn, 1e-3) << line << " (no shake: the camera stays where its drive put it)";
+            continue;
+        }
+        if (hitAt < 0.0)
+        {
+            hitAt = at;
+            EXPECT_GE(hitAt, earliest - frame) << line;
+            EXPECT_LE(hitAt, latest) << line;
+        }
+        EXPECT_EQ(at, hitAt) << line << " (one hit)";
+        // Each second is logged on its first frame, at most a frame past it.
+        const double elapsed = double(second) - hitAt;
+        if (std::fabs(elapsed - shake) < 2.0 * frame)
+            continue;
+        const bool shaking = elapsed < shake;
+        EXPECT_EQ(shakes, shaking ? 1 : 0) << line;
+        if (shaking)
+        {
+            // Its eased rotation lags behind the oscillators, never past.
+            const double fade = 1.0 - elapsed / shake + 2.0 * frame / shake;
+            EXPECT_GT(turn, 1e-3) << line;
+            EXPECT_LT(turn, 7.5 * std::sqrt(2.0) * fade) << line;
+            ++shaken;
+        }
+        else
+        {
+            EXPECT_LT(turn, 1e-3) << line;
+        }
+    }
+    EXPECT_GE(seconds, 11) << log;
+    EXPECT_GE(hitAt, 0.0) << log;
+    EXPECT_GE(shaken, 2) << log;
 }
