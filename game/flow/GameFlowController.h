@@ -27,6 +27,8 @@ struct ScoreSystem;
 struct ActionJudge;
 struct ScoreHudSetup;
 struct TransitionDef;
+struct GlyphTextMesh;
+using MeshTextLabel = GlyphTextMesh;
 
 // The flow states; every one but Idle is an overlay transition.
 enum FlowState : int32_t
@@ -330,6 +332,47 @@ struct GameFlowController : GameSessionState
     int32_t Count2DEffects() { return m_hEffects2D->GetActiveCount(); }
     // The effects' per-frame step (the flow's menus and play ticks call it).
     void Update2DEffects() { m_hEffects2D->Update(); }
+
+    // --- The unlock (lower) and message (upper) banners: four parts, a
+    // text, three materials and four optional colour ramps each, children
+    // of the letterbox camera.
+    static constexpr const char kUnlockBannerPrefab[] = "Flow/UnlockBanner";
+    static constexpr const char kUnlockBannerName[] = "UnlockBanner";
+    static constexpr const char kMessageBannerPrefab[] = "Flow/MessageBanner";
+    static constexpr const char kMessageBannerName[] = "MessageBanner";
+    static constexpr const char* kBannerPartNames[4] = {"Background", "BarTop", "BarBottom", "Sign"};
+    static constexpr const char kBannerTextName[] = "Text";
+    static constexpr const char kBannerAlphaProperty[] = "_Alpha";
+    static constexpr const char kBannerColourProperty[] = "_Color";
+    // The upper banner stays this long between its show and hide.
+    static constexpr float kMessageIdleSeconds = 6.0f;
+    struct Banner
+    {
+        Ref<SceneNode> root;
+        Ref<rt::Array<Ref<SceneNode>>> parts;
+        Ref<rt::Array<Ref<ZeruzEngine::Material>>> materials;
+        Ref<MeshTextLabel> text;
+        Ref<rt::Array<Ref<CurveRGBA>>> ramps;
+    };
+    Ref<SceneNode> m_hUnlockBanner;
+    Ref<rt::Array<Ref<SceneNode>>> m_hUnlockBannerParts;
+    Ref<rt::Array<Ref<ZeruzEngine::Material>>> m_hUnlockBannerMaterials;
+    Ref<MeshTextLabel> m_hUnlockBannerText;
+    Ref<rt::Array<Ref<CurveRGBA>>> m_hUnlockBannerRamps;
+    Ref<SceneNode> m_hMessageBanner;
+    Ref<rt::Array<Ref<SceneNode>>> m_hMessageBannerParts;
+    Ref<rt::Array<Ref<ZeruzEngine::Material>>> m_hMessageBannerMaterials;
+    Ref<MeshTextLabel> m_hMessageBannerText;
+    Ref<rt::Array<Ref<CurveRGBA>>> m_hMessageBannerRamps;
+    float m_fUnlockBannerTime, m_fMessageBannerTime;
+    bool m_bUnlockBannerShown, m_bMessageBannerShown;
+    // Set-up steps 10 and 11: a banner under the letterbox camera at y.
+    void CreateBanner(const char* prefab, const char* name, float y, Banner* out);
+    void UpdateUnlockBanner();
+    void UpdateMessageBanner();
+    // The icon sheet's cell of an unlock id: (id + 3) mod 12 of 4 x 3
+    // cells, rows from the top.
+    static ZeruzEngine::Vector2 UnlockIconOffset(int32_t id);
 
     // --- Level sections: loading, unloading and the launch handshake.
     static constexpr int32_t kInnerSectionEndFrame = 28800;

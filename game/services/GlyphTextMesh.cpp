@@ -87,9 +87,10 @@ void GlyphTextMesh::Layout()
         const char16_t c = chars[k];
         if (c != Localization::kPlainMarker && c != u'\n')
         {
+            // A character the font cannot give is left out, without advance.
             Ref<GlyphEntry> glyph = m_hBuilder->GetGlyph(m_iFontSize, uint16_t(c), alternate);
-            const Z::CharacterInfo& info = glyph->m_Info;
-            if (c != u' ')
+            const Z::CharacterInfo info = glyph != nullptr ? glyph->m_Info : Z::CharacterInfo();
+            if (glyph != nullptr && c != u' ')
             {
                 Ref<GlyphQuad> q = m_hPool->Acquire(alternate);
                 q->SetTransform(Z::Vector3(pen, -size * float(line), 0.0f), Z::Quaternion::get_identity(), Z::Vector3(1.0f, 1.0f, 1.0f));
@@ -99,8 +100,11 @@ void GlyphTextMesh::Layout()
                 q->UpdateMatrix(parent);
                 m_hGlyphs->Add(q);
             }
-            right = pen + float(info.get_maxX());
-            pen += float(info.get_advance());
+            if (glyph != nullptr)
+            {
+                right = pen + float(info.get_maxX());
+                pen += float(info.get_advance());
+            }
         }
         // A marker as the last character still ends the line it closes.
         if (c == u'\n' || k == n - 1)

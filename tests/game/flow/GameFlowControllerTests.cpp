@@ -4,6 +4,9 @@
 // the hard pause, with expected values from the layout's own rules.
 #include <gtest/gtest.h>
 
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Serialize/PersistentManager.h"
+
 #include <cmath>
 #include <limits>
 
@@ -16,6 +19,7 @@
 #include "game/scoring/ScoreSystem.h"
 #include "game/services/GameAudioManager.h"
 #include "game/services/GameTunables.h"
+#include "game/services/GlyphTextMesh.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/SaveData.h"
 #include "game/services/ScreenMetrics.h"
@@ -28,6 +32,7 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Mesh.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/RenderTexture.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Shader.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture2D.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Resources/Resources.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
@@ -52,7 +57,7 @@ namespace
 {
 using Game::GameFlowController;
 
-const char kFlowDescription[] = R"(
+const char kFlowDescriptionText[] = R"(
 file globalgamemanagers
 external resources.assets
 object 3 TagManager
@@ -65,8 +70,16 @@ resource prefabs/flow/letterboxbar 1:20
 resource textures/ramp80 1:30
 resource textures/ramp7 1:31
 resource fonts/dejavu 1:40
+resource prefabs/flow/unlockbanner 1:100
+resource prefabs/flow/messagebanner 1:200
+object 90 MonoScript
+name GlyphTextMesh
+class GlyphTextMesh
+namespace Game
+assembly Game.dll
 file resources.assets
-object 1 GameObject
+external globalgamemanagers
+@BANNERS@object 1 GameObject
 name OverlayQuad
 active 1
 component 2
@@ -137,6 +150,43 @@ uv 0 2 0 0 1 0 0 1 1 1
 submesh 0 triangles 0 1 2 2 1 3
 )";
 
+// A banner prefab at id base: four unit-quad parts on the letterbox layer
+// (background, two bars sharing nothing yet, sign) at rest poses in
+// reference pixels, and a text child with the engine text mesh and the
+// glyph text component.
+std::string BannerPrefab(int32_t base, const char* name)
+{
+    const auto id = [&](int32_t k) { return std::to_string(base + k); };
+    std::string d = "object " + id(0) + " GameObject\nname " + std::string(name) + "\nlayer 22\nactive 1\ncomponent " + id(1) + "\nobject " + id(1) +
+                    " Transform\n";
+    const char* parts[4] = {"Background", "BarTop", "BarBottom", "Sign"};
+    const char* poses[4] = {"position 0 0 6\nscale 1200 100 1\n", "position 0 53 5\nscale 1200 6 1\n", "position 0 -53 5\nscale 1200 6 1\n",
+                            "position -60 0 4\nscale 80 80 1\n"};
+    for (int32_t k = 0; k < 4; ++k)
+    {
+        const int32_t o = 10 + 10 * k;
+        d += "object " + id(o) + " GameObject\nname " + parts[k] + "\nlayer 22\nactive 1\ncomponent " + id(o + 1) + "\ncomponent " + id(o + 2) +
+             "\ncomponent " + id(o + 3) + "\nobject " + id(o + 1) + " Transform\nparent " + id(1) + "\n" + poses[k] + "object " + id(o + 2) +
+             " MeshFilter\nmesh 50\nobject " + id(o + 3) + " MeshRenderer\nmaterial " + id(o + 4) + "\nobject " + id(o + 4) + " Material\nname " +
+             parts[k] + "\n";
+    }
+    d += "object " + id(60) + " GameObject\nname Text\nlayer 22\nactive 1\ncomponent " + id(61) + "\ncomponent " + id(62) + "\ncomponent " + id(63) +
+         "\ncomponent " + id(64) + "\nobject " + id(61) + " Transform\nparent " + id(1) + "\nposition 0 0 3\nobject " + id(62) +
+         " MeshRenderer\nmaterial 41\nobject " + id(63) + " TextMesh\ntext x\nfont 40\nanchor 4\nfontsize 32\nobject " + id(64) +
+         " MonoBehaviour\nscript 1:90\nenabled 1\nfield m_sSerializedKey " + std::string(name) + "\n";
+    return d;
+}
+
+const std::string& FlowDescription()
+{
+    static const std::string text = [] {
+        std::string t = kFlowDescriptionText;
+        t.replace(t.find("@BANNERS@"), 9, BannerPrefab(100, "Unlocked") + BannerPrefab(200, "Message"));
+        return t;
+    }();
+    return text;
+}
+
 // The view of the screen, as the metrics define it.
 int32_t ViewHeight(int32_t w, int32_t h)
 {
@@ -146,11 +196,14 @@ int32_t ViewHeight(int32_t w, int32_t h)
 class FlowTest : public SceneUtilFixture
 {
 protected:
-    const char* Description() const override { return kFlowDescription; }
+    const char* Description() const override { return FlowDescription().c_str(); }
     void SetUp() override
     {
         gametest::InstallNullDevice();
         SceneUtilFixture::SetUp();
+        // The banners' text script asset loads with the managers, before
+        // any prefab names it.
+        ASSERT_NE(InstanceIDToObject(GetPersistentManager().GetInstanceIDFromPathAndLocalID("globalgamemanagers", 90)), nullptr);
         namespace S = Game;
         m_Previous = S::Services::m_hSession;
         S::Services::m_hSaveData = rt::New<S::SaveData>(true);
@@ -169,6 +222,8 @@ protected:
         t->m_hPresentationTunables = m_TunablesObject->AddComponent<S::PresentationTunables>();
         t->m_hRampSetTunables = m_TunablesObject->AddComponent<S::RampSetTunables>();
         t->m_hTransitionTunables = m_TunablesObject->AddComponent<S::TransitionTunables>();
+        t->m_hBannerTunables = m_TunablesObject->AddComponent<S::BannerTunables>();
+        t->m_hBannerTunables->m_fBannerOffset = 150.0f;
         t->m_hRampSetTunables->m_hRampTexture = Ramp(80);
         // Thirteen definitions, each told apart by its duration.
         Ref<rt::Array<Ref<S::TransitionDef>>> defs = rt::NewArray<Ref<S::TransitionDef>>(13);
@@ -809,6 +864,151 @@ TEST_F(FlowTest, StatesFadeThe2DEffects)
     flow->SetState(5);
     flow->SetState(0);
     EXPECT_FLOAT_EQ(flow->m_hEffects2D->GetAlpha(), 0.25f);
+}
+
+// Banners over the fixture's prefabs: a show of S, an idle of I and a hide
+// of D seconds, curves unset (full alpha, unit scale, no slide).
+class BannerTest : public FlowTest
+{
+protected:
+    void SetUp() override
+    {
+        FlowTest::SetUp();
+        Ref<Game::BannerTunables> b = Game::Services::m_hTunables->m_hBannerTunables;
+        b->m_fShowDuration = 0.5f, b->m_fIdleDuration = 2.0f, b->m_fHideDuration = 0.5f;
+        b->m_colour0 = Z::Color(0.5f, 0.25f, 1.0f, 1.0f);
+    }
+    // One frame of unscaled time dt, the banners' step as the tick runs it.
+    static void Frame(Ref<GameFlowController> flow, float dt)
+    {
+        Game::GameSessionState::SetUnscaledDeltaTime(dt);
+        flow->UpdateUnlockBanner();
+        flow->UpdateMessageBanner();
+    }
+    static float Alpha(Ref<Z::Material> m) { return m->GetFloat(Str(GameFlowController::kBannerAlphaProperty)); }
+    // Frames of dt until the banner's flag drops; the time it reached.
+    static float RunUntilDone(Ref<GameFlowController> flow, bool upper, float dt)
+    {
+        bool* shown = upper ? &flow->m_bMessageBannerShown : &flow->m_bUnlockBannerShown;
+        float* time = upper ? &flow->m_fMessageBannerTime : &flow->m_fUnlockBannerTime;
+        for (int32_t i = 0; i < 1000 && *shown; ++i)
+            Frame(flow, dt);
+        return *time;
+    }
+};
+
+TEST_F(BannerTest, UnlockIdsPickCellsOfTheFourByThreeSheet)
+{
+    const struct { int32_t id; float x, y; } cases[] = {{9, 0.0f, 0.75f}, {0, 0.75f, 0.75f}, {8, 0.75f, 0.25f}, {21, 0.0f, 0.75f}, {4, 0.75f, 0.5f}};
+    for (const auto& c : cases)
+    {
+        const Z::Vector2 at = GameFlowController::UnlockIconOffset(c.id);
+        EXPECT_FLOAT_EQ(at.x, c.x) << c.id;
+        EXPECT_FLOAT_EQ(at.y, c.y) << c.id;
+    }
+    // The sign's material takes the cell when the banner starts.
+    Ref<GameFlowController> flow = Make();
+    flow->QueueUnlock(8);
+    Frame(flow, 0.0f);
+    const Z::Vector2 offset = (*flow->m_hUnlockBannerMaterials)[1]->GetTextureOffset(Z::Shader::PropertyToID(Str("_MainTex")));
+    EXPECT_FLOAT_EQ(offset.x, 0.75f);
+    EXPECT_FLOAT_EQ(offset.y, 0.25f);
+}
+
+TEST_F(BannerTest, TheSetUpPlacesBothBannersOffTheirEdgesInUiPixels)
+{
+    Screen(2048, 1536);
+    const float s = 1152.0f / 1080.0f;
+    Game::Services::GetScreenMetrics()->SetUiScale(s);
+    Ref<Game::BannerTunables> b = Game::Services::m_hTunables->m_hBannerTunables;
+    b->m_hRamp1 = Ramp(80);
+    Ref<GameFlowController> flow = Make();
+    EXPECT_FLOAT_EQ(flow->m_hUnlockBanner->m_hTransform->get_localPosition().y, 150.0f * s - 768.0f);
+    EXPECT_FLOAT_EQ(flow->m_hMessageBanner->m_hTransform->get_localPosition().y, 768.0f - 150.0f * s);
+    EXPECT_EQ(flow->m_hUnlockBanner->m_hTransform->get_parent(), flow->m_hLetterboxCamera->get_transform());
+    for (Ref<rt::Array<Ref<Game::SceneNode>>> parts : {flow->m_hUnlockBannerParts, flow->m_hMessageBannerParts})
+    {
+        // The background and sign scale both ways, the bars only across.
+        ExpectVector((*parts)[0]->m_hTransform->get_localScale(), Z::Vector3(1200.0f * s, 100.0f * s, 1.0f), "background");
+        ExpectVector((*parts)[1]->m_hTransform->get_localScale(), Z::Vector3(1200.0f * s, 6.0f, 1.0f), "bar");
+        ExpectVector((*parts)[1]->m_hTransform->get_localPosition(), Z::Vector3(0.0f, 53.0f * s, 5.0f), "bar");
+        ExpectVector((*parts)[3]->m_hTransform->get_localScale(), Z::Vector3(80.0f * s, 80.0f * s, 1.0f), "sign");
+        EXPECT_EQ((*parts)[1]->m_hRenderer->get_sharedMaterial(), (*parts)[2]->m_hRenderer->get_sharedMaterial()) << "the bars share one";
+    }
+    EXPECT_EQ((*flow->m_hUnlockBannerMaterials)[2], (*flow->m_hUnlockBannerParts)[1]->m_hRenderer->get_sharedMaterial());
+    EXPECT_EQ((*flow->m_hUnlockBannerMaterials)[1], (*flow->m_hUnlockBannerParts)[3]->m_hRenderer->get_sharedMaterial());
+    EXPECT_FALSE(flow->m_hUnlockBanner->m_hGameObject->get_activeSelf());
+    EXPECT_FALSE(flow->m_hMessageBanner->m_hGameObject->get_activeSelf());
+    EXPECT_EQ(rt::ToUtf8(flow->m_hMessageBannerText->GetKey().Get()), "Message");
+    // Only the second ramp texture is set: slot 1 of both banners.
+    for (Ref<rt::Array<Ref<Game::CurveRGBA>>> ramps : {flow->m_hUnlockBannerRamps, flow->m_hMessageBannerRamps})
+        for (int32_t k = 0; k < 4; ++k)
+            EXPECT_EQ((*ramps)[k] != nullptr, k == 1) << k;
+    EXPECT_EQ((*flow->m_hUnlockBannerRamps)[1], (*flow->m_hMessageBannerRamps)[1]) << "one curve per texture";
+}
+
+TEST_F(BannerTest, TheLowerBannerRunsShowIdleHideAndTheUpperSixSecondsIdle)
+{
+    Ref<GameFlowController> flow = Make();
+    flow->QueueUnlock(3);
+    Frame(flow, 0.125f);
+    ASSERT_TRUE(flow->m_bUnlockBannerShown);
+    EXPECT_EQ(flow->m_fUnlockBannerTime, 0.0f) << "it starts, and advances from the next frame";
+    EXPECT_TRUE(flow->m_hUnlockBanner->m_hGameObject->get_activeSelf());
+    EXPECT_EQ(flow->m_hUnlockQueue->get_Count(), 0);
+    Ref<Z::Material> background = (*flow->m_hUnlockBannerMaterials)[0];
+    EXPECT_FLOAT_EQ(Alpha(background), 0.0f);
+    Frame(flow, 0.125f);
+    EXPECT_FLOAT_EQ(Alpha(background), 1.0f) << "unset curves read full alpha";
+    const Z::Color c = background->GetColor(Str(GameFlowController::kBannerColourProperty));
+    EXPECT_FLOAT_EQ(c.b, 1.0f);
+    EXPECT_FLOAT_EQ(c.g, 0.25f);
+    // t = 3 is still running; the first frame past it ends the banner.
+    EXPECT_FLOAT_EQ(RunUntilDone(flow, false, 0.125f), 3.125f);
+    EXPECT_FALSE(flow->m_hUnlockBanner->m_hGameObject->get_activeSelf());
+
+    flow->QueueMessage(Str("\xE2\x82\xACHello"));
+    Frame(flow, 0.125f);
+    ASSERT_TRUE(flow->m_bMessageBannerShown);
+    EXPECT_EQ(rt::ToUtf8(flow->m_hMessageBannerText->GetKey().Get()), "\xE2\x82\xACHello");
+    EXPECT_EQ(flow->m_hMessageQueue->get_Count(), 0);
+    EXPECT_FLOAT_EQ(RunUntilDone(flow, true, 0.125f), 7.125f);
+}
+
+TEST_F(BannerTest, AnUnlockWaitsBehindAMessageAndAMessageStartsOverAnUnlock)
+{
+    Ref<GameFlowController> flow = Make();
+    flow->QueueMessage(Str("First"));
+    flow->QueueUnlock(1);
+    Frame(flow, 0.125f);
+    EXPECT_TRUE(flow->m_bMessageBannerShown);
+    EXPECT_FALSE(flow->m_bUnlockBannerShown) << "the message was queued";
+    RunUntilDone(flow, true, 0.125f);
+    EXPECT_FALSE(flow->m_bUnlockBannerShown) << "not in the frame the message ended";
+    Frame(flow, 0.125f);
+    EXPECT_TRUE(flow->m_bUnlockBannerShown);
+
+    flow->QueueMessage(Str("Second"));
+    Frame(flow, 0.125f);
+    EXPECT_TRUE(flow->m_bMessageBannerShown);
+    EXPECT_TRUE(flow->m_bUnlockBannerShown) << "both run";
+}
+
+TEST_F(BannerTest, SlowMotionDoesNotSlowThemAndPauseFreezesThem)
+{
+    Ref<GameFlowController> flow = Make();
+    flow->QueueUnlock(2);
+    Frame(flow, 0.0f);
+    // Time scale 0.5 and a frame of 0.0625 s: the unscaled frame is 0.125 s.
+    Game::GameSessionState::ComputeFrameTimes(0.5f, 0.0625f, 0.333f, flow->GetSpeedFactor(), false);
+    flow->UpdateUnlockBanner();
+    EXPECT_FLOAT_EQ(flow->m_fUnlockBannerTime, 0.125f);
+    // The tick skips the banners while paused.
+    flow->SetPaused(true);
+    Z::Time::set_timeScale(1.0f);
+    flow->TickFrame(0.1f);
+    EXPECT_FLOAT_EQ(flow->m_fUnlockBannerTime, 0.125f);
+    flow->SetPaused(false);
 }
 }  // namespace
 }  // namespace scenefixture
