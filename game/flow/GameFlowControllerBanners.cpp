@@ -15,6 +15,7 @@
 #include "game/services/Services.h"
 #include "game/services/TunableRecords.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Shader.h"
