@@ -29,6 +29,7 @@ struct ScoreHudSetup;
 struct TransitionDef;
 struct GlyphTextMesh;
 using MeshTextLabel = GlyphTextMesh;
+struct OverlayFxSet;
 
 // The flow states; every one but Idle is an overlay transition.
 enum FlowState : int32_t
@@ -366,6 +367,10 @@ struct GameFlowController : GameSessionState
     Ref<rt::Array<Ref<CurveRGBA>>> m_hMessageBannerRamps;
     float m_fUnlockBannerTime, m_fMessageBannerTime;
     bool m_bUnlockBannerShown, m_bMessageBannerShown;
+    // The overlay effect sets of intro modes 0 to 3, by mode.
+    Ref<Dictionary<int32_t, Ref<OverlayFxSet>>> m_hOverlayFx;
+    // Set-up step 13: the sets from the flow tunables.
+    void CreateOverlayFx();
     // Set-up steps 10 and 11: a banner under the letterbox camera at y.
     void CreateBanner(const char* prefab, const char* name, float y, Banner* out);
     void UpdateUnlockBanner();

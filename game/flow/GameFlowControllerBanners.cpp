@@ -1,8 +1,10 @@
-// The unlock and message banners: their set-up under the letterbox camera
-// and their show, idle and hide phases in unscaled time.
+// Pieces of the session's set-up and their per-frame steps: the unlock and
+// message banners (built under the letterbox camera, shown, held and hidden
+// in unscaled time) and the intro modes' overlay effect sets.
 #include <cmath>
 
 #include "game/flow/GameFlowController.h"
+#include "game/flow/FlowRecords.h"
 #include "game/flow/SoundChannelManager.h"
 #include "game/frontend/FrontEndController.h"
 #include "game/scene/Curves.h"
@@ -55,6 +57,15 @@ void StartLook(const GameFlowController::Banner& b, Ref<BannerTunables> tun)
     SetMaterial((*b.materials)[1], 0.0f, Slot(b, tun, 2, 0.0f));
     b.text->SetAlpha(0.0f);
     b.text->SetColour(Slot(b, tun, 3, 0.0f));
+}
+
+// A curve of its own with the source's keys (none for a missing source).
+Ref<Z::AnimationCurve> CopyCurve(Ref<Z::AnimationCurve> source)
+{
+    Ref<Z::AnimationCurve> copy = rt::New<Z::AnimationCurve>();
+    if (source != nullptr)
+        copy->set_keys(source->get_keys());
+    return copy;
 }
 
 // One frame of a running banner; true when it ended.
@@ -212,5 +223,34 @@ void GameFlowController::UpdateMessageBanner()
     b.text->SetText(m_hMessageQueue->get_Item(0));
     b.text->Refresh();
     m_hMessageQueue->RemoveAt(0);
+}
+void GameFlowController::CreateOverlayFx()
+{
+    Ref<FlowTunables> f = Services::GetTunables()->GetFlowTunables();
+    m_hOverlayFx = rt::New<Dictionary<int32_t, Ref<OverlayFxSet>>>();
+    const int32_t n = f->m_hEntries->get_Count();
+    Ref<OverlayFxSet> variants = rt::New<OverlayFxSet>(n);
+    for (int32_t i = 0; i < n; ++i)
+    {
+        Ref<FlowEntry> e = f->m_hEntries->get_Item(i);
+        variants->SetDuration(i, e->m_fDuration);
+        variants->SetCurveA(i, e->m_hCurveA);
+        variants->SetCurveB(i, e->m_hCurveB);
+        variants->SetCameraCurve(i, CopyCurve(e->m_hCameraCurve));
+        variants->SetTexture(i, e->m_hTexture);
+        variants->SetSize(i, e->m_fSize);
+        variants->SetSizeCurve(i, e->m_hSizeCurve);
+        variants->SetColourRamp(i, Services::GetObjectFactory()->GetRampCurve(e->m_hRamp, 0, 0));
+    }
+    m_hOverlayFx->Add(0, variants);
+    const float durations[3] = {f->m_fDuration1, f->m_fDuration2, f->m_fDuration3};
+    const Ref<Z::AnimationCurve> curves[3] = {f->m_hCameraCurve1, f->m_hCameraCurve2, f->m_hCameraCurve3};
+    for (int32_t key = 1; key <= 3; ++key)
+    {
+        Ref<OverlayFxSet> set = rt::New<OverlayFxSet>(1);
+        set->SetDuration(0, durations[key - 1]);
+        set->SetCameraCurve(0, CopyCurve(curves[key - 1]));
+        m_hOverlayFx->Add(key, set);
+    }
 }
 }  // namespace Game

@@ -431,7 +431,13 @@ void Game::SectionTunables::rt_Describe(rt::ClassBuilder<SectionTunables>& b)
 void Game::FlowTunables::rt_Describe(rt::ClassBuilder<FlowTunables>& b)
 {
     b.Ctor<&FlowTunables::Ctor>()
-        .Field("m_hEntries", &FlowTunables::m_hEntries);
+        .Field("m_hEntries", &FlowTunables::m_hEntries)
+        .Field("m_fDuration1", &FlowTunables::m_fDuration1)
+        .Field("m_hCameraCurve1", &FlowTunables::m_hCameraCurve1)
+        .Field("m_fDuration2", &FlowTunables::m_fDuration2)
+        .Field("m_hCameraCurve2", &FlowTunables::m_hCameraCurve2)
+        .Field("m_fDuration3", &FlowTunables::m_fDuration3)
+        .Field("m_hCameraCurve3", &FlowTunables::m_hCameraCurve3);
 }
 
 void Game::HudAnimTunables::rt_Describe(rt::ClassBuilder<HudAnimTunables>& b)

@@ -221,7 +221,12 @@ ZERUZ_TUNABLE_RECORD(InputVisualTunables, ZeruzEngine::MonoBehaviour, ZERUZ_INPU
 ZERUZ_TUNABLE_RECORD(PresentationTunables, ZeruzEngine::MonoBehaviour, ZERUZ_PRESENTATION_TUNABLES)
 ZERUZ_TUNABLE_ENTRY(SectionEntry, ZERUZ_SECTION_ENTRY)
 ZERUZ_TUNABLE_ENTRY(RunnerEntry, ZERUZ_RUNNER_ENTRY)
-ZERUZ_TUNABLE_ENTRY(FlowEntry, ZERUZ_RAMP_ENTRY)
+// A presentation variant of intro mode 0: its length, two curves, camera
+// curve, spot texture, size and size curve, and its colour ramp.
+#define ZERUZ_FLOW_ENTRY(X)                                                                                           \
+    X(Float, m_fDuration, 0.0f) X(Curve, m_hCurveA, nullptr) X(Curve, m_hCurveB, nullptr) X(Curve, m_hCameraCurve, nullptr) \
+    X(Tex, m_hTexture, nullptr) X(Float, m_fSize, 0.0f) X(Curve, m_hSizeCurve, nullptr) X(Ramp, m_hRamp, nullptr)
+ZERUZ_TUNABLE_ENTRY(FlowEntry, ZERUZ_FLOW_ENTRY)
 ZERUZ_TUNABLE_ENTRY(HudAnimEntry, ZERUZ_RAMP_ENTRY)
 // Both 2D effect records keep, after their serialized fields, the tint
 // curve built from the ramp texture when the effect system starts.
@@ -285,6 +290,13 @@ struct SectionTunables : ZeruzEngine::MonoBehaviour
 struct FlowTunables : ZeruzEngine::MonoBehaviour
 {
     Ref<List<Ref<FlowEntry>>> m_hEntries;
+    // Intro modes 1 to 3: a length and a camera curve each.
+    float m_fDuration1;
+    TunableTypes::Curve m_hCameraCurve1;
+    float m_fDuration2;
+    TunableTypes::Curve m_hCameraCurve2;
+    float m_fDuration3;
+    TunableTypes::Curve m_hCameraCurve3;
     void Ctor() { m_hEntries = rt::New<List<Ref<FlowEntry>>>(); }
     ZERUZ_CLASS(FlowTunables, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "FlowTunables");
 };

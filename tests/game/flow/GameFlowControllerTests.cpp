@@ -8,8 +8,10 @@
 #include "Runtime/Serialize/PersistentManager.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
+#include "game/flow/FlowRecords.h"
 #include "game/flow/GameFlowController.h"
 #include "game/frontend/FrontEndController.h"
 #include "game/input/ActionJudge.h"
@@ -224,6 +226,21 @@ protected:
         t->m_hTransitionTunables = m_TunablesObject->AddComponent<S::TransitionTunables>();
         t->m_hBannerTunables = m_TunablesObject->AddComponent<S::BannerTunables>();
         t->m_hBannerTunables->m_fBannerOffset = 150.0f;
+        // Three presentation variants of intro mode 0 and a (length, camera
+        // curve) pair for each other mode, all told apart by their lengths.
+        t->m_hFlowTunables = m_TunablesObject->AddComponent<S::FlowTunables>();
+        for (int32_t i = 0; i < 3; ++i)
+        {
+            Ref<S::FlowEntry> e = rt::New<S::FlowEntry>();
+            e->m_fDuration = 1.0f + float(i);
+            e->m_fSize = 100.0f * float(i);
+            e->m_hCameraCurve = Z::AnimationCurve::Linear(0.0f, float(i), 1.0f, 2.0f);
+            e->m_hRamp = i == 1 ? Ramp(7) : nullptr;
+            t->m_hFlowTunables->m_hEntries->Add(e);
+        }
+        t->m_hFlowTunables->m_fDuration1 = 11.0f;
+        t->m_hFlowTunables->m_fDuration2 = 12.0f, t->m_hFlowTunables->m_fDuration3 = 13.0f;
+        t->m_hFlowTunables->m_hCameraCurve2 = Z::AnimationCurve::Linear(0.0f, 5.0f, 1.0f, 6.0f);
         t->m_hRampSetTunables->m_hRampTexture = Ramp(80);
         // Thirteen definitions, each told apart by its duration.
         Ref<rt::Array<Ref<S::TransitionDef>>> defs = rt::NewArray<Ref<S::TransitionDef>>(13);
@@ -1009,6 +1026,63 @@ TEST_F(BannerTest, SlowMotionDoesNotSlowThemAndPauseFreezesThem)
     flow->TickFrame(0.1f);
     EXPECT_FLOAT_EQ(flow->m_fUnlockBannerTime, 0.125f);
     flow->SetPaused(false);
+}
+
+TEST_F(FlowTest, TheIntroModesOverlaySetsAreTheFlowVariantsAndOneEachBeside)
+{
+    Ref<GameFlowController> flow = Make();
+    Ref<Game::FlowTunables> f = Game::Services::m_hTunables->m_hFlowTunables;
+    Ref<Game::OverlayFxSet> variants;
+    ASSERT_TRUE(flow->m_hOverlayFx->TryGetValue(0, &variants));
+    ASSERT_EQ(variants->GetCount(), 3);
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        EXPECT_FLOAT_EQ(variants->GetDuration(i), 1.0f + float(i));
+        EXPECT_FLOAT_EQ(variants->GetSize(i), 100.0f * float(i));
+        // The camera curve is a copy: its own object with the same keys.
+        Ref<Z::AnimationCurve> camera = variants->GetCameraCurve(i);
+        EXPECT_NE(camera.Get(), f->m_hEntries->get_Item(i)->m_hCameraCurve.Get());
+        EXPECT_FLOAT_EQ(camera->Evaluate(0.5f), (float(i) + 2.0f) * 0.5f);
+        EXPECT_EQ(variants->GetColourRamp(i) != nullptr, i == 1) << i;
+    }
+    const float durations[3] = {11.0f, 12.0f, 13.0f};
+    for (int32_t key = 1; key <= 3; ++key)
+    {
+        Ref<Game::OverlayFxSet> set;
+        ASSERT_TRUE(flow->m_hOverlayFx->TryGetValue(key, &set));
+        EXPECT_EQ(set->GetCount(), 1);
+        EXPECT_FLOAT_EQ(set->GetDuration(0), durations[key - 1]);
+        ASSERT_NE(set->GetCameraCurve(0), nullptr) << "a missing curve copies as one without keys";
+        EXPECT_EQ(set->GetCameraCurve(0)->get_length(), key == 2 ? 2 : 0);
+    }
+}
+
+TEST_F(FlowTest, FlowRecordsStartAtTheirDefaults)
+{
+    // An empty set: every getter and setter is outside its array.
+    Ref<Game::OverlayFxSet> empty = rt::New<Game::OverlayFxSet>(0);
+    const std::function<void()> calls[] = {
+        [&] { empty->GetDuration(0); },   [&] { empty->GetCurveA(0); },   [&] { empty->GetCurveB(0); },     [&] { empty->GetCameraCurve(0); },
+        [&] { empty->GetTexture(0); },    [&] { empty->GetSize(0); },     [&] { empty->GetSizeCurve(0); },  [&] { empty->GetColourRamp(0); },
+        [&] { empty->SetDuration(0, 1.0f); }, [&] { empty->SetSize(-1, 1.0f); },
+    };
+    for (const auto& call : calls)
+        EXPECT_EQ(gametest::Thrown(call), "IndexOutOfRangeException");
+    Ref<Game::OverlayFxSet> one = rt::New<Game::OverlayFxSet>();
+    EXPECT_EQ(one->GetCount(), 1);
+    EXPECT_EQ(one->GetCurveA(0), nullptr);
+    EXPECT_EQ(gametest::Thrown([&] { one->GetSize(1); }), "IndexOutOfRangeException");
+
+    Ref<Game::TransitionProfile> profile = rt::New<Game::TransitionProfile>();
+    EXPECT_EQ(profile->m_eEnd, Z::Vector2(0.0f, 0.0f));
+    Ref<Game::RunResult> result = rt::New<Game::RunResult>();
+    EXPECT_EQ(result->m_iScore + result->m_iSeconds + result->m_iFlags, 0);
+    Ref<Game::FlowTargetRecord> target = rt::New<Game::FlowTargetRecord>();
+    EXPECT_EQ(target->m_iSlot, -1);
+    Ref<Game::FlowAnchorRecord> anchor = rt::New<Game::FlowAnchorRecord>();
+    EXPECT_EQ(anchor->m_iSlot, -1);
+    EXPECT_EQ(anchor->m_iCount, 0);
+    EXPECT_EQ(anchor->m_hTarget, nullptr);
 }
 }  // namespace
 }  // namespace scenefixture
