@@ -32,6 +32,15 @@ void RunResult::rt_Describe(rt::ClassBuilder<RunResult>& b)
     b.Field("m_iScore", &RunResult::m_iScore).Field("m_iSeconds", &RunResult::m_iSeconds).Field("m_iFlags", &RunResult::m_iFlags);
 }
 
+void ScreenMarker::rt_Describe(rt::ClassBuilder<ScreenMarker>& b)
+{
+    b.Field("m_fDelay", &ScreenMarker::m_fDelay)
+        .Field("m_iKind", &ScreenMarker::m_iKind)
+        .Field("m_iId", &ScreenMarker::m_iId)
+        .Field("m_vPosition", &ScreenMarker::m_vPosition)
+        .Field("m_hTarget", &ScreenMarker::m_hTarget);
+}
+
 void FlowTargetRecord::rt_Describe(rt::ClassBuilder<FlowTargetRecord>& b)
 {
     b.Ctor<&FlowTargetRecord::Ctor>()
@@ -52,5 +61,6 @@ void FlowAnchorRecord::rt_Describe(rt::ClassBuilder<FlowAnchorRecord>& b)
 
 ZERUZ_REGISTER(Game::OverlayFxSet)
 ZERUZ_REGISTER(Game::RunResult)
+ZERUZ_REGISTER(Game::ScreenMarker)
 ZERUZ_REGISTER(Game::FlowTargetRecord)
 ZERUZ_REGISTER(Game::FlowAnchorRecord)

@@ -8,6 +8,7 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Application/Application.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 
 namespace Game
 {
@@ -76,6 +77,18 @@ struct FlowAnchorRecord : System::Object
     int32_t m_iCount;
     void Ctor() { m_hTarget = nullptr, m_iSlot = -1, m_vOffset = ZeruzEngine::Vector3(0.0f, 0.0f, 0.0f), m_iCount = 0; }
     ZERUZ_CLASS(FlowAnchorRecord, System::Object, "Game.dll", "Game", "FlowAnchorRecord");
+};
+
+// A pooled screen marker: its delay in seconds, score event kind and id,
+// stored HUD position and the transform it follows (may be null).
+struct ScreenMarker : System::Object
+{
+    float m_fDelay;
+    int32_t m_iKind;
+    int32_t m_iId;
+    ZeruzEngine::Vector3 m_vPosition;
+    Ref<ZeruzEngine::Transform> m_hTarget;
+    ZERUZ_CLASS(ScreenMarker, System::Object, "Game.dll", "Game", "ScreenMarker");
 };
 
 // The action judge's indicator, passed as screen effect 8's user data.

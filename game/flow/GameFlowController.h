@@ -30,6 +30,7 @@ struct TransitionDef;
 struct GlyphTextMesh;
 using MeshTextLabel = GlyphTextMesh;
 struct OverlayFxSet;
+struct ScreenMarker;
 
 // The flow states; every one but Idle is an overlay transition.
 enum FlowState : int32_t
@@ -305,7 +306,7 @@ struct GameFlowController : GameSessionState
     // Score forwards: an event without or with a HUD position, at a world
     // point seen by the level's camera, and a text popup.
     void SendScoreEvent(int32_t kind, int32_t id);
-    void SendScoreEventAt(int32_t kind, int32_t id, float x, float y, float z);
+    virtual void SendScoreEventAt(int32_t kind, int32_t id, float x, float y, float z);
     void SendScoreEventAtWorld(int32_t kind, int32_t id, Ref<ZeruzEngine::Transform> transform, float ox, float oy, float oz);
     void ShowScoreText(int32_t kind, int32_t id, Ref<System::String> text);
     void ResetScoreCounters();
@@ -367,6 +368,17 @@ struct GameFlowController : GameSessionState
     Ref<rt::Array<Ref<CurveRGBA>>> m_hMessageBannerRamps;
     float m_fUnlockBannerTime, m_fMessageBannerTime;
     bool m_bUnlockBannerShown, m_bMessageBannerShown;
+    // --- Screen markers: a delayed score popup at a followed object's
+    // place on the HUD, or at the stored position.
+    static constexpr int32_t kPromptMarkerKind = 8;
+    static constexpr int32_t kMarkerCapacity = 64;
+    Ref<List<Ref<ScreenMarker>>> m_hPromptMarkers;
+    static inline Ref<List<Ref<ScreenMarker>>> s_hFreeMarkers;
+    void AddMarker(int32_t kind, int32_t id, float delay, ZeruzEngine::Vector3 position, Ref<ZeruzEngine::Transform> target);
+    // Counts the markers down; those run out fire (none while the level
+    // has ended) and then go back to the pool.
+    void UpdateMarkers(float dt);
+
     // The overlay effect sets of intro modes 0 to 3, by mode.
     Ref<Dictionary<int32_t, Ref<OverlayFxSet>>> m_hOverlayFx;
     // Set-up step 13: the sets from the flow tunables.

@@ -1,10 +1,13 @@
 // Pieces of the session's set-up and their per-frame steps: the unlock and
 // message banners (built under the letterbox camera, shown, held and hidden
-// in unscaled time) and the intro modes' overlay effect sets.
+// in unscaled time), the intro modes' overlay effect sets and the screen
+// markers.
 #include <cmath>
 
 #include "game/flow/GameFlowController.h"
 #include "game/flow/FlowRecords.h"
+#include "game/camera/GameCamera.h"
+#include "game/flow/LevelRunner.h"
 #include "game/flow/SoundChannelManager.h"
 #include "game/frontend/FrontEndController.h"
 #include "game/scene/Curves.h"
@@ -252,5 +255,55 @@ void GameFlowController::CreateOverlayFx()
         set->SetCameraCurve(0, CopyCurve(curves[key - 1]));
         m_hOverlayFx->Add(key, set);
     }
+}
+void GameFlowController::AddMarker(int32_t kind, int32_t id, float delay, Z::Vector3 position, Ref<Z::Transform> target)
+{
+    if (m_hPromptMarkers == nullptr)
+        m_hPromptMarkers = rt::New<List<Ref<ScreenMarker>>>(kMarkerCapacity);
+    Ref<ScreenMarker> m;
+    if (s_hFreeMarkers != nullptr && s_hFreeMarkers->get_Count() > 0)
+    {
+        m = s_hFreeMarkers->get_Item(s_hFreeMarkers->get_Count() - 1);
+        s_hFreeMarkers->RemoveAt(s_hFreeMarkers->get_Count() - 1);
+    }
+    else
+        m = rt::New<ScreenMarker>();
+    m->m_iKind = kind, m->m_iId = id, m->m_fDelay = delay, m->m_vPosition = position, m->m_hTarget = target;
+    m_hPromptMarkers->Add(m);
+}
+
+void GameFlowController::UpdateMarkers(float dt)
+{
+    if (m_hPromptMarkers == nullptr)
+        return;
+    for (int32_t i = 0; i < m_hPromptMarkers->get_Count(); ++i)
+    {
+        Ref<ScreenMarker> m = m_hPromptMarkers->get_Item(i);
+        m->m_fDelay -= dt;
+        if (m_bLevelEnded || m->m_fDelay > 0.0f)
+            continue;
+        Z::Vector3 at = m->m_vPosition;
+        // A followed object shows where the level's camera sees it; one
+        // gone, or off the view, leaves the stored position.
+        if (m->m_hTarget != nullptr && m_hRunner != nullptr && m_hRunner->m_hCamera != nullptr)
+        {
+            Ref<Z::Camera> cam = m_hRunner->m_hCamera->GetCamera();
+            Ref<ScreenMetrics> metrics = Services::GetScreenMetrics();
+            Z::Vector2 hud;
+            if (cam != nullptr && ViewportToHud(cam->WorldToViewportPoint(m->m_hTarget->get_position()), cam->get_farClipPlane(),
+                                                float(metrics->GetViewWidth()), float(metrics->GetViewHeight()), &hud))
+                at = Z::Vector3(hud.x, hud.y, 0.0f);
+        }
+        SendScoreEventAt(m->m_iKind, m->m_iId, at.x, at.y, at.z);
+    }
+    if (s_hFreeMarkers == nullptr)
+        s_hFreeMarkers = rt::New<List<Ref<ScreenMarker>>>(kMarkerCapacity);
+    for (int32_t i = m_hPromptMarkers->get_Count() - 1; i >= 0; --i)
+        if (Ref<ScreenMarker> m = m_hPromptMarkers->get_Item(i); m->m_fDelay <= 0.0f)
+        {
+            m->m_hTarget = nullptr;
+            s_hFreeMarkers->Add(m);
+            m_hPromptMarkers->RemoveAt(i);
+        }
 }
 }  // namespace Game

@@ -8,7 +8,9 @@
 #include "Runtime/Serialize/PersistentManager.h"
 
 #include <cmath>
+#include <array>
 #include <functional>
+#include <vector>
 #include <limits>
 
 #include "game/flow/FlowRecords.h"
@@ -50,6 +52,13 @@ struct PlacedPlayerSession : Game::GameFlowController
     ZeruzEngine::Vector3 m_playerAt;
     ZeruzEngine::Vector3 GetPlayerViewportPosition() override { return m_playerAt; }
     ZERUZ_CLASS(PlacedPlayerSession, Game::GameFlowController, "Game.dll", "Game", "PlacedPlayerSession") {}
+};
+// A session that lists the score events sent with a position.
+struct MarkedSession : Game::GameFlowController
+{
+    std::vector<std::array<float, 4>> m_sent;
+    void SendScoreEventAt(int32_t kind, int32_t id, float x, float y, float) override { m_sent.push_back({float(kind), float(id), x, y}); }
+    ZERUZ_CLASS(MarkedSession, Game::GameFlowController, "Game.dll", "Game", "MarkedSession") {}
 };
 }  // namespace flowtest
 
@@ -1083,6 +1092,38 @@ TEST_F(FlowTest, FlowRecordsStartAtTheirDefaults)
     EXPECT_EQ(anchor->m_iSlot, -1);
     EXPECT_EQ(anchor->m_iCount, 0);
     EXPECT_EQ(anchor->m_hTarget, nullptr);
+}
+
+TEST_F(FlowTest, MarkersFireInOrderWhenTheirDelayRunsOutAndNotOnceTheLevelEnded)
+{
+    Ref<flowtest::MarkedSession> flow = Make<flowtest::MarkedSession>(false);
+    Ref<Z::GameObject> gone = rt::New<Z::GameObject>(Str("Gone"));
+    Ref<Z::GameObject> kept = rt::New<Z::GameObject>(Str("Kept"));
+    flow->AddMarker(8, 3, 0.5f, Z::Vector3(10.0f, 20.0f, 0.0f), nullptr);
+    flow->AddMarker(8, 4, 0.25f, Z::Vector3(30.0f, 40.0f, 0.0f), gone->get_transform());
+    // Without a level camera a followed object fires at the stored place.
+    flow->AddMarker(8, 5, 0.25f, Z::Vector3(50.0f, 60.0f, 0.0f), kept->get_transform());
+    Z::Object::DestroyImmediate(gone.Get(), false);
+    flow->UpdateMarkers(0.125f);
+    EXPECT_TRUE(flow->m_sent.empty());
+    flow->UpdateMarkers(0.125f);
+    ASSERT_EQ(flow->m_sent.size(), 2u);
+    EXPECT_EQ(flow->m_sent[0], (std::array<float, 4>{8.0f, 4.0f, 30.0f, 40.0f})) << "a destroyed target falls back to the stored place";
+    EXPECT_EQ(flow->m_sent[1], (std::array<float, 4>{8.0f, 5.0f, 50.0f, 60.0f}));
+    ASSERT_EQ(flow->m_hPromptMarkers->get_Count(), 1);
+    EXPECT_EQ(flow->m_hPromptMarkers->get_Item(0)->m_iId, 3);
+
+    // Run out while the level has ended: removed without a popup, and the
+    // pool hands the marker out again.
+    flow->m_bLevelEnded = true;
+    flow->UpdateMarkers(0.5f);
+    EXPECT_EQ(flow->m_sent.size(), 2u);
+    EXPECT_EQ(flow->m_hPromptMarkers->get_Count(), 0);
+    const int32_t spare = Game::GameFlowController::s_hFreeMarkers->get_Count();
+    EXPECT_GE(spare, 3);
+    flow->AddMarker(8, 6, 1.0f, Z::Vector3(0.0f, 0.0f, 0.0f), nullptr);
+    EXPECT_EQ(Game::GameFlowController::s_hFreeMarkers->get_Count(), spare - 1);
+    EXPECT_EQ(flow->m_hPromptMarkers->get_Item(0)->m_hTarget, nullptr);
 }
 }  // namespace
 }  // namespace scenefixture
