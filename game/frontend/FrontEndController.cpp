@@ -66,7 +66,8 @@ void FrontEndController::rt_Describe(rt::ClassBuilder<FrontEndController>& b)
         .Field("m_colourB", &FrontEndController::m_colourB)
         .Field("m_hCamera", &FrontEndController::m_hCamera)
         .Field("m_iLayoutRefreshes", &FrontEndController::m_iLayoutRefreshes)
-        .StaticField("s_hTexts", &s_hTexts);
+        .StaticField("s_hTexts", &s_hTexts)
+        .Method<&FrontEndController::LateUpdate>("LateUpdate");
 }
 }  // namespace Game
 

@@ -83,6 +83,8 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     static inline Ref<System::Collections::Generic::List<Ref<GlyphTextMesh>>> s_hTexts;
     static void RegisterText(Ref<GlyphTextMesh> text);
     static void DrawTexts();
+    // The front end's frame end draws them.
+    void LateUpdate() { DrawTexts(); }
     static int32_t RegisteredTextCount() { return s_hTexts == nullptr ? 0 : s_hTexts->get_Count(); }
 
     ZERUZ_CLASS(FrontEndController, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "FrontEndController");
