@@ -654,6 +654,8 @@ void GameFlowController::Initialise()
     // 19: the overlay's texture.
     CreateOverlayTexture();
     BindOverlayTexture();
+    // 20 (in part): the screen markers' pool.
+    CreateMarkerPool();
 }
 
 void GameFlowController::AttachFrontEnd(Ref<FrontEndController> frontEnd)

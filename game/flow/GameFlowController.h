@@ -373,7 +373,11 @@ struct GameFlowController : GameSessionState
     static constexpr int32_t kPromptMarkerKind = 8;
     static constexpr int32_t kMarkerCapacity = 64;
     Ref<List<Ref<ScreenMarker>>> m_hPromptMarkers;
-    static inline Ref<List<Ref<ScreenMarker>>> s_hFreeMarkers;
+    // Set-up step 20's last pool: the markers', of 32, its factory made on
+    // the first set-up and kept for the process.
+    static constexpr int32_t kMarkerPoolCount = 32;
+    static inline Ref<ScreenMarker> (*s_fnMarkerFactory)() = nullptr;
+    static void CreateMarkerPool();
     void AddMarker(int32_t kind, int32_t id, float delay, ZeruzEngine::Vector3 position, Ref<ZeruzEngine::Transform> target);
     // Counts the markers down; those run out fire (none while the level
     // has ended) and then go back to the pool.

@@ -256,18 +256,27 @@ void GameFlowController::CreateOverlayFx()
         m_hOverlayFx->Add(key, set);
     }
 }
+namespace
+{
+Ref<ScreenMarker> NewMarker() { return rt::New<ScreenMarker>(); }
+// A marker back in the pool follows nothing.
+void ResetMarker(Ref<ScreenMarker> m) { m->m_hTarget = nullptr; }
+}  // namespace
+
+void GameFlowController::CreateMarkerPool()
+{
+    if (s_fnMarkerFactory == nullptr)
+        s_fnMarkerFactory = &NewMarker;
+    ObjectPools::CreatePool<ScreenMarker>(kMarkerPoolCount, s_fnMarkerFactory, &ResetMarker);
+}
+
 void GameFlowController::AddMarker(int32_t kind, int32_t id, float delay, Z::Vector3 position, Ref<Z::Transform> target)
 {
     if (m_hPromptMarkers == nullptr)
         m_hPromptMarkers = rt::New<List<Ref<ScreenMarker>>>(kMarkerCapacity);
-    Ref<ScreenMarker> m;
-    if (s_hFreeMarkers != nullptr && s_hFreeMarkers->get_Count() > 0)
-    {
-        m = s_hFreeMarkers->get_Item(s_hFreeMarkers->get_Count() - 1);
-        s_hFreeMarkers->RemoveAt(s_hFreeMarkers->get_Count() - 1);
-    }
-    else
-        m = rt::New<ScreenMarker>();
+    // A session never set up still takes its markers from their own pool.
+    CreateMarkerPool();
+    Ref<ScreenMarker> m = ObjectPools::Get<ScreenMarker>();
     m->m_iKind = kind, m->m_iId = id, m->m_fDelay = delay, m->m_vPosition = position, m->m_hTarget = target;
     m_hPromptMarkers->Add(m);
 }
@@ -296,14 +305,11 @@ void GameFlowController::UpdateMarkers(float dt)
         }
         SendScoreEventAt(m->m_iKind, m->m_iId, at.x, at.y, at.z);
     }
-    if (s_hFreeMarkers == nullptr)
-        s_hFreeMarkers = rt::New<List<Ref<ScreenMarker>>>(kMarkerCapacity);
     for (int32_t i = m_hPromptMarkers->get_Count() - 1; i >= 0; --i)
         if (Ref<ScreenMarker> m = m_hPromptMarkers->get_Item(i); m->m_fDelay <= 0.0f)
         {
-            m->m_hTarget = nullptr;
-            s_hFreeMarkers->Add(m);
             m_hPromptMarkers->RemoveAt(i);
+            ObjectPools::Release(m);
         }
 }
 }  // namespace Game

@@ -1097,6 +1097,9 @@ TEST_F(FlowTest, FlowRecordsStartAtTheirDefaults)
 TEST_F(FlowTest, MarkersFireInOrderWhenTheirDelayRunsOutAndNotOnceTheLevelEnded)
 {
     Ref<flowtest::MarkedSession> flow = Make<flowtest::MarkedSession>(false);
+    Game::GameFlowController::CreateMarkerPool();
+    int32_t before = 0, total = 0;
+    Game::ObjectPools::GetCounts<Game::ScreenMarker>(&before, &total);
     Ref<Z::GameObject> gone = rt::New<Z::GameObject>(Str("Gone"));
     Ref<Z::GameObject> kept = rt::New<Z::GameObject>(Str("Kept"));
     flow->AddMarker(8, 3, 0.5f, Z::Vector3(10.0f, 20.0f, 0.0f), nullptr);
@@ -1119,11 +1122,23 @@ TEST_F(FlowTest, MarkersFireInOrderWhenTheirDelayRunsOutAndNotOnceTheLevelEnded)
     flow->UpdateMarkers(0.5f);
     EXPECT_EQ(flow->m_sent.size(), 2u);
     EXPECT_EQ(flow->m_hPromptMarkers->get_Count(), 0);
-    const int32_t spare = Game::GameFlowController::s_hFreeMarkers->get_Count();
-    EXPECT_GE(spare, 3);
+    int32_t spare = 0;
+    Game::ObjectPools::GetCounts<Game::ScreenMarker>(&spare, &total);
+    EXPECT_EQ(spare, before) << "all three are back";
     flow->AddMarker(8, 6, 1.0f, Z::Vector3(0.0f, 0.0f, 0.0f), nullptr);
-    EXPECT_EQ(Game::GameFlowController::s_hFreeMarkers->get_Count(), spare - 1);
-    EXPECT_EQ(flow->m_hPromptMarkers->get_Item(0)->m_hTarget, nullptr);
+    int32_t after = 0;
+    Game::ObjectPools::GetCounts<Game::ScreenMarker>(&after, &total);
+    EXPECT_EQ(after, spare - 1);
+    EXPECT_EQ(flow->m_hPromptMarkers->get_Item(0)->m_hTarget, nullptr) << "a returned marker follows nothing";
+}
+
+TEST_F(FlowTest, TheSetUpRegistersTheMarkerPoolOfThirtyTwo)
+{
+    Make();
+    int32_t free = 0, total = 0;
+    Game::ObjectPools::GetCounts<Game::ScreenMarker>(&free, &total);
+    EXPECT_GE(total, GameFlowController::kMarkerPoolCount);
+    EXPECT_NE(GameFlowController::s_fnMarkerFactory, nullptr);
 }
 }  // namespace
 }  // namespace scenefixture
