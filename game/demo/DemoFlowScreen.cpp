@@ -2,12 +2,14 @@
 
 #include "game/demo/DemoLog.h"
 #include "game/flow/GameFlowController.h"
+#include "game/frontend/FrontEndController.h"
 #include "game/scene/Curves.h"
 #include "game/scene/SceneNode.h"
 #include "game/scoring/ScoreCounter.h"
 #include "game/scoring/ScoreSystem.h"
 #include "game/services/ScreenMetrics.h"
 #include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 #include "scripting-api/ZeruzEngine.TextRenderingModule/TextRenderingModule.h"
 
@@ -39,9 +41,29 @@ void DemoFlowScreen::Start()
              m->GetViewWidth(), m->GetViewHeight(), DemoLogNumber(bottomScale.y), DemoLogNumber(bottom.y), DemoLogNumber(edge.x));
 }
 
+void DemoFlowScreen::Update()
+{
+    Ref<GameFlowController> flow = static_cast<GameFlowController*>(Services::GetSession(false).Get());
+    m_fTime += Z::Time::get_unscaledDeltaTime();
+    if (!m_bQueued && m_fTime >= kBannerDelay)
+    {
+        m_bQueued = true;
+        flow->QueueMessage(rt::NewString(kMessage));
+        flow->QueueUnlock(kUnlockId);
+    }
+    flow->TickFrame(Z::Time::get_deltaTime());
+}
+
+void DemoFlowScreen::LateUpdate() { FrontEndController::DrawTexts(); }
+
 void DemoFlowScreen::rt_Describe(rt::ClassBuilder<DemoFlowScreen>& b)
 {
-    b.Field("m_hFont", &DemoFlowScreen::m_hFont).Method<&DemoFlowScreen::Start>("Start");
+    b.Field("m_hFont", &DemoFlowScreen::m_hFont)
+        .Field("m_fTime", &DemoFlowScreen::m_fTime)
+        .Field("m_bQueued", &DemoFlowScreen::m_bQueued)
+        .Method<&DemoFlowScreen::Start>("Start")
+        .Method<&DemoFlowScreen::Update>("Update")
+        .Method<&DemoFlowScreen::LateUpdate>("LateUpdate");
 }
 }  // namespace Game
 

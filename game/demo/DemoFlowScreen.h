@@ -1,6 +1,7 @@
 // The main session's screen in a running scene: sets the session up as a
 // level played without the front end (overlay, HUD and letterbox cameras
-// with their bars) and logs the layout it made.
+// with their bars) and logs the layout it made; after a second it queues
+// a message and an unlock, which the banners show in turn.
 #pragma once
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/Behaviour.h"
@@ -19,8 +20,18 @@ struct DemoFlowScreen : ZeruzEngine::MonoBehaviour
     static constexpr const char kLogPrefix[] = "DemoFlowScreen: ";
     // The HUD's font.
     Ref<ZeruzEngine::Font> m_hFont;
+    // The banners' texts are queued once the screen has stood this long.
+    static constexpr float kBannerDelay = 1.0f;
+    static constexpr const char kMessage[] = "HELLO";
+    static constexpr int32_t kUnlockId = 9;
+    float m_fTime;
+    bool m_bQueued;
 
     void Start();
+    // The session's frame as the level loader drives a level played
+    // directly, and its texts drawn as the front end would.
+    void Update();
+    void LateUpdate();
     ZERUZ_CLASS(DemoFlowScreen, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "DemoFlowScreen");
 };
 }  // namespace Game

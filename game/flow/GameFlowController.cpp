@@ -622,6 +622,18 @@ void GameFlowController::Initialise()
     LayoutBars();
     SetLetterboxAmount(0.0f);
 
+    // 10-11: the lower and upper banners, each its offset from its edge.
+    const float bannerOffset = tunables->GetBannerTunables()->m_fBannerOffset * metrics->GetUiScale();
+    Banner lower, upper;
+    CreateBanner(kUnlockBannerPrefab, kUnlockBannerName, bannerOffset - H * 0.5f, &lower);
+    m_hUnlockBanner = lower.root, m_hUnlockBannerParts = lower.parts, m_hUnlockBannerMaterials = lower.materials;
+    m_hUnlockBannerText = lower.text, m_hUnlockBannerRamps = lower.ramps;
+    CreateBanner(kMessageBannerPrefab, kMessageBannerName, H * 0.5f - bannerOffset, &upper);
+    m_hMessageBanner = upper.root, m_hMessageBannerParts = upper.parts, m_hMessageBannerMaterials = upper.materials;
+    m_hMessageBannerText = upper.text, m_hMessageBannerRamps = upper.ramps;
+    // 13: the intro modes' overlay effect sets.
+    CreateOverlayFx();
+
     // 14-15: the services and the sound ids.
     m_hScoreSystem = rt::New<ScoreSystem>();
     m_hScoreSystem->Init(hudObject, m_hEdgeBarMaterial, m_hScoreHudSetup);
@@ -642,6 +654,8 @@ void GameFlowController::Initialise()
     // 19: the overlay's texture.
     CreateOverlayTexture();
     BindOverlayTexture();
+    // 20 (in part): the screen markers' pool.
+    CreateMarkerPool();
 }
 
 void GameFlowController::AttachFrontEnd(Ref<FrontEndController> frontEnd)

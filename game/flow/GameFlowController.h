@@ -27,6 +27,10 @@ struct ScoreSystem;
 struct ActionJudge;
 struct ScoreHudSetup;
 struct TransitionDef;
+struct GlyphTextMesh;
+using MeshTextLabel = GlyphTextMesh;
+struct OverlayFxSet;
+struct ScreenMarker;
 
 // The flow states; every one but Idle is an overlay transition.
 enum FlowState : int32_t
@@ -305,7 +309,7 @@ struct GameFlowController : GameSessionState
     // Score forwards: an event without or with a HUD position, at a world
     // point seen by the level's camera, and a text popup.
     void SendScoreEvent(int32_t kind, int32_t id);
-    void SendScoreEventAt(int32_t kind, int32_t id, float x, float y, float z);
+    virtual void SendScoreEventAt(int32_t kind, int32_t id, float x, float y, float z);
     void SendScoreEventAtWorld(int32_t kind, int32_t id, Ref<ZeruzEngine::Transform> transform, float ox, float oy, float oz);
     void ShowScoreText(int32_t kind, int32_t id, Ref<System::String> text);
     void ResetScoreCounters();
@@ -333,6 +337,66 @@ struct GameFlowController : GameSessionState
     int32_t Count2DEffects() { return m_hEffects2D->GetActiveCount(); }
     // The effects' per-frame step (the flow's menus and play ticks call it).
     void Update2DEffects() { m_hEffects2D->Update(); }
+
+    // --- The unlock (lower) and message (upper) banners: four parts, a
+    // text, three materials and four optional colour ramps each, children
+    // of the letterbox camera.
+    static constexpr const char kUnlockBannerPrefab[] = "Flow/UnlockBanner";
+    static constexpr const char kUnlockBannerName[] = "UnlockBanner";
+    static constexpr const char kMessageBannerPrefab[] = "Flow/MessageBanner";
+    static constexpr const char kMessageBannerName[] = "MessageBanner";
+    static constexpr const char* kBannerPartNames[4] = {"Background", "BarTop", "BarBottom", "Sign"};
+    static constexpr const char kBannerTextName[] = "Text";
+    static constexpr const char kBannerAlphaProperty[] = "_Alpha";
+    static constexpr const char kBannerColourProperty[] = "_Color";
+    // The upper banner stays this long between its show and hide.
+    static constexpr float kMessageIdleSeconds = 6.0f;
+    struct Banner
+    {
+        Ref<SceneNode> root;
+        Ref<rt::Array<Ref<SceneNode>>> parts;
+        Ref<rt::Array<Ref<ZeruzEngine::Material>>> materials;
+        Ref<MeshTextLabel> text;
+        Ref<rt::Array<Ref<CurveRGBA>>> ramps;
+    };
+    Ref<SceneNode> m_hUnlockBanner;
+    Ref<rt::Array<Ref<SceneNode>>> m_hUnlockBannerParts;
+    Ref<rt::Array<Ref<ZeruzEngine::Material>>> m_hUnlockBannerMaterials;
+    Ref<MeshTextLabel> m_hUnlockBannerText;
+    Ref<rt::Array<Ref<CurveRGBA>>> m_hUnlockBannerRamps;
+    Ref<SceneNode> m_hMessageBanner;
+    Ref<rt::Array<Ref<SceneNode>>> m_hMessageBannerParts;
+    Ref<rt::Array<Ref<ZeruzEngine::Material>>> m_hMessageBannerMaterials;
+    Ref<MeshTextLabel> m_hMessageBannerText;
+    Ref<rt::Array<Ref<CurveRGBA>>> m_hMessageBannerRamps;
+    float m_fUnlockBannerTime, m_fMessageBannerTime;
+    bool m_bUnlockBannerShown, m_bMessageBannerShown;
+    // --- Screen markers: a delayed score popup at a followed object's
+    // place on the HUD, or at the stored position.
+    static constexpr int32_t kPromptMarkerKind = 8;
+    static constexpr int32_t kMarkerCapacity = 64;
+    Ref<List<Ref<ScreenMarker>>> m_hPromptMarkers;
+    // Set-up step 20's last pool: the markers', of 32, its factory made on
+    // the first set-up and kept for the process.
+    static constexpr int32_t kMarkerPoolCount = 32;
+    static inline Ref<ScreenMarker> (*s_fnMarkerFactory)() = nullptr;
+    static void CreateMarkerPool();
+    void AddMarker(int32_t kind, int32_t id, float delay, ZeruzEngine::Vector3 position, Ref<ZeruzEngine::Transform> target);
+    // Counts the markers down; those run out fire (none while the level
+    // has ended) and then go back to the pool.
+    void UpdateMarkers(float dt);
+
+    // The overlay effect sets of intro modes 0 to 3, by mode.
+    Ref<Dictionary<int32_t, Ref<OverlayFxSet>>> m_hOverlayFx;
+    // Set-up step 13: the sets from the flow tunables.
+    void CreateOverlayFx();
+    // Set-up steps 10 and 11: a banner under the letterbox camera at y.
+    void CreateBanner(const char* prefab, const char* name, float y, Banner* out);
+    void UpdateUnlockBanner();
+    void UpdateMessageBanner();
+    // The icon sheet's cell of an unlock id: (id + 3) mod 12 of 4 x 3
+    // cells, rows from the top.
+    static ZeruzEngine::Vector2 UnlockIconOffset(int32_t id);
 
     // --- Level sections: loading, unloading and the launch handshake.
     static constexpr int32_t kInnerSectionEndFrame = 28800;

@@ -487,6 +487,11 @@ void GameFlowController::TickFrame(float)
     ComputeFrameTimes(Z::Time::get_timeScale(), Z::Time::get_deltaTime(), Z::Time::get_maximumDeltaTime(), GetSpeedFactor(), IsPaused());
     if (m_bPaused)
         return;
+    if (m_hUnlockBanner != nullptr)
+    {
+        UpdateUnlockBanner();
+        UpdateMessageBanner();
+    }
     if (IsLevelLoaded() && (m_hMusicPlayer == nullptr || !m_hMusicPlayer->IsStarted()))
         return;
     if (m_bStateEntered)

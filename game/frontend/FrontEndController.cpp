@@ -1,6 +1,7 @@
 #include "game/frontend/FrontEndController.h"
 
 #include "game/scene/Curves.h"
+#include "game/services/GlyphTextMesh.h"
 #include "game/services/TunableRecords.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
 
@@ -32,6 +33,26 @@ void FrontEndController::SetBackgroundColour(ZeruzEngine::Color c)
         m_hCamera->set_backgroundColor(c);
 }
 
+void FrontEndController::RegisterText(Ref<GlyphTextMesh> text)
+{
+    if (s_hTexts == nullptr)
+        s_hTexts = rt::New<System::Collections::Generic::List<Ref<GlyphTextMesh>>>();
+    for (int32_t i = 0; i < s_hTexts->get_Count(); ++i)
+        if (s_hTexts->get_Item(i) == text)
+            return;
+    s_hTexts->Add(text);
+}
+
+void FrontEndController::DrawTexts()
+{
+    if (s_hTexts == nullptr)
+        return;
+    for (int32_t i = 0; i < s_hTexts->get_Count(); ++i)
+        if (Ref<GlyphTextMesh> text = s_hTexts->get_Item(i); text != nullptr)
+            text->Draw();
+    s_hTexts->Clear();
+}
+
 void FrontEndController::rt_Describe(rt::ClassBuilder<FrontEndController>& b)
 {
     b.Ctor<&FrontEndController::Ctor>()
@@ -44,7 +65,9 @@ void FrontEndController::rt_Describe(rt::ClassBuilder<FrontEndController>& b)
         .Field("m_colourA", &FrontEndController::m_colourA)
         .Field("m_colourB", &FrontEndController::m_colourB)
         .Field("m_hCamera", &FrontEndController::m_hCamera)
-        .Field("m_iLayoutRefreshes", &FrontEndController::m_iLayoutRefreshes);
+        .Field("m_iLayoutRefreshes", &FrontEndController::m_iLayoutRefreshes)
+        .StaticField("s_hTexts", &s_hTexts)
+        .Method<&FrontEndController::LateUpdate>("LateUpdate");
 }
 }  // namespace Game
 

@@ -20,6 +20,7 @@ namespace Game
 using rt::Ref;
 struct CurveRGBA;
 struct TransitionDef;
+struct GlyphTextMesh;
 
 struct FrontEndController : ZeruzEngine::MonoBehaviour
 {
@@ -76,6 +77,15 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     void HideSlowLoadNotice(bool) {}
     bool IsNoticeGone() { return true; }
     void RefreshItemsFromSave() {}
+
+    // The glyph texts that refreshed themselves since the last draw: each
+    // is drawn once, then the list starts over (one front end a process).
+    static inline Ref<System::Collections::Generic::List<Ref<GlyphTextMesh>>> s_hTexts;
+    static void RegisterText(Ref<GlyphTextMesh> text);
+    static void DrawTexts();
+    // The front end's frame end draws them.
+    void LateUpdate() { DrawTexts(); }
+    static int32_t RegisteredTextCount() { return s_hTexts == nullptr ? 0 : s_hTexts->get_Count(); }
 
     ZERUZ_CLASS(FrontEndController, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "FrontEndController");
 };

@@ -176,6 +176,8 @@ Ref<PrefabSettings> PrefabSettings::LoadFromResources()
             if (Ref<Effect2DDefinition> d = r->m_hNamed->get_Item(i))
                 ramp(d->m_hRampTexture);
     }
+    if (Ref<BannerTunables> r = PresentRecord<BannerTunables>(s->m_hPresentationPrefab))
+        ramp(r->m_hRamp0), ramp(r->m_hRamp1), ramp(r->m_hRamp2), ramp(r->m_hRamp3);
     for (const Ref<Z::GameObject>& prefab : {s->m_hHudAnimAPrefab, s->m_hHudAnimBPrefab})
         if (Ref<HudAnimTunables> r = PresentRecord<HudAnimTunables>(prefab))
             for (int32_t i = 0; r->m_hEntries != nullptr && i < r->m_hEntries->get_Count(); ++i)
@@ -233,6 +235,8 @@ void GameTunables::Ctor()
     m_hRampSetTunables = RecordOn<RampSetTunables>(s->m_hRampSetPrefab);
     m_hElementTunables = RecordOn<ElementTunables>(s->m_hElementPrefab);
     m_hPresentationTunables = RecordOn<PresentationTunables>(s->m_hPresentationPrefab);
+    // The banners' record sits beside the presentation's.
+    m_hBannerTunables = RecordOn<BannerTunables>(s->m_hPresentationPrefab);
     m_hHudAnimTunablesA = RecordOn<HudAnimTunables>(s->m_hHudAnimAPrefab);
     m_hHudAnimTunablesB = RecordOn<HudAnimTunables>(s->m_hHudAnimBPrefab);
     m_hMountTunables = RecordOn<MountTunables>(s->m_hMountPrefab);
@@ -435,7 +439,13 @@ void Game::SectionTunables::rt_Describe(rt::ClassBuilder<SectionTunables>& b)
 void Game::FlowTunables::rt_Describe(rt::ClassBuilder<FlowTunables>& b)
 {
     b.Ctor<&FlowTunables::Ctor>()
-        .Field("m_hEntries", &FlowTunables::m_hEntries);
+        .Field("m_hEntries", &FlowTunables::m_hEntries)
+        .Field("m_fDuration1", &FlowTunables::m_fDuration1)
+        .Field("m_hCameraCurve1", &FlowTunables::m_hCameraCurve1)
+        .Field("m_fDuration2", &FlowTunables::m_fDuration2)
+        .Field("m_hCameraCurve2", &FlowTunables::m_hCameraCurve2)
+        .Field("m_fDuration3", &FlowTunables::m_fDuration3)
+        .Field("m_hCameraCurve3", &FlowTunables::m_hCameraCurve3);
 }
 
 void Game::HudAnimTunables::rt_Describe(rt::ClassBuilder<HudAnimTunables>& b)
@@ -506,6 +516,7 @@ ZERUZ_REGISTER(Game::FlowTunables)
 ZERUZ_REGISTER(Game::HudAnimTunables)
 ZERUZ_REGISTER(Game::RampSetTunables)
 ZERUZ_REGISTER(Game::TouchTunables)
+ZERUZ_REGISTER(Game::BannerTunables)
 ZERUZ_REGISTER(Game::SessionStartTunables)
 ZERUZ_REGISTER(Game::ElementTunables)
 ZERUZ_REGISTER(Game::MountTunables)

@@ -91,7 +91,7 @@ struct PrefabSettings : System::Object
     X(PropTunablesY, PropTunablesY) X(PropTunablesZ, PropTunablesZ) X(ScoreHudTunables, ScoreHudTunables)                        \
     X(LocalizationSource, LocalizationSource) X(StreamingTunables, StreamingTunables) X(MenuScoreTunables, MenuScoreTunables)    \
     X(MenuTunables, MenuTunables) X(FlowTimingTunables, FlowTimingTunables) X(TransitionTunables, TransitionTunables)            \
-    X(TitleTunables, TitleTunables)
+    X(TitleTunables, TitleTunables) X(BannerTunables, BannerTunables)
 
 struct GameTunables : System::Object
 {

@@ -10,6 +10,7 @@
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
 #include "game/scene/Curves.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Color.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Mesh.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture2D.h"
@@ -72,6 +73,8 @@ using Bool = bool;
 using Vec2 = ZeruzEngine::Vector2;
 using Str = Ref<System::String>;
 using Ints = Ref<rt::Array<int32_t>>;
+using Colour = ZeruzEngine::Color;
+inline Colour White() { return Colour(1.0f, 1.0f, 1.0f, 1.0f); }
 }  // namespace TunableTypes
 
 struct Effect2DChildDefinition;
@@ -268,7 +271,12 @@ ZERUZ_TUNABLE_RECORD(InputVisualTunables, ZeruzEngine::MonoBehaviour, ZERUZ_INPU
 ZERUZ_TUNABLE_RECORD(PresentationTunables, ZeruzEngine::MonoBehaviour, ZERUZ_PRESENTATION_TUNABLES)
 ZERUZ_TUNABLE_ENTRY(SectionEntry, ZERUZ_SECTION_ENTRY)
 ZERUZ_TUNABLE_ENTRY(RunnerEntry, ZERUZ_RUNNER_ENTRY)
-ZERUZ_TUNABLE_ENTRY(FlowEntry, ZERUZ_RAMP_ENTRY)
+// A presentation variant of intro mode 0: its length, two curves, camera
+// curve, spot texture, size and size curve, and its colour ramp.
+#define ZERUZ_FLOW_ENTRY(X)                                                                                           \
+    X(Float, m_fDuration, 0.0f) X(Curve, m_hCurveA, nullptr) X(Curve, m_hCurveB, nullptr) X(Curve, m_hCameraCurve, nullptr) \
+    X(Tex, m_hTexture, nullptr) X(Float, m_fSize, 0.0f) X(Curve, m_hSizeCurve, nullptr) X(Ramp, m_hRamp, nullptr)
+ZERUZ_TUNABLE_ENTRY(FlowEntry, ZERUZ_FLOW_ENTRY)
 ZERUZ_TUNABLE_ENTRY(HudAnimEntry, ZERUZ_RAMP_ENTRY)
 // Both 2D effect records keep, after their serialized fields, the tint
 // curve built from the ramp texture when the effect system starts.
@@ -332,6 +340,13 @@ struct SectionTunables : ZeruzEngine::MonoBehaviour
 struct FlowTunables : ZeruzEngine::MonoBehaviour
 {
     Ref<List<Ref<FlowEntry>>> m_hEntries;
+    // Intro modes 1 to 3: a length and a camera curve each.
+    float m_fDuration1;
+    TunableTypes::Curve m_hCameraCurve1;
+    float m_fDuration2;
+    TunableTypes::Curve m_hCameraCurve2;
+    float m_fDuration3;
+    TunableTypes::Curve m_hCameraCurve3;
     void Ctor() { m_hEntries = rt::New<List<Ref<FlowEntry>>>(); }
     ZERUZ_CLASS(FlowTunables, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "FlowTunables");
 };
@@ -366,6 +381,23 @@ struct RampSetTunables : ZeruzEngine::MonoBehaviour
     X(Float, m_fDragRadius, 30.0f) X(Float, m_fCornerOffsetX, 80.0f) X(Float, m_fCornerOffsetY, 80.0f)                \
     X(Float, m_fCornerSizeX, 120.0f) X(Float, m_fCornerSizeY, 120.0f)
 ZERUZ_TUNABLE_RECORD(TouchTunables, ZeruzEngine::MonoBehaviour, ZERUZ_TOUCH_TUNABLES)
+
+// The unlock and message banners: the distance from the screen edge
+// (reference pixels), four (colour, ramp) slots for background, bar, sign
+// and text, and the show, idle and hide phases, each with its seven curves
+// ("BG Alpha", "BG Scale X", "BG Translate X", "Sign Alpha", "Sign
+// Translate X", "Text Alpha", "Text Translate X").
+#define ZERUZ_BANNER_CURVES(X, phase)                                                                                  \
+    X(Curve, m_h##phase##BgAlpha, nullptr) X(Curve, m_h##phase##BgScaleX, nullptr) X(Curve, m_h##phase##BgTranslateX, nullptr) \
+    X(Curve, m_h##phase##SignAlpha, nullptr) X(Curve, m_h##phase##SignTranslateX, nullptr)                                \
+    X(Curve, m_h##phase##TextAlpha, nullptr) X(Curve, m_h##phase##TextTranslateX, nullptr)
+#define ZERUZ_BANNER_TUNABLES(X)                                                                                       \
+    X(Float, m_fBannerOffset, 0.0f) X(Colour, m_colour0, TunableTypes::White()) X(Ramp, m_hRamp0, nullptr)             \
+    X(Colour, m_colour1, TunableTypes::White()) X(Ramp, m_hRamp1, nullptr) X(Colour, m_colour2, TunableTypes::White())  \
+    X(Ramp, m_hRamp2, nullptr) X(Colour, m_colour3, TunableTypes::White()) X(Ramp, m_hRamp3, nullptr)                   \
+    X(Float, m_fShowDuration, 0.5f) ZERUZ_BANNER_CURVES(X, Show) X(Float, m_fIdleDuration, 2.0f)                        \
+    X(Float, m_fHideDuration, 0.5f) ZERUZ_BANNER_CURVES(X, Hide)
+ZERUZ_TUNABLE_RECORD(BannerTunables, ZeruzEngine::MonoBehaviour, ZERUZ_BANNER_TUNABLES)
 ZERUZ_TUNABLE_EMPTY_RECORD(SessionStartTunables)
 ZERUZ_TUNABLE_EMPTY_RECORD(ElementTunables)
 ZERUZ_TUNABLE_EMPTY_RECORD(MountTunables)

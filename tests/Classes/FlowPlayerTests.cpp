@@ -117,4 +117,117 @@ TEST(PlayerBinary, FlowDrawsItsOverlayAndBarsAtTheLayoutsPixels)
         EXPECT_EQ(letterboxed > 0, hb > 1);
     }
 }
+
+// The banners' content (the same file): background, bar, sign and text
+// colours, the offset from the screen edge and the rest poses in pixels of
+// a 1080-high view; the show, idle and hide phases in seconds.
+const float kBannerBackground[3] = {0.1f, 0.6f, 0.3f};
+const float kBannerBar[3] = {1.0f, 1.0f, 0.0f};
+const float kBannerSign[3] = {0.9f, 0.2f, 0.9f};
+constexpr float kBannerOffset = 150.0f, kBannerHalfWidth = 600.0f, kBannerHalfHeight = 50.0f, kBarY = 53.0f, kBarHalfHeight = 3.0f;
+constexpr float kSignX = -60.0f, kSignHalf = 40.0f;
+
+bool Near(const uint8_t* got, const float* want)
+{
+    for (int c = 0; c < 3; ++c)
+        if (std::fabs(float(got[c]) - std::round(want[c] * 255.0f)) > 2.0f)
+            return false;
+    return true;
+}
+
+TEST(PlayerBinary, FlowShowsTheMessageBannerThenTheUnlockBannerWhereTheLayoutPutsThem)
+{
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoFlow";
+    const struct
+    {
+        const char* profile;
+        int width, height;
+    } screens[] = {{"screen = 1920x1080\nscale = 1\n", 1920, 1080}, {"screen = 1024x768\nscale = 2\n", 2048, 1536}};
+    for (const auto& screen : screens)
+    {
+        SCOPED_TRACE(screen.width);
+        zeruz_test::TempDir dir;
+        dir.Write("device.txt", std::string("model = iPad7,5\n") + screen.profile);
+        // At 30 frames a second both texts are queued at 1 s: the message
+        // shows from there (full from 1.5 s to 7.5 s), the unlock once the
+        // message has gone (about 8 s, full from 8.5 s to 10.5 s).
+        const std::string message = dir.File("message.png"), unlock = dir.File("unlock.png"), out = dir.File("out.txt");
+        const std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " ZERUZ_SANDBOX_ROOT=" +
+                                    zeruz_test::Quote(dir.File("sandbox")) + " " + zeruz_test::Quote(player) + " --headless --bundle " +
+                                    zeruz_test::Quote(bundle) + " --device " + zeruz_test::Quote(dir.File("device.txt")) +
+                                    " --frames 291 --screenshot-at 150:" + zeruz_test::Quote(message) + " --screenshot-at 290:" +
+                                    zeruz_test::Quote(unlock) + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+        const int raw = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << zeruz_test::ReadFile(out);
+
+        const float W = float(screen.width), H = float(screen.height);
+        const float vh = float(int(std::fmin(W / 1.7777778f, H) + 0.5f));
+        const float s = vh / 1080.0f;
+        const float rootY[2] = {H * 0.5f - kBannerOffset * s, kBannerOffset * s - H * 0.5f};
+        // What the screen shows where no banner is: the bands of the first
+        // test (a banner may lie over the letterbox bars).
+        const float hb = float(int((H - vh) * 0.5f + 0.5f)), b = float(kEdgeBarWidth) / 1920.0f * W;
+        const auto Behind = [&](float x, float y) {
+            if (std::fabs(y) > H * 0.5f - hb)
+                return kLetterbox;
+            if (std::fabs(y) < vh * 0.5f && (std::fabs(x) > W * 0.5f - b || std::fabs(y) > vh * 0.5f - b))
+                return kEdge;
+            return std::fabs(y) < vh * 0.5f ? kOverlay : kBackground;
+        };
+        for (int shot = 0; shot < 2; ++shot)
+        {
+            SCOPED_TRACE(shot == 0 ? "message" : "unlock");
+            const zeruz_test::Png png = zeruz_test::ReadPng(shot == 0 ? message : unlock);
+            ASSERT_TRUE(png.read);
+            ASSERT_EQ(png.width, screen.width);
+            const auto pixel = [&](float x, float y) { return png.At(int(x + W * 0.5f), int(H * 0.5f - y)); };
+            // The shown banner: background left and right of its text,
+            // the bars above and below it; the other banner's place shows
+            // the overlay.
+            const float y = rootY[shot], other = rootY[1 - shot];
+            int checked = 0;
+            for (float x = 360.0f * s; x < (kBannerHalfWidth - 4.0f) * s; x += 7.0f)
+                for (float sign : {-1.0f, 1.0f})
+                {
+                    for (float dy : {-30.0f * s, 0.0f, 30.0f * s})
+                    {
+                        EXPECT_TRUE(Near(pixel(sign * x, y + dy), kBannerBackground)) << sign * x << ", " << y + dy;
+                        ++checked;
+                    }
+                    for (float bar : {kBarY * s, -kBarY * s})
+                        EXPECT_TRUE(Near(pixel(sign * x, y + bar), kBannerBar)) << sign * x << ", " << y + bar;
+                    const float above = y + kBarY * s + kBarHalfHeight + 3.0f;
+                    EXPECT_TRUE(Near(pixel(sign * x, above), Behind(sign * x, above))) << "above the bar";
+                    EXPECT_TRUE(Near(pixel(sign * x, other), Behind(sign * x, other))) << "the other banner is hidden";
+                }
+            EXPECT_GT(checked, 100);
+            EXPECT_TRUE(Near(pixel((kBannerHalfWidth + 4.0f) * s, y), Behind((kBannerHalfWidth + 4.0f) * s, y))) << "right of the banner";
+
+            // The text: white glyphs about the centre; the sign, on the
+            // unlock banner only, its 80-pixel square left of the text.
+            float textLeft = W, textRight = -W, signLeft = W, signRight = -W;
+            for (float x = -W * 0.5f + 0.5f; x < W * 0.5f; x += 1.0f)
+            {
+                const uint8_t* p = pixel(x, y);
+                if (p[0] > 240 && p[1] > 240 && p[2] > 240)
+                    textLeft = std::min(textLeft, x), textRight = std::max(textRight, x);
+                if (Near(p, kBannerSign))
+                    signLeft = std::min(signLeft, x), signRight = std::max(signRight, x);
+            }
+            ASSERT_LT(textLeft, textRight) << "no text";
+            EXPECT_NEAR(textLeft + textRight, 0.0f, 40.0f * s) << "centred";
+            if (shot == 0)
+            {
+                EXPECT_EQ(signLeft, W) << "the message banner has no sign";
+                continue;
+            }
+            ASSERT_LT(signLeft, signRight) << "no sign";
+            EXPECT_NEAR(signRight - signLeft + 1.0f, 2.0f * kSignHalf * s, 2.0f);
+            EXPECT_LT(signRight, textLeft);
+            // Its centre sits half the text's width left of its rest x.
+            EXPECT_NEAR((signLeft + signRight) * 0.5f, kSignX * s - (textRight - textLeft) * 0.5f, 8.0f * s);
+        }
+    }
+}
 }  // namespace

@@ -4,9 +4,16 @@
 // the hard pause, with expected values from the layout's own rules.
 #include <gtest/gtest.h>
 
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Serialize/PersistentManager.h"
+
 #include <cmath>
+#include <array>
+#include <functional>
+#include <vector>
 #include <limits>
 
+#include "game/flow/FlowRecords.h"
 #include "game/flow/GameFlowController.h"
 #include "game/frontend/FrontEndController.h"
 #include "game/input/ActionJudge.h"
@@ -16,6 +23,7 @@
 #include "game/scoring/ScoreSystem.h"
 #include "game/services/GameAudioManager.h"
 #include "game/services/GameTunables.h"
+#include "game/services/GlyphTextMesh.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/SaveData.h"
 #include "game/services/ScreenMetrics.h"
@@ -28,6 +36,7 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Mesh.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/RenderTexture.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Shader.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture2D.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Resources/Resources.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
@@ -44,6 +53,13 @@ struct PlacedPlayerSession : Game::GameFlowController
     ZeruzEngine::Vector3 GetPlayerViewportPosition() override { return m_playerAt; }
     ZERUZ_CLASS(PlacedPlayerSession, Game::GameFlowController, "Game.dll", "Game", "PlacedPlayerSession") {}
 };
+// A session that lists the score events sent with a position.
+struct MarkedSession : Game::GameFlowController
+{
+    std::vector<std::array<float, 4>> m_sent;
+    void SendScoreEventAt(int32_t kind, int32_t id, float x, float y, float) override { m_sent.push_back({float(kind), float(id), x, y}); }
+    ZERUZ_CLASS(MarkedSession, Game::GameFlowController, "Game.dll", "Game", "MarkedSession") {}
+};
 }  // namespace flowtest
 
 namespace scenefixture
@@ -52,7 +68,7 @@ namespace
 {
 using Game::GameFlowController;
 
-const char kFlowDescription[] = R"(
+const char kFlowDescriptionText[] = R"(
 file globalgamemanagers
 external resources.assets
 object 3 TagManager
@@ -65,8 +81,16 @@ resource prefabs/flow/letterboxbar 1:20
 resource textures/ramp80 1:30
 resource textures/ramp7 1:31
 resource fonts/dejavu 1:40
+resource prefabs/flow/unlockbanner 1:100
+resource prefabs/flow/messagebanner 1:200
+object 90 MonoScript
+name GlyphTextMesh
+class GlyphTextMesh
+namespace Game
+assembly Game.dll
 file resources.assets
-object 1 GameObject
+external globalgamemanagers
+@BANNERS@object 1 GameObject
 name OverlayQuad
 active 1
 component 2
@@ -137,6 +161,43 @@ uv 0 2 0 0 1 0 0 1 1 1
 submesh 0 triangles 0 1 2 2 1 3
 )";
 
+// A banner prefab at id base: four unit-quad parts on the letterbox layer
+// (background, two bars sharing nothing yet, sign) at rest poses in
+// reference pixels, and a text child with the engine text mesh and the
+// glyph text component.
+std::string BannerPrefab(int32_t base, const char* name)
+{
+    const auto id = [&](int32_t k) { return std::to_string(base + k); };
+    std::string d = "object " + id(0) + " GameObject\nname " + std::string(name) + "\nlayer 22\nactive 1\ncomponent " + id(1) + "\nobject " + id(1) +
+                    " Transform\n";
+    const char* parts[4] = {"Background", "BarTop", "BarBottom", "Sign"};
+    const char* poses[4] = {"position 0 0 6\nscale 1200 100 1\n", "position 0 53 5\nscale 1200 6 1\n", "position 0 -53 5\nscale 1200 6 1\n",
+                            "position -60 0 4\nscale 80 80 1\n"};
+    for (int32_t k = 0; k < 4; ++k)
+    {
+        const int32_t o = 10 + 10 * k;
+        d += "object " + id(o) + " GameObject\nname " + parts[k] + "\nlayer 22\nactive 1\ncomponent " + id(o + 1) + "\ncomponent " + id(o + 2) +
+             "\ncomponent " + id(o + 3) + "\nobject " + id(o + 1) + " Transform\nparent " + id(1) + "\n" + poses[k] + "object " + id(o + 2) +
+             " MeshFilter\nmesh 50\nobject " + id(o + 3) + " MeshRenderer\nmaterial " + id(o + 4) + "\nobject " + id(o + 4) + " Material\nname " +
+             parts[k] + "\n";
+    }
+    d += "object " + id(60) + " GameObject\nname Text\nlayer 22\nactive 1\ncomponent " + id(61) + "\ncomponent " + id(62) + "\ncomponent " + id(63) +
+         "\ncomponent " + id(64) + "\nobject " + id(61) + " Transform\nparent " + id(1) + "\nposition 0 0 3\nobject " + id(62) +
+         " MeshRenderer\nmaterial 41\nobject " + id(63) + " TextMesh\ntext x\nfont 40\nanchor 4\nfontsize 32\nobject " + id(64) +
+         " MonoBehaviour\nscript 1:90\nenabled 1\nfield m_sSerializedKey " + std::string(name) + "\n";
+    return d;
+}
+
+const std::string& FlowDescription()
+{
+    static const std::string text = [] {
+        std::string t = kFlowDescriptionText;
+        t.replace(t.find("@BANNERS@"), 9, BannerPrefab(100, "Unlocked") + BannerPrefab(200, "Message"));
+        return t;
+    }();
+    return text;
+}
+
 // The view of the screen, as the metrics define it.
 int32_t ViewHeight(int32_t w, int32_t h)
 {
@@ -146,11 +207,14 @@ int32_t ViewHeight(int32_t w, int32_t h)
 class FlowTest : public SceneUtilFixture
 {
 protected:
-    const char* Description() const override { return kFlowDescription; }
+    const char* Description() const override { return FlowDescription().c_str(); }
     void SetUp() override
     {
         gametest::InstallNullDevice();
         SceneUtilFixture::SetUp();
+        // The banners' text script asset loads with the managers, before
+        // any prefab names it.
+        ASSERT_NE(InstanceIDToObject(GetPersistentManager().GetInstanceIDFromPathAndLocalID("globalgamemanagers", 90)), nullptr);
         namespace S = Game;
         m_Previous = S::Services::m_hSession;
         S::Services::m_hSaveData = rt::New<S::SaveData>(true);
@@ -169,6 +233,23 @@ protected:
         t->m_hPresentationTunables = m_TunablesObject->AddComponent<S::PresentationTunables>();
         t->m_hRampSetTunables = m_TunablesObject->AddComponent<S::RampSetTunables>();
         t->m_hTransitionTunables = m_TunablesObject->AddComponent<S::TransitionTunables>();
+        t->m_hBannerTunables = m_TunablesObject->AddComponent<S::BannerTunables>();
+        t->m_hBannerTunables->m_fBannerOffset = 150.0f;
+        // Three presentation variants of intro mode 0 and a (length, camera
+        // curve) pair for each other mode, all told apart by their lengths.
+        t->m_hFlowTunables = m_TunablesObject->AddComponent<S::FlowTunables>();
+        for (int32_t i = 0; i < 3; ++i)
+        {
+            Ref<S::FlowEntry> e = rt::New<S::FlowEntry>();
+            e->m_fDuration = 1.0f + float(i);
+            e->m_fSize = 100.0f * float(i);
+            e->m_hCameraCurve = Z::AnimationCurve::Linear(0.0f, float(i), 1.0f, 2.0f);
+            e->m_hRamp = i == 1 ? Ramp(7) : nullptr;
+            t->m_hFlowTunables->m_hEntries->Add(e);
+        }
+        t->m_hFlowTunables->m_fDuration1 = 11.0f;
+        t->m_hFlowTunables->m_fDuration2 = 12.0f, t->m_hFlowTunables->m_fDuration3 = 13.0f;
+        t->m_hFlowTunables->m_hCameraCurve2 = Z::AnimationCurve::Linear(0.0f, 5.0f, 1.0f, 6.0f);
         t->m_hRampSetTunables->m_hRampTexture = Ramp(80);
         // Thirteen definitions, each told apart by its duration.
         Ref<rt::Array<Ref<S::TransitionDef>>> defs = rt::NewArray<Ref<S::TransitionDef>>(13);
@@ -809,6 +890,255 @@ TEST_F(FlowTest, StatesFadeThe2DEffects)
     flow->SetState(5);
     flow->SetState(0);
     EXPECT_FLOAT_EQ(flow->m_hEffects2D->GetAlpha(), 0.25f);
+}
+
+// Banners over the fixture's prefabs: a show of S, an idle of I and a hide
+// of D seconds, curves unset (full alpha, unit scale, no slide).
+class BannerTest : public FlowTest
+{
+protected:
+    void SetUp() override
+    {
+        FlowTest::SetUp();
+        Ref<Game::BannerTunables> b = Game::Services::m_hTunables->m_hBannerTunables;
+        b->m_fShowDuration = 0.5f, b->m_fIdleDuration = 2.0f, b->m_fHideDuration = 0.5f;
+        b->m_colour0 = Z::Color(0.5f, 0.25f, 1.0f, 1.0f);
+    }
+    // One frame of unscaled time dt, the banners' step as the tick runs it.
+    static void Frame(Ref<GameFlowController> flow, float dt)
+    {
+        Game::GameSessionState::SetUnscaledDeltaTime(dt);
+        flow->UpdateUnlockBanner();
+        flow->UpdateMessageBanner();
+    }
+    static float Alpha(Ref<Z::Material> m) { return m->GetFloat(Str(GameFlowController::kBannerAlphaProperty)); }
+    // Frames of dt until the banner's flag drops; the time it reached.
+    static float RunUntilDone(Ref<GameFlowController> flow, bool upper, float dt)
+    {
+        bool* shown = upper ? &flow->m_bMessageBannerShown : &flow->m_bUnlockBannerShown;
+        float* time = upper ? &flow->m_fMessageBannerTime : &flow->m_fUnlockBannerTime;
+        for (int32_t i = 0; i < 1000 && *shown; ++i)
+            Frame(flow, dt);
+        return *time;
+    }
+};
+
+TEST_F(BannerTest, UnlockIdsPickCellsOfTheFourByThreeSheet)
+{
+    const struct { int32_t id; float x, y; } cases[] = {{9, 0.0f, 0.75f}, {0, 0.75f, 0.75f}, {8, 0.75f, 0.25f}, {21, 0.0f, 0.75f}, {4, 0.75f, 0.5f}};
+    for (const auto& c : cases)
+    {
+        const Z::Vector2 at = GameFlowController::UnlockIconOffset(c.id);
+        EXPECT_FLOAT_EQ(at.x, c.x) << c.id;
+        EXPECT_FLOAT_EQ(at.y, c.y) << c.id;
+    }
+    // The sign's material takes the cell when the banner starts.
+    Ref<GameFlowController> flow = Make();
+    flow->QueueUnlock(8);
+    Frame(flow, 0.0f);
+    const Z::Vector2 offset = (*flow->m_hUnlockBannerMaterials)[1]->GetTextureOffset(Z::Shader::PropertyToID(Str("_MainTex")));
+    EXPECT_FLOAT_EQ(offset.x, 0.75f);
+    EXPECT_FLOAT_EQ(offset.y, 0.25f);
+}
+
+TEST_F(BannerTest, TheSetUpPlacesBothBannersOffTheirEdgesInUiPixels)
+{
+    Screen(2048, 1536);
+    const float s = 1152.0f / 1080.0f;
+    Game::Services::GetScreenMetrics()->SetUiScale(s);
+    Ref<Game::BannerTunables> b = Game::Services::m_hTunables->m_hBannerTunables;
+    b->m_hRamp1 = Ramp(80);
+    Ref<GameFlowController> flow = Make();
+    EXPECT_FLOAT_EQ(flow->m_hUnlockBanner->m_hTransform->get_localPosition().y, 150.0f * s - 768.0f);
+    EXPECT_FLOAT_EQ(flow->m_hMessageBanner->m_hTransform->get_localPosition().y, 768.0f - 150.0f * s);
+    EXPECT_EQ(flow->m_hUnlockBanner->m_hTransform->get_parent(), flow->m_hLetterboxCamera->get_transform());
+    for (Ref<rt::Array<Ref<Game::SceneNode>>> parts : {flow->m_hUnlockBannerParts, flow->m_hMessageBannerParts})
+    {
+        // The background and sign scale both ways, the bars only across.
+        ExpectVector((*parts)[0]->m_hTransform->get_localScale(), Z::Vector3(1200.0f * s, 100.0f * s, 1.0f), "background");
+        ExpectVector((*parts)[1]->m_hTransform->get_localScale(), Z::Vector3(1200.0f * s, 6.0f, 1.0f), "bar");
+        ExpectVector((*parts)[1]->m_hTransform->get_localPosition(), Z::Vector3(0.0f, 53.0f * s, 5.0f), "bar");
+        ExpectVector((*parts)[3]->m_hTransform->get_localScale(), Z::Vector3(80.0f * s, 80.0f * s, 1.0f), "sign");
+        EXPECT_EQ((*parts)[1]->m_hRenderer->get_sharedMaterial(), (*parts)[2]->m_hRenderer->get_sharedMaterial()) << "the bars share one";
+    }
+    EXPECT_EQ((*flow->m_hUnlockBannerMaterials)[2], (*flow->m_hUnlockBannerParts)[1]->m_hRenderer->get_sharedMaterial());
+    EXPECT_EQ((*flow->m_hUnlockBannerMaterials)[1], (*flow->m_hUnlockBannerParts)[3]->m_hRenderer->get_sharedMaterial());
+    EXPECT_FALSE(flow->m_hUnlockBanner->m_hGameObject->get_activeSelf());
+    EXPECT_FALSE(flow->m_hMessageBanner->m_hGameObject->get_activeSelf());
+    EXPECT_EQ(rt::ToUtf8(flow->m_hMessageBannerText->GetKey().Get()), "Message");
+    // Only the second ramp texture is set: slot 1 of both banners.
+    for (Ref<rt::Array<Ref<Game::CurveRGBA>>> ramps : {flow->m_hUnlockBannerRamps, flow->m_hMessageBannerRamps})
+        for (int32_t k = 0; k < 4; ++k)
+            EXPECT_EQ((*ramps)[k] != nullptr, k == 1) << k;
+    EXPECT_EQ((*flow->m_hUnlockBannerRamps)[1], (*flow->m_hMessageBannerRamps)[1]) << "one curve per texture";
+}
+
+TEST_F(BannerTest, TheLowerBannerRunsShowIdleHideAndTheUpperSixSecondsIdle)
+{
+    Ref<GameFlowController> flow = Make();
+    flow->QueueUnlock(3);
+    Frame(flow, 0.125f);
+    ASSERT_TRUE(flow->m_bUnlockBannerShown);
+    EXPECT_EQ(flow->m_fUnlockBannerTime, 0.0f) << "it starts, and advances from the next frame";
+    EXPECT_TRUE(flow->m_hUnlockBanner->m_hGameObject->get_activeSelf());
+    EXPECT_EQ(flow->m_hUnlockQueue->get_Count(), 0);
+    Ref<Z::Material> background = (*flow->m_hUnlockBannerMaterials)[0];
+    EXPECT_FLOAT_EQ(Alpha(background), 0.0f);
+    Frame(flow, 0.125f);
+    EXPECT_FLOAT_EQ(Alpha(background), 1.0f) << "unset curves read full alpha";
+    const Z::Color c = background->GetColor(Str(GameFlowController::kBannerColourProperty));
+    EXPECT_FLOAT_EQ(c.b, 1.0f);
+    EXPECT_FLOAT_EQ(c.g, 0.25f);
+    // t = 3 is still running; the first frame past it ends the banner.
+    EXPECT_FLOAT_EQ(RunUntilDone(flow, false, 0.125f), 3.125f);
+    EXPECT_FALSE(flow->m_hUnlockBanner->m_hGameObject->get_activeSelf());
+
+    flow->QueueMessage(Str("\xE2\x82\xACHello"));
+    Frame(flow, 0.125f);
+    ASSERT_TRUE(flow->m_bMessageBannerShown);
+    EXPECT_EQ(rt::ToUtf8(flow->m_hMessageBannerText->GetKey().Get()), "\xE2\x82\xACHello");
+    EXPECT_EQ(flow->m_hMessageQueue->get_Count(), 0);
+    EXPECT_FLOAT_EQ(RunUntilDone(flow, true, 0.125f), 7.125f);
+}
+
+TEST_F(BannerTest, AnUnlockWaitsBehindAMessageAndAMessageStartsOverAnUnlock)
+{
+    Ref<GameFlowController> flow = Make();
+    flow->QueueMessage(Str("First"));
+    flow->QueueUnlock(1);
+    Frame(flow, 0.125f);
+    EXPECT_TRUE(flow->m_bMessageBannerShown);
+    EXPECT_FALSE(flow->m_bUnlockBannerShown) << "the message was queued";
+    RunUntilDone(flow, true, 0.125f);
+    EXPECT_FALSE(flow->m_bUnlockBannerShown) << "not in the frame the message ended";
+    Frame(flow, 0.125f);
+    EXPECT_TRUE(flow->m_bUnlockBannerShown);
+
+    flow->QueueMessage(Str("Second"));
+    Frame(flow, 0.125f);
+    EXPECT_TRUE(flow->m_bMessageBannerShown);
+    EXPECT_TRUE(flow->m_bUnlockBannerShown) << "both run";
+}
+
+TEST_F(BannerTest, SlowMotionDoesNotSlowThemAndPauseFreezesThem)
+{
+    Ref<GameFlowController> flow = Make();
+    flow->QueueUnlock(2);
+    Frame(flow, 0.0f);
+    // Time scale 0.5 and a frame of 0.0625 s: the unscaled frame is 0.125 s.
+    Game::GameSessionState::ComputeFrameTimes(0.5f, 0.0625f, 0.333f, flow->GetSpeedFactor(), false);
+    flow->UpdateUnlockBanner();
+    EXPECT_FLOAT_EQ(flow->m_fUnlockBannerTime, 0.125f);
+    // The tick skips the banners while paused.
+    flow->SetPaused(true);
+    Z::Time::set_timeScale(1.0f);
+    flow->TickFrame(0.1f);
+    EXPECT_FLOAT_EQ(flow->m_fUnlockBannerTime, 0.125f);
+    flow->SetPaused(false);
+}
+
+TEST_F(FlowTest, TheIntroModesOverlaySetsAreTheFlowVariantsAndOneEachBeside)
+{
+    Ref<GameFlowController> flow = Make();
+    Ref<Game::FlowTunables> f = Game::Services::m_hTunables->m_hFlowTunables;
+    Ref<Game::OverlayFxSet> variants;
+    ASSERT_TRUE(flow->m_hOverlayFx->TryGetValue(0, &variants));
+    ASSERT_EQ(variants->GetCount(), 3);
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        EXPECT_FLOAT_EQ(variants->GetDuration(i), 1.0f + float(i));
+        EXPECT_FLOAT_EQ(variants->GetSize(i), 100.0f * float(i));
+        // The camera curve is a copy: its own object with the same keys.
+        Ref<Z::AnimationCurve> camera = variants->GetCameraCurve(i);
+        EXPECT_NE(camera.Get(), f->m_hEntries->get_Item(i)->m_hCameraCurve.Get());
+        EXPECT_FLOAT_EQ(camera->Evaluate(0.5f), (float(i) + 2.0f) * 0.5f);
+        EXPECT_EQ(variants->GetColourRamp(i) != nullptr, i == 1) << i;
+    }
+    const float durations[3] = {11.0f, 12.0f, 13.0f};
+    for (int32_t key = 1; key <= 3; ++key)
+    {
+        Ref<Game::OverlayFxSet> set;
+        ASSERT_TRUE(flow->m_hOverlayFx->TryGetValue(key, &set));
+        EXPECT_EQ(set->GetCount(), 1);
+        EXPECT_FLOAT_EQ(set->GetDuration(0), durations[key - 1]);
+        ASSERT_NE(set->GetCameraCurve(0), nullptr) << "a missing curve copies as one without keys";
+        EXPECT_EQ(set->GetCameraCurve(0)->get_length(), key == 2 ? 2 : 0);
+    }
+}
+
+TEST_F(FlowTest, FlowRecordsStartAtTheirDefaults)
+{
+    // An empty set: every getter and setter is outside its array.
+    Ref<Game::OverlayFxSet> empty = rt::New<Game::OverlayFxSet>(0);
+    const std::function<void()> calls[] = {
+        [&] { empty->GetDuration(0); },   [&] { empty->GetCurveA(0); },   [&] { empty->GetCurveB(0); },     [&] { empty->GetCameraCurve(0); },
+        [&] { empty->GetTexture(0); },    [&] { empty->GetSize(0); },     [&] { empty->GetSizeCurve(0); },  [&] { empty->GetColourRamp(0); },
+        [&] { empty->SetDuration(0, 1.0f); }, [&] { empty->SetSize(-1, 1.0f); },
+    };
+    for (const auto& call : calls)
+        EXPECT_EQ(gametest::Thrown(call), "IndexOutOfRangeException");
+    Ref<Game::OverlayFxSet> one = rt::New<Game::OverlayFxSet>();
+    EXPECT_EQ(one->GetCount(), 1);
+    EXPECT_EQ(one->GetCurveA(0), nullptr);
+    EXPECT_EQ(gametest::Thrown([&] { one->GetSize(1); }), "IndexOutOfRangeException");
+
+    Ref<Game::TransitionProfile> profile = rt::New<Game::TransitionProfile>();
+    EXPECT_EQ(profile->m_eEnd, Z::Vector2(0.0f, 0.0f));
+    Ref<Game::RunResult> result = rt::New<Game::RunResult>();
+    EXPECT_EQ(result->m_iScore + result->m_iSeconds + result->m_iFlags, 0);
+    Ref<Game::FlowTargetRecord> target = rt::New<Game::FlowTargetRecord>();
+    EXPECT_EQ(target->m_iSlot, -1);
+    Ref<Game::FlowAnchorRecord> anchor = rt::New<Game::FlowAnchorRecord>();
+    EXPECT_EQ(anchor->m_iSlot, -1);
+    EXPECT_EQ(anchor->m_iCount, 0);
+    EXPECT_EQ(anchor->m_hTarget, nullptr);
+}
+
+TEST_F(FlowTest, MarkersFireInOrderWhenTheirDelayRunsOutAndNotOnceTheLevelEnded)
+{
+    Ref<flowtest::MarkedSession> flow = Make<flowtest::MarkedSession>(false);
+    Game::GameFlowController::CreateMarkerPool();
+    int32_t before = 0, total = 0;
+    Game::ObjectPools::GetCounts<Game::ScreenMarker>(&before, &total);
+    Ref<Z::GameObject> gone = rt::New<Z::GameObject>(Str("Gone"));
+    Ref<Z::GameObject> kept = rt::New<Z::GameObject>(Str("Kept"));
+    flow->AddMarker(8, 3, 0.5f, Z::Vector3(10.0f, 20.0f, 0.0f), nullptr);
+    flow->AddMarker(8, 4, 0.25f, Z::Vector3(30.0f, 40.0f, 0.0f), gone->get_transform());
+    // Without a level camera a followed object fires at the stored place.
+    flow->AddMarker(8, 5, 0.25f, Z::Vector3(50.0f, 60.0f, 0.0f), kept->get_transform());
+    Z::Object::DestroyImmediate(gone.Get(), false);
+    flow->UpdateMarkers(0.125f);
+    EXPECT_TRUE(flow->m_sent.empty());
+    flow->UpdateMarkers(0.125f);
+    ASSERT_EQ(flow->m_sent.size(), 2u);
+    EXPECT_EQ(flow->m_sent[0], (std::array<float, 4>{8.0f, 4.0f, 30.0f, 40.0f})) << "a destroyed target falls back to the stored place";
+    EXPECT_EQ(flow->m_sent[1], (std::array<float, 4>{8.0f, 5.0f, 50.0f, 60.0f}));
+    ASSERT_EQ(flow->m_hPromptMarkers->get_Count(), 1);
+    EXPECT_EQ(flow->m_hPromptMarkers->get_Item(0)->m_iId, 3);
+
+    // Run out while the level has ended: removed without a popup, and the
+    // pool hands the marker out again.
+    flow->m_bLevelEnded = true;
+    flow->UpdateMarkers(0.5f);
+    EXPECT_EQ(flow->m_sent.size(), 2u);
+    EXPECT_EQ(flow->m_hPromptMarkers->get_Count(), 0);
+    int32_t spare = 0;
+    Game::ObjectPools::GetCounts<Game::ScreenMarker>(&spare, &total);
+    EXPECT_EQ(spare, before) << "all three are back";
+    flow->AddMarker(8, 6, 1.0f, Z::Vector3(0.0f, 0.0f, 0.0f), nullptr);
+    int32_t after = 0;
+    Game::ObjectPools::GetCounts<Game::ScreenMarker>(&after, &total);
+    EXPECT_EQ(after, spare - 1);
+    EXPECT_EQ(flow->m_hPromptMarkers->get_Item(0)->m_hTarget, nullptr) << "a returned marker follows nothing";
+}
+
+TEST_F(FlowTest, TheSetUpRegistersTheMarkerPoolOfThirtyTwo)
+{
+    Make();
+    int32_t free = 0, total = 0;
+    Game::ObjectPools::GetCounts<Game::ScreenMarker>(&free, &total);
+    EXPECT_GE(total, GameFlowController::kMarkerPoolCount);
+    EXPECT_NE(GameFlowController::s_fnMarkerFactory, nullptr);
 }
 }  // namespace
 }  // namespace scenefixture
