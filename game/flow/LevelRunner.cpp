@@ -154,6 +154,9 @@ void LevelRunner::Ctor()
     m_hCameraTimeCurve = rt::New<Z::AnimationCurve>();
     m_hRiderSample = rt::New<CameraTargetSample>();
     m_hCameraState = rt::New<CameraPathState>();
+    m_hBakedSnapshots = rt::New<List<Ref<ObjectSnapshot>>>();
+    m_hSnapshots = rt::New<List<Ref<ObjectSnapshot>>>();
+    m_hSnapshotIndex = rt::New<Dictionary<Ref<Z::Transform>, int32_t>>();
     // The camera path may run before the set-up makes them anew.
     ResetCameraSamples();
     m_hPickupInstances = rt::New<List<Ref<KQPickupInstance>>>();
@@ -263,7 +266,9 @@ void LevelRunner::Update()
     if (m_hTextLabels != nullptr)
         m_hTextLabels->UpdateAll(dt, t);
     pass(&LevelObject::Tick);
+    StepTriggers(t);
     StepCharacters(own, dt, t);
+    ApplySnapshots();
     // The player's frame movement, which the zones' probe rays follow.
     if (Ref<Player> player = rt::Cast<Player>(own->GetPlayer()); player != nullptr)
         player->RecordMotion(dt);
@@ -874,6 +879,12 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_hRiderSample", &LevelRunner::m_hRiderSample, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_bRiderCamera", &LevelRunner::m_bRiderCamera)
         .Field("m_hCameraState", &LevelRunner::m_hCameraState, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_bSnapshotsTaken", &LevelRunner::m_bSnapshotsTaken, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hBakedSnapshots", &LevelRunner::m_hBakedSnapshots, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hSnapshots", &LevelRunner::m_hSnapshots, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hSnapshotIndex", &LevelRunner::m_hSnapshotIndex, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hCameraSnapshot", &LevelRunner::m_hCameraSnapshot, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hPlayerSnapshot", &LevelRunner::m_hPlayerSnapshot, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Method<&LevelRunner::Setup>("Start")
         .Method<&LevelRunner::Update>("Update")
         .Method<&LevelRunner::LateUpdate>("LateUpdate")
