@@ -154,6 +154,10 @@ void LevelRunner::Ctor()
     m_hCameraTimeCurve = rt::New<Z::AnimationCurve>();
     m_hRiderSample = rt::New<CameraTargetSample>();
     m_hCameraState = rt::New<CameraPathState>();
+    // The timeline's compilation makes the triggers anew; a runner never
+    // compiled has none.
+    m_hTriggers = rt::New<List<Ref<LevelTrigger>>>();
+    m_hTriggerIndex = rt::New<Dictionary<int32_t, int32_t>>();
     m_hBakedSnapshots = rt::New<List<Ref<ObjectSnapshot>>>();
     m_hSnapshots = rt::New<List<Ref<ObjectSnapshot>>>();
     m_hSnapshotIndex = rt::New<Dictionary<Ref<Z::Transform>, int32_t>>();

@@ -83,7 +83,7 @@ void LevelRunner::BuildSnapshotTable()
     if (m_hCamera != nullptr && m_hCamera->GetCameraTransform() != nullptr)
         m_hCameraSnapshot = EnsureSnapshot(this, m_hCamera->GetCameraTransform(), Z::Vector3());
     if (HasSlot(0))
-        if (Ref<Character> p = GetSession()->GetPlayer(); p.Get() != nullptr && p->GetPivotObject() != nullptr)
+        if (Ref<Character> p = GetSession()->GetPlayer(); p.Get() != nullptr && p->m_hPivotNode != nullptr && p->GetPivotObject() != nullptr)
             m_hPlayerSnapshot = EnsureSnapshot(this, p->GetPivotObject()->get_transform(), Z::Vector3(1.0f, 1.0f, 1.0f));
     RestoreSnapshots();
 }

@@ -249,7 +249,7 @@ void LevelTrigger::Build(Ref<List<Ref<Z::GameObject>>> initiallyHidden)
                     object = component->get_gameObject();
         }
         else if (session != nullptr && m_hRunner->HasSlot(entry->m_iC))
-            if (Ref<Character> player = session->GetPlayerByIndex(entry->m_iC); player.Get() != nullptr)
+            if (Ref<Character> player = session->GetPlayerByIndex(entry->m_iC); player.Get() != nullptr && player->m_hPivotNode != nullptr)
                 object = player->GetPivotObject();
         if (object == nullptr)
             continue;
@@ -455,7 +455,7 @@ void LevelTrigger::Update(SnapshotList* snapshots, SnapshotIndex* index, bool de
         for (int32_t i = 0; i < m_hTargets->get_Count(); ++i)
         {
             TriggerTarget* target = m_hTargets->get_Item(i).Get();
-            ObjectSnapshot* snapshot = snapshots->get_Item(index->get_Item(target->transform)).Get();
+            ObjectSnapshot* snapshot = nullptr;
             const int32_t span = run->spans->get_Item(i);
             for (int32_t c = 0; c < target->channels->get_Count(); ++c)
             {
@@ -472,6 +472,8 @@ void LevelTrigger::Update(SnapshotList* snapshots, SnapshotIndex* index, bool de
                 }
                 if (!run->active)
                     continue;
+                if (snapshot == nullptr)
+                    snapshot = snapshots->get_Item(index->get_Item(target->transform)).Get();
                 List<Ref<ChannelClaim>>* claims = snapshot->claims->get_Item(channel->type).Get();
                 int32_t own = -1;
                 for (int32_t k = 0; k < claims->get_Count() && own < 0; ++k)
