@@ -13,6 +13,7 @@
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
 #include "game/levelobjects/LevelEvent.h"
+#include "game/services/LevelCue.h"
 #include "game/services/LevelTrigger.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
