@@ -319,7 +319,15 @@ void LevelRunner::StepCharacters(Ref<GameSessionState> session, float dt, float 
     if (m_iTrackMode == 0)
         for (int32_t slot = 0; slot < kPlayerSlots; ++slot)
             if (Ref<Character> c = HasSlot(slot) ? character(slot) : nullptr; c.Get() != nullptr)
+            {
+                // Rails: an extra slot before its placement, the main one
+                // after it at its new track position.
+                if (slot != 0)
+                    UpdateSlotRail(slot, c, c->GetTrackDistance());
                 c->MoveAlongTrack(false, false, Z::Vector3(), -1, dt, m_hSlotCurvesA->data()[slot]->Evaluate(t), 1.0f, 1.0f);
+                if (slot == 0 && m_hTrack != nullptr)
+                    UpdateMainRail(c, c->GetTrackDistance() * m_hTrack->GetTimeScale());
+            }
     for (int32_t slot = 0; slot < kPlayerSlots; ++slot)
         if (Ref<Character> c = HasSlot(slot) ? character(slot) : nullptr; c.Get() != nullptr)
             c->Tick(dt, t);

@@ -587,6 +587,11 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     float GetSpinScale() { return m_fSpinScale; }
     void ApplySectionRotation(Ref<ZeruzEngine::Transform> transform, bool useExtra, bool addExtra, float extra);
     void ResetTriggerZones();
+    // Rails: an extra slot's character rides the segment its distance lies
+    // in on its entry's side; the main one is put on a segment's start up
+    // to 20 track units before it, on the side of its lateral offset.
+    void UpdateSlotRail(int32_t slot, Ref<Character> c, float distance);
+    void UpdateMainRail(Ref<Character> c, float position);
     // The zones' weights follow the character in and out over a quarter
     // second; the product of their factors is the frame factor returned.
     float UpdateTriggerZones(Ref<Character> character, int32_t passThrough, float dt, float position, float lateral);
