@@ -106,17 +106,19 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     EXPECT_EQ(log.find("setChannelGroup"), std::string::npos) << log;
 
     std::vector<std::string> lines = zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix);
-    // The props' lines have their own test.
-    lines.erase(std::remove_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("props ", 0) == 0; }), lines.end());
+    // The props' and the gate's lines have their own tests.
+    lines.erase(std::remove_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("props ", 0) == 0 || l.rfind("gate ", 0) == 0; }),
+                lines.end());
     ASSERT_GE(lines.size(), 40u) << log;
     size_t at = 0;
     // The tempo from the clip's name (the table's 120 entry), the timeline
     // clip's 20 s, and the authored events: the five cues and three
     // checkpoints compile, the caption makes nothing yet and the cues have
     // no timed action (so no prompt elements); the two sounds, the ten
-    // beacon states and the marker's switch make one element each.
+    // beacon states and the marker's switch make one element each; the
+    // gate's timed trigger makes the one trigger.
     EXPECT_EQ(lines[at++], "set-up bpm=120 beat=" + Num(60.0f / 120.0f) +
-                               " length=20 frames=1200 events=24 cues=5 checkpoints=3 elements=13 triggers=0 music=1");
+                               " length=20 frames=1200 events=25 cues=5 checkpoints=3 elements=13 triggers=1 music=1");
     std::vector<std::array<int, 3>> events = {{13, 120, 2}, {13, 360, 2}, {13, 600, 2}, {13, 840, 2}, {13, 1080, 2}, {14, 300, 3},
                                               {14, 600, 3}, {14, 900, 3}, {8, 60, 3},   {12, 0, 2},   {12, 600, 2}};
     // The beacon's rise on the beat at 2 s and every 4 s, its fall at 4 s
@@ -132,6 +134,8 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     // pose at the start and the follow from 2 s.
     for (const auto& key : {std::pair{540, 0}, std::pair{541, 120}})
         EXPECT_EQ(lines[at++], "event " + std::to_string(key.first) + " kind=0 frame=" + std::to_string(key.second) + " params=0");
+    // The gate's trigger (kind 16) at 3 s with its four parameters.
+    EXPECT_EQ(lines[at++], "event 3330 kind=16 frame=180 params=4");
     // Cues in frame order, each starting on its beat (no lead).
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(lines[at++], "cue " + std::to_string(i + 1) + " at " + Num(Seconds(120 + 240 * i)));
