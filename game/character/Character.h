@@ -170,7 +170,7 @@ constexpr float kMaxFloat = 3.4028235e38f;
     X(Sources, m_hLoopsD, rt::New<List<Ref<ZeruzEngine::AudioSource>>>()) X(Curve, m_hRolloffCurveB, nullptr)                            \
     X(int32_t, m_iLandSoundCar, 0) X(int32_t, m_iJumpSoundCar, 0) X(int32_t, m_iJumpSoundBoard, 0)                             \
     X(int32_t, m_iLandSoundBoard, 0) X(int32_t, m_iLandSoundSurf, 0) X(int32_t, m_iJumpSoundSurf, 0)                           \
-    X(int32_t, m_iLoopDCounter, 0) X(Ref<SegmentProgress>, m_hSegmentProgress, rt::New<SegmentProgress>())                   \
+    X(int32_t, m_iLoopDCounter, 0) X(float, m_fSpinInput, 0.0f) X(Ref<SegmentProgress>, m_hSegmentProgress, rt::New<SegmentProgress>()) \
     X(int32_t, m_iRailSide, 0) X(bool, m_bOnRail, false) X(V3, m_vRailPosition, V3()) X(V3, m_vRailDirection, V3())
 
 #define ZERUZ_CHARACTER_MEMBER(T, name, value) T name;
@@ -284,6 +284,9 @@ struct Character : System::Object
     {
         m_iRailSide = side, m_vRailPosition = position, m_vRailDirection = direction, m_bOnRail = true;
     }
+    // The rotation input of the frame inside a spin section (no control
+    // feeds it yet).
+    virtual float GetSpinInput() { return m_fSpinInput; }
     virtual void LeaveRail(int32_t side) { m_iRailSide = side, m_bOnRail = false, m_vRailPosition = m_vRailDirection = ZeruzEngine::Vector3(); }
     // The curve-driven lateral push the pose update runs while QueryFlag answers false.
     void StartPush(float to, float duration);

@@ -298,6 +298,8 @@ void LevelRunner::Update()
     pass(&LevelObject::TickLast);
     PlayerProximity::Clear();
     DriveCamera(dt);
+    if (Ref<Character> p = HasSlot(0) ? own->GetPlayer() : nullptr; p.Get() != nullptr)
+        UpdateSpin(p->GetSpinInput(), dt);
 
     if (m_bAltSession && t >= m_fResumeTime)
     {
@@ -326,7 +328,7 @@ void LevelRunner::StepCharacters(Ref<GameSessionState> session, float dt, float 
                     UpdateSlotRail(slot, c, c->GetTrackDistance());
                 c->MoveAlongTrack(false, false, Z::Vector3(), -1, dt, m_hSlotCurvesA->data()[slot]->Evaluate(t), 1.0f, 1.0f);
                 if (slot == 0 && m_hTrack != nullptr)
-                    UpdateMainRail(c, c->GetTrackDistance() * m_hTrack->GetTimeScale());
+                    FollowMainTrack(c, dt, c->GetTrackDistance() * m_hTrack->GetTimeScale());
             }
     for (int32_t slot = 0; slot < kPlayerSlots; ++slot)
         if (Ref<Character> c = HasSlot(slot) ? character(slot) : nullptr; c.Get() != nullptr)

@@ -592,6 +592,10 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // to 20 track units before it, on the side of its lateral offset.
     void UpdateSlotRail(int32_t slot, Ref<Character> c, float distance);
     void UpdateMainRail(Ref<Character> c, float position);
+    // The main player's track steps at its new track position: zones, rail
+    // and section, then the active section's fade over its last stretch
+    // (a reset once past its end).
+    void FollowMainTrack(Ref<Character> c, float dt, float position);
     // The zones' weights follow the character in and out over a quarter
     // second; the product of their factors is the frame factor returned.
     float UpdateTriggerZones(Ref<Character> character, int32_t passThrough, float dt, float position, float lateral);

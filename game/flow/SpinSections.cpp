@@ -9,6 +9,7 @@
 #include "game/flow/RunRecords.h"
 #include "game/levelobjects/LevelTrack.h"
 #include "game/services/GameTunables.h"
+#include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
 #include "game/flow/GameSessionState.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
@@ -189,6 +190,27 @@ void LevelRunner::UpdateMainRail(Ref<Character> c, float position)
     const float s = c->m_hTrack->GetTimeScale();
     const bool side = direction != 0 ? direction > 0 : c->GetLateralOffset(false) > 0.0f;
     c->EnterRail(side ? 1 : 0, c->m_hTrack->EvaluatePosition(segment->m_fStart / s), c->m_hTrack->EvaluateDirection(segment->m_fStart / s));
+}
+void LevelRunner::FollowMainTrack(Ref<Character> c, float dt, float x)
+{
+    UpdateTriggerZones(c, 0, dt, x, c->GetLateralOffset(false));
+    UpdateMainRail(c, x);
+    UpdateSection(x);
+    if (m_iActiveSection == -1)
+        return;
+    // The section's last stretch turns the shown angle back to none.
+    TrackSection* section = m_hTrackSections->get_Item(m_iActiveSection).Get();
+    if (!m_bSectionEnding && x >= section->m_fEnd - section->m_fFadeLength)
+    {
+        m_bSectionEnding = true;
+        m_fSectionAngleShown = m_fSectionAngle;
+    }
+    if (!m_bSectionEnding)
+        return;
+    if (x >= section->m_fEnd)
+        ResetSectionState();
+    else
+        m_fSectionAngleShown = m_fSectionAngle * ObjectFactory::SineEase(1.0f - (x - (section->m_fEnd - section->m_fFadeLength)) / section->m_fFadeLength);
 }
 }  // namespace Game
 

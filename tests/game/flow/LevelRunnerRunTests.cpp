@@ -29,6 +29,7 @@
 #include "game/probes/TriggerZone.h"
 #include "game/services/GameAudioManager.h"
 #include "game/services/GameTunables.h"
+#include "game/services/ObjectFactory.h"
 #include "game/services/TunableRecords.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
@@ -766,6 +767,31 @@ TEST_F(LevelRun, RailsTakeTheMainRiderOnAheadOfASegmentAndTheSlotsOnTheirEntrysS
     c->EnterRail(7, Z::Vector3(), Z::Vector3());
     r->UpdateSlotRail(0, c, 0.5f);
     EXPECT_EQ(c->m_iRailSide, 7);
+}
+
+TEST_F(LevelRun, TheMainRiderFadesTheSectionAngleOverItsLastStretchAndEndsIt)
+{
+    Ref<LevelRunner> r = Runner();
+    r->m_hTrack = StraightTrack();
+    Ref<TrackSection> section = Section(10.0f, 30.0f, 1.0f, false);
+    section->m_fFadeLength = 10.0f;
+    r->m_hTrackSections->Add(section);
+    Ref<Character> c = rt::New<Character>();
+    r->FollowMainTrack(c, 0.1f, 15.0f);
+    ASSERT_TRUE(r->IsInTimedSection());
+    r->m_fSectionAngle = 90.0f;
+    r->FollowMainTrack(c, 0.1f, 19.0f);
+    EXPECT_FALSE(r->IsSectionEnding());
+    EXPECT_EQ(r->GetSectionAngle(), 90.0f);
+    // 5 into the 10 of fading: the angle shown eases from the whole angle
+    // at the fade's start to none at the end.
+    r->FollowMainTrack(c, 0.1f, 25.0f);
+    EXPECT_TRUE(r->IsSectionEnding());
+    EXPECT_FLOAT_EQ(r->GetSectionAngle(), 90.0f * ObjectFactory::SineEase(0.5f));
+    EXPECT_EQ(r->m_fSectionAngle, 90.0f) << "the spin angle itself is kept";
+    r->FollowMainTrack(c, 0.1f, 30.0f);
+    EXPECT_FALSE(r->IsInTimedSection());
+    EXPECT_FALSE(r->IsSectionEnding());
 }
 
 TEST_F(LevelRun, ASectionRotationUsesTheExtraAngleOnlyWhenAsked)
