@@ -126,10 +126,16 @@ void LevelRunner::ApplySoughtSnapshots()
 
 void LevelRunner::SeekTriggers(float t)
 {
-    // The replay adds onto offsets at rest, not onto the last frame's.
-    for (int32_t i = 0; i < m_hSnapshots->get_Count(); ++i)
-        m_hSnapshots->get_Item(i)->ClearOffsets();
+    // The replay starts from the level's own state: every worn object at
+    // its saved pose (its saved active state held back with the replay's,
+    // so each object changes once), offsets at rest, no claims left by runs
+    // a seek back in time undoes.
     LevelTrigger::ClearDeferred();
+    for (int32_t i = 0; i < m_hSnapshots->get_Count(); ++i)
+        if (ObjectSnapshot* s = m_hSnapshots->get_Item(i).Get(); IsWornSnapshot(s))
+            s->Restore(true);
+        else
+            s->ClearOffsets();
     for (int32_t i = 0; i < m_hTriggers->get_Count(); ++i)
         m_hTriggers->get_Item(i)->Seek(m_hSnapshots.Get(), m_hSnapshotIndex.Get(), t);
     for (int32_t i = 0; i < m_hTriggers->get_Count(); ++i)

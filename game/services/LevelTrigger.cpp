@@ -81,19 +81,6 @@ void AddToSnapshot(ObjectSnapshot* s, int32_t type, float v)
     }
 }
 
-void SetActiveOrDefer(Z::GameObject* object, bool state, bool defer)
-{
-    if (!defer)
-    {
-        object->SetActive(state);
-        return;
-    }
-    Ref<Z::GameObject> key(object);
-    if (!LevelTrigger::s_hDeferredStates->ContainsKey(key))
-        LevelTrigger::s_hDeferredObjects->Add(key);
-    LevelTrigger::s_hDeferredStates->set_Item(key, state);
-}
-
 void EnsureDeferredTable()
 {
     if (LevelTrigger::s_hDeferredObjects == nullptr)
@@ -101,6 +88,14 @@ void EnsureDeferredTable()
         LevelTrigger::s_hDeferredObjects = rt::New<List<Ref<Z::GameObject>>>(32);
         LevelTrigger::s_hDeferredStates = rt::New<Dictionary<Ref<Z::GameObject>, bool>>();
     }
+}
+
+void SetActiveOrDefer(Z::GameObject* object, bool state, bool defer)
+{
+    if (defer)
+        LevelTrigger::DeferActivation(Ref<Z::GameObject>(object), state);
+    else
+        object->SetActive(state);
 }
 
 // One action channel fired on its target.
@@ -142,11 +137,11 @@ void ObjectSnapshot::ClearOffsets()
     planarOffset = Z::Vector2();
 }
 
-void ObjectSnapshot::Restore()
+void ObjectSnapshot::Restore(bool deferActive)
 {
     if (target != nullptr)
     {
-        target->get_gameObject()->SetActive(active);
+        SetActiveOrDefer(target->get_gameObject().Get(), active, deferActive);
         target->set_localScale(baseScale);
         target->set_localPosition(basePosition);
         target->set_localRotation(baseRotation);
@@ -452,6 +447,10 @@ void LevelTrigger::Update(SnapshotList* snapshots, SnapshotIndex* index, bool de
         if (!run->started || run->blocked)
             continue;
         const float local = t - run->start + run->offset;
+        // A seek's replay of a run already past its end adds nothing: played
+        // straight, the run would have stopped adding frames before.
+        if (deferActivation && local > m_fEndTime)
+            run->active = false;
         for (int32_t i = 0; i < m_hTargets->get_Count(); ++i)
         {
             TriggerTarget* target = m_hTargets->get_Item(i).Get();
@@ -506,6 +505,14 @@ void LevelTrigger::Update(SnapshotList* snapshots, SnapshotIndex* index, bool de
         if (local > m_fEndTime)
             run->active = false;
     }
+}
+
+void LevelTrigger::DeferActivation(Ref<Z::GameObject> object, bool state)
+{
+    EnsureDeferredTable();
+    if (!s_hDeferredStates->ContainsKey(object))
+        s_hDeferredObjects->Add(object);
+    s_hDeferredStates->set_Item(object, state);
 }
 
 void LevelTrigger::ClearDeferred()

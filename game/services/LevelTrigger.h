@@ -68,8 +68,9 @@ struct ObjectSnapshot : System::Object
     // Every offset back to rest; the changed counters are left alone.
     void ClearOffsets();
     // The saved active state and local pose back on the object, the
-    // offsets at rest and the claims dropped.
-    void Restore();
+    // offsets at rest and the claims dropped; a seek has the active state
+    // held back with the replay's activations.
+    void Restore(bool deferActive = false);
     // The sums applied: a live object moves from where it stands, any
     // other from its saved pose; only the groups whose counter is 1 or
     // more, each counter then counting down, or (a seek) every group with
@@ -197,6 +198,9 @@ struct LevelTrigger : System::Object
     // claim lists its curve channels need are made here.
     void Seek(SnapshotList* snapshots, SnapshotIndex* index, float t);
     void Update(SnapshotList* snapshots, SnapshotIndex* index, bool deferActivation, float t);
+    // The object's wanted active state recorded in the pending table (the
+    // last one recorded wins).
+    static void DeferActivation(Ref<ZeruzEngine::GameObject> object, bool state);
     static void ClearDeferred();
     static void ApplyDeferred();
 

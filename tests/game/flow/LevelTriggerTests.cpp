@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include "game/flow/CheckpointRecord.h"
 #include "game/flow/GameSessionState.h"
@@ -335,9 +336,9 @@ TEST_F(LevelTriggers, TheRunnerBuildsItsTableOnceSeeksItsTriggersAndAppliesTheir
     Ref<Z::GameObject> baked = rt::New<Z::GameObject>(rt::NewString("Baked"));
     baked->get_transform()->set_localPosition(Z::Vector3(9.0f, 9.0f, 9.0f));
     // Shown at 3 s, lifted 3 over the next second; the baked object is
-    // turned by a second trigger from 1 s.
+    // turned by a second trigger from 1 s to 4 s.
     Trigger(1, LevelTrigger::kTime, 3.0f, {{0, 0, false, gate, nullptr}, {3, 0, false, gate, Line({{0.0f, 0.0f}, {1.0f, 3.0f}})}});
-    Trigger(2, LevelTrigger::kTime, 1.0f, {{6, 0, false, baked, Line({{0.0f, 90.0f}, {1.0f, 90.0f}})}});
+    Trigger(2, LevelTrigger::kTime, 1.0f, {{6, 0, false, baked, Line({{0.0f, 90.0f}, {3.0f, 90.0f}})}});
     Ref<ObjectSnapshot> stored = rt::New<ObjectSnapshot>();
     stored->target = baked->get_transform();
     stored->basePosition = Z::Vector3(1.0f, 2.0f, 3.0f);
@@ -390,6 +391,76 @@ TEST_F(LevelTriggers, TheRunnerBuildsItsTableOnceSeeksItsTriggersAndAppliesTheir
     m_Runner->ClearRuntimeState(false);
     EXPECT_FALSE(gate->get_activeSelf());
     EXPECT_EQ(gate->get_transform()->get_localPosition(), Z::Vector3(4.0f, 0.5f, 40.0f));
+}
+
+// The level's triggers played straight through against the same level
+// sought to a time and played on: every frame from the seek on, the
+// targets stand and show alike.
+TEST_F(LevelTriggers, ASoughtRunMatchesTheStraightRunFromTheSeekOn)
+{
+    auto build = [&](Ref<Z::GameObject>* gate, Ref<Z::GameObject>* lamp) {
+        m_Runner = rt::New<Z::GameObject>(rt::NewString("Runner"))->AddComponent<LevelRunner>();
+        m_Runner->m_iPlayerMask = 0;
+        m_Runner->m_fBeatLength = 0.5f;
+        *gate = rt::New<Z::GameObject>(rt::NewString("Gate"));
+        (*gate)->get_transform()->set_localPosition(Z::Vector3(4.5f, 0.5f, 40.0f));
+        (*gate)->SetActive(false);
+        *lamp = rt::New<Z::GameObject>(rt::NewString("Lamp"));
+        // The gate as the song level has it; a lamp switched off 2 s after
+        // 2 s; a sideways push on the gate from 6 s to 7 s, over by then.
+        Trigger(1, LevelTrigger::kTime, 3.0f,
+                {{0, 0, false, *gate, nullptr},
+                 {3, 0, false, *gate, Line({{0.0f, 0.0f}, {1.0f, 3.0f}})},
+                 {6, 0, true, *gate, Line({{0.0f, 0.0f}, {2.0f, 360.0f}})}});
+        Trigger(2, LevelTrigger::kTime, 2.0f, {{1, 120, false, *lamp, nullptr}});
+        Trigger(3, LevelTrigger::kTime, 6.0f, {{2, 0, false, *gate, Line({{0.0f, 0.0f}, {1.0f, 1.0f}})}});
+        m_Runner->BeginLevel(true, false, false, false);
+    };
+    auto pose = [](Ref<Z::GameObject> gate, Ref<Z::GameObject> lamp) {
+        const Z::Vector3 p = gate->get_transform()->get_localPosition();
+        const Z::Quaternion q = gate->get_transform()->get_localRotation();
+        return std::vector<float>{p.x, p.y, p.z, q.x, q.y, q.z, q.w, gate->get_activeSelf() ? 1.0f : 0.0f, lamp->get_activeSelf() ? 1.0f : 0.0f};
+    };
+    auto seek = [&](float t) {
+        Ref<CheckpointRecord> record = rt::New<CheckpointRecord>();
+        record->time = t;
+        m_Runner->SeekTo(record);
+    };
+    auto frame = [&](float t) {
+        m_Runner->m_fLevelTime = t;
+        m_Runner->StepTriggers(t);
+        m_Runner->ApplySnapshots();
+    };
+    const int32_t frames = 30 * 16;
+    Ref<Z::GameObject> gate, lamp;
+    build(&gate, &lamp);
+    seek(0.0f);
+    std::vector<std::vector<float>> straight;
+    for (int32_t k = 0; k <= frames; ++k)
+    {
+        if (k > 0)
+            frame(k / 30.0f);
+        straight.push_back(pose(gate, lamp));
+    }
+    // Sought from before the gate shows, into its lift, past the lamp's
+    // switch and past the push's end; each time from a run played on to
+    // 12 s first, as a restart comes.
+    for (int32_t at : {60, 105, 135, 150, 240})
+    {
+        build(&gate, &lamp);
+        seek(0.0f);
+        for (int32_t k = 1; k <= 360; ++k)
+            frame(k / 30.0f);
+        seek(at / 30.0f);
+        for (int32_t k = at; k <= frames; ++k)
+        {
+            if (k > at)
+                frame(k / 30.0f);
+            const std::vector<float> got = pose(gate, lamp);
+            for (size_t i = 0; i < got.size(); ++i)
+                ASSERT_NEAR(got[i], straight[k][i], 1e-4f) << "sought to frame " << at << ", frame " << k << ", value " << i;
+        }
+    }
 }
 }  // namespace leveltriggertest
 
