@@ -170,7 +170,8 @@ constexpr float kMaxFloat = 3.4028235e38f;
     X(Sources, m_hLoopsD, rt::New<List<Ref<ZeruzEngine::AudioSource>>>()) X(Curve, m_hRolloffCurveB, nullptr)                            \
     X(int32_t, m_iLandSoundCar, 0) X(int32_t, m_iJumpSoundCar, 0) X(int32_t, m_iJumpSoundBoard, 0)                             \
     X(int32_t, m_iLandSoundBoard, 0) X(int32_t, m_iLandSoundSurf, 0) X(int32_t, m_iJumpSoundSurf, 0)                           \
-    X(int32_t, m_iLoopDCounter, 0) X(Ref<SegmentProgress>, m_hSegmentProgress, rt::New<SegmentProgress>())
+    X(int32_t, m_iLoopDCounter, 0) X(float, m_fSpinInput, 0.0f) X(Ref<SegmentProgress>, m_hSegmentProgress, rt::New<SegmentProgress>()) \
+    X(int32_t, m_iRailSide, 0) X(bool, m_bOnRail, false) X(V3, m_vRailPosition, V3()) X(V3, m_vRailDirection, V3())
 
 #define ZERUZ_CHARACTER_MEMBER(T, name, value) T name;
 #define ZERUZ_CHARACTER_INIT(T, name, value) name = value;
@@ -290,6 +291,16 @@ struct Character : System::Object
     virtual void SetFadeB(float v);
     virtual void SetLeanTargetOffset(float v) { m_fLeanTargetOffset = v, m_bLeanTowardsOffset = true; }
     virtual void StartLateralShift(CharacterTypes::Curve curve, float to, float duration);
+    // A rail the runner places the character on: its side and where it
+    // starts on the track; leaving keeps only the side it is given.
+    virtual void EnterRail(int32_t side, ZeruzEngine::Vector3 position, ZeruzEngine::Vector3 direction)
+    {
+        m_iRailSide = side, m_vRailPosition = position, m_vRailDirection = direction, m_bOnRail = true;
+    }
+    // The rotation input of the frame inside a spin section (no control
+    // feeds it yet).
+    virtual float GetSpinInput() { return m_fSpinInput; }
+    virtual void LeaveRail(int32_t side) { m_iRailSide = side, m_bOnRail = false, m_vRailPosition = m_vRailDirection = ZeruzEngine::Vector3(); }
     // The curve-driven lateral push the pose update runs while QueryFlag answers false.
     void StartPush(float to, float duration);
     virtual void SetTargetLateralOffset(float v, bool immediate);

@@ -75,6 +75,17 @@ void DemoLevelPlayer::Update()
                  m_hRider->m_hOverlayNode ? 1 : 0, static_cast<int>(m_hRider->m_hRendererEntries->get_Count()));
         return;
     }
+    // A seek (the runner's seek time changed, or the level went back) puts
+    // the weave where the level now is: the shifts that began before the
+    // new time count as made (the seek put the rider's offset back as it
+    // was then), one beginning at it is made now; the seconds log again.
+    if (r->m_fSeekTime != m_fSeenSeekTime || t < m_fLastTime)
+    {
+        m_fSeenSeekTime = r->m_fSeekTime;
+        m_iWeaveStep = t > m_fWeaveStart ? static_cast<int32_t>(std::ceil((t - m_fWeaveStart) / 2.0f)) : 0;
+        m_iLastSecond = static_cast<int32_t>(std::floor(t)) - 1;
+    }
+    m_fLastTime = t;
     if (t >= m_fWeaveStart)
     {
         const int32_t step = static_cast<int32_t>(std::floor((t - m_fWeaveStart) / 2.0f));
@@ -138,6 +149,8 @@ void Game::DemoLevelPlayer::rt_Describe(rt::ClassBuilder<DemoLevelPlayer>& b)
         .Field("m_iWeaveStep", &DemoLevelPlayer::m_iWeaveStep, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_iLastSecond", &DemoLevelPlayer::m_iLastSecond, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_fLoggedEngineVolume", &DemoLevelPlayer::m_fLoggedEngineVolume, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_fSeenSeekTime", &DemoLevelPlayer::m_fSeenSeekTime, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_fLastTime", &DemoLevelPlayer::m_fLastTime, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Method<&DemoLevelPlayer::Update>("Update");
 }
 

@@ -30,6 +30,9 @@ struct DemoLevelPlayer : ZeruzEngine::MonoBehaviour
     int32_t m_iWeaveStep;
     int32_t m_iLastSecond;
     float m_fLoggedEngineVolume;
+    // The runner's seek time and the level time last seen, to notice a seek.
+    float m_fSeenSeekTime;
+    float m_fLastTime;
     void Ctor() { m_fWeaveStart = 6.0f, m_fWeaveOffset = 1.5f, m_fWeaveShift = 1.5f, m_iLastSecond = -1; }
     void Update();
     ZERUZ_CLASS(DemoLevelPlayer, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "DemoLevelPlayer");

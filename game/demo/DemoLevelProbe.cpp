@@ -179,6 +179,13 @@ void DemoLevelProbe::Update()
         DemoLogF(kLevelProbeLogPrefix, "props second %d count=%d shown=%s collected=%s", static_cast<int>(second), static_cast<int>(r->m_hProps->get_Count()),
                  shown.c_str(), collected.c_str());
     }
+    if (gate != nullptr)
+    {
+        const ZeruzEngine::Vector3 p = gate->get_localPosition();
+        DemoLogF(kLevelProbeLogPrefix, "gate second %d level=%.9g active=%d position=%.9g,%.9g,%.9g angle=%.9g", static_cast<int>(second),
+                 DemoLogNumber(r->GetLevelTime(false)), gate->get_gameObject()->get_activeSelf() ? 1 : 0, DemoLogNumber(p.x), DemoLogNumber(p.y),
+                 DemoLogNumber(p.z), DemoLogNumber(gate->get_localEulerAngles().y));
+    }
 }
 }  // namespace Game
 
@@ -193,6 +200,7 @@ void Game::DemoLevelProbe::rt_Describe(rt::ClassBuilder<DemoLevelProbe>& b)
         .Field("m_bActionDown", &DemoLevelProbe::m_bActionDown, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_bRunning", &DemoLevelProbe::m_bRunning, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_iRestartFrames", &DemoLevelProbe::m_iRestartFrames, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("gate", &DemoLevelProbe::gate)
         .Method<&DemoLevelProbe::Update>("Update");
 }
 

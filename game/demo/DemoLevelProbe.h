@@ -27,6 +27,8 @@ struct DemoLevelProbe : ZeruzEngine::MonoBehaviour
     bool m_bActionDown;
     bool m_bRunning;
     int32_t m_iRestartFrames;
+    // The gate the level's timed trigger shows, lifts and turns.
+    rt::Ref<ZeruzEngine::Transform> gate;
     void Ctor() { m_iLastSecond = -1; }
     void Update();
     ZERUZ_CLASS(DemoLevelProbe, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "DemoLevelProbe");

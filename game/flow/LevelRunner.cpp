@@ -159,6 +159,13 @@ void LevelRunner::Ctor()
     m_hCameraTimeCurve = rt::New<Z::AnimationCurve>();
     m_hRiderSample = rt::New<CameraTargetSample>();
     m_hCameraState = rt::New<CameraPathState>();
+    // The timeline's compilation makes the triggers anew; a runner never
+    // compiled has none.
+    m_hTriggers = rt::New<List<Ref<LevelTrigger>>>();
+    m_hTriggerIndex = rt::New<Dictionary<int32_t, int32_t>>();
+    m_hBakedSnapshots = rt::New<List<Ref<ObjectSnapshot>>>();
+    m_hSnapshots = rt::New<List<Ref<ObjectSnapshot>>>();
+    m_hSnapshotIndex = rt::New<Dictionary<Ref<Z::Transform>, int32_t>>();
     // The camera path may run before the set-up makes them anew.
     ResetCameraSamples();
     m_hPickupInstances = rt::New<List<Ref<KQPickupInstance>>>();
@@ -279,7 +286,9 @@ void LevelRunner::Update()
     if (m_hTextLabels != nullptr)
         m_hTextLabels->UpdateAll(dt, t);
     pass(&LevelObject::Tick);
+    StepTriggers(t);
     StepCharacters(own, dt, t);
+    ApplySnapshots();
     // The player's frame movement, which the zones' probe rays follow.
     if (Ref<Player> player = rt::Cast<Player>(own->GetPlayer()); player != nullptr)
         player->RecordMotion(dt);
@@ -309,6 +318,8 @@ void LevelRunner::Update()
     own->Tick(dt);
     pass(&LevelObject::TickLast);
     PlayerProximity::Clear();
+    if (Ref<Character> p = HasSlot(0) ? own->GetPlayer() : nullptr; p.Get() != nullptr)
+        UpdateSpin(p->GetSpinInput(), dt);
 
     if (m_bAltSession && t >= m_fResumeTime)
     {
@@ -330,7 +341,15 @@ void LevelRunner::StepCharacters(Ref<GameSessionState> session, float dt, float 
     if (m_iTrackMode == 0)
         for (int32_t slot = 0; slot < kPlayerSlots; ++slot)
             if (Ref<Character> c = HasSlot(slot) ? character(slot) : nullptr; c.Get() != nullptr)
+            {
+                // Rails: an extra slot before its placement, the main one
+                // after it at its new track position.
+                if (slot != 0)
+                    UpdateSlotRail(slot, c, c->GetTrackDistance());
                 c->MoveAlongTrack(false, false, Z::Vector3(), -1, dt, m_hSlotCurvesA->data()[slot]->Evaluate(t), 1.0f, 1.0f);
+                if (slot == 0 && m_hTrack != nullptr)
+                    FollowMainTrack(c, dt, c->GetTrackDistance() * m_hTrack->GetTimeScale());
+            }
     for (int32_t slot = 0; slot < kPlayerSlots; ++slot)
         if (Ref<Character> c = HasSlot(slot) ? character(slot) : nullptr; c.Get() != nullptr)
             c->Tick(dt, t);
@@ -911,6 +930,12 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_hRiderSample", &LevelRunner::m_hRiderSample, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_bRiderCamera", &LevelRunner::m_bRiderCamera)
         .Field("m_hCameraState", &LevelRunner::m_hCameraState, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_bSnapshotsTaken", &LevelRunner::m_bSnapshotsTaken, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hBakedSnapshots", &LevelRunner::m_hBakedSnapshots, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hSnapshots", &LevelRunner::m_hSnapshots, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hSnapshotIndex", &LevelRunner::m_hSnapshotIndex, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hCameraSnapshot", &LevelRunner::m_hCameraSnapshot, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hPlayerSnapshot", &LevelRunner::m_hPlayerSnapshot, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Method<&LevelRunner::Setup>("Start")
         .Method<&LevelRunner::Update>("Update")
         .Method<&LevelRunner::LateUpdate>("LateUpdate")

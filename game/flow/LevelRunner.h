@@ -80,6 +80,7 @@ struct TrackSection;
 struct TriggerZoneRecord;
 struct KQPickupInstance;
 struct LevelProp;
+struct ObjectSnapshot;
 
 // An object made or switched on only to be drawn once while the level
 // starts; the late step's countdown removes it.
@@ -670,6 +671,15 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     float GetSpinScale() { return m_fSpinScale; }
     void ApplySectionRotation(Ref<ZeruzEngine::Transform> transform, bool useExtra, bool addExtra, float extra);
     void ResetTriggerZones();
+    // Rails: an extra slot's character rides the segment its distance lies
+    // in on its entry's side; the main one is put on a segment's start up
+    // to 20 track units before it, on the side of its lateral offset.
+    void UpdateSlotRail(int32_t slot, Ref<Character> c, float distance);
+    void UpdateMainRail(Ref<Character> c, float position);
+    // The main player's track steps at its new track position: zones, rail
+    // and section, then the active section's fade over its last stretch
+    // (a reset once past its end).
+    void FollowMainTrack(Ref<Character> c, float dt, float position);
     // The zones' weights follow the character in and out over a quarter
     // second; the product of their factors is the frame factor returned.
     float UpdateTriggerZones(Ref<Character> character, int32_t passThrough, float dt, float position, float lateral);
@@ -688,6 +698,34 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     void UpdateCameraPath(Ref<CameraPathState> state, float x);
     void EvaluateCameraPath(Ref<CameraPathState> state, Ref<rt::Array<Ref<CameraTargetSample>>> samples, bool riderMode,
                             Ref<CameraTargetSample> riderSample, float x);
+    // The snapshot table the triggers move their objects through (made
+    // once, when the level first begins), the stored poses that stand in
+    // for an object's own when its snapshot is made, and the snapshots of
+    // the camera rig and of the main player.
+    bool m_bSnapshotsTaken;
+    Ref<List<Ref<ObjectSnapshot>>> m_hBakedSnapshots;
+    Ref<List<Ref<ObjectSnapshot>>> m_hSnapshots;
+    Ref<Dictionary<Ref<ZeruzEngine::Transform>, int32_t>> m_hSnapshotIndex;
+    Ref<ObjectSnapshot> m_hCameraSnapshot;
+    Ref<ObjectSnapshot> m_hPlayerSnapshot;
+    // The level start's part: the triggers built, a snapshot for each of
+    // their targets (once), the camera's and the main player's, then
+    // every snapshot restored.
+    void BuildSnapshotTable();
+    // The frame's first drive steps: every snapshot's offsets back to rest,
+    // then each trigger adds its channels.
+    void StepTriggers(float t);
+    // After the players' frame steps: each snapshot applied once.
+    void ApplySnapshots();
+    // The seek's trigger steps: every trigger sought and replayed at the
+    // time with activations held back and applied once; then the sums
+    // applied whatever the counters say.
+    void SeekTriggers(float t);
+    void ApplySoughtSnapshots();
+    // The camera's and the main player's sums are read by the camera and
+    // the player; every other snapshot is worn by its object.
+    bool IsWornSnapshot(ObjectSnapshot* s);
+    void RestoreSnapshots();
     // End of the run block.
 
     ZERUZ_CLASS(LevelRunner, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "LevelRunner");

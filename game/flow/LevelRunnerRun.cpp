@@ -19,6 +19,7 @@
 #include "game/scoring/ShaderPropertyIds.h"
 #include "game/services/GameAudioManager.h"
 #include "game/services/LevelCue.h"
+#include "game/services/LevelTrigger.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
 #include "game/services/TextLabel.h"
@@ -48,6 +49,7 @@ void LevelRunner::BeginLevel(bool loaderStart, bool altSession, bool useIntro, b
     m_bAltSession = altSession;
     m_bUseIntro = useIntro;
     m_bWarmUpFactoryObjects = warmUpFactoryObjects;
+    BuildSnapshotTable();
     ClearMarkerFlags(m_hCheckpoints.Get());
     if (m_hCamera != nullptr)
         m_hCamera->Begin(m_bAltSession);
@@ -127,6 +129,7 @@ float LevelRunner::Stop(bool keepActive, bool pause)
 
 void LevelRunner::ClearRuntimeState(bool keepActors)
 {
+    RestoreSnapshots();
     for (int32_t i = 0; i < m_hActors->get_Count(); ++i)
         m_hActors->get_Item(i)->OnLevelReset(keepActors);
     if (m_hTextLabels != nullptr)
@@ -166,6 +169,7 @@ void LevelRunner::SeekTo(Ref<CheckpointRecord> record)
         m_hElements->data()[i]->SeekTo(T);
     for (int32_t i = 0; i < m_hCues->get_Length(); ++i)
         m_hCues->data()[i]->Reset(T);
+    SeekTriggers(T);
 
     // The timeline's pose at once, even after a stop disabled it.
     if (m_hTimelineAnimator != nullptr)
@@ -250,6 +254,8 @@ void LevelRunner::SeekTo(Ref<CheckpointRecord> record)
             d = session->GetPlayer()->GetTrackDistance();
         c->MoveAlongTrack(true, false, Z::Vector3(), -1, 0.0f, d, 1.0f, 1.0f);
     }
+
+    ApplySoughtSnapshots();
 
     // The camera path at the new time once the players stand there; the
     // camera snaps to it.

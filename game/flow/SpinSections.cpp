@@ -9,6 +9,7 @@
 #include "game/flow/RunRecords.h"
 #include "game/levelobjects/LevelTrack.h"
 #include "game/services/GameTunables.h"
+#include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
 #include "game/flow/GameSessionState.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
@@ -144,6 +145,72 @@ float LevelRunner::UpdateTriggerZones(Ref<Character> character, int32_t, float d
         factor *= Z::Mathf::Lerp(1.0f, zone->m_fFactor, zone->m_fWeight);
     }
     return factor;
+}
+void LevelRunner::UpdateSlotRail(int32_t slot, Ref<Character> c, float distance)
+{
+    if (slot == 0 || c->m_hTrack == nullptr)
+        return;
+    const float s = c->m_hTrack->GetTimeScale(), w = s * distance;
+    for (int32_t i = 0; i < m_hRailSegments->get_Count(); ++i)
+    {
+        RailSegment* segment = m_hRailSegments->get_Item(i).Get();
+        if (segment->m_fStart > w || w > segment->m_fEnd)
+            continue;
+        for (int32_t e = 0; e < m_hPlayers->get_Count(); ++e)
+            if (LevelPlayerEntry* entry = m_hPlayers->get_Item(e).Get(); entry->m_iSlot == slot)
+            {
+                if (entry->m_iValue == 0)
+                    break;
+                c->EnterRail(entry->m_iValue, c->m_hTrack->EvaluatePosition(segment->m_fStart / s), c->m_hTrack->EvaluateDirection(segment->m_fStart / s));
+                return;
+            }
+        break;
+    }
+    c->LeaveRail(0);
+}
+
+void LevelRunner::UpdateMainRail(Ref<Character> c, float position)
+{
+    // No switch effect chooses a side here yet: the lateral offset does.
+    const int32_t direction = 0;
+    RailSegment* segment = nullptr;
+    for (int32_t i = 0; i < m_hRailSegments->get_Count() && segment == nullptr; ++i)
+        if (RailSegment* r = m_hRailSegments->get_Item(i).Get(); r->m_fStart - 20.0f <= position && position <= r->m_fEnd)
+            segment = r;
+    if (segment == nullptr)
+    {
+        c->LeaveRail(0);
+        return;
+    }
+    // Once on the segment the character keeps the side it was given.
+    if (direction == 0 && position >= segment->m_fStart)
+        return;
+    if (c->m_hTrack == nullptr)
+        return;
+    const float s = c->m_hTrack->GetTimeScale();
+    const bool side = direction != 0 ? direction > 0 : c->GetLateralOffset(false) > 0.0f;
+    c->EnterRail(side ? 1 : 0, c->m_hTrack->EvaluatePosition(segment->m_fStart / s), c->m_hTrack->EvaluateDirection(segment->m_fStart / s));
+}
+void LevelRunner::FollowMainTrack(Ref<Character> c, float dt, float x)
+{
+    UpdateTriggerZones(c, 0, dt, x, c->GetLateralOffset(false));
+    UpdateMainRail(c, x);
+    UpdateSection(x);
+    if (m_iActiveSection == -1)
+        return;
+    // The section's last stretch turns the shown angle back to none.
+    TrackSection* section = m_hTrackSections->get_Item(m_iActiveSection).Get();
+    if (!m_bSectionEnding && x >= section->m_fEnd - section->m_fFadeLength)
+    {
+        m_bSectionEnding = true;
+        m_fSectionAngleShown = m_fSectionAngle;
+    }
+    if (!m_bSectionEnding)
+        return;
+    if (x >= section->m_fEnd)
+        ResetSectionState();
+    else
+        m_fSectionAngleShown = m_fSectionAngle * ObjectFactory::SineEase(1.0f - (x - (section->m_fEnd - section->m_fFadeLength)) / section->m_fFadeLength);
 }
 }  // namespace Game
 

@@ -106,8 +106,9 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     EXPECT_EQ(log.find("setChannelGroup"), std::string::npos) << log;
 
     std::vector<std::string> lines = zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix);
-    // The props' and the pads' lines have their own tests.
-    lines.erase(std::remove_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("props ", 0) == 0 || l.rfind("pads ", 0) == 0; }),
+    // The props', the pads' and the gate's lines have their own tests.
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [](const std::string& l) { return l.rfind("props ", 0) == 0 || l.rfind("pads ", 0) == 0 || l.rfind("gate ", 0) == 0; }),
                 lines.end());
     ASSERT_GE(lines.size(), 40u) << log;
     size_t at = 0;
@@ -116,9 +117,9 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     // checkpoints compile, the cues have no timed action (so no prompt
     // elements); the caption's session cue, the two sounds, the ten beacon
     // states, the marker's switch and the camera shake make one element
-    // each.
+    // each; the gate's timed trigger makes the one trigger.
     EXPECT_EQ(lines[at++], "set-up bpm=120 beat=" + Num(60.0f / 120.0f) +
-                               " length=20 frames=1200 events=25 cues=5 checkpoints=3 elements=15 triggers=0 music=1");
+                               " length=20 frames=1200 events=26 cues=5 checkpoints=3 elements=15 triggers=1 music=1");
     std::vector<std::array<int, 3>> events = {{13, 120, 2}, {13, 360, 2}, {13, 600, 2}, {13, 840, 2}, {13, 1080, 2}, {14, 300, 3},
                                               {14, 600, 3}, {14, 900, 3}, {8, 60, 3},   {12, 0, 2},   {12, 600, 2}};
     // The beacon's rise on the beat at 2 s and every 4 s, its fall at 4 s
@@ -134,8 +135,10 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     // pose at the start and the follow from 2 s.
     for (const auto& key : {std::pair{540, 0}, std::pair{541, 120}})
         EXPECT_EQ(lines[at++], "event " + std::to_string(key.first) + " kind=0 frame=" + std::to_string(key.second) + " params=0");
-    // The camera shake from 6 s.
+    // The camera shake from 4.4 s.
     EXPECT_EQ(lines[at++], "event 3100 kind=17 frame=264 params=2");
+    // The gate's trigger (kind 16) at 3 s with its four parameters.
+    EXPECT_EQ(lines[at++], "event 3330 kind=16 frame=180 params=4");
     // Cues in frame order, each starting on its beat (no lead).
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(lines[at++], "cue " + std::to_string(i + 1) + " at " + Num(Seconds(120 + 240 * i)));
@@ -1039,4 +1042,80 @@ TEST(PlayerBinary, TheRiderThroughTheSpeedPadShakesTheCameraForTheShakesTwoSecon
     EXPECT_GE(seconds, 11) << log;
     EXPECT_GE(hitAt, 0.0) << log;
     EXPECT_GE(shaken, 2) << log;
+}
+
+// The song level's timed trigger at 3 s shows the gate beside the track,
+// lifts it 3 over a second on its straight curve and turns it at 180
+// degrees a second, the turn starting over every 2 s: logged each level
+// second, and seen through the game camera where the camera maths puts
+// the lifted cube (nothing of its green before it shows).
+TEST(PlayerBinary, TheSongLevelsTriggerShowsLiftsAndTurnsTheGate)
+{
+    zeruz_test::TempDir dir;
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel";
+    const std::string out = dir.File("out.txt");
+    const int hiddenTick = 75, shownTick = 150;
+    const std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
+                                " " + zeruz_test::Quote(player) + " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 200 --screenshot-at " +
+                                std::to_string(hiddenTick) + ":" + zeruz_test::Quote(dir.File("hidden.png")) + " --screenshot-at " + std::to_string(shownTick) +
+                                ":" + zeruz_test::Quote(dir.File("shown.png")) + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+    const int raw = std::system(command.c_str());
+    const std::string log = zeruz_test::ReadFile(out);
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+
+    int seconds = 0;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix))
+    {
+        int s = 0, active = 0;
+        double level = 0, x = 0, y = 0, z = 0, angle = 0;
+        if (std::sscanf(line.c_str(), "gate second %d level=%lf active=%d position=%lf,%lf,%lf angle=%lf", &s, &level, &active, &x, &y, &z, &angle) != 7)
+            continue;
+        ++seconds;
+        EXPECT_EQ(x, 4.5) << line;
+        EXPECT_EQ(z, 40.0) << line;
+        const double local = level - 3.0;
+        EXPECT_EQ(active, local >= 0.0 ? 1 : 0) << line;
+        EXPECT_NEAR(y, 0.5 + 3.0 * std::min(std::max(local, 0.0), 1.0), 1e-4) << line;
+        const double turn = local >= 0.0 ? 180.0 * std::fmod(local, 2.0) : 0.0;
+        EXPECT_NEAR(std::remainder(angle - turn, 360.0), 0.0, 1e-2) << line;
+    }
+    EXPECT_GE(seconds, 6) << log;
+
+    // The cube's screen rectangle: its box, turned any way about its up
+    // axis (half a diagonal each side), at its height at the tick.
+    auto count = [&](const char* file, int tick, double lift, int* inside, int* outside) {
+        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(file));
+        ASSERT_TRUE(png.read) << file;
+        const levelview::Camera camera = levelview::CameraAt(levelview::LevelTimeAtTick(tick), 0.0);
+        double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+        for (int corner = 0; corner < 8; ++corner)
+        {
+            const double h = std::sqrt(0.5);
+            const levelview::V3 p{4.5 + (corner & 1 ? h : -h), 0.5 + lift + (corner & 2 ? 0.5 : -0.5), 40.0 + (corner & 4 ? h : -h)};
+            double px = 0, py = 0;
+            ASSERT_TRUE(levelview::Project(camera, p, png.width, png.height, &px, &py)) << file;
+            x0 = std::min(x0, px), x1 = std::max(x1, px), y0 = std::min(y0, py), y1 = std::max(y1, py);
+        }
+        ASSERT_TRUE(x0 > 0 && x1 < png.width && y0 > 0 && y1 < png.height) << file << ": the gate is in view";
+        *inside = *outside = 0;
+        for (int y = 0; y < png.height; ++y)
+            for (int x = 0; x < png.width; ++x)
+            {
+                // The lit green (0.1, 0.8, 0.2): green well above the other two.
+                const uint8_t* p = png.At(x, y);
+                if (p[1] < 40 || p[1] < 2.5 * std::max(p[0], p[2]))
+                    continue;
+                (x >= x0 - 1 && x <= x1 + 1 && y >= y0 - 1 && y <= y1 + 1 ? *inside : *outside) += 1;
+            }
+    };
+    int inside = 0, outside = 0;
+    count("hidden.png", hiddenTick, 0.0, &inside, &outside);
+    EXPECT_EQ(inside + outside, 0) << "hidden before 3 s";
+    count("shown.png", shownTick, 3.0, &inside, &outside);
+    // Some 25 units ahead at some 25 pixels a unit the cube covers
+    // hundreds of pixels.
+    EXPECT_GT(inside, 100);
+    EXPECT_EQ(outside, 0);
 }

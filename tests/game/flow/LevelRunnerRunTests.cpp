@@ -32,6 +32,7 @@
 #include "game/probes/TriggerZone.h"
 #include "game/services/GameAudioManager.h"
 #include "game/services/GameTunables.h"
+#include "game/services/ObjectFactory.h"
 #include "game/services/TunableRecords.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
@@ -742,6 +743,91 @@ TEST_F(LevelRun, ASpinSectionFixesItsCentreAndScaleAndTheFirstHoldsUntilReset)
     r->ResetSectionState();
     r->UpdateSection(45.0f);
     EXPECT_FALSE(r->IsInTimedSection()) << "past every section";
+}
+
+TEST_F(LevelRun, RailsTakeTheMainRiderOnAheadOfASegmentAndTheSlotsOnTheirEntrysSide)
+{
+    Ref<LevelRunner> r = Runner();
+    Ref<LevelTrack> track = StraightTrack();
+    r->m_hRailSegments->Add(rt::New<RailSegment>(40.0f, 60.0f));
+    Ref<Character> c = rt::New<Character>();
+    c->m_hTrack = track;
+    const Z::Vector3 start = track->EvaluatePosition(0.4f), direction = track->EvaluateDirection(0.4f);
+    // Ten units before the start: on the side of the lateral offset, at
+    // the segment's start.
+    for (float lateral : {-1.0f, 0.0f, 1.0f})
+    {
+        c->LeaveRail(0);
+        c->m_fLateralOffset = lateral;
+        r->UpdateMainRail(c, 30.0f);
+        EXPECT_TRUE(c->m_bOnRail) << lateral;
+        EXPECT_EQ(c->m_iRailSide, lateral > 0.0f ? 1 : 0) << lateral;
+        EXPECT_TRUE(c->m_vRailPosition == start);
+        EXPECT_TRUE(c->m_vRailDirection == direction);
+    }
+    // On the segment the side stays what it was, whatever the offset now.
+    c->m_fLateralOffset = -2.0f;
+    r->UpdateMainRail(c, 45.0f);
+    EXPECT_TRUE(c->m_bOnRail);
+    EXPECT_EQ(c->m_iRailSide, 1);
+    // Further than 20 before it, or past its end: off the rail.
+    for (float p : {19.9f, 60.1f})
+    {
+        r->UpdateMainRail(c, 30.0f);
+        r->UpdateMainRail(c, p);
+        EXPECT_FALSE(c->m_bOnRail) << p;
+        EXPECT_EQ(c->m_iRailSide, 0) << p;
+    }
+
+    // An extra slot by its distance (track units over the time scale) and
+    // its entry's side value; slot 0 is never touched here.
+    Ref<LevelPlayerEntry> entry = AddPlayer(r, 1, false, 2);
+    const struct
+    {
+        int32_t slot, side;
+        float distance;
+        bool on;
+    } cases[] = {{1, 2, 0.5f, true}, {1, 2, 0.39f, false}, {1, 0, 0.5f, false}, {3, 2, 0.5f, false}};
+    for (const auto& k : cases)
+    {
+        entry->m_iValue = k.side;
+        c->EnterRail(7, Z::Vector3(), Z::Vector3());
+        r->UpdateSlotRail(k.slot, c, k.distance);
+        EXPECT_EQ(c->m_bOnRail, k.on) << k.slot << " " << k.side << " " << k.distance;
+        EXPECT_EQ(c->m_iRailSide, k.on ? 2 : 0);
+        if (k.on)
+        {
+            EXPECT_TRUE(c->m_vRailPosition == start);
+        }
+    }
+    c->EnterRail(7, Z::Vector3(), Z::Vector3());
+    r->UpdateSlotRail(0, c, 0.5f);
+    EXPECT_EQ(c->m_iRailSide, 7);
+}
+
+TEST_F(LevelRun, TheMainRiderFadesTheSectionAngleOverItsLastStretchAndEndsIt)
+{
+    Ref<LevelRunner> r = Runner();
+    r->m_hTrack = StraightTrack();
+    Ref<TrackSection> section = Section(10.0f, 30.0f, 1.0f, false);
+    section->m_fFadeLength = 10.0f;
+    r->m_hTrackSections->Add(section);
+    Ref<Character> c = rt::New<Character>();
+    r->FollowMainTrack(c, 0.1f, 15.0f);
+    ASSERT_TRUE(r->IsInTimedSection());
+    r->m_fSectionAngle = 90.0f;
+    r->FollowMainTrack(c, 0.1f, 19.0f);
+    EXPECT_FALSE(r->IsSectionEnding());
+    EXPECT_EQ(r->GetSectionAngle(), 90.0f);
+    // 5 into the 10 of fading: the angle shown eases from the whole angle
+    // at the fade's start to none at the end.
+    r->FollowMainTrack(c, 0.1f, 25.0f);
+    EXPECT_TRUE(r->IsSectionEnding());
+    EXPECT_FLOAT_EQ(r->GetSectionAngle(), 90.0f * ObjectFactory::SineEase(0.5f));
+    EXPECT_EQ(r->m_fSectionAngle, 90.0f) << "the spin angle itself is kept";
+    r->FollowMainTrack(c, 0.1f, 30.0f);
+    EXPECT_FALSE(r->IsInTimedSection());
+    EXPECT_FALSE(r->IsSectionEnding());
 }
 
 TEST_F(LevelRun, ASectionRotationUsesTheExtraAngleOnlyWhenAsked)

@@ -1,0 +1,145 @@
+// The level's triggers inside the runner: the snapshot table their
+// channels add into, the frame's reset and trigger pass, the single
+// application of the sums, and the triggers' part of a seek.
+#include "game/camera/GameCamera.h"
+#include "game/character/Character.h"
+#include "game/flow/GameSessionState.h"
+#include "game/flow/LevelRunner.h"
+#include "game/services/LevelTrigger.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
+
+namespace Game
+{
+namespace Z = ZeruzEngine;
+
+namespace
+{
+// A snapshot of the transform, indexed, unless it has one already.
+Ref<ObjectSnapshot> EnsureSnapshot(LevelRunner* r, Ref<Z::Transform> transform, Z::Vector3 baseScale)
+{
+    int32_t slot = 0;
+    if (r->m_hSnapshotIndex->TryGetValue(transform, &slot))
+        return r->m_hSnapshots->get_Item(slot);
+    Ref<ObjectSnapshot> s = rt::New<ObjectSnapshot>();
+    s->target = transform;
+    s->active = true;
+    s->baseScale = baseScale;
+    r->m_hSnapshotIndex->set_Item(transform, r->m_hSnapshots->get_Count());
+    r->m_hSnapshots->Add(s);
+    return s;
+}
+}  // namespace
+
+void LevelRunner::BuildSnapshotTable()
+{
+    if (!m_bSnapshotsTaken)
+    {
+        Ref<List<Ref<Z::GameObject>>> hidden = rt::New<List<Ref<Z::GameObject>>>();
+        for (int32_t i = 0; i < m_hTriggers->get_Count(); ++i)
+            m_hTriggers->get_Item(i)->Build(hidden);
+        m_hSnapshots->Clear();
+        m_hSnapshotIndex = rt::New<Dictionary<Ref<Z::Transform>, int32_t>>();
+        // A stored pose stands in for where its object happens to be now.
+        Ref<Dictionary<Ref<Z::Transform>, int32_t>> baked = rt::New<Dictionary<Ref<Z::Transform>, int32_t>>();
+        for (int32_t i = 0; i < m_hBakedSnapshots->get_Count(); ++i)
+            if (Ref<Z::Transform> t = m_hBakedSnapshots->get_Item(i)->target; t != nullptr)
+                baked->set_Item(t, i);
+        Ref<List<Ref<Z::Transform>>> targets = rt::New<List<Ref<Z::Transform>>>();
+        for (int32_t i = 0; i < m_hTriggers->get_Count(); ++i)
+        {
+            targets->Clear();
+            m_hTriggers->get_Item(i)->GetTargets(targets.Get());
+            for (int32_t k = 0; k < targets->get_Count(); ++k)
+            {
+                Ref<Z::Transform> transform = targets->get_Item(k);
+                if (transform == nullptr || m_hSnapshotIndex->ContainsKey(transform))
+                    continue;
+                Ref<ObjectSnapshot> s = rt::New<ObjectSnapshot>();
+                s->target = transform;
+                int32_t b = 0;
+                if (baked->TryGetValue(transform, &b))
+                {
+                    ObjectSnapshot* from = m_hBakedSnapshots->get_Item(b).Get();
+                    s->basePosition = from->basePosition;
+                    s->baseScale = from->baseScale;
+                    s->baseRotation = from->baseRotation;
+                    s->active = from->active;
+                }
+                else
+                {
+                    s->basePosition = transform->get_localPosition();
+                    s->baseScale = transform->get_localScale();
+                    s->baseRotation = transform->get_localRotation();
+                    s->active = transform->get_gameObject()->get_activeSelf();
+                }
+                m_hSnapshotIndex->set_Item(transform, m_hSnapshots->get_Count());
+                m_hSnapshots->Add(s);
+            }
+        }
+        m_bSnapshotsTaken = true;
+    }
+    // The camera rig's own snapshot starts from a zero scale: its sums are
+    // read by the camera, not worn by the rig.
+    if (m_hCamera != nullptr && m_hCamera->GetCameraTransform() != nullptr)
+        m_hCameraSnapshot = EnsureSnapshot(this, m_hCamera->GetCameraTransform(), Z::Vector3());
+    if (HasSlot(0))
+        if (Ref<Character> p = GetSession()->GetPlayer(); p.Get() != nullptr && p->m_hPivotNode != nullptr && p->GetPivotObject() != nullptr)
+            m_hPlayerSnapshot = EnsureSnapshot(this, p->GetPivotObject()->get_transform(), Z::Vector3(1.0f, 1.0f, 1.0f));
+    RestoreSnapshots();
+}
+
+bool LevelRunner::IsWornSnapshot(ObjectSnapshot* s)
+{
+    return s != m_hCameraSnapshot.Get() && s != m_hPlayerSnapshot.Get();
+}
+
+void LevelRunner::RestoreSnapshots()
+{
+    for (int32_t i = 0; i < m_hSnapshots->get_Count(); ++i)
+        if (ObjectSnapshot* s = m_hSnapshots->get_Item(i).Get(); IsWornSnapshot(s))
+            s->Restore();
+        else
+            s->ClearOffsets();
+}
+
+void LevelRunner::StepTriggers(float t)
+{
+    for (int32_t i = 0; i < m_hSnapshots->get_Count(); ++i)
+        m_hSnapshots->get_Item(i)->ClearOffsets();
+    for (int32_t i = 0; i < m_hTriggers->get_Count(); ++i)
+        m_hTriggers->get_Item(i)->Update(m_hSnapshots.Get(), m_hSnapshotIndex.Get(), false, t);
+}
+
+void LevelRunner::ApplySnapshots()
+{
+    for (int32_t i = 0; i < m_hSnapshots->get_Count(); ++i)
+        if (ObjectSnapshot* s = m_hSnapshots->get_Item(i).Get(); IsWornSnapshot(s))
+            s->Apply(false);
+}
+
+void LevelRunner::ApplySoughtSnapshots()
+{
+    for (int32_t i = 0; i < m_hSnapshots->get_Count(); ++i)
+        if (ObjectSnapshot* s = m_hSnapshots->get_Item(i).Get(); IsWornSnapshot(s))
+            s->Apply(true);
+}
+
+void LevelRunner::SeekTriggers(float t)
+{
+    // The replay starts from the level's own state: every worn object at
+    // its saved pose (its saved active state held back with the replay's,
+    // so each object changes once), offsets at rest, no claims left by runs
+    // a seek back in time undoes.
+    LevelTrigger::ClearDeferred();
+    for (int32_t i = 0; i < m_hSnapshots->get_Count(); ++i)
+        if (ObjectSnapshot* s = m_hSnapshots->get_Item(i).Get(); IsWornSnapshot(s))
+            s->Restore(true);
+        else
+            s->ClearOffsets();
+    for (int32_t i = 0; i < m_hTriggers->get_Count(); ++i)
+        m_hTriggers->get_Item(i)->Seek(m_hSnapshots.Get(), m_hSnapshotIndex.Get(), t);
+    for (int32_t i = 0; i < m_hTriggers->get_Count(); ++i)
+        m_hTriggers->get_Item(i)->Update(m_hSnapshots.Get(), m_hSnapshotIndex.Get(), true, t);
+    LevelTrigger::ApplyDeferred();
+}
+}  // namespace Game
