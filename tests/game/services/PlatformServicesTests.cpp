@@ -628,12 +628,24 @@ TEST(BridgeDevices, DeviceB)
 {
     if (std::getenv("ZERUZ_DEVICE_B") == nullptr)
         GTEST_SKIP() << "runs only as the two-device test's child";
+    int ready = -1, go = -1;
+    ASSERT_EQ(std::sscanf(std::getenv("ZERUZ_DEVICE_B"), "%d,%d", &ready, &go), 2);
     PlatformServices& services = PlatformServices::GetInstance();
     services.Start();
-    // The sign-in answer, the identity, the read of the store.
+    // The sign-in answer, the identity, the read of the store, which holds
+    // no record of this account yet.
     Step(3);
     auto* cloud = static_cast<KeyValueCloud*>(services.GetCloud());
     cloud->SetEnabled(true);
+    Step();
+    ASSERT_FALSE(cloud->HasIncoming());
+    // Device A saves while this one runs: its record arrives as a change
+    // of the store.
+    char byte = 1;
+    ASSERT_EQ(write(ready, &byte, 1), 1);
+    ASSERT_EQ(read(go, &byte, 1), 1);
+    for (int frame = 0; frame < 10 && !cloud->HasIncoming(); ++frame)
+        Step();
     ASSERT_TRUE(cloud->HasIncoming());
     Ref<SaveData> save = rt::New<SaveData>(false);
     save->Load();
@@ -654,28 +666,43 @@ TEST_F(Bridge, TwoDevicesOfOneAccountEndWithTheSameMergedRecord)
 {
     StartSettled();
     Cloud()->SetEnabled(true);
-    Ref<SaveData> save = rt::New<SaveData>(false);
-    save->Load();
-    save->SetSongFlags(0, 0x1);
-    ASSERT_TRUE(save->RaiseBestScore(0, 800));
-    ASSERT_TRUE(save->SaveAndSync());
-    Step();
-    ASSERT_FALSE(Cloud()->HasPending());
-
+    // Device B starts first and tells when it has read the store; this one
+    // then saves and tells it so.
+    int toA[2], toB[2];
+    ASSERT_EQ(pipe(toA), 0);
+    ASSERT_EQ(pipe(toB), 0);
     char pattern[] = "/tmp/zeruz-device-b-XXXXXX";
     const std::string rootB = mkdtemp(pattern);
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0)
     {
-        setenv("ZERUZ_DEVICE_B", "1", 1);
+        close(toA[0]);
+        close(toB[1]);
+        setenv("ZERUZ_DEVICE_B", (std::to_string(toA[1]) + "," + std::to_string(toB[0])).c_str(), 1);
         setenv("ZERUZ_SANDBOX_ROOT", rootB.c_str(), 1);
         freopen("/dev/null", "w", stdout);
         execl("/proc/self/exe", "device-b", "--gtest_filter=BridgeDevices.DeviceB", static_cast<char*>(nullptr));
         _exit(127);
     }
+    close(toA[1]);
+    close(toB[0]);
+    char byte = 0;
+    const bool started = read(toA[0], &byte, 1) == 1;
+    Ref<SaveData> save = rt::New<SaveData>(false);
+    save->Load();
+    save->SetSongFlags(0, 0x1);
+    const bool raised = save->RaiseBestScore(0, 800);
+    const bool saved = save->SaveAndSync();
+    Step();
+    const bool sent = !Cloud()->HasPending();
+    byte = 1;
+    const bool told = write(toB[1], &byte, 1) == 1;
+    close(toA[0]);
+    close(toB[1]);
     int status = 0;
     waitpid(child, &status, 0);
+    ASSERT_TRUE(started && raised && saved && sent && told);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "device B failed";
 
     // B's write-back reaches A as a change of its key.
