@@ -30,8 +30,12 @@ ActionJudgeHost g_DefaultJudgeHost;
 ActionTiming ActionJudgeHost::GetTiming()
 {
     // A kind's duration is its two phases: the lead-in and the after-time.
+    // Only tunables already loaded: the judge is made in the flow's set-up,
+    // before a level brings its tunables.
     ActionTiming t;
-    Ref<GameTunables> g = Services::GetTunables();
+    Ref<GameTunables> g = Services::m_hTunables;
+    if (g == nullptr)
+        return t;
     if (g->GetPreTime() > 0.0f && g->GetPostTime() > 0.0f)
         t.phaseA0 = g->GetPreTime(), t.phaseB0 = g->GetPostTime();
     if (g->GetPreTimeFast() > 0.0f && g->GetPostTimeFast() > 0.0f)
