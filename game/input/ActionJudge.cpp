@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/character/Character.h"
 #include "game/flow/FrameTime.h"
+#include "game/flow/GameFlowController.h"
 #include "game/flow/GameSessionState.h"
 #include "game/input/GameInput.h"
 #include "game/input/HintTracker.h"
+#include "game/scoring/ScoreSystem.h"
 #include "game/services/GameTunables.h"
 #include "game/services/Pools.h"
 #include "game/services/Services.h"
@@ -49,14 +52,22 @@ bool ActionJudgeHost::IsActionPressed() { return GameInput::IsPlayerActionPresse
 
 Vector2 ActionJudgeHost::SpawnEffect2D(int32_t, bool hasPoint, Vector2 point) { return hasPoint ? point : Vector2(0.0f, 0.0f); }
 
+// The main session's score system, when it has one.
+static ScoreSystem* JudgeScoreSystem()
+{
+    return Services::m_hSession != nullptr ? Services::m_hSession->m_hScoreSystem.Get() : nullptr;
+}
+
 void ActionJudgeHost::OnScoreEventAt(int32_t event, int32_t value, Vector2 point)
 {
-    Services::GetSession(false)->RaiseScoreEventAt(event, value, point.x, point.y, 0.0f);
+    if (ScoreSystem* score = JudgeScoreSystem())
+        score->OnEventAt(event, value, point.x, point.y, 0.0f);
 }
 
 void ActionJudgeHost::OnScoreEvent(int32_t event, int32_t value)
 {
-    Services::GetSession(false)->RaiseScoreEventAt(event, value, 0.0f, 0.0f, 0.0f);
+    if (ScoreSystem* score = JudgeScoreSystem())
+        score->OnEvent(event, value);
 }
 
 // The runner has no main actor to hand the result to yet.

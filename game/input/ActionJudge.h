@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "game/services/Pools.h"
 #include "platform/managed/Corlib.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Vectors.h"
@@ -164,9 +165,6 @@ private:
     float PhaseFirst() { return m_iKind == 1 ? m_Timing.phaseA1 : m_Timing.phaseA0; }
     float PhaseLast() { return m_iKind == 1 ? m_Timing.phaseB1 : m_Timing.phaseB0; }
 };
-
-template<class T>
-struct SharedPooledList;
 
 // What level code hands the session to ask for a timed action; frames at 60
 // per second.
