@@ -75,6 +75,41 @@ void ActionJudgeHost::OnActionResult(int32_t, int32_t, int32_t) {}
 
 float ActionJudgeHost::GetUnscaledDeltaTime() { return GameSessionState::GetUnscaledDeltaTime(); }
 
+bool ActionJudgeHost::CanMarkTargets() { return Services::m_hInput != nullptr && Services::m_hInput->CanMarkTargets(); }
+
+void ActionJudgeHost::ReportTarget(bool found, const AimTargetQuery& q)
+{
+    if (Services::m_hInput != nullptr)
+        Services::m_hInput->ReportTarget(found, q.targetId, q.lockOnly, q.alternate, q.fast, q.value, q.point.x, q.point.y);
+}
+
+int32_t ActionJudgeHost::GetFirstTargetId() { return Services::m_hInput != nullptr ? Services::m_hInput->GetFirstTargetId() : -1; }
+
+float ActionJudgeHost::GetAimBlend() { return Services::m_hInput != nullptr ? Services::m_hInput->GetAimBlend() : 0.0f; }
+
+bool ActionJudgeHost::IsLastActionReleased() { return Services::m_hInput != nullptr && Services::m_hInput->IsLastActionReleased(); }
+
+bool ActionJudgeHost::IsAimHit() { return Services::m_hInput != nullptr && Services::m_hInput->IsAimHit(false); }
+
+bool ActionJudgeHost::HasAimLockTime() { return Services::m_hInput != nullptr && Services::m_hInput->HasAimLockTime(); }
+
+float ActionJudgeHost::GetFirstMarkerProgress()
+{
+    return Services::m_hInput != nullptr ? Services::m_hInput->GetFirstMarkerProgress() : 0.0f;
+}
+
+void ActionJudgeHost::ReleaseTarget(int32_t id)
+{
+    if (Services::m_hInput != nullptr)
+        Services::m_hInput->ReleaseTarget(id);
+}
+
+void ActionJudgeHost::DropTarget(int32_t id)
+{
+    if (Services::m_hInput != nullptr)
+        Services::m_hInput->DropTarget(id);
+}
+
 void ActionJudgeHost::OnActionMissed() { Services::GetHints()->OnActionMissed(); }
 
 void ActionWindow::Clear()
@@ -430,22 +465,28 @@ void ActionJudge::Update(float dt)
     const bool pressed = host->IsActionPressed() && host->CanAct();
     if (pressed)
         m_fSincePress = 0.0f;
-    if (w == nullptr)
-        return;
-    if (w->m_bEarlyOpen && w->m_fTimeToMoment > 0.0f && w->m_fTimeToMoment <= w->m_fEarlySpan && pressed)
+    bool handled = false;
+    if (w != nullptr)
     {
-        w->m_bEarlyOpen = false;
-        w->m_bJudged = true;
-        Hit(w.Get(), true);
+        if (w->m_bEarlyOpen && w->m_fTimeToMoment > 0.0f && w->m_fTimeToMoment <= w->m_fEarlySpan && pressed)
+        {
+            w->m_bEarlyOpen = false;
+            w->m_bJudged = true;
+            Hit(w.Get(), true);
+        }
+        if (w->m_fTimeToMoment <= 0.0f)
+        {
+            handled = w->m_bJudged;
+            if (!handled && pressed && w->m_fLateLeft >= 0.0f)
+            {
+                Hit(w.Get(), false);
+                handled = true;
+            }
+        }
     }
-    if (w->m_fTimeToMoment > 0.0f)
+    UpdateStrike();
+    if (w == nullptr || w->m_fTimeToMoment > 0.0f)
         return;
-    bool handled = w->m_bJudged;
-    if (!handled && pressed && w->m_fLateLeft >= 0.0f)
-    {
-        Hit(w.Get(), false);
-        handled = true;
-    }
     if (handled)
     {
         m_hResults->set_Item(w->m_iId, true);
@@ -473,6 +514,49 @@ void ActionJudge::Update(float dt)
         m_fSincePress = 60.0f;
         host->OnActionMissed();
     }
+}
+
+void ActionJudge::UpdateStrike()
+{
+    ActionJudgeHost* host = Host();
+    AimTargetQuery q;
+    const bool found = host->CanMarkTargets() && host->FindAimTarget(&q);
+    const float k = host->GetUiPointScale();
+    q.point = Vector2(q.point.x * k, q.point.y * k);
+    host->ReportTarget(found, q);
+
+    const ActionTiming timing = host->GetTiming();
+    const int32_t first = host->GetFirstTargetId();
+    const bool release = first != -1 && host->GetAimBlend() < 0.5f;
+    if (!release)
+    {
+        if (!timing.strikeOnRelease && !host->IsLastActionReleased())
+            return;
+        if (!host->IsAimHit() || !host->IsAimMode() || host->IsStrikeBlocked())
+            return;
+    }
+    if (host->HasAimLockTime())
+        return;
+    const int32_t id = host->GetFirstTargetId();
+    if (!release && (id == -1 || !(host->GetFirstMarkerProgress() > 0.99f)))
+        return;
+    Vector2 point(0.0f, 0.0f);
+    bool bonus = false;
+    if (!host->StrikeAimTarget(id, &point, &bonus))
+    {
+        host->DropTarget(id);
+        return;
+    }
+    if (timing.strikeEffectChoice == 0)
+        host->SpawnNamedEffect2D(point, timing.strikeEffectValue);
+    else
+        host->SpawnStrikeEffect2D(timing.strikeEffectChoice - 1, point, timing.strikeEffectValue);
+    host->LaunchChainStrike();
+    host->AddCameraShake(0.2f, 0.05f);
+    host->TriggerReaction(1);
+    host->OnScoreEventAt(bonus ? 4 : 1, -1, point);
+    host->PlayPlayerEffect(11);
+    host->ReleaseTarget(id);
 }
 
 // ---- prompt management ----

@@ -24,6 +24,20 @@ struct ActionTiming
     float screenLead = 0.5f;  // kind 2: lead added to the span
     float screenAppear = 0.25f;
     int32_t requiredFrames = 30;  // T of the required windows, in frames
+    // The aim strike: a strike waits for the button's release unless set;
+    // effect choice 0 is the named effect, k the 2D effect k - 1.
+    bool strikeOnRelease = false;
+    int32_t strikeEffectChoice = 1;
+    float strikeEffectValue = 0.0f;
+};
+
+// What the level answers for the target under the aim cursor.
+struct AimTargetQuery
+{
+    int32_t targetId = -1;
+    float value = 0.0f;
+    ZeruzEngine::Vector2 point{0.0f, 0.0f};
+    bool lockOnly = false, alternate = false, fast = false;
 };
 
 // What the judge and its prompts ask of the session, the player, the input
@@ -58,6 +72,30 @@ struct ActionJudgeHost
     virtual void SetReactionLevel(int32_t, float) {}
     virtual void ClearReaction(int32_t) {}
     virtual void OnActionMissed();
+    // The aim strike: the input service's marked targets and the level's
+    // targets.
+    virtual bool CanMarkTargets();
+    virtual bool FindAimTarget(AimTargetQuery*) { return false; }
+    virtual float GetUiPointScale() { return 1.0f; }
+    virtual void ReportTarget(bool found, const AimTargetQuery& q);
+    virtual int32_t GetFirstTargetId();
+    virtual float GetAimBlend();
+    virtual bool IsLastActionReleased();
+    virtual bool IsAimHit();
+    virtual bool IsAimMode() { return false; }
+    virtual bool IsStrikeBlocked() { return false; }
+    virtual bool HasAimLockTime();
+    virtual float GetFirstMarkerProgress();
+    // False when the level no longer has the target.
+    virtual bool StrikeAimTarget(int32_t, ZeruzEngine::Vector2*, bool*) { return false; }
+    virtual void SpawnNamedEffect2D(ZeruzEngine::Vector2, float) {}
+    virtual void SpawnStrikeEffect2D(int32_t, ZeruzEngine::Vector2, float) {}
+    virtual void LaunchChainStrike() {}
+    virtual void AddCameraShake(float, float) {}
+    virtual void TriggerReaction(int32_t) {}
+    virtual void PlayPlayerEffect(int32_t) {}
+    virtual void ReleaseTarget(int32_t id);
+    virtual void DropTarget(int32_t id);
     // The prompts' loop channels: -1 when there is no channel.
     virtual int32_t CreateLoopChannel(int32_t) { return -1; }
     virtual void RestartLoop(int32_t, float) {}
@@ -247,6 +285,9 @@ private:
     Ref<ActionPrompt> ScreenPrompt() { return m_hPrompts->get_Item(0); }
     bool ScreenPromptShown() { return !ScreenPrompt()->IsFree(); }
     Ref<ActionPrompt> Current() { return m_iCurrentPrompt < 0 ? Ref<ActionPrompt>() : m_hPrompts->get_Item(m_iCurrentPrompt); }
+    // Step 7 of the frame: marks the target under the cursor, strikes the
+    // oldest marked one when its time comes.
+    void UpdateStrike();
     // Reports a hit of W; early tells which grading applies.
     int32_t Hit(ActionWindow* w, bool early);
     int32_t StartPrompt(int32_t kind, int32_t id, bool fixedPoint, bool tilt, float startDelay, float elapsed, float span,

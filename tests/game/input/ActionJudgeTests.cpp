@@ -276,4 +276,80 @@ TEST_F(JudgeFixture, WindowIdsCountUpAndWindowsComeFromTheSharedPool)
     ObjectPools::GetCounts<ActionWindow>(&freeAfter, &total);
     EXPECT_EQ(freeAfter, free + 2);
 }
+// Strikes: the target under the cursor is reported every frame; the oldest
+// marked target is struck on release or once charged.
+TEST_F(JudgeFixture, TheTargetUnderTheCursorIsReportedEveryFrame)
+{
+    judge->Update(kStep);
+    host.found = true;
+    judge->Update(kStep);
+    host.canMark = false;
+    judge->Update(kStep);
+    EXPECT_EQ(host.reports, (std::vector<int32_t>{-1, 5, -1}));
+}
+
+TEST_F(JudgeFixture, AMarkedTargetWithTheAimLetGoIsStruckAfterTheLockTime)
+{
+    host.firstTarget = 9, host.aimBlend = 0.4f, host.lockTime = true;
+    judge->Update(kStep);
+    EXPECT_TRUE(host.releasedTargets.empty());
+    host.lockTime = false;
+    judge->Update(kStep);
+    EXPECT_EQ(host.releasedTargets, std::vector<int32_t>{9});
+    ASSERT_EQ(host.scores.size(), 1u);
+    EXPECT_EQ(host.scores[0].a, 1);
+    EXPECT_EQ(host.scores[0].b, -1);
+    EXPECT_EQ(host.shakes, 1);
+    EXPECT_EQ(host.reactions, std::vector<int32_t>{1});
+    host.bonus = true;
+    judge->Update(kStep);
+    EXPECT_EQ(host.scores.back().a, 4);
+}
+
+TEST_F(JudgeFixture, AnEngagedAimStrikesOnlyAFullyChargedMarkerOnAnAimHit)
+{
+    host.firstTarget = 9, host.aimBlend = 0.8f, host.released = true, host.aimHit = true, host.aimMode = true;
+    host.markerProgress = 0.99f;
+    judge->Update(kStep);
+    EXPECT_TRUE(host.releasedTargets.empty());
+    host.markerProgress = 0.995f;
+    host.aimMode = false;
+    judge->Update(kStep);
+    EXPECT_TRUE(host.releasedTargets.empty());
+    host.aimMode = true;
+    judge->Update(kStep);
+    EXPECT_EQ(host.releasedTargets, std::vector<int32_t>{9});
+    // The button still down: only the settings flag lets it strike.
+    host.released = false;
+    judge->Update(kStep);
+    EXPECT_EQ(host.releasedTargets.size(), 1u);
+    host.timing.strikeOnRelease = true;
+    judge->Update(kStep);
+    EXPECT_EQ(host.releasedTargets.size(), 2u);
+}
+
+TEST_F(JudgeFixture, TheStrikeEffectFollowsTheEffectChoiceAndAGoneTargetIsDropped)
+{
+    host.firstTarget = 9, host.aimBlend = 0.0f;
+    host.timing.strikeEffectChoice = 0;
+    judge->Update(kStep);
+    EXPECT_EQ(host.namedEffects, 1);
+    EXPECT_TRUE(host.strikeEffects.empty());
+    host.timing.strikeEffectChoice = 3;
+    judge->Update(kStep);
+    EXPECT_EQ(host.strikeEffects, std::vector<int32_t>{2});
+    host.targetExists = false;
+    judge->Update(kStep);
+    EXPECT_EQ(host.droppedTargets, std::vector<int32_t>{9});
+    EXPECT_EQ(host.releasedTargets.size(), 2u);
+    EXPECT_EQ(host.scores.size(), 2u);
+}
+
+TEST_F(JudgeFixture, WithoutAPlayerNoStrikeRuns)
+{
+    host.player = false, host.firstTarget = 9;
+    judge->Update(kStep);
+    EXPECT_TRUE(host.reports.empty());
+    EXPECT_TRUE(host.releasedTargets.empty());
+}
 }  // namespace

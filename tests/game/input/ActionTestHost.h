@@ -28,7 +28,42 @@ struct TestHost : Game::ActionJudgeHost
     std::vector<int32_t> restartChannels, stops;
     std::vector<float> volumes = std::vector<float>(32, 1.0f);
 
+    // The aim strike's answers and what it did.
+    bool canMark = true, found = false, released = false, aimHit = false, aimMode = false, blocked = false, lockTime = false,
+         targetExists = true, bonus = false;
+    int32_t firstTarget = -1, namedEffects = 0, shakes = 0;
+    float aimBlend = 0.0f, markerProgress = 0.0f;
+    std::vector<int32_t> reports, strikeEffects, releasedTargets, droppedTargets, reactions;
+
     Game::ActionTiming GetTiming() override { return timing; }
+    bool CanMarkTargets() override { return canMark; }
+    bool FindAimTarget(Game::AimTargetQuery* q) override
+    {
+        if (found)
+            q->targetId = 5;
+        return found;
+    }
+    void ReportTarget(bool f, const Game::AimTargetQuery& q) override { reports.push_back(f ? q.targetId : -1); }
+    int32_t GetFirstTargetId() override { return firstTarget; }
+    float GetAimBlend() override { return aimBlend; }
+    bool IsLastActionReleased() override { return released; }
+    bool IsAimHit() override { return aimHit; }
+    bool IsAimMode() override { return aimMode; }
+    bool IsStrikeBlocked() override { return blocked; }
+    bool HasAimLockTime() override { return lockTime; }
+    float GetFirstMarkerProgress() override { return markerProgress; }
+    bool StrikeAimTarget(int32_t, ZeruzEngine::Vector2* point, bool* b) override
+    {
+        *point = ZeruzEngine::Vector2(3.0f, 4.0f);
+        *b = bonus;
+        return targetExists;
+    }
+    void SpawnNamedEffect2D(ZeruzEngine::Vector2, float) override { ++namedEffects; }
+    void SpawnStrikeEffect2D(int32_t index, ZeruzEngine::Vector2, float) override { strikeEffects.push_back(index); }
+    void AddCameraShake(float, float) override { ++shakes; }
+    void TriggerReaction(int32_t r) override { reactions.push_back(r); }
+    void ReleaseTarget(int32_t id) override { releasedTargets.push_back(id); }
+    void DropTarget(int32_t id) override { droppedTargets.push_back(id); }
     bool HasPlayer() override { return player; }
     bool IsActionPressed() override { return pressed; }
     ZeruzEngine::Vector2 SpawnEffect2D(int32_t index, bool hasPoint, ZeruzEngine::Vector2 point) override
