@@ -12,6 +12,7 @@
 #include "game/character/Player.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/RunRecords.h"
+#include "game/input/HintTracker.h"
 #include "game/levelobjects/FrameWindow.h"
 #include "game/levelobjects/LevelElement.h"
 #include "game/levelobjects/LevelEvent.h"
@@ -307,6 +308,8 @@ void LevelRunner::Update()
     own->Tick(dt);
     pass(&LevelObject::TickLast);
     PlayerProximity::Clear();
+    // The hint timers run on the frames the level's actors ran.
+    Services::GetHints()->Update();
 
     if (m_bAltSession && t >= m_fResumeTime)
     {
