@@ -10,6 +10,7 @@
 #include "game/frontend/FrontEndController.h"
 #include "game/input/ActionJudge.h"
 #include "game/input/GameInput.h"
+#include "game/input/HintTracker.h"
 #include "game/scene/Curves.h"
 #include "game/scene/SceneNode.h"
 #include "game/scene/SceneUtil.h"

@@ -25,6 +25,7 @@ struct CurveRGBA;
 struct FrontEndController;
 struct ScoreSystem;
 struct ActionJudge;
+struct ActionCue;
 struct ScoreHudSetup;
 struct TransitionDef;
 struct GlyphTextMesh;
@@ -313,6 +314,23 @@ struct GameFlowController : GameSessionState
     void SendScoreEventAtWorld(int32_t kind, int32_t id, Ref<ZeruzEngine::Transform> transform, float ox, float oy, float oz);
     void ShowScoreText(int32_t kind, int32_t id, Ref<System::String> text);
     void ResetScoreCounters();
+
+    // The timed actions, forwarded to the judge; the prompt timings come
+    // in frames and are converted here.
+    int32_t OpenActionWindow(const ActionCue& cue, int32_t actionId, float lateness);
+    bool IsButtonPromptId(int32_t id);
+    int32_t TakeActionResult(int32_t windowId, bool remove);
+    int32_t ShowActionPrompt(int32_t kind, int32_t startFrames, int32_t elapsedFrames, int32_t spanFrames, int32_t id, bool tilt,
+                             float offsetX, float offsetY);
+    int32_t ShowScreenPrompt(int32_t kind, int32_t startFrames, int32_t elapsedFrames, int32_t spanFrames, int32_t id, float x, float y);
+    void SetPromptHold(int32_t id, int32_t hold);
+    void FadeActionPrompt(int32_t id, int32_t delayFrames, int32_t lengthFrames);
+    bool IsActionPromptActive(bool withScreenPrompt);
+    float GetActionProgress(bool withScreenPrompt);
+    bool IsActionHeld();
+    float GetActionCurveValue();
+    bool TryGetPromptPosition(ZeruzEngine::Vector2* point);
+    int32_t ShowActionFeedback(int32_t type, float x, float y);
     // A viewport point in HUD pixels from the view's centre: false (and
     // no position) unless it is in front, nearer than the far plane and
     // strictly inside the viewport.

@@ -12,6 +12,7 @@
 #include "game/flow/GameFlowController.h"
 #include "game/flow/MusicTrackPlayer.h"
 #include "game/flow/SoundChannelManager.h"
+#include "game/input/ActionJudge.h"
 #include "game/scoring/ScoreSystem.h"
 #include "game/services/GameAudioManager.h"
 #include "game/services/ObjectFactory.h"
@@ -486,12 +487,19 @@ void GameFlowController::TickFrame(float)
 {
     ComputeFrameTimes(Z::Time::get_timeScale(), Z::Time::get_deltaTime(), Z::Time::get_maximumDeltaTime(), GetSpeedFactor(), IsPaused());
     if (m_bPaused)
+    {
+        // The judge stands still while paused; its prompts only take the level.
+        if (m_hActionJudge != nullptr)
+            m_hActionJudge->RefreshPrompts(0.0f);
         return;
+    }
     if (m_hUnlockBanner != nullptr)
     {
         UpdateUnlockBanner();
         UpdateMessageBanner();
     }
+    if (m_hActionJudge != nullptr)
+        m_hActionJudge->Update(GetDeltaTime());
     if (IsLevelLoaded() && (m_hMusicPlayer == nullptr || !m_hMusicPlayer->IsStarted()))
         return;
     if (m_bStateEntered)
@@ -512,6 +520,8 @@ void GameFlowController::TickFrame(float)
 
 void GameFlowController::TickPresentation(float dt)
 {
+    if (m_hActionJudge != nullptr)
+        m_hActionJudge->UpdatePrompts(dt);
     if (Services::m_hObjectFactory != nullptr)
         if (Ref<SoundChannelManager> channels = Services::m_hObjectFactory->GetSoundChannels(); channels != nullptr)
             channels->Update(dt);

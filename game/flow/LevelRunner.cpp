@@ -12,6 +12,7 @@
 #include "game/character/Player.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/RunRecords.h"
+#include "game/input/HintTracker.h"
 #include "game/levelobjects/FrameWindow.h"
 #include "game/levelobjects/LevelElement.h"
 #include "game/levelobjects/LevelEvent.h"
@@ -320,6 +321,8 @@ void LevelRunner::Update()
     PlayerProximity::Clear();
     if (Ref<Character> p = HasSlot(0) ? own->GetPlayer() : nullptr; p.Get() != nullptr)
         UpdateSpin(p->GetSpinInput(), dt);
+    // The hint timers run on the frames the level's actors ran.
+    Services::GetHints()->Update();
 
     if (m_bAltSession && t >= m_fResumeTime)
     {

@@ -1,41 +1,296 @@
-// The timed input actions as the flow sees them while no action window is
-// ever opened: no window exists, progress is 0, nothing slows the game and
-// the keyed values are empty.
+// The timed button actions: windows around a moment in level time, the
+// grading of the press that falls in them, and the eleven on-screen prompts
+// that show them.  Main thread only.
 #pragma once
 #include <cstdint>
 
+#include "game/services/Pools.h"
 #include "platform/managed/Corlib.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Vectors.h"
 
 namespace Game
 {
 using rt::Ref;
 
+// The authored timings of the prompts and the required windows.
+struct ActionTiming
+{
+    float phaseA0 = 1.0f;  // kind 0: first and last phase lengths
+    float phaseB0 = 0.5f;
+    float phaseA1 = 0.75f;  // kind 1
+    float phaseB1 = 0.5f;
+    float reuseLimit = 0.5f;  // a button prompt is free below this time left
+    float screenLead = 0.5f;  // kind 2: lead added to the span
+    float screenAppear = 0.25f;
+    int32_t requiredFrames = 30;  // T of the required windows, in frames
+    // The aim strike: a strike waits for the button's release unless set;
+    // effect choice 0 is the named effect, k the 2D effect k - 1.
+    bool strikeOnRelease = false;
+    int32_t strikeEffectChoice = 1;
+    float strikeEffectValue = 0.0f;
+};
+
+// What the level answers for the target under the aim cursor.
+struct AimTargetQuery
+{
+    int32_t targetId = -1;
+    float value = 0.0f;
+    ZeruzEngine::Vector2 point{0.0f, 0.0f};
+    bool lockOnly = false, alternate = false, fast = false;
+};
+
+// What the judge and its prompts ask of the session, the player, the input
+// service and the sound channels.  The default answers from the running
+// game where it has the part, neutrally where it does not.
+struct ActionJudgeHost
+{
+    virtual ~ActionJudgeHost() {}
+    virtual ActionTiming GetTiming();
+    virtual bool HasPlayer();
+    virtual bool CanAct() { return true; }
+    virtual bool IsActionPressed();
+    virtual void ExtendActionTime(float) {}
+    // Starts a 2D effect and answers its current screen point.
+    virtual ZeruzEngine::Vector2 SpawnEffect2D(int32_t index, bool hasPoint, ZeruzEngine::Vector2 point);
+    virtual void OnScoreEventAt(int32_t event, int32_t value, ZeruzEngine::Vector2 point);
+    virtual void OnScoreEvent(int32_t event, int32_t value);
+    virtual void StartScreenEffect(int32_t, ZeruzEngine::Vector2) {}
+    virtual bool IsPresentationModeA() { return false; }
+    virtual bool IsPresentationModeB() { return false; }
+    virtual void StartSuccessCue(bool, int32_t) {}
+    virtual void OnActionResult(int32_t grade, int32_t actionId, int32_t value);
+    virtual bool IsMissForgiven() { return false; }
+    virtual bool IsInTransition() { return false; }
+    virtual void RequestFailure(float, bool) {}
+    virtual float GetHoldLevel() { return 0.0f; }
+    virtual int32_t GetHeldPromptId() { return -1; }
+    virtual bool IsSuspended() { return false; }
+    virtual int32_t GetFlowPhase() { return 0; }
+    virtual float GetFlowPhaseProgress() { return 0.0f; }
+    virtual float GetUnscaledDeltaTime();
+    virtual void SetReactionLevel(int32_t, float) {}
+    virtual void ClearReaction(int32_t) {}
+    virtual void OnActionMissed();
+    // The aim strike: the input service's marked targets and the level's
+    // targets.
+    virtual bool CanMarkTargets();
+    virtual bool FindAimTarget(AimTargetQuery*) { return false; }
+    virtual float GetUiPointScale() { return 1.0f; }
+    virtual void ReportTarget(bool found, const AimTargetQuery& q);
+    virtual int32_t GetFirstTargetId();
+    virtual float GetAimBlend();
+    virtual bool IsLastActionReleased();
+    virtual bool IsAimHit();
+    virtual bool IsAimMode() { return false; }
+    virtual bool IsStrikeBlocked() { return false; }
+    virtual bool HasAimLockTime();
+    virtual float GetFirstMarkerProgress();
+    // False when the level no longer has the target.
+    virtual bool StrikeAimTarget(int32_t, ZeruzEngine::Vector2*, bool*) { return false; }
+    virtual void SpawnNamedEffect2D(ZeruzEngine::Vector2, float) {}
+    virtual void SpawnStrikeEffect2D(int32_t, ZeruzEngine::Vector2, float) {}
+    virtual void LaunchChainStrike() {}
+    virtual void AddCameraShake(float, float) {}
+    virtual void TriggerReaction(int32_t) {}
+    virtual void PlayPlayerEffect(int32_t) {}
+    virtual void ReleaseTarget(int32_t id);
+    virtual void DropTarget(int32_t id);
+    // The prompts' loop channels: -1 when there is no channel.
+    virtual int32_t CreateLoopChannel(int32_t) { return -1; }
+    virtual void RestartLoop(int32_t, float) {}
+    virtual void StopLoop(int32_t) {}
+    virtual void SetLoopVolume(int32_t, float) {}
+    virtual float GetLoopVolume(int32_t) { return 1.0f; }
+};
+
+// One open action window; pooled.
+struct ActionWindow : System::Object
+{
+    int32_t m_iId;
+    int32_t m_iPromptId;
+    float m_fLateSpan;
+    float m_fTimeToMoment;
+    float m_fLateLeft;
+    float m_fEarlySpan;
+    bool m_bEarlyOpen;
+    bool m_bJudged;
+    float m_fActionTime;
+    float m_fFailDelay;
+    bool m_bRequired;
+    bool m_bFailFlag;
+    int32_t m_iActionId;
+    int32_t m_iValue;
+
+    void Ctor() { Clear(); }
+    void Clear();
+    static inline int32_t s_iNextId = 3000;
+    ZERUZ_CLASS(ActionWindow, System::Object, "Game.dll", "Game", "ActionWindow");
+};
+
+// One on-screen prompt: kind 0 and 1 are button prompts around the rider,
+// kind 2 the screen-point prompt.  Its quads' looks are kept as values
+// (alpha per quad, sprite frame) for the quads to take.
+struct ActionPrompt : System::Object
+{
+    int32_t m_iKind;
+    int32_t m_iId;
+    int32_t m_iHold;
+    float m_fDuration;
+    float m_fSpan;
+    float m_fElapsedAtShow;
+    float m_fTimeLeft;
+    float m_fStartDelay;
+    bool m_bFixedPoint;
+    bool m_bTilt;
+    ZeruzEngine::Vector2 m_vScreenShare;
+    ZeruzEngine::Vector2 m_vOffset;
+    ZeruzEngine::Vector2 m_vPoint;
+    float m_fEmphasis;
+    bool m_bFadeStarted;
+    float m_fFadeElapsed;
+    float m_fFadeDelay;
+    float m_fFadeLength;
+    int32_t m_iLoopChannel;
+    bool m_bSoundPending;
+    float m_fSoundDelay;
+    bool m_bSoundFading;
+    float m_fSoundStartVolume;
+    float m_fSoundFadeElapsed;
+    float m_fSoundFadeLength;
+    bool m_bClosingPlayed;
+    float m_fPhase;
+    // What the last animation step gave the quads.
+    bool m_bVisible;
+    float m_fFade;
+    float m_fAlpha0;
+    float m_fAlpha1;
+    int32_t m_iSpriteFrame;
+    ZeruzEngine::Vector2 m_vSpriteOffset;
+    ActionTiming m_Timing;
+    ActionJudgeHost* m_pHost;
+
+    void Ctor(int32_t kind, ActionJudgeHost* host);
+    static inline int32_t s_iNextId = 0;
+    static int32_t NextId() { return s_iNextId++; }
+    void Show(int32_t id, bool fixedPoint, bool tilt, float startDelay, float elapsed, float span, float offsetX, float offsetY,
+              ZeruzEngine::Vector2 screenPoint);
+    void ShowAtCentre(int32_t id, bool tilt, float startDelay, float elapsed, float span, float offsetX, float offsetY)
+    {
+        Show(id, false, tilt, startDelay, elapsed, span, offsetX, offsetY, ZeruzEngine::Vector2(0.0f, 0.0f));
+    }
+    void Hide(float soundFade);
+    void StartFade(float delay, float length);
+    bool IsFree();
+    float GetProgress(bool shifted);
+    ZeruzEngine::Vector2 GetScreenPoint();
+    float GetDuration() { return m_iKind == 2 ? m_fSpan : m_fDuration; }
+    void StopLoopSound();
+    void Update(bool isCurrent, float dt, float level);
+
+    int32_t GetId() { return m_iId; }
+    int32_t GetKind() { return m_iKind; }
+    int32_t GetHold() { return m_iHold; }
+    void SetHold(int32_t hold) { m_iHold = hold; }
+    float GetTimeLeft() { return m_fTimeLeft; }
+    float GetLead() { return m_fStartDelay; }
+    bool IsFadeStarted() { return m_bFadeStarted; }
+    bool IsSoundFading() { return m_bSoundFading; }
+    int32_t GetLoopChannel() { return m_iLoopChannel; }
+    ZERUZ_CLASS(ActionPrompt, System::Object, "Game.dll", "Game", "ActionPrompt");
+
+private:
+    float PhaseFirst() { return m_iKind == 1 ? m_Timing.phaseA1 : m_Timing.phaseA0; }
+    float PhaseLast() { return m_iKind == 1 ? m_Timing.phaseB1 : m_Timing.phaseB0; }
+};
+
+// What level code hands the session to ask for a timed action; frames at 60
+// per second.
+struct ActionCue
+{
+    int32_t m_iMoment = 0;
+    int32_t m_iEarly = 0;
+    int32_t m_iLate = 0;
+    int32_t m_iActionTime = 0;
+    int32_t m_iFailDelay = 0;
+    int32_t m_iPromptId = -1;
+    bool m_bRequired = false;
+    bool m_bFailFlag = false;
+    int32_t m_iValue = 0;
+};
+
 struct ActionJudge : System::Object
 {
-    float m_fTimeScale;
-    float m_fSlowedTimeScale;
-    float m_fFade;
-    int32_t m_iResets;
+    static constexpr int32_t kPromptCount = 11;
+    static constexpr int32_t kCapacity = 16;
+    static constexpr float kHitSoundFade = 0.1f;
 
-    void Ctor();
+    bool m_bFailurePending;
+    int32_t m_iFailedPromptId;
+    float m_fPromptLevel;
+    float m_fPromptDelay;
+    float m_fSincePress;
+    int32_t m_iCurrentPrompt;
+    Ref<SharedPooledList<ActionWindow>> m_hWindows;
+    Ref<Dictionary<int32_t, bool>> m_hResults;
+    Ref<List<Ref<ActionPrompt>>> m_hPrompts;
+    Ref<List<int32_t>> m_hResultKeys;
+    ActionJudgeHost* m_pHost;
+
+    void Ctor() { Ctor(nullptr); }
+    // host: not owned, null for the default.
+    void Ctor(ActionJudgeHost* host);
     void Reset();
-    void Update(float) {}
-    void SetTimeScales(float current, float slowed) { m_fTimeScale = current, m_fSlowedTimeScale = slowed; }
-    void SetFade(float v) { m_fFade = v; }
-    bool HasWindow(bool) { return false; }
-    float GetWindowProgress(bool) { return 0.0f; }
-    int32_t GetWindowType(bool) { return -1; }
-    void SetWindowType(int32_t, int32_t) {}
-    float GetSlowDown(float) { return 1.0f; }
-    bool GetWindowScreenPosition(ZeruzEngine::Vector2* out)
-    {
-        *out = ZeruzEngine::Vector2(0.0f, 0.0f);
-        return false;
-    }
-    bool IsWaitingOrRunning(int32_t) { return false; }
-    float GetKeyedValue(int32_t, bool) { return 0.0f; }
+    int32_t OpenWindow(int32_t promptId, bool required, bool failFlag, int32_t actionId, int32_t value, float timeToMoment,
+                       float earlySpan, float lateSpan, float actionTime, float failDelay);
+    // The session's conversion of a cue's frames and the lateness rules.
+    int32_t OpenActionWindow(const ActionCue& cue, int32_t actionId, float lateness);
+    int32_t TakeWindowResult(int32_t windowId, bool remove);
+    bool IsButtonPromptId(int32_t id);
+    void Update(float dt);
+
+    // The prompts.
+    int32_t ShowPrompt(int32_t kind, int32_t id, bool tilt, float startDelay, float elapsed, float span, float offsetX,
+                       float offsetY);
+    int32_t ShowScreenPrompt(int32_t kind, int32_t id, float x, float y, float startDelay, float elapsed, float span);
+    void SetPromptHold(int32_t id, int32_t hold);
+    void HidePromptById(int32_t id);
+    void FadePromptById(int32_t id, float delay, float length);
+    bool IsPromptShown(int32_t id);
+    float GetPromptDuration(int32_t id);
+    float GetPromptTimeLeft(int32_t id);
+    ZeruzEngine::Vector2 GetPromptScreenPoint(int32_t id);
+    bool IsPromptActive(bool withScreenPrompt);
+    float GetCurrentProgress(bool withScreenPrompt);
+    int32_t GetCurrentPromptId();
+    int32_t GetHoldState(bool withScreenPrompt);
+    float GetPromptCurveValue();
+    bool TryGetPromptPoint(ZeruzEngine::Vector2* point);
+    void SetPromptLoopVolumes(float currentVolume, float otherVolume);
+    // The 2D effect index spawned, -1 when the type shows nothing.
+    int32_t ShowFeedback(int32_t type, float x, float y);
+    void RefreshPrompts(float level);
+    void UpdatePrompts(float dt);
+
+    // The hold curves of the curve value; null reads 1.
+    Ref<ZeruzEngine::AnimationCurve> m_hHeldCurve;
+    Ref<ZeruzEngine::AnimationCurve> m_hScreenCurve;
+    Ref<ZeruzEngine::AnimationCurve> m_hHoldableCurve;
 
     ZERUZ_CLASS(ActionJudge, System::Object, "Game.dll", "Game", "ActionJudge");
+
+private:
+    ActionJudgeHost* Host();
+    Ref<ActionPrompt> FindPrompt(int32_t id);
+    Ref<ActionPrompt> ScreenPrompt() { return m_hPrompts->get_Item(0); }
+    bool ScreenPromptShown() { return !ScreenPrompt()->IsFree(); }
+    Ref<ActionPrompt> Current() { return m_iCurrentPrompt < 0 ? Ref<ActionPrompt>() : m_hPrompts->get_Item(m_iCurrentPrompt); }
+    // Step 7 of the frame: marks the target under the cursor, strikes the
+    // oldest marked one when its time comes.
+    void UpdateStrike();
+    // Reports a hit of W; early tells which grading applies.
+    int32_t Hit(ActionWindow* w, bool early);
+    int32_t StartPrompt(int32_t kind, int32_t id, bool fixedPoint, bool tilt, float startDelay, float elapsed, float span,
+                        float offsetX, float offsetY, ZeruzEngine::Vector2 point);
 };
 }  // namespace Game

@@ -1063,4 +1063,3 @@ void Game::TargetMarker::rt_Describe(rt::ClassBuilder<TargetMarker>& b)
 
 ZERUZ_REGISTER(Game::TargetMarker)
 ZERUZ_REGISTER(Game::GameInput)
-ZERUZ_REGISTER(Game::HintTracker)

@@ -361,20 +361,4 @@ public:
     static inline float s_fOverrideHold = 0.0f;
     ZERUZ_CLASS(GameInput, System::Object, "Game.dll", "Game", "GameInput");
 };
-
-struct HintTracker : System::Object
-{
-    // The score system's notifications; heard once the hints are built.
-    void OnJudgedAction(int32_t) {}
-    void OnSlideText() {}
-    void OnCylinderLap(int32_t) {}
-    void OnCloseCall() {}
-    void OnPickupTick() {}
-    void OnFail() {}
-    void OnLevelResult(int32_t, int32_t) {}
-    // The pauses and rewinds the tutorial hints count.
-    void CountPause() {}
-    void CountRewind() {}
-    ZERUZ_CLASS(HintTracker, System::Object, "Game.dll", "Game", "HintTracker") {}
-};
 }  // namespace Game

@@ -9,6 +9,7 @@
 #include "game/flow/GameSessionState.h"
 #include "game/flow/SoundChannelManager.h"
 #include "game/input/GameInput.h"
+#include "game/input/HintTracker.h"
 #include "game/scoring/ShaderPropertyIds.h"
 #include "game/services/GameAudioManager.h"
 #include "game/services/ObjectFactory.h"

@@ -2,6 +2,7 @@
 
 #include "game/flow/GameSessionState.h"
 #include "game/input/GameInput.h"
+#include "game/input/HintTracker.h"
 #include "game/services/GameServices.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/ScreenMetrics.h"

@@ -1,0 +1,110 @@
+// A judge host that the test drives: the press, the session's answers, and a
+// record of what the judge asked for.
+#pragma once
+#include <vector>
+
+#include "game/input/ActionJudge.h"
+
+namespace actiontest
+{
+struct Call
+{
+    int32_t a, b, c;
+};
+
+struct TestHost : Game::ActionJudgeHost
+{
+    Game::ActionTiming timing;
+    bool player = true, pressed = false, modeA = false, modeB = false, suspended = false, forgiven = false, transition = false;
+    float holdLevel = 0.0f, unscaled = 1.0f / 60.0f, phaseProgress = 0.0f;
+    int32_t heldId = -1, phase = 0;
+    std::vector<Call> scores, results, effects, failures, screenEffects;
+    std::vector<float> failureDelays;
+    int32_t misses = 0, reactionClears = 0;
+    float reactionLevel = -1.0f;
+    // Per channel: restarts with clip time, stops, last volume.
+    int32_t channels = 0;
+    std::vector<float> restartTimes;
+    std::vector<int32_t> restartChannels, stops;
+    std::vector<float> volumes = std::vector<float>(32, 1.0f);
+
+    // The aim strike's answers and what it did.
+    bool canMark = true, found = false, released = false, aimHit = false, aimMode = false, blocked = false, lockTime = false,
+         targetExists = true, bonus = false;
+    int32_t firstTarget = -1, namedEffects = 0, shakes = 0;
+    float aimBlend = 0.0f, markerProgress = 0.0f;
+    std::vector<int32_t> reports, strikeEffects, releasedTargets, droppedTargets, reactions;
+
+    Game::ActionTiming GetTiming() override { return timing; }
+    bool CanMarkTargets() override { return canMark; }
+    bool FindAimTarget(Game::AimTargetQuery* q) override
+    {
+        if (found)
+            q->targetId = 5;
+        return found;
+    }
+    void ReportTarget(bool f, const Game::AimTargetQuery& q) override { reports.push_back(f ? q.targetId : -1); }
+    int32_t GetFirstTargetId() override { return firstTarget; }
+    float GetAimBlend() override { return aimBlend; }
+    bool IsLastActionReleased() override { return released; }
+    bool IsAimHit() override { return aimHit; }
+    bool IsAimMode() override { return aimMode; }
+    bool IsStrikeBlocked() override { return blocked; }
+    bool HasAimLockTime() override { return lockTime; }
+    float GetFirstMarkerProgress() override { return markerProgress; }
+    bool StrikeAimTarget(int32_t, ZeruzEngine::Vector2* point, bool* b) override
+    {
+        *point = ZeruzEngine::Vector2(3.0f, 4.0f);
+        *b = bonus;
+        return targetExists;
+    }
+    void SpawnNamedEffect2D(ZeruzEngine::Vector2, float) override { ++namedEffects; }
+    void SpawnStrikeEffect2D(int32_t index, ZeruzEngine::Vector2, float) override { strikeEffects.push_back(index); }
+    void AddCameraShake(float, float) override { ++shakes; }
+    void TriggerReaction(int32_t r) override { reactions.push_back(r); }
+    void ReleaseTarget(int32_t id) override { releasedTargets.push_back(id); }
+    void DropTarget(int32_t id) override { droppedTargets.push_back(id); }
+    bool HasPlayer() override { return player; }
+    bool IsActionPressed() override { return pressed; }
+    ZeruzEngine::Vector2 SpawnEffect2D(int32_t index, bool hasPoint, ZeruzEngine::Vector2 point) override
+    {
+        effects.push_back({index, hasPoint ? 1 : 0, 0});
+        return point;
+    }
+    void OnScoreEventAt(int32_t e, int32_t v, ZeruzEngine::Vector2) override { scores.push_back({e, v, 1}); }
+    void OnScoreEvent(int32_t e, int32_t v) override { scores.push_back({e, v, 0}); }
+    void StartScreenEffect(int32_t id, ZeruzEngine::Vector2) override { screenEffects.push_back({id, 0, 0}); }
+    bool IsPresentationModeA() override { return modeA; }
+    bool IsPresentationModeB() override { return modeB; }
+    void OnActionResult(int32_t grade, int32_t actionId, int32_t value) override { results.push_back({grade, actionId, value}); }
+    bool IsMissForgiven() override { return forgiven; }
+    bool IsInTransition() override { return transition; }
+    void RequestFailure(float delay, bool flag) override
+    {
+        failures.push_back({flag ? 1 : 0, 0, 0});
+        failureDelays.push_back(delay);
+    }
+    float GetHoldLevel() override { return holdLevel; }
+    int32_t GetHeldPromptId() override { return heldId; }
+    bool IsSuspended() override { return suspended; }
+    int32_t GetFlowPhase() override { return phase; }
+    float GetFlowPhaseProgress() override { return phaseProgress; }
+    float GetUnscaledDeltaTime() override { return unscaled; }
+    void SetReactionLevel(int32_t, float level) override { reactionLevel = level; }
+    void ClearReaction(int32_t) override { ++reactionClears; }
+    void OnActionMissed() override { ++misses; }
+    int32_t CreateLoopChannel(int32_t) override { return channels++; }
+    void RestartLoop(int32_t ch, float t) override
+    {
+        restartChannels.push_back(ch);
+        restartTimes.push_back(t);
+    }
+    void StopLoop(int32_t ch) override { stops.push_back(ch); }
+    void SetLoopVolume(int32_t ch, float v) override
+    {
+        if (ch >= 0)
+            volumes[size_t(ch)] = v;
+    }
+    float GetLoopVolume(int32_t ch) override { return ch >= 0 ? volumes[size_t(ch)] : 0.0f; }
+};
+}  // namespace actiontest
