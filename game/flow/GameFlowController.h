@@ -506,7 +506,7 @@ struct GameFlowController : GameSessionState
     // frames; -1 outside every window.
     int32_t GetActiveWindowStartFrame();
     virtual float GetTimeScaleOverride() { return 1.0f; }
-    void PlayFlowSound(int32_t id);
+    virtual void PlayFlowSound(int32_t id);
     // Another section played by this session follows the current one.
     bool IsOwnSectionAhead();
 

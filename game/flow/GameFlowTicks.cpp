@@ -355,7 +355,7 @@ void GameFlowController::TickFrame(float dt)
         else
             m_fStateTime += unscaled;
         // 10: the overlay transition of the state.
-        if (m_iState != kFlowIdle)
+        if (m_iState != kFlowIdle && m_hOverlayQuad != nullptr)
             StepTransition(dt);
         // 11-13.
         m_fIntroTime += unscaled;
