@@ -576,9 +576,7 @@ void GameFlowController::EndLevel(bool toMenu, bool restart, int32_t frame)
         audio->SetMixerParameterA(1.0f);
         audio->SetMixerParameterC(1.0f);
     }
-    // The level's own groups go quiet; the title's music group is the
-    // front end's to bring back.
-    audio->SetGroupScale1And9(false, 0.0f);
+    audio->SetGroupScale1And9(false, 0.0f)->SetGroupScale0(false, 0.0f);
     audio->SetGroupScale8(false, 0.0f);
     const bool keepMusic = m_hFrontEnd != nullptr && m_hFrontEnd->m_bOverlayShown && !m_hFrontEnd->m_bResultsClosed;
     if (m_hMusicPlayer != nullptr && !keepMusic)

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "game/flow/FrameTime.h"
 #include "game/flow/GameFlowController.h"
 #include "game/frontend/FrontEndController.h"
 #include "game/input/ActionJudge.h"
@@ -1138,6 +1139,52 @@ TEST_F(TickTest, SlowMotionModes)
     flow->m_fSlowMotion = 0.25f;
     flow->SetSlowMotion(7, false);
     EXPECT_EQ(flow->m_fSlowMotion, 0.25f) << "other modes do nothing";
+}
+}  // namespace
+}  // namespace scenefixture
+
+namespace scenefixture
+{
+namespace
+{
+TEST_F(TickTest, ASectionedLevelSwitchesOnTheFirstFrameItsStartIsReached)
+{
+    Ref<flowtest::TickFlow> flow = MakeRunning();
+    Ref<Game::LevelRunner> runners[2];
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        Ref<Game::LevelSectionEntry> section = rt::New<Game::LevelSectionEntry>();
+        section->m_iSceneIndex = i, section->m_iStartFrame = 600 * i, section->m_iEndFrame = 600 * (i + 1);
+        flow->m_hSections->Add(section);
+        Ref<Game::LoadedSceneEntry> scene = rt::New<Game::LoadedSceneEntry>();
+        runners[i] = rt::New<Z::GameObject>(Str("Section"))->AddComponent<Game::LevelRunner>();
+        // The second section's music starts half a second into the song.
+        runners[i]->m_iBeatOffsetFrames = 30 * i;
+        scene->m_hRunner = runners[i];
+        flow->m_hLoadedScenes->Add(scene);
+    }
+    flow->m_iSectionIndex = 0;
+    flow->m_hRunner = runners[0];
+    // A launched player whose music is still counting in: nothing plays.
+    flow->m_hMusicPlayer = rt::New<Z::GameObject>(Str("Music"))->AddComponent<Game::MusicTrackPlayer>();
+    flow->m_hMusicPlayer->m_bLaunchFinished = true;
+    flow->m_hMusicPlayer->m_fStartDelay = 1000.0f;
+    const float start = Game::FrameTime::ToSeconds(30 + 600);
+    flow->m_fMusicTime = std::nextafter(start, 0.0f);
+    flow->TickFrame(0.0f);
+    EXPECT_EQ(flow->m_iSectionIndex, 0) << "just before the start";
+    EXPECT_EQ(flow->m_hRunner, runners[0]);
+    flow->m_fMusicTime = start;
+    flow->TickFrame(0.0f);
+    EXPECT_EQ(flow->m_iSectionIndex, 1);
+    EXPECT_EQ(flow->m_hRunner, runners[1]);
+    EXPECT_EQ(flow->GetSectionTime(), 0.0f);
+    EXPECT_FALSE(runners[0]->m_bPlaying) << "the first section's runner stopped";
+    EXPECT_TRUE(runners[1]->m_bPlaying);
+    // The last section has none after it.
+    flow->m_fMusicTime = 100.0f;
+    flow->TickFrame(0.0f);
+    EXPECT_EQ(flow->m_iSectionIndex, 1);
 }
 }  // namespace
 }  // namespace scenefixture
