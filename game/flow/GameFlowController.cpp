@@ -457,7 +457,9 @@ void GameFlowController::LayoutBars()
     const int32_t Wi = metrics->GetScreenWidth(), Hi = metrics->GetScreenHeight();
     const float W = static_cast<float>(Wi), H = static_cast<float>(Hi);
     const float vh = static_cast<float>(metrics->GetViewHeight());
-    const float b = EdgeBarWidth(Services::GetTunables()->GetPresentationTunables()->m_iEdgeBarWidth, Wi);
+    // A bundle without the presentation record has bars of width 0.
+    Ref<PresentationTunables> presentation = Services::GetTunables()->GetPresentationTunables();
+    const float b = EdgeBarWidth(presentation != nullptr ? presentation->m_iEdgeBarWidth : 0, Wi);
     for (int32_t i = 0; i < 4; ++i)
     {
         Ref<SceneNode> bar = (*m_hEdgeBars)[i];

@@ -33,6 +33,44 @@ using MeshTextLabel = GlyphTextMesh;
 struct OverlayFxSet;
 struct ScreenMarker;
 
+// What the presentation and play ticks read from the tuning data: their
+// curves and lengths.  The tuning records do not carry them yet; a missing
+// record or curve reads as the neutral value of its use (1 for a volume or
+// scale factor, 0 for a camera blend), so the ticks run without them.
+struct FlowTickTunables : System::Object
+{
+    enum Curve : int32_t
+    {
+        kEdgeBar, kAimZoom, kPulseVolume, kPulseVolumeAlt, kPulseCamera, kPulseCameraAlt,
+        kWindowVolume0, kWindowVolume1, kWindowVolume1Prompt, kWindowVolume2,
+        kWindowCamera0, kWindowCamera1, kWindowCamera2, kSectionIntro,
+        kIntroA, kIntroB, kOutro2, kOutro3, kFlash, kFlowA, kFlowB, kTransitionLeave, kTransitionEnter,
+        kCurveCount
+    };
+    Ref<rt::Array<Ref<ZeruzEngine::AnimationCurve>>> m_hCurves;
+    float m_fFlashLength, m_fRampFadeLength, m_fPulseDuration;
+    Ref<CurveRGBA> m_hFadeRamp;
+    // The play tunables' pause-on-input values.
+    bool m_bPauseDisabled, m_bPauseButton;
+    float m_fPauseThreshold, m_fIdleLimit;
+    // The slow-motion values of the crashes, respawns and pulses.
+    bool m_bSlowMotionEnabled;
+    float m_fSlowMotionSpeedA, m_fSlowMotionLength, m_fSlowMotionSpeedB, m_fSlowMotionExtension;
+    // The intro durations of modes 0 (per crash kind) to 3.
+    Ref<rt::Array<float>> m_hIntroDurations;
+    void Ctor();
+    ZERUZ_CLASS(FlowTickTunables, System::Object, "Game.dll", "Game", "FlowTickTunables");
+};
+
+// An effect the level attached to the run, stepped by the play tick until
+// it reports finished; then it is released.
+struct AttachedEffect : System::Object
+{
+    virtual bool Step(float) { return true; }
+    virtual void Release() {}
+    ZERUZ_CLASS(AttachedEffect, System::Object, "Game.dll", "Game", "AttachedEffect") {}
+};
+
 // The flow states; every one but Idle is an overlay transition.
 enum FlowState : int32_t
 {
@@ -480,6 +518,87 @@ struct GameFlowController : GameSessionState
             TickFrame(dt);
     }
     float GetMusicTime() override { return m_fMusicTime; }
+
+    // --- The play tick, the rest of the presentation tick and the level's
+    // exits.
+    Ref<FlowTickTunables> m_hTickTunables;
+    float m_fNoiseTime;
+    ZeruzEngine::Vector2 m_vNoiseTimes;
+    Ref<List<Ref<AttachedEffect>>> m_hAttachedEffects;
+    // The game camera's two effect blends as the ticks set them.
+    float m_fCameraBlendA, m_fCameraBlendB;
+    float m_fSavedScoreValue;
+    float m_fBaseVolumeA, m_fBaseVolumeB;
+    int32_t m_iOverlayFxVariant;
+    // The judge window the slow motion belongs to (-1 none).
+    int32_t m_iSlowMotionKind;
+    static constexpr const char* kNoiseNames[4] = {"_NoiseA", "_NoiseB", "_NoiseC", "_NoiseD"};
+    static constexpr float kPauseTimeScale = 0.000001f;
+    static constexpr const char kOverlayColourProperty[] = "_Color";
+    void TickPlay(float dt);
+    // The runner's late base tick is the play tick once the flow is set up.
+    void Tick(float dt) override;
+    // A curve of the tick tunables at t, or the neutral value without one.
+    float TickCurve(FlowTickTunables::Curve curve, float t, float neutral);
+    // The mixer level of the music setting: 0 for setting 1, else 1.
+    static float MusicMixerLevel(int32_t setting) { return setting == 1 ? 0.0f : 1.0f; }
+    // The shader noise values, written as globals.
+    virtual void SetNoiseValue(int32_t index, ZeruzEngine::Vector4 value);
+    void AddAttachedEffect(Ref<AttachedEffect> effect);
+    // Least forms of what the input and front end do not answer yet: the
+    // aim amount (0..1), its direction and hold time, the pause button, the
+    // platform overlay, and the button prompt step and screen markers.
+    virtual float GetAimAmount() { return 0.0f; }
+    virtual ZeruzEngine::Vector2 GetAimDirection() { return ZeruzEngine::Vector2(0.0f, 0.0f); }
+    virtual float GetAimHoldTime() { return 0.0f; }
+    virtual bool IsPauseButtonPressed() { return false; }
+    virtual bool IsPauseActionPressed() { return false; }
+    virtual bool IsPlatformOverlayShowing() { return false; }
+    virtual bool IsWindowOpen(bool queued);
+    virtual bool IsPromptOpen() { return m_hPrompt != nullptr; }
+    virtual void UpdateButtonPrompt(float) {}
+    // The in-game pause, still reported in the frame of its resume.
+    bool IsInGamePaused() { return m_bInputLocked || m_bInputLockedThisFrame; }
+    float GetPulseProgress();
+    // The in-game pause toggled: resume or pause, then its flow state.
+    void TogglePause();
+
+    void RestartAtCheckpoint();
+    void ExitToRetry();
+    void ExitLevel();
+    void QuitToMenu();
+    void QuitFromResults();
+    void SetSlowMotion(int32_t mode, bool pulse);
+    void OnLevelComplete();
+    int32_t ApplySavedScreenSettings();
+    // The current runner, and the next section's when it is played by the
+    // alternate session, stopped; the music time kept.
+    void StopRunners();
+    // The overlay hidden and back to its plain look.
+    void ResetOverlay();
+    // The flow's own objects exist (its set-up ran).
+    bool IsFlowSetUp() { return m_hEdgeBars != nullptr && m_hEffects2D != nullptr; }
+    // Arms an intro mode with its first duration.
+    void ArmIntro(int32_t mode);
+    // The duration of an intro mode's variant: the overlay effect sets'
+    // durations when they exist, else the tick tunables', else 1 s.
+    virtual float GetIntroDuration(int32_t mode, int32_t variant);
+    // The start of the runner's timed window holding its level time, in
+    // frames; -1 outside every window.
+    int32_t GetActiveWindowStartFrame();
+    virtual float GetTimeScaleOverride() { return 1.0f; }
+    virtual void PlayFlowSound(int32_t id);
+    // Another section played by this session follows the current one.
+    bool IsOwnSectionAhead();
+
+private:
+    void StepTransition(float dt);
+    void StepPlayTime(float dt);
+    void StepSections(float dt);
+    void StepFadesAndIntro(float unscaled);
+    void ColourOverlay(Ref<CurveRGBA> ramp, float u);
+
+public:
 
     ZERUZ_CLASS(GameFlowController, GameSessionState, "Game.dll", "Game", "GameFlowController");
 

@@ -12,7 +12,9 @@
 #include "game/flow/GameFlowController.h"
 #include "game/flow/MusicTrackPlayer.h"
 #include "game/flow/SoundChannelManager.h"
+#include "game/frontend/FrontEndController.h"
 #include "game/input/ActionJudge.h"
+#include "game/scene/SceneNode.h"
 #include "game/scoring/ScoreSystem.h"
 #include "game/services/GameAudioManager.h"
 #include "game/services/ObjectFactory.h"
@@ -396,7 +398,25 @@ bool GameFlowController::IsLevelEndReached()
 
 void GameFlowController::StartSection(Ref<LevelRunner> runner, int32_t startFrame, int32_t endFrame, bool fromMusic, bool respawn, bool direct)
 {
+    const bool setUp = IsFlowSetUp();
     m_bCrashPending = false;
+    // A start inside the final crash's intro ends its prompt first.
+    if (m_iIntroMode == 1)
+    {
+        m_fFlashTime = 0.0f, m_iFlashRamp = -1, m_bFlashActive = m_bFlashNoFov = false;
+        m_fRampFadeTime = 0.0f, m_bRampFadeActive = false;
+        if (setUp)
+        {
+            CancelButtonPrompt(false);
+            m_hActionJudge->Reset();
+        }
+        ResetPresentation();
+    }
+    if (setUp)
+    {
+        m_hEffects2D->SetAlpha(m_iIntroMode == -1 ? 1.0f : 0.0f);
+        m_hEffects2D->SetAlphaHold(m_iIntroMode == -1 ? 0.0f : 0.1f);
+    }
     if (fromMusic)
         startFrame = FrameTime::ToFrames(m_fMusicTime) - runner->m_iBeatOffsetFrames;
     BeginRun(runner, startFrame, endFrame, fromMusic, m_bLevelEnded && !respawn, direct);
@@ -411,46 +431,155 @@ void GameFlowController::StartSection(Ref<LevelRunner> runner, int32_t startFram
         runner->m_hTimelineAnimator->set_enabled(true);
     runner->m_bPlaying = true;
     m_fMusicTime = FrameTime::ToSeconds(runner->m_iBeatOffsetFrames) + runner->GetLevelTime(false);
+    Ref<FlowTickTunables> t = m_hTickTunables;
     if (m_iIntroMode == -1)
     {
         Z::Time::set_timeScale(1.0f);
         m_fSlowMotion = 0.0f;
+        m_iSlowMotionKind = -1;
         m_bSlowMotion = false;
         m_fSlowMotionEnd = -kNever;
+        if (setUp)
+            SendScoreEvent(22, -1);
     }
+    else
+    {
+        // A respawn after a crash.
+        // The level record carries no respawn flag or checkpoint id yet:
+        // only the caller's respawn counts, and the id is "none".
+        const bool forced = false;
+        if (setUp)
+            SendScoreEvent(respawn ? 25 : 26, -1);
+        ArmIntro(2);
+        int32_t sound;
+        if (forced || respawn)
+        {
+            Z::Time::set_timeScale(kCrashTimeScale);
+            m_fSlowMotion = 0.0f, m_iSlowMotionKind = -1, m_bSlowMotion = false, m_fSlowMotionEnd = -kNever;
+            SetState(kFlowSectionStartB);
+            ArmIntro(3);
+            sound = m_iSounds[2];
+        }
+        else
+        {
+            if (t != nullptr && t->m_bSlowMotionEnabled)
+            {
+                Z::Time::set_timeScale(t->m_fSlowMotionSpeedA * 0.001f);
+                RequestPause(false, false);
+            }
+            SetState(kFlowSectionStartA);
+            sound = m_iSounds[3];
+        }
+        PlayFlowSound(sound);
+    }
+    if (m_hAttachedEffects != nullptr)
+    {
+        for (int32_t i = 0; i < m_hAttachedEffects->get_Count(); ++i)
+            m_hAttachedEffects->get_Item(i)->Release();
+        m_hAttachedEffects->Clear();
+    }
+    if (Ref<GameAudioManager> audio = Services::GetAudio(); audio != nullptr && audio->GetMixer() != nullptr)
+    {
+        const float scale = Z::Time::get_timeScale();
+        audio->SetMixerParameterB(scale);
+        audio->SetMixerParameterA(scale);
+        audio->SetMixerParameterC(scale);
+    }
+    if (m_hSpotNode != nullptr)
+        m_hSpotNode->m_hRenderer->set_enabled(false);
+    ClearScreenEffects();
 }
 
-void GameFlowController::OnCrash(bool final, int32_t)
+void GameFlowController::ArmIntro(int32_t mode)
+{
+    m_iIntroMode = mode;
+    m_fIntroTime = 0.0f;
+    m_fIntroDuration = GetIntroDuration(mode, 0);
+}
+
+void GameFlowController::OnCrash(bool final, int32_t kind)
 {
     // Only the first crash of a run counts.
     if (m_bLevelEnded)
         return;
+    const bool setUp = IsFlowSetUp();
     m_bLevelEnded = true;
     if (!final)
         m_hCameraShakes->Clear();
     m_bCrashPending = false;
-    m_bSlowMotion = false;
-    m_fSlowMotionEnd = -kNever;
-    if (final)
+    if (setUp)
+        SendScoreEvent(24, -1);
+    Ref<FlowTickTunables> t = m_hTickTunables;
+    if (t != nullptr && t->m_bSlowMotionEnabled)
     {
-        SetState(2);
-        m_iIntroMode = 1;
+        m_iSlowMotionKind = -1;
+        m_fSlowMotionEnd = t->m_fSlowMotionLength + (m_hRunner != nullptr ? m_hRunner->GetLevelTime(false) : 0.0f);
     }
     else
     {
-        // A freeze frame, never a stop: time-scaled code still moves.
-        Z::Time::set_timeScale(kCrashTimeScale);
-        SetState(1);
-        m_iIntroMode = 0;
+        m_fSlowMotion = 0.0f, m_iSlowMotionKind = -1, m_bSlowMotion = false;
+        m_fSlowMotionEnd = -kNever;
     }
+    if (final)
+    {
+        SetState(kFlowLevelEndB);
+        ArmIntro(1);
+        if (m_hSpotNode != nullptr)
+            m_hSpotNode->m_hRenderer->set_enabled(false);
+        PlayFlowSound(m_iSounds[4]);
+        return;
+    }
+    // A freeze frame, never a stop: time-scaled code still moves.
+    Z::Time::set_timeScale(kCrashTimeScale);
+    SetState(kFlowLevelEndA);
+    m_iOverlayFxVariant = kind;
+    m_iIntroMode = 0;
     m_fIntroTime = 0.0f;
+    m_fIntroDuration = GetIntroDuration(0, kind);
+    m_fFlashTime = 0.0f, m_iFlashRamp = -1, m_bFlashActive = m_bFlashNoFov = false;
+    m_fRampFadeTime = 0.0f, m_bRampFadeActive = false;
+    if (setUp)
+    {
+        CancelButtonPrompt(false);
+        m_hActionJudge->Reset();
+    }
+    ResetPresentation();
+    Ref<GameAudioManager> audio = Services::GetAudio();
+    m_fBaseVolumeA = audio->GetMixerParameterA();
+    m_fBaseVolumeB = audio->GetGroupScale0();
+    if (audio->GetMixer() != nullptr)
+    {
+        audio->SetMixerParameterB(1.0f);
+        audio->SetMixerParameterC(1.0f);
+    }
+    audio->SetGroupScale1And9(false, 0.0f);
+    audio->SetGroupScale8(false, 0.0f);
+    if (kind <= 0)
+    {
+        AddCameraShake(false, 1.0f, 0.3f);
+        if (setUp)
+            StartScreenEffectAt(6, nullptr);
+    }
+    PlayFlowSound(m_iSounds[5]);
 }
 
 void GameFlowController::EndLevel(bool toMenu, bool restart, int32_t frame)
 {
     DetachLevel();
     Services::GetSession(true)->DetachLevel();
-    if (m_hMusicPlayer != nullptr)
+    if (IsFlowSetUp())
+        ResetRun(toMenu);
+    Ref<GameAudioManager> audio = Services::GetAudio();
+    if (audio->GetMixer() != nullptr)
+    {
+        audio->SetMixerParameterB(1.0f);
+        audio->SetMixerParameterA(1.0f);
+        audio->SetMixerParameterC(1.0f);
+    }
+    audio->SetGroupScale1And9(false, 0.0f)->SetGroupScale0(false, 0.0f);
+    audio->SetGroupScale8(false, 0.0f);
+    const bool keepMusic = m_hFrontEnd != nullptr && m_hFrontEnd->m_bOverlayShown && !m_hFrontEnd->m_bResultsClosed;
+    if (m_hMusicPlayer != nullptr && !keepMusic)
         m_hMusicPlayer->Stop();
     if (toMenu)
         return;
@@ -462,8 +591,14 @@ void GameFlowController::EndLevel(bool toMenu, bool restart, int32_t frame)
     RestartSection(frame, restart, false);
 }
 
-void GameFlowController::RestartSection(int32_t frame, bool, bool)
+void GameFlowController::RestartSection(int32_t frame, bool resetRun, bool relayout)
 {
+    m_bLayoutDirty = relayout;
+    if (IsFlowSetUp())
+    {
+        m_hScoreSystem->Reset(false, resetRun);
+        m_hActionJudge->Reset();
+    }
     Ref<LevelRunner> runner = GetSectionRunner();
     if (runner == nullptr)
         return;
@@ -480,50 +615,4 @@ void GameFlowController::RestartSection(int32_t frame, bool, bool)
         SetState(7);
 }
 
-// The frame's flow as far as a level needs it to run: the frame times,
-// the state timer and the music kept on the level time.  It goes on
-// without a front end, so a level played by itself starts and runs.
-void GameFlowController::TickFrame(float)
-{
-    ComputeFrameTimes(Z::Time::get_timeScale(), Z::Time::get_deltaTime(), Z::Time::get_maximumDeltaTime(), GetSpeedFactor(), IsPaused());
-    if (m_bPaused)
-    {
-        // The judge stands still while paused; its prompts only take the level.
-        if (m_hActionJudge != nullptr)
-            m_hActionJudge->RefreshPrompts(0.0f);
-        return;
-    }
-    if (m_hUnlockBanner != nullptr)
-    {
-        UpdateUnlockBanner();
-        UpdateMessageBanner();
-    }
-    if (m_hActionJudge != nullptr)
-        m_hActionJudge->Update(GetDeltaTime());
-    if (IsLevelLoaded() && (m_hMusicPlayer == nullptr || !m_hMusicPlayer->IsStarted()))
-        return;
-    if (m_bStateEntered)
-        m_bStateEntered = false;
-    else
-        m_fStateTime += GetUnscaledDeltaTime();
-    Ref<LevelRunner> runner = m_hRunner;
-    if (runner == nullptr || !runner->IsTimelineRunning())
-        return;
-    m_fMusicTime = FrameTime::ToSeconds(runner->m_iBeatOffsetFrames) + runner->GetLevelTime(false);
-    if (IsLevelLoaded() && m_hMusicPlayer != nullptr)
-    {
-        m_hMusicPlayer->Play(m_bRestartMusic, false, m_fMusicTime);
-        m_bRestartMusic = false;
-        m_hMusicPlayer->Update(GetDeltaTime());
-    }
-}
-
-void GameFlowController::TickPresentation(float dt)
-{
-    if (m_hActionJudge != nullptr)
-        m_hActionJudge->UpdatePrompts(dt);
-    if (Services::m_hObjectFactory != nullptr)
-        if (Ref<SoundChannelManager> channels = Services::m_hObjectFactory->GetSoundChannels(); channels != nullptr)
-            channels->Update(dt);
-}
 }  // namespace Game

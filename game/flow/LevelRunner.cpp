@@ -458,7 +458,8 @@ Ref<Z::Transform> LevelRunner::GetAnchorTransform(bool second)
 
 bool LevelRunner::IsTimelineRunning()
 {
-    return m_bPlaying && m_hTimelineAnimator->get_enabled();
+    // A runner without its timeline's Animator has no timeline to run.
+    return m_bPlaying && m_hTimelineAnimator != nullptr && m_hTimelineAnimator->get_enabled();
 }
 
 void LevelRunner::StopMusicSources()

@@ -34,6 +34,8 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     int32_t m_iSelectedItem;
     bool m_bOverlayShown;
     bool m_bOverlayModal;
+    // The results were closed by a quit from them.
+    bool m_bResultsClosed;
     float m_fModalFadeTime;
     ZeruzEngine::Color m_colourA;
     ZeruzEngine::Color m_colourB;

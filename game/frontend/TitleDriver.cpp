@@ -137,6 +137,8 @@ void TitleDriver::Update()
         {
             m_iPhase = kPlaying;
             ShowMenuCameras(false);
+            if (m_hTitleMusic != nullptr)
+                m_hTitleMusic->Stop();
             // The DSP clock the start read: the song sounds from it plus the lead.
             DemoLogF(kTitleDriverLogPrefix, "level started at %.9g dsp=%.17g", DemoLogNumber(Z::Time::get_time()), Z::AudioSettings::get_dspTime());
         }
@@ -150,6 +152,8 @@ void TitleDriver::Update()
         {
             m_iPhase = kTitle;
             ShowMenuCameras(true);
+            if (m_hTitleMusic != nullptr)
+                m_hTitleMusic->Play();
             DemoLogF(kTitleDriverLogPrefix, "back on the title at %.9g", DemoLogNumber(Z::Time::get_time()));
         }
         break;
@@ -169,6 +173,7 @@ void Game::TitleDriver::rt_Describe(rt::ClassBuilder<TitleDriver>& b)
         .Field("m_fMusicFadeOut", &TitleDriver::m_fMusicFadeOut)
         .Field("m_iTargetFrameRate", &TitleDriver::m_iTargetFrameRate)
         .Field("m_hMenuCameras", &TitleDriver::m_hMenuCameras)
+        .Field("m_hTitleMusic", &TitleDriver::m_hTitleMusic)
         .Field("m_iPhase", &TitleDriver::m_iPhase, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hPlayer", &TitleDriver::m_hPlayer, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_iLoadResult", &TitleDriver::m_iLoadResult, rt::kFieldPrivate | rt::kFieldNotSerialized)

@@ -15,6 +15,7 @@
 namespace ZeruzEngine
 {
 struct AudioClip;
+struct AudioSource;
 struct Camera;
 }
 
@@ -42,6 +43,8 @@ struct TitleDriver : ZeruzEngine::MonoBehaviour
     // The title's cameras, off while the level plays (the level's own
     // camera shows it).
     rt::Ref<rt::Array<rt::Ref<ZeruzEngine::Camera>>> m_hMenuCameras;
+    // The title's music, silent while the level plays its own.
+    rt::Ref<ZeruzEngine::AudioSource> m_hTitleMusic;
     // State.
     int32_t m_iPhase;
     rt::Ref<MusicTrackPlayer> m_hPlayer;

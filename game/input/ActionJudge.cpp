@@ -561,6 +561,31 @@ void ActionJudge::UpdateStrike()
 
 // ---- prompt management ----
 
+bool ActionJudge::HasWindow(bool queued)
+{
+    if (m_hWindows->Count() == 0)
+        return false;
+    return queued || m_hWindows->get_Item(0)->m_bEarlyOpen;
+}
+
+float ActionJudge::GetWindowProgress(bool queued)
+{
+    if (!HasWindow(queued))
+        return 0.0f;
+    Ref<ActionWindow> w = m_hWindows->get_Item(0);
+    if (w->m_fTimeToMoment <= 0.0f || w->m_fEarlySpan <= 0.0f)
+        return 1.0f;
+    return std::clamp(1.0f - w->m_fTimeToMoment / w->m_fEarlySpan, 0.0f, 1.0f);
+}
+
+int32_t ActionJudge::GetWindowType(bool queued)
+{
+    if (!HasWindow(queued))
+        return -1;
+    Ref<ActionPrompt> prompt = FindPrompt(m_hWindows->get_Item(0)->m_iPromptId);
+    return prompt != nullptr ? prompt->GetKind() : -1;
+}
+
 Ref<ActionPrompt> ActionJudge::FindPrompt(int32_t id)
 {
     if (id == -1)

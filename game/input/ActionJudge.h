@@ -272,6 +272,19 @@ struct ActionJudge : System::Object
     void RefreshPrompts(float level);
     void UpdatePrompts(float dt);
 
+    // What the flow's ticks ask of the judge: whether a window is open (a
+    // window still waiting for its early span counts when queued), the
+    // first window's progress from the opening of its early span to its
+    // moment, its type (the kind of its prompt, -1 without one), the play
+    // slow-down while a window is open (1: the windows slow nothing), the
+    // flow's time scales and its fade of the prompts.
+    bool HasWindow(bool queued);
+    float GetWindowProgress(bool queued);
+    int32_t GetWindowType(bool queued);
+    float GetSlowdown() { return 1.0f; }
+    void SetTimeScales(float, float) {}
+    void SetFade(float v) { m_fPromptLevel = v; }
+
     // The hold curves of the curve value; null reads 1.
     Ref<ZeruzEngine::AnimationCurve> m_hHeldCurve;
     Ref<ZeruzEngine::AnimationCurve> m_hScreenCurve;

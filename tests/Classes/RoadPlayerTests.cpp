@@ -151,5 +151,15 @@ TEST(PlayerBinary, TheRoadPlaysTheLevelFromTheTitleSavesItsScoreAndComesBack)
         before = std::max(before, std::fabs(left[static_cast<size_t>(i)]));
     EXPECT_LT(before, 0.1);
     EXPECT_GT(std::fabs(left[static_cast<size_t>(scheduled)]), 0.5);
+    // The title's music (its own click track, every half second from DSP
+    // time 0) stops as the level starts: from the second title beat after
+    // the start on, none of its clicks sounds.
+    const long beat = 24000, click = 480;
+    ASSERT_GT(static_cast<long>(left.size()), scheduled + 4 * beat);
+    double title = 0;
+    for (long n = scheduled / beat + 2; n <= scheduled / beat + 4; ++n)
+        for (long i = n * beat; i < n * beat + click; ++i)
+            title = std::max(title, std::fabs(left[static_cast<size_t>(i)]));
+    EXPECT_LT(title, 0.1);
 }
 }  // namespace

@@ -14,6 +14,7 @@
 #include <limits>
 
 #include "game/flow/FlowRecords.h"
+#include "game/flow/FrameTime.h"
 #include "game/flow/GameFlowController.h"
 #include "game/frontend/FrontEndController.h"
 #include "game/input/ActionJudge.h"
@@ -1139,6 +1140,381 @@ TEST_F(FlowTest, TheSetUpRegistersTheMarkerPoolOfThirtyTwo)
     Game::ObjectPools::GetCounts<Game::ScreenMarker>(&free, &total);
     EXPECT_GE(total, GameFlowController::kMarkerPoolCount);
     EXPECT_NE(GameFlowController::s_fnMarkerFactory, nullptr);
+}
+}  // namespace
+}  // namespace scenefixture
+
+namespace flowtest
+{
+// A session whose input, prompt step, sounds and shader noise the test
+// drives and counts.
+struct TickFlow : Game::GameFlowController
+{
+    int32_t prompts = 0, pauses = 0, sounds = 0;
+    int32_t noise[4] = {0, 0, 0, 0};
+    float aim = 0.0f;
+    ZeruzEngine::Vector2 aimDirection;
+    bool pauseAction = false, windowOpen = false;
+    void UpdateButtonPrompt(float) override { ++prompts; }
+    void RequestPause(bool pause, bool button) override
+    {
+        ++pauses;
+        GameFlowController::RequestPause(pause, button);
+    }
+    void PlayFlowSound(int32_t) override { ++sounds; }
+    void SetNoiseValue(int32_t index, ZeruzEngine::Vector4) override { ++noise[index]; }
+    float GetAimAmount() override { return aim; }
+    ZeruzEngine::Vector2 GetAimDirection() override { return aimDirection; }
+    bool IsPauseActionPressed() override { return pauseAction; }
+    bool IsWindowOpen(bool) override { return windowOpen; }
+    ZERUZ_CLASS(TickFlow, Game::GameFlowController, "Game.dll", "Game", "TickFlow") {}
+};
+}  // namespace flowtest
+
+ZERUZ_REGISTER(flowtest::TickFlow)
+
+namespace scenefixture
+{
+namespace
+{
+class TickTest : public FlowTest
+{
+protected:
+    // A set-up flow running a level of 10 s from frame 0.
+    Ref<flowtest::TickFlow> MakeRunning()
+    {
+        Ref<flowtest::TickFlow> flow = Make<flowtest::TickFlow>();
+        m_Level = rt::New<Z::GameObject>(Str("Level"));
+        flow->m_hRunner = m_Level->AddComponent<Game::LevelRunner>();
+        flow->m_hRunner->m_fTimelineLength = 10.0f;
+        flow->m_hTickTunables = rt::New<Game::FlowTickTunables>();
+        return flow;
+    }
+    static float Fade(Ref<GameFlowController> flow)
+    {
+        return flow->GetOverlayMaterial()->GetFloat(Z::Shader::PropertyToID(Str(GameFlowController::kFadeProperty)));
+    }
+    static Ref<Game::GameAudioManager> Audio() { return Game::Services::GetAudio(); }
+    void TearDown() override
+    {
+        m_Level = nullptr;
+        FlowTest::TearDown();
+    }
+    Ref<Z::GameObject> m_Level;
+};
+
+TEST_F(TickTest, IntroModeZeroSkipsThePromptStep)
+{
+    Ref<flowtest::TickFlow> flow = MakeRunning();
+    flow->m_iIntroMode = 0;
+    flow->m_fIntroDuration = 1.0f;
+    flow->TickPresentation(0.01f);
+    EXPECT_EQ(flow->prompts, 0);
+    flow->m_iIntroMode = -1;
+    flow->TickPresentation(0.01f);
+    EXPECT_EQ(flow->prompts, 1);
+    // Without a runner the tick stops before the prompts.
+    flow->m_hRunner = nullptr;
+    flow->TickPresentation(0.01f);
+    EXPECT_EQ(flow->prompts, 1);
+}
+
+TEST_F(TickTest, TheLevelFadesStartAtLengthMinusFAndEndBeforeF)
+{
+    struct Case
+    {
+        bool fadeOut;
+        float f, time, busy, fade;
+        const char* what;
+    } cases[] = {
+        {true, 1.0f, 9.0f, true, 0.0f, "fade-out at exactly length - f applies"},
+        {true, 1.0f, 8.99f, false, 0.0f, "before length - f nothing"},
+        {true, 1.0f, 9.45f, true, 0.5f, "halfway through f - 0.1"},
+        // f - 0.1 is negative: the divisor is epsilon, so any time past
+        // the start is a full fade.
+        {true, 0.05f, 9.96f, true, 1.0f, "a 0.05 s fade-out divides by epsilon"},
+        {false, 1.0f, 1.0f, false, 0.0f, "fade-in at exactly f does not apply"},
+        {false, 1.0f, 0.25f, true, 0.75f, "a quarter into the fade-in"},
+    };
+    for (const Case& c : cases)
+    {
+        Ref<flowtest::TickFlow> flow = MakeRunning();
+        flow->m_bFadeOut = c.fadeOut, flow->m_fFadeOutTime = c.fadeOut ? c.f : 0.0f;
+        flow->m_bFadeIn = !c.fadeOut, flow->m_fFadeInTime = c.fadeOut ? 0.0f : c.f;
+        flow->m_hRunner->m_fLevelTime = c.time;
+        flow->TickPresentation(0.0f);
+        EXPECT_EQ(flow->m_bOverlayBusy, c.busy) << c.what;
+        EXPECT_NEAR(Fade(flow), c.fade, 1e-4f) << c.what;
+    }
+}
+
+TEST_F(TickTest, TheIntroVolumeFallsLinearlyFromTimePoint96To98)
+{
+    Ref<flowtest::TickFlow> flow = MakeRunning();
+    flow->m_iIntroMode = 1;
+    flow->m_fIntroDuration = 2.0f;
+    const float cases[][2] = {{0.5f, 1.0f}, {0.96f, 1.0f}, {0.97f, 0.5f}, {0.975f, 0.25f}, {0.98f, 0.0f}, {1.0f, 0.0f}};
+    for (const auto& c : cases)
+    {
+        flow->m_fIntroTime = c[0] * 2.0f;
+        flow->TickPresentation(0.0f);
+        EXPECT_NEAR(Audio()->GetGroupScale0(), c[1], 1e-3f) << "t " << c[0];
+    }
+}
+
+TEST_F(TickTest, AResumeStillReportsPausedUntilTheNextFrame)
+{
+    Ref<flowtest::TickFlow> flow = MakeRunning();
+    Z::Time::set_timeScale(0.5f);
+    flow->TogglePause();
+    EXPECT_TRUE(flow->IsInGamePaused());
+    EXPECT_EQ(flow->GetState(), Game::kFlowPauseIn);
+    EXPECT_FLOAT_EQ(Z::Time::get_timeScale(), GameFlowController::kPauseTimeScale);
+    flow->TogglePause();
+    EXPECT_FALSE(flow->m_bInputLocked);
+    EXPECT_TRUE(flow->IsInGamePaused()) << "the frame of the resume";
+    EXPECT_FLOAT_EQ(Z::Time::get_timeScale(), 0.5f);
+    EXPECT_EQ(flow->GetState(), Game::kFlowPauseOut);
+    flow->TickFrame(0.0f);
+    EXPECT_FALSE(flow->IsInGamePaused());
+}
+
+TEST_F(TickTest, TheOverlaySwaysWithTheAimOnlyInStateZero)
+{
+    Ref<flowtest::TickFlow> flow = MakeRunning();
+    flow->aim = 1.0f, flow->aimDirection = Z::Vector2(10.0f, -4.0f);
+    Ref<Z::Transform> root = flow->m_hOverlayRoot->m_hTransform, quad = flow->m_hOverlayQuad->m_hTransform;
+    flow->TickPlay(0.01f);
+    // SineEase(1) is 1: the root moves by the direction, the quad back.
+    ExpectVector(root->get_localPosition(), Z::Vector3(10.0f, -4.0f, 600.0f), "root");
+    ExpectVector(quad->get_localPosition(), Z::Vector3(-10.0f, 4.0f, 0.0f), "quad");
+    // Another state leaves the sway where it is, neither moved nor reset.
+    flow->m_iState = Game::kFlowSectionStartA;
+    flow->aim = 0.0f;
+    flow->TickPlay(0.01f);
+    ExpectVector(root->get_localPosition(), Z::Vector3(10.0f, -4.0f, 600.0f), "root in state 3");
+    flow->m_iState = Game::kFlowIdle;
+    flow->TickPlay(0.01f);
+    ExpectVector(root->get_localPosition(), Z::Vector3(0.0f, 0.0f, 600.0f), "root back at its base");
+    ExpectVector(quad->get_localPosition(), Z::Vector3(0.0f, 0.0f, 0.0f), "quad back at its base");
+}
+
+TEST_F(TickTest, ACrashScheduledWithDelayZeroFiresOnTheNextUnpausedTick)
+{
+    Ref<flowtest::TickFlow> flow = MakeRunning();
+    flow->ScheduleCrash(false, 0.0f);
+    flow->m_bInputLocked = true;
+    flow->TickPlay(0.01f);
+    EXPECT_TRUE(flow->IsCrashPending()) << "paused";
+    flow->m_bInputLocked = false;
+    flow->TickPlay(0.01f);
+    EXPECT_FALSE(flow->IsCrashPending());
+    EXPECT_TRUE(flow->m_bLevelEnded);
+    EXPECT_EQ(flow->GetState(), Game::kFlowLevelEndA);
+    EXPECT_FLOAT_EQ(Z::Time::get_timeScale(), GameFlowController::kCrashTimeScale) << "a freeze, not a stop";
+    EXPECT_EQ(flow->GetIntroMode(), 0);
+}
+
+TEST_F(TickTest, ShaderNoiseRefreshesAtEightyAndFortyMilliseconds)
+{
+    Ref<flowtest::TickFlow> flow = MakeRunning();
+    Game::GameSessionState::SetUnscaledDeltaTime(0.03f);
+    for (int i = 0; i < 6; ++i)
+        flow->TickPlay(0.03f);
+    // 0.09 passes 0.08 on every third frame, 0.06 passes 0.04 on every
+    // second; the last value changes every frame.
+    EXPECT_EQ(flow->noise[0], 2);
+    EXPECT_EQ(flow->noise[1], 2);
+    EXPECT_EQ(flow->noise[2], 3);
+    EXPECT_EQ(flow->noise[3], 6);
+    // Paused, nothing refreshes.
+    flow->m_bInputLocked = true;
+    flow->TickPlay(0.03f);
+    EXPECT_EQ(flow->noise[3], 6);
+}
+
+TEST_F(TickTest, TheEdgeBarsScaleWithTheBeatAlongTheirWidthOnly)
+{
+    Ref<flowtest::TickFlow> flow = MakeRunning();
+    (*flow->m_hTickTunables->m_hCurves)[Game::FlowTickTunables::kEdgeBar] = Z::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 2.0f);
+    flow->m_hRunner->m_fBeatPulse = 0.5f;
+    flow->TickPlay(0.01f);
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        Ref<Game::SceneNode> bar = (*flow->m_hEdgeBars)[i];
+        const Z::Vector3 base = bar->m_localScale;
+        ExpectVector(bar->m_hTransform->get_localScale(), Z::Vector3(base.x * 1.5f, base.y, base.z), "bar");
+    }
+}
+
+TEST_F(TickTest, MusicSettingOneGivesMixerLevelMinus80)
+{
+    EXPECT_EQ(Game::GameAudioManager::LinearToDb(GameFlowController::MusicMixerLevel(1)), -80.0f);
+    for (int32_t setting : {0, 2, -1})
+        EXPECT_EQ(Game::GameAudioManager::LinearToDb(GameFlowController::MusicMixerLevel(setting)), 0.0f) << setting;
+}
+
+TEST_F(TickTest, ThePauseActionIsRefusedInAWindowInThePauseAndRightAfterAPrompt)
+{
+    struct Case
+    {
+        bool window, locked;
+        float idle;
+        int32_t pauses;
+        const char* what;
+    } cases[] = {
+        {false, false, 1.0f, 1, "pauses"},
+        {true, false, 1.0f, 0, "an action window is open"},
+        {false, true, 1.0f, 0, "the in-game pause is on"},
+        {false, false, 0.5f, 0, "at the idle limit after a prompt"},
+    };
+    for (const Case& c : cases)
+    {
+        Ref<flowtest::TickFlow> flow = MakeRunning();
+        flow->pauseAction = true, flow->windowOpen = c.window, flow->m_bInputLocked = c.locked;
+        flow->m_fPromptIdleTime = c.idle;
+        flow->TickFrame(0.0f);
+        EXPECT_EQ(flow->pauses, c.pauses) << c.what;
+        flow->SetPaused(false);
+    }
+}
+
+TEST_F(TickTest, AOneSecondTransitionEndsOnTheFirstFramePastOneSecond)
+{
+    Ref<Game::TransitionTunables> t = Game::Services::GetTunables()->m_hTransitionTunables;
+    for (int32_t k = 0; k < t->m_hDefinitions->get_Length(); ++k)
+        (*t->m_hDefinitions)[k]->m_fDuration = 1.0f;
+    Ref<flowtest::TickFlow> flow = MakeRunning();
+    flow->m_hFrontEnd = FrontEnd();
+    flow->SetState(Game::kFlowSectionStartA);
+    ASSERT_FLOAT_EQ(flow->m_hTransition->m_fDuration, 1.0f);
+    flow->TickFrame(0.0f);
+    EXPECT_EQ(flow->m_fStateTime, 0.0f) << "the first frame is not counted";
+    float total = 0.0f;
+    for (int frame = 0; frame < 200 && flow->GetState() != Game::kFlowIdle; ++frame)
+    {
+        flow->TickFrame(0.0f);
+        total += GameFlowController::GetUnscaledDeltaTime();
+        if (flow->GetState() != Game::kFlowIdle)
+        {
+            EXPECT_LE(total, 1.0f) << "still running past 1 s";
+        }
+    }
+    EXPECT_EQ(flow->GetState(), Game::kFlowIdle);
+    EXPECT_GT(total, 1.0f);
+    EXPECT_LE(total - GameFlowController::GetUnscaledDeltaTime(), 1.0f) << "it ended on the first frame past 1 s";
+}
+
+TEST_F(TickTest, SlowMotionFallsByFifteenPerSecondPastItsEndAndSoundsBelow099)
+{
+    Ref<flowtest::TickFlow> flow = MakeRunning();
+    flow->m_bSlowMotion = true;
+    flow->m_fSlowMotion = 1.0f;
+    flow->m_fSlowMotionEnd = 5.0f;
+    flow->m_hRunner->m_fLevelTime = 5.0f;
+    flow->TickFrame(0.0005f);
+    EXPECT_EQ(flow->m_fSlowMotion, 1.0f) << "not past its end";
+    flow->m_hRunner->m_fLevelTime = 5.01f;
+    flow->TickFrame(0.0005f);
+    EXPECT_NEAR(flow->m_fSlowMotion, 1.0f - 0.0075f, 1e-6f);
+    EXPECT_TRUE(flow->m_bSlowMotion) << "0.9925 is not below 0.99";
+    EXPECT_EQ(flow->sounds, 0);
+    flow->TickFrame(0.0005f);
+    EXPECT_NEAR(flow->m_fSlowMotion, 1.0f - 0.015f, 1e-6f);
+    EXPECT_FALSE(flow->m_bSlowMotion);
+    EXPECT_EQ(flow->sounds, 1) << "the end sound once";
+    flow->TickFrame(0.0005f);
+    EXPECT_EQ(flow->sounds, 1);
+}
+
+TEST_F(TickTest, AStartInTheFinalCrashIntroEndsThePromptFirst)
+{
+    Ref<flowtest::TickFlow> flow = MakeRunning();
+    flow->m_hPrompt = rt::New<System::Object>();
+    flow->m_iIntroMode = 1;
+    flow->StartFlash(false, 2);
+    flow->StartSection(flow->m_hRunner, 0, -1, false, false, false);
+    EXPECT_EQ(flow->m_hPrompt, nullptr);
+    EXPECT_FALSE(flow->IsFlashActive());
+    EXPECT_EQ(flow->m_iFlashRamp, -1);
+    // A respawn: intro 2 armed, section start A, one sound.
+    EXPECT_EQ(flow->GetIntroMode(), 2);
+    EXPECT_EQ(flow->GetState(), Game::kFlowSectionStartA);
+    EXPECT_EQ(flow->sounds, 1);
+}
+
+TEST_F(TickTest, SlowMotionModes)
+{
+    Ref<flowtest::TickFlow> flow = MakeRunning();
+    Ref<Game::FlowTickTunables> t = flow->m_hTickTunables;
+    t->m_fSlowMotionSpeedA = 0.5f, t->m_fSlowMotionSpeedB = 0.25f, t->m_fSlowMotionExtension = 2.0f;
+    flow->m_hRunner->m_fLevelTime = 3.0f;
+    flow->SetSlowMotion(1, true);
+    EXPECT_EQ(flow->m_fSlowMotion, 1.0f);
+    EXPECT_FLOAT_EQ(flow->m_fSlowMotionEnd, 3.04f);
+    EXPECT_EQ(flow->m_fSlowMotionSpeed, 0.25f);
+    EXPECT_EQ(flow->sounds, 1);
+    // Already at full blend: a pulse plays no second start sound, and
+    // a plain mode 1 only extends.
+    flow->SetSlowMotion(1, true);
+    EXPECT_EQ(flow->sounds, 1);
+    flow->SetSlowMotion(1, false);
+    EXPECT_FLOAT_EQ(flow->m_fSlowMotionEnd, 5.0f);
+    flow->m_fSlowMotion = 0.0f;
+    flow->SetSlowMotion(1, false);
+    EXPECT_EQ(flow->m_fSlowMotionEnd, Game::GameSessionState::kNever);
+    EXPECT_EQ(flow->sounds, 2);
+    flow->SetSlowMotion(0, false);
+    EXPECT_EQ(flow->m_fSlowMotionSpeed, 0.5f);
+    flow->m_fSlowMotion = 0.25f;
+    flow->SetSlowMotion(7, false);
+    EXPECT_EQ(flow->m_fSlowMotion, 0.25f) << "other modes do nothing";
+}
+}  // namespace
+}  // namespace scenefixture
+
+namespace scenefixture
+{
+namespace
+{
+TEST_F(TickTest, ASectionedLevelSwitchesOnTheFirstFrameItsStartIsReached)
+{
+    Ref<flowtest::TickFlow> flow = MakeRunning();
+    Ref<Game::LevelRunner> runners[2];
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        Ref<Game::LevelSectionEntry> section = rt::New<Game::LevelSectionEntry>();
+        section->m_iSceneIndex = i, section->m_iStartFrame = 600 * i, section->m_iEndFrame = 600 * (i + 1);
+        flow->m_hSections->Add(section);
+        Ref<Game::LoadedSceneEntry> scene = rt::New<Game::LoadedSceneEntry>();
+        runners[i] = rt::New<Z::GameObject>(Str("Section"))->AddComponent<Game::LevelRunner>();
+        // The second section's music starts half a second into the song.
+        runners[i]->m_iBeatOffsetFrames = 30 * i;
+        scene->m_hRunner = runners[i];
+        flow->m_hLoadedScenes->Add(scene);
+    }
+    flow->m_iSectionIndex = 0;
+    flow->m_hRunner = runners[0];
+    // A launched player whose music is still counting in: nothing plays.
+    flow->m_hMusicPlayer = rt::New<Z::GameObject>(Str("Music"))->AddComponent<Game::MusicTrackPlayer>();
+    flow->m_hMusicPlayer->m_bLaunchFinished = true;
+    flow->m_hMusicPlayer->m_fStartDelay = 1000.0f;
+    const float start = Game::FrameTime::ToSeconds(30 + 600);
+    flow->m_fMusicTime = std::nextafter(start, 0.0f);
+    flow->TickFrame(0.0f);
+    EXPECT_EQ(flow->m_iSectionIndex, 0) << "just before the start";
+    EXPECT_EQ(flow->m_hRunner, runners[0]);
+    flow->m_fMusicTime = start;
+    flow->TickFrame(0.0f);
+    EXPECT_EQ(flow->m_iSectionIndex, 1);
+    EXPECT_EQ(flow->m_hRunner, runners[1]);
+    EXPECT_EQ(flow->GetSectionTime(), 0.0f);
+    EXPECT_FALSE(runners[0]->m_bPlaying) << "the first section's runner stopped";
+    EXPECT_TRUE(runners[1]->m_bPlaying);
+    // The last section has none after it.
+    flow->m_fMusicTime = 100.0f;
+    flow->TickFrame(0.0f);
+    EXPECT_EQ(flow->m_iSectionIndex, 1);
 }
 }  // namespace
 }  // namespace scenefixture

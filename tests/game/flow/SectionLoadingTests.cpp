@@ -427,10 +427,12 @@ TEST_F(SectionLoading, ARestartFromTheSectionStartEntersTheLevelAndOneAtAFrameKe
     m_Flow->RestartSection(120, false, false);
     EXPECT_EQ(m_Flow->m_iState, 3);
     // The state's first frame is not counted; the next adds the unscaled
-    // delta (a single-scene level: no launch to wait for).
-    // A stopped engine clock gives frames of 1/60 s unscaled.
-    m_Flow->m_hRunner = nullptr;
+    // delta (a single-scene level: no launch to wait for; without the
+    // flow's set-up there is no overlay transition to end the state).
+    // A stopped engine clock gives frames of 1/60 s unscaled; the in-game
+    // pause keeps the play step from setting the time scale back to 1.
     m_Flow->m_hSections->Clear();
+    m_Flow->m_bInputLocked = true;
     InstallTime();
     ZE::Time::set_timeScale(0.0f);
     m_Flow->TickFrame(0.0f);

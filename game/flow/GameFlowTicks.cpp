@@ -1,0 +1,976 @@
+// The main session's play tick (audio groups that follow judge windows,
+// pulses and transitions, the 2D effect fade, the overlay sway, the level's
+// music fades, the HUD edge bars on the beat, a delayed crash, the shader
+// noise and attached effects), the rest of its presentation tick (fades,
+// flash, intro curves and the in-game pause) and the level's exits.
+#include <cmath>
+
+#include "game/flow/FrameTime.h"
+#include "game/flow/GameFlowController.h"
+#include "game/flow/LevelRunner.h"
+#include "game/flow/MusicTrackPlayer.h"
+#include "game/flow/SoundChannelManager.h"
+#include "game/frontend/FrontEndController.h"
+#include "game/input/ActionJudge.h"
+#include "game/levelobjects/FrameWindow.h"
+#include "game/scene/Curves.h"
+#include "game/scene/SceneNode.h"
+#include "game/scoring/ScoreSystem.h"
+#include "game/services/GameAudioManager.h"
+#include "game/services/ObjectFactory.h"
+#include "game/services/SaveData.h"
+#include "game/services/ScreenMetrics.h"
+#include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/SmallRecords.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Shader.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
+
+namespace Z = ZeruzEngine;
+
+namespace Game
+{
+namespace
+{
+Ref<System::String> Str(const char* s)
+{
+    return rt::NewString(s);
+}
+using TC = FlowTickTunables;
+}  // namespace
+
+void FlowTickTunables::Ctor()
+{
+    m_hCurves = rt::NewArray<Ref<Z::AnimationCurve>>(kCurveCount);
+    m_fFlashLength = 0.5f;
+    m_fRampFadeLength = 1.0f;
+    m_fPulseDuration = 1.0f;
+    m_fPauseThreshold = 0.0f;
+    m_fIdleLimit = 0.5f;
+    m_fSlowMotionSpeedA = m_fSlowMotionSpeedB = 0.75f;
+}
+
+float GameFlowController::TickCurve(FlowTickTunables::Curve curve, float t, float neutral)
+{
+    if (m_hTickTunables == nullptr)
+        return neutral;
+    Ref<Z::AnimationCurve> c = (*m_hTickTunables->m_hCurves)[curve];
+    return c != nullptr ? c->Evaluate(t) : neutral;
+}
+
+void GameFlowController::SetNoiseValue(int32_t index, Z::Vector4 value)
+{
+    if (index < 2)
+        Z::Shader::SetGlobalFloat(Str(kNoiseNames[index]), value.x);
+    else
+        Z::Shader::SetGlobalVector(Str(kNoiseNames[index]), value);
+}
+
+void GameFlowController::AddAttachedEffect(Ref<AttachedEffect> effect)
+{
+    if (m_hAttachedEffects == nullptr)
+        m_hAttachedEffects = rt::New<List<Ref<AttachedEffect>>>();
+    m_hAttachedEffects->Add(effect);
+}
+
+bool GameFlowController::IsWindowOpen(bool queued)
+{
+    return m_hActionJudge != nullptr && m_hActionJudge->HasWindow(queued);
+}
+
+float GameFlowController::GetPulseProgress()
+{
+    const float length = m_hTickTunables != nullptr ? m_hTickTunables->m_fPulseDuration : 1.0f;
+    return Z::Mathf::Clamp01(m_fPulseTime / std::max(length, Z::Mathf::Epsilon));
+}
+
+void GameFlowController::Tick(float dt)
+{
+    // Before the set-up there is nothing of the flow's to drive: only the
+    // base tick's camera shakes run.
+    if (m_hEdgeBars == nullptr || m_hEffects2D == nullptr)
+    {
+        GameSessionState::Tick(dt);
+        return;
+    }
+    TickPlay(dt);
+}
+
+void GameFlowController::TickPlay(float dt)
+{
+    const float unscaled = GetUnscaledDeltaTime();
+    Ref<GameAudioManager> audio = Services::GetAudio();
+    Ref<LevelRunner> runner = m_hRunner;
+
+    // 1-2: camera shakes; the voices that follow objects.
+    GameSessionState::Tick(dt);
+    if (Services::m_hObjectFactory != nullptr)
+        if (Ref<SoundChannelManager> channels = Services::m_hObjectFactory->GetSoundChannels(); channels != nullptr)
+            channels->UpdateFollow();
+
+    // 3: the audio groups and camera blend that follow judge windows.
+    if (m_hActionJudge == nullptr || !m_hActionJudge->HasWindow(true))
+    {
+        if (HasTimeScaleOverride())
+        {
+            const float p = GetPulseProgress();
+            const bool alt = IsPulseAlt();
+            audio->SetGroupScale0(true, TickCurve(alt ? TC::kPulseVolumeAlt : TC::kPulseVolume, p, 1.0f));
+            m_fCameraBlendA = TickCurve(alt ? TC::kPulseCameraAlt : TC::kPulseCamera, p, 0.0f);
+        }
+        else
+            m_fCameraBlendA = 0.0f;
+    }
+    else
+    {
+        const float p = m_hActionJudge->GetWindowProgress(true);
+        switch (m_hActionJudge->GetWindowType(true))
+        {
+        case 2:
+            audio->SetGroupScale0(true, TickCurve(TC::kWindowVolume2, p, 1.0f));
+            m_fCameraBlendA = TickCurve(TC::kWindowCamera2, p, 0.0f);
+            break;
+        case 1:
+        {
+            const float v = TickCurve(IsPromptOpen() ? TC::kWindowVolume1Prompt : TC::kWindowVolume1, p, 1.0f);
+            audio->SetGroupScale1And9(true, v)->SetGroupScale0(true, v);
+            audio->SetGroupScale8(true, v);
+            m_fCameraBlendA = TickCurve(TC::kWindowCamera1, p, 0.0f);
+            break;
+        }
+        case 0:
+            audio->SetGroupScale0(true, TickCurve(TC::kWindowVolume0, p, 1.0f));
+            m_fCameraBlendA = TickCurve(TC::kWindowCamera0, p, 0.0f);
+            break;
+        default:
+            // A type the judge does not know leaves the groups and blend.
+            break;
+        }
+    }
+
+    // 4: what the flow states do to the 2D effects and the groups.
+    if (m_iState != kFlowIdle)
+    {
+        const float x = GetStateProgress();
+        if (m_iState == kFlowLevelEndB)
+            m_hEffects2D->SetAlpha(Z::Mathf::Clamp01(1.0f - 1.75f * x));
+        else if (m_iState == kFlowPauseOut)
+        {
+            if (!IsIntroActive() && !IsInGamePaused())
+            {
+                m_hEffects2D->SetAlphaHold(0.0f);
+                m_hEffects2D->SetAlpha(Z::Mathf::Clamp01((x - 0.5f) * 2.0f));
+                const float v = Z::Mathf::Clamp01(x / 0.9f);
+                audio->SetGroupScale1And9(false, v)->SetGroupScale0(true, v);
+                audio->SetGroupScale8(false, v);
+            }
+        }
+        else if (!IsIntroActive() && !IsInGamePaused())
+        {
+            if (m_iState == kFlowSectionStartA || m_iState == kFlowSectionStartB || m_iState == kFlowRewind)
+                m_hEffects2D->SetAlphaHold(x < 0.8f ? 0.1f : 0.0f);
+            m_hEffects2D->FadeIn(unscaled);
+        }
+    }
+
+    // 5: the overlay sways with the aim, only while no state runs.
+    if (m_iState == kFlowIdle && m_hOverlayRoot != nullptr && m_hOverlayQuad != nullptr)
+    {
+        const float a = GetAimAmount();
+        Ref<Z::Transform> root = m_hOverlayRoot->m_hTransform, quad = m_hOverlayQuad->m_hTransform;
+        if (a > 0.0f)
+        {
+            const float s = ObjectFactory::SineEase(a);
+            const Z::Vector2 d = GetAimDirection();
+            const Z::Vector3 p(s * d.x, s * d.y, m_hOverlayRoot->m_localPosition.z);
+            root->set_localPosition(p);
+            quad->set_localPosition(Z::Vector3(-p.x, -p.y, m_hOverlayQuad->m_localPosition.z));
+            const float hold = GetAimHoldTime();
+            const float k = hold == 0.0f ? 1.0f : TickCurve(TC::kAimZoom, hold, 1.0f);
+            Z::Vector3 scale = root->get_localScale();
+            const float step = unscaled * 24.0f;
+            scale.x = Z::Mathf::Lerp(scale.x, k, step);
+            scale.y = Z::Mathf::Lerp(scale.y, k, step);
+            root->set_localScale(scale);
+        }
+        else
+        {
+            root->set_localPosition(m_hOverlayRoot->m_localPosition);
+            root->set_localScale(m_hOverlayRoot->m_localScale);
+            quad->set_localPosition(m_hOverlayQuad->m_localPosition);
+            quad->set_localScale(m_hOverlayQuad->m_localScale);
+        }
+    }
+
+    // 6: the music fades at the level's start and end, the rewind's dip.
+    if (IsLevelLoaded() && runner != nullptr)
+    {
+        const bool item26 = m_hFrontEnd != nullptr && m_hFrontEnd->IsItem26Selected();
+        const float t = Z::Mathf::Clamp01(m_fStateTime / std::max(m_hTransition->m_fDuration, Z::Mathf::Epsilon));
+        if (item26 && (m_iState == kFlowLeaveLevel || m_iState == kFlowEnterLevel))
+        {
+            const float v = TickCurve(m_iState == kFlowLeaveLevel ? TC::kTransitionLeave : TC::kTransitionEnter, t, 1.0f);
+            audio->SetGroupScale1And9(true, v)->SetGroupScale0(true, v);
+            audio->SetGroupScale8(true, v);
+        }
+        else
+        {
+            const float end = runner->m_fTimelineLength, time = runner->GetLevelTime(false);
+            const float fromStart = runner->GetLevelTime(true);
+            float f = -1.0f;
+            if (m_iSectionIndex <= 0 && fromStart < m_fMusicFadeIn)
+                f = fromStart / m_fMusicFadeIn;
+            else if (IsLastSectionAhead() && m_fMusicFadeOut > end - time)
+                f = Z::Mathf::Clamp01((end - time) / m_fMusicFadeOut);
+            if (f >= 0.0f)
+            {
+                audio->SetGroupScale1And9(true, f);
+                audio->SetGroupScale8(true, f);
+            }
+            if (m_iState == kFlowRewind)
+            {
+                const float v = TickCurve(TC::kSectionIntro, t, 1.0f);
+                audio->SetGroupScale1And9(true, v)->SetGroupScale0(true, v);
+                audio->SetGroupScale8(true, v);
+            }
+        }
+    }
+
+    // 7: the 2D effects fade out under the pause.
+    if (Services::GetSession(false)->IsPaused())
+        m_hEffects2D->FadeOut(unscaled);
+
+    // 8: the HUD edge bars breathe with the beat.
+    const float beat = runner != nullptr ? runner->GetBeatPulseValue() : 0.0f;
+    const float pulse = TickCurve(TC::kEdgeBar, beat, 1.0f);
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        Ref<SceneNode> bar = (*m_hEdgeBars)[i];
+        bar->m_hTransform->set_localScale(Z::Vector3(bar->m_localScale.x * pulse, bar->m_localScale.y, bar->m_localScale.z));
+    }
+
+    // 9: what runs only while the game is not paused.
+    if (!m_bInputLocked)
+    {
+        if (m_bCrashPending)
+        {
+            m_fCrashDelay -= dt;
+            if (m_fCrashDelay <= 0.0f)
+            {
+                m_bCrashPending = false;
+                OnCrash(m_bCrashFinal, 0);
+            }
+        }
+        // The runner carries no effect-speed component yet: its two speed
+        // factors are 1.
+        const float a = unscaled, b = unscaled;
+        m_fNoiseTime += a;
+        m_vNoiseTimes.x += b;
+        m_vNoiseTimes.y += dt;
+        if (m_fNoiseTime > 0.08f)
+        {
+            m_fNoiseTime = 0.0f;
+            SetNoiseValue(0, Z::Vector4(Z::Random::Range(0.0f, 1.0f), 0.0f, 0.0f, 0.0f));
+        }
+        if (m_vNoiseTimes.x > 0.08f)
+        {
+            m_vNoiseTimes.x = 0.0f;
+            SetNoiseValue(1, Z::Vector4(Z::Random::Range(0.0f, 1.0f), 0.0f, 0.0f, 0.0f));
+        }
+        if (m_vNoiseTimes.y > 0.04f)
+        {
+            m_vNoiseTimes.y = 0.0f;
+            SetNoiseValue(2, Z::Vector4(Z::Random::Range(0.0f, 0.999f), Z::Random::Range(0.0f, 0.999f), 0.0f, 0.0f));
+        }
+        SetNoiseValue(3, Z::Vector4(Z::Random::Range(0.0f, 0.999f), Z::Random::Range(0.0f, 0.999f), 0.0f, 0.0f));
+        if (m_hAttachedEffects != nullptr)
+            for (int32_t i = 0; i < m_hAttachedEffects->get_Count();)
+            {
+                Ref<AttachedEffect> effect = m_hAttachedEffects->get_Item(i);
+                if (!effect->Step(dt))
+                {
+                    ++i;
+                    continue;
+                }
+                m_hAttachedEffects->RemoveAt(i);
+                effect->Release();
+            }
+        UpdateMarkers(dt);
+        UpdateScreenWaves();
+        m_hEffects2D->Update();
+    }
+
+    // 10: the music setting, then the groups into the mixer.
+    if (audio->GetMixer() != nullptr)
+    {
+        audio->SetMixerParameterDLinear(MusicMixerLevel(Services::GetSaveData()->GetValue(11)));
+        audio->ApplyGroupVolumes(false);
+    }
+}
+
+// ------------------------------------------------------------ frame flow
+
+void GameFlowController::TickFrame(float dt)
+{
+    // 1-3: a requested resume, the frame's time values, the hard pause.
+    CountDownResume();
+    m_bInputLockedThisFrame = false;
+    UpdateFrameTimes();
+    if (m_bPaused)
+    {
+        // The judge stands still while paused; its prompts only take the level.
+        if (m_hActionJudge != nullptr)
+            m_hActionJudge->RefreshPrompts(0.0f);
+        return;
+    }
+    const float unscaled = GetUnscaledDeltaTime();
+    const bool setUp = m_hEdgeBars != nullptr && m_hEffects2D != nullptr;
+    if (setUp && !IsLevelRunnerActive())
+        m_hEffects2D->Update();
+    // 5: the banners, once the set-up made them.
+    if (m_hUnlockBanner != nullptr)
+    {
+        UpdateUnlockBanner();
+        UpdateMessageBanner();
+    }
+    Ref<LevelRunner> runner = m_hRunner;
+    // A level without a front end still runs; without a runner there is
+    // no level flow.
+    if (runner == nullptr)
+        return;
+
+    // 7: the pause action, refused while a window is open, in the in-game
+    // pause and within the idle limit after a prompt.
+    {
+        Ref<FlowTickTunables> t = m_hTickTunables;
+        const bool disabled = t != nullptr && t->m_bPauseDisabled;
+        const float threshold = t != nullptr ? t->m_fPauseThreshold : 0.0f;
+        const float idle = t != nullptr ? t->m_fIdleLimit : 0.5f;
+        if (!disabled && threshold < 1.0f && !m_bInputLocked && !IsWindowOpen(false) && m_fPromptIdleTime > idle)
+        {
+            if (t != nullptr && t->m_bPauseButton && IsPauseButtonPressed())
+                RequestPause(true, true);
+            else if (IsPauseActionPressed())
+                RequestPause(true, false);
+        }
+    }
+
+    const bool musicWaiting = IsLevelLoaded() && (m_hMusicPlayer == nullptr || !m_hMusicPlayer->IsStarted());
+    if (!musicWaiting)
+    {
+        // 9: the state's clock, not advanced in the frame it was entered.
+        if (m_bStateEntered)
+            m_bStateEntered = false;
+        else
+            m_fStateTime += unscaled;
+        // 10: the overlay transition of the state.
+        if (m_iState != kFlowIdle && m_hOverlayQuad != nullptr)
+            StepTransition(dt);
+        // 11-13.
+        m_fIntroTime += unscaled;
+        if (m_iIntroMode != 0 && !m_bInputLocked)
+            StepPlayTime(dt);
+    }
+    // 15: the level flow.
+    if (IsLevelLoaded())
+        StepSections(dt);
+}
+
+void GameFlowController::StepTransition(float dt)
+{
+    Ref<TransitionProfile> T = m_hTransition;
+    const float duration = T->m_fDuration;
+    const float u = m_fStateTime / duration;
+    const float p = T->m_hProgressCurve != nullptr ? T->m_hProgressCurve->Evaluate(u) : u;
+    float v = p;
+    if (m_iState == kFlowLeaveLevel || m_iState == kFlowEnterLevel)
+    {
+        const bool leave = m_iState == kFlowLeaveLevel;
+        if (leave ? m_bFadeOut : m_bFadeIn)
+            v = leave ? 0.0f : 1.0f;
+        else if (m_hFrontEnd != nullptr)
+        {
+            Ref<System::Object> source = leave ? m_hFadeOutSource : m_hFadeInSource;
+            Ref<CurveRGBA> colours = leave ? m_hFadeOutColours : m_hFadeInColours;
+            if (source != nullptr)
+                m_hFrontEnd->AnimateTransition(source, leave ? m_hFadeOutTarget : m_hFadeInTarget, m_fStateTime > duration, dt, m_fStateTime);
+            else if (colours != nullptr)
+            {
+                const Z::Color c = colours->Evaluate(u);
+                const Z::Color from = leave ? m_hFrontEnd->GetColourB() : m_hFrontEnd->GetColourA();
+                const Z::Color to(c.r, c.g, c.b, from.a);
+                m_hFrontEnd->SetBackgroundColour(Z::Color(Z::Mathf::Lerp(from.r, to.r, c.a), Z::Mathf::Lerp(from.g, to.g, c.a),
+                                                          Z::Mathf::Lerp(from.b, to.b, c.a), from.a));
+            }
+        }
+    }
+    if (m_hOverlayMaterial != nullptr)
+    {
+        m_hOverlayMaterial->SetFloat(Str(kProgressProperty), v);
+        const float values[10][2] = {{T->m_aStart.x, T->m_aEnd.x}, {T->m_aStart.y, T->m_aEnd.y}, {T->m_bStart.x, T->m_bEnd.x},
+                                     {T->m_bStart.y, T->m_bEnd.y}, {T->m_cStart, T->m_cEnd},     {T->m_dStart.x, T->m_dEnd.x},
+                                     {T->m_dStart.y, T->m_dEnd.y}, {T->m_eStart.x, T->m_eEnd.x}, {T->m_eStart.y, T->m_eEnd.y},
+                                     {T->m_fStart, T->m_fEnd}};
+        for (int32_t k = 0; k < 10; ++k)
+            m_hOverlayMaterial->SetFloat(Str(kValueProperties[k]), Z::Mathf::Lerp(values[k][0], values[k][1], v));
+    }
+    if (m_hOverlayQuad != nullptr)
+    {
+        const float scale = T->m_hScaleCurve != nullptr ? T->m_hScaleCurve->Evaluate(v) : 1.0f;
+        const Z::Vector3 stored = m_hOverlayQuad->m_localScale;
+        m_hOverlayQuad->m_hTransform->set_localScale(Z::Vector3(stored.x * scale, stored.y * scale, stored.z));
+    }
+    const bool timeUp = m_fStateTime > duration;
+    if ((m_iState == kFlowLevelEndA || m_iState == kFlowLevelEndB) && (m_bStrugglePromptPending || timeUp))
+    {
+        if (IsLevelLoaded())
+        {
+            if (m_hMusicPlayer != nullptr)
+                m_hMusicPlayer->Stop();
+        }
+        else if (m_hRunner != nullptr)
+            m_hRunner->StopMusicSources();
+        if (m_bStrugglePromptPending)
+        {
+            m_bStrugglePromptPending = false;
+            if (m_hFrontEnd != nullptr)
+                m_hFrontEnd->SetState(6);
+        }
+    }
+    const bool pauseScreen = m_iState == kFlowPauseIn && m_hFrontEnd != nullptr && m_hFrontEnd->HasPendingRequest();
+    if (timeUp || pauseScreen)
+    {
+        const bool results = m_hFrontEnd != nullptr && m_hFrontEnd->IsResultsStepActive();
+        if ((m_iState == kFlowLevelEndA || m_iState == kFlowLevelEndB) && results)
+        {
+            if (m_hOverlayQuad != nullptr)
+                m_hOverlayQuad->m_hRenderer->set_enabled(false);
+        }
+        else
+            SetState(kFlowIdle);
+    }
+}
+
+void GameFlowController::StepPlayTime(float dt)
+{
+    Ref<LevelRunner> runner = m_hRunner;
+    // 13.1: the judge, then slow motion fading past its end.
+    if (m_iIntroMode != 1)
+    {
+        if (m_hActionJudge != nullptr)
+            m_hActionJudge->Update(dt);
+        if (runner->GetLevelTime(false) > m_fSlowMotionEnd)
+        {
+            m_iSlowMotionKind = -1;
+            m_fSlowMotion = Z::Mathf::Clamp01(m_fSlowMotion - dt * 15.0f);
+        }
+    }
+    // 13.2-6: the time scale from slow motion and the sequences' curves,
+    // never below 0.001 of the speed factor through a curve.
+    float scale = GetSpeedFactor();
+    const float duration = std::max(m_hTransition->m_fDuration, Z::Mathf::Epsilon);
+    if (m_iIntroMode == 3)
+        scale *= std::max(TickCurve(TC::kFlowA, m_fIntroTime / m_fIntroDuration, 1.0f), 0.001f);
+    else if (m_iIntroMode == 2)
+        scale *= std::max(TickCurve(TC::kFlowB, m_fIntroTime / m_fIntroDuration, 1.0f), 0.001f);
+    else if (m_iState == kFlowPauseOut)
+        scale *= std::max(TickCurve(TC::kFlowA, m_fStateTime / duration, 1.0f), 0.001f);
+    if (m_hFrontEnd != nullptr && m_hFrontEnd->IsItem26Selected())
+        scale *= m_hFrontEnd->GetItem26TimeScale();
+    if (m_iState == kFlowLeaveLevel)
+        scale *= std::max(TickCurve(TC::kTransitionLeave, m_fStateTime / duration, 1.0f), 0.001f);
+    else if (m_iState == kFlowEnterLevel)
+        scale *= std::max(TickCurve(TC::kTransitionEnter, m_fStateTime / duration, 1.0f), 0.001f);
+    if (!m_bLevelEnded && m_hActionJudge != nullptr && m_hActionJudge->HasWindow(true))
+    {
+        const float m = m_hActionJudge->GetSlowdown();
+        m_hActionJudge->SetTimeScales(scale, m * scale);
+        scale *= std::max(m, 0.00001f);
+    }
+    if (HasTimeScaleOverride())
+        scale *= std::max(GetTimeScaleOverride(), 0.00001f);
+    Z::Time::set_timeScale(scale);
+
+    // 13.7: the music follows the level's timeline.
+    if (runner->IsLevelPlaying() && runner->IsTimelineRunning())
+        m_fMusicTime = FrameTime::ToSeconds(runner->m_iBeatOffsetFrames) + runner->GetLevelTime(false);
+    if (IsLevelLoaded() && !IsMusicStarted())
+    {
+        if (m_hMusicPlayer != nullptr && !(m_bSlowMotion && m_fSlowMotion < 0.99f))
+            m_hMusicPlayer->Play(m_bRestartMusic, false, m_fMusicTime);
+        m_bRestartMusic = false;
+    }
+    // 13.8: slow motion's end: its sound and the music back in step.
+    if (m_bSlowMotion && m_fSlowMotion < 0.99f)
+    {
+        m_bSlowMotion = false;
+        PlayFlowSound(m_iSounds[6]);
+        if (IsLevelLoaded() && m_hMusicPlayer != nullptr)
+            m_hMusicPlayer->Play(false, true, m_fMusicTime);
+    }
+    if (m_hMusicPlayer != nullptr)
+        m_hMusicPlayer->Update(dt);
+    if (Ref<GameAudioManager> audio = Services::GetAudio(); audio->GetMixer() != nullptr)
+    {
+        audio->SetMixerParameterB(GetTimeScale());
+        audio->SetMixerParameterA(GetTimeScale());
+        audio->SetMixerParameterC(GetTimeScale());
+    }
+}
+
+void GameFlowController::PlayFlowSound(int32_t id)
+{
+    if (Services::m_hObjectFactory != nullptr)
+        if (Ref<SoundChannelManager> channels = Services::m_hObjectFactory->GetSoundChannels(); channels != nullptr)
+            channels->PlaySound(id, false, nullptr, false, 0.0f, 0.0f);
+}
+
+bool GameFlowController::IsOwnSectionAhead()
+{
+    const int32_t count = m_hSections->get_Count();
+    return m_iSectionIndex < count - (IsNextSectionOnAlternate() ? 2 : 1);
+}
+
+void GameFlowController::StepSections(float dt)
+{
+    m_fSectionTime += dt;
+    Ref<LevelRunner> runner = GetSectionRunner();
+    if (runner == nullptr)
+        return;
+    const bool alternate = IsNextSectionOnAlternate();
+    Ref<LevelRunner> nextRunner;
+    if (alternate)
+        nextRunner = m_hLoadedScenes->get_Item(m_hSections->get_Item(m_iSectionIndex + 1)->m_iSceneIndex)->m_hRunner;
+    if (m_iIntroMode == 0 || m_iIntroMode == 1)
+    {
+        // After a crash: the section starts again once the intro is over.
+        if (runner->IsLevelPlaying() && m_iIntroMode == 0)
+        {
+            runner->Stop(false, false);
+            if (nextRunner != nullptr)
+                nextRunner->Stop(false, false);
+            return;
+        }
+        if (m_fIntroTime <= m_fIntroDuration)
+            return;
+        if (runner->IsLevelPlaying())
+        {
+            runner->Stop(false, false);
+            if (nextRunner != nullptr)
+                nextRunner->Stop(false, false);
+        }
+        if (m_bStrugglePromptPending || (m_hFrontEnd != nullptr && (m_hFrontEnd->IsResultsStepActive() || m_hFrontEnd->IsStoryLevelSelected())))
+            return;
+        Ref<LevelSectionEntry> section = m_hSections->get_Item(m_iSectionIndex);
+        StartSection(runner, section->m_iStartFrame, section->m_iEndFrame, false, false, false);
+        if (m_hMusicPlayer != nullptr)
+            m_hMusicPlayer->PlayFrom(m_fMusicTime);
+        return;
+    }
+    if (m_hMusicPlayer == nullptr || !m_hMusicPlayer->IsStarted())
+        return;
+    if (IsOwnSectionAhead())
+    {
+        // The next own section takes over on the first frame the song
+        // reaches its start.
+        const int32_t n = m_iSectionIndex + (alternate ? 2 : 1);
+        Ref<LevelSectionEntry> next = m_hSections->get_Item(n);
+        Ref<LevelRunner> following = m_hLoadedScenes->get_Item(next->m_iSceneIndex)->m_hRunner;
+        if (following == nullptr)
+            return;
+        const float s = FrameTime::ToSeconds(following->m_iBeatOffsetFrames + next->m_iStartFrame);
+        if (m_fMusicTime >= s)
+        {
+            runner->Stop(false, false);
+            if (nextRunner != nullptr)
+                nextRunner->Stop(false, false);
+            m_iSectionIndex = n;
+            m_fSectionTime = 0.0f;
+            StartSection(following, next->m_iStartFrame, next->m_iEndFrame, true, false, false);
+            return;
+        }
+        if (m_iState == kFlowLevelOpening || m_iState == kFlowLevelClosing)
+            return;
+    }
+}
+
+// ------------------------------------------------------ presentation tick
+
+void GameFlowController::TickPresentation(float dt)
+{
+    const bool setUp = m_hEdgeBars != nullptr && m_hEffects2D != nullptr;
+    const bool musicWaiting = IsLevelLoaded() && (m_hMusicPlayer == nullptr || !m_hMusicPlayer->IsStarted());
+    // 1: the layout when asked for (the screen's own changes are measured
+    // by the metrics' host).
+    if (setUp && m_bLayoutDirty)
+    {
+        m_bLayoutDirty = false;
+        LayoutScreen();
+    }
+    else if (setUp && !musicWaiting && Services::GetScreenMetrics()->Refresh())
+    {
+        m_bLayoutDirty = false;
+        LayoutScreen();
+    }
+    // 2: the sound channels finish their registrations and step voices.
+    if (Services::m_hObjectFactory != nullptr)
+        if (Ref<SoundChannelManager> channels = Services::m_hObjectFactory->GetSoundChannels(); channels != nullptr)
+            channels->Update(dt);
+    const float unscaled = GetUnscaledDeltaTime();
+    // 3-4: the front end and the HUD's score, which stands still under
+    // the in-game pause of a running level.
+    if (m_hFrontEnd != nullptr)
+        m_hFrontEnd->Update(unscaled);
+    if (!setUp)
+        return;
+    m_hScoreSystem->Update(m_hRunner == nullptr, m_hRunner != nullptr && IsInGamePaused() ? 0.0f : unscaled);
+    if (m_hRunner == nullptr)
+        return;
+    // 9: prompts and the pulse (none in the frame of intro mode 0).
+    if (m_iIntroMode != 0)
+    {
+        m_hActionJudge->Update(dt);
+        if (m_bPulseActive)
+        {
+            m_fPulseTime += dt;
+            if (m_fPulseTime > (m_hTickTunables != nullptr ? m_hTickTunables->m_fPulseDuration : 1.0f))
+                m_bPulseActive = false;
+        }
+        UpdateButtonPrompt(dt);
+    }
+    // The judge's prompts take the presentation step.
+    if (m_hActionJudge != nullptr)
+        m_hActionJudge->UpdatePrompts(dt);
+    StepFadesAndIntro(unscaled);
+    // 13: the in-game pause toggle.
+    if (!musicWaiting)
+    {
+        if (m_hFrontEnd != nullptr && m_hFrontEnd->IsModalOverlayOpen())
+            return;
+        const bool overlay = IsPlatformOverlayShowing();
+        if (m_iState == kFlowIdle && m_iIntroMode == -1)
+        {
+            const bool asked = !m_bInputLocked && (overlay || IsPauseButtonPressed());
+            if (asked || (m_hFrontEnd != nullptr && m_hFrontEnd->ConsumeRequest(0, true)))
+                TogglePause();
+        }
+    }
+    // 14: intro mode 0 puts the groups into the mixer here.
+    if (m_iIntroMode == 0)
+        if (Ref<GameAudioManager> audio = Services::GetAudio(); audio->GetMixer() != nullptr)
+            audio->ApplyGroupVolumes(false);
+}
+
+void GameFlowController::ColourOverlay(Ref<CurveRGBA> ramp, float u)
+{
+    if (ramp == nullptr || m_hOverlayMaterial == nullptr)
+        return;
+    const Z::Color c = ramp->Evaluate(u);
+    m_bOverlayBusy = true;
+    m_hOverlayMaterial->SetFloat(Str(kFadeProperty), c.a);
+    m_hOverlayMaterial->SetColor(Str(kOverlayColourProperty), c);
+}
+
+void GameFlowController::StepFadesAndIntro(float unscaled)
+{
+    Ref<LevelRunner> runner = m_hRunner;
+    Ref<FlowTickTunables> t = m_hTickTunables;
+    // 10: a flash, else a ramp fade.
+    if (m_bFlashActive)
+    {
+        m_fFlashTime += unscaled;
+        if (m_fFlashTime < 0.2f && m_iFlashRamp != -1)
+            ColourOverlay((*m_hRampCurves)[m_iFlashRamp], Z::Mathf::Clamp01(m_fFlashTime / 0.2f));
+        if (m_fFlashTime > (t != nullptr ? t->m_fFlashLength : 0.5f))
+            m_fFlashTime = 0.0f, m_bFlashActive = false;
+    }
+    else if (m_bRampFadeActive)
+    {
+        m_fRampFadeTime += unscaled;
+        const float length = t != nullptr ? t->m_fRampFadeLength : 1.0f;
+        ColourOverlay(t != nullptr ? t->m_hFadeRamp : nullptr, m_fRampFadeTime / length);
+        if (m_fRampFadeTime > length)
+            m_fRampFadeTime = 0.0f, m_bRampFadeActive = false;
+    }
+    // 11: the level's fade-out at its end, the fade-in at its start.
+    const float time = runner->GetLevelTime(false), end = runner->m_fTimelineLength, fromStart = runner->GetLevelTime(true);
+    const float fo = m_fFadeOutTime, fi = m_fFadeInTime;
+    Z::Color colour;
+    float fade = -1.0f;
+    if (m_bFadeOut && fo > 0.0f && IsLastSectionAhead() && time >= end - fo)
+    {
+        fade = Z::Mathf::Clamp01((time - (end - fo)) / std::max(fo - 0.1f, Z::Mathf::Epsilon));
+        colour = m_hFrontEnd != nullptr ? m_hFrontEnd->GetColourB() : Z::Color(0.0f, 0.0f, 0.0f, 1.0f);
+    }
+    else if (m_bFadeIn && fi > 0.0f && m_iSectionIndex <= 0 && fromStart < fi)
+    {
+        fade = 1.0f - Z::Mathf::Clamp01(fromStart / std::max(fi, Z::Mathf::Epsilon));
+        colour = m_hFrontEnd != nullptr ? m_hFrontEnd->GetColourA() : Z::Color(0.0f, 0.0f, 0.0f, 1.0f);
+    }
+    if (fade >= 0.0f)
+    {
+        m_bOverlayBusy = true;
+        m_hOverlayMaterial->SetColor(Str(kOverlayColourProperty), colour);
+        m_hOverlayMaterial->SetFloat(Str(kFadeProperty), fade);
+    }
+    else if (m_bOverlayBusy && !m_bFlashActive && !m_bRampFadeActive)
+    {
+        m_bOverlayBusy = false;
+        m_hOverlayMaterial->SetFloat(Str(kFadeProperty), 0.0f);
+    }
+    // 12: the intro and outro curves on the audio groups.
+    Ref<GameAudioManager> audio = Services::GetAudio();
+    const float u = Z::Mathf::Clamp01(m_fIntroTime / std::max(m_fIntroDuration, Z::Mathf::Epsilon));
+    // The volume falls to 0 over the last part of an intro.
+    const float tail = 1.0f - Z::Mathf::Clamp01((u - 0.96f) / 0.02f);
+    if (m_iIntroMode == 1)
+    {
+        const float v = TickCurve(TC::kIntroB, u, 1.0f) * tail;
+        if (audio->GetMixer() != nullptr)
+            audio->SetMixerParameterA(TickCurve(TC::kIntroA, u, 1.0f) * GetSpeedFactor());
+        audio->SetGroupScale0(false, v)->SetGroupScale1And9(false, v);
+        audio->SetGroupScale8(false, v);
+    }
+    else if (m_iIntroMode == 0)
+    {
+        if (audio->GetMixer() != nullptr)
+            audio->SetMixerParameterA(TickCurve(TC::kIntroA, u, 1.0f) * m_fBaseVolumeA);
+        audio->SetGroupScale0(false, TickCurve(TC::kIntroB, u, 1.0f) * tail * m_fBaseVolumeB);
+        GameSessionState::Tick(unscaled);
+    }
+    else if (m_iIntroMode == 2 || m_iIntroMode == 3)
+    {
+        const float v = TickCurve(m_iIntroMode == 3 ? TC::kOutro3 : TC::kOutro2, u, 1.0f);
+        audio->SetGroupScale1And9(false, v)->SetGroupScale0(false, v);
+        audio->SetGroupScale8(false, v);
+        if (m_fIntroTime > m_fIntroDuration)
+        {
+            // (The hint tracker does not count ended outros yet.)
+            m_iIntroMode = -1;
+        }
+    }
+    else if (!m_bInputLocked)
+    {
+        audio->SetGroupScale1And9(false, 1.0f)->SetGroupScale0(false, 1.0f);
+        audio->SetGroupScale8(false, 1.0f);
+        m_fCameraBlendB = 0.0f;
+    }
+}
+
+void GameFlowController::TogglePause()
+{
+    Ref<GameAudioManager> audio = Services::GetAudio();
+    Ref<SoundChannelManager> channels = Services::GetObjectFactory()->GetSoundChannels();
+    const bool mixer = audio->GetMixer() != nullptr;
+    int32_t next;
+    if (m_bInputLocked)
+    {
+        Z::Time::set_timeScale(m_fSavedTimeScale);
+        if (mixer)
+            audio->SetMixerParameterA(m_fSavedTimeScale);
+        channels->ResumeAll();
+        if (m_hMusicPlayer != nullptr)
+            m_hMusicPlayer->PlayFrom(m_fMusicTime);
+        // The frame of the resume still counts as paused.
+        m_bInputLockedThisFrame = true;
+        SetHudHidden(false);
+        next = kFlowPauseOut;
+    }
+    else
+    {
+        m_fSavedTimeScale = Z::Time::get_timeScale();
+        m_fSavedScoreValue = static_cast<float>(m_hScoreSystem->GetScore());
+        Z::Time::set_timeScale(kPauseTimeScale);
+        if (mixer)
+            audio->SetMixerParameterA(1.0f);
+        audio->SetGroupScale1And9(false, 0.0f)->SetGroupScale0(false, 0.0f);
+        audio->SetGroupScale8(false, 0.0f);
+        channels->PauseAll();
+        if (m_hMusicPlayer != nullptr)
+            m_hMusicPlayer->Stop();
+        SetHudHidden(true);
+        m_hActionJudge->SetFade(0.0f);
+        m_hEffects2D->SetAlpha(0.0f);
+        audio->SetGroupScale0(false, 0.0f);
+        next = kFlowPauseIn;
+    }
+    m_bInputLocked = !m_bInputLocked;
+    SetState(next);
+}
+
+// ------------------------------------------------------ restarts and exits
+
+float GameFlowController::GetIntroDuration(int32_t mode, int32_t variant)
+{
+    if (m_hTickTunables != nullptr && m_hTickTunables->m_hIntroDurations != nullptr)
+    {
+        // Modes 1 to 3 follow the crash kinds of mode 0 in the table.
+        Ref<rt::Array<float>> d = m_hTickTunables->m_hIntroDurations;
+        const int32_t index = mode == 0 ? variant : d->get_Length() - 4 + mode;
+        if (index >= 0 && index < d->get_Length())
+            return (*d)[index];
+    }
+    return 1.0f;
+}
+
+int32_t GameFlowController::GetActiveWindowStartFrame()
+{
+    Ref<LevelRunner> runner = m_hRunner;
+    if (runner == nullptr || runner->m_hTimedSections == nullptr)
+        return -1;
+    const float t = runner->GetLevelTime(false);
+    for (int32_t i = 0; i < runner->m_hTimedSections->get_Count(); ++i)
+        if (Ref<FrameWindow> w = runner->m_hTimedSections->get_Item(i); w->Contains(t))
+            return FrameTime::ToFrames(w->GetStart());
+    return -1;
+}
+
+void GameFlowController::StopRunners()
+{
+    if (m_hRunner != nullptr)
+        m_hRunner->Stop(false, false);
+    if (IsLevelLoaded() && IsNextSectionOnAlternate())
+        if (Ref<LevelRunner> next = m_hLoadedScenes->get_Item(m_hSections->get_Item(m_iSectionIndex + 1)->m_iSceneIndex)->m_hRunner; next != nullptr)
+            next->Stop(false, false);
+}
+
+void GameFlowController::ResetOverlay()
+{
+    if (m_hOverlayQuad != nullptr)
+        m_hOverlayQuad->m_hRenderer->set_enabled(false);
+    m_bOverlayBusy = false;
+    if (m_hOverlayMaterial != nullptr)
+        ResetOverlayMaterial();
+}
+
+void GameFlowController::RestartAtCheckpoint()
+{
+    Ref<LevelRunner> runner = m_hRunner;
+    if (runner == nullptr)
+        return;
+    const int32_t c = GetActiveWindowStartFrame();
+    if (IsLevelLoaded())
+    {
+        StopRunners();
+        EndLevel(false, false, c);
+    }
+    else
+    {
+        SetHudHidden(false);
+        if (IsFlowSetUp())
+            ResetRun(false);
+        runner->Stop(false, false);
+        StartSection(runner, c, -1, false, false, true);
+    }
+    SetState(kFlowRewind);
+}
+
+void GameFlowController::ExitToRetry()
+{
+    StopRunners();
+    EndLevel(false, true, -1);
+}
+
+void GameFlowController::ExitLevel()
+{
+    StopRunners();
+    EndLevel(true, false, -1);
+    if (m_hScoreSystem != nullptr)
+        m_hScoreSystem->Reset(true, true);
+    SetHudHidden(true);
+}
+
+void GameFlowController::QuitToMenu()
+{
+    if (m_hRunner != nullptr && m_hRunner->IsLevelPlaying())
+        StopRunners();
+    if (m_hActionJudge != nullptr)
+        m_hActionJudge->Reset();
+    if (m_hScoreSystem != nullptr)
+        m_hScoreSystem->Reset(true, true);
+    SetHudHidden(true);
+    if (m_hFrontEnd != nullptr)
+    {
+        m_hFrontEnd->SetState(0);
+        m_hFrontEnd->SetState(1);
+    }
+    ResetOverlay();
+    m_iIntroMode = -1;
+    EndLevel(true, false, -1);
+}
+
+void GameFlowController::QuitFromResults()
+{
+    if (!IsFrontEndOverlayOpen())
+        return;
+    m_hFrontEnd->m_bResultsClosed = true;
+    StopRunners();
+    if (m_hActionJudge != nullptr)
+        m_hActionJudge->Reset();
+    if (m_hScoreSystem != nullptr)
+        m_hScoreSystem->Reset(true, true);
+    m_hFrontEnd->EnableMenuView();
+    m_hFrontEnd->SetState(1);
+    ResetOverlay();
+    EndLevel(true, false, -1);
+}
+
+void GameFlowController::SetSlowMotion(int32_t mode, bool pulse)
+{
+    Ref<FlowTickTunables> t = m_hTickTunables;
+    const float speedA = t != nullptr ? t->m_fSlowMotionSpeedA : kDefaultSlowMotionSpeed;
+    const float speedB = t != nullptr ? t->m_fSlowMotionSpeedB : kDefaultSlowMotionSpeed;
+    const float time = m_hRunner != nullptr ? m_hRunner->GetLevelTime(false) : 0.0f;
+    if (mode == 1 && pulse)
+    {
+        if (m_fSlowMotion < 0.5f)
+            PlayFlowSound(m_iSounds[13]);
+        m_fSlowMotion = 1.0f, m_bSlowMotion = true, m_fSlowMotionSpeed = speedB;
+        m_fSlowMotionEnd = time + 0.04f;
+    }
+    else if (mode == 1)
+    {
+        if (m_fSlowMotion >= 0.5f)
+        {
+            m_fSlowMotionEnd = time + (t != nullptr ? t->m_fSlowMotionExtension : 0.0f);
+            return;
+        }
+        m_fSlowMotion = 1.0f, m_bSlowMotion = true, m_fSlowMotionEnd = kNever, m_fSlowMotionSpeed = speedB;
+        PlayFlowSound(m_iSounds[13]);
+    }
+    else if (mode == 0)
+        m_fSlowMotion = 1.0f, m_bSlowMotion = true, m_fSlowMotionSpeed = speedA;
+}
+
+void GameFlowController::OnLevelComplete()
+{
+    if (!IsLevelLoaded() || !IsFlowSetUp())
+        return;
+    SendScoreEvent(27, -1);
+}
+}  // namespace Game
+
+void Game::FlowTickTunables::rt_Describe(rt::ClassBuilder<FlowTickTunables>& b)
+{
+    b.Ctor<&FlowTickTunables::Ctor>()
+        .Field("m_hCurves", &FlowTickTunables::m_hCurves)
+        .Field("m_fFlashLength", &FlowTickTunables::m_fFlashLength)
+        .Field("m_fRampFadeLength", &FlowTickTunables::m_fRampFadeLength)
+        .Field("m_fPulseDuration", &FlowTickTunables::m_fPulseDuration)
+        .Field("m_hFadeRamp", &FlowTickTunables::m_hFadeRamp)
+        .Field("m_bPauseDisabled", &FlowTickTunables::m_bPauseDisabled)
+        .Field("m_bPauseButton", &FlowTickTunables::m_bPauseButton)
+        .Field("m_fPauseThreshold", &FlowTickTunables::m_fPauseThreshold)
+        .Field("m_fIdleLimit", &FlowTickTunables::m_fIdleLimit)
+        .Field("m_bSlowMotionEnabled", &FlowTickTunables::m_bSlowMotionEnabled)
+        .Field("m_fSlowMotionSpeedA", &FlowTickTunables::m_fSlowMotionSpeedA)
+        .Field("m_fSlowMotionLength", &FlowTickTunables::m_fSlowMotionLength)
+        .Field("m_fSlowMotionSpeedB", &FlowTickTunables::m_fSlowMotionSpeedB)
+        .Field("m_fSlowMotionExtension", &FlowTickTunables::m_fSlowMotionExtension)
+        .Field("m_hIntroDurations", &FlowTickTunables::m_hIntroDurations);
+}
+
+ZERUZ_REGISTER(Game::FlowTickTunables)
+ZERUZ_REGISTER(Game::AttachedEffect)
