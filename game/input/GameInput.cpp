@@ -515,7 +515,7 @@ void GameInput::ReportTarget(bool found, int32_t id, bool lockOnly, bool alterna
                 Ref<TargetMarker> marker = m_hTargetMarkers->Add();
                 // The marker's effect and the target's world object come with
                 // the session's effects; the mark position is the reticle's.
-                marker->Init(fast, GetReticleRootPosition(), nullptr);
+                marker->Init(fast, Z::Vector2(GetReticleRootPosition().x, GetReticleRootPosition().y), nullptr);
             }
             m_iLockState = 3;
         }
@@ -643,6 +643,7 @@ void GameInput::UpdatePrompts(bool reduced, float dt, float u)
                 m_bAimEngaged = true;
                 m_bAimOver = false;
                 m_fAimPower = m_fAimGauge = m_fAimCharge = m_fAimRelease = 0.0f;
+                SetReticleRenderers(true);
             }
             m_fAimBlend = Clamp01(m_fAimBlend + 15.0f * u);
             m_fAimCharge = Clamp01(m_fAimCharge + u / kChargeClipDuration);
@@ -685,6 +686,7 @@ void GameInput::UpdatePrompts(bool reduced, float dt, float u)
                 m_fAimOverTime = 0.0f;
                 m_iAimStateA = m_iAimStateB = m_iAimStateC = m_iAimStateD = -1;
                 m_bAimFlagA = m_bAimFlagB = false;
+                SetReticleRenderers(false);
             }
             m_fAimRelease = Clamp01(m_fAimRelease);
         }
@@ -714,12 +716,14 @@ void GameInput::UpdatePrompts(bool reduced, float dt, float u)
             m_fHumVolume = Z::Mathf::Lerp(m_fHumVolume, 1.0f, 8.0f * u);
         else
             m_fHumVolume = Z::Mathf::Lerp(m_fHumVolume, 0.0f, 16.0f * u);
+        PlaceReticleRoot(u);
         const Z::Vector2 look = m_bAimEngaged ? Z::Vector2(m_vCursorScreen.x / w * 0.5f, m_vCursorScreen.y / h * 0.5f) : Z::Vector2(0.0f, 0.0f);
         m_vLookOffset = LerpTo(m_vLookOffset, look, m_bAimEngaged ? m_fAimCharge * u * 8.0f : 2.0f * u);
         UpdateRingTimers(dt, u);
     }
     const bool dim = session->IsSuspended() || session->IsInTransition() || session->IsStrikeBlocked();
     m_fReticleAlpha = Clamp01(m_fReticleAlpha + (dim ? -4.0f * u : 2.0f * u));
+    UpdateReticleVisuals(u);
 }
 
 void GameInput::UpdateRingTimers(float dt, float u)
@@ -855,9 +859,10 @@ void GameInput::LateUpdate()
 {
     UpdateRumble();
     InputSession* session = InputSession::Get();
-    if (session->IsSuspended() || session->IsOverlayBusy())
+    if (session->IsSuspended())
         return;
-    UpdateScreenTint();
+    if (!session->IsOverlayBusy())
+        UpdateScreenTint();
 }
 
 void GameInput::UpdateScreenTint()
