@@ -14,7 +14,7 @@ inline constexpr const char kAimProbeLogPrefix[] = "[DemoAimProbe] ";
 
 struct DemoAimProbe : ZeruzEngine::MonoBehaviour
 {
-    Ref<ZeruzEngine::Camera> m_hHudCamera;
+    rt::Ref<ZeruzEngine::Camera> m_hHudCamera;
     float m_fAimTime;
     float m_fGoalX, m_fGoalY;
     bool m_bSetUp;

@@ -5,7 +5,9 @@
 #pragma once
 #include <cstdint>
 
+#include "game/input/InputVisualRecords.h"
 #include "game/input/TouchInput.h"
+#include "game/scene/SceneNode.h"
 #include "game/services/InputRecords.h"
 #include "game/services/Pools.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Color.h"

@@ -1,7 +1,9 @@
 #include "game/input/InputVisualRecords.h"
 
 #include "game/scene/SceneUtil.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Resources/Resources.h"
 
 namespace Game
 {

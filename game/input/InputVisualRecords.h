@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "game/services/TunableRecords.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
 
 namespace Game
 {
