@@ -16,7 +16,17 @@ namespace Z = ZeruzEngine;
 // The aim fixture has no level: it plays as a session in play would.
 struct DemoAimSession : InputSession
 {
+    DemoAimProbe* m_pProbe = nullptr;
     bool IsInPlay() override { return true; }
+    bool HasPlayer() override { return true; }
+    int32_t GetMeterCount() override { return m_pProbe->m_iMeterCount; }
+    bool GetRingScreenPoint(Z::Vector2& out) override
+    {
+        if (m_pProbe->m_hRingAnchor == nullptr || m_pProbe->m_hGameCamera == nullptr)
+            return false;
+        out = GameInput::WorldToCursor(m_pProbe->m_hGameCamera, m_pProbe->m_hRingAnchor->get_position());
+        return true;
+    }
     ZERUZ_CLASS(DemoAimSession, InputSession, "Game.dll", "Game", "DemoAimSession") {}
 };
 
@@ -26,7 +36,9 @@ void DemoAimProbe::LateUpdate()
     if (!m_bSetUp)
     {
         m_bSetUp = true;
-        InputSession::Set(rt::New<DemoAimSession>());
+        Ref<DemoAimSession> session = rt::New<DemoAimSession>();
+        session->m_pProbe = this;
+        InputSession::Set(session);
         Ref<ScreenMetrics> screen = Services::GetScreenMetrics();
         screen->Refresh();
         // The visuals are laid out in view pixels about the camera's centre.
@@ -43,6 +55,7 @@ void DemoAimProbe::LateUpdate()
         m_bOpened = true;
         const Z::Vector2 zero(0.0f, 0.0f);
         input->ConfigureAim(-1, 0, -1, 0, false, false, m_fAimTime, 1.0f, m_fGoalX, m_fGoalY, 0.0f, 0.0f, 0.0f, 0.0f, zero, zero, zero, zero);
+        input->ShowRing(m_fAimTime, m_fAimTime, 0.0f, 0.0f, 0.0f);
         DemoLogF(kAimProbeLogPrefix, "frame=%d open time=%.3f goal=%.3f,%.3f", frame, DemoLogNumber(m_fAimTime), DemoLogNumber(m_fGoalX),
                  DemoLogNumber(m_fGoalY));
     }
@@ -68,6 +81,9 @@ void Game::DemoAimProbe::rt_Describe(rt::ClassBuilder<DemoAimProbe>& b)
 {
     b.Ctor<&DemoAimProbe::Ctor>()
         .Field("m_hHudCamera", &DemoAimProbe::m_hHudCamera)
+        .Field("m_hRingAnchor", &DemoAimProbe::m_hRingAnchor)
+        .Field("m_hGameCamera", &DemoAimProbe::m_hGameCamera)
+        .Field("m_iMeterCount", &DemoAimProbe::m_iMeterCount)
         .Field("m_fAimTime", &DemoAimProbe::m_fAimTime)
         .Field("m_fGoalX", &DemoAimProbe::m_fGoalX)
         .Field("m_fGoalY", &DemoAimProbe::m_fGoalY)

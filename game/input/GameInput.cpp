@@ -723,6 +723,8 @@ void GameInput::UpdatePrompts(bool reduced, float dt, float u)
     }
     const bool dim = session->IsSuspended() || session->IsInTransition() || session->IsStrikeBlocked();
     m_fReticleAlpha = Clamp01(m_fReticleAlpha + (dim ? -4.0f * u : 2.0f * u));
+    if (session->HasPlayer())
+        UpdateRingVisuals(u);
     UpdateReticleVisuals(u);
 }
 
@@ -746,6 +748,7 @@ void GameInput::UpdateRingTimers(float dt, float u)
             m_bRingPending = false;
             const float e = m_fRingDuration - m_fRingTimeLeft - m_fRingLead;
             m_fRingFill = e / kRingFillDuration;
+            SetRingRenderers(m_hRingSettings == nullptr || !m_hRingSettings->m_bHideRingParts);
         }
         m_fRingAlpha = Clamp01(m_fRingAlpha + 15.0f * u);
         m_fRingFill = Clamp01(m_fRingFill + u / kRingFillDuration);
@@ -759,7 +762,10 @@ void GameInput::UpdateRingTimers(float dt, float u)
     m_fRingAlpha = Clamp01(m_fRingAlpha - 15.0f * u);
     m_fRingClose += u / kRingCloseDuration;
     if (m_fRingClose > 1.0f && !m_bRingDone)
+    {
         m_bRingDone = true;
+        SetRingRenderers(false);
+    }
     m_fRingClose = Clamp01(m_fRingClose);
 }
 

@@ -307,6 +307,7 @@ struct GameInput : System::Object
     void SetRingRenderers(bool on);
     void PlaceReticleRoot(float u);
     void UpdateReticleVisuals(float u);
+    void UpdateRingVisuals(float u);
 
     // View pixels from the view centre of a world point seen by the camera,
     // or (0, 0) when the camera does not see it.

@@ -7,6 +7,7 @@
 
 #include "game/input/AimVisuals.h"
 #include "game/input/GameInput.h"
+#include "game/input/InputSession.h"
 #include "game/input/InputVisualRecords.h"
 #include "game/scene/Curves.h"
 #include "game/scene/SceneNode.h"
@@ -360,6 +361,55 @@ void GameInput::UpdateReticleVisuals(float u)
                                 reticle->m_localScale.z);
         s->m_rotation = Z::Quaternion::Euler(0.0f, 0.0f, pose.m_fReticleTurn);
         s->ApplyTo(reticle->m_hTransform);
+    }
+}
+}  // namespace Game
+
+namespace Game
+{
+void GameInput::UpdateRingVisuals(float u)
+{
+    InputSession* session = InputSession::Get();
+    m_fRingCycle = AimVisuals::AdvanceCycle(m_fRingCycle, (m_hRingSettings != nullptr ? m_hRingSettings->m_fCycleSpeed : 1.0f) * u);
+    const Z::Color white(1.0f, 1.0f, 1.0f, 1.0f);
+    const Z::Color k = Z::Color::Lerp(Evaluate(m_hRingColourB.Get(), m_fRingCycle, white), Evaluate(m_hRingColourC.Get(), m_fRingCycle, white),
+                                      session->GetMeterShare());
+    if (m_bRingDone || m_hRingRoot == nullptr)
+        return;
+    const float ui = Services::GetScreenMetrics()->GetUiScale();
+
+    // The ring clips are identities until the settings carry them: the
+    // root neither scales nor turns, the parts keep their recorded places.
+    const float fillScale = Evaluate(m_hRingCurve.Get(), m_fRingFill);
+    ApplyScale(m_hRingCentre.Get(), fillScale, fillScale);
+    const Z::Color cc = Evaluate(m_hRingColour.Get(), m_fRingFill, white);
+    SetColour(m_hRingCentre.Get(), Z::Color(0.5f * cc.r, 0.5f * cc.g, 0.5f * cc.b, 0.5f * cc.a * m_fReticleAlpha));
+    const float hubAlpha = 0.5f * k.a, segmentAlpha = 0.5f * k.a;
+
+    // The meter level eases toward its share, or to 0 while locked.
+    const float target = session->IsMeterLocked() ? 0.0f : session->GetMeterShare();
+    m_fRingLevel = Z::Mathf::Lerp(m_fRingLevel, target, 4.0f * u);
+
+    // The root over the player's ring anchor, raised by the ring's offset.
+    Z::Vector2 anchor(0.0f, 0.0f);
+    session->GetRingScreenPoint(anchor);
+    Z::Vector3& p = m_hRingRoot->m_localPosition;
+    p.x = anchor.x + ui * m_vRingPosition.x;
+    p.y = anchor.y + ui * m_vRingPosition.y;
+    m_hRingRoot->m_hTransform->set_localPosition(p);
+
+    SetColour(m_hRingHub.Get(), Z::Color(k.r, k.g, k.b, hubAlpha * m_fReticleAlpha));
+    for (int32_t i = 0; m_hRingSegments != nullptr && i < m_hRingSegments->get_Length(); ++i)
+        SetColour((*m_hRingSegments)[i].Get(), Z::Color(k.r, k.g, k.b, segmentAlpha * m_fReticleAlpha));
+
+    // Lit steps, rewritten only when their count changes.
+    const int32_t lit = AimVisuals::RingLitCount(m_fRingFill, session->GetMeterCount());
+    if (lit != m_iRingLit)
+    {
+        for (int32_t i = 0; m_hRingSegments != nullptr && i < m_hRingSegments->get_Length(); ++i)
+            if (Ref<Z::Material> m = MaterialOf((*m_hRingSegments)[i].Get()))
+                m->set_mainTextureOffset(Z::Vector2(AimVisuals::RingSegmentOffsetX(AimVisuals::RingSegmentFrame(lit, i)), 0.0f));
+        m_iRingLit = lit;
     }
 }
 }  // namespace Game
