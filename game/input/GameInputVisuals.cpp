@@ -41,8 +41,6 @@ constexpr float kVisualDepth = 6.0f;
 
 Ref<System::String> Str(const char* s) { return rt::NewString(s); }
 
-float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
-
 void Destroy(Ref<SceneNode>& node)
 {
     if (node != nullptr)
@@ -145,7 +143,7 @@ Z::Vector3 GameInput::GetReticleRootPosition()
 
 void GameInput::SetReticleAlpha(float value)
 {
-    m_fReticleAlpha = Clamp01(value);
+    m_fReticleAlpha = std::clamp(value, 0.0f, 1.0f);
 }
 
 Z::Vector3 GameInput::ReticleToWorld(Ref<Z::Camera> camera, float depth)
