@@ -41,6 +41,19 @@ constexpr float kVisualDepth = 6.0f;
 
 Ref<System::String> Str(const char* s) { return rt::NewString(s); }
 
+// The running factory's scene toolbox, or one of the visuals' own without
+// it (its node operations keep no state): the visuals start no factory.
+Ref<SceneUtil> Util()
+{
+    static Ref<SceneUtil> s_hOwn;
+    if (Services::m_hObjectFactory != nullptr)
+        if (Ref<SceneUtil> u = Services::m_hObjectFactory->GetSceneUtil())
+            return u;
+    if (s_hOwn == nullptr)
+        s_hOwn = rt::New<SceneUtil>();
+    return s_hOwn;
+}
+
 void Destroy(Ref<SceneNode>& node)
 {
     if (node != nullptr)
@@ -70,9 +83,20 @@ void SetColour(SceneNode* node, Z::Color c)
 Ref<SceneNode> MakeQuad(Ref<Z::GameObject> prefab, Ref<Z::GameObject> parent, Z::Vector3 position, Z::Vector3 scale, Z::Vector3 euler,
                         const char* name, Ref<Z::Texture> texture)
 {
-    Ref<SceneUtil> util = Services::GetObjectFactory()->GetSceneUtil();
-    Ref<SceneNode> node = prefab != nullptr ? util->InstantiatePrefab(prefab, parent, position, scale, euler)
-                                            : util->CreateNode(Str(name), parent);
+    Ref<SceneUtil> util = Util();
+    Ref<SceneNode> node;
+    if (prefab != nullptr)
+        node = util->InstantiatePrefab(prefab, parent, position, scale, euler);
+    else
+    {
+        // Without the prefab an empty node takes its place, placed alike.
+        node = util->CreateNode(Str(name), parent);
+        TransformState* s = node->m_hTransformState.Get();
+        s->m_position = node->m_localPosition = position;
+        s->m_scale = node->m_localScale = scale;
+        s->m_rotation = Z::Quaternion::Euler(euler.x, euler.y, euler.z);
+        s->ApplyTo(node->m_hTransform);
+    }
     node->m_hGameObject->set_name(Str(name));
     SetRenderer(node.Get(), false);
     SetColour(node.Get(), Z::Color(0.0f, 0.0f, 0.0f, 0.0f));
@@ -82,7 +106,7 @@ Ref<SceneNode> MakeQuad(Ref<Z::GameObject> prefab, Ref<Z::GameObject> parent, Z:
 
 Ref<SceneNode> MakeNode(const char* name, Ref<Z::GameObject> parent, Z::Vector3 position, Z::Vector3 euler)
 {
-    Ref<SceneNode> node = Services::GetObjectFactory()->GetSceneUtil()->CreateNode(Str(name), parent);
+    Ref<SceneNode> node = Util()->CreateNode(Str(name), parent);
     TransformState* s = node->m_hTransformState.Get();
     s->m_position = node->m_localPosition = position;
     s->m_rotation = Z::Quaternion::Euler(euler.x, euler.y, euler.z);
@@ -92,6 +116,8 @@ Ref<SceneNode> MakeNode(const char* name, Ref<Z::GameObject> parent, Z::Vector3 
 
 Ref<CurveRGBA> Ramp(Ref<Z::Texture2D> texture, int32_t start = 0, int32_t count = 0)
 {
+    if (texture == nullptr)
+        return nullptr;
     return Services::GetObjectFactory()->GetRampCurve(texture, start, count);
 }
 
@@ -163,11 +189,15 @@ void GameInput::BuildReticle()
     {
         Destroy(m_hReticle), Destroy(m_hReticleRing), Destroy(m_hReticleGlow), Destroy(m_hReticleInner), Destroy(m_hReticleRoot);
     }
-    m_hInputTunables = InputVisualContent::FindInputTunables();
-    Ref<InputTunables> t = m_hInputTunables != nullptr ? m_hInputTunables : rt::New<InputTunables>();
+    // The record is read once; without one there is nothing to build.
+    if (m_hInputTunables == nullptr)
+        m_hInputTunables = InputVisualContent::FindInputTunables();
+    Ref<InputTunables> t = m_hInputTunables;
+    if (t == nullptr)
+        return;
     const float s = Services::GetScreenMetrics()->GetUiScale();
     Ref<Z::GameObject> parent = Z::GameObject::Find(Str(kVisualsParent).Get());
-    Ref<Z::GameObject> prefab = Services::GetObjectFactory()->GetSceneUtil()->LoadPrefab(Str(InputVisualContent::kQuadPrefab));
+    Ref<Z::GameObject> prefab = Util()->LoadPrefab(Str(InputVisualContent::kQuadPrefab));
     const Z::Vector3 zero(0.0f, 0.0f, 0.0f);
 
     m_hReticleRoot = MakeNode(kReticleRootName, parent, Z::Vector3(0.0f, 0.0f, kVisualDepth), zero);
@@ -214,11 +244,14 @@ void GameInput::BuildRing()
             Destroy((*m_hRingSegments)[i]), Destroy((*m_hRingPivots)[i]);
         Destroy(m_hRingSegmentsRoot), Destroy(m_hRingRoot);
     }
-    m_hRingSettings = InputVisualContent::FindRingSettings();
-    Ref<RingSettings> r = m_hRingSettings != nullptr ? m_hRingSettings : rt::New<RingSettings>();
+    if (m_hRingSettings == nullptr)
+        m_hRingSettings = InputVisualContent::FindRingSettings();
+    Ref<RingSettings> r = m_hRingSettings;
+    if (r == nullptr)
+        return;
     const float s = Services::GetScreenMetrics()->GetUiScale();
     Ref<Z::GameObject> parent = Z::GameObject::Find(Str(kVisualsParent).Get());
-    Ref<Z::GameObject> prefab = Services::GetObjectFactory()->GetSceneUtil()->LoadPrefab(Str(InputVisualContent::kSegmentPrefab));
+    Ref<Z::GameObject> prefab = Util()->LoadPrefab(Str(InputVisualContent::kSegmentPrefab));
     const Z::Vector3 zero(0.0f, 0.0f, 0.0f);
 
     m_hRingRoot = MakeNode(kRingRootName, parent, Z::Vector3(0.0f, 0.0f, kVisualDepth), zero);

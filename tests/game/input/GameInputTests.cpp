@@ -717,3 +717,4 @@ TEST_F(GameInputTest, KitManagerRefusesAMalformedTable)
     EXPECT_FALSE(input->IsActionPressed(false, 1.0f));
 }
 }  // namespace
+
