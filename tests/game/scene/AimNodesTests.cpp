@@ -9,7 +9,9 @@
 #include "game/services/ScreenMetrics.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Mesh.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Shader.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 #include "tests/game/input/InputTestSupport.h"
 #include "tests/game/scene/SceneFixture.h"
@@ -106,5 +108,66 @@ TEST_F(AimNodes, TheVisualsBuildUnderTheHudCameraFollowTheCursorAndRebuildInPlac
     EXPECT_TRUE(input->m_bAimOver);
     EXPECT_FALSE(reticle->get_enabled() || glow->get_enabled());
     InputSession::Set(nullptr);
+}
+}  // namespace aimnodestest
+
+namespace aimnodestest
+{
+// The sprite frames: each quad's frame comes from its table of the frame
+// set at the progress, and its material's offset is written only when the
+// frame changes (a 4 x 2 reticle sheet, a 2 x 1 ring sheet).
+TEST_F(AimNodes, FrameSetsPickEachQuadsSheetFrameAndRewriteOnlyOnChange)
+{
+    Ref<GameInput> input = rt::New<GameInput>();
+    Ref<Z::GameObject> records = rt::New<Z::GameObject>(rt::NewString("InputTunables"));
+    Ref<InputTunables> t = records->AddComponent<InputTunables>();
+    t->m_iReticleColumns = 4, t->m_iReticleRows = 2, t->m_iRingQuadColumns = 2, t->m_iRingQuadRows = 1;
+    t->m_hFrameSets = rt::NewArray<Ref<ReticleFrameSet>>(3);
+    Ref<ReticleFrameSet> set = rt::New<ReticleFrameSet>();
+    set->m_aRingFrames = rt::NewArray<int32_t>(2);
+    (*set->m_aRingFrames)[0] = 0, (*set->m_aRingFrames)[1] = 1;
+    set->m_aReticleFrames = rt::NewArray<int32_t>(4);
+    for (int32_t i = 0; i < 4; ++i)
+        (*set->m_aReticleFrames)[i] = 2 + i;  // frames 2, 3, 4, 5
+    (*t->m_hFrameSets)[2] = set;
+    input->m_hInputTunables = t;
+    input->BuildReticle();
+    ASSERT_NE(input->m_hReticle, nullptr);
+    EXPECT_FLOAT_EQ(input->m_vReticleFrameSize.x, 0.25f);
+    EXPECT_FLOAT_EQ(input->m_vReticleFrameSize.y, 0.5f);
+    EXPECT_FLOAT_EQ(input->m_vRingFrameSize.x, 0.5f);
+    // The fixture's textured quad stands in for the quad prefab.
+    Ref<SceneUtil> util = rt::New<SceneUtil>();
+    Ref<Z::GameObject> quad = util->LoadPrefab(rt::NewString("quad"));
+    ASSERT_NE(quad, nullptr);
+    const Z::Vector3 zero(0, 0, 0), one(1, 1, 1);
+    input->m_hReticle = util->InstantiatePrefab(quad, nullptr, zero, one, zero);
+    input->m_hReticleRing = util->InstantiatePrefab(quad, nullptr, zero, one, zero);
+    Ref<Z::Material> reticle = input->m_hReticle->m_hRenderer->get_material();
+    Ref<Z::Material> ring = input->m_hReticleRing->m_hRenderer->get_material();
+    ASSERT_NE(reticle, nullptr);
+    const int32_t mainTex = Z::Shader::PropertyToID(rt::NewString("_MainTex"));
+
+    // Progress 1: the tables' last entries, reticle frame 5 on the 4 x 2
+    // sheet at (0.25, 0) and ring frame 1 at (0.5, 0).
+    input->UpdateReticleFrames(2, 1.0f);
+    EXPECT_EQ(input->m_iReticleFrame, 5);
+    EXPECT_EQ(input->m_iRingFrame, 1);
+    EXPECT_FLOAT_EQ(reticle->GetTextureOffset(mainTex).x, 0.25f);
+    EXPECT_FLOAT_EQ(reticle->GetTextureOffset(mainTex).y, 0.0f);
+    EXPECT_FLOAT_EQ(ring->GetTextureOffset(mainTex).x, 0.5f);
+    // The same frames again: nothing is rewritten.
+    reticle->SetTextureOffset(mainTex, Z::Vector2(0.9f, 0.9f));
+    input->UpdateReticleFrames(2, 0.99f);
+    EXPECT_FLOAT_EQ(reticle->GetTextureOffset(mainTex).x, 0.9f);
+    // Progress 0: frame 2, the top row's third cell at (0.5, 0.5).
+    input->UpdateReticleFrames(2, 0.0f);
+    EXPECT_EQ(input->m_iReticleFrame, 2);
+    EXPECT_FLOAT_EQ(reticle->GetTextureOffset(mainTex).x, 0.5f);
+    EXPECT_FLOAT_EQ(reticle->GetTextureOffset(mainTex).y, 0.5f);
+    // Sets past the list, or empty entries, change nothing.
+    input->UpdateReticleFrames(1, 1.0f);
+    input->UpdateReticleFrames(7, 1.0f);
+    EXPECT_EQ(input->m_iReticleFrame, 2);
 }
 }  // namespace aimnodestest
