@@ -191,6 +191,9 @@ void GameInput::ResetAim()
     m_iRingLit = -1;
     m_fRingCycle = 0.0f;
 
+    // The visuals show again only when a window or a ring opens.
+    SetReticleRenderers(false);
+    SetRingRenderers(false);
     StopRumble();
     ResetTouch();
 }
