@@ -717,4 +717,3 @@ TEST_F(GameInputTest, KitManagerRefusesAMalformedTable)
     EXPECT_FALSE(input->IsActionPressed(false, 1.0f));
 }
 }  // namespace
-
