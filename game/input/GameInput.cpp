@@ -191,6 +191,9 @@ void GameInput::ResetAim()
     m_iRingLit = -1;
     m_fRingCycle = 0.0f;
 
+    // The visuals show again only when a window or a ring opens.
+    SetReticleRenderers(false);
+    SetRingRenderers(false);
     StopRumble();
     ResetTouch();
 }
@@ -515,7 +518,7 @@ void GameInput::ReportTarget(bool found, int32_t id, bool lockOnly, bool alterna
                 Ref<TargetMarker> marker = m_hTargetMarkers->Add();
                 // The marker's effect and the target's world object come with
                 // the session's effects; the mark position is the reticle's.
-                marker->Init(fast, GetReticleRootPosition(), nullptr);
+                marker->Init(fast, Z::Vector2(GetReticleRootPosition().x, GetReticleRootPosition().y), nullptr);
             }
             m_iLockState = 3;
         }
@@ -643,6 +646,7 @@ void GameInput::UpdatePrompts(bool reduced, float dt, float u)
                 m_bAimEngaged = true;
                 m_bAimOver = false;
                 m_fAimPower = m_fAimGauge = m_fAimCharge = m_fAimRelease = 0.0f;
+                SetReticleRenderers(true);
             }
             m_fAimBlend = Clamp01(m_fAimBlend + 15.0f * u);
             m_fAimCharge = Clamp01(m_fAimCharge + u / kChargeClipDuration);
@@ -685,6 +689,7 @@ void GameInput::UpdatePrompts(bool reduced, float dt, float u)
                 m_fAimOverTime = 0.0f;
                 m_iAimStateA = m_iAimStateB = m_iAimStateC = m_iAimStateD = -1;
                 m_bAimFlagA = m_bAimFlagB = false;
+                SetReticleRenderers(false);
             }
             m_fAimRelease = Clamp01(m_fAimRelease);
         }
@@ -714,12 +719,16 @@ void GameInput::UpdatePrompts(bool reduced, float dt, float u)
             m_fHumVolume = Z::Mathf::Lerp(m_fHumVolume, 1.0f, 8.0f * u);
         else
             m_fHumVolume = Z::Mathf::Lerp(m_fHumVolume, 0.0f, 16.0f * u);
+        PlaceReticleRoot(u);
         const Z::Vector2 look = m_bAimEngaged ? Z::Vector2(m_vCursorScreen.x / w * 0.5f, m_vCursorScreen.y / h * 0.5f) : Z::Vector2(0.0f, 0.0f);
         m_vLookOffset = LerpTo(m_vLookOffset, look, m_bAimEngaged ? m_fAimCharge * u * 8.0f : 2.0f * u);
         UpdateRingTimers(dt, u);
     }
     const bool dim = session->IsSuspended() || session->IsInTransition() || session->IsStrikeBlocked();
     m_fReticleAlpha = Clamp01(m_fReticleAlpha + (dim ? -4.0f * u : 2.0f * u));
+    if (session->HasPlayer())
+        UpdateRingVisuals(u);
+    UpdateReticleVisuals(u);
 }
 
 void GameInput::UpdateRingTimers(float dt, float u)
@@ -742,6 +751,7 @@ void GameInput::UpdateRingTimers(float dt, float u)
             m_bRingPending = false;
             const float e = m_fRingDuration - m_fRingTimeLeft - m_fRingLead;
             m_fRingFill = e / kRingFillDuration;
+            SetRingRenderers(m_hRingSettings == nullptr || !m_hRingSettings->m_bHideRingParts);
         }
         m_fRingAlpha = Clamp01(m_fRingAlpha + 15.0f * u);
         m_fRingFill = Clamp01(m_fRingFill + u / kRingFillDuration);
@@ -755,7 +765,10 @@ void GameInput::UpdateRingTimers(float dt, float u)
     m_fRingAlpha = Clamp01(m_fRingAlpha - 15.0f * u);
     m_fRingClose += u / kRingCloseDuration;
     if (m_fRingClose > 1.0f && !m_bRingDone)
+    {
         m_bRingDone = true;
+        SetRingRenderers(false);
+    }
     m_fRingClose = Clamp01(m_fRingClose);
 }
 
@@ -855,9 +868,10 @@ void GameInput::LateUpdate()
 {
     UpdateRumble();
     InputSession* session = InputSession::Get();
-    if (session->IsSuspended() || session->IsOverlayBusy())
+    if (session->IsSuspended())
         return;
-    UpdateScreenTint();
+    if (!session->IsOverlayBusy())
+        UpdateScreenTint();
 }
 
 void GameInput::UpdateScreenTint()

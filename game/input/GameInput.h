@@ -5,7 +5,9 @@
 #pragma once
 #include <cstdint>
 
+#include "game/input/InputVisualRecords.h"
 #include "game/input/TouchInput.h"
+#include "game/scene/SceneNode.h"
 #include "game/services/InputRecords.h"
 #include "game/services/Pools.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Color.h"
@@ -15,6 +17,7 @@
 namespace ZeruzEngine
 {
 struct Camera;
+struct AnimationCurve;
 }
 
 namespace inputkit
@@ -30,6 +33,9 @@ struct InputEvent;
 namespace Game
 {
 struct CurveRGBA;
+struct SceneNode;
+struct InputTunables;
+struct RingSettings;
 
 // One marked target: its fill progress, whether it is fast (half size, fills
 // in half the time), the reticle position when it was marked and the
@@ -111,6 +117,18 @@ struct GameInput : System::Object
     // The screen tint's ramps while engaged and while releasing; none until
     // the reticle is built from its tunables.
     Ref<CurveRGBA> m_hTintCurveEngaged, m_hTintCurveRelease;
+
+    // The reticle and ring nodes, their curves and sheet frames; none until
+    // the visuals are built from the tunables.
+    Ref<InputTunables> m_hInputTunables;
+    Ref<RingSettings> m_hRingSettings;
+    Ref<SceneNode> m_hReticleRoot, m_hReticleInner, m_hReticle, m_hReticleRing, m_hReticleGlow;
+    Ref<SceneNode> m_hRingRoot, m_hRingSegmentsRoot, m_hRingHub, m_hRingCentre;
+    Ref<rt::Array<Ref<SceneNode>>> m_hRingPivots, m_hRingSegments;
+    Ref<ZeruzEngine::AnimationCurve> m_hReticleCurve, m_hRingCurve, m_hMarkerFollowCurve;
+    Ref<CurveRGBA> m_hReticleColour, m_hReticleColourB, m_hReticleColourC, m_hReticleColourD;
+    Ref<CurveRGBA> m_hRingColour, m_hRingColourB, m_hRingColourC;
+    ZeruzEngine::Vector2 m_vReticleFrameSize, m_vRingFrameSize;
 
     // Marked targets.
     Ref<List<int32_t>> m_hTargetIds;
@@ -269,8 +287,27 @@ struct GameInput : System::Object
     void ReleaseTarget(int32_t id);
     void DropTarget(int32_t id);
     float GetLockProgress();
-    // The reticle root's screen position; the centre until the reticle exists.
-    ZeruzEngine::Vector2 GetReticleRootPosition() { return ZeruzEngine::Vector2(0.0f, 0.0f); }
+    // The reticle root's local position: view pixels from the view centre;
+    // the centre until the reticle exists.
+    ZeruzEngine::Vector3 GetReticleRootPosition();
+    void SetReticleAlpha(float value);
+    // The world point at a depth under the reticle, seen by the camera.
+    ZeruzEngine::Vector3 ReticleToWorld(Ref<ZeruzEngine::Camera> camera, float depth);
+
+    // The visuals: built from the tunables under the HUD camera's object,
+    // rebuilt after a screen change, their sprite frames picked from a
+    // frame set, and the reticle's per-frame pose.
+    static constexpr const char kVisualsParent[] = "HudCamera";
+    static constexpr const char kColourProperty[] = "_DigitColor";
+    void BuildReticle();
+    void BuildRing();
+    void RebuildVisuals();
+    void UpdateReticleFrames(int32_t set, float progress);
+    void SetReticleRenderers(bool on);
+    void SetRingRenderers(bool on);
+    void PlaceReticleRoot(float u);
+    void UpdateReticleVisuals(float u);
+    void UpdateRingVisuals(float u);
 
     // View pixels from the view centre of a world point seen by the camera,
     // or (0, 0) when the camera does not see it.

@@ -65,6 +65,12 @@ void InputSession::ShowTextPopup(int32_t, int32_t) {}
 
 bool InputSession::IsOverlayBusy() { return false; }
 
+// The player keeps no ring meter and the session no game camera yet: the
+// ring reads an empty, unlocked meter and has no anchor on screen.
+int32_t InputSession::GetMeterCount() { return 0; }
+bool InputSession::IsMeterLocked() { return false; }
+bool InputSession::GetRingScreenPoint(ZeruzEngine::Vector2&) { return false; }
+
 namespace
 {
 // The overlay shader's tint amount and colour.

@@ -43,6 +43,15 @@ struct InputSession : System::Object
     virtual void SetScreenTint(ZeruzEngine::Color colour);
     virtual void ClearScreenTint();
 
+    // The player's ring meter: its count (0..32), share ((32 - count) / 32)
+    // and lock, and the ring's screen point (view pixels from the view
+    // centre) of the player's ring anchor seen by the game camera; false
+    // without a player or camera.
+    virtual int32_t GetMeterCount();
+    virtual float GetMeterShare() { return static_cast<float>(32 - GetMeterCount()) / 32.0f; }
+    virtual bool IsMeterLocked();
+    virtual bool GetRingScreenPoint(ZeruzEngine::Vector2& out);
+
     static InputSession* Get();
     // Replaces the answers (null restores the session's own).
     static void Set(Ref<InputSession> session) { s_hCurrent = session; }

@@ -1,0 +1,32 @@
+#include "game/input/InputVisualRecords.h"
+
+#include "game/scene/SceneUtil.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Resources/Resources.h"
+
+namespace Game
+{
+namespace Z = ZeruzEngine;
+
+namespace InputVisualContent
+{
+template <class T>
+Ref<T> Find(const char* component)
+{
+    return Z::Api::Cast<T>(SceneUtil::GetPrefabComponent(rt::NewString(kTunablesPrefab), rt::NewString(component)).Get());
+}
+Ref<InputTunables> FindInputTunables() { return Find<InputTunables>("InputTunables"); }
+Ref<RingSettings> FindRingSettings() { return Find<RingSettings>("RingSettings"); }
+}  // namespace InputVisualContent
+
+void MaterialUtil::SetTexture(Ref<Z::Material> material, Ref<Z::Texture> texture)
+{
+    if (material != nullptr)
+        material->set_mainTexture(texture);
+}
+}  // namespace Game
+
+ZERUZ_REGISTER(Game::ReticleFrameSet)
+ZERUZ_REGISTER(Game::InputTunables)
+ZERUZ_REGISTER(Game::RingSettings)

@@ -1,0 +1,54 @@
+// The aim visuals' tuning records, on the input tunables prefab found by
+// name: the reticle's quads, sheets, curves and ramps with the frame sets
+// its sprite frames are picked from, and the ring prompt's settings.  The
+// quad and segment prefabs the visuals instantiate are named here too.
+#pragma once
+#include <cstdint>
+
+#include "game/services/TunableRecords.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
+
+namespace Game
+{
+struct ReticleFrameSet;
+namespace TunableTypes
+{
+using FrameSets = Ref<rt::Array<Ref<ReticleFrameSet>>>;
+}  // namespace TunableTypes
+
+// One frame set: its duration and the frame tables of the ring quad and of
+// the reticle quad.
+#define ZERUZ_RETICLE_FRAME_SET(X) X(Float, m_fDuration, 0.5f) X(Ints, m_aRingFrames, nullptr) X(Ints, m_aReticleFrames, nullptr)
+ZERUZ_TUNABLE_ENTRY(ReticleFrameSet, ZERUZ_RETICLE_FRAME_SET)
+
+// Sizes are pixels of a 1080-line view; sheets count columns and rows.
+#define ZERUZ_INPUT_TUNABLES(X)                                                                                                   \
+    X(Int, m_iReticleSize, 64) X(Tex, m_hReticleTexture, nullptr) X(Int, m_iReticleColumns, 1) X(Int, m_iReticleRows, 1)          \
+    X(Int, m_iRingQuadSize, 128) X(Tex, m_hRingQuadTexture, nullptr) X(Int, m_iRingQuadColumns, 1) X(Int, m_iRingQuadRows, 1)     \
+    X(Tex, m_hGlowTexture, nullptr) X(Curve, m_hGlowCurve, nullptr) X(Ramp, m_hGlowRamp, nullptr) X(Ramp, m_hReticleRampB, nullptr) \
+    X(Ramp, m_hReticleRampC, nullptr) X(Ramp, m_hReticleRampD, nullptr) X(Ramp, m_hTintRamp, nullptr)                             \
+    X(Curve, m_hMarkerFollowCurve, nullptr) X(FrameSets, m_hFrameSets, nullptr) X(Float, m_fGlowCycleSpeed, 1.0f)
+ZERUZ_TUNABLE_RECORD(InputTunables, ZeruzEngine::MonoBehaviour, ZERUZ_INPUT_TUNABLES)
+
+#define ZERUZ_RING_SETTINGS(X)                                                                                                   \
+    X(Int, m_iSegmentSize, 48) X(Float, m_fSegmentRadius, 80.0f) X(Tex, m_hSegmentTexture, nullptr) X(Int, m_iHubSize, 96)        \
+    X(Tex, m_hHubTexture, nullptr) X(Tex, m_hCentreTexture, nullptr) X(Curve, m_hCurve, nullptr) X(Ramp, m_hColourRamp, nullptr) \
+    X(Ramp, m_hColourRampB, nullptr) X(Ramp, m_hColourRampC, nullptr) X(Float, m_fCycleSpeed, 1.0f) X(Bool, m_bHideRingParts, false)
+ZERUZ_TUNABLE_RECORD(RingSettings, ZeruzEngine::MonoBehaviour, ZERUZ_RING_SETTINGS)
+
+namespace InputVisualContent
+{
+// The prefab carrying both records, and the quad prefabs, by resource path.
+inline constexpr const char kTunablesPrefab[] = "Tunables/InputTunables";
+inline constexpr const char kQuadPrefab[] = "input/reticlequad";
+inline constexpr const char kSegmentPrefab[] = "input/ringsegment";
+Ref<InputTunables> FindInputTunables();
+Ref<RingSettings> FindRingSettings();
+}  // namespace InputVisualContent
+
+// Texture setting of a node's own material: the main texture by default.
+struct MaterialUtil
+{
+    static void SetTexture(Ref<ZeruzEngine::Material> material, Ref<ZeruzEngine::Texture> texture);
+};
+}  // namespace Game

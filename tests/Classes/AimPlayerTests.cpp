@@ -1,0 +1,126 @@
+// The aim bundle (DemoAim) run by the real player with an event script: the
+// play action opens an aim window with a ring prompt, and the input
+// service's reticle with its ring quad stands at the cursor's place on the
+// screen while the ring's hub and segments stand where the game camera sees
+// the player's ring anchor, drawn on the render thread through GLES.
+#include "tests/Classes/PlayerTestSupport.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+
+namespace
+{
+using Rgb = std::array<float, 3>;
+
+// The fixture's numbers (descriptions/aim-fixture.txt, aim-content.txt):
+// the window's goal, the quads' sizes at 1080 lines, the sheets' border
+// shares, the ramp's bytes, the segment sheet's fill alpha, the camera's
+// background, the game camera's place and height angle and the anchor.
+constexpr float kGoal = 0.25f;
+constexpr float kReticleSize = 48.0f, kRingSize = 120.0f, kRingBorder = 8.0f / 64.0f;
+constexpr float kHubSize = 96.0f, kHubBorder = 6.0f / 64.0f, kSegmentSize = 48.0f, kSegmentRadius = 80.0f;
+constexpr float kSegmentFillAlpha = 96.0f / 255.0f;
+constexpr int kRamp[3] = {102, 77, 26};
+constexpr Rgb kBackground = {0.1f * 255.0f, 0.1f * 255.0f, 0.2f * 255.0f};
+constexpr float kCameraZ = -5.0f, kFov = 60.0f, kAnchorX = -1.0f, kAnchorY = -0.5f;
+
+// The shader doubles the colour the service sends.
+Rgb Drawn()
+{
+    Rgb c;
+    for (int i = 0; i < 3; ++i)
+        c[size_t(i)] = std::min(1.0f, 2.0f * float(kRamp[i]) / 255.0f) * 255.0f;
+    return c;
+}
+
+Rgb Over(const Rgb& src, float alpha, const Rgb& dst)
+{
+    Rgb c;
+    for (size_t i = 0; i < 3; ++i)
+        c[i] = alpha * src[i] + (1.0f - alpha) * dst[i];
+    return c;
+}
+
+// The pixel at (cx + dx, cy - dy): dy counts upward, rows downward.
+void Expect(const zeruz_test::Png& png, float cx, float cy, float dx, float dy, const Rgb& expected, const std::string& what)
+{
+    const int x = static_cast<int>(std::floor(cx + dx)), y = static_cast<int>(std::floor(cy - dy));
+    const uint8_t* p = png.At(x, y);
+    for (size_t c = 0; c < 3; ++c)
+        EXPECT_NEAR(p[c], expected[c], 2.0f) << what << " channel " << c << " at " << x << "," << y;
+}
+}  // namespace
+
+TEST(PlayerBinary, AnAimWindowShowsTheReticleAndItsRingAtTheCursor)
+{
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoAim";
+    zeruz_test::TempDir dir;
+    const std::string script = dir.File("aim.events"), out = dir.File("out.txt");
+    const std::string before = dir.File("before.png"), during = dir.File("during.png"), after = dir.File("after.png");
+    // The window and the ring open at 0.5 s for 3 s; both are gone a
+    // quarter second after.
+    std::ofstream(script) << "0.5 key-down 32\n0.6 key-up 32\n";
+    const std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) +
+                                " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 300 --events " + zeruz_test::Quote(script) +
+                                " --screenshot-at 10:" + zeruz_test::Quote(before) + " --screenshot-at 90:" + zeruz_test::Quote(during) +
+                                " --screenshot-at 290:" + zeruz_test::Quote(after) + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << zeruz_test::ReadFile(out);
+
+    const Rgb drawn = Drawn();
+    for (const std::string* file : {&before, &during, &after})
+    {
+        const zeruz_test::Png png = zeruz_test::ReadPng(*file);
+        ASSERT_TRUE(png.read) << *file;
+        const float w = float(png.width), h = float(png.height), ui = h / 1080.0f;
+        const bool shown = file == &during;
+        const std::string when = shown ? "during the window: " : file == &before ? "before the window: " : "after the window: ";
+        const Rgb& quad = shown ? drawn : kBackground;
+
+        // The reticle: the goal puts the cursor at twice its share of the
+        // half view.
+        const float cx = w * 0.5f + 2.0f * kGoal * w * 0.5f, cy = h * 0.5f - 2.0f * kGoal * h * 0.5f;
+        const float reticleHalf = 0.5f * kReticleSize * ui, ringHalf = 0.5f * kRingSize * ui;
+        const float ringInner = ringHalf * (1.0f - 2.0f * kRingBorder), inBorder = 0.5f * (ringInner + ringHalf);
+        Expect(png, cx, cy, 0.0f, 0.0f, quad, when + "the reticle's centre");
+        Expect(png, cx, cy, 0.6f * reticleHalf, -0.6f * reticleHalf, quad, when + "inside the reticle");
+        for (const float sign : {-1.0f, 1.0f})
+        {
+            Expect(png, cx, cy, sign * inBorder, 0.0f, quad, when + "the ring quad's side border");
+            Expect(png, cx, cy, 0.0f, sign * inBorder, quad, when + "the ring quad's top or bottom border");
+        }
+        Expect(png, cx, cy, 0.5f * (reticleHalf + ringInner), 0.0f, kBackground, when + "between the reticle and its ring");
+        Expect(png, cx, cy, ringHalf + 8.0f, 0.0f, kBackground, when + "beside the ring quad");
+        Expect(png, cx, cy, w * 0.5f - cx, cy - h * 0.5f, kBackground, when + "the view's centre");
+
+        // The ring prompt: the anchor through the game camera's projection.
+        const float t = std::tan(kFov * 0.5f * 3.14159265f / 180.0f), d = -kCameraZ;
+        const float rx = w * 0.5f * (1.0f + kAnchorX / (d * t * (w / h))), ry = h * 0.5f * (1.0f - kAnchorY / (d * t));
+        const float hubHalf = 0.5f * kHubSize * ui, hubBorder = kHubBorder * kHubSize * ui;
+        Expect(png, rx, ry, hubHalf - 0.5f * hubBorder, 0.0f, quad, when + "the hub's border");
+        Expect(png, rx, ry, 0.0f, 0.0f, kBackground, when + "the hub's open middle");
+        // Each segment on its pivot: at the radius, turned 45 i + 22.5
+        // degrees from straight up; with a full meter every segment shows
+        // its lit frame, the sheet's leftmost quarter, whose right side is
+        // the frame's see-through fill (the unlit frame's right side would
+        // be the sheet's border).
+        const Rgb fill = shown ? Over(drawn, kSegmentFillAlpha, kBackground) : kBackground;
+        for (int i = 0; i < 8; ++i)
+        {
+            const float turn = (45.0f * float(i) + 22.5f) * 3.14159265f / 180.0f;
+            const float sx = -std::sin(turn) * kSegmentRadius * ui, sy = std::cos(turn) * kSegmentRadius * ui;
+            const float side = 0.35f * kSegmentSize * ui;
+            Expect(png, rx, ry, sx + std::cos(turn) * side, sy + std::sin(turn) * side, fill,
+                   when + "segment " + std::to_string(i) + "'s right side");
+        }
+    }
+}
