@@ -997,7 +997,7 @@ TEST(PlayerBinary, TheRidersTrailsLieBehindItAlongThePathItRode)
     std::vector<Mark> path;
     for (double age = 0.0; age <= 3.0; age += 0.005)
     {
-        const double s = 20.0 * SlotDistance(level - age);
+        const double s = 20.0 * levelview::SlotDistance(level - age);
         const V3 f = TrackForward(s), r = TrackRight(f);
         for (double side : {-0.45, 0.45})
         {
