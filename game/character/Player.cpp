@@ -595,6 +595,8 @@ void Player::Tick(float dt, float t2)
     m_bInTimedSection = timed;
     const float o0 = timed ? m_fWallOffset : m_fLateralOffset;
     UpdatePose(false, dt, t2, steer.x, steer.y, m_vStick.x, m_vStick.y);
+    // The trails follow the pose as the base character's step runs them.
+    UpdateTrails(dt);
     if (m_hFxSpace)
     {
         m_hFxSpace->m_hTransform->set_localPosition(m_vTrackPosition);

@@ -47,6 +47,10 @@ RuntimeAssembly* RuntimeOpenAssembly(RuntimeDomain* domain, const char* fileName
 RuntimeImage* RuntimeGetAssemblyImage(RuntimeAssembly* assembly);
 RuntimeImage* RuntimeGetCorlibImage();
 const char* RuntimeImageGetName(RuntimeImage* image);
+// Every image the linked declarations make, in the order they were first
+// named (index past the end: null).
+int32_t RuntimeGetImageCount();
+RuntimeImage* RuntimeGetImage(int32_t index);
 RuntimeThread* RuntimeGetCurrentThread();  // null when not attached
 RuntimeThread* RuntimeAttachThread(RuntimeDomain* domain);
 // Undoes an attach of a thread other than the initialising one: the

@@ -820,6 +820,19 @@ RuntimeImage* RuntimeGetCorlibImage()
 
 const char* RuntimeImageGetName(RuntimeImage* image) { return image ? image->name.c_str() : nullptr; }
 
+int32_t RuntimeGetImageCount()
+{
+    std::lock_guard<std::recursive_mutex> lock(MetaLock());
+    return static_cast<int32_t>(State().images.size());
+}
+
+RuntimeImage* RuntimeGetImage(int32_t index)
+{
+    std::lock_guard<std::recursive_mutex> lock(MetaLock());
+    const std::vector<rt::RuntimeImage*>& images = State().images;
+    return index >= 0 && static_cast<size_t>(index) < images.size() ? images[static_cast<size_t>(index)] : nullptr;
+}
+
 RuntimeThread* RuntimeGetCurrentThread() { return t_Thread.attached ? &t_Thread : nullptr; }
 
 RuntimeThread* RuntimeAttachThread(RuntimeDomain*)

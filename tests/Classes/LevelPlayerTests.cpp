@@ -1119,3 +1119,72 @@ TEST(PlayerBinary, TheSongLevelsTriggerShowsLiftsAndTurnsTheGate)
     EXPECT_GT(inside, 100);
     EXPECT_EQ(outside, 0);
 }
+
+// The bike's two trails (cyan particles 0.3 across, emitted in world space
+// 1.2 behind the rider's centre and 0.45 either side of it, 0.57 above the
+// ground, at 60 x the track units a frame, joined by fading ribbons) lie
+// behind the rider along the path it rode: at tick 130 the newest particles
+// show left and right of the rider's column, nearer the camera than its
+// back wheel, and every pixel of their colour is within half a unit (the
+// particle's half size and the bike's lean) of where the emitters were
+// over the last 3 s of the ride.
+TEST(PlayerBinary, TheRidersTrailsLieBehindItAlongThePathItRode)
+{
+    const int tick = 130;
+    zeruz_test::TempDir dir;
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel";
+    const std::string out = dir.File("out.txt"), shot = dir.File("trails.png");
+    const std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
+                                " " + zeruz_test::Quote(player) + " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames " +
+                                std::to_string(tick + 1) + " --screenshot-at " + std::to_string(tick) + ":" + zeruz_test::Quote(shot) + " >" +
+                                zeruz_test::Quote(out) + " 2>&1 </dev/null";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << zeruz_test::ReadFile(out);
+    const zeruz_test::Png png = zeruz_test::ReadPng(shot);
+    ASSERT_TRUE(png.read) << zeruz_test::ReadFile(out);
+    using namespace levelview;
+    const double level = LevelTimeAtTick(tick);
+    const Camera camera = CameraAt(level, 0.0);
+    const RiderView rider = ExpectedRider(level, 0.0, png.width, png.height);
+    // The emitters' path, projected, with half a unit's size in pixels there.
+    struct Mark
+    {
+        double x, y, radius;
+    };
+    std::vector<Mark> path;
+    for (double age = 0.0; age <= 3.0; age += 0.005)
+    {
+        const double s = 20.0 * levelview::SlotDistance(level - age);
+        const V3 f = TrackForward(s), r = TrackRight(f);
+        for (double side : {-0.45, 0.45})
+        {
+            const V3 p = TrackCentre(s) + r * side + kUp * 0.57 - f * 1.2;
+            const double depth = Dot(p - camera.position, camera.forward);
+            double x = 0, y = 0;
+            if (depth > 0.1 && Project(camera, p, png.width, png.height, &x, &y))
+                path.push_back({x, y, 0.5 / depth / std::tan(30.0 * M_PI / 180.0) * 0.5 * png.height});
+        }
+    }
+    const double kTrail[3] = {0.2, 0.9, 1.0};
+    int left = 0, right = 0, astray = 0;
+    for (int y = 0; y < png.height; ++y)
+        for (int x = 0; x < png.width; ++x)
+        {
+            const uint8_t* p = png.At(x, y);
+            bool match = true;
+            for (int c = 0; c < 3; ++c)
+                match = match && std::fabs(p[c] - 255.0 * kTrail[c]) <= 2.5;
+            if (!match)
+                continue;
+            (x < rider.column ? left : right) += y > rider.bottom ? 1 : 0;
+            bool near = false;
+            for (const Mark& m : path)
+                near = near || std::hypot(x - m.x, y - m.y) <= m.radius;
+            astray += near ? 0 : 1;
+        }
+    // A particle some 3.5 units from the camera is some 55 pixels across.
+    EXPECT_GT(left, 500);
+    EXPECT_GT(right, 500);
+    EXPECT_EQ(astray, 0);
+}

@@ -216,10 +216,12 @@ std::vector<Probe> LevelViewProbes(int tick, double lateral)
         p.push_back({what, int(std::lround(x)), int(std::lround(y)), colour(0), colour(1), colour(2), onTrack ? 1.5f : 2.5f});
     };
     // Two units behind the rider: nearer the camera than its back wheel.
+    // The edges' points stand outside the bike's trails, which the rider
+    // leaves 0.45 either side of its path and its weave blows sideways.
     const double near = s - 0.4;
     add("track centre behind the rider", near, 0.0, true);
-    add("track inside its left edge", near, -2.4, true);
-    add("track inside its right edge", near, 2.4, true);
+    add("track inside its left edge", near, -2.7, true);
+    add("track inside its right edge", near, 2.7, true);
     add("backdrop past the left edge", near, -3.8, false);
     add("backdrop past the right edge", near, 3.8, false);
     // Five and ten units on, beside the rider.

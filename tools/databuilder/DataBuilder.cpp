@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -12,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <vector>
+#include <unistd.h>
 
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Runtime/Animation/AnimationClip.h"
@@ -1518,12 +1520,27 @@ bool StartDataBuilderScripting(std::string& error)
         return error = "the scripting runtime did not start", false;
     g_BuilderScripts = static_cast<MonoManager*>(Object::Produce(nullptr, TypeOf<MonoManager>(), 0, kMemBaseObject, kCreateObjectDefault));
     // The engine's assemblies are searched for engine classes (2); the
-    // game's is a plain script assembly (1).  Script fields referring to
-    // fonts and clips (audio, animation) need the modules that declare them.
-    for (const char* assembly : {"ZeruzEngine.dll", "ZeruzEngine.CoreModule.dll", "ZeruzEngine.PhysicsModule.dll", "Game.dll", "ZeruzEngine.IMGUIModule.dll",
-                                 "ZeruzEngine.TextRenderingModule.dll", "ZeruzEngine.AudioModule.dll", "ZeruzEngine.AnimationModule.dll"})
-        g_BuilderScripts->m_AssemblyNames.push_back(core::string(assembly));
-    g_BuilderScripts->m_AssemblyTypes = {2, 2, 2, 1, 2, 2, 2, 2};
+    // game's is a plain script assembly (1).  A script field naming an
+    // engine object takes the wrapper of the object's own managed class,
+    // found only in an assembly listed here, so every engine module the
+    // program links is listed (a particle system's class lives in its own).
+    g_BuilderScripts->m_AssemblyNames.push_back(core::string("ZeruzEngine.dll"));
+    g_BuilderScripts->m_AssemblyTypes.push_back(2);
+    g_BuilderScripts->m_AssemblyNames.push_back(core::string("Game.dll"));
+    g_BuilderScripts->m_AssemblyTypes.push_back(1);
+    std::vector<std::string> modules;
+    for (int32_t i = 0; i < RuntimeGetImageCount(); ++i)
+    {
+        const std::string name = RuntimeImageGetName(RuntimeGetImage(i));
+        if (name.rfind("ZeruzEngine.", 0) == 0 && name != "ZeruzEngine.dll")
+            modules.push_back(name);
+    }
+    std::sort(modules.begin(), modules.end());
+    for (const std::string& module : modules)
+    {
+        g_BuilderScripts->m_AssemblyNames.push_back(core::string(module.c_str()));
+        g_BuilderScripts->m_AssemblyTypes.push_back(2);
+    }
     g_BuilderScripts->AwakeFromLoad(0);
     return true;
 }
@@ -1540,7 +1557,62 @@ void StopDataBuilderScripting()
     CleanupScriptingRuntime();
 }
 
+namespace
+{
+bool BuildDataIntoFolder(const std::string& description, const std::string& outputFolder, std::string& error);
+
+// Moves every file under the staging folder to the same place under the
+// output folder, replacing what is there.
+bool MoveStagedFiles(const std::filesystem::path& staging, const std::filesystem::path& output, std::string& error)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(staging, ec), end; !ec && it != end; it.increment(ec))
+    {
+        const fs::path target = output / fs::relative(it->path(), staging, ec);
+        if (ec)
+            break;
+        if (it->is_directory(ec))
+            fs::create_directories(target, ec);
+        else
+        {
+            if (fs::is_directory(target, ec))
+                return error = "cannot replace the folder " + target.string(), false;
+            ec.clear();
+            fs::rename(it->path(), target, ec);
+        }
+        if (ec)
+            return error = "cannot write " + target.string() + ": " + ec.message(), false;
+    }
+    if (ec)
+        return error = "cannot move the files of " + staging.string() + ": " + ec.message(), false;
+    return true;
+}
+}  // namespace
+
 bool BuildDataFromDescription(const std::string& description, const std::string& outputFolder, std::string& error)
+{
+    // The files are written into a staging folder beside the outputs and
+    // moved into place only once every one of them was written: a failed run
+    // leaves the output folder as it was, with no half-written set newer
+    // than its descriptions that a later build would take as done.
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path output(outputFolder);
+    const fs::path staging = output / (".databuilder-staging-" + std::to_string(static_cast<long>(getpid())));
+    fs::remove_all(staging, ec);
+    ec.clear();
+    fs::create_directory(staging, ec);
+    if (ec)
+        return error = "cannot make " + staging.string() + ": " + ec.message(), false;
+    const bool built = BuildDataIntoFolder(description, staging.string(), error) && MoveStagedFiles(staging, output, error);
+    fs::remove_all(staging, ec);
+    return built;
+}
+
+namespace
+{
+bool BuildDataIntoFolder(const std::string& description, const std::string& outputFolder, std::string& error)
 {
     g_ShaderBlobs.clear();
     g_StartedTextureResources.clear();
@@ -1651,3 +1723,4 @@ bool BuildDataFromDescription(const std::string& description, const std::string&
     g_ShaderBlobs.clear();
     return true;
 }
+}  // namespace

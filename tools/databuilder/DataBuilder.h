@@ -77,7 +77,8 @@
 // Registers the engine classes the builder knows (once per process).
 void InitializeDataBuilder();
 // Writes every file of the description into outputFolder; false, with the
-// line and reason in error, on the first fault.
+// line and reason in error, on the first fault, which leaves outputFolder
+// untouched (the files are staged and moved into place together).
 bool BuildDataFromDescription(const std::string& description, const std::string& outputFolder, std::string& error);
 
 // True when the description makes script components (MonoBehaviour objects).

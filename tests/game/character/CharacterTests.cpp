@@ -19,6 +19,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "game/services/GameAudioManager.h"
 #include "game/services/GameTunables.h"
+#include "game/services/PrefabPool.h"
 #include "game/services/Services.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "game/character/Character.h"
@@ -1687,6 +1688,7 @@ layer 10 Walls
 layer 11 Ground
 object 13 ResourceManager
 resource prefabs/characters/rider 1:1410
+resource prefabs/characters/afterimage 1:4120
 resource prefabs/player/projectile 1:1550
 resource prefabs/player/gunfx 1:1560
 resource prefabs/player/posesettings 1:1580
@@ -1792,6 +1794,65 @@ TEST_F(RiderContent, TheRidersAnimatorHasTheStatesAndTheJumpTransitionTheCharact
     EXPECT_EQ(a->GetCurrentAnimatorStateInfo(0).get_shortNameHash(), Hash("TakeOff"));
     a->SetFloat(rt::NewString("Lean"), 0.5f);
     EXPECT_EQ(a->GetFloat(rt::NewString("Lean")), 0.5f);
+}
+
+// The bike's two trails are the rig's, behind its back wheel either side,
+// and the character drives them: at half a track unit a frame straight
+// ahead the left one's rate is 0.5 x 60 = 30 with a backward velocity of
+// 2 x 0.5, the right one's 2.5 x 0.5, and a step of 0.1 s emits 30 x 0.1
+// particles into each, which stay where they were emitted.  The after-image
+// prefab loads by its name into the effect's pool, a body and a head the
+// spawn enables, and the rig holds the ramp and the speed curve that give
+// the after-images their tint and their 0.4 s.
+TEST_F(RiderContent, TheBikesTrailsAndAfterImageAreFoundAndDrivenByTheRig)
+{
+    Ref<Character> c = rt::New<ExtraCharacter>(1, false);
+    Ref<CharacterRig> rig = c->GetRig();
+    ASSERT_TRUE(rig);
+    ASSERT_TRUE(rig->m_hTrailLeft);
+    ASSERT_TRUE(rig->m_hTrailRight);
+    const struct
+    {
+        Ref<Z::ParticleSystem> trail;
+        const char* name;
+        float x, velocity;
+    } trails[] = {{rig->m_hTrailLeft, "TrailLeft", -0.45f, -1.0f}, {rig->m_hTrailRight, "TrailRight", 0.45f, -1.25f}};
+    auto native = [](Ref<Z::ParticleSystem> p) { return static_cast<::ParticleSystem*>(p->GetCachedPtr()); };
+    c->SetVisibility(true, true);
+    c->m_fSideSpeed = 0.0f;
+    c->m_fForwardSpeed = 0.5f;
+    c->UpdateTrails(0.1f);
+    for (const auto& t : trails)
+    {
+        EXPECT_EQ(rt::ToUtf8(t.trail->get_gameObject()->get_name().Get()), t.name);
+        EXPECT_EQ(t.trail->get_transform()->get_parent().Get(), rig->get_transform().Get()) << t.name;
+        EXPECT_FLOAT_EQ(t.trail->get_transform()->get_localPosition().x, t.x) << t.name;
+        EXPECT_FLOAT_EQ(native(t.trail)->GetModules().m_EmissionModule.rateOverTime.GetScalar(), 30.0f) << t.name;
+        EXPECT_FLOAT_EQ(t.trail->get_velocityOverLifetime().get_z().get_constant(), t.velocity) << t.name;
+        EXPECT_EQ(native(t.trail)->GetParticleCount(), 3) << t.name;
+        EXPECT_EQ(native(t.trail)->GetReadOnlyState().moveWithTransform, 1) << t.name << " simulates in world space";
+    }
+    CharacterFx::CreatePools();
+    Ref<Z::GameObject> prefab = Services::GetObjectFactory()->GetSceneUtil()->LoadPrefab(rt::NewString(CharacterFx::kAfterImagePrefab));
+    ASSERT_TRUE(prefab);
+    Ref<PrefabPool> pool =
+        PrefabPool::GetPool(PrefabPool::GetOrRegister(rt::NewString(CharacterFx::kAfterImagePrefab), prefab, CharacterFx::kPoolSize));
+    ASSERT_TRUE(pool);
+    EXPECT_TRUE(pool->GetTemplate());
+    Ref<Z::GameObject> image = pool->Take();
+    ASSERT_TRUE(image);
+    Ref<Z::Transform> root = image->get_transform();
+    ASSERT_EQ(root->get_childCount(), 2);
+    for (int32_t i = 0; i < 2; ++i)
+        EXPECT_TRUE(root->GetChild(i)->get_gameObject()->GetComponent<Z::Renderer>()) << i;
+    // The ramp's colours become a curve through the game's prefab
+    // settings; its lifetime is the speed curve's last key.
+    EXPECT_TRUE(rig->m_hAfterImageRampTexture);
+    ASSERT_TRUE(rig->m_hAfterImageSpeedCurve);
+    ASSERT_EQ(rig->m_hAfterImageSpeedCurve->get_length(), 2);
+    EXPECT_FLOAT_EQ(rig->m_hAfterImageSpeedCurve->get_Item(1).m_Time, 0.4f);
+    ASSERT_TRUE(rig->m_hAfterImageMeshes);
+    EXPECT_EQ(rig->m_hAfterImageMeshes->get_Count(), 1);
 }
 
 // The controlled player over the rider: one renderer entry for the

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -50,6 +51,8 @@
 #include "Runtime/Serialize/TransferBase.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/support/TempDir.h"
+#include "platform/managed/ManagedRuntime.h"
+#include "Runtime/BaseClasses/RuntimeTypeRegistry.h"
 #include "tools/databuilder/DataBuilder.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
@@ -1325,6 +1328,109 @@ TEST_F(DataBuilderTest, ScriptFieldReferencesIntoAnotherFileTakeTheFieldsClass)
     put(1, 4);
     put(7, 8);
     EXPECT_NE(bytes.find(list), std::string::npos);
+}
+
+// A build that fails in a later file writes none of its files: the
+// folder keeps what an earlier build left there, and no staging folder.
+TEST_F(DataBuilderTest, AFailedBuildLeavesTheOutputFolderAsItWas)
+{
+    const std::string good = "file first\nobject 1 Mesh\nname Box\nprimitive cube\nfile second\nobject 1 Mesh\nname Other\nprimitive cube\n";
+    std::string error;
+    ASSERT_TRUE(BuildDataFromDescription(good, m_Dir.Path(), error)) << error;
+    const std::string first = zeruz_test::ReadFile(m_Dir.File("first"));
+    const std::string second = zeruz_test::ReadFile(m_Dir.File("second"));
+    ASSERT_FALSE(first.empty());
+    // The first file changes, the second fails, a third would be new.
+    const std::string bad = "file first\nobject 1 Mesh\nname Renamed\nprimitive cube\nfile second\nobject 1 Mesh\nname Other\nprimitive nosuchshape\n"
+                            "file third\nobject 1 Mesh\nname Third\nprimitive cube\n";
+    EXPECT_FALSE(BuildDataFromDescription(bad, m_Dir.Path(), error));
+    EXPECT_EQ(zeruz_test::ReadFile(m_Dir.File("first")), first);
+    EXPECT_EQ(zeruz_test::ReadFile(m_Dir.File("second")), second);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(m_Dir.Path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"first", "second"}));
+    // A folder that does not exist is not made.
+    EXPECT_FALSE(BuildDataFromDescription(good, m_Dir.File("none"), error));
+    EXPECT_FALSE(std::filesystem::exists(m_Dir.File("none")));
+}
+
+// A script field naming an engine component of a module's own assembly
+// (the rig's trail particle systems) takes the component's wrapper of its
+// own class; before the builder listed that module the wrapper was of the
+// base class and the field was refused ("object 4 is no ParticleSystem").
+TEST_F(DataBuilderTest, ScriptFieldsTakeParticleSystemsOfTheirOwnModule)
+{
+    const std::string description = "file rig\nversion 17\n"
+                                    "object 1 MonoScript\nname CharacterRig\nclass CharacterRig\nnamespace Game\nassembly Game.dll\n"
+                                    "object 2 GameObject\nname Bike\nactive 1\ncomponent 3\ncomponent 4\ncomponent 5\ncomponent 6\n"
+                                    "object 3 Transform\nobject 4 ParticleSystem\nobject 6 ParticleSystem\n"
+                                    "object 5 MonoBehaviour\nscript 1\nenabled 1\nfield m_hTrailLeft 4\nfield m_hTrailRight 6\n";
+    std::string error;
+    ASSERT_TRUE(StartDataBuilderScripting(error)) << error;
+    const bool built = BuildDataFromDescription(description, m_Dir.Path(), error);
+    // A transform is still no particle system.
+    std::string refusal;
+    std::string wrong = description;
+    wrong.replace(wrong.find("m_hTrailRight 6"), 15, "m_hTrailRight 3");
+    const bool refused = !BuildDataFromDescription(wrong, m_Dir.Path(), refusal);
+    StopDataBuilderScripting();
+    ASSERT_TRUE(built) << error;
+    EXPECT_TRUE(refused);
+    EXPECT_NE(refusal.find("object 3 is no ParticleSystem"), std::string::npos) << refusal;
+    // The two fields follow each other: local references to objects 4 and 6.
+    std::string pair;
+    auto put = [&pair](uint64_t v, int n) {
+        for (int i = 0; i < n; ++i)
+            pair += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    put(0, 4);
+    put(4, 8);
+    put(0, 4);
+    put(6, 8);
+    EXPECT_NE(zeruz_test::ReadFile(m_Dir.File("rig")).find(pair), std::string::npos);
+}
+
+// Every engine object kind whose managed class some linked engine assembly
+// declares maps to that class in the builder's scripting manager, so a
+// script field of that class accepts it (particle systems, video players and
+// the UI's components live in module assemblies of their own).
+TEST_F(DataBuilderTest, TheBuildersScriptingManagerKnowsEveryLinkedEngineClass)
+{
+    std::string error;
+    ASSERT_TRUE(StartDataBuilderScripting(error)) << error;
+    MonoManager* manager = GetMonoManagerPtr();
+    ASSERT_NE(manager, nullptr);
+    std::vector<const RuntimeTypeRecord*> types;
+    CollectDerivedTypes(TypeOf<Object>(), types, 0);
+    std::set<std::string> modules;
+    int checked = 0;
+    for (const RuntimeTypeRecord* t : types)
+    {
+        if (t->className == nullptr)
+            continue;
+        const bool ownNamespace = t->classNamespace != nullptr && std::strncmp(t->classNamespace, "ZeruzEngine.", 12) == 0;
+        const char* ns = ownNamespace ? t->classNamespace : "ZeruzEngine";
+        ScriptingClassPtr own = nullptr;
+        std::string module;
+        for (int32_t i = 0; own == nullptr && i < RuntimeGetImageCount(); ++i)
+        {
+            RuntimeImage* image = RuntimeGetImage(i);
+            module = RuntimeImageGetName(image);
+            if (module.rfind("ZeruzEngine.", 0) == 0)
+                own = RuntimeClassFromName(image, ns, t->className);
+        }
+        if (own == nullptr)
+            continue;
+        ++checked;
+        modules.insert(module);
+        EXPECT_EQ(manager->TypeToClass(t), own) << t->className << " of " << module;
+    }
+    StopDataBuilderScripting();
+    EXPECT_GT(checked, 20);
+    for (const char* module : {"ZeruzEngine.ParticleSystemModule.dll", "ZeruzEngine.AudioModule.dll", "ZeruzEngine.CoreModule.dll"})
+        EXPECT_EQ(modules.count(module), 1u) << module;
 }
 } // namespace
 
