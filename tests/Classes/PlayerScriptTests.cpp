@@ -751,7 +751,8 @@ namespace
 // A bundle whose scene holds the prefab shader probe; resources.assets holds
 // the text prefab it loads by name: a text mesh over the built-in font and a
 // renderer whose one material is `material` (a reference written as the
-// data builder reads it), which nothing else references.
+// data builder reads it), which nothing else references; and a box prefab
+// whose mesh filter holds a cube (six faces of four corners).
 std::string MakeTextPrefabBundle(const zeruz_test::TempDir& dir, const std::string& name, const std::string& material,
                                  const std::string& resourceObjects)
 {
@@ -764,14 +765,17 @@ std::string MakeTextPrefabBundle(const zeruz_test::TempDir& dir, const std::stri
                                  "object 7 GraphicsSettings\nobject 9 DelayedCallManager\n"
                                  "object 11 BuildSettings\ngraphicsapi 11\nscene Assets/Scenes/Caption.zeruz\n"
                                  "object 12 QualitySettings\nobject 17 RuntimeInitializeOnLoadManager\n"
-                                 "object 13 ResourceManager\nresource prefabs/probe/caption 2:1312\n"
+                                 "object 13 ResourceManager\nresource prefabs/probe/caption 2:1312\nresource prefabs/probe/box 2:1321\n"
                                  "object 1301 MonoScript\nname PrefabShaderProbe\nclass PrefabShaderProbe\nnamespace PlayerTests\nassembly Game.dll\n"
                                  "\nfile resources.assets\nversion 17\nexternal globalgamemanagers\nexternal zeruz default resources\n" +
                                  resourceObjects +
                                  "object 1312 GameObject\nname Caption\nactive 1\ncomponent 1313\ncomponent 1314\ncomponent 1315\n"
                                  "object 1313 Transform\n"
                                  "object 1314 MeshRenderer\nmaterial " + material + "\n"
-                                 "object 1315 TextMesh\ntext Caption\nfont 2:10102\nfontsize 32\n";
+                                 "object 1315 TextMesh\ntext Caption\nfont 2:10102\nfontsize 32\n"
+                                 "object 1320 Mesh\nname ProbeBox\nprimitive cube\n"
+                                 "object 1321 GameObject\nname Box\nactive 1\ncomponent 1322\ncomponent 1323\n"
+                                 "object 1322 Transform\nobject 1323 MeshFilter\nmesh 1320\n";
     const std::string scene = "file level0\nversion 17\nexternal globalgamemanagers\n"
                               "object 1 GameObject\nname Viewer\nactive 1\ncomponent 2\ncomponent 3\ncomponent 4\n"
                               "object 2 Transform\nposition 0 0 -10\n"
@@ -786,7 +790,9 @@ std::string MakeTextPrefabBundle(const zeruz_test::TempDir& dir, const std::stri
 // material answers its own shader from the first call, before anything
 // else of the font or the material was touched, whether the material is the
 // built-in font's or one of resources.assets over the built-in text shader.
-TEST(PlayerBinary, AnUnplacedPrefabsMaterialAnswersItsOwnShaderFromTheFirstCall)
+// A box prefab's shared mesh has its 24 corners at once, and so has the
+// filter's own copy.
+TEST(PlayerBinary, AnUnplacedPrefabsMaterialAndMeshAnswerTheirOwnShaderAndVerticesFromTheFirstCall)
 {
     struct Case
     {
@@ -810,5 +816,7 @@ TEST(PlayerBinary, AnUnplacedPrefabsMaterialAnswersItsOwnShaderFromTheFirstCall)
             const std::string line = std::string("[PrefabShaderProbe] ") + step + "GUI/Text Shader";
             EXPECT_EQ(LinesStartingWith(run, line).size(), 1u) << c.what << ": " << line << "\n" << run.out << run.err;
         }
+        for (const char* line : {"[PrefabShaderProbe] shared mesh vertices 24", "[PrefabShaderProbe] own mesh vertices 24"})
+            EXPECT_EQ(LinesStartingWith(run, line).size(), 1u) << c.what << ": " << line << "\n" << run.out << run.err;
     }
 }

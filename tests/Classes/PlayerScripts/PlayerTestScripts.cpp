@@ -537,10 +537,12 @@ struct PrefabSpawnProbe : ZeruzEngine::MonoBehaviour
 // Loads the text prefab at `kPath` by name without placing it and logs the
 // shader its renderer's shared material answers: twice, then once more
 // after the text mesh's font has handed out its own material.  A material
-// read from its file must answer its own shader from the first call.
+// read from its file must answer its own shader from the first call.  Then
+// the vertex counts of the box prefab's shared mesh and of its own copy.
 struct PrefabShaderProbe : ZeruzEngine::MonoBehaviour
 {
     static constexpr const char* kPath = "prefabs/probe/caption";
+    static constexpr const char* kBoxPath = "prefabs/probe/box";
 
     static std::string ShaderName(rt::Ref<ZeruzEngine::Material> material)
     {
@@ -572,6 +574,14 @@ struct PrefabShaderProbe : ZeruzEngine::MonoBehaviour
         Ref<Font> font = mesh->get_font();
         Say("[PrefabShaderProbe] font material ", font ? ShaderName(font->get_material()) : std::string("no font"));
         Say("[PrefabShaderProbe] after the font ", ShaderName(material));
+        Ref<GameObject> box = Resources::Load<GameObject>(rt::NewString(kBoxPath));
+        Ref<MeshFilter> filter = box ? box->GetComponent<MeshFilter>() : Ref<MeshFilter>();
+        if (!filter)
+            return;
+        Ref<Mesh> shared = filter->get_sharedMesh();
+        Say("[PrefabShaderProbe] shared mesh vertices ", shared ? std::to_string(shared->get_vertexCount()) : std::string("none"));
+        Ref<Mesh> own = filter->get_mesh();
+        Say("[PrefabShaderProbe] own mesh vertices ", own ? std::to_string(own->get_vertexCount()) : std::string("none"));
     }
     ZERUZ_CLASS(PrefabShaderProbe, ZeruzEngine::MonoBehaviour, "Game.dll", "PlayerTests", "PrefabShaderProbe")
     {
