@@ -117,9 +117,10 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     // checkpoints compile, the cues have no timed action (so no prompt
     // elements); the caption's session cue, the two sounds, the ten beacon
     // states, the marker's switch and the camera shake make one element
-    // each; the gate's timed trigger makes the one trigger.
+    // each; the gate's timed trigger makes the one trigger; the caption
+    // joins the level's captions instead.
     EXPECT_EQ(lines[at++], "set-up bpm=120 beat=" + Num(60.0f / 120.0f) +
-                               " length=20 frames=1200 events=26 cues=5 checkpoints=3 elements=15 triggers=1 music=1");
+                               " length=20 frames=1200 events=27 cues=5 checkpoints=3 elements=15 triggers=1 music=1");
     std::vector<std::array<int, 3>> events = {{13, 120, 2}, {13, 360, 2}, {13, 600, 2}, {13, 840, 2}, {13, 1080, 2}, {14, 300, 3},
                                               {14, 600, 3}, {14, 900, 3}, {8, 60, 3},   {12, 0, 2},   {12, 600, 2}};
     // The beacon's rise on the beat at 2 s and every 4 s, its fall at 4 s
@@ -139,6 +140,8 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     EXPECT_EQ(lines[at++], "event 3100 kind=17 frame=264 params=2");
     // The gate's trigger (kind 16) at 3 s with its four parameters.
     EXPECT_EQ(lines[at++], "event 3330 kind=16 frame=180 params=4");
+    // The caption from 1 s.
+    EXPECT_EQ(lines[at++], "event 4000 kind=37 frame=60 params=0");
     // Cues in frame order, each starting on its beat (no lead).
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(lines[at++], "cue " + std::to_string(i + 1) + " at " + Num(Seconds(120 + 240 * i)));
@@ -1187,4 +1190,92 @@ TEST(PlayerBinary, TheRidersTrailsLieBehindItAlongThePathItRode)
     EXPECT_GT(left, 500);
     EXPECT_GT(right, 500);
     EXPECT_EQ(astray, 0);
+}
+
+// The level's caption (kind 37, "READY" from 1 s to 5 s, 200 reference
+// pixels above the middle, font size 56, centred) drawn by the caption
+// camera (orthographic, size 375: a unit a pixel of the 750-high view).
+// On a 1334 x 750 screen the view is 750 high, so the layout scale is
+// 750 / 1080: the caption's node stands at y = 200 x 750 / 1080, its glyphs
+// are h = int(56 x 750 / 1080) = 38 pixels, a single line's baseline sits a
+// quarter of h below the node, and the capitals rise from it by the font's
+// cap height (1409 of its 2048 units).  Each glyph is fully in from
+// 1 + 0.05 i + 0.6 s to 5 - 1.2 - 0.05 x 5 + 0.05 i s, so at tick 80
+// (level time about 2.6 s) all five stand still but for a wave of at most
+// 2 x 750 / 1080 pixels across and 0.35 down; at ticks 15 (0.5 s) and 165
+// (5.5 s) none draws.  The line is as wide as the advances of R, E, A, D
+// and the width of Y, less R's left bearing, in the font's units (1479,
+// 1366, 1366, 1479, 1366 less 158), each rounded to whole pixels.
+TEST(PlayerBinary, TheLevelsCaptionDrawsItsGlyphsWhereTheLayoutPutsThemOnlyInsideItsWindow)
+{
+    zeruz_test::TempDir dir;
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel";
+    const std::string out = dir.File("out.txt");
+    const int ticks[] = {15, 80, 165};
+    std::string shots;
+    for (int tick : ticks)
+        shots += " --screenshot-at " + std::to_string(tick) + ":" + zeruz_test::Quote(dir.File("c" + std::to_string(tick) + ".png"));
+    const std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
+                                " " + zeruz_test::Quote(player) + " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 170" + shots + " >" +
+                                zeruz_test::Quote(out) + " 2>&1 </dev/null";
+    const int raw = std::system(command.c_str());
+    const std::string log = zeruz_test::ReadFile(out);
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+
+    struct Ink
+    {
+        int count = 0, top = 1 << 30, bottom = -1, left = 1 << 30, right = -1, runs = 0;
+    };
+    // White ink (every channel at least 200: nothing else of the level is
+    // that pale) in the band from a fifth to three eighths of the height,
+    // above the HUD's texts about the middle.
+    auto measure = [&](int tick, int* width, int* height) {
+        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File("c" + std::to_string(tick) + ".png"));
+        Ink ink;
+        if (!png.read)
+            return ink;
+        *width = png.width;
+        *height = png.height;
+        std::vector<bool> inked(static_cast<size_t>(png.width), false);
+        for (int y = png.height / 5; y < png.height * 3 / 8; ++y)
+            for (int x = png.width / 3; x < png.width * 2 / 3; ++x)
+            {
+                const unsigned char* p = png.At(x, y);
+                if (std::min({p[0], p[1], p[2]}) < 200)
+                    continue;
+                ++ink.count;
+                ink.top = std::min(ink.top, y);
+                ink.bottom = std::max(ink.bottom, y);
+                ink.left = std::min(ink.left, x);
+                ink.right = std::max(ink.right, x);
+                inked[static_cast<size_t>(x)] = true;
+            }
+        for (size_t x = 0; x < inked.size(); ++x)
+            if (inked[x] && (x == 0 || !inked[x - 1]))
+                ++ink.runs;
+        return ink;
+    };
+    int w = 0, h = 0;
+    const Ink before = measure(15, &w, &h), shown = measure(80, &w, &h), after = measure(165, &w, &h);
+    ASSERT_EQ(w, 1334);
+    ASSERT_EQ(h, 750);
+    EXPECT_EQ(before.count, 0) << "at 0.5 s";
+    EXPECT_EQ(after.count, 0) << "at 5.5 s";
+
+    const double scale = 750.0 / 1080.0;
+    const int glyph = static_cast<int>(56.0 * scale);
+    const double baseline = 200.0 * scale - 0.25 * glyph;
+    // Rows count down from the top; the camera's unit is a pixel.
+    const double baselineRow = h / 2.0 - baseline;
+    const double capRow = baselineRow - 1409.0 / 2048.0 * glyph;
+    ASSERT_GT(shown.count, 0) << log;
+    EXPECT_NEAR(shown.bottom + 0.5, baselineRow, 1.0);
+    EXPECT_NEAR(shown.top + 0.5, capRow, 1.5);
+    EXPECT_NEAR((shown.left + shown.right + 1) / 2.0, w / 2.0, 2.5);
+    const double lineWidth = (1479.0 + 1366.0 + 1366.0 + 1479.0 + 1366.0 - 158.0) / 2048.0 * glyph;
+    EXPECT_NEAR(shown.right + 1 - shown.left, lineWidth, 5.0);
+    // Five letters, apart.
+    EXPECT_EQ(shown.runs, 5);
 }

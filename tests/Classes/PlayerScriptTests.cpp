@@ -745,3 +745,78 @@ TEST(PlayerBinary, APrefabPlacedAtRunTimeDrawsItsUntouchedMaterialsColour)
         }
     }
 }
+
+namespace
+{
+// A bundle whose scene holds the prefab shader probe; resources.assets holds
+// the text prefab it loads by name: a text mesh over the built-in font and a
+// renderer whose one material is `material` (a reference written as the
+// data builder reads it), which nothing else references; and a box prefab
+// whose mesh filter holds a cube (six faces of four corners).
+std::string MakeTextPrefabBundle(const zeruz_test::TempDir& dir, const std::string& name, const std::string& material,
+                                 const std::string& resourceObjects)
+{
+    const std::string managers = "file globalgamemanagers\nversion 17\nexternal zeruz default resources\nexternal resources.assets\n"
+                                 "object 1 PlayerSettings\ncompany Zeruz Tests\nproduct Prefab Shader Probe\nsplash 0\n"
+                                 "object 2 InputManager\nobject 3 TagManager\n"
+                                 "object 5 ScriptMapper\nshader 1:17 Hidden/InternalErrorShader\nshader 1:20001 Unlit/Color\n"
+                                 "object 6 MonoManager\nassembly ZeruzEngine.dll 2\nassembly ZeruzEngine.CoreModule.dll 2\n"
+                                 "assembly ZeruzEngine.TextRenderingModule.dll 2\nassembly Game.dll 1\nscript 1301\n"
+                                 "object 7 GraphicsSettings\nobject 9 DelayedCallManager\n"
+                                 "object 11 BuildSettings\ngraphicsapi 11\nscene Assets/Scenes/Caption.zeruz\n"
+                                 "object 12 QualitySettings\nobject 17 RuntimeInitializeOnLoadManager\n"
+                                 "object 13 ResourceManager\nresource prefabs/probe/caption 2:1312\nresource prefabs/probe/box 2:1321\n"
+                                 "object 1301 MonoScript\nname PrefabShaderProbe\nclass PrefabShaderProbe\nnamespace PlayerTests\nassembly Game.dll\n"
+                                 "\nfile resources.assets\nversion 17\nexternal globalgamemanagers\nexternal zeruz default resources\n" +
+                                 resourceObjects +
+                                 "object 1312 GameObject\nname Caption\nactive 1\ncomponent 1313\ncomponent 1314\ncomponent 1315\n"
+                                 "object 1313 Transform\n"
+                                 "object 1314 MeshRenderer\nmaterial " + material + "\n"
+                                 "object 1315 TextMesh\ntext Caption\nfont 2:10102\nfontsize 32\n"
+                                 "object 1320 Mesh\nname ProbeBox\nprimitive cube\n"
+                                 "object 1321 GameObject\nname Box\nactive 1\ncomponent 1322\ncomponent 1323\n"
+                                 "object 1322 Transform\nobject 1323 MeshFilter\nmesh 1320\n";
+    const std::string scene = "file level0\nversion 17\nexternal globalgamemanagers\n"
+                              "object 1 GameObject\nname Viewer\nactive 1\ncomponent 2\ncomponent 3\ncomponent 4\n"
+                              "object 2 Transform\nposition 0 0 -10\n"
+                              "object 3 Camera\nenabled 1\nclear 2\nbackground 0 0 1 1\n"
+                              "object 4 MonoBehaviour\nscript 1:1301\nenabled 1\n"
+                              "\nfile sharedassets0.assets\nversion 17\nobject 1 PreloadData\n";
+    return BuildShaderBundle(dir, name, managers, scene);
+}
+}  // namespace
+
+// A text prefab loaded by name and never placed: its renderer's shared
+// material answers its own shader from the first call, before anything
+// else of the font or the material was touched, whether the material is the
+// built-in font's or one of resources.assets over the built-in text shader.
+// A box prefab's shared mesh has its 24 corners at once, and so has the
+// filter's own copy.
+TEST(PlayerBinary, AnUnplacedPrefabsMaterialAndMeshAnswerTheirOwnShaderAndVerticesFromTheFirstCall)
+{
+    struct Case
+    {
+        const char* what;
+        const char* material;
+        const char* resourceObjects;
+    };
+    const Case cases[] = {
+        {"the built-in font's material", "2:10100", ""},
+        {"a material of resources.assets", "1310", "object 1310 Material\nname CaptionText\nshader 2:10101\ntexture _MainTex 2:10103\n"},
+    };
+    zeruz_test::TempDir dir;
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        const std::string bundle = MakeTextPrefabBundle(dir, "Caption" + std::to_string(n++), c.material, c.resourceObjects);
+        const PlayerRun run = RunScripted(dir, {"--headless", "--bundle", bundle, "--frames", "3"});
+        ASSERT_EQ(run.status, 0) << c.what << run.out << run.err;
+        for (const char* step : {"first ", "second ", "font material ", "after the font "})
+        {
+            const std::string line = std::string("[PrefabShaderProbe] ") + step + "GUI/Text Shader";
+            EXPECT_EQ(LinesStartingWith(run, line).size(), 1u) << c.what << ": " << line << "\n" << run.out << run.err;
+        }
+        for (const char* line : {"[PrefabShaderProbe] shared mesh vertices 24", "[PrefabShaderProbe] own mesh vertices 24"})
+            EXPECT_EQ(LinesStartingWith(run, line).size(), 1u) << c.what << ": " << line << "\n" << run.out << run.err;
+    }
+}

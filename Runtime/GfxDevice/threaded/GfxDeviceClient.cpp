@@ -212,6 +212,13 @@ void GfxDeviceClient::DetachRenderThread()
 
 GfxDeviceClient::~GfxDeviceClient()
 {
+    // The default vertex streams and quad index buffers this device made on
+    // the real device go with it, while the worker still runs the deletes.
+    if (m_RealDevice != nullptr)
+    {
+        ReleaseDefaultVertexBuffers();
+        ReleaseQuadIndexBuffers();
+    }
     if (m_Threaded && m_RealDevice != nullptr && !m_NoWorkerWait)
     {
         m_Contexts[0].writer->EndOfStream();

@@ -72,7 +72,9 @@ void MeshFilter::PrepareForDestroy()
 
 Mesh* MeshFilter::GetInstantiatedMesh()
 {
-    Mesh* mesh = dynamic_cast<Mesh*>(Object::IDToPointerOrLoad(m_Mesh.m_InstanceID, true));
+    // Read in full: an unread mesh would look empty and be replaced by a
+    // blank instance instead of a copy of its data.
+    Mesh* mesh = dynamic_cast<Mesh*>(Object::IDToPointer(m_Mesh.m_InstanceID));
     Mesh* result = nullptr;
     if (mesh != nullptr && mesh->GetOwnerFilterID() == GetInstanceID())
         result = mesh;

@@ -15,12 +15,14 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Graphics.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Mesh.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Shader.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture2D.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Resources/Resources.h"
 #include "scripting-api/ZeruzEngine.IMGUIModule/GUILayout.h"
 #include "scripting-api/ZeruzEngine.IMGUIModule/IMGUIModule.h"
+#include "scripting-api/ZeruzEngine.TextRenderingModule/TextRenderingModule.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/InstancingLayout.h"
@@ -531,6 +533,61 @@ struct PrefabSpawnProbe : ZeruzEngine::MonoBehaviour
             .Method<&PrefabSpawnProbe::Update>("Update");
     }
 };
+
+// Loads the text prefab at `kPath` by name without placing it and logs the
+// shader its renderer's shared material answers: twice, then once more
+// after the text mesh's font has handed out its own material.  A material
+// read from its file must answer its own shader from the first call.  Then
+// the vertex counts of the box prefab's shared mesh and of its own copy.
+struct PrefabShaderProbe : ZeruzEngine::MonoBehaviour
+{
+    static constexpr const char* kPath = "prefabs/probe/caption";
+    static constexpr const char* kBoxPath = "prefabs/probe/box";
+
+    static std::string ShaderName(rt::Ref<ZeruzEngine::Material> material)
+    {
+        if (!material)
+            return "no material";
+        rt::Ref<ZeruzEngine::Shader> shader = material->get_shader();
+        return shader ? rt::ToUtf8(shader->get_name().Get()) : std::string("no shader");
+    }
+
+    void Start()
+    {
+        using namespace ZeruzEngine;
+        Ref<GameObject> prefab = Resources::Load<GameObject>(rt::NewString(kPath));
+        if (!prefab)
+        {
+            Say("[PrefabShaderProbe] ", "no prefab");
+            return;
+        }
+        Ref<Renderer> renderer = prefab->GetComponent<Renderer>();
+        Ref<TextMesh> mesh = prefab->GetComponent<TextMesh>();
+        if (!renderer || !mesh)
+        {
+            Say("[PrefabShaderProbe] ", "no renderer or text mesh");
+            return;
+        }
+        Ref<Material> material = renderer->get_sharedMaterial();
+        Say("[PrefabShaderProbe] first ", ShaderName(material));
+        Say("[PrefabShaderProbe] second ", ShaderName(material));
+        Ref<Font> font = mesh->get_font();
+        Say("[PrefabShaderProbe] font material ", font ? ShaderName(font->get_material()) : std::string("no font"));
+        Say("[PrefabShaderProbe] after the font ", ShaderName(material));
+        Ref<GameObject> box = Resources::Load<GameObject>(rt::NewString(kBoxPath));
+        Ref<MeshFilter> filter = box ? box->GetComponent<MeshFilter>() : Ref<MeshFilter>();
+        if (!filter)
+            return;
+        Ref<Mesh> shared = filter->get_sharedMesh();
+        Say("[PrefabShaderProbe] shared mesh vertices ", shared ? std::to_string(shared->get_vertexCount()) : std::string("none"));
+        Ref<Mesh> own = filter->get_mesh();
+        Say("[PrefabShaderProbe] own mesh vertices ", own ? std::to_string(own->get_vertexCount()) : std::string("none"));
+    }
+    ZERUZ_CLASS(PrefabShaderProbe, ZeruzEngine::MonoBehaviour, "Game.dll", "PlayerTests", "PrefabShaderProbe")
+    {
+        b.Method<&PrefabShaderProbe::Start>("Start");
+    }
+};
 }  // namespace PlayerTests
 
 ZERUZ_REGISTER(PlayerTests::GuiLayoutProbe)
@@ -547,3 +604,4 @@ ZERUZ_REGISTER(PlayerTests::PrefsWithoutSave)
 ZERUZ_REGISTER(PlayerTests::ThrowsInStart)
 ZERUZ_REGISTER(PlayerTests::AxisProbe)
 ZERUZ_REGISTER(PlayerTests::PrefabSpawnProbe)
+ZERUZ_REGISTER(PlayerTests::PrefabShaderProbe)

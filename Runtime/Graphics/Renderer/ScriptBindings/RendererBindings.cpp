@@ -69,7 +69,10 @@ ScriptingObjectPtr Renderer_GetSharedMaterial(ScriptingObjectPtr self)
         Renderer* r = BindingSelf<Renderer>(self, exception);
         if (r == nullptr || r->GetMaterialCount() == 0)
             return nullptr;
-        Object* material = Object::IDToPointerOrLoad(r->GetMaterial(0), true);
+        // Read in full: a script works on the material at once, so an
+        // object only produced for a later read would answer empty state
+        // (no shader, no properties) until something else loads it.
+        Object* material = Object::IDToPointer(r->GetMaterial(0));
         return material != nullptr ? BindingObjectResult(material) : nullptr;
     });
 }
@@ -162,7 +165,8 @@ ScriptingObjectPtr MeshFilter_get_sharedMesh(ScriptingObjectPtr self)
         MeshFilter* f = BindingSelf<MeshFilter>(self, exception);
         if (f == nullptr)
             return nullptr;
-        Object* mesh = Object::IDToPointerOrLoad(f->GetSharedMeshID(), true);
+        // Read in full, as the shared material is.
+        Object* mesh = Object::IDToPointer(f->GetSharedMeshID());
         return mesh != nullptr ? BindingObjectResult(mesh) : nullptr;
     });
 }
