@@ -371,6 +371,8 @@ void GlyphTextBuilder::ResetClassState()
     }
     s_hRegistry = nullptr;
     s_hPendingRefresh = nullptr;
+    // Subscribers of texts no longer in use go with the rest.
+    s_FontsChanged = nullptr;
     s_bSuspended = false;
     s_iPendingReasons = 0;
     s_iRebuildDepth = 0;

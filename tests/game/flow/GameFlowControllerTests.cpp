@@ -54,11 +54,12 @@ struct PlacedPlayerSession : Game::GameFlowController
     ZeruzEngine::Vector3 GetPlayerViewportPosition() override { return m_playerAt; }
     ZERUZ_CLASS(PlacedPlayerSession, Game::GameFlowController, "Game.dll", "Game", "PlacedPlayerSession") {}
 };
-// A session that lists the score events sent with a position.
+// A session that lists the score events sent with a position; the list is
+// the test's, since a managed object runs no C++ destructor.
+std::vector<std::array<float, 4>> g_sent;
 struct MarkedSession : Game::GameFlowController
 {
-    std::vector<std::array<float, 4>> m_sent;
-    void SendScoreEventAt(int32_t kind, int32_t id, float x, float y, float) override { m_sent.push_back({float(kind), float(id), x, y}); }
+    void SendScoreEventAt(int32_t kind, int32_t id, float x, float y, float) override { g_sent.push_back({float(kind), float(id), x, y}); }
     ZERUZ_CLASS(MarkedSession, Game::GameFlowController, "Game.dll", "Game", "MarkedSession") {}
 };
 }  // namespace flowtest
@@ -1097,6 +1098,7 @@ TEST_F(FlowTest, FlowRecordsStartAtTheirDefaults)
 
 TEST_F(FlowTest, MarkersFireInOrderWhenTheirDelayRunsOutAndNotOnceTheLevelEnded)
 {
+    flowtest::g_sent.clear();
     Ref<flowtest::MarkedSession> flow = Make<flowtest::MarkedSession>(false);
     Game::GameFlowController::CreateMarkerPool();
     int32_t before = 0, total = 0;
@@ -1109,11 +1111,11 @@ TEST_F(FlowTest, MarkersFireInOrderWhenTheirDelayRunsOutAndNotOnceTheLevelEnded)
     flow->AddMarker(8, 5, 0.25f, Z::Vector3(50.0f, 60.0f, 0.0f), kept->get_transform());
     Z::Object::DestroyImmediate(gone.Get(), false);
     flow->UpdateMarkers(0.125f);
-    EXPECT_TRUE(flow->m_sent.empty());
+    EXPECT_TRUE(flowtest::g_sent.empty());
     flow->UpdateMarkers(0.125f);
-    ASSERT_EQ(flow->m_sent.size(), 2u);
-    EXPECT_EQ(flow->m_sent[0], (std::array<float, 4>{8.0f, 4.0f, 30.0f, 40.0f})) << "a destroyed target falls back to the stored place";
-    EXPECT_EQ(flow->m_sent[1], (std::array<float, 4>{8.0f, 5.0f, 50.0f, 60.0f}));
+    ASSERT_EQ(flowtest::g_sent.size(), 2u);
+    EXPECT_EQ(flowtest::g_sent[0], (std::array<float, 4>{8.0f, 4.0f, 30.0f, 40.0f})) << "a destroyed target falls back to the stored place";
+    EXPECT_EQ(flowtest::g_sent[1], (std::array<float, 4>{8.0f, 5.0f, 50.0f, 60.0f}));
     ASSERT_EQ(flow->m_hPromptMarkers->get_Count(), 1);
     EXPECT_EQ(flow->m_hPromptMarkers->get_Item(0)->m_iId, 3);
 
@@ -1121,7 +1123,7 @@ TEST_F(FlowTest, MarkersFireInOrderWhenTheirDelayRunsOutAndNotOnceTheLevelEnded)
     // pool hands the marker out again.
     flow->m_bLevelEnded = true;
     flow->UpdateMarkers(0.5f);
-    EXPECT_EQ(flow->m_sent.size(), 2u);
+    EXPECT_EQ(flowtest::g_sent.size(), 2u);
     EXPECT_EQ(flow->m_hPromptMarkers->get_Count(), 0);
     int32_t spare = 0;
     Game::ObjectPools::GetCounts<Game::ScreenMarker>(&spare, &total);
