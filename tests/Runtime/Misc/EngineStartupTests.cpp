@@ -229,7 +229,8 @@ TEST(EngineStartup, FullStartFrameAndShutdownLeaveNoThreadRunning)
     RuntimeCleanup();  // not initialised: nothing
     EXPECT_EQ(GetFileSystem(), nullptr);
     EXPECT_EQ(GetRunningEngineThreadCount(), 0);
-    EXPECT_EQ(ProcessThreads(), threadsBefore) << "every engine thread was joined";
+    // A thread of the process that ended meanwhile makes the count lower.
+    EXPECT_LE(ProcessThreads(), threadsBefore) << "every engine thread was joined";
     audiokit::SetAutomaticOutput(previousOutput);
     GetEngineCallbackRegistry().firstManagersLoaded.Unregister(&CountEvent);
     GetEngineCallbackRegistry().playerGraphicsInitialized.Unregister(&CountEvent);
