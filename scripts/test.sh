@@ -164,7 +164,7 @@ cmake --build "$labelled" --parallel "$jobs" --target zeruz_memory_tests zeruz_m
 stage "memory and player binary tests (engine's own allocators)"
 labelled_failed=0
 labelled_run() {
-    local name="$1" log="$labelled/$1.log"
+    local name="$1" log="$labelled/$1${GTEST_SHARD_INDEX:+.$GTEST_SHARD_INDEX}.log"
     shift
     if ! (cd "$labelled" && timeout 900 "./bin/$name" "$@" >"$log" 2>&1); then
         tail -n 80 "$log"
@@ -180,7 +180,18 @@ labelled_run() {
 }
 labelled_run zeruz_memory_tests
 labelled_run zeruz_memory_newdelete_tests
-labelled_run zeruz_shell_tests '--gtest_filter=PlayerBinary.*'
+# The player binary cases run one player process each, one after another
+# within a shard; shards side by side keep the stage inside its time limit.
+shards=$(( jobs < 8 ? jobs : 8 ))
+[ "$shards" -ge 2 ] || shards=2
+for ((i = 0; i < shards; i++)); do
+    (GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$i labelled_run zeruz_shell_tests '--gtest_filter=PlayerBinary.*'
+     echo "$labelled_failed" >"$labelled/shard.$i.status") &
+done
+wait
+for ((i = 0; i < shards; i++)); do
+    [ "$(cat "$labelled/shard.$i.status" 2>/dev/null)" = 0 ] || labelled_failed=1
+done
 disk_used "$labelled"
 [ "$labelled_failed" = 0 ] || exit 1
 
