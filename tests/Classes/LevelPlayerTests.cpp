@@ -27,6 +27,14 @@
 
 namespace
 {
+// The player run headless on a bundle, in a sandbox and state folder of
+// the test's own; the caller adds its options and redirections.
+std::string HeadlessPlayer(const zeruz_test::TempDir& dir, const std::string& player, const std::string& bundle)
+{
+    return "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " +
+           zeruz_test::Quote(player) + " --headless --bundle " + zeruz_test::Quote(bundle);
+}
+
 std::string Num(float v)
 {
     return zeruz_test::FloatText(v);
@@ -94,8 +102,7 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     const std::string wav = dir.File("out.wav");
     // 720 ticks at the player's 30 a second: 24 s, 4 s past the 20 s song.
     const int ticks = 720;
-    const std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
-                                " " + zeruz_test::Quote(player) + " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames " +
+    const std::string command = HeadlessPlayer(dir, player, bundle) + " --frames " +
                                 std::to_string(ticks) + " --audio-wav " + zeruz_test::Quote(wav) + " --screenshot-at 130:" + zeruz_test::Quote(dir.File("early.png")) +
                                 " --screenshot-at 296:" + zeruz_test::Quote(dir.File("late.png")) + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
     const int raw = std::system(command.c_str());
@@ -422,8 +429,7 @@ TEST(PlayerBinary, APadStickInAnEventScriptSteersTheLevelRiderToTheBoundsEitherS
                    f);
         std::fclose(f);
     }
-    const std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
-                                " " + zeruz_test::Quote(player) + " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 175 --events " +
+    const std::string command = HeadlessPlayer(dir, player, bundle) + " --frames 175 --events " +
                                 zeruz_test::Quote(events) + " --screenshot-at 100:" + zeruz_test::Quote(dir.File("right.png")) + " --screenshot-at 160:" +
                                 zeruz_test::Quote(dir.File("left.png")) + " --audio-wav " + zeruz_test::Quote(dir.File("out.wav")) + " >" +
                                 zeruz_test::Quote(out) + " 2>&1 </dev/null";
@@ -525,8 +531,7 @@ TEST(PlayerBinary, APadButtonRestartsTheSongLevelAtTheLastCheckpointPassed)
         std::fclose(f);
     }
     const int shotTick = 540;
-    const std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
-                                " " + zeruz_test::Quote(player) + " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 570 --events " +
+    const std::string command = HeadlessPlayer(dir, player, bundle) + " --frames 570 --events " +
                                 zeruz_test::Quote(events) + " --audio-wav " + zeruz_test::Quote(wav) + " --screenshot-at " + std::to_string(shotTick) + ":" + zeruz_test::Quote(dir.File("after.png")) +
                                 " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
     const int raw = std::system(command.c_str());
@@ -668,8 +673,7 @@ TEST(PlayerBinary, TheRiderCollectsTheCoinsInItsLaneAndTheyStopBeingDrawn)
         const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel";
         const std::string out = dir.File("out.txt");
         // 240 ticks at 30 a second: 8 s, past the last coin the rider reaches.
-        const std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
-                                    " " + zeruz_test::Quote(player) + " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 240 >" +
+        const std::string command = HeadlessPlayer(dir, player, bundle) + " --frames 240 >" +
                                     zeruz_test::Quote(out) + " 2>&1 </dev/null";
         const int raw = std::system(command.c_str());
         const std::string log = zeruz_test::ReadFile(out);
@@ -752,8 +756,7 @@ TEST(PlayerBinary, TheSongLevelPlaysTheScoreSoundsOfItsActionsAndItsResult)
     const std::string out = dir.File("out.txt");
     const std::string wav = dir.File("out.wav");
     // 660 ticks at 30 a second: 22 s.
-    const std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
-                                " " + zeruz_test::Quote(player) + " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 660 --audio-wav " +
+    const std::string command = HeadlessPlayer(dir, player, bundle) + " --frames 660 --audio-wav " +
                                 zeruz_test::Quote(wav) + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
     const int raw = std::system(command.c_str());
     const std::string log = zeruz_test::ReadFile(out);
@@ -808,8 +811,7 @@ TEST(PlayerBinary, TheRiderBreaksTheCrateCollectsItsCoinsAndTheRow)
         const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel";
         const std::string out = dir.File("out.txt");
         // 330 ticks at 30 a second: 11 s, past the row and the fan's flights.
-        const std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
-                                    " " + zeruz_test::Quote(player) + " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 330 >" +
+        const std::string command = HeadlessPlayer(dir, player, bundle) + " --frames 330 >" +
                                     zeruz_test::Quote(out) + " 2>&1 </dev/null";
         const int raw = std::system(command.c_str());
         const std::string log = zeruz_test::ReadFile(out);
@@ -856,8 +858,7 @@ TEST(PlayerBinary, TheLevelsCoinsDrawInTheirMaterialsColour)
     const std::string player = zeruz_test::PlayerPath();
     const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel";
     const std::string out = dir.File("out.txt"), shot = dir.File("coins.png");
-    const std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
-                                " " + zeruz_test::Quote(player) + " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames " +
+    const std::string command = HeadlessPlayer(dir, player, bundle) + " --frames " +
                                 std::to_string(tick + 1) + " --screenshot-at " + std::to_string(tick) + ":" + zeruz_test::Quote(shot) + " >" +
                                 zeruz_test::Quote(out) + " 2>&1 </dev/null";
     const int raw = std::system(command.c_str());
@@ -935,8 +936,7 @@ TEST(PlayerBinary, TheLevelsCameraShakeTurnsTheViewEachFrameOnlyInsideItsWindow)
     for (const auto& w : windows)
         for (int tick = w.first; tick <= w.last; ++tick)
             shots += " --screenshot-at " + std::to_string(tick) + ":" + zeruz_test::Quote(dir.File("s" + std::to_string(tick) + ".png"));
-    const std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
-                                " " + zeruz_test::Quote(player) + " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 160" + shots + " >" +
+    const std::string command = HeadlessPlayer(dir, player, bundle) + " --frames 160" + shots + " >" +
                                 zeruz_test::Quote(out) + " 2>&1 </dev/null";
     const int raw = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << zeruz_test::ReadFile(out);
@@ -992,8 +992,7 @@ TEST(PlayerBinary, TheRiderThroughTheSpeedPadShakesTheCameraForTheShakesTwoSecon
     const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel";
     const std::string out = dir.File("out.txt");
     // 360 ticks at 30 a second: 12 s, past the shake's end.
-    const std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " +
-                                zeruz_test::Quote(player) + " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 360 >" + zeruz_test::Quote(out) +
+    const std::string command = HeadlessPlayer(dir, player, bundle) + " --frames 360 >" + zeruz_test::Quote(out) +
                                 " 2>&1 </dev/null";
     const int raw = std::system(command.c_str());
     const std::string log = zeruz_test::ReadFile(out);
@@ -1059,8 +1058,7 @@ TEST(PlayerBinary, TheSongLevelsTriggerShowsLiftsAndTurnsTheGate)
     const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel";
     const std::string out = dir.File("out.txt");
     const int hiddenTick = 75, shownTick = 150;
-    const std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
-                                " " + zeruz_test::Quote(player) + " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 200 --screenshot-at " +
+    const std::string command = HeadlessPlayer(dir, player, bundle) + " --frames 200 --screenshot-at " +
                                 std::to_string(hiddenTick) + ":" + zeruz_test::Quote(dir.File("hidden.png")) + " --screenshot-at " + std::to_string(shownTick) +
                                 ":" + zeruz_test::Quote(dir.File("shown.png")) + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
     const int raw = std::system(command.c_str());
@@ -1138,8 +1136,7 @@ TEST(PlayerBinary, TheRidersTrailsLieBehindItAlongThePathItRode)
     const std::string player = zeruz_test::PlayerPath();
     const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel";
     const std::string out = dir.File("out.txt"), shot = dir.File("trails.png");
-    const std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
-                                " " + zeruz_test::Quote(player) + " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames " +
+    const std::string command = HeadlessPlayer(dir, player, bundle) + " --frames " +
                                 std::to_string(tick + 1) + " --screenshot-at " + std::to_string(tick) + ":" + zeruz_test::Quote(shot) + " >" +
                                 zeruz_test::Quote(out) + " 2>&1 </dev/null";
     const int raw = std::system(command.c_str());
@@ -1216,8 +1213,7 @@ TEST(PlayerBinary, TheLevelsCaptionDrawsItsGlyphsWhereTheLayoutPutsThemOnlyInsid
     std::string shots;
     for (int tick : ticks)
         shots += " --screenshot-at " + std::to_string(tick) + ":" + zeruz_test::Quote(dir.File("c" + std::to_string(tick) + ".png"));
-    const std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
-                                " " + zeruz_test::Quote(player) + " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 170" + shots + " >" +
+    const std::string command = HeadlessPlayer(dir, player, bundle) + " --frames 170" + shots + " >" +
                                 zeruz_test::Quote(out) + " 2>&1 </dev/null";
     const int raw = std::system(command.c_str());
     const std::string log = zeruz_test::ReadFile(out);
