@@ -20,6 +20,55 @@ using rt::Ref;
     std::abort();
 }
 
+// The collector is conservative: a stale word anywhere it scans can keep an
+// input's track a while past its input, and the per-input leak check cannot
+// see the managed heap that still holds the track's curves.  Handing every
+// curve's engine record back at the input's end makes the check independent
+// of when the collector lets the track go; a record freed so stays zero, which
+// the finaliser ignores.
+void ReleaseCurve(ZeruzEngine::AnimationCurve* c)
+{
+    if (c == nullptr || c->m_Ptr == nullptr)
+        return;
+    ZeruzEngine::AnimationCurve::Internal_Destroy(c->m_Ptr);
+    c->m_Ptr = nullptr;
+}
+
+void ReleaseCurves(Game::CurveXYZ* c)
+{
+    if (c == nullptr)
+        return;
+    for (ZeruzEngine::AnimationCurve* channel : {c->m_hX.Get(), c->m_hY.Get(), c->m_hZ.Get()})
+        ReleaseCurve(channel);
+}
+
+void ReleaseTrackCurves(Game::LevelTrack* t)
+{
+    for (Game::CurveXYZ* c : {t->m_hPositionCurve.Get(), t->m_hForwardCurve.Get(), t->m_hRightCurve.Get(),
+                              t->m_hUpCurve.Get(), t->m_hLeftEdgeUpCurve.Get(), t->m_hRightEdgeUpCurve.Get(),
+                              t->m_hLeftWallNormalCurve.Get(), t->m_hRightWallNormalCurve.Get(),
+                              t->m_hWallDistanceCurve.Get()})
+        ReleaseCurves(c);
+    ReleaseCurve(t->m_hWidthCurve.Get());
+    if (Game::CurveRGBA* c = t->m_hColorCurve.Get())
+        for (ZeruzEngine::AnimationCurve* channel : {c->m_hR.Get(), c->m_hG.Get(), c->m_hB.Get(), c->m_hA.Get()})
+            ReleaseCurve(channel);
+    if (t->m_hDetourGroups.Get() == nullptr)
+        return;
+    for (int32_t g = 0; g < t->m_hDetourGroups->get_Length(); ++g)
+    {
+        Game::TrackDetourList* list = (*t->m_hDetourGroups)[g].Get();
+        for (int32_t i = 0; list != nullptr && i < list->get_Count(); ++i)
+        {
+            Game::TrackDetour* d = list->get_Item(i).Get();
+            ReleaseCurves(d->m_hPositionCurve.Get());
+            ReleaseCurve(d->m_hProgressCurve.Get());
+        }
+    }
+}
+
+int CheckInput(Ref<rt::Array<uint8_t>> bytes, Game::LevelTrack* track);
+
 // Out of line, so no reference of the input stays in the frame the collection
 // scans.
 __attribute__((noinline)) int RunInput(const uint8_t* data, size_t size)
@@ -29,6 +78,14 @@ __attribute__((noinline)) int RunInput(const uint8_t* data, size_t size)
     if (size != 0)
         std::memcpy(bytes->data(), data, size);
     Ref<Game::LevelTrack> track = rt::New<Game::LevelTrack>();
+    const int result = CheckInput(bytes, track.Get());
+    ReleaseTrackCurves(track.Get());
+    return result;
+}
+
+int CheckInput(Ref<rt::Array<uint8_t>> bytes, Game::LevelTrack* track)
+{
+    const size_t size = static_cast<size_t>(bytes->get_Length());
     try
     {
         track->LoadBytes(bytes);
