@@ -1055,6 +1055,29 @@ TEST(PlayerBinary, SplashFramesAreTheBackgroundColourThreadedOrDirect)
     EXPECT_TRUE(files[0] == files[1]) << "the PNG files are byte-identical";
 }
 
+// The builder constructs each script component to fill its fields, and the
+// song level's scripts look shader property ids up while they are made: the
+// demo's descriptions build with nothing raised (a missing internal call
+// was logged as an exception while the bundle still came out).
+TEST(PlayerBinary, TheDemosDescriptionsBuildWithoutAScriptRaising)
+{
+    zeruz_test::TempDir dir;
+    const char* source = getenv("ZERUZ_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const std::string descriptions = std::string(source) + "/data/descriptions/";
+    const std::string bin = PlayerPath().substr(0, PlayerPath().rfind('/') + 1);
+    const std::string log = dir.File("build.log");
+    // From the build's data folder, as the demo's bundle is made.
+    const std::string command = "cd " + Quote(bin + "../data") + " && mkdir -p " + Quote(dir.File("Out")) + " && " +
+                                Quote(bin + "zeruz-databuilder") + " " + Quote(descriptions + "globalgamemanagers.txt") + " " +
+                                Quote(descriptions + "level0.txt") + " " + Quote(descriptions + "level1.txt") + " " +
+                                Quote(dir.File("Out")) + " >" + Quote(log) + " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << zeruz_test::ReadFile(log);
+    const std::string out = zeruz_test::ReadFile(log);
+    EXPECT_EQ(out.find("Exception"), std::string::npos) << out;
+    EXPECT_FALSE(zeruz_test::ReadFile(dir.File("Out/level1")).empty());
+}
+
 // In linear colour space the splash clears with the background colour made
 // linear, and those are the bytes the frame holds beside the logo:
 // (35, 31, 32) becomes (4, 3, 4).
