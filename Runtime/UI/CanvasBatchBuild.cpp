@@ -34,7 +34,6 @@ struct CanvasElement
     float texelSize[4];
     SharedMeshData* meshData;
     CanvasSubmesh submesh;
-    int32_t index;
     Matrix4x4f matrix;
     float rectLow[4];
     float rectHigh[4];
@@ -249,6 +248,8 @@ struct CanvasBuildState
     // The depth sort's scratch.
     dynamic_array<CanvasSortRecord> records {kMemTempJobAlloc};
     dynamic_array<uint8_t> sortKeys {kMemTempJobAlloc};
+    // The meshes the elements hold for the build, released after it.
+    dynamic_array<SharedMeshData*> heldMeshes {kMemTempJobAlloc};
     std::vector<CanvasCellSpan> spans;
     CanvasCellGrid grid;
     int32_t elementCount = 0;
@@ -370,7 +371,6 @@ bool CanvasMakeElement(const CanvasInstruction& in, int k, const CanvasBatchSett
         e.meshData->AddRef();
     lastMesh = in.meshData;
     e.submesh = s;
-    e.index = 0;
     e.matrix = in.matrix;
     std::memcpy(e.rectLow, in.rectLow, sizeof(e.rectLow));
     std::memcpy(e.rectHigh, in.rectHigh, sizeof(e.rectHigh));
@@ -431,8 +431,6 @@ void CanvasPrepareCombine(void* userData)
             st.bounds.Encapsulate(part.bounds);
     }
     st.elementCount = count;
-    for (int32_t i = 0; i < count; ++i)
-        st.elements[i].index = i;
 }
 
 bool CanvasCanBatch(const CanvasElement& a, const CanvasElement& b)
@@ -669,6 +667,8 @@ void CanvasBatchJob(void* userData)
                    (vertexPos - startVertex) + st.elements[st.order[i]].submesh.vertexCount <= kCanvasMaxDrawCallVertices)
             {
                 const CanvasElement& e = st.elements[st.order[i]];
+                if (e.holdsMesh)
+                    st.heldMeshes.push_back(e.meshData);
                 CanvasGeometryRecord& g = st.geometry[i];
                 g.meshData = e.meshData;
                 g.firstVertex = e.submesh.firstVertex;
@@ -944,9 +944,8 @@ void CanvasGeometryJob(void* userData)
         vertexPosition += g.vertexCount;
         indexPosition += g.indexCount;
     }
-    for (int32_t r = 0; r < st->elementCount; ++r)
-        if (st->elements[r].meshData != nullptr && st->elements[r].holdsMesh)
-            st->elements[r].meshData->Release();
+    for (SharedMeshData* mesh : st->heldMeshes)
+        mesh->Release();
     ZERUZ_DELETE(st, kMemTempJobAlloc);
 }
 
