@@ -387,11 +387,13 @@ bool JobQueue::SpinForWork(int rounds) const
 void JobQueue::Wake(unsigned jobs)
 {
     // Waking a sleeping worker costs this thread a system call and often its
-    // processor for a while; a watching worker takes one job without it.
-    // The jobs were pushed before the exchange, so a worker that finds the
-    // watch taken sees them.
-    if (jobs > 0 && m_Watching.load(std::memory_order_relaxed) == 1 && m_Watching.exchange(0, std::memory_order_seq_cst) == 1)
-        --jobs;
+    // processor for a while; a watching worker takes a lone job without it.
+    // (A batch still wakes a worker for each job: the extra signal keeps
+    // those that finish early from falling asleep between batches.)  The
+    // job was pushed before the exchange, so a worker that finds the watch
+    // taken sees it.
+    if (jobs == 1 && m_Watching.load(std::memory_order_relaxed) == 1 && m_Watching.exchange(0, std::memory_order_seq_cst) == 1)
+        return;
     if (jobs > 0)
         m_IdleSemaphore.Signal(static_cast<int32_t>(std::min(m_WorkerCount, jobs)));
 }
