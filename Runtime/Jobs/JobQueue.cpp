@@ -346,9 +346,13 @@ void JobQueue::WorkerLoop()
         // before sleeping while the others sleep at once.
         if (maxIdleLoops != 0 && s_SpinningWorkers.fetch_add(1, std::memory_order_relaxed) < kMaxSpinningWorkers)
         {
+            m_Watching.store(1, std::memory_order_seq_cst);
             const bool found = SpinForWork(kWorkerSpinRounds);
+            // Taken to 0 already: a scheduling thread counted on this
+            // worker for a job and woke nobody, so it must not sleep.
+            const bool promised = m_Watching.exchange(0, std::memory_order_seq_cst) == 0;
             s_SpinningWorkers.fetch_sub(1, std::memory_order_relaxed);
-            if (found)
+            if (found || promised)
                 continue;
         }
         else if (maxIdleLoops != 0)
@@ -382,6 +386,14 @@ bool JobQueue::SpinForWork(int rounds) const
 
 void JobQueue::Wake(unsigned jobs)
 {
+    // Waking a sleeping worker costs this thread a system call and often its
+    // processor for a while; a watching worker takes a lone job without it.
+    // (A batch still wakes a worker for each job: the extra signal keeps
+    // those that finish early from falling asleep between batches.)  The
+    // job was pushed before the exchange, so a worker that finds the watch
+    // taken sees it.
+    if (jobs == 1 && m_Watching.load(std::memory_order_relaxed) == 1 && m_Watching.exchange(0, std::memory_order_seq_cst) == 1)
+        return;
     if (jobs > 0)
         m_IdleSemaphore.Signal(static_cast<int32_t>(std::min(m_WorkerCount, jobs)));
 }

@@ -91,6 +91,10 @@ private:
     Thread* m_Workers;
     CappedSemaphore m_IdleSemaphore;
     alignas(64) std::atomic<int32_t> m_ActiveWorkers;
+    // 1 while one of this queue's workers watches the heads for new work;
+    // a scheduling thread takes it to 0 when it hands that worker a job
+    // instead of waking a sleeping one.
+    std::atomic<int32_t> m_Watching {0};
     std::atomic<uint32_t> m_QuitMode;
     const char* m_GroupName;
     const char* m_ThreadName;

@@ -34,7 +34,6 @@ struct CanvasElement
     float texelSize[4];
     SharedMeshData* meshData;
     CanvasSubmesh submesh;
-    int32_t index;
     Matrix4x4f matrix;
     float rectLow[4];
     float rectHigh[4];
@@ -46,6 +45,8 @@ struct CanvasElement
     bool rectClipping;
     bool nestedCanvas;
     bool coplanar;
+    // Whether this element holds a reference on its mesh for the build.
+    bool holdsMesh;
 };
 
 // Draw order (depth, material, texture, element) packed into two words that
@@ -198,6 +199,37 @@ struct CanvasCellSpan
     int64_t i0, i1, j0, j1;
 };
 
+// Everything of an element that its depth and its place in the draw order
+// are computed from.  Made from zeroed memory so that keys compare bytewise.
+struct CanvasSortKey
+{
+    float bounds[4];
+    float rectLow[4];
+    float rectHigh[4];
+    float clipRect[4];
+    int32_t material;
+    int32_t texture;
+    uint8_t coplanar, nestedCanvas, rectClipping, alpha8;
+
+    static void Make(const CanvasElement& e, CanvasSortKey& k)
+    {
+        std::memset(&k, 0, sizeof(k));
+        k.bounds[0] = e.canvasBounds.min.x;
+        k.bounds[1] = e.canvasBounds.max.x;
+        k.bounds[2] = e.canvasBounds.min.y;
+        k.bounds[3] = e.canvasBounds.max.y;
+        std::memcpy(k.rectLow, e.rectLow, sizeof(k.rectLow));
+        std::memcpy(k.rectHigh, e.rectHigh, sizeof(k.rectHigh));
+        std::memcpy(k.clipRect, e.clipRect, sizeof(k.clipRect));
+        k.material = e.material;
+        k.texture = e.texture;
+        k.coplanar = e.coplanar;
+        k.nestedCanvas = e.nestedCanvas;
+        k.rectClipping = e.rectClipping;
+        k.alpha8 = e.alpha8;
+    }
+};
+
 // The state one build's jobs share; freed by the geometry job.
 struct CanvasBuildState
 {
@@ -215,6 +247,9 @@ struct CanvasBuildState
     dynamic_array<CanvasGeometryRecord> geometry {kMemTempJobAlloc};
     // The depth sort's scratch.
     dynamic_array<CanvasSortRecord> records {kMemTempJobAlloc};
+    dynamic_array<uint8_t> sortKeys {kMemTempJobAlloc};
+    // The meshes the elements hold for the build, released after it.
+    dynamic_array<SharedMeshData*> heldMeshes {kMemTempJobAlloc};
     std::vector<CanvasCellSpan> spans;
     CanvasCellGrid grid;
     int32_t elementCount = 0;
@@ -295,7 +330,8 @@ struct CanvasMaterialLookup
 };
 
 // One element from instruction I and submesh k; false when it is not drawable.
-bool CanvasMakeElement(const CanvasInstruction& in, int k, const CanvasBatchSettings& settings, CanvasMaterialLookup& materials, CanvasElement& e)
+bool CanvasMakeElement(const CanvasInstruction& in, int k, const CanvasBatchSettings& settings, CanvasMaterialLookup& materials,
+    const SharedMeshData*& lastMesh, CanvasElement& e)
 {
     if (in.nestedCanvas)
     {
@@ -327,9 +363,14 @@ bool CanvasMakeElement(const CanvasInstruction& in, int k, const CanvasBatchSett
     e.alphaTexture = in.alphaTexture;
     std::memcpy(e.texelSize, in.texelSize, sizeof(e.texelSize));
     e.meshData = in.meshData;
-    e.meshData->AddRef();
+    // Elements of one mesh mostly follow each other: the first of a run
+    // keeps the mesh alive for the whole build, sparing an atomic pair on
+    // every other one.
+    e.holdsMesh = in.meshData != lastMesh;
+    if (e.holdsMesh)
+        e.meshData->AddRef();
+    lastMesh = in.meshData;
     e.submesh = s;
-    e.index = 0;
     e.matrix = in.matrix;
     std::memcpy(e.rectLow, in.rectLow, sizeof(e.rectLow));
     std::memcpy(e.rectHigh, in.rectHigh, sizeof(e.rectHigh));
@@ -352,6 +393,7 @@ void CanvasPrepareJob(void* userData, unsigned job)
     CanvasPartTotals& part = st.parts[job];
     part = CanvasPartTotals();
     CanvasMaterialLookup materials;
+    const SharedMeshData* lastMesh = nullptr;
     for (uint64_t i = r.startIndex; i < r.startIndex + r.rangeSize; ++i)
     {
         const CanvasInstruction& in = st.instructions[i];
@@ -359,7 +401,7 @@ void CanvasPrepareJob(void* userData, unsigned job)
         for (int k = 0; k < attempts; ++k)
         {
             CanvasElement& e = out[part.elementCount];
-            if (!CanvasMakeElement(in, k, st.settings, materials, e))
+            if (!CanvasMakeElement(in, k, st.settings, materials, lastMesh, e))
                 continue;
             ++part.elementCount;
             if (!e.nestedCanvas)
@@ -389,8 +431,6 @@ void CanvasPrepareCombine(void* userData)
             st.bounds.Encapsulate(part.bounds);
     }
     st.elementCount = count;
-    for (int32_t i = 0; i < count; ++i)
-        st.elements[i].index = i;
 }
 
 bool CanvasCanBatch(const CanvasElement& a, const CanvasElement& b)
@@ -425,6 +465,24 @@ void CanvasSortJob(void* userData)
     if (cell < 1)
         cell = 1;
     const double cellSize = static_cast<double>(cell);
+
+    // The order is a function of the cell size and the elements' keys: when
+    // neither changed since the last build, its order stands.
+    CanvasBatchData& data = *st.data;
+    dynamic_array<uint8_t>& keys = st.sortKeys;
+    keys.resize_uninitialized(static_cast<size_t>(n) * sizeof(CanvasSortKey));
+    for (int32_t i = 0; i < n; ++i)
+    {
+        CanvasSortKey k;
+        CanvasSortKey::Make(st.elements[i], k);
+        std::memcpy(keys.data() + static_cast<size_t>(i) * sizeof(CanvasSortKey), &k, sizeof(k));
+    }
+    if (data.sortCell == cell && data.sortKeys.size() == keys.size() && data.sortOrder.size() == static_cast<size_t>(n) &&
+        (n == 0 || std::memcmp(data.sortKeys.data(), keys.data(), keys.size()) == 0))
+    {
+        st.order.assign(data.sortOrder.begin(), data.sortOrder.end());
+        return;
+    }
 
     dynamic_array<CanvasSortRecord>& records = st.records;
     records.resize_uninitialized(n);
@@ -483,6 +541,7 @@ void CanvasSortJob(void* userData)
                 inRun = false;
             }
             const CanvasCellSpan& c = spans[static_cast<size_t>(i)];
+            const float high[4] = {e.rectHigh[0], e.rectHigh[1], e.rectHigh[2], e.rectHigh[3]};
             int32_t relative = 0;
             for (int64_t ci = c.i0; ci < c.i1; ++ci)
                 for (int64_t cj = c.j0; cj < c.j1; ++cj)
@@ -490,12 +549,12 @@ void CanvasSortJob(void* userData)
                     int32_t d = -1;
                     bool incompatible = false;
                     grid.ForEachEntry(ci, cj, [&](const CanvasCellEntry& s) {
-                        // Below the deepest overlap found so far an entry
-                        // changes nothing: skip its overlap test.
-                        if (s.depth < d)
-                            return;
-                        if (!(e.rectHigh[0] > s.rectLow[0] && e.rectHigh[1] > s.rectLow[1] && e.rectHigh[2] > s.rectLow[2] &&
-                                e.rectHigh[3] > s.rectLow[3]))
+                        // Most entries of a cell do not overlap: the test is
+                        // branch-free so that it costs no mispredictions, and
+                        // entries below the deepest overlap change nothing.
+                        const bool overlaps = (high[0] > s.rectLow[0]) & (high[1] > s.rectLow[1]) & (high[2] > s.rectLow[2]) &
+                            (high[3] > s.rectLow[3]);
+                        if (!overlaps || s.depth < d)
                             return;
                         if (s.depth > d)
                         {
@@ -526,6 +585,9 @@ void CanvasSortJob(void* userData)
     st.order.resize_uninitialized(n);
     for (int32_t i = 0; i < n; ++i)
         st.order[i] = records[i].Element();
+    data.sortKeys.assign(keys.begin(), keys.end());
+    data.sortOrder.assign(st.order.begin(), st.order.end());
+    data.sortCell = cell;
 }
 
 FastPropertyName& CanvasPropertyName(int which)
@@ -605,6 +667,8 @@ void CanvasBatchJob(void* userData)
                    (vertexPos - startVertex) + st.elements[st.order[i]].submesh.vertexCount <= kCanvasMaxDrawCallVertices)
             {
                 const CanvasElement& e = st.elements[st.order[i]];
+                if (e.holdsMesh)
+                    st.heldMeshes.push_back(e.meshData);
                 CanvasGeometryRecord& g = st.geometry[i];
                 g.meshData = e.meshData;
                 g.firstVertex = e.submesh.firstVertex;
@@ -630,6 +694,21 @@ void CanvasBatchJob(void* userData)
     }
     data.vertexCount = vertexPos;
     data.indexCount = indexPos;
+}
+
+// i / 255 for every byte i, as the vertex loops divide.
+const float* CanvasByteFractions()
+{
+    static const struct Table
+    {
+        float v[256];
+        Table()
+        {
+            for (int i = 0; i < 256; ++i)
+                v[i] = static_cast<uint8_t>(i) / 255.0f;
+        }
+    } s_Table;
+    return s_Table.v;
 }
 
 uint8_t CanvasToByte(float v)
@@ -720,30 +799,48 @@ void CanvasGeometryJob(void* userData)
             (col == nullptr || byteColor) && g.firstVertex + g.vertexCount <= meshVertices;
         // The common layout (position, byte colour, one uv set, gamma space)
         // gets a straight loop; it writes the same bytes as the general one.
-        for (uint32_t k = 0; common && k < g.vertexCount; ++k)
+        if (common)
         {
-            const uint32_t v = g.firstVertex + k;
-            float p[3];
-            std::memcpy(p, pos + static_cast<size_t>(v) * sp, sizeof(p));
-            const float wpos[3] = {m[0] * p[0] + m[4] * p[1] + m[8] * p[2] + m[12], m[1] * p[0] + m[5] * p[1] + m[9] * p[2] + m[13],
-                m[2] * p[0] + m[6] * p[1] + m[10] * p[2] + m[14]};
-            std::memcpy(vout, wpos, 12);
-            uint8_t bytes[4];
-            if (col != nullptr)
+            // Without a colour channel every vertex of the record gets the
+            // same bytes; with one, the byte's fraction comes from a table
+            // holding the same quotients.
+            uint8_t plain[4];
+            for (int i = 0; i < 4; ++i)
+                plain[i] = CanvasToByte(1.0f * g.drawColor[i]);
+            const float* fraction = CanvasByteFractions();
+            const float dc[4] = {g.drawColor[0], g.drawColor[1], g.drawColor[2], g.drawColor[3]};
+            const float m0 = m[0], m1 = m[1], m2 = m[2], m4 = m[4], m5 = m[5], m6 = m[6], m8 = m[8], m9 = m[9], m10 = m[10], m12 = m[12],
+                        m13 = m[13], m14 = m[14];
+            const uint8_t* posAt = pos + static_cast<size_t>(g.firstVertex) * sp;
+            const uint8_t* colAt = col != nullptr ? col + static_cast<size_t>(g.firstVertex) * sc : nullptr;
+            const uint8_t* uvAt = uv[0] != nullptr ? uv[0] + static_cast<size_t>(g.firstVertex) * su[0] : nullptr;
+            for (uint32_t k = 0; k < g.vertexCount; ++k)
             {
-                const uint8_t* src = col + static_cast<size_t>(v) * sc;
-                for (int i = 0; i < 4; ++i)
-                    bytes[i] = CanvasToByte(src[i] / 255.0f * g.drawColor[i]);
+                float p[3];
+                std::memcpy(p, posAt, sizeof(p));
+                posAt += sp;
+                const float wpos[3] = {m0 * p[0] + m4 * p[1] + m8 * p[2] + m12, m1 * p[0] + m5 * p[1] + m9 * p[2] + m13,
+                    m2 * p[0] + m6 * p[1] + m10 * p[2] + m14};
+                std::memcpy(vout, wpos, 12);
+                if (colAt != nullptr)
+                {
+                    uint8_t bytes[4];
+                    for (int i = 0; i < 4; ++i)
+                        bytes[i] = CanvasToByte(fraction[colAt[i]] * dc[i]);
+                    colAt += sc;
+                    std::memcpy(vout + 12, bytes, 4);
+                }
+                else
+                    std::memcpy(vout + 12, plain, 4);
+                float t[2] = {0.0f, 0.0f};
+                if (uvAt != nullptr)
+                {
+                    std::memcpy(t, uvAt, sizeof(t));
+                    uvAt += su[0];
+                }
+                std::memcpy(vout + 16, t, 8);
+                vout += 24;
             }
-            else
-                for (int i = 0; i < 4; ++i)
-                    bytes[i] = CanvasToByte(1.0f * g.drawColor[i]);
-            std::memcpy(vout + 12, bytes, 4);
-            float t[2] = {0.0f, 0.0f};
-            if (uv[0] != nullptr)
-                std::memcpy(t, uv[0] + static_cast<size_t>(v) * su[0], sizeof(t));
-            std::memcpy(vout + 16, t, 8);
-            vout += 24;
         }
         for (uint32_t k = 0; !common && k < g.vertexCount; ++k)
         {
@@ -814,7 +911,20 @@ void CanvasGeometryJob(void* userData)
         const uint8_t* idx = mesh.indexBuffer.data();
         const size_t indexBytes = mesh.indexBuffer.size();
         const int32_t shift = static_cast<int32_t>(vertexPosition) - g.baseVertex - static_cast<int32_t>(g.firstVertex);
-        for (uint32_t k = 0; k < g.indexCount; ++k)
+        // Ranges inside the mesh's indices need no check per index.
+        const bool shortIndicesInRange = indexSize == 2 && g.firstIndexByte + static_cast<size_t>(g.indexCount) * 2 <= indexBytes;
+        if (shortIndicesInRange)
+        {
+            const uint8_t* from = idx + g.firstIndexByte;
+            uint16_t* to = iout + indexPosition;
+            for (uint32_t k = 0; k < g.indexCount; ++k)
+            {
+                uint16_t s;
+                std::memcpy(&s, from + static_cast<size_t>(k) * 2, 2);
+                to[k] = static_cast<uint16_t>(static_cast<int32_t>(s) + shift);
+            }
+        }
+        for (uint32_t k = 0; !shortIndicesInRange && k < g.indexCount; ++k)
         {
             const size_t at = g.firstIndexByte + static_cast<size_t>(k) * indexSize;
             uint32_t meshIndex = 0;
@@ -834,9 +944,8 @@ void CanvasGeometryJob(void* userData)
         vertexPosition += g.vertexCount;
         indexPosition += g.indexCount;
     }
-    for (int32_t r = 0; r < st->elementCount; ++r)
-        if (st->elements[r].meshData != nullptr)
-            st->elements[r].meshData->Release();
+    for (SharedMeshData* mesh : st->heldMeshes)
+        mesh->Release();
     ZERUZ_DELETE(st, kMemTempJobAlloc);
 }
 
@@ -1050,5 +1159,8 @@ void ReleaseBatchData(CanvasBatchData& data)
     if (data.geometry != nullptr)
         data.geometry->Release();
     data.geometry = nullptr;
+    data.sortKeys.clear();
+    data.sortOrder.clear();
+    data.sortCell = -1;
 }
 } // namespace UI

@@ -202,6 +202,12 @@ struct CanvasBatchData
     // Vertex and index counts the last build wrote.
     uint32_t vertexCount = 0;
     uint32_t indexCount = 0;
+    // What the last build's draw order was computed from, and that order:
+    // a build whose elements sort on the same keys (colours or geometry
+    // changed, nothing moved) takes it as it is.
+    dynamic_array<uint8_t> sortKeys;
+    dynamic_array<int32_t> sortOrder;
+    int64_t sortCell = -1;
 };
 
 // Vertex stride and channel mask for a canvas's extra channel flags.

@@ -425,6 +425,31 @@ TEST(JobQueue, MainThreadSleepsUntilCompletion)
     }
 }
 
+// A job scheduled while the worker watches for work wakes nobody: the
+// watcher must run it with no thread waiting, also when the job arrives just
+// as its watch ends (the gaps sweep across the watch's length).
+TEST(JobQueue, JobsHandedToAWatchingWorkerRunWithoutAWaiter)
+{
+    QueueScope scope(1);
+    std::atomic<int> count { 0 };
+    const int gapsMicroseconds[] = {0, 20, 80, 140, 160, 180, 220, 400};
+    for (int round = 0; round < 800; ++round)
+    {
+        const auto gapEnd = std::chrono::steady_clock::now() + std::chrono::microseconds(gapsMicroseconds[round % 8]);
+        while (std::chrono::steady_clock::now() < gapEnd)
+        {
+        }
+        JobWaitHandle h;
+        ScheduleJob(h, &CountUp, &count, kJobScheduleImmediate);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (count.load() != round + 1 && std::chrono::steady_clock::now() < deadline)
+        {
+        }
+        ASSERT_EQ(count.load(), round + 1) << "round " << round << ": the job was left in the queue";
+        WaitForJobAndClear(h);
+    }
+}
+
 // A pinned process (taskset, a container's quota) may run on fewer
 // processors than are online: the default worker count follows the mask it
 // may run on, so workers do not outnumber the processors they share.

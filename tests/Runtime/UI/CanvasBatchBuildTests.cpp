@@ -297,5 +297,59 @@ TEST_F(CanvasBatchBuild_, ClippingStateSplitsDrawCallsAndSheetsHeldElsewhereAreR
     EXPECT_EQ(held->GetRefCount(), 1);
     held->Release();
 }
+
+TEST_F(CanvasBatchBuild_, RebuildsOfColourChangesKeepTheOrderAndMovedElementsAreSortedAgain)
+{
+    // A coloured quad with 16-bit indices; two overlapping elements of
+    // different materials, the one with the greater material id first.
+    const uint8_t rgba[4] = {128, 255, 0, 255};
+    Mesh* mesh = MakeQuadMesh(1, rgba);
+    m_Extra.push_back(mesh);
+    const uint32_t idx[6] = {0, 1, 2, 2, 3, 0};
+    mesh->SetIndexFormat(kMeshIndexFormat16);
+    mesh->SetIndices(idx, 6, 0, kPrimitiveTriangles, 0);
+    const int high = Mat(0) > Mat(2) ? 0 : 2, low = 2 - high;
+    auto place = [&](float bx, float by, float red, float green) {
+        ReleaseInstructions(m_List);
+        m_List.push_back(MakeInstruction(*mesh, Mat(high), 1, 0, 0));
+        m_List.back().color[0] = red;
+        m_List.push_back(MakeInstruction(*mesh, Mat(low), 1, bx, by));
+        m_List.back().color[1] = green;
+        Run();
+    };
+    const auto byteOf = [](float meshByte, float colour) { return static_cast<uint8_t>(meshByte / 255.0f * colour * 255.0f + 0.5f); };
+    const std::vector<std::pair<int32_t, int32_t>> overlapping = {{Mat(high), 0}, {Mat(low), 4}};
+    place(5, 5, 1.0f, 1.0f);
+    EXPECT_EQ(DrawOrder(), overlapping) << "the later element overlaps and cannot batch: it draws on top";
+
+    // Only colours change: the same order, the new colours.
+    place(5, 5, 0.5f, 0.25f);
+    EXPECT_EQ(DrawOrder(), overlapping);
+    EXPECT_EQ(Vertex(0, 24)[0], 0.0f);
+    EXPECT_EQ(VertexColor(0, 24, 12)[0], byteOf(128, 0.5f));
+    EXPECT_EQ(VertexColor(0, 24, 12)[1], 255);
+    EXPECT_EQ(VertexColor(4, 24, 12)[0], 128);
+    EXPECT_EQ(VertexColor(4, 24, 12)[1], byteOf(255, 0.25f));
+    EXPECT_EQ(VertexColor(4, 24, 12)[2], 0);
+    // Two draw calls, each indexing from its own base vertex.
+    const std::vector<uint16_t> indices(Indices(), Indices() + 12);
+    EXPECT_EQ(indices, (std::vector<uint16_t> {0, 1, 2, 2, 3, 0, 0, 1, 2, 2, 3, 0}));
+
+    // Moved apart, both sit at depth 0 and the lower material id draws first.
+    place(50, 0, 0.5f, 0.25f);
+    const std::vector<std::pair<int32_t, int32_t>> apart = {{Mat(low), 0}, {Mat(high), 4}};
+    EXPECT_EQ(DrawOrder(), apart);
+    EXPECT_EQ(Vertex(0, 24)[0], 50.0f);
+
+    // Back on top of each other with nothing else changed since the first build.
+    place(5, 5, 1.0f, 1.0f);
+    EXPECT_EQ(DrawOrder(), overlapping);
+    EXPECT_EQ(VertexColor(0, 24, 12)[0], 128);
+
+    // The same keys after the data was released are sorted from nothing.
+    UI::ReleaseBatchData(m_Data);
+    place(50, 0, 1.0f, 1.0f);
+    EXPECT_EQ(DrawOrder(), apart);
+}
 } // namespace
 } // namespace canvasbuildtest
