@@ -1818,6 +1818,51 @@ pattern logo
     file->Release();
 }
 
+// "soft" is a white spot in alpha, 1 at the middle easing (3t^2 - 2t^3 of
+// t = 1 - r) to 0 at the edge circle; "vignette" is its colour with the
+// given alpha times what the spot leaves, so clear in the middle and full
+// in the corners.  A wrong colour count is refused.
+TEST_F(DataBuilderTest, SoftAndVignettePatternsAreASpotAndTheFrameRoundIt)
+{
+    const char* description = R"(
+file sharedassets1.assets
+object 1 Texture2D
+name spot
+size 4 4
+format 4
+pattern soft
+object 2 Texture2D
+name frame
+size 4 4
+format 4
+pattern vignette 20 30 40 200
+)";
+    std::string error;
+    ASSERT_TRUE(BuildDataFromDescription(description, m_Dir.Path(), error)) << error;
+    SerializedFile* file = new SerializedFile();
+    ASSERT_EQ(file->InitializeRead(core::string(m_Dir.File("sharedassets1.assets").c_str())), kSerializedFileOK);
+    Texture2D* spot = Texture2D::CreateFromCode(0x20, kMemBaseObject);
+    Texture2D* frame = Texture2D::CreateFromCode(0x20, kMemBaseObject);
+    ASSERT_TRUE(file->ReadObject(1, *spot, kReadWriteFromSerializedFile));
+    ASSERT_TRUE(file->ReadObject(2, *frame, kReadWriteFromSerializedFile));
+    const uint8_t* a = spot->GetTextureData()->GetData();
+    const uint8_t* b = frame->GetTextureData()->GetData();
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+        {
+            const double u = (x + 0.5) / 2.0 - 1.0, v = (y + 0.5) / 2.0 - 1.0, r = std::sqrt(u * u + v * v);
+            const double t = r >= 1.0 ? 0.0 : 1.0 - r, s = t * t * (3.0 - 2.0 * t);
+            const size_t i = (size_t(y) * 4 + size_t(x)) * 4;
+            EXPECT_EQ(std::vector<int>(a + i, a + i + 4), (std::vector<int>{255, 255, 255, int(std::lround(255.0 * s))})) << x << "," << y;
+            EXPECT_EQ(std::vector<int>(b + i, b + i + 4), (std::vector<int>{20, 30, 40, int(std::lround(200.0 * (1.0 - s)))})) << x << "," << y;
+        }
+    EXPECT_EQ(b[3], 200) << "a corner lies outside the spot";
+    DestroySingleObject(spot);
+    DestroySingleObject(frame);
+    file->Release();
+    EXPECT_FALSE(BuildDataFromDescription("file s\nobject 1 Texture2D\nsize 4 4\npattern vignette 20 30 40\n", m_Dir.Path(), error));
+}
+
 TEST_F(DataBuilderTest, WritesCubeMapsWithSixFaces)
 {
     const char* description = R"(
