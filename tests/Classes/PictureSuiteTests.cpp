@@ -1324,7 +1324,7 @@ std::vector<Probe> FxaaProbes()
 }
 
 // The score HUD picture (descriptions/pictures/scorehud.txt with
-// score-hud-style.txt and score-hud-content.txt): the counter as the score
+// presentation-tunables.txt and score-hud-content.txt): the counter as the score
 // system lays it out.  The HUD root sits at the 16:9 view's top-left corner
 // moved by half a digit plus the offsets, all times the UI scale (view
 // height / 1080); the counter's leading digit is at the root, each further
@@ -1413,7 +1413,7 @@ void CheckScoreCounter(const zeruz_test::Png& png, int value, const float tint[3
 }
 
 const float kHudWhite[3] = {255, 255, 255};
-// The no-rank ramp's colour (RankNone in score-hud-style.txt).
+// The no-rank ramp's colour (RankNone in presentation-tunables.txt).
 const float kHudNoRank[3] = {90, 230, 255};
 
 const Picture kPictures[] = {
