@@ -13,6 +13,7 @@
 #include "game/scene/SceneUtil.h"
 #include "game/scoring/ShaderPropertyIds.h"
 #include "game/services/GameAudioManager.h"
+#include "game/services/GameTunables.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/ReactionTable.h"
 #include "game/services/SaveData.h"
@@ -347,7 +348,16 @@ Ref<Z::GameObject> ScoreSystem::GetHudPrefab()
 
 void ScoreSystem::Init(Ref<Z::GameObject> parent, Ref<Z::Material> glowMaterial, Ref<ScoreHudSetup> setup)
 {
-    m_hSetup = setup != nullptr ? setup : rt::New<ScoreHudSetup>();
+    if (setup == nullptr)
+    {
+        // Without a prepared set-up the HUD takes the presentation record of
+        // the tunables, once they are running.
+        setup = rt::New<ScoreHudSetup>();
+        if (Services::m_hTunables != nullptr)
+            if (Ref<PresentationTunables> p = Services::m_hTunables->GetPresentationTunables(); p != nullptr)
+                setup->ReadPresentation(p.Get());
+    }
+    m_hSetup = setup;
     if (m_hSetup->m_hDigitPrefab == nullptr)
         m_hSetup->m_hDigitPrefab = GetHudPrefab();
     m_hHudRoot = rt::New<Z::GameObject>(rt::NewString(kRootName));
