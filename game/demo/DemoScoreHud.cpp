@@ -33,10 +33,6 @@ constexpr int32_t kJudgedAction = 0, kCheckpoint = 22, kLevelResult = 27;
 
 void DemoScoreHud::Ctor()
 {
-    m_iDigitWidth = 64, m_iDigitHeight = 96, m_iCounterSpacing = 52, m_iPopupSpacing = 40;
-    m_fOffsetX = m_fOffsetY = 0.0f;
-    m_fBounceMaxScale = 1.0f, m_fResultHideTime = 4.0f;
-    m_fPopupTime = m_fTextTime = m_fRankTextTime = 1.0f;
     m_iCueGrade = 3;
     m_aCueIds = rt::NewArray<int32_t>(0);
     m_aTimes = rt::NewArray<float>(0);
@@ -51,82 +47,37 @@ void DemoScoreHud::Build()
     screen->Refresh();
     // The HUD is laid out in screen pixels about the camera's centre.
     m_hHudCamera->set_orthographicSize(float(screen->GetScreenHeight()) * 0.5f);
-    Ref<ObjectFactory> factory = Services::GetObjectFactory();
     Ref<ScoreHudSetup> setup = rt::New<ScoreHudSetup>();
-    setup->m_hDigitPrefab = factory->GetSceneUtil()->LoadPrefab(rt::NewString(kDigitPrefab));
+    setup->m_hDigitPrefab = ScoreSystem::GetHudPrefab();
     setup->m_hFont = Z::Resources::Load<Z::Font>(rt::NewString(kFont));
     setup->m_hTextMaterial = setup->m_hFont != nullptr ? setup->m_hFont->get_material() : nullptr;
-    setup->m_digitWidth = m_iDigitWidth, setup->m_digitHeight = m_iDigitHeight;
-    setup->m_counterSpacing = m_iCounterSpacing, setup->m_popupSpacing = m_iPopupSpacing;
-    setup->m_counterOffsetX = setup->m_counterOffsetXTouch = m_fOffsetX;
-    setup->m_counterOffsetY = setup->m_counterOffsetYTouch = m_fOffsetY;
-    m_hStyle = rt::New<ScoreCounterStyle>();
-    const auto curve = [](Ref<Z::AnimationCurve> c) { return c != nullptr ? c : rt::New<Z::AnimationCurve>(); };
-    m_hStyle->m_hShowHideScale = curve(m_hShowHideScale);
-    m_hStyle->m_hShowHideAlpha = curve(m_hShowHideAlpha);
-    for (int32_t i = 0; i < 4; ++i)
-        (*m_hStyle->m_hStates)[i]->m_hScale = curve(m_hStateScale);
-    m_hStyle->m_hBounceScale = curve(m_hBounceScale);
-    m_hStyle->m_fBounceMaxScale = m_fBounceMaxScale;
-    m_hStyle->m_fResultHideTime = m_fResultHideTime;
-    Ref<Z::Texture2D> ramps[4] = {m_hRampGold, m_hRampSilver, m_hRampBronze, m_hRampNone};
-    for (int32_t i = 0; i < 4; ++i)
-        (*m_hStyle->m_hRankRamps)[i] = factory->GetRampCurve(ramps[i], 0, 0);
-    setup->m_hInGameStyle = m_hStyle;
-    Ref<HudTextStyle> rank = rt::New<HudTextStyle>();
-    rank->m_fLetterTime = m_fRankTextTime;
-    rank->m_hAlpha = curve(m_hRankTextAlpha);
-    rank->m_hScale = curve(m_hRankTextScale);
-    rank->m_hTranslate = curve(m_hRankTextSlide);
-    rank->m_hParentScale = curve(m_hRankTextWordScale);
-    setup->m_hResultTextStyle = rank;
-    setup->m_resultTextOffsetY = setup->m_resultTextOffsetYTouch = m_fRankTextOffsetY;
-    // The game's presentation record, when it has one, holds the HUD's
-    // layout, values and texts under their labels; a bundle without the
-    // game's tunables (a HUD picture) keeps what is authored here and
-    // starts no tunables service.
-    if (Z::Resources::Load<Z::GameObject>(rt::NewString(kPresentationPrefab)) != nullptr)
-        if (Ref<PresentationTunables> presentation = Services::GetTunables()->GetPresentationTunables(); presentation != nullptr)
+    // The game's presentation record holds the HUD's layout, styles, values
+    // and texts under their labels: the tunables' record once the level
+    // started them, else the same record on its prefab (a HUD picture has
+    // no other tunables to start them with); a bundle without it keeps the
+    // set-up's defaults.
+    if (Ref<Z::GameObject> prefab = Z::Resources::Load<Z::GameObject>(rt::NewString(kPresentationPrefab)); prefab != nullptr)
+    {
+        Ref<PresentationTunables> presentation = Services::m_hTunables != nullptr ? Services::GetTunables()->GetPresentationTunables()
+                                                                                : prefab->GetComponent<PresentationTunables>();
+        if (presentation != nullptr)
         {
             setup->ReadPresentation(presentation.Get());
             DemoLogF(kScoreHudLogPrefix, "presentation tunables read");
         }
+    }
     m_hScore = rt::New<ScoreSystem>();
     m_hScore->Init(m_hHudCamera->get_gameObject(), nullptr, setup);
     m_hScore->SelectSoundSet();
     // The level's HUD is the main session's: what it shows is what the
     // session's score system reports at the level's end.
     AsMainSession()->m_hScoreSystem = m_hScore;
-    StylePopups();
     m_hCueCounts = rt::NewArray<int32_t>(m_aCueIds->get_Length());
     for (int32_t i = 0; i < m_hCueCounts->get_Length(); ++i)
         (*m_hCueCounts)[i] = 0;
     DemoLogF(kScoreHudLogPrefix, "hud built screen=%dx%d ui=%.9g prefab=%d font=%d", static_cast<int>(screen->GetScreenWidth()),
              static_cast<int>(screen->GetScreenHeight()), DemoLogNumber(screen->GetUiScale()), setup->m_hDigitPrefab ? 1 : 0,
              setup->m_hFont ? 1 : 0);
-}
-
-void DemoScoreHud::StylePopups()
-{
-    const auto curve = [](Ref<Z::AnimationCurve> c) { return c != nullptr ? c : rt::New<Z::AnimationCurve>(); };
-    // The popups' digits come from a one-row atlas.
-    Ref<Z::Texture2D> digits = Z::Resources::Load<Z::Texture2D>(rt::NewString(kPopupDigits));
-    Ref<List<Ref<ScorePopupStyle>>> popups = ScorePopup::Styles();
-    for (int32_t i = 0; i < popups->get_Count(); ++i)
-    {
-        Ref<ScorePopupStyle> p = popups->get_Item(i);
-        p->m_fDuration = m_fPopupTime;
-        p->m_hNumberTexture = digits;
-        p->m_hScale = curve(m_hPopupScale);
-        p->m_hTranslateY = curve(m_hPopupRise);
-    }
-    Ref<HudTextStyle> text = rt::New<HudTextStyle>();
-    text->m_fLetterTime = m_fTextTime;
-    text->m_hAlpha = curve(m_hTextAlpha);
-    text->m_hScale = curve(m_hTextScale);
-    text->m_hParentScale = curve(m_hTextWordScale);
-    for (int32_t kind : {0, TextPopup::kComboKind, TextPopup::kRainbowKind})
-        TextPopup::SetStyle(kind, text);
 }
 
 void DemoScoreHud::RaiseLevelEvents()
@@ -211,36 +162,6 @@ void Game::DemoScoreHud::rt_Describe(rt::ClassBuilder<DemoScoreHud>& b)
     b.Ctor<&DemoScoreHud::Ctor>()
         .Field("runner", &DemoScoreHud::runner)
         .Field("m_hHudCamera", &DemoScoreHud::m_hHudCamera)
-        .Field("m_iDigitWidth", &DemoScoreHud::m_iDigitWidth)
-        .Field("m_iDigitHeight", &DemoScoreHud::m_iDigitHeight)
-        .Field("m_iCounterSpacing", &DemoScoreHud::m_iCounterSpacing)
-        .Field("m_iPopupSpacing", &DemoScoreHud::m_iPopupSpacing)
-        .Field("m_fOffsetX", &DemoScoreHud::m_fOffsetX)
-        .Field("m_fOffsetY", &DemoScoreHud::m_fOffsetY)
-        .Field("m_hShowHideScale", &DemoScoreHud::m_hShowHideScale)
-        .Field("m_hShowHideAlpha", &DemoScoreHud::m_hShowHideAlpha)
-        .Field("m_hStateScale", &DemoScoreHud::m_hStateScale)
-        .Field("m_hBounceScale", &DemoScoreHud::m_hBounceScale)
-        .Field("m_fBounceMaxScale", &DemoScoreHud::m_fBounceMaxScale)
-        .Field("m_fResultHideTime", &DemoScoreHud::m_fResultHideTime)
-        .Field("m_fPopupTime", &DemoScoreHud::m_fPopupTime)
-        .Field("m_hPopupScale", &DemoScoreHud::m_hPopupScale)
-        .Field("m_hPopupRise", &DemoScoreHud::m_hPopupRise)
-        .Field("m_fTextTime", &DemoScoreHud::m_fTextTime)
-        .Field("m_hTextAlpha", &DemoScoreHud::m_hTextAlpha)
-        .Field("m_hTextScale", &DemoScoreHud::m_hTextScale)
-        .Field("m_hTextWordScale", &DemoScoreHud::m_hTextWordScale)
-        .Field("m_fRankTextTime", &DemoScoreHud::m_fRankTextTime)
-        .Field("m_hRankTextAlpha", &DemoScoreHud::m_hRankTextAlpha)
-        .Field("m_hRankTextScale", &DemoScoreHud::m_hRankTextScale)
-        .Field("m_hRankTextSlide", &DemoScoreHud::m_hRankTextSlide)
-        .Field("m_hRankTextWordScale", &DemoScoreHud::m_hRankTextWordScale)
-        .Field("m_fRankTextOffsetY", &DemoScoreHud::m_fRankTextOffsetY)
-        .Field("m_hStyle", &DemoScoreHud::m_hStyle, kRuntime)
-        .Field("m_hRampGold", &DemoScoreHud::m_hRampGold)
-        .Field("m_hRampSilver", &DemoScoreHud::m_hRampSilver)
-        .Field("m_hRampBronze", &DemoScoreHud::m_hRampBronze)
-        .Field("m_hRampNone", &DemoScoreHud::m_hRampNone)
         .Field("m_aCueIds", &DemoScoreHud::m_aCueIds)
         .Field("m_iCueGrade", &DemoScoreHud::m_iCueGrade)
         .Field("m_aTimes", &DemoScoreHud::m_aTimes)

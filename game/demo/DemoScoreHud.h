@@ -1,7 +1,7 @@
 // The song level's score HUD host, standing in for the game flow's part of
 // it until the flow exists: it makes the one score system under the HUD
-// camera (sized to the screen, the HUD prefab and font loaded by their
-// resource names, the counter's style authored on this component), steps
+// camera (sized to the screen, the font loaded by its resource name, the
+// layout, styles and texts from the game's presentation record), steps
 // it every frame with the unscaled frame time, and raises the level's score
 // events: a checkpoint when play starts, a perfectly judged action on each
 // of the level's beat cues (there is no action judge yet), the level result
@@ -11,7 +11,6 @@
 #include "game/scoring/ScoreSystem.h"
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
-#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture2D.h"
 
 namespace Game
 {
@@ -22,34 +21,11 @@ inline constexpr const char kScoreHudLogPrefix[] = "[DemoScoreHud] ";
 struct DemoScoreHud : ZeruzEngine::MonoBehaviour
 {
     static constexpr int32_t kCues = 8;
-    static constexpr const char kDigitPrefab[] = "hud/scoredigit";
     static constexpr const char kFont[] = "fonts/dejavusans";
-    static constexpr const char kPopupDigits[] = "hud/popupdigits";
     static constexpr const char kPresentationPrefab[] = "Tunables/Presentation";
 
     Ref<LevelRunner> runner;
     Ref<ZeruzEngine::Camera> m_hHudCamera;
-    int32_t m_iDigitWidth, m_iDigitHeight, m_iCounterSpacing, m_iPopupSpacing;
-    float m_fOffsetX, m_fOffsetY;
-    // The counter's in-game style: its show/hide scale and alpha over the
-    // hide progress, the scale of its four states, the digit bounce.
-    Ref<ZeruzEngine::AnimationCurve> m_hShowHideScale, m_hShowHideAlpha, m_hStateScale, m_hBounceScale;
-    float m_fBounceMaxScale, m_fResultHideTime;
-    // Every score popup style: its time, growth and rise; every bonus
-    // text style: its letter time, its letters' alpha and scale, the whole
-    // word's scale.
-    float m_fPopupTime;
-    Ref<ZeruzEngine::AnimationCurve> m_hPopupScale, m_hPopupRise;
-    float m_fTextTime;
-    Ref<ZeruzEngine::AnimationCurve> m_hTextAlpha, m_hTextScale, m_hTextWordScale;
-    // The rank text: its letter time, its letters' alpha, scale and slide,
-    // and its place below the counter.
-    float m_fRankTextTime;
-    Ref<ZeruzEngine::AnimationCurve> m_hRankTextAlpha, m_hRankTextScale, m_hRankTextSlide, m_hRankTextWordScale;
-    float m_fRankTextOffsetY;
-    Ref<ScoreCounterStyle> m_hStyle;
-    // Gold, silver, bronze and no rank: the bottom rows of these textures.
-    Ref<ZeruzEngine::Texture2D> m_hRampGold, m_hRampSilver, m_hRampBronze, m_hRampNone;
     // The level's beat cues, by id, each a judged action.
     Ref<rt::Array<int32_t>> m_aCueIds;
     int32_t m_iCueGrade;
@@ -73,7 +49,6 @@ struct DemoScoreHud : ZeruzEngine::MonoBehaviour
 
 private:
     void Build();
-    void StylePopups();
     void RaiseLevelEvents();
     void RaiseScriptedEvents();
 };

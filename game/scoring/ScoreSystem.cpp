@@ -10,8 +10,10 @@
 #include "game/flow/SoundChannelManager.h"
 #include "game/input/GameInput.h"
 #include "game/input/HintTracker.h"
+#include "game/scene/SceneUtil.h"
 #include "game/scoring/ShaderPropertyIds.h"
 #include "game/services/GameAudioManager.h"
+#include "game/services/GameTunables.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/ReactionTable.h"
 #include "game/services/SaveData.h"
@@ -197,6 +199,9 @@ void ScoreHudSetup::ReadPresentation(PresentationTunables* p)
     ZERUZ_SCORE_COPY(Int, m_scoreEvent14, 0) ZERUZ_SCORE_COPY(Int, m_mashLevelLow, 0) ZERUZ_SCORE_COPY(Int, m_mashLevelMid, 0)
     ZERUZ_SCORE_COPY(Int, m_mashLevelHigh, 0)
     ZERUZ_SCORE_STREAK_TUNABLES(ZERUZ_SCORE_COPY)
+    // The record's own thresholds: the score system only reads them.
+    ZERUZ_SCORE_COPY(Streak, m_pickupStreakThreshold, 0) ZERUZ_SCORE_COPY(Streak, m_shootStreakThreshold, 0)
+    ZERUZ_SCORE_COPY(Streak, m_laserStreakThreshold, 0)
     if (t->m_hGlowPulseCurve == nullptr)
         t->m_hGlowPulseCurve = rt::New<Z::AnimationCurve>();
     ZERUZ_SCORE_COPY_TEXT(Str, m_textWildRank, 0) ZERUZ_SCORE_COPY_TEXT(Str, m_textGoldRank, 0) ZERUZ_SCORE_COPY_TEXT(Str, m_textSilverRank, 0)
@@ -204,6 +209,94 @@ void ScoreHudSetup::ReadPresentation(PresentationTunables* p)
     ZERUZ_SCORE_TEXT_TUNABLES(ZERUZ_SCORE_COPY_TEXT)
 #undef ZERUZ_SCORE_COPY_TEXT
 #undef ZERUZ_SCORE_COPY
+    m_hInGameStyle = CounterStyle(p->m_scoreCounter.Get());
+    m_hLevelSelectStyle = CounterStyle(p->m_levelSelectScore.Get());
+    ScorePopupGroup* popups[ScorePopup::kStyles] = {
+        p->m_streakPopup.Get(),       p->m_actionPopup.Get(),     p->m_bonusScorePopup.Get(),     p->m_comboScorePopup.Get(),
+        p->m_shootPopup.Get(),        p->m_shootMiniPopup.Get(),  p->m_shootLaserPopup.Get(),     p->m_driftPopup.Get(),
+        p->m_grindPopup.Get(),        p->m_dragonPopup.Get(),     p->m_unbreakMyHeartPopup.Get(), p->m_buttonMashPopup.Get(),
+        p->m_buttonMashBonus.Get(),   p->m_secretBananaPopup.Get(), p->m_coinPopup.Get(),         p->m_boostPopup.Get(),
+        p->m_rainbowScorePopup.Get(), p->m_teleportPopup.Get(),   p->m_scorePopup.Get()};
+    Ref<List<Ref<ScorePopupStyle>>> styles = ScorePopup::Styles();
+    while (styles->get_Count() < ScorePopup::kStyles)
+        styles->Add(rt::New<ScorePopupStyle>());
+    for (int32_t i = 0; i < ScorePopup::kStyles; ++i)
+        if (popups[i] != nullptr)
+            PopupStyle(popups[i], i == ScorePopup::kRandomSpeedStyle, i == ScorePopup::kSteeredStyle || i == ScorePopup::kSidewaysStyle,
+                       styles->get_Item(i).Get());
+    // The combo text takes the bonus text's ramp.
+    TextPopupGroup* bonus = p->m_bonusTextPopup.Get();
+    if (bonus != nullptr)
+        TextPopup::SetStyle(0, TextStyle(bonus, bonus));
+    if (p->m_comboTextPopup != nullptr)
+        TextPopup::SetStyle(TextPopup::kComboKind, TextStyle(p->m_comboTextPopup.Get(), bonus));
+    if (p->m_rainbowTextPopup != nullptr)
+        TextPopup::SetStyle(TextPopup::kRainbowKind, TextStyle(p->m_rainbowTextPopup.Get(), p->m_rainbowTextPopup.Get()));
+}
+
+namespace
+{
+Ref<Z::AnimationCurve> CurveOrEmpty(const Ref<Z::AnimationCurve>& c) { return c != nullptr ? c : rt::New<Z::AnimationCurve>(); }
+// The show/hide curves are the style's own copies of the block's keys.
+Ref<Z::AnimationCurve> CurveCopy(const Ref<Z::AnimationCurve>& c)
+{
+    return c != nullptr ? rt::New<Z::AnimationCurve>(c->get_keys()) : rt::New<Z::AnimationCurve>();
+}
+Ref<CurveRGBA> Ramp(const Ref<Z::Texture2D>& t) { return Services::GetObjectFactory()->GetRampCurve(t, 0, 0); }
+}  // namespace
+
+Ref<ScoreCounterStyle> ScoreHudSetup::CounterStyle(ScoreCounterGroup* g)
+{
+    if (g == nullptr)
+        return nullptr;
+    Ref<ScoreCounterStyle> style = rt::New<ScoreCounterStyle>();
+    ScoreCounterStyle* s = style.Get();
+    s->m_hNumberTexture = g->m_hNumberTexture;
+    s->m_hBounceRamp = Ramp(g->m_hDigitOnceRamp);
+    s->m_fBounceMaxScale = g->m_fDigitOnceMaxScale, s->m_fBounceMaxTranslate = g->m_fDigitOnceMaxTranslate;
+    s->m_hShowHideScale = CurveCopy(g->m_hShowHideScale);
+    s->m_hShowHideTranslate = CurveCopy(g->m_hShowHideTranslate);
+    s->m_hShowHideAlpha = CurveCopy(g->m_hShowHideAlpha);
+    ScoreCounterState* idle = (*s->m_hStates)[ScoreCounterStyle::kIdle].Get();
+    idle->m_hRamp = Ramp(g->m_hIdleRamp), idle->m_hScale = CurveOrEmpty(g->m_hIdleScale);
+    ScoreCounterState* plus = (*s->m_hStates)[ScoreCounterStyle::kPlus].Get();
+    plus->m_hRamp = Ramp(g->m_hPlusRamp), plus->m_hScale = CurveOrEmpty(g->m_hPlusScale), plus->m_hTranslate = CurveOrEmpty(g->m_hPlusTranslate);
+    ScoreCounterState* minus = (*s->m_hStates)[ScoreCounterStyle::kMinus].Get();
+    minus->m_hRamp = Ramp(g->m_hMinusRamp), minus->m_hScale = CurveOrEmpty(g->m_hMinusScale);
+    minus->m_hTranslate = CurveOrEmpty(g->m_hMinusTranslate);
+    // The result state moves as the plus state does.
+    ScoreCounterState* result = (*s->m_hStates)[ScoreCounterStyle::kResult].Get();
+    result->m_hScale = plus->m_hScale, result->m_hTranslate = plus->m_hTranslate;
+    s->m_hBounceScale = CurveOrEmpty(g->m_hPlusOnceScale), s->m_hBounceTranslate = CurveOrEmpty(g->m_hPlusOnceTranslate);
+    s->m_fResultHideTime = g->m_fResultHideTime;
+    const Ref<Z::Texture2D> ranks[4] = {g->m_hGoldRamp, g->m_hSilverRamp, g->m_hBronzeRamp, g->m_hNoRankRamp};
+    for (int32_t i = 0; i < 4; ++i)
+        (*s->m_hRankRamps)[i] = Ramp(ranks[i]);
+    return style;
+}
+
+void ScoreHudSetup::PopupStyle(ScorePopupGroup* g, bool translated, bool horizontal, ScorePopupStyle* s)
+{
+    s->m_fDuration = g->m_fTime;
+    s->m_hRamp = Ramp(g->m_hRamp);
+    s->m_hNumberTexture = g->m_hNumberTexture;
+    s->m_hScale = CurveOrEmpty(g->m_hScale);
+    // Only the one style moves along its direction; only the steered two
+    // move sideways.
+    s->m_hTranslate = translated ? CurveOrEmpty(g->m_hTranslate) : rt::New<Z::AnimationCurve>();
+    s->m_hTranslateX = horizontal ? CurveOrEmpty(g->m_hTranslateX) : nullptr;
+    s->m_hTranslateY = CurveOrEmpty(g->m_hTranslateY);
+}
+
+Ref<HudTextStyle> ScoreHudSetup::TextStyle(TextPopupGroup* g, TextPopupGroup* ramp)
+{
+    Ref<HudTextStyle> style = rt::New<HudTextStyle>();
+    HudTextStyle* s = style.Get();
+    s->m_fLetterTime = g->m_fTime, s->m_fLetterDelay = g->m_fDelayBetween;
+    s->m_hRamp = ramp != nullptr ? Ramp(ramp->m_hRamp) : nullptr;
+    s->m_hAlpha = CurveOrEmpty(g->m_hAlpha), s->m_hScale = CurveOrEmpty(g->m_hScale), s->m_hTranslate = CurveOrEmpty(g->m_hTranslate);
+    s->m_hParentScale = CurveOrEmpty(g->m_hParentScale), s->m_hParentTranslate = CurveOrEmpty(g->m_hParentTranslate);
+    return style;
 }
 
 void ScoreSystem::Ctor()
@@ -246,9 +339,27 @@ void ScoreSystem::ClearEventCounts()
 
 void ScoreSystem::ClearChains() { std::fill(m_chains, m_chains + kChainBlock, 0); }
 
+Ref<Z::GameObject> ScoreSystem::GetHudPrefab()
+{
+    if (Z::Object::op_Equality(s_hHudPrefab.Get(), nullptr))
+        s_hHudPrefab = Services::GetObjectFactory()->GetSceneUtil()->LoadPrefab(rt::NewString(kHudPrefab));
+    return s_hHudPrefab;
+}
+
 void ScoreSystem::Init(Ref<Z::GameObject> parent, Ref<Z::Material> glowMaterial, Ref<ScoreHudSetup> setup)
 {
-    m_hSetup = setup != nullptr ? setup : rt::New<ScoreHudSetup>();
+    if (setup == nullptr)
+    {
+        // Without a prepared set-up the HUD takes the presentation record of
+        // the tunables, once they are running.
+        setup = rt::New<ScoreHudSetup>();
+        if (Services::m_hTunables != nullptr)
+            if (Ref<PresentationTunables> p = Services::m_hTunables->GetPresentationTunables(); p != nullptr)
+                setup->ReadPresentation(p.Get());
+    }
+    m_hSetup = setup;
+    if (m_hSetup->m_hDigitPrefab == nullptr)
+        m_hSetup->m_hDigitPrefab = GetHudPrefab();
     m_hHudRoot = rt::New<Z::GameObject>(rt::NewString(kRootName));
     m_hHudRoot->get_transform()->SetParent(parent != nullptr ? parent->get_transform() : nullptr, false);
     m_hGlowMaterial = glowMaterial;
@@ -927,11 +1038,6 @@ void Game::DelayedBonus::rt_Describe(rt::ClassBuilder<DelayedBonus>& b)
     b.Ctor<&DelayedBonus::Ctor>().Field("m_count", &DelayedBonus::m_count).Field("m_fDelay", &DelayedBonus::m_fDelay);
 }
 void Game::SoundSet::rt_Describe(rt::ClassBuilder<SoundSet>& b) { b.Ctor<&SoundSet::Ctor>(); }
-void Game::StreakThreshold::rt_Describe(rt::ClassBuilder<StreakThreshold>& b)
-{
-    b.Ctor<&StreakThreshold::Ctor>().Field("m_enabled", &StreakThreshold::m_enabled).Field("m_min", &StreakThreshold::m_min)
-        .Field("m_max", &StreakThreshold::m_max).Field("m_fWindow", &StreakThreshold::m_fWindow);
-}
 void Game::ScoreTunables::rt_Describe(rt::ClassBuilder<ScoreTunables>& b) { b.Ctor<&ScoreTunables::Ctor>(); }
 void Game::ScoreResult::rt_Describe(rt::ClassBuilder<ScoreResult>& b)
 {
@@ -949,7 +1055,6 @@ void Game::ScoreSystem::rt_Describe(rt::ClassBuilder<ScoreSystem>& b)
 ZERUZ_REGISTER(Game::ScheduledSound)
 ZERUZ_REGISTER(Game::DelayedBonus)
 ZERUZ_REGISTER(Game::SoundSet)
-ZERUZ_REGISTER(Game::StreakThreshold)
 ZERUZ_REGISTER(Game::ScoreTunables)
 ZERUZ_REGISTER(Game::ScoreResult)
 ZERUZ_REGISTER(Game::ScoreHudSetup)

@@ -62,17 +62,8 @@ struct SoundSet : System::Object
     ZERUZ_CLASS(SoundSet, System::Object, "Game.dll", "Game", "SoundSet");
 };
 
-// A streak's bounds: a text once a quick run reaches m_min, its big form
-// at m_max; hits closer than m_fWindow seconds continue it.
-struct StreakThreshold : System::Object
-{
-    bool m_enabled;
-    int32_t m_min;
-    int32_t m_max;
-    float m_fWindow;
-    void Ctor() { m_enabled = false, m_min = 0, m_max = 0, m_fWindow = 0.0f; }
-    ZERUZ_CLASS(StreakThreshold, System::Object, "Game.dll", "Game", "StreakThreshold");
-};
+// A streak's bounds, a record of the tunables (TunableRecords.h).
+struct StreakThreshold;
 
 // The score values, thresholds, glow values and texts of the tunables'
 // "Score Values", "Button Mash Levels", "Score Bonus Thresholds" and
@@ -112,6 +103,9 @@ struct ScoreResult : System::Object
 // What the HUD is built from: the text font and material, the digit quad,
 // its size and spacings, the counter's two styles and offsets.
 struct PresentationTunables;
+struct ScoreCounterGroup;
+struct ScorePopupGroup;
+struct TextPopupGroup;
 
 struct ScoreHudSetup : System::Object
 {
@@ -134,6 +128,12 @@ struct ScoreHudSetup : System::Object
     // word (its curves where the record has them), and the values, glow and
     // texts into m_hTunables.
     void ReadPresentation(PresentationTunables* p);
+    // One counter style of a counter block ("Score Counter", "Level Select
+    // Score"), null without one; a score popup style and a text popup
+    // style of their groups.
+    static Ref<ScoreCounterStyle> CounterStyle(ScoreCounterGroup* g);
+    static void PopupStyle(ScorePopupGroup* g, bool translated, bool horizontal, ScorePopupStyle* into);
+    static Ref<HudTextStyle> TextStyle(TextPopupGroup* g, TextPopupGroup* ramp);
     ZERUZ_CLASS(ScoreHudSetup, System::Object, "Game.dll", "Game", "ScoreHudSetup");
 };
 
@@ -146,6 +146,11 @@ struct ScoreSystem : System::Object
     static constexpr int32_t kGlowEntry = 13;
     static constexpr const char kRootName[] = "ScoreHud";
     static constexpr const char kTextPopupName[] = "TextPopup";
+    // The digit quad the counter, the popups and the level-select display
+    // are made of, loaded once by this name.
+    static constexpr const char kHudPrefab[] = "hud/scoredigit";
+    static inline Ref<ZeruzEngine::GameObject> s_hHudPrefab;
+    static Ref<ZeruzEngine::GameObject> GetHudPrefab();
     // The chain block's counters.
     enum Chain { kEvent10, kText9, kEvent21, kText10, kText13, kText11, kShootChain, kText15, kLaserChain, kHitChain, kPickupChain, kCollected };
 

@@ -191,7 +191,28 @@ struct Effect2DDefaults
 #define ZERUZ_PRESENTATION_TUNABLES(X)                                                                                         \
     X(Ramps, m_hRamps, nullptr) X(Int, m_iEdgeBarWidth, 0) X(Bool, m_bSpinEvents, false) ZERUZ_PLAYER_SWITCH_TUNABLES(X)     \
     ZERUZ_SCORE_VALUE_TUNABLES(X) ZERUZ_SCORE_LAYOUT_TUNABLES(X) ZERUZ_SCORE_RESULT_TUNABLES(X) ZERUZ_SCORE_STREAK_TUNABLES(X) \
-    ZERUZ_SCORE_TEXT_TUNABLES(X)
+    ZERUZ_SCORE_THRESHOLD_TUNABLES(X) ZERUZ_SCORE_TEXT_TUNABLES(X) ZERUZ_SCORE_POPUP_TUNABLES(X)
+// "Score Bonus Thresholds": the pickup and shoot streaks, a record not read
+// by the score system, the laser streak.
+#define ZERUZ_SCORE_THRESHOLD_TUNABLES(X)                                                                                      \
+    X(Streak, m_pickupStreakThreshold, rt::New<StreakThreshold>()) X(Streak, m_shootStreakThreshold, rt::New<StreakThreshold>()) \
+    X(Streak, m_unreadStreakThreshold, rt::New<StreakThreshold>()) X(Streak, m_laserStreakThreshold, rt::New<StreakThreshold>())
+// "Score Counter", the 19 score popup groups in style order with "Level
+// Select Score" before the last ("Score Popup"), and the three text popup
+// groups ("Bonus Text Popup", "Combo Text Popup", "Rainbow Text Popup").
+#define ZERUZ_SCORE_POPUP_TUNABLES(X)                                                                                          \
+    X(CounterGroup, m_scoreCounter, rt::New<ScoreCounterGroup>()) X(PopupGroup, m_streakPopup, rt::New<ScorePopupGroup>())    \
+    X(PopupGroup, m_actionPopup, rt::New<ScorePopupGroup>()) X(PopupGroup, m_bonusScorePopup, rt::New<ScorePopupGroup>())     \
+    X(PopupGroup, m_comboScorePopup, rt::New<ScorePopupGroup>()) X(PopupGroup, m_shootPopup, rt::New<ScorePopupGroup>())      \
+    X(PopupGroup, m_shootMiniPopup, rt::New<ScorePopupGroup>()) X(PopupGroup, m_shootLaserPopup, rt::New<ScorePopupGroup>())  \
+    X(PopupGroup, m_driftPopup, rt::New<ScorePopupGroup>()) X(PopupGroup, m_grindPopup, rt::New<ScorePopupGroup>())           \
+    X(PopupGroup, m_dragonPopup, rt::New<ScorePopupGroup>()) X(PopupGroup, m_unbreakMyHeartPopup, rt::New<ScorePopupGroup>()) \
+    X(PopupGroup, m_buttonMashPopup, rt::New<ScorePopupGroup>()) X(PopupGroup, m_buttonMashBonus, rt::New<ScorePopupGroup>()) \
+    X(PopupGroup, m_secretBananaPopup, rt::New<ScorePopupGroup>()) X(PopupGroup, m_coinPopup, rt::New<ScorePopupGroup>())     \
+    X(PopupGroup, m_boostPopup, rt::New<ScorePopupGroup>()) X(PopupGroup, m_rainbowScorePopup, rt::New<ScorePopupGroup>())    \
+    X(PopupGroup, m_teleportPopup, rt::New<ScorePopupGroup>()) X(CounterGroup, m_levelSelectScore, rt::New<ScoreCounterGroup>()) \
+    X(PopupGroup, m_scorePopup, rt::New<ScorePopupGroup>()) X(TextGroup, m_bonusTextPopup, rt::New<TextPopupGroup>())         \
+    X(TextGroup, m_comboTextPopup, rt::New<TextPopupGroup>()) X(TextGroup, m_rainbowTextPopup, rt::New<TextPopupGroup>())
 #define ZERUZ_PLAYER_SWITCH_TUNABLES(X)                                                                                        \
     X(Bool, m_bDriftScore, false) X(Int, m_iDriftMinimumTicks, 0) X(Int, m_iDriftFullTicks, 1) X(Bool, m_bBurstReports, false) \
     X(Bool, m_bNearMissCheck, false) X(Float, m_fNearMissInterval, 0.0f) X(Float, m_fNearMissLength, 1.0f)
@@ -268,6 +289,40 @@ ZERUZ_TUNABLE_RECORD(OverlayTunables, ZeruzEngine::MonoBehaviour, ZERUZ_OVERLAY_
 ZERUZ_TUNABLE_RECORD(LevelColorTunables, ZeruzEngine::MonoBehaviour, ZERUZ_LEVEL_COLOR_TUNABLES)
 ZERUZ_TUNABLE_ENTRY(InputVisualPhase, ZERUZ_INPUT_VISUAL_PHASE)
 ZERUZ_TUNABLE_RECORD(InputVisualTunables, ZeruzEngine::MonoBehaviour, ZERUZ_INPUT_VISUAL_TUNABLES)
+// The presentation record's nested groups: a streak's bounds (a text once
+// a quick run reaches m_min, its big form at m_max; hits closer than
+// m_fWindow seconds continue it); a score counter block ("Score Counter",
+// "Level Select Score"); a score popup group (time, ramp, number texture,
+// scale, the translate along the popup's direction, translate x and y);
+// a text popup group (time, delay between letters, ramp, the letters'
+// alpha, scale and translate, the word's scale and translate).
+#define ZERUZ_STREAK_THRESHOLD(X) X(Bool, m_enabled, false) X(Int, m_min, 0) X(Int, m_max, 0) X(Float, m_fWindow, 0.0f)
+#define ZERUZ_SCORE_COUNTER_GROUP(X)                                                                                           \
+    X(Tex, m_hNumberTexture, nullptr) X(Ramp, m_hDigitOnceRamp, nullptr) X(Float, m_fDigitOnceMaxScale, 1.0f)                 \
+    X(Float, m_fDigitOnceMaxTranslate, 0.0f) X(Curve, m_hShowHideScale, nullptr) X(Curve, m_hShowHideTranslate, nullptr)      \
+    X(Curve, m_hShowHideAlpha, nullptr) X(Ramp, m_hIdleRamp, nullptr) X(Curve, m_hIdleScale, nullptr)                         \
+    X(Ramp, m_hPlusRamp, nullptr) X(Curve, m_hPlusScale, nullptr) X(Curve, m_hPlusTranslate, nullptr)                         \
+    X(Curve, m_hPlusOnceScale, nullptr) X(Curve, m_hPlusOnceTranslate, nullptr) X(Ramp, m_hMinusRamp, nullptr)                \
+    X(Curve, m_hMinusScale, nullptr) X(Curve, m_hMinusTranslate, nullptr) X(Float, m_fResultHideTime, 4.0f)                   \
+    X(Ramp, m_hGoldRamp, nullptr) X(Ramp, m_hSilverRamp, nullptr) X(Ramp, m_hBronzeRamp, nullptr) X(Ramp, m_hNoRankRamp, nullptr)
+#define ZERUZ_SCORE_POPUP_GROUP(X)                                                                                             \
+    X(Float, m_fTime, 1.0f) X(Ramp, m_hRamp, nullptr) X(Tex, m_hNumberTexture, nullptr) X(Curve, m_hScale, nullptr)           \
+    X(Curve, m_hTranslate, nullptr) X(Curve, m_hTranslateX, nullptr) X(Curve, m_hTranslateY, nullptr)
+#define ZERUZ_TEXT_POPUP_GROUP(X)                                                                                              \
+    X(Float, m_fTime, 1.0f) X(Float, m_fDelayBetween, 0.02f) X(Ramp, m_hRamp, nullptr) X(Curve, m_hAlpha, nullptr)            \
+    X(Curve, m_hScale, nullptr) X(Curve, m_hTranslate, nullptr) X(Curve, m_hParentScale, nullptr)                            \
+    X(Curve, m_hParentTranslate, nullptr)
+ZERUZ_TUNABLE_ENTRY(StreakThreshold, ZERUZ_STREAK_THRESHOLD)
+ZERUZ_TUNABLE_ENTRY(ScoreCounterGroup, ZERUZ_SCORE_COUNTER_GROUP)
+ZERUZ_TUNABLE_ENTRY(ScorePopupGroup, ZERUZ_SCORE_POPUP_GROUP)
+ZERUZ_TUNABLE_ENTRY(TextPopupGroup, ZERUZ_TEXT_POPUP_GROUP)
+namespace TunableTypes
+{
+using Streak = Ref<StreakThreshold>;
+using CounterGroup = Ref<ScoreCounterGroup>;
+using PopupGroup = Ref<ScorePopupGroup>;
+using TextGroup = Ref<TextPopupGroup>;
+}  // namespace TunableTypes
 ZERUZ_TUNABLE_RECORD(PresentationTunables, ZeruzEngine::MonoBehaviour, ZERUZ_PRESENTATION_TUNABLES)
 ZERUZ_TUNABLE_ENTRY(SectionEntry, ZERUZ_SECTION_ENTRY)
 ZERUZ_TUNABLE_ENTRY(RunnerEntry, ZERUZ_RUNNER_ENTRY)

@@ -135,13 +135,36 @@ inline double Backdrop(int channel, double column, int width)
     return palette[channel] * (1.0 - f) + haze[channel] * f;
 }
 
-// A pixel in one of the rider's four unlit colours: suit, skin, bike paint
-// and tyre.
-inline bool IsRider(const uint8_t* p)
+// The share of the level's view its game-view overlay keeps at a pixel
+// (x right, y down): the overlay, black, a 16 x 16 texture stretched over
+// the view, bilinear and clamped, each texel's alpha 160 x (1 - s) of the
+// soft spot s = 3t^2 - 2t^3, t = 1 - r (0 from r = 1 on), r the texel
+// centre's distance from the middle in half-sizes of the texture.  The
+// spot is symmetric, so rows may run either way.
+inline double OverlayKeeps(double x, double y, int width, int height)
+{
+    constexpr int n = 16;
+    const auto alpha = [](int i, int j) {
+        const double u = (i + 0.5) / n * 2.0 - 1.0, v = (j + 0.5) / n * 2.0 - 1.0, r = std::sqrt(u * u + v * v);
+        const double t = r >= 1.0 ? 0.0 : 1.0 - r;
+        return std::lround(160.0 * (1.0 - t * t * (3.0 - 2.0 * t))) / 255.0;
+    };
+    const double tx = (x + 0.5) / width * n - 0.5, ty = (y + 0.5) / height * n - 0.5;
+    const int i0 = static_cast<int>(std::floor(tx)), j0 = static_cast<int>(std::floor(ty));
+    const double fx = tx - i0, fy = ty - j0;
+    const auto at = [&](int i, int j) { return alpha(std::min(std::max(i, 0), n - 1), std::min(std::max(j, 0), n - 1)); };
+    const double a = (at(i0, j0) * (1 - fx) + at(i0 + 1, j0) * fx) * (1 - fy) + (at(i0, j0 + 1) * (1 - fx) + at(i0 + 1, j0 + 1) * fx) * fy;
+    return 1.0 - a;
+}
+
+// A pixel at (x, y) in one of the rider's four unlit colours (suit, skin,
+// bike paint and tyre) under the overlay.
+inline bool IsRider(const uint8_t* p, double keeps)
 {
     static const double kColours[4][3] = {{0.9, 0.1, 0.15}, {1, 0.75, 0.55}, {1, 0.85, 0}, {0.08, 0.08, 0.08}};
     for (const auto& c : kColours)
-        if (std::fabs(p[0] - 255 * c[0]) <= 2.5 && std::fabs(p[1] - 255 * c[1]) <= 2.5 && std::fabs(p[2] - 255 * c[2]) <= 2.5)
+        if (std::fabs(p[0] - 255 * c[0] * keeps) <= 2.5 && std::fabs(p[1] - 255 * c[1] * keeps) <= 2.5 &&
+            std::fabs(p[2] - 255 * c[2] * keeps) <= 2.5)
             return true;
     return false;
 }
@@ -159,7 +182,7 @@ inline RiderBox FindRider(const zeruz_test::Png& png)
     double sum = 0;
     for (int y = 0; y < png.height; ++y)
         for (int x = 0; x < png.width; ++x)
-            if (IsRider(png.At(x, y)))
+            if (IsRider(png.At(x, y), OverlayKeeps(x, y, png.width, png.height)))
             {
                 ++box.count;
                 sum += x;

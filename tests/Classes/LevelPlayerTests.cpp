@@ -892,9 +892,11 @@ TEST(PlayerBinary, TheLevelsCoinsDrawInTheirMaterialsColour)
         for (int x = 0; x < png.width; ++x)
         {
             const uint8_t* p = png.At(x, y);
+            // Under the game view's overlay.
+            const double keeps = levelview::OverlayKeeps(x, y, png.width, png.height);
             bool match = true;
             for (int c = 0; c < 3; ++c)
-                match = match && std::fabs(p[c] - 255.0 * kCoinColour[c]) <= 1.5;
+                match = match && std::fabs(p[c] - 255.0 * kCoinColour[c] * keeps) <= 1.5;
             if (!match)
                 continue;
             ++gold;
@@ -1172,9 +1174,11 @@ TEST(PlayerBinary, TheRidersTrailsLieBehindItAlongThePathItRode)
         for (int x = 0; x < png.width; ++x)
         {
             const uint8_t* p = png.At(x, y);
+            // Under the game view's overlay.
+            const double keeps = levelview::OverlayKeeps(x, y, png.width, png.height);
             bool match = true;
             for (int c = 0; c < 3; ++c)
-                match = match && std::fabs(p[c] - 255.0 * kTrail[c]) <= 2.5;
+                match = match && std::fabs(p[c] - 255.0 * kTrail[c] * keeps) <= 2.5;
             if (!match)
                 continue;
             (x < rider.column ? left : right) += y > rider.bottom ? 1 : 0;

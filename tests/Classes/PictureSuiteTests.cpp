@@ -195,7 +195,8 @@ std::vector<Probe> FogProbes(int mode)
 // beside it further on, the backdrop just outside the track's edges,
 // each point placed by the camera's maths (those ahead kept off the
 // rider, laterally that far right), and the backdrop's palette bands
-// under the fog above the track's far end.
+// under the fog above the track's far end; all under the game view's
+// overlay, darkest in the top corners.
 std::vector<Probe> LevelViewProbes(int tick, double lateral)
 {
     using namespace levelview;
@@ -212,8 +213,10 @@ std::vector<Probe> LevelViewProbes(int tick, double lateral)
         // Ahead of the rider its body may stand in front of the point.
         if (at > s && std::fabs(x - rider.column) < 150 && y > rider.top - 20 && y < rider.bottom + 20)
             return;
-        const auto colour = [&](int c) { return float(onTrack ? TrackLit(c) : Backdrop(c, std::lround(x), kWidth)); };
-        p.push_back({what, int(std::lround(x)), int(std::lround(y)), colour(0), colour(1), colour(2), onTrack ? 1.5f : 2.5f});
+        const long px = std::lround(x), py = std::lround(y);
+        const double keeps = OverlayKeeps(double(px), double(py), kWidth, kHeight);
+        const auto colour = [&](int c) { return float(keeps * (onTrack ? TrackLit(c) : Backdrop(c, double(px), kWidth))); };
+        p.push_back({what, int(px), int(py), colour(0), colour(1), colour(2), onTrack ? 1.5f : 2.5f});
     };
     // Two units behind the rider: nearer the camera than its back wheel.
     // The edges' points stand outside the bike's trails, which the rider
@@ -239,8 +242,18 @@ std::vector<Probe> LevelViewProbes(int tick, double lateral)
         const int x = int((band + 0.5) * kWidth / 16.0);
         if (std::fabs(x - rider.column) < 150)
             continue;
-        p.push_back({"backdrop band " + std::to_string(band), x, 40, float(Backdrop(0, x, kWidth)), float(Backdrop(1, x, kWidth)),
-                     float(Backdrop(2, x, kWidth)), 2.5f});
+        const double keeps = OverlayKeeps(x, 40, kWidth, kHeight);
+        p.push_back({"backdrop band " + std::to_string(band), x, 40, float(keeps * Backdrop(0, x, kWidth)), float(keeps * Backdrop(1, x, kWidth)),
+                     float(keeps * Backdrop(2, x, kWidth)), 2.5f});
+    }
+    // The top right corner, where the overlay keeps 95 / 255 of the
+    // backdrop, and the left edge below the score.
+    for (const auto& corner : {std::pair<int, int>{kWidth - 3, 3}, std::pair<int, int>{3, 100}})
+    {
+        const double keeps = OverlayKeeps(corner.first, corner.second, kWidth, kHeight);
+        p.push_back({"backdrop under the overlay at " + std::to_string(corner.first) + "," + std::to_string(corner.second), corner.first,
+                     corner.second, float(keeps * Backdrop(0, corner.first, kWidth)), float(keeps * Backdrop(1, corner.first, kWidth)),
+                     float(keeps * Backdrop(2, corner.first, kWidth)), 2.5f});
     }
     return p;
 }
@@ -1311,7 +1324,7 @@ std::vector<Probe> FxaaProbes()
 }
 
 // The score HUD picture (descriptions/pictures/scorehud.txt with
-// score-hud-style.txt and score-hud-content.txt): the counter as the score
+// presentation-tunables.txt and score-hud-content.txt): the counter as the score
 // system lays it out.  The HUD root sits at the 16:9 view's top-left corner
 // moved by half a digit plus the offsets, all times the UI scale (view
 // height / 1080); the counter's leading digit is at the root, each further
@@ -1400,7 +1413,7 @@ void CheckScoreCounter(const zeruz_test::Png& png, int value, const float tint[3
 }
 
 const float kHudWhite[3] = {255, 255, 255};
-// The no-rank ramp's colour (RankNone in score-hud-style.txt).
+// The no-rank ramp's colour (RankNone in presentation-tunables.txt).
 const float kHudNoRank[3] = {90, 230, 255};
 
 const Picture kPictures[] = {

@@ -56,6 +56,16 @@ ColorRGBA32 LogoTexel(int x, int y, int w, int h)
     return ColorRGBA32(255, 255, 255, 0);
 }
 
+// A round spot over the texture, 1 at the centre, easing to 0 at the edge
+// circle and beyond.
+float SoftSpot(int x, int y, int w, int h)
+{
+    const float u = (float(x) + 0.5f) / float(w) * 2.0f - 1.0f, v = (float(y) + 0.5f) / float(h) * 2.0f - 1.0f;
+    const float r = std::sqrt(u * u + v * v);
+    const float t = r >= 1.0f ? 0.0f : 1.0f - r;
+    return t * t * (3.0f - 2.0f * t);
+}
+
 // The pattern's colour of texel (x, y) of a w x h level.
 ColorRGBA32 PatternTexel(const TextureBuildState& s, int x, int y, int w, int h)
 {
@@ -74,14 +84,13 @@ ColorRGBA32 PatternTexel(const TextureBuildState& s, int x, int y, int w, int h)
         return on ? ColorRGBA32(255, 255, 255, 255) : ColorRGBA32(0, 0, 0, 255);
     }
     if (s.pattern == "soft")
+        return ColorRGBA32(255, 255, 255, uint8_t(SoftSpot(x, y, w, h) * 255.0f + 0.5f));
+    if (s.pattern == "vignette")
     {
-        // A round spot, full at the centre, easing to nothing at the edge
-        // circle and beyond: white, the spot in alpha.
-        const float u = (float(x) + 0.5f) / float(w) * 2.0f - 1.0f, v = (float(y) + 0.5f) / float(h) * 2.0f - 1.0f;
-        const float r = std::sqrt(u * u + v * v);
-        const float t = r >= 1.0f ? 0.0f : 1.0f - r;
-        const float a = t * t * (3.0f - 2.0f * t);
-        return ColorRGBA32(255, 255, 255, uint8_t(a * 255.0f + 0.5f));
+        // The colour given, its alpha fading to nothing over the soft spot:
+        // a frame round a clear middle.
+        const float a = float(s.solid[3]) * (1.0f - SoftSpot(x, y, w, h));
+        return ColorRGBA32(uint8_t(s.solid[0]), uint8_t(s.solid[1]), uint8_t(s.solid[2]), uint8_t(a + 0.5f));
     }
     if (s.pattern == "logo")
         return LogoTexel(x, y, w, h);
@@ -149,7 +158,7 @@ bool ApplyTextureField(TextureBuildState& s, const std::string& key, const std::
                     return false;
             return true;
         };
-        if (s.pattern == "solid" && n == 5)
+        if ((s.pattern == "solid" || s.pattern == "vignette") && n == 5)
             return colour(1, s.solid);
         if (s.pattern == "bordered" && n == 10)
             return TextureFieldInt(values[1], s.frame) && s.frame >= 0 && colour(2, s.solid) && colour(6, s.fill);

@@ -9,6 +9,8 @@
 //   colorspace N | usage N
 //   pattern gradient | pattern checker N | pattern solid R G B A
 //   pattern soft (a round white spot in alpha, easing out to the edge)
+//   pattern vignette R G B A (the colour, its alpha A fading to 0 over the
+//     same spot: a frame round a clear middle)
 //   pattern logo (the project's logo: a corner-on cube, white, its faces
 //     told apart by alpha; see kLogoRadius)
 //   pattern bordered N R G B A R G B A (a frame N texels wide in the first

@@ -436,6 +436,107 @@ TEST_F(ScoreSystemTest, TheHudTakesItsLayoutValuesAndTextsFromThePresentationGro
     ZE::Object::DestroyImmediate(holder.Get(), false);
 }
 
+// The record's nested groups: the two counter blocks become the in-game
+// and level-select styles (the result state moving as the plus state, the
+// show/hide curves copies of the block's, ramps read from the textures);
+// each of the 19 popup groups its style in order, only style 12 keeping a
+// translate curve and only 7 and 8 a horizontal one; the three text groups
+// the text kinds' styles, the combo text with the bonus text's ramp; the
+// streak records their thresholds.
+TEST_F(ScoreSystemTest, TheCounterPopupTextAndStreakStylesComeFromTheirPresentationGroups)
+{
+    Ref<ZE::GameObject> holder = rt::New<ZE::GameObject>(rt::NewString("Presentation"));
+    Ref<Game::PresentationTunables> p = holder->AddComponent<Game::PresentationTunables>();
+    const auto ramp = [](ZE::Color c) {
+        Ref<ZE::Texture2D> t = rt::New<ZE::Texture2D>(2, 1);
+        t->SetPixel(0, 0, c);
+        t->SetPixel(1, 0, c);
+        t->Apply();
+        return t;
+    };
+    const ZE::Color gold(1.0f, 0.8f, 0.0f, 1.0f), bonus(0.0f, 1.0f, 0.5f, 1.0f), rainbow(1.0f, 0.0f, 1.0f, 1.0f);
+    Game::ScoreCounterGroup* c = p->m_scoreCounter.Get();
+    c->m_hShowHideAlpha = ZE::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 0.0f);
+    c->m_hPlusScale = ZE::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 1.5f);
+    c->m_hPlusTranslate = ZE::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 6.0f);
+    c->m_fDigitOnceMaxScale = 1.25f, c->m_fResultHideTime = 3.0f;
+    c->m_hGoldRamp = ramp(gold);
+    p->m_levelSelectScore->m_fResultHideTime = 7.0f;
+    Ref<ZE::AnimationCurve> push = ZE::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 30.0f);
+    Ref<ZE::AnimationCurve> sideways = ZE::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 40.0f);
+    Game::ScorePopupGroup* groups[19] = {
+        p->m_streakPopup.Get(),       p->m_actionPopup.Get(),     p->m_bonusScorePopup.Get(),     p->m_comboScorePopup.Get(),
+        p->m_shootPopup.Get(),        p->m_shootMiniPopup.Get(),  p->m_shootLaserPopup.Get(),     p->m_driftPopup.Get(),
+        p->m_grindPopup.Get(),        p->m_dragonPopup.Get(),     p->m_unbreakMyHeartPopup.Get(), p->m_buttonMashPopup.Get(),
+        p->m_buttonMashBonus.Get(),   p->m_secretBananaPopup.Get(), p->m_coinPopup.Get(),         p->m_boostPopup.Get(),
+        p->m_rainbowScorePopup.Get(), p->m_teleportPopup.Get(),   p->m_scorePopup.Get()};
+    for (int i = 0; i < 19; ++i)
+    {
+        groups[i]->m_fTime = 0.5f + 0.1f * float(i);
+        groups[i]->m_hTranslate = push, groups[i]->m_hTranslateX = sideways;
+    }
+    p->m_bonusTextPopup->m_hRamp = ramp(bonus);
+    p->m_bonusTextPopup->m_fTime = 1.5f;
+    p->m_comboTextPopup->m_fDelayBetween = 0.1f;
+    p->m_rainbowTextPopup->m_hRamp = ramp(rainbow);
+    p->m_pickupStreakThreshold->m_enabled = true, p->m_pickupStreakThreshold->m_min = 3, p->m_pickupStreakThreshold->m_fWindow = 0.5f;
+    p->m_laserStreakThreshold->m_max = 9;
+
+    Ref<Game::ScoreHudSetup> setup = rt::New<Game::ScoreHudSetup>();
+    setup->ReadPresentation(p.Get());
+    Ref<Game::ScoreCounterStyle> style = setup->m_hInGameStyle;
+    ASSERT_NE(style, nullptr);
+    Game::ScoreCounterState* plus = (*style->m_hStates)[Game::ScoreCounterStyle::kPlus].Get();
+    Game::ScoreCounterState* result = (*style->m_hStates)[Game::ScoreCounterStyle::kResult].Get();
+    EXPECT_EQ(plus->m_hScale, c->m_hPlusScale);
+    EXPECT_EQ(result->m_hScale, c->m_hPlusScale);
+    EXPECT_EQ(result->m_hTranslate, c->m_hPlusTranslate);
+    EXPECT_NE(style->m_hShowHideAlpha, c->m_hShowHideAlpha) << "a copy";
+    EXPECT_FLOAT_EQ(style->m_hShowHideAlpha->Evaluate(0.25f), 0.75f);
+    EXPECT_EQ(style->m_fBounceMaxScale, 1.25f);
+    EXPECT_EQ(style->m_fResultHideTime, 3.0f);
+    ASSERT_NE((*style->m_hRankRamps)[0], nullptr);
+    EXPECT_FLOAT_EQ((*style->m_hRankRamps)[0]->Evaluate(0.5f).g, 0.8f);
+    EXPECT_EQ((*style->m_hRankRamps)[3], nullptr) << "no no-rank ramp texture";
+    ASSERT_NE(setup->m_hLevelSelectStyle, nullptr);
+    EXPECT_EQ(setup->m_hLevelSelectStyle->m_fResultHideTime, 7.0f);
+
+    auto popups = Game::ScorePopup::Styles();
+    ASSERT_EQ(popups->get_Count(), 19);
+    for (int i = 0; i < 19; ++i)
+    {
+        Game::ScorePopupStyle* s = popups->get_Item(i).Get();
+        EXPECT_FLOAT_EQ(s->m_fDuration, 0.5f + 0.1f * float(i)) << "style " << i;
+        EXPECT_FLOAT_EQ(s->m_hTranslate->Evaluate(1.0f), i == 12 ? 30.0f : 0.0f) << "style " << i;
+        if (i == 7 || i == 8)
+            EXPECT_FLOAT_EQ(s->m_hTranslateX->Evaluate(1.0f), 40.0f) << "style " << i;
+        else
+            EXPECT_EQ(s->m_hTranslateX, nullptr) << "style " << i;
+    }
+
+    Ref<Game::HudTextStyle> plain = Game::TextPopup::GetStyle(0), combo = Game::TextPopup::GetStyle(Game::TextPopup::kComboKind);
+    Ref<Game::HudTextStyle> rainbowStyle = Game::TextPopup::GetStyle(Game::TextPopup::kRainbowKind);
+    EXPECT_EQ(plain->m_fLetterTime, 1.5f);
+    EXPECT_EQ(combo->m_fLetterDelay, 0.1f);
+    ASSERT_NE(combo->m_hRamp, nullptr);
+    EXPECT_FLOAT_EQ(combo->m_hRamp->Evaluate(0.5f).g, 1.0f) << "the bonus text's ramp";
+    ASSERT_NE(rainbowStyle->m_hRamp, nullptr);
+    EXPECT_FLOAT_EQ(rainbowStyle->m_hRamp->Evaluate(0.5f).g, 0.0f);
+
+    Game::ScoreTunables* t = setup->m_hTunables.Get();
+    EXPECT_TRUE(t->m_pickupStreakThreshold->m_enabled);
+    EXPECT_EQ(t->m_pickupStreakThreshold->m_min, 3);
+    EXPECT_EQ(t->m_pickupStreakThreshold->m_fWindow, 0.5f);
+    EXPECT_EQ(t->m_laserStreakThreshold->m_max, 9);
+    EXPECT_FALSE(t->m_shootStreakThreshold->m_enabled);
+    // The class-wide styles go back to their defaults for the other cases.
+    for (int i = 0; i < 19; ++i)
+        popups->set_Item(i, rt::New<Game::ScorePopupStyle>());
+    for (int32_t kind : {0, Game::TextPopup::kComboKind, Game::TextPopup::kRainbowKind})
+        Game::TextPopup::SetStyle(kind, rt::New<Game::HudTextStyle>());
+    ZE::Object::DestroyImmediate(holder.Get(), false);
+}
+
 TEST_F(ScoreSystemTest, AStreakShowsItsTextOnceItsWindowPassesFromItsMinimum)
 {
     Ref<Game::StreakThreshold> t = m_T->m_pickupStreakThreshold;

@@ -1330,6 +1330,45 @@ TEST_F(DataBuilderTest, ScriptFieldReferencesIntoAnotherFileTakeTheFieldsClass)
     EXPECT_NE(bytes.find(list), std::string::npos);
 }
 
+// A script field's nested record is set field by field through its path
+// and written inside its holder: the presentation record's pickup streak
+// (enabled, 3 to 8 within 0.5 s) and, two records on, the laser streak's
+// minimum 2; an unknown field of the record is refused by name.
+TEST_F(DataBuilderTest, NestedRecordsOfAScriptComponentAreWrittenFieldByField)
+{
+    const std::string head = "file tunables\nversion 17\n"
+                             "object 1 MonoScript\nname PresentationTunables\nclass PresentationTunables\nnamespace Game\nassembly Game.dll\n"
+                             "object 2 GameObject\nname Presentation\nactive 1\ncomponent 3\n"
+                             "object 3 MonoBehaviour\nscript 1\nenabled 1\n";
+    const std::string fields = "field m_pickupStreakThreshold.m_enabled 1\nfield m_pickupStreakThreshold.m_min 3\n"
+                               "field m_pickupStreakThreshold.m_max 8\nfield m_pickupStreakThreshold.m_fWindow 0.5\n"
+                               "field m_laserStreakThreshold.m_min 2\nfield m_laserStreakThreshold.m_fWindow 0.25\n";
+    std::string error;
+    ASSERT_TRUE(StartDataBuilderScripting(error)) << error;
+    const bool built = BuildDataFromDescription(head + fields, m_Dir.Path(), error);
+    std::string refusal;
+    const bool wrong = BuildDataFromDescription(head + "field m_pickupStreakThreshold.m_nothing 1\n", m_Dir.Path(), refusal);
+    StopDataBuilderScripting();
+    ASSERT_TRUE(built) << error;
+    EXPECT_FALSE(wrong);
+    EXPECT_NE(refusal.find("no field 'm_nothing' in StreakThreshold"), std::string::npos) << refusal;
+    const std::string bytes = zeruz_test::ReadFile(m_Dir.File("tunables"));
+    std::string pickup, laser;
+    auto put = [](std::string& into, const void* v, int n) { into.append(static_cast<const char*>(v), size_t(n)); };
+    const int32_t three = 3, eight = 8, two = 2, zero = 0;
+    const float half = 0.5f, quarter = 0.25f;
+    put(pickup, &three, 4), put(pickup, &eight, 4), put(pickup, &half, 4);
+    put(laser, &two, 4), put(laser, &zero, 4), put(laser, &quarter, 4);
+    const size_t at = bytes.find(pickup);
+    ASSERT_NE(at, std::string::npos) << "the pickup streak's bounds and window";
+    ASSERT_GE(at, 4u);
+    EXPECT_EQ(bytes[at - 4], 1) << "its switch, aligned before them";
+    const size_t later = bytes.find(laser, at);
+    ASSERT_NE(later, std::string::npos) << "the laser streak after it";
+    // Two default records (four words each) stand between them.
+    EXPECT_EQ(later - at, size_t(12 + 2 * 16 + 4));
+}
+
 // A build that fails in a later file writes none of its files: the
 // folder keeps what an earlier build left there, and no staging folder.
 TEST_F(DataBuilderTest, AFailedBuildLeavesTheOutputFolderAsItWas)
@@ -1816,6 +1855,51 @@ pattern logo
     DestroySingleObject(levels);
     DestroySingleObject(logo);
     file->Release();
+}
+
+// "soft" is a white spot in alpha, 1 at the middle easing (3t^2 - 2t^3 of
+// t = 1 - r) to 0 at the edge circle; "vignette" is its colour with the
+// given alpha times what the spot leaves, so clear in the middle and full
+// in the corners.  A wrong colour count is refused.
+TEST_F(DataBuilderTest, SoftAndVignettePatternsAreASpotAndTheFrameRoundIt)
+{
+    const char* description = R"(
+file sharedassets1.assets
+object 1 Texture2D
+name spot
+size 4 4
+format 4
+pattern soft
+object 2 Texture2D
+name frame
+size 4 4
+format 4
+pattern vignette 20 30 40 200
+)";
+    std::string error;
+    ASSERT_TRUE(BuildDataFromDescription(description, m_Dir.Path(), error)) << error;
+    SerializedFile* file = new SerializedFile();
+    ASSERT_EQ(file->InitializeRead(core::string(m_Dir.File("sharedassets1.assets").c_str())), kSerializedFileOK);
+    Texture2D* spot = Texture2D::CreateFromCode(0x20, kMemBaseObject);
+    Texture2D* frame = Texture2D::CreateFromCode(0x20, kMemBaseObject);
+    ASSERT_TRUE(file->ReadObject(1, *spot, kReadWriteFromSerializedFile));
+    ASSERT_TRUE(file->ReadObject(2, *frame, kReadWriteFromSerializedFile));
+    const uint8_t* a = spot->GetTextureData()->GetData();
+    const uint8_t* b = frame->GetTextureData()->GetData();
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+        {
+            const double u = (x + 0.5) / 2.0 - 1.0, v = (y + 0.5) / 2.0 - 1.0, r = std::sqrt(u * u + v * v);
+            const double t = r >= 1.0 ? 0.0 : 1.0 - r, s = t * t * (3.0 - 2.0 * t);
+            const size_t i = (size_t(y) * 4 + size_t(x)) * 4;
+            EXPECT_EQ(std::vector<int>(a + i, a + i + 4), (std::vector<int>{255, 255, 255, int(std::lround(255.0 * s))})) << x << "," << y;
+            EXPECT_EQ(std::vector<int>(b + i, b + i + 4), (std::vector<int>{20, 30, 40, int(std::lround(200.0 * (1.0 - s)))})) << x << "," << y;
+        }
+    EXPECT_EQ(b[3], 200) << "a corner lies outside the spot";
+    DestroySingleObject(spot);
+    DestroySingleObject(frame);
+    file->Release();
+    EXPECT_FALSE(BuildDataFromDescription("file s\nobject 1 Texture2D\nsize 4 4\npattern vignette 20 30 40\n", m_Dir.Path(), error));
 }
 
 TEST_F(DataBuilderTest, WritesCubeMapsWithSixFaces)
