@@ -32,6 +32,7 @@ struct GlyphTextMesh;
 using MeshTextLabel = GlyphTextMesh;
 struct OverlayFxSet;
 struct ScreenMarker;
+struct ButtonPromptDef;
 
 // What the presentation and play ticks read from the tuning data: their
 // curves and lengths.  The tuning records do not carry them yet; a missing
@@ -228,7 +229,7 @@ struct GameFlowController : GameSessionState
     Ref<CurveRGBA> m_hFadeOutColours;
     // The running button prompt: its record, presses, the timeline layers
     // it blends (-1 none), its handle (-1 none) and its timing.
-    Ref<System::Object> m_hPrompt;
+    Ref<ButtonPromptDef> m_hPrompt;
     int32_t m_iPromptPresses;
     int32_t m_iPromptBlendA, m_iPromptBlendB, m_iPromptHandle;
     bool m_bPromptCommitted;
@@ -469,6 +470,8 @@ struct GameFlowController : GameSessionState
     void UnloadLevel();
     bool UpdateUnloading();
     bool IsLastSectionAhead();
+    // Past the runner's end (with the end offset) in the level's last section.
+    bool IsFinalStretchReached();
     // A launch whose scene is missing or whose runner never registered;
     // the one error is logged when it is found.
     bool HasLevelLoadFailed() { return m_bLoadFailed; }
@@ -555,8 +558,18 @@ struct GameFlowController : GameSessionState
     virtual bool IsPauseActionPressed() { return false; }
     virtual bool IsPlatformOverlayShowing() { return false; }
     virtual bool IsWindowOpen(bool queued);
-    virtual bool IsPromptOpen() { return m_hPrompt != nullptr; }
-    virtual void UpdateButtonPrompt(float) {}
+    // The button prompt's window is still shown by the judge.
+    virtual bool IsPromptOpen();
+    // The prompt's press test, given the time since the last counted press.
+    virtual bool IsPromptActionPressed(float heldTime);
+    virtual void UpdatePrompt(float dt);
+    // Opens a button prompt's window unless one is open or it would end
+    // within the lead time.
+    void StartPrompt(Ref<ButtonPromptDef> prompt, int32_t currentFrame, int32_t blendA, int32_t blendB);
+    // The judge's lead of a screen prompt: no press counts before it.
+    virtual float GetPromptLeadTime();
+    // The prompt's window position in screen pixels.
+    ZeruzEngine::Vector2 GetPromptWindowPoint();
     // The in-game pause, still reported in the frame of its resume.
     bool IsInGamePaused() { return m_bInputLocked || m_bInputLockedThisFrame; }
     float GetPulseProgress();

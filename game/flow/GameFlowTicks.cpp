@@ -638,7 +638,7 @@ void GameFlowController::TickPresentation(float dt)
             if (m_fPulseTime > (m_hTickTunables != nullptr ? m_hTickTunables->m_fPulseDuration : 1.0f))
                 m_bPulseActive = false;
         }
-        UpdateButtonPrompt(dt);
+        UpdatePrompt(dt);
     }
     // The judge's prompts take the presentation step.
     if (m_hActionJudge != nullptr)

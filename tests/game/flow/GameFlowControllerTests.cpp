@@ -811,7 +811,7 @@ TEST_F(FlowTest, CancellingThePromptClearsItsFieldsAndKeepsTheIdleTimeOnlyWhenAs
         SCOPED_TRACE(keepIdle);
         flow->m_iPromptPresses = 3, flow->m_bPromptCommitted = true, flow->m_fPromptIdleTime = 2.5f;
         flow->m_fPromptHoldTime = 1.0f, flow->m_fPromptIntensity = 0.5f, flow->m_vPromptPosition = Z::Vector2(4.0f, 5.0f);
-        flow->m_hPrompt = rt::New<System::Object>();
+        flow->m_hPrompt = rt::New<Game::ButtonPromptDef>();
         flow->CancelButtonPrompt(keepIdle);
         EXPECT_EQ(flow->m_hPrompt.Get(), nullptr);
         EXPECT_EQ(flow->m_iPromptPresses, 0);
@@ -1157,7 +1157,7 @@ struct TickFlow : Game::GameFlowController
     float aim = 0.0f;
     ZeruzEngine::Vector2 aimDirection;
     bool pauseAction = false, windowOpen = false;
-    void UpdateButtonPrompt(float) override { ++prompts; }
+    void UpdatePrompt(float) override { ++prompts; }
     void RequestPause(bool pause, bool button) override
     {
         ++pauses;
@@ -1432,7 +1432,7 @@ TEST_F(TickTest, SlowMotionFallsByFifteenPerSecondPastItsEndAndSoundsBelow099)
 TEST_F(TickTest, AStartInTheFinalCrashIntroEndsThePromptFirst)
 {
     Ref<flowtest::TickFlow> flow = MakeRunning();
-    flow->m_hPrompt = rt::New<System::Object>();
+    flow->m_hPrompt = rt::New<Game::ButtonPromptDef>();
     flow->m_iIntroMode = 1;
     flow->StartFlash(false, 2);
     flow->StartSection(flow->m_hRunner, 0, -1, false, false, false);
@@ -1517,6 +1517,183 @@ TEST_F(TickTest, ASectionedLevelSwitchesOnTheFirstFrameItsStartIsReached)
     flow->m_fMusicTime = 100.0f;
     flow->TickFrame(0.0f);
     EXPECT_EQ(flow->m_iSectionIndex, 1);
+}
+}  // namespace
+}  // namespace scenefixture
+
+namespace flowtest
+{
+// A session whose action button the test presses and whose positioned
+// score events it lists.
+struct PromptFlow : Game::GameFlowController
+{
+    bool press = false;
+    bool IsPromptActionPressed(float) override { return press; }
+    void SendScoreEventAt(int32_t kind, int32_t id, float x, float y, float) override { g_sent.push_back({float(kind), float(id), x, y}); }
+    ZERUZ_CLASS(PromptFlow, Game::GameFlowController, "Game.dll", "Game", "PromptFlow") {}
+};
+}  // namespace flowtest
+
+ZERUZ_REGISTER(flowtest::PromptFlow)
+
+namespace scenefixture
+{
+namespace
+{
+class PromptTest : public FlowTest
+{
+protected:
+    // Frames of 1/64 s keep the window's times exact.
+    static constexpr float kDt = 1.0f / 64.0f;
+    Ref<flowtest::PromptFlow> MakePrompting()
+    {
+        flowtest::g_sent.clear();
+        Ref<flowtest::PromptFlow> flow = Make<flowtest::PromptFlow>();
+        GameFlowController::CreateMarkerPool();
+        m_Prompt = rt::New<Game::ButtonPromptDef>();
+        // A window of one second from frame 120, at a quarter of the
+        // screen right of and below the centre, its marker after 30 frames.
+        m_Prompt->m_iWindowFrame = 180;
+        m_Prompt->m_bRelative = true;
+        m_Prompt->m_fRelativeX = 0.5f, m_Prompt->m_fRelativeY = -0.5f;
+        m_Prompt->m_iMarkerDelayFrames = 30;
+        m_Prompt->m_iTargetKind = 3;
+        m_Prompt->m_hPressCurve = Z::AnimationCurve::Linear(0.0f, 0.0f, 4.0f, 1.0f);
+        return flow;
+    }
+    // One presentation frame: the flow's prompt step, then the judge's.
+    static void Frame(Ref<flowtest::PromptFlow> flow, bool press)
+    {
+        Game::GameSessionState::SetUnscaledDeltaTime(kDt);
+        flow->press = press;
+        flow->UpdatePrompt(kDt);
+        flow->m_hActionJudge->UpdatePrompts(kDt);
+    }
+    static float Left(Ref<flowtest::PromptFlow> flow) { return flow->m_hActionJudge->GetPromptTimeLeft(flow->m_iPromptHandle); }
+    // Frames without a press while the window has more than `left` to go.
+    static void RunDownTo(Ref<flowtest::PromptFlow> flow, float left)
+    {
+        for (int32_t guard = 0; Left(flow) > left && guard < 1000; ++guard)
+            Frame(flow, false);
+    }
+    void TearDown() override
+    {
+        m_Prompt = nullptr;
+        FlowTest::TearDown();
+    }
+    Ref<Game::ButtonPromptDef> m_Prompt;
+};
+
+TEST_F(PromptTest, AWindowOpensOnceAndOnlyWhenLongerThanTheLead)
+{
+    Ref<flowtest::PromptFlow> flow = MakePrompting();
+    const float lead = flow->GetPromptLeadTime();
+    ASSERT_GT(lead, 0.0f);
+    // A window ending exactly one lead from now is not opened.
+    m_Prompt->m_iWindowFrame = 120 + Game::FrameTime::ToFrames(lead);
+    flow->StartPrompt(m_Prompt, 120, -1, -1);
+    EXPECT_EQ(flow->m_iPromptHandle, -1);
+    EXPECT_FALSE(flow->IsPromptOpen());
+
+    m_Prompt->m_iWindowFrame = 180;
+    flow->StartPrompt(m_Prompt, 120, 2, -1);
+    ASSERT_TRUE(flow->IsPromptOpen());
+    const int32_t handle = flow->m_iPromptHandle;
+    EXPECT_EQ(flow->m_iPromptBlendA, 2);
+    EXPECT_EQ(flow->m_fPromptHoldTime, std::numeric_limits<float>::max());
+    EXPECT_FLOAT_EQ(flow->m_hActionJudge->GetPromptDuration(handle), lead + 1.0f) << "the judge's lead, then the window";
+    const Z::Vector2 at = flow->GetPromptWindowPoint();
+    EXPECT_FLOAT_EQ(at.x, 0.75f * float(Z::Screen::get_width()));
+    EXPECT_FLOAT_EQ(at.y, 0.25f * float(Z::Screen::get_height()));
+    // A second prompt while one is open is ignored.
+    flow->StartPrompt(m_Prompt, 120, 5, 5);
+    EXPECT_EQ(flow->m_iPromptHandle, handle);
+    EXPECT_EQ(flow->m_iPromptBlendA, 2);
+}
+
+TEST_F(PromptTest, TheFirstPressCountsAtOnceAndASecondWithinFortyMillisecondsNot)
+{
+    Ref<flowtest::PromptFlow> flow = MakePrompting();
+    flow->StartPrompt(m_Prompt, 120, -1, -1);
+    // Presses during the lead count nothing.
+    for (int32_t i = 0; i < 8; ++i)
+        Frame(flow, true);
+    EXPECT_EQ(flow->m_iPromptPresses, 0);
+    RunDownTo(flow, 1.0f);
+    Frame(flow, true);
+    EXPECT_EQ(flow->m_iPromptPresses, 0) << "exactly one lead in is not past it";
+    Frame(flow, true);
+    EXPECT_EQ(flow->m_iPromptPresses, 1) << "the hold time starts at the largest float";
+    // 1/64 and 2/64 s later: too soon; 3/64 s (0.047) later: counted.
+    Frame(flow, true);
+    Frame(flow, true);
+    EXPECT_EQ(flow->m_iPromptPresses, 1);
+    Frame(flow, true);
+    EXPECT_EQ(flow->m_iPromptPresses, 2);
+    const Z::Vector2 at = flow->GetPromptWindowPoint();
+    ASSERT_EQ(flowtest::g_sent.size(), 2u);
+    EXPECT_EQ(flowtest::g_sent[0], (std::array<float, 4>{7.0f, 1.0f, at.x, at.y}));
+    EXPECT_EQ(flowtest::g_sent[1], (std::array<float, 4>{7.0f, 2.0f, at.x, at.y}));
+    EXPECT_FALSE(flow->m_bPromptCommitted);
+}
+
+TEST_F(PromptTest, TheCommitNearTheEnd)
+{
+    struct Case
+    {
+        const char* what;
+        float lastPressLeft;  // the time left at the last counted press (0: none)
+        bool pressAtEnd;      // pressed once with 0.2 s or less left
+        int32_t presses;
+        bool committed;
+    };
+    const Case cases[] = {
+        {"a press under 0.5 s back commits without another", 0.6f, false, 1, true},
+        {"one further back does not", 0.8f, false, 1, false},
+        {"no press counts at 0.2 s left, yet it commits", 0.0f, true, 0, true},
+        {"no press at all", 0.0f, false, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Ref<flowtest::PromptFlow> flow = MakePrompting();
+        flow->StartPrompt(m_Prompt, 120, -1, -1);
+        if (c.lastPressLeft > 0.0f)
+        {
+            RunDownTo(flow, c.lastPressLeft);
+            Frame(flow, true);
+        }
+        RunDownTo(flow, c.pressAtEnd ? 0.2f : 0.0f);
+        if (c.pressAtEnd)
+            Frame(flow, true);
+        EXPECT_EQ(flow->m_iPromptPresses, c.presses);
+        EXPECT_EQ(flow->m_bPromptCommitted, c.committed);
+        if (c.committed)
+        {
+            const Z::Vector2 at = flow->GetPromptWindowPoint();
+            EXPECT_EQ(flow->m_vPromptPosition.x, at.x) << "not in the level's final stretch";
+            EXPECT_EQ(flow->m_vPromptPosition.y, at.y);
+        }
+        // Run the window out: the marker of kind 8 carries the presses.
+        for (int32_t guard = 0; flow->IsPromptOpen() && guard < 1000; ++guard)
+            Frame(flow, false);
+        ASSERT_FALSE(flow->IsPromptOpen());
+        Frame(flow, false);
+        EXPECT_EQ(flow->m_iPromptHandle, -1);
+        ASSERT_EQ(flow->m_hPromptMarkers->get_Count(), 1);
+        Ref<Game::ScreenMarker> marker = flow->m_hPromptMarkers->get_Item(0);
+        EXPECT_EQ(marker->m_iKind, 8);
+        EXPECT_EQ(marker->m_iId, c.presses);
+        EXPECT_FLOAT_EQ(marker->m_fDelay, 0.5f);
+        EXPECT_EQ(marker->m_hTarget, nullptr) << "kind 3 without an object follows nothing";
+        EXPECT_EQ(flow->m_fPromptIdleTime, 0.0f) << "the end keeps the idle time";
+        Frame(flow, false);
+        EXPECT_EQ(flow->m_fPromptIdleTime, kDt);
+        // Back to the pool without a popup.
+        flow->m_bLevelEnded = true;
+        flow->UpdateMarkers(1.0f);
+        EXPECT_EQ(flow->m_hPromptMarkers->get_Count(), 0);
+    }
 }
 }  // namespace
 }  // namespace scenefixture
