@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "game/actors/AttachedEffect.h"
 #include "game/flow/GameSessionState.h"
 #include "game/services/Effect2D.h"
 #include "game/flow/MusicTrackPlayer.h"
@@ -63,14 +64,6 @@ struct FlowTickTunables : System::Object
     ZERUZ_CLASS(FlowTickTunables, System::Object, "Game.dll", "Game", "FlowTickTunables");
 };
 
-// An effect the level attached to the run, stepped by the play tick until
-// it reports finished; then it is released.
-struct AttachedEffect : System::Object
-{
-    virtual bool Step(float) { return true; }
-    virtual void Release() {}
-    ZERUZ_CLASS(AttachedEffect, System::Object, "Game.dll", "Game", "AttachedEffect") {}
-};
 
 // The flow states; every one but Idle is an overlay transition.
 enum FlowState : int32_t

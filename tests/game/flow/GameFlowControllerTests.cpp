@@ -13,6 +13,7 @@
 #include <vector>
 #include <limits>
 
+#include "game/actors/AttachedEffect.h"
 #include "game/flow/FlowRecords.h"
 #include "game/flow/FrameTime.h"
 #include "game/flow/GameFlowController.h"
@@ -1315,6 +1316,47 @@ TEST_F(TickTest, ACrashScheduledWithDelayZeroFiresOnTheNextUnpausedTick)
     EXPECT_EQ(flow->GetState(), Game::kFlowLevelEndA);
     EXPECT_FLOAT_EQ(Z::Time::get_timeScale(), GameFlowController::kCrashTimeScale) << "a freeze, not a stop";
     EXPECT_EQ(flow->GetIntroMode(), 0);
+}
+
+TEST_F(TickTest, AttachedEffectsFollowTheirTargetUntilItIsGoneThenTheirNodeGoes)
+{
+    Ref<flowtest::TickFlow> flow = MakeRunning();
+    // The edge bar's prefab: a node with a renderer and its material.
+    Ref<Game::SceneNode> followed = m_Util->InstantiateNamedPrefab(Str(GameFlowController::kEdgeBarPrefab));
+    Ref<Game::SceneNode> still = m_Util->InstantiateNamedPrefab(Str(GameFlowController::kEdgeBarPrefab));
+    Ref<Z::GameObject> target = rt::New<Z::GameObject>(Str("Target")), other = rt::New<Z::GameObject>(Str("Other"));
+    target->get_transform()->set_position(Z::Vector3(1.0f, 2.0f, 3.0f));
+    Ref<Game::AttachedEffect> a = rt::New<Game::AttachedEffect>(), b = rt::New<Game::AttachedEffect>();
+    a->Bind(followed);
+    a->Follow(target->get_transform(), Z::Vector3(0.0f, 1.0f, 0.0f));
+    a->Follow(other->get_transform(), Z::Vector3(5.0f, 5.0f, 5.0f));
+    EXPECT_EQ(a->m_hTarget.Get(), target->get_transform().Get()) << "a second follow while following changes nothing";
+    a->SetColour(Z::Color(0.25f, 0.5f, 0.75f, 1.0f));
+    const Z::Color tint = followed->m_hRenderer->get_material()->GetColor(Str(Game::AttachedEffect::kColourProperty));
+    EXPECT_EQ(tint.g, 0.5f);
+    b->Bind(still);
+    still->m_hTransform->set_position(Z::Vector3(9.0f, 9.0f, 9.0f));
+    flow->AddAttachedEffect(a);
+    flow->AddAttachedEffect(b);
+
+    flow->TickPlay(0.01f);
+    ExpectVector(followed->m_hTransform->get_position(), Z::Vector3(1.0f, 3.0f, 3.0f), "on its target, offset");
+    ExpectVector(still->m_hTransform->get_position(), Z::Vector3(9.0f, 9.0f, 9.0f), "a node that follows nothing stays");
+    ASSERT_EQ(flow->m_hAttachedEffects->get_Count(), 2);
+
+    // The target gone: the next tick removes and releases the first only.
+    Z::Object::DestroyImmediate(target.Get(), false);
+    flow->TickPlay(0.01f);
+    ASSERT_EQ(flow->m_hAttachedEffects->get_Count(), 1);
+    EXPECT_EQ(flow->m_hAttachedEffects->get_Item(0).Get(), b.Get());
+    EXPECT_TRUE(a->IsFinished());
+    EXPECT_EQ(a->m_hNode, nullptr);
+    // Its node is destroyed at the frame's end; the other's node is gone
+    // at once, and the tick after lets its effect go too.
+    Z::Object::DestroyImmediate(still->m_hGameObject.Get(), false);
+    flow->TickPlay(0.01f);
+    EXPECT_EQ(flow->m_hAttachedEffects->get_Count(), 0);
+    EXPECT_TRUE(b->IsFinished());
 }
 
 TEST_F(TickTest, ShaderNoiseRefreshesAtEightyAndFortyMilliseconds)
