@@ -973,4 +973,3 @@ void Game::FlowTickTunables::rt_Describe(rt::ClassBuilder<FlowTickTunables>& b)
 }
 
 ZERUZ_REGISTER(Game::FlowTickTunables)
-ZERUZ_REGISTER(Game::AttachedEffect)
