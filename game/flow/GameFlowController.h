@@ -601,6 +601,12 @@ private:
     void StepTransition(float dt);
     void StepPlayTime(float dt);
     void StepSections(float dt);
+    // A single-scene level: the front end's quit, the overlay going neutral
+    // at the end and the runner started again after its intro or its end.
+    void StepSingleScene();
+    // The overlay material with its plain look and no textures or values,
+    // the quad at its stored scale.
+    void NeutraliseOverlay();
     void StepFadesAndIntro(float unscaled);
     void ColourOverlay(Ref<CurveRGBA> ramp, float u);
 

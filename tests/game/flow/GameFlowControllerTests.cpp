@@ -1190,6 +1190,7 @@ protected:
         m_Level = rt::New<Z::GameObject>(Str("Level"));
         flow->m_hRunner = m_Level->AddComponent<Game::LevelRunner>();
         flow->m_hRunner->m_fTimelineLength = 10.0f;
+        flow->m_hRunner->m_bPlaying = true;
         flow->m_hTickTunables = rt::New<Game::FlowTickTunables>();
         return flow;
     }
@@ -1521,6 +1522,44 @@ namespace scenefixture
 {
 namespace
 {
+TEST_F(TickTest, ASingleSceneLevelStartsAgainAfterItsEndOrItsIntro)
+{
+    Ref<flowtest::TickFlow> flow = MakeRunning();
+    Ref<Game::LevelRunner> runner = flow->m_hRunner;
+    Ref<Z::Material> overlay = flow->GetOverlayMaterial();
+    const int32_t progress = Z::Shader::PropertyToID(Str(GameFlowController::kProgressProperty));
+    const int32_t texture = Z::Shader::PropertyToID(Str(GameFlowController::kTextureProperties[0]));
+    // Playing towards its end: the flow leaves it alone.
+    runner->m_fLevelTime = 4.0f;
+    overlay->SetFloat(progress, 0.5f);
+    flow->TickFrame(0.01f);
+    EXPECT_TRUE(runner->m_bPlaying);
+    EXPECT_EQ(overlay->GetFloat(progress), 0.5f);
+
+    // At its end, without an intro: stopped with the run's state reset and
+    // the overlay neutral; the next frame starts it from its start frame.
+    runner->m_fLevelTime = 10.0f;
+    flow->TickFrame(0.01f);
+    EXPECT_FALSE(runner->m_bPlaying);
+    EXPECT_EQ(overlay->GetFloat(progress), 0.0f);
+    EXPECT_EQ(overlay->GetTexture(texture), nullptr);
+    flow->TickFrame(0.01f);
+    EXPECT_TRUE(runner->m_bPlaying);
+
+    // After a crash (intro mode 0): stopped at once, started again only
+    // once the intro is over.
+    flow->m_iIntroMode = 0;
+    flow->m_fIntroTime = 0.0f;
+    flow->m_fIntroDuration = 0.5f;
+    flow->TickFrame(0.01f);
+    EXPECT_FALSE(runner->m_bPlaying);
+    flow->TickFrame(0.01f);
+    EXPECT_FALSE(runner->m_bPlaying) << "the intro still runs";
+    flow->m_fIntroTime = 0.6f;
+    flow->TickFrame(0.01f);
+    EXPECT_TRUE(runner->m_bPlaying);
+}
+
 TEST_F(TickTest, ASectionedLevelSwitchesOnTheFirstFrameItsStartIsReached)
 {
     Ref<flowtest::TickFlow> flow = MakeRunning();
