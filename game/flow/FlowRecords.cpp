@@ -41,6 +41,25 @@ void ScreenMarker::rt_Describe(rt::ClassBuilder<ScreenMarker>& b)
         .Field("m_hTarget", &ScreenMarker::m_hTarget);
 }
 
+void ButtonPromptDef::rt_Describe(rt::ClassBuilder<ButtonPromptDef>& b)
+{
+    b.Field("m_iWindowFrame", &ButtonPromptDef::m_iWindowFrame)
+        .Field("m_iPixelX", &ButtonPromptDef::m_iPixelX)
+        .Field("m_iPixelY", &ButtonPromptDef::m_iPixelY)
+        .Field("m_bRelative", &ButtonPromptDef::m_bRelative)
+        .Field("m_fRelativeX", &ButtonPromptDef::m_fRelativeX)
+        .Field("m_fRelativeY", &ButtonPromptDef::m_fRelativeY)
+        .Field("m_iMarkerDelayFrames", &ButtonPromptDef::m_iMarkerDelayFrames)
+        .Field("m_iTargetKind", &ButtonPromptDef::m_iTargetKind)
+        .Field("m_iPlayerIndex", &ButtonPromptDef::m_iPlayerIndex)
+        .Field("m_hTarget", &ButtonPromptDef::m_hTarget)
+        .Field("m_hBoneName", &ButtonPromptDef::m_hBoneName)
+        .Field("m_hIntensityCurve", &ButtonPromptDef::m_hIntensityCurve)
+        .Field("m_hPressCurve", &ButtonPromptDef::m_hPressCurve)
+        .Field("m_hPlayerIndices", &ButtonPromptDef::m_hPlayerIndices)
+        .Field("m_hAnimatorParameters", &ButtonPromptDef::m_hAnimatorParameters);
+}
+
 void FlowTargetRecord::rt_Describe(rt::ClassBuilder<FlowTargetRecord>& b)
 {
     b.Ctor<&FlowTargetRecord::Ctor>()
@@ -64,3 +83,4 @@ ZERUZ_REGISTER(Game::RunResult)
 ZERUZ_REGISTER(Game::ScreenMarker)
 ZERUZ_REGISTER(Game::FlowTargetRecord)
 ZERUZ_REGISTER(Game::FlowAnchorRecord)
+ZERUZ_REGISTER(Game::ButtonPromptDef)

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "game/scene/Curves.h"
+#include "game/services/Pools.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/Application.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture.h"
@@ -89,6 +90,29 @@ struct ScreenMarker : System::Object
     ZeruzEngine::Vector3 m_vPosition;
     Ref<ZeruzEngine::Transform> m_hTarget;
     ZERUZ_CLASS(ScreenMarker, System::Object, "Game.dll", "Game", "ScreenMarker");
+};
+
+// A button prompt as level content describes it: the window's last frame
+// (60 per second), where it shows, the delay of the marker it leaves, what
+// that marker follows (kind 0 player 0, 1 the player at index + 1, 2 the
+// runner's first anchor, 3 the object; a bone of the player's model when
+// named) and the curves and animator parameters its intensity drives.
+struct ButtonPromptDef : System::Object
+{
+    int32_t m_iWindowFrame;
+    int32_t m_iPixelX, m_iPixelY;
+    bool m_bRelative;
+    float m_fRelativeX, m_fRelativeY;
+    int32_t m_iMarkerDelayFrames;
+    int32_t m_iTargetKind;
+    int32_t m_iPlayerIndex;
+    Ref<ZeruzEngine::GameObject> m_hTarget;
+    Ref<System::String> m_hBoneName;
+    Ref<ZeruzEngine::AnimationCurve> m_hIntensityCurve;
+    Ref<ZeruzEngine::AnimationCurve> m_hPressCurve;
+    Ref<List<int32_t>> m_hPlayerIndices;
+    Ref<List<Ref<System::String>>> m_hAnimatorParameters;
+    ZERUZ_CLASS(ButtonPromptDef, System::Object, "Game.dll", "Game", "ButtonPromptDef");
 };
 
 // The action judge's indicator, passed as screen effect 8's user data.

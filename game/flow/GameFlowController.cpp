@@ -646,6 +646,9 @@ void GameFlowController::Initialise()
     for (int32_t i = 0; i < kSoundCount; ++i)
         m_iSounds[i] = audio->GetSoundId(Str(kSoundNames[i]));
 
+    // 16: the input service's backend and handlers, once.
+    Services::GetInput()->Setup(false);
+
     // 17: the screen effects' first use, then the slots freed again.
     StartScreenEffectAt(5, nullptr);
     StartScreenEffectAtPosition(5, nullptr, -100.0f, -100.0f);

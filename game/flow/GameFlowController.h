@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "game/actors/AttachedEffect.h"
 #include "game/flow/GameSessionState.h"
 #include "game/services/Effect2D.h"
 #include "game/flow/MusicTrackPlayer.h"
@@ -32,6 +33,7 @@ struct GlyphTextMesh;
 using MeshTextLabel = GlyphTextMesh;
 struct OverlayFxSet;
 struct ScreenMarker;
+struct ButtonPromptDef;
 
 // What the presentation and play ticks read from the tuning data: their
 // curves and lengths.  The tuning records do not carry them yet; a missing
@@ -62,14 +64,6 @@ struct FlowTickTunables : System::Object
     ZERUZ_CLASS(FlowTickTunables, System::Object, "Game.dll", "Game", "FlowTickTunables");
 };
 
-// An effect the level attached to the run, stepped by the play tick until
-// it reports finished; then it is released.
-struct AttachedEffect : System::Object
-{
-    virtual bool Step(float) { return true; }
-    virtual void Release() {}
-    ZERUZ_CLASS(AttachedEffect, System::Object, "Game.dll", "Game", "AttachedEffect") {}
-};
 
 // The flow states; every one but Idle is an overlay transition.
 enum FlowState : int32_t
@@ -228,7 +222,7 @@ struct GameFlowController : GameSessionState
     Ref<CurveRGBA> m_hFadeOutColours;
     // The running button prompt: its record, presses, the timeline layers
     // it blends (-1 none), its handle (-1 none) and its timing.
-    Ref<System::Object> m_hPrompt;
+    Ref<ButtonPromptDef> m_hPrompt;
     int32_t m_iPromptPresses;
     int32_t m_iPromptBlendA, m_iPromptBlendB, m_iPromptHandle;
     bool m_bPromptCommitted;
@@ -469,6 +463,8 @@ struct GameFlowController : GameSessionState
     void UnloadLevel();
     bool UpdateUnloading();
     bool IsLastSectionAhead();
+    // Past the runner's end (with the end offset) in the level's last section.
+    bool IsFinalStretchReached();
     // A launch whose scene is missing or whose runner never registered;
     // the one error is logged when it is found.
     bool HasLevelLoadFailed() { return m_bLoadFailed; }
@@ -555,8 +551,18 @@ struct GameFlowController : GameSessionState
     virtual bool IsPauseActionPressed() { return false; }
     virtual bool IsPlatformOverlayShowing() { return false; }
     virtual bool IsWindowOpen(bool queued);
-    virtual bool IsPromptOpen() { return m_hPrompt != nullptr; }
-    virtual void UpdateButtonPrompt(float) {}
+    // The button prompt's window is still shown by the judge.
+    virtual bool IsPromptOpen();
+    // The prompt's press test, given the time since the last counted press.
+    virtual bool IsPromptActionPressed(float heldTime);
+    virtual void UpdatePrompt(float dt);
+    // Opens a button prompt's window unless one is open or it would end
+    // within the lead time.
+    void StartPrompt(Ref<ButtonPromptDef> prompt, int32_t currentFrame, int32_t blendA, int32_t blendB);
+    // The judge's lead of a screen prompt: no press counts before it.
+    virtual float GetPromptLeadTime();
+    // The prompt's window position in screen pixels.
+    ZeruzEngine::Vector2 GetPromptWindowPoint();
     // The in-game pause, still reported in the frame of its resume.
     bool IsInGamePaused() { return m_bInputLocked || m_bInputLockedThisFrame; }
     float GetPulseProgress();
@@ -595,6 +601,12 @@ private:
     void StepTransition(float dt);
     void StepPlayTime(float dt);
     void StepSections(float dt);
+    // A single-scene level: the front end's quit, the overlay going neutral
+    // at the end and the runner started again after its intro or its end.
+    void StepSingleScene();
+    // The overlay material with its plain look and no textures or values,
+    // the quad at its stored scale.
+    void NeutraliseOverlay();
     void StepFadesAndIntro(float unscaled);
     void ColourOverlay(Ref<CurveRGBA> ramp, float u);
 

@@ -367,6 +367,15 @@ bool GameFlowController::IsLastSectionAhead()
     const int32_t last = m_hSections->get_Count() - 1;
     return m_iSectionIndex == last || (m_iSectionIndex == last - 1 && IsNextSectionOnAlternate());
 }
+
+bool GameFlowController::IsFinalStretchReached()
+{
+    if (!IsLevelLoaded() || m_hRunner == nullptr)
+        return false;
+    if (m_hRunner->GetLevelTime(false) < m_hRunner->m_fTimelineLength + m_fEndOffset)
+        return false;
+    return IsLastSectionAhead();
+}
 }  // namespace Game
 
 void Game::LoadedSceneEntry::rt_Describe(rt::ClassBuilder<LoadedSceneEntry>& b)

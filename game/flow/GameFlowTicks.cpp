@@ -373,9 +373,89 @@ void GameFlowController::TickFrame(float dt)
         if (m_iIntroMode != 0 && !m_bInputLocked)
             StepPlayTime(dt);
     }
-    // 15: the level flow.
+    // 15: the level flow.  A single scene's runner is the flow's only once
+    // the flow is set up: hosts that run a level without it drive their
+    // runner themselves.
     if (IsLevelLoaded())
         StepSections(dt);
+    else if (setUp)
+        StepSingleScene();
+}
+
+void GameFlowController::NeutraliseOverlay()
+{
+    Ref<Z::Material> m = m_hOverlayMaterial;
+    if (m == nullptr)
+        return;
+    m->EnableKeyword(Str(kOverlayKeyword));
+    m->SetFloat(Str(kProgressProperty), 0.0f);
+    m->SetFloat(Str(kFlagProperty), 0.0f);
+    for (const char* value : kValueProperties)
+        m->SetFloat(Str(value), 0.0f);
+    for (const char* texture : kTextureProperties)
+        m->SetTexture(Str(texture), nullptr);
+    if (m_hOverlayQuad != nullptr)
+        m_hOverlayQuad->m_hTransform->set_localScale(m_hOverlayQuad->m_localScale);
+}
+
+void GameFlowController::StepSingleScene()
+{
+    Ref<LevelRunner> runner = m_hRunner;
+    // 1: the front end's quit request.
+    if (m_hFrontEnd != nullptr && m_hFrontEnd->ConsumeRequest(1, true))
+    {
+        runner->Stop(true, false);
+        ResetRun(false);
+        m_hScoreSystem->Reset(false, true);
+        Services::GetAudio()->StopSounds(true);
+        SetState(kFlowPauseOut);
+        return;
+    }
+    const bool ended = runner->GetLevelTime(false) >= runner->m_fTimelineLength;
+    // 2: a level still playing towards its end (its closing transition
+    // needs the runner's opening and closing queries, not there yet).
+    if (runner->IsLevelPlaying() && !ended && m_iIntroMode != 0 && m_iIntroMode != 1)
+        return;
+    // 3: at the end, the overlay goes neutral.
+    if (ended && !IsStruggling() && m_iState == kFlowIdle)
+        NeutraliseOverlay();
+    const bool results = m_hFrontEnd != nullptr && m_hFrontEnd->IsResultsStepActive();
+    // 4: by the intro mode.
+    switch (m_iIntroMode)
+    {
+    case 1:
+        if (m_fIntroTime > m_fIntroDuration)
+        {
+            if (runner->IsLevelPlaying())
+                runner->Stop(false, false);
+            if (!m_bStrugglePromptPending && !results)
+                StartSection(runner, runner->m_iStartFrame, -1, false, false, false);
+        }
+        break;
+    case 0:
+        if (runner->IsLevelPlaying())
+            runner->Stop(false, false);
+        else if (m_fIntroTime > m_fIntroDuration && !results)
+            StartSection(runner, runner->m_iStartFrame, -1, false, false, false);
+        break;
+    case -1:
+        if (runner->IsLevelPlaying())
+        {
+            // The run is over: everything of it goes before the next start.
+            runner->Stop(true, false);
+            m_hScoreSystem->Reset(false, true);
+            m_hActionJudge->Reset();
+            ResetPresentation();
+            ClearScreenEffects();
+            m_hEffects2D->Init(false, false);
+            Services::GetAudio()->StopSounds(true);
+        }
+        else
+            StartSection(runner, runner->m_iStartFrame, -1, false, false, false);
+        break;
+    default:
+        break;
+    }
 }
 
 void GameFlowController::StepTransition(float dt)
@@ -638,7 +718,7 @@ void GameFlowController::TickPresentation(float dt)
             if (m_fPulseTime > (m_hTickTunables != nullptr ? m_hTickTunables->m_fPulseDuration : 1.0f))
                 m_bPulseActive = false;
         }
-        UpdateButtonPrompt(dt);
+        UpdatePrompt(dt);
     }
     // The judge's prompts take the presentation step.
     if (m_hActionJudge != nullptr)
@@ -973,4 +1053,3 @@ void Game::FlowTickTunables::rt_Describe(rt::ClassBuilder<FlowTickTunables>& b)
 }
 
 ZERUZ_REGISTER(Game::FlowTickTunables)
-ZERUZ_REGISTER(Game::AttachedEffect)

@@ -9,6 +9,7 @@
 #include "game/input/GameInput.h"
 #include "game/input/InputSession.h"
 #include "game/input/InputVisualRecords.h"
+#include "game/services/MaterialUtil.h"
 #include "game/scene/Curves.h"
 #include "game/scene/SceneNode.h"
 #include "game/scene/SceneUtil.h"

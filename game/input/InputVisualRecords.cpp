@@ -19,12 +19,6 @@ Ref<T> Find(const char* component)
 Ref<InputTunables> FindInputTunables() { return Find<InputTunables>("InputTunables"); }
 Ref<RingSettings> FindRingSettings() { return Find<RingSettings>("RingSettings"); }
 }  // namespace InputVisualContent
-
-void MaterialUtil::SetTexture(Ref<Z::Material> material, Ref<Z::Texture> texture)
-{
-    if (material != nullptr)
-        material->set_mainTexture(texture);
-}
 }  // namespace Game
 
 ZERUZ_REGISTER(Game::ReticleFrameSet)

@@ -45,10 +45,4 @@ inline constexpr const char kSegmentPrefab[] = "input/ringsegment";
 Ref<InputTunables> FindInputTunables();
 Ref<RingSettings> FindRingSettings();
 }  // namespace InputVisualContent
-
-// Texture setting of a node's own material: the main texture by default.
-struct MaterialUtil
-{
-    static void SetTexture(Ref<ZeruzEngine::Material> material, Ref<ZeruzEngine::Texture> texture);
-};
 }  // namespace Game

@@ -276,6 +276,9 @@ float GameAudioManager::GetMixerParameterA()
 
 void GameAudioManager::SetParameter(const char* name, float value)
 {
+    // Before Init found the mixer (or without one) there is nothing to set.
+    if (m_hMixer == nullptr)
+        return;
     m_hMixer->SetFloat(rt::NewString(name), value);
 }
 

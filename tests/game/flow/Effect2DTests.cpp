@@ -18,6 +18,8 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture2D.h"
+#include "game/scoring/ShaderPropertyIds.h"
+#include "game/services/MaterialUtil.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Resources/Resources.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 #include "tests/game/flow/NullDevice.h"
@@ -64,6 +66,7 @@ object 4 MeshRenderer
 material 5
 object 5 Material
 name Effect
+texture _MainTex 31
 object 30 Texture2D
 name Mask
 size 4 4
@@ -429,6 +432,31 @@ TEST_F(Effect2DTest, AHiddenStartHoldsTheAlphaThenFadesInAtSixteenPerSecond)
     EXPECT_NEAR(static_cast<float>(frames) * dt, 0.1f + 1.0f / 16.0f, 2.0f * dt);
     m_System->FadeOut(1.0f / 32.0f);
     EXPECT_FLOAT_EQ(m_System->GetAlpha(), 0.5f);
+}
+
+TEST_F(Effect2DTest, TheTextureSetterSwitchesTheAlphaKeywordByTheFormat)
+{
+    // The effect prefab's own material (it keeps a main texture), copied so
+    // the asset stays as it is.
+    Ref<Z::Material> m = Z::Object::Instantiate<Z::Material>((*m_System->m_hMaterials)[0].Get());
+    Ref<System::String> keyword = Str(S::MaterialUtil::kAlphaOnlyKeyword);
+    const int32_t property = S::ShaderPropertyIds::Get(S::MaterialUtil::kTextureEntry);
+    const struct
+    {
+        const char* texture;  // null: none
+        bool keyword;
+    } cases[] = {{"Textures/Mask", true}, {"Textures/Tile", false}, {"Textures/Mask", true}, {nullptr, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.texture != nullptr ? c.texture : "none");
+        Ref<Z::Texture2D> t = c.texture != nullptr ? Z::Resources::Load<Z::Texture2D>(Str(c.texture)) : nullptr;
+        ASSERT_TRUE(c.texture == nullptr || t != nullptr);
+        S::MaterialUtil::SetTexture(m, t);
+        EXPECT_EQ(m->GetTexture(property).Get(), t.Get());
+        EXPECT_EQ(m->IsKeywordEnabled(keyword), c.keyword);
+    }
+    // No material: nothing to set, nothing raised.
+    S::MaterialUtil::SetTexture(nullptr, Z::Resources::Load<Z::Texture2D>(Str("Textures/Mask")));
 }
 }  // namespace
 }  // namespace scenefixture

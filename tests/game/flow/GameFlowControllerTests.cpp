@@ -13,6 +13,7 @@
 #include <vector>
 #include <limits>
 
+#include "game/actors/AttachedEffect.h"
 #include "game/flow/FlowRecords.h"
 #include "game/flow/FrameTime.h"
 #include "game/flow/GameFlowController.h"
@@ -811,7 +812,7 @@ TEST_F(FlowTest, CancellingThePromptClearsItsFieldsAndKeepsTheIdleTimeOnlyWhenAs
         SCOPED_TRACE(keepIdle);
         flow->m_iPromptPresses = 3, flow->m_bPromptCommitted = true, flow->m_fPromptIdleTime = 2.5f;
         flow->m_fPromptHoldTime = 1.0f, flow->m_fPromptIntensity = 0.5f, flow->m_vPromptPosition = Z::Vector2(4.0f, 5.0f);
-        flow->m_hPrompt = rt::New<System::Object>();
+        flow->m_hPrompt = rt::New<Game::ButtonPromptDef>();
         flow->CancelButtonPrompt(keepIdle);
         EXPECT_EQ(flow->m_hPrompt.Get(), nullptr);
         EXPECT_EQ(flow->m_iPromptPresses, 0);
@@ -1157,7 +1158,7 @@ struct TickFlow : Game::GameFlowController
     float aim = 0.0f;
     ZeruzEngine::Vector2 aimDirection;
     bool pauseAction = false, windowOpen = false;
-    void UpdateButtonPrompt(float) override { ++prompts; }
+    void UpdatePrompt(float) override { ++prompts; }
     void RequestPause(bool pause, bool button) override
     {
         ++pauses;
@@ -1189,6 +1190,7 @@ protected:
         m_Level = rt::New<Z::GameObject>(Str("Level"));
         flow->m_hRunner = m_Level->AddComponent<Game::LevelRunner>();
         flow->m_hRunner->m_fTimelineLength = 10.0f;
+        flow->m_hRunner->m_bPlaying = true;
         flow->m_hTickTunables = rt::New<Game::FlowTickTunables>();
         return flow;
     }
@@ -1317,6 +1319,47 @@ TEST_F(TickTest, ACrashScheduledWithDelayZeroFiresOnTheNextUnpausedTick)
     EXPECT_EQ(flow->GetIntroMode(), 0);
 }
 
+TEST_F(TickTest, AttachedEffectsFollowTheirTargetUntilItIsGoneThenTheirNodeGoes)
+{
+    Ref<flowtest::TickFlow> flow = MakeRunning();
+    // The edge bar's prefab: a node with a renderer and its material.
+    Ref<Game::SceneNode> followed = m_Util->InstantiateNamedPrefab(Str(GameFlowController::kEdgeBarPrefab));
+    Ref<Game::SceneNode> still = m_Util->InstantiateNamedPrefab(Str(GameFlowController::kEdgeBarPrefab));
+    Ref<Z::GameObject> target = rt::New<Z::GameObject>(Str("Target")), other = rt::New<Z::GameObject>(Str("Other"));
+    target->get_transform()->set_position(Z::Vector3(1.0f, 2.0f, 3.0f));
+    Ref<Game::AttachedEffect> a = rt::New<Game::AttachedEffect>(), b = rt::New<Game::AttachedEffect>();
+    a->Bind(followed);
+    a->Follow(target->get_transform(), Z::Vector3(0.0f, 1.0f, 0.0f));
+    a->Follow(other->get_transform(), Z::Vector3(5.0f, 5.0f, 5.0f));
+    EXPECT_EQ(a->m_hTarget.Get(), target->get_transform().Get()) << "a second follow while following changes nothing";
+    a->SetColour(Z::Color(0.25f, 0.5f, 0.75f, 1.0f));
+    const Z::Color tint = followed->m_hRenderer->get_material()->GetColor(Str(Game::AttachedEffect::kColourProperty));
+    EXPECT_EQ(tint.g, 0.5f);
+    b->Bind(still);
+    still->m_hTransform->set_position(Z::Vector3(9.0f, 9.0f, 9.0f));
+    flow->AddAttachedEffect(a);
+    flow->AddAttachedEffect(b);
+
+    flow->TickPlay(0.01f);
+    ExpectVector(followed->m_hTransform->get_position(), Z::Vector3(1.0f, 3.0f, 3.0f), "on its target, offset");
+    ExpectVector(still->m_hTransform->get_position(), Z::Vector3(9.0f, 9.0f, 9.0f), "a node that follows nothing stays");
+    ASSERT_EQ(flow->m_hAttachedEffects->get_Count(), 2);
+
+    // The target gone: the next tick removes and releases the first only.
+    Z::Object::DestroyImmediate(target.Get(), false);
+    flow->TickPlay(0.01f);
+    ASSERT_EQ(flow->m_hAttachedEffects->get_Count(), 1);
+    EXPECT_EQ(flow->m_hAttachedEffects->get_Item(0).Get(), b.Get());
+    EXPECT_TRUE(a->IsFinished());
+    EXPECT_EQ(a->m_hNode, nullptr);
+    // Its node is destroyed at the frame's end; the other's node is gone
+    // at once, and the tick after lets its effect go too.
+    Z::Object::DestroyImmediate(still->m_hGameObject.Get(), false);
+    flow->TickPlay(0.01f);
+    EXPECT_EQ(flow->m_hAttachedEffects->get_Count(), 0);
+    EXPECT_TRUE(b->IsFinished());
+}
+
 TEST_F(TickTest, ShaderNoiseRefreshesAtEightyAndFortyMilliseconds)
 {
     Ref<flowtest::TickFlow> flow = MakeRunning();
@@ -1432,7 +1475,7 @@ TEST_F(TickTest, SlowMotionFallsByFifteenPerSecondPastItsEndAndSoundsBelow099)
 TEST_F(TickTest, AStartInTheFinalCrashIntroEndsThePromptFirst)
 {
     Ref<flowtest::TickFlow> flow = MakeRunning();
-    flow->m_hPrompt = rt::New<System::Object>();
+    flow->m_hPrompt = rt::New<Game::ButtonPromptDef>();
     flow->m_iIntroMode = 1;
     flow->StartFlash(false, 2);
     flow->StartSection(flow->m_hRunner, 0, -1, false, false, false);
@@ -1479,6 +1522,44 @@ namespace scenefixture
 {
 namespace
 {
+TEST_F(TickTest, ASingleSceneLevelStartsAgainAfterItsEndOrItsIntro)
+{
+    Ref<flowtest::TickFlow> flow = MakeRunning();
+    Ref<Game::LevelRunner> runner = flow->m_hRunner;
+    Ref<Z::Material> overlay = flow->GetOverlayMaterial();
+    const int32_t progress = Z::Shader::PropertyToID(Str(GameFlowController::kProgressProperty));
+    const int32_t texture = Z::Shader::PropertyToID(Str(GameFlowController::kTextureProperties[0]));
+    // Playing towards its end: the flow leaves it alone.
+    runner->m_fLevelTime = 4.0f;
+    overlay->SetFloat(progress, 0.5f);
+    flow->TickFrame(0.01f);
+    EXPECT_TRUE(runner->m_bPlaying);
+    EXPECT_EQ(overlay->GetFloat(progress), 0.5f);
+
+    // At its end, without an intro: stopped with the run's state reset and
+    // the overlay neutral; the next frame starts it from its start frame.
+    runner->m_fLevelTime = 10.0f;
+    flow->TickFrame(0.01f);
+    EXPECT_FALSE(runner->m_bPlaying);
+    EXPECT_EQ(overlay->GetFloat(progress), 0.0f);
+    EXPECT_EQ(overlay->GetTexture(texture), nullptr);
+    flow->TickFrame(0.01f);
+    EXPECT_TRUE(runner->m_bPlaying);
+
+    // After a crash (intro mode 0): stopped at once, started again only
+    // once the intro is over.
+    flow->m_iIntroMode = 0;
+    flow->m_fIntroTime = 0.0f;
+    flow->m_fIntroDuration = 0.5f;
+    flow->TickFrame(0.01f);
+    EXPECT_FALSE(runner->m_bPlaying);
+    flow->TickFrame(0.01f);
+    EXPECT_FALSE(runner->m_bPlaying) << "the intro still runs";
+    flow->m_fIntroTime = 0.6f;
+    flow->TickFrame(0.01f);
+    EXPECT_TRUE(runner->m_bPlaying);
+}
+
 TEST_F(TickTest, ASectionedLevelSwitchesOnTheFirstFrameItsStartIsReached)
 {
     Ref<flowtest::TickFlow> flow = MakeRunning();
@@ -1517,6 +1598,183 @@ TEST_F(TickTest, ASectionedLevelSwitchesOnTheFirstFrameItsStartIsReached)
     flow->m_fMusicTime = 100.0f;
     flow->TickFrame(0.0f);
     EXPECT_EQ(flow->m_iSectionIndex, 1);
+}
+}  // namespace
+}  // namespace scenefixture
+
+namespace flowtest
+{
+// A session whose action button the test presses and whose positioned
+// score events it lists.
+struct PromptFlow : Game::GameFlowController
+{
+    bool press = false;
+    bool IsPromptActionPressed(float) override { return press; }
+    void SendScoreEventAt(int32_t kind, int32_t id, float x, float y, float) override { g_sent.push_back({float(kind), float(id), x, y}); }
+    ZERUZ_CLASS(PromptFlow, Game::GameFlowController, "Game.dll", "Game", "PromptFlow") {}
+};
+}  // namespace flowtest
+
+ZERUZ_REGISTER(flowtest::PromptFlow)
+
+namespace scenefixture
+{
+namespace
+{
+class PromptTest : public FlowTest
+{
+protected:
+    // Frames of 1/64 s keep the window's times exact.
+    static constexpr float kDt = 1.0f / 64.0f;
+    Ref<flowtest::PromptFlow> MakePrompting()
+    {
+        flowtest::g_sent.clear();
+        Ref<flowtest::PromptFlow> flow = Make<flowtest::PromptFlow>();
+        GameFlowController::CreateMarkerPool();
+        m_Prompt = rt::New<Game::ButtonPromptDef>();
+        // A window of one second from frame 120, at a quarter of the
+        // screen right of and below the centre, its marker after 30 frames.
+        m_Prompt->m_iWindowFrame = 180;
+        m_Prompt->m_bRelative = true;
+        m_Prompt->m_fRelativeX = 0.5f, m_Prompt->m_fRelativeY = -0.5f;
+        m_Prompt->m_iMarkerDelayFrames = 30;
+        m_Prompt->m_iTargetKind = 3;
+        m_Prompt->m_hPressCurve = Z::AnimationCurve::Linear(0.0f, 0.0f, 4.0f, 1.0f);
+        return flow;
+    }
+    // One presentation frame: the flow's prompt step, then the judge's.
+    static void Frame(Ref<flowtest::PromptFlow> flow, bool press)
+    {
+        Game::GameSessionState::SetUnscaledDeltaTime(kDt);
+        flow->press = press;
+        flow->UpdatePrompt(kDt);
+        flow->m_hActionJudge->UpdatePrompts(kDt);
+    }
+    static float Left(Ref<flowtest::PromptFlow> flow) { return flow->m_hActionJudge->GetPromptTimeLeft(flow->m_iPromptHandle); }
+    // Frames without a press while the window has more than `left` to go.
+    static void RunDownTo(Ref<flowtest::PromptFlow> flow, float left)
+    {
+        for (int32_t guard = 0; Left(flow) > left && guard < 1000; ++guard)
+            Frame(flow, false);
+    }
+    void TearDown() override
+    {
+        m_Prompt = nullptr;
+        FlowTest::TearDown();
+    }
+    Ref<Game::ButtonPromptDef> m_Prompt;
+};
+
+TEST_F(PromptTest, AWindowOpensOnceAndOnlyWhenLongerThanTheLead)
+{
+    Ref<flowtest::PromptFlow> flow = MakePrompting();
+    const float lead = flow->GetPromptLeadTime();
+    ASSERT_GT(lead, 0.0f);
+    // A window ending exactly one lead from now is not opened.
+    m_Prompt->m_iWindowFrame = 120 + Game::FrameTime::ToFrames(lead);
+    flow->StartPrompt(m_Prompt, 120, -1, -1);
+    EXPECT_EQ(flow->m_iPromptHandle, -1);
+    EXPECT_FALSE(flow->IsPromptOpen());
+
+    m_Prompt->m_iWindowFrame = 180;
+    flow->StartPrompt(m_Prompt, 120, 2, -1);
+    ASSERT_TRUE(flow->IsPromptOpen());
+    const int32_t handle = flow->m_iPromptHandle;
+    EXPECT_EQ(flow->m_iPromptBlendA, 2);
+    EXPECT_EQ(flow->m_fPromptHoldTime, std::numeric_limits<float>::max());
+    EXPECT_FLOAT_EQ(flow->m_hActionJudge->GetPromptDuration(handle), lead + 1.0f) << "the judge's lead, then the window";
+    const Z::Vector2 at = flow->GetPromptWindowPoint();
+    EXPECT_FLOAT_EQ(at.x, 0.75f * float(Z::Screen::get_width()));
+    EXPECT_FLOAT_EQ(at.y, 0.25f * float(Z::Screen::get_height()));
+    // A second prompt while one is open is ignored.
+    flow->StartPrompt(m_Prompt, 120, 5, 5);
+    EXPECT_EQ(flow->m_iPromptHandle, handle);
+    EXPECT_EQ(flow->m_iPromptBlendA, 2);
+}
+
+TEST_F(PromptTest, TheFirstPressCountsAtOnceAndASecondWithinFortyMillisecondsNot)
+{
+    Ref<flowtest::PromptFlow> flow = MakePrompting();
+    flow->StartPrompt(m_Prompt, 120, -1, -1);
+    // Presses during the lead count nothing.
+    for (int32_t i = 0; i < 8; ++i)
+        Frame(flow, true);
+    EXPECT_EQ(flow->m_iPromptPresses, 0);
+    RunDownTo(flow, 1.0f);
+    Frame(flow, true);
+    EXPECT_EQ(flow->m_iPromptPresses, 0) << "exactly one lead in is not past it";
+    Frame(flow, true);
+    EXPECT_EQ(flow->m_iPromptPresses, 1) << "the hold time starts at the largest float";
+    // 1/64 and 2/64 s later: too soon; 3/64 s (0.047) later: counted.
+    Frame(flow, true);
+    Frame(flow, true);
+    EXPECT_EQ(flow->m_iPromptPresses, 1);
+    Frame(flow, true);
+    EXPECT_EQ(flow->m_iPromptPresses, 2);
+    const Z::Vector2 at = flow->GetPromptWindowPoint();
+    ASSERT_EQ(flowtest::g_sent.size(), 2u);
+    EXPECT_EQ(flowtest::g_sent[0], (std::array<float, 4>{7.0f, 1.0f, at.x, at.y}));
+    EXPECT_EQ(flowtest::g_sent[1], (std::array<float, 4>{7.0f, 2.0f, at.x, at.y}));
+    EXPECT_FALSE(flow->m_bPromptCommitted);
+}
+
+TEST_F(PromptTest, TheCommitNearTheEnd)
+{
+    struct Case
+    {
+        const char* what;
+        float lastPressLeft;  // the time left at the last counted press (0: none)
+        bool pressAtEnd;      // pressed once with 0.2 s or less left
+        int32_t presses;
+        bool committed;
+    };
+    const Case cases[] = {
+        {"a press under 0.5 s back commits without another", 0.6f, false, 1, true},
+        {"one further back does not", 0.8f, false, 1, false},
+        {"no press counts at 0.2 s left, yet it commits", 0.0f, true, 0, true},
+        {"no press at all", 0.0f, false, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Ref<flowtest::PromptFlow> flow = MakePrompting();
+        flow->StartPrompt(m_Prompt, 120, -1, -1);
+        if (c.lastPressLeft > 0.0f)
+        {
+            RunDownTo(flow, c.lastPressLeft);
+            Frame(flow, true);
+        }
+        RunDownTo(flow, c.pressAtEnd ? 0.2f : 0.0f);
+        if (c.pressAtEnd)
+            Frame(flow, true);
+        EXPECT_EQ(flow->m_iPromptPresses, c.presses);
+        EXPECT_EQ(flow->m_bPromptCommitted, c.committed);
+        if (c.committed)
+        {
+            const Z::Vector2 at = flow->GetPromptWindowPoint();
+            EXPECT_EQ(flow->m_vPromptPosition.x, at.x) << "not in the level's final stretch";
+            EXPECT_EQ(flow->m_vPromptPosition.y, at.y);
+        }
+        // Run the window out: the marker of kind 8 carries the presses.
+        for (int32_t guard = 0; flow->IsPromptOpen() && guard < 1000; ++guard)
+            Frame(flow, false);
+        ASSERT_FALSE(flow->IsPromptOpen());
+        Frame(flow, false);
+        EXPECT_EQ(flow->m_iPromptHandle, -1);
+        ASSERT_EQ(flow->m_hPromptMarkers->get_Count(), 1);
+        Ref<Game::ScreenMarker> marker = flow->m_hPromptMarkers->get_Item(0);
+        EXPECT_EQ(marker->m_iKind, 8);
+        EXPECT_EQ(marker->m_iId, c.presses);
+        EXPECT_FLOAT_EQ(marker->m_fDelay, 0.5f);
+        EXPECT_EQ(marker->m_hTarget, nullptr) << "kind 3 without an object follows nothing";
+        EXPECT_EQ(flow->m_fPromptIdleTime, 0.0f) << "the end keeps the idle time";
+        Frame(flow, false);
+        EXPECT_EQ(flow->m_fPromptIdleTime, kDt);
+        // Back to the pool without a popup.
+        flow->m_bLevelEnded = true;
+        flow->UpdateMarkers(1.0f);
+        EXPECT_EQ(flow->m_hPromptMarkers->get_Count(), 0);
+    }
 }
 }  // namespace
 }  // namespace scenefixture

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <unistd.h>
@@ -266,5 +267,29 @@ TEST(GameAudioManager, AWorldWithoutTheMixerReportsItAndSetsNothingUp)
             EXPECT_EQ(audio->m_hGroupScale->data()[i], 0.0f) << i;
         }
     }
+}
+
+TEST(GameAudioManager, MixerParametersWithoutTheMixerSetNothing)
+{
+    // Presentation ticks set the mixer's parameters every frame, also in a
+    // world whose mixer is missing: each setter must then do nothing.
+    Ref<GameAudioManager> audio = rt::New<GameAudioManager>();
+    gametest::LogCapture log;
+    audio->Init();
+    ASSERT_EQ(audio->GetMixer().Get(), nullptr);
+    const std::pair<const char*, std::function<void()>> setters[] = {
+        {"A", [&] { audio->SetMixerParameterA(0.5f); }},
+        {"B", [&] { audio->SetMixerParameterB(2000.0f); }},
+        {"C", [&] { audio->SetMixerParameterC(0.25f); }},
+        {"D", [&] { audio->SetMixerParameterDLinear(1.0f); }},
+        {"groups", [&] { audio->ApplyGroupVolumes(false); }},
+        {"groups without offsets", [&] { audio->ApplyGroupVolumes(true); }},
+    };
+    for (const auto& setter : setters)
+    {
+        std::string message;
+        EXPECT_EQ(Thrown(setter.second, &message), "") << setter.first << ": " << message;
+    }
+    EXPECT_EQ(audio->GetMixerParameterA(), 1.0f);
 }
 }  // namespace gameaudiotest
