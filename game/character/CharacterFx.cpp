@@ -115,7 +115,7 @@ void CharacterFx::Init(int32_t characterIndex, Ref<BlockList> blocks)
     m_hBlocks = blocks;
     if (m_bHasRig && m_hRig->m_hAfterImageRampTexture)
     {
-        m_hAfterImageRamp = GameTunables::GetRampCurve(m_hRig->m_hAfterImageRampTexture);
+        m_hAfterImageRamp = Services::GetObjectFactory()->GetRampCurve(m_hRig->m_hAfterImageRampTexture, 0, 0);
         Ref<Z::AnimationCurve> speed = m_hRig->m_hAfterImageSpeedCurve;
         m_fAfterImageLifetime = speed && speed->get_length() > 0 ? speed->get_Item(speed->get_length() - 1).m_Time : 0.0f;
     }
