@@ -335,6 +335,9 @@ void CharacterFx::SpawnAfterImage(bool keepPose)
     Ref<GameSessionState> session = owner ? owner->GetSession() : nullptr;
     if (!owner || !session || !session->m_hRunner || !m_hAfterImageRamp)
         return;
+    // Inside a timed section only the player leaves after-images.
+    if (m_iCharacterIndex != 0 && session->IsInTimedSection())
+        return;
     Ref<AfterImage> image = ObjectPools::Get<AfterImage>();
     if (!image->m_hParts)
         image->Ctor();

@@ -1947,6 +1947,41 @@ TEST_F(RiderContent, AnEffectEndingEarlyLeavesAnAfterImageThatNeverPassesItsChar
     Z::Object::DestroyImmediate(runnerObject.Get(), false);
 }
 
+// A session in a timed section, with its runner.
+struct TimedSectionSession : GameFlowController
+{
+    bool IsInTimedSection() override { return true; }
+    ZERUZ_CLASS(TimedSectionSession, GameFlowController, "Game.dll", "CharacterTest", "TimedSectionSession") {}
+};
+
+// Inside a timed section the player's effect still leaves an after-image,
+// another character's none.
+TEST_F(RiderContent, InATimedSectionOnlyThePlayerLeavesAnAfterImage)
+{
+    Ref<GameFlowController> saved = Services::m_hSession;
+    Ref<GameFlowController> session = rt::New<TimedSectionSession>();
+    Services::m_hSession = session;
+    Ref<Z::GameObject> runnerObject = rt::New<Z::GameObject>(rt::NewString("Runner"));
+    session->m_hRunner = runnerObject->AddComponent<LevelRunner>();
+    CharacterFx::CreatePools();
+    for (int32_t index : {0, 1})
+    {
+        Ref<Character> c = rt::New<ExtraCharacter>(index, false);
+        c->ApplyCheckpoint(SlotRecord(index, StraightTrack(20.0f), true, false), false);
+        c->MoveAlongTrack(true, false, Z::Vector3(), -1, 0.0f, 0.25f, 1.0f, 1.0f);
+        Ref<CharacterFx> fx = c->GetRig()->m_hFx;
+        fx->Update(0.0f, 0.0f);
+        fx->Begin(1.0f);
+        fx->Update(0.2f, 0.0f);
+        fx->End(false, 0.0f);
+        EXPECT_EQ(fx->m_hAfterImages->get_Count(), index == 0 ? 1 : 0) << index;
+        EXPECT_EQ(fx->m_iState, 0) << index;
+        fx->ClearAfterImages();
+    }
+    Services::m_hSession = saved;
+    Z::Object::DestroyImmediate(runnerObject.Get(), false);
+}
+
 // The controlled player over the rider: one renderer entry for the
 // model's main renderer with a default model; otherwise also the model's
 // second part and an entry with its own block for every rig renderer the
