@@ -5,6 +5,7 @@
 
 #include "game/camera/GameCamera.h"
 #include "game/character/Character.h"
+#include "game/character/CharacterFx.h"
 #include "game/flow/LevelRunner.h"
 #include "game/flow/SoundChannelManager.h"
 #include "game/frontend/FrontEndController.h"
@@ -660,8 +661,10 @@ void GameFlowController::Initialise()
     // 19: the overlay's texture.
     CreateOverlayTexture();
     BindOverlayTexture();
-    // 20 (in part): the screen markers' pool.
+    // 20 (in part): the screen markers' pool and the characters'
+    // after-images, made once up front so no effect allocates in play.
     CreateMarkerPool();
+    CharacterFx::CreatePools();
 }
 
 void GameFlowController::AttachFrontEnd(Ref<FrontEndController> frontEnd)

@@ -14,6 +14,8 @@
 #include <limits>
 
 #include "game/actors/AttachedEffect.h"
+#include "game/character/Character.h"
+#include "game/character/CharacterFx.h"
 #include "game/flow/FlowRecords.h"
 #include "game/flow/FrameTime.h"
 #include "game/flow/GameFlowController.h"
@@ -1136,13 +1138,20 @@ TEST_F(FlowTest, MarkersFireInOrderWhenTheirDelayRunsOutAndNotOnceTheLevelEnded)
     EXPECT_EQ(flow->m_hPromptMarkers->get_Item(0)->m_hTarget, nullptr) << "a returned marker follows nothing";
 }
 
-TEST_F(FlowTest, TheSetUpRegistersTheMarkerPoolOfThirtyTwo)
+TEST_F(FlowTest, TheSetUpRegistersTheMarkerPoolOfThirtyTwoAndTheAfterImagePools)
 {
     Make();
     int32_t free = 0, total = 0;
     Game::ObjectPools::GetCounts<Game::ScreenMarker>(&free, &total);
     EXPECT_GE(total, GameFlowController::kMarkerPoolCount);
     EXPECT_NE(GameFlowController::s_fnMarkerFactory, nullptr);
+    // And the characters' after-images with their parts, eight of each up
+    // front (a pool first made on use would hold 32).
+    Game::ObjectPools::GetCounts<Game::AfterImage>(&free, &total);
+    EXPECT_EQ(total, Game::CharacterFx::kPoolSize);
+    EXPECT_EQ(free, Game::CharacterFx::kPoolSize);
+    Game::ObjectPools::GetCounts<Game::AfterImagePart>(&free, &total);
+    EXPECT_EQ(total, Game::CharacterFx::kPoolSize);
 }
 }  // namespace
 }  // namespace scenefixture
