@@ -906,6 +906,18 @@ void GameFlowController::SendScoreEvent(int32_t kind, int32_t id)
     m_hScoreSystem->OnEvent(kind, id);
 }
 
+void GameFlowController::OnLevelEvent(int32_t kind, int32_t value)
+{
+    if (m_hScoreSystem != nullptr)
+        SendScoreEvent(kind, value);
+}
+
+void GameFlowController::RaiseScoreEventAt(int32_t kind, int32_t value, float x, float y, float z)
+{
+    if (m_hScoreSystem != nullptr)
+        SendScoreEventAt(kind, value, x, y, z);
+}
+
 void GameFlowController::SendScoreEventAt(int32_t kind, int32_t id, float x, float y, float z)
 {
     m_hScoreSystem->OnEventAt(kind, id, x, y, z);

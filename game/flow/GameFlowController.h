@@ -342,6 +342,10 @@ struct GameFlowController : GameSessionState
     // Score forwards: an event without or with a HUD position, at a world
     // point seen by the level's camera, and a text popup.
     void SendScoreEvent(int32_t kind, int32_t id);
+    // Gameplay's score operations (props, the runner, actors) reach the
+    // level's score system; before the HUD is made there is none to tell.
+    void OnLevelEvent(int32_t kind, int32_t value) override;
+    void RaiseScoreEventAt(int32_t kind, int32_t value, float x, float y, float z) override;
     virtual void SendScoreEventAt(int32_t kind, int32_t id, float x, float y, float z);
     void SendScoreEventAtWorld(int32_t kind, int32_t id, Ref<ZeruzEngine::Transform> transform, float ox, float oy, float oz);
     void ShowScoreText(int32_t kind, int32_t id, Ref<System::String> text);

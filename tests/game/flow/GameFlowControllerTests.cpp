@@ -677,6 +677,28 @@ TEST_F(FlowTest, WorldScoreEventsKeepAPositionOnlyStrictlyInsideTheView)
         }
     }
 }
+// Props and the runner raise score events through the session's operations;
+// the main session hands them to its score system, and without one they
+// are dropped.
+TEST_F(FlowTest, GameplayScoreEventsReachTheScoreSystemAndNeedOne)
+{
+    Ref<GameFlowController> flow = Make();
+    ASSERT_NE(flow->m_hScoreSystem.Get(), nullptr);
+    Ref<Game::ScoreSystem> score = flow->m_hScoreSystem;
+    Ref<Game::GameSessionState> session = flow;
+    EXPECT_GT(score->GetSecondsSinceEvent10(), 1e30f);
+    session->OnLevelEvent(10, -1);
+    EXPECT_FLOAT_EQ(score->GetSecondsSinceEvent10(), 0.0f) << "a coin's event";
+    // A fail counts, with or without a screen position.
+    const int32_t fails = score->GetResult()->m_fails;
+    session->RaiseScoreEventAt(24, 0, 100.0f, 50.0f, 0.0f);
+    EXPECT_EQ(score->GetResult()->m_fails, fails + 1);
+    flow->m_hScoreSystem = nullptr;
+    session->OnLevelEvent(10, -1);
+    session->RaiseScoreEventAt(24, 0, 0.0f, 0.0f, 0.0f);
+    flow->m_hScoreSystem = score;
+    EXPECT_EQ(score->GetResult()->m_fails, fails + 1);
+}
 }  // namespace
 }  // namespace scenefixture
 
