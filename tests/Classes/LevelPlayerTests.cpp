@@ -120,14 +120,14 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     ASSERT_GE(lines.size(), 40u) << log;
     size_t at = 0;
     // The tempo from the clip's name (the table's 120 entry), the timeline
-    // clip's 20 s, and the authored events: the five cues and three
-    // checkpoints compile, the cues have no timed action (so no prompt
-    // elements); the caption's session cue, the two sounds, the ten beacon
-    // states, the marker's switch and the camera shake make one element
-    // each; the gate's timed trigger makes the one trigger; the caption
-    // joins the level's captions instead.
+    // clip's 20 s, and the authored events: the five beat cues, the four
+    // timed actions' cues and three checkpoints compile; each timed action
+    // makes its prompt element; the caption's session cue, the two sounds,
+    // the ten beacon states, the marker's switch and the camera shake make
+    // one element each; the gate's timed trigger makes the one trigger; the
+    // caption joins the level's captions instead.
     EXPECT_EQ(lines[at++], "set-up bpm=120 beat=" + Num(60.0f / 120.0f) +
-                               " length=20 frames=1200 events=27 cues=5 checkpoints=3 elements=15 triggers=1 music=1");
+                               " length=20 frames=1200 events=31 cues=9 checkpoints=3 elements=19 triggers=1 music=1");
     std::vector<std::array<int, 3>> events = {{13, 120, 2}, {13, 360, 2}, {13, 600, 2}, {13, 840, 2}, {13, 1080, 2}, {14, 300, 3},
                                               {14, 600, 3}, {14, 900, 3}, {8, 60, 3},   {12, 0, 2},   {12, 600, 2}};
     // The beacon's rise on the beat at 2 s and every 4 s, its fall at 4 s
@@ -149,9 +149,17 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     EXPECT_EQ(lines[at++], "event 3330 kind=16 frame=180 params=4");
     // The caption from 1 s.
     EXPECT_EQ(lines[at++], "event 4000 kind=37 frame=60 params=0");
-    // Cues in frame order, each starting on its beat (no lead).
+    // The timed actions (kind 2) on the beats at 3.5 s and every 4 s.
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(lines[at++], "event " + std::to_string(5700 + i) + " kind=2 frame=" + std::to_string(210 + 240 * i) + " params=2");
+    // Cues in frame order: the beat cues starting on their beats (no lead),
+    // each timed action's its 20 lead frames before its beat.
     for (int i = 0; i < 5; ++i)
+    {
         EXPECT_EQ(lines[at++], "cue " + std::to_string(i + 1) + " at " + Num(Seconds(120 + 240 * i)));
+        if (i < 4)
+            EXPECT_EQ(lines[at++], "cue " + std::to_string(5700 + i) + " at " + Num(Seconds(210 + 240 * i) - Seconds(20)));
+    }
     // Three authored slot curves kept (2, 3 and 2 keys; the second passes
     // 0 at 10 s), grown to the 18 slots with empty ones.
     EXPECT_EQ(lines[at++], "slots=18 keys=2,3,2,0 slot1 at 10=0");
