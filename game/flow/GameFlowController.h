@@ -353,11 +353,12 @@ struct GameFlowController : GameSessionState
 
     // The timed actions, forwarded to the judge; the prompt timings come
     // in frames and are converted here.
-    int32_t OpenActionWindow(const ActionCue& cue, int32_t actionId, float lateness);
-    bool IsButtonPromptId(int32_t id);
-    int32_t TakeActionResult(int32_t windowId, bool remove);
+    Ref<ActionJudge> Judge();
+    int32_t OpenActionWindow(const ActionCue& cue, int32_t actionId, float lateness) override;
+    bool IsButtonPromptId(int32_t id) override;
+    int32_t TakeActionResult(int32_t windowId, bool remove) override;
     int32_t ShowActionPrompt(int32_t kind, int32_t startFrames, int32_t elapsedFrames, int32_t spanFrames, int32_t id, bool tilt,
-                             float offsetX, float offsetY);
+                             float offsetX, float offsetY) override;
     int32_t ShowScreenPrompt(int32_t kind, int32_t startFrames, int32_t elapsedFrames, int32_t spanFrames, int32_t id, float x, float y);
     void SetPromptHold(int32_t id, int32_t hold);
     void FadeActionPrompt(int32_t id, int32_t delayFrames, int32_t lengthFrames);

@@ -129,6 +129,8 @@ void LevelRunner::CompileCues(const TimelineSortKey* keys, int32_t count, List<R
         if (action->m_bEnabled)
         {
             const int32_t serial = m_iNextPromptSerial++;
+            // The cue's window asks for its prompt by this id.
+            action->m_iPromptId = serial;
             // The style flag marks the fast prompt, which leads by the fast pre-time.
             const float leadIn = action->m_bAltLead ? tunables->GetPreTimeFast() : tunables->GetPreTime();
             Ref<LevelElement> prompt =

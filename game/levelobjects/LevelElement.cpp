@@ -154,6 +154,9 @@ void LevelElement::Act(float elapsed, bool)
     case 7:
         MovePlayerLateral(elapsed);
         break;
+    case kPrompt:
+        ShowActionPrompt(elapsed);
+        break;
     case 11:
         RunSessionCue(elapsed);
         break;

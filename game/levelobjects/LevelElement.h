@@ -216,6 +216,7 @@ private:
     void RunSessionCue(float elapsed);
     void ShakeCamera(float elapsed);
     void ShowScreenCue(float elapsed);
+    void ShowActionPrompt(float elapsed);
 };
 
 // A point a restart or seek may return to.

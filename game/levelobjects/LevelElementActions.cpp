@@ -1,5 +1,5 @@
 // The level elements' actions on the session: its cues (which wait while
-// the session is busy), camera shakes and screen cues.
+// the session is busy), camera shakes, screen cues and action prompts.
 #include <cstdint>
 
 #include "game/flow/FrameTime.h"
@@ -91,5 +91,14 @@ void LevelElement::ShowScreenCue(float elapsed)
         session->ShowScreenCueNamed(m_hScreenCueName, x, m_fScreenY);
     else
         session->ShowScreenCueAt(m_iScreenCueIndex, nullptr, x, m_fScreenY);
+}
+void LevelElement::ShowActionPrompt(float elapsed)
+{
+    if (m_hRunner == nullptr)
+        return;
+    // The fast style is the kind-1 prompt; the serial is the id its cue's
+    // window asks for, so the window finds this prompt.
+    m_hRunner->GetSession()->ShowActionPrompt(m_bFlag ? 1 : 0, 0, FrameTime::ToFrames(elapsed), 0, m_iValueB, m_bFlagB, m_vPoint.x,
+                                              m_vPoint.y);
 }
 }  // namespace Game

@@ -22,6 +22,7 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "game/demo/DemoLevelLogger.h"
 #include "game/demo/DemoLevelPlayer.h"
 #include "game/demo/DemoLevelProbe.h"
 
@@ -120,14 +121,14 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     ASSERT_GE(lines.size(), 40u) << log;
     size_t at = 0;
     // The tempo from the clip's name (the table's 120 entry), the timeline
-    // clip's 20 s, and the authored events: the five cues and three
-    // checkpoints compile, the cues have no timed action (so no prompt
-    // elements); the caption's session cue, the two sounds, the ten beacon
-    // states, the marker's switch and the camera shake make one element
-    // each; the gate's timed trigger makes the one trigger; the caption
-    // joins the level's captions instead.
+    // clip's 20 s, and the authored events: the five beat cues, the four
+    // timed actions' cues and three checkpoints compile; each timed action
+    // makes its prompt element; the caption's session cue, the two sounds,
+    // the ten beacon states, the marker's switch and the camera shake make
+    // one element each; the gate's timed trigger makes the one trigger; the
+    // caption joins the level's captions instead.
     EXPECT_EQ(lines[at++], "set-up bpm=120 beat=" + Num(60.0f / 120.0f) +
-                               " length=20 frames=1200 events=27 cues=5 checkpoints=3 elements=15 triggers=1 music=1");
+                               " length=20 frames=1200 events=31 cues=9 checkpoints=3 elements=19 triggers=1 music=1");
     std::vector<std::array<int, 3>> events = {{13, 120, 2}, {13, 360, 2}, {13, 600, 2}, {13, 840, 2}, {13, 1080, 2}, {14, 300, 3},
                                               {14, 600, 3}, {14, 900, 3}, {8, 60, 3},   {12, 0, 2},   {12, 600, 2}};
     // The beacon's rise on the beat at 2 s and every 4 s, its fall at 4 s
@@ -149,9 +150,17 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     EXPECT_EQ(lines[at++], "event 3330 kind=16 frame=180 params=4");
     // The caption from 1 s.
     EXPECT_EQ(lines[at++], "event 4000 kind=37 frame=60 params=0");
-    // Cues in frame order, each starting on its beat (no lead).
+    // The timed actions (kind 2) on the beats at 3.5 s and every 4 s.
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(lines[at++], "event " + std::to_string(5700 + i) + " kind=2 frame=" + std::to_string(210 + 240 * i) + " params=2");
+    // Cues in frame order: the beat cues starting on their beats (no lead),
+    // each timed action's its 20 lead frames before its beat.
     for (int i = 0; i < 5; ++i)
+    {
         EXPECT_EQ(lines[at++], "cue " + std::to_string(i + 1) + " at " + Num(Seconds(120 + 240 * i)));
+        if (i < 4)
+            EXPECT_EQ(lines[at++], "cue " + std::to_string(5700 + i) + " at " + Num(Seconds(210 + 240 * i) - Seconds(20)));
+    }
     // Three authored slot curves kept (2, 3 and 2 keys; the second passes
     // 0 at 10 s), grown to the 18 slots with empty ones.
     EXPECT_EQ(lines[at++], "slots=18 keys=2,3,2,0 slot1 at 10=0");
@@ -1278,4 +1287,119 @@ TEST(PlayerBinary, TheLevelsCaptionDrawsItsGlyphsWhereTheLayoutPutsThemOnlyInsid
     EXPECT_NEAR(shown.right + 1 - shown.left, lineWidth, 5.0);
     // Five letters, apart.
     EXPECT_EQ(shown.runs, 5);
+}
+
+namespace
+{
+// The timed actions of the song level judged frame by frame: the level
+// bundle at 60 frames a second with windows of 30 frames (moment 30 frames
+// after the window opens, early and late spans of 30), its play action on
+// a pad's X button.  The level clock runs 1/300 s ahead of the host's (the
+// probe's second lines); a window opens in the frame its level time passes
+// the cue's start, with that time as lateness, and the judge steps it in
+// the same frame, so its moment (time to the moment reaching 0) comes in
+// the host frame at U = m - 1/60 for a moment m at level time 3.5 s and
+// every 4 s.  A press is read in the frame after the host time the script
+// gives it.  Presses read 24, 12 and 6 frames before U's frame grade 1, 2
+// and 3 (time to the moment above 0.6, above 0.3, below 0.3 of the span);
+// read 1, 4 and 12 frames after it, 3, 2 and 1 (late time left above 0.9,
+// above 0.8, below 0.8 of the span, the moment's own frame counted); one
+// read 40 frames after it comes past the late span and the window closes
+// unjudged.
+struct FramePress
+{
+    int action;
+    int frames;
+};
+
+std::vector<std::array<int, 3>> RunActionFrames(zeruz_test::TempDir& dir, const std::string& name, const std::vector<FramePress>& presses, std::string* log)
+{
+    // A second and a half past the last window's moment (its late span
+    // and the 40 frames' press run out within it).
+    int last = 0;
+    for (const FramePress& p : presses)
+        last = std::max(last, p.action);
+    const int frames = static_cast<int>(std::lround((3.5 + 4.0 * last + 1.0) * 60.0)) + 30;
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoActionFrames";
+    const std::string events = dir.File(name + ".events"), out = dir.File(name + ".txt");
+    if (FILE* f = std::fopen(events.c_str(), "w"))
+    {
+        std::fputs("0.2 controller-connect 0 extended wired no-motion Frame Pad\n", f);
+        for (const FramePress& p : presses)
+        {
+            // A millisecond early, so that the host's float clock reaches it
+            // in its frame.
+            const double u = 3.5 + 4.0 * p.action - 1.0 / 60.0 + (p.frames - 1) / 60.0 - 0.001;
+            std::fprintf(f, "%.6f controller-button 0 x 1\n%.6f controller-button 0 x 0\n", u, u + 0.05);
+        }
+        std::fclose(f);
+    }
+    const std::string command = HeadlessPlayer(dir, player, bundle) + " --frames " + std::to_string(frames) + " --trace-time --events " + zeruz_test::Quote(events) + " >" +
+                                zeruz_test::Quote(out) + " 2>&1 </dev/null";
+    const int raw = std::system(command.c_str());
+    *log = zeruz_test::ReadFile(out);
+    std::vector<std::array<int, 3>> hits;
+    if (!WIFEXITED(raw) || WEXITSTATUS(raw) != 0)
+        return hits;
+    for (const std::string& line : zeruz_test::ScriptLines(*log, Game::kDemoLevelLogPrefix))
+    {
+        std::array<int, 3> h{};
+        if (std::sscanf(line.c_str(), "hit grade %d action %d frame %d", &h[0], &h[1], &h[2]) == 3)
+            hits.push_back(h);
+    }
+    return hits;
+}
+}  // namespace
+
+TEST(PlayerBinary, TimedActionsGradePressesByTheFramesBetweenThemAndTheirMoments)
+{
+    zeruz_test::TempDir dir;
+    std::string early, again, late;
+    const std::vector<FramePress> before = {{0, -24}, {1, -12}, {2, -6}};
+    const std::vector<std::array<int, 3>> a = RunActionFrames(dir, "early", before, &early);
+    ASSERT_EQ(a.size(), 3u) << early;
+    EXPECT_EQ(early.find("Exception"), std::string::npos) << early;
+    // The level clock against the host's, as the grades above assume.
+    {
+        double level = -1, time = -1;
+        for (const std::string& line : zeruz_test::ScriptLines(early, Game::kLevelProbeLogPrefix))
+            if (std::sscanf(line.c_str(), "level second 1 level=%lf %*s %*s %*s %*s time=%lf", &level, &time) == 2)
+                break;
+        std::istringstream in(early);
+        double unscaled = -1;
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("frame=", 0) == 0 && line.find(" time=" + Num(static_cast<float>(time)) + " ") != std::string::npos)
+                unscaled = std::atof(line.c_str() + line.find("unscaledTime=") + 13);
+        ASSERT_GE(unscaled, 0.0) << early;
+        EXPECT_GE(level - unscaled, 0.0);
+        EXPECT_LT(level - unscaled, 1.0 / 60.0);
+    }
+    const int grades[] = {1, 2, 3};
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        EXPECT_EQ(a[i][0], grades[i]) << "press " << before[i].frames << " frames from the moment";
+        EXPECT_EQ(a[i][1], 5700 + static_cast<int>(i));
+    }
+    // The same script, the same grades in the same frames.
+    EXPECT_EQ(RunActionFrames(dir, "again", before, &again), a) << again;
+
+    const std::vector<FramePress> after = {{0, 1}, {1, 4}, {2, 12}, {3, 40}};
+    const std::vector<std::array<int, 3>> b = RunActionFrames(dir, "late", after, &late);
+    ASSERT_EQ(b.size(), 3u) << late;
+    const int lateGrades[] = {3, 2, 1};
+    for (size_t i = 0; i < b.size(); ++i)
+    {
+        EXPECT_EQ(b[i][0], lateGrades[i]) << "press " << after[i].frames << " frames after the moment";
+        EXPECT_EQ(b[i][1], 5700 + static_cast<int>(i));
+        // Judged that many frames after the moment's frame.
+        const double moment = 3.5 + 4.0 * static_cast<double>(i) - 1.0 / 60.0;
+        int momentFrame = -1;
+        std::istringstream in(late);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("frame=", 0) == 0 && std::fabs(std::atof(line.c_str() + line.find("unscaledTime=") + 13) - moment) < 1e-4)
+                momentFrame = std::atoi(line.c_str() + 6);
+        ASSERT_GT(momentFrame, 0) << late;
+        EXPECT_EQ(b[i][2], momentFrame + after[i].frames);
+    }
 }
