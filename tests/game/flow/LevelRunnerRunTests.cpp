@@ -28,6 +28,8 @@
 #include "game/levelobjects/FrameWindow.h"
 #include "game/levelobjects/LevelElement.h"
 #include "game/levelobjects/LevelTrack.h"
+#include "game/levelobjects/TrackHitObjects.h"
+#include "game/levelobjects/TwinZone.h"
 #include "game/scene/Curves.h"
 #include "game/probes/TriggerZone.h"
 #include "game/services/GameAudioManager.h"
@@ -1000,5 +1002,63 @@ TEST_F(LevelRun, TheSpinWrapsItsAngleAndCountsAFullTurnOneWayOnce)
     r->UpdateSpin(10.0f, dt);
     EXPECT_EQ(r->m_fSectionAngle, angle);
     Services::m_hTunables = previous;
+}
+
+TEST_F(LevelRun, ASeekRearmsTheSwitchesAndPadsAndMarksTheSwitchesBehindThePlayerAsPassed)
+{
+    // A run that passed both switches and the pad, with the hit clocks,
+    // a camera effect and a boost flash running, restarts at 10 s: the
+    // main rider stands at half the track, between the two switches.
+    Ref<LevelRunner> r = Runner();
+    r->EnsureTimedLists();
+    r->m_hTrack = StraightTrack();
+    m_Session->SetPlayerRaw(rt::New<PlacedCharacter>());
+    auto gate = [] {
+        Ref<TriggerZone> z = rt::New<Z::GameObject>(rt::NewString("gate"))->AddComponent<TriggerZone>();
+        z->MarkFired();
+        return z;
+    };
+    const float x = r->m_hSlotCurvesA->data()[0]->Evaluate(10.0f) * r->m_hTrack->GetTimeScale();
+    Ref<TwinZoneProp> behind = rt::New<TwinZoneProp>(), ahead = rt::New<TwinZoneProp>(), at = rt::New<TwinZoneProp>();
+    behind->m_fPosition = x - 5.0f, ahead->m_fPosition = x + 5.0f, at->m_fPosition = x;
+    for (TwinZoneProp* s : {behind.Get(), ahead.Get(), at.Get()})
+    {
+        s->m_bHit = true;
+        s->m_fHitTime = 0.5f;
+        (*s->m_aZones)[0] = gate(), (*s->m_aZones)[1] = gate();
+        r->m_hSwitchObjects->Add(Ref<TwinZoneProp>(s));
+    }
+    Ref<PadObject> pad = rt::New<PadObject>();
+    pad->m_bHit = true;
+    pad->m_hZone = gate();
+    r->m_hPadObjects->Add(pad);
+    r->m_hSwitches->Add(rt::New<SwitchEffect>());
+    r->m_fSwitchTime = 0.25f, r->m_fSwitchPosition = behind->m_fPosition, r->m_fPadTime = 0.1f;
+    r->m_fBoostTime = 0.02f, r->m_bBoostActive = true, r->m_bBoostEventPending = true;
+
+    Ref<CheckpointRecord> record = rt::New<CheckpointRecord>();
+    r->BuildCheckpoint(record, 600, -1, false, false);
+    r->SeekTo(record);
+    EXPECT_EQ(r->m_hSwitches->get_Count(), 0);
+    const float largest = std::numeric_limits<float>::max();
+    EXPECT_EQ(r->m_fSwitchTime, largest);
+    EXPECT_EQ(r->m_fSwitchPosition, largest);
+    EXPECT_EQ(r->m_fPadTime, largest) << "the first pad after the restart counts";
+    EXPECT_EQ(r->m_fBoostTime, 0.0f);
+    EXPECT_FALSE(r->m_bBoostActive);
+    EXPECT_FALSE(r->m_bBoostEventPending);
+    // Passed switches count as hit so the miss scan leaves them; the one
+    // ahead waits for its hit again; every gate is armed anew.
+    EXPECT_TRUE(behind->m_bHit);
+    EXPECT_TRUE(at->m_bHit);
+    EXPECT_FALSE(ahead->m_bHit);
+    EXPECT_FALSE(pad->m_bHit);
+    for (TwinZoneProp* s : {behind.Get(), ahead.Get(), at.Get()})
+    {
+        EXPECT_EQ(s->m_fHitTime, 0.0f);
+        for (int32_t k = 0; k < 2; ++k)
+            EXPECT_TRUE((*s->m_aZones)[k]->m_bArmed && !(*s->m_aZones)[k]->HasFired()) << s->m_fPosition << " " << k;
+    }
+    EXPECT_TRUE(pad->m_hZone->m_bArmed && !pad->m_hZone->HasFired());
 }
 }  // namespace runnerruntest
