@@ -529,6 +529,11 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // A boost gate fired: starts the boost flash and places the player on
     // the fired side.
     void OnBoostHit(Ref<BoostObject> boost);
+    // A seek's fresh start of the hits: no camera effect or boost flash
+    // running, the hit clocks as at the start, every gate armed again and
+    // the switches at or behind the new track position counted as passed.
+    void ResetHitState();
+    void ResetTrackHitObjects(float position);
     // A pad hit's gate: false within 0.5 s of the last counted one.
     bool AcceptPadHit();
     // Set-up of the track objects: switches (two models and two gates,

@@ -151,6 +151,7 @@ void LevelRunner::SeekTo(Ref<CheckpointRecord> record)
     const float T = record->time;
     ResetSectionState();
     ResetTriggerZones();
+    ResetHitState();
     m_bPlaying = true;
     m_bResumed = false;
     m_fResumeTime = record->stopTime;
@@ -182,6 +183,8 @@ void LevelRunner::SeekTo(Ref<CheckpointRecord> record)
 
     Ref<GameSessionState> session = GetSession();
     CheckpointMarker* marker = record->marker.Get();
+    // Without a main player on the track the position stays 0.
+    float position = 0.0f;
     if (HasSlot(0))
         if (Ref<Character> p = session->GetPlayer(); p.Get() != nullptr)
         {
@@ -218,6 +221,7 @@ void LevelRunner::SeekTo(Ref<CheckpointRecord> record)
                 // a start at a checkpoint inside one keeps its saved angle.
                 const float x = m_hTrack != nullptr ? d * m_hTrack->GetTimeScale() : 0.0f;
                 UpdateSection(x);
+                position = x;
                 if (marker != nullptr && m_iActiveSection != -1)
                 {
                     if (record->atCheckpoint || record->fromNextCheckpoint)
@@ -236,6 +240,7 @@ void LevelRunner::SeekTo(Ref<CheckpointRecord> record)
                 UpdateTriggerZones(p, 0, 0.0f, x, p->GetLateralOffset(false));
             }
         }
+    ResetTrackHitObjects(position);
     for (int32_t slot = 1; slot < kPlayerSlots; ++slot)
     {
         if (!HasSlot(slot))

@@ -14,6 +14,7 @@
 #include "game/flow/SoundChannelManager.h"
 #include "game/levelobjects/TrackHitObjects.h"
 #include "game/levelobjects/TwinZone.h"
+#include "game/probes/TriggerZone.h"
 #include "game/scene/SceneNode.h"
 #include "game/services/GameTunables.h"
 #include "game/services/ObjectFactory.h"
@@ -194,5 +195,43 @@ void LevelRunner::OnBoostHit(Ref<BoostObject> boost)
     if (HitTunables* values = Services::GetTunables()->GetHitTunables().Get(); values != nullptr)
         PlaySlotColorFrom(this, values->m_hBoostColorRamp.Get(), values->m_fBoostColorDuration);
     ForwardValueEvent(1, States().boost, 0, 0.0f);
+}
+
+void LevelRunner::ResetHitState()
+{
+    EnsureTimedLists();
+    m_hSwitches->Clear();
+    // The pad clock too: a restart within half a second of a pad hit
+    // would otherwise refuse the first pad after it.
+    m_fSwitchTime = m_fSwitchPosition = m_fPadTime = std::numeric_limits<float>::max();
+    m_fBoostTime = 0.0f;
+    m_bBoostActive = false;
+    m_bBoostEventPending = false;
+}
+
+void LevelRunner::ResetTrackHitObjects(float position)
+{
+    EnsureTimedLists();
+    // A fired gate stays disarmed, so one passed before the seek would
+    // never report its object again; the rays only look ahead, so the
+    // gates behind the player stay quiet when armed.
+    auto rearm = [](TriggerZone* zone) {
+        if (zone != nullptr)
+            zone->Reset();
+    };
+    for (int32_t i = 0; i < m_hSwitchObjects->get_Count(); ++i)
+    {
+        TwinZoneProp* s = m_hSwitchObjects->get_Item(i).Get();
+        s->Reset();
+        s->m_bHit = position >= s->m_fPosition;
+        for (int32_t k = 0; k < s->m_aZones->get_Length(); ++k)
+            rearm((*s->m_aZones)[k].Get());
+    }
+    for (int32_t i = 0; i < m_hPadObjects->get_Count(); ++i)
+    {
+        PadObject* p = m_hPadObjects->get_Item(i).Get();
+        p->Reset();
+        rearm(p->m_hZone.Get());
+    }
 }
 }  // namespace Game

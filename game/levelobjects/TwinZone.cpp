@@ -39,11 +39,17 @@ void TwinZoneProp::Reset()
 {
     m_bHit = false;
     m_fHitTime = 0.0f;
-    Ref<SceneUtil> util = Services::GetObjectFactory()->GetSceneUtil();
+    // The scene utilities only when a node shows a frame: an object
+    // without nodes resets without the factory.
+    Ref<SceneUtil> util;
     for (int32_t i = 0; i < 4; ++i)
     {
         if (Ref<SceneNode> node = (*m_aNodes)[i]; node != nullptr)
+        {
+            if (util == nullptr)
+                util = Services::GetObjectFactory()->GetSceneUtil();
             util->ReplaceMesh(node->m_hGameObject, nullptr, true);
+        }
         (*m_aShownMeshes)[i] = nullptr;
     }
 }
