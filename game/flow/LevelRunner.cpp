@@ -288,6 +288,7 @@ void LevelRunner::Update()
         m_hTextLabels->UpdateAll(dt, t);
     pass(&LevelObject::Tick);
     StepTriggers(t);
+    StepHitEffects(dt, t);
     StepCharacters(own, dt, t);
     ApplySnapshots();
     // The player's frame movement, which the zones' probe rays follow.
@@ -940,6 +941,8 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_hSnapshotIndex", &LevelRunner::m_hSnapshotIndex, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hCameraSnapshot", &LevelRunner::m_hCameraSnapshot, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hPlayerSnapshot", &LevelRunner::m_hPlayerSnapshot, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_fEffectSum", &LevelRunner::m_fEffectSum, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_fEffectProduct", &LevelRunner::m_fEffectProduct, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Method<&LevelRunner::Setup>("Start")
         .Method<&LevelRunner::Update>("Update")
         .Method<&LevelRunner::LateUpdate>("LateUpdate")

@@ -720,6 +720,15 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // The frame's first drive steps: every snapshot's offsets back to rest,
     // then each trigger adds its channels.
     void StepTriggers(float t);
+    // After the triggers: the hits' effects added into the camera's and
+    // the main player's snapshots, the switch effects from the last to
+    // the first (one past its duration adds its values, then goes), the
+    // speed effects (kept; each plays its sound once its weight passes
+    // 0.8), then the boost flash.  The effects' sum and product stay for
+    // the camera and the player, written only on frames with effects.
+    void StepHitEffects(float dt, float t);
+    float m_fEffectSum;
+    float m_fEffectProduct;
     // After the players' frame steps: each snapshot applied once.
     void ApplySnapshots();
     // The seek's trigger steps: every trigger sought and replayed at the

@@ -223,6 +223,7 @@ void LevelRunner::EnsureTimedLists()
     m_hSwitches = rt::New<List<Ref<SwitchEffect>>>(4);
     m_aSoundIds = rt::NewArray<int32_t>(8);
     m_fSwitchTime = m_fSwitchPosition = m_fPadTime = std::numeric_limits<float>::max();
+    m_fEffectProduct = 1.0f;
 }
 
 float LevelRunner::GetMainTrackPosition()
