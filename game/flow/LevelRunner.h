@@ -550,6 +550,21 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // Drawn once before play: a copy (mode 0) or the object activated
     // (mode 1), once per object.
     void WarmUp(Ref<ZeruzEngine::GameObject> object, int32_t mode);
+    // Every object of the list that exists and is inactive, activated.
+    void WarmUpInactive(List<Ref<ZeruzEngine::GameObject>>* objects);
+    // The start's warm-up of what the timeline's events use (events
+    // disabled or past the timeline's end are not prepared): an object an
+    // event switches on, activated; an object an event places, copied.
+    void WarmUpTimelineEvents();
+    // A seek in the frames a warm-up activation lasts: the warmed objects
+    // go back to their own state before the replay; after it, one the
+    // level left inactive is shown again until the warm-up ends, and one
+    // the level switched on is left to the level.
+    void HoldWarmUpActivations();
+    void ResumeWarmUpActivations();
+    // The hits' eight sound ids by their fixed names (0 for a name the
+    // audio manager does not know).
+    void LookUpSoundIds();
     static void ActivateRecursively(Ref<ZeruzEngine::GameObject> object);
     // Screen-space picking over the runtime props (offsets in pixels of
     // the view from its centre; the aim point is the game input's, passed
@@ -715,8 +730,9 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     Ref<ObjectSnapshot> m_hPlayerSnapshot;
     // The level start's part: the triggers built, a snapshot for each of
     // their targets (once), the camera's and the main player's, then
-    // every snapshot restored.
-    void BuildSnapshotTable();
+    // every snapshot restored.  The objects the triggers keep hidden at
+    // the start go into `hidden` when the table is built.
+    void BuildSnapshotTable(List<Ref<ZeruzEngine::GameObject>>* hidden);
     // The frame's first drive steps: every snapshot's offsets back to rest,
     // then each trigger adds its channels.
     void StepTriggers(float t);

@@ -49,7 +49,8 @@ void LevelRunner::BeginLevel(bool loaderStart, bool altSession, bool useIntro, b
     m_bAltSession = altSession;
     m_bUseIntro = useIntro;
     m_bWarmUpFactoryObjects = warmUpFactoryObjects;
-    BuildSnapshotTable();
+    Ref<List<Ref<Z::GameObject>>> hidden = rt::New<List<Ref<Z::GameObject>>>();
+    BuildSnapshotTable(hidden.Get());
     ClearMarkerFlags(m_hCheckpoints.Get());
     if (m_hCamera != nullptr)
         m_hCamera->Begin(m_bAltSession);
@@ -64,6 +65,7 @@ void LevelRunner::BeginLevel(bool loaderStart, bool altSession, bool useIntro, b
         m_hLevelComponent->Init(this);
     m_iRunState = 1;
     m_iStartMode = loaderStart;
+    WarmUpInactive(hidden.Get());
     if (!Services::GetSession(false)->OwnsMusic())
     {
         Ref<GameAudioManager> audio = Services::GetAudio();
@@ -71,6 +73,8 @@ void LevelRunner::BeginLevel(bool loaderStart, bool altSession, bool useIntro, b
         audio->SetGroupScale0(false, 0.0f);
         audio->SetGroupScale8(false, 0.0f);
     }
+    WarmUpTimelineEvents();
+    LookUpSoundIds();
 }
 
 void LevelRunner::Resume()
@@ -149,6 +153,7 @@ void LevelRunner::ClearRuntimeState(bool keepActors)
 void LevelRunner::SeekTo(Ref<CheckpointRecord> record)
 {
     const float T = record->time;
+    HoldWarmUpActivations();
     ResetSectionState();
     ResetTriggerZones();
     ResetHitState();
@@ -272,6 +277,7 @@ void LevelRunner::SeekTo(Ref<CheckpointRecord> record)
     // what started before it is put in its state at once.
     for (int32_t i = 0; i < m_hElements->get_Length(); ++i)
         m_hElements->data()[i]->Apply(true, m_fSeekTime);
+    ResumeWarmUpActivations();
     m_bSeekSettled = false;
     for (int32_t i = 0; i < m_hActors->get_Count(); ++i)
         m_hActors->get_Item(i)->OnSeekCompleted();

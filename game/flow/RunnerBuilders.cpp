@@ -3,6 +3,9 @@
 #include <cstdlib>
 
 #include "game/flow/LevelRunner.h"
+#include "game/flow/RunnerLists.h"
+#include "game/levelobjects/LevelEvent.h"
+#include "game/services/GameAudioManager.h"
 #include "game/levelobjects/LevelObject.h"
 #include "game/levelobjects/TrackHitObjects.h"
 #include "game/levelobjects/TrackObjectSources.h"
@@ -224,6 +227,65 @@ void LevelRunner::WarmUp(Ref<Z::GameObject> object, int32_t mode)
         object->SetActive(true);
     }
     m_hWarmUp->Add(e);
+}
+
+void LevelRunner::WarmUpInactive(List<Ref<Z::GameObject>>* objects)
+{
+    if (objects == nullptr)
+        return;
+    for (int32_t i = 0; i < objects->get_Count(); ++i)
+        if (Ref<Z::GameObject> o = objects->get_Item(i); Z::Object::op_Implicit(o.Get()) && !o->get_activeSelf())
+            WarmUp(o, 1);
+}
+
+void LevelRunner::WarmUpTimelineEvents()
+{
+    const int32_t count = m_hTimelineEvents != nullptr ? m_hTimelineEvents->get_Count() : 0;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        LevelEvent* event = m_hTimelineEvents->get_Item(i).Get();
+        if (!IsCompiled(event) || event->m_aParams == nullptr || event->m_aParams->get_Count() < 1)
+            continue;
+        LevelEventParam* first = event->m_aParams->get_Item(0).Get();
+        Ref<Z::GameObject> object = rt::Cast<Z::GameObject>(first->m_hObject);
+        if (!Z::Object::op_Implicit(object.Get()))
+            continue;
+        // An event switching an object on warms it by activation; one
+        // switching it off has nothing to prepare.
+        if (event->m_iKind == 11 && first->m_bFlag && !object->get_activeSelf())
+            WarmUp(object, 1);
+        else if (event->m_iKind == 3)
+            WarmUp(object, 0);
+    }
+}
+
+void LevelRunner::HoldWarmUpActivations()
+{
+    for (int32_t i = 0; i < m_hWarmUp->get_Count(); ++i)
+        if (WarmUpEntry* e = m_hWarmUp->get_Item(i).Get(); e->m_bDeactivate && Z::Object::op_Implicit(e->m_hObject.Get()))
+            e->m_hObject->SetActive(false);
+}
+
+void LevelRunner::ResumeWarmUpActivations()
+{
+    for (int32_t i = 0; i < m_hWarmUp->get_Count(); ++i)
+    {
+        WarmUpEntry* e = m_hWarmUp->get_Item(i).Get();
+        if (!e->m_bDeactivate || !Z::Object::op_Implicit(e->m_hObject.Get()))
+            continue;
+        if (e->m_hObject->get_activeSelf())
+            e->m_bDeactivate = false;
+        else
+            e->m_hObject->SetActive(true);
+    }
+}
+
+void LevelRunner::LookUpSoundIds()
+{
+    EnsureTimedLists();
+    Ref<GameAudioManager> audio = Services::GetAudio();
+    for (int32_t i = 0; i < LevelRunnerHits::kSoundCount; ++i)
+        (*m_aSoundIds)[i] = audio->GetSoundId(rt::NewString(LevelRunnerHits::kSoundNames[i]));
 }
 
 void LevelRunner::ActivateRecursively(Ref<Z::GameObject> object)

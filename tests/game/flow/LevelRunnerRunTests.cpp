@@ -27,6 +27,7 @@
 #include "game/flow/RunRecords.h"
 #include "game/levelobjects/FrameWindow.h"
 #include "game/levelobjects/LevelElement.h"
+#include "game/levelobjects/LevelEvent.h"
 #include "game/levelobjects/LevelTrack.h"
 #include "game/levelobjects/TrackHitObjects.h"
 #include "game/levelobjects/TwinZone.h"
@@ -1060,5 +1061,61 @@ TEST_F(LevelRun, ASeekRearmsTheSwitchesAndPadsAndMarksTheSwitchesBehindThePlayer
             EXPECT_TRUE((*s->m_aZones)[k]->m_bArmed && !(*s->m_aZones)[k]->HasFired()) << s->m_fPosition << " " << k;
     }
     EXPECT_TRUE(pad->m_hZone->m_bArmed && !pad->m_hZone->HasFired());
+}
+
+TEST_F(LevelRun, TheStartWarmsUpWhatTheTimelineUsesOnceAndASeekLeavesTheLevelsOwnActivations)
+{
+    Ref<LevelRunner> r = Runner();
+    r->m_iTimelineFrames = 600;
+    auto object = [](const char* name) {
+        Ref<Z::GameObject> o = rt::New<Z::GameObject>(rt::NewString(name));
+        o->SetActive(false);
+        return o;
+    };
+    auto event = [&](int32_t kind, int32_t frame, bool disabled, Ref<Z::GameObject> o, bool flag) {
+        Ref<LevelEvent> e = rt::New<LevelEvent>();
+        e->m_iKind = kind, e->m_iFrame = frame, e->m_bDisabled = disabled;
+        Ref<LevelEventParam> p = rt::New<LevelEventParam>();
+        p->m_hObject = o, p->m_bFlag = flag;
+        e->m_aParams->Add(p);
+        r->m_hTimelineEvents->Add(e);
+    };
+    Ref<Z::GameObject> shown = object("Shown"), late = object("Late"), disabled = object("Disabled"), hiding = object("Hiding"), placed = object("Placed");
+    event(11, 100, false, shown, true);
+    event(11, 600, false, shown, true);
+    event(11, 601, false, late, true);
+    event(11, 100, true, disabled, true);
+    event(11, 100, false, hiding, false);
+    event(3, 300, false, placed, false);
+    r->BeginLevel(false, false, false, false);
+    r->BeginLevel(false, false, false, false);
+    ASSERT_EQ(r->m_hWarmUp->get_Count(), 2) << "one activation and one copy, each once";
+    WarmUpEntry* activation = r->m_hWarmUp->get_Item(0).Get();
+    WarmUpEntry* copy = r->m_hWarmUp->get_Item(1).Get();
+    EXPECT_EQ(activation->m_hObject.Get(), shown.Get());
+    EXPECT_TRUE(activation->m_bDeactivate && !activation->m_bDestroy);
+    EXPECT_TRUE(shown->get_activeSelf());
+    EXPECT_EQ(copy->m_hSource.Get(), placed.Get());
+    EXPECT_TRUE(copy->m_bDestroy);
+    EXPECT_NE(copy->m_hObject.Get(), placed.Get());
+    for (Z::GameObject* o : {late.Get(), disabled.Get(), hiding.Get(), placed.Get()})
+        EXPECT_FALSE(o->get_activeSelf()) << rt::ToUtf8(o->get_name().Get());
+
+    // A seek in the warm-up frames: an object the level leaves inactive
+    // is shown until the warm-up ends, then hidden with it...
+    Ref<CheckpointRecord> record = rt::New<CheckpointRecord>();
+    r->BuildCheckpoint(record, 0, -1, false, false);
+    r->SeekTo(record);
+    EXPECT_TRUE(shown->get_activeSelf());
+    EXPECT_TRUE(activation->m_bDeactivate);
+    // ...one the level's replay switches on stays the level's.
+    Ref<LevelElement> on = rt::New<LevelElement>(r, false, 1.0f);
+    on->SetUpActivation(shown, true);
+    r->m_hElements = rt::NewArray<Ref<LevelElement>>(1);
+    r->m_hElements->data()[0] = on;
+    r->BuildCheckpoint(record, 120, -1, false, false);
+    r->SeekTo(record);
+    EXPECT_TRUE(shown->get_activeSelf());
+    EXPECT_FALSE(activation->m_bDeactivate) << "the warm-up's end leaves it on";
 }
 }  // namespace runnerruntest
