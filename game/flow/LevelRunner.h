@@ -320,6 +320,7 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // boost flash's clock and flags; the ids of the run's sounds (0, no
     // sound, until the level's names give them).
     Ref<List<Ref<PadObject>>> m_hPadObjects;
+    Ref<List<Ref<BoostObject>>> m_hDualTriggerObjects;
     Ref<List<Ref<SwitchEffect>>> m_hSwitches;
     float m_fBoostTime;
     bool m_bBoostActive;
@@ -329,6 +330,7 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // components reset with the anchors (or restored after a seek).
     Ref<TrackObjectSource> m_hSwitchSource;
     Ref<TrackObjectSource> m_hPadSource;
+    Ref<TrackObjectSource> m_hDualTriggerSource;
     Ref<List<Ref<ZeruzEngine::Component>>> m_hAnchorComponents;
     Ref<List<Ref<ZeruzEngine::Component>>> m_hPendingRestore;
     // What the run made and registered, thrown away on reset.
@@ -542,6 +544,9 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // object.  Nothing without a source.
     void BuildSwitchObjects();
     void BuildPadObjects();
+    // Dual triggers: each side's model at its settings' point, each
+    // authored gate (its own size) reporting to the object as a boost.
+    void BuildDualTriggerObjects();
     // A gate of size m and depth d stands on the track and reaches back.
     static void PlaceGate(ZeruzEngine::Transform* gate, float size, float depth);
     // Within 20 of the start of a rail segment (ends never count).

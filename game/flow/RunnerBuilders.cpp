@@ -36,11 +36,11 @@ int32_t StateHash(bool named, System::String* name)
     return named && name != nullptr && name->get_Length() != 0 ? Z::Animator::StringToHash(name) : -1;
 }
 
-// The item's model k, copied and wrapped at (x, 0, 0) with no parent.
-Ref<SceneNode> ModelOf(SceneUtil* util, TrackObjectItem* item, int32_t k, float x)
+// The item's model k, copied and wrapped at (x, y, 0) with no parent.
+Ref<SceneNode> ModelOf(SceneUtil* util, TrackObjectItem* item, int32_t k, float x, float y = 0.0f)
 {
     Ref<Z::GameObject> copy = rt::Cast<Z::GameObject>(Z::Object::Instantiate((*item->m_aModels)[k].Get()));
-    return util->WrapNode(copy, nullptr, Z::Vector3(x, 0.0f, 0.0f), Z::Vector3(1.0f, 1.0f, 1.0f), Z::Vector3());
+    return util->WrapNode(copy, nullptr, Z::Vector3(x, y, 0.0f), Z::Vector3(1.0f, 1.0f, 1.0f), Z::Vector3());
 }
 
 template<class Record>
@@ -60,6 +60,27 @@ void Require(bool present, const char* what)
 {
     if (!present)
         rt::RaiseNamed("System", "NullReferenceException", what);
+}
+
+// An item's settings, which it must carry with its models and gates.
+template<class Settings>
+Ref<Settings> SettingsOf(TrackObjectItem* item, const char* what)
+{
+    Ref<Settings> s = item->m_hObject->GetComponent<Settings>();
+    Require(s != nullptr && item->m_aModels != nullptr && item->m_aGates != nullptr, what);
+    return s;
+}
+
+// The source's items, with the runtime list made anew to hold them; none
+// without a source.
+template<class Record>
+List<Ref<TrackObjectItem>>* StartList(TrackObjectSource* source, Ref<List<Ref<Record>>>* list)
+{
+    if (!Z::Object::op_Implicit(source))
+        return nullptr;
+    List<Ref<TrackObjectItem>>* items = source->m_hItems.Get();
+    *list = rt::New<List<Ref<Record>>>(items->get_Count());
+    return items;
 }
 
 void DisableIn(Z::GameObject* root)
@@ -105,17 +126,15 @@ void LevelRunner::RegisterAnchorComponent(Ref<Z::Component> component, bool anch
 void LevelRunner::BuildSwitchObjects()
 {
     EnsureTimedLists();
-    if (!Z::Object::op_Implicit(m_hSwitchSource.Get()))
+    List<Ref<TrackObjectItem>>* items = StartList(m_hSwitchSource.Get(), &m_hSwitchObjects);
+    if (items == nullptr)
         return;
-    List<Ref<TrackObjectItem>>* items = m_hSwitchSource->m_hItems.Get();
-    m_hSwitchObjects = rt::New<List<Ref<TwinZoneProp>>>(items->get_Count());
     SceneUtil* util = Services::GetObjectFactory()->GetSceneUtil().Get();
     SwitchEffectTunables* gates = Services::GetTunables()->GetSwitchEffects().Get();
     for (int32_t i = 0; i < items->get_Count(); ++i)
     {
         TrackObjectItem* item = items->get_Item(i).Get();
-        Ref<SwitchSettings> s = item->m_hObject->GetComponent<SwitchSettings>();
-        Require(s != nullptr && item->m_aModels != nullptr && item->m_aGates != nullptr, "a switch item lacks its settings, models or gates");
+        Ref<SwitchSettings> s = SettingsOf<SwitchSettings>(item, "a switch item lacks its settings, models or gates");
         Ref<TwinZoneProp> r = rt::New<TwinZoneProp>();
         r->m_fStartTime = static_cast<float>(s->m_iFrame) * 0.016666668f;
         r->m_fPosition = s->m_fPosition;
@@ -170,17 +189,15 @@ void LevelRunner::BuildSwitchObjects()
 void LevelRunner::BuildPadObjects()
 {
     EnsureTimedLists();
-    if (!Z::Object::op_Implicit(m_hPadSource.Get()))
+    List<Ref<TrackObjectItem>>* items = StartList(m_hPadSource.Get(), &m_hPadObjects);
+    if (items == nullptr)
         return;
-    List<Ref<TrackObjectItem>>* items = m_hPadSource->m_hItems.Get();
-    m_hPadObjects = rt::New<List<Ref<PadObject>>>(items->get_Count());
     SceneUtil* util = Services::GetObjectFactory()->GetSceneUtil().Get();
     SpeedEffectTunables* gates = Services::GetTunables()->GetSpeedEffects().Get();
     for (int32_t i = 0; i < items->get_Count(); ++i)
     {
         TrackObjectItem* item = items->get_Item(i).Get();
-        Ref<PadSettings> s = item->m_hObject->GetComponent<PadSettings>();
-        Require(s != nullptr && item->m_aModels != nullptr && item->m_aGates != nullptr, "a pad item lacks its settings, models or gates");
+        Ref<PadSettings> s = SettingsOf<PadSettings>(item, "a pad item lacks its settings, models or gates");
         Ref<PadObject> p = rt::New<PadObject>();
         p->m_fTime = static_cast<float>(s->m_iFrame) * 0.016666668f;
         p->m_vValue = s->m_vValue;
@@ -203,6 +220,37 @@ void LevelRunner::BuildPadObjects()
             RegisterAnchorComponent(p->m_hZone, true);
         p->m_hZone->add_Triggered(TriggerZone::Handler::Bind<&PadObject::OnZoneTriggered>(p.Get()));
         m_hPadObjects->Add(p);
+    }
+}
+
+void LevelRunner::BuildDualTriggerObjects()
+{
+    EnsureTimedLists();
+    List<Ref<TrackObjectItem>>* items = StartList(m_hDualTriggerSource.Get(), &m_hDualTriggerObjects);
+    if (items == nullptr)
+        return;
+    SceneUtil* util = Services::GetObjectFactory()->GetSceneUtil().Get();
+    for (int32_t i = 0; i < items->get_Count(); ++i)
+    {
+        TrackObjectItem* item = items->get_Item(i).Get();
+        Ref<DualTriggerSettings> s = SettingsOf<DualTriggerSettings>(item, "a dual trigger item lacks its settings, models or gates");
+        Ref<BoostObject> r = rt::New<BoostObject>();
+        r->m_hRunner = Ref<LevelRunner>(this);
+        r->m_hNode = util->WrapGameObject(item->m_hObject);
+        const Z::Vector2 points[2] = {s->m_vPointA, s->m_vPointB};
+        for (int32_t k = 0; k < 2; ++k)
+        {
+            (*r->m_aModels)[k] = ModelOf(util, item, k, points[k].x, points[k].y);
+            (*r->m_aLateral)[k] = points[k].x;
+            (*r->m_aSecondary)[k] = points[k].y;
+            Ref<TriggerZone> zone = (*item->m_aGates)[k]->GetComponent<TriggerZone>();
+            zone->Arm();
+            (*r->m_aZones)[k] = zone;
+            if (m_hDualTriggerSource->m_bRegister)
+                RegisterAnchorComponent(zone, true);
+            zone->add_Triggered(TriggerZone::Handler::Bind<&BoostObject::OnZoneTriggered>(r.Get()));
+        }
+        m_hDualTriggerObjects->Add(r);
     }
 }
 

@@ -340,5 +340,8 @@ void LevelRunner::ResetTrackHitObjects(float position)
         p->Reset();
         rearm(p->m_hZone.Get());
     }
+    for (int32_t i = 0; i < m_hDualTriggerObjects->get_Count(); ++i)
+        for (int32_t k = 0; k < 2; ++k)
+            rearm((*m_hDualTriggerObjects->get_Item(i)->m_aZones)[k].Get());
 }
 }  // namespace Game

@@ -40,14 +40,17 @@ struct PadObject : System::Object
     ZERUZ_CLASS(PadObject, System::Object, "Game.dll", "Game", "PadObject");
 };
 
-// A boost object: one gate per side; the side whose gate fired gives the
-// player that side's lateral and secondary placement.
+// A boost object (the runner's dual-trigger object): the authored
+// object's node, one model and one gate per side; the side whose gate
+// fired gives the player that side's lateral and secondary placement.
 struct BoostObject : System::Object
 {
     Ref<rt::Array<Ref<TriggerZone>>> m_aZones;
     Ref<rt::Array<float>> m_aLateral;
     Ref<rt::Array<float>> m_aSecondary;
     Ref<LevelRunner> m_hRunner;
+    Ref<SceneNode> m_hNode;
+    Ref<rt::Array<Ref<SceneNode>>> m_aModels;
     void Ctor();
     // 1 when the second side's gate fired, else 0.
     int32_t FiredSide();
