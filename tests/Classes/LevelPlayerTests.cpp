@@ -969,17 +969,8 @@ TEST(PlayerBinary, TheLevelsCameraShakeTurnsTheViewEachFrameOnlyInsideItsWindow)
     }
 }
 
-// The song level's speed pad: its gate (the speed effects' size 3 and depth
-// 1 behind the pad at z = 30) spans z 29 to 30 across the rider's lane.  A
-// zone fires once a probe's ray (the frame's step plus 1.25 ahead) meets
-// its box, so the rider (at z = 100 times its slot distance, 30 frames a
-// second) hits it between reaching z = 29 - 1.25 - step and z = 30.  The
-// hit starts the pad's curve set, whose camera shake (amplitude 10, 2 s)
-// turns the drawn camera off the pose its drive gave it, fading, by at
-// most 7.5 degrees per axis, and is gone 2 s after the hit.
-// The level times within which the rider's probe ray first reaches the
-// speed pad's gate (its box reaching back 1 from z = 30, the ray a frame
-// of movement and 1.25 ahead) and its centre passes the pad.
+// The level times within which the rider first reaches the speed pad's
+// gate and passes the pad, reckoned as the next case says.
 static void PadHitWindow(double frame, double* earliest, double* latest)
 {
     const auto z = [](double t) { return 100.0 * SlotDistance(t); };
@@ -990,6 +981,14 @@ static void PadHitWindow(double frame, double* earliest, double* latest)
         *latest += 0.001;
 }
 
+// The song level's speed pad: its gate (the speed effects' size 3 and depth
+// 1 behind the pad at z = 30) spans z 29 to 30 across the rider's lane.  A
+// zone fires once a probe's ray (the frame's step plus 1.25 ahead) meets
+// its box, so the rider (at z = 100 times its slot distance, 30 frames a
+// second) hits it between reaching z = 29 - 1.25 - step and z = 30.  The
+// hit starts the pad's curve set, whose camera shake (amplitude 10, 2 s)
+// turns the drawn camera off the pose its drive gave it, fading, by at
+// most 7.5 degrees per axis, and is gone 2 s after the hit.
 TEST(PlayerBinary, TheRiderThroughTheSpeedPadShakesTheCameraForTheShakesTwoSeconds)
 {
     const double frame = 1.0 / 30.0, shake = 2.0;
