@@ -531,6 +531,7 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // A boost gate fired: starts the boost flash and places the player on
     // the fired side.
     void OnBoostHit(Ref<BoostObject> boost);
+    void OnTwinZoneHolderHit(Ref<BoostObject> boost) { OnBoostHit(boost); }
     // A seek's fresh start of the hits: no camera effect or boost flash
     // running, the hit clocks as at the start, every gate armed again and
     // the switches at or behind the new track position counted as passed.

@@ -240,7 +240,7 @@ void LevelRunner::BuildDualTriggerObjects()
         const Z::Vector2 points[2] = {s->m_vPointA, s->m_vPointB};
         for (int32_t k = 0; k < 2; ++k)
         {
-            (*r->m_aModels)[k] = ModelOf(util, item, k, points[k].x, points[k].y);
+            (*r->m_aSideNodes)[k] = ModelOf(util, item, k, points[k].x, points[k].y);
             (*r->m_aLateral)[k] = points[k].x;
             (*r->m_aSecondary)[k] = points[k].y;
             Ref<TriggerZone> zone = (*item->m_aGates)[k]->GetComponent<TriggerZone>();

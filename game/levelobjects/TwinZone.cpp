@@ -127,12 +127,6 @@ bool TwinZoneProp::FirstSideFired()
     return first != nullptr && first->HasFired();
 }
 
-void TwinZoneHolder::Ctor()
-{
-    m_aZones = rt::NewArray<Ref<TriggerZone>>(2);
-    m_aSideNodes = rt::NewArray<Ref<SceneNode>>(2);
-}
-
 void TrackArea::Ctor()
 {
     m_fFactor = 1.0f;
@@ -207,10 +201,6 @@ void Game::TwinZoneHit::rt_Describe(rt::ClassBuilder<TwinZoneHit>& b)
         .Field("m_bNearMarker", &TwinZoneHit::m_bNearMarker);
 }
 
-void Game::TwinZoneHolder::rt_Describe(rt::ClassBuilder<TwinZoneHolder>& b)
-{
-    b.Field("m_aZones", &TwinZoneHolder::m_aZones).Field("m_aSideNodes", &TwinZoneHolder::m_aSideNodes);
-}
 
 void Game::TrackArea::rt_Describe(rt::ClassBuilder<TrackArea>& b)
 {
@@ -244,6 +234,5 @@ ZERUZ_REGISTER(Game::TwinZoneAnim)
 ZERUZ_REGISTER(Game::TwinZoneAnimTunables)
 ZERUZ_REGISTER(Game::TwinZoneProp)
 ZERUZ_REGISTER(Game::TwinZoneHit)
-ZERUZ_REGISTER(Game::TwinZoneHolder)
 ZERUZ_REGISTER(Game::TrackArea)
 ZERUZ_REGISTER(Game::AnimatedToggle)

@@ -230,9 +230,9 @@ TEST_F(RunnerBuilders, ADualTriggerPlacesEachSidesModelAtItsPointAndItsAuthoredG
     ASSERT_EQ(m_Runner->m_hDualTriggerObjects->get_Count(), 1);
     Ref<BoostObject> r = m_Runner->m_hDualTriggerObjects->get_Item(0);
     EXPECT_EQ(r->m_hNode->m_hGameObject.Get(), item->m_hObject.Get());
-    ExpectVector((*r->m_aModels)[0]->m_hTransform->get_localPosition(), -1.5f, 0.25f, 0.0f);
-    ExpectVector((*r->m_aModels)[1]->m_hTransform->get_localPosition(), 2.0f, 0.75f, 0.0f);
-    EXPECT_NE((*r->m_aModels)[0]->m_hGameObject.Get(), m_Model.Get()) << "a copy of the prefab";
+    ExpectVector((*r->m_aSideNodes)[0]->m_hTransform->get_localPosition(), -1.5f, 0.25f, 0.0f);
+    ExpectVector((*r->m_aSideNodes)[1]->m_hTransform->get_localPosition(), 2.0f, 0.75f, 0.0f);
+    EXPECT_NE((*r->m_aSideNodes)[0]->m_hGameObject.Get(), m_Model.Get()) << "a copy of the prefab";
     EXPECT_EQ((*r->m_aLateral)[1], 2.0f);
     EXPECT_EQ((*r->m_aSecondary)[0], 0.25f);
     ExpectVector((*item->m_aGates)[1]->get_transform()->get_localScale(), 3.0f, 2.0f, 1.0f);
