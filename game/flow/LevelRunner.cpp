@@ -288,6 +288,7 @@ void LevelRunner::Update()
         m_hTextLabels->UpdateAll(dt, t);
     pass(&LevelObject::Tick);
     StepTriggers(t);
+    StepHitEffects(dt, t);
     StepCharacters(own, dt, t);
     ApplySnapshots();
     // The player's frame movement, which the zones' probe rays follow.
@@ -751,6 +752,7 @@ void LevelRunner::Setup()
     RegisterAudioClips();
     BuildSwitchObjects();
     BuildPadObjects();
+    BuildDualTriggerObjects();
     CreatePropsFromInstances();
     Services::GetSession(false)->RegisterLevelRunner(this);
 }
@@ -891,6 +893,7 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_fSwitchPosition", &LevelRunner::m_fSwitchPosition, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_fPadTime", &LevelRunner::m_fPadTime, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hPadObjects", &LevelRunner::m_hPadObjects, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hDualTriggerObjects", &LevelRunner::m_hDualTriggerObjects, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hSwitches", &LevelRunner::m_hSwitches, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_fBoostTime", &LevelRunner::m_fBoostTime, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_bBoostActive", &LevelRunner::m_bBoostActive, rt::kFieldPrivate | rt::kFieldNotSerialized)
@@ -898,6 +901,7 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_aSoundIds", &LevelRunner::m_aSoundIds, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hSwitchSource", &LevelRunner::m_hSwitchSource)
         .Field("m_hPadSource", &LevelRunner::m_hPadSource)
+        .Field("m_hDualTriggerSource", &LevelRunner::m_hDualTriggerSource)
         .Field("m_hAnchorComponents", &LevelRunner::m_hAnchorComponents, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hPendingRestore", &LevelRunner::m_hPendingRestore, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .StaticField("s_hPickCandidates", &LevelRunner::s_hPickCandidates, rt::kFieldPrivate)
@@ -940,6 +944,8 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_hSnapshotIndex", &LevelRunner::m_hSnapshotIndex, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hCameraSnapshot", &LevelRunner::m_hCameraSnapshot, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hPlayerSnapshot", &LevelRunner::m_hPlayerSnapshot, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_fEffectSum", &LevelRunner::m_fEffectSum, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_fEffectProduct", &LevelRunner::m_fEffectProduct, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Method<&LevelRunner::Setup>("Start")
         .Method<&LevelRunner::Update>("Update")
         .Method<&LevelRunner::LateUpdate>("LateUpdate")

@@ -980,6 +980,18 @@ TEST(PlayerBinary, TheLevelsCameraShakeTurnsTheViewEachFrameOnlyInsideItsWindow)
     }
 }
 
+// The level times within which the rider first reaches the speed pad's
+// gate and passes the pad, reckoned as the next case says.
+static void PadHitWindow(double frame, double* earliest, double* latest)
+{
+    const auto z = [](double t) { return 100.0 * SlotDistance(t); };
+    *earliest = *latest = 0.0;
+    while (z(*earliest) + (z(*earliest + frame) - z(*earliest)) + 1.25 < 29.0)
+        *earliest += 0.001;
+    while (z(*latest) < 30.0)
+        *latest += 0.001;
+}
+
 // The song level's speed pad: its gate (the speed effects' size 3 and depth
 // 1 behind the pad at z = 30) spans z 29 to 30 across the rider's lane.  A
 // zone fires once a probe's ray (the frame's step plus 1.25 ahead) meets
@@ -991,12 +1003,8 @@ TEST(PlayerBinary, TheLevelsCameraShakeTurnsTheViewEachFrameOnlyInsideItsWindow)
 TEST(PlayerBinary, TheRiderThroughTheSpeedPadShakesTheCameraForTheShakesTwoSeconds)
 {
     const double frame = 1.0 / 30.0, shake = 2.0;
-    const auto z = [](double t) { return 100.0 * SlotDistance(t); };
     double earliest = 0.0, latest = 0.0;
-    while (z(earliest) + (z(earliest + frame) - z(earliest)) + 1.25 < 29.0)
-        earliest += 0.001;
-    while (z(latest) < 30.0)
-        latest += 0.001;
+    PadHitWindow(frame, &earliest, &latest);
 
     zeruz_test::TempDir dir;
     const std::string player = zeruz_test::PlayerPath();
@@ -1055,6 +1063,83 @@ TEST(PlayerBinary, TheRiderThroughTheSpeedPadShakesTheCameraForTheShakesTwoSecon
     EXPECT_GE(seconds, 11) << log;
     EXPECT_GE(hitAt, 0.0) << log;
     EXPECT_GE(shaken, 2) << log;
+}
+
+// A restart once the pad's shake is over goes back to the checkpoint
+// before the pad: the pad is ready again, so the rider hits it once more
+// at the same level time and the camera shakes again.
+TEST(PlayerBinary, ARestartBeforeThePadMakesTheRiderHitItAgain)
+{
+    const double frame = 1.0 / 30.0;
+    double earliest = 0.0, latest = 0.0;
+    PadHitWindow(frame, &earliest, &latest);
+    zeruz_test::TempDir dir;
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel";
+    const std::string out = dir.File("out.txt");
+    const std::string events = dir.File("keys.txt");
+    {
+        FILE* f = std::fopen(events.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("0.5 controller-connect 0 extended wired no-motion Script Pad\n9.4 controller-button 0 a 1\n9.7 controller-button 0 a 0\n", f);
+        std::fclose(f);
+    }
+    // 600 ticks at 30 a second: 20 s, the second hit's shake included.
+    const std::string command = HeadlessPlayer(dir, player, bundle) + " --frames 600 --events " + zeruz_test::Quote(events) + " >" +
+                                zeruz_test::Quote(out) + " 2>&1 </dev/null";
+    const int raw = std::system(command.c_str());
+    const std::string log = zeruz_test::ReadFile(out);
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+    int restarts = 0;
+    double from = 0.0, to = 0.0;
+    // The hit times and the shaking seconds of each run.
+    std::vector<double> hits[2];
+    int shaking[2] = {0, 0}, ready = 0;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix))
+    {
+        int checkpoint = -2;
+        double at = 0.0, time = 0.0, level = 0.0, music = 0.0, distance = 0.0;
+        if (std::sscanf(line.c_str(), "restart from %lf at %lf time=%lf checkpoint=%d level=%lf music=%lf distance=%lf", &from, &to, &time, &checkpoint,
+                        &level, &music, &distance) == 7)
+        {
+            ++restarts;
+            continue;
+        }
+        int second = 0, count = 0, hit = 0, shakes = 0;
+        double turn = 0.0;
+        if (std::sscanf(line.c_str(), "pads second %d count=%d hit=%d at=%lf shakes=%d pivot=%lf", &second, &count, &hit, &at, &shakes, &turn) != 6)
+            continue;
+        const int run = restarts > 0 ? 1 : 0;
+        if (hit == 1 && (hits[run].empty() || hits[run].back() != at))
+            hits[run].push_back(at);
+        if (run == 1 && hit == 0)
+        {
+            // Ready again: no hit and no override kept from the first run.
+            EXPECT_EQ(at, -1.0) << line;
+            ++ready;
+        }
+        if (hit == 1 && second > at + frame && second < at + 2.0 - 2.0 * frame)
+        {
+            EXPECT_EQ(shakes, 1) << line;
+            EXPECT_GT(turn, 1e-3) << line;
+            ++shaking[run];
+        }
+    }
+    ASSERT_EQ(restarts, 1) << log;
+    EXPECT_GE(from, 9.0) << "pressed after the first shake ended";
+    EXPECT_LT(to, earliest) << "back to before the pad";
+    for (int run = 0; run < 2; ++run)
+    {
+        ASSERT_EQ(hits[run].size(), 1u) << run << "\n" << log;
+        EXPECT_GE(hits[run][0], earliest - frame) << run;
+        EXPECT_LE(hits[run][0], latest) << run;
+        EXPECT_GE(shaking[run], 1) << run;
+    }
+    // Each level second from the checkpoint's to the one the second hit
+    // falls in is logged ready, on its first frame.
+    ASSERT_EQ(hits[1].size(), 1u);
+    EXPECT_EQ(ready, static_cast<int>(std::floor(hits[1][0]) - std::floor(to)) + 1) << log;
 }
 
 // The song level's timed trigger at 3 s shows the gate beside the track,
