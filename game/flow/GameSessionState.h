@@ -312,6 +312,13 @@ struct GameSessionState : System::Object
     virtual void RunCue(Ref<SessionCueParams>, int32_t, int32_t, int32_t) {}
     virtual void ShowScreenCueAt(int32_t, Ref<System::Object>, float, float) {}
     virtual void ShowScreenCueNamed(Ref<System::String>, float, float) {}
+    // The level's signal, its hits on the player (by a count or, for a
+    // value above 0, by that value) and its timed cue at the time into it;
+    // the game flow gives them their effect.
+    virtual void Signal() {}
+    virtual void DamagePlayer(bool, int32_t) {}
+    virtual void DamagePlayerByValue(bool, float) {}
+    virtual void RunTimedCue(bool, float) {}
     // A definition of the class-wide wave library, or null: an index
     // outside it or a name that is empty or not there.
     static Ref<ScreenWaveDefinition> FindScreenCue(int32_t index);

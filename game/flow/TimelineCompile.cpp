@@ -1,8 +1,8 @@
 // The level runner's one-time compilation of its authored events into the
 // objects the level runs on.  Kinds whose run-time parts are not built yet
 // compile to nothing: trigger props (event triggers of kinds 1 and 3),
-// slot animation states, attachments, ramps, effect components,
-// track objects, hold elements, HUD items and the player animations.
+// slot animation states, attachments, effect components, track objects,
+// hold elements, HUD items and the player animations.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -20,9 +20,11 @@
 #include "game/services/GameTunables.h"
 #include "game/services/LevelCue.h"
 #include "game/services/LevelTrigger.h"
+#include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture2D.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 
 namespace Game
@@ -490,11 +492,41 @@ void LevelRunner::CompileEvent(int32_t order, const TimelineSortKey* keys, int32
                 ->SetUpScreenCue(p(0)->m_iValue - 1, p(0)->m_sName, p(0)->m_bFlag, static_cast<float>(p(1)->m_iValue) / 1920.0f + 0.5f,
                                  static_cast<float>(p(2)->m_iValue) / 1080.0f + 0.5f);
         break;
-    case 23:
-        timed(linked(t, LevelElement::kTimedFlag31), Seconds(p(0)->m_iValue))->m_bFlag = p(0)->m_bFlag;
+    case 10:
+    {
+        // A colour ramp on an object's renderers or on a slot's player;
+        // the ramp's colours are read from its texture once per texture.
+        Ref<Z::Texture2D> ramp = rt::Cast<Z::Texture2D>(p(0)->m_hObject2);
+        const bool onObject = p(0)->m_bFlag;
+        if (ramp == nullptr || (onObject ? p(0)->m_hObject == nullptr : !HasSlot(p(0)->m_iValue)))
+            break;
+        Ref<CurveRGBA> curve = Services::GetObjectFactory()->GetRampCurve(ramp, 0, 0);
+        Ref<Z::Transform> object = onObject ? TransformOf(p(0)->m_hObject) : nullptr;
+        if (onObject && object == nullptr)
+            break;
+        Ref<LevelElement> e = linked(t, LevelElement::kNoMode);
+        if (onObject)
+            e->SetUpObjectRamp(object->get_gameObject(), curve, Seconds(p(1)->m_iValue));
+        else
+            e->SetUpPlayerRamp(p(0)->m_iValue, curve, Seconds(p(1)->m_iValue));
         break;
+    }
+    case 21:
+        plain(t, LevelElement::kNoMode)->SetUpAudioList(event->m_aInts);
+        break;
+    case 23:
+    {
+        // A hit on the player, by the event's frames in seconds.
+        Ref<LevelElement> e = timed(linked(t, LevelElement::kTimedFlag31), Seconds(p(0)->m_iValue));
+        e->SetUpSessionValue(p(0)->m_bFlag, Seconds(p(0)->m_iValue));
+        break;
+    }
     case 24:
-        plain(t, LevelElement::kMarker);
+        plain(t, LevelElement::kMarker)->SetUpSessionSignal();
+        break;
+    case 31:
+        if (event->m_hMeshSequence != nullptr)
+            linked(t, LevelElement::kNoMode)->SetUpMeshSequence(event->m_hMeshSequence);
         break;
     case 26:
         if (HasSlot(0))
@@ -514,9 +546,9 @@ void LevelRunner::CompileEvent(int32_t order, const TimelineSortKey* keys, int32
         break;
     case 34:
     {
+        // An audio group raised to its target over the event's length.
         Ref<LevelElement> e = linked(t, LevelElement::kPair);
-        e->m_iValueA = p(0)->m_iValue;
-        e->m_iValueB = p(1)->m_iValue;
+        e->SetUpMixerRamp(p(0)->m_iValue, p(1)->m_iValue, p(0)->m_fValue);
         e->m_fValue = p(0)->m_fValue;
         break;
     }

@@ -9,6 +9,7 @@
 #include "game/flow/SoundChannelManager.h"
 #include "game/levelobjects/LevelEventParams.h"
 #include "game/services/ObjectFactory.h"
+#include "game/services/GameAudioManager.h"
 #include "game/services/GameTunables.h"
 #include "game/services/LevelCue.h"
 #include "game/services/Services.h"
@@ -151,8 +152,20 @@ void LevelElement::Act(float elapsed, bool)
     // prompts come with the services they reach.
     switch (m_iMode)
     {
+    case 2:
+    case 4:
+        StartRamp(elapsed);
+        break;
     case 7:
         MovePlayerLateral(elapsed);
+        break;
+    case 14:
+        if (m_hInts != nullptr)
+            Services::GetAudio()->SetSoundSequence(m_hInts);
+        break;
+    case 18:
+        if (m_hRunner != nullptr)
+            m_hRunner->PlayAudioRamp(m_iValueA, m_iValueB, m_fActivationTime, m_fDuration);
         break;
     case 11:
         RunSessionCue(elapsed);
@@ -171,6 +184,16 @@ void LevelElement::Act(float elapsed, bool)
         break;
     case 29:
         ShowScreenCue(elapsed);
+        break;
+    case 30:
+        if (m_hRunner != nullptr)
+            Services::GetSession(false)->Signal();
+        break;
+    case 31:
+        HitPlayer();
+        break;
+    case 33:
+        ShowMeshSequence(elapsed);
         break;
     default:
         break;
@@ -238,7 +261,7 @@ void LevelElement::PlayAnimatorState(float elapsed)
     m_hAnimator->Update(Z::Mathf::Epsilon);
 }
 
-void LevelElement::SeekTo(float t)
+void LevelElement::SeekState(float t)
 {
     if (m_bConverted)
         m_fActivationTime = m_fTime;
@@ -291,6 +314,15 @@ void LevelElement::SeekTo(float t)
         m_bFired = false;
         break;
     }
+}
+
+void LevelElement::SeekTo(float t)
+{
+    SeekState(t);
+    // A mesh sequence shows its base mesh again until it fires anew,
+    // whatever its state.
+    if (m_iMode == 33 && m_hMeshFilter != nullptr && m_hBaseMesh != nullptr)
+        m_hMeshFilter->set_sharedMesh(m_hBaseMesh);
 }
 
 void LevelElement::Apply(bool snap, float t)
@@ -361,7 +393,12 @@ void Game::LevelElement::rt_Describe(rt::ClassBuilder<LevelElement>& b)
         .Field("m_hScreenCueName", &LevelElement::m_hScreenCueName, rt::kFieldPrivate)
         .Field("m_bScreenInViewport", &LevelElement::m_bScreenInViewport, rt::kFieldPrivate)
         .Field("m_fScreenX", &LevelElement::m_fScreenX, rt::kFieldPrivate)
-        .Field("m_fScreenY", &LevelElement::m_fScreenY, rt::kFieldPrivate);
+        .Field("m_fScreenY", &LevelElement::m_fScreenY, rt::kFieldPrivate)
+        .Field("m_hRampCurve", &LevelElement::m_hRampCurve, rt::kFieldPrivate)
+        .Field("m_aEffectTargets", &LevelElement::m_aEffectTargets, rt::kFieldPrivate)
+        .Field("m_hMeshFilter", &LevelElement::m_hMeshFilter, rt::kFieldPrivate)
+        .Field("m_hBaseMesh", &LevelElement::m_hBaseMesh, rt::kFieldPrivate)
+        .Field("m_aMeshes", &LevelElement::m_aMeshes, rt::kFieldPrivate);
 }
 
 void Game::ElementOverlay::rt_Describe(rt::ClassBuilder<ElementOverlay>& b)

@@ -18,6 +18,9 @@ struct Transform;
 struct Animator;
 struct GameObject;
 struct ParticleSystem;
+struct MeshFilter;
+struct Mesh;
+struct Renderer;
 }
 
 namespace Game
@@ -26,6 +29,8 @@ struct LevelRunner;
 struct LevelCue;
 struct SoundCueParams;
 struct SessionCueParams;
+struct MeshSequenceParams;
+struct CurveRGBA;
 
 // The values of an overlay element (mode 12): its four state hashes (-1
 // for none), two flags, four values, a size, two points and the three
@@ -148,6 +153,15 @@ struct LevelElement : System::Object
     bool m_bScreenInViewport;
     float m_fScreenX;
     float m_fScreenY;
+    // A colour ramp (kinds 2 and 4): the ramp's colours over its length,
+    // on a player slot or on the object's renderers.
+    Ref<CurveRGBA> m_hRampCurve;
+    Ref<List<Ref<ZeruzEngine::Renderer>>> m_aEffectTargets;
+    // A mesh sequence (kind 33): the filter, the mesh it shows outside the
+    // sequence and the meshes shown in turn over the window.
+    Ref<ZeruzEngine::MeshFilter> m_hMeshFilter;
+    Ref<ZeruzEngine::Mesh> m_hBaseMesh;
+    Ref<List<Ref<ZeruzEngine::Mesh>>> m_aMeshes;
 
     void Ctor(Ref<LevelRunner> runner, bool linked, float time);
     // Kinds 19 to 34 step in the late pass.
@@ -165,6 +179,21 @@ struct LevelElement : System::Object
     // The cue's length is its definition's; a name no definition has
     // leaves it 0, so the element never acts.
     void SetUpScreenCue(int32_t index, Ref<System::String> name, bool inViewport, float x, float y);
+    // The ramp's colours over its length on the slot's player, or on
+    // every renderer under the object (inactive ones too).
+    void SetUpPlayerRamp(int32_t slot, Ref<CurveRGBA> curve, float length);
+    void SetUpObjectRamp(Ref<ZeruzEngine::GameObject> object, Ref<CurveRGBA> curve, float length);
+    // The audio service's list of ints becomes a copy of these.
+    void SetUpAudioList(Ref<List<int32_t>> values);
+    // An audio group raised towards the target over the window.
+    void SetUpMixerRamp(int32_t group, int32_t target, float length);
+    // The session's signal (kind 30) and its hit on the player (kind 31,
+    // by value when the value is above 0).
+    void SetUpSessionSignal();
+    void SetUpSessionValue(bool flag, float value);
+    // The object's meshes shown in turn over the record's frames; a seek
+    // puts the base mesh back.
+    void SetUpMeshSequence(Ref<MeshSequenceParams> params);
     int32_t GetMode() { return m_iMode; }
     float GetActivationTime() { return m_fActivationTime; }
     bool IsLinked() { return m_bLinked; }
@@ -208,6 +237,7 @@ struct LevelElement : System::Object
 
 private:
     void Step(bool latePass, float levelTime, bool snap);
+    void SeekState(float levelTime);
     void Act(float elapsed, bool snap);
     void PlayAnimatorState(float elapsed);
     void MovePlayerLateral(float elapsed);
@@ -216,6 +246,9 @@ private:
     void RunSessionCue(float elapsed);
     void ShakeCamera(float elapsed);
     void ShowScreenCue(float elapsed);
+    void StartRamp(float elapsed);
+    void ShowMeshSequence(float elapsed);
+    void HitPlayer();
 };
 
 // A point a restart or seek may return to.

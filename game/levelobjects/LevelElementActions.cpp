@@ -1,5 +1,8 @@
 // The level elements' actions on the session: its cues (which wait while
-// the session is busy), camera shakes and screen cues.
+// the session is busy), camera shakes, screen cues, signal and hits; and
+// the runner's timed requests: colour ramps, mesh sequences, audio ramps
+// and the audio service's list.
+#include <algorithm>
 #include <cstdint>
 
 #include "game/flow/FrameTime.h"
@@ -7,8 +10,13 @@
 #include "game/flow/LevelRunner.h"
 #include "game/levelobjects/LevelElement.h"
 #include "game/levelobjects/LevelEventParams.h"
+#include "game/services/GameAudioManager.h"
 #include "game/services/ScreenMetrics.h"
 #include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Mesh.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 
 namespace Game
 {
@@ -91,5 +99,100 @@ void LevelElement::ShowScreenCue(float elapsed)
         session->ShowScreenCueNamed(m_hScreenCueName, x, m_fScreenY);
     else
         session->ShowScreenCueAt(m_iScreenCueIndex, nullptr, x, m_fScreenY);
+}
+
+void LevelElement::SetUpPlayerRamp(int32_t slot, Ref<CurveRGBA> curve, float length)
+{
+    SetMode(2);
+    m_iTargetIndex = slot;
+    m_hRampCurve = curve;
+    m_fDuration = length;
+}
+
+void LevelElement::SetUpObjectRamp(Ref<Z::GameObject> object, Ref<CurveRGBA> curve, float length)
+{
+    SetMode(4);
+    m_hRampCurve = curve;
+    m_fDuration = length;
+    m_aEffectTargets = rt::New<List<Ref<Z::Renderer>>>();
+    Ref<rt::Array<Ref<Z::Renderer>>> renderers = object->GetComponentsInChildren<Z::Renderer>(true);
+    for (int32_t i = 0; i < renderers->get_Length(); ++i)
+        m_aEffectTargets->Add(renderers->data()[i]);
+}
+
+void LevelElement::SetUpAudioList(Ref<List<int32_t>> values)
+{
+    SetMode(14);
+    const int32_t n = values != nullptr ? values->get_Count() : 0;
+    m_hInts = rt::NewArray<int32_t>(n);
+    for (int32_t i = 0; i < n; ++i)
+        m_hInts->data()[i] = values->get_Item(i);
+}
+
+void LevelElement::SetUpMixerRamp(int32_t group, int32_t target, float length)
+{
+    SetMode(18);
+    m_iValueA = group;
+    m_iValueB = target;
+    m_fDuration = length;
+}
+
+void LevelElement::SetUpSessionSignal()
+{
+    SetMode(30);
+}
+
+void LevelElement::SetUpSessionValue(bool flag, float value)
+{
+    SetMode(31);
+    m_bFlag = flag;
+    m_fValue = value;
+}
+
+void LevelElement::SetUpMeshSequence(Ref<MeshSequenceParams> params)
+{
+    SetMode(33);
+    m_fDuration = FrameTime::ToSeconds(params->m_iFrames);
+    m_hMeshFilter = params->m_hObject != nullptr ? params->m_hObject->GetComponent<Z::MeshFilter>() : nullptr;
+    m_hBaseMesh = rt::Cast<Z::Mesh>(params->m_hBaseMesh);
+    const int32_t n = params->m_aMeshes != nullptr ? params->m_aMeshes->get_Count() : 0;
+    m_aMeshes = rt::New<List<Ref<Z::Mesh>>>(n);
+    for (int32_t i = 0; i < n; ++i)
+        if (Ref<Z::Mesh> mesh = rt::Cast<Z::Mesh>(params->m_aMeshes->get_Item(i)); mesh != nullptr)
+            m_aMeshes->Add(mesh);
+}
+
+void LevelElement::StartRamp(float elapsed)
+{
+    if (m_hRunner == nullptr || m_hRampCurve == nullptr)
+        return;
+    // What is left of the ramp, never nothing, so that a late first frame
+    // still ends it.
+    const float remaining = std::max(m_fDuration - elapsed, Z::Mathf::Epsilon);
+    if (m_iMode == 2)
+        m_hRunner->PlaySlotColor(m_iTargetIndex, m_hRampCurve, elapsed, remaining);
+    else if (m_aEffectTargets->get_Count() > 0)
+        m_hRunner->PlayRendererTint(m_aEffectTargets, m_hRampCurve, elapsed, remaining);
+}
+
+void LevelElement::ShowMeshSequence(float elapsed)
+{
+    if (m_hRunner == nullptr || m_hMeshFilter == nullptr || m_aMeshes->get_Count() == 0)
+        return;
+    if (elapsed < m_fDuration)
+        m_hRunner->PlayMeshSequence(m_hMeshFilter, m_aMeshes, elapsed, m_fDuration);
+    else
+        m_hMeshFilter->set_sharedMesh(m_aMeshes->get_Item(m_aMeshes->get_Count() - 1));
+}
+
+void LevelElement::HitPlayer()
+{
+    if (m_hRunner == nullptr)
+        return;
+    Ref<GameSessionState> session = Services::GetSession(false);
+    if (m_fValue > 0.0f)
+        session->DamagePlayerByValue(m_bFlag, m_fValue);
+    else
+        session->DamagePlayer(m_bFlag, 0);
 }
 }  // namespace Game

@@ -17,6 +17,7 @@
 #include "game/actors/LevelActor.h"
 #include "game/character/Character.h"
 #include "game/flow/LevelRunner.h"
+#include "game/flow/RunnerLists.h"
 #include "game/levelobjects/FrameWindow.h"
 #include "game/scene/Curves.h"
 #include "game/camera/GameCamera.h"
@@ -44,6 +45,7 @@
 #include "game/services/ScreenMetrics.h"
 #include "game/services/TextLabel.h"
 #include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Mesh.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 #include "tests/Runtime/Mono/Behaviour/BehaviourTestSupport.h"
 #include "tests/game/GameTestSupport.h"
@@ -55,6 +57,7 @@ using namespace Game;
 namespace Z = ZeruzEngine;
 
 std::vector<std::string> g_Calls;
+std::vector<std::string> g_Reports;
 
 struct SetupRecordingActor : LevelActor
 {
@@ -135,6 +138,13 @@ struct SetupTestSession : GameFlowController
         m_iCueIdA = idA;
         m_iCueIdB = idB;
     }
+    // The level's signals and hits on the player, noted in order.
+    void Signal() override { g_Reports.push_back("Signal"); }
+    void DamagePlayer(bool flag, int32_t value) override { g_Reports.push_back("Damage " + std::to_string(flag) + " " + std::to_string(value)); }
+    void DamagePlayerByValue(bool flag, float value) override
+    {
+        g_Reports.push_back("DamageByValue " + std::to_string(flag) + " " + std::to_string(value));
+    }
     ZERUZ_CLASS(SetupTestSession, GameFlowController, "Game.dll", "GameTests", "SetupTestSession") {}
 };
 
@@ -156,6 +166,7 @@ protected:
     void SetUp() override
     {
         g_Calls.clear();
+        g_Reports.clear();
         m_Previous = Services::m_hSession;
         m_Session = rt::New<SetupTestSession>();
         Services::m_hSession = m_Session;
@@ -1745,6 +1756,105 @@ TEST_F(TimelineCompile, ShakesScreenCuesAndSessionCuesReachTheSession)
     Element(5)->SeekTo(8.6f);
     EXPECT_TRUE(Element(5)->IsFired());
     GameSessionState::SetWaveLibrary(previousLibrary);
+}
+
+TEST_F(TimelineCompile, SignalsHitsAudioListsMixerRampsAndMeshSequencesReachTheirServices)
+{
+    Event(1, 24, 60);  // the session's signal at 1 s
+    Ref<LevelEvent> byValue = Event(2, 23, 60);  // a hit of 30 frames' worth
+    byValue->Param(0)->m_iValue = 30;
+    byValue->Param(0)->m_bFlag = true;
+    Event(3, 23, 60);  // a hit without a value
+    Ref<LevelEvent> list = Event(4, 21, 120);
+    for (int32_t v : {3, 1, 4})
+        list->m_aInts->Add(v);
+    Ref<LevelEvent> ramp = Event(5, 34, 120);  // group 2 to 1 over 0.5 s
+    ramp->Param(0)->m_iValue = 2;
+    ramp->Param(1)->m_iValue = 1;
+    ramp->Param(0)->m_fValue = 0.5f;
+    // Two mesh sequences of 60 frames over three meshes from 3 s: one
+    // first stepped inside its window, one only after it.
+    auto sequence = [&](int32_t id, Ref<Z::Mesh> base, Ref<List<Ref<Z::Mesh>>> meshes) {
+        Ref<Z::MeshFilter> filter = rt::New<Z::GameObject>(Str("Sequenced"))->AddComponent<Z::MeshFilter>();
+        filter->set_sharedMesh(base);
+        Ref<LevelEvent> e = Event(id, 31, 180);
+        e->m_hMeshSequence->m_hObject = filter->get_gameObject();
+        e->m_hMeshSequence->m_iFrames = 60;
+        e->m_hMeshSequence->m_hBaseMesh = base;
+        for (int32_t i = 0; i < meshes->get_Count(); ++i)
+            e->m_hMeshSequence->m_aMeshes->Add(meshes->get_Item(i));
+        return filter;
+    };
+    Ref<List<Ref<Z::Mesh>>> meshes = rt::New<List<Ref<Z::Mesh>>>();
+    for (int32_t i = 0; i < 3; ++i)
+        meshes->Add(rt::New<Z::Mesh>());
+    Ref<Z::Mesh> base = rt::New<Z::Mesh>();
+    Ref<Z::MeshFilter> early = sequence(6, base, meshes);
+    Ref<Z::MeshFilter> late = sequence(7, base, meshes);
+    ASSERT_EQ(Elements(), 7);
+    // By frame, then the kinds' priorities: hits before the signal, the
+    // group ramp before the list.
+    const int32_t modes[] = {31, 31, 30, 18, 14, 33, 33};
+    for (int32_t i = 0; i < 7; ++i)
+        EXPECT_EQ(Element(i)->GetMode(), modes[i]) << i;
+    EXPECT_EQ(Element(5)->m_fDuration, 60 * 0.016666668f);
+
+    auto early_pass = [&](int32_t i, float t) { Element(i)->StepEarly(t); };
+    auto late_pass = [&](int32_t i, float t) { Element(i)->StepLate(false, t); };
+    auto frame = [&](float t, std::initializer_list<int32_t> which) {
+        for (int32_t i : which)
+            early_pass(i, t);
+        for (int32_t i : which)
+            late_pass(i, t);
+    };
+    frame(0.99f, {0, 1, 2});
+    EXPECT_TRUE(g_Reports.empty());
+    frame(1.0f, {0, 1, 2});
+    frame(1.5f, {0, 1, 2});
+    const std::vector<std::string> reports = {"DamageByValue 1 " + std::to_string(30 * 0.016666668f), "Damage 0 0", "Signal"};
+    EXPECT_EQ(g_Reports, reports) << "each once, in array order";
+
+    // The audio service's list becomes the event's; the group ramp is
+    // queued from the element's start over its length.
+    m_hAudio->SetSoundSequence(rt::NewArray<int32_t>(5));
+    frame(2.1f, {3, 4});
+    ASSERT_EQ(m_hAudio->GetSoundSequenceCount(), 3);
+    const int32_t listed[] = {3, 1, 4};
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(m_hAudio->GetSoundSequenceItem(i), listed[i]);
+    ASSERT_EQ(m_Runner->m_hAudioRamps->Count(), 1);
+    AudioRamp* a = m_Runner->m_hAudioRamps->get_Item(0).Get();
+    EXPECT_EQ(a->groupId, 2);
+    EXPECT_EQ(a->targetValue, 1.0f);
+    EXPECT_EQ(a->startTime, 120 * 0.016666668f);
+    EXPECT_EQ(a->duration, 0.5f);
+
+    // Inside its window the sequence is queued with the time into it; a
+    // first frame past the window shows the last mesh at once.
+    frame(3.25f, {5});
+    ASSERT_EQ(m_Runner->m_hMeshSequences->Count(), 1);
+    MeshSequence* q = m_Runner->m_hMeshSequences->get_Item(0).Get();
+    EXPECT_NEAR(q->elapsed, 3.25f - 180 * 0.016666668f, 1e-6f);
+    EXPECT_EQ(q->duration, 1.0f * 60 * 0.016666668f);
+    EXPECT_EQ(q->meshFilter, early);
+    EXPECT_EQ(late->get_sharedMesh(), base);
+    frame(4.5f, {6});
+    EXPECT_EQ(m_Runner->m_hMeshSequences->Count(), 1) << "nothing queued past the window";
+    EXPECT_EQ(late->get_sharedMesh(), meshes->get_Item(2));
+    // A seek puts the base mesh back, fired or not, and leaves both to
+    // fire again in the apply that follows.
+    Element(6)->SeekTo(4.5f);
+    EXPECT_EQ(late->get_sharedMesh(), base);
+    EXPECT_FALSE(Element(6)->IsFired());
+    Element(6)->Apply(true, 4.5f);
+    EXPECT_EQ(late->get_sharedMesh(), meshes->get_Item(2));
+    // The signal is not kept fired by a seek either; the hit is by its frame.
+    Element(2)->SeekTo(2.0f);
+    EXPECT_FALSE(Element(2)->IsFired());
+    Element(0)->SeekTo(1.0f);
+    EXPECT_FALSE(Element(0)->IsFired()) << "a seek onto its frame waits for the apply";
+    Element(0)->SeekTo(2.0f);
+    EXPECT_TRUE(Element(0)->IsFired());
 }
 
 }  // namespace runnersetuptest
