@@ -263,6 +263,15 @@ void LevelRunner::CompileEvent(int32_t order, const TimelineSortKey* keys, int32
         }
         return element;
     };
+    // An element of a kind that takes the event's action link waits for
+    // that action's cue (an element fired by a trigger takes none).
+    auto linkCue = [&](Ref<LevelElement> element) {
+        ActionLink* link = event->m_hActionLink.Get();
+        int32_t cue = 0;
+        if (element != nullptr && link != nullptr && link->m_bEnabled && m_hCueIndex->TryGetValue(link->m_iActionId, &cue))
+            element->AttachToCue(m_hCues->data()[cue]);
+        return element;
+    };
     auto linked = [&](float time, int32_t mode) { return linkTriggers(AddElement(elements, event.Get(), true, time, mode)); };
     auto plain = [&](float time, int32_t mode) { return AddElement(elements, event.Get(), false, time, mode); };
     auto timed = [&](Ref<LevelElement> element, float duration) {
@@ -282,7 +291,7 @@ void LevelRunner::CompileEvent(int32_t order, const TimelineSortKey* keys, int32
             Ref<Z::AnimationClip> clip = rt::Cast<Z::AnimationClip>(p(1)->m_hObject);
             Ref<Z::Animator> animator = object != nullptr ? object->get_gameObject()->GetComponent<Z::Animator>() : nullptr;
             if (animator != nullptr && clip != nullptr && clip->get_length() > 0.0f)
-                linked(t, LevelElement::kNoMode)
+                linkCue(linked(t, LevelElement::kNoMode))
                     ->SetUpAnimatorState(animator, Z::Animator::StringToHash(p(0)->m_sName.Get()), p(0)->m_iValue, clip->get_isLooping(),
                                          clip->get_length(), p(1)->m_fValue);
         }
@@ -304,7 +313,26 @@ void LevelRunner::CompileEvent(int32_t order, const TimelineSortKey* keys, int32
         const int32_t player = anchor == 1 ? 0 : anchor == 2 && params >= 3 ? p(2)->m_iValue : -1;
         if ((anchor == 1 || anchor == 2) && (player < 0 || !HasSlot(player)))
             break;
-        linked(t, LevelElement::kNoMode)->SetUpSound(p(0)->m_iValue, player, anchor == 3 ? TransformOf(p(0)->m_hObject) : nullptr, event->m_hSoundCue);
+        linkCue(linked(t, LevelElement::kNoMode))
+            ->SetUpSound(p(0)->m_iValue, player, anchor == 3 ? TransformOf(p(0)->m_hObject) : nullptr, event->m_hSoundCue);
+        break;
+    }
+    case 3:
+    {
+        // A prefab spawned at the controlled player (0), at another
+        // player (1, the slot after the third value), under the level's
+        // anchor (2) or under the second parameter's object (3).
+        Ref<Z::GameObject> prefab = rt::Cast<Z::GameObject>(p(0)->m_hObject);
+        const int32_t anchor = p(0)->m_iValue;
+        if (prefab == nullptr || (anchor == 0 && !HasSlot(0)) || (anchor == 1 && !HasSlot(p(2)->m_iValue + 1)) ||
+            (anchor == 3 && TransformOf(p(1)->m_hObject) == nullptr))
+            break;
+        Ref<LevelElement> e = linkCue(plain(t, LevelElement::kNoMode));
+        if (anchor == 0 || anchor == 1)
+            e->SetUpSpawn(25, p(1)->m_iValue, anchor == 0 ? 0 : p(2)->m_iValue + 1, prefab, p(0)->m_bFlag, nullptr, p(0)->m_vVector);
+        else if (anchor == 2 || anchor == 3)
+            e->SetUpSpawn(26, p(1)->m_iValue, -1, prefab, p(0)->m_bFlag, anchor == 2 ? m_hAnchorA->get_transform() : TransformOf(p(1)->m_hObject),
+                          p(0)->m_vVector);
         break;
     }
     case 4:

@@ -38,6 +38,7 @@ void LevelElement::Ctor(Ref<LevelRunner> runner, bool linked, float time)
     m_iSessionIdB = -1;
     m_iScreenCueIndex = -1;
     m_hScreenCueName = rt::NewString("");
+    m_iSpawnListId = -1;
 }
 
 void LevelElement::SetUpAnimatorState(Ref<Z::Animator> animator, int32_t stateHash, int32_t layer, bool loop, float stateLength, float crossFade)
@@ -184,6 +185,10 @@ void LevelElement::Act(float elapsed, bool)
         break;
     case 29:
         ShowScreenCue(elapsed);
+        break;
+    case 25:
+    case 26:
+        SpawnPrefab();
         break;
     case 30:
         if (m_hRunner != nullptr)
@@ -398,7 +403,14 @@ void Game::LevelElement::rt_Describe(rt::ClassBuilder<LevelElement>& b)
         .Field("m_aEffectTargets", &LevelElement::m_aEffectTargets, rt::kFieldPrivate)
         .Field("m_hMeshFilter", &LevelElement::m_hMeshFilter, rt::kFieldPrivate)
         .Field("m_hBaseMesh", &LevelElement::m_hBaseMesh, rt::kFieldPrivate)
-        .Field("m_aMeshes", &LevelElement::m_aMeshes, rt::kFieldPrivate);
+        .Field("m_aMeshes", &LevelElement::m_aMeshes, rt::kFieldPrivate)
+        .Field("m_iSpawnListId", &LevelElement::m_iSpawnListId, rt::kFieldPrivate)
+        .Field("m_hPrefab", &LevelElement::m_hPrefab, rt::kFieldPrivate)
+        .Field("m_hPrefabName", &LevelElement::m_hPrefabName, rt::kFieldPrivate)
+        .Field("m_bAttachToPoint", &LevelElement::m_bAttachToPoint, rt::kFieldPrivate)
+        .Field("m_hSpawnParent", &LevelElement::m_hSpawnParent, rt::kFieldPrivate)
+        .Field("m_vSpawnOffset", &LevelElement::m_vSpawnOffset, rt::kFieldPrivate)
+        .Field("m_bPooled", &LevelElement::m_bPooled, rt::kFieldPrivate);
 }
 
 void Game::ElementOverlay::rt_Describe(rt::ClassBuilder<ElementOverlay>& b)

@@ -162,6 +162,17 @@ struct LevelElement : System::Object
     Ref<ZeruzEngine::MeshFilter> m_hMeshFilter;
     Ref<ZeruzEngine::Mesh> m_hBaseMesh;
     Ref<List<Ref<ZeruzEngine::Mesh>>> m_aMeshes;
+    // A spawn (kinds 25 and 26): the list the runner keeps the instance
+    // in, the prefab and its name, whether it is placed at the anchor
+    // unparented, the anchor of kind 26, the offset, and whether the
+    // scene's pool holds the prefab by name.
+    int32_t m_iSpawnListId;
+    Ref<ZeruzEngine::GameObject> m_hPrefab;
+    Ref<System::String> m_hPrefabName;
+    bool m_bAttachToPoint;
+    Ref<ZeruzEngine::Transform> m_hSpawnParent;
+    ZeruzEngine::Vector3 m_vSpawnOffset;
+    bool m_bPooled;
 
     void Ctor(Ref<LevelRunner> runner, bool linked, float time);
     // Kinds 19 to 34 step in the late pass.
@@ -194,6 +205,10 @@ struct LevelElement : System::Object
     // The object's meshes shown in turn over the record's frames; a seek
     // puts the base mesh back.
     void SetUpMeshSequence(Ref<MeshSequenceParams> params);
+    // A prefab spawned at a player (kind 25) or under a transform (kind
+    // 26); any other kind leaves the element as it is.
+    void SetUpSpawn(int32_t kind, int32_t listId, int32_t targetIndex, Ref<ZeruzEngine::GameObject> prefab, bool attachToPoint,
+                    Ref<ZeruzEngine::Transform> parent, ZeruzEngine::Vector3 offset);
     int32_t GetMode() { return m_iMode; }
     float GetActivationTime() { return m_fActivationTime; }
     bool IsLinked() { return m_bLinked; }
@@ -249,6 +264,7 @@ private:
     void StartRamp(float elapsed);
     void ShowMeshSequence(float elapsed);
     void HitPlayer();
+    void SpawnPrefab();
 };
 
 // A point a restart or seek may return to.

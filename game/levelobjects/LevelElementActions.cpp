@@ -5,18 +5,24 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "game/actors/PooledBehaviour.h"
+#include "game/character/Character.h"
 #include "game/flow/FrameTime.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
 #include "game/levelobjects/LevelElement.h"
 #include "game/levelobjects/LevelEventParams.h"
+#include "game/probes/TriggerZone.h"
 #include "game/services/GameAudioManager.h"
+#include "game/services/PrefabPool.h"
 #include "game/services/ScreenMetrics.h"
 #include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Mesh.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 
 namespace Game
 {
@@ -194,5 +200,74 @@ void LevelElement::HitPlayer()
         session->DamagePlayerByValue(m_bFlag, m_fValue);
     else
         session->DamagePlayer(m_bFlag, 0);
+}
+
+void LevelElement::SetUpSpawn(int32_t kind, int32_t listId, int32_t targetIndex, Ref<Z::GameObject> prefab, bool attachToPoint,
+                              Ref<Z::Transform> parent, Z::Vector3 offset)
+{
+    if (kind != 25 && kind != 26)
+        return;
+    SetMode(kind);
+    m_iSpawnListId = listId;
+    m_iTargetIndex = targetIndex;
+    m_hPrefab = prefab;
+    m_hPrefabName = prefab->get_name();
+    m_bAttachToPoint = attachToPoint;
+    m_hSpawnParent = parent;
+    m_vSpawnOffset = offset;
+    m_bPooled = PrefabPool::HasPool(m_hPrefabName);
+}
+
+void LevelElement::SpawnPrefab()
+{
+    if (m_hRunner == nullptr || m_hPrefab == nullptr)
+        return;
+    Ref<Z::Transform> anchor = m_hSpawnParent;
+    if (m_iMode == 25)
+    {
+        Ref<Character> player = m_hRunner->GetSession()->GetPlayerByIndex(m_iTargetIndex);
+        if (player == nullptr)
+            return;
+        anchor = m_bAttachToPoint ? player->GetRootNode()->m_hTransform : player->GetBodyTransform();
+    }
+    if (anchor == nullptr)
+        return;
+    Ref<Z::GameObject> instance;
+    if (m_bPooled)
+    {
+        instance = PrefabPool::TakeTracked(m_hPrefabName);
+        if (instance == nullptr)
+            return;
+        // A pooled copy's zones were parked with it: they look for the
+        // player again, and its pooled life starts with the runner.
+        Ref<rt::Array<Ref<TriggerZone>>> zones = instance->GetComponentsInChildren<TriggerZone>(true);
+        for (int32_t i = 0; i < zones->get_Length(); ++i)
+            zones->data()[i]->RegisterAndArm();
+        if (Ref<RunnerPooledObject> pooled = instance->GetComponent<RunnerPooledObject>(); pooled != nullptr)
+            pooled->Attach(m_hRunner, nullptr, nullptr);
+    }
+    else
+        instance = rt::Cast<Z::GameObject>(Z::Object::Instantiate(m_hPrefab.Get(), Z::Vector3(0.0f, 0.0f, 0.0f), Z::Quaternion::get_identity()));
+    // Its animators show their first pose on the frame it appears.
+    Ref<rt::Array<Ref<Z::Animator>>> animators = instance->GetComponentsInChildren<Z::Animator>(false);
+    for (int32_t i = 0; i < animators->get_Length(); ++i)
+        animators->data()[i]->Update(Z::Mathf::Epsilon);
+    Ref<Z::Transform> t = instance->get_transform();
+    if (m_bAttachToPoint)
+    {
+        const Z::Quaternion rotation = anchor->get_rotation();
+        t->set_rotation(rotation);
+        t->set_position(anchor->get_position() + rotation * m_vSpawnOffset);
+    }
+    else
+    {
+        t->SetParent(anchor, false);
+        t->set_localRotation(Z::Quaternion::get_identity());
+        t->set_localPosition(m_vSpawnOffset);
+    }
+    if (m_bPooled)
+        m_hRunner->RegisterPooledObject(m_iSpawnListId, instance);
+    else
+        m_hRunner->RegisterRuntimeObject(m_iSpawnListId, instance);
 }
 }  // namespace Game

@@ -1857,4 +1857,84 @@ TEST_F(TimelineCompile, SignalsHitsAudioListsMixerRampsAndMeshSequencesReachThei
     EXPECT_TRUE(Element(0)->IsFired());
 }
 
+TEST_F(TimelineCompile, SpawnsFollowTheirAnchorAndActionLinksGateTheirElements)
+{
+    m_Runner->m_hAnchorA = rt::New<Z::GameObject>(Str("Anchor"));
+    Ref<Z::GameObject> prefab = rt::New<Z::GameObject>(Str("Crate"));
+    Ref<Z::Transform> post = rt::New<Z::GameObject>(Str("Post"))->get_transform();
+    post->set_position(Z::Vector3(5.0f, 0.0f, 0.0f));
+    post->set_rotation(Z::Quaternion::AngleAxis(90.0f, Z::Vector3(0.0f, 1.0f, 0.0f)));
+    struct Case
+    {
+        int32_t anchor;
+        int32_t slotAfter;  // the third value: the player one past it
+        bool atPoint;
+        int32_t mode;       // -1: not compiled
+    } cases[] = {{2, 0, false, 26}, {3, 0, true, 26}, {0, 0, false, 25}, {1, 1, false, 25}, {1, 0, false, -1}, {4, 0, false, LevelElement::kNoMode}};
+    int32_t id = 1;
+    for (const Case& c : cases)
+    {
+        Ref<LevelEvent> e = Event(id, 3, 60 * id);
+        ++id;
+        e->Param(0)->m_hObject = prefab;
+        e->Param(0)->m_iValue = c.anchor;
+        e->Param(0)->m_bFlag = c.atPoint;
+        e->Param(0)->m_vVector = Z::Vector3(0.0f, 1.0f, 2.0f);
+        e->Param(1)->m_iValue = 40 + id;
+        e->Param(1)->m_hObject = post->get_gameObject();
+        e->Param(2)->m_iValue = c.slotAfter;
+    }
+    // A cue at 8 s and an object's spawn waiting on its action.
+    Ref<LevelEvent> cue = Event(20, 13, 480);
+    cue->Param(0)->m_iValue = 77;
+    Ref<LevelEvent> gated = Event(21, 3, 60);
+    gated->Param(0)->m_hObject = prefab;
+    gated->Param(0)->m_iValue = 2;
+    gated->m_hActionLink->m_bEnabled = true;
+    gated->m_hActionLink->m_iActionId = 77;
+    // The mask 0b101 has slot 2 but not slot 1: of the two other-player
+    // cases only the one past slot 1 compiles.  The cue's own prompt
+    // (its timed action) compiles first.
+    ASSERT_EQ(Elements(), 7);
+    std::vector<int32_t> modes;
+    for (int32_t i = 0; i < 7; ++i)
+        modes.push_back(Element(i)->GetMode());
+    EXPECT_EQ(modes, (std::vector<int32_t>{LevelElement::kPrompt, 26, 26, 26, 25, 25, LevelElement::kNoMode})) << "the gated one second on its frame, by authored order";
+    EXPECT_EQ(Element(2)->m_hCue, m_Runner->m_hCues->data()[0]) << "the action's cue gates it";
+    EXPECT_EQ(Element(1)->m_hCue, nullptr);
+    EXPECT_EQ(Element(4)->m_iTargetIndex, 0);
+    EXPECT_EQ(Element(5)->m_iTargetIndex, 2);
+    EXPECT_FALSE(Element(1)->m_bPooled) << "no pool of that name";
+
+    auto frame = [&](float t) {
+        for (int32_t i = 0; i < m_Runner->m_hElements->get_Length(); ++i)
+            Element(i)->StepLate(false, t);
+    };
+    auto spawned = [&]() { return m_Runner->m_hRuntimeObjects != nullptr ? m_Runner->m_hRuntimeObjects->get_Count() : 0; };
+    frame(1.5f);
+    ASSERT_EQ(spawned(), 1) << "under the anchor at 1 s; the gated one waits for its action";
+    Ref<Z::Transform> first = m_Runner->m_hRuntimeObjects->get_Item(0)->get_transform();
+    EXPECT_EQ(first->get_parent(), m_Runner->m_hAnchorA->get_transform());
+    EXPECT_EQ(first->get_localPosition(), Z::Vector3(0.0f, 1.0f, 2.0f));
+    EXPECT_NE(first->get_gameObject(), prefab) << "a copy";
+    frame(2.5f);
+    ASSERT_EQ(spawned(), 2);
+    // At the post, unparented: its position plus its quarter turn of the
+    // offset, (0, 1, 2) -> (2, 1, 0).
+    Ref<Z::Transform> second = m_Runner->m_hRuntimeObjects->get_Item(1)->get_transform();
+    EXPECT_EQ(second->get_parent(), nullptr);
+    const Z::Vector3 at = second->get_position();
+    EXPECT_NEAR(at.x, 7.0f, 1e-5f);
+    EXPECT_NEAR(at.y, 1.0f, 1e-5f);
+    EXPECT_NEAR(at.z, 0.0f, 1e-5f);
+    // The players' spawns find no player in this session: nothing.
+    frame(5.0f);
+    EXPECT_EQ(spawned(), 2);
+    // A seek onto the first one's frame leaves it to spawn in the apply.
+    Element(1)->SeekTo(1.0f);
+    EXPECT_FALSE(Element(1)->IsFired());
+    Element(1)->Apply(false, 1.0f);
+    EXPECT_EQ(spawned(), 3);
+}
+
 }  // namespace runnersetuptest
