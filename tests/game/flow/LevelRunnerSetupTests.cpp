@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Modules/Audio/Public/AudioClip.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "game/actors/Level2DController.h"
@@ -28,6 +29,8 @@
 #include "game/levelobjects/LevelElement.h"
 #include "game/levelobjects/LevelEvent.h"
 #include "game/levelobjects/LevelEventParams.h"
+#include "game/levelobjects/LevelProp.h"
+#include "game/probes/TriggerZone.h"
 #include "game/levelobjects/SpawnedEffect.h"
 #include "game/scoring/TimedHudSet.h"
 #include "game/services/PrefabPool.h"
@@ -46,6 +49,9 @@
 #include "game/services/TextLabel.h"
 #include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Mesh.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture2D.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 #include "tests/Runtime/Mono/Behaviour/BehaviourTestSupport.h"
 #include "tests/game/GameTestSupport.h"
@@ -1935,6 +1941,116 @@ TEST_F(TimelineCompile, SpawnsFollowTheirAnchorAndActionLinksGateTheirElements)
     EXPECT_FALSE(Element(1)->IsFired());
     Element(1)->Apply(false, 1.0f);
     EXPECT_EQ(spawned(), 3);
+}
+
+TEST_F(LevelRunnerSetup, PropsAreBuiltBeforeTheTimelineCountedAndThePickableOnesTakePartInPicking)
+{
+    auto level = [&](bool altSession) {
+        Ref<LevelRunner> runner = Level();
+        runner->m_bAltSession = altSession;
+        // Ready-made props of kinds 0 (picked on screen), 1, 2 (made from
+        // the level's pointer events instead) and 3.
+        for (int32_t kind : {0, 1, 2, 3})
+        {
+            Ref<KQPickupInstance> record = rt::New<KQPickupInstance>();
+            record->m_iKind = kind;
+            record->m_hParent = Child(runner->get_gameObject(), ("Prop" + std::to_string(kind)).c_str());
+            record->m_hInstance = Child(record->m_hParent, "Instance");
+            record->m_hTrigger = Child(record->m_hParent, KQPickupInstance::kTriggerName);
+            record->m_hTrigger->AddComponent<TriggerZone>();
+            runner->m_hPickupInstances->Add(record);
+        }
+        runner->Setup();
+        return runner;
+    };
+    Ref<LevelRunner> runner = level(false);
+    ASSERT_EQ(m_Session->m_iRegistered, 1);
+    ASSERT_EQ(runner->m_hProps->get_Count(), 3);
+    EXPECT_EQ(runner->m_iBaseProps, 3);
+    ASSERT_EQ(runner->m_hRuntimeProps->get_Count(), 1);
+    EXPECT_EQ(runner->m_hRuntimeProps->get_Item(0), runner->m_hProps->get_Item(0));
+    EXPECT_TRUE(runner->m_hRuntimeProps->get_Item(0)->IsKind0());
+    // The alternate session's runner builds none.
+    Ref<LevelRunner> alternate = level(true);
+    EXPECT_EQ(alternate->m_hProps->get_Count(), 0);
+    EXPECT_EQ(alternate->m_iBaseProps, 0);
+    EXPECT_EQ(alternate->m_hRuntimeProps->get_Count(), 0);
+}
+
+TEST_F(TimelineCompile, ColourRampsPlayOnASlotOrOnAnObjectsRenderersForWhatIsLeftOfThem)
+{
+    m_Runner->m_hColorFades = rt::New<PooledList<ColorFade>>(8, nullptr);
+    // The ramp's colours, registered for its texture as the factory reads
+    // them once.
+    // A native texture behind the wrapper, so that the ramp is there.
+    ::Object* texture = ::Object::Produce(TypeOf<Texture2D>(), TypeOf<Texture2D>(), 0, kMemBaseObject, kCreateObjectDefault);
+    m_Clips.push_back(texture);
+    Ref<Z::Texture2D> ramp = rt::New<Z::Texture2D>(2, 1);
+    SetCachedPtrOnScriptingWrapper(static_cast<System::Object*>(ramp.Get()), texture);
+    Ref<CurveRGBA> colours = rt::New<CurveRGBA>();
+    // A factory holding only its ramp table: this world has no audio for
+    // its sound channels.
+    Ref<ObjectFactory> previousFactory = Services::m_hObjectFactory;
+    Ref<ObjectFactory> factory = static_cast<ObjectFactory*>(rt::NewObject(rt::ClassOf<ObjectFactory>()));
+    factory->m_hRampCurves = rt::New<RampCurveCache>();
+    Services::m_hObjectFactory = factory;
+    factory->SetRampCurve(ramp, colours);
+    Ref<Z::GameObject> lamp = rt::New<Z::GameObject>(Str("Lamp"));
+    Child(lamp, "Bulb")->AddComponent<Z::MeshRenderer>();
+    Ref<Z::GameObject> off = Child(lamp, "Spare");
+    off->AddComponent<Z::MeshRenderer>();
+    off->SetActive(false);
+    struct Case
+    {
+        bool onObject;
+        int32_t slot;
+        bool withTexture;
+        bool withObject;
+        int32_t mode;  // -1: nothing compiled
+    } cases[] = {{false, 2, true, false, 2}, {true, 0, true, true, 4}, {false, 1, true, false, -1}, {false, 0, false, false, -1}, {true, 0, true, false, -1}};
+    int32_t id = 1, expected = 0;
+    for (const Case& c : cases)
+    {
+        Ref<LevelEvent> e = Event(id++, 10, 60);
+        e->Param(0)->m_bFlag = c.onObject;
+        e->Param(0)->m_iValue = c.slot;
+        e->Param(0)->m_hObject2 = c.withTexture ? ramp : nullptr;
+        e->Param(0)->m_hObject = c.withObject ? lamp : nullptr;
+        e->Param(1)->m_iValue = 30;
+        expected += c.mode != -1;
+    }
+    ASSERT_EQ(Elements(), expected) << "slot 1 is not in the mask; a ramp needs its texture, the object form its object";
+    EXPECT_EQ(Element(0)->GetMode(), 2);
+    EXPECT_EQ(Element(0)->m_iTargetIndex, 2);
+    EXPECT_EQ(Element(0)->m_hRampCurve, colours);
+    EXPECT_EQ(Element(0)->m_fDuration, 30 * 0.016666668f);
+    EXPECT_EQ(Element(1)->GetMode(), 4);
+    EXPECT_EQ(Element(1)->m_aEffectTargets->get_Count(), 2) << "inactive renderers too";
+
+    // 0.2 s in: each starts what is left of it; 0.6 s in (past the 0.5 s)
+    // the slot's still ends at once.
+    Element(0)->StepEarly(1.2f);
+    Element(1)->StepEarly(1.2f);
+    ASSERT_EQ(m_Runner->m_hColorFades->Count(), 2);
+    ColorFade* slot = m_Runner->m_hColorFades->get_Item(0).Get();
+    EXPECT_FALSE(slot->isTint);
+    EXPECT_EQ(slot->targetSlot, 2);
+    EXPECT_EQ(slot->curve, colours);
+    EXPECT_NEAR(slot->elapsed, 0.2f, 1e-5f);
+    EXPECT_NEAR(slot->duration, 0.5f - 0.2f, 1e-5f);
+    ColorFade* tint = m_Runner->m_hColorFades->get_Item(1).Get();
+    EXPECT_TRUE(tint->isTint);
+    EXPECT_NE(tint->tintBlock, nullptr);
+    Element(0)->SeekTo(0.0f);
+    Element(0)->StepEarly(1.6f);
+    ASSERT_EQ(m_Runner->m_hColorFades->Count(), 3);
+    EXPECT_EQ(m_Runner->m_hColorFades->get_Item(2)->duration, Z::Mathf::Epsilon) << "never nothing";
+    // A seek past the ramp leaves it done; inside it, to play again.
+    Element(0)->SeekTo(1.6f);
+    EXPECT_TRUE(Element(0)->IsFired());
+    Element(0)->SeekTo(1.3f);
+    EXPECT_FALSE(Element(0)->IsFired());
+    Services::m_hObjectFactory = previousFactory;
 }
 
 }  // namespace runnersetuptest
