@@ -483,11 +483,14 @@ void LevelRunner::CompileEvent(int32_t order, const TimelineSortKey* keys, int32
             linked(t, LevelElement::kNoMode)->SetUpCameraShake(warp, p(1)->m_fValue);
         if (!(p(0)->m_iValue == 0 && p(0)->m_vVector.x < FrameTime::kFrameLength))
         {
+            // A reaction of the table, or without one a rumble of the
+            // vector's length and two strengths.
             Ref<LevelElement> e = linked(t, LevelElement::kReaction);
             e->m_iValueA = p(0)->m_iValue;
             e->m_iValueB = p(0)->m_bFlag ? p(1)->m_iValue : -1;
             e->m_hCurve = p(1)->m_bFlag ? event->m_hCurve : nullptr;
             e->m_vVector = p(0)->m_vVector;
+            e->SetUpReaction(e->m_iValueA, e->m_iValueB, e->m_hCurve, p(0)->m_vVector.x, p(0)->m_vVector.y, p(0)->m_vVector.z);
         }
         break;
     }

@@ -11,6 +11,8 @@
 #include "game/services/ObjectFactory.h"
 #include "game/services/GameAudioManager.h"
 #include "game/services/GameTunables.h"
+#include "game/services/ReactionMixer.h"
+#include "game/services/ReactionTable.h"
 #include "game/services/LevelCue.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
@@ -189,6 +191,9 @@ void LevelElement::Act(float elapsed, bool)
     case 25:
     case 26:
         SpawnPrefab();
+        break;
+    case 28:
+        PlayReaction(elapsed);
         break;
     case 30:
         if (m_hRunner != nullptr)
@@ -410,7 +415,11 @@ void Game::LevelElement::rt_Describe(rt::ClassBuilder<LevelElement>& b)
         .Field("m_bAttachToPoint", &LevelElement::m_bAttachToPoint, rt::kFieldPrivate)
         .Field("m_hSpawnParent", &LevelElement::m_hSpawnParent, rt::kFieldPrivate)
         .Field("m_vSpawnOffset", &LevelElement::m_vSpawnOffset, rt::kFieldPrivate)
-        .Field("m_bPooled", &LevelElement::m_bPooled, rt::kFieldPrivate);
+        .Field("m_bPooled", &LevelElement::m_bPooled, rt::kFieldPrivate)
+        .Field("m_hReaction", &LevelElement::m_hReaction, rt::kFieldPrivate)
+        .Field("m_hReactionRequest", &LevelElement::m_hReactionRequest, rt::kFieldPrivate)
+        .Field("m_fRumbleA", &LevelElement::m_fRumbleA, rt::kFieldPrivate)
+        .Field("m_fRumbleB", &LevelElement::m_fRumbleB, rt::kFieldPrivate);
 }
 
 void Game::ElementOverlay::rt_Describe(rt::ClassBuilder<ElementOverlay>& b)

@@ -31,6 +31,8 @@ struct SoundCueParams;
 struct SessionCueParams;
 struct MeshSequenceParams;
 struct CurveRGBA;
+struct ReactionEntry;
+struct ReactionModifier;
 
 // The values of an overlay element (mode 12): its four state hashes (-1
 // for none), two flags, four values, a size, two points and the three
@@ -173,6 +175,12 @@ struct LevelElement : System::Object
     Ref<ZeruzEngine::Transform> m_hSpawnParent;
     ZeruzEngine::Vector3 m_vSpawnOffset;
     bool m_bPooled;
+    // A reaction (kind 28): the table's entry and how it is played (its
+    // frames and curve), or, without an entry, a rumble of two strengths.
+    Ref<ReactionEntry> m_hReaction;
+    Ref<ReactionModifier> m_hReactionRequest;
+    float m_fRumbleA;
+    float m_fRumbleB;
 
     void Ctor(Ref<LevelRunner> runner, bool linked, float time);
     // Kinds 19 to 34 step in the late pass.
@@ -209,6 +217,9 @@ struct LevelElement : System::Object
     // 26); any other kind leaves the element as it is.
     void SetUpSpawn(int32_t kind, int32_t listId, int32_t targetIndex, Ref<ZeruzEngine::GameObject> prefab, bool attachToPoint,
                     Ref<ZeruzEngine::Transform> parent, ZeruzEngine::Vector3 offset);
+    // The reaction's window is its frame override, else its own frames;
+    // without an entry the rumble lasts the given length.
+    void SetUpReaction(int32_t reactionId, int32_t frameOverride, Ref<ZeruzEngine::AnimationCurve> curve, float length, float rumbleA, float rumbleB);
     int32_t GetMode() { return m_iMode; }
     float GetActivationTime() { return m_fActivationTime; }
     bool IsLinked() { return m_bLinked; }
@@ -265,6 +276,7 @@ private:
     void ShowMeshSequence(float elapsed);
     void HitPlayer();
     void SpawnPrefab();
+    void PlayReaction(float elapsed);
 };
 
 // A point a restart or seek may return to.

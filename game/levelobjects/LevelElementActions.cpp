@@ -15,6 +15,9 @@
 #include "game/probes/TriggerZone.h"
 #include "game/services/GameAudioManager.h"
 #include "game/services/PrefabPool.h"
+#include "game/services/ReactionMixer.h"
+#include "game/services/ReactionTable.h"
+#include "game/input/GameInput.h"
 #include "game/services/ScreenMetrics.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
@@ -269,5 +272,35 @@ void LevelElement::SpawnPrefab()
         m_hRunner->RegisterPooledObject(m_iSpawnListId, instance);
     else
         m_hRunner->RegisterRuntimeObject(m_iSpawnListId, instance);
+}
+
+void LevelElement::SetUpReaction(int32_t reactionId, int32_t frameOverride, Ref<Z::AnimationCurve> curve, float length, float rumbleA, float rumbleB)
+{
+    SetMode(28);
+    m_fDuration = length;
+    m_fRumbleA = rumbleA;
+    m_fRumbleB = rumbleB;
+    m_hReaction = Services::GetReactions()->GetById(reactionId);
+    if (m_hReaction == nullptr)
+        return;
+    m_hReactionRequest = rt::New<ReactionModifier>();
+    m_hReactionRequest->m_iEndOverride = frameOverride;
+    m_hReactionRequest->m_hEnvelope = curve;
+    m_fDuration = FrameTime::ToSeconds(frameOverride != -1 ? frameOverride : m_hReaction->m_iDuration);
+}
+
+void LevelElement::PlayReaction(float elapsed)
+{
+    if (m_hRunner == nullptr || !(elapsed < m_fDuration))
+        return;
+    if (m_hReaction != nullptr)
+    {
+        Services::GetReactions()->Play(m_hReaction, m_hReactionRequest, false, elapsed, 1.0f);
+        return;
+    }
+    // The rumble fades over what is left of it.
+    const float remaining = m_fDuration - elapsed;
+    const float k = remaining / m_fDuration;
+    Services::GetInput()->Rumble(m_fRumbleA * k, m_fRumbleB * k, remaining);
 }
 }  // namespace Game

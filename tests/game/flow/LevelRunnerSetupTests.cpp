@@ -42,6 +42,7 @@
 #include "game/services/DataRegistry.h"
 #include "game/services/GameAudioManager.h"
 #include "game/services/ObjectFactory.h"
+#include "game/services/ReactionMixer.h"
 #include "game/services/ReactionTable.h"
 #include "game/services/GameTunables.h"
 #include "game/services/Services.h"
@@ -2051,6 +2052,53 @@ TEST_F(TimelineCompile, ColourRampsPlayOnASlotOrOnAnObjectsRenderersForWhatIsLef
     Element(0)->SeekTo(1.3f);
     EXPECT_FALSE(Element(0)->IsFired());
     Services::m_hObjectFactory = previousFactory;
+}
+
+TEST_F(TimelineCompile, ReactionsLastTheirOverrideOrTheirOwnFramesAndRumblesTheirLength)
+{
+    Ref<ReactionTable> reactions = Services::GetReactions();
+    Ref<ReactionEntry> entry = rt::New<ReactionEntry>();
+    entry->m_iId = 5;
+    entry->m_iDuration = 45;
+    reactions->m_hIndexById->set_Item(5, reactions->m_hEntries->get_Count());
+    reactions->m_hEntries->Add(entry);
+    Ref<LevelEvent> overridden = Event(1, 17, 60);
+    overridden->Param(0)->m_iValue = 5;
+    overridden->Param(0)->m_bFlag = true;
+    overridden->Param(1)->m_iValue = 30;
+    overridden->Param(1)->m_bFlag = true;
+    overridden->m_hCurve = rt::New<Z::AnimationCurve>();
+    Ref<LevelEvent> own = Event(2, 17, 60);
+    own->Param(0)->m_iValue = 5;
+    Ref<LevelEvent> rumble = Event(3, 17, 60);
+    rumble->Param(0)->m_iValue = 99;  // no such reaction
+    rumble->Param(0)->m_vVector = Z::Vector3(0.4f, 0.8f, 0.6f);
+    Event(4, 17, 60)->Param(0)->m_vVector = Z::Vector3(0.01f, 1.0f, 1.0f);  // neither: nothing
+    ASSERT_EQ(Elements(), 3);
+    EXPECT_EQ(Element(0)->m_hReaction, entry);
+    EXPECT_EQ(Element(0)->m_hReactionRequest->m_iEndOverride, 30);
+    EXPECT_EQ(Element(0)->m_hReactionRequest->m_hEnvelope, overridden->m_hCurve);
+    EXPECT_EQ(Element(0)->m_fDuration, 30 * 0.016666668f);
+    EXPECT_EQ(Element(1)->m_hReactionRequest->m_iEndOverride, -1);
+    EXPECT_EQ(Element(1)->m_hReactionRequest->m_hEnvelope, nullptr);
+    EXPECT_EQ(Element(1)->m_fDuration, 45 * 0.016666668f);
+    EXPECT_EQ(Element(2)->m_hReaction, nullptr);
+    EXPECT_EQ(Element(2)->m_fDuration, 0.4f);
+    EXPECT_EQ(Element(2)->m_fRumbleA, 0.8f);
+    EXPECT_EQ(Element(2)->m_fRumbleB, 0.6f);
+    // Played inside their windows (no mixer or pad here to hear them);
+    // each fires once and a seek past them leaves them done.
+    for (float t : {1.1f, 1.2f})
+        for (int32_t i = 0; i < 3; ++i)
+            Element(i)->StepLate(false, t);
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(Element(i)->GetFireCount(), 1) << i;
+    Element(2)->SeekTo(1.5f);
+    EXPECT_TRUE(Element(2)->IsFired());
+    Element(1)->SeekTo(1.5f);
+    EXPECT_FALSE(Element(1)->IsFired()) << "0.5 s into its 0.75 s";
+    reactions->m_hEntries->RemoveAt(reactions->m_hEntries->get_Count() - 1);
+    reactions->m_hIndexById->Remove(5);
 }
 
 }  // namespace runnersetuptest
