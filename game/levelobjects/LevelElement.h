@@ -93,6 +93,8 @@ struct LevelElement : System::Object
     float m_fTime;
     // When the element fires; never while a manual one waits.
     float m_fActivationTime;
+    // Kept beside the start: a waiting element's pass reads only these two.
+    bool m_bLatePass;
     // The kind (0 to 34).
     int32_t m_iMode;
     int32_t m_iSlot;
@@ -115,7 +117,6 @@ struct LevelElement : System::Object
     bool m_bFired;
     bool m_bConverted;
     bool m_bFireAtStoredTime;
-    bool m_bLatePass;
     // The gate's completion count at the last firing.
     int32_t m_iGateCount;
     int32_t m_iTargetIndex;
