@@ -320,6 +320,13 @@ struct GameSessionState : System::Object
     virtual bool IsButtonPromptId(int32_t) { return false; }
     virtual int32_t OpenActionWindow(const ActionCue&, int32_t, float) { return -1; }
     virtual int32_t TakeActionResult(int32_t, bool) { return 0; }
+    // The level's signal, its hits on the player (by a count or, for a
+    // value above 0, by that value) and its timed cue at the time into it;
+    // the game flow gives them their effect.
+    virtual void Signal() {}
+    virtual void DamagePlayer(bool, int32_t) {}
+    virtual void DamagePlayerByValue(bool, float) {}
+    virtual void RunTimedCue(bool, float) {}
     // A definition of the class-wide wave library, or null: an index
     // outside it or a name that is empty or not there.
     static Ref<ScreenWaveDefinition> FindScreenCue(int32_t index);

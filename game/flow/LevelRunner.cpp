@@ -721,6 +721,13 @@ void LevelRunner::Setup()
     if (bpm != -1)
         m_fBeatLength = 60.0f / static_cast<float>(bpm);
     AddMusicSources();
+    // The level's props, before the timeline compiles (its event
+    // triggers find their props among them); the alternate session's
+    // runner builds none.
+    if (!m_bAltSession)
+        CreatePropsFromInstances();
+    else if (m_hProps == nullptr)
+        m_hProps = rt::New<List<Ref<LevelProp>>>();
 
     if (m_hTimelineClip != nullptr)
     {
@@ -747,13 +754,19 @@ void LevelRunner::Setup()
     }
     ResetCameraSamples();
     CompileTimeline();
+    m_iBaseProps = m_hProps->get_Count();
     BindGlobalTextures();
     ObjectPools::CreatePool<SpawnedEffect>(kSpawnedEffectRecords, nullptr, &ReleaseSpawnedEffect);
     RegisterAudioClips();
     BuildSwitchObjects();
     BuildPadObjects();
     BuildDualTriggerObjects();
-    CreatePropsFromInstances();
+    // The props that can be picked on screen take part in the frame's
+    // picking from the start.
+    EnsureTimedLists();
+    for (int32_t i = 0; i < m_hProps->get_Count(); ++i)
+        if (m_hProps->get_Item(i)->IsPointerKind())
+            m_hRuntimeProps->Add(m_hProps->get_Item(i));
     Services::GetSession(false)->RegisterLevelRunner(this);
 }
 
@@ -910,6 +923,7 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_hRuntimeNodes", &LevelRunner::m_hRuntimeNodes, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hPickupInstances", &LevelRunner::m_hPickupInstances)
         .Field("m_hProps", &LevelRunner::m_hProps, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_iBaseProps", &LevelRunner::m_iBaseProps, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hMirrorSections", &LevelRunner::m_hMirrorSections)
         .Field("m_hRowProps", &LevelRunner::m_hRowProps, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hCameraReaction", &LevelRunner::m_hCameraReaction, rt::kFieldPrivate | rt::kFieldNotSerialized)

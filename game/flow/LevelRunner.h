@@ -341,6 +341,9 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // steps each frame.
     Ref<List<Ref<KQPickupInstance>>> m_hPickupInstances;
     Ref<List<Ref<LevelProp>>> m_hProps;
+    // The props of the level itself: those built at set-up and by its
+    // timeline.
+    int32_t m_iBaseProps;
     // The stretches of track riders see mirrored (authored); the rows among
     // the props, whose reactions fill the camera and player reaction
     // records each frame before the main actor reads them.

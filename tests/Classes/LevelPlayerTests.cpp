@@ -124,11 +124,11 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     // clip's 20 s, and the authored events: the five beat cues, the four
     // timed actions' cues and three checkpoints compile; each timed action
     // makes its prompt element; the caption's session cue, the two sounds,
-    // the ten beacon states, the marker's switch and the camera shake make
-    // one element each; the gate's timed trigger makes the one trigger; the
-    // caption joins the level's captions instead.
+    // the ten beacon states, the marker's switch, the camera shake and the
+    // mesh sequence make one element each; the gate's timed trigger makes
+    // the one trigger; the caption joins the level's captions instead.
     EXPECT_EQ(lines[at++], "set-up bpm=120 beat=" + Num(60.0f / 120.0f) +
-                               " length=20 frames=1200 events=31 cues=9 checkpoints=3 elements=19 triggers=1 music=1");
+                               " length=20 frames=1200 events=32 cues=9 checkpoints=3 elements=20 triggers=1 music=1");
     std::vector<std::array<int, 3>> events = {{13, 120, 2}, {13, 360, 2}, {13, 600, 2}, {13, 840, 2}, {13, 1080, 2}, {14, 300, 3},
                                               {14, 600, 3}, {14, 900, 3}, {8, 60, 3},   {12, 0, 2},   {12, 600, 2}};
     // The beacon's rise on the beat at 2 s and every 4 s, its fall at 4 s
@@ -153,6 +153,8 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     // The timed actions (kind 2) on the beats at 3.5 s and every 4 s.
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(lines[at++], "event " + std::to_string(5700 + i) + " kind=2 frame=" + std::to_string(210 + 240 * i) + " params=2");
+    // The mesh sequence from 5.5 s (its record holds its values).
+    EXPECT_EQ(lines[at++], "event 5200 kind=31 frame=330 params=0");
     // Cues in frame order: the beat cues starting on their beats (no lead),
     // each timed action's its 20 lead frames before its beat.
     for (int i = 0; i < 5; ++i)
@@ -1486,5 +1488,86 @@ TEST(PlayerBinary, TimedActionsGradePressesByTheFramesBetweenThemAndTheirMoments
                 momentFrame = std::atoi(line.c_str() + 6);
         ASSERT_GT(momentFrame, 0) << late;
         EXPECT_EQ(b[i][2], momentFrame + after[i].frames);
+// The level's mesh sequence (kind 31, 5.5 s to 7 s) on the purple morph
+// at (-6, 0.5, 36): its cube before the window, a sphere through its first
+// 0.75 s, a capsule through the rest and after it.  The camera leans with
+// the rider, so the shapes are told apart by measures that do not turn: a
+// disc fills pi/4 of the square on its widest extent, a square seen face
+// on (with a sliver of its top) about half, and a capsule twice as long as
+// wide stretches its pixels along one axis to about twice the other.
+TEST(PlayerBinary, TheLevelsMeshSequenceShowsItsShapesInTurnAndKeepsTheLast)
+{
+    zeruz_test::TempDir dir;
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel";
+    const std::string out = dir.File("out.txt");
+    // 4.99 s (cube), 5.99 s (sphere), 6.69 s (capsule), 7.49 s (after).
+    const int ticks[] = {152, 182, 203, 227};
+    std::string command = HeadlessPlayer(dir, player, bundle) + " --frames 230";
+    for (int tick : ticks)
+        command += " --screenshot-at " + std::to_string(tick) + ":" + zeruz_test::Quote(dir.File(std::to_string(tick) + ".png"));
+    command += " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+    const int raw = std::system(command.c_str());
+    const std::string log = zeruz_test::ReadFile(out);
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+
+    for (int tick : ticks)
+    {
+        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(std::to_string(tick) + ".png"));
+        ASSERT_TRUE(png.read) << tick;
+        // The lit purple (0.6, 0.1, 0.9), lit or in shade: blue above red,
+        // red well above green; the sky's and the track's green is higher.
+        std::vector<std::pair<double, double>> pixels;
+        for (int y = 0; y < png.height; ++y)
+            for (int x = 0; x < png.width; ++x)
+            {
+                const uint8_t* p = png.At(x, y);
+                if (p[1] < 60 && p[2] >= 40 && p[2] > 1.2 * p[0] && p[0] > 2 * p[1] + 5)
+                    pixels.emplace_back(x + 0.5, y + 0.5);
+            }
+        const double level = levelview::LevelTimeAtTick(tick);
+        ASSERT_GT(pixels.size(), 200u) << "the morph in view at " << level << " s";
+        // The widest extent over 64 directions, and the spread along the
+        // pixels' two principal axes.
+        double widest = 0, mx = 0, my = 0;
+        for (const auto& q : pixels)
+            mx += q.first, my += q.second;
+        mx /= pixels.size(), my /= pixels.size();
+        double sxx = 0, syy = 0, sxy = 0;
+        for (const auto& q : pixels)
+        {
+            const double dx = q.first - mx, dy = q.second - my;
+            sxx += dx * dx, syy += dy * dy, sxy += dx * dy;
+        }
+        for (int k = 0; k < 64; ++k)
+        {
+            const double a = M_PI * k / 64.0, c = std::cos(a), sn = std::sin(a);
+            double lo = 1e9, hi = -1e9;
+            for (const auto& q : pixels)
+                lo = std::min(lo, q.first * c + q.second * sn), hi = std::max(hi, q.first * c + q.second * sn);
+            widest = std::max(widest, hi - lo + 1.0);
+        }
+        const double tr = sxx + syy, det = sxx * syy - sxy * sxy, root = std::sqrt(std::max(tr * tr / 4.0 - det, 0.0));
+        const double stretch = std::sqrt((tr / 2.0 + root) / (tr / 2.0 - root));
+        const double fill = pixels.size() / (widest * widest);
+        // Some 30 pixels across, a disc's pixel edge and the sphere's
+        // facets take a few hundredths off pi/4.
+        if (level < 5.5)
+        {
+            EXPECT_NEAR(fill, 0.5, 0.1) << "the cube at " << level << " s";
+            EXPECT_LT(stretch, 1.35) << level;
+        }
+        else if (level < 6.25)
+        {
+            EXPECT_GT(fill, 0.66) << "the sphere at " << level << " s";
+            EXPECT_LT(fill, M_PI / 4.0 + 0.03) << level;
+            EXPECT_LT(stretch, 1.15) << level;
+        }
+        else
+        {
+            EXPECT_GT(stretch, 1.55) << "the capsule at " << level << " s";
+            EXPECT_LT(stretch, 2.2) << level;
+        }
     }
 }
