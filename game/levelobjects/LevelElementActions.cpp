@@ -109,6 +109,7 @@ void LevelElement::ShowScreenCue(float elapsed)
     else
         session->ShowScreenCueAt(m_iScreenCueIndex, nullptr, x, m_fScreenY);
 }
+
 void LevelElement::ShowActionPrompt(float elapsed)
 {
     if (m_hRunner == nullptr)
@@ -117,6 +118,7 @@ void LevelElement::ShowActionPrompt(float elapsed)
     // window asks for, so the window finds this prompt.
     m_hRunner->GetSession()->ShowActionPrompt(m_bFlag ? 1 : 0, 0, FrameTime::ToFrames(elapsed), 0, m_iValueB, m_bFlagB, m_vPoint.x,
                                               m_vPoint.y);
+}
 
 void LevelElement::SetUpPlayerRamp(int32_t slot, Ref<CurveRGBA> curve, float length)
 {

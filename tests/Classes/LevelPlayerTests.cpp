@@ -1488,6 +1488,9 @@ TEST(PlayerBinary, TimedActionsGradePressesByTheFramesBetweenThemAndTheirMoments
                 momentFrame = std::atoi(line.c_str() + 6);
         ASSERT_GT(momentFrame, 0) << late;
         EXPECT_EQ(b[i][2], momentFrame + after[i].frames);
+    }
+}
+
 // The level's mesh sequence (kind 31, 5.5 s to 7 s) on the purple morph
 // at (-6, 0.5, 36): its cube before the window, a sphere through its first
 // 0.75 s, a capsule through the rest and after it.  The camera leans with
