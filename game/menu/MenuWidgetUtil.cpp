@@ -1,5 +1,6 @@
 #include "game/menu/MenuWidgetUtil.h"
 
+#include "game/scene/SceneUtil.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
