@@ -32,7 +32,7 @@ struct MenuDigitCounter : System::Object
     static constexpr int32_t kDigits = 7;
     static constexpr int32_t kColorEntry = 20;
     static constexpr int32_t kAlphaEntry = 11;
-    static constexpr const char kPrefabName[] = "hud/menudigit";
+    static constexpr const char kPrefabName[] = "hud/scoredigit";
     static constexpr const char kHolderName[] = "Digits";
 
     int32_t m_value;

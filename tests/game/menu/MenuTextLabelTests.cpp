@@ -189,10 +189,26 @@ TEST_F(MenuTextLabelTest, InactiveOrTransparentLabelsDrawNothingAndColoursReachE
     EXPECT_NEAR(c.b, 0.5f, 1e-6f);
     EXPECT_FLOAT_EQ(c.a, 0.75f);
 
-    // In ramp mode the colour comes from the ramp alone.
-    l->m_rampMode = true;
-    l->SetColor(0.0f, 1.0f, 0.0f, 1.0f);
-    EXPECT_EQ(l->GetColor(), ZE::Color(1.0f, 0.0f, 0.0f, 0.75f));
+    // A wave with a ramp texture takes its colours from the ramp alone.
+    Ref<ZE::GameObject> go = rt::New<ZE::GameObject>(rt::NewString("Wave"));
+    Ref<MenuTextLabel> wave = go->AddComponent<MenuTextLabel>();
+    wave->m_hSourceText = rt::NewString("AB");
+    wave->m_hPresetFont = m_Font;
+    wave->m_presetSize = kSize;
+    wave->m_hPresetMaterial = m_Material;
+    wave->m_wave = true;
+    wave->m_hRampTexture = rt::FromObject<ZE::Texture2D>(static_cast<System::Object*>(GetOrCreateScriptingWrapper(NewTexture())));
+    wave->Init();
+    m_Labels.push_back(wave);
+    ASSERT_TRUE(wave->m_rampMode);
+    ASSERT_NE(wave->m_hRamp, nullptr);
+    const int32_t colourId = ShaderPropertyIds::Get(MenuTextLabel::kColorEntry);
+    const ZE::Color before = wave->GetGlyph(0)->m_hMaterial->GetColorImpl(colourId);
+    wave->SetColor(0.0f, 1.0f, 0.0f, 0.5f);
+    EXPECT_EQ(wave->GetColor(), ZE::Color(1.0f, 1.0f, 1.0f, 1.0f));
+    EXPECT_EQ(wave->GetGlyph(0)->m_hMaterial->GetColorImpl(colourId), before);
+    wave->Animate(false, false, 0.1f, 1.0f);
+    EXPECT_TRUE(wave->GetGlyph(1)->m_visible);
 
     // A group animates its labels as plain steps.
     Ref<MenuGroup> g = rt::New<MenuGroup>();
