@@ -161,6 +161,52 @@ void MenuColorSet::Ctor()
     m_colorB = Z::Color(0.0f, 0.0f, 0.0f, 1.0f);
 }
 
+namespace
+{
+// A flat curve at 1 from time 0 to 1.
+Ref<Z::AnimationCurve> FlatOne() { return Z::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 1.0f); }
+}  // namespace
+
+void MenuContentData::Ctor()
+{
+    m_first = -1;
+    m_hEntries = rt::New<List<Ref<System::Object>>>();
+    m_second = 134;
+    m_hName = rt::NewString("");
+    m_scoreA = 2500000, m_scoreB = 10000, m_scoreC = 5000, m_scoreD = 2000, m_count = 3;
+    m_accent = Z::Color(36.0f / 255.0f, 0.0f, 77.0f / 255.0f, 1.0f);
+    m_hTexts = rt::NewArray<Ref<System::String>>(kTexts);
+    for (int32_t i = 0; i < kTexts; ++i)
+        (*m_hTexts)[i] = rt::NewString("");
+    m_pair = Z::Vector2(2.0f, 2.0f);
+    // Flat, flat, empty, empty, flat, flat, flat, empty, empty, flat.
+    static const bool kFlat[kCurves] = {true, true, false, false, true, true, true, false, false, true};
+    m_hCurves = rt::NewArray<Ref<Z::AnimationCurve>>(kCurves);
+    for (int32_t i = 0; i < kCurves; ++i)
+        (*m_hCurves)[i] = kFlat[i] ? FlatOne() : rt::New<Z::AnimationCurve>();
+    m_shade = Z::Color(0.0f, 0.0f, 0.0f, 1.0f);
+    m_fFactor = 1.0f;
+    m_fTimeA = 5.0f, m_modeA = 1, m_hTextA = rt::NewString(""), m_fScaleA = 1.0f, m_hCurveA = FlatOne();
+    m_fTimeB = 5.0f, m_modeB = 2, m_hTextB = rt::NewString(""), m_fScaleB = 1.0f, m_hCurveB = FlatOne();
+}
+
+void MenuContentData::rt_Describe(rt::ClassBuilder<MenuContentData>& b)
+{
+    b.Ctor<&MenuContentData::Ctor>()
+        .Field("m_first", &MenuContentData::m_first)
+        .Field("m_second", &MenuContentData::m_second)
+        .Field("m_hName", &MenuContentData::m_hName)
+        .Field("m_scoreA", &MenuContentData::m_scoreA)
+        .Field("m_scoreB", &MenuContentData::m_scoreB)
+        .Field("m_scoreC", &MenuContentData::m_scoreC)
+        .Field("m_scoreD", &MenuContentData::m_scoreD)
+        .Field("m_count", &MenuContentData::m_count)
+        .Field("m_accent", &MenuContentData::m_accent)
+        .Field("m_pair", &MenuContentData::m_pair)
+        .Field("m_shade", &MenuContentData::m_shade)
+        .Field("m_fFactor", &MenuContentData::m_fFactor);
+}
+
 void MenuGroup::rt_Describe(rt::ClassBuilder<MenuGroup>& b) { b.Ctor<&MenuGroup::Ctor>(); }
 void MenuPage::rt_Describe(rt::ClassBuilder<MenuPage>& b) { b.Ctor<&MenuPage::Ctor>().Field("m_id", &MenuPage::m_id); }
 void MenuScreenAnchor::rt_Describe(rt::ClassBuilder<MenuScreenAnchor>& b)
@@ -203,3 +249,4 @@ ZERUZ_REGISTER(Game::MenuExtentRecord)
 ZERUZ_REGISTER(Game::MenuIdText)
 ZERUZ_REGISTER(Game::MenuIdFlagText)
 ZERUZ_REGISTER(Game::MenuColorSet)
+ZERUZ_REGISTER(Game::MenuContentData)

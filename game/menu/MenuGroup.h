@@ -172,6 +172,39 @@ struct MenuColorSet : ZeruzEngine::MonoBehaviour
     ZERUZ_CLASS(MenuColorSet, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "MenuColorSet");
 };
 
+// Configured data the controller reads, in its declaration order; what
+// each value means is the controller's.
+struct MenuContentData : ZeruzEngine::MonoBehaviour
+{
+    static constexpr int32_t kTexts = 7;
+    static constexpr int32_t kCurves = 10;
+
+    int32_t m_first;
+    Ref<List<Ref<System::Object>>> m_hEntries;
+    int32_t m_second;
+    Ref<System::String> m_hName;
+    int32_t m_scoreA, m_scoreB, m_scoreC, m_scoreD, m_count;
+    ZeruzEngine::Color m_accent;
+    Ref<rt::Array<Ref<System::String>>> m_hTexts;
+    ZeruzEngine::Vector2 m_pair;
+    Ref<rt::Array<Ref<ZeruzEngine::AnimationCurve>>> m_hCurves;
+    ZeruzEngine::Color m_shade;
+    float m_fFactor;
+    float m_fTimeA;
+    int32_t m_modeA;
+    Ref<System::String> m_hTextA;
+    float m_fScaleA;
+    Ref<ZeruzEngine::AnimationCurve> m_hCurveA;
+    float m_fTimeB;
+    int32_t m_modeB;
+    Ref<System::String> m_hTextB;
+    float m_fScaleB;
+    Ref<ZeruzEngine::AnimationCurve> m_hCurveB;
+
+    void Ctor();
+    ZERUZ_CLASS(MenuContentData, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "MenuContentData");
+};
+
 // The names the front end uses for the same classes.
 using WidgetGroup = MenuGroup;
 using ScreenEdgeAnchor = MenuScreenAnchor;

@@ -495,8 +495,23 @@ TEST_F(MenuWidgetTest, GroupsScaleQuadsFromTheirStateUnlessFixedAndRecordsKeepTh
     EXPECT_EQ(rt::New<MenuExtentRecord>()->m_fA, std::numeric_limits<float>::max());
     EXPECT_TRUE(rt::New<MenuRectRecord>()->m_on);
     EXPECT_EQ(rt::New<MenuPage>()->m_id, -1);
-    Ref<MenuRampSet> ramps = MenuRampSet::Build(nullptr);
+    Ref<MenuContentData> content = Quad("Content")->AddComponent<MenuContentData>();
+    EXPECT_EQ(content->m_first, -1);
+    EXPECT_EQ(content->m_scoreA, 2500000);
+    EXPECT_EQ(content->m_accent, ZE::Color(36.0f / 255.0f, 0.0f, 77.0f / 255.0f, 1.0f));
+    EXPECT_FLOAT_EQ((*content->m_hCurves)[0]->Evaluate(0.5f), 1.0f);
+    EXPECT_EQ((*content->m_hCurves)[2]->get_keys()->get_Length(), 0);
+    EXPECT_EQ(content->m_modeB, 2);
+    // Each slot from its own texture, uncached; a slot without texture
+    // stays empty.
+    Ref<rt::Array<Ref<ZE::Texture2D>>> textures = rt::NewArray<Ref<ZE::Texture2D>>(MenuRampSet::kRamps);
+    (*textures)[0] = rt::FromObject<ZE::Texture2D>(static_cast<System::Object*>(GetOrCreateScriptingWrapper(NewTexture())));
+    (*textures)[26] = (*textures)[0];
+    Ref<MenuRampSet> ramps = MenuRampSet::Build(textures);
     EXPECT_TRUE(ramps->m_built);
-    EXPECT_EQ(ramps->m_hRamps->get_Length(), MenuRampSet::kRamps);
+    ASSERT_EQ(ramps->m_hRamps->get_Length(), MenuRampSet::kRamps);
+    EXPECT_NE(ramps->Get(0), nullptr);
+    EXPECT_EQ(ramps->Get(1), nullptr);
+    EXPECT_NE(ramps->Get(26), ramps->Get(0)) << "no cache";
 }
 }  // namespace glyphtest
