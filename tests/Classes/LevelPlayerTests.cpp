@@ -161,7 +161,9 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     {
         EXPECT_EQ(lines[at++], "cue " + std::to_string(i + 1) + " at " + Num(Seconds(120 + 240 * i)));
         if (i < 4)
+        {
             EXPECT_EQ(lines[at++], "cue " + std::to_string(5700 + i) + " at " + Num(Seconds(210 + 240 * i) - Seconds(20)));
+        }
     }
     // Three authored slot curves kept (2, 3 and 2 keys; the second passes
     // 0 at 10 s), grown to the 18 slots with empty ones.
