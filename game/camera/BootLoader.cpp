@@ -123,9 +123,17 @@ void BootLoader::Update()
         return;
     }
 
+    AdvanceBar(dt);
+    if (MayActivate(m_fShownProgress, m_hLoad->get_progress(), m_allowActivation, m_hLoad->get_allowSceneActivation()))
+        m_hLoad->set_allowSceneActivation(true);
+}
+
+void BootLoader::AdvanceBar(float dt)
+{
     m_fStepCountdown -= dt;
     if (m_fStepCountdown < 0.0f)
     {
+        // The countdown is drawn before the step's own random number.
         m_fStepCountdown = Z::Random::Range(0.2f, 0.4f);
         if (m_progressStep < m_hProgressSteps->get_Length() - 1)
         {
@@ -137,8 +145,12 @@ void BootLoader::Update()
     }
     m_fShownProgress = Z::Mathf::Lerp(m_fShownProgress, m_fTargetProgress, dt * 8.0f);
     m_hOverlay->SetProgress(m_fShownProgress);
-    if (m_fShownProgress > kActivationBar && m_hLoad->get_progress() >= kLoadReady && m_allowActivation && !m_hLoad->get_allowSceneActivation())
-        m_hLoad->set_allowSceneActivation(true);
+}
+
+bool BootLoader::MayActivate(float shownProgress, float loadProgress, bool allowActivation, bool activationAllowed)
+{
+    // The engine holds a load at 0.9 until its activation is allowed.
+    return shownProgress > kActivationBar && loadProgress >= kLoadReady && allowActivation && !activationAllowed;
 }
 
 void BootLoader::ApplyBootSettings()

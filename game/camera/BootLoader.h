@@ -65,6 +65,11 @@ struct BootLoader : ZeruzEngine::MonoBehaviour
     void CheckSave();
     void SetUp();
     static void FlushPlatformResult();
+    // One frame of the bar: the scripted targets, then random steps up to
+    // the cap, approached by a fraction of the frame.
+    void AdvanceBar(float dt);
+    // Whether the held load may activate now.
+    static bool MayActivate(float shownProgress, float loadProgress, bool allowActivation, bool activationAllowed);
     // The variant for a screen of this size (0 to 4).
     static int32_t ChooseVariant(int32_t width, int32_t height);
     ZERUZ_CLASS(BootLoader, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "BootLoader");
