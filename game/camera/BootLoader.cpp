@@ -10,7 +10,9 @@
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/Application.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
+#include "platform/managed/ManagedRuntime.h"
 #include "scripting-api/ZeruzEngine.CoreModule/CoroutineObjects.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Events/Delegates.h"
 #include "scripting-api/ZeruzEngine.CoreModule/InternalCall.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/SmallRecords.h"
@@ -68,6 +70,26 @@ bool BootLoader::VideoIsPlaying()
     return ZERUZ_INTERNAL_CALL(VideoIsPlayingCall, "ZeruzEngine.Video.VideoPlayer::get_isPlaying()")(m_hVideoPlayer.operator->()) != 0;
 }
 
+void BootLoader::OnVideoError(Ref<Z::Component>, Ref<System::String>)
+{
+    m_videoFailed = true;
+}
+
+void BootLoader::ListenForVideoError()
+{
+    // The player's error event, found on its own class: the game's scripts
+    // do not link the video module's classes.
+    System::Object* player = m_hVideoPlayer.GetObject();
+    RuntimeField* field = RuntimeClassGetFieldFromName(RuntimeObjectGetClass(player), "errorReceived");
+    if (field == nullptr)
+        return;
+    RuntimeClass* handlerClass = RuntimeClassFromType(RuntimeFieldGetType(field));
+    System::MulticastDelegate* handler = Z::Delegates::Create(handlerClass, {rt::TypeOf<Ref<Z::Component>>(), rt::TypeOf<Ref<System::String>>()}, this,
+                                                           Z::Delegates::MethodOf<&BootLoader::OnVideoError>());
+    auto* slot = reinterpret_cast<System::Delegate**>(reinterpret_cast<char*>(player) + RuntimeFieldGetOffset(field));
+    *slot = Z::Delegates::Combine(*slot, handler);
+}
+
 void BootLoader::FlushPlatformResult()
 {
     PlatformServices& services = PlatformServices::GetInstance();
@@ -94,7 +116,7 @@ void BootLoader::Update()
     if (m_hVideoCamera != nullptr)
     {
         const bool playing = VideoIsPlaying();
-        if (m_videoFrames < 1 || playing)
+        if (!m_videoFailed && (m_videoFrames < 1 || playing))
         {
             if (playing)
                 ++m_videoFrames;
@@ -209,6 +231,7 @@ void BootLoader::SetUp()
         m_hVideoObject = variant->get_gameObject();
         m_hVideoObject->SetActive(true);
         m_hVideoPlayer = m_hVideoObject->GetComponent(rt::NewString("VideoPlayer"));
+        ListenForVideoError();
         PlayVideo(m_hVideoPlayer);
     }
     if (Ref<Z::GameObject> logo = Z::GameObject::Find(rt::NewString(kLogoName)))
@@ -242,8 +265,10 @@ void Game::BootLoader::rt_Describe(rt::ClassBuilder<BootLoader>& b)
         .Field("m_frame", &B::m_frame, kState)
         .Field("m_saveChecked", &B::m_saveChecked, kState)
         .Field("m_checkSave", &B::m_checkSave)
+        .Field("m_videoFailed", &B::m_videoFailed, kState)
         .StaticField("s_bFirstLaunch", &B::s_bFirstLaunch)
-        .Method<&B::Update>("Update");
+        .Method<&B::Update>("Update")
+        .Method<&B::OnVideoError>("OnVideoError");
 }
 
 ZERUZ_REGISTER(Game::BootLoader)

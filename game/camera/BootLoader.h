@@ -55,6 +55,9 @@ struct BootLoader : ZeruzEngine::MonoBehaviour
     int32_t m_frame;
     bool m_saveChecked;
     bool m_checkSave;
+    // The playback gave up (its player raised an error): the video phase
+    // ends as a finished clip ends it, instead of waiting for ever.
+    bool m_videoFailed;
 
     // Set when the boot found no usable saved record.
     static inline bool s_bFirstLaunch;
@@ -65,6 +68,8 @@ struct BootLoader : ZeruzEngine::MonoBehaviour
     void CheckSave();
     void SetUp();
     static void FlushPlatformResult();
+    // The chosen player's error event.
+    void OnVideoError(Ref<ZeruzEngine::Component> source, Ref<System::String> message);
     // One frame of the bar: the scripted targets, then random steps up to
     // the cap, approached by a fraction of the frame.
     void AdvanceBar(float dt);
@@ -76,5 +81,6 @@ struct BootLoader : ZeruzEngine::MonoBehaviour
 
 private:
     bool VideoIsPlaying();
+    void ListenForVideoError();
 };
 }  // namespace Game

@@ -12,7 +12,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <set>
 #include <string>
 #include <sys/wait.h>
@@ -146,3 +145,19 @@ TEST(PlayerBinary, BootPlaysTheClipThenLoadsTheMainSceneBehindTheOverlay)
                                                                              << Rgb(Under(run.last, probe.first, probe.second));
 }
 }  // namespace
+
+// The clip's bytes overwritten with garbage in a copy of the bundle: its
+// player reports an error, which ends the video phase as a finished clip
+// would, instead of waiting for ever for a clip that never plays.
+TEST(PlayerBinary, BootWhoseClipFailsToOpenStillReachesTheMainScene)
+{
+    zeruz_test::TempDir dir;
+    const std::string copy = dir.File("DemoBoot");
+    ASSERT_TRUE(zeruz_test::CopyBundleWithGarbledClip(BootBundlePath(), copy));
+    const BootRun run = RunBoot(dir, copy);
+    ASSERT_GT(run.mainFrame, 0) << "the boot never left the video phase: " << run.log;
+    // (How soon depends on when the failed load reports, in real time.)
+    EXPECT_LE(run.mainFrame, 420) << run.log;
+    ASSERT_TRUE(run.last.read);
+    EXPECT_TRUE(Near(Under(run.last, 0.0f, 60.0f), kMain)) << Rgb(Under(run.last, 0.0f, 60.0f));
+}
