@@ -26,7 +26,7 @@ namespace
 using Game::BootLoader;
 using Game::LoadingOverlay;
 
-constexpr float kFrame = 1.0f / 60.0f;
+using gametest::kFrame;
 
 class BootLoaderTest : public SceneUtilFixture
 {

@@ -28,7 +28,7 @@ namespace
 {
 using Game::LoadingOverlay;
 
-constexpr float kFrame = 1.0f / 60.0f;
+using gametest::kFrame;
 constexpr float kBarWidth = 600.0f;
 
 class LoadingOverlayTest : public SceneUtilFixture

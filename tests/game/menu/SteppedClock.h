@@ -5,6 +5,8 @@
 
 namespace gametest
 {
+// A frame at 60 a second, as the scripts' frame caps take it.
+inline constexpr float kFrame = 1.0f / 60.0f;
 // Installs the manager; Restore puts the previous one back.
 void InstallSteppedClock();
 void RestoreSteppedClock();
