@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "game/character/Character.h"
 #include "game/flow/FrameTime.h"
@@ -9,6 +10,7 @@
 #include "game/flow/GameSessionState.h"
 #include "game/input/GameInput.h"
 #include "game/input/HintTracker.h"
+#include "game/scene/Curves.h"
 #include "game/scoring/ScoreSystem.h"
 #include "game/services/GameTunables.h"
 #include "game/services/Pools.h"
@@ -115,6 +117,35 @@ void ActionJudgeHost::DropTarget(int32_t id)
         Services::m_hInput->DropTarget(id);
 }
 
+namespace
+{
+// The judge whose current prompt the open cue follows: one cue at a time,
+// the last opened.
+ActionJudge* g_pCueJudge = nullptr;
+
+void FollowCurrentPrompt(ScreenWaveSlot* slot, int32_t)
+{
+    if (g_pCueJudge != nullptr && slot != nullptr)
+        g_pCueJudge->FillCueVisual(*slot);
+}
+}  // namespace
+
+void ActionJudgeHost::ShowScreenCue(int32_t index, ActionJudge* judge, Vector2 point)
+{
+    if (!Services::HasSession())
+        return;
+    GameFlowController* flow = dynamic_cast<GameFlowController*>(Services::GetSession(false).Get());
+    if (flow == nullptr)
+        return;
+    ScreenEffectHandle h = flow->StartScreenEffectAtPosition(index, nullptr, point.x, point.y);
+    if (!h.IsValid())
+        return;
+    g_pCueJudge = judge;
+    (*h.m_hTable)[h.m_iSlot]->onUpdate = &FollowCurrentPrompt;
+}
+
+bool ActionJudgeHost::IsHudRotated() { return Services::HasSession() && Services::GetSession(false)->IsHudRotated(); }
+
 void ActionJudgeHost::OnActionMissed() { Services::GetHints()->OnActionMissed(); }
 
 void ActionWindow::Clear()
@@ -160,6 +191,17 @@ void ActionPrompt::Ctor(int32_t kind, ActionJudgeHost* host)
     m_iSpriteFrame = 0;
     m_vSpriteOffset = Vector2(0.0f, 0.5f);
     m_iLoopChannel = m_pHost->CreateLoopChannel(kind);
+    m_hRamps = rt::New<List<Ref<CurveRGBA>>>();
+}
+
+float ActionPrompt::GetPromptAlpha()
+{
+    if (m_iKind == 2)
+        return 1.0f;
+    if (m_hRamps->get_Count() == 0 || m_hRamps->get_Item(0) == nullptr)
+        return 1.0f;
+    const float gone = 1.0f - JudgeClamp01(m_fTimeLeft / (GetDuration() + std::numeric_limits<float>::denorm_min()));
+    return m_hRamps->get_Item(0)->m_hA->Evaluate(gone);
 }
 
 void ActionPrompt::Show(int32_t id, bool fixedPoint, bool tilt, float startDelay, float elapsed, float span, float offsetX,
@@ -770,7 +812,7 @@ void ActionJudge::UpdatePrompts(float dt)
     const float u = host->GetUnscaledDeltaTime();
     float level = m_fPromptLevel;
     const int32_t phase = host->GetFlowPhase();
-    if (host->IsSuspended())
+    if (host->IsSuspended() || host->IsInTransition())
         level -= 16.0f * u;
     else if (phase == 6)
     {
@@ -818,10 +860,22 @@ void ActionJudge::UpdatePrompts(float dt)
         host->ClearReaction(20);
         return;
     }
-    if (candidate != m_iCurrentPrompt && !host->IsPresentationModeA())
-        host->StartScreenEffect(8, m_hPrompts->get_Item(candidate)->GetScreenPoint());
+    if (candidate != m_iCurrentPrompt && !host->IsPresentationModeA() && !host->IsHudRotated())
+        host->ShowScreenCue(8, this, m_hPrompts->get_Item(candidate)->GetScreenPoint());
     m_iCurrentPrompt = candidate;
     host->SetReactionLevel(20, JudgeClamp01(2.0f * Current()->GetProgress(true)));
+}
+
+void ActionJudge::FillCueVisual(ScreenCueVisual& cue)
+{
+    if (m_iCurrentPrompt < 0 || m_iCurrentPrompt >= m_hPrompts->get_Count())
+        return;
+    Ref<ActionPrompt> p = Current();
+    cue.elapsed = JudgeClamp01(2.0f * p->GetProgress(false)) * cue.GetDuration();
+    cue.screenPosition = p->GetScreenPoint();
+    ActionJudgeHost* host = Host();
+    if (host->GetFlowPhase() == 3)
+        cue.scaleBX = cue.scaleAW = JudgeClamp01((host->GetFlowPhaseProgress() - 0.8f) / 0.1f);
 }
 
 void ActionWindow::rt_Describe(rt::ClassBuilder<ActionWindow>& b)

@@ -12,6 +12,9 @@
 namespace Game
 {
 using rt::Ref;
+struct CurveRGBA;
+struct ScreenWaveSlot;
+struct ActionJudge;
 
 // The authored timings of the prompts and the required windows.
 struct ActionTiming
@@ -56,6 +59,10 @@ struct ActionJudgeHost
     virtual void OnScoreEventAt(int32_t event, int32_t value, ZeruzEngine::Vector2 point);
     virtual void OnScoreEvent(int32_t event, int32_t value);
     virtual void StartScreenEffect(int32_t, ZeruzEngine::Vector2) {}
+    // Opens the screen cue that follows the current prompt; the cue asks
+    // the judge for its looks each frame (ActionJudge::FillCueVisual).
+    virtual void ShowScreenCue(int32_t index, ActionJudge* judge, ZeruzEngine::Vector2 point);
+    virtual bool IsHudRotated();
     virtual bool IsPresentationModeA() { return false; }
     virtual bool IsPresentationModeB() { return false; }
     virtual void StartSuccessCue(bool, int32_t) {}
@@ -124,7 +131,9 @@ struct ActionWindow : System::Object
 
     void Ctor() { Clear(); }
     void Clear();
+    void Reset() { Clear(); }
     static inline int32_t s_iNextId = 3000;
+    static int32_t NextId() { return s_iNextId++; }
     ZERUZ_CLASS(ActionWindow, System::Object, "Game.dll", "Game", "ActionWindow");
 };
 
@@ -171,8 +180,12 @@ struct ActionPrompt : System::Object
     ActionJudgeHost* m_pHost;
 
     void Ctor(int32_t kind, ActionJudgeHost* host);
-    static inline int32_t s_iNextId = 0;
+    // Ids for prompts shown with id -1.
+    static inline int32_t s_iNextId = 4000;
     static int32_t NextId() { return s_iNextId++; }
+    // Colour over the prompt's life (0 at its show, 1 at its end); the
+    // first curve's alpha is the prompt's alpha.
+    Ref<List<Ref<CurveRGBA>>> m_hRamps;
     void Show(int32_t id, bool fixedPoint, bool tilt, float startDelay, float elapsed, float span, float offsetX, float offsetY,
               ZeruzEngine::Vector2 screenPoint);
     void ShowAtCentre(int32_t id, bool tilt, float startDelay, float elapsed, float span, float offsetX, float offsetY)
@@ -186,6 +199,13 @@ struct ActionPrompt : System::Object
     ZeruzEngine::Vector2 GetScreenPoint();
     float GetDuration() { return m_iKind == 2 ? m_fSpan : m_fDuration; }
     void StopLoopSound();
+    void StopSound() { StopLoopSound(); }
+    // 1 for the screen prompt; else the first colour curve's alpha at the
+    // share of the duration gone (1 without a curve).
+    float GetPromptAlpha();
+    // The lead still to run before the prompt starts its clocks; the
+    // selection adds it to the time left.
+    float GetTrailTime() { return m_fStartDelay; }
     void Update(bool isCurrent, float dt, float level);
 
     int32_t GetId() { return m_iId; }
@@ -203,6 +223,11 @@ private:
     float PhaseFirst() { return m_iKind == 1 ? m_Timing.phaseA1 : m_Timing.phaseA0; }
     float PhaseLast() { return m_iKind == 1 ? m_Timing.phaseB1 : m_Timing.phaseB0; }
 };
+
+// The names the character's prompt selection uses for the same records.
+using ActionRequest = ActionWindow;
+using TimedAction = ActionPrompt;
+using ScreenCueVisual = ScreenWaveSlot;
 
 // What level code hands the session to ask for a timed action; frames at 60
 // per second.
@@ -271,6 +296,15 @@ struct ActionJudge : System::Object
     int32_t ShowFeedback(int32_t type, float x, float y);
     void RefreshPrompts(float level);
     void UpdatePrompts(float dt);
+    void UpdatePromptSelection(float dt) { UpdatePrompts(dt); }
+    // The cue of the current prompt: its playback time, point and, in flow
+    // phase 3, its two alphas.
+    void FillCueVisual(ScreenCueVisual& cue);
+    static void ResetRequest(Ref<ActionRequest> r)
+    {
+        if (r != nullptr)
+            r->Reset();
+    }
 
     // What the flow's ticks ask of the judge: whether a window is open (a
     // window still waiting for its early span counts when queued), the

@@ -74,6 +74,14 @@ struct TestHost : Game::ActionJudgeHost
     void OnScoreEventAt(int32_t e, int32_t v, ZeruzEngine::Vector2) override { scores.push_back({e, v, 1}); }
     void OnScoreEvent(int32_t e, int32_t v) override { scores.push_back({e, v, 0}); }
     void StartScreenEffect(int32_t id, ZeruzEngine::Vector2) override { screenEffects.push_back({id, 0, 0}); }
+    // Cues opened: index, with the judge passed (1), none (0).
+    std::vector<Call> cues;
+    bool hudRotated = false;
+    void ShowScreenCue(int32_t index, Game::ActionJudge* judge, ZeruzEngine::Vector2) override
+    {
+        cues.push_back({index, judge != nullptr ? 1 : 0, 0});
+    }
+    bool IsHudRotated() override { return hudRotated; }
     bool IsPresentationModeA() override { return modeA; }
     bool IsPresentationModeB() override { return modeB; }
     void OnActionResult(int32_t grade, int32_t actionId, int32_t value) override { results.push_back({grade, actionId, value}); }
