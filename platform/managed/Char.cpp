@@ -1,11 +1,15 @@
 // System.Char's category queries answered by the Unicode character database.
 #include <unicode/uchar.h>
 
+#include <cstdint>
+
 #include "platform/managed/Corlib.h"
 
 namespace System
 {
-UnicodeCategory Char::GetUnicodeCategory(char16_t c)
+namespace
+{
+UnicodeCategory FromDatabase(char16_t c)
 {
     switch (u_charType(c))
     {
@@ -40,6 +44,25 @@ UnicodeCategory Char::GetUnicodeCategory(char16_t c)
     case U_OTHER_SYMBOL: return UnicodeCategory::OtherSymbol;
     default: return UnicodeCategory::OtherNotAssigned;
     }
+}
+
+// Text code asks several questions of every character; one byte per code
+// unit, filled once, answers them without going back to the database.
+struct CategoryTable
+{
+    uint8_t category[0x10000];
+    CategoryTable()
+    {
+        for (uint32_t c = 0; c < 0x10000; ++c)
+            category[c] = static_cast<uint8_t>(FromDatabase(static_cast<char16_t>(c)));
+    }
+};
+}  // namespace
+
+UnicodeCategory Char::GetUnicodeCategory(char16_t c)
+{
+    static const CategoryTable table;
+    return static_cast<UnicodeCategory>(table.category[c]);
 }
 
 bool Char::IsPunctuation(char16_t c)
