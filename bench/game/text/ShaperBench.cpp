@@ -6,6 +6,8 @@
 
 #include <fribidi.h>
 
+#include <algorithm>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
