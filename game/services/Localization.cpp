@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/services/PreferredLanguage.h"
+#include "game/text/ArabicTextShaper.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TextAsset.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Logging/Debug.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
@@ -115,8 +116,7 @@ struct MarkedText
     }
 };
 
-// Right-to-left shaping passes text through until the text shaper exists.
-Text ShapeRightToLeft(const Text& t) { return t; }
+Text ShapeRightToLeft(const Text& t) { return ArabicTextShaper::Fix(t); }
 
 void BuildClassTables()
 {

@@ -553,6 +553,32 @@ struct Convert : Object
     static Ref<rt::Array<uint8_t>> FromBase64String(Ref<String> text);
     ZERUZ_CLASS(Convert, Object, "mscorlib.dll", "System", "Convert") {}
 };
+
+// The general category queries of System.Char over the Unicode character
+// database; Char itself is a primitive type, so these are plain statics.
+enum class UnicodeCategory : int32_t
+{
+    UppercaseLetter, LowercaseLetter, TitlecaseLetter, ModifierLetter, OtherLetter, NonSpacingMark, SpacingCombiningMark,
+    EnclosingMark, DecimalDigitNumber, LetterNumber, OtherNumber, SpaceSeparator, LineSeparator, ParagraphSeparator, Control,
+    Format, Surrogate, PrivateUse, ConnectorPunctuation, DashPunctuation, OpenPunctuation, ClosePunctuation,
+    InitialQuotePunctuation, FinalQuotePunctuation, OtherPunctuation, MathSymbol, CurrencySymbol, ModifierSymbol, OtherSymbol,
+    OtherNotAssigned
+};
+
+struct Char
+{
+    static UnicodeCategory GetUnicodeCategory(char16_t c);
+    // Pc, Pd, Ps, Pe, Pi, Pf, Po.
+    static bool IsPunctuation(char16_t c);
+    // Nd, Nl, No.
+    static bool IsNumber(char16_t c);
+    static bool IsLower(char16_t c) { return GetUnicodeCategory(c) == UnicodeCategory::LowercaseLetter; }
+    static bool IsUpper(char16_t c) { return GetUnicodeCategory(c) == UnicodeCategory::UppercaseLetter; }
+    // Sm, Sc, Sk, So.
+    static bool IsSymbol(char16_t c);
+    static bool IsSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+    static char16_t ToLower(char16_t c);
+};
 }  // namespace System
 
 namespace System::IO
