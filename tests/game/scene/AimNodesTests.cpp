@@ -314,3 +314,57 @@ TEST_F(AimNodes, TheReticleClipsComposeEachQuadsPoseAtTheirClocks)
     InputSession::Set(nullptr);
 }
 }  // namespace aimnodestest
+
+namespace aimnodestest
+{
+// The lit steps on the segments' sheets over the per-frame update: a full
+// ring lights the whole meter, segment i shows frame 3 (offset 0) from lit
+// count 4 i + 3, and the offsets are written only when the count changes.
+TEST_F(AimNodes, TheSegmentsShowTheirLitStepsAndRewriteOnlyOnAChange)
+{
+    Ref<inputtest::TestSession> session = rt::New<inputtest::TestSession>();
+    InputSession::Set(session);
+    session->player = true;
+    Ref<GameInput> input = rt::New<GameInput>();
+    Ref<Z::GameObject> records = rt::New<Z::GameObject>(rt::NewString("InputTunables"));
+    input->m_hRingSettings = records->AddComponent<RingSettings>();
+    input->BuildRing();
+    ASSERT_NE(input->m_hRingSegments, nullptr);
+    // The fixture's textured quad stands in for the segment prefab.
+    Ref<SceneUtil> util = rt::New<SceneUtil>();
+    Ref<Z::GameObject> quad = util->LoadPrefab(rt::NewString("quad"));
+    ASSERT_NE(quad, nullptr);
+    const Z::Vector3 zero(0, 0, 0), one(1, 1, 1);
+    const int32_t mainTex = Z::Shader::PropertyToID(rt::NewString("_MainTex"));
+    auto offset = [&](int32_t i) { return (*input->m_hRingSegments)[i]->m_hRenderer->get_material()->GetTextureOffset(mainTex).x; };
+    for (int32_t i = 0; i < 8; ++i)
+        (*input->m_hRingSegments)[i] = util->InstantiatePrefab(quad, nullptr, zero, one, zero);
+
+    const float u = 0.125f;
+    input->ShowRing(4.0f, 4.0f, 0.0f, 0.0f, 0.0f);
+    input->UpdatePrompts(false, u, u);
+    input->m_fRingFill = 0.95f;
+    struct Case
+    {
+        int32_t meter;
+        float offsets[8];
+    };
+    // Frame f sits at 0.75 - 0.25 f; f = clamp(lit - 4 i, 0, 3).
+    for (const Case& c : {Case{11, {0.0f, 0.0f, 0.0f, 0.75f, 0.75f, 0.75f, 0.75f, 0.75f}},
+                          Case{10, {0.0f, 0.0f, 0.25f, 0.75f, 0.75f, 0.75f, 0.75f, 0.75f}},
+                          Case{32, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}},
+                          Case{29, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.5f}}})
+    {
+        session->meterCount = c.meter;
+        input->UpdatePrompts(false, u, u);
+        EXPECT_EQ(input->m_iRingLit, c.meter);
+        for (int32_t i = 0; i < 8; ++i)
+            EXPECT_FLOAT_EQ(offset(i), c.offsets[i]) << "meter " << c.meter << " segment " << i;
+    }
+    // The same count again: nothing is rewritten.
+    (*input->m_hRingSegments)[7]->m_hRenderer->get_material()->SetTextureOffset(mainTex, Z::Vector2(0.9f, 0.0f));
+    input->UpdatePrompts(false, u, u);
+    EXPECT_FLOAT_EQ(offset(7), 0.9f);
+    InputSession::Set(nullptr);
+}
+}  // namespace aimnodestest
