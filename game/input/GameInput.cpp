@@ -611,12 +611,16 @@ void GameInput::UpdatePrompts(bool reduced, float dt, float u)
         m_hTouch->Update(dt);
     if (m_hRumblePad != nullptr)
         m_hRumblePad->SetLightColor(s_cPromptColor.r, s_cPromptColor.g, s_cPromptColor.b);
+    InputSession* session = InputSession::Get();
     if (reduced)
     {
-        m_fHumVolume = Clamp01(m_fHumVolume - 8.0f * u);
+        if (session->IsSoundPlaying(m_iSoundHum))
+        {
+            m_fHumVolume = Clamp01(m_fHumVolume - 8.0f * u);
+            session->SetSoundVolume(m_iSoundHum, m_bAimEngaged ? m_fHumVolume : 0.0f);
+        }
         return;
     }
-    InputSession* session = InputSession::Get();
     if (!session->IsInPlay())
     {
         UpdateRumble();
