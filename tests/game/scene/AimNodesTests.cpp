@@ -311,6 +311,18 @@ TEST_F(AimNodes, TheReticleClipsComposeEachQuadsPoseAtTheirClocks)
     ASSERT_FALSE(input->m_bAimEngaged || input->m_bAimOver);
     EXPECT_EQ(input->m_fAimRelease, 0.125f);
     EXPECT_FLOAT_EQ(ring->get_localScale().x, 64.0f * 3.0f * 0.9375f);
+    // Once the window is over the reticle keeps its last pose, though the
+    // loop clock would turn it on.
+    while (!input->m_bAimOver)
+        input->UpdatePrompts(false, u, u);
+    const float scaleOver = ring->get_localScale().x;
+    const float turnOver = input->m_hReticleInner->m_hTransform->get_localEulerAngles().z;
+    const float loopOver = input->m_fAimFadeC;
+    for (int i = 0; i < 3; ++i)
+        input->UpdatePrompts(false, u, u);
+    EXPECT_EQ(ring->get_localScale().x, scaleOver);
+    EXPECT_EQ(input->m_hReticleInner->m_hTransform->get_localEulerAngles().z, turnOver);
+    EXPECT_EQ(input->m_fAimFadeC, loopOver);
     InputSession::Set(nullptr);
 }
 }  // namespace aimnodestest
