@@ -150,5 +150,53 @@ TintChoice SelectTint(float aimTimeLeft, bool engaged, bool over, float charge, 
         return TintChoice{TintKind::Release, release};
     return TintChoice{TintKind::None, 0.0f};
 }
+
+namespace
+{
+// The pulse and close clips add their turns and raises and multiply the
+// scales (the close clip's alphas are applied by the caller).
+void CombineRing(RingPose& p, const RingClipSample& s, float ui)
+{
+    p.m_fRootTurn += -360.0f * s.m_fB;
+    p.m_fRootScale *= s.m_fA;
+    p.m_fHubRaise += s.m_fH * ui;
+    p.m_fSegmentRaise += s.m_fE * ui;
+    p.m_fHubScale *= s.m_fG;
+    p.m_fSegmentScale *= s.m_fD;
+}
+}  // namespace
+
+RingPose ComposeRing(const RingClips& clips, float colourAlpha, float ui, bool pulsing, bool closing)
+{
+    const RingClipSample& f = clips.m_fill;
+    RingPose p;
+    p.m_fRootScale = f.m_fA;
+    p.m_fRootTurn = -360.0f * f.m_fB;
+    p.m_fSegmentScale = f.m_fD;
+    p.m_fSegmentRaise = f.m_fE * ui;
+    p.m_fHubScale = f.m_fG;
+    p.m_fHubRaise = f.m_fH * ui;
+    if (pulsing)
+        CombineRing(p, clips.m_pulse, ui);
+    p.m_fHubAlpha = 0.5f * colourAlpha * f.m_fF;
+    p.m_fSegmentAlpha = 0.5f * colourAlpha * f.m_fC;
+    if (closing)
+    {
+        p.m_fHubAlpha *= clips.m_close.m_fF;
+        p.m_fSegmentAlpha *= clips.m_close.m_fC;
+        CombineRing(p, clips.m_close, ui);
+    }
+    // The scale and level clips multiply the scales and add to the turn
+    // and raises; they never touch the alphas.
+    const RingClipSample& a = clips.m_scale;
+    const RingClipSample& b = clips.m_level;
+    p.m_fRootScale *= a.m_fA * b.m_fA;
+    p.m_fRootTurn += -360.0f * a.m_fB - 360.0f * b.m_fB;
+    p.m_fHubScale *= a.m_fG * b.m_fG;
+    p.m_fHubRaise += a.m_fH * ui + b.m_fH * ui;
+    p.m_fSegmentScale *= a.m_fD * b.m_fD;
+    p.m_fSegmentRaise += a.m_fE * ui + b.m_fE * ui;
+    return p;
+}
 }  // namespace AimVisuals
 }  // namespace Game

@@ -105,5 +105,34 @@ struct TintChoice
     float m_fTime;
 };
 TintChoice SelectTint(float aimTimeLeft, bool engaged, bool over, float charge, float release);
+
+// One ring clip's curves evaluated at its clock: the segments root's scale
+// (A) and turn in turns (B), the segments' alpha (C), scale (D) and raise
+// (E), the hub's alpha (F), scale (G) and raise (H).
+struct RingClipSample
+{
+    float m_fA = 1.0f, m_fB = 0.0f, m_fC = 1.0f, m_fD = 1.0f, m_fE = 0.0f, m_fF = 1.0f, m_fG = 1.0f, m_fH = 0.0f;
+};
+
+// The clips of one ring frame: fill, pulse (used while full), close (used
+// while closing), the free-running scale clip and the level clip.
+struct RingClips
+{
+    RingClipSample m_fill, m_pulse, m_close, m_scale, m_level;
+};
+
+// The composed ring for one frame: the segments root's scale and turn
+// (degrees), and the alpha, scale factor and raise (pixels) of the
+// segments and of the hub.
+struct RingPose
+{
+    float m_fRootScale, m_fRootTurn;
+    float m_fSegmentAlpha, m_fSegmentScale, m_fSegmentRaise;
+    float m_fHubAlpha, m_fHubScale, m_fHubRaise;
+};
+
+// Composes the ring at colour alpha a and UI scale ui; the pulse clip acts
+// while pulsing (a full ring), the close clip while closing.
+RingPose ComposeRing(const RingClips& clips, float colourAlpha, float ui, bool pulsing, bool closing);
 }  // namespace AimVisuals
 }  // namespace Game

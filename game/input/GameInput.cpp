@@ -116,6 +116,16 @@ void GameInput::Setup(bool light)
     }
     m_vCursorRange = Z::Vector2(0.24f, 0.12f);
     Services::GetReactions()->EnsureLoaded();
+    InputSession* session = InputSession::Get();
+    BuildReticle();
+    m_iSoundEngage = session->FindSound(kSoundEngageName);
+    m_iSoundRelease = session->FindSound(kSoundReleaseName);
+    m_iSoundMark = session->FindSound(kSoundMarkName);
+    m_iSoundHum = session->FindSound(kSoundHumName);
+    BuildRing();
+    m_iSoundRingOpen = session->FindSound(kSoundRingOpenName);
+    m_iSoundRingClose = session->FindSound(kSoundRingCloseName);
+    m_iSoundRingDone = session->FindSound(kSoundRingHumName);
     m_bSetUp = true;
 }
 
@@ -601,12 +611,16 @@ void GameInput::UpdatePrompts(bool reduced, float dt, float u)
         m_hTouch->Update(dt);
     if (m_hRumblePad != nullptr)
         m_hRumblePad->SetLightColor(s_cPromptColor.r, s_cPromptColor.g, s_cPromptColor.b);
+    InputSession* session = InputSession::Get();
     if (reduced)
     {
-        m_fHumVolume = Clamp01(m_fHumVolume - 8.0f * u);
+        if (session->IsSoundPlaying(m_iSoundHum))
+        {
+            m_fHumVolume = Clamp01(m_fHumVolume - 8.0f * u);
+            session->SetSoundVolume(m_iSoundHum, m_bAimEngaged ? m_fHumVolume : 0.0f);
+        }
         return;
     }
-    InputSession* session = InputSession::Get();
     if (!session->IsInPlay())
     {
         UpdateRumble();
@@ -643,13 +657,14 @@ void GameInput::UpdatePrompts(bool reduced, float dt, float u)
         {
             if (!m_bAimEngaged)
             {
+                RestartSound(m_iSoundEngage);
                 m_bAimEngaged = true;
                 m_bAimOver = false;
                 m_fAimPower = m_fAimGauge = m_fAimCharge = m_fAimRelease = 0.0f;
                 SetReticleRenderers(true);
             }
             m_fAimBlend = Clamp01(m_fAimBlend + 15.0f * u);
-            m_fAimCharge = Clamp01(m_fAimCharge + u / kChargeClipDuration);
+            m_fAimCharge = Clamp01(m_fAimCharge + u / ReticleClipDuration(0, kChargeClipDuration));
             if (m_fAimCharge > 0.9f)
                 m_fAimPower += u / 0.2f;
             const bool fill = (kAutoFill ? m_hTargetIds->get_Count() > 0 : IsLastActionHeld()) && m_fAimCharge > 0.99f;
@@ -677,12 +692,14 @@ void GameInput::UpdatePrompts(bool reduced, float dt, float u)
         {
             if (m_bAimEngaged)
             {
+                RestartSound(m_iSoundRelease);
                 m_bAimEngaged = false;
                 m_fAimRelease = 0.0f;
             }
             m_fAimBlend = Clamp01(m_fAimBlend - 15.0f * u);
-            m_fAimRelease += u / kReleaseClipDuration;
-            m_fAimGauge = Clamp01(m_fAimGauge - u / kReleaseClipDuration);
+            const float releaseDuration = ReticleClipDuration(1, kReleaseClipDuration);
+            m_fAimRelease += u / releaseDuration;
+            m_fAimGauge = Clamp01(m_fAimGauge - u / releaseDuration);
             if (m_fAimRelease > 1.0f && !m_bAimOver)
             {
                 m_bAimOver = true;
@@ -719,6 +736,12 @@ void GameInput::UpdatePrompts(bool reduced, float dt, float u)
             m_fHumVolume = Z::Mathf::Lerp(m_fHumVolume, 1.0f, 8.0f * u);
         else
             m_fHumVolume = Z::Mathf::Lerp(m_fHumVolume, 0.0f, 16.0f * u);
+        if (m_iSoundHum > 0)
+        {
+            if (!session->IsSoundPlaying(m_iSoundHum))
+                session->PlaySound(m_iSoundHum, true, 0.0f);
+            session->SetSoundVolume(m_iSoundHum, m_bAimEngaged ? m_fHumVolume : 0.0f);
+        }
         PlaceReticleRoot(u);
         const Z::Vector2 look = m_bAimEngaged ? Z::Vector2(m_vCursorScreen.x / w * 0.5f, m_vCursorScreen.y / h * 0.5f) : Z::Vector2(0.0f, 0.0f);
         m_vLookOffset = LerpTo(m_vLookOffset, look, m_bAimEngaged ? m_fAimCharge * u * 8.0f : 2.0f * u);
@@ -733,6 +756,7 @@ void GameInput::UpdatePrompts(bool reduced, float dt, float u)
 
 void GameInput::UpdateRingTimers(float dt, float u)
 {
+    const float fillDuration = RingClipDuration(0, kRingFillDuration);
     m_fRingTimeLeft -= dt;
     if (m_fRingTimeLeft > 0.0f && (m_bRingShown || m_bRingDone) && !InputSession::Get()->IsInTransition())
     {
@@ -741,6 +765,8 @@ void GameInput::UpdateRingTimers(float dt, float u)
             m_fRingPulse = m_fRingFill = 0.0f;
             m_bRingDone = false;
             m_bRingShown = true;
+            if (InputSession::Get()->HasPlayer())
+                InputSession::Get()->OnRingShown(m_fRingDuration - m_fRingTimeLeft);
         }
         m_fRingDelay -= dt;
         if (m_fRingDelay >= 0.0f)
@@ -750,24 +776,27 @@ void GameInput::UpdateRingTimers(float dt, float u)
             // A ring shown late starts as far along as its lead has run.
             m_bRingPending = false;
             const float e = m_fRingDuration - m_fRingTimeLeft - m_fRingLead;
-            m_fRingFill = e / kRingFillDuration;
+            m_fRingFill = e / fillDuration;
             SetRingRenderers(m_hRingSettings == nullptr || !m_hRingSettings->m_bHideRingParts);
+            RestartSound(m_iSoundRingOpen, e);
         }
         m_fRingAlpha = Clamp01(m_fRingAlpha + 15.0f * u);
-        m_fRingFill = Clamp01(m_fRingFill + u / kRingFillDuration);
+        m_fRingFill = Clamp01(m_fRingFill + u / fillDuration);
         return;
     }
     if (m_bRingShown)
     {
+        RestartSound(m_iSoundRingClose);
         m_bRingShown = false;
         m_fRingClose = 0.0f;
     }
     m_fRingAlpha = Clamp01(m_fRingAlpha - 15.0f * u);
-    m_fRingClose += u / kRingCloseDuration;
+    m_fRingClose += u / RingClipDuration(1, kRingCloseDuration);
     if (m_fRingClose > 1.0f && !m_bRingDone)
     {
         m_bRingDone = true;
         SetRingRenderers(false);
+        InputSession::Get()->StopSound(m_iSoundRingDone);
     }
     m_fRingClose = Clamp01(m_fRingClose);
 }

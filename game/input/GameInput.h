@@ -233,6 +233,17 @@ struct GameInput : System::Object
     static constexpr float kChargeClipDuration = 0.25f, kReleaseClipDuration = 0.25f;
     // The ring settings' fill and close clip durations.
     static constexpr float kRingFillDuration = 1.0f, kRingCloseDuration = 0.25f;
+    // A clip's duration from the tunables' clip lists, or the fallback
+    // above while the list has no such clip.
+    float ReticleClipDuration(int32_t clip, float fallback);
+    float RingClipDuration(int32_t clip, float fallback);
+    // Stops a sound that is playing and plays it once from a start time.
+    void RestartSound(int32_t id, float start = 0.0f);
+    // The ring's hum for one frame: looping above its audible volume,
+    // stopped at or below it.
+    void UpdateRingHum(float level);
+    // The reticle's hum effect, spawned at intervals while the hum sounds.
+    void UpdateHumEffect(float u, float innerTurn);
 
     // The per-frame update: timers, the aim window, the cursor and its
     // screen share, the hum level and the reticle's visibility.
@@ -299,6 +310,16 @@ struct GameInput : System::Object
     // frame set, and the reticle's per-frame pose.
     static constexpr const char kVisualsParent[] = "HudCamera";
     static constexpr const char kColourProperty[] = "_DigitColor";
+    // The aim and ring sounds' names in the audio service's table.
+    static constexpr const char kSoundEngageName[] = "AimEngage";
+    static constexpr const char kSoundReleaseName[] = "AimRelease";
+    static constexpr const char kSoundMarkName[] = "AimMark";
+    static constexpr const char kSoundHumName[] = "AimHum";
+    static constexpr const char kSoundRingOpenName[] = "RingOpen";
+    static constexpr const char kSoundRingCloseName[] = "RingClose";
+    static constexpr const char kSoundRingHumName[] = "RingHum";
+    // Seconds between two hum effects at the reticle.
+    static constexpr float kHumEffectInterval = 0.1f;
     void BuildReticle();
     void BuildRing();
     void RebuildVisuals();

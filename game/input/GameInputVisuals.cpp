@@ -127,9 +127,72 @@ Z::Color Evaluate(CurveRGBA* curve, float t, Z::Color fallback)
     return curve != nullptr && curve->HasKeys() ? curve->Evaluate(t) : fallback;
 }
 
-float Evaluate(Z::AnimationCurve* curve, float t)
+float Evaluate(Z::AnimationCurve* curve, float t, float fallback = 1.0f)
 {
-    return curve != nullptr && curve->get_length() > 0 ? curve->Evaluate(t) : 1.0f;
+    return curve != nullptr && curve->get_length() > 0 ? curve->Evaluate(t) : fallback;
+}
+
+// Entry i of a clip list, or null past its end.
+template <class T>
+T* ClipAt(const Ref<rt::Array<Ref<T>>>& list, int32_t i)
+{
+    return list != nullptr && i >= 0 && i < list->get_Length() ? (*list)[i].Get() : nullptr;
+}
+
+// A clip's curves at its clock, each into its value; a missing clip or
+// curve keeps the sample's identity value.
+template <class Clip, class Out>
+struct CurveField
+{
+    Ref<Z::AnimationCurve> Clip::*m_curve;
+    float Out::*m_value;
+};
+
+template <class Clip, class Out, size_t N>
+Out SampleFields(Clip* clip, float t, const CurveField<Clip, Out> (&fields)[N])
+{
+    Out s;
+    for (size_t i = 0; clip != nullptr && i < N; ++i)
+        s.*fields[i].m_value = Evaluate((clip->*fields[i].m_curve).Get(), t, s.*fields[i].m_value);
+    return s;
+}
+
+AimVisuals::ReticleClipSample Sample(ReticleClip* clip, float t)
+{
+    using S = AimVisuals::ReticleClipSample;
+    static const CurveField<ReticleClip, S> kFields[] = {
+        {&ReticleClip::m_hInnerScale, &S::m_fInnerScale},     {&ReticleClip::m_hInnerTurn, &S::m_fInnerTurn},
+        {&ReticleClip::m_hRingAlpha, &S::m_fRingAlpha},       {&ReticleClip::m_hRingScale, &S::m_fRingScale},
+        {&ReticleClip::m_hRingDrop, &S::m_fRingDrop},         {&ReticleClip::m_hReticleAlpha, &S::m_fReticleAlpha},
+        {&ReticleClip::m_hReticleScale, &S::m_fReticleScale}, {&ReticleClip::m_hReticleTurn, &S::m_fReticleTurn}};
+    return SampleFields(clip, t, kFields);
+}
+
+AimVisuals::RingClipSample Sample(RingClip* clip, float t)
+{
+    using S = AimVisuals::RingClipSample;
+    static const CurveField<RingClip, S> kFields[] = {{&RingClip::m_hCurveA, &S::m_fA}, {&RingClip::m_hCurveB, &S::m_fB},
+                                                      {&RingClip::m_hCurveC, &S::m_fC}, {&RingClip::m_hCurveD, &S::m_fD},
+                                                      {&RingClip::m_hCurveE, &S::m_fE}, {&RingClip::m_hCurveF, &S::m_fF},
+                                                      {&RingClip::m_hCurveG, &S::m_fG}, {&RingClip::m_hCurveH, &S::m_fH}};
+    return SampleFields(clip, t, kFields);
+}
+
+template <class T>
+float DurationOf(T* clip, float fallback)
+{
+    return clip != nullptr && clip->m_fDuration > 0.0f ? clip->m_fDuration : fallback;
+}
+
+// Scale a node's recorded scale and move it off its recorded height.
+void ApplyScaleAndRaise(SceneNode* node, float scale, float raise)
+{
+    if (node == nullptr)
+        return;
+    TransformState* s = node->m_hTransformState.Get();
+    s->m_scale = Z::Vector3(node->m_localScale.x * scale, node->m_localScale.y * scale, node->m_localScale.z);
+    s->m_position = Z::Vector3(node->m_localPosition.x, node->m_localPosition.y + raise, node->m_localPosition.z);
+    s->ApplyTo(node->m_hTransform);
 }
 
 Ref<Z::AnimationCurve> CopyCurve(Ref<Z::AnimationCurve> curve)
@@ -162,6 +225,26 @@ void SheetFrame(SceneNode* node, const Ref<rt::Array<int32_t>>& table, float pro
         m->set_mainTextureOffset(AimVisuals::SheetOffset(f, std::max(columns, 1), frameSize));
 }
 }  // namespace
+
+float GameInput::ReticleClipDuration(int32_t clip, float fallback)
+{
+    return DurationOf(m_hInputTunables != nullptr ? ClipAt(m_hInputTunables->m_hReticleClips, clip) : nullptr, fallback);
+}
+
+float GameInput::RingClipDuration(int32_t clip, float fallback)
+{
+    return DurationOf(m_hRingSettings != nullptr ? ClipAt(m_hRingSettings->m_hClips, clip) : nullptr, fallback);
+}
+
+void GameInput::RestartSound(int32_t id, float start)
+{
+    if (id <= 0)
+        return;
+    InputSession* session = InputSession::Get();
+    if (session->IsSoundPlaying(id))
+        session->StopSound(id);
+    session->PlaySound(id, false, start);
+}
 
 Z::Vector3 GameInput::GetReticleRootPosition()
 {
@@ -349,8 +432,20 @@ void GameInput::UpdateReticleVisuals(float u)
     if (m_bAimOver || m_hReticleRoot == nullptr)
         return;
 
-    // The clips are identities until the tunables carry reticle clips.
+    // Each clip at its own clock: charge, beat, release, loop, lock, rest.
+    Ref<rt::Array<Ref<ReticleClip>>> list = m_hInputTunables != nullptr ? m_hInputTunables->m_hReticleClips : nullptr;
     AimVisuals::ReticleClips clips;
+    clips.m_charge = Sample(ClipAt(list, 0), m_fAimCharge);
+    m_fAimFadeA = 1.0f - InputSession::Get()->GetBeatPulse(1.0f / ReticleClipDuration(2, 1.0f));
+    clips.m_beat = Sample(ClipAt(list, 2), m_fAimFadeA);
+    UpdateReticleFrames(2, m_fAimFadeA);
+    clips.m_release = Sample(ClipAt(list, 1), m_fAimRelease);
+    m_fAimFadeC += u / ReticleClipDuration(4, 1.0f);
+    clips.m_loop = Sample(ClipAt(list, 4), m_fAimFadeC);
+    const float lock = GetLockProgress();
+    clips.m_lock = Sample(ClipAt(list, 5), lock);
+    m_fAimFadeB = AimVisuals::StepRestValue(m_fAimFadeB, m_fAimRestTime, m_fAimCharge, u, ReticleClipDuration(6, kLockFramesDuration));
+    clips.m_rest = Sample(ClipAt(list, 6), m_fAimFadeB);
     const float ui = Services::GetScreenMetrics()->GetUiScale();
     const bool releasing = !m_bAimEngaged && !m_bAimOver;
     const AimVisuals::ReticlePose pose = AimVisuals::ComposeReticle(clips, c.a, ui, m_fAimCharge, releasing);
@@ -360,12 +455,10 @@ void GameInput::UpdateReticleVisuals(float u)
     Z::Color gc = Evaluate(m_hReticleColour.Get(), m_fAimCharge, white);
     SetColour(m_hReticleGlow.Get(), Z::Color(0.5f * gc.r, 0.5f * gc.g, 0.5f * gc.b, 0.5f * gc.a * m_fReticleAlpha));
 
-    m_fAimFadeB = AimVisuals::StepRestValue(m_fAimFadeB, m_fAimRestTime, m_fAimCharge, u, GameInput::kLockFramesDuration);
     if (m_bAimEngaged)
     {
-        const float p = GetLockProgress();
-        if (p > 0.0f)
-            UpdateReticleFrames(5, p);
+        if (lock > 0.0f)
+            UpdateReticleFrames(5, lock);
         else if (m_fAimFadeB > 0.0f)
             UpdateReticleFrames(6, m_fAimFadeB);
     }
@@ -394,6 +487,23 @@ void GameInput::UpdateReticleVisuals(float u)
         s->m_rotation = Z::Quaternion::Euler(0.0f, 0.0f, pose.m_fReticleTurn);
         s->ApplyTo(reticle->m_hTransform);
     }
+    UpdateHumEffect(u, pose.m_fInnerTurn);
+}
+
+void GameInput::UpdateHumEffect(float u, float innerTurn)
+{
+    if (m_fHumVolume <= 0.1f)
+    {
+        m_fAimPromptValue = 0.0f;
+        return;
+    }
+    m_fAimPromptValue += u;
+    if (m_fAimPromptValue > kHumEffectInterval)
+    {
+        m_fAimPromptValue = 0.0f;
+        const Z::Vector3 at = GetReticleRootPosition();
+        InputSession::Get()->SpawnHumEffect(Z::Vector2(at.x, at.y), innerTurn);
+    }
 }
 }  // namespace Game
 
@@ -406,33 +516,62 @@ void GameInput::UpdateRingVisuals(float u)
     const Z::Color white(1.0f, 1.0f, 1.0f, 1.0f);
     const Z::Color k = Z::Color::Lerp(Evaluate(m_hRingColourB.Get(), m_fRingCycle, white), Evaluate(m_hRingColourC.Get(), m_fRingCycle, white),
                                       session->GetMeterShare());
-    if (m_bRingDone || m_hRingRoot == nullptr)
+    if (m_bRingDone)
         return;
     const float ui = Services::GetScreenMetrics()->GetUiScale();
 
-    // The ring clips are identities until the settings carry them: the
-    // root neither scales nor turns, the parts keep their recorded places.
+    Ref<rt::Array<Ref<RingClip>>> list = m_hRingSettings != nullptr ? m_hRingSettings->m_hClips : nullptr;
+    AimVisuals::RingClips clips;
+    clips.m_fill = Sample(ClipAt(list, 0), m_fRingFill);
     const float fillScale = Evaluate(m_hRingCurve.Get(), m_fRingFill);
     ApplyScale(m_hRingCentre.Get(), fillScale, fillScale);
     const Z::Color cc = Evaluate(m_hRingColour.Get(), m_fRingFill, white);
     SetColour(m_hRingCentre.Get(), Z::Color(0.5f * cc.r, 0.5f * cc.g, 0.5f * cc.b, 0.5f * cc.a * m_fReticleAlpha));
-    const float hubAlpha = 0.5f * k.a, segmentAlpha = 0.5f * k.a;
+
+    // A full ring pulses on its clip's loop; a closing ring runs the close clip.
+    const bool pulsing = m_fRingFill > 0.99f;
+    if (pulsing)
+    {
+        m_fRingPulse = AimVisuals::AdvanceCycle(m_fRingPulse, u / RingClipDuration(2, 1.0f));
+        clips.m_pulse = Sample(ClipAt(list, 2), m_fRingPulse);
+    }
+    clips.m_close = Sample(ClipAt(list, 1), m_fRingClose);
+    m_fRingScale += u / RingClipDuration(3, 1.0f);
+    clips.m_scale = Sample(ClipAt(list, 3), m_fRingScale);
 
     // The meter level eases toward its share, or to 0 while locked.
     const float target = session->IsMeterLocked() ? 0.0f : session->GetMeterShare();
     m_fRingLevel = Z::Mathf::Lerp(m_fRingLevel, target, 4.0f * u);
+    clips.m_level = Sample(ClipAt(list, 4), m_fRingLevel);
+    const AimVisuals::RingPose pose = AimVisuals::ComposeRing(clips, k.a, ui, pulsing, !m_bRingShown);
+    UpdateRingHum(m_fRingLevel);
+
+    if (SceneNode* root = m_hRingSegmentsRoot.Get())
+    {
+        TransformState* s = root->m_hTransformState.Get();
+        s->m_scale = Z::Vector3(pose.m_fRootScale, pose.m_fRootScale, root->m_localScale.z);
+        s->m_rotation = Z::Quaternion::Euler(0.0f, 0.0f, pose.m_fRootTurn);
+        s->ApplyTo(root->m_hTransform);
+    }
 
     // The root over the player's ring anchor, raised by the ring's offset.
     Z::Vector2 anchor(0.0f, 0.0f);
     session->GetRingScreenPoint(anchor);
-    Z::Vector3& p = m_hRingRoot->m_localPosition;
-    p.x = anchor.x + ui * m_vRingPosition.x;
-    p.y = anchor.y + ui * m_vRingPosition.y;
-    m_hRingRoot->m_hTransform->set_localPosition(p);
+    if (m_hRingRoot != nullptr)
+    {
+        Z::Vector3& p = m_hRingRoot->m_localPosition;
+        p.x = anchor.x + ui * m_vRingPosition.x;
+        p.y = anchor.y + ui * ((m_hRingSettings != nullptr ? m_hRingSettings->m_fRingRaise : 0.0f) + m_vRingPosition.y);
+        m_hRingRoot->m_hTransform->set_localPosition(p);
+    }
 
-    SetColour(m_hRingHub.Get(), Z::Color(k.r, k.g, k.b, hubAlpha * m_fReticleAlpha));
+    SetColour(m_hRingHub.Get(), Z::Color(k.r, k.g, k.b, pose.m_fHubAlpha * m_fReticleAlpha));
+    ApplyScaleAndRaise(m_hRingHub.Get(), pose.m_fHubScale, pose.m_fHubRaise);
     for (int32_t i = 0; m_hRingSegments != nullptr && i < m_hRingSegments->get_Length(); ++i)
-        SetColour((*m_hRingSegments)[i].Get(), Z::Color(k.r, k.g, k.b, segmentAlpha * m_fReticleAlpha));
+    {
+        SetColour((*m_hRingSegments)[i].Get(), Z::Color(k.r, k.g, k.b, pose.m_fSegmentAlpha * m_fReticleAlpha));
+        ApplyScaleAndRaise((*m_hRingSegments)[i].Get(), pose.m_fSegmentScale, pose.m_fSegmentRaise);
+    }
 
     // Lit steps, rewritten only when their count changes.
     const int32_t lit = AimVisuals::RingLitCount(m_fRingFill, session->GetMeterCount());
@@ -443,5 +582,28 @@ void GameInput::UpdateRingVisuals(float u)
                 m->set_mainTextureOffset(Z::Vector2(AimVisuals::RingSegmentOffsetX(AimVisuals::RingSegmentFrame(lit, i)), 0.0f));
         m_iRingLit = lit;
     }
+}
+}  // namespace Game
+
+namespace Game
+{
+void GameInput::UpdateRingHum(float level)
+{
+    if (m_iSoundRingDone <= 0)
+        return;
+    InputSession* session = InputSession::Get();
+    // Without a volume curve the ring keeps silent.
+    Z::AnimationCurve* volume = m_hRingSettings != nullptr ? m_hRingSettings->m_hHumVolume.Get() : nullptr;
+    const float v = AimVisuals::RingHumVolume(Evaluate(volume, level, 0.0f), session->GetRigEffectLevel(), m_bRingShown, m_fRingClose);
+    if (!AimVisuals::RingHumAudible(v))
+    {
+        session->StopSound(m_iSoundRingDone);
+        return;
+    }
+    if (!session->IsSoundPlaying(m_iSoundRingDone))
+        session->PlaySound(m_iSoundRingDone, true, 0.0f);
+    session->SetSoundVolume(m_iSoundRingDone, v);
+    Z::AnimationCurve* pitch = m_hRingSettings != nullptr ? m_hRingSettings->m_hHumPitch.Get() : nullptr;
+    session->SetSoundPitch(m_iSoundRingDone, std::max(Evaluate(pitch, level, 1.0f), 0.01f));
 }
 }  // namespace Game

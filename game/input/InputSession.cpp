@@ -5,6 +5,9 @@
 #include "game/flow/GameSessionState.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
 #include "game/flow/LevelRunner.h"
+#include "game/flow/SoundChannelManager.h"
+#include "game/services/GameAudioManager.h"
+#include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
 
 namespace Game
@@ -70,6 +73,61 @@ bool InputSession::IsOverlayBusy() { return false; }
 int32_t InputSession::GetMeterCount() { return 0; }
 bool InputSession::IsMeterLocked() { return false; }
 bool InputSession::GetRingScreenPoint(ZeruzEngine::Vector2&) { return false; }
+// The player keeps no ring time and its rig no effect level yet.
+void InputSession::OnRingShown(float) {}
+float InputSession::GetRigEffectLevel() { return 0.0f; }
+
+float InputSession::GetBeatPulse(float span)
+{
+    GameSessionState* s = Session();
+    return s != nullptr && s->m_hRunner != nullptr ? s->GetBeatPulse(span) : 0.0f;
+}
+
+namespace
+{
+Ref<SoundChannelManager> Channels()
+{
+    return Services::m_hObjectFactory != nullptr ? Services::m_hObjectFactory->GetSoundChannels() : Ref<SoundChannelManager>();
+}
+}  // namespace
+
+// The session spawns no 2D effects yet.
+void InputSession::SpawnHumEffect(ZeruzEngine::Vector2, float) {}
+
+int32_t InputSession::FindSound(const char* name)
+{
+    return Services::m_hAudio != nullptr ? Services::m_hAudio->GetSoundId(rt::NewString(name)) : 0;
+}
+
+bool InputSession::IsSoundPlaying(int32_t id)
+{
+    Ref<SoundChannelManager> c = Channels();
+    return id > 0 && c != nullptr && c->IsSoundPlaying(id, nullptr);
+}
+
+void InputSession::PlaySound(int32_t id, bool loop, float start)
+{
+    if (Ref<SoundChannelManager> c = Channels(); id > 0 && c != nullptr)
+        c->PlaySound(id, loop, nullptr, false, start, 0.0f);
+}
+
+void InputSession::StopSound(int32_t id)
+{
+    if (Ref<SoundChannelManager> c = Channels(); id > 0 && c != nullptr)
+        c->StopSound(id, nullptr);
+}
+
+void InputSession::SetSoundVolume(int32_t id, float volume)
+{
+    if (Ref<SoundChannelManager> c = Channels(); id > 0 && c != nullptr)
+        c->SetSoundVolume(id, nullptr, volume);
+}
+
+void InputSession::SetSoundPitch(int32_t id, float pitch)
+{
+    if (Ref<SoundChannelManager> c = Channels(); id > 0 && c != nullptr)
+        c->SetSoundPitch(id, nullptr, pitch);
+}
 
 namespace
 {

@@ -51,6 +51,24 @@ struct InputSession : System::Object
     virtual float GetMeterShare() { return static_cast<float>(32 - GetMeterCount()) / 32.0f; }
     virtual bool IsMeterLocked();
     virtual bool GetRingScreenPoint(ZeruzEngine::Vector2& out);
+    // Tells the player how far into its ring prompt the ring showed.
+    virtual void OnRingShown(float elapsed);
+    // The player rig's effect level (0..1), which quiets the ring's hum.
+    virtual float GetRigEffectLevel();
+    // The beat pulse over a span of beats: 1 at the beat, falling to 0.
+    virtual float GetBeatPulse(float span);
+
+    // The input sounds, by the audio service's ids (0 or less: none),
+    // played on the session's sound channels.
+    virtual int32_t FindSound(const char* name);
+    virtual bool IsSoundPlaying(int32_t id);
+    virtual void PlaySound(int32_t id, bool loop, float start);
+    virtual void StopSound(int32_t id);
+    virtual void SetSoundVolume(int32_t id, float volume);
+    virtual void SetSoundPitch(int32_t id, float pitch);
+    // The hum effect at a screen point (view pixels from the centre),
+    // turned by an angle in degrees.
+    virtual void SpawnHumEffect(ZeruzEngine::Vector2 at, float rotation);
 
     static InputSession* Get();
     // Replaces the answers (null restores the session's own).

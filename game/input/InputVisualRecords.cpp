@@ -22,5 +22,7 @@ Ref<RingSettings> FindRingSettings() { return Find<RingSettings>("RingSettings")
 }  // namespace Game
 
 ZERUZ_REGISTER(Game::ReticleFrameSet)
+ZERUZ_REGISTER(Game::ReticleClip)
+ZERUZ_REGISTER(Game::RingClip)
 ZERUZ_REGISTER(Game::InputTunables)
 ZERUZ_REGISTER(Game::RingSettings)

@@ -11,9 +11,13 @@
 namespace Game
 {
 struct ReticleFrameSet;
+struct ReticleClip;
+struct RingClip;
 namespace TunableTypes
 {
 using FrameSets = Ref<rt::Array<Ref<ReticleFrameSet>>>;
+using ReticleClipList = Ref<rt::Array<Ref<ReticleClip>>>;
+using RingClipList = Ref<rt::Array<Ref<RingClip>>>;
 }  // namespace TunableTypes
 
 // One frame set: its duration and the frame tables of the ring quad and of
@@ -21,19 +25,40 @@ using FrameSets = Ref<rt::Array<Ref<ReticleFrameSet>>>;
 #define ZERUZ_RETICLE_FRAME_SET(X) X(Float, m_fDuration, 0.5f) X(Ints, m_aRingFrames, nullptr) X(Ints, m_aReticleFrames, nullptr)
 ZERUZ_TUNABLE_ENTRY(ReticleFrameSet, ZERUZ_RETICLE_FRAME_SET)
 
+// One reticle clip: curves over its clock for the inner node, the ring
+// quad and the reticle quad (turns in whole turns, drops in pixels at 1080
+// lines).  A missing curve leaves its value alone.
+#define ZERUZ_RETICLE_CLIP(X)                                                                                                     \
+    X(Float, m_fDuration, 1.0f) X(Curve, m_hInnerScale, nullptr) X(Curve, m_hInnerTurn, nullptr) X(Curve, m_hRingAlpha, nullptr) \
+    X(Curve, m_hRingScale, nullptr) X(Curve, m_hRingDrop, nullptr) X(Ints, m_aRingFrames, nullptr)                                 \
+    X(Curve, m_hReticleAlpha, nullptr) X(Curve, m_hReticleScale, nullptr) X(Curve, m_hReticleTurn, nullptr)                      \
+    X(Ints, m_aReticleFrames, nullptr)
+ZERUZ_TUNABLE_ENTRY(ReticleClip, ZERUZ_RETICLE_CLIP)
+
+// One ring clip: the segments root's scale (A) and turn (B), the segments'
+// alpha (C), scale (D) and raise (E), the hub's alpha (F), scale (G) and
+// raise (H); raises in pixels at 1080 lines.
+#define ZERUZ_RING_CLIP(X)                                                                                                    \
+    X(Float, m_fDuration, 1.0f) X(Curve, m_hCurveA, nullptr) X(Curve, m_hCurveB, nullptr) X(Curve, m_hCurveC, nullptr)      \
+    X(Curve, m_hCurveD, nullptr) X(Curve, m_hCurveE, nullptr) X(Curve, m_hCurveF, nullptr) X(Curve, m_hCurveG, nullptr)     \
+    X(Curve, m_hCurveH, nullptr)
+ZERUZ_TUNABLE_ENTRY(RingClip, ZERUZ_RING_CLIP)
+
 // Sizes are pixels of a 1080-line view; sheets count columns and rows.
 #define ZERUZ_INPUT_TUNABLES(X)                                                                                                   \
     X(Int, m_iReticleSize, 64) X(Tex, m_hReticleTexture, nullptr) X(Int, m_iReticleColumns, 1) X(Int, m_iReticleRows, 1)          \
     X(Int, m_iRingQuadSize, 128) X(Tex, m_hRingQuadTexture, nullptr) X(Int, m_iRingQuadColumns, 1) X(Int, m_iRingQuadRows, 1)     \
     X(Tex, m_hGlowTexture, nullptr) X(Curve, m_hGlowCurve, nullptr) X(Ramp, m_hGlowRamp, nullptr) X(Ramp, m_hReticleRampB, nullptr) \
     X(Ramp, m_hReticleRampC, nullptr) X(Ramp, m_hReticleRampD, nullptr) X(Ramp, m_hTintRamp, nullptr)                             \
-    X(Curve, m_hMarkerFollowCurve, nullptr) X(FrameSets, m_hFrameSets, nullptr) X(Float, m_fGlowCycleSpeed, 1.0f)
+    X(Curve, m_hMarkerFollowCurve, nullptr) X(FrameSets, m_hFrameSets, nullptr) X(Float, m_fGlowCycleSpeed, 1.0f) \
+    X(ReticleClipList, m_hReticleClips, nullptr)
 ZERUZ_TUNABLE_RECORD(InputTunables, ZeruzEngine::MonoBehaviour, ZERUZ_INPUT_TUNABLES)
 
 #define ZERUZ_RING_SETTINGS(X)                                                                                                   \
     X(Int, m_iSegmentSize, 48) X(Float, m_fSegmentRadius, 80.0f) X(Tex, m_hSegmentTexture, nullptr) X(Int, m_iHubSize, 96)        \
     X(Tex, m_hHubTexture, nullptr) X(Tex, m_hCentreTexture, nullptr) X(Curve, m_hCurve, nullptr) X(Ramp, m_hColourRamp, nullptr) \
-    X(Ramp, m_hColourRampB, nullptr) X(Ramp, m_hColourRampC, nullptr) X(Float, m_fCycleSpeed, 1.0f) X(Bool, m_bHideRingParts, false)
+    X(Ramp, m_hColourRampB, nullptr) X(Ramp, m_hColourRampC, nullptr) X(Float, m_fCycleSpeed, 1.0f) X(Bool, m_bHideRingParts, false) \
+    X(RingClipList, m_hClips, nullptr) X(Float, m_fRingRaise, 0.0f) X(Curve, m_hHumVolume, nullptr) X(Curve, m_hHumPitch, nullptr)
 ZERUZ_TUNABLE_RECORD(RingSettings, ZeruzEngine::MonoBehaviour, ZERUZ_RING_SETTINGS)
 
 namespace InputVisualContent

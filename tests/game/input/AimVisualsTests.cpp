@@ -257,3 +257,53 @@ TEST(AimVisuals, TheTintFollowsTheWindowsState)
     }
 }
 }  // namespace
+
+namespace
+{
+using Game::AimVisuals::ComposeRing;
+using Game::AimVisuals::RingClips;
+using Game::AimVisuals::RingPose;
+
+TEST(AimVisuals, RingClipsComposeFillPulseCloseScaleAndLevel)
+{
+    RingClips clips;
+    clips.m_fill = {2.0f, 0.25f, 0.5f, 3.0f, 10.0f, 0.8f, 1.5f, 4.0f};
+    clips.m_pulse = {1.5f, 0.125f, 0.1f, 2.0f, 6.0f, 0.1f, 3.0f, 2.0f};
+    clips.m_close = {0.5f, 0.5f, 0.25f, 0.5f, -8.0f, 0.5f, 0.5f, -4.0f};
+    clips.m_scale = {1.25f, 0.0625f, 0.3f, 1.5f, 2.0f, 0.3f, 2.0f, 1.0f};
+    clips.m_level = {0.8f, 0.25f, 0.3f, 0.5f, 4.0f, 0.3f, 0.25f, 8.0f};
+    const float a = 0.6f, ui = 0.5f;
+    struct Case
+    {
+        bool pulsing, closing;
+    };
+    for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}})
+    {
+        const RingPose p = ComposeRing(clips, a, ui, c.pulsing, c.closing);
+        // Fill clip, then the pulse and close clips when they act, then
+        // the scale and level clips on every frame.
+        float S = 2.0f, T = -90.0f, SS = 3.0f, SR = 10.0f * ui, HS = 1.5f, HR = 4.0f * ui;
+        float HA = 0.5f * a * 0.8f, SA = 0.5f * a * 0.5f;
+        if (c.pulsing)
+            S *= 1.5f, T += -45.0f, SS *= 2.0f, SR += 6.0f * ui, HS *= 3.0f, HR += 2.0f * ui;
+        if (c.closing)
+            HA *= 0.5f, SA *= 0.25f, S *= 0.5f, T += -180.0f, SS *= 0.5f, SR += -8.0f * ui, HS *= 0.5f, HR += -4.0f * ui;
+        EXPECT_FLOAT_EQ(p.m_fRootScale, S * 1.25f * 0.8f) << c.pulsing << c.closing;
+        EXPECT_FLOAT_EQ(p.m_fRootTurn, T - 22.5f - 90.0f) << c.pulsing << c.closing;
+        EXPECT_FLOAT_EQ(p.m_fSegmentScale, SS * 1.5f * 0.5f) << c.pulsing << c.closing;
+        EXPECT_FLOAT_EQ(p.m_fSegmentRaise, SR + 2.0f * ui + 4.0f * ui) << c.pulsing << c.closing;
+        EXPECT_FLOAT_EQ(p.m_fHubScale, HS * 2.0f * 0.25f) << c.pulsing << c.closing;
+        EXPECT_FLOAT_EQ(p.m_fHubRaise, HR + 1.0f * ui + 8.0f * ui) << c.pulsing << c.closing;
+        // Only the fill and close clips weigh the alphas.
+        EXPECT_FLOAT_EQ(p.m_fHubAlpha, HA) << c.pulsing << c.closing;
+        EXPECT_FLOAT_EQ(p.m_fSegmentAlpha, SA) << c.pulsing << c.closing;
+    }
+    // Identity clips leave the ring at its recorded pose, at half the
+    // colour's alpha.
+    const RingPose id = ComposeRing(RingClips{}, 1.0f, 1.0f, true, true);
+    EXPECT_EQ(id.m_fRootScale, 1.0f);
+    EXPECT_EQ(id.m_fRootTurn, 0.0f);
+    EXPECT_EQ(id.m_fSegmentRaise, 0.0f);
+    EXPECT_EQ(id.m_fHubAlpha, 0.5f);
+}
+}  // namespace

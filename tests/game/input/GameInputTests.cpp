@@ -639,6 +639,43 @@ TEST_F(GameInputTest, TheRingWaitsOutItsDelayFillsAndCloses)
     EXPECT_EQ(input->m_fRingClose, 1.0f);
 }
 
+// The aim sounds: the engage and release sounds once per change, the hum
+// looping from the first full update on, sounding only while engaged; a
+// reduced update lowers the hum by 8 per second and mutes it unless engaged.
+TEST_F(GameInputTest, TheAimSoundsFollowTheWindowAndAReducedUpdateMutesTheHum)
+{
+    const float u = 0.0625f;
+    input->m_iSoundEngage = 1, input->m_iSoundRelease = 2, input->m_iSoundHum = 4;
+    input->ConfigureAim(-1, 0, -1, 0, false, false, 0.25f, 1.0f, 0, 0, 0, 0, 0, 0, {}, {}, {}, {});
+    input->UpdatePrompts(false, u, u);
+    EXPECT_EQ(session->plays[1], 1);
+    EXPECT_TRUE(session->playing[4] && session->looping[4]);
+    EXPECT_EQ(session->volume[4], input->m_fHumVolume);
+    for (int i = 0; i < 8; ++i)
+        input->UpdatePrompts(false, u, u);
+    EXPECT_FALSE(input->m_bAimEngaged);
+    EXPECT_EQ(session->plays[1], 1);
+    EXPECT_EQ(session->plays[2], 1);
+    EXPECT_EQ(session->plays[4], 1) << "the hum keeps looping";
+    EXPECT_EQ(session->volume[4], 0.0f);
+
+    input->m_fHumVolume = 1.0f;
+    input->UpdatePrompts(true, u, u);
+    EXPECT_EQ(input->m_fHumVolume, 0.5f);
+    EXPECT_EQ(session->volume[4], 0.0f) << "muted while not engaged";
+    input->m_bAimEngaged = true;
+    input->UpdatePrompts(true, u, u);
+    EXPECT_EQ(input->m_fHumVolume, 0.0f);
+    EXPECT_EQ(session->volume[4], 0.0f);
+    input->m_fHumVolume = 0.75f;
+    input->UpdatePrompts(true, u, u);
+    EXPECT_EQ(session->volume[4], 0.25f);
+    // Without the hum playing a reduced update leaves its level alone.
+    session->StopSound(4);
+    input->UpdatePrompts(true, u, u);
+    EXPECT_EQ(input->m_fHumVolume, 0.25f);
+}
+
 TEST_F(GameInputTest, TheLateStepTintsTheScreenWhileAimingAndClearsItOnce)
 {
     // One-colour ramps: the engaged tint and the release tint.

@@ -49,6 +49,47 @@ struct TestSession : Game::InputSession
         ++tintClears;
         tintAmount = 0.0f;
     }
+    // The player's ring meter and ring hook.
+    int32_t meterCount = 0, ringShownCount = 0;
+    float ringShownAt = -1.0f;
+    float effectLevel = 0.0f;
+    int32_t GetMeterCount() override { return meterCount; }
+    float GetRigEffectLevel() override { return effectLevel; }
+    void OnRingShown(float elapsed) override
+    {
+        ++ringShownCount;
+        ringShownAt = elapsed;
+    }
+    // Sounds 1..7 as channels would hold them: playing, looping, the last
+    // start, volume and pitch, and how often each was played and stopped.
+    static constexpr int32_t kSounds = 8;
+    bool playing[kSounds] = {}, looping[kSounds] = {};
+    int32_t plays[kSounds] = {}, stops[kSounds] = {};
+    float start[kSounds] = {}, volume[kSounds] = {}, pitch[kSounds] = {};
+    static bool Known(int32_t id) { return id > 0 && id < kSounds; }
+    int32_t FindSound(const char*) override { return 0; }
+    bool IsSoundPlaying(int32_t id) override { return Known(id) && playing[id]; }
+    void PlaySound(int32_t id, bool loop, float at) override
+    {
+        if (!Known(id))
+            return;
+        playing[id] = true, looping[id] = loop, start[id] = at, ++plays[id];
+    }
+    void StopSound(int32_t id) override
+    {
+        if (Known(id) && playing[id])
+            playing[id] = false, ++stops[id];
+    }
+    void SetSoundVolume(int32_t id, float v) override
+    {
+        if (Known(id))
+            volume[id] = v;
+    }
+    void SetSoundPitch(int32_t id, float p) override
+    {
+        if (Known(id))
+            pitch[id] = p;
+    }
     ZERUZ_CLASS(TestSession, Game::InputSession, "Game.dll", "GameTests", "TestSession") {}
 };
 

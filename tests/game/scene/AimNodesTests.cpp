@@ -8,6 +8,7 @@
 #include "game/input/GameInput.h"
 #include "game/services/ScreenMetrics.h"
 #include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Mesh.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
@@ -169,5 +170,213 @@ TEST_F(AimNodes, FrameSetsPickEachQuadsSheetFrameAndRewriteOnlyOnChange)
     input->UpdateReticleFrames(1, 1.0f);
     input->UpdateReticleFrames(7, 1.0f);
     EXPECT_EQ(input->m_iReticleFrame, 2);
+}
+}  // namespace aimnodestest
+
+namespace aimnodestest
+{
+// The ring's sounds, the player's ring hook and the lit steps over the
+// per-frame update: sounds 1, 2 and 3 are the open, close and hum sounds;
+// the hum curve is a flat 0.1, so its volume is 0.1 x (1 - effect level).
+TEST_F(AimNodes, TheRingTellsThePlayerLightsItsStepsAndHumsAboveOneTwentieth)
+{
+    Ref<inputtest::TestSession> session = rt::New<inputtest::TestSession>();
+    InputSession::Set(session);
+    Ref<GameInput> input = rt::New<GameInput>();
+    const float u = 0.125f;
+    Ref<Z::GameObject> records = rt::New<Z::GameObject>(rt::NewString("InputTunables"));
+    Ref<RingSettings> ring = records->AddComponent<RingSettings>();
+    ASSERT_NE(ring, nullptr);
+    ring->m_hHumVolume = Z::AnimationCurve::Linear(0.0f, 0.1f, 1.0f, 0.1f);
+    ring->m_hHumPitch = Z::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 0.0f);
+    input->m_hRingSettings = ring;
+    input->m_iSoundRingOpen = 1, input->m_iSoundRingClose = 2, input->m_iSoundRingDone = 3;
+    session->player = true;
+    session->meterCount = 20;
+
+    // Duration 2, all of it left, no lead: it opens on the first frame,
+    // 0.125 s in.
+    input->ShowRing(2.0f, 2.0f, 0.0f, 0.0f, 0.0f);
+    input->UpdatePrompts(false, u, u);
+    EXPECT_EQ(session->ringShownCount, 1);
+    EXPECT_EQ(session->ringShownAt, u);
+    EXPECT_EQ(session->plays[1], 1);
+    EXPECT_FALSE(session->looping[1]);
+    EXPECT_EQ(session->start[1], u) << "the open sound starts as far in as the ring";
+    EXPECT_TRUE(session->playing[3] && session->looping[3]);
+    EXPECT_FLOAT_EQ(session->volume[3], 0.1f);
+    EXPECT_FLOAT_EQ(session->pitch[3], 0.01f) << "a pitch of 0 is kept at 0.01";
+    EXPECT_EQ(input->m_iRingLit, 0);
+
+    // Fill 0.36 lights nothing; from 0.9 on every step of the meter.
+    input->m_fRingFill = 0.36f - u;
+    input->UpdatePrompts(false, u, u);
+    EXPECT_EQ(input->m_iRingLit, 0);
+    input->m_fRingFill = 0.78125f;  // 0.90625 after the frame
+    input->UpdatePrompts(false, u, u);
+    EXPECT_EQ(input->m_iRingLit, session->meterCount);
+    EXPECT_EQ(session->ringShownCount, 1) << "told once per showing";
+
+    // Volume exactly 0.05 stops the hum; above it, it loops again.
+    session->effectLevel = 0.5f;
+    input->UpdatePrompts(false, u, u);
+    EXPECT_FALSE(session->playing[3]);
+    EXPECT_EQ(session->stops[3], 1);
+    input->UpdatePrompts(false, u, u);
+    EXPECT_EQ(session->stops[3], 1) << "a stopped hum is not stopped again";
+    session->effectLevel = 0.25f;
+    input->UpdatePrompts(false, u, u);
+    EXPECT_TRUE(session->playing[3] && session->looping[3]);
+    EXPECT_EQ(session->plays[3], 2);
+    EXPECT_FLOAT_EQ(session->volume[3], 0.075f);
+
+    // Time runs out: the close sound, and the hum fades with the close
+    // (0.1 x (1 - close)); the close clip runs 0.25 s, so its first frame
+    // is halfway and the hum at exactly 0.05 stops.
+    session->effectLevel = 0.0f;
+    while (input->m_bRingShown)
+        input->UpdatePrompts(false, u, u);
+    EXPECT_EQ(input->m_fRingClose, 0.5f);
+    EXPECT_EQ(session->plays[2], 1);
+    EXPECT_FALSE(session->looping[2]);
+    EXPECT_FALSE(session->playing[3]);
+    EXPECT_EQ(session->stops[3], 2);
+    while (!input->m_bRingDone)
+        input->UpdatePrompts(false, u, u);
+    EXPECT_FALSE(session->playing[3]);
+    EXPECT_EQ(session->plays[1], 1);
+    EXPECT_EQ(session->plays[2], 1);
+    EXPECT_EQ(session->plays[3], 2);
+    InputSession::Set(nullptr);
+}
+}  // namespace aimnodestest
+
+namespace aimnodestest
+{
+// The reticle's clips over the per-frame update: the charge clip (0.25 s)
+// triples the ring quad at full charge, the loop clip (2 s) turns the inner
+// node and drops the ring quad, and the release clip (0.5 s) shrinks the
+// ring quad only once the window releases.
+TEST_F(AimNodes, TheReticleClipsComposeEachQuadsPoseAtTheirClocks)
+{
+    Ref<inputtest::TestSession> session = rt::New<inputtest::TestSession>();
+    InputSession::Set(session);
+    Ref<GameInput> input = rt::New<GameInput>();
+    Ref<Z::GameObject> records = rt::New<Z::GameObject>(rt::NewString("InputTunables"));
+    Ref<InputTunables> t = records->AddComponent<InputTunables>();
+    t->m_hReticleClips = rt::NewArray<Ref<ReticleClip>>(7);
+    for (int32_t i = 0; i < 7; ++i)
+        (*t->m_hReticleClips)[i] = rt::New<ReticleClip>();
+    ReticleClip* charge = (*t->m_hReticleClips)[0].Get();
+    charge->m_fDuration = 0.25f;
+    charge->m_hRingScale = Z::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 3.0f);
+    ReticleClip* release = (*t->m_hReticleClips)[1].Get();
+    release->m_fDuration = 0.5f;
+    release->m_hRingScale = Z::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 0.5f);
+    ReticleClip* loop = (*t->m_hReticleClips)[4].Get();
+    loop->m_fDuration = 2.0f;
+    loop->m_hInnerTurn = Z::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 1.0f);
+    loop->m_hRingDrop = Z::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 16.0f);
+    input->m_hInputTunables = t;
+    Ref<ScreenMetrics> m = Services::GetScreenMetrics();
+    m->SetViewWidth(1920);
+    m->SetViewHeight(1080);
+    m->SetUiScale(0.5f);
+    Ref<Z::GameObject> hud = rt::New<Z::GameObject>(rt::NewString(GameInput::kVisualsParent));
+    input->BuildReticle();
+    ASSERT_NE(input->m_hReticleRing, nullptr);
+    EXPECT_EQ(input->m_hReticleRoot->m_hTransform->get_parent().Get(), hud->get_transform().Get());
+    EXPECT_EQ(input->ReticleClipDuration(0, 9.0f), 0.25f) << "the charge runs at its clip's speed";
+
+    const float u = 0.0625f;
+    input->m_fAimFadeC = 0.0f;  // the loop clock from its start
+    input->ConfigureAim(-1, 0, -1, 0, false, false, 1.0f, 1.0f, 0, 0, 0, 0, 0, 0, {}, {}, {}, {});
+    for (int i = 0; i < 4; ++i)
+        input->UpdatePrompts(false, u, u);
+    EXPECT_EQ(input->m_fAimCharge, 1.0f);
+    EXPECT_EQ(input->m_fAimFadeC, 0.125f);
+    // Ring quad: 128 px at UI scale 0.5, tripled; dropped 16 x 0.125 px at
+    // UI scale 0.5.  Inner node: an eighth of a turn, clockwise.
+    Ref<Z::Transform> ring = input->m_hReticleRing->m_hTransform;
+    EXPECT_FLOAT_EQ(ring->get_localScale().x, 64.0f * 3.0f);
+    EXPECT_FLOAT_EQ(ring->get_localPosition().y, -1.0f);
+    const float turn = input->m_hReticleInner->m_hTransform->get_localEulerAngles().z;
+    EXPECT_NEAR(std::fmod(turn + 360.0f, 360.0f), 315.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(input->m_hReticle->m_hTransform->get_localScale().x, 32.0f) << "no clip sizes the reticle quad";
+
+    // Releasing: one frame of the release clip at 0.125 scales the ring
+    // quad by 0.9375 on top of the full charge.
+    input->m_fAimTimeLeft = 0.0f;
+    input->UpdatePrompts(false, u, u);
+    ASSERT_FALSE(input->m_bAimEngaged || input->m_bAimOver);
+    EXPECT_EQ(input->m_fAimRelease, 0.125f);
+    EXPECT_FLOAT_EQ(ring->get_localScale().x, 64.0f * 3.0f * 0.9375f);
+    // Once the window is over the reticle keeps its last pose, though the
+    // loop clock would turn it on.
+    while (!input->m_bAimOver)
+        input->UpdatePrompts(false, u, u);
+    const float scaleOver = ring->get_localScale().x;
+    const float turnOver = input->m_hReticleInner->m_hTransform->get_localEulerAngles().z;
+    const float loopOver = input->m_fAimFadeC;
+    for (int i = 0; i < 3; ++i)
+        input->UpdatePrompts(false, u, u);
+    EXPECT_EQ(ring->get_localScale().x, scaleOver);
+    EXPECT_EQ(input->m_hReticleInner->m_hTransform->get_localEulerAngles().z, turnOver);
+    EXPECT_EQ(input->m_fAimFadeC, loopOver);
+    InputSession::Set(nullptr);
+}
+}  // namespace aimnodestest
+
+namespace aimnodestest
+{
+// The lit steps on the segments' sheets over the per-frame update: a full
+// ring lights the whole meter, segment i shows frame 3 (offset 0) from lit
+// count 4 i + 3, and the offsets are written only when the count changes.
+TEST_F(AimNodes, TheSegmentsShowTheirLitStepsAndRewriteOnlyOnAChange)
+{
+    Ref<inputtest::TestSession> session = rt::New<inputtest::TestSession>();
+    InputSession::Set(session);
+    session->player = true;
+    Ref<GameInput> input = rt::New<GameInput>();
+    Ref<Z::GameObject> records = rt::New<Z::GameObject>(rt::NewString("InputTunables"));
+    input->m_hRingSettings = records->AddComponent<RingSettings>();
+    input->BuildRing();
+    ASSERT_NE(input->m_hRingSegments, nullptr);
+    // The fixture's textured quad stands in for the segment prefab.
+    Ref<SceneUtil> util = rt::New<SceneUtil>();
+    Ref<Z::GameObject> quad = util->LoadPrefab(rt::NewString("quad"));
+    ASSERT_NE(quad, nullptr);
+    const Z::Vector3 zero(0, 0, 0), one(1, 1, 1);
+    const int32_t mainTex = Z::Shader::PropertyToID(rt::NewString("_MainTex"));
+    auto offset = [&](int32_t i) { return (*input->m_hRingSegments)[i]->m_hRenderer->get_material()->GetTextureOffset(mainTex).x; };
+    for (int32_t i = 0; i < 8; ++i)
+        (*input->m_hRingSegments)[i] = util->InstantiatePrefab(quad, nullptr, zero, one, zero);
+
+    const float u = 0.125f;
+    input->ShowRing(4.0f, 4.0f, 0.0f, 0.0f, 0.0f);
+    input->UpdatePrompts(false, u, u);
+    input->m_fRingFill = 0.95f;
+    struct Case
+    {
+        int32_t meter;
+        float offsets[8];
+    };
+    // Frame f sits at 0.75 - 0.25 f; f = clamp(lit - 4 i, 0, 3).
+    for (const Case& c : {Case{11, {0.0f, 0.0f, 0.0f, 0.75f, 0.75f, 0.75f, 0.75f, 0.75f}},
+                          Case{10, {0.0f, 0.0f, 0.25f, 0.75f, 0.75f, 0.75f, 0.75f, 0.75f}},
+                          Case{32, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}},
+                          Case{29, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.5f}}})
+    {
+        session->meterCount = c.meter;
+        input->UpdatePrompts(false, u, u);
+        EXPECT_EQ(input->m_iRingLit, c.meter);
+        for (int32_t i = 0; i < 8; ++i)
+            EXPECT_FLOAT_EQ(offset(i), c.offsets[i]) << "meter " << c.meter << " segment " << i;
+    }
+    // The same count again: nothing is rewritten.
+    (*input->m_hRingSegments)[7]->m_hRenderer->get_material()->SetTextureOffset(mainTex, Z::Vector2(0.9f, 0.0f));
+    input->UpdatePrompts(false, u, u);
+    EXPECT_FLOAT_EQ(offset(7), 0.9f);
+    InputSession::Set(nullptr);
 }
 }  // namespace aimnodestest
