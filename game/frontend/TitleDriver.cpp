@@ -6,7 +6,9 @@
 #include "game/flow/MusicTrackPlayer.h"
 #include "game/frontend/FrontEndController.h"
 #include "game/scoring/ScoreSystem.h"
+#include "game/scene/SceneUtil.h"
 #include "game/services/GameTunables.h"
+#include "game/services/ObjectFactory.h"
 #include "game/services/Localization.h"
 #include "game/services/SaveData.h"
 #include "game/services/Services.h"
@@ -77,9 +79,11 @@ void TitleDriver::Start()
     // The front end's start: it attaches to the main session, which sets up
     // its screen (overlay, HUD with its edge bars, letterbox) and the score
     // system the level's HUD shows.  A session set up already (the title
-    // shown again in one process) is kept.
+    // shown again in one process) is kept; a bundle without the flow's
+    // screen content (its overlay quad) plays its title without it.
     Ref<GameFlowController> session = MainSession();
-    if (!session->IsFlowSetUp())
+    if (!session->IsFlowSetUp() &&
+        Services::GetObjectFactory()->GetSceneUtil()->LoadPrefab(rt::NewString(GameFlowController::kOverlayQuadPrefab)) != nullptr)
     {
         session->m_hScoreHudSetup = LoadHudSetup();
         session->AttachFrontEnd(get_gameObject()->AddComponent<FrontEndController>());
