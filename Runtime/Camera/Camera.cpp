@@ -807,6 +807,9 @@ void Camera::CustomCull(CullResults& results, uint32_t cullingFlags, bool sendPr
         results.nearClip = cameraParameters.nearClip;
         results.farClip = cameraParameters.farClip;
         results.shadowDistance = cameraParameters.shadowDistance;
+        results.worldToCamera = cameraParameters.worldToCamera;
+        results.projection = cameraParameters.projection;
+        results.viewSet = 1;
         if (g_CameraCullingGroupsHook != nullptr)
             g_CameraCullingGroupsHook(results.cullingParameters, GetInstanceID());
         // Without a replacement shader of the caller's, the camera's own.
@@ -1003,6 +1006,14 @@ void Camera::Render(CullResults& results, uint32_t renderFlags)
     m_CurrentTargetTexture = GetTargetTexture();
     if (m_ImplicitAspect)
         ResetAspect();
+    // Renderers that build their geometry per view read the matrices this
+    // render draws with.
+    {
+        const CameraRenderMatrices view = GetRenderMatrices();
+        results.worldToCamera = view.worldToCamera;
+        results.projection = view.projection;
+        results.viewSet = 1;
+    }
     if (s_CameraDepthTextures != nullptr)
     {
         s_CameraDepthTextures(*this, results, renderFlags);

@@ -141,6 +141,8 @@ bool PrepareRenderNodesForCulling(CullResults& results, uint32_t flags, RenderNo
     view.cullingMatrix = results.parameters->worldToClipMatrix;
     view.nearClip = results.nearClip;
     view.farClip = results.farClip;
+    if (results.viewSet != 0)
+        SetRendererPrepareView(view, results.worldToCamera, results.projection);
     InvokeRendererPrepareCallbacks(input, view);
     RenderNodePrepareData* prepare = PrepareRenderNodes(queue, input, customCount, flags);
     return FinishPrepareRenderNodes(prepare, results.providers.data(), static_cast<int>(results.providers.size()));

@@ -126,6 +126,11 @@ struct CullResults
     float nearClip = 0.3f;
     float farClip = 1000.0f;
     float shadowDistance = 0.0f;
+    // The camera's world-to-camera and projection matrices, refreshed by
+    // its render before the render nodes are made (viewSet 0: unknown).
+    Matrix4x4f worldToCamera;
+    Matrix4x4f projection;
+    uint8_t viewSet = 0;
 
     // The camera whose own transient list is culled as group
     // kSceneListExternal0 (0: none).  Draws added to that list after culling

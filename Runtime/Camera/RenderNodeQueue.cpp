@@ -293,6 +293,14 @@ void* GetRenderNodeKindData(const RenderNodePrepareContext& context, int kind)
     return kind >= 0 && kind < kRenderNodeKindCount ? context.prepareData->kindData[kind] : nullptr;
 }
 
+void SetRendererPrepareView(RendererPrepareContext& context, const Matrix4x4f& worldToView, const Matrix4x4f& projection)
+{
+    context.viewMatrix = worldToView;
+    context.worldToView = worldToView;
+    context.projection = projection;
+    context.hasViewMatrices = 1;
+}
+
 void InvokeRendererPrepareCallbacks(const RenderNodePrepareInput& input, const RendererPrepareContext& context)
 {
     EngineCallbackRegistry& registry = GetEngineCallbackRegistry();

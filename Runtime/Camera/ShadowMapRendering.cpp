@@ -210,7 +210,8 @@ void GatherShadowReceivers(const RenderNodeQueue* queue, std::vector<AABB>& boxe
 }
 
 // The caster nodes of one light, prepared from its culled lists.
-bool PrepareShadowCasterNodes(const ShadowCasterCullingLight& light, const CullResults& results, RenderNodeQueue& queue)
+// Per-view geometry is built once for the pass, from its first split's view.
+bool PrepareShadowCasterNodes(const ShadowCasterCullingLight& light, const CullResults& results, const ShadowMapJobHeader& h, RenderNodeQueue& queue)
 {
     RenderNodePrepareInput input;
     for (int l = 0; l < kVisibleListCount && l < kSceneListCount; ++l)
@@ -225,6 +226,19 @@ bool PrepareShadowCasterNodes(const ShadowCasterCullingLight& light, const CullR
     view.cullingMatrix = light.cullingParameters.worldToClipMatrix;
     view.isLight = 1;
     view.orthographic = light.light != nullptr && light.light->m_Type == kLightDirectional ? 1 : 0;
+    if (h.cubeMap)
+        SetRendererPrepareView(view, h.faceViews[0], h.faceProjections[0]);
+    else if (light.light != nullptr && light.light->m_Type == kLightDirectional)
+    {
+        for (int c = 0; c < h.cascadeCount; ++c)
+            if (h.cascades[c].valid)
+            {
+                SetRendererPrepareView(view, h.cascades[c].view, h.cascades[c].projection);
+                break;
+            }
+    }
+    else
+        SetRendererPrepareView(view, h.spotView, h.spotProjection);
     InvokeRendererPrepareCallbacks(input, view);
     RenderNodePrepareData* prepare = PrepareRenderNodes(queue, input, 0, 0);
     return FinishPrepareRenderNodes(prepare);
@@ -266,7 +280,7 @@ void RenderOneShadowMap(ShadowMapJobHeader& h, const ShadowCasterCullingLight& c
         return;
     RenderNodeQueue queue(kMemTempJobAlloc);
     std::vector<ShadowDrawItem> items;
-    if (PrepareShadowCasterNodes(casters, results, queue))
+    if (PrepareShadowCasterNodes(casters, results, h, queue))
     {
         // The job's masks follow its caster order, which is the lists' order.
         CollectShadowDrawItems(queue, h, items);

@@ -306,7 +306,8 @@ void GeometryJobTasks::ReleaseGeometryJobFence(GfxDevice& device, GeometryJobFen
     }
     if (active)
     {
-        WaitForJobAndClear(job);
+        if (JobQueueExists())
+            WaitForJobAndClear(job);
         GeometryReadLock read(m_StructureLock);
         GeometryWriteLock completion(m_CompletionLock);
         GeometryJobRecord& record = m_Records[size_t(slot)];
@@ -332,9 +333,13 @@ void GeometryJobTasks::SyncGeometryJobs(GfxDevice& device)
             record = GeometryJobRecord();
         }
     }
+    // After the job queue has gone (the engine's shutdown) its groups are
+    // gone with it: there is nothing left to wait for, only to unmap.
+    const bool queue = JobQueueExists();
     for (GeometryJobRecord& record : pending)
     {
-        WaitForJobAndClear(record.job);
+        if (queue)
+            WaitForJobAndClear(record.job);
         CompleteRecord(device, record);
     }
 }

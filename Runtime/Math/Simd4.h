@@ -230,10 +230,12 @@ struct Lanes1
 template<class F>
 inline F FastCosTurns(F u)
 {
-    const F big = Splat(static_cast<F*>(nullptr), 8388608.0f);
+    // 2^23 with the angle's sign: (u + b) - b is (u - 2^23) + 2^23 for a
+    // negative angle and (u + 2^23) - 2^23 otherwise, operation for
+    // operation.
+    const F big = MaskOr(Splat(static_cast<F*>(nullptr), 8388608.0f), MaskAnd(u, Splat(static_cast<F*>(nullptr), -0.0f)));
     const F zero = Splat(static_cast<F*>(nullptr), 0.0f);
-    const F negative = CmpLt(u, zero);
-    const F rounded = Select(negative, (u - big) + big, (u + big) - big);
+    const F rounded = (u + big) - big;
     const F d = u - rounded;
     const F x = Splat(static_cast<F*>(nullptr), 0.25f) - Max(d, zero - d);
     const F x2 = x * x;

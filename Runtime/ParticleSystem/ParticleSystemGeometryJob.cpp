@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Simd4.h"
@@ -634,6 +635,9 @@ void WriteBillboardQuadsLanes(uint8_t* out, const ParticleBillboardParams& p, co
     const F loOrtho = L::Set(p.sizeLimitOrthographic[0]), hiOrtho = L::Set(p.sizeLimitOrthographic[1]);
     const F pivotX = L::Set(p.pivot.x), pivotY = L::Set(p.pivot.y), pivotZ = L::Set(p.pivot.z), roll = L::Set(p.roll);
     const F zero = L::Set(0.0f), half = L::Set(0.5f), bend = L::Set(p.normalBend), flatShare = L::Set(1.0f - p.normalBend);
+    const bool noLimits = p.sizeLimitPerspective[0] == 0.0f && p.sizeLimitOrthographic[0] == 0.0f && p.sizeLimitPerspective[1] == 0.0f &&
+                          p.sizeLimitOrthographic[1] < 0.0f;
+    const F infinity = L::Set(std::numeric_limits<float>::infinity()), notANumber = L::Set(-std::numeric_limits<float>::quiet_NaN());
     const bool hasRotation = ps.rotation[2].size() >= count;
     const bool flips = p.flip[0] > 0.0f || p.flip[1] > 0.0f;
     const bool byVelocity = p.axesMode == kParticleQuadAxesVelocity;
@@ -651,6 +655,11 @@ void WriteBillboardQuadsLanes(uint8_t* out, const ParticleBillboardParams& p, co
     const F aa = L::Set(Dot(p.axisRight, p.axisRight)), bb = L::Set(Dot(p.axisUp, p.axisUp)),
             twiceAB = L::Set(2.0f * Dot(p.axisRight, p.axisUp));
     const V axb = Splat3<F>(Cross(p.axisRight, p.axisUp));
+    // Axes of equal length at right angles (the camera's, the world's):
+    // both corner offsets have the same squared length, bit for bit, since
+    // d1² a·a + d2² b·b and d2² a·a + d1² b·b then add the same products
+    // and the cross term is a zero.
+    const bool equalAxes = Dot(p.axisRight, p.axisRight) == Dot(p.axisUp, p.axisUp) && 2.0f * Dot(p.axisRight, p.axisUp) == 0.0f;
     Matrix4x4f identity;
     identity.SetIdentity();
     const bool identityFrame = std::memcmp(&m, &identity, sizeof(identity)) == 0;
@@ -870,8 +879,20 @@ void WriteBillboardQuadsLanes(uint8_t* out, const ParticleBillboardParams& p, co
             oy = oy + sy * L::Load(pivotV);
         }
         const F largest = Max(Max(sx, sy), L::Set(1e-6f));
-        const F k = Select(CmpGe(lo, zero), Max(largest, lo) * half, zero);
-        const F r = Select(CmpGe(hi, zero), Min(k, hi * half), k) / largest;
+        F r;
+        if (noLimits)
+        {
+            // No bounds: lo is a zero and hi negative at any finite depth,
+            // so r is half the largest over the largest, exactly 0.5 (a NaN
+            // for an infinite size, the sign-set NaN an infinity over an
+            // infinity gives); a non-finite depth gives 0.
+            r = Select(CmpGe(lo, zero), Select(CmpLt(largest, infinity), half, notANumber), zero);
+        }
+        else
+        {
+            const F k = Select(CmpGe(lo, zero), Max(largest, lo) * half, zero);
+            r = Select(CmpGe(hi, zero), Min(k, hi * half), k) / largest;
+        }
         const F alive = CmpLt(age, L::Set(100.0f));
         const F hx = Select(alive, sx * r, zero), hy = Select(alive, sy * r, zero);
 
@@ -1099,12 +1120,12 @@ void WriteBillboardQuadsLanes(uint8_t* out, const ParticleBillboardParams& p, co
                     // products of a and b, as x x y = -(d1² + d2²) a x b.
                     const F d11 = d1 * d1, d22 = d2 * d2, d12 = d1 * d2;
                     const F cross = d12 * twiceAB;
-                    const F sqx = d11 * aa + d22 * bb + cross, sqy = d22 * aa + d11 * bb - cross;
+                    const F sqx = d11 * aa + d22 * bb + cross, sqy = equalAxes ? sqx : d22 * aa + d11 * bb - cross;
                     const F limit = L::Set(1e-30f), one = L::Set(1.0f);
-                    const F validX = CmpGt(sqx, limit), validY = CmpGt(sqy, limit);
+                    const F validX = CmpGt(sqx, limit), validY = equalAxes ? validX : CmpGt(sqy, limit);
                     const bool allValid = AllSet(MaskAnd(validX, validY));
                     const F ix = ReciprocalSqrt(allValid ? sqx : Select(validX, sqx, one));
-                    const F iy = ReciprocalSqrt(allValid ? sqy : Select(validY, sqy, one));
+                    const F iy = equalAxes ? ix : ReciprocalSqrt(allValid ? sqy : Select(validY, sqy, one));
                     V bx = xs * (ix * bend), by = ys * (iy * bend);
                     V flat = axb * (zero - ix * iy * (d11 + d22) * flatShare);
                     if (!allValid)

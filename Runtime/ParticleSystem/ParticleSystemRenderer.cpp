@@ -41,10 +41,9 @@ namespace
 // Renderers in the renderer scene, for the per-frame bounds refresh.
 std::vector<ParticleSystemRenderer*> s_SceneRenderers;
 
-// What a node carries from culling to its draw.
-struct ParticleNodeData
+// What the preparation of a view reads of one renderer's settings.
+struct ParticleViewSettings
 {
-    int32_t systemID;
     uint16_t renderMode;
     uint16_t sortMode;
     float minSize, maxSize;
@@ -62,6 +61,19 @@ struct ParticleNodeData
     uint16_t vertexStride;
     uint8_t allowRoll;
     ParticleMeshParams mesh;
+    // Trails, drawn with the second material.
+    bool trails;
+};
+
+// What a node carries from culling to its draw: where the view's
+// preparation put the renderer's geometry, and the layout it draws with.
+struct ParticleNodeData
+{
+    ParticlePreparedDraw prepared;
+    uint16_t renderMode;
+    bool customStreams;
+    bool trailLighting;
+    MeshVertexFormat* vertexFormat;
 };
 
 // Size limits as fractions of the view width: constant in an orthographic
@@ -89,15 +101,39 @@ void SetViewSizeLimits(ParticleBillboardParams& p, const Matrix4x4f& viewProject
     p.sizeLimitOrthographic[1] = orthographic ? hi : (hi < 0.0f ? -1.0f : 0.0f);
 }
 
-// One geometry job: its own reference on the particle store, the colours
-// and order taken on the main thread, and where the job writes.
+// The view a preparation writes geometry for, as the device holds it when
+// the view draws: world to view, its affine inverse, the projection, and
+// their product (whose first and last rows every device kind shares).
+struct ParticleView
+{
+    Matrix4x4f worldToView;
+    Matrix4x4f cameraToWorld;
+    Matrix4x4f projection;
+    Matrix4x4f viewProjection;
+    bool shadowPass = false;
+};
+
+ParticleView MakeParticleView(const RendererPrepareContext& context)
+{
+    ParticleView v;
+    v.worldToView = context.viewMatrix;
+    if (!Matrix4x4f::Invert3DAffine(v.worldToView, v.cameraToWorld))
+        v.cameraToWorld.SetIdentity();
+    v.projection = context.projection;
+    v.viewProjection = context.projection;
+    v.viewProjection *= v.worldToView;
+    v.shadowPass = context.isLight != 0;
+    return v;
+}
+
+// One quad job: its own reference on the particle store, the colours
+// and order taken on the main thread.
 struct ParticleJobBlock
 {
     ParticleSystemShared* shared;
     ParticleBillboardParams params;
     ColorRGBA32* colors;
     uint32_t count;
-    uint32_t patternQuads;
     // Sorting, done by the job: the mode, the view and room for the entries
     // and the order they give (count rounded up to four each).
     int sortMode;
@@ -105,7 +141,6 @@ struct ParticleJobBlock
     ParticleSortEntry* sortEntries;
     uint32_t* order;
     uint8_t activeStreams[kParticleMaxVertexStreams + 1];
-    DynamicVBOGeometryJobData job;
 };
 
 // The job's drawing order: null for store order, else the sorted indices.
@@ -120,22 +155,13 @@ const uint32_t* SortForJob(int sortMode, const ParticleSortView& view, const Par
     return order;
 }
 
-void ParticleGeometryJob(void* userData, unsigned)
+void RunQuadJob(ParticleJobBlock& b, const DynamicVBOGeometryJobData& out)
 {
-    ParticleJobBlock& b = *static_cast<ParticleJobBlock*>(userData);
-    if (b.job.vertexData == nullptr || b.job.indexData == nullptr)
+    if (out.vertexData == nullptr)
         return;
     const ParticleSystemParticles& ps = GetSharedParticles(b.shared);
     const uint32_t* order = SortForJob(b.sortMode, b.sortView, ps, b.count, b.sortEntries, b.order);
-    WriteBillboardQuads(b.job.vertexData, b.params, ps, b.colors, order, b.count);
-    WriteQuadIndexPattern(static_cast<uint16_t*>(b.job.indexData), b.patternQuads);
-}
-
-void ParticleGeometryJobDone(void* userData)
-{
-    ParticleJobBlock* b = static_cast<ParticleJobBlock*>(userData);
-    ReleaseParticleSystemShared(b->shared);
-    ZERUZ_FREE(kMemTempJobAlloc, b);
+    WriteBillboardQuads(out.vertexData, b.params, ps, b.colors, order, b.count);
 }
 
 // The fence guards the store until the next simulation step.
@@ -185,18 +211,17 @@ struct ParticleMeshJobBlock
     ParticleMeshParams params;
     ColorRGBA32* colors;
     uint32_t count;
+    uint32_t reservedVertices;
     uint32_t reservedIndices;
     int sortMode;
     ParticleSortView sortView;
     ParticleSortEntry* sortEntries;
     uint32_t* order;
-    DynamicVBOGeometryJobData job;
 };
 
-void ParticleMeshGeometryJob(void* userData, unsigned)
+void RunMeshJob(ParticleMeshJobBlock& b, const DynamicVBOGeometryJobData& out)
 {
-    ParticleMeshJobBlock& b = *static_cast<ParticleMeshJobBlock*>(userData);
-    if (b.job.vertexData == nullptr || b.job.indexData == nullptr)
+    if (out.vertexData == nullptr || out.indexData == nullptr)
         return;
     const ParticleSystemParticles& ps = GetSharedParticles(b.shared);
     const uint32_t* order = SortForJob(b.sortMode, b.sortView, ps, b.count, b.sortEntries, b.order);
@@ -206,46 +231,179 @@ void ParticleMeshGeometryJob(void* userData, unsigned)
     ParticleMeshParams params = b.params;
     const ParticleMeshTotals totals = CountMeshParticles(params, ps, order, b.count);
     size_t count = totals.particles;
-    if (totals.vertices > uint64_t(b.job.vertexCount) || totals.indices > b.reservedIndices)
+    if (totals.vertices > b.reservedVertices || totals.indices > b.reservedIndices)
     {
         uint64_t vertices = 0, indices = 0;
         for (count = 0; count < totals.particles; ++count)
         {
             const size_t i = order != nullptr ? order[count] : count;
             const ParticleMeshSource& m = params.meshes[params.meshCount > 1 ? ChooseParticleMesh(params.meshCount, ps.randomSeed[i]) : 0];
-            if (vertices + m.vertexCount > uint64_t(b.job.vertexCount) || indices + m.indexCount > b.reservedIndices)
+            if (vertices + m.vertexCount > b.reservedVertices || indices + m.indexCount > b.reservedIndices)
                 break;
             vertices += m.vertexCount;
             indices += m.indexCount;
         }
     }
-    WriteMeshParticles(params, ps, b.colors, order, count, b.job.vertexData, b.job.indexData);
+    WriteMeshParticles(params, ps, b.colors, order, count, out.vertexData, out.indexData);
     const ParticleMeshTotals written = CountMeshParticles(params, ps, order, count);
     const size_t indexSize = params.outputIndices32 ? 4 : 2;
-    std::memset(static_cast<uint8_t*>(b.job.indexData) + written.indices * indexSize, 0, (b.reservedIndices - written.indices) * indexSize);
+    std::memset(static_cast<uint8_t*>(out.indexData) + written.indices * indexSize, 0, (b.reservedIndices - written.indices) * indexSize);
 }
 
-void ParticleMeshGeometryJobDone(void* userData)
+void ReleaseMeshJob(ParticleMeshJobBlock* b)
 {
-    ParticleMeshJobBlock* b = static_cast<ParticleMeshJobBlock*>(userData);
-    ReleaseParticleSystemShared(b->shared);
+    if (b->shared != nullptr)
+        ReleaseParticleSystemShared(b->shared);
     for (SharedMeshData* m : b->meshData)
         if (m != nullptr)
             m->Release();
     ZERUZ_FREE(kMemTempJobAlloc, b);
 }
 
-// Draws a mesh-mode node: the meshes' data referenced for the job, the
-// buffers sized by the same walk the writer makes, one draw of the whole
-// index range.
-void DrawMeshParticleNode(const RenderNode& node, const ParticleNodeData& data, ParticleSystem& system, int materialIndex)
+// One trail job: its own copy of the trail settings, a reference on the
+// store, the colours taken on the main thread and the vertex count the
+// buffers were reserved for.
+struct ParticleTrailJobBlock
+{
+    explicit ParticleTrailJobBlock(const TrailModule& module) : trails(module) {}
+    TrailModule trails;
+    ParticleSystemShared* shared = nullptr;
+    ParticleTrailParams params;
+    ColorRGBA32* colors = nullptr;
+    uint32_t count = 0;
+    uint32_t vertexCount = 0;
+    bool indices32 = false;
+};
+
+void RunTrailJob(ParticleTrailJobBlock& b, const DynamicVBOGeometryJobData& out)
+{
+    if (out.vertexData == nullptr || out.indexData == nullptr)
+        return;
+    const ParticleSystemParticles& ps = GetSharedParticles(b.shared);
+    WriteTrailGeometry(b.trails, b.params, ps, b.colors, b.count, out.vertexData, b.vertexCount);
+    WriteTrailStripIndices(b.vertexCount, out.indexData, b.indices32);
+}
+
+void ReleaseTrailJob(ParticleTrailJobBlock* b)
+{
+    if (b->shared != nullptr)
+        ReleaseParticleSystemShared(b->shared);
+    b->~ParticleTrailJobBlock();
+    ZERUZ_FREE(kMemTempJobAlloc, b);
+}
+
+VertexDeclaration* TrailDeclaration(GfxDevice& device, bool lightingData)
+{
+    VertexChannelsInfo channels;
+    channels.channels[kVertexChannelPosition] = ChannelInfo{0, 0, kVertexFormatFloat, 3};
+    if (lightingData)
+    {
+        channels.channels[kVertexChannelNormal] = ChannelInfo{0, 12, kVertexFormatFloat, 3};
+        channels.channels[kVertexChannelTangent] = ChannelInfo{0, 24, kVertexFormatFloat, 4};
+    }
+    const uint8_t colorAt = lightingData ? 40 : 12;
+    channels.channels[kVertexChannelColor] = ChannelInfo{0, colorAt, kVertexFormatUNorm8Color, 4};
+    channels.channels[kVertexChannelTexCoord0] = ChannelInfo{0, uint8_t(colorAt + 4), kVertexFormatFloat, 2};
+    return device.FindVertexDeclaration(channels, 0);
+}
+
+// The jobs of one view's preparation, scheduled as one group into one
+// vertex and one index chunk.
+enum ParticleJobKind : uint8_t
+{
+    kParticleJobQuads,
+    kParticleJobMesh,
+    kParticleJobTrail,
+    kParticleJobPattern,
+};
+
+struct ParticleViewJob
+{
+    ParticleJobKind kind;
+    void* block;
+    uint32_t vertexStride;
+    uint32_t indexSize;
+    uint64_t vertexBytes;
+    uint64_t indexBytes;
+    // The renderer's record the layout fills in and the system the job
+    // reads (null for the pattern).
+    ParticlePreparedDraw* draw;
+    ParticleSystem* system;
+    uint64_t vertexOffset;
+    uint64_t indexOffset;
+};
+
+struct ParticleViewBlock
+{
+    int count;
+    uint32_t patternQuads;
+    ParticleViewJob* jobs;
+    DynamicVBOGeometryJobData* data;
+};
+
+void ParticleViewGeometryJob(void* userData, unsigned index)
+{
+    const ParticleViewBlock& v = *static_cast<const ParticleViewBlock*>(userData);
+    const ParticleViewJob& job = v.jobs[index];
+    const DynamicVBOGeometryJobData& out = v.data[index];
+    switch (job.kind)
+    {
+        case kParticleJobQuads:
+            RunQuadJob(*static_cast<ParticleJobBlock*>(job.block), out);
+            break;
+        case kParticleJobMesh:
+            RunMeshJob(*static_cast<ParticleMeshJobBlock*>(job.block), out);
+            break;
+        case kParticleJobTrail:
+            RunTrailJob(*static_cast<ParticleTrailJobBlock*>(job.block), out);
+            break;
+        case kParticleJobPattern:
+            if (out.indexData != nullptr)
+                WriteQuadIndexPattern(static_cast<uint16_t*>(out.indexData), v.patternQuads);
+            break;
+    }
+}
+
+void ReleaseViewJob(const ParticleViewJob& job)
+{
+    switch (job.kind)
+    {
+        case kParticleJobQuads:
+        {
+            ParticleJobBlock* b = static_cast<ParticleJobBlock*>(job.block);
+            if (b->shared != nullptr)
+                ReleaseParticleSystemShared(b->shared);
+            ZERUZ_FREE(kMemTempJobAlloc, b);
+            break;
+        }
+        case kParticleJobMesh:
+            ReleaseMeshJob(static_cast<ParticleMeshJobBlock*>(job.block));
+            break;
+        case kParticleJobTrail:
+            ReleaseTrailJob(static_cast<ParticleTrailJobBlock*>(job.block));
+            break;
+        case kParticleJobPattern:
+            break;
+    }
+}
+
+void ParticleViewGeometryDone(void* userData)
+{
+    ParticleViewBlock* v = static_cast<ParticleViewBlock*>(userData);
+    for (int i = 0; i < v->count; ++i)
+        ReleaseViewJob(v->jobs[i]);
+    ZERUZ_FREE(kMemTempJobAlloc, v);
+}
+
+// Mesh mode: the meshes' data referenced for the job, the buffers sized by
+// the same walk the writer makes.  Null when nothing is drawn.
+ParticleMeshJobBlock* PlanMeshJob(const ParticleViewSettings& data, ParticleSystem& system, const ParticleView& view)
 {
     if (data.meshCount == 0 || data.vertexFormat == nullptr)
-        return;
+        return nullptr;
     const size_t count = system.GetParticleCount();
     if (count == 0)
-        return;
-    GfxDevice& device = GetGfxDevice();
+        return nullptr;
     const size_t padded = (count + 3) / 4 * 4;
     UVModule& sheet = system.GetModules().m_UVModule;
     bool sheetFrames = sheet.enabled && (sheet.uvChannelMask != 0 || data.customStreams);
@@ -259,11 +417,9 @@ void DrawMeshParticleNode(const RenderNode& node, const ParticleNodeData& data, 
                               spriteCount * sizeof(UVModuleSpriteTile) + sortBytes;
     ParticleMeshJobBlock* block = static_cast<ParticleMeshJobBlock*>(ZERUZ_MALLOC(kMemTempJobAlloc, blockBytes));
     new (block) ParticleMeshJobBlock();
-    auto fail = [&] {
-        for (SharedMeshData* m : block->meshData)
-            if (m != nullptr)
-                m->Release();
-        ZERUZ_FREE(kMemTempJobAlloc, block);
+    auto fail = [&]() -> ParticleMeshJobBlock* {
+        ReleaseMeshJob(block);
+        return nullptr;
     };
     block->params = data.mesh;
     int meshes = 0;
@@ -316,14 +472,14 @@ void DrawMeshParticleNode(const RenderNode& node, const ParticleNodeData& data, 
         char* end = reinterpret_cast<char*>(block) + blockBytes - sortBytes;
         block->sortEntries = reinterpret_cast<ParticleSortEntry*>(end);
         block->order = reinterpret_cast<uint32_t*>(block->sortEntries + padded);
-        block->sortView.cameraMatrix = device.GetViewMatrix();
+        block->sortView.cameraMatrix = view.worldToView;
         block->sortView.particleToWorld = data.mesh.particleToWorld;
-        const Matrix4x4f& projection = device.GetProjectionMatrix();
+        const Matrix4x4f& projection = view.projection;
         block->sortView.orthographic = std::fabs(projection.Get(3, 2)) < 1e-6f;
         block->sortView.nearClip = projection.Get(2, 2) != 0.0f ? (projection.Get(2, 3) + 1.0f) / projection.Get(2, 2) : 0.0f;
     }
     ParticleMeshParams& p = block->params;
-    p.cameraToWorld = device.GetInverseViewMatrix();
+    p.cameraToWorld = view.cameraToWorld;
     // 32-bit output when a mesh has 32-bit indices or the copies pass the
     // 16-bit range on a device that can draw 32-bit ones.
     const bool has32 = GetGraphicsCaps().has32BitIndices;
@@ -349,123 +505,50 @@ void DrawMeshParticleNode(const RenderNode& node, const ParticleNodeData& data, 
     // Both sizes in 64 bits against what one draw can address.
     if (totals.indices == 0 || totals.vertices * stride > 0x7FFFFFFFu || totals.indices * indexSize > 0x7FFFFFFFu)
         return fail();
+    block->reservedVertices = uint32_t(totals.vertices);
     block->reservedIndices = uint32_t(totals.indices);
-    block->job = DynamicVBOGeometryJobData();
-    block->job.vertexCount = int32_t(totals.vertices);
-    block->job.indexCount = int32_t(totals.indices);
-    block->job.vertexStride = int32_t(stride);
-    block->job.indexStride = int32_t(indexSize);
-    SharedGeometryBuffers& buffers = device.GetSharedGeometryBuffers();
-    const GfxGeometryChunk vertexChunk = buffers.Reserve(1, uint32_t(totals.vertices), stride);
-    const GfxGeometryChunk indexChunk = buffers.Reserve(2, uint32_t(totals.indices), indexSize);
-    if (vertexChunk.buffer == nullptr || indexChunk.buffer == nullptr)
-        return fail();
-    block->shared = system.AcquireShared();
-    // The job's done callback frees the block, possibly before the draw
-    // below is recorded: nothing of it is read after the job is scheduled.
-    const IndexFormat indexFormat = p.outputIndices32 ? kIndexFormat32 : kIndexFormat16;
-    const uint32_t fence = GetGeometryJobTasks().CreateFence(true);
-    ParticleSystemManager::ExpectRenderJobHandle();
-    device.ScheduleDynamicVBOGeometryJobs(fence, &ParticleMeshGeometryJob, &ParticleMeshGeometryJobDone, &ParticleGeometryJobScheduled, block,
-                                          &block->job, 1, vertexChunk, indexChunk);
-
-    Matrix4x4f identity;
-    identity.SetIdentity();
-    device.SetWorldMatrixAndType(identity, 0);
-    ApplyRendererCustomProperties(device, node, materialIndex);
-    const DrawBuffersRange range = WholeTriangleList(uint32_t(totals.indices), uint32_t(totals.vertices));
-    VertexDeclaration* declaration = data.vertexFormat->GetVertexDeclaration(device, data.vertexFormat->GetAvailableChannels());
-    device.DrawBatchedDynamicGeometry(vertexChunk, stride, indexChunk, indexFormat, fence, &range, 1, declaration);
+    return block;
 }
 
-// One trail job: its own copy of the trail settings, a reference on the
-// store, the colours taken on the main thread and the vertex count the
-// buffers were reserved for.
-struct ParticleTrailJobBlock
-{
-    explicit ParticleTrailJobBlock(const TrailModule& module) : trails(module) {}
-    TrailModule trails;
-    ParticleSystemShared* shared = nullptr;
-    ParticleTrailParams params;
-    ColorRGBA32* colors = nullptr;
-    uint32_t count = 0;
-    uint32_t vertexCount = 0;
-    bool indices32 = false;
-    DynamicVBOGeometryJobData job;
-};
-
-void ParticleTrailGeometryJob(void* userData, unsigned)
-{
-    ParticleTrailJobBlock& b = *static_cast<ParticleTrailJobBlock*>(userData);
-    if (b.job.vertexData == nullptr || b.job.indexData == nullptr)
-        return;
-    const ParticleSystemParticles& ps = GetSharedParticles(b.shared);
-    WriteTrailGeometry(b.trails, b.params, ps, b.colors, b.count, b.job.vertexData, b.vertexCount);
-    WriteTrailStripIndices(b.vertexCount, b.job.indexData, b.indices32);
-}
-
-void ParticleTrailGeometryJobDone(void* userData)
-{
-    ParticleTrailJobBlock* b = static_cast<ParticleTrailJobBlock*>(userData);
-    if (b->shared != nullptr)
-        ReleaseParticleSystemShared(b->shared);
-    b->~ParticleTrailJobBlock();
-    ZERUZ_FREE(kMemTempJobAlloc, b);
-}
-
-VertexDeclaration* TrailDeclaration(GfxDevice& device, bool lightingData)
-{
-    VertexChannelsInfo channels;
-    channels.channels[kVertexChannelPosition] = ChannelInfo{0, 0, kVertexFormatFloat, 3};
-    if (lightingData)
-    {
-        channels.channels[kVertexChannelNormal] = ChannelInfo{0, 12, kVertexFormatFloat, 3};
-        channels.channels[kVertexChannelTangent] = ChannelInfo{0, 24, kVertexFormatFloat, 4};
-    }
-    const uint8_t colorAt = lightingData ? 40 : 12;
-    channels.channels[kVertexChannelColor] = ChannelInfo{0, colorAt, kVertexFormatUNorm8Color, 4};
-    channels.channels[kVertexChannelTexCoord0] = ChannelInfo{0, uint8_t(colorAt + 4), kVertexFormatFloat, 2};
-    return device.FindVertexDeclaration(channels, 0);
-}
-
-// Draws the trails of a node with its second material: one strip per
-// trail or ribbon, joined into one triangle list.
-void DrawTrailNode(const RenderNode& node, const ParticleNodeData& data, ParticleSystem& system)
+// Trails of the second material: one strip per trail or ribbon, joined into
+// one triangle list.  Null when nothing is drawn.
+ParticleTrailJobBlock* PlanTrailJob(const ParticleViewSettings& data, ParticleSystem& system, const ParticleView& view)
 {
     const TrailModule& trails = system.GetModules().m_TrailModule;
     const size_t count = system.GetParticleCount();
     if (!trails.enabled || count == 0)
-        return;
+        return nullptr;
     const ParticleSystemParticles& store = system.GetParticles();
     const uint64_t vertices = CountTrailVertices(trails, store, count);
     const uint32_t stride = TrailVertexStride(trails.generateLightingData);
     if (vertices < 3 || vertices * stride > 0x7FFFFFFFu)
-        return;
+        return nullptr;
     const bool indices32 = vertices > 0xFFFFu;
     const uint64_t indices = 3 * (vertices - 2);
     const uint32_t indexSize = indices32 ? 4 : 2;
     if (indices * indexSize > 0x7FFFFFFFu)
-        return;
-    GfxDevice& device = GetGfxDevice();
+        return nullptr;
     const size_t padded = (count + 3) / 4 * 4;
     void* memory = ZERUZ_MALLOC(kMemTempJobAlloc, sizeof(ParticleTrailJobBlock) + padded * sizeof(ColorRGBA32) + 16);
     ParticleTrailJobBlock* block = new (memory) ParticleTrailJobBlock(trails);
     block->colors = reinterpret_cast<ColorRGBA32*>(reinterpret_cast<char*>(memory) + (sizeof(ParticleTrailJobBlock) + 15) / 16 * 16);
     block->count = uint32_t(system.GetRenderColors(block->colors, count, false));
     if (block->count != count)
-        return ParticleTrailGeometryJobDone(block);
+    {
+        ReleaseTrailJob(block);
+        return nullptr;
+    }
     block->vertexCount = uint32_t(vertices);
     block->indices32 = indices32;
     ParticleTrailParams& p = block->params;
     const bool worldSimulation = system.GetReadOnlyState().moveWithTransform == 1;
     p.historyInWorld = trails.mode == 0 && trails.worldSpace && !worldSimulation;
-    const Matrix4x4f& view = device.GetViewMatrix();
     // Both affine: the view times the particle space, bottom row 0, 0, 0, 1.
     if (p.historyInWorld)
-        p.lineMatrix = view;
+        p.lineMatrix = view.worldToView;
     else
-        MultiplyMatrices3x4(view, data.params.particleToWorld, p.lineMatrix);
-    p.lineMatrixInverse = device.GetInverseViewMatrix();
+        MultiplyMatrices3x4(view.worldToView, data.params.particleToWorld, p.lineMatrix);
+    p.lineMatrixInverse = view.cameraToWorld;
     if (system.GetGameObjectPtr() != nullptr)
         if (Transform* t = system.GetGameObject().QueryComponent<Transform>())
             p.localToWorld = t->GetLocalToWorldMatrix();
@@ -479,85 +562,44 @@ void DrawTrailNode(const RenderNode& node, const ParticleNodeData& data, Particl
     // Line space is view space, which looks along -z: a caster's points
     // move away from the light.
     p.shadowBias = data.params.shadowPass ? -trails.shadowBias : 0.0f;
-    block->job = DynamicVBOGeometryJobData();
-    block->job.vertexCount = int32_t(vertices);
-    block->job.indexCount = int32_t(indices);
-    block->job.vertexStride = int32_t(stride);
-    block->job.indexStride = int32_t(indexSize);
-    SharedGeometryBuffers& buffers = device.GetSharedGeometryBuffers();
-    const GfxGeometryChunk vertexChunk = buffers.Reserve(1, uint32_t(vertices), stride);
-    const GfxGeometryChunk indexChunk = buffers.Reserve(2, uint32_t(indices), indexSize);
-    if (vertexChunk.buffer == nullptr || indexChunk.buffer == nullptr)
-        return ParticleTrailGeometryJobDone(block);
-    block->shared = system.AcquireShared();
-    const uint32_t fence = GetGeometryJobTasks().CreateFence(true);
-    ParticleSystemManager::ExpectRenderJobHandle();
-    device.ScheduleDynamicVBOGeometryJobs(fence, &ParticleTrailGeometryJob, &ParticleTrailGeometryJobDone, &ParticleGeometryJobScheduled, block,
-                                          &block->job, 1, vertexChunk, indexChunk);
-    Matrix4x4f identity;
-    identity.SetIdentity();
-    device.SetWorldMatrixAndType(identity, 0);
-    ApplyRendererCustomProperties(device, node, 1);
-    const DrawBuffersRange range = WholeTriangleList(uint32_t(indices), uint32_t(vertices));
-    device.DrawBatchedDynamicGeometry(vertexChunk, stride, indexChunk, indices32 ? kIndexFormat32 : kIndexFormat16, fence, &range, 1,
-                                      TrailDeclaration(device, trails.generateLightingData));
+    return block;
 }
 
-// Draws the node's particles: the current view's axes, one geometry job
-// into the shared buffers, ranges of at most 16384 quads over one pattern.
-void DrawParticleNode(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t, int materialIndex)
+// Billboard modes: the view's axes, the colours, sheet frames and sort
+// room.  Null when nothing is drawn.
+ParticleJobBlock* PlanQuadJob(const ParticleViewSettings& data, ParticleSystem& system, const ParticleView& view, uint32_t stride)
 {
-    const RenderNode& node = queue.nodes[nodeIndex];
-    const ParticleNodeData* data = static_cast<const ParticleNodeData*>(node.drawData);
-    if (data == nullptr)
-        return;
-    ParticleSystem* system = dynamic_cast<ParticleSystem*>(Object::IDToPointer(data->systemID));
-    if (system == nullptr)
-        return;
-    // Material slot 1 draws trails.
-    if (materialIndex == 1)
-        return DrawTrailNode(node, *data, *system);
-    if (data->renderMode == kParticleRenderNone)
-        return;
-    if (data->renderMode == kParticleRenderMesh)
-        return DrawMeshParticleNode(node, *data, *system, materialIndex);
-    const size_t count = system->GetParticleCount();
-    if (count == 0)
-        return;
-    GfxDevice& device = GetGfxDevice();
-    const uint32_t stride = data->customStreams ? ParticleCustomVertexStride(data->activeStreams, data->customStreamStride) : kParticleBillboardStride;
-    const uint64_t vertexBytes = ParticleQuadVertexBytes(count, stride);
-    const uint32_t patternQuads = uint32_t(std::min<uint64_t>(count, kParticleQuadsPerChunk));
-    if (vertexBytes > 0x7FFFFFFFu)
-        return;
+    const size_t count = system.GetParticleCount();
+    if (count == 0 || ParticleQuadVertexBytes(count, stride) > 0x7FFFFFFFu)
+        return nullptr;
     // The colour steps and the sheet positions work on whole groups of four.
     const size_t paddedColors = (count + 3) / 4 * 4;
     // The texture sheet's frames of the first UV channel, taken on the main
     // thread like the colours; the job reads its own copy.
-    UVModule& sheet = system->GetModules().m_UVModule;
+    UVModule& sheet = system.GetModules().m_UVModule;
     // Custom streams read the frames for the second texture coordinate and
     // the sheet streams too.
-    bool sheetFrames = sheet.enabled && ((sheet.uvChannelMask & 1) != 0 || data->customStreams);
+    bool sheetFrames = sheet.enabled && ((sheet.uvChannelMask & 1) != 0 || data.customStreams);
     if (sheetFrames && sheet.mode == UVModule::kModeSprites)
         BuildUVModuleSpriteTiles(sheet);
     sheetFrames = sheetFrames && sheet.GetFrameCount() > 0;
     const size_t frameCount = sheetFrames ? size_t(sheet.GetFrameCount()) : 0;
     const size_t spriteCount = sheetFrames && sheet.mode == UVModule::kModeSprites ? frameCount : 0;
-    const bool sorted = data->sortMode != kParticleSortNone;
+    const bool sorted = data.sortMode != kParticleSortNone;
     const size_t sortBytes = sorted ? paddedColors * (sizeof(ParticleSortEntry) + sizeof(uint32_t)) : 0;
     const size_t blockBytes = sizeof(ParticleJobBlock) + paddedColors * sizeof(ColorRGBA32) + (sheetFrames ? paddedColors * sizeof(float) : 0) +
                               spriteCount * sizeof(UVModuleSpriteTile) + sortBytes;
     ParticleJobBlock* block = static_cast<ParticleJobBlock*>(ZERUZ_MALLOC(kMemTempJobAlloc, blockBytes));
+    block->shared = nullptr;
     block->colors = reinterpret_cast<ColorRGBA32*>(block + 1);
-    block->count = uint32_t(system->GetRenderColors(block->colors, count, false));
+    block->count = uint32_t(system.GetRenderColors(block->colors, count, false));
     if (block->count == 0)
     {
         ZERUZ_FREE(kMemTempJobAlloc, block);
-        return;
+        return nullptr;
     }
-    block->patternQuads = patternQuads;
-    block->params = data->params;
-    block->sortMode = data->sortMode;
+    block->params = data.params;
+    block->sortMode = data.sortMode;
     block->sortEntries = nullptr;
     block->order = nullptr;
     if (sorted)
@@ -566,17 +608,17 @@ void DrawParticleNode(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t
         char* end = reinterpret_cast<char*>(block) + blockBytes - sortBytes;
         block->sortEntries = reinterpret_cast<ParticleSortEntry*>(end);
         block->order = reinterpret_cast<uint32_t*>(block->sortEntries + paddedColors);
-        block->sortView.cameraMatrix = device.GetViewMatrix();
-        block->sortView.particleToWorld = data->params.particleToWorld;
+        block->sortView.cameraMatrix = view.worldToView;
+        block->sortView.particleToWorld = data.params.particleToWorld;
     }
-    if (data->customStreams)
+    if (data.customStreams)
     {
-        std::memcpy(block->activeStreams, data->activeStreams, sizeof(block->activeStreams));
+        std::memcpy(block->activeStreams, data.activeStreams, sizeof(block->activeStreams));
         block->params.customStreams = block->activeStreams;
-        block->params.customStreamStride = data->customStreamStride;
+        block->params.customStreamStride = data.customStreamStride;
     }
     // The module writes the store's whole count, rounded up to four.
-    const ParticleSystemParticles& store = system->GetParticles();
+    const ParticleSystemParticles& store = system.GetParticles();
     if (sheetFrames && (store.GetParticleCount() + 3) / 4 * 4 <= paddedColors)
     {
         float* positions = reinterpret_cast<float*>(block->colors + paddedColors);
@@ -593,9 +635,9 @@ void DrawParticleNode(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t
             block->params.sheetSprites = tiles;
         }
     }
-    // The view's right and up axes, as the device holds them now.
-    const Matrix4x4f& cameraToWorld = device.GetInverseViewMatrix();
-    if (data->params.axisRight.x == 0 && data->params.axisRight.y == 0 && data->params.axisRight.z == 0)
+    // The view's right and up axes.
+    const Matrix4x4f& cameraToWorld = view.cameraToWorld;
+    if (data.params.axisRight.x == 0 && data.params.axisRight.y == 0 && data.params.axisRight.z == 0)
     {
         block->params.axisRight = Column(cameraToWorld, 0);
         block->params.axisUp = Column(cameraToWorld, 1);
@@ -605,48 +647,294 @@ void DrawParticleNode(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t
     block->params.cameraUp = Column(cameraToWorld, 1);
     // The view looks along its -z: a caster moves away from the light.
     block->params.cameraForward = -Column(cameraToWorld, 2);
-    block->params.cameraMatrix = device.GetViewMatrix();
+    block->params.cameraMatrix = view.worldToView;
     block->params.cameraToWorld = cameraToWorld;
-    SetViewSizeLimits(block->params, device.GetViewProjectionMatrix(), cameraToWorld, data->minSize, data->maxSize);
+    SetViewSizeLimits(block->params, view.viewProjection, cameraToWorld, data.minSize, data.maxSize);
     if (sorted)
     {
         // An orthographic projection's near plane from its depth row.
-        const Matrix4x4f& projection = device.GetProjectionMatrix();
+        const Matrix4x4f& projection = view.projection;
         block->sortView.orthographic = block->params.sizeLimitPerspective[0] == 0.0f && block->params.sizeLimitPerspective[1] == 0.0f &&
                                        std::fabs(projection.Get(3, 2)) < 1e-6f;
         block->sortView.nearClip = projection.Get(2, 2) != 0.0f ? (projection.Get(2, 3) + 1.0f) / projection.Get(2, 2) : 0.0f;
     }
-    block->job = DynamicVBOGeometryJobData();
-    block->job.vertexCount = int32_t((block->count + 3) / 4 * 16);
-    block->job.indexCount = int32_t(patternQuads * 6);
-    block->job.vertexStride = int32_t(stride);
-    block->job.indexStride = 2;
+    return block;
+}
 
-    SharedGeometryBuffers& shared = device.GetSharedGeometryBuffers();
-    const GfxGeometryChunk vertexChunk = shared.Reserve(1, uint32_t(block->job.vertexCount), stride);
-    const GfxGeometryChunk indexChunk = shared.Reserve(2, uint32_t(block->job.indexCount), 2);
-    if (vertexChunk.buffer == nullptr || indexChunk.buffer == nullptr)
+uint64_t RoundUpBytes(uint64_t value, uint64_t step)
+{
+    return step == 0 ? value : (value + step - 1) / step * step;
+}
+
+// Lays the jobs out in one chunk of the frame's buffer of that kind: each
+// job's bytes at a multiple of its own stride, absolute in the buffer, so
+// that a draw addresses them in whole elements.  The device lays groups out
+// contiguously: each job is handed its bytes and the padding up to the
+// next one.  False when the chunk cannot be had.
+bool LayOutViewChunk(std::vector<ParticleViewJob>& jobs, DynamicVBOGeometryJobData* data, bool vertices, GfxGeometryChunk& chunk)
+{
+    auto bytesOf = [&](const ParticleViewJob& j) { return vertices ? j.vertexBytes : j.indexBytes; };
+    auto strideOf = [&](const ParticleViewJob& j) { return uint64_t(vertices ? j.vertexStride : j.indexSize); };
+    uint64_t bound = 0;
+    uint64_t firstStride = 0;
+    for (const ParticleViewJob& j : jobs)
+        if (bytesOf(j) != 0)
+        {
+            bound += bytesOf(j) + strideOf(j) - 1;
+            firstStride = firstStride != 0 ? firstStride : strideOf(j);
+        }
+    if (bound == 0)
     {
+        chunk = GfxGeometryChunk();
+        return true;
+    }
+    if (bound > 0x7FFFFFFFu)
+        return false;
+    chunk = GetGfxDevice().GetSharedGeometryBuffers().Reserve(vertices ? 1 : 2, uint32_t((bound + firstStride - 1) / firstStride), uint32_t(firstStride));
+    if (chunk.buffer == nullptr)
+        return false;
+    std::vector<uint64_t> starts(jobs.size());
+    uint64_t at = chunk.offset;
+    for (size_t i = 0; i < jobs.size(); ++i)
+    {
+        if (bytesOf(jobs[i]) != 0)
+            at = RoundUpBytes(at, strideOf(jobs[i]));
+        starts[i] = at;
+        (vertices ? jobs[i].vertexOffset : jobs[i].indexOffset) = at;
+        at += bytesOf(jobs[i]);
+    }
+    for (size_t i = 0; i < jobs.size(); ++i)
+    {
+        const uint64_t next = i + 1 < jobs.size() ? starts[i + 1] : at;
+        (vertices ? data[i].vertexCount : data[i].indexCount) = int32_t(next - starts[i]);
+        (vertices ? data[i].vertexStride : data[i].indexStride) = 1;
+    }
+    return true;
+}
+
+uint32_t s_PrepareSerial = 0;
+
+// One view's geometry for all its particle renderers: every renderer's jobs
+// are planned on the main thread, laid out in one vertex and one index
+// chunk, and scheduled as one group under one fence; each renderer keeps
+// where its parts went for its render nodes.
+void PrepareParticleViewGeometry(ParticleSystemRenderer* const* renderers, ParticleSystem* const* systems, int count,
+                                 const ParticleViewSettings* settings, const ParticleView& view)
+{
+    std::vector<ParticleViewJob> jobs;
+    uint32_t patternQuads = 0;
+    uint64_t vertexBytes = 0, indexBytes = 0;
+    // Past what one group can address a renderer is left out.
+    auto fits = [&](uint64_t v, uint64_t i) { return vertexBytes + v + 64 <= 0x7FFFFFFFu && indexBytes + i + 64 <= 0x7FFFFFFFu; };
+    ParticleSystem* system = nullptr;
+    ParticlePreparedDraw* draw = nullptr;
+    auto add = [&](ParticleJobKind kind, void* block, uint32_t stride, uint64_t v, uint32_t indexSize, uint64_t i) {
+        jobs.push_back(ParticleViewJob{kind, block, stride, indexSize, v, i, draw, system, 0, 0});
+        vertexBytes += v + stride;
+        indexBytes += i + indexSize;
+    };
+    for (int r = 0; r < count; ++r)
+    {
+        system = systems[r];
+        if (system == nullptr)
+            continue;
+        const ParticleViewSettings& data = settings[r];
+        draw = &renderers[r]->GetPreparedDraw();
+        if (data.renderMode == kParticleRenderMesh)
+        {
+            if (ParticleMeshJobBlock* b = PlanMeshJob(data, *system, view))
+            {
+                const uint32_t stride = data.vertexStride;
+                const uint32_t indexSize = b->params.outputIndices32 ? 4 : 2;
+                const uint64_t v = uint64_t(b->reservedVertices) * stride, i = uint64_t(b->reservedIndices) * indexSize;
+                if (!fits(v, i))
+                    ReleaseMeshJob(b);
+                else
+                {
+                    draw->stride = stride;
+                    draw->vertexCount = b->reservedVertices;
+                    draw->indexCount = b->reservedIndices;
+                    draw->indices32 = b->params.outputIndices32 ? 1 : 0;
+                    add(kParticleJobMesh, b, stride, v, indexSize, i);
+                }
+            }
+        }
+        else if (data.renderMode != kParticleRenderNone)
+        {
+            const uint32_t stride = data.customStreams ? ParticleCustomVertexStride(data.activeStreams, data.customStreamStride) : kParticleBillboardStride;
+            if (ParticleJobBlock* b = PlanQuadJob(data, *system, view, stride))
+            {
+                const uint64_t v = ParticleQuadVertexBytes(b->count, stride);
+                if (!fits(v, 0))
+                    ReleaseViewJob(ParticleViewJob{kParticleJobQuads, b, 0, 0, 0, 0, nullptr, nullptr, 0, 0});
+                else
+                {
+                    draw->stride = stride;
+                    draw->quads = b->count;
+                    patternQuads = std::max(patternQuads, std::min(b->count, kParticleQuadsPerChunk));
+                    add(kParticleJobQuads, b, stride, v, 2, 0);
+                }
+            }
+        }
+        if (data.trails)
+        {
+            if (ParticleTrailJobBlock* b = PlanTrailJob(data, *system, view))
+            {
+                const uint32_t stride = TrailVertexStride(b->trails.generateLightingData);
+                const uint32_t indexSize = b->indices32 ? 4 : 2;
+                const uint64_t v = uint64_t(b->vertexCount) * stride, i = 3 * (uint64_t(b->vertexCount) - 2) * indexSize;
+                if (!fits(v, i))
+                    ReleaseTrailJob(b);
+                else
+                {
+                    draw->trailStride = stride;
+                    draw->trailVertexCount = b->vertexCount;
+                    draw->trailIndexCount = uint32_t(3 * (b->vertexCount - 2));
+                    draw->trailIndices32 = b->indices32 ? 1 : 0;
+                    add(kParticleJobTrail, b, stride, v, indexSize, i);
+                }
+            }
+        }
+    }
+    if (jobs.empty())
+        return;
+    // One quad pattern for every billboard renderer of the view.
+    if (patternQuads != 0)
+    {
+        system = nullptr;
+        draw = nullptr;
+        add(kParticleJobPattern, nullptr, 1, 0, 2, uint64_t(patternQuads) * 12);
+    }
+    const size_t n = jobs.size();
+    ParticleViewBlock* block = static_cast<ParticleViewBlock*>(
+        ZERUZ_MALLOC(kMemTempJobAlloc, sizeof(ParticleViewBlock) + n * (sizeof(ParticleViewJob) + sizeof(DynamicVBOGeometryJobData))));
+    block->count = int(n);
+    block->patternQuads = patternQuads;
+    block->jobs = reinterpret_cast<ParticleViewJob*>(block + 1);
+    block->data = reinterpret_cast<DynamicVBOGeometryJobData*>(block->jobs + n);
+    for (size_t i = 0; i < n; ++i)
+        new (&block->data[i]) DynamicVBOGeometryJobData();
+    GfxGeometryChunk vertexChunk, indexChunk;
+    if (!LayOutViewChunk(jobs, block->data, true, vertexChunk) || !LayOutViewChunk(jobs, block->data, false, indexChunk))
+    {
+        for (const ParticleViewJob& j : jobs)
+        {
+            ReleaseViewJob(j);
+            if (j.draw != nullptr)
+            {
+                const uint32_t serial = j.draw->serial;
+                *j.draw = ParticlePreparedDraw();
+                j.draw->serial = serial;
+            }
+        }
         ZERUZ_FREE(kMemTempJobAlloc, block);
         return;
     }
-    block->shared = system->AcquireShared();
+    std::copy(jobs.begin(), jobs.end(), block->jobs);
+    // Each job holds its own reference on its store.
+    for (const ParticleViewJob& j : jobs)
+    {
+        if (j.kind == kParticleJobPattern)
+            continue;
+        ParticleSystemShared* shared = j.system->AcquireShared();
+        if (j.kind == kParticleJobQuads)
+            static_cast<ParticleJobBlock*>(j.block)->shared = shared;
+        else if (j.kind == kParticleJobMesh)
+            static_cast<ParticleMeshJobBlock*>(j.block)->shared = shared;
+        else
+            static_cast<ParticleTrailJobBlock*>(j.block)->shared = shared;
+    }
+    GfxDevice& device = GetGfxDevice();
     const uint32_t fence = GetGeometryJobTasks().CreateFence(true);
-    const uint32_t particles = block->count;
+    uint64_t patternOffset = 0;
+    for (const ParticleViewJob& j : jobs)
+        if (j.kind == kParticleJobPattern)
+            patternOffset = j.indexOffset;
+    for (const ParticleViewJob& j : jobs)
+    {
+        if (j.draw == nullptr)
+            continue;
+        ParticlePreparedDraw& d = *j.draw;
+        d.fence = fence;
+        d.vertexBuffer = vertexChunk.buffer;
+        d.indexBuffer = indexChunk.buffer;
+        if (j.kind == kParticleJobTrail)
+        {
+            d.trailVertexOffset = j.vertexOffset;
+            d.trailIndexOffset = j.indexOffset;
+        }
+        else
+        {
+            d.vertexOffset = j.vertexOffset;
+            d.indexOffset = j.kind == kParticleJobQuads ? patternOffset : j.indexOffset;
+        }
+    }
+    // The done callback frees the block, possibly before the draws are
+    // recorded: nothing of it is read after the group is scheduled.
     ParticleSystemManager::ExpectRenderJobHandle();
-    device.ScheduleDynamicVBOGeometryJobs(fence, &ParticleGeometryJob, &ParticleGeometryJobDone, &ParticleGeometryJobScheduled, block, &block->job, 1,
-                                          vertexChunk, indexChunk);
+    device.ScheduleDynamicVBOGeometryJobs(fence, &ParticleViewGeometryJob, &ParticleViewGeometryDone, &ParticleGeometryJobScheduled, block,
+                                          block->data, int(n), vertexChunk, indexChunk);
+}
 
+// A chunk handle for a draw: the view's buffer from the given byte offset.
+GfxGeometryChunk DrawChunk(GfxBuffer* buffer, uint64_t offset)
+{
+    GfxGeometryChunk chunk;
+    chunk.buffer = buffer;
+    chunk.offset = offset;
+    return chunk;
+}
+
+// Draws the node's part of its view's geometry: particles (ranges of at
+// most 16384 quads over the view's quad pattern, or one mesh-mode triangle
+// list) or, for material slot 1, its trails.
+void DrawParticleNode(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t, int materialIndex)
+{
+    const RenderNode& node = queue.nodes[nodeIndex];
+    const ParticleNodeData* data = static_cast<const ParticleNodeData*>(node.drawData);
+    if (data == nullptr || data->prepared.vertexBuffer == nullptr)
+        return;
+    const ParticlePreparedDraw& d = data->prepared;
+    GfxDevice& device = GetGfxDevice();
     Matrix4x4f identity;
     identity.SetIdentity();
+    if (materialIndex == 1)
+    {
+        if (d.trailVertexCount == 0)
+            return;
+        device.SetWorldMatrixAndType(identity, 0);
+        ApplyRendererCustomProperties(device, node, 1);
+        const DrawBuffersRange range = WholeTriangleList(d.trailIndexCount, d.trailVertexCount);
+        device.DrawBatchedDynamicGeometry(DrawChunk(d.vertexBuffer, d.trailVertexOffset), d.trailStride, DrawChunk(d.indexBuffer, d.trailIndexOffset),
+                                          d.trailIndices32 ? kIndexFormat32 : kIndexFormat16, d.fence, &range, 1,
+                                          TrailDeclaration(device, data->trailLighting));
+        return;
+    }
+    if (data->renderMode == kParticleRenderNone)
+        return;
+    if (data->renderMode == kParticleRenderMesh)
+    {
+        if (d.indexCount == 0 || data->vertexFormat == nullptr)
+            return;
+        device.SetWorldMatrixAndType(identity, 0);
+        ApplyRendererCustomProperties(device, node, materialIndex);
+        const DrawBuffersRange range = WholeTriangleList(d.indexCount, d.vertexCount);
+        VertexDeclaration* declaration = data->vertexFormat->GetVertexDeclaration(device, data->vertexFormat->GetAvailableChannels());
+        device.DrawBatchedDynamicGeometry(DrawChunk(d.vertexBuffer, d.vertexOffset), d.stride, DrawChunk(d.indexBuffer, d.indexOffset),
+                                          d.indices32 ? kIndexFormat32 : kIndexFormat16, d.fence, &range, 1, declaration);
+        return;
+    }
+    if (d.quads == 0)
+        return;
     device.SetWorldMatrixAndType(identity, 0);
     ApplyRendererCustomProperties(device, node, materialIndex);
     std::vector<DrawBuffersRange> ranges;
-    BuildParticleQuadRanges(particles, ranges);
+    BuildParticleQuadRanges(d.quads, ranges);
     VertexDeclaration* declaration = data->customStreams && data->vertexFormat != nullptr
                                          ? data->vertexFormat->GetVertexDeclaration(device, data->vertexFormat->GetAvailableChannels())
                                          : BillboardDeclaration(device);
-    device.DrawBatchedDynamicGeometry(vertexChunk, stride, indexChunk, kIndexFormat16, fence, ranges.data(), int(ranges.size()), declaration);
+    device.DrawBatchedDynamicGeometry(DrawChunk(d.vertexBuffer, d.vertexOffset), d.stride, DrawChunk(d.indexBuffer, d.indexOffset), kIndexFormat16,
+                                      d.fence, ranges.data(), int(ranges.size()), declaration);
 }
 
 void DrawParticleNodeRun(const RenderNodeQueue& queue, const RenderNodeDrawEntry* entries, int count, uint32_t channelMask, bool)
@@ -1089,7 +1377,7 @@ void ParticleSystemRenderer::UpdateBounds()
 }
 
 // Mesh mode: the cached meshes and the writer's per-renderer settings.
-static void FillMeshNodeData(ParticleSystemRenderer& renderer, ParticleNodeData& data, ParticleSystem& system)
+static void FillMeshViewSettings(ParticleSystemRenderer& renderer, ParticleViewSettings& data, ParticleSystem& system)
 {
     const ParticleRendererData& d = renderer.GetData();
     data.meshCount = renderer.GetCachedMeshCount();
@@ -1123,6 +1411,80 @@ static void FillMeshNodeData(ParticleSystemRenderer& renderer, ParticleNodeData&
     m.texCoordCount = d.texCoordCount;
 }
 
+void ParticleSystemRenderer::RefreshMeshesAndLayout()
+{
+    if (!m_CachedMeshesValid)
+        UpdateCachedMeshes();
+    RebuildVertexLayout(false);
+}
+
+// What the view's jobs read of a renderer: its settings in the view's kind
+// of pass, in the frame of its system.
+static void FillViewSettings(ParticleSystemRenderer& renderer, ParticleSystem& system, bool shadowPass, ParticleViewSettings* data)
+{
+    const ParticleRendererData& r = renderer.GetData();
+    Transform& transform = *renderer.GetGameObject().QueryComponent<Transform>();
+    data->renderMode = r.m_RenderMode;
+    data->sortMode = r.m_SortMode;
+    renderer.RefreshMeshesAndLayout();
+    data->customStreams = r.m_UseCustomVertexStreams != 0;
+    std::memcpy(data->activeStreams, r.activeStreams, sizeof(data->activeStreams));
+    data->customStreamStride = r.customStreamStride;
+    data->vertexFormat = r.vertexFormat;
+    data->minSize = r.m_MinParticleSize;
+    data->maxSize = r.m_MaxParticleSize;
+    ParticleBillboardParams& p = data->params;
+    p.particleToWorld.SetIdentity();
+    if (system.GetReadOnlyState().moveWithTransform != 1)
+        p.particleToWorld = transform.GetLocalToWorldMatrix();
+    // View alignment takes the camera's axes at draw time (zero here);
+    // Facing and Velocity build theirs per particle.
+    p.axisRight = Vector3f(0, 0, 0);
+    // A caster pass draws Facing quads as View ones: the light's view has
+    // no eye to face.
+    const bool facing = r.m_RenderAlignment == kParticleAlignFacing && !shadowPass;
+    p.axesMode = facing                                                   ? kParticleQuadAxesFacing
+                 : r.m_RenderAlignment == kParticleAlignVelocity ? kParticleQuadAxesVelocity
+                                                                      : kParticleQuadAxesFixed;
+    if (r.m_RenderMode == kParticleRenderStretched)
+        p.axesMode = kParticleQuadStretched;
+    else if (r.m_RenderMode == kParticleRenderHorizontalBillboard)
+        p.axesMode = kParticleQuadHorizontal;
+    else if (r.m_RenderMode == kParticleRenderVerticalBillboard)
+        p.axesMode = kParticleQuadVertical;
+    p.velocityScale = r.m_VelocityScale;
+    p.lengthScale = r.m_LengthScale;
+    p.cameraVelocityScale = r.m_CameraVelocityScale;
+    const Vector3f scale = transform.GetWorldScaleLossy();
+    p.scale = scale;
+    if (r.m_RenderAlignment == kParticleAlignWorld)
+    {
+        p.axisRight = Vector3f(1, 0, 0);
+        p.axisUp = Vector3f(0, 1, 0);
+        p.axisForward = Vector3f(0, 0, 1);
+    }
+    else if (r.m_RenderAlignment == kParticleAlignLocal)
+    {
+        // The system's own axes, without its scale.
+        const Matrix4x4f frame = transform.GetLocalToWorldMatrixNoScale();
+        p.axisRight = Column(frame, 0);
+        p.axisUp = Column(frame, 1);
+        p.axisForward = Column(frame, 2);
+    }
+    p.pivot = r.m_Pivot;
+    p.flip[0] = r.m_Flip.x;
+    p.flip[1] = r.m_Flip.y;
+    p.normalBend = ParticleSystemRenderer::NormalBendFor(r.m_NormalDirection, r.m_RenderMode);
+    p.shadowBias = r.m_ShadowBias;
+    p.shadowPass = shadowPass;
+    if (r.m_RenderMode == kParticleRenderMesh)
+    {
+        FillMeshViewSettings(renderer, *data, system);
+        data->mesh.shadowPass = shadowPass;
+    }
+    data->trails = system.GetModules().m_TrailModule.enabled && renderer.GetMaterialCount() > 1 && renderer.GetMaterialID(1) != 0;
+}
+
 int ParticleSystemRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeContext& context)
 {
     ParticleSystem* system = GetParticleSystem();
@@ -1132,67 +1494,13 @@ int ParticleSystemRenderer::AddAsRenderNode(RenderNodeQueue& queue, const Render
     RenderNode& node = queue.nodes[size_t(index)];
     ParticleNodeData* data = static_cast<ParticleNodeData*>(ZERUZ_MALLOC(kMemTempJobAlloc, sizeof(ParticleNodeData)));
     new (data) ParticleNodeData();
-    data->systemID = system->GetInstanceID();
+    // Only the latest preparation's geometry is this view's.
+    if (m_PreparedDraw.serial == GetParticlePrepareSerial())
+        data->prepared = m_PreparedDraw;
     data->renderMode = m_Data.m_RenderMode;
-    data->sortMode = m_Data.m_SortMode;
-    if (!m_CachedMeshesValid)
-        UpdateCachedMeshes();
-    RebuildVertexLayout(false);
     data->customStreams = m_Data.m_UseCustomVertexStreams != 0;
-    std::memcpy(data->activeStreams, m_Data.activeStreams, sizeof(data->activeStreams));
-    data->customStreamStride = m_Data.customStreamStride;
+    data->trailLighting = data->prepared.trailStride == TrailVertexStride(true);
     data->vertexFormat = m_Data.vertexFormat;
-    data->minSize = m_Data.m_MinParticleSize;
-    data->maxSize = m_Data.m_MaxParticleSize;
-    ParticleBillboardParams& p = data->params;
-    p.particleToWorld.SetIdentity();
-    if (system->GetReadOnlyState().moveWithTransform != 1)
-        p.particleToWorld = GetGameObject().QueryComponent<Transform>()->GetLocalToWorldMatrix();
-    // View alignment takes the camera's axes at draw time (zero here);
-    // Facing and Velocity build theirs per particle.
-    p.axisRight = Vector3f(0, 0, 0);
-    // A caster pass draws Facing quads as View ones: the light's view has
-    // no eye to face.
-    const bool facing = m_Data.m_RenderAlignment == kParticleAlignFacing && !m_PreparedForShadowPass;
-    p.axesMode = facing                                                   ? kParticleQuadAxesFacing
-                 : m_Data.m_RenderAlignment == kParticleAlignVelocity ? kParticleQuadAxesVelocity
-                                                                      : kParticleQuadAxesFixed;
-    if (m_Data.m_RenderMode == kParticleRenderStretched)
-        p.axesMode = kParticleQuadStretched;
-    else if (m_Data.m_RenderMode == kParticleRenderHorizontalBillboard)
-        p.axesMode = kParticleQuadHorizontal;
-    else if (m_Data.m_RenderMode == kParticleRenderVerticalBillboard)
-        p.axesMode = kParticleQuadVertical;
-    p.velocityScale = m_Data.m_VelocityScale;
-    p.lengthScale = m_Data.m_LengthScale;
-    p.cameraVelocityScale = m_Data.m_CameraVelocityScale;
-    const Vector3f scale = GetGameObject().QueryComponent<Transform>()->GetWorldScaleLossy();
-    p.scale = scale;
-    if (m_Data.m_RenderAlignment == kParticleAlignWorld)
-    {
-        p.axisRight = Vector3f(1, 0, 0);
-        p.axisUp = Vector3f(0, 1, 0);
-        p.axisForward = Vector3f(0, 0, 1);
-    }
-    else if (m_Data.m_RenderAlignment == kParticleAlignLocal)
-    {
-        // The system's own axes, without its scale.
-        const Matrix4x4f r = GetGameObject().QueryComponent<Transform>()->GetLocalToWorldMatrixNoScale();
-        p.axisRight = Column(r, 0);
-        p.axisUp = Column(r, 1);
-        p.axisForward = Column(r, 2);
-    }
-    p.pivot = m_Data.m_Pivot;
-    p.flip[0] = m_Data.m_Flip.x;
-    p.flip[1] = m_Data.m_Flip.y;
-    p.normalBend = NormalBendFor(m_Data.m_NormalDirection, m_Data.m_RenderMode);
-    p.shadowBias = m_Data.m_ShadowBias;
-    p.shadowPass = m_PreparedForShadowPass;
-    if (m_Data.m_RenderMode == kParticleRenderMesh)
-    {
-        FillMeshNodeData(*this, *data, *system);
-        data->mesh.shadowPass = m_PreparedForShadowPass;
-    }
     node.drawData = data;
     node.draw = &DrawParticleNode;
     node.drawBatch = &DrawParticleNodeRun;
@@ -1242,18 +1550,34 @@ void ParticleSystemRenderer::UpdateAllBounds()
         r->UpdateBounds();
 }
 
-// The per-view step: every visible system's pending update completes
-// before its geometry is built, and the renderer learns which kind of view
-// its next render nodes belong to.
+// The per-view step: every visible system's pending update completes,
+// then the view's geometry of all its particle renderers is laid out and
+// scheduled; the render nodes made next draw it.
 static void PrepareParticleRenderers(BaseRenderer* const* renderers, int count, const RendererPrepareContext* context)
 {
+    const uint32_t serial = ++s_PrepareSerial != 0 ? s_PrepareSerial : ++s_PrepareSerial;
+    const bool shadowPass = context != nullptr && context->isLight != 0;
+    std::vector<ParticleSystemRenderer*> prepared(static_cast<size_t>(count));
+    std::vector<ParticleSystem*> systems(static_cast<size_t>(count));
+    std::vector<ParticleViewSettings> settings(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
     {
         ParticleSystemRenderer* renderer = static_cast<ParticleSystemRenderer*>(renderers[i]);
-        if (ParticleSystem* system = renderer->GetParticleSystem())
-            system->SyncJobs();
-        renderer->SetPreparedForShadowPass(context != nullptr && context->isLight != 0);
+        prepared[size_t(i)] = renderer;
+        renderer->GetPreparedDraw() = ParticlePreparedDraw();
+        renderer->GetPreparedDraw().serial = serial;
+        renderer->SetPreparedForShadowPass(shadowPass);
+        ParticleSystem* system = renderer->GetParticleSystem();
+        if (system == nullptr || renderer->GetGameObjectPtr() == nullptr)
+            continue;
+        system->SyncJobs();
+        FillViewSettings(*renderer, *system, shadowPass, &settings[size_t(i)]);
+        systems[size_t(i)] = system;
     }
+    // Without the view's matrices there is nothing to build the quads from.
+    if (context == nullptr || context->hasViewMatrices == 0)
+        return;
+    PrepareParticleViewGeometry(prepared.data(), systems.data(), count, settings.data(), MakeParticleView(*context));
 }
 
 void ParticleSystemRenderer::InitializeClass()
@@ -1274,6 +1598,11 @@ void ParticleSystemRenderer::CleanupClass()
     SetParticleSystemRendererHooks(ParticleSystemRendererHooks());
     SetParticleRenderColorSteps(nullptr, nullptr);
     GetRendererUpdateManager().UnregisterRendererType(kRendererParticleSystem);
+}
+
+uint32_t GetParticlePrepareSerial()
+{
+    return s_PrepareSerial;
 }
 
 int ConvertParticleStreamMask(uint32_t mask, uint8_t* out)

@@ -99,6 +99,36 @@ struct ParticleRendererData
     void CheckConsistency();
 };
 
+class GfxBuffer;
+
+// Where one view's preparation put a renderer's geometry: every renderer of
+// the view writes into the same vertex and index buffers under one fence,
+// each at its own byte offsets (absolute in the buffers, multiples of its
+// stride and index size).  Billboards of the view share one quad index
+// pattern.  serial names the preparation.
+struct ParticlePreparedDraw
+{
+    uint32_t serial = 0;
+    uint32_t fence = 0xFFFFFFFFu;
+    GfxBuffer* vertexBuffer = nullptr;
+    GfxBuffer* indexBuffer = nullptr;
+    // Particles: quads (billboard modes) or a mesh-mode triangle list.
+    uint64_t vertexOffset = 0;
+    uint64_t indexOffset = 0;
+    uint32_t stride = 0;
+    uint32_t quads = 0;
+    uint32_t vertexCount = 0;
+    uint32_t indexCount = 0;
+    uint8_t indices32 = 0;
+    // Trails: a triangle list of their own vertices and indices.
+    uint8_t trailIndices32 = 0;
+    uint32_t trailStride = 0;
+    uint64_t trailVertexOffset = 0;
+    uint64_t trailIndexOffset = 0;
+    uint32_t trailVertexCount = 0;
+    uint32_t trailIndexCount = 0;
+};
+
 class ParticleSystemRenderer : public Renderer
 {
     ZERUZ_OBJECT_TYPE(ParticleSystemRenderer)
@@ -142,6 +172,11 @@ public:
     // shadow-caster pass draw as casters (shadow bias, Facing as View).
     void SetPreparedForShadowPass(bool shadowPass) { m_PreparedForShadowPass = shadowPass; }
     bool IsPreparedForShadowPass() const { return m_PreparedForShadowPass; }
+    // The geometry of the latest view prepared; its render nodes draw it.
+    const ParticlePreparedDraw& GetPreparedDraw() const { return m_PreparedDraw; }
+    ParticlePreparedDraw& GetPreparedDraw() { return m_PreparedDraw; }
+    // The cached meshes and the vertex layout brought up to date.
+    void RefreshMeshesAndLayout();
 
     static void InitializeClass();
     static void CleanupClass();
@@ -169,6 +204,7 @@ private:
     int32_t m_MaskInteraction = 0;
     int32_t m_SceneListIndex = -1;
     bool m_PreparedForShadowPass = false;
+    ParticlePreparedDraw m_PreparedDraw;
 };
 
 // The active stream list, strides, noise flags, channels and hash of the
@@ -179,6 +215,8 @@ void BuildParticleVertexLayout(ParticleRendererData& data, const ParticleLayoutM
 uint32_t GetParticleInstanceStride(const uint8_t* streams, uint32_t* customPart = nullptr);
 
 void RegisterParticleSystemRendererClass();
+// The serial of the latest view preparation (0 before the first).
+uint32_t GetParticlePrepareSerial();
 // The draw ranges of a renderer's quads: chunks of at most 16384 over the
 // shared quad pattern.
 void BuildParticleQuadRanges(uint32_t particles, std::vector<DrawBuffersRange>& ranges);

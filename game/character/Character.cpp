@@ -339,8 +339,14 @@ void Character::BuildBlocks()
         groupBlock(6, 1);
         groupBlock(7, 1);
     }
-    if (m_hRig->m_hFx)
-        m_hRig->m_hFx->Init(m_iIndex, m_hRigBlocks);
+    if (Ref<CharacterFx> rigFx = m_hRig->m_hFx)
+    {
+        // The rig's own effect works on the rig that holds it; content
+        // written in one pass cannot name the rig back from the effect.
+        if (!rigFx->m_hRig)
+            rigFx->m_hRig = m_hRig;
+        rigFx->Init(m_iIndex, m_hRigBlocks);
+    }
     if (Ref<Z::Renderer> watched = m_hModel->m_hWatchedRenderer)
         blockFor(watched, m_hExtraBlocks)->AddRenderer(watched);
     auto containing = [&](Ref<Z::Renderer> r, Blocks in) {

@@ -347,6 +347,8 @@ struct Character : System::Object
     // What the track objects' hits ask of the character.  The base takes
     // every hit and has no pad, speed or hit reaction of its own.
     virtual bool IsBusy() { return false; }
+    // Whether the character's hits play the alternate sounds of a set.
+    virtual bool UsesAltSounds(int32_t) { return false; }
     virtual void ApplyPadValue(int32_t, float, float) {}
     virtual void StartSpeedEffect(float) {}
     virtual void Hit(int32_t, Ref<System::Object>, Ref<HitInfo>, int32_t, int32_t, float) {}

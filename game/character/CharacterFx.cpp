@@ -115,7 +115,7 @@ void CharacterFx::Init(int32_t characterIndex, Ref<BlockList> blocks)
     m_hBlocks = blocks;
     if (m_bHasRig && m_hRig->m_hAfterImageRampTexture)
     {
-        m_hAfterImageRamp = GameTunables::GetRampCurve(m_hRig->m_hAfterImageRampTexture);
+        m_hAfterImageRamp = Services::GetObjectFactory()->GetRampCurve(m_hRig->m_hAfterImageRampTexture, 0, 0);
         Ref<Z::AnimationCurve> speed = m_hRig->m_hAfterImageSpeedCurve;
         m_fAfterImageLifetime = speed && speed->get_length() > 0 ? speed->get_Item(speed->get_length() - 1).m_Time : 0.0f;
     }
@@ -334,6 +334,9 @@ void CharacterFx::SpawnAfterImage(bool keepPose)
     Ref<Character> owner = GetOwner();
     Ref<GameSessionState> session = owner ? owner->GetSession() : nullptr;
     if (!owner || !session || !session->m_hRunner || !m_hAfterImageRamp)
+        return;
+    // Inside a timed section only the player leaves after-images.
+    if (m_iCharacterIndex != 0 && session->IsInTimedSection())
         return;
     Ref<AfterImage> image = ObjectPools::Get<AfterImage>();
     if (!image->m_hParts)

@@ -1410,49 +1410,58 @@ int32_t Player::LookAhead(float trackTime, float lateral, V4 bounds)
     m_hProbeQuery->bodyRadius = r;
     if (!m_hProbeQuery->ProbeWindowByFrame(m_hProbeResults, count, m_hTrack, static_cast<int32_t>(std::ceil(k)), m_iZone, o))
         return count;
+    const int32_t found = FirstNearGap(&(*m_hProbeResults)[0], count, o, r);
+    if (found < 0)
+        return count;
+    const LateralProbe::TrackProbeSample& g = (*m_hProbeResults)[found];
+    const float left = g.limits.min, right = g.limits.max;
+    const float m = (g.limits.stamp - k - 0.5f) / m_fSpeed;
+    const float p = o + m * m_fLateralVelocity;
+    const float d = Mathf::Max(0.1f, m);
+    const bool movesLeft = left <= o - r;
+    float dodge, edge;
+    if (movesLeft)
+    {
+        if (g.limits.farMin < p)
+            return count;
+        dodge = right - r - 0.1f, edge = right;
+    }
+    else
+    {
+        if (p < g.limits.farMax)
+            return count;
+        dodge = left + r + 0.1f, edge = left;
+    }
+    const bool blocked = IsObstacleAt(g, edge);
+    if (Mathf::Abs(dodge - o) >= r && blocked)
+        return count;
+    if (m_bPushing && (movesLeft ? m_fPushTo <= dodge : m_fPushTo >= dodge))
+        return count;
+    StartLateralBlend(dodge, d);
+    m_hDodgeGap.m_fLeft = left;
+    m_hDodgeGap.m_fRight = right;
+    m_hDodgeGap.m_fWordA = g.limits.carryZ;
+    m_hDodgeGap.m_fWordB = g.limits.carryW;
+    m_hDodgeGap.m_fPassLow = g.limits.farMin;
+    m_hDodgeGap.m_fPassHigh = g.limits.farMax;
+    m_hDodgeGap.m_fTime = g.limits.stamp;
+    return count;
+}
+
+int32_t Player::FirstNearGap(const LateralProbe::TrackProbeSample* records, int32_t count, float o, float r)
+{
     for (int32_t i = 0; i < count; ++i)
     {
-        const LateralProbe::TrackProbeSample& g = (*m_hProbeResults)[i];
+        const LateralProbe::TrackProbeSample& g = records[i];
         if (g.limits.blocked == 0)
             continue;
         const float left = g.limits.min, right = g.limits.max;
         const bool nearLeft = left > o - r && Mathf::Abs(o - left) < 2.0f;
         const bool nearRight = right < o + r && Mathf::Abs(o - right) < 2.0f;
-        if (!nearLeft && !nearRight)
-            continue;
-        const float m = (g.limits.stamp - k - 0.5f) / m_fSpeed;
-        const float p = o + m * m_fLateralVelocity;
-        const float d = Mathf::Max(0.1f, m);
-        const bool movesLeft = left <= o - r;
-        float dodge, edge;
-        if (movesLeft)
-        {
-            if (g.limits.farMin < p)
-                return count;
-            dodge = right - r - 0.1f, edge = right;
-        }
-        else
-        {
-            if (p < g.limits.farMax)
-                return count;
-            dodge = left + r + 0.1f, edge = left;
-        }
-        const bool blocked = IsObstacleAt(g, edge);
-        if (Mathf::Abs(dodge - o) >= r && blocked)
-            return count;
-        if (m_bPushing && (movesLeft ? m_fPushTo <= dodge : m_fPushTo >= dodge))
-            return count;
-        StartLateralBlend(dodge, d);
-        m_hDodgeGap.m_fLeft = left;
-        m_hDodgeGap.m_fRight = right;
-        m_hDodgeGap.m_fWordA = g.limits.carryZ;
-        m_hDodgeGap.m_fWordB = g.limits.carryW;
-        m_hDodgeGap.m_fPassLow = g.limits.farMin;
-        m_hDodgeGap.m_fPassHigh = g.limits.farMax;
-        m_hDodgeGap.m_fTime = g.limits.stamp;
-        return count;
+        if (nearLeft || nearRight)
+            return i;
     }
-    return count;
+    return -1;
 }
 
 bool Player::IsObstacleAt(const LateralProbe::TrackProbeSample& gap, float lateral)

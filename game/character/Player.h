@@ -372,6 +372,9 @@ struct Player : Character
     bool IsZoneSuspended() { return m_fZoneSuspendTime > 0.0f; }
     // The gap look-ahead of step 13; the records it examined.
     int32_t LookAhead(float trackTime, float lateral, V4 bounds);
+    // The first of the records that holds a hit whose edge the body at
+    // lateral o (radius r) overlaps from less than 2 units away; -1 when none.
+    static int32_t FirstNearGap(const LateralProbe::TrackProbeSample* records, int32_t count, float o, float r);
     // The component type marking obstacles for the blocking test.
     static inline rt::RuntimeClass* s_pObstacleMarker = nullptr;
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "game/camera/GameCamera.h"
+#include "game/character/CharacterFx.h"
 #include "game/character/Player.h"
 #include "game/demo/DemoLog.h"
 #include "game/flow/CheckpointRecord.h"
@@ -57,6 +58,9 @@ void DemoLevelPlayer::Update()
         // The controlled player: its steering reads the input service, set
         // up here on the level's input kit.
         Services::GetInput()->Setup(false);
+        // The after-image pools the game flow's set-up makes, which this
+        // level starts without.
+        CharacterFx::CreatePools();
         m_hRider = rt::New<Player>(false, false);
         // The plain stick (mapping 0) on both of its readings, as a level's
         // settings give it.

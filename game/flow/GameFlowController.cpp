@@ -5,6 +5,7 @@
 
 #include "game/camera/GameCamera.h"
 #include "game/character/Character.h"
+#include "game/character/CharacterFx.h"
 #include "game/flow/LevelRunner.h"
 #include "game/flow/SoundChannelManager.h"
 #include "game/frontend/FrontEndController.h"
@@ -660,8 +661,10 @@ void GameFlowController::Initialise()
     // 19: the overlay's texture.
     CreateOverlayTexture();
     BindOverlayTexture();
-    // 20 (in part): the screen markers' pool.
+    // 20 (in part): the screen markers' pool and the characters'
+    // after-images, made once up front so no effect allocates in play.
     CreateMarkerPool();
+    CharacterFx::CreatePools();
 }
 
 void GameFlowController::AttachFrontEnd(Ref<FrontEndController> frontEnd)
@@ -901,6 +904,18 @@ void GameFlowController::ResetRun(bool effectsVisible)
 void GameFlowController::SendScoreEvent(int32_t kind, int32_t id)
 {
     m_hScoreSystem->OnEvent(kind, id);
+}
+
+void GameFlowController::OnLevelEvent(int32_t kind, int32_t value)
+{
+    if (m_hScoreSystem != nullptr)
+        SendScoreEvent(kind, value);
+}
+
+void GameFlowController::RaiseScoreEventAt(int32_t kind, int32_t value, float x, float y, float z)
+{
+    if (m_hScoreSystem != nullptr)
+        SendScoreEventAt(kind, value, x, y, z);
 }
 
 void GameFlowController::SendScoreEventAt(int32_t kind, int32_t id, float x, float y, float z)

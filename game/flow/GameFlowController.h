@@ -342,6 +342,10 @@ struct GameFlowController : GameSessionState
     // Score forwards: an event without or with a HUD position, at a world
     // point seen by the level's camera, and a text popup.
     void SendScoreEvent(int32_t kind, int32_t id);
+    // Gameplay's score operations (props, the runner, actors) reach the
+    // level's score system; before the HUD is made there is none to tell.
+    void OnLevelEvent(int32_t kind, int32_t value) override;
+    void RaiseScoreEventAt(int32_t kind, int32_t value, float x, float y, float z) override;
     virtual void SendScoreEventAt(int32_t kind, int32_t id, float x, float y, float z);
     void SendScoreEventAtWorld(int32_t kind, int32_t id, Ref<ZeruzEngine::Transform> transform, float ox, float oy, float oz);
     void ShowScoreText(int32_t kind, int32_t id, Ref<System::String> text);
@@ -349,11 +353,12 @@ struct GameFlowController : GameSessionState
 
     // The timed actions, forwarded to the judge; the prompt timings come
     // in frames and are converted here.
-    int32_t OpenActionWindow(const ActionCue& cue, int32_t actionId, float lateness);
-    bool IsButtonPromptId(int32_t id);
-    int32_t TakeActionResult(int32_t windowId, bool remove);
+    Ref<ActionJudge> Judge();
+    int32_t OpenActionWindow(const ActionCue& cue, int32_t actionId, float lateness) override;
+    bool IsButtonPromptId(int32_t id) override;
+    int32_t TakeActionResult(int32_t windowId, bool remove) override;
     int32_t ShowActionPrompt(int32_t kind, int32_t startFrames, int32_t elapsedFrames, int32_t spanFrames, int32_t id, bool tilt,
-                             float offsetX, float offsetY);
+                             float offsetX, float offsetY) override;
     int32_t ShowScreenPrompt(int32_t kind, int32_t startFrames, int32_t elapsedFrames, int32_t spanFrames, int32_t id, float x, float y);
     void SetPromptHold(int32_t id, int32_t hold);
     void FadeActionPrompt(int32_t id, int32_t delayFrames, int32_t lengthFrames);

@@ -97,11 +97,18 @@ float GameFlowController::GetPulseProgress()
 
 void GameFlowController::Tick(float dt)
 {
-    // Before the set-up there is nothing of the flow's to drive: only the
-    // base tick's camera shakes run.
+    // Before the set-up there is nothing of the flow's to drive but the
+    // base tick's camera shakes and the level's timed actions, whose
+    // judge steps with the level (with its prompts) once a level asked
+    // for it.
     if (m_hEdgeBars == nullptr || m_hEffects2D == nullptr)
     {
         GameSessionState::Tick(dt);
+        if (m_hActionJudge != nullptr && m_hRunner != nullptr)
+        {
+            m_hActionJudge->Update(dt);
+            m_hActionJudge->UpdatePrompts(dt);
+        }
         return;
     }
     TickPlay(dt);

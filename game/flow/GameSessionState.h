@@ -29,6 +29,7 @@ struct CheckpointRecord;
 struct MusicTrackPlayer;
 struct LevelSectionEntry;
 struct SessionCueParams;
+struct ActionCue;
 
 // A shake's random source: a square wave of random height and sign that
 // changes at random moments at most 0.02 s apart.
@@ -312,6 +313,20 @@ struct GameSessionState : System::Object
     virtual void RunCue(Ref<SessionCueParams>, int32_t, int32_t, int32_t) {}
     virtual void ShowScreenCueAt(int32_t, Ref<System::Object>, float, float) {}
     virtual void ShowScreenCueNamed(Ref<System::String>, float, float) {}
+    // The timed actions the level's prompt elements and cues start: only
+    // the main session has a judge, so the base shows nothing, opens no
+    // window (-1) and reports no hit.
+    virtual int32_t ShowActionPrompt(int32_t, int32_t, int32_t, int32_t, int32_t id, bool, float, float) { return id; }
+    virtual bool IsButtonPromptId(int32_t) { return false; }
+    virtual int32_t OpenActionWindow(const ActionCue&, int32_t, float) { return -1; }
+    virtual int32_t TakeActionResult(int32_t, bool) { return 0; }
+    // The level's signal, its hits on the player (by a count or, for a
+    // value above 0, by that value) and its timed cue at the time into it;
+    // the game flow gives them their effect.
+    virtual void Signal() {}
+    virtual void DamagePlayer(bool, int32_t) {}
+    virtual void DamagePlayerByValue(bool, float) {}
+    virtual void RunTimedCue(bool, float) {}
     // A definition of the class-wide wave library, or null: an index
     // outside it or a name that is empty or not there.
     static Ref<ScreenWaveDefinition> FindScreenCue(int32_t index);

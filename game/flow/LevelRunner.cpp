@@ -288,6 +288,7 @@ void LevelRunner::Update()
         m_hTextLabels->UpdateAll(dt, t);
     pass(&LevelObject::Tick);
     StepTriggers(t);
+    StepHitEffects(dt, t);
     StepCharacters(own, dt, t);
     ApplySnapshots();
     // The player's frame movement, which the zones' probe rays follow.
@@ -720,6 +721,13 @@ void LevelRunner::Setup()
     if (bpm != -1)
         m_fBeatLength = 60.0f / static_cast<float>(bpm);
     AddMusicSources();
+    // The level's props, before the timeline compiles (its event
+    // triggers find their props among them); the alternate session's
+    // runner builds none.
+    if (!m_bAltSession)
+        CreatePropsFromInstances();
+    else if (m_hProps == nullptr)
+        m_hProps = rt::New<List<Ref<LevelProp>>>();
 
     if (m_hTimelineClip != nullptr)
     {
@@ -746,12 +754,19 @@ void LevelRunner::Setup()
     }
     ResetCameraSamples();
     CompileTimeline();
+    m_iBaseProps = m_hProps->get_Count();
     BindGlobalTextures();
     ObjectPools::CreatePool<SpawnedEffect>(kSpawnedEffectRecords, nullptr, &ReleaseSpawnedEffect);
     RegisterAudioClips();
     BuildSwitchObjects();
     BuildPadObjects();
-    CreatePropsFromInstances();
+    BuildDualTriggerObjects();
+    // The props that can be picked on screen take part in the frame's
+    // picking from the start.
+    EnsureTimedLists();
+    for (int32_t i = 0; i < m_hProps->get_Count(); ++i)
+        if (m_hProps->get_Item(i)->IsPointerKind())
+            m_hRuntimeProps->Add(m_hProps->get_Item(i));
     Services::GetSession(false)->RegisterLevelRunner(this);
 }
 
@@ -891,6 +906,7 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_fSwitchPosition", &LevelRunner::m_fSwitchPosition, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_fPadTime", &LevelRunner::m_fPadTime, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hPadObjects", &LevelRunner::m_hPadObjects, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hDualTriggerObjects", &LevelRunner::m_hDualTriggerObjects, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hSwitches", &LevelRunner::m_hSwitches, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_fBoostTime", &LevelRunner::m_fBoostTime, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_bBoostActive", &LevelRunner::m_bBoostActive, rt::kFieldPrivate | rt::kFieldNotSerialized)
@@ -898,6 +914,7 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_aSoundIds", &LevelRunner::m_aSoundIds, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hSwitchSource", &LevelRunner::m_hSwitchSource)
         .Field("m_hPadSource", &LevelRunner::m_hPadSource)
+        .Field("m_hDualTriggerSource", &LevelRunner::m_hDualTriggerSource)
         .Field("m_hAnchorComponents", &LevelRunner::m_hAnchorComponents, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hPendingRestore", &LevelRunner::m_hPendingRestore, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .StaticField("s_hPickCandidates", &LevelRunner::s_hPickCandidates, rt::kFieldPrivate)
@@ -906,6 +923,7 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_hRuntimeNodes", &LevelRunner::m_hRuntimeNodes, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hPickupInstances", &LevelRunner::m_hPickupInstances)
         .Field("m_hProps", &LevelRunner::m_hProps, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_iBaseProps", &LevelRunner::m_iBaseProps, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hMirrorSections", &LevelRunner::m_hMirrorSections)
         .Field("m_hRowProps", &LevelRunner::m_hRowProps, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hCameraReaction", &LevelRunner::m_hCameraReaction, rt::kFieldPrivate | rt::kFieldNotSerialized)
@@ -940,6 +958,8 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_hSnapshotIndex", &LevelRunner::m_hSnapshotIndex, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hCameraSnapshot", &LevelRunner::m_hCameraSnapshot, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hPlayerSnapshot", &LevelRunner::m_hPlayerSnapshot, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_fEffectSum", &LevelRunner::m_fEffectSum, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_fEffectProduct", &LevelRunner::m_fEffectProduct, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Method<&LevelRunner::Setup>("Start")
         .Method<&LevelRunner::Update>("Update")
         .Method<&LevelRunner::LateUpdate>("LateUpdate")

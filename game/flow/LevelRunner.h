@@ -320,6 +320,7 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // boost flash's clock and flags; the ids of the run's sounds (0, no
     // sound, until the level's names give them).
     Ref<List<Ref<PadObject>>> m_hPadObjects;
+    Ref<List<Ref<BoostObject>>> m_hDualTriggerObjects;
     Ref<List<Ref<SwitchEffect>>> m_hSwitches;
     float m_fBoostTime;
     bool m_bBoostActive;
@@ -329,6 +330,7 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // components reset with the anchors (or restored after a seek).
     Ref<TrackObjectSource> m_hSwitchSource;
     Ref<TrackObjectSource> m_hPadSource;
+    Ref<TrackObjectSource> m_hDualTriggerSource;
     Ref<List<Ref<ZeruzEngine::Component>>> m_hAnchorComponents;
     Ref<List<Ref<ZeruzEngine::Component>>> m_hPendingRestore;
     // What the run made and registered, thrown away on reset.
@@ -339,6 +341,9 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // steps each frame.
     Ref<List<Ref<KQPickupInstance>>> m_hPickupInstances;
     Ref<List<Ref<LevelProp>>> m_hProps;
+    // The props of the level itself: those built at set-up and by its
+    // timeline.
+    int32_t m_iBaseProps;
     // The stretches of track riders see mirrored (authored); the rows among
     // the props, whose reactions fill the camera and player reaction
     // records each frame before the main actor reads them.
@@ -529,6 +534,12 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // A boost gate fired: starts the boost flash and places the player on
     // the fired side.
     void OnBoostHit(Ref<BoostObject> boost);
+    void OnTwinZoneHolderHit(Ref<BoostObject> boost) { OnBoostHit(boost); }
+    // A seek's fresh start of the hits: no camera effect or boost flash
+    // running, the hit clocks as at the start, every gate armed again and
+    // the switches at or behind the new track position counted as passed.
+    void ResetHitState();
+    void ResetTrackHitObjects(float position);
     // A pad hit's gate: false within 0.5 s of the last counted one.
     bool AcceptPadHit();
     // Set-up of the track objects: switches (two models and two gates,
@@ -537,6 +548,9 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // object.  Nothing without a source.
     void BuildSwitchObjects();
     void BuildPadObjects();
+    // Dual triggers: each side's model at its settings' point, each
+    // authored gate (its own size) reporting to the object as a boost.
+    void BuildDualTriggerObjects();
     // A gate of size m and depth d stands on the track and reaches back.
     static void PlaceGate(ZeruzEngine::Transform* gate, float size, float depth);
     // Within 20 of the start of a rail segment (ends never count).
@@ -545,6 +559,21 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // Drawn once before play: a copy (mode 0) or the object activated
     // (mode 1), once per object.
     void WarmUp(Ref<ZeruzEngine::GameObject> object, int32_t mode);
+    // Every object of the list that exists and is inactive, activated.
+    void WarmUpInactive(List<Ref<ZeruzEngine::GameObject>>* objects);
+    // The start's warm-up of what the timeline's events use (events
+    // disabled or past the timeline's end are not prepared): an object an
+    // event switches on, activated; an object an event places, copied.
+    void WarmUpTimelineEvents();
+    // A seek in the frames a warm-up activation lasts: the warmed objects
+    // go back to their own state before the replay; after it, one the
+    // level left inactive is shown again until the warm-up ends, and one
+    // the level switched on is left to the level.
+    void HoldWarmUpActivations();
+    void ResumeWarmUpActivations();
+    // The hits' eight sound ids by their fixed names (0 for a name the
+    // audio manager does not know).
+    void LookUpSoundIds();
     static void ActivateRecursively(Ref<ZeruzEngine::GameObject> object);
     // Screen-space picking over the runtime props (offsets in pixels of
     // the view from its centre; the aim point is the game input's, passed
@@ -710,11 +739,21 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     Ref<ObjectSnapshot> m_hPlayerSnapshot;
     // The level start's part: the triggers built, a snapshot for each of
     // their targets (once), the camera's and the main player's, then
-    // every snapshot restored.
-    void BuildSnapshotTable();
+    // every snapshot restored.  The objects the triggers keep hidden at
+    // the start go into `hidden` when the table is built.
+    void BuildSnapshotTable(List<Ref<ZeruzEngine::GameObject>>* hidden);
     // The frame's first drive steps: every snapshot's offsets back to rest,
     // then each trigger adds its channels.
     void StepTriggers(float t);
+    // After the triggers: the hits' effects added into the camera's and
+    // the main player's snapshots, the switch effects from the last to
+    // the first (one past its duration adds its values, then goes), the
+    // speed effects (kept; each plays its sound once its weight passes
+    // 0.8), then the boost flash.  The effects' sum and product stay for
+    // the camera and the player, written only on frames with effects.
+    void StepHitEffects(float dt, float t);
+    float m_fEffectSum;
+    float m_fEffectProduct;
     // After the players' frame steps: each snapshot applied once.
     void ApplySnapshots();
     // The seek's trigger steps: every trigger sought and replayed at the

@@ -49,7 +49,8 @@ void LevelRunner::BeginLevel(bool loaderStart, bool altSession, bool useIntro, b
     m_bAltSession = altSession;
     m_bUseIntro = useIntro;
     m_bWarmUpFactoryObjects = warmUpFactoryObjects;
-    BuildSnapshotTable();
+    Ref<List<Ref<Z::GameObject>>> hidden = rt::New<List<Ref<Z::GameObject>>>();
+    BuildSnapshotTable(hidden.Get());
     ClearMarkerFlags(m_hCheckpoints.Get());
     if (m_hCamera != nullptr)
         m_hCamera->Begin(m_bAltSession);
@@ -64,6 +65,7 @@ void LevelRunner::BeginLevel(bool loaderStart, bool altSession, bool useIntro, b
         m_hLevelComponent->Init(this);
     m_iRunState = 1;
     m_iStartMode = loaderStart;
+    WarmUpInactive(hidden.Get());
     if (!Services::GetSession(false)->OwnsMusic())
     {
         Ref<GameAudioManager> audio = Services::GetAudio();
@@ -71,6 +73,8 @@ void LevelRunner::BeginLevel(bool loaderStart, bool altSession, bool useIntro, b
         audio->SetGroupScale0(false, 0.0f);
         audio->SetGroupScale8(false, 0.0f);
     }
+    WarmUpTimelineEvents();
+    LookUpSoundIds();
 }
 
 void LevelRunner::Resume()
@@ -149,8 +153,10 @@ void LevelRunner::ClearRuntimeState(bool keepActors)
 void LevelRunner::SeekTo(Ref<CheckpointRecord> record)
 {
     const float T = record->time;
+    HoldWarmUpActivations();
     ResetSectionState();
     ResetTriggerZones();
+    ResetHitState();
     m_bPlaying = true;
     m_bResumed = false;
     m_fResumeTime = record->stopTime;
@@ -182,6 +188,8 @@ void LevelRunner::SeekTo(Ref<CheckpointRecord> record)
 
     Ref<GameSessionState> session = GetSession();
     CheckpointMarker* marker = record->marker.Get();
+    // Without a main player on the track the position stays 0.
+    float position = 0.0f;
     if (HasSlot(0))
         if (Ref<Character> p = session->GetPlayer(); p.Get() != nullptr)
         {
@@ -218,6 +226,7 @@ void LevelRunner::SeekTo(Ref<CheckpointRecord> record)
                 // a start at a checkpoint inside one keeps its saved angle.
                 const float x = m_hTrack != nullptr ? d * m_hTrack->GetTimeScale() : 0.0f;
                 UpdateSection(x);
+                position = x;
                 if (marker != nullptr && m_iActiveSection != -1)
                 {
                     if (record->atCheckpoint || record->fromNextCheckpoint)
@@ -236,6 +245,7 @@ void LevelRunner::SeekTo(Ref<CheckpointRecord> record)
                 UpdateTriggerZones(p, 0, 0.0f, x, p->GetLateralOffset(false));
             }
         }
+    ResetTrackHitObjects(position);
     for (int32_t slot = 1; slot < kPlayerSlots; ++slot)
     {
         if (!HasSlot(slot))
@@ -267,6 +277,7 @@ void LevelRunner::SeekTo(Ref<CheckpointRecord> record)
     // what started before it is put in its state at once.
     for (int32_t i = 0; i < m_hElements->get_Length(); ++i)
         m_hElements->data()[i]->Apply(true, m_fSeekTime);
+    ResumeWarmUpActivations();
     m_bSeekSettled = false;
     for (int32_t i = 0; i < m_hActors->get_Count(); ++i)
         m_hActors->get_Item(i)->OnSeekCompleted();

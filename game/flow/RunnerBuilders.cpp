@@ -3,6 +3,9 @@
 #include <cstdlib>
 
 #include "game/flow/LevelRunner.h"
+#include "game/flow/RunnerLists.h"
+#include "game/levelobjects/LevelEvent.h"
+#include "game/services/GameAudioManager.h"
 #include "game/levelobjects/LevelObject.h"
 #include "game/levelobjects/TrackHitObjects.h"
 #include "game/levelobjects/TrackObjectSources.h"
@@ -33,11 +36,11 @@ int32_t StateHash(bool named, System::String* name)
     return named && name != nullptr && name->get_Length() != 0 ? Z::Animator::StringToHash(name) : -1;
 }
 
-// The item's model k, copied and wrapped at (x, 0, 0) with no parent.
-Ref<SceneNode> ModelOf(SceneUtil* util, TrackObjectItem* item, int32_t k, float x)
+// The item's model k, copied and wrapped at (x, y, 0) with no parent.
+Ref<SceneNode> ModelOf(SceneUtil* util, TrackObjectItem* item, int32_t k, float x, float y = 0.0f)
 {
     Ref<Z::GameObject> copy = rt::Cast<Z::GameObject>(Z::Object::Instantiate((*item->m_aModels)[k].Get()));
-    return util->WrapNode(copy, nullptr, Z::Vector3(x, 0.0f, 0.0f), Z::Vector3(1.0f, 1.0f, 1.0f), Z::Vector3());
+    return util->WrapNode(copy, nullptr, Z::Vector3(x, y, 0.0f), Z::Vector3(1.0f, 1.0f, 1.0f), Z::Vector3());
 }
 
 template<class Record>
@@ -57,6 +60,27 @@ void Require(bool present, const char* what)
 {
     if (!present)
         rt::RaiseNamed("System", "NullReferenceException", what);
+}
+
+// An item's settings, which it must carry with its models and gates.
+template<class Settings>
+Ref<Settings> SettingsOf(TrackObjectItem* item, const char* what)
+{
+    Ref<Settings> s = item->m_hObject->GetComponent<Settings>();
+    Require(s != nullptr && item->m_aModels != nullptr && item->m_aGates != nullptr, what);
+    return s;
+}
+
+// The source's items, with the runtime list made anew to hold them; none
+// without a source.
+template<class Record>
+List<Ref<TrackObjectItem>>* StartList(TrackObjectSource* source, Ref<List<Ref<Record>>>* list)
+{
+    if (!Z::Object::op_Implicit(source))
+        return nullptr;
+    List<Ref<TrackObjectItem>>* items = source->m_hItems.Get();
+    *list = rt::New<List<Ref<Record>>>(items->get_Count());
+    return items;
 }
 
 void DisableIn(Z::GameObject* root)
@@ -102,17 +126,15 @@ void LevelRunner::RegisterAnchorComponent(Ref<Z::Component> component, bool anch
 void LevelRunner::BuildSwitchObjects()
 {
     EnsureTimedLists();
-    if (!Z::Object::op_Implicit(m_hSwitchSource.Get()))
+    List<Ref<TrackObjectItem>>* items = StartList(m_hSwitchSource.Get(), &m_hSwitchObjects);
+    if (items == nullptr)
         return;
-    List<Ref<TrackObjectItem>>* items = m_hSwitchSource->m_hItems.Get();
-    m_hSwitchObjects = rt::New<List<Ref<TwinZoneProp>>>(items->get_Count());
     SceneUtil* util = Services::GetObjectFactory()->GetSceneUtil().Get();
     SwitchEffectTunables* gates = Services::GetTunables()->GetSwitchEffects().Get();
     for (int32_t i = 0; i < items->get_Count(); ++i)
     {
         TrackObjectItem* item = items->get_Item(i).Get();
-        Ref<SwitchSettings> s = item->m_hObject->GetComponent<SwitchSettings>();
-        Require(s != nullptr && item->m_aModels != nullptr && item->m_aGates != nullptr, "a switch item lacks its settings, models or gates");
+        Ref<SwitchSettings> s = SettingsOf<SwitchSettings>(item, "a switch item lacks its settings, models or gates");
         Ref<TwinZoneProp> r = rt::New<TwinZoneProp>();
         r->m_fStartTime = static_cast<float>(s->m_iFrame) * 0.016666668f;
         r->m_fPosition = s->m_fPosition;
@@ -167,17 +189,15 @@ void LevelRunner::BuildSwitchObjects()
 void LevelRunner::BuildPadObjects()
 {
     EnsureTimedLists();
-    if (!Z::Object::op_Implicit(m_hPadSource.Get()))
+    List<Ref<TrackObjectItem>>* items = StartList(m_hPadSource.Get(), &m_hPadObjects);
+    if (items == nullptr)
         return;
-    List<Ref<TrackObjectItem>>* items = m_hPadSource->m_hItems.Get();
-    m_hPadObjects = rt::New<List<Ref<PadObject>>>(items->get_Count());
     SceneUtil* util = Services::GetObjectFactory()->GetSceneUtil().Get();
     SpeedEffectTunables* gates = Services::GetTunables()->GetSpeedEffects().Get();
     for (int32_t i = 0; i < items->get_Count(); ++i)
     {
         TrackObjectItem* item = items->get_Item(i).Get();
-        Ref<PadSettings> s = item->m_hObject->GetComponent<PadSettings>();
-        Require(s != nullptr && item->m_aModels != nullptr && item->m_aGates != nullptr, "a pad item lacks its settings, models or gates");
+        Ref<PadSettings> s = SettingsOf<PadSettings>(item, "a pad item lacks its settings, models or gates");
         Ref<PadObject> p = rt::New<PadObject>();
         p->m_fTime = static_cast<float>(s->m_iFrame) * 0.016666668f;
         p->m_vValue = s->m_vValue;
@@ -203,6 +223,37 @@ void LevelRunner::BuildPadObjects()
     }
 }
 
+void LevelRunner::BuildDualTriggerObjects()
+{
+    EnsureTimedLists();
+    List<Ref<TrackObjectItem>>* items = StartList(m_hDualTriggerSource.Get(), &m_hDualTriggerObjects);
+    if (items == nullptr)
+        return;
+    SceneUtil* util = Services::GetObjectFactory()->GetSceneUtil().Get();
+    for (int32_t i = 0; i < items->get_Count(); ++i)
+    {
+        TrackObjectItem* item = items->get_Item(i).Get();
+        Ref<DualTriggerSettings> s = SettingsOf<DualTriggerSettings>(item, "a dual trigger item lacks its settings, models or gates");
+        Ref<BoostObject> r = rt::New<BoostObject>();
+        r->m_hRunner = Ref<LevelRunner>(this);
+        r->m_hNode = util->WrapGameObject(item->m_hObject);
+        const Z::Vector2 points[2] = {s->m_vPointA, s->m_vPointB};
+        for (int32_t k = 0; k < 2; ++k)
+        {
+            (*r->m_aSideNodes)[k] = ModelOf(util, item, k, points[k].x, points[k].y);
+            (*r->m_aLateral)[k] = points[k].x;
+            (*r->m_aSecondary)[k] = points[k].y;
+            Ref<TriggerZone> zone = (*item->m_aGates)[k]->GetComponent<TriggerZone>();
+            zone->Arm();
+            (*r->m_aZones)[k] = zone;
+            if (m_hDualTriggerSource->m_bRegister)
+                RegisterAnchorComponent(zone, true);
+            zone->add_Triggered(TriggerZone::Handler::Bind<&BoostObject::OnZoneTriggered>(r.Get()));
+        }
+        m_hDualTriggerObjects->Add(r);
+    }
+}
+
 void LevelRunner::WarmUp(Ref<Z::GameObject> object, int32_t mode)
 {
     for (int32_t i = 0; i < m_hWarmUp->get_Count(); ++i)
@@ -224,6 +275,65 @@ void LevelRunner::WarmUp(Ref<Z::GameObject> object, int32_t mode)
         object->SetActive(true);
     }
     m_hWarmUp->Add(e);
+}
+
+void LevelRunner::WarmUpInactive(List<Ref<Z::GameObject>>* objects)
+{
+    if (objects == nullptr)
+        return;
+    for (int32_t i = 0; i < objects->get_Count(); ++i)
+        if (Ref<Z::GameObject> o = objects->get_Item(i); Z::Object::op_Implicit(o.Get()) && !o->get_activeSelf())
+            WarmUp(o, 1);
+}
+
+void LevelRunner::WarmUpTimelineEvents()
+{
+    const int32_t count = m_hTimelineEvents != nullptr ? m_hTimelineEvents->get_Count() : 0;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        LevelEvent* event = m_hTimelineEvents->get_Item(i).Get();
+        if (!IsCompiled(event) || event->m_aParams == nullptr || event->m_aParams->get_Count() < 1)
+            continue;
+        LevelEventParam* first = event->m_aParams->get_Item(0).Get();
+        Ref<Z::GameObject> object = rt::Cast<Z::GameObject>(first->m_hObject);
+        if (!Z::Object::op_Implicit(object.Get()))
+            continue;
+        // An event switching an object on warms it by activation; one
+        // switching it off has nothing to prepare.
+        if (event->m_iKind == 11 && first->m_bFlag && !object->get_activeSelf())
+            WarmUp(object, 1);
+        else if (event->m_iKind == 3)
+            WarmUp(object, 0);
+    }
+}
+
+void LevelRunner::HoldWarmUpActivations()
+{
+    for (int32_t i = 0; i < m_hWarmUp->get_Count(); ++i)
+        if (WarmUpEntry* e = m_hWarmUp->get_Item(i).Get(); e->m_bDeactivate && Z::Object::op_Implicit(e->m_hObject.Get()))
+            e->m_hObject->SetActive(false);
+}
+
+void LevelRunner::ResumeWarmUpActivations()
+{
+    for (int32_t i = 0; i < m_hWarmUp->get_Count(); ++i)
+    {
+        WarmUpEntry* e = m_hWarmUp->get_Item(i).Get();
+        if (!e->m_bDeactivate || !Z::Object::op_Implicit(e->m_hObject.Get()))
+            continue;
+        if (e->m_hObject->get_activeSelf())
+            e->m_bDeactivate = false;
+        else
+            e->m_hObject->SetActive(true);
+    }
+}
+
+void LevelRunner::LookUpSoundIds()
+{
+    EnsureTimedLists();
+    Ref<GameAudioManager> audio = Services::GetAudio();
+    for (int32_t i = 0; i < LevelRunnerHits::kSoundCount; ++i)
+        (*m_aSoundIds)[i] = audio->GetSoundId(rt::NewString(LevelRunnerHits::kSoundNames[i]));
 }
 
 void LevelRunner::ActivateRecursively(Ref<Z::GameObject> object)

@@ -220,9 +220,11 @@ void LevelRunner::EnsureTimedLists()
     m_hRuntimeProps = rt::New<List<Ref<LevelProp>>>();
     m_hSwitchObjects = rt::New<List<Ref<TwinZoneProp>>>();
     m_hPadObjects = rt::New<List<Ref<PadObject>>>();
+    m_hDualTriggerObjects = rt::New<List<Ref<BoostObject>>>();
     m_hSwitches = rt::New<List<Ref<SwitchEffect>>>(4);
     m_aSoundIds = rt::NewArray<int32_t>(8);
     m_fSwitchTime = m_fSwitchPosition = m_fPadTime = std::numeric_limits<float>::max();
+    m_fEffectProduct = 1.0f;
 }
 
 float LevelRunner::GetMainTrackPosition()

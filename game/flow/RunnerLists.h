@@ -129,6 +129,11 @@ constexpr const char kSwitchStateA[] = "SwitchA";
 constexpr const char kSwitchStateB[] = "SwitchB";
 constexpr const char kBoostState[] = "Boost";
 constexpr const char kPadState[] = "Pad";
+// The level's sound table names of the hits' sounds, by index: a
+// switch, a pad, the speed effect (its alternate set's next), then the
+// placed object's exit, key, entry and leaving.
+constexpr int32_t kSoundCount = 8;
+constexpr const char* kSoundNames[kSoundCount] = {"switch", "pad", "speed", "speed alt", "object exit", "object key", "object enter", "object leave"};
 // The reaction and the session event of a counted switch by its side.
 int32_t SwitchReaction(bool side);
 int32_t SwitchSessionEvent(bool side);

@@ -14,8 +14,11 @@
 #include "game/flow/SoundChannelManager.h"
 #include "game/levelobjects/TrackHitObjects.h"
 #include "game/levelobjects/TwinZone.h"
+#include "game/probes/TriggerZone.h"
 #include "game/scene/SceneNode.h"
 #include "game/services/GameTunables.h"
+#include "game/services/HitTunables.h"
+#include "game/services/LevelTrigger.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/ReactionTable.h"
 #include "game/services/Services.h"
@@ -194,5 +197,151 @@ void LevelRunner::OnBoostHit(Ref<BoostObject> boost)
     if (HitTunables* values = Services::GetTunables()->GetHitTunables().Get(); values != nullptr)
         PlaySlotColorFrom(this, values->m_hBoostColorRamp.Get(), values->m_fBoostColorDuration);
     ForwardValueEvent(1, States().boost, 0, 0.0f);
+}
+
+namespace
+{
+// A curve the set leaves out adds nothing (or scales by 1).
+float At(const Ref<Z::AnimationCurve>& curve, float x, float none = 0.0f)
+{
+    return curve != nullptr ? curve->Evaluate(x) : none;
+}
+
+// The camera's six additions of one effect, its turns by `scale`, and
+// the player's along-track push; the effect's own sum and product.
+void AddEffect(EffectCurveSet* c, float x, float scale, ObjectSnapshot* camera, ObjectSnapshot* player, float* sum, float* product)
+{
+    if (camera != nullptr)
+    {
+        camera->positionChanged = 2;
+        camera->positionOffset.y += At(c->c1, x);
+        camera->positionOffset.z += At(c->c2, x);
+        camera->scaleChanged = 2;
+        camera->scaleOffset.z += At(c->c3, x);
+        camera->rotationChanged = 2;
+        camera->eulerOffset.y += scale * At(c->c4, x);
+        camera->eulerOffset.z += scale * At(c->c5, x);
+    }
+    if (player != nullptr)
+        player->secondaryOffset.z += At(c->c8, x);
+    *sum += At(c->c0, x);
+    *product *= At(c->c7, x, 1.0f);
+}
+}  // namespace
+
+void LevelRunner::StepHitEffects(float dt, float t)
+{
+    EnsureTimedLists();
+    Ref<GameTunables> tunables = Services::GetTunables();
+    ObjectSnapshot* camera = m_hCameraSnapshot.Get();
+    ObjectSnapshot* player = m_hPlayerSnapshot.Get();
+    float sum = 0.0f, product = 1.0f;
+    const bool any = m_hSwitches->get_Count() > 0 || m_hSpeedOverrides->get_Count() > 0;
+    SwitchEffectTunables* switches = tunables->GetSwitchEffects().Get();
+    for (int32_t i = m_hSwitches->get_Count() - 1; i >= 0; --i)
+    {
+        SwitchEffect* e = m_hSwitches->get_Item(i).Get();
+        e->elapsed += dt;
+        if (EffectCurveSet* c = HitEffects::SetOf(switches, e->curveSet); c != nullptr)
+            AddEffect(c, e->elapsed, e->scale, camera, player, &sum, &product);
+        if (e->elapsed > e->duration)
+            m_hSwitches->RemoveAt(i);
+    }
+    SpeedEffectTunables* speeds = tunables->GetSpeedEffects().Get();
+    Ref<Character> p = GetSession()->GetPlayer();
+    for (int32_t i = m_hSpeedOverrides->get_Count() - 1; i >= 0; --i)
+    {
+        SpeedOverride* e = m_hSpeedOverrides->get_Item(i).Get();
+        EffectCurveSet* c = HitEffects::SetOf(speeds, e->curveSet);
+        if (c == nullptr)
+            continue;
+        const float x = t - e->startTime;
+        AddEffect(c, x, 1.0f, camera, player, &sum, &product);
+        const float w = At(c->c10, x);
+        if (player != nullptr)
+        {
+            player->placementOffset.x += w * e->valueA;
+            player->placementOffset.y += w * e->valueB;
+            player->placementOffset.z += e->valueC * At(c->c9, x);
+        }
+        if (w > 0.8f && e->soundPending)
+        {
+            e->soundPending = false;
+            const int32_t sound = (*m_aSoundIds)[p != nullptr && p->UsesAltSounds(0) ? 3 : 2];
+            if (SoundChannelManager* channels = Channels(); channels != nullptr)
+                channels->PlaySound(sound, false, nullptr, false, 0.0f, 0.0f);
+        }
+    }
+    m_fEffectProduct = 1.0f;
+    if (any)
+        m_fEffectSum = sum, m_fEffectProduct = product;
+
+    if (!m_bBoostActive)
+        return;
+    m_fBoostTime += dt;
+    if (m_fBoostTime > 0.04f && m_bBoostEventPending)
+    {
+        m_bBoostEventPending = false;
+        Services::GetSession(false)->OnLevelEvent3(13, -1, 0);
+    }
+    HitTunables* values = tunables->GetHitTunables().Get();
+    if (values == nullptr)
+    {
+        m_bBoostActive = false;
+        return;
+    }
+    if (camera != nullptr)
+    {
+        camera->positionChanged = 2;
+        camera->positionOffset.z += At(values->m_hBoostCameraCurve, m_fBoostTime);
+    }
+    if (player != nullptr)
+    {
+        player->positionChanged = 2;
+        player->positionOffset.z += At(values->m_hBoostPlayerCurve, m_fBoostTime);
+    }
+    if (m_fBoostTime > values->m_fBoostDuration)
+        m_bBoostActive = false;
+}
+
+void LevelRunner::ResetHitState()
+{
+    EnsureTimedLists();
+    m_hSwitches->Clear();
+    // The pad clock too: a restart within half a second of a pad hit
+    // would otherwise refuse the first pad after it.
+    m_fSwitchTime = m_fSwitchPosition = m_fPadTime = std::numeric_limits<float>::max();
+    m_fBoostTime = 0.0f;
+    m_bBoostActive = false;
+    m_bBoostEventPending = false;
+}
+
+void LevelRunner::ResetTrackHitObjects(float position)
+{
+    EnsureTimedLists();
+    // A fired gate stays disarmed, so one passed before the seek would
+    // never report its object again; the rays only look ahead, so the
+    // gates behind the player stay quiet when armed.
+    auto rearm = [](TriggerZone* zone) {
+        if (zone != nullptr)
+            zone->Reset();
+    };
+    for (int32_t i = 0; i < m_hSwitchObjects->get_Count(); ++i)
+    {
+        TwinZoneProp* s = m_hSwitchObjects->get_Item(i).Get();
+        s->Reset();
+        s->m_bHit = position >= s->m_fPosition;
+        for (int32_t k = 0; k < s->m_aZones->get_Length(); ++k)
+            rearm((*s->m_aZones)[k].Get());
+    }
+    for (int32_t i = 0; i < m_hPadObjects->get_Count(); ++i)
+    {
+        PadObject* p = m_hPadObjects->get_Item(i).Get();
+        p->Reset();
+        rearm(p->m_hZone.Get());
+    }
+    for (int32_t i = 0; i < m_hDualTriggerObjects->get_Count(); ++i)
+        for (int32_t k = 0; k < 2; ++k)
+            rearm((*m_hDualTriggerObjects->get_Item(i)->m_aZones)[k].Get());
 }
 }  // namespace Game

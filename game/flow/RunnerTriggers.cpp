@@ -30,13 +30,12 @@ Ref<ObjectSnapshot> EnsureSnapshot(LevelRunner* r, Ref<Z::Transform> transform, 
 }
 }  // namespace
 
-void LevelRunner::BuildSnapshotTable()
+void LevelRunner::BuildSnapshotTable(List<Ref<Z::GameObject>>* hidden)
 {
     if (!m_bSnapshotsTaken)
     {
-        Ref<List<Ref<Z::GameObject>>> hidden = rt::New<List<Ref<Z::GameObject>>>();
         for (int32_t i = 0; i < m_hTriggers->get_Count(); ++i)
-            m_hTriggers->get_Item(i)->Build(hidden);
+            m_hTriggers->get_Item(i)->Build(Ref<List<Ref<Z::GameObject>>>(hidden));
         m_hSnapshots->Clear();
         m_hSnapshotIndex = rt::New<Dictionary<Ref<Z::Transform>, int32_t>>();
         // A stored pose stands in for where its object happens to be now.

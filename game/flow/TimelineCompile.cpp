@@ -1,8 +1,8 @@
 // The level runner's one-time compilation of its authored events into the
 // objects the level runs on.  Kinds whose run-time parts are not built yet
 // compile to nothing: trigger props (event triggers of kinds 1 and 3),
-// slot animation states, attachments, ramps, effect components,
-// track objects, hold elements, HUD items and the player animations.
+// slot animation states, attachments, effect components, track objects,
+// hold elements, HUD items and the player animations.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -20,9 +20,11 @@
 #include "game/services/GameTunables.h"
 #include "game/services/LevelCue.h"
 #include "game/services/LevelTrigger.h"
+#include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture2D.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 
 namespace Game
@@ -129,6 +131,8 @@ void LevelRunner::CompileCues(const TimelineSortKey* keys, int32_t count, List<R
         if (action->m_bEnabled)
         {
             const int32_t serial = m_iNextPromptSerial++;
+            // The cue's window asks for its prompt by this id.
+            action->m_iPromptId = serial;
             // The style flag marks the fast prompt, which leads by the fast pre-time.
             const float leadIn = action->m_bAltLead ? tunables->GetPreTimeFast() : tunables->GetPreTime();
             Ref<LevelElement> prompt =
@@ -261,6 +265,15 @@ void LevelRunner::CompileEvent(int32_t order, const TimelineSortKey* keys, int32
         }
         return element;
     };
+    // An element of a kind that takes the event's action link waits for
+    // that action's cue (an element fired by a trigger takes none).
+    auto linkCue = [&](Ref<LevelElement> element) {
+        ActionLink* link = event->m_hActionLink.Get();
+        int32_t cue = 0;
+        if (element != nullptr && link != nullptr && link->m_bEnabled && m_hCueIndex->TryGetValue(link->m_iActionId, &cue))
+            element->AttachToCue(m_hCues->data()[cue]);
+        return element;
+    };
     auto linked = [&](float time, int32_t mode) { return linkTriggers(AddElement(elements, event.Get(), true, time, mode)); };
     auto plain = [&](float time, int32_t mode) { return AddElement(elements, event.Get(), false, time, mode); };
     auto timed = [&](Ref<LevelElement> element, float duration) {
@@ -280,7 +293,7 @@ void LevelRunner::CompileEvent(int32_t order, const TimelineSortKey* keys, int32
             Ref<Z::AnimationClip> clip = rt::Cast<Z::AnimationClip>(p(1)->m_hObject);
             Ref<Z::Animator> animator = object != nullptr ? object->get_gameObject()->GetComponent<Z::Animator>() : nullptr;
             if (animator != nullptr && clip != nullptr && clip->get_length() > 0.0f)
-                linked(t, LevelElement::kNoMode)
+                linkCue(linked(t, LevelElement::kNoMode))
                     ->SetUpAnimatorState(animator, Z::Animator::StringToHash(p(0)->m_sName.Get()), p(0)->m_iValue, clip->get_isLooping(),
                                          clip->get_length(), p(1)->m_fValue);
         }
@@ -302,7 +315,26 @@ void LevelRunner::CompileEvent(int32_t order, const TimelineSortKey* keys, int32
         const int32_t player = anchor == 1 ? 0 : anchor == 2 && params >= 3 ? p(2)->m_iValue : -1;
         if ((anchor == 1 || anchor == 2) && (player < 0 || !HasSlot(player)))
             break;
-        linked(t, LevelElement::kNoMode)->SetUpSound(p(0)->m_iValue, player, anchor == 3 ? TransformOf(p(0)->m_hObject) : nullptr, event->m_hSoundCue);
+        linkCue(linked(t, LevelElement::kNoMode))
+            ->SetUpSound(p(0)->m_iValue, player, anchor == 3 ? TransformOf(p(0)->m_hObject) : nullptr, event->m_hSoundCue);
+        break;
+    }
+    case 3:
+    {
+        // A prefab spawned at the controlled player (0), at another
+        // player (1, the slot after the third value), under the level's
+        // anchor (2) or under the second parameter's object (3).
+        Ref<Z::GameObject> prefab = rt::Cast<Z::GameObject>(p(0)->m_hObject);
+        const int32_t anchor = p(0)->m_iValue;
+        if (prefab == nullptr || (anchor == 0 && !HasSlot(0)) || (anchor == 1 && !HasSlot(p(2)->m_iValue + 1)) ||
+            (anchor == 3 && TransformOf(p(1)->m_hObject) == nullptr))
+            break;
+        Ref<LevelElement> e = linkCue(plain(t, LevelElement::kNoMode));
+        if (anchor == 0 || anchor == 1)
+            e->SetUpSpawn(25, p(1)->m_iValue, anchor == 0 ? 0 : p(2)->m_iValue + 1, prefab, p(0)->m_bFlag, nullptr, p(0)->m_vVector);
+        else if (anchor == 2 || anchor == 3)
+            e->SetUpSpawn(26, p(1)->m_iValue, -1, prefab, p(0)->m_bFlag, anchor == 2 ? m_hAnchorA->get_transform() : TransformOf(p(1)->m_hObject),
+                          p(0)->m_vVector);
         break;
     }
     case 4:
@@ -453,11 +485,14 @@ void LevelRunner::CompileEvent(int32_t order, const TimelineSortKey* keys, int32
             linked(t, LevelElement::kNoMode)->SetUpCameraShake(warp, p(1)->m_fValue);
         if (!(p(0)->m_iValue == 0 && p(0)->m_vVector.x < FrameTime::kFrameLength))
         {
+            // A reaction of the table, or without one a rumble of the
+            // vector's length and two strengths.
             Ref<LevelElement> e = linked(t, LevelElement::kReaction);
             e->m_iValueA = p(0)->m_iValue;
             e->m_iValueB = p(0)->m_bFlag ? p(1)->m_iValue : -1;
             e->m_hCurve = p(1)->m_bFlag ? event->m_hCurve : nullptr;
             e->m_vVector = p(0)->m_vVector;
+            e->SetUpReaction(e->m_iValueA, e->m_iValueB, e->m_hCurve, p(0)->m_vVector.x, p(0)->m_vVector.y, p(0)->m_vVector.z);
         }
         break;
     }
@@ -490,11 +525,41 @@ void LevelRunner::CompileEvent(int32_t order, const TimelineSortKey* keys, int32
                 ->SetUpScreenCue(p(0)->m_iValue - 1, p(0)->m_sName, p(0)->m_bFlag, static_cast<float>(p(1)->m_iValue) / 1920.0f + 0.5f,
                                  static_cast<float>(p(2)->m_iValue) / 1080.0f + 0.5f);
         break;
-    case 23:
-        timed(linked(t, LevelElement::kTimedFlag31), Seconds(p(0)->m_iValue))->m_bFlag = p(0)->m_bFlag;
+    case 10:
+    {
+        // A colour ramp on an object's renderers or on a slot's player;
+        // the ramp's colours are read from its texture once per texture.
+        Ref<Z::Texture2D> ramp = rt::Cast<Z::Texture2D>(p(0)->m_hObject2);
+        const bool onObject = p(0)->m_bFlag;
+        if (ramp == nullptr || (onObject ? p(0)->m_hObject == nullptr : !HasSlot(p(0)->m_iValue)))
+            break;
+        Ref<CurveRGBA> curve = Services::GetObjectFactory()->GetRampCurve(ramp, 0, 0);
+        Ref<Z::Transform> object = onObject ? TransformOf(p(0)->m_hObject) : nullptr;
+        if (onObject && object == nullptr)
+            break;
+        Ref<LevelElement> e = linked(t, LevelElement::kNoMode);
+        if (onObject)
+            e->SetUpObjectRamp(object->get_gameObject(), curve, Seconds(p(1)->m_iValue));
+        else
+            e->SetUpPlayerRamp(p(0)->m_iValue, curve, Seconds(p(1)->m_iValue));
         break;
+    }
+    case 21:
+        plain(t, LevelElement::kNoMode)->SetUpAudioList(event->m_aInts);
+        break;
+    case 23:
+    {
+        // A hit on the player, by the event's frames in seconds.
+        Ref<LevelElement> e = timed(linked(t, LevelElement::kTimedFlag31), Seconds(p(0)->m_iValue));
+        e->SetUpSessionValue(p(0)->m_bFlag, Seconds(p(0)->m_iValue));
+        break;
+    }
     case 24:
-        plain(t, LevelElement::kMarker);
+        plain(t, LevelElement::kMarker)->SetUpSessionSignal();
+        break;
+    case 31:
+        if (event->m_hMeshSequence != nullptr)
+            linked(t, LevelElement::kNoMode)->SetUpMeshSequence(event->m_hMeshSequence);
         break;
     case 26:
         if (HasSlot(0))
@@ -514,9 +579,9 @@ void LevelRunner::CompileEvent(int32_t order, const TimelineSortKey* keys, int32
         break;
     case 34:
     {
+        // An audio group raised to its target over the event's length.
         Ref<LevelElement> e = linked(t, LevelElement::kPair);
-        e->m_iValueA = p(0)->m_iValue;
-        e->m_iValueB = p(1)->m_iValue;
+        e->SetUpMixerRamp(p(0)->m_iValue, p(1)->m_iValue, p(0)->m_fValue);
         e->m_fValue = p(0)->m_fValue;
         break;
     }

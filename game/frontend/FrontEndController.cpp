@@ -43,8 +43,25 @@ void FrontEndController::RegisterText(Ref<GlyphTextMesh> text)
     s_hTexts->Add(text);
 }
 
+void FrontEndController::AddLabelToDraw(Ref<MenuTextLabel> label)
+{
+    if (s_hLabels == nullptr)
+        s_hLabels = rt::New<System::Collections::Generic::List<Ref<MenuTextLabel>>>();
+    for (int32_t i = 0; i < s_hLabels->get_Count(); ++i)
+        if (s_hLabels->get_Item(i) == label)
+            return;
+    s_hLabels->Add(label);
+}
+
 void FrontEndController::DrawTexts()
 {
+    if (s_hLabels != nullptr)
+    {
+        for (int32_t i = 0; i < s_hLabels->get_Count(); ++i)
+            if (Ref<MenuTextLabel> label = s_hLabels->get_Item(i); !ZeruzEngine::Object::op_Equality(label.Get(), nullptr))
+                label->Draw();
+        s_hLabels->Clear();
+    }
     if (s_hTexts == nullptr)
         return;
     for (int32_t i = 0; i < s_hTexts->get_Count(); ++i)
@@ -67,6 +84,7 @@ void FrontEndController::rt_Describe(rt::ClassBuilder<FrontEndController>& b)
         .Field("m_hCamera", &FrontEndController::m_hCamera)
         .Field("m_iLayoutRefreshes", &FrontEndController::m_iLayoutRefreshes)
         .StaticField("s_hTexts", &s_hTexts)
+        .StaticField("s_hLabels", &s_hLabels)
         .Method<&FrontEndController::LateUpdate>("LateUpdate");
 }
 }  // namespace Game

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "game/menu/MenuTextLabel.h"
 #include "platform/managed/Corlib.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Color.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/Behaviour.h"
@@ -84,6 +85,10 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     // is drawn once, then the list starts over (one front end a process).
     static inline Ref<System::Collections::Generic::List<Ref<GlyphTextMesh>>> s_hTexts;
     static void RegisterText(Ref<GlyphTextMesh> text);
+    // The menu labels that animated while active this frame, drawn with
+    // the texts.
+    static inline Ref<System::Collections::Generic::List<Ref<MenuTextLabel>>> s_hLabels;
+    static void AddLabelToDraw(Ref<MenuTextLabel> label);
     static void DrawTexts();
     // The front end's frame end draws them.
     void LateUpdate() { DrawTexts(); }

@@ -70,8 +70,13 @@ void ActionJudgeHost::OnScoreEvent(int32_t event, int32_t value)
         score->OnEvent(event, value);
 }
 
-// The runner has no main actor to hand the result to yet.
-void ActionJudgeHost::OnActionResult(int32_t, int32_t, int32_t) {}
+// The main session hands the result through its runner to the level's
+// main actor.
+void ActionJudgeHost::OnActionResult(int32_t grade, int32_t actionId, int32_t value)
+{
+    if (Services::m_hSession != nullptr && Services::m_hSession->m_hRunner != nullptr)
+        Services::m_hSession->m_hRunner->ForwardFlowEvent(grade, actionId, value);
+}
 
 float ActionJudgeHost::GetUnscaledDeltaTime() { return GameSessionState::GetUnscaledDeltaTime(); }
 

@@ -9,7 +9,10 @@
 #include "game/flow/SoundChannelManager.h"
 #include "game/levelobjects/LevelEventParams.h"
 #include "game/services/ObjectFactory.h"
+#include "game/services/GameAudioManager.h"
 #include "game/services/GameTunables.h"
+#include "game/services/ReactionMixer.h"
+#include "game/services/ReactionTable.h"
 #include "game/services/LevelCue.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
@@ -37,6 +40,7 @@ void LevelElement::Ctor(Ref<LevelRunner> runner, bool linked, float time)
     m_iSessionIdB = -1;
     m_iScreenCueIndex = -1;
     m_hScreenCueName = rt::NewString("");
+    m_iSpawnListId = -1;
 }
 
 void LevelElement::SetUpAnimatorState(Ref<Z::Animator> animator, int32_t stateHash, int32_t layer, bool loop, float stateLength, float crossFade)
@@ -151,8 +155,23 @@ void LevelElement::Act(float elapsed, bool)
     // prompts come with the services they reach.
     switch (m_iMode)
     {
+    case 2:
+    case 4:
+        StartRamp(elapsed);
+        break;
     case 7:
         MovePlayerLateral(elapsed);
+        break;
+    case kPrompt:
+        ShowActionPrompt(elapsed);
+        break;
+    case 14:
+        if (m_hInts != nullptr)
+            Services::GetAudio()->SetSoundSequence(m_hInts);
+        break;
+    case 18:
+        if (m_hRunner != nullptr)
+            m_hRunner->PlayAudioRamp(m_iValueA, m_iValueB, m_fActivationTime, m_fDuration);
         break;
     case 11:
         RunSessionCue(elapsed);
@@ -171,6 +190,23 @@ void LevelElement::Act(float elapsed, bool)
         break;
     case 29:
         ShowScreenCue(elapsed);
+        break;
+    case 25:
+    case 26:
+        SpawnPrefab();
+        break;
+    case 28:
+        PlayReaction(elapsed);
+        break;
+    case 30:
+        if (m_hRunner != nullptr)
+            Services::GetSession(false)->Signal();
+        break;
+    case 31:
+        HitPlayer();
+        break;
+    case 33:
+        ShowMeshSequence(elapsed);
         break;
     default:
         break;
@@ -238,7 +274,7 @@ void LevelElement::PlayAnimatorState(float elapsed)
     m_hAnimator->Update(Z::Mathf::Epsilon);
 }
 
-void LevelElement::SeekTo(float t)
+void LevelElement::SeekState(float t)
 {
     if (m_bConverted)
         m_fActivationTime = m_fTime;
@@ -293,6 +329,15 @@ void LevelElement::SeekTo(float t)
     }
 }
 
+void LevelElement::SeekTo(float t)
+{
+    SeekState(t);
+    // A mesh sequence shows its base mesh again until it fires anew,
+    // whatever its state.
+    if (m_iMode == 33 && m_hMeshFilter != nullptr && m_hBaseMesh != nullptr)
+        m_hMeshFilter->set_sharedMesh(m_hBaseMesh);
+}
+
 void LevelElement::Apply(bool snap, float t)
 {
     StepEarly(t);
@@ -315,6 +360,7 @@ void Game::LevelElement::rt_Describe(rt::ClassBuilder<LevelElement>& b)
         .Field("m_bLinked", &LevelElement::m_bLinked, rt::kFieldPrivate)
         .Field("m_fTime", &LevelElement::m_fTime, rt::kFieldPrivate)
         .Field("m_fActivationTime", &LevelElement::m_fActivationTime, rt::kFieldPrivate)
+        .Field("m_bLatePass", &LevelElement::m_bLatePass, rt::kFieldPrivate)
         .Field("m_iMode", &LevelElement::m_iMode, rt::kFieldPrivate)
         .Field("m_iSlot", &LevelElement::m_iSlot, rt::kFieldPrivate)
         .Field("m_iValueA", &LevelElement::m_iValueA, rt::kFieldPrivate)
@@ -335,7 +381,6 @@ void Game::LevelElement::rt_Describe(rt::ClassBuilder<LevelElement>& b)
         .Field("m_bFired", &LevelElement::m_bFired, rt::kFieldPrivate)
         .Field("m_bConverted", &LevelElement::m_bConverted, rt::kFieldPrivate)
         .Field("m_bFireAtStoredTime", &LevelElement::m_bFireAtStoredTime, rt::kFieldPrivate)
-        .Field("m_bLatePass", &LevelElement::m_bLatePass, rt::kFieldPrivate)
         .Field("m_iGateCount", &LevelElement::m_iGateCount, rt::kFieldPrivate)
         .Field("m_iTargetIndex", &LevelElement::m_iTargetIndex, rt::kFieldPrivate)
         .Field("m_iFireCount", &LevelElement::m_iFireCount, rt::kFieldPrivate)
@@ -361,7 +406,23 @@ void Game::LevelElement::rt_Describe(rt::ClassBuilder<LevelElement>& b)
         .Field("m_hScreenCueName", &LevelElement::m_hScreenCueName, rt::kFieldPrivate)
         .Field("m_bScreenInViewport", &LevelElement::m_bScreenInViewport, rt::kFieldPrivate)
         .Field("m_fScreenX", &LevelElement::m_fScreenX, rt::kFieldPrivate)
-        .Field("m_fScreenY", &LevelElement::m_fScreenY, rt::kFieldPrivate);
+        .Field("m_fScreenY", &LevelElement::m_fScreenY, rt::kFieldPrivate)
+        .Field("m_hRampCurve", &LevelElement::m_hRampCurve, rt::kFieldPrivate)
+        .Field("m_aEffectTargets", &LevelElement::m_aEffectTargets, rt::kFieldPrivate)
+        .Field("m_hMeshFilter", &LevelElement::m_hMeshFilter, rt::kFieldPrivate)
+        .Field("m_hBaseMesh", &LevelElement::m_hBaseMesh, rt::kFieldPrivate)
+        .Field("m_aMeshes", &LevelElement::m_aMeshes, rt::kFieldPrivate)
+        .Field("m_iSpawnListId", &LevelElement::m_iSpawnListId, rt::kFieldPrivate)
+        .Field("m_hPrefab", &LevelElement::m_hPrefab, rt::kFieldPrivate)
+        .Field("m_hPrefabName", &LevelElement::m_hPrefabName, rt::kFieldPrivate)
+        .Field("m_bAttachToPoint", &LevelElement::m_bAttachToPoint, rt::kFieldPrivate)
+        .Field("m_hSpawnParent", &LevelElement::m_hSpawnParent, rt::kFieldPrivate)
+        .Field("m_vSpawnOffset", &LevelElement::m_vSpawnOffset, rt::kFieldPrivate)
+        .Field("m_bPooled", &LevelElement::m_bPooled, rt::kFieldPrivate)
+        .Field("m_hReaction", &LevelElement::m_hReaction, rt::kFieldPrivate)
+        .Field("m_hReactionRequest", &LevelElement::m_hReactionRequest, rt::kFieldPrivate)
+        .Field("m_fRumbleA", &LevelElement::m_fRumbleA, rt::kFieldPrivate)
+        .Field("m_fRumbleB", &LevelElement::m_fRumbleB, rt::kFieldPrivate);
 }
 
 void Game::ElementOverlay::rt_Describe(rt::ClassBuilder<ElementOverlay>& b)

@@ -18,6 +18,9 @@ struct Transform;
 struct Animator;
 struct GameObject;
 struct ParticleSystem;
+struct MeshFilter;
+struct Mesh;
+struct Renderer;
 }
 
 namespace Game
@@ -26,6 +29,10 @@ struct LevelRunner;
 struct LevelCue;
 struct SoundCueParams;
 struct SessionCueParams;
+struct MeshSequenceParams;
+struct CurveRGBA;
+struct ReactionEntry;
+struct ReactionModifier;
 
 // The values of an overlay element (mode 12): its four state hashes (-1
 // for none), two flags, four values, a size, two points and the three
@@ -86,6 +93,8 @@ struct LevelElement : System::Object
     float m_fTime;
     // When the element fires; never while a manual one waits.
     float m_fActivationTime;
+    // Kept beside the start: a waiting element's pass reads only these two.
+    bool m_bLatePass;
     // The kind (0 to 34).
     int32_t m_iMode;
     int32_t m_iSlot;
@@ -108,7 +117,6 @@ struct LevelElement : System::Object
     bool m_bFired;
     bool m_bConverted;
     bool m_bFireAtStoredTime;
-    bool m_bLatePass;
     // The gate's completion count at the last firing.
     int32_t m_iGateCount;
     int32_t m_iTargetIndex;
@@ -148,6 +156,32 @@ struct LevelElement : System::Object
     bool m_bScreenInViewport;
     float m_fScreenX;
     float m_fScreenY;
+    // A colour ramp (kinds 2 and 4): the ramp's colours over its length,
+    // on a player slot or on the object's renderers.
+    Ref<CurveRGBA> m_hRampCurve;
+    Ref<List<Ref<ZeruzEngine::Renderer>>> m_aEffectTargets;
+    // A mesh sequence (kind 33): the filter, the mesh it shows outside the
+    // sequence and the meshes shown in turn over the window.
+    Ref<ZeruzEngine::MeshFilter> m_hMeshFilter;
+    Ref<ZeruzEngine::Mesh> m_hBaseMesh;
+    Ref<List<Ref<ZeruzEngine::Mesh>>> m_aMeshes;
+    // A spawn (kinds 25 and 26): the list the runner keeps the instance
+    // in, the prefab and its name, whether it is placed at the anchor
+    // unparented, the anchor of kind 26, the offset, and whether the
+    // scene's pool holds the prefab by name.
+    int32_t m_iSpawnListId;
+    Ref<ZeruzEngine::GameObject> m_hPrefab;
+    Ref<System::String> m_hPrefabName;
+    bool m_bAttachToPoint;
+    Ref<ZeruzEngine::Transform> m_hSpawnParent;
+    ZeruzEngine::Vector3 m_vSpawnOffset;
+    bool m_bPooled;
+    // A reaction (kind 28): the table's entry and how it is played (its
+    // frames and curve), or, without an entry, a rumble of two strengths.
+    Ref<ReactionEntry> m_hReaction;
+    Ref<ReactionModifier> m_hReactionRequest;
+    float m_fRumbleA;
+    float m_fRumbleB;
 
     void Ctor(Ref<LevelRunner> runner, bool linked, float time);
     // Kinds 19 to 34 step in the late pass.
@@ -165,6 +199,28 @@ struct LevelElement : System::Object
     // The cue's length is its definition's; a name no definition has
     // leaves it 0, so the element never acts.
     void SetUpScreenCue(int32_t index, Ref<System::String> name, bool inViewport, float x, float y);
+    // The ramp's colours over its length on the slot's player, or on
+    // every renderer under the object (inactive ones too).
+    void SetUpPlayerRamp(int32_t slot, Ref<CurveRGBA> curve, float length);
+    void SetUpObjectRamp(Ref<ZeruzEngine::GameObject> object, Ref<CurveRGBA> curve, float length);
+    // The audio service's list of ints becomes a copy of these.
+    void SetUpAudioList(Ref<List<int32_t>> values);
+    // An audio group raised towards the target over the window.
+    void SetUpMixerRamp(int32_t group, int32_t target, float length);
+    // The session's signal (kind 30) and its hit on the player (kind 31,
+    // by value when the value is above 0).
+    void SetUpSessionSignal();
+    void SetUpSessionValue(bool flag, float value);
+    // The object's meshes shown in turn over the record's frames; a seek
+    // puts the base mesh back.
+    void SetUpMeshSequence(Ref<MeshSequenceParams> params);
+    // A prefab spawned at a player (kind 25) or under a transform (kind
+    // 26); any other kind leaves the element as it is.
+    void SetUpSpawn(int32_t kind, int32_t listId, int32_t targetIndex, Ref<ZeruzEngine::GameObject> prefab, bool attachToPoint,
+                    Ref<ZeruzEngine::Transform> parent, ZeruzEngine::Vector3 offset);
+    // The reaction's window is its frame override, else its own frames;
+    // without an entry the rumble lasts the given length.
+    void SetUpReaction(int32_t reactionId, int32_t frameOverride, Ref<ZeruzEngine::AnimationCurve> curve, float length, float rumbleA, float rumbleB);
     int32_t GetMode() { return m_iMode; }
     float GetActivationTime() { return m_fActivationTime; }
     bool IsLinked() { return m_bLinked; }
@@ -208,6 +264,7 @@ struct LevelElement : System::Object
 
 private:
     void Step(bool latePass, float levelTime, bool snap);
+    void SeekState(float levelTime);
     void Act(float elapsed, bool snap);
     void PlayAnimatorState(float elapsed);
     void MovePlayerLateral(float elapsed);
@@ -216,6 +273,12 @@ private:
     void RunSessionCue(float elapsed);
     void ShakeCamera(float elapsed);
     void ShowScreenCue(float elapsed);
+    void ShowActionPrompt(float elapsed);
+    void StartRamp(float elapsed);
+    void ShowMeshSequence(float elapsed);
+    void HitPlayer();
+    void SpawnPrefab();
+    void PlayReaction(float elapsed);
 };
 
 // A point a restart or seek may return to.

@@ -22,6 +22,7 @@ void BoostObject::Ctor()
     m_aZones = rt::NewArray<Ref<TriggerZone>>(2);
     m_aLateral = rt::NewArray<float>(2);
     m_aSecondary = rt::NewArray<float>(2);
+    m_aSideNodes = rt::NewArray<Ref<SceneNode>>(2);
 }
 
 int32_t BoostObject::FiredSide()
@@ -61,7 +62,9 @@ void Game::BoostObject::rt_Describe(rt::ClassBuilder<BoostObject>& b)
         .Field("m_aZones", &BoostObject::m_aZones)
         .Field("m_aLateral", &BoostObject::m_aLateral)
         .Field("m_aSecondary", &BoostObject::m_aSecondary)
-        .Field("m_hRunner", &BoostObject::m_hRunner);
+        .Field("m_hRunner", &BoostObject::m_hRunner)
+        .Field("m_hNode", &BoostObject::m_hNode)
+        .Field("m_aSideNodes", &BoostObject::m_aSideNodes);
 }
 
 void Game::SwitchEffect::rt_Describe(rt::ClassBuilder<SwitchEffect>& b)

@@ -40,20 +40,26 @@ struct PadObject : System::Object
     ZERUZ_CLASS(PadObject, System::Object, "Game.dll", "Game", "PadObject");
 };
 
-// A boost object: one gate per side; the side whose gate fired gives the
-// player that side's lateral and secondary placement.
+// A boost object (the runner's dual-trigger object, the twin-zone
+// holder): the authored object's node, one gate and one model per side;
+// the side whose gate fired gives the player that side's lateral and
+// secondary placement.
 struct BoostObject : System::Object
 {
     Ref<rt::Array<Ref<TriggerZone>>> m_aZones;
     Ref<rt::Array<float>> m_aLateral;
     Ref<rt::Array<float>> m_aSecondary;
     Ref<LevelRunner> m_hRunner;
+    Ref<SceneNode> m_hNode;
+    Ref<rt::Array<Ref<SceneNode>>> m_aSideNodes;
     void Ctor();
     // 1 when the second side's gate fired, else 0.
     int32_t FiredSide();
     void OnZoneTriggered();
     ZERUZ_CLASS(BoostObject, System::Object, "Game.dll", "Game", "BoostObject");
 };
+using TwinZoneHolder = BoostObject;
+using DualTriggerObject = BoostObject;
 
 // The camera effect of a counted switch hit, played by the camera drive
 // from the switch effects' curve set of its kind until its duration.

@@ -49,7 +49,13 @@ void Game::PadSettings::rt_Describe(rt::ClassBuilder<PadSettings>& b)
         .Field("m_sRigState", &S::m_sRigState);
 }
 
+void Game::DualTriggerSettings::rt_Describe(rt::ClassBuilder<DualTriggerSettings>& b)
+{
+    b.Field("m_vPointA", &DualTriggerSettings::m_vPointA).Field("m_vPointB", &DualTriggerSettings::m_vPointB);
+}
+
 ZERUZ_REGISTER(Game::TrackObjectItem)
 ZERUZ_REGISTER(Game::TrackObjectSource)
 ZERUZ_REGISTER(Game::SwitchSettings)
 ZERUZ_REGISTER(Game::PadSettings)
+ZERUZ_REGISTER(Game::DualTriggerSettings)

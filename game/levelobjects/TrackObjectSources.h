@@ -70,4 +70,13 @@ struct PadSettings : ZeruzEngine::MonoBehaviour
     Ref<System::String> m_sRigState;
     ZERUZ_CLASS(PadSettings, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "PadSettings");
 };
+
+// A dual trigger's settings: where each side's model stands (lateral and
+// height), which is also where the player is put when that side fires.
+struct DualTriggerSettings : ZeruzEngine::MonoBehaviour
+{
+    ZeruzEngine::Vector2 m_vPointA;
+    ZeruzEngine::Vector2 m_vPointB;
+    ZERUZ_CLASS(DualTriggerSettings, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "DualTriggerSettings");
+};
 }  // namespace Game

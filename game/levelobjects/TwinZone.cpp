@@ -39,11 +39,17 @@ void TwinZoneProp::Reset()
 {
     m_bHit = false;
     m_fHitTime = 0.0f;
-    Ref<SceneUtil> util = Services::GetObjectFactory()->GetSceneUtil();
+    // The scene utilities only when a node shows a frame: an object
+    // without nodes resets without the factory.
+    Ref<SceneUtil> util;
     for (int32_t i = 0; i < 4; ++i)
     {
         if (Ref<SceneNode> node = (*m_aNodes)[i]; node != nullptr)
+        {
+            if (util == nullptr)
+                util = Services::GetObjectFactory()->GetSceneUtil();
             util->ReplaceMesh(node->m_hGameObject, nullptr, true);
+        }
         (*m_aShownMeshes)[i] = nullptr;
     }
 }
@@ -121,12 +127,6 @@ bool TwinZoneProp::FirstSideFired()
     return first != nullptr && first->HasFired();
 }
 
-void TwinZoneHolder::Ctor()
-{
-    m_aZones = rt::NewArray<Ref<TriggerZone>>(2);
-    m_aSideNodes = rt::NewArray<Ref<SceneNode>>(2);
-}
-
 void TrackArea::Ctor()
 {
     m_fFactor = 1.0f;
@@ -201,10 +201,6 @@ void Game::TwinZoneHit::rt_Describe(rt::ClassBuilder<TwinZoneHit>& b)
         .Field("m_bNearMarker", &TwinZoneHit::m_bNearMarker);
 }
 
-void Game::TwinZoneHolder::rt_Describe(rt::ClassBuilder<TwinZoneHolder>& b)
-{
-    b.Field("m_aZones", &TwinZoneHolder::m_aZones).Field("m_aSideNodes", &TwinZoneHolder::m_aSideNodes);
-}
 
 void Game::TrackArea::rt_Describe(rt::ClassBuilder<TrackArea>& b)
 {
@@ -238,6 +234,5 @@ ZERUZ_REGISTER(Game::TwinZoneAnim)
 ZERUZ_REGISTER(Game::TwinZoneAnimTunables)
 ZERUZ_REGISTER(Game::TwinZoneProp)
 ZERUZ_REGISTER(Game::TwinZoneHit)
-ZERUZ_REGISTER(Game::TwinZoneHolder)
 ZERUZ_REGISTER(Game::TrackArea)
 ZERUZ_REGISTER(Game::AnimatedToggle)

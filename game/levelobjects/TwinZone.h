@@ -105,15 +105,6 @@ struct TwinZoneHit : System::Object
     ZERUZ_CLASS(TwinZoneHit, System::Object, "Game.dll", "Game", "TwinZoneHit");
 };
 
-// The dual-trigger object: two zones and their side nodes.
-struct TwinZoneHolder : System::Object
-{
-    Ref<rt::Array<Ref<TriggerZone>>> m_aZones;
-    Ref<rt::Array<Ref<SceneNode>>> m_aSideNodes;
-    void Ctor();
-    ZERUZ_CLASS(TwinZoneHolder, System::Object, "Game.dll", "Game", "TwinZoneHolder");
-};
-
 // A rectangle in the player's track coordinates that slows and pushes it.
 struct TrackArea : System::Object
 {
@@ -160,7 +151,6 @@ struct AnimatedToggle : System::Object
 // The other names of the same records.
 using SwitchObject = TwinZoneProp;
 using SwitchHit = TwinZoneHit;
-using DualTriggerObject = TwinZoneHolder;
 using TrackObjectRecord = AnimatedToggle;
 using FrameToggle = SectionMark;
 using EventKind14Record = CheckpointMarker;

@@ -40,11 +40,11 @@ void TriggerZone::Init()
     m_hInner = nullptr;
     Ref<rt::Array<Ref<Z::Collider>>> colliders = m_hGameObject->GetComponents<Z::Collider>();
     for (int32_t i = 0; colliders && i < colliders->get_Length(); ++i)
-        if ((*colliders)[i].Get() != static_cast<Z::Collider*>(m_hBox.Get()))
-        {
+    {
+        PlayerProximity::RegisterCollider((*colliders)[i], this);
+        if (!m_hInner && (*colliders)[i].Get() != static_cast<Z::Collider*>(m_hBox.Get()))
             m_hInner = (*colliders)[i];
-            break;
-        }
+    }
     m_bPending = false;
     m_iLastSeenFrame = -1;
 }
@@ -259,6 +259,29 @@ V3 ProbeOrigin(const Ref<GameSessionState>& session, const Ref<Player>& player, 
 }
 }  // namespace
 
+Ref<Dictionary<int32_t, Ref<TriggerZone>>> PlayerProximity::ZonesByCollider()
+{
+    static Ref<Dictionary<int32_t, Ref<TriggerZone>>> held;
+    if (!held)
+        held = rt::New<Dictionary<int32_t, Ref<TriggerZone>>>();
+    return held;
+}
+
+void PlayerProximity::RegisterCollider(Ref<Z::Collider> collider, Ref<TriggerZone> zone)
+{
+    if (!collider)
+        return;
+    Ref<Dictionary<int32_t, Ref<TriggerZone>>> byCollider = ZonesByCollider();
+    const int32_t id = collider->GetInstanceID();
+    Ref<TriggerZone> known;
+    // A second live zone on the object: the collider is left to the
+    // component search, which finds both.
+    if (byCollider->TryGetValue(id, &known) && known && known.Get() != zone.Get())
+        byCollider->set_Item(id, nullptr);
+    else
+        byCollider->set_Item(id, zone);
+}
+
 Ref<rt::Array<Ref<Z::Collider>>> PlayerProximity::Results()
 {
     return Buffer<Z::Collider>();
@@ -337,12 +360,19 @@ void PlayerProximity::Collect()
     Zones triggers = TriggerZones();
     Obstacles obstacles = ObstacleZones(), blocking = BlockingZones();
     Ref<List<Ref<TriggerZone>>> buffer = ComponentBuffer();
+    Ref<Dictionary<int32_t, Ref<TriggerZone>>> byCollider = ZonesByCollider();
     for (int32_t i = 0; i < s_iResultCount; ++i)
     {
         Ref<Z::Collider> c = (*results)[i];
         if (!c)
             continue;
-        c->GetComponents<TriggerZone>(buffer.Get());
+        // A collider its zone registered names it directly; any other (no
+        // zone, several zones, or a zone since destroyed) asks its object.
+        Ref<TriggerZone> known;
+        if (byCollider->TryGetValue(c->GetInstanceID(), &known) && known)
+            buffer->Add(known);
+        else
+            c->GetComponents<TriggerZone>(buffer.Get());
         for (int32_t j = 0; j < buffer->get_Count(); ++j)
         {
             Ref<TriggerZone> z = buffer->get_Item(j);
@@ -351,7 +381,11 @@ void PlayerProximity::Collect()
             if (z->m_iLastSeenFrame == -1 || z->m_iLastSeenFrame != f - 1)
                 z->m_bResetPrevious = true;
             z->m_iLastSeenFrame = f;
-            Ref<ObstacleZone> o = rt::Cast<ObstacleZone>(z);
+            // The zone's kind, known once it has initialised, spares a
+            // type test per zone per frame.
+            Ref<ObstacleZone> o = !z->m_bInitialised ? rt::Cast<ObstacleZone>(z)
+                                  : z->m_bIsObstacle ? Ref<ObstacleZone>(static_cast<ObstacleZone*>(z.Get()))
+                                                     : Ref<ObstacleZone>();
             if (!o)
             {
                 if (s_iTriggerCount < kCapacity)

@@ -184,6 +184,10 @@ struct PlayerProximity : System::Object
     static inline int32_t s_iBlockingCount = 0;
 
     static Ref<rt::Array<Ref<ZeruzEngine::Collider>>> Results();
+    // The zone each zone collider belongs to, by the collider's instance
+    // id, filled as zones initialise; null where an object holds several.
+    static Ref<Dictionary<int32_t, Ref<TriggerZone>>> ZonesByCollider();
+    static void RegisterCollider(Ref<ZeruzEngine::Collider> collider, Ref<TriggerZone> zone);
     static Zones TriggerZones();
     static Obstacles ObstacleZones();
     static Obstacles BlockingZones();

@@ -1,7 +1,8 @@
 // The tuning records of the track objects' hits and of target picking: the effect curve sets of
 // switches and of speed pads (with their gate sizes) and the hit values
 // read by the runner (per-kind switch durations, the colour ramps and
-// their durations, the impulse factors).  All are found on the runner's
+// their durations, the impulse factors, the boost flash's two curves
+// over its seconds and its duration).  All are found on the runner's
 // tuning prefab; a prefab without one leaves the hits without effects.
 #pragma once
 #include <cstdint>
@@ -37,7 +38,8 @@ ZERUZ_TUNABLE_RECORD(SpeedEffectTunables, ZeruzEngine::MonoBehaviour, ZERUZ_EFFE
     X(Float, m_fSwitchDuration0, 1.0f) X(Float, m_fSwitchDuration1, 1.0f) X(Float, m_fSwitchDuration2, 1.0f)                 \
     X(Float, m_fSwitchDuration3, 1.0f) X(Ramp, m_hSwitchColorRamp, nullptr) X(Float, m_fSwitchColorDuration, 0.5f)            \
     X(Ramp, m_hBoostColorRamp, nullptr) X(Float, m_fBoostColorDuration, 0.5f) X(Ramp, m_hPadColorRamp, nullptr)               \
-    X(Float, m_fPadColorDuration, 0.5f) X(Float, m_fSwitchImpulseFactor, 1.0f) X(Float, m_fPadImpulseFactor, 1.0f)
+    X(Float, m_fPadColorDuration, 0.5f) X(Float, m_fSwitchImpulseFactor, 1.0f) X(Float, m_fPadImpulseFactor, 1.0f)       \
+    X(Curve, m_hBoostCameraCurve, nullptr) X(Curve, m_hBoostPlayerCurve, nullptr) X(Float, m_fBoostDuration, 0.5f)
 ZERUZ_TUNABLE_RECORD(HitTunables, ZeruzEngine::MonoBehaviour, ZERUZ_HIT_TUNABLES)
 
 // The target picking radii in pixels at a view height of 1080.

@@ -1,7 +1,10 @@
 #include "game/services/LevelCue.h"
 
 #include "game/flow/FrameTime.h"
+#include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
+#include "game/input/ActionJudge.h"
+#include "game/levelobjects/LevelEventParams.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 
@@ -90,10 +93,32 @@ void LevelCue::Update(float deltaTime, float levelTime)
         return;
     }
     const bool open = !m_bPassed && !m_bTriggerOnly && m_fStart <= levelTime && levelTime <= m_fStart + m_fWindow;
-    // Cues of actions started through the session wait for the session's
-    // action operations; until the game flow answers them such a cue does
-    // not start.
-    if (m_hDefinition == nullptr && open)
+    if (m_hDefinition == nullptr)
+    {
+        if (open)
+            Fire();
+        return;
+    }
+    Ref<TimedActionParams> action = rt::Cast<TimedActionParams>(m_hDefinition);
+    if (action == nullptr || m_hRunner == nullptr)
+        return;
+    Ref<GameSessionState> session = m_hRunner->GetSession();
+    if (m_iHandle == -1)
+    {
+        // The window opens once the session shows the action's prompt; the
+        // time the cue already waited counts as lateness.
+        if (!open || !session->IsButtonPromptId(action->m_iPromptId))
+            return;
+        ActionCue cue;
+        cue.m_iMoment = action->m_iFramesA;
+        cue.m_iEarly = action->m_iFramesB;
+        cue.m_iLate = action->m_iFramesC;
+        cue.m_iPromptId = action->m_iPromptId;
+        cue.m_iValue = action->m_iValueA;
+        m_iHandle = session->OpenActionWindow(cue, m_iId, levelTime - m_fStart);
+        return;
+    }
+    if (session->TakeActionResult(m_iHandle, true) == 1)
         Fire();
 }
 
@@ -106,7 +131,9 @@ void LevelCue::Reset(float levelTime)
     if (m_iLayer != -1)
         SetLayerWeight(0.0f);
     m_iHandle = -1;
-    if (m_hDefinition == nullptr && !m_bTriggerOnly)
+    if (Ref<TimedActionParams> action = rt::Cast<TimedActionParams>(m_hDefinition); action != nullptr)
+        m_bPassed = m_fStart + FrameTime::ToSeconds(action->m_iFramesA + action->m_iFramesB) <= levelTime;
+    else if (m_hDefinition == nullptr && !m_bTriggerOnly)
         m_bPassed = FrameTime::ToFrames(levelTime) != FrameTime::ToFrames(m_fStart) && m_fStart < levelTime;
 }
 }  // namespace Game

@@ -22,6 +22,7 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "game/demo/DemoLevelLogger.h"
 #include "game/demo/DemoLevelPlayer.h"
 #include "game/demo/DemoLevelProbe.h"
 
@@ -120,14 +121,14 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     ASSERT_GE(lines.size(), 40u) << log;
     size_t at = 0;
     // The tempo from the clip's name (the table's 120 entry), the timeline
-    // clip's 20 s, and the authored events: the five cues and three
-    // checkpoints compile, the cues have no timed action (so no prompt
-    // elements); the caption's session cue, the two sounds, the ten beacon
-    // states, the marker's switch and the camera shake make one element
-    // each; the gate's timed trigger makes the one trigger; the caption
-    // joins the level's captions instead.
+    // clip's 20 s, and the authored events: the five beat cues, the four
+    // timed actions' cues and three checkpoints compile; each timed action
+    // makes its prompt element; the caption's session cue, the two sounds,
+    // the ten beacon states, the marker's switch, the camera shake and the
+    // mesh sequence make one element each; the gate's timed trigger makes
+    // the one trigger; the caption joins the level's captions instead.
     EXPECT_EQ(lines[at++], "set-up bpm=120 beat=" + Num(60.0f / 120.0f) +
-                               " length=20 frames=1200 events=27 cues=5 checkpoints=3 elements=15 triggers=1 music=1");
+                               " length=20 frames=1200 events=32 cues=9 checkpoints=3 elements=20 triggers=1 music=1");
     std::vector<std::array<int, 3>> events = {{13, 120, 2}, {13, 360, 2}, {13, 600, 2}, {13, 840, 2}, {13, 1080, 2}, {14, 300, 3},
                                               {14, 600, 3}, {14, 900, 3}, {8, 60, 3},   {12, 0, 2},   {12, 600, 2}};
     // The beacon's rise on the beat at 2 s and every 4 s, its fall at 4 s
@@ -149,9 +150,19 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     EXPECT_EQ(lines[at++], "event 3330 kind=16 frame=180 params=4");
     // The caption from 1 s.
     EXPECT_EQ(lines[at++], "event 4000 kind=37 frame=60 params=0");
-    // Cues in frame order, each starting on its beat (no lead).
+    // The timed actions (kind 2) on the beats at 3.5 s and every 4 s.
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(lines[at++], "event " + std::to_string(5700 + i) + " kind=2 frame=" + std::to_string(210 + 240 * i) + " params=2");
+    // The mesh sequence from 5.5 s (its record holds its values).
+    EXPECT_EQ(lines[at++], "event 5200 kind=31 frame=330 params=0");
+    // Cues in frame order: the beat cues starting on their beats (no lead),
+    // each timed action's its 20 lead frames before its beat.
     for (int i = 0; i < 5; ++i)
+    {
         EXPECT_EQ(lines[at++], "cue " + std::to_string(i + 1) + " at " + Num(Seconds(120 + 240 * i)));
+        if (i < 4)
+            EXPECT_EQ(lines[at++], "cue " + std::to_string(5700 + i) + " at " + Num(Seconds(210 + 240 * i) - Seconds(20)));
+    }
     // Three authored slot curves kept (2, 3 and 2 keys; the second passes
     // 0 at 10 s), grown to the 18 slots with empty ones.
     EXPECT_EQ(lines[at++], "slots=18 keys=2,3,2,0 slot1 at 10=0");
@@ -971,6 +982,18 @@ TEST(PlayerBinary, TheLevelsCameraShakeTurnsTheViewEachFrameOnlyInsideItsWindow)
     }
 }
 
+// The level times within which the rider first reaches the speed pad's
+// gate and passes the pad, reckoned as the next case says.
+static void PadHitWindow(double frame, double* earliest, double* latest)
+{
+    const auto z = [](double t) { return 100.0 * SlotDistance(t); };
+    *earliest = *latest = 0.0;
+    while (z(*earliest) + (z(*earliest + frame) - z(*earliest)) + 1.25 < 29.0)
+        *earliest += 0.001;
+    while (z(*latest) < 30.0)
+        *latest += 0.001;
+}
+
 // The song level's speed pad: its gate (the speed effects' size 3 and depth
 // 1 behind the pad at z = 30) spans z 29 to 30 across the rider's lane.  A
 // zone fires once a probe's ray (the frame's step plus 1.25 ahead) meets
@@ -982,12 +1005,8 @@ TEST(PlayerBinary, TheLevelsCameraShakeTurnsTheViewEachFrameOnlyInsideItsWindow)
 TEST(PlayerBinary, TheRiderThroughTheSpeedPadShakesTheCameraForTheShakesTwoSeconds)
 {
     const double frame = 1.0 / 30.0, shake = 2.0;
-    const auto z = [](double t) { return 100.0 * SlotDistance(t); };
     double earliest = 0.0, latest = 0.0;
-    while (z(earliest) + (z(earliest + frame) - z(earliest)) + 1.25 < 29.0)
-        earliest += 0.001;
-    while (z(latest) < 30.0)
-        latest += 0.001;
+    PadHitWindow(frame, &earliest, &latest);
 
     zeruz_test::TempDir dir;
     const std::string player = zeruz_test::PlayerPath();
@@ -1046,6 +1065,83 @@ TEST(PlayerBinary, TheRiderThroughTheSpeedPadShakesTheCameraForTheShakesTwoSecon
     EXPECT_GE(seconds, 11) << log;
     EXPECT_GE(hitAt, 0.0) << log;
     EXPECT_GE(shaken, 2) << log;
+}
+
+// A restart once the pad's shake is over goes back to the checkpoint
+// before the pad: the pad is ready again, so the rider hits it once more
+// at the same level time and the camera shakes again.
+TEST(PlayerBinary, ARestartBeforeThePadMakesTheRiderHitItAgain)
+{
+    const double frame = 1.0 / 30.0;
+    double earliest = 0.0, latest = 0.0;
+    PadHitWindow(frame, &earliest, &latest);
+    zeruz_test::TempDir dir;
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel";
+    const std::string out = dir.File("out.txt");
+    const std::string events = dir.File("keys.txt");
+    {
+        FILE* f = std::fopen(events.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("0.5 controller-connect 0 extended wired no-motion Script Pad\n9.4 controller-button 0 a 1\n9.7 controller-button 0 a 0\n", f);
+        std::fclose(f);
+    }
+    // 600 ticks at 30 a second: 20 s, the second hit's shake included.
+    const std::string command = HeadlessPlayer(dir, player, bundle) + " --frames 600 --events " + zeruz_test::Quote(events) + " >" +
+                                zeruz_test::Quote(out) + " 2>&1 </dev/null";
+    const int raw = std::system(command.c_str());
+    const std::string log = zeruz_test::ReadFile(out);
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+    int restarts = 0;
+    double from = 0.0, to = 0.0;
+    // The hit times and the shaking seconds of each run.
+    std::vector<double> hits[2];
+    int shaking[2] = {0, 0}, ready = 0;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix))
+    {
+        int checkpoint = -2;
+        double at = 0.0, time = 0.0, level = 0.0, music = 0.0, distance = 0.0;
+        if (std::sscanf(line.c_str(), "restart from %lf at %lf time=%lf checkpoint=%d level=%lf music=%lf distance=%lf", &from, &to, &time, &checkpoint,
+                        &level, &music, &distance) == 7)
+        {
+            ++restarts;
+            continue;
+        }
+        int second = 0, count = 0, hit = 0, shakes = 0;
+        double turn = 0.0;
+        if (std::sscanf(line.c_str(), "pads second %d count=%d hit=%d at=%lf shakes=%d pivot=%lf", &second, &count, &hit, &at, &shakes, &turn) != 6)
+            continue;
+        const int run = restarts > 0 ? 1 : 0;
+        if (hit == 1 && (hits[run].empty() || hits[run].back() != at))
+            hits[run].push_back(at);
+        if (run == 1 && hit == 0)
+        {
+            // Ready again: no hit and no override kept from the first run.
+            EXPECT_EQ(at, -1.0) << line;
+            ++ready;
+        }
+        if (hit == 1 && second > at + frame && second < at + 2.0 - 2.0 * frame)
+        {
+            EXPECT_EQ(shakes, 1) << line;
+            EXPECT_GT(turn, 1e-3) << line;
+            ++shaking[run];
+        }
+    }
+    ASSERT_EQ(restarts, 1) << log;
+    EXPECT_GE(from, 9.0) << "pressed after the first shake ended";
+    EXPECT_LT(to, earliest) << "back to before the pad";
+    for (int run = 0; run < 2; ++run)
+    {
+        ASSERT_EQ(hits[run].size(), 1u) << run << "\n" << log;
+        EXPECT_GE(hits[run][0], earliest - frame) << run;
+        EXPECT_LE(hits[run][0], latest) << run;
+        EXPECT_GE(shaking[run], 1) << run;
+    }
+    // Each level second from the checkpoint's to the one the second hit
+    // falls in is logged ready, on its first frame.
+    ASSERT_EQ(hits[1].size(), 1u);
+    EXPECT_EQ(ready, static_cast<int>(std::floor(hits[1][0]) - std::floor(to)) + 1) << log;
 }
 
 // The song level's timed trigger at 3 s shows the gate beside the track,
@@ -1278,4 +1374,203 @@ TEST(PlayerBinary, TheLevelsCaptionDrawsItsGlyphsWhereTheLayoutPutsThemOnlyInsid
     EXPECT_NEAR(shown.right + 1 - shown.left, lineWidth, 5.0);
     // Five letters, apart.
     EXPECT_EQ(shown.runs, 5);
+}
+
+namespace
+{
+// The timed actions of the song level judged frame by frame: the level
+// bundle at 60 frames a second with windows of 30 frames (moment 30 frames
+// after the window opens, early and late spans of 30), its play action on
+// a pad's X button.  The level clock runs 1/300 s ahead of the host's (the
+// probe's second lines); a window opens in the frame its level time passes
+// the cue's start, with that time as lateness, and the judge steps it in
+// the same frame, so its moment (time to the moment reaching 0) comes in
+// the host frame at U = m - 1/60 for a moment m at level time 3.5 s and
+// every 4 s.  A press is read in the frame after the host time the script
+// gives it.  Presses read 24, 12 and 6 frames before U's frame grade 1, 2
+// and 3 (time to the moment above 0.6, above 0.3, below 0.3 of the span);
+// read 1, 4 and 12 frames after it, 3, 2 and 1 (late time left above 0.9,
+// above 0.8, below 0.8 of the span, the moment's own frame counted); one
+// read 40 frames after it comes past the late span and the window closes
+// unjudged.
+struct FramePress
+{
+    int action;
+    int frames;
+};
+
+std::vector<std::array<int, 3>> RunActionFrames(zeruz_test::TempDir& dir, const std::string& name, const std::vector<FramePress>& presses, std::string* log)
+{
+    // A second and a half past the last window's moment (its late span
+    // and the 40 frames' press run out within it).
+    int last = 0;
+    for (const FramePress& p : presses)
+        last = std::max(last, p.action);
+    const int frames = static_cast<int>(std::lround((3.5 + 4.0 * last + 1.0) * 60.0)) + 30;
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoActionFrames";
+    const std::string events = dir.File(name + ".events"), out = dir.File(name + ".txt");
+    if (FILE* f = std::fopen(events.c_str(), "w"))
+    {
+        std::fputs("0.2 controller-connect 0 extended wired no-motion Frame Pad\n", f);
+        for (const FramePress& p : presses)
+        {
+            // A millisecond early, so that the host's float clock reaches it
+            // in its frame.
+            const double u = 3.5 + 4.0 * p.action - 1.0 / 60.0 + (p.frames - 1) / 60.0 - 0.001;
+            std::fprintf(f, "%.6f controller-button 0 x 1\n%.6f controller-button 0 x 0\n", u, u + 0.05);
+        }
+        std::fclose(f);
+    }
+    const std::string command = HeadlessPlayer(dir, player, bundle) + " --frames " + std::to_string(frames) + " --trace-time --events " + zeruz_test::Quote(events) + " >" +
+                                zeruz_test::Quote(out) + " 2>&1 </dev/null";
+    const int raw = std::system(command.c_str());
+    *log = zeruz_test::ReadFile(out);
+    std::vector<std::array<int, 3>> hits;
+    if (!WIFEXITED(raw) || WEXITSTATUS(raw) != 0)
+        return hits;
+    for (const std::string& line : zeruz_test::ScriptLines(*log, Game::kDemoLevelLogPrefix))
+    {
+        std::array<int, 3> h{};
+        if (std::sscanf(line.c_str(), "hit grade %d action %d frame %d", &h[0], &h[1], &h[2]) == 3)
+            hits.push_back(h);
+    }
+    return hits;
+}
+}  // namespace
+
+TEST(PlayerBinary, TimedActionsGradePressesByTheFramesBetweenThemAndTheirMoments)
+{
+    zeruz_test::TempDir dir;
+    std::string early, again, late;
+    const std::vector<FramePress> before = {{0, -24}, {1, -12}, {2, -6}};
+    const std::vector<std::array<int, 3>> a = RunActionFrames(dir, "early", before, &early);
+    ASSERT_EQ(a.size(), 3u) << early;
+    EXPECT_EQ(early.find("Exception"), std::string::npos) << early;
+    // The level clock against the host's, as the grades above assume.
+    {
+        double level = -1, time = -1;
+        for (const std::string& line : zeruz_test::ScriptLines(early, Game::kLevelProbeLogPrefix))
+            if (std::sscanf(line.c_str(), "level second 1 level=%lf %*s %*s %*s %*s time=%lf", &level, &time) == 2)
+                break;
+        std::istringstream in(early);
+        double unscaled = -1;
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("frame=", 0) == 0 && line.find(" time=" + Num(static_cast<float>(time)) + " ") != std::string::npos)
+                unscaled = std::atof(line.c_str() + line.find("unscaledTime=") + 13);
+        ASSERT_GE(unscaled, 0.0) << early;
+        EXPECT_GE(level - unscaled, 0.0);
+        EXPECT_LT(level - unscaled, 1.0 / 60.0);
+    }
+    const int grades[] = {1, 2, 3};
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        EXPECT_EQ(a[i][0], grades[i]) << "press " << before[i].frames << " frames from the moment";
+        EXPECT_EQ(a[i][1], 5700 + static_cast<int>(i));
+    }
+    // The same script, the same grades in the same frames.
+    EXPECT_EQ(RunActionFrames(dir, "again", before, &again), a) << again;
+
+    const std::vector<FramePress> after = {{0, 1}, {1, 4}, {2, 12}, {3, 40}};
+    const std::vector<std::array<int, 3>> b = RunActionFrames(dir, "late", after, &late);
+    ASSERT_EQ(b.size(), 3u) << late;
+    const int lateGrades[] = {3, 2, 1};
+    for (size_t i = 0; i < b.size(); ++i)
+    {
+        EXPECT_EQ(b[i][0], lateGrades[i]) << "press " << after[i].frames << " frames after the moment";
+        EXPECT_EQ(b[i][1], 5700 + static_cast<int>(i));
+        // Judged that many frames after the moment's frame.
+        const double moment = 3.5 + 4.0 * static_cast<double>(i) - 1.0 / 60.0;
+        int momentFrame = -1;
+        std::istringstream in(late);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("frame=", 0) == 0 && std::fabs(std::atof(line.c_str() + line.find("unscaledTime=") + 13) - moment) < 1e-4)
+                momentFrame = std::atoi(line.c_str() + 6);
+        ASSERT_GT(momentFrame, 0) << late;
+        EXPECT_EQ(b[i][2], momentFrame + after[i].frames);
+    }
+}
+
+// The level's mesh sequence (kind 31, 5.5 s to 7 s) on the purple morph
+// at (-6, 0.5, 36): its cube before the window, a sphere through its first
+// 0.75 s, a capsule through the rest and after it.  The camera leans with
+// the rider, so the shapes are told apart by measures that do not turn: a
+// disc fills pi/4 of the square on its widest extent, a square seen face
+// on (with a sliver of its top) about half, and a capsule twice as long as
+// wide stretches its pixels along one axis to about twice the other.
+TEST(PlayerBinary, TheLevelsMeshSequenceShowsItsShapesInTurnAndKeepsTheLast)
+{
+    zeruz_test::TempDir dir;
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel";
+    const std::string out = dir.File("out.txt");
+    // 4.99 s (cube), 5.99 s (sphere), 6.69 s (capsule), 7.49 s (after).
+    const int ticks[] = {152, 182, 203, 227};
+    std::string command = HeadlessPlayer(dir, player, bundle) + " --frames 230";
+    for (int tick : ticks)
+        command += " --screenshot-at " + std::to_string(tick) + ":" + zeruz_test::Quote(dir.File(std::to_string(tick) + ".png"));
+    command += " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+    const int raw = std::system(command.c_str());
+    const std::string log = zeruz_test::ReadFile(out);
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+
+    for (int tick : ticks)
+    {
+        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(std::to_string(tick) + ".png"));
+        ASSERT_TRUE(png.read) << tick;
+        // The lit purple (0.6, 0.1, 0.9), lit or in shade: blue above red,
+        // red well above green; the sky's and the track's green is higher.
+        std::vector<std::pair<double, double>> pixels;
+        for (int y = 0; y < png.height; ++y)
+            for (int x = 0; x < png.width; ++x)
+            {
+                const uint8_t* p = png.At(x, y);
+                if (p[1] < 60 && p[2] >= 40 && p[2] > 1.2 * p[0] && p[0] > 2 * p[1] + 5)
+                    pixels.emplace_back(x + 0.5, y + 0.5);
+            }
+        const double level = levelview::LevelTimeAtTick(tick);
+        ASSERT_GT(pixels.size(), 200u) << "the morph in view at " << level << " s";
+        // The widest extent over 64 directions, and the spread along the
+        // pixels' two principal axes.
+        double widest = 0, mx = 0, my = 0;
+        for (const auto& q : pixels)
+            mx += q.first, my += q.second;
+        mx /= pixels.size(), my /= pixels.size();
+        double sxx = 0, syy = 0, sxy = 0;
+        for (const auto& q : pixels)
+        {
+            const double dx = q.first - mx, dy = q.second - my;
+            sxx += dx * dx, syy += dy * dy, sxy += dx * dy;
+        }
+        for (int k = 0; k < 64; ++k)
+        {
+            const double a = M_PI * k / 64.0, c = std::cos(a), sn = std::sin(a);
+            double lo = 1e9, hi = -1e9;
+            for (const auto& q : pixels)
+                lo = std::min(lo, q.first * c + q.second * sn), hi = std::max(hi, q.first * c + q.second * sn);
+            widest = std::max(widest, hi - lo + 1.0);
+        }
+        const double tr = sxx + syy, det = sxx * syy - sxy * sxy, root = std::sqrt(std::max(tr * tr / 4.0 - det, 0.0));
+        const double stretch = std::sqrt((tr / 2.0 + root) / (tr / 2.0 - root));
+        const double fill = pixels.size() / (widest * widest);
+        // Some 30 pixels across, a disc's pixel edge and the sphere's
+        // facets take a few hundredths off pi/4.
+        if (level < 5.5)
+        {
+            EXPECT_NEAR(fill, 0.5, 0.1) << "the cube at " << level << " s";
+            EXPECT_LT(stretch, 1.35) << level;
+        }
+        else if (level < 6.25)
+        {
+            EXPECT_GT(fill, 0.66) << "the sphere at " << level << " s";
+            EXPECT_LT(fill, M_PI / 4.0 + 0.03) << level;
+            EXPECT_LT(stretch, 1.15) << level;
+        }
+        else
+        {
+            EXPECT_GT(stretch, 1.55) << "the capsule at " << level << " s";
+            EXPECT_LT(stretch, 2.2) << level;
+        }
+    }
 }

@@ -5,13 +5,15 @@
 // comes back to the title; the frame in the middle of the level shows the
 // rider and the HUD, and the music's first click lands on the DSP sample
 // the launch scheduled; the flow's HUD draws its edge bars on the view's
-// sides.
+// sides.  A scripted pad's presses are judged in the level's timed-action
+// windows and each hit raises the HUD's score.
 #include "tests/Classes/LevelCameraView.h"
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +24,7 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "game/demo/DemoLevelLogger.h"
 #include "game/demo/DemoScoreHud.h"
 #include "game/frontend/TitleDriver.h"
 #include "game/services/SaveData.h"
@@ -42,26 +45,86 @@ uint32_t Word(const std::string& bytes, size_t at)
     return v;
 }
 
-TEST(PlayerBinary, TheRoadPlaysTheLevelFromTheTitleSavesItsScoreAndComesBack)
+// The player run on the road's bundle and the small device, writing its
+// log to OUT; EXTRA adds host options.
+int RunRoad(zeruz_test::TempDir& dir, const std::string& events, const std::string& out, const std::string& extra)
 {
-    zeruz_test::TempDir dir;
     const std::string player = zeruz_test::PlayerPath();
     const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoRoad";
-    const std::string source = ZERUZ_DEMO_LEVEL_DESCRIPTION;
-    const std::string events = source.substr(0, source.rfind("data/descriptions/")) + "data/events/demo-level.events";
     const std::string device = dir.File("device.txt");
+    if (std::FILE* f = std::fopen(device.c_str(), "w"))
     {
-        std::FILE* f = std::fopen(device.c_str(), "w");
-        ASSERT_NE(f, nullptr);
         std::fputs("screen = 480x270\nscale = 1\n", f);
         std::fclose(f);
     }
-    const std::string out = dir.File("out.txt"), wav = dir.File("out.wav"), shot = dir.File("mid.png");
     const std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
                                 " " + zeruz_test::Quote(player) + " --headless --bundle " + zeruz_test::Quote(bundle) + " --device " + zeruz_test::Quote(device) +
-                                " --frames 1400 --trace-time --events " + zeruz_test::Quote(events) + " --audio-wav " + zeruz_test::Quote(wav) +
-                                " --screenshot-at 900:" + zeruz_test::Quote(shot) + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
-    const int raw = std::system(command.c_str());
+                                " --frames 1400 --trace-time --events " + zeruz_test::Quote(events) + extra + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+    return std::system(command.c_str());
+}
+
+// The events script of that name beside the level's description.
+std::string RoadEvents(const char* name)
+{
+    const std::string source = ZERUZ_DEMO_LEVEL_DESCRIPTION;
+    return source.substr(0, source.rfind("data/descriptions/")) + "data/events/" + name;
+}
+
+// The judged presses the level's main actor logged: (grade, action, frame).
+std::vector<std::array<int, 3>> Hits(const std::string& log)
+{
+    std::vector<std::array<int, 3>> hits;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kDemoLevelLogPrefix))
+    {
+        std::array<int, 3> h{};
+        if (std::sscanf(line.c_str(), "hit grade %d action %d frame %d", &h[0], &h[1], &h[2]) == 3)
+            hits.push_back(h);
+    }
+    return hits;
+}
+
+// The value after KEY the trace gave frame N, or -1.
+double TracedOf(const std::string& log, int frame, const char* key)
+{
+    std::istringstream in(log);
+    const std::string key = "frame=" + std::to_string(frame) + " ";
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(key, 0) == 0)
+            return NumberAfter(line, key);
+    return -1.0;
+}
+
+// The HUD's white pixels in the frame's upper left quarter.
+std::vector<std::vector<bool>> HudMask(const zeruz_test::Png& png)
+{
+    std::vector<std::vector<bool>> mask(static_cast<size_t>(png.height / 4), std::vector<bool>(static_cast<size_t>(png.width / 4)));
+    for (int y = 0; y < png.height / 4; ++y)
+        for (int x = 0; x < png.width / 4; ++x)
+        {
+            const uint8_t* p = png.At(x, y);
+            mask[size_t(y)][size_t(x)] = p[0] > 240 && p[1] > 240 && p[2] > 240;
+        }
+    return mask;
+}
+
+// Pixels that differ between the columns [a, a + w) of one mask and
+// [b, b + w) of another.
+int Mismatch(const std::vector<std::vector<bool>>& m, int a, const std::vector<std::vector<bool>>& n, int b, int w)
+{
+    int count = 0;
+    for (size_t y = 0; y < m.size(); ++y)
+        for (int i = 0; i < w; ++i)
+            count += m[y][size_t(a + i)] != n[y][size_t(b + i)] ? 1 : 0;
+    return count;
+}
+
+TEST(PlayerBinary, TheRoadPlaysTheLevelFromTheTitleSavesItsScoreAndComesBack)
+{
+    zeruz_test::TempDir dir;
+    const std::string out = dir.File("out.txt"), wav = dir.File("out.wav"), shot = dir.File("mid.png");
+    const int raw = RunRoad(dir, RoadEvents("demo-level.events"), out,
+                            " --audio-wav " + zeruz_test::Quote(wav) + " --screenshot-at 900:" + zeruz_test::Quote(shot) + " --screenshot-at 238:" +
+                                zeruz_test::Quote(dir.File("before.png")) + " --screenshot-at 300:" + zeruz_test::Quote(dir.File("after.png")));
     const std::string log = zeruz_test::ReadFile(out);
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
     // Leaving the level raises nothing in the scripts still running in it.
@@ -112,6 +175,84 @@ TEST(PlayerBinary, TheRoadPlaysTheLevelFromTheTitleSavesItsScoreAndComesBack)
         }
     EXPECT_TRUE(found);
 
+    // The pad's A button, pressed every 0.25 s, is judged in the windows of
+    // the level's four timed actions (moments 3.5, 7.5, 11.5 and 15.5 s
+    // after the level's start, 20 frames of early and late span): one hit
+    // each, in order, logged in the frame that saw the press, whose
+    // unscaled time is a press of the script (a quarter second apart from
+    // 1 s); the press comes before the moment or after it by less than
+    // the spans.
+    const std::vector<std::array<int, 3>> hits = Hits(log);
+    ASSERT_EQ(hits.size(), 4u) << log;
+    for (size_t i = 0; i < hits.size(); ++i)
+    {
+        EXPECT_GE(hits[i][0], 1);
+        EXPECT_LE(hits[i][0], 3);
+        EXPECT_EQ(hits[i][1], 5700 + static_cast<int>(i));
+        const double at = TracedOf(log, hits[i][2], "unscaledTime=");
+        const double press = 1.0 + 0.25 * std::round((at - 1.0) / 0.25);
+        EXPECT_NEAR(at, press, 1.0 / 60.0 + 1e-4) << "frame " << hits[i][2];
+        const double moment = started + 3.5 + 4.0 * static_cast<double>(i);
+        EXPECT_NEAR(press, moment, 20.0 / 60.0 + 1.0 / 60.0) << "action " << hits[i][1];
+    }
+    // Each hit's grade reaches the score: the HUD line after it is higher
+    // than the one before it.
+    {
+        std::istringstream in(log);
+        int last = 0, before = -1, seen = 0;
+        bool waiting = false;
+        for (std::string line; std::getline(in, line);)
+        {
+            const size_t hud = line.find(Game::kScoreHudLogPrefix);
+            if (line.find(Game::kDemoLevelLogPrefix) != std::string::npos)
+                waiting = true, before = last;
+            else if (hud != std::string::npos && line.find("score=", hud) == hud + std::strlen(Game::kScoreHudLogPrefix))
+            {
+                last = static_cast<int>(NumberAfter(line, "score="));
+                if (waiting)
+                {
+                    EXPECT_GT(last, before) << line;
+                    waiting = false;
+                    ++seen;
+                }
+            }
+        }
+        EXPECT_EQ(seen, 4);
+    }
+    // On screen, the first hit (frame 242, or 257 when its press fell
+    // before the early span) turns the HUD's 200 into 250 between frames
+    // 238 and 300: the first and last digits stay pixel for pixel; the
+    // middle digit, which before the hit matches the last "0" one advance
+    // to the left (the advance is where it matches best), no longer does.
+    {
+        const zeruz_test::Png a = zeruz_test::ReadPng(dir.File("before.png")), b = zeruz_test::ReadPng(dir.File("after.png"));
+        ASSERT_TRUE(a.read && b.read);
+        const std::vector<std::vector<bool>> ma = HudMask(a), mb = HudMask(b);
+        int x0 = -1, x1 = -1;
+        for (size_t x = 0; x < ma[0].size(); ++x)
+            for (size_t y = 0; y < ma.size(); ++y)
+                if (ma[y][x])
+                {
+                    x0 = x0 < 0 ? int(x) : x0, x1 = int(x);
+                    break;
+                }
+        ASSERT_GT(x1 - x0, 20) << "three digits";
+        const int w = 8, last = x1 - w + 1;
+        int lit = 0;
+        for (const auto& row : ma)
+            for (int i = 0; i < w; ++i)
+                lit += row[size_t(last + i)] ? 1 : 0;
+        ASSERT_GT(lit, 0);
+        int advance = 0, best = 1 << 30;
+        for (int d = w; d <= (x1 - x0 + 1) / 2; ++d)
+            if (const int m = Mismatch(ma, last - d, ma, last, w); m < best)
+                best = m, advance = d;
+        EXPECT_LE(best * 10, lit) << "the middle 0 before the hit";
+        EXPECT_GT(Mismatch(mb, last - advance, mb, last, w), 3 * std::max(best, 1)) << "the middle digit after the hit";
+        EXPECT_EQ(Mismatch(ma, x0, mb, x0, w), 0) << "the first digit";
+        EXPECT_EQ(Mismatch(ma, last, mb, last, w), 0) << "the last digit";
+    }
+
     // Frame 900 (15 s in at 60 a second) is inside the level: the rider is
     // on the track and the HUD's white counter digits stand in its upper
     // left, where neither the track, the sky nor the rider is white.
@@ -133,13 +274,7 @@ TEST(PlayerBinary, TheRoadPlaysTheLevelFromTheTitleSavesItsScoreAndComesBack)
     // The rider where the game camera's maths puts it at the shot's level
     // time: the frame's clock (traced) less the clock at the level's start,
     // each seen a frame apart at most.
-    double shotTime = -1.0;
-    {
-        std::istringstream traced(log);
-        for (std::string line; std::getline(traced, line);)
-            if (line.rfind("frame=900 ", 0) == 0)
-                shotTime = NumberAfter(line, " time=");
-    }
+    const double shotTime = TracedOf(log, 900, " time=");
     ASSERT_GT(shotTime, started) << log;
     const double shotLevel = shotTime - started;
     const levelview::RiderView want = levelview::ExpectedRider(shotLevel, 0.0, png.width, png.height);
@@ -217,5 +352,39 @@ TEST(PlayerBinary, TheRoadPlaysTheLevelFromTheTitleSavesItsScoreAndComesBack)
         for (long i = n * beat; i < n * beat + click; ++i)
             title = std::max(title, std::fabs(left[static_cast<size_t>(i)]));
     EXPECT_LT(title, 0.1);
+}
+
+TEST(PlayerBinary, AHalfPressedRoadJudgesEveryOtherActionScoresLowerAndKeepsTheBestScore)
+{
+    zeruz_test::TempDir dir;
+    const std::string full = dir.File("full.txt");
+    const int first = RunRoad(dir, RoadEvents("demo-level.events"), full, "");
+    const std::string fullLog = zeruz_test::ReadFile(full);
+    ASSERT_TRUE(WIFEXITED(first) && WEXITSTATUS(first) == 0) << fullLog;
+    ASSERT_EQ(Hits(fullLog).size(), 4u) << fullLog;
+    const std::vector<std::string> steps = zeruz_test::ScriptLines(fullLog, Game::kTitleDriverLogPrefix);
+    ASSERT_EQ(steps.size(), 5u) << fullLog;
+    const int shown = static_cast<int>(NumberAfter(steps[3], "best="));
+    ASSERT_GT(shown, 0);
+
+    // A second run on the same save with presses through only the first and
+    // third timed actions: two hits, a lower score, and the record keeps
+    // the first run's best.
+    const std::string half = dir.File("half.txt");
+    const int second = RunRoad(dir, RoadEvents("demo-level-half.events"), half, "");
+    const std::string halfLog = zeruz_test::ReadFile(half);
+    ASSERT_TRUE(WIFEXITED(second) && WEXITSTATUS(second) == 0) << halfLog;
+    const std::vector<std::array<int, 3>> halfHits = Hits(halfLog);
+    ASSERT_EQ(halfHits.size(), 2u) << halfLog;
+    EXPECT_EQ(halfHits[0][1], 5700);
+    EXPECT_EQ(halfHits[1][1], 5702);
+    const std::vector<std::string> halfSteps = zeruz_test::ScriptLines(halfLog, Game::kTitleDriverLogPrefix);
+    ASSERT_EQ(halfSteps.size(), 5u) << halfLog;
+    EXPECT_EQ(static_cast<int>(NumberAfter(halfSteps[0], "best=")), shown);
+    EXPECT_LT(static_cast<int>(NumberAfter(halfSteps[3], "score=")), shown);
+    EXPECT_EQ(static_cast<int>(NumberAfter(halfSteps[3], "best=")), shown);
+    const std::string kept = zeruz_test::ReadFile(dir.File("sandbox") + "/Documents/save_%23local.dat");
+    ASSERT_EQ(kept.size(), 1964u);
+    EXPECT_EQ(static_cast<int>(Word(kept, 176)), shown);
 }
 }  // namespace

@@ -27,6 +27,7 @@
 #include "game/character/Player.h"
 #include "game/flow/CheckpointRecord.h"
 #include "game/flow/GameSessionState.h"
+#include "game/flow/LevelRunner.h"
 #include "game/flow/NameTables.h"
 #include "tests/game/GameTestSupport.h"
 #include "tests/game/scene/SceneFixture.h"
@@ -1702,6 +1703,13 @@ resource input/inputkitmanager 1:2800
     // no frame runs here.
     void TearDown() override
     {
+        // The after-image pool's copies go with this world; the next
+        // test's world makes its own.
+        if (const int32_t pool = PrefabPool::IndexOf(rt::NewString(CharacterFx::kAfterImagePrefab)); pool >= 0)
+        {
+            PrefabPool::GetPool(pool)->MarkLevelScoped();
+            PoolRegistry::ClearLevelPools();
+        }
         CharacterWorld::TearDown();
         GetDirectorManager().ProcessCommands();
     }
@@ -1853,6 +1861,125 @@ TEST_F(RiderContent, TheBikesTrailsAndAfterImageAreFoundAndDrivenByTheRig)
     EXPECT_FLOAT_EQ(rig->m_hAfterImageSpeedCurve->get_Item(1).m_Time, 0.4f);
     ASSERT_TRUE(rig->m_hAfterImageMeshes);
     EXPECT_EQ(rig->m_hAfterImageMeshes->get_Count(), 1);
+}
+
+// The bike's effect ending before it is half shown leaves an after-image
+// of the real prefab: a body and a head, enabled, sliding on at the rig's
+// speed at spawn (a track of length 20 ridden 0.01 in 0.1 s: 0.1 of the
+// track a second, slowed by the speed curve from 1 to 0.5 over 0.4 s),
+// never past its character, and frozen while a seek puts the level time
+// back before its spawn.
+TEST_F(RiderContent, AnEffectEndingEarlyLeavesAnAfterImageThatNeverPassesItsCharacter)
+{
+    Ref<GameFlowController> saved = Services::m_hSession;
+    Ref<GameFlowController> session = rt::New<GameFlowController>();
+    Services::m_hSession = session;
+    Ref<Z::GameObject> runnerObject = rt::New<Z::GameObject>(rt::NewString("Runner"));
+    session->m_hRunner = runnerObject->AddComponent<LevelRunner>();
+    session->m_hRunner->m_fLevelTime = 2.0f;
+    CharacterFx::CreatePools();
+    const float length = 20.0f;
+    Ref<Character> c = rt::New<ExtraCharacter>(1, false);
+    c->ApplyCheckpoint(SlotRecord(1, StraightTrack(length), true, false), false);
+    c->MoveAlongTrack(true, false, Z::Vector3(), -1, 0.0f, 0.25f, 1.0f, 1.0f);
+    c->MoveAlongTrack(false, false, Z::Vector3(), -1, 0.1f, 0.26f, 1.0f, 1.0f);
+    ASSERT_NEAR(c->GetTrackSpeed(), 2.0f, 1e-3f);
+    Ref<CharacterFx> fx = c->GetRig()->m_hFx;
+    ASSERT_TRUE(fx);
+    ASSERT_TRUE(fx->m_hAfterImageRamp);
+    fx->Update(0.0f, 2.0f);
+    fx->Begin(1.0f);
+    fx->Update(0.2f, 2.0f);
+    ASSERT_LT(fx->GetBlend(), 0.5f);
+    fx->End(false, 0.0f);
+    ASSERT_EQ(fx->m_hAfterImages->get_Count(), 1);
+    Ref<AfterImage> image = fx->m_hAfterImages->get_Item(0);
+    EXPECT_EQ(image->m_fSpawnLevelTime, 2.0f);
+    EXPECT_NEAR(image->m_fSpeed, 0.1f, 1e-4f);
+    ASSERT_EQ(image->m_hParts->get_Count(), 2);
+    for (int32_t p = 0; p < 2; ++p)
+        EXPECT_TRUE(image->m_hParts->get_Item(p)->m_hNode->m_hRenderer->get_enabled()) << p;
+    Ref<Z::Transform> part = image->m_hParts->get_Item(0)->m_hNode->m_hTransform;
+    auto partZ = [&] { return part->get_localPosition().z - image->m_vOffset.z; };
+    Ref<Z::AnimationCurve> slowing = c->GetRig()->m_hAfterImageSpeedCurve;
+    auto speedCurve = [&](float age) { return slowing->Evaluate(age); };
+    // The character rides on faster than the image: the image follows its
+    // own speed, behind it.
+    float age = 0.0f, distance = 0.26f;
+    fx->Update(0.05f, 2.05f);
+    EXPECT_NEAR(partZ(), distance * length, 1e-4f);
+    for (int step = 0; step < 3; ++step)
+    {
+        distance += 0.02f;
+        c->MoveAlongTrack(false, false, Z::Vector3(), -1, 0.05f, distance, 1.0f, 1.0f);
+        fx->Update(0.05f, 2.1f + 0.05f * static_cast<float>(step));
+        age += 0.05f;
+        const float along = 0.26f + 0.1f * age * speedCurve(age);
+        ASSERT_LT(along, distance);
+        EXPECT_NEAR(partZ(), along * length, 1e-3f) << step;
+    }
+    // The character stops: the image reaches it and stays at it.
+    const float stopped = 0.26f + 0.1f * 0.2f * speedCurve(0.2f) + 0.002f;
+    c->MoveAlongTrack(false, false, Z::Vector3(), -1, 0.05f, stopped, 1.0f, 1.0f);
+    for (int step = 0; step < 3; ++step)
+    {
+        c->MoveAlongTrack(false, false, Z::Vector3(), -1, 0.05f, stopped, 1.0f, 1.0f);
+        fx->Update(0.05f, 2.3f + 0.05f * static_cast<float>(step));
+        EXPECT_LE(partZ(), stopped * length + 1e-4f) << step;
+    }
+    EXPECT_NEAR(partZ(), stopped * length, 1e-4f);
+    // A seek back before the spawn: neither aged nor moved.
+    const float imageAge = image->m_fAge;
+    const Z::Vector3 before = part->get_localPosition();
+    c->MoveAlongTrack(true, false, Z::Vector3(), -1, 0.0f, 0.1f, 1.0f, 1.0f);
+    for (int step = 0; step < 3; ++step)
+        fx->Update(0.05f, 1.5f + 0.05f * static_cast<float>(step));
+    EXPECT_EQ(image->m_fAge, imageAge);
+    EXPECT_EQ(part->get_localPosition(), before);
+    ASSERT_EQ(fx->m_hAfterImages->get_Count(), 1);
+    // Past its spawn again it ages on and, after lifetime and extra time,
+    // goes back to its pool.
+    fx->Update(0.01f, 2.0f);
+    EXPECT_NEAR(image->m_fAge, imageAge + 0.01f, 1e-6f);
+    fx->Update(0.4f + fx->m_fAfterImageExtraTime, 2.5f);
+    EXPECT_EQ(fx->m_hAfterImages->get_Count(), 0);
+    Services::m_hSession = saved;
+    Z::Object::DestroyImmediate(runnerObject.Get(), false);
+}
+
+// A session in a timed section, with its runner.
+struct TimedSectionSession : GameFlowController
+{
+    bool IsInTimedSection() override { return true; }
+    ZERUZ_CLASS(TimedSectionSession, GameFlowController, "Game.dll", "CharacterTest", "TimedSectionSession") {}
+};
+
+// Inside a timed section the player's effect still leaves an after-image,
+// another character's none.
+TEST_F(RiderContent, InATimedSectionOnlyThePlayerLeavesAnAfterImage)
+{
+    Ref<GameFlowController> saved = Services::m_hSession;
+    Ref<GameFlowController> session = rt::New<TimedSectionSession>();
+    Services::m_hSession = session;
+    Ref<Z::GameObject> runnerObject = rt::New<Z::GameObject>(rt::NewString("Runner"));
+    session->m_hRunner = runnerObject->AddComponent<LevelRunner>();
+    CharacterFx::CreatePools();
+    for (int32_t index : {0, 1})
+    {
+        Ref<Character> c = rt::New<ExtraCharacter>(index, false);
+        c->ApplyCheckpoint(SlotRecord(index, StraightTrack(20.0f), true, false), false);
+        c->MoveAlongTrack(true, false, Z::Vector3(), -1, 0.0f, 0.25f, 1.0f, 1.0f);
+        Ref<CharacterFx> fx = c->GetRig()->m_hFx;
+        fx->Update(0.0f, 0.0f);
+        fx->Begin(1.0f);
+        fx->Update(0.2f, 0.0f);
+        fx->End(false, 0.0f);
+        EXPECT_EQ(fx->m_hAfterImages->get_Count(), index == 0 ? 1 : 0) << index;
+        EXPECT_EQ(fx->m_iState, 0) << index;
+        fx->ClearAfterImages();
+    }
+    Services::m_hSession = saved;
+    Z::Object::DestroyImmediate(runnerObject.Get(), false);
 }
 
 // The controlled player over the rider: one renderer entry for the

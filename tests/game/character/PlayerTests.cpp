@@ -541,6 +541,52 @@ TEST_F(PlayerWorld, TheLookAheadExaminesPointFourRecordsPerUnitOfSpeedUpToThirty
     }
 }
 
+// The gap the look-ahead steers into: the first record holding a hit
+// whose left edge lies inside the body's right side or whose right edge
+// inside its left side (body at 0, radius 0.5), less than 2 units away;
+// one 2 or more away, or without a hit, is passed over.
+TEST(PlayerGaps, AGapWhoseNearEdgeLies2OrMoreUnitsAwayIsIgnored)
+{
+    struct Record
+    {
+        int32_t blocked;
+        float left, right;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Record> records;
+        int32_t found;
+    } cases[] = {
+        {"left edge 0.3 away", {{1, 0.3f, 10.0f}}, 0},
+        {"left edge 1.99 away", {{1, 1.99f, 10.0f}}, 0},
+        {"left edge 2 away", {{1, 2.0f, 10.0f}}, -1},
+        {"left edge 2.5 away", {{1, 2.5f, 10.0f}}, -1},
+        {"right edge 0.2 away", {{2, -10.0f, -0.2f}}, 0},
+        {"right edge 1.99 away", {{2, -10.0f, -1.99f}}, 0},
+        {"right edge 2 away", {{2, -10.0f, -2.0f}}, -1},
+        {"edges clear of the body", {{3, -0.6f, 0.6f}}, -1},
+        {"near edge without a hit", {{0, 0.3f, 10.0f}}, -1},
+        {"a far gap then a near one", {{1, 2.0f, 10.0f}, {0, 0.3f, 10.0f}, {2, -10.0f, -1.0f}}, 2},
+        {"no records", {}, -1},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<LateralProbe::TrackProbeSample> records(c.records.size() + 1);
+        for (size_t i = 0; i < c.records.size(); ++i)
+        {
+            records[i].limits.blocked = c.records[i].blocked;
+            records[i].limits.min = c.records[i].left;
+            records[i].limits.max = c.records[i].right;
+        }
+        // A near record past the count is never read.
+        records.back().limits.blocked = 1;
+        records.back().limits.min = 0.1f;
+        records.back().limits.max = 10.0f;
+        EXPECT_EQ(Player::FirstNearGap(records.data(), static_cast<int32_t>(c.records.size()), 0.0f, 0.5f), c.found) << c.name;
+    }
+}
+
 TEST_F(PlayerWorld, AProbingFrameAllocatesNothingAndLeavesNoColliderReferenced)
 {
     Ref<Player> p = Rider();

@@ -14,6 +14,8 @@
 #include <limits>
 
 #include "game/actors/AttachedEffect.h"
+#include "game/character/Character.h"
+#include "game/character/CharacterFx.h"
 #include "game/flow/FlowRecords.h"
 #include "game/flow/FrameTime.h"
 #include "game/flow/GameFlowController.h"
@@ -675,6 +677,28 @@ TEST_F(FlowTest, WorldScoreEventsKeepAPositionOnlyStrictlyInsideTheView)
         }
     }
 }
+// Props and the runner raise score events through the session's operations;
+// the main session hands them to its score system, and without one they
+// are dropped.
+TEST_F(FlowTest, GameplayScoreEventsReachTheScoreSystemAndNeedOne)
+{
+    Ref<GameFlowController> flow = Make();
+    ASSERT_NE(flow->m_hScoreSystem.Get(), nullptr);
+    Ref<Game::ScoreSystem> score = flow->m_hScoreSystem;
+    Ref<Game::GameSessionState> session = flow;
+    EXPECT_GT(score->GetSecondsSinceEvent10(), 1e30f);
+    session->OnLevelEvent(10, -1);
+    EXPECT_FLOAT_EQ(score->GetSecondsSinceEvent10(), 0.0f) << "a coin's event";
+    // A fail counts, with or without a screen position.
+    const int32_t fails = score->GetResult()->m_fails;
+    session->RaiseScoreEventAt(24, 0, 100.0f, 50.0f, 0.0f);
+    EXPECT_EQ(score->GetResult()->m_fails, fails + 1);
+    flow->m_hScoreSystem = nullptr;
+    session->OnLevelEvent(10, -1);
+    session->RaiseScoreEventAt(24, 0, 0.0f, 0.0f, 0.0f);
+    flow->m_hScoreSystem = score;
+    EXPECT_EQ(score->GetResult()->m_fails, fails + 1);
+}
 }  // namespace
 }  // namespace scenefixture
 
@@ -1136,13 +1160,20 @@ TEST_F(FlowTest, MarkersFireInOrderWhenTheirDelayRunsOutAndNotOnceTheLevelEnded)
     EXPECT_EQ(flow->m_hPromptMarkers->get_Item(0)->m_hTarget, nullptr) << "a returned marker follows nothing";
 }
 
-TEST_F(FlowTest, TheSetUpRegistersTheMarkerPoolOfThirtyTwo)
+TEST_F(FlowTest, TheSetUpRegistersTheMarkerPoolOfThirtyTwoAndTheAfterImagePools)
 {
     Make();
     int32_t free = 0, total = 0;
     Game::ObjectPools::GetCounts<Game::ScreenMarker>(&free, &total);
     EXPECT_GE(total, GameFlowController::kMarkerPoolCount);
     EXPECT_NE(GameFlowController::s_fnMarkerFactory, nullptr);
+    // And the characters' after-images with their parts, eight of each up
+    // front (a pool first made on use would hold 32).
+    Game::ObjectPools::GetCounts<Game::AfterImage>(&free, &total);
+    EXPECT_EQ(total, Game::CharacterFx::kPoolSize);
+    EXPECT_EQ(free, Game::CharacterFx::kPoolSize);
+    Game::ObjectPools::GetCounts<Game::AfterImagePart>(&free, &total);
+    EXPECT_EQ(total, Game::CharacterFx::kPoolSize);
 }
 }  // namespace
 }  // namespace scenefixture

@@ -27,7 +27,10 @@
 #include "game/flow/RunRecords.h"
 #include "game/levelobjects/FrameWindow.h"
 #include "game/levelobjects/LevelElement.h"
+#include "game/levelobjects/LevelEvent.h"
 #include "game/levelobjects/LevelTrack.h"
+#include "game/levelobjects/TrackHitObjects.h"
+#include "game/levelobjects/TwinZone.h"
 #include "game/scene/Curves.h"
 #include "game/probes/TriggerZone.h"
 #include "game/services/GameAudioManager.h"
@@ -1000,5 +1003,119 @@ TEST_F(LevelRun, TheSpinWrapsItsAngleAndCountsAFullTurnOneWayOnce)
     r->UpdateSpin(10.0f, dt);
     EXPECT_EQ(r->m_fSectionAngle, angle);
     Services::m_hTunables = previous;
+}
+
+TEST_F(LevelRun, ASeekRearmsTheSwitchesAndPadsAndMarksTheSwitchesBehindThePlayerAsPassed)
+{
+    // A run that passed both switches and the pad, with the hit clocks,
+    // a camera effect and a boost flash running, restarts at 10 s: the
+    // main rider stands at half the track, between the two switches.
+    Ref<LevelRunner> r = Runner();
+    r->EnsureTimedLists();
+    r->m_hTrack = StraightTrack();
+    m_Session->SetPlayerRaw(rt::New<PlacedCharacter>());
+    auto gate = [] {
+        Ref<TriggerZone> z = rt::New<Z::GameObject>(rt::NewString("gate"))->AddComponent<TriggerZone>();
+        z->MarkFired();
+        return z;
+    };
+    const float x = r->m_hSlotCurvesA->data()[0]->Evaluate(10.0f) * r->m_hTrack->GetTimeScale();
+    Ref<TwinZoneProp> behind = rt::New<TwinZoneProp>(), ahead = rt::New<TwinZoneProp>(), at = rt::New<TwinZoneProp>();
+    behind->m_fPosition = x - 5.0f, ahead->m_fPosition = x + 5.0f, at->m_fPosition = x;
+    for (TwinZoneProp* s : {behind.Get(), ahead.Get(), at.Get()})
+    {
+        s->m_bHit = true;
+        s->m_fHitTime = 0.5f;
+        (*s->m_aZones)[0] = gate(), (*s->m_aZones)[1] = gate();
+        r->m_hSwitchObjects->Add(Ref<TwinZoneProp>(s));
+    }
+    Ref<PadObject> pad = rt::New<PadObject>();
+    pad->m_bHit = true;
+    pad->m_hZone = gate();
+    r->m_hPadObjects->Add(pad);
+    r->m_hSwitches->Add(rt::New<SwitchEffect>());
+    r->m_fSwitchTime = 0.25f, r->m_fSwitchPosition = behind->m_fPosition, r->m_fPadTime = 0.1f;
+    r->m_fBoostTime = 0.02f, r->m_bBoostActive = true, r->m_bBoostEventPending = true;
+
+    Ref<CheckpointRecord> record = rt::New<CheckpointRecord>();
+    r->BuildCheckpoint(record, 600, -1, false, false);
+    r->SeekTo(record);
+    EXPECT_EQ(r->m_hSwitches->get_Count(), 0);
+    const float largest = std::numeric_limits<float>::max();
+    EXPECT_EQ(r->m_fSwitchTime, largest);
+    EXPECT_EQ(r->m_fSwitchPosition, largest);
+    EXPECT_EQ(r->m_fPadTime, largest) << "the first pad after the restart counts";
+    EXPECT_EQ(r->m_fBoostTime, 0.0f);
+    EXPECT_FALSE(r->m_bBoostActive);
+    EXPECT_FALSE(r->m_bBoostEventPending);
+    // Passed switches count as hit so the miss scan leaves them; the one
+    // ahead waits for its hit again; every gate is armed anew.
+    EXPECT_TRUE(behind->m_bHit);
+    EXPECT_TRUE(at->m_bHit);
+    EXPECT_FALSE(ahead->m_bHit);
+    EXPECT_FALSE(pad->m_bHit);
+    for (TwinZoneProp* s : {behind.Get(), ahead.Get(), at.Get()})
+    {
+        EXPECT_EQ(s->m_fHitTime, 0.0f);
+        for (int32_t k = 0; k < 2; ++k)
+            EXPECT_TRUE((*s->m_aZones)[k]->m_bArmed && !(*s->m_aZones)[k]->HasFired()) << s->m_fPosition << " " << k;
+    }
+    EXPECT_TRUE(pad->m_hZone->m_bArmed && !pad->m_hZone->HasFired());
+}
+
+TEST_F(LevelRun, TheStartWarmsUpWhatTheTimelineUsesOnceAndASeekLeavesTheLevelsOwnActivations)
+{
+    Ref<LevelRunner> r = Runner();
+    r->m_iTimelineFrames = 600;
+    auto object = [](const char* name) {
+        Ref<Z::GameObject> o = rt::New<Z::GameObject>(rt::NewString(name));
+        o->SetActive(false);
+        return o;
+    };
+    auto event = [&](int32_t kind, int32_t frame, bool disabled, Ref<Z::GameObject> o, bool flag) {
+        Ref<LevelEvent> e = rt::New<LevelEvent>();
+        e->m_iKind = kind, e->m_iFrame = frame, e->m_bDisabled = disabled;
+        Ref<LevelEventParam> p = rt::New<LevelEventParam>();
+        p->m_hObject = o, p->m_bFlag = flag;
+        e->m_aParams->Add(p);
+        r->m_hTimelineEvents->Add(e);
+    };
+    Ref<Z::GameObject> shown = object("Shown"), late = object("Late"), disabled = object("Disabled"), hiding = object("Hiding"), placed = object("Placed");
+    event(11, 100, false, shown, true);
+    event(11, 600, false, shown, true);
+    event(11, 601, false, late, true);
+    event(11, 100, true, disabled, true);
+    event(11, 100, false, hiding, false);
+    event(3, 300, false, placed, false);
+    r->BeginLevel(false, false, false, false);
+    r->BeginLevel(false, false, false, false);
+    ASSERT_EQ(r->m_hWarmUp->get_Count(), 2) << "one activation and one copy, each once";
+    WarmUpEntry* activation = r->m_hWarmUp->get_Item(0).Get();
+    WarmUpEntry* copy = r->m_hWarmUp->get_Item(1).Get();
+    EXPECT_EQ(activation->m_hObject.Get(), shown.Get());
+    EXPECT_TRUE(activation->m_bDeactivate && !activation->m_bDestroy);
+    EXPECT_TRUE(shown->get_activeSelf());
+    EXPECT_EQ(copy->m_hSource.Get(), placed.Get());
+    EXPECT_TRUE(copy->m_bDestroy);
+    EXPECT_NE(copy->m_hObject.Get(), placed.Get());
+    for (Z::GameObject* o : {late.Get(), disabled.Get(), hiding.Get(), placed.Get()})
+        EXPECT_FALSE(o->get_activeSelf()) << rt::ToUtf8(o->get_name().Get());
+
+    // A seek in the warm-up frames: an object the level leaves inactive
+    // is shown until the warm-up ends, then hidden with it...
+    Ref<CheckpointRecord> record = rt::New<CheckpointRecord>();
+    r->BuildCheckpoint(record, 0, -1, false, false);
+    r->SeekTo(record);
+    EXPECT_TRUE(shown->get_activeSelf());
+    EXPECT_TRUE(activation->m_bDeactivate);
+    // ...one the level's replay switches on stays the level's.
+    Ref<LevelElement> on = rt::New<LevelElement>(r, false, 1.0f);
+    on->SetUpActivation(shown, true);
+    r->m_hElements = rt::NewArray<Ref<LevelElement>>(1);
+    r->m_hElements->data()[0] = on;
+    r->BuildCheckpoint(record, 120, -1, false, false);
+    r->SeekTo(record);
+    EXPECT_TRUE(shown->get_activeSelf());
+    EXPECT_FALSE(activation->m_bDeactivate) << "the warm-up's end leaves it on";
 }
 }  // namespace runnerruntest

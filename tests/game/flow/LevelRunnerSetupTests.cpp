@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "Modules/Audio/Public/AudioClip.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "game/actors/Level2DController.h"
 #include "game/actors/LevelActor.h"
 #include "game/character/Character.h"
 #include "game/flow/LevelRunner.h"
+#include "game/flow/RunnerLists.h"
 #include "game/levelobjects/FrameWindow.h"
 #include "game/scene/Curves.h"
 #include "game/camera/GameCamera.h"
@@ -27,6 +29,8 @@
 #include "game/levelobjects/LevelElement.h"
 #include "game/levelobjects/LevelEvent.h"
 #include "game/levelobjects/LevelEventParams.h"
+#include "game/levelobjects/LevelProp.h"
+#include "game/probes/TriggerZone.h"
 #include "game/levelobjects/SpawnedEffect.h"
 #include "game/scoring/TimedHudSet.h"
 #include "game/services/PrefabPool.h"
@@ -38,12 +42,17 @@
 #include "game/services/DataRegistry.h"
 #include "game/services/GameAudioManager.h"
 #include "game/services/ObjectFactory.h"
+#include "game/services/ReactionMixer.h"
 #include "game/services/ReactionTable.h"
 #include "game/services/GameTunables.h"
 #include "game/services/Services.h"
 #include "game/services/ScreenMetrics.h"
 #include "game/services/TextLabel.h"
 #include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Mesh.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture2D.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 #include "tests/Runtime/Mono/Behaviour/BehaviourTestSupport.h"
 #include "tests/game/GameTestSupport.h"
@@ -55,6 +64,7 @@ using namespace Game;
 namespace Z = ZeruzEngine;
 
 std::vector<std::string> g_Calls;
+std::vector<std::string> g_Reports;
 
 struct SetupRecordingActor : LevelActor
 {
@@ -135,6 +145,13 @@ struct SetupTestSession : GameFlowController
         m_iCueIdA = idA;
         m_iCueIdB = idB;
     }
+    // The level's signals and hits on the player, noted in order.
+    void Signal() override { g_Reports.push_back("Signal"); }
+    void DamagePlayer(bool flag, int32_t value) override { g_Reports.push_back("Damage " + std::to_string(flag) + " " + std::to_string(value)); }
+    void DamagePlayerByValue(bool flag, float value) override
+    {
+        g_Reports.push_back("DamageByValue " + std::to_string(flag) + " " + std::to_string(value));
+    }
     ZERUZ_CLASS(SetupTestSession, GameFlowController, "Game.dll", "GameTests", "SetupTestSession") {}
 };
 
@@ -156,6 +173,7 @@ protected:
     void SetUp() override
     {
         g_Calls.clear();
+        g_Reports.clear();
         m_Previous = Services::m_hSession;
         m_Session = rt::New<SetupTestSession>();
         Services::m_hSession = m_Session;
@@ -1745,6 +1763,342 @@ TEST_F(TimelineCompile, ShakesScreenCuesAndSessionCuesReachTheSession)
     Element(5)->SeekTo(8.6f);
     EXPECT_TRUE(Element(5)->IsFired());
     GameSessionState::SetWaveLibrary(previousLibrary);
+}
+
+TEST_F(TimelineCompile, SignalsHitsAudioListsMixerRampsAndMeshSequencesReachTheirServices)
+{
+    Event(1, 24, 60);  // the session's signal at 1 s
+    Ref<LevelEvent> byValue = Event(2, 23, 60);  // a hit of 30 frames' worth
+    byValue->Param(0)->m_iValue = 30;
+    byValue->Param(0)->m_bFlag = true;
+    Event(3, 23, 60);  // a hit without a value
+    Ref<LevelEvent> list = Event(4, 21, 120);
+    for (int32_t v : {3, 1, 4})
+        list->m_aInts->Add(v);
+    Ref<LevelEvent> ramp = Event(5, 34, 120);  // group 2 to 1 over 0.5 s
+    ramp->Param(0)->m_iValue = 2;
+    ramp->Param(1)->m_iValue = 1;
+    ramp->Param(0)->m_fValue = 0.5f;
+    // Two mesh sequences of 60 frames over three meshes from 3 s: one
+    // first stepped inside its window, one only after it.
+    auto sequence = [&](int32_t id, Ref<Z::Mesh> base, Ref<List<Ref<Z::Mesh>>> meshes) {
+        Ref<Z::MeshFilter> filter = rt::New<Z::GameObject>(Str("Sequenced"))->AddComponent<Z::MeshFilter>();
+        filter->set_sharedMesh(base);
+        Ref<LevelEvent> e = Event(id, 31, 180);
+        e->m_hMeshSequence->m_hObject = filter->get_gameObject();
+        e->m_hMeshSequence->m_iFrames = 60;
+        e->m_hMeshSequence->m_hBaseMesh = base;
+        for (int32_t i = 0; i < meshes->get_Count(); ++i)
+            e->m_hMeshSequence->m_aMeshes->Add(meshes->get_Item(i));
+        return filter;
+    };
+    Ref<List<Ref<Z::Mesh>>> meshes = rt::New<List<Ref<Z::Mesh>>>();
+    for (int32_t i = 0; i < 3; ++i)
+        meshes->Add(rt::New<Z::Mesh>());
+    Ref<Z::Mesh> base = rt::New<Z::Mesh>();
+    Ref<Z::MeshFilter> early = sequence(6, base, meshes);
+    Ref<Z::MeshFilter> late = sequence(7, base, meshes);
+    ASSERT_EQ(Elements(), 7);
+    // By frame, then the kinds' priorities: hits before the signal, the
+    // group ramp before the list.
+    const int32_t modes[] = {31, 31, 30, 18, 14, 33, 33};
+    for (int32_t i = 0; i < 7; ++i)
+        EXPECT_EQ(Element(i)->GetMode(), modes[i]) << i;
+    EXPECT_EQ(Element(5)->m_fDuration, 60 * 0.016666668f);
+
+    auto early_pass = [&](int32_t i, float t) { Element(i)->StepEarly(t); };
+    auto late_pass = [&](int32_t i, float t) { Element(i)->StepLate(false, t); };
+    auto frame = [&](float t, std::initializer_list<int32_t> which) {
+        for (int32_t i : which)
+            early_pass(i, t);
+        for (int32_t i : which)
+            late_pass(i, t);
+    };
+    frame(0.99f, {0, 1, 2});
+    EXPECT_TRUE(g_Reports.empty());
+    frame(1.0f, {0, 1, 2});
+    frame(1.5f, {0, 1, 2});
+    const std::vector<std::string> reports = {"DamageByValue 1 " + std::to_string(30 * 0.016666668f), "Damage 0 0", "Signal"};
+    EXPECT_EQ(g_Reports, reports) << "each once, in array order";
+
+    // The audio service's list becomes the event's; the group ramp is
+    // queued from the element's start over its length.
+    m_hAudio->SetSoundSequence(rt::NewArray<int32_t>(5));
+    frame(2.1f, {3, 4});
+    ASSERT_EQ(m_hAudio->GetSoundSequenceCount(), 3);
+    const int32_t listed[] = {3, 1, 4};
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(m_hAudio->GetSoundSequenceItem(i), listed[i]);
+    ASSERT_EQ(m_Runner->m_hAudioRamps->Count(), 1);
+    AudioRamp* a = m_Runner->m_hAudioRamps->get_Item(0).Get();
+    EXPECT_EQ(a->groupId, 2);
+    EXPECT_EQ(a->targetValue, 1.0f);
+    EXPECT_EQ(a->startTime, 120 * 0.016666668f);
+    EXPECT_EQ(a->duration, 0.5f);
+
+    // Inside its window the sequence is queued with the time into it; a
+    // first frame past the window shows the last mesh at once.
+    frame(3.25f, {5});
+    ASSERT_EQ(m_Runner->m_hMeshSequences->Count(), 1);
+    MeshSequence* q = m_Runner->m_hMeshSequences->get_Item(0).Get();
+    EXPECT_NEAR(q->elapsed, 3.25f - 180 * 0.016666668f, 1e-6f);
+    EXPECT_EQ(q->duration, 1.0f * 60 * 0.016666668f);
+    EXPECT_EQ(q->meshFilter, early);
+    EXPECT_EQ(late->get_sharedMesh(), base);
+    frame(4.5f, {6});
+    EXPECT_EQ(m_Runner->m_hMeshSequences->Count(), 1) << "nothing queued past the window";
+    EXPECT_EQ(late->get_sharedMesh(), meshes->get_Item(2));
+    // A seek puts the base mesh back, fired or not, and leaves both to
+    // fire again in the apply that follows.
+    Element(6)->SeekTo(4.5f);
+    EXPECT_EQ(late->get_sharedMesh(), base);
+    EXPECT_FALSE(Element(6)->IsFired());
+    Element(6)->Apply(true, 4.5f);
+    EXPECT_EQ(late->get_sharedMesh(), meshes->get_Item(2));
+    // The signal is not kept fired by a seek either; the hit is by its frame.
+    Element(2)->SeekTo(2.0f);
+    EXPECT_FALSE(Element(2)->IsFired());
+    Element(0)->SeekTo(1.0f);
+    EXPECT_FALSE(Element(0)->IsFired()) << "a seek onto its frame waits for the apply";
+    Element(0)->SeekTo(2.0f);
+    EXPECT_TRUE(Element(0)->IsFired());
+}
+
+TEST_F(TimelineCompile, SpawnsFollowTheirAnchorAndActionLinksGateTheirElements)
+{
+    m_Runner->m_hAnchorA = rt::New<Z::GameObject>(Str("Anchor"));
+    Ref<Z::GameObject> prefab = rt::New<Z::GameObject>(Str("Crate"));
+    Ref<Z::Transform> post = rt::New<Z::GameObject>(Str("Post"))->get_transform();
+    post->set_position(Z::Vector3(5.0f, 0.0f, 0.0f));
+    post->set_rotation(Z::Quaternion::AngleAxis(90.0f, Z::Vector3(0.0f, 1.0f, 0.0f)));
+    struct Case
+    {
+        int32_t anchor;
+        int32_t slotAfter;  // the third value: the player one past it
+        bool atPoint;
+        int32_t mode;       // -1: not compiled
+    } cases[] = {{2, 0, false, 26}, {3, 0, true, 26}, {0, 0, false, 25}, {1, 1, false, 25}, {1, 0, false, -1}, {4, 0, false, LevelElement::kNoMode}};
+    int32_t id = 1;
+    for (const Case& c : cases)
+    {
+        Ref<LevelEvent> e = Event(id, 3, 60 * id);
+        ++id;
+        e->Param(0)->m_hObject = prefab;
+        e->Param(0)->m_iValue = c.anchor;
+        e->Param(0)->m_bFlag = c.atPoint;
+        e->Param(0)->m_vVector = Z::Vector3(0.0f, 1.0f, 2.0f);
+        e->Param(1)->m_iValue = 40 + id;
+        e->Param(1)->m_hObject = post->get_gameObject();
+        e->Param(2)->m_iValue = c.slotAfter;
+    }
+    // A cue at 8 s and an object's spawn waiting on its action.
+    Ref<LevelEvent> cue = Event(20, 13, 480);
+    cue->Param(0)->m_iValue = 77;
+    Ref<LevelEvent> gated = Event(21, 3, 60);
+    gated->Param(0)->m_hObject = prefab;
+    gated->Param(0)->m_iValue = 2;
+    gated->m_hActionLink->m_bEnabled = true;
+    gated->m_hActionLink->m_iActionId = 77;
+    // The mask 0b101 has slot 2 but not slot 1: of the two other-player
+    // cases only the one past slot 1 compiles.  The cue's own prompt
+    // (its timed action) compiles first.
+    ASSERT_EQ(Elements(), 7);
+    std::vector<int32_t> modes;
+    for (int32_t i = 0; i < 7; ++i)
+        modes.push_back(Element(i)->GetMode());
+    EXPECT_EQ(modes, (std::vector<int32_t>{LevelElement::kPrompt, 26, 26, 26, 25, 25, LevelElement::kNoMode})) << "the gated one second on its frame, by authored order";
+    EXPECT_EQ(Element(2)->m_hCue, m_Runner->m_hCues->data()[0]) << "the action's cue gates it";
+    EXPECT_EQ(Element(1)->m_hCue, nullptr);
+    EXPECT_EQ(Element(4)->m_iTargetIndex, 0);
+    EXPECT_EQ(Element(5)->m_iTargetIndex, 2);
+    EXPECT_FALSE(Element(1)->m_bPooled) << "no pool of that name";
+
+    auto frame = [&](float t) {
+        for (int32_t i = 0; i < m_Runner->m_hElements->get_Length(); ++i)
+            Element(i)->StepLate(false, t);
+    };
+    auto spawned = [&]() { return m_Runner->m_hRuntimeObjects != nullptr ? m_Runner->m_hRuntimeObjects->get_Count() : 0; };
+    frame(1.5f);
+    ASSERT_EQ(spawned(), 1) << "under the anchor at 1 s; the gated one waits for its action";
+    Ref<Z::Transform> first = m_Runner->m_hRuntimeObjects->get_Item(0)->get_transform();
+    EXPECT_EQ(first->get_parent(), m_Runner->m_hAnchorA->get_transform());
+    EXPECT_EQ(first->get_localPosition(), Z::Vector3(0.0f, 1.0f, 2.0f));
+    EXPECT_NE(first->get_gameObject(), prefab) << "a copy";
+    frame(2.5f);
+    ASSERT_EQ(spawned(), 2);
+    // At the post, unparented: its position plus its quarter turn of the
+    // offset, (0, 1, 2) -> (2, 1, 0).
+    Ref<Z::Transform> second = m_Runner->m_hRuntimeObjects->get_Item(1)->get_transform();
+    EXPECT_EQ(second->get_parent(), nullptr);
+    const Z::Vector3 at = second->get_position();
+    EXPECT_NEAR(at.x, 7.0f, 1e-5f);
+    EXPECT_NEAR(at.y, 1.0f, 1e-5f);
+    EXPECT_NEAR(at.z, 0.0f, 1e-5f);
+    // The players' spawns find no player in this session: nothing.
+    frame(5.0f);
+    EXPECT_EQ(spawned(), 2);
+    // A seek onto the first one's frame leaves it to spawn in the apply.
+    Element(1)->SeekTo(1.0f);
+    EXPECT_FALSE(Element(1)->IsFired());
+    Element(1)->Apply(false, 1.0f);
+    EXPECT_EQ(spawned(), 3);
+}
+
+TEST_F(LevelRunnerSetup, PropsAreBuiltBeforeTheTimelineCountedAndThePickableOnesTakePartInPicking)
+{
+    auto level = [&](bool altSession) {
+        Ref<LevelRunner> runner = Level();
+        runner->m_bAltSession = altSession;
+        // Ready-made props of kinds 0 (picked on screen), 1, 2 (made from
+        // the level's pointer events instead) and 3.
+        for (int32_t kind : {0, 1, 2, 3})
+        {
+            Ref<KQPickupInstance> record = rt::New<KQPickupInstance>();
+            record->m_iKind = kind;
+            record->m_hParent = Child(runner->get_gameObject(), ("Prop" + std::to_string(kind)).c_str());
+            record->m_hInstance = Child(record->m_hParent, "Instance");
+            record->m_hTrigger = Child(record->m_hParent, KQPickupInstance::kTriggerName);
+            record->m_hTrigger->AddComponent<TriggerZone>();
+            runner->m_hPickupInstances->Add(record);
+        }
+        runner->Setup();
+        return runner;
+    };
+    Ref<LevelRunner> runner = level(false);
+    ASSERT_EQ(m_Session->m_iRegistered, 1);
+    ASSERT_EQ(runner->m_hProps->get_Count(), 3);
+    EXPECT_EQ(runner->m_iBaseProps, 3);
+    ASSERT_EQ(runner->m_hRuntimeProps->get_Count(), 1);
+    EXPECT_EQ(runner->m_hRuntimeProps->get_Item(0), runner->m_hProps->get_Item(0));
+    EXPECT_TRUE(runner->m_hRuntimeProps->get_Item(0)->IsKind0());
+    // The alternate session's runner builds none.
+    Ref<LevelRunner> alternate = level(true);
+    EXPECT_EQ(alternate->m_hProps->get_Count(), 0);
+    EXPECT_EQ(alternate->m_iBaseProps, 0);
+    EXPECT_EQ(alternate->m_hRuntimeProps->get_Count(), 0);
+}
+
+TEST_F(TimelineCompile, ColourRampsPlayOnASlotOrOnAnObjectsRenderersForWhatIsLeftOfThem)
+{
+    m_Runner->m_hColorFades = rt::New<PooledList<ColorFade>>(8, nullptr);
+    // The ramp's colours, registered for its texture as the factory reads
+    // them once.
+    // A native texture behind the wrapper, so that the ramp is there.
+    ::Object* texture = ::Object::Produce(TypeOf<Texture2D>(), TypeOf<Texture2D>(), 0, kMemBaseObject, kCreateObjectDefault);
+    m_Clips.push_back(texture);
+    Ref<Z::Texture2D> ramp = rt::New<Z::Texture2D>(2, 1);
+    SetCachedPtrOnScriptingWrapper(static_cast<System::Object*>(ramp.Get()), texture);
+    Ref<CurveRGBA> colours = rt::New<CurveRGBA>();
+    // A factory holding only its ramp table: this world has no audio for
+    // its sound channels.
+    Ref<ObjectFactory> previousFactory = Services::m_hObjectFactory;
+    Ref<ObjectFactory> factory = static_cast<ObjectFactory*>(rt::NewObject(rt::ClassOf<ObjectFactory>()));
+    factory->m_hRampCurves = rt::New<RampCurveCache>();
+    Services::m_hObjectFactory = factory;
+    factory->SetRampCurve(ramp, colours);
+    Ref<Z::GameObject> lamp = rt::New<Z::GameObject>(Str("Lamp"));
+    Child(lamp, "Bulb")->AddComponent<Z::MeshRenderer>();
+    Ref<Z::GameObject> off = Child(lamp, "Spare");
+    off->AddComponent<Z::MeshRenderer>();
+    off->SetActive(false);
+    struct Case
+    {
+        bool onObject;
+        int32_t slot;
+        bool withTexture;
+        bool withObject;
+        int32_t mode;  // -1: nothing compiled
+    } cases[] = {{false, 2, true, false, 2}, {true, 0, true, true, 4}, {false, 1, true, false, -1}, {false, 0, false, false, -1}, {true, 0, true, false, -1}};
+    int32_t id = 1, expected = 0;
+    for (const Case& c : cases)
+    {
+        Ref<LevelEvent> e = Event(id++, 10, 60);
+        e->Param(0)->m_bFlag = c.onObject;
+        e->Param(0)->m_iValue = c.slot;
+        e->Param(0)->m_hObject2 = c.withTexture ? ramp : nullptr;
+        e->Param(0)->m_hObject = c.withObject ? lamp : nullptr;
+        e->Param(1)->m_iValue = 30;
+        expected += c.mode != -1;
+    }
+    ASSERT_EQ(Elements(), expected) << "slot 1 is not in the mask; a ramp needs its texture, the object form its object";
+    EXPECT_EQ(Element(0)->GetMode(), 2);
+    EXPECT_EQ(Element(0)->m_iTargetIndex, 2);
+    EXPECT_EQ(Element(0)->m_hRampCurve, colours);
+    EXPECT_EQ(Element(0)->m_fDuration, 30 * 0.016666668f);
+    EXPECT_EQ(Element(1)->GetMode(), 4);
+    EXPECT_EQ(Element(1)->m_aEffectTargets->get_Count(), 2) << "inactive renderers too";
+
+    // 0.2 s in: each starts what is left of it; 0.6 s in (past the 0.5 s)
+    // the slot's still ends at once.
+    Element(0)->StepEarly(1.2f);
+    Element(1)->StepEarly(1.2f);
+    ASSERT_EQ(m_Runner->m_hColorFades->Count(), 2);
+    ColorFade* slot = m_Runner->m_hColorFades->get_Item(0).Get();
+    EXPECT_FALSE(slot->isTint);
+    EXPECT_EQ(slot->targetSlot, 2);
+    EXPECT_EQ(slot->curve, colours);
+    EXPECT_NEAR(slot->elapsed, 0.2f, 1e-5f);
+    EXPECT_NEAR(slot->duration, 0.5f - 0.2f, 1e-5f);
+    ColorFade* tint = m_Runner->m_hColorFades->get_Item(1).Get();
+    EXPECT_TRUE(tint->isTint);
+    EXPECT_NE(tint->tintBlock, nullptr);
+    Element(0)->SeekTo(0.0f);
+    Element(0)->StepEarly(1.6f);
+    ASSERT_EQ(m_Runner->m_hColorFades->Count(), 3);
+    EXPECT_EQ(m_Runner->m_hColorFades->get_Item(2)->duration, Z::Mathf::Epsilon) << "never nothing";
+    // A seek past the ramp leaves it done; inside it, to play again.
+    Element(0)->SeekTo(1.6f);
+    EXPECT_TRUE(Element(0)->IsFired());
+    Element(0)->SeekTo(1.3f);
+    EXPECT_FALSE(Element(0)->IsFired());
+    Services::m_hObjectFactory = previousFactory;
+}
+
+TEST_F(TimelineCompile, ReactionsLastTheirOverrideOrTheirOwnFramesAndRumblesTheirLength)
+{
+    Ref<ReactionTable> reactions = Services::GetReactions();
+    Ref<ReactionEntry> entry = rt::New<ReactionEntry>();
+    entry->m_iId = 5;
+    entry->m_iDuration = 45;
+    reactions->m_hIndexById->set_Item(5, reactions->m_hEntries->get_Count());
+    reactions->m_hEntries->Add(entry);
+    Ref<LevelEvent> overridden = Event(1, 17, 60);
+    overridden->Param(0)->m_iValue = 5;
+    overridden->Param(0)->m_bFlag = true;
+    overridden->Param(1)->m_iValue = 30;
+    overridden->Param(1)->m_bFlag = true;
+    overridden->m_hCurve = rt::New<Z::AnimationCurve>();
+    Ref<LevelEvent> own = Event(2, 17, 60);
+    own->Param(0)->m_iValue = 5;
+    Ref<LevelEvent> rumble = Event(3, 17, 60);
+    rumble->Param(0)->m_iValue = 99;  // no such reaction
+    rumble->Param(0)->m_vVector = Z::Vector3(0.4f, 0.8f, 0.6f);
+    Event(4, 17, 60)->Param(0)->m_vVector = Z::Vector3(0.01f, 1.0f, 1.0f);  // neither: nothing
+    ASSERT_EQ(Elements(), 3);
+    EXPECT_EQ(Element(0)->m_hReaction, entry);
+    EXPECT_EQ(Element(0)->m_hReactionRequest->m_iEndOverride, 30);
+    EXPECT_EQ(Element(0)->m_hReactionRequest->m_hEnvelope, overridden->m_hCurve);
+    EXPECT_EQ(Element(0)->m_fDuration, 30 * 0.016666668f);
+    EXPECT_EQ(Element(1)->m_hReactionRequest->m_iEndOverride, -1);
+    EXPECT_EQ(Element(1)->m_hReactionRequest->m_hEnvelope, nullptr);
+    EXPECT_EQ(Element(1)->m_fDuration, 45 * 0.016666668f);
+    EXPECT_EQ(Element(2)->m_hReaction, nullptr);
+    EXPECT_EQ(Element(2)->m_fDuration, 0.4f);
+    EXPECT_EQ(Element(2)->m_fRumbleA, 0.8f);
+    EXPECT_EQ(Element(2)->m_fRumbleB, 0.6f);
+    // Played inside their windows (no mixer or pad here to hear them);
+    // each fires once and a seek past them leaves them done.
+    for (float t : {1.1f, 1.2f})
+        for (int32_t i = 0; i < 3; ++i)
+            Element(i)->StepLate(false, t);
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(Element(i)->GetFireCount(), 1) << i;
+    Element(2)->SeekTo(1.5f);
+    EXPECT_TRUE(Element(2)->IsFired());
+    Element(1)->SeekTo(1.5f);
+    EXPECT_FALSE(Element(1)->IsFired()) << "0.5 s into its 0.75 s";
+    reactions->m_hEntries->RemoveAt(reactions->m_hEntries->get_Count() - 1);
+    reactions->m_hIndexById->Remove(5);
 }
 
 }  // namespace runnersetuptest

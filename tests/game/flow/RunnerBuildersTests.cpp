@@ -217,4 +217,39 @@ TEST_F(RunnerBuilders, AnObjectWarmsUpOncePerModeAndAComponentRegistersOnce)
     m_Runner->RegisterAnchorComponent(zone, false);
     EXPECT_EQ(m_Runner->m_hPendingRestore->get_Count(), 1);
 }
+
+TEST_F(RunnerBuilders, ADualTriggerPlacesEachSidesModelAtItsPointAndItsAuthoredGatesReportABoost)
+{
+    Ref<DualTriggerSettings> s;
+    Ref<TrackObjectItem> item = Item(&s, 2);
+    s->m_vPointA = Z::Vector2(-1.5f, 0.25f);
+    s->m_vPointB = Z::Vector2(2.0f, 0.75f);
+    (*item->m_aGates)[1]->get_transform()->set_localScale(Z::Vector3(3.0f, 2.0f, 1.0f));
+    m_Runner->m_hDualTriggerSource = Source({item}, true);
+    m_Runner->BuildDualTriggerObjects();
+    ASSERT_EQ(m_Runner->m_hDualTriggerObjects->get_Count(), 1);
+    Ref<BoostObject> r = m_Runner->m_hDualTriggerObjects->get_Item(0);
+    EXPECT_EQ(r->m_hNode->m_hGameObject.Get(), item->m_hObject.Get());
+    ExpectVector((*r->m_aSideNodes)[0]->m_hTransform->get_localPosition(), -1.5f, 0.25f, 0.0f);
+    ExpectVector((*r->m_aSideNodes)[1]->m_hTransform->get_localPosition(), 2.0f, 0.75f, 0.0f);
+    EXPECT_NE((*r->m_aSideNodes)[0]->m_hGameObject.Get(), m_Model.Get()) << "a copy of the prefab";
+    EXPECT_EQ((*r->m_aLateral)[1], 2.0f);
+    EXPECT_EQ((*r->m_aSecondary)[0], 0.25f);
+    ExpectVector((*item->m_aGates)[1]->get_transform()->get_localScale(), 3.0f, 2.0f, 1.0f);
+    ASSERT_NE(m_Runner->m_hAnchorComponents, nullptr);
+    EXPECT_EQ(m_Runner->m_hAnchorComponents->get_Count(), 2) << "both gates registered";
+    for (int32_t k = 0; k < 2; ++k)
+    {
+        TriggerZone* zone = (*r->m_aZones)[k].Get();
+        EXPECT_TRUE(zone->m_bArmed);
+        ASSERT_NE(zone->Triggered, nullptr);
+    }
+    // The second gate's hit starts the boost flash.
+    m_Runner->m_bBoostActive = false;
+    (*r->m_aZones)[1]->MarkFired();
+    (*r->m_aZones)[1]->Triggered->Invoke();
+    EXPECT_TRUE(m_Runner->m_bBoostActive);
+    EXPECT_EQ(r->FiredSide(), 1);
+}
+
 }  // namespace runnerbuilderstest

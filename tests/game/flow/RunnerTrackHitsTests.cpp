@@ -15,6 +15,8 @@
 #include "game/probes/TriggerZone.h"
 #include "game/scene/SceneUtil.h"
 #include "game/services/GameTunables.h"
+#include "game/services/HitTunables.h"
+#include "game/services/LevelTrigger.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/PrefabPool.h"
 #include "game/services/Services.h"
@@ -63,7 +65,10 @@ struct RecordingRider : Player
     float lateral;
     float secondary;
     int32_t hits;
+    int32_t soundChoices;
     bool IsBusy() override { return busy; }
+    // Asked once for each speed sound played.
+    bool UsesAltSounds(int32_t) override { return ++soundChoices > 1; }
     void Hit(int32_t kind, Ref<System::Object>, Ref<HitInfo> info, int32_t, int32_t, float) override { hits += kind == 1 && info != nullptr ? 1 : 100; }
     void ApplyPadValue(int32_t, float value, float factor) override { ++padValues, padValue = value, padFactor = factor; }
     void StartSpeedEffect(float value) override { ++speedEffects, speedValue = value; }
@@ -334,6 +339,130 @@ TEST_F(TrackHits, ASteadyFrameOfTheSwitchAndPadStepsAllocatesNothingButAMissedSw
     m_Runner->StepSwitchesAndPads(dt, x);
     EXPECT_EQ(m_Rider->hits, frames);
 }
+
+// A curve through (time, value) keys.
+Ref<Z::AnimationCurve> Keys(std::initializer_list<std::pair<float, float>> keys)
+{
+    Ref<Z::AnimationCurve> c = rt::New<Z::AnimationCurve>();
+    for (const auto& k : keys)
+        c->AddKey(Z::Keyframe(k.first, k.second, 0.0f, 0.0f));
+    return c;
+}
+
+TEST_F(TrackHits, ASwitchEffectPastItsDurationStillAddsItsCurvesThatFrameThenGoes)
+{
+    // Switch set 0: camera lift c1 = 0.25 at rest, 0.75 from 0.5 s; turn
+    // c4 = 2; push c8 = 4; total c0 = 1 and scale c7 = 0.5.
+    EffectCurveSet* c = m_Tunables->m_hSwitchEffects->m_hSets->get_Item(0).Get();
+    c->c1 = Keys({{0.0f, 0.25f}, {0.5f, 0.75f}});
+    c->c4 = Keys({{0.0f, 2.0f}});
+    c->c8 = Keys({{0.0f, 4.0f}});
+    c->c0 = Keys({{0.0f, 1.0f}});
+    c->c7 = Keys({{0.0f, 0.5f}});
+    m_Runner->EnsureTimedLists();
+    m_Runner->m_hCameraSnapshot = rt::New<ObjectSnapshot>();
+    m_Runner->m_hPlayerSnapshot = rt::New<ObjectSnapshot>();
+    auto effect = [&](float duration, float elapsed, float scale) {
+        Ref<SwitchEffect> e = rt::New<SwitchEffect>();
+        e->duration = duration, e->elapsed = elapsed, e->scale = scale, e->curveSet = 0;
+        m_Runner->m_hSwitches->Add(e);
+        return e;
+    };
+    effect(0.5f, 0.4f, -1.0f);
+    Ref<SwitchEffect> lasting = effect(2.0f, 0.0f, 1.0f);
+    m_Runner->StepHitEffects(0.2f, 3.0f);
+    ObjectSnapshot* camera = m_Runner->m_hCameraSnapshot.Get();
+    // The ending one at 0.6 s (past its 0.5 s), the other at 0.2 s.
+    EXPECT_FLOAT_EQ(camera->positionOffset.y, 0.75f + c->c1->Evaluate(0.2f));
+    EXPECT_FLOAT_EQ(camera->eulerOffset.y, -2.0f + 2.0f) << "the two turns mirror";
+    EXPECT_EQ(camera->positionChanged, 2);
+    EXPECT_EQ(camera->rotationChanged, 2);
+    EXPECT_EQ(m_Runner->m_hPlayerSnapshot->secondaryOffset.z, 8.0f);
+    EXPECT_EQ(m_Runner->m_fEffectSum, 2.0f);
+    EXPECT_EQ(m_Runner->m_fEffectProduct, 0.25f);
+    ASSERT_EQ(m_Runner->m_hSwitches->get_Count(), 1);
+    EXPECT_EQ(m_Runner->m_hSwitches->get_Item(0).Get(), lasting.Get());
+
+    // Next frame only the lasting one adds; once none is left the sum
+    // stays and the product is back at 1.
+    camera->ClearOffsets();
+    m_Runner->StepHitEffects(0.2f, 3.2f);
+    EXPECT_FLOAT_EQ(camera->positionOffset.y, c->c1->Evaluate(0.4f));
+    EXPECT_EQ(camera->eulerOffset.y, 2.0f);
+    EXPECT_EQ(m_Runner->m_fEffectSum, 1.0f);
+    m_Runner->m_hSwitches->Clear();
+    m_Runner->StepHitEffects(0.2f, 3.4f);
+    EXPECT_EQ(m_Runner->m_fEffectSum, 1.0f);
+    EXPECT_EQ(m_Runner->m_fEffectProduct, 1.0f);
+}
+
+TEST_F(TrackHits, ASpeedEffectPlaysItsSoundOnceItsWeightPassesEightTenths)
+{
+    // Speed set 0 weighs exactly 0.8, set 1 0.8001; both push along c9 = 1.
+    EffectCurveSet* sets[2] = {m_Tunables->m_hSpeedEffects->m_hSets->get_Item(0).Get(), m_Tunables->m_hSpeedEffects->m_hSets->get_Item(1).Get()};
+    sets[0]->c10 = Keys({{0.0f, 0.8f}});
+    sets[1]->c10 = Keys({{0.0f, 0.8001f}});
+    for (EffectCurveSet* c : sets)
+        c->c9 = Keys({{0.0f, 1.0f}});
+    m_Runner->EnsureTimedLists();
+    m_Runner->m_hPlayerSnapshot = rt::New<ObjectSnapshot>();
+    Ref<SpeedOverride> o[2];
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        o[i] = rt::New<SpeedOverride>();
+        o[i]->soundPending = true;
+        o[i]->startTime = 1.0f;
+        o[i]->curveSet = i;
+        o[i]->valueA = 2.0f;
+        o[i]->valueB = i == 0 ? 1.0f : 0.0f;
+        o[i]->valueC = 3.0f;
+        m_Runner->m_hSpeedOverrides->Add(o[i]);
+    }
+    for (int32_t frame = 0; frame < 3; ++frame)
+    {
+        m_Runner->m_hPlayerSnapshot->ClearOffsets();
+        m_Runner->StepHitEffects(0.1f, 1.5f + 0.1f * static_cast<float>(frame));
+    }
+    EXPECT_TRUE(o[0]->soundPending);
+    EXPECT_FALSE(o[1]->soundPending);
+    EXPECT_EQ(m_Rider->soundChoices, 1) << "one sound, on the first frame";
+    EXPECT_EQ(m_Runner->m_hSpeedOverrides->get_Count(), 2) << "speed effects stay";
+    const Z::Vector3 push = m_Runner->m_hPlayerSnapshot->placementOffset;
+    EXPECT_FLOAT_EQ(push.x, 0.8f * 2.0f + 0.8001f * 2.0f);
+    EXPECT_FLOAT_EQ(push.y, 0.8f);
+    EXPECT_FLOAT_EQ(push.z, 6.0f);
+}
+
+TEST_F(TrackHits, TheBoostFlashRaisesItsEventOnceAfterFourHundredthsAndEndsAfterItsDuration)
+{
+    m_Tunables->m_hHitTunables->m_hBoostCameraCurve = Keys({{0.0f, 3.0f}});
+    m_Tunables->m_hHitTunables->m_hBoostPlayerCurve = Keys({{0.0f, 0.0f}, {1.0f, 1.0f}});
+    m_Tunables->m_hHitTunables->m_fBoostDuration = 0.1f;
+    m_Runner->EnsureTimedLists();
+    m_Runner->m_hCameraSnapshot = rt::New<ObjectSnapshot>();
+    m_Runner->m_hPlayerSnapshot = rt::New<ObjectSnapshot>();
+    m_Runner->m_fBoostTime = 0.0f;
+    m_Runner->m_bBoostActive = m_Runner->m_bBoostEventPending = true;
+    const int32_t events = m_Session->event3Count;
+    // 0.03 s: no event yet; 0.06: the event; 0.09 and 0.12 (past 0.1): none.
+    const bool active[] = {true, true, true, false};
+    for (int32_t frame = 0; frame < 4; ++frame)
+    {
+        m_Runner->m_hCameraSnapshot->ClearOffsets();
+        m_Runner->m_hPlayerSnapshot->ClearOffsets();
+        m_Runner->StepHitEffects(0.03f, 0.0f);
+        EXPECT_EQ(m_Session->event3Count - events, frame == 0 ? 0 : 1) << frame;
+        EXPECT_EQ(m_Runner->m_hCameraSnapshot->positionOffset.z, 3.0f) << frame;
+        EXPECT_FLOAT_EQ(m_Runner->m_hPlayerSnapshot->positionOffset.z, m_Tunables->m_hHitTunables->m_hBoostPlayerCurve->Evaluate(m_Runner->m_fBoostTime));
+        EXPECT_EQ(m_Runner->m_bBoostActive, active[frame]) << frame;
+    }
+    EXPECT_EQ(m_Session->events3[events][0], 13);
+    EXPECT_EQ(m_Session->events3[events][1], -1);
+    m_Runner->m_hCameraSnapshot->ClearOffsets();
+    m_Runner->StepHitEffects(0.03f, 0.0f);
+    EXPECT_EQ(m_Runner->m_hCameraSnapshot->positionOffset.z, 0.0f) << "the flash is over";
+}
+
 }  // namespace runnertrackhitstest
 
 ZERUZ_REGISTER(runnertrackhitstest::RecordingFlow)

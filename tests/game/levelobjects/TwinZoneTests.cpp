@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "game/levelobjects/TrackHitObjects.h"
 #include "game/levelobjects/TwinZone.h"
 #include "game/probes/TriggerZone.h"
 #include "game/scene/SceneNode.h"

@@ -349,6 +349,44 @@ TEST_F(PlayerZones, TheScanCollectsEachZoneOnceAndMarksZonesBackInRange)
     EXPECT_FALSE(PlayerProximity::s_hPlayer);
 }
 
+// The scan names a zone by the collider it registered: two zones sharing
+// one object are both collected, an obstacle zone goes to the obstacle
+// list by its kind, and a zone removed from its object is not collected
+// through the collider it once registered.
+TEST_F(PlayerZones, ZonesAreFoundByTheirCollidersSharedOrRemovedAlike)
+{
+    Ref<Player> p = Runner();
+    Ref<TriggerZone> first = Zone(0, Z::Vector3(0, 0, 20));
+    Ref<TriggerZone> second = first->get_gameObject()->AddComponent<TriggerZone>();
+    second->Arm();
+    Ref<TriggerZone> obstacle = Zone(0, Z::Vector3(2, 0, 20), 1.0f, true);
+    Ref<TriggerZone> removed = Zone(0, Z::Vector3(-2, 0, 20));
+    for (const Ref<TriggerZone>& z : {first, second, removed})
+        z->m_bArmed = false;
+    auto collected = [](const Ref<TriggerZone>& z) {
+        for (int32_t i = 0; i < PlayerProximity::s_iTriggerCount; ++i)
+            if ((*PlayerProximity::TriggerZones())[i].Get() == z.Get())
+                return true;
+        return false;
+    };
+    Move(p, Z::Vector3(0, 0, 18), Z::Vector3(0, 0, 19));
+    Frame(1.0f, true);
+    EXPECT_EQ(PlayerProximity::s_iTriggerCount, 3);
+    EXPECT_TRUE(collected(first));
+    EXPECT_TRUE(collected(second));
+    EXPECT_TRUE(collected(removed));
+    ASSERT_EQ(PlayerProximity::s_iObstacleCount, 1);
+    EXPECT_EQ((*PlayerProximity::ObstacleZones())[0].Get(), obstacle.Get());
+    PlayerProximity::Clear();
+    Z::Object::DestroyImmediate(removed.Get(), false);
+    Move(p, Z::Vector3(0, 0, 18), Z::Vector3(0, 0, 19));
+    Frame(1.1f, true);
+    EXPECT_EQ(PlayerProximity::s_iTriggerCount, 2);
+    EXPECT_TRUE(collected(first));
+    EXPECT_TRUE(collected(second));
+    PlayerProximity::Clear();
+}
+
 TEST_F(PlayerZones, RideModeProbesLeaveWithTheirModeAndASeekLeavesThePlayerStill)
 {
     struct Case

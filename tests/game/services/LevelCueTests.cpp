@@ -1,11 +1,16 @@
 // Level cues over the engine's frame counter: triggers within one rendered
 // frame, a trigger outside the window, a zero window, the seek reset's
-// passed test, and a keyless weight curve kept as none.
+// passed test, a keyless weight curve kept as none, and a timed action's
+// cue opening its window through the session and firing on its hit.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "game/flow/GameSessionState.h"
+#include "game/input/ActionJudge.h"
+#include "game/levelobjects/LevelEventParams.h"
 #include "game/services/LevelCue.h"
+#include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 #include "tests/Runtime/Mono/Behaviour/BehaviourTestSupport.h"
 #include "tests/game/GameTestSupport.h"
@@ -128,4 +133,98 @@ TEST_F(LevelCues, AKeylessWeightCurveIsKeptAsNone)
     cue->Update(0.02f, 0.5f);
     EXPECT_EQ(cue->GetCount(), 1);
 }
+
+// The main session's timed-action operations, answered by the case: the
+// prompt ids shown, the windows opened (cue and lateness) and the results.
+struct CueTestSession : GameFlowController
+{
+    int32_t m_iShown;
+    int32_t m_iResult;
+    int32_t m_iOpened;
+    int32_t m_iTaken;
+    ActionCue m_LastCue;
+    float m_fLateness;
+    bool IsButtonPromptId(int32_t id) override { return id == m_iShown; }
+    int32_t OpenActionWindow(const ActionCue& cue, int32_t actionId, float lateness) override
+    {
+        m_LastCue = cue;
+        m_fLateness = lateness;
+        ++m_iOpened;
+        return 3000 + actionId;
+    }
+    int32_t TakeActionResult(int32_t windowId, bool remove) override
+    {
+        ++m_iTaken;
+        return windowId == 3007 && remove ? m_iResult : 0;
+    }
+    void RegisterLevelRunner(Ref<LevelRunner>) override {}
+    ZERUZ_CLASS(CueTestSession, GameFlowController, "Game.dll", "LevelCueTests", "CueTestSession") {}
+};
+
+TEST_F(LevelCues, ATimedActionsCueOpensItsWindowOnceItsPromptShowsAndFiresOnTheHit)
+{
+    Ref<GameFlowController> previous = Services::m_hSession;
+    Ref<CueTestSession> session = rt::New<CueTestSession>();
+    session->m_iShown = -1;
+    Services::m_hSession = session;
+    Ref<LevelRunner> runner = rt::New<Z::GameObject>(rt::NewString("Runner"))->AddComponent<LevelRunner>();
+    Ref<LevelCue> cue = rt::New<LevelCue>(runner, 7, rt::NewString("action"), 0.25f, false, 2.0f, 1.0f);
+    cue->AddFired(LevelCueHandler::Bind<&CountFiring>());
+    Ref<TimedActionParams> action = rt::New<TimedActionParams>();
+    action->m_bEnabled = true;
+    action->m_iFramesA = action->m_iFramesB = 30;
+    action->m_iFramesC = 24;
+    action->m_iPromptId = 12;
+    action->m_iValueA = 5;
+    cue->SetDefinition(action);
+    g_Fired = 0;
+
+    // Before its window, and in it while its prompt is not shown: nothing.
+    cue->Update(0.02f, 1.9f);
+    cue->Update(0.02f, 2.1f);
+    EXPECT_EQ(session->m_iOpened, 0);
+    // The prompt shown: one window, the cue's frames as they stand, the
+    // time the window already stood open as lateness.
+    session->m_iShown = 12;
+    behaviourtest::Frame();
+    cue->Update(0.02f, 2.25f);
+    ASSERT_EQ(session->m_iOpened, 1);
+    EXPECT_EQ(cue->m_iHandle, 3007);
+    EXPECT_EQ(session->m_LastCue.m_iMoment, 30);
+    EXPECT_EQ(session->m_LastCue.m_iEarly, 30);
+    EXPECT_EQ(session->m_LastCue.m_iLate, 24);
+    EXPECT_EQ(session->m_LastCue.m_iPromptId, 12);
+    EXPECT_EQ(session->m_LastCue.m_iValue, 5);
+    EXPECT_FLOAT_EQ(session->m_fLateness, 0.25f);
+    EXPECT_EQ(g_Fired, 0) << "opening is no firing";
+    // Polled each step (taking the result) until the hit, which fires it.
+    session->m_iResult = 0;
+    behaviourtest::Frame();
+    cue->Update(0.02f, 2.3f);
+    EXPECT_EQ(g_Fired, 0);
+    session->m_iResult = 1;
+    behaviourtest::Frame();
+    cue->Update(0.02f, 2.32f);
+    EXPECT_EQ(g_Fired, 1);
+    EXPECT_EQ(session->m_iOpened, 1);
+    EXPECT_EQ(session->m_iTaken, 2);
+
+    // The seek reset: passed once the moment and early counts (1 s) lie
+    // behind the start.
+    const struct
+    {
+        float seekTo;
+        bool passed;
+    } seeks[] = {{2.9f, false}, {3.01f, true}, {1.0f, false}};
+    for (const auto& s : seeks)
+    {
+        cue->Reset(s.seekTo);
+        EXPECT_EQ(cue->m_bPassed, s.passed) << s.seekTo;
+        EXPECT_EQ(cue->m_iHandle, -1);
+    }
+    Services::m_hSession = previous;
+    behaviourtest::ResetWorld();
+}
 }  // namespace levelcuetest
+
+ZERUZ_REGISTER(levelcuetest::CueTestSession)

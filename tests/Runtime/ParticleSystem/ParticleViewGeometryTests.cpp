@@ -1,0 +1,239 @@
+// One view's particle geometry: the prepare step of a view lays all its
+// particle renderers into one vertex and one index buffer under one fence,
+// each in a range of its own, billboards over one quad pattern; on the null
+// device, whose buffers keep the bytes the jobs wrote.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/Camera/RendererPrepareContext.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/SharedGeometryBuffers.h"
+#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
+#include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
+#include "Runtime/ParticleSystem/Modules/ParticleSystemModules.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemGeometryJob.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/EngineCallbackRegistry.h"
+
+namespace
+{
+// The null device as the main one for a test, its frame's buffers dropped
+// after; the renderer class's per-view step registered while it lasts
+// (this binary's loop runs without it).
+struct NullDeviceScope
+{
+    GfxDevice* savedReal = PeekRealGfxDevice();
+    GfxDevice* saved = PeekGfxDevice();
+    GfxDeviceNull device;
+    bool registered = GetEngineCallbackRegistry().rendererTypePrepare[kRendererParticleSystem].GetNumRegistered() == 0;
+    NullDeviceScope()
+    {
+        SetRealGfxDevice(&device);
+        SetGfxDevice(&device);
+        if (registered)
+            ParticleSystemRenderer::InitializeClass();
+    }
+    ~NullDeviceScope()
+    {
+        ParticleSystemManager::DrainRenderJobHandles(true);
+        device.ReleasePerFrameGeometry();
+        device.ReleaseSharedGeometryBuffers();
+        if (registered)
+            ParticleSystemRenderer::CleanupClass();
+        SetGfxDevice(saved);
+        SetRealGfxDevice(savedReal);
+    }
+};
+
+// A system of n particles at rest at the emitter, at x on the world's x
+// axis, with its renderer in the given mode.
+struct TestEmitter
+{
+    GameObject* go = nullptr;
+    ParticleSystem* system = nullptr;
+    ParticleSystemRenderer* renderer = nullptr;
+
+    TestEmitter(int n, float x, uint16_t renderMode, const std::vector<uint8_t>& customStreams = {})
+    {
+        go = CreateGameObjectWithHideFlags("View geometry", true, 0, {"Transform"});
+        go->QueryComponent<Transform>()->SetPosition(Vector3f(x, 0, 0));
+        system = static_cast<ParticleSystem*>(Object::Produce(nullptr, TypeOf<ParticleSystem>(), 0, kMemBaseObject, kCreateObjectDefault));
+        system->Reset();
+        system->GetReadOnlyState().playOnAwake = false;
+        go->AppendComponent(system);
+        InitialModule& initial = system->GetModules().m_InitialModule;
+        initial.startSpeed.Reset(kMinMaxCurveConstant, 0.0f);
+        initial.startLifetime.Reset(kMinMaxCurveConstant, 100.0f);
+        initial.startSize.Reset(kMinMaxCurveConstant, 0.5f);
+        initial.maxNumParticles = 100000;
+        system->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 0.0f);
+        system->GetModules().m_ShapeModule.enabled = false;
+        renderer = static_cast<ParticleSystemRenderer*>(
+            Object::Produce(nullptr, TypeOf<ParticleSystemRenderer>(), 0, kMemBaseObject, kCreateObjectDefault));
+        renderer->Reset();
+        renderer->GetData().m_RenderMode = renderMode;
+        if (!customStreams.empty())
+        {
+            renderer->GetData().m_UseCustomVertexStreams = 1;
+            renderer->GetData().SetCustomStreams(customStreams.data(), customStreams.size());
+        }
+        go->AppendComponent(renderer);
+        system->Emit(n);
+        system->SyncJobs();
+    }
+    ~TestEmitter() { DestroyObject(go); }
+};
+
+// An orthographic camera 10 in front of the origin looking along +z.
+RendererPrepareContext OrthographicView()
+{
+    RendererPrepareContext context;
+    Matrix4x4f worldToView;
+    worldToView.SetIdentity();
+    worldToView.Get(2, 2) = -1.0f;
+    worldToView.Get(2, 3) = -10.0f;
+    Matrix4x4f projection;
+    projection.SetOrtho(-10, 10, -5, 5, 0.3f, 100.0f);
+    SetRendererPrepareView(context, worldToView, projection);
+    return context;
+}
+
+void Prepare(const std::vector<ParticleSystemRenderer*>& renderers, const RendererPrepareContext& context)
+{
+    std::vector<BaseRenderer*> list(renderers.begin(), renderers.end());
+    GetEngineCallbackRegistry().rendererTypePrepare[kRendererParticleSystem].Invoke(list.data(), int(list.size()), &context);
+}
+
+// The bytes of a buffer range once the view's jobs are done.
+std::vector<uint8_t> Written(GfxDeviceNull& device, ParticlePreparedDraw& draw, GfxBuffer* buffer, uint64_t offset, uint64_t bytes)
+{
+    uint32_t fence = draw.fence;
+    device.ReleaseGeometryJobFence(&fence);
+    const std::vector<uint8_t>* data = device.GetBufferData(buffer);
+    if (data == nullptr || offset + bytes > data->size())
+        return {};
+    return std::vector<uint8_t>(data->begin() + std::ptrdiff_t(offset), data->begin() + std::ptrdiff_t(offset + bytes));
+}
+
+uint64_t QuadVertexBytes(const ParticlePreparedDraw& d)
+{
+    return uint64_t(d.quads + 3) / 4 * 16 * d.stride;
+}
+
+// Billboards of 5 and 20000 particles (36-byte vertices) beside 7 with a
+// longer custom vertex: one buffer of each kind and one fence for the
+// view, vertex ranges of 32, 80000 and 32 vertices that never overlap, each
+// at a multiple of its stride, and one pattern of 16384 quads all three
+// draw from.
+TEST(ParticleViewGeometry, AllRenderersOfAViewShareOneChunkOfEachKindInRangesOfTheirOwn)
+{
+    NullDeviceScope scope;
+    TestEmitter small(5, -4, kParticleRenderBillboard);
+    TestEmitter large(20000, 0, kParticleRenderBillboard);
+    TestEmitter custom(7, 4, kParticleRenderBillboard, {kParticleStreamPosition, kParticleStreamNormal, kParticleStreamColor,
+                                                        kParticleStreamTexCoord0, kParticleStreamVertexIndex});
+    TestEmitter none(9, 6, kParticleRenderNone);
+    ASSERT_EQ(large.system->GetParticleCount(), 20000u);
+    Prepare({small.renderer, large.renderer, custom.renderer, none.renderer}, OrthographicView());
+
+    ParticlePreparedDraw& a = small.renderer->GetPreparedDraw();
+    ParticlePreparedDraw& b = large.renderer->GetPreparedDraw();
+    ParticlePreparedDraw& c = custom.renderer->GetPreparedDraw();
+    ParticlePreparedDraw& n = none.renderer->GetPreparedDraw();
+    for (const ParticlePreparedDraw* d : {&a, &b, &c, &n})
+        EXPECT_EQ(d->serial, GetParticlePrepareSerial());
+    ASSERT_NE(a.vertexBuffer, nullptr);
+    ASSERT_NE(a.indexBuffer, nullptr);
+    for (const ParticlePreparedDraw* d : {&b, &c})
+    {
+        EXPECT_EQ(d->vertexBuffer, a.vertexBuffer) << "one vertex buffer for the view";
+        EXPECT_EQ(d->indexBuffer, a.indexBuffer) << "one index buffer for the view";
+        EXPECT_EQ(d->fence, a.fence) << "one fence for the view";
+        EXPECT_EQ(d->indexOffset, a.indexOffset) << "one quad pattern for the view";
+    }
+    // None schedules nothing and draws nothing.
+    EXPECT_EQ(n.vertexBuffer, nullptr);
+    EXPECT_EQ(n.quads, 0u);
+
+    EXPECT_EQ(a.stride, kParticleBillboardStride);
+    EXPECT_EQ(b.stride, kParticleBillboardStride);
+    EXPECT_GT(c.stride, kParticleBillboardStride) << "the vertex index makes the custom vertex longer";
+    EXPECT_EQ(QuadVertexBytes(a), 32u * a.stride);
+    EXPECT_EQ(QuadVertexBytes(b), 80000u * b.stride);
+    EXPECT_EQ(QuadVertexBytes(c), 32u * c.stride);
+    const ParticlePreparedDraw* all[] = {&a, &b, &c};
+    for (const ParticlePreparedDraw* d : all)
+        EXPECT_EQ(d->vertexOffset % d->stride, 0u) << "vertices start at a whole vertex";
+    for (size_t i = 0; i < 3; ++i)
+        for (size_t j = i + 1; j < 3; ++j)
+        {
+            const bool apart = all[i]->vertexOffset + QuadVertexBytes(*all[i]) <= all[j]->vertexOffset ||
+                               all[j]->vertexOffset + QuadVertexBytes(*all[j]) <= all[i]->vertexOffset;
+            EXPECT_TRUE(apart) << "renderers " << i << " and " << j << " overlap";
+        }
+
+    // The shared pattern: 16384 quads of 0, 1, 2, 0, 2, 3 from 4k.
+    const std::vector<uint8_t> pattern = Written(scope.device, a, a.indexBuffer, a.indexOffset, 98304u * 2u);
+    ASSERT_EQ(pattern.size(), 98304u * 2u);
+    std::vector<uint16_t> indices(98304);
+    std::memcpy(indices.data(), pattern.data(), pattern.size());
+    size_t wrong = 0;
+    for (uint32_t k = 0; k < 16384; ++k)
+    {
+        const uint16_t want[6] = {uint16_t(4 * k), uint16_t(4 * k + 1), uint16_t(4 * k + 2), uint16_t(4 * k), uint16_t(4 * k + 2), uint16_t(4 * k + 3)};
+        wrong += std::memcmp(&indices[6 * k], want, sizeof(want)) != 0 ? 1 : 0;
+    }
+    EXPECT_EQ(wrong, 0u) << "quads of the pattern";
+}
+
+// Each renderer's vertices in the shared chunk are those it gets prepared
+// alone in the same view.
+TEST(ParticleViewGeometry, EachRendererWritesWhatItWouldWriteAlone)
+{
+    NullDeviceScope scope;
+    TestEmitter left(6, -3, kParticleRenderBillboard);
+    TestEmitter right(11, 3, kParticleRenderStretched);
+    const RendererPrepareContext view = OrthographicView();
+    Prepare({left.renderer, right.renderer}, view);
+    ParticlePreparedDraw shared[2] = {left.renderer->GetPreparedDraw(), right.renderer->GetPreparedDraw()};
+    std::vector<uint8_t> together[2];
+    for (int i = 0; i < 2; ++i)
+        together[i] = Written(scope.device, shared[i], shared[i].vertexBuffer, shared[i].vertexOffset, QuadVertexBytes(shared[i]));
+    int k = 0;
+    for (ParticleSystemRenderer* r : {left.renderer, right.renderer})
+    {
+        Prepare({r}, view);
+        ParticlePreparedDraw alone = r->GetPreparedDraw();
+        ASSERT_EQ(alone.quads, shared[k].quads);
+        const std::vector<uint8_t> bytes = Written(scope.device, alone, alone.vertexBuffer, alone.vertexOffset, QuadVertexBytes(alone));
+        ASSERT_FALSE(bytes.empty());
+        EXPECT_TRUE(bytes == together[k]) << "renderer " << k;
+        ++k;
+    }
+}
+
+// A preparation without the view's matrices builds nothing, and a renderer
+// left out of the latest preparation keeps an older serial (its nodes draw
+// nothing).
+TEST(ParticleViewGeometry, NoViewMatricesBuildNothingAndOlderPreparationsAreNotDrawn)
+{
+    NullDeviceScope scope;
+    TestEmitter first(4, 0, kParticleRenderBillboard);
+    TestEmitter second(4, 2, kParticleRenderBillboard);
+    RendererPrepareContext bare;
+    Prepare({first.renderer}, bare);
+    EXPECT_EQ(first.renderer->GetPreparedDraw().vertexBuffer, nullptr);
+    Prepare({first.renderer}, OrthographicView());
+    EXPECT_NE(first.renderer->GetPreparedDraw().vertexBuffer, nullptr);
+    Prepare({second.renderer}, OrthographicView());
+    EXPECT_NE(first.renderer->GetPreparedDraw().serial, GetParticlePrepareSerial());
+    EXPECT_EQ(second.renderer->GetPreparedDraw().serial, GetParticlePrepareSerial());
+}
+}  // namespace

@@ -1,0 +1,220 @@
+// The menu text label over a real dynamic font: the layout's lines,
+// dashes and alignment from the glyph metrics, the letter reveal's timing,
+// order and slide, the wave's visibility, and colours on the glyph
+// materials.
+#include <cmath>
+
+#include "game/frontend/FrontEndController.h"
+#include "game/menu/MenuGroup.h"
+#include "game/menu/MenuTextLabel.h"
+#include "game/scoring/ShaderPropertyIds.h"
+#include "game/services/ObjectFactory.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
+#include "tests/game/text/GlyphFixture.h"
+
+namespace glyphtest
+{
+using namespace Game;
+
+class MenuTextLabelTest : public GlyphTest
+{
+protected:
+    static constexpr int32_t kSize = 32;
+
+    void SetUp() override
+    {
+        GlyphTest::SetUp();
+        GlyphMaterialPool::ResetClassState();
+        m_Font = Dynamic();
+        m_Material = NewMaterial();
+    }
+    void TearDown() override
+    {
+        for (Ref<MenuTextLabel>& l : m_Labels)
+            l->OnDestroy();
+        m_Labels.clear();
+        FrontEndController::s_hLabels = nullptr;
+        GlyphMaterialPool::ResetClassState();
+        GlyphTest::TearDown();
+    }
+    Ref<MenuTextLabel> Make(const char* text, int32_t anchor = 3, bool dashes = false)
+    {
+        Ref<ZE::GameObject> go = rt::New<ZE::GameObject>(rt::NewString("Label"));
+        Ref<MenuTextLabel> l = go->AddComponent<MenuTextLabel>();
+        l->m_hSourceText = rt::NewString(text);
+        l->m_dashes = dashes;
+        l->m_hPresetFont = m_Font;
+        l->m_presetSize = kSize;
+        l->m_presetAnchor = anchor;
+        l->m_hPresetMaterial = m_Material;
+        l->Init();
+        m_Labels.push_back(l);
+        return l;
+    }
+    ZE::CharacterInfo Info(Ref<MenuTextLabel> l, char16_t c) { return l->m_hBuilder->GetGlyph(kSize, c, true)->m_Info; }
+    static float X(Ref<MenuTextLabel> l, int32_t i) { return l->GetGlyph(i)->m_basePosition.x; }
+    static float Y(Ref<MenuTextLabel> l, int32_t i) { return l->GetGlyph(i)->m_basePosition.y; }
+    static float Alpha(Ref<MenuTextLabel> l, int32_t i)
+    {
+        return l->GetGlyph(i)->m_hMaterial->GetFloatImpl(ShaderPropertyIds::Get(MenuTextLabel::kAlphaEntry));
+    }
+
+    ZE::Font* m_Font;
+    ZE::Material* m_Material;
+    std::vector<Ref<MenuTextLabel>> m_Labels;
+};
+
+TEST_F(MenuTextLabelTest, LinesDashesAndAlignmentFollowTheGlyphMetrics)
+{
+    Ref<MenuTextLabel> empty = Make("");
+    EXPECT_EQ(empty->GlyphCount(), 0);
+    EXPECT_EQ(empty->GetMaxLineWidth(), std::numeric_limits<float>::lowest());
+
+    // Hyphen, space, A, B, space, hyphen: the spaces make no item.
+    Ref<MenuTextLabel> dashed = Make("AB", 3, true);
+    ASSERT_EQ(dashed->GlyphCount(), 4);
+    const ZE::CharacterInfo hy = Info(dashed, u'-'), sp = Info(dashed, u' '), a = Info(dashed, u'A'), b = Info(dashed, u'B');
+    EXPECT_EQ(dashed->GetGlyph(1)->m_hGlyph->m_Character, u'A');
+    EXPECT_FLOAT_EQ(X(dashed, 1), float(hy.get_advance() + sp.get_advance()));
+    EXPECT_FLOAT_EQ(X(dashed, 3), float(hy.get_advance() + 2 * sp.get_advance() + a.get_advance() + b.get_advance()));
+    EXPECT_FLOAT_EQ(dashed->GetMaxLineWidth(), X(dashed, 3) + float(hy.get_maxX()));
+
+    // One line: left at the pen, centre less half the extent, right less
+    // all of it; a one-line text drops by a quarter of the font size.
+    const float extent = float(a.get_advance() + b.get_maxX());
+    struct Case { int32_t anchor; float shift; } cases[] = {{3, 0.0f}, {4, extent / 2.0f}, {5, extent}, {42, extent / 2.0f}};
+    for (const Case& k : cases)
+    {
+        Ref<MenuTextLabel> l = Make("AB", k.anchor);
+        ASSERT_EQ(l->GlyphCount(), 2);
+        EXPECT_FLOAT_EQ(X(l, 0), -k.shift) << k.anchor;
+        EXPECT_FLOAT_EQ(X(l, 1), float(a.get_advance()) - k.shift) << k.anchor;
+        EXPECT_FLOAT_EQ(Y(l, 0), -0.25f * float(kSize)) << k.anchor;
+        EXPECT_TRUE(l->GetGlyph(0)->m_visible);
+        EXPECT_FLOAT_EQ(l->GetGlyph(0)->m_pivot.x, float(a.get_minX() - a.get_maxX()) / 2.0f);
+    }
+
+    // Three lower-aligned lines move up by two line heights less a quarter
+    // of the size: the last line sits at the origin line.
+    Ref<MenuTextLabel> three = Make("A\nB\nA", 6);
+    ASSERT_EQ(three->GlyphCount(), 3);
+    const float m = float(kSize), quarter = float(kSize) / 4.0f;
+    for (int32_t line = 0; line < 3; ++line)
+        EXPECT_FLOAT_EQ(Y(three, line), -m * float(line) + 3.0f * m - quarter - m) << line;
+    Ref<MenuTextLabel> upper = Make("A\nB", 0);
+    EXPECT_FLOAT_EQ(Y(upper, 1), -m - quarter);
+    Ref<MenuTextLabel> middle = Make("A\nB", 3);
+    EXPECT_FLOAT_EQ(Y(middle, 0), m * 2.0f / 2.0f - quarter - m / 2.0f);
+
+    // A line feed at the end closes the last line once.
+    Ref<MenuTextLabel> trailing = Make("A\n", 6);
+    ASSERT_EQ(trailing->GlyphCount(), 1);
+    EXPECT_FLOAT_EQ(Y(trailing, 0), (1.0f - 1.5f) * 0.5f * float(kSize));
+    EXPECT_EQ(trailing->GetGlyph(0)->m_line, 0);
+}
+
+TEST_F(MenuTextLabelTest, TheRevealFadesGlyphsInOneAfterAnotherFromTheLeft)
+{
+    Ref<MenuTextLabel> l = Make("HELLO");
+    ASSERT_EQ(l->GlyphCount(), 5);
+    l->StartReveal(true, nullptr, 0.2f, 0.025f, 0.2f, 0.0f);
+    for (int32_t i = 0; i < 5; ++i)
+        EXPECT_FALSE(l->GetGlyph(i)->m_visible);
+    // The in clock at 0.1: glyph k is (0.1 - 0.025 k) / 0.2 shown.
+    for (int32_t step = 0; step < 2; ++step)
+        l->Animate(true, false, 0.05f, 1.0f);
+    for (int32_t k = 0; k < 5; ++k)
+    {
+        const float u = (0.1f - 0.025f * float(k)) / 0.2f;
+        EXPECT_NEAR(Alpha(l, k), u, 1e-5f) << k;
+        const float e = ObjectFactory::SineEase(u);
+        EXPECT_NEAR(l->GetGlyph(k)->m_position.x, X(l, k) - (1.0f - e) * 6.0f + 2.0f * std::sin((0.1f - 0.1f * float(k)) * 2.0f), 1e-4f);
+        EXPECT_NEAR(l->GetGlyph(k)->m_position.y, Y(l, k) + std::sin((0.1f - 0.8f * float(k)) * 2.0f), 1e-4f);
+    }
+    // Every glyph is whole at 0.3 s (the last at 4 x 0.025 + 0.2); the
+    // reveal counts as done past the delays of all five glyphs.
+    for (int32_t step = 0; step < 4; ++step)
+        l->Animate(true, false, 0.05f, 1.0f);
+    for (int32_t k = 0; k < 5; ++k)
+        EXPECT_NEAR(Alpha(l, k), 1.0f, 1e-5f) << k;
+    EXPECT_FALSE(l->IsRevealInDone(0.0f));
+    l->Animate(true, false, 0.05f, 1.0f);
+    EXPECT_TRUE(l->IsRevealInDone(0.0f));
+    EXPECT_NEAR(l->RevealInOvershoot(0.0f), 0.35f - 0.325f, 1e-5f);
+    EXPECT_NEAR(l->GetGlyph(0)->m_position.x, X(l, 0) + 2.0f * std::sin(0.7f), 1e-4f) << "home, with the wobble";
+    // Out: the in clock stops while the out clock runs.
+    l->Animate(false, true, 0.1f, 1.0f);
+    EXPECT_NEAR(l->m_fInTime, 0.35f, 1e-5f);
+    EXPECT_FALSE(l->GetGlyph(0)->m_visible) << "revealIn not passed: nothing shown";
+}
+
+TEST_F(MenuTextLabelTest, RightToLeftTextsRevealTheirLastGlyphFirst)
+{
+    Services::GetLocalization()->m_iLanguage = Localization::kRightToLeftLanguage;
+    Ref<MenuTextLabel> l = Make("ABCDE");
+    l->StartReveal(true, nullptr, 0.2f, 0.025f, 0.2f, 0.0f);
+    l->Animate(true, false, 0.01f, 1.0f);
+    EXPECT_GT(Alpha(l, 4), 0.0f);
+    EXPECT_TRUE(l->GetGlyph(4)->m_visible);
+    EXPECT_FLOAT_EQ(Alpha(l, 0), 0.0f);
+    EXPECT_FALSE(l->GetGlyph(0)->m_visible);
+    Services::GetLocalization()->m_iLanguage = 0;
+}
+
+TEST_F(MenuTextLabelTest, InactiveOrTransparentLabelsDrawNothingAndColoursReachEveryGlyph)
+{
+    Ref<MenuTextLabel> l = Make("AB");
+    l->Animate(false, false, 0.1f, 2.0f);
+    ASSERT_NE(FrontEndController::s_hLabels, nullptr);
+    EXPECT_EQ(FrontEndController::s_hLabels->get_Count(), 1);
+    EXPECT_TRUE(l->GetGlyph(0)->m_visible);
+    EXPECT_FLOAT_EQ(l->GetGlyph(1)->m_scale.x, 2.0f);
+    FrontEndController::DrawTexts();
+    EXPECT_EQ(FrontEndController::s_hLabels->get_Count(), 0);
+
+    l->SetAlpha(0.0f);
+    l->Animate(false, false, 0.1f, 1.0f);
+    EXPECT_FALSE(l->GetGlyph(0)->m_visible);
+    l->SetAlpha(1.0f);
+    FrontEndController::DrawTexts();
+    l->get_gameObject()->SetActive(false);
+    l->Animate(false, false, 0.1f, 1.0f);
+    EXPECT_FALSE(l->GetGlyph(0)->m_visible);
+    EXPECT_EQ(FrontEndController::s_hLabels->get_Count(), 0) << "an inactive label does not register";
+
+    l->SetTint(0.0f, 0.0f, 1.0f, 0.5f);
+    l->SetColor(1.0f, 0.0f, 0.0f, 0.75f);
+    const ZE::Color c = l->GetGlyph(1)->m_hMaterial->GetColorImpl(ShaderPropertyIds::Get(MenuTextLabel::kColorEntry));
+    EXPECT_NEAR(c.r, 0.5f, 1e-6f);
+    EXPECT_NEAR(c.b, 0.5f, 1e-6f);
+    EXPECT_FLOAT_EQ(c.a, 0.75f);
+
+    // A wave with a ramp texture takes its colours from the ramp alone.
+    Ref<ZE::GameObject> go = rt::New<ZE::GameObject>(rt::NewString("Wave"));
+    Ref<MenuTextLabel> wave = go->AddComponent<MenuTextLabel>();
+    wave->m_hSourceText = rt::NewString("AB");
+    wave->m_hPresetFont = m_Font;
+    wave->m_presetSize = kSize;
+    wave->m_hPresetMaterial = m_Material;
+    wave->m_wave = true;
+    wave->m_hRampTexture = rt::FromObject<ZE::Texture2D>(static_cast<System::Object*>(GetOrCreateScriptingWrapper(NewTexture())));
+    wave->Init();
+    m_Labels.push_back(wave);
+    ASSERT_TRUE(wave->m_rampMode);
+    ASSERT_NE(wave->m_hRamp, nullptr);
+    const int32_t colourId = ShaderPropertyIds::Get(MenuTextLabel::kColorEntry);
+    const ZE::Color before = wave->GetGlyph(0)->m_hMaterial->GetColorImpl(colourId);
+    wave->SetColor(0.0f, 1.0f, 0.0f, 0.5f);
+    EXPECT_EQ(wave->GetColor(), ZE::Color(1.0f, 1.0f, 1.0f, 1.0f));
+    EXPECT_EQ(wave->GetGlyph(0)->m_hMaterial->GetColorImpl(colourId), before);
+    wave->Animate(false, false, 0.1f, 1.0f);
+    EXPECT_TRUE(wave->GetGlyph(1)->m_visible);
+
+    // A group animates its labels as plain steps.
+    Ref<MenuGroup> g = rt::New<MenuGroup>();
+    Ref<MenuTextLabel> shown = Make("A");
+    g->m_hLabels->Add(shown);
+    g->Animate(0.1f, 0.0f, 0.0f, 3.0f);
+    EXPECT_FLOAT_EQ(shown->GetGlyph(0)->m_scale.y, 3.0f);
+}
+}  // namespace glyphtest
