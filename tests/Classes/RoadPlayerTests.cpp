@@ -87,9 +87,9 @@ std::vector<std::array<int, 3>> Hits(const std::string& log)
 double TracedOf(const std::string& log, int frame, const char* key)
 {
     std::istringstream in(log);
-    const std::string key = "frame=" + std::to_string(frame) + " ";
+    const std::string start = "frame=" + std::to_string(frame) + " ";
     for (std::string line; std::getline(in, line);)
-        if (line.rfind(key, 0) == 0)
+        if (line.rfind(start, 0) == 0)
             return NumberAfter(line, key);
     return -1.0;
 }
