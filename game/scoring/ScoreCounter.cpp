@@ -203,12 +203,14 @@ void ScoreCounter::ShowResult(Ref<System::String> text, int32_t score, int32_t r
     const float ui = Services::GetScreenMetrics()->GetUiScale();
     const float x = (leadingOne ? -22.0f : -38.0f) * ui;
     const float y = (TouchControlsActive() ? m_fTextOffsetYTouch : m_fTextOffsetY) * ui;
-    m_hResultText->m_hRankRamps = ramps;
+    const int32_t r = uint32_t(rank) < 3u ? rank : 3;
+    m_hResultText->m_hRankRamps = m_hResultTextRamps != nullptr && (*m_hResultTextRamps)[r] != nullptr ? m_hResultTextRamps : ramps;
     m_hResultText->Show(text, rank, x, y);
 }
 
-void ScoreCounter::SetResultTextStyle(Ref<HudTextStyle> style, float offsetY, float offsetYTouch)
+void ScoreCounter::SetResultTextStyle(Ref<HudTextStyle> style, float offsetY, float offsetYTouch, Ref<rt::Array<Ref<CurveRGBA>>> wordRamps)
 {
+    m_hResultTextRamps = wordRamps;
     if (style != nullptr)
         m_hResultText->UseStyle(style);
     m_fTextOffsetY = offsetY;
@@ -432,6 +434,7 @@ void Game::ScoreCounter::rt_Describe(rt::ClassBuilder<ScoreCounter>& b)
         .Field("m_hResultText", &ScoreCounter::m_hResultText)
         .Field("m_fTextOffsetY", &ScoreCounter::m_fTextOffsetY)
         .Field("m_fTextOffsetYTouch", &ScoreCounter::m_fTextOffsetYTouch)
+        .Field("m_hResultTextRamps", &ScoreCounter::m_hResultTextRamps)
         .Field("m_hMaterials", &ScoreCounter::m_hMaterials)
         .Field("m_hDigitU", &ScoreCounter::m_hDigitU)
         .Field("m_iShown", &ScoreCounter::m_iShown)

@@ -94,6 +94,7 @@ struct ScoreCounter : System::Object
     // The rank text's offsets of the "Score Result Text" group.
     float m_fTextOffsetY;
     float m_fTextOffsetYTouch;
+    Ref<rt::Array<Ref<CurveRGBA>>> m_hResultTextRamps;
     // Each digit's own material, its atlas column offset and how many
     // digits are shown, so that a frame writes them without asking the
     // renderers.
@@ -115,7 +116,9 @@ struct ScoreCounter : System::Object
     void UseStyle(bool levelSelect);
     // The rank text's style and its offsets below the counter (with and
     // without touch controls), in units of a 1080-high screen.
-    void SetResultTextStyle(Ref<HudTextStyle> style, float offsetY, float offsetYTouch);
+    // The rank word's style, offsets and own rank ramps (null, or a null
+    // entry: the counter's ramp for that rank).
+    void SetResultTextStyle(Ref<HudTextStyle> style, float offsetY, float offsetYTouch, Ref<rt::Array<Ref<CurveRGBA>>> wordRamps = nullptr);
     void SetDigits(int32_t value);
     void Update(float dt, float alpha);
     float GetHideProgress() { return m_fHideProgress; }

@@ -183,6 +183,14 @@ void ScoreHudSetup::ReadPresentation(PresentationTunables* p)
     take(rank->m_hParentScale, p->m_hTextParentScale);
     take(rank->m_hParentTranslate, p->m_hTextParentTranslate);
     m_resultTextOffsetY = p->m_fTextOffsetY, m_resultTextOffsetYTouch = p->m_fTextOffsetYTouch;
+    const Ref<Z::Texture2D> wordRamps[4] = {p->m_hTextGoldRamp, p->m_hTextSilverRamp, p->m_hTextBronzeRamp, p->m_hTextNoRankRamp};
+    for (int32_t i = 0; i < 4; ++i)
+        if (wordRamps[i] != nullptr)
+        {
+            if (m_hResultTextRamps == nullptr)
+                m_hResultTextRamps = rt::NewArray<Ref<CurveRGBA>>(4);
+            (*m_hResultTextRamps)[i] = Services::GetObjectFactory()->GetRampCurve(wordRamps[i], 0, 0);
+        }
     ScoreTunables* t = m_hTunables.Get();
 #define ZERUZ_SCORE_COPY(T, name, value) t->name = p->name;
 #define ZERUZ_SCORE_COPY_TEXT(T, name, value) \
@@ -388,7 +396,8 @@ void ScoreSystem::Init(Ref<Z::GameObject> parent, Ref<Z::Material> glowMaterial,
     }
     m_hCounter = rt::New<ScoreCounter>(m_hHudRoot, m_hTextPool, m_hSetup->m_hDigitPrefab, m_hSetup->m_digitWidth, m_hSetup->m_digitHeight,
                                        m_hSetup->m_counterSpacing, m_hSetup->m_hInGameStyle, m_hSetup->m_hLevelSelectStyle);
-    m_hCounter->SetResultTextStyle(m_hSetup->m_hResultTextStyle, m_hSetup->m_resultTextOffsetY, m_hSetup->m_resultTextOffsetYTouch);
+    m_hCounter->SetResultTextStyle(m_hSetup->m_hResultTextStyle, m_hSetup->m_resultTextOffsetY, m_hSetup->m_resultTextOffsetYTouch,
+                                   m_hSetup->m_hResultTextRamps);
     m_hCounter->SetValue(0, true);
     for (int32_t i = 0; i < kScorePopups; ++i)
         m_hScorePopups->Add(rt::New<ScorePopup>(parent, m_hSetup->m_hDigitPrefab, m_hSetup->m_digitWidth, m_hSetup->m_digitHeight,

@@ -119,6 +119,9 @@ struct ScoreHudSetup : System::Object
     // two "Text Offset Y" values.
     Ref<HudTextStyle> m_hResultTextStyle;
     float m_resultTextOffsetY, m_resultTextOffsetYTouch;
+    // The word's own gold, silver, bronze and no-rank ramps (null: none
+    // authored, or an entry the counter's ramp stands in for).
+    Ref<rt::Array<Ref<CurveRGBA>>> m_hResultTextRamps;
     Ref<ScoreTunables> m_hTunables;
     // Sets 0 (normal), 1 (2D levels) and 2 (special levels).
     Ref<rt::Array<Ref<SoundSet>>> m_hSoundSets;

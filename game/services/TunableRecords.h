@@ -234,7 +234,9 @@ struct Effect2DDefaults
     X(Str, m_textWildRank, rt::NewString("WILD!")) X(Str, m_textGoldRank, rt::NewString("GOLD"))                              \
     X(Str, m_textSilverRank, rt::NewString("SILVER")) X(Str, m_textBronzeRank, rt::NewString("BRONZE"))                       \
     X(Str, m_textNoRank, rt::NewString("CLEAR")) X(Float, m_fTextTime, 1.0f) X(Float, m_fTextDelayBetween, 0.02f)             \
-    X(Float, m_fTextOffsetY, 0.0f) X(Float, m_fTextOffsetYTouch, 0.0f) X(Curve, m_hTextAlpha, nullptr)                        \
+    X(Float, m_fTextOffsetY, 0.0f) X(Float, m_fTextOffsetYTouch, 0.0f) X(Ramp, m_hTextGoldRamp, nullptr)                      \
+    X(Ramp, m_hTextSilverRamp, nullptr) X(Ramp, m_hTextBronzeRamp, nullptr) X(Ramp, m_hTextNoRankRamp, nullptr)                \
+    X(Curve, m_hTextAlpha, nullptr)                                                                                            \
     X(Curve, m_hTextScale, nullptr) X(Curve, m_hTextTranslate, nullptr) X(Curve, m_hTextParentScale, nullptr)                 \
     X(Curve, m_hTextParentTranslate, nullptr)
 #define ZERUZ_SCORE_STREAK_TUNABLES(X)                                                                                         \

@@ -161,7 +161,9 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     {
         EXPECT_EQ(lines[at++], "cue " + std::to_string(i + 1) + " at " + Num(Seconds(120 + 240 * i)));
         if (i < 4)
+        {
             EXPECT_EQ(lines[at++], "cue " + std::to_string(5700 + i) + " at " + Num(Seconds(210 + 240 * i) - Seconds(20)));
+        }
     }
     // Three authored slot curves kept (2, 3 and 2 keys; the second passes
     // 0 at 10 s), grown to the 18 slots with empty ones.
@@ -1519,14 +1521,15 @@ TEST(PlayerBinary, TheLevelsMeshSequenceShowsItsShapesInTurnAndKeepsTheLast)
     {
         const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(std::to_string(tick) + ".png"));
         ASSERT_TRUE(png.read) << tick;
-        // The lit purple (0.6, 0.1, 0.9), lit or in shade: blue above red,
-        // red well above green; the sky's and the track's green is higher.
+        // The lit purple (0.6, 0.1, 0.9), lit, in shade or darkened by the
+        // view's overlay: blue above red, red well above green, by ratios
+        // that darkening keeps; the sky's and the track's green is higher.
         std::vector<std::pair<double, double>> pixels;
         for (int y = 0; y < png.height; ++y)
             for (int x = 0; x < png.width; ++x)
             {
                 const uint8_t* p = png.At(x, y);
-                if (p[1] < 60 && p[2] >= 40 && p[2] > 1.2 * p[0] && p[0] > 2 * p[1] + 5)
+                if (p[1] < 60 && p[2] >= 20 && p[2] > 1.2 * p[0] && p[0] > 2 * p[1] + 2)
                     pixels.emplace_back(x + 0.5, y + 0.5);
             }
         const double level = levelview::LevelTimeAtTick(tick);

@@ -2,9 +2,12 @@
 
 #include <png.h>
 
+#include "tests/support/TempDir.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -110,5 +113,24 @@ inline Png ReadPng(const std::string& path)
     png.width = static_cast<int>(image.width);
     png.height = static_cast<int>(image.height);
     return png;
+}
+
+// Copies the bundle `from` to `to` and overwrites its clip in the first
+// level's resource file with garbage: from the box header before "ftyp",
+// `count` bytes (or to the end).  False when the copy or the clip fails.
+inline bool CopyBundleWithGarbledClip(const std::string& from, const std::string& to, size_t count = std::string::npos)
+{
+    if (std::system(("cp -r " + Quote(from) + " " + Quote(to)).c_str()) != 0)
+        return false;
+    const std::string resource = to + "/Data/level0.resource";
+    std::string bytes = ReadFile(resource);
+    const size_t start = bytes.find("ftyp");
+    if (start == std::string::npos)
+        return false;
+    const size_t first = start >= 4 ? start - 4 : 0;
+    for (size_t i = first; i < bytes.size() && i - first < count; ++i)
+        bytes[i] = '\x5a';
+    std::ofstream(resource, std::ios::binary | std::ios::trunc) << bytes;
+    return true;
 }
 }  // namespace zeruz_test

@@ -130,16 +130,9 @@ TEST(PlayerBinary, VideoBundleWithAGarbageClipShowsTheBackground)
 {
     zeruz_test::TempDir dir;
     const std::string copy = dir.File("DemoVideo");
-    ASSERT_EQ(std::system(("cp -r " + zeruz_test::Quote(VideoBundlePath()) + " " + zeruz_test::Quote(copy)).c_str()), 0);
-    const std::string resource = copy + "/Data/level0.resource";
-    std::string bytes = zeruz_test::ReadFile(resource);
-    const size_t start = bytes.find("ftyp");
-    ASSERT_NE(start, std::string::npos);
     // From the box header before "ftyp" over the rest of the movie's header
     // and frames.
-    for (size_t i = start >= 4 ? start - 4 : 0; i < std::min(bytes.size(), start + 20000); ++i)
-        bytes[i] = '\x5a';
-    std::ofstream(resource, std::ios::binary | std::ios::trunc) << bytes;
+    ASSERT_TRUE(zeruz_test::CopyBundleWithGarbledClip(VideoBundlePath(), copy, 20004));
     const Shot shot = RunVideoBundle(dir, 20, "-force-gfx-mt", copy);
     ASSERT_TRUE(shot.png.read) << shot.log;
     const uint8_t* p = shot.png.At(kScreenW / 4, static_cast<int>(kVideoTop + 0.1 * kVideoH));

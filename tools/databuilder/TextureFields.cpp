@@ -94,6 +94,15 @@ ColorRGBA32 PatternTexel(const TextureBuildState& s, int x, int y, int w, int h)
     }
     if (s.pattern == "logo")
         return LogoTexel(x, y, w, h);
+    if (s.pattern == "ring")
+    {
+        // White between the inner and the outer circle, open over the first
+        // sixth of a turn (counter-clockwise from +x), so a turn shows.
+        const float u = (float(x) + 0.5f) / float(w) * 2.0f - 1.0f, v = (float(y) + 0.5f) / float(h) * 2.0f - 1.0f;
+        const float r = std::sqrt(u * u + v * v), angle = std::atan2(v, u);
+        const bool on = r <= 1.0f && r >= float(s.ringInner) / 100.0f && !(angle >= 0.0f && angle < 1.0471976f);
+        return ColorRGBA32(255, 255, 255, on ? 255 : 0);
+    }
     if (s.pattern == "levels")
     {
         // The top level a one-texel checker, each smaller level one colour
@@ -152,6 +161,8 @@ bool ApplyTextureField(TextureBuildState& s, const std::string& key, const std::
             return true;
         if (s.pattern == "checker" && n == 2)
             return TextureFieldInt(values[1], s.checker);
+        if (s.pattern == "ring" && n == 2)
+            return TextureFieldInt(values[1], s.ringInner) && s.ringInner >= 0 && s.ringInner <= 100;
         auto colour = [&](size_t first, int* out) {
             for (int i = 0; i < 4; ++i)
                 if (!TextureFieldInt(values[first + size_t(i)], out[i]) || out[i] < 0 || out[i] > 255)

@@ -16,6 +16,9 @@
 //   pattern bordered N R G B A R G B A (a frame N texels wide in the first
 //     colour around a fill of the second: the GUI's boxes, buttons, tracks
 //     and thumbs)
+//   pattern ring N (white in alpha between the outer circle and an inner
+//     one of N hundredths of its radius, open over the first sixth of a
+//     turn counter-clockwise from +x)
 //   pattern levels (the top level a one-texel white and black checker,
 //     level k >= 1 the solid colour kLevelColors[k - 1], the last one below)
 //   pattern digits ROWS PATH (the HUD's number atlas of DigitAtlas.h: the
@@ -59,6 +62,8 @@ struct TextureBuildState
     int wrap[3] = {0, 0, 0};
     std::string pattern = "gradient";
     int checker = 1;
+    // The ring pattern's inner radius in hundredths of the outer one.
+    int ringInner = 70;
     int solid[4] = {255, 255, 255, 255};
     int frame = 0;
     int fill[4] = {0, 0, 0, 255};

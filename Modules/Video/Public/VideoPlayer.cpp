@@ -587,7 +587,10 @@ void VideoPlayer::FlushEvents()
 {
     if (m_PendingEvents.empty())
         return;
-    const VideoScriptingClasses* table = IsVideoScriptingClassesBuilt() ? &GetVideoScriptingClasses() : nullptr;
+    // A player that scripts have reached (it has its managed object) builds
+    // the module's class table on first need, so its events reach them.
+    const bool scripted = IsVideoScriptingClassesBuilt() || GetCachedScriptingObject() != nullptr;
+    const VideoScriptingClasses* table = scripted ? &GetVideoScriptingClasses() : nullptr;
     // Handlers may queue more events: the walk reads the size afresh and
     // works on copies, as the vector may grow under it.
     for (size_t i = 0; i < m_PendingEvents.size(); ++i)

@@ -157,5 +157,17 @@ TEST_F(ScoreCounterTest, TheRankTextSitsByTheLeadingDigitAndTakesTheRanksRamp)
     }
     c->Hide(true);
     EXPECT_FALSE(c->IsResultShown());
+
+    // The word's own ramp where one is authored for the rank, else the
+    // counter's.
+    Ref<rt::Array<Ref<Game::CurveRGBA>>> words = rt::NewArray<Ref<Game::CurveRGBA>>(4);
+    (*words)[1] = rt::New<Game::CurveRGBA>();
+    c->SetResultTextStyle(nullptr, 0.0f, 0.0f, words);
+    c->ShowResult(rt::NewString("SILVER"), 2500, 1);
+    EXPECT_EQ(c->m_hResultText->m_hRamp, (*words)[1]);
+    c->Hide(true);
+    c->ShowResult(rt::NewString("BRONZE"), 2500, 2);
+    EXPECT_EQ(c->m_hResultText->m_hRamp, (*c->m_hStyle->m_hRankRamps)[2]);
+    c->Hide(true);
 }
 }  // namespace glyphtest

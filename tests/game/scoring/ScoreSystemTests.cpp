@@ -479,6 +479,7 @@ TEST_F(ScoreSystemTest, TheCounterPopupTextAndStreakStylesComeFromTheirPresentat
     p->m_bonusTextPopup->m_fTime = 1.5f;
     p->m_comboTextPopup->m_fDelayBetween = 0.1f;
     p->m_rainbowTextPopup->m_hRamp = ramp(rainbow);
+    p->m_hTextSilverRamp = ramp(bonus);
     p->m_pickupStreakThreshold->m_enabled = true, p->m_pickupStreakThreshold->m_min = 3, p->m_pickupStreakThreshold->m_fWindow = 0.5f;
     p->m_laserStreakThreshold->m_max = 9;
 
@@ -522,6 +523,12 @@ TEST_F(ScoreSystemTest, TheCounterPopupTextAndStreakStylesComeFromTheirPresentat
     EXPECT_FLOAT_EQ(combo->m_hRamp->Evaluate(0.5f).g, 1.0f) << "the bonus text's ramp";
     ASSERT_NE(rainbowStyle->m_hRamp, nullptr);
     EXPECT_FLOAT_EQ(rainbowStyle->m_hRamp->Evaluate(0.5f).g, 0.0f);
+
+    // "Score Result Text"'s own ramps: only the silver one authored.
+    ASSERT_NE(setup->m_hResultTextRamps, nullptr);
+    EXPECT_EQ((*setup->m_hResultTextRamps)[0], nullptr);
+    ASSERT_NE((*setup->m_hResultTextRamps)[1], nullptr);
+    EXPECT_FLOAT_EQ((*setup->m_hResultTextRamps)[1]->Evaluate(0.5f).g, 1.0f);
 
     Game::ScoreTunables* t = setup->m_hTunables.Get();
     EXPECT_TRUE(t->m_pickupStreakThreshold->m_enabled);

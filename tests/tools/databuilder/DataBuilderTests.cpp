@@ -1902,6 +1902,39 @@ pattern vignette 20 30 40 200
     EXPECT_FALSE(BuildDataFromDescription("file s\nobject 1 Texture2D\nsize 4 4\npattern vignette 20 30 40\n", m_Dir.Path(), error));
 }
 
+// An open ring: white, opaque between the outer circle and the inner one
+// of the given hundredths, except over the first sixth of a turn from +x;
+// a wrong inner radius is refused.
+TEST_F(DataBuilderTest, WritesRingTexturesOpenOverASixthOfATurn)
+{
+    const char* description = "file sharedassets1.assets\nobject 1 Texture2D\nname ring\nsize 16 16\nformat 4\nmips 0\npattern ring 50\n";
+    std::string error;
+    ASSERT_TRUE(BuildDataFromDescription(description, m_Dir.Path(), error)) << error;
+    SerializedFile* file = new SerializedFile();
+    ASSERT_EQ(file->InitializeRead(core::string(m_Dir.File("sharedassets1.assets").c_str())), kSerializedFileOK);
+    Texture2D* ring = Texture2D::CreateFromCode(0x20, kMemBaseObject);
+    ASSERT_TRUE(file->ReadObject(1, *ring, kReadWriteFromSerializedFile));
+    const uint8_t* a = ring->GetTextureData()->GetData();
+    int opaque = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+        {
+            const double u = (x + 0.5) / 8.0 - 1.0, v = (y + 0.5) / 8.0 - 1.0, r = std::sqrt(u * u + v * v), angle = std::atan2(v, u);
+            const bool on = r <= 1.0 && r >= 0.5 && !(angle >= 0.0 && angle < 3.14159265358979 / 3.0);
+            const size_t i = (size_t(y) * 16 + size_t(x)) * 4;
+            EXPECT_EQ(std::vector<int>(a + i, a + i + 4), (std::vector<int>{255, 255, 255, on ? 255 : 0})) << x << "," << y;
+            opaque += on ? 1 : 0;
+        }
+    EXPECT_GT(opaque, 0);
+    EXPECT_EQ(a[(8 * 16 + 8) * 4 + 3], 0) << "the middle is open";
+    EXPECT_EQ(a[(8 * 16 + 14) * 4 + 3], 0) << "the gap at +x";
+    EXPECT_EQ(a[(1 * 16 + 8) * 4 + 3], 255) << "the band below the middle";
+    DestroySingleObject(ring);
+    file->Release();
+    for (const char* bad : {"pattern ring 101\n", "pattern ring -1\n", "pattern ring\n"})
+        EXPECT_FALSE(BuildDataFromDescription(std::string("file s\nobject 1 Texture2D\nsize 4 4\n") + bad, m_Dir.Path(), error)) << bad;
+}
+
 TEST_F(DataBuilderTest, WritesCubeMapsWithSixFaces)
 {
     const char* description = R"(

@@ -1,0 +1,163 @@
+// The boot bundle (DemoBoot) run by the real player on a 480 x 270 device:
+// the boot loader plays the 2 s intro clip, then shows the loading overlay
+// (backdrop in the boot camera's colour, the panel with the icon and two
+// open rings at the bottom right, the bar 300 x 6 at y -60) and loads the
+// main scene, which clears to green and finishes the overlay.  Positions
+// follow the overlay's layout: L = 270 / 1080, the panel at
+// (W / 2 - 220 L, 140 L - H / 2) scaled by L, one world unit a pixel.
+#include "tests/Classes/PlayerTestSupport.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <sys/wait.h>
+
+#include "game/demo/DemoBootMain.h"
+
+namespace
+{
+constexpr int kW = 480, kH = 270;
+constexpr float kL = kH / 1080.0f;
+// The bundle's colours (data/descriptions/boot.txt, boot-main.txt).
+const float kBackdrop[3] = {0.1f, 0.1f, 0.3f};
+const float kOrange[3] = {1.0f, 160.0f / 255.0f, 0.0f};
+const float kBarBack[3] = {0.3f, 0.3f, 0.3f};
+const float kMain[3] = {0.1f, 0.6f, 0.2f};
+// The rings' and the bar's sizes in the scene's units.
+constexpr float kRingA = 240.0f, kRingB = 160.0f, kRingInner = 0.7f, kBarWidth = 300.0f, kBarY = -60.0f, kIconX = -400.0f;
+constexpr int kShotTick = 200, kFrames = 600;
+
+struct BootRun
+{
+    zeruz_test::Png shot, last, video;
+    std::string log;
+    int mainFrame = -1;
+};
+
+std::string BootBundlePath()
+{
+    const std::string player = zeruz_test::PlayerPath();
+    return player.substr(0, player.rfind('/') + 1) + "DemoBoot";
+}
+
+BootRun RunBoot(const zeruz_test::TempDir& dir, const std::string& bundle)
+{
+    dir.Write("device.txt", "model = iPhone10,3\nscreen = 480x270\nscale = 1\n");
+    const std::string shot = dir.File("boot.png"), last = dir.File("last.png"), video = dir.File("video.png"), out = dir.File("out.txt");
+    const std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " " +
+                                zeruz_test::Quote(zeruz_test::PlayerPath()) + " --headless --bundle " + zeruz_test::Quote(bundle) + " --device " +
+                                zeruz_test::Quote(dir.File("device.txt")) + " --frames " + std::to_string(kFrames) + " --screenshot-at 100:" +
+                                zeruz_test::Quote(video) + " --screenshot-at " + std::to_string(kShotTick) + ":" + zeruz_test::Quote(shot) + " --screenshot " +
+                                zeruz_test::Quote(last) + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+    const int raw = std::system(command.c_str());
+    BootRun run;
+    run.log = zeruz_test::ReadFile(out);
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << run.log;
+    run.shot = zeruz_test::ReadPng(shot);
+    run.last = zeruz_test::ReadPng(last);
+    run.video = zeruz_test::ReadPng(video);
+    const std::string key = std::string(Game::DemoBootMain::kLogPrefix) + "main scene active frame=";
+    const size_t at = run.log.find(key);
+    if (at != std::string::npos)
+        run.mainFrame = std::atoi(run.log.c_str() + at + key.size());
+    return run;
+}
+
+// The pixel under the world point (x, y) of the boot camera.
+const uint8_t* Under(const zeruz_test::Png& png, float x, float y)
+{
+    return png.At(static_cast<int>(kW * 0.5f + x), static_cast<int>(kH * 0.5f - y));
+}
+
+bool Near(const uint8_t* p, const float* want, int tolerance = 3)
+{
+    for (int c = 0; c < 3; ++c)
+        if (std::abs(int(p[c]) - int(std::lround(want[c] * 255.0f))) > tolerance)
+            return false;
+    return true;
+}
+
+std::string Rgb(const uint8_t* p) { return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]); }
+
+// Of four points 90 degrees apart on a ring's band, the open sixth of a
+// turn takes at most one.
+int OrangeOnRing(const zeruz_test::Png& png, float cx, float cy, float radius)
+{
+    int orange = 0;
+    for (int k = 0; k < 4; ++k)
+    {
+        const float a = float(k) * 1.5707964f;
+        orange += Near(Under(png, cx + radius * std::cos(a), cy + radius * std::sin(a)), kOrange) ? 1 : 0;
+    }
+    return orange;
+}
+
+TEST(PlayerBinary, BootPlaysTheClipThenLoadsTheMainSceneBehindTheOverlay)
+{
+    zeruz_test::TempDir dir;
+    const BootRun run = RunBoot(dir, BootBundlePath());
+    ASSERT_TRUE(run.shot.read && run.last.read && run.video.read) << run.log;
+    ASSERT_EQ(run.shot.width, kW);
+    ASSERT_EQ(run.shot.height, kH);
+
+    // Tick 100 is inside the clip's two seconds: its colour bars, not one
+    // flat colour.
+    std::set<int> colours;
+    for (int x = 0; x < kW; x += 8)
+    {
+        const uint8_t* p = run.video.At(x, 40);
+        colours.insert((p[0] / 32) * 64 + (p[1] / 32) * 8 + p[2] / 32);
+    }
+    EXPECT_GE(colours.size(), 6u) << "tick 100 shows no clip";
+
+    // Tick 200: the overlay, waiting for the load.
+    const float px = kW * 0.5f - 220.0f * kL, py = 140.0f * kL - kH * 0.5f;
+    EXPECT_TRUE(Near(Under(run.shot, 0.0f, 60.0f), kBackdrop)) << Rgb(Under(run.shot, 0.0f, 60.0f));
+    EXPECT_TRUE(Near(Under(run.shot, px, py), kBackdrop)) << "the rings' open middle: " << Rgb(Under(run.shot, px, py));
+    const float bandA = kRingA * kL * 0.5f * (1.0f + kRingInner) * 0.5f, bandB = kRingB * kL * 0.5f * (1.0f + kRingInner) * 0.5f;
+    EXPECT_GE(OrangeOnRing(run.shot, px, py, bandA), 3) << "ring A";
+    EXPECT_GE(OrangeOnRing(run.shot, px, py, bandB), 3) << "ring B";
+    // Between the rings and outside ring A: the backdrop.
+    const float between = (kRingB * kL * 0.5f + kRingA * kL * 0.5f * kRingInner) * 0.5f;
+    EXPECT_TRUE(Near(Under(run.shot, px - between, py), kBackdrop)) << Rgb(Under(run.shot, px - between, py));
+    EXPECT_TRUE(Near(Under(run.shot, px - kRingA * kL * 0.5f - 4.0f, py), kBackdrop));
+    EXPECT_TRUE(Near(Under(run.shot, px + kIconX * kL, py), kOrange, 8)) << "icon " << Rgb(Under(run.shot, px + kIconX * kL, py));
+    // The bar: filled from its left edge, its back at the right end (the
+    // bar stops at 96 until the load activates).
+    EXPECT_TRUE(Near(Under(run.shot, -kBarWidth * 0.5f + 2.0f, kBarY), kOrange)) << Rgb(Under(run.shot, -kBarWidth * 0.5f + 2.0f, kBarY));
+    EXPECT_TRUE(Near(Under(run.shot, kBarWidth * 0.5f - 2.0f, kBarY), kBarBack)) << Rgb(Under(run.shot, kBarWidth * 0.5f - 2.0f, kBarY));
+    EXPECT_TRUE(Near(Under(run.shot, 0.0f, kBarY + 6.0f), kBackdrop));
+    EXPECT_TRUE(Near(Under(run.shot, kBarWidth * 0.5f + 4.0f, kBarY), kBackdrop));
+
+    // The main scene starts once the clip's 2 s, the 0.3 s before the load
+    // and the bar's climb past 95 are over (60 frames a second): never
+    // before 4 + 120 + 18 frames, and well within the run.
+    EXPECT_GE(run.mainFrame, 4 + 120 + 18) << run.log;
+    EXPECT_LE(run.mainFrame, 420) << run.log;
+    EXPECT_GT(run.mainFrame, kShotTick) << "tick 200 must show the waiting overlay";
+    // The last frame: the main scene's green everywhere the overlay was.
+    for (const auto& probe : {std::pair<float, float>{0.0f, 60.0f}, {px, py}, {px + bandA, py}, {-kBarWidth * 0.5f + 2.0f, kBarY}, {0.0f, kBarY}})
+        EXPECT_TRUE(Near(Under(run.last, probe.first, probe.second), kMain)) << probe.first << "," << probe.second << ": "
+                                                                             << Rgb(Under(run.last, probe.first, probe.second));
+}
+}  // namespace
+
+// The clip's bytes overwritten with garbage in a copy of the bundle: its
+// player reports an error, which ends the video phase as a finished clip
+// would, instead of waiting for ever for a clip that never plays.
+TEST(PlayerBinary, BootWhoseClipFailsToOpenStillReachesTheMainScene)
+{
+    zeruz_test::TempDir dir;
+    const std::string copy = dir.File("DemoBoot");
+    ASSERT_TRUE(zeruz_test::CopyBundleWithGarbledClip(BootBundlePath(), copy));
+    const BootRun run = RunBoot(dir, copy);
+    ASSERT_GT(run.mainFrame, 0) << "the boot never left the video phase: " << run.log;
+    // (How soon depends on when the failed load reports, in real time.)
+    EXPECT_LE(run.mainFrame, 420) << run.log;
+    ASSERT_TRUE(run.last.read);
+    EXPECT_TRUE(Near(Under(run.last, 0.0f, 60.0f), kMain)) << Rgb(Under(run.last, 0.0f, 60.0f));
+}
