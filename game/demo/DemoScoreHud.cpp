@@ -3,6 +3,7 @@
 #include "game/demo/DemoLog.h"
 #include "game/flow/GameFlowController.h"
 #include "game/flow/LevelRunner.h"
+#include "game/frontend/TitleDriver.h"
 #include "game/levelobjects/LevelTrack.h"
 #include "game/scene/SceneUtil.h"
 #include "game/services/GameTunables.h"
@@ -43,38 +44,32 @@ void DemoScoreHud::Ctor()
 
 void DemoScoreHud::Build()
 {
+    Ref<GameFlowController> session = AsMainSession();
+    m_hCueCounts = rt::NewArray<int32_t>(m_aCueIds->get_Length());
+    for (int32_t i = 0; i < m_hCueCounts->get_Length(); ++i)
+        (*m_hCueCounts)[i] = 0;
     Ref<ScreenMetrics> screen = Services::GetScreenMetrics();
+    if (session->IsFlowSetUp())
+    {
+        // The flow's HUD camera draws the HUD; this one would draw nothing.
+        m_hScore = session->m_hScoreSystem;
+        m_bOwnsScore = false;
+        m_hHudCamera->set_enabled(false);
+        DemoLogF(kScoreHudLogPrefix, "hud of the flow screen=%dx%d", static_cast<int>(screen->GetScreenWidth()),
+                 static_cast<int>(screen->GetScreenHeight()));
+        return;
+    }
     screen->Refresh();
     // The HUD is laid out in screen pixels about the camera's centre.
     m_hHudCamera->set_orthographicSize(float(screen->GetScreenHeight()) * 0.5f);
-    Ref<ScoreHudSetup> setup = rt::New<ScoreHudSetup>();
-    setup->m_hDigitPrefab = ScoreSystem::GetHudPrefab();
-    setup->m_hFont = Z::Resources::Load<Z::Font>(rt::NewString(kFont));
-    setup->m_hTextMaterial = setup->m_hFont != nullptr ? setup->m_hFont->get_material() : nullptr;
-    // The game's presentation record holds the HUD's layout, styles, values
-    // and texts under their labels: the tunables' record once the level
-    // started them, else the same record on its prefab (a HUD picture has
-    // no other tunables to start them with); a bundle without it keeps the
-    // set-up's defaults.
-    if (Ref<Z::GameObject> prefab = Z::Resources::Load<Z::GameObject>(rt::NewString(kPresentationPrefab)); prefab != nullptr)
-    {
-        Ref<PresentationTunables> presentation = Services::m_hTunables != nullptr ? Services::GetTunables()->GetPresentationTunables()
-                                                                                : prefab->GetComponent<PresentationTunables>();
-        if (presentation != nullptr)
-        {
-            setup->ReadPresentation(presentation.Get());
-            DemoLogF(kScoreHudLogPrefix, "presentation tunables read");
-        }
-    }
+    Ref<ScoreHudSetup> setup = TitleDriver::LoadHudSetup();
     m_hScore = rt::New<ScoreSystem>();
+    m_bOwnsScore = true;
     m_hScore->Init(m_hHudCamera->get_gameObject(), nullptr, setup);
     m_hScore->SelectSoundSet();
     // The level's HUD is the main session's: what it shows is what the
     // session's score system reports at the level's end.
-    AsMainSession()->m_hScoreSystem = m_hScore;
-    m_hCueCounts = rt::NewArray<int32_t>(m_aCueIds->get_Length());
-    for (int32_t i = 0; i < m_hCueCounts->get_Length(); ++i)
-        (*m_hCueCounts)[i] = 0;
+    session->m_hScoreSystem = m_hScore;
     DemoLogF(kScoreHudLogPrefix, "hud built screen=%dx%d ui=%.9g prefab=%d font=%d", static_cast<int>(screen->GetScreenWidth()),
              static_cast<int>(screen->GetScreenHeight()), DemoLogNumber(screen->GetUiScale()), setup->m_hDigitPrefab ? 1 : 0,
              setup->m_hFont ? 1 : 0);
@@ -89,7 +84,8 @@ void DemoScoreHud::RaiseLevelEvents()
     if (running && !m_bStarted)
     {
         m_bStarted = true;
-        m_hScore->OnEvent(kCheckpoint, -1);
+        if (m_bOwnsScore)
+            m_hScore->OnEvent(kCheckpoint, -1);
     }
     if (!m_bStarted || m_bEnded)
         return;
@@ -125,7 +121,7 @@ void DemoScoreHud::OnDestroy()
 {
     // The HUD goes with its level; the session keeps no score system of it.
     Ref<GameFlowController> session = AsMainSession();
-    if (m_hScore != nullptr && session->m_hScoreSystem == m_hScore)
+    if (m_bOwnsScore && session->m_hScoreSystem == m_hScore)
         session->m_hScoreSystem = nullptr;
 }
 
@@ -141,12 +137,16 @@ void DemoScoreHud::Update()
         RaiseLevelEvents();
     else
         RaiseScriptedEvents();
-    if (Services::GetScreenMetrics()->Refresh())
+    // The flow lays out and steps its own.
+    if (m_bOwnsScore)
     {
-        m_hHudCamera->set_orthographicSize(float(Services::GetScreenMetrics()->GetScreenHeight()) * 0.5f);
-        m_hScore->UpdateLayout();
+        if (Services::GetScreenMetrics()->Refresh())
+        {
+            m_hHudCamera->set_orthographicSize(float(Services::GetScreenMetrics()->GetScreenHeight()) * 0.5f);
+            m_hScore->UpdateLayout();
+        }
+        m_hScore->Update(false, dt);
     }
-    m_hScore->Update(false, dt);
     // Each new total once, for a run's log.
     if (m_hScore->GetScore() != m_iLoggedScore)
     {
@@ -173,6 +173,7 @@ void Game::DemoScoreHud::rt_Describe(rt::ClassBuilder<DemoScoreHud>& b)
         .Field("m_iNextEvent", &DemoScoreHud::m_iNextEvent, kRuntime)
         .Field("m_bStarted", &DemoScoreHud::m_bStarted, kRuntime)
         .Field("m_bEnded", &DemoScoreHud::m_bEnded, kRuntime)
+        .Field("m_bOwnsScore", &DemoScoreHud::m_bOwnsScore, kRuntime)
         .Field("m_iLoggedScore", &DemoScoreHud::m_iLoggedScore, kRuntime)
         .Method<&DemoScoreHud::Update>("Update")
         .Method<&DemoScoreHud::OnDestroy>("OnDestroy");

@@ -1,12 +1,15 @@
-// The song level's score HUD host, standing in for the game flow's part of
-// it until the flow exists: it makes the one score system under the HUD
-// camera (sized to the screen, the font loaded by its resource name, the
-// layout, styles and texts from the game's presentation record), steps
-// it every frame with the unscaled frame time, and raises the level's score
-// events: a checkpoint when play starts, a perfectly judged action on each
-// of the level's beat cues (there is no action judge yet), the level result
-// when the timeline ends.  Without a runner it plays a scripted list of
-// events instead, for HUD pictures.
+// The song level's score HUD host.  Once the main session's flow is set up
+// (the level reached from the title) the HUD is the flow's: its score
+// system under the flow's HUD camera, stepped by the flow's presentation
+// tick; this host only raises the level's events on it.  A level played
+// without the flow (the level bundle, HUD pictures) gets its own: one score
+// system under the host's HUD camera (sized to the screen, built as the
+// front end builds it), stepped here with the unscaled frame time.  The
+// events: a checkpoint when play starts (the flow raises its own at the
+// section's start), a perfectly judged action on each of the level's beat
+// cues (there is no action judge yet), the level result when the timeline
+// ends.  Without a runner it plays a scripted list of events instead, for
+// HUD pictures.
 #pragma once
 #include "game/scoring/ScoreSystem.h"
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
@@ -21,8 +24,6 @@ inline constexpr const char kScoreHudLogPrefix[] = "[DemoScoreHud] ";
 struct DemoScoreHud : ZeruzEngine::MonoBehaviour
 {
     static constexpr int32_t kCues = 8;
-    static constexpr const char kFont[] = "fonts/dejavusans";
-    static constexpr const char kPresentationPrefab[] = "Tunables/Presentation";
 
     Ref<LevelRunner> runner;
     Ref<ZeruzEngine::Camera> m_hHudCamera;
@@ -39,6 +40,8 @@ struct DemoScoreHud : ZeruzEngine::MonoBehaviour
     float m_fClock;
     int32_t m_iNextEvent;
     bool m_bStarted, m_bEnded;
+    // The score system is this host's own, not the flow's.
+    bool m_bOwnsScore;
     int32_t m_iLoggedScore;
 
     void Ctor();

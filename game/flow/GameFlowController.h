@@ -541,6 +541,9 @@ struct GameFlowController : GameSessionState
     void Tick(float dt) override;
     // A curve of the tick tunables at t, or the neutral value without one.
     float TickCurve(FlowTickTunables::Curve curve, float t, float neutral);
+    // The edge bars' width factor at a beat value: the presentation
+    // record's edge curve, else the tick tunables', else 1.
+    float EdgeBarScale(float beat);
     // The mixer level of the music setting: 0 for setting 1, else 1.
     static float MusicMixerLevel(int32_t setting) { return setting == 1 ? 0.0f : 1.0f; }
     // The shader noise values, written as globals.

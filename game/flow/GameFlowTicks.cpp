@@ -17,6 +17,7 @@
 #include "game/scene/SceneNode.h"
 #include "game/scoring/ScoreSystem.h"
 #include "game/services/GameAudioManager.h"
+#include "game/services/GameTunables.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/SaveData.h"
 #include "game/services/ScreenMetrics.h"
@@ -58,6 +59,14 @@ float GameFlowController::TickCurve(FlowTickTunables::Curve curve, float t, floa
         return neutral;
     Ref<Z::AnimationCurve> c = (*m_hTickTunables->m_hCurves)[curve];
     return c != nullptr ? c->Evaluate(t) : neutral;
+}
+
+float GameFlowController::EdgeBarScale(float beat)
+{
+    Ref<PresentationTunables> presentation = Services::m_hTunables != nullptr ? Services::GetTunables()->GetPresentationTunables() : nullptr;
+    if (presentation != nullptr && presentation->m_hEdgeCurve != nullptr)
+        return presentation->m_hEdgeCurve->Evaluate(beat);
+    return TickCurve(TC::kEdgeBar, beat, 1.0f);
 }
 
 void GameFlowController::SetNoiseValue(int32_t index, Z::Vector4 value)
@@ -249,9 +258,10 @@ void GameFlowController::TickPlay(float dt)
     if (Services::GetSession(false)->IsPaused())
         m_hEffects2D->FadeOut(unscaled);
 
-    // 8: the HUD edge bars breathe with the beat.
+    // 8: the HUD edge bars breathe with the beat, by the presentation
+    // record's edge curve.
     const float beat = runner != nullptr ? runner->GetBeatPulseValue() : 0.0f;
-    const float pulse = TickCurve(TC::kEdgeBar, beat, 1.0f);
+    const float pulse = EdgeBarScale(beat);
     for (int32_t i = 0; i < 4; ++i)
     {
         Ref<SceneNode> bar = (*m_hEdgeBars)[i];

@@ -1,9 +1,14 @@
 #include "game/frontend/TitleDriver.h"
 
 #include "game/demo/DemoLog.h"
+#include "game/flow/GameFlowController.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/MusicTrackPlayer.h"
+#include "game/frontend/FrontEndController.h"
 #include "game/scoring/ScoreSystem.h"
+#include "game/scene/SceneUtil.h"
+#include "game/services/GameTunables.h"
+#include "game/services/ObjectFactory.h"
 #include "game/services/Localization.h"
 #include "game/services/SaveData.h"
 #include "game/services/Services.h"
@@ -13,6 +18,8 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Resources/Resources.h"
+#include "scripting-api/ZeruzEngine.TextRenderingModule/TextRenderingModule.h"
 
 namespace Game
 {
@@ -40,6 +47,22 @@ void TitleDriver::Ctor()
     m_iLoadResult = -1;
 }
 
+Ref<ScoreHudSetup> TitleDriver::LoadHudSetup()
+{
+    Ref<ScoreHudSetup> setup = rt::New<ScoreHudSetup>();
+    setup->m_hDigitPrefab = ScoreSystem::GetHudPrefab();
+    setup->m_hFont = Z::Resources::Load<Z::Font>(rt::NewString(kHudFont));
+    setup->m_hTextMaterial = setup->m_hFont != nullptr ? setup->m_hFont->get_material() : nullptr;
+    if (Ref<Z::GameObject> prefab = Z::Resources::Load<Z::GameObject>(rt::NewString(kPresentationPrefab)); prefab != nullptr)
+    {
+        Ref<PresentationTunables> presentation = Services::m_hTunables != nullptr ? Services::GetTunables()->GetPresentationTunables()
+                                                                                : prefab->GetComponent<PresentationTunables>();
+        if (presentation != nullptr)
+            setup->ReadPresentation(presentation.Get());
+    }
+    return setup;
+}
+
 void TitleDriver::Start()
 {
     // The boot flow's frame rate, then the save as it loads it: a first run (no record yet) keeps the
@@ -52,6 +75,18 @@ void TitleDriver::Start()
     {
         save->SetValue(0, Localization::GetSystemLanguage());
         save->SaveAndSync();
+    }
+    // The front end's start: it attaches to the main session, which sets up
+    // its screen (overlay, HUD with its edge bars, letterbox) and the score
+    // system the level's HUD shows.  A session set up already (the title
+    // shown again in one process) is kept; a bundle without the flow's
+    // screen content (its overlay quad) plays its title without it.
+    Ref<GameFlowController> session = MainSession();
+    if (!session->IsFlowSetUp() &&
+        Services::GetObjectFactory()->GetSceneUtil()->LoadPrefab(rt::NewString(GameFlowController::kOverlayQuadPrefab)) != nullptr)
+    {
+        session->m_hScoreHudSetup = LoadHudSetup();
+        session->AttachFrontEnd(get_gameObject()->AddComponent<FrontEndController>());
     }
     DemoLogF(kTitleDriverLogPrefix, "save load=%d language=%d best=%d", static_cast<int>(m_iLoadResult), static_cast<int>(save->GetValue(0)),
              static_cast<int>(save->GetBestScore(kBestScoreSong)));

@@ -4,7 +4,10 @@
 // it runs the session's frame flow; a tap launches the bundle's song level
 // as the level select would (a music track player with the song's clip
 // and the level's one section, its launch step run every frame until the
-// level has started); at the level's end it raises song 0's best score
+// level has started); the flow's screen and HUD are set up as the front
+// end's start sets them up (the front end attached, the HUD made from the
+// bundle's font, digits and presentation record); at the level's end it
+// raises song 0's best score
 // from the score system, saves, and leaves back to the title through the
 // session's unload.  A launch that cannot start leaves the same way.
 #pragma once
@@ -22,6 +25,7 @@ struct Camera;
 namespace Game
 {
 struct MusicTrackPlayer;
+struct ScoreHudSetup;
 
 // Every line it logs starts with this.
 inline constexpr const char kTitleDriverLogPrefix[] = "[TitleDriver] ";
@@ -49,6 +53,14 @@ struct TitleDriver : ZeruzEngine::MonoBehaviour
     int32_t m_iPhase;
     rt::Ref<MusicTrackPlayer> m_hPlayer;
     int32_t m_iLoadResult;
+
+    // What the score HUD is built from: the bundle's font by its resource
+    // name, the HUD's digit prefab, and the layout, styles and texts of the
+    // presentation record (the running tunables' once they exist, else the
+    // record's prefab); a bundle without the record keeps the defaults.
+    static constexpr const char kHudFont[] = "fonts/dejavusans";
+    static constexpr const char kPresentationPrefab[] = "Tunables/Presentation";
+    static rt::Ref<ScoreHudSetup> LoadHudSetup();
 
     void Ctor();
     void Start();

@@ -189,7 +189,8 @@ struct Effect2DDefaults
 // with its minimum and full tick counts, burst reports, and the near-miss
 // check with its interval and ray length.
 #define ZERUZ_PRESENTATION_TUNABLES(X)                                                                                         \
-    X(Ramps, m_hRamps, nullptr) X(Int, m_iEdgeBarWidth, 0) X(Bool, m_bSpinEvents, false) ZERUZ_PLAYER_SWITCH_TUNABLES(X)     \
+    X(Ramps, m_hRamps, nullptr) X(Int, m_iEdgeBarWidth, 0) X(Curve, m_hEdgeCurve, nullptr) X(Bool, m_bSpinEvents, false)      \
+    ZERUZ_PLAYER_SWITCH_TUNABLES(X)                                                                                            \
     ZERUZ_SCORE_VALUE_TUNABLES(X) ZERUZ_SCORE_LAYOUT_TUNABLES(X) ZERUZ_SCORE_RESULT_TUNABLES(X) ZERUZ_SCORE_STREAK_TUNABLES(X) \
     ZERUZ_SCORE_THRESHOLD_TUNABLES(X) ZERUZ_SCORE_TEXT_TUNABLES(X) ZERUZ_SCORE_POPUP_TUNABLES(X)
 // "Score Bonus Thresholds": the pickup and shoot streaks, a record not read

@@ -4,8 +4,9 @@
 // its score goes into the save record as song 0's best and the driver
 // comes back to the title; the frame in the middle of the level shows the
 // rider and the HUD, and the music's first click lands on the DSP sample
-// the launch scheduled.  A scripted pad's presses are judged in the level's
-// timed-action windows and each hit raises the HUD's score.
+// the launch scheduled; the flow's HUD draws its edge bars on the view's
+// sides.  A scripted pad's presses are judged in the level's timed-action
+// windows and each hit raises the HUD's score.
 #include "tests/Classes/LevelCameraView.h"
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/support/TempDir.h"
@@ -82,14 +83,14 @@ std::vector<std::array<int, 3>> Hits(const std::string& log)
     return hits;
 }
 
-// The unscaled time the trace gave frame N, or -1.
-double UnscaledTimeOf(const std::string& log, int frame)
+// The value after KEY the trace gave frame N, or -1.
+double TracedOf(const std::string& log, int frame, const char* key)
 {
     std::istringstream in(log);
-    const std::string key = "frame=" + std::to_string(frame) + " ";
+    const std::string start = "frame=" + std::to_string(frame) + " ";
     for (std::string line; std::getline(in, line);)
-        if (line.rfind(key, 0) == 0)
-            return NumberAfter(line, "unscaledTime=");
+        if (line.rfind(start, 0) == 0)
+            return NumberAfter(line, key);
     return -1.0;
 }
 
@@ -188,7 +189,7 @@ TEST(PlayerBinary, TheRoadPlaysTheLevelFromTheTitleSavesItsScoreAndComesBack)
         EXPECT_GE(hits[i][0], 1);
         EXPECT_LE(hits[i][0], 3);
         EXPECT_EQ(hits[i][1], 5700 + static_cast<int>(i));
-        const double at = UnscaledTimeOf(log, hits[i][2]);
+        const double at = TracedOf(log, hits[i][2], "unscaledTime=");
         const double press = 1.0 + 0.25 * std::round((at - 1.0) / 0.25);
         EXPECT_NEAR(at, press, 1.0 / 60.0 + 1e-4) << "frame " << hits[i][2];
         const double moment = started + 3.5 + 4.0 * static_cast<double>(i);
@@ -269,6 +270,55 @@ TEST(PlayerBinary, TheRoadPlaysTheLevelFromTheTitleSavesItsScoreAndComesBack)
             white += p[0] > 240 && p[1] > 240 && p[2] > 240 ? 1 : 0;
         }
     EXPECT_GT(white, 0);
+
+    // The rider where the game camera's maths puts it at the shot's level
+    // time: the frame's clock (traced) less the clock at the level's start,
+    // each seen a frame apart at most.
+    const double shotTime = TracedOf(log, 900, " time=");
+    ASSERT_GT(shotTime, started) << log;
+    const double shotLevel = shotTime - started;
+    const levelview::RiderView want = levelview::ExpectedRider(shotLevel, 0.0, png.width, png.height);
+    // A tenth of its height either way: the level's margin for the model's
+    // outline and a frame's motion.
+    const double riderHeight = want.bottom - want.top;
+    ASSERT_GT(rider.count, 200);
+    EXPECT_NEAR(rider.top, want.top, 0.1 * riderHeight);
+    EXPECT_NEAR(rider.bottom, want.bottom, 0.1 * riderHeight);
+    EXPECT_NEAR(rider.column, want.column, 45.0 * png.width / 1334.0);
+
+    // The HUD's four edge bars: black, grown inward from the view's sides
+    // (the view is the whole 16:9 screen) by the presentation record's
+    // width of 24 of 1920 pixels, times its edge curve at the beat (1 at
+    // rest to 2 on the beat): at least b and at most 2b deep.  Within b
+    // (less a pixel for rasterisation) every pixel is the bars' black; past
+    // 2b (and a pixel) the level shows, nowhere all black.  The top bar is
+    // probed right of the score digits' quarter, which the HUD draws over it.
+    const double b = 24.0 / 1920.0 * png.width;
+    const int inner = static_cast<int>(b) - 1, outer = static_cast<int>(2.0 * b) + 1;
+    const auto black = [](const uint8_t* p) { return p[0] <= 2 && p[1] <= 2 && p[2] <= 2; };
+    int barred = 0, beyond = 0, beyondBlack = 0;
+    for (int y = 0; y < png.height; ++y)
+        for (int d = 0; d < inner; ++d)
+        {
+            EXPECT_TRUE(black(png.At(d, y)) && black(png.At(png.width - 1 - d, y))) << "side bars at row " << y << ", depth " << d;
+            barred += 2;
+        }
+    for (int x = 0; x < png.width; ++x)
+        for (int d = 0; d < inner; ++d)
+        {
+            EXPECT_TRUE(black(png.At(x, png.height - 1 - d))) << "bottom bar at column " << x << ", depth " << d;
+            if (x >= png.width / 4)
+                EXPECT_TRUE(black(png.At(x, d))) << "top bar at column " << x << ", depth " << d;
+            barred += 2;
+        }
+    for (int y = outer; y < png.height - outer; ++y)
+        for (int x : {outer, png.width - 1 - outer})
+        {
+            ++beyond;
+            beyondBlack += black(png.At(x, y)) ? 1 : 0;
+        }
+    EXPECT_GT(barred, 0);
+    EXPECT_LT(beyondBlack, beyond / 10) << "the level shows past the bars' deepest reach";
 
     // The first click: the launch read the DSP clock and started both
     // sources 1/120 s after it; the capture runs from DSP time 0 at 48 kHz.

@@ -1411,15 +1411,30 @@ TEST_F(TickTest, ShaderNoiseRefreshesAtEightyAndFortyMilliseconds)
 
 TEST_F(TickTest, TheEdgeBarsScaleWithTheBeatAlongTheirWidthOnly)
 {
-    Ref<flowtest::TickFlow> flow = MakeRunning();
-    (*flow->m_hTickTunables->m_hCurves)[Game::FlowTickTunables::kEdgeBar] = Z::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 2.0f);
-    flow->m_hRunner->m_fBeatPulse = 0.5f;
-    flow->TickPlay(0.01f);
-    for (int32_t i = 0; i < 4; ++i)
+    // The presentation record's edge curve, when it has one, before the
+    // tick tunables' (1 to 2 over the beat); neither gives 1.
+    const struct
     {
-        Ref<Game::SceneNode> bar = (*flow->m_hEdgeBars)[i];
-        const Z::Vector3 base = bar->m_localScale;
-        ExpectVector(bar->m_hTransform->get_localScale(), Z::Vector3(base.x * 1.5f, base.y, base.z), "bar");
+        bool tickCurve, presentationCurve;
+        float factor;
+    } cases[] = {{true, false, 1.5f}, {true, true, 2.0f}, {false, true, 2.0f}, {false, false, 1.0f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.tickCurve << c.presentationCurve);
+        Ref<flowtest::TickFlow> flow = MakeRunning();
+        (*flow->m_hTickTunables->m_hCurves)[Game::FlowTickTunables::kEdgeBar] =
+            c.tickCurve ? Z::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 2.0f) : nullptr;
+        Game::Services::GetTunables()->GetPresentationTunables()->m_hEdgeCurve =
+            c.presentationCurve ? Z::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 3.0f) : nullptr;
+        flow->m_hRunner->m_fBeatPulse = 0.5f;
+        flow->TickPlay(0.01f);
+        for (int32_t i = 0; i < 4; ++i)
+        {
+            Ref<Game::SceneNode> bar = (*flow->m_hEdgeBars)[i];
+            const Z::Vector3 base = bar->m_localScale;
+            ExpectVector(bar->m_hTransform->get_localScale(), Z::Vector3(base.x * c.factor, base.y, base.z), "bar");
+        }
+        Game::Services::GetTunables()->GetPresentationTunables()->m_hEdgeCurve = nullptr;
     }
 }
 
