@@ -77,28 +77,21 @@ void LevelRunner::BuildSnapshotTable(List<Ref<Z::GameObject>>* hidden)
         }
         m_bSnapshotsTaken = true;
     }
-    // The camera rig's own snapshot starts from a zero scale: its sums are
-    // read by the camera, not worn by the rig.
-    if (m_hCamera != nullptr && m_hCamera->GetCameraTransform() != nullptr)
-        m_hCameraSnapshot = EnsureSnapshot(this, m_hCamera->GetCameraTransform(), Z::Vector3());
+    // The camera's sums are worn by its offset marker, which the camera
+    // reads into its offsets each frame: at rest it sits at the origin
+    // with a zero scale.
+    if (m_hCamera != nullptr && m_hCamera->GetOffsetMarkerObject() != nullptr)
+        m_hCameraSnapshot = EnsureSnapshot(this, m_hCamera->GetOffsetMarkerObject()->get_transform(), Z::Vector3());
     if (HasSlot(0))
         if (Ref<Character> p = GetSession()->GetPlayer(); p.Get() != nullptr && p->m_hPivotNode != nullptr && p->GetPivotObject() != nullptr)
             m_hPlayerSnapshot = EnsureSnapshot(this, p->GetPivotObject()->get_transform(), Z::Vector3(1.0f, 1.0f, 1.0f));
     RestoreSnapshots();
 }
 
-bool LevelRunner::IsWornSnapshot(ObjectSnapshot* s)
-{
-    return s != m_hCameraSnapshot.Get() && s != m_hPlayerSnapshot.Get();
-}
-
 void LevelRunner::RestoreSnapshots()
 {
     for (int32_t i = 0; i < m_hSnapshots->get_Count(); ++i)
-        if (ObjectSnapshot* s = m_hSnapshots->get_Item(i).Get(); IsWornSnapshot(s))
-            s->Restore();
-        else
-            s->ClearOffsets();
+        m_hSnapshots->get_Item(i)->Restore();
 }
 
 void LevelRunner::StepTriggers(float t)
@@ -112,15 +105,13 @@ void LevelRunner::StepTriggers(float t)
 void LevelRunner::ApplySnapshots()
 {
     for (int32_t i = 0; i < m_hSnapshots->get_Count(); ++i)
-        if (ObjectSnapshot* s = m_hSnapshots->get_Item(i).Get(); IsWornSnapshot(s))
-            s->Apply(false);
+        m_hSnapshots->get_Item(i)->Apply(false);
 }
 
 void LevelRunner::ApplySoughtSnapshots()
 {
     for (int32_t i = 0; i < m_hSnapshots->get_Count(); ++i)
-        if (ObjectSnapshot* s = m_hSnapshots->get_Item(i).Get(); IsWornSnapshot(s))
-            s->Apply(true);
+        m_hSnapshots->get_Item(i)->Apply(true);
 }
 
 void LevelRunner::SeekTriggers(float t)
@@ -131,10 +122,7 @@ void LevelRunner::SeekTriggers(float t)
     // a seek back in time undoes.
     LevelTrigger::ClearDeferred();
     for (int32_t i = 0; i < m_hSnapshots->get_Count(); ++i)
-        if (ObjectSnapshot* s = m_hSnapshots->get_Item(i).Get(); IsWornSnapshot(s))
-            s->Restore(true);
-        else
-            s->ClearOffsets();
+        m_hSnapshots->get_Item(i)->Restore(true);
     for (int32_t i = 0; i < m_hTriggers->get_Count(); ++i)
         m_hTriggers->get_Item(i)->Seek(m_hSnapshots.Get(), m_hSnapshotIndex.Get(), t);
     for (int32_t i = 0; i < m_hTriggers->get_Count(); ++i)
