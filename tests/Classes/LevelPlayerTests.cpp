@@ -114,9 +114,12 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     EXPECT_EQ(log.find("setChannelGroup"), std::string::npos) << log;
 
     std::vector<std::string> lines = zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix);
-    // The props', the pads' and the gate's lines have their own tests.
+    // The props', the pads', the gate's and the camera's lines have their
+    // own tests.
     lines.erase(std::remove_if(lines.begin(), lines.end(),
-                               [](const std::string& l) { return l.rfind("props ", 0) == 0 || l.rfind("pads ", 0) == 0 || l.rfind("gate ", 0) == 0; }),
+                               [](const std::string& l) {
+                                   return l.rfind("props ", 0) == 0 || l.rfind("pads ", 0) == 0 || l.rfind("gate ", 0) == 0 || l.rfind("camera ", 0) == 0;
+                               }),
                 lines.end());
     ASSERT_GE(lines.size(), 40u) << log;
     size_t at = 0;
