@@ -1100,7 +1100,9 @@ TEST(PlayerBinary, TheSpeedPadsEffectLiftsAndPullsBackTheCameraByItsCurves)
     const std::string player = zeruz_test::PlayerPath();
     const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel";
     const std::string out = dir.File("out.txt");
-    const std::string command = HeadlessPlayer(dir, player, bundle) + " --frames 300 >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+    const std::string wav = dir.File("out.wav");
+    const std::string command = HeadlessPlayer(dir, player, bundle) + " --frames 300 --audio-wav " + zeruz_test::Quote(wav) + " >" + zeruz_test::Quote(out) +
+                                " 2>&1 </dev/null";
     const int raw = std::system(command.c_str());
     const std::string log = zeruz_test::ReadFile(out);
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
@@ -1137,8 +1139,10 @@ TEST(PlayerBinary, TheSpeedPadsEffectLiftsAndPullsBackTheCameraByItsCurves)
         {
             // The level's own offset, the same every second before the hit.
             if (haveRest)
+            {
                 for (int k = 0; k < 3; ++k)
                     EXPECT_NEAR(o[k], rest[k], 1e-5) << line;
+            }
             for (int k = 0; k < 3; ++k)
                 rest[k] = o[k];
             haveRest = true;
@@ -1155,6 +1159,21 @@ TEST(PlayerBinary, TheSpeedPadsEffectLiftsAndPullsBackTheCameraByItsCurves)
     // Seconds 7 and 8 fall in the effect's ramps, 9 past its end.
     EXPECT_GE(moved, 2) << log;
     EXPECT_GE(still, 1) << log;
+
+    // The effect's sound ("speed": the 1000 Hz chime of 0.2 s, unpitched,
+    // not placed) once, on the first frame its weight passes 0.8: the ramp
+    // reaches 0.8 at u = 0.7236 of its 0.3 s; the game clock runs a frame
+    // ahead of the level's.
+    const std::vector<double> left = LeftSamples(dir, wav);
+    std::vector<std::pair<double, double>> chimes;
+    for (const auto& run : ToneRuns(left, 48000.0, 1000.0, 0.2))
+        if (run.second > 0.1)
+            chimes.push_back(run);
+    ASSERT_EQ(chimes.size(), 1u) << log;
+    const double weighed = hitAt + 0.7236 * 0.3;
+    EXPECT_GE(chimes[0].first, weighed + frame - 0.1);
+    EXPECT_LE(chimes[0].first, weighed + 2.0 * frame + 0.1);
+    EXPECT_NEAR(chimes[0].second, 0.2, 0.03);
 }
 
 // A restart once the pad's shake is over goes back to the checkpoint
