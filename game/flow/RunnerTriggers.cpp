@@ -14,8 +14,9 @@ namespace Z = ZeruzEngine;
 
 namespace
 {
-// A snapshot of the transform, indexed, unless it has one already.
-Ref<ObjectSnapshot> EnsureSnapshot(LevelRunner* r, Ref<Z::Transform> transform, Z::Vector3 baseScale)
+// A snapshot of the transform at its current local pose, indexed, unless
+// it has one already.
+Ref<ObjectSnapshot> EnsureSnapshot(LevelRunner* r, Ref<Z::Transform> transform)
 {
     int32_t slot = 0;
     if (r->m_hSnapshotIndex->TryGetValue(transform, &slot))
@@ -23,7 +24,9 @@ Ref<ObjectSnapshot> EnsureSnapshot(LevelRunner* r, Ref<Z::Transform> transform, 
     Ref<ObjectSnapshot> s = rt::New<ObjectSnapshot>();
     s->target = transform;
     s->active = true;
-    s->baseScale = baseScale;
+    s->basePosition = transform->get_localPosition();
+    s->baseScale = transform->get_localScale();
+    s->baseRotation = transform->get_localRotation();
     r->m_hSnapshotIndex->set_Item(transform, r->m_hSnapshots->get_Count());
     r->m_hSnapshots->Add(s);
     return s;
@@ -78,13 +81,13 @@ void LevelRunner::BuildSnapshotTable(List<Ref<Z::GameObject>>* hidden)
         m_bSnapshotsTaken = true;
     }
     // The camera's sums are worn by its offset marker, which the camera
-    // reads into its offsets each frame: at rest it sits at the origin
-    // with a zero scale.
+    // reads into its offsets each frame (at rest at the origin with a zero
+    // scale), the main player's by its pivot.
     if (m_hCamera != nullptr && m_hCamera->GetOffsetMarkerObject() != nullptr)
-        m_hCameraSnapshot = EnsureSnapshot(this, m_hCamera->GetOffsetMarkerObject()->get_transform(), Z::Vector3());
+        m_hCameraSnapshot = EnsureSnapshot(this, m_hCamera->GetOffsetMarkerObject()->get_transform());
     if (HasSlot(0))
         if (Ref<Character> p = GetSession()->GetPlayer(); p.Get() != nullptr && p->m_hPivotNode != nullptr && p->GetPivotObject() != nullptr)
-            m_hPlayerSnapshot = EnsureSnapshot(this, p->GetPivotObject()->get_transform(), Z::Vector3(1.0f, 1.0f, 1.0f));
+            m_hPlayerSnapshot = EnsureSnapshot(this, p->GetPivotObject()->get_transform());
     RestoreSnapshots();
 }
 

@@ -1160,13 +1160,14 @@ TEST(PlayerBinary, TheSpeedPadsEffectLiftsAndPullsBackTheCameraByItsCurves)
     EXPECT_GE(moved, 2) << log;
     EXPECT_GE(still, 1) << log;
 
-    // The effect's sound ("speed": the 1000 Hz chime of 0.2 s, unpitched,
+    // The effect's sound ("speed": the 1000 Hz chime of 0.2 s at 0.2 of
+    // full scale, unpitched,
     // not placed) once, on the first frame its weight passes 0.8: the ramp
     // reaches 0.8 at u = 0.7236 of its 0.3 s; the game clock runs a frame
     // ahead of the level's.
     const std::vector<double> left = LeftSamples(dir, wav);
     std::vector<std::pair<double, double>> chimes;
-    for (const auto& run : ToneRuns(left, 48000.0, 1000.0, 0.2))
+    for (const auto& run : ToneRuns(left, 48000.0, 1000.0, 0.1))
         if (run.second > 0.1)
             chimes.push_back(run);
     ASSERT_EQ(chimes.size(), 1u) << log;
