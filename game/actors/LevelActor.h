@@ -15,6 +15,8 @@ namespace Game
 {
 struct CameraReaction;
 struct PlayerReaction;
+struct ObjectSnapshot;
+struct CameraPathState;
 
 // The runner's records the main actor's hooks carry (filled by the level
 // runner).
@@ -63,6 +65,12 @@ struct LevelActor : LevelObject
     // Each running frame, the runner's camera and player reaction records
     // after the collected rows added theirs.
     virtual void OnRunnerRecords(Ref<CameraReaction> /*camera*/, Ref<PlayerReaction> /*player*/) {}
+    // Each running frame, the camera's and the main player's offset sums
+    // before the frame's hit effects add theirs, for the level to adjust.
+    virtual void AdjustSnapshots(Ref<ObjectSnapshot> /*camera*/, Ref<ObjectSnapshot> /*player*/) {}
+    // Each running frame, the evaluated camera path before the camera
+    // follows it.
+    virtual void ApplyCameraState(Ref<CameraPathState> /*state*/, float /*dt*/, float /*levelTime*/) {}
 
     ZERUZ_CLASS(LevelActor, LevelObject, "Game.dll", "Game", "LevelActor")
     {

@@ -120,6 +120,7 @@ struct GameCamera : System::Object
     float m_fNoiseIntensityAdd;
     float m_fNoiseAmplitudeAdd;
     float m_fPulseBaseAdd;
+    float m_fEffectTotal;
     float m_fSharedValue;
     bool m_lookOverride;
     ZeruzEngine::Vector2 m_lookOverrideAngles;
@@ -174,6 +175,10 @@ struct GameCamera : System::Object
     void SetNoiseIntensityAdd(float v) { m_fNoiseIntensityAdd = v; }
     void SetNoiseAmplitudeAdd(float v) { m_fNoiseAmplitudeAdd = v; }
     void SetPulseBaseAdd(float v) { m_fPulseBaseAdd = v; }
+    // The sum of the running hit effects' first curves, written by the
+    // runner on the frames any effect runs.
+    void SetEffectTotal(float v) { m_fEffectTotal = v; }
+    float GetEffectTotal() { return m_fEffectTotal; }
     float GetSharedValue() { return m_fSharedValue; }
     void SetSharedValue(float v) { m_fSharedValue = v; }
     void SetLookOverride(float pitch, float yaw);

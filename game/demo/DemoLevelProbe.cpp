@@ -166,6 +166,16 @@ void DemoLevelProbe::Update()
                  static_cast<int>(r->m_hPadObjects->get_Count()), r->m_hPadObjects->get_Count() > 0 && r->m_hPadObjects->get_Item(0)->m_bHit ? 1 : 0,
                  DemoLogNumber(at), static_cast<int>(Game::Services::GetSession(false)->GetCameraShakeCount()), DemoLogNumber(turn));
     }
+    // The camera's offsets this frame (the level's own and the hit
+    // effects' sums its offset marker wears) and the marker's share.
+    if (Game::GameCamera* camera = r->GetGameCamera().Get(); camera != nullptr && camera->GetOffsetMarkerObject() != nullptr)
+    {
+        const ZeruzEngine::Vector3 o = camera->GetCameraOffset();
+        const ZeruzEngine::Vector3 m = camera->GetOffsetMarkerObject()->get_transform()->get_localPosition();
+        DemoLogF(kLevelProbeLogPrefix, "camera second %d level=%.9g offset=%.9g,%.9g,%.9g marker=%.9g,%.9g,%.9g", static_cast<int>(second),
+                 DemoLogNumber(r->GetLevelTime(false)), DemoLogNumber(o.x), DemoLogNumber(o.y), DemoLogNumber(o.z), DemoLogNumber(m.x), DemoLogNumber(m.y),
+                 DemoLogNumber(m.z));
+    }
     // The props: which are shown and which the rider has collected.
     if (r->m_hProps != nullptr && r->m_hProps->get_Count() > 0)
     {

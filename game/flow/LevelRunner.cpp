@@ -288,6 +288,10 @@ void LevelRunner::Update()
         m_hTextLabels->UpdateAll(dt, t);
     pass(&LevelObject::Tick);
     StepTriggers(t);
+    // The main player's scales back to whole, then the collected rows and
+    // the level adjust the frame's offsets before the hit effects add theirs.
+    if (HasSlot(0))
+        ApplyPropReactions();
     StepHitEffects(dt, t);
     StepCharacters(own, dt, t);
     ApplySnapshots();
@@ -350,7 +354,18 @@ void LevelRunner::StepCharacters(Ref<GameSessionState> session, float dt, float 
                 // after it at its new track position.
                 if (slot != 0)
                     UpdateSlotRail(slot, c, c->GetTrackDistance());
-                c->MoveAlongTrack(false, false, Z::Vector3(), -1, dt, m_hSlotCurvesA->data()[slot]->Evaluate(t), 1.0f, 1.0f);
+                if (slot == 0)
+                {
+                    // The main player's snapshot pushes it along the track and
+                    // places it off its line.
+                    ObjectSnapshot* own = m_hPlayerSnapshot.Get();
+                    const float scale = m_hTrack != nullptr ? m_hTrack->GetTimeScale() : 1.0f;
+                    const float push = own != nullptr && scale != 0.0f ? own->secondaryOffset.z / scale : 0.0f;
+                    c->MoveAlongTrack(false, own != nullptr, own != nullptr ? own->placementOffset : Z::Vector3(), -1, dt,
+                                      m_hSlotCurvesA->data()[0]->Evaluate(t) + push, 1.0f, 1.0f);
+                }
+                else
+                    c->MoveAlongTrack(false, false, Z::Vector3(), -1, dt, m_hSlotCurvesA->data()[slot]->Evaluate(t), 1.0f, 1.0f);
                 if (slot == 0 && m_hTrack != nullptr)
                     FollowMainTrack(c, dt, c->GetTrackDistance() * m_hTrack->GetTimeScale());
             }

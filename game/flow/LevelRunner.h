@@ -483,9 +483,10 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // The coins' shared idle pose, then every prop; a prop that asks to be
     // dropped leaves the list and is released.
     void UpdateProps(float dt, float t);
-    // With the runner's player: its input scale back to 1, the records
-    // cleared, every collected row's reactions added, then the records
-    // handed to the main actor.
+    // With the runner's player: its input scales back to 1 (the third to
+    // the player snapshot's blend), the records cleared, every collected
+    // row's reactions added, then the records and the camera and player
+    // snapshots handed to the main actor.
     void ApplyPropReactions();
     // The first mirror section strictly around the distance (curve units),
     // or null.
@@ -763,7 +764,6 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     void ApplySoughtSnapshots();
     // The camera's and the main player's sums are read by the camera and
     // the player; every other snapshot is worn by its object.
-    bool IsWornSnapshot(ObjectSnapshot* s);
     void RestoreSnapshots();
     // End of the run block.
 

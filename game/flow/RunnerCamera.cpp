@@ -1,6 +1,7 @@
 // The runner's camera step: the camera path between the level's camera keys
 // (fixed poses and followed players), which the game camera follows every
 // running frame (the seek has it snap there).
+#include "game/actors/LevelActor.h"
 #include "game/camera/CameraInput.h"
 #include "game/camera/GameCamera.h"
 #include "game/camera/RenderFxSettings.h"
@@ -202,6 +203,8 @@ void LevelRunner::DriveCamera(float dt)
         return;
     const float x = m_iTimelineFrames > 0 ? m_fLevelTime / (static_cast<float>(m_iTimelineFrames) / 60.0f) : 0.0f;
     UpdateCameraPath(m_hCameraState, x);
+    if (m_hLevelComponent != nullptr)
+        m_hLevelComponent->ApplyCameraState(m_hCameraState, dt, m_fLevelTime);
     m_hCamera->UpdateFrame(m_hCameraState, dt);
 }
 

@@ -10,6 +10,7 @@
 #include "game/levelobjects/PickupRowProp.h"
 #include "game/levelobjects/PropReactions.h"
 #include "game/levelobjects/RunnerRecords.h"
+#include "game/services/LevelTrigger.h"
 
 namespace Game
 {
@@ -72,19 +73,23 @@ void LevelRunner::ApplyPropReactions()
     Player* player = session != nullptr ? rt::Cast<Player>(session->GetPlayer()).Get() : nullptr;
     if (player == nullptr)
         return;
+    player->SetInputScaleA(1.0f);
     player->MultiplyInputScale(false, 1.0f);
+    player->SetInputScaleC(false, m_hPlayerSnapshot != nullptr ? m_hPlayerSnapshot->blendOffset : 1.0f);
     m_hCameraReaction->Clear();
     m_hPlayerReaction->Clear();
     if (m_hRowProps != nullptr)
         for (int32_t i = 0; i < m_hRowProps->get_Count(); ++i)
             m_hRowProps->get_Item(i)->ApplyReactions(m_hCameraReaction.Get(), m_hPlayerReaction.Get());
     if (m_hLevelComponent != nullptr)
+    {
         m_hLevelComponent->OnRunnerRecords(m_hCameraReaction, m_hPlayerReaction);
+        m_hLevelComponent->AdjustSnapshots(m_hCameraSnapshot, m_hPlayerSnapshot);
+    }
 }
 
 void LevelRunner::UpdateProps(float dt, float t)
 {
-    ApplyPropReactions();
     // A level without props has nothing to pose or step.
     if (m_hProps == nullptr || m_hProps->get_Count() == 0)
         return;

@@ -4,6 +4,7 @@
 // events and sound of that object.
 #include <limits>
 
+#include "game/camera/GameCamera.h"
 #include "game/character/Character.h"
 #include "game/character/CharacterParts.h"
 #include "game/character/Player.h"
@@ -274,7 +275,13 @@ void LevelRunner::StepHitEffects(float dt, float t)
     }
     m_fEffectProduct = 1.0f;
     if (any)
+    {
         m_fEffectSum = sum, m_fEffectProduct = product;
+        if (m_hCamera != nullptr)
+            m_hCamera->SetEffectTotal(sum);
+        if (Player* own = rt::Cast<Player>(p).Get(); own != nullptr)
+            own->SetInputScaleB(false, product);
+    }
 
     if (!m_bBoostActive)
         return;

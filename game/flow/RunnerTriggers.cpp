@@ -14,8 +14,9 @@ namespace Z = ZeruzEngine;
 
 namespace
 {
-// A snapshot of the transform, indexed, unless it has one already.
-Ref<ObjectSnapshot> EnsureSnapshot(LevelRunner* r, Ref<Z::Transform> transform, Z::Vector3 baseScale)
+// A snapshot of the transform at its current local pose, indexed, unless
+// it has one already.
+Ref<ObjectSnapshot> EnsureSnapshot(LevelRunner* r, Ref<Z::Transform> transform)
 {
     int32_t slot = 0;
     if (r->m_hSnapshotIndex->TryGetValue(transform, &slot))
@@ -23,7 +24,9 @@ Ref<ObjectSnapshot> EnsureSnapshot(LevelRunner* r, Ref<Z::Transform> transform, 
     Ref<ObjectSnapshot> s = rt::New<ObjectSnapshot>();
     s->target = transform;
     s->active = true;
-    s->baseScale = baseScale;
+    s->basePosition = transform->get_localPosition();
+    s->baseScale = transform->get_localScale();
+    s->baseRotation = transform->get_localRotation();
     r->m_hSnapshotIndex->set_Item(transform, r->m_hSnapshots->get_Count());
     r->m_hSnapshots->Add(s);
     return s;
@@ -77,28 +80,21 @@ void LevelRunner::BuildSnapshotTable(List<Ref<Z::GameObject>>* hidden)
         }
         m_bSnapshotsTaken = true;
     }
-    // The camera rig's own snapshot starts from a zero scale: its sums are
-    // read by the camera, not worn by the rig.
-    if (m_hCamera != nullptr && m_hCamera->GetCameraTransform() != nullptr)
-        m_hCameraSnapshot = EnsureSnapshot(this, m_hCamera->GetCameraTransform(), Z::Vector3());
+    // The camera's sums are worn by its offset marker, which the camera
+    // reads into its offsets each frame (at rest at the origin with a zero
+    // scale), the main player's by its pivot.
+    if (m_hCamera != nullptr && m_hCamera->GetOffsetMarkerObject() != nullptr)
+        m_hCameraSnapshot = EnsureSnapshot(this, m_hCamera->GetOffsetMarkerObject()->get_transform());
     if (HasSlot(0))
         if (Ref<Character> p = GetSession()->GetPlayer(); p.Get() != nullptr && p->m_hPivotNode != nullptr && p->GetPivotObject() != nullptr)
-            m_hPlayerSnapshot = EnsureSnapshot(this, p->GetPivotObject()->get_transform(), Z::Vector3(1.0f, 1.0f, 1.0f));
+            m_hPlayerSnapshot = EnsureSnapshot(this, p->GetPivotObject()->get_transform());
     RestoreSnapshots();
-}
-
-bool LevelRunner::IsWornSnapshot(ObjectSnapshot* s)
-{
-    return s != m_hCameraSnapshot.Get() && s != m_hPlayerSnapshot.Get();
 }
 
 void LevelRunner::RestoreSnapshots()
 {
     for (int32_t i = 0; i < m_hSnapshots->get_Count(); ++i)
-        if (ObjectSnapshot* s = m_hSnapshots->get_Item(i).Get(); IsWornSnapshot(s))
-            s->Restore();
-        else
-            s->ClearOffsets();
+        m_hSnapshots->get_Item(i)->Restore();
 }
 
 void LevelRunner::StepTriggers(float t)
@@ -112,15 +108,13 @@ void LevelRunner::StepTriggers(float t)
 void LevelRunner::ApplySnapshots()
 {
     for (int32_t i = 0; i < m_hSnapshots->get_Count(); ++i)
-        if (ObjectSnapshot* s = m_hSnapshots->get_Item(i).Get(); IsWornSnapshot(s))
-            s->Apply(false);
+        m_hSnapshots->get_Item(i)->Apply(false);
 }
 
 void LevelRunner::ApplySoughtSnapshots()
 {
     for (int32_t i = 0; i < m_hSnapshots->get_Count(); ++i)
-        if (ObjectSnapshot* s = m_hSnapshots->get_Item(i).Get(); IsWornSnapshot(s))
-            s->Apply(true);
+        m_hSnapshots->get_Item(i)->Apply(true);
 }
 
 void LevelRunner::SeekTriggers(float t)
@@ -131,10 +125,7 @@ void LevelRunner::SeekTriggers(float t)
     // a seek back in time undoes.
     LevelTrigger::ClearDeferred();
     for (int32_t i = 0; i < m_hSnapshots->get_Count(); ++i)
-        if (ObjectSnapshot* s = m_hSnapshots->get_Item(i).Get(); IsWornSnapshot(s))
-            s->Restore(true);
-        else
-            s->ClearOffsets();
+        m_hSnapshots->get_Item(i)->Restore(true);
     for (int32_t i = 0; i < m_hTriggers->get_Count(); ++i)
         m_hTriggers->get_Item(i)->Seek(m_hSnapshots.Get(), m_hSnapshotIndex.Get(), t);
     for (int32_t i = 0; i < m_hTriggers->get_Count(); ++i)

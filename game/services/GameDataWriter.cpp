@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <iomanip>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -46,9 +47,11 @@ Ref<rt::Array<uint8_t>> SoundTable(const std::string& text)
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);)
     {
+        // A word in double quotes may hold spaces: the game looks some
+        // sounds up by names of two words.
         std::istringstream in(line);
         std::vector<std::string> w;
-        for (std::string word; in >> word;)
+        for (std::string word; in >> std::quoted(word);)
             w.push_back(word);
         if (w.empty())
             continue;

@@ -114,9 +114,12 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     EXPECT_EQ(log.find("setChannelGroup"), std::string::npos) << log;
 
     std::vector<std::string> lines = zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix);
-    // The props', the pads' and the gate's lines have their own tests.
+    // The props', the pads', the gate's and the camera's lines have their
+    // own tests.
     lines.erase(std::remove_if(lines.begin(), lines.end(),
-                               [](const std::string& l) { return l.rfind("props ", 0) == 0 || l.rfind("pads ", 0) == 0 || l.rfind("gate ", 0) == 0; }),
+                               [](const std::string& l) {
+                                   return l.rfind("props ", 0) == 0 || l.rfind("pads ", 0) == 0 || l.rfind("gate ", 0) == 0 || l.rfind("camera ", 0) == 0;
+                               }),
                 lines.end());
     ASSERT_GE(lines.size(), 40u) << log;
     size_t at = 0;
@@ -1067,6 +1070,113 @@ TEST(PlayerBinary, TheRiderThroughTheSpeedPadShakesTheCameraForTheShakesTwoSecon
     EXPECT_GE(seconds, 11) << log;
     EXPECT_GE(hitAt, 0.0) << log;
     EXPECT_GE(shaken, 2) << log;
+}
+
+// The speed pad's effect moves the camera: its curve set lifts the camera
+// 1 and pulls it back 3 (a ramp over 0.3 s with flat ends, a hold until 1 s,
+// a ramp back to rest by 1.3 s), worn by the camera's offset marker and
+// read into the camera's offset.  Each logged second the marker holds the
+// curves' value at the time since the hit, and the camera's offset is its
+// offset before the hit plus the marker's.
+static double FlatEndsRamp(double from, double to, double u)
+{
+    u = std::min(std::max(u, 0.0), 1.0);
+    return from + (to - from) * u * u * (3.0 - 2.0 * u);
+}
+
+static double SpeedEffectCurve(double peak, double x)
+{
+    if (x <= 0.3)
+        return FlatEndsRamp(0.0, peak, x / 0.3);
+    if (x <= 1.0)
+        return peak;
+    return FlatEndsRamp(peak, 0.0, (x - 1.0) / 0.3);
+}
+
+TEST(PlayerBinary, TheSpeedPadsEffectLiftsAndPullsBackTheCameraByItsCurves)
+{
+    const double frame = 1.0 / 30.0;
+    double earliest = 0.0, latest = 0.0;
+    PadHitWindow(frame, &earliest, &latest);
+    zeruz_test::TempDir dir;
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel";
+    const std::string out = dir.File("out.txt");
+    const std::string wav = dir.File("out.wav");
+    const std::string command = HeadlessPlayer(dir, player, bundle) + " --frames 300 --audio-wav " + zeruz_test::Quote(wav) + " >" + zeruz_test::Quote(out) +
+                                " 2>&1 </dev/null";
+    const int raw = std::system(command.c_str());
+    const std::string log = zeruz_test::ReadFile(out);
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+    // The hit time from the pad lines, the offsets from the camera lines.
+    double hitAt = -1.0;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix))
+    {
+        int second = 0, count = 0, hit = 0, shakes = 0;
+        double at = 0.0, turn = 0.0;
+        if (std::sscanf(line.c_str(), "pads second %d count=%d hit=%d at=%lf shakes=%d pivot=%lf", &second, &count, &hit, &at, &shakes, &turn) == 6 &&
+            hit == 1 && hitAt < 0.0)
+            hitAt = at;
+    }
+    ASSERT_GE(hitAt, earliest - frame) << log;
+    ASSERT_LE(hitAt, latest) << log;
+    bool haveRest = false;
+    double rest[3] = {0.0, 0.0, 0.0};
+    int moved = 0, still = 0;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix))
+    {
+        int second = 0;
+        double level = 0.0, o[3], m[3];
+        if (std::sscanf(line.c_str(), "camera second %d level=%lf offset=%lf,%lf,%lf marker=%lf,%lf,%lf", &second, &level, &o[0], &o[1], &o[2], &m[0], &m[1],
+                        &m[2]) != 8)
+            continue;
+        const double x = level - hitAt;
+        const bool running = x >= 0.0;
+        const double y = running ? SpeedEffectCurve(1.0, x) : 0.0, z = running ? SpeedEffectCurve(-3.0, x) : 0.0;
+        EXPECT_NEAR(m[0], 0.0, 1e-5) << line;
+        EXPECT_NEAR(m[1], y, 1e-4) << line << " (x " << x << ")";
+        EXPECT_NEAR(m[2], z, 1e-4) << line << " (x " << x << ")";
+        if (!running)
+        {
+            // The level's own offset, the same every second before the hit.
+            if (haveRest)
+            {
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_NEAR(o[k], rest[k], 1e-5) << line;
+            }
+            for (int k = 0; k < 3; ++k)
+                rest[k] = o[k];
+            haveRest = true;
+            continue;
+        }
+        ASSERT_TRUE(haveRest) << log;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(o[k] - rest[k], m[k], 1e-4) << line;
+        if (std::fabs(z) > 0.1)
+            ++moved;
+        else if (x > 1.3)
+            ++still;
+    }
+    // Seconds 7 and 8 fall in the effect's ramps, 9 past its end.
+    EXPECT_GE(moved, 2) << log;
+    EXPECT_GE(still, 1) << log;
+
+    // The effect's sound ("speed": the 1000 Hz chime of 0.2 s at 0.2 of
+    // full scale, unpitched,
+    // not placed) once, on the first frame its weight passes 0.8: the ramp
+    // reaches 0.8 at u = 0.7236 of its 0.3 s; the game clock runs a frame
+    // ahead of the level's.
+    const std::vector<double> left = LeftSamples(dir, wav);
+    std::vector<std::pair<double, double>> chimes;
+    for (const auto& run : ToneRuns(left, 48000.0, 1000.0, 0.1))
+        if (run.second > 0.1)
+            chimes.push_back(run);
+    ASSERT_EQ(chimes.size(), 1u) << log;
+    const double weighed = hitAt + 0.7236 * 0.3;
+    EXPECT_GE(chimes[0].first, weighed + frame - 0.1);
+    EXPECT_LE(chimes[0].first, weighed + 2.0 * frame + 0.1);
+    EXPECT_NEAR(chimes[0].second, 0.2, 0.03);
 }
 
 // A restart once the pad's shake is over goes back to the checkpoint

@@ -35,6 +35,7 @@
 #include "game/probes/TriggerZone.h"
 #include "game/services/GameAudioManager.h"
 #include "game/services/GameTunables.h"
+#include "game/services/LevelTrigger.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/TunableRecords.h"
 #include "game/services/Services.h"
@@ -517,6 +518,54 @@ TEST_F(LevelRun, TheStartShowsTheWholeLevelAndTheSeekSnapsTheGameCameraBackToIts
     EXPECT_EQ(own->get_nearClipPlane(), 0.5f);
     EXPECT_EQ(r->m_hCamera->m_mode, r->m_hCameraState->mode);
     EXPECT_EQ(r->m_hCamera->GetInput()->m_position, r->m_hCameraState->position);
+}
+
+TEST_F(LevelRun, TheCamerasSnapshotIsWornByItsOffsetMarkerAndReadIntoTheCamerasOffset)
+{
+    struct Device
+    {
+        Device() { gametest::InstallNullDevice(); }
+        ~Device() { gametest::RemoveNullDevice(); }
+    } device;
+    Ref<LevelRunner> r = Runner();
+    Ref<Z::GameObject> timeline = Child(r->m_hRoot, "Timeline");
+    Child(timeline, GameCamera::kCameraObjectName)->AddComponent<Z::Camera>();
+    r->m_hCamera = rt::New<GameCamera>(r, timeline);
+    m_Session->SetPlayerRaw(rt::New<PlacedCharacter>());
+    r->BeginLevel(false, false, false, false);
+    ASSERT_NE(r->m_hCameraSnapshot.Get(), nullptr);
+    Ref<Z::Transform> marker = r->m_hCamera->GetOffsetMarkerObject()->get_transform();
+    EXPECT_EQ(r->m_hCameraSnapshot->target.Get(), marker.Get());
+    // At rest the marker adds nothing: origin, no turn, zero scale.
+    EXPECT_EQ(marker->get_localPosition(), Z::Vector3());
+    EXPECT_EQ(marker->get_localScale(), Z::Vector3());
+    r->m_hCamera->UpdateFrame(r->m_hCameraState, 1.0f / 60.0f);
+    const Z::Vector3 rest = r->m_hCamera->GetCameraOffset();
+
+    // A frame's sums, as the hit effects write them, applied this frame and
+    // the next, then left where they were.
+    ObjectSnapshot* c = r->m_hCameraSnapshot.Get();
+    c->positionOffset = Z::Vector3(0.0f, 1.0f, -3.0f);
+    c->scaleOffset = Z::Vector3(0.0f, 0.0f, 0.5f);
+    c->positionChanged = c->scaleChanged = 2;
+    r->ApplySnapshots();
+    EXPECT_EQ(marker->get_localPosition(), Z::Vector3(0.0f, 1.0f, -3.0f));
+    EXPECT_EQ(marker->get_localScale(), Z::Vector3(0.0f, 0.0f, 0.5f));
+    r->m_hCamera->UpdateFrame(r->m_hCameraState, 1.0f / 60.0f);
+    EXPECT_EQ(r->m_hCamera->GetCameraOffset(), rest + Z::Vector3(0.0f, 1.0f, -3.0f));
+    c->ClearOffsets();
+    r->ApplySnapshots();
+    EXPECT_EQ(marker->get_localPosition(), Z::Vector3()) << "the second frame of a counter of 2";
+    c->positionOffset = Z::Vector3(0.0f, 5.0f, 0.0f);
+    r->ApplySnapshots();
+    EXPECT_EQ(marker->get_localPosition(), Z::Vector3()) << "no counter left: nothing applied";
+    // A seek puts the marker back at rest.
+    c->positionChanged = 1;
+    r->ApplySnapshots();
+    Ref<CheckpointRecord> record = rt::New<CheckpointRecord>();
+    r->BuildCheckpoint(record, 120, -1, false, false);
+    r->SeekTo(record);
+    EXPECT_EQ(marker->get_localPosition(), Z::Vector3());
 }
 
 TEST_F(LevelRun, ASeekHooksEveryActorOnceAndPlacesOnlyTheSlotsInTheMask)
