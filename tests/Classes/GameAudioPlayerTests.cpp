@@ -222,9 +222,12 @@ TEST(PlayerBinary, GameDataBundleLoadsTheTuningPrefabsFromItsResources)
     // The French table lacks the greeting: its placeholder stays, and the
     // table's one reference pass resolves the key inside it once more.
     EXPECT_EQ(lines[6], "texts fr hello=Bonjour greeting=[[TXT_GREETING]]");
-    // The right-to-left table's text passes through unshaped; the language
-    // has its own font, which this bundle does not carry.
-    EXPECT_EQ(lines[7], "texts ar hello=\xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7 ownfont=1 font=0");
+    // The right-to-left table's text is stored shaped and in visual order:
+    // meem, reh, hah, beh, alef (U+0645 U+0631 U+062D U+0628 U+0627) take
+    // their joined forms (initial meem U+FEE3, final reh U+FEAE, initial hah
+    // U+FEA3, medial beh U+FE92, final alef U+FE8E), written right to left;
+    // the language has its own font, which this bundle does not carry.
+    EXPECT_EQ(lines[7], "texts ar hello=\uFE8E\uFE92\uFEA3\uFEAE\uFEE3 ownfont=1 font=0");
     // The reaction file the game's writer made: four reactions; the layers'
     // amplitude curves run from 0 to their end over 60 frames with flat
     // tangents (3u^2 - 2u^3 of the way at u), times the entry's band-1 gain.

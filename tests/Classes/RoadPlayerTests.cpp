@@ -196,7 +196,10 @@ TEST(PlayerBinary, TheRoadPlaysTheLevelFromTheTitleSavesItsScoreAndComesBack)
         EXPECT_NEAR(press, moment, 20.0 / 60.0 + 1.0 / 60.0) << "action " << hits[i][1];
     }
     // Each hit's grade reaches the score: the HUD line after it is higher
-    // than the one before it.
+    // than the one before it.  The first hit's scores before and after it
+    // tell which digits the screenshots around it must show changed (its
+    // grade, and so its points, follow the press's place in the window).
+    int firstBefore = -1, firstAfter = -1;
     {
         std::istringstream in(log);
         int last = 0, before = -1, seen = 0;
@@ -213,17 +216,23 @@ TEST(PlayerBinary, TheRoadPlaysTheLevelFromTheTitleSavesItsScoreAndComesBack)
                 {
                     EXPECT_GT(last, before) << line;
                     waiting = false;
-                    ++seen;
+                    if (seen++ == 0)
+                        firstBefore = before, firstAfter = last;
                 }
             }
         }
         EXPECT_EQ(seen, 4);
     }
     // On screen, the first hit (frame 242, or 257 when its press fell
-    // before the early span) turns the HUD's 200 into 250 between frames
-    // 238 and 300: the first and last digits stay pixel for pixel; the
-    // middle digit, which before the hit matches the last "0" one advance
-    // to the left (the advance is where it matches best), no longer does.
+    // before the early span) changes the HUD's 200 between frames 238 and
+    // 300.  An OK (its press late in the window, the hit at 242) makes it
+    // 250, counted up well before frame 300: the first and last digits stay
+    // pixel for pixel; the middle digit, which before the hit matches the
+    // last "0" one advance to the left (the advance is where it matches
+    // best), no longer does.  A better grade (the hit at 257) is still
+    // counting up at frame 300, so only its change is checked.
+    ASSERT_EQ(firstBefore, 200) << log;
+    ASSERT_GT(firstAfter, firstBefore) << log;
     {
         const zeruz_test::Png a = zeruz_test::ReadPng(dir.File("before.png")), b = zeruz_test::ReadPng(dir.File("after.png"));
         ASSERT_TRUE(a.read && b.read);
@@ -248,9 +257,16 @@ TEST(PlayerBinary, TheRoadPlaysTheLevelFromTheTitleSavesItsScoreAndComesBack)
             if (const int m = Mismatch(ma, last - d, ma, last, w); m < best)
                 best = m, advance = d;
         EXPECT_LE(best * 10, lit) << "the middle 0 before the hit";
-        EXPECT_GT(Mismatch(mb, last - advance, mb, last, w), 3 * std::max(best, 1)) << "the middle digit after the hit";
-        EXPECT_EQ(Mismatch(ma, x0, mb, x0, w), 0) << "the first digit";
-        EXPECT_EQ(Mismatch(ma, last, mb, last, w), 0) << "the last digit";
+        if (firstAfter == 250)
+        {
+            EXPECT_GT(Mismatch(mb, last - advance, mb, last, w), 3 * std::max(best, 1)) << "the middle digit after the hit";
+            EXPECT_EQ(Mismatch(ma, x0, mb, x0, w), 0) << "the first digit";
+            EXPECT_EQ(Mismatch(ma, last, mb, last, w), 0) << "the last digit";
+        }
+        else
+        {
+            EXPECT_GT(Mismatch(ma, x0, mb, x0, x1 - x0 + 1), 3 * std::max(best, 1)) << "the counter after a hit of " << firstAfter - 200;
+        }
     }
 
     // Frame 900 (15 s in at 60 a second) is inside the level: the rider is
@@ -308,7 +324,9 @@ TEST(PlayerBinary, TheRoadPlaysTheLevelFromTheTitleSavesItsScoreAndComesBack)
         {
             EXPECT_TRUE(black(png.At(x, png.height - 1 - d))) << "bottom bar at column " << x << ", depth " << d;
             if (x >= png.width / 4)
+            {
                 EXPECT_TRUE(black(png.At(x, d))) << "top bar at column " << x << ", depth " << d;
+            }
             barred += 2;
         }
     for (int y = outer; y < png.height - outer; ++y)
