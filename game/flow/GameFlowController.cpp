@@ -536,8 +536,9 @@ void GameFlowController::Initialise()
 
     // 1-3: the overlay camera, its root and the full-view quad.
     Ref<Z::GameObject> overlayObject = rt::New<Z::GameObject>(Str(kOverlayCameraName));
-    m_hOverlayCamera = SetUpOverlayCamera(overlayObject->AddComponent<Z::Camera>(), 2.0f,
-                                          1 << Z::LayerMask::NameToLayer(Str(kOverlayLayer)), H);
+    // A project without the overlay layer gives its camera nothing to draw.
+    const int32_t overlayLayer = Z::LayerMask::NameToLayer(Str(kOverlayLayer));
+    m_hOverlayCamera = SetUpOverlayCamera(overlayObject->AddComponent<Z::Camera>(), 2.0f, overlayLayer >= 0 ? 1 << overlayLayer : 0, H);
     m_hOverlayCamera->set_backgroundColor(Z::Color(17.0f / 255.0f, 0.0f, 38.0f / 255.0f, 1.0f));
     overlayObject->get_transform()->SetSiblingIndex(0);
     m_hOverlayRoot = util->CreateNode(Str(kOverlayRootName), overlayObject);
