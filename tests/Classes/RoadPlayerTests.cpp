@@ -226,7 +226,7 @@ TEST(PlayerBinary, TheRoadPlaysTheLevelFromTheTitleSavesItsScoreAndComesBack)
     // On screen, the first hit (frame 242, or 257 when its press fell
     // before the early span) changes the HUD's 200 between frames 238 and
     // 300.  An OK (its press late in the window, the hit at 242) makes it
-    // 250, counted up well before frame 300: the first and last digits stay
+    // 250, settled well before frame 300: the first and last digits stay
     // pixel for pixel; the middle digit, which before the hit matches the
     // last "0" one advance to the left (the advance is where it matches
     // best), no longer does.  A better grade (the hit at 257) is still
@@ -257,7 +257,10 @@ TEST(PlayerBinary, TheRoadPlaysTheLevelFromTheTitleSavesItsScoreAndComesBack)
             if (const int m = Mismatch(ma, last - d, ma, last, w); m < best)
                 best = m, advance = d;
         EXPECT_LE(best * 10, lit) << "the middle 0 before the hit";
-        if (firstAfter == 250)
+        // The hit at frame 242 leaves the counter settled by frame 300; a
+        // later one (a slow start against the script's presses) may still
+        // be bouncing.
+        if (firstAfter == 250 && hits[0][2] <= 245)
         {
             EXPECT_GT(Mismatch(mb, last - advance, mb, last, w), 3 * std::max(best, 1)) << "the middle digit after the hit";
             EXPECT_EQ(Mismatch(ma, x0, mb, x0, w), 0) << "the first digit";
