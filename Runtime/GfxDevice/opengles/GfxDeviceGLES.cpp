@@ -440,10 +440,14 @@ void GfxDeviceGLES::SetActiveContext(void* nativeContext)
 // has bound.  Between frames the device's work goes to its own context; in
 // a frame it is current already (BeginFrame).  Only the thread that owns the
 // device switches: behind the render thread the context is current there.
+// The owner is asked first: the frame flag belongs to the owning thread, and
+// the threaded client creates buffers from the main thread while the render
+// thread begins and ends frames.
 void GfxDeviceGLES::UseDeviceContext()
 {
-    if (!m_InsideFrame && g_GlesMainContext && m_Table.ownerThread == std::this_thread::get_id() &&
-        GetCurrentEAGLContext() != g_GlesMainContext)
+    if (m_Table.ownerThread != std::this_thread::get_id())
+        return;
+    if (!m_InsideFrame && g_GlesMainContext && GetCurrentEAGLContext() != g_GlesMainContext)
         GlesPlatformMakeCurrent();
 }
 
