@@ -1219,6 +1219,19 @@ struct TickFlow : Game::GameFlowController
 
 ZERUZ_REGISTER(flowtest::TickFlow)
 
+namespace flowtest
+{
+// A front end whose pause screen the test opens.
+struct PausingFrontEnd : Game::FrontEndController
+{
+    bool pauseScreen = false;
+    bool HasPendingRequest() override { return pauseScreen; }
+    ZERUZ_CLASS(PausingFrontEnd, Game::FrontEndController, "Game.dll", "Game", "PausingFrontEnd") {}
+};
+}  // namespace flowtest
+
+ZERUZ_REGISTER(flowtest::PausingFrontEnd)
+
 namespace scenefixture
 {
 namespace
@@ -1536,6 +1549,31 @@ TEST_F(TickTest, AOneSecondTransitionEndsOnTheFirstFramePastOneSecond)
     EXPECT_EQ(flow->GetState(), Game::kFlowIdle);
     EXPECT_GT(total, 1.0f);
     EXPECT_LE(total - GameFlowController::GetUnscaledDeltaTime(), 1.0f) << "it ended on the first frame past 1 s";
+}
+
+// The pause-in transition ends as soon as the front end's pause screen is
+// open, well before its length; no other transition ends for it.
+TEST_F(TickTest, PauseInEndsEarlyWhenThePauseScreenOpens)
+{
+    Ref<Game::TransitionTunables> t = Game::Services::GetTunables()->m_hTransitionTunables;
+    for (int32_t k = 0; k < t->m_hDefinitions->get_Length(); ++k)
+        (*t->m_hDefinitions)[k]->m_fDuration = 1.0f;
+    for (int32_t state : {Game::kFlowPauseIn, Game::kFlowSectionStartA})
+    {
+        SCOPED_TRACE(state);
+        Ref<flowtest::TickFlow> flow = MakeRunning();
+        Ref<Z::GameObject> go = rt::New<Z::GameObject>(Str("FrontEnd"));
+        Ref<flowtest::PausingFrontEnd> frontEnd = go->AddComponent<flowtest::PausingFrontEnd>();
+        flow->m_hFrontEnd = frontEnd;
+        flow->SetState(state);
+        for (int32_t frame = 0; frame < 5; ++frame)
+            flow->TickFrame(0.0f);
+        ASSERT_EQ(flow->GetState(), state) << "a tenth of its second has passed";
+        frontEnd->pauseScreen = true;
+        flow->TickFrame(0.0f);
+        EXPECT_EQ(flow->GetState(), state == Game::kFlowPauseIn ? Game::kFlowIdle : state);
+        EXPECT_LT(flow->m_fStateTime, 0.5f);
+    }
 }
 
 TEST_F(TickTest, SlowMotionFallsByFifteenPerSecondPastItsEndAndSoundsBelow099)
