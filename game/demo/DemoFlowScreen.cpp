@@ -51,6 +51,13 @@ void DemoFlowScreen::Update()
         flow->QueueMessage(rt::NewString(kMessage));
         flow->QueueUnlock(kUnlockId);
     }
+    if (!m_bEffectSpawned && m_fTime >= kEffectDelay)
+    {
+        m_bEffectSpawned = true;
+        Effect2DHandle handle = flow->Spawn2DEffectAt(kEffectIndex, kEffectX, kEffectY, Effect2DSpawn());
+        DemoLogF(kLogPrefix, "effect %d at %.9g frame %d valid=%d", static_cast<int>(kEffectIndex), DemoLogNumber(m_fTime),
+                 static_cast<int>(Z::Time::get_frameCount()), handle.IsValid() ? 1 : 0);
+    }
     flow->TickFrame(Z::Time::get_deltaTime());
 }
 
@@ -61,6 +68,7 @@ void DemoFlowScreen::rt_Describe(rt::ClassBuilder<DemoFlowScreen>& b)
     b.Field("m_hFont", &DemoFlowScreen::m_hFont)
         .Field("m_fTime", &DemoFlowScreen::m_fTime)
         .Field("m_bQueued", &DemoFlowScreen::m_bQueued)
+        .Field("m_bEffectSpawned", &DemoFlowScreen::m_bEffectSpawned)
         .Method<&DemoFlowScreen::Start>("Start")
         .Method<&DemoFlowScreen::Update>("Update")
         .Method<&DemoFlowScreen::LateUpdate>("LateUpdate");

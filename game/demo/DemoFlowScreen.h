@@ -1,7 +1,8 @@
 // The main session's screen in a running scene: sets the session up as a
 // level played without the front end (overlay, HUD and letterbox cameras
 // with their bars) and logs the layout it made; after a second it queues
-// a message and an unlock, which the banners show in turn.
+// a message and an unlock, which the banners show in turn, and later
+// plays a 2D effect.
 #pragma once
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/Behaviour.h"
@@ -24,8 +25,14 @@ struct DemoFlowScreen : ZeruzEngine::MonoBehaviour
     static constexpr float kBannerDelay = 1.0f;
     static constexpr const char kMessage[] = "HELLO";
     static constexpr int32_t kUnlockId = 9;
+    // Then a 2D effect plays at this point of the screen (pixels from its
+    // centre), drawn over the overlay.
+    static constexpr float kEffectDelay = 11.0f;
+    static constexpr int32_t kEffectIndex = 0;
+    static constexpr float kEffectX = -400.0f, kEffectY = 100.0f;
     float m_fTime;
     bool m_bQueued;
+    bool m_bEffectSpawned;
 
     void Start();
     // The session's frame as the level loader drives a level played

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/actors/LevelActorPool.h"
 #include "game/camera/GameCamera.h"
 #include "game/character/Character.h"
 #include "game/character/CharacterFx.h"
@@ -662,10 +663,12 @@ void GameFlowController::Initialise()
     // 19: the overlay's texture.
     CreateOverlayTexture();
     BindOverlayTexture();
-    // 20 (in part): the screen markers' pool and the characters'
-    // after-images, made once up front so no effect allocates in play.
-    CreateMarkerPool();
+    // 20 (in part): the characters' after-images, the level actors' pool and
+    // the screen markers' pool, made once up front so no effect allocates
+    // in play.
     CharacterFx::CreatePools();
+    LevelActorPool::SetUp();
+    CreateMarkerPool();
 }
 
 void GameFlowController::AttachFrontEnd(Ref<FrontEndController> frontEnd)

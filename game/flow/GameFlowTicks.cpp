@@ -725,10 +725,11 @@ void GameFlowController::TickPresentation(float dt)
     m_hScoreSystem->Update(m_hRunner == nullptr, m_hRunner != nullptr && IsInGamePaused() ? 0.0f : unscaled);
     if (m_hRunner == nullptr)
         return;
-    // 9: prompts and the pulse (none in the frame of intro mode 0).
+    // 9: the pulse and the button prompt (none in the frame of intro mode
+    // 0).  The judge's windows are stepped by the frame tick alone; a
+    // second step here would run their clocks twice a frame.
     if (m_iIntroMode != 0)
     {
-        m_hActionJudge->Update(dt);
         if (m_bPulseActive)
         {
             m_fPulseTime += dt;

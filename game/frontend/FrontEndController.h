@@ -51,7 +51,8 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     bool IsSpecialSelection() { return false; }
     bool IsSelectionMode1() { return false; }
     bool IsResultsStepActive() { return false; }
-    bool HasPendingRequest() { return false; }
+    // Its pause screen has opened; a game without menus has none.
+    virtual bool HasPendingRequest() { return false; }
     bool IsModalOverlayOpen() { return m_bOverlayShown && m_bOverlayModal; }
     bool IsItem26Selected() { return m_iSelectedItem == 26; }
     bool ConsumeRequest(int32_t, bool) { return false; }

@@ -230,4 +230,77 @@ TEST(PlayerBinary, FlowShowsTheMessageBannerThenTheUnlockBannerWhereTheLayoutPut
         }
     }
 }
+const float kEffectColour[3] = {1.0f, 128.0f / 255.0f, 0.0f};
+constexpr float kEffectHalfWidth = 100.0f, kEffectHalfHeight = 60.0f;
+
+// The fixture's 2D effect, 200 x 120 screen pixels about its spawn point
+// over the overlay: the effects' layer is drawn by the overlay camera, in
+// pixels that no UI scale enlarges (1 at 1920 x 1080, 1152 / 1080 at
+// 2048 x 1536).
+TEST(PlayerBinary, FlowShowsA2DEffectOverTheOverlayAtItsPointInScreenPixels)
+{
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoFlow";
+    const struct
+    {
+        const char* profile;
+        int width, height;
+    } screens[] = {{"screen = 1920x1080\nscale = 1\n", 1920, 1080}, {"screen = 1024x768\nscale = 2\n", 2048, 1536}};
+    constexpr int kShotFrame = 345;
+    for (const auto& screen : screens)
+    {
+        SCOPED_TRACE(screen.width);
+        zeruz_test::TempDir dir;
+        dir.Write("device.txt", std::string("model = iPad7,5\n") + screen.profile);
+        const std::string shot = dir.File("effect.png"), out = dir.File("out.txt");
+        const std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " ZERUZ_SANDBOX_ROOT=" +
+                                    zeruz_test::Quote(dir.File("sandbox")) + " " + zeruz_test::Quote(player) + " --headless --bundle " +
+                                    zeruz_test::Quote(bundle) + " --device " + zeruz_test::Quote(dir.File("device.txt")) + " --frames " +
+                                    std::to_string(kShotFrame + 1) + " --screenshot-at " + std::to_string(kShotFrame) + ":" +
+                                    zeruz_test::Quote(shot) + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+        const int raw = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << zeruz_test::ReadFile(out);
+
+        // The effect lives 2 s (60 frames at 30 a second) from its spawn.
+        const std::string output = zeruz_test::ReadFile(out);
+        const std::string key = std::string(Game::DemoFlowScreen::kLogPrefix) + "effect 0 at ";
+        const size_t at = output.find(key);
+        ASSERT_NE(at, std::string::npos) << output;
+        float time = 0.0f;
+        int frame = 0, valid = 0;
+        ASSERT_EQ(std::sscanf(output.c_str() + at + key.size(), "%f frame %d valid=%d", &time, &frame, &valid), 3);
+        EXPECT_EQ(valid, 1) << "the effect's definition and prefab are in the bundle";
+        EXPECT_GE(time, Game::DemoFlowScreen::kEffectDelay);
+        ASSERT_GT(kShotFrame, frame);
+        ASSERT_LT(kShotFrame - frame, 55) << "the shot falls in the effect's life";
+
+        const zeruz_test::Png png = zeruz_test::ReadPng(shot);
+        ASSERT_TRUE(png.read);
+        ASSERT_EQ(png.width, screen.width);
+        const float W = float(screen.width), H = float(screen.height);
+        const float cx = Game::DemoFlowScreen::kEffectX, cy = Game::DemoFlowScreen::kEffectY;
+        int inside = 0, around = 0;
+        for (int row = 0; row < png.height; ++row)
+            for (int col = 0; col < png.width; ++col)
+            {
+                const float dx = std::fabs(float(col) + 0.5f - W * 0.5f - cx), dy = std::fabs(H * 0.5f - (float(row) + 0.5f) - cy);
+                const float* want = nullptr;
+                if (dx < kEffectHalfWidth - 1.0f && dy < kEffectHalfHeight - 1.0f)
+                    want = kEffectColour, ++inside;
+                else if ((dx > kEffectHalfWidth + 1.0f || dy > kEffectHalfHeight + 1.0f) && dx < kEffectHalfWidth + 20.0f && dy < kEffectHalfHeight + 20.0f)
+                    want = kOverlay, ++around;
+                if (want == nullptr)
+                    continue;
+                if (!Near(png.At(col, row), want))
+                {
+                    const uint8_t* got = png.At(col, row);
+                    ADD_FAILURE() << "pixel (" << col << ", " << row << ") is " << int(got[0]) << " " << int(got[1]) << " " << int(got[2])
+                                  << (want == kEffectColour ? ", inside the effect" : ", beside the effect");
+                    return;
+                }
+            }
+        EXPECT_EQ(inside, int(2.0f * kEffectHalfWidth - 2.0f) * int(2.0f * kEffectHalfHeight - 2.0f));
+        EXPECT_GT(around, 0);
+    }
+}
 }  // namespace

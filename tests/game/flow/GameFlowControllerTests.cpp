@@ -14,6 +14,7 @@
 #include <limits>
 
 #include "game/actors/AttachedEffect.h"
+#include "game/actors/LevelActorPool.h"
 #include "game/character/Character.h"
 #include "game/character/CharacterFx.h"
 #include "game/flow/FlowRecords.h"
@@ -1174,6 +1175,17 @@ TEST_F(FlowTest, TheSetUpRegistersTheMarkerPoolOfThirtyTwoAndTheAfterImagePools)
     EXPECT_EQ(free, Game::CharacterFx::kPoolSize);
     Game::ObjectPools::GetCounts<Game::AfterImagePart>(&free, &total);
     EXPECT_EQ(total, Game::CharacterFx::kPoolSize);
+    // The level actors' attached effects, 128 of them, registered once: a
+    // second set-up keeps the first pool.
+    Game::ObjectPools::GetCounts<Game::AttachedEffect>(&free, &total);
+    EXPECT_EQ(total, Game::LevelActorPool::kCount);
+    EXPECT_EQ(free, Game::LevelActorPool::kCount);
+    Ref<Game::AttachedEffect> taken = Game::ObjectPools::Get<Game::AttachedEffect>();
+    Make();
+    Game::ObjectPools::GetCounts<Game::AttachedEffect>(&free, &total);
+    EXPECT_EQ(total, Game::LevelActorPool::kCount);
+    EXPECT_EQ(free, Game::LevelActorPool::kCount - 1);
+    Game::ObjectPools::Release(taken);
 }
 }  // namespace
 }  // namespace scenefixture
@@ -1206,6 +1218,19 @@ struct TickFlow : Game::GameFlowController
 }  // namespace flowtest
 
 ZERUZ_REGISTER(flowtest::TickFlow)
+
+namespace flowtest
+{
+// A front end whose pause screen the test opens.
+struct PausingFrontEnd : Game::FrontEndController
+{
+    bool pauseScreen = false;
+    bool HasPendingRequest() override { return pauseScreen; }
+    ZERUZ_CLASS(PausingFrontEnd, Game::FrontEndController, "Game.dll", "Game", "PausingFrontEnd") {}
+};
+}  // namespace flowtest
+
+ZERUZ_REGISTER(flowtest::PausingFrontEnd)
 
 namespace scenefixture
 {
@@ -1438,6 +1463,36 @@ TEST_F(TickTest, TheEdgeBarsScaleWithTheBeatAlongTheirWidthOnly)
     }
 }
 
+// An open window scales audio group 0 and sets the camera blend by the
+// curves of its prompt's kind; a window the judge cannot type (it has no
+// prompt of its own: type -1) leaves both as they were.
+TEST_F(TickTest, AnUnknownWindowTypeLeavesTheGroupsAndTheCameraBlend)
+{
+    struct Case
+    {
+        int32_t promptKind;
+        float group0, blend;
+        const char* what;
+    } cases[] = {{0, 0.25f, 0.75f, "a kind-0 prompt's window"}, {-1, 1.0f, 0.3f, "a window without a prompt"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Ref<flowtest::TickFlow> flow = MakeRunning();
+        Ref<Z::AnimationCurve>* curves = flow->m_hTickTunables->m_hCurves->data();
+        curves[Game::FlowTickTunables::kWindowVolume0] = Z::AnimationCurve::Linear(0.0f, 0.25f, 1.0f, 0.25f);
+        curves[Game::FlowTickTunables::kWindowCamera0] = Z::AnimationCurve::Linear(0.0f, 0.75f, 1.0f, 0.75f);
+        Ref<Game::ActionJudge> judge = flow->m_hActionJudge;
+        const int32_t prompt = c.promptKind < 0 ? -1 : judge->ShowPrompt(c.promptKind, -1, false, 0.0f, 0.0f, 2.0f, 0.0f, 0.0f);
+        judge->OpenWindow(prompt, false, false, 0, 0, 1.0f, 0.5f, 0.5f, 0.0f, 0.0f);
+        ASSERT_EQ(judge->GetWindowType(true), c.promptKind);
+        Audio()->SetGroupScale0(false, 1.0f);
+        flow->m_fCameraBlendA = 0.3f;
+        flow->TickPlay(0.01f);
+        EXPECT_FLOAT_EQ(Audio()->GetGroupScale0(), c.group0);
+        EXPECT_FLOAT_EQ(flow->m_fCameraBlendA, c.blend);
+    }
+}
+
 TEST_F(TickTest, MusicSettingOneGivesMixerLevelMinus80)
 {
     EXPECT_EQ(Game::GameAudioManager::LinearToDb(GameFlowController::MusicMixerLevel(1)), -80.0f);
@@ -1496,6 +1551,31 @@ TEST_F(TickTest, AOneSecondTransitionEndsOnTheFirstFramePastOneSecond)
     EXPECT_LE(total - GameFlowController::GetUnscaledDeltaTime(), 1.0f) << "it ended on the first frame past 1 s";
 }
 
+// The pause-in transition ends as soon as the front end's pause screen is
+// open, well before its length; no other transition ends for it.
+TEST_F(TickTest, PauseInEndsEarlyWhenThePauseScreenOpens)
+{
+    Ref<Game::TransitionTunables> t = Game::Services::GetTunables()->m_hTransitionTunables;
+    for (int32_t k = 0; k < t->m_hDefinitions->get_Length(); ++k)
+        (*t->m_hDefinitions)[k]->m_fDuration = 1.0f;
+    for (int32_t state : {Game::kFlowPauseIn, Game::kFlowSectionStartA})
+    {
+        SCOPED_TRACE(state);
+        Ref<flowtest::TickFlow> flow = MakeRunning();
+        Ref<Z::GameObject> go = rt::New<Z::GameObject>(Str("FrontEnd"));
+        Ref<flowtest::PausingFrontEnd> frontEnd = go->AddComponent<flowtest::PausingFrontEnd>();
+        flow->m_hFrontEnd = frontEnd;
+        flow->SetState(state);
+        for (int32_t frame = 0; frame < 5; ++frame)
+            flow->TickFrame(0.0f);
+        ASSERT_EQ(flow->GetState(), state) << "a tenth of its second has passed";
+        frontEnd->pauseScreen = true;
+        flow->TickFrame(0.0f);
+        EXPECT_EQ(flow->GetState(), state == Game::kFlowPauseIn ? Game::kFlowIdle : state);
+        EXPECT_LT(flow->m_fStateTime, 0.5f);
+    }
+}
+
 TEST_F(TickTest, SlowMotionFallsByFifteenPerSecondPastItsEndAndSoundsBelow099)
 {
     Ref<flowtest::TickFlow> flow = MakeRunning();
@@ -1532,6 +1612,32 @@ TEST_F(TickTest, AStartInTheFinalCrashIntroEndsThePromptFirst)
     EXPECT_EQ(flow->GetIntroMode(), 2);
     EXPECT_EQ(flow->GetState(), Game::kFlowSectionStartA);
     EXPECT_EQ(flow->sounds, 1);
+}
+
+// The frame tick steps the judge's windows; the presentation tick only its
+// prompts, so a set-up flow's frame moves a window's clock by one frame.
+TEST_F(TickTest, TheJudgesWindowsStepOncePerFrameOfASetUpFlow)
+{
+    struct Case
+    {
+        int32_t introMode;
+        float stepped;
+    } cases[] = {{-1, 0.02f}, {2, 0.02f}, {3, 0.02f}, {1, 0.0f}};
+    for (const Case& c : cases)
+    {
+        Ref<flowtest::TickFlow> flow = MakeRunning();
+        flow->m_iIntroMode = c.introMode, flow->m_fIntroDuration = 10.0f;
+        Ref<Game::ActionJudge> judge = flow->m_hActionJudge;
+        ASSERT_NE(judge, nullptr);
+        judge->OpenWindow(-1, false, false, 0, 0, 1.0f, 0.5f, 0.5f, 0.0f, 0.0f);
+        for (int32_t frame = 1; frame <= 3; ++frame)
+        {
+            flow->TickFrame(0.02f);
+            flow->TickPresentation(0.02f);
+            EXPECT_NEAR(judge->m_hWindows->get_Item(0)->m_fTimeToMoment, 1.0f - c.stepped * static_cast<float>(frame), 1e-6f)
+                << "intro mode " << c.introMode << ", frame " << frame;
+        }
+    }
 }
 
 TEST_F(TickTest, SlowMotionModes)

@@ -1,0 +1,16 @@
+// The level actors' shared pool: the attached effects the level hands the
+// main session, made up front with the session so none allocates in play.
+#pragma once
+#include <cstdint>
+
+#include "game/services/Pools.h"
+
+namespace Game
+{
+struct LevelActorPool
+{
+    static constexpr int32_t kCount = 128;
+    // Registers the pool once; later calls keep the first.
+    static void SetUp();
+};
+}  // namespace Game
