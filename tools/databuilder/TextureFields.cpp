@@ -103,6 +103,25 @@ ColorRGBA32 PatternTexel(const TextureBuildState& s, int x, int y, int w, int h)
         const bool on = r <= 1.0f && r >= float(s.ringInner) / 100.0f && !(angle >= 0.0f && angle < 1.0471976f);
         return ColorRGBA32(255, 255, 255, on ? 255 : 0);
     }
+    if (s.pattern == "countdown")
+    {
+        const int cw = std::max(w / s.sheetColumns, 1), ch = std::max(h / s.sheetRows, 1);
+        const int column = std::min(x / cw, s.sheetColumns - 1), rowUp = std::min(y / ch, s.sheetRows - 1);
+        const int frame = (s.sheetRows - 1 - rowUp) * s.sheetColumns + column;
+        const float u = (float(x - column * cw) + 0.5f) / float(cw) * 2.0f - 1.0f;
+        const float v = (float(y - rowUp * ch) + 0.5f) / float(ch) * 2.0f - 1.0f;
+        const float r = std::sqrt(u * u + v * v);
+        if (r <= 0.3f)
+            return ColorRGBA32(255, 255, 255, 255);
+        if (r > 1.0f || r < float(s.ringInner) / 100.0f)
+            return ColorRGBA32(255, 255, 255, 0);
+        // The turn clockwise from the top, 0 to 1.
+        float turn = std::atan2(u, v) / 6.2831853f;
+        if (turn < 0.0f)
+            turn += 1.0f;
+        const bool lit = turn < float(frame + 1) / float(s.sheetColumns * s.sheetRows);
+        return ColorRGBA32(255, 255, 255, lit ? 255 : 64);
+    }
     if (s.pattern == "levels")
     {
         // The top level a one-texel checker, each smaller level one colour
@@ -161,6 +180,10 @@ bool ApplyTextureField(TextureBuildState& s, const std::string& key, const std::
             return true;
         if (s.pattern == "checker" && n == 2)
             return TextureFieldInt(values[1], s.checker);
+        if (s.pattern == "countdown" && n == 4)
+            return TextureFieldInt(values[1], s.sheetColumns) && TextureFieldInt(values[2], s.sheetRows) &&
+                   TextureFieldInt(values[3], s.ringInner) && s.sheetColumns >= 1 && s.sheetRows >= 1 && s.ringInner >= 0 &&
+                   s.ringInner <= 100;
         if (s.pattern == "ring" && n == 2)
             return TextureFieldInt(values[1], s.ringInner) && s.ringInner >= 0 && s.ringInner <= 100;
         auto colour = [&](size_t first, int* out) {
