@@ -108,18 +108,18 @@ ColorRGBA32 PatternTexel(const TextureBuildState& s, int x, int y, int w, int h)
         const int cw = std::max(w / s.sheetColumns, 1), ch = std::max(h / s.sheetRows, 1);
         const int column = std::min(x / cw, s.sheetColumns - 1), rowUp = std::min(y / ch, s.sheetRows - 1);
         const int frame = (s.sheetRows - 1 - rowUp) * s.sheetColumns + column;
-        const float u = (float(x - column * cw) + 0.5f) / float(cw) * 2.0f - 1.0f;
-        const float v = (float(y - rowUp * ch) + 0.5f) / float(ch) * 2.0f - 1.0f;
-        const float r = std::sqrt(u * u + v * v);
-        if (r <= 0.3f)
+        const double u = (double(x - column * cw) + 0.5) / double(cw) * 2.0 - 1.0;
+        const double v = (double(y - rowUp * ch) + 0.5) / double(ch) * 2.0 - 1.0;
+        const double r = std::sqrt(u * u + v * v);
+        if (r <= 0.3)
             return ColorRGBA32(255, 255, 255, 255);
-        if (r > 1.0f || r < float(s.ringInner) / 100.0f)
+        if (r > 1.0 || r < double(s.ringInner) / 100.0)
             return ColorRGBA32(255, 255, 255, 0);
         // The turn clockwise from the top, 0 to 1.
-        float turn = std::atan2(u, v) / 6.2831853f;
-        if (turn < 0.0f)
-            turn += 1.0f;
-        const bool lit = turn < float(frame + 1) / float(s.sheetColumns * s.sheetRows);
+        double turn = std::atan2(u, v) / (2.0 * 3.14159265358979);
+        if (turn < 0.0)
+            turn += 1.0;
+        const bool lit = turn < double(frame + 1) / double(s.sheetColumns * s.sheetRows);
         return ColorRGBA32(255, 255, 255, lit ? 255 : 64);
     }
     if (s.pattern == "levels")
