@@ -394,6 +394,8 @@ void GameInput::RebuildVisuals()
         if (m_hRingSettings == nullptr || !m_hRingSettings->m_bHideRingParts)
             SetRingRenderers(true);
     }
+    if (m_hInputVisuals != nullptr && Services::m_hObjectFactory != nullptr)
+        m_hInputVisuals->Rebuild(m_bSetUp);
 }
 
 void GameInput::UpdateReticleFrames(int32_t set, float progress)
