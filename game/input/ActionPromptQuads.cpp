@@ -10,6 +10,7 @@
 #include "game/input/ActionJudge.h"
 #include "game/input/ActionPromptStyles.h"
 #include "game/input/GameInput.h"
+#include "game/input/InputVisualRecords.h"
 #include "game/scene/Curves.h"
 #include "game/scene/SceneNode.h"
 #include "game/scene/SceneUtil.h"
@@ -37,16 +38,7 @@ float Clamp01(float v) { return std::min(std::max(v, 0.0f), 1.0f); }
 
 float Frac(float v) { return v - std::floor(v); }
 
-Ref<SceneUtil> Util()
-{
-    static Ref<SceneUtil> s_hOwn;
-    if (Services::m_hObjectFactory != nullptr)
-        if (Ref<SceneUtil> u = Services::m_hObjectFactory->GetSceneUtil())
-            return u;
-    if (s_hOwn == nullptr)
-        s_hOwn = rt::New<SceneUtil>();
-    return s_hOwn;
-}
+Ref<SceneUtil> Util() { return InputVisualContent::SceneTools(); }
 
 // A node whose object still lives (a scene change may take the parent).
 bool Alive(SceneNode* node) { return node != nullptr && Z::Object::op_Implicit(node->m_hGameObject.Get()); }

@@ -145,14 +145,7 @@ std::vector<ToneRun> Runs(const std::vector<double>& samples, double rate, doubl
     bool in = false;
     for (size_t w = 0; w + n <= samples.size(); w += n)
     {
-        const double k = 2.0 * std::cos(2.0 * M_PI * f / rate);
-        double s1 = 0, s2 = 0;
-        for (size_t i = 0; i < n; ++i)
-        {
-            const double s = samples[w + i] + k * s1 - s2;
-            s2 = s1, s1 = s;
-        }
-        const double a = 2.0 * std::sqrt(std::max(s1 * s1 + s2 * s2 - k * s1 * s2, 0.0)) / double(n);
+        const double a = zeruz_test::ToneAmplitude(samples, w, n, f, rate);
         const bool on = a > 0.5 * amplitude;
         const double t = double(w) / rate;
         if (on && !in)
@@ -192,16 +185,7 @@ TEST(PlayerBinary, TheAimWindowAndTheRingPlayTheirSoundsWhenTheyOpenHumAndClose)
     const int raw = std::system(command.c_str());
     const std::string log = zeruz_test::ReadFile(out);
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
-    const int sox = std::system(("sox " + zeruz_test::Quote(wav) + " -t dat " + zeruz_test::Quote(dat) + " remix 1").c_str());
-    ASSERT_TRUE(WIFEXITED(sox) && WEXITSTATUS(sox) == 0) << "sox could not read the capture";
-    std::vector<double> left;
-    std::istringstream lines(zeruz_test::ReadFile(dat));
-    for (std::string line; std::getline(lines, line);)
-    {
-        double t = 0, l = 0;
-        if (!line.empty() && line[0] != ';' && std::sscanf(line.c_str(), "%lf %lf", &t, &l) == 2)
-            left.push_back(l);
-    }
+    const std::vector<double> left = zeruz_test::WavLeftChannel(wav, dat);
     ASSERT_GT(left.size(), size_t(48000 * 7)) << log;
 
     const std::vector<ToneRun> engage = Runs(left, 48000.0, 660.0, 0.2), open = Runs(left, 48000.0, 1320.0, 0.2);

@@ -1,6 +1,6 @@
 // The song level's first timed action (its moment at 3.5 s) shows its
 // button prompt above the rider, drawn by the real player on the render
-// thread through GLES: the countdown button (a magenta dot in a ring lit
+// thread through GLES: the countdown button (a lime dot in a ring lit
 // over (k + 1) / 16 of a turn for sprite frame k) and the open cyan ring
 // around it, centred the action tunables' lift above the rider's root as
 // the game camera sees it, and only from the prompt's show a second before
@@ -30,7 +30,7 @@ constexpr double kButtonInner = 0.7, kDot = 0.3, kLinesInner = 0.85, kRootHeight
 // second left.
 constexpr double kMoment = 3.5, kPre = 1.0, kPost = 1.0, kReuse = 0.5;
 
-bool IsMagenta(const uint8_t* p) { return p[0] >= 250 && p[1] <= 5 && p[2] >= 250; }
+bool IsLime(const uint8_t* p) { return std::abs(p[0] - 128) <= 3 && p[1] >= 250 && p[2] <= 5; }
 bool IsCyan(const uint8_t* p) { return p[0] <= 5 && p[1] >= 250 && p[2] >= 250; }
 
 // The prompt's progress at a level time and its sprite frame.
@@ -94,7 +94,7 @@ TEST(PlayerBinary, ATimedActionsButtonPromptCountsDownAboveTheRiderOnlyWhileItRu
         const bool shown = level > kMoment - kPre && kPre + kPost - (level - (kMoment - kPre)) >= kReuse;
         if (!shown)
         {
-            EXPECT_EQ(CountAll(png, IsMagenta), 0) << "no button at tick " << tick;
+            EXPECT_EQ(CountAll(png, IsLime), 0) << "no button at tick " << tick;
             EXPECT_EQ(CountAll(png, IsCyan), 0) << "no ring at tick " << tick;
             continue;
         }
@@ -107,8 +107,8 @@ TEST(PlayerBinary, ATimedActionsButtonPromptCountsDownAboveTheRiderOnlyWhileItRu
         cy -= kLift * ui;
         // The dot, whole, at the centre.
         const double r = 0.5 * kButtonSize * ui;
-        EXPECT_EQ(ShareOnCircle(png, cx, cy, 0.0, IsMagenta, 1), 1.0) << tick;
-        EXPECT_EQ(ShareOnCircle(png, cx, cy, 0.6 * kDot * r, IsMagenta), 1.0) << tick;
+        EXPECT_EQ(ShareOnCircle(png, cx, cy, 0.0, IsLime, 1), 1.0) << tick;
+        EXPECT_EQ(ShareOnCircle(png, cx, cy, 0.6 * kDot * r, IsLime), 1.0) << tick;
         if (tick == 88)
         {
             // Still settling from a larger size: only its frame is checked,
@@ -117,11 +117,11 @@ TEST(PlayerBinary, ATimedActionsButtonPromptCountsDownAboveTheRiderOnlyWhileItRu
             continue;
         }
         // Between the dot and the ring the view shows through.
-        EXPECT_EQ(ShareOnCircle(png, cx, cy, 0.5 * (kDot + kButtonInner) * r, IsMagenta), 0.0) << tick;
+        EXPECT_EQ(ShareOnCircle(png, cx, cy, 0.5 * (kDot + kButtonInner) * r, IsLime), 0.0) << tick;
         // The lit share of the button's ring names its sprite frame: the
         // frame the progress gives, give or take the frame the prompt was
         // shown in.
-        const double lit = ShareOnCircle(png, cx, cy, 0.5 * (kButtonInner + 1.0) * r, IsMagenta);
+        const double lit = ShareOnCircle(png, cx, cy, 0.5 * (kButtonInner + 1.0) * r, IsLime);
         const int frame = static_cast<int>(std::lround(lit * 16.0)) - 1;
         EXPECT_NEAR(frame, SpriteFrame(level), 1) << "lit share " << lit << " at tick " << tick;
         EXPECT_GE(frame, 3);
