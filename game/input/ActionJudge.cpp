@@ -192,6 +192,8 @@ void ActionPrompt::Ctor(int32_t kind, ActionJudgeHost* host)
     m_vSpriteOffset = Vector2(0.0f, 0.5f);
     m_iLoopChannel = m_pHost->CreateLoopChannel(kind);
     m_hRamps = rt::New<List<Ref<CurveRGBA>>>();
+    m_vAnchor = Vector2(0.0f, 0.0f);
+    BuildQuads();
 }
 
 float ActionPrompt::GetPromptAlpha()
@@ -222,6 +224,9 @@ void ActionPrompt::Show(int32_t id, bool fixedPoint, bool tilt, float startDelay
     m_vOffset = fixedPoint ? Vector2(0.0f, 0.0f) : Vector2(offsetX, offsetY);
     m_fEmphasis = 0.0f;
     m_bClosingPlayed = false;
+    if (m_iKind == 2)
+        m_fSpan = m_fTimeLeft = m_Timing.screenLead + span - elapsed;
+    ShowQuads(offsetX, offsetY);
     if (m_iKind != 2)
     {
         const float r = m_Timing.reuseLimit;
@@ -234,7 +239,6 @@ void ActionPrompt::Show(int32_t id, bool fixedPoint, bool tilt, float startDelay
         }
         return;
     }
-    m_fSpan = m_fTimeLeft = m_Timing.screenLead + span - elapsed;
     m_pHost->RestartLoop(m_iLoopChannel, elapsed);
 }
 
@@ -251,6 +255,7 @@ void ActionPrompt::Hide(float soundFade)
     m_bFixedPoint = false;
     m_vScreenShare = Vector2(0.0f, 0.0f);
     m_bVisible = false;
+    HideQuads();
     m_fSoundDelay = 0.0f;
     m_bSoundPending = false;
     if (m_iLoopChannel == -1 || soundFade < kJudgeMinStep)
@@ -340,6 +345,7 @@ void ActionPrompt::Update(bool isCurrent, float dt, float level)
         m_vSpriteOffset = Vector2(float(m_iSpriteFrame % 8) * 0.125f, m_iSpriteFrame < 8 ? 0.5f : 0.0f);
         m_fAlpha1 = m_fFade * level;
         m_fAlpha0 = m_fAlpha1 * m_fEmphasis;
+        PlaceButtonQuads(p, m_fFade, level);
         if (m_bSoundPending)
         {
             m_fSoundDelay -= dt;
@@ -357,6 +363,7 @@ void ActionPrompt::Update(bool isCurrent, float dt, float level)
     m_fAlpha0 = m_fAlpha1 = m_fFade * level;
     if (m_fTimeLeft < s2 - ta + tr)
         m_fEmphasis = JudgeClamp01(m_fEmphasis + dt);
+    PlaceScreenQuads(m_fFade, level);
     if (m_fTimeLeft < 0.8f && !m_bClosingPlayed)
         m_bClosingPlayed = true;
 }

@@ -8,11 +8,13 @@
 #include "platform/managed/Corlib.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Vectors.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 
 namespace Game
 {
 using rt::Ref;
 struct CurveRGBA;
+struct SceneNode;
 struct ScreenWaveSlot;
 struct ActionJudge;
 
@@ -109,6 +111,14 @@ struct ActionJudgeHost
     virtual void StopLoop(int32_t) {}
     virtual void SetLoopVolume(int32_t, float) {}
     virtual float GetLoopVolume(int32_t) { return 1.0f; }
+    // Where the prompts' quads hang: null builds none (the prompt is then
+    // only its clocks).
+    virtual Ref<ZeruzEngine::GameObject> GetPromptParent();
+    // The player's offset from the view's centre, in shares of the view
+    // (z at or below 0 when behind the camera).
+    virtual ZeruzEngine::Vector3 GetPlayerViewportOffset();
+    // The camera's roll against the player, in degrees.
+    virtual float GetCameraRoll() { return 0.0f; }
 };
 
 // One open action window; pooled.
@@ -178,6 +188,12 @@ struct ActionPrompt : System::Object
     ZeruzEngine::Vector2 m_vSpriteOffset;
     ActionTiming m_Timing;
     ActionJudgeHost* m_pHost;
+    // The player's offset captured at the show.
+    ZeruzEngine::Vector2 m_vAnchor;
+    // The quads: two for a button prompt, those and eight rings for the
+    // screen prompt; null without content.  Each node's recorded local
+    // position and scale are its base offset and scale.
+    Ref<rt::Array<Ref<SceneNode>>> m_hNodes;
 
     void Ctor(int32_t kind, ActionJudgeHost* host);
     // Ids for prompts shown with id -1.
@@ -222,6 +238,13 @@ struct ActionPrompt : System::Object
 private:
     float PhaseFirst() { return m_iKind == 1 ? m_Timing.phaseA1 : m_Timing.phaseA0; }
     float PhaseLast() { return m_iKind == 1 ? m_Timing.phaseB1 : m_Timing.phaseB0; }
+    // The quads from the prompt and ring prefabs and their styles.
+    void BuildQuads();
+    void ShowQuads(float offsetX, float offsetY);
+    void HideQuads();
+    // The button prompt's quads at progress p with the fade F and level.
+    void PlaceButtonQuads(float p, float fade, float level);
+    void PlaceScreenQuads(float fade, float level);
 };
 
 // The names the character's prompt selection uses for the same records.

@@ -10,6 +10,7 @@
 #include "game/input/InputKitManager.h"
 #include "game/input/InputSession.h"
 #include "game/flow/GameSessionState.h"
+#include "game/services/ObjectFactory.h"
 #include "game/services/ReactionTable.h"
 #include "game/services/SaveData.h"
 #include "game/services/ScreenMetrics.h"
@@ -111,6 +112,7 @@ void GameInput::Setup(bool light)
         inputkit::Player* player = KitPlayer();
         SelectController(player, player != nullptr ? player->lastActiveController() : nullptr);
         m_hTouch = rt::New<TouchDragInput>();
+        m_hInputVisuals = rt::New<TouchIndicator>();
         if (light)
             return;
     }
@@ -126,6 +128,10 @@ void GameInput::Setup(bool light)
     m_iSoundRingOpen = session->FindSound(kSoundRingOpenName);
     m_iSoundRingClose = session->FindSound(kSoundRingCloseName);
     m_iSoundRingDone = session->FindSound(kSoundRingHumName);
+    // The touch visual is built with the running factory's scene toolbox;
+    // without one it waits for a rebuild.
+    if (m_hInputVisuals != nullptr && Services::m_hObjectFactory != nullptr)
+        m_hInputVisuals->Build(m_bSetUp);
     m_bSetUp = true;
 }
 
@@ -619,6 +625,11 @@ void GameInput::UpdatePrompts(bool reduced, float dt, float u)
             m_fHumVolume = Clamp01(m_fHumVolume - 8.0f * u);
             session->SetSoundVolume(m_iSoundHum, m_bAimEngaged ? m_fHumVolume : 0.0f);
         }
+        if (m_hInputVisuals != nullptr && IsTouchControlsActive(false))
+        {
+            m_hInputVisuals->Hide();
+            UpdateTouchVisual(dt);
+        }
         return;
     }
     if (!session->IsInPlay())
@@ -751,7 +762,25 @@ void GameInput::UpdatePrompts(bool reduced, float dt, float u)
     m_fReticleAlpha = Clamp01(m_fReticleAlpha + (dim ? -4.0f * u : 2.0f * u));
     if (session->HasPlayer())
         UpdateRingVisuals(u);
+    if (m_hInputVisuals != nullptr && IsTouchControlsActive(false))
+    {
+        if (m_hTouch->IsEnded())
+        {
+            m_hInputVisuals->NotifyTouch();
+            m_bStickUsed = false;
+        }
+        if (m_bStickUsed || session->IsSuspended() || session->IsStrikeBlocked())
+            m_hInputVisuals->Hide();
+        else
+            m_hInputVisuals->Show();
+        UpdateTouchVisual(dt);
+    }
     UpdateReticleVisuals(u);
+}
+
+void GameInput::UpdateTouchVisual(float dt)
+{
+    m_hInputVisuals->Update(m_hTouch->IsTouching(), dt, m_hTouch->GetTouchDuration(), m_hTouch->GetQuietTime());
 }
 
 void GameInput::UpdateRingTimers(float dt, float u)

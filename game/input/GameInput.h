@@ -10,6 +10,7 @@
 #include "game/scene/SceneNode.h"
 #include "game/services/InputRecords.h"
 #include "game/services/Pools.h"
+#include "game/services/TouchIndicator.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Color.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Vectors.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
@@ -79,7 +80,8 @@ struct GameInput : System::Object
     int32_t m_iLastActionId;
     float m_fLastActionAge;
     Ref<TouchDragInput> m_hTouch;
-    Ref<System::Object> m_hInputVisuals;
+    // The touch controls' on-screen visual.
+    Ref<TouchIndicator> m_hInputVisuals;
     inputkit::Controller* m_hPadController;
     inputkit::VibrationExtension* m_hRumblePad;
     bool m_bPadNameA;
@@ -329,6 +331,8 @@ struct GameInput : System::Object
     void PlaceReticleRoot(float u);
     void UpdateReticleVisuals(float u);
     void UpdateRingVisuals(float u);
+    // The touch visual's step with the reader's touch, its length and quiet.
+    void UpdateTouchVisual(float dt);
 
     // View pixels from the view centre of a world point seen by the camera,
     // or (0, 0) when the camera does not see it.

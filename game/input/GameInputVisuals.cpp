@@ -42,18 +42,7 @@ constexpr float kVisualDepth = 6.0f;
 
 Ref<System::String> Str(const char* s) { return rt::NewString(s); }
 
-// The running factory's scene toolbox, or one of the visuals' own without
-// it (its node operations keep no state): the visuals start no factory.
-Ref<SceneUtil> Util()
-{
-    static Ref<SceneUtil> s_hOwn;
-    if (Services::m_hObjectFactory != nullptr)
-        if (Ref<SceneUtil> u = Services::m_hObjectFactory->GetSceneUtil())
-            return u;
-    if (s_hOwn == nullptr)
-        s_hOwn = rt::New<SceneUtil>();
-    return s_hOwn;
-}
+Ref<SceneUtil> Util() { return InputVisualContent::SceneTools(); }
 
 void Destroy(Ref<SceneNode>& node)
 {
@@ -394,6 +383,8 @@ void GameInput::RebuildVisuals()
         if (m_hRingSettings == nullptr || !m_hRingSettings->m_bHideRingParts)
             SetRingRenderers(true);
     }
+    if (m_hInputVisuals != nullptr && Services::m_hObjectFactory != nullptr)
+        m_hInputVisuals->Rebuild(m_bSetUp);
 }
 
 void GameInput::UpdateReticleFrames(int32_t set, float progress)

@@ -1,6 +1,8 @@
 #include "game/input/InputVisualRecords.h"
 
 #include "game/scene/SceneUtil.h"
+#include "game/services/ObjectFactory.h"
+#include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Resources/Resources.h"
@@ -18,6 +20,17 @@ Ref<T> Find(const char* component)
 }
 Ref<InputTunables> FindInputTunables() { return Find<InputTunables>("InputTunables"); }
 Ref<RingSettings> FindRingSettings() { return Find<RingSettings>("RingSettings"); }
+
+Ref<SceneUtil> SceneTools()
+{
+    static Ref<SceneUtil> s_hOwn;
+    if (Services::m_hObjectFactory != nullptr)
+        if (Ref<SceneUtil> u = Services::m_hObjectFactory->GetSceneUtil())
+            return u;
+    if (s_hOwn == nullptr)
+        s_hOwn = rt::New<SceneUtil>();
+    return s_hOwn;
+}
 }  // namespace InputVisualContent
 }  // namespace Game
 

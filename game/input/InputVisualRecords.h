@@ -10,6 +10,7 @@
 
 namespace Game
 {
+struct SceneUtil;
 struct ReticleFrameSet;
 struct ReticleClip;
 struct RingClip;
@@ -69,5 +70,8 @@ inline constexpr const char kQuadPrefab[] = "input/reticlequad";
 inline constexpr const char kSegmentPrefab[] = "input/ringsegment";
 Ref<InputTunables> FindInputTunables();
 Ref<RingSettings> FindRingSettings();
+// The running factory's scene toolbox, or one of the visuals' own without
+// it (its node operations keep no state): the visuals start no factory.
+Ref<SceneUtil> SceneTools();
 }  // namespace InputVisualContent
 }  // namespace Game

@@ -13,6 +13,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
+#include <vector>
 #include <string>
 #include <sys/wait.h>
 
@@ -123,4 +125,99 @@ TEST(PlayerBinary, AnAimWindowShowsTheReticleAndItsRingAtTheCursor)
                    when + "segment " + std::to_string(i) + "'s right side");
         }
     }
+}
+
+namespace
+{
+// The runs of 50 ms windows in which a tone of frequency f stands above
+// half an amplitude (Goertzel's amplitude 2 |X| / N), as (start, length,
+// greatest amplitude) in seconds.  The tones of the sounds below fill
+// whole periods of a window, so neighbours 40 Hz apart do not leak into
+// each other.
+struct ToneRun
+{
+    double start, length, amplitude;
+};
+std::vector<ToneRun> Runs(const std::vector<double>& samples, double rate, double f, double amplitude)
+{
+    const size_t n = size_t(rate * 0.05);
+    std::vector<ToneRun> runs;
+    bool in = false;
+    for (size_t w = 0; w + n <= samples.size(); w += n)
+    {
+        const double a = zeruz_test::ToneAmplitude(samples, w, n, f, rate);
+        const bool on = a > 0.5 * amplitude;
+        const double t = double(w) / rate;
+        if (on && !in)
+            runs.push_back({t, 0.0, 0.0});
+        if (on)
+        {
+            runs.back().length = t + 0.05 - runs.back().start;
+            runs.back().amplitude = std::max(runs.back().amplitude, a);
+        }
+        in = on;
+    }
+    return runs;
+}
+}  // namespace
+
+// The aim window's and the ring prompt's sounds in the player's capture
+// (bin/DemoAimSound: the aim fixture with the game's audio service): the
+// play action opens the 3 s window and the ring together, which plays the
+// engage blip (660 Hz, 0.15 s) and the ring's open chime (1320 Hz, 0.25 s)
+// at once and starts the ring's hum (330 Hz), looping at its volume
+// curve's 0.6 for the meter's empty share, so 0.12 of full scale, until
+// the ring closes 3 s later with its chime (1100 Hz, 0.25 s) as the window
+// ends with the release blip (440 Hz, 0.15 s); the hum fades out over the
+// close's quarter second, so it stays above half its level for an eighth
+// of a second more.  Every clip is a tone at 0.2 of full scale; the
+// fixture's own hum (400 Hz) plays from 3.5 s for 2 s.
+TEST(PlayerBinary, TheAimWindowAndTheRingPlayTheirSoundsWhenTheyOpenHumAndClose)
+{
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoAimSound";
+    zeruz_test::TempDir dir;
+    const std::string script = dir.File("aim.events"), out = dir.File("out.txt"), wav = dir.File("out.wav"), dat = dir.File("out.dat");
+    std::ofstream(script) << "0.5 key-down 32\n0.6 key-up 32\n";
+    const std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) +
+                                " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 240 --events " + zeruz_test::Quote(script) +
+                                " --audio-wav " + zeruz_test::Quote(wav) + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+    const int raw = std::system(command.c_str());
+    const std::string log = zeruz_test::ReadFile(out);
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    const std::vector<double> left = zeruz_test::WavLeftChannel(wav, dat);
+    ASSERT_GT(left.size(), size_t(48000 * 7)) << log;
+
+    const std::vector<ToneRun> engage = Runs(left, 48000.0, 660.0, 0.2), open = Runs(left, 48000.0, 1320.0, 0.2);
+    const std::vector<ToneRun> hum = Runs(left, 48000.0, 330.0, 0.12), close = Runs(left, 48000.0, 1100.0, 0.2);
+    const std::vector<ToneRun> release = Runs(left, 48000.0, 440.0, 0.2);
+    ASSERT_EQ(engage.size(), 1u) << log;
+    ASSERT_EQ(open.size(), 1u) << log;
+    ASSERT_EQ(hum.size(), 1u) << log;
+    ASSERT_EQ(close.size(), 1u) << log;
+    ASSERT_EQ(release.size(), 1u) << log;
+    // Opened by the press at 0.5 s (the capture may lead the host's clock
+    // by a frame or two).
+    const double t0 = open[0].start;
+    EXPECT_NEAR(t0, 0.5, 0.1);
+    EXPECT_NEAR(engage[0].start, t0, 0.051);
+    EXPECT_NEAR(hum[0].start, t0, 0.051);
+    // Each clip's length and level, to a window.
+    const struct
+    {
+        const ToneRun& run;
+        double length, amplitude;
+        const char* what;
+    } clips[] = {{engage[0], 0.15, 0.2, "engage"}, {open[0], 0.25, 0.2, "ring open"}, {close[0], 0.25, 0.2, "ring close"},
+                 {release[0], 0.15, 0.2, "release"}, {hum[0], 3.125, 0.12, "ring hum"}};
+    for (const auto& c : clips)
+    {
+        EXPECT_NEAR(c.run.length, c.length, 0.051) << c.what;
+        EXPECT_NEAR(c.run.amplitude, c.amplitude, 0.015) << c.what;
+    }
+    // The window's 3 s later the ring closes and the window releases, and
+    // the hum fades out with the close.
+    EXPECT_NEAR(close[0].start - t0, 3.0, 0.051);
+    EXPECT_NEAR(release[0].start, close[0].start, 0.051);
+    EXPECT_NEAR(hum[0].start + hum[0].length, close[0].start + 0.125, 0.051);
 }

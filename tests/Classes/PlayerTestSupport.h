@@ -4,6 +4,8 @@
 
 #include "tests/support/TempDir.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -132,5 +134,36 @@ inline bool CopyBundleWithGarbledClip(const std::string& from, const std::string
         bytes[i] = '\x5a';
     std::ofstream(resource, std::ios::binary | std::ios::trunc) << bytes;
     return true;
+}
+
+// Goertzel's amplitude (2 |X| / N) of a tone of frequency f over the n
+// samples from `first`.
+inline double ToneAmplitude(const std::vector<double>& samples, size_t first, size_t n, double f, double rate)
+{
+    const double k = 2.0 * std::cos(2.0 * M_PI * f / rate);
+    double s1 = 0, s2 = 0;
+    for (size_t i = 0; i < n; ++i)
+    {
+        const double s = samples[first + i] + k * s1 - s2;
+        s2 = s1, s1 = s;
+    }
+    return 2.0 * std::sqrt(std::max(s1 * s1 + s2 * s2 - k * s1 * s2, 0.0)) / double(n);
+}
+
+// The left channel of a WAV file as sox reads it into DAT lines (`file`
+// the text it writes); empty when sox cannot read the capture.
+inline std::vector<double> WavLeftChannel(const std::string& wav, const std::string& file)
+{
+    std::vector<double> left;
+    if (std::system(("sox " + Quote(wav) + " -t dat " + Quote(file)).c_str()) != 0)
+        return left;
+    std::istringstream lines(ReadFile(file));
+    for (std::string line; std::getline(lines, line);)
+    {
+        double t = 0, l = 0;
+        if (!line.empty() && line[0] != ';' && std::sscanf(line.c_str(), "%lf %lf", &t, &l) == 2)
+            left.push_back(l);
+    }
+    return left;
 }
 }  // namespace zeruz_test

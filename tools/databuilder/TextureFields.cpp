@@ -103,6 +103,25 @@ ColorRGBA32 PatternTexel(const TextureBuildState& s, int x, int y, int w, int h)
         const bool on = r <= 1.0f && r >= float(s.ringInner) / 100.0f && !(angle >= 0.0f && angle < 1.0471976f);
         return ColorRGBA32(255, 255, 255, on ? 255 : 0);
     }
+    if (s.pattern == "countdown")
+    {
+        const int cw = std::max(w / s.sheetColumns, 1), ch = std::max(h / s.sheetRows, 1);
+        const int column = std::min(x / cw, s.sheetColumns - 1), rowUp = std::min(y / ch, s.sheetRows - 1);
+        const int frame = (s.sheetRows - 1 - rowUp) * s.sheetColumns + column;
+        const double u = (double(x - column * cw) + 0.5) / double(cw) * 2.0 - 1.0;
+        const double v = (double(y - rowUp * ch) + 0.5) / double(ch) * 2.0 - 1.0;
+        const double r = std::sqrt(u * u + v * v);
+        if (r <= 0.3)
+            return ColorRGBA32(255, 255, 255, 255);
+        if (r > 1.0 || r < double(s.ringInner) / 100.0)
+            return ColorRGBA32(255, 255, 255, 0);
+        // The turn clockwise from the top, 0 to 1.
+        double turn = std::atan2(u, v) / (2.0 * 3.14159265358979);
+        if (turn < 0.0)
+            turn += 1.0;
+        const bool lit = turn < double(frame + 1) / double(s.sheetColumns * s.sheetRows);
+        return ColorRGBA32(255, 255, 255, lit ? 255 : 64);
+    }
     if (s.pattern == "levels")
     {
         // The top level a one-texel checker, each smaller level one colour
@@ -161,6 +180,10 @@ bool ApplyTextureField(TextureBuildState& s, const std::string& key, const std::
             return true;
         if (s.pattern == "checker" && n == 2)
             return TextureFieldInt(values[1], s.checker);
+        if (s.pattern == "countdown" && n == 4)
+            return TextureFieldInt(values[1], s.sheetColumns) && TextureFieldInt(values[2], s.sheetRows) &&
+                   TextureFieldInt(values[3], s.ringInner) && s.sheetColumns >= 1 && s.sheetRows >= 1 && s.ringInner >= 0 &&
+                   s.ringInner <= 100;
         if (s.pattern == "ring" && n == 2)
             return TextureFieldInt(values[1], s.ringInner) && s.ringInner >= 0 && s.ringInner <= 100;
         auto colour = [&](size_t first, int* out) {

@@ -19,6 +19,10 @@
 //   pattern ring N (white in alpha between the outer circle and an inner
 //     one of N hundredths of its radius, open over the first sixth of a
 //     turn counter-clockwise from +x)
+//   pattern countdown C R N (a sheet of C x R frames read row by row from
+//     the top left: frame k a white dot in a ring of N hundredths inner
+//     radius lit over (k + 1) / (C R) of a turn clockwise from the top,
+//     the rest of the ring at a quarter alpha)
 //   pattern levels (the top level a one-texel white and black checker,
 //     level k >= 1 the solid colour kLevelColors[k - 1], the last one below)
 //   pattern digits ROWS PATH (the HUD's number atlas of DigitAtlas.h: the
@@ -64,6 +68,8 @@ struct TextureBuildState
     int checker = 1;
     // The ring pattern's inner radius in hundredths of the outer one.
     int ringInner = 70;
+    // The countdown sheet's columns and rows.
+    int sheetColumns = 8, sheetRows = 2;
     int solid[4] = {255, 255, 255, 255};
     int frame = 0;
     int fill[4] = {0, 0, 0, 255};

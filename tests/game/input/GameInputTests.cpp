@@ -754,3 +754,49 @@ TEST_F(GameInputTest, KitManagerRefusesAMalformedTable)
     EXPECT_FALSE(input->IsActionPressed(false, 1.0f));
 }
 }  // namespace
+
+// The touch controls' visual: hidden while the stick was used since the
+// last touch, shown once a touch ends (which marks the end and frees the
+// stick), hidden again while the session is suspended or by a reduced
+// update.
+TEST_F(GameInputTest, TheTouchVisualShowsOnceATouchEndsAndHidesWhileTheStickWasUsedOrPlayStops)
+{
+    Services::GetSaveData()->SetValue(2, 3);
+    SetIsWorldPlaying(true);
+    input->Setup(true);
+    SetIsWorldPlaying(false);
+    ASSERT_NE(input->m_hInputVisuals, nullptr);
+    auto reader = rt::New<inputtest::ScriptedDragInput>();
+    std::vector<inputtest::Finger> fingers;
+    reader->fingers = &fingers;
+    input->m_hTouch = reader;
+    ASSERT_TRUE(input->IsTouchControlsActive(false));
+    const float dt = 1.0f / 60.0f;
+    input->m_bStickUsed = true;
+    input->UpdatePrompts(false, dt, dt);
+    EXPECT_FALSE(input->m_hInputVisuals->IsVisible());
+    fingers.push_back({0, 100, 100});
+    input->UpdatePrompts(false, dt, dt);
+    EXPECT_FALSE(input->m_hInputVisuals->IsVisible()) << "a touch that has not ended leaves the stick used";
+    EXPECT_FALSE(input->m_hInputVisuals->m_bLatched);
+    fingers.clear();
+    input->UpdatePrompts(false, dt, dt);
+    EXPECT_TRUE(input->m_hInputVisuals->IsVisible());
+    EXPECT_TRUE(input->m_hInputVisuals->m_bLatched);
+    EXPECT_FALSE(input->m_bStickUsed);
+    input->UpdatePrompts(false, dt, dt);
+    EXPECT_TRUE(input->m_hInputVisuals->IsVisible());
+    EXPECT_FALSE(input->m_hInputVisuals->m_bHiding);
+    session->suspended = true;
+    input->UpdatePrompts(false, dt, dt);
+    EXPECT_TRUE(input->m_hInputVisuals->m_bHiding);
+    session->suspended = false;
+    input->UpdatePrompts(false, dt, dt);
+    EXPECT_FALSE(input->m_hInputVisuals->m_bHiding);
+    input->UpdatePrompts(true, dt, dt);
+    EXPECT_TRUE(input->m_hInputVisuals->m_bHiding) << "the reduced update hides it";
+    // Without the touch controls nothing changes.
+    Services::GetSaveData()->SetValue(2, 0);
+    input->UpdatePrompts(false, dt, dt);
+    EXPECT_TRUE(input->m_hInputVisuals->m_bHiding);
+}

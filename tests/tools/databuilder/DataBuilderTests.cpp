@@ -1935,6 +1935,52 @@ TEST_F(DataBuilderTest, WritesRingTexturesOpenOverASixthOfATurn)
         EXPECT_FALSE(BuildDataFromDescription(std::string("file s\nobject 1 Texture2D\nsize 4 4\n") + bad, m_Dir.Path(), error)) << bad;
 }
 
+// A countdown sheet of 4 x 2 frames of 16 texels, read from the top left:
+// frame k's ring lit over (k + 1) / 8 of a turn clockwise from the top, the
+// rest of it at a quarter alpha, a dot in each middle; bad counts refused.
+TEST_F(DataBuilderTest, WritesCountdownSheetsFrameByFrameFromTheTopLeft)
+{
+    const char* description = "file sharedassets1.assets\nobject 1 Texture2D\nsize 64 32\nformat 4\nmips 0\npattern countdown 4 2 60\n";
+    std::string error;
+    ASSERT_TRUE(BuildDataFromDescription(description, m_Dir.Path(), error)) << error;
+    SerializedFile* file = new SerializedFile();
+    ASSERT_EQ(file->InitializeRead(core::string(m_Dir.File("sharedassets1.assets").c_str())), kSerializedFileOK);
+    Texture2D* sheet = Texture2D::CreateFromCode(0x20, kMemBaseObject);
+    ASSERT_TRUE(file->ReadObject(1, *sheet, kReadWriteFromSerializedFile));
+    const uint8_t* a = sheet->GetTextureData()->GetData();
+    const auto alpha = [&](int x, int y) { return int(a[(size_t(y) * 64 + size_t(x)) * 4 + 3]); };
+    for (int k = 0; k < 8; ++k)
+    {
+        // Frame k's cell: rows run up, so the first row of frames is the top.
+        const int x0 = (k % 4) * 16, y0 = (k < 4 ? 16 : 0);
+        EXPECT_EQ(alpha(x0 + 8, y0 + 8), 255) << "the dot of frame " << k;
+        int lit = 0, dim = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+            {
+                const double u = (x + 0.5) / 8.0 - 1.0, v = (y + 0.5) / 8.0 - 1.0, r = std::sqrt(u * u + v * v);
+                if (r > 1.0 || r < 0.6)
+                {
+                    EXPECT_EQ(alpha(x0 + x, y0 + y), r <= 0.3 ? 255 : 0) << k << ": " << x << "," << y;
+                    continue;
+                }
+                double turn = std::atan2(u, v) / (2.0 * 3.14159265358979);
+                turn += turn < 0.0 ? 1.0 : 0.0;
+                EXPECT_EQ(alpha(x0 + x, y0 + y), turn < (k + 1) / 8.0 ? 255 : 64) << k << ": " << x << "," << y;
+                (turn < (k + 1) / 8.0 ? lit : dim) += 1;
+            }
+        EXPECT_GT(lit, 0);
+        EXPECT_EQ(dim == 0, k == 7) << k;
+    }
+    // Just right of the top of frame 0's ring is lit, just left of it not.
+    EXPECT_EQ(alpha(9, 16 + 14), 255);
+    EXPECT_EQ(alpha(6, 16 + 14), 64);
+    DestroySingleObject(sheet);
+    file->Release();
+    for (const char* bad : {"pattern countdown 0 2 50\n", "pattern countdown 8 2 101\n", "pattern countdown 8 2\n"})
+        EXPECT_FALSE(BuildDataFromDescription(std::string("file s\nobject 1 Texture2D\nsize 4 4\n") + bad, m_Dir.Path(), error)) << bad;
+}
+
 TEST_F(DataBuilderTest, WritesCubeMapsWithSixFaces)
 {
     const char* description = R"(

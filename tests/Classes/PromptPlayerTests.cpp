@@ -1,0 +1,136 @@
+// The song level's first timed action (its moment at 3.5 s) shows its
+// button prompt above the rider, drawn by the real player on the render
+// thread through GLES: the countdown button (a lime dot in a ring lit
+// over (k + 1) / 16 of a turn for sprite frame k) and the open cyan ring
+// around it, centred the action tunables' lift above the rider's root as
+// the game camera sees it, and only from the prompt's show a second before
+// the moment until it frees half a second after it.
+#include "tests/Classes/LevelCameraView.h"
+#include "tests/Classes/PlayerTestSupport.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+
+namespace
+{
+// The content's numbers (descriptions/prompt-content.txt and the action
+// tunables in data/CMakeLists.txt): the lift and the quads' sizes at 1080
+// lines, the sheet's ring band and dot, the open ring's inner share; the
+// rider's root stands a wheel's radius above the track.
+constexpr double kLift = 380.0, kButtonSize = 100.0, kLinesSize = 160.0;
+constexpr double kButtonInner = 0.7, kDot = 0.3, kLinesInner = 0.85, kRootHeight = 0.42;
+// The prompt's clocks: shown at the moment less the pre-time of 1 s, it
+// lasts the pre- and post-times (1 s each), and is free below half a
+// second left.
+constexpr double kMoment = 3.5, kPre = 1.0, kPost = 1.0, kReuse = 0.5;
+
+bool IsLime(const uint8_t* p) { return std::abs(p[0] - 128) <= 3 && p[1] >= 250 && p[2] <= 5; }
+bool IsCyan(const uint8_t* p) { return p[0] <= 5 && p[1] >= 250 && p[2] >= 250; }
+
+// The prompt's progress at a level time and its sprite frame.
+double Progress(double level)
+{
+    const double left = kPre + kPost - (level - (kMoment - kPre));
+    return left > kPost ? 0.5 - (left - kPost) / kPre * 0.5 : 1.0 - 0.5 * left / kPost;
+}
+int SpriteFrame(double level) { return std::clamp(static_cast<int>((Progress(level) - 0.2) / 0.6 * 16.0), 0, 15); }
+
+// The share of a circle of radius r about (cx, cy) whose pixels pass the
+// test, sampled at n angles clockwise from the top.
+template <class Test>
+double ShareOnCircle(const zeruz_test::Png& png, double cx, double cy, double r, Test test, int n = 128)
+{
+    int on = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        const double a = 2.0 * M_PI * (i + 0.5) / n;
+        const int x = static_cast<int>(std::floor(cx + r * std::sin(a))), y = static_cast<int>(std::floor(cy - r * std::cos(a)));
+        if (x >= 0 && y >= 0 && x < png.width && y < png.height && test(png.At(x, y)))
+            ++on;
+    }
+    return double(on) / n;
+}
+
+int CountAll(const zeruz_test::Png& png, bool (*test)(const uint8_t*))
+{
+    int n = 0;
+    for (int y = 0; y < png.height; ++y)
+        for (int x = 0; x < png.width; ++x)
+            n += test(png.At(x, y)) ? 1 : 0;
+    return n;
+}
+}  // namespace
+
+TEST(PlayerBinary, ATimedActionsButtonPromptCountsDownAboveTheRiderOnlyWhileItRuns)
+{
+    // Before the show (2.25 s), early in it (2.85 s), a beat's tenth
+    // before the moment (3.29 s) and after it freed (4.09 s).
+    const int ticks[] = {70, 88, 101, 125};
+    zeruz_test::TempDir dir;
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel";
+    const std::string out = dir.File("out.txt");
+    std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
+                          " " + zeruz_test::Quote(player) + " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 127";
+    for (int tick : ticks)
+        command += " --screenshot-at " + std::to_string(tick) + ":" + zeruz_test::Quote(dir.File("t" + std::to_string(tick) + ".png"));
+    command += " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << zeruz_test::ReadFile(out);
+    EXPECT_EQ(zeruz_test::ReadFile(out).find("Exception"), std::string::npos) << zeruz_test::ReadFile(out);
+
+    for (int tick : ticks)
+    {
+        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File("t" + std::to_string(tick) + ".png"));
+        ASSERT_TRUE(png.read) << tick;
+        using namespace levelview;
+        const double level = LevelTimeAtTick(tick), ui = png.height / 1080.0;
+        const bool shown = level > kMoment - kPre && kPre + kPost - (level - (kMoment - kPre)) >= kReuse;
+        if (!shown)
+        {
+            EXPECT_EQ(CountAll(png, IsLime), 0) << "no button at tick " << tick;
+            EXPECT_EQ(CountAll(png, IsCyan), 0) << "no ring at tick " << tick;
+            continue;
+        }
+        // The rider's root as the game camera sees it, the prompt the lift
+        // above it.
+        const double s = 20.0 * SlotDistance(level);
+        const V3 root = TrackCentre(s) + kUp * kRootHeight;
+        double cx = 0, cy = 0;
+        ASSERT_TRUE(Project(CameraAt(level, 0.0), root, png.width, png.height, &cx, &cy));
+        cy -= kLift * ui;
+        // The dot, whole, at the centre.
+        const double r = 0.5 * kButtonSize * ui;
+        EXPECT_EQ(ShareOnCircle(png, cx, cy, 0.0, IsLime, 1), 1.0) << tick;
+        EXPECT_EQ(ShareOnCircle(png, cx, cy, 0.6 * kDot * r, IsLime), 1.0) << tick;
+        if (tick == 88)
+        {
+            // Still settling from a larger size: only its frame is checked,
+            // the first (a sixteenth of the ring lit) or the next.
+            EXPECT_EQ(SpriteFrame(level), 0);
+            continue;
+        }
+        // Between the dot and the ring the view shows through.
+        EXPECT_EQ(ShareOnCircle(png, cx, cy, 0.5 * (kDot + kButtonInner) * r, IsLime), 0.0) << tick;
+        // The lit share of the button's ring names its sprite frame: the
+        // frame the progress gives, give or take the frame the prompt was
+        // shown in.
+        const double lit = ShareOnCircle(png, cx, cy, 0.5 * (kButtonInner + 1.0) * r, IsLime);
+        const int frame = static_cast<int>(std::lround(lit * 16.0)) - 1;
+        EXPECT_NEAR(frame, SpriteFrame(level), 1) << "lit share " << lit << " at tick " << tick;
+        EXPECT_GE(frame, 3);
+        // The open ring around it, its band five sixths cyan (the open
+        // sixth turned wherever its turn curve has it), nothing cyan just
+        // inside or outside the band.
+        const double R = 0.5 * kLinesSize * ui;
+        EXPECT_NEAR(ShareOnCircle(png, cx, cy, 0.5 * (kLinesInner + 1.0) * R, IsCyan), 5.0 / 6.0, 0.03) << tick;
+        EXPECT_EQ(ShareOnCircle(png, cx, cy, kLinesInner * R - 2.0, IsCyan), 0.0) << tick;
+        EXPECT_EQ(ShareOnCircle(png, cx, cy, R + 2.0, IsCyan), 0.0) << tick;
+    }
+}
