@@ -176,7 +176,9 @@ TEST_F(ActorDataTest, SheetsDecodeOnLoadIntoNumberedTexturesAndUnloadKeepsTheLis
     {
         int32_t w, h;
         const char* name;
-    } want[] = {{6, 4, "MenuSheet01"}, {2, 2, "MenuSheet02"}, {3, 5, "MenuSheet03"}};
+    } want[] = {{6, 4, "MenuSheet01"}, {8, 8, "MenuSheet02"}, {3, 5, "MenuSheet03"}};
+    // Garbage is left as the engine's decoder leaves it: its 8 x 8
+    // placeholder picture in place of the 2 x 2 start, and no failure.
     Ref<Z::Texture2D> kept[3];
     for (int32_t i = 0; i < 3; ++i)
     {
@@ -184,7 +186,7 @@ TEST_F(ActorDataTest, SheetsDecodeOnLoadIntoNumberedTexturesAndUnloadKeepsTheLis
         ASSERT_FALSE(Z::Object::op_Equality(kept[i].Get(), nullptr)) << i;
         EXPECT_EQ(kept[i]->get_width(), want[i].w) << i;
         EXPECT_EQ(kept[i]->get_height(), want[i].h) << i;
-        EXPECT_TRUE(kept[i]->get_name()->Equals(rt::NewString(want[i].name).Get())) << i;
+        EXPECT_TRUE(kept[i]->get_name()->Equals(rt::NewString(want[i].name))) << i;
     }
 
     // A second load decodes into the same textures; one destroyed
