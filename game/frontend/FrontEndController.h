@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "game/menu/MenuGroup.h"
 #include "game/menu/MenuTextLabel.h"
 #include "platform/managed/Corlib.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Color.h"
@@ -43,6 +44,22 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     Ref<ZeruzEngine::Camera> m_hCamera;
     int32_t m_iLayoutRefreshes;
 
+    // Menu progress: the carousel's pages (0 the title page, song s on
+    // page s + 1), the page whose level runs, the page a campaign started
+    // from (-1 none, 26 the special last page), the finished level opens
+    // the next page, the first finish of the last page of the first set,
+    // the unlock sequences still to show, the sign wheel's side.
+    static constexpr int32_t kLastFirstSetPage = 23;
+    static constexpr int32_t kSpecialPage = 26;
+    Ref<System::Collections::Generic::List<Ref<MenuPage>>> m_hPages;
+    int32_t m_CurrentPage;
+    int32_t m_ReturnPage;
+    bool m_CampaignMode;
+    bool m_UnlockNext;
+    bool m_FinalPageFinished;
+    Ref<System::Collections::Generic::List<int32_t>> m_UnlockQueue;
+    bool m_WheelSideB;
+
     void Ctor();
     void SetState(int32_t state) { m_iState = state; }
     int32_t GetState() { return m_iState; }
@@ -80,6 +97,21 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     void HideSlowLoadNotice(bool) {}
     bool IsNoticeGone() { return true; }
     void RefreshItemsFromSave() {}
+
+    int32_t GetPageCount() { return m_hPages != nullptr ? m_hPages->get_Count() : 0; }
+    bool IsPageLocked(int32_t page);
+    void RefreshSongProgress();
+    void RefreshPageLocks();
+    void RefreshMarkersFirstSet(int32_t page);
+    void RefreshMarkersSecondSet(int32_t page);
+    void LayoutScoreWidgets(int32_t page);
+    void ResetProgress();
+    // The finished level's score and collected-item bits, as the score
+    // system's result gives them.
+    void RecordLevelResult(int32_t score, int32_t itemBits);
+    void RefreshPage(int32_t page);
+    // The level number of the page's song record, 0 without one.
+    int32_t LevelNumberOf(int32_t page);
 
     // The glyph texts that refreshed themselves since the last draw: each
     // is drawn once, then the list starts over (one front end a process).
