@@ -25,6 +25,17 @@ void DemoMenuWidgets::Start()
     m_hFaded->SetAlphaB(0.5f);
     m_hLabel->Init();
     m_hLabel->SetColor(1.0f, 1.0f, 0.0f, 1.0f);
+    // Cyan digits at half alpha, centred under the label.
+    Ref<MenuDigitSettings> settings = MenuDigitCounter::GetSettings();
+    settings->m_digitWidth = m_digitWidth;
+    settings->m_digitHeight = m_digitHeight;
+    settings->m_fSpacing = m_fDigitSpacing;
+    settings->m_hTexture = m_hDigitAtlas;
+    MenuDigitCounter::s_hDigitPrefab = m_hDigitQuad;
+    m_hCounter = rt::New<MenuDigitCounter>(get_gameObject(), rt::NewString("Counter"), 2, 0.0f, 0.0f);
+    m_hCounter->SetValue(m_digitValue, false);
+    m_hCounter->SetColor(0.0f, 1.0f, 1.0f, 1.0f);
+    m_hCounter->SetAlpha(0.5f);
     DemoLogF(kLogPrefix, "widgets set frame=%d", static_cast<int>(Z::Time::get_frameCount()));
 }
 
@@ -39,6 +50,13 @@ void Game::DemoMenuWidgets::rt_Describe(rt::ClassBuilder<DemoMenuWidgets>& b)
         .Field("m_hScrolled", &DemoMenuWidgets::m_hScrolled)
         .Field("m_hFaded", &DemoMenuWidgets::m_hFaded)
         .Field("m_hLabel", &DemoMenuWidgets::m_hLabel)
+        .Field("m_hDigitQuad", &DemoMenuWidgets::m_hDigitQuad)
+        .Field("m_hDigitAtlas", &DemoMenuWidgets::m_hDigitAtlas)
+        .Field("m_digitWidth", &DemoMenuWidgets::m_digitWidth)
+        .Field("m_digitHeight", &DemoMenuWidgets::m_digitHeight)
+        .Field("m_fDigitSpacing", &DemoMenuWidgets::m_fDigitSpacing)
+        .Field("m_digitValue", &DemoMenuWidgets::m_digitValue)
+        .Field("m_hCounter", &DemoMenuWidgets::m_hCounter, rt::kFieldPrivate)
         .Method<&DemoMenuWidgets::Start>("Start")
         .Method<&DemoMenuWidgets::Update>("Update")
         .Method<&DemoMenuWidgets::LateUpdate>("LateUpdate");

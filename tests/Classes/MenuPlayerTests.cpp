@@ -7,7 +7,9 @@
 //  - x 0, green over a white and black strip shown a half at a time and
 //    scrolled by half a width: the black half, so black;
 //  - x 150, blue whose own alpha 0.5 and factors 0.5 and 0.5 give 0.125.
-// And the label "MENU" at (0, -60), yellow, centred on its position.
+// And the label "MENU" at (0, -60), yellow, centred on its position; and a
+// digit counter showing 345 centred at (0, -108), digits 24 x 36 at spacing
+// 20 cut from a white atlas, cyan at alpha 0.5.
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -53,9 +55,10 @@ bool Near(const uint8_t* p, const float* want, int tolerance = 2)
 std::string Rgb(const uint8_t* p) { return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]); }
 
 bool Yellow(const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] < 120; }
+bool Cyan(const uint8_t* p) { return p[0] < 60 && p[1] > 90 && p[2] > 120; }
 }  // namespace
 
-TEST(PlayerBinary, MenuWidgetsShowTheirColoursAlphaFactorsScrollAndLabelThroughTheMenuShaders)
+TEST(PlayerBinary, MenuWidgetsShowTheirColoursAlphaFactorsScrollLabelAndDigitsThroughTheMenuShaders)
 {
     zeruz_test::TempDir dir;
     dir.Write("device.txt", "model = iPhone10,3\nscreen = 480x270\nscale = 1\n");
@@ -107,5 +110,38 @@ TEST(PlayerBinary, MenuWidgetsShowTheirColoursAlphaFactorsScrollAndLabelThroughT
         for (int x = left; x <= right; ++x)
             back += Near(png.At(x, y), kBack) ? 1 : 0;
     EXPECT_GT(back, count / 2) << "the glyphs are solid blocks";
+
+    // The counter: three digits of the cyan at half alpha, centred.
+    const Expected digit = Over("digit", 0.0f, 0.0f, 1.0f, 1.0f, 0.5f);
+    int cyan = 0, dl = kW, dr = -1, dt = kH, db = -1, strongest = -1;
+    const uint8_t* full = nullptr;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            if (const uint8_t* p = png.At(x, y); Cyan(p))
+            {
+                ++cyan;
+                dl = std::min(dl, x), dr = std::max(dr, x), dt = std::min(dt, y), db = std::max(db, y);
+                if (p[2] > strongest)
+                    strongest = p[2], full = p;
+            }
+    ASSERT_GT(cyan, 100) << "no digits";
+    EXPECT_NEAR((dl + dr) * 0.5f - kW * 0.5f, 0.0f, 6.0f) << dl << ".." << dr;
+    EXPECT_NEAR(kH * 0.5f - (dt + db) * 0.5f, -108.0f, 6.0f) << dt << ".." << db;
+    EXPECT_LE(dr - dl, 2 * 20 + 24);
+    EXPECT_LE(db - dt, 36);
+    EXPECT_TRUE(Near(full, digit.rgb, 6)) << "the digits' fullest pixel " << Rgb(full);
+    // Three digits: three runs of columns holding cyan.
+    int runs = 0;
+    bool inRun = false;
+    for (int x = dl; x <= dr; ++x)
+    {
+        bool any = false;
+        for (int y = dt; y <= db && !any; ++y)
+            any = Cyan(png.At(x, y));
+        runs += any && !inRun ? 1 : 0;
+        inRun = any;
+    }
+    EXPECT_EQ(runs, 3);
+    std::printf("digits %d px, box %d..%d x %d..%d, fullest %s\n", cyan, dl, dr, dt, db, Rgb(full).c_str());
     std::printf("label %d px, box %d..%d x %d..%d, centre (%.1f, %.1f), background inside %d\n", count, left, right, top, bottom, cx, cy, back);
 }
