@@ -14,7 +14,6 @@ namespace
 // Save values the menus keep.
 constexpr int32_t kSkipSeen = 7 + 3;
 constexpr int32_t kCleared7 = 7;
-constexpr int32_t kCampaignStart = 12;
 constexpr int32_t kCampaignScore = 13;
 constexpr int32_t kCampaignItems = 14;
 constexpr int32_t kOpenPage = 15;
