@@ -3,6 +3,7 @@
 // and emblems, text labels' layout, reveal and wave, groups and anchors.
 #include <cmath>
 
+#include "game/frontend/FrontEndController.h"
 #include "game/menu/LayeredMenuItem.h"
 #include "game/menu/MenuDigitCounter.h"
 #include "game/menu/MenuGroup.h"
@@ -13,6 +14,8 @@
 #include "game/scoring/ScoreSystem.h"
 #include "game/scoring/ShaderPropertyIds.h"
 #include "game/services/ObjectFactory.h"
+#include "game/services/SaveData.h"
+#include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Shader.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
@@ -513,5 +516,92 @@ TEST_F(MenuWidgetTest, GroupsScaleQuadsFromTheirStateUnlessFixedAndRecordsKeepTh
     EXPECT_NE(ramps->Get(0), nullptr);
     EXPECT_EQ(ramps->Get(1), nullptr);
     EXPECT_NE(ramps->Get(26), ramps->Get(0)) << "no cache";
+}
+
+// --- song page progress ------------------------------------------------------
+
+TEST_F(MenuWidgetTest, ProgressShowsTheScoreRowsItemIconsAndMarkersOfTheSavedResults)
+{
+    Ref<SaveData> saved = Services::m_hSaveData;
+    Services::m_hSaveData = rt::New<SaveData>(true);
+    Ref<SaveData> save = Services::m_hSaveData;
+    Ref<FrontEndController> fe = m_Root->AddComponent<FrontEndController>();
+    fe->m_hPages->Add(rt::New<MenuPage>());
+    // Two song pages; page 1 has the widgets: a row object per counter,
+    // three item icons and three marker dots.
+    Ref<ZE::GameObject> rows[5];
+    for (int32_t p = 1; p <= 2; ++p)
+    {
+        Ref<MenuPage> page = rt::New<MenuPage>();
+        Ref<MenuSongSettings> song = m_Root->AddComponent<MenuSongSettings>();
+        song->m_clearScore = 500;
+        song->m_threshold0 = 3000, song->m_threshold1 = 2000, song->m_threshold2 = 1000;
+        song->m_itemCount = 3;
+        page->m_hSettings = song;
+        fe->m_hPages->Add(page);
+    }
+    MenuPage* page = fe->m_hPages->get_Item(1).Get();
+    for (int32_t r = 0; r < 5; ++r)
+    {
+        rows[r] = rt::New<ZE::GameObject>(rt::NewString("Row"));
+        rows[r]->get_transform()->SetParent(m_Root->get_transform(), false);
+    }
+    page->m_hBestDisplay = rt::New<MenuDigitCounter>(rows[0], rt::NewString("Best"), 1, 0.0f, 0.0f);
+    page->m_hClearDisplay = rt::New<MenuDigitCounter>(rows[1], rt::NewString("Clear"), 0, 0.0f, 0.0f);
+    for (int32_t k = 0; k < 3; ++k)
+        (*page->m_hThresholdDisplays)[k] = rt::New<MenuDigitCounter>(rows[2 + k], rt::NewString("Threshold"), 0, 0.0f, 0.0f);
+    auto quad = [&](const char* name) {
+        Ref<MenuQuad> q = Quad(name)->AddComponent<MenuQuad>();
+        q->Init();
+        return q;
+    };
+    for (int32_t k = 0; k < 3; ++k)
+        (*page->m_hItemIcons)[k] = quad("Item");
+    page->m_hDots = rt::NewArray<Ref<MenuQuad>>(3);
+    for (int32_t i = 0; i < 3; ++i)
+        (*page->m_hDots)[i] = quad("Dot");
+    auto row = [](Ref<MenuDigitCounter> c) { return MainOffset(MaterialOf((*c->m_hDigits)[0])).y; };
+    auto offset = [](Ref<MenuQuad> q) { return MainOffset(q->GetMaterial().Get()); };
+
+    // Nothing played: no best-score row, every target on the missed row.
+    save->SetValue(16, 1);
+    fe->RefreshSongProgress();
+    EXPECT_EQ(save->GetClearScore(0), 500);
+    EXPECT_EQ(save->GetRankThreshold(1, 0), 3000) << "every page's record is seeded";
+    EXPECT_FALSE(rows[0]->get_activeSelf());
+    EXPECT_FLOAT_EQ(row(page->m_hClearDisplay), 0.5f);
+    for (int32_t k = 0; k < 3; ++k)
+        EXPECT_FLOAT_EQ(row((*page->m_hThresholdDisplays)[k]), 0.5f) << k;
+
+    // A best of 2500 with items 0 and 2: the best row shows, the clear score
+    // and thresholds 1 and 2 are reached, threshold 0 is not.
+    save->RaiseBestScore(0, 2500);
+    save->SetSongFlags(0, 0b101);
+    fe->RefreshSongProgress();
+    EXPECT_TRUE(rows[0]->get_activeSelf());
+    EXPECT_FLOAT_EQ(row(page->m_hClearDisplay), 0.0f);
+    const float wantRow[3] = {0.5f, 0.0f, 0.0f};
+    for (int32_t k = 0; k < 3; ++k)
+        EXPECT_FLOAT_EQ(row((*page->m_hThresholdDisplays)[k]), wantRow[k]) << k;
+    const float wantItem[3] = {0.5f, 0.0f, 0.5f};
+    for (int32_t k = 0; k < 3; ++k)
+        EXPECT_FLOAT_EQ(offset((*page->m_hItemIcons)[k]).x, wantItem[k]) << k;
+    // Markers with progress 1: song 0 played (0.25, its own: y 0.5), song 1
+    // open and unplayed (0.25), song 2 locked (0.5).
+    const float wantMarker[3] = {0.25f, 0.25f, 0.5f};
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        EXPECT_FLOAT_EQ(offset((*page->m_hDots)[i]).x, wantMarker[i]) << i;
+        EXPECT_FLOAT_EQ(offset((*page->m_hDots)[i]).y, i == 0 ? 0.5f : 0.0f) << i;
+    }
+    // Song 0 at its first threshold: marker 0 goes to 0; after the post-game
+    // flag its clear score counts first (0.75).
+    save->RaiseBestScore(0, 3000);
+    fe->RefreshPageLocks();
+    EXPECT_FLOAT_EQ(offset((*page->m_hDots)[0]).x, 0.0f);
+    save->SetValue(19, 1);
+    fe->RefreshPageLocks();
+    EXPECT_FLOAT_EQ(offset((*page->m_hDots)[0]).x, 0.75f);
+    Services::m_hSaveData = saved;
 }
 }  // namespace glyphtest
