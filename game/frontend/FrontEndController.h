@@ -60,6 +60,23 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     Ref<System::Collections::Generic::List<int32_t>> m_UnlockQueue;
     bool m_WheelSideB;
 
+    // The option lists: entry and choice sprites and texts by key, the
+    // entries' labels and markers, each list's entry keys in screen order.
+    template<class V>
+    using KeyMap = System::Collections::Generic::Dictionary<int32_t, Ref<V>>;
+    Ref<KeyMap<MenuQuad>> m_hSpriteItems;
+    Ref<KeyMap<MenuQuad>> m_hChoiceSprites;
+    Ref<KeyMap<MenuTextLabel>> m_hTextItems;
+    Ref<KeyMap<MenuTextLabel>> m_hChoiceTexts;
+    Ref<KeyMap<MenuTextLabel>> m_hEntryLabels;
+    Ref<KeyMap<MenuQuad>> m_hEntryMarkers;
+    Ref<System::Collections::Generic::List<int32_t>> m_SettingsKeys;
+    Ref<System::Collections::Generic::List<int32_t>> m_DisplayKeys;
+    Ref<System::Collections::Generic::List<int32_t>> m_ExtraSettingsKeys;
+    // The lists' name tables (object name to index), made once.
+    using NameTable = System::Collections::Generic::Dictionary<Ref<System::String>, int32_t>;
+    static inline Ref<NameTable> s_hSettingsSprites, s_hSettingsLabels, s_hDisplaySprites, s_hExtraSprites, s_hExtraLabels;
+
     void Ctor();
     void SetState(int32_t state) { m_iState = state; }
     int32_t GetState() { return m_iState; }
@@ -110,6 +127,22 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     // system's result gives them.
     void RecordLevelResult(int32_t score, int32_t itemBits);
     void RefreshPage(int32_t page);
+
+    void BuildSettingsList(Ref<MenuGroup> group);
+    void BuildDisplayList(Ref<MenuGroup> group);
+    void BuildExtraList(Ref<MenuGroup> group);
+    void RegisterSettingsEntry(int32_t key, Ref<MenuQuad> sprite);
+    void RegisterDisplayEntry(int32_t key, Ref<MenuQuad> sprite);
+    void RegisterExtraEntry(int32_t key, Ref<MenuQuad> sprite);
+    void LoadSettingsChoices();
+    // The 24 colours of the sign wheel, alpha 1.
+    static ZeruzEngine::Color GetMenuColour(int32_t i);
+    // The scene's object names of the lists' entries, choices, markers
+    // and labels.
+    static Ref<System::String> EntryName(int32_t key);
+    static Ref<System::String> ChoiceName(int32_t value);
+    static Ref<System::String> MarkerName(int32_t key);
+    static Ref<System::String> LabelName(int32_t key);
     // The level number of the page's song record, 0 without one.
     int32_t LevelNumberOf(int32_t page);
 

@@ -2,6 +2,8 @@
 // option selectors and quads, digit rows, layered surfaces, atlas tiles
 // and emblems, text labels' layout, reveal and wave, groups and anchors.
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "game/frontend/FrontEndController.h"
 #include "game/menu/LayeredMenuItem.h"
@@ -19,6 +21,7 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Shader.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
+#include "tests/game/GameTestSupport.h"
 #include "tests/game/text/GlyphFixture.h"
 
 namespace glyphtest
@@ -50,6 +53,10 @@ protected:
         GlyphMaterialPool::ResetClassState();
         GlyphTest::TearDown();
     }
+public:
+    Ref<ZE::GameObject> PublicQuad(const char* name) { return Quad(name); }
+
+protected:
     // An object with a quad renderer of its own material.
     Ref<ZE::GameObject> Quad(const char* name)
     {
@@ -603,5 +610,122 @@ TEST_F(MenuWidgetTest, ProgressShowsTheScoreRowsItemIconsAndMarkersOfTheSavedRes
     fe->RefreshPageLocks();
     EXPECT_FLOAT_EQ(offset((*page->m_hDots)[0]).x, 0.75f);
     Services::m_hSaveData = saved;
+}
+
+// --- option lists --------------------------------------------------------------
+
+namespace
+{
+// A list screen's group: one sprite per name (an entry sprite with its
+// selector) and label texts, in the given scene order.
+Ref<MenuGroup> ListGroup(MenuWidgetTest& t, const std::vector<std::string>& sprites, const std::vector<std::string>& labels)
+{
+    Ref<MenuGroup> g = rt::New<MenuGroup>();
+    for (const std::string& name : sprites)
+    {
+        Ref<ZE::GameObject> go = t.PublicQuad(name.c_str());
+        if (name.rfind("Entry", 0) == 0)
+            go->AddComponent<OptionSelector>();
+        Ref<MenuQuad> q = go->AddComponent<MenuQuad>();
+        q->Init();
+        g->m_hQuads->Add(q);
+    }
+    for (const std::string& name : labels)
+        g->m_hLabels->Add(rt::New<ZE::GameObject>(rt::NewString(name.c_str()))->AddComponent<MenuTextLabel>());
+    return g;
+}
+
+std::vector<std::string> Names(const char* prefix, std::initializer_list<int32_t> keys)
+{
+    std::vector<std::string> v;
+    for (int32_t k : keys)
+        v.push_back(prefix + std::to_string(k));
+    return v;
+}
+
+std::vector<std::string> SettingsSprites()
+{
+    // Entries 13 before 12 in the scene; the choices; one marker.
+    std::vector<std::string> v = Names("Entry", {13, 12, 14, 15, 16, 17, 18, 19});
+    for (int32_t c = 0; c <= 32; ++c)
+        v.push_back("Choice" + std::to_string(c));
+    v.push_back("Marker16");
+    v.push_back("Unrelated");
+    return v;
+}
+}  // namespace
+
+TEST_F(MenuWidgetTest, TheSettingsListSelectsItsChoicesFromTheSaveAndFilesItsObjectsByName)
+{
+    Ref<SaveData> saved = Services::m_hSaveData;
+    const struct
+    {
+        int32_t index, value, entry, want;
+    } cases[] = {
+        {1, 3, 12, 2}, {1, 1, 12, 1}, {1, 0, 12, 0},  // quality: only 0 to 2 select
+        {6, 0, 13, 6}, {6, 1, 13, 6}, {6, 3, 13, 7},  // mode: 2 and 3 select
+        {0, 0, 18, 14}, {0, 1, 18, 14}, {0, 2, 18, 14}, {0, 5, 18, 17},  // language
+        {7, 1, 16, 11}, {11, 0, 17, 12},
+    };
+    for (const auto& c : cases)
+    {
+        Services::m_hSaveData = rt::New<SaveData>(true);
+        Services::m_hSaveData->SetValue(c.index, c.value);
+        Ref<FrontEndController> fe = m_Root->AddComponent<FrontEndController>();
+        fe->BuildSettingsList(ListGroup(*this, SettingsSprites(), {"Label12", "Label19", "Other"}));
+        Ref<OptionSelector> entry = fe->m_hSpriteItems->get_Item(c.entry)->GetEntry();
+        EXPECT_EQ(entry->CommittedValue(), c.want) << "value " << c.index << " = " << c.value;
+        EXPECT_EQ(entry->PendingValue(), c.want) << "value " << c.index << " = " << c.value;
+    }
+
+    Services::m_hSaveData = rt::New<SaveData>(true);
+    Ref<FrontEndController> fe = m_Root->AddComponent<FrontEndController>();
+    fe->BuildSettingsList(ListGroup(*this, SettingsSprites(), {"Label12", "Label19"}));
+    // Menu indices follow the scene's order, not the keys.
+    EXPECT_EQ(fe->m_hSpriteItems->get_Item(13)->GetMenuIndex(), 0);
+    EXPECT_EQ(fe->m_hSpriteItems->get_Item(12)->GetMenuIndex(), 1);
+    ASSERT_EQ(fe->m_SettingsKeys->get_Count(), 8);
+    EXPECT_EQ(fe->m_SettingsKeys->get_Item(0), 13);
+    EXPECT_EQ(fe->m_hChoiceSprites->get_Count(), 33);
+    EXPECT_TRUE(fe->m_hEntryMarkers->ContainsKey(16));
+    EXPECT_EQ(fe->m_hEntryLabels->get_Count(), 2);
+    EXPECT_TRUE(fe->m_hEntryLabels->ContainsKey(19));
+    EXPECT_EQ(fe->m_hTextItems->get_Item(12).Get(), nullptr) << "an entry without a text stores none";
+    EXPECT_EQ(fe->m_hSpriteItems->get_Item(18)->GetEntry()->Count(), 18);
+
+    // A second object with an entry's name: the dictionary's error stops it.
+    std::vector<std::string> twice = SettingsSprites();
+    twice.push_back("Entry12");
+    Ref<FrontEndController> other = m_Root->AddComponent<FrontEndController>();
+    std::string message;
+    EXPECT_EQ(gametest::Thrown([&] { other->BuildSettingsList(ListGroup(*this, twice, {})); }, &message), "ArgumentException");
+    EXPECT_EQ(message, "An item with the same key has already been added.");
+    Services::m_hSaveData = saved;
+}
+
+TEST_F(MenuWidgetTest, TheDisplayAndThirdListsTakeTheirValuesInTheTablesOrder)
+{
+    Ref<FrontEndController> fe = m_Root->AddComponent<FrontEndController>();
+    std::vector<std::string> display = Names("Entry", {20, 21, 22});
+    for (const std::string& s : Names("Choice", {33, 34, 35, 36, 37, 38, 39, 40}))
+        display.push_back(s);
+    fe->BuildDisplayList(ListGroup(*this, display, {"Label21"}));
+    Ref<OptionSelector> e21 = fe->m_hSpriteItems->get_Item(21)->GetEntry();
+    ASSERT_EQ(e21->Count(), 2);
+    EXPECT_EQ(e21->ValueAt(0), 39);
+    EXPECT_EQ(e21->ValueAt(1), 38);
+    EXPECT_EQ(e21->CommittedValue(), 39);
+    EXPECT_TRUE(fe->m_hEntryLabels->ContainsKey(21));
+
+    std::vector<std::string> extra = Names("Entry", {27, 28, 29, 30, 23, 24, 25, 26});
+    for (int32_t c = 41; c <= 59; ++c)
+        extra.push_back("Choice" + std::to_string(c));
+    fe->BuildExtraList(ListGroup(*this, extra, {}));
+    EXPECT_EQ(fe->m_ExtraSettingsKeys->get_Item(0), 27);
+    Ref<OptionSelector> e30 = fe->m_hSpriteItems->get_Item(30)->GetEntry();
+    EXPECT_EQ(e30->ValueAt(0), 59);
+    EXPECT_EQ(e30->ValueAt(1), 58);
+    EXPECT_FALSE(fe->m_hTextItems->ContainsKey(23)) << "the third list files no entry texts";
+    EXPECT_EQ(FrontEndController::GetMenuColour(9), ZE::Color(1.0f, 242.0f / 255.0f, 0.0f, 1.0f));
 }
 }  // namespace glyphtest
