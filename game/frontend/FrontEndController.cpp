@@ -13,6 +13,18 @@ void FrontEndController::Ctor()
     m_fModalFadeTime = 1.0f;
     m_colourA = ZeruzEngine::Color(0.0f, 0.0f, 0.0f, 1.0f);
     m_colourB = ZeruzEngine::Color(0.0f, 0.0f, 0.0f, 1.0f);
+    m_hPages = rt::New<System::Collections::Generic::List<Ref<MenuPage>>>();
+    m_ReturnPage = -1;
+    m_UnlockQueue = rt::New<System::Collections::Generic::List<int32_t>>();
+    m_hSpriteItems = rt::New<KeyMap<MenuQuad>>();
+    m_hChoiceSprites = rt::New<KeyMap<MenuQuad>>();
+    m_hTextItems = rt::New<KeyMap<MenuTextLabel>>();
+    m_hChoiceTexts = rt::New<KeyMap<MenuTextLabel>>();
+    m_hEntryLabels = rt::New<KeyMap<MenuTextLabel>>();
+    m_hEntryMarkers = rt::New<KeyMap<MenuQuad>>();
+    m_SettingsKeys = rt::New<System::Collections::Generic::List<int32_t>>();
+    m_DisplayKeys = rt::New<System::Collections::Generic::List<int32_t>>();
+    m_ExtraSettingsKeys = rt::New<System::Collections::Generic::List<int32_t>>();
 }
 
 Ref<TransitionDef> FrontEndController::GetEnterTransition(bool* fade, float* seconds, Ref<ZeruzEngine::Texture>* texture,
@@ -83,8 +95,21 @@ void FrontEndController::rt_Describe(rt::ClassBuilder<FrontEndController>& b)
         .Field("m_colourB", &FrontEndController::m_colourB)
         .Field("m_hCamera", &FrontEndController::m_hCamera)
         .Field("m_iLayoutRefreshes", &FrontEndController::m_iLayoutRefreshes)
+        .Field("m_hPages", &FrontEndController::m_hPages, rt::kFieldPrivate)
+        .Field("m_CurrentPage", &FrontEndController::m_CurrentPage, rt::kFieldPrivate)
+        .Field("m_ReturnPage", &FrontEndController::m_ReturnPage, rt::kFieldPrivate)
+        .Field("m_CampaignMode", &FrontEndController::m_CampaignMode, rt::kFieldPrivate)
+        .Field("m_UnlockNext", &FrontEndController::m_UnlockNext, rt::kFieldPrivate)
+        .Field("m_FinalPageFinished", &FrontEndController::m_FinalPageFinished, rt::kFieldPrivate)
+        .Field("m_UnlockQueue", &FrontEndController::m_UnlockQueue, rt::kFieldPrivate)
+        .Field("m_WheelSideB", &FrontEndController::m_WheelSideB, rt::kFieldPrivate)
         .StaticField("s_hTexts", &s_hTexts)
         .StaticField("s_hLabels", &s_hLabels)
+        .StaticField("s_hSettingsSprites", &s_hSettingsSprites)
+        .StaticField("s_hSettingsLabels", &s_hSettingsLabels)
+        .StaticField("s_hDisplaySprites", &s_hDisplaySprites)
+        .StaticField("s_hExtraSprites", &s_hExtraSprites)
+        .StaticField("s_hExtraLabels", &s_hExtraLabels)
         .Method<&FrontEndController::LateUpdate>("LateUpdate");
 }
 }  // namespace Game

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "game/menu/MenuGroup.h"
 #include "game/menu/MenuTextLabel.h"
 #include "platform/managed/Corlib.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Color.h"
@@ -42,6 +43,39 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     ZeruzEngine::Color m_colourB;
     Ref<ZeruzEngine::Camera> m_hCamera;
     int32_t m_iLayoutRefreshes;
+
+    // Menu progress: the carousel's pages (0 the title page, song s on
+    // page s + 1), the page whose level runs, the page a campaign started
+    // from (-1 none, 26 the special last page), the finished level opens
+    // the next page, the first finish of the last page of the first set,
+    // the unlock sequences still to show, the sign wheel's side.
+    static constexpr int32_t kLastFirstSetPage = 23;
+    static constexpr int32_t kSpecialPage = 26;
+    Ref<System::Collections::Generic::List<Ref<MenuPage>>> m_hPages;
+    int32_t m_CurrentPage;
+    int32_t m_ReturnPage;
+    bool m_CampaignMode;
+    bool m_UnlockNext;
+    bool m_FinalPageFinished;
+    Ref<System::Collections::Generic::List<int32_t>> m_UnlockQueue;
+    bool m_WheelSideB;
+
+    // The option lists: entry and choice sprites and texts by key, the
+    // entries' labels and markers, each list's entry keys in screen order.
+    template<class V>
+    using KeyMap = System::Collections::Generic::Dictionary<int32_t, Ref<V>>;
+    Ref<KeyMap<MenuQuad>> m_hSpriteItems;
+    Ref<KeyMap<MenuQuad>> m_hChoiceSprites;
+    Ref<KeyMap<MenuTextLabel>> m_hTextItems;
+    Ref<KeyMap<MenuTextLabel>> m_hChoiceTexts;
+    Ref<KeyMap<MenuTextLabel>> m_hEntryLabels;
+    Ref<KeyMap<MenuQuad>> m_hEntryMarkers;
+    Ref<System::Collections::Generic::List<int32_t>> m_SettingsKeys;
+    Ref<System::Collections::Generic::List<int32_t>> m_DisplayKeys;
+    Ref<System::Collections::Generic::List<int32_t>> m_ExtraSettingsKeys;
+    // The lists' name tables (object name to index), made once.
+    using NameTable = System::Collections::Generic::Dictionary<Ref<System::String>, int32_t>;
+    static inline Ref<NameTable> s_hSettingsSprites, s_hSettingsLabels, s_hDisplaySprites, s_hExtraSprites, s_hExtraLabels;
 
     void Ctor();
     void SetState(int32_t state) { m_iState = state; }
@@ -81,6 +115,37 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     void HideSlowLoadNotice(bool) {}
     bool IsNoticeGone() { return true; }
     void RefreshItemsFromSave() {}
+
+    int32_t GetPageCount() { return m_hPages != nullptr ? m_hPages->get_Count() : 0; }
+    bool IsPageLocked(int32_t page);
+    void RefreshSongProgress();
+    void RefreshPageLocks();
+    void RefreshMarkersFirstSet(int32_t page);
+    void RefreshMarkersSecondSet(int32_t page);
+    void LayoutScoreWidgets(int32_t page);
+    void ResetProgress();
+    // The finished level's score and collected-item bits, as the score
+    // system's result gives them.
+    void RecordLevelResult(int32_t score, int32_t itemBits);
+    void RefreshPage(int32_t page);
+
+    void BuildSettingsList(Ref<MenuGroup> group);
+    void BuildDisplayList(Ref<MenuGroup> group);
+    void BuildExtraList(Ref<MenuGroup> group);
+    void RegisterSettingsEntry(int32_t key, Ref<MenuQuad> sprite);
+    void RegisterDisplayEntry(int32_t key, Ref<MenuQuad> sprite);
+    void RegisterExtraEntry(int32_t key, Ref<MenuQuad> sprite);
+    void LoadSettingsChoices();
+    // The 24 colours of the sign wheel, alpha 1.
+    static ZeruzEngine::Color GetMenuColour(int32_t i);
+    // The scene's object names of the lists' entries, choices, markers
+    // and labels.
+    static Ref<System::String> EntryName(int32_t key);
+    static Ref<System::String> ChoiceName(int32_t value);
+    static Ref<System::String> MarkerName(int32_t key);
+    static Ref<System::String> LabelName(int32_t key);
+    // The level number of the page's song record, 0 without one.
+    int32_t LevelNumberOf(int32_t page);
 
     // The glyph texts that refreshed themselves since the last draw: each
     // is drawn once, then the list starts over (one front end a process).

@@ -68,6 +68,9 @@ void MenuPage::Ctor()
     m_hItems = rt::NewArray<Ref<System::Object>>(8);
     m_hExtraQuads = NewList<MenuQuad>();
     m_hExtraLabels = NewList<MenuTextLabel>();
+    m_hThresholdLabels = rt::NewArray<Ref<MenuTextLabel>>(3);
+    m_hThresholdDisplays = rt::NewArray<Ref<MenuDigitCounter>>(3);
+    m_hItemIcons = rt::NewArray<Ref<MenuQuad>>(8);
 }
 
 void MenuScreenAnchor::Init()

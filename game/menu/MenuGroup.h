@@ -12,6 +12,8 @@
 #include "game/menu/MenuQuad.h"
 #include "game/menu/MenuTextLabel.h"
 #include "game/menu/MenuTile.h"
+#include "game/menu/MenuDigitCounter.h"
+#include "game/frontend/MenuSongSettings.h"
 #include "game/scene/Curves.h"
 #include "game/services/Pools.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Rect.h"
@@ -55,6 +57,17 @@ struct MenuPage : System::Object
     Ref<rt::Array<Ref<System::Object>>> m_hItems;
     Ref<List<Ref<MenuQuad>>> m_hExtraQuads;
     Ref<List<Ref<MenuTextLabel>>> m_hExtraLabels;
+    // A song page's record and score widgets, each null when the page has
+    // none: its song settings, the best-score, clear-score and threshold
+    // rows with their labels, the eight item icons and the marker dots.
+    Ref<MenuSongSettings> m_hSettings;
+    Ref<MenuDigitCounter> m_hBestDisplay;
+    Ref<MenuDigitCounter> m_hClearDisplay;
+    Ref<MenuTextLabel> m_hClearLabel;
+    Ref<rt::Array<Ref<MenuTextLabel>>> m_hThresholdLabels;
+    Ref<rt::Array<Ref<MenuDigitCounter>>> m_hThresholdDisplays;
+    Ref<rt::Array<Ref<MenuQuad>>> m_hItemIcons;
+    Ref<rt::Array<Ref<MenuQuad>>> m_hDots;
 
     void Ctor();
     ZERUZ_CLASS(MenuPage, System::Object, "Game.dll", "Game", "MenuPage");

@@ -106,6 +106,7 @@ void MenuQuad::Ctor()
     m_fAlphaA = m_fAlphaB = 1.0f;
     m_color = Z::Color(1.0f, 1.0f, 1.0f, 1.0f);
     m_fProgress = 0.0f;
+    m_menuIndex = -1;
 }
 
 Ref<Z::Material> MenuQuad::GetMaterial()

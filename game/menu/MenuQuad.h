@@ -86,6 +86,8 @@ struct MenuQuad : ZeruzEngine::MonoBehaviour
     Ref<SceneNode> m_hNode;
     Ref<OptionSelector> m_hSelector;
     float m_fProgress;
+    // The quad's row in the option list that holds it (-1 none).
+    int32_t m_menuIndex;
 
     void Ctor();
     void Init();
@@ -97,6 +99,9 @@ struct MenuQuad : ZeruzEngine::MonoBehaviour
     Ref<SceneNode> GetNode() { return m_hNode; }
     float GetProgress() { return m_fProgress; }
     Ref<OptionSelector> GetSelector() { return m_hSelector; }
+    Ref<OptionSelector> GetEntry() { return m_hSelector; }
+    void SetMenuIndex(int32_t i) { m_menuIndex = i; }
+    int32_t GetMenuIndex() { return m_menuIndex; }
     ZeruzEngine::Vector3 GetLocalScale();
     void SetTexture(Ref<ZeruzEngine::Texture> texture);
     void ResetTransform();

@@ -211,8 +211,10 @@ bool MenuTextLabel::GetScreenRect(Z::Rect* rect, int32_t level, float ax, float 
 
 void MenuTextLabel::ReleaseGlyphs()
 {
+    // Last first: the pool finds each material at the end of its in-use
+    // set, so a long label is released in linear time.
     if (m_hPool != nullptr)
-        for (int32_t i = 0; i < m_hGlyphs->get_Count(); ++i)
+        for (int32_t i = m_hGlyphs->get_Count() - 1; i >= 0; --i)
             m_hPool->Release(m_hGlyphs->get_Item(i));
     m_hGlyphs->Clear();
 }

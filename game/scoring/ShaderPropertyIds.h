@@ -10,11 +10,12 @@ namespace Game
 struct ShaderPropertyIds : System::Object
 {
     static constexpr int32_t kCount = 40;
-    // Entry k is the id of the k-th name.
+    // Entry k is the id of the k-th name.  Entries 20 and 11 are the colour
+    // and alpha the menu widgets write and the menu shaders read.
     static constexpr const char* kNames[kCount] = {
         "_Color",       "_Fade",        "_TintColor",   "_MainTex",     "_Alpha",        "_Glow",        "_EmissionColor", "_MainTex_ST",
-        "_Offset",      "_Scale",       "_Speed",       "_Intensity",   "_Textured",     "_ScoreGlow",   "_Cutoff",        "_Blend",
-        "_DigitColor",  "_OutlineColor", "_FaceColor",  "_Brightness",  "_Saturation",   "_Contrast",    "_RimColor",      "_RimPower",
+        "_Offset",      "_Scale",       "_Speed",       "_MenuAlpha",   "_Textured",     "_ScoreGlow",   "_Cutoff",        "_Blend",
+        "_DigitColor",  "_OutlineColor", "_FaceColor",  "_Brightness",  "_MenuColor",   "_Contrast",    "_RimColor",      "_RimPower",
         "_FogColor",    "_FogStart",    "_FogEnd",      "_Progress",    "_Time2",        "_ShadowColor", "_Highlight",     "_Mask",
         "_MaskTex",     "_NoiseTex",    "_Distortion",  "_Wave",        "_WaveCenter",   "_ScreenTiling", "_Flash",        "_Hidden"};
 

@@ -200,7 +200,9 @@ void GlyphMaterialPool::RefreshFontTexture()
     if (m_mode == kNoFallback)
         return;
     Ref<Z::Texture> t = LanguageFontTexture();
-    if (m_hSource->get_mainTexture().Get() == t.Get())
+    // Without a language font the source's own font texture stays: a null
+    // texture would draw every glyph as a solid block.
+    if (t == nullptr || m_hSource->get_mainTexture().Get() == t.Get())
         return;
     const int32_t id = ShaderPropertyIds::Get(kFontTextureEntry);
     m_hSource->SetTexture(id, t);

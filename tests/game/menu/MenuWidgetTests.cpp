@@ -2,7 +2,10 @@
 // option selectors and quads, digit rows, layered surfaces, atlas tiles
 // and emblems, text labels' layout, reveal and wave, groups and anchors.
 #include <cmath>
+#include <string>
+#include <vector>
 
+#include "game/frontend/FrontEndController.h"
 #include "game/menu/LayeredMenuItem.h"
 #include "game/menu/MenuDigitCounter.h"
 #include "game/menu/MenuGroup.h"
@@ -13,9 +16,12 @@
 #include "game/scoring/ScoreSystem.h"
 #include "game/scoring/ShaderPropertyIds.h"
 #include "game/services/ObjectFactory.h"
+#include "game/services/SaveData.h"
+#include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Shader.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
+#include "tests/game/GameTestSupport.h"
 #include "tests/game/text/GlyphFixture.h"
 
 namespace glyphtest
@@ -47,6 +53,10 @@ protected:
         GlyphMaterialPool::ResetClassState();
         GlyphTest::TearDown();
     }
+public:
+    Ref<ZE::GameObject> PublicQuad(const char* name) { return Quad(name); }
+
+protected:
     // An object with a quad renderer of its own material.
     Ref<ZE::GameObject> Quad(const char* name)
     {
@@ -513,5 +523,209 @@ TEST_F(MenuWidgetTest, GroupsScaleQuadsFromTheirStateUnlessFixedAndRecordsKeepTh
     EXPECT_NE(ramps->Get(0), nullptr);
     EXPECT_EQ(ramps->Get(1), nullptr);
     EXPECT_NE(ramps->Get(26), ramps->Get(0)) << "no cache";
+}
+
+// --- song page progress ------------------------------------------------------
+
+TEST_F(MenuWidgetTest, ProgressShowsTheScoreRowsItemIconsAndMarkersOfTheSavedResults)
+{
+    Ref<SaveData> saved = Services::m_hSaveData;
+    Services::m_hSaveData = rt::New<SaveData>(true);
+    Ref<SaveData> save = Services::m_hSaveData;
+    Ref<FrontEndController> fe = m_Root->AddComponent<FrontEndController>();
+    fe->m_hPages->Add(rt::New<MenuPage>());
+    // Two song pages; page 1 has the widgets: a row object per counter,
+    // three item icons and three marker dots.
+    Ref<ZE::GameObject> rows[5];
+    for (int32_t p = 1; p <= 2; ++p)
+    {
+        Ref<MenuPage> page = rt::New<MenuPage>();
+        Ref<MenuSongSettings> song = m_Root->AddComponent<MenuSongSettings>();
+        song->m_clearScore = 500;
+        song->m_threshold0 = 3000, song->m_threshold1 = 2000, song->m_threshold2 = 1000;
+        song->m_itemCount = 3;
+        page->m_hSettings = song;
+        fe->m_hPages->Add(page);
+    }
+    MenuPage* page = fe->m_hPages->get_Item(1).Get();
+    for (int32_t r = 0; r < 5; ++r)
+    {
+        rows[r] = rt::New<ZE::GameObject>(rt::NewString("Row"));
+        rows[r]->get_transform()->SetParent(m_Root->get_transform(), false);
+    }
+    page->m_hBestDisplay = rt::New<MenuDigitCounter>(rows[0], rt::NewString("Best"), 1, 0.0f, 0.0f);
+    page->m_hClearDisplay = rt::New<MenuDigitCounter>(rows[1], rt::NewString("Clear"), 0, 0.0f, 0.0f);
+    for (int32_t k = 0; k < 3; ++k)
+        (*page->m_hThresholdDisplays)[k] = rt::New<MenuDigitCounter>(rows[2 + k], rt::NewString("Threshold"), 0, 0.0f, 0.0f);
+    auto quad = [&](const char* name) {
+        Ref<MenuQuad> q = Quad(name)->AddComponent<MenuQuad>();
+        q->Init();
+        return q;
+    };
+    for (int32_t k = 0; k < 3; ++k)
+        (*page->m_hItemIcons)[k] = quad("Item");
+    page->m_hDots = rt::NewArray<Ref<MenuQuad>>(3);
+    for (int32_t i = 0; i < 3; ++i)
+        (*page->m_hDots)[i] = quad("Dot");
+    auto row = [](Ref<MenuDigitCounter> c) { return MainOffset(MaterialOf((*c->m_hDigits)[0])).y; };
+    auto offset = [](Ref<MenuQuad> q) { return MainOffset(q->GetMaterial().Get()); };
+
+    // Nothing played: no best-score row, every target on the missed row.
+    save->SetValue(16, 1);
+    fe->RefreshSongProgress();
+    EXPECT_EQ(save->GetClearScore(0), 500);
+    EXPECT_EQ(save->GetRankThreshold(1, 0), 3000) << "every page's record is seeded";
+    EXPECT_FALSE(rows[0]->get_activeSelf());
+    EXPECT_FLOAT_EQ(row(page->m_hClearDisplay), 0.5f);
+    for (int32_t k = 0; k < 3; ++k)
+        EXPECT_FLOAT_EQ(row((*page->m_hThresholdDisplays)[k]), 0.5f) << k;
+
+    // A best of 2500 with items 0 and 2: the best row shows, the clear score
+    // and thresholds 1 and 2 are reached, threshold 0 is not.
+    save->RaiseBestScore(0, 2500);
+    save->SetSongFlags(0, 0b101);
+    fe->RefreshSongProgress();
+    EXPECT_TRUE(rows[0]->get_activeSelf());
+    EXPECT_FLOAT_EQ(row(page->m_hClearDisplay), 0.0f);
+    const float wantRow[3] = {0.5f, 0.0f, 0.0f};
+    for (int32_t k = 0; k < 3; ++k)
+        EXPECT_FLOAT_EQ(row((*page->m_hThresholdDisplays)[k]), wantRow[k]) << k;
+    const float wantItem[3] = {0.5f, 0.0f, 0.5f};
+    for (int32_t k = 0; k < 3; ++k)
+        EXPECT_FLOAT_EQ(offset((*page->m_hItemIcons)[k]).x, wantItem[k]) << k;
+    // Markers with progress 1: song 0 played (0.25, its own: y 0.5), song 1
+    // open and unplayed (0.25), song 2 locked (0.5).
+    const float wantMarker[3] = {0.25f, 0.25f, 0.5f};
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        EXPECT_FLOAT_EQ(offset((*page->m_hDots)[i]).x, wantMarker[i]) << i;
+        EXPECT_FLOAT_EQ(offset((*page->m_hDots)[i]).y, i == 0 ? 0.5f : 0.0f) << i;
+    }
+    // Song 0 at its first threshold: marker 0 goes to 0; after the post-game
+    // flag its clear score counts first (0.75).
+    save->RaiseBestScore(0, 3000);
+    fe->RefreshPageLocks();
+    EXPECT_FLOAT_EQ(offset((*page->m_hDots)[0]).x, 0.0f);
+    save->SetValue(19, 1);
+    fe->RefreshPageLocks();
+    EXPECT_FLOAT_EQ(offset((*page->m_hDots)[0]).x, 0.75f);
+    Services::m_hSaveData = saved;
+}
+
+// --- option lists --------------------------------------------------------------
+
+namespace
+{
+// A list screen's group: one sprite per name (an entry sprite with its
+// selector) and label texts, in the given scene order.
+Ref<MenuGroup> ListGroup(MenuWidgetTest& t, const std::vector<std::string>& sprites, const std::vector<std::string>& labels)
+{
+    Ref<MenuGroup> g = rt::New<MenuGroup>();
+    for (const std::string& name : sprites)
+    {
+        Ref<ZE::GameObject> go = t.PublicQuad(name.c_str());
+        if (name.rfind("Entry", 0) == 0)
+            go->AddComponent<OptionSelector>();
+        Ref<MenuQuad> q = go->AddComponent<MenuQuad>();
+        q->Init();
+        g->m_hQuads->Add(q);
+    }
+    for (const std::string& name : labels)
+        g->m_hLabels->Add(rt::New<ZE::GameObject>(rt::NewString(name.c_str()))->AddComponent<MenuTextLabel>());
+    return g;
+}
+
+std::vector<std::string> Names(const char* prefix, std::initializer_list<int32_t> keys)
+{
+    std::vector<std::string> v;
+    for (int32_t k : keys)
+        v.push_back(prefix + std::to_string(k));
+    return v;
+}
+
+std::vector<std::string> SettingsSprites()
+{
+    // Entries 13 before 12 in the scene; the choices; one marker.
+    std::vector<std::string> v = Names("Entry", {13, 12, 14, 15, 16, 17, 18, 19});
+    for (int32_t c = 0; c <= 32; ++c)
+        v.push_back("Choice" + std::to_string(c));
+    v.push_back("Marker16");
+    v.push_back("Unrelated");
+    return v;
+}
+}  // namespace
+
+TEST_F(MenuWidgetTest, TheSettingsListSelectsItsChoicesFromTheSaveAndFilesItsObjectsByName)
+{
+    Ref<SaveData> saved = Services::m_hSaveData;
+    const struct
+    {
+        int32_t index, value, entry, want;
+    } cases[] = {
+        {1, 3, 12, 2}, {1, 1, 12, 1}, {1, 0, 12, 0},  // quality: only 0 to 2 select
+        {6, 0, 13, 6}, {6, 1, 13, 6}, {6, 3, 13, 7},  // mode: 2 and 3 select
+        {0, 0, 18, 14}, {0, 1, 18, 14}, {0, 2, 18, 14}, {0, 5, 18, 17},  // language
+        {7, 1, 16, 11}, {11, 0, 17, 12},
+    };
+    for (const auto& c : cases)
+    {
+        Services::m_hSaveData = rt::New<SaveData>(true);
+        Services::m_hSaveData->SetValue(c.index, c.value);
+        Ref<FrontEndController> fe = m_Root->AddComponent<FrontEndController>();
+        fe->BuildSettingsList(ListGroup(*this, SettingsSprites(), {"Label12", "Label19", "Other"}));
+        Ref<OptionSelector> entry = fe->m_hSpriteItems->get_Item(c.entry)->GetEntry();
+        EXPECT_EQ(entry->CommittedValue(), c.want) << "value " << c.index << " = " << c.value;
+        EXPECT_EQ(entry->PendingValue(), c.want) << "value " << c.index << " = " << c.value;
+    }
+
+    Services::m_hSaveData = rt::New<SaveData>(true);
+    Ref<FrontEndController> fe = m_Root->AddComponent<FrontEndController>();
+    fe->BuildSettingsList(ListGroup(*this, SettingsSprites(), {"Label12", "Label19"}));
+    // Menu indices follow the scene's order, not the keys.
+    EXPECT_EQ(fe->m_hSpriteItems->get_Item(13)->GetMenuIndex(), 0);
+    EXPECT_EQ(fe->m_hSpriteItems->get_Item(12)->GetMenuIndex(), 1);
+    ASSERT_EQ(fe->m_SettingsKeys->get_Count(), 8);
+    EXPECT_EQ(fe->m_SettingsKeys->get_Item(0), 13);
+    EXPECT_EQ(fe->m_hChoiceSprites->get_Count(), 33);
+    EXPECT_TRUE(fe->m_hEntryMarkers->ContainsKey(16));
+    EXPECT_EQ(fe->m_hEntryLabels->get_Count(), 2);
+    EXPECT_TRUE(fe->m_hEntryLabels->ContainsKey(19));
+    EXPECT_EQ(fe->m_hTextItems->get_Item(12).Get(), nullptr) << "an entry without a text stores none";
+    EXPECT_EQ(fe->m_hSpriteItems->get_Item(18)->GetEntry()->Count(), 18);
+
+    // A second object with an entry's name: the dictionary's error stops it.
+    std::vector<std::string> twice = SettingsSprites();
+    twice.push_back("Entry12");
+    Ref<FrontEndController> other = m_Root->AddComponent<FrontEndController>();
+    std::string message;
+    EXPECT_EQ(gametest::Thrown([&] { other->BuildSettingsList(ListGroup(*this, twice, {})); }, &message), "ArgumentException");
+    EXPECT_EQ(message, "An item with the same key has already been added.");
+    Services::m_hSaveData = saved;
+}
+
+TEST_F(MenuWidgetTest, TheDisplayAndThirdListsTakeTheirValuesInTheTablesOrder)
+{
+    Ref<FrontEndController> fe = m_Root->AddComponent<FrontEndController>();
+    std::vector<std::string> display = Names("Entry", {20, 21, 22});
+    for (const std::string& s : Names("Choice", {33, 34, 35, 36, 37, 38, 39, 40}))
+        display.push_back(s);
+    fe->BuildDisplayList(ListGroup(*this, display, {"Label21"}));
+    Ref<OptionSelector> e21 = fe->m_hSpriteItems->get_Item(21)->GetEntry();
+    ASSERT_EQ(e21->Count(), 2);
+    EXPECT_EQ(e21->ValueAt(0), 39);
+    EXPECT_EQ(e21->ValueAt(1), 38);
+    EXPECT_EQ(e21->CommittedValue(), 39);
+    EXPECT_TRUE(fe->m_hEntryLabels->ContainsKey(21));
+
+    std::vector<std::string> extra = Names("Entry", {27, 28, 29, 30, 23, 24, 25, 26});
+    for (int32_t c = 41; c <= 59; ++c)
+        extra.push_back("Choice" + std::to_string(c));
+    fe->BuildExtraList(ListGroup(*this, extra, {}));
+    EXPECT_EQ(fe->m_ExtraSettingsKeys->get_Item(0), 27);
+    Ref<OptionSelector> e30 = fe->m_hSpriteItems->get_Item(30)->GetEntry();
+    EXPECT_EQ(e30->ValueAt(0), 59);
+    EXPECT_EQ(e30->ValueAt(1), 58);
+    EXPECT_FALSE(fe->m_hTextItems->ContainsKey(23)) << "the third list files no entry texts";
+    EXPECT_EQ(FrontEndController::GetMenuColour(9), ZE::Color(1.0f, 242.0f / 255.0f, 0.0f, 1.0f));
 }
 }  // namespace glyphtest

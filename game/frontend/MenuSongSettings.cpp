@@ -1,0 +1,19 @@
+#include "game/frontend/MenuSongSettings.h"
+
+#include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture.h"
+
+void Game::MenuSongSettings::rt_Describe(rt::ClassBuilder<MenuSongSettings>& b)
+{
+    b.Field("m_hPreviewClip", &MenuSongSettings::m_hPreviewClip)
+        .Field("m_clearScore", &MenuSongSettings::m_clearScore)
+        .Field("m_threshold0", &MenuSongSettings::m_threshold0)
+        .Field("m_threshold1", &MenuSongSettings::m_threshold1)
+        .Field("m_threshold2", &MenuSongSettings::m_threshold2)
+        .Field("m_itemCount", &MenuSongSettings::m_itemCount)
+        .Field("m_hRampTextureA", &MenuSongSettings::m_hRampTextureA)
+        .Field("m_levelNumber", &MenuSongSettings::m_levelNumber)
+        .Field("m_hRampTextureB", &MenuSongSettings::m_hRampTextureB);
+}
+
+ZERUZ_REGISTER(Game::MenuSongSettings)
