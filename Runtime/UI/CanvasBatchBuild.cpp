@@ -26,20 +26,20 @@ enum : int { kCanvasMinInstructionsPerJob = 1024 };
 
 bool (*s_CanvasLinearQuery)() = nullptr;
 
+// What the depth sort and the batching compare, copied from the instruction;
+// the rest of the instruction (matrix, colour, texel size, alpha texture) is
+// read through the pointer, since the instructions stay as they are until the
+// build fence is passed.
 struct CanvasElement
 {
     int32_t material;
     int32_t texture;
-    int32_t alphaTexture;
-    float texelSize[4];
+    const CanvasInstruction* instruction;
     SharedMeshData* meshData;
     CanvasSubmesh submesh;
-    Matrix4x4f matrix;
     float rectLow[4];
     float rectHigh[4];
     MinMaxAABB canvasBounds;
-    float color[4];
-    float inheritedAlpha;
     float clipRect[4];
     bool alpha8;
     bool rectClipping;
@@ -336,9 +336,7 @@ bool CanvasMakeElement(const CanvasInstruction& in, int k, const CanvasBatchSett
     if (in.nestedCanvas)
     {
         e = CanvasElement();
-        e.matrix = in.matrix;
-        std::memcpy(e.color, in.color, sizeof(e.color));
-        e.inheritedAlpha = in.inheritedAlpha;
+        e.instruction = &in;
         e.canvasBounds = MinMaxAABB();
         std::memcpy(e.rectLow, in.rectLow, sizeof(e.rectLow));
         std::memcpy(e.rectHigh, in.rectHigh, sizeof(e.rectHigh));
@@ -360,8 +358,7 @@ bool CanvasMakeElement(const CanvasInstruction& in, int k, const CanvasBatchSett
         return false;
     e.material = in.materials[k];
     e.texture = in.texture;
-    e.alphaTexture = in.alphaTexture;
-    std::memcpy(e.texelSize, in.texelSize, sizeof(e.texelSize));
+    e.instruction = &in;
     e.meshData = in.meshData;
     // Elements of one mesh mostly follow each other: the first of a run
     // keeps the mesh alive for the whole build, sparing an atomic pair on
@@ -371,12 +368,9 @@ bool CanvasMakeElement(const CanvasInstruction& in, int k, const CanvasBatchSett
         e.meshData->AddRef();
     lastMesh = in.meshData;
     e.submesh = s;
-    e.matrix = in.matrix;
     std::memcpy(e.rectLow, in.rectLow, sizeof(e.rectLow));
     std::memcpy(e.rectHigh, in.rectHigh, sizeof(e.rectHigh));
     e.canvasBounds = in.canvasBounds;
-    std::memcpy(e.color, in.color, sizeof(e.color));
-    e.inheritedAlpha = in.inheritedAlpha;
     std::memcpy(e.clipRect, in.clipRect, sizeof(e.clipRect));
     e.alpha8 = in.alpha8;
     e.rectClipping = in.rectClipping;
@@ -608,8 +602,9 @@ void CanvasFillSheet(ShaderPropertySheet& sheet, const CanvasElement& f)
     sheet.Clear(true);
     sheet.Reserve(6);
     sheet.SetTextureIds(CanvasPropertyName(0), f.texture, 2, 1);
-    sheet.SetVector(CanvasPropertyName(1), ShaderVector4f{f.texelSize[0], f.texelSize[1], f.texelSize[2], f.texelSize[3]}, 0);
-    sheet.SetTextureIds(CanvasPropertyName(2), f.alphaTexture, 2, 1);
+    const float* texelSize = f.instruction->texelSize;
+    sheet.SetVector(CanvasPropertyName(1), ShaderVector4f{texelSize[0], texelSize[1], texelSize[2], texelSize[3]}, 0);
+    sheet.SetTextureIds(CanvasPropertyName(2), f.instruction->alphaTexture, 2, 1);
     const float add = f.alpha8 ? 1.0f : 0.0f;
     sheet.SetVector(CanvasPropertyName(3), ShaderVector4f{add, add, add, 0.0f}, 0);
     sheet.SetFloat(CanvasPropertyName(4), 0, f.rectClipping ? 1.0f : 0.0f);
@@ -675,10 +670,11 @@ void CanvasBatchJob(void* userData)
                 g.vertexCount = e.submesh.vertexCount;
                 g.firstIndexByte = e.submesh.firstByte;
                 g.indexCount = e.submesh.indexCount;
-                g.matrix = e.matrix;
+                const CanvasInstruction& in = *e.instruction;
+                g.matrix = in.matrix;
                 for (int c = 0; c < 3; ++c)
-                    g.drawColor[c] = st.linear ? CanvasGammaToLinear(e.color[c]) : e.color[c];
-                g.drawColor[3] = e.color[3] * e.inheritedAlpha;
+                    g.drawColor[c] = st.linear ? CanvasGammaToLinear(in.color[c]) : in.color[c];
+                g.drawColor[3] = in.color[3] * in.inheritedAlpha;
                 g.baseVertex = static_cast<int32_t>(startVertex);
                 g.valid = true;
                 vertexPos += e.submesh.vertexCount;
