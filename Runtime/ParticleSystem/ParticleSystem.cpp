@@ -3,7 +3,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
+#include <condition_variable>
+#include <mutex>
 #include <cfloat>
 #include <unordered_map>
 #include <unordered_set>
@@ -3564,6 +3565,10 @@ struct ParticleRenderJobNode : AtomicStackLink
 };
 AtomicStack s_RenderJobHandles;
 std::atomic<int32_t> s_RenderJobsAwaitingSchedule{0};
+// The count reaches zero only under the lock, so a drain that found it
+// above zero under the lock cannot miss the wake-up.
+std::mutex s_RenderJobsScheduleMutex;
+std::condition_variable s_RenderJobsScheduled;
 }
 
 void ExpectRenderJobHandle()
@@ -3574,7 +3579,9 @@ void ExpectRenderJobHandle()
 void RenderJobHandleScheduled(const JobWaitHandle& handle)
 {
     PushRenderJobHandle(handle);
-    s_RenderJobsAwaitingSchedule.fetch_sub(1, std::memory_order_acq_rel);
+    std::lock_guard<std::mutex> lock(s_RenderJobsScheduleMutex);
+    if (s_RenderJobsAwaitingSchedule.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        s_RenderJobsScheduled.notify_all();
 }
 
 void PushRenderJobHandle(const JobWaitHandle& handle)
@@ -3587,9 +3594,14 @@ void PushRenderJobHandle(const JobWaitHandle& handle)
 
 void DrainRenderJobHandles(bool wait)
 {
-    // Jobs the render thread has yet to schedule read the store too.
-    while (wait && s_RenderJobsAwaitingSchedule.load(std::memory_order_acquire) > 0)
-        std::this_thread::yield();
+    // Jobs the render thread has yet to schedule read the store too.  The
+    // render thread may be a whole frame behind: sleep rather than take the
+    // processor it and the rasteriser need.
+    if (wait && s_RenderJobsAwaitingSchedule.load(std::memory_order_acquire) > 0)
+    {
+        std::unique_lock<std::mutex> lock(s_RenderJobsScheduleMutex);
+        s_RenderJobsScheduled.wait(lock, [] { return s_RenderJobsAwaitingSchedule.load(std::memory_order_acquire) <= 0; });
+    }
     AtomicStackLink* link = s_RenderJobHandles.PopAll();
     while (link != nullptr)
     {

@@ -26,20 +26,20 @@ enum : int { kCanvasMinInstructionsPerJob = 1024 };
 
 bool (*s_CanvasLinearQuery)() = nullptr;
 
+// What the depth sort and the batching compare, copied from the instruction;
+// the rest of the instruction (matrix, colour, texel size, alpha texture) is
+// read through the pointer, since the instructions stay as they are until the
+// build fence is passed.
 struct CanvasElement
 {
     int32_t material;
     int32_t texture;
-    int32_t alphaTexture;
-    float texelSize[4];
+    const CanvasInstruction* instruction;
     SharedMeshData* meshData;
     CanvasSubmesh submesh;
-    Matrix4x4f matrix;
     float rectLow[4];
     float rectHigh[4];
     MinMaxAABB canvasBounds;
-    float color[4];
-    float inheritedAlpha;
     float clipRect[4];
     bool alpha8;
     bool rectClipping;
@@ -336,9 +336,7 @@ bool CanvasMakeElement(const CanvasInstruction& in, int k, const CanvasBatchSett
     if (in.nestedCanvas)
     {
         e = CanvasElement();
-        e.matrix = in.matrix;
-        std::memcpy(e.color, in.color, sizeof(e.color));
-        e.inheritedAlpha = in.inheritedAlpha;
+        e.instruction = &in;
         e.canvasBounds = MinMaxAABB();
         std::memcpy(e.rectLow, in.rectLow, sizeof(e.rectLow));
         std::memcpy(e.rectHigh, in.rectHigh, sizeof(e.rectHigh));
@@ -360,8 +358,7 @@ bool CanvasMakeElement(const CanvasInstruction& in, int k, const CanvasBatchSett
         return false;
     e.material = in.materials[k];
     e.texture = in.texture;
-    e.alphaTexture = in.alphaTexture;
-    std::memcpy(e.texelSize, in.texelSize, sizeof(e.texelSize));
+    e.instruction = &in;
     e.meshData = in.meshData;
     // Elements of one mesh mostly follow each other: the first of a run
     // keeps the mesh alive for the whole build, sparing an atomic pair on
@@ -371,12 +368,9 @@ bool CanvasMakeElement(const CanvasInstruction& in, int k, const CanvasBatchSett
         e.meshData->AddRef();
     lastMesh = in.meshData;
     e.submesh = s;
-    e.matrix = in.matrix;
     std::memcpy(e.rectLow, in.rectLow, sizeof(e.rectLow));
     std::memcpy(e.rectHigh, in.rectHigh, sizeof(e.rectHigh));
     e.canvasBounds = in.canvasBounds;
-    std::memcpy(e.color, in.color, sizeof(e.color));
-    e.inheritedAlpha = in.inheritedAlpha;
     std::memcpy(e.clipRect, in.clipRect, sizeof(e.clipRect));
     e.alpha8 = in.alpha8;
     e.rectClipping = in.rectClipping;
@@ -608,8 +602,9 @@ void CanvasFillSheet(ShaderPropertySheet& sheet, const CanvasElement& f)
     sheet.Clear(true);
     sheet.Reserve(6);
     sheet.SetTextureIds(CanvasPropertyName(0), f.texture, 2, 1);
-    sheet.SetVector(CanvasPropertyName(1), ShaderVector4f{f.texelSize[0], f.texelSize[1], f.texelSize[2], f.texelSize[3]}, 0);
-    sheet.SetTextureIds(CanvasPropertyName(2), f.alphaTexture, 2, 1);
+    const float* texelSize = f.instruction->texelSize;
+    sheet.SetVector(CanvasPropertyName(1), ShaderVector4f{texelSize[0], texelSize[1], texelSize[2], texelSize[3]}, 0);
+    sheet.SetTextureIds(CanvasPropertyName(2), f.instruction->alphaTexture, 2, 1);
     const float add = f.alpha8 ? 1.0f : 0.0f;
     sheet.SetVector(CanvasPropertyName(3), ShaderVector4f{add, add, add, 0.0f}, 0);
     sheet.SetFloat(CanvasPropertyName(4), 0, f.rectClipping ? 1.0f : 0.0f);
@@ -624,11 +619,48 @@ bool CanvasSameDrawState(const CanvasElement& f, const CanvasElement& e)
     return !e.nestedCanvas && CanvasCanBatch(f, e);
 }
 
-void CanvasBatchJob(void* userData)
+// The channels of the mesh a run of records shares, looked up once for the run.
+struct CanvasMeshView
 {
-    CanvasBuildState& st = *static_cast<CanvasBuildState*>(userData);
+    const SharedMeshData* mesh = nullptr;
+    uint32_t sp = 0, sn = 0, st4 = 0, sc = 0, su[4] = {};
+    const uint8_t* pos = nullptr;
+    const uint8_t* nrm = nullptr;
+    const uint8_t* tan = nullptr;
+    const uint8_t* col = nullptr;
+    const uint8_t* uv[4] = {};
+    uint32_t meshVertices = 0;
+    ChannelInfo colorInfo, positionInfo, uvInfo[4];
+};
+
+// Writes records one after another into the canvas's buffers.
+class CanvasGeometryWriter
+{
+public:
+    explicit CanvasGeometryWriter(const CanvasBuildState& st)
+        : m_State(&st), m_Vertices(st.vertexOut), m_Indices(reinterpret_cast<uint16_t*>(st.indexOut)),
+          m_MaxVertices(st.stride > 0 ? st.vertexBytes / st.stride : 0), m_MaxIndices(st.indexBytes / 2)
+    {
+    }
+    // False when the record does not fit; then no later one does either.
+    bool Write(const CanvasGeometryRecord& g);
+
+private:
+    const CanvasBuildState* m_State;
+    uint8_t* m_Vertices;
+    uint16_t* m_Indices;
+    uint32_t m_MaxVertices, m_MaxIndices;
+    uint32_t m_VertexPosition = 0, m_IndexPosition = 0;
+    CanvasMeshView m_View;
+};
+
+// Batches and draw calls in the sorted order; with a writer, each record's
+// geometry is written as soon as it is made.
+void CanvasBatchRecords(CanvasBuildState& st, CanvasGeometryWriter* writer)
+{
     CanvasBatchData& data = *st.data;
     const int32_t n = static_cast<int32_t>(st.order.size());
+    bool fits = true;
     st.geometry.resize_uninitialized(n);
     uint32_t indexPos = 0, vertexPos = 0;
     int32_t i = 0;
@@ -669,18 +701,22 @@ void CanvasBatchJob(void* userData)
                 const CanvasElement& e = st.elements[st.order[i]];
                 if (e.holdsMesh)
                     st.heldMeshes.push_back(e.meshData);
-                CanvasGeometryRecord& g = st.geometry[i];
+                CanvasGeometryRecord written;
+                CanvasGeometryRecord& g = writer != nullptr ? written : st.geometry[i];
                 g.meshData = e.meshData;
                 g.firstVertex = e.submesh.firstVertex;
                 g.vertexCount = e.submesh.vertexCount;
                 g.firstIndexByte = e.submesh.firstByte;
                 g.indexCount = e.submesh.indexCount;
-                g.matrix = e.matrix;
+                const CanvasInstruction& in = *e.instruction;
+                g.matrix = in.matrix;
                 for (int c = 0; c < 3; ++c)
-                    g.drawColor[c] = st.linear ? CanvasGammaToLinear(e.color[c]) : e.color[c];
-                g.drawColor[3] = e.color[3] * e.inheritedAlpha;
+                    g.drawColor[c] = st.linear ? CanvasGammaToLinear(in.color[c]) : in.color[c];
+                g.drawColor[3] = in.color[3] * in.inheritedAlpha;
                 g.baseVertex = static_cast<int32_t>(startVertex);
                 g.valid = true;
+                if (writer != nullptr && fits)
+                    fits = writer->Write(g);
                 vertexPos += e.submesh.vertexCount;
                 indexPos += e.submesh.indexCount;
                 data.bounds.Encapsulate(e.canvasBounds);
@@ -695,6 +731,8 @@ void CanvasBatchJob(void* userData)
     data.vertexCount = vertexPos;
     data.indexCount = indexPos;
 }
+
+void CanvasBatchJob(void* userData) { CanvasBatchRecords(*static_cast<CanvasBuildState*>(userData), nullptr); }
 
 // i / 255 for every byte i, as the vertex loops divide.
 const float* CanvasByteFractions()
@@ -733,229 +771,233 @@ void CanvasReadVector(const uint8_t* base, uint32_t stride, uint32_t v, const Ch
     std::memcpy(out, base + static_cast<size_t>(v) * stride, sizeof(float) * dims);
 }
 
-void CanvasGeometryJob(void* userData)
+bool CanvasGeometryWriter::Write(const CanvasGeometryRecord& g)
 {
-    CanvasBuildState* st = static_cast<CanvasBuildState*>(userData);
+    const CanvasBuildState* st = m_State;
     const int32_t flags = st->channelFlags;
-    uint8_t* vout = st->vertexOut;
-    uint16_t* iout = reinterpret_cast<uint16_t*>(st->indexOut);
-    uint32_t vertexPosition = 0;
-    const uint32_t maxVertices = st->stride > 0 ? st->vertexBytes / st->stride : 0;
-    const uint32_t maxIndices = st->indexBytes / 2;
-    uint32_t indexPosition = 0;
-    struct
+    uint16_t* iout = m_Indices;
+    const uint32_t vertexPosition = m_VertexPosition, indexPosition = m_IndexPosition;
+    if (vertexPosition + g.vertexCount > m_MaxVertices || indexPosition + g.indexCount > m_MaxIndices)
+        return false;
+    uint8_t* vout = m_Vertices;
+    CanvasMeshView& view = m_View;
+    const SharedMeshData& mesh = *g.meshData;
+    const VertexData& vd = mesh.vertexData;
+    // Canvases draw many elements of one mesh: its channels are looked
+    // up once for a run of records that share it.
+    if (g.meshData != view.mesh)
     {
-        const SharedMeshData* mesh = nullptr;
-        uint32_t sp = 0, sn = 0, st4 = 0, sc = 0, su[4] = {};
-        const uint8_t* pos = nullptr;
-        const uint8_t* nrm = nullptr;
-        const uint8_t* tan = nullptr;
-        const uint8_t* col = nullptr;
-        const uint8_t* uv[4] = {};
-        uint32_t meshVertices = 0;
-        ChannelInfo colorInfo, positionInfo, uvInfo[4];
-    } view;
-    for (size_t r = 0; r < st->geometry.size(); ++r)
+        view.mesh = g.meshData;
+        view.pos = CanvasChannelPointer(vd, kVertexChannelPosition, view.sp);
+        view.nrm = CanvasChannelPointer(vd, kVertexChannelNormal, view.sn);
+        view.tan = CanvasChannelPointer(vd, kVertexChannelTangent, view.st4);
+        view.col = CanvasChannelPointer(vd, kVertexChannelColor, view.sc);
+        for (int u = 0; u < 4; ++u)
+            view.uv[u] = CanvasChannelPointer(vd, kVertexChannelTexCoord0 + u, view.su[u]);
+        view.meshVertices = vd.GetVertexCount();
+        view.colorInfo = vd.GetChannel(kVertexChannelColor);
+        view.positionInfo = vd.GetChannel(kVertexChannelPosition);
+        for (int u = 0; u < 4; ++u)
+            view.uvInfo[u] = vd.GetChannel(kVertexChannelTexCoord0 + u);
+    }
+    const uint32_t sp = view.sp, sn = view.sn, st4 = view.st4, sc = view.sc;
+    const uint32_t* su = view.su;
+    const uint8_t* pos = view.pos;
+    const uint8_t* nrm = view.nrm;
+    const uint8_t* tan = view.tan;
+    const uint8_t* col = view.col;
+    const uint8_t* const* uv = view.uv;
+    const uint32_t meshVertices = view.meshVertices;
+    const ChannelInfo& colorInfo = view.colorInfo;
+    const ChannelInfo& positionInfo = view.positionInfo;
+    const ChannelInfo* uvInfo = view.uvInfo;
+    const float* m = g.matrix.m_Data;
+    const bool byteColor = colorInfo.format == kVertexFormatUNorm8Color || colorInfo.format == kVertexFormatUNorm8;
+    const bool common = flags == 0 && !st->linear && pos != nullptr && positionInfo.format == kVertexFormatFloat &&
+        (positionInfo.dimension & 15) >= 3 && (uv[0] == nullptr || (uvInfo[0].format == kVertexFormatFloat && (uvInfo[0].dimension & 15) >= 2)) &&
+        (col == nullptr || byteColor) && g.firstVertex + g.vertexCount <= meshVertices;
+    // The common layout (position, byte colour, one uv set, gamma space)
+    // gets a straight loop; it writes the same bytes as the general one.
+    if (common)
     {
-        const CanvasGeometryRecord& g = st->geometry[r];
-        if (!g.valid || g.meshData == nullptr)
-            continue;
-        if (vertexPosition + g.vertexCount > maxVertices || indexPosition + g.indexCount > maxIndices)
-            break;
-        const SharedMeshData& mesh = *g.meshData;
-        const VertexData& vd = mesh.vertexData;
-        // Canvases draw many elements of one mesh: its channels are looked
-        // up once for a run of records that share it.
-        if (g.meshData != view.mesh)
+        // Without a colour channel every vertex of the record gets the
+        // same bytes; with one, the byte's fraction comes from a table
+        // holding the same quotients.
+        uint8_t plain[4];
+        for (int i = 0; i < 4; ++i)
+            plain[i] = CanvasToByte(1.0f * g.drawColor[i]);
+        const float* fraction = CanvasByteFractions();
+        const float dc[4] = {g.drawColor[0], g.drawColor[1], g.drawColor[2], g.drawColor[3]};
+        const float m0 = m[0], m1 = m[1], m2 = m[2], m4 = m[4], m5 = m[5], m6 = m[6], m8 = m[8], m9 = m[9], m10 = m[10], m12 = m[12],
+                    m13 = m[13], m14 = m[14];
+        const uint8_t* posAt = pos + static_cast<size_t>(g.firstVertex) * sp;
+        const uint8_t* colAt = col != nullptr ? col + static_cast<size_t>(g.firstVertex) * sc : nullptr;
+        const uint8_t* uvAt = uv[0] != nullptr ? uv[0] + static_cast<size_t>(g.firstVertex) * su[0] : nullptr;
+        for (uint32_t k = 0; k < g.vertexCount; ++k)
         {
-            view.mesh = g.meshData;
-            view.pos = CanvasChannelPointer(vd, kVertexChannelPosition, view.sp);
-            view.nrm = CanvasChannelPointer(vd, kVertexChannelNormal, view.sn);
-            view.tan = CanvasChannelPointer(vd, kVertexChannelTangent, view.st4);
-            view.col = CanvasChannelPointer(vd, kVertexChannelColor, view.sc);
-            for (int u = 0; u < 4; ++u)
-                view.uv[u] = CanvasChannelPointer(vd, kVertexChannelTexCoord0 + u, view.su[u]);
-            view.meshVertices = vd.GetVertexCount();
-            view.colorInfo = vd.GetChannel(kVertexChannelColor);
-            view.positionInfo = vd.GetChannel(kVertexChannelPosition);
-            for (int u = 0; u < 4; ++u)
-                view.uvInfo[u] = vd.GetChannel(kVertexChannelTexCoord0 + u);
-        }
-        const uint32_t sp = view.sp, sn = view.sn, st4 = view.st4, sc = view.sc;
-        const uint32_t* su = view.su;
-        const uint8_t* pos = view.pos;
-        const uint8_t* nrm = view.nrm;
-        const uint8_t* tan = view.tan;
-        const uint8_t* col = view.col;
-        const uint8_t* const* uv = view.uv;
-        const uint32_t meshVertices = view.meshVertices;
-        const ChannelInfo& colorInfo = view.colorInfo;
-        const ChannelInfo& positionInfo = view.positionInfo;
-        const ChannelInfo* uvInfo = view.uvInfo;
-        const float* m = g.matrix.m_Data;
-        const bool byteColor = colorInfo.format == kVertexFormatUNorm8Color || colorInfo.format == kVertexFormatUNorm8;
-        const bool common = flags == 0 && !st->linear && pos != nullptr && positionInfo.format == kVertexFormatFloat &&
-            (positionInfo.dimension & 15) >= 3 && (uv[0] == nullptr || (uvInfo[0].format == kVertexFormatFloat && (uvInfo[0].dimension & 15) >= 2)) &&
-            (col == nullptr || byteColor) && g.firstVertex + g.vertexCount <= meshVertices;
-        // The common layout (position, byte colour, one uv set, gamma space)
-        // gets a straight loop; it writes the same bytes as the general one.
-        if (common)
-        {
-            // Without a colour channel every vertex of the record gets the
-            // same bytes; with one, the byte's fraction comes from a table
-            // holding the same quotients.
-            uint8_t plain[4];
-            for (int i = 0; i < 4; ++i)
-                plain[i] = CanvasToByte(1.0f * g.drawColor[i]);
-            const float* fraction = CanvasByteFractions();
-            const float dc[4] = {g.drawColor[0], g.drawColor[1], g.drawColor[2], g.drawColor[3]};
-            const float m0 = m[0], m1 = m[1], m2 = m[2], m4 = m[4], m5 = m[5], m6 = m[6], m8 = m[8], m9 = m[9], m10 = m[10], m12 = m[12],
-                        m13 = m[13], m14 = m[14];
-            const uint8_t* posAt = pos + static_cast<size_t>(g.firstVertex) * sp;
-            const uint8_t* colAt = col != nullptr ? col + static_cast<size_t>(g.firstVertex) * sc : nullptr;
-            const uint8_t* uvAt = uv[0] != nullptr ? uv[0] + static_cast<size_t>(g.firstVertex) * su[0] : nullptr;
-            for (uint32_t k = 0; k < g.vertexCount; ++k)
-            {
-                float p[3];
-                std::memcpy(p, posAt, sizeof(p));
-                posAt += sp;
-                const float wpos[3] = {m0 * p[0] + m4 * p[1] + m8 * p[2] + m12, m1 * p[0] + m5 * p[1] + m9 * p[2] + m13,
-                    m2 * p[0] + m6 * p[1] + m10 * p[2] + m14};
-                std::memcpy(vout, wpos, 12);
-                if (colAt != nullptr)
-                {
-                    uint8_t bytes[4];
-                    for (int i = 0; i < 4; ++i)
-                        bytes[i] = CanvasToByte(fraction[colAt[i]] * dc[i]);
-                    colAt += sc;
-                    std::memcpy(vout + 12, bytes, 4);
-                }
-                else
-                    std::memcpy(vout + 12, plain, 4);
-                float t[2] = {0.0f, 0.0f};
-                if (uvAt != nullptr)
-                {
-                    std::memcpy(t, uvAt, sizeof(t));
-                    uvAt += su[0];
-                }
-                std::memcpy(vout + 16, t, 8);
-                vout += 24;
-            }
-        }
-        for (uint32_t k = 0; !common && k < g.vertexCount; ++k)
-        {
-            const uint32_t v = g.firstVertex + k;
-            const bool inMesh = v < meshVertices;
             float p[3];
-            CanvasReadVector(inMesh ? pos : nullptr, sp, v, positionInfo, 3, p);
-            const float wpos[3] = {m[0] * p[0] + m[4] * p[1] + m[8] * p[2] + m[12], m[1] * p[0] + m[5] * p[1] + m[9] * p[2] + m[13],
-                m[2] * p[0] + m[6] * p[1] + m[10] * p[2] + m[14]};
-            CanvasWriteFloats(vout, wpos, 3);
-            if (flags & 0x8)
+            std::memcpy(p, posAt, sizeof(p));
+            posAt += sp;
+            const float wpos[3] = {m0 * p[0] + m4 * p[1] + m8 * p[2] + m12, m1 * p[0] + m5 * p[1] + m9 * p[2] + m13,
+                m2 * p[0] + m6 * p[1] + m10 * p[2] + m14};
+            std::memcpy(vout, wpos, 12);
+            if (colAt != nullptr)
             {
-                Vector3f n(0.0f, 0.0f, -1.0f);
-                if (nrm != nullptr && inMesh)
-                {
-                    float m[3];
-                    CanvasReadVector(nrm, sn, v, vd.GetChannel(kVertexChannelNormal), 3, m);
-                    n = g.matrix.MultiplyVector3(Vector3f(m[0], m[1], m[2]));
-                }
-                const float nn[3] = {n.x, n.y, n.z};
-                CanvasWriteFloats(vout, nn, 3);
+                uint8_t bytes[4];
+                for (int i = 0; i < 4; ++i)
+                    bytes[i] = CanvasToByte(fraction[colAt[i]] * dc[i]);
+                colAt += sc;
+                std::memcpy(vout + 12, bytes, 4);
             }
-            if (flags & 0x10)
+            else
+                std::memcpy(vout + 12, plain, 4);
+            float t[2] = {0.0f, 0.0f};
+            if (uvAt != nullptr)
             {
-                float t[4] = {1.0f, 0.0f, 0.0f, -1.0f};
-                if (tan != nullptr && inMesh)
-                {
-                    CanvasReadVector(tan, st4, v, vd.GetChannel(kVertexChannelTangent), 4, t);
-                    const Vector3f tt = g.matrix.MultiplyVector3(Vector3f(t[0], t[1], t[2]));
-                    t[0] = tt.x;
-                    t[1] = tt.y;
-                    t[2] = tt.z;
-                }
-                CanvasWriteFloats(vout, t, 4);
+                std::memcpy(t, uvAt, sizeof(t));
+                uvAt += su[0];
             }
-            float c[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-            if (col != nullptr && inMesh)
+            std::memcpy(vout + 16, t, 8);
+            vout += 24;
+        }
+    }
+    for (uint32_t k = 0; !common && k < g.vertexCount; ++k)
+    {
+        const uint32_t v = g.firstVertex + k;
+        const bool inMesh = v < meshVertices;
+        float p[3];
+        CanvasReadVector(inMesh ? pos : nullptr, sp, v, positionInfo, 3, p);
+        const float wpos[3] = {m[0] * p[0] + m[4] * p[1] + m[8] * p[2] + m[12], m[1] * p[0] + m[5] * p[1] + m[9] * p[2] + m[13],
+            m[2] * p[0] + m[6] * p[1] + m[10] * p[2] + m[14]};
+        CanvasWriteFloats(vout, wpos, 3);
+        if (flags & 0x8)
+        {
+            Vector3f n(0.0f, 0.0f, -1.0f);
+            if (nrm != nullptr && inMesh)
             {
-                const uint8_t* src = col + static_cast<size_t>(v) * sc;
-                if (colorInfo.format == kVertexFormatUNorm8Color || colorInfo.format == kVertexFormatUNorm8)
-                    for (int i = 0; i < 4; ++i)
-                        c[i] = src[i] / 255.0f;
-                else if (colorInfo.format == kVertexFormatFloat)
-                {
-                    float f[4];
-                    std::memcpy(f, src, sizeof(f));
-                    for (int i = 0; i < 4; ++i)
-                        c[i] = CanvasToByte(f[i]) / 255.0f;
-                }
+                float m[3];
+                CanvasReadVector(nrm, sn, v, vd.GetChannel(kVertexChannelNormal), 3, m);
+                n = g.matrix.MultiplyVector3(Vector3f(m[0], m[1], m[2]));
             }
-            if (st->linear)
-                for (int i = 0; i < 3; ++i)
-                    c[i] = CanvasGammaToLinear(c[i]);
-            const uint8_t bytes[4] = {CanvasToByte(c[0] * g.drawColor[0]), CanvasToByte(c[1] * g.drawColor[1]), CanvasToByte(c[2] * g.drawColor[2]),
-                CanvasToByte(c[3] * g.drawColor[3])};
-            std::memcpy(vout, bytes, 4);
-            vout += 4;
-            for (int u = 0; u < 4; ++u)
+            const float nn[3] = {n.x, n.y, n.z};
+            CanvasWriteFloats(vout, nn, 3);
+        }
+        if (flags & 0x10)
+        {
+            float t[4] = {1.0f, 0.0f, 0.0f, -1.0f};
+            if (tan != nullptr && inMesh)
             {
-                if (u > 0 && !(flags & (1 << (u - 1))))
-                    continue;
-                float t[2];
-                CanvasReadVector(inMesh ? uv[u] : nullptr, su[u], v, uvInfo[u], 2, t);
-                CanvasWriteFloats(vout, t, 2);
+                CanvasReadVector(tan, st4, v, vd.GetChannel(kVertexChannelTangent), 4, t);
+                const Vector3f tt = g.matrix.MultiplyVector3(Vector3f(t[0], t[1], t[2]));
+                t[0] = tt.x;
+                t[1] = tt.y;
+                t[2] = tt.z;
+            }
+            CanvasWriteFloats(vout, t, 4);
+        }
+        float c[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        if (col != nullptr && inMesh)
+        {
+            const uint8_t* src = col + static_cast<size_t>(v) * sc;
+            if (colorInfo.format == kVertexFormatUNorm8Color || colorInfo.format == kVertexFormatUNorm8)
+                for (int i = 0; i < 4; ++i)
+                    c[i] = src[i] / 255.0f;
+            else if (colorInfo.format == kVertexFormatFloat)
+            {
+                float f[4];
+                std::memcpy(f, src, sizeof(f));
+                for (int i = 0; i < 4; ++i)
+                    c[i] = CanvasToByte(f[i]) / 255.0f;
             }
         }
-        const uint32_t indexSize = mesh.GetIndexSize();
-        const uint8_t* idx = mesh.indexBuffer.data();
-        const size_t indexBytes = mesh.indexBuffer.size();
-        const int32_t shift = static_cast<int32_t>(vertexPosition) - g.baseVertex - static_cast<int32_t>(g.firstVertex);
-        // Ranges inside the mesh's indices need no check per index.
-        const bool shortIndicesInRange = indexSize == 2 && g.firstIndexByte + static_cast<size_t>(g.indexCount) * 2 <= indexBytes;
-        if (shortIndicesInRange)
+        if (st->linear)
+            for (int i = 0; i < 3; ++i)
+                c[i] = CanvasGammaToLinear(c[i]);
+        const uint8_t bytes[4] = {CanvasToByte(c[0] * g.drawColor[0]), CanvasToByte(c[1] * g.drawColor[1]), CanvasToByte(c[2] * g.drawColor[2]),
+            CanvasToByte(c[3] * g.drawColor[3])};
+        std::memcpy(vout, bytes, 4);
+        vout += 4;
+        for (int u = 0; u < 4; ++u)
         {
-            const uint8_t* from = idx + g.firstIndexByte;
-            uint16_t* to = iout + indexPosition;
-            for (uint32_t k = 0; k < g.indexCount; ++k)
+            if (u > 0 && !(flags & (1 << (u - 1))))
+                continue;
+            float t[2];
+            CanvasReadVector(inMesh ? uv[u] : nullptr, su[u], v, uvInfo[u], 2, t);
+            CanvasWriteFloats(vout, t, 2);
+        }
+    }
+    const uint32_t indexSize = mesh.GetIndexSize();
+    const uint8_t* idx = mesh.indexBuffer.data();
+    const size_t indexBytes = mesh.indexBuffer.size();
+    const int32_t shift = static_cast<int32_t>(vertexPosition) - g.baseVertex - static_cast<int32_t>(g.firstVertex);
+    // Ranges inside the mesh's indices need no check per index.
+    const bool shortIndicesInRange = indexSize == 2 && g.firstIndexByte + static_cast<size_t>(g.indexCount) * 2 <= indexBytes;
+    if (shortIndicesInRange)
+    {
+        const uint8_t* from = idx + g.firstIndexByte;
+        uint16_t* to = iout + indexPosition;
+        for (uint32_t k = 0; k < g.indexCount; ++k)
+        {
+            uint16_t s;
+            std::memcpy(&s, from + static_cast<size_t>(k) * 2, 2);
+            to[k] = static_cast<uint16_t>(static_cast<int32_t>(s) + shift);
+        }
+    }
+    for (uint32_t k = 0; !shortIndicesInRange && k < g.indexCount; ++k)
+    {
+        const size_t at = g.firstIndexByte + static_cast<size_t>(k) * indexSize;
+        uint32_t meshIndex = 0;
+        if (at + indexSize <= indexBytes)
+        {
+            if (indexSize == 2)
             {
                 uint16_t s;
-                std::memcpy(&s, from + static_cast<size_t>(k) * 2, 2);
-                to[k] = static_cast<uint16_t>(static_cast<int32_t>(s) + shift);
+                std::memcpy(&s, idx + at, 2);
+                meshIndex = s;
             }
+            else
+                std::memcpy(&meshIndex, idx + at, 4);
         }
-        for (uint32_t k = 0; !shortIndicesInRange && k < g.indexCount; ++k)
-        {
-            const size_t at = g.firstIndexByte + static_cast<size_t>(k) * indexSize;
-            uint32_t meshIndex = 0;
-            if (at + indexSize <= indexBytes)
-            {
-                if (indexSize == 2)
-                {
-                    uint16_t s;
-                    std::memcpy(&s, idx + at, 2);
-                    meshIndex = s;
-                }
-                else
-                    std::memcpy(&meshIndex, idx + at, 4);
-            }
-            iout[indexPosition + k] = static_cast<uint16_t>(static_cast<int32_t>(meshIndex) + shift);
-        }
-        vertexPosition += g.vertexCount;
-        indexPosition += g.indexCount;
+        iout[indexPosition + k] = static_cast<uint16_t>(static_cast<int32_t>(meshIndex) + shift);
     }
+    m_Vertices = vout;
+    m_VertexPosition = vertexPosition + g.vertexCount;
+    m_IndexPosition = indexPosition + g.indexCount;
+    return true;
+}
+
+// After every record is written: the build lets go of its meshes and state.
+void CanvasGeometryDone(CanvasBuildState* st)
+{
     for (SharedMeshData* mesh : st->heldMeshes)
         mesh->Release();
     ZERUZ_DELETE(st, kMemTempJobAlloc);
 }
 
+void CanvasGeometryJob(void* userData)
+{
+    CanvasBuildState* st = static_cast<CanvasBuildState*>(userData);
+    CanvasGeometryWriter writer(*st);
+    for (size_t r = 0; r < st->geometry.size(); ++r)
+    {
+        const CanvasGeometryRecord& g = st->geometry[r];
+        if (g.valid && g.meshData != nullptr && !writer.Write(g))
+            break;
+    }
+    CanvasGeometryDone(st);
+}
+
 void CanvasWholeBuildJob(void* userData)
 {
+    CanvasBuildState* st = static_cast<CanvasBuildState*>(userData);
     CanvasPrepareJob(userData, 0);
     CanvasPrepareCombine(userData);
     CanvasSortJob(userData);
-    CanvasBatchJob(userData);
-    CanvasGeometryJob(userData);
+    // Nothing reads the batches before the whole job ends, so each record
+    // is written while it is at hand instead of in a second pass.
+    CanvasGeometryWriter writer(*st);
+    CanvasBatchRecords(*st, &writer);
+    CanvasGeometryDone(st);
 }
 } // namespace
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -778,6 +780,41 @@ TEST(ParticlePlayback, RenderHandlesPushedFromManyThreadsAreAllWaitedFor)
     ParticleSystemManager::DrainRenderJobHandles(true);
     EXPECT_EQ(g_RenderJobsDone.load(), kThreads * kEach);
     ParticleSystemManager::DrainRenderJobHandles(true);  // empty: nothing to do
+}
+
+// The render thread schedules the jobs the main thread asked for a while
+// after it asked: the drain sleeps until the last one is scheduled and then
+// waits for every one of them.  A drain that is never woken hangs here; one
+// that returns early finds a job not yet scheduled.
+TEST(ParticlePlayback, DrainingSleepsUntilTheRenderThreadHasScheduledEveryJobAskedFor)
+{
+    g_RenderJobsDone = 0;
+    constexpr int kRounds = 8, kEach = 3;
+    for (int round = 0; round < kRounds; ++round)
+    {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        std::atomic<int> scheduled{0};
+        for (int i = 0; i < kEach; ++i)
+            ParticleSystemManager::ExpectRenderJobHandle();
+        std::thread render([&scheduled] {
+            for (int i = 0; i < kEach; ++i)
+            {
+                // Late enough that the drain is usually asleep already.
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                JobWaitHandle handle;
+                ScheduleJob(handle, &ParticleRenderStandInJob, nullptr);
+                scheduled.fetch_add(1);
+                ParticleSystemManager::RenderJobHandleScheduled(handle);
+            }
+        });
+        ParticleSystemManager::DrainRenderJobHandles(true);
+        EXPECT_EQ(scheduled.load(), kEach);
+        EXPECT_EQ(g_RenderJobsDone.load(), (round + 1) * kEach);
+        render.join();
+    }
+    // Nothing asked for: the drain returns at once.
+    ParticleSystemManager::DrainRenderJobHandles(true);
+    EXPECT_EQ(g_RenderJobsDone.load(), kRounds * kEach);
 }
 TEST(ParticlePlayback, FourLaneStepMatchesItsOneLaneTwinBitForBit)
 {
