@@ -25,6 +25,7 @@
 #include "game/demo/DemoLevelLogger.h"
 #include "game/demo/DemoLevelPlayer.h"
 #include "game/demo/DemoLevelProbe.h"
+#include "game/levelobjects/CoinProp.h"
 
 namespace
 {
@@ -648,6 +649,24 @@ TEST(PlayerBinary, APadButtonRestartsTheSongLevelAtTheLastCheckpointPassed)
         EXPECT_EQ(later[i] - later[i - 1], 24000u) << i;
 }
 
+namespace
+{
+// Whether the centre line crosses a coin's trigger box (1.5 wide and deep,
+// reaching back along -z from the coin at x, z): the track reaches z at
+// distance z / 100.
+bool InCoinBox(double x, double z)
+{
+    bool crosses = false;
+    for (double dz = 0.0; dz <= 1.5; dz += 0.05)
+    {
+        double cx = 0, cz = 0, rx = 0, rz = 0;
+        TrackAt((z - dz) / 100.0, &cx, &cz, &rx, &rz);
+        crosses = crosses || std::fabs(cx - x) < 0.75;
+    }
+    return crosses;
+}
+}  // namespace
+
 // The level's coins (descriptions/level-props.txt): three on the track's
 // centre line at track times 2, 2.5 and 3, two more 2 to the side at 3.5
 // and 4, each 1 above the ground with a trigger box 1.5 wide and deep
@@ -665,16 +684,7 @@ TEST(PlayerBinary, TheRiderCollectsTheCoinsInItsLaneAndTheyStopBeingDrawn)
     for (const Coin& c : coins)
     {
         const double x = 0.1 * (c.t - 10.0) * (c.t - 10.0) + c.side, z = 5.0 * c.t;
-        // The centre line over the box's depth (z - 1.5 to z): the track
-        // reaches z at distance z / 100.
-        bool crosses = false;
-        for (double dz = 0.0; dz <= 1.5; dz += 0.05)
-        {
-            double cx = 0, cz = 0, rx = 0, rz = 0;
-            TrackAt((z - dz) / 100.0, &cx, &cz, &rx, &rz);
-            crosses = crosses || std::fabs(cx - x) < 0.75;
-        }
-        expected += crosses ? '1' : '0';
+        expected += InCoinBox(x, z) ? '1' : '0';
     }
     ASSERT_EQ(expected, "11100") << "the lane maths";
     std::string hidden;
@@ -856,6 +866,123 @@ TEST(PlayerBinary, TheRiderBreaksTheCrateCollectsItsCoinsAndTheRow)
         finals.push_back(last);
     }
     EXPECT_EQ(finals[0], finals[1]);
+}
+
+namespace
+{
+// A description's coins in file order: each game object named "Coin ..."
+// with the position of its Transform.
+struct PlacedCoin
+{
+    std::string name;
+    double x = 0, z = 0;
+};
+std::vector<PlacedCoin> ReadPlacedCoins(const std::string& text)
+{
+    std::istringstream in(text);
+    std::string line, type;
+    int id = 0;
+    std::vector<std::pair<int, PlacedCoin>> objects;  // (first component id, coin)
+    std::vector<std::pair<int, std::array<double, 2>>> positions;
+    while (std::getline(in, line))
+    {
+        std::istringstream words(line);
+        std::string word;
+        words >> word;
+        if (word == "object")
+            words >> id >> type;
+        else if (type == "GameObject" && word == "name" && line.compare(5, 5, "Coin ") == 0)
+            objects.push_back({-1, PlacedCoin{line.substr(5)}});
+        else if (type == "GameObject" && word == "component" && !objects.empty() && objects.back().first < 0)
+            words >> objects.back().first;
+        else if (type == "Transform" && word == "position")
+        {
+            double x = 0, y = 0, z = 0;
+            words >> x >> y >> z;
+            positions.push_back({id, {x, z}});
+        }
+    }
+    std::vector<PlacedCoin> coins;
+    for (auto& [transform, coin] : objects)
+        for (const auto& [tid, p] : positions)
+            if (tid == transform)
+            {
+                coin.x = p[0], coin.z = p[1];
+                coins.push_back(coin);
+            }
+    return coins;
+}
+
+// The first "field NAME value" of a description, or -1.
+int ReadIntField(const std::string& text, const std::string& name)
+{
+    const std::string key = "\nfield " + name + " ";
+    const size_t at = text.find(key);
+    return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + key.size());
+}
+}  // namespace
+
+// Every coin the rider collects reaches the session's score system as one
+// coin event (10), in the frame it is collected.  The coins come from the
+// level's data: the placed coins whose box the centre line crosses, in the
+// order the rider meets them, then the crate's fan of pooled coins
+// (descriptions/prop-content.txt), which all fly to the rider.  The probe
+// logs a line whenever a coin is first collected or the score system's
+// count of coin events changes: on every line both counts agree, and two
+// runs collect the same coins in the same order.
+TEST(PlayerBinary, EveryCollectedCoinReachesTheScoreSystemOnceAsACoinEvent)
+{
+    const std::string data = std::string(ZERUZ_DEMO_LEVEL_DESCRIPTION).substr(0, std::string(ZERUZ_DEMO_LEVEL_DESCRIPTION).rfind('/') + 1);
+    std::vector<PlacedCoin> placed = ReadPlacedCoins(zeruz_test::ReadFile(data + "level-props.txt"));
+    ASSERT_GE(placed.size(), 3u);
+    std::sort(placed.begin(), placed.end(), [](const PlacedCoin& a, const PlacedCoin& b) { return a.z < b.z; });
+    std::vector<std::string> expected;
+    for (const PlacedCoin& c : placed)
+        if (InCoinBox(c.x, c.z))
+            expected.push_back(c.name);
+    const size_t inLane = expected.size();
+    ASSERT_GE(inLane, 1u);
+    ASSERT_LT(inLane, placed.size()) << "some coins lie out of the lane";
+    const int fan = ReadIntField(zeruz_test::ReadFile(data + "prop-content.txt"), "m_iCoinCount");
+    ASSERT_GT(fan, 0);
+    for (int i = 0; i < fan; ++i)
+        expected.push_back(Game::PooledCoinProp::kObjectName);
+
+    std::vector<std::vector<std::string>> runs;
+    for (int run = 0; run < 2; ++run)
+    {
+        zeruz_test::TempDir dir;
+        const std::string player = zeruz_test::PlayerPath();
+        const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel";
+        const std::string out = dir.File("out.txt");
+        // 330 ticks at 30 a second: 11 s, past the fan's flights.
+        const std::string command = HeadlessPlayer(dir, player, bundle) + " --frames 330 >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+        const int raw = std::system(command.c_str());
+        const std::string log = zeruz_test::ReadFile(out);
+        ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+        EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+        std::vector<std::string> names;
+        int lastEvents = 0;
+        for (const std::string& line : zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix))
+        {
+            int collected = 0, events = 0;
+            float level = 0;
+            char fresh[256] = {};
+            if (std::sscanf(line.c_str(), "coins collected=%d events=%d level=%f new=%255[^\n]", &collected, &events, &level, fresh) < 3)
+                continue;
+            std::istringstream list(fresh);
+            for (std::string name; std::getline(list, name, ',');)
+                names.push_back(name);
+            EXPECT_EQ(events, collected) << line;
+            EXPECT_EQ(collected, int(names.size())) << line;
+            EXPECT_GT(events, lastEvents) << line;
+            lastEvents = events;
+        }
+        EXPECT_EQ(lastEvents, int(expected.size())) << log;
+        EXPECT_EQ(names, expected) << log;
+        runs.push_back(names);
+    }
+    EXPECT_EQ(runs[0], runs[1]);
 }
 
 // The coins' material (descriptions/prop-content.txt: Unlit/Color, _Color
