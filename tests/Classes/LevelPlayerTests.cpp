@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -115,11 +116,12 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     EXPECT_EQ(log.find("setChannelGroup"), std::string::npos) << log;
 
     std::vector<std::string> lines = zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix);
-    // The props', the pads', the gate's and the camera's lines have their
-    // own tests.
+    // The props', the coins', the pads', the gate's and the camera's lines
+    // have their own tests.
     lines.erase(std::remove_if(lines.begin(), lines.end(),
                                [](const std::string& l) {
-                                   return l.rfind("props ", 0) == 0 || l.rfind("pads ", 0) == 0 || l.rfind("gate ", 0) == 0 || l.rfind("camera ", 0) == 0;
+                                   return l.rfind("props ", 0) == 0 || l.rfind("coins ", 0) == 0 || l.rfind("pads ", 0) == 0 || l.rfind("gate ", 0) == 0 ||
+                                          l.rfind("camera ", 0) == 0;
                                }),
                 lines.end());
     ASSERT_GE(lines.size(), 40u) << log;
@@ -983,6 +985,116 @@ TEST(PlayerBinary, EveryCollectedCoinReachesTheScoreSystemOnceAsACoinEvent)
         runs.push_back(names);
     }
     EXPECT_EQ(runs[0], runs[1]);
+}
+
+// The rider's hands on the handlebar (descriptions/character-content.txt):
+// the bike's one limb pose puts the hand targets on the grips, 0.55 either
+// side of the steer node, and the model's solver (six arm bones, two hand
+// targets) brings each hand bone onto its target.  Every 30th frame the
+// player entry logs both hands' bones and targets and the camera; the
+// screenshot of that tick shows skin where each grip projects
+// through that camera (60 degrees high, looking along its +z), inside the
+// hand cube's bounding sphere (0.24 on a side), in at least 100 pixels
+// (the forearm's end covers its middle), unless the rider's own torso
+// covers it: the rider leans into the bend, so at least one hand shows in
+// each shot (the left one does, in some 330 of the sphere's 1,250).
+TEST(PlayerBinary, TheRidersHandsHoldTheGripsWhereTheirPosePutsThem)
+{
+    zeruz_test::TempDir dir;
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel";
+    const std::string out = dir.File("out.txt");
+    const int ticks[] = {120, 150, 180};
+    std::string shots;
+    for (int t : ticks)
+        shots += " --screenshot-at " + std::to_string(t) + ":" + zeruz_test::Quote(dir.File("hands" + std::to_string(t) + ".png"));
+    const std::string command = HeadlessPlayer(dir, player, bundle) + " --frames 185" + shots + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+    const int raw = std::system(command.c_str());
+    const std::string log = zeruz_test::ReadFile(out);
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    EXPECT_NE(log.find("[DemoLevelPlayer] player limbs poses=1 solver=1 boned=2 targeted=2"), std::string::npos) << log;
+    struct Frame
+    {
+        levelview::V3 bone[2], target[2], camera;
+        double q[4] = {0, 0, 0, 1}, fov = 0;
+        bool hands[2] = {false, false}, seen = false;
+    };
+    std::map<int, Frame> frames;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kLevelPlayerLogPrefix))
+    {
+        int limb = 0, frame = 0;
+        levelview::V3 b, t, c;
+        double q[4] = {}, fov = 0;
+        if (std::sscanf(line.c_str(), "hand %d frame=%d bone=%lf,%lf,%lf target=%lf,%lf,%lf", &limb, &frame, &b.x, &b.y, &b.z, &t.x, &t.y, &t.z) == 8 && limb >= 0 &&
+            limb < 2)
+        {
+            frames[frame].bone[limb] = b, frames[frame].target[limb] = t, frames[frame].hands[limb] = true;
+        }
+        else if (std::sscanf(line.c_str(), "hands camera frame=%d position=%lf,%lf,%lf rotation=%lf,%lf,%lf,%lf fov=%lf", &frame, &c.x, &c.y, &c.z, &q[0], &q[1], &q[2], &q[3],
+                             &fov) == 9)
+        {
+            Frame& f = frames[frame];
+            f.camera = c, f.fov = fov, f.seen = true;
+            std::copy(q, q + 4, f.q);
+        }
+    }
+    ASSERT_GE(frames.size(), 3u) << log;
+    for (const auto& [frame, f] : frames)
+    {
+        ASSERT_TRUE(f.hands[0] && f.hands[1] && f.seen) << "frame " << frame;
+        // Each hand on its target, the targets the grips' width apart.
+        for (int h = 0; h < 2; ++h)
+        {
+            const levelview::V3 d = f.bone[h] - f.target[h];
+            EXPECT_LT(std::sqrt(levelview::Dot(d, d)), 1e-3) << "hand " << h << " at frame " << frame;
+        }
+        const levelview::V3 w = f.target[1] - f.target[0];
+        EXPECT_NEAR(std::sqrt(levelview::Dot(w, w)), 1.1, 1e-3) << "frame " << frame;
+    }
+    // A world point through a logged camera: into its frame by the inverse
+    // of its rotation (q* v q), then the perspective of its vertical angle.
+    const auto project = [](const Frame& f, levelview::V3 p, int width, int height, double* x, double* y, double* depth) {
+        const levelview::V3 u{-f.q[0], -f.q[1], -f.q[2]}, v = p - f.camera;
+        const levelview::V3 t = levelview::Cross(u, v) * 2.0;
+        const levelview::V3 r = v + t * f.q[3] + levelview::Cross(u, t);
+        const double k = 1.0 / std::tan(f.fov * M_PI / 360.0);
+        *depth = r.z;
+        *x = (1.0 + r.x / r.z * k * height / width) * 0.5 * width;
+        *y = (1.0 - r.y / r.z * k) * 0.5 * height;
+    };
+    const double kSkin[3] = {1.0, 0.75, 0.55};
+    for (int tick : ticks)
+    {
+        ASSERT_TRUE(frames.count(tick)) << "no hands logged at frame " << tick << "\n" << log;
+        const Frame& f = frames[tick];
+        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File("hands" + std::to_string(tick) + ".png"));
+        int shown = 0;
+        std::string counts;
+        for (int h = 0; h < 2; ++h)
+        {
+            double cx = 0, cy = 0, depth = 0;
+            project(f, f.target[h], png.width, png.height, &cx, &cy, &depth);
+            ASSERT_GT(depth, 1.0) << "hand " << h << " at tick " << tick;
+            // The cube's half diagonal, 0.12 sqrt 3, on the screen.
+            const double radius = 0.12 * std::sqrt(3.0) / depth / std::tan(f.fov * M_PI / 360.0) * 0.5 * png.height;
+            int skin = 0;
+            for (int y = int(cy - radius); y <= int(cy + radius); ++y)
+                for (int x = int(cx - radius); x <= int(cx + radius); ++x)
+                {
+                    if (x < 0 || y < 0 || x >= png.width || y >= png.height || (x - cx) * (x - cx) + (y - cy) * (y - cy) > radius * radius)
+                        continue;
+                    const uint8_t* p = png.At(x, y);
+                    const double keeps = levelview::OverlayKeeps(x, y, png.width, png.height);
+                    bool match = true;
+                    for (int c = 0; c < 3; ++c)
+                        match = match && std::fabs(p[c] - 255.0 * kSkin[c] * keeps) <= 2.5;
+                    skin += match ? 1 : 0;
+                }
+            shown += skin >= 100 ? 1 : 0;
+            counts += " hand " + std::to_string(h) + " at " + std::to_string(int(cx)) + "," + std::to_string(int(cy)) + ": " + std::to_string(skin);
+        }
+        EXPECT_GE(shown, 1) << "tick " << tick << counts;
+    }
 }
 
 // The coins' material (descriptions/prop-content.txt: Unlit/Color, _Color
