@@ -137,6 +137,9 @@ void DemoLevelPlayer::Update()
     // The steering input the player read this frame and what it made of it.
     DemoLogF(kLevelPlayerLogPrefix, "steer input=%.9g stick=%.9g steering=%.9g", DemoLogNumber(GameInput::GetPlayerHorizontal(false)),
              DemoLogNumber(m_hRider->GetStick().x), DemoLogNumber(m_hRider->GetSteerVector().x));
+    // The drift the player scores and the loop sound that follows it.
+    DemoLogF(kLevelPlayerLogPrefix, "drift second %d intensity=%.9g sound=%d", static_cast<int>(second), DemoLogNumber(m_hRider->m_fDriftIntensity),
+             static_cast<int>(m_hRider->m_iDriftLoopSound));
     // Its loops: the first engine source and the wind source playing.
     auto loop = [](Ref<ZeruzEngine::AudioSource> source, const char* name) {
         if (source)
