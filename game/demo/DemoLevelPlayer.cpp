@@ -4,6 +4,7 @@
 
 #include "game/camera/GameCamera.h"
 #include "game/character/CharacterFx.h"
+#include "game/character/CharacterParts.h"
 #include "game/character/Player.h"
 #include "game/demo/DemoLog.h"
 #include "game/flow/CheckpointRecord.h"
@@ -77,6 +78,19 @@ void DemoLevelPlayer::Update()
                  static_cast<int>(m_hRider->m_hShots->get_Count()), static_cast<int>(m_hRider->m_hImpactMeshes->get_Count()),
                  static_cast<int>(m_hRider->m_hGunParts->get_Count()), static_cast<int>(spinning), DemoLogNumber(m_hRider->m_fRevealLength),
                  m_hRider->m_hOverlayNode ? 1 : 0, static_cast<int>(m_hRider->m_hRendererEntries->get_Count()));
+        // The limb poses the rig holds and the model's solver they drive:
+        // its limbs with bones and with targets.
+        Ref<CharacterRig> rig = m_hRider->GetRig();
+        Ref<CharacterModel> model = m_hRider->GetModel();
+        Ref<IKKit::BipedComponent> ik = model != nullptr ? model->m_hIK : Ref<IKKit::BipedComponent>();
+        int32_t boned = 0, targeted = 0;
+        for (int32_t i = 0; ik != nullptr && i < IKKit::kLimbCount; ++i)
+        {
+            boned += ik->GetSolver()->GetLimbMapping(i)->GetEndBone() != nullptr ? 1 : 0;
+            targeted += ik->GetSolver()->GetEffector(i)->target != nullptr ? 1 : 0;
+        }
+        DemoLogF(kLevelPlayerLogPrefix, "player limbs poses=%d solver=%d boned=%d targeted=%d", rig != nullptr && rig->m_hLimbs != nullptr ? static_cast<int>(rig->m_hLimbs->m_hPoses->get_Count()) : -1,
+                 ik != nullptr ? 1 : 0, static_cast<int>(boned), static_cast<int>(targeted));
         return;
     }
     // A seek (the runner's seek time changed, or the level went back) puts
@@ -90,6 +104,7 @@ void DemoLevelPlayer::Update()
         m_iLastSecond = static_cast<int32_t>(std::floor(t)) - 1;
     }
     m_fLastTime = t;
+    HoldTheGrips();
     if (t >= m_fWeaveStart)
     {
         const int32_t step = static_cast<int32_t>(std::floor((t - m_fWeaveStart) / 2.0f));
@@ -122,6 +137,9 @@ void DemoLevelPlayer::Update()
     // The steering input the player read this frame and what it made of it.
     DemoLogF(kLevelPlayerLogPrefix, "steer input=%.9g stick=%.9g steering=%.9g", DemoLogNumber(GameInput::GetPlayerHorizontal(false)),
              DemoLogNumber(m_hRider->GetStick().x), DemoLogNumber(m_hRider->GetSteerVector().x));
+    // The drift the player scores and the loop sound that follows it.
+    DemoLogF(kLevelPlayerLogPrefix, "drift second %d intensity=%.9g sound=%d", static_cast<int>(second), DemoLogNumber(m_hRider->m_fDriftIntensity),
+             static_cast<int>(m_hRider->m_iDriftLoopSound));
     // Its loops: the first engine source and the wind source playing.
     auto loop = [](Ref<ZeruzEngine::AudioSource> source, const char* name) {
         if (source)
@@ -139,6 +157,42 @@ void DemoLevelPlayer::Update()
         DemoLogF(kLevelPlayerLogPrefix, "camera position=%.9g,%.9g,%.9g euler=%.9g,%.9g,%.9g fov=%.9g", DemoLogNumber(c.x), DemoLogNumber(c.y), DemoLogNumber(c.z),
                  DemoLogNumber(e.x), DemoLogNumber(e.y), DemoLogNumber(e.z), DemoLogNumber(camera->get_fieldOfView()));
     }
+}
+
+void DemoLevelPlayer::HoldTheGrips()
+{
+    Ref<CharacterModel> model = m_hRider->GetModel();
+    Ref<CharacterRig> rig = m_hRider->GetRig();
+    if (model == nullptr || model->m_hIK == nullptr || rig == nullptr || rig->m_hLimbs == nullptr)
+        return;
+    // The level plays the part of an actor's inverse-kinematics window: the
+    // rider's limbs follow their pose's targets at full weight (each reset
+    // of the character sets the weight back to 0).
+    model->EnableIKWeight();
+    // Every 30th frame, the hands where the solver put them (last frame's
+    // solve), the targets their pose gives them now and the camera drawing
+    // them, for a run's screenshot to find the hands in.
+    const int32_t frame = ZeruzEngine::Time::get_frameCount();
+    Ref<ZeruzEngine::Camera> camera = runner->GetGameCamera() != nullptr ? runner->GetGameCamera()->GetCamera() : nullptr;
+    if (frame % 30 != 0 || camera == nullptr)
+        return;
+    Ref<IKKit::BipedSolver> solver = model->m_hIK->GetSolver();
+    for (int32_t limb : {IKKit::kLeftHand, IKKit::kRightHand})
+    {
+        Ref<ZeruzEngine::Transform> end = solver->GetLimbMapping(limb)->GetEndBone();
+        Ref<ZeruzEngine::Transform> target = solver->GetEffector(limb)->target;
+        if (end == nullptr || target == nullptr)
+            continue;
+        const ZeruzEngine::Vector3 h = end->get_position(), g = target->get_position();
+        DemoLogF(kLevelPlayerLogPrefix, "hand %d frame=%d bone=%.9g,%.9g,%.9g target=%.9g,%.9g,%.9g", static_cast<int>(limb), static_cast<int>(frame),
+                 DemoLogNumber(h.x), DemoLogNumber(h.y), DemoLogNumber(h.z), DemoLogNumber(g.x), DemoLogNumber(g.y), DemoLogNumber(g.z));
+    }
+    Ref<ZeruzEngine::Transform> view = camera->get_transform();
+    const ZeruzEngine::Vector3 c = view->get_position();
+    const ZeruzEngine::Quaternion q = view->get_rotation();
+    DemoLogF(kLevelPlayerLogPrefix, "hands camera frame=%d position=%.9g,%.9g,%.9g rotation=%.9g,%.9g,%.9g,%.9g fov=%.9g", static_cast<int>(frame),
+             DemoLogNumber(c.x), DemoLogNumber(c.y), DemoLogNumber(c.z), DemoLogNumber(q.x), DemoLogNumber(q.y), DemoLogNumber(q.z), DemoLogNumber(q.w),
+             DemoLogNumber(camera->get_fieldOfView()));
 }
 }  // namespace Game
 

@@ -35,6 +35,8 @@ struct DemoLevelPlayer : ZeruzEngine::MonoBehaviour
     float m_fLastTime;
     void Ctor() { m_fWeaveStart = 6.0f, m_fWeaveOffset = 1.5f, m_fWeaveShift = 1.5f, m_iLastSecond = -1; }
     void Update();
+    // Keeps the rider's hands on the handlebar and logs where they are.
+    void HoldTheGrips();
     ZERUZ_CLASS(DemoLevelPlayer, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "DemoLevelPlayer");
 };
 }  // namespace Game

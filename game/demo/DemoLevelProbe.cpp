@@ -18,7 +18,10 @@
 #include "game/flow/RunRecords.h"
 #include "game/levelobjects/LevelElement.h"
 #include "game/levelobjects/LevelEvent.h"
+#include "game/levelobjects/CoinProp.h"
 #include "game/levelobjects/LevelProp.h"
+#include "game/flow/GameFlowController.h"
+#include "game/scoring/ScoreSystem.h"
 #include "game/levelobjects/LevelTrack.h"
 #include "game/scene/BeatLightSettings.h"
 #include "game/services/LevelCue.h"
@@ -126,6 +129,7 @@ void DemoLevelProbe::Update()
         m_iLastSecond = static_cast<int32_t>(std::floor(r->GetLevelTime(false))) - 1;
     }
     m_bActionDown = action;
+    LogCoinEvents(r);
     // The rider on the two frames after a restart, once its pose step
     // has run from the checkpoint.
     if (m_iRestartFrames > 0 && --m_iRestartFrames < 2)
@@ -197,6 +201,40 @@ void DemoLevelProbe::Update()
                  DemoLogNumber(p.z), DemoLogNumber(gate->get_localEulerAngles().y));
     }
 }
+
+void DemoLevelProbe::LogCoinEvents(LevelRunner* r)
+{
+    if (r->m_hProps == nullptr)
+        return;
+    if (m_hCoinsSeen == nullptr)
+        m_hCoinsSeen = rt::New<List<Ref<CoinProp>>>();
+    // The coins of the level and of the pool, each counted the first frame
+    // it is collected (a pooled coin taken again is the same object).
+    std::string names;
+    for (int32_t i = 0; i < r->m_hProps->get_Count(); ++i)
+    {
+        CoinProp* coin = dynamic_cast<CoinProp*>(r->m_hProps->get_Item(i).Get());
+        if (coin == nullptr || !coin->IsCollected() || PoolDetail::IndexOf(m_hCoinsSeen.Get(), Ref<CoinProp>(coin)) >= 0)
+            continue;
+        m_hCoinsSeen->Add(Ref<CoinProp>(coin));
+        // A placed coin by its placeholder's name, a pooled one as such.
+        SceneNode* node = coin->m_hPlaceholder.Get();
+        names += names.empty() ? "" : ",";
+        names += dynamic_cast<PooledCoinProp*>(coin) != nullptr ? std::string(PooledCoinProp::kObjectName)
+                 : node != nullptr && node->m_hGameObject != nullptr ? rt::ToUtf8(node->m_hGameObject->get_name().Get())
+                                                                     : std::string("?");
+    }
+    // The coin events the session's score system has counted (its chain
+    // of event 10).
+    Services::GetSession(false);
+    GameFlowController* flow = Services::m_hSession.Get();
+    const int32_t events = flow != nullptr && flow->m_hScoreSystem != nullptr ? flow->m_hScoreSystem->GetChain(ScoreSystem::kEvent10) : -1;
+    if (names.empty() && events == m_iCoinEvents)
+        return;
+    m_iCoinEvents = events;
+    DemoLogF(kLevelProbeLogPrefix, "coins collected=%d events=%d level=%.9g new=%s", static_cast<int>(m_hCoinsSeen->get_Count()), static_cast<int>(events),
+             DemoLogNumber(r->GetLevelTime(false)), names.c_str());
+}
 }  // namespace Game
 
 void Game::DemoLevelProbe::rt_Describe(rt::ClassBuilder<DemoLevelProbe>& b)
@@ -211,6 +249,8 @@ void Game::DemoLevelProbe::rt_Describe(rt::ClassBuilder<DemoLevelProbe>& b)
         .Field("m_bRunning", &DemoLevelProbe::m_bRunning, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_iRestartFrames", &DemoLevelProbe::m_iRestartFrames, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("gate", &DemoLevelProbe::gate)
+        .Field("m_hCoinsSeen", &DemoLevelProbe::m_hCoinsSeen, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_iCoinEvents", &DemoLevelProbe::m_iCoinEvents, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Method<&DemoLevelProbe::Update>("Update");
 }
 

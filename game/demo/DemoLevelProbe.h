@@ -6,11 +6,13 @@
 // beat keeping together.  A pad's A button restarts the run at the last
 // checkpoint passed.
 #pragma once
+#include "game/services/Pools.h"
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
 
 namespace Game
 {
 struct LevelRunner;
+struct CoinProp;
 
 // Every line it logs starts with this.
 inline constexpr const char kLevelProbeLogPrefix[] = "[DemoLevelProbe] ";
@@ -29,8 +31,15 @@ struct DemoLevelProbe : ZeruzEngine::MonoBehaviour
     int32_t m_iRestartFrames;
     // The gate the level's timed trigger shows, lifts and turns.
     rt::Ref<ZeruzEngine::Transform> gate;
+    // The coins seen collected so far, and the score system's count of
+    // coin events last logged.
+    rt::Ref<List<rt::Ref<CoinProp>>> m_hCoinsSeen;
+    int32_t m_iCoinEvents;
     void Ctor() { m_iLastSecond = -1; }
     void Update();
+    // One line whenever a coin is collected or the score system counts a
+    // coin event, so a run shows that each coin reached it once.
+    void LogCoinEvents(LevelRunner* r);
     ZERUZ_CLASS(DemoLevelProbe, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "DemoLevelProbe");
 };
 }  // namespace Game

@@ -122,17 +122,32 @@ void BipedSolver::Update()
 void BipedComponent::Ctor()
 {
     bones = rt::NewArray<Ref<Z::Transform>>(kLimbCount * 3);
+    targets = rt::NewArray<Ref<Z::Transform>>(kLimbCount);
     solver = rt::New<BipedSolver>();
+}
+
+Ref<BipedSolver> BipedComponent::GetSolver()
+{
+    // The authored targets, handed over once, before anything reads or sets
+    // an effector; a limb without one keeps what the game gives it.
+    if (!targetsGiven)
+    {
+        targetsGiven = true;
+        for (int32_t i = 0; targets && i < std::min(targets->get_Length(), static_cast<int32_t>(kLimbCount)); ++i)
+            if ((*targets)[i])
+                solver->GetEffector(i)->target = (*targets)[i];
+    }
+    return solver;
 }
 
 void BipedComponent::InitiateSolver()
 {
-    solver->Initiate(bones);
+    GetSolver()->Initiate(bones);
 }
 
 void BipedComponent::UpdateSolver()
 {
-    if (!solver->initiated)
+    if (!GetSolver()->initiated)
         InitiateSolver();
     solver->Update();
 }

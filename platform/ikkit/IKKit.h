@@ -93,24 +93,30 @@ struct BipedSolver : System::Object
 
 // The component: the twelve bones are set in the prefab (upper arm, forearm,
 // hand of the left then the right arm; thigh, calf, foot of the left then
-// the right leg).  Enabled, it solves after the animation each frame; the
-// game disables it and calls the solver itself.
+// the right leg), and so are the effectors' four targets, in limb order:
+// they are the effectors' targets from the solver's first use on.
+// Enabled, it solves after the animation each frame; the game disables it
+// and calls the solver itself.
 struct BipedComponent : Z::MonoBehaviour
 {
     Ref<rt::Array<Ref<Z::Transform>>> bones;
+    Ref<rt::Array<Ref<Z::Transform>>> targets;
     Ref<BipedSolver> solver;
+    bool targetsGiven;
 
     void Ctor();
     void InitiateSolver();
     void UpdateSolver();
     void LateUpdate();
-    Ref<BipedSolver> GetSolver() { return solver; }
+    Ref<BipedSolver> GetSolver();
 
     ZERUZ_CLASS(BipedComponent, Z::MonoBehaviour, "Game.dll", "IKKit", "BipedComponent")
     {
         b.Ctor<&BipedComponent::Ctor>()
             .Field("bones", &BipedComponent::bones)
+            .Field("targets", &BipedComponent::targets)
             .Field("solver", &BipedComponent::solver, rt::kFieldNotSerialized)
+            .Field("targetsGiven", &BipedComponent::targetsGiven, rt::kFieldNotSerialized)
             .Method<&BipedComponent::InitiateSolver>("InitiateSolver")
             .Method<&BipedComponent::UpdateSolver>("UpdateSolver")
             .Method<&BipedComponent::LateUpdate>("LateUpdate");

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -25,6 +26,7 @@
 #include "game/demo/DemoLevelLogger.h"
 #include "game/demo/DemoLevelPlayer.h"
 #include "game/demo/DemoLevelProbe.h"
+#include "game/levelobjects/CoinProp.h"
 
 namespace
 {
@@ -114,11 +116,12 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     EXPECT_EQ(log.find("setChannelGroup"), std::string::npos) << log;
 
     std::vector<std::string> lines = zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix);
-    // The props', the pads', the gate's and the camera's lines have their
-    // own tests.
+    // The props', the coins', the pads', the gate's and the camera's lines
+    // have their own tests.
     lines.erase(std::remove_if(lines.begin(), lines.end(),
                                [](const std::string& l) {
-                                   return l.rfind("props ", 0) == 0 || l.rfind("pads ", 0) == 0 || l.rfind("gate ", 0) == 0 || l.rfind("camera ", 0) == 0;
+                                   return l.rfind("props ", 0) == 0 || l.rfind("coins ", 0) == 0 || l.rfind("pads ", 0) == 0 || l.rfind("gate ", 0) == 0 ||
+                                          l.rfind("camera ", 0) == 0;
                                }),
                 lines.end());
     ASSERT_GE(lines.size(), 40u) << log;
@@ -648,6 +651,24 @@ TEST(PlayerBinary, APadButtonRestartsTheSongLevelAtTheLastCheckpointPassed)
         EXPECT_EQ(later[i] - later[i - 1], 24000u) << i;
 }
 
+namespace
+{
+// Whether the centre line crosses a coin's trigger box (1.5 wide and deep,
+// reaching back along -z from the coin at x, z): the track reaches z at
+// distance z / 100.
+bool InCoinBox(double x, double z)
+{
+    bool crosses = false;
+    for (double dz = 0.0; dz <= 1.5; dz += 0.05)
+    {
+        double cx = 0, cz = 0, rx = 0, rz = 0;
+        TrackAt((z - dz) / 100.0, &cx, &cz, &rx, &rz);
+        crosses = crosses || std::fabs(cx - x) < 0.75;
+    }
+    return crosses;
+}
+}  // namespace
+
 // The level's coins (descriptions/level-props.txt): three on the track's
 // centre line at track times 2, 2.5 and 3, two more 2 to the side at 3.5
 // and 4, each 1 above the ground with a trigger box 1.5 wide and deep
@@ -665,16 +686,7 @@ TEST(PlayerBinary, TheRiderCollectsTheCoinsInItsLaneAndTheyStopBeingDrawn)
     for (const Coin& c : coins)
     {
         const double x = 0.1 * (c.t - 10.0) * (c.t - 10.0) + c.side, z = 5.0 * c.t;
-        // The centre line over the box's depth (z - 1.5 to z): the track
-        // reaches z at distance z / 100.
-        bool crosses = false;
-        for (double dz = 0.0; dz <= 1.5; dz += 0.05)
-        {
-            double cx = 0, cz = 0, rx = 0, rz = 0;
-            TrackAt((z - dz) / 100.0, &cx, &cz, &rx, &rz);
-            crosses = crosses || std::fabs(cx - x) < 0.75;
-        }
-        expected += crosses ? '1' : '0';
+        expected += InCoinBox(x, z) ? '1' : '0';
     }
     ASSERT_EQ(expected, "11100") << "the lane maths";
     std::string hidden;
@@ -856,6 +868,233 @@ TEST(PlayerBinary, TheRiderBreaksTheCrateCollectsItsCoinsAndTheRow)
         finals.push_back(last);
     }
     EXPECT_EQ(finals[0], finals[1]);
+}
+
+namespace
+{
+// A description's coins in file order: each game object named "Coin ..."
+// with the position of its Transform.
+struct PlacedCoin
+{
+    std::string name;
+    double x = 0, z = 0;
+};
+std::vector<PlacedCoin> ReadPlacedCoins(const std::string& text)
+{
+    std::istringstream in(text);
+    std::string line, type;
+    int id = 0;
+    std::vector<std::pair<int, PlacedCoin>> objects;  // (first component id, coin)
+    std::vector<std::pair<int, std::array<double, 2>>> positions;
+    while (std::getline(in, line))
+    {
+        std::istringstream words(line);
+        std::string word;
+        words >> word;
+        if (word == "object")
+            words >> id >> type;
+        else if (type == "GameObject" && word == "name" && line.compare(5, 5, "Coin ") == 0)
+            objects.push_back({-1, PlacedCoin{line.substr(5)}});
+        else if (type == "GameObject" && word == "component" && !objects.empty() && objects.back().first < 0)
+            words >> objects.back().first;
+        else if (type == "Transform" && word == "position")
+        {
+            double x = 0, y = 0, z = 0;
+            words >> x >> y >> z;
+            positions.push_back({id, {x, z}});
+        }
+    }
+    std::vector<PlacedCoin> coins;
+    for (auto& [transform, coin] : objects)
+        for (const auto& [tid, p] : positions)
+            if (tid == transform)
+            {
+                coin.x = p[0], coin.z = p[1];
+                coins.push_back(coin);
+            }
+    return coins;
+}
+
+// The first "field NAME value" of a description, or -1.
+int ReadIntField(const std::string& text, const std::string& name)
+{
+    const std::string key = "\nfield " + name + " ";
+    const size_t at = text.find(key);
+    return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + key.size());
+}
+}  // namespace
+
+// Every coin the rider collects reaches the session's score system as one
+// coin event (10), in the frame it is collected.  The coins come from the
+// level's data: the placed coins whose box the centre line crosses, in the
+// order the rider meets them, then the crate's fan of pooled coins
+// (descriptions/prop-content.txt), which all fly to the rider.  The probe
+// logs a line whenever a coin is first collected or the score system's
+// count of coin events changes: on every line both counts agree, and two
+// runs collect the same coins in the same order.
+TEST(PlayerBinary, EveryCollectedCoinReachesTheScoreSystemOnceAsACoinEvent)
+{
+    const std::string data = std::string(ZERUZ_DEMO_LEVEL_DESCRIPTION).substr(0, std::string(ZERUZ_DEMO_LEVEL_DESCRIPTION).rfind('/') + 1);
+    std::vector<PlacedCoin> placed = ReadPlacedCoins(zeruz_test::ReadFile(data + "level-props.txt"));
+    ASSERT_GE(placed.size(), 3u);
+    std::sort(placed.begin(), placed.end(), [](const PlacedCoin& a, const PlacedCoin& b) { return a.z < b.z; });
+    std::vector<std::string> expected;
+    for (const PlacedCoin& c : placed)
+        if (InCoinBox(c.x, c.z))
+            expected.push_back(c.name);
+    const size_t inLane = expected.size();
+    ASSERT_GE(inLane, 1u);
+    ASSERT_LT(inLane, placed.size()) << "some coins lie out of the lane";
+    const int fan = ReadIntField(zeruz_test::ReadFile(data + "prop-content.txt"), "m_iCoinCount");
+    ASSERT_GT(fan, 0);
+    for (int i = 0; i < fan; ++i)
+        expected.push_back(Game::PooledCoinProp::kObjectName);
+
+    std::vector<std::vector<std::string>> runs;
+    for (int run = 0; run < 2; ++run)
+    {
+        zeruz_test::TempDir dir;
+        const std::string player = zeruz_test::PlayerPath();
+        const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel";
+        const std::string out = dir.File("out.txt");
+        // 330 ticks at 30 a second: 11 s, past the fan's flights.
+        const std::string command = HeadlessPlayer(dir, player, bundle) + " --frames 330 >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+        const int raw = std::system(command.c_str());
+        const std::string log = zeruz_test::ReadFile(out);
+        ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+        EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+        std::vector<std::string> names;
+        int lastEvents = 0;
+        for (const std::string& line : zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix))
+        {
+            int collected = 0, events = 0;
+            float level = 0;
+            char fresh[256] = {};
+            if (std::sscanf(line.c_str(), "coins collected=%d events=%d level=%f new=%255[^\n]", &collected, &events, &level, fresh) < 3)
+                continue;
+            std::istringstream list(fresh);
+            for (std::string name; std::getline(list, name, ',');)
+                names.push_back(name);
+            EXPECT_EQ(events, collected) << line;
+            EXPECT_EQ(collected, int(names.size())) << line;
+            EXPECT_GT(events, lastEvents) << line;
+            lastEvents = events;
+        }
+        EXPECT_EQ(lastEvents, int(expected.size())) << log;
+        EXPECT_EQ(names, expected) << log;
+        runs.push_back(names);
+    }
+    EXPECT_EQ(runs[0], runs[1]);
+}
+
+// The rider's hands on the handlebar (descriptions/character-content.txt):
+// the bike's one limb pose puts the hand targets on the grips, 0.55 either
+// side of the steer node, and the model's solver (six arm bones, two hand
+// targets) brings each hand bone onto its target.  Every 30th frame the
+// player entry logs both hands' bones and targets and the camera; the
+// screenshot of that tick shows skin where each grip projects
+// through that camera (60 degrees high, looking along its +z), inside the
+// hand cube's bounding sphere (0.24 on a side), in at least 100 pixels
+// (the forearm's end covers its middle), unless the rider's own torso
+// covers it: the rider leans into the bend, so at least one hand shows in
+// each shot (the left one does, in some 330 of the sphere's 1,250).
+TEST(PlayerBinary, TheRidersHandsHoldTheGripsWhereTheirPosePutsThem)
+{
+    zeruz_test::TempDir dir;
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel";
+    const std::string out = dir.File("out.txt");
+    const int ticks[] = {120, 150, 180};
+    std::string shots;
+    for (int t : ticks)
+        shots += " --screenshot-at " + std::to_string(t) + ":" + zeruz_test::Quote(dir.File("hands" + std::to_string(t) + ".png"));
+    const std::string command = HeadlessPlayer(dir, player, bundle) + " --frames 185" + shots + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+    const int raw = std::system(command.c_str());
+    const std::string log = zeruz_test::ReadFile(out);
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    EXPECT_NE(log.find("[DemoLevelPlayer] player limbs poses=1 solver=1 boned=2 targeted=2"), std::string::npos) << log;
+    struct Frame
+    {
+        levelview::V3 bone[2], target[2], camera;
+        double q[4] = {0, 0, 0, 1}, fov = 0;
+        bool hands[2] = {false, false}, seen = false;
+    };
+    std::map<int, Frame> frames;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kLevelPlayerLogPrefix))
+    {
+        int limb = 0, frame = 0;
+        levelview::V3 b, t, c;
+        double q[4] = {}, fov = 0;
+        if (std::sscanf(line.c_str(), "hand %d frame=%d bone=%lf,%lf,%lf target=%lf,%lf,%lf", &limb, &frame, &b.x, &b.y, &b.z, &t.x, &t.y, &t.z) == 8 && limb >= 0 &&
+            limb < 2)
+        {
+            frames[frame].bone[limb] = b, frames[frame].target[limb] = t, frames[frame].hands[limb] = true;
+        }
+        else if (std::sscanf(line.c_str(), "hands camera frame=%d position=%lf,%lf,%lf rotation=%lf,%lf,%lf,%lf fov=%lf", &frame, &c.x, &c.y, &c.z, &q[0], &q[1], &q[2], &q[3],
+                             &fov) == 9)
+        {
+            Frame& f = frames[frame];
+            f.camera = c, f.fov = fov, f.seen = true;
+            std::copy(q, q + 4, f.q);
+        }
+    }
+    ASSERT_GE(frames.size(), 3u) << log;
+    for (const auto& [frame, f] : frames)
+    {
+        ASSERT_TRUE(f.hands[0] && f.hands[1] && f.seen) << "frame " << frame;
+        // Each hand on its target, the targets the grips' width apart.
+        for (int h = 0; h < 2; ++h)
+        {
+            const levelview::V3 d = f.bone[h] - f.target[h];
+            EXPECT_LT(std::sqrt(levelview::Dot(d, d)), 1e-3) << "hand " << h << " at frame " << frame;
+        }
+        const levelview::V3 w = f.target[1] - f.target[0];
+        EXPECT_NEAR(std::sqrt(levelview::Dot(w, w)), 1.1, 1e-3) << "frame " << frame;
+    }
+    // A world point through a logged camera: into its frame by the inverse
+    // of its rotation (q* v q), then the perspective of its vertical angle.
+    const auto project = [](const Frame& f, levelview::V3 p, int width, int height, double* x, double* y, double* depth) {
+        const levelview::V3 u{-f.q[0], -f.q[1], -f.q[2]}, v = p - f.camera;
+        const levelview::V3 t = levelview::Cross(u, v) * 2.0;
+        const levelview::V3 r = v + t * f.q[3] + levelview::Cross(u, t);
+        const double k = 1.0 / std::tan(f.fov * M_PI / 360.0);
+        *depth = r.z;
+        *x = (1.0 + r.x / r.z * k * height / width) * 0.5 * width;
+        *y = (1.0 - r.y / r.z * k) * 0.5 * height;
+    };
+    const double kSkin[3] = {1.0, 0.75, 0.55};
+    for (int tick : ticks)
+    {
+        ASSERT_TRUE(frames.count(tick)) << "no hands logged at frame " << tick << "\n" << log;
+        const Frame& f = frames[tick];
+        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File("hands" + std::to_string(tick) + ".png"));
+        int shown = 0;
+        std::string counts;
+        for (int h = 0; h < 2; ++h)
+        {
+            double cx = 0, cy = 0, depth = 0;
+            project(f, f.target[h], png.width, png.height, &cx, &cy, &depth);
+            ASSERT_GT(depth, 1.0) << "hand " << h << " at tick " << tick;
+            // The cube's half diagonal, 0.12 sqrt 3, on the screen.
+            const double radius = 0.12 * std::sqrt(3.0) / depth / std::tan(f.fov * M_PI / 360.0) * 0.5 * png.height;
+            int skin = 0;
+            for (int y = int(cy - radius); y <= int(cy + radius); ++y)
+                for (int x = int(cx - radius); x <= int(cx + radius); ++x)
+                {
+                    if (x < 0 || y < 0 || x >= png.width || y >= png.height || (x - cx) * (x - cx) + (y - cy) * (y - cy) > radius * radius)
+                        continue;
+                    const uint8_t* p = png.At(x, y);
+                    const double keeps = levelview::OverlayKeeps(x, y, png.width, png.height);
+                    bool match = true;
+                    for (int c = 0; c < 3; ++c)
+                        match = match && std::fabs(p[c] - 255.0 * kSkin[c] * keeps) <= 2.5;
+                    skin += match ? 1 : 0;
+                }
+            shown += skin >= 100 ? 1 : 0;
+            counts += " hand " + std::to_string(h) + " at " + std::to_string(int(cx)) + "," + std::to_string(int(cy)) + ": " + std::to_string(skin);
+        }
+        EXPECT_GE(shown, 1) << "tick " << tick << counts;
+    }
 }
 
 // The coins' material (descriptions/prop-content.txt: Unlit/Color, _Color

@@ -23,6 +23,7 @@
 #include "game/services/Services.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "game/character/Character.h"
+#include "game/character/CharacterParts.h"
 #include "game/character/CharacterSettings.h"
 #include "game/character/Player.h"
 #include "game/flow/CheckpointRecord.h"
@@ -1696,6 +1697,7 @@ resource prefabs/player/posesettings 1:1580
 resource input/inputkitmanager 1:2800
 )") + ScriptAsset(140, "CharacterModel") + ScriptAsset(141, "CharacterRig") + ScriptAsset(142, "CharacterFx") +
                          ScriptAsset(280, "FalloffSettings") + ScriptAsset(281, "PlayerPoseSettings") + ScriptAsset(282, "InputKitManager") +
+                         ScriptAsset(680, "BipedComponent", "IKKit") + ScriptAsset(681, "LimbAttachment") +
                          "file resources.assets\nexternal globalgamemanagers\nexternal zeruz default resources\n" + content.str();
         CharacterWorld::SetUp();
     }
@@ -1714,10 +1716,10 @@ resource input/inputkitmanager 1:2800
         GetDirectorManager().ProcessCommands();
     }
     const char* Description() const override { return m_sDescription.c_str(); }
-    std::vector<int32_t> Scripts() const override { return {140, 141, 142, 280, 281, 282}; }
-    static std::string ScriptAsset(int id, const char* name)
+    std::vector<int32_t> Scripts() const override { return {140, 141, 142, 280, 281, 282, 680, 681}; }
+    static std::string ScriptAsset(int id, const char* name, const char* space = "Game")
     {
-        return "object " + std::to_string(id) + " MonoScript\nname " + name + "\nclass " + name + "\nnamespace Game\nassembly Game.dll\n";
+        return "object " + std::to_string(id) + " MonoScript\nname " + name + "\nclass " + name + "\nnamespace " + space + "\nassembly Game.dll\n";
     }
     static int32_t Hash(const char* name) { return Z::Animator::StringToHash(rt::NewString(name)); }
     std::string m_sDescription;
@@ -1730,12 +1732,12 @@ TEST_F(RiderContent, TheRiderAndBikeBuildACharacterWithItsBlocksNodesAndLoops)
     ASSERT_TRUE(c->GetModel());
     ASSERT_TRUE(c->GetRig());
     EXPECT_EQ(rt::ToUtf8(c->GetModelNode()->m_hGameObject->get_name().Get()), "Rider");
-    // Suit (torso and legs) and skin; paint (the frame) and tyre (wheels
-    // and handlebar).
-    ASSERT_EQ(c->m_hModelRenderers->get_Count(), 3);
+    // Suit (torso, legs and the four arm bones) and skin (head and two
+    // hands); paint (the frame) and tyre (wheels and handlebar).
+    ASSERT_EQ(c->m_hModelRenderers->get_Count(), 9);
     ASSERT_EQ(c->m_hModelBlocks->get_Count(), 2);
-    EXPECT_EQ(Entries(c->m_hModelBlocks->get_Item(0)), 2);
-    EXPECT_EQ(Entries(c->m_hModelBlocks->get_Item(1)), 1);
+    EXPECT_EQ(Entries(c->m_hModelBlocks->get_Item(0)), 6);
+    EXPECT_EQ(Entries(c->m_hModelBlocks->get_Item(1)), 3);
     ASSERT_EQ(c->m_hRigRenderers->get_Count(), 4);
     // The two material blocks, then the eight watched gun parts of the
     // first character grouped three, three, one and one.
@@ -1767,6 +1769,42 @@ TEST_F(RiderContent, TheRiderAndBikeBuildACharacterWithItsBlocksNodesAndLoops)
     ASSERT_TRUE(c->GetRig()->m_hFx);
     ASSERT_TRUE(c->GetModel()->m_hFx);
     EXPECT_NE(c->GetRig()->m_hFx.Get(), c->GetModel()->m_hFx.Get());
+}
+
+// The rider's arms and the bike's one limb pose, "Ride": the character's
+// reset applies it with the solver's weight 0, so a limb update leaves the
+// hands hanging where the model put them; with the weight back (as a level
+// actor gives it), one update puts each hand bone on its grip, 0.55 either
+// side of the bike's steer node, wherever the steer node turned.
+TEST_F(RiderContent, TheRidersHandsReachTheGripsOfTheBikesPoseOnceTheSolverHasItsWeight)
+{
+    Ref<Character> c = rt::New<ExtraCharacter>();
+    c->Character::Ctor(0, false, false);
+    Ref<CharacterModel> model = c->GetModel();
+    ASSERT_TRUE(model->m_hIK);
+    ASSERT_TRUE(c->GetRig()->m_hLimbs);
+    Ref<LimbAttachment> limbs = c->GetRig()->m_hLimbs;
+    ASSERT_EQ(limbs->m_hPoses->get_Count(), 1);
+    EXPECT_EQ(rt::ToUtf8(limbs->m_hPoses->get_Item(0)->m_hName.Get()), "Ride");
+    ASSERT_TRUE(c->m_hSteerNode);
+    c->Reset(false);
+    Ref<IKKit::BipedSolver> solver = model->m_hIK->GetSolver();
+    Ref<Z::Transform> hands[2] = {solver->GetLimbMapping(IKKit::kLeftHand)->GetEndBone(), solver->GetLimbMapping(IKKit::kRightHand)->GetEndBone()};
+    ASSERT_TRUE(hands[0] && hands[1]);
+    EXPECT_FALSE(solver->GetLimbMapping(IKKit::kLeftFoot)->GetEndBone());
+    const Z::Vector3 hanging = hands[0]->get_position();
+    model->UpdateLimbs();
+    EXPECT_LT(Z::Vector3::Distance(hands[0]->get_position(), hanging), 1e-5f);
+    Ref<Z::Transform> steer = c->m_hSteerNode->m_hGameObject->get_transform();
+    steer->set_localRotation(Z::Quaternion::Euler(0.0f, 10.0f, 0.0f));
+    model->EnableIKWeight();
+    model->UpdateLimbs();
+    for (int h = 0; h < 2; ++h)
+    {
+        const Z::Vector3 grip = steer->TransformPoint(Z::Vector3(h == 0 ? -0.55f : 0.55f, 0.0f, 0.0f));
+        EXPECT_LT(Z::Vector3::Distance(hands[h]->get_position(), grip), 1e-4f) << h;
+    }
+    EXPECT_GT(Z::Vector3::Distance(hands[0]->get_position(), hanging), 0.5f);
 }
 
 TEST_F(RiderContent, TheRidersAnimatorHasTheStatesAndTheJumpTransitionTheCharacterUses)

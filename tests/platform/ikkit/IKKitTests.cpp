@@ -140,4 +140,24 @@ TEST(IKKitSolver, HalfWeightMovesTheEndBoneHalfWayAndLimbsWithoutBonesAreSkipped
     EXPECT_EQ(arm.ik->GetSolver()->GetLimbMapping(IKKit::kLeftHand)->GetEndBone().Get(), arm.hand.Get());
     EXPECT_EQ(arm.ik->GetSolver()->GetLimbMapping(IKKit::kRightFoot)->GetEndBone().Get(), nullptr);
 }
+
+// The targets set in the prefab are the effectors' targets from the
+// solver's first use on, before it is initiated (the game saves them then);
+// a limb without an authored target keeps the one the game gives it, and
+// initiating does not hand the authored ones over again.
+TEST(IKKitSolver, AuthoredTargetsAreTheEffectorsTargetsFromTheSolversFirstUse)
+{
+    Ref<Z::GameObject> body = rt::New<Z::GameObject>(rt::NewString("Body"));
+    Ref<BipedComponent> ik = body->AddComponent<BipedComponent>();
+    Ref<Z::Transform> left = Node("LeftTarget", body->get_transform(), Z::Vector3(0, 0, 0));
+    Ref<Z::Transform> given = Node("Given", nullptr, Z::Vector3(0, 0, 0));
+    (*ik->targets)[IKKit::kLeftHand] = left;
+    EXPECT_EQ(ik->GetSolver()->get_leftHandEffector()->target.Get(), left.Get());
+    ik->GetSolver()->get_rightFootEffector()->target = given;
+    ik->GetSolver()->get_leftHandEffector()->target = given;
+    ik->InitiateSolver();
+    EXPECT_EQ(ik->GetSolver()->get_leftHandEffector()->target.Get(), given.Get());
+    EXPECT_EQ(ik->GetSolver()->get_rightHandEffector()->target.Get(), nullptr);
+    EXPECT_EQ(ik->GetSolver()->get_rightFootEffector()->target.Get(), given.Get());
+}
 }  // namespace ikkittest
