@@ -7,6 +7,7 @@
 #include "game/character/Player.h"
 #include "game/demo/DemoLog.h"
 #include "game/flow/CheckpointRecord.h"
+#include "game/flow/FrameTime.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
 #include "game/input/GameInput.h"
@@ -86,7 +87,10 @@ void DemoLevelPlayer::Update()
     if (r->m_fSeekTime != m_fSeenSeekTime || t < m_fLastTime)
     {
         m_fSeenSeekTime = r->m_fSeekTime;
-        m_iWeaveStep = t > m_fWeaveStart ? static_cast<int32_t>(std::ceil((t - m_fWeaveStart) / 2.0f)) : 0;
+        // Counted in whole frames: a seek lands on a frame's time, which
+        // lies a rounding above the shift's own second.
+        const int32_t frames = FrameTime::ToFrames(t) - FrameTime::ToFrames(m_fWeaveStart);
+        m_iWeaveStep = frames > 0 ? (frames + 119) / 120 : 0;
         m_iLastSecond = static_cast<int32_t>(std::floor(t)) - 1;
     }
     m_fLastTime = t;

@@ -29,8 +29,15 @@ struct DemoLevelProbe : ZeruzEngine::MonoBehaviour
     int32_t m_iRestartFrames;
     // The gate the level's timed trigger shows, lifts and turns.
     rt::Ref<ZeruzEngine::Transform> gate;
+    // Each element's firing count at the last frame traced.
+    rt::Ref<rt::Array<int32_t>> m_aFireCounts;
     void Ctor() { m_iLastSecond = -1; }
     void Update();
+    // One line a frame of what the level's run did and left: the elements
+    // that fired since the last frame, the rider, the props, the moved and
+    // switched objects and the session's score, so two runs can be set
+    // side by side frame by frame.
+    void TraceFrame(bool restarted);
     ZERUZ_CLASS(DemoLevelProbe, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "DemoLevelProbe");
 };
 }  // namespace Game
