@@ -1798,15 +1798,16 @@ TEST(PlayerBinary, TheSongLevelSoughtToACheckpointPlaysOnAsItPlayedThroughThere)
         std::fputs("0.5 controller-connect 0 extended wired no-motion Script Pad\n13.0 controller-button 0 a 1\n13.3 controller-button 0 a 0\n", f);
         std::fclose(f);
     }
-    // 780 ticks at 30 a second: 26 s, room for 10 s on from the restart.
-    // The two runs go side by side, each in its own sandbox.
-    const auto run = [&](const char* name, const std::string& events, const std::string& out) {
+    // At 30 ticks a second: the straight run to past the song's 20 s, the
+    // sought one 10 s and more on from its restart at 13 s.  The two runs
+    // go side by side, each in its own sandbox.
+    const auto run = [&](const char* name, int ticks, const std::string& events, const std::string& out) {
         return "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File(std::string(name) + "-sandbox")) + " XDG_STATE_HOME=" +
                zeruz_test::Quote(dir.File(std::string(name) + "-state")) + " " + zeruz_test::Quote(player) + " --headless --bundle " + zeruz_test::Quote(bundle) +
-               " --frames 780 --events " + zeruz_test::Quote(events) + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+               " --frames " + std::to_string(ticks) + " --events " + zeruz_test::Quote(events) + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
     };
-    const std::string command = "(" + run("straight", plain, straight) + ") & (" + run("sought", press, sought) + "); first=$?; wait $!; second=$?; " +
-                                "test $first -eq 0 -a $second -eq 0";
+    const std::string command = "(" + run("straight", 630, plain, straight) + ") & (" + run("sought", 700, press, sought) + "); sought=$?; wait $!; straight=$?; " +
+                                "test $sought -eq 0 -a $straight -eq 0";
     const int raw = std::system(command.c_str());
     const std::string straightLog = zeruz_test::ReadFile(straight), soughtLog = zeruz_test::ReadFile(sought);
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << straightLog << "\n" << soughtLog;
