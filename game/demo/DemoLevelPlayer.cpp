@@ -82,8 +82,9 @@ void DemoLevelPlayer::Update()
     }
     // A seek (the runner's seek time changed, or the level went back) puts
     // the weave where the level now is: the shifts that began before the
-    // new time count as made (the seek put the rider's offset back as it
-    // was then), one beginning at it is made now; the seconds log again.
+    // new time count as made (the seek put the rider at the side its
+    // checkpoint holds), one beginning at it is made now; the seconds log
+    // again.
     if (r->m_fSeekTime != m_fSeenSeekTime || t < m_fLastTime)
     {
         m_fSeenSeekTime = r->m_fSeekTime;
