@@ -8,6 +8,7 @@
 #include "game/character/Player.h"
 #include "game/demo/DemoLog.h"
 #include "game/flow/CheckpointRecord.h"
+#include "game/flow/FrameTime.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
 #include "game/input/GameInput.h"
@@ -95,12 +96,16 @@ void DemoLevelPlayer::Update()
     }
     // A seek (the runner's seek time changed, or the level went back) puts
     // the weave where the level now is: the shifts that began before the
-    // new time count as made (the seek put the rider's offset back as it
-    // was then), one beginning at it is made now; the seconds log again.
+    // new time count as made (the seek put the rider at the side its
+    // checkpoint holds), one beginning at it is made now; the seconds log
+    // again.
     if (r->m_fSeekTime != m_fSeenSeekTime || t < m_fLastTime)
     {
         m_fSeenSeekTime = r->m_fSeekTime;
-        m_iWeaveStep = t > m_fWeaveStart ? static_cast<int32_t>(std::ceil((t - m_fWeaveStart) / 2.0f)) : 0;
+        // Counted in whole frames: a seek lands on a frame's time, which
+        // lies a rounding above the shift's own second.
+        const int32_t frames = FrameTime::ToFrames(t) - FrameTime::ToFrames(m_fWeaveStart);
+        m_iWeaveStep = frames > 0 ? (frames + 119) / 120 : 0;
         m_iLastSecond = static_cast<int32_t>(std::floor(t)) - 1;
     }
     m_fLastTime = t;

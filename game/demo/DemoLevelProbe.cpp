@@ -12,7 +12,9 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Quaternion.h"
 #include "game/flow/CheckpointRecord.h"
 #include "game/flow/FrameTime.h"
+#include "game/flow/GameFlowController.h"
 #include "game/flow/GameSessionState.h"
+#include "game/scoring/ScoreSystem.h"
 #include "platform/controller/GameController.h"
 #include "game/flow/LevelRunner.h"
 #include "game/flow/RunRecords.h"
@@ -103,6 +105,7 @@ void DemoLevelProbe::Update()
         m_bRunning = true;
         r->GetSession()->BeginRun(runner, -1, -1, false, false, 0);
         DemoLogF(kLevelProbeLogPrefix, "playing at time %.9g", DemoLogNumber(ZeruzEngine::Time::get_time()));
+        TraceFrame(true);
         return;
     }
     // A pad's A button restarts the run at the last checkpoint the level
@@ -128,6 +131,7 @@ void DemoLevelProbe::Update()
         // The level seconds are logged again from the restart on.
         m_iLastSecond = static_cast<int32_t>(std::floor(r->GetLevelTime(false))) - 1;
     }
+    TraceFrame(action && !m_bActionDown);
     m_bActionDown = action;
     LogCoinEvents(r);
     // The rider on the two frames after a restart, once its pose step
@@ -235,6 +239,59 @@ void DemoLevelProbe::LogCoinEvents(LevelRunner* r)
     DemoLogF(kLevelProbeLogPrefix, "coins collected=%d events=%d level=%.9g new=%s", static_cast<int>(m_hCoinsSeen->get_Count()), static_cast<int>(events),
              DemoLogNumber(r->GetLevelTime(false)), names.c_str());
 }
+
+void DemoLevelProbe::TraceFrame(bool restarted)
+{
+    LevelRunner* r = runner.Get();
+    const int32_t count = r->m_hElements->get_Length();
+    if (m_aFireCounts == nullptr || m_aFireCounts->get_Length() != count)
+    {
+        m_aFireCounts = rt::NewArray<int32_t>(count);
+        for (int32_t i = 0; i < count; ++i)
+            (*m_aFireCounts)[i] = 0;
+    }
+    // Indices of the elements that fired since the last line (a number
+    // after a colon when one fired more than once).
+    std::string fired;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const int32_t now = r->m_hElements->data()[i]->m_iFireCount;
+        const int32_t times = now - (*m_aFireCounts)[i];
+        (*m_aFireCounts)[i] = now;
+        if (times == 0)
+            continue;
+        fired += (fired.empty() ? "" : ",") + std::to_string(i);
+        if (times != 1)
+            fired += ":" + std::to_string(times);
+    }
+    Ref<GameSessionState> session = r->GetSession();
+    Ref<Character> rider = session->GetPlayer();
+    const ZeruzEngine::Vector3 p = rider.Get() != nullptr ? rider->GetRootPosition() : ZeruzEngine::Vector3(0.0f, 0.0f, 0.0f);
+    std::string shown, collected;
+    if (r->m_hProps != nullptr)
+        for (int32_t i = 0; i < r->m_hProps->get_Count(); ++i)
+        {
+            LevelProp* prop = r->m_hProps->get_Item(i).Get();
+            shown += prop->IsVisible() ? '1' : '0';
+            collected += prop->IsCollected() ? '1' : '0';
+        }
+    const ZeruzEngine::Vector3 g = gate != nullptr ? gate->get_localPosition() : ZeruzEngine::Vector3(0.0f, 0.0f, 0.0f);
+    Game::GameCamera* camera = r->GetGameCamera().Get();
+    const ZeruzEngine::Vector3 o = camera != nullptr ? camera->GetCameraOffset() : ZeruzEngine::Vector3(0.0f, 0.0f, 0.0f);
+    GameFlowController* flow = rt::Cast<GameFlowController>(Ref<GameSessionState>(Services::GetSession(false))).Get();
+    ScoreSystem* score = flow != nullptr ? flow->m_hScoreSystem.Get() : nullptr;
+    // Two lines: the log keeps lines short.
+    DemoLogF(kLevelProbeLogPrefix, "trace%s level=%.9g fired=%s rider=%.9g,%.9g,%.9g position=%.9g,%.9g,%.9g", restarted ? " start" : "",
+             DemoLogNumber(r->GetLevelTime(false)), fired.empty() ? "-" : fired.c_str(), DemoLogNumber(rider.Get() != nullptr ? rider->GetTrackDistance() : -1.0f),
+             DemoLogNumber(rider.Get() != nullptr ? rider->GetLateralOffset(false) : 0.0f), DemoLogNumber(rider.Get() != nullptr ? rider->m_fHeightOffset : 0.0f),
+             DemoLogNumber(p.x), DemoLogNumber(p.y), DemoLogNumber(p.z));
+    DemoLogF(kLevelProbeLogPrefix, "trace state shown=%s collected=%s marker=%d lamp=%.9g gate=%d,%.9g,%.9g,%.9g,%.9g score=%d shakes=%d camera=%.9g,%.9g,%.9g",
+             shown.empty() ? "-" : shown.c_str(), collected.empty() ? "-" : collected.c_str(), marker != nullptr && marker->get_activeSelf() ? 1 : 0,
+             DemoLogNumber(lamp != nullptr ? lamp->get_localPosition().y : -1.0f), gate != nullptr && gate->get_gameObject()->get_activeSelf() ? 1 : 0,
+             DemoLogNumber(g.x), DemoLogNumber(g.y), DemoLogNumber(g.z), DemoLogNumber(gate != nullptr ? gate->get_localEulerAngles().y : 0.0f),
+             score != nullptr ? static_cast<int>(score->GetScore()) : -1, static_cast<int>(Game::Services::GetSession(false)->GetCameraShakeCount()),
+             DemoLogNumber(o.x), DemoLogNumber(o.y), DemoLogNumber(o.z));
+}
 }  // namespace Game
 
 void Game::DemoLevelProbe::rt_Describe(rt::ClassBuilder<DemoLevelProbe>& b)
@@ -251,6 +308,7 @@ void Game::DemoLevelProbe::rt_Describe(rt::ClassBuilder<DemoLevelProbe>& b)
         .Field("gate", &DemoLevelProbe::gate)
         .Field("m_hCoinsSeen", &DemoLevelProbe::m_hCoinsSeen, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_iCoinEvents", &DemoLevelProbe::m_iCoinEvents, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_aFireCounts", &DemoLevelProbe::m_aFireCounts, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Method<&DemoLevelProbe::Update>("Update");
 }
 

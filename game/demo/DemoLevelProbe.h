@@ -40,6 +40,13 @@ struct DemoLevelProbe : ZeruzEngine::MonoBehaviour
     // One line whenever a coin is collected or the score system counts a
     // coin event, so a run shows that each coin reached it once.
     void LogCoinEvents(LevelRunner* r);
+    // Each element's firing count at the last frame traced.
+    rt::Ref<rt::Array<int32_t>> m_aFireCounts;
+    // One line a frame of what the level's run did and left: the elements
+    // that fired since the last frame, the rider, the props, the moved and
+    // switched objects and the session's score, so two runs can be set
+    // side by side frame by frame.
+    void TraceFrame(bool restarted);
     ZERUZ_CLASS(DemoLevelProbe, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "DemoLevelProbe");
 };
 }  // namespace Game

@@ -117,11 +117,11 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
 
     std::vector<std::string> lines = zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix);
     // The props', the coins', the pads', the gate's and the camera's lines
-    // have their own tests.
+    // and the frame traces have their own tests.
     lines.erase(std::remove_if(lines.begin(), lines.end(),
                                [](const std::string& l) {
                                    return l.rfind("props ", 0) == 0 || l.rfind("coins ", 0) == 0 || l.rfind("pads ", 0) == 0 || l.rfind("gate ", 0) == 0 ||
-                                          l.rfind("camera ", 0) == 0;
+                                          l.rfind("camera ", 0) == 0 || l.rfind("trace", 0) == 0;
                                }),
                 lines.end());
     ASSERT_GE(lines.size(), 40u) << log;
@@ -1925,4 +1925,258 @@ TEST(PlayerBinary, TheLevelsMeshSequenceShowsItsShapesInTurnAndKeepsTheLast)
             EXPECT_LT(stretch, 2.2) << level;
         }
     }
+}
+
+namespace
+{
+// One frame of the level probe's trace: what fired since the last, the
+// rider, the level's props, the timeline's lamp and marker, the gate its
+// trigger moves, the session's score and shakes, the camera's offset.
+struct TraceFrame
+{
+    double level = 0.0;
+    bool start = false;
+    std::vector<int> fired;
+    double distance = 0.0, lateral = 0.0, height = 0.0, x = 0.0, y = 0.0, z = 0.0;
+    std::string shown, collected;
+    int marker = 0, gateActive = 0, score = 0, shakes = 0;
+    double lamp = 0.0, gateX = 0.0, gateY = 0.0, gateZ = 0.0, gateAngle = 0.0, cameraX = 0.0, cameraY = 0.0, cameraZ = 0.0;
+    // The root's place less the track's centre and its side there.
+    double leanX = 0.0, leanZ = 0.0;
+};
+
+// The frames of a run's log from its last run start on.
+std::vector<TraceFrame> ReadTrace(const std::string& log)
+{
+    std::vector<TraceFrame> frames;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix))
+    {
+        TraceFrame f;
+        char fired[128] = {}, shown[64] = {}, collected[64] = {};
+        if (std::sscanf(line.c_str(), "trace state shown=%63s collected=%63s marker=%d lamp=%lf gate=%d,%lf,%lf,%lf,%lf score=%d shakes=%d camera=%lf,%lf,%lf",
+                        shown, collected, &f.marker, &f.lamp, &f.gateActive, &f.gateX, &f.gateY, &f.gateZ, &f.gateAngle, &f.score, &f.shakes, &f.cameraX,
+                        &f.cameraY, &f.cameraZ) == 14)
+        {
+            EXPECT_FALSE(frames.empty()) << line;
+            if (frames.empty())
+            {
+                continue;
+            }
+            TraceFrame& last = frames.back();
+            const double previous = frames.size() > 1 ? frames[frames.size() - 2].gateAngle : f.gateAngle;
+            f.level = last.level, f.start = last.start, f.fired = last.fired;
+            f.distance = last.distance, f.lateral = last.lateral, f.height = last.height, f.x = last.x, f.y = last.y, f.z = last.z;
+            f.leanX = last.leanX, f.leanZ = last.leanZ;
+            f.shown = shown, f.collected = collected;
+            // The gate's turn unwrapped, so it can be interpolated.
+            f.gateAngle += 360.0 * std::round((previous - f.gateAngle) / 360.0);
+            last = f;
+            continue;
+        }
+        const bool start = line.rfind("trace start ", 0) == 0;
+        if (std::sscanf(line.c_str() + (start ? 12 : 6), "level=%lf fired=%127s rider=%lf,%lf,%lf position=%lf,%lf,%lf", &f.level, fired, &f.distance, &f.lateral,
+                        &f.height, &f.x, &f.y, &f.z) != 8)
+            continue;
+        if (start)
+            frames.clear();
+        f.start = start;
+        double cx = 0.0, cz = 0.0, rx = 0.0, rz = 0.0;
+        TrackAt(f.distance, &cx, &cz, &rx, &rz);
+        f.leanX = f.x - cx - rx * f.lateral;
+        f.leanZ = f.z - cz - rz * f.lateral;
+        std::istringstream list(fired);
+        for (std::string item; std::getline(list, item, ',');)
+            if (item != "-")
+            {
+                EXPECT_EQ(item.find(':'), std::string::npos) << "an element fired twice in one frame: " << line;
+                f.fired.push_back(std::atoi(item.c_str()));
+            }
+        frames.push_back(f);
+    }
+    return frames;
+}
+
+// A value of the run at a level time, between its two frames about it.
+double TraceAt(const std::vector<TraceFrame>& run, double t, double TraceFrame::*value)
+{
+    size_t j = 1;
+    while (j + 1 < run.size() && run[j].level < t)
+        ++j;
+    const TraceFrame &a = run[j - 1], &b = run[j];
+    const double u = std::min(std::max((t - a.level) / (b.level - a.level), 0.0), 1.0);
+    return a.*value + (b.*value - a.*value) * u;
+}
+}  // namespace
+
+// Seek determinism over the song level's own content: one run plays it
+// straight through; the other is sent back, past 13 s, to the checkpoint it
+// passed (the A button) and plays on from there for 10 s.  Frame by frame
+// from the checkpoint's time the sought run does what the straight run did
+// at the same level time: the same elements fire (those under way at the
+// time replayed on the seek's own frame), the props stand as they were, the
+// rider is where the level puts it, the timeline's lamp and marker, the
+// trigger's gate and the camera's offset match, no shake runs and the
+// session scores the same events.  The two runs' frames lie a fraction of
+// a frame apart in level time (the seek lands on the checkpoint's frame),
+// so each value is compared with the straight run's within a frame of it.
+TEST(PlayerBinary, TheSongLevelSoughtToACheckpointPlaysOnAsItPlayedThroughThere)
+{
+    zeruz_test::TempDir dir;
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel";
+    const std::string straight = dir.File("straight.txt"), sought = dir.File("sought.txt");
+    const std::string plain = dir.File("plain.txt"), press = dir.File("press.txt");
+    {
+        FILE* f = std::fopen(plain.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("0.5 controller-connect 0 extended wired no-motion Script Pad\n", f);
+        std::fclose(f);
+        f = std::fopen(press.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("0.5 controller-connect 0 extended wired no-motion Script Pad\n13.0 controller-button 0 a 1\n13.3 controller-button 0 a 0\n", f);
+        std::fclose(f);
+    }
+    // At 30 ticks a second: the straight run to past the song's 20 s, the
+    // sought one 10 s and more on from its restart at 13 s.  The two runs
+    // go side by side, each in its own sandbox.
+    const auto run = [&](const char* name, int ticks, const std::string& events, const std::string& out) {
+        return "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File(std::string(name) + "-sandbox")) + " XDG_STATE_HOME=" +
+               zeruz_test::Quote(dir.File(std::string(name) + "-state")) + " " + zeruz_test::Quote(player) + " --headless --bundle " + zeruz_test::Quote(bundle) +
+               " --frames " + std::to_string(ticks) + " --events " + zeruz_test::Quote(events) + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+    };
+    const std::string command = "(" + run("straight", 630, plain, straight) + ") & (" + run("sought", 700, press, sought) + "); sought=$?; wait $!; straight=$?; " +
+                                "test $sought -eq 0 -a $straight -eq 0";
+    const int raw = std::system(command.c_str());
+    const std::string straightLog = zeruz_test::ReadFile(straight), soughtLog = zeruz_test::ReadFile(sought);
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << straightLog << "\n" << soughtLog;
+    EXPECT_EQ(straightLog.find("Exception"), std::string::npos) << straightLog;
+    EXPECT_EQ(soughtLog.find("Exception"), std::string::npos) << soughtLog;
+    EXPECT_EQ(straightLog.find("restart from"), std::string::npos);
+
+    const std::vector<TraceFrame> a = ReadTrace(straightLog), b = ReadTrace(soughtLog);
+    ASSERT_GE(a.size(), 600u) << straightLog;
+    ASSERT_GE(b.size(), 300u) << soughtLog;
+    ASSERT_TRUE(b[0].start) << soughtLog;
+    // Sought to a checkpoint's frame (5 s apart), a second or more back.
+    const double T = b[0].level;
+    EXPECT_NEAR(std::fmod(T + 0.01, 5.0), 0.01, 1e-4) << T;
+    ASSERT_GE(T, 5.0 - 1e-4);
+    ASSERT_GE(b.back().level, T + 10.0) << soughtLog;
+    ASSERT_GE(a.back().level, T + 10.0) << straightLog;
+    const double frame = 1.0 / 30.0;
+    const double end = T + 10.0;
+
+    // Firings: each after the seek's frame at the straight run's time of it,
+    // within a frame, and nothing else.
+    std::vector<std::pair<int, double>> wanted, got;
+    for (const TraceFrame& f : a)
+        if (f.level > T + 0.5 * frame && f.level < end - frame)
+            for (int e : f.fired)
+                wanted.emplace_back(e, f.level);
+    for (size_t i = 1; i < b.size(); ++i)
+        if (b[i].level < end)
+            for (int e : b[i].fired)
+                got.emplace_back(e, b[i].level);
+    // The straight run's firing on its first frame at or past T belongs to
+    // the seek's frame, where what is under way at T replays.
+    size_t first = 0;
+    while (first < a.size() && a[first].level < T - 1e-4)
+        ++first;
+    ASSERT_LT(first, a.size());
+    for (int e : a[first].fired)
+        EXPECT_NE(std::find(b[0].fired.begin(), b[0].fired.end(), e), b[0].fired.end()) << "element " << e << " due at the seek's time";
+    for (int e : b[0].fired)
+    {
+        bool before = false;
+        for (size_t i = 0; i <= first; ++i)
+            before = before || std::find(a[i].fired.begin(), a[i].fired.end(), e) != a[i].fired.end();
+        EXPECT_TRUE(before) << "element " << e << " replayed at the seek had not fired by then";
+    }
+    wanted.erase(std::remove_if(wanted.begin(), wanted.end(), [&](const auto& w) { return w.second <= a[first].level; }), wanted.end());
+    ASSERT_GE(wanted.size(), 5u) << "the level's beats, beacons and actions";
+    ASSERT_EQ(got.size(), wanted.size()) << soughtLog;
+    for (size_t i = 0; i < wanted.size(); ++i)
+    {
+        EXPECT_EQ(got[i].first, wanted[i].first) << i;
+        EXPECT_NEAR(got[i].second, wanted[i].second, frame + 1e-4) << "element " << wanted[i].first;
+    }
+
+    // Frame by frame: a value of the sought run lies within what the
+    // straight run's took over a frame either side of that level time.
+    const auto near = [&](const TraceFrame& f, double TraceFrame::*value, double slack, const char* what) {
+        double lo = 1e30, hi = -1e30;
+        for (double dt : {-frame, -0.5 * frame, 0.0, 0.5 * frame, frame})
+        {
+            const double v = TraceAt(a, f.level + dt, value);
+            lo = std::min(lo, v), hi = std::max(hi, v);
+        }
+        EXPECT_GE(f.*value, lo - slack) << what << " at " << f.level;
+        EXPECT_LE(f.*value, hi + slack) << what << " at " << f.level;
+    };
+    int compared = 0;
+    for (size_t i = 1; i < b.size() && b[i].level < end; ++i)
+    {
+        const TraceFrame& f = b[i];
+        ++compared;
+        // The rider on the level's slot curve, its height and the level's
+        // own: exactly where the straight run had it.
+        EXPECT_NEAR(f.distance, TraceAt(a, f.level, &TraceFrame::distance), 5e-5) << f.level;
+        near(f, &TraceFrame::height, 1e-5, "height");
+        near(f, &TraceFrame::y, 1e-4, "rider height");
+        // Where a curve turns between two of the straight run's frames its
+        // peak lies up to half a frame's rise beyond them: the lamp rises
+        // 4 a second, the gate 3, the camera's pad curves at most 10.
+        near(f, &TraceFrame::lamp, 4.0 * frame / 2.0 + 1e-4, "lamp");
+        near(f, &TraceFrame::gateX, 1e-4, "gate x");
+        near(f, &TraceFrame::gateY, 3.0 * frame / 2.0 + 1e-4, "gate y");
+        near(f, &TraceFrame::gateZ, 1e-4, "gate z");
+        near(f, &TraceFrame::cameraX, 1e-4, "camera x");
+        near(f, &TraceFrame::cameraY, 10.0 * frame / 2.0 + 1e-4, "camera y");
+        near(f, &TraceFrame::cameraZ, 10.0 * frame / 2.0 + 1e-4, "camera z");
+        // The checkpoint puts the rider at its authored side; the scripted
+        // weave's next shift, 2 s at most later, brings both runs together.
+        // The weave shifts on whole frames, so its side is compared within
+        // a frame; the root stands at the track's centre line for the
+        // distance, out to that side, and off it by the rider's lean alone
+        // (a few hundredths, against a quarter unit of travel a frame; the
+        // track's straight chords give it a kink at each point).
+        if (f.level > T + 2.0)
+        {
+            near(f, &TraceFrame::lateral, 1e-3, "lateral");
+            near(f, &TraceFrame::leanX, 5e-3, "rider x off its side");
+            near(f, &TraceFrame::leanZ, 5e-3, "rider z off its side");
+        }
+        // The turn: the same angle modulo a whole turn.
+        const double angle = TraceAt(a, f.level, &TraceFrame::gateAngle);
+        EXPECT_LT(std::fabs(std::remainder(f.gateAngle - angle, 360.0)), 0.5) << "gate turn at " << f.level;
+        // The level's own props as the straight run had them; the crate's
+        // coins, made at run time, went with the restart.
+        const TraceFrame& s = a[std::min_element(a.begin(), a.end(), [&](const TraceFrame& p, const TraceFrame& q) {
+                                  return std::fabs(p.level - f.level) < std::fabs(q.level - f.level);
+                              }) - a.begin()];
+        EXPECT_EQ(f.shown, s.shown.substr(0, f.shown.size())) << f.level;
+        EXPECT_EQ(f.collected, s.collected.substr(0, f.collected.size())) << f.level;
+        EXPECT_EQ(f.marker, s.marker) << f.level;
+        EXPECT_EQ(f.gateActive, s.gateActive) << f.level;
+        EXPECT_EQ(f.shakes, s.shakes) << f.level;
+    }
+    EXPECT_GE(compared, 290);
+    // The session scores the same events at the same times (a checkpoint
+    // at exactly the seek's time is not taken, so its frame is left out).
+    const auto scoreSteps = [&](const std::vector<TraceFrame>& r) {
+        std::vector<std::pair<int, double>> steps;
+        for (size_t k = 1; k < r.size(); ++k)
+            if (r[k].level > T + 0.1 && r[k].level < end - frame && r[k].score != r[k - 1].score)
+                steps.emplace_back(r[k].score - r[k - 1].score, r[k].level);
+        return steps;
+    };
+    const std::vector<std::pair<int, double>> scoredA = scoreSteps(a), scoredB = scoreSteps(b);
+    ASSERT_FALSE(scoredA.empty()) << "the level scores something after the checkpoint";
+    ASSERT_EQ(scoredB.size(), scoredA.size()) << soughtLog;
+    for (size_t i = 0; i < scoredA.size(); ++i)
+    {
+        EXPECT_EQ(scoredB[i].first, scoredA[i].first) << i;
+        EXPECT_NEAR(scoredB[i].second, scoredA[i].second, frame + 1e-4) << i;
+    }
+    EXPECT_EQ(b[0].collected.size(), b[1].collected.size());
 }
