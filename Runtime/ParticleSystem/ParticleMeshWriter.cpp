@@ -202,10 +202,11 @@ void FrameAround(float fwd[3], const float up[3], float a[3][3])
     }
 }
 
-// The inverse transpose of the matrix's 3 x 3 part, built around a common
-// scale so a tiny or huge particle keeps its precision; zero for a
-// collapsed one.
-void NormalMatrix(const MeshParticleMatrix& pm, float out[3][3])
+}
+
+// Built around a common scale so a tiny or huge particle keeps its
+// precision.
+void MeshParticleNormalMatrix(const MeshParticleMatrix& pm, float out[3][3])
 {
     const float* a = pm.m[0];
     const float* b = pm.m[1];
@@ -245,6 +246,9 @@ void NormalMatrix(const MeshParticleMatrix& pm, float out[3][3])
         out[2][r] = ic[r] * k;
     }
 }
+
+namespace
+{
 
 // Three floats of a lane vector, without touching the fourth slot after.
 inline void Store3(uint8_t* out, __m128 v)
@@ -337,7 +341,7 @@ uint8_t* WriteMeshVerticesForm(const ParticleMeshParams& p, const ParticleMeshSo
 {
     float nm[3][3];
     if (kNormal || kTangent)
-        NormalMatrix(pm, nm);
+        MeshParticleNormalMatrix(pm, nm);
     // Absent channels read a constant with stride 0; a missing texture set
     // repeats the nearest lower set the mesh has.
     const uint8_t* pos = mesh.position;

@@ -130,6 +130,10 @@ void BuildMeshMatrixFacing(const MeshParticleFrame& frame, const ParticleSystemP
 void BuildMeshMatrixVelocity(const MeshParticleFrame& frame, const ParticleSystemParticles& ps, size_t i, const Matrix4x4f& particleToWorld,
                              MeshParticleMatrix& out);
 
+// The inverse transpose of a particle matrix's 3 x 3 part (columns), what
+// normals and tangents turn by; zero for a collapsed particle.
+void MeshParticleNormalMatrix(const MeshParticleMatrix& pm, float out[3][3]);
+
 // The mesh a particle draws: its seed decides among meshCount (2 to 4).
 int ChooseParticleMesh(int meshCount, uint32_t randomSeed);
 
