@@ -116,6 +116,10 @@ struct MeshParticleFrame
     float alignment[3][3];
     float axisScale[3];
     float roll;
+    // The turn by -roll about z (a quaternion) the axis rotation ends with,
+    // and whether any flip chance can mirror a particle at all.
+    float rollTurn[4];
+    bool anyFlip;
     bool negateAngles;
 };
 void SetUpMeshParticleFrame(const ParticleMeshParams& params, MeshParticleFrame& frame);
