@@ -652,7 +652,7 @@ inline void StoreTailWords(uint8_t* out, size_t stride, const __m128* w, uint32_
 // step: the words of four vertices computed as lanes, then turned into
 // vertices four words at a time.  Same operations per value as the form
 // above, so the same bits.
-template<bool kNormal, bool kTangent, bool kColor>
+template<bool kNormal, bool kTangent, bool kColor, int kSets>
 uint8_t* WriteMeshBlocksForm(const ParticleMeshParams& p, const ParticleMeshSource& mesh, const MeshLanes& lanes, const MeshParticleMatrix& pm,
                              ColorRGBA32 particleColor, const float* sheetFrame, uint8_t* out)
 {
@@ -671,7 +671,7 @@ uint8_t* WriteMeshBlocksForm(const ParticleMeshParams& p, const ParticleMeshSour
             for (int c = 0; c < 3; ++c)
                 n[r][c] = _mm_set1_ps(nm[c][r]);
     }
-    const int sets = std::max(std::min(p.texCoordCount, 4), 0);
+    const int sets = kSets;
     const float f = sheetFrame != nullptr ? float(p.sheetFrameCount) * *sheetFrame : 0.0f;
     SheetMap sheet[4];
     const uint32_t animatedSets = sheetFrame != nullptr ? p.sheetUVChannelMask : 0u;
@@ -750,17 +750,20 @@ typedef uint8_t* (*MeshBlockForm)(const ParticleMeshParams&, const ParticleMeshS
 typedef uint8_t* (*MeshVertexForm)(const ParticleMeshParams&, const ParticleMeshSource&, const MeshParticleMatrix&, ColorRGBA32, const float*,
                                    const MeshRecord&, uint8_t*);
 
-// Both loops of one vertex layout.
+// Both loops of one vertex layout; the block loop knows its texture sets.
 struct MeshForms
 {
     MeshVertexForm vertices;
-    MeshBlockForm blocks;
+    MeshBlockForm blocks[5];
 };
 
 template<bool kNormal, bool kTangent, bool kColor>
 constexpr MeshForms FormsOf()
 {
-    return {&WriteMeshVerticesForm<kNormal, kTangent, kColor>, &WriteMeshBlocksForm<kNormal, kTangent, kColor>};
+    return {&WriteMeshVerticesForm<kNormal, kTangent, kColor>,
+            {&WriteMeshBlocksForm<kNormal, kTangent, kColor, 0>, &WriteMeshBlocksForm<kNormal, kTangent, kColor, 1>,
+             &WriteMeshBlocksForm<kNormal, kTangent, kColor, 2>, &WriteMeshBlocksForm<kNormal, kTangent, kColor, 3>,
+             &WriteMeshBlocksForm<kNormal, kTangent, kColor, 4>}};
 }
 
 MeshForms PickForms(const ParticleMeshParams& p)
@@ -1049,7 +1052,7 @@ size_t WriteMeshParticles(const ParticleMeshParams& p, const ParticleSystemParti
         {
             if (!lanes[meshIndex].built)
                 BuildMeshLanes(mesh, lanes[meshIndex]);
-            vertices = forms.blocks(p, mesh, lanes[meshIndex], pm, colors[i], sheetFrame, vertices);
+            vertices = forms.blocks[std::max(std::min(p.texCoordCount, 4), 0)](p, mesh, lanes[meshIndex], pm, colors[i], sheetFrame, vertices);
         }
         else
             vertices = forms.vertices(p, mesh, pm, colors[i], sheetFrame, rec, vertices);
