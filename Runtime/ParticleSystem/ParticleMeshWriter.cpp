@@ -619,8 +619,8 @@ inline void TurnAndNormaliseLanes(const __m128 n[3][3], const __m128* in, __m128
 // going to vertex v: exact stores, nothing past the vertex.
 inline void StoreTailWords(uint8_t* out, size_t stride, const __m128* w, uint32_t words, uint32_t count)
 {
-    float* o[4];
-    for (uint32_t v = 0; v < 4; ++v)
+    float* o[4] = {nullptr, nullptr, nullptr, nullptr};
+    for (uint32_t v = 0; v < count; ++v)
         o[v] = reinterpret_cast<float*>(out + v * stride);
     if (words == 1)
     {
