@@ -220,41 +220,61 @@ void FrameAround(float fwd[3], const float up[3], float a[3][3])
 
 }
 
+namespace
+{
+// a x b lane-wise for x, y, z: (a.y b.z - a.z b.y, a.z b.x - a.x b.z,
+// a.x b.y - a.y b.x), each lane as the scalar cross computes it.
+inline __m128 CrossLanes(__m128 a, __m128 b)
+{
+    const __m128 a1 = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 0, 2, 1)), b2 = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 1, 0, 2));
+    const __m128 a2 = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 1, 0, 2)), b1 = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 0, 2, 1));
+    return _mm_sub_ps(_mm_mul_ps(a1, b2), _mm_mul_ps(a2, b1));
+}
+
+// (x + y) + z of the first three lanes, as Dot adds them.
+inline float SumXYZ(__m128 v)
+{
+    float f[4];
+    _mm_storeu_ps(f, v);
+    return (f[0] + f[1]) + f[2];
+}
+}
+
 // Built around a common scale so a tiny or huge particle keeps its
 // precision.
 void MeshParticleNormalMatrix(const MeshParticleMatrix& pm, float out[3][3])
 {
-    const float* a = pm.m[0];
-    const float* b = pm.m[1];
-    const float* c = pm.m[2];
-    const float mean = (Dot(a, a) + Dot(b, b) + Dot(c, c)) * 0.333333f;
+    const __m128 a = _mm_loadu_ps(pm.m[0]), b = _mm_loadu_ps(pm.m[1]), c = _mm_loadu_ps(pm.m[2]);
+    const float mean = (SumXYZ(_mm_mul_ps(a, a)) + SumXYZ(_mm_mul_ps(b, b)) + SumXYZ(_mm_mul_ps(c, c))) * 0.333333f;
     if (!(mean >= 1e-30f))
     {
         std::memset(out, 0, sizeof(float) * 9);
         return;
     }
     const float k = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(mean))) * 1.0019569f;
-    float sa[4] = {a[0] * k, a[1] * k, a[2] * k, 0.0f};
-    float sb[4] = {b[0] * k, b[1] * k, b[2] * k, 0.0f};
-    float sc[4] = {c[0] * k, c[1] * k, c[2] * k, 0.0f};
-    float bc[3], ca[3], ab[3];
-    Cross(sb, sc, bc);
-    Cross(sc, sa, ca);
-    Cross(sa, sb, ab);
-    const float det = Dot(sa, bc);
+    const __m128 kk = _mm_set1_ps(k);
+    const __m128 sa = _mm_mul_ps(a, kk), sb = _mm_mul_ps(b, kk), sc = _mm_mul_ps(c, kk);
+    const __m128 bc = CrossLanes(sb, sc), ca = CrossLanes(sc, sa), ab = CrossLanes(sa, sb);
+    const float det = SumXYZ(_mm_mul_ps(sa, bc));
     if (std::fabs(det) > 1e-6f)
     {
-        const float s = k / det;
+        const __m128 s = _mm_set1_ps(k / det);
+        float rows[3][4];
+        _mm_storeu_ps(rows[0], _mm_mul_ps(bc, s));
+        _mm_storeu_ps(rows[1], _mm_mul_ps(ca, s));
+        _mm_storeu_ps(rows[2], _mm_mul_ps(ab, s));
         for (int r = 0; r < 3; ++r)
-        {
-            out[0][r] = bc[r] * s;
-            out[1][r] = ca[r] * s;
-            out[2][r] = ab[r] * s;
-        }
+            std::memcpy(out[r], rows[r], sizeof(float) * 3);
         return;
     }
+    // The fourth lanes are zeros, as the robust inverse expects.
+    const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    float fa[4], fb[4], fc[4];
+    _mm_storeu_ps(fa, _mm_and_ps(sa, xyz));
+    _mm_storeu_ps(fb, _mm_and_ps(sb, xyz));
+    _mm_storeu_ps(fc, _mm_and_ps(sc, xyz));
     float ia[4], ib[4], ic[4];
-    InvertMatrix3x3Robust(sa, sb, sc, ia, ib, ic);
+    InvertMatrix3x3Robust(fa, fb, fc, ia, ib, ic);
     for (int r = 0; r < 3; ++r)
     {
         out[0][r] = ia[r] * k;
