@@ -110,12 +110,19 @@ float SizeOf(const ParticleSystemParticles& ps, int axis, size_t i)
 void ParticleBasics(const MeshParticleFrame& f, const ParticleSystemParticles& ps, size_t i, const Matrix4x4f& particleToWorld, float rotation[3][3],
                     float size[3], float world[3])
 {
-    XorShiftRandom flip(ps.randomSeed[i] - 296801343u);
+    // Draws lie in [0, 1): chances of 0 or less never mirror, so the draws
+    // can be skipped without changing a sign.
     for (int k = 0; k < 3; ++k)
+        size[k] = SizeOf(ps, k, i);
+    if (f.anyFlip)
     {
-        const float draw = flip.NextFloat();
-        const float sign = f.flipChance[k] > draw ? -1.0f : 1.0f;
-        size[k] = sign * SizeOf(ps, k, i);
+        XorShiftRandom flip(ps.randomSeed[i] - 296801343u);
+        for (int k = 0; k < 3; ++k)
+        {
+            const float draw = flip.NextFloat();
+            const float sign = f.flipChance[k] > draw ? -1.0f : 1.0f;
+            size[k] = sign * size[k];
+        }
     }
     // An expired particle collapses onto its centre.
     if (!(ps.agePercent[i] < 100.0f))
@@ -147,8 +154,7 @@ void ParticleBasics(const MeshParticleFrame& f, const ParticleSystemParticles& p
         float s, c;
         SinCos(ps.rotation[2][i] * 0.5f, s, c);
         const float q1[4] = {n[0] * s, n[1] * s, n[2] * s, c};
-        float q2[4];
-        EulerQuaternion(0.0f, 0.0f, -f.roll, q2);
+        const float* q2 = f.rollTurn;
         q[0] = q1[3] * q2[0] + q1[0] * q2[3] + q1[1] * q2[2] - q1[2] * q2[1];
         q[1] = q1[3] * q2[1] - q1[0] * q2[2] + q1[1] * q2[3] + q1[2] * q2[0];
         q[2] = q1[3] * q2[2] + q1[0] * q2[1] - q1[1] * q2[0] + q1[2] * q2[3];
@@ -161,20 +167,30 @@ void ParticleBasics(const MeshParticleFrame& f, const ParticleSystemParticles& p
 // moved by the pivot in that frame, and A x R for the normals' frame.
 void Compose(const MeshParticleFrame& f, const float a[3][3], const float r[3][3], const float size[3], const float world[3], MeshParticleMatrix& out)
 {
+    // Lane = row: each column of the result is the alignment's columns
+    // weighted, the same sums in the same order as one row at a time.
+    const __m128 a0 = _mm_setr_ps(a[0][0], a[0][1], a[0][2], 0.0f);
+    const __m128 a1 = _mm_setr_ps(a[1][0], a[1][1], a[1][2], 0.0f);
+    const __m128 a2 = _mm_setr_ps(a[2][0], a[2][1], a[2][2], 0.0f);
+    __m128 m[3];
     for (int k = 0; k < 3; ++k)
     {
-        const float v[3] = {f.axisScale[0] * r[k][0], f.axisScale[1] * r[k][1], f.axisScale[2] * r[k][2]};
-        for (int row = 0; row < 3; ++row)
-        {
-            const float aligned = a[0][row] * v[0] + a[1][row] * v[1] + a[2][row] * v[2];
-            out.m[k][row] = aligned * size[k];
-            out.n[k][row] = a[0][row] * r[k][0] + a[1][row] * r[k][1] + a[2][row] * r[k][2];
-        }
-        out.m[k][3] = 0.0f;
-        out.n[k][3] = 0.0f;
+        const __m128 v0 = _mm_set1_ps(f.axisScale[0] * r[k][0]);
+        const __m128 v1 = _mm_set1_ps(f.axisScale[1] * r[k][1]);
+        const __m128 v2 = _mm_set1_ps(f.axisScale[2] * r[k][2]);
+        const __m128 aligned = _mm_add_ps(_mm_add_ps(_mm_mul_ps(a0, v0), _mm_mul_ps(a1, v1)), _mm_mul_ps(a2, v2));
+        m[k] = _mm_mul_ps(aligned, _mm_set1_ps(size[k]));
+        // The fourth lane: 0 x anything may be NaN; the column's is 0.
+        m[k] = _mm_and_ps(m[k], _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0)));
+        _mm_storeu_ps(out.m[k], m[k]);
+        const __m128 n = _mm_add_ps(_mm_add_ps(_mm_mul_ps(a0, _mm_set1_ps(r[k][0])), _mm_mul_ps(a1, _mm_set1_ps(r[k][1]))),
+                                    _mm_mul_ps(a2, _mm_set1_ps(r[k][2])));
+        _mm_storeu_ps(out.n[k], _mm_and_ps(n, _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0))));
     }
-    for (int row = 0; row < 3; ++row)
-        out.m[3][row] = world[row] + out.m[0][row] * f.pivotOffset[0] + out.m[1][row] * f.pivotOffset[1] + out.m[2][row] * f.pivotOffset[2];
+    const __m128 centre = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_setr_ps(world[0], world[1], world[2], 0.0f), _mm_mul_ps(m[0], _mm_set1_ps(f.pivotOffset[0]))),
+                                                _mm_mul_ps(m[1], _mm_set1_ps(f.pivotOffset[1]))),
+                                     _mm_mul_ps(m[2], _mm_set1_ps(f.pivotOffset[2])));
+    _mm_storeu_ps(out.m[3], centre);
     out.m[3][3] = 1.0f;
 }
 
@@ -202,42 +218,63 @@ void FrameAround(float fwd[3], const float up[3], float a[3][3])
     }
 }
 
-// The inverse transpose of the matrix's 3 x 3 part, built around a common
-// scale so a tiny or huge particle keeps its precision; zero for a
-// collapsed one.
-void NormalMatrix(const MeshParticleMatrix& pm, float out[3][3])
+}
+
+namespace
 {
-    const float* a = pm.m[0];
-    const float* b = pm.m[1];
-    const float* c = pm.m[2];
-    const float mean = (Dot(a, a) + Dot(b, b) + Dot(c, c)) * 0.333333f;
+// a x b lane-wise for x, y, z: (a.y b.z - a.z b.y, a.z b.x - a.x b.z,
+// a.x b.y - a.y b.x), each lane as the scalar cross computes it.
+inline __m128 CrossLanes(__m128 a, __m128 b)
+{
+    const __m128 a1 = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 0, 2, 1)), b2 = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 1, 0, 2));
+    const __m128 a2 = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 1, 0, 2)), b1 = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 0, 2, 1));
+    return _mm_sub_ps(_mm_mul_ps(a1, b2), _mm_mul_ps(a2, b1));
+}
+
+// (x + y) + z of the first three lanes, as Dot adds them.
+inline float SumXYZ(__m128 v)
+{
+    float f[4];
+    _mm_storeu_ps(f, v);
+    return (f[0] + f[1]) + f[2];
+}
+}
+
+// Built around a common scale so a tiny or huge particle keeps its
+// precision.
+void MeshParticleNormalMatrix(const MeshParticleMatrix& pm, float out[3][3])
+{
+    const __m128 a = _mm_loadu_ps(pm.m[0]), b = _mm_loadu_ps(pm.m[1]), c = _mm_loadu_ps(pm.m[2]);
+    const float mean = (SumXYZ(_mm_mul_ps(a, a)) + SumXYZ(_mm_mul_ps(b, b)) + SumXYZ(_mm_mul_ps(c, c))) * 0.333333f;
     if (!(mean >= 1e-30f))
     {
         std::memset(out, 0, sizeof(float) * 9);
         return;
     }
     const float k = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(mean))) * 1.0019569f;
-    float sa[4] = {a[0] * k, a[1] * k, a[2] * k, 0.0f};
-    float sb[4] = {b[0] * k, b[1] * k, b[2] * k, 0.0f};
-    float sc[4] = {c[0] * k, c[1] * k, c[2] * k, 0.0f};
-    float bc[3], ca[3], ab[3];
-    Cross(sb, sc, bc);
-    Cross(sc, sa, ca);
-    Cross(sa, sb, ab);
-    const float det = Dot(sa, bc);
+    const __m128 kk = _mm_set1_ps(k);
+    const __m128 sa = _mm_mul_ps(a, kk), sb = _mm_mul_ps(b, kk), sc = _mm_mul_ps(c, kk);
+    const __m128 bc = CrossLanes(sb, sc), ca = CrossLanes(sc, sa), ab = CrossLanes(sa, sb);
+    const float det = SumXYZ(_mm_mul_ps(sa, bc));
     if (std::fabs(det) > 1e-6f)
     {
-        const float s = k / det;
+        const __m128 s = _mm_set1_ps(k / det);
+        float rows[3][4];
+        _mm_storeu_ps(rows[0], _mm_mul_ps(bc, s));
+        _mm_storeu_ps(rows[1], _mm_mul_ps(ca, s));
+        _mm_storeu_ps(rows[2], _mm_mul_ps(ab, s));
         for (int r = 0; r < 3; ++r)
-        {
-            out[0][r] = bc[r] * s;
-            out[1][r] = ca[r] * s;
-            out[2][r] = ab[r] * s;
-        }
+            std::memcpy(out[r], rows[r], sizeof(float) * 3);
         return;
     }
+    // The fourth lanes are zeros, as the robust inverse expects.
+    const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    float fa[4], fb[4], fc[4];
+    _mm_storeu_ps(fa, _mm_and_ps(sa, xyz));
+    _mm_storeu_ps(fb, _mm_and_ps(sb, xyz));
+    _mm_storeu_ps(fc, _mm_and_ps(sc, xyz));
     float ia[4], ib[4], ic[4];
-    InvertMatrix3x3Robust(sa, sb, sc, ia, ib, ic);
+    InvertMatrix3x3Robust(fa, fb, fc, ia, ib, ic);
     for (int r = 0; r < 3; ++r)
     {
         out[0][r] = ia[r] * k;
@@ -245,6 +282,9 @@ void NormalMatrix(const MeshParticleMatrix& pm, float out[3][3])
         out[2][r] = ic[r] * k;
     }
 }
+
+namespace
+{
 
 // Three floats of a lane vector, without touching the fourth slot after.
 inline void Store3(uint8_t* out, __m128 v)
@@ -337,7 +377,7 @@ uint8_t* WriteMeshVerticesForm(const ParticleMeshParams& p, const ParticleMeshSo
 {
     float nm[3][3];
     if (kNormal || kTangent)
-        NormalMatrix(pm, nm);
+        MeshParticleNormalMatrix(pm, nm);
     // Absent channels read a constant with stride 0; a missing texture set
     // repeats the nearest lower set the mesh has.
     const uint8_t* pos = mesh.position;
@@ -458,15 +498,299 @@ uint8_t* WriteMeshVerticesForm(const ParticleMeshParams& p, const ParticleMeshSo
     return out;
 }
 
+// A mesh regrouped for the block writer: per group of four vertices, each
+// component of each channel as the four lanes of one vector.  Absent
+// channels read zeros (white colours); every texture set already holds the
+// nearest lower set the mesh has.
+enum : uint32_t
+{
+    kLanePosition = 0,
+    kLaneNormal = 3,
+    kLaneTangent = 6,
+    kLaneColor = 10,
+    kLaneUV = 11,
+    kLanesPerGroup = 19,
+};
+
+struct MeshLanes
+{
+    dynamic_array<float, 16> lanes{kMemTempJobAlloc};
+    bool built = false;
+};
+
+void BuildMeshLanes(const ParticleMeshSource& mesh, MeshLanes& out)
+{
+    const uint32_t groups = (mesh.vertexCount + 3u) / 4u;
+    out.lanes.resize_uninitialized(size_t(groups) * kLanesPerGroup * 4u);
+    float* lanes = out.lanes.data();
+    std::memset(lanes, 0, out.lanes.size() * sizeof(float));
+    const uint8_t* uv[4] = {nullptr, nullptr, nullptr, nullptr};
+    uint32_t uvStride[4] = {0, 0, 0, 0};
+    for (int k = 0; k < 4; ++k)
+        for (int s = k; s >= 0; --s)
+            if (mesh.uv[s] != nullptr)
+            {
+                uv[k] = mesh.uv[s];
+                uvStride[k] = mesh.uvStride[s];
+                break;
+            }
+    auto lane = [&](uint32_t j, uint32_t slot) -> float* { return lanes + (size_t(j / 4u) * kLanesPerGroup + slot) * 4u + (j & 3u); };
+    auto spread = [&](uint32_t j, uint32_t slot, const uint8_t* in, int count) {
+        for (int c = 0; c < count; ++c)
+            std::memcpy(lane(j, slot + uint32_t(c)), in + 4 * c, 4);
+    };
+    for (uint32_t j = 0; j < mesh.vertexCount; ++j)
+    {
+        spread(j, kLanePosition, mesh.position + size_t(j) * mesh.positionStride, 3);
+        if (mesh.normal != nullptr)
+            spread(j, kLaneNormal, mesh.normal + size_t(j) * mesh.normalStride, 3);
+        if (mesh.tangent != nullptr)
+            spread(j, kLaneTangent, mesh.tangent + size_t(j) * mesh.tangentStride, 4);
+        uint8_t bytes[4] = {255, 255, 255, 255};
+        if (mesh.color != nullptr && mesh.colorFloat)
+        {
+            float f4[4];
+            std::memcpy(f4, mesh.color + size_t(j) * mesh.colorStride, sizeof(f4));
+            for (int c = 0; c < 4; ++c)
+                bytes[c] = NormalizedToByte(f4[c]);
+        }
+        else if (mesh.color != nullptr)
+            std::memcpy(bytes, mesh.color + size_t(j) * mesh.colorStride, 4);
+        std::memcpy(lane(j, kLaneColor), bytes, 4);
+        for (int k = 0; k < 4; ++k)
+            if (uv[k] != nullptr)
+                spread(j, kLaneUV + 2u * uint32_t(k), uv[k] + size_t(j) * uvStride[k], 2);
+    }
+    out.built = true;
+}
+
+// A texture set's sheet frame for one particle as a lane-wise map of
+// (u, v): (u + add) / div for the grid (v adding, then taking off 1 and the
+// row), or start + range * uv for a sprite.
+struct SheetMap
+{
+    bool animated = false;
+    bool sprite = false;
+    __m128 start[2], range[2];
+    __m128 add[2], div[2], row;
+};
+
+void SetUpSheetMap(const ParticleMeshParams& p, float f, int set, SheetMap& map)
+{
+    const float frames = float(std::max(p.sheetFrameCount, 1));
+    const float clamped = f > 0.0f ? std::min(f, frames) : 0.0f;
+    uint32_t frame = uint32_t(clamped) + (set >= 1 ? 1u : 0u);
+    map.animated = true;
+    map.sprite = p.sheetSprites != nullptr;
+    if (map.sprite)
+    {
+        frame = std::min(frame, uint32_t(frames) - 1u);
+        const UVModuleSpriteTile& s = p.sheetSprites[frame];
+        for (int c = 0; c < 2; ++c)
+        {
+            map.start[c] = _mm_set1_ps(s.uvMin[c]);
+            map.range[c] = _mm_set1_ps(s.uvMax[c] - s.uvMin[c]);
+        }
+        return;
+    }
+    const uint32_t tx = uint32_t(std::max(p.sheetTilesX, 1)), ty = uint32_t(std::max(p.sheetTilesY, 1));
+    map.add[0] = _mm_set1_ps(float(frame % tx));
+    map.div[0] = _mm_set1_ps(float(tx));
+    map.add[1] = _mm_set1_ps(float(ty));
+    map.div[1] = _mm_set1_ps(float(ty));
+    map.row = _mm_set1_ps(float(frame / tx));
+}
+
+inline void MapSheet(const SheetMap& map, __m128& u, __m128& v)
+{
+    if (map.sprite)
+    {
+        u = _mm_add_ps(map.start[0], _mm_mul_ps(map.range[0], u));
+        v = _mm_add_ps(map.start[1], _mm_mul_ps(map.range[1], v));
+        return;
+    }
+    u = _mm_div_ps(_mm_add_ps(u, map.add[0]), map.div[0]);
+    v = _mm_div_ps(_mm_sub_ps(_mm_sub_ps(_mm_add_ps(v, map.add[1]), _mm_set1_ps(1.0f)), map.row), map.div[1]);
+}
+
+// Lane-wise c0 x + c1 y + c2 z for one row of the columns, as Apply adds
+// them.
+inline __m128 Row(const __m128 c[3], __m128 x, __m128 y, __m128 z)
+{
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(c[0], x), _mm_mul_ps(c[1], y)), _mm_mul_ps(c[2], z));
+}
+
+// Four directions turned and normalised lane-wise, exactly as
+// TurnAndNormaliseFour does for interleaved ones.
+inline void TurnAndNormaliseLanes(const __m128 n[3][3], const __m128* in, __m128* out)
+{
+    const __m128 x = Row(n[0], in[0], in[1], in[2]);
+    const __m128 y = Row(n[1], in[0], in[1], in[2]);
+    const __m128 z = Row(n[2], in[0], in[1], in[2]);
+    const __m128 len2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z));
+    const __m128 keep = _mm_cmpgt_ps(len2, _mm_set1_ps(1e-30f));
+    const __m128 inv = _mm_and_ps(ReciprocalSqrt(Float4{len2}).v, keep);
+    out[0] = _mm_and_ps(_mm_mul_ps(x, inv), keep);
+    out[1] = _mm_and_ps(_mm_mul_ps(y, inv), keep);
+    out[2] = _mm_and_ps(_mm_mul_ps(z, inv), keep);
+}
+
+// The last one to three words of `count` vertices, lane v of each row
+// going to vertex v: exact stores, nothing past the vertex.
+inline void StoreTailWords(uint8_t* out, size_t stride, const __m128* w, uint32_t words, uint32_t count)
+{
+    float* o[4] = {nullptr, nullptr, nullptr, nullptr};
+    for (uint32_t v = 0; v < count; ++v)
+        o[v] = reinterpret_cast<float*>(out + v * stride);
+    if (words == 1)
+    {
+        __m128 a = w[0];
+        for (uint32_t v = 0; v < count; ++v, a = _mm_shuffle_ps(a, a, _MM_SHUFFLE(0, 3, 2, 1)))
+            _mm_store_ss(o[v], a);
+        return;
+    }
+    // Pairs (a, b) of vertices 0 and 1, then 2 and 3.
+    const __m128 ab01 = _mm_unpacklo_ps(w[0], w[1]), ab23 = _mm_unpackhi_ps(w[0], w[1]);
+    const __m128 ab[2] = {ab01, ab23};
+    for (uint32_t v = 0; v < count; ++v)
+    {
+        const __m128 pair = ab[v >> 1];
+        if ((v & 1u) == 0)
+            _mm_storel_pi(reinterpret_cast<__m64*>(o[v]), pair);
+        else
+            _mm_storeh_pi(reinterpret_cast<__m64*>(o[v]), pair);
+    }
+    if (words == 3)
+    {
+        __m128 c = w[2];
+        for (uint32_t v = 0; v < count; ++v, c = _mm_shuffle_ps(c, c, _MM_SHUFFLE(0, 3, 2, 1)))
+            _mm_store_ss(o[v] + 2, c);
+    }
+}
+
+// One particle's copy of the mesh without custom streams, four vertices a
+// step: the words of four vertices computed as lanes, then turned into
+// vertices four words at a time.  Same operations per value as the form
+// above, so the same bits.
+template<bool kNormal, bool kTangent, bool kColor, int kSets>
+uint8_t* WriteMeshBlocksForm(const ParticleMeshParams& p, const ParticleMeshSource& mesh, const MeshLanes& lanes, const MeshParticleMatrix& pm,
+                             ColorRGBA32 particleColor, const float* sheetFrame, uint8_t* out)
+{
+    __m128 m[3][3], centre[3], n[3][3];
+    for (int r = 0; r < 3; ++r)
+    {
+        for (int c = 0; c < 3; ++c)
+            m[r][c] = _mm_set1_ps(pm.m[c][r]);
+        centre[r] = _mm_set1_ps(pm.m[3][r]);
+    }
+    if (kNormal || kTangent)
+    {
+        float nm[3][3];
+        MeshParticleNormalMatrix(pm, nm);
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                n[r][c] = _mm_set1_ps(nm[c][r]);
+    }
+    const int sets = kSets;
+    const float f = sheetFrame != nullptr ? float(p.sheetFrameCount) * *sheetFrame : 0.0f;
+    SheetMap sheet[4];
+    const uint32_t animatedSets = sheetFrame != nullptr ? p.sheetUVChannelMask : 0u;
+    for (int k = 0; k < sets; ++k)
+        if (((animatedSets >> k) & 1u) != 0)
+            SetUpSheetMap(p, f, k, sheet[k]);
+    const bool animated1 = sets >= 2 && sheet[1].animated;
+    const __m128 extra[2] = {_mm_set1_ps(animated1 ? f - std::trunc(f) : 0.0f), _mm_set1_ps(animated1 ? f : 0.0f)};
+    const __m128i pc = _mm_setr_epi16(particleColor.r, particleColor.g, particleColor.b, particleColor.a, particleColor.r, particleColor.g,
+                                      particleColor.b, particleColor.a);
+    const __m128i one16 = _mm_set1_epi16(1);
+    const uint32_t words = 3u + (kNormal ? 3u : 0u) + (kTangent ? 4u : 0u) + (kColor ? 1u : 0u) + 2u * uint32_t(sets) + (sets >= 2 ? 2u : 0u);
+    const size_t stride = size_t(words) * 4u;
+    const uint32_t vertexCount = mesh.vertexCount;
+    // Up to 21 words.
+    __m128 w[21];
+    const __m128* in = reinterpret_cast<const __m128*>(lanes.lanes.data());
+    for (uint32_t j = 0; j < vertexCount; j += 4, in += kLanesPerGroup)
+    {
+        uint32_t at = 0;
+        for (int r = 0; r < 3; ++r)
+            w[at++] = _mm_add_ps(Row(m[r], in[kLanePosition], in[kLanePosition + 1], in[kLanePosition + 2]), centre[r]);
+        if (kNormal)
+        {
+            TurnAndNormaliseLanes(n, in + kLaneNormal, w + at);
+            at += 3;
+        }
+        if (kTangent)
+        {
+            TurnAndNormaliseLanes(n, in + kLaneTangent, w + at);
+            w[at + 3] = in[kLaneTangent + 3];
+            at += 4;
+        }
+        if (kColor)
+        {
+            // ((mesh + 1) * particle) >> 8 per byte, in 16-bit lanes.
+            const __m128i mc = _mm_castps_si128(in[kLaneColor]);
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_add_epi16(_mm_unpacklo_epi8(mc, zero), one16), pc), 8);
+            const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_add_epi16(_mm_unpackhi_epi8(mc, zero), one16), pc), 8);
+            w[at++] = _mm_castsi128_ps(_mm_packus_epi16(lo, hi));
+        }
+        for (int k = 0; k < sets; ++k)
+        {
+            __m128 u = in[kLaneUV + 2 * k], v = in[kLaneUV + 2 * k + 1];
+            if (sheet[k].animated)
+                MapSheet(sheet[k], u, v);
+            w[at++] = u;
+            w[at++] = v;
+            if (k == 1)
+            {
+                w[at++] = extra[0];
+                w[at++] = extra[1];
+            }
+        }
+        const uint32_t count = std::min(vertexCount - j, 4u);
+        uint32_t q = 0;
+        for (; q + 4 <= words; q += 4)
+        {
+            __m128 r0 = w[q], r1 = w[q + 1], r2 = w[q + 2], r3 = w[q + 3];
+            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+            const __m128 rows[4] = {r0, r1, r2, r3};
+            for (uint32_t v = 0; v < count; ++v)
+                _mm_storeu_ps(reinterpret_cast<float*>(out + v * stride + q * 4u), rows[v]);
+        }
+        if (q < words)
+            StoreTailWords(out + q * 4u, stride, w + q, words - q, count);
+        out += count * stride;
+    }
+    return out;
+}
+
+typedef uint8_t* (*MeshBlockForm)(const ParticleMeshParams&, const ParticleMeshSource&, const MeshLanes&, const MeshParticleMatrix&, ColorRGBA32,
+                                  const float*, uint8_t*);
+
 typedef uint8_t* (*MeshVertexForm)(const ParticleMeshParams&, const ParticleMeshSource&, const MeshParticleMatrix&, ColorRGBA32, const float*,
                                    const MeshRecord&, uint8_t*);
 
-MeshVertexForm PickForm(const ParticleMeshParams& p)
+// Both loops of one vertex layout; the block loop knows its texture sets.
+struct MeshForms
 {
-    static const MeshVertexForm kForms[8] = {
-        &WriteMeshVerticesForm<false, false, false>, &WriteMeshVerticesForm<false, false, true>, &WriteMeshVerticesForm<false, true, false>,
-        &WriteMeshVerticesForm<false, true, true>,   &WriteMeshVerticesForm<true, false, false>, &WriteMeshVerticesForm<true, false, true>,
-        &WriteMeshVerticesForm<true, true, false>,   &WriteMeshVerticesForm<true, true, true>};
+    MeshVertexForm vertices;
+    MeshBlockForm blocks[5];
+};
+
+template<bool kNormal, bool kTangent, bool kColor>
+constexpr MeshForms FormsOf()
+{
+    return {&WriteMeshVerticesForm<kNormal, kTangent, kColor>,
+            {&WriteMeshBlocksForm<kNormal, kTangent, kColor, 0>, &WriteMeshBlocksForm<kNormal, kTangent, kColor, 1>,
+             &WriteMeshBlocksForm<kNormal, kTangent, kColor, 2>, &WriteMeshBlocksForm<kNormal, kTangent, kColor, 3>,
+             &WriteMeshBlocksForm<kNormal, kTangent, kColor, 4>}};
+}
+
+MeshForms PickForms(const ParticleMeshParams& p)
+{
+    static const MeshForms kForms[8] = {FormsOf<false, false, false>(), FormsOf<false, false, true>(), FormsOf<false, true, false>(),
+                                        FormsOf<false, true, true>(),   FormsOf<true, false, false>(), FormsOf<true, false, true>(),
+                                        FormsOf<true, true, false>(),   FormsOf<true, true, true>()};
     return kForms[(p.normals ? 4 : 0) | (p.tangents ? 2 : 0) | (p.colors ? 1 : 0)];
 }
 
@@ -581,6 +905,8 @@ void SetUpMeshParticleFrame(const ParticleMeshParams& p, MeshParticleFrame& f)
     }
     if (alignment == kAlignView || alignment == kAlignFacing)
         f.roll = p.roll;
+    EulerQuaternion(0.0f, 0.0f, -f.roll, f.rollTurn);
+    f.anyFlip = f.flipChance[0] > 0.0f || f.flipChance[1] > 0.0f || f.flipChance[2] > 0.0f;
 }
 
 void BuildMeshMatrixFixedAxes(const MeshParticleFrame& frame, const ParticleSystemParticles& ps, size_t i, const Matrix4x4f& particleToWorld,
@@ -625,7 +951,19 @@ int ChooseParticleMesh(int meshCount, uint32_t randomSeed)
     return int(random.NextUInt() % uint32_t(meshCount));
 }
 
-uint16_t* CopyIndices16To16(uint16_t* out, const uint16_t* in, uint32_t count, int base) { return CopyIndices(out, in, count, base); }
+uint16_t* CopyIndices16To16(uint16_t* out, const uint16_t* in, uint32_t count, int base)
+{
+    // 16-bit sums wrap as the kept low bits do: eight at a time, whole
+    // triangles only.
+    const uint32_t whole = count / 3u * 3u;
+    const __m128i b = _mm_set1_epi16(int16_t(uint16_t(base)));
+    uint32_t k = 0;
+    for (; k + 8 <= whole; k += 8)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k)), b));
+    for (; k < whole; ++k)
+        out[k] = uint16_t(int64_t(in[k]) + base);
+    return out + count;
+}
 uint32_t* CopyIndices16To32(uint32_t* out, const uint16_t* in, uint32_t count, int base) { return CopyIndices(out, in, count, base); }
 uint16_t* CopyIndices32To16(uint16_t* out, const uint32_t* in, uint32_t count, int base) { return CopyIndices(out, in, count, base); }
 uint32_t* CopyIndices32To32(uint32_t* out, const uint32_t* in, uint32_t count, int base) { return CopyIndices(out, in, count, base); }
@@ -662,7 +1000,7 @@ size_t WriteMeshParticles(const ParticleMeshParams& p, const ParticleSystemParti
         return 0;
     MeshParticleFrame frame;
     SetUpMeshParticleFrame(p, frame);
-    const MeshVertexForm form = PickForm(p);
+    const MeshForms forms = PickForms(p);
     // Custom streams: one record a particle (by store index), filled once
     // for the job; the writer adds centre, velocity and speed per particle
     // and the texture sets and vertex index per vertex.
@@ -679,6 +1017,10 @@ size_t WriteMeshParticles(const ParticleMeshParams& p, const ParticleSystemParti
         FillCustomStreamBlock(p.customStreams, block.data(), rec.size, ps.uses3DRotation ? 1 : 0, float(p.sheetFrameCount), p.sheetFrames, ps, records,
                               slots, false);
     }
+    // Without custom streams every vertex is the same words: they are
+    // written four vertices at a time from the meshes regrouped once.
+    const bool blocks = p.customStreams == nullptr && p.meshCount <= 4;
+    MeshLanes lanes[4];
     uint8_t* vertices = static_cast<uint8_t*>(vertexOut);
     uint16_t* indices16 = static_cast<uint16_t*>(indexOut);
     uint32_t* indices32 = static_cast<uint32_t*>(indexOut);
@@ -687,7 +1029,8 @@ size_t WriteMeshParticles(const ParticleMeshParams& p, const ParticleSystemParti
     for (; drawn < count; ++drawn)
     {
         const size_t i = order != nullptr ? order[drawn] : drawn;
-        const ParticleMeshSource& mesh = p.meshes[MeshOf(p, ps, i)];
+        const int meshIndex = MeshOf(p, ps, i);
+        const ParticleMeshSource& mesh = p.meshes[meshIndex];
         // The first particle that reaches the limit and all after it are
         // left out whole.
         if (base + mesh.vertexCount >= p.vertexLimit)
@@ -724,7 +1067,15 @@ size_t WriteMeshParticles(const ParticleMeshParams& p, const ParticleSystemParti
                 }
             }
         }
-        vertices = form(p, mesh, pm, colors[i], p.sheetFrames != nullptr ? p.sheetFrames + i : nullptr, rec, vertices);
+        const float* sheetFrame = p.sheetFrames != nullptr ? p.sheetFrames + i : nullptr;
+        if (blocks)
+        {
+            if (!lanes[meshIndex].built)
+                BuildMeshLanes(mesh, lanes[meshIndex]);
+            vertices = forms.blocks[std::max(std::min(p.texCoordCount, 4), 0)](p, mesh, lanes[meshIndex], pm, colors[i], sheetFrame, vertices);
+        }
+        else
+            vertices = forms.vertices(p, mesh, pm, colors[i], sheetFrame, rec, vertices);
         const int b = int(base) + int(mesh.indexBase);
         if (mesh.indices32)
         {

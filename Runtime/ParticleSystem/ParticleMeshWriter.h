@@ -116,6 +116,10 @@ struct MeshParticleFrame
     float alignment[3][3];
     float axisScale[3];
     float roll;
+    // The turn by -roll about z (a quaternion) the axis rotation ends with,
+    // and whether any flip chance can mirror a particle at all.
+    float rollTurn[4];
+    bool anyFlip;
     bool negateAngles;
 };
 void SetUpMeshParticleFrame(const ParticleMeshParams& params, MeshParticleFrame& frame);
@@ -129,6 +133,10 @@ void BuildMeshMatrixFacing(const MeshParticleFrame& frame, const ParticleSystemP
                            const Matrix4x4f& cameraToWorld, MeshParticleMatrix& out);
 void BuildMeshMatrixVelocity(const MeshParticleFrame& frame, const ParticleSystemParticles& ps, size_t i, const Matrix4x4f& particleToWorld,
                              MeshParticleMatrix& out);
+
+// The inverse transpose of a particle matrix's 3 x 3 part (columns), what
+// normals and tangents turn by; zero for a collapsed particle.
+void MeshParticleNormalMatrix(const MeshParticleMatrix& pm, float out[3][3]);
 
 // The mesh a particle draws: its seed decides among meshCount (2 to 4).
 int ChooseParticleMesh(int meshCount, uint32_t randomSeed);

@@ -611,6 +611,142 @@ struct PlainQuadUV
 template<int N>
 constexpr PlainQuadUV<N> kPlainQuadUV{};
 
+// What the normals of square quads on fixed axes read: the axes'
+// products, the bend and its cross product.
+template<class F>
+struct SquareNormalFrame
+{
+    F aa, bb, twiceAB, bend, flatShare;
+    Vec3L<F> axb;
+    bool equalAxes;
+};
+
+template<class F>
+SquareNormalFrame<F> MakeSquareNormalFrame(const ParticleBillboardParams& p)
+{
+    SquareNormalFrame<F> f;
+    f.aa = SplatL<F>(Dot(p.axisRight, p.axisRight));
+    f.bb = SplatL<F>(Dot(p.axisUp, p.axisUp));
+    f.twiceAB = SplatL<F>(2.0f * Dot(p.axisRight, p.axisUp));
+    f.bend = SplatL<F>(p.normalBend);
+    f.flatShare = SplatL<F>(1.0f - p.normalBend);
+    f.axb = Splat3<F>(Cross(p.axisRight, p.axisUp));
+    // Axes of equal length at right angles (the camera's, the world's):
+    // both corner offsets have the same squared length, bit for bit, since
+    // d1² a·a + d2² b·b and d2² a·a + d1² b·b then add the same products
+    // and the cross term is a zero.
+    f.equalAxes = Dot(p.axisRight, p.axisRight) == Dot(p.axisUp, p.axisUp) && 2.0f * Dot(p.axisRight, p.axisUp) == 0.0f;
+    return f;
+}
+
+// Fixed axes: lengths and the facing from the job's products of a and b,
+// as x x y = -(d1² + d2²) a x b, for the corner offsets xs = a d1 + b d2
+// and ys = a d2 - b d1.
+template<class F>
+__attribute__((always_inline)) inline void SquareFixedNormals(const SquareNormalFrame<F>& f, const Vec3L<F>& xs, const Vec3L<F>& ys, F d1, F d2,
+                                                              Vec3L<F> (&normalV)[4])
+{
+    typedef Vec3L<F> V;
+    const F zero = SplatL<F>(0.0f), bend = f.bend;
+    const F d11 = d1 * d1, d22 = d2 * d2, d12 = d1 * d2;
+    const F cross = d12 * f.twiceAB;
+    const F sqx = d11 * f.aa + d22 * f.bb + cross, sqy = f.equalAxes ? sqx : d22 * f.aa + d11 * f.bb - cross;
+    const F limit = SplatL<F>(1e-30f), one = SplatL<F>(1.0f);
+    const F validX = CmpGt(sqx, limit), validY = f.equalAxes ? validX : CmpGt(sqy, limit);
+    const bool allValid = AllSet(MaskAnd(validX, validY));
+    const F ix = ReciprocalSqrt(allValid ? sqx : Select(validX, sqx, one));
+    const F iy = f.equalAxes ? ix : ReciprocalSqrt(allValid ? sqy : Select(validY, sqy, one));
+    V bx = xs * (ix * bend), by = ys * (iy * bend);
+    V flat = f.axb * (zero - ix * iy * (d11 + d22) * f.flatShare);
+    if (!allValid)
+    {
+        // Collapsed lanes take the fallback axes.
+        const V xn = {Select(validX, xs.x * ix, one), Select(validX, xs.y * ix, zero), Select(validX, xs.z * ix, zero)};
+        const V yn = {Select(validY, ys.x * iy, zero), Select(validY, ys.y * iy, one), Select(validY, ys.z * iy, zero)};
+        const F both = MaskAnd(validX, validY);
+        const V general = CrossL(xn, yn) * f.flatShare;
+        flat = {Select(both, flat.x, general.x), Select(both, flat.y, general.y), Select(both, flat.z, general.z)};
+        bx = {Select(validX, bx.x, bend), Select(validX, bx.y, zero), Select(validX, bx.z, zero)};
+        by = {Select(validY, by.x, zero), Select(validY, by.y, bend), Select(validY, by.z, zero)};
+    }
+    normalV[0] = bx + flat;
+    normalV[1] = by + flat;
+    normalV[2] = flat - bx;
+    normalV[3] = flat - by;
+}
+
+// The streams every quad reads, for the group from `start`: entries past
+// the count repeat the last particle; whole groups in store order load
+// straight from the streams.
+template<class L>
+__attribute__((always_inline)) inline void GatherQuadGroup(const ParticleSystemParticles& ps, const ParticleFloatStream& sizeX, const ParticleFloatStream& sizeY,
+                                                           bool hasRotation, const uint32_t* order, size_t start, size_t count, uint32_t (&index)[L::kCount],
+                                                           typename L::F& px, typename L::F& py, typename L::F& pz, typename L::F& sx, typename L::F& sy,
+                                                           typename L::F& age, typename L::F& angle)
+{
+    constexpr int N = L::kCount;
+    if (order == nullptr && start + N <= count)
+    {
+        for (int k = 0; k < N; ++k)
+            index[k] = uint32_t(start + size_t(k));
+        px = L::Load(&ps.position[0][start]);
+        py = L::Load(&ps.position[1][start]);
+        pz = L::Load(&ps.position[2][start]);
+        sx = L::Load(&sizeX[start]);
+        sy = L::Load(&sizeY[start]);
+        age = L::Load(&ps.agePercent[start]);
+        angle = hasRotation ? L::Load(&ps.rotation[2][start]) : L::Set(0.0f);
+        return;
+    }
+    float gx[N], gy[N], gz[N], gsx[N], gsy[N], gage[N], gangle[N];
+    for (int k = 0; k < N; ++k)
+    {
+        const size_t slot = std::min(start + size_t(k), count - 1);
+        const uint32_t i = order != nullptr ? order[slot] : uint32_t(slot);
+        index[k] = i;
+        gx[k] = ps.position[0][i];
+        gy[k] = ps.position[1][i];
+        gz[k] = ps.position[2][i];
+        gsx[k] = sizeX[i];
+        gsy[k] = sizeY[i];
+        gage[k] = ps.agePercent[i];
+        gangle[k] = hasRotation ? ps.rotation[2][i] : 0.0f;
+    }
+    px = L::Load(gx);
+    py = L::Load(gy);
+    pz = L::Load(gz);
+    sx = L::Load(gsx);
+    sy = L::Load(gsy);
+    age = L::Load(gage);
+    angle = L::Load(gangle);
+}
+
+// Colours per quad; a whole group in store order copies its four.
+template<int N>
+__attribute__((always_inline)) inline void GatherQuadColors(const ColorRGBA32* colors, const uint32_t (&index)[N], bool whole, size_t start,
+                                                            uint32_t (&colorBits)[N])
+{
+    if (whole)
+        std::memcpy(colorBits, static_cast<const void*>(colors + start), sizeof(colorBits));
+    else
+        for (int q = 0; q < N; ++q)
+            std::memcpy(&colorBits[q], static_cast<const void*>(&colors[index[q]]), sizeof(uint32_t));
+}
+
+bool IsIdentityFrame(const Matrix4x4f& m)
+{
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    return std::memcmp(&m, &identity, sizeof(identity)) == 0;
+}
+
+// No size limit at all: both lower bounds and the perspective upper one
+// zero, the orthographic upper one negative.
+bool HasNoSizeLimits(const ParticleBillboardParams& p)
+{
+    return p.sizeLimitPerspective[0] == 0.0f && p.sizeLimitOrthographic[0] == 0.0f && p.sizeLimitPerspective[1] == 0.0f && p.sizeLimitOrthographic[1] < 0.0f;
+}
+
 // kCustom: the custom-stream layout; kPlain: the fixed layout with neither
 // flips nor a texture sheet, whose texture corners are constant; kSquare:
 // quads centred on their particles with equal sides (no pivot, no separate
@@ -635,8 +771,7 @@ void WriteBillboardQuadsLanes(uint8_t* out, const ParticleBillboardParams& p, co
     const F loOrtho = L::Set(p.sizeLimitOrthographic[0]), hiOrtho = L::Set(p.sizeLimitOrthographic[1]);
     const F pivotX = L::Set(p.pivot.x), pivotY = L::Set(p.pivot.y), pivotZ = L::Set(p.pivot.z), roll = L::Set(p.roll);
     const F zero = L::Set(0.0f), half = L::Set(0.5f), bend = L::Set(p.normalBend), flatShare = L::Set(1.0f - p.normalBend);
-    const bool noLimits = p.sizeLimitPerspective[0] == 0.0f && p.sizeLimitOrthographic[0] == 0.0f && p.sizeLimitPerspective[1] == 0.0f &&
-                          p.sizeLimitOrthographic[1] < 0.0f;
+    const bool noLimits = HasNoSizeLimits(p);
     const F infinity = L::Set(std::numeric_limits<float>::infinity()), notANumber = L::Set(-std::numeric_limits<float>::quiet_NaN());
     const bool hasRotation = ps.rotation[2].size() >= count;
     const bool flips = p.flip[0] > 0.0f || p.flip[1] > 0.0f;
@@ -651,18 +786,8 @@ void WriteBillboardQuadsLanes(uint8_t* out, const ParticleBillboardParams& p, co
     const ParticleFloatStream& sizeX = ps.usesSize ? ps.size[0] : ps.startSize[0];
     const ParticleFloatStream& sizeY = ps.uses3DSize && !kSquare ? (ps.usesSize ? ps.size[1] : ps.startSize[1]) : sizeX;
     const V zero3 = Splat3<F>(Vector3f(0, 0, 0));
-    // The fixed axes' products for the square quads' normals.
-    const F aa = L::Set(Dot(p.axisRight, p.axisRight)), bb = L::Set(Dot(p.axisUp, p.axisUp)),
-            twiceAB = L::Set(2.0f * Dot(p.axisRight, p.axisUp));
-    const V axb = Splat3<F>(Cross(p.axisRight, p.axisUp));
-    // Axes of equal length at right angles (the camera's, the world's):
-    // both corner offsets have the same squared length, bit for bit, since
-    // d1² a·a + d2² b·b and d2² a·a + d1² b·b then add the same products
-    // and the cross term is a zero.
-    const bool equalAxes = Dot(p.axisRight, p.axisRight) == Dot(p.axisUp, p.axisUp) && 2.0f * Dot(p.axisRight, p.axisUp) == 0.0f;
-    Matrix4x4f identity;
-    identity.SetIdentity();
-    const bool identityFrame = std::memcmp(&m, &identity, sizeof(identity)) == 0;
+    const SquareNormalFrame<F> squareNormals = MakeSquareNormalFrame<F>(p);
+    const bool identityFrame = IsIdentityFrame(m);
     const bool sprites = p.sheetPositions != nullptr && p.sheetSprites != nullptr;
     const bool sheetUV0 = p.sheetPositions != nullptr && (p.sheetUVChannelMask & 1) != 0;
     const bool sheetUV1 = p.sheetPositions != nullptr && (p.sheetUVChannelMask & 2) != 0 && p.customStreams != nullptr;
@@ -760,46 +885,9 @@ void WriteBillboardQuadsLanes(uint8_t* out, const ParticleBillboardParams& p, co
 
     for (size_t start = 0; start < padded; start += N)
     {
-        // Gather: entries past the count repeat the last particle; whole
-        // groups in store order load straight from the streams.
         uint32_t index[N];
         F px, py, pz, sx, sy, age, angle;
-        if (order == nullptr && start + N <= count)
-        {
-            for (int k = 0; k < N; ++k)
-                index[k] = uint32_t(start + size_t(k));
-            px = L::Load(&ps.position[0][start]);
-            py = L::Load(&ps.position[1][start]);
-            pz = L::Load(&ps.position[2][start]);
-            sx = L::Load(&sizeX[start]);
-            sy = L::Load(&sizeY[start]);
-            age = L::Load(&ps.agePercent[start]);
-            angle = hasRotation ? L::Load(&ps.rotation[2][start]) : zero;
-        }
-        else
-        {
-            float gx[N], gy[N], gz[N], gsx[N], gsy[N], gage[N], gangle[N];
-            for (int k = 0; k < N; ++k)
-            {
-                const size_t slot = std::min(start + size_t(k), count - 1);
-                const uint32_t i = order != nullptr ? order[slot] : uint32_t(slot);
-                index[k] = i;
-                gx[k] = ps.position[0][i];
-                gy[k] = ps.position[1][i];
-                gz[k] = ps.position[2][i];
-                gsx[k] = sizeX[i];
-                gsy[k] = sizeY[i];
-                gage[k] = ps.agePercent[i];
-                gangle[k] = hasRotation ? ps.rotation[2][i] : 0.0f;
-            }
-            px = L::Load(gx);
-            py = L::Load(gy);
-            pz = L::Load(gz);
-            sx = L::Load(gsx);
-            sy = L::Load(gsy);
-            age = L::Load(gage);
-            angle = L::Load(gangle);
-        }
+        GatherQuadGroup<L>(ps, sizeX, sizeY, hasRotation, order, start, count, index, px, py, pz, sx, sy, age, angle);
         // The rest only their writers read, gathered lane by lane.
         F vx = zero, vy = zero, vz = zero, rx = zero, ry = zero;
         if (gatherVelocity && !rotate3D && order == nullptr && start + N <= count)
@@ -909,13 +997,8 @@ void WriteBillboardQuadsLanes(uint8_t* out, const ParticleBillboardParams& p, co
         // Texture coordinates, colours and the vertices of the group.
         auto emitGroup = [&](const V(&cornerV)[4], const V(&normalV)[4]) __attribute__((always_inline)) {
 
-            // Colours per quad; a whole group in store order copies its four.
             uint32_t colorBits[N];
-            if (order == nullptr && start + N <= count)
-                std::memcpy(colorBits, static_cast<const void*>(colors + start), sizeof(colorBits));
-            else
-                for (int q = 0; q < N; ++q)
-                    std::memcpy(&colorBits[q], static_cast<const void*>(&colors[index[q]]), sizeof(uint32_t));
+            GatherQuadColors<N>(colors, index, order == nullptr && start + N <= count, start, colorBits);
             if constexpr (kPlain && !kCustom)
             {
                 EmitQuadVertices(reinterpret_cast<ParticleBillboardVertex*>(out), cornerV, normalV, colorBits, kPlainQuadUV<N>.u, kPlainQuadUV<N>.v);
@@ -1115,35 +1198,7 @@ void WriteBillboardQuadsLanes(uint8_t* out, const ParticleBillboardParams& p, co
                 const V cornerV[4] = {c + xs, c + ys, c - xs, c - ys};
                 V normalV[4];
                 if (p.axesMode == kParticleQuadAxesFixed)
-                {
-                    // Fixed axes: lengths and the facing from the job's
-                    // products of a and b, as x x y = -(d1² + d2²) a x b.
-                    const F d11 = d1 * d1, d22 = d2 * d2, d12 = d1 * d2;
-                    const F cross = d12 * twiceAB;
-                    const F sqx = d11 * aa + d22 * bb + cross, sqy = equalAxes ? sqx : d22 * aa + d11 * bb - cross;
-                    const F limit = L::Set(1e-30f), one = L::Set(1.0f);
-                    const F validX = CmpGt(sqx, limit), validY = equalAxes ? validX : CmpGt(sqy, limit);
-                    const bool allValid = AllSet(MaskAnd(validX, validY));
-                    const F ix = ReciprocalSqrt(allValid ? sqx : Select(validX, sqx, one));
-                    const F iy = equalAxes ? ix : ReciprocalSqrt(allValid ? sqy : Select(validY, sqy, one));
-                    V bx = xs * (ix * bend), by = ys * (iy * bend);
-                    V flat = axb * (zero - ix * iy * (d11 + d22) * flatShare);
-                    if (!allValid)
-                    {
-                        // Collapsed lanes take the fallback axes.
-                        const V xn = {Select(validX, xs.x * ix, L::Set(1.0f)), Select(validX, xs.y * ix, zero), Select(validX, xs.z * ix, zero)};
-                        const V yn = {Select(validY, ys.x * iy, zero), Select(validY, ys.y * iy, L::Set(1.0f)), Select(validY, ys.z * iy, zero)};
-                        const F both = MaskAnd(validX, validY);
-                        const V general = CrossL(xn, yn) * flatShare;
-                        flat = {Select(both, flat.x, general.x), Select(both, flat.y, general.y), Select(both, flat.z, general.z)};
-                        bx = {Select(validX, bx.x, bend), Select(validX, bx.y, zero), Select(validX, bx.z, zero)};
-                        by = {Select(validY, by.x, zero), Select(validY, by.y, bend), Select(validY, by.z, zero)};
-                    }
-                    normalV[0] = bx + flat;
-                    normalV[1] = by + flat;
-                    normalV[2] = flat - bx;
-                    normalV[3] = flat - by;
-                }
+                    SquareFixedNormals(squareNormals, xs, ys, d1, d2, normalV);
                 else
                     BentNormals(xs, ys, normalV);
                 emitGroup(cornerV, normalV);
@@ -1178,6 +1233,77 @@ void WriteBillboardQuadsLanes(uint8_t* out, const ParticleBillboardParams& p, co
         emitGroup(cornerV, normalV);
     }
 }
+// The commonest quads on their own: square, centred, on the fixed axes,
+// turned only about the view axis, with the plain texture corners and the
+// fixed layout.  The general loop's operations for that case in the same
+// order (so the same bits), with only what the case reads live, which
+// keeps the loop's values in registers.
+template<class L>
+void WriteSquareFixedQuads(uint8_t* out, const ParticleBillboardParams& p, const ParticleSystemParticles& ps, const ColorRGBA32* colors,
+                           const uint32_t* order, size_t count)
+{
+    typedef typename L::F F;
+    typedef Vec3L<F> V;
+    constexpr int N = L::kCount;
+    // No particles: no group, so the loop below reads nothing.
+    const Matrix4x4f& m = p.particleToWorld;
+    const bool identityFrame = IsIdentityFrame(m);
+    const size_t padded = (count + 3) / 4 * 4;
+    const bool noLimits = HasNoSizeLimits(p);
+    const bool hasRotation = ps.rotation[2].size() >= count;
+    const ParticleFloatStream& sizes = ps.usesSize ? ps.size[0] : ps.startSize[0];
+    const F zero = L::Set(0.0f), half = L::Set(0.5f), roll = L::Set(p.roll);
+    const V a = Splat3<F>(p.axisRight), b = Splat3<F>(p.axisUp);
+    const SquareNormalFrame<F> squareNormals = MakeSquareNormalFrame<F>(p);
+    const V shadowShift = Splat3<F>(p.cameraForward) * L::Set(p.shadowPass ? p.shadowBias : 0.0f);
+    const V depthRow = Splat3<F>(p.viewDepthRow);
+    const F depthOffset = L::Set(p.viewDepthOffset), loPer = L::Set(p.sizeLimitPerspective[0]), loOrtho = L::Set(p.sizeLimitOrthographic[0]);
+    for (size_t start = 0; start < padded; start += N)
+    {
+        const bool whole = order == nullptr && start + N <= count;
+        uint32_t index[N];
+        F px, py, pz, sx, sy, age, angle;
+        GatherQuadGroup<L>(ps, sizes, sizes, hasRotation, order, start, count, index, px, py, pz, sx, sy, age, angle);
+        uint32_t colorBits[N];
+        GatherQuadColors<N>(colors, index, whole, start, colorBits);
+        V at = {px, py, pz};
+        if (!identityFrame)
+        {
+            const F m00 = L::Set(m.Get(0, 0)), m01 = L::Set(m.Get(0, 1)), m02 = L::Set(m.Get(0, 2)), m03 = L::Set(m.Get(0, 3));
+            const F m10 = L::Set(m.Get(1, 0)), m11 = L::Set(m.Get(1, 1)), m12 = L::Set(m.Get(1, 2)), m13 = L::Set(m.Get(1, 3));
+            const F m20 = L::Set(m.Get(2, 0)), m21 = L::Set(m.Get(2, 1)), m22 = L::Set(m.Get(2, 2)), m23 = L::Set(m.Get(2, 3));
+            at = V{m00 * px + m01 * py + m02 * pz + m03, m10 * px + m11 * py + m12 * pz + m13, m20 * px + m21 * py + m22 * pz + m23};
+        }
+        const V c = p.shadowPass ? at + shadowShift * sx : at;
+        // A non-finite depth gives no size even without limits.
+        const F depth = depthRow.x * at.x + depthRow.y * at.y + depthRow.z * at.z + depthOffset;
+        const F lo = depth * loPer + loOrtho;
+        const F largest = Max(Max(sx, sy), L::Set(1e-6f));
+        F r;
+        if (noLimits)
+            r = Select(CmpGe(lo, zero), Select(CmpLt(largest, L::Set(std::numeric_limits<float>::infinity())), half,
+                                               L::Set(-std::numeric_limits<float>::quiet_NaN())),
+                       zero);
+        else
+        {
+            const F hi = depth * L::Set(p.sizeLimitPerspective[1]) + L::Set(p.sizeLimitOrthographic[1]);
+            const F k = Select(CmpGe(lo, zero), Max(largest, lo) * half, zero);
+            r = Select(CmpGe(hi, zero), Min(k, hi * half), k) / largest;
+        }
+        const F alive = CmpLt(age, L::Set(100.0f));
+        const F hx = Select(alive, sx * r, zero);
+        F sine, cosine;
+        FastVectorSinCos(angle + roll, sine, cosine);
+        const F d1 = hx * (sine - cosine), d2 = hx * (sine + cosine);
+        const V xs = a * d1 + b * d2, ys = a * d2 - b * d1;
+        const V cornerV[4] = {c + xs, c + ys, c - xs, c - ys};
+        V normalV[4];
+        SquareFixedNormals(squareNormals, xs, ys, d1, d2, normalV);
+        EmitQuadVertices(reinterpret_cast<ParticleBillboardVertex*>(out), cornerV, normalV, colorBits, kPlainQuadUV<N>.u, kPlainQuadUV<N>.v);
+        out += 4 * N * sizeof(ParticleBillboardVertex);
+    }
+}
+
 template<class L, bool kSquare>
 void WriteBillboardQuadsIn(uint8_t* out, const ParticleBillboardParams& p, const ParticleSystemParticles& ps, const ColorRGBA32* colors,
                            const uint32_t* order, size_t count)
@@ -1185,7 +1311,13 @@ void WriteBillboardQuadsIn(uint8_t* out, const ParticleBillboardParams& p, const
     if (p.customStreams != nullptr)
         WriteBillboardQuadsLanes<L, true, false, kSquare>(out, p, ps, colors, order, count);
     else if (p.flip[0] <= 0.0f && p.flip[1] <= 0.0f && p.sheetPositions == nullptr)
-        WriteBillboardQuadsLanes<L, false, true, kSquare>(out, p, ps, colors, order, count);
+    {
+        const bool rotate3D = ps.uses3DRotation && ps.rotation[2].size() >= count && ps.rotation[0].size() >= count && ps.rotation[1].size() >= count;
+        if (kSquare && L::kCount == 4 && p.axesMode == kParticleQuadAxesFixed && !rotate3D)
+            WriteSquareFixedQuads<L>(out, p, ps, colors, order, count);
+        else
+            WriteBillboardQuadsLanes<L, false, true, kSquare>(out, p, ps, colors, order, count);
+    }
     else
         WriteBillboardQuadsLanes<L, false, false, kSquare>(out, p, ps, colors, order, count);
 }

@@ -3,11 +3,15 @@
 // copies and the vertex limit, on meshes and stores the tests fill.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <vector>
 
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Simd4.h"
 #include "Runtime/ParticleSystem/Modules/UVModule.h"
 #include "Runtime/ParticleSystem/ParticleMeshWriter.h"
 #include "tests/Runtime/ParticleSystem/ParticleRendererTestSupport.h"
@@ -601,4 +605,329 @@ TEST(ParticleMeshWriter, CustomStreamsAppendTheParticleRecordToEveryVertex)
         EXPECT_FLOAT_EQ(v.position[0], centres[copy][0] + float(j));
         EXPECT_EQ(v.color[0], t.colors[copy == 0 ? 1 : 0].r);
     }
+}
+
+namespace
+{
+// The writer's twin: one particle, one vertex and one value at a time,
+// with the public matrix builders; the same operations in the same order,
+// so the same bits.
+float TwinInvSqrt(float d) { return _mm_cvtss_f32(ReciprocalSqrt(Float4{_mm_set1_ps(d)}).v); }
+
+void TwinTurn(const float nm[3][3], const float v[3], float out[3])
+{
+    float d[3];
+    for (int r = 0; r < 3; ++r)
+        d[r] = (nm[0][r] * v[0] + nm[1][r] * v[1]) + nm[2][r] * v[2];
+    const float len2 = (d[0] * d[0] + d[1] * d[1]) + d[2] * d[2];
+    const float k = len2 > 1e-30f ? TwinInvSqrt(len2) : 0.0f;
+    for (int r = 0; r < 3; ++r)
+        out[r] = len2 > 1e-30f ? d[r] * k : 0.0f;
+}
+
+void TwinSheetUV(const ParticleMeshParams& p, float f, int set, float uv[2])
+{
+    const float frames = float(std::max(p.sheetFrameCount, 1));
+    uint32_t frame = uint32_t(f > 0.0f ? std::min(f, frames) : 0.0f) + (set >= 1 ? 1u : 0u);
+    if (p.sheetSprites != nullptr)
+    {
+        const UVModuleSpriteTile& s = p.sheetSprites[std::min(frame, uint32_t(frames) - 1u)];
+        uv[0] = s.uvMin[0] + (s.uvMax[0] - s.uvMin[0]) * uv[0];
+        uv[1] = s.uvMin[1] + (s.uvMax[1] - s.uvMin[1]) * uv[1];
+        return;
+    }
+    const uint32_t tx = uint32_t(std::max(p.sheetTilesX, 1)), ty = uint32_t(std::max(p.sheetTilesY, 1));
+    uv[0] = (uv[0] + float(frame % tx)) / float(tx);
+    uv[1] = (uv[1] + float(ty) - 1.0f - float(frame / tx)) / float(ty);
+}
+
+template<class T>
+void Put(std::vector<uint8_t>& out, const T& v)
+{
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(&v);
+    out.insert(out.end(), b, b + sizeof(T));
+}
+
+uint32_t TwinIndex(const ParticleMeshSource& mesh, uint32_t k)
+{
+    return mesh.indices32 ? static_cast<const uint32_t*>(mesh.indices)[k] : static_cast<const uint16_t*>(mesh.indices)[k];
+}
+
+size_t TwinWrite(const ParticleMeshParams& p, const ParticleSystemParticles& ps, const ColorRGBA32* colors, const uint32_t* order, size_t count,
+                 std::vector<uint8_t>& vertices, std::vector<uint8_t>& indices)
+{
+    MeshParticleFrame frame;
+    SetUpMeshParticleFrame(p, frame);
+    uint64_t base = 0;
+    size_t drawn = 0;
+    for (; drawn < count; ++drawn)
+    {
+        const size_t i = order != nullptr ? order[drawn] : drawn;
+        const ParticleMeshSource& mesh = p.meshes[p.meshCount > 1 ? ChooseParticleMesh(p.meshCount, ps.randomSeed[i]) : 0];
+        if (base + mesh.vertexCount >= p.vertexLimit)
+            break;
+        MeshParticleMatrix m;
+        if (p.alignment == 3 && !p.shadowPass)
+            BuildMeshMatrixFacing(frame, ps, i, p.particleToWorld, p.cameraToWorld, m);
+        else if (p.alignment == 4)
+            BuildMeshMatrixVelocity(frame, ps, i, p.particleToWorld, m);
+        else
+            BuildMeshMatrixFixedAxes(frame, ps, i, p.particleToWorld, m);
+        float nm[3][3];
+        MeshParticleNormalMatrix(m, nm);
+        const float f = p.sheetFrames != nullptr ? float(p.sheetFrameCount) * p.sheetFrames[i] : 0.0f;
+        for (uint32_t j = 0; j < mesh.vertexCount; ++j)
+        {
+            float v[4];
+            std::memcpy(v, mesh.position + j * mesh.positionStride, 12);
+            for (int r = 0; r < 3; ++r)
+                Put(vertices, ((m.m[0][r] * v[0] + m.m[1][r] * v[1]) + m.m[2][r] * v[2]) + m.m[3][r]);
+            if (p.normals)
+            {
+                float n[3] = {0, 0, 0}, out[3];
+                if (mesh.normal != nullptr)
+                    std::memcpy(n, mesh.normal + j * mesh.normalStride, 12);
+                TwinTurn(nm, n, out);
+                Put(vertices, out);
+            }
+            if (p.tangents)
+            {
+                float t[4] = {0, 0, 0, 0}, out[3];
+                if (mesh.tangent != nullptr)
+                    std::memcpy(t, mesh.tangent + j * mesh.tangentStride, 16);
+                TwinTurn(nm, t, out);
+                Put(vertices, out);
+                Put(vertices, t[3]);
+            }
+            if (p.colors)
+            {
+                uint8_t mc[4] = {255, 255, 255, 255};
+                if (mesh.color != nullptr && mesh.colorFloat)
+                {
+                    float c[4];
+                    std::memcpy(c, mesh.color + j * mesh.colorStride, 16);
+                    for (int k = 0; k < 4; ++k)
+                        mc[k] = NormalizedToByte(c[k]);
+                }
+                else if (mesh.color != nullptr)
+                    std::memcpy(mc, mesh.color + j * mesh.colorStride, 4);
+                const uint8_t pc[4] = {colors[i].r, colors[i].g, colors[i].b, colors[i].a};
+                for (int k = 0; k < 4; ++k)
+                    vertices.push_back(uint8_t(((mc[k] + 1u) * pc[k]) >> 8));
+            }
+            for (int k = 0; k < std::min(std::max(p.texCoordCount, 0), 4); ++k)
+            {
+                float uv[2] = {0, 0};
+                for (int s = k; s >= 0; --s)
+                    if (mesh.uv[s] != nullptr)
+                    {
+                        std::memcpy(uv, mesh.uv[s] + j * mesh.uvStride[s], 8);
+                        break;
+                    }
+                const bool animated = p.sheetFrames != nullptr && ((p.sheetUVChannelMask >> k) & 1u) != 0;
+                if (animated)
+                    TwinSheetUV(p, f, k, uv);
+                Put(vertices, uv);
+                if (k == 1)
+                {
+                    Put(vertices, animated ? f - std::trunc(f) : 0.0f);
+                    Put(vertices, animated ? f : 0.0f);
+                }
+            }
+        }
+        for (uint32_t k = 0; k + 2 < mesh.indexCount; k += 3)
+            for (uint32_t c = 0; c < 3; ++c)
+            {
+                const int64_t index = int64_t(TwinIndex(mesh, k + c)) + int64_t(base) + int64_t(mesh.indexBase);
+                if (p.outputIndices32)
+                    Put(indices, uint32_t(index));
+                else
+                    Put(indices, uint16_t(index));
+            }
+        base += mesh.vertexCount;
+    }
+    return drawn;
+}
+
+// A mesh of separate channel arrays, some left out.
+struct ChannelMesh
+{
+    std::vector<float> positions, normals, tangents, floatColors, uv0, uv2;
+    std::vector<uint8_t> colors;
+    std::vector<uint16_t> indices16;
+    std::vector<uint32_t> indices32;
+    ParticleMeshSource source;
+};
+
+ChannelMesh MakeChannelMesh(uint32_t n, uint32_t seed, bool normals, bool tangents, int colorKind, bool uvs, bool indices32, uint32_t indexBase)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    ChannelMesh m;
+    auto fill = [&](std::vector<float>& v, size_t count) {
+        for (size_t k = 0; k < count; ++k)
+            v.push_back(u(rng));
+    };
+    fill(m.positions, 3 * n);
+    fill(m.normals, 3 * n);
+    fill(m.tangents, 4 * n);
+    fill(m.uv0, 2 * n);
+    fill(m.uv2, 2 * n);
+    for (uint32_t k = 0; k < 4 * n; ++k)
+        m.colors.push_back(uint8_t(rng()));
+    fill(m.floatColors, 4 * n);
+    // Out of range and NaN float colours, and a zero normal.
+    m.floatColors[0] = 1.7f;
+    m.floatColors[1] = -0.3f;
+    m.floatColors[2] = std::numeric_limits<float>::quiet_NaN();
+    if (n > 2)
+        m.normals[6] = m.normals[7] = m.normals[8] = 0.0f;
+    for (uint32_t k = 0; k < 3 * n; ++k)
+    {
+        const uint32_t index = uint32_t(rng() % (n - indexBase));
+        m.indices16.push_back(uint16_t(index));
+        m.indices32.push_back(index);
+    }
+    ParticleMeshSource& s = m.source;
+    s.vertexCount = n;
+    s.position = reinterpret_cast<const uint8_t*>(m.positions.data()), s.positionStride = 12;
+    if (normals)
+        s.normal = reinterpret_cast<const uint8_t*>(m.normals.data()), s.normalStride = 12;
+    if (tangents)
+        s.tangent = reinterpret_cast<const uint8_t*>(m.tangents.data()), s.tangentStride = 16;
+    if (colorKind == 1)
+        s.color = m.colors.data(), s.colorStride = 4;
+    if (colorKind == 2)
+        s.color = reinterpret_cast<const uint8_t*>(m.floatColors.data()), s.colorStride = 16, s.colorFloat = true;
+    if (uvs)
+    {
+        s.uv[0] = reinterpret_cast<const uint8_t*>(m.uv0.data()), s.uvStride[0] = 8;
+        s.uv[2] = reinterpret_cast<const uint8_t*>(m.uv2.data()), s.uvStride[2] = 8;
+    }
+    s.indices32 = indices32;
+    s.indices = indices32 ? static_cast<const void*>(m.indices32.data()) : static_cast<const void*>(m.indices16.data());
+    s.indexCount = 3 * n;
+    s.indexBase = indexBase;
+    return m;
+}
+}
+
+TEST(ParticleMeshWriter, EveryFormEqualsItsOneVertexAtATimeTwin)
+{
+    // Meshes of 5, 24 and 7 vertices (partial groups of four): every
+    // channel with byte colours and sets 0 and 2; positions and normals
+    // only; float colours and tangents with 32-bit indices from base 1.
+    ChannelMesh meshes[3] = {MakeChannelMesh(5, 1, true, true, 1, true, false, 0), MakeChannelMesh(24, 2, true, false, 0, false, false, 0),
+                             MakeChannelMesh(7, 3, false, true, 2, true, true, 1)};
+    const ParticleMeshSource sources[3] = {meshes[0].source, meshes[1].source, meshes[2].source};
+    const size_t n = 13;
+    TestParticles t(n);
+    WithVelocity(t, n);
+    for (auto* s : {&t.ps.axisOfRotation[0], &t.ps.axisOfRotation[1], &t.ps.axisOfRotation[2], &t.ps.size[0], &t.ps.size[1], &t.ps.size[2]})
+        s->reserve(32), s->resize_initialized(16, 0.0f);
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<float> u(-3.0f, 3.0f);
+    std::vector<float> sheet(16);
+    for (size_t i = 0; i < n; ++i)
+    {
+        t.Place(i, u(rng), u(rng), u(rng));
+        for (int a = 0; a < 3; ++a)
+        {
+            t.ps.rotation[a][i] = u(rng);
+            t.ps.velocity[a][i] = u(rng);
+            t.ps.axisOfRotation[a][i] = u(rng);
+            t.ps.startSize[a][i] = 0.2f + std::abs(u(rng));
+            t.ps.size[a][i] = 0.1f + std::abs(u(rng));
+        }
+        t.ps.agePercent[i] = 7.0f * float(i);
+        t.ps.randomSeed[i] = uint32_t(rng());
+        sheet[i] = u(rng) * 0.5f + 0.5f;
+    }
+    // Expired, zero-sized, tiny, huge and NaN-sized particles, and sheet
+    // positions past either end or NaN.
+    t.ps.agePercent[1] = 100.0f;
+    t.ps.startSize[0][2] = t.ps.startSize[1][2] = t.ps.startSize[2][2] = 0.0f;
+    t.ps.startSize[0][3] = t.ps.startSize[1][3] = t.ps.startSize[2][3] = 1e-12f;
+    t.ps.startSize[1][4] = 1e12f;
+    t.ps.startSize[2][5] = std::numeric_limits<float>::quiet_NaN();
+    sheet[6] = 1.0f, sheet[7] = -0.5f, sheet[8] = std::numeric_limits<float>::quiet_NaN(), sheet[9] = 0.99999f;
+    const UVModuleSpriteTile sprites[3] = {{{0.0f, 0.0f}, {0.5f, 0.5f}, {0, 0}, {1, 1}},
+                                           {{0.5f, 0.0f}, {1.0f, 0.5f}, {0, 0}, {1, 1}},
+                                           {{0.0f, 0.5f}, {0.5f, 1.0f}, {0, 0}, {1, 1}}};
+    const uint32_t order[16] = {12, 0, 5, 5, 1, 11, 2, 10, 3, 9, 4, 8, 6, 7, 0, 0};
+    struct Variant
+    {
+        const char* what;
+        int alignment;
+        int firstMesh, meshCount;
+        int sheet;  // 0 none, 1 grid, 2 sprites
+        bool ordered, out32, rotation3D, axis, sized, flip;
+        uint32_t vertexLimit;
+    };
+    const Variant variants[] = {
+        {"world, all channels", 1, 0, 1, 0, false, false, false, false, false, false, 0xFFFFFFFFu},
+        {"view, normals only, flipped, sized", 0, 1, 1, 1, true, true, true, false, true, true, 0xFFFFFFFFu},
+        {"facing, float colours, 3D rotation", 3, 2, 1, 2, false, false, true, false, false, true, 0xFFFFFFFFu},
+        {"velocity, three meshes, sorted", 4, 0, 3, 1, true, false, false, true, false, false, 0xFFFFFFFFu},
+        {"local, three meshes, limit", 2, 0, 3, 2, false, true, true, false, true, false, 60},
+    };
+    const int setCounts[] = {0, 1, 2, 4};
+    for (const Variant& v : variants)
+        for (int form = 0; form < 8; ++form)
+            for (int sets : setCounts)
+            {
+                ParticleMeshParams p;
+                p.alignment = v.alignment;
+                p.meshes = sources + v.firstMesh;
+                p.meshCount = v.meshCount;
+                p.normals = (form & 4) != 0;
+                p.tangents = (form & 2) != 0;
+                p.colors = (form & 1) != 0;
+                p.texCoordCount = sets;
+                p.outputIndices32 = v.out32;
+                p.vertexLimit = v.vertexLimit;
+                p.particleToWorld.SetTRS(Vector3f(1, -2, 0.5f), Quaternionf(0, 0, 0, 1), Vector3f(1.5f, 0.5f, 2.0f));
+                p.cameraToWorld.SetTranslate(Vector3f(0.5f, 1, -9));
+                p.localFrame.SetTRS(Vector3f(0, 0, 0), Quaternionf(0.2f, 0.3f, 0.1f, 0.927f), Vector3f(1, 1, 1));
+                p.pivot = Vector3f(0.1f, -0.2f, 0.3f);
+                p.boundsSize = Vector3f(2, 1, 3);
+                p.axisScale = Vector3f(1, 2, 0.5f);
+                p.roll = 0.4f;
+                if (v.flip)
+                    p.flip = Vector3f(0.5f, 0.0f, 0.7f);
+                p.sheetFrames = v.sheet != 0 ? sheet.data() : nullptr;
+                p.sheetSprites = v.sheet == 2 ? sprites : nullptr;
+                p.sheetTilesX = 4, p.sheetTilesY = 2;
+                p.sheetFrameCount = v.sheet == 2 ? 3 : 8;
+                p.sheetUVChannelMask = 0b1011;
+                t.ps.uses3DRotation = v.rotation3D;
+                t.ps.usesAxisOfRotation = v.axis;
+                t.ps.usesSize = v.sized;
+                t.ps.uses3DSize = v.sized || v.rotation3D;
+                const uint32_t* ord = v.ordered ? order : nullptr;
+                std::vector<uint8_t> twinVertices, twinIndices;
+                const size_t twinDrawn = TwinWrite(p, t.ps, t.colors.data(), ord, n, twinVertices, twinIndices);
+                const ParticleMeshTotals totals = CountMeshParticles(p, t.ps, ord, n);
+                const size_t stride = ParticleMeshVertexStride(p);
+                ASSERT_EQ(size_t(totals.vertices) * stride, twinVertices.size()) << v.what;
+                // A guard band past the counted bytes that must stay as it is.
+                std::vector<uint8_t> vertices(twinVertices.size() + 64, 0xA5), indices(twinIndices.size() + 64, 0x5A);
+                const size_t drawn = WriteMeshParticles(p, t.ps, t.colors.data(), ord, n, vertices.data(), indices.data());
+                EXPECT_EQ(drawn, twinDrawn) << v.what;
+                EXPECT_EQ(drawn, totals.particles) << v.what;
+                size_t at = 0;
+                while (at < twinVertices.size() && vertices[at] == twinVertices[at])
+                    ++at;
+                EXPECT_EQ(at, twinVertices.size()) << v.what << ", form " << form << ", " << sets << " sets: first differing byte " << at << " (vertex "
+                                                   << at / stride << ", byte " << at % stride << " of " << stride << ")";
+                EXPECT_EQ(0, std::memcmp(indices.data(), twinIndices.data(), twinIndices.size())) << v.what << ", form " << form;
+                for (size_t b = twinVertices.size(); b < vertices.size(); ++b)
+                {
+                    ASSERT_EQ(vertices[b], 0xA5) << v.what << ", form " << form << ": a byte past the vertices written";
+                }
+                for (size_t b = twinIndices.size(); b < indices.size(); ++b)
+                {
+                    ASSERT_EQ(indices[b], 0x5A) << v.what << ", form " << form << ": a byte past the indices written";
+                }
+            }
 }

@@ -411,6 +411,29 @@ TEST(ParticleBillboardWriter, FourLanesGiveTheBitsOfTheScalarTwin)
     uint32_t reversed[n];
     for (size_t i = 0; i < n; ++i)
         reversed[i] = uint32_t((i * 7) % n);
+    // Square quads on fixed axes (one size, no pivot, flips or sheet): a
+    // frame, roll and bend; axes of unequal length; a shadow caster's bias;
+    // limits by depth.
+    ParticleBillboardParams square = ViewParams();
+    square.particleToWorld = tilted.particleToWorld;
+    square.axisRight = tilted.axisRight;
+    square.roll = 0.4f;
+    square.normalBend = 0.7071f;
+    ParticleBillboardParams unequal = square;
+    unequal.axisRight = Vector3f(1.2f, 0.0f, -0.9f);
+    unequal.axisUp = Vector3f(0.1f, 0.8f, 0.0f);
+    ParticleBillboardParams shadow = square;
+    shadow.shadowPass = true;
+    shadow.shadowBias = 0.3f;
+    shadow.cameraForward = Vector3f(0.0f, -0.6f, 0.8f);
+    ParticleBillboardParams squareLimited = square;
+    squareLimited.viewDepthRow = limited.viewDepthRow;
+    squareLimited.viewDepthOffset = limited.viewDepthOffset;
+    for (int k = 0; k < 2; ++k)
+    {
+        squareLimited.sizeLimitPerspective[k] = limited.sizeLimitPerspective[k];
+        squareLimited.sizeLimitOrthographic[k] = limited.sizeLimitOrthographic[k];
+    }
 
     struct Case
     {
@@ -419,6 +442,7 @@ TEST(ParticleBillboardWriter, FourLanesGiveTheBitsOfTheScalarTwin)
         const uint32_t* order;
         size_t count;
         bool rotate3D;
+        bool sizes3D = true;
     };
     const ParticleBillboardParams view = ViewParams();
     const Case cases[] = {
@@ -433,6 +457,12 @@ TEST(ParticleBillboardWriter, FourLanesGiveTheBitsOfTheScalarTwin)
         {"3D rotation", &tilted, nullptr, n, true},
         {"3D rotation facing the camera", &facing, reversed, n, true},
         {"3D rotation along the velocity", &velocity, nullptr, n, true},
+        {"square view, store order", &view, nullptr, n, false, false},
+        {"square, a frame, roll and bend", &square, nullptr, n, false, false},
+        {"square, unequal axes, sorted", &unequal, reversed, n, false, false},
+        {"square shadow caster, whole groups", &shadow, nullptr, 20, false, false},
+        {"square, limits by depth, a count of five", &squareLimited, nullptr, 5, false, false},
+        {"square with 3D rotation", &square, reversed, n, true, false},
     };
     for (const Case& c : cases)
     {
@@ -441,6 +471,7 @@ TEST(ParticleBillboardWriter, FourLanesGiveTheBitsOfTheScalarTwin)
         std::memset(static_cast<void*>(four.data()), 0x5A, vertices * sizeof(ParticleBillboardVertex));
         std::memset(static_cast<void*>(one.data()), 0xA5, vertices * sizeof(ParticleBillboardVertex));
         t.ps.uses3DRotation = c.rotate3D;
+        t.ps.uses3DSize = c.sizes3D;
         WriteBillboardQuads(four.data(), *c.params, t.ps, t.colors.data(), c.order, c.count);
         WriteBillboardQuadsScalar(one.data(), *c.params, t.ps, t.colors.data(), c.order, c.count);
         for (size_t v = 0; v < vertices; ++v)
