@@ -13,6 +13,7 @@
 #include "game/flow/GameSessionState.h"
 #include "game/flow/RunRecords.h"
 #include "game/input/HintTracker.h"
+#include "game/levelobjects/ClipTimeline.h"
 #include "game/levelobjects/FrameWindow.h"
 #include "game/levelobjects/LevelElement.h"
 #include "game/levelobjects/LevelEvent.h"
@@ -151,6 +152,8 @@ void LevelRunner::Ctor()
     m_hRiderDistanceCurve = rt::New<Z::AnimationCurve>();
     m_hSlotAnimations = rt::NewArray<Ref<SlotAnimationSchedules>>(kPlayerSlots);
     m_hSlotVisibility = rt::NewArray<Ref<SlotVisibility>>(kPlayerSlots);
+    m_hSlotStatesA = rt::NewArray<Ref<SlotStateTable>>(kPlayerSlots);
+    m_hSlotStatesB = rt::NewArray<Ref<SlotStateTable>>(kPlayerSlots);
     m_hSpeedOverrides = rt::New<List<Ref<SpeedOverride>>>(16);
     m_hTrackSections = rt::New<List<Ref<TrackSection>>>();
     m_hTriggerZones = rt::New<List<Ref<TriggerZoneRecord>>>();
@@ -949,6 +952,8 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_hRiderDistanceCurve", &LevelRunner::m_hRiderDistanceCurve)
         .Field("m_hSlotAnimations", &LevelRunner::m_hSlotAnimations)
         .Field("m_hSlotVisibility", &LevelRunner::m_hSlotVisibility)
+        .Field("m_hSlotStatesA", &LevelRunner::m_hSlotStatesA)
+        .Field("m_hSlotStatesB", &LevelRunner::m_hSlotStatesB)
         .Field("m_hPlayerRecords", &LevelRunner::m_hPlayerRecords, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_bPaused", &LevelRunner::m_bPaused, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_bResumed", &LevelRunner::m_bResumed, rt::kFieldPrivate | rt::kFieldNotSerialized)

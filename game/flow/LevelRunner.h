@@ -63,6 +63,8 @@ struct SceneNode;
 struct RendererPropertyBlock;
 struct CurveRGBA;
 struct MirrorSection;
+struct SlotStateTable;
+struct TrackRider;
 struct PickupRowProp;
 struct CameraReaction;
 struct PlayerReaction;
@@ -627,6 +629,10 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     Ref<ZeruzEngine::AnimationCurve> m_hRiderDistanceCurve;
     Ref<rt::Array<Ref<SlotAnimationSchedules>>> m_hSlotAnimations;
     Ref<rt::Array<Ref<SlotVisibility>>> m_hSlotVisibility;
+    // Per slot, the model's and the rig's animator states an event may
+    // name (null: none known for that slot).
+    Ref<rt::Array<Ref<SlotStateTable>>> m_hSlotStatesA;
+    Ref<rt::Array<Ref<SlotStateTable>>> m_hSlotStatesB;
     // One reusable slot state per player entry.
     Ref<rt::Array<Ref<PlayerCheckpointState>>> m_hPlayerRecords;
     bool m_bPaused;
@@ -781,6 +787,8 @@ private:
                       rt::Array<Ref<LevelElement>>* prompts);
     Ref<LevelElement> AddElement(List<Ref<LevelElement>>* elements, LevelEvent* event, bool linked, float time, int32_t mode);
     bool IsCompiled(LevelEvent* event);
+    // A state of a slot's model (or rig) table with a length above 0.
+    bool FindSlotState(bool model, int32_t slot, int32_t hash, bool* loop, float* length);
     // A session cue starts this long before its event: the game's tunables
     // give no lead of their own for it.
     static constexpr float kSessionCueLead = 0.0f;

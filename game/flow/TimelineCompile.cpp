@@ -1,8 +1,8 @@
 // The level runner's one-time compilation of its authored events into the
 // objects the level runs on.  Kinds whose run-time parts are not built yet
 // compile to nothing: trigger props (event triggers of kinds 1 and 3),
-// slot animation states, attachments, effect components, track objects,
-// hold elements, HUD items and the player animations.
+// attachments, track objects, hold elements, HUD items and the player
+// animations.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -12,6 +12,7 @@
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
 #include "game/services/TextLabel.h"
+#include "game/levelobjects/ClipTimeline.h"
 #include "game/levelobjects/FrameWindow.h"
 #include "game/levelobjects/LevelElement.h"
 #include "game/levelobjects/LevelEvent.h"
@@ -53,6 +54,14 @@ int32_t LevelRunner::FindNamedId(Ref<System::String> name)
     if (m_hTimelineAnimator == nullptr || name == nullptr || name->get_Length() == 0)
         return -1;
     return m_hTimelineAnimator->GetLayerIndex(name.Get());
+}
+
+bool LevelRunner::FindSlotState(bool model, int32_t slot, int32_t hash, bool* loop, float* length)
+{
+    Ref<rt::Array<Ref<SlotStateTable>>> tables = model ? m_hSlotStatesA : m_hSlotStatesB;
+    if (tables == nullptr || slot < 0 || slot >= tables->get_Length() || tables->data()[slot] == nullptr)
+        return false;
+    return tables->data()[slot]->Find(hash, loop, length) && *length > 0.0f;
 }
 
 bool LevelRunner::IsCompiled(LevelEvent* event)
@@ -284,18 +293,34 @@ void LevelRunner::CompileEvent(int32_t order, const TimelineSortKey* keys, int32
     switch (event->m_iKind)
     {
     case 1:
-        // An object's animator state: the object, state name and layer
-        // first, then the state's clip (its length and loop) and the
-        // cross-fade; a clip without length makes nothing.
-        if (params >= 2)
+        if (params < 2)
+            break;
+        if (p(1)->m_iValue == 1)
         {
+            // An object's animator state: the object, state name and layer
+            // first, then the state's clip (its length and loop) and the
+            // cross-fade; a clip without length makes nothing.
             Ref<Z::Transform> object = TransformOf(p(0)->m_hObject);
             Ref<Z::AnimationClip> clip = rt::Cast<Z::AnimationClip>(p(1)->m_hObject);
             Ref<Z::Animator> animator = object != nullptr ? object->get_gameObject()->GetComponent<Z::Animator>() : nullptr;
-            if (animator != nullptr && clip != nullptr && clip->get_length() > 0.0f)
+            if (p(0)->m_sName->get_Length() > 0 && animator != nullptr && clip != nullptr && clip->get_length() > 0.0f)
                 linkCue(linked(t, LevelElement::kNoMode))
                     ->SetUpAnimatorState(animator, Z::Animator::StringToHash(p(0)->m_sName.Get()), p(0)->m_iValue, clip->get_isLooping(),
                                          clip->get_length(), p(1)->m_fValue);
+        }
+        else if (p(1)->m_iValue == 0 && HasSlot(p(0)->m_iValue) && params >= 3)
+        {
+            // A player's states by name: the model's from the first table,
+            // the rig's from the second.
+            auto state = [&](int32_t kind, Ref<System::String> name, float crossFade) {
+                bool loop = false;
+                float length = 0.0f;
+                const int32_t hash = name->get_Length() > 0 ? Z::Animator::StringToHash(name.Get()) : 0;
+                if (name->get_Length() > 0 && FindSlotState(kind == 19, p(0)->m_iValue, hash, &loop, &length))
+                    linkCue(linked(t, LevelElement::kNoMode))->SetUpPlayerAnimatorState(kind, p(0)->m_iValue, hash, loop, length, crossFade);
+            };
+            state(19, p(1)->m_sName, p(1)->m_fValue);
+            state(20, p(2)->m_sName, p(2)->m_fValue);
         }
         break;
     case 11:
@@ -407,8 +432,30 @@ void LevelRunner::CompileEvent(int32_t order, const TimelineSortKey* keys, int32
                 controller->AddCue(event);
             break;
         }
-        // Slot animation states are not built yet; the prompt gets its links.
         linkTriggers(prompts->data()[keys[order].m_iIndex]);
+        // Each listed player's model and rig states, played when the cue's
+        // action is done.
+        for (int32_t r = 0; r < event->m_aTexts->get_Count(); ++r)
+        {
+            LevelEventText* record = event->m_aTexts->get_Item(r).Get();
+            if (!HasSlot(record->m_iValue))
+                continue;
+            int32_t cue = -1;
+            const bool hasCue = m_hCueIndex->TryGetValue(p(0)->m_iValue, &cue);
+            auto state = [&](int32_t kind, Ref<System::String> name, float crossFade) {
+                bool loop = false;
+                float length = 0.0f;
+                const int32_t hash = name->get_Length() > 0 ? Z::Animator::StringToHash(name.Get()) : 0;
+                if (name->get_Length() == 0 || !FindSlotState(kind == 19, record->m_iValue, hash, &loop, &length))
+                    return;
+                Ref<LevelElement> e = plain(t, LevelElement::kNoMode);
+                e->SetUpPlayerAnimatorState(kind, record->m_iValue, hash, loop, length, crossFade);
+                if (hasCue)
+                    e->AttachToCue(m_hCues->data()[cue]);
+            };
+            state(19, record->m_sTextA, record->m_fA);
+            state(20, record->m_sTextB, record->m_fB);
+        }
         break;
     case 14:
     {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/character/Character.h"
+#include "game/character/CharacterParts.h"
 #include "game/flow/FrameTime.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/SoundChannelManager.h"
@@ -49,6 +50,17 @@ void LevelElement::SetUpAnimatorState(Ref<Z::Animator> animator, int32_t stateHa
     m_hAnimator = animator;
     m_iStateHash = stateHash;
     m_iLayer = layer;
+    m_bLoop = loop;
+    m_fStateLength = stateLength;
+    m_fCrossFade = crossFade;
+}
+
+void LevelElement::SetUpPlayerAnimatorState(int32_t kind, int32_t slot, int32_t stateHash, bool loop, float stateLength, float crossFade)
+{
+    SetMode(kind);
+    m_iTargetIndex = slot;
+    m_iStateHash = stateHash;
+    m_iLayer = 0;
     m_bLoop = loop;
     m_fStateLength = stateLength;
     m_fCrossFade = crossFade;
@@ -149,7 +161,7 @@ void LevelElement::Step(bool latePass, float t, bool snap)
         m_bFired = false;
 }
 
-void LevelElement::Act(float elapsed, bool)
+void LevelElement::Act(float elapsed, bool snap)
 {
     // The other kinds' actions on the players, session, camera, mixer and
     // prompts come with the services they reach.
@@ -181,6 +193,10 @@ void LevelElement::Act(float elapsed, bool)
         break;
     case 23:
         ApplyActivation();
+        break;
+    case 19:
+    case 20:
+        PlayPlayerAnimatorState(elapsed, snap);
         break;
     case 24:
         PlayAnimatorState(elapsed);
@@ -258,14 +274,47 @@ void LevelElement::ApplyActivation()
         m_aParticles->data()[i]->Play();
 }
 
+bool LevelElement::StateTime(float elapsed, float* n)
+{
+    // A gated state starts from its beginning whenever its action completes.
+    *n = m_hCue != nullptr ? 0.0f : elapsed / m_fStateLength;
+    if (m_bLoop)
+        *n -= std::trunc(*n);
+    return *n <= 1.0f;
+}
+
+void LevelElement::PlayPlayerAnimatorState(float elapsed, bool snap)
+{
+    if (m_hRunner == nullptr)
+        return;
+    Ref<GameSessionState> session = m_hRunner->GetSession();
+    float n = 0.0f;
+    if (session->IsAnimationCueBlocked() || !StateTime(elapsed, &n))
+        return;
+    Ref<Character> player = session->GetPlayerByIndex(m_iTargetIndex);
+    if (player == nullptr)
+        return;
+    Ref<Z::Animator> animator;
+    if (m_iMode == 19)
+        animator = player->GetModel() != nullptr ? player->GetModel()->GetAnimator() : nullptr;
+    else
+        animator = player->GetRig() != nullptr ? player->GetRig()->GetAnimator() : nullptr;
+    if (animator == nullptr)
+        return;
+    // A snap (the apply after a seek) puts the state in place at once.
+    if (snap || m_fCrossFade < FrameTime::kFrameLength)
+        animator->Play(m_iStateHash, m_iLayer, n);
+    else
+        animator->CrossFade(m_iStateHash, m_fCrossFade, m_iLayer, n);
+    animator->Update(Z::Mathf::Epsilon);
+}
+
 void LevelElement::PlayAnimatorState(float elapsed)
 {
     if (m_hAnimator == nullptr || !m_hAnimator->get_enabled() || !m_hAnimator->get_gameObject()->get_activeInHierarchy())
         return;
-    float n = m_hCue != nullptr ? 0.0f : elapsed / m_fStateLength;
-    if (m_bLoop)
-        n -= std::trunc(n);
-    if (n > 1.0f)
+    float n = 0.0f;
+    if (!StateTime(elapsed, &n))
         return;
     if (m_fCrossFade >= FrameTime::kFrameLength)
         m_hAnimator->CrossFade(m_iStateHash, m_fCrossFade, m_iLayer, n);

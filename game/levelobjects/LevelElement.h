@@ -187,6 +187,9 @@ struct LevelElement : System::Object
     // Kinds 19 to 34 step in the late pass.
     void SetMode(int32_t mode);
     void SetUpAnimatorState(Ref<ZeruzEngine::Animator> animator, int32_t stateHash, int32_t layer, bool loop, float stateLength, float crossFade);
+    // A state on the model's (kind 19) or the rig's (kind 20) animator of
+    // the slot's player, on layer 0.
+    void SetUpPlayerAnimatorState(int32_t kind, int32_t slot, int32_t stateHash, bool loop, float stateLength, float crossFade);
     // A sound for the player of the index (-1: the anchor, or nothing to
     // follow); it lasts the cue's length when the cue gives one, else the
     // clip's.
@@ -267,6 +270,10 @@ private:
     void SeekState(float levelTime);
     void Act(float elapsed, bool snap);
     void PlayAnimatorState(float elapsed);
+    void PlayPlayerAnimatorState(float elapsed, bool snap);
+    // The normalised time of a state element, or false when a clip that
+    // does not loop has ended.
+    bool StateTime(float elapsed, float* n);
     void MovePlayerLateral(float elapsed);
     void PlaySound(float elapsed);
     void ApplyActivation();

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "Modules/Audio/Public/AudioClip.h"
@@ -19,6 +20,7 @@
 #include "game/character/Character.h"
 #include "game/flow/LevelRunner.h"
 #include "game/flow/RunnerLists.h"
+#include "game/levelobjects/ClipTimeline.h"
 #include "game/levelobjects/FrameWindow.h"
 #include "game/scene/Curves.h"
 #include "game/camera/GameCamera.h"
@@ -2099,6 +2101,124 @@ TEST_F(TimelineCompile, ReactionsLastTheirOverrideOrTheirOwnFramesAndRumblesThei
     EXPECT_FALSE(Element(1)->IsFired()) << "0.5 s into its 0.75 s";
     reactions->m_hEntries->RemoveAt(reactions->m_hEntries->get_Count() - 1);
     reactions->m_hIndexById->Remove(5);
+}
+
+// Players' animator states by name: kind 1's player form and the records
+// of a cue event (kind 13) find each name in the slot's model table (the
+// first) or rig table (the second); what no table knows with a length, or
+// a slot the level does not have, makes nothing.
+TEST_F(TimelineCompile, PlayerStatesComeFromTheSlotsTablesAndCueRecordsWaitOnTheirAction)
+{
+    const int32_t wave = Z::Animator::StringToHash(Str("Wave").Get()), lean = Z::Animator::StringToHash(Str("Lean").Get());
+    auto table = [](std::initializer_list<std::tuple<int32_t, bool, float>> states) {
+        Ref<SlotStateTable> t = rt::New<SlotStateTable>();
+        for (const auto& s : states)
+            t->Add(std::get<0>(s), std::get<1>(s), std::get<2>(s));
+        return t;
+    };
+    m_Runner->m_hSlotStatesA->data()[0] = table({{lean, false, 9.0f}, {wave, true, 2.0f}});
+    m_Runner->m_hSlotStatesB->data()[0] = table({{lean, false, 1.5f}});
+    m_Runner->m_hSlotStatesA->data()[1] = table({{wave, true, 2.0f}});   // slot 1 is not in the mask
+    m_Runner->m_hSlotStatesA->data()[2] = table({{wave, false, 0.0f}});  // no length
+    const struct
+    {
+        const char* what;
+        int32_t slot;
+        int32_t form;
+        const char* model;
+        const char* rig;
+        std::vector<int32_t> modes;
+    } cases[] = {
+        {"both names known", 0, 0, "Wave", "Lean", {19, 20}},
+        {"the rig's name only in the model's table", 0, 0, "", "Wave", {}},
+        {"the model's name only", 0, 0, "Lean", "", {19}},
+        {"a slot the level lacks", 1, 0, "Wave", "", {}},
+        {"a state without length", 2, 0, "Wave", "", {}},
+        {"neither form", 0, 2, "Wave", "Lean", {}},
+    };
+    int32_t frame = 60;
+    for (const auto& c : cases)
+    {
+        m_Runner->m_hTimelineEvents->Clear();
+        Ref<LevelEvent> e = Event(1, 1, frame);
+        e->Param(0)->m_iValue = c.slot;
+        e->Param(1)->m_iValue = c.form;
+        e->Param(1)->m_sName = Str(c.model);
+        e->Param(1)->m_fValue = 0.25f;
+        e->Param(2)->m_sName = Str(c.rig);
+        e->Param(2)->m_fValue = 0.5f;
+        ASSERT_EQ(Elements(), static_cast<int32_t>(c.modes.size())) << c.what;
+        for (size_t i = 0; i < c.modes.size(); ++i)
+        {
+            EXPECT_EQ(Element(i)->GetMode(), c.modes[i]) << c.what;
+            EXPECT_TRUE(Element(i)->IsLatePass()) << c.what;
+            EXPECT_EQ(Element(i)->m_iTargetIndex, c.slot) << c.what;
+            EXPECT_EQ(Element(i)->GetActivationTime(), frame * 0.016666668f) << c.what;
+        }
+    }
+    // The named states' values: the model's loops over 2 s with the first
+    // cross-fade, the rig's holds 1.5 s with the second.
+    m_Runner->m_hTimelineEvents->Clear();
+    Ref<LevelEvent> both = Event(1, 1, 60);
+    both->Param(1)->m_sName = Str("Wave");
+    both->Param(1)->m_fValue = 0.25f;
+    both->Param(2)->m_sName = Str("Lean");
+    both->Param(2)->m_fValue = 0.5f;
+    // Linked to a trigger the player form waits for it; a cue event's
+    // records wait on the cue's action instead.
+    Ref<LevelEvent> linked = Event(2, 1, 90);
+    linked->Param(1)->m_sName = Str("Wave");
+    Link(linked, 50);
+    Ref<LevelEvent> cue = Event(3, 13, 120);
+    cue->Param(0)->m_iValue = 77;
+    auto record = [&](int32_t slot, const char* model, const char* rig, float a, float b) {
+        Ref<LevelEventText> r = rt::New<LevelEventText>();
+        r->m_iValue = slot;
+        r->m_sTextA = Str(model);
+        r->m_sTextB = Str(rig);
+        r->m_fA = a;
+        r->m_fB = b;
+        cue->m_aTexts->Add(r);
+    };
+    record(0, "Lean", "Lean", 0.1f, 0.2f);
+    record(1, "Wave", "", 0.0f, 0.0f);   // a slot the level lacks
+    record(2, "", "Wave", 0.0f, 0.0f);   // the rig's table of slot 2 is empty
+    ASSERT_EQ(Elements(), 6);
+    // The cue's prompt comes first: cues compile before the other events.
+    struct Expected
+    {
+        int32_t mode;
+        int32_t hash;
+        bool loop;
+        float length;
+        float crossFade;
+        bool waiting;  // linked: until a trigger fires it
+        bool gated;
+    } expected[] = {
+        {LevelElement::kPrompt, 0, false, 0.0f, 0.0f, false, false},
+        {19, wave, true, 2.0f, 0.25f, false, false},  {20, lean, false, 1.5f, 0.5f, false, false},
+        {19, wave, true, 2.0f, 0.0f, true, false},
+        {19, lean, false, 9.0f, 0.1f, false, true},   {20, lean, false, 1.5f, 0.2f, false, true},
+    };
+    for (int32_t i = 0; i < 6; ++i)
+    {
+        const Expected& x = expected[i];
+        LevelElement* el = Element(i);
+        EXPECT_EQ(el->GetMode(), x.mode) << i;
+        if (x.mode == LevelElement::kPrompt)
+            continue;
+        EXPECT_EQ(el->m_iStateHash, x.hash) << i;
+        EXPECT_EQ(el->m_iLayer, 0) << i;
+        EXPECT_EQ(el->m_bLoop, x.loop) << i;
+        EXPECT_EQ(el->m_fStateLength, x.length) << i;
+        EXPECT_EQ(el->m_fCrossFade, x.crossFade) << i;
+        EXPECT_EQ(el->GetActivationTime() == LevelElement::kNever, x.waiting) << i;
+        EXPECT_EQ(el->m_hCue != nullptr, x.gated) << i;
+        if (x.gated)
+        {
+            EXPECT_EQ(el->m_hCue->GetId(), 77) << i;
+        }
+    }
 }
 
 }  // namespace runnersetuptest
