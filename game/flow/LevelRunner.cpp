@@ -7,6 +7,7 @@
 
 #include "game/actors/Level2DController.h"
 #include "game/actors/LevelActor.h"
+#include "game/actors/TrackRider.h"
 #include "game/character/Character.h"
 #include "game/flow/CheckpointRecord.h"
 #include "game/character/Player.h"
@@ -297,6 +298,7 @@ void LevelRunner::Update()
         ApplyPropReactions();
     StepHitEffects(dt, t);
     StepCharacters(own, dt, t);
+    StepRider(dt, t);
     ApplySnapshots();
     // The player's frame movement, which the zones' probe rays follow.
     if (Ref<Player> player = rt::Cast<Player>(own->GetPlayer()); player != nullptr)
@@ -785,7 +787,28 @@ void LevelRunner::Setup()
     for (int32_t i = 0; i < m_hProps->get_Count(); ++i)
         if (m_hProps->get_Item(i)->IsPointerKind())
             m_hRuntimeProps->Add(m_hProps->get_Item(i));
+    if (m_bRiderCamera && m_hTrackRider == nullptr)
+        m_hTrackRider = rt::New<TrackRider>(m_hAnchorA, m_hAltTrack);
     Services::GetSession(false)->RegisterLevelRunner(this);
+}
+
+void LevelRunner::StepRider(float dt, float t)
+{
+    if (!m_bRiderCamera || m_hTrackRider == nullptr)
+        return;
+    if (m_iTrackMode == 0)
+    {
+        // The main player's snapshot pushes the rider along as it does the player.
+        const float scale = m_hTrack != nullptr ? m_hTrack->GetTimeScale() : 0.0f;
+        const float push = m_hPlayerSnapshot != nullptr && scale != 0.0f ? m_hPlayerSnapshot->secondaryOffset.z / scale : 0.0f;
+        m_hTrackRider->SetDistance(false, m_hRiderDistanceCurve->Evaluate(t) + push);
+    }
+    m_hTrackRider->Tick(dt, t);
+    CameraTargetSample* sample = m_hRiderSample.Get();
+    sample->position = m_hTrackRider->GetPosition();
+    sample->forward = m_hTrackRider->GetForward();
+    sample->up = -m_hTrackRider->GetDown();
+    sample->right = m_hTrackRider->GetRight();
 }
 
 void LevelRunner::BindGlobalTextures()
@@ -971,6 +994,7 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_hCameraTimeCurve", &LevelRunner::m_hCameraTimeCurve)
         .Field("m_hRiderSample", &LevelRunner::m_hRiderSample, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_bRiderCamera", &LevelRunner::m_bRiderCamera)
+        .Field("m_hTrackRider", &LevelRunner::m_hTrackRider, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hCameraState", &LevelRunner::m_hCameraState, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_bSnapshotsTaken", &LevelRunner::m_bSnapshotsTaken, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hBakedSnapshots", &LevelRunner::m_hBakedSnapshots, rt::kFieldPrivate | rt::kFieldNotSerialized)

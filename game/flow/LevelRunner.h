@@ -726,6 +726,14 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     Ref<ZeruzEngine::AnimationCurve> m_hCameraTimeCurve;
     Ref<CameraTargetSample> m_hRiderSample;
     bool m_bRiderCamera;
+    // What a rider level's camera follows along the alternate track: made
+    // at set-up (or by the first seek) in such a level.
+    Ref<TrackRider> m_hTrackRider;
+    Ref<TrackRider> GetTrackRider() { return m_hTrackRider; }
+    // The frame's rider step: to its distance on the level's curve in a
+    // track level, on by its speed otherwise; the camera's rider sample
+    // takes its pose.
+    void StepRider(float dt, float t);
     Ref<CameraPathState> m_hCameraState;
     // One new sample per slot, facing +z with +y up.
     void ResetCameraSamples();

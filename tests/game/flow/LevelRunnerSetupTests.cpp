@@ -17,6 +17,7 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "game/actors/Level2DController.h"
 #include "game/actors/LevelActor.h"
+#include "game/actors/TrackRider.h"
 #include "game/character/Character.h"
 #include "game/flow/LevelRunner.h"
 #include "game/flow/RunnerLists.h"
@@ -337,6 +338,24 @@ TEST_F(LevelRunnerSetup, ASessionOwningTheMusicGetsNoSourcesAndTheLevelBehaviour
     second->Setup();
     EXPECT_TRUE(on->get_enabled());
     EXPECT_TRUE(second->m_hMusicSource == nullptr);
+}
+
+// Only a rider level makes its rider at set-up, on its first anchor.
+TEST_F(LevelRunnerSetup, ARiderLevelMakesItsRiderOnItsFirstAnchor)
+{
+    for (bool rider : {false, true})
+    {
+        Ref<LevelRunner> runner = Level();
+        runner->m_bRiderCamera = rider;
+        m_Session->m_bOwnsMusic = true;
+        runner->Setup();
+        ASSERT_EQ(runner->GetTrackRider() != nullptr, rider);
+        if (rider)
+        {
+            EXPECT_EQ(runner->GetTrackRider()->m_hAnchor, runner->m_hAnchorA);
+            EXPECT_EQ(runner->GetTrackRider()->m_hTrack, runner->m_hAltTrack);
+        }
+    }
 }
 
 TEST_F(LevelRunnerSetup, CameraSamplesAreMadeAnewAndSpawnedEffectRecordsResetThroughThePool)
