@@ -3,11 +3,13 @@
 #include "game/flow/LevelRunner.h"
 #include <cmath>
 
+#include "game/camera/GameCamera.h"
 #include "game/character/Character.h"
 #include "game/character/CharacterParts.h"
 #include "game/flow/FrameTime.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/SoundChannelManager.h"
+#include "game/input/GameInput.h"
 #include "game/levelobjects/LevelEventParams.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/GameAudioManager.h"
@@ -174,6 +176,12 @@ void LevelElement::Act(float elapsed, bool snap)
     case 7:
         MovePlayerLateral(elapsed);
         break;
+    case kOverlay:
+        ShowAimPrompt(elapsed);
+        break;
+    case kCameraOffset:
+        ShowRingPrompt(elapsed);
+        break;
     case kPrompt:
         ShowActionPrompt(elapsed);
         break;
@@ -243,6 +251,29 @@ void LevelElement::MovePlayerLateral(float elapsed)
         player->StartLateralShift(nullptr, m_fValue, m_fDuration - elapsed);
     else
         player->SetTargetLateralOffset(m_fValue, true);
+}
+
+void LevelElement::ShowAimPrompt(float elapsed)
+{
+    // The input service's aim window takes the overlay's values in the
+    // order the event gave them: the four states and two flags, the time
+    // left, the scale, then the seven pairs.
+    if (m_hRunner == nullptr || m_hOverlay == nullptr || !(elapsed < m_fDuration) || m_hRunner->GetSession()->GetPlayer() == nullptr)
+        return;
+    ElementOverlay* o = m_hOverlay.Get();
+    Services::GetInput()->ConfigureAim(o->m_iStateA, o->m_iStateB, o->m_iStateC, o->m_iStateD, o->m_bFlagA, o->m_bFlagB, m_fDuration - elapsed,
+                                       o->m_fValueB, o->m_fValueC, o->m_fValueD, o->m_vSize.x, o->m_vSize.y, o->m_vPointA.x, o->m_vPointA.y,
+                                       o->m_vPointB, o->m_vScreenA, o->m_vScreenB, o->m_vScreenC);
+    if (Ref<GameCamera> camera = m_hRunner->GetGameCamera(); camera != nullptr)
+        camera->SetPromptValue(o->m_fValueA);
+}
+
+void LevelElement::ShowRingPrompt(float elapsed)
+{
+    // The ring shows at the event's point over the whole window, its lead
+    // included.
+    if (elapsed < m_fDuration)
+        Services::GetInput()->ShowRing(m_fDuration, m_fDuration - elapsed, m_vPoint.x, m_vPoint.y, m_fValue);
 }
 
 void LevelElement::PlaySound(float elapsed)

@@ -275,6 +275,8 @@ private:
     // does not loop has ended.
     bool StateTime(float elapsed, float* n);
     void MovePlayerLateral(float elapsed);
+    void ShowAimPrompt(float elapsed);
+    void ShowRingPrompt(float elapsed);
     void PlaySound(float elapsed);
     void ApplyActivation();
     void RunSessionCue(float elapsed);

@@ -25,6 +25,7 @@
 #include "game/levelobjects/FrameWindow.h"
 #include "game/scene/Curves.h"
 #include "game/camera/GameCamera.h"
+#include "game/input/GameInput.h"
 #include "game/camera/RenderFxSettings.h"
 #include "game/scene/BeatLightSettings.h"
 #include "game/scene/RendererPropertyBlock.h"
@@ -2120,6 +2121,85 @@ TEST_F(TimelineCompile, ReactionsLastTheirOverrideOrTheirOwnFramesAndRumblesThei
     EXPECT_FALSE(Element(1)->IsFired()) << "0.5 s into its 0.75 s";
     reactions->m_hEntries->RemoveAt(reactions->m_hEntries->get_Count() - 1);
     reactions->m_hIndexById->Remove(5);
+}
+
+// The input prompts: an overlay (event 15) configures the input service's
+// aim window with its values in order and the time left, and gives the
+// camera its value, only with a main player; a hint (event 20) shows the
+// ring at its point over its whole window, lead included.  Neither acts
+// once its window has passed.
+TEST_F(TimelineCompile, OverlaysAndHintsShowTheirPromptsInsideTheirWindows)
+{
+    Ref<GameInput> previousInput = Services::m_hInput;
+    Ref<GameInput> input = rt::New<GameInput>();
+    Services::m_hInput = input;
+    m_Tunables->m_RunnerFirstEntryValue = 0.5f;  // the hint's lead
+    Ref<LevelEvent> overlay = Event(1, 15, 60);
+    overlay->Param(0)->m_iValue = 60;  // 1 s
+    overlay->Param(0)->m_fValue = 0.75f;
+    overlay->Param(0)->m_sName = Str("In");
+    overlay->Param(1)->m_fValue = 0.3f;
+    overlay->Param(1)->m_vVector = Z::Vector3(1.0f, 2.0f, 0.0f);
+    overlay->Param(2)->m_fValue = 0.4f;
+    overlay->Param(2)->m_vVector = Z::Vector3(5.0f, 6.0f, 0.0f);
+    overlay->Param(3)->m_fValue = 2.0f;
+    overlay->Param(4)->m_bFlag = true;
+    overlay->Param(1)->m_iValue = 960;
+    overlay->Param(2)->m_iValue = 540;
+    Ref<LevelEvent> hint = Event(2, 20, 120);
+    hint->Param(0)->m_iValue = 30;  // half a second after its lead
+    hint->Param(0)->m_vVector = Z::Vector3(0.25f, -0.5f, 0.0f);
+    hint->Param(1)->m_iValue = 15;
+    ASSERT_EQ(Elements(), 2);
+    LevelElement* aim = Element(0);
+    LevelElement* ring = Element(1);
+    ASSERT_EQ(aim->GetMode(), LevelElement::kOverlay);
+    ASSERT_EQ(ring->GetMode(), LevelElement::kCameraOffset);
+
+    // Without a main player the overlay fires and shows nothing.
+    aim->StepEarly(1.25f);
+    EXPECT_EQ(aim->GetFireCount(), 1);
+    EXPECT_EQ(input->GetAimStateB(), 0);
+    aim->SeekTo(1.25f);
+    EXPECT_FALSE(aim->IsFired()) << "a quarter into its second";
+    m_Session->SetPlayerRaw(rt::New<Character>());
+    m_Runner->m_hCamera = rt::New<GameCamera>(m_Runner, rt::New<Z::GameObject>(Str("Timeline")));
+    aim->Apply(false, 1.25f);
+    EXPECT_EQ(input->GetAimStateA(), -1) << "no name";
+    EXPECT_EQ(input->GetAimStateB(), Z::Animator::StringToHash(Str("In").Get()));
+    EXPECT_EQ(input->GetAimStateC(), -1);
+    EXPECT_EQ(input->GetAimStateD(), -1);
+    EXPECT_FALSE(input->IsAimFlagAClear());
+    EXPECT_TRUE(input->IsAimFlagBClear());
+    EXPECT_NEAR(input->GetAimTimeLeft(), 1.0f - 0.25f, 1e-6f);
+    EXPECT_EQ(input->m_fAimSpeed, 2.0f);
+    EXPECT_TRUE(input->m_vAimRangeA == Z::Vector2(6.0f, 16.0f)) << "the default size";
+    EXPECT_TRUE(input->m_vAimRangeB == Z::Vector2(1.0f, 2.0f));
+    EXPECT_TRUE(input->m_vPoseWeightsX == Z::Vector2(0.5f, 0.5f)) << "the first screen point";
+    EXPECT_TRUE(input->m_vPoseWeightsY == Z::Vector2(0.5f, 0.5f));
+    EXPECT_EQ(m_Runner->m_hCamera->m_fPromptValue, 0.75f);
+    // Past its window it fires and shows nothing new.
+    input->ConfigureAim(0, 0, 0, 0, false, false, 0.0f, 1.0f, 0, 0, 0, 0, 0, 0, {}, {}, {}, {});
+    aim->SeekTo(2.5f);
+    aim->Apply(false, 2.5f);
+    EXPECT_EQ(input->GetAimStateB(), 0);
+
+    // The hint from 1.5 s (its 0.5 s lead) for 1 s: a quarter in, the ring
+    // has 0.75 s of its 1 s left, at the event's point, with the second
+    // frame count as its lead.
+    ring->StepEarly(1.75f);
+    EXPECT_EQ(input->m_fRingDuration, 0.5f + 30 * 0.016666668f);
+    EXPECT_NEAR(input->m_fRingTimeLeft, 0.75f, 1e-6f);
+    EXPECT_TRUE(input->m_vRingPosition == Z::Vector2(0.25f, -0.5f));
+    EXPECT_EQ(input->m_fRingLead, 15 * 0.016666668f);
+    EXPECT_TRUE(input->m_bRingPending);
+    input->m_bRingPending = false;
+    ring->SeekTo(3.0f);
+    EXPECT_TRUE(ring->IsFired()) << "its window has passed";
+    ring->Apply(false, 3.0f);
+    EXPECT_FALSE(input->m_bRingPending);
+    m_Session->SetPlayerRaw(nullptr);
+    Services::m_hInput = previousInput;
 }
 
 // Players' animator states by name: kind 1's player form and the records
