@@ -155,6 +155,7 @@ void LevelRunner::Ctor()
     m_hSlotVisibility = rt::NewArray<Ref<SlotVisibility>>(kPlayerSlots);
     m_hSlotStatesA = rt::NewArray<Ref<SlotStateTable>>(kPlayerSlots);
     m_hSlotStatesB = rt::NewArray<Ref<SlotStateTable>>(kPlayerSlots);
+    m_hSlotAttachments = rt::NewArray<Ref<CharacterModel>>(kPlayerSlots);
     m_hSpeedOverrides = rt::New<List<Ref<SpeedOverride>>>(16);
     m_hTrackSections = rt::New<List<Ref<TrackSection>>>();
     m_hTriggerZones = rt::New<List<Ref<TriggerZoneRecord>>>();
@@ -977,6 +978,7 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_hSlotVisibility", &LevelRunner::m_hSlotVisibility)
         .Field("m_hSlotStatesA", &LevelRunner::m_hSlotStatesA)
         .Field("m_hSlotStatesB", &LevelRunner::m_hSlotStatesB)
+        .Field("m_hSlotAttachments", &LevelRunner::m_hSlotAttachments, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hPlayerRecords", &LevelRunner::m_hPlayerRecords, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_bPaused", &LevelRunner::m_bPaused, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_bResumed", &LevelRunner::m_bResumed, rt::kFieldPrivate | rt::kFieldNotSerialized)

@@ -64,6 +64,7 @@ struct RendererPropertyBlock;
 struct CurveRGBA;
 struct MirrorSection;
 struct SlotStateTable;
+struct CharacterModel;
 struct TrackRider;
 struct PickupRowProp;
 struct CameraReaction;
@@ -633,6 +634,14 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // name (null: none known for that slot).
     Ref<rt::Array<Ref<SlotStateTable>>> m_hSlotStatesA;
     Ref<rt::Array<Ref<SlotStateTable>>> m_hSlotStatesB;
+    // Per slot, the model whose named parts are the player's attachment
+    // points (null: none known), taken from the session's players when the
+    // timeline compiles.
+    Ref<rt::Array<Ref<CharacterModel>>> m_hSlotAttachments;
+    // The index of the slot's named attachment point, -1 when none.
+    int32_t FindModelAttachment(int32_t slot, Ref<System::String> name);
+    // Entry `index` of the slot's attachment points, null when none.
+    Ref<ZeruzEngine::Transform> GetModelAttachment(int32_t slot, int32_t index);
     // One reusable slot state per player entry.
     Ref<rt::Array<Ref<PlayerCheckpointState>>> m_hPlayerRecords;
     bool m_bPaused;

@@ -1,13 +1,15 @@
 // The level runner's one-time compilation of its authored events into the
 // objects the level runs on.  Kinds whose run-time parts are not built yet
 // compile to nothing: trigger props (event triggers of kinds 1 and 3),
-// attachments, track objects, hold elements, HUD items and the player
+// rig attachments, track objects, hold elements, HUD items and the player
 // animations.
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "game/actors/Level2DController.h"
+#include "game/character/Character.h"
+#include "game/character/CharacterParts.h"
 #include "game/flow/FrameTime.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
@@ -64,6 +66,25 @@ bool LevelRunner::FindSlotState(bool model, int32_t slot, int32_t hash, bool* lo
     return tables->data()[slot]->Find(hash, loop, length) && *length > 0.0f;
 }
 
+int32_t LevelRunner::FindModelAttachment(int32_t slot, Ref<System::String> name)
+{
+    if (slot < 0 || slot >= kPlayerSlots || name == nullptr || name->get_Length() == 0)
+        return -1;
+    CharacterModel* model = m_hSlotAttachments->data()[slot].Get();
+    return model != nullptr ? model->IndexOfChild(name) : -1;
+}
+
+Ref<Z::Transform> LevelRunner::GetModelAttachment(int32_t slot, int32_t index)
+{
+    if (slot < 0 || slot >= kPlayerSlots || index < 0)
+        return nullptr;
+    CharacterModel* model = m_hSlotAttachments->data()[slot].Get();
+    if (model == nullptr || index >= model->m_hNamedChildren->get_Count())
+        return nullptr;
+    Ref<Z::GameObject> point = model->m_hNamedChildren->get_Item(index);
+    return point != nullptr ? point->get_transform() : nullptr;
+}
+
 bool LevelRunner::IsCompiled(LevelEvent* event)
 {
     return !event->m_bDisabled && event->m_iFrame <= m_iTimelineFrames;
@@ -86,6 +107,16 @@ void LevelRunner::CompileTimeline()
     m_hCheckpoints = rt::New<List<Ref<CheckpointMarker>>>();
     m_hTimedSections = rt::New<List<Ref<FrameWindow>>>();
     m_hSectionMarks = rt::New<List<Ref<SectionMark>>>();
+    // The attachment points events name are those of the players the
+    // session has for the level's slots now.
+    {
+        Ref<GameSessionState> own = GetSession();
+        for (int32_t slot = 0; slot < kPlayerSlots; ++slot)
+        {
+            Ref<Character> player = HasSlot(slot) ? (slot == 0 ? own->GetPlayer() : own->GetExtraPlayer(slot)) : nullptr;
+            m_hSlotAttachments->data()[slot] = player != nullptr ? player->GetModel() : nullptr;
+        }
+    }
     Ref<List<Ref<LevelElement>>> elements = rt::New<List<Ref<LevelElement>>>(256);
     // The prompt element of each cue event, by authored index.
     Ref<rt::Array<Ref<LevelElement>>> prompts = rt::NewArray<Ref<LevelElement>>(count);
@@ -333,7 +364,8 @@ void LevelRunner::CompileEvent(int32_t order, const TimelineSortKey* keys, int32
     {
         // A sound: its id, then how it is anchored (0 nothing to follow,
         // 1 the controlled player, 2 the player the third value names, 3
-        // the first parameter's object).
+        // the first parameter's object); a player's attachment point by
+        // the first parameter's name.
         if (params < 2)
             break;
         const int32_t anchor = p(1)->m_iValue;
@@ -341,7 +373,8 @@ void LevelRunner::CompileEvent(int32_t order, const TimelineSortKey* keys, int32
         if ((anchor == 1 || anchor == 2) && (player < 0 || !HasSlot(player)))
             break;
         linkCue(linked(t, LevelElement::kNoMode))
-            ->SetUpSound(p(0)->m_iValue, player, anchor == 3 ? TransformOf(p(0)->m_hObject) : nullptr, event->m_hSoundCue);
+            ->SetUpSound(p(0)->m_iValue, player, player >= 0 ? FindModelAttachment(player, p(0)->m_sName) : -1,
+                         anchor == 3 ? TransformOf(p(0)->m_hObject) : nullptr, event->m_hSoundCue);
         break;
     }
     case 3:
@@ -356,9 +389,12 @@ void LevelRunner::CompileEvent(int32_t order, const TimelineSortKey* keys, int32
             break;
         Ref<LevelElement> e = linkCue(plain(t, LevelElement::kNoMode));
         if (anchor == 0 || anchor == 1)
-            e->SetUpSpawn(25, p(1)->m_iValue, anchor == 0 ? 0 : p(2)->m_iValue + 1, prefab, p(0)->m_bFlag, nullptr, p(0)->m_vVector);
+        {
+            const int32_t slot = anchor == 0 ? 0 : p(2)->m_iValue + 1;
+            e->SetUpSpawn(25, p(1)->m_iValue, slot, FindModelAttachment(slot, p(0)->m_sName), prefab, p(0)->m_bFlag, nullptr, p(0)->m_vVector);
+        }
         else if (anchor == 2 || anchor == 3)
-            e->SetUpSpawn(26, p(1)->m_iValue, -1, prefab, p(0)->m_bFlag, anchor == 2 ? m_hAnchorA->get_transform() : TransformOf(p(1)->m_hObject),
+            e->SetUpSpawn(26, p(1)->m_iValue, -1, -1, prefab, p(0)->m_bFlag, anchor == 2 ? m_hAnchorA->get_transform() : TransformOf(p(1)->m_hObject),
                           p(0)->m_vVector);
         break;
     }

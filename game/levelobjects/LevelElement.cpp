@@ -38,6 +38,7 @@ void LevelElement::Ctor(Ref<LevelRunner> runner, bool linked, float time)
     m_iMode = kNoMode;
     m_iSlot = -1;
     m_iTargetIndex = -1;
+    m_iSubIndex = -1;
     m_iStateHash = -1;
     m_iSessionIdA = -1;
     m_iSessionIdB = -1;
@@ -68,11 +69,12 @@ void LevelElement::SetUpPlayerAnimatorState(int32_t kind, int32_t slot, int32_t 
     m_fCrossFade = crossFade;
 }
 
-void LevelElement::SetUpSound(int32_t soundId, int32_t targetIndex, Ref<Z::Transform> anchor, Ref<SoundCueParams> params)
+void LevelElement::SetUpSound(int32_t soundId, int32_t targetIndex, int32_t subIndex, Ref<Z::Transform> anchor, Ref<SoundCueParams> params)
 {
     SetMode(21);
     m_iSoundId = soundId;
     m_iTargetIndex = targetIndex;
+    m_iSubIndex = subIndex;
     m_hSoundAnchor = anchor;
     m_hSoundParams = params;
     Ref<SoundChannelManager> channels = Services::GetObjectFactory()->GetSoundChannels();
@@ -285,7 +287,8 @@ void LevelElement::PlaySound(float elapsed)
         return;
     Ref<Z::Transform> follow = m_hSoundAnchor;
     if (m_iTargetIndex != -1)
-        follow = m_hRunner->GetSession()->GetPlayerByIndex(m_iTargetIndex)->GetBodyTransform();
+        follow = m_iSubIndex != -1 ? m_hRunner->GetModelAttachment(m_iTargetIndex, m_iSubIndex)
+                                   : m_hRunner->GetSession()->GetPlayerByIndex(m_iTargetIndex)->GetBodyTransform();
     SoundCueParams* p = m_hSoundParams.Get();
     const float volume = follow != nullptr ? 1.0f : p->m_fVolume;
     const float pitch = p->m_bRandomPitch ? Z::Random::Range(p->m_fPitchMin, p->m_fPitchMax) : p->m_fPitch;
@@ -463,6 +466,7 @@ void Game::LevelElement::rt_Describe(rt::ClassBuilder<LevelElement>& b)
         .Field("m_bFireAtStoredTime", &LevelElement::m_bFireAtStoredTime, rt::kFieldPrivate)
         .Field("m_iGateCount", &LevelElement::m_iGateCount, rt::kFieldPrivate)
         .Field("m_iTargetIndex", &LevelElement::m_iTargetIndex, rt::kFieldPrivate)
+        .Field("m_iSubIndex", &LevelElement::m_iSubIndex, rt::kFieldPrivate)
         .Field("m_iFireCount", &LevelElement::m_iFireCount, rt::kFieldPrivate)
         .Field("m_hAnimator", &LevelElement::m_hAnimator, rt::kFieldPrivate)
         .Field("m_iStateHash", &LevelElement::m_iStateHash, rt::kFieldPrivate)

@@ -120,6 +120,8 @@ struct LevelElement : System::Object
     // The gate's completion count at the last firing.
     int32_t m_iGateCount;
     int32_t m_iTargetIndex;
+    // An attachment point of that player's model (-1: none).
+    int32_t m_iSubIndex;
     int32_t m_iFireCount;
     // An animator state (kind 24): the animator, the state on its layer,
     // whether its clip loops, the clip's length and the cross-fade.
@@ -191,9 +193,9 @@ struct LevelElement : System::Object
     // the slot's player, on layer 0.
     void SetUpPlayerAnimatorState(int32_t kind, int32_t slot, int32_t stateHash, bool loop, float stateLength, float crossFade);
     // A sound for the player of the index (-1: the anchor, or nothing to
-    // follow); it lasts the cue's length when the cue gives one, else the
+    // follow), at its attachment point when one is named; it lasts the cue's length when the cue gives one, else the
     // clip's.
-    void SetUpSound(int32_t soundId, int32_t targetIndex, Ref<ZeruzEngine::Transform> anchor, Ref<SoundCueParams> params);
+    void SetUpSound(int32_t soundId, int32_t targetIndex, int32_t subIndex, Ref<ZeruzEngine::Transform> anchor, Ref<SoundCueParams> params);
     void SetUpActivation(Ref<ZeruzEngine::GameObject> object, bool activate);
     // The session runs the record's cue; it waits while the session is busy.
     void SetUpSessionCue(Ref<SessionCueParams> record, int32_t idA, int32_t idB);
@@ -219,7 +221,7 @@ struct LevelElement : System::Object
     void SetUpMeshSequence(Ref<MeshSequenceParams> params);
     // A prefab spawned at a player (kind 25) or under a transform (kind
     // 26); any other kind leaves the element as it is.
-    void SetUpSpawn(int32_t kind, int32_t listId, int32_t targetIndex, Ref<ZeruzEngine::GameObject> prefab, bool attachToPoint,
+    void SetUpSpawn(int32_t kind, int32_t listId, int32_t targetIndex, int32_t subIndex, Ref<ZeruzEngine::GameObject> prefab, bool attachToPoint,
                     Ref<ZeruzEngine::Transform> parent, ZeruzEngine::Vector3 offset);
     // The reaction's window is its frame override, else its own frames;
     // without an entry the rumble lasts the given length.

@@ -19,6 +19,7 @@
 #include "game/actors/LevelActor.h"
 #include "game/actors/TrackRider.h"
 #include "game/character/Character.h"
+#include "game/character/CharacterParts.h"
 #include "game/flow/LevelRunner.h"
 #include "game/flow/RunnerLists.h"
 #include "game/levelobjects/ClipTimeline.h"
@@ -2200,6 +2201,79 @@ TEST_F(TimelineCompile, OverlaysAndHintsShowTheirPromptsInsideTheirWindows)
     EXPECT_FALSE(input->m_bRingPending);
     m_Session->SetPlayerRaw(nullptr);
     Services::m_hInput = previousInput;
+}
+
+// A player's attachment points are its model's named parts: a spawn at the
+// player (event 3) and a sound following it (event 12) that name one find
+// its index when the timeline compiles and go there; an unknown name, or
+// a slot without a player then, leaves the index -1 and the player's own
+// transform in use.
+TEST_F(TimelineCompile, NamedAttachmentPointsOfThePlayersModelAnchorSpawnsAndSounds)
+{
+    // The sounds' set-up asks the factory for its channels, which this
+    // world cannot make: a bare factory has none.
+    Ref<ObjectFactory> previousFactory = Services::m_hObjectFactory;
+    Services::m_hObjectFactory = static_cast<ObjectFactory*>(rt::NewObject(rt::ClassOf<ObjectFactory>()));
+    Ref<Character> player = rt::New<Character>();
+    Ref<CharacterModel> model = rt::New<Z::GameObject>(Str("Model"))->AddComponent<CharacterModel>();
+    ASSERT_TRUE(model != nullptr);
+    for (const char* name : {"Head", "Hand"})
+        model->m_hNamedChildren->Add(rt::New<Z::GameObject>(Str(name)));
+    Ref<Z::Transform> hand = model->m_hNamedChildren->get_Item(1)->get_transform();
+    hand->set_position(Z::Vector3(1.0f, 2.0f, 3.0f));
+    player->SetModel(model);
+    m_Session->SetPlayerRaw(player);
+    Ref<Z::GameObject> prefab = rt::New<Z::GameObject>(Str("Spark"));
+    const struct
+    {
+        int32_t kind;
+        const char* point;
+        int32_t index;
+    } cases[] = {{3, "Hand", 1}, {3, "Foot", -1}, {3, "", -1}, {12, "Hand", 1}, {12, "Head", 0}, {12, "Foot", -1}};
+    int32_t id = 1;
+    for (const auto& c : cases)
+    {
+        Ref<LevelEvent> e = Event(id, c.kind, 60 * id);
+        ++id;
+        e->Param(0)->m_sName = Str(c.point);
+        if (c.kind == 3)
+        {
+            e->Param(0)->m_hObject = prefab;  // at the main player (anchor 0)
+            e->Param(0)->m_vVector = Z::Vector3(0.0f, 0.5f, 0.0f);
+        }
+        else
+        {
+            e->Param(0)->m_iValue = 7;  // a sound following the main player
+            e->Param(1)->m_iValue = 1;
+        }
+    }
+    ASSERT_EQ(Elements(), 6);
+    for (int32_t i = 0; i < 6; ++i)
+    {
+        EXPECT_EQ(Element(i)->GetMode(), cases[i].kind == 3 ? 25 : 21) << i;
+        EXPECT_EQ(Element(i)->m_iTargetIndex, 0) << i;
+        EXPECT_EQ(Element(i)->m_iSubIndex, cases[i].index) << cases[i].point;
+    }
+    EXPECT_EQ(m_Runner->GetModelAttachment(0, 1), hand);
+    EXPECT_EQ(m_Runner->GetModelAttachment(0, 2), nullptr);
+    EXPECT_EQ(m_Runner->GetModelAttachment(2, 0), nullptr) << "slot 2 has no player";
+    // The spawn goes under the hand at its offset.
+    Element(0)->StepLate(false, 1.0f);
+    ASSERT_TRUE(m_Runner->m_hRuntimeObjects != nullptr && m_Runner->m_hRuntimeObjects->get_Count() == 1);
+    Ref<Z::Transform> spark = m_Runner->m_hRuntimeObjects->get_Item(0)->get_transform();
+    EXPECT_EQ(spark->get_parent(), hand);
+    EXPECT_NEAR((spark->get_position() - Z::Vector3(1.0f, 2.5f, 3.0f)).get_magnitude(), 0.0f, 1e-5f);
+
+    // Without a player for the slot when it compiles, nothing is found.
+    m_Session->SetPlayerRaw(nullptr);
+    m_Runner->m_hTimelineEvents->Clear();
+    Ref<LevelEvent> e = Event(1, 3, 60);
+    e->Param(0)->m_hObject = prefab;
+    e->Param(0)->m_sName = Str("Hand");
+    ASSERT_EQ(Elements(), 1);
+    EXPECT_EQ(Element(0)->m_iSubIndex, -1);
+    EXPECT_EQ(m_Runner->GetModelAttachment(0, 1), nullptr);
+    Services::m_hObjectFactory = previousFactory;
 }
 
 // Players' animator states by name: kind 1's player form and the records
