@@ -327,6 +327,8 @@ struct GameSessionState : System::Object
     virtual void DamagePlayer(bool, int32_t) {}
     virtual void DamagePlayerByValue(bool, float) {}
     virtual void RunTimedCue(bool, float) {}
+    // While true the level's player animator states are not played.
+    virtual bool IsAnimationCueBlocked() { return false; }
     // A definition of the class-wide wave library, or null: an index
     // outside it or a name that is empty or not there.
     static Ref<ScreenWaveDefinition> FindScreenCue(int32_t index);

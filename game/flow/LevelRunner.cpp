@@ -7,12 +7,14 @@
 
 #include "game/actors/Level2DController.h"
 #include "game/actors/LevelActor.h"
+#include "game/actors/TrackRider.h"
 #include "game/character/Character.h"
 #include "game/flow/CheckpointRecord.h"
 #include "game/character/Player.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/RunRecords.h"
 #include "game/input/HintTracker.h"
+#include "game/levelobjects/ClipTimeline.h"
 #include "game/levelobjects/FrameWindow.h"
 #include "game/levelobjects/LevelElement.h"
 #include "game/levelobjects/LevelEvent.h"
@@ -151,6 +153,9 @@ void LevelRunner::Ctor()
     m_hRiderDistanceCurve = rt::New<Z::AnimationCurve>();
     m_hSlotAnimations = rt::NewArray<Ref<SlotAnimationSchedules>>(kPlayerSlots);
     m_hSlotVisibility = rt::NewArray<Ref<SlotVisibility>>(kPlayerSlots);
+    m_hSlotStatesA = rt::NewArray<Ref<SlotStateTable>>(kPlayerSlots);
+    m_hSlotStatesB = rt::NewArray<Ref<SlotStateTable>>(kPlayerSlots);
+    m_hSlotAttachments = rt::NewArray<Ref<CharacterModel>>(kPlayerSlots);
     m_hSpeedOverrides = rt::New<List<Ref<SpeedOverride>>>(16);
     m_hTrackSections = rt::New<List<Ref<TrackSection>>>();
     m_hTriggerZones = rt::New<List<Ref<TriggerZoneRecord>>>();
@@ -294,6 +299,7 @@ void LevelRunner::Update()
         ApplyPropReactions();
     StepHitEffects(dt, t);
     StepCharacters(own, dt, t);
+    StepRider(dt, t);
     ApplySnapshots();
     // The player's frame movement, which the zones' probe rays follow.
     if (Ref<Player> player = rt::Cast<Player>(own->GetPlayer()); player != nullptr)
@@ -782,7 +788,28 @@ void LevelRunner::Setup()
     for (int32_t i = 0; i < m_hProps->get_Count(); ++i)
         if (m_hProps->get_Item(i)->IsPointerKind())
             m_hRuntimeProps->Add(m_hProps->get_Item(i));
+    if (m_bRiderCamera && m_hTrackRider == nullptr)
+        m_hTrackRider = rt::New<TrackRider>(m_hAnchorA, m_hAltTrack);
     Services::GetSession(false)->RegisterLevelRunner(this);
+}
+
+void LevelRunner::StepRider(float dt, float t)
+{
+    if (!m_bRiderCamera || m_hTrackRider == nullptr)
+        return;
+    if (m_iTrackMode == 0)
+    {
+        // The main player's snapshot pushes the rider along as it does the player.
+        const float scale = m_hTrack != nullptr ? m_hTrack->GetTimeScale() : 0.0f;
+        const float push = m_hPlayerSnapshot != nullptr && scale != 0.0f ? m_hPlayerSnapshot->secondaryOffset.z / scale : 0.0f;
+        m_hTrackRider->SetDistance(false, m_hRiderDistanceCurve->Evaluate(t) + push);
+    }
+    m_hTrackRider->Tick(dt, t);
+    CameraTargetSample* sample = m_hRiderSample.Get();
+    sample->position = m_hTrackRider->GetPosition();
+    sample->forward = m_hTrackRider->GetForward();
+    sample->up = -m_hTrackRider->GetDown();
+    sample->right = m_hTrackRider->GetRight();
 }
 
 void LevelRunner::BindGlobalTextures()
@@ -949,6 +976,9 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_hRiderDistanceCurve", &LevelRunner::m_hRiderDistanceCurve)
         .Field("m_hSlotAnimations", &LevelRunner::m_hSlotAnimations)
         .Field("m_hSlotVisibility", &LevelRunner::m_hSlotVisibility)
+        .Field("m_hSlotStatesA", &LevelRunner::m_hSlotStatesA)
+        .Field("m_hSlotStatesB", &LevelRunner::m_hSlotStatesB)
+        .Field("m_hSlotAttachments", &LevelRunner::m_hSlotAttachments, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hPlayerRecords", &LevelRunner::m_hPlayerRecords, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_bPaused", &LevelRunner::m_bPaused, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_bResumed", &LevelRunner::m_bResumed, rt::kFieldPrivate | rt::kFieldNotSerialized)
@@ -966,6 +996,7 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_hCameraTimeCurve", &LevelRunner::m_hCameraTimeCurve)
         .Field("m_hRiderSample", &LevelRunner::m_hRiderSample, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_bRiderCamera", &LevelRunner::m_bRiderCamera)
+        .Field("m_hTrackRider", &LevelRunner::m_hTrackRider, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hCameraState", &LevelRunner::m_hCameraState, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_bSnapshotsTaken", &LevelRunner::m_bSnapshotsTaken, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hBakedSnapshots", &LevelRunner::m_hBakedSnapshots, rt::kFieldPrivate | rt::kFieldNotSerialized)

@@ -63,6 +63,9 @@ struct SceneNode;
 struct RendererPropertyBlock;
 struct CurveRGBA;
 struct MirrorSection;
+struct SlotStateTable;
+struct CharacterModel;
+struct TrackRider;
 struct PickupRowProp;
 struct CameraReaction;
 struct PlayerReaction;
@@ -627,6 +630,18 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     Ref<ZeruzEngine::AnimationCurve> m_hRiderDistanceCurve;
     Ref<rt::Array<Ref<SlotAnimationSchedules>>> m_hSlotAnimations;
     Ref<rt::Array<Ref<SlotVisibility>>> m_hSlotVisibility;
+    // Per slot, the model's and the rig's animator states an event may
+    // name (null: none known for that slot).
+    Ref<rt::Array<Ref<SlotStateTable>>> m_hSlotStatesA;
+    Ref<rt::Array<Ref<SlotStateTable>>> m_hSlotStatesB;
+    // Per slot, the model whose named parts are the player's attachment
+    // points (null: none known), taken from the session's players when the
+    // timeline compiles.
+    Ref<rt::Array<Ref<CharacterModel>>> m_hSlotAttachments;
+    // The index of the slot's named attachment point, -1 when none.
+    int32_t FindModelAttachment(int32_t slot, Ref<System::String> name);
+    // Entry `index` of the slot's attachment points, null when none.
+    Ref<ZeruzEngine::Transform> GetModelAttachment(int32_t slot, int32_t index);
     // One reusable slot state per player entry.
     Ref<rt::Array<Ref<PlayerCheckpointState>>> m_hPlayerRecords;
     bool m_bPaused;
@@ -720,6 +735,14 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     Ref<ZeruzEngine::AnimationCurve> m_hCameraTimeCurve;
     Ref<CameraTargetSample> m_hRiderSample;
     bool m_bRiderCamera;
+    // What a rider level's camera follows along the alternate track: made
+    // at set-up (or by the first seek) in such a level.
+    Ref<TrackRider> m_hTrackRider;
+    Ref<TrackRider> GetTrackRider() { return m_hTrackRider; }
+    // The frame's rider step: to its distance on the level's curve in a
+    // track level, on by its speed otherwise; the camera's rider sample
+    // takes its pose.
+    void StepRider(float dt, float t);
     Ref<CameraPathState> m_hCameraState;
     // One new sample per slot, facing +z with +y up.
     void ResetCameraSamples();
@@ -781,6 +804,8 @@ private:
                       rt::Array<Ref<LevelElement>>* prompts);
     Ref<LevelElement> AddElement(List<Ref<LevelElement>>* elements, LevelEvent* event, bool linked, float time, int32_t mode);
     bool IsCompiled(LevelEvent* event);
+    // A state of a slot's model (or rig) table with a length above 0.
+    bool FindSlotState(bool model, int32_t slot, int32_t hash, bool* loop, float* length);
     // A session cue starts this long before its event: the game's tunables
     // give no lead of their own for it.
     static constexpr float kSessionCueLead = 0.0f;

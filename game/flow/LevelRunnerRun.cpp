@@ -11,6 +11,7 @@
 #include "game/flow/FrameTime.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
+#include "game/actors/TrackRider.h"
 #include "game/flow/RunRecords.h"
 #include "game/levelobjects/LevelElement.h"
 #include "game/levelobjects/LevelTrack.h"
@@ -184,6 +185,15 @@ void LevelRunner::SeekTo(Ref<CheckpointRecord> record)
         if (m_fTimelineLength > 0.0f)
             m_hTimelineAnimator->Play(m_hTimelineClipName.Get(), 0, T / m_fTimelineLength);
         m_hTimelineAnimator->Update(Z::Mathf::Epsilon);
+    }
+
+    // A rider level's rider starts again at the record's distance.
+    if (m_bRiderCamera)
+    {
+        if (m_hTrackRider == nullptr)
+            m_hTrackRider = rt::New<TrackRider>(m_hAnchorA, m_hAltTrack);
+        m_hTrackRider->Reset();
+        m_hTrackRider->SetDistance(true, record->riderDistance);
     }
 
     Ref<GameSessionState> session = GetSession();

@@ -1,17 +1,20 @@
 // The level runner's one-time compilation of its authored events into the
 // objects the level runs on.  Kinds whose run-time parts are not built yet
 // compile to nothing: trigger props (event triggers of kinds 1 and 3),
-// slot animation states, attachments, effect components, track objects,
-// hold elements, HUD items and the player animations.
+// rig attachments, track objects, hold elements, HUD items and the player
+// animations.
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "game/actors/Level2DController.h"
+#include "game/character/Character.h"
+#include "game/character/CharacterParts.h"
 #include "game/flow/FrameTime.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
 #include "game/services/TextLabel.h"
+#include "game/levelobjects/ClipTimeline.h"
 #include "game/levelobjects/FrameWindow.h"
 #include "game/levelobjects/LevelElement.h"
 #include "game/levelobjects/LevelEvent.h"
@@ -55,6 +58,33 @@ int32_t LevelRunner::FindNamedId(Ref<System::String> name)
     return m_hTimelineAnimator->GetLayerIndex(name.Get());
 }
 
+bool LevelRunner::FindSlotState(bool model, int32_t slot, int32_t hash, bool* loop, float* length)
+{
+    Ref<rt::Array<Ref<SlotStateTable>>> tables = model ? m_hSlotStatesA : m_hSlotStatesB;
+    if (tables == nullptr || slot < 0 || slot >= tables->get_Length() || tables->data()[slot] == nullptr)
+        return false;
+    return tables->data()[slot]->Find(hash, loop, length) && *length > 0.0f;
+}
+
+int32_t LevelRunner::FindModelAttachment(int32_t slot, Ref<System::String> name)
+{
+    if (slot < 0 || slot >= kPlayerSlots || name == nullptr || name->get_Length() == 0)
+        return -1;
+    CharacterModel* model = m_hSlotAttachments->data()[slot].Get();
+    return model != nullptr ? model->IndexOfChild(name) : -1;
+}
+
+Ref<Z::Transform> LevelRunner::GetModelAttachment(int32_t slot, int32_t index)
+{
+    if (slot < 0 || slot >= kPlayerSlots || index < 0)
+        return nullptr;
+    CharacterModel* model = m_hSlotAttachments->data()[slot].Get();
+    if (model == nullptr || index >= model->m_hNamedChildren->get_Count())
+        return nullptr;
+    Ref<Z::GameObject> point = model->m_hNamedChildren->get_Item(index);
+    return point != nullptr ? point->get_transform() : nullptr;
+}
+
 bool LevelRunner::IsCompiled(LevelEvent* event)
 {
     return !event->m_bDisabled && event->m_iFrame <= m_iTimelineFrames;
@@ -77,6 +107,16 @@ void LevelRunner::CompileTimeline()
     m_hCheckpoints = rt::New<List<Ref<CheckpointMarker>>>();
     m_hTimedSections = rt::New<List<Ref<FrameWindow>>>();
     m_hSectionMarks = rt::New<List<Ref<SectionMark>>>();
+    // The attachment points events name are those of the players the
+    // session has for the level's slots now.
+    {
+        Ref<GameSessionState> own = GetSession();
+        for (int32_t slot = 0; slot < kPlayerSlots; ++slot)
+        {
+            Ref<Character> player = HasSlot(slot) ? (slot == 0 ? own->GetPlayer() : own->GetExtraPlayer(slot)) : nullptr;
+            m_hSlotAttachments->data()[slot] = player != nullptr ? player->GetModel() : nullptr;
+        }
+    }
     Ref<List<Ref<LevelElement>>> elements = rt::New<List<Ref<LevelElement>>>(256);
     // The prompt element of each cue event, by authored index.
     Ref<rt::Array<Ref<LevelElement>>> prompts = rt::NewArray<Ref<LevelElement>>(count);
@@ -284,18 +324,34 @@ void LevelRunner::CompileEvent(int32_t order, const TimelineSortKey* keys, int32
     switch (event->m_iKind)
     {
     case 1:
-        // An object's animator state: the object, state name and layer
-        // first, then the state's clip (its length and loop) and the
-        // cross-fade; a clip without length makes nothing.
-        if (params >= 2)
+        if (params < 2)
+            break;
+        if (p(1)->m_iValue == 1)
         {
+            // An object's animator state: the object, state name and layer
+            // first, then the state's clip (its length and loop) and the
+            // cross-fade; a clip without length makes nothing.
             Ref<Z::Transform> object = TransformOf(p(0)->m_hObject);
             Ref<Z::AnimationClip> clip = rt::Cast<Z::AnimationClip>(p(1)->m_hObject);
             Ref<Z::Animator> animator = object != nullptr ? object->get_gameObject()->GetComponent<Z::Animator>() : nullptr;
-            if (animator != nullptr && clip != nullptr && clip->get_length() > 0.0f)
+            if (p(0)->m_sName->get_Length() > 0 && animator != nullptr && clip != nullptr && clip->get_length() > 0.0f)
                 linkCue(linked(t, LevelElement::kNoMode))
                     ->SetUpAnimatorState(animator, Z::Animator::StringToHash(p(0)->m_sName.Get()), p(0)->m_iValue, clip->get_isLooping(),
                                          clip->get_length(), p(1)->m_fValue);
+        }
+        else if (p(1)->m_iValue == 0 && HasSlot(p(0)->m_iValue) && params >= 3)
+        {
+            // A player's states by name: the model's from the first table,
+            // the rig's from the second.
+            auto state = [&](int32_t kind, Ref<System::String> name, float crossFade) {
+                bool loop = false;
+                float length = 0.0f;
+                const int32_t hash = name->get_Length() > 0 ? Z::Animator::StringToHash(name.Get()) : 0;
+                if (name->get_Length() > 0 && FindSlotState(kind == 19, p(0)->m_iValue, hash, &loop, &length))
+                    linkCue(linked(t, LevelElement::kNoMode))->SetUpPlayerAnimatorState(kind, p(0)->m_iValue, hash, loop, length, crossFade);
+            };
+            state(19, p(1)->m_sName, p(1)->m_fValue);
+            state(20, p(2)->m_sName, p(2)->m_fValue);
         }
         break;
     case 11:
@@ -308,7 +364,8 @@ void LevelRunner::CompileEvent(int32_t order, const TimelineSortKey* keys, int32
     {
         // A sound: its id, then how it is anchored (0 nothing to follow,
         // 1 the controlled player, 2 the player the third value names, 3
-        // the first parameter's object).
+        // the first parameter's object); a player's attachment point by
+        // the first parameter's name.
         if (params < 2)
             break;
         const int32_t anchor = p(1)->m_iValue;
@@ -316,7 +373,8 @@ void LevelRunner::CompileEvent(int32_t order, const TimelineSortKey* keys, int32
         if ((anchor == 1 || anchor == 2) && (player < 0 || !HasSlot(player)))
             break;
         linkCue(linked(t, LevelElement::kNoMode))
-            ->SetUpSound(p(0)->m_iValue, player, anchor == 3 ? TransformOf(p(0)->m_hObject) : nullptr, event->m_hSoundCue);
+            ->SetUpSound(p(0)->m_iValue, player, player >= 0 ? FindModelAttachment(player, p(0)->m_sName) : -1,
+                         anchor == 3 ? TransformOf(p(0)->m_hObject) : nullptr, event->m_hSoundCue);
         break;
     }
     case 3:
@@ -331,9 +389,12 @@ void LevelRunner::CompileEvent(int32_t order, const TimelineSortKey* keys, int32
             break;
         Ref<LevelElement> e = linkCue(plain(t, LevelElement::kNoMode));
         if (anchor == 0 || anchor == 1)
-            e->SetUpSpawn(25, p(1)->m_iValue, anchor == 0 ? 0 : p(2)->m_iValue + 1, prefab, p(0)->m_bFlag, nullptr, p(0)->m_vVector);
+        {
+            const int32_t slot = anchor == 0 ? 0 : p(2)->m_iValue + 1;
+            e->SetUpSpawn(25, p(1)->m_iValue, slot, FindModelAttachment(slot, p(0)->m_sName), prefab, p(0)->m_bFlag, nullptr, p(0)->m_vVector);
+        }
         else if (anchor == 2 || anchor == 3)
-            e->SetUpSpawn(26, p(1)->m_iValue, -1, prefab, p(0)->m_bFlag, anchor == 2 ? m_hAnchorA->get_transform() : TransformOf(p(1)->m_hObject),
+            e->SetUpSpawn(26, p(1)->m_iValue, -1, -1, prefab, p(0)->m_bFlag, anchor == 2 ? m_hAnchorA->get_transform() : TransformOf(p(1)->m_hObject),
                           p(0)->m_vVector);
         break;
     }
@@ -407,8 +468,30 @@ void LevelRunner::CompileEvent(int32_t order, const TimelineSortKey* keys, int32
                 controller->AddCue(event);
             break;
         }
-        // Slot animation states are not built yet; the prompt gets its links.
         linkTriggers(prompts->data()[keys[order].m_iIndex]);
+        // Each listed player's model and rig states, played when the cue's
+        // action is done.
+        for (int32_t r = 0; r < event->m_aTexts->get_Count(); ++r)
+        {
+            LevelEventText* record = event->m_aTexts->get_Item(r).Get();
+            if (!HasSlot(record->m_iValue))
+                continue;
+            int32_t cue = -1;
+            const bool hasCue = m_hCueIndex->TryGetValue(p(0)->m_iValue, &cue);
+            auto state = [&](int32_t kind, Ref<System::String> name, float crossFade) {
+                bool loop = false;
+                float length = 0.0f;
+                const int32_t hash = name->get_Length() > 0 ? Z::Animator::StringToHash(name.Get()) : 0;
+                if (name->get_Length() == 0 || !FindSlotState(kind == 19, record->m_iValue, hash, &loop, &length))
+                    return;
+                Ref<LevelElement> e = plain(t, LevelElement::kNoMode);
+                e->SetUpPlayerAnimatorState(kind, record->m_iValue, hash, loop, length, crossFade);
+                if (hasCue)
+                    e->AttachToCue(m_hCues->data()[cue]);
+            };
+            state(19, record->m_sTextA, record->m_fA);
+            state(20, record->m_sTextB, record->m_fB);
+        }
         break;
     case 14:
     {

@@ -277,6 +277,42 @@ void ClipCueSet::Ctor(Ref<Z::AnimationClip> clip, Ref<ClipCueSource> source)
 
 #define ZERUZ_LEVEL_FIELD(Type, name) .Field(#name, &Type::name)
 
+namespace Game
+{
+void SlotStateTable::Ctor()
+{
+    m_aHashes = rt::New<List<int32_t>>();
+    m_aLoops = rt::New<List<bool>>();
+    m_aLengths = rt::New<List<float>>();
+}
+
+void SlotStateTable::Add(int32_t hash, bool loop, float length)
+{
+    m_aHashes->Add(hash);
+    m_aLoops->Add(loop);
+    m_aLengths->Add(length);
+}
+
+bool SlotStateTable::Find(int32_t hash, bool* loop, float* length)
+{
+    // Authored lists of unequal length answer only for what all three hold.
+    const int32_t count = std::min(m_aHashes->get_Count(), std::min(m_aLoops->get_Count(), m_aLengths->get_Count()));
+    for (int32_t i = 0; i < count; ++i)
+        if (m_aHashes->get_Item(i) == hash)
+        {
+            *loop = m_aLoops->get_Item(i);
+            *length = m_aLengths->get_Item(i);
+            return true;
+        }
+    return false;
+}
+}  // namespace Game
+
+void Game::SlotStateTable::rt_Describe(rt::ClassBuilder<SlotStateTable>& b)
+{
+    b.Ctor<&SlotStateTable::Ctor>().Field("m_aHashes", &SlotStateTable::m_aHashes).Field("m_aLoops", &SlotStateTable::m_aLoops).Field("m_aLengths", &SlotStateTable::m_aLengths);
+}
+
 void Game::ClipSegment::rt_Describe(rt::ClassBuilder<ClipSegment>& b)
 {
     using T = ClipSegment;
@@ -363,6 +399,7 @@ void Game::ClipCueSet::rt_Describe(rt::ClassBuilder<ClipCueSet>& b)
 
 #undef ZERUZ_LEVEL_FIELD
 
+ZERUZ_REGISTER(Game::SlotStateTable)
 ZERUZ_REGISTER(Game::ClipSegment)
 ZERUZ_REGISTER(Game::ClipTimelineLayer)
 ZERUZ_REGISTER(Game::ClipTimeline)

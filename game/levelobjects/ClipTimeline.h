@@ -125,6 +125,20 @@ struct StateTrack : System::Object
     ZERUZ_CLASS(StateTrack, System::Object, "Game.dll", "Game", "StateTrack");
 };
 
+// A player slot's animator states baked with the level: for each state
+// name hash, whether its clip loops and its length in seconds.
+struct SlotStateTable : System::Object
+{
+    Ref<List<int32_t>> m_aHashes;
+    Ref<List<bool>> m_aLoops;
+    Ref<List<float>> m_aLengths;
+    void Ctor();
+    void Add(int32_t hash, bool loop, float length);
+    // False for a hash the table does not hold.
+    bool Find(int32_t hash, bool* loop, float* length);
+    ZERUZ_CLASS(SlotStateTable, System::Object, "Game.dll", "Game", "SlotStateTable");
+};
+
 struct AnimatorTimelineSampler : System::Object
 {
     // Played on a layer before its first segment.

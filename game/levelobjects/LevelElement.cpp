@@ -3,10 +3,13 @@
 #include "game/flow/LevelRunner.h"
 #include <cmath>
 
+#include "game/camera/GameCamera.h"
 #include "game/character/Character.h"
+#include "game/character/CharacterParts.h"
 #include "game/flow/FrameTime.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/SoundChannelManager.h"
+#include "game/input/GameInput.h"
 #include "game/levelobjects/LevelEventParams.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/GameAudioManager.h"
@@ -35,6 +38,7 @@ void LevelElement::Ctor(Ref<LevelRunner> runner, bool linked, float time)
     m_iMode = kNoMode;
     m_iSlot = -1;
     m_iTargetIndex = -1;
+    m_iSubIndex = -1;
     m_iStateHash = -1;
     m_iSessionIdA = -1;
     m_iSessionIdB = -1;
@@ -54,11 +58,23 @@ void LevelElement::SetUpAnimatorState(Ref<Z::Animator> animator, int32_t stateHa
     m_fCrossFade = crossFade;
 }
 
-void LevelElement::SetUpSound(int32_t soundId, int32_t targetIndex, Ref<Z::Transform> anchor, Ref<SoundCueParams> params)
+void LevelElement::SetUpPlayerAnimatorState(int32_t kind, int32_t slot, int32_t stateHash, bool loop, float stateLength, float crossFade)
+{
+    SetMode(kind);
+    m_iTargetIndex = slot;
+    m_iStateHash = stateHash;
+    m_iLayer = 0;
+    m_bLoop = loop;
+    m_fStateLength = stateLength;
+    m_fCrossFade = crossFade;
+}
+
+void LevelElement::SetUpSound(int32_t soundId, int32_t targetIndex, int32_t subIndex, Ref<Z::Transform> anchor, Ref<SoundCueParams> params)
 {
     SetMode(21);
     m_iSoundId = soundId;
     m_iTargetIndex = targetIndex;
+    m_iSubIndex = subIndex;
     m_hSoundAnchor = anchor;
     m_hSoundParams = params;
     Ref<SoundChannelManager> channels = Services::GetObjectFactory()->GetSoundChannels();
@@ -149,7 +165,7 @@ void LevelElement::Step(bool latePass, float t, bool snap)
         m_bFired = false;
 }
 
-void LevelElement::Act(float elapsed, bool)
+void LevelElement::Act(float elapsed, bool snap)
 {
     // The other kinds' actions on the players, session, camera, mixer and
     // prompts come with the services they reach.
@@ -161,6 +177,12 @@ void LevelElement::Act(float elapsed, bool)
         break;
     case 7:
         MovePlayerLateral(elapsed);
+        break;
+    case kOverlay:
+        ShowAimPrompt(elapsed);
+        break;
+    case kCameraOffset:
+        ShowRingPrompt(elapsed);
         break;
     case kPrompt:
         ShowActionPrompt(elapsed);
@@ -181,6 +203,10 @@ void LevelElement::Act(float elapsed, bool)
         break;
     case 23:
         ApplyActivation();
+        break;
+    case 19:
+    case 20:
+        PlayPlayerAnimatorState(elapsed, snap);
         break;
     case 24:
         PlayAnimatorState(elapsed);
@@ -229,6 +255,29 @@ void LevelElement::MovePlayerLateral(float elapsed)
         player->SetTargetLateralOffset(m_fValue, true);
 }
 
+void LevelElement::ShowAimPrompt(float elapsed)
+{
+    // The input service's aim window takes the overlay's values in the
+    // order the event gave them: the four states and two flags, the time
+    // left, the scale, then the seven pairs.
+    if (m_hRunner == nullptr || m_hOverlay == nullptr || !(elapsed < m_fDuration) || m_hRunner->GetSession()->GetPlayer() == nullptr)
+        return;
+    ElementOverlay* o = m_hOverlay.Get();
+    Services::GetInput()->ConfigureAim(o->m_iStateA, o->m_iStateB, o->m_iStateC, o->m_iStateD, o->m_bFlagA, o->m_bFlagB, m_fDuration - elapsed,
+                                       o->m_fValueB, o->m_fValueC, o->m_fValueD, o->m_vSize.x, o->m_vSize.y, o->m_vPointA.x, o->m_vPointA.y,
+                                       o->m_vPointB, o->m_vScreenA, o->m_vScreenB, o->m_vScreenC);
+    if (Ref<GameCamera> camera = m_hRunner->GetGameCamera(); camera != nullptr)
+        camera->SetPromptValue(o->m_fValueA);
+}
+
+void LevelElement::ShowRingPrompt(float elapsed)
+{
+    // The ring shows at the event's point over the whole window, its lead
+    // included.
+    if (elapsed < m_fDuration)
+        Services::GetInput()->ShowRing(m_fDuration, m_fDuration - elapsed, m_vPoint.x, m_vPoint.y, m_fValue);
+}
+
 void LevelElement::PlaySound(float elapsed)
 {
     // A gated sound starts from its beginning whenever its action completes.
@@ -238,7 +287,8 @@ void LevelElement::PlaySound(float elapsed)
         return;
     Ref<Z::Transform> follow = m_hSoundAnchor;
     if (m_iTargetIndex != -1)
-        follow = m_hRunner->GetSession()->GetPlayerByIndex(m_iTargetIndex)->GetBodyTransform();
+        follow = m_iSubIndex != -1 ? m_hRunner->GetModelAttachment(m_iTargetIndex, m_iSubIndex)
+                                   : m_hRunner->GetSession()->GetPlayerByIndex(m_iTargetIndex)->GetBodyTransform();
     SoundCueParams* p = m_hSoundParams.Get();
     const float volume = follow != nullptr ? 1.0f : p->m_fVolume;
     const float pitch = p->m_bRandomPitch ? Z::Random::Range(p->m_fPitchMin, p->m_fPitchMax) : p->m_fPitch;
@@ -258,14 +308,47 @@ void LevelElement::ApplyActivation()
         m_aParticles->data()[i]->Play();
 }
 
+bool LevelElement::StateTime(float elapsed, float* n)
+{
+    // A gated state starts from its beginning whenever its action completes.
+    *n = m_hCue != nullptr ? 0.0f : elapsed / m_fStateLength;
+    if (m_bLoop)
+        *n -= std::trunc(*n);
+    return *n <= 1.0f;
+}
+
+void LevelElement::PlayPlayerAnimatorState(float elapsed, bool snap)
+{
+    if (m_hRunner == nullptr)
+        return;
+    Ref<GameSessionState> session = m_hRunner->GetSession();
+    float n = 0.0f;
+    if (session->IsAnimationCueBlocked() || !StateTime(elapsed, &n))
+        return;
+    Ref<Character> player = session->GetPlayerByIndex(m_iTargetIndex);
+    if (player == nullptr)
+        return;
+    Ref<Z::Animator> animator;
+    if (m_iMode == 19)
+        animator = player->GetModel() != nullptr ? player->GetModel()->GetAnimator() : nullptr;
+    else
+        animator = player->GetRig() != nullptr ? player->GetRig()->GetAnimator() : nullptr;
+    if (animator == nullptr)
+        return;
+    // A snap (the apply after a seek) puts the state in place at once.
+    if (snap || m_fCrossFade < FrameTime::kFrameLength)
+        animator->Play(m_iStateHash, m_iLayer, n);
+    else
+        animator->CrossFade(m_iStateHash, m_fCrossFade, m_iLayer, n);
+    animator->Update(Z::Mathf::Epsilon);
+}
+
 void LevelElement::PlayAnimatorState(float elapsed)
 {
     if (m_hAnimator == nullptr || !m_hAnimator->get_enabled() || !m_hAnimator->get_gameObject()->get_activeInHierarchy())
         return;
-    float n = m_hCue != nullptr ? 0.0f : elapsed / m_fStateLength;
-    if (m_bLoop)
-        n -= std::trunc(n);
-    if (n > 1.0f)
+    float n = 0.0f;
+    if (!StateTime(elapsed, &n))
         return;
     if (m_fCrossFade >= FrameTime::kFrameLength)
         m_hAnimator->CrossFade(m_iStateHash, m_fCrossFade, m_iLayer, n);
@@ -383,6 +466,7 @@ void Game::LevelElement::rt_Describe(rt::ClassBuilder<LevelElement>& b)
         .Field("m_bFireAtStoredTime", &LevelElement::m_bFireAtStoredTime, rt::kFieldPrivate)
         .Field("m_iGateCount", &LevelElement::m_iGateCount, rt::kFieldPrivate)
         .Field("m_iTargetIndex", &LevelElement::m_iTargetIndex, rt::kFieldPrivate)
+        .Field("m_iSubIndex", &LevelElement::m_iSubIndex, rt::kFieldPrivate)
         .Field("m_iFireCount", &LevelElement::m_iFireCount, rt::kFieldPrivate)
         .Field("m_hAnimator", &LevelElement::m_hAnimator, rt::kFieldPrivate)
         .Field("m_iStateHash", &LevelElement::m_iStateHash, rt::kFieldPrivate)

@@ -120,6 +120,8 @@ struct LevelElement : System::Object
     // The gate's completion count at the last firing.
     int32_t m_iGateCount;
     int32_t m_iTargetIndex;
+    // An attachment point of that player's model (-1: none).
+    int32_t m_iSubIndex;
     int32_t m_iFireCount;
     // An animator state (kind 24): the animator, the state on its layer,
     // whether its clip loops, the clip's length and the cross-fade.
@@ -187,10 +189,13 @@ struct LevelElement : System::Object
     // Kinds 19 to 34 step in the late pass.
     void SetMode(int32_t mode);
     void SetUpAnimatorState(Ref<ZeruzEngine::Animator> animator, int32_t stateHash, int32_t layer, bool loop, float stateLength, float crossFade);
+    // A state on the model's (kind 19) or the rig's (kind 20) animator of
+    // the slot's player, on layer 0.
+    void SetUpPlayerAnimatorState(int32_t kind, int32_t slot, int32_t stateHash, bool loop, float stateLength, float crossFade);
     // A sound for the player of the index (-1: the anchor, or nothing to
-    // follow); it lasts the cue's length when the cue gives one, else the
+    // follow), at its attachment point when one is named; it lasts the cue's length when the cue gives one, else the
     // clip's.
-    void SetUpSound(int32_t soundId, int32_t targetIndex, Ref<ZeruzEngine::Transform> anchor, Ref<SoundCueParams> params);
+    void SetUpSound(int32_t soundId, int32_t targetIndex, int32_t subIndex, Ref<ZeruzEngine::Transform> anchor, Ref<SoundCueParams> params);
     void SetUpActivation(Ref<ZeruzEngine::GameObject> object, bool activate);
     // The session runs the record's cue; it waits while the session is busy.
     void SetUpSessionCue(Ref<SessionCueParams> record, int32_t idA, int32_t idB);
@@ -216,7 +221,7 @@ struct LevelElement : System::Object
     void SetUpMeshSequence(Ref<MeshSequenceParams> params);
     // A prefab spawned at a player (kind 25) or under a transform (kind
     // 26); any other kind leaves the element as it is.
-    void SetUpSpawn(int32_t kind, int32_t listId, int32_t targetIndex, Ref<ZeruzEngine::GameObject> prefab, bool attachToPoint,
+    void SetUpSpawn(int32_t kind, int32_t listId, int32_t targetIndex, int32_t subIndex, Ref<ZeruzEngine::GameObject> prefab, bool attachToPoint,
                     Ref<ZeruzEngine::Transform> parent, ZeruzEngine::Vector3 offset);
     // The reaction's window is its frame override, else its own frames;
     // without an entry the rumble lasts the given length.
@@ -267,7 +272,13 @@ private:
     void SeekState(float levelTime);
     void Act(float elapsed, bool snap);
     void PlayAnimatorState(float elapsed);
+    void PlayPlayerAnimatorState(float elapsed, bool snap);
+    // The normalised time of a state element, or false when a clip that
+    // does not loop has ended.
+    bool StateTime(float elapsed, float* n);
     void MovePlayerLateral(float elapsed);
+    void ShowAimPrompt(float elapsed);
+    void ShowRingPrompt(float elapsed);
     void PlaySound(float elapsed);
     void ApplyActivation();
     void RunSessionCue(float elapsed);

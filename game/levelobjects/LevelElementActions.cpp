@@ -215,7 +215,7 @@ void LevelElement::HitPlayer()
         session->DamagePlayer(m_bFlag, 0);
 }
 
-void LevelElement::SetUpSpawn(int32_t kind, int32_t listId, int32_t targetIndex, Ref<Z::GameObject> prefab, bool attachToPoint,
+void LevelElement::SetUpSpawn(int32_t kind, int32_t listId, int32_t targetIndex, int32_t subIndex, Ref<Z::GameObject> prefab, bool attachToPoint,
                               Ref<Z::Transform> parent, Z::Vector3 offset)
 {
     if (kind != 25 && kind != 26)
@@ -223,6 +223,7 @@ void LevelElement::SetUpSpawn(int32_t kind, int32_t listId, int32_t targetIndex,
     SetMode(kind);
     m_iSpawnListId = listId;
     m_iTargetIndex = targetIndex;
+    m_iSubIndex = subIndex;
     m_hPrefab = prefab;
     m_hPrefabName = prefab->get_name();
     m_bAttachToPoint = attachToPoint;
@@ -241,7 +242,12 @@ void LevelElement::SpawnPrefab()
         Ref<Character> player = m_hRunner->GetSession()->GetPlayerByIndex(m_iTargetIndex);
         if (player == nullptr)
             return;
-        anchor = m_bAttachToPoint ? player->GetRootNode()->m_hTransform : player->GetBodyTransform();
+        // A named attachment point of the player's model takes the place
+        // of its root or body.
+        if (m_iSubIndex != -1)
+            anchor = m_hRunner->GetModelAttachment(m_iTargetIndex, m_iSubIndex);
+        else
+            anchor = m_bAttachToPoint ? player->GetRootNode()->m_hTransform : player->GetBodyTransform();
     }
     if (anchor == nullptr)
         return;

@@ -99,6 +99,10 @@ void LevelCue::Update(float deltaTime, float levelTime)
             Fire();
         return;
     }
+    // A window not yet opened has nothing to ask the session until its
+    // time comes: most cues of a frame stop here.
+    if (m_iHandle == -1 && !open)
+        return;
     Ref<TimedActionParams> action = rt::Cast<TimedActionParams>(m_hDefinition);
     if (action == nullptr || m_hRunner == nullptr)
         return;

@@ -29,6 +29,7 @@
 #include "game/flow/CheckpointRecord.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
+#include "game/levelobjects/LevelElement.h"
 #include "game/flow/NameTables.h"
 #include "tests/game/GameTestSupport.h"
 #include "tests/game/scene/SceneFixture.h"
@@ -2084,5 +2085,92 @@ TEST_F(CharacterWorld, ThePlayerOutsidePlayModeHidesOnlyItsGunBodiesAndWithoutIt
     EXPECT_EQ(p->m_hRendererEntries->get_Count(), 0);
     ASSERT_TRUE(IsWorldPlaying());
     EXPECT_EQ(Thrown([&] { rt::New<Player>(false, false); }), "NullReferenceException");
+}
+}  // namespace charactertest
+
+namespace charactertest
+{
+// A session whose player animation cues may be blocked.
+struct StateCueSession : GameFlowController
+{
+    bool m_bBlocked;
+    bool IsAnimationCueBlocked() override { return m_bBlocked; }
+    ZERUZ_CLASS(StateCueSession, GameFlowController, "Game.dll", "CharacterTest", "StateCueSession") {}
+};
+
+// The level's player animator states on the real rider: a model state
+// (kind 19) and a rig state (kind 20; this rider's rig has no Animator of
+// its own, so it is given the model's second one) play at the time into
+// the 1 s state when the element fires, on their own animator only, and
+// not at all while the session blocks them or past the end of a state
+// that does not loop.
+TEST_F(RiderContent, APlayerStateElementPlaysOnTheModelOrTheRigAtItsTimeUnlessBlocked)
+{
+    Ref<GameFlowController> saved = Services::m_hSession;
+    Ref<StateCueSession> session = rt::New<StateCueSession>();
+    Services::m_hSession = session;
+    Ref<Z::GameObject> runnerObject = rt::New<Z::GameObject>(rt::NewString("Runner"));
+    Ref<LevelRunner> runner = runnerObject->AddComponent<LevelRunner>();
+    Ref<Character> c = rt::New<ExtraCharacter>(1, false);
+    session->SetPlayerRaw(c);
+    Ref<Z::Animator> model = c->GetModel()->GetAnimator();
+    Ref<Z::Animator> rig = c->GetModel()->m_hSecondAnimator;
+    ASSERT_TRUE(model);
+    ASSERT_TRUE(rig);
+    ASSERT_NE(model.Get(), rig.Get());
+    c->GetRig()->SetAnimator(rig);
+    const int32_t jump = Hash("Jump"), ride = Hash("Ride");
+    const struct
+    {
+        int32_t kind;
+        bool loop;
+        bool blocked;
+        float at;  // the level time of the first pass; the element starts at 1 s
+        bool played;
+        float normalized;
+    } cases[] = {
+        {19, false, false, 1.25f, true, 0.25f},
+        {20, false, false, 1.5f, true, 0.5f},
+        {19, false, true, 1.25f, false, 0.0f},  // blocked by the session
+        {20, false, false, 2.5f, false, 0.0f},  // past the end of its state
+        {19, true, false, 2.75f, true, 0.75f},  // wrapped
+    };
+    for (const auto& k : cases)
+    {
+        for (Ref<Z::Animator> a : {model, rig})
+        {
+            a->Play(ride, 0, 0.0f);
+            a->Update(0.0f);
+        }
+        session->m_bBlocked = k.blocked;
+        Ref<LevelElement> e = rt::New<LevelElement>(runner, false, 1.0f);
+        e->SetUpPlayerAnimatorState(k.kind, 0, jump, k.loop, 1.0f, 0.0f);
+        ASSERT_TRUE(e->IsLatePass());
+        e->StepEarly(k.at);
+        EXPECT_EQ(e->GetFireCount(), 0) << "a late-pass kind";
+        e->StepLate(false, k.at);
+        EXPECT_EQ(e->GetFireCount(), 1);
+        Ref<Z::Animator> target = k.kind == 19 ? model : rig, other = k.kind == 19 ? rig : model;
+        const Z::AnimatorStateInfo state = target->GetCurrentAnimatorStateInfo(0);
+        EXPECT_EQ(state.get_shortNameHash(), k.played ? jump : ride) << k.kind << " " << k.at;
+        if (k.played)
+        {
+            EXPECT_NEAR(state.get_normalizedTime(), k.normalized, 1e-3f) << k.kind << " " << k.at;
+        }
+        EXPECT_EQ(other->GetCurrentAnimatorStateInfo(0).get_shortNameHash(), ride) << "the other animator is left alone";
+    }
+    // A seek onto the element's frame leaves it waiting, and the apply that
+    // follows puts the state in place at once even with a cross-fade.
+    Ref<LevelElement> e = rt::New<LevelElement>(runner, false, 1.0f);
+    e->SetUpPlayerAnimatorState(20, 0, jump, false, 1.0f, 0.5f);
+    session->m_bBlocked = false;
+    e->SeekTo(1.0f);
+    EXPECT_FALSE(e->IsFired());
+    e->Apply(true, 1.5f);
+    EXPECT_EQ(rig->GetCurrentAnimatorStateInfo(0).get_shortNameHash(), jump);
+    EXPECT_NEAR(rig->GetCurrentAnimatorStateInfo(0).get_normalizedTime(), 0.5f, 1e-3f);
+    EXPECT_FALSE(rig->IsInTransition(0));
+    session->SetPlayerRaw(nullptr);
+    Services::m_hSession = saved;
 }
 }  // namespace charactertest

@@ -16,6 +16,7 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "game/actors/LevelActor.h"
+#include "game/actors/TrackRider.h"
 #include "game/camera/CameraInput.h"
 #include "game/camera/GameCamera.h"
 #include "game/flow/CameraPath.h"
@@ -795,6 +796,70 @@ TEST_F(LevelRun, ASpinSectionFixesItsCentreAndScaleAndTheFirstHoldsUntilReset)
     r->ResetSectionState();
     r->UpdateSection(45.0f);
     EXPECT_FALSE(r->IsInTimedSection()) << "past every section";
+}
+
+// A rider level's rider: a seek makes it on the level's first anchor and
+// the alternate track and puts it at the record's distance; each frame of
+// a track level takes it to its distance curve's value, otherwise it goes
+// on by its speed; its pose carries the anchor and becomes the camera's
+// rider sample.  On a track without curves it stays unplaced.
+TEST_F(LevelRun, ARiderLevelsRiderStartsAtTheRecordsDistanceAndFollowsItsCurveOrItsSpeed)
+{
+    Ref<LevelRunner> r = Runner();
+    r->m_bRiderCamera = true;
+    r->m_hAnchorA = rt::New<Z::GameObject>(rt::NewString("Anchor"));
+    r->m_hAltTrack = StraightTrack();
+    r->m_hRiderDistanceCurve = Curve({{0.0f, 0.0f}, {20.0f, 0.5f}});
+    Ref<CheckpointRecord> record = rt::New<CheckpointRecord>();
+    r->BuildCheckpoint(record, 600, -1, false, false);
+    EXPECT_NEAR(record->riderDistance, 0.25f, 1e-6f);
+    r->SeekTo(record);
+    Ref<TrackRider> rider = r->GetTrackRider();
+    ASSERT_TRUE(rider != nullptr);
+    EXPECT_EQ(rider->m_hAnchor, r->m_hAnchorA);
+    EXPECT_TRUE(rider->IsPlaced());
+    auto near = [](Z::Vector3 a, Z::Vector3 b) { return (a - b).get_magnitude() < 1e-3f; };
+    EXPECT_TRUE(near(r->m_hAnchorA->get_transform()->get_position(), Z::Vector3(0.0f, 0.0f, 25.0f)));
+
+    // 12 s on the curve (its keys are flat: 0.648 of the way from 0 to
+    // 0.5), of the 100 long track.
+    const float d = r->m_hRiderDistanceCurve->Evaluate(12.0f);
+    ASSERT_NEAR(d, 0.324f, 1e-5f);
+    r->StepRider(1.0f / 30.0f, 12.0f);
+    EXPECT_NEAR(rider->GetDistance(), d, 1e-6f);
+    CameraTargetSample* sample = r->m_hRiderSample.Get();
+    EXPECT_TRUE(near(sample->position, Z::Vector3(0.0f, 0.0f, d * 100.0f)));
+    EXPECT_TRUE(near(sample->forward, Z::Vector3(0.0f, 0.0f, 1.0f)));
+    EXPECT_TRUE(near(sample->up, Z::Vector3(0.0f, 1.0f, 0.0f)));
+    EXPECT_TRUE(near(sample->right, Z::Vector3(1.0f, 0.0f, 0.0f)));
+    EXPECT_TRUE(near(rider->GetDown(), Z::Vector3(0.0f, -1.0f, 0.0f)));
+    EXPECT_TRUE(near(r->m_hAnchorA->get_transform()->get_position(), Z::Vector3(0.0f, 0.0f, d * 100.0f)));
+    // Offsets hold it beside the track point.
+    rider->m_fLateralOffset = 2.0f;
+    rider->m_fVerticalOffset = 1.0f;
+    EXPECT_TRUE(near(rider->GetPosition(), Z::Vector3(2.0f, 1.0f, d * 100.0f)));
+    rider->m_fLateralOffset = rider->m_fVerticalOffset = 0.0f;
+
+    // Outside a track level the curve does not drive it: its speed does.
+    r->m_iTrackMode = 1;
+    rider->SetSpeed(0.01f);
+    r->StepRider(0.5f, 13.0f);
+    EXPECT_NEAR(rider->GetDistance(), d + 0.005f, 1e-6f);
+    EXPECT_TRUE(near(sample->position, Z::Vector3(0.0f, 0.0f, (d + 0.005f) * 100.0f)));
+    // The next seek starts it again at the record's distance, at rest.
+    r->m_iTrackMode = 0;
+    r->SeekTo(record);
+    EXPECT_EQ(r->GetTrackRider(), rider) << "made once";
+    EXPECT_NEAR(rider->GetDistance(), 0.25f, 1e-6f);
+    EXPECT_EQ(rider->m_fSpeed, 0.0f);
+
+    // A track without curves leaves a new rider unplaced where it is.
+    Ref<TrackRider> bare = rt::New<TrackRider>(rt::New<Z::GameObject>(rt::NewString("Bare")), rt::New<LevelTrack>());
+    bare->SetDistance(true, 0.5f);
+    bare->Tick(0.1f, 1.0f);
+    EXPECT_FALSE(bare->IsPlaced());
+    EXPECT_TRUE(near(bare->GetPosition(), Z::Vector3(0.0f, 0.0f, 0.0f)));
+    EXPECT_TRUE(near(bare->GetForward(), Z::Vector3(0.0f, 0.0f, 1.0f)));
 }
 
 TEST_F(LevelRun, RailsTakeTheMainRiderOnAheadOfASegmentAndTheSlotsOnTheirEntrysSide)

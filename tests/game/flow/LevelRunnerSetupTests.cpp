@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "Modules/Audio/Public/AudioClip.h"
@@ -16,12 +17,16 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "game/actors/Level2DController.h"
 #include "game/actors/LevelActor.h"
+#include "game/actors/TrackRider.h"
 #include "game/character/Character.h"
+#include "game/character/CharacterParts.h"
 #include "game/flow/LevelRunner.h"
 #include "game/flow/RunnerLists.h"
+#include "game/levelobjects/ClipTimeline.h"
 #include "game/levelobjects/FrameWindow.h"
 #include "game/scene/Curves.h"
 #include "game/camera/GameCamera.h"
+#include "game/input/GameInput.h"
 #include "game/camera/RenderFxSettings.h"
 #include "game/scene/BeatLightSettings.h"
 #include "game/scene/RendererPropertyBlock.h"
@@ -335,6 +340,24 @@ TEST_F(LevelRunnerSetup, ASessionOwningTheMusicGetsNoSourcesAndTheLevelBehaviour
     second->Setup();
     EXPECT_TRUE(on->get_enabled());
     EXPECT_TRUE(second->m_hMusicSource == nullptr);
+}
+
+// Only a rider level makes its rider at set-up, on its first anchor.
+TEST_F(LevelRunnerSetup, ARiderLevelMakesItsRiderOnItsFirstAnchor)
+{
+    for (bool rider : {false, true})
+    {
+        Ref<LevelRunner> runner = Level();
+        runner->m_bRiderCamera = rider;
+        m_Session->m_bOwnsMusic = true;
+        runner->Setup();
+        ASSERT_EQ(runner->GetTrackRider() != nullptr, rider);
+        if (rider)
+        {
+            EXPECT_EQ(runner->GetTrackRider()->m_hAnchor, runner->m_hAnchorA);
+            EXPECT_EQ(runner->GetTrackRider()->m_hTrack, runner->m_hAltTrack);
+        }
+    }
 }
 
 TEST_F(LevelRunnerSetup, CameraSamplesAreMadeAnewAndSpawnedEffectRecordsResetThroughThePool)
@@ -2099,6 +2122,276 @@ TEST_F(TimelineCompile, ReactionsLastTheirOverrideOrTheirOwnFramesAndRumblesThei
     EXPECT_FALSE(Element(1)->IsFired()) << "0.5 s into its 0.75 s";
     reactions->m_hEntries->RemoveAt(reactions->m_hEntries->get_Count() - 1);
     reactions->m_hIndexById->Remove(5);
+}
+
+// The input prompts: an overlay (event 15) configures the input service's
+// aim window with its values in order and the time left, and gives the
+// camera its value, only with a main player; a hint (event 20) shows the
+// ring at its point over its whole window, lead included.  Neither acts
+// once its window has passed.
+TEST_F(TimelineCompile, OverlaysAndHintsShowTheirPromptsInsideTheirWindows)
+{
+    Ref<GameInput> previousInput = Services::m_hInput;
+    Ref<GameInput> input = rt::New<GameInput>();
+    Services::m_hInput = input;
+    m_Tunables->m_RunnerFirstEntryValue = 0.5f;  // the hint's lead
+    Ref<LevelEvent> overlay = Event(1, 15, 60);
+    overlay->Param(0)->m_iValue = 60;  // 1 s
+    overlay->Param(0)->m_fValue = 0.75f;
+    overlay->Param(0)->m_sName = Str("In");
+    overlay->Param(1)->m_fValue = 0.3f;
+    overlay->Param(1)->m_vVector = Z::Vector3(1.0f, 2.0f, 0.0f);
+    overlay->Param(2)->m_fValue = 0.4f;
+    overlay->Param(2)->m_vVector = Z::Vector3(5.0f, 6.0f, 0.0f);
+    overlay->Param(3)->m_fValue = 2.0f;
+    overlay->Param(4)->m_bFlag = true;
+    overlay->Param(1)->m_iValue = 960;
+    overlay->Param(2)->m_iValue = 540;
+    Ref<LevelEvent> hint = Event(2, 20, 120);
+    hint->Param(0)->m_iValue = 30;  // half a second after its lead
+    hint->Param(0)->m_vVector = Z::Vector3(0.25f, -0.5f, 0.0f);
+    hint->Param(1)->m_iValue = 15;
+    ASSERT_EQ(Elements(), 2);
+    LevelElement* aim = Element(0);
+    LevelElement* ring = Element(1);
+    ASSERT_EQ(aim->GetMode(), LevelElement::kOverlay);
+    ASSERT_EQ(ring->GetMode(), LevelElement::kCameraOffset);
+
+    // Without a main player the overlay fires and shows nothing.
+    aim->StepEarly(1.25f);
+    EXPECT_EQ(aim->GetFireCount(), 1);
+    EXPECT_EQ(input->GetAimStateB(), 0);
+    aim->SeekTo(1.25f);
+    EXPECT_FALSE(aim->IsFired()) << "a quarter into its second";
+    m_Session->SetPlayerRaw(rt::New<Character>());
+    m_Runner->m_hCamera = rt::New<GameCamera>(m_Runner, rt::New<Z::GameObject>(Str("Timeline")));
+    aim->Apply(false, 1.25f);
+    EXPECT_EQ(input->GetAimStateA(), -1) << "no name";
+    EXPECT_EQ(input->GetAimStateB(), Z::Animator::StringToHash(Str("In").Get()));
+    EXPECT_EQ(input->GetAimStateC(), -1);
+    EXPECT_EQ(input->GetAimStateD(), -1);
+    EXPECT_FALSE(input->IsAimFlagAClear());
+    EXPECT_TRUE(input->IsAimFlagBClear());
+    EXPECT_NEAR(input->GetAimTimeLeft(), 1.0f - 0.25f, 1e-6f);
+    EXPECT_EQ(input->m_fAimSpeed, 2.0f);
+    EXPECT_TRUE(input->m_vAimRangeA == Z::Vector2(6.0f, 16.0f)) << "the default size";
+    EXPECT_TRUE(input->m_vAimRangeB == Z::Vector2(1.0f, 2.0f));
+    EXPECT_TRUE(input->m_vPoseWeightsX == Z::Vector2(0.5f, 0.5f)) << "the first screen point";
+    EXPECT_TRUE(input->m_vPoseWeightsY == Z::Vector2(0.5f, 0.5f));
+    EXPECT_EQ(m_Runner->m_hCamera->m_fPromptValue, 0.75f);
+    // Past its window it fires and shows nothing new.
+    input->ConfigureAim(0, 0, 0, 0, false, false, 0.0f, 1.0f, 0, 0, 0, 0, 0, 0, {}, {}, {}, {});
+    aim->SeekTo(2.5f);
+    aim->Apply(false, 2.5f);
+    EXPECT_EQ(input->GetAimStateB(), 0);
+
+    // The hint from 1.5 s (its 0.5 s lead) for 1 s: a quarter in, the ring
+    // has 0.75 s of its 1 s left, at the event's point, with the second
+    // frame count as its lead.
+    ring->StepEarly(1.75f);
+    EXPECT_EQ(input->m_fRingDuration, 0.5f + 30 * 0.016666668f);
+    EXPECT_NEAR(input->m_fRingTimeLeft, 0.75f, 1e-6f);
+    EXPECT_TRUE(input->m_vRingPosition == Z::Vector2(0.25f, -0.5f));
+    EXPECT_EQ(input->m_fRingLead, 15 * 0.016666668f);
+    EXPECT_TRUE(input->m_bRingPending);
+    input->m_bRingPending = false;
+    ring->SeekTo(3.0f);
+    EXPECT_TRUE(ring->IsFired()) << "its window has passed";
+    ring->Apply(false, 3.0f);
+    EXPECT_FALSE(input->m_bRingPending);
+    m_Session->SetPlayerRaw(nullptr);
+    Services::m_hInput = previousInput;
+}
+
+// A player's attachment points are its model's named parts: a spawn at the
+// player (event 3) and a sound following it (event 12) that name one find
+// its index when the timeline compiles and go there; an unknown name, or
+// a slot without a player then, leaves the index -1 and the player's own
+// transform in use.
+TEST_F(TimelineCompile, NamedAttachmentPointsOfThePlayersModelAnchorSpawnsAndSounds)
+{
+    // The sounds' set-up asks the factory for its channels, which this
+    // world cannot make: a bare factory has none.
+    Ref<ObjectFactory> previousFactory = Services::m_hObjectFactory;
+    Services::m_hObjectFactory = static_cast<ObjectFactory*>(rt::NewObject(rt::ClassOf<ObjectFactory>()));
+    Ref<Character> player = rt::New<Character>();
+    Ref<CharacterModel> model = rt::New<Z::GameObject>(Str("Model"))->AddComponent<CharacterModel>();
+    ASSERT_TRUE(model != nullptr);
+    for (const char* name : {"Head", "Hand"})
+        model->m_hNamedChildren->Add(rt::New<Z::GameObject>(Str(name)));
+    Ref<Z::Transform> hand = model->m_hNamedChildren->get_Item(1)->get_transform();
+    hand->set_position(Z::Vector3(1.0f, 2.0f, 3.0f));
+    player->SetModel(model);
+    m_Session->SetPlayerRaw(player);
+    Ref<Z::GameObject> prefab = rt::New<Z::GameObject>(Str("Spark"));
+    const struct
+    {
+        int32_t kind;
+        const char* point;
+        int32_t index;
+    } cases[] = {{3, "Hand", 1}, {3, "Foot", -1}, {3, "", -1}, {12, "Hand", 1}, {12, "Head", 0}, {12, "Foot", -1}};
+    int32_t id = 1;
+    for (const auto& c : cases)
+    {
+        Ref<LevelEvent> e = Event(id, c.kind, 60 * id);
+        ++id;
+        e->Param(0)->m_sName = Str(c.point);
+        if (c.kind == 3)
+        {
+            e->Param(0)->m_hObject = prefab;  // at the main player (anchor 0)
+            e->Param(0)->m_vVector = Z::Vector3(0.0f, 0.5f, 0.0f);
+        }
+        else
+        {
+            e->Param(0)->m_iValue = 7;  // a sound following the main player
+            e->Param(1)->m_iValue = 1;
+        }
+    }
+    ASSERT_EQ(Elements(), 6);
+    for (int32_t i = 0; i < 6; ++i)
+    {
+        EXPECT_EQ(Element(i)->GetMode(), cases[i].kind == 3 ? 25 : 21) << i;
+        EXPECT_EQ(Element(i)->m_iTargetIndex, 0) << i;
+        EXPECT_EQ(Element(i)->m_iSubIndex, cases[i].index) << cases[i].point;
+    }
+    EXPECT_EQ(m_Runner->GetModelAttachment(0, 1), hand);
+    EXPECT_EQ(m_Runner->GetModelAttachment(0, 2), nullptr);
+    EXPECT_EQ(m_Runner->GetModelAttachment(2, 0), nullptr) << "slot 2 has no player";
+    // The spawn goes under the hand at its offset.
+    Element(0)->StepLate(false, 1.0f);
+    ASSERT_TRUE(m_Runner->m_hRuntimeObjects != nullptr && m_Runner->m_hRuntimeObjects->get_Count() == 1);
+    Ref<Z::Transform> spark = m_Runner->m_hRuntimeObjects->get_Item(0)->get_transform();
+    EXPECT_EQ(spark->get_parent(), hand);
+    EXPECT_NEAR((spark->get_position() - Z::Vector3(1.0f, 2.5f, 3.0f)).get_magnitude(), 0.0f, 1e-5f);
+
+    // Without a player for the slot when it compiles, nothing is found.
+    m_Session->SetPlayerRaw(nullptr);
+    m_Runner->m_hTimelineEvents->Clear();
+    Ref<LevelEvent> e = Event(1, 3, 60);
+    e->Param(0)->m_hObject = prefab;
+    e->Param(0)->m_sName = Str("Hand");
+    ASSERT_EQ(Elements(), 1);
+    EXPECT_EQ(Element(0)->m_iSubIndex, -1);
+    EXPECT_EQ(m_Runner->GetModelAttachment(0, 1), nullptr);
+    Services::m_hObjectFactory = previousFactory;
+}
+
+// Players' animator states by name: kind 1's player form and the records
+// of a cue event (kind 13) find each name in the slot's model table (the
+// first) or rig table (the second); what no table knows with a length, or
+// a slot the level does not have, makes nothing.
+TEST_F(TimelineCompile, PlayerStatesComeFromTheSlotsTablesAndCueRecordsWaitOnTheirAction)
+{
+    const int32_t wave = Z::Animator::StringToHash(Str("Wave").Get()), lean = Z::Animator::StringToHash(Str("Lean").Get());
+    auto table = [](std::initializer_list<std::tuple<int32_t, bool, float>> states) {
+        Ref<SlotStateTable> t = rt::New<SlotStateTable>();
+        for (const auto& s : states)
+            t->Add(std::get<0>(s), std::get<1>(s), std::get<2>(s));
+        return t;
+    };
+    m_Runner->m_hSlotStatesA->data()[0] = table({{lean, false, 9.0f}, {wave, true, 2.0f}});
+    m_Runner->m_hSlotStatesB->data()[0] = table({{lean, false, 1.5f}});
+    m_Runner->m_hSlotStatesA->data()[1] = table({{wave, true, 2.0f}});   // slot 1 is not in the mask
+    m_Runner->m_hSlotStatesA->data()[2] = table({{wave, false, 0.0f}});  // no length
+    const struct
+    {
+        const char* what;
+        int32_t slot;
+        int32_t form;
+        const char* model;
+        const char* rig;
+        std::vector<int32_t> modes;
+    } cases[] = {
+        {"both names known", 0, 0, "Wave", "Lean", {19, 20}},
+        {"the rig's name only in the model's table", 0, 0, "", "Wave", {}},
+        {"the model's name only", 0, 0, "Lean", "", {19}},
+        {"a slot the level lacks", 1, 0, "Wave", "", {}},
+        {"a state without length", 2, 0, "Wave", "", {}},
+        {"neither form", 0, 2, "Wave", "Lean", {}},
+    };
+    int32_t frame = 60;
+    for (const auto& c : cases)
+    {
+        m_Runner->m_hTimelineEvents->Clear();
+        Ref<LevelEvent> e = Event(1, 1, frame);
+        e->Param(0)->m_iValue = c.slot;
+        e->Param(1)->m_iValue = c.form;
+        e->Param(1)->m_sName = Str(c.model);
+        e->Param(1)->m_fValue = 0.25f;
+        e->Param(2)->m_sName = Str(c.rig);
+        e->Param(2)->m_fValue = 0.5f;
+        ASSERT_EQ(Elements(), static_cast<int32_t>(c.modes.size())) << c.what;
+        for (size_t i = 0; i < c.modes.size(); ++i)
+        {
+            EXPECT_EQ(Element(i)->GetMode(), c.modes[i]) << c.what;
+            EXPECT_TRUE(Element(i)->IsLatePass()) << c.what;
+            EXPECT_EQ(Element(i)->m_iTargetIndex, c.slot) << c.what;
+            EXPECT_EQ(Element(i)->GetActivationTime(), frame * 0.016666668f) << c.what;
+        }
+    }
+    // The named states' values: the model's loops over 2 s with the first
+    // cross-fade, the rig's holds 1.5 s with the second.
+    m_Runner->m_hTimelineEvents->Clear();
+    Ref<LevelEvent> both = Event(1, 1, 60);
+    both->Param(1)->m_sName = Str("Wave");
+    both->Param(1)->m_fValue = 0.25f;
+    both->Param(2)->m_sName = Str("Lean");
+    both->Param(2)->m_fValue = 0.5f;
+    // Linked to a trigger the player form waits for it; a cue event's
+    // records wait on the cue's action instead.
+    Ref<LevelEvent> linked = Event(2, 1, 90);
+    linked->Param(1)->m_sName = Str("Wave");
+    Link(linked, 50);
+    Ref<LevelEvent> cue = Event(3, 13, 120);
+    cue->Param(0)->m_iValue = 77;
+    auto record = [&](int32_t slot, const char* model, const char* rig, float a, float b) {
+        Ref<LevelEventText> r = rt::New<LevelEventText>();
+        r->m_iValue = slot;
+        r->m_sTextA = Str(model);
+        r->m_sTextB = Str(rig);
+        r->m_fA = a;
+        r->m_fB = b;
+        cue->m_aTexts->Add(r);
+    };
+    record(0, "Lean", "Lean", 0.1f, 0.2f);
+    record(1, "Wave", "", 0.0f, 0.0f);   // a slot the level lacks
+    record(2, "", "Wave", 0.0f, 0.0f);   // the rig's table of slot 2 is empty
+    ASSERT_EQ(Elements(), 6);
+    // The cue's prompt comes first: cues compile before the other events.
+    struct Expected
+    {
+        int32_t mode;
+        int32_t hash;
+        bool loop;
+        float length;
+        float crossFade;
+        bool waiting;  // linked: until a trigger fires it
+        bool gated;
+    } expected[] = {
+        {LevelElement::kPrompt, 0, false, 0.0f, 0.0f, false, false},
+        {19, wave, true, 2.0f, 0.25f, false, false},  {20, lean, false, 1.5f, 0.5f, false, false},
+        {19, wave, true, 2.0f, 0.0f, true, false},
+        {19, lean, false, 9.0f, 0.1f, false, true},   {20, lean, false, 1.5f, 0.2f, false, true},
+    };
+    for (int32_t i = 0; i < 6; ++i)
+    {
+        const Expected& x = expected[i];
+        LevelElement* el = Element(i);
+        EXPECT_EQ(el->GetMode(), x.mode) << i;
+        if (x.mode == LevelElement::kPrompt)
+            continue;
+        EXPECT_EQ(el->m_iStateHash, x.hash) << i;
+        EXPECT_EQ(el->m_iLayer, 0) << i;
+        EXPECT_EQ(el->m_bLoop, x.loop) << i;
+        EXPECT_EQ(el->m_fStateLength, x.length) << i;
+        EXPECT_EQ(el->m_fCrossFade, x.crossFade) << i;
+        EXPECT_EQ(el->GetActivationTime() == LevelElement::kNever, x.waiting) << i;
+        EXPECT_EQ(el->m_hCue != nullptr, x.gated) << i;
+        if (x.gated)
+        {
+            EXPECT_EQ(el->m_hCue->GetId(), 77) << i;
+        }
+    }
 }
 
 }  // namespace runnersetuptest
