@@ -124,7 +124,7 @@ TEST(PlayerBinary, FlowDrawsItsOverlayAndBarsAtTheLayoutsPixels)
 const float kBannerBackground[3] = {0.1f, 0.6f, 0.3f};
 const float kBannerBar[3] = {1.0f, 1.0f, 0.0f};
 const float kBannerSign[3] = {0.9f, 0.2f, 0.9f};
-constexpr float kBannerOffset = 150.0f, kBannerHalfWidth = 600.0f, kBannerHalfHeight = 50.0f, kBarY = 53.0f, kBarHalfHeight = 3.0f;
+constexpr float kBannerOffset = 150.0f, kBannerHalfWidth = 600.0f, kBarY = 53.0f, kBarHalfHeight = 3.0f;
 constexpr float kSignX = -60.0f, kSignHalf = 40.0f;
 
 bool Near(const uint8_t* got, const float* want)
