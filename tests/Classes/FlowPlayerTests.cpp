@@ -135,16 +135,24 @@ bool Near(const uint8_t* got, const float* want)
     return true;
 }
 
+// The flow's two screens: 16:9 at scale 1 and 4:3 at scale 2.
+struct FlowScreen
+{
+    const char* profile;
+    int width, height;
+};
+const FlowScreen kFlowScreens[] = {{"screen = 1920x1080\nscale = 1\n", 1920, 1080}, {"screen = 1024x768\nscale = 2\n", 2048, 1536}};
+std::string FlowBundle()
+{
+    const std::string player = zeruz_test::PlayerPath();
+    return player.substr(0, player.rfind('/') + 1) + "DemoFlow";
+}
+
 TEST(PlayerBinary, FlowShowsTheMessageBannerThenTheUnlockBannerWhereTheLayoutPutsThem)
 {
     const std::string player = zeruz_test::PlayerPath();
-    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoFlow";
-    const struct
-    {
-        const char* profile;
-        int width, height;
-    } screens[] = {{"screen = 1920x1080\nscale = 1\n", 1920, 1080}, {"screen = 1024x768\nscale = 2\n", 2048, 1536}};
-    for (const auto& screen : screens)
+    const std::string bundle = FlowBundle();
+    for (const FlowScreen& screen : kFlowScreens)
     {
         SCOPED_TRACE(screen.width);
         zeruz_test::TempDir dir;
@@ -240,14 +248,9 @@ constexpr float kEffectHalfWidth = 100.0f, kEffectHalfHeight = 60.0f;
 TEST(PlayerBinary, FlowShowsA2DEffectOverTheOverlayAtItsPointInScreenPixels)
 {
     const std::string player = zeruz_test::PlayerPath();
-    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoFlow";
-    const struct
-    {
-        const char* profile;
-        int width, height;
-    } screens[] = {{"screen = 1920x1080\nscale = 1\n", 1920, 1080}, {"screen = 1024x768\nscale = 2\n", 2048, 1536}};
+    const std::string bundle = FlowBundle();
     constexpr int kShotFrame = 345;
-    for (const auto& screen : screens)
+    for (const FlowScreen& screen : kFlowScreens)
     {
         SCOPED_TRACE(screen.width);
         zeruz_test::TempDir dir;
