@@ -3,10 +3,18 @@
 // tests set, under a runner whose player curve reaches distance 1 at 100 s.
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <string>
 
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include "game/character/CharacterFollower.h"
 #include "game/character/CharacterParts.h"
+#include "game/character/PlayerAnimDriver.h"
+#include "game/character/PlayerModelDriver.h"
 #include "game/character/Player.h"
 #include "game/character/TrackAnchoredObject.h"
 #include "game/flow/FrameTime.h"
@@ -14,6 +22,7 @@
 #include "game/flow/LevelRunner.h"
 #include "game/levelobjects/LevelTrack.h"
 #include "game/scene/Curves.h"
+#include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
@@ -338,5 +347,213 @@ TEST_F(SetPieces, FollowerWithAnAuthoredTargetWaitsForTheFirstFrame)
     lone->OnSetup();
     lone->Tick(0.0f, 0.0f);
     ExpectNear(lone->get_transform()->get_position(), Z::Vector3(), "no player");
+}
+// The Animator's scripting class is not loaded in this world, so the
+// native component gets its wrapper by hand.
+Ref<Z::Animator> AnimatorOn(Ref<Z::GameObject> go)
+{
+    std::string error;
+    ::Object* native = AddComponentByName(*static_cast<::GameObject*>(go->m_CachedPtr), "Animator", &error);
+    EXPECT_NE(native, nullptr) << error;
+    Ref<Z::Animator> wrapper = rt::New<Z::Animator>();
+    SetCachedPtrOnScriptingWrapper(static_cast<System::Object*>(wrapper.Get()), native);
+    return wrapper;
+}
+
+// Players 0 and 6 with rigs holding an Animator, models with two pose
+// parts, the partner's body node; the driver on the level's main actor.
+class Drivers : public SetPieces
+{
+protected:
+    void SetUp() override
+    {
+        SetPieces::SetUp();
+        m_Partner = rt::New<Character>();
+        m_Partner->m_iIndex = 6;
+        m_Session->SetExtraCharacter(6, m_Partner);
+        for (Ref<Character> c : {Ref<Character>(m_Player), m_Partner})
+        {
+            Ref<Z::GameObject> rig = Object("Rig");
+            Ref<CharacterRig> r = rig->AddComponent<CharacterRig>();
+            r->SetAnimator(AnimatorOn(rig));
+            c->SetRig(r);
+            Ref<Z::GameObject> model = Object("Model");
+            Ref<CharacterModel> m = model->AddComponent<CharacterModel>();
+            m->SetAnimator(AnimatorOn(model));
+            m->m_hSecondAnimator = AnimatorOn(Object("Second"));
+            m->m_hPosePartA = Object("PartA");
+            m->m_hPosePartB = Object("PartB");
+            m->m_hPosePartA->SetActive(false);
+            m->m_hPosePartB->SetActive(false);
+            c->SetModel(m);
+            c->m_hBodyNode = rt::New<SceneNode>();
+            c->m_hBodyNode->m_hGameObject = Object("Body");
+            c->m_hBodyNode->m_hTransform = c->m_hBodyNode->m_hGameObject->get_transform();
+        }
+    }
+    void TearDown() override
+    {
+        m_Partner = nullptr;
+        SetPieces::TearDown();
+    }
+    static float At(int32_t frame) { return FrameTime::ToSeconds(frame); }
+    Ref<PlayerModelDriver> ModelDriver()
+    {
+        Ref<PlayerModelDriver> d = Object("Main")->AddComponent<PlayerModelDriver>();
+        d->Init(m_Runner);
+        return d;
+    }
+    Ref<Character> m_Partner;
+};
+
+TEST_F(Drivers, RigLoopsFadeInOverFrames210To230Only)
+{
+    Ref<PlayerModelDriver> d = ModelDriver();
+    struct Case
+    {
+        int32_t frame;
+        float want;
+    };
+    // 0.5 stands for the value before the tick: frames outside keep it.
+    const Case cases[] = {{209, 0.5f}, {210, 0.0f}, {215, 0.25f}, {220, 0.5f}, {230, 1.0f}, {231, 0.5f}, {5000, 0.5f}};
+    for (const Case& c : cases)
+    {
+        m_Player->SetRigLoopVolume(0.5f);
+        m_Partner->SetRigLoopVolume(0.5f);
+        d->TickA(FrameTime::kFrameLength, At(c.frame));
+        EXPECT_NEAR(m_Player->m_fRigLoopVolume, c.want, 1e-5f) << c.frame;
+        EXPECT_NEAR(m_Partner->m_fRigLoopVolume, c.want, 1e-5f) << c.frame;
+    }
+    // The reset sets the unclamped ramp wherever it lands.
+    d->Reset(At(250));
+    EXPECT_NEAR(m_Partner->m_fRigLoopVolume, 2.0f, 1e-5f);
+    d->Reset(At(0));
+    EXPECT_NEAR(m_Player->m_fRigLoopVolume, -10.5f, 1e-4f);
+}
+
+TEST_F(Drivers, ToggleFramesReplayOnResetAndContinueFromTheNext)
+{
+    Ref<PlayerModelDriver> d = ModelDriver();
+    d->m_hToggleFrames = rt::NewArray<int32_t>(4);
+    const int32_t frames[4] = {100, 200, 300, 400};
+    for (int32_t i = 0; i < 4; ++i)
+        d->m_hToggleFrames->data()[i] = frames[i];
+    d->Reset(At(250));
+    EXPECT_EQ(d->m_iToggleIndex, 2);
+    EXPECT_FALSE(d->m_bToggle) << "flipped twice";
+    d->TickA(FrameTime::kFrameLength, At(260));
+    EXPECT_EQ(d->m_iToggleIndex, 2) << "the third is not due";
+    d->TickA(FrameTime::kFrameLength, At(300));
+    EXPECT_EQ(d->m_iToggleIndex, 3);
+    EXPECT_TRUE(d->m_bToggle);
+    // A reset exactly on a toggle frame leaves that toggle to the tick.
+    d->Reset(At(200));
+    EXPECT_EQ(d->m_iToggleIndex, 1);
+    EXPECT_TRUE(d->m_bToggle);
+    for (int32_t f = 200; f < 500; ++f)
+        d->TickA(FrameTime::kFrameLength, At(f));
+    EXPECT_EQ(d->m_iToggleIndex, 4);
+    EXPECT_FALSE(d->m_bToggle);
+}
+
+TEST_F(Drivers, PiecesHideBeforeTheirStartAndFollowTheirCurvesAfter)
+{
+    Ref<PlayerModelDriver> d = Object("Main")->AddComponent<PlayerModelDriver>();
+    d->m_iPiecesStartFrame = 600;
+    d->m_hPieces = rt::New<List<Ref<Z::Transform>>>();
+    Ref<Z::Transform> piece = Object("Piece")->get_transform();
+    piece->set_localPosition(Z::Vector3(2.0f, 0.0f, 0.0f));
+    piece->set_localScale(Z::Vector3(1.0f, 2.0f, 3.0f));
+    d->m_hPieces->Add(piece);
+    auto ramp = [](float v1) {
+        Ref<Z::AnimationCurve> c = rt::New<Z::AnimationCurve>();
+        c->AddKey(Z::Keyframe(0.0f, 0.0f, v1, v1));
+        c->AddKey(Z::Keyframe(1.0f, v1, v1, v1));
+        return c;
+    };
+    d->m_hPieceScaleCurve = ramp(1.0f);
+    d->m_hPiecePosCurve = ramp(2.0f);
+    d->m_hPieceYawCurve = ramp(0.25f / 1920.0f * 360.0f);
+    d->Init(m_Runner);
+    d->Reset(At(599));
+    ExpectNear(piece->get_localScale(), Z::Vector3(), "hidden before the start");
+    const float speed = d->m_hPieceSpeeds->data()[0];
+    EXPECT_GE(speed, 0.5f);
+    EXPECT_LE(speed, 1.5f);
+    // Half a second in at this piece's speed.
+    const float u = FrameTime::ToSeconds(30) / speed;
+    ASSERT_LT(u, 1.0f);
+    d->TickA(FrameTime::kFrameLength, At(630));
+    ExpectNear(piece->get_localScale(), Z::Vector3(1.0f, 2.0f, 3.0f) * u, "scale");
+    ExpectNear(piece->get_localPosition(), Z::Vector3(2.0f, 0.0f, 0.0f) * (2.0f * u), "position");
+    EXPECT_NEAR(piece->get_localEulerAngles().y, 90.0f * u, 0.05f);
+    // A later reset poses at its own frame from the first capture.
+    d->Reset(At(630));
+    ExpectNear(piece->get_localScale(), Z::Vector3(1.0f, 2.0f, 3.0f) * u, "reset pose");
+    EXPECT_EQ(d->m_hPieceSpeeds->data()[0], speed);
+}
+
+TEST_F(Drivers, EightBurstsSixHundredthsApartFromFrame12606)
+{
+    Ref<PlayerModelDriver> d = ModelDriver();
+    d->Reset(At(12500));
+    const int32_t shakes = m_Session->GetCameraShakeCount();
+    std::vector<int32_t> fired;
+    int32_t done = 0;
+    for (int32_t f = 12600; f < 12700; ++f)
+    {
+        d->TickA(FrameTime::kFrameLength, At(f));
+        if (d->m_iBurstsDone != done)
+        {
+            fired.push_back(f);
+            done = d->m_iBurstsDone;
+        }
+    }
+    // At 1/60 s a frame the timer passes 0.06 s on the fourth frame.
+    const std::vector<int32_t> want = {12606, 12610, 12614, 12618, 12622, 12626, 12630, 12634};
+    EXPECT_EQ(fired, want);
+    EXPECT_EQ(m_Session->GetCameraShakeCount(), shakes + 1) << "only the first burst shakes";
+    // The reset restarts the series empty.
+    d->Reset(At(12650));
+    EXPECT_EQ(d->m_iBurstsDone, 0);
+    d->TickA(FrameTime::kFrameLength, At(12651));
+    EXPECT_EQ(d->m_iBurstsDone, 1);
+}
+
+TEST_F(Drivers, PoseForcedAfterFrame12419)
+{
+    Ref<PlayerModelDriver> d = ModelDriver();
+    for (auto [frame, want] : {std::pair{12419, false}, std::pair{12420, true}, std::pair{100, false}})
+    {
+        d->TickA(FrameTime::kFrameLength, At(frame));
+        EXPECT_EQ(m_Player->m_bPoseForced, want) << frame;
+    }
+}
+
+TEST_F(Drivers, AnimDriverShowsPosePartsEarlyAndQuietsThePartnerLate)
+{
+    Ref<PlayerAnimDriver> d = Object("Main")->AddComponent<PlayerAnimDriver>();
+    Ref<Z::GameObject> root = Object("Scenery");
+    d->m_hAnimRoot = root->get_transform();
+    d->Init(m_Runner);
+    d->Reset(At(100));
+    struct Case
+    {
+        int32_t frame;
+        bool parts;
+        float volume;
+    };
+    const Case cases[] = {{499, false, 1.0f}, {500, true, 1.0f}, {849, true, 1.0f}, {4199, false, 1.0f}, {4200, false, 0.0f}};
+    for (const Case& c : cases)
+    {
+        Ref<CharacterModel> m = m_Player->GetModel();
+        m->m_hPosePartA->SetActive(false);
+        m->m_hPosePartB->SetActive(false);
+        m_Partner->SetRigLoopVolume(0.5f);
+        d->Tick(FrameTime::kFrameLength, At(c.frame));
+        EXPECT_EQ(m->m_hPosePartA->get_activeSelf(), c.parts) << c.frame;
+        EXPECT_EQ(m->m_hPosePartB->get_activeSelf(), c.parts) << c.frame;
+        EXPECT_EQ(m_Partner->m_fRigLoopVolume, c.volume) << c.frame;
+    }
 }
 }  // namespace setpiecetest
