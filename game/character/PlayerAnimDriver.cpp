@@ -12,16 +12,12 @@ namespace Z = ZeruzEngine;
 
 namespace
 {
-int32_t Hash(const char* name)
-{
-    return Z::Animator::StringToHash(rt::NewString(name));
-}
 // Hashed once, on first use.
 struct States
 {
-    int32_t child = Hash(PlayerAnimDriver::kChildState);
-    int32_t early = Hash(PlayerAnimDriver::kEarlyState);
-    int32_t late = Hash(PlayerAnimDriver::kLateState);
+    int32_t child = PlayerAnimDriver::AnimatorHash(PlayerAnimDriver::kChildState);
+    int32_t early = PlayerAnimDriver::AnimatorHash(PlayerAnimDriver::kEarlyState);
+    int32_t late = PlayerAnimDriver::AnimatorHash(PlayerAnimDriver::kLateState);
 };
 const States& Hashes()
 {

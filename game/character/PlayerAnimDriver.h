@@ -24,6 +24,8 @@ struct PlayerAnimDriver : LevelActor
     Ref<rt::Array<Ref<ZeruzEngine::Animator>>> m_hChildAnimators;
 
     void Ctor() { m_iPartsFrame = 500; }
+    // An animator state or parameter name as the Animator hashes it.
+    static int32_t AnimatorHash(const char* name) { return ZeruzEngine::Animator::StringToHash(rt::NewString(name)); }
     void Init(Ref<LevelRunner> runner) override;
     // The runner's seek ends at the level time the level starts from.
     void OnSeekCompleted() override;

@@ -3,6 +3,7 @@
 #include "game/character/Character.h"
 #include "game/character/CharacterParts.h"
 #include "game/character/Player.h"
+#include "game/character/PlayerAnimDriver.h"
 #include "game/flow/FrameTime.h"
 #include "game/flow/LevelRunner.h"
 #include "game/services/ReactionTable.h"
@@ -16,15 +17,11 @@ namespace Z = ZeruzEngine;
 
 namespace
 {
-int32_t Hash(const char* name)
-{
-    return Z::Animator::StringToHash(rt::NewString(name));
-}
 struct Parameters
 {
-    int32_t toggle = Hash(PlayerModelDriver::kToggleParameter);
-    int32_t a = Hash(PlayerModelDriver::kAnimParameterA);
-    int32_t b = Hash(PlayerModelDriver::kAnimParameterB);
+    int32_t toggle = PlayerAnimDriver::AnimatorHash(PlayerModelDriver::kToggleParameter);
+    int32_t a = PlayerAnimDriver::AnimatorHash(PlayerModelDriver::kAnimParameterA);
+    int32_t b = PlayerAnimDriver::AnimatorHash(PlayerModelDriver::kAnimParameterB);
 };
 const Parameters& Hashes()
 {
