@@ -360,6 +360,8 @@ struct Character : System::Object
     float ClampLateral(float x);
     static float DecayTrackTimeOffset(float offset, float timeScale, float dt);
     V3 GetTrackUp() { return m_bSurfaceTiltActive ? m_qSurfaceRoll * m_vUp : m_vUp; }
+    V3 GetTrackPosition() { return m_fHoldTime >= 0.0f && m_bHoldKeepsOffset ? m_vTrackPosition + m_vHoldOffset : m_vTrackPosition; }
+    V3 GetTrackForward() { return m_vForward; }
     V3 GetTrackRight() { return m_bSurfaceTiltActive ? m_qSurfaceRoll * m_vRight : m_vRight; }
     static constexpr const char kGroundLayer[] = "Ground";
     static constexpr const char kStepUpState[] = "StepUp";

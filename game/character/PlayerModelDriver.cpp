@@ -1,0 +1,250 @@
+#include "game/character/PlayerModelDriver.h"
+
+#include "game/character/Character.h"
+#include "game/character/CharacterParts.h"
+#include "game/character/Player.h"
+#include "game/character/PlayerAnimDriver.h"
+#include "game/flow/FrameTime.h"
+#include "game/flow/LevelRunner.h"
+#include "game/services/ReactionTable.h"
+#include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/SmallRecords.h"
+
+namespace Game
+{
+namespace Z = ZeruzEngine;
+
+namespace
+{
+struct Parameters
+{
+    int32_t toggle = PlayerAnimDriver::AnimatorHash(PlayerModelDriver::kToggleParameter);
+    int32_t a = PlayerAnimDriver::AnimatorHash(PlayerModelDriver::kAnimParameterA);
+    int32_t b = PlayerAnimDriver::AnimatorHash(PlayerModelDriver::kAnimParameterB);
+};
+const Parameters& Hashes()
+{
+    static const Parameters p;
+    return p;
+}
+}  // namespace
+
+void PlayerModelDriver::Ctor()
+{
+    m_iPiecesStartFrame = 10140;
+    m_iBurstCount = 8;
+    m_fBurstInterval = 0.06f;
+    m_fBurstAngleMin = 4.0f;
+    m_fBurstAngleMax = 20.0f;
+    m_fBurstTimer = std::numeric_limits<float>::max();
+    m_iLoopSoundA = m_iLoopSoundB = m_iStopSoundA = m_iStopSoundB = -1;
+    m_fMorphDuration = 0.3f;
+}
+
+float PlayerModelDriver::FadeAt(int32_t frame)
+{
+    return FrameTime::ToSeconds(frame - kFadeStartFrame) / FrameTime::ToSeconds(kFadeFrames);
+}
+
+void PlayerModelDriver::OnSeekCompleted()
+{
+    LevelActor::OnSeekCompleted();
+    Reset(m_hRunner->GetLevelTime(false));
+}
+
+void PlayerModelDriver::Reset(float levelTime)
+{
+    const int32_t f = FrameTime::ToFrames(levelTime);
+    Ref<GameSessionState> session = GetSession();
+    Ref<Character> partner = session->GetPlayerByIndex(kPartnerSlot);
+    const float b = FadeAt(f);
+    session->GetPlayerByIndex(0)->SetRigLoopVolume(b);
+    partner->SetRigLoopVolume(b);
+    // The flag replays every toggle the level has passed.
+    m_iToggleIndex = 0;
+    m_bToggle = false;
+    if (m_hToggleFrames != nullptr)
+        for (int32_t i = 0; i < m_hToggleFrames->get_Length() && m_hToggleFrames->data()[i] < f; ++i)
+        {
+            ++m_iToggleIndex;
+            m_bToggle = !m_bToggle;
+        }
+    if (m_hCarried != nullptr)
+    {
+        Ref<Z::Transform> carried = m_hCarried->get_transform();
+        carried->SetParent(partner->GetBodyTransform(), false);
+        carried->set_localPosition(Z::Vector3());
+        carried->set_localEulerAngles(Z::Vector3());
+    }
+    const int32_t pieces = m_hPieces != nullptr ? m_hPieces->get_Count() : 0;
+    if (m_hPieceStates == nullptr)
+    {
+        m_hPieceSpeeds = rt::NewArray<float>(pieces);
+        m_hPieceStates = rt::NewArray<Ref<TransformState>>(pieces);
+        for (int32_t i = 0; i < pieces; ++i)
+        {
+            m_hPieceSpeeds->data()[i] = Z::Random::Range(0.5f, 1.5f);
+            m_hPieceStates->data()[i] = rt::New<TransformState>();
+            m_hPieceStates->data()[i]->CaptureFrom(m_hPieces->get_Item(i));
+        }
+    }
+    if (f > m_iPiecesStartFrame)
+        PosePieces(f);
+    else
+        for (int32_t i = 0; i < pieces; ++i)
+            m_hPieces->get_Item(i)->set_localScale(Z::Vector3());
+    m_iBurstsDone = 0;
+    m_fBurstTimer = std::numeric_limits<float>::max();
+}
+
+void PlayerModelDriver::PosePiece(int32_t i, float u)
+{
+    Ref<Z::Transform> t = m_hPieces->get_Item(i);
+    TransformState* s = m_hPieceStates->data()[i].Get();
+    t->set_localScale(s->m_scale * m_hPieceScaleCurve->Evaluate(u));
+    t->set_localPosition(s->m_position * m_hPiecePosCurve->Evaluate(u));
+    t->set_localRotation(Z::Quaternion::Euler(0.0f, m_hPieceYawCurve->Evaluate(u) * kPieceYawDegrees, 0.0f) * s->m_rotation);
+}
+
+void PlayerModelDriver::PosePieces(int32_t frame)
+{
+    // Pieces captured at the first reset; any added later stay as they are.
+    const int32_t n = m_hPieceStates->get_Length();
+    for (int32_t i = 0; i < n; ++i)
+        PosePiece(i, FrameTime::ToSeconds(frame - m_iPiecesStartFrame) / m_hPieceSpeeds->data()[i]);
+}
+
+void PlayerModelDriver::Tick(float dt, float levelTime)
+{
+    TickA(dt, levelTime);
+}
+
+void PlayerModelDriver::TickLate(float dt, float levelTime)
+{
+    TickB(dt, levelTime);
+}
+
+void PlayerModelDriver::TickA(float dt, float levelTime)
+{
+    const int32_t f = FrameTime::ToFrames(levelTime);
+    Ref<GameSessionState> session = GetSession();
+    Ref<Character> player = session->GetPlayerByIndex(0);
+    Ref<Character> partner = session->GetPlayerByIndex(kPartnerSlot);
+    if (f >= kFadeStartFrame && f <= kFadeStartFrame + kFadeFrames)
+    {
+        player->SetRigLoopVolume(FadeAt(f));
+        partner->SetRigLoopVolume(FadeAt(f));
+    }
+    if (m_hToggleFrames != nullptr && m_iToggleIndex < m_hToggleFrames->get_Length() && f >= m_hToggleFrames->data()[m_iToggleIndex])
+    {
+        m_bToggle = !m_bToggle;
+        player->GetRig()->GetAnimator()->SetFloat(Hashes().toggle, m_bToggle ? 1.0f : 0.0f);
+        ++m_iToggleIndex;
+    }
+    if (f >= kFxEndFrame)
+    {
+        Ref<CharacterFx> fx = partner->GetModel()->m_hFx;
+        if (fx != nullptr && !fx->IsOff())
+            fx->End(false, 0.0f);
+    }
+    if (f > m_iPiecesStartFrame && m_hPieceStates != nullptr)
+        PosePieces(f);
+    if (Player* p = dynamic_cast<Player*>(player.Get()))
+        p->SetPoseForced(f > kPoseForcedAfterFrame);
+    if (f >= kBurstFrame && m_iBurstsDone < m_iBurstCount)
+    {
+        // The timer starts at the largest float (which a frame's delta
+        // leaves unchanged), so the first tick from the burst frame fires.
+        m_fBurstTimer += dt;
+        if (m_fBurstTimer > m_fBurstInterval)
+        {
+            m_fBurstTimer = 0.0f;
+            ++m_iBurstsDone;
+            StartBurst(m_iBurstsDone == 1);
+        }
+    }
+}
+
+void PlayerModelDriver::StartBurst(bool first)
+{
+    if (!first)
+        return;
+    GetSession()->AddCameraShake(false, kBurstShakeAmplitude, kBurstShakeDuration);
+    Services::GetReactions()->Trigger(kBurstReaction);
+}
+
+void PlayerModelDriver::TickB(float, float levelTime)
+{
+    const int32_t f = FrameTime::ToFrames(levelTime);
+    Ref<GameSessionState> session = GetSession();
+    Ref<Character> partner = session->GetPlayerByIndex(kPartnerSlot);
+    if (f <= kFadeStartFrame + kFadeFrames)
+        partner->GetRig()->GetAnimator()->SetLayerWeight(1, Z::Mathf::Clamp01(FadeAt(f)));
+    if (m_hSideAnimator != nullptr && m_hSideAnimator->get_gameObject()->get_activeInHierarchy())
+        m_hSideAnimator->SetLayerWeight(1, m_hSideWeightCurve->Evaluate(float(f)));
+    if (f >= m_iAnimFrame && m_hAnimCurveA != nullptr)
+    {
+        Ref<Z::Animator> animator = session->GetPlayerByIndex(0)->GetModel()->GetAnimator();
+        animator->SetFloat(Hashes().a, m_hAnimCurveA->Evaluate(float(f - m_iAnimFrame)));
+        animator->SetFloat(Hashes().b, m_hAnimCurveB->Evaluate(float(f - m_iAnimFrame)));
+        animator->SetLayerWeight(4, 1.0f);
+    }
+    if (m_hPoseCopy != nullptr)
+    {
+        Ref<Z::Transform> body = partner->GetBodyTransform();
+        m_hPoseCopy->SetPositionAndRotation(body->get_position(), body->get_rotation());
+    }
+}
+}  // namespace Game
+
+void Game::PlayerModelDriver::rt_Describe(rt::ClassBuilder<PlayerModelDriver>& b)
+{
+    constexpr uint32_t hidden = rt::kFieldPrivate;
+    b.Ctor<&PlayerModelDriver::Ctor>()
+        .Field("m_hSectionCheck", &PlayerModelDriver::m_hSectionCheck)
+        .Field("m_vGlobalsDir", &PlayerModelDriver::m_vGlobalsDir)
+        .Field("m_vGlobalsOffset", &PlayerModelDriver::m_vGlobalsOffset)
+        .Field("m_hSectionObjects", &PlayerModelDriver::m_hSectionObjects)
+        .Field("m_hCarried", &PlayerModelDriver::m_hCarried)
+        .Field("m_hSideAnimator", &PlayerModelDriver::m_hSideAnimator)
+        .Field("m_hSideWeightCurve", &PlayerModelDriver::m_hSideWeightCurve)
+        .Field("m_iPiecesStartFrame", &PlayerModelDriver::m_iPiecesStartFrame)
+        .Field("m_hPiecePosCurve", &PlayerModelDriver::m_hPiecePosCurve)
+        .Field("m_hPieceYawCurve", &PlayerModelDriver::m_hPieceYawCurve)
+        .Field("m_hPieceScaleCurve", &PlayerModelDriver::m_hPieceScaleCurve)
+        .Field("m_hPieces", &PlayerModelDriver::m_hPieces)
+        .Field("m_hMixCurve", &PlayerModelDriver::m_hMixCurve)
+        .Field("m_hMorphMeshes", &PlayerModelDriver::m_hMorphMeshes)
+        .Field("m_hMorphRamp", &PlayerModelDriver::m_hMorphRamp)
+        .Field("m_iAnimFrame", &PlayerModelDriver::m_iAnimFrame)
+        .Field("m_hAnimCurveA", &PlayerModelDriver::m_hAnimCurveA)
+        .Field("m_hAnimCurveB", &PlayerModelDriver::m_hAnimCurveB)
+        .Field("m_hBurstObject", &PlayerModelDriver::m_hBurstObject)
+        .Field("m_iBurstCount", &PlayerModelDriver::m_iBurstCount)
+        .Field("m_fBurstInterval", &PlayerModelDriver::m_fBurstInterval)
+        .Field("m_fBurstAngleMin", &PlayerModelDriver::m_fBurstAngleMin)
+        .Field("m_fBurstAngleMax", &PlayerModelDriver::m_fBurstAngleMax)
+        .Field("m_hPoseCopy", &PlayerModelDriver::m_hPoseCopy)
+        .Field("m_hSpawnParent", &PlayerModelDriver::m_hSpawnParent)
+        .Field("m_hToggleFrames", &PlayerModelDriver::m_hToggleFrames)
+        .Field("m_iToggleIndex", &PlayerModelDriver::m_iToggleIndex, hidden)
+        .Field("m_bToggle", &PlayerModelDriver::m_bToggle, hidden)
+        .Field("m_hPieceSpeeds", &PlayerModelDriver::m_hPieceSpeeds, hidden)
+        .Field("m_hPieceStates", &PlayerModelDriver::m_hPieceStates, hidden)
+        .Field("m_iBurstsDone", &PlayerModelDriver::m_iBurstsDone, hidden)
+        .Field("m_fBurstTimer", &PlayerModelDriver::m_fBurstTimer, hidden)
+        .Field("m_iLoopSoundA", &PlayerModelDriver::m_iLoopSoundA, hidden)
+        .Field("m_iLoopSoundB", &PlayerModelDriver::m_iLoopSoundB, hidden)
+        .Field("m_iStopSoundA", &PlayerModelDriver::m_iStopSoundA, hidden)
+        .Field("m_iStopSoundB", &PlayerModelDriver::m_iStopSoundB, hidden)
+        .Field("m_bMorphing", &PlayerModelDriver::m_bMorphing, hidden)
+        .Field("m_hMorphFilter", &PlayerModelDriver::m_hMorphFilter, hidden)
+        .Field("m_fMorphDuration", &PlayerModelDriver::m_fMorphDuration)
+        .Field("m_fMorphStart", &PlayerModelDriver::m_fMorphStart, hidden)
+        .Field("m_bMorphForward", &PlayerModelDriver::m_bMorphForward, hidden)
+        .Field("m_hMorphColours", &PlayerModelDriver::m_hMorphColours, hidden)
+        .Field("m_hMorphBlock", &PlayerModelDriver::m_hMorphBlock, hidden);
+}
+
+ZERUZ_REGISTER(Game::PlayerModelDriver)

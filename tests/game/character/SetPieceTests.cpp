@@ -1,0 +1,559 @@
+// The follower and the track-anchored object on a straight track of 100
+// along +z (up +y, so right is +x) beside a player whose track values the
+// tests set, under a runner whose player curve reaches distance 1 at 100 s.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "game/character/CharacterFollower.h"
+#include "game/character/CharacterParts.h"
+#include "game/character/PlayerAnimDriver.h"
+#include "game/character/PlayerModelDriver.h"
+#include "game/character/Player.h"
+#include "game/character/TrackAnchoredObject.h"
+#include "game/flow/FrameTime.h"
+#include "game/flow/GameSessionState.h"
+#include "game/flow/LevelRunner.h"
+#include "game/levelobjects/LevelTrack.h"
+#include "game/scene/Curves.h"
+#include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
+#include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
+#include "tests/Runtime/Mono/Behaviour/BehaviourTestSupport.h"
+#include "tests/game/GameTestSupport.h"
+
+namespace setpiecetest
+{
+using namespace Game;
+namespace Z = ZeruzEngine;
+
+struct PieceSession : GameFlowController
+{
+    float m_fNow;
+    bool m_bFrozen;
+    float GetLevelTime() override { return m_fNow; }
+    bool IsMotionFrozen() override { return m_bFrozen; }
+    void RegisterLevelRunner(Ref<LevelRunner>) override {}
+    ZERUZ_CLASS(PieceSession, GameFlowController, "Game.dll", "SetPieceTests", "PieceSession") {}
+};
+
+Ref<Z::GameObject> Object(const char* name)
+{
+    return rt::New<Z::GameObject>(rt::NewString(name));
+}
+
+Ref<LevelTrack> StraightTrack()
+{
+    Ref<LevelTrack> track = rt::New<LevelTrack>();
+    track->m_fLength = 100.0f;
+    auto line = [](CurveXYZ* c, Z::Vector3 a, Z::Vector3 b) {
+        const float slope = (b.z - a.z) / 100.0f;
+        c->m_hX->AddKey(Z::Keyframe(0.0f, a.x, 0.0f, 0.0f));
+        c->m_hY->AddKey(Z::Keyframe(0.0f, a.y, 0.0f, 0.0f));
+        c->m_hZ->AddKey(Z::Keyframe(0.0f, a.z, slope, slope));
+        c->m_hX->AddKey(Z::Keyframe(100.0f, b.x, 0.0f, 0.0f));
+        c->m_hY->AddKey(Z::Keyframe(100.0f, b.y, 0.0f, 0.0f));
+        c->m_hZ->AddKey(Z::Keyframe(100.0f, b.z, slope, slope));
+    };
+    line(track->m_hPositionCurve.Get(), Z::Vector3(0, 0, 0), Z::Vector3(0, 0, 100));
+    line(track->m_hForwardCurve.Get(), Z::Vector3(0, 0, 1), Z::Vector3(0, 0, 1));
+    line(track->m_hUpCurve.Get(), Z::Vector3(0, 1, 0), Z::Vector3(0, 1, 0));
+    return track;
+}
+
+void ExpectNear(Z::Vector3 got, Z::Vector3 want, const char* what)
+{
+    EXPECT_NEAR(got.x, want.x, 1e-3f) << what;
+    EXPECT_NEAR(got.y, want.y, 1e-3f) << what;
+    EXPECT_NEAR(got.z, want.z, 1e-3f) << what;
+}
+
+class SetPieces : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Previous = Services::m_hSession;
+        m_Session = rt::New<PieceSession>();
+        Services::m_hSession = m_Session;
+        m_Runner = Object("Runner")->AddComponent<LevelRunner>();
+        m_Runner->m_hTrack = StraightTrack();
+        Ref<Z::AnimationCurve> timeline = rt::New<Z::AnimationCurve>();
+        timeline->AddKey(Z::Keyframe(0.0f, 0.0f, 0.01f, 0.01f));
+        timeline->AddKey(Z::Keyframe(100.0f, 1.0f, 0.01f, 0.01f));
+        m_Runner->m_hSlotCurvesA->data()[0] = timeline;
+        m_Player = rt::New<Player>();
+        m_Player->m_iIndex = 0;
+        m_Session->SetPlayerRaw(m_Player);
+    }
+    void TearDown() override
+    {
+        Services::m_hSession = m_Previous;
+        m_Previous = nullptr;
+        m_Session = nullptr;
+        m_Runner = nullptr;
+        m_Player = nullptr;
+        behaviourtest::ResetWorld();
+        gametest::CollectManagedHeap();
+    }
+    Ref<TrackAnchoredObject> Anchor()
+    {
+        Ref<TrackAnchoredObject> a = Object("Anchor")->AddComponent<TrackAnchoredObject>();
+        a->m_bUseTrackCurves = true;
+        return a;
+    }
+    // The anchor's frame at a level time with the player at `distance`.
+    void TickAt(Ref<TrackAnchoredObject> a, float t, float distance)
+    {
+        m_Session->m_fNow = t;
+        m_Player->m_fTrackTime = distance;
+        a->Tick(FrameTime::kFrameLength, t);
+    }
+    static float Z(Ref<TrackAnchoredObject> a) { return a->get_transform()->get_position().z; }
+
+    Ref<PieceSession> m_Session;
+    Ref<GameFlowController> m_Previous;
+    Ref<LevelRunner> m_Runner;
+    Ref<Player> m_Player;
+};
+
+TEST_F(SetPieces, AnchorWindowsFollowWaitAndKeep)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t aStart, aEnd;
+        bool useB;
+        int32_t bStart, bEnd;
+        float t, playerDistance;
+        float wantZ;  // track z after the tick; the previous 7 when kept
+    };
+    const Case cases[] = {
+        {"default window, start", 0, 28800, false, 0, 28800, 0.0f, 0.3f, 30.0f},
+        {"default window, 480 s", 0, 28800, false, 0, 28800, 480.0f, 0.3f, 30.0f},
+        {"default window, after 480 s", 0, 28800, false, 0, 28800, 480.1f, 0.3f, 7.0f},
+        {"inside window A", 600, 1200, true, 2400, 3000, 15.0f, 0.25f, 25.0f},
+        {"between A and B waits at B's start", 600, 1200, true, 2400, 3000, 30.0f, 0.9f, 40.0f},
+        {"A's end is still A", 600, 1200, true, 2400, 3000, 20.0f, 0.5f, 50.0f},
+        {"inside window B", 600, 1200, true, 2400, 3000, 45.0f, 0.6f, 60.0f},
+        {"after B keeps", 600, 1200, true, 2400, 3000, 50.1f, 0.6f, 7.0f},
+        {"before A keeps", 600, 1200, true, 2400, 3000, 5.0f, 0.6f, 7.0f},
+        {"after A without B keeps", 600, 1200, false, 2400, 3000, 30.0f, 0.6f, 7.0f},
+    };
+    for (const Case& c : cases)
+    {
+        Ref<TrackAnchoredObject> a = Anchor();
+        a->m_iWindowAStart = c.aStart;
+        a->m_iWindowAEnd = c.aEnd;
+        a->m_bUseWindowB = c.useB;
+        a->m_iWindowBStart = c.bStart;
+        a->m_iWindowBEnd = c.bEnd;
+        a->Init(m_Runner);
+        a->get_transform()->set_position(Z::Vector3(0.0f, 0.0f, 7.0f));
+        TickAt(a, c.t, c.playerDistance);
+        EXPECT_NEAR(Z(a), c.wantZ, 1e-3f) << c.name;
+    }
+}
+
+TEST_F(SetPieces, AnchorIsMadeWithEightMinuteWindows)
+{
+    Ref<TrackAnchoredObject> a = Anchor();
+    EXPECT_EQ(a->m_iWindowAEnd, 28800);
+    EXPECT_EQ(a->m_iWindowBEnd, 28800);
+    EXPECT_EQ(a->m_iWindowAStart, 0);
+    EXPECT_FALSE(a->m_bUseWindowB);
+}
+
+TEST_F(SetPieces, AnchorScalesOnlyTheDistanceOffsetAndAddsTheRunnersOffsets)
+{
+    Ref<TrackAnchoredObject> a = Anchor();
+    a->m_fDistanceOffset = 5.0f;
+    a->m_fRightOffset = 2.0f;
+    a->m_fUpOffset = 3.0f;
+    a->Init(m_Runner);
+    TickAt(a, 1.0f, 0.25f);
+    // 5 / time scale 100 = 0.05 of the track = 5 units; 2 right, 3 up as given.
+    ExpectNear(a->get_transform()->get_position(), Z::Vector3(2.0f, 3.0f, 30.0f), "tick");
+    ExpectNear(a->GetPlacement(), Z::Vector3(2.0f, 3.0f, 0.3f), "placement");
+    ExpectNear(a->get_transform()->get_forward(), Z::Vector3(0.0f, 0.0f, 1.0f), "forward");
+    a->UpdatePlacement(1.0f, 1.0f, -1.0f, 10.0f);
+    // (10 + 5) / 100 past the player; the offsets add unscaled.
+    ExpectNear(a->get_transform()->get_position(), Z::Vector3(3.0f, 2.0f, 40.0f), "runner's element");
+}
+
+TEST_F(SetPieces, AnchorStaysStillWhenInactiveFrozenOrWithoutPlayer)
+{
+    Ref<TrackAnchoredObject> a = Anchor();
+    a->Init(m_Runner);
+    const Z::Vector3 start(0.0f, 0.0f, 7.0f);
+    a->get_transform()->set_position(start);
+    a->get_gameObject()->SetActive(false);
+    TickAt(a, 1.0f, 0.5f);
+    EXPECT_NEAR(Z(a), 7.0f, 1e-4f) << "inactive";
+    a->get_gameObject()->SetActive(true);
+    m_Session->m_bFrozen = true;
+    TickAt(a, 1.0f, 0.5f);
+    EXPECT_NEAR(Z(a), 7.0f, 1e-4f) << "frozen";
+    m_Session->m_bFrozen = false;
+    m_Session->SetPlayerRaw(nullptr);
+    TickAt(a, 1.0f, 0.5f);
+    EXPECT_NEAR(Z(a), 7.0f, 1e-4f) << "no player";
+    m_Session->SetPlayerRaw(m_Player);
+    TickAt(a, 1.0f, 0.5f);
+    EXPECT_NEAR(Z(a), 50.0f, 1e-3f) << "active again";
+}
+
+TEST_F(SetPieces, AnchorFollowsTheTimelineClampedToItsWindows)
+{
+    struct Case
+    {
+        float now, wantZ;
+    };
+    // Window A 10..20 s, window B 40..50 s; the timeline reaches z = t.
+    const Case cases[] = {{5.0f, 10.0f}, {15.0f, 15.0f}, {30.0f, 20.0f}, {45.0f, 45.0f}, {70.0f, 50.0f}};
+    for (const Case& c : cases)
+    {
+        Ref<TrackAnchoredObject> a = Anchor();
+        a->m_iWindowAStart = 600;
+        a->m_iWindowAEnd = 1200;
+        a->m_bUseWindowB = true;
+        a->m_iWindowBStart = 2400;
+        a->m_iWindowBEnd = 3000;
+        a->m_fDistanceOffset = 1.0f;
+        a->Init(m_Runner);
+        m_Session->m_fNow = c.now;
+        a->FollowTimeline();
+        EXPECT_NEAR(Z(a), c.wantZ + 1.0f, 1e-3f) << c.now;
+    }
+}
+
+// A player whose rig and model are objects of their own, the model with
+// two named children.
+struct Rigged
+{
+    Ref<Z::GameObject> rig, model, childA, childB;
+};
+
+Rigged Rig(Ref<Player> p)
+{
+    Rigged r{Object("Rig"), Object("Model"), Object("ChildA"), Object("ChildB")};
+    r.rig->get_transform()->set_position(Z::Vector3(1.0f, 0.0f, 0.0f));
+    r.model->get_transform()->set_position(Z::Vector3(0.0f, 2.0f, 0.0f));
+    r.childA->get_transform()->set_position(Z::Vector3(0.0f, 0.0f, 3.0f));
+    r.childB->get_transform()->set_position(Z::Vector3(0.0f, 0.0f, 4.0f));
+    r.childB->get_transform()->set_rotation(Z::Quaternion::Euler(0.0f, 90.0f, 0.0f));
+    p->SetRig(r.rig->AddComponent<CharacterRig>());
+    Ref<CharacterModel> model = r.model->AddComponent<CharacterModel>();
+    model->m_hNamedChildren = rt::New<List<PartObject>>();
+    model->m_hNamedChildren->Add(r.childA);
+    model->m_hNamedChildren->Add(r.childB);
+    p->SetModel(model);
+    return r;
+}
+
+TEST_F(SetPieces, FollowerTargetsRigModelOrNamedChild)
+{
+    struct Case
+    {
+        const char* name;
+        bool useRig;
+        int32_t attach;
+        Z::Vector3 want;  // offset (0, 0, 1) in the target's space
+    };
+    const Case cases[] = {
+        {"model", false, 0, Z::Vector3(0.0f, 2.0f, 1.0f)},
+        {"rig", true, 0, Z::Vector3(1.0f, 0.0f, 1.0f)},
+        {"first named child", false, 1, Z::Vector3(0.0f, 0.0f, 4.0f)},
+        {"second named child, turned", false, 2, Z::Vector3(1.0f, 0.0f, 4.0f)},
+        {"index past the list keeps the model", false, 3, Z::Vector3(0.0f, 2.0f, 1.0f)},
+    };
+    Rig(m_Player);
+    for (const Case& c : cases)
+    {
+        Ref<CharacterFollower> f = Object("Follower")->AddComponent<CharacterFollower>();
+        f->m_bUseRig = c.useRig;
+        f->m_iAttachIndex = c.attach;
+        f->m_vOffset = Z::Vector3(0.0f, 0.0f, 1.0f);
+        f->Init(m_Runner);
+        f->OnSetup();
+        ExpectNear(f->get_transform()->get_position(), c.want, c.name);
+        EXPECT_EQ(f->GetModel().Get(), c.useRig ? nullptr : m_Player->GetModel().Get()) << c.name;
+    }
+}
+
+TEST_F(SetPieces, FollowerPoseModeRotationAndStops)
+{
+    Rigged r = Rig(m_Player);
+    m_Player->m_vTrackPosition = Z::Vector3(5.0f, 0.0f, 0.0f);
+    m_Player->m_vForward = Z::Vector3(1.0f, 0.0f, 0.0f);
+    Ref<CharacterFollower> pose = Object("Pose")->AddComponent<CharacterFollower>();
+    pose->m_bFollowPose = true;
+    pose->m_vOffset = Z::Vector3(0.0f, 1.0f, 2.0f);
+    pose->m_vLocalEuler = Z::Vector3(0.0f, 0.0f, 30.0f);
+    pose->Init(m_Runner);
+    pose->OnSetup();
+    // Facing +x, the offset's forward 2 goes along +x.
+    ExpectNear(pose->get_transform()->get_position(), Z::Vector3(7.0f, 1.0f, 0.0f), "pose");
+    ExpectNear(pose->get_transform()->get_forward(), Z::Vector3(1.0f, 0.0f, 0.0f), "pose rotation");
+
+    Ref<CharacterFollower> still = Object("PositionOnly")->AddComponent<CharacterFollower>();
+    still->m_bPositionOnly = true;
+    still->m_iAttachIndex = 2;
+    still->Init(m_Runner);
+    still->OnSetup();
+    ExpectNear(still->get_transform()->get_position(), Z::Vector3(0.0f, 0.0f, 4.0f), "position only");
+    ExpectNear(still->get_transform()->get_forward(), Z::Vector3(0.0f, 0.0f, 1.0f), "rotation untouched");
+
+    // The per-frame step follows the target it resolved, and stops quietly
+    // once the target is gone or the component disabled.
+    r.childB->get_transform()->set_position(Z::Vector3(0.0f, 0.0f, 9.0f));
+    still->Tick(0.0f, 0.0f);
+    ExpectNear(still->get_transform()->get_position(), Z::Vector3(0.0f, 0.0f, 9.0f), "followed");
+    still->set_enabled(false);
+    r.childB->get_transform()->set_position(Z::Vector3(0.0f, 0.0f, 11.0f));
+    still->Tick(0.0f, 0.0f);
+    ExpectNear(still->get_transform()->get_position(), Z::Vector3(0.0f, 0.0f, 9.0f), "disabled");
+    still->set_enabled(true);
+    Z::Object::DestroyImmediate(r.childB.Get(), false);
+    still->Tick(0.0f, 0.0f);
+    ExpectNear(still->get_transform()->get_position(), Z::Vector3(0.0f, 0.0f, 9.0f), "target destroyed");
+}
+
+TEST_F(SetPieces, FollowerWithAnAuthoredTargetWaitsForTheFirstFrame)
+{
+    Rig(m_Player);
+    Ref<Z::GameObject> target = Object("Target");
+    target->get_transform()->set_position(Z::Vector3(0.0f, 5.0f, 0.0f));
+    Ref<CharacterFollower> f = Object("Follower")->AddComponent<CharacterFollower>();
+    f->m_hTarget = target->get_transform();
+    f->m_vLocalPosition = Z::Vector3(1.0f, 1.0f, 1.0f);
+    f->Init(m_Runner);
+    f->OnSetup();
+    ExpectNear(f->get_transform()->get_position(), Z::Vector3(1.0f, 1.0f, 1.0f), "set-up only applies the local pose");
+    f->Tick(0.0f, 0.0f);
+    ExpectNear(f->get_transform()->get_position(), Z::Vector3(0.0f, 5.0f, 0.0f), "first frame");
+
+    // Without the player slot filled the follower never moves.
+    m_Session->SetPlayerRaw(nullptr);
+    Ref<CharacterFollower> lone = Object("Lone")->AddComponent<CharacterFollower>();
+    lone->Init(m_Runner);
+    lone->OnSetup();
+    lone->Tick(0.0f, 0.0f);
+    ExpectNear(lone->get_transform()->get_position(), Z::Vector3(), "no player");
+}
+// The Animator's scripting class is not loaded in this world, so the
+// native component gets its wrapper by hand.
+Ref<Z::Animator> AnimatorOn(Ref<Z::GameObject> go)
+{
+    std::string error;
+    ::Object* native = AddComponentByName(*static_cast<::GameObject*>(go->m_CachedPtr), "Animator", &error);
+    EXPECT_NE(native, nullptr) << error;
+    Ref<Z::Animator> wrapper = rt::New<Z::Animator>();
+    SetCachedPtrOnScriptingWrapper(static_cast<System::Object*>(wrapper.Get()), native);
+    return wrapper;
+}
+
+// Players 0 and 6 with rigs holding an Animator, models with two pose
+// parts, the partner's body node; the driver on the level's main actor.
+class Drivers : public SetPieces
+{
+protected:
+    void SetUp() override
+    {
+        SetPieces::SetUp();
+        m_Partner = rt::New<Character>();
+        m_Partner->m_iIndex = 6;
+        m_Session->SetExtraCharacter(6, m_Partner);
+        for (Ref<Character> c : {Ref<Character>(m_Player), m_Partner})
+        {
+            Ref<Z::GameObject> rig = Object("Rig");
+            Ref<CharacterRig> r = rig->AddComponent<CharacterRig>();
+            r->SetAnimator(AnimatorOn(rig));
+            c->SetRig(r);
+            Ref<Z::GameObject> model = Object("Model");
+            Ref<CharacterModel> m = model->AddComponent<CharacterModel>();
+            m->SetAnimator(AnimatorOn(model));
+            m->m_hSecondAnimator = AnimatorOn(Object("Second"));
+            m->m_hPosePartA = Object("PartA");
+            m->m_hPosePartB = Object("PartB");
+            m->m_hPosePartA->SetActive(false);
+            m->m_hPosePartB->SetActive(false);
+            c->SetModel(m);
+            c->m_hBodyNode = rt::New<SceneNode>();
+            c->m_hBodyNode->m_hGameObject = Object("Body");
+            c->m_hBodyNode->m_hTransform = c->m_hBodyNode->m_hGameObject->get_transform();
+        }
+    }
+    void TearDown() override
+    {
+        m_Partner = nullptr;
+        SetPieces::TearDown();
+    }
+    static float At(int32_t frame) { return FrameTime::ToSeconds(frame); }
+    Ref<PlayerModelDriver> ModelDriver()
+    {
+        Ref<PlayerModelDriver> d = Object("Main")->AddComponent<PlayerModelDriver>();
+        d->Init(m_Runner);
+        return d;
+    }
+    Ref<Character> m_Partner;
+};
+
+TEST_F(Drivers, RigLoopsFadeInOverFrames210To230Only)
+{
+    Ref<PlayerModelDriver> d = ModelDriver();
+    struct Case
+    {
+        int32_t frame;
+        float want;
+    };
+    // 0.5 stands for the value before the tick: frames outside keep it.
+    const Case cases[] = {{209, 0.5f}, {210, 0.0f}, {215, 0.25f}, {220, 0.5f}, {230, 1.0f}, {231, 0.5f}, {5000, 0.5f}};
+    for (const Case& c : cases)
+    {
+        m_Player->SetRigLoopVolume(0.5f);
+        m_Partner->SetRigLoopVolume(0.5f);
+        d->TickA(FrameTime::kFrameLength, At(c.frame));
+        EXPECT_NEAR(m_Player->m_fRigLoopVolume, c.want, 1e-5f) << c.frame;
+        EXPECT_NEAR(m_Partner->m_fRigLoopVolume, c.want, 1e-5f) << c.frame;
+    }
+    // The reset sets the unclamped ramp wherever it lands.
+    d->Reset(At(250));
+    EXPECT_NEAR(m_Partner->m_fRigLoopVolume, 2.0f, 1e-5f);
+    d->Reset(At(0));
+    EXPECT_NEAR(m_Player->m_fRigLoopVolume, -10.5f, 1e-4f);
+}
+
+TEST_F(Drivers, ToggleFramesReplayOnResetAndContinueFromTheNext)
+{
+    Ref<PlayerModelDriver> d = ModelDriver();
+    d->m_hToggleFrames = rt::NewArray<int32_t>(4);
+    const int32_t frames[4] = {100, 200, 300, 400};
+    for (int32_t i = 0; i < 4; ++i)
+        d->m_hToggleFrames->data()[i] = frames[i];
+    d->Reset(At(250));
+    EXPECT_EQ(d->m_iToggleIndex, 2);
+    EXPECT_FALSE(d->m_bToggle) << "flipped twice";
+    d->TickA(FrameTime::kFrameLength, At(260));
+    EXPECT_EQ(d->m_iToggleIndex, 2) << "the third is not due";
+    d->TickA(FrameTime::kFrameLength, At(300));
+    EXPECT_EQ(d->m_iToggleIndex, 3);
+    EXPECT_TRUE(d->m_bToggle);
+    // A reset exactly on a toggle frame leaves that toggle to the tick.
+    d->Reset(At(200));
+    EXPECT_EQ(d->m_iToggleIndex, 1);
+    EXPECT_TRUE(d->m_bToggle);
+    for (int32_t f = 200; f < 500; ++f)
+        d->TickA(FrameTime::kFrameLength, At(f));
+    EXPECT_EQ(d->m_iToggleIndex, 4);
+    EXPECT_FALSE(d->m_bToggle);
+}
+
+TEST_F(Drivers, PiecesHideBeforeTheirStartAndFollowTheirCurvesAfter)
+{
+    Ref<PlayerModelDriver> d = Object("Main")->AddComponent<PlayerModelDriver>();
+    d->m_iPiecesStartFrame = 600;
+    d->m_hPieces = rt::New<List<Ref<Z::Transform>>>();
+    Ref<Z::Transform> piece = Object("Piece")->get_transform();
+    piece->set_localPosition(Z::Vector3(2.0f, 0.0f, 0.0f));
+    piece->set_localScale(Z::Vector3(1.0f, 2.0f, 3.0f));
+    d->m_hPieces->Add(piece);
+    auto ramp = [](float v1) {
+        Ref<Z::AnimationCurve> c = rt::New<Z::AnimationCurve>();
+        c->AddKey(Z::Keyframe(0.0f, 0.0f, v1, v1));
+        c->AddKey(Z::Keyframe(1.0f, v1, v1, v1));
+        return c;
+    };
+    d->m_hPieceScaleCurve = ramp(1.0f);
+    d->m_hPiecePosCurve = ramp(2.0f);
+    d->m_hPieceYawCurve = ramp(0.25f / 1920.0f * 360.0f);
+    d->Init(m_Runner);
+    d->Reset(At(599));
+    ExpectNear(piece->get_localScale(), Z::Vector3(), "hidden before the start");
+    const float speed = d->m_hPieceSpeeds->data()[0];
+    EXPECT_GE(speed, 0.5f);
+    EXPECT_LE(speed, 1.5f);
+    // Half a second in at this piece's speed.
+    const float u = FrameTime::ToSeconds(30) / speed;
+    ASSERT_LT(u, 1.0f);
+    d->TickA(FrameTime::kFrameLength, At(630));
+    ExpectNear(piece->get_localScale(), Z::Vector3(1.0f, 2.0f, 3.0f) * u, "scale");
+    ExpectNear(piece->get_localPosition(), Z::Vector3(2.0f, 0.0f, 0.0f) * (2.0f * u), "position");
+    EXPECT_NEAR(piece->get_localEulerAngles().y, 90.0f * u, 0.05f);
+    // A later reset poses at its own frame from the first capture.
+    d->Reset(At(630));
+    ExpectNear(piece->get_localScale(), Z::Vector3(1.0f, 2.0f, 3.0f) * u, "reset pose");
+    EXPECT_EQ(d->m_hPieceSpeeds->data()[0], speed);
+}
+
+TEST_F(Drivers, EightBurstsSixHundredthsApartFromFrame12606)
+{
+    Ref<PlayerModelDriver> d = ModelDriver();
+    d->Reset(At(12500));
+    const int32_t shakes = m_Session->GetCameraShakeCount();
+    std::vector<int32_t> fired;
+    int32_t done = 0;
+    for (int32_t f = 12600; f < 12700; ++f)
+    {
+        d->TickA(FrameTime::kFrameLength, At(f));
+        if (d->m_iBurstsDone != done)
+        {
+            fired.push_back(f);
+            done = d->m_iBurstsDone;
+        }
+    }
+    // At 1/60 s a frame the timer passes 0.06 s on the fourth frame.
+    const std::vector<int32_t> want = {12606, 12610, 12614, 12618, 12622, 12626, 12630, 12634};
+    EXPECT_EQ(fired, want);
+    EXPECT_EQ(m_Session->GetCameraShakeCount(), shakes + 1) << "only the first burst shakes";
+    // The reset restarts the series empty.
+    d->Reset(At(12650));
+    EXPECT_EQ(d->m_iBurstsDone, 0);
+    d->TickA(FrameTime::kFrameLength, At(12651));
+    EXPECT_EQ(d->m_iBurstsDone, 1);
+}
+
+TEST_F(Drivers, PoseForcedAfterFrame12419)
+{
+    Ref<PlayerModelDriver> d = ModelDriver();
+    for (auto [frame, want] : {std::pair{12419, false}, std::pair{12420, true}, std::pair{100, false}})
+    {
+        d->TickA(FrameTime::kFrameLength, At(frame));
+        EXPECT_EQ(m_Player->m_bPoseForced, want) << frame;
+    }
+}
+
+TEST_F(Drivers, AnimDriverShowsPosePartsEarlyAndQuietsThePartnerLate)
+{
+    Ref<PlayerAnimDriver> d = Object("Main")->AddComponent<PlayerAnimDriver>();
+    Ref<Z::GameObject> root = Object("Scenery");
+    d->m_hAnimRoot = root->get_transform();
+    d->Init(m_Runner);
+    d->Reset(At(100));
+    struct Case
+    {
+        int32_t frame;
+        bool parts;
+        float volume;
+    };
+    const Case cases[] = {{499, false, 1.0f}, {500, true, 1.0f}, {849, true, 1.0f}, {4199, false, 1.0f}, {4200, false, 0.0f}};
+    for (const Case& c : cases)
+    {
+        Ref<CharacterModel> m = m_Player->GetModel();
+        m->m_hPosePartA->SetActive(false);
+        m->m_hPosePartB->SetActive(false);
+        m_Partner->SetRigLoopVolume(0.5f);
+        d->Tick(FrameTime::kFrameLength, At(c.frame));
+        EXPECT_EQ(m->m_hPosePartA->get_activeSelf(), c.parts) << c.frame;
+        EXPECT_EQ(m->m_hPosePartB->get_activeSelf(), c.parts) << c.frame;
+        EXPECT_EQ(m_Partner->m_fRigLoopVolume, c.volume) << c.frame;
+    }
+}
+}  // namespace setpiecetest
