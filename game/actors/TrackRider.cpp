@@ -132,7 +132,7 @@ Ref<TrackRider> TrackRider::Make(Ref<Z::GameObject> anchor, Ref<LevelTrack> trac
 void TrackRider::Bind(Ref<Z::GameObject> anchor, Ref<LevelTrack> track)
 {
     m_hAnchor = anchor;
-    m_hTrack = track;
+    m_hRiderTrack = track;
     Reset();
 }
 
@@ -183,11 +183,11 @@ void TrackRider::Place()
 {
     // Only the track's curves are read: a track without them (length 0)
     // leaves the rider where it was.
-    if (m_hTrack == nullptr || !(m_hTrack->GetLength() > 0.0f))
+    if (m_hRiderTrack == nullptr || !(m_hRiderTrack->GetLength() > 0.0f))
         return;
-    m_vPosition = m_hTrack->EvaluatePosition(m_fDistance);
-    m_vForward = m_hTrack->EvaluateForward(m_fDistance);
-    m_vUp = m_hTrack->EvaluateUp(m_fDistance);
+    m_vPosition = m_hRiderTrack->EvaluatePosition(m_fDistance);
+    m_vForward = m_hRiderTrack->EvaluateForward(m_fDistance);
+    m_vUp = m_hRiderTrack->EvaluateUp(m_fDistance);
     // Right of the way it faces, as the track's own frame has it.
     m_vRight = Z::Vector3::Cross(m_vUp, m_vForward).get_normalized();
     m_bPlaced = true;
@@ -212,6 +212,7 @@ void Game::TrackRider::rt_Describe(rt::ClassBuilder<TrackRider>& b)
         .Field("m_hTransform", &TrackRider::m_hTransform, run)
         .Field("m_bPlacePending", &TrackRider::m_bPlacePending, run)
         .Field("m_hAnchor", &TrackRider::m_hAnchor, run)
+        .Field("m_hRiderTrack", &TrackRider::m_hRiderTrack, run)
         .Field("m_fDistance", &TrackRider::m_fDistance, run)
         .Field("m_fTargetDistance", &TrackRider::m_fTargetDistance, run)
         .Field("m_bHasTarget", &TrackRider::m_bHasTarget, run)

@@ -38,8 +38,10 @@ struct TrackRider : ZeruzEngine::MonoBehaviour
     Ref<ZeruzEngine::Transform> m_hTransform;
     bool m_bPlacePending;
 
-    // The runner's rider camera.
+    // The runner's rider camera, on a track of its own: a component's
+    // reset forgets only the track it rides itself.
     Ref<ZeruzEngine::GameObject> m_hAnchor;
+    Ref<LevelTrack> m_hRiderTrack;
     // The track parameter reached, and the one the next step moves to at
     // once when the runner has given one since the last step.
     float m_fDistance;

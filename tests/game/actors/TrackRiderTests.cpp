@@ -222,4 +222,22 @@ TEST_F(TrackRiding, AChildRidesInItsParentsSpace)
     r->Place(false, Z::Vector3(1.0f, 2.0f, 7.0f), Z::Vector3(0, 0, 1), Z::Vector3(0, 1, 0));
     EXPECT_TRUE(Near(r->get_transform()->get_localPosition(), Z::Vector3(1.0f, 0.0f, 7.0f)));
 }
+TEST_F(TrackRiding, TheRunnersRiderKeepsItsTrackWhenItsComponentIsReset)
+{
+    // Made on the anchor: switching the component off forgets a ride of
+    // its own, not the track the runner's distance is taken along.
+    Ref<Z::GameObject> anchor = rt::New<Z::GameObject>(rt::NewString("AnchorA"));
+    Ref<TrackRider> r = TrackRider::Make(anchor, m_Track);
+    EXPECT_EQ(anchor->GetComponent<TrackRider>(), r);
+    r->set_enabled(false);
+    r->SetDistance(true, 0.5f);
+    EXPECT_TRUE(r->IsPlaced());
+    EXPECT_TRUE(Near(anchor->get_transform()->get_position(), Z::Vector3(0.0f, 0.0f, 10.0f)));
+    // Without an anchor it gets an object of its own.
+    Ref<TrackRider> bare = TrackRider::Make(nullptr, m_Track);
+    ASSERT_TRUE(bare != nullptr);
+    EXPECT_EQ(bare->m_hAnchor, nullptr);
+    bare->SetDistance(true, 0.25f);
+    EXPECT_TRUE(Near(bare->GetPosition(), Z::Vector3(0.0f, 0.0f, 5.0f)));
+}
 }  // namespace trackridertest
