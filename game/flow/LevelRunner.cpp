@@ -789,7 +789,7 @@ void LevelRunner::Setup()
         if (m_hProps->get_Item(i)->IsPointerKind())
             m_hRuntimeProps->Add(m_hProps->get_Item(i));
     if (m_bRiderCamera && m_hTrackRider == nullptr)
-        m_hTrackRider = rt::New<TrackRider>(m_hAnchorA, m_hAltTrack);
+        m_hTrackRider = TrackRider::Make(m_hAnchorA, m_hAltTrack);
     Services::GetSession(false)->RegisterLevelRunner(this);
 }
 

@@ -191,7 +191,7 @@ void LevelRunner::SeekTo(Ref<CheckpointRecord> record)
     if (m_bRiderCamera)
     {
         if (m_hTrackRider == nullptr)
-            m_hTrackRider = rt::New<TrackRider>(m_hAnchorA, m_hAltTrack);
+            m_hTrackRider = TrackRider::Make(m_hAnchorA, m_hAltTrack);
         m_hTrackRider->Reset();
         m_hTrackRider->SetDistance(true, record->riderDistance);
     }

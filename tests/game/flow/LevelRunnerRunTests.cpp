@@ -854,7 +854,7 @@ TEST_F(LevelRun, ARiderLevelsRiderStartsAtTheRecordsDistanceAndFollowsItsCurveOr
     EXPECT_EQ(rider->m_fSpeed, 0.0f);
 
     // A track without curves leaves a new rider unplaced where it is.
-    Ref<TrackRider> bare = rt::New<TrackRider>(rt::New<Z::GameObject>(rt::NewString("Bare")), rt::New<LevelTrack>());
+    Ref<TrackRider> bare = TrackRider::Make(rt::New<Z::GameObject>(rt::NewString("Bare")), rt::New<LevelTrack>());
     bare->SetDistance(true, 0.5f);
     bare->Tick(0.1f, 1.0f);
     EXPECT_FALSE(bare->IsPlaced());

@@ -355,7 +355,7 @@ TEST_F(LevelRunnerSetup, ARiderLevelMakesItsRiderOnItsFirstAnchor)
         if (rider)
         {
             EXPECT_EQ(runner->GetTrackRider()->m_hAnchor, runner->m_hAnchorA);
-            EXPECT_EQ(runner->GetTrackRider()->m_hTrack, runner->m_hAltTrack);
+            EXPECT_EQ(runner->GetTrackRider()->m_hRiderTrack, runner->m_hAltTrack);
         }
     }
 }
