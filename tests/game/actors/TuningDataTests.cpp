@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/actors/TuningData.h"
+#include "game/stage/SceneDataComponents.h"
 #include "platform/managed/Metadata.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 #include "tests/game/GameTestSupport.h"
@@ -32,6 +33,9 @@ enum class Kind
     EmptyText,
     EmptyList,
     EmptyCurves,
+    Rising,
+    Falling,
+    Colours,
 };
 
 struct Expect
@@ -52,6 +56,9 @@ Expect Empty(const char* n) { return {n, Kind::EmptyCurve}; }
 Expect Text(const char* n) { return {n, Kind::EmptyText}; }
 Expect NoItems(const char* n) { return {n, Kind::EmptyList}; }
 Expect Curves(const char* n, int count) { return {n, Kind::EmptyCurves, static_cast<float>(count)}; }
+Expect Rise(const char* n) { return {n, Kind::Rising}; }
+Expect Fall(const char* n) { return {n, Kind::Falling}; }
+Expect Whites(const char* n, int count) { return {n, Kind::Colours, static_cast<float>(count)}; }
 
 struct ClassCase
 {
@@ -146,6 +153,21 @@ void Check(const char* cls, System::Object* o, const Expect& e, size_t* lastInde
         // Every list's count sits first, after the item array.
         EXPECT_EQ(static_cast<List<Ref<Z::GameObject>>*>(ref())->get_Count(), 0) << what;
         break;
+    case Kind::Rising:
+        EXPECT_TRUE(IsCurve(static_cast<Z::AnimationCurve*>(ref()), {Z::Keyframe(0, 0), Z::Keyframe(1, 1)})) << what;
+        break;
+    case Kind::Falling:
+        EXPECT_TRUE(IsCurve(static_cast<Z::AnimationCurve*>(ref()), {Z::Keyframe(0, 1), Z::Keyframe(1, 0)})) << what;
+        break;
+    case Kind::Colours:
+    {
+        auto* array = reinterpret_cast<rt::Array<Z::Color>* const*>(at)[0];
+        ASSERT_NE(array, nullptr) << what;
+        ASSERT_EQ(array->get_Length(), static_cast<int32_t>(e.a)) << what;
+        for (int32_t i = 0; i < array->get_Length(); ++i)
+            EXPECT_EQ(array->data()[i], Z::Color(1, 1, 1, 1)) << what << "[" << i << "]";
+        break;
+    }
     case Kind::EmptyCurves:
     {
         auto* array = reinterpret_cast<rt::Array<CurveRef>* const*>(at)[0];
@@ -205,6 +227,15 @@ TEST_F(TuningData, EveryComponentAndRecordStartsWithItsDefaults)
          {F("m_fBlend", 0.5f), C("m_cBase", white), Flat("m_hCurveA"), Empty("m_hCurveB"), C("m_cA", blue), C("m_cB", white),
           C("m_cC", Z::Color::get_yellow()), C("m_cD", black), Empty("m_hCurveC"), Empty("m_hCurveD"), Flat("m_hCurveE"), Empty("m_hCurveF"),
           Flat("m_hCurveG"), F("m_fStep", 0.2f), Flat("m_hCurveH"), Curves("m_hCurveSetA", 3), Curves("m_hCurveSetB", 6)}},
+        {"SceneLabel", Component<SceneLabel>(), {Text("m_sText"), I("m_iOrder", 0)}},
+        {"SceneTuningA", Component<SceneTuningA>(),
+         {I("m_iColumns", 20), I("m_iRows", 20), I("m_iFirst", 0), F("m_fScaleA", 1), F("m_fScaleB", 1), F("m_fScaleC", 1), F("m_fScaleD", 1),
+          F("m_fWidth", 96), F("m_fHeight", 128), F("m_fOffset", 0), F("m_fSize", 128), F("m_fSpacing", 0), F("m_fRatio", 0.35f)}},
+        {"SceneTuningB", Component<SceneTuningB>(),
+         {Rise("m_hRiseA"), Rise("m_hRiseB"), Empty("m_hCurveA"), Fall("m_hFallA"), Fall("m_hFallB"), Fall("m_hFallC"), Empty("m_hCurveB"),
+          Rise("m_hRiseC"), F("m_fWeightA", 1), Fall("m_hFallD"), Fall("m_hFallE"), F("m_fWeightB", 1), Rise("m_hRiseD"), Rise("m_hRiseE"),
+          F("m_fMin", 0.25f), F("m_fMax", 2), I("m_iSteps", 3), C("m_cA", black), C("m_cB", black), I("m_iFlags", 0), Whites("m_hPalette", 8),
+          NoItems("m_hListA"), NoItems("m_hListB")}},
     };
     for (const ClassCase& c : cases)
     {

@@ -27,7 +27,7 @@ struct Spinners : scenefixture::SceneUtilFixture
 
 TEST_F(Spinners, NamesGiveSpeedsOnlyThroughTheMarkerAndWellFormedEntries)
 {
-    // Bounds equal on both sides make the draw exact.
+    // Bounds equal on both sides make the draw that value (to rounding).
     const struct
     {
         const char* name;
@@ -56,9 +56,9 @@ TEST_F(Spinners, NamesGiveSpeedsOnlyThroughTheMarkerAndWellFormedEntries)
     for (const auto& c : cases)
     {
         const Z::Vector3 v = Spinner::ParseSpeeds(c.name);
-        EXPECT_EQ(v.x, c.speed.x) << c.name;
-        EXPECT_EQ(v.y, c.speed.y) << c.name;
-        EXPECT_EQ(v.z, c.speed.z) << c.name;
+        EXPECT_FLOAT_EQ(v.x, c.speed.x) << c.name;
+        EXPECT_FLOAT_EQ(v.y, c.speed.y) << c.name;
+        EXPECT_FLOAT_EQ(v.z, c.speed.z) << c.name;
     }
 }
 
