@@ -189,6 +189,11 @@ void GameSessionState::RequestRestart(bool soft, int32_t)
     ClearPendingRestart();
 }
 
+bool GameSessionState::IsInLevel()
+{
+    return m_hRunner != nullptr && m_hRunner->get_enabled();
+}
+
 bool GameSessionState::IsRestarting()
 {
     return m_bRestarting;
