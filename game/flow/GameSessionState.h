@@ -156,6 +156,8 @@ struct GameSessionState : System::Object
     // While set the game camera keeps the look and orbit input of the last
     // frame it was free.
     bool m_bLookInputHeld;
+    // An exit from the running level was asked for.
+    bool m_bExitRequested;
     // The material the game view is drawn through; null until the flow
     // controller makes one.
     Ref<ZeruzEngine::Material> m_hGameViewMaterial;
@@ -292,7 +294,6 @@ struct GameSessionState : System::Object
         m_bExitRequested = false;
         return wanted;
     }
-    bool m_bExitRequested;
     // What the score system asks of the session: the level's kind, the
     // run and song, the level time, the HUD's dimming and glow conditions,
     // the screen effects it starts and where the player shows on screen
