@@ -685,6 +685,14 @@ bool GameFlowController::IsLevelRunnerActive()
     return m_hRunner != nullptr && m_hRunner->get_enabled();
 }
 
+bool GameFlowController::IsLoading()
+{
+    for (int32_t i = 0; i < m_hSceneUnloadOps->get_Count(); ++i)
+        if (Ref<Z::AsyncOperation> op = m_hSceneUnloadOps->get_Item(i); op != nullptr && !op->get_isDone())
+            return true;
+    return m_hUnloadAssetsOp != nullptr && !m_hUnloadAssetsOp->get_isDone();
+}
+
 bool GameFlowController::IsCrashFree()
 {
     return m_hScoreSystem->GetFailsTotal() == 0;

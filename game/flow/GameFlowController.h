@@ -279,6 +279,8 @@ struct GameFlowController : GameSessionState
     void BindOverlayTexture();
 
     virtual bool IsLevelRunnerActive();
+    // Loading here is the unloading of a left level's scenes and assets.
+    bool IsLoading() override;
     virtual bool IsLevelLoaded() { return m_iSectionIndex >= 0 && m_hSections->get_Count() > 0; }
     virtual bool IsMusicStarted() { return false; }
     virtual bool IsCrashFree();

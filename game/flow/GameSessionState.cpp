@@ -189,6 +189,11 @@ void GameSessionState::RequestRestart(bool soft, int32_t)
     ClearPendingRestart();
 }
 
+bool GameSessionState::IsInLevel()
+{
+    return m_hRunner != nullptr && m_hRunner->get_enabled();
+}
+
 bool GameSessionState::IsRestarting()
 {
     return m_bRestarting;
@@ -247,6 +252,7 @@ void Game::GameSessionState::rt_Describe(rt::ClassBuilder<GameSessionState>& b)
         .Field("m_hDefaultPlayer", &GameSessionState::m_hDefaultPlayer)
         .Field("m_hExtraCharacters", &GameSessionState::m_hExtraCharacters)
         .Field("m_bLookInputHeld", &GameSessionState::m_bLookInputHeld)
+        .Field("m_bExitRequested", &GameSessionState::m_bExitRequested, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hGameViewMaterial", &GameSessionState::m_hGameViewMaterial)
         .Method<&GameSessionState::GetSpeedFactor>("GetSpeedFactor")
         .Method<&GameSessionState::OfferRestart>("OfferRestart")

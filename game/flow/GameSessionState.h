@@ -156,6 +156,8 @@ struct GameSessionState : System::Object
     // While set the game camera keeps the look and orbit input of the last
     // frame it was free.
     bool m_bLookInputHeld;
+    // An exit from the running level was asked for.
+    bool m_bExitRequested;
     // The material the game view is drawn through; null until the flow
     // controller makes one.
     Ref<ZeruzEngine::Material> m_hGameViewMaterial;
@@ -271,6 +273,27 @@ struct GameSessionState : System::Object
     virtual bool IsCharacterOnScreen(int32_t) { return true; }
     // The motion freeze that stops the player's velocity record.
     virtual bool IsMotionFrozen() { return false; }
+    // What the front end asks of the session: a level runs while the
+    // session has an enabled runner; this session loads nothing, offers no
+    // pause option 8, no alternate loading screen, no pending result or
+    // work, and holds neither results nor exit.  A wanted exit is recorded
+    // for whoever leaves the level.
+    virtual bool IsInLevel();
+    virtual bool IsLevelPaused() { return IsInLevel() && m_bPaused; }
+    virtual bool IsLoading() { return false; }
+    virtual bool HasPauseOption8() { return false; }
+    virtual bool UseAlternateLoading() { return false; }
+    virtual bool HasPendingResult() { return false; }
+    virtual bool IsResultsHeld() { return false; }
+    virtual bool IsExitHeld() { return false; }
+    virtual bool HasPendingWork() { return false; }
+    virtual void RequestExit() { m_bExitRequested = true; }
+    bool ConsumeExitRequest()
+    {
+        const bool wanted = m_bExitRequested;
+        m_bExitRequested = false;
+        return wanted;
+    }
     // What the score system asks of the session: the level's kind, the
     // run and song, the level time, the HUD's dimming and glow conditions,
     // the screen effects it starts and where the player shows on screen

@@ -10,6 +10,17 @@ namespace Game
 void FrontEndController::Ctor()
 {
     m_iSelectedItem = -1;
+    m_TransitionKind = -1;
+    m_LoadingScreen = -1;
+    OpeningLogoTime = 5.714f;
+    OpeningLeadTime = 0.5f;
+    PauseBasics = PauseBasicsTuning();
+    SkipIntro = SkipIntroTuning();
+    SkipOutro = SkipOutroTuning();
+    m_hScreens = rt::New<KeyMapObjects>();
+    m_Sounds = rt::NewArray<int32_t>(kSoundCount);
+    for (int32_t i = 0; i < kSoundCount; ++i)
+        (*m_Sounds)[i] = -1;
     m_fModalFadeTime = 1.0f;
     m_colourA = ZeruzEngine::Color(0.0f, 0.0f, 0.0f, 1.0f);
     m_colourB = ZeruzEngine::Color(0.0f, 0.0f, 0.0f, 1.0f);
@@ -85,7 +96,7 @@ void FrontEndController::DrawTexts()
 void FrontEndController::rt_Describe(rt::ClassBuilder<FrontEndController>& b)
 {
     b.Ctor<&FrontEndController::Ctor>()
-        .Field("m_iState", &FrontEndController::m_iState)
+        .Field("m_State", &FrontEndController::m_State, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_bLevelFlag", &FrontEndController::m_bLevelFlag)
         .Field("m_iSelectedItem", &FrontEndController::m_iSelectedItem)
         .Field("m_bOverlayShown", &FrontEndController::m_bOverlayShown)

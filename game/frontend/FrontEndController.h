@@ -14,6 +14,8 @@
 namespace ZeruzEngine
 {
 struct Camera;
+struct GameObject;
+struct Renderer;
 struct Texture;
 }  // namespace ZeruzEngine
 
@@ -24,12 +26,101 @@ struct CurveRGBA;
 struct TransitionDef;
 struct GlyphTextMesh;
 
+struct GameSessionState;
+using KeyMapObjects = System::Collections::Generic::Dictionary<int32_t, Ref<ZeruzEngine::GameObject>>;
+
 struct FrontEndController : ZeruzEngine::MonoBehaviour
 {
     // Items above this index of the level list are story levels.
     static constexpr int32_t kLastPlainItem = 24;
 
-    int32_t m_iState;
+    // The numbered state (0 idle while a level plays, 1 the carousel, 2
+    // pause, 3 back from a level, 4 campaign results, 5 loading, 6 skip
+    // dialog, 7 to 10 the submenus), the one left last and its clocks.
+    static constexpr int32_t kStateCount = 11;
+    int32_t m_State;
+    int32_t m_PreviousState;
+    float m_fStateTime;
+    float m_fRepeatTime;
+    float m_fSelectionTime;
+    // A return to the title is wanted; touch controls with a pad.
+    bool m_ResetRequested;
+    bool m_PadWithTouch;
+    // The pause menu's and the skip dialog's highlight and choices.
+    int32_t m_Selection;
+    int32_t m_PauseChoice;
+    int32_t m_SkipChoice;
+    float m_fSkipChoiceTime;
+    bool m_SkipSeenBefore;
+    bool m_SkipDialogShown;
+    bool m_SkipTextsShown;
+    float m_fSkipChoiceClock;
+    float m_fPauseCloseClock;
+    float m_fPauseCloseTimer;
+    bool m_PauseClosing;
+    float m_fPausePanelOffset;
+    // The title screen's opening and its clocks.
+    bool m_OpeningPending;
+    bool m_PrologMusic;
+    bool m_ShortOpening;
+    float m_fOpeningClock;
+    float m_fTitleCountdown;
+    float m_fTitleMusicClock;
+    bool m_TitleIntroRestart;
+    bool m_IdleHold;
+    float m_fOpeningFade;
+    float OpeningLogoTime;
+    float OpeningLeadTime;
+    // The tuning the state changes read, by inspector group.
+    struct PauseBasicsTuning
+    {
+        float ButtonDeltaY = 120.0f;
+        float ButtonDeltaYTouch = 162.0f;
+    } PauseBasics;
+    struct SkipIntroTuning
+    {
+        float DialogTextFadeInTime = 0.2f;
+        float DialogTextFadeInDelayBetween = 0.025f;
+    } SkipIntro;
+    struct SkipOutroTuning
+    {
+        float GameTransitionDelaySkip = 1.6f;
+        float GameTransitionDelayContinue = 1.6f;
+        float DialogTextFadeOutTime = 0.2f;
+        float DialogTextFadeOutDelayBetween = 0.0f;
+    } SkipOutro;
+    // A skip dialog seen before shows its texts at once.
+    static constexpr float kQuickRevealTime = 0.05f;
+    static constexpr float kQuickRevealDelay = 0.025f;
+    // The screen transition running (-1 none) and the motions a reset
+    // waits for.
+    int32_t m_TransitionKind;
+    float m_fTransitionTime;
+    bool m_LevelStartFlag;
+    bool m_PageMoveSnap;
+    bool m_EdgeNudge;
+    bool m_RefusalShake;
+    bool m_ShowUnlock;
+    bool m_ShowChapterUnlock;
+    float m_fUnlockRevealTime;
+    int32_t m_TargetPage;
+    // Queued unlock sequences wait for the next return to the carousel.
+    bool m_UnlockQueuePending;
+    float m_fUnlockQueueTimer;
+    float m_fUnlockQueueLimit;
+    // Where the session is asked to leave the level during a reset.
+    bool m_AwaitSession;
+    bool m_AccessPointOverride;
+    // Screens by key, the loading screen chosen at entry, the menu's
+    // render camera, the wipe quad's renderer, the overlay text of the
+    // special last page, the sound channels and ids by entry.
+    static constexpr int32_t kSoundCount = 65;
+    Ref<KeyMapObjects> m_hScreens;
+    int32_t m_LoadingScreen;
+    Ref<ZeruzEngine::Camera> m_hRenderCamera;
+    Ref<ZeruzEngine::Renderer> m_hWipeRenderer;
+    Ref<MenuTextLabel> m_hOverlayText;
+    Ref<rt::Array<int32_t>> m_Sounds;
     // The level flag, the selected level item (-1 none) and the two
     // overlay flags whose conjunction is the modal overlay.
     bool m_bLevelFlag;
@@ -78,9 +169,33 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     static inline Ref<NameTable> s_hSettingsSprites, s_hSettingsLabels, s_hDisplaySprites, s_hExtraSprites, s_hExtraLabels;
 
     void Ctor();
-    void SetState(int32_t state) { m_iState = state; }
-    int32_t GetState() { return m_iState; }
-    void Update(float) {}
+    void SetState(int32_t state);
+    int32_t GetState() { return m_State; }
+    void Update(float deltaTime);
+    // The main session the front end asks, when one exists.
+    Ref<GameSessionState> m_hSession;
+    Ref<GameSessionState> Session();
+    // A screen transition by code: 0 finishes the running one.  Until the
+    // transitions run their own steps, one started ends on the next frame.
+    void RunTransition(int32_t code);
+    bool IsTransitionRunning() { return m_TransitionKind >= 0; }
+    void ShowScreen(int32_t key, bool shown);
+    bool IsScreenShown(int32_t key);
+    void StopSound(int32_t entry);
+    void PlaySound(int32_t entry);
+    void SetChannelVolume(int32_t entry, float volume);
+    // The queued unlock sequences start on the next return to the carousel.
+    void ArmUnlockQueue();
+    void ShowUnlockDialog() {}
+    void EndCampaign();
+    bool IsResetBlocked();
+    void ResetToTitle();
+    void StartTitleIntro(bool atLogo, bool prolog);
+    void ResetTitleMenu() {}
+    // The steps of the states whose screens come later run empty.
+    void StepCarousel(float) {}
+    bool StepResults(float) { return false; }
+    void StepOptions(int32_t, float) {}
     bool IsStoryLevelSelected() { return m_bLevelFlag && m_iSelectedItem > kLastPlainItem; }
     bool IsSpecialSelection() { return false; }
     bool IsSelectionMode1() { return false; }
@@ -116,6 +231,8 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     bool IsNoticeGone() { return true; }
     void RefreshItemsFromSave() {}
 
+    bool IsActive() { return m_State != 0; }
+    int32_t GetCurrentSongIndex() { return m_CurrentPage - 1; }
     int32_t GetPageCount() { return m_hPages != nullptr ? m_hPages->get_Count() : 0; }
     bool IsPageLocked(int32_t page);
     void RefreshSongProgress();

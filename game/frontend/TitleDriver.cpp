@@ -86,7 +86,11 @@ void TitleDriver::Start()
         Services::GetObjectFactory()->GetSceneUtil()->LoadPrefab(rt::NewString(GameFlowController::kOverlayQuadPrefab)) != nullptr)
     {
         session->m_hScoreHudSetup = LoadHudSetup();
-        session->AttachFrontEnd(get_gameObject()->AddComponent<FrontEndController>());
+        m_hFrontEnd = get_gameObject()->AddComponent<FrontEndController>();
+        session->AttachFrontEnd(m_hFrontEnd);
+        // Built, the front end stands in state 1 without entering it.
+        m_hFrontEnd->m_State = 1;
+        m_hFrontEnd->m_CurrentPage = m_hFrontEnd->m_TargetPage = 1;
     }
     DemoLogF(kTitleDriverLogPrefix, "save load=%d language=%d best=%d", static_cast<int>(m_iLoadResult), static_cast<int>(save->GetValue(0)),
              static_cast<int>(save->GetBestScore(kBestScoreSong)));
@@ -158,7 +162,7 @@ void TitleDriver::Update()
     switch (m_iPhase)
     {
     case kTitle:
-        if (TappedThisFrame())
+        if (TappedThisFrame() && (m_hFrontEnd == nullptr || m_hFrontEnd->GetState() == 1))
             Launch();
         break;
     case kLaunching:
@@ -181,12 +185,18 @@ void TitleDriver::Update()
     case kPlaying:
         if (session->IsLevelEndReached())
             Leave(true);
+        else if (session->ConsumeExitRequest())
+            Leave(false);
         break;
     case kLeaving:
         if (!session->UpdateUnloading())
         {
             m_iPhase = kTitle;
             ShowMenuCameras(true);
+            // Back from the level the front end shows the carousel again,
+            // unless it still waits for the unloading to end (state 3).
+            if (m_hFrontEnd != nullptr && m_hFrontEnd->GetState() != 1 && m_hFrontEnd->GetState() != 3)
+                m_hFrontEnd->SetState(1);
             if (m_hTitleMusic != nullptr)
                 m_hTitleMusic->Play();
             DemoLogF(kTitleDriverLogPrefix, "back on the title at %.9g", DemoLogNumber(Z::Time::get_time()));
@@ -212,6 +222,7 @@ void Game::TitleDriver::rt_Describe(rt::ClassBuilder<TitleDriver>& b)
         .Field("m_iPhase", &TitleDriver::m_iPhase, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hPlayer", &TitleDriver::m_hPlayer, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_iLoadResult", &TitleDriver::m_iLoadResult, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hFrontEnd", &TitleDriver::m_hFrontEnd, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Method<&TitleDriver::Start>("Start")
         .Method<&TitleDriver::Update>("Update");
 }

@@ -7,7 +7,7 @@
 // level has started); the flow's screen and HUD are set up as the front
 // end's start sets them up (the front end attached, the HUD made from the
 // bundle's font, digits and presentation record); at the level's end it
-// raises song 0's best score
+// (or when the session is asked to leave it) raises song 0's best score
 // from the score system, saves, and leaves back to the title through the
 // session's unload.  A launch that cannot start leaves the same way.
 #pragma once
@@ -24,6 +24,7 @@ struct Camera;
 
 namespace Game
 {
+struct FrontEndController;
 struct MusicTrackPlayer;
 struct ScoreHudSetup;
 
@@ -53,6 +54,9 @@ struct TitleDriver : ZeruzEngine::MonoBehaviour
     int32_t m_iPhase;
     rt::Ref<MusicTrackPlayer> m_hPlayer;
     int32_t m_iLoadResult;
+    // The front end it attached; a tap launches only while it shows the
+    // carousel (state 1), which it stands in on page 1.
+    rt::Ref<FrontEndController> m_hFrontEnd;
 
     // What the score HUD is built from: the bundle's font by its resource
     // name, the HUD's digit prefab, and the layout, styles and texts of the

@@ -1,0 +1,508 @@
+// The front end's numbered states: what leaving and entering each does,
+// and the frame step that advances the clocks, runs the state's step and
+// carries out a wanted return to the title.
+#include <limits>
+
+#include "game/flow/GameSessionState.h"
+#include "game/flow/SoundChannelManager.h"
+#include "game/frontend/FrontEndController.h"
+#include "game/input/GameInput.h"
+#include "game/services/GameAudioManager.h"
+#include "game/services/ObjectFactory.h"
+#include "game/services/PlatformServices.h"
+#include "game/services/SaveData.h"
+#include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
+
+namespace Game
+{
+namespace Z = ZeruzEngine;
+
+namespace
+{
+// Save values the states read and write.
+constexpr int32_t kSkipSeenValue = 10, kMenuMutedValue = 11, kCampaignLevelValue = 12, kCampaignScoreValue = 13, kCampaignItemsValue = 14,
+                  kSignWheelValue = 17;
+// Sound entries: the skip dialog's music, the pause music, the submenu
+// music, the opening's logo and prolog cues, the pause sounds and the
+// skip dialog's openings.
+constexpr int32_t kSkipMusic = 0, kPauseMusic = 1, kSubmenuMusic = 2, kOpeningCue = 5, kPrologCue = 6, kLogoCue = 7, kPauseOpen = 16,
+                  kPauseSoundB = 18, kPauseSoundC = 20, kSkipFirst = 22, kSkipAgain = 23, kResultSound = 45;
+// The pause menu's keys (options 7 to 11) and the skip dialog's (4 to 6).
+constexpr int32_t kPauseKeys[] = {8, 11, 9, 10, 7};
+constexpr int32_t kSkipKeys[] = {4, 5, 6};
+constexpr int32_t kPollFrames = 60;
+
+template<class V>
+Ref<V> Lookup(Ref<System::Collections::Generic::Dictionary<int32_t, Ref<V>>> map, int32_t key)
+{
+    Ref<V> v;
+    if (map == nullptr || !map->TryGetValue(key, &v) || Z::Object::op_Equality(v.Get(), nullptr))
+        return nullptr;
+    return v;
+}
+
+void SetObjectActive(Ref<Z::Component> c, bool active)
+{
+    if (!Z::Object::op_Equality(c.Get(), nullptr))
+        c->get_gameObject()->SetActive(active);
+}
+
+bool IsObjectActive(Ref<Z::Component> c)
+{
+    return !Z::Object::op_Equality(c.Get(), nullptr) && c->get_gameObject()->get_activeSelf();
+}
+
+Ref<SoundChannelManager> Channels()
+{
+    return Services::m_hObjectFactory != nullptr ? Services::m_hObjectFactory->GetSoundChannels() : nullptr;
+}
+}  // namespace
+
+Ref<GameSessionState> FrontEndController::Session()
+{
+    if (m_hSession == nullptr && Services::HasSession())
+        m_hSession = Services::GetSession(false);
+    return m_hSession;
+}
+
+void FrontEndController::RunTransition(int32_t code)
+{
+    m_TransitionKind = code == 0 ? -1 : code;
+    m_fTransitionTime = 0.0f;
+}
+
+void FrontEndController::ShowScreen(int32_t key, bool shown)
+{
+    if (Ref<Z::GameObject> screen = Lookup(m_hScreens, key); screen != nullptr)
+        screen->SetActive(shown);
+}
+
+bool FrontEndController::IsScreenShown(int32_t key)
+{
+    Ref<Z::GameObject> screen = Lookup(m_hScreens, key);
+    return screen != nullptr && screen->get_activeSelf();
+}
+
+// Entries without a channel (-1) or a manager make no sound.
+void FrontEndController::StopSound(int32_t entry)
+{
+    if (Ref<SoundChannelManager> channels = Channels(); channels != nullptr && (*m_Sounds)[entry] >= 0)
+        channels->StopChannel((*m_Sounds)[entry]);
+}
+
+void FrontEndController::PlaySound(int32_t entry)
+{
+    if (Ref<SoundChannelManager> channels = Channels(); channels != nullptr && (*m_Sounds)[entry] >= 0)
+        channels->PlayChannel((*m_Sounds)[entry], false, false);
+}
+
+void FrontEndController::SetChannelVolume(int32_t entry, float volume)
+{
+    if (Ref<SoundChannelManager> channels = Channels(); channels != nullptr && (*m_Sounds)[entry] >= 0)
+        channels->SetChannelVolume((*m_Sounds)[entry], volume);
+}
+
+void FrontEndController::ArmUnlockQueue()
+{
+    m_UnlockQueuePending = true;
+    m_fUnlockQueueTimer = -1.0f;
+    m_fUnlockQueueLimit = std::numeric_limits<float>::max();
+    ShowScreen(19, true);
+    ShowUnlockDialog();
+}
+
+// The campaign's running values start over with the first song's level.
+void FrontEndController::EndCampaign()
+{
+    m_CampaignMode = false;
+    Ref<SaveData> save = Services::GetSaveData();
+    save->SetValue(kCampaignScoreValue, 0);
+    save->SetValue(kCampaignItemsValue, 0);
+    save->SetValue(kCampaignLevelValue, LevelNumberOf(1));
+    save->SaveAndSync();
+}
+
+void FrontEndController::StartTitleIntro(bool atLogo, bool prolog)
+{
+    m_TitleIntroRestart = false;
+    m_OpeningPending = true;
+    m_PrologMusic = prolog;
+    m_ShortOpening = !atLogo;
+}
+
+void FrontEndController::SetState(int32_t next)
+{
+    const int32_t old = m_State;
+    int32_t transition = -1;
+    // Leaving.
+    switch (old)
+    {
+    case 1:
+        break;
+    case 2:
+        if (next == 7)
+            break;
+        if (next == 1)
+        {
+            if (m_CampaignMode && m_ReturnPage == -1)
+                RunTransition(9);
+            else if (m_CampaignMode)
+            {
+                m_CampaignMode = false;
+                m_TargetPage = m_CurrentPage = m_ReturnPage;
+            }
+            if (m_UnlockQueue->get_Count() > 0)
+            {
+                ArmUnlockQueue();
+                RunTransition(8);
+            }
+        }
+        StopSound(kPauseMusic);
+        break;
+    case 3:
+    case 4:
+        if (next != 1)
+            break;
+        m_UnlockQueuePending = false;
+        m_fUnlockQueueTimer = m_fUnlockQueueLimit = 0.0f;
+        if (!m_CampaignMode)
+        {
+            if (m_UnlockNext)
+            {
+                m_ShowUnlock = m_ShowChapterUnlock = true;
+                m_fUnlockRevealTime = 0.0f;
+                m_TargetPage = m_CurrentPage + 1;
+                ShowScreen(14, true);
+            }
+            else if (m_UnlockQueue->get_Count() > 0)
+                ArmUnlockQueue();
+            transition = 8;
+        }
+        else if (m_ReturnPage != kSpecialPage)
+        {
+            if (m_UnlockNext)
+            {
+                m_TargetPage = m_CurrentPage = m_CurrentPage + 1;
+                transition = 8;
+            }
+            else
+            {
+                if (m_ReturnPage == -1)
+                    transition = 9;
+                else
+                {
+                    m_TargetPage = m_CurrentPage = m_ReturnPage;
+                    if (m_UnlockQueue->get_Count() > 0)
+                        ArmUnlockQueue();
+                    transition = 8;
+                }
+                EndCampaign();
+            }
+        }
+        else if (old == 4)
+        {
+            m_TargetPage = m_CurrentPage = kSpecialPage;
+            if (m_UnlockQueue->get_Count() > 0)
+                ArmUnlockQueue();
+            transition = 8;
+            EndCampaign();
+        }
+        m_UnlockNext = false;
+        RefreshPageLocks();
+        if (transition >= 0)
+            RunTransition(transition);
+        break;
+    case 6:
+        StopSound(kSkipMusic);
+        break;
+    case 7:
+    case 8:
+    case 9:
+        if (next == 1)
+        {
+            RunTransition(4);
+            StopSound(kSubmenuMusic);
+        }
+        break;
+    case 10:
+        if (next == 1)
+            RunTransition(4);
+        break;
+    default:
+        break;
+    }
+
+    // Entering.
+    Ref<SaveData> save = Services::GetSaveData();
+    const bool wipeOff = next >= 2 && next != 3 && next != 4;
+    if (wipeOff && m_hWipeRenderer != nullptr)
+        m_hWipeRenderer->set_enabled(false);
+    switch (next)
+    {
+    case 0:
+        if (m_hRenderCamera != nullptr)
+            m_hRenderCamera->set_enabled(false);
+        if (m_hWipeRenderer != nullptr)
+            m_hWipeRenderer->set_enabled(false);
+        m_SkipChoice = m_PauseChoice = 0;
+        if (m_TransitionKind == 7)
+        {
+            m_LevelStartFlag = false;
+            if (!m_CampaignMode && m_ReturnPage != -1)
+            {
+                m_CampaignMode = true;
+                save->SetValue(kCampaignScoreValue, 0);
+                save->SetValue(kCampaignItemsValue, 0);
+                save->SetValue(kCampaignLevelValue, LevelNumberOf(m_CurrentPage));
+                save->SaveAndSync();
+                if (m_ReturnPage == kSpecialPage)
+                    SetObjectActive(m_hOverlayText, true);
+            }
+            RunTransition(0);
+        }
+        for (int32_t key = 0; key < m_hScreens->get_Count(); ++key)
+            ShowScreen(key, false);
+        break;
+    case 1:
+        if (m_hRenderCamera != nullptr)
+            m_hRenderCamera->set_enabled(true);
+        if (m_OpeningPending && m_PrologMusic)
+        {
+            m_fOpeningClock = 0.0f;
+            m_PrologMusic = false;
+            m_fTitleMusicClock = 0.0f;
+            m_TitleIntroRestart = m_IdleHold = false;
+            m_fTitleCountdown = OpeningLogoTime;
+            m_fOpeningFade = 1.0f;
+            if (!m_ShortOpening)
+            {
+                StopSound(kLogoCue);
+                PlaySound(kPrologCue);
+            }
+            else
+            {
+                m_fTitleCountdown = OpeningLeadTime;
+                m_fOpeningClock = m_fTransitionTime = OpeningLogoTime - OpeningLeadTime;
+                PlaySound(kOpeningCue);
+            }
+        }
+        break;
+    case 2:
+    {
+        ShowScreen(1, true);
+        for (int32_t key : kPauseKeys)
+            if (Ref<MenuQuad> sprite = Lookup(m_hSpriteItems, key); sprite != nullptr)
+                sprite->ResetTransform();
+        Ref<GameSessionState> session = Session();
+        const bool option8 = session != nullptr && session->HasPauseOption8();
+        SetObjectActive(Lookup(m_hTextItems, 8), option8);
+        SetObjectActive(Lookup(m_hSpriteItems, 8), option8);
+        m_PauseChoice = 0;
+        m_fPauseCloseClock = 1.0f;
+        m_fPauseCloseTimer = 0.0f;
+        m_PauseClosing = false;
+        if (old == 7)
+        {
+            m_Selection = 10;
+            const bool touch = Services::m_hInput != nullptr && Services::m_hInput->IsTouchControlsActive(false);
+            if (touch)
+                m_fPausePanelOffset = IsObjectActive(Lookup(m_hSpriteItems, 8)) ? 0.0f : PauseBasics.ButtonDeltaYTouch * 0.5f;
+            else
+                m_fPausePanelOffset = PauseBasics.ButtonDeltaY;
+        }
+        else
+        {
+            m_Selection = 9;
+            m_fPausePanelOffset = 0.0f;
+            StopSound(kPauseOpen);
+            StopSound(kPauseSoundB);
+            StopSound(kPauseSoundC);
+            PlaySound(kPauseOpen);
+        }
+        break;
+    }
+    case 4:
+    {
+        ShowScreen(2, true);
+        Ref<GameSessionState> session = Session();
+        if (session != nullptr && session->HasPendingResult())
+            PlaySound(kResultSound);
+        save->SaveAndSync();
+        break;
+    }
+    case 5:
+    {
+        Ref<GameSessionState> session = Session();
+        m_LoadingScreen = session != nullptr && session->UseAlternateLoading() ? 11 : 3;
+        ShowScreen(m_LoadingScreen, true);
+        break;
+    }
+    case 6:
+    {
+        ShowScreen(4, true);
+        for (int32_t key : kSkipKeys)
+            if (Ref<MenuQuad> sprite = Lookup(m_hSpriteItems, key); sprite != nullptr)
+                sprite->ResetTransform();
+        m_SkipChoice = 0;
+        m_Selection = 5;
+        m_SkipSeenBefore = save->GetValue(kSkipSeenValue) > 0;
+        m_fSkipChoiceClock = 0.0f;
+        m_SkipDialogShown = m_SkipTextsShown = false;
+        const float inTime = m_SkipSeenBefore ? kQuickRevealTime : SkipIntro.DialogTextFadeInTime;
+        const float inDelay = m_SkipSeenBefore ? kQuickRevealDelay : SkipIntro.DialogTextFadeInDelayBetween;
+        for (int32_t key : {2, 3})
+            if (Ref<MenuTextLabel> text = Lookup(m_hTextItems, key); text != nullptr)
+                text->StartReveal(true, text->m_hRevealRamp, inTime, inDelay, SkipOutro.DialogTextFadeOutTime, SkipOutro.DialogTextFadeOutDelayBetween);
+        const float alpha = m_SkipSeenBefore ? 1.0f : 0.0f;
+        for (int32_t key : kSkipKeys)
+        {
+            if (Ref<MenuTextLabel> text = Lookup(m_hTextItems, key); text != nullptr)
+                text->SetAlpha(alpha);
+            if (Ref<MenuQuad> sprite = Lookup(m_hSpriteItems, key); sprite != nullptr)
+                sprite->SetAlphaA(alpha);
+        }
+        if (m_SkipSeenBefore)
+        {
+            StopSound(kSkipAgain);
+            PlaySound(kSkipAgain);
+        }
+        else
+        {
+            m_SkipDialogShown = m_SkipTextsShown = true;
+            StopSound(kSkipFirst);
+            PlaySound(kSkipFirst);
+            save->SetValue(kSkipSeenValue, 1);
+        }
+        break;
+    }
+    case 7:
+    case 8:
+    case 9:
+        ShowScreen(next - 2, true);
+        SetChannelVolume(kSubmenuMusic, 1.0f);
+        break;
+    case 10:
+        ShowScreen(save->GetValue(kSignWheelValue) > 0 ? 13 : 18, true);
+        break;
+    default:
+        break;
+    }
+
+    m_PreviousState = old;
+    m_State = next;
+    m_fStateTime = m_fRepeatTime = m_fSelectionTime = 0.0f;
+}
+
+bool FrontEndController::IsResetBlocked()
+{
+    return IsTransitionRunning() || m_OpeningPending || m_IdleHold || m_TargetPage != m_CurrentPage || m_EdgeNudge || m_PageMoveSnap ||
+           m_RefusalShake || m_ShowUnlock;
+}
+
+void FrontEndController::ResetToTitle()
+{
+    SetState(0);
+    SetState(1);
+    Ref<GameAudioManager> audio = Services::m_hAudio;
+    if (audio != nullptr)
+        audio->SetGroupScale0(false, 0.0f);
+    if (Ref<SoundChannelManager> channels = Channels(); channels != nullptr)
+        channels->StopAll();
+    if (audio != nullptr)
+        audio->SetGroupScale0(false, 1.0f);
+    Ref<GameSessionState> session = Session();
+    m_AwaitSession = session != nullptr && session->HasPendingWork();
+    StartTitleIntro(true, false);
+    RefreshSongProgress();
+    ResetTitleMenu();
+    m_ResetRequested = false;
+}
+
+void FrontEndController::Update(float deltaTime)
+{
+    m_fStateTime += deltaTime;
+    m_fRepeatTime += deltaTime;
+    m_fSelectionTime += deltaTime;
+    Ref<GameSessionState> session = Session();
+    const bool inLevel = session != nullptr && session->IsInLevel();
+    const bool playing = inLevel && !session->IsLevelPaused();
+
+    // The input layout is polled on the engine's frame count, not a timer.
+    if (Z::Time::get_frameCount() % kPollFrames == 0)
+    {
+        const float delay = m_SkipChoice == 4 ? SkipOutro.GameTransitionDelaySkip : SkipOutro.GameTransitionDelayContinue;
+        const bool skipDecided = m_SkipChoice != 0 && m_fSkipChoiceTime > delay;
+        if (!(playing && (m_State != 6 || skipDecided)) && Services::m_hInput != nullptr)
+            m_PadWithTouch = Services::m_hInput->IsTouchControlsActive(false) && Services::m_hInput->IsPadConnected();
+    }
+
+    if (m_ReturnPage == kSpecialPage && IsObjectActive(m_hOverlayText) && !(session != nullptr && session->IsLoading()))
+        m_hOverlayText->SetAlpha(1.0f);
+
+    switch (m_State)
+    {
+    case 1:
+        StepCarousel(deltaTime);
+        if (m_TitleIntroRestart)
+            StartTitleIntro(false, true);
+        break;
+    case 3:
+        if (!(session != nullptr && session->IsLoading()))
+            SetState(1);
+        break;
+    case 4:
+        if (m_CampaignMode && m_CurrentPage == kLastFirstSetPage && !(session != nullptr && (session->IsResultsHeld() || session->IsExitHeld())) &&
+            StepResults(deltaTime))
+        {
+            Services::GetSaveData()->SaveAndSync();
+            SetState(1);
+        }
+        break;
+    case 7:
+        StepOptions(7, deltaTime);
+        break;
+    case 8:
+        StepOptions(8, deltaTime);
+        break;
+    default:
+        break;
+    }
+    // A transition started without its own step ends with this frame.
+    if (IsTransitionRunning())
+        RunTransition(0);
+
+    // A wanted return to the title waits for every motion to end and
+    // never cuts a level short: the session is asked to leave it first.
+    if (m_ResetRequested)
+    {
+        if (!inLevel)
+        {
+            if ((m_State == 1 || m_State == 7 || m_State == 8 || m_State == 10) && !IsResetBlocked())
+                ResetToTitle();
+        }
+        else if (!m_PrologMusic && !session->IsLoading())
+            session->RequestExit();
+    }
+
+    if (!m_AccessPointOverride)
+    {
+        PlatformServices& platform = PlatformServices::GetInstance();
+        if (platform.IsStarted())
+        {
+            const bool wanted = m_State == 7 && !IsTransitionRunning();
+            if (wanted != platform.IsAccessPointActive())
+                platform.SetAccessPointActive(wanted);
+        }
+    }
+
+    if (!(playing && m_State != 6) && Services::m_hAudio != nullptr)
+    {
+        Services::m_hAudio->SetGroupScale0(false, Services::GetSaveData()->GetValue(kMenuMutedValue) == 1 ? 0.0f : 1.0f);
+        Services::m_hAudio->ApplyGroupVolumes(false);
+    }
+}
+}  // namespace Game

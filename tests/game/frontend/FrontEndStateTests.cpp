@@ -1,0 +1,327 @@
+// The front end's state changes over a detached save in a temporary
+// sandbox: a carousel of the title page and 23 song pages (level number
+// 100 + page), twenty screens as plain objects, the pause and skip
+// dialogs' texts (their sprites need the scene's quads), and a session of
+// its own whose level runs while it holds an enabled level runner.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "game/flow/GameSessionState.h"
+#include "game/flow/LevelRunner.h"
+#include "game/frontend/FrontEndController.h"
+#include "game/services/SaveData.h"
+#include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
+#include "tests/support/ManagedCollect.h"
+#include "tests/support/TempDir.h"
+
+namespace
+{
+namespace Z = ZeruzEngine;
+using namespace Game;
+
+constexpr int32_t kScreens = 20;
+
+class FrontEndStateTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* old = std::getenv("ZERUZ_SANDBOX_ROOT");
+        m_OldRoot = old != nullptr ? old : "";
+        setenv("ZERUZ_SANDBOX_ROOT", m_Dir.File("sandbox").c_str(), 1);
+        m_SavedData = Services::m_hSaveData;
+        Services::m_hSaveData = save = rt::New<SaveData>(true);
+        m_Root = rt::New<Z::GameObject>(rt::NewString("FrontEnd"));
+        fe = m_Root->AddComponent<FrontEndController>();
+        fe->m_hSession = session = rt::New<GameSessionState>();
+        fe->m_hPages->Add(rt::New<MenuPage>());
+        for (int32_t p = 1; p <= 23; ++p)
+        {
+            Ref<MenuSongSettings> song = Child("Song")->AddComponent<MenuSongSettings>();
+            song->m_clearScore = 500;
+            song->m_threshold0 = 3000, song->m_threshold1 = 2000, song->m_threshold2 = 1000;
+            song->m_itemCount = 3;
+            song->m_levelNumber = 100 + p;
+            Ref<MenuPage> page = rt::New<MenuPage>();
+            page->m_hSettings = song;
+            fe->m_hPages->Add(page);
+        }
+        fe->RefreshSongProgress();
+        for (int32_t key = 0; key < kScreens; ++key)
+        {
+            Ref<Z::GameObject> screen = Child(("Screen" + std::to_string(key)).c_str());
+            screen->SetActive(false);
+            fe->m_hScreens->Add(key, screen);
+        }
+        for (int32_t key = 2; key <= 11; ++key)
+            fe->m_hTextItems->Add(key, Child("Text")->AddComponent<MenuTextLabel>());
+        // Built: the carousel on page 1, entered without its entry actions.
+        fe->m_State = 1;
+        fe->m_CurrentPage = fe->m_TargetPage = 1;
+    }
+    void TearDown() override
+    {
+        Z::Object::DestroyImmediate(m_Root.Get());
+        Services::m_hSaveData = m_SavedData;
+        if (m_OldRoot.empty())
+            unsetenv("ZERUZ_SANDBOX_ROOT");
+        else
+            setenv("ZERUZ_SANDBOX_ROOT", m_OldRoot.c_str(), 1);
+        zeruz_test::CollectManaged();
+    }
+    Ref<Z::GameObject> Child(const char* name)
+    {
+        Ref<Z::GameObject> go = rt::New<Z::GameObject>(rt::NewString(name));
+        go->get_transform()->SetParent(m_Root->get_transform(), false);
+        return go;
+    }
+    std::vector<int32_t> Shown()
+    {
+        std::vector<int32_t> keys;
+        for (int32_t key = 0; key < kScreens; ++key)
+            if (fe->IsScreenShown(key))
+                keys.push_back(key);
+        return keys;
+    }
+    // Walks the front end through states, each entered from the last.
+    void Go(std::initializer_list<int32_t> states)
+    {
+        for (int32_t s : states)
+            fe->SetState(s);
+    }
+    void StartLevel()
+    {
+        Ref<LevelRunner> runner = Child("Runner")->AddComponent<LevelRunner>();
+        session->m_hRunner = runner;
+    }
+
+    zeruz_test::TempDir m_Dir;
+    std::string m_OldRoot;
+    Ref<SaveData> m_SavedData;
+    Ref<Z::GameObject> m_Root;
+    Ref<SaveData> save;
+    Ref<GameSessionState> session;
+    Ref<FrontEndController> fe;
+};
+
+// Each state's screen, and the bookkeeping of every change.
+TEST_F(FrontEndStateTest, EachStateShowsItsScreenAndRecordsThePreviousState)
+{
+    struct Case
+    {
+        int32_t state;
+        std::function<void()> before;
+        std::vector<int32_t> shown;
+    };
+    const std::vector<Case> cases = {
+        {2, nullptr, {1}},
+        {4, nullptr, {2}},
+        {5, nullptr, {3}},
+        {6, nullptr, {4}},
+        {7, nullptr, {5}},
+        {8, nullptr, {6}},
+        {9, nullptr, {7}},
+        {10, nullptr, {18}},
+        {10, [this] { save->SetValue(17, 1); }, {13}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("state " + std::to_string(c.state));
+        fe->SetState(0);
+        EXPECT_TRUE(Shown().empty());
+        if (c.before)
+        {
+            c.before();
+        }
+        fe->m_fStateTime = fe->m_fRepeatTime = fe->m_fSelectionTime = 3.0f;
+        fe->SetState(c.state);
+        EXPECT_EQ(Shown(), c.shown);
+        EXPECT_EQ(fe->m_PreviousState, 0);
+        EXPECT_EQ(fe->GetState(), c.state);
+        EXPECT_EQ(fe->m_fStateTime + fe->m_fRepeatTime + fe->m_fSelectionTime, 0.0f);
+    }
+}
+
+// Re-entering the pause menu from submenu 7 highlights option 10 with the
+// panel lifted; any other entry highlights option 9 at rest.  Option 8 is
+// shown only when the session offers it.
+TEST_F(FrontEndStateTest, ThePauseMenuHighlightsTenFromTheSubmenuAndNineOtherwise)
+{
+    Go({2, 7, 2});
+    EXPECT_EQ(fe->m_Selection, 10);
+    EXPECT_EQ(fe->m_fPausePanelOffset, 120.0f);
+    EXPECT_EQ(fe->m_PreviousState, 7);
+    EXPECT_FALSE(fe->m_hTextItems->get_Item(8)->get_gameObject()->get_activeSelf());
+    fe->m_PauseChoice = 11;
+    Go({1, 2});
+    EXPECT_EQ(fe->m_Selection, 9);
+    EXPECT_EQ(fe->m_fPausePanelOffset, 0.0f);
+    EXPECT_EQ(fe->m_PauseChoice, 0);
+    EXPECT_EQ(fe->m_fPauseCloseClock, 1.0f);
+}
+
+// The first showing of the skip dialog reveals its texts slowly, hides its
+// options and marks it seen in the save; every later one shows all at once.
+TEST_F(FrontEndStateTest, TheSkipDialogShowsItsTextsAtOnceFromTheSecondShowing)
+{
+    Ref<MenuTextLabel> text2 = fe->m_hTextItems->get_Item(2), text3 = fe->m_hTextItems->get_Item(3), text5 = fe->m_hTextItems->get_Item(5);
+    ASSERT_EQ(save->GetValue(10), 0);
+    fe->SetState(6);
+    EXPECT_FALSE(fe->m_SkipSeenBefore);
+    EXPECT_EQ(save->GetValue(10), 1);
+    EXPECT_TRUE(fe->m_SkipDialogShown);
+    for (Ref<MenuTextLabel> t : {text2, text3})
+    {
+        EXPECT_TRUE(t->m_revealOn);
+        EXPECT_FLOAT_EQ(t->m_fInDuration, 0.2f);
+        EXPECT_FLOAT_EQ(t->m_fInDelay, 0.025f);
+        EXPECT_FLOAT_EQ(t->m_fOutDuration, 0.2f);
+    }
+    EXPECT_EQ(text5->GetAlpha(), 0.0f);
+    EXPECT_EQ(fe->m_Selection, 5);
+    Go({0, 6});
+    EXPECT_TRUE(fe->m_SkipSeenBefore);
+    EXPECT_FALSE(fe->m_SkipDialogShown);
+    EXPECT_EQ(save->GetValue(10), 1);
+    for (Ref<MenuTextLabel> t : {text2, text3})
+    {
+        EXPECT_FLOAT_EQ(t->m_fInDuration, 0.05f);
+        EXPECT_FLOAT_EQ(t->m_fInDelay, 0.025f);
+    }
+    EXPECT_EQ(text5->GetAlpha(), 1.0f);
+}
+
+// A reset waits for the page move to end, happens only in states 1, 7, 8
+// and 10, and never while a level runs: then the session is asked to
+// leave the level instead.
+TEST_F(FrontEndStateTest, AResetWaitsForMotionToEndAndNeverHappensWhileALevelRuns)
+{
+    fe->m_ResetRequested = true;
+    fe->m_TargetPage = 2;
+    fe->Update(0.1f);
+    EXPECT_TRUE(fe->m_ResetRequested);
+    EXPECT_FALSE(fe->m_OpeningPending);
+    fe->m_TargetPage = 1;
+    fe->Update(0.1f);
+    EXPECT_FALSE(fe->m_ResetRequested);
+    EXPECT_EQ(fe->GetState(), 1);
+    EXPECT_EQ(fe->m_PreviousState, 0);
+    EXPECT_TRUE(fe->m_OpeningPending);
+
+    // The pause menu (2) and the skip dialog (6) hold it back.
+    for (int32_t state : {2, 6})
+    {
+        fe->SetState(state);
+        fe->m_ResetRequested = true;
+        fe->Update(0.1f);
+        EXPECT_TRUE(fe->m_ResetRequested);
+        EXPECT_EQ(fe->GetState(), state);
+    }
+
+    for (int32_t state : {1, 7, 8, 10})
+    {
+        SCOPED_TRACE("state " + std::to_string(state));
+        fe->m_OpeningPending = false;
+        fe->SetState(state);
+        StartLevel();
+        fe->m_ResetRequested = true;
+        fe->Update(0.1f);
+        EXPECT_TRUE(fe->m_ResetRequested);
+        EXPECT_EQ(fe->GetState(), state);
+        EXPECT_TRUE(session->ConsumeExitRequest());
+        session->m_hRunner = nullptr;
+        fe->Update(0.1f);
+        EXPECT_FALSE(fe->m_ResetRequested);
+        EXPECT_EQ(fe->GetState(), 1);
+    }
+}
+
+// A state outside 0..10 is recorded, shows nothing and runs no step.
+TEST_F(FrontEndStateTest, AStateOutsideTheRangeIsRecordedWithoutEntryOrStep)
+{
+    for (int32_t state : {-1, 11, 42})
+    {
+        fe->SetState(0);
+        fe->SetState(state);
+        EXPECT_EQ(fe->GetState(), state);
+        EXPECT_EQ(fe->m_PreviousState, 0);
+        EXPECT_TRUE(Shown().empty());
+        fe->Update(0.25f);
+        EXPECT_EQ(fe->GetState(), state);
+        EXPECT_EQ(fe->m_fStateTime, 0.25f);
+        EXPECT_TRUE(Shown().empty());
+    }
+}
+
+// Back from a level (state 3) the front end waits for the unloading, then
+// returns to the carousel; a finished level that opens the next page
+// prepares its reveal, and queued sequences are armed.
+TEST_F(FrontEndStateTest, BackFromALevelTheCarouselRevealsTheNextPageOrArmsTheQueue)
+{
+    fe->SetState(3);
+    fe->m_UnlockNext = true;
+    fe->Update(0.1f);
+    EXPECT_EQ(fe->GetState(), 1);
+    EXPECT_EQ(fe->m_PreviousState, 3);
+    EXPECT_TRUE(fe->m_ShowUnlock);
+    EXPECT_TRUE(fe->m_ShowChapterUnlock);
+    EXPECT_EQ(fe->m_TargetPage, 2);
+    EXPECT_FALSE(fe->m_UnlockNext);
+    EXPECT_TRUE(fe->IsScreenShown(14));
+
+    fe->m_ShowUnlock = false;
+    fe->m_TargetPage = fe->m_CurrentPage;
+    fe->m_UnlockQueue->Add(1);
+    Go({3, 1});
+    EXPECT_TRUE(fe->m_UnlockQueuePending);
+    EXPECT_EQ(fe->m_fUnlockQueueTimer, -1.0f);
+    EXPECT_EQ(fe->m_fUnlockQueueLimit, std::numeric_limits<float>::max());
+    EXPECT_TRUE(fe->IsScreenShown(19));
+    EXPECT_EQ(fe->m_TransitionKind, 8);
+    // With no step of its own the transition ends on the next frame.
+    fe->Update(0.1f);
+    EXPECT_FALSE(fe->IsTransitionRunning());
+}
+
+// A level start (transition 7) from a page starts a campaign on that
+// page's level; the campaign's end on the way back restores the page it
+// started from and the first song's level.
+TEST_F(FrontEndStateTest, ALevelStartBeginsACampaignAndItsReturnEndsIt)
+{
+    save->SetValue(13, 777);
+    fe->m_CurrentPage = fe->m_TargetPage = 5;
+    fe->m_ReturnPage = 5;
+    fe->RunTransition(7);
+    fe->SetState(5);
+    fe->SetState(0);
+    EXPECT_TRUE(fe->m_CampaignMode);
+    EXPECT_EQ(save->GetValue(12), 105);
+    EXPECT_EQ(save->GetValue(13), 0);
+    EXPECT_FALSE(fe->IsTransitionRunning());
+    EXPECT_TRUE(Shown().empty());
+
+    save->SetValue(13, 4321);
+    fe->m_CurrentPage = fe->m_TargetPage = 9;
+    Go({4, 1});
+    EXPECT_FALSE(fe->m_CampaignMode);
+    EXPECT_EQ(fe->m_CurrentPage, 5);
+    EXPECT_EQ(fe->m_TargetPage, 5);
+    EXPECT_EQ(save->GetValue(12), 101);
+    EXPECT_EQ(save->GetValue(13), 0);
+    EXPECT_EQ(fe->m_TransitionKind, 8);
+
+    // A campaign without a page to return to ends with transition 9.
+    fe->m_CampaignMode = true;
+    fe->m_ReturnPage = -1;
+    Go({3, 1});
+    EXPECT_FALSE(fe->m_CampaignMode);
+    EXPECT_EQ(fe->m_TransitionKind, 9);
+}
+}  // namespace
