@@ -14,6 +14,7 @@
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
 #include "game/level2d/Level2DElement.h"
+#include "game/level2d/SphereMaskFeeder.h"
 #include "game/services/GameTunables.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
@@ -146,6 +147,44 @@ TEST_F(Level2DTables, LoadAllReplacesEverySlotWhileTheBulletLoadKeepsFilledOnes)
     EXPECT_EQ(config->m_iSheetRows, 2);
     // The marker prefab carries none.
     EXPECT_EQ(configs->GetSlot(Level2DKinds::SlotOf(9)).Get(), nullptr);
+}
+
+// The scene fixture's own content: its textured quad prefab.
+using SphereMask = scenefixture::SceneUtilFixture;
+
+TEST_F(SphereMask, TheOwnTransformsLargestScaleSetsTheRadiusAndDestroyedRenderersAreSkipped)
+{
+    Ref<Z::GameObject> quad = Instance("prefabs/quad");
+    Ref<Z::GameObject> gone = Instance("prefabs/quad");
+    Ref<Z::Renderer> shown = quad->GetComponent<Z::Renderer>();
+    Ref<Z::GameObject> holder = rt::New<Z::GameObject>(rt::NewString("Mask"));
+    holder->get_transform()->set_localPosition(Z::Vector3(3.0f, 4.0f, 5.0f));
+    holder->get_transform()->set_localScale(Z::Vector3(2.0f, -3.0f, 1.0f));
+    Ref<SphereMaskFeeder> feeder = holder->AddComponent<SphereMaskFeeder>();
+    EXPECT_EQ(feeder->radiusFactor, 0.5f);
+    // Waking caches the component's own transform.
+    EXPECT_EQ(feeder->m_hOwnTransform.Get(), holder->get_transform().Get());
+    feeder->renderers->Add(gone->GetComponent<Z::Renderer>());
+    feeder->renderers->Add(shown);
+    Z::Object::DestroyImmediate(gone.Get());
+    std::string message;
+    ASSERT_EQ(Thrown([&] { feeder->Refresh(); }, &message), "") << message;
+
+    Ref<Z::MaterialPropertyBlock> read = rt::New<Z::MaterialPropertyBlock>();
+    shown->GetPropertyBlock(read);
+    EXPECT_EQ(read->GetFloat(Z::Shader::PropertyToID(rt::NewString(SphereMaskFeeder::kRadiusProperty))), 1.5f);
+    const Z::Color centre = read->GetColor(rt::NewString(SphereMaskFeeder::kCentreProperty));
+    EXPECT_EQ(centre, Z::Color(3.0f, 4.0f, 5.0f, 0.0f));
+
+    // A target takes over from the own transform.
+    Ref<Z::GameObject> other = rt::New<Z::GameObject>(rt::NewString("Target"));
+    other->get_transform()->set_localPosition(Z::Vector3(-1.0f, 0.0f, 2.0f));
+    other->get_transform()->set_localScale(Z::Vector3(1.0f, 1.0f, -8.0f));
+    feeder->target = other->get_transform();
+    feeder->Refresh();
+    shown->GetPropertyBlock(read);
+    EXPECT_EQ(read->GetFloat(Z::Shader::PropertyToID(rt::NewString(SphereMaskFeeder::kRadiusProperty))), 4.0f);
+    EXPECT_EQ(read->GetColor(rt::NewString(SphereMaskFeeder::kCentreProperty)), Z::Color(-1.0f, 0.0f, 2.0f, 0.0f));
 }
 
 TEST(Level2DRecords, NewRecordsCarryTheirDefaultsAndTheKindMapIsOneToOne)
