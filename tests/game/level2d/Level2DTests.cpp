@@ -13,7 +13,9 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
+#include "game/level2d/Level2DBackground.h"
 #include "game/level2d/Level2DElement.h"
+#include "game/services/ScreenMetrics.h"
 #include "game/level2d/SphereMaskFeeder.h"
 #include "game/services/GameTunables.h"
 #include "game/services/Services.h"
@@ -72,6 +74,15 @@ active 1
 component 9
 object 9 Transform
 )";
+
+// Keys without slopes.
+Ref<Z::AnimationCurve> Line(std::initializer_list<std::pair<float, float>> keys)
+{
+    Ref<Z::AnimationCurve> c = rt::New<Z::AnimationCurve>();
+    for (const auto& k : keys)
+        c->AddKey(Z::Keyframe(k.first, k.second, 0.0f, 0.0f));
+    return c;
+}
 
 class Level2DTables : public scenefixture::SceneUtilFixture
 {
@@ -187,6 +198,131 @@ TEST_F(SphereMask, TheOwnTransformsLargestScaleSetsTheRadiusAndDestroyedRenderer
     EXPECT_EQ(read->GetColor(rt::NewString(SphereMaskFeeder::kCentreProperty)), Z::Color(-1.0f, 0.0f, 2.0f, 0.0f));
 }
 
+// A backdrop on the fixture's textured quad, its six layers of the given
+// sizes, under a UI scale of 1.5.
+class Backdrop : public scenefixture::SceneUtilFixture
+{
+protected:
+    void SetUp() override
+    {
+        scenefixture::SceneUtilFixture::SetUp();
+        const bool playing = IsWorldPlaying();
+        SetIsWorldPlaying(false);
+        Services::GetObjectFactory();
+        SetIsWorldPlaying(playing);
+        m_PreviousUiScale = Services::GetScreenMetrics()->m_fUiScale;
+        Services::GetScreenMetrics()->m_fUiScale = 1.5f;
+        m_Quad = Instance("prefabs/quad");
+        m_Quad->get_transform()->set_localPosition(Z::Vector3(10.0f, 20.0f, 30.0f));
+        m_Original = m_Quad->GetComponent<Z::Renderer>()->get_sharedMaterial();
+        m_Back = m_Quad->AddComponent<Level2DBackground>();
+        const int32_t sizes[Level2DBackground::kLayers][2] = {{3840, 2160}, {1920, 1080}, {3840, 2160}, {512, 512}, {1920, 1080}, {1920, 1080}};
+        for (const auto& size : sizes)
+        {
+            Ref<Level2DBackgroundLayer> layer = rt::New<Level2DBackgroundLayer>();
+            layer->width = size[0];
+            layer->height = size[1];
+            m_Back->layers->Add(layer);
+        }
+    }
+    void TearDown() override
+    {
+        Services::GetScreenMetrics()->m_fUiScale = m_PreviousUiScale;
+        m_Quad = nullptr;
+        m_Original = nullptr;
+        m_Back = nullptr;
+        scenefixture::SceneUtilFixture::TearDown();
+    }
+    Z::Color Property(const char* name) { return m_Quad->GetComponent<Z::Renderer>()->get_sharedMaterial()->GetColor(Str(name)); }
+
+    float m_PreviousUiScale = 1.0f;
+    Ref<Z::GameObject> m_Quad;
+    Ref<Z::Material> m_Original;
+    Ref<Level2DBackground> m_Back;
+};
+
+TEST_F(Backdrop, InitScalesTheQuadCopiesItsMaterialAndTilesEachLayerToTheScreen)
+{
+    m_Back->Init();
+    EXPECT_EQ(m_Quad->get_transform()->get_localScale(), Z::Vector3(3840.0f, 2160.0f, 1.0f));
+    ASSERT_NE(m_Back->GetNode().Get(), nullptr);
+    EXPECT_EQ(m_Back->GetNode()->m_localScale, Z::Vector3(3840.0f, 2160.0f, 1.0f));
+    Ref<Z::Material> own = m_Quad->GetComponent<Z::Renderer>()->get_sharedMaterial();
+    ASSERT_NE(own.Get(), nullptr);
+    EXPECT_NE(own.Get(), m_Original.Get());
+    // Only slots 2 and 5 (0-based) are centred.
+    const Z::Vector4 want[Level2DBackground::kLayers] = {
+        {1.0f, 1.0f, 0.0f, 0.0f}, {2.0f, 2.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 0.0f, 0.0f},
+        {7.5f, 4.21875f, 0.0f, 0.0f}, {2.0f, 2.0f, 0.0f, 0.0f}, {2.0f, 2.0f, -0.5f, -0.5f},
+    };
+    for (int32_t i = 0; i < Level2DBackground::kLayers; ++i)
+    {
+        const Z::Vector4 v = (*m_Back->m_aLayerVectors)[i];
+        EXPECT_EQ(v.x, want[i].x) << i;
+        EXPECT_EQ(v.y, want[i].y) << i;
+        EXPECT_EQ(v.z, want[i].z) << i;
+        EXPECT_EQ(v.w, want[i].w) << i;
+    }
+}
+
+TEST_F(Backdrop, StepPulsesTheColoursScrollsTheLayersAndScalesByTheBeat)
+{
+    m_Back->colourA1 = Z::Color(1.0f, 0.0f, 0.0f, 1.0f);
+    m_Back->colourA2 = Z::Color(0.0f, 0.0f, 1.0f, 1.0f);
+    m_Back->colourB1 = Z::Color(0.0f, 0.0f, 0.0f, 1.0f);
+    m_Back->colourB2 = Z::Color(1.0f, 1.0f, 1.0f, 1.0f);
+    m_Back->layers->get_Item(5)->scrollSpeed = Z::Vector2(0.25f, -0.5f);
+    m_Back->scaleCurve = Line({{0.0f, 1.0f}, {1.0f, 1.2f}});
+    m_Back->Init();
+
+    // Intensity 0: nothing turns or scrolls; the scale is the authored one
+    // under the UI scale.
+    m_Back->Step(0.5f, 0.0f, 1.0f);
+    EXPECT_EQ(m_Back->m_fPhaseA, 0.0f);
+    EXPECT_EQ(m_Back->m_fPhaseB, 0.0f);
+    EXPECT_EQ((*m_Back->m_aLayerVectors)[5].z, -0.5f);
+    EXPECT_EQ(m_Quad->get_transform()->get_localScale(), Z::Vector3(3840.0f * 1.5f, 2160.0f * 1.5f, 1.0f));
+    const Z::Color half = Property(Level2DBackground::kColourAProperty);
+    EXPECT_NEAR(half.r, 0.5f, 1e-6f);
+    EXPECT_NEAR(half.b, 0.5f, 1e-6f);
+
+    // One second at intensity 1 in 60 steps: 4 and 8 radians, that is
+    // 0.64 and 1.27 pulse cycles.
+    for (int32_t i = 0; i < 60; ++i)
+        m_Back->Step(1.0f / 60.0f, 1.0f, 0.5f);
+    EXPECT_NEAR(m_Back->m_fPhaseA / (2.0f * 3.14159265f), 0.6366f, 1e-3f);
+    EXPECT_NEAR(m_Back->m_fPhaseB / (2.0f * 3.14159265f), 1.2732f, 1e-3f);
+    const float a = (std::sin(m_Back->m_fPhaseA) + 1.0f) * 0.5f;
+    const float b = (std::sin(m_Back->m_fPhaseB) + 1.0f) * 0.5f;
+    const Z::Color ca = Property(Level2DBackground::kColourAProperty);
+    const Z::Color cb = Property(Level2DBackground::kColourBProperty);
+    EXPECT_NEAR(ca.r, 1.0f - a, 1e-5f);
+    EXPECT_NEAR(ca.b, a, 1e-5f);
+    EXPECT_NEAR(cb.g, b, 1e-5f);
+    const Z::Vector4 v = (*m_Back->m_aLayerVectors)[5];
+    EXPECT_NEAR(v.z, -0.5f + 0.25f, 1e-5f);
+    EXPECT_NEAR(v.w, -0.5f - 0.5f, 1e-5f);
+    EXPECT_EQ(Property(Level2DBackground::kLayerProperties[5]), Z::Color(v.x, v.y, v.z, v.w));
+    // The beat pulse 0.5 reads 1.1 from the scale curve.
+    EXPECT_NEAR(m_Quad->get_transform()->get_localScale().x, 3840.0f * 1.1f * 1.5f, 0.05f);
+}
+
+TEST_F(Backdrop, OffsetDepthTintAndFadeLandOnTheNodeAndTheMaterial)
+{
+    m_Back->Init();
+    m_Back->SetOffset(5.0f, -7.0f);
+    m_Back->SetDepth(2.0f);
+    EXPECT_EQ(m_Quad->get_transform()->get_localPosition(), Z::Vector3(15.0f, 13.0f, 32.0f));
+    m_Back->SetOffset(1.0f, 1.0f);
+    EXPECT_EQ(m_Quad->get_transform()->get_localPosition(), Z::Vector3(11.0f, 21.0f, 32.0f));
+    m_Back->SetTint(Z::Color(0.25f, 0.5f, 0.75f, 1.0f));
+    m_Back->SetFade(0.3f);
+    EXPECT_EQ(Property(Level2DBackground::kTintProperty), Z::Color(0.25f, 0.5f, 0.75f, 1.0f));
+    EXPECT_EQ(m_Quad->GetComponent<Z::Renderer>()->get_sharedMaterial()->GetFloat(Str(Level2DBackground::kFadeProperty)), 0.3f);
+    // The original material is left alone.
+    EXPECT_NE(m_Original->GetColor(Str(Level2DBackground::kTintProperty)), Z::Color(0.25f, 0.5f, 0.75f, 1.0f));
+}
+
 TEST(Level2DRecords, NewRecordsCarryTheirDefaultsAndTheKindMapIsOneToOne)
 {
     Ref<Level2DSpawnRecord> r = rt::New<Level2DSpawnRecord>();
@@ -252,14 +388,6 @@ struct TestElement : Level2DElement
     }
     ZERUZ_CLASS(TestElement, Level2DElement, "Game.dll", "Level2DTests", "TestElement") { b.Ctor<&TestElement::Ctor>(); }
 };
-
-Ref<Z::AnimationCurve> Line(std::initializer_list<std::pair<float, float>> keys)
-{
-    Ref<Z::AnimationCurve> c = rt::New<Z::AnimationCurve>();
-    for (const auto& k : keys)
-        c->AddKey(Z::Keyframe(k.first, k.second, 0.0f, 0.0f));
-    return c;
-}
 
 class Level2DElements : public testing::Test
 {
