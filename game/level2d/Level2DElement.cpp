@@ -7,6 +7,7 @@
 #include "game/flow/GameSessionState.h"
 #include "game/services/GameTunables.h"
 #include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Resources/Resources.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 
@@ -18,6 +19,94 @@ namespace
 {
 constexpr const char kSpriteProperty[] = "_MainTex";
 }  // namespace
+
+void Level2DPrefabCache::Ctor()
+{
+    m_hTemplates = rt::NewArray<Ref<Z::GameObject>>(7);
+    Ref<Level2DPrefabTable> table = PrefabSettings::GetInstance()->m_hLevel2DPrefabs;
+    for (int32_t i = 0; i < 7; ++i)
+        (*m_hTemplates)[i] = CloneTemplate(table->GetPrefab(kKinds[i]));
+}
+
+Ref<Z::GameObject> Level2DPrefabCache::CloneTemplate(Ref<Z::GameObject> prefab)
+{
+    if (prefab == nullptr)
+        return nullptr;
+    Ref<Z::GameObject> clone = Z::Object::Instantiate<Z::GameObject>(prefab.Get());
+    if (Ref<Level2DElementConfig> config = clone->GetComponent<Level2DElementConfig>(); config != nullptr)
+        Z::Object::DestroyImmediate(config.Get());
+    return clone;
+}
+
+Ref<Z::GameObject> Level2DPrefabCache::Get(int32_t kind)
+{
+    for (int32_t i = 0; i < 7; ++i)
+        if (kKinds[i] == kind)
+            return (*m_hTemplates)[i];
+    return nullptr;
+}
+
+Ref<Z::GameObject> Level2DElement::InstantiatePrefab(int32_t kind)
+{
+    Ref<Z::GameObject> source;
+    if (Level2DPrefabCache::s_hInstance != nullptr)
+        source = Level2DPrefabCache::s_hInstance->Get(kind);
+    if (source == nullptr)
+    {
+        const int32_t slot = Level2DKinds::SlotOf(kind);
+        if (slot >= 0)
+            source = Z::Resources::Load<Z::GameObject>(rt::NewString(Level2DKinds::GetResourcePath(slot)));
+    }
+    return source != nullptr ? Z::Object::Instantiate<Z::GameObject>(source.Get()) : nullptr;
+}
+
+void Level2DElement::BuildPrefabCache()
+{
+    if (Level2DPrefabCache::s_hInstance == nullptr)
+        Level2DPrefabCache::s_hInstance = rt::New<Level2DPrefabCache>();
+}
+
+void Level2DElement::ReleasePrefabCache()
+{
+    Ref<Level2DPrefabCache> cache = Level2DPrefabCache::s_hInstance;
+    if (cache == nullptr)
+        return;
+    for (int32_t i = 0; i < 7; ++i)
+        if (Ref<Z::GameObject> t = (*cache->m_hTemplates)[i]; t != nullptr)
+            Z::Object::Destroy(t.Get());
+    Level2DPrefabCache::s_hInstance = nullptr;
+}
+
+void Level2DElement::CreateHitBoxes(Ref<Z::Transform> parent, Ref<Level2DElementConfig> config)
+{
+    Ref<Z::GameObject> marker = PrefabSettings::GetInstance()->m_hLevel2DPrefabs->m_hHitBoxMarker;
+    if (marker == nullptr)
+        return;
+    const float w = config->m_vInGameSize.x;
+    const float h = config->m_vInGameSize.y;
+    for (int32_t i = 0; i < config->m_hHitBoxes->get_Count(); ++i)
+    {
+        Ref<Level2DHitBox> r = config->m_hHitBoxes->get_Item(i);
+        Ref<Z::Transform> t = Z::Object::Instantiate<Z::GameObject>(marker.Get(), parent.Get())->get_transform();
+        // The rectangle's y runs downwards; the world's upwards.
+        t->set_localPosition(Z::Vector3(r->m_fX / w, -r->m_fY / h, 0.0f));
+        t->set_localScale(Z::Vector3(r->m_fWidth / w, r->m_fHeight / h, 0.0f));
+    }
+}
+
+void Level2DElement::UpdateHitBounds()
+{
+    m_hHitBounds->Clear();
+    for (int32_t i = 0; i < m_hHitRenderers->get_Count(); ++i)
+    {
+        const Z::Bounds b = m_hHitRenderers->get_Item(i)->get_bounds();
+        m_hHitBounds->Add(b);
+        if (i == 0)
+            m_Bounds = b;
+        else
+            m_Bounds.Encapsulate(b);
+    }
+}
 
 void Level2DElement::Ctor()
 {
@@ -39,6 +128,7 @@ void Level2DElement::Ctor()
     m_qBaseRotation = Z::Quaternion(0.0f, 0.0f, 0.0f, 1.0f);
     m_vLimitsX = Z::Vector2(-1160.0001f, 1160.0001f);
     m_vLimitsY = Z::Vector2(-740.0001f, 740.0001f);
+    m_MoveArea = Z::Bounds(Z::Vector3(0.0f, 0.0f, 0.0f), Z::Vector3(1920.0f, 1036.8f, 0.0f));
 }
 
 Ref<Level2DElementConfig> Level2DElement::GetConfigForKind(int32_t kind)
@@ -144,6 +234,14 @@ void Level2DElement::Init(Ref<Level2DSpawnRecord> s, Ref<Level2DController> cont
     m_fRotation = m_fInitialRotation = s->m_fRotation;
 
     m_fStartTime = m_fInitialStartTime = s->m_fHitTime - GetIntroDuration();
+
+    CreateHitBoxes(m_hSpriteNode->m_hTransform, m_hConfig);
+    // Every renderer under the sprite but the sprite's own marks a hit box.
+    Ref<rt::Array<Ref<Z::Renderer>>> found = sprite->GetComponentsInChildren<Z::Renderer>(false);
+    m_hHitRenderers = rt::New<List<Ref<Z::Renderer>>>();
+    for (int32_t i = 1; i < found->get_Length(); ++i)
+        m_hHitRenderers->Add((*found)[i]);
+    m_hHitBounds = rt::New<List<Z::Bounds>>(m_hHitRenderers->get_Count());
 
     // The sprite node is scaled to the in-game size in pixels.
     m_hSpriteNode->m_localScale = Z::Vector3(m_hConfig->m_vInGameSize.x, m_hConfig->m_vInGameSize.y, 1.0f);
@@ -354,7 +452,15 @@ void Game::Level2DElement::rt_Describe(rt::ClassBuilder<Level2DElement>& b)
         .Field("m_hRootNode", &Level2DElement::m_hRootNode)
         .Field("m_hAuxNode", &Level2DElement::m_hAuxNode)
         .Field("m_hController", &Level2DElement::m_hController)
-        .Field("m_hConfig", &Level2DElement::m_hConfig);
+        .Field("m_hConfig", &Level2DElement::m_hConfig)
+        .Field("m_hHitRenderers", &Level2DElement::m_hHitRenderers)
+        .Field("m_hHitBounds", &Level2DElement::m_hHitBounds);
+}
+
+void Game::Level2DPrefabCache::rt_Describe(rt::ClassBuilder<Level2DPrefabCache>& b)
+{
+    b.Ctor<&Level2DPrefabCache::Ctor>().Field("m_hTemplates", &Level2DPrefabCache::m_hTemplates, rt::kFieldPrivate);
 }
 
 ZERUZ_REGISTER(Game::Level2DElement)
+ZERUZ_REGISTER(Game::Level2DPrefabCache)

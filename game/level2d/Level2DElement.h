@@ -8,12 +8,28 @@
 
 #include "game/level2d/Level2DTables.h"
 #include "game/scene/SceneNode.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Geometry.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Quaternion.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 
 namespace Game
 {
 struct Level2DController;
+
+// Bare templates of the pooled bullet kinds, cloned once per level set-up
+// from the current 2D prefab table, so that bullets are made from memory.
+struct Level2DPrefabCache : System::Object
+{
+    static constexpr int32_t kKinds[7] = {9, 20, 12, 13, 14, 22, 21};
+    Ref<rt::Array<Ref<ZeruzEngine::GameObject>>> m_hTemplates;
+
+    void Ctor();
+    // A clone of the prefab without its configuration; null for none.
+    static Ref<ZeruzEngine::GameObject> CloneTemplate(Ref<ZeruzEngine::GameObject> prefab);
+    Ref<ZeruzEngine::GameObject> Get(int32_t kind);
+    static inline Ref<Level2DPrefabCache> s_hInstance;
+    ZERUZ_CLASS(Level2DPrefabCache, System::Object, "Game.dll", "Game", "Level2DPrefabCache");
+};
 
 struct Level2DElement : System::Object
 {
@@ -72,6 +88,10 @@ struct Level2DElement : System::Object
     ZeruzEngine::Quaternion m_qBaseRotation;
     ZeruzEngine::Vector3 m_vLastRootPosition;
     ZeruzEngine::Vector3 m_vMoveDirection;
+    Ref<List<Ref<ZeruzEngine::Renderer>>> m_hHitRenderers;
+    Ref<List<ZeruzEngine::Bounds>> m_hHitBounds;
+    ZeruzEngine::Bounds m_Bounds;
+    ZeruzEngine::Bounds m_MoveArea;
     float m_fRootLocalX;
     float m_fRootLocalY;
     ZeruzEngine::Vector2 m_vLimitsX;
@@ -104,6 +124,18 @@ struct Level2DElement : System::Object
     // sheet, row 0 at the top.
     static ZeruzEngine::Vector2 SpriteFrameOffset(Ref<rt::Array<int32_t>> frames, float t, int32_t columns, int32_t rows);
     static bool IsStandardKind(int32_t kind);
+    // A new instance of the kind's template (bullet kinds, from the cache)
+    // or of its prefab from the resources; null when there is neither.
+    static Ref<ZeruzEngine::GameObject> InstantiatePrefab(int32_t kind);
+    static void BuildPrefabCache();
+    static void ReleasePrefabCache();
+    // One marker of the current table's hit-box prefab per rectangle,
+    // covering it in pixels under the parent scaled to the in-game size.
+    static void CreateHitBoxes(Ref<ZeruzEngine::Transform> parent, Ref<Level2DElementConfig> config);
+    void UpdateHitBounds();
+    ZeruzEngine::Bounds GetBounds() { return m_Bounds; }
+    Ref<List<ZeruzEngine::Bounds>> GetHitBounds() { return m_hHitBounds; }
+    Ref<List<Ref<ZeruzEngine::Renderer>>> GetHitRenderers() { return m_hHitRenderers; }
 
     // Durations in seconds of the phases' lengths in beats.
     float GetPhaseDuration(int32_t phase);

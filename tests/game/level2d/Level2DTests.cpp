@@ -20,6 +20,7 @@
 #include "game/services/GameTunables.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Resources/Resources.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 #include "tests/Runtime/Mono/Behaviour/BehaviourTestSupport.h"
 #include "tests/game/GameTestSupport.h"
@@ -67,12 +68,32 @@ object 6 GameObject
 name Marker
 active 1
 component 7
+component 12
+component 13
 object 7 Transform
+object 12 MeshFilter
+mesh 20
+object 13 MeshRenderer
+material 21
 object 8 GameObject
 name Bullet
 active 1
 component 9
+component 10
+component 11
 object 9 Transform
+object 10 MeshFilter
+mesh 20
+object 11 MeshRenderer
+material 21
+object 20 Mesh
+name UnitQuad
+readable 1
+vertices -0.5 -0.5 0 0.5 -0.5 0 -0.5 0.5 0 0.5 0.5 0
+uv 0 2 0 0 1 0 0 1 1 1
+submesh 0 triangles 0 2 1 1 2 3
+object 21 Material
+name Sprite
 )";
 
 // Keys without slopes.
@@ -374,30 +395,40 @@ struct TestElement : Level2DElement
     void Setup(Ref<Level2DSpawnRecord> record, Ref<SceneNode> parent, Ref<Level2DController> controller) override
     {
         m_hRootNode = Node("Root", parent != nullptr ? parent->m_hTransform : nullptr);
-        m_hSpriteNode = Node("Sprite", m_hRootNode->m_hTransform);
+        m_hSpriteNode = Node("Sprite", m_hRootNode->m_hTransform, m_hSprite);
         Init(record, controller);
     }
-    static Ref<SceneNode> Node(const char* name, Ref<Z::Transform> parent)
+    static Ref<SceneNode> Node(const char* name, Ref<Z::Transform> parent, Ref<Z::GameObject> go = nullptr)
     {
         Ref<SceneNode> node = rt::New<SceneNode>();
-        node->m_hGameObject = rt::New<Z::GameObject>(rt::NewString(name));
+        node->m_hGameObject = go != nullptr ? go : rt::New<Z::GameObject>(rt::NewString(name));
         node->m_hTransform = node->m_hGameObject->get_transform();
         if (parent != nullptr)
             node->m_hTransform->SetParent(parent, false);
         return node;
     }
-    ZERUZ_CLASS(TestElement, Level2DElement, "Game.dll", "Level2DTests", "TestElement") { b.Ctor<&TestElement::Ctor>(); }
+    // The sprite's object when the test brings one.
+    Ref<Z::GameObject> m_hSprite;
+    ZERUZ_CLASS(TestElement, Level2DElement, "Game.dll", "Level2DTests", "TestElement")
+    {
+        b.Ctor<&TestElement::Ctor>().Field("m_hSprite", &TestElement::m_hSprite);
+    }
 };
 
-class Level2DElements : public testing::Test
+// The services an element reads: a session whose runner runs at 120 BPM
+// (a beat lasts 0.5 s), a tunables record with an empty configuration
+// table, and prefab settings whose current 2D table is the world's.  The
+// kind's configuration: an intro of 2 beats (1 s), leave and die phases of
+// 1 beat each, phase 3 of four beats.
+struct ElementWorld
 {
-protected:
-    // 120 BPM: a beat lasts 0.5 s.  The intro lasts 2 beats (1 s), the
-    // leave phase and the die phase 1 beat each, phase 3 four beats.
-    void SetUp() override
+    static constexpr int32_t kKind = 2;
+
+    void Install()
     {
         m_PreviousSession = Services::m_hSession;
         m_PreviousTunables = Services::m_hTunables;
+        m_PreviousSettings = GameTunables::s_hPrefabSettings;
         Ref<TestSession> session = rt::New<TestSession>();
         Services::m_hSession = session;
         m_Runner = rt::New<Z::GameObject>(rt::NewString("Runner"))->AddComponent<LevelRunner>();
@@ -407,6 +438,8 @@ protected:
         Ref<GameTunables> tunables = static_cast<GameTunables*>(rt::NewObject(rt::ClassOf<GameTunables>()));
         tunables->m_hLevel2DConfigs = rt::New<Level2DConfigTable>();
         Services::m_hTunables = tunables;
+        GameTunables::s_hPrefabSettings = rt::New<PrefabSettings>();
+        m_Table = GameTunables::s_hPrefabSettings->m_hLevel2DPrefabs;
 
         m_Prefab = rt::New<Z::GameObject>(rt::NewString("Enemy prefab"));
         m_Config = m_Prefab->AddComponent<Level2DElementConfig>();
@@ -418,21 +451,21 @@ protected:
             phase->m_fRate = rate;
             m_Config->m_hPhases->Add(phase);
         }
-        m_Table = rt::New<Level2DPrefabTable>();
         m_Table->SetSlot(Level2DKinds::SlotOf(kKind), m_Prefab);
     }
-    void TearDown() override
+    void Restore()
     {
+        Level2DPrefabCache::s_hInstance = nullptr;
         Services::m_hSession = m_PreviousSession;
         Services::m_hTunables = m_PreviousTunables;
+        GameTunables::s_hPrefabSettings = m_PreviousSettings;
         m_PreviousSession = nullptr;
         m_PreviousTunables = nullptr;
+        m_PreviousSettings = nullptr;
         m_Runner = nullptr;
         m_Prefab = nullptr;
         m_Config = nullptr;
         m_Table = nullptr;
-        behaviourtest::ResetWorld();
-        gametest::CollectManagedHeap();
     }
 
     // Hit at 3 s, so the intro starts at 2 s; leaves at 5 s.
@@ -449,23 +482,36 @@ protected:
     }
     // Built as the controller's set-up builds it: with the configurations
     // filled only meanwhile.
-    Ref<TestElement> Build(Ref<Level2DSpawnRecord> record)
+    Ref<TestElement> Build(Ref<Level2DSpawnRecord> record, Ref<Z::GameObject> sprite = nullptr)
     {
         Ref<Level2DConfigTable> configs = Services::m_hTunables->GetLevel2DConfigTable();
         configs->FillFrom(m_Table);
         Ref<TestElement> e = rt::New<TestElement>();
+        e->m_hSprite = sprite;
         e->Setup(record, nullptr, nullptr);
         configs->Clear();
         return e;
     }
 
-    static constexpr int32_t kKind = 2;
     Ref<GameFlowController> m_PreviousSession;
     Ref<GameTunables> m_PreviousTunables;
+    Ref<PrefabSettings> m_PreviousSettings;
     Ref<LevelRunner> m_Runner;
     Ref<Z::GameObject> m_Prefab;
     Ref<Level2DElementConfig> m_Config;
     Ref<Level2DPrefabTable> m_Table;
+};
+
+class Level2DElements : public testing::Test, protected ElementWorld
+{
+protected:
+    void SetUp() override { Install(); }
+    void TearDown() override
+    {
+        Restore();
+        behaviourtest::ResetWorld();
+        gametest::CollectManagedHeap();
+    }
 };
 
 TEST_F(Level2DElements, ConfigurationsExistOnlyDuringTheSetUpAndOnlyForKindsWithASlot)
@@ -717,6 +763,99 @@ TEST_F(Level2DElements, TimersEndPhasesAndTheIntroEndsByTheLevelTime)
     m_Runner->m_fLevelTime = 1.0f;
     EXPECT_FALSE(e->HasStarted());
 }
+// Elements over the tables' data folder: the marker and bullet prefabs.
+class Level2DElementContent : public Level2DTables, protected ElementWorld
+{
+protected:
+    void SetUp() override
+    {
+        Level2DTables::SetUp();
+        Install();
+    }
+    void TearDown() override
+    {
+        Restore();
+        Level2DTables::TearDown();
+    }
+};
+
+TEST_F(Level2DElementContent, HitBoxMarkersCoverTheirRectanglesInPixels)
+{
+    m_Table->LoadBulletPrefabs();
+    ASSERT_NE(m_Table->m_hHitBoxMarker.Get(), nullptr);
+    for (auto box : {std::make_pair(Z::Vector2(8.0f, 4.0f), Z::Vector2(16.0f, 8.0f)), std::make_pair(Z::Vector2(-20.0f, 0.0f), Z::Vector2(4.0f, 4.0f))})
+    {
+        Ref<Level2DHitBox> r = rt::New<Level2DHitBox>();
+        r->m_fX = box.first.x;
+        r->m_fY = box.first.y;
+        r->m_fWidth = box.second.x;
+        r->m_fHeight = box.second.y;
+        m_Config->m_hHitBoxes->Add(r);
+    }
+    Ref<Z::GameObject> sprite = Instance("level2d/elements/kind09");
+    Ref<TestElement> e = Build(Record(), sprite);
+    ASSERT_NE(e->m_hRenderer.Get(), nullptr);
+    EXPECT_EQ(e->m_hRenderer.Get(), sprite->GetComponent<Z::Renderer>().Get());
+    ASSERT_EQ(e->GetHitRenderers()->get_Count(), 2);
+    e->UpdateHitBounds();
+    ASSERT_EQ(e->GetHitBounds()->get_Count(), 2);
+    // The sprite stands at (100, 50, 5) scaled to 64 x 32; the marker's
+    // unit quad covers each rectangle, y downwards from the centre.
+    const Z::Bounds first = e->GetHitBounds()->get_Item(0);
+    EXPECT_EQ(first.m_Center, Z::Vector3(108.0f, 46.0f, 5.0f));
+    EXPECT_EQ(first.m_Extents, Z::Vector3(8.0f, 4.0f, 0.0f));
+    const Z::Bounds second = e->GetHitBounds()->get_Item(1);
+    EXPECT_EQ(second.m_Center, Z::Vector3(80.0f, 50.0f, 5.0f));
+    // Their union: x from 78 to 116, y from 42 to 52.
+    EXPECT_EQ(e->GetBounds().m_Center, Z::Vector3(97.0f, 47.0f, 5.0f));
+    EXPECT_EQ(e->GetBounds().m_Extents, Z::Vector3(19.0f, 5.0f, 0.0f));
+    // Refilled in place frame after frame.
+    e->UpdateHitBounds();
+    EXPECT_EQ(e->GetHitBounds()->get_Count(), 2);
+
+    // Without a marker prefab no markers are made and the bounds stay.
+    m_Table->m_hHitBoxMarker = nullptr;
+    Ref<TestElement> bare = Build(Record(), Instance("level2d/elements/kind09"));
+    EXPECT_EQ(bare->GetHitRenderers()->get_Count(), 0);
+    bare->UpdateHitBounds();
+    EXPECT_EQ(bare->GetBounds().m_Extents, Z::Vector3(0.0f, 0.0f, 0.0f));
+}
+
+TEST_F(Level2DElementContent, BulletTemplatesAreClonedOnceWithoutTheirConfiguration)
+{
+    // Without a cache every kind comes from the resources, or not at all.
+    Ref<Z::GameObject> loose = Level2DElement::InstantiatePrefab(9);
+    ASSERT_NE(loose.Get(), nullptr);
+    EXPECT_EQ(Level2DElement::InstantiatePrefab(1).Get(), nullptr);
+    EXPECT_EQ(Level2DElement::InstantiatePrefab(5).Get(), nullptr);
+    Ref<Z::GameObject> figure = Level2DElement::InstantiatePrefab(0);
+    ASSERT_NE(figure.Get(), nullptr);
+    EXPECT_NE(figure->GetComponent<Level2DElementConfig>().Get(), nullptr);
+
+    // The kind-0 prefab standing in for bullets of kind 12: its template
+    // loses the configuration, its instances too.
+    m_Table->SetSlot(Level2DKinds::SlotOf(12), Z::Resources::Load<Z::GameObject>(Str("level2d/elements/kind00")));
+    Level2DElement::BuildPrefabCache();
+    Ref<Level2DPrefabCache> cache = Level2DPrefabCache::s_hInstance;
+    ASSERT_NE(cache.Get(), nullptr);
+    Level2DElement::BuildPrefabCache();
+    EXPECT_EQ(Level2DPrefabCache::s_hInstance.Get(), cache.Get());
+    Ref<Z::GameObject> bulletTemplate = cache->Get(12);
+    ASSERT_NE(bulletTemplate.Get(), nullptr);
+    EXPECT_EQ(bulletTemplate->GetComponent<Level2DElementConfig>().Get(), nullptr);
+    Ref<Z::GameObject> bullet = Level2DElement::InstantiatePrefab(12);
+    ASSERT_NE(bullet.Get(), nullptr);
+    EXPECT_NE(bullet.Get(), bulletTemplate.Get());
+    EXPECT_EQ(bullet->GetComponent<Level2DElementConfig>().Get(), nullptr);
+    // A bullet kind without prefab has no template; other kinds still load.
+    EXPECT_EQ(cache->Get(20).Get(), nullptr);
+    EXPECT_NE(Level2DElement::InstantiatePrefab(0).Get(), nullptr);
+
+    Level2DElement::ReleasePrefabCache();
+    EXPECT_EQ(Level2DPrefabCache::s_hInstance.Get(), nullptr);
+    Level2DElement::ReleasePrefabCache();
+}
+
 }  // namespace level2dtest
 
 ZERUZ_REGISTER(level2dtest::TestSession)
