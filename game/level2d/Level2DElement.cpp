@@ -6,6 +6,7 @@
 #include "game/flow/FrameTime.h"
 #include "game/flow/GameSessionState.h"
 #include "game/services/GameTunables.h"
+#include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Resources/Resources.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
@@ -18,6 +19,8 @@ namespace Game
 namespace
 {
 constexpr const char kSpriteProperty[] = "_MainTex";
+// The single-channel alpha format of 2D textures.
+constexpr int32_t kAlpha8Format = 1;
 }  // namespace
 
 void Level2DPrefabCache::Ctor()
@@ -128,6 +131,7 @@ void Level2DElement::Ctor()
     m_qBaseRotation = Z::Quaternion(0.0f, 0.0f, 0.0f, 1.0f);
     m_vLimitsX = Z::Vector2(-1160.0001f, 1160.0001f);
     m_vLimitsY = Z::Vector2(-740.0001f, 740.0001f);
+    m_hRampCurves = rt::NewArray<Ref<CurveRGBA>>(Level2DElementConfig::kPhases);
     m_MoveArea = Z::Bounds(Z::Vector3(0.0f, 0.0f, 0.0f), Z::Vector3(1920.0f, 1036.8f, 0.0f));
 }
 
@@ -263,13 +267,19 @@ void Level2DElement::Init(Ref<Level2DSpawnRecord> s, Ref<Level2DController> cont
     if (m_hRenderer != nullptr)
     {
         Ref<Z::Material> material = m_hRenderer->get_material();
-        if (material != nullptr)
-        {
-            if (m_hConfig->m_hTexture != nullptr)
-                material->set_mainTexture(m_hConfig->m_hTexture);
-            material->SetTextureScale(rt::NewString(kSpriteProperty),
-                                      Z::Vector2(1.0f / static_cast<float>(m_hConfig->m_iSheetColumns), 1.0f / static_cast<float>(m_hConfig->m_iSheetRows)));
-        }
+        Ref<Z::Texture> texture = m_hConfig->m_hTexture;
+        material->set_mainTexture(texture);
+        Ref<Z::Texture2D> flat = Z::Api::Cast<Z::Texture2D>(texture.Get());
+        if (flat != nullptr && flat->get_format() == kAlpha8Format)
+            material->EnableKeyword(rt::NewString(kAlphaTextureKeyword));
+        else
+            material->DisableKeyword(rt::NewString(kAlphaTextureKeyword));
+        material->SetTextureScale(rt::NewString(kSpriteProperty),
+                                  Z::Vector2(1.0f / static_cast<float>(m_hConfig->m_iSheetColumns), 1.0f / static_cast<float>(m_hConfig->m_iSheetRows)));
+        Ref<ObjectFactory> factory = Services::GetObjectFactory();
+        for (int32_t i = 0; i < Level2DElementConfig::kPhases; ++i)
+            if (Ref<Level2DPhaseEntry> phase = m_hConfig->GetPhase(i); phase != nullptr && phase->m_hRampTexture != nullptr)
+                (*m_hRampCurves)[i] = factory->GetRampCurve(phase->m_hRampTexture, 0, 0);
     }
     Reset();
 }

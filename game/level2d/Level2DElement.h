@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "game/level2d/Level2DTables.h"
+#include "game/scene/Curves.h"
 #include "game/scene/SceneNode.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Geometry.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Quaternion.h"
@@ -39,6 +40,8 @@ struct Level2DElement : System::Object
     static constexpr int32_t kMainPhase = 2;
     static constexpr int32_t kDiePhase = 9;
     static constexpr float kRootDepth = 5.0f;
+    // The sprite shader's switch for single-channel alpha sheets.
+    static constexpr const char kAlphaTextureKeyword[] = "_ALPHA_TEXTURE";
 
     int32_t m_iKind;
     float m_fLeaveTime;
@@ -88,6 +91,8 @@ struct Level2DElement : System::Object
     ZeruzEngine::Quaternion m_qBaseRotation;
     ZeruzEngine::Vector3 m_vLastRootPosition;
     ZeruzEngine::Vector3 m_vMoveDirection;
+    // The colour ramp of each phase with a ramp texture.
+    Ref<rt::Array<Ref<CurveRGBA>>> m_hRampCurves;
     Ref<List<Ref<ZeruzEngine::Renderer>>> m_hHitRenderers;
     Ref<List<ZeruzEngine::Bounds>> m_hHitBounds;
     ZeruzEngine::Bounds m_Bounds;

@@ -12,6 +12,7 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Vectors.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture2D.h"
 
 namespace Game
 {
@@ -72,7 +73,7 @@ struct Level2DPhaseEntry : System::Object
 {
     Ref<rt::Array<int32_t>> m_aFrames;
     float m_fRate;
-    Ref<ZeruzEngine::Texture> m_hRampTexture;
+    Ref<ZeruzEngine::Texture2D> m_hRampTexture;
 
     void Ctor();
     ZERUZ_CLASS(Level2DPhaseEntry, System::Object, "Game.dll", "Game", "Level2DPhaseEntry");

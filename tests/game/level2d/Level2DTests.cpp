@@ -43,6 +43,8 @@ resource level2d/elements/kind00 1:1
 resource level2d/elements/kind01 1:5
 resource level2d/hitboxmarker 1:6
 resource level2d/elements/kind09 1:8
+resource level2d/sheets/alpha 1:30
+resource level2d/sheets/colour 1:31
 object 90 MonoScript
 name Level2DElementConfig
 class Level2DElementConfig
@@ -94,6 +96,17 @@ uv 0 2 0 0 1 0 0 1 1 1
 submesh 0 triangles 0 2 1 1 2 3
 object 21 Material
 name Sprite
+texture _MainTex 31
+object 30 Texture2D
+name AlphaSheet
+size 8 4
+format 1
+pattern soft
+object 31 Texture2D
+name ColourSheet
+size 8 4
+format 4
+pattern sheet 4 2
 )";
 
 // Keys without slopes.
@@ -856,6 +869,42 @@ TEST_F(Level2DElementContent, BulletTemplatesAreClonedOnceWithoutTheirConfigurat
     Level2DElement::ReleasePrefabCache();
 }
 
+TEST_F(Level2DElementContent, TheSpriteShowsOneCellOfItsSheetOnItsOwnMaterial)
+{
+    m_Config->m_iSheetColumns = 4;
+    m_Config->m_iSheetRows = 2;
+    Ref<Z::Texture2D> alpha = Z::Resources::Load<Z::Texture2D>(Str("level2d/sheets/alpha"));
+    Ref<Z::Texture2D> colour = Z::Resources::Load<Z::Texture2D>(Str("level2d/sheets/colour"));
+    ASSERT_NE(alpha.Get(), nullptr);
+    ASSERT_NE(colour.Get(), nullptr);
+    Ref<Level2DPhaseEntry> main = m_Config->GetPhase(Level2DElement::kMainPhase);
+    main->m_aFrames = rt::NewArray<int32_t>(2);
+    (*main->m_aFrames)[0] = 6;
+    (*main->m_aFrames)[1] = 1;
+    struct Case
+    {
+        Ref<Z::Texture2D> texture;
+        bool keyword;
+    } cases[] = {{alpha, true}, {colour, false}};
+    for (const Case& c : cases)
+    {
+        m_Config->m_hTexture = c.texture;
+        Ref<Z::GameObject> sprite = Instance("level2d/elements/kind09");
+        Ref<Z::Material> shared = sprite->GetComponent<Z::Renderer>()->get_sharedMaterial();
+        Ref<TestElement> e = Build(Record(), sprite);
+        Ref<Z::Material> own = e->m_hRenderer->get_sharedMaterial();
+        // The renderer's own copy, not the prefab's material.
+        EXPECT_NE(own.Get(), shared.Get());
+        EXPECT_EQ(own->get_mainTexture().Get(), static_cast<Z::Texture*>(c.texture.Get()));
+        EXPECT_EQ(own->IsKeywordEnabled(Str(Level2DElement::kAlphaTextureKeyword)), c.keyword);
+        const int32_t id = Z::Shader::PropertyToID(Str("_MainTex"));
+        e->ApplySpriteFrame(Level2DElement::kMainPhase, 0.25f);
+        // Cell 6: column 2 of the bottom row of a quarter-by-half cell.
+        EXPECT_EQ(own->GetTextureOffset(id), Z::Vector2(0.5f, 0.0f));
+        e->ApplySpriteFrame(Level2DElement::kMainPhase, 0.5f);
+        EXPECT_EQ(own->GetTextureOffset(id), Z::Vector2(0.25f, 0.5f));
+    }
+}
 }  // namespace level2dtest
 
 ZERUZ_REGISTER(level2dtest::TestSession)
