@@ -78,8 +78,8 @@ Ref<T> PresentRecord(Ref<Z::GameObject> prefab)
 
 void PrefabSettings::Ctor()
 {
-    m_hLevel2DPrefabs = rt::New<Level2DPrefabSet>();
-    m_hDefaultLevel2DPrefabs = rt::New<Level2DPrefabSet>();
+    m_hLevel2DPrefabs = rt::New<Level2DPrefabTable>();
+    m_hDefaultLevel2DPrefabs = rt::New<Level2DPrefabTable>();
     m_hRampCurves = rt::New<RampCurveCache>();
 }
 
@@ -138,7 +138,7 @@ Ref<PrefabSettings> PrefabSettings::LoadFromResources()
     Ref<PrefabSettings> s = rt::New<PrefabSettings>();
     for (int32_t i = 0; i < kPrefabs; ++i)
         s->SetPrefab(i, Z::Resources::Load<Z::GameObject>(rt::NewString(GetResourcePath(i))));
-    s->m_hLevel2DPrefabs = rt::New<Level2DPrefabSet>();
+    s->m_hLevel2DPrefabs = rt::New<Level2DPrefabTable>();
 
     // Every ramp texture of the records present, in the fixed order.
     auto ramp = [&](const Ref<Z::Texture2D>& texture) { s->GetRampCurve(texture); };
@@ -203,21 +203,21 @@ Ref<CurveRGBA> GameTunables::GetRampCurve(Ref<Z::Texture2D> texture)
     return s_hPrefabSettings->GetRampCurve(texture);
 }
 
-void GameTunables::ApplyLevel2DPrefabs(Ref<Level2DPrefabSet> set)
+void GameTunables::SetLevel2DTable(Ref<Level2DPrefabTable> table)
 {
-    s_hPrefabSettings->m_hLevel2DPrefabs = set;
-    m_hLevel2DComponents->ResolveFrom(set);
+    s_hPrefabSettings->m_hLevel2DPrefabs = table;
+    m_hLevel2DConfigs->FillFrom(table);
 }
 
-void GameTunables::ResetLevel2DPrefabs()
+void GameTunables::ResetLevel2DTable()
 {
     s_hPrefabSettings->ResetLevel2DPrefabs();
-    m_hLevel2DComponents->Clear();
+    m_hLevel2DConfigs->Clear();
 }
 
 void GameTunables::Ctor()
 {
-    m_hLevel2DComponents = rt::New<Level2DComponentSet>();
+    m_hLevel2DConfigs = rt::New<Level2DConfigTable>();
     if (s_hPrefabSettings == nullptr || !s_hPrefabSettings->m_bLoaded)
         s_hPrefabSettings = PrefabSettings::LoadFromResources();
     Ref<PrefabSettings> s = s_hPrefabSettings;
@@ -377,8 +377,6 @@ void GameTunables::Ctor()
     m_FadeDuration = float(fade->m_iDurationFrames) / 60.0f;
     m_FadeRamp = GetRampCurve(fade->m_hRamp);
     m_FadeTime = FrameTime::ToSeconds(fade->m_iTimeFrames);
-
-    m_hLevel2DComponents->ResolveFrom(s->m_hLevel2DPrefabs);
 }
 
 // --- records with defaults beyond their tables ---------------------------------
@@ -481,7 +479,7 @@ void Game::GameTunables::rt_Describe(rt::ClassBuilder<GameTunables>& b)
 #define ZERUZ_FLAT_FIELD(T, name) .Field("m_" #name, &GameTunables::m_##name, rt::kFieldPrivate)
 #define ZERUZ_RECORD_FIELD(Class, name) .Field("m_h" #name, &GameTunables::m_h##name, rt::kFieldPrivate)
     b.Ctor<&GameTunables::Ctor>() ZERUZ_FLAT_TUNABLES(ZERUZ_FLAT_FIELD) ZERUZ_TUNING_RECORDS(ZERUZ_RECORD_FIELD)
-        .Field("m_hLevel2DComponents", &GameTunables::m_hLevel2DComponents, rt::kFieldPrivate)
+        .Field("m_hLevel2DConfigs", &GameTunables::m_hLevel2DConfigs, rt::kFieldPrivate)
         .Field("m_hSwitchEffects", &GameTunables::m_hSwitchEffects, rt::kFieldPrivate)
         .Field("m_hSpeedEffects", &GameTunables::m_hSpeedEffects, rt::kFieldPrivate)
         .Field("m_hHitTunables", &GameTunables::m_hHitTunables, rt::kFieldPrivate)

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "game/actors/GlobalCurveTexture.h"
-#include "game/level2d/Level2DSets.h"
+#include "game/level2d/Level2DTables.h"
 #include "game/services/HitTunables.h"
 #include "game/services/Localization.h"
 #include "game/services/ObjectFactory.h"
@@ -33,8 +33,8 @@ struct PrefabSettings : System::Object
 #define ZERUZ_PREFAB_MEMBER(name) Ref<ZeruzEngine::GameObject> m_h##name##Prefab;
     ZERUZ_TUNING_PREFABS(ZERUZ_PREFAB_MEMBER)
 #undef ZERUZ_PREFAB_MEMBER
-    Ref<Level2DPrefabSet> m_hLevel2DPrefabs;
-    Ref<Level2DPrefabSet> m_hDefaultLevel2DPrefabs;
+    Ref<Level2DPrefabTable> m_hLevel2DPrefabs;
+    Ref<Level2DPrefabTable> m_hDefaultLevel2DPrefabs;
     bool m_bLoaded;
     Ref<RampCurveCache> m_hRampCurves;
 
@@ -115,7 +115,9 @@ struct GameTunables : System::Object
     Ref<Class> Get##name() { return m_h##name; }
     ZERUZ_TUNING_RECORDS(ZERUZ_RECORD_MEMBER)
 #undef ZERUZ_RECORD_MEMBER
-    Ref<Level2DComponentSet> m_hLevel2DComponents;
+    // Filled only while a 2D controller sets its level up.
+    Ref<Level2DConfigTable> m_hLevel2DConfigs;
+    Ref<Level2DConfigTable> GetLevel2DConfigTable() { return m_hLevel2DConfigs; }
     // The track objects' hit records on their prefab; null when it is
     // missing or carries none.
     Ref<SwitchEffectTunables> m_hSwitchEffects;
@@ -131,8 +133,10 @@ struct GameTunables : System::Object
     void Ctor();
     static void SetPrefabSettings(Ref<PrefabSettings> settings);
     static Ref<CurveRGBA> GetRampCurve(Ref<ZeruzEngine::Texture2D> texture);
-    void ApplyLevel2DPrefabs(Ref<Level2DPrefabSet> set);
-    void ResetLevel2DPrefabs();
+    // The table becomes the current one and fills the configurations.
+    void SetLevel2DTable(Ref<Level2DPrefabTable> table);
+    // The default table becomes current again; the configurations empty.
+    void ResetLevel2DTable();
     ZERUZ_CLASS(GameTunables, System::Object, "Game.dll", "Game", "GameTunables");
 };
 }  // namespace Game

@@ -122,6 +122,14 @@ ColorRGBA32 PatternTexel(const TextureBuildState& s, int x, int y, int w, int h)
         const bool lit = turn < double(frame + 1) / double(s.sheetColumns * s.sheetRows);
         return ColorRGBA32(255, 255, 255, lit ? 255 : 64);
     }
+    if (s.pattern == "sheet")
+    {
+        // Rows of cells run up the texture, so cell 0 is at the top left.
+        const int cw = std::max(w / s.sheetColumns, 1), ch = std::max(h / s.sheetRows, 1);
+        const int column = std::min(x / cw, s.sheetColumns - 1), rowUp = std::min(y / ch, s.sheetRows - 1);
+        const uint8_t* c = kSheetColors[((s.sheetRows - 1 - rowUp) * s.sheetColumns + column) % kSheetColorCount];
+        return ColorRGBA32(c[0], c[1], c[2], 255);
+    }
     if (s.pattern == "levels")
     {
         // The top level a one-texel checker, each smaller level one colour
@@ -184,6 +192,9 @@ bool ApplyTextureField(TextureBuildState& s, const std::string& key, const std::
             return TextureFieldInt(values[1], s.sheetColumns) && TextureFieldInt(values[2], s.sheetRows) &&
                    TextureFieldInt(values[3], s.ringInner) && s.sheetColumns >= 1 && s.sheetRows >= 1 && s.ringInner >= 0 &&
                    s.ringInner <= 100;
+        if (s.pattern == "sheet" && n == 3)
+            return TextureFieldInt(values[1], s.sheetColumns) && TextureFieldInt(values[2], s.sheetRows) && s.sheetColumns >= 1 &&
+                   s.sheetRows >= 1;
         if (s.pattern == "ring" && n == 2)
             return TextureFieldInt(values[1], s.ringInner) && s.ringInner >= 0 && s.ringInner <= 100;
         auto colour = [&](size_t first, int* out) {

@@ -23,6 +23,8 @@
 //     the top left: frame k a white dot in a ring of N hundredths inner
 //     radius lit over (k + 1) / (C R) of a turn clockwise from the top,
 //     the rest of the ring at a quarter alpha)
+//   pattern sheet C R (a sprite sheet of C x R cells read row by row from
+//     the top left, cell k one flat colour kSheetColors[k mod 8], opaque)
 //   pattern levels (the top level a one-texel white and black checker,
 //     level k >= 1 the solid colour kLevelColors[k - 1], the last one below)
 //   pattern digits ROWS PATH (the HUD's number atlas of DigitAtlas.h: the
@@ -56,6 +58,11 @@ constexpr float kLogoGap = 0.02f;
 constexpr int kLevelColorCount = 6;
 constexpr uint8_t kLevelColors[kLevelColorCount][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {255, 0, 255}, {0, 255, 255}};
 
+// The flat colours of a sprite sheet's cells, in cell order.
+constexpr int kSheetColorCount = 8;
+constexpr uint8_t kSheetColors[kSheetColorCount][3] = {{255, 0, 0},   {0, 255, 0},   {0, 0, 255},   {255, 255, 0},
+                                                       {255, 0, 255}, {0, 255, 255}, {255, 128, 0}, {128, 0, 255}};
+
 struct TextureBuildState
 {
     std::string name;
@@ -68,7 +75,7 @@ struct TextureBuildState
     int checker = 1;
     // The ring pattern's inner radius in hundredths of the outer one.
     int ringInner = 70;
-    // The countdown sheet's columns and rows.
+    // The countdown and sprite sheets' columns and rows.
     int sheetColumns = 8, sheetRows = 2;
     int solid[4] = {255, 255, 255, 255};
     int frame = 0;

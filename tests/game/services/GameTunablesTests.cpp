@@ -348,34 +348,49 @@ TEST_F(GameTunablesTest, AMissingRecordFailsTheConstructorUntilItIsThere)
     EXPECT_NE(Services::m_hTunables.Get(), nullptr);
 }
 
-TEST_F(GameTunablesTest, TwoDimensionalSetsResolveOverTheirSlotsAndResetClearsThem)
+TEST_F(GameTunablesTest, TheTwoDimensionalTableFillsTheConfigurationsAndResetEmptiesThem)
 {
     Authored authored;
     GameTunables::SetPrefabSettings(MakeSet(&authored));
     Ref<GameTunables> t = rt::New<GameTunables>();
-    Ref<Level2DPrefabSet> a = rt::New<Level2DPrefabSet>();
-    Ref<Z::GameObject> p0 = Made("2D 0");
-    Ref<MenuTunables> c0 = p0->AddComponent<MenuTunables>();
-    (*a->m_hPrefabs)[0] = p0;
-    Ref<Z::GameObject> p5 = Made("2D 5");
-    Ref<TitleTunables> c5 = p5->AddComponent<TitleTunables>();
-    (*a->m_hPrefabs)[5] = p5;
-    t->ApplyLevel2DPrefabs(a);
+    Ref<Level2DConfigTable> configs = t->GetLevel2DConfigTable();
+    // Slot 3 serves kind 0, slot 5 kind 15, slot 6 kind 2.
+    Ref<Level2DPrefabTable> a = rt::New<Level2DPrefabTable>();
+    Ref<Z::GameObject> p0 = Made("2D kind 0");
+    Ref<Level2DElementConfig> c0 = p0->AddComponent<Level2DElementConfig>();
+    a->SetSlot(3, p0);
+    Ref<Z::GameObject> p15 = Made("2D kind 15");
+    Ref<Level2DElementConfig> c15 = p15->AddComponent<Level2DElementConfig>();
+    a->SetSlot(5, p15);
+    t->SetLevel2DTable(a);
     EXPECT_EQ(PrefabSettings::GetInstance()->m_hLevel2DPrefabs.Get(), a.Get());
-    EXPECT_EQ(t->m_hLevel2DComponents->Get(0).Get(), static_cast<Z::MonoBehaviour*>(c0.Get()));
-    EXPECT_EQ(t->m_hLevel2DComponents->Get(5).Get(), static_cast<Z::MonoBehaviour*>(c5.Get()));
-    // A set with only slot 5 replaces slot 5 and keeps slot 0.
-    Ref<Level2DPrefabSet> b = rt::New<Level2DPrefabSet>();
-    Ref<Z::GameObject> q5 = Made("2D 5b");
-    Ref<MenuTunables> d5 = q5->AddComponent<MenuTunables>();
-    (*b->m_hPrefabs)[5] = q5;
-    t->ApplyLevel2DPrefabs(b);
-    EXPECT_EQ(t->m_hLevel2DComponents->Get(0).Get(), static_cast<Z::MonoBehaviour*>(c0.Get()));
-    EXPECT_EQ(t->m_hLevel2DComponents->Get(5).Get(), static_cast<Z::MonoBehaviour*>(d5.Get()));
-    t->ResetLevel2DPrefabs();
-    for (int32_t i = 0; i < Level2DPrefabSet::kSlots; ++i)
-        EXPECT_EQ(t->m_hLevel2DComponents->Get(i).Get(), nullptr) << i;
+    EXPECT_EQ(configs->GetSlot(3).Get(), c0.Get());
+    EXPECT_EQ(configs->GetSlot(5).Get(), c15.Get());
+    EXPECT_EQ(Level2DKinds::SlotOf(0), 3);
+    EXPECT_EQ(Level2DKinds::SlotOf(15), 5);
+
+    // A second table: its null kind-0 slot keeps kind 0's configuration, a
+    // prefab without one clears kind 15's, and a destroyed prefab counts as
+    // null.
+    Ref<Level2DPrefabTable> b = rt::New<Level2DPrefabTable>();
+    b->SetSlot(5, Made("2D kind 15 bare"));
+    Ref<Z::GameObject> gone = Made("2D kind 2 gone");
+    gone->AddComponent<Level2DElementConfig>();
+    b->SetSlot(6, gone);
+    Z::Object::DestroyImmediate(gone.Get());
+    t->SetLevel2DTable(b);
+    EXPECT_EQ(configs->GetSlot(3).Get(), c0.Get());
+    EXPECT_EQ(configs->GetSlot(5).Get(), nullptr);
+    EXPECT_EQ(configs->GetSlot(6).Get(), nullptr);
+
+    t->ResetLevel2DTable();
+    for (int32_t i = 0; i < Level2DKinds::kSlots; ++i)
+    {
+        EXPECT_EQ(configs->GetSlot(i).Get(), nullptr) << i;
+    }
     EXPECT_EQ(PrefabSettings::GetInstance()->m_hLevel2DPrefabs.Get(), PrefabSettings::GetInstance()->m_hDefaultLevel2DPrefabs.Get());
+    // A null table is a null-reference failure.
+    EXPECT_EQ(Thrown([&] { configs->FillFrom(nullptr); }), "NullReferenceException");
 }
 
 TEST_F(NullDeviceTest, NewRecordComponentsStartWithTheirDefaults)

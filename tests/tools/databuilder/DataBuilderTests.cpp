@@ -1981,6 +1981,35 @@ TEST_F(DataBuilderTest, WritesCountdownSheetsFrameByFrameFromTheTopLeft)
         EXPECT_FALSE(BuildDataFromDescription(std::string("file s\nobject 1 Texture2D\nsize 4 4\n") + bad, m_Dir.Path(), error)) << bad;
 }
 
+// A sprite sheet of 4 x 2 cells of 16 x 8 texels, read from the top left,
+// each cell one flat opaque colour of kSheetColors; bad counts refused.
+TEST_F(DataBuilderTest, WritesSpriteSheetsOneFlatColourPerCellFromTheTopLeft)
+{
+    const char* description = "file sharedassets1.assets\nobject 1 Texture2D\nsize 64 16\nformat 4\nmips 0\npattern sheet 4 2\n";
+    std::string error;
+    ASSERT_TRUE(BuildDataFromDescription(description, m_Dir.Path(), error)) << error;
+    SerializedFile* file = new SerializedFile();
+    ASSERT_EQ(file->InitializeRead(core::string(m_Dir.File("sharedassets1.assets").c_str())), kSerializedFileOK);
+    Texture2D* sheet = Texture2D::CreateFromCode(0x20, kMemBaseObject);
+    ASSERT_TRUE(file->ReadObject(1, *sheet, kReadWriteFromSerializedFile));
+    const uint8_t* a = sheet->GetTextureData()->GetData();
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 64; ++x)
+        {
+            const int cell = (y < 8 ? 4 : 0) + x / 16;
+            const uint8_t* texel = a + (size_t(y) * 64 + size_t(x)) * 4;
+            for (int c = 0; c < 3; ++c)
+            {
+                EXPECT_EQ(texel[c], kSheetColors[cell][c]) << cell << ": " << x << "," << y;
+            }
+            EXPECT_EQ(texel[3], 255);
+        }
+    DestroySingleObject(sheet);
+    file->Release();
+    for (const char* bad : {"pattern sheet 0 2\n", "pattern sheet 4 -1\n", "pattern sheet 4\n"})
+        EXPECT_FALSE(BuildDataFromDescription(std::string("file s\nobject 1 Texture2D\nsize 4 4\n") + bad, m_Dir.Path(), error)) << bad;
+}
+
 TEST_F(DataBuilderTest, WritesCubeMapsWithSixFaces)
 {
     const char* description = R"(

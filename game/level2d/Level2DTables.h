@@ -1,0 +1,149 @@
+// The 2D level mode's authored records and its per-kind tables: the spawn
+// record of one element and the figure's shot cue, the per-kind
+// configuration component on each element prefab, the prefab table a level
+// or the tunables hold, and the configuration table filled from it while a
+// 2D controller sets its level up.
+#pragma once
+#include <cstdint>
+
+#include "game/services/Pools.h"
+#include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Vectors.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture2D.h"
+
+namespace Game
+{
+// One element a 2D sequence creates: kind, timing, placement, motion and
+// the parameters its kind reads.
+struct Level2DSpawnRecord : System::Object
+{
+    int32_t m_iKind;
+    // Level seconds at which the element starts leaving; -1 never.
+    float m_fLeaveTime;
+    // Level seconds at which the intro ends.
+    float m_fHitTime;
+    float m_fRotation;
+    // Pixels of the 1920 x 1080 reference screen, origin at its centre, y up.
+    int32_t m_iPositionX;
+    int32_t m_iPositionY;
+    int32_t m_iVelocityX;
+    int32_t m_iVelocityY;
+    Ref<ZeruzEngine::AnimationCurve> m_hPathCurveX;
+    float m_fPathFrequency;
+    Ref<ZeruzEngine::AnimationCurve> m_hPathCurveY;
+    float m_fKindParamA;
+    int32_t m_iKindParamB;
+    float m_fKindParamC;
+    float m_fKindParamD;
+    float m_fSpeedFactor;
+    uint32_t m_uSpawnFlag;
+    // Used itself instead of the kind's prefab when set.
+    Ref<ZeruzEngine::GameObject> m_hPrefab;
+
+    void Ctor();
+    ZERUZ_CLASS(Level2DSpawnRecord, System::Object, "Game.dll", "Game", "Level2DSpawnRecord");
+};
+
+// A level time at which the figure fires an automatic shot, its fan turned
+// by the angle.
+struct Level2DShotCue : System::Object
+{
+    float m_fTime;
+    float m_fAngle;
+    ZERUZ_CLASS(Level2DShotCue, System::Object, "Game.dll", "Game", "Level2DShotCue");
+};
+
+// A hit-box rectangle in pixels of the in-game size, x right and y down
+// from the sprite's centre.
+struct Level2DHitBox : System::Object
+{
+    float m_fX;
+    float m_fY;
+    float m_fWidth;
+    float m_fHeight;
+    ZERUZ_CLASS(Level2DHitBox, System::Object, "Game.dll", "Game", "Level2DHitBox");
+};
+
+// One phase of an element: its sprite-sheet cells, its length (1 / rate
+// beats) and its colour ramp.
+struct Level2DPhaseEntry : System::Object
+{
+    Ref<rt::Array<int32_t>> m_aFrames;
+    float m_fRate;
+    Ref<ZeruzEngine::Texture2D> m_hRampTexture;
+
+    void Ctor();
+    ZERUZ_CLASS(Level2DPhaseEntry, System::Object, "Game.dll", "Game", "Level2DPhaseEntry");
+};
+
+// The configuration of one element kind, on that kind's prefab.
+struct Level2DElementConfig : ZeruzEngine::MonoBehaviour
+{
+    static constexpr int32_t kPhases = 12;
+    Ref<ZeruzEngine::Texture> m_hTexture;
+    Ref<ZeruzEngine::Texture> m_hAltTexture;
+    Ref<List<Ref<Level2DHitBox>>> m_hHitBoxes;
+    ZeruzEngine::Vector2 m_vInGameSize;
+    int32_t m_iSheetColumns;
+    int32_t m_iSheetRows;
+    bool m_bFaceVelocity;
+    bool m_bAccelerateIntro;
+    Ref<List<Ref<Level2DPhaseEntry>>> m_hPhases;
+
+    void Ctor();
+    // The phase's entry; null when the list is shorter.
+    Ref<Level2DPhaseEntry> GetPhase(int32_t phase);
+    ZERUZ_CLASS(Level2DElementConfig, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "Level2DElementConfig");
+};
+
+// The fixed map of element kinds to table slots, shared by both tables and
+// the elements' resource fallback.
+struct Level2DKinds
+{
+    static constexpr int32_t kSlots = 21;
+    static constexpr int32_t kKinds = 24;
+    // The slot (0-based) of a kind; -1 for kinds 5, 18, 19 and values
+    // outside 0..23.
+    static int32_t SlotOf(int32_t kind);
+    // The resource path of slot i's prefab.
+    static const char* GetResourcePath(int32_t slot);
+    static constexpr const char kHitBoxMarkerPath[] = "Level2D/HitBoxMarker";
+};
+
+// The prefabs of the element kinds, plus the hit-box marker.  The table
+// owns no objects: the prefabs are assets.
+struct Level2DPrefabTable : System::Object
+{
+    Ref<rt::Array<Ref<ZeruzEngine::GameObject>>> m_hPrefabs;
+    Ref<ZeruzEngine::GameObject> m_hHitBoxMarker;
+
+    void Ctor() { m_hPrefabs = rt::NewArray<Ref<ZeruzEngine::GameObject>>(Level2DKinds::kSlots); }
+    // Loads the slot from the path when it is empty or its object was
+    // destroyed; a resource of another class leaves it null.
+    static Ref<ZeruzEngine::GameObject> LoadIfMissing(Ref<ZeruzEngine::GameObject>& slot, const char* path);
+    Ref<ZeruzEngine::GameObject> GetPrefab(int32_t kind);
+    void LoadAll();
+    void LoadBulletPrefabs();
+    Ref<ZeruzEngine::GameObject> GetSlot(int32_t slot) { return (*m_hPrefabs)[slot]; }
+    void SetSlot(int32_t slot, Ref<ZeruzEngine::GameObject> prefab) { (*m_hPrefabs)[slot] = prefab; }
+    ZERUZ_CLASS(Level2DPrefabTable, System::Object, "Game.dll", "Game", "Level2DPrefabTable");
+};
+
+// Per kind slot, the configuration component of that kind's prefab.
+struct Level2DConfigTable : System::Object
+{
+    Ref<rt::Array<Ref<Level2DElementConfig>>> m_hConfigs;
+
+    void Ctor() { m_hConfigs = rt::NewArray<Ref<Level2DElementConfig>>(Level2DKinds::kSlots); }
+    Ref<Level2DElementConfig> GetSlot(int32_t slot) { return (*m_hConfigs)[slot]; }
+    void SetSlot(int32_t slot, Ref<Level2DElementConfig> config) { (*m_hConfigs)[slot] = config; }
+    // Each slot whose prefab is set (and alive) takes that prefab's
+    // configuration, null when it has none; the others keep theirs.
+    void FillFrom(Ref<Level2DPrefabTable> source);
+    void Clear();
+    ZERUZ_CLASS(Level2DConfigTable, System::Object, "Game.dll", "Game", "Level2DConfigTable");
+};
+}  // namespace Game

@@ -1,0 +1,911 @@
+// The 2D level mode's records, kind tables and element base: the tables
+// over prefabs the data builder writes into a data folder, reached through
+// the resources; the element base placed, timed and tested over a session
+// whose runner holds the tempo and the level time.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <initializer_list>
+#include <limits>
+#include <utility>
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "game/flow/GameSessionState.h"
+#include "game/flow/LevelRunner.h"
+#include "game/level2d/Level2DBackground.h"
+#include "game/level2d/Level2DElement.h"
+#include "game/services/ScreenMetrics.h"
+#include "game/level2d/SphereMaskFeeder.h"
+#include "game/services/GameTunables.h"
+#include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Resources/Resources.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
+#include "tests/Runtime/Mono/Behaviour/BehaviourTestSupport.h"
+#include "tests/game/GameTestSupport.h"
+#include "tests/game/scene/SceneFixture.h"
+
+namespace level2dtest
+{
+using namespace Game;
+namespace Z = ZeruzEngine;
+using gametest::Thrown;
+
+// Kind 0's prefab with its configuration, a text asset where kind 1's
+// prefab belongs, and the hit-box marker.
+const char kDescription[] = R"(
+file globalgamemanagers
+external resources.assets
+object 3 TagManager
+object 13 ResourceManager
+resource level2d/elements/kind00 1:1
+resource level2d/elements/kind01 1:5
+resource level2d/hitboxmarker 1:6
+resource level2d/elements/kind09 1:8
+resource level2d/sheets/alpha 1:30
+resource level2d/sheets/colour 1:31
+object 90 MonoScript
+name Level2DElementConfig
+class Level2DElementConfig
+namespace Game
+assembly Game.dll
+file resources.assets
+external globalgamemanagers
+object 1 GameObject
+name Figure
+active 1
+component 2
+component 3
+object 2 Transform
+object 3 MonoBehaviour
+script 1:90
+enabled 1
+field m_iSheetColumns 4
+field m_iSheetRows 2
+object 5 TextAsset
+name NotAPrefab
+text not a prefab
+object 6 GameObject
+name Marker
+active 1
+component 7
+component 12
+component 13
+object 7 Transform
+object 12 MeshFilter
+mesh 20
+object 13 MeshRenderer
+material 21
+object 8 GameObject
+name Bullet
+active 1
+component 9
+component 10
+component 11
+object 9 Transform
+object 10 MeshFilter
+mesh 20
+object 11 MeshRenderer
+material 21
+object 20 Mesh
+name UnitQuad
+readable 1
+vertices -0.5 -0.5 0 0.5 -0.5 0 -0.5 0.5 0 0.5 0.5 0
+uv 0 2 0 0 1 0 0 1 1 1
+submesh 0 triangles 0 2 1 1 2 3
+object 21 Material
+name Sprite
+texture _MainTex 31
+object 30 Texture2D
+name AlphaSheet
+size 8 4
+format 1
+pattern soft
+object 31 Texture2D
+name ColourSheet
+size 8 4
+format 4
+pattern sheet 4 2
+)";
+
+// Keys without slopes.
+Ref<Z::AnimationCurve> Line(std::initializer_list<std::pair<float, float>> keys)
+{
+    Ref<Z::AnimationCurve> c = rt::New<Z::AnimationCurve>();
+    for (const auto& k : keys)
+        c->AddKey(Z::Keyframe(k.first, k.second, 0.0f, 0.0f));
+    return c;
+}
+
+class Level2DTables : public scenefixture::SceneUtilFixture
+{
+protected:
+    const char* Description() const override { return kDescription; }
+    // The configuration's script asset loads with the managers, before any
+    // prefab that names it.
+    void SetUp() override
+    {
+        scenefixture::SceneUtilFixture::SetUp();
+        ASSERT_NE(InstanceIDToObject(GetPersistentManager().GetInstanceIDFromPathAndLocalID("globalgamemanagers", 90)), nullptr);
+    }
+};
+
+TEST_F(Level2DTables, GetPrefabLoadsOnlyMissingSlotsAndOnlyGameObjects)
+{
+    Ref<Level2DPrefabTable> table = rt::New<Level2DPrefabTable>();
+    // Kinds without a slot give null and leave every slot empty.
+    for (int32_t kind : {5, 18, 19, 24, -1})
+    {
+        EXPECT_EQ(table->GetPrefab(kind).Get(), nullptr) << kind;
+    }
+    for (int32_t i = 0; i < Level2DKinds::kSlots; ++i)
+    {
+        EXPECT_EQ(table->GetSlot(i).Get(), nullptr) << i;
+    }
+
+    // An empty slot loads its resource and keeps it.
+    Ref<Z::GameObject> figure = table->GetPrefab(0);
+    ASSERT_NE(figure.Get(), nullptr);
+    EXPECT_EQ(rt::ToUtf8(figure->get_name().Get()), "Figure");
+    EXPECT_EQ(table->GetSlot(Level2DKinds::SlotOf(0)).Get(), figure.Get());
+    // A resource of another class leaves its slot null.
+    EXPECT_EQ(table->GetPrefab(1).Get(), nullptr);
+    EXPECT_EQ(table->GetSlot(Level2DKinds::SlotOf(1)).Get(), nullptr);
+    // A kind whose resource is absent stays null.
+    EXPECT_EQ(table->GetPrefab(2).Get(), nullptr);
+
+    // A filled slot is returned as it is; once its object is destroyed the
+    // resource comes back.
+    Ref<Z::GameObject> own = rt::New<Z::GameObject>(rt::NewString("Own"));
+    table->SetSlot(Level2DKinds::SlotOf(0), own);
+    EXPECT_EQ(table->GetPrefab(0).Get(), own.Get());
+    Z::Object::DestroyImmediate(own.Get());
+    EXPECT_EQ(table->GetPrefab(0).Get(), figure.Get());
+}
+
+TEST_F(Level2DTables, LoadAllReplacesEverySlotWhileTheBulletLoadKeepsFilledOnes)
+{
+    Ref<Z::GameObject> own = rt::New<Z::GameObject>(rt::NewString("Own"));
+    Ref<Level2DPrefabTable> table = rt::New<Level2DPrefabTable>();
+    table->SetSlot(Level2DKinds::SlotOf(9), own);
+    table->LoadBulletPrefabs();
+    ASSERT_NE(table->m_hHitBoxMarker.Get(), nullptr);
+    EXPECT_EQ(rt::ToUtf8(table->m_hHitBoxMarker->get_name().Get()), "Marker");
+    EXPECT_EQ(table->GetSlot(Level2DKinds::SlotOf(9)).Get(), own.Get());
+    // Only the bullet kinds are looked at.
+    EXPECT_EQ(table->GetSlot(Level2DKinds::SlotOf(0)).Get(), nullptr);
+
+    table->SetSlot(Level2DKinds::SlotOf(2), own);
+    table->LoadAll();
+    ASSERT_NE(table->GetSlot(Level2DKinds::SlotOf(9)).Get(), nullptr);
+    EXPECT_EQ(rt::ToUtf8(table->GetSlot(Level2DKinds::SlotOf(9))->get_name().Get()), "Bullet");
+    EXPECT_EQ(table->GetSlot(Level2DKinds::SlotOf(2)).Get(), nullptr);
+    EXPECT_NE(table->GetSlot(Level2DKinds::SlotOf(0)).Get(), nullptr);
+
+    // The configuration table takes the loaded prefab's component.
+    Ref<Level2DConfigTable> configs = rt::New<Level2DConfigTable>();
+    configs->FillFrom(table);
+    Ref<Level2DElementConfig> config = configs->GetSlot(Level2DKinds::SlotOf(0));
+    ASSERT_NE(config.Get(), nullptr);
+    EXPECT_EQ(config->m_iSheetColumns, 4);
+    EXPECT_EQ(config->m_iSheetRows, 2);
+    // The marker prefab carries none.
+    EXPECT_EQ(configs->GetSlot(Level2DKinds::SlotOf(9)).Get(), nullptr);
+}
+
+// The scene fixture's own content: its textured quad prefab.
+using SphereMask = scenefixture::SceneUtilFixture;
+
+TEST_F(SphereMask, TheOwnTransformsLargestScaleSetsTheRadiusAndDestroyedRenderersAreSkipped)
+{
+    Ref<Z::GameObject> quad = Instance("prefabs/quad");
+    Ref<Z::GameObject> gone = Instance("prefabs/quad");
+    Ref<Z::Renderer> shown = quad->GetComponent<Z::Renderer>();
+    Ref<Z::GameObject> holder = rt::New<Z::GameObject>(rt::NewString("Mask"));
+    holder->get_transform()->set_localPosition(Z::Vector3(3.0f, 4.0f, 5.0f));
+    holder->get_transform()->set_localScale(Z::Vector3(2.0f, -3.0f, 1.0f));
+    Ref<SphereMaskFeeder> feeder = holder->AddComponent<SphereMaskFeeder>();
+    EXPECT_EQ(feeder->radiusFactor, 0.5f);
+    // Waking caches the component's own transform.
+    EXPECT_EQ(feeder->m_hOwnTransform.Get(), holder->get_transform().Get());
+    feeder->renderers->Add(gone->GetComponent<Z::Renderer>());
+    feeder->renderers->Add(shown);
+    Z::Object::DestroyImmediate(gone.Get());
+    std::string message;
+    ASSERT_EQ(Thrown([&] { feeder->Refresh(); }, &message), "") << message;
+
+    Ref<Z::MaterialPropertyBlock> read = rt::New<Z::MaterialPropertyBlock>();
+    shown->GetPropertyBlock(read);
+    EXPECT_EQ(read->GetFloat(Z::Shader::PropertyToID(rt::NewString(SphereMaskFeeder::kRadiusProperty))), 1.5f);
+    const Z::Color centre = read->GetColor(rt::NewString(SphereMaskFeeder::kCentreProperty));
+    EXPECT_EQ(centre, Z::Color(3.0f, 4.0f, 5.0f, 0.0f));
+
+    // A target takes over from the own transform.
+    Ref<Z::GameObject> other = rt::New<Z::GameObject>(rt::NewString("Target"));
+    other->get_transform()->set_localPosition(Z::Vector3(-1.0f, 0.0f, 2.0f));
+    other->get_transform()->set_localScale(Z::Vector3(1.0f, 1.0f, -8.0f));
+    feeder->target = other->get_transform();
+    feeder->Refresh();
+    shown->GetPropertyBlock(read);
+    EXPECT_EQ(read->GetFloat(Z::Shader::PropertyToID(rt::NewString(SphereMaskFeeder::kRadiusProperty))), 4.0f);
+    EXPECT_EQ(read->GetColor(rt::NewString(SphereMaskFeeder::kCentreProperty)), Z::Color(-1.0f, 0.0f, 2.0f, 0.0f));
+}
+
+// A backdrop on the fixture's textured quad, its six layers of the given
+// sizes, under a UI scale of 1.5.
+class Backdrop : public scenefixture::SceneUtilFixture
+{
+protected:
+    void SetUp() override
+    {
+        scenefixture::SceneUtilFixture::SetUp();
+        const bool playing = IsWorldPlaying();
+        SetIsWorldPlaying(false);
+        Services::GetObjectFactory();
+        SetIsWorldPlaying(playing);
+        m_PreviousUiScale = Services::GetScreenMetrics()->m_fUiScale;
+        Services::GetScreenMetrics()->m_fUiScale = 1.5f;
+        m_Quad = Instance("prefabs/quad");
+        m_Quad->get_transform()->set_localPosition(Z::Vector3(10.0f, 20.0f, 30.0f));
+        m_Original = m_Quad->GetComponent<Z::Renderer>()->get_sharedMaterial();
+        m_Back = m_Quad->AddComponent<Level2DBackground>();
+        const int32_t sizes[Level2DBackground::kLayers][2] = {{3840, 2160}, {1920, 1080}, {3840, 2160}, {512, 512}, {1920, 1080}, {1920, 1080}};
+        for (const auto& size : sizes)
+        {
+            Ref<Level2DBackgroundLayer> layer = rt::New<Level2DBackgroundLayer>();
+            layer->width = size[0];
+            layer->height = size[1];
+            m_Back->layers->Add(layer);
+        }
+    }
+    void TearDown() override
+    {
+        Services::GetScreenMetrics()->m_fUiScale = m_PreviousUiScale;
+        m_Quad = nullptr;
+        m_Original = nullptr;
+        m_Back = nullptr;
+        scenefixture::SceneUtilFixture::TearDown();
+    }
+    Z::Color Property(const char* name) { return m_Quad->GetComponent<Z::Renderer>()->get_sharedMaterial()->GetColor(Str(name)); }
+
+    float m_PreviousUiScale = 1.0f;
+    Ref<Z::GameObject> m_Quad;
+    Ref<Z::Material> m_Original;
+    Ref<Level2DBackground> m_Back;
+};
+
+TEST_F(Backdrop, InitScalesTheQuadCopiesItsMaterialAndTilesEachLayerToTheScreen)
+{
+    m_Back->Init();
+    EXPECT_EQ(m_Quad->get_transform()->get_localScale(), Z::Vector3(3840.0f, 2160.0f, 1.0f));
+    ASSERT_NE(m_Back->GetNode().Get(), nullptr);
+    EXPECT_EQ(m_Back->GetNode()->m_localScale, Z::Vector3(3840.0f, 2160.0f, 1.0f));
+    Ref<Z::Material> own = m_Quad->GetComponent<Z::Renderer>()->get_sharedMaterial();
+    ASSERT_NE(own.Get(), nullptr);
+    EXPECT_NE(own.Get(), m_Original.Get());
+    // Only slots 2 and 5 (0-based) are centred.
+    const Z::Vector4 want[Level2DBackground::kLayers] = {
+        {1.0f, 1.0f, 0.0f, 0.0f}, {2.0f, 2.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 0.0f, 0.0f},
+        {7.5f, 4.21875f, 0.0f, 0.0f}, {2.0f, 2.0f, 0.0f, 0.0f}, {2.0f, 2.0f, -0.5f, -0.5f},
+    };
+    for (int32_t i = 0; i < Level2DBackground::kLayers; ++i)
+    {
+        const Z::Vector4 v = (*m_Back->m_aLayerVectors)[i];
+        EXPECT_EQ(v.x, want[i].x) << i;
+        EXPECT_EQ(v.y, want[i].y) << i;
+        EXPECT_EQ(v.z, want[i].z) << i;
+        EXPECT_EQ(v.w, want[i].w) << i;
+    }
+}
+
+TEST_F(Backdrop, StepPulsesTheColoursScrollsTheLayersAndScalesByTheBeat)
+{
+    m_Back->colourA1 = Z::Color(1.0f, 0.0f, 0.0f, 1.0f);
+    m_Back->colourA2 = Z::Color(0.0f, 0.0f, 1.0f, 1.0f);
+    m_Back->colourB1 = Z::Color(0.0f, 0.0f, 0.0f, 1.0f);
+    m_Back->colourB2 = Z::Color(1.0f, 1.0f, 1.0f, 1.0f);
+    m_Back->layers->get_Item(5)->scrollSpeed = Z::Vector2(0.25f, -0.5f);
+    m_Back->scaleCurve = Line({{0.0f, 1.0f}, {1.0f, 1.2f}});
+    m_Back->Init();
+
+    // Intensity 0: nothing turns or scrolls; the scale is the authored one
+    // under the UI scale.
+    m_Back->Step(0.5f, 0.0f, 1.0f);
+    EXPECT_EQ(m_Back->m_fPhaseA, 0.0f);
+    EXPECT_EQ(m_Back->m_fPhaseB, 0.0f);
+    EXPECT_EQ((*m_Back->m_aLayerVectors)[5].z, -0.5f);
+    EXPECT_EQ(m_Quad->get_transform()->get_localScale(), Z::Vector3(3840.0f * 1.5f, 2160.0f * 1.5f, 1.0f));
+    const Z::Color half = Property(Level2DBackground::kColourAProperty);
+    EXPECT_NEAR(half.r, 0.5f, 1e-6f);
+    EXPECT_NEAR(half.b, 0.5f, 1e-6f);
+
+    // One second at intensity 1 in 60 steps: 4 and 8 radians, that is
+    // 0.64 and 1.27 pulse cycles.
+    for (int32_t i = 0; i < 60; ++i)
+        m_Back->Step(1.0f / 60.0f, 1.0f, 0.5f);
+    EXPECT_NEAR(m_Back->m_fPhaseA / (2.0f * 3.14159265f), 0.6366f, 1e-3f);
+    EXPECT_NEAR(m_Back->m_fPhaseB / (2.0f * 3.14159265f), 1.2732f, 1e-3f);
+    const float a = (std::sin(m_Back->m_fPhaseA) + 1.0f) * 0.5f;
+    const float b = (std::sin(m_Back->m_fPhaseB) + 1.0f) * 0.5f;
+    const Z::Color ca = Property(Level2DBackground::kColourAProperty);
+    const Z::Color cb = Property(Level2DBackground::kColourBProperty);
+    EXPECT_NEAR(ca.r, 1.0f - a, 1e-5f);
+    EXPECT_NEAR(ca.b, a, 1e-5f);
+    EXPECT_NEAR(cb.g, b, 1e-5f);
+    const Z::Vector4 v = (*m_Back->m_aLayerVectors)[5];
+    EXPECT_NEAR(v.z, -0.5f + 0.25f, 1e-5f);
+    EXPECT_NEAR(v.w, -0.5f - 0.5f, 1e-5f);
+    EXPECT_EQ(Property(Level2DBackground::kLayerProperties[5]), Z::Color(v.x, v.y, v.z, v.w));
+    // The beat pulse 0.5 reads 1.1 from the scale curve.
+    EXPECT_NEAR(m_Quad->get_transform()->get_localScale().x, 3840.0f * 1.1f * 1.5f, 0.05f);
+}
+
+TEST_F(Backdrop, OffsetDepthTintAndFadeLandOnTheNodeAndTheMaterial)
+{
+    m_Back->Init();
+    m_Back->SetOffset(5.0f, -7.0f);
+    m_Back->SetDepth(2.0f);
+    EXPECT_EQ(m_Quad->get_transform()->get_localPosition(), Z::Vector3(15.0f, 13.0f, 32.0f));
+    m_Back->SetOffset(1.0f, 1.0f);
+    EXPECT_EQ(m_Quad->get_transform()->get_localPosition(), Z::Vector3(11.0f, 21.0f, 32.0f));
+    m_Back->SetTint(Z::Color(0.25f, 0.5f, 0.75f, 1.0f));
+    m_Back->SetFade(0.3f);
+    EXPECT_EQ(Property(Level2DBackground::kTintProperty), Z::Color(0.25f, 0.5f, 0.75f, 1.0f));
+    EXPECT_EQ(m_Quad->GetComponent<Z::Renderer>()->get_sharedMaterial()->GetFloat(Str(Level2DBackground::kFadeProperty)), 0.3f);
+    // The original material is left alone.
+    EXPECT_NE(m_Original->GetColor(Str(Level2DBackground::kTintProperty)), Z::Color(0.25f, 0.5f, 0.75f, 1.0f));
+}
+
+TEST(Level2DRecords, NewRecordsCarryTheirDefaultsAndTheKindMapIsOneToOne)
+{
+    Ref<Level2DSpawnRecord> r = rt::New<Level2DSpawnRecord>();
+    EXPECT_EQ(r->m_iKind, 0);
+    EXPECT_EQ(r->m_fLeaveTime, -1.0f);
+    EXPECT_EQ(r->m_fHitTime, 0.0f);
+    EXPECT_EQ(r->m_fPathFrequency, 1.0f);
+    EXPECT_EQ(r->m_fSpeedFactor, 1.0f);
+    EXPECT_EQ(r->m_fKindParamA, 1.0f);
+    EXPECT_EQ(r->m_iKindParamB, 8);
+    EXPECT_EQ(r->m_fKindParamC, 0.5f);
+    EXPECT_EQ(r->m_fKindParamD, 500.0f);
+    EXPECT_EQ(r->m_hPathCurveX.Get(), nullptr);
+    EXPECT_EQ(r->m_hPrefab.Get(), nullptr);
+    Ref<Level2DShotCue> cue = rt::New<Level2DShotCue>();
+    EXPECT_EQ(cue->m_fTime, 0.0f);
+    EXPECT_EQ(cue->m_fAngle, 0.0f);
+
+    // Every kind but 5, 18 and 19 has its own slot.
+    bool used[Level2DKinds::kSlots] = {};
+    for (int32_t kind = -2; kind < 26; ++kind)
+    {
+        const int32_t slot = Level2DKinds::SlotOf(kind);
+        const bool none = kind < 0 || kind > 23 || kind == 5 || kind == 18 || kind == 19;
+        EXPECT_EQ(slot < 0, none) << kind;
+        if (slot >= 0)
+        {
+            EXPECT_FALSE(used[slot]) << kind;
+            used[slot] = true;
+        }
+    }
+}
+
+// --- the element base -----------------------------------------------------
+
+struct TestSession : GameFlowController
+{
+    bool OwnsMusic() override { return true; }
+    void RegisterLevelRunner(Ref<LevelRunner>) override {}
+    ZERUZ_CLASS(TestSession, GameFlowController, "Game.dll", "Level2DTests", "TestSession") {}
+};
+
+// The smallest concrete element: nodes built by hand under the parent.
+struct TestElement : Level2DElement
+{
+    void Ctor() { Level2DElement::Ctor(); }
+    void Update(float, float) override {}
+    bool TouchedBy(Ref<Level2DElement>) override { return false; }
+    void Setup(Ref<Level2DSpawnRecord> record, Ref<SceneNode> parent, Ref<Level2DController> controller) override
+    {
+        m_hRootNode = Node("Root", parent != nullptr ? parent->m_hTransform : nullptr);
+        m_hSpriteNode = Node("Sprite", m_hRootNode->m_hTransform, m_hSprite);
+        Init(record, controller);
+    }
+    static Ref<SceneNode> Node(const char* name, Ref<Z::Transform> parent, Ref<Z::GameObject> go = nullptr)
+    {
+        Ref<SceneNode> node = rt::New<SceneNode>();
+        node->m_hGameObject = go != nullptr ? go : rt::New<Z::GameObject>(rt::NewString(name));
+        node->m_hTransform = node->m_hGameObject->get_transform();
+        if (parent != nullptr)
+            node->m_hTransform->SetParent(parent, false);
+        return node;
+    }
+    // The sprite's object when the test brings one.
+    Ref<Z::GameObject> m_hSprite;
+    ZERUZ_CLASS(TestElement, Level2DElement, "Game.dll", "Level2DTests", "TestElement")
+    {
+        b.Ctor<&TestElement::Ctor>().Field("m_hSprite", &TestElement::m_hSprite);
+    }
+};
+
+// The services an element reads: a session whose runner runs at 120 BPM
+// (a beat lasts 0.5 s), a tunables record with an empty configuration
+// table, and prefab settings whose current 2D table is the world's.  The
+// kind's configuration: an intro of 2 beats (1 s), leave and die phases of
+// 1 beat each, phase 3 of four beats.
+struct ElementWorld
+{
+    static constexpr int32_t kKind = 2;
+
+    void Install()
+    {
+        m_PreviousSession = Services::m_hSession;
+        m_PreviousTunables = Services::m_hTunables;
+        m_PreviousSettings = GameTunables::s_hPrefabSettings;
+        Ref<TestSession> session = rt::New<TestSession>();
+        Services::m_hSession = session;
+        m_Runner = rt::New<Z::GameObject>(rt::NewString("Runner"))->AddComponent<LevelRunner>();
+        m_Runner->m_iBpm = 120;
+        m_Runner->m_fBeatLength = 0.5f;
+        session->m_hRunner = m_Runner;
+        Ref<GameTunables> tunables = static_cast<GameTunables*>(rt::NewObject(rt::ClassOf<GameTunables>()));
+        tunables->m_hLevel2DConfigs = rt::New<Level2DConfigTable>();
+        Services::m_hTunables = tunables;
+        GameTunables::s_hPrefabSettings = rt::New<PrefabSettings>();
+        m_Table = GameTunables::s_hPrefabSettings->m_hLevel2DPrefabs;
+
+        m_Prefab = rt::New<Z::GameObject>(rt::NewString("Enemy prefab"));
+        m_Config = m_Prefab->AddComponent<Level2DElementConfig>();
+        m_Config->m_vInGameSize = Z::Vector2(64.0f, 32.0f);
+        const float rates[Level2DElementConfig::kPhases] = {0.5f, 1.0f, 1.0f, 0.25f, 1, 1, 1, 1, 1, 1.0f, 1, 1};
+        for (float rate : rates)
+        {
+            Ref<Level2DPhaseEntry> phase = rt::New<Level2DPhaseEntry>();
+            phase->m_fRate = rate;
+            m_Config->m_hPhases->Add(phase);
+        }
+        m_Table->SetSlot(Level2DKinds::SlotOf(kKind), m_Prefab);
+    }
+    void Restore()
+    {
+        Level2DPrefabCache::s_hInstance = nullptr;
+        Services::m_hSession = m_PreviousSession;
+        Services::m_hTunables = m_PreviousTunables;
+        GameTunables::s_hPrefabSettings = m_PreviousSettings;
+        m_PreviousSession = nullptr;
+        m_PreviousTunables = nullptr;
+        m_PreviousSettings = nullptr;
+        m_Runner = nullptr;
+        m_Prefab = nullptr;
+        m_Config = nullptr;
+        m_Table = nullptr;
+    }
+
+    // Hit at 3 s, so the intro starts at 2 s; leaves at 5 s.
+    Ref<Level2DSpawnRecord> Record()
+    {
+        Ref<Level2DSpawnRecord> r = rt::New<Level2DSpawnRecord>();
+        r->m_iKind = kKind;
+        r->m_fHitTime = 3.0f;
+        r->m_fLeaveTime = 5.0f;
+        r->m_iPositionX = 100;
+        r->m_iPositionY = 50;
+        r->m_iVelocityX = 200;
+        return r;
+    }
+    // Built as the controller's set-up builds it: with the configurations
+    // filled only meanwhile.
+    Ref<TestElement> Build(Ref<Level2DSpawnRecord> record, Ref<Z::GameObject> sprite = nullptr)
+    {
+        Ref<Level2DConfigTable> configs = Services::m_hTunables->GetLevel2DConfigTable();
+        configs->FillFrom(m_Table);
+        Ref<TestElement> e = rt::New<TestElement>();
+        e->m_hSprite = sprite;
+        e->Setup(record, nullptr, nullptr);
+        configs->Clear();
+        return e;
+    }
+
+    Ref<GameFlowController> m_PreviousSession;
+    Ref<GameTunables> m_PreviousTunables;
+    Ref<PrefabSettings> m_PreviousSettings;
+    Ref<LevelRunner> m_Runner;
+    Ref<Z::GameObject> m_Prefab;
+    Ref<Level2DElementConfig> m_Config;
+    Ref<Level2DPrefabTable> m_Table;
+};
+
+class Level2DElements : public testing::Test, protected ElementWorld
+{
+protected:
+    void SetUp() override { Install(); }
+    void TearDown() override
+    {
+        Restore();
+        behaviourtest::ResetWorld();
+        gametest::CollectManagedHeap();
+    }
+};
+
+TEST_F(Level2DElements, ConfigurationsExistOnlyDuringTheSetUpAndOnlyForKindsWithASlot)
+{
+    EXPECT_EQ(Level2DElement::GetConfigForKind(kKind).Get(), nullptr);
+    Ref<Level2DConfigTable> configs = Services::m_hTunables->GetLevel2DConfigTable();
+    Ref<Level2DPrefabTable> all = rt::New<Level2DPrefabTable>();
+    for (int32_t i = 0; i < Level2DKinds::kSlots; ++i)
+        all->SetSlot(i, m_Prefab);
+    configs->FillFrom(all);
+    for (int32_t kind = -1; kind <= 24; ++kind)
+    {
+        const bool none = kind < 0 || kind > 23 || kind == 5 || kind == 18 || kind == 19;
+        EXPECT_EQ(Level2DElement::GetConfigForKind(kind).Get(), none ? nullptr : m_Config.Get()) << kind;
+    }
+    configs->Clear();
+    // The element keeps the configuration it took.
+    Ref<TestElement> e = Build(Record());
+    EXPECT_EQ(e->m_hConfig.Get(), m_Config.Get());
+    EXPECT_EQ(Level2DElement::GetConfigForKind(kKind).Get(), nullptr);
+}
+
+TEST_F(Level2DElements, InitCopiesTheRecordAndPlacesTheNodes)
+{
+    Ref<Level2DSpawnRecord> r = Record();
+    r->m_fRotation = 30.0f;
+    r->m_hPathCurveX = Line({{0.0f, -20.0f}, {0.5f, 35.0f}, {1.0f, 10.0f}});
+    Ref<TestElement> e = Build(r);
+    EXPECT_EQ(e->m_fStartTime, 2.0f);
+    EXPECT_EQ(e->m_fInitialStartTime, 2.0f);
+    EXPECT_EQ((*e->m_aPathRangeX)[0], -20.0f);
+    EXPECT_EQ((*e->m_aPathRangeX)[1], 35.0f);
+    // Without a y curve its range stays as constructed.
+    EXPECT_EQ((*e->m_aPathRangeY)[0], 0.0f);
+    EXPECT_EQ((*e->m_aPathRangeY)[1], 0.0f);
+    EXPECT_EQ(e->GetLocalPosition(), Z::Vector3(100.0f, 50.0f, 5.0f));
+    EXPECT_EQ(e->m_hSpriteNode->m_hTransform->get_localScale(), Z::Vector3(64.0f, 32.0f, 1.0f));
+    EXPECT_NEAR(e->m_hRootNode->m_hTransform->get_localEulerAngles().z, 330.0f, 1e-3f);
+    EXPECT_FALSE(e->m_bVisible);
+    // Facing the velocity turns the up axis onto it.
+    m_Config->m_bFaceVelocity = true;
+    Ref<TestElement> f = Build(r);
+    const Z::Vector3 up = f->m_hRootNode->m_hTransform->get_localRotation() * Z::Vector3(0.0f, 1.0f, 0.0f);
+    EXPECT_NEAR(up.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(up.y, 0.0f, 1e-5f);
+}
+
+// The straight-line placement of a seek, with and without an accelerated
+// intro.  A constant path offset of 30 in x shows where the path applies.
+TEST_F(Level2DElements, SeekPlacesTheElementOnItsLineByPhase)
+{
+    struct Case
+    {
+        float t;
+        bool accelerate;
+        float x;
+        bool leaving;
+        bool expired;
+    } cases[] = {
+        {1.0f, false, 100.0f, false, false},         // waiting: authored position, no path
+        {2.0f, false, 100.0f, false, false},         // at the start itself: still waiting
+        {2.5f, false, 100.0f + 30.0f, false, false}, // intro without acceleration: at rest
+        {2.5f, true, 100.0f + 12.5f + 30.0f, false, false},  // A(0.5) = 200 x 0.25 / 4
+        {3.0f, true, 100.0f + 50.0f + 30.0f, false, false},  // end of the intro: A(I) = v x I / 4
+        {4.0f, true, 100.0f + 50.0f + 200.0f + 30.0f, false, false},
+        {4.0f, false, 100.0f + 200.0f + 30.0f, false, false},
+        {5.0f, false, 100.0f + 400.0f + 30.0f, false, false},  // the leave time itself has not passed
+        {5.25f, false, 100.0f + 450.0f + 30.0f, true, false},  // leaving: on the line, path included
+        {5.5f, false, 100.0f + 500.0f + 30.0f, true, false},   // the leave phase's last instant
+        {6.0f, false, 100.0f + 400.0f, true, true},            // after it: at the leave time, no path
+        {6.0f, true, 100.0f + 50.0f + 400.0f, true, true},
+    };
+    Ref<Level2DSpawnRecord> r = Record();
+    r->m_hPathCurveX = Line({{0.0f, 30.0f}, {1.0f, 30.0f}});
+    for (const Case& c : cases)
+    {
+        m_Config->m_bAccelerateIntro = c.accelerate;
+        Ref<TestElement> e = Build(r);
+        e->SeekTo(c.t);
+        const Z::Vector3 p = e->GetLocalPosition();
+        EXPECT_NEAR(p.x, c.x, 1e-3f) << c.t << " " << c.accelerate;
+        EXPECT_EQ(p.y, 50.0f) << c.t;
+        EXPECT_EQ(p.z, 5.0f) << c.t;
+        EXPECT_EQ(e->IsLeaving(), c.leaving) << c.t;
+        EXPECT_EQ(e->IsExpired(), c.expired) << c.t;
+        if (c.expired)
+        {
+            EXPECT_EQ(e->m_fLeaveTimer, e->GetLeaveDuration() + 1.0f);
+        }
+        EXPECT_EQ(e->m_fDieTime, -1.0f);
+    }
+}
+
+TEST_F(Level2DElements, TheAcceleratedIntroJoinsTheLineWithoutAJump)
+{
+    m_Config->m_bAccelerateIntro = true;
+    Ref<TestElement> e = Build(Record());
+    auto at = [&](float t) {
+        e->SeekTo(t);
+        return e->GetLocalPosition().x;
+    };
+    const float h = 1.0f / 64.0f;
+    const float end = at(3.0f);
+    EXPECT_NEAR(end, 150.0f, 1e-4f);
+    // Half the speed just before the end, the full speed after it.
+    EXPECT_NEAR((end - at(3.0f - h)) / h, 100.0f, 2.0f);
+    EXPECT_NEAR((at(3.0f + h) - end) / h, 200.0f, 1e-2f);
+}
+
+TEST_F(Level2DElements, WithoutALeaveTimeTheElementNeverLeavesByTime)
+{
+    Ref<Level2DSpawnRecord> r = Record();
+    r->m_fLeaveTime = rt::New<Level2DSpawnRecord>()->m_fLeaveTime;
+    Ref<TestElement> e = Build(r);
+    e->SeekTo(1000.0f);
+    EXPECT_FALSE(e->IsLeaving());
+    EXPECT_FALSE(e->IsExpired());
+    EXPECT_NEAR(e->GetLocalPosition().x, 100.0f + 200.0f * 997.0f, 1.0f);
+}
+
+TEST_F(Level2DElements, TheBeatGridSnapsToTheNearestPointAndTiesTakeTheEarlier)
+{
+    struct Case
+    {
+        int32_t bpm, offset, frame;
+        float cycleBeats;
+        int32_t want;
+    } cases[] = {
+        {-1, 7, 33, 1.0f, 33},  // no tempo: unchanged
+        {60, 0, 30, 1.0f, 0},   // halfway between 0 and 60: the earlier
+        {60, 0, 20, 1.0f, 0},
+        {60, 0, 45, 1.0f, 60},
+        {60, 10, 20, 1.0f, -10},  // grid shifted by the level offset; a tie again
+        {120, 0, 20, 2.0f, 0},    // two-beat cycle at 120 BPM: one second
+        {120, 0, 20, 0.5f, 15},   // quarter-second grid
+        {60, 0, 90, 1.0f, 60},    // a tie past the first period
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(Level2DElement::SnapFrameToBeatGrid(c.bpm, c.offset, c.frame, c.cycleBeats), c.want)
+            << c.bpm << " " << c.offset << " " << c.frame << " " << c.cycleBeats;
+    }
+}
+
+TEST_F(Level2DElements, TheBeatAnchorIsTheStartsDistanceFromItsGridPoint)
+{
+    // A hit at 2.1 s after a one-second intro starts at 1.1 s, a tenth
+    // past the half-second grid of a one-beat cycle.
+    Ref<Level2DSpawnRecord> r = Record();
+    r->m_fHitTime = 2.1f;
+    Ref<TestElement> e = Build(r);
+    e->UpdateBeatAlignment();
+    EXPECT_EQ(e->m_fCycleBeats, 1.0f);
+    EXPECT_NEAR(e->m_fBeatAnchor, 0.1f, 1e-4f);
+    // Spin kinds shorten the cycle by their speed factor.
+    m_Table->SetSlot(Level2DKinds::SlotOf(3), m_Prefab);
+    r->m_iKind = 3;
+    r->m_fSpeedFactor = -2.0f;
+    Ref<TestElement> spin = Build(r);
+    spin->UpdateBeatAlignment();
+    EXPECT_EQ(spin->m_fCycleBeats, 0.5f);
+    EXPECT_NEAR(spin->m_fBeatAnchor, 0.1f, 1e-4f);
+    // A start 0.2 s past a point of that quarter-second grid snaps forward.
+    r->m_fHitTime = 2.2f;
+    Ref<TestElement> late = Build(r);
+    late->UpdateBeatAlignment();
+    EXPECT_NEAR(late->m_fBeatAnchor, -0.05f, 1e-4f);
+}
+
+TEST_F(Level2DElements, SpriteFramesCountFromTheTopRowAndTOneShowsTheFirstSlot)
+{
+    Ref<rt::Array<int32_t>> frames = rt::NewArray<int32_t>(3);
+    (*frames)[0] = 4;
+    (*frames)[1] = 1;
+    (*frames)[2] = 6;
+    struct Case
+    {
+        float t;
+        float u, v;
+    } cases[] = {
+        {0.0f, 0.0f, 0.0f},     // cell 4: column 0 of the bottom row of two
+        {1.0f, 0.0f, 0.0f},     // t = 1 wraps to the first slot
+        {0.34f, 0.25f, 0.5f},   // cell 1: column 1 of the top row
+        {0.99f, 0.5f, 0.0f},    // cell 6: column 2 of the bottom row
+        {1.5f, 0.25f, 0.5f},    // past one cycle it wraps
+    };
+    for (const Case& c : cases)
+    {
+        const Z::Vector2 o = Level2DElement::SpriteFrameOffset(frames, c.t, 4, 2);
+        EXPECT_EQ(o.x, c.u) << c.t;
+        EXPECT_EQ(o.y, c.v) << c.t;
+    }
+}
+
+TEST_F(Level2DElements, PathRangesWidenTheOffScreenLimits)
+{
+    Ref<Level2DSpawnRecord> r = Record();
+    r->m_hPathCurveX = Line({{0.0f, -50.0f}, {1.0f, 50.0f}});
+    Ref<TestElement> e = Build(r);
+    const float edge = 1210.0001f;
+    const float past = std::nextafter(edge, 2000.0f);
+    struct Case
+    {
+        float x, y;
+        bool off;
+    } cases[] = {
+        {edge, 0.0f, false}, {past, 0.0f, true}, {-edge, 0.0f, false}, {-past, 0.0f, true},
+        // Without a y curve the y limits are the bare ones.
+        {0.0f, 740.0f, false}, {0.0f, 741.0f, true}, {0.0f, -741.0f, true},
+    };
+    for (const Case& c : cases)
+    {
+        e->m_hRootNode->m_hTransform->set_localPosition(Z::Vector3(c.x, c.y, 5.0f));
+        EXPECT_EQ(e->IsOffScreen(), c.off) << c.x << " " << c.y;
+    }
+}
+
+TEST_F(Level2DElements, TimersEndPhasesAndTheIntroEndsByTheLevelTime)
+{
+    Ref<TestElement> e = Build(Record());
+    struct Case
+    {
+        float phase3, leave, die;
+        bool expired;
+    } cases[] = {
+        {0.0f, 0.0f, 0.0f, false}, {2.0f, 0.5f, 0.5f, false},  // each at its length: not yet
+        {2.001f, 0.0f, 0.0f, true}, {0.0f, 0.501f, 0.0f, true}, {0.0f, 0.0f, 0.501f, true},
+    };
+    for (const Case& c : cases)
+    {
+        e->m_fPhase3Timer = c.phase3;
+        e->m_fLeaveTimer = c.leave;
+        e->m_fDieTimer = c.die;
+        EXPECT_EQ(e->IsExpired(), c.expired) << c.phase3 << " " << c.leave << " " << c.die;
+    }
+    e->Reset();
+    EXPECT_FALSE(e->IsExpired());
+
+    m_Runner->m_fLevelTime = 2.5f;
+    EXPECT_TRUE(e->HasStarted());
+    EXPECT_FALSE(e->IsIntroDone());
+    EXPECT_FALSE(e->IsTouchable());
+    m_Runner->m_fLevelTime = 3.0f;
+    EXPECT_TRUE(e->IsIntroDone());
+    EXPECT_TRUE(e->IsTouchable());
+    // A later restart moves the start.
+    e->m_fRestartTime = 2.5f;
+    EXPECT_FALSE(e->IsIntroDone());
+    m_Runner->m_fLevelTime = 1.0f;
+    EXPECT_FALSE(e->HasStarted());
+}
+// Elements over the tables' data folder: the marker and bullet prefabs.
+class Level2DElementContent : public Level2DTables, protected ElementWorld
+{
+protected:
+    void SetUp() override
+    {
+        Level2DTables::SetUp();
+        Install();
+    }
+    void TearDown() override
+    {
+        Restore();
+        Level2DTables::TearDown();
+    }
+};
+
+TEST_F(Level2DElementContent, HitBoxMarkersCoverTheirRectanglesInPixels)
+{
+    m_Table->LoadBulletPrefabs();
+    ASSERT_NE(m_Table->m_hHitBoxMarker.Get(), nullptr);
+    for (auto box : {std::make_pair(Z::Vector2(8.0f, 4.0f), Z::Vector2(16.0f, 8.0f)), std::make_pair(Z::Vector2(-20.0f, 0.0f), Z::Vector2(4.0f, 4.0f))})
+    {
+        Ref<Level2DHitBox> r = rt::New<Level2DHitBox>();
+        r->m_fX = box.first.x;
+        r->m_fY = box.first.y;
+        r->m_fWidth = box.second.x;
+        r->m_fHeight = box.second.y;
+        m_Config->m_hHitBoxes->Add(r);
+    }
+    Ref<Z::GameObject> sprite = Instance("level2d/elements/kind09");
+    Ref<TestElement> e = Build(Record(), sprite);
+    ASSERT_NE(e->m_hRenderer.Get(), nullptr);
+    EXPECT_EQ(e->m_hRenderer.Get(), sprite->GetComponent<Z::Renderer>().Get());
+    ASSERT_EQ(e->GetHitRenderers()->get_Count(), 2);
+    e->UpdateHitBounds();
+    ASSERT_EQ(e->GetHitBounds()->get_Count(), 2);
+    // The sprite stands at (100, 50, 5) scaled to 64 x 32; the marker's
+    // unit quad covers each rectangle, y downwards from the centre.
+    const Z::Bounds first = e->GetHitBounds()->get_Item(0);
+    EXPECT_EQ(first.m_Center, Z::Vector3(108.0f, 46.0f, 5.0f));
+    EXPECT_EQ(first.m_Extents, Z::Vector3(8.0f, 4.0f, 0.0f));
+    const Z::Bounds second = e->GetHitBounds()->get_Item(1);
+    EXPECT_EQ(second.m_Center, Z::Vector3(80.0f, 50.0f, 5.0f));
+    // Their union: x from 78 to 116, y from 42 to 52.
+    EXPECT_EQ(e->GetBounds().m_Center, Z::Vector3(97.0f, 47.0f, 5.0f));
+    EXPECT_EQ(e->GetBounds().m_Extents, Z::Vector3(19.0f, 5.0f, 0.0f));
+    // Refilled in place frame after frame.
+    e->UpdateHitBounds();
+    EXPECT_EQ(e->GetHitBounds()->get_Count(), 2);
+
+    // Without a marker prefab no markers are made and the bounds stay.
+    m_Table->m_hHitBoxMarker = nullptr;
+    Ref<TestElement> bare = Build(Record(), Instance("level2d/elements/kind09"));
+    EXPECT_EQ(bare->GetHitRenderers()->get_Count(), 0);
+    bare->UpdateHitBounds();
+    EXPECT_EQ(bare->GetBounds().m_Extents, Z::Vector3(0.0f, 0.0f, 0.0f));
+}
+
+TEST_F(Level2DElementContent, BulletTemplatesAreClonedOnceWithoutTheirConfiguration)
+{
+    // Without a cache every kind comes from the resources, or not at all.
+    Ref<Z::GameObject> loose = Level2DElement::InstantiatePrefab(9);
+    ASSERT_NE(loose.Get(), nullptr);
+    EXPECT_EQ(Level2DElement::InstantiatePrefab(1).Get(), nullptr);
+    EXPECT_EQ(Level2DElement::InstantiatePrefab(5).Get(), nullptr);
+    Ref<Z::GameObject> figure = Level2DElement::InstantiatePrefab(0);
+    ASSERT_NE(figure.Get(), nullptr);
+    EXPECT_NE(figure->GetComponent<Level2DElementConfig>().Get(), nullptr);
+
+    // The kind-0 prefab standing in for bullets of kind 12: its template
+    // loses the configuration, its instances too.
+    m_Table->SetSlot(Level2DKinds::SlotOf(12), Z::Resources::Load<Z::GameObject>(Str("level2d/elements/kind00")));
+    Level2DElement::BuildPrefabCache();
+    Ref<Level2DPrefabCache> cache = Level2DPrefabCache::s_hInstance;
+    ASSERT_NE(cache.Get(), nullptr);
+    Level2DElement::BuildPrefabCache();
+    EXPECT_EQ(Level2DPrefabCache::s_hInstance.Get(), cache.Get());
+    Ref<Z::GameObject> bulletTemplate = cache->Get(12);
+    ASSERT_NE(bulletTemplate.Get(), nullptr);
+    EXPECT_EQ(bulletTemplate->GetComponent<Level2DElementConfig>().Get(), nullptr);
+    Ref<Z::GameObject> bullet = Level2DElement::InstantiatePrefab(12);
+    ASSERT_NE(bullet.Get(), nullptr);
+    EXPECT_NE(bullet.Get(), bulletTemplate.Get());
+    EXPECT_EQ(bullet->GetComponent<Level2DElementConfig>().Get(), nullptr);
+    // A bullet kind without prefab has no template; other kinds still load.
+    EXPECT_EQ(cache->Get(20).Get(), nullptr);
+    EXPECT_NE(Level2DElement::InstantiatePrefab(0).Get(), nullptr);
+
+    Level2DElement::ReleasePrefabCache();
+    EXPECT_EQ(Level2DPrefabCache::s_hInstance.Get(), nullptr);
+    Level2DElement::ReleasePrefabCache();
+}
+
+TEST_F(Level2DElementContent, TheSpriteShowsOneCellOfItsSheetOnItsOwnMaterial)
+{
+    m_Config->m_iSheetColumns = 4;
+    m_Config->m_iSheetRows = 2;
+    Ref<Z::Texture2D> alpha = Z::Resources::Load<Z::Texture2D>(Str("level2d/sheets/alpha"));
+    Ref<Z::Texture2D> colour = Z::Resources::Load<Z::Texture2D>(Str("level2d/sheets/colour"));
+    ASSERT_NE(alpha.Get(), nullptr);
+    ASSERT_NE(colour.Get(), nullptr);
+    Ref<Level2DPhaseEntry> main = m_Config->GetPhase(Level2DElement::kMainPhase);
+    main->m_aFrames = rt::NewArray<int32_t>(2);
+    (*main->m_aFrames)[0] = 6;
+    (*main->m_aFrames)[1] = 1;
+    struct Case
+    {
+        Ref<Z::Texture2D> texture;
+        bool keyword;
+    } cases[] = {{alpha, true}, {colour, false}};
+    for (const Case& c : cases)
+    {
+        m_Config->m_hTexture = c.texture;
+        Ref<Z::GameObject> sprite = Instance("level2d/elements/kind09");
+        Ref<Z::Material> shared = sprite->GetComponent<Z::Renderer>()->get_sharedMaterial();
+        Ref<TestElement> e = Build(Record(), sprite);
+        Ref<Z::Material> own = e->m_hRenderer->get_sharedMaterial();
+        // The renderer's own copy, not the prefab's material.
+        EXPECT_NE(own.Get(), shared.Get());
+        EXPECT_EQ(own->get_mainTexture().Get(), static_cast<Z::Texture*>(c.texture.Get()));
+        EXPECT_EQ(own->IsKeywordEnabled(Str(Level2DElement::kAlphaTextureKeyword)), c.keyword);
+        const int32_t id = Z::Shader::PropertyToID(Str("_MainTex"));
+        e->ApplySpriteFrame(Level2DElement::kMainPhase, 0.25f);
+        // Cell 6: column 2 of the bottom row of a quarter-by-half cell.
+        EXPECT_EQ(own->GetTextureOffset(id), Z::Vector2(0.5f, 0.0f));
+        e->ApplySpriteFrame(Level2DElement::kMainPhase, 0.5f);
+        EXPECT_EQ(own->GetTextureOffset(id), Z::Vector2(0.25f, 0.5f));
+    }
+}
+}  // namespace level2dtest
+
+ZERUZ_REGISTER(level2dtest::TestSession)
+ZERUZ_REGISTER(level2dtest::TestElement)
