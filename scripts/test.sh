@@ -166,7 +166,7 @@ labelled_failed=0
 labelled_run() {
     local name="$1" log="$labelled/$1${GTEST_SHARD_INDEX:+.$GTEST_SHARD_INDEX}.log"
     shift
-    if ! (cd "$labelled" && timeout 900 "./bin/$name" "$@" >"$log" 2>&1); then
+    if ! (cd "$labelled" && timeout 1800 "./bin/$name" "$@" >"$log" 2>&1); then
         tail -n 80 "$log"
         echo "== $name failed with the engine's own allocators"
         labelled_failed=1
@@ -182,6 +182,8 @@ labelled_run zeruz_memory_tests
 labelled_run zeruz_memory_newdelete_tests
 # The player binary cases run one player process each, one after another
 # within a shard; shards side by side keep the stage inside its time limit.
+# A shard holding the song level's and the road's long cases takes over ten
+# minutes under the sanitizer, so a shard may take half an hour.
 shards=$(( jobs < 8 ? jobs : 8 ))
 [ "$shards" -ge 2 ] || shards=2
 for ((i = 0; i < shards; i++)); do
