@@ -13,15 +13,15 @@ namespace Z = ZeruzEngine;
 namespace
 {
 // Hashed once, on first use.
-struct States
+struct AnimDriverStates
 {
     int32_t child = PlayerAnimDriver::AnimatorHash(PlayerAnimDriver::kChildState);
     int32_t early = PlayerAnimDriver::AnimatorHash(PlayerAnimDriver::kEarlyState);
     int32_t late = PlayerAnimDriver::AnimatorHash(PlayerAnimDriver::kLateState);
 };
-const States& Hashes()
+const AnimDriverStates& AnimDriverHashes()
 {
-    static const States s;
+    static const AnimDriverStates s;
     return s;
 }
 }  // namespace
@@ -43,12 +43,12 @@ void PlayerAnimDriver::Reset(float levelTime)
     const int32_t f = FrameTime::ToFrames(levelTime);
     // The scenery runs out of step so that the group never moves as one.
     for (int32_t i = 0; i < m_hChildAnimators->get_Length(); ++i)
-        m_hChildAnimators->data()[i]->Play(Hashes().child, 0, Z::Random::Range(0.0f, 1.0f));
+        m_hChildAnimators->data()[i]->Play(AnimDriverHashes().child, 0, Z::Random::Range(0.0f, 1.0f));
     Ref<Z::Animator> second = GetSession()->GetPlayerByIndex(0)->GetModel()->m_hSecondAnimator;
     if (f < kLateStateFrame)
-        second->PlayInFixedTime(Hashes().early, 0, levelTime);
+        second->PlayInFixedTime(AnimDriverHashes().early, 0, levelTime);
     else
-        second->Play(Hashes().late, 0, 0.0f);
+        second->Play(AnimDriverHashes().late, 0, 0.0f);
 }
 
 void PlayerAnimDriver::Tick(float, float levelTime)

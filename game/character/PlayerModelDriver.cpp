@@ -17,15 +17,15 @@ namespace Z = ZeruzEngine;
 
 namespace
 {
-struct Parameters
+struct ModelDriverParameters
 {
     int32_t toggle = PlayerAnimDriver::AnimatorHash(PlayerModelDriver::kToggleParameter);
     int32_t a = PlayerAnimDriver::AnimatorHash(PlayerModelDriver::kAnimParameterA);
     int32_t b = PlayerAnimDriver::AnimatorHash(PlayerModelDriver::kAnimParameterB);
 };
-const Parameters& Hashes()
+const ModelDriverParameters& ModelDriverHashes()
 {
-    static const Parameters p;
+    static const ModelDriverParameters p;
     return p;
 }
 }  // namespace
@@ -139,7 +139,7 @@ void PlayerModelDriver::TickA(float dt, float levelTime)
     if (m_hToggleFrames != nullptr && m_iToggleIndex < m_hToggleFrames->get_Length() && f >= m_hToggleFrames->data()[m_iToggleIndex])
     {
         m_bToggle = !m_bToggle;
-        player->GetRig()->GetAnimator()->SetFloat(Hashes().toggle, m_bToggle ? 1.0f : 0.0f);
+        player->GetRig()->GetAnimator()->SetFloat(ModelDriverHashes().toggle, m_bToggle ? 1.0f : 0.0f);
         ++m_iToggleIndex;
     }
     if (f >= kFxEndFrame)
@@ -186,8 +186,8 @@ void PlayerModelDriver::TickB(float, float levelTime)
     if (f >= m_iAnimFrame && m_hAnimCurveA != nullptr)
     {
         Ref<Z::Animator> animator = session->GetPlayerByIndex(0)->GetModel()->GetAnimator();
-        animator->SetFloat(Hashes().a, m_hAnimCurveA->Evaluate(float(f - m_iAnimFrame)));
-        animator->SetFloat(Hashes().b, m_hAnimCurveB->Evaluate(float(f - m_iAnimFrame)));
+        animator->SetFloat(ModelDriverHashes().a, m_hAnimCurveA->Evaluate(float(f - m_iAnimFrame)));
+        animator->SetFloat(ModelDriverHashes().b, m_hAnimCurveB->Evaluate(float(f - m_iAnimFrame)));
         animator->SetLayerWeight(4, 1.0f);
     }
     if (m_hPoseCopy != nullptr)

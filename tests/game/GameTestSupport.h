@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "platform/managed/ManagedObject.h"
 #include "platform/managed/ManagedRuntime.h"
 #include "tests/scripting-api/ZeruzEngine.CoreModule/ThrownException.h"
 
@@ -50,6 +53,18 @@ public:
     ~LogCapture();
     static std::vector<std::string>& Messages();
 };
+
+// Made in the engine's second way (a managed construction by class, as a
+// loaded prefab's component is), so the record runs its own constructor.
+template<class T>
+rt::Ref<T> MadeByClass()
+{
+    RuntimeObject* o = RuntimeObjectNew(rt::ClassOf<T>());
+    RuntimeException* e = nullptr;
+    RuntimeObjectInit(o, &e);
+    EXPECT_EQ(e, nullptr);
+    return static_cast<T*>(o);
+}
 
 // The platform screen's rendering size, as the engine's screen reports it.
 void SetScreenSize(int width, int height);

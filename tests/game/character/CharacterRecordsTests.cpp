@@ -12,15 +12,7 @@ namespace
 {
 using namespace Game;
 
-template<class T>
-Ref<T> MadeByClass()
-{
-    RuntimeObject* o = RuntimeObjectNew(rt::ClassOf<T>());
-    RuntimeException* e = nullptr;
-    RuntimeObjectInit(o, &e);
-    EXPECT_EQ(e, nullptr);
-    return static_cast<T*>(o);
-}
+using gametest::MadeByClass;
 
 TEST(FrameCurveSet, MadeByClassHoldsOneFrameStepAndFourSeparateEmptyCurves)
 {

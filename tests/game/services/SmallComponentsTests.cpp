@@ -47,15 +47,7 @@ TEST(SmallComponents, PlaybackIsInertAndTheSpawnStatesStartEmpty)
 
 // Made in the engine's two steps (a loaded prefab's component, a managed
 // construction by class), each record runs its own constructor.
-template<class T>
-Ref<T> MadeByClass()
-{
-    RuntimeObject* o = RuntimeObjectNew(rt::ClassOf<T>());
-    RuntimeException* e = nullptr;
-    RuntimeObjectInit(o, &e);
-    EXPECT_EQ(e, nullptr);
-    return static_cast<T*>(o);
-}
+using gametest::MadeByClass;
 
 TEST(SmallComponents, RecordsMadeByClassRunTheirConstructors)
 {
