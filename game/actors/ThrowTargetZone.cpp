@@ -1,5 +1,7 @@
 #include "game/actors/ThrowTargetZone.h"
 
+#include "scripting-api/ZeruzEngine.CoreModule/ApiSupport/ApiSupport.h"
+
 #include "game/actors/LevelActor.h"
 #include "game/character/Player.h"
 #include "game/flow/GameSessionState.h"
@@ -30,14 +32,22 @@ void ThrowTargetZone::Ctor()
     m_iHitValue = 0;
 }
 
+// A delegate of another type is refused before it is taken for a handler.
+static ThrowTargetZoneHandler* AsHitHandler(System::Delegate* handler)
+{
+    if (handler != nullptr && handler->rt_class != rt::ClassOf<ThrowTargetZoneHandler>())
+        Z::Api::RaiseInvalidCast("Specified cast is not valid.");
+    return static_cast<ThrowTargetZoneHandler*>(handler);
+}
+
 void ThrowTargetZone::AddHitHandler(Ref<System::Delegate> handler)
 {
-    Z::Delegates::ExchangeField(m_hHit, static_cast<ThrowTargetZoneHandler*>(handler.Get()), true);
+    Z::Delegates::ExchangeField(m_hHit, AsHitHandler(handler.Get()), true);
 }
 
 void ThrowTargetZone::RemoveHitHandler(Ref<System::Delegate> handler)
 {
-    Z::Delegates::ExchangeField(m_hHit, static_cast<ThrowTargetZoneHandler*>(handler.Get()), false);
+    Z::Delegates::ExchangeField(m_hHit, AsHitHandler(handler.Get()), false);
 }
 
 bool ThrowTargetZone::IsInWindow()

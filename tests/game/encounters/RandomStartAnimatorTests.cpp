@@ -16,8 +16,12 @@ using Game::Ref;
 struct RandomStart : testing::Test
 {
     AnimatorApiRig rig{false, 2.0f};
-    Ref<Game::LevelRunner> runner = rt::New<ZE::GameObject>(AnimationApiText("Runner"))->AddComponent<Game::LevelRunner>();
+    GameObject* runnerObject = CreateGameObjectWithComponents("Runner", {"Transform"});
+    Ref<Game::LevelRunner> runner = AnimationApiWrap<ZE::GameObject>(runnerObject)->AddComponent<Game::LevelRunner>();
     Ref<Game::RandomStartAnimator> starter;
+
+    // The runner's object goes with the test, as the rig's does.
+    ~RandomStart() override { DestroyObject(runnerObject); }
 
     void SetUp() override
     {
@@ -68,8 +72,10 @@ TEST_F(RandomStart, TheSpeedIsDrawnWithinItsRangeAndNoAnimatorIsLeftAlone)
     EXPECT_GE(rig.animator->GetSpeed(), 0.5f);
     EXPECT_LE(rig.animator->GetSpeed(), 1.5f);
 
-    Ref<Game::RandomStartAnimator> bare = rt::New<ZE::GameObject>(AnimationApiText("Bare"))->AddComponent<Game::RandomStartAnimator>();
+    GameObject* bareObject = CreateGameObjectWithComponents("Bare", {"Transform"});
+    Ref<Game::RandomStartAnimator> bare = AnimationApiWrap<ZE::GameObject>(bareObject)->AddComponent<Game::RandomStartAnimator>();
     bare->Init(runner);
     EXPECT_EQ(bare->GetRunner().Get(), runner.Get());
+    DestroyObject(bareObject);
 }
 }  // namespace randomstarttest

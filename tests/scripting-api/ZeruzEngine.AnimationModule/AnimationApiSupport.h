@@ -82,6 +82,12 @@ public:
     }
     void TearDown() override
     {
+        // The scripts made for the classes of components added by type are
+        // listed by the manager only: they go with it.
+        for (int32_t id : g_AnimationApiMono->m_Scripts)
+            if (Object* script = InstanceIDToObject(id))
+                DestroySingleObject(script);
+        g_AnimationApiMono->m_Scripts.clear();
         DestroySingleObject(g_AnimationApiMono);
         DestroyManagedAttributeManager();
         CleanupScriptingRuntime();
