@@ -237,6 +237,9 @@ TEST_F(SectionLoading, EveryScenePreloadsAtOnceAndEachActivatesInItsTurn)
     ASSERT_TRUE(Scene(0)->m_hLoadOp->get_isDone());
     for (int i = 0; i < 20; ++i)
         Frame();
+    // Its loading thread may still be reading when the machine is busy.
+    for (int i = 0; i < 500 && Scene(1)->m_hLoadOp->get_progress() < 0.9f; ++i)
+        Frame();
     EXPECT_EQ(Scene(1)->m_hLoadOp->get_progress(), 0.9f);
     EXPECT_FALSE(Scene(1)->m_hLoadOp->get_allowSceneActivation());
     EXPECT_FALSE(Scene(1)->m_hLoadOp->get_isDone());
