@@ -176,19 +176,28 @@ struct RiderBox
     int count = 0, top = 1 << 30, bottom = -1;
     double column = 0;
 };
+// A row holding a lone pixel of the rider's colours (a dark speck of a
+// prompt or a trail) does not bound it.
 inline RiderBox FindRider(const zeruz_test::Png& png)
 {
     RiderBox box;
     double sum = 0;
     for (int y = 0; y < png.height; ++y)
+    {
+        int inRow = 0;
         for (int x = 0; x < png.width; ++x)
             if (IsRider(png.At(x, y), OverlayKeeps(x, y, png.width, png.height)))
             {
                 ++box.count;
+                ++inRow;
                 sum += x;
-                box.top = std::min(box.top, y);
-                box.bottom = std::max(box.bottom, y);
             }
+        if (inRow >= 2)
+        {
+            box.top = std::min(box.top, y);
+            box.bottom = std::max(box.bottom, y);
+        }
+    }
     box.column = box.count > 0 ? sum / box.count : -1;
     return box;
 }

@@ -307,9 +307,9 @@ TEST(PlayerBinary, TheRoadPlaysTheLevelFromTheTitleSavesItsScoreAndComesBack)
     // elsewhere than the plain follow puts it.
     if (shotLevel < 6.8 || shotLevel > 8.4)
     {
-        EXPECT_NEAR(rider.top, want.top, 0.1 * riderHeight);
-        EXPECT_NEAR(rider.bottom, want.bottom, 0.1 * riderHeight);
-        EXPECT_NEAR(rider.column, want.column, 45.0 * png.width / 1334.0);
+        EXPECT_NEAR(rider.top, want.top, 0.1 * riderHeight) << "level time " << shotLevel;
+        EXPECT_NEAR(rider.bottom, want.bottom, 0.1 * riderHeight) << "level time " << shotLevel;
+        EXPECT_NEAR(rider.column, want.column, 45.0 * png.width / 1334.0) << "level time " << shotLevel;
     }
 
     // The HUD's four edge bars: black, grown inward from the view's sides
