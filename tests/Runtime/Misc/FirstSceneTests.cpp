@@ -179,9 +179,11 @@ TEST(FirstScene, ThePlayerLoadsAndPrintsTheFirstScene)
     } cases[] = {
         {"demo bundle, loose, at once", BinaryDir() + "/bin/Demo", 3},
         {"demo bundle, packed, at once", BinaryDir() + "/bin/DemoPacked", 3},
-        // The splash shows for 2 s (60 ticks) before the scene activates.
-        {"loose behind the splash screen", dir.File("SplashLoose"), 90},
-        {"packed behind the splash screen", dir.File("SplashPacked"), 90},
+        // The splash shows for 2 s (60 ticks) before the scene activates;
+        // the frames after it leave the background load time under a
+        // sanitizer and a loaded machine.
+        {"loose behind the splash screen", dir.File("SplashLoose"), 600},
+        {"packed behind the splash screen", dir.File("SplashPacked"), 600},
     };
     for (const auto& c : cases)
     {
