@@ -178,14 +178,15 @@ struct RiderBox
 };
 // A row holding a lone pixel of the rider's colours (a dark speck of a
 // prompt or a trail) does not bound it.
-inline RiderBox FindRider(const zeruz_test::Png& png)
+// MARGIN pixels along every edge are left out.
+inline RiderBox FindRider(const zeruz_test::Png& png, int margin = 0)
 {
     RiderBox box;
     double sum = 0;
-    for (int y = 0; y < png.height; ++y)
+    for (int y = margin; y < png.height - margin; ++y)
     {
         int inRow = 0;
-        for (int x = 0; x < png.width; ++x)
+        for (int x = margin; x < png.width - margin; ++x)
             if (IsRider(png.At(x, y), OverlayKeeps(x, y, png.width, png.height)))
             {
                 ++box.count;

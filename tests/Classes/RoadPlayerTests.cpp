@@ -118,13 +118,20 @@ int Mismatch(const std::vector<std::vector<bool>>& m, int a, const std::vector<s
     return count;
 }
 
+constexpr int kFirstRiderShot = 1080, kLastRiderShot = 1260, kRiderShotStep = 20;
+
 TEST(PlayerBinary, TheRoadPlaysTheLevelFromTheTitleSavesItsScoreAndComesBack)
 {
     zeruz_test::TempDir dir;
     const std::string out = dir.File("out.txt"), wav = dir.File("out.wav"), shot = dir.File("mid.png");
+    // Frames 1080 to 1260 hold the level time the rider is checked at,
+    // whatever its load took (see below).
+    std::string riderShots;
+    for (int frame = kFirstRiderShot; frame <= kLastRiderShot; frame += kRiderShotStep)
+        riderShots += " --screenshot-at " + std::to_string(frame) + ":" + zeruz_test::Quote(dir.File("rider" + std::to_string(frame) + ".png"));
     const int raw = RunRoad(dir, RoadEvents("demo-level.events"), out,
                             " --audio-wav " + zeruz_test::Quote(wav) + " --screenshot-at 900:" + zeruz_test::Quote(shot) + " --screenshot-at 238:" +
-                                zeruz_test::Quote(dir.File("before.png")) + " --screenshot-at 300:" + zeruz_test::Quote(dir.File("after.png")));
+                                zeruz_test::Quote(dir.File("before.png")) + " --screenshot-at 300:" + zeruz_test::Quote(dir.File("after.png")) + riderShots);
     const std::string log = zeruz_test::ReadFile(out);
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
     // Leaving the level raises nothing in the scripts still running in it.
@@ -279,8 +286,6 @@ TEST(PlayerBinary, TheRoadPlaysTheLevelFromTheTitleSavesItsScoreAndComesBack)
     ASSERT_TRUE(png.read);
     ASSERT_EQ(png.width, 480);
     ASSERT_EQ(png.height, 270);
-    const levelview::RiderBox rider = levelview::FindRider(png);
-    EXPECT_GT(rider.count, 0);
     int white = 0;
     for (int y = 0; y < png.height / 4; ++y)
         for (int x = 0; x < png.width / 4; ++x)
@@ -289,28 +294,40 @@ TEST(PlayerBinary, TheRoadPlaysTheLevelFromTheTitleSavesItsScoreAndComesBack)
             white += p[0] > 240 && p[1] > 240 && p[2] > 240 ? 1 : 0;
         }
     EXPECT_GT(white, 0);
+    EXPECT_GT(levelview::FindRider(png, 13).count, 200) << "the rider at frame 900";
 
-    // The rider where the game camera's maths puts it at the shot's level
-    // time: the frame's clock (traced) less the clock at the level's start,
-    // each seen a frame apart at most.
-    const double shotTime = TracedOf(log, 900, " time=");
-    ASSERT_GT(shotTime, started) << log;
-    const double shotLevel = shotTime - started;
+    // The rider where the game camera's maths puts it, checked at a level
+    // time the maths models: the plain follow leaves out the speed pad's
+    // lift (hit at 6.92 s) and the rider's sway after its timed actions'
+    // jumps, which move it up to 48 pixels sideways from about 6.3 to 12.4 s
+    // and from 15 to 16 s; from 16.3 s to the level's end it stands within
+    // 13 pixels of the follow.  The level starts when its load ends, so the
+    // shot taken nearest 17.3 s of level time is the one looked at; its
+    // level time is the frame's clock (traced) less the clock at the
+    // level's start, each seen a frame apart at most.
+    int riderFrame = -1;
+    double shotLevel = 0.0;
+    for (int frame = kFirstRiderShot; frame <= kLastRiderShot; frame += kRiderShotStep)
+    {
+        const double level = TracedOf(log, frame, " time=") - started;
+        if (riderFrame < 0 || std::fabs(level - 17.3) < std::fabs(shotLevel - 17.3))
+            riderFrame = frame, shotLevel = level;
+    }
+    ASSERT_NEAR(shotLevel, 17.3, 0.5) << "the level started at " << started << " s";
+    const zeruz_test::Png riderPng = zeruz_test::ReadPng(dir.File("rider" + std::to_string(riderFrame) + ".png"));
+    ASSERT_TRUE(riderPng.read);
+    // Rows and columns the edge bars reach (twice their 6 pixels, and a
+    // pixel) are left out: the bars' soft edges, darkened by the overlay,
+    // can take the tyre's colour.
+    const levelview::RiderBox rider = levelview::FindRider(riderPng, 13);
     const levelview::RiderView want = levelview::ExpectedRider(shotLevel, 0.0, png.width, png.height);
     // A tenth of its height either way: the level's margin for the model's
     // outline and a frame's motion.
     const double riderHeight = want.bottom - want.top;
     ASSERT_GT(rider.count, 200);
-    // The level starts when its load ends, so frame 900's level time varies
-    // from run to run; while the speed pad's effect (hit at 6.92 s, at rest
-    // 1.3 s later) lifts and pulls the camera back the rider stands
-    // elsewhere than the plain follow puts it.
-    if (shotLevel < 6.8 || shotLevel > 8.4)
-    {
-        EXPECT_NEAR(rider.top, want.top, 0.1 * riderHeight) << "level time " << shotLevel;
-        EXPECT_NEAR(rider.bottom, want.bottom, 0.1 * riderHeight) << "level time " << shotLevel;
-        EXPECT_NEAR(rider.column, want.column, 45.0 * png.width / 1334.0) << "level time " << shotLevel;
-    }
+    EXPECT_NEAR(rider.top, want.top, 0.1 * riderHeight) << "level time " << shotLevel;
+    EXPECT_NEAR(rider.bottom, want.bottom, 0.1 * riderHeight) << "level time " << shotLevel;
+    EXPECT_NEAR(rider.column, want.column, 45.0 * png.width / 1334.0) << "level time " << shotLevel;
 
     // The HUD's four edge bars: black, grown inward from the view's sides
     // (the view is the whole 16:9 screen) by the presentation record's
