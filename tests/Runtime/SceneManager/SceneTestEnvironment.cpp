@@ -1,5 +1,7 @@
 #include "tests/Runtime/SceneManager/SceneTestEnvironment.h"
 
+#include <chrono>
+
 #include "Runtime/Misc/AsyncOperation/LiveObject.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BatchDelete/BatchDelete.h"
@@ -194,7 +196,11 @@ int32_t SceneFixture::InstanceIDOf(const std::string& file, int64_t localID)
 
 int SceneFixture::RunFrames(bool (*until)(void*), void* context, int limit)
 {
-    for (int frame = 1; frame <= limit; ++frame)
+    // The limit only stops a load that never ends: under a sanitizer on a
+    // loaded machine a background read may take longer than the frames
+    // last, so they go on for at least a minute.
+    const auto start = std::chrono::steady_clock::now();
+    for (int frame = 1; frame <= limit || std::chrono::steady_clock::now() - start < std::chrono::seconds(60); ++frame)
     {
         GetPreloadManager().UpdatePreloading();
         if (until(context))

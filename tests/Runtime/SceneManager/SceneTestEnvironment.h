@@ -61,7 +61,8 @@ protected:
     // context's (null when there is none).
     ResourceManager* InstallResourceManager(const std::string& file, int64_t localID);
     static int32_t InstanceIDOf(const std::string& file, int64_t localID);
-    // Steps the preload manager like frames until done or the frame limit.
+    // Steps the preload manager like frames until done or the frame limit
+    // (and at least a minute) has passed; -1 when it never was.
     int RunFrames(bool (*until)(void*), void* context, int limit);
 
     zeruz_test::TempDir m_Dir;
