@@ -747,6 +747,103 @@ bool HasNoSizeLimits(const ParticleBillboardParams& p)
     return p.sizeLimitPerspective[0] == 0.0f && p.sizeLimitOrthographic[0] == 0.0f && p.sizeLimitPerspective[1] == 0.0f && p.sizeLimitOrthographic[1] < 0.0f;
 }
 
+// Normals bent from the quad's facing (x cross y) towards its corners.
+template<class F>
+__attribute__((always_inline)) inline void BentQuadNormals(const Vec3L<F>& x, const Vec3L<F>& y, F bend, F flatShare, Vec3L<F> (&normalV)[4])
+{
+    typedef Vec3L<F> V;
+    const V xn = NormalizedL(x, Vector3f(1, 0, 0));
+    const V yn = NormalizedL(y, Vector3f(0, 1, 0));
+    const V flat = CrossL(xn, yn) * flatShare;
+    normalV[0] = xn * bend + flat;
+    normalV[1] = yn * bend + flat;
+    normalV[2] = flat - xn * bend;
+    normalV[3] = flat - yn * bend;
+}
+
+// What stretched quads share per job: the camera's axes and their inverse,
+// the particle-to-camera rows velocities go through, the camera's own
+// motion and the renderer's stretch settings.
+template<class F>
+struct StretchFrame
+{
+    Vec3L<F> toCamera[3], motion[3], cameraMotion, camPos, camRight, camUp, camDepth, scaledRight, scaledUp;
+    F velocityScale, lengthFactor, pivotX2, pivotY2;
+};
+
+template<class F>
+StretchFrame<F> MakeStretchFrame(const ParticleBillboardParams& p, bool square)
+{
+    StretchFrame<F> f;
+    const Matrix4x4f& m = p.particleToWorld;
+    const Matrix4x4f& view = p.cameraMatrix;
+    const Matrix4x4f& eye = p.cameraToWorld;
+    f.camPos = Splat3<F>(p.cameraPosition);
+    f.camRight = Splat3<F>(Vector3f(eye.Get(0, 0), eye.Get(1, 0), eye.Get(2, 0)));
+    f.camUp = Splat3<F>(Vector3f(eye.Get(0, 1), eye.Get(1, 1), eye.Get(2, 1)));
+    f.camDepth = Splat3<F>(Vector3f(eye.Get(0, 2), eye.Get(1, 2), eye.Get(2, 2)));
+    const Vec3L<F> scale = Splat3<F>(p.scale);
+    f.scaledRight = {f.camRight.x * scale.x, f.camRight.y * scale.y, f.camRight.z * scale.z};
+    f.scaledUp = {f.camUp.x * scale.x, f.camUp.y * scale.y, f.camUp.z * scale.z};
+    float inv[3][3];
+    InvertFrame3x3(eye, inv);
+    for (int r = 0; r < 3; ++r)
+    {
+        f.toCamera[r] = Splat3<F>(Vector3f(inv[r][0], inv[r][1], inv[r][2]));
+        float row[3];
+        for (int col = 0; col < 3; ++col)
+            row[col] = view.Get(r, 0) * m.Get(0, col) + view.Get(r, 1) * m.Get(1, col) + view.Get(r, 2) * m.Get(2, col);
+        f.motion[r] = Splat3<F>(Vector3f(row[0], row[1], row[2]));
+    }
+    const Vector3f v = p.cameraVelocity;
+    const float cms = p.cameraVelocityScale * p.scale.x;
+    f.cameraMotion = Splat3<F>(Vector3f((view.Get(0, 0) * v.x + view.Get(0, 1) * v.y + view.Get(0, 2) * v.z) * cms,
+                                        (view.Get(1, 0) * v.x + view.Get(1, 1) * v.y + view.Get(1, 2) * v.z) * cms,
+                                        (view.Get(2, 0) * v.x + view.Get(2, 1) * v.y + view.Get(2, 2) * v.z) * cms));
+    f.velocityScale = SplatL<F>(p.velocityScale);
+    f.lengthFactor = SplatL<F>(p.lengthScale * p.scale.x);
+    f.pivotX2 = SplatL<F>(square ? 0.0f : 2.0f * p.pivot.x * p.scale.x);
+    f.pivotY2 = SplatL<F>(square ? 0.0f : 2.0f * p.pivot.y * p.scale.y);
+    return f;
+}
+
+// A stretched quad's corners from its centre c, velocity, length size sy
+// and half width hx: in camera space along the motion relative to the
+// camera, the head pulled forward by the pivot; xq across, yq along.
+template<class F>
+__attribute__((always_inline)) inline void StretchedCorners(const StretchFrame<F>& f, const Vec3L<F>& c, const Vec3L<F>& vel, F sy, F hx,
+                                                            Vec3L<F> (&cornerV)[4], Vec3L<F>& xq, Vec3L<F>& yq)
+{
+    typedef Vec3L<F> V;
+    const F zero = SplatL<F>(0.0f);
+    const V vc = V{Dot3(f.motion[0], vel), Dot3(f.motion[1], vel), Dot3(f.motion[2], vel)} - f.cameraMotion;
+    const F sq = vc.x * vc.x + vc.y * vc.y + vc.z * vc.z;
+    const F invLen = Select(CmpGt(sq, SplatL<F>(1e-30f)), ReciprocalSqrtEstimate(sq) * SplatL<F>(1.0019569f), zero);
+    const V rel = c - f.camPos;
+    V head = V{Dot3(f.toCamera[0], rel), Dot3(f.toCamera[1], rel), Dot3(f.toCamera[2], rel)} + vc * (sy * f.pivotY2 * invLen);
+    const F k = f.velocityScale + f.lengthFactor * sy * invLen;
+    V tail = head - vc * k;
+    // Across the motion as seen from the camera.
+    const F nx = k * (head.y * vc.z - head.z * vc.y), ny = k * (head.z * vc.x - head.x * vc.z);
+    const F nsq = nx * nx + ny * ny;
+    const F nValid = CmpGt(nsq, SplatL<F>(1e-30f));
+    const F nInv = ReciprocalSqrt(Select(nValid, nsq, SplatL<F>(1.0f)));
+    const F wx = hx * Select(nValid, nx * nInv, zero), wy = hx * Select(nValid, ny * nInv, zero);
+    head.x = head.x + f.pivotX2 * wx;
+    head.y = head.y + f.pivotX2 * wy;
+    tail.x = tail.x + f.pivotX2 * wx;
+    tail.y = tail.y + f.pivotX2 * wy;
+    const V hw = f.camPos + f.camRight * head.x + f.camUp * head.y + f.camDepth * head.z;
+    const V tw = f.camPos + f.camRight * tail.x + f.camUp * tail.y + f.camDepth * tail.z;
+    const V ww = f.scaledRight * wx + f.scaledUp * wy;
+    cornerV[0] = hw + ww;
+    cornerV[1] = tw + ww;
+    cornerV[2] = tw - ww;
+    cornerV[3] = hw - ww;
+    xq = ww;
+    yq = tw - hw;
+}
+
 // kCustom: the custom-stream layout; kPlain: the fixed layout with neither
 // flips nor a texture sheet, whose texture corners are constant; kSquare:
 // quads centred on their particles with equal sides (no pivot, no separate
@@ -835,33 +932,9 @@ void WriteBillboardQuadsLanes(uint8_t* out, const ParticleBillboardParams& p, co
     const V scaledRight = {camRight.x * scaleV.x, camRight.y * scaleV.y, camRight.z * scaleV.z};
     const V scaledUp = {camUpAxis.x * scaleV.x, camUpAxis.y * scaleV.y, camUpAxis.z * scaleV.z};
     const V scaledDepth = {camDepth.x * scaleV.x, camDepth.y * scaleV.y, camDepth.z * scaleV.z};
-    // Rows of the camera axes' inverse and of particle-to-camera velocity.
-    V toCamera[3], motion[3];
-    V quadA = zero3, quadB = zero3, cameraMotion = zero3;
-    F velocityScale = zero, lengthFactor = zero, pivotX2 = zero, pivotY2 = zero;
-    if (quadMode == kQuadStretched)
-    {
-        float inv[3][3];
-        InvertFrame3x3(eye, inv);
-        for (int r = 0; r < 3; ++r)
-        {
-            toCamera[r] = Splat3<F>(Vector3f(inv[r][0], inv[r][1], inv[r][2]));
-            float row[3];
-            for (int col = 0; col < 3; ++col)
-                row[col] = view.Get(r, 0) * m.Get(0, col) + view.Get(r, 1) * m.Get(1, col) + view.Get(r, 2) * m.Get(2, col);
-            motion[r] = Splat3<F>(Vector3f(row[0], row[1], row[2]));
-        }
-        const Vector3f v = p.cameraVelocity;
-        const float cms = p.cameraVelocityScale * p.scale.x;
-        cameraMotion = Splat3<F>(Vector3f((view.Get(0, 0) * v.x + view.Get(0, 1) * v.y + view.Get(0, 2) * v.z) * cms,
-                                          (view.Get(1, 0) * v.x + view.Get(1, 1) * v.y + view.Get(1, 2) * v.z) * cms,
-                                          (view.Get(2, 0) * v.x + view.Get(2, 1) * v.y + view.Get(2, 2) * v.z) * cms));
-        velocityScale = L::Set(p.velocityScale);
-        lengthFactor = L::Set(p.lengthScale * p.scale.x);
-        pivotX2 = L::Set(kSquare ? 0.0f : 2.0f * p.pivot.x * p.scale.x);
-        pivotY2 = L::Set(kSquare ? 0.0f : 2.0f * p.pivot.y * p.scale.y);
-    }
-    else if (quadMode != kQuadBillboard)
+    const StretchFrame<F> stretch = quadMode == kQuadStretched ? MakeStretchFrame<F>(p, kSquare) : StretchFrame<F>{};
+    V quadA = zero3, quadB = zero3;
+    if (quadMode == kQuadHorizontal || quadMode == kQuadVertical)
     {
         // Horizontal: along -X and Z; vertical: across the view and up.
         Vector3f ax(-1, 0, 0), ay(0, 0, 1);
@@ -986,13 +1059,7 @@ void WriteBillboardQuadsLanes(uint8_t* out, const ParticleBillboardParams& p, co
 
         // Normals bent from the quad's facing towards its corners.
         auto BentNormals = [&](const V& x, const V& y, V(&normalV)[4]) __attribute__((always_inline)) {
-            const V xn = NormalizedL(x, Vector3f(1, 0, 0));
-            const V yn = NormalizedL(y, Vector3f(0, 1, 0));
-            const V flat = CrossL(xn, yn) * flatShare;
-            normalV[0] = xn * bend + flat;
-            normalV[1] = yn * bend + flat;
-            normalV[2] = flat - xn * bend;
-            normalV[3] = flat - yn * bend;
+            BentQuadNormals(x, y, bend, flatShare, normalV);
         };
         // Texture coordinates, colours and the vertices of the group.
         auto emitGroup = [&](const V(&cornerV)[4], const V(&normalV)[4]) __attribute__((always_inline)) {
@@ -1090,37 +1157,7 @@ void WriteBillboardQuadsLanes(uint8_t* out, const ParticleBillboardParams& p, co
         {
             V cornerV[4], xq, yq;
             if (quadMode == kQuadStretched)
-            {
-                // Camera space: the motion relative to the camera and the
-                // head, pulled forward by the pivot.
-                const V vel = {vx, vy, vz};
-                const V vc = V{Dot3(motion[0], vel), Dot3(motion[1], vel), Dot3(motion[2], vel)} - cameraMotion;
-                const F sq = vc.x * vc.x + vc.y * vc.y + vc.z * vc.z;
-                const F invLen = Select(CmpGt(sq, L::Set(1e-30f)), ReciprocalSqrtEstimate(sq) * L::Set(1.0019569f), zero);
-                const V rel = c - camPos;
-                V head = V{Dot3(toCamera[0], rel), Dot3(toCamera[1], rel), Dot3(toCamera[2], rel)} + vc * (sy * pivotY2 * invLen);
-                const F k = velocityScale + lengthFactor * sy * invLen;
-                V tail = head - vc * k;
-                // Across the motion as seen from the camera.
-                const F nx = k * (head.y * vc.z - head.z * vc.y), ny = k * (head.z * vc.x - head.x * vc.z);
-                const F nsq = nx * nx + ny * ny;
-                const F nValid = CmpGt(nsq, L::Set(1e-30f));
-                const F nInv = ReciprocalSqrt(Select(nValid, nsq, L::Set(1.0f)));
-                const F wx = hx * Select(nValid, nx * nInv, zero), wy = hx * Select(nValid, ny * nInv, zero);
-                head.x = head.x + pivotX2 * wx;
-                head.y = head.y + pivotX2 * wy;
-                tail.x = tail.x + pivotX2 * wx;
-                tail.y = tail.y + pivotX2 * wy;
-                const V hw = camPos + camRight * head.x + camUpAxis * head.y + camDepth * head.z;
-                const V tw = camPos + camRight * tail.x + camUpAxis * tail.y + camDepth * tail.z;
-                const V ww = scaledRight * wx + scaledUp * wy;
-                cornerV[0] = hw + ww;
-                cornerV[1] = tw + ww;
-                cornerV[2] = tw - ww;
-                cornerV[3] = hw - ww;
-                xq = ww;
-                yq = tw - hw;
-            }
+                StretchedCorners(stretch, c, V{vx, vy, vz}, sy, hx, cornerV, xq, yq);
             else
             {
                 // Corners on the diagonals of the two camera-space axes.
@@ -1233,6 +1270,27 @@ void WriteBillboardQuadsLanes(uint8_t* out, const ParticleBillboardParams& p, co
         emitGroup(cornerV, normalV);
     }
 }
+// The share of each size a quad's half extents take: half, or the size
+// limited by the view depth's bounds over the largest size; a negative upper
+// bound means none.  Without bounds a non-finite depth gives no size and an
+// infinite size the sign-set NaN an infinity over an infinity gives.
+template<class L>
+__attribute__((always_inline)) inline typename L::F LimitedHalfSizeRatio(const ParticleBillboardParams& p, bool noLimits, typename L::F depth,
+                                                                        typename L::F sx, typename L::F sy)
+{
+    typedef typename L::F F;
+    const F zero = L::Set(0.0f), half = L::Set(0.5f);
+    const F lo = depth * L::Set(p.sizeLimitPerspective[0]) + L::Set(p.sizeLimitOrthographic[0]);
+    const F largest = Max(Max(sx, sy), L::Set(1e-6f));
+    if (noLimits)
+        return Select(CmpGe(lo, zero), Select(CmpLt(largest, L::Set(std::numeric_limits<float>::infinity())), half,
+                                              L::Set(-std::numeric_limits<float>::quiet_NaN())),
+                      zero);
+    const F hi = depth * L::Set(p.sizeLimitPerspective[1]) + L::Set(p.sizeLimitOrthographic[1]);
+    const F k = Select(CmpGe(lo, zero), Max(largest, lo) * half, zero);
+    return Select(CmpGe(hi, zero), Min(k, hi * half), k) / largest;
+}
+
 // The commonest quads on their own: square, centred, on the fixed axes,
 // turned only about the view axis, with the plain texture corners and the
 // fixed layout.  The general loop's operations for that case in the same
@@ -1252,12 +1310,12 @@ void WriteSquareFixedQuads(uint8_t* out, const ParticleBillboardParams& p, const
     const bool noLimits = HasNoSizeLimits(p);
     const bool hasRotation = ps.rotation[2].size() >= count;
     const ParticleFloatStream& sizes = ps.usesSize ? ps.size[0] : ps.startSize[0];
-    const F zero = L::Set(0.0f), half = L::Set(0.5f), roll = L::Set(p.roll);
+    const F zero = L::Set(0.0f), roll = L::Set(p.roll);
     const V a = Splat3<F>(p.axisRight), b = Splat3<F>(p.axisUp);
     const SquareNormalFrame<F> squareNormals = MakeSquareNormalFrame<F>(p);
     const V shadowShift = Splat3<F>(p.cameraForward) * L::Set(p.shadowPass ? p.shadowBias : 0.0f);
     const V depthRow = Splat3<F>(p.viewDepthRow);
-    const F depthOffset = L::Set(p.viewDepthOffset), loPer = L::Set(p.sizeLimitPerspective[0]), loOrtho = L::Set(p.sizeLimitOrthographic[0]);
+    const F depthOffset = L::Set(p.viewDepthOffset);
     for (size_t start = 0; start < padded; start += N)
     {
         const bool whole = order == nullptr && start + N <= count;
@@ -1277,19 +1335,7 @@ void WriteSquareFixedQuads(uint8_t* out, const ParticleBillboardParams& p, const
         const V c = p.shadowPass ? at + shadowShift * sx : at;
         // A non-finite depth gives no size even without limits.
         const F depth = depthRow.x * at.x + depthRow.y * at.y + depthRow.z * at.z + depthOffset;
-        const F lo = depth * loPer + loOrtho;
-        const F largest = Max(Max(sx, sy), L::Set(1e-6f));
-        F r;
-        if (noLimits)
-            r = Select(CmpGe(lo, zero), Select(CmpLt(largest, L::Set(std::numeric_limits<float>::infinity())), half,
-                                               L::Set(-std::numeric_limits<float>::quiet_NaN())),
-                       zero);
-        else
-        {
-            const F hi = depth * L::Set(p.sizeLimitPerspective[1]) + L::Set(p.sizeLimitOrthographic[1]);
-            const F k = Select(CmpGe(lo, zero), Max(largest, lo) * half, zero);
-            r = Select(CmpGe(hi, zero), Min(k, hi * half), k) / largest;
-        }
+        const F r = LimitedHalfSizeRatio<L>(p, noLimits, depth, sx, sy);
         const F alive = CmpLt(age, L::Set(100.0f));
         const F hx = Select(alive, sx * r, zero);
         F sine, cosine;
@@ -1299,6 +1345,101 @@ void WriteSquareFixedQuads(uint8_t* out, const ParticleBillboardParams& p, const
         const V cornerV[4] = {c + xs, c + ys, c - xs, c - ys};
         V normalV[4];
         SquareFixedNormals(squareNormals, xs, ys, d1, d2, normalV);
+        EmitQuadVertices(reinterpret_cast<ParticleBillboardVertex*>(out), cornerV, normalV, colorBits, kPlainQuadUV<N>.u, kPlainQuadUV<N>.v);
+        out += 4 * N * sizeof(ParticleBillboardVertex);
+    }
+}
+
+// Stretched quads with the fixed layout and plain texture corners on
+// their own: the general loop's operations for that mode in the same order
+// (so the same bits), with only the stretch's values live across the loop.
+template<class L, bool kSquare>
+void WriteStretchedQuads(uint8_t* out, const ParticleBillboardParams& p, const ParticleSystemParticles& ps, const ColorRGBA32* colors,
+                         const uint32_t* order, size_t count)
+{
+    typedef typename L::F F;
+    typedef Vec3L<F> V;
+    constexpr int N = L::kCount;
+    const Matrix4x4f& m = p.particleToWorld;
+    const bool identityFrame = IsIdentityFrame(m);
+    const size_t padded = (count + 3) / 4 * 4;
+    const bool noLimits = HasNoSizeLimits(p);
+    const bool hasVelocity = ps.velocity[0].size() >= count && ps.velocity[1].size() >= count && ps.velocity[2].size() >= count;
+    const bool hasAnimated = ps.animatedVelocity[0].size() >= count && ps.animatedVelocity[1].size() >= count && ps.animatedVelocity[2].size() >= count;
+    const bool hasSpeedModifier = ps.usesSpeedModifier && ps.speedModifier.size() >= count;
+    const ParticleFloatStream& sizeX = ps.usesSize ? ps.size[0] : ps.startSize[0];
+    const ParticleFloatStream& sizeY = ps.uses3DSize && !kSquare ? (ps.usesSize ? ps.size[1] : ps.startSize[1]) : sizeX;
+    const F zero = L::Set(0.0f), bend = L::Set(p.normalBend), flatShare = L::Set(1.0f - p.normalBend);
+    const V shadowShift = Splat3<F>(p.cameraForward) * L::Set(p.shadowPass ? p.shadowBias : 0.0f);
+    const V depthRow = Splat3<F>(p.viewDepthRow);
+    const StretchFrame<F> stretch = MakeStretchFrame<F>(p, kSquare);
+    // The streams' storage, read once: the vertex stores could otherwise
+    // alias the arrays' own pointers and force them to be read again.
+    const float* const position[3] = {ps.position[0].data(), ps.position[1].data(), ps.position[2].data()};
+    const float* const velocity[3] = {ps.velocity[0].data(), ps.velocity[1].data(), ps.velocity[2].data()};
+    const float* const animated[3] = {ps.animatedVelocity[0].data(), ps.animatedVelocity[1].data(), ps.animatedVelocity[2].data()};
+    const float* const sizesX = sizeX.data();
+    const float* const sizesY = sizeY.data();
+    const float* const ages = ps.agePercent.data();
+    const float* const modifiers = ps.speedModifier.data();
+    for (size_t start = 0; start < padded; start += N)
+    {
+        const bool whole = order == nullptr && start + N <= count;
+        uint32_t index[N];
+        F px, py, pz, sx, sy, age, angle;
+        F vx, vy, vz;
+        if (whole)
+        {
+            for (int k = 0; k < N; ++k)
+                index[k] = uint32_t(start + size_t(k));
+            px = L::Load(position[0] + start);
+            py = L::Load(position[1] + start);
+            pz = L::Load(position[2] + start);
+            sx = L::Load(sizesX + start);
+            sy = L::Load(sizesY + start);
+            age = L::Load(ages + start);
+            F* lanes[3] = {&vx, &vy, &vz};
+            const F modifier = hasSpeedModifier ? L::Load(modifiers + start) : L::Set(1.0f);
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                const F v = (hasVelocity ? L::Load(velocity[axis] + start) : zero) + (hasAnimated ? L::Load(animated[axis] + start) : zero);
+                *lanes[axis] = v * modifier;
+            }
+        }
+        else
+        {
+            GatherQuadGroup<L>(ps, sizeX, sizeY, false, order, start, count, index, px, py, pz, sx, sy, age, angle);
+            float g[3][N];
+            for (int k = 0; k < N; ++k)
+            {
+                const uint32_t i = index[k];
+                const float modifier = hasSpeedModifier ? ps.speedModifier[i] : 1.0f;
+                for (int axis = 0; axis < 3; ++axis)
+                    g[axis][k] = ((hasVelocity ? ps.velocity[axis][i] : 0.0f) + (hasAnimated ? ps.animatedVelocity[axis][i] : 0.0f)) * modifier;
+            }
+            vx = L::Load(g[0]);
+            vy = L::Load(g[1]);
+            vz = L::Load(g[2]);
+        }
+        V at = {px, py, pz};
+        if (!identityFrame)
+        {
+            const F m00 = L::Set(m.Get(0, 0)), m01 = L::Set(m.Get(0, 1)), m02 = L::Set(m.Get(0, 2)), m03 = L::Set(m.Get(0, 3));
+            const F m10 = L::Set(m.Get(1, 0)), m11 = L::Set(m.Get(1, 1)), m12 = L::Set(m.Get(1, 2)), m13 = L::Set(m.Get(1, 3));
+            const F m20 = L::Set(m.Get(2, 0)), m21 = L::Set(m.Get(2, 1)), m22 = L::Set(m.Get(2, 2)), m23 = L::Set(m.Get(2, 3));
+            at = V{m00 * px + m01 * py + m02 * pz + m03, m10 * px + m11 * py + m12 * pz + m13, m20 * px + m21 * py + m22 * pz + m23};
+        }
+        const V c = p.shadowPass ? at + shadowShift * sx : at;
+        const F depth = depthRow.x * at.x + depthRow.y * at.y + depthRow.z * at.z + L::Set(p.viewDepthOffset);
+        const F r = LimitedHalfSizeRatio<L>(p, noLimits, depth, sx, sy);
+        const F hx = Select(CmpLt(age, L::Set(100.0f)), sx * r, zero);
+
+        V cornerV[4], xq, yq;
+        StretchedCorners(stretch, c, V{vx, vy, vz}, sy, hx, cornerV, xq, yq);
+        V normalV[4];
+        BentQuadNormals(xq, yq, bend, flatShare, normalV);
+        uint32_t colorBits[N];
+        GatherQuadColors<N>(colors, index, whole, start, colorBits);
         EmitQuadVertices(reinterpret_cast<ParticleBillboardVertex*>(out), cornerV, normalV, colorBits, kPlainQuadUV<N>.u, kPlainQuadUV<N>.v);
         out += 4 * N * sizeof(ParticleBillboardVertex);
     }
@@ -1315,6 +1456,8 @@ void WriteBillboardQuadsIn(uint8_t* out, const ParticleBillboardParams& p, const
         const bool rotate3D = ps.uses3DRotation && ps.rotation[2].size() >= count && ps.rotation[0].size() >= count && ps.rotation[1].size() >= count;
         if (kSquare && L::kCount == 4 && p.axesMode == kParticleQuadAxesFixed && !rotate3D)
             WriteSquareFixedQuads<L>(out, p, ps, colors, order, count);
+        else if (L::kCount == 4 && p.axesMode == kParticleQuadStretched)
+            WriteStretchedQuads<L, kSquare>(out, p, ps, colors, order, count);
         else
             WriteBillboardQuadsLanes<L, false, true, kSquare>(out, p, ps, colors, order, count);
     }

@@ -462,31 +462,52 @@ TEST(ParticleQuadWriters, EveryFormsFourLanesGiveTheBitsOfItsScalarTwin)
     p.cameraVelocityScale = 0.7f;
     p.velocityScale = 0.2f;
     p.scale = Vector3f(1, 1.5f, 0.5f);
-    for (int form = 0; form < 32; ++form)
+    // The second pass adds module velocity, a speed modifier and view-depth
+    // size limits that bind for the smaller particles.
+    for (int pass = 0; pass < 2; ++pass)
     {
-        ParticleBillboardParams f = p;
-        const bool custom = (form & 1) != 0, general = (form & 2) != 0, plain = (form & 4) != 0;
-        const int32_t modes[4] = {kParticleQuadAxesFixed, kParticleQuadStretched, kParticleQuadHorizontal, kParticleQuadVertical};
-        f.axesMode = modes[form >> 3];
-        f.customStreams = custom ? d.activeStreams : nullptr;
-        f.pivot = general ? p.pivot : Vector3f(0, 0, 0);
-        s.ps.uses3DSize = general;
-        if (plain)
+        if (pass == 1)
         {
-            f.flip[0] = f.flip[1] = 0.0f;
-            f.sheetPositions = nullptr;
-        }
-        const size_t bytes = (custom ? stride : sizeof(ParticleBillboardVertex)) * 4 * 24;
-        for (const uint32_t* o : {static_cast<const uint32_t*>(nullptr), order})
-            for (size_t count : {size_t(1), size_t(20), n})
+            for (int axis = 0; axis < 3; ++axis)
+                s.ps.animatedVelocity[axis].resize_initialized(n, 0.0f);
+            s.ps.speedModifier.resize_initialized(n, 1.0f);
+            s.ps.usesSpeedModifier = true;
+            for (size_t i = 0; i < n; ++i)
             {
-                if (o != nullptr && count != n)
-                    continue;
-                std::vector<uint8_t> four(bytes, 0), one(bytes, 0);
-                WriteBillboardQuads(four.data(), f, s.ps, s.colors.data(), o, count);
-                WriteBillboardQuadsScalar(one.data(), f, s.ps, s.colors.data(), o, count);
-                EXPECT_EQ(0, std::memcmp(four.data(), one.data(), four.size())) << "form " << form << ", " << count << (o ? " sorted" : "");
+                s.ps.animatedVelocity[1][i] = i % 4 == 1 ? 0.0f : std::cos(float(i)) * 2.0f;
+                s.ps.speedModifier[i] = i % 5 == 2 ? 0.0f : 0.5f + 0.1f * float(i % 3);
             }
+            p.viewDepthRow = Vector3f(0, 0, -1);
+            p.viewDepthOffset = 8.0f;
+            p.sizeLimitPerspective[0] = 0.05f;
+            p.sizeLimitPerspective[1] = 0.3f;
+        }
+        for (int form = 0; form < 32; ++form)
+        {
+            ParticleBillboardParams f = p;
+            const bool custom = (form & 1) != 0, general = (form & 2) != 0, plain = (form & 4) != 0;
+            const int32_t modes[4] = {kParticleQuadAxesFixed, kParticleQuadStretched, kParticleQuadHorizontal, kParticleQuadVertical};
+            f.axesMode = modes[form >> 3];
+            f.customStreams = custom ? d.activeStreams : nullptr;
+            f.pivot = general ? p.pivot : Vector3f(0, 0, 0);
+            s.ps.uses3DSize = general;
+            if (plain)
+            {
+                f.flip[0] = f.flip[1] = 0.0f;
+                f.sheetPositions = nullptr;
+            }
+            const size_t bytes = (custom ? stride : sizeof(ParticleBillboardVertex)) * 4 * 24;
+            for (const uint32_t* o : {static_cast<const uint32_t*>(nullptr), order})
+                for (size_t count : {size_t(1), size_t(20), n})
+                {
+                    if (o != nullptr && count != n)
+                        continue;
+                    std::vector<uint8_t> four(bytes, 0), one(bytes, 0);
+                    WriteBillboardQuads(four.data(), f, s.ps, s.colors.data(), o, count);
+                    WriteBillboardQuadsScalar(one.data(), f, s.ps, s.colors.data(), o, count);
+                    EXPECT_EQ(0, std::memcmp(four.data(), one.data(), four.size())) << "pass " << pass << ", form " << form << ", " << count << (o ? " sorted" : "");
+                }
+        }
     }
 }
 
