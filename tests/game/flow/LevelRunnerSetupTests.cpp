@@ -2476,18 +2476,19 @@ TEST_F(LevelRunnerQueries, TheLevelsEnabledSpinnersTurnAlongTheChainAfterTheFour
     EXPECT_NEAR(SpinWatchActor::Yaw(still.Get()), 0.0f, 1e-4f);
     EXPECT_NEAR(SpinWatchActor::Yaw(off.Get()), 0.0f, 1e-4f) << "a disabled spinner stays";
 
-    // Enabled during the level: it leads the chain and turns from then on;
-    // the fan, disabled, keeps the angle it had.
+    // Enabled during the level, before the engine has started it: it leads
+    // the chain and turns from the rotation it had; the fan, disabled,
+    // keeps the angle it had.
+    later->get_transform()->set_localRotation(Z::Quaternion::Euler(0.0f, 10.0f, 0.0f));
     hidden->SetActive(true);
     later->Awake();
-    later->Start();
     later->OnEnable();
     fan->OnDisable();
     EXPECT_EQ(chain(), (std::vector<Spinner*>{later.Get(), still.Get()}));
     EXPECT_EQ(runner->m_hItemChain->GetCount(), 2);
     runner->Update();
     runner->Update();
-    EXPECT_NEAR(SpinWatchActor::Yaw(later.Get()), 2.0f * 30.0f * dt, 1e-3f);
+    EXPECT_NEAR(SpinWatchActor::Yaw(later.Get()), 10.0f + 2.0f * 30.0f * dt, 1e-3f);
     EXPECT_NEAR(SpinWatchActor::Yaw(fan.Get()), 90.0f * dt, 1e-3f);
     SpinWatchActor::s_pWatched = nullptr;
 }
