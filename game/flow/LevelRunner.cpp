@@ -15,6 +15,7 @@
 #include "game/flow/RunRecords.h"
 #include "game/input/HintTracker.h"
 #include "game/levelobjects/ClipTimeline.h"
+#include "game/menu/Spinner.h"
 #include "game/levelobjects/FrameWindow.h"
 #include "game/levelobjects/LevelElement.h"
 #include "game/levelobjects/LevelEvent.h"
@@ -327,6 +328,8 @@ void LevelRunner::Update()
         element[i].Get()->LateTick(t, false);
     StepTimedLists(dt, t);
     pass(&LevelObject::TickLate);
+    if (m_hItemChain != nullptr)
+        m_hItemChain->TurnAll(dt);
     own->Tick(dt);
     pass(&LevelObject::TickLast);
     PlayerProximity::Clear();
@@ -782,6 +785,13 @@ void LevelRunner::Setup()
     BuildSwitchObjects();
     BuildPadObjects();
     BuildDualTriggerObjects();
+    // The spinners of the whole level, switched off ones too: they join
+    // the chain whenever they are enabled.
+    Ref<rt::Array<Ref<Spinner>>> spinners = m_hRoot->GetComponentsInChildren<Spinner>(true);
+    m_hChainItems = rt::New<List<Ref<Spinner>>>(spinners->get_Length());
+    for (int32_t i = 0; i < spinners->get_Length(); ++i)
+        m_hChainItems->Add(spinners->data()[i]);
+    BuildItemChain();
     // The props that can be picked on screen take part in the frame's
     // picking from the start.
     EnsureTimedLists();
@@ -791,6 +801,15 @@ void LevelRunner::Setup()
     if (m_bRiderCamera && m_hTrackRider == nullptr)
         m_hTrackRider = TrackRider::Make(m_hAnchorA, m_hAltTrack);
     Services::GetSession(false)->RegisterLevelRunner(this);
+}
+
+void LevelRunner::BuildItemChain()
+{
+    if (m_hChainItems == nullptr || m_hChainItems->get_Count() == 0)
+        return;
+    m_hItemChain = rt::New<SpinnerList>();
+    for (int32_t i = 0; i < m_hChainItems->get_Count(); ++i)
+        m_hChainItems->get_Item(i)->SetList(m_hItemChain);
 }
 
 void LevelRunner::StepRider(float dt, float t)
@@ -959,6 +978,8 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_hDualTriggerSource", &LevelRunner::m_hDualTriggerSource)
         .Field("m_hAnchorComponents", &LevelRunner::m_hAnchorComponents, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hPendingRestore", &LevelRunner::m_hPendingRestore, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hChainItems", &LevelRunner::m_hChainItems, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hItemChain", &LevelRunner::m_hItemChain, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .StaticField("s_hPickCandidates", &LevelRunner::s_hPickCandidates, rt::kFieldPrivate)
         .Field("m_hRuntimeObjects", &LevelRunner::m_hRuntimeObjects, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hPooledObjects", &LevelRunner::m_hPooledObjects, rt::kFieldPrivate | rt::kFieldNotSerialized)

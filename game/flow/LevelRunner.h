@@ -78,6 +78,8 @@ struct LevelPlayerEntry;
 struct SlotAnimationSchedules;
 struct AnimatorScheduleEntry;
 struct SlotVisibility;
+struct Spinner;
+struct SpinnerList;
 struct SpeedOverride;
 struct TrackSection;
 struct TriggerZoneRecord;
@@ -336,6 +338,10 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     Ref<TrackObjectSource> m_hDualTriggerSource;
     Ref<List<Ref<ZeruzEngine::Component>>> m_hAnchorComponents;
     Ref<List<Ref<ZeruzEngine::Component>>> m_hPendingRestore;
+    // The level's spinning scenery (every spinner under the root, found at
+    // set-up) and the chain of the enabled ones that each frame turns.
+    Ref<List<Ref<Spinner>>> m_hChainItems;
+    Ref<SpinnerList> m_hItemChain;
     // What the run made and registered, thrown away on reset.
     Ref<List<Ref<ZeruzEngine::GameObject>>> m_hRuntimeObjects;
     Ref<List<Ref<ZeruzEngine::GameObject>>> m_hPooledObjects;
@@ -555,6 +561,9 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // Dual triggers: each side's model at its settings' point, each
     // authored gate (its own size) reporting to the object as a boost.
     void BuildDualTriggerObjects();
+    // The chain of the level's spinners: made when there is at least one,
+    // each linked in list order (the enabled ones go to its head).
+    void BuildItemChain();
     // A gate of size m and depth d stands on the track and reaches back.
     static void PlaceGate(ZeruzEngine::Transform* gate, float size, float depth);
     // Within 20 of the start of a rail segment (ends never count).

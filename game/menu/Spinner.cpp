@@ -177,6 +177,10 @@ void Spinner::OnDestroy()
 
 void Spinner::Turn(float dt)
 {
+    // Enabled in the middle of a frame, a spinner joins the chain before
+    // the engine starts it: it starts from where it stands.
+    if (m_hTransform == nullptr)
+        Start();
     m_rotation = m_rotation * Z::Quaternion::Euler(m_speed * dt);
     m_hTransform->set_localRotation(m_rotation);
 }

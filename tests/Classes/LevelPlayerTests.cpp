@@ -1927,6 +1927,109 @@ TEST(PlayerBinary, TheLevelsMeshSequenceShowsItsShapesInTurnAndKeepsTheLast)
     }
 }
 
+// The level's two blue vanes: the upper one's name turns it 60 degrees a
+// second about its own z (the track's way, so it turns in the picture's
+// plane), the lower one's keeps it still.  Each shot's angle between the
+// two bars' long axes takes out the camera's own roll and lean.
+TEST(PlayerBinary, TheLevelsNamedSpinnerTurnsAtItsSpeedBesideAStillOne)
+{
+    zeruz_test::TempDir dir;
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel";
+    const std::string out = dir.File("out.txt");
+    // 4.79 s to 5.59 s, 0.2 s (12 degrees) apart.
+    const int ticks[] = {146, 152, 158, 164, 170};
+    std::string command = HeadlessPlayer(dir, player, bundle) + " --frames 172";
+    for (int tick : ticks)
+        command += " --screenshot-at " + std::to_string(tick) + ":" + zeruz_test::Quote(dir.File(std::to_string(tick) + ".png"));
+    command += " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+    const int raw = std::system(command.c_str());
+    const std::string log = zeruz_test::ReadFile(out);
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+    EXPECT_EQ(log.find("referenced script (Unknown)"), std::string::npos) << log;
+
+    struct Bar
+    {
+        size_t pixels = 0;
+        double mx = 0, my = 0, angle = 0, stretch = 0;
+    };
+    std::vector<double> relative;
+    for (int tick : ticks)
+    {
+        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(std::to_string(tick) + ".png"));
+        ASSERT_TRUE(png.read) << tick;
+        const double level = levelview::LevelTimeAtTick(tick);
+        // The lit or shaded blue (0.1, 0.3, 1): blue well above green, red
+        // low; the sky's and walls' red is higher, the cyan squares' green.
+        auto vane = [&](int x, int y) {
+            const uint8_t* p = png.At(x, y);
+            return p[2] >= 30 && p[2] > 2 * p[1] && p[0] * 4 < p[2];
+        };
+        // The vanes as the two largest 4-connected regions of that blue.
+        std::vector<int> seen(static_cast<size_t>(png.width) * png.height, 0);
+        std::vector<Bar> bars;
+        for (int y0 = 0; y0 < png.height; ++y0)
+            for (int x0 = 0; x0 < png.width; ++x0)
+            {
+                if (seen[y0 * png.width + x0] || !vane(x0, y0))
+                    continue;
+                std::vector<std::pair<int, int>> region, stack = {{x0, y0}};
+                seen[y0 * png.width + x0] = 1;
+                while (!stack.empty())
+                {
+                    const auto [x, y] = stack.back();
+                    stack.pop_back();
+                    region.emplace_back(x, y);
+                    const int next[4][2] = {{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}};
+                    for (const auto& n : next)
+                        if (n[0] >= 0 && n[1] >= 0 && n[0] < png.width && n[1] < png.height && !seen[n[1] * png.width + n[0]] && vane(n[0], n[1]))
+                        {
+                            seen[n[1] * png.width + n[0]] = 1;
+                            stack.push_back({n[0], n[1]});
+                        }
+                }
+                Bar b;
+                b.pixels = region.size();
+                for (const auto& q : region)
+                    b.mx += q.first + 0.5, b.my += q.second + 0.5;
+                b.mx /= b.pixels, b.my /= b.pixels;
+                double sxx = 0, syy = 0, sxy = 0;
+                for (const auto& q : region)
+                {
+                    const double dx = q.first + 0.5 - b.mx, dy = q.second + 0.5 - b.my;
+                    sxx += dx * dx, syy += dy * dy, sxy += dx * dy;
+                }
+                // The long axis's angle in the picture (y down), and how much
+                // longer than wide the region is.
+                b.angle = 0.5 * std::atan2(2.0 * sxy, sxx - syy) * 180.0 / M_PI;
+                const double tr = sxx + syy, det = sxx * syy - sxy * sxy, root = std::sqrt(std::max(tr * tr / 4.0 - det, 0.0));
+                b.stretch = std::sqrt((tr / 2.0 + root) / std::max(tr / 2.0 - root, 1e-9));
+                bars.push_back(b);
+            }
+        std::sort(bars.begin(), bars.end(), [](const Bar& a, const Bar& b) { return a.pixels > b.pixels; });
+        ASSERT_GE(bars.size(), 2u) << "both vanes in view at " << level << " s";
+        ASSERT_GT(bars[1].pixels, 60u) << level;
+        const Bar& spinning = bars[0].my < bars[1].my ? bars[0] : bars[1];
+        const Bar& still = bars[0].my < bars[1].my ? bars[1] : bars[0];
+        // Both still read as bars, three long for one across (the picture's
+        // pixels and the slight slant take some off the still one's 7.5).
+        EXPECT_GT(still.stretch, 3.0) << level;
+        EXPECT_GT(spinning.stretch, 3.0) << level;
+        EXPECT_LT(std::fabs(still.angle), 20.0) << "the still vane lies level, up to the camera's roll, at " << level << " s";
+        relative.push_back(spinning.angle - still.angle);
+    }
+    // A turn of +60 degrees a second about z, seen from behind with the
+    // picture's y down, is -12 degrees between shots, to the pixels' and
+    // the perspective's rounding.
+    for (size_t i = 1; i < relative.size(); ++i)
+    {
+        double step = relative[i] - relative[i - 1];
+        step = std::remainder(step, 180.0);
+        EXPECT_NEAR(step, -12.0, 3.0) << "between shots " << i - 1 << " and " << i;
+    }
+}
+
 namespace
 {
 // One frame of the level probe's trace: what fired since the last, the

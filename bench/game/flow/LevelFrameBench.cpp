@@ -1,8 +1,9 @@
 // The level runner's per-frame update and late step over a generated level
 // (3,000 events compiled to about 2,700 elements, 400 cues, 200 triggers,
-// 100 checkpoints and 100 actors) against a plain C++ loop over arrays of
+// 100 checkpoints, 100 actors and 50 spinners) against a plain C++ loop over arrays of
 // the same counts making the same time tests and virtual calls, in one
-// run.  Each prints ms per frame and its share of a 16.6 ms frame.
+// run (the spinners' turns, each a rotation composed and written, stand
+// against the same composition stored to an array).  Each prints ms per frame and its share of a 16.6 ms frame.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -31,11 +32,13 @@
 #include "game/flow/LevelRunner.h"
 #include "game/levelobjects/LevelElement.h"
 #include "game/levelobjects/LevelEvent.h"
+#include "game/menu/Spinner.h"
 #include "game/services/GameTunables.h"
 #include "game/services/Services.h"
 #include "platform/managed/ManagedRuntime.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Quaternion.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 
 namespace
@@ -48,6 +51,7 @@ constexpr int kCues = 400;
 constexpr int kTriggers = 200;
 constexpr int kCheckpoints = 100;
 constexpr int kActors = 100;
+constexpr int kSpinners = 50;
 constexpr double kFrameMs = 16.6;
 
 Ref<Z::GameObject> Child(Ref<Z::GameObject> parent, const char* name)
@@ -80,6 +84,14 @@ struct LevelWorld
         Child(root, Game::LevelRunner::kAnchorAName);
         for (int i = 0; i < kActors; ++i)
             Child(root, "Actor")->AddComponent<Game::LevelActor>();
+        // Spinners get the engine's messages by hand in this world.
+        for (int i = 0; i < kSpinners; ++i)
+        {
+            Ref<Game::Spinner> s = Child(root, "Fan Spin(y_30_60;z_5_10)")->AddComponent<Game::Spinner>();
+            s->Awake();
+            s->Start();
+            s->OnEnable();
+        }
         r->m_iTrackMode = 1;
         r->m_iTimelineFrames = 1200;
         r->m_iPlayerMask = 0b101;
@@ -197,6 +209,8 @@ void BM_PlainArraysFrame(benchmark::State& state)
     std::vector<std::unique_ptr<PlainActor>> actors;
     for (int i = 0; i < kActors; ++i)
         actors.push_back(std::make_unique<PlainActor>());
+    std::vector<Z::Quaternion> spins(kSpinners, Z::Quaternion(0.0f, 0.0f, 0.0f, 1.0f));
+    std::vector<Z::Vector3> speeds(kSpinners, Z::Vector3(45.0f, 0.0f, 7.5f));
     const float t = 0.0f, dt = 1.0f / 60.0f;
     for (auto _ : state)
     {
@@ -214,6 +228,9 @@ void BM_PlainArraysFrame(benchmark::State& state)
             e->LateTick(t, false);
         for (auto& a : actors)
             a->Pass(dt, t);
+        for (int i = 0; i < kSpinners; ++i)
+            spins[static_cast<size_t>(i)] = spins[static_cast<size_t>(i)] * Z::Quaternion::Euler(speeds[static_cast<size_t>(i)] * dt);
+        benchmark::DoNotOptimize(spins.data());
         for (auto& e : elements)
             e->PostTick(t, false);
     }

@@ -23,6 +23,7 @@
 #include "game/flow/LevelRunner.h"
 #include "game/flow/RunnerLists.h"
 #include "game/levelobjects/ClipTimeline.h"
+#include "game/menu/Spinner.h"
 #include "game/levelobjects/FrameWindow.h"
 #include "game/scene/Curves.h"
 #include "game/camera/GameCamera.h"
@@ -2395,3 +2396,103 @@ TEST_F(TimelineCompile, PlayerStatesComeFromTheSlotsTablesAndCueRecordsWaitOnThe
 }
 
 }  // namespace runnersetuptest
+
+namespace runnersetuptest
+{
+// Notes the watched spinner's turn about y (degrees) in the fourth and
+// fifth passes, so the chain's step shows where it falls in the frame.
+struct SpinWatchActor : LevelActor
+{
+    static inline Spinner* s_pWatched = nullptr;
+    static inline std::vector<std::pair<std::string, float>> s_Notes;
+    static float Yaw(Spinner* s)
+    {
+        const Z::Quaternion q = s->get_transform()->get_localRotation();
+        return 2.0f * std::atan2(q.y, q.w) * 57.29578f;
+    }
+    void TickLate(float, float) override { s_Notes.emplace_back("TickLate", Yaw(s_pWatched)); }
+    void TickLast(float, float) override { s_Notes.emplace_back("TickLast", Yaw(s_pWatched)); }
+    ZERUZ_CLASS(SpinWatchActor, LevelActor, "Game.dll", "GameTests", "SpinWatchActor") {}
+};
+
+// Every spinner under the root joins the chain at set-up; the enabled ones
+// turn by the frame's delta between the fourth and the fifth pass, one
+// enabled later joins at the head and one disabled drops out.
+TEST_F(LevelRunnerQueries, TheLevelsEnabledSpinnersTurnAlongTheChainAfterTheFourthPass)
+{
+    Ref<LevelRunner> runner = Level();
+    Ref<Z::GameObject> root = runner->get_transform()->get_root()->get_gameObject();
+    auto make = [&](Ref<Z::GameObject> parent, const char* name) { return Child(parent, name)->AddComponent<Spinner>(); };
+    Ref<Spinner> fan = make(root, "Fan Spin(y_90_90)");
+    Ref<Spinner> still = make(root, "Still");
+    Ref<Spinner> off = make(root, "Off Spin(y_45_45)");
+    Ref<Z::GameObject> hidden = SceneUtil::FindChildByName(root, Str("Hidden"), true);
+    Ref<Spinner> later = make(hidden, "Later Spin(y_30_30)");
+    // The engine's messages, as the scene would send them before the
+    // runner starts.
+    for (Ref<Spinner> s : {fan, still, off})
+    {
+        s->Awake();
+        s->Start();
+        s->OnEnable();
+    }
+    off->set_enabled(false);
+    off->OnDisable();
+    Child(root, "Watch")->AddComponent<SpinWatchActor>();
+    SpinWatchActor::s_pWatched = fan.Get();
+    SpinWatchActor::s_Notes.clear();
+    m_Session->m_bOwnsMusic = true;
+    runner->Setup();
+
+    ASSERT_NE(runner->m_hChainItems.Get(), nullptr);
+    std::vector<Spinner*> items;
+    for (int32_t i = 0; i < runner->m_hChainItems->get_Count(); ++i)
+        items.push_back(runner->m_hChainItems->get_Item(i).Get());
+    std::sort(items.begin(), items.end());
+    std::vector<Spinner*> all = {fan.Get(), still.Get(), off.Get(), later.Get()};
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(items, all) << "every spinner under the root, inactive ones too";
+    ASSERT_NE(runner->m_hItemChain.Get(), nullptr);
+    auto chain = [&] {
+        std::vector<Spinner*> order;
+        for (Ref<Spinner> s = runner->m_hItemChain->GetHead(); s != nullptr; s = s->m_hNext)
+            order.push_back(s.Get());
+        return order;
+    };
+    EXPECT_EQ(chain(), (std::vector<Spinner*>{still.Get(), fan.Get()}));
+    EXPECT_EQ(runner->m_hItemChain->GetCount(), 2);
+
+    ASSERT_NE(RunningTimeline(runner).Get(), nullptr);
+    runner->m_bPlaying = true;
+    GameSessionState::ComputeFrameTimes(1.0f, 0.05f, 0.1f, 1.0f, false);
+    const float dt = GameSessionState::GetDeltaTime();
+    ASSERT_GT(dt, 0.0f);
+    runner->Update();
+    ASSERT_EQ(SpinWatchActor::s_Notes.size(), 2u);
+    EXPECT_EQ(SpinWatchActor::s_Notes[0].first, "TickLate");
+    EXPECT_NEAR(SpinWatchActor::s_Notes[0].second, 0.0f, 1e-4f) << "not yet turned in the fourth pass";
+    EXPECT_EQ(SpinWatchActor::s_Notes[1].first, "TickLast");
+    EXPECT_NEAR(SpinWatchActor::s_Notes[1].second, 90.0f * dt, 1e-3f);
+    EXPECT_NEAR(SpinWatchActor::Yaw(still.Get()), 0.0f, 1e-4f);
+    EXPECT_NEAR(SpinWatchActor::Yaw(off.Get()), 0.0f, 1e-4f) << "a disabled spinner stays";
+
+    // Enabled during the level, before the engine has started it: it leads
+    // the chain and turns from the rotation it had; the fan, disabled,
+    // keeps the angle it had.
+    later->get_transform()->set_localRotation(Z::Quaternion::Euler(0.0f, 10.0f, 0.0f));
+    hidden->SetActive(true);
+    later->Awake();
+    later->OnEnable();
+    fan->OnDisable();
+    EXPECT_EQ(chain(), (std::vector<Spinner*>{later.Get(), still.Get()}));
+    EXPECT_EQ(runner->m_hItemChain->GetCount(), 2);
+    runner->Update();
+    runner->Update();
+    EXPECT_NEAR(SpinWatchActor::Yaw(later.Get()), 10.0f + 2.0f * 30.0f * dt, 1e-3f);
+    EXPECT_NEAR(SpinWatchActor::Yaw(fan.Get()), 90.0f * dt, 1e-3f);
+    SpinWatchActor::s_pWatched = nullptr;
+}
+
+}  // namespace runnersetuptest
+
+ZERUZ_REGISTER(runnersetuptest::SpinWatchActor)
