@@ -173,7 +173,7 @@ void FrontEndController::Build()
     if (const int32_t display = save->GetValue(kDisplayValue); display != 2 && display != 3)
         save->SetValue(kDisplayValue, 2);
     if (Ref<GameInput> input = Services::GetInput(); input != nullptr)
-        input->SetInputEnabled(true);
+        input->Setup(true);
     m_MenuLayer = Z::LayerMask::NameToLayer(Str(kMenuLayerName));
     if (m_MenuLayer < 0)
         return ReportMissing("menu layer", Str(kMenuLayerName));

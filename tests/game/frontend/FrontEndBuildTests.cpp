@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "game/frontend/FrontEndController.h"
+#include "game/input/GameInput.h"
+#include "game/input/TouchInput.h"
 #include "game/scene/SceneNode.h"
 #include "game/services/SaveData.h"
 #include "game/services/Services.h"
@@ -114,11 +116,21 @@ protected:
         // No record yet: the account is known, so saves reach the sandbox.
         save->Load();
         SetScreenSize(1920, 1080);
+        // Game-pad controls unless a test gives the input a touch reader:
+        // the input counts as set up, as the flow leaves it before the
+        // front end builds, so it keeps whatever reader it holds.
+        m_Input = Services::GetInput();
+        m_SavedSetUp = m_Input->m_bSetUp;
+        m_Input->m_bSetUp = true;
+        m_SavedTouch = m_Input->m_hTouch;
+        m_Input->m_hTouch = nullptr;
         MakeScene();
     }
     void TearDown() override
     {
         TearDownScene();
+        m_Input->m_hTouch = m_SavedTouch;
+        m_Input->m_bSetUp = m_SavedSetUp;
         Services::m_hSaveData = m_SavedData;
         if (m_OldRoot.empty())
             unsetenv("ZERUZ_SANDBOX_ROOT");
@@ -182,6 +194,11 @@ protected:
         Ref<Z::GameObject> title = Make(FE::kTitlePageName, root);
         Variants(title);
         Text(FE::kTitleTextName, title)->m_hSourceText = Str("TITLE");
+        for (int32_t b = 0; b < 4; ++b)
+        {
+            Sprite(FE::kTitleButtonNames[b], title);
+            Text(FE::kTitleButtonTextNames[b], title);
+        }
         for (int32_t v = 0; v < 8; ++v)
         {
             Ref<Z::GameObject> layout = Make("Layout" + std::to_string(v), title);
@@ -207,6 +224,11 @@ protected:
             for (int32_t k = 1; k <= 8; ++k)
                 Sprite("Item" + std::to_string(k), items);
             Sprite("ArrowPrev", page);
+            Sprite("ButtonBack", page);
+            Sprite("ButtonStart", page);
+            Sprite(FE::kTouchMarkerNames[0], page);
+            Text(FE::kButtonTextNames[0], page);
+            Text(FE::kButtonTextNames[1], page);
             Sprite("ArrowNext", page)->get_gameObject()->GetComponent<Z::Renderer>()->set_enabled(false);
             Ref<Z::GameObject> dots = Make(FE::kDotRowName, page);
             dots->get_transform()->set_localPosition(Z::Vector3(-220.0f, -300.0f, 0.0f));
@@ -277,6 +299,9 @@ protected:
     Ref<SaveData> save;
     Ref<FrontEndController> fe;
     Ref<Z::Material> m_QuadMaterial;
+    Ref<GameInput> m_Input;
+    Ref<TouchDragInput> m_SavedTouch;
+    bool m_SavedSetUp = false;
     std::vector<Ref<Z::GameObject>> m_Roots;
 };
 
@@ -423,6 +448,39 @@ TEST_F(FrontEndBuildTest, SettlesTheDisplayValueAndResetsOnlyAFreshSave)
         TearDownScene();
         MakeScene();
     }
+}
+
+// With touch controls the touch twins and variants are used: the title
+// page keeps its pad variant inactive, song pages lose theirs, and the
+// title's and pages' button texts become touch buttons.
+TEST_F(FrontEndBuildTest, WithTouchControlsTheTouchVariantsAndButtonsAreUsed)
+{
+    m_Input->m_hTouch = rt::New<TouchDragInput>();
+    fe->Build();
+    ASSERT_TRUE(fe->m_Built);
+    Ref<Z::Transform> title = Page(0)->m_hNode->m_hTransform, song = Page(4)->m_hNode->m_hTransform;
+    ASSERT_NE(title->Find(Str(FE::kPadVariant)), nullptr);
+    EXPECT_FALSE(title->Find(Str(FE::kPadVariant))->get_gameObject()->get_activeSelf());
+    EXPECT_TRUE(title->Find(Str(FE::kTouchVariant))->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(song->Find(Str(FE::kPadVariant)), nullptr) << "detached and destroyed";
+    EXPECT_TRUE(song->Find(Str(FE::kTouchVariant))->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(Name(fe->m_hScreens->get_Item(1).Get()), "PauseMenuTouch");
+    EXPECT_EQ(Name(fe->m_hScreens->get_Item(5).Get()), "SettingsListTouch");
+    // Title buttons 0 to 3 first, then each song page's two.
+    ASSERT_EQ(fe->m_hTouchButtons->get_Count(), 4 + 23 * 2);
+    for (int32_t b = 0; b < 4; ++b)
+    {
+        EXPECT_EQ((*fe->m_TitleButtonIndex)[b], b);
+        Ref<MenuHitRect> hit = fe->m_hTouchButtons->get_Item(b);
+        EXPECT_EQ(hit->m_Direction, b % 2 == 0) << b;
+        EXPECT_EQ(Name(hit->m_hSprite.Get()), FE::kTitleButtonNames[b]);
+    }
+    Ref<MenuHitRect> start = fe->m_hTouchButtons->get_Item(5);
+    EXPECT_FALSE(start->m_Direction);
+    EXPECT_EQ(Name(start->m_hSprite.Get()), "ButtonStart");
+    // The arrows and the touch marker hide during page moves.
+    EXPECT_EQ(Page(4)->m_hMarkerSprites->get_Count(), 3);
+    EXPECT_EQ(Page(4)->m_hButtonTexts->get_Count(), 2);
 }
 
 TEST(FrontEndScreenLift, TallScreensLiftTheWheelUpTo160)
