@@ -282,6 +282,19 @@ void FrontEndController::Build()
     // 10: the panels, the title page's first colours and the tall-screen lift.
     if (!BuildPanels())
         return;
+    m_hTextureUsers = Collect<MenuTile>(stage);
+    m_hEdgeAnchors = rt::New<List<Ref<MenuScreenAnchor>>>(32);
+    auto anchorsOf = [this](Ref<Z::GameObject> go) {
+        Ref<List<Ref<MenuScreenAnchor>>> found = Collect<MenuScreenAnchor>(go);
+        for (int32_t a = 0; a < found->get_Count(); ++a)
+            m_hEdgeAnchors->Add(found->get_Item(a));
+    };
+    for (int32_t p = 0; p < GetPageCount(); ++p)
+        anchorsOf(m_hPages->get_Item(p)->m_hNode->m_hGameObject);
+    for (int32_t i = 0; i < kPanelCount; ++i)
+        if (Ref<Z::GameObject> panel; m_hScreens->TryGetValue(i, &panel) && panel != nullptr)
+            anchorsOf(panel);
+    StartAll(m_hEdgeAnchors.Get());
     ApplyScreenLift();
 
     // 11: the sounds, fixed channels for entries 0-4 and 6-11.

@@ -261,6 +261,10 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     Ref<SceneNode> m_hDivider;
     Ref<ZeruzEngine::Material> m_hDividerMaterial;
     Ref<ZeruzEngine::AudioSource> m_hUnlockSource, m_hPageCueSourceA, m_hPageCueSourceB, m_hMusicSource, m_hAuxSource1, m_hLevelSource;
+    // Every atlas tile under the menu stage, and every screen-edge anchor
+    // of the pages and panels.
+    Ref<System::Collections::Generic::List<Ref<MenuTile>>> m_hTextureUsers;
+    Ref<System::Collections::Generic::List<Ref<MenuScreenAnchor>>> m_hEdgeAnchors;
     // Panels as built by key, and the touch buttons of pages and panels.
     Ref<KeyMap<MenuGroup>> m_hPanels;
     Ref<System::Collections::Generic::List<Ref<MenuHitRect>>> m_hTouchButtons;

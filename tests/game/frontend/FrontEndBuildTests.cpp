@@ -230,6 +230,8 @@ protected:
             Text(FE::kButtonTextNames[0], page);
             Text(FE::kButtonTextNames[1], page);
             Sprite("ArrowNext", page)->get_gameObject()->GetComponent<Z::Renderer>()->set_enabled(false);
+            if (p == 1)
+                Make("Anchor", page)->AddComponent<MenuScreenAnchor>();
             Ref<Z::GameObject> dots = Make(FE::kDotRowName, page);
             dots->get_transform()->set_localPosition(Z::Vector3(-220.0f, -300.0f, 0.0f));
             Sprite("Dot", dots);
@@ -286,7 +288,10 @@ protected:
             Text("WheelHeader", panel);
             break;
         case 15: case 16: texts(1); break;
-        case 19: sprites(6); break;
+        case 19:
+            sprites(6);
+            Make("Anchor", panel)->AddComponent<MenuScreenAnchor>();
+            break;
         default: break;
         }
     }
@@ -414,6 +419,11 @@ TEST_F(FrontEndBuildTest, BuildsTheRenderPathPagesTitleMenuAndPanelsAndStandsInS
     EXPECT_EQ((*fe->m_Sounds)[1], -1);
     EXPECT_EQ((*fe->m_Sounds)[12], 0);
     EXPECT_TRUE(fe->m_hWheelOption->m_hGameObject->get_activeSelf());
+    // The anchors of a page and a panel, each started (it knows its
+    // transform).
+    ASSERT_EQ(fe->m_hEdgeAnchors->get_Count(), 2);
+    for (int32_t a = 0; a < 2; ++a)
+        EXPECT_NE(fe->m_hEdgeAnchors->get_Item(a)->m_hTransform, nullptr);
 }
 
 // Save value 6 settles on 2 unless it holds 2 or 3; a fresh save is reset
@@ -562,6 +572,19 @@ TEST_F(FrontEndBuildTest, AMissingRequiredObjectStopsTheBuildNamingIt)
         TearDownScene();
         MakeScene();
     }
+    // A second object of a recognised list name stops the build with the
+    // dictionary's error.
+    Sprite("Entry12", Find("SettingsList"));
+    {
+        LogCapture log;
+        fe->Build();
+        EXPECT_FALSE(fe->m_Built);
+        ASSERT_FALSE(LogCapture::Messages().empty());
+        EXPECT_NE(LogCapture::Messages()[0].find("SettingsList: An item with the same key has already been added."), std::string::npos)
+            << LogCapture::Messages()[0];
+    }
+    TearDownScene();
+    MakeScene();
     // 23 pages are needed: the title page and 21 song pages stop at 22.
     Z::Object::DestroyImmediate(Find("Song22").Get());
     Z::Object::DestroyImmediate(Find("Song23").Get());
