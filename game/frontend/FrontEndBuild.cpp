@@ -20,6 +20,7 @@
 #include "game/services/SaveData.h"
 #include "game/services/ScreenMetrics.h"
 #include "game/services/Services.h"
+#include "game/text/GlyphDrawItem.h"
 #include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/Application.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
@@ -219,7 +220,9 @@ void FrontEndController::Build()
     quad->set_name(Str(kScreenQuadName));
     m_hScreenQuad->m_hTransform->SetParent(m_hCameraNode->m_hTransform, false);
     PlaceNode(m_hScreenQuad.Get(), Vector3(0.0f, 0.0f, 600.0f));
-    const float aspectFactor = Services::GetScreenMetrics()->GetAspectFactor();
+    Ref<ScreenMetrics> metrics = Services::GetScreenMetrics();
+    metrics->Refresh();
+    const float aspectFactor = metrics->GetAspectFactor();
     m_hScreenQuad->m_hTransform->set_localScale(Vector3(aspectFactor * 1920.0f, tall * 1080.0f, 1.0f));
     m_hTransitionMaterial = rt::New<Z::Material>(quadRenderer->get_sharedMaterial());
     m_hTransitionMaterial->SetFloat(Str(kTransitionProperty), 0.0f);
@@ -686,6 +689,8 @@ bool FrontEndController::BuildPanels()
         StartAll(group->m_hLayeredItems.Get());
         StartAll(group->m_hQuads.Get());
         StartAll(group->m_hLabels.Get());
+        // Enough copies of every text material for the panel's texts.
+        GlyphMaterialPool::ReserveAll(kTextPoolSize);
         m_hPanels->Add(i, group);
         m_hScreens->Add(i, panel);
         // A key registered twice is a set-up fault of the scene.

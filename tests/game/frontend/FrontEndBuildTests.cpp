@@ -342,6 +342,8 @@ TEST_F(FrontEndBuildTest, BuildsTheRenderPathPagesTitleMenuAndPanelsAndStandsInS
     EXPECT_EQ(fe->m_hCamera->get_cullingMask(), 1 << kMenuLayer);
     EXPECT_EQ(fe->m_hScreenQuad->m_hTransform->get_parent(), fe->m_hCameraNode->m_hTransform);
     EXPECT_EQ(fe->m_hScreenQuad->m_hTransform->get_localPosition().z, 600.0f);
+    EXPECT_FLOAT_EQ(fe->m_hScreenQuad->m_hTransform->get_localScale().x, 1920.0f);
+    EXPECT_FLOAT_EQ(fe->m_hScreenQuad->m_hTransform->get_localScale().y, 1080.0f);
     EXPECT_EQ(fe->m_hWipeRenderer->get_sharedMaterial(), fe->m_hTransitionMaterial) << "the quad's own instance";
     EXPECT_NE(fe->m_hTransitionMaterial, m_QuadMaterial);
     EXPECT_FALSE(fe->m_hDivider->m_hRenderer->get_enabled());
