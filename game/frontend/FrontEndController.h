@@ -9,14 +9,19 @@
 #include "game/menu/MenuTextLabel.h"
 #include "platform/managed/Corlib.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Color.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Vectors.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/Behaviour.h"
 
 namespace ZeruzEngine
 {
+struct AudioSource;
 struct Camera;
 struct GameObject;
+struct Material;
+struct RenderTexture;
 struct Renderer;
 struct Texture;
+struct Transform;
 }  // namespace ZeruzEngine
 
 namespace Game
@@ -27,6 +32,31 @@ struct TransitionDef;
 struct GlyphTextMesh;
 
 struct GameSessionState;
+struct SceneNode;
+
+// A touch button: its text slides right (flag set) or left while pressed;
+// the sprite's rectangle is the area it answers in.
+struct MenuHitRect : System::Object
+{
+    bool m_Direction;
+    Ref<MenuTextLabel> m_hText;
+    Ref<MenuQuad> m_hSprite;
+    ZERUZ_CLASS(MenuHitRect, System::Object, "Game.dll", "Game", "MenuHitRect");
+};
+
+// One page of the title menu: its root, its spare node and text, and its
+// options' texts and nodes in option order.
+struct MenuSlot : System::Object
+{
+    Ref<ZeruzEngine::Transform> m_hRoot;
+    Ref<MenuTextLabel> m_hSpareText;
+    Ref<SceneNode> m_hSpareNode;
+    Ref<System::Collections::Generic::List<Ref<MenuTextLabel>>> m_hOptionTexts;
+    Ref<System::Collections::Generic::List<Ref<SceneNode>>> m_hOptionNodes;
+    void Ctor();
+    ZERUZ_CLASS(MenuSlot, System::Object, "Game.dll", "Game", "MenuSlot");
+};
+
 using KeyMapObjects = System::Collections::Generic::Dictionary<int32_t, Ref<ZeruzEngine::GameObject>>;
 
 struct FrontEndController : ZeruzEngine::MonoBehaviour
@@ -167,6 +197,135 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     // The lists' name tables (object name to index), made once.
     using NameTable = System::Collections::Generic::Dictionary<Ref<System::String>, int32_t>;
     static inline Ref<NameTable> s_hSettingsSprites, s_hSettingsLabels, s_hDisplaySprites, s_hExtraSprites, s_hExtraLabels;
+
+
+    // The scene's objects by role.  Build looks each up by these names; a
+    // missing one stops it with an error naming the role.
+    static constexpr const char kMenuRootName[] = "MenuRoot";
+    static constexpr const char kMenuStageName[] = "MenuStage";
+    static constexpr const char kSceneCameraName[] = "MenuSceneCamera";
+    static constexpr const char kDisplayCameraName[] = "MenuDisplayCamera";
+    static constexpr const char kScreenQuadName[] = "MenuScreenQuad";
+    static constexpr const char kSceneTextureName[] = "MenuSceneTexture";
+    static constexpr const char kDividerPrefab[] = "FrontEnd/PageDivider";
+    static constexpr const char kDividerName[] = "PageDivider";
+    static constexpr const char kMenuLayerName[] = "Menu";
+    static constexpr const char kTransitionProperty[] = "_Transition";
+    // Pages: the title page, the two variant children, the score, item
+    // and dot rows, the digit holder's name.
+    static constexpr const char kTitlePageName[] = "TitlePage";
+    static constexpr const char kTouchVariant[] = "Touch";
+    static constexpr const char kPadVariant[] = "Pad";
+    static constexpr const char kBestRowName[] = "BestRow";
+    static constexpr const char kClearRowName[] = "ClearRow";
+    static constexpr const char kThresholdRowPrefix[] = "ThresholdRow";
+    static constexpr const char kItemRowName[] = "ItemRow";
+    static constexpr const char kDotRowName[] = "DotRow";
+    static constexpr const char kDigitName[] = "Digits";
+    static constexpr const char kCaptionName[] = "Caption";
+    static constexpr const char kOverlayTextName[] = "OverlayText";
+    static constexpr const char kTitleTextName[] = "TitleText";
+    // The twelve page sprites: the two arrows, eight item icons, the two
+    // buttons; the title's four buttons and their texts; the touch marker
+    // sprites and the song pages' two button texts.
+    static const char* const kPageSpriteNames[12];
+    static const char* const kTitleButtonNames[4];
+    static const char* const kTitleButtonTextNames[4];
+    static const char* const kTouchMarkerNames[2];
+    static const char* const kButtonTextNames[2];
+    // The title menu's layouts ("Layout3"), options ("Option3_01") and
+    // spare objects ("Spare3").
+    static constexpr const char kLayoutPrefix[] = "Layout";
+    static constexpr const char kOptionPrefix[] = "Option";
+    static constexpr const char kOptionSeparator[] = "_";
+    static constexpr const char kSparePrefix[] = "Spare";
+    // Panels: the default and touch name tables, the copies of panel 14.
+    static constexpr int32_t kPanelCount = 20;
+    static const char* const kPanelNames[kPanelCount];
+    static const char* const kTouchPanelNames[kPanelCount];
+    static constexpr const char kPanelCopyName[] = "UnlockGroupCopy";
+    // Sounds looked up by Build, "FrontEnd/Sound00" to "FrontEnd/Sound64".
+    static constexpr const char kSoundPrefix[] = "FrontEnd/Sound";
+    // The song set's pages that Build visits by index.
+    static constexpr int32_t kRequiredPages = 23;
+
+    // What Build made.  Until it has run to its end the front end is not
+    // usable: `m_Built` stays false.
+    bool m_Built;
+    int32_t m_MenuLayer;
+    Ref<ZeruzEngine::RenderTexture> m_hSceneTexture;
+    Ref<SceneNode> m_hRenderCameraNode;
+    Ref<SceneNode> m_hCameraNode;
+    Ref<SceneNode> m_hScreenQuad;
+    Ref<ZeruzEngine::Material> m_hTransitionMaterial;
+    Ref<SceneNode> m_hDivider;
+    Ref<ZeruzEngine::Material> m_hDividerMaterial;
+    Ref<ZeruzEngine::AudioSource> m_hUnlockSource, m_hPageCueSourceA, m_hPageCueSourceB, m_hMusicSource, m_hAuxSource1, m_hLevelSource;
+    // Every atlas tile under the menu stage, and every screen-edge anchor
+    // of the pages and panels.
+    Ref<System::Collections::Generic::List<Ref<MenuTile>>> m_hTextureUsers;
+    Ref<System::Collections::Generic::List<Ref<MenuScreenAnchor>>> m_hEdgeAnchors;
+    // Panels as built by key, and the touch buttons of pages and panels.
+    Ref<KeyMap<MenuGroup>> m_hPanels;
+    Ref<System::Collections::Generic::List<Ref<MenuHitRect>>> m_hTouchButtons;
+    // The title page's buttons, their touch button positions and its text.
+    Ref<rt::Array<Ref<MenuQuad>>> m_hTitleButtons;
+    Ref<rt::Array<int32_t>> m_TitleButtonIndex;
+    Ref<MenuTextLabel> m_hTitleText;
+    int32_t m_SongCount;
+    // The title menu: one layout, nine pages of which the home page 3 has
+    // the options, the committed and target options.
+    int32_t m_TitleMenuLayout;
+    Ref<rt::Array<Ref<MenuSlot>>> m_hTitleMenuPages;
+    int32_t m_TitleMenuHomePage, m_TitleMenuPage, m_TitleMenuPreviousPage;
+    int32_t m_TitleMenuCursor[2];
+    int32_t m_SavedCursor;
+    float m_fTitleMenuTime;
+    struct TitlescreenMenuTuning
+    {
+        float CarouselTransitionOutDuration = 0.25f;
+        float CarouselTransitionInDuration = 0.25f;
+    } TitlescreenMenu;
+    // The panels' nodes, sprites and texts the screens animate.
+    Ref<SceneNode> m_hPauseList;
+    Ref<System::Collections::Generic::List<Ref<MenuQuad>>> m_hPauseButtonBacks;
+    Ref<MenuQuad> m_hPauseMarker;
+    Ref<MenuDigitCounter> m_hScoreDisplay;
+    Ref<SceneNode> m_hSkipCard, m_hSkipBox;
+    Ref<System::Collections::Generic::List<Ref<MenuQuad>>> m_hSkipExtras;
+    Ref<SceneNode> m_hSettingsFrame, m_hDisplayFrame, m_hExtraFrame;
+    Ref<SceneNode> m_hSettingsTooltip, m_hDisplayTooltip, m_hExtraTooltip;
+    Ref<SceneNode> m_hChapterSubtitle, m_hPanel10Subtitle;
+    Ref<System::Collections::Generic::List<Ref<SceneNode>>> m_hChapterHearts;
+    Ref<MenuTile> m_hUnlockTile;
+    Ref<MenuQuad> m_hPanel18Button;
+    Ref<SceneNode> m_hSubtitleNode, m_hWheelAnchor, m_hWheelOption, m_hWheelNodeA, m_hWheelNodeB, m_hWheelTouchNode;
+    // Where the wheel anchor and the subtitle stand before the tall-screen
+    // lift.
+    ZeruzEngine::Vector3 m_WheelAnchorBase, m_SubtitleBase;
+    float m_fScreenLift;
+    // The title opening's music delay and whether a prolog waits.
+    float m_fMusicDelay;
+    bool m_PrologPending;
+    bool m_PrologCuePending;
+
+    // Turns the authored scene into the working front end, once, before
+    // the first front-end frame.
+    void Build();
+    // The phases report false after the error line of what is missing.
+    bool BuildPages(Ref<ZeruzEngine::GameObject> menuRoot);
+    void BuildTitleMenu(Ref<MenuPage> page);
+    static void HideMenuLayout(Ref<MenuPage> page, int32_t variant);
+    void BuildMenuLayout(Ref<MenuPage> page, int32_t variant);
+    void AnimateTitleMenuPage(int32_t page, float alpha, float offset);
+    bool BuildPanels();
+    bool SetUpPanel(int32_t key, Ref<MenuGroup> group, bool touch);
+    bool m_TitleMenuMissing;
+    // The wheel anchor and the subtitle lifted on screens taller than 16:9.
+    void ApplyScreenLift();
+    // The error line of a missing required object; Build stops after it.
+    static void ReportMissing(const char* role, Ref<System::String> name);
+    static int32_t ScreenLiftFor(int32_t width, int32_t height);
 
     void Ctor();
     void SetState(int32_t state);

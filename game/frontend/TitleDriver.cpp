@@ -88,9 +88,16 @@ void TitleDriver::Start()
         session->m_hScoreHudSetup = LoadHudSetup();
         m_hFrontEnd = get_gameObject()->AddComponent<FrontEndController>();
         session->AttachFrontEnd(m_hFrontEnd);
-        // Built, the front end stands in state 1 without entering it.
-        m_hFrontEnd->m_State = 1;
-        m_hFrontEnd->m_CurrentPage = m_hFrontEnd->m_TargetPage = 1;
+        // A scene that carries the front end's objects has it build itself
+        // (it ends in state 1 on page 1, or unusable after an error line);
+        // without them it stands in state 1 as if built.
+        if (Z::GameObject::Find(rt::NewString(FrontEndController::kMenuRootName)) != nullptr)
+            m_hFrontEnd->Build();
+        else
+        {
+            m_hFrontEnd->m_State = 1;
+            m_hFrontEnd->m_CurrentPage = m_hFrontEnd->m_TargetPage = 1;
+        }
     }
     DemoLogF(kTitleDriverLogPrefix, "save load=%d language=%d best=%d", static_cast<int>(m_iLoadResult), static_cast<int>(save->GetValue(0)),
              static_cast<int>(save->GetBestScore(kBestScoreSong)));
@@ -138,7 +145,12 @@ void TitleDriver::Leave(bool completed)
     {
         Ref<SaveData> save = Services::GetSaveData();
         const int32_t score = session->m_hScoreSystem != nullptr ? session->m_hScoreSystem->GetScore() : 0;
-        save->RaiseBestScore(kBestScoreSong, score);
+        // A built front end keeps the progress (best score, unlocks) and
+        // saves; otherwise only the song's best score is kept.
+        if (m_hFrontEnd != nullptr && m_hFrontEnd->m_Built)
+            m_hFrontEnd->RecordLevelResult(score, 0);
+        else
+            save->RaiseBestScore(kBestScoreSong, score);
         const bool saved = save->SaveAndSync();
         DemoLogF(kTitleDriverLogPrefix, "level complete at %.9g score=%d best=%d saved=%d", DemoLogNumber(Z::Time::get_time()), static_cast<int>(score),
                  static_cast<int>(save->GetBestScore(kBestScoreSong)), saved ? 1 : 0);

@@ -32,6 +32,8 @@ void MenuGroup::Ctor()
     m_hTiles = NewList<MenuTile>();
     m_hExtraQuads = NewList<MenuQuad>();
     m_hExtraLabels = NewList<MenuTextLabel>();
+    m_hMarkerSprites = NewList<MenuQuad>();
+    m_hButtonTexts = NewList<MenuTextLabel>();
 }
 
 void MenuGroup::Animate(float dt, float t, float progress, float scale)
@@ -71,6 +73,8 @@ void MenuPage::Ctor()
     m_hThresholdLabels = rt::NewArray<Ref<MenuTextLabel>>(3);
     m_hThresholdDisplays = rt::NewArray<Ref<MenuDigitCounter>>(3);
     m_hItemIcons = rt::NewArray<Ref<MenuQuad>>(8);
+    m_hMarkerSprites = NewList<MenuQuad>();
+    m_hButtonTexts = NewList<MenuTextLabel>();
 }
 
 void MenuScreenAnchor::Init()

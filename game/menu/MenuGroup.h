@@ -20,6 +20,11 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/Behaviour.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture2D.h"
 
+namespace ZeruzEngine
+{
+struct AudioSource;
+}
+
 namespace Game
 {
 struct MenuGroup : System::Object
@@ -32,6 +37,11 @@ struct MenuGroup : System::Object
     Ref<List<Ref<MenuTile>>> m_hTiles;
     Ref<List<Ref<MenuQuad>>> m_hExtraQuads;
     Ref<List<Ref<MenuTextLabel>>> m_hExtraLabels;
+    // The panel object, and what a page move hides on a locked-page
+    // overlay with touch controls.
+    Ref<SceneNode> m_hNode;
+    Ref<List<Ref<MenuQuad>>> m_hMarkerSprites;
+    Ref<List<Ref<MenuTextLabel>>> m_hButtonTexts;
 
     // The child names the controller sorts a section's widgets by.
     static const char* const kAnimatedNames[kNames];
@@ -68,6 +78,16 @@ struct MenuPage : System::Object
     Ref<rt::Array<Ref<MenuDigitCounter>>> m_hThresholdDisplays;
     Ref<rt::Array<Ref<MenuQuad>>> m_hItemIcons;
     Ref<rt::Array<Ref<MenuQuad>>> m_hDots;
+    // The page object, its arrows, caption and buttons, what a page move
+    // hides, the song's preview source and its two ramps.
+    Ref<SceneNode> m_hNode;
+    Ref<MenuQuad> m_hSpriteA, m_hSpriteB;
+    Ref<MenuTextLabel> m_hCaption;
+    Ref<MenuQuad> m_hButtonSpriteA, m_hButtonSpriteB;
+    Ref<List<Ref<MenuQuad>>> m_hMarkerSprites;
+    Ref<List<Ref<MenuTextLabel>>> m_hButtonTexts;
+    Ref<ZeruzEngine::AudioSource> m_hPreviewSource;
+    Ref<CurveRGBA> m_hRampA, m_hRampB;
 
     void Ctor();
     ZERUZ_CLASS(MenuPage, System::Object, "Game.dll", "Game", "MenuPage");

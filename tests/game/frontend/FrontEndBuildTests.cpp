@@ -1,0 +1,599 @@
+// The front end built from a scene made object by object in the scene
+// utilities' world: a scene camera, the screen quad, the menu stage with
+// the menu root holding the title page (eight layouts, layout 3 of seven
+// children) and 23 song pages (clear score 500, thresholds 3000, 2000,
+// 1000, three items), and the twenty panels with the three touch twins.
+// Widgets that show a texture offset or an alpha carry a quad renderer.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "game/frontend/FrontEndController.h"
+#include "game/input/GameInput.h"
+#include "game/input/TouchInput.h"
+#include "game/scene/SceneNode.h"
+#include "game/services/SaveData.h"
+#include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/RenderTexture.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Shader.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
+#include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "tests/game/flow/NullDevice.h"
+#include "tests/game/scene/SceneFixture.h"
+
+namespace
+{
+namespace Z = ZeruzEngine;
+using namespace Game;
+using FE = FrontEndController;
+
+// The log's lines while one is alive.
+class LogCapture
+{
+public:
+    LogCapture()
+    {
+        Messages().clear();
+        SetLogEntryCallback(&Capture);
+    }
+    ~LogCapture() { SetLogEntryCallback(nullptr); }
+    static std::vector<std::string>& Messages()
+    {
+        static std::vector<std::string> m;
+        return m;
+    }
+
+private:
+    static bool Capture(const LogEntry& entry)
+    {
+        Messages().push_back(entry.message != nullptr ? entry.message : "");
+        return true;
+    }
+};
+
+void SetScreenSize(int width, int height)
+{
+    ScreenManagerIPhone& screen = GetScreenManagerIPhone();
+    screen.SetRenderingSize(width, height);
+    SetScreenManager(&screen);
+}
+
+constexpr int32_t kMenuLayer = 12;
+
+const char kDescription[] = R"(
+file globalgamemanagers
+external resources.assets
+object 3 TagManager
+layer 12 Menu
+object 13 ResourceManager
+resource prefabs/quad 1:40
+resource prefabs/frontend/pagedivider 1:40
+resource prefabs/hud/scoredigit 1:40
+file resources.assets
+object 40 GameObject
+name Quad
+active 1
+component 41
+component 42
+component 43
+object 41 Transform
+object 42 MeshFilter
+mesh 50
+object 43 MeshRenderer
+material 44
+object 44 Material
+name QuadMaterial
+object 50 Mesh
+name Quad
+readable 1
+vertices -0.5 -0.5 0 0.5 -0.5 0 -0.5 0.5 0 0.5 0.5 0
+uv 0 2 0 0 1 0 0 1 1 1
+submesh 0 triangles 0 1 2 2 1 3
+)";
+
+class FrontEndBuildTest : public scenefixture::SceneUtilFixture
+{
+protected:
+    const char* Description() const override { return kDescription; }
+    void SetUp() override
+    {
+        SceneUtilFixture::SetUp();
+        scenefixture::JoinModuleAssemblies();
+        gametest::JoinTextAssembly();
+        gametest::InstallNullDevice();
+        const char* old = std::getenv("ZERUZ_SANDBOX_ROOT");
+        m_OldRoot = old != nullptr ? old : "";
+        setenv("ZERUZ_SANDBOX_ROOT", m_Dir.File("sandbox").c_str(), 1);
+        m_SavedData = Services::m_hSaveData;
+        Services::m_hSaveData = save = rt::New<SaveData>(true);
+        // No record yet: the account is known, so saves reach the sandbox.
+        save->Load();
+        SetScreenSize(1920, 1080);
+        // Game-pad controls unless a test gives the input a touch reader:
+        // the input counts as set up, as the flow leaves it before the
+        // front end builds, so it keeps whatever reader it holds.
+        m_Input = Services::GetInput();
+        m_SavedSetUp = m_Input->m_bSetUp;
+        m_Input->m_bSetUp = true;
+        m_SavedTouch = m_Input->m_hTouch;
+        m_Input->m_hTouch = nullptr;
+        MakeScene();
+    }
+    void TearDown() override
+    {
+        TearDownScene();
+        m_Input->m_hTouch = m_SavedTouch;
+        m_Input->m_bSetUp = m_SavedSetUp;
+        Services::m_hSaveData = m_SavedData;
+        if (m_OldRoot.empty())
+            unsetenv("ZERUZ_SANDBOX_ROOT");
+        else
+            setenv("ZERUZ_SANDBOX_ROOT", m_OldRoot.c_str(), 1);
+        gametest::RemoveNullDevice();
+        SceneUtilFixture::TearDown();
+    }
+
+    // Everything the scene and the build made at the top of the hierarchy.
+    void TearDownScene()
+    {
+        for (const char* made : {FE::kDisplayCameraName, "UnlockGroupCopy1", "UnlockGroupCopy2"})
+            while (Ref<Z::GameObject> go = Find(made))
+                Z::Object::DestroyImmediate(go.Get());
+        for (Ref<Z::GameObject>& go : m_Roots)
+            if (go != nullptr)
+                Z::Object::DestroyImmediate(go.Get());
+        m_Roots.clear();
+        fe = nullptr;
+    }
+    static std::string Name(Z::Object* o) { return Z::Object::op_Equality(o, nullptr) ? "" : rt::ToUtf8(o->get_name().Get()); }
+    Ref<Z::GameObject> Make(const std::string& name, Ref<Z::GameObject> parent)
+    {
+        Ref<Z::GameObject> go = rt::New<Z::GameObject>(Str(name.c_str()));
+        if (parent != nullptr)
+            go->get_transform()->SetParent(parent->get_transform(), false);
+        else
+            m_Roots.push_back(go);
+        return go;
+    }
+    // A quad with its own renderer, so that its material shows offsets.
+    Ref<MenuQuad> Sprite(const std::string& name, Ref<Z::GameObject> parent)
+    {
+        Ref<Z::GameObject> go = Instance("prefabs/quad");
+        go->set_name(Str(name.c_str()));
+        go->get_transform()->SetParent(parent->get_transform(), false);
+        return go->AddComponent<MenuQuad>();
+    }
+    Ref<MenuTextLabel> Text(const std::string& name, Ref<Z::GameObject> parent)
+    {
+        return Make(name, parent)->AddComponent<MenuTextLabel>();
+    }
+    void Variants(Ref<Z::GameObject> go)
+    {
+        Make(FE::kTouchVariant, go);
+        Make(FE::kPadVariant, go);
+    }
+
+    void MakeScene()
+    {
+        Make(FE::kSceneCameraName, nullptr)->AddComponent<Z::Camera>();
+        Ref<Z::GameObject> quad = Instance("prefabs/quad");
+        quad->set_name(Str(FE::kScreenQuadName));
+        m_QuadMaterial = quad->GetComponent<Z::Renderer>()->get_sharedMaterial();
+        m_Roots.push_back(quad);
+        Ref<Z::GameObject> stage = Make(FE::kMenuStageName, nullptr);
+        Ref<Z::GameObject> root = Make(FE::kMenuRootName, stage);
+        fe = Make("FrontEnd", nullptr)->AddComponent<FrontEndController>();
+
+        Ref<Z::GameObject> title = Make(FE::kTitlePageName, root);
+        Variants(title);
+        Text(FE::kTitleTextName, title)->m_hSourceText = Str("TITLE");
+        for (int32_t b = 0; b < 4; ++b)
+        {
+            Sprite(FE::kTitleButtonNames[b], title);
+            Text(FE::kTitleButtonTextNames[b], title);
+        }
+        for (int32_t v = 0; v < 8; ++v)
+        {
+            Ref<Z::GameObject> layout = Make("Layout" + std::to_string(v), title);
+            if (v != 3)
+                continue;
+            for (int32_t j = 1; j <= 6; ++j)
+                Text("Label", Make("Option3_0" + std::to_string(j), layout));
+            Text("Label", Make("Spare3", layout));
+        }
+        for (int32_t p = 1; p <= 23; ++p)
+        {
+            Ref<Z::GameObject> page = Make("Song" + std::to_string(p), root);
+            Variants(page);
+            Ref<MenuSongSettings> song = page->AddComponent<MenuSongSettings>();
+            song->m_clearScore = 500;
+            song->m_threshold0 = 3000, song->m_threshold1 = 2000, song->m_threshold2 = 1000;
+            song->m_itemCount = 3;
+            song->m_levelNumber = 100 + p;
+            for (const char* row : {FE::kBestRowName, FE::kClearRowName, "ThresholdRow1", "ThresholdRow2", "ThresholdRow3"})
+                Text("Label", Make(row, page));
+            Ref<Z::GameObject> items = Make(FE::kItemRowName, page);
+            items->get_transform()->set_localPosition(Z::Vector3(10.0f, -200.0f, 0.0f));
+            for (int32_t k = 1; k <= 8; ++k)
+                Sprite("Item" + std::to_string(k), items);
+            Sprite("ArrowPrev", page);
+            Sprite("ButtonBack", page);
+            Sprite("ButtonStart", page);
+            Sprite(FE::kTouchMarkerNames[0], page);
+            Text(FE::kButtonTextNames[0], page);
+            Text(FE::kButtonTextNames[1], page);
+            Sprite("ArrowNext", page)->get_gameObject()->GetComponent<Z::Renderer>()->set_enabled(false);
+            if (p == 1)
+                Make("Anchor", page)->AddComponent<MenuScreenAnchor>();
+            Ref<Z::GameObject> dots = Make(FE::kDotRowName, page);
+            dots->get_transform()->set_localPosition(Z::Vector3(-220.0f, -300.0f, 0.0f));
+            Sprite("Dot", dots);
+        }
+        for (int32_t i = 0; i < FE::kPanelCount; ++i)
+        {
+            MakePanel(i, FE::kPanelNames[i]);
+            if (std::string(FE::kPanelNames[i]) != FE::kTouchPanelNames[i])
+                MakePanel(i, FE::kTouchPanelNames[i]);
+        }
+    }
+    void MakePanel(int32_t i, const char* name)
+    {
+        Ref<Z::GameObject> panel = Make(name, nullptr);
+        Variants(panel);
+        auto nodes = [&](std::initializer_list<const char*> names) {
+            for (const char* n : names)
+                Make(n, panel);
+        };
+        auto sprites = [&](int32_t count) {
+            for (int32_t n = 1; n <= count; ++n)
+                Text(std::string(name) + " label " + std::to_string(n), Sprite("Sprite" + std::to_string(n), panel)->get_gameObject());
+        };
+        auto texts = [&](int32_t count) {
+            for (int32_t n = 1; n <= count; ++n)
+                Text("Text" + std::to_string(n), panel);
+        };
+        switch (i)
+        {
+        case 0: texts(2); break;
+        case 1: nodes({"Frame"}); sprites(9); break;
+        case 2: nodes({"ScoreDigits"}); texts(2); break;
+        case 4: nodes({"Card", "Frame"}); sprites(5); texts(2); break;
+        case 5: case 6: case 7:
+        {
+            nodes({"Frame", "Tooltip"});
+            // The list's entries and choices, each with its text.
+            const int32_t entries[3][2] = {{12, 19}, {20, 22}, {23, 30}}, choices[3][2] = {{0, 32}, {33, 40}, {41, 59}};
+            for (int32_t k = entries[i - 5][0]; k <= entries[i - 5][1]; ++k)
+            {
+                Ref<Z::GameObject> entry = Sprite(rt::ToUtf8(FE::EntryName(k).Get()), panel)->get_gameObject();
+                entry->AddComponent<MenuTextLabel>();
+                entry->AddComponent<OptionSelector>();
+            }
+            for (int32_t k = choices[i - 5][0]; k <= choices[i - 5][1]; ++k)
+                Sprite(rt::ToUtf8(FE::ChoiceName(k).Get()), panel)->get_gameObject()->AddComponent<MenuTextLabel>();
+            break;
+        }
+        case 8: nodes({"Subtitle", "Hearts"}); sprites(2); break;
+        case 9: sprites(4); break;
+        case 10: nodes({"Subtitle"}); sprites(1); break;
+        case 13:
+            nodes({"Subtitle", "WheelAnchor", "WheelOption", "WheelA", "WheelB", "WheelTouch"});
+            Text("WheelHeader", panel);
+            break;
+        case 15: case 16: texts(1); break;
+        case 19:
+            sprites(6);
+            Make("Anchor", panel)->AddComponent<MenuScreenAnchor>();
+            break;
+        default: break;
+        }
+    }
+    Ref<Z::GameObject> Find(const char* name) { return Z::GameObject::Find(Str(name).Get()); }
+    Ref<MenuPage> Page(int32_t p) { return fe->m_hPages->get_Item(p); }
+    static float OffsetX(MenuQuad* q) { return q->GetMaterial()->GetTextureOffset(Z::Shader::PropertyToID(Str("_MainTex"))).x; }
+
+    std::string m_OldRoot;
+    Ref<SaveData> m_SavedData;
+    Ref<SaveData> save;
+    Ref<FrontEndController> fe;
+    Ref<Z::Material> m_QuadMaterial;
+    Ref<GameInput> m_Input;
+    Ref<TouchDragInput> m_SavedTouch;
+    bool m_SavedSetUp = false;
+    std::vector<Ref<Z::GameObject>> m_Roots;
+};
+
+// The whole build on a 16:9 screen: the render path, the pages and their
+// widgets, the title menu, the panels' item keys, the settled save.
+TEST_F(FrontEndBuildTest, BuildsTheRenderPathPagesTitleMenuAndPanelsAndStandsInStateOne)
+{
+    // A save written before (song 0's first threshold set), which Build
+    // loads: display value 4, items 0 and 2 of song 0 collected.
+    save->SetRankThreshold(0, 0, 1);
+    save->SetValue(6, 4);
+    save->SetSongFlags(0, 0b101);
+    ASSERT_TRUE(save->SaveAndSync());
+    save->SetValue(6, 3);
+    LogCapture log;
+    fe->Build();
+    for (const std::string& m : LogCapture::Messages())
+        EXPECT_EQ(m.find("Front end"), std::string::npos) << m;
+    ASSERT_TRUE(fe->m_Built);
+    EXPECT_EQ(fe->m_State, 1);
+    EXPECT_EQ(save->GetValue(6), 2);
+    EXPECT_EQ(save->GetValue(2), 3);
+    EXPECT_EQ(save->GetValue(5), 1);
+    EXPECT_EQ(save->GetValue(17), 1);
+    EXPECT_EQ(save->GetValue(18), 1);
+
+    // The scene camera draws into the texture the display camera shows.
+    Ref<Z::RenderTexture> texture = fe->m_hSceneTexture;
+    ASSERT_NE(texture.Get(), nullptr);
+    EXPECT_EQ(fe->m_hRenderCamera->get_targetTexture(), texture);
+    EXPECT_FLOAT_EQ(fe->m_hRenderCamera->get_orthographicSize(), 540.0f);
+    EXPECT_EQ(fe->m_hRenderCameraNode->m_hTransform->get_localPosition().z, -1000.0f);
+    EXPECT_EQ(fe->m_hCamera->get_cullingMask(), 1 << kMenuLayer);
+    EXPECT_EQ(fe->m_hScreenQuad->m_hTransform->get_parent(), fe->m_hCameraNode->m_hTransform);
+    EXPECT_EQ(fe->m_hScreenQuad->m_hTransform->get_localPosition().z, 600.0f);
+    EXPECT_FLOAT_EQ(fe->m_hScreenQuad->m_hTransform->get_localScale().x, 1920.0f);
+    EXPECT_FLOAT_EQ(fe->m_hScreenQuad->m_hTransform->get_localScale().y, 1080.0f);
+    EXPECT_EQ(fe->m_hWipeRenderer->get_sharedMaterial(), fe->m_hTransitionMaterial) << "the quad's own instance";
+    EXPECT_NE(fe->m_hTransitionMaterial, m_QuadMaterial);
+    EXPECT_FALSE(fe->m_hDivider->m_hRenderer->get_enabled());
+    EXPECT_EQ(fe->m_hDivider->m_hTransform->get_parent()->get_gameObject(), Find(FE::kMenuStageName));
+
+    // 24 pages, all inactive on the menu layer; arrows of pages 1 to 22 on.
+    ASSERT_EQ(fe->GetPageCount(), 24);
+    EXPECT_EQ(fe->m_SongCount, 23);
+    for (int32_t p = 0; p < 24; ++p)
+    {
+        EXPECT_EQ(Page(p)->m_id, p);
+        EXPECT_FALSE(Page(p)->m_hNode->m_hGameObject->get_activeSelf()) << p;
+        if (p > 0)
+        {
+            EXPECT_EQ(Page(p)->m_hNode->m_hGameObject->get_layer(), kMenuLayer) << p;
+            EXPECT_EQ(Page(p)->m_hNode->m_hTransform->get_localPosition().z, 900.0f) << p;
+            EXPECT_EQ(Page(p)->m_hSpriteB->get_gameObject()->GetComponent<Z::Renderer>()->get_enabled(), p <= 22) << p;
+        }
+    }
+    // Dots of page 1: alphas by distance from its own song.
+    Ref<MenuPage> first = Page(1);
+    ASSERT_EQ(first->m_hDots->get_Length(), 23);
+    EXPECT_FLOAT_EQ((*first->m_hDots)[0]->m_fAlphaA, 1.0f);
+    EXPECT_FLOAT_EQ((*first->m_hDots)[5]->m_fAlphaA, 0.75f);
+    EXPECT_FLOAT_EQ((*first->m_hDots)[22]->m_fAlphaA, 0.2f);
+    EXPECT_EQ(Name((*first->m_hDots)[3].Get()), "3");
+    EXPECT_FLOAT_EQ((*first->m_hDots)[22]->get_transform()->get_localPosition().x, 440.0f) << "spacing |2 x -220| / 22";
+    // Items 0 and 2 of 3 collected; the row moved by (3 - 1) x -36.
+    EXPECT_FLOAT_EQ(OffsetX((*first->m_hItemIcons)[0].Get()), 0.5f);
+    EXPECT_FLOAT_EQ(OffsetX((*first->m_hItemIcons)[1].Get()), 0.0f);
+    EXPECT_FLOAT_EQ(OffsetX((*first->m_hItemIcons)[2].Get()), 0.5f);
+    for (int32_t k = 0; k < 8; ++k)
+        EXPECT_EQ((*first->m_hItemIcons)[k]->get_gameObject()->GetComponent<Z::Renderer>()->get_enabled(), k < 3) << k;
+    EXPECT_FLOAT_EQ(first->m_hNode->m_hTransform->Find(Str(FE::kItemRowName))->get_localPosition().x, 10.0f - 72.0f);
+    // A best score of 0 shows no best-score row; targets written.
+    EXPECT_FALSE(Page(2)->m_hNode->m_hTransform->Find(Str(FE::kBestRowName))->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(save->GetClearScore(0), 500);
+    EXPECT_EQ(save->GetRankThreshold(22, 2), 1000);
+
+    // The title menu: options 1, 2, 3, 4, 6 of layout 3; the rest hidden.
+    ASSERT_NE(fe->m_hTitleMenuPages.Get(), nullptr);
+    MenuSlot* home = (*fe->m_hTitleMenuPages)[3].Get();
+    std::vector<std::string> options;
+    for (int32_t i = 0; i < home->m_hOptionNodes->get_Count(); ++i)
+        options.push_back(Name(home->m_hOptionNodes->get_Item(i)->m_hGameObject.Get()));
+    EXPECT_EQ(options, (std::vector<std::string>{"Option3_01", "Option3_02", "Option3_03", "Option3_04", "Option3_06"}));
+    EXPECT_EQ(home->m_hOptionTexts->get_Count(), 5);
+    EXPECT_NE(home->m_hSpareNode, nullptr);
+    EXPECT_EQ(fe->m_TitleMenuPage, 3);
+    EXPECT_EQ(fe->m_TitleMenuPreviousPage, 8);
+    EXPECT_EQ(fe->m_TitleMenuCursor[0], 1);
+    Ref<Z::Transform> titleNode = Page(0)->m_hNode->m_hTransform;
+    for (int32_t v = 0; v < 8; ++v)
+        EXPECT_EQ(titleNode->Find(Str(("Layout" + std::to_string(v)).c_str()))->get_gameObject()->get_activeSelf(), v == 3) << v;
+    EXPECT_EQ(rt::ToUtf8(fe->m_hTitleText->GetText().Get()), "");
+
+    // Panels: every key built, inactive on the menu layer; the item keys.
+    for (int32_t i = 0; i < FE::kPanelCount; ++i)
+    {
+        ASSERT_TRUE(fe->m_hScreens->ContainsKey(i)) << i;
+        EXPECT_FALSE(fe->IsScreenShown(i)) << i;
+    }
+    Ref<MenuTextLabel> key41;
+    ASSERT_TRUE(fe->m_hTextItems->TryGetValue(41, &key41));
+    EXPECT_EQ(Name(key41.Get()), "UnlockNotice label 1") << "text key 41 labels sprite key 39 (panel 19's sprite 1)";
+    Ref<MenuQuad> key39;
+    ASSERT_TRUE(fe->m_hSpriteItems->TryGetValue(39, &key39));
+    EXPECT_EQ(Name(key39.Get()), "Sprite1");
+    ASSERT_NE(fe->m_hScoreDisplay.Get(), nullptr);
+    EXPECT_EQ(fe->m_hScoreDisplay->m_value, 1234567);
+    // Without touch controls the pad twins are used, the touch ones hidden.
+    EXPECT_EQ(Name(fe->m_hScreens->get_Item(1).Get()), "PauseMenu");
+    EXPECT_EQ(Name(fe->m_hScreens->get_Item(4).Get()), "SkipDialog");
+    // Sounds without a definition: channel -1, id 0.
+    EXPECT_EQ((*fe->m_Sounds)[1], -1);
+    EXPECT_EQ((*fe->m_Sounds)[12], 0);
+    EXPECT_TRUE(fe->m_hWheelOption->m_hGameObject->get_activeSelf());
+    // The anchors of a page and a panel, each started (it knows its
+    // transform).
+    ASSERT_EQ(fe->m_hEdgeAnchors->get_Count(), 2);
+    for (int32_t a = 0; a < 2; ++a)
+        EXPECT_NE(fe->m_hEdgeAnchors->get_Item(a)->m_hTransform, nullptr);
+}
+
+// Save value 6 settles on 2 unless it holds 2 or 3; a fresh save is reset
+// before its targets are written, a written one is not.
+TEST_F(FrontEndBuildTest, SettlesTheDisplayValueAndResetsOnlyAFreshSave)
+{
+    struct Case
+    {
+        int32_t display, expected;
+    };
+    for (Case c : {Case{0, 2}, Case{1, 2}, Case{4, 2}, Case{2, 2}, Case{3, 3}})
+    {
+        // The record Build loads.
+        save->SetValue(6, c.display);
+        save->SetValue(16, 5);
+        ASSERT_TRUE(save->SaveAndSync());
+        fe->Build();
+        ASSERT_TRUE(fe->m_Built);
+        EXPECT_EQ(save->GetValue(6), c.expected) << c.display;
+        // The first build found a fresh save and reset the progress too;
+        // the later ones find the targets written and keep it.
+        if (c.display == 0)
+        {
+            EXPECT_NE(save->GetValue(16), 5);
+        }
+        else
+        {
+            EXPECT_EQ(save->GetValue(16), 5) << c.display;
+        }
+        EXPECT_EQ(save->GetRankThreshold(4, 1), 2000) << "targets written over";
+        // Built again on a fresh copy of the scene.
+        TearDownScene();
+        MakeScene();
+    }
+}
+
+// With touch controls the touch twins and variants are used: the title
+// page keeps its pad variant inactive, song pages lose theirs, and the
+// title's and pages' button texts become touch buttons.
+TEST_F(FrontEndBuildTest, WithTouchControlsTheTouchVariantsAndButtonsAreUsed)
+{
+    m_Input->m_hTouch = rt::New<TouchDragInput>();
+    fe->Build();
+    ASSERT_TRUE(fe->m_Built);
+    Ref<Z::Transform> title = Page(0)->m_hNode->m_hTransform, song = Page(4)->m_hNode->m_hTransform;
+    ASSERT_NE(title->Find(Str(FE::kPadVariant)), nullptr);
+    EXPECT_FALSE(title->Find(Str(FE::kPadVariant))->get_gameObject()->get_activeSelf());
+    EXPECT_TRUE(title->Find(Str(FE::kTouchVariant))->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(song->Find(Str(FE::kPadVariant)), nullptr) << "detached and destroyed";
+    EXPECT_TRUE(song->Find(Str(FE::kTouchVariant))->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(Name(fe->m_hScreens->get_Item(1).Get()), "PauseMenuTouch");
+    EXPECT_EQ(Name(fe->m_hScreens->get_Item(5).Get()), "SettingsListTouch");
+    // Title buttons 0 to 3 first, then each song page's two.
+    ASSERT_EQ(fe->m_hTouchButtons->get_Count(), 4 + 23 * 2);
+    for (int32_t b = 0; b < 4; ++b)
+    {
+        EXPECT_EQ((*fe->m_TitleButtonIndex)[b], b);
+        Ref<MenuHitRect> hit = fe->m_hTouchButtons->get_Item(b);
+        EXPECT_EQ(hit->m_Direction, b % 2 == 0) << b;
+        EXPECT_EQ(Name(hit->m_hSprite.Get()), FE::kTitleButtonNames[b]);
+    }
+    Ref<MenuHitRect> start = fe->m_hTouchButtons->get_Item(5);
+    EXPECT_FALSE(start->m_Direction);
+    EXPECT_EQ(Name(start->m_hSprite.Get()), "ButtonStart");
+    // The arrows and the touch marker hide during page moves.
+    EXPECT_EQ(Page(4)->m_hMarkerSprites->get_Count(), 3);
+    EXPECT_EQ(Page(4)->m_hButtonTexts->get_Count(), 2);
+}
+
+TEST(FrontEndScreenLift, TallScreensLiftTheWheelUpTo160)
+{
+    struct Case
+    {
+        int32_t w, h, lift;
+    };
+    for (Case c : {Case{2560, 1600, 60}, Case{2048, 1536, 160}, Case{1920, 1080, 0}, Case{2340, 1080, 0}, Case{1080, 1920, 160}})
+        EXPECT_EQ(FE::ScreenLiftFor(c.w, c.h), c.lift) << c.w << "x" << c.h;
+}
+
+// The subtitle moves by lift / 160 x 60 on the screen in use.
+TEST_F(FrontEndBuildTest, TheSubtitleAndWheelAnchorRiseWithTheScreensLift)
+{
+    struct Case
+    {
+        int32_t w, h;
+        float lift, subtitle;
+    };
+    for (Case c : {Case{2560, 1600, 60.0f, 22.5f}, Case{2048, 1536, 160.0f, 60.0f}, Case{1920, 1080, 0.0f, 0.0f}})
+    {
+        SetScreenSize(c.w, c.h);
+        fe->Build();
+        ASSERT_TRUE(fe->m_Built);
+        EXPECT_FLOAT_EQ(fe->m_hWheelAnchor->m_hTransform->get_localPosition().y, c.lift) << c.w;
+        EXPECT_FLOAT_EQ(fe->m_hSubtitleNode->m_hTransform->get_localPosition().y, c.subtitle) << c.w;
+        TearDownScene();
+        MakeScene();
+    }
+}
+
+// Any one required object missing stops the build with its name in the
+// error line, and nothing crashes.
+TEST_F(FrontEndBuildTest, AMissingRequiredObjectStopsTheBuildNamingIt)
+{
+    struct Case
+    {
+        const char* path;  // object to remove, by a path from a root
+        const char* named;
+    };
+    const Case cases[] = {
+        {"MenuSceneCamera", "MenuSceneCamera"},
+        {"MenuScreenQuad", "MenuScreenQuad"},
+        {"MenuStage", "MenuStage"},
+        {"MenuStage/MenuRoot", "MenuRoot"},
+        {"MenuStage/MenuRoot/Song5/Pad", "Song5"},
+        {"MenuStage/MenuRoot/Song7/BestRow", "best-score row of page \"Song7\""},
+        {"MenuStage/MenuRoot/Song7/ThresholdRow2", "threshold row 2"},
+        {"MenuStage/MenuRoot/Song9/ItemRow/Item8", "item icon 8"},
+        {"MenuStage/MenuRoot/Song9/ItemRow", "item row"},
+        {"MenuStage/MenuRoot/Song3/DotRow/Dot", "dot template"},
+        {"MenuStage/MenuRoot/TitlePage/Layout3/Option3_05", "Option3_05"},
+        {"SkipDialogTouch", "SkipDialogTouch"},
+        {"ScorePanel", "ScorePanel"},
+        {"UnlockGroup", "UnlockGroup"},
+        {"PauseMenu/Frame", "Frame"},
+        {"SignWheel/WheelAnchor", "WheelAnchor"},
+    };
+    for (const Case& c : cases)
+    {
+        std::string path = c.path;
+        const std::string rootName = path.substr(0, path.find('/'));
+        Ref<Z::GameObject> root = Find(rootName.c_str());
+        ASSERT_NE(root.Get(), nullptr) << c.path;
+        Ref<Z::GameObject> victim = root;
+        if (path.find('/') != std::string::npos)
+            victim = root->get_transform()->Find(Str(path.substr(path.find('/') + 1).c_str()))->get_gameObject();
+        Z::Object::DestroyImmediate(victim.Get());
+        {
+            LogCapture log;
+            fe->Build();
+            EXPECT_FALSE(fe->m_Built) << c.path;
+            bool named = false;
+            for (const std::string& m : LogCapture::Messages())
+                named = named || m.find(c.named) != std::string::npos;
+            EXPECT_TRUE(named) << c.path << ": " << (LogCapture::Messages().empty() ? "no error" : LogCapture::Messages()[0]);
+        }
+        TearDownScene();
+        MakeScene();
+    }
+    // A second object of a recognised list name stops the build with the
+    // dictionary's error.
+    Sprite("Entry12", Find("SettingsList"));
+    {
+        LogCapture log;
+        fe->Build();
+        EXPECT_FALSE(fe->m_Built);
+        ASSERT_FALSE(LogCapture::Messages().empty());
+        EXPECT_NE(LogCapture::Messages()[0].find("SettingsList: An item with the same key has already been added."), std::string::npos)
+            << LogCapture::Messages()[0];
+    }
+    TearDownScene();
+    MakeScene();
+    // 23 pages are needed: the title page and 21 song pages stop at 22.
+    Z::Object::DestroyImmediate(Find("Song22").Get());
+    Z::Object::DestroyImmediate(Find("Song23").Get());
+    LogCapture log;
+    fe->Build();
+    EXPECT_FALSE(fe->m_Built);
+    ASSERT_FALSE(LogCapture::Messages().empty());
+    EXPECT_NE(LogCapture::Messages()[0].find("carousel page \"22\""), std::string::npos) << LogCapture::Messages()[0];
+}
+}  // namespace
