@@ -483,8 +483,9 @@ std::vector<Probe> SkyProbes()
 // off layer 8, black for the opaque quads on layer 8 where no nearer quad
 // off the layer hides them.  The transparent quad on layer 8 matches
 // neither replacement shader and leaves the mask white.  Pixels within 2 of
-// an edge are not probed.
-std::vector<Probe> LayerMaskProbes()
+// an edge are not probed.  Inverted, the two colours swap; with no layer
+// chosen, the whole mask is the background colour.
+std::vector<Probe> LayerMaskProbes(bool invert = false, bool noLayers = false)
 {
     struct Quad
     {
@@ -512,7 +513,8 @@ std::vector<Probe> LayerMaskProbes()
             }
             if (nearEdge)
                 continue;
-            const float v = nearest != nullptr && nearest->masked ? 0.0f : 255.0f;
+            const bool chosen = !noLayers && nearest != nullptr && nearest->masked;
+            const float v = chosen != invert ? 0.0f : 255.0f;
             p.push_back({"mask at " + std::to_string(px) + "," + std::to_string(py), px, py, v, v, v, 0.0f});
         }
     return p;
@@ -1459,7 +1461,12 @@ const Picture kPictures[] = {
     {"PictureParticleLight", 5, ParticleLightProbes},
     {"PictureText", 5, TextProbes, nullptr, CheckTextInk},
     {"PictureCanvasText", 5, TextProbes, nullptr, CheckTextInk},
-    {"PictureLayerMask", 5, LayerMaskProbes},
+    {"PictureLayerMask", 5, [] { return LayerMaskProbes(); }},
+    // The level actors' mask camera over the same scene, its mask drawn over
+    // the screen in the GUI pass: the picture script's frame exactly.
+    {"PictureLayerMaskCamera", 5, [] { return LayerMaskProbes(); }, "PictureLayerMask"},
+    {"PictureLayerMaskCameraInvert", 5, [] { return LayerMaskProbes(true); }},
+    {"PictureLayerMaskCameraNoLayers", 5, [] { return LayerMaskProbes(false, true); }},
     {"PictureGui", 5, GuiProbes},
     // At 4 s: 1234 and then 4444 more counted up and settled.
     {"PictureScoreHud", 120, NoProbes, nullptr, [](const zeruz_test::Png& png) { CheckScoreCounter(png, 5678, kHudWhite, "tick 120"); }},
