@@ -478,6 +478,17 @@ std::vector<Probe> SkyProbes()
     return p;
 }
 
+// The mask camera's scene with the mask not shown: the camera's own
+// picture, the opaque quads in their flat colours over the background.
+std::vector<Probe> LayerMaskSceneProbes()
+{
+    return {{"background", 60, 60, 51, 76.5f, 102, 2.0f},
+            {"red quad on layer 8", 417, 275, 255, 0, 0, 2.0f},
+            {"green quad in front", 567, 425, 0, 255, 0, 2.0f},
+            {"red quad behind the patch", 867, 475, 255, 0, 0, 2.0f},
+            {"green patch", 867, 275, 0, 255, 0, 2.0f}};
+}
+
 // The stage scenery picture: three 2 x 2 quads at x = -3, 0 and 3 (pixel
 // columns 267..467, 567..767, 867..1067, rows 275..475) on one presenter
 // material, red * 0.25 * 0.5 + blue = (32, 0, 255).  The texture applier
@@ -1491,6 +1502,7 @@ const Picture kPictures[] = {
     {"PictureLayerMaskCamera", 5, [] { return LayerMaskProbes(); }, "PictureLayerMask"},
     {"PictureLayerMaskCameraInvert", 5, [] { return LayerMaskProbes(true); }},
     {"PictureLayerMaskCameraNoLayers", 5, [] { return LayerMaskProbes(false, true); }},
+    {"PictureLayerMaskCameraHidden", 5, LayerMaskSceneProbes},
     {"PictureStageScenery", 5, StageSceneryProbes},
     {"PictureGui", 5, GuiProbes},
     // At 4 s: 1234 and then 4444 more counted up and settled.
