@@ -44,6 +44,8 @@ protected:
         m_Object = nullptr;
         Game::Services::m_hSession = m_PreviousSession;
         m_PreviousSession = nullptr;
+        // Back to the fixed screen's size for the tests after this one.
+        gametest::SetScreenSize(1280, 800);
         gametest::RestoreScreen(m_Screen);
         gametest::RestoreRenderTextures(m_Graphics);
         SceneUtilFixture::TearDown();
