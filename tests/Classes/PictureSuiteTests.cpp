@@ -478,13 +478,49 @@ std::vector<Probe> SkyProbes()
     return p;
 }
 
+// The mask camera's scene with the mask not shown: the camera's own
+// picture, the opaque quads in their flat colours over the background.
+std::vector<Probe> LayerMaskSceneProbes()
+{
+    return {{"background", 60, 60, 51, 76.5f, 102, 2.0f},
+            {"red quad on layer 8", 417, 275, 255, 0, 0, 2.0f},
+            {"green quad in front", 567, 425, 0, 255, 0, 2.0f},
+            {"red quad behind the patch", 867, 475, 255, 0, 0, 2.0f},
+            {"green patch", 867, 275, 0, 255, 0, 2.0f}};
+}
+
+// The stage scenery picture: three 2 x 2 quads at x = -3, 0 and 3 (pixel
+// columns 267..467, 567..767, 867..1067, rows 275..475) on one presenter
+// material, red * 0.25 * 0.5 + blue = (32, 0, 255).  The texture applier
+// gives the left quad's own material its green texture, amounts 1 and a
+// black tint: (0, 255, 0); the other two keep the shared material, the
+// right one although its play-mode remover took itself away.
+std::vector<Probe> StageSceneryProbes()
+{
+    const float shared[3] = {255.0f * 0.125f, 0.0f, 255.0f};
+    std::vector<Probe> p;
+    for (int row : {285, 375, 465})
+    {
+        for (int dx : {-90, 0, 90})
+        {
+            p.push_back({"applied quad", 367 + dx, row, 0, 255, 0, 2.0f});
+            p.push_back({"shared quad", 667 + dx, row, shared[0], shared[1], shared[2], 2.0f});
+            p.push_back({"edited quad", 967 + dx, row, shared[0], shared[1], shared[2], 2.0f});
+        }
+        for (int col : {100, 517, 817, 1230})
+            p.push_back({"background", col, row, 64, 64, 64, 1.0f});
+    }
+    return p;
+}
+
 // The layer-mask picture: the main camera shows the mask its script drew
 // with two replacement renders, white for the background and every object
 // off layer 8, black for the opaque quads on layer 8 where no nearer quad
 // off the layer hides them.  The transparent quad on layer 8 matches
 // neither replacement shader and leaves the mask white.  Pixels within 2 of
-// an edge are not probed.
-std::vector<Probe> LayerMaskProbes()
+// an edge are not probed.  Inverted, the two colours swap; with no layer
+// chosen, the whole mask is the background colour.
+std::vector<Probe> LayerMaskProbes(bool invert = false, bool noLayers = false)
 {
     struct Quad
     {
@@ -512,7 +548,8 @@ std::vector<Probe> LayerMaskProbes()
             }
             if (nearEdge)
                 continue;
-            const float v = nearest != nullptr && nearest->masked ? 0.0f : 255.0f;
+            const bool chosen = !noLayers && nearest != nullptr && nearest->masked;
+            const float v = chosen != invert ? 0.0f : 255.0f;
             p.push_back({"mask at " + std::to_string(px) + "," + std::to_string(py), px, py, v, v, v, 0.0f});
         }
     return p;
@@ -1459,7 +1496,14 @@ const Picture kPictures[] = {
     {"PictureParticleLight", 5, ParticleLightProbes},
     {"PictureText", 5, TextProbes, nullptr, CheckTextInk},
     {"PictureCanvasText", 5, TextProbes, nullptr, CheckTextInk},
-    {"PictureLayerMask", 5, LayerMaskProbes},
+    {"PictureLayerMask", 5, [] { return LayerMaskProbes(); }},
+    // The level actors' mask camera over the same scene, its mask drawn over
+    // the screen in the GUI pass: the picture script's frame exactly.
+    {"PictureLayerMaskCamera", 5, [] { return LayerMaskProbes(); }, "PictureLayerMask"},
+    {"PictureLayerMaskCameraInvert", 5, [] { return LayerMaskProbes(true); }},
+    {"PictureLayerMaskCameraNoLayers", 5, [] { return LayerMaskProbes(false, true); }},
+    {"PictureLayerMaskCameraHidden", 5, LayerMaskSceneProbes},
+    {"PictureStageScenery", 5, StageSceneryProbes},
     {"PictureGui", 5, GuiProbes},
     // At 4 s: 1234 and then 4444 more counted up and settled.
     {"PictureScoreHud", 120, NoProbes, nullptr, [](const zeruz_test::Png& png) { CheckScoreCounter(png, 5678, kHudWhite, "tick 120"); }},

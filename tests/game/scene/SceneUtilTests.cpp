@@ -299,27 +299,30 @@ TEST_F(SceneUtilSearch, NodeColoursWriteTheWorkingColoursToTheMesh)
 TEST_F(SceneUtilSearch, APooledNodeReturnsItsObjectToItsSlotOnce)
 {
     Ref<Z::GameObject> prefab = Z::Resources::Load<Z::GameObject>(Str("Prefabs/Quad"));
-    int32_t slot = -1;
-    for (const char* name : {"p0", "p1", "p2", "p3"})
-        slot = PrefabPool::GetOrRegister(Str(name), prefab, 0);
-    ASSERT_EQ(slot, 3);
+    // Four pools in a row after whatever pools earlier tests of the process
+    // registered; the node belongs to the last of them.
+    int32_t slots[4];
+    for (int32_t i = 0; i < 4; ++i)
+        slots[i] = PrefabPool::GetOrRegister(Str(("p" + std::to_string(i)).c_str()), prefab, 0);
+    ASSERT_EQ(slots[3], slots[0] + 3);
+    const int32_t slot = slots[3];
     Ref<SceneNode> node = NodePool::TakeNode();
     ASSERT_TRUE(node->m_pooled);
     const int32_t used = NodePool::GetUsedCount(), free = NodePool::GetFreeCount();
     Ref<Z::GameObject> copy = Instance("Prefabs/Quad");
     node->m_hGameObject = copy;
     node->m_hTransform = copy->get_transform();
-    node->m_poolSlot = 3;
+    node->m_poolSlot = slot;
     node->m_localPosition = Z::Vector3(4, 4, 4);
     // The first pool of the run warmed the spawn path with copies of its
-    // own; only slot 3 may change here.
+    // own; only the node's slot may change here.
     int32_t parked[4];
     for (int32_t i = 0; i < 4; ++i)
-        parked[i] = PrefabPool::GetPool(i)->GetFreeCount();
+        parked[i] = PrefabPool::GetPool(slots[i])->GetFreeCount();
 
     node->Destroy();
-    EXPECT_EQ(PrefabPool::GetPool(3)->GetFreeCount(), parked[3] + 1);
-    EXPECT_EQ(PrefabPool::GetPool(3)->m_hFree->get_Item(parked[3]).Get(), copy.Get());
+    EXPECT_EQ(PrefabPool::GetPool(slot)->GetFreeCount(), parked[3] + 1);
+    EXPECT_EQ(PrefabPool::GetPool(slot)->m_hFree->get_Item(parked[3]).Get(), copy.Get());
     EXPECT_FALSE(copy->get_activeInHierarchy()) << "parked under the hidden root";
     EXPECT_EQ(node->m_poolSlot, -1);
     EXPECT_EQ(node->m_hGameObject.Get(), nullptr);
@@ -334,6 +337,6 @@ TEST_F(SceneUtilSearch, APooledNodeReturnsItsObjectToItsSlotOnce)
     EXPECT_NE(plain->m_hMesh.Get(), nullptr) << "mesh stays";
     plain->Destroy();
     for (int32_t i = 0; i < 4; ++i)
-        EXPECT_EQ(PrefabPool::GetPool(i)->GetFreeCount(), parked[i] + (i == 3 ? 1 : 0));
+        EXPECT_EQ(PrefabPool::GetPool(slots[i])->GetFreeCount(), parked[i] + (i == 3 ? 1 : 0));
 }
 }  // namespace sceneutiltest
