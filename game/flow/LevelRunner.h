@@ -610,6 +610,11 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     void PlayModelWeight(int32_t playerSlot, int32_t weightIndex, Ref<ZeruzEngine::AnimationCurve> curve, float startTime, float endTime);
     void PlayMeshSequence(Ref<ZeruzEngine::MeshFilter> meshFilter, Ref<List<Ref<ZeruzEngine::Mesh>>> meshes, float startElapsed, float duration);
     void PlayAudioRamp(int32_t groupId, int32_t targetValue, float startTime, float duration);
+    // One effect of the game's spawn definitions, started `offset` seconds
+    // late: its life shortened, its detach moment and animator states
+    // moved on by that much.  An unknown id or a definition without its
+    // prefab spawns nothing.
+    void SpawnEffect(int32_t definitionId, bool flag, float offset);
     // The run's registries (capacity 64, made on first use).  A release
     // of something never registered answers false and does nothing.
     void EnsureRegistries();
