@@ -301,9 +301,22 @@ void DemoLevelProbe::TraceFrame(bool restarted)
         const ZeruzEngine::Vector3 body = rider.Get() != nullptr ? rider->GetBodyTransform()->get_position() : ZeruzEngine::Vector3(0.0f, 0.0f, 0.0f);
         const bool anchored = e->instance != nullptr && r->m_hAnchorA != nullptr &&
                               e->instance->get_transform()->get_parent().Get() == r->m_hAnchorA->get_transform().Get();
-        DemoLogF(kLevelProbeLogPrefix, "effect level=%.9g count=%d remaining=%.9g at=%.9g,%.9g,%.9g body=%.9g,%.9g,%.9g anchored=%d",
+        // Its first child is what it shows.
+        const ZeruzEngine::Vector3 shown = e->instance != nullptr && e->instance->get_transform()->get_childCount() > 0
+                                               ? e->instance->get_transform()->GetChild(0)->get_position()
+                                               : at;
+        DemoLogF(kLevelProbeLogPrefix, "effect level=%.9g count=%d remaining=%.9g at=%.9g,%.9g,%.9g body=%.9g,%.9g,%.9g anchored=%d shown=%.9g,%.9g,%.9g",
                  DemoLogNumber(r->GetLevelTime(false)), static_cast<int>(r->m_hEffects->Count()), DemoLogNumber(e->remaining), DemoLogNumber(at.x),
-                 DemoLogNumber(at.y), DemoLogNumber(at.z), DemoLogNumber(body.x), DemoLogNumber(body.y), DemoLogNumber(body.z), anchored ? 1 : 0);
+                 DemoLogNumber(at.y), DemoLogNumber(at.z), DemoLogNumber(body.x), DemoLogNumber(body.y), DemoLogNumber(body.z), anchored ? 1 : 0,
+                 DemoLogNumber(shown.x), DemoLogNumber(shown.y), DemoLogNumber(shown.z));
+        // The camera it is seen through.
+        if (Ref<ZeruzEngine::Transform> view = camera != nullptr ? camera->GetCameraTransform() : nullptr; view != nullptr)
+        {
+            const ZeruzEngine::Vector3 c = view->get_position(), f = view->get_forward(), u = view->get_up();
+            DemoLogF(kLevelProbeLogPrefix, "effect camera level=%.9g at=%.9g,%.9g,%.9g forward=%.9g,%.9g,%.9g up=%.9g,%.9g,%.9g", DemoLogNumber(r->GetLevelTime(false)),
+                     DemoLogNumber(c.x), DemoLogNumber(c.y), DemoLogNumber(c.z), DemoLogNumber(f.x), DemoLogNumber(f.y), DemoLogNumber(f.z), DemoLogNumber(u.x),
+                     DemoLogNumber(u.y), DemoLogNumber(u.z));
+        }
     }
 }
 }  // namespace Game

@@ -368,6 +368,8 @@ struct GameSessionState : System::Object
     // live runner; the plain ones need one (without it they raise the
     // null-reference error).
     bool IsLevelPlaying() { return m_hRunner != nullptr && m_hRunner->IsLevelPlaying(); }
+    bool ForwardLevelEvent(int32_t id, Ref<System::Object> object) { return m_hRunner->ForwardLevelEvent(id, object); }
+    bool ForwardObjectEvent(Ref<System::Object> object, int32_t value) { return IsLevelPlaying() && m_hRunner->ForwardObjectEvent(object, value); }
     Ref<ZeruzEngine::Transform> GetAnchorTransform(bool second) { return m_hRunner != nullptr ? m_hRunner->GetAnchorTransform(second) : nullptr; }
     float GetResumeTime() { return m_hRunner->GetResumeTime(); }
     int32_t GetBpm() { return m_hRunner->GetBpm(); }

@@ -598,6 +598,11 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     bool ForwardFlowEvent(int32_t a, int32_t b, int32_t c);
     bool ForwardValueEvent(int32_t kind, int32_t value, int32_t flag, float time);
     bool ForwardTimedObjectEvent(Ref<System::Object> object, int32_t value, float time);
+    // The same to the level script's own hooks, answering what it answers
+    // (false when it is not alive).
+    bool ForwardLevelEvent(int32_t id, Ref<System::Object> object);
+    bool ForwardTriggerFired(Ref<LevelTrigger> trigger);
+    bool ForwardObjectEvent(Ref<System::Object> object, int32_t value);
     // A new prop under the first anchor (world pose kept), turned to the
     // rotation and lifted 0.6 along its own up axis from the position;
     // stepped with the level's props (not a runtime prop).

@@ -10,6 +10,7 @@
 #include "game/scene/SceneUtil.h"
 #include "game/flow/SoundChannelManager.h"
 #include "game/services/ObjectFactory.h"
+#include "game/services/ScreenMetrics.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
@@ -402,8 +403,9 @@ void LevelProp::Collect()
     Z::Vector3 p = session->GetPlayerViewportOffset(Z::Vector3(0.0f, 0.0f, 0.0f));
     if (!(p.z > 0.0f) || fixed)
         p.x = 0.0f, p.y = session->IsPlayerModelStowed() ? -0.15f : 0.0f;
-    p.x *= static_cast<float>(Z::Screen::get_width());
-    p.y *= static_cast<float>(Z::Screen::get_height());
+    Ref<ScreenMetrics> screen = Services::GetScreenMetrics();
+    p.x *= static_cast<float>(screen->GetScreenWidth());
+    p.y *= static_cast<float>(screen->GetScreenHeight());
     session->OnPropCollected(m_iKind, p.x, p.y);
     const int32_t cue = m_iKind == 1 ? (fixed ? 17 : 4) : m_iKind == 3 ? (fixed ? 16 : 3) : 9;
     session->ShowScreenCue(cue, nullptr);
@@ -415,8 +417,12 @@ void LevelProp::Collect()
         session->AddCameraShake(false, 0.5f, m_iKind == 5 ? 1.5f : 0.2f);
     if (m_iKind == 5)
     {
-        if (Ref<Character> player = PropSessionPlayer(); player != nullptr)
-            Services::GetObjectFactory()->GetSoundChannels()->PlaySound(m_iSoundId, false, player->GetBodyTransform(), false, 0.0f, 0.0f);
+        // Without the game's object factory and its sound channels (no
+        // audio set up) it is silent.
+        Ref<ObjectFactory> factory = Services::m_hObjectFactory;
+        Ref<SoundChannelManager> channels = factory != nullptr ? factory->GetSoundChannels() : nullptr;
+        if (Ref<Character> player = PropSessionPlayer(); player != nullptr && channels != nullptr)
+            channels->PlaySound(m_iSoundId, false, player->GetBodyTransform(), false, 0.0f, 0.0f);
     }
 }
 

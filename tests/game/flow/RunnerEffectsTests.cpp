@@ -6,6 +6,7 @@
 #include "game/flow/LevelRunner.h"
 #include "game/flow/RunnerLists.h"
 #include "game/probes/TriggerZone.h"
+#include "game/scoring/PoolPreloadList.h"
 #include "scripting-api/ZeruzEngine.PhysicsModule/Physics.h"
 #include "game/services/DataRegistry.h"
 #include "game/services/PrefabPool.h"
@@ -195,6 +196,32 @@ TEST_F(RunnerEffects, AnEffectLaterThanItsLifeGoesOnTheNextUpdateAndAPooledOneRe
     EXPECT_TRUE(pooledCopy != nullptr) << "parked, not destroyed";
     behaviourtest::Frame();
     EXPECT_TRUE(madeCopy == nullptr) << "the copy made for it is destroyed";
+}
+TEST_F(RunnerEffects, TheRunnersObjectDeclaresLevelPoolsByPrefabNameSkippingEntriesWithoutPrefabOrCount)
+{
+    Ref<PoolPreloadList> declared = m_hRunner->get_gameObject()->AddComponent<PoolPreloadList>();
+    declared->m_entries = rt::New<List<Ref<PoolPreloadEntry>>>();
+    auto entry = [&](const char* name, int32_t count) {
+        Ref<PoolPreloadEntry> e = rt::New<PoolPreloadEntry>();
+        e->m_hPrefab = name != nullptr ? rt::New<Z::GameObject>(rt::NewString(name)) : nullptr;
+        e->m_count = count;
+        declared->m_entries->Add(e);
+    };
+    entry("DeclaredHit", 3);
+    entry(nullptr, 2);
+    entry("DeclaredNone", 0);
+    declared->m_entries->Add(nullptr);
+    RunnerLists::CreateDeclaredPools(m_hRunner->get_gameObject().Get());
+    const int32_t index = PrefabPool::IndexOf(rt::NewString("DeclaredHit"));
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(PrefabPool::GetPool(index)->GetFreeCount(), 3);
+    EXPECT_FALSE(PrefabPool::HasPool(rt::NewString("DeclaredNone")));
+    // Declared again (a second set-up): the same pool.
+    RunnerLists::CreateDeclaredPools(m_hRunner->get_gameObject().Get());
+    EXPECT_EQ(PrefabPool::IndexOf(rt::NewString("DeclaredHit")), index);
+    // Level-scoped: gone with the level.
+    PoolRegistry::ClearLevelPools();
+    EXPECT_FALSE(PrefabPool::HasPool(rt::NewString("DeclaredHit")));
 }
 }  // namespace runnereffectstest
 

@@ -27,7 +27,7 @@
 #include "game/scene/SceneNode.h"
 #include "game/scene/SceneUtil.h"
 #include "game/services/Services.h"
-#include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
+#include "game/services/ScreenMetrics.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
@@ -583,10 +583,12 @@ TEST_F(BreakableWorld, ABrokenBreakablePlaysItsBrokenEntryAndRetires)
 TEST_F(CoinWorld, TheFixedPopupLayoutAddsNoShakeAndPutsThePopupAtTheCentreOrBelowItWhileTheModelIsStowed)
 {
     Rider();
-    const float w = static_cast<float>(Z::Screen::get_width());
-    const float h = static_cast<float>(Z::Screen::get_height());
-    ASSERT_GT(w, 0.0f);
-    ASSERT_GT(h, 0.0f);
+    // The screen as the metrics service last saw it.
+    Ref<ScreenMetrics> metrics = Services::GetScreenMetrics();
+    const int32_t savedWidth = metrics->GetScreenWidth(), savedHeight = metrics->GetScreenHeight();
+    metrics->SetScreenWidth(1280);
+    metrics->SetScreenHeight(720);
+    const float w = 1280.0f, h = 720.0f;
     const Z::Vector3 seen(0.25f, -0.1f, 5.0f);
     const Z::Vector3 behind(0.25f, -0.1f, -1.0f);
     struct Case
@@ -636,6 +638,8 @@ TEST_F(CoinWorld, TheFixedPopupLayoutAddsNoShakeAndPutsThePopupAtTheCentreOrBelo
         EXPECT_EQ(m_hSession->GetCameraShakeCount(), shakes + c.shakes);
     }
     PropSession::s_bOwnViewport = PropSession::s_bFixed = PropSession::s_bStowed = false;
+    metrics->SetScreenWidth(savedWidth);
+    metrics->SetScreenHeight(savedHeight);
 }
 
 TEST_F(CoinWorld, ASceneTargetIsTargetableFromItsActivationTimeAndKeepsItsHold)
