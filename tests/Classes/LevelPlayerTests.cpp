@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <sstream>
 #include <string>
@@ -116,12 +117,12 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     EXPECT_EQ(log.find("setChannelGroup"), std::string::npos) << log;
 
     std::vector<std::string> lines = zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix);
-    // The props', the coins', the pads', the gate's and the camera's lines
-    // and the frame traces have their own tests.
+    // The props', the coins', the pads', the gate's, the camera's and the
+    // spawned effect's lines and the frame traces have their own tests.
     lines.erase(std::remove_if(lines.begin(), lines.end(),
                                [](const std::string& l) {
                                    return l.rfind("props ", 0) == 0 || l.rfind("coins ", 0) == 0 || l.rfind("pads ", 0) == 0 || l.rfind("gate ", 0) == 0 ||
-                                          l.rfind("camera ", 0) == 0 || l.rfind("trace", 0) == 0;
+                                          l.rfind("camera ", 0) == 0 || l.rfind("trace", 0) == 0 || l.rfind("effect ", 0) == 0;
                                }),
                 lines.end());
     ASSERT_GE(lines.size(), 40u) << log;
@@ -1369,6 +1370,50 @@ TEST(PlayerBinary, TheLevelsCameraShakeTurnsTheViewEachFrameOnlyInsideItsWindow)
     }
 }
 
+// The level times at which the song level's row (its seventh prop, kind 5)
+// is collected, per run (a run starts at each of the probe's "trace start"
+// frames), from the probe's frame traces: each collect shakes the camera
+// for 1.5 s (amplitude 0.5) beside whatever else shakes it.
+static std::vector<std::vector<double>> RowCollectTimes(const std::string& log)
+{
+    std::vector<std::vector<double>> runs;
+    double level = 0.0;
+    bool collected = false;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix))
+    {
+        double t = 0.0;
+        if (std::sscanf(line.c_str(), "trace start level=%lf", &t) == 1)
+        {
+            runs.emplace_back();
+            level = t, collected = false;
+        }
+        else if (std::sscanf(line.c_str(), "trace level=%lf", &t) == 1)
+            level = t;
+        char flags[64] = {};
+        if (runs.empty() || std::sscanf(line.c_str(), "trace state shown=%*s collected=%63s", flags) != 1)
+            continue;
+        const bool now = std::strlen(flags) > 6 && flags[6] == '1';
+        if (now && !collected)
+            runs.back().push_back(level);
+        collected = now;
+    }
+    return runs;
+}
+
+// The row shakes running at a level time, -1 when it is within two frames
+// of one's end (either count may be logged there).
+static int RowShakesAt(const std::vector<double>& rows, double level, double frame)
+{
+    int n = 0;
+    for (double r : rows)
+    {
+        if (std::fabs(level - (r + 1.5)) < 2.0 * frame)
+            return -1;
+        n += level >= r && level < r + 1.5 ? 1 : 0;
+    }
+    return n;
+}
+
 // The level times within which the rider first reaches the speed pad's
 // gate and passes the pad, reckoned as the next case says.
 static void PadHitWindow(double frame, double* earliest, double* latest)
@@ -1408,6 +1453,10 @@ TEST(PlayerBinary, TheRiderThroughTheSpeedPadShakesTheCameraForTheShakesTwoSecon
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
     int seconds = 0, shaken = 0;
     double hitAt = -1.0;
+    const std::vector<std::vector<double>> runs = RowCollectTimes(log);
+    ASSERT_EQ(runs.size(), 1u) << log;
+    ASSERT_EQ(runs[0].size(), 1u) << log;
+    const std::vector<double>& rows = runs[0];
     for (const std::string& line : zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix))
     {
         int second = 0, count = 0, hit = 0, shakes = 0;
@@ -1416,6 +1465,11 @@ TEST(PlayerBinary, TheRiderThroughTheSpeedPadShakesTheCameraForTheShakesTwoSecon
             continue;
         ++seconds;
         EXPECT_EQ(count, 1) << line;
+        // The row's own shakes are counted beside the pad's.
+        const int rowShakes = RowShakesAt(rows, double(second), frame);
+        if (rowShakes < 0)
+            continue;
+        shakes -= rowShakes;
         if (hit == 0)
         {
             EXPECT_EQ(at, -1.0) << line;
@@ -1592,6 +1646,7 @@ TEST(PlayerBinary, ARestartBeforeThePadMakesTheRiderHitItAgain)
     // The hit times and the shaking seconds of each run.
     std::vector<double> hits[2];
     int shaking[2] = {0, 0}, ready = 0;
+    const std::vector<std::vector<double>> rows = RowCollectTimes(log);
     for (const std::string& line : zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix))
     {
         int checkpoint = -2;
@@ -1609,6 +1664,11 @@ TEST(PlayerBinary, ARestartBeforeThePadMakesTheRiderHitItAgain)
         const int run = restarts > 0 ? 1 : 0;
         if (hit == 1 && (hits[run].empty() || hits[run].back() != at))
             hits[run].push_back(at);
+        // The row's own shakes are counted beside the pad's.
+        const int rowShakes = run < int(rows.size()) ? RowShakesAt(rows[run], double(second), frame) : 0;
+        if (rowShakes < 0)
+            continue;
+        shakes -= rowShakes;
         if (run == 1 && hit == 0)
         {
             // Ready again: no hit and no override kept from the first run.
