@@ -17,6 +17,8 @@ struct CameraReaction;
 struct PlayerReaction;
 struct ObjectSnapshot;
 struct CameraPathState;
+struct SpawnedEffect;
+struct LevelTrigger;
 
 // The runner's records the main actor's hooks carry (filled by the level
 // runner).
@@ -62,6 +64,17 @@ struct LevelActor : LevelObject
     // the run), and a pooled one it hands back; the answer is the level's.
     virtual bool OnObjectSpawned(int32_t /*id*/, Ref<ZeruzEngine::GameObject> /*object*/, bool /*pooled*/) { return false; }
     virtual void OnObjectReleased(Ref<ZeruzEngine::GameObject> /*object*/) {}
+    // An id and object the session passes on, a level trigger that fired,
+    // and an object's event; the answer is the level's.
+    virtual bool OnLevelEvent(int32_t /*id*/, Ref<System::Object> /*object*/) { return false; }
+    virtual bool OnTriggerFired(Ref<LevelTrigger> /*trigger*/) { return false; }
+    virtual bool OnObjectEvent(Ref<System::Object> /*object*/, int32_t /*value*/) { return false; }
+    // An effect the runner spawned from a spawn definition, with the flag
+    // and lateness it was asked with.
+    virtual bool OnEffectSpawned(Ref<SpawnDefinition> /*definition*/, Ref<SpawnedEffect> /*effect*/, bool /*flag*/, float /*offset*/)
+    {
+        return false;
+    }
     // Each running frame, the runner's camera and player reaction records
     // after the collected rows added theirs.
     virtual void OnRunnerRecords(Ref<CameraReaction> /*camera*/, Ref<PlayerReaction> /*player*/) {}

@@ -22,6 +22,7 @@
 #include "game/levelobjects/LevelEvent.h"
 #include "game/levelobjects/CoinProp.h"
 #include "game/levelobjects/LevelProp.h"
+#include "game/levelobjects/SpawnedEffect.h"
 #include "game/flow/GameFlowController.h"
 #include "game/scoring/ScoreSystem.h"
 #include "game/levelobjects/LevelTrack.h"
@@ -291,6 +292,32 @@ void DemoLevelProbe::TraceFrame(bool restarted)
              DemoLogNumber(g.x), DemoLogNumber(g.y), DemoLogNumber(g.z), DemoLogNumber(gate != nullptr ? gate->get_localEulerAngles().y : 0.0f),
              score != nullptr ? static_cast<int>(score->GetScore()) : -1, static_cast<int>(Game::Services::GetSession(false)->GetCameraShakeCount()),
              DemoLogNumber(o.x), DemoLogNumber(o.y), DemoLogNumber(o.z));
+    // The first live spawned effect beside the rider's body, and whether
+    // it has been left on the level's anchor.
+    if (r->m_hEffects != nullptr && r->m_hEffects->Count() > 0)
+    {
+        SpawnedEffect* e = r->m_hEffects->get_Item(0).Get();
+        const ZeruzEngine::Vector3 at = e->instance != nullptr ? e->instance->get_transform()->get_position() : ZeruzEngine::Vector3(0.0f, 0.0f, 0.0f);
+        const ZeruzEngine::Vector3 body = rider.Get() != nullptr ? rider->GetBodyTransform()->get_position() : ZeruzEngine::Vector3(0.0f, 0.0f, 0.0f);
+        const bool anchored = e->instance != nullptr && r->m_hAnchorA != nullptr &&
+                              e->instance->get_transform()->get_parent().Get() == r->m_hAnchorA->get_transform().Get();
+        // Its first child is what it shows.
+        const ZeruzEngine::Vector3 shown = e->instance != nullptr && e->instance->get_transform()->get_childCount() > 0
+                                               ? e->instance->get_transform()->GetChild(0)->get_position()
+                                               : at;
+        DemoLogF(kLevelProbeLogPrefix, "effect level=%.9g count=%d remaining=%.9g at=%.9g,%.9g,%.9g body=%.9g,%.9g,%.9g anchored=%d shown=%.9g,%.9g,%.9g",
+                 DemoLogNumber(r->GetLevelTime(false)), static_cast<int>(r->m_hEffects->Count()), DemoLogNumber(e->remaining), DemoLogNumber(at.x),
+                 DemoLogNumber(at.y), DemoLogNumber(at.z), DemoLogNumber(body.x), DemoLogNumber(body.y), DemoLogNumber(body.z), anchored ? 1 : 0,
+                 DemoLogNumber(shown.x), DemoLogNumber(shown.y), DemoLogNumber(shown.z));
+        // The camera it is seen through.
+        if (Ref<ZeruzEngine::Transform> view = camera != nullptr ? camera->GetCameraTransform() : nullptr; view != nullptr)
+        {
+            const ZeruzEngine::Vector3 c = view->get_position(), f = view->get_forward(), u = view->get_up();
+            DemoLogF(kLevelProbeLogPrefix, "effect camera level=%.9g at=%.9g,%.9g,%.9g forward=%.9g,%.9g,%.9g up=%.9g,%.9g,%.9g", DemoLogNumber(r->GetLevelTime(false)),
+                     DemoLogNumber(c.x), DemoLogNumber(c.y), DemoLogNumber(c.z), DemoLogNumber(f.x), DemoLogNumber(f.y), DemoLogNumber(f.z), DemoLogNumber(u.x),
+                     DemoLogNumber(u.y), DemoLogNumber(u.z));
+        }
+    }
 }
 }  // namespace Game
 

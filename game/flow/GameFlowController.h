@@ -332,6 +332,7 @@ struct GameFlowController : GameSessionState
     static inline int32_t s_iScreenEffectSerial;
     // The level elements' screen cues start the screen effects at a point.
     void ShowScreenCueAt(int32_t index, Ref<System::Object> owner, float x, float y) override;
+    void ShowScreenCue(int32_t index, Ref<System::Object> owner) override { StartScreenEffectAt(index, owner); }
     void ShowScreenCueNamed(Ref<System::String> name, float x, float y) override;
 
     // The run's per-run state back to its start values; the prompt ended

@@ -311,6 +311,13 @@ struct GameSessionState : System::Object
     virtual void PlayScreenEffectAt(int32_t, ZeruzEngine::Vector2) {}
     virtual ZeruzEngine::Vector3 GetPlayerViewportOffset(ZeruzEngine::Vector3) { return ZeruzEngine::Vector3(0.0f, 0.0f, -1.0f); }
     virtual bool IsPlayerModelStowed() { return false; }
+    // What a collected pickup tells the session: whether its popups sit at
+    // a fixed point (with the alternate cue numbers), the screen cue it
+    // shows (an index beyond the list shows nothing) and where its popup
+    // goes, in pixels from the screen's centre.
+    virtual bool IsFixedPopupLayout() { return false; }
+    virtual void ShowScreenCue(int32_t, Ref<System::Object>) {}
+    virtual void OnPropCollected(int32_t, float, float) {}
     // The trigger zones' frame: whether their checks are suspended, whether
     // the proximity scan runs around the camera pivot, and the level
     // runner's registration of the zones under the objects it spawns.
@@ -361,6 +368,8 @@ struct GameSessionState : System::Object
     // live runner; the plain ones need one (without it they raise the
     // null-reference error).
     bool IsLevelPlaying() { return m_hRunner != nullptr && m_hRunner->IsLevelPlaying(); }
+    bool ForwardLevelEvent(int32_t id, Ref<System::Object> object) { return m_hRunner->ForwardLevelEvent(id, object); }
+    bool ForwardObjectEvent(Ref<System::Object> object, int32_t value) { return IsLevelPlaying() && m_hRunner->ForwardObjectEvent(object, value); }
     Ref<ZeruzEngine::Transform> GetAnchorTransform(bool second) { return m_hRunner != nullptr ? m_hRunner->GetAnchorTransform(second) : nullptr; }
     float GetResumeTime() { return m_hRunner->GetResumeTime(); }
     int32_t GetBpm() { return m_hRunner->GetBpm(); }

@@ -730,6 +730,7 @@ void LevelRunner::Setup()
     m_hActors = rt::New<List<Ref<LevelActor>>>(actors->get_Length());
     for (int32_t i = 0; i < actors->get_Length(); ++i)
         m_hActors->Add(actors->data()[i]);
+    RunnerLists::CreateDeclaredPools(get_gameObject().Get());
     for (int32_t i = 0; i < m_hActors->get_Count(); ++i)
         m_hActors->get_Item(i)->OnSetup();
 

@@ -607,6 +607,11 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     bool ForwardFlowEvent(int32_t a, int32_t b, int32_t c);
     bool ForwardValueEvent(int32_t kind, int32_t value, int32_t flag, float time);
     bool ForwardTimedObjectEvent(Ref<System::Object> object, int32_t value, float time);
+    // The same to the level script's own hooks, answering what it answers
+    // (false when it is not alive).
+    bool ForwardLevelEvent(int32_t id, Ref<System::Object> object);
+    bool ForwardTriggerFired(Ref<LevelTrigger> trigger);
+    bool ForwardObjectEvent(Ref<System::Object> object, int32_t value);
     // A new prop under the first anchor (world pose kept), turned to the
     // rotation and lifted 0.6 along its own up axis from the position;
     // stepped with the level's props (not a runtime prop).
@@ -619,6 +624,11 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     void PlayModelWeight(int32_t playerSlot, int32_t weightIndex, Ref<ZeruzEngine::AnimationCurve> curve, float startTime, float endTime);
     void PlayMeshSequence(Ref<ZeruzEngine::MeshFilter> meshFilter, Ref<List<Ref<ZeruzEngine::Mesh>>> meshes, float startElapsed, float duration);
     void PlayAudioRamp(int32_t groupId, int32_t targetValue, float startTime, float duration);
+    // One effect of the game's spawn definitions, started `offset` seconds
+    // late: its life shortened, its detach moment and animator states
+    // moved on by that much.  An unknown id or a definition without its
+    // prefab spawns nothing.
+    void SpawnEffect(int32_t definitionId, bool flag, float offset);
     // The run's registries (capacity 64, made on first use).  A release
     // of something never registered answers false and does nothing.
     void EnsureRegistries();

@@ -76,6 +76,21 @@ bool LevelRunner::ForwardFlowEvent(int32_t a, int32_t b, int32_t c)
     return true;
 }
 
+bool LevelRunner::ForwardLevelEvent(int32_t id, Ref<System::Object> object)
+{
+    return ScriptAlive(m_hLevelComponent.Get()) && m_hLevelComponent->OnLevelEvent(id, object);
+}
+
+bool LevelRunner::ForwardTriggerFired(Ref<LevelTrigger> trigger)
+{
+    return ScriptAlive(m_hLevelComponent.Get()) && m_hLevelComponent->OnTriggerFired(trigger);
+}
+
+bool LevelRunner::ForwardObjectEvent(Ref<System::Object> object, int32_t value)
+{
+    return ScriptAlive(m_hLevelComponent.Get()) && m_hLevelComponent->OnObjectEvent(object, value);
+}
+
 bool LevelRunner::ForwardValueEvent(int32_t kind, int32_t value, int32_t flag, float time)
 {
     if (!ScriptAlive(m_hLevelComponent.Get()))

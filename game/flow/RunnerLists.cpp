@@ -14,6 +14,11 @@
 #include "game/levelobjects/LevelProp.h"
 #include "game/scene/SceneNode.h"
 #include "game/services/PrefabPool.h"
+#include "game/services/DataRegistry.h"
+#include "game/flow/FrameTime.h"
+#include "game/actors/LevelActor.h"
+#include "game/probes/TriggerZone.h"
+#include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
 #include "game/character/Character.h"
 #include "game/character/CharacterParts.h"
 #include "game/character/Player.h"
@@ -344,6 +349,118 @@ void LevelRunner::PlayAudioRamp(int32_t groupId, int32_t targetValue, float star
     a->targetValue = static_cast<float>(targetValue);
     a->startTime = startTime;
     a->duration = duration;
+}
+
+namespace
+{
+// The zones of one pooled effect being reset; shared by every spawn.
+Ref<List<Ref<TriggerZone>>> s_hEffectZones;
+}  // namespace
+
+void LevelRunner::SpawnEffect(int32_t definitionId, bool flag, float offset)
+{
+    Ref<DataRegistry> registry = Services::GetRegistry();
+    Ref<SpawnDefinition> d = registry->Get(definitionId);
+    if (d == nullptr || d->m_hPrefab == nullptr)
+        return;
+    Ref<Z::GameObject> instance;
+    int32_t poolSlot = -1;
+    if (d->m_iPoolIndex != -1)
+    {
+        // A pool that hands out nothing spawns nothing: no record is left
+        // behind without its object.
+        instance = PrefabPool::TakeByName(d->m_hPrefabPath, &poolSlot);
+        if (instance == nullptr)
+            return;
+        // A parked copy's zones fired in its last life.
+        if (s_hEffectZones == nullptr)
+            s_hEffectZones = rt::New<List<Ref<TriggerZone>>>();
+        instance->GetComponentsInChildren<TriggerZone>(true, s_hEffectZones.Get());
+        for (int32_t i = 0; i < s_hEffectZones->get_Count(); ++i)
+            s_hEffectZones->get_Item(i)->Reset();
+        s_hEffectZones->Clear();
+    }
+    else
+        instance = rt::Cast<Z::GameObject>(Z::Object::Instantiate(d->m_hPrefab.Get(), Z::Vector3(0.0f, 0.0f, 0.0f), Z::Quaternion::get_identity()));
+    if (instance == nullptr)
+        return;
+    EnsureTimedLists();
+    Ref<SpawnedEffect> e = m_hEffects->AddNew();
+    e->instance = instance;
+    e->poolSlot = poolSlot;
+    e->remaining = static_cast<float>(d->m_iStartFrame) * FrameTime::kFrameLength - offset;
+    // Its states start as far in as the effect is late.
+    Ref<Z::Animator> animator = e->instance->GetComponent<Z::Animator>();
+    if (animator != nullptr && d->m_iLayerMask != 0)
+    {
+        for (int32_t layer = 0; layer < SpawnDefinition::kLayers; ++layer)
+        {
+            if ((d->m_iLayerMask >> layer & 1) != 0)
+                animator->Play(d->m_hStateName.Get(), layer, Z::Mathf::Clamp01(offset / (*d->m_hLayerDurations)[layer]));
+        }
+        animator->Update(Z::Mathf::Epsilon);
+    }
+    // On the named player (its model's attachment point when it has one
+    // of that name), else on the level's anchor.
+    Ref<Z::Transform> target = m_hAnchorA != nullptr ? m_hAnchorA->get_transform() : nullptr;
+    const int32_t slot = d->m_iAttachMode == 1 ? d->m_iPlayerIndex + 1 : d->m_iAttachMode == 0 ? 0 : -1;
+    if (slot >= 0 && HasSlot(slot))
+    {
+        if (Ref<Character> player = GetSession()->GetPlayerByIndex(slot); player != nullptr)
+        {
+            target = player->GetBodyTransform();
+            const int32_t point = FindModelAttachment(slot, d->m_hBoneName);
+            if (point != -1)
+            {
+                if (Ref<Z::Transform> at = GetModelAttachment(slot, point); at != nullptr)
+                    target = at;
+            }
+        }
+    }
+    Ref<Z::Transform> t = e->instance->get_transform();
+    t->SetParent(target, true);
+    t->set_localPosition(Z::Vector3(0.0f, 0.0f, 0.0f));
+    t->set_localRotation(Z::Quaternion::get_identity());
+    e->pinnedPosition = Z::Vector3(0.0f, 0.0f, 0.0f);
+    e->pinnedRotation = Z::Quaternion::get_identity();
+    const int32_t detach = d->m_iDetachFrame;
+    const float detachSeconds = static_cast<float>(detach) * FrameTime::kFrameLength;
+    if (detach != -1)
+    {
+        if (detach == 0 || detachSeconds <= offset)
+        {
+            // Late past its detach moment: it is left where it stands now.
+            e->pinned = true;
+            if (m_hAnchorA != nullptr)
+                t->SetParent(m_hAnchorA->get_transform(), true);
+            e->pinnedPosition = t->get_localPosition();
+            e->pinnedRotation = t->get_localRotation();
+        }
+        else if (detach >= 1)
+        {
+            e->pinned = true;
+            e->pendingDetach = true;
+            e->detachTime = detachSeconds - offset;
+        }
+    }
+    // A flipbook of the meshes its state lists, over its own life.
+    if (d->m_bUseState && d->m_hState != nullptr)
+    {
+        e->hasFlipbook = true;
+        e->meshes = rt::New<List<Ref<Z::Mesh>>>();
+        Ref<List<Ref<System::Object>>> entries = d->m_hState->m_hEntries;
+        for (int32_t i = 0; i < entries->get_Count(); ++i)
+        {
+            if (Ref<Z::Mesh> mesh = rt::Cast<Z::Mesh>(entries->get_Item(i)); mesh != nullptr)
+                e->meshes->Add(mesh);
+        }
+        e->meshFilter = e->instance->GetComponentInChildren<Z::MeshFilter>(true);
+        e->flipbookDuration = std::max(static_cast<float>(d->m_iStartFrame) * FrameTime::kFrameLength, Z::Mathf::Epsilon);
+        if (e->meshes->get_Count() == 0)
+            e->hasFlipbook = false;
+    }
+    if (Z::Object::op_Implicit(m_hLevelComponent.Get()))
+        m_hLevelComponent->OnEffectSpawned(d, e, flag, offset);
 }
 
 Ref<LevelProp> LevelRunner::PlaceProp(Z::Vector3 position, Z::Quaternion rotation)

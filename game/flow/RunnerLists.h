@@ -60,6 +60,10 @@ struct AudioRamp : System::Object
 
 namespace RunnerLists
 {
+// The pools the runner's object declares (its pool-declaration
+// component): one level-scoped pool under each listed prefab's name, for
+// every entry with a prefab and a count other than 0.
+void CreateDeclaredPools(ZeruzEngine::GameObject* runnerObject);
 // One frame, the shortest ramp that still ramps.
 constexpr float kOneFrame = 0.016666668f;
 

@@ -224,6 +224,11 @@ void LevelElement::Act(float elapsed, bool snap)
     case 28:
         PlayReaction(elapsed);
         break;
+    case kEffect:
+        // A spawn definition's effect, started as late as the element is.
+        if (m_hRunner != nullptr && elapsed < m_fDuration)
+            m_hRunner->SpawnEffect(m_iValueA, m_iValueB != 0, elapsed);
+        break;
     case 30:
         if (m_hRunner != nullptr)
             Services::GetSession(false)->Signal();

@@ -8,6 +8,9 @@
 #include "game/probes/TriggerZone.h"
 #include "game/scene/SceneNode.h"
 #include "game/scene/SceneUtil.h"
+#include "game/flow/SoundChannelManager.h"
+#include "game/services/ObjectFactory.h"
+#include "game/services/ScreenMetrics.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
@@ -393,18 +396,34 @@ void LevelProp::Collect()
     Ref<GameSessionState> session = Services::GetSession(false);
     if (session == nullptr)
         return;
-    // The popup point: the player's place on screen, or the centre (0.15
-    // screen heights below while the model is stowed) in the fixed layout.
+    // The popup point: the player's place on screen while it is in front
+    // of the camera, else (and always in the fixed layout) the centre, 0.15
+    // screen heights below it while the model is stowed.
+    const bool fixed = session->IsFixedPopupLayout();
     Z::Vector3 p = session->GetPlayerViewportOffset(Z::Vector3(0.0f, 0.0f, 0.0f));
-    // The session offers no fixed popup layout yet: the popup follows the
-    // player whenever it is in front of the camera.
-    if (!(p.z > 0.0f))
+    if (!(p.z > 0.0f) || fixed)
         p.x = 0.0f, p.y = session->IsPlayerModelStowed() ? -0.15f : 0.0f;
-    p.x *= static_cast<float>(Z::Screen::get_width());
-    p.y *= static_cast<float>(Z::Screen::get_height());
+    Ref<ScreenMetrics> screen = Services::GetScreenMetrics();
+    p.x *= static_cast<float>(screen->GetScreenWidth());
+    p.y *= static_cast<float>(screen->GetScreenHeight());
+    session->OnPropCollected(m_iKind, p.x, p.y);
+    const int32_t cue = m_iKind == 1 ? (fixed ? 17 : 4) : m_iKind == 3 ? (fixed ? 16 : 3) : 9;
+    session->ShowScreenCue(cue, nullptr);
     const int32_t type = m_iKind == 1 ? 2 : m_iKind == 3 ? 9 : 3;
     const int32_t value = m_iKind == 3 ? m_iScoreValue : -1;
     session->RaiseScoreEventAt(type, value, p.x, p.y, p.z);
+    // The fixed layout keeps the view still.
+    if (!fixed)
+        session->AddCameraShake(false, 0.5f, m_iKind == 5 ? 1.5f : 0.2f);
+    if (m_iKind == 5)
+    {
+        // Without the game's object factory and its sound channels (no
+        // audio set up) it is silent.
+        Ref<ObjectFactory> factory = Services::m_hObjectFactory;
+        Ref<SoundChannelManager> channels = factory != nullptr ? factory->GetSoundChannels() : nullptr;
+        if (Ref<Character> player = PropSessionPlayer(); player != nullptr && channels != nullptr)
+            channels->PlaySound(m_iSoundId, false, player->GetBodyTransform(), false, 0.0f, 0.0f);
+    }
 }
 
 bool LevelProp::Update(float delta, float levelTime)

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <sstream>
 #include <string>
@@ -116,12 +117,12 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     EXPECT_EQ(log.find("setChannelGroup"), std::string::npos) << log;
 
     std::vector<std::string> lines = zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix);
-    // The props', the coins', the pads', the gate's and the camera's lines
-    // and the frame traces have their own tests.
+    // The props', the coins', the pads', the gate's, the camera's and the
+    // spawned effect's lines and the frame traces have their own tests.
     lines.erase(std::remove_if(lines.begin(), lines.end(),
                                [](const std::string& l) {
                                    return l.rfind("props ", 0) == 0 || l.rfind("coins ", 0) == 0 || l.rfind("pads ", 0) == 0 || l.rfind("gate ", 0) == 0 ||
-                                          l.rfind("camera ", 0) == 0 || l.rfind("trace", 0) == 0;
+                                          l.rfind("camera ", 0) == 0 || l.rfind("trace", 0) == 0 || l.rfind("effect ", 0) == 0;
                                }),
                 lines.end());
     ASSERT_GE(lines.size(), 40u) << log;
@@ -132,9 +133,10 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     // makes its prompt element; the caption's session cue, the two sounds,
     // the ten beacon states, the marker's switch, the camera shake and the
     // mesh sequence make one element each; the gate's timed trigger makes
-    // the one trigger; the caption joins the level's captions instead.
+    // the one trigger; the caption joins the level's captions instead; the
+    // spawned effect makes one element.
     EXPECT_EQ(lines[at++], "set-up bpm=120 beat=" + Num(60.0f / 120.0f) +
-                               " length=20 frames=1200 events=32 cues=9 checkpoints=3 elements=20 triggers=1 music=1");
+                               " length=20 frames=1200 events=33 cues=9 checkpoints=3 elements=21 triggers=1 music=1");
     std::vector<std::array<int, 3>> events = {{13, 120, 2}, {13, 360, 2}, {13, 600, 2}, {13, 840, 2}, {13, 1080, 2}, {14, 300, 3},
                                               {14, 600, 3}, {14, 900, 3}, {8, 60, 3},   {12, 0, 2},   {12, 600, 2}};
     // The beacon's rise on the beat at 2 s and every 4 s, its fall at 4 s
@@ -161,6 +163,8 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
         EXPECT_EQ(lines[at++], "event " + std::to_string(5700 + i) + " kind=2 frame=" + std::to_string(210 + 240 * i) + " params=2");
     // The mesh sequence from 5.5 s (its record holds its values).
     EXPECT_EQ(lines[at++], "event 5200 kind=31 frame=330 params=0");
+    // The spawned effect at 18 s: its flag and its spawn definition.
+    EXPECT_EQ(lines[at++], "event 39010 kind=19 frame=1080 params=2");
     // Cues in frame order: the beat cues starting on their beats (no lead),
     // each timed action's its 20 lead frames before its beat.
     for (int i = 0; i < 5; ++i)
@@ -987,6 +991,146 @@ TEST(PlayerBinary, EveryCollectedCoinReachesTheScoreSystemOnceAsACoinEvent)
     EXPECT_EQ(runs[0], runs[1]);
 }
 
+// The song level's spawned effect (descriptions/runner-effects.txt): the
+// timeline's kind-19 event at 18 s spawns definition 39000 of the spawn
+// table from its pool, a magenta unlit ball beside the rider's body, for
+// 60 frames, on the rider for its first 30 and then left on the level's
+// anchor where it stands.  The level probe logs the first live effect each
+// frame (its root, the rider's body, the ball, its life and its parent);
+// the screenshots show the ball where the logged camera pose (60 degrees
+// high) projects it while it lives (its pixels' centroid within 4 pixels
+// across and 6 down, at least 40 pixels of its colour under the overlay), and
+// no magenta before it or once it is gone.
+TEST(PlayerBinary, TheLevelsSpawnedEffectRidesOnTheRiderStaysBehindAfterHalfASecondAndGoesAfterASecond)
+{
+    struct Shot
+    {
+        int tick;
+        bool shows;
+    };
+    const Shot shots[] = {{528, false}, {550, true}, {567, true}, {585, false}};
+    zeruz_test::TempDir dir;
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel";
+    const std::string out = dir.File("out.txt");
+    std::string options;
+    for (const Shot& s : shots)
+        options += " --screenshot-at " + std::to_string(s.tick) + ":" + zeruz_test::Quote(dir.File("e" + std::to_string(s.tick) + ".png"));
+    const std::string command = HeadlessPlayer(dir, player, bundle) + " --frames 590" + options + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+    const int raw = std::system(command.c_str());
+    const std::string log = zeruz_test::ReadFile(out);
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+
+    struct Seen
+    {
+        double level, remaining;
+        levelview::V3 at, body, ball;
+        int count, anchored;
+        levelview::Camera camera;
+    };
+    std::vector<Seen> seen;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix))
+    {
+        double level = 0;
+        levelview::Camera c;
+        if (std::sscanf(line.c_str(), "effect camera level=%lf at=%lf,%lf,%lf forward=%lf,%lf,%lf up=%lf,%lf,%lf", &level, &c.position.x, &c.position.y,
+                        &c.position.z, &c.forward.x, &c.forward.y, &c.forward.z, &c.up.x, &c.up.y, &c.up.z) == 10 &&
+            !seen.empty() && seen.back().level == level)
+        {
+            c.right = levelview::Cross(c.up, c.forward);
+            seen.back().camera = c;
+            continue;
+        }
+        Seen e{};
+        if (std::sscanf(line.c_str(), "effect level=%lf count=%d remaining=%lf at=%lf,%lf,%lf body=%lf,%lf,%lf anchored=%d shown=%lf,%lf,%lf", &e.level,
+                        &e.count, &e.remaining, &e.at.x, &e.at.y, &e.at.z, &e.body.x, &e.body.y, &e.body.z, &e.anchored, &e.ball.x, &e.ball.y,
+                        &e.ball.z) == 13)
+            seen.push_back(e);
+    }
+    ASSERT_FALSE(seen.empty()) << log;
+    const double frame = 1.0 / 30.0;
+    EXPECT_GE(seen.front().level, 18.0 - 1e-4);
+    EXPECT_LT(seen.front().level, 18.0 + frame + 1e-4);
+    EXPECT_GT(seen.back().level, 19.0 - 2.0 * frame);
+    EXPECT_LE(seen.back().level, 19.0 + 1e-4) << "gone once its second is spent";
+    const Seen* left = nullptr;
+    for (const Seen& e : seen)
+    {
+        SCOPED_TRACE(testing::Message() << "level " << e.level);
+        EXPECT_EQ(e.count, 1);
+        // Its life counts down with the level's time from one second.
+        EXPECT_NEAR(e.remaining, 1.0 - (e.level - 18.0), frame + 1e-3);
+        const double age = e.level - 18.0;
+        if (age < 0.5 - frame)
+        {
+            EXPECT_EQ(e.anchored, 0);
+            EXPECT_NEAR(e.at.x, e.body.x, 1e-4);
+            EXPECT_NEAR(e.at.y, e.body.y, 1e-4);
+            EXPECT_NEAR(e.at.z, e.body.z, 1e-4);
+        }
+        else if (age > 0.5 + frame)
+        {
+            EXPECT_EQ(e.anchored, 1);
+            if (left == nullptr)
+                left = &e;
+            EXPECT_NEAR(e.at.x, left->at.x, 1e-4) << "left where it stood";
+            EXPECT_NEAR(e.at.y, left->at.y, 1e-4);
+            EXPECT_NEAR(e.at.z, left->at.z, 1e-4);
+        }
+        // The ball at (1.2, 1, 0) in its root's frame, which leans with the
+        // body.
+        const levelview::V3 off = e.ball - e.at;
+        EXPECT_NEAR(std::sqrt(levelview::Dot(off, off)), std::sqrt(1.2 * 1.2 + 1.0), 1e-3);
+    }
+    ASSERT_NE(left, nullptr);
+    const levelview::V3 apart = seen.back().body - seen.back().at;
+    EXPECT_GT(std::sqrt(levelview::Dot(apart, apart)), 0.5) << "the rider rode on from it";
+
+    for (const Shot& s : shots)
+    {
+        SCOPED_TRACE(testing::Message() << "tick " << s.tick);
+        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File("e" + std::to_string(s.tick) + ".png"));
+        ASSERT_TRUE(png.read);
+        int count = 0;
+        double sx = 0, sy = 0;
+        for (int y = 0; y < png.height; ++y)
+            for (int x = 0; x < png.width; ++x)
+            {
+                const uint8_t* p = png.At(x, y);
+                const double keeps = levelview::OverlayKeeps(x, y, png.width, png.height);
+                if (std::fabs(p[0] - 255.0 * keeps) <= 1.5 && p[1] <= 1 && std::fabs(p[2] - 255.0 * keeps) <= 1.5)
+                    ++count, sx += x, sy += y;
+            }
+        if (!s.shows)
+        {
+            EXPECT_EQ(count, 0);
+            continue;
+        }
+        ASSERT_GE(count, 40);
+        // The shot's frame: the level clock (kept on the music) runs up to
+        // a few frames off the tick's nominal time this late in the song,
+        // so the ball and camera of the nearest of those frames.
+        const double level = levelview::LevelTimeAtTick(s.tick);
+        double best = 1e9, bx = 0, by = 0;
+        int candidates = 0;
+        for (const Seen& e : seen)
+        {
+            double px = 0, py = 0;
+            if (std::fabs(e.level - level) > 3.5 * frame || !levelview::Project(e.camera, e.ball, png.width, png.height, &px, &py))
+                continue;
+            ++candidates;
+            // Across exactly; down within 6, since the grade caption below
+            // the rider covers the ball's lower rim in the later shot.
+            const double d = std::max(std::fabs(sx / count - px), std::fabs(sy / count - py) * 4.0 / 6.0);
+            if (d < best)
+                best = d, bx = px, by = py;
+        }
+        ASSERT_GT(candidates, 0) << "no effect line near level " << level;
+        EXPECT_LT(best, 4.0) << "centroid " << sx / count << "," << sy / count << ", nearest projection " << bx << "," << by;
+    }
+}
+
 // The rider's hands on the handlebar (descriptions/character-content.txt):
 // the bike's one limb pose puts the hand targets on the grips, 0.55 either
 // side of the steer node, and the model's solver (six arm bones, two hand
@@ -1226,6 +1370,50 @@ TEST(PlayerBinary, TheLevelsCameraShakeTurnsTheViewEachFrameOnlyInsideItsWindow)
     }
 }
 
+// The level times at which the song level's row (its seventh prop, kind 5)
+// is collected, per run (a run starts at each of the probe's "trace start"
+// frames), from the probe's frame traces: each collect shakes the camera
+// for 1.5 s (amplitude 0.5) beside whatever else shakes it.
+static std::vector<std::vector<double>> RowCollectTimes(const std::string& log)
+{
+    std::vector<std::vector<double>> runs;
+    double level = 0.0;
+    bool collected = false;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix))
+    {
+        double t = 0.0;
+        if (std::sscanf(line.c_str(), "trace start level=%lf", &t) == 1)
+        {
+            runs.emplace_back();
+            level = t, collected = false;
+        }
+        else if (std::sscanf(line.c_str(), "trace level=%lf", &t) == 1)
+            level = t;
+        char flags[64] = {};
+        if (runs.empty() || std::sscanf(line.c_str(), "trace state shown=%*s collected=%63s", flags) != 1)
+            continue;
+        const bool now = std::strlen(flags) > 6 && flags[6] == '1';
+        if (now && !collected)
+            runs.back().push_back(level);
+        collected = now;
+    }
+    return runs;
+}
+
+// The row shakes running at a level time, -1 when it is within two frames
+// of one's end (either count may be logged there).
+static int RowShakesAt(const std::vector<double>& rows, double level, double frame)
+{
+    int n = 0;
+    for (double r : rows)
+    {
+        if (std::fabs(level - (r + 1.5)) < 2.0 * frame)
+            return -1;
+        n += level >= r && level < r + 1.5 ? 1 : 0;
+    }
+    return n;
+}
+
 // The level times within which the rider first reaches the speed pad's
 // gate and passes the pad, reckoned as the next case says.
 static void PadHitWindow(double frame, double* earliest, double* latest)
@@ -1265,6 +1453,10 @@ TEST(PlayerBinary, TheRiderThroughTheSpeedPadShakesTheCameraForTheShakesTwoSecon
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
     int seconds = 0, shaken = 0;
     double hitAt = -1.0;
+    const std::vector<std::vector<double>> runs = RowCollectTimes(log);
+    ASSERT_EQ(runs.size(), 1u) << log;
+    ASSERT_EQ(runs[0].size(), 1u) << log;
+    const std::vector<double>& rows = runs[0];
     for (const std::string& line : zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix))
     {
         int second = 0, count = 0, hit = 0, shakes = 0;
@@ -1273,6 +1465,11 @@ TEST(PlayerBinary, TheRiderThroughTheSpeedPadShakesTheCameraForTheShakesTwoSecon
             continue;
         ++seconds;
         EXPECT_EQ(count, 1) << line;
+        // The row's own shakes are counted beside the pad's.
+        const int rowShakes = RowShakesAt(rows, double(second), frame);
+        if (rowShakes < 0)
+            continue;
+        shakes -= rowShakes;
         if (hit == 0)
         {
             EXPECT_EQ(at, -1.0) << line;
@@ -1449,6 +1646,7 @@ TEST(PlayerBinary, ARestartBeforeThePadMakesTheRiderHitItAgain)
     // The hit times and the shaking seconds of each run.
     std::vector<double> hits[2];
     int shaking[2] = {0, 0}, ready = 0;
+    const std::vector<std::vector<double>> rows = RowCollectTimes(log);
     for (const std::string& line : zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix))
     {
         int checkpoint = -2;
@@ -1466,6 +1664,11 @@ TEST(PlayerBinary, ARestartBeforeThePadMakesTheRiderHitItAgain)
         const int run = restarts > 0 ? 1 : 0;
         if (hit == 1 && (hits[run].empty() || hits[run].back() != at))
             hits[run].push_back(at);
+        // The row's own shakes are counted beside the pad's.
+        const int rowShakes = run < int(rows.size()) ? RowShakesAt(rows[run], double(second), frame) : 0;
+        if (rowShakes < 0)
+            continue;
+        shakes -= rowShakes;
         if (run == 1 && hit == 0)
         {
             // Ready again: no hit and no override kept from the first run.

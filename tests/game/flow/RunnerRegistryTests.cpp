@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "game/actors/LevelActor.h"
+#include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
+#include "game/services/LevelTrigger.h"
 #include "game/levelobjects/LevelProp.h"
 #include "game/scene/SceneNode.h"
 #include "game/services/PrefabPool.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 #include "tests/Runtime/Mono/Behaviour/BehaviourTestSupport.h"
+#include "tests/game/GameTestSupport.h"
 
 namespace runnerregistrytest
 {
@@ -74,6 +77,66 @@ TEST(RunnerRegistries, APooledObjectGoesBackOnceAndOneNeverAddedIsLeftAlone)
     runner->AddPooledObject(stray);
     EXPECT_TRUE(runner->ReleasePooledObject(stray));
     EXPECT_EQ(pool->GetFreeCount(), free + 2);
+}
+
+// Answers what the test says and keeps what it was told.
+struct AnsweringLevel : LevelActor
+{
+    bool answer;
+    int32_t calls;
+    int32_t lastValue;
+    System::Object* lastObject;
+    bool OnLevelEvent(int32_t id, Ref<System::Object> object) override { return Note(id, object.Get()); }
+    bool OnTriggerFired(Ref<LevelTrigger> trigger) override { return Note(-1, trigger.Get()); }
+    bool OnObjectEvent(Ref<System::Object> object, int32_t value) override { return Note(value, object.Get()); }
+    bool Note(int32_t value, System::Object* object)
+    {
+        ++calls, lastValue = value, lastObject = object;
+        return answer;
+    }
+    ZERUZ_CLASS(AnsweringLevel, LevelActor, "Game.dll", "GameTests", "AnsweringLevel") {}
+};
+
+TEST(RunnerRegistries, TheForwardersAnswerWhatTheLevelScriptAnswersAndTheSessionsNeedItsRunner)
+{
+    Ref<LevelRunner> runner = rt::New<Z::GameObject>(rt::NewString("runner"))->AddComponent<LevelRunner>();
+    Ref<System::Object> payload = rt::New<Z::GameObject>(rt::NewString("payload"));
+    Ref<LevelTrigger> trigger = rt::New<LevelTrigger>(7, static_cast<int32_t>(LevelTrigger::kTime), false, false, false, runner, Ref<Z::Object>(), 0.0f, 0.0f,
+                                                      Ref<System::Object>(), Ref<System::Object>(), Ref<List<Ref<LevelCue>>>(), Ref<LevelEvent>());
+    // No level script: nobody to answer.
+    EXPECT_FALSE(runner->ForwardLevelEvent(3, payload));
+    EXPECT_FALSE(runner->ForwardTriggerFired(trigger));
+    EXPECT_FALSE(runner->ForwardObjectEvent(payload, 4));
+    Ref<AnsweringLevel> level = rt::New<Z::GameObject>(rt::NewString("level"))->AddComponent<AnsweringLevel>();
+    runner->m_hLevelComponent = level;
+    for (bool answer : {true, false})
+    {
+        level->answer = answer;
+        EXPECT_EQ(runner->ForwardLevelEvent(3, payload), answer);
+        EXPECT_EQ(level->lastValue, 3);
+        EXPECT_EQ(level->lastObject, payload.Get());
+        EXPECT_EQ(runner->ForwardTriggerFired(trigger), answer);
+        EXPECT_EQ(level->lastObject, static_cast<System::Object*>(trigger.Get()));
+        EXPECT_EQ(runner->ForwardObjectEvent(payload, 4), answer);
+        EXPECT_EQ(level->lastValue, 4);
+    }
+    EXPECT_EQ(level->calls, 6);
+
+    // The session's: the object event only while the level plays, the
+    // level event plainly, so not without a runner.
+    Ref<GameSessionState> session = rt::New<GameSessionState>();
+    level->answer = true;
+    EXPECT_EQ(gametest::Thrown([&] { session->ForwardLevelEvent(1, payload); }), "NullReferenceException");
+    EXPECT_FALSE(session->ForwardObjectEvent(payload, 5));
+    session->m_hRunner = runner;
+    EXPECT_FALSE(session->ForwardObjectEvent(payload, 5));
+    EXPECT_EQ(level->calls, 6) << "not while the level stands";
+    runner->m_bPlaying = true;
+    EXPECT_TRUE(session->ForwardObjectEvent(payload, 5));
+    EXPECT_EQ(level->lastValue, 5);
+    EXPECT_TRUE(session->ForwardLevelEvent(8, payload));
+    EXPECT_EQ(level->lastValue, 8);
+    session->m_hRunner = nullptr;
 }
 
 TEST(RunnerRegistries, ARegisteredNodeIsDestroyedOnReleaseOnce)
@@ -145,4 +208,5 @@ TEST(RunnerRegistries, APlacedPropSitsUnderTheAnchorLiftedAlongItsOwnUpAxis)
 }  // namespace runnerregistrytest
 
 ZERUZ_REGISTER(runnerregistrytest::RecordingLevel)
+ZERUZ_REGISTER(runnerregistrytest::AnsweringLevel)
 ZERUZ_REGISTER(runnerregistrytest::DroppingProp)

@@ -27,6 +27,7 @@
 #include "game/scene/SceneNode.h"
 #include "game/scene/SceneUtil.h"
 #include "game/services/Services.h"
+#include "game/services/ScreenMetrics.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
@@ -44,7 +45,27 @@ struct PropSession : GameFlowController
 {
     static inline std::vector<std::pair<int32_t, int32_t>> s_Events;
     void OnLevelEvent(int32_t kind, int32_t value) override { s_Events.push_back({kind, value}); }
-    void RaiseScoreEventAt(int32_t kind, int32_t value, float, float, float) override { s_Events.push_back({kind, value}); }
+    void RaiseScoreEventAt(int32_t kind, int32_t value, float x, float y, float) override
+    {
+        s_Events.push_back({kind, value});
+        s_vLastPopup = Z::Vector2(x, y);
+    }
+    // The popup layout a case asks for, and what the collect tells.
+    static inline bool s_bFixed;
+    static inline bool s_bStowed;
+    static inline bool s_bOwnViewport;
+    static inline Z::Vector3 s_vViewport;
+    static inline std::vector<int32_t> s_Cues;
+    static inline std::vector<Z::Vector3> s_Collected;
+    static inline Z::Vector2 s_vLastPopup;
+    bool IsFixedPopupLayout() override { return s_bFixed; }
+    bool IsPlayerModelStowed() override { return s_bStowed; }
+    Z::Vector3 GetPlayerViewportOffset(Z::Vector3 lift) override
+    {
+        return s_bOwnViewport ? s_vViewport : GameFlowController::GetPlayerViewportOffset(lift);
+    }
+    void ShowScreenCue(int32_t cue, Ref<System::Object>) override { s_Cues.push_back(cue); }
+    void OnPropCollected(int32_t kind, float x, float y) override { s_Collected.push_back(Z::Vector3(static_cast<float>(kind), x, y)); }
     ZERUZ_CLASS(PropSession, GameFlowController, "Game.dll", "PropTest", "PropSession") {}
 };
 
@@ -557,6 +578,68 @@ TEST_F(BreakableWorld, ABrokenBreakablePlaysItsBrokenEntryAndRetires)
     Step(prop, 0.25f, 0.25f, 0.55f);
     EXPECT_TRUE(prop->IsRetired());
     EXPECT_FALSE(prop->IsVisible());
+}
+
+TEST_F(CoinWorld, TheFixedPopupLayoutAddsNoShakeAndPutsThePopupAtTheCentreOrBelowItWhileTheModelIsStowed)
+{
+    Rider();
+    // The screen as the metrics service last saw it.
+    Ref<ScreenMetrics> metrics = Services::GetScreenMetrics();
+    const int32_t savedWidth = metrics->GetScreenWidth(), savedHeight = metrics->GetScreenHeight();
+    metrics->SetScreenWidth(1280);
+    metrics->SetScreenHeight(720);
+    const float w = 1280.0f, h = 720.0f;
+    const Z::Vector3 seen(0.25f, -0.1f, 5.0f);
+    const Z::Vector3 behind(0.25f, -0.1f, -1.0f);
+    struct Case
+    {
+        int32_t kind;
+        bool fixed, stowed;
+        Z::Vector3 viewport;
+        int32_t cue, type;
+        float x, y;
+        int32_t shakes;
+    };
+    const Case cases[] = {
+        // Free layout: the popup where the player shows, a short shake.
+        {1, false, false, seen, 4, 2, 0.25f * w, -0.1f * h, 1},
+        // Behind the camera: the centre, lower while stowed.
+        {3, false, true, behind, 3, 9, 0.0f, -0.15f * h, 1},
+        // Fixed: the centre whatever the player, the other cues, no shake.
+        {1, true, false, seen, 17, 2, 0.0f, 0.0f, 0},
+        {3, true, true, seen, 16, 9, 0.0f, -0.15f * h, 0},
+        // The row's cue stays 9; it shakes longer.
+        {5, false, false, seen, 9, 3, 0.25f * w, -0.1f * h, 1},
+        {5, true, false, seen, 9, 3, 0.0f, 0.0f, 0},
+    };
+    PropSession::s_bOwnViewport = true;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << (c.fixed ? " fixed" : " free") << (c.stowed ? " stowed" : ""));
+        PropSession::s_bFixed = c.fixed;
+        PropSession::s_bStowed = c.stowed;
+        PropSession::s_vViewport = c.viewport;
+        PropSession::s_Events.clear();
+        PropSession::s_Cues.clear();
+        PropSession::s_Collected.clear();
+        Ref<Z::GameObject> placeholder = Placeholder(Z::Vector3(0, 0, 10));
+        Ref<Z::GameObject> look = rt::New<Z::GameObject>(rt::NewString("Look"));
+        look->get_transform()->SetParent(placeholder->get_transform(), false);
+        Ref<LevelProp> prop = rt::New<LevelProp>(c.kind, false, placeholder, look, Ref<Z::GameObject>(), m_hRunner, 1.0f, 0.0f);
+        prop->m_iScoreValue = 250;
+        const int32_t shakes = m_hSession->GetCameraShakeCount();
+        prop->Collect();
+        ASSERT_EQ(PropSession::s_Collected.size(), 1u);
+        EXPECT_EQ(PropSession::s_Collected[0], Z::Vector3(static_cast<float>(c.kind), c.x, c.y));
+        EXPECT_EQ(PropSession::s_Cues, std::vector<int32_t>{c.cue});
+        ASSERT_EQ(PropSession::s_Events.size(), 1u);
+        EXPECT_EQ(PropSession::s_Events[0], std::make_pair(c.type, c.kind == 3 ? 250 : -1));
+        EXPECT_EQ(PropSession::s_vLastPopup, Z::Vector2(c.x, c.y));
+        EXPECT_EQ(m_hSession->GetCameraShakeCount(), shakes + c.shakes);
+    }
+    PropSession::s_bOwnViewport = PropSession::s_bFixed = PropSession::s_bStowed = false;
+    metrics->SetScreenWidth(savedWidth);
+    metrics->SetScreenHeight(savedHeight);
 }
 
 TEST_F(CoinWorld, ASceneTargetIsTargetableFromItsActivationTimeAndKeepsItsHold)
