@@ -1097,6 +1097,151 @@ TEST(PlayerBinary, TheRidersHandsHoldTheGripsWhereTheirPosePutsThem)
     }
 }
 
+// The level player ends the bike's effect at 16.6 s and resets it at
+// 17.6 s (descriptions/level-player.txt).  Ending it hides the bike at once
+// and leaves an after-image of the rider where it stood: its body (the
+// suit's red box, 0.8 x 1.5 x 0.9, stretched 1 to 1.3 wide and squashed 1
+// to 0.8 high over its 0.4 s) centred on the track under the rider, which
+// the bike covered before; the image ages out after 0.4 s and the reset
+// brings the bike back.
+TEST(PlayerBinary, TheBikesEffectEndingHidesTheBikeAndLeavesTheRidersAfterImageWhereItStood)
+{
+    zeruz_test::TempDir dir;
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel";
+    const std::string out = dir.File("out.txt");
+    // Level time 16.6 s falls in tick 501 and 17.6 s in tick 531.
+    const int before = 495, during = 506, gone = 528, back = 540;
+    std::string shots;
+    for (int t : {before, during, gone, back})
+        shots += " --screenshot-at " + std::to_string(t) + ":" + zeruz_test::Quote(dir.File("fx" + std::to_string(t) + ".png"));
+    const std::string command = HeadlessPlayer(dir, player, bundle) + " --frames 545" + shots + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+    const int raw = std::system(command.c_str());
+    const std::string log = zeruz_test::ReadFile(out);
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    struct Frame
+    {
+        levelview::V3 rider, camera, body, bodyScale;
+        double q[4] = {0, 0, 0, 1}, fov = 0, age = -1;
+        int bike = -1, images = 0;
+        bool seen = false;
+    };
+    std::map<int, Frame> frames;
+    int ended = -1, reset = -1;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kLevelPlayerLogPrefix))
+    {
+        int frame = 0, image = 0, part = 0, bike = 0, images = 0, count = 0;
+        double level = 0, age = 0, q[4] = {}, fov = 0;
+        levelview::V3 a, b;
+        if (std::sscanf(line.c_str(), "rig effect ended at %lf frame=%d afterimages=%d", &level, &frame, &count) == 3)
+        {
+            ended = frame;
+            EXPECT_GE(level, 16.6);
+            EXPECT_EQ(count, 1) << "one after-image from the end";
+        }
+        else if (std::sscanf(line.c_str(), "rig effect reset at %lf frame=%d", &level, &frame) == 2)
+        {
+            reset = frame;
+        }
+        else if (std::sscanf(line.c_str(), "afterimage %d part %d frame=%d age=%lf position=%lf,%lf,%lf scale=%lf,%lf,%lf", &image, &part, &frame, &age, &a.x, &a.y, &a.z,
+                             &b.x, &b.y, &b.z) == 10)
+        {
+            // The prefab's children from the last: part 1 is the body.
+            if (image == 0 && part == 1)
+                frames[frame].body = a, frames[frame].bodyScale = b, frames[frame].age = age;
+        }
+        else if (std::sscanf(line.c_str(), "afterimage rider frame=%d position=%lf,%lf,%lf bike=%d images=%d", &frame, &a.x, &a.y, &a.z, &bike, &images) == 6)
+        {
+            frames[frame].rider = a, frames[frame].bike = bike, frames[frame].images = images;
+        }
+        else if (std::sscanf(line.c_str(), "afterimage camera frame=%d position=%lf,%lf,%lf rotation=%lf,%lf,%lf,%lf fov=%lf", &frame, &a.x, &a.y, &a.z, &q[0], &q[1], &q[2],
+                             &q[3], &fov) == 9)
+        {
+            Frame& f = frames[frame];
+            f.camera = a, f.fov = fov, f.seen = true;
+            std::copy(q, q + 4, f.q);
+        }
+    }
+    ASSERT_EQ(ended, 501) << log;
+    ASSERT_EQ(reset, 531) << log;
+    // The bike shows until the end, then not until the reset; the image
+    // lives its 0.4 s (12 frames) and no longer.
+    int lived = 0;
+    for (const auto& [frame, f] : frames)
+    {
+        ASSERT_TRUE(f.seen) << "frame " << frame;
+        EXPECT_EQ(f.bike, frame < ended || frame > reset ? 1 : 0) << "frame " << frame;
+        if (f.images > 0)
+        {
+            ++lived;
+            EXPECT_GE(frame, ended);
+            EXPECT_LE(f.age, 0.4 + 1e-4) << "frame " << frame;
+            // Under the rider, stretched and squashed by its age.
+            const levelview::V3 d = f.body - f.rider;
+            EXPECT_LT(std::sqrt(d.x * d.x + d.z * d.z), 0.5) << "frame " << frame;
+            const double k = std::min(f.age / 0.4, 1.0);
+            EXPECT_NEAR(f.bodyScale.x, 0.8 * (1.0 + 0.3 * k), 0.02) << "frame " << frame;
+            EXPECT_NEAR(f.bodyScale.y, 1.5 * (1.0 - 0.2 * k), 0.02) << "frame " << frame;
+        }
+    }
+    EXPECT_GE(lived, 11);
+    EXPECT_LE(lived, 14);
+    ASSERT_TRUE(frames.count(before) && frames.count(during) && frames.count(gone) && frames.count(back)) << log;
+    // A world point through a logged camera: into its frame by the inverse
+    // of its rotation (q* v q), then the perspective of its vertical angle.
+    const auto project = [](const Frame& f, levelview::V3 p, int width, int height, double* x, double* y) {
+        const levelview::V3 u{-f.q[0], -f.q[1], -f.q[2]}, v = p - f.camera;
+        const levelview::V3 t = levelview::Cross(u, v) * 2.0;
+        const levelview::V3 r = v + t * f.q[3] + levelview::Cross(u, t);
+        const double k = 1.0 / std::tan(f.fov * M_PI / 360.0);
+        *x = (1.0 + r.x / r.z * k * height / width) * 0.5 * width;
+        *y = (1.0 - r.y / r.z * k) * 0.5 * height;
+        return r.z;
+    };
+    // Pixels of a colour in the disc about where the rider's ground point
+    // (the image's body centre while it lives) draws, the disc's radius the
+    // body's half height on the screen.
+    const double kSuit[3] = {0.9, 0.1, 0.15}, kPaint[3] = {1.0, 0.85, 0.0};
+    const auto count = [&](int tick, const double* colour) {
+        const Frame& f = frames[tick];
+        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File("fx" + std::to_string(tick) + ".png"));
+        levelview::V3 at = f.rider;
+        at.y = f.images > 0 ? f.body.y : f.rider.y - 0.42;
+        double cx = 0, cy = 0;
+        const double depth = project(f, at, png.width, png.height, &cx, &cy);
+        EXPECT_GT(depth, 1.0) << "tick " << tick;
+        const double radius = 0.6 / depth / std::tan(f.fov * M_PI / 360.0) * 0.5 * png.height;
+        int n = 0;
+        for (int y = int(cy - radius); y <= int(cy + radius); ++y)
+            for (int x = int(cx - radius); x <= int(cx + radius); ++x)
+            {
+                if (x < 0 || y < 0 || x >= png.width || y >= png.height || (x - cx) * (x - cx) + (y - cy) * (y - cy) > radius * radius)
+                    continue;
+                const uint8_t* p = png.At(x, y);
+                const double keeps = levelview::OverlayKeeps(x, y, png.width, png.height);
+                bool match = true;
+                for (int c = 0; c < 3; ++c)
+                    match = match && std::fabs(p[c] - 255.0 * colour[c] * keeps) <= 2.5;
+                n += match ? 1 : 0;
+            }
+        return n;
+    };
+    const int paintBefore = count(before, kPaint), suitBefore = count(before, kSuit);
+    const int paintDuring = count(during, kPaint), suitDuring = count(during, kSuit);
+    const int paintGone = count(gone, kPaint), suitGone = count(gone, kSuit);
+    const int paintBack = count(back, kPaint);
+    const std::string counts = "paint " + std::to_string(paintBefore) + "/" + std::to_string(paintDuring) + "/" + std::to_string(paintGone) + "/" +
+                               std::to_string(paintBack) + " suit " + std::to_string(suitBefore) + "/" + std::to_string(suitDuring) + "/" + std::to_string(suitGone);
+    EXPECT_GE(paintBefore, 100) << counts;
+    EXPECT_EQ(paintDuring, 0) << counts;
+    EXPECT_EQ(paintGone, 0) << counts;
+    EXPECT_GE(paintBack, 100) << counts;
+    // The image's red where the bike was, more than the rider's own red
+    // shows there before and after it.
+    EXPECT_GE(suitDuring, 100) << counts;
+    EXPECT_GT(suitDuring, 2 * std::max(suitBefore, suitGone)) << counts;
+}
+
 // The coins' material (descriptions/prop-content.txt: Unlit/Color, _Color
 // (1, 0.6, 0.1)) is read by no script: the coins placed from their prefab
 // at the level's start still draw in its colour, at frame 60 ahead of the
