@@ -80,6 +80,10 @@ void DemoLevelPlayer::Update()
                  static_cast<int>(m_hRider->m_hShots->get_Count()), static_cast<int>(m_hRider->m_hImpactMeshes->get_Count()),
                  static_cast<int>(m_hRider->m_hGunParts->get_Count()), static_cast<int>(spinning), DemoLogNumber(m_hRider->m_fRevealLength),
                  m_hRider->m_hOverlayNode ? 1 : 0, static_cast<int>(m_hRider->m_hRendererEntries->get_Count()));
+        // The level's sound table ids the player's sounds resolved to.
+        DemoLogF(kLevelPlayerLogPrefix, "player sounds shot=%d empty=%d pose=%d turn=%d drift=%d hit=%d", static_cast<int>(m_hRider->m_iShotSound),
+                 static_cast<int>(m_hRider->m_iEmptySound), static_cast<int>(m_hRider->m_iSoundD), static_cast<int>(m_hRider->m_iTurnSound),
+                 static_cast<int>(m_hRider->m_iDriftLoopSound), static_cast<int>(m_hRider->m_iHitSound));
         // The limb poses the rig holds and the model's solver they drive:
         // its limbs with bones and with targets.
         Ref<CharacterRig> rig = m_hRider->GetRig();

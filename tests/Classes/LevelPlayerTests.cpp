@@ -81,6 +81,40 @@ double SlotSpeed(double t)
     return 6.0 * u * (1.0 - u);
 }
 
+// A world point through a camera the level player logged (position,
+// rotation, vertical angle): into its frame by the inverse of its rotation
+// (q* v q), then the perspective of its vertical angle.  Gives the depth.
+double ThroughLoggedCamera(levelview::V3 camera, const double* q, double fov, levelview::V3 p, int width, int height, double* x, double* y)
+{
+    const levelview::V3 u{-q[0], -q[1], -q[2]}, v = p - camera;
+    const levelview::V3 t = levelview::Cross(u, v) * 2.0;
+    const levelview::V3 r = v + t * q[3] + levelview::Cross(u, t);
+    const double k = 1.0 / std::tan(fov * M_PI / 360.0);
+    *x = (1.0 + r.x / r.z * k * height / width) * 0.5 * width;
+    *y = (1.0 - r.y / r.z * k) * 0.5 * height;
+    return r.z;
+}
+
+// The pixels of an unlit colour, under the HUD's overlay, in a disc of a
+// picture.
+int ColourInDisc(const zeruz_test::Png& png, double cx, double cy, double radius, const double* colour)
+{
+    int n = 0;
+    for (int y = int(cy - radius); y <= int(cy + radius); ++y)
+        for (int x = int(cx - radius); x <= int(cx + radius); ++x)
+        {
+            if (x < 0 || y < 0 || x >= png.width || y >= png.height || (x - cx) * (x - cx) + (y - cy) * (y - cy) > radius * radius)
+                continue;
+            const uint8_t* p = png.At(x, y);
+            const double keeps = levelview::OverlayKeeps(x, y, png.width, png.height);
+            bool match = true;
+            for (int c = 0; c < 3; ++c)
+                match = match && std::fabs(p[c] - 255.0 * colour[c] * keeps) <= 2.5;
+            n += match ? 1 : 0;
+        }
+    return n;
+}
+
 // The track's centre at a distance (its 21 points at x = 0.1 (i - 10)^2,
 // z = 5 i, joined straight), and the unit right of the chord there.
 void TrackAt(double distance, double* x, double* z, double* rightX, double* rightZ)
@@ -1013,6 +1047,8 @@ TEST(PlayerBinary, TheRidersHandsHoldTheGripsWhereTheirPosePutsThem)
     const std::string log = zeruz_test::ReadFile(out);
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
     EXPECT_NE(log.find("[DemoLevelPlayer] player limbs poses=1 solver=1 boned=2 targeted=2"), std::string::npos) << log;
+    // Every sound the player plays has its clip in the level's sound table.
+    EXPECT_NE(log.find("[DemoLevelPlayer] player sounds shot=40000 empty=40001 pose=40003 turn=3200 drift=7360 hit=40002"), std::string::npos) << log;
     struct Frame
     {
         levelview::V3 bone[2], target[2], camera;
@@ -1051,17 +1087,6 @@ TEST(PlayerBinary, TheRidersHandsHoldTheGripsWhereTheirPosePutsThem)
         const levelview::V3 w = f.target[1] - f.target[0];
         EXPECT_NEAR(std::sqrt(levelview::Dot(w, w)), 1.1, 1e-3) << "frame " << frame;
     }
-    // A world point through a logged camera: into its frame by the inverse
-    // of its rotation (q* v q), then the perspective of its vertical angle.
-    const auto project = [](const Frame& f, levelview::V3 p, int width, int height, double* x, double* y, double* depth) {
-        const levelview::V3 u{-f.q[0], -f.q[1], -f.q[2]}, v = p - f.camera;
-        const levelview::V3 t = levelview::Cross(u, v) * 2.0;
-        const levelview::V3 r = v + t * f.q[3] + levelview::Cross(u, t);
-        const double k = 1.0 / std::tan(f.fov * M_PI / 360.0);
-        *depth = r.z;
-        *x = (1.0 + r.x / r.z * k * height / width) * 0.5 * width;
-        *y = (1.0 - r.y / r.z * k) * 0.5 * height;
-    };
     const double kSkin[3] = {1.0, 0.75, 0.55};
     for (int tick : ticks)
     {
@@ -1072,24 +1097,12 @@ TEST(PlayerBinary, TheRidersHandsHoldTheGripsWhereTheirPosePutsThem)
         std::string counts;
         for (int h = 0; h < 2; ++h)
         {
-            double cx = 0, cy = 0, depth = 0;
-            project(f, f.target[h], png.width, png.height, &cx, &cy, &depth);
+            double cx = 0, cy = 0;
+            const double depth = ThroughLoggedCamera(f.camera, f.q, f.fov, f.target[h], png.width, png.height, &cx, &cy);
             ASSERT_GT(depth, 1.0) << "hand " << h << " at tick " << tick;
             // The cube's half diagonal, 0.12 sqrt 3, on the screen.
             const double radius = 0.12 * std::sqrt(3.0) / depth / std::tan(f.fov * M_PI / 360.0) * 0.5 * png.height;
-            int skin = 0;
-            for (int y = int(cy - radius); y <= int(cy + radius); ++y)
-                for (int x = int(cx - radius); x <= int(cx + radius); ++x)
-                {
-                    if (x < 0 || y < 0 || x >= png.width || y >= png.height || (x - cx) * (x - cx) + (y - cy) * (y - cy) > radius * radius)
-                        continue;
-                    const uint8_t* p = png.At(x, y);
-                    const double keeps = levelview::OverlayKeeps(x, y, png.width, png.height);
-                    bool match = true;
-                    for (int c = 0; c < 3; ++c)
-                        match = match && std::fabs(p[c] - 255.0 * kSkin[c] * keeps) <= 2.5;
-                    skin += match ? 1 : 0;
-                }
+            const int skin = ColourInDisc(png, cx, cy, radius, kSkin);
             shown += skin >= 100 ? 1 : 0;
             counts += " hand " + std::to_string(h) + " at " + std::to_string(int(cx)) + "," + std::to_string(int(cy)) + ": " + std::to_string(skin);
         }
@@ -1187,17 +1200,6 @@ TEST(PlayerBinary, TheBikesEffectEndingHidesTheBikeAndLeavesTheRidersAfterImageW
     EXPECT_GE(lived, 11);
     EXPECT_LE(lived, 14);
     ASSERT_TRUE(frames.count(before) && frames.count(during) && frames.count(gone) && frames.count(back)) << log;
-    // A world point through a logged camera: into its frame by the inverse
-    // of its rotation (q* v q), then the perspective of its vertical angle.
-    const auto project = [](const Frame& f, levelview::V3 p, int width, int height, double* x, double* y) {
-        const levelview::V3 u{-f.q[0], -f.q[1], -f.q[2]}, v = p - f.camera;
-        const levelview::V3 t = levelview::Cross(u, v) * 2.0;
-        const levelview::V3 r = v + t * f.q[3] + levelview::Cross(u, t);
-        const double k = 1.0 / std::tan(f.fov * M_PI / 360.0);
-        *x = (1.0 + r.x / r.z * k * height / width) * 0.5 * width;
-        *y = (1.0 - r.y / r.z * k) * 0.5 * height;
-        return r.z;
-    };
     // Pixels of a colour in the disc about where the rider's ground point
     // (the image's body centre while it lives) draws, the disc's radius the
     // body's half height on the screen.
@@ -1208,23 +1210,10 @@ TEST(PlayerBinary, TheBikesEffectEndingHidesTheBikeAndLeavesTheRidersAfterImageW
         levelview::V3 at = f.rider;
         at.y = f.images > 0 ? f.body.y : f.rider.y - 0.42;
         double cx = 0, cy = 0;
-        const double depth = project(f, at, png.width, png.height, &cx, &cy);
+        const double depth = ThroughLoggedCamera(f.camera, f.q, f.fov, at, png.width, png.height, &cx, &cy);
         EXPECT_GT(depth, 1.0) << "tick " << tick;
         const double radius = 0.6 / depth / std::tan(f.fov * M_PI / 360.0) * 0.5 * png.height;
-        int n = 0;
-        for (int y = int(cy - radius); y <= int(cy + radius); ++y)
-            for (int x = int(cx - radius); x <= int(cx + radius); ++x)
-            {
-                if (x < 0 || y < 0 || x >= png.width || y >= png.height || (x - cx) * (x - cx) + (y - cy) * (y - cy) > radius * radius)
-                    continue;
-                const uint8_t* p = png.At(x, y);
-                const double keeps = levelview::OverlayKeeps(x, y, png.width, png.height);
-                bool match = true;
-                for (int c = 0; c < 3; ++c)
-                    match = match && std::fabs(p[c] - 255.0 * colour[c] * keeps) <= 2.5;
-                n += match ? 1 : 0;
-            }
-        return n;
+        return ColourInDisc(png, cx, cy, radius, colour);
     };
     const int paintBefore = count(before, kPaint), suitBefore = count(before, kSuit);
     const int paintDuring = count(during, kPaint), suitDuring = count(during, kSuit);
