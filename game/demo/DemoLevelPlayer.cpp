@@ -199,10 +199,15 @@ void DemoLevelPlayer::HoldTheGrips()
         DemoLogF(kLevelPlayerLogPrefix, "hand %d frame=%d bone=%.9g,%.9g,%.9g target=%.9g,%.9g,%.9g", static_cast<int>(limb), static_cast<int>(frame),
                  DemoLogNumber(h.x), DemoLogNumber(h.y), DemoLogNumber(h.z), DemoLogNumber(g.x), DemoLogNumber(g.y), DemoLogNumber(g.z));
     }
+    LogCamera("hands", frame, camera);
+}
+
+void DemoLevelPlayer::LogCamera(const char* what, int32_t frame, Ref<ZeruzEngine::Camera> camera)
+{
     Ref<ZeruzEngine::Transform> view = camera->get_transform();
     const ZeruzEngine::Vector3 c = view->get_position();
     const ZeruzEngine::Quaternion q = view->get_rotation();
-    DemoLogF(kLevelPlayerLogPrefix, "hands camera frame=%d position=%.9g,%.9g,%.9g rotation=%.9g,%.9g,%.9g,%.9g fov=%.9g", static_cast<int>(frame),
+    DemoLogF(kLevelPlayerLogPrefix, "%s camera frame=%d position=%.9g,%.9g,%.9g rotation=%.9g,%.9g,%.9g,%.9g fov=%.9g", what, static_cast<int>(frame),
              DemoLogNumber(c.x), DemoLogNumber(c.y), DemoLogNumber(c.z), DemoLogNumber(q.x), DemoLogNumber(q.y), DemoLogNumber(q.z), DemoLogNumber(q.w),
              DemoLogNumber(camera->get_fieldOfView()));
 }
@@ -247,14 +252,8 @@ void DemoLevelPlayer::EndTheRigEffect(float previous, float now)
     DemoLogF(kLevelPlayerLogPrefix, "afterimage rider frame=%d position=%.9g,%.9g,%.9g bike=%d images=%d", static_cast<int>(frame), DemoLogNumber(r.x), DemoLogNumber(r.y),
              DemoLogNumber(r.z), m_hRider->m_bRigVisible ? 1 : 0, static_cast<int>(fx->m_hAfterImages->get_Count()));
     Ref<ZeruzEngine::Camera> camera = runner->GetGameCamera() != nullptr ? runner->GetGameCamera()->GetCamera() : nullptr;
-    if (camera == nullptr)
-        return;
-    Ref<ZeruzEngine::Transform> view = camera->get_transform();
-    const ZeruzEngine::Vector3 c = view->get_position();
-    const ZeruzEngine::Quaternion q = view->get_rotation();
-    DemoLogF(kLevelPlayerLogPrefix, "afterimage camera frame=%d position=%.9g,%.9g,%.9g rotation=%.9g,%.9g,%.9g,%.9g fov=%.9g", static_cast<int>(frame),
-             DemoLogNumber(c.x), DemoLogNumber(c.y), DemoLogNumber(c.z), DemoLogNumber(q.x), DemoLogNumber(q.y), DemoLogNumber(q.z), DemoLogNumber(q.w),
-             DemoLogNumber(camera->get_fieldOfView()));
+    if (camera != nullptr)
+        LogCamera("afterimage", frame, camera);
 }
 }  // namespace Game
 

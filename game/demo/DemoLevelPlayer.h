@@ -12,6 +12,11 @@
 #pragma once
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
 
+namespace ZeruzEngine
+{
+struct Camera;
+}
+
 namespace Game
 {
 struct Player;
@@ -45,6 +50,8 @@ struct DemoLevelPlayer : ZeruzEngine::MonoBehaviour
     // Ends or resets the bike's effect as the level time passes its times
     // and logs the after-images it leaves with the camera, each frame.
     void EndTheRigEffect(float previous, float now);
+    // The camera a frame's screenshot is drawn through, for a run's log.
+    void LogCamera(const char* what, int32_t frame, rt::Ref<ZeruzEngine::Camera> camera);
     ZERUZ_CLASS(DemoLevelPlayer, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "DemoLevelPlayer");
 };
 }  // namespace Game

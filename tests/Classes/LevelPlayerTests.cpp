@@ -1113,10 +1113,11 @@ TEST(PlayerBinary, TheRidersHandsHoldTheGripsWhereTheirPosePutsThem)
 // The level player ends the bike's effect at 16.6 s and resets it at
 // 17.6 s (descriptions/level-player.txt).  Ending it hides the bike at once
 // and leaves an after-image of the rider where it stood: its body (the
-// suit's red box, 0.8 x 1.5 x 0.9, stretched 1 to 1.3 wide and squashed 1
-// to 0.8 high over its 0.4 s) centred on the track under the rider, which
-// the bike covered before; the image ages out after 0.4 s and the reset
-// brings the bike back.
+// suit's red box, 0.8 x 1.5 x 0.9, stretched to 1.3 wide and squashed to
+// 0.8 high, eased, over the first 0.4 of its 0.4 s) centred on the track's surface
+// at the rider's side offset then, sliding on slower than the rider and
+// never past it; the image ages out after 0.4 s and the reset brings the
+// bike back.
 TEST(PlayerBinary, TheBikesEffectEndingHidesTheBikeAndLeavesTheRidersAfterImageWhereItStood)
 {
     zeruz_test::TempDir dir;
@@ -1180,25 +1181,42 @@ TEST(PlayerBinary, TheBikesEffectEndingHidesTheBikeAndLeavesTheRidersAfterImageW
     // The bike shows until the end, then not until the reset; the image
     // lives its 0.4 s (12 frames) and no longer.
     int lived = 0;
+    double behind = 0;
     for (const auto& [frame, f] : frames)
     {
         ASSERT_TRUE(f.seen) << "frame " << frame;
-        EXPECT_EQ(f.bike, frame < ended || frame > reset ? 1 : 0) << "frame " << frame;
+        // (Each logged before the frame's pose update shows or hides it.)
+        EXPECT_EQ(f.bike, frame <= ended || frame > reset ? 1 : 0) << "frame " << frame;
         if (f.images > 0)
         {
             ++lived;
             EXPECT_GE(frame, ended);
             EXPECT_LE(f.age, 0.4 + 1e-4) << "frame " << frame;
-            // Under the rider, stretched and squashed by its age.
+            // On the surface, at the rider when it first moves, then falling
+            // behind it along the track (the track runs on along +z here).
+            if (frame == ended)
+                continue;
+            EXPECT_NEAR(f.body.y, 0.0, 1e-3) << "frame " << frame;
             const levelview::V3 d = f.body - f.rider;
-            EXPECT_LT(std::sqrt(d.x * d.x + d.z * d.z), 0.5) << "frame " << frame;
-            const double k = std::min(f.age / 0.4, 1.0);
+            const double apart = std::sqrt(d.x * d.x + d.z * d.z);
+            if (frame == ended + 1)
+            {
+                EXPECT_LT(apart, 0.05);
+            }
+            EXPECT_LE(f.body.z, f.rider.z + 1e-3) << "frame " << frame;
+            EXPECT_GE(apart, behind - 1e-3) << "frame " << frame;
+            behind = apart;
+            // Stretched and squashed by its parts' age (a frame less than
+            // the image's: they start on its first update), along the
+            // curves' eased keys.
+            const double u = std::min(std::max(f.age - 1.0 / 30.0, 0.0) / 0.4 / 0.4, 1.0), k = u * u * (3.0 - 2.0 * u);
             EXPECT_NEAR(f.bodyScale.x, 0.8 * (1.0 + 0.3 * k), 0.02) << "frame " << frame;
             EXPECT_NEAR(f.bodyScale.y, 1.5 * (1.0 - 0.2 * k), 0.02) << "frame " << frame;
         }
     }
-    EXPECT_GE(lived, 11);
+    EXPECT_GE(lived, 12);
     EXPECT_LE(lived, 14);
+    EXPECT_GT(behind, 0.5) << "the image fell behind";
     ASSERT_TRUE(frames.count(before) && frames.count(during) && frames.count(gone) && frames.count(back)) << log;
     // Pixels of a colour in the disc about where the rider's ground point
     // (the image's body centre while it lives) draws, the disc's radius the
@@ -1208,7 +1226,10 @@ TEST(PlayerBinary, TheBikesEffectEndingHidesTheBikeAndLeavesTheRidersAfterImageW
         const Frame& f = frames[tick];
         const zeruz_test::Png png = zeruz_test::ReadPng(dir.File("fx" + std::to_string(tick) + ".png"));
         levelview::V3 at = f.rider;
-        at.y = f.images > 0 ? f.body.y : f.rider.y - 0.42;
+        if (f.images > 0)
+            at = f.body;
+        else
+            at.y = f.rider.y - 0.42;
         double cx = 0, cy = 0;
         const double depth = ThroughLoggedCamera(f.camera, f.q, f.fov, at, png.width, png.height, &cx, &cy);
         EXPECT_GT(depth, 1.0) << "tick " << tick;
