@@ -2054,24 +2054,46 @@ TEST_F(RiderContent, InATimedSectionOnlyThePlayerLeavesAnAfterImage)
     Z::Object::DestroyImmediate(runnerObject.Get(), false);
 }
 
+// The controlled player over the rider, in a session of its own with a
+// runner, placed a quarter along a straight track of 20.
+class PlayerEffects : public RiderContent
+{
+protected:
+    void TearDown() override
+    {
+        if (m_hRunnerObject)
+        {
+            Services::m_hSession = m_hSavedSession;
+            Z::Object::DestroyImmediate(m_hRunnerObject.Get(), false);
+        }
+        RiderContent::TearDown();
+    }
+    Ref<Player> PlacedPlayer(Ref<GameFlowController> session)
+    {
+        m_hSavedSession = Services::m_hSession;
+        Services::m_hSession = session;
+        m_hRunnerObject = rt::New<Z::GameObject>(rt::NewString("Runner"));
+        session->m_hRunner = m_hRunnerObject->AddComponent<LevelRunner>();
+        Services::GetObjectFactory()->GetSceneUtil()->InitRoot();
+        CharacterFx::CreatePools();
+        Ref<Player> p = rt::New<Player>(false, false);
+        p->ApplyCheckpoint(SlotRecord(0, StraightTrack(20.0f), true, false), false);
+        p->MoveAlongTrack(true, false, Z::Vector3(), -1, 0.0f, 0.25f, 1.0f, 1.0f);
+        return p;
+    }
+    Ref<GameFlowController> m_hSavedSession;
+    Ref<Z::GameObject> m_hRunnerObject;
+};
+
 // The player's effect in a section (turned 30 degrees about z through
 // (0, -10, 0)): its image starts from the body's own turn relative to the
 // root (kept or upright), stands on the section's centre line with no
 // offset and turns back with the section by the angle its parts started
 // at; its parts carry the pivot's scale.  During the finish flight the
 // effect does not begin until its swap is pending.
-TEST_F(RiderContent, InASectionThePlayersImageStartsFromTheBodysTurnAndTurnsBackWithTheSection)
+TEST_F(PlayerEffects, InASectionThePlayersImageStartsFromTheBodysTurnAndTurnsBackWithTheSection)
 {
-    Ref<GameFlowController> saved = Services::m_hSession;
-    Ref<GameFlowController> session = rt::New<EndingSectionSession>();
-    Services::m_hSession = session;
-    Ref<Z::GameObject> runnerObject = rt::New<Z::GameObject>(rt::NewString("Runner"));
-    session->m_hRunner = runnerObject->AddComponent<LevelRunner>();
-    Services::GetObjectFactory()->GetSceneUtil()->InitRoot();
-    CharacterFx::CreatePools();
-    Ref<Player> p = rt::New<Player>(false, false);
-    p->ApplyCheckpoint(SlotRecord(0, StraightTrack(20.0f), true, false), false);
-    p->MoveAlongTrack(true, false, Z::Vector3(), -1, 0.0f, 0.25f, 1.0f, 1.0f);
+    Ref<Player> p = PlacedPlayer(rt::New<EndingSectionSession>());
     p->GetPivotObject()->get_transform()->set_localScale(Z::Vector3(1.5f, 1.5f, 1.5f));
     const Z::Quaternion body = Z::Quaternion::Euler(5.0f, 20.0f, -10.0f);
     p->GetBodyTransform()->set_localRotation(body);
@@ -2117,24 +2139,13 @@ TEST_F(RiderContent, InASectionThePlayersImageStartsFromTheBodysTurnAndTurnsBack
         p->m_bFinishFlight = p->m_bFlightSwapPending = false;
         fx->Update(0.2f, 0.0f);
     }
-    Services::m_hSession = saved;
-    Z::Object::DestroyImmediate(runnerObject.Get(), false);
 }
 
 // A dissolving player's image stays where it stood, starts from its
 // visible pose and rises by its surface and ground heights.
-TEST_F(RiderContent, ADissolvingPlayersImageStaysWhereItStoodAtItsHeights)
+TEST_F(PlayerEffects, ADissolvingPlayersImageStaysWhereItStoodAtItsHeights)
 {
-    Ref<GameFlowController> saved = Services::m_hSession;
-    Ref<GameFlowController> session = rt::New<GameFlowController>();
-    Services::m_hSession = session;
-    Ref<Z::GameObject> runnerObject = rt::New<Z::GameObject>(rt::NewString("Runner"));
-    session->m_hRunner = runnerObject->AddComponent<LevelRunner>();
-    Services::GetObjectFactory()->GetSceneUtil()->InitRoot();
-    CharacterFx::CreatePools();
-    Ref<Player> p = rt::New<Player>(false, false);
-    p->ApplyCheckpoint(SlotRecord(0, StraightTrack(20.0f), true, false), false);
-    p->MoveAlongTrack(true, false, Z::Vector3(), -1, 0.0f, 0.25f, 1.0f, 1.0f);
+    Ref<Player> p = PlacedPlayer(rt::New<GameFlowController>());
     p->MoveAlongTrack(false, false, Z::Vector3(), -1, 0.1f, 0.26f, 1.0f, 1.0f);
     ASSERT_GT(p->GetTrackSpeed(), 0.0f);
     p->m_fPosedSurfaceHeight = 0.25f;
@@ -2150,8 +2161,6 @@ TEST_F(RiderContent, ADissolvingPlayersImageStaysWhereItStoodAtItsHeights)
     EXPECT_EQ(image->m_fHeight, 0.75f);
     EXPECT_EQ(image->m_qStartRotation, image->m_qPoseRotation);
     fx->ClearAfterImages();
-    Services::m_hSession = saved;
-    Z::Object::DestroyImmediate(runnerObject.Get(), false);
 }
 
 // The controlled player over the rider: one renderer entry for the
