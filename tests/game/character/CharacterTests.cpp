@@ -2142,7 +2142,8 @@ TEST_F(PlayerEffects, InASectionThePlayersImageStartsFromTheBodysTurnAndTurnsBac
 }
 
 // A dissolving player's image stays where it stood, starts from its
-// visible pose and rises by its surface and ground heights.
+// visible pose and rises by its surface and ground heights; in the finish
+// flight its parts are put on the player's root.
 TEST_F(PlayerEffects, ADissolvingPlayersImageStaysWhereItStoodAtItsHeights)
 {
     Ref<Player> p = PlacedPlayer(rt::New<GameFlowController>());
@@ -2160,6 +2161,12 @@ TEST_F(PlayerEffects, ADissolvingPlayersImageStaysWhereItStoodAtItsHeights)
     EXPECT_EQ(image->m_fSpeed, 0.0f);
     EXPECT_EQ(image->m_fHeight, 0.75f);
     EXPECT_EQ(image->m_qStartRotation, image->m_qPoseRotation);
+    // In its finish flight the player's image parts ride on its root.
+    p->m_bFinishFlight = true;
+    p->GetRootNode()->m_hTransform->set_position(Z::Vector3(3.0f, 4.0f, 5.0f));
+    fx->Update(0.05f, 0.05f);
+    for (int32_t i = 0; i < image->m_hParts->get_Count(); ++i)
+        EXPECT_EQ(image->m_hParts->get_Item(i)->m_hNode->m_hTransform->get_localPosition(), Z::Vector3(3.0f, 4.0f, 5.0f)) << i;
     fx->ClearAfterImages();
 }
 
