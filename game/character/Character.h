@@ -426,6 +426,7 @@ struct Character : System::Object
     float GetLateralOffset(bool withExtra) { return m_fLateralOffset + (withExtra ? m_fExtraLateralOffset : 0.0f); }
     int32_t GetZone() { return m_iZone; }
     bool IsPoseHeld() { return m_fHoldTime >= 0.0f; }
+    float GetSurfaceHeights(bool withGround) { return m_fPosedSurfaceHeight + (withGround ? m_fPosedGroundHeight : 0.0f); }
     Reader GetReader() { return m_hReader; }
 
     ZERUZ_CLASS(Character, System::Object, "Game.dll", "Game", "Character")

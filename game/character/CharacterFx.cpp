@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/character/Character.h"
+#include "game/character/Player.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
 #include "game/scene/SceneUtil.h"
@@ -38,6 +39,12 @@ Ref<Z::GameObject> TakePrefabInstance()
     if (pool == nullptr || pool->GetTemplate() == nullptr)
         return nullptr;
     return pool->Take();
+}
+
+// The controlled player behind a character, or null for any other.
+Player* AsPlayer(Ref<Character> character)
+{
+    return character != nullptr && character->m_iIndex == 0 ? dynamic_cast<Player*>(character.Get()) : nullptr;
 }
 
 void ResetPart(Ref<AfterImagePart> part)
@@ -143,6 +150,10 @@ void CharacterFx::Begin(float fadeTime)
 {
     if (m_bResetThisFrame || m_iTarget == 1)
         return;
+    // The player's finish flight keeps its rig's effect until its swap.
+    if (m_bHasRig)
+        if (Player* player = AsPlayer(GetOwner()); player != nullptr && player->m_bFinishFlight && !player->m_bFlightSwapPending)
+            return;
     m_iTarget = 1;
     m_fFadeSpeed = FadeSpeedFor(fadeTime);
     if (m_bDriveEffectFloat)
@@ -279,6 +290,9 @@ void CharacterFx::MoveAfterImage(Ref<AfterImage> image, float deltaTime, float)
     if (!owner)
         return;
     const Reader reader = owner->GetReader();
+    Player* player = AsPlayer(owner);
+    Ref<GameSessionState> session = owner->GetSession();
+    const bool timed = session != nullptr && session->IsInTimedSection();
     for (int32_t p = 0; p < image->m_hParts->get_Count(); ++p)
     {
         Ref<AfterImagePart> part = image->m_hParts->get_Item(p);
@@ -289,6 +303,9 @@ void CharacterFx::MoveAfterImage(Ref<AfterImage> image, float deltaTime, float)
             part->m_fAge = 0.0f;
             part->m_fLateralOffset = owner->GetLateralOffset(false);
             part->m_fTrackDistance = owner->GetTrackDistance();
+            // The player's parts turn back with the section they started in.
+            if (player != nullptr && timed)
+                part->m_fStartAngle = session->GetSectionAngle();
         }
         const float t = m_fAfterImageLifetime > 0.0f ? part->m_fAge / m_fAfterImageLifetime : 1.0f;
         // A part never passes its character.
@@ -311,13 +328,15 @@ void CharacterFx::MoveAfterImage(Ref<AfterImage> image, float deltaTime, float)
         const Z::Vector3 right = rotation * Z::Vector3::get_right();
         const Z::Vector3 partUp = rotation * Z::Vector3::get_up();
         Ref<Z::Transform> tr = node->m_hTransform;
-        tr->set_localPosition(owner->IsPoseHeld() ? owner->GetRootPosition()
-                                                  : position + image->m_vOffset + right * part->m_fLateralOffset + partUp * image->m_fHeight);
+        const bool atRoot = owner->IsPoseHeld() || (player != nullptr && player->m_bFinishFlight);
+        tr->set_localPosition(atRoot ? owner->GetRootPosition() : position + image->m_vOffset + right * part->m_fLateralOffset + partUp * image->m_fHeight);
         rotation = rotation * Z::Quaternion::Slerp(image->m_qStartRotation, image->m_qPoseRotation, CurveAt(m_hRig->m_hAfterImageRotationCurve, t, 1.0f));
         tr->set_localRotation(rotation);
         const Z::Vector3 scale = node->m_localScale;
         tr->set_localScale(Z::Vector3(scale.x * CurveAt(m_hRig->m_hAfterImageScaleXCurve, t, 1.0f), scale.y * CurveAt(m_hRig->m_hAfterImageScaleYCurve, t, 1.0f),
                                       tr->get_localScale().z));
+        if (player != nullptr && session != nullptr)
+            session->RotateInSection(tr, 1, 0, -part->m_fStartAngle);
         Ref<List<Ref<Z::Mesh>>> meshes = m_hRig->m_hAfterImageMeshes;
         if (p == 0 && meshes && meshes->get_Count() > 0)
         {
@@ -352,7 +371,18 @@ void CharacterFx::SpawnAfterImage(bool keepPose)
         return;
     }
     image->m_hModel = Services::GetObjectFactory()->GetSceneUtil()->WrapGameObject(model);
+    Player* player = AsPlayer(owner);
+    const bool dissolving = player != nullptr && player->m_bDissolveStarted;
+    // The player's parts take its pivot's scale (a shrunk or grown rider).
+    const Z::Vector3 pivotScale =
+        player != nullptr && player->GetPivotObject() ? player->GetPivotObject()->get_transform()->get_localScale() : Z::Vector3::get_one();
     Ref<Z::Transform> root = model->get_transform();
+    // The parts' scales come from the prefab: a pooled copy's parts were
+    // reset to one when it was last returned.
+    Ref<PrefabPool> pool = s_afterImagePrefabPool >= 0 ? PrefabPool::GetPool(s_afterImagePrefabPool) : nullptr;
+    Ref<Z::Transform> authored = pool != nullptr && pool->GetTemplate() != nullptr ? pool->GetTemplate()->get_transform() : nullptr;
+    if (authored != nullptr && authored->get_childCount() != root->get_childCount())
+        authored = nullptr;
     for (int32_t c = root->get_childCount() - 1; c >= 0; --c)
     {
         Ref<AfterImagePart> part = ObjectPools::Get<AfterImagePart>();
@@ -360,7 +390,9 @@ void CharacterFx::SpawnAfterImage(bool keepPose)
         Ref<Z::Transform> child = root->GetChild(c);
         node->m_hGameObject = child->get_gameObject();
         node->m_hTransform = child;
-        node->m_localScale = child->get_localScale();
+        node->m_localScale = Z::Vector3::Scale(authored != nullptr ? authored->GetChild(c)->get_localScale() : child->get_localScale(), pivotScale);
+        if (node->m_hTransformState)
+            node->m_hTransformState->m_scale = node->m_localScale;
         node->m_hRenderer = child->get_gameObject()->GetComponent<Z::Renderer>();
         if (node->m_hRenderer)
         {
@@ -376,12 +408,21 @@ void CharacterFx::SpawnAfterImage(bool keepPose)
             filter->set_sharedMesh(meshes->get_Item(0));
     const Reader reader = owner->GetReader();
     const float timeScale = reader.GetTrack() ? reader.GetTrack()->GetTimeScale() : 0.0f;
-    image->m_fSpeed = timeScale != 0.0f ? owner->GetTrackSpeed() / timeScale : 0.0f;
+    // A dissolving player leaves its image where it stands.
+    image->m_fSpeed = timeScale != 0.0f && !dissolving ? owner->GetTrackSpeed() / timeScale : 0.0f;
     image->m_iZone = owner->GetZone();
     image->m_bHasSurface = owner->m_bSurfaceTiltActive;
     image->m_vSurfaceOffset = owner->m_vSurfaceOffset;
     image->m_qSurfaceRoll = owner->m_qSurfaceRoll;
-    if (reader.GetTrack() && m_hRig->m_hModelMount)
+    if (session->IsInTimedSection())
+    {
+        // In a section the parts start from the body's pose relative to the
+        // root, which stands on the section's own frame; the character is on
+        // the section's centre line, so no offset.
+        image->m_qPoseRotation = owner->GetBodyTransform()->get_localRotation();
+        image->m_qStartRotation = keepPose || dissolving ? image->m_qPoseRotation : Z::Quaternion::get_identity();
+    }
+    else if (reader.GetTrack() && m_hRig->m_hModelMount)
     {
         Z::Vector3 forward = reader.EvaluatePlayerPathForward(owner->m_iIndex, image->m_iZone, false, image->m_fSpawnDistance, image->m_fSpawnLateral);
         Z::Vector3 up = reader.EvaluatePlayerPathUp(owner->m_iIndex, image->m_iZone, false, image->m_fSpawnDistance, image->m_fSpawnLateral);
@@ -391,7 +432,7 @@ void CharacterFx::SpawnAfterImage(bool keepPose)
         Ref<Z::Transform> visual = m_hRig->m_hModelMount->get_transform();
         const Z::Quaternion visualRotation = visual->get_rotation();
         image->m_qPoseRotation = Z::Quaternion::Inverse(frame) * visualRotation;
-        if (keepPose)
+        if (keepPose || dissolving)
         {
             image->m_qStartRotation = image->m_qPoseRotation;
         }
@@ -406,6 +447,8 @@ void CharacterFx::SpawnAfterImage(bool keepPose)
         Ref<Z::Transform> characterRoot = owner->GetRootNode()->m_hTransform;
         image->m_vOffset = characterRoot->get_rotation() * characterRoot->InverseTransformPoint(visual->get_position());
     }
+    if (dissolving && !session->IsInTimedSection())
+        image->m_fHeight = owner->GetSurfaceHeights(true);
     m_hAfterImages->Add(image);
 }
 

@@ -1,5 +1,6 @@
 #include "game/demo/DemoLevelPlayer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/camera/GameCamera.h"
@@ -79,6 +80,10 @@ void DemoLevelPlayer::Update()
                  static_cast<int>(m_hRider->m_hShots->get_Count()), static_cast<int>(m_hRider->m_hImpactMeshes->get_Count()),
                  static_cast<int>(m_hRider->m_hGunParts->get_Count()), static_cast<int>(spinning), DemoLogNumber(m_hRider->m_fRevealLength),
                  m_hRider->m_hOverlayNode ? 1 : 0, static_cast<int>(m_hRider->m_hRendererEntries->get_Count()));
+        // The level's sound table ids the player's sounds resolved to.
+        DemoLogF(kLevelPlayerLogPrefix, "player sounds shot=%d empty=%d pose=%d turn=%d drift=%d hit=%d", static_cast<int>(m_hRider->m_iShotSound),
+                 static_cast<int>(m_hRider->m_iEmptySound), static_cast<int>(m_hRider->m_iSoundD), static_cast<int>(m_hRider->m_iTurnSound),
+                 static_cast<int>(m_hRider->m_iDriftLoopSound), static_cast<int>(m_hRider->m_iHitSound));
         // The limb poses the rig holds and the model's solver they drive:
         // its limbs with bones and with targets.
         Ref<CharacterRig> rig = m_hRider->GetRig();
@@ -108,8 +113,10 @@ void DemoLevelPlayer::Update()
         m_iWeaveStep = frames > 0 ? (frames + 119) / 120 : 0;
         m_iLastSecond = static_cast<int32_t>(std::floor(t)) - 1;
     }
+    const float previous = m_fLastTime;
     m_fLastTime = t;
     HoldTheGrips();
+    EndTheRigEffect(previous, t);
     if (t >= m_fWeaveStart)
     {
         const int32_t step = static_cast<int32_t>(std::floor((t - m_fWeaveStart) / 2.0f));
@@ -192,12 +199,61 @@ void DemoLevelPlayer::HoldTheGrips()
         DemoLogF(kLevelPlayerLogPrefix, "hand %d frame=%d bone=%.9g,%.9g,%.9g target=%.9g,%.9g,%.9g", static_cast<int>(limb), static_cast<int>(frame),
                  DemoLogNumber(h.x), DemoLogNumber(h.y), DemoLogNumber(h.z), DemoLogNumber(g.x), DemoLogNumber(g.y), DemoLogNumber(g.z));
     }
+    LogCamera("hands", frame, camera);
+}
+
+void DemoLevelPlayer::LogCamera(const char* what, int32_t frame, Ref<ZeruzEngine::Camera> camera)
+{
     Ref<ZeruzEngine::Transform> view = camera->get_transform();
     const ZeruzEngine::Vector3 c = view->get_position();
     const ZeruzEngine::Quaternion q = view->get_rotation();
-    DemoLogF(kLevelPlayerLogPrefix, "hands camera frame=%d position=%.9g,%.9g,%.9g rotation=%.9g,%.9g,%.9g,%.9g fov=%.9g", static_cast<int>(frame),
+    DemoLogF(kLevelPlayerLogPrefix, "%s camera frame=%d position=%.9g,%.9g,%.9g rotation=%.9g,%.9g,%.9g,%.9g fov=%.9g", what, static_cast<int>(frame),
              DemoLogNumber(c.x), DemoLogNumber(c.y), DemoLogNumber(c.z), DemoLogNumber(q.x), DemoLogNumber(q.y), DemoLogNumber(q.z), DemoLogNumber(q.w),
              DemoLogNumber(camera->get_fieldOfView()));
+}
+void DemoLevelPlayer::EndTheRigEffect(float previous, float now)
+{
+    Ref<CharacterModel> model = m_hRider->GetModel();
+    Ref<CharacterRig> rig = m_hRider->GetRig();
+    Ref<CharacterFx> fx = rig != nullptr ? rig->m_hFx : Ref<CharacterFx>();
+    if (model == nullptr || fx == nullptr)
+        return;
+    const auto passes = [&](float at) { return at >= 0.0f && previous < at && now >= at; };
+    if (passes(m_fRigEffectEnd))
+    {
+        model->EndRigEffect(0);
+        DemoLogF(kLevelPlayerLogPrefix, "rig effect ended at %.9g frame=%d afterimages=%d", DemoLogNumber(now), static_cast<int>(ZeruzEngine::Time::get_frameCount()),
+                 static_cast<int>(fx->m_hAfterImages->get_Count()));
+    }
+    if (passes(m_fRigEffectReset))
+    {
+        fx->Reset(false, false, 0.0f);
+        DemoLogF(kLevelPlayerLogPrefix, "rig effect reset at %.9g frame=%d", DemoLogNumber(now), static_cast<int>(ZeruzEngine::Time::get_frameCount()));
+    }
+    // From a little before the end to a little after the reset, each frame:
+    // the after-images' parts and the rider where they are (the runner
+    // moved them last frame), and the camera drawing them.
+    if (m_fRigEffectEnd < 0.0f || now < m_fRigEffectEnd - 0.3f || now > std::max(m_fRigEffectEnd, m_fRigEffectReset) + 0.5f)
+        return;
+    const int32_t frame = ZeruzEngine::Time::get_frameCount();
+    for (int32_t i = 0; i < fx->m_hAfterImages->get_Count(); ++i)
+    {
+        Ref<AfterImage> image = fx->m_hAfterImages->get_Item(i);
+        for (int32_t p = 0; p < image->m_hParts->get_Count(); ++p)
+        {
+            Ref<ZeruzEngine::Transform> part = image->m_hParts->get_Item(p)->m_hNode->m_hTransform;
+            const ZeruzEngine::Vector3 at = part->get_position(), scale = part->get_lossyScale();
+            DemoLogF(kLevelPlayerLogPrefix, "afterimage %d part %d frame=%d age=%.9g position=%.9g,%.9g,%.9g scale=%.9g,%.9g,%.9g", static_cast<int>(i),
+                     static_cast<int>(p), static_cast<int>(frame), DemoLogNumber(image->m_fAge), DemoLogNumber(at.x), DemoLogNumber(at.y), DemoLogNumber(at.z),
+                     DemoLogNumber(scale.x), DemoLogNumber(scale.y), DemoLogNumber(scale.z));
+        }
+    }
+    const ZeruzEngine::Vector3 r = m_hRider->GetRootPosition();
+    DemoLogF(kLevelPlayerLogPrefix, "afterimage rider frame=%d position=%.9g,%.9g,%.9g bike=%d images=%d", static_cast<int>(frame), DemoLogNumber(r.x), DemoLogNumber(r.y),
+             DemoLogNumber(r.z), m_hRider->m_bRigVisible ? 1 : 0, static_cast<int>(fx->m_hAfterImages->get_Count()));
+    Ref<ZeruzEngine::Camera> camera = runner->GetGameCamera() != nullptr ? runner->GetGameCamera()->GetCamera() : nullptr;
+    if (camera != nullptr)
+        LogCamera("afterimage", frame, camera);
 }
 }  // namespace Game
 
@@ -208,6 +264,8 @@ void Game::DemoLevelPlayer::rt_Describe(rt::ClassBuilder<DemoLevelPlayer>& b)
         .Field("m_fWeaveStart", &DemoLevelPlayer::m_fWeaveStart)
         .Field("m_fWeaveOffset", &DemoLevelPlayer::m_fWeaveOffset)
         .Field("m_fWeaveShift", &DemoLevelPlayer::m_fWeaveShift)
+        .Field("m_fRigEffectEnd", &DemoLevelPlayer::m_fRigEffectEnd)
+        .Field("m_fRigEffectReset", &DemoLevelPlayer::m_fRigEffectReset)
         .Field("m_hRider", &DemoLevelPlayer::m_hRider, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_iWeaveStep", &DemoLevelPlayer::m_iWeaveStep, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_iLastSecond", &DemoLevelPlayer::m_iLastSecond, rt::kFieldPrivate | rt::kFieldNotSerialized)

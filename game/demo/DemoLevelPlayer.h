@@ -6,9 +6,16 @@
 // player, steered by the input service's stick and keys); the runner moves and steps it from
 // then on.  From its weave time on it swings the rider's lateral target
 // from side to side every two seconds in a timed shift, as a level script
-// steers a rider.
+// steers a rider.  At its rig-effect time it ends the bike's effect, as an
+// actor ending a rig effect does (the bike goes and leaves an after-image),
+// and a second later resets it, as a checkpoint does.
 #pragma once
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
+
+namespace ZeruzEngine
+{
+struct Camera;
+}
 
 namespace Game
 {
@@ -26,6 +33,9 @@ struct DemoLevelPlayer : ZeruzEngine::MonoBehaviour
     float m_fWeaveStart;
     float m_fWeaveOffset;
     float m_fWeaveShift;
+    // Level times the bike's effect is ended and reset at (-1: never).
+    float m_fRigEffectEnd;
+    float m_fRigEffectReset;
     rt::Ref<Player> m_hRider;
     int32_t m_iWeaveStep;
     int32_t m_iLastSecond;
@@ -33,10 +43,15 @@ struct DemoLevelPlayer : ZeruzEngine::MonoBehaviour
     // The runner's seek time and the level time last seen, to notice a seek.
     float m_fSeenSeekTime;
     float m_fLastTime;
-    void Ctor() { m_fWeaveStart = 6.0f, m_fWeaveOffset = 1.5f, m_fWeaveShift = 1.5f, m_iLastSecond = -1; }
+    void Ctor() { m_fWeaveStart = 6.0f, m_fWeaveOffset = 1.5f, m_fWeaveShift = 1.5f, m_fRigEffectEnd = m_fRigEffectReset = -1.0f, m_iLastSecond = -1; }
     void Update();
     // Keeps the rider's hands on the handlebar and logs where they are.
     void HoldTheGrips();
+    // Ends or resets the bike's effect as the level time passes its times
+    // and logs the after-images it leaves with the camera, each frame.
+    void EndTheRigEffect(float previous, float now);
+    // The camera a frame's screenshot is drawn through, for a run's log.
+    void LogCamera(const char* what, int32_t frame, rt::Ref<ZeruzEngine::Camera> camera);
     ZERUZ_CLASS(DemoLevelPlayer, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "DemoLevelPlayer");
 };
 }  // namespace Game

@@ -82,6 +82,40 @@ double SlotSpeed(double t)
     return 6.0 * u * (1.0 - u);
 }
 
+// A world point through a camera the level player logged (position,
+// rotation, vertical angle): into its frame by the inverse of its rotation
+// (q* v q), then the perspective of its vertical angle.  Gives the depth.
+double ThroughLoggedCamera(levelview::V3 camera, const double* q, double fov, levelview::V3 p, int width, int height, double* x, double* y)
+{
+    const levelview::V3 u{-q[0], -q[1], -q[2]}, v = p - camera;
+    const levelview::V3 t = levelview::Cross(u, v) * 2.0;
+    const levelview::V3 r = v + t * q[3] + levelview::Cross(u, t);
+    const double k = 1.0 / std::tan(fov * M_PI / 360.0);
+    *x = (1.0 + r.x / r.z * k * height / width) * 0.5 * width;
+    *y = (1.0 - r.y / r.z * k) * 0.5 * height;
+    return r.z;
+}
+
+// The pixels of an unlit colour, under the HUD's overlay, in a disc of a
+// picture.
+int ColourInDisc(const zeruz_test::Png& png, double cx, double cy, double radius, const double* colour)
+{
+    int n = 0;
+    for (int y = int(cy - radius); y <= int(cy + radius); ++y)
+        for (int x = int(cx - radius); x <= int(cx + radius); ++x)
+        {
+            if (x < 0 || y < 0 || x >= png.width || y >= png.height || (x - cx) * (x - cx) + (y - cy) * (y - cy) > radius * radius)
+                continue;
+            const uint8_t* p = png.At(x, y);
+            const double keeps = levelview::OverlayKeeps(x, y, png.width, png.height);
+            bool match = true;
+            for (int c = 0; c < 3; ++c)
+                match = match && std::fabs(p[c] - 255.0 * colour[c] * keeps) <= 2.5;
+            n += match ? 1 : 0;
+        }
+    return n;
+}
+
 // The track's centre at a distance (its 21 points at x = 0.1 (i - 10)^2,
 // z = 5 i, joined straight), and the unit right of the chord there.
 void TrackAt(double distance, double* x, double* z, double* rightX, double* rightZ)
@@ -1157,6 +1191,8 @@ TEST(PlayerBinary, TheRidersHandsHoldTheGripsWhereTheirPosePutsThem)
     const std::string log = zeruz_test::ReadFile(out);
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
     EXPECT_NE(log.find("[DemoLevelPlayer] player limbs poses=1 solver=1 boned=2 targeted=2"), std::string::npos) << log;
+    // Every sound the player plays has its clip in the level's sound table.
+    EXPECT_NE(log.find("[DemoLevelPlayer] player sounds shot=40000 empty=40001 pose=40003 turn=3200 drift=7360 hit=40002"), std::string::npos) << log;
     struct Frame
     {
         levelview::V3 bone[2], target[2], camera;
@@ -1195,17 +1231,6 @@ TEST(PlayerBinary, TheRidersHandsHoldTheGripsWhereTheirPosePutsThem)
         const levelview::V3 w = f.target[1] - f.target[0];
         EXPECT_NEAR(std::sqrt(levelview::Dot(w, w)), 1.1, 1e-3) << "frame " << frame;
     }
-    // A world point through a logged camera: into its frame by the inverse
-    // of its rotation (q* v q), then the perspective of its vertical angle.
-    const auto project = [](const Frame& f, levelview::V3 p, int width, int height, double* x, double* y, double* depth) {
-        const levelview::V3 u{-f.q[0], -f.q[1], -f.q[2]}, v = p - f.camera;
-        const levelview::V3 t = levelview::Cross(u, v) * 2.0;
-        const levelview::V3 r = v + t * f.q[3] + levelview::Cross(u, t);
-        const double k = 1.0 / std::tan(f.fov * M_PI / 360.0);
-        *depth = r.z;
-        *x = (1.0 + r.x / r.z * k * height / width) * 0.5 * width;
-        *y = (1.0 - r.y / r.z * k) * 0.5 * height;
-    };
     const double kSkin[3] = {1.0, 0.75, 0.55};
     for (int tick : ticks)
     {
@@ -1216,29 +1241,159 @@ TEST(PlayerBinary, TheRidersHandsHoldTheGripsWhereTheirPosePutsThem)
         std::string counts;
         for (int h = 0; h < 2; ++h)
         {
-            double cx = 0, cy = 0, depth = 0;
-            project(f, f.target[h], png.width, png.height, &cx, &cy, &depth);
+            double cx = 0, cy = 0;
+            const double depth = ThroughLoggedCamera(f.camera, f.q, f.fov, f.target[h], png.width, png.height, &cx, &cy);
             ASSERT_GT(depth, 1.0) << "hand " << h << " at tick " << tick;
             // The cube's half diagonal, 0.12 sqrt 3, on the screen.
             const double radius = 0.12 * std::sqrt(3.0) / depth / std::tan(f.fov * M_PI / 360.0) * 0.5 * png.height;
-            int skin = 0;
-            for (int y = int(cy - radius); y <= int(cy + radius); ++y)
-                for (int x = int(cx - radius); x <= int(cx + radius); ++x)
-                {
-                    if (x < 0 || y < 0 || x >= png.width || y >= png.height || (x - cx) * (x - cx) + (y - cy) * (y - cy) > radius * radius)
-                        continue;
-                    const uint8_t* p = png.At(x, y);
-                    const double keeps = levelview::OverlayKeeps(x, y, png.width, png.height);
-                    bool match = true;
-                    for (int c = 0; c < 3; ++c)
-                        match = match && std::fabs(p[c] - 255.0 * kSkin[c] * keeps) <= 2.5;
-                    skin += match ? 1 : 0;
-                }
+            const int skin = ColourInDisc(png, cx, cy, radius, kSkin);
             shown += skin >= 100 ? 1 : 0;
             counts += " hand " + std::to_string(h) + " at " + std::to_string(int(cx)) + "," + std::to_string(int(cy)) + ": " + std::to_string(skin);
         }
         EXPECT_GE(shown, 1) << "tick " << tick << counts;
     }
+}
+
+// The level player ends the bike's effect at 16.6 s and resets it at
+// 17.6 s (descriptions/level-player.txt).  Ending it hides the bike at once
+// and leaves an after-image of the rider where it stood: its body (the
+// suit's red box, 0.8 x 1.5 x 0.9, stretched to 1.3 wide and squashed to
+// 0.8 high, eased, over the first 0.4 of its 0.4 s) centred on the track's surface
+// at the rider's side offset then, sliding on slower than the rider and
+// never past it; the image ages out after 0.4 s and the reset brings the
+// bike back.
+TEST(PlayerBinary, TheBikesEffectEndingHidesTheBikeAndLeavesTheRidersAfterImageWhereItStood)
+{
+    zeruz_test::TempDir dir;
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel";
+    const std::string out = dir.File("out.txt");
+    // Level time 16.6 s falls in tick 501 and 17.6 s in tick 531.
+    const int before = 495, during = 506, gone = 528, back = 540;
+    std::string shots;
+    for (int t : {before, during, gone, back})
+        shots += " --screenshot-at " + std::to_string(t) + ":" + zeruz_test::Quote(dir.File("fx" + std::to_string(t) + ".png"));
+    const std::string command = HeadlessPlayer(dir, player, bundle) + " --frames 545" + shots + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+    const int raw = std::system(command.c_str());
+    const std::string log = zeruz_test::ReadFile(out);
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    struct Frame
+    {
+        levelview::V3 rider, camera, body, bodyScale;
+        double q[4] = {0, 0, 0, 1}, fov = 0, age = -1;
+        int bike = -1, images = 0;
+        bool seen = false;
+    };
+    std::map<int, Frame> frames;
+    int ended = -1, reset = -1;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kLevelPlayerLogPrefix))
+    {
+        int frame = 0, image = 0, part = 0, bike = 0, images = 0, count = 0;
+        double level = 0, age = 0, q[4] = {}, fov = 0;
+        levelview::V3 a, b;
+        if (std::sscanf(line.c_str(), "rig effect ended at %lf frame=%d afterimages=%d", &level, &frame, &count) == 3)
+        {
+            ended = frame;
+            EXPECT_GE(level, 16.6);
+            EXPECT_EQ(count, 1) << "one after-image from the end";
+        }
+        else if (std::sscanf(line.c_str(), "rig effect reset at %lf frame=%d", &level, &frame) == 2)
+        {
+            reset = frame;
+        }
+        else if (std::sscanf(line.c_str(), "afterimage %d part %d frame=%d age=%lf position=%lf,%lf,%lf scale=%lf,%lf,%lf", &image, &part, &frame, &age, &a.x, &a.y, &a.z,
+                             &b.x, &b.y, &b.z) == 10)
+        {
+            // The prefab's children from the last: part 1 is the body.
+            if (image == 0 && part == 1)
+                frames[frame].body = a, frames[frame].bodyScale = b, frames[frame].age = age;
+        }
+        else if (std::sscanf(line.c_str(), "afterimage rider frame=%d position=%lf,%lf,%lf bike=%d images=%d", &frame, &a.x, &a.y, &a.z, &bike, &images) == 6)
+        {
+            frames[frame].rider = a, frames[frame].bike = bike, frames[frame].images = images;
+        }
+        else if (std::sscanf(line.c_str(), "afterimage camera frame=%d position=%lf,%lf,%lf rotation=%lf,%lf,%lf,%lf fov=%lf", &frame, &a.x, &a.y, &a.z, &q[0], &q[1], &q[2],
+                             &q[3], &fov) == 9)
+        {
+            Frame& f = frames[frame];
+            f.camera = a, f.fov = fov, f.seen = true;
+            std::copy(q, q + 4, f.q);
+        }
+    }
+    ASSERT_EQ(ended, 501) << log;
+    ASSERT_EQ(reset, 531) << log;
+    // The bike shows until the end, then not until the reset; the image
+    // lives its 0.4 s (12 frames) and no longer.
+    int lived = 0;
+    double behind = 0;
+    for (const auto& [frame, f] : frames)
+    {
+        ASSERT_TRUE(f.seen) << "frame " << frame;
+        // (Each logged before the frame's pose update shows or hides it.)
+        EXPECT_EQ(f.bike, frame <= ended || frame > reset ? 1 : 0) << "frame " << frame;
+        if (f.images > 0)
+        {
+            ++lived;
+            EXPECT_GE(frame, ended);
+            EXPECT_LE(f.age, 0.4 + 1e-4) << "frame " << frame;
+            // On the surface, at the rider when it first moves, then falling
+            // behind it along the track (the track runs on along +z here).
+            if (frame == ended)
+                continue;
+            EXPECT_NEAR(f.body.y, 0.0, 1e-3) << "frame " << frame;
+            const levelview::V3 d = f.body - f.rider;
+            const double apart = std::sqrt(d.x * d.x + d.z * d.z);
+            if (frame == ended + 1)
+            {
+                EXPECT_LT(apart, 0.05);
+            }
+            EXPECT_LE(f.body.z, f.rider.z + 1e-3) << "frame " << frame;
+            EXPECT_GE(apart, behind - 1e-3) << "frame " << frame;
+            behind = apart;
+            // Stretched and squashed by its parts' age (a frame less than
+            // the image's: they start on its first update), along the
+            // curves' eased keys.
+            const double u = std::min(std::max(f.age - 1.0 / 30.0, 0.0) / 0.4 / 0.4, 1.0), k = u * u * (3.0 - 2.0 * u);
+            EXPECT_NEAR(f.bodyScale.x, 0.8 * (1.0 + 0.3 * k), 0.02) << "frame " << frame;
+            EXPECT_NEAR(f.bodyScale.y, 1.5 * (1.0 - 0.2 * k), 0.02) << "frame " << frame;
+        }
+    }
+    EXPECT_GE(lived, 12);
+    EXPECT_LE(lived, 14);
+    EXPECT_GT(behind, 0.5) << "the image fell behind";
+    ASSERT_TRUE(frames.count(before) && frames.count(during) && frames.count(gone) && frames.count(back)) << log;
+    // Pixels of a colour in the disc about where the rider's ground point
+    // (the image's body centre while it lives) draws, the disc's radius the
+    // body's half height on the screen.
+    const double kSuit[3] = {0.9, 0.1, 0.15}, kPaint[3] = {1.0, 0.85, 0.0};
+    const auto count = [&](int tick, const double* colour) {
+        const Frame& f = frames[tick];
+        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File("fx" + std::to_string(tick) + ".png"));
+        levelview::V3 at = f.rider;
+        if (f.images > 0)
+            at = f.body;
+        else
+            at.y = f.rider.y - 0.42;
+        double cx = 0, cy = 0;
+        const double depth = ThroughLoggedCamera(f.camera, f.q, f.fov, at, png.width, png.height, &cx, &cy);
+        EXPECT_GT(depth, 1.0) << "tick " << tick;
+        const double radius = 0.6 / depth / std::tan(f.fov * M_PI / 360.0) * 0.5 * png.height;
+        return ColourInDisc(png, cx, cy, radius, colour);
+    };
+    const int paintBefore = count(before, kPaint), suitBefore = count(before, kSuit);
+    const int paintDuring = count(during, kPaint), suitDuring = count(during, kSuit);
+    const int paintGone = count(gone, kPaint), suitGone = count(gone, kSuit);
+    const int paintBack = count(back, kPaint);
+    const std::string counts = "paint " + std::to_string(paintBefore) + "/" + std::to_string(paintDuring) + "/" + std::to_string(paintGone) + "/" +
+                               std::to_string(paintBack) + " suit " + std::to_string(suitBefore) + "/" + std::to_string(suitDuring) + "/" + std::to_string(suitGone);
+    EXPECT_GE(paintBefore, 100) << counts;
+    EXPECT_EQ(paintDuring, 0) << counts;
+    EXPECT_EQ(paintGone, 0) << counts;
+    EXPECT_GE(paintBack, 100) << counts;
+    // The image's red where the bike was, more than the rider's own red
+    // shows there before and after it.
+    EXPECT_GE(suitDuring, 100) << counts;
+    EXPECT_GT(suitDuring, 2 * std::max(suitBefore, suitGone)) << counts;
 }
 
 // The coins' material (descriptions/prop-content.txt: Unlit/Color, _Color

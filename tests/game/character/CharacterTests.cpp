@@ -1843,6 +1843,39 @@ TEST_F(RiderContent, TheRidersAnimatorHasTheStatesAndTheJumpTransitionTheCharact
     EXPECT_EQ(a->GetFloat(rt::NewString("Lean")), 0.5f);
 }
 
+// The ground under the lead rising or falling by more than 0.04 between
+// two move steps cross-fades the rider's ground layer to its step state
+// over 0.08 s; by 0.04 or less, or for another character, nothing.  (No
+// collider lies under this track: the ground is 0 at the second step, so
+// the first step's height sets the change.)
+TEST_F(RiderContent, AGroundRiseOrFallBeyondFourHundredthsCrossFadesTheLeadsStepState)
+{
+    const struct
+    {
+        int32_t index;
+        float before;
+        const char* state;
+    } cases[] = {
+        {0, -0.05f, "StepUp"}, {0, 0.05f, "StepDown"}, {0, -0.04f, nullptr}, {0, 0.04f, nullptr}, {0, -0.03f, nullptr}, {1, -0.05f, nullptr},
+    };
+    for (const auto& k : cases)
+    {
+        Ref<Character> c = rt::New<ExtraCharacter>(k.index, false);
+        c->ApplyCheckpoint(SlotRecord(k.index, StraightTrack(20.0f), true, false), false);
+        Ref<Z::Animator> a = c->GetModel()->GetAnimator();
+        c->MoveAlongTrack(true, false, Z::Vector3(), -1, 0.0f, 0.25f, 1.0f, 1.0f);
+        a->Play(Hash("Ride"), 2, 0.0f);
+        a->Update(0.0f);
+        c->m_fGroundHeight = k.before;
+        c->MoveAlongTrack(false, false, Z::Vector3(), -1, 0.1f, 0.26f, 1.0f, 1.0f);
+        EXPECT_EQ(c->m_fGroundHeight, 0.0f);
+        a->Update(0.04f);
+        EXPECT_EQ(a->IsInTransition(2), k.state != nullptr) << k.index << " " << k.before;
+        a->Update(0.1f);
+        EXPECT_EQ(a->GetCurrentAnimatorStateInfo(2).get_shortNameHash(), Hash(k.state ? k.state : "Ride")) << k.index << " " << k.before;
+    }
+}
+
 // The bike's two trails are the rig's, behind its back wheel either side,
 // and the character drives them: at half a track unit a frame straight
 // ahead the left one's rate is 0.5 x 60 = 30 with a backward velocity of
@@ -2019,6 +2052,122 @@ TEST_F(RiderContent, InATimedSectionOnlyThePlayerLeavesAnAfterImage)
     }
     Services::m_hSession = saved;
     Z::Object::DestroyImmediate(runnerObject.Get(), false);
+}
+
+// The controlled player over the rider, in a session of its own with a
+// runner, placed a quarter along a straight track of 20.
+class PlayerEffects : public RiderContent
+{
+protected:
+    void TearDown() override
+    {
+        if (m_hRunnerObject)
+        {
+            Services::m_hSession = m_hSavedSession;
+            Z::Object::DestroyImmediate(m_hRunnerObject.Get(), false);
+        }
+        RiderContent::TearDown();
+    }
+    Ref<Player> PlacedPlayer(Ref<GameFlowController> session)
+    {
+        m_hSavedSession = Services::m_hSession;
+        Services::m_hSession = session;
+        m_hRunnerObject = rt::New<Z::GameObject>(rt::NewString("Runner"));
+        session->m_hRunner = m_hRunnerObject->AddComponent<LevelRunner>();
+        Services::GetObjectFactory()->GetSceneUtil()->InitRoot();
+        CharacterFx::CreatePools();
+        Ref<Player> p = rt::New<Player>(false, false);
+        p->ApplyCheckpoint(SlotRecord(0, StraightTrack(20.0f), true, false), false);
+        p->MoveAlongTrack(true, false, Z::Vector3(), -1, 0.0f, 0.25f, 1.0f, 1.0f);
+        return p;
+    }
+    Ref<GameFlowController> m_hSavedSession;
+    Ref<Z::GameObject> m_hRunnerObject;
+};
+
+// The player's effect in a section (turned 30 degrees about z through
+// (0, -10, 0)): its image starts from the body's own turn relative to the
+// root (kept or upright), stands on the section's centre line with no
+// offset and turns back with the section by the angle its parts started
+// at; its parts carry the pivot's scale.  During the finish flight the
+// effect does not begin until its swap is pending.
+TEST_F(PlayerEffects, InASectionThePlayersImageStartsFromTheBodysTurnAndTurnsBackWithTheSection)
+{
+    Ref<Player> p = PlacedPlayer(rt::New<EndingSectionSession>());
+    p->GetPivotObject()->get_transform()->set_localScale(Z::Vector3(1.5f, 1.5f, 1.5f));
+    const Z::Quaternion body = Z::Quaternion::Euler(5.0f, 20.0f, -10.0f);
+    p->GetBodyTransform()->set_localRotation(body);
+    Ref<CharacterFx> fx = p->GetRig()->m_hFx;
+    ASSERT_TRUE(fx);
+    const Z::Vector3 pivot(0.0f, -10.0f, 0.0f), axis(0.0f, 0.0f, 1.0f);
+    const Z::Quaternion back = Z::Quaternion::AngleAxis(-30.0f, axis);
+    // The player's effect starts on, unblended.
+    fx->Update(0.0f, 0.0f);
+    ASSERT_EQ(fx->m_iTarget, 1);
+    for (bool keepPose : {false, true})
+    {
+        ASSERT_LT(fx->GetBlend(), 0.5f);
+        fx->End(keepPose, 0.0f);
+        ASSERT_EQ(fx->m_hAfterImages->get_Count(), 1) << keepPose;
+        Ref<AfterImage> image = fx->m_hAfterImages->get_Item(0);
+        EXPECT_LT(Z::Quaternion::Angle(image->m_qPoseRotation, body), 1e-3f);
+        EXPECT_LT(Z::Quaternion::Angle(image->m_qStartRotation, keepPose ? body : Z::Quaternion::get_identity()), 1e-3f) << keepPose;
+        EXPECT_EQ(image->m_vOffset, Z::Vector3());
+        fx->Update(0.05f, 0.05f);
+        ASSERT_EQ(image->m_hParts->get_Count(), 2);
+        for (int32_t i = 0; i < 2; ++i)
+        {
+            Ref<AfterImagePart> part = image->m_hParts->get_Item(i);
+            EXPECT_EQ(part->m_fStartAngle, 30.0f);
+            Ref<Z::Transform> t = part->m_hNode->m_hTransform;
+            // On the track at 0.25 of 20 (standing still: no speed), turned
+            // back about the section's pivot.
+            const Z::Vector3 want = pivot + back * (Z::Vector3(0.0f, 0.0f, 5.0f) - pivot);
+            EXPECT_LT((t->get_localPosition() - want).get_magnitude(), 1e-3f) << i;
+            // The rig's rotation curve stays at 0: the parts keep their start.
+            EXPECT_LT(Z::Quaternion::Angle(t->get_localRotation(), back * (keepPose ? body : Z::Quaternion::get_identity())), 1e-2f) << keepPose << i;
+            const float prefabScaleY = i == 0 ? 0.5f : 1.5f;  // the head is the last child, taken first
+            EXPECT_NEAR(part->m_hNode->m_localScale.y, prefabScaleY * 1.5f, 1e-5f) << i;
+        }
+        fx->ClearAfterImages();
+        p->m_bFinishFlight = true;
+        fx->Begin(1.0f);
+        EXPECT_EQ(fx->m_iTarget, 0) << "begun during the finish flight";
+        p->m_bFlightSwapPending = true;
+        fx->Begin(1.0f);
+        EXPECT_EQ(fx->m_iTarget, 1);
+        p->m_bFinishFlight = p->m_bFlightSwapPending = false;
+        fx->Update(0.2f, 0.0f);
+    }
+}
+
+// A dissolving player's image stays where it stood, starts from its
+// visible pose and rises by its surface and ground heights; in the finish
+// flight its parts are put on the player's root.
+TEST_F(PlayerEffects, ADissolvingPlayersImageStaysWhereItStoodAtItsHeights)
+{
+    Ref<Player> p = PlacedPlayer(rt::New<GameFlowController>());
+    p->MoveAlongTrack(false, false, Z::Vector3(), -1, 0.1f, 0.26f, 1.0f, 1.0f);
+    ASSERT_GT(p->GetTrackSpeed(), 0.0f);
+    p->m_fPosedSurfaceHeight = 0.25f;
+    p->m_fPosedGroundHeight = 0.5f;
+    EXPECT_EQ(p->GetSurfaceHeights(false), 0.25f);
+    p->m_bDissolveStarted = true;
+    Ref<CharacterFx> fx = p->GetRig()->m_hFx;
+    fx->Update(0.0f, 0.0f);
+    fx->End(false, 0.0f);
+    ASSERT_EQ(fx->m_hAfterImages->get_Count(), 1);
+    Ref<AfterImage> image = fx->m_hAfterImages->get_Item(0);
+    EXPECT_EQ(image->m_fSpeed, 0.0f);
+    EXPECT_EQ(image->m_fHeight, 0.75f);
+    EXPECT_EQ(image->m_qStartRotation, image->m_qPoseRotation);
+    // In its finish flight the player's image parts ride on its root.
+    p->m_bFinishFlight = true;
+    p->GetRootNode()->m_hTransform->set_position(Z::Vector3(3.0f, 4.0f, 5.0f));
+    fx->Update(0.05f, 0.05f);
+    for (int32_t i = 0; i < image->m_hParts->get_Count(); ++i)
+        EXPECT_EQ(image->m_hParts->get_Item(i)->m_hNode->m_hTransform->get_localPosition(), Z::Vector3(3.0f, 4.0f, 5.0f)) << i;
+    fx->ClearAfterImages();
 }
 
 // The controlled player over the rider: one renderer entry for the
