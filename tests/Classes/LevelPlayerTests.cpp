@@ -1864,13 +1864,15 @@ TEST(PlayerBinary, TimedActionsGradePressesByTheFramesBetweenThemAndTheirMoments
         EXPECT_EQ(b[i][2], momentFrame + after[i].frames);
     }
     // The fourth window, its press 40 frames late, closes as a miss once
-    // its late span of 30 frames ran out after the moment's frame.
+    // its late span of 30 frames ran out after the moment's frame (the
+    // span counts down from the moment's own frame, in float steps of a
+    // frame: the last may already pass it).
     const std::vector<std::array<int, 2>> missed = ActionMisses(late);
     ASSERT_EQ(missed.size(), 1u) << late;
     EXPECT_EQ(missed[0][0], 5703);
     const int momentFrame = FrameAtHostTime(late, 3.5 + 4.0 * 3.0 - 1.0 / 60.0);
     ASSERT_GT(momentFrame, 0) << late;
-    EXPECT_GE(missed[0][1] - momentFrame, 30) << late;
+    EXPECT_GE(missed[0][1] - momentFrame, 29) << late;
     EXPECT_LE(missed[0][1] - momentFrame, 31) << late;
 }
 

@@ -137,7 +137,7 @@ TEST(PlayerBinary, ATimedActionsButtonPromptCountsDownAboveTheRiderOnlyWhileItRu
     }
 
     // The prompt's countdown (descriptions/prompt-sounds.txt: 587 Hz at a
-    // tenth of full scale, as long as the reuse limit and the pre-time)
+    // twentieth of full scale, as long as the reuse limit and the pre-time)
     // starts at the show a reuse limit into its clip, so it sounds from the
     // show to the moment and not before or after; measured between the
     // song's clicks, the first of which is level time 0.
@@ -147,7 +147,7 @@ TEST(PlayerBinary, ATimedActionsButtonPromptCountsDownAboveTheRiderOnlyWhileItRu
     while (start < left.size() && std::fabs(left[start]) <= 0.3)
         ++start;
     ASSERT_LT(start, left.size()) << "no click in the capture";
-    const double rate = 48000.0, clip = 0.1;
+    const double rate = 48000.0, clip = 0.05;
     const auto countdownAt = [&](double from, double to) {
         const size_t a = start + size_t(from * rate), n = size_t((to - from) * rate);
         EXPECT_LE(a + n, left.size()) << from;
@@ -167,7 +167,7 @@ TEST(PlayerBinary, ATimedActionsButtonPromptCountsDownAboveTheRiderOnlyWhileItRu
         }
         else
         {
-            EXPECT_LT(a, 0.05 * clip) << "no countdown at " << w.from << " s";
+            EXPECT_LT(a, 0.1 * clip) << "no countdown at " << w.from << " s";
         }
     }
 }
