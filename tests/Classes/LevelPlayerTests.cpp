@@ -371,7 +371,9 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     // Heard, far below the song: the engine's clicks at 870 a minute,
     // lowered by the bike riding away from the listener at 5 units for
     // each of the track's, while a shift runs; before the weave the clicks
-    // come at the wind's and the song's pace.
+    // come at the wind's and the song's pace.  The shifts listened to are
+    // clear of the timed actions' countdowns, which sound over the second
+    // before each action's moment (2.5, 6.5, 10.5 and 14.5 s on).
     std::vector<double> quiet;
     for (size_t i = 0, last = 0; i < left.size(); ++i)
         if (std::fabs(left[i]) > 0.01)
@@ -391,7 +393,7 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     const std::vector<double> before = gaps(1.0, 5.9);
     ASSERT_FALSE(before.empty());
     EXPECT_GT(before[before.size() / 2], 0.15) << "no engine before the weave";
-    for (double from : {8.2, 10.2})
+    for (double from : {8.2, 12.2})
     {
         const std::vector<double> during = gaps(from, from + 1.2);
         ASSERT_GE(during.size(), 10u) << from;
