@@ -3,19 +3,24 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "game/character/Character.h"
 #include "game/flow/FrameTime.h"
 #include "game/flow/GameFlowController.h"
 #include "game/flow/GameSessionState.h"
+#include "game/flow/SoundChannelManager.h"
 #include "game/input/GameInput.h"
 #include "game/input/HintTracker.h"
 #include "game/scene/Curves.h"
 #include "game/scoring/ScoreSystem.h"
+#include "game/services/GameAudioManager.h"
+#include "game/services/ObjectFactory.h"
 #include "game/services/GameTunables.h"
 #include "game/services/Pools.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Logging/Debug.h"
 
 namespace Game
 {
@@ -146,7 +151,93 @@ void ActionJudgeHost::ShowScreenCue(int32_t index, ActionJudge* judge, Vector2 p
 
 bool ActionJudgeHost::IsHudRotated() { return Services::HasSession() && Services::GetSession(false)->IsHudRotated(); }
 
-void ActionJudgeHost::OnActionMissed() { Services::GetHints()->OnActionMissed(); }
+void ActionJudgeHost::OnActionMissed(int32_t actionId)
+{
+    Services::GetHints()->OnActionMissed();
+    // Nothing else reports a miss: the log line lets a run show when an
+    // unpressed window closed.
+    ZeruzEngine::Debug::Log(rt::NewString((std::string(kActionMissLogPrefix) + "miss action " + std::to_string(actionId) + " frame " +
+                                           std::to_string(ZeruzEngine::Time::get_frameCount()))
+                                              .c_str()));
+}
+
+namespace
+{
+Ref<SoundChannelManager> JudgeChannels()
+{
+    return Services::m_hObjectFactory != nullptr ? Services::m_hObjectFactory->GetSoundChannels() : Ref<SoundChannelManager>();
+}
+}  // namespace
+
+int32_t ActionJudgeHost::FindSound(const char* name)
+{
+    return Services::m_hAudio != nullptr ? Services::m_hAudio->GetSoundId(rt::NewString(name)) : 0;
+}
+
+int32_t ActionJudgeHost::CreateLoopChannel(int32_t kind)
+{
+    Ref<SoundChannelManager> channels = JudgeChannels();
+    const int32_t id = kind >= 0 && kind < 3 ? FindSound(ActionPrompt::kLoopSoundNames[kind]) : 0;
+    if (channels == nullptr || id == 0)
+        return -1;
+    return channels->AddChannelForSound(id);
+}
+
+void ActionJudgeHost::RestartLoop(int32_t channel, float t)
+{
+    Ref<SoundChannelManager> channels = JudgeChannels();
+    if (channels == nullptr || channel == -1)
+        return;
+    channels->PlayChannel(channel, false, false);
+    // A start past the clip's end would wrap or fail in the source: the
+    // clip is then over, so it stays silent.
+    if (t >= channels->GetChannelLength(channel))
+        channels->StopChannel(channel);
+    else
+        channels->SetChannelTime(channel, std::max(t, 0.0f));
+}
+
+void ActionJudgeHost::StopLoop(int32_t channel)
+{
+    if (Ref<SoundChannelManager> channels = JudgeChannels(); channels != nullptr && channel != -1)
+        channels->StopChannel(channel);
+}
+
+void ActionJudgeHost::SetLoopVolume(int32_t channel, float volume)
+{
+    if (Ref<SoundChannelManager> channels = JudgeChannels(); channels != nullptr && channel != -1)
+        channels->SetChannelVolume(channel, volume);
+}
+
+float ActionJudgeHost::GetLoopVolume(int32_t channel)
+{
+    Ref<SoundChannelManager> channels = JudgeChannels();
+    return channels != nullptr && channel != -1 ? channels->GetChannelVolume(channel) : 0.0f;
+}
+
+bool ActionJudgeHost::IsSoundPlaying(int32_t id)
+{
+    Ref<SoundChannelManager> channels = JudgeChannels();
+    return id > 0 && channels != nullptr && channels->IsSoundPlaying(id, nullptr);
+}
+
+void ActionJudgeHost::PlaySound(int32_t id, bool loop)
+{
+    if (Ref<SoundChannelManager> channels = JudgeChannels(); id > 0 && channels != nullptr)
+        channels->PlaySound(id, loop, nullptr, false, 0.0f, 0.0f);
+}
+
+void ActionJudgeHost::StopSound(int32_t id)
+{
+    if (Ref<SoundChannelManager> channels = JudgeChannels(); id > 0 && channels != nullptr)
+        channels->StopSound(id, nullptr);
+}
+
+void ActionJudgeHost::SetSoundVolume(int32_t id, float volume)
+{
+    if (Ref<SoundChannelManager> channels = JudgeChannels(); id > 0 && channels != nullptr)
+        channels->SetSoundVolume(id, nullptr, volume);
+}
 
 void ActionWindow::Clear()
 {
@@ -191,6 +282,9 @@ void ActionPrompt::Ctor(int32_t kind, ActionJudgeHost* host)
     m_iSpriteFrame = 0;
     m_vSpriteOffset = Vector2(0.0f, 0.5f);
     m_iLoopChannel = m_pHost->CreateLoopChannel(kind);
+    m_iSoundA = kind == 2 ? m_pHost->FindSound(kSoundNameA) : 0;
+    m_iSoundB = kind == 2 ? m_pHost->FindSound(kSoundNameB) : 0;
+    m_iSoundC = kind == 2 ? m_pHost->FindSound(kSoundNameC) : 0;
     m_hRamps = rt::New<List<Ref<CurveRGBA>>>();
     m_vAnchor = Vector2(0.0f, 0.0f);
     BuildQuads();
@@ -258,6 +352,11 @@ void ActionPrompt::Hide(float soundFade)
     HideQuads();
     m_fSoundDelay = 0.0f;
     m_bSoundPending = false;
+    if (m_iKind == 2)
+    {
+        m_pHost->StopSound(m_iSoundA);
+        m_pHost->StopSound(m_iSoundB);
+    }
     if (m_iLoopChannel == -1 || soundFade < kJudgeMinStep)
     {
         m_pHost->StopLoop(m_iLoopChannel);
@@ -362,10 +461,23 @@ void ActionPrompt::Update(bool isCurrent, float dt, float level)
     const float s2 = m_fSpan, ta = m_Timing.screenAppear, tr = m_Timing.screenLead;
     m_fAlpha0 = m_fAlpha1 = m_fFade * level;
     if (m_fTimeLeft < s2 - ta + tr)
+    {
         m_fEmphasis = JudgeClamp01(m_fEmphasis + dt);
+        // The near loop takes over from the far one as the rings close.
+        const float s = JudgeClamp01(m_fTimeLeft / (s2 - ta + tr));
+        for (const int32_t sound : {m_iSoundA, m_iSoundB})
+            if (!m_pHost->IsSoundPlaying(sound))
+                m_pHost->PlaySound(sound, true);
+        m_pHost->SetSoundVolume(m_iSoundA, s * m_fEmphasis);
+        m_pHost->SetSoundVolume(m_iSoundB, (1.0f - s) * m_fEmphasis);
+    }
     PlaceScreenQuads(m_fFade, level);
     if (m_fTimeLeft < 0.8f && !m_bClosingPlayed)
+    {
         m_bClosingPlayed = true;
+        if (!m_pHost->IsSoundPlaying(m_iSoundC))
+            m_pHost->PlaySound(m_iSoundC, false);
+    }
 }
 
 // ---- the judge ----
@@ -563,10 +675,12 @@ void ActionJudge::Update(float dt)
     }
     if (w->m_fLateLeft < 0.0f)
     {
+        // The removal clears the pooled window.
+        const int32_t actionId = w->m_iActionId;
         m_hResults->set_Item(w->m_iId, false);
         m_hWindows->RemoveAt(0);
         m_fSincePress = 60.0f;
-        host->OnActionMissed();
+        host->OnActionMissed(actionId);
     }
 }
 
@@ -915,7 +1029,10 @@ void ActionPrompt::rt_Describe(rt::ClassBuilder<ActionPrompt>& b)
         .Field("m_fStartDelay", &ActionPrompt::m_fStartDelay)
         .Field("m_fEmphasis", &ActionPrompt::m_fEmphasis)
         .Field("m_bFadeStarted", &ActionPrompt::m_bFadeStarted)
-        .Field("m_iLoopChannel", &ActionPrompt::m_iLoopChannel);
+        .Field("m_iLoopChannel", &ActionPrompt::m_iLoopChannel)
+        .Field("m_iSoundA", &ActionPrompt::m_iSoundA)
+        .Field("m_iSoundB", &ActionPrompt::m_iSoundB)
+        .Field("m_iSoundC", &ActionPrompt::m_iSoundC);
 }
 
 void ActionJudge::rt_Describe(rt::ClassBuilder<ActionJudge>& b)

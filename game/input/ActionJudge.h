@@ -36,6 +36,9 @@ struct ActionTiming
     float strikeEffectValue = 0.0f;
 };
 
+// The judge's log lines start with this.
+inline constexpr const char kActionMissLogPrefix[] = "[ActionJudge] ";
+
 // What the level answers for the target under the aim cursor.
 struct AimTargetQuery
 {
@@ -80,7 +83,8 @@ struct ActionJudgeHost
     virtual float GetUnscaledDeltaTime();
     virtual void SetReactionLevel(int32_t, float) {}
     virtual void ClearReaction(int32_t) {}
-    virtual void OnActionMissed();
+    // A window that was not required closed unpressed.
+    virtual void OnActionMissed(int32_t actionId);
     // The aim strike: the input service's marked targets and the level's
     // targets.
     virtual bool CanMarkTargets();
@@ -105,12 +109,20 @@ struct ActionJudgeHost
     virtual void PlayPlayerEffect(int32_t) {}
     virtual void ReleaseTarget(int32_t id);
     virtual void DropTarget(int32_t id);
-    // The prompts' loop channels: -1 when there is no channel.
-    virtual int32_t CreateLoopChannel(int32_t) { return -1; }
-    virtual void RestartLoop(int32_t, float) {}
-    virtual void StopLoop(int32_t) {}
-    virtual void SetLoopVolume(int32_t, float) {}
-    virtual float GetLoopVolume(int32_t) { return 1.0f; }
+    // The prompts' loop channels, one per prompt with its kind's clip: -1
+    // when there is no channel (no sound service or no such sound).
+    virtual int32_t CreateLoopChannel(int32_t kind);
+    // Plays the channel's clip once from clip time t.
+    virtual void RestartLoop(int32_t channel, float t);
+    virtual void StopLoop(int32_t channel);
+    virtual void SetLoopVolume(int32_t channel, float volume);
+    virtual float GetLoopVolume(int32_t channel);
+    // The screen prompt's own sounds, by the sound table's ids (0: none).
+    virtual int32_t FindSound(const char* name);
+    virtual bool IsSoundPlaying(int32_t id);
+    virtual void PlaySound(int32_t id, bool loop);
+    virtual void StopSound(int32_t id);
+    virtual void SetSoundVolume(int32_t id, float volume);
     // Where the prompts' quads hang: null builds none (the prompt is then
     // only its clocks).
     virtual Ref<ZeruzEngine::GameObject> GetPromptParent();
@@ -171,6 +183,10 @@ struct ActionPrompt : System::Object
     float m_fFadeDelay;
     float m_fFadeLength;
     int32_t m_iLoopChannel;
+    // The screen prompt's two cross-faded loops and its closing sound.
+    int32_t m_iSoundA;
+    int32_t m_iSoundB;
+    int32_t m_iSoundC;
     bool m_bSoundPending;
     float m_fSoundDelay;
     bool m_bSoundFading;
@@ -194,6 +210,13 @@ struct ActionPrompt : System::Object
     // screen prompt; null without content.  Each node's recorded local
     // position and scale are its base offset and scale.
     Ref<rt::Array<Ref<SceneNode>>> m_hNodes;
+
+    // The sound table's names of the loop clips per kind and of the screen
+    // prompt's sounds.
+    static constexpr const char* kLoopSoundNames[3] = {"action_countdown", "action_countdown_fast", "action_point_loop"};
+    static constexpr const char kSoundNameA[] = "action_point_near";
+    static constexpr const char kSoundNameB[] = "action_point_far";
+    static constexpr const char kSoundNameC[] = "action_point_close";
 
     void Ctor(int32_t kind, ActionJudgeHost* host);
     // Ids for prompts shown with id -1.

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "game/demo/DemoLevelLogger.h"
+#include "game/input/ActionJudge.h"
 #include "game/demo/DemoLevelPlayer.h"
 #include "game/demo/DemoLevelProbe.h"
 #include "game/levelobjects/CoinProp.h"
@@ -408,7 +409,9 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     // Heard, far below the song: the engine's clicks at 870 a minute,
     // lowered by the bike riding away from the listener at 5 units for
     // each of the track's, while a shift runs; before the weave the clicks
-    // come at the wind's and the song's pace.
+    // come at the wind's and the song's pace.  The shifts listened to are
+    // clear of the timed actions' countdowns, which sound over the second
+    // before each action's moment (2.5, 6.5, 10.5 and 14.5 s on).
     std::vector<double> quiet;
     for (size_t i = 0, last = 0; i < left.size(); ++i)
         if (std::fabs(left[i]) > 0.01)
@@ -428,7 +431,7 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     const std::vector<double> before = gaps(1.0, 5.9);
     ASSERT_FALSE(before.empty());
     EXPECT_GT(before[before.size() / 2], 0.15) << "no engine before the weave";
-    for (double from : {8.2, 10.2})
+    for (double from : {8.2, 12.2})
     {
         const std::vector<double> during = gaps(from, from + 1.2);
         ASSERT_GE(during.size(), 10u) << from;
@@ -2146,6 +2149,31 @@ std::vector<std::array<int, 3>> RunActionFrames(zeruz_test::TempDir& dir, const 
     }
     return hits;
 }
+
+// The windows that closed unpressed, as (action, frame) from the judge's
+// log lines.
+std::vector<std::array<int, 2>> ActionMisses(const std::string& log)
+{
+    std::vector<std::array<int, 2>> misses;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kActionMissLogPrefix))
+    {
+        std::array<int, 2> m{};
+        if (std::sscanf(line.c_str(), "miss action %d frame %d", &m[0], &m[1]) == 2)
+            misses.push_back(m);
+    }
+    return misses;
+}
+
+// The frame whose unscaled time (from --trace-time) is the host time t.
+int FrameAtHostTime(const std::string& log, double t)
+{
+    int frame = -1;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("frame=", 0) == 0 && std::fabs(std::atof(line.c_str() + line.find("unscaledTime=") + 13) - t) < 1e-4)
+            frame = std::atoi(line.c_str() + 6);
+    return frame;
+}
 }  // namespace
 
 TEST(PlayerBinary, TimedActionsGradePressesByTheFramesBetweenThemAndTheirMoments)
@@ -2177,6 +2205,8 @@ TEST(PlayerBinary, TimedActionsGradePressesByTheFramesBetweenThemAndTheirMoments
         EXPECT_EQ(a[i][0], grades[i]) << "press " << before[i].frames << " frames from the moment";
         EXPECT_EQ(a[i][1], 5700 + static_cast<int>(i));
     }
+    // Every window pressed: none closes as a miss.
+    EXPECT_TRUE(ActionMisses(early).empty()) << early;
     // The same script, the same grades in the same frames.
     EXPECT_EQ(RunActionFrames(dir, "again", before, &again), a) << again;
 
@@ -2189,15 +2219,21 @@ TEST(PlayerBinary, TimedActionsGradePressesByTheFramesBetweenThemAndTheirMoments
         EXPECT_EQ(b[i][0], lateGrades[i]) << "press " << after[i].frames << " frames after the moment";
         EXPECT_EQ(b[i][1], 5700 + static_cast<int>(i));
         // Judged that many frames after the moment's frame.
-        const double moment = 3.5 + 4.0 * static_cast<double>(i) - 1.0 / 60.0;
-        int momentFrame = -1;
-        std::istringstream in(late);
-        for (std::string line; std::getline(in, line);)
-            if (line.rfind("frame=", 0) == 0 && std::fabs(std::atof(line.c_str() + line.find("unscaledTime=") + 13) - moment) < 1e-4)
-                momentFrame = std::atoi(line.c_str() + 6);
+        const int momentFrame = FrameAtHostTime(late, 3.5 + 4.0 * static_cast<double>(i) - 1.0 / 60.0);
         ASSERT_GT(momentFrame, 0) << late;
         EXPECT_EQ(b[i][2], momentFrame + after[i].frames);
     }
+    // The fourth window, its press 40 frames late, closes as a miss once
+    // its late span of 30 frames ran out after the moment's frame (the
+    // span counts down from the moment's own frame, in float steps of a
+    // frame: the last may already pass it).
+    const std::vector<std::array<int, 2>> missed = ActionMisses(late);
+    ASSERT_EQ(missed.size(), 1u) << late;
+    EXPECT_EQ(missed[0][0], 5703);
+    const int momentFrame = FrameAtHostTime(late, 3.5 + 4.0 * 3.0 - 1.0 / 60.0);
+    ASSERT_GT(momentFrame, 0) << late;
+    EXPECT_GE(missed[0][1] - momentFrame, 29) << late;
+    EXPECT_LE(missed[0][1] - momentFrame, 31) << late;
 }
 
 // The level's mesh sequence (kind 31, 5.5 s to 7 s) on the purple morph

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <string>
 #include <sys/wait.h>
+#include <vector>
 
 namespace
 {
@@ -77,7 +78,8 @@ TEST(PlayerBinary, ATimedActionsButtonPromptCountsDownAboveTheRiderOnlyWhileItRu
     const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel";
     const std::string out = dir.File("out.txt");
     std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
-                          " " + zeruz_test::Quote(player) + " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 127";
+                          " " + zeruz_test::Quote(player) + " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 150 --audio-wav " +
+                          zeruz_test::Quote(dir.File("out.wav"));
     for (int tick : ticks)
         command += " --screenshot-at " + std::to_string(tick) + ":" + zeruz_test::Quote(dir.File("t" + std::to_string(tick) + ".png"));
     command += " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
@@ -132,5 +134,40 @@ TEST(PlayerBinary, ATimedActionsButtonPromptCountsDownAboveTheRiderOnlyWhileItRu
         EXPECT_NEAR(ShareOnCircle(png, cx, cy, 0.5 * (kLinesInner + 1.0) * R, IsCyan), 5.0 / 6.0, 0.03) << tick;
         EXPECT_EQ(ShareOnCircle(png, cx, cy, kLinesInner * R - 2.0, IsCyan), 0.0) << tick;
         EXPECT_EQ(ShareOnCircle(png, cx, cy, R + 2.0, IsCyan), 0.0) << tick;
+    }
+
+    // The prompt's countdown (descriptions/prompt-sounds.txt: 587 Hz at a
+    // twentieth of full scale, as long as the reuse limit and the pre-time)
+    // starts at the show a reuse limit into its clip, so it sounds from the
+    // show to the moment and not before or after; measured between the
+    // song's clicks, the first of which is level time 0.
+    const std::vector<double> left = zeruz_test::WavLeftChannel(dir.File("out.wav"), dir.File("out.dat"));
+    ASSERT_FALSE(left.empty());
+    size_t start = 0;
+    while (start < left.size() && std::fabs(left[start]) <= 0.3)
+        ++start;
+    ASSERT_LT(start, left.size()) << "no click in the capture";
+    const double rate = 48000.0, clip = 0.05;
+    const auto countdownAt = [&](double from, double to) {
+        const size_t a = start + size_t(from * rate), n = size_t((to - from) * rate);
+        EXPECT_LE(a + n, left.size()) << from;
+        return a + n <= left.size() ? zeruz_test::ToneAmplitude(left, a, n, 587.0, rate) : 0.0;
+    };
+    const struct
+    {
+        double from, to;
+        bool sounds;
+    } windows[] = {{2.05, 2.45, false}, {2.55, 2.95, true}, {3.05, 3.45, true}, {3.55, 3.95, false}, {4.05, 4.45, false}};
+    for (const auto& w : windows)
+    {
+        const double a = countdownAt(w.from, w.to);
+        if (w.sounds)
+        {
+            EXPECT_NEAR(a, clip, 0.1 * clip) << "the countdown at " << w.from << " s";
+        }
+        else
+        {
+            EXPECT_LT(a, 0.1 * clip) << "no countdown at " << w.from << " s";
+        }
     }
 }

@@ -106,6 +106,7 @@ TEST_F(JudgeFixture, ALateSpanBelowZeroClosesAsAMissAndDisarmsTheHints)
     EXPECT_TRUE(judge->m_hResults->ContainsKey(id));
     EXPECT_EQ(judge->TakeWindowResult(id, true), 0);
     EXPECT_EQ(host.misses, 1);
+    EXPECT_EQ(host.missedAction, 7) << "the miss names the window's action";
     EXPECT_EQ(judge->m_fSincePress, 60.0f);
 }
 

@@ -3,6 +3,9 @@
 // and loop sound.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "game/input/ActionJudge.h"
 #include "tests/game/input/ActionTestHost.h"
 
@@ -234,6 +237,62 @@ TEST_F(PromptFixture, ScreenPromptProgressOverItsSpan)
     EXPECT_FALSE(p->IsFree());
     p->Update(false, kPromptStep, 1.0f);
     EXPECT_TRUE(p->IsFree());
+}
+
+TEST_F(PromptFixture, TheScreenPromptCrossFadesItsTwoLoopsAndClosesWithItsThirdSoundOncePerShow)
+{
+    // Span 2 and lead 0.5: 2.5 s left at the show, the rings (and the
+    // loops) from 2.75 s left, that is at once.
+    host.timing.screenLead = 0.5f;
+    host.timing.screenAppear = 0.25f;
+    host.soundNames.clear();
+    judge = rt::New<ActionJudge>(&host);
+    // Only the screen prompt looks its sounds up: near, far, closing.
+    ASSERT_EQ(host.soundNames, (std::vector<std::string>{"action_point_near", "action_point_far", "action_point_close"}));
+    const int32_t near = 1, far = 2, closing = 3;
+    Ref<ActionPrompt> p = Prompt(0);
+    p->Show(5, true, false, -1.0f, 0.0f, 2.0f, 0.0f, 0.0f, ZeruzEngine::Vector2(0.0f, 0.0f));
+    p->Update(false, 0.5f, 1.0f);
+    // 2 s left, emphasis 0.5: near at 2 / 2.75 of it, far the rest.
+    EXPECT_EQ(host.soundStarts[near], 1);
+    EXPECT_EQ(host.soundStarts[far], 1);
+    EXPECT_TRUE(host.soundLoops[near] && host.soundLoops[far]);
+    EXPECT_FLOAT_EQ(host.soundVolumes[near], 2.0f / 2.75f * 0.5f);
+    EXPECT_FLOAT_EQ(host.soundVolumes[far], (1.0f - 2.0f / 2.75f) * 0.5f);
+    EXPECT_EQ(host.soundStarts[closing], 0);
+    // Still playing: not started again; the far loop takes over.
+    p->Update(false, 1.0f, 1.0f);
+    EXPECT_EQ(host.soundStarts[near], 1);
+    EXPECT_FLOAT_EQ(host.soundVolumes[near], 1.0f / 2.75f);
+    EXPECT_FLOAT_EQ(host.soundVolumes[far], 1.0f - 1.0f / 2.75f);
+    EXPECT_EQ(host.soundStarts[closing], 0) << "1 s left is not below 0.8 s";
+    p->Update(false, 0.25f, 1.0f);
+    EXPECT_EQ(host.soundStarts[closing], 1);
+    EXPECT_FALSE(host.soundLoops[closing]);
+    // Done playing, it is not played again in the same show.
+    host.soundPlaying[closing] = false;
+    p->Update(false, 0.1f, 1.0f);
+    EXPECT_EQ(host.soundStarts[closing], 1);
+    // A loop that stopped on its own is started again.
+    host.soundPlaying[near] = false;
+    p->Update(false, 0.1f, 1.0f);
+    EXPECT_EQ(host.soundStarts[near], 2);
+    // The hide stops both loops; the next show closes again.
+    p->Hide(0.0f);
+    EXPECT_FALSE(host.soundPlaying[near]);
+    EXPECT_FALSE(host.soundPlaying[far]);
+    p->Show(6, true, false, -1.0f, 1.8f, 2.0f, 0.0f, 0.0f, ZeruzEngine::Vector2(0.0f, 0.0f));
+    p->Update(false, kPromptStep, 1.0f);
+    EXPECT_EQ(host.soundStarts[closing], 2);
+}
+
+TEST_F(PromptFixture, ButtonPromptsLookUpNoSoundAndAHideLeavesTheScreenSoundsAlone)
+{
+    Ref<ActionPrompt> p = Prompt(1);
+    p->Show(5, false, false, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, ZeruzEngine::Vector2(0.0f, 0.0f));
+    host.soundPlaying[1] = host.soundPlaying[2] = true;
+    p->Hide(0.0f);
+    EXPECT_TRUE(host.soundPlaying[1] && host.soundPlaying[2]);
 }
 
 TEST_F(PromptFixture, ButtonProgressSelectsTheSpriteFrame)

@@ -1,6 +1,7 @@
 // A judge host that the test drives: the press, the session's answers, and a
 // record of what the judge asked for.
 #pragma once
+#include <string>
 #include <vector>
 
 #include "game/input/ActionJudge.h"
@@ -100,7 +101,12 @@ struct TestHost : Game::ActionJudgeHost
     float GetUnscaledDeltaTime() override { return unscaled; }
     void SetReactionLevel(int32_t, float level) override { reactionLevel = level; }
     void ClearReaction(int32_t) override { ++reactionClears; }
-    void OnActionMissed() override { ++misses; }
+    int32_t missedAction = -1;
+    void OnActionMissed(int32_t actionId) override
+    {
+        ++misses;
+        missedAction = actionId;
+    }
     int32_t CreateLoopChannel(int32_t) override { return channels++; }
     void RestartLoop(int32_t ch, float t) override
     {
@@ -114,5 +120,25 @@ struct TestHost : Game::ActionJudgeHost
             volumes[size_t(ch)] = v;
     }
     float GetLoopVolume(int32_t ch) override { return ch >= 0 ? volumes[size_t(ch)] : 0.0f; }
+    // The screen prompt's sounds: ids by name from 1, whether each plays,
+    // how often each was started and its last volume.
+    std::vector<std::string> soundNames;
+    std::vector<int32_t> soundStarts = std::vector<int32_t>(8, 0);
+    std::vector<bool> soundLoops = std::vector<bool>(8, false), soundPlaying = std::vector<bool>(8, false);
+    std::vector<float> soundVolumes = std::vector<float>(8, -1.0f);
+    int32_t FindSound(const char* name) override
+    {
+        soundNames.push_back(name);
+        return int32_t(soundNames.size());
+    }
+    bool IsSoundPlaying(int32_t id) override { return id > 0 && soundPlaying[size_t(id)]; }
+    void PlaySound(int32_t id, bool loop) override
+    {
+        ++soundStarts[size_t(id)];
+        soundLoops[size_t(id)] = loop;
+        soundPlaying[size_t(id)] = true;
+    }
+    void StopSound(int32_t id) override { soundPlaying[size_t(id)] = false; }
+    void SetSoundVolume(int32_t id, float v) override { soundVolumes[size_t(id)] = v; }
 };
 }  // namespace actiontest
