@@ -256,6 +256,8 @@ struct Character : System::Object
 
     // The overridable operations, in their order.
     virtual void Tick(float dt, float t);
+    // The character's step after the level's objects have all moved.
+    virtual void LateFrameStep(float, float) {}
     virtual void ApplyPropertyBlocks();
     virtual void Dispose();
     virtual void Reset(bool keepAnimators);

@@ -428,11 +428,16 @@ void GameFlowController::StepSingleScene()
         SetState(kFlowPauseOut);
         return;
     }
-    const bool ended = runner->GetLevelTime(false) >= runner->m_fTimelineLength;
-    // 2: a level still playing towards its end (its closing transition
-    // needs the runner's opening and closing queries, not there yet).
+    const float end = runner->m_fTimelineLength;
+    const bool ended = runner->GetLevelTime(false) >= end;
+    // 2: a level still playing towards its end, which enters its closing
+    // once the time left is within it.
     if (runner->IsLevelPlaying() && !ended && m_iIntroMode != 0 && m_iIntroMode != 1)
+    {
+        if (m_iState != kFlowLevelClosing && runner->IsInClosing(end - runner->GetLevelTime(false)))
+            SetState(kFlowLevelClosing);
         return;
+    }
     // 3: at the end, the overlay goes neutral.
     if (ended && !IsStruggling() && m_iState == kFlowIdle)
         NeutraliseOverlay();
@@ -473,6 +478,11 @@ void GameFlowController::StepSingleScene()
     default:
         break;
     }
+    // 5: a level playing inside its opening shows it.  Only from the idle
+    // state: entered again on every frame it would never get past its
+    // first frame, and it must not cut off a crash, pause or entry.
+    if (m_iState == kFlowIdle && runner->IsLevelPlaying() && runner->IsInOpening())
+        SetState(kFlowLevelOpening);
 }
 
 void GameFlowController::StepTransition(float dt)
@@ -688,9 +698,22 @@ void GameFlowController::StepSections(float dt)
             StartSection(following, next->m_iStartFrame, next->m_iEndFrame, true, false, false);
             return;
         }
+        // Before the switch: the section's own opening, else its closing
+        // as the next section's start comes near.
         if (m_iState == kFlowLevelOpening || m_iState == kFlowLevelClosing)
             return;
+        if (!runner->m_bNoOpening && runner->IsInOpening())
+        {
+            SetState(kFlowLevelOpening);
+            return;
+        }
+        if (!runner->m_bNoClosing && runner->IsInClosing(s - m_fMusicTime))
+            SetState(kFlowLevelClosing);
+        return;
     }
+    // The last own section has only its opening.
+    if (m_iState != kFlowLevelOpening && !runner->m_bNoOpening && runner->IsInOpening())
+        SetState(kFlowLevelOpening);
 }
 
 // ------------------------------------------------------ presentation tick

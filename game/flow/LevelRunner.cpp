@@ -330,6 +330,7 @@ void LevelRunner::Update()
     pass(&LevelObject::TickLate);
     if (m_hItemChain != nullptr)
         m_hItemChain->TurnAll(dt);
+    StepCharactersLate(own, dt, t);
     own->Tick(dt);
     pass(&LevelObject::TickLast);
     PlayerProximity::Clear();
@@ -383,6 +384,13 @@ void LevelRunner::StepCharacters(Ref<GameSessionState> session, float dt, float 
             c->Tick(dt, t);
 }
 
+void LevelRunner::StepCharactersLate(Ref<GameSessionState> session, float dt, float t)
+{
+    for (int32_t slot = 0; slot < kPlayerSlots; ++slot)
+        if (Ref<Character> c = HasSlot(slot) ? (slot == 0 ? session->GetPlayer() : session->GetExtraPlayer(slot)) : nullptr; c.Get() != nullptr)
+            c->LateFrameStep(dt, t);
+}
+
 void LevelRunner::ResyncMusic(float deltaTime, float slowMotion)
 {
     const bool started = m_fMusicDelay > 0.0f && m_fMusicDelay - deltaTime <= 0.0f;
@@ -427,6 +435,26 @@ float LevelRunner::GetLevelTime(bool relative)
     // added, not a division by 60.
     const int32_t frame = Services::GetSession(false)->UsesAltStartFrame() && m_iAltStartFrame != -1 ? m_iAltStartFrame : m_iStartFrame;
     return m_fLevelTime + static_cast<float>(frame) * -0.016666668f;
+}
+
+bool LevelRunner::HasOpening()
+{
+    return m_iOpeningIndex != 0 || (m_hOpeningName != nullptr && m_hOpeningName->get_Length() > 0);
+}
+
+bool LevelRunner::HasClosing()
+{
+    return m_iClosingIndex != 0 || (m_hClosingName != nullptr && m_hClosingName->get_Length() > 0);
+}
+
+bool LevelRunner::IsInOpening()
+{
+    return HasOpening() && GetLevelTime(true) < m_fOpeningLength;
+}
+
+bool LevelRunner::IsInClosing(float remaining)
+{
+    return HasClosing() && remaining <= m_fClosingLength;
 }
 
 float LevelRunner::GetMusicTime()

@@ -362,15 +362,21 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     Ref<PlayerReaction> m_hPlayerReaction;
     // What the flow's transitions read: the two option flags and the
     // level's own opening and closing transitions (an index into the
-    // transition array, 0 for none, else the named one; its texture).
+    // transition array, 0 for none, else the named one; its texture; the
+    // seconds it covers at the level's start or before its end) and the
+    // flags a sectioned level uses to skip either.
     bool m_bOptionA;
     bool m_bOptionB;
     int32_t m_iOpeningIndex;
     Ref<System::String> m_hOpeningName;
     Ref<ZeruzEngine::Texture> m_hOpeningTexture;
+    float m_fOpeningLength;
     int32_t m_iClosingIndex;
     Ref<System::String> m_hClosingName;
     Ref<ZeruzEngine::Texture> m_hClosingTexture;
+    float m_fClosingLength;
+    bool m_bNoOpening;
+    bool m_bNoClosing;
 
     void Ctor();
     // The engine's start message.
@@ -475,9 +481,19 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     bool IsLevelKindB() { return m_bLevelKindB; }
     bool IsLevelKindC() { return m_bLevelKindC; }
     bool IsLevelPlaying() { return m_bPlaying; }
+    // The level time from the start is still inside the opening (never
+    // without an opening).
+    bool IsInOpening();
+    // A closing exists and the seconds left are within its length.
+    bool IsInClosing(float remaining);
+    // An index, else a name, picks the transition.
+    bool HasOpening();
+    bool HasClosing();
     bool IsTimelineRunning();
     // Moves the slots' characters along the track and steps them.
     void StepCharacters(Ref<GameSessionState> session, float dt, float t);
+    // The late step of each slot's character, once every object has moved.
+    void StepCharactersLate(Ref<GameSessionState> session, float dt, float t);
     static bool IsBehaviourEnabled(Ref<ZeruzEngine::Behaviour> behaviour) { return behaviour->get_enabled(); }
     void StopMusicSources();
     // Each global texture, in order: the level's own, else the one of its

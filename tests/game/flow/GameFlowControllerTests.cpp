@@ -1712,6 +1712,92 @@ TEST_F(TickTest, ASingleSceneLevelStartsAgainAfterItsEndOrItsIntro)
     EXPECT_TRUE(runner->m_bPlaying);
 }
 
+// A level's own opening covers its first seconds from the start frame; its
+// closing the seconds before the end.  Either is there by an index or by a
+// name.
+TEST_F(TickTest, TheLevelsOpeningAndClosingCoverTheirLengths)
+{
+    Ref<flowtest::TickFlow> flow = MakeRunning();
+    Ref<Game::LevelRunner> runner = flow->m_hRunner;
+    runner->m_iStartFrame = 120;
+    runner->m_fOpeningLength = 2.0f;
+    runner->m_fClosingLength = 1.5f;
+    const struct
+    {
+        int32_t index;
+        const char* name;
+        float level, remaining;
+        bool opening, closing;
+    } cases[] = {
+        {0, nullptr, 2.5f, 0.0f, false, false},
+        {0, "", 2.5f, 0.0f, false, false},
+        {3, nullptr, 2.0f + 2.0f - 0.01f, 1.5f, true, true},
+        {3, nullptr, 2.0f + 2.0f, 1.51f, false, false},
+        {0, "Named", 2.0f, -1.0f, true, true},
+    };
+    for (const auto& c : cases)
+    {
+        runner->m_iOpeningIndex = runner->m_iClosingIndex = c.index;
+        runner->m_hOpeningName = runner->m_hClosingName = c.name != nullptr ? Str(c.name) : nullptr;
+        runner->m_fLevelTime = c.level;
+        EXPECT_EQ(runner->IsInOpening(), c.opening) << c.index << " " << c.level;
+        EXPECT_EQ(runner->IsInClosing(c.remaining), c.closing) << c.index << " " << c.remaining;
+    }
+}
+
+// A single scene's level shows its opening from the frame it starts and
+// its closing once the time left is within it, each entered once.
+TEST_F(TickTest, ASingleSceneLevelEntersItsOpeningAtItsStartAndItsClosingNearItsEnd)
+{
+    Ref<flowtest::TickFlow> flow = MakeRunning();
+    flow->m_hFrontEnd = FrontEnd();
+    Ref<Game::LevelRunner> runner = flow->m_hRunner;
+    // Definitions 5 and 6 last 15 s and 16 s.
+    runner->m_iOpeningIndex = 6, runner->m_fOpeningLength = 2.0f;
+    runner->m_iClosingIndex = 7, runner->m_fClosingLength = 1.5f;
+    runner->m_bPlaying = false;
+    flow->TickFrame(0.01f);
+    ASSERT_TRUE(runner->m_bPlaying);
+    EXPECT_EQ(flow->GetState(), Game::kFlowLevelOpening);
+    EXPECT_EQ(flow->m_hTransition->m_fDuration, 15.0f);
+    // Later frames of the opening run its clock on.
+    for (int32_t frame = 0; frame < 3; ++frame)
+    {
+        runner->m_fLevelTime = 0.5f + 0.1f * static_cast<float>(frame);
+        flow->TickFrame(0.01f);
+    }
+    EXPECT_EQ(flow->GetState(), Game::kFlowLevelOpening);
+    EXPECT_GT(flow->m_fStateTime, 0.0f);
+    flow->SetState(Game::kFlowIdle);
+    runner->m_fLevelTime = 8.5f - 0.01f;
+    flow->TickFrame(0.01f);
+    EXPECT_EQ(flow->GetState(), Game::kFlowIdle) << "more than the closing left";
+    runner->m_fLevelTime = 8.5f;
+    flow->TickFrame(0.01f);
+    EXPECT_EQ(flow->GetState(), Game::kFlowLevelClosing);
+    EXPECT_EQ(flow->m_hTransition->m_fDuration, 16.0f);
+    runner->m_fLevelTime = 9.0f;
+    flow->TickFrame(0.01f);
+    flow->TickFrame(0.01f);
+    EXPECT_EQ(flow->GetState(), Game::kFlowLevelClosing);
+    EXPECT_GT(flow->m_fStateTime, 0.0f) << "not entered again";
+
+    // A crash inside the opening keeps its own transition.
+    flow->SetState(Game::kFlowLevelEndA);
+    flow->m_iIntroMode = 1, flow->m_fIntroTime = 0.0f, flow->m_fIntroDuration = 5.0f;
+    runner->m_fLevelTime = 1.0f;
+    flow->TickFrame(0.01f);
+    EXPECT_EQ(flow->GetState(), Game::kFlowLevelEndA);
+    // Without an opening a start stays idle.
+    flow->m_iIntroMode = -1;
+    flow->SetState(Game::kFlowIdle);
+    runner->m_iOpeningIndex = 0;
+    runner->m_bPlaying = false;
+    flow->TickFrame(0.01f);
+    ASSERT_TRUE(runner->m_bPlaying);
+    EXPECT_EQ(flow->GetState(), Game::kFlowIdle);
+}
+
 TEST_F(TickTest, ASectionedLevelSwitchesOnTheFirstFrameItsStartIsReached)
 {
     Ref<flowtest::TickFlow> flow = MakeRunning();
@@ -1750,6 +1836,87 @@ TEST_F(TickTest, ASectionedLevelSwitchesOnTheFirstFrameItsStartIsReached)
     flow->m_fMusicTime = 100.0f;
     flow->TickFrame(0.0f);
     EXPECT_EQ(flow->m_iSectionIndex, 1);
+}
+
+// A section before another shows its opening, else its closing as the next
+// one's start comes near, unless its flags skip them; the last section has
+// only its opening.
+TEST_F(TickTest, ASectionsOpeningAndClosingComeBeforeTheNextSectionsStart)
+{
+    Ref<flowtest::TickFlow> flow = MakeRunning();
+    // The transitions of definitions 1 and 2 last 11 s and 12 s.
+    flow->m_hFrontEnd = FrontEnd();
+    Ref<Game::LevelRunner> runners[2];
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        Ref<Game::LevelSectionEntry> section = rt::New<Game::LevelSectionEntry>();
+        section->m_iSceneIndex = i, section->m_iStartFrame = 600 * i, section->m_iEndFrame = 600 * (i + 1);
+        flow->m_hSections->Add(section);
+        Ref<Game::LoadedSceneEntry> scene = rt::New<Game::LoadedSceneEntry>();
+        runners[i] = rt::New<Z::GameObject>(Str("Section"))->AddComponent<Game::LevelRunner>();
+        runners[i]->m_iStartFrame = 600 * i;
+        runners[i]->m_iOpeningIndex = 2, runners[i]->m_fOpeningLength = 1.0f;
+        runners[i]->m_iClosingIndex = 3, runners[i]->m_fClosingLength = 2.0f;
+        scene->m_hRunner = runners[i];
+        flow->m_hLoadedScenes->Add(scene);
+    }
+    flow->m_iSectionIndex = 0;
+    flow->m_hRunner = runners[0];
+    flow->m_hMusicPlayer = rt::New<Z::GameObject>(Str("Music"))->AddComponent<Game::MusicTrackPlayer>();
+    flow->m_hMusicPlayer->m_bLaunchFinished = true;
+    flow->m_hMusicPlayer->m_fStartDelay = 1000.0f;
+    // The second section starts at 10 s of the song.
+    const struct
+    {
+        bool noOpening, noClosing;
+        float level, music;
+        int32_t state;
+    } cases[] = {
+        {false, false, 0.5f, 0.5f, Game::kFlowLevelOpening},
+        {true, false, 0.5f, 0.5f, Game::kFlowIdle},
+        {false, false, 5.0f, 5.0f, Game::kFlowIdle},
+        {false, false, 8.5f, 8.5f, Game::kFlowLevelClosing},
+        {false, true, 8.5f, 8.5f, Game::kFlowIdle},
+        // The opening goes first, even this near the next start.
+        {false, false, 0.5f, 9.0f, Game::kFlowLevelOpening},
+    };
+    for (const auto& c : cases)
+    {
+        flow->SetState(Game::kFlowIdle);
+        runners[0]->m_bNoOpening = c.noOpening, runners[0]->m_bNoClosing = c.noClosing;
+        runners[0]->m_fLevelTime = c.level;
+        flow->m_fMusicTime = c.music;
+        flow->TickFrame(0.0f);
+        EXPECT_EQ(flow->GetState(), c.state) << c.level << " " << c.music << " " << c.noOpening << c.noClosing;
+        EXPECT_EQ(flow->m_iSectionIndex, 0);
+    }
+    // In the closing nothing enters the opening.
+    flow->SetState(Game::kFlowIdle);
+    runners[0]->m_bNoClosing = false;
+    runners[0]->m_fLevelTime = flow->m_fMusicTime = 8.5f;
+    flow->TickFrame(0.0f);
+    ASSERT_EQ(flow->GetState(), Game::kFlowLevelClosing);
+    runners[0]->m_fLevelTime = 0.5f;
+    flow->TickFrame(0.0f);
+    EXPECT_EQ(flow->GetState(), Game::kFlowLevelClosing);
+
+    // The last section: its opening only, entered once.
+    flow->SetState(Game::kFlowIdle);
+    flow->m_iSectionIndex = 1;
+    flow->m_hRunner = runners[1];
+    runners[1]->m_fLevelTime = 10.0f + 0.5f;
+    flow->m_fMusicTime = 10.5f;
+    flow->TickFrame(0.0f);
+    EXPECT_EQ(flow->GetState(), Game::kFlowLevelOpening);
+    flow->m_fStateTime = 0.25f;
+    flow->TickFrame(0.0f);
+    EXPECT_EQ(flow->GetState(), Game::kFlowLevelOpening);
+    EXPECT_GE(flow->m_fStateTime, 0.25f) << "not entered again";
+    flow->SetState(Game::kFlowIdle);
+    runners[1]->m_fLevelTime = 19.5f;
+    flow->m_fMusicTime = 19.5f;
+    flow->TickFrame(0.0f);
+    EXPECT_EQ(flow->GetState(), Game::kFlowIdle) << "no closing after the last section";
 }
 }  // namespace
 }  // namespace scenefixture

@@ -115,6 +115,7 @@ struct StepRecordingCharacter : Character
                           std::to_string(dt) + " " + std::to_string(distance) + " " + std::to_string(forwardBlend) + " " + std::to_string(upBlend));
     }
     void Tick(float dt, float t) override { g_Calls.push_back("Step " + std::to_string(m_iIndex) + " " + std::to_string(dt) + " " + std::to_string(t)); }
+    void LateFrameStep(float dt, float t) override { g_Calls.push_back("Late " + std::to_string(m_iIndex) + " " + std::to_string(dt) + " " + std::to_string(t)); }
     ZERUZ_CLASS(StepRecordingCharacter, Character, "Game.dll", "GameTests", "StepRecordingCharacter") {}
 };
 
@@ -1515,7 +1516,7 @@ TEST_F(LevelRunnerLateStep, CueAccessRailSegmentsAndSlotKeys)
     EXPECT_EQ(LevelRunner::CompareSlotKeys({0, 1, 9}, {0, 4, 0}), -3);
 }
 
-TEST_F(LevelRunnerQueries, TheSlotsCharactersFollowTheirSlotCurvesAfterTheActorsTickThenStep)
+TEST_F(LevelRunnerQueries, TheSlotsCharactersFollowTheirSlotCurvesAfterTheActorsTickThenStepAndStepLateAfterTheFourthPass)
 {
     Ref<LevelRunner> runner = Level();
     Ref<Z::GameObject> root = runner->get_transform()->get_root()->get_gameObject();
@@ -1568,7 +1569,9 @@ TEST_F(LevelRunnerQueries, TheSlotsCharactersFollowTheirSlotCurvesAfterTheActors
         runner->Update();
         std::vector<std::string> expected = {"TickEarly " + dt + " " + t, "Tick " + dt + " " + t};
         expected.insert(expected.end(), c.steps.begin(), c.steps.end());
-        for (const char* hook : {"TickAfterPlayers", "TickLate", "TickLast"})
+        // The masked slots' late steps come after the actors' fourth pass
+        // and before their last.
+        for (const char* hook : {"TickAfterPlayers", "TickLate", "Late 0", "Late 2", "TickLast"})
             expected.push_back(std::string(hook) + " " + dt + " " + t);
         EXPECT_EQ(g_Calls, expected) << c.trackMode;
     }
