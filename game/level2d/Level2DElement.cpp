@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "game/actors/Level2DController.h"
+#include "game/level2d/Level2DController.h"
 #include "game/flow/FrameTime.h"
 #include "game/flow/GameSessionState.h"
 #include "game/services/GameTunables.h"
