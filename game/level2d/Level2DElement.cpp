@@ -413,6 +413,9 @@ void Level2DElement::ApplySpriteFrame(int32_t phase, float t)
     if (m_hRenderer == nullptr)
         return;
     Ref<Level2DPhaseEntry> entry = m_hConfig->GetPhase(phase);
+    // A phase without cells keeps the cell it shows.
+    if (entry->m_aFrames == nullptr || entry->m_aFrames->get_Length() == 0)
+        return;
     m_hRenderer->get_material()->SetTextureOffset(rt::NewString(kSpriteProperty),
                                                   SpriteFrameOffset(entry->m_aFrames, t, m_hConfig->m_iSheetColumns, m_hConfig->m_iSheetRows));
 }
