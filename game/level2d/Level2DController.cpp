@@ -28,6 +28,8 @@ namespace
 {
 constexpr int32_t kClearSolid = 2;
 constexpr int32_t kClearNothing = 4;
+// Eight bits a channel, which every device renders into.
+constexpr int32_t kFormatArgb32 = 0;
 
 Ref<Z::AnimationCurve> Linear()
 {
@@ -582,7 +584,7 @@ void Level2DController::SetUpPresentation(Ref<Z::GameObject> cameraObject)
     int32_t w = 0;
     int32_t h = 0;
     GetWantedTextureSize(&w, &h);
-    m_hRenderTexture = rt::New<Z::RenderTexture>(w, h, 24);
+    m_hRenderTexture = rt::New<Z::RenderTexture>(w, h, 24, kFormatArgb32);
     m_hRenderTexture->set_name(rt::NewString(kTextureName));
     if (Ref<Z::Renderer> r = m_hScreenObject->GetComponent<Z::Renderer>(); r != nullptr)
     {
@@ -675,7 +677,7 @@ void Level2DController::UpdatePresentation()
     if (w == m_hRenderTexture->get_width() && h == m_hRenderTexture->get_height())
         return;
     Ref<Z::RenderTexture> old = m_hRenderTexture;
-    m_hRenderTexture = rt::New<Z::RenderTexture>(w, h, 24);
+    m_hRenderTexture = rt::New<Z::RenderTexture>(w, h, 24, kFormatArgb32);
     m_hRenderTexture->set_name(rt::NewString(kTextureName));
     if (m_h2DCamera != nullptr)
     {

@@ -12,6 +12,7 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
 #include "game/level2d/Level2DBackground.h"
@@ -1207,6 +1208,262 @@ TEST_F(Level2DStandard, KindThreeNeverFiresOnItsFirstMainStepAfterAReset)
     Run(e, 3.55f, 5.5f);
     EXPECT_GE(e->m_iFireCount, 3);
     EXPECT_LE(e->m_iFireCount, 5);
+}
+
+// The presentation and the backgrounds over the same content: a 2D camera
+// object with a UI child, a screen object with its own renderer, and
+// backdrops on the sprite prefab.
+class Level2DScreens : public Level2DStandard
+{
+protected:
+    void SetUp() override
+    {
+        Level2DStandard::SetUp();
+        // Render textures of every format and of the screen's sizes.
+        m_SavedCaps = GetGraphicsCaps();
+        GraphicsCaps& caps = GetGraphicsCaps();
+        caps.npotSupport = 2;
+        caps.maxRenderTextureSize = 4096;
+        caps.hasDepthTexture = true;
+        for (uint32_t& usage : caps.formatUsage)
+            usage = 0xFFFFFFFFu;
+        Ref<ScreenMetrics> m = Services::GetScreenMetrics();
+        m_Saved[0] = m->m_fUiScale;
+        m_Saved[1] = m->m_fRenderScale;
+        m_SavedHeight = m->m_iScreenHeight;
+        m->m_iScreenHeight = 1080;
+        m_Camera = rt::New<Z::GameObject>(rt::NewString(Level2DController::k2DCameraName))->AddComponent<Z::Camera>();
+        m_Camera->set_depth(3.0f);
+        m_Camera->set_clearFlags(3);
+        m_Ui = Instance("level2d/elements/kind09");
+        m_Ui->set_name(Str(Level2DController::kUiObjectName));
+        m_Ui->get_transform()->SetParent(m_Camera->get_transform(), false);
+        m_Ui->set_layer(5);
+        m_Screen = Instance("level2d/elements/kind09");
+    }
+    void TearDown() override
+    {
+        Ref<ScreenMetrics> m = Services::GetScreenMetrics();
+        m->m_fUiScale = m_Saved[0];
+        m->m_fRenderScale = m_Saved[1];
+        m->m_iScreenHeight = m_SavedHeight;
+        m_Camera = nullptr;
+        m_Ui = nullptr;
+        m_Screen = nullptr;
+        Level2DStandard::TearDown();
+        GetGraphicsCaps() = m_SavedCaps;
+    }
+    void Scales(float ui, float render)
+    {
+        Services::GetScreenMetrics()->m_fUiScale = ui;
+        Services::GetScreenMetrics()->m_fRenderScale = render;
+    }
+    Ref<Level2DController> Presenting()
+    {
+        Ref<Level2DController> c = NewController(m_Runner);
+        c->m_bRenderToTexture = true;
+        c->m_hScreenObject = m_Screen;
+        c->SetUpPresentation(m_Camera->get_gameObject());
+        return c;
+    }
+    Ref<Level2DBackground> Backdrop()
+    {
+        Ref<Level2DBackground> b = Instance("level2d/elements/kind09")->AddComponent<Level2DBackground>();
+        for (int32_t i = 0; i < Level2DBackground::kLayers; ++i)
+            b->layers->Add(rt::New<Level2DBackgroundLayer>());
+        b->Init();
+        return b;
+    }
+    static Z::Color Tint(Ref<Level2DBackground> b)
+    {
+        return b->GetNode()->m_hRenderer->get_sharedMaterial()->GetColor(Str(Level2DBackground::kTintProperty));
+    }
+    static bool Active(Ref<Level2DBackground> b) { return b->GetNode()->m_hGameObject->get_activeSelf(); }
+
+    GraphicsCaps m_SavedCaps;
+    float m_Saved[2] = {1.0f, 1.0f};
+    int32_t m_SavedHeight = 0;
+    Ref<Z::Camera> m_Camera;
+    Ref<Z::GameObject> m_Ui;
+    Ref<Z::GameObject> m_Screen;
+};
+
+TEST_F(Level2DScreens, TextureSizesAndOrthographicSizesFollowTheScales)
+{
+    struct Case
+    {
+        int32_t width, height;
+        bool scale;
+        float ui, render;
+        int32_t wantW, wantH;
+        float ortho;
+    } cases[] = {
+        {1280, 720, false, 1.5f, 1.5f, 1280, 720, 360.0f},
+        {1280, 720, true, 1.5f, 1.5f, 1920, 1080, 540.0f},
+        {1280, 720, true, 1.0f, 0.5f, 640, 360, 360.0f},
+        {40, 10, false, 1.0f, 1.0f, 64, 64, 5.0f},
+        {100, 100, true, 0.25f, 0.25f, 64, 64, 12.5f},
+    };
+    for (const Case& c : cases)
+    {
+        Scales(c.ui, c.render);
+        Ref<Level2DController> controller = NewController(m_Runner);
+        controller->m_iTextureWidth = c.width;
+        controller->m_iTextureHeight = c.height;
+        controller->m_bScaleTextureWithView = c.scale;
+        int32_t w = 0;
+        int32_t h = 0;
+        controller->GetWantedTextureSize(&w, &h);
+        EXPECT_EQ(w, c.wantW) << c.width << "x" << c.height;
+        EXPECT_EQ(h, c.wantH) << c.width << "x" << c.height;
+        EXPECT_EQ(controller->GetRenderTextureOrthoSize(), c.ortho) << c.width << "x" << c.height;
+    }
+}
+
+TEST_F(Level2DScreens, TheTextureShowsOnTheScreenAndStopAndStartSwapTheCameraAndLayers)
+{
+    Scales(1.5f, 1.5f);
+    Ref<TestSession> session = rt::Cast<TestSession>(Services::m_hSession);
+    Ref<Level2DController> c = Presenting();
+    ASSERT_NE(c->m_hRenderTexture.Get(), nullptr);
+    EXPECT_EQ(c->m_hRenderTexture->get_width(), 1920);
+    EXPECT_EQ(c->m_hRenderTexture->get_height(), 1080);
+    EXPECT_EQ(rt::ToUtf8(c->m_hRenderTexture->get_name().Get()), Level2DController::kTextureName);
+    Ref<Z::Material> material = m_Screen->GetComponent<Z::Renderer>()->get_sharedMaterial();
+    EXPECT_EQ(material->get_mainTexture().Get(), static_cast<Z::Texture*>(c->m_hRenderTexture.Get()));
+    ASSERT_NE(c->m_hOverlayCamera.Get(), nullptr);
+    EXPECT_FALSE(c->m_hOverlayCamera->get_enabled());
+    EXPECT_EQ(c->m_hOverlayCamera->get_cullingMask(), 1 << 19);
+    EXPECT_EQ(c->m_hOverlayCamera->get_clearFlags(), 4);
+    EXPECT_EQ(c->m_hOverlayCamera->get_depth(), 2.0f);
+    EXPECT_EQ(c->m_hOverlayCamera->get_orthographicSize(), 540.0f);
+    EXPECT_EQ(c->m_hUiObject.Get(), m_Ui.Get());
+    // Nothing changes on the 2D camera before the first start.
+    EXPECT_EQ(m_Camera->get_targetTexture().Get(), nullptr);
+
+    for (int32_t pass = 0; pass < 2; ++pass)
+    {
+        c->StartPresentation();
+        EXPECT_EQ(m_Camera->get_targetTexture().Get(), c->m_hRenderTexture.Get()) << pass;
+        EXPECT_EQ(m_Camera->get_clearFlags(), 2);
+        EXPECT_EQ(m_Camera->get_depth(), -1.0f);
+        EXPECT_EQ(m_Camera->get_orthographicSize(), 540.0f);
+        EXPECT_EQ(m_Camera->get_backgroundColor(), c->m_BackgroundColour);
+        EXPECT_TRUE(c->m_hOverlayCamera->get_enabled());
+        EXPECT_TRUE(session->m_bPresenting);
+        EXPECT_EQ(m_Ui->get_layer(), 19) << pass;
+        EXPECT_TRUE(c->m_bPostEffectHooked);
+
+        c->StopPresentation();
+        EXPECT_EQ(m_Camera->get_targetTexture().Get(), nullptr) << pass;
+        EXPECT_EQ(m_Camera->get_clearFlags(), 3);
+        EXPECT_EQ(m_Camera->get_depth(), 3.0f);
+        EXPECT_EQ(m_Camera->get_orthographicSize(), 540.0f);
+        EXPECT_FALSE(c->m_hOverlayCamera->get_enabled());
+        EXPECT_FALSE(session->m_bPresenting);
+        EXPECT_EQ(m_Ui->get_layer(), 5) << pass;
+        EXPECT_FALSE(c->m_bPostEffectHooked);
+    }
+
+    // A change of the render scale re-creates the texture once.
+    c->StartPresentation();
+    Ref<Z::RenderTexture> first = c->m_hRenderTexture;
+    c->Tick(0.016f, 0.0f);
+    EXPECT_EQ(c->m_hRenderTexture.Get(), first.Get());
+    Scales(1.5f, 1.0f);
+    c->Tick(0.016f, 0.0f);
+    Ref<Z::RenderTexture> second = c->m_hRenderTexture;
+    ASSERT_NE(second.Get(), first.Get());
+    EXPECT_EQ(second->get_width(), 1280);
+    EXPECT_EQ(second->get_height(), 720);
+    EXPECT_EQ(m_Camera->get_targetTexture().Get(), second.Get());
+    EXPECT_EQ(material->get_mainTexture().Get(), static_cast<Z::Texture*>(second.Get()));
+    c->Tick(0.016f, 0.0f);
+    EXPECT_EQ(c->m_hRenderTexture.Get(), second.Get());
+
+    // The offset keyword follows the two offsets.
+    c->OnRenderScreen();
+    EXPECT_FALSE(material->IsKeywordEnabled(Str(Level2DController::kOffsetKeyword)));
+    c->m_vScreenOffsetB = Z::Vector2(0.0f, -0.01f);
+    c->OnRenderScreen();
+    EXPECT_TRUE(material->IsKeywordEnabled(Str(Level2DController::kOffsetKeyword)));
+    EXPECT_EQ(material->GetColor(Str(Level2DController::kOffsetBProperty)), Z::Color(0.0f, -0.01f, 0.0f, 0.0f));
+
+    // Teardown gives the camera back and drops the overlay.
+    c->OnDestroy();
+    EXPECT_EQ(c->m_hRenderTexture.Get(), nullptr);
+    EXPECT_EQ(c->m_hOverlayCamera.Get(), nullptr);
+    EXPECT_EQ(m_Camera->get_targetTexture().Get(), nullptr);
+    EXPECT_EQ(m_Ui->get_layer(), 5);
+}
+
+TEST_F(Level2DScreens, WithoutTheTextureSwitchTheScreenIsHiddenAndNoTextureExists)
+{
+    Ref<Level2DController> c = NewController(m_Runner);
+    c->m_hScreenObject = m_Screen;
+    c->SetUpPresentation(m_Camera->get_gameObject());
+    EXPECT_FALSE(m_Screen->get_activeSelf());
+    EXPECT_EQ(c->m_hRenderTexture.Get(), nullptr);
+    c->StartPresentation();
+    EXPECT_EQ(m_Camera->get_targetTexture().Get(), nullptr);
+    // Without a 2D camera object the screen keeps its state.
+    Ref<Level2DController> d = NewController(m_Runner);
+    d->m_bRenderToTexture = true;
+    d->m_hScreenObject = m_Screen;
+    d->SetUpPresentation(nullptr);
+    EXPECT_FALSE(m_Screen->get_activeSelf());
+    EXPECT_EQ(d->m_hRenderTexture.Get(), nullptr);
+}
+
+TEST_F(Level2DScreens, BackgroundsDissolveThroughTheTransitionColourAndSwitchAtTheHalf)
+{
+    Ref<Level2DController> c = NewController(m_Runner);
+    std::vector<Ref<Level2DBackground>> b = {Backdrop(), Backdrop(), Backdrop()};
+    c->m_hFoundBackgrounds = rt::NewArray<Ref<Level2DBackground>>(3);
+    c->m_aBackgroundFrames = rt::NewArray<int32_t>(3);
+    c->m_aBackgroundLayers = rt::NewArray<Ref<Level2DBackground>>(3);
+    const int32_t frames[3] = {0, 30, 60};
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        (*c->m_hFoundBackgrounds)[i] = b[i];
+        (*c->m_aBackgroundFrames)[i] = frames[i];
+        (*c->m_aBackgroundLayers)[i] = b[i];
+    }
+    c->SeekBackgrounds(0.2f);
+    EXPECT_TRUE(Active(b[0]));
+    EXPECT_FALSE(Active(b[1]));
+    EXPECT_EQ(Tint(b[0]), Z::Color(0.0f, 0.0f, 0.0f, 0.0f));
+
+    // Both later frames passed in one step: the last one is the target.
+    c->StepBackgrounds(0.0f, 1.0f);
+    EXPECT_TRUE(c->m_bTransitionRunning);
+    EXPECT_EQ(c->m_iTargetBackground, 2);
+    c->StepBackgrounds(0.25f, 1.25f);
+    EXPECT_EQ(Tint(b[0]), Z::Color(0.0f, 0.0f, 0.0f, 0.5f)) << "halfway to the colour at a quarter";
+    EXPECT_TRUE(Active(b[0]));
+    c->StepBackgrounds(0.25f, 1.5f);
+    EXPECT_FALSE(Active(b[0])) << "the layer switches at the half";
+    EXPECT_TRUE(Active(b[2]));
+    EXPECT_EQ(c->m_iCurrentBackground, 2);
+    EXPECT_EQ(Tint(b[2]), Z::Color(0.0f, 0.0f, 0.0f, 1.0f));
+    c->StepBackgrounds(0.25f, 1.75f);
+    EXPECT_EQ(Tint(b[2]), Z::Color(0.0f, 0.0f, 0.0f, 0.5f));
+    c->StepBackgrounds(0.3f, 2.05f);
+    EXPECT_FALSE(c->m_bTransitionRunning);
+    EXPECT_EQ(Tint(b[2]), Z::Color(0.0f, 0.0f, 0.0f, 0.0f));
+
+    // A seek picks the background of its frame at once; without
+    // transitions it leaves every layer inactive.
+    c->SeekBackgrounds(0.6f);
+    EXPECT_TRUE(Active(b[1]));
+    EXPECT_FALSE(Active(b[2]));
+    EXPECT_EQ(c->m_iCurrentBackground, 1);
+    c->m_bUseBgTransitions = false;
+    c->SeekBackgrounds(2.0f);
+    for (const auto& layer : b)
+    {
+        EXPECT_FALSE(Active(layer));
+    }
 }
 }  // namespace level2dtest
 
