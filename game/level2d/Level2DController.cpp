@@ -138,6 +138,10 @@ void Level2DController::AddSpawnRecord(Ref<LevelEvent> event)
 
 void Level2DController::Init(Ref<LevelRunner> runner)
 {
+    // A level saved without a table of its own uses an empty one: every
+    // kind then comes from the resources.
+    if (m_hPrefabTable == nullptr)
+        m_hPrefabTable = rt::New<Level2DPrefabTable>();
     Ref<GameTunables> tunables = Services::GetTunables();
     tunables->SetLevel2DTable(m_hPrefabTable);
     Level2DElement::BuildPrefabCache();
