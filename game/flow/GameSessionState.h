@@ -333,6 +333,15 @@ struct GameSessionState : System::Object
     virtual float GetHudAngle() { return 0.0f; }
     virtual bool UsesUiLayerForEffects() { return false; }
     virtual bool UsesOverlayLayerForEffects() { return false; }
+    // What the 2D level asks of the session: whether the flow holds the
+    // play, the flow state and its value (the 2D fade), and whether the
+    // render-to-texture presentation is skipped, told when it turns on or
+    // off.
+    virtual bool IsFlowHeld() { return false; }
+    virtual int32_t GetFlowState() { return 0; }
+    virtual float GetFlowValue() { return 0.0f; }
+    virtual bool SkipsScreenPresentation() { return false; }
+    virtual void SetScreenPresentation(bool) {}
     virtual float GetBeatFraction(float divisor) { return m_hRunner != nullptr ? BeatsPerSecondFraction(divisor) : 0.0f; }
     virtual ZeruzEngine::Vector3 GetScreenPosition(Ref<ZeruzEngine::Transform> target);
     virtual void NotifyEffectSpawned(const Effect2DHandle& handle);
@@ -376,6 +385,8 @@ struct GameSessionState : System::Object
     int32_t GetBeatOffsetFrames() { return m_hRunner->m_iBeatOffsetFrames; }
     int32_t GetBeatIndex() { return m_hRunner->GetBeatIndex(); }
     float GetBeatPulseValue() { return m_hRunner->GetBeatPulseValue(); }
+    // The runner's one-beat pulse of the current frame.
+    float GetCurrentBeatPulse() { return m_hRunner->GetBeatPulseValue(); }
     float GetBeatPulseAt(float offset) { return m_hRunner->GetBeatPulseAt(offset); }
     float GetBeatPulse(float span) { return m_hRunner->GetBeatPulse(span); }
     float GetBeatPulseSpanAt(float span, float offset) { return m_hRunner->GetBeatPulseSpanAt(span, offset); }

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "game/actors/Level2DController.h"
+#include "game/level2d/Level2DController.h"
 #include "game/actors/LevelActor.h"
 #include "game/actors/TrackRider.h"
 #include "game/character/Character.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "game/actors/Level2DController.h"
+#include "game/level2d/Level2DController.h"
 #include "game/character/Character.h"
 #include "game/character/CharacterParts.h"
 #include "game/flow/FrameTime.h"
@@ -465,7 +465,7 @@ void LevelRunner::CompileEvent(int32_t order, const TimelineSortKey* keys, int32
         if (m_b2DLevel && m_b2DCues)
         {
             if (Ref<Level2DController> controller = rt::Cast<Level2DController>(m_hLevelComponent); controller != nullptr)
-                controller->AddCue(event);
+                controller->AddRunnerCue(event);
             break;
         }
         linkTriggers(prompts->data()[keys[order].m_iIndex]);
@@ -654,7 +654,7 @@ void LevelRunner::CompileEvent(int32_t order, const TimelineSortKey* keys, int32
     case 28:
         if (m_b2DLevel)
             if (Ref<Level2DController> controller = rt::Cast<Level2DController>(m_hLevelComponent); controller != nullptr)
-                controller->AddSegment(event);
+                controller->AddSpawnRecord(event);
         break;
     case 33:
         if (HasSlot(0))

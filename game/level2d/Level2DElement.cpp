@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "game/actors/Level2DController.h"
+#include "game/level2d/Level2DController.h"
 #include "game/flow/FrameTime.h"
 #include "game/flow/GameSessionState.h"
 #include "game/services/GameTunables.h"
@@ -267,6 +267,8 @@ void Level2DElement::Init(Ref<Level2DSpawnRecord> s, Ref<Level2DController> cont
     if (m_hRenderer != nullptr)
     {
         Ref<Z::Material> material = m_hRenderer->get_material();
+        m_hMaterial = material;
+        m_bCellShown = false;
         Ref<Z::Texture> texture = m_hConfig->m_hTexture;
         material->set_mainTexture(texture);
         Ref<Z::Texture2D> flat = Z::Api::Cast<Z::Texture2D>(texture.Get());
@@ -413,8 +415,16 @@ void Level2DElement::ApplySpriteFrame(int32_t phase, float t)
     if (m_hRenderer == nullptr)
         return;
     Ref<Level2DPhaseEntry> entry = m_hConfig->GetPhase(phase);
-    m_hRenderer->get_material()->SetTextureOffset(rt::NewString(kSpriteProperty),
-                                                  SpriteFrameOffset(entry->m_aFrames, t, m_hConfig->m_iSheetColumns, m_hConfig->m_iSheetRows));
+    // A phase without cells keeps the cell it shows.
+    if (entry->m_aFrames == nullptr || entry->m_aFrames->get_Length() == 0)
+        return;
+    const Z::Vector2 cell = SpriteFrameOffset(entry->m_aFrames, t, m_hConfig->m_iSheetColumns, m_hConfig->m_iSheetRows);
+    if (m_bCellShown && cell == m_vShownCell)
+        return;
+    static const int32_t s_spriteId = Z::Shader::PropertyToID(rt::NewString(kSpriteProperty));
+    m_hMaterial->SetTextureOffset(s_spriteId, cell);
+    m_vShownCell = cell;
+    m_bCellShown = true;
 }
 
 Z::Vector3 Level2DElement::GetLocalPosition()
@@ -464,7 +474,8 @@ void Game::Level2DElement::rt_Describe(rt::ClassBuilder<Level2DElement>& b)
         .Field("m_hController", &Level2DElement::m_hController)
         .Field("m_hConfig", &Level2DElement::m_hConfig)
         .Field("m_hHitRenderers", &Level2DElement::m_hHitRenderers)
-        .Field("m_hHitBounds", &Level2DElement::m_hHitBounds);
+        .Field("m_hHitBounds", &Level2DElement::m_hHitBounds)
+        .Field("m_hMaterial", &Level2DElement::m_hMaterial);
 }
 
 void Game::Level2DPrefabCache::rt_Describe(rt::ClassBuilder<Level2DPrefabCache>& b)

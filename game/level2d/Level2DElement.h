@@ -11,6 +11,7 @@
 #include "game/scene/SceneNode.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Geometry.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Quaternion.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 
 namespace Game
@@ -101,6 +102,11 @@ struct Level2DElement : System::Object
     float m_fRootLocalY;
     ZeruzEngine::Vector2 m_vLimitsX;
     ZeruzEngine::Vector2 m_vLimitsY;
+    // The renderer's own material and the cell it shows, so that a frame
+    // that keeps its cell writes nothing.
+    Ref<ZeruzEngine::Material> m_hMaterial;
+    ZeruzEngine::Vector2 m_vShownCell;
+    bool m_bCellShown;
 
     void Ctor();
     virtual ~Level2DElement() = default;

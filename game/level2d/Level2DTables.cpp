@@ -59,6 +59,7 @@ void Level2DElementConfig::Ctor()
     m_hPhases = rt::New<List<Ref<Level2DPhaseEntry>>>();
     m_iSheetColumns = 1;
     m_iSheetRows = 1;
+    m_fFireFrequency = 1.0f;
 }
 
 Ref<Level2DPhaseEntry> Level2DElementConfig::GetPhase(int32_t phase)
@@ -156,7 +157,14 @@ void Game::Level2DPhaseEntry::rt_Describe(rt::ClassBuilder<Level2DPhaseEntry>& b
         .Flags(rt::kClassSerializable)
         .Field("m_aFrames", &Level2DPhaseEntry::m_aFrames)
         .Field("m_fRate", &Level2DPhaseEntry::m_fRate)
-        .Field("m_hRampTexture", &Level2DPhaseEntry::m_hRampTexture);
+        .Field("m_hRampTexture", &Level2DPhaseEntry::m_hRampTexture)
+        .Field("m_hScaleCurve", &Level2DPhaseEntry::m_hScaleCurve)
+        .Field("m_hRotYCurve", &Level2DPhaseEntry::m_hRotYCurve)
+        .Field("m_hRotXCurve", &Level2DPhaseEntry::m_hRotXCurve)
+        .Field("m_hRotZCurve", &Level2DPhaseEntry::m_hRotZCurve)
+        .Field("m_hPosXCurve", &Level2DPhaseEntry::m_hPosXCurve)
+        .Field("m_hPosYCurve", &Level2DPhaseEntry::m_hPosYCurve)
+        .Field("m_hColourCurve", &Level2DPhaseEntry::m_hColourCurve);
 }
 
 void Game::Level2DElementConfig::rt_Describe(rt::ClassBuilder<Level2DElementConfig>& b)
@@ -170,7 +178,9 @@ void Game::Level2DElementConfig::rt_Describe(rt::ClassBuilder<Level2DElementConf
         .Field("m_iSheetRows", &Level2DElementConfig::m_iSheetRows)
         .Field("m_bFaceVelocity", &Level2DElementConfig::m_bFaceVelocity)
         .Field("m_bAccelerateIntro", &Level2DElementConfig::m_bAccelerateIntro)
-        .Field("m_hPhases", &Level2DElementConfig::m_hPhases);
+        .Field("m_hPhases", &Level2DElementConfig::m_hPhases)
+        .Field("m_bDestructible", &Level2DElementConfig::m_bDestructible)
+        .Field("m_fFireFrequency", &Level2DElementConfig::m_fFireFrequency);
 }
 
 void Game::Level2DPrefabTable::rt_Describe(rt::ClassBuilder<Level2DPrefabTable>& b)

@@ -74,6 +74,16 @@ struct Level2DPhaseEntry : System::Object
     Ref<rt::Array<int32_t>> m_aFrames;
     float m_fRate;
     Ref<ZeruzEngine::Texture2D> m_hRampTexture;
+    // Over the phase's normalized time: a factor on the authored scale,
+    // Euler angles in degrees, a position in pixels under the root and an
+    // alpha.  A missing curve leaves its value neutral.
+    Ref<ZeruzEngine::AnimationCurve> m_hScaleCurve;
+    Ref<ZeruzEngine::AnimationCurve> m_hRotYCurve;
+    Ref<ZeruzEngine::AnimationCurve> m_hRotXCurve;
+    Ref<ZeruzEngine::AnimationCurve> m_hRotZCurve;
+    Ref<ZeruzEngine::AnimationCurve> m_hPosXCurve;
+    Ref<ZeruzEngine::AnimationCurve> m_hPosYCurve;
+    Ref<ZeruzEngine::AnimationCurve> m_hColourCurve;
 
     void Ctor();
     ZERUZ_CLASS(Level2DPhaseEntry, System::Object, "Game.dll", "Game", "Level2DPhaseEntry");
@@ -92,6 +102,10 @@ struct Level2DElementConfig : ZeruzEngine::MonoBehaviour
     bool m_bFaceVelocity;
     bool m_bAccelerateIntro;
     Ref<List<Ref<Level2DPhaseEntry>>> m_hPhases;
+    // A touch destroys the element.
+    bool m_bDestructible;
+    // Cycles per beat of kind 3's muzzle clock.
+    float m_fFireFrequency;
 
     void Ctor();
     // The phase's entry; null when the list is shorter.

@@ -1520,6 +1520,7 @@ const Picture kPictures[] = {
     {"DemoText", 10, NoProbes},
     {"DemoBaked", 10, NoProbes},
     {"DemoTintedQuad", 10, NoProbes},
+    {"DemoLevel2D", 60, NoProbes},
     {"ProbeRoom", 10, ProbeRoomProbes},
     {"DemoFxaa", 10, FxaaProbes, nullptr, [](const zeruz_test::Png& png) { CheckFxaaEdge(png, true); }},
     {"DemoFxaaPlain", 10, FxaaProbes, nullptr, [](const zeruz_test::Png& png) { CheckFxaaEdge(png, false); }},

@@ -3,6 +3,7 @@
 // owning the music, the per-slot curves grown to the 18 slots, the actors
 // set up once each in search order, the track mode, and a level missing a
 // named child or its track data reported by one error and not registered.
+#include "game/flow/FrameTime.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,7 +16,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
-#include "game/actors/Level2DController.h"
+#include "game/level2d/Level2DController.h"
 #include "game/actors/LevelActor.h"
 #include "game/actors/TrackRider.h"
 #include "game/character/Character.h"
@@ -1091,8 +1092,9 @@ TEST_F(TimelineCompile, CueWindowsPromptsInputTriggersAndThe2DSwitch)
     EXPECT_EQ(Elements(), 0);
     ASSERT_EQ(m_Runner->m_hCues->get_Length(), 1);
     EXPECT_EQ(m_Runner->m_hCues->data()[0]->GetId(), 8);
-    ASSERT_EQ(controller->m_hCueEvents->get_Count(), 1);
-    EXPECT_EQ(controller->m_hCueEvents->get_Item(0).Get(), cue.Get());
+    ASSERT_EQ(controller->m_hShotCues->get_Count(), 1);
+    EXPECT_EQ(controller->m_hShotCues->get_Item(0)->m_fTime, FrameTime::ToSeconds(cue->m_iFrame));
+    EXPECT_EQ(controller->m_hShotCues->get_Item(0)->m_fAngle, static_cast<float>(cue->m_hTimedAction->m_iValue));
     ASSERT_EQ(m_Runner->m_hTriggers->get_Count(), 1);
     EXPECT_EQ(m_Runner->m_hTriggers->get_Item(0)->m_iKind, LevelTrigger::kTime);
 }
@@ -1207,12 +1209,12 @@ TEST_F(TimelineCompile, EffectsNeedARegistryEntryWithItsPrefabAndSegmentsGoTo2DL
     Ref<Level2DController> controller = Child(m_Runner->get_gameObject(), "2D")->AddComponent<Level2DController>();
     m_Runner->m_hLevelComponent = controller;
     EXPECT_EQ(Elements(), 0);
-    EXPECT_EQ(controller->m_hSegmentEvents->get_Count(), 0);
+    EXPECT_EQ(controller->m_hSpawnRecords->get_Count(), 0);
     m_Runner->m_b2DLevel = true;
     EXPECT_EQ(Elements(), 0);
-    ASSERT_EQ(controller->m_hSegmentEvents->get_Count(), 2);
-    EXPECT_EQ(controller->m_hSegmentEvents->get_Item(0).Get(), early.Get());
-    EXPECT_EQ(controller->m_hSegmentEvents->get_Item(1).Get(), late.Get());
+    ASSERT_EQ(controller->m_hSpawnRecords->get_Count(), 2);
+    EXPECT_EQ(controller->m_hSpawnRecords->get_Item(0)->m_fHitTime, FrameTime::ToSeconds(60));
+    EXPECT_EQ(controller->m_hSpawnRecords->get_Item(1)->m_fHitTime, FrameTime::ToSeconds(300));
 }
 
 TEST_F(TimelineCompile, OverlaysPadTheirParametersMarkTheirSectionAndCarryTheirValues)

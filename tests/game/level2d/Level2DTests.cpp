@@ -8,13 +8,17 @@
 #include <initializer_list>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
 #include "game/level2d/Level2DBackground.h"
+#include "game/level2d/Level2DController.h"
 #include "game/level2d/Level2DElement.h"
+#include "game/level2d/Level2DStandardElement.h"
 #include "game/services/ScreenMetrics.h"
 #include "game/level2d/SphereMaskFeeder.h"
 #include "game/services/GameTunables.h"
@@ -395,6 +399,15 @@ TEST(Level2DRecords, NewRecordsCarryTheirDefaultsAndTheKindMapIsOneToOne)
 struct TestSession : GameFlowController
 {
     bool OwnsMusic() override { return true; }
+    // The flow the 2D fade reads, and the presentation switch it is told.
+    bool IsFlowHeld() override { return m_bHeld; }
+    int32_t GetFlowState() override { return m_iState; }
+    float GetFlowValue() override { return m_fValue; }
+    void SetScreenPresentation(bool on) override { m_bPresenting = on; }
+    bool m_bHeld;
+    int32_t m_iState;
+    float m_fValue;
+    bool m_bPresenting;
     void RegisterLevelRunner(Ref<LevelRunner>) override {}
     ZERUZ_CLASS(TestSession, GameFlowController, "Game.dll", "Level2DTests", "TestSession") {}
 };
@@ -903,6 +916,553 @@ TEST_F(Level2DElementContent, TheSpriteShowsOneCellOfItsSheetOnItsOwnMaterial)
         EXPECT_EQ(own->GetTextureOffset(id), Z::Vector2(0.5f, 0.0f));
         e->ApplySpriteFrame(Level2DElement::kMainPhase, 0.5f);
         EXPECT_EQ(own->GetTextureOffset(id), Z::Vector2(0.25f, 0.5f));
+    }
+}
+
+// --- the controller -----------------------------------------------------------
+
+// A controller on its own object, owned by the world's runner.
+Ref<Level2DController> NewController(Ref<LevelRunner> runner)
+{
+    Ref<Level2DController> c = rt::New<Z::GameObject>(rt::NewString("Level2D"))->AddComponent<Level2DController>();
+    c->m_hRunner = runner;
+    return c;
+}
+
+TEST_F(Level2DElements, BackgroundFramesSortWithTheirLayersAndEqualFramesKeepTheirOrder)
+{
+    struct Case
+    {
+        std::vector<int32_t> frames;
+        std::vector<int32_t> sorted;
+        std::vector<int32_t> order;
+    } cases[] = {
+        {{300, 100, 200}, {100, 200, 300}, {1, 2, 0}},
+        {{5, 5, 1}, {1, 5, 5}, {2, 0, 1}},
+        {{7}, {7}, {0}},
+    };
+    for (const Case& c : cases)
+    {
+        Ref<Level2DController> controller = NewController(m_Runner);
+        const int32_t n = static_cast<int32_t>(c.frames.size());
+        controller->m_aBackgroundFrames = rt::NewArray<int32_t>(n);
+        controller->m_aBackgroundLayers = rt::NewArray<Ref<Level2DBackground>>(n);
+        std::vector<Ref<Level2DBackground>> layers;
+        for (int32_t i = 0; i < n; ++i)
+        {
+            layers.push_back(rt::New<Z::GameObject>(rt::NewString("Layer"))->AddComponent<Level2DBackground>());
+            (*controller->m_aBackgroundFrames)[i] = c.frames[i];
+            (*controller->m_aBackgroundLayers)[i] = layers.back();
+        }
+        controller->SortBackgrounds();
+        for (int32_t i = 0; i < n; ++i)
+        {
+            EXPECT_EQ((*controller->m_aBackgroundFrames)[i], c.sorted[i]) << i;
+            EXPECT_EQ((*controller->m_aBackgroundLayers)[i].Get(), layers[c.order[i]].Get()) << i;
+        }
+    }
+}
+
+TEST_F(Level2DElements, TheFadeClosesOnOneUnlessTheFlowHoldsItInAFadingState)
+{
+    Ref<TestSession> session = rt::Cast<TestSession>(Services::m_hSession);
+    struct Case
+    {
+        bool held;
+        int32_t state;
+        float value;
+        bool texture;
+        float first;
+        float second;
+    } cases[] = {
+        {true, 5, 0.0f, false, 0.2f, 0.36f},   // not a fading state
+        {false, 3, 0.0f, false, 0.2f, 0.36f},  // the flow does not hold
+        {true, 2, 0.2f, false, 0.65f, 0.65f},  // 1 - 1.75 x value
+        {true, 2, 0.8f, false, 0.0f, 0.0f},    // clamped at 0
+        {true, 3, 0.0f, false, 0.0f, 0.0f},
+        {true, 7, 0.0f, false, 0.0f, 0.0f},
+        {true, 3, 0.0f, true, 0.2f, 0.36f},    // the texture presentation never fades out
+    };
+    for (const Case& c : cases)
+    {
+        session->m_bHeld = c.held;
+        session->m_iState = c.state;
+        session->m_fValue = c.value;
+        Ref<Level2DController> controller = NewController(m_Runner);
+        controller->m_bRenderToTexture = c.texture;
+        EXPECT_EQ(controller->GetFade(), 0.0f);
+        controller->Tick(0.02f, 1.0f);
+        EXPECT_NEAR(controller->GetFade(), c.first, 1e-6f) << c.state << " " << c.held;
+        controller->Tick(0.02f, 1.02f);
+        EXPECT_NEAR(controller->GetFade(), c.second, 1e-6f) << c.state << " " << c.held;
+    }
+    session->m_bHeld = false;
+    // Pausing shows nothing of the world unless it is on a screen.
+    Ref<Level2DController> controller = NewController(m_Runner);
+    controller->OnPause(true);
+    EXPECT_EQ(controller->GetFade(), 0.0f);
+    controller->m_bRenderToTexture = true;
+    controller->OnPause(true);
+    EXPECT_EQ(controller->GetFade(), 1.0f);
+    controller->m_bRenderToTexture = false;
+    controller->OnPause(false);
+    EXPECT_EQ(controller->GetFade(), 1.0f);
+}
+
+TEST_F(Level2DElements, ARumbleWithinTheCooldownDoesNothingUnlessForced)
+{
+    Ref<Level2DController> controller = NewController(m_Runner);
+    EXPECT_EQ(controller->m_fRumbleTimer, 1.0f);
+    controller->TriggerRumble(25, false, 0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(controller->m_fRumbleTimer, 0.0f);
+    controller->Tick(0.03f, 1.0f);
+    EXPECT_NEAR(controller->m_fRumbleTimer, 0.03f, 1e-7f);
+    controller->TriggerRumble(25, false, 0.0f, 0.0f, 0.0f);
+    EXPECT_NEAR(controller->m_fRumbleTimer, 0.03f, 1e-7f) << "within the 0.05 s cooldown";
+    controller->TriggerRumble(25, true, 0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(controller->m_fRumbleTimer, 0.0f) << "forced, it plays and restarts the cooldown";
+    controller->Tick(0.05f, 1.05f);
+    controller->TriggerRumble(25, false, 0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(controller->m_fRumbleTimer, 0.0f);
+}
+
+TEST_F(Level2DElements, ScreenPositionsOfTheFigureAndTheHudCorner)
+{
+    Ref<Level2DController> controller = NewController(m_Runner);
+    // Without a figure: the centre, and never in the corner.
+    EXPECT_EQ(controller->GetFigureScreenPosition(), Z::Vector3(0.0f, 0.0f, 0.01f));
+    EXPECT_EQ(controller->GetFigureWorldPosition(), Z::Vector3(0.0f, 0.0f, 0.0f));
+    EXPECT_FALSE(controller->IsFigureInHudCorner());
+    EXPECT_EQ(controller->WorldToScreen(nullptr), Z::Vector3(0.0f, 0.0f, 0.0f));
+
+    Ref<TestElement> figure = Build(Record());
+    controller->m_hPlayer = figure;
+    struct Case
+    {
+        float x, y;
+        bool corner;
+    } cases[] = {{-576.0f, 324.0f, false}, {-577.0f, 324.0f, true}, {-577.0f, 270.0f, false}, {-960.0f, 540.0f, true}, {576.0f, 324.0f, false}};
+    for (const Case& c : cases)
+    {
+        figure->m_hRootNode->m_hTransform->set_localPosition(Z::Vector3(c.x, c.y, 5.0f));
+        const Z::Vector3 p = controller->GetFigureScreenPosition();
+        EXPECT_EQ(p.x, c.x / 1920.0f);
+        EXPECT_EQ(p.y, c.y / 1080.0f);
+        EXPECT_EQ(controller->IsFigureInHudCorner(), c.corner) << c.x << " " << c.y;
+    }
+    EXPECT_EQ(controller->BeatsToSeconds(3.0f), 1.5f);
+}
+
+// --- the standard element -----------------------------------------------------
+
+// Standard elements of kinds 2 and 3 on the data folder's sprite, over the
+// element world's timing: intro 2..3 s, leave and die phases of 0.5 s.
+class Level2DStandard : public Level2DElementContent
+{
+protected:
+    void SetUp() override
+    {
+        Level2DElementContent::SetUp();
+        m_Table->SetSlot(Level2DKinds::SlotOf(3), m_Prefab);
+        // The factory the ramps come from is made outside play, as at start-up.
+        const bool playing = IsWorldPlaying();
+        SetIsWorldPlaying(false);
+        Services::GetObjectFactory();
+        SetIsWorldPlaying(playing);
+    }
+    Ref<Level2DStandardElement> Standard(Ref<Level2DSpawnRecord> record)
+    {
+        record->m_hPrefab = Instance("level2d/elements/kind09");
+        Ref<Level2DConfigTable> configs = Services::m_hTunables->GetLevel2DConfigTable();
+        configs->FillFrom(m_Table);
+        Ref<Level2DStandardElement> e = rt::New<Level2DStandardElement>();
+        e->Setup(record, nullptr, nullptr);
+        configs->Clear();
+        return e;
+    }
+    // Updates from..to in steps of dt, the level time following.
+    void Run(Ref<Level2DStandardElement> e, float from, float to, float dt = 0.05f)
+    {
+        for (float t = from; t < to + 1e-4f; t += dt)
+        {
+            m_Runner->m_fLevelTime = t;
+            e->Update(dt, t);
+        }
+    }
+};
+
+TEST_F(Level2DStandard, TheLifeCycleWaitsShowsLeavesOrDiesAndDyingWins)
+{
+    struct Case
+    {
+        float leave;
+        float die;
+        bool leaving;
+        bool dying;
+    } cases[] = {{-1.0f, -1.0f, false, false}, {5.0f, -1.0f, true, false}, {-1.0f, 5.0f, false, true}, {5.0f, 5.0f, true, true}, {5.0f, 5.2f, true, true}};
+    for (const Case& c : cases)
+    {
+        Ref<Level2DSpawnRecord> r = Record();
+        r->m_iVelocityX = 0;
+        r->m_fLeaveTime = c.leave;
+        Ref<Level2DStandardElement> e = Standard(r);
+        e->m_fDieTime = c.die;
+        Run(e, 0.0f, 1.9f);
+        EXPECT_FALSE(e->m_bVisible) << "waiting";
+        Run(e, 2.0f, 2.5f);
+        EXPECT_TRUE(e->m_bVisible) << "intro";
+        Run(e, 2.55f, 5.3f);
+        EXPECT_EQ(e->IsLeaving(), c.leaving) << c.leave << " " << c.die;
+        EXPECT_EQ(e->IsDying(), c.dying) << c.leave << " " << c.die;
+        if (c.dying && c.leave == c.die)
+        {
+            EXPECT_EQ(e->m_fLeaveTimer, 0.0f) << "both reached: the die animation plays, not the leave";
+            EXPECT_GT(e->m_fDieTimer, 0.0f);
+        }
+        Run(e, 5.35f, 100.0f, 0.5f);
+        const bool ends = c.leaving || c.dying;
+        EXPECT_EQ(e->IsEnded(), ends);
+        EXPECT_EQ(e->m_bVisible, !ends);
+        if (ends)
+        {
+            // An ended element stays hidden when the time goes back.
+            e->Update(0.05f, 2.5f);
+            EXPECT_FALSE(e->m_bVisible);
+            e->Reset();
+            EXPECT_FALSE(e->IsEnded());
+        }
+    }
+}
+
+TEST_F(Level2DStandard, DriftingOffScreenEndsWithinTwoFramesWhileApproachingStays)
+{
+    // Leaving the right edge while moving right.
+    Ref<Level2DSpawnRecord> r = Record();
+    r->m_fLeaveTime = -1.0f;
+    r->m_iPositionX = 1000;
+    r->m_iVelocityX = 2000;
+    Ref<Level2DStandardElement> away = Standard(r);
+    Run(away, 2.0f, 3.0f);
+    int32_t frames = 0;
+    bool wasOff = false;
+    for (float t = 3.05f; t < 4.0f && !away->IsEnded(); t += 0.05f)
+    {
+        m_Runner->m_fLevelTime = t;
+        away->Update(0.05f, t);
+        if (away->IsOffScreen())
+            wasOff = true;
+        if (wasOff)
+            ++frames;
+    }
+    EXPECT_TRUE(away->IsEnded());
+    EXPECT_LE(frames, 2);
+    away->Update(0.05f, 4.0f);
+    EXPECT_FALSE(away->m_bVisible);
+
+    // Far left but still moving right: it stays.
+    r = Record();
+    r->m_fLeaveTime = -1.0f;
+    r->m_iPositionX = -1400;
+    r->m_iVelocityX = 100;
+    Ref<Level2DStandardElement> coming = Standard(r);
+    Run(coming, 2.0f, 4.0f);
+    EXPECT_TRUE(coming->IsOffScreen());
+    EXPECT_FALSE(coming->IsLeaving());
+    EXPECT_TRUE(coming->m_bVisible);
+    EXPECT_NEAR(coming->GetLocalPosition().x, -1400.0f + 100.0f * 1.0f, 6.0f);
+}
+
+TEST_F(Level2DStandard, TheAppearEffectPlaysOncePerIntroPassAndNotAfterASeekIntoTheMain)
+{
+    Ref<Level2DSpawnRecord> r = Record();
+    r->m_iVelocityX = 0;
+    Ref<Level2DStandardElement> e = Standard(r);
+    Run(e, 2.0f, 4.0f);
+    EXPECT_EQ(e->m_iAppearCount, 1);
+    e->Reset();
+    Run(e, 2.0f, 4.0f);
+    EXPECT_EQ(e->m_iAppearCount, 2);
+    e->SeekTo(3.5f);
+    Run(e, 3.5f, 4.5f);
+    EXPECT_EQ(e->m_iAppearCount, 2);
+}
+
+TEST_F(Level2DStandard, KindThreeNeverFiresOnItsFirstMainStepAfterAReset)
+{
+    Ref<Level2DSpawnRecord> r = Record();
+    r->m_iKind = 3;
+    r->m_iVelocityX = 0;
+    r->m_fLeaveTime = -1.0f;
+    m_Config->m_fFireFrequency = 1.0f;
+    Ref<Level2DStandardElement> e = Standard(r);
+    // Enter the main phase at every offset into a beat: the first step is silent.
+    for (float start : {3.0f, 3.1f, 3.25f, 3.4f, 3.49f})
+    {
+        e->Reset();
+        e->m_iFireCount = 0;
+        m_Runner->m_fLevelTime = start;
+        e->Update(0.05f, start);
+        EXPECT_EQ(e->m_iFireCount, 0) << start;
+    }
+    // Later steps fire once per beat (0.5 s).
+    Run(e, 3.55f, 5.5f);
+    EXPECT_GE(e->m_iFireCount, 3);
+    EXPECT_LE(e->m_iFireCount, 5);
+}
+
+// The presentation and the backgrounds over the same content: a 2D camera
+// object with a UI child, a screen object with its own renderer, and
+// backdrops on the sprite prefab.
+class Level2DScreens : public Level2DStandard
+{
+protected:
+    void SetUp() override
+    {
+        Level2DStandard::SetUp();
+        // Render textures of every format and of the screen's sizes.
+        m_SavedCaps = GetGraphicsCaps();
+        GraphicsCaps& caps = GetGraphicsCaps();
+        caps.npotSupport = 2;
+        caps.maxRenderTextureSize = 4096;
+        caps.hasDepthTexture = true;
+        for (uint32_t& usage : caps.formatUsage)
+            usage = 0xFFFFFFFFu;
+        Ref<ScreenMetrics> m = Services::GetScreenMetrics();
+        m_Saved[0] = m->m_fUiScale;
+        m_Saved[1] = m->m_fRenderScale;
+        m_SavedHeight = m->m_iScreenHeight;
+        m->m_iScreenHeight = 1080;
+        m_Camera = rt::New<Z::GameObject>(rt::NewString(Level2DController::k2DCameraName))->AddComponent<Z::Camera>();
+        m_Camera->set_depth(3.0f);
+        m_Camera->set_clearFlags(3);
+        m_Ui = Instance("level2d/elements/kind09");
+        m_Ui->set_name(Str(Level2DController::kUiObjectName));
+        m_Ui->get_transform()->SetParent(m_Camera->get_transform(), false);
+        m_Ui->set_layer(5);
+        m_Screen = Instance("level2d/elements/kind09");
+    }
+    void TearDown() override
+    {
+        Ref<ScreenMetrics> m = Services::GetScreenMetrics();
+        m->m_fUiScale = m_Saved[0];
+        m->m_fRenderScale = m_Saved[1];
+        m->m_iScreenHeight = m_SavedHeight;
+        m_Camera = nullptr;
+        m_Ui = nullptr;
+        m_Screen = nullptr;
+        Level2DStandard::TearDown();
+        GetGraphicsCaps() = m_SavedCaps;
+    }
+    void Scales(float ui, float render)
+    {
+        Services::GetScreenMetrics()->m_fUiScale = ui;
+        Services::GetScreenMetrics()->m_fRenderScale = render;
+    }
+    Ref<Level2DController> Presenting()
+    {
+        Ref<Level2DController> c = NewController(m_Runner);
+        c->m_bRenderToTexture = true;
+        c->m_hScreenObject = m_Screen;
+        c->SetUpPresentation(m_Camera->get_gameObject());
+        return c;
+    }
+    Ref<Level2DBackground> Backdrop()
+    {
+        Ref<Level2DBackground> b = Instance("level2d/elements/kind09")->AddComponent<Level2DBackground>();
+        for (int32_t i = 0; i < Level2DBackground::kLayers; ++i)
+            b->layers->Add(rt::New<Level2DBackgroundLayer>());
+        b->Init();
+        return b;
+    }
+    static Z::Color Tint(Ref<Level2DBackground> b)
+    {
+        return b->GetNode()->m_hRenderer->get_sharedMaterial()->GetColor(Str(Level2DBackground::kTintProperty));
+    }
+    static bool Active(Ref<Level2DBackground> b) { return b->GetNode()->m_hGameObject->get_activeSelf(); }
+
+    GraphicsCaps m_SavedCaps;
+    float m_Saved[2] = {1.0f, 1.0f};
+    int32_t m_SavedHeight = 0;
+    Ref<Z::Camera> m_Camera;
+    Ref<Z::GameObject> m_Ui;
+    Ref<Z::GameObject> m_Screen;
+};
+
+TEST_F(Level2DScreens, TextureSizesAndOrthographicSizesFollowTheScales)
+{
+    struct Case
+    {
+        int32_t width, height;
+        bool scale;
+        float ui, render;
+        int32_t wantW, wantH;
+        float ortho;
+    } cases[] = {
+        {1280, 720, false, 1.5f, 1.5f, 1280, 720, 360.0f},
+        {1280, 720, true, 1.5f, 1.5f, 1920, 1080, 540.0f},
+        {1280, 720, true, 1.0f, 0.5f, 640, 360, 360.0f},
+        {40, 10, false, 1.0f, 1.0f, 64, 64, 5.0f},
+        {100, 100, true, 0.25f, 0.25f, 64, 64, 12.5f},
+    };
+    for (const Case& c : cases)
+    {
+        Scales(c.ui, c.render);
+        Ref<Level2DController> controller = NewController(m_Runner);
+        controller->m_iTextureWidth = c.width;
+        controller->m_iTextureHeight = c.height;
+        controller->m_bScaleTextureWithView = c.scale;
+        int32_t w = 0;
+        int32_t h = 0;
+        controller->GetWantedTextureSize(&w, &h);
+        EXPECT_EQ(w, c.wantW) << c.width << "x" << c.height;
+        EXPECT_EQ(h, c.wantH) << c.width << "x" << c.height;
+        EXPECT_EQ(controller->GetRenderTextureOrthoSize(), c.ortho) << c.width << "x" << c.height;
+    }
+}
+
+TEST_F(Level2DScreens, TheTextureShowsOnTheScreenAndStopAndStartSwapTheCameraAndLayers)
+{
+    Scales(1.5f, 1.5f);
+    Ref<TestSession> session = rt::Cast<TestSession>(Services::m_hSession);
+    Ref<Level2DController> c = Presenting();
+    ASSERT_NE(c->m_hRenderTexture.Get(), nullptr);
+    EXPECT_EQ(c->m_hRenderTexture->get_width(), 1920);
+    EXPECT_EQ(c->m_hRenderTexture->get_height(), 1080);
+    EXPECT_EQ(rt::ToUtf8(c->m_hRenderTexture->get_name().Get()), Level2DController::kTextureName);
+    Ref<Z::Material> material = m_Screen->GetComponent<Z::Renderer>()->get_sharedMaterial();
+    EXPECT_EQ(material->get_mainTexture().Get(), static_cast<Z::Texture*>(c->m_hRenderTexture.Get()));
+    ASSERT_NE(c->m_hOverlayCamera.Get(), nullptr);
+    EXPECT_FALSE(c->m_hOverlayCamera->get_enabled());
+    EXPECT_EQ(c->m_hOverlayCamera->get_cullingMask(), 1 << 19);
+    EXPECT_EQ(c->m_hOverlayCamera->get_clearFlags(), 4);
+    EXPECT_EQ(c->m_hOverlayCamera->get_depth(), 2.0f);
+    EXPECT_EQ(c->m_hOverlayCamera->get_orthographicSize(), 540.0f);
+    EXPECT_EQ(c->m_hUiObject.Get(), m_Ui.Get());
+    // Nothing changes on the 2D camera before the first start.
+    EXPECT_EQ(m_Camera->get_targetTexture().Get(), nullptr);
+
+    for (int32_t pass = 0; pass < 2; ++pass)
+    {
+        c->StartPresentation();
+        EXPECT_EQ(m_Camera->get_targetTexture().Get(), c->m_hRenderTexture.Get()) << pass;
+        EXPECT_EQ(m_Camera->get_clearFlags(), 2);
+        EXPECT_EQ(m_Camera->get_depth(), -1.0f);
+        EXPECT_EQ(m_Camera->get_orthographicSize(), 540.0f);
+        EXPECT_EQ(m_Camera->get_backgroundColor(), c->m_BackgroundColour);
+        EXPECT_TRUE(c->m_hOverlayCamera->get_enabled());
+        EXPECT_TRUE(session->m_bPresenting);
+        EXPECT_EQ(m_Ui->get_layer(), 19) << pass;
+        EXPECT_TRUE(c->m_bPostEffectHooked);
+
+        c->StopPresentation();
+        EXPECT_EQ(m_Camera->get_targetTexture().Get(), nullptr) << pass;
+        EXPECT_EQ(m_Camera->get_clearFlags(), 3);
+        EXPECT_EQ(m_Camera->get_depth(), 3.0f);
+        EXPECT_EQ(m_Camera->get_orthographicSize(), 540.0f);
+        EXPECT_FALSE(c->m_hOverlayCamera->get_enabled());
+        EXPECT_FALSE(session->m_bPresenting);
+        EXPECT_EQ(m_Ui->get_layer(), 5) << pass;
+        EXPECT_FALSE(c->m_bPostEffectHooked);
+    }
+
+    // A change of the render scale re-creates the texture once.
+    c->StartPresentation();
+    Ref<Z::RenderTexture> first = c->m_hRenderTexture;
+    c->Tick(0.016f, 0.0f);
+    EXPECT_EQ(c->m_hRenderTexture.Get(), first.Get());
+    Scales(1.5f, 1.0f);
+    c->Tick(0.016f, 0.0f);
+    Ref<Z::RenderTexture> second = c->m_hRenderTexture;
+    ASSERT_NE(second.Get(), first.Get());
+    EXPECT_EQ(second->get_width(), 1280);
+    EXPECT_EQ(second->get_height(), 720);
+    EXPECT_EQ(m_Camera->get_targetTexture().Get(), second.Get());
+    EXPECT_EQ(material->get_mainTexture().Get(), static_cast<Z::Texture*>(second.Get()));
+    c->Tick(0.016f, 0.0f);
+    EXPECT_EQ(c->m_hRenderTexture.Get(), second.Get());
+
+    // The offset keyword follows the two offsets.
+    c->OnRenderScreen();
+    EXPECT_FALSE(material->IsKeywordEnabled(Str(Level2DController::kOffsetKeyword)));
+    c->m_vScreenOffsetB = Z::Vector2(0.0f, -0.01f);
+    c->OnRenderScreen();
+    EXPECT_TRUE(material->IsKeywordEnabled(Str(Level2DController::kOffsetKeyword)));
+    EXPECT_EQ(material->GetColor(Str(Level2DController::kOffsetBProperty)), Z::Color(0.0f, -0.01f, 0.0f, 0.0f));
+
+    // Teardown gives the camera back and drops the overlay.
+    c->OnDestroy();
+    EXPECT_EQ(c->m_hRenderTexture.Get(), nullptr);
+    EXPECT_EQ(c->m_hOverlayCamera.Get(), nullptr);
+    EXPECT_EQ(m_Camera->get_targetTexture().Get(), nullptr);
+    EXPECT_EQ(m_Ui->get_layer(), 5);
+}
+
+TEST_F(Level2DScreens, WithoutTheTextureSwitchTheScreenIsHiddenAndNoTextureExists)
+{
+    Ref<Level2DController> c = NewController(m_Runner);
+    c->m_hScreenObject = m_Screen;
+    c->SetUpPresentation(m_Camera->get_gameObject());
+    EXPECT_FALSE(m_Screen->get_activeSelf());
+    EXPECT_EQ(c->m_hRenderTexture.Get(), nullptr);
+    c->StartPresentation();
+    EXPECT_EQ(m_Camera->get_targetTexture().Get(), nullptr);
+    // Without a 2D camera object the screen keeps its state.
+    Ref<Level2DController> d = NewController(m_Runner);
+    d->m_bRenderToTexture = true;
+    d->m_hScreenObject = m_Screen;
+    d->SetUpPresentation(nullptr);
+    EXPECT_FALSE(m_Screen->get_activeSelf());
+    EXPECT_EQ(d->m_hRenderTexture.Get(), nullptr);
+}
+
+TEST_F(Level2DScreens, BackgroundsDissolveThroughTheTransitionColourAndSwitchAtTheHalf)
+{
+    Ref<Level2DController> c = NewController(m_Runner);
+    std::vector<Ref<Level2DBackground>> b = {Backdrop(), Backdrop(), Backdrop()};
+    c->m_hFoundBackgrounds = rt::NewArray<Ref<Level2DBackground>>(3);
+    c->m_aBackgroundFrames = rt::NewArray<int32_t>(3);
+    c->m_aBackgroundLayers = rt::NewArray<Ref<Level2DBackground>>(3);
+    const int32_t frames[3] = {0, 30, 60};
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        (*c->m_hFoundBackgrounds)[i] = b[i];
+        (*c->m_aBackgroundFrames)[i] = frames[i];
+        (*c->m_aBackgroundLayers)[i] = b[i];
+    }
+    c->SeekBackgrounds(0.2f);
+    EXPECT_TRUE(Active(b[0]));
+    EXPECT_FALSE(Active(b[1]));
+    EXPECT_EQ(Tint(b[0]), Z::Color(0.0f, 0.0f, 0.0f, 0.0f));
+
+    // Both later frames passed in one step: the last one is the target.
+    c->StepBackgrounds(0.0f, 1.0f);
+    EXPECT_TRUE(c->m_bTransitionRunning);
+    EXPECT_EQ(c->m_iTargetBackground, 2);
+    c->StepBackgrounds(0.25f, 1.25f);
+    EXPECT_EQ(Tint(b[0]), Z::Color(0.0f, 0.0f, 0.0f, 0.5f)) << "halfway to the colour at a quarter";
+    EXPECT_TRUE(Active(b[0]));
+    c->StepBackgrounds(0.25f, 1.5f);
+    EXPECT_FALSE(Active(b[0])) << "the layer switches at the half";
+    EXPECT_TRUE(Active(b[2]));
+    EXPECT_EQ(c->m_iCurrentBackground, 2);
+    EXPECT_EQ(Tint(b[2]), Z::Color(0.0f, 0.0f, 0.0f, 1.0f));
+    c->StepBackgrounds(0.25f, 1.75f);
+    EXPECT_EQ(Tint(b[2]), Z::Color(0.0f, 0.0f, 0.0f, 0.5f));
+    c->StepBackgrounds(0.3f, 2.05f);
+    EXPECT_FALSE(c->m_bTransitionRunning);
+    EXPECT_EQ(Tint(b[2]), Z::Color(0.0f, 0.0f, 0.0f, 0.0f));
+
+    // A seek picks the background of its frame at once; without
+    // transitions it leaves every layer inactive.
+    c->SeekBackgrounds(0.6f);
+    EXPECT_TRUE(Active(b[1]));
+    EXPECT_FALSE(Active(b[2]));
+    EXPECT_EQ(c->m_iCurrentBackground, 1);
+    c->m_bUseBgTransitions = false;
+    c->SeekBackgrounds(2.0f);
+    for (const auto& layer : b)
+    {
+        EXPECT_FALSE(Active(layer));
     }
 }
 }  // namespace level2dtest

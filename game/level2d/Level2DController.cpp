@@ -1,0 +1,878 @@
+#include "game/level2d/Level2DController.h"
+
+#include <cmath>
+#include <limits>
+
+#include "game/camera/GameCamera.h"
+#include "game/character/Character.h"
+#include "game/flow/FrameTime.h"
+#include "game/flow/GameSessionState.h"
+#include "game/flow/LevelRunner.h"
+#include "game/flow/SoundChannelManager.h"
+#include "game/level2d/Level2DStandardElement.h"
+#include "game/scene/SceneUtil.h"
+#include "game/services/GameTunables.h"
+#include "game/services/ObjectFactory.h"
+#include "game/services/ReactionTable.h"
+#include "game/services/ScreenMetrics.h"
+#include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
+
+namespace Z = ZeruzEngine;
+
+namespace Game
+{
+namespace
+{
+constexpr int32_t kClearSolid = 2;
+constexpr int32_t kClearNothing = 4;
+// Eight bits a channel, which every device renders into.
+constexpr int32_t kFormatArgb32 = 0;
+
+Ref<Z::AnimationCurve> Linear()
+{
+    Ref<Z::AnimationCurve> c = rt::New<Z::AnimationCurve>();
+    c->AddKey(Z::Keyframe(0.0f, 0.0f, 1.0f, 1.0f));
+    c->AddKey(Z::Keyframe(1.0f, 1.0f, 1.0f, 1.0f));
+    return c;
+}
+
+float Falloff(Ref<Z::AnimationCurve> curve, float d)
+{
+    // Without an authored curve distance changes nothing.
+    return curve != nullptr && curve->get_length() > 0 ? Z::Mathf::Clamp01(curve->Evaluate(d)) : 1.0f;
+}
+
+Ref<ScreenMetrics> Metrics() { return Services::GetScreenMetrics(); }
+}  // namespace
+
+void Level2DController::Ctor()
+{
+    m_bFirstFlag = true;
+    m_vCannonDirection = Z::Vector2(0.0f, 1.0f);
+    m_iCannonBulletCount = 20;
+    m_iShipBulletCount = 100;
+    m_vBossCannonDirection = Z::Vector2(0.0f, 1.0f);
+    m_iBossBulletCount = 20;
+    m_fGlobalFadeSpeed = 10.0f;
+    m_fMoveSpeed = 2.0f;
+    m_fMoveLerpStrength = 30.0f;
+    m_hAdditiveMoveSpeed = rt::New<Z::AnimationCurve>();
+    m_hAdditiveMoveSpeed->AddKey(Z::Keyframe(0.0f, 0.0f, 0.0f, 0.0f));
+    m_hAdditiveMoveSpeed->AddKey(Z::Keyframe(1.0f, 0.0f, 0.0f, 0.0f));
+    m_fInvincibleTime = 1.0f;
+    m_bDirectionalAttack = true;
+    m_iHomingAttackFrame = 11425;
+    m_hFollowX = Linear();
+    m_hFollowY = Linear();
+    m_vBgParallax = Z::Vector2(256.0f, 256.0f);
+    m_fHidingCutoff = 0.5f;
+    m_fSpawningCutoff = 0.5f;
+    m_fRumbleCooldown = 0.05f;
+    m_iTextureWidth = 1280;
+    m_iTextureHeight = 720;
+    m_BackgroundColour = Z::Color(0.14117648f, 0.05490196f, 0.23137255f, 1.0f);
+    m_bScaleTextureWithView = true;
+    m_bUseBgTransitions = true;
+    m_TransitionColour = Z::Color(0.0f, 0.0f, 0.0f, 1.0f);
+    m_fTransitionDuration = 1.0f;
+    m_aBackgroundFrames = rt::NewArray<int32_t>(0);
+    m_aBackgroundLayers = rt::NewArray<Ref<Level2DBackground>>(0);
+    m_iEffectStartFrame = -1;
+    m_hPrefabTable = rt::New<Level2DPrefabTable>();
+
+    m_hAllElements = rt::New<List<Ref<Level2DElement>>>();
+    m_hHostiles = rt::New<List<Ref<Level2DElement>>>();
+    m_hPlayerShots = rt::New<List<Ref<Level2DElement>>>();
+    m_hPickups = rt::New<List<Ref<Level2DElement>>>();
+    m_hTouchableHostiles = rt::New<List<Ref<Level2DElement>>>();
+    m_hActivePickups = rt::New<List<Ref<Level2DElement>>>();
+    m_hTouchablePlayerShots = rt::New<List<Ref<Level2DElement>>>();
+    m_hSpawnRecords = rt::New<List<Ref<Level2DSpawnRecord>>>();
+    m_hShotCues = rt::New<List<Ref<Level2DShotCue>>>();
+    m_iTargetBackground = -1;
+    m_fRumbleTimer = 1.0f;
+    m_iOffsetKeywordState = -1;
+    m_iEffectKeywordState = -1;
+}
+
+// --- the runner's records ---------------------------------------------------
+
+void Level2DController::AddRunnerCue(Ref<LevelEvent> event)
+{
+    Ref<Level2DShotCue> cue = rt::New<Level2DShotCue>();
+    cue->m_fTime = FrameTime::ToSeconds(event->m_iFrame);
+    cue->m_fAngle = event->m_hTimedAction != nullptr ? static_cast<float>(event->m_hTimedAction->m_iValue) : 0.0f;
+    m_hShotCues->Add(cue);
+}
+
+void Level2DController::AddSpawnRecord(Ref<LevelEvent> event)
+{
+    Ref<Level2DSpawnParams> p = event->m_hCurveCue;
+    Ref<Level2DSpawnRecord> r = rt::New<Level2DSpawnRecord>();
+    r->m_iKind = p->m_iKind;
+    r->m_fLeaveTime = p->m_bLeave ? FrameTime::ToSeconds(event->m_iFrame + p->m_iLeaveFrames) : -1.0f;
+    r->m_fRotation = p->m_fRotation;
+    r->m_iPositionX = p->m_iPositionX;
+    r->m_iPositionY = p->m_iPositionY;
+    r->m_iVelocityX = p->m_iVelocityX;
+    r->m_iVelocityY = p->m_iVelocityY;
+    r->m_fHitTime = FrameTime::ToSeconds(event->m_iFrame);
+    r->m_hPathCurveX = p->m_hPathCurveX;
+    r->m_fPathFrequency = p->m_fPathFrequency;
+    r->m_hPathCurveY = p->m_hPathCurveY;
+    r->m_fKindParamA = p->m_fKindParamA;
+    r->m_iKindParamB = p->m_iKindParamB;
+    r->m_fKindParamC = p->m_fKindParamC;
+    r->m_fKindParamD = p->m_fKindParamD;
+    r->m_fSpeedFactor = p->m_fSpeedFactor;
+    r->m_uSpawnFlag = p->m_bFlag ? 1u : 0u;
+    if (event->m_aParams != nullptr && event->m_aParams->get_Count() > 0)
+        r->m_hPrefab = rt::Cast<Z::GameObject>(event->Param(0)->m_hObject);
+    m_hSpawnRecords->Add(r);
+}
+
+// --- set-up -------------------------------------------------------------------
+
+void Level2DController::Init(Ref<LevelRunner> runner)
+{
+    // A level saved without a table of its own uses an empty one: every
+    // kind then comes from the resources.
+    if (m_hPrefabTable == nullptr)
+        m_hPrefabTable = rt::New<Level2DPrefabTable>();
+    Ref<GameTunables> tunables = Services::GetTunables();
+    tunables->SetLevel2DTable(m_hPrefabTable);
+    Level2DElement::BuildPrefabCache();
+
+    m_hPlayer = nullptr;
+    m_hBoss = nullptr;
+    m_hConfigOfKind20 = Level2DElement::GetConfigForKind(20);
+    m_hLevelComponent = runner != nullptr ? runner->GetLevelComponent() : nullptr;
+    if (runner != nullptr && runner->GetGameCamera() != nullptr && runner->GetGameCamera()->m_hEffects != nullptr)
+        runner->GetGameCamera()->m_hEffects->SetLevel2DKeyword(true);
+    LevelActor::Init(runner);
+
+    Ref<SceneUtil> util = rt::New<SceneUtil>();
+    Ref<Z::GameObject> cameraObject = Z::GameObject::Find(rt::NewString(k2DCameraName));
+    m_hRoot = util->CreateNode(rt::NewString(kRootName), cameraObject);
+
+    // A 2D character of the level carries its own screen.
+    Ref<Z::GameObject> screen = m_hScreenObject;
+    Ref<GameSessionState> session = GetSession();
+    Ref<Character> character = session != nullptr ? session->GetExtraPlayer(12) : nullptr;
+    if (character == nullptr && session != nullptr)
+        character = session->GetExtraPlayer(16);
+    if (character != nullptr && character->GetPivotObject() != nullptr)
+    {
+        screen = SceneUtil::FindChildByName(character->GetPivotObject(), rt::NewString(kScreenChildName), true);
+        if (Ref<Z::Renderer> r = character->GetPivotObject()->GetComponentInChildren<Z::Renderer>(true); r != nullptr)
+            m_hTwoDCharacterMaterial = r->get_material();
+    }
+    m_hScreenObject = screen;
+    if (screen != nullptr)
+        SetUpPresentation(cameraObject);
+
+    const float ui = Metrics()->GetUiScale();
+    m_hRoot->m_localScale = Z::Vector3(ui, ui, 1.0f);
+    m_hRoot->m_hTransform->set_localScale(m_hRoot->m_localScale);
+
+    Ref<Z::GameObject> content = runner != nullptr ? runner->GetContentRoot() : nullptr;
+    m_hFoundBackgrounds = content != nullptr ? content->GetComponentsInChildren<Level2DBackground>(true) : rt::NewArray<Ref<Level2DBackground>>(0);
+    for (int32_t i = 0; i < m_hFoundBackgrounds->get_Length(); ++i)
+    {
+        Ref<Level2DBackground> b = (*m_hFoundBackgrounds)[i];
+        b->Init();
+        b->GetNode()->m_hGameObject->SetActive(false);
+    }
+    SortBackgrounds();
+
+    for (int32_t i = 0; i < m_hSpawnRecords->get_Count(); ++i)
+        CreateElement(m_hSpawnRecords->get_Item(i));
+
+    Level2DElement::ReleasePrefabCache();
+    tunables->ResetLevel2DTable();
+}
+
+void Level2DController::CreateElement(Ref<Level2DSpawnRecord> record)
+{
+    Ref<Level2DElement> e;
+    switch (record->m_iKind)
+    {
+    case 2: case 3: case 10: case 15: case 17:
+        e = rt::New<Level2DStandardElement>();
+        e->Setup(record, m_hRoot, Ref<Level2DController>(this));
+        m_hHostiles->Add(e);
+        break;
+    default:
+        // The figure, its shots, the pickups, cannons, rings, the boss and
+        // the bullets have no element class here yet; kinds 5, 18, 19 and
+        // above 23 are never elements.
+        return;
+    }
+    m_hAllElements->Add(e);
+}
+
+void Level2DController::SortBackgrounds()
+{
+    Ref<rt::Array<int32_t>> frames = m_aBackgroundFrames;
+    Ref<rt::Array<Ref<Level2DBackground>>> layers = m_aBackgroundLayers;
+    const int32_t n = frames->get_Length();
+    // Neighbour swaps on a strictly smaller later frame: equal frames keep their order.
+    for (bool swapped = true; swapped;)
+    {
+        swapped = false;
+        for (int32_t i = 0; i + 1 < n; ++i)
+        {
+            if ((*frames)[i + 1] < (*frames)[i])
+            {
+                std::swap((*frames)[i], (*frames)[i + 1]);
+                if (i + 1 < layers->get_Length())
+                {
+                    Ref<Level2DBackground> t = (*layers)[i];
+                    (*layers)[i] = (*layers)[i + 1];
+                    (*layers)[i + 1] = t;
+                }
+                swapped = true;
+            }
+        }
+    }
+}
+
+// --- per frame --------------------------------------------------------------
+
+void Level2DController::Tick(float dt, float t)
+{
+    s_fImpactThrottle += dt;
+    UpdatePresentation();
+
+    Ref<GameSessionState> session = GetSession();
+    const bool held = session != nullptr && session->IsFlowHeld();
+    const int32_t state = session != nullptr ? session->GetFlowState() : 0;
+    if (!m_bRenderToTexture && held && (state == 2 || state == 3 || state == 4 || state == 6 || state == 7))
+        m_fFade = state == 2 ? Z::Mathf::Clamp01(1.0f - 1.75f * session->GetFlowValue()) : 0.0f;
+    else
+        m_fFade = Z::Mathf::Lerp(m_fFade, 1.0f, Z::Mathf::Clamp01(m_fGlobalFadeSpeed * dt));
+
+    for (int32_t i = 0; i < m_hAllElements->get_Count(); ++i)
+        m_hAllElements->get_Item(i)->Update(dt, t);
+
+    m_hTouchableHostiles->Clear();
+    for (int32_t i = 0; i < m_hHostiles->get_Count(); ++i)
+        if (Ref<Level2DElement> e = m_hHostiles->get_Item(i); e->IsTouchable())
+        {
+            e->UpdateHitBounds();
+            m_hTouchableHostiles->Add(e);
+        }
+    m_hActivePickups->Clear();
+    for (int32_t i = 0; i < m_hPickups->get_Count(); ++i)
+        if (Ref<Level2DElement> e = m_hPickups->get_Item(i); e->HasStarted() && !e->IsExpired())
+        {
+            e->UpdateHitBounds();
+            m_hActivePickups->Add(e);
+        }
+    m_hTouchablePlayerShots->Clear();
+    for (int32_t i = 0; i < m_hPlayerShots->get_Count(); ++i)
+        if (Ref<Level2DElement> e = m_hPlayerShots->get_Item(i); e->IsTouchable())
+        {
+            e->UpdateHitBounds();
+            m_hTouchablePlayerShots->Add(e);
+        }
+    if (m_hPlayer != nullptr)
+        m_hPlayer->UpdateHitBounds();
+
+    StepBackgrounds(dt, t);
+    m_fRumbleTimer += dt;
+}
+
+void Level2DController::TickLate(float dt, float t)
+{
+    const Z::Vector3 figure = GetFigureScreenPosition();
+    m_vSmoothedFigurePosition = Z::Vector2(Z::Mathf::Lerp(m_vSmoothedFigurePosition.x, figure.x, Z::Mathf::Clamp01(4.0f * dt)),
+                                           Z::Mathf::Lerp(m_vSmoothedFigurePosition.y, figure.y, Z::Mathf::Clamp01(4.0f * dt)));
+    if (m_iEffectStartFrame == -1 || FrameTime::ToFrames(t) < m_iEffectStartFrame)
+    {
+        SetEffectKeyword(false);
+        return;
+    }
+    m_bEffectStarted = true;
+}
+
+// --- seek, reset, pause, teardown -----------------------------------------------
+
+void Level2DController::OnSeekCompleted()
+{
+    LevelActor::OnSeekCompleted();
+    StartPresentation();
+    Ref<GameSessionState> session = GetSession();
+    const float t = session != nullptr ? session->GetLevelTime() : 0.0f;
+    if (m_bRenderToTexture)
+        m_fFade = 1.0f;
+    for (int32_t i = 0; i < m_hAllElements->get_Count(); ++i)
+        m_hAllElements->get_Item(i)->SeekTo(t);
+    SeekBackgrounds(t);
+    s_fImpactThrottle = std::numeric_limits<float>::max();
+    m_vSmoothedFigurePosition = Z::Vector2(GetFigureScreenPosition().x, GetFigureScreenPosition().y);
+    m_bEffectStarted = false;
+}
+
+void Level2DController::OnLevelReset(bool reset)
+{
+    LevelActor::OnLevelReset(reset);
+    for (int32_t i = 0; i < m_hAllElements->get_Count(); ++i)
+        m_hAllElements->get_Item(i)->OnLevelReset(reset);
+    if (reset)
+    {
+        s_fPlayfieldAngle = 0.0f;
+        StopPresentation();
+    }
+}
+
+void Level2DController::OnPause(bool paused)
+{
+    m_fFade = !paused || m_bRenderToTexture ? 1.0f : 0.0f;
+    if (m_hFoundBackgrounds != nullptr)
+        for (int32_t i = 0; i < m_hFoundBackgrounds->get_Length(); ++i)
+            (*m_hFoundBackgrounds)[i]->SetFade(m_fFade);
+}
+
+void Level2DController::OnDestroy()
+{
+    s_fPlayfieldAngle = 0.0f;
+    if (m_hRoot != nullptr && m_hRoot->m_hGameObject != nullptr)
+        Z::Object::Destroy(m_hRoot->m_hGameObject.Get());
+    m_hRoot = nullptr;
+    ReleasePresentation();
+}
+
+// --- services -----------------------------------------------------------------
+
+float Level2DController::BeatsToSeconds(float beats)
+{
+    return beats * m_hRunner->m_fBeatLength;
+}
+
+Z::Vector3 Level2DController::GetRootScale()
+{
+    return m_hRoot != nullptr ? m_hRoot->m_hTransform->get_localScale() : Z::Vector3(1.0f, 1.0f, 1.0f);
+}
+
+Z::Vector2 Level2DController::PixelsToScreen(float x, float y)
+{
+    const Z::Vector3 s = GetRootScale();
+    return Z::Vector2(x / (s.x * kReferenceWidth), y / (s.y * kReferenceHeight));
+}
+
+Z::Vector3 Level2DController::GetFigureScreenPosition()
+{
+    if (m_hPlayer == nullptr)
+        return Z::Vector3(0.0f, 0.0f, 0.01f);
+    const Z::Vector3 p = GetFigureWorldPosition();
+    const Z::Vector2 s = PixelsToScreen(p.x, p.y);
+    return Z::Vector3(s.x, s.y, 0.01f);
+}
+
+Z::Vector3 Level2DController::GetFigureLocalPosition()
+{
+    return m_hPlayer != nullptr ? m_hPlayer->GetLocalPosition() : Z::Vector3(0.0f, 0.0f, 0.0f);
+}
+
+Z::Vector3 Level2DController::GetFigureWorldPosition()
+{
+    return m_hPlayer != nullptr ? m_hPlayer->m_hRootNode->m_hTransform->get_position() : Z::Vector3(0.0f, 0.0f, 0.0f);
+}
+
+Z::Vector3 Level2DController::GetBossWorldPosition()
+{
+    return m_hBoss != nullptr ? m_hBoss->m_hRootNode->m_hTransform->get_position() : Z::Vector3(0.0f, 0.0f, 0.0f);
+}
+
+Z::Vector3 Level2DController::WorldToScreen(Ref<Z::Transform> transform)
+{
+    if (transform == nullptr)
+        return Z::Vector3(0.0f, 0.0f, 0.0f);
+    const Z::Vector3 p = transform->get_position();
+    const Z::Vector2 s = PixelsToScreen(p.x, p.y);
+    return Z::Vector3(s.x, s.y, 0.01f);
+}
+
+Z::Vector3 Level2DController::GetScreenPixelPosition(Ref<Level2DElement> element)
+{
+    const Z::Vector3 p = element->m_hRootNode->m_hTransform->get_position();
+    const Z::Vector2 s = PixelsToScreen(p.x, p.y);
+    Ref<ScreenMetrics> m = Metrics();
+    const float screenHeight = static_cast<float>(m->GetScreenHeight());
+    const float viewHeight = static_cast<float>(m->GetViewHeight());
+    return Z::Vector3(s.x * (static_cast<float>(m->GetScreenWidth()) / m->GetAspectFactor()), s.y * (viewHeight / screenHeight * screenHeight), 0.01f);
+}
+
+bool Level2DController::IsFigureInHudCorner()
+{
+    const Z::Vector3 p = GetFigureScreenPosition();
+    return p.x < -0.3f && p.y > 0.25f;
+}
+
+void Level2DController::TriggerRumble(int32_t reactionId, bool force, float x, float y, float z)
+{
+    if (!force && m_fRumbleTimer < m_fRumbleCooldown)
+        return;
+    const float d = (GetFigureWorldPosition() - Z::Vector3(x, y, z)).get_magnitude();
+    const float a = Falloff(m_hStrengthFalloff, d);
+    const float b = Falloff(m_hHdStrengthFalloff, d);
+    if (Ref<ReactionTable> reactions = Services::GetReactions(); reactions != nullptr)
+        reactions->TriggerScaled(reactionId, a, b);
+    m_fRumbleTimer = 0.0f;
+}
+
+float Level2DController::GetFalloffVolume(float volume, Z::Vector3 position)
+{
+    return volume * Falloff(m_hVolumeFalloff, (GetFigureWorldPosition() - position).get_magnitude());
+}
+
+void Level2DController::PlaySound(int32_t soundId, bool loop, Ref<Z::Transform> follow, float startTime, float volume, float pitch, float fadeIn,
+                                  float fadeOut, float duration, Z::Vector3 position)
+{
+    Ref<ObjectFactory> factory = Services::GetObjectFactory();
+    Ref<SoundChannelManager> channels = factory != nullptr ? factory->GetSoundChannels() : nullptr;
+    if (channels == nullptr)
+        return;
+    channels->PlaySoundEx(soundId, loop, follow, false, startTime, GetFalloffVolume(volume, position), pitch, fadeIn, fadeOut, duration,
+                          Z::Vector3(0.0f, 0.0f, 0.0f), 0.0f);
+}
+
+void Level2DController::PlaySoundAt(int32_t soundId, float x, float y, float z)
+{
+    PlaySound(soundId, false, nullptr, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, Z::Vector3(x, y, z));
+}
+
+// --- backgrounds ----------------------------------------------------------------
+
+void Level2DController::SeekBackgrounds(float levelTime)
+{
+    for (int32_t i = 0; i < m_aBackgroundLayers->get_Length(); ++i)
+        if (Ref<Level2DBackground> b = (*m_aBackgroundLayers)[i]; b != nullptr && b->GetNode() != nullptr)
+            b->GetNode()->m_hGameObject->SetActive(false);
+    if (!m_bUseBgTransitions)
+        return;
+    m_iTargetBackground = -1;
+    m_bTransitionRunning = false;
+    const int32_t f = FrameTime::ToFrames(levelTime);
+    for (int32_t k = m_aBackgroundFrames->get_Length() - 1; k >= 0; --k)
+    {
+        Ref<Level2DBackground> b = k < m_aBackgroundLayers->get_Length() ? (*m_aBackgroundLayers)[k] : nullptr;
+        if (f < (*m_aBackgroundFrames)[k] || b == nullptr)
+            continue;
+        m_iCurrentBackground = k;
+        b->GetNode()->m_hGameObject->SetActive(true);
+        b->SetTint(Z::Color(0.0f, 0.0f, 0.0f, 0.0f));
+        break;
+    }
+}
+
+void Level2DController::SwitchBackground(int32_t index)
+{
+    if (m_iCurrentBackground == index)
+        return;
+    if (Ref<Level2DBackground> b = (*m_aBackgroundLayers)[m_iCurrentBackground]; b != nullptr)
+        b->GetNode()->m_hGameObject->SetActive(false);
+    if (Ref<Level2DBackground> b = (*m_aBackgroundLayers)[index]; b != nullptr)
+        b->GetNode()->m_hGameObject->SetActive(true);
+    m_iCurrentBackground = index;
+}
+
+void Level2DController::StepBackgrounds(float dt, float levelTime)
+{
+    if (m_hFoundBackgrounds == nullptr)
+        return;
+    float ox = m_vSmoothedFigurePosition.x * m_vBgParallax.x;
+    float oy = m_vSmoothedFigurePosition.y * m_vBgParallax.y;
+    if (m_aBackgroundLayers->get_Length() == m_iCurrentBackground + 1)
+        ox = oy = 0.0f;
+    Ref<GameSessionState> session = GetSession();
+    const float pulse = session != nullptr && session->m_hRunner != nullptr ? session->GetCurrentBeatPulse() : 0.0f;
+    for (int32_t i = 0; i < m_hFoundBackgrounds->get_Length(); ++i)
+    {
+        Ref<Level2DBackground> b = (*m_hFoundBackgrounds)[i];
+        b->SetFade(m_fFade);
+        b->SetOffset(ox, oy);
+        b->Step(dt, 1.0f, pulse);
+    }
+    const int32_t n = m_aBackgroundLayers->get_Length();
+    if (m_bTransitionRunning)
+    {
+        m_fTransitionTime += dt;
+        const float d = m_fTransitionDuration;
+        const float h = d * 0.5f;
+        const Z::Color clear(0.0f, 0.0f, 0.0f, 0.0f);
+        Z::Color tint;
+        if (m_fTransitionTime > d)
+        {
+            m_bTransitionRunning = false;
+            SwitchBackground(m_iTargetBackground);
+            tint = clear;
+        }
+        else if (m_fTransitionTime >= h)
+        {
+            tint = Z::Color::Lerp(m_TransitionColour, clear, (m_fTransitionTime - h) / h);
+            SwitchBackground(m_iTargetBackground);
+        }
+        else
+        {
+            tint = Z::Color::Lerp(clear, m_TransitionColour, m_fTransitionTime / h);
+        }
+        if (m_iCurrentBackground >= 0 && m_iCurrentBackground < n && (*m_aBackgroundLayers)[m_iCurrentBackground] != nullptr)
+            (*m_aBackgroundLayers)[m_iCurrentBackground]->SetTint(tint);
+        return;
+    }
+    if (!m_bUseBgTransitions)
+        return;
+    const int32_t f = FrameTime::ToFrames(levelTime);
+    for (int32_t k = m_aBackgroundFrames->get_Length() - 1; k > m_iCurrentBackground; --k)
+    {
+        if (f >= (*m_aBackgroundFrames)[k] && k < n && (*m_aBackgroundLayers)[k] != nullptr)
+        {
+            m_iTargetBackground = k;
+            m_fTransitionTime = 0.0f;
+            m_bTransitionRunning = true;
+            break;
+        }
+    }
+}
+
+// --- the presentation -----------------------------------------------------------
+
+float Level2DController::ScreenHeight()
+{
+    return static_cast<float>(Metrics()->GetScreenHeight());
+}
+
+float Level2DController::GetRenderTextureOrthoSize()
+{
+    float h = static_cast<float>(m_iTextureHeight);
+    if (m_bScaleTextureWithView)
+        h = std::trunc(h * Metrics()->GetUiScale());
+    return h * 0.5f;
+}
+
+void Level2DController::GetWantedTextureSize(int32_t* width, int32_t* height)
+{
+    int32_t w = m_iTextureWidth;
+    int32_t h = m_iTextureHeight;
+    if (m_bScaleTextureWithView)
+    {
+        const float r = Metrics()->GetRenderScale();
+        w = static_cast<int32_t>(std::trunc(static_cast<float>(w) * r));
+        h = static_cast<int32_t>(std::trunc(static_cast<float>(h) * r));
+    }
+    *width = w < kMinTextureSize ? kMinTextureSize : w;
+    *height = h < kMinTextureSize ? kMinTextureSize : h;
+}
+
+void Level2DController::SetUpPresentation(Ref<Z::GameObject> cameraObject)
+{
+    if (!m_bRenderToTexture)
+    {
+        m_hScreenObject->SetActive(false);
+        return;
+    }
+    if (cameraObject == nullptr)
+        return;
+    m_hScreenObject->SetActive(true);
+    m_h2DCamera = cameraObject->GetComponent<Z::Camera>();
+    if (m_h2DCamera == nullptr)
+        return;
+    m_fSavedDepth = m_h2DCamera->get_depth();
+    m_SavedBackground = m_h2DCamera->get_backgroundColor();
+    m_iSavedClearFlags = m_h2DCamera->get_clearFlags();
+    int32_t w = 0;
+    int32_t h = 0;
+    GetWantedTextureSize(&w, &h);
+    m_hRenderTexture = rt::New<Z::RenderTexture>(w, h, 24, kFormatArgb32);
+    m_hRenderTexture->set_name(rt::NewString(kTextureName));
+    if (Ref<Z::Renderer> r = m_hScreenObject->GetComponent<Z::Renderer>(); r != nullptr)
+    {
+        m_hScreenMaterial = r->get_material();
+        m_hScreenMaterial->set_mainTexture(m_hRenderTexture);
+    }
+    Ref<Z::GameObject> overlay = rt::New<Z::GameObject>(rt::NewString(kOverlayCameraName));
+    m_hOverlayCamera = overlay->AddComponent<Z::Camera>();
+    m_hOverlayCamera->set_enabled(false);
+    m_hOverlayCamera->set_eventMask(0);
+    m_hOverlayCamera->set_depth(2.0f);
+    m_hOverlayCamera->set_orthographic(true);
+    m_hOverlayCamera->set_orthographicSize(ScreenHeight() * 0.5f);
+    m_hOverlayCamera->set_cullingMask(1 << kOverlayLayer);
+    m_hOverlayCamera->set_allowHDR(false);
+    m_hOverlayCamera->set_allowMSAA(false);
+    m_hOverlayCamera->set_useOcclusionCulling(false);
+    m_hOverlayCamera->set_clearFlags(kClearNothing);
+    overlay->get_transform()->SetSiblingIndex(2);
+    m_hUiObject = SceneUtil::FindChildByName(cameraObject, rt::NewString(kUiObjectName), true);
+}
+
+void Level2DController::MoveUiRenderers(int32_t layer)
+{
+    if (m_hUiObject == nullptr)
+        return;
+    Ref<rt::Array<Ref<Z::Renderer>>> renderers = m_hUiObject->GetComponentsInChildren<Z::Renderer>(false);
+    for (int32_t i = 0; i < renderers->get_Length(); ++i)
+        (*renderers)[i]->get_gameObject()->set_layer(layer);
+}
+
+void Level2DController::StartPresentation()
+{
+    if (!m_bRenderToTexture)
+        return;
+    SetPostEffectHook(true);
+    Ref<GameSessionState> session = GetSession();
+    if (session != nullptr && session->SkipsScreenPresentation())
+        return;
+    if (m_h2DCamera != nullptr)
+    {
+        m_h2DCamera->set_clearFlags(kClearSolid);
+        m_h2DCamera->set_backgroundColor(m_BackgroundColour);
+        m_h2DCamera->set_targetTexture(m_hRenderTexture);
+        m_h2DCamera->set_depth(-1.0f);
+        m_h2DCamera->set_orthographicSize(GetRenderTextureOrthoSize());
+    }
+    if (m_hOverlayCamera != nullptr)
+        m_hOverlayCamera->set_enabled(true);
+    if (session != nullptr)
+        session->SetScreenPresentation(true);
+    MoveUiRenderers(kOverlayLayer);
+}
+
+void Level2DController::RestoreCamera()
+{
+    if (m_h2DCamera == nullptr)
+        return;
+    m_h2DCamera->set_backgroundColor(m_SavedBackground);
+    m_h2DCamera->set_clearFlags(m_iSavedClearFlags);
+    m_h2DCamera->set_targetTexture(nullptr);
+    m_h2DCamera->set_depth(m_fSavedDepth);
+    m_h2DCamera->set_orthographicSize(ScreenHeight() * 0.5f);
+}
+
+void Level2DController::StopPresentation()
+{
+    if (!m_bRenderToTexture)
+        return;
+    SetPostEffectHook(false);
+    RestoreCamera();
+    if (m_hOverlayCamera != nullptr && m_h2DCamera != nullptr)
+    {
+        m_hOverlayCamera->set_enabled(false);
+        if (Ref<GameSessionState> session = GetSession(); session != nullptr)
+            session->SetScreenPresentation(false);
+        MoveUiRenderers(kUiLayer);
+    }
+}
+
+void Level2DController::UpdatePresentation()
+{
+    if (m_hRenderTexture == nullptr)
+        return;
+    if (m_h2DCamera != nullptr)
+        m_h2DCamera->set_backgroundColor(m_BackgroundColour);
+    int32_t w = 0;
+    int32_t h = 0;
+    GetWantedTextureSize(&w, &h);
+    if (w == m_hRenderTexture->get_width() && h == m_hRenderTexture->get_height())
+        return;
+    Ref<Z::RenderTexture> old = m_hRenderTexture;
+    m_hRenderTexture = rt::New<Z::RenderTexture>(w, h, 24, kFormatArgb32);
+    m_hRenderTexture->set_name(rt::NewString(kTextureName));
+    if (m_h2DCamera != nullptr)
+    {
+        m_h2DCamera->set_targetTexture(m_hRenderTexture);
+        m_h2DCamera->set_orthographicSize(GetRenderTextureOrthoSize());
+    }
+    if (m_hScreenMaterial != nullptr)
+        m_hScreenMaterial->set_mainTexture(m_hRenderTexture);
+    old->Release();
+}
+
+void Level2DController::ReleasePresentation()
+{
+    if (m_hRenderTexture == nullptr)
+        return;
+    SetPostEffectHook(false);
+    RestoreCamera();
+    m_hRenderTexture->Release();
+    m_hRenderTexture = nullptr;
+    if (m_hOverlayCamera != nullptr && m_h2DCamera != nullptr)
+    {
+        if (Ref<GameSessionState> session = GetSession(); session != nullptr)
+            session->SetScreenPresentation(false);
+        MoveUiRenderers(kUiLayer);
+        m_hUiObject = nullptr;
+        Z::Object::Destroy(m_hOverlayCamera->get_gameObject().Get());
+        m_hOverlayCamera = nullptr;
+    }
+}
+
+void Level2DController::OnScreenLayout()
+{
+    const float ui = Metrics()->GetUiScale();
+    if (m_hRoot != nullptr)
+    {
+        m_hRoot->m_localScale = Z::Vector3(ui, ui, 1.0f);
+        m_hRoot->m_hTransform->set_localScale(m_hRoot->m_localScale);
+    }
+    if (m_h2DCamera != nullptr && m_h2DCamera->get_targetTexture() != nullptr)
+        m_h2DCamera->set_orthographicSize(GetRenderTextureOrthoSize());
+    if (m_hOverlayCamera != nullptr)
+        m_hOverlayCamera->set_orthographicSize(ScreenHeight() * 0.5f);
+}
+
+void Level2DController::SetPostEffectHook(bool on)
+{
+    if (on == m_bPostEffectHooked)
+        return;
+    Ref<GameViewEffects> effects;
+    if (m_hRunner != nullptr && m_hRunner->GetGameCamera() != nullptr)
+        effects = m_hRunner->GetGameCamera()->m_hEffects;
+    if (effects != nullptr)
+    {
+        if (m_hRenderCallback == nullptr)
+            m_hRenderCallback = GameViewCallback::Bind<&Level2DController::OnRenderScreen>(Ref<Level2DController>(this));
+        if (on)
+            effects->add_PreRender(m_hRenderCallback);
+        else
+            effects->remove_PreRender(m_hRenderCallback);
+    }
+    m_bPostEffectHooked = on;
+}
+
+void Level2DController::OnRenderScreen()
+{
+    if (m_hScreenMaterial == nullptr)
+        return;
+    m_hScreenMaterial->set_mainTexture(m_hRenderTexture);
+    m_hScreenMaterial->SetColor(rt::NewString(kOffsetAProperty), Z::Color(m_vScreenOffsetA.x, m_vScreenOffsetA.y, 0.0f, 0.0f));
+    m_hScreenMaterial->SetColor(rt::NewString(kOffsetBProperty), Z::Color(m_vScreenOffsetB.x, m_vScreenOffsetB.y, 0.0f, 0.0f));
+    const bool offset = m_vScreenOffsetA.get_magnitude() + m_vScreenOffsetB.get_magnitude() > 0.001f;
+    SetKeyword(&m_iOffsetKeywordState, offset ? 1 : 0, kOffsetKeyword, m_hScreenMaterial);
+}
+
+void Level2DController::SetKeyword(int32_t* cached, int32_t state, const char* keyword, Ref<Z::Material> material)
+{
+    if (state == *cached)
+        return;
+    *cached = state;
+    if (state == 1)
+        material->EnableKeyword(rt::NewString(keyword));
+    else
+        material->DisableKeyword(rt::NewString(keyword));
+}
+
+void Level2DController::SetEffectKeyword(bool on)
+{
+    const int32_t state = on ? 1 : 0;
+    if (state == m_iEffectKeywordState)
+        return;
+    m_iEffectKeywordState = state;
+    Ref<System::String> keyword = rt::NewString(kEffectKeyword);
+    if (on)
+    {
+        if (m_hTwoDCharacterMaterial != nullptr)
+            m_hTwoDCharacterMaterial->EnableKeyword(keyword);
+        if (m_hScreenMaterial != nullptr)
+            m_hScreenMaterial->EnableKeyword(keyword);
+    }
+    else
+    {
+        if (m_hScreenMaterial != nullptr)
+            m_hScreenMaterial->DisableKeyword(keyword);
+        if (m_hTwoDCharacterMaterial != nullptr)
+            m_hTwoDCharacterMaterial->DisableKeyword(keyword);
+    }
+}
+}  // namespace Game
+
+void Game::Level2DController::rt_Describe(rt::ClassBuilder<Level2DController>& b)
+{
+    using T = Level2DController;
+    constexpr uint32_t n = rt::kFieldPrivate | rt::kFieldNotSerialized;
+    b.Ctor<&T::Ctor>()
+        .Field("m_bFirstFlag", &T::m_bFirstFlag)
+        .Field("m_bAltTexture", &T::m_bAltTexture)
+        .Field("m_vCannonDirection", &T::m_vCannonDirection)
+        .Field("m_iCannonBulletCount", &T::m_iCannonBulletCount)
+        .Field("m_iShipBulletCount", &T::m_iShipBulletCount)
+        .Field("m_vBossCannonDirection", &T::m_vBossCannonDirection)
+        .Field("m_iBossBulletCount", &T::m_iBossBulletCount)
+        .Field("m_fGlobalFadeSpeed", &T::m_fGlobalFadeSpeed)
+        .Field("m_fMoveSpeed", &T::m_fMoveSpeed)
+        .Field("m_fMoveLerpStrength", &T::m_fMoveLerpStrength)
+        .Field("m_hAdditiveMoveSpeed", &T::m_hAdditiveMoveSpeed)
+        .Field("m_fInvincibleTime", &T::m_fInvincibleTime)
+        .Field("m_bDirectionalAttack", &T::m_bDirectionalAttack)
+        .Field("m_iHomingAttackFrame", &T::m_iHomingAttackFrame)
+        .Field("m_hFollowX", &T::m_hFollowX)
+        .Field("m_hFollowY", &T::m_hFollowY)
+        .Field("m_vBgParallax", &T::m_vBgParallax)
+        .Field("m_fHidingCutoff", &T::m_fHidingCutoff)
+        .Field("m_fSpawningCutoff", &T::m_fSpawningCutoff)
+        .Field("m_fRumbleCooldown", &T::m_fRumbleCooldown)
+        .Field("m_hStrengthFalloff", &T::m_hStrengthFalloff)
+        .Field("m_hHdStrengthFalloff", &T::m_hHdStrengthFalloff)
+        .Field("m_hVolumeFalloff", &T::m_hVolumeFalloff)
+        .Field("m_hScreenObject", &T::m_hScreenObject)
+        .Field("m_bRenderToTexture", &T::m_bRenderToTexture)
+        .Field("m_iTextureWidth", &T::m_iTextureWidth)
+        .Field("m_iTextureHeight", &T::m_iTextureHeight)
+        .Field("m_BackgroundColour", &T::m_BackgroundColour)
+        .Field("m_vScreenOffsetA", &T::m_vScreenOffsetA)
+        .Field("m_vScreenOffsetB", &T::m_vScreenOffsetB)
+        .Field("m_bScaleTextureWithView", &T::m_bScaleTextureWithView)
+        .Field("m_bUseBgTransitions", &T::m_bUseBgTransitions)
+        .Field("m_TransitionColour", &T::m_TransitionColour)
+        .Field("m_fTransitionDuration", &T::m_fTransitionDuration)
+        .Field("m_aBackgroundFrames", &T::m_aBackgroundFrames)
+        .Field("m_aBackgroundLayers", &T::m_aBackgroundLayers)
+        .Field("m_iEffectStartFrame", &T::m_iEffectStartFrame)
+        .Field("m_hPrefabTable", &T::m_hPrefabTable)
+        .Field("m_hRoot", &T::m_hRoot, n)
+        .Field("m_hAllElements", &T::m_hAllElements, n)
+        .Field("m_hHostiles", &T::m_hHostiles, n)
+        .Field("m_hPlayerShots", &T::m_hPlayerShots, n)
+        .Field("m_hPickups", &T::m_hPickups, n)
+        .Field("m_hTouchableHostiles", &T::m_hTouchableHostiles, n)
+        .Field("m_hActivePickups", &T::m_hActivePickups, n)
+        .Field("m_hTouchablePlayerShots", &T::m_hTouchablePlayerShots, n)
+        .Field("m_hPlayer", &T::m_hPlayer, n)
+        .Field("m_hBoss", &T::m_hBoss, n)
+        .Field("m_hSpawnRecords", &T::m_hSpawnRecords, n)
+        .Field("m_hShotCues", &T::m_hShotCues, n)
+        .Field("m_hFoundBackgrounds", &T::m_hFoundBackgrounds, n)
+        .Field("m_fFade", &T::m_fFade, n)
+        .Field("m_vSmoothedFigurePosition", &T::m_vSmoothedFigurePosition, n)
+        .Field("m_iKind8Counter", &T::m_iKind8Counter, n)
+        .Field("m_iCurrentBackground", &T::m_iCurrentBackground, n)
+        .Field("m_iTargetBackground", &T::m_iTargetBackground, n)
+        .Field("m_bTransitionRunning", &T::m_bTransitionRunning, n)
+        .Field("m_fTransitionTime", &T::m_fTransitionTime, n)
+        .Field("m_fRumbleTimer", &T::m_fRumbleTimer, n)
+        .Field("m_hLevelComponent", &T::m_hLevelComponent, n)
+        .Field("m_hTwoDCharacterMaterial", &T::m_hTwoDCharacterMaterial, n)
+        .Field("m_hConfigOfKind20", &T::m_hConfigOfKind20, n)
+        .Field("m_bEffectStarted", &T::m_bEffectStarted, n)
+        .Field("m_h2DCamera", &T::m_h2DCamera, n)
+        .Field("m_fSavedDepth", &T::m_fSavedDepth, n)
+        .Field("m_SavedBackground", &T::m_SavedBackground, n)
+        .Field("m_iSavedClearFlags", &T::m_iSavedClearFlags, n)
+        .Field("m_hOverlayCamera", &T::m_hOverlayCamera, n)
+        .Field("m_hScreenMaterial", &T::m_hScreenMaterial, n)
+        .Field("m_hRenderTexture", &T::m_hRenderTexture, n)
+        .Field("m_hUiObject", &T::m_hUiObject, n)
+        .Field("m_bPostEffectHooked", &T::m_bPostEffectHooked, n)
+        .Field("m_iOffsetKeywordState", &T::m_iOffsetKeywordState, n)
+        .Field("m_iEffectKeywordState", &T::m_iEffectKeywordState, n)
+        .Field("m_hRenderCallback", &T::m_hRenderCallback, n)
+        .Method<&T::OnDestroy>("OnDestroy")
+        .Method<&T::OnRenderScreen>("OnRenderScreen");
+}
+
+ZERUZ_REGISTER(Game::Level2DController)

@@ -1,0 +1,196 @@
+// The level component of a 2D level: it builds the 2D world under the
+// scene's 2D camera object from the spawn records the runner hands it,
+// steps and sorts its elements every frame, fades the world, moves and
+// switches the backgrounds, and, when asked, draws the 2D camera into a
+// texture shown on a screen object of the 3D level.  The world is measured
+// in pixels of a 1920 x 1080 reference screen, origin at its centre.
+#pragma once
+#include <cstdint>
+
+#include "game/actors/LevelActor.h"
+#include "game/camera/GameViewEffects.h"
+#include "game/level2d/Level2DBackground.h"
+#include "game/level2d/Level2DElement.h"
+#include "game/level2d/Level2DTables.h"
+#include "game/levelobjects/LevelEvent.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Color.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/RenderTexture.h"
+
+namespace Game
+{
+struct Level2DController : LevelActor
+{
+    // Names the level assets and the screen shader give these objects.
+    static constexpr const char k2DCameraName[] = "2DCamera";
+    static constexpr const char kRootName[] = "Level2DRoot";
+    static constexpr const char kScreenChildName[] = "Screen";
+    static constexpr const char kUiObjectName[] = "UI";
+    static constexpr const char kTextureName[] = "Level2DTexture";
+    static constexpr const char kOverlayCameraName[] = "Level2DOverlayCamera";
+    static constexpr const char kOffsetAProperty[] = "_ScreenOffsetA";
+    static constexpr const char kOffsetBProperty[] = "_ScreenOffsetB";
+    static constexpr const char kOffsetKeyword[] = "_SCREEN_OFFSET";
+    static constexpr const char kEffectKeyword[] = "_SCREEN_EFFECT";
+    static constexpr const char kEffectProperty[] = "_ScreenEffect";
+    static constexpr int32_t kOverlayLayer = 19;
+    static constexpr int32_t kUiLayer = 5;
+    static constexpr int32_t kMinTextureSize = 64;
+    static constexpr float kReferenceWidth = 1920.0f;
+    static constexpr float kReferenceHeight = 1080.0f;
+
+    // Settings, in the order the level designer sees them.
+    bool m_bFirstFlag;
+    bool m_bAltTexture;
+    ZeruzEngine::Vector2 m_vCannonDirection;
+    int32_t m_iCannonBulletCount;
+    int32_t m_iShipBulletCount;
+    ZeruzEngine::Vector2 m_vBossCannonDirection;
+    int32_t m_iBossBulletCount;
+    float m_fGlobalFadeSpeed;
+    float m_fMoveSpeed;
+    float m_fMoveLerpStrength;
+    Ref<ZeruzEngine::AnimationCurve> m_hAdditiveMoveSpeed;
+    float m_fInvincibleTime;
+    bool m_bDirectionalAttack;
+    int32_t m_iHomingAttackFrame;
+    Ref<ZeruzEngine::AnimationCurve> m_hFollowX;
+    Ref<ZeruzEngine::AnimationCurve> m_hFollowY;
+    ZeruzEngine::Vector2 m_vBgParallax;
+    float m_fHidingCutoff;
+    float m_fSpawningCutoff;
+    float m_fRumbleCooldown;
+    Ref<ZeruzEngine::AnimationCurve> m_hStrengthFalloff;
+    Ref<ZeruzEngine::AnimationCurve> m_hHdStrengthFalloff;
+    Ref<ZeruzEngine::AnimationCurve> m_hVolumeFalloff;
+    Ref<ZeruzEngine::GameObject> m_hScreenObject;
+    bool m_bRenderToTexture;
+    int32_t m_iTextureWidth;
+    int32_t m_iTextureHeight;
+    ZeruzEngine::Color m_BackgroundColour;
+    ZeruzEngine::Vector2 m_vScreenOffsetA;
+    ZeruzEngine::Vector2 m_vScreenOffsetB;
+    bool m_bScaleTextureWithView;
+    bool m_bUseBgTransitions;
+    ZeruzEngine::Color m_TransitionColour;
+    float m_fTransitionDuration;
+    Ref<rt::Array<int32_t>> m_aBackgroundFrames;
+    Ref<rt::Array<Ref<Level2DBackground>>> m_aBackgroundLayers;
+    int32_t m_iEffectStartFrame;
+    Ref<Level2DPrefabTable> m_hPrefabTable;
+
+    // Runtime state.
+    Ref<SceneNode> m_hRoot;
+    Ref<List<Ref<Level2DElement>>> m_hAllElements;
+    Ref<List<Ref<Level2DElement>>> m_hHostiles;
+    Ref<List<Ref<Level2DElement>>> m_hPlayerShots;
+    Ref<List<Ref<Level2DElement>>> m_hPickups;
+    Ref<List<Ref<Level2DElement>>> m_hTouchableHostiles;
+    Ref<List<Ref<Level2DElement>>> m_hActivePickups;
+    Ref<List<Ref<Level2DElement>>> m_hTouchablePlayerShots;
+    Ref<Level2DElement> m_hPlayer;
+    Ref<Level2DElement> m_hBoss;
+    Ref<List<Ref<Level2DSpawnRecord>>> m_hSpawnRecords;
+    Ref<List<Ref<Level2DShotCue>>> m_hShotCues;
+    Ref<rt::Array<Ref<Level2DBackground>>> m_hFoundBackgrounds;
+    float m_fFade;
+    ZeruzEngine::Vector2 m_vSmoothedFigurePosition;
+    int32_t m_iKind8Counter;
+    int32_t m_iCurrentBackground;
+    int32_t m_iTargetBackground;
+    bool m_bTransitionRunning;
+    float m_fTransitionTime;
+    float m_fRumbleTimer;
+    Ref<LevelActor> m_hLevelComponent;
+    Ref<ZeruzEngine::Material> m_hTwoDCharacterMaterial;
+    Ref<Level2DElementConfig> m_hConfigOfKind20;
+    bool m_bEffectStarted;
+    // The presentation.
+    Ref<ZeruzEngine::Camera> m_h2DCamera;
+    float m_fSavedDepth;
+    ZeruzEngine::Color m_SavedBackground;
+    int32_t m_iSavedClearFlags;
+    Ref<ZeruzEngine::Camera> m_hOverlayCamera;
+    Ref<ZeruzEngine::Material> m_hScreenMaterial;
+    Ref<ZeruzEngine::RenderTexture> m_hRenderTexture;
+    Ref<ZeruzEngine::GameObject> m_hUiObject;
+    bool m_bPostEffectHooked;
+    int32_t m_iOffsetKeywordState;
+    int32_t m_iEffectKeywordState;
+    Ref<GameViewCallback> m_hRenderCallback;
+
+    // At most one heart-boss impact a second: the bullets read and clear it.
+    static inline float s_fImpactThrottle;
+    // The playfield's turn, copied from the level each frame for the
+    // figure and the 2D screen effects.
+    static inline float s_fPlayfieldAngle;
+
+    void Ctor();
+
+    // Filled by the runner's set-up before Init.
+    void AddRunnerCue(Ref<LevelEvent> event);
+    void AddSpawnRecord(Ref<LevelEvent> event);
+
+    // The runner's hooks.
+    void Init(Ref<LevelRunner> runner) override;
+    void OnSeekCompleted() override;
+    void OnLevelReset(bool reset) override;
+    void OnScreenLayout() override;
+    void OnPause(bool paused) override;
+    // The main step and the camera-follow step.
+    void Tick(float dt, float levelTime) override;
+    void TickLate(float dt, float levelTime) override;
+    void OnDestroy();
+
+    // Services of the elements.
+    float BeatsToSeconds(float beats);
+    ZeruzEngine::Vector3 GetRootScale();
+    ZeruzEngine::Vector3 GetFigureScreenPosition();
+    ZeruzEngine::Vector3 GetFigureLocalPosition();
+    ZeruzEngine::Vector3 GetFigureWorldPosition();
+    ZeruzEngine::Vector3 GetBossWorldPosition();
+    bool HasBoss() { return m_hBoss != nullptr; }
+    ZeruzEngine::Vector3 WorldToScreen(Ref<ZeruzEngine::Transform> transform);
+    ZeruzEngine::Vector2 PixelsToScreen(float x, float y);
+    ZeruzEngine::Vector3 GetScreenPixelPosition(Ref<Level2DElement> element);
+    bool IsFigureInHudCorner();
+    float GetFade() { return m_fFade; }
+    Ref<LevelActor> GetLevelComponent() { return m_hLevelComponent; }
+    void TriggerRumble(int32_t reactionId, bool force, float x, float y, float z);
+    // The volume a sound at the position plays with.
+    float GetFalloffVolume(float volume, ZeruzEngine::Vector3 position);
+    void PlaySound(int32_t soundId, bool loop, Ref<ZeruzEngine::Transform> follow, float startTime, float volume, float pitch, float fadeIn,
+                   float fadeOut, float duration, ZeruzEngine::Vector3 position);
+    void PlaySoundAt(int32_t soundId, float x, float y, float z);
+
+    // The presentation.
+    float GetRenderTextureOrthoSize();
+    // The texture size the settings and the render scale ask for.
+    void GetWantedTextureSize(int32_t* width, int32_t* height);
+    void SetPostEffectHook(bool on);
+    void OnRenderScreen();
+    static void SetKeyword(int32_t* cached, int32_t state, const char* keyword, Ref<ZeruzEngine::Material> material);
+    void SetEffectKeyword(bool on);
+    void SetUpPresentation(Ref<ZeruzEngine::GameObject> cameraObject);
+    void StartPresentation();
+    void StopPresentation();
+    void UpdatePresentation();
+    void ReleasePresentation();
+
+    // The background transitions.
+    void SortBackgrounds();
+    void SeekBackgrounds(float levelTime);
+    void StepBackgrounds(float dt, float levelTime);
+
+    ZERUZ_CLASS(Level2DController, LevelActor, "Game.dll", "Game", "Level2DController");
+
+private:
+    void CreateElement(Ref<Level2DSpawnRecord> record);
+    void MoveUiRenderers(int32_t layer);
+    void RestoreCamera();
+    void SwitchBackground(int32_t index);
+    static float ScreenHeight();
+};
+}  // namespace Game

@@ -1,0 +1,290 @@
+#include "game/level2d/Level2DStandardElement.h"
+
+#include <cmath>
+
+#include "game/flow/GameSessionState.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
+#include "game/level2d/Level2DController.h"
+#include "game/scene/SceneUtil.h"
+#include "game/services/GameAudioManager.h"
+#include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/SmallRecords.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
+
+namespace Z = ZeruzEngine;
+
+namespace Game
+{
+namespace
+{
+float Eval(Ref<Z::AnimationCurve> curve, float u, float neutral)
+{
+    return curve != nullptr ? curve->Evaluate(u) : neutral;
+}
+float SignOf(float s) { return s < 0.0f ? -1.0f : 1.0f; }
+}  // namespace
+
+void Level2DStandardElement::Ctor()
+{
+    m_bIntroPending = true;
+    m_fLastFirePhase = 1.0f;
+    Level2DElement::Ctor();
+}
+
+void Level2DStandardElement::Setup(Ref<Level2DSpawnRecord> record, Ref<SceneNode> parent, Ref<Level2DController> controller)
+{
+    // The record's own object is wrapped as it is; otherwise the kind's prefab is instantiated.
+    Ref<Z::GameObject> sprite = record->m_hPrefab;
+    if (sprite == nullptr)
+        sprite = InstantiatePrefab(record->m_iKind);
+    Ref<SceneUtil> util = rt::New<SceneUtil>();
+    m_hRootNode = util->CreateNode(rt::NewString(kRootNodeName), parent != nullptr ? parent->m_hGameObject : nullptr);
+    m_hSpriteNode = util->WrapNode(sprite, m_hRootNode->m_hGameObject, Z::Vector3(0.0f, 0.0f, 0.0f), Z::Vector3(1.0f, 1.0f, 1.0f),
+                                   Z::Vector3(0.0f, 0.0f, 0.0f));
+    if (Ref<GameAudioManager> audio = Services::GetAudio(); audio != nullptr)
+        m_iSoundId = audio->GetSoundId(rt::NewString(kSoundName));
+    Init(record, controller);
+}
+
+void Level2DStandardElement::Reset()
+{
+    Level2DElement::Reset();
+    m_bAppearPending = false;
+    m_bIntroPending = true;
+    m_fLastFirePhase = 0.0f;
+    m_hRootNode->m_hTransformState->m_position = m_hRootNode->m_localPosition;
+    m_hRootNode->m_hTransform->set_localPosition(m_hRootNode->m_localPosition);
+    if (m_hChildren != nullptr)
+        for (int32_t i = 0; i < m_hChildren->get_Count(); ++i)
+            m_hChildren->get_Item(i)->Reset();
+    m_vFollowVelocity = Z::Vector3(0.0f, 0.0f, 0.0f);
+}
+
+void Level2DStandardElement::Update(float dt, float t)
+{
+    if (t < m_fStartTime)
+        return;
+    // An ended element stays hidden until it is reset, whatever the time does.
+    if (IsEnded())
+    {
+        SetVisible(false);
+        return;
+    }
+    if (!m_bVisible)
+        SetVisible(true);
+    if (!m_bDying)
+    {
+        if (!m_bLeaving && m_fLeaveTime >= 0.0f && m_fLeaveTime <= t)
+            m_bLeaving = true;
+        if (m_fDieTime >= 0.0f && m_fDieTime <= t)
+            m_bDying = true;
+    }
+    CheckOffScreen();
+    if (m_bDying)
+    {
+        StepExit(kDiePhase, dt);
+        return;
+    }
+    if (m_bLeaving)
+    {
+        StepExit(kLeavePhase, dt);
+        return;
+    }
+    if (t - m_fStartTime < GetIntroDuration())
+        StepIntro(dt, t);
+    else if (m_hRenderer != nullptr)
+        StepMain(dt, t);
+}
+
+bool Level2DStandardElement::IsApproaching()
+{
+    const Z::Vector3 p = m_hRootNode->m_hTransform->get_localPosition();
+    return (m_iVelocityY > 0 && p.y < 0.0f) || (m_iVelocityY < 0 && p.y > 0.0f) || (m_iVelocityX > 0 && p.x < 0.0f) ||
+           (m_iVelocityX < 0 && p.x > 0.0f);
+}
+
+void Level2DStandardElement::CheckOffScreen()
+{
+    if (IsOffScreen() && !IsApproaching() && !KeepsOffScreen() && m_iKind != 20 && m_iKind != 22)
+    {
+        m_bLeaving = true;
+        m_fLeaveTimer = GetLeaveDuration();
+    }
+}
+
+void Level2DStandardElement::PlaceRootWithPath()
+{
+    Z::Vector3 local = m_hRootNode->m_hTransformState->m_position;
+    const Z::Vector3 path = GetPathOffset(-(m_fStartTime + GetIntroDuration()));
+    local.x += path.x;
+    local.y += path.y;
+    m_hRootNode->m_hTransform->set_localPosition(local);
+}
+
+void Level2DStandardElement::Face()
+{
+    if (!m_hConfig->m_bFaceVelocity || !HasVelocity())
+        return;
+    const Z::Vector3 now = m_hRootNode->m_hTransform->get_localPosition();
+    m_vMoveDirection = now - m_vLastRootPosition;
+    if (m_vMoveDirection.get_magnitude() > 0.0f)
+        m_hRootNode->m_hTransform->set_localRotation(Z::Quaternion::FromToRotation(Z::Vector3(0.0f, 1.0f, 0.0f), m_vMoveDirection.get_normalized()) *
+                                                     Z::Quaternion::Euler(0.0f, 0.0f, -m_fRotation));
+    m_vLastRootPosition = now;
+}
+
+void Level2DStandardElement::ApplyPhase(int32_t phase, float u)
+{
+    Ref<Level2DPhaseEntry> p = m_hConfig->GetPhase(phase);
+    Ref<TransformState> state = m_hSpriteNode->m_hTransformState;
+    const Z::Vector3 position(Eval(p->m_hPosXCurve, u, 0.0f), Eval(p->m_hPosYCurve, u, 0.0f), 0.0f);
+    state->m_position = position;
+    m_hSpriteNode->m_hTransform->set_localPosition(position);
+    m_hSpriteNode->m_hTransform->set_localScale(m_hSpriteNode->m_localScale * Eval(p->m_hScaleCurve, u, 1.0f));
+    m_hSpriteNode->m_hTransform->set_localRotation(
+        Z::Quaternion::Euler(Eval(p->m_hRotXCurve, u, 0.0f), Eval(p->m_hRotYCurve, u, 0.0f), Eval(p->m_hRotZCurve, u, 0.0f)));
+    ApplySpriteFrame(phase, u);
+}
+
+void Level2DStandardElement::StepIntro(float, float t)
+{
+    // The intro effect itself belongs to the 2D effect table; the element
+    // only marks that its first intro step happened.
+    m_bIntroPending = false;
+    const float a = t - m_fStartTime;
+    const float D = GetIntroDuration();
+    Ref<TransformState> root = m_hRootNode->m_hTransformState;
+    if (m_hConfig->m_bAccelerateIntro)
+    {
+        const float h = D * 0.5f;
+        if (a > h)
+        {
+            const float w = Z::Mathf::Clamp(a - h, 0.0f, D);
+            root->m_position.x = m_hRootNode->m_localPosition.x + w * (static_cast<float>(m_iVelocityX) / h * 0.5f * w);
+            root->m_position.y = m_hRootNode->m_localPosition.y + w * (static_cast<float>(m_iVelocityY) / h * 0.5f * w);
+        }
+    }
+    else
+    {
+        root->m_position = m_hRootNode->m_localPosition;
+    }
+    PlaceRootWithPath();
+    Face();
+    const float u = D > 0.0f ? a / D : 1.0f;
+    ApplyPhase(kIntroPhase, u);
+    if (IsSpinKind())
+    {
+        Ref<Level2DPhaseEntry> p = m_hConfig->GetPhase(kIntroPhase);
+        const float s = m_fSpeedFactor;
+        const float frac = D > 0.0f ? std::fmod(a * s / D, 1.0f) : 0.0f;
+        const float z = 360.0f * s - SignOf(s) * std::fabs(frac) * 360.0f + Eval(p->m_hRotZCurve, u, 0.0f);
+        m_hSpriteNode->m_hTransform->set_localRotation(Z::Quaternion::Euler(Eval(p->m_hRotXCurve, u, 0.0f), Eval(p->m_hRotYCurve, u, 0.0f), z));
+    }
+    m_bAppearPending = true;
+}
+
+void Level2DStandardElement::StepMain(float dt, float)
+{
+    if (m_bAppearPending)
+    {
+        const bool bullet = m_iKind == 9 || m_iKind == 12 || m_iKind == 13 || m_iKind == 14 || m_iKind == 20 || m_iKind == 21 || m_iKind == 22;
+        if (!bullet)
+            ++m_iAppearCount;
+        m_bAppearPending = false;
+    }
+    Ref<GameSessionState> session = Services::GetSession(false);
+    const float offset = -(m_fBeatAnchor + GetIntroDuration());
+    const float m = 1.0f - session->GetBeatPulseSpanAt(m_fCycleBeats, offset);
+    Ref<TransformState> root = m_hRootNode->m_hTransformState;
+    root->m_position.x += static_cast<float>(m_iVelocityX) * dt;
+    root->m_position.y += static_cast<float>(m_iVelocityY) * dt;
+    PlaceRootWithPath();
+    Face();
+    ApplyPhase(kMainPhase, m);
+    if (IsSpinKind())
+    {
+        Ref<Level2DPhaseEntry> p = m_hConfig->GetPhase(kMainPhase);
+        const Z::Quaternion q = Z::Quaternion::Euler(Eval(p->m_hRotXCurve, m, 0.0f), Eval(p->m_hRotYCurve, m, 0.0f),
+                                                     Eval(p->m_hRotZCurve, m, 0.0f) - SignOf(m_fSpeedFactor) * std::fabs(m) * 360.0f);
+        m_hSpriteNode->m_hTransform->set_localRotation(q);
+        m_hSpriteNode->m_hTransformState->m_rotation = q;
+    }
+    m_fPhaseProgress = m;
+    if (m_iKind == 3 && m_hConfig->m_fFireFrequency != 0.0f)
+    {
+        const float q = 1.0f - session->GetBeatPulseSpanAt(1.0f / m_hConfig->m_fFireFrequency, offset);
+        // The clock wrapped since the last main step; 0 after a reset, so
+        // the first main step never fires.
+        if (m_fLastFirePhase > q)
+            FireMuzzleEffects();
+        m_fLastFirePhase = q;
+    }
+}
+
+void Level2DStandardElement::StepExit(int32_t phase, float dt)
+{
+    float& timer = phase == kDiePhase ? m_fDieTimer : m_fLeaveTimer;
+    timer += dt;
+    const float D = GetPhaseDuration(phase);
+    const float u = D > 0.0f ? Z::Mathf::Clamp01(timer / D) : 1.0f;
+    if (KeepsMovingWhileExiting())
+    {
+        Ref<TransformState> root = m_hRootNode->m_hTransformState;
+        root->m_position.x += static_cast<float>(m_iVelocityX) * dt;
+        root->m_position.y += static_cast<float>(m_iVelocityY) * dt;
+        PlaceRootWithPath();
+    }
+    ApplyPhase(phase, u);
+    Ref<Level2DPhaseEntry> p = m_hConfig->GetPhase(phase);
+    if (IsSpinKind())
+    {
+        const float s = m_fSpeedFactor;
+        const float frac = D > 0.0f ? std::fmod(timer * s / D, 1.0f) : 0.0f;
+        m_hSpriteNode->m_hTransform->set_localRotation(
+            m_hSpriteNode->m_hTransformState->m_rotation *
+            Z::Quaternion::Euler(Eval(p->m_hRotXCurve, u, 0.0f), Eval(p->m_hRotYCurve, u, 0.0f),
+                                 Eval(p->m_hRotZCurve, u, 0.0f) - SignOf(s) * std::fabs(frac) * 360.0f));
+    }
+    else
+    {
+        // The exit continues from the pose the main animation stopped in.
+        Ref<Level2DPhaseEntry> M = m_hConfig->GetPhase(kMainPhase);
+        const float m = m_fPhaseProgress;
+        m_hSpriteNode->m_hTransform->set_localRotation(Z::Quaternion::Euler(Eval(p->m_hRotXCurve, u, 0.0f) + Eval(M->m_hRotXCurve, m, 0.0f),
+                                                                            Eval(p->m_hRotYCurve, u, 0.0f) + Eval(M->m_hRotYCurve, m, 0.0f),
+                                                                            Eval(p->m_hRotZCurve, u, 0.0f) + Eval(M->m_hRotZCurve, m, 0.0f)));
+    }
+}
+
+bool Level2DStandardElement::TouchedBy(Ref<Level2DElement>)
+{
+    if (!m_hConfig->m_bDestructible)
+        return true;
+    m_bDying = true;
+    m_fDieTime = Services::GetSession(false)->GetLevelTime();
+    if (m_hController != nullptr)
+    {
+        const Z::Vector3 p = m_hRootNode->m_hTransform->get_position();
+        m_hController->TriggerRumble(kDestroyedReaction, false, p.x, p.y, p.z);
+        m_hController->PlaySound(m_iSoundId, false, nullptr, 0.0f, 1.0f, Z::Random::Range(0.75f, 1.25f), 0.0f, 0.0f, 0.0f, p);
+    }
+    return true;
+}
+
+void Level2DStandardElement::FireMuzzleEffects() { ++m_iFireCount; }
+}  // namespace Game
+
+void Game::Level2DStandardElement::rt_Describe(rt::ClassBuilder<Level2DStandardElement>& b)
+{
+    b.Ctor<&Level2DStandardElement::Ctor>()
+        .Field("m_hChildren", &Level2DStandardElement::m_hChildren)
+        .Field("m_bAppearPending", &Level2DStandardElement::m_bAppearPending)
+        .Field("m_bIntroPending", &Level2DStandardElement::m_bIntroPending)
+        .Field("m_fLastFirePhase", &Level2DStandardElement::m_fLastFirePhase)
+        .Field("m_vFollowVelocity", &Level2DStandardElement::m_vFollowVelocity)
+        .Field("m_iSoundId", &Level2DStandardElement::m_iSoundId)
+        .Field("m_iAppearCount", &Level2DStandardElement::m_iAppearCount)
+        .Field("m_iFireCount", &Level2DStandardElement::m_iFireCount);
+}
+
+ZERUZ_REGISTER(Game::Level2DStandardElement)

@@ -1,0 +1,54 @@
+// The element of the 2D kinds that fly along authored curves on the beat
+// clock: it waits for its start, plays its intro, loops its main animation
+// on the beat, then leaves or dies and ends hidden.  The root node carries
+// the motion; the sprite node the phase animation.
+#pragma once
+#include <cstdint>
+
+#include "game/level2d/Level2DElement.h"
+
+namespace Game
+{
+struct Level2DStandardElement : Level2DElement
+{
+    static constexpr const char kRootNodeName[] = "Level2DElement";
+    static constexpr const char kSoundName[] = "Level2DDestroyed";
+    static constexpr int32_t kDestroyedReaction = 25;
+
+    Ref<List<Ref<Level2DElement>>> m_hChildren;
+    bool m_bAppearPending;
+    bool m_bIntroPending;
+    float m_fLastFirePhase;
+    ZeruzEngine::Vector3 m_vFollowVelocity;
+    int32_t m_iSoundId;
+    // How many times the appear and the muzzle effects were due.
+    int32_t m_iAppearCount;
+    int32_t m_iFireCount;
+
+    void Ctor();
+    void Setup(Ref<Level2DSpawnRecord> record, Ref<SceneNode> parent, Ref<Level2DController> controller) override;
+    void Reset() override;
+    void Update(float dt, float levelTime) override;
+    bool TouchedBy(Ref<Level2DElement> other) override;
+    virtual void StepIntro(float dt, float levelTime);
+    virtual void StepMain(float dt, float levelTime);
+    virtual bool KeepsOffScreen() { return false; }
+
+    void StepExit(int32_t phase, float dt);
+    void CheckOffScreen();
+    bool IsApproaching();
+    void FireMuzzleEffects();
+    void SetChildren(Ref<List<Ref<Level2DElement>>> children) { m_hChildren = children; }
+    bool IsEnded() { return m_fLeaveTimer > GetLeaveDuration() || m_fDieTimer > GetDieDuration(); }
+
+    ZERUZ_CLASS(Level2DStandardElement, Level2DElement, "Game.dll", "Game", "Level2DStandardElement");
+
+private:
+    // The logical root position plus the beat-looped path offset, and the
+    // turn toward the motion.
+    void PlaceRootWithPath();
+    void Face();
+    void ApplyPhase(int32_t phase, float u);
+    bool KeepsMovingWhileExiting() { return m_iKind == 9 || m_iKind == 12 || m_iKind == 13 || m_iKind == 21; }
+};
+}  // namespace Game

@@ -1,0 +1,108 @@
+// The 2D fixture bundle (DemoLevel2D) run by the real player: the 2D
+// camera draws the controller's sprite-sheet element into its render
+// texture, and the main camera shows that texture on the screen quad.
+// Every pixel is checked against where the 1920 x 1080 reference position,
+// the UI scale and the screen's UVs put the element's cell, the texture's
+// background colour and the black around the screen.
+#include "tests/Classes/PlayerTestSupport.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+
+#include "game/level2d/Level2DDemo.h"
+
+namespace
+{
+using Game::Level2DDemo;
+
+// Cell 5 of the data builder's sheet pattern, the controller's texture
+// background (0.14117648, 0.05490196, 0.23137255) and the main camera's black.
+const int kCell[3] = {0, 255, 255};
+const int kBackground[3] = {36, 14, 59};
+const int kBlack[3] = {0, 0, 0};
+
+TEST(PlayerBinary, Level2DDrawsItsElementIntoTheTextureOnTheScreen)
+{
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel2D";
+    const struct
+    {
+        const char* profile;
+        int width, height;
+    } screens[] = {{"screen = 1920x1080\nscale = 1\n", 1920, 1080}, {"screen = 1024x768\nscale = 1\n", 1024, 768}};
+    for (const auto& screen : screens)
+    {
+        SCOPED_TRACE(screen.width);
+        zeruz_test::TempDir dir;
+        dir.Write("device.txt", std::string("model = iPad7,5\n") + screen.profile);
+        const std::string shot = dir.File("level2d.png"), out = dir.File("out.txt");
+        // 60 frames: well past the element's intro, which ends at 0.5 s.
+        const std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " ZERUZ_SANDBOX_ROOT=" +
+                                    zeruz_test::Quote(dir.File("sandbox")) + " " + zeruz_test::Quote(player) + " --headless --bundle " +
+                                    zeruz_test::Quote(bundle) + " --device " + zeruz_test::Quote(dir.File("device.txt")) +
+                                    " --frames 60 --screenshot " + zeruz_test::Quote(shot) + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+        const int raw = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << zeruz_test::ReadFile(out);
+        EXPECT_EQ(zeruz_test::ReadFile(out).find("Exception"), std::string::npos) << zeruz_test::ReadFile(out);
+
+        const zeruz_test::Png png = zeruz_test::ReadPng(shot);
+        ASSERT_TRUE(png.read);
+        ASSERT_EQ(png.width, screen.width);
+        ASSERT_EQ(png.height, screen.height);
+        const float W = float(screen.width), H = float(screen.height);
+        // The 2D root's scale: the largest 16:9 view's height over 1080.
+        const float ui = std::fmin(W / 1.7777778f, H) / 1080.0f;
+        // The element in texture pixels (one per world unit of the 2D
+        // camera, origin at the texture's centre).
+        const float tw = float(Level2DDemo::kTextureWidth), th = float(Level2DDemo::kTextureHeight);
+        const float cx = tw * 0.5f + ui * float(Level2DDemo::kX), cy = th * 0.5f + ui * float(Level2DDemo::kY);
+        const float half = ui * Level2DDemo::kSize * 0.5f;
+        // A screen pixel spans this many texture pixels across and up (the
+        // square quad stretches the 16:9 texture); edges within 1.5 screen
+        // pixels may go either way.
+        const float acrossPerPixel = tw / H, upPerPixel = th / H;
+        int cell = 0, background = 0, black = 0;
+        for (int row = 0; row < png.height; ++row)
+            for (int col = 0; col < png.width; ++col)
+            {
+                // The main camera's half-height is one unit: the 2 x 2 quad
+                // covers the screen's height and as much of its width.
+                const float x = float(col) + 0.5f - W * 0.5f, y = H * 0.5f - (float(row) + 0.5f);
+                if (std::fabs(std::fabs(x) - H * 0.5f) < 1.5f)
+                    continue;
+                const int* want = kBlack;
+                if (std::fabs(x) < H * 0.5f)
+                {
+                    const float rx = (0.5f + x / H) * tw, ry = (0.5f + y / H) * th;
+                    const float dx = std::fabs(rx - cx) - half, dy = std::fabs(ry - cy) - half;
+                    if (std::fabs(dx) < 1.5f * acrossPerPixel || std::fabs(dy) < 1.5f * upPerPixel)
+                        continue;
+                    want = dx < 0.0f && dy < 0.0f ? kCell : kBackground;
+                }
+                const uint8_t* got = png.At(col, row);
+                bool near = true;
+                for (int c = 0; c < 3; ++c)
+                    near = near && std::abs(int(got[c]) - want[c]) <= 2;
+                if (!near)
+                {
+                    ADD_FAILURE() << "pixel (" << col << ", " << row << ") is " << int(got[0]) << " " << int(got[1]) << " " << int(got[2])
+                                  << ", wanted " << want[0] << " " << want[1] << " " << want[2];
+                    return;
+                }
+                (want == kCell ? cell : want == kBackground ? background : black)++;
+            }
+        // The cell covers (2 x half) texture pixels a side, shown at H / tw
+        // and H / th screen pixels per texture pixel.
+        const float expectedCell = (2.0f * half * H / tw) * (2.0f * half * H / th);
+        EXPECT_GT(float(cell), expectedCell * 0.9f);
+        EXPECT_LT(float(cell), expectedCell * 1.1f);
+        EXPECT_GT(background, cell);
+        EXPECT_GT(black, 0);
+    }
+}
+}  // namespace
