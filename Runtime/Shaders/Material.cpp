@@ -441,6 +441,17 @@ void Material::UpdateStateKeys()
     parsed->PrepareStateKey(m_SharedData->stateKey, &m_SharedData->properties, global);
 }
 
+bool Material::NeedsBuild() const
+{
+    if (m_SharedData == nullptr || !m_SharedData->IsBuilt())
+        return true;
+    // Every setter asks: while the block's shader has the assigned id it is
+    // the assigned shader (see UpdatePropertyState), found without a lookup.
+    if (m_SharedData->shader != nullptr && m_SharedData->shader->GetInstanceID() == m_Shader)
+        return false;
+    return m_SharedData->shader != GetShader();
+}
+
 void Material::UpdatePropertyState(FastPropertyName name)
 {
     if (m_SharedData == nullptr || !m_SharedData->IsBuilt())

@@ -194,7 +194,7 @@ private:
     void EnsureSharedData();
     // A material loaded before its shader was built against the default
     // shader: it is built again once its own shader is there.
-    bool NeedsBuild() const { return m_SharedData == nullptr || !m_SharedData->IsBuilt() || m_SharedData->shader != GetShader(); }
+    bool NeedsBuild() const;
     void BuildIfNeeded()
     {
         if (NeedsBuild())

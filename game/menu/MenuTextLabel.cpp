@@ -235,7 +235,6 @@ void MenuTextLabel::Rebuild()
     const float m = m_fLineSpacing * H;
     const int32_t horizontal = Horizontal(m_anchor), vertical = Vertical(m_anchor);
     const int32_t layer = get_gameObject()->get_layer();
-    const Z::Matrix4x4 P = m_hNode->m_hTransform->get_localToWorldMatrix();
     const int32_t length = text->get_Length();
     const int32_t count = m_dashes ? length + 4 : length;
     auto charAt = [&](int32_t i) -> char16_t {
@@ -247,6 +246,8 @@ void MenuTextLabel::Rebuild()
             return u' ';
         return text->Chars()[i - 2];
     };
+    // The items' world matrices are made when they are drawn: the lines'
+    // alignment and the block's vertical offset still move them below.
     float pen = 0.0f, extent = 0.0f;
     int32_t line = 0, lineFirst = 0;
     for (int32_t i = 0; i < count; ++i)
@@ -265,7 +266,6 @@ void MenuTextLabel::Rebuild()
                     item->SetPivot(float(info.get_minX() - info.get_maxX()) / 2.0f, float(info.get_maxY() - info.get_minY()) / 2.0f);
                     item->m_hGlyph = glyph;
                     item->m_line = line;
-                    item->UpdateMatrix(P);
                     m_hGlyphs->Add(item);
                 }
                 extent = pen + float(info.get_maxX());

@@ -11,12 +11,21 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <sstream>
 #include <set>
 #include <string>
 #include <sys/wait.h>
+#include <vector>
 
 #include "game/demo/DemoBootMain.h"
+#include "game/demo/DemoLevelLogger.h"
+#include "game/demo/DemoScoreHud.h"
+#include "game/frontend/TitleDriver.h"
+#include "game/services/SaveData.h"
+#include "tests/Classes/LevelCameraView.h"
 
 namespace
 {
@@ -44,15 +53,17 @@ std::string BootBundlePath()
     return player.substr(0, player.rfind('/') + 1) + "DemoBoot";
 }
 
-BootRun RunBoot(const zeruz_test::TempDir& dir, const std::string& bundle)
+// The player on BUNDLE and the small device for FRAMES frames, with shots at
+// ticks 100 and the overlay's tick and at the end; EXTRA adds host options.
+BootRun RunBoot(const zeruz_test::TempDir& dir, const std::string& bundle, int frames = kFrames, const std::string& extra = "")
 {
     dir.Write("device.txt", "model = iPhone10,3\nscreen = 480x270\nscale = 1\n");
     const std::string shot = dir.File("boot.png"), last = dir.File("last.png"), video = dir.File("video.png"), out = dir.File("out.txt");
     const std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " " +
                                 zeruz_test::Quote(zeruz_test::PlayerPath()) + " --headless --bundle " + zeruz_test::Quote(bundle) + " --device " +
-                                zeruz_test::Quote(dir.File("device.txt")) + " --frames " + std::to_string(kFrames) + " --screenshot-at 100:" +
+                                zeruz_test::Quote(dir.File("device.txt")) + " --frames " + std::to_string(frames) + " --screenshot-at 100:" +
                                 zeruz_test::Quote(video) + " --screenshot-at " + std::to_string(kShotTick) + ":" + zeruz_test::Quote(shot) + " --screenshot " +
-                                zeruz_test::Quote(last) + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+                                zeruz_test::Quote(last) + extra + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
     const int raw = std::system(command.c_str());
     BootRun run;
     run.log = zeruz_test::ReadFile(out);
@@ -96,14 +107,14 @@ int OrangeOnRing(const zeruz_test::Png& png, float cx, float cy, float radius)
     return orange;
 }
 
-TEST(PlayerBinary, BootPlaysTheClipThenLoadsTheMainSceneBehindTheOverlay)
-{
-    zeruz_test::TempDir dir;
-    const BootRun run = RunBoot(dir, BootBundlePath());
-    ASSERT_TRUE(run.shot.read && run.last.read && run.video.read) << run.log;
-    ASSERT_EQ(run.shot.width, kW);
-    ASSERT_EQ(run.shot.height, kH);
+// The panel's centre: the overlay's layout for this screen.
+const float kPanelX = kW * 0.5f - 220.0f * kL, kPanelY = 140.0f * kL - kH * 0.5f;
+// The middle of ring A's band.
+const float kBandA = kRingA * kL * 0.5f * (1.0f + kRingInner) * 0.5f;
 
+// Tick 100 inside the clip, tick 200 the overlay waiting for the load.
+void ExpectClipThenWaitingOverlay(const BootRun& run)
+{
     // Tick 100 is inside the clip's two seconds: its colour bars, not one
     // flat colour.
     std::set<int> colours;
@@ -115,10 +126,10 @@ TEST(PlayerBinary, BootPlaysTheClipThenLoadsTheMainSceneBehindTheOverlay)
     EXPECT_GE(colours.size(), 6u) << "tick 100 shows no clip";
 
     // Tick 200: the overlay, waiting for the load.
-    const float px = kW * 0.5f - 220.0f * kL, py = 140.0f * kL - kH * 0.5f;
+    const float px = kPanelX, py = kPanelY;
     EXPECT_TRUE(Near(Under(run.shot, 0.0f, 60.0f), kBackdrop)) << Rgb(Under(run.shot, 0.0f, 60.0f));
     EXPECT_TRUE(Near(Under(run.shot, px, py), kBackdrop)) << "the rings' open middle: " << Rgb(Under(run.shot, px, py));
-    const float bandA = kRingA * kL * 0.5f * (1.0f + kRingInner) * 0.5f, bandB = kRingB * kL * 0.5f * (1.0f + kRingInner) * 0.5f;
+    const float bandA = kBandA, bandB = kRingB * kL * 0.5f * (1.0f + kRingInner) * 0.5f;
     EXPECT_GE(OrangeOnRing(run.shot, px, py, bandA), 3) << "ring A";
     EXPECT_GE(OrangeOnRing(run.shot, px, py, bandB), 3) << "ring B";
     // Between the rings and outside ring A: the backdrop.
@@ -132,6 +143,17 @@ TEST(PlayerBinary, BootPlaysTheClipThenLoadsTheMainSceneBehindTheOverlay)
     EXPECT_TRUE(Near(Under(run.shot, kBarWidth * 0.5f - 2.0f, kBarY), kBarBack)) << Rgb(Under(run.shot, kBarWidth * 0.5f - 2.0f, kBarY));
     EXPECT_TRUE(Near(Under(run.shot, 0.0f, kBarY + 6.0f), kBackdrop));
     EXPECT_TRUE(Near(Under(run.shot, kBarWidth * 0.5f + 4.0f, kBarY), kBackdrop));
+}
+
+TEST(PlayerBinary, BootPlaysTheClipThenLoadsTheMainSceneBehindTheOverlay)
+{
+    zeruz_test::TempDir dir;
+    const BootRun run = RunBoot(dir, BootBundlePath());
+    ASSERT_TRUE(run.shot.read && run.last.read && run.video.read) << run.log;
+    ASSERT_EQ(run.shot.width, kW);
+    ASSERT_EQ(run.shot.height, kH);
+
+    ExpectClipThenWaitingOverlay(run);
 
     // The main scene starts once the clip's 2 s, the 0.3 s before the load
     // and the bar's climb past 95 are over (60 frames a second): never
@@ -140,7 +162,7 @@ TEST(PlayerBinary, BootPlaysTheClipThenLoadsTheMainSceneBehindTheOverlay)
     EXPECT_LE(run.mainFrame, 420) << run.log;
     EXPECT_GT(run.mainFrame, kShotTick) << "tick 200 must show the waiting overlay";
     // The last frame: the main scene's green everywhere the overlay was.
-    for (const auto& probe : {std::pair<float, float>{0.0f, 60.0f}, {px, py}, {px + bandA, py}, {-kBarWidth * 0.5f + 2.0f, kBarY}, {0.0f, kBarY}})
+    for (const auto& probe : {std::pair<float, float>{0.0f, 60.0f}, {kPanelX, kPanelY}, {kPanelX + kBandA, kPanelY}, {-kBarWidth * 0.5f + 2.0f, kBarY}, {0.0f, kBarY}})
         EXPECT_TRUE(Near(Under(run.last, probe.first, probe.second), kMain)) << probe.first << "," << probe.second << ": "
                                                                              << Rgb(Under(run.last, probe.first, probe.second));
 }
@@ -160,4 +182,114 @@ TEST(PlayerBinary, BootWhoseClipFailsToOpenStillReachesTheMainScene)
     EXPECT_LE(run.mainFrame, 420) << run.log;
     ASSERT_TRUE(run.last.read);
     EXPECT_TRUE(Near(Under(run.last, 0.0f, 60.0f), kMain)) << Rgb(Under(run.last, 0.0f, 60.0f));
+}
+
+namespace
+{
+// The number after "key=" in a line, or -1.
+double NumberAfter(const std::string& line, const std::string& key)
+{
+    const size_t at = line.find(key);
+    return at == std::string::npos ? -1.0 : std::atof(line.c_str() + at + key.size());
+}
+
+// The time of the first line of an events script naming EVENT, or -1.
+double EventTime(const std::string& script, const std::string& event)
+{
+    std::istringstream in(script);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != '#' && line.find(" " + event + " ") != std::string::npos)
+            return std::atof(line.c_str());
+    return -1.0;
+}
+}  // namespace
+
+// The whole road on bin/DemoBootRoad: the boot scene's clip and overlay,
+// then the title as the main scene (its hand-over finishes the overlay), and
+// the road's events moved by the boot's length: the tap launches the song
+// level, the pad's presses are judged, the score is saved as song 0's best
+// and the driver comes back to the title.  The boot's save check made the
+// record, so the title finds one.
+TEST(PlayerBinary, TheBootLeadsToTheTitleWhoseRoadPlaysTheLevelAndSavesItsScore)
+{
+    zeruz_test::TempDir dir;
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string bin = player.substr(0, player.rfind('/') + 1);
+    const std::string events = bin + "../data/events/demo-boot-level.events";
+    const std::string script = zeruz_test::ReadFile(events);
+    const double tap = EventTime(script, "touch-began");
+    ASSERT_GT(tap, 0.5) << events;
+    // The level runs 20 s from a start shortly after the tap; the run ends a
+    // few seconds after the driver is back on the title.
+    const int frames = static_cast<int>((tap + 22.0) * 60.0), inLevel = static_cast<int>((tap + 8.5) * 60.0);
+    const BootRun run = RunBoot(dir, bin + "DemoBootRoad", frames,
+                                " --trace-time --events " + zeruz_test::Quote(events) + " --screenshot-at " + std::to_string(frames - 60) + ":" +
+                                    zeruz_test::Quote(dir.File("title.png")) + " --screenshot-at " + std::to_string(inLevel) + ":" +
+                                    zeruz_test::Quote(dir.File("level.png")));
+    ASSERT_TRUE(run.shot.read && run.last.read && run.video.read) << run.log;
+    EXPECT_EQ(run.log.find("Exception"), std::string::npos) << run.log;
+    ExpectClipThenWaitingOverlay(run);
+
+    // The main scene comes after the overlay's tick and before the tap,
+    // which the title's front end must be up to take.
+    EXPECT_GT(run.mainFrame, kShotTick) << run.log;
+    ASSERT_LT(run.mainFrame, static_cast<int>(tap * 60.0) - 30) << "the boot outlasts the events' delay: " << run.log;
+
+    const std::vector<std::string> steps = zeruz_test::ScriptLines(run.log, Game::kTitleDriverLogPrefix);
+    ASSERT_EQ(steps.size(), 5u) << run.log;
+    EXPECT_EQ(steps[0].rfind("save load=0 ", 0), 0u) << steps[0];
+    EXPECT_GE(NumberAfter(steps[1], "launch at "), tap);
+    const double started = NumberAfter(steps[2], "level started at ");
+    const double ended = NumberAfter(steps[3], "level complete at ");
+    EXPECT_GT(started, tap);
+    EXPECT_NEAR(ended - started, 20.0, 2.0 / 60.0 + 1e-3);
+    EXPECT_EQ(steps[4].rfind("back on the title at ", 0), 0u);
+    // One judged press per timed action of the level, each raising the
+    // score; the last score shown is the one saved.
+    int hits = 0;
+    for (const std::string& line : zeruz_test::ScriptLines(run.log, Game::kDemoLevelLogPrefix))
+        hits += line.rfind("hit grade ", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(hits, 4) << run.log;
+    int shown = -1;
+    for (const std::string& line : zeruz_test::ScriptLines(run.log, Game::kScoreHudLogPrefix))
+        if (line.rfind("score=", 0) == 0)
+            shown = static_cast<int>(NumberAfter(line, "score="));
+    ASSERT_GT(shown, 0) << run.log;
+    EXPECT_EQ(static_cast<int>(NumberAfter(steps[3], "best=")), shown);
+    EXPECT_EQ(static_cast<int>(NumberAfter(steps[3], "saved=")), 1);
+
+    const std::string record = zeruz_test::ReadFile(dir.File("sandbox") + "/Documents/save_%23local.dat");
+    ASSERT_EQ(record.size(), static_cast<size_t>(Game::SaveData::kRecordBytes));
+    uint32_t version = 0, best = 0;
+    std::memcpy(&version, record.data(), 4);
+    EXPECT_EQ(version, static_cast<uint32_t>(Game::SaveData::kVersion));
+    bool found = false;
+    for (size_t at = 12; at + 8 <= record.size(); at += 8)
+    {
+        uint32_t key = 0;
+        std::memcpy(&key, record.data() + at, 4);
+        if (key == static_cast<uint32_t>(Game::SaveData::kKeyBase + Game::SaveData::kSongBase))
+        {
+            std::memcpy(&best, record.data() + at + 4, 4);
+            found = true;
+        }
+    }
+    EXPECT_TRUE(found);
+    EXPECT_EQ(static_cast<int>(best), shown);
+
+    // Inside the level: the rider on the track, no overlay over it.
+    const zeruz_test::Png level = zeruz_test::ReadPng(dir.File("level.png"));
+    ASSERT_TRUE(level.read);
+    EXPECT_GT(levelview::FindRider(level).count, 200);
+    EXPECT_FALSE(Near(Under(level, kPanelX, kPanelY), kBackdrop, 8)) << Rgb(Under(level, kPanelX, kPanelY));
+
+    // Back on the title a second before the end: its picture, with nothing
+    // of the finished overlay over it (no backdrop, no ring, no bar).
+    const zeruz_test::Png title = zeruz_test::ReadPng(dir.File("title.png"));
+    ASSERT_TRUE(title.read);
+    for (const auto& probe : {std::pair<float, float>{0.0f, 60.0f}, {kPanelX, kPanelY}, {kPanelX + kBandA, kPanelY}, {-kBarWidth * 0.5f + 2.0f, kBarY}})
+    {
+        const uint8_t* p = Under(title, probe.first, probe.second);
+        EXPECT_FALSE(Near(p, kBackdrop, 8) || Near(p, kOrange, 8) || Near(p, kBarBack, 8)) << probe.first << "," << probe.second << ": " << Rgb(p);
+    }
 }

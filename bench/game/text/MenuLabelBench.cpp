@@ -9,9 +9,12 @@
 #include "game/menu/MenuTextLabel.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 
-namespace gamebench
+namespace glyphtest
 {
-Object* NewBenchMaterial();
+// A material over the menu text shader, as the player's glyph materials
+// are (one without a shader would look for the default shader on every
+// property it is given).
+Object* NewShadedMaterial();
 }
 
 namespace
@@ -57,7 +60,7 @@ LabelWorld& Setup()
         made->label->m_presetSize = kSize;
         made->label->m_presetAnchor = 0;
         made->label->m_hPresetMaterial =
-            rt::FromObject<Z::Material>(static_cast<System::Object*>(GetOrCreateScriptingWrapper(gamebench::NewBenchMaterial())));
+            rt::FromObject<Z::Material>(static_cast<System::Object*>(GetOrCreateScriptingWrapper(glyphtest::NewShadedMaterial())));
         made->label->m_hSourceText = made->text;
         made->label->Init();
         made->generator = rt::New<Z::TextGenerator>(256);

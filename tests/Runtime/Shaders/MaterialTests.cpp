@@ -605,3 +605,35 @@ TEST_F(MaterialTest, BuiltinShaderMaterialFollowsTheSettingsShader)
     EXPECT_EQ(slot->GetShader(), threePasses);
 }
 }  // namespace materialtest
+
+namespace materialtest
+{
+// A setter finds the built block's shader by its id; once the material is
+// given another shader's id the next setter builds the sheet against that
+// shader (its defaults arrive), and a material whose shader is destroyed
+// goes on taking values.
+TEST_F(MaterialTest, ASetterAfterTheShaderChangesBuildsAgainstTheNewShader)
+{
+    Shader* lit = Lit();
+    std::vector<SerializedPass> passes;
+    passes.push_back(NormalPass("ONLY"));
+    Shader* other = Register(BuildShader("Test/Other", {SubShader(std::move(passes))}, "", {FloatProperty("_Other", 7.0f)}));
+    const FastPropertyName kOther("_Other");
+    Material* m = New(lit);
+    m->SetFloat(kCutoff, 0.25f);
+    EXPECT_FALSE(m->HasProperty(kOther));
+
+    m->SetShaderInstanceID(other->GetInstanceID());
+    m->SetFloat(kCutoff, 0.75f);
+    EXPECT_EQ(m->GetShader(), other);
+    ASSERT_TRUE(m->HasProperty(kOther));
+    EXPECT_FLOAT_EQ(m->GetFloat(kOther), 7.0f);
+
+    // Back on the first shader: its colour default again, not the second's
+    // sheet.
+    m->SetShaderInstanceID(lit->GetInstanceID());
+    m->SetFloat(kCutoff, 0.5f);
+    EXPECT_FALSE(m->HasProperty(kOther));
+    EXPECT_EQ(m->GetColor(kColor), ColorRGBAf(1, 0.5f, 0.25f, 1));
+}
+}  // namespace materialtest
