@@ -1204,8 +1204,8 @@ TEST_F(TimelineCompile, EffectsNeedARegistryEntryWithItsPrefabAndSegmentsGoTo2DL
     // Segment events make nothing in a 3D level; a 2D level's controller
     // gets them in compile order.
     m_Runner->m_hTimelineEvents->Clear();
-    Ref<LevelEvent> late = Event(10, 28, 300);
-    Ref<LevelEvent> early = Event(11, 28, 60);
+    Event(10, 28, 300);
+    Event(11, 28, 60);
     Ref<Level2DController> controller = Child(m_Runner->get_gameObject(), "2D")->AddComponent<Level2DController>();
     m_Runner->m_hLevelComponent = controller;
     EXPECT_EQ(Elements(), 0);
