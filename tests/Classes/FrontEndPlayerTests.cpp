@@ -6,7 +6,9 @@
 // upper right quarter (centre 480 270, size 960 x 540) in 0.9 0.6 0.1; the
 // display camera shows that texture on the screen quad, 1920 x 1080 units
 // under the same half-height, so the whole view.  A fresh save is reset
-// and seeded with the song pages' targets and the two hint values.
+// and seeded with the song pages' targets and the two hint values; the
+// title opening's music (sound entry 6, half a second of 660 Hz) starts
+// with the build.
 // Copies of the generated description with one required object renamed
 // leave the front end unbuilt with the error line naming it.
 #include "tests/Classes/PlayerTestSupport.h"
@@ -14,10 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "game/services/SaveData.h"
 
@@ -29,8 +33,9 @@ std::string BinDir()
     return player.substr(0, player.rfind('/') + 1);
 }
 
-// The player on BUNDLE for 120 frames, the frame at tick 100 kept as PNG.
-int RunFrontEnd(zeruz_test::TempDir& dir, const std::string& bundle, const std::string& out, const std::string& shot)
+// The player on BUNDLE for 120 frames, the frame at tick 100 kept as PNG,
+// the mixed output as WAV when WAV is given.
+int RunFrontEnd(zeruz_test::TempDir& dir, const std::string& bundle, const std::string& out, const std::string& shot, const std::string& wav = "")
 {
     const std::string device = dir.File("device.txt");
     if (std::FILE* f = std::fopen(device.c_str(), "w"))
@@ -40,7 +45,7 @@ int RunFrontEnd(zeruz_test::TempDir& dir, const std::string& bundle, const std::
     }
     const std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
                                 " " + zeruz_test::Quote(zeruz_test::PlayerPath()) + " --headless --bundle " + zeruz_test::Quote(bundle) + " --device " +
-                                zeruz_test::Quote(device) + " --frames 120 --screenshot-at 100:" + zeruz_test::Quote(shot) + " >" + zeruz_test::Quote(out) +
+                                zeruz_test::Quote(device) + " --frames 120 --screenshot-at 100:" + zeruz_test::Quote(shot) + (wav.empty() ? "" : " --audio-wav " + zeruz_test::Quote(wav)) + " >" + zeruz_test::Quote(out) +
                                 " 2>&1 </dev/null";
     return std::system(command.c_str());
 }
@@ -67,7 +72,7 @@ TEST(PlayerBinary, TheFrontEndBuildsFromItsGeneratedSceneAndShowsTheSceneTexture
 {
     zeruz_test::TempDir dir;
     const std::string out = dir.File("out.txt"), shot = dir.File("frame.png");
-    const int raw = RunFrontEnd(dir, BinDir() + "DemoFrontEnd", out, shot);
+    const int raw = RunFrontEnd(dir, BinDir() + "DemoFrontEnd", out, shot, dir.File("out.wav"));
     const std::string log = zeruz_test::ReadFile(out);
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
     EXPECT_EQ(log.find("Front end not built"), std::string::npos) << log;
@@ -109,6 +114,31 @@ TEST(PlayerBinary, TheFrontEndBuildsFromItsGeneratedSceneAndShowsTheSceneTexture
     for (int32_t s : {0, 22})
         for (int32_t k = 0; k < 3; ++k)
             EXPECT_EQ(SavedValue(record, 21 + Game::SaveData::kSongStride * s + k), 3000 - 1000 * k) << "song " << s;
+
+    // The opening music in 50 ms windows (whole periods of 660 Hz): on from
+    // the build in the first frames for the clip's half second at its
+    // quarter of full scale, then off; the title's click track stays under
+    // a tenth of it at that frequency.
+    const std::vector<double> left = zeruz_test::WavLeftChannel(dir.File("out.wav"), dir.File("out.dat"));
+    ASSERT_GT(left.size(), size_t(48000)) << log;
+    const size_t n = 2400;
+    double start = -1.0, end = -1.0, loudest = 0.0, quietAfter = 0.0;
+    for (size_t w = 0; w + n <= left.size(); w += n)
+    {
+        const double a = zeruz_test::ToneAmplitude(left, w, n, 660.0, 48000.0), t = double(w) / 48000.0;
+        if (a > 0.02 && start < 0.0)
+            start = t;
+        if (a > 0.02)
+            end = t + 0.05, loudest = std::max(loudest, a);
+        if (t >= 0.7)
+            quietAfter = std::max(quietAfter, a);
+    }
+    EXPECT_GE(start, 0.0);
+    EXPECT_LE(start, 0.1);
+    EXPECT_NEAR(end - start, 0.5, 0.051);
+    // The clip's own level: its group and the mixer at 0 dB, played 2D.
+    EXPECT_NEAR(loudest, 0.25, 0.01);
+    EXPECT_LT(quietAfter, 0.025);
 }
 
 // The generated description with one required object's name changed,
