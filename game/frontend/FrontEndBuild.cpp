@@ -260,7 +260,11 @@ void FrontEndController::Build()
     Ref<Z::GameObject> menuRoot = Z::GameObject::Find(Str(kMenuRootName).Get());
     if (menuRoot == nullptr)
         return ReportMissing("menu root", Str(kMenuRootName));
+    // The title comes before any level has started the game's audio: its
+    // mixer groups and sound table are what the sources and sounds below
+    // take (a second start does nothing).
     Ref<GameAudioManager> audio = Services::GetAudio();
+    audio->Init();
     m_hUnlockSource = audio->AddAudioSource(menuRoot, nullptr, kMusicGroup, false);
     m_hPageCueSourceA = audio->AddAudioSource(menuRoot, nullptr, kMusicGroup, false);
     m_hPageCueSourceB = audio->AddAudioSource(menuRoot, nullptr, kMusicGroup, false);

@@ -50,6 +50,16 @@ public:
         return m;
     }
 
+    // The build's own line: the scene has no game mixer, so the audio
+    // service's start-up complaint may come first.
+    static std::string BuildError()
+    {
+        for (const std::string& m : Messages())
+            if (m.rfind("Game audio cannot start", 0) != 0)
+                return m;
+        return "";
+    }
+
 private:
     static bool Capture(const LogEntry& entry)
     {
@@ -581,9 +591,8 @@ TEST_F(FrontEndBuildTest, AMissingRequiredObjectStopsTheBuildNamingIt)
         LogCapture log;
         fe->Build();
         EXPECT_FALSE(fe->m_Built);
-        ASSERT_FALSE(LogCapture::Messages().empty());
-        EXPECT_NE(LogCapture::Messages()[0].find("SettingsList: An item with the same key has already been added."), std::string::npos)
-            << LogCapture::Messages()[0];
+        EXPECT_NE(LogCapture::BuildError().find("SettingsList: An item with the same key has already been added."), std::string::npos)
+            << LogCapture::BuildError();
     }
     TearDownScene();
     MakeScene();
@@ -593,7 +602,6 @@ TEST_F(FrontEndBuildTest, AMissingRequiredObjectStopsTheBuildNamingIt)
     LogCapture log;
     fe->Build();
     EXPECT_FALSE(fe->m_Built);
-    ASSERT_FALSE(LogCapture::Messages().empty());
-    EXPECT_NE(LogCapture::Messages()[0].find("carousel page \"22\""), std::string::npos) << LogCapture::Messages()[0];
+    EXPECT_NE(LogCapture::BuildError().find("carousel page \"22\""), std::string::npos) << LogCapture::BuildError();
 }
 }  // namespace

@@ -1,0 +1,310 @@
+// zeruz-frontend-scene TITLE OUT: the title scene's description TITLE with
+// the front end's objects added to its first file, written to OUT for the
+// data builder.  The objects carry the front end's own names for their roles
+// (the controller's tables), so the scene and the code cannot drift apart:
+// the scene camera drawing the menu stage into the scene texture, the screen
+// quad on the "Menu" layer, the title page with its eight layouts, the 23
+// song pages and the twenty panels with their touch twins and the three
+// lists' entries and choices.  Script components take the script assets the
+// bundle's managers list (MonoScripts 860-864); local ids start at 300000.
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "game/frontend/FrontEndController.h"
+
+namespace
+{
+using FE = Game::FrontEndController;
+
+// Script assets of the managers, by local id in globalgamemanagers.
+constexpr int kMenuQuadScript = 860, kMenuTextScript = 861, kSongSettingsScript = 862, kOptionSelectorScript = 863, kScreenAnchorScript = 864;
+// The menu lies on the default layer, the one the scene camera draws (the
+// flow's overlay and HUD layers are their own cameras'); the screen quad
+// on the menu layer, which only the display camera draws.
+constexpr int kMenuLayer = 12;
+
+class SceneWriter
+{
+public:
+    std::ostringstream out;
+
+    // The menu's shared look: one quad mesh, one white texture, the menu
+    // quad shader's material, a second one tinted for the stage's backdrop.
+    void WriteShared()
+    {
+        out << "object " << kShader << " Shader\npack data/shaders/MenuQuad.shader\n";
+        out << "object " << kWhite << " Texture2D\nname FrontEndWhite\nsize 4 4\nformat 4\nmips 0\npattern solid 255 255 255 255\n";
+        out << "object " << kMesh << " Mesh\nname FrontEndQuad\nreadable 1\nvertices -0.5 -0.5 0 0.5 -0.5 0 -0.5 0.5 0 0.5 0.5 0\n"
+            << "uv 0 2 0 0 1 0 0 1 1 1\nsubmesh 0 triangles 0 1 2 2 1 3\n";
+        out << "object " << kMaterial << " Material\nname FrontEndQuad\nshader " << kShader << "\ntexture _MainTex " << kWhite << "\n";
+        out << "object " << kBackdropMaterial << " Material\nname FrontEndBackdrop\nshader " << kShader << "\ntexture _MainTex " << kWhite
+            << "\ncolor _MenuColor 0.9 0.6 0.1 1\n";
+        out << "object " << kScreenMaterial << " Material\nname FrontEndScreen\nshader " << kShader << "\ntexture _MainTex " << kWhite << "\n";
+    }
+
+    // A game object with its transform; returns the transform's id.
+    int Node(const std::string& name, int parent, const std::string& transformFields = "", int layer = 0, bool active = true)
+    {
+        const int go = Next(), tr = Next();
+        out << "object " << go << " GameObject\nname " << name << "\nactive " << (active ? 1 : 0) << "\n";
+        if (layer != 0)
+            out << "layer " << layer << "\n";
+        out << "component " << tr << "\n";
+        m_LastComponents.clear();
+        m_TransformText = "object " + std::to_string(tr) + " Transform\n" + (parent != 0 ? "parent " + std::to_string(parent) + "\n" : "") + transformFields;
+        return tr;
+    }
+    // A component of the last node: its class and fields.
+    void Component(const std::string& cls, const std::string& fields)
+    {
+        const int id = Next();
+        out << "component " << id << "\n";
+        m_LastComponents += "object " + std::to_string(id) + " " + cls + "\n" + fields;
+    }
+    void Script(int script, const std::string& fields = "") { Component("MonoBehaviour", "script 1:" + std::to_string(script) + "\nenabled 1\n" + fields); }
+    // Ends the last node: its transform and components after its header.
+    void End()
+    {
+        out << m_TransformText << m_LastComponents;
+        m_TransformText.clear();
+        m_LastComponents.clear();
+    }
+
+    int Plain(const std::string& name, int parent, const std::string& fields = "")
+    {
+        const int t = Node(name, parent, fields);
+        End();
+        return t;
+    }
+    // A quad widget: mesh, renderer of the menu material, the quad script.
+    int Sprite(const std::string& name, int parent, bool rendered = true)
+    {
+        const int t = Node(name, parent);
+        Component("MeshFilter", "mesh " + std::to_string(kMesh) + "\n");
+        Component("MeshRenderer", std::string(rendered ? "" : "enabled 0\n") + "material " + std::to_string(kMaterial) + "\n");
+        Script(kMenuQuadScript, "field m_hTexture " + std::to_string(kWhite) + "\n");
+        End();
+        return t;
+    }
+    int Text(const std::string& name, int parent, const std::string& source = "")
+    {
+        const int t = Node(name, parent);
+        Script(kMenuTextScript, source.empty() ? "" : "field m_hSourceText " + source + "\n");
+        End();
+        return t;
+    }
+    void Variants(int parent)
+    {
+        Plain(FE::kTouchVariant, parent);
+        Plain(FE::kPadVariant, parent);
+    }
+
+    void WriteCameraAndScreen()
+    {
+        Node(FE::kSceneCameraName, 0, "position 0 0 -1000\n");
+        Component("Camera", "clear 2\nbackground 0.15 0.3 0.45 1\ncullingmask 1\northographic 1\nsize 540\nnear 0.3\nfar 2000\ndepth -2\n");
+        End();
+        Node(FE::kScreenQuadName, 0, "", kMenuLayer);
+        Component("MeshFilter", "mesh " + std::to_string(kMesh) + "\n");
+        Component("MeshRenderer", "material " + std::to_string(kScreenMaterial) + "\n");
+        End();
+    }
+
+    void WriteTitlePage(int root)
+    {
+        const int title = Plain(FE::kTitlePageName, root);
+        Variants(title);
+        Text(FE::kTitleTextName, title, "TITLE");
+        for (int b = 0; b < 4; ++b)
+        {
+            Sprite(FE::kTitleButtonNames[b], title);
+            Text(FE::kTitleButtonTextNames[b], title);
+        }
+        // Eight layouts; layout 3 holds the title menu's six options and
+        // its spare node, each with its label.
+        for (int v = 0; v < 8; ++v)
+        {
+            const int layout = Plain(FE::kLayoutPrefix + std::to_string(v), title);
+            if (v != 3)
+                continue;
+            for (int j = 1; j <= 6; ++j)
+                Text("Label", Plain(std::string(FE::kOptionPrefix) + "3" + FE::kOptionSeparator + "0" + std::to_string(j), layout));
+            Text("Label", Plain(FE::kSparePrefix + std::string("3"), layout));
+        }
+    }
+
+    // Song page p: page 1 is the demo level's; the others carry level
+    // numbers of their own.
+    void WriteSongPage(int root, int p)
+    {
+        const int page = Node("Song" + std::to_string(p), root);
+        Script(kSongSettingsScript, "field m_clearScore 500\nfield m_threshold0 3000\nfield m_threshold1 2000\nfield m_threshold2 1000\n"
+                                    "field m_itemCount 3\nfield m_levelNumber " +
+                                        std::to_string(p) + "\n");
+        End();
+        Variants(page);
+        for (const std::string& row : {std::string(FE::kBestRowName), std::string(FE::kClearRowName), FE::kThresholdRowPrefix + std::string("1"),
+                                      FE::kThresholdRowPrefix + std::string("2"), FE::kThresholdRowPrefix + std::string("3")})
+            Text("Label", Plain(row, page));
+        const int items = Plain(FE::kItemRowName, page, "position 10 -200 0\n");
+        for (int k = 1; k <= 8; ++k)
+            Sprite("Item" + std::to_string(k), items);
+        for (const char* name : {"ArrowPrev", "ButtonBack", "ButtonStart"})
+            Sprite(name, page);
+        Sprite(FE::kTouchMarkerNames[0], page);
+        Text(FE::kButtonTextNames[0], page);
+        Text(FE::kButtonTextNames[1], page);
+        // The next-page arrow shows once the page's successor exists.
+        Sprite("ArrowNext", page, false);
+        if (p == 1)
+        {
+            Node("Anchor", page);
+            Script(kScreenAnchorScript);
+            End();
+        }
+        const int dots = Plain(FE::kDotRowName, page, "position -220 -300 0\n");
+        Sprite("Dot", dots);
+    }
+
+    void WritePanel(int i, const std::string& name)
+    {
+        const int panel = Plain(name, 0);
+        Variants(panel);
+        auto sprites = [&](int count) {
+            for (int n = 1; n <= count; ++n)
+                Text(name + " label " + std::to_string(n), Sprite("Sprite" + std::to_string(n), panel));
+        };
+        auto texts = [&](int count) {
+            for (int n = 1; n <= count; ++n)
+                Text("Text" + std::to_string(n), panel);
+        };
+        auto nodes = [&](std::initializer_list<const char*> names) {
+            for (const char* n : names)
+                Plain(n, panel);
+        };
+        switch (i)
+        {
+        case 0: texts(2); break;
+        case 1: nodes({"Frame"}); sprites(9); break;
+        case 2: nodes({"ScoreDigits"}); texts(2); break;
+        case 4: nodes({"Card", "Frame"}); sprites(5); texts(2); break;
+        case 5:
+        case 6:
+        case 7:
+        {
+            // The list's entries (a quad, its text and its selector) and
+            // its choices (a quad with its text).
+            nodes({"Frame", "Tooltip"});
+            const int entries[3][2] = {{12, 19}, {20, 22}, {23, 30}}, choices[3][2] = {{0, 32}, {33, 40}, {41, 59}};
+            for (int k = entries[i - 5][0]; k <= entries[i - 5][1]; ++k)
+            {
+                Node("Entry" + std::to_string(k), panel);
+                Component("MeshFilter", "mesh " + std::to_string(kMesh) + "\n");
+                Component("MeshRenderer", "material " + std::to_string(kMaterial) + "\n");
+                Script(kMenuQuadScript, "field m_hTexture " + std::to_string(kWhite) + "\n");
+                Script(kMenuTextScript);
+                Script(kOptionSelectorScript);
+                End();
+            }
+            for (int k = choices[i - 5][0]; k <= choices[i - 5][1]; ++k)
+            {
+                Node("Choice" + std::to_string(k), panel);
+                Component("MeshFilter", "mesh " + std::to_string(kMesh) + "\n");
+                Component("MeshRenderer", "material " + std::to_string(kMaterial) + "\n");
+                Script(kMenuQuadScript, "field m_hTexture " + std::to_string(kWhite) + "\n");
+                Script(kMenuTextScript);
+                End();
+            }
+            break;
+        }
+        case 8: nodes({"Subtitle", "Hearts"}); sprites(2); break;
+        case 9: sprites(4); break;
+        case 10: nodes({"Subtitle"}); sprites(1); break;
+        case 13:
+            nodes({"Subtitle", "WheelAnchor", "WheelOption", "WheelA", "WheelB", "WheelTouch"});
+            Text("WheelHeader", panel);
+            break;
+        case 15:
+        case 16: texts(1); break;
+        case 19:
+            sprites(6);
+            Node("Anchor", panel);
+            Script(kScreenAnchorScript);
+            End();
+            break;
+        default: break;
+        }
+    }
+
+    void WriteScene()
+    {
+        WriteShared();
+        WriteCameraAndScreen();
+        const int stage = Plain(FE::kMenuStageName, 0);
+        // The stage's backdrop over the upper right quarter of the menu,
+        // outside the pages, so the scene texture shows it in every state.
+        Node("MenuBackdrop", stage, "position 480 270 0\nscale 960 540 1\n");
+        Component("MeshFilter", "mesh " + std::to_string(kMesh) + "\n");
+        Component("MeshRenderer", "material " + std::to_string(kBackdropMaterial) + "\n");
+        End();
+        const int root = Plain(FE::kMenuRootName, stage);
+        WriteTitlePage(root);
+        for (int p = 1; p <= FE::kRequiredPages; ++p)
+            WriteSongPage(root, p);
+        for (int i = 0; i < FE::kPanelCount; ++i)
+        {
+            WritePanel(i, FE::kPanelNames[i]);
+            if (std::string(FE::kPanelNames[i]) != FE::kTouchPanelNames[i])
+                WritePanel(i, FE::kTouchPanelNames[i]);
+        }
+    }
+
+private:
+    static constexpr int kShader = 300000, kWhite = 300001, kMesh = 300002, kMaterial = 300003, kBackdropMaterial = 300004, kScreenMaterial = 300005;
+    int Next() { return m_Id++; }
+    int m_Id = 300100;
+    std::string m_TransformText, m_LastComponents;
+};
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3)
+    {
+        std::fprintf(stderr, "usage: %s TITLE OUT\n", argv[0]);
+        return 2;
+    }
+    std::ifstream in(argv[1]);
+    if (!in)
+    {
+        std::fprintf(stderr, "cannot read %s\n", argv[1]);
+        return 1;
+    }
+    SceneWriter scene;
+    scene.WriteScene();
+    // The objects join the first file, before the second one starts.
+    std::ostringstream text;
+    int files = 0;
+    bool written = false;
+    for (std::string line; std::getline(in, line);)
+    {
+        if (line.rfind("file ", 0) == 0 && ++files == 2)
+        {
+            text << scene.out.str() << "\n";
+            written = true;
+        }
+        text << line << "\n";
+    }
+    if (files == 0)
+    {
+        std::fprintf(stderr, "%s names no file\n", argv[1]);
+        return 1;
+    }
+    if (!written)
+        text << scene.out.str();
+    std::ofstream out(argv[2], std::ios::binary);
+    out << text.str();
+    return out ? 0 : 1;
+}
