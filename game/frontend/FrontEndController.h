@@ -14,6 +14,7 @@
 
 namespace ZeruzEngine
 {
+struct AudioClip;
 struct AudioSource;
 struct Camera;
 struct GameObject;
@@ -308,6 +309,59 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     float m_fMusicDelay;
     bool m_PrologPending;
     bool m_PrologCuePending;
+
+    // The carousel's page move: progress 0..1, the held-move speed factor
+    // taken when it began, the drag that follows the finger.
+    float m_fMoveProgress;
+    bool m_IsMoving;
+    bool m_IsDragging;
+    float m_fMoveSpeedBlend;
+    float m_fDragAmount;
+    int32_t m_DragDirection;
+    float m_fMusicVolume;
+    float m_fInputIdleTime;
+    struct LevelSelectTransitionTuning
+    {
+        float TransitionTimeSec = 0.4f;
+        float FastTransitionTimeSec = 0.2f;
+        float FastTransitionDelaySec = 0.2f;
+        float FastTransitionAccTimeSec = 1.0f;
+        float AbortThresholdNorm = 0.6f;
+        float AdditivePitch = 0.5f;
+        float MusicLowestVolume = 0.0f;
+        float SwipeMovementScaler = 0.04f;
+        float DividerWidth = 400.0f;
+    } LevelSelectTransition;
+    // Pages slide this far sideways during a move.
+    static constexpr float kPageSlide = 3840.0f;
+    float FastMoveFactor(float holdTime);
+    float GetMoveDuration();
+    // One frame of a timed move (axis: the horizontal input); true once
+    // the move has passed its end.
+    bool AdvancePageMove(float dt, float axis);
+    // One frame of a released drag; true once it has sprung back and the
+    // move is given up.
+    bool SpringBackDrag(float dt);
+    // Where the two pages stand at curve value s, and the divider's width.
+    void PageMovePositions(float s, float* currentX, float* targetX);
+    float DividerWidthForMove();
+
+    // Level music: the intro clip fades out early in the level, a campaign
+    // run's outro leads into the next level.
+    bool m_PreviewActive;
+    bool m_PreviewFadeIn;
+    Ref<ZeruzEngine::AudioClip> m_hPreviewClip;
+    float m_fPreviewLength;
+    float m_fPreviewVolume;
+    Ref<ZeruzEngine::AudioClip> m_hOutroClip;
+    float m_fOutroLead;
+    float m_fOutroVolume;
+    static constexpr float kBackdropPulsePeriod = 1.7910448f;
+    static float IntroVolume(float sinceStart, float length, float factor, bool fadeIn);
+    static float OutroBlend(float levelTime, float endTime, float lead);
+    static float BackdropPulse(float time);
+    void RestartLevelIntro();
+    void UpdateLevelMusic(bool firstPart, bool lastPart, float levelTime, float sinceStart, float endTime);
 
     // Turns the authored scene into the working front end, once, before
     // the first front-end frame.
