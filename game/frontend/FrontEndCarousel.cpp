@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "game/frontend/FrontEndController.h"
+#include "game/input/GameInput.h"
+#include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 
 namespace Game
@@ -15,6 +17,12 @@ float FrontEndController::FastMoveFactor(float holdTime)
     if (!(t.FastTransitionAccTimeSec > 0.0f))
         return holdTime > t.FastTransitionDelaySec ? 1.0f : 0.0f;
     return Z::Mathf::Clamp01((holdTime - t.FastTransitionDelaySec) / t.FastTransitionAccTimeSec);
+}
+
+float FrontEndController::GetFastMoveFactor()
+{
+    Ref<GameInput> input = Services::m_hInput;
+    return FastMoveFactor(input != nullptr ? input->GetRightLeftHoldTime() : 0.0f);
 }
 
 float FrontEndController::GetMoveDuration()

@@ -334,7 +334,9 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     } LevelSelectTransition;
     // Pages slide this far sideways during a move.
     static constexpr float kPageSlide = 3840.0f;
+    // The held-move speed factor of the horizontal hold time.
     float FastMoveFactor(float holdTime);
+    float GetFastMoveFactor();
     float GetMoveDuration();
     // One frame of a timed move (axis: the horizontal input); true once
     // the move has passed its end.

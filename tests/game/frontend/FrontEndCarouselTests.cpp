@@ -1,0 +1,243 @@
+// The menus' beat clock and the carousel's page move on a controller with
+// the title page and 23 song pages, stepped frame by frame.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/frontend/FrontEndController.h"
+#include "game/frontend/MenuBeatClock.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
+#include "tests/support/ManagedCollect.h"
+
+namespace
+{
+namespace Z = ZeruzEngine;
+using namespace Game;
+
+TEST(MenuBeatClockTest, PhasesBarsAndBeatPairsFollowTheTempoAndTheClockItIsGiven)
+{
+    struct Case
+    {
+        const char* what;
+        float tempo, music, clock;
+        float bar, twoBars, phase4, phase8;
+        int32_t pair;
+    };
+    const std::vector<Case> cases = {
+        {"a playing song at 120", 120.0f, 5.0f, 5.0f, 2.0f, 4.0f, 0.5f, 0.25f, 5},
+        {"the same song on its second bar's start", 120.0f, 2.0f, 2.0f, 2.0f, 4.0f, 0.0f, 0.5f, 2},
+        {"music that does not play keeps its tempo on the state clock", 120.0f, 0.0f, 3.0f, 2.0f, 4.0f, 0.5f, 0.75f, 0},
+        {"the title music at 168", 168.0f, 10.5f, 10.5f, 60.0f / 42.0f, 120.0f / 42.0f, 0.35f, 0.675f, 14},
+        {"no tempo falls back to 100", 0.0f, 0.0f, 3.0f, 2.4f, 4.8f, 0.25f, 0.625f, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const MenuBeat b = MenuBeatClock::Compute(c.tempo, c.music, c.clock);
+        EXPECT_NEAR(b.bar, c.bar, 1e-5f);
+        EXPECT_NEAR(b.twoBars, c.twoBars, 1e-5f);
+        EXPECT_NEAR(b.phase4, c.phase4, 1e-4f);
+        EXPECT_NEAR(b.phase8, c.phase8, 1e-4f);
+        EXPECT_EQ(b.beatPair, c.pair);
+    }
+    // While the music waits the menus beat at 100 on the state clock.
+    const MenuBeat waiting = MenuBeatClock::Fallback(3.0f);
+    EXPECT_NEAR(waiting.bar, 2.4f, 1e-5f);
+    EXPECT_NEAR(waiting.phase4, 0.25f, 1e-5f);
+    EXPECT_EQ(waiting.beatPair, 0);
+}
+
+TEST(MenuBeatClockTest, AtOneTwentyTheBeatPairChangesOnceASecondAndFrozenPhasesStandStill)
+{
+    std::vector<float> changes;
+    int32_t last = MenuBeatClock::Compute(120.0f, 0.0f, 0.0f).beatPair;
+    for (int32_t frame = 1; frame <= 60 * 4; ++frame)
+    {
+        const float t = static_cast<float>(frame) / 60.0f;
+        const int32_t pair = MenuBeatClock::Compute(120.0f, t, t).beatPair;
+        if (pair != last)
+            changes.push_back(t);
+        last = pair;
+    }
+    ASSERT_EQ(changes.size(), 4u);
+    for (size_t i = 0; i < changes.size(); ++i)
+        EXPECT_NEAR(changes[i], static_cast<float>(i + 1), 1.0f / 60.0f + 1e-4f);
+    // The idle fade takes both phases at its start time whatever the clock.
+    MenuBeat a = MenuBeatClock::Compute(168.0f, 78.3f, 78.3f), b = MenuBeatClock::Compute(168.0f, 78.9f, 78.9f);
+    EXPECT_NE(a.phase4, b.phase4);
+    MenuBeatClock::PhasesAt(a, 78.0f);
+    MenuBeatClock::PhasesAt(b, 78.0f);
+    EXPECT_EQ(a.phase4, b.phase4);
+    EXPECT_EQ(a.phase8, b.phase8);
+    EXPECT_NEAR(a.phase4, MenuBeatClock::Pulse(78.0f, 240.0f / 168.0f), 1e-6f);
+}
+
+class CarouselMoveTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Root = rt::New<Z::GameObject>(rt::NewString("FrontEnd"));
+        fe = m_Root->AddComponent<FrontEndController>();
+        for (int32_t p = 0; p <= 23; ++p)
+            fe->m_hPages->Add(rt::New<MenuPage>());
+    }
+    void TearDown() override
+    {
+        Z::Object::DestroyImmediate(m_Root.Get());
+        zeruz_test::CollectManaged();
+    }
+    void Begin(int32_t from, int32_t to, float holdTime)
+    {
+        fe->m_CurrentPage = from;
+        fe->m_TargetPage = to;
+        fe->m_fMoveProgress = 0.0f;
+        fe->m_IsMoving = true;
+        fe->m_fMoveSpeedBlend = fe->FastMoveFactor(holdTime);
+    }
+    // Frames of dt until the move passes its end; the progress before the
+    // last frame comes back in `before`.
+    float RunMove(float dt, float axis, float* before = nullptr)
+    {
+        float t = 0.0f;
+        for (int32_t i = 0; i < 10000; ++i)
+        {
+            const float p = fe->m_fMoveProgress;
+            t += dt;
+            if (fe->AdvancePageMove(dt, axis))
+            {
+                if (before != nullptr)
+                    *before = p;
+                return t;
+            }
+        }
+        return -1.0f;
+    }
+    Ref<Z::GameObject> m_Root;
+    Ref<FrontEndController> fe;
+};
+
+TEST_F(CarouselMoveTest, AMoveLastsPointFourAndHoldingShortensItTowardsPointTwo)
+{
+    struct Case
+    {
+        float hold, factor, seconds;
+    };
+    const std::vector<Case> cases = {
+        {0.0f, 0.0f, 0.4f}, {0.2f, 0.0f, 0.4f}, {0.7f, 0.5f, 0.3f}, {1.2f, 1.0f, 0.2f}, {3.0f, 1.0f, 0.2f},
+    };
+    const float dt = 1.0f / 1000.0f;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("held " + std::to_string(c.hold));
+        EXPECT_NEAR(fe->FastMoveFactor(c.hold), c.factor, 1e-5f);
+        Begin(1, 2, c.hold);
+        EXPECT_NEAR(fe->GetMoveDuration(), c.seconds, 1e-5f);
+        EXPECT_NEAR(RunMove(dt, 0.0f), c.seconds, 2.0f * dt);
+    }
+}
+
+TEST_F(CarouselMoveTest, HoldingThroughPagesEndsEachMoveOncePastSixTenths)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t from, to;
+        float axis;
+        bool chained;
+    };
+    const std::vector<Case> cases = {
+        {"held right mid-carousel", 3, 4, 1.0f, true},
+        {"held left mid-carousel", 3, 2, -1.0f, true},
+        {"held right on the last page", 23, 22, 1.0f, false},
+        {"held left on the first song page", 1, 2, -1.0f, false},
+        {"released", 3, 4, 0.5f, false},
+        {"the title page is no song page", 0, 1, 1.0f, false},
+    };
+    const float dt = 1.0f / 240.0f;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Begin(c.from, c.to, 0.0f);
+        float before = 0.0f;
+        const float t = RunMove(dt, c.axis, &before);
+        if (c.chained)
+        {
+            EXPECT_GT(before, 0.6f);
+            EXPECT_LT(before, 0.6f + 2.0f * dt / 0.4f);
+            EXPECT_LT(t, 0.4f * 0.6f + 3.0f * dt);
+        }
+        else
+        {
+            EXPECT_NEAR(t, 0.4f, 2.0f * dt);
+        }
+    }
+}
+
+TEST_F(CarouselMoveTest, AReleasedDragSpringsBackUnderThreeTenthsAndKeepsThePage)
+{
+    Begin(5, 6, 0.0f);
+    fe->m_IsDragging = true;
+    fe->m_fMoveProgress = 0.02f;
+    const float dt = 1.0f / 600.0f;
+    float t = 0.0f;
+    bool done = false;
+    while (!done && t < 1.0f)
+    {
+        t += dt;
+        done = fe->SpringBackDrag(dt);
+    }
+    ASSERT_TRUE(done);
+    // Exponential at 16 per second down to 1/1600, then 0.01 per second:
+    // ln(32)/16 + 0.0625 s.
+    EXPECT_NEAR(t, 0.2791f, 0.005f);
+    EXPECT_LT(t, 0.3f);
+    EXPECT_EQ(fe->m_fMoveProgress, 0.0f);
+    EXPECT_FALSE(fe->m_IsMoving);
+    EXPECT_FALSE(fe->m_IsDragging);
+    EXPECT_EQ(fe->m_CurrentPage, 5);
+    EXPECT_EQ(fe->m_TargetPage, 5);
+}
+
+TEST_F(CarouselMoveTest, PagesSlideThirtyEightFortyWithTheDividerOnTheMovesSide)
+{
+    struct Case
+    {
+        int32_t from, to;
+        float s, curX, tgtX, divider;
+    };
+    const std::vector<Case> cases = {
+        {1, 2, 0.0f, 0.0f, 3840.0f, 400.0f},
+        {1, 2, 0.25f, -960.0f, 2880.0f, 400.0f},
+        {1, 2, 1.0f, -3840.0f, 0.0f, 400.0f},
+        {4, 3, 0.0f, 0.0f, -3840.0f, -400.0f},
+        {4, 3, 0.5f, 1920.0f, -1920.0f, -400.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to) + " at " + std::to_string(c.s));
+        fe->m_CurrentPage = c.from;
+        fe->m_TargetPage = c.to;
+        float cur = 1.0f, tgt = 1.0f;
+        fe->PageMovePositions(c.s, &cur, &tgt);
+        EXPECT_FLOAT_EQ(cur, c.curX);
+        EXPECT_FLOAT_EQ(tgt, c.tgtX);
+        EXPECT_FLOAT_EQ(fe->DividerWidthForMove(), c.divider);
+    }
+}
+
+TEST_F(CarouselMoveTest, OnlyAHeldMoveDucksThePageMusic)
+{
+    Begin(2, 3, 0.0f);
+    fe->m_fMusicVolume = 1.0f;
+    fe->AdvancePageMove(0.1f, 0.0f);
+    EXPECT_FLOAT_EQ(fe->m_fMusicVolume, 1.0f);
+    Begin(2, 3, 0.7f);
+    fe->AdvancePageMove(0.1f, 1.0f);
+    EXPECT_NEAR(fe->m_fMusicVolume, 0.9f, 1e-6f);
+    for (int32_t i = 0; i < 20; ++i)
+        fe->AdvancePageMove(0.1f, 1.0f);
+    EXPECT_FLOAT_EQ(fe->m_fMusicVolume, 0.0f) << "never below the lowest volume";
+}
+}  // namespace
