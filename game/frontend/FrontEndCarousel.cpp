@@ -1,10 +1,12 @@
 // The carousel's page move: its progress and speed, the drag's spring-back
 // and where the pages and the divider stand.
 #include <algorithm>
+#include <cmath>
 
 #include "game/frontend/FrontEndController.h"
 #include "game/input/GameInput.h"
 #include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 
 namespace Game
@@ -73,5 +75,76 @@ void FrontEndController::PageMovePositions(float s, float* currentX, float* targ
 float FrontEndController::DividerWidthForMove()
 {
     return m_CurrentPage < m_TargetPage ? LevelSelectTransition.DividerWidth : -LevelSelectTransition.DividerWidth;
+}
+}  // namespace Game
+
+namespace Game
+{
+void FrontEndController::SkipRunningTransition(bool touch, bool cancel, bool confirm)
+{
+    const bool elapsed = m_fTransitionTime > 0.2f * m_fTransitionDuration;
+    const bool padOk = !touch || m_PadWithTouch;
+    switch (m_TransitionKind)
+    {
+    case 1:
+        if (!m_FirstStart && !m_UnlockQueuePending && elapsed && padOk && cancel)
+        {
+            m_fTransitionTime = m_fTransitionDuration;
+            m_TitleSkipped = true;
+            Ref<MenuPage> start = m_StartPage >= 0 && m_StartPage < GetPageCount() ? m_hPages->get_Item(m_StartPage) : nullptr;
+            m_fTitleSkipAlpha = start != nullptr && start->m_hBestDisplay != nullptr ? start->m_hBestDisplay->GetAlpha() : 0.0f;
+        }
+        break;
+    case 3:
+        if (elapsed && padOk && cancel)
+        {
+            m_fTransitionTime = m_fTransitionDuration;
+            m_SubmenuSkipped = true;
+        }
+        break;
+    case 2:
+    case 4:
+        if ((m_TransitionKind == 4 || !IsPageLocked(m_CurrentPage)) && !touch && elapsed && confirm)
+            m_fTransitionTime = m_fTransitionDuration;
+        break;
+    default:
+        break;
+    }
+}
+
+bool FrontEndController::UpdateIdleFade(float titleTime)
+{
+    if (!m_IsIdleFading && !(titleTime >= IdleFadeStart && !IsTransitionRunning()))
+        return false;
+    m_IsIdleFading = true;
+    m_TitleMenuConfirmLatch = false;
+    m_fIdleFade = IdleFadeTime > 0.0f ? Z::Mathf::Clamp01((titleTime - IdleFadeStart) / IdleFadeTime) : 1.0f;
+    if (m_hRenderCamera != nullptr)
+        m_hRenderCamera->set_backgroundColor(Z::Color::Lerp(IdleBackgroundColor, Z::Color(0.0f, 0.0f, 0.0f, 1.0f), m_fIdleFade));
+    if (titleTime > IdleFadeStart + IdleFadeTime)
+    {
+        m_IdleFadeDone = true;
+        ResetTitleMenu();
+        SetBackgroundColour(Z::Color(0.0f, 0.0f, 0.0f, 1.0f));
+    }
+    return m_IdleFadeDone;
+}
+
+float FrontEndController::LockedLayerTime(float musicTime, float layerLength)
+{
+    if (!(layerLength > 0.0f))
+        return 0.0f;
+    return std::fmod(std::max(musicTime, 0.0f), layerLength);
+}
+
+bool FrontEndController::LockedLayerMoveVolume(float p, bool targetLocked, float* volume)
+{
+    if (p <= 0.5f)
+    {
+        *volume = Z::Mathf::Clamp01(1.0f - 2.0f * p);
+        return true;
+    }
+    *volume = targetLocked ? Z::Mathf::Clamp01((p - 0.5f) * 2.0f) : 0.0f;
+    return targetLocked;
 }
 }  // namespace Game

@@ -23,6 +23,9 @@ void FrontEndController::Ctor()
         (*m_Sounds)[i] = -1;
     m_fModalFadeTime = 1.0f;
     LevelSelectTransition = LevelSelectTransitionTuning();
+    IdleFadeStart = 78.0f;
+    IdleFadeTime = 1.0f;
+    IdleBackgroundColor = ZeruzEngine::Color(0.0f, 0.0f, 1.0f, 1.0f);
     m_fMusicVolume = 1.0f;
     m_fPreviewVolume = 1.0f;
     m_fOutroVolume = 1.0f;

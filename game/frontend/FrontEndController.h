@@ -348,6 +348,31 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     void PageMovePositions(float s, float* currentX, float* targetX);
     float DividerWidthForMove();
 
+    // The carousel's frame: the running transition's length, the title
+    // start's page and skips, the title page's idle fade to black.
+    float m_fTransitionDuration;
+    bool m_FirstStart;
+    int32_t m_StartPage;
+    bool m_TitleSkipped;
+    float m_fTitleSkipAlpha;
+    bool m_SubmenuSkipped;
+    bool m_TitleMenuConfirmLatch;
+    bool m_IsIdleFading;
+    float m_fIdleFade;
+    bool m_IdleFadeDone;
+    float IdleFadeStart;
+    float IdleFadeTime;
+    ZeruzEngine::Color IdleBackgroundColor;
+    // Cuts a running transition short once a fifth of it has run.
+    void SkipRunningTransition(bool touch, bool cancel, bool confirm);
+    // The idle fade at the title music's time; true once it has ended.
+    bool UpdateIdleFade(float titleTime);
+    // The locked layer joins the page music at its time within the layer.
+    static float LockedLayerTime(float musicTime, float layerLength);
+    // The layer's volume during a move: fading out over the first half, in
+    // over the second onto a locked target; false when it is to stop.
+    static bool LockedLayerMoveVolume(float p, bool targetLocked, float* volume);
+
     // Level music: the intro clip fades out early in the level, a campaign
     // run's outro leads into the next level.
     bool m_PreviewActive;

@@ -8,6 +8,7 @@
 #include "game/frontend/FrontEndController.h"
 #include "game/frontend/MenuBeatClock.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
 #include "tests/support/ManagedCollect.h"
 
 namespace
@@ -239,5 +240,102 @@ TEST_F(CarouselMoveTest, OnlyAHeldMoveDucksThePageMusic)
     for (int32_t i = 0; i < 20; ++i)
         fe->AdvancePageMove(0.1f, 1.0f);
     EXPECT_FLOAT_EQ(fe->m_fMusicVolume, 0.0f) << "never below the lowest volume";
+}
+TEST_F(CarouselMoveTest, TheLockedLayerJoinsThePageMusicAndFadesAcrossAMove)
+{
+    EXPECT_FLOAT_EQ(FrontEndController::LockedLayerTime(7.5f, 2.0f), 1.5f);
+    EXPECT_FLOAT_EQ(FrontEndController::LockedLayerTime(1.0f, 2.0f), 1.0f);
+    EXPECT_FLOAT_EQ(FrontEndController::LockedLayerTime(3.0f, 0.0f), 0.0f) << "a layer without length starts at 0";
+    struct Case
+    {
+        float p;
+        bool targetLocked, plays;
+        float volume;
+    };
+    const std::vector<Case> cases = {
+        {0.0f, false, true, 1.0f},  {0.25f, false, true, 0.5f}, {0.5f, false, true, 0.0f},
+        {0.6f, false, false, 0.0f}, {0.75f, true, true, 0.5f},  {1.0f, true, true, 1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("p " + std::to_string(c.p) + (c.targetLocked ? " onto a locked page" : " onto an open page"));
+        float v = -1.0f;
+        EXPECT_EQ(FrontEndController::LockedLayerMoveVolume(c.p, c.targetLocked, &v), c.plays);
+        EXPECT_NEAR(v, c.volume, 1e-6f);
+    }
+}
+
+TEST_F(CarouselMoveTest, ATransitionIsCutShortOnlyAfterAFifthAndOnlyByItsButton)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t kind;
+        float at;
+        bool touch, cancel, confirm, firstStart;
+        bool skipped;
+    };
+    const std::vector<Case> cases = {
+        {"title start, cancel at 15 %", 1, 0.15f, false, true, false, false, false},
+        {"title start, cancel at 25 %", 1, 0.25f, false, true, false, false, true},
+        {"title start, confirm at 25 %", 1, 0.25f, false, false, true, false, false},
+        {"title start on a first start", 1, 0.5f, false, true, false, true, false},
+        {"title start with touch controls", 1, 0.5f, true, true, false, false, false},
+        {"submenu, cancel at 25 %", 3, 0.25f, false, true, false, false, true},
+        {"back to the title, confirm at 25 %", 2, 0.25f, false, false, true, false, true},
+        {"back to the title, confirm with touch", 2, 0.25f, true, false, true, false, false},
+        {"from a submenu, confirm at 15 %", 4, 0.15f, false, false, true, false, false},
+        {"from a submenu, confirm at 50 %", 4, 0.5f, false, false, true, false, true},
+        {"a page move is never cut", 6, 0.5f, false, true, true, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        fe->m_CurrentPage = 0;
+        fe->m_TransitionKind = c.kind;
+        fe->m_fTransitionDuration = 2.0f;
+        fe->m_fTransitionTime = c.at * 2.0f;
+        fe->m_FirstStart = c.firstStart;
+        fe->m_TitleSkipped = fe->m_SubmenuSkipped = false;
+        fe->SkipRunningTransition(c.touch, c.cancel, c.confirm);
+        EXPECT_FLOAT_EQ(fe->m_fTransitionTime, c.skipped ? 2.0f : c.at * 2.0f);
+        EXPECT_EQ(fe->m_TitleSkipped, c.skipped && c.kind == 1);
+        EXPECT_EQ(fe->m_SubmenuSkipped, c.skipped && c.kind == 3);
+    }
+}
+
+TEST_F(CarouselMoveTest, TheTitlePageFadesToBlackAfterItsIdleTime)
+{
+    Ref<Z::GameObject> renderGo = rt::New<Z::GameObject>(rt::NewString("Render"));
+    Ref<Z::GameObject> displayGo = rt::New<Z::GameObject>(rt::NewString("Display"));
+    fe->m_hRenderCamera = renderGo->AddComponent<Z::Camera>();
+    fe->m_hCamera = displayGo->AddComponent<Z::Camera>();
+    fe->m_hCamera->set_backgroundColor(Z::Color(1.0f, 1.0f, 1.0f, 1.0f));
+    fe->m_TransitionKind = -1;
+    EXPECT_FALSE(fe->UpdateIdleFade(77.9f));
+    EXPECT_FALSE(fe->m_IsIdleFading);
+    EXPECT_FALSE(fe->UpdateIdleFade(78.5f));
+    EXPECT_TRUE(fe->m_IsIdleFading);
+    const Z::Color half = fe->m_hRenderCamera->get_backgroundColor();
+    EXPECT_NEAR(half.b, 0.5f, 1e-5f);
+    EXPECT_NEAR(half.r, 0.0f, 1e-6f);
+    EXPECT_FALSE(fe->m_IdleFadeDone);
+    EXPECT_FLOAT_EQ(fe->m_hCamera->get_backgroundColor().r, 1.0f) << "the display camera waits for the end";
+    EXPECT_TRUE(fe->UpdateIdleFade(79.01f));
+    EXPECT_EQ(fe->m_hCamera->get_backgroundColor().r, 0.0f);
+    EXPECT_EQ(fe->m_hCamera->get_backgroundColor().b, 0.0f);
+    EXPECT_EQ(fe->m_hRenderCamera->get_backgroundColor().b, 0.0f);
+    // A transition keeps the fade from starting, not from going on.
+    fe->m_IsIdleFading = fe->m_IdleFadeDone = false;
+    fe->m_TransitionKind = 2;
+    EXPECT_FALSE(fe->UpdateIdleFade(78.5f));
+    EXPECT_FALSE(fe->m_IsIdleFading);
+    fe->m_TransitionKind = -1;
+    fe->UpdateIdleFade(78.2f);
+    fe->m_TransitionKind = 2;
+    fe->UpdateIdleFade(78.6f);
+    EXPECT_NEAR(fe->m_fIdleFade, 0.6f, 1e-4f);
+    Z::Object::DestroyImmediate(renderGo.Get());
+    Z::Object::DestroyImmediate(displayGo.Get());
 }
 }  // namespace
