@@ -5,9 +5,16 @@
 
 #include "game/frontend/FrontEndController.h"
 #include "game/input/GameInput.h"
+#include "game/menu/LayeredMenuItem.h"
+#include "game/menu/MenuDigitCounter.h"
+#include "game/scene/SceneNode.h"
+#include "game/services/SaveData.h"
 #include "game/services/Services.h"
-#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
+#include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Quaternion.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 
 namespace Game
 {
@@ -61,6 +68,7 @@ bool FrontEndController::SpringBackDrag(float dt)
     m_fMoveProgress = 0.0f;
     m_IsMoving = false;
     m_IsDragging = false;
+    CancelPageMove();
     m_TargetPage = m_CurrentPage;
     return true;
 }
@@ -146,5 +154,114 @@ bool FrontEndController::LockedLayerMoveVolume(float p, bool targetLocked, float
     }
     *volume = targetLocked ? Z::Mathf::Clamp01((p - 0.5f) * 2.0f) : 0.0f;
     return targetLocked;
+}
+}  // namespace Game
+
+namespace Game
+{
+namespace
+{
+Ref<MenuPage> PageAt(Ref<System::Collections::Generic::List<Ref<MenuPage>>> pages, int32_t i)
+{
+    return i >= 0 && i < pages->get_Count() ? pages->get_Item(i) : nullptr;
+}
+
+bool HasObject(Ref<SceneNode> node)
+{
+    return node != nullptr && !ZeruzEngine::Object::op_Equality(node->m_hGameObject.Get(), nullptr);
+}
+
+// A page node shown or hidden at its rest position moved by x.
+void PlacePage(Ref<MenuPage> page, bool shown, float x)
+{
+    if (page == nullptr || !HasObject(page->m_hNode))
+        return;
+    page->m_hNode->m_hGameObject->SetActive(shown);
+    ZeruzEngine::Vector3 at = page->m_hNode->m_localPosition;
+    at.x += x;
+    page->m_hNode->m_hGameObject->get_transform()->set_localPosition(at);
+}
+
+void SetDigitAlphas(Ref<MenuPage> page, float a)
+{
+    for (Ref<MenuDigitCounter> d : {page->m_hBestDisplay, page->m_hClearDisplay})
+        if (d != nullptr)
+            d->SetAlpha(a);
+    if (page->m_hThresholdDisplays != nullptr)
+        for (int32_t i = 0; i < page->m_hThresholdDisplays->get_Length(); ++i)
+            if (Ref<MenuDigitCounter> d = (*page->m_hThresholdDisplays)[i]; d != nullptr)
+                d->SetAlpha(a);
+}
+
+void SetDividerShown(Ref<SceneNode> divider, bool shown)
+{
+    if (divider != nullptr && !ZeruzEngine::Object::op_Equality(divider->m_hRenderer.Get(), nullptr))
+        divider->m_hRenderer->set_enabled(shown);
+}
+}  // namespace
+
+void FrontEndController::BeginPageMove()
+{
+    m_fMoveProgress = 0.0f;
+    m_IsMoving = true;
+    m_fMoveSpeedBlend = GetFastMoveFactor();
+    m_LastBeatPair = -1;
+    Ref<MenuPage> target = PageAt(m_hPages, m_TargetPage);
+    if (target == nullptr)
+        return;
+    PlacePage(target, true, m_TargetPage > m_CurrentPage ? kPageSlide : -kPageSlide);
+    // The target's items fade in with the move.
+    if (target->m_hQuads != nullptr)
+        for (int32_t i = 0; i < target->m_hQuads->get_Count(); ++i)
+            if (Ref<MenuQuad> q = target->m_hQuads->get_Item(i); !ZeruzEngine::Object::op_Equality(q.Get(), nullptr))
+                q->SetAlphaA(0.0f);
+    if (target->m_hLabels != nullptr)
+        for (int32_t i = 0; i < target->m_hLabels->get_Count(); ++i)
+            if (Ref<MenuTextLabel> t = target->m_hLabels->get_Item(i); !ZeruzEngine::Object::op_Equality(t.Get(), nullptr))
+                t->SetAlpha(0.0f);
+    SetDigitAlphas(target, 0.0f);
+    if (IsPageLocked(m_TargetPage))
+        ShowScreen(LockedOverlayOf(m_TargetPage), true);
+}
+
+void FrontEndController::CancelPageMove()
+{
+    if (Ref<MenuPage> target = PageAt(m_hPages, m_TargetPage); target != nullptr)
+    {
+        if (HasObject(target->m_hNode))
+            target->m_hNode->m_hGameObject->SetActive(false);
+        if (target->m_hLayeredItems != nullptr && target->m_hLayeredItems->get_Count() > 0)
+            if (Ref<LayeredMenuItem> b = target->m_hLayeredItems->get_Item(0); !ZeruzEngine::Object::op_Equality(b.Get(), nullptr))
+                b->SetDepthOffset(0.0f);
+    }
+    SetDividerShown(m_hDivider, false);
+    PlacePage(PageAt(m_hPages, m_CurrentPage), true, 0.0f);
+}
+
+void FrontEndController::CompletePageMove()
+{
+    m_fMoveProgress = 0.0f;
+    m_IsMoving = false;
+    SetDividerShown(m_hDivider, false);
+    if (m_hCameraNode != nullptr && !ZeruzEngine::Object::op_Equality(m_hCameraNode->m_hTransform.Get(), nullptr))
+        m_hCameraNode->m_hTransform->set_localRotation(ZeruzEngine::Quaternion::get_identity());
+    if (Ref<MenuPage> current = PageAt(m_hPages, m_CurrentPage); current != nullptr)
+    {
+        if (current->m_hLayeredItems != nullptr && current->m_hLayeredItems->get_Count() > 0)
+            if (Ref<LayeredMenuItem> b = current->m_hLayeredItems->get_Item(0); !ZeruzEngine::Object::op_Equality(b.Get(), nullptr))
+                b->SetDepthOffset(0.0f);
+        if (HasObject(current->m_hNode))
+            current->m_hNode->m_hGameObject->SetActive(false);
+        if (!ZeruzEngine::Object::op_Equality(current->m_hPreviewSource.Get(), nullptr))
+            current->m_hPreviewSource->Stop();
+        if (IsPageLocked(m_CurrentPage))
+            ShowScreen(LockedOverlayOf(m_CurrentPage), false);
+    }
+    m_CurrentPage = m_TargetPage;
+    // Only the first set's song pages are remembered as the start page;
+    // the title page has no song to remember.
+    if (m_CurrentPage >= 1 && m_CurrentPage <= kLastFirstSetPage)
+        if (Ref<SaveData> save = Services::GetSaveData(); save != nullptr)
+            save->SetValue(15, LevelNumberOf(m_CurrentPage));
 }
 }  // namespace Game

@@ -344,6 +344,14 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     // One frame of a released drag; true once it has sprung back and the
     // move is given up.
     bool SpringBackDrag(float dt);
+    int32_t m_LastBeatPair;
+    // A move's start (the target placed beside the current page), its
+    // undo after a drag springs back, and its completion.
+    void BeginPageMove();
+    void CancelPageMove();
+    void CompletePageMove();
+    // The locked overlay screen of a page: 15 on even pages, 16 on odd.
+    static int32_t LockedOverlayOf(int32_t page) { return page % 2 + 15; }
     // Where the two pages stand at curve value s, and the divider's width.
     void PageMovePositions(float s, float* currentX, float* targetX);
     float DividerWidthForMove();

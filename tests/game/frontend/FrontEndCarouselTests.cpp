@@ -2,14 +2,21 @@
 // the title page and 23 song pages, stepped frame by frame.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "game/frontend/FrontEndController.h"
 #include "game/frontend/MenuBeatClock.h"
+#include "game/frontend/MenuSongSettings.h"
+#include "game/scene/SceneNode.h"
+#include "game/services/SaveData.h"
+#include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 #include "tests/support/ManagedCollect.h"
+#include "tests/support/TempDir.h"
 
 namespace
 {
@@ -77,18 +84,60 @@ TEST(MenuBeatClockTest, AtOneTwentyTheBeatPairChangesOnceASecondAndFrozenPhasesS
 class CarouselMoveTest : public testing::Test
 {
 protected:
+    // The title page and song pages 1 to 25 (level number 100 + page),
+    // each on its own object at x 10; the two locked overlays as screens.
+    static constexpr int32_t kLastPage = 25;
     void SetUp() override
     {
+        const char* old = std::getenv("ZERUZ_SANDBOX_ROOT");
+        m_OldRoot = old != nullptr ? old : "";
+        setenv("ZERUZ_SANDBOX_ROOT", m_Dir.File("sandbox").c_str(), 1);
+        m_SavedData = Services::m_hSaveData;
+        Services::m_hSaveData = save = rt::New<SaveData>(true);
         m_Root = rt::New<Z::GameObject>(rt::NewString("FrontEnd"));
         fe = m_Root->AddComponent<FrontEndController>();
-        for (int32_t p = 0; p <= 23; ++p)
-            fe->m_hPages->Add(rt::New<MenuPage>());
+        for (int32_t p = 0; p <= kLastPage; ++p)
+        {
+            Ref<MenuPage> page = rt::New<MenuPage>();
+            Ref<Z::GameObject> go = Child("Page");
+            page->m_hNode = rt::New<SceneNode>();
+            page->m_hNode->m_hGameObject = go;
+            page->m_hNode->m_hTransform = go->get_transform();
+            page->m_hNode->m_localPosition = Z::Vector3(10.0f, 0.0f, 0.0f);
+            go->get_transform()->set_localPosition(page->m_hNode->m_localPosition);
+            if (p > 0)
+            {
+                page->m_hSettings = Child("Song")->AddComponent<MenuSongSettings>();
+                page->m_hSettings->m_levelNumber = 100 + p;
+            }
+            fe->m_hPages->Add(page);
+        }
+        for (int32_t key : {15, 16})
+        {
+            Ref<Z::GameObject> screen = Child("Overlay");
+            screen->SetActive(false);
+            fe->m_hScreens->Add(key, screen);
+        }
+        save->SetValue(16, kLastPage);
     }
     void TearDown() override
     {
         Z::Object::DestroyImmediate(m_Root.Get());
+        Services::m_hSaveData = m_SavedData;
+        if (m_OldRoot.empty())
+            unsetenv("ZERUZ_SANDBOX_ROOT");
+        else
+            setenv("ZERUZ_SANDBOX_ROOT", m_OldRoot.c_str(), 1);
         zeruz_test::CollectManaged();
     }
+    Ref<Z::GameObject> Child(const char* name)
+    {
+        Ref<Z::GameObject> go = rt::New<Z::GameObject>(rt::NewString(name));
+        go->get_transform()->SetParent(m_Root->get_transform(), false);
+        return go;
+    }
+    Ref<Z::GameObject> PageObject(int32_t p) { return fe->m_hPages->get_Item(p)->m_hNode->m_hGameObject; }
+    float PageX(int32_t p) { return PageObject(p)->get_transform()->get_localPosition().x; }
     void Begin(int32_t from, int32_t to, float holdTime)
     {
         fe->m_CurrentPage = from;
@@ -115,6 +164,10 @@ protected:
         }
         return -1.0f;
     }
+    zeruz_test::TempDir m_Dir;
+    std::string m_OldRoot;
+    Ref<SaveData> m_SavedData;
+    Ref<SaveData> save;
     Ref<Z::GameObject> m_Root;
     Ref<FrontEndController> fe;
 };
@@ -151,7 +204,7 @@ TEST_F(CarouselMoveTest, HoldingThroughPagesEndsEachMoveOncePastSixTenths)
     const std::vector<Case> cases = {
         {"held right mid-carousel", 3, 4, 1.0f, true},
         {"held left mid-carousel", 3, 2, -1.0f, true},
-        {"held right on the last page", 23, 22, 1.0f, false},
+        {"held right on the last page", kLastPage, kLastPage - 1, 1.0f, false},
         {"held left on the first song page", 1, 2, -1.0f, false},
         {"released", 3, 4, 0.5f, false},
         {"the title page is no song page", 0, 1, 1.0f, false},
@@ -337,5 +390,74 @@ TEST_F(CarouselMoveTest, TheTitlePageFadesToBlackAfterItsIdleTime)
     EXPECT_NEAR(fe->m_fIdleFade, 0.6f, 1e-4f);
     Z::Object::DestroyImmediate(renderGo.Get());
     Z::Object::DestroyImmediate(displayGo.Get());
+}
+TEST_F(CarouselMoveTest, HeldRightTheCarouselWalksPagesAndRemembersOnlyFirstSetSongs)
+{
+    // From page 21 to 25 with the stick held: each move ends past 0.6 and
+    // the next begins at once; each page reached is remembered up to 23.
+    fe->m_CurrentPage = fe->m_TargetPage = 21;
+    save->SetValue(15, 7);
+    const float dt = 1.0f / 240.0f;
+    std::vector<int32_t> remembered;
+    while (fe->m_CurrentPage < kLastPage)
+    {
+        fe->m_TargetPage = fe->m_CurrentPage + 1;
+        fe->BeginPageMove();
+        EXPECT_TRUE(PageObject(fe->m_TargetPage)->get_activeSelf());
+        EXPECT_FLOAT_EQ(PageX(fe->m_TargetPage), 10.0f + 3840.0f) << "the target starts to the right";
+        float before = 0.0f;
+        const float t = RunMove(dt, 1.0f, &before);
+        EXPECT_GT(before, 0.6f);
+        EXPECT_LT(t, 0.4f * 0.6f + 3.0f * dt);
+        const int32_t from = fe->m_CurrentPage;
+        fe->CompletePageMove();
+        EXPECT_FALSE(PageObject(from)->get_activeSelf());
+        EXPECT_FALSE(fe->m_IsMoving);
+        EXPECT_EQ(fe->m_fMoveProgress, 0.0f);
+        remembered.push_back(save->GetValue(15));
+    }
+    EXPECT_EQ(remembered, (std::vector<int32_t>{122, 123, 123, 123}));
+
+    // Back towards a lower page the target starts on the left.
+    fe->m_TargetPage = fe->m_CurrentPage - 1;
+    fe->BeginPageMove();
+    EXPECT_FLOAT_EQ(PageX(fe->m_TargetPage), 10.0f - 3840.0f);
+    EXPECT_FLOAT_EQ(fe->DividerWidthForMove(), -400.0f);
+}
+
+TEST_F(CarouselMoveTest, ALockedTargetShowsItsOverlayAndASpringBackUndoesTheMove)
+{
+    // Pages above 4 are locked.
+    save->SetValue(16, 3);
+    for (int32_t target : {6, 7})
+    {
+        SCOPED_TRACE("target " + std::to_string(target));
+        fe->m_hScreens->get_Item(15)->SetActive(false);
+        fe->m_hScreens->get_Item(16)->SetActive(false);
+        fe->m_CurrentPage = target - 1;
+        fe->m_TargetPage = target;
+        fe->BeginPageMove();
+        EXPECT_EQ(fe->IsScreenShown(15), target % 2 == 0);
+        EXPECT_EQ(fe->IsScreenShown(16), target % 2 == 1);
+        // Dragged a little and let go: the move is given up.
+        fe->m_IsDragging = true;
+        fe->m_fMoveProgress = 0.02f;
+        PageObject(target - 1)->get_transform()->set_localPosition(Z::Vector3(-50.0f, 0.0f, 0.0f));
+        while (!fe->SpringBackDrag(1.0f / 120.0f))
+        {
+        }
+        EXPECT_FALSE(PageObject(target)->get_activeSelf());
+        EXPECT_TRUE(PageObject(target - 1)->get_activeSelf());
+        EXPECT_FLOAT_EQ(PageX(target - 1), 10.0f) << "the current page back at rest";
+        EXPECT_EQ(fe->m_CurrentPage, target - 1);
+    }
+    // A move from the first song page onto the title page remembers nothing.
+    save->SetValue(15, 105);
+    fe->m_CurrentPage = 1;
+    fe->m_TargetPage = 0;
+    fe->BeginPageMove();
+    fe->CompletePageMove();
+    EXPECT_EQ(fe->m_CurrentPage, 0);
+    EXPECT_EQ(save->GetValue(15), 105);
 }
 }  // namespace
