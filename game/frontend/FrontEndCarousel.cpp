@@ -210,6 +210,14 @@ void FrontEndController::BeginPageMove()
     if (target == nullptr)
         return;
     PlacePage(target, true, m_TargetPage > m_CurrentPage ? kPageSlide : -kPageSlide);
+    // The divider's mesh starts at its left edge: a negative width puts it
+    // on the left of the target page.
+    if (m_hDivider != nullptr && !ZeruzEngine::Object::op_Equality(m_hDivider->m_hTransform.Get(), nullptr))
+    {
+        ZeruzEngine::Vector3 scale = m_hDivider->m_hTransform->get_localScale();
+        scale.x = DividerWidthForMove();
+        m_hDivider->m_hTransform->set_localScale(scale);
+    }
     // The target's items fade in with the move.
     if (target->m_hQuads != nullptr)
         for (int32_t i = 0; i < target->m_hQuads->get_Count(); ++i)
@@ -263,5 +271,45 @@ void FrontEndController::CompletePageMove()
     if (m_CurrentPage >= 1 && m_CurrentPage <= kLastFirstSetPage)
         if (Ref<SaveData> save = Services::GetSaveData(); save != nullptr)
             save->SetValue(15, LevelNumberOf(m_CurrentPage));
+}
+}  // namespace Game
+
+namespace Game
+{
+void FrontEndController::StepPageMove(float dt, float axis)
+{
+    const bool done = AdvancePageMove(dt, axis);
+    float curX = 0.0f, tgtX = 0.0f;
+    PageMovePositions(Z::Mathf::Clamp01(m_fMoveProgress), &curX, &tgtX);
+    Ref<MenuPage> current = PageAt(m_hPages, m_CurrentPage), target = PageAt(m_hPages, m_TargetPage);
+    PlacePage(current, true, curX);
+    PlacePage(target, true, tgtX);
+    if (m_hDivider != nullptr && !Z::Object::op_Equality(m_hDivider->m_hTransform.Get(), nullptr) && target != nullptr)
+    {
+        SetDividerShown(m_hDivider, true);
+        float backdrop = 0.0f;
+        if (target->m_hLayeredItems != nullptr && target->m_hLayeredItems->get_Count() > 0)
+            if (Ref<LayeredMenuItem> b = target->m_hLayeredItems->get_Item(0); !Z::Object::op_Equality(b.Get(), nullptr))
+                backdrop = b->GetScaleX();
+        Z::Vector3 at = m_hDivider->m_hTransform->get_localPosition();
+        at.x = backdrop * (m_CurrentPage < m_TargetPage ? 0.5f : -0.5f) + tgtX;
+        m_hDivider->m_hTransform->set_localPosition(at);
+    }
+    if (done)
+        CompletePageMove();
+}
+
+void FrontEndController::UpdateDefaultState(float dt)
+{
+    m_fMusicDelay -= dt;
+    m_fTransitionTime += dt;
+    Ref<GameInput> input = Services::m_hInput;
+    if (m_IsMoving && !m_IsDragging)
+        StepPageMove(dt, input != nullptr ? input->GetHorizontal(false) : 0.0f);
+    else
+        m_fInputIdleTime += dt;
+    // The page music comes back once the moves stop.
+    if (m_fInputIdleTime > 0.1f)
+        m_fMusicVolume = Z::Mathf::Clamp01(m_fMusicVolume + 5.0f * dt);
 }
 }  // namespace Game

@@ -441,7 +441,11 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     void StartTitleIntro(bool atLogo, bool prolog);
     void ResetTitleMenu() {}
     // The steps of the states whose screens come later run empty.
-    void StepCarousel(float) {}
+    void StepCarousel(float dt) { UpdateDefaultState(dt); }
+    // State 1's frame: clocks, the page move and the music's recovery.
+    void UpdateDefaultState(float dt);
+    // The move stage of a timed move: progress, positions, completion.
+    void StepPageMove(float dt, float axis);
     bool StepResults(float) { return false; }
     void StepOptions(int32_t, float) {}
     bool IsStoryLevelSelected() { return m_bLevelFlag && m_iSelectedItem > kLastPlainItem; }

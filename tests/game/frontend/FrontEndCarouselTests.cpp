@@ -460,4 +460,40 @@ TEST_F(CarouselMoveTest, ALockedTargetShowsItsOverlayAndASpringBackUndoesTheMove
     EXPECT_EQ(fe->m_CurrentPage, 0);
     EXPECT_EQ(save->GetValue(15), 105);
 }
+TEST_F(CarouselMoveTest, TheCarouselFrameSlidesBothPagesAndTheDividerAndEndsOnTheTarget)
+{
+    Ref<Z::GameObject> dividerGo = Child("Divider");
+    fe->m_hDivider = rt::New<SceneNode>();
+    fe->m_hDivider->m_hGameObject = dividerGo;
+    fe->m_hDivider->m_hTransform = dividerGo->get_transform();
+    fe->m_fMusicDelay = 1.0f;
+    fe->m_fMusicVolume = 0.5f;
+    fe->m_CurrentPage = 3;
+    fe->m_TargetPage = 4;
+    fe->BeginPageMove();
+    EXPECT_FLOAT_EQ(dividerGo->get_transform()->get_localScale().x, 400.0f);
+    // Half of a 0.4 s move: each page has slid half of 3840.
+    for (int32_t i = 0; i < 20; ++i)
+        fe->UpdateDefaultState(0.01f);
+    EXPECT_NEAR(fe->m_fMoveProgress, 0.5f, 1e-4f);
+    EXPECT_NEAR(PageX(3), 10.0f - 1920.0f, 0.1f);
+    EXPECT_NEAR(PageX(4), 10.0f + 1920.0f, 0.1f);
+    EXPECT_NEAR(dividerGo->get_transform()->get_localPosition().x, 1920.0f, 0.1f) << "on the target's near edge";
+    EXPECT_FLOAT_EQ(fe->m_fMusicVolume, 0.5f) << "no recovery while a move runs";
+    for (int32_t i = 0; i < 21; ++i)
+        fe->UpdateDefaultState(0.01f);
+    EXPECT_FALSE(fe->m_IsMoving);
+    EXPECT_EQ(fe->m_CurrentPage, 4);
+    EXPECT_FALSE(PageObject(3)->get_activeSelf());
+    EXPECT_NEAR(PageX(4), 10.0f, 0.1f) << "the new page at rest";
+    EXPECT_EQ(save->GetValue(15), 104);
+    EXPECT_NEAR(fe->m_fMusicDelay, 1.0f - 0.41f, 1e-4f);
+    // Idle again: the page music comes back at 5 per second.
+    for (int32_t i = 0; i < 15; ++i)
+        fe->UpdateDefaultState(0.01f);
+    EXPECT_NEAR(fe->m_fMusicVolume, 0.5f + 0.05f * 5.0f, 1e-4f);
+    for (int32_t i = 0; i < 20; ++i)
+        fe->UpdateDefaultState(0.01f);
+    EXPECT_FLOAT_EQ(fe->m_fMusicVolume, 1.0f);
+}
 }  // namespace
