@@ -22,6 +22,13 @@ void FrontEndController::Ctor()
     for (int32_t i = 0; i < kSoundCount; ++i)
         (*m_Sounds)[i] = -1;
     m_fModalFadeTime = 1.0f;
+    LevelSelectTransition = LevelSelectTransitionTuning();
+    IdleFadeStart = 78.0f;
+    IdleFadeTime = 1.0f;
+    IdleBackgroundColor = ZeruzEngine::Color(0.0f, 0.0f, 1.0f, 1.0f);
+    m_fMusicVolume = 1.0f;
+    m_fPreviewVolume = 1.0f;
+    m_fOutroVolume = 1.0f;
     m_colourA = ZeruzEngine::Color(0.0f, 0.0f, 0.0f, 1.0f);
     m_colourB = ZeruzEngine::Color(0.0f, 0.0f, 0.0f, 1.0f);
     m_hPages = rt::New<System::Collections::Generic::List<Ref<MenuPage>>>();

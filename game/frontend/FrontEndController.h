@@ -14,6 +14,7 @@
 
 namespace ZeruzEngine
 {
+struct AudioClip;
 struct AudioSource;
 struct Camera;
 struct GameObject;
@@ -309,6 +310,94 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     bool m_PrologPending;
     bool m_PrologCuePending;
 
+    // The carousel's page move: progress 0..1, the held-move speed factor
+    // taken when it began, the drag that follows the finger.
+    float m_fMoveProgress;
+    bool m_IsMoving;
+    bool m_IsDragging;
+    float m_fMoveSpeedBlend;
+    float m_fDragAmount;
+    int32_t m_DragDirection;
+    float m_fMusicVolume;
+    float m_fInputIdleTime;
+    struct LevelSelectTransitionTuning
+    {
+        float TransitionTimeSec = 0.4f;
+        float FastTransitionTimeSec = 0.2f;
+        float FastTransitionDelaySec = 0.2f;
+        float FastTransitionAccTimeSec = 1.0f;
+        float AbortThresholdNorm = 0.6f;
+        float AdditivePitch = 0.5f;
+        float MusicLowestVolume = 0.0f;
+        float SwipeMovementScaler = 0.04f;
+        float DividerWidth = 400.0f;
+    } LevelSelectTransition;
+    // Pages slide this far sideways during a move.
+    static constexpr float kPageSlide = 3840.0f;
+    // The held-move speed factor of the horizontal hold time.
+    float FastMoveFactor(float holdTime);
+    float GetFastMoveFactor();
+    float GetMoveDuration();
+    // One frame of a timed move (axis: the horizontal input); true once
+    // the move has passed its end.
+    bool AdvancePageMove(float dt, float axis);
+    // One frame of a released drag; true once it has sprung back and the
+    // move is given up.
+    bool SpringBackDrag(float dt);
+    int32_t m_LastBeatPair;
+    // A move's start (the target placed beside the current page), its
+    // undo after a drag springs back, and its completion.
+    void BeginPageMove();
+    void CancelPageMove();
+    void CompletePageMove();
+    // The locked overlay screen of a page: 15 on even pages, 16 on odd.
+    static int32_t LockedOverlayOf(int32_t page) { return page % 2 + 15; }
+    // Where the two pages stand at curve value s, and the divider's width.
+    void PageMovePositions(float s, float* currentX, float* targetX);
+    float DividerWidthForMove();
+
+    // The carousel's frame: the running transition's length, the title
+    // start's page and skips, the title page's idle fade to black.
+    float m_fTransitionDuration;
+    bool m_FirstStart;
+    int32_t m_StartPage;
+    bool m_TitleSkipped;
+    float m_fTitleSkipAlpha;
+    bool m_SubmenuSkipped;
+    bool m_TitleMenuConfirmLatch;
+    bool m_IsIdleFading;
+    float m_fIdleFade;
+    bool m_IdleFadeDone;
+    float IdleFadeStart;
+    float IdleFadeTime;
+    ZeruzEngine::Color IdleBackgroundColor;
+    // Cuts a running transition short once a fifth of it has run.
+    void SkipRunningTransition(bool touch, bool cancel, bool confirm);
+    // The idle fade at the title music's time; true once it has ended.
+    bool UpdateIdleFade(float titleTime);
+    // The locked layer joins the page music at its time within the layer.
+    static float LockedLayerTime(float musicTime, float layerLength);
+    // The layer's volume during a move: fading out over the first half, in
+    // over the second onto a locked target; false when it is to stop.
+    static bool LockedLayerMoveVolume(float p, bool targetLocked, float* volume);
+
+    // Level music: the intro clip fades out early in the level, a campaign
+    // run's outro leads into the next level.
+    bool m_PreviewActive;
+    bool m_PreviewFadeIn;
+    Ref<ZeruzEngine::AudioClip> m_hPreviewClip;
+    float m_fPreviewLength;
+    float m_fPreviewVolume;
+    Ref<ZeruzEngine::AudioClip> m_hOutroClip;
+    float m_fOutroLead;
+    float m_fOutroVolume;
+    static constexpr float kBackdropPulsePeriod = 1.7910448f;
+    static float IntroVolume(float sinceStart, float length, float factor, bool fadeIn);
+    static float OutroBlend(float levelTime, float endTime, float lead);
+    static float BackdropPulse(float time);
+    void RestartLevelIntro();
+    void UpdateLevelMusic(bool firstPart, bool lastPart, float levelTime, float sinceStart, float endTime);
+
     // Turns the authored scene into the working front end, once, before
     // the first front-end frame.
     void Build();
@@ -352,7 +441,11 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     void StartTitleIntro(bool atLogo, bool prolog);
     void ResetTitleMenu() {}
     // The steps of the states whose screens come later run empty.
-    void StepCarousel(float) {}
+    void StepCarousel(float dt) { UpdateDefaultState(dt); }
+    // State 1's frame: clocks, the page move and the music's recovery.
+    void UpdateDefaultState(float dt);
+    // The move stage of a timed move: progress, positions, completion.
+    void StepPageMove(float dt, float axis);
     bool StepResults(float) { return false; }
     void StepOptions(int32_t, float) {}
     bool IsStoryLevelSelected() { return m_bLevelFlag && m_iSelectedItem > kLastPlainItem; }

@@ -16,6 +16,7 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/MusicTrackPlayer.h"
+#include "game/frontend/FrontEndController.h"
 #include "game/services/ScreenMetrics.h"
 #include "game/services/Services.h"
 #include "platform/audiokit/HostSettings.h"
@@ -46,6 +47,8 @@ struct LaunchSession : Game::GameFlowController
     bool finishReset = false;
     bool finishChanged = false;
     int32_t sectionsSeen = -1;
+    bool levelPaused = false;
+    bool IsLevelPaused() override { return levelPaused; }
     void BeginLevelLaunch(Ref<MusicTrackPlayer>, Ref<List<Ref<LevelSectionEntry>>>* sections) override
     {
         ++begun;
@@ -378,6 +381,111 @@ TEST(MusicTrackPlayer, TheLaunchHandshakeBeginsPollsAndFinishesOnce)
         }
         ZE::Object::DestroyImmediate(go.Get());
     }
+}
+
+// The front end's level music on a real source: the intro fading out early
+// in the level, a restarted level's fade-in, a campaign outro's lead and the
+// pause's mute.
+TEST(FrontEndLevelMusic, TheIntroFadesOutTheOutroLeadsInAndAPauseMutesBoth)
+{
+    struct Blend
+    {
+        float a, b, c;
+        float want;
+    };
+    // Intro length 8 s, factor 0.8: (time since start, fade-in) -> volume.
+    for (const Blend& k : std::vector<Blend>{{2.0f, 0.0f, 0.0f, 0.6f},
+                                             {8.0f, 0.0f, 0.0f, 0.0f},
+                                             {0.4f, 1.0f, 0.0f, 0.0f},
+                                             {1.0f, 1.0f, 0.0f, 0.35f},
+                                             {1.5f, 1.0f, 0.0f, 0.65f}})
+        EXPECT_NEAR(Game::FrontEndController::IntroVolume(k.a, 8.0f, 0.8f, k.b > 0.0f), k.want, 1e-5f) << k.a;
+    // Outro lead 2.1 s, end 100 s: (level time) -> blend; a lead of 0.1 s
+    // or less is at full volume at once.
+    for (const Blend& k : std::vector<Blend>{{97.9f, 100.0f, 2.1f, 0.0f},
+                                             {98.9f, 100.0f, 2.1f, 0.5f},
+                                             {99.9f, 100.0f, 2.1f, 1.0f},
+                                             {99.95f, 100.0f, 0.1f, 1.0f},
+                                             {100.01f, 100.0f, 0.0f, 1.0f}})
+        EXPECT_NEAR(Game::FrontEndController::OutroBlend(k.a, k.b, k.c), k.want, 1e-4f) << k.a << " lead " << k.c;
+    // A zero intro length divides by nothing.
+    EXPECT_FLOAT_EQ(Game::FrontEndController::IntroVolume(0.5f, 0.0f, 0.8f, false), 0.0f);
+    // The backdrop's pulse rises over 1.7910448 s and starts again.
+    const float period = Game::FrontEndController::kBackdropPulsePeriod;
+    EXPECT_NEAR(Game::FrontEndController::BackdropPulse(0.5f * period), 0.5f, 1e-5f);
+    EXPECT_NEAR(Game::FrontEndController::BackdropPulse(1.25f * period), 0.25f, 1e-4f);
+    EXPECT_LT(Game::FrontEndController::BackdropPulse(2.0f * period + 0.001f), 0.01f);
+
+    musictest::MusicPlayerRig rig;
+    Ref<Game::FrontEndController> fe = rig.go->AddComponent<Game::FrontEndController>();
+    fe->m_hSession = rig.session;
+    Ref<ZE::AudioSource> source = fe->m_hMusicSource = rig.go->AddComponent<ZE::AudioSource>();
+    Ref<ZE::AudioClip> intro = rig.Clip("intro", musictest::MusicPlayerRig::Constant(kMusicRate * 2, 0.25f), kMusicRate);
+    Ref<ZE::AudioClip> outro = rig.Clip("outro", musictest::MusicPlayerRig::Constant(kMusicRate * 2, 0.5f), kMusicRate);
+    fe->m_hPreviewClip = intro;
+    fe->m_fPreviewLength = 8.0f;
+    fe->m_fPreviewVolume = 0.8f;
+    source->set_clip(intro);
+    source->Play();
+    fe->m_PreviewActive = true;
+    fe->UpdateLevelMusic(true, false, 2.0f, 2.0f, 100.0f);
+    EXPECT_NEAR(source->get_volume(), 0.6f, 1e-5f);
+    rig.session->levelPaused = true;
+    fe->UpdateLevelMusic(true, false, 2.1f, 2.1f, 100.0f);
+    EXPECT_EQ(source->get_volume(), 0.0f) << "muted while paused";
+    rig.session->levelPaused = false;
+    fe->UpdateLevelMusic(true, false, 2.0f, 2.0f, 100.0f);
+    EXPECT_NEAR(source->get_volume(), 0.6f, 1e-5f) << "back at its volume after the pause";
+    fe->UpdateLevelMusic(true, false, 8.0f, 8.0f, 100.0f);
+    EXPECT_NEAR(source->get_volume(), 0.0f, 1e-6f);
+    EXPECT_TRUE(fe->m_PreviewActive);
+    fe->UpdateLevelMusic(true, false, 8.02f, 8.02f, 100.0f);
+    EXPECT_FALSE(fe->m_PreviewActive);
+    EXPECT_FALSE(source->get_isPlaying());
+
+    // A restart plays the intro from silence and fades it in after 0.5 s.
+    fe->RestartLevelIntro();
+    EXPECT_TRUE(fe->m_PreviewActive);
+    EXPECT_TRUE(fe->m_PreviewFadeIn);
+    EXPECT_TRUE(source->get_isPlaying());
+    EXPECT_EQ(source->get_volume(), 0.0f);
+    for (const Blend& k : std::vector<Blend>{{0.4f, 0, 0, 0.0f}, {1.0f, 0, 0, 0.35f}, {1.5f, 0, 0, 0.65f}})
+    {
+        fe->UpdateLevelMusic(true, false, k.a, k.a, 100.0f);
+        EXPECT_NEAR(source->get_volume(), k.want, 1e-5f) << k.a;
+    }
+    // Leaving the first part ends the intro.
+    fe->UpdateLevelMusic(false, false, 3.0f, 3.0f, 100.0f);
+    EXPECT_FALSE(fe->m_PreviewActive);
+    EXPECT_FALSE(fe->m_PreviewFadeIn);
+
+    // The outro takes the source 2.1 s before the end of the last part.
+    fe->m_hOutroClip = outro;
+    fe->m_fOutroLead = 2.1f;
+    fe->m_fOutroVolume = 0.9f;
+    fe->UpdateLevelMusic(false, true, 97.8f, 97.8f, 100.0f);
+    EXPECT_FALSE(source->get_isPlaying());
+    EXPECT_TRUE(source->get_clip() == intro);
+    fe->UpdateLevelMusic(false, true, 97.9f, 97.9f, 100.0f);
+    EXPECT_TRUE(source->get_clip() == outro);
+    EXPECT_TRUE(source->get_isPlaying());
+    EXPECT_NEAR(source->get_volume(), 0.0f, 1e-4f);
+    fe->UpdateLevelMusic(false, true, 98.9f, 98.9f, 100.0f);
+    EXPECT_NEAR(source->get_volume(), 0.45f, 1e-4f);
+    EXPECT_FLOAT_EQ(fe->m_fPreviewVolume, 0.9f);
+    fe->UpdateLevelMusic(false, true, 99.9f, 99.9f, 100.0f);
+    EXPECT_NEAR(source->get_volume(), 0.9f, 1e-4f);
+    rig.session->levelPaused = true;
+    fe->UpdateLevelMusic(false, true, 99.95f, 99.95f, 100.0f);
+    EXPECT_EQ(source->get_volume(), 0.0f);
+    EXPECT_TRUE(source->get_isPlaying()) << "a pause mutes, it does not stop";
+    rig.session->levelPaused = false;
+    // Without an outro clip the last part ends the music.
+    fe->m_hOutroClip = nullptr;
+    fe->UpdateLevelMusic(false, true, 99.0f, 99.0f, 100.0f);
+    EXPECT_FALSE(source->get_isPlaying());
+    EXPECT_TRUE(source->get_clip() == nullptr);
+    source->Stop();
 }
 
 ZERUZ_REGISTER(musictest::LaunchSession)

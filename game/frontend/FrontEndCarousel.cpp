@@ -1,0 +1,315 @@
+// The carousel's page move: its progress and speed, the drag's spring-back
+// and where the pages and the divider stand.
+#include <algorithm>
+#include <cmath>
+
+#include "game/frontend/FrontEndController.h"
+#include "game/input/GameInput.h"
+#include "game/menu/LayeredMenuItem.h"
+#include "game/menu/MenuDigitCounter.h"
+#include "game/scene/SceneNode.h"
+#include "game/services/SaveData.h"
+#include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Quaternion.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
+
+namespace Game
+{
+namespace Z = ZeruzEngine;
+
+float FrontEndController::FastMoveFactor(float holdTime)
+{
+    const LevelSelectTransitionTuning& t = LevelSelectTransition;
+    if (!(t.FastTransitionAccTimeSec > 0.0f))
+        return holdTime > t.FastTransitionDelaySec ? 1.0f : 0.0f;
+    return Z::Mathf::Clamp01((holdTime - t.FastTransitionDelaySec) / t.FastTransitionAccTimeSec);
+}
+
+float FrontEndController::GetFastMoveFactor()
+{
+    Ref<GameInput> input = Services::m_hInput;
+    return FastMoveFactor(input != nullptr ? input->GetRightLeftHoldTime() : 0.0f);
+}
+
+float FrontEndController::GetMoveDuration()
+{
+    return Z::Mathf::Lerp(LevelSelectTransition.TransitionTimeSec, LevelSelectTransition.FastTransitionTimeSec, m_fMoveSpeedBlend);
+}
+
+bool FrontEndController::AdvancePageMove(float dt, float axis)
+{
+    const LevelSelectTransitionTuning& t = LevelSelectTransition;
+    m_fInputIdleTime = 0.0f;
+    // A held move ducks the page music; the music stage restores it.
+    if (m_fMoveSpeedBlend > 0.1f)
+        m_fMusicVolume = Z::Mathf::Clamp(m_fMusicVolume - dt, t.MusicLowestVolume, 1.0f);
+    // Past the threshold a held direction finishes this move now so the
+    // next one can start at once.
+    const int32_t first = 1, last = GetPageCount() - 1;
+    if (m_CurrentPage >= first && m_CurrentPage <= last && m_fMoveProgress > t.AbortThresholdNorm)
+    {
+        if ((axis < -0.7f && m_CurrentPage > first) || (axis > 0.7f && m_CurrentPage < last))
+            m_fMoveProgress = 1.0f;
+    }
+    const float d = GetMoveDuration();
+    m_fMoveProgress += d > 0.0f ? dt / d : 1.0f;
+    return m_fMoveProgress > 1.0f;
+}
+
+bool FrontEndController::SpringBackDrag(float dt)
+{
+    if (m_fMoveProgress > 0.0f)
+        m_fMoveProgress -= std::max(16.0f * m_fMoveProgress, 0.01f) * dt;
+    if (m_fMoveProgress > 0.0f)
+        return false;
+    m_fMoveProgress = 0.0f;
+    m_IsMoving = false;
+    m_IsDragging = false;
+    CancelPageMove();
+    m_TargetPage = m_CurrentPage;
+    return true;
+}
+
+void FrontEndController::PageMovePositions(float s, float* currentX, float* targetX)
+{
+    const float dir = m_CurrentPage < m_TargetPage ? kPageSlide : -kPageSlide;
+    *currentX = -dir * s;
+    *targetX = dir - dir * s;
+}
+
+float FrontEndController::DividerWidthForMove()
+{
+    return m_CurrentPage < m_TargetPage ? LevelSelectTransition.DividerWidth : -LevelSelectTransition.DividerWidth;
+}
+}  // namespace Game
+
+namespace Game
+{
+void FrontEndController::SkipRunningTransition(bool touch, bool cancel, bool confirm)
+{
+    const bool elapsed = m_fTransitionTime > 0.2f * m_fTransitionDuration;
+    const bool padOk = !touch || m_PadWithTouch;
+    switch (m_TransitionKind)
+    {
+    case 1:
+        if (!m_FirstStart && !m_UnlockQueuePending && elapsed && padOk && cancel)
+        {
+            m_fTransitionTime = m_fTransitionDuration;
+            m_TitleSkipped = true;
+            Ref<MenuPage> start = m_StartPage >= 0 && m_StartPage < GetPageCount() ? m_hPages->get_Item(m_StartPage) : nullptr;
+            m_fTitleSkipAlpha = start != nullptr && start->m_hBestDisplay != nullptr ? start->m_hBestDisplay->GetAlpha() : 0.0f;
+        }
+        break;
+    case 3:
+        if (elapsed && padOk && cancel)
+        {
+            m_fTransitionTime = m_fTransitionDuration;
+            m_SubmenuSkipped = true;
+        }
+        break;
+    case 2:
+    case 4:
+        if ((m_TransitionKind == 4 || !IsPageLocked(m_CurrentPage)) && !touch && elapsed && confirm)
+            m_fTransitionTime = m_fTransitionDuration;
+        break;
+    default:
+        break;
+    }
+}
+
+bool FrontEndController::UpdateIdleFade(float titleTime)
+{
+    if (!m_IsIdleFading && !(titleTime >= IdleFadeStart && !IsTransitionRunning()))
+        return false;
+    m_IsIdleFading = true;
+    m_TitleMenuConfirmLatch = false;
+    m_fIdleFade = IdleFadeTime > 0.0f ? Z::Mathf::Clamp01((titleTime - IdleFadeStart) / IdleFadeTime) : 1.0f;
+    if (m_hRenderCamera != nullptr)
+        m_hRenderCamera->set_backgroundColor(Z::Color::Lerp(IdleBackgroundColor, Z::Color(0.0f, 0.0f, 0.0f, 1.0f), m_fIdleFade));
+    if (titleTime > IdleFadeStart + IdleFadeTime)
+    {
+        m_IdleFadeDone = true;
+        ResetTitleMenu();
+        SetBackgroundColour(Z::Color(0.0f, 0.0f, 0.0f, 1.0f));
+    }
+    return m_IdleFadeDone;
+}
+
+float FrontEndController::LockedLayerTime(float musicTime, float layerLength)
+{
+    if (!(layerLength > 0.0f))
+        return 0.0f;
+    return std::fmod(std::max(musicTime, 0.0f), layerLength);
+}
+
+bool FrontEndController::LockedLayerMoveVolume(float p, bool targetLocked, float* volume)
+{
+    if (p <= 0.5f)
+    {
+        *volume = Z::Mathf::Clamp01(1.0f - 2.0f * p);
+        return true;
+    }
+    *volume = targetLocked ? Z::Mathf::Clamp01((p - 0.5f) * 2.0f) : 0.0f;
+    return targetLocked;
+}
+}  // namespace Game
+
+namespace Game
+{
+namespace
+{
+Ref<MenuPage> PageAt(Ref<System::Collections::Generic::List<Ref<MenuPage>>> pages, int32_t i)
+{
+    return i >= 0 && i < pages->get_Count() ? pages->get_Item(i) : nullptr;
+}
+
+bool HasObject(Ref<SceneNode> node)
+{
+    return node != nullptr && !ZeruzEngine::Object::op_Equality(node->m_hGameObject.Get(), nullptr);
+}
+
+// A page node shown or hidden at its rest position moved by x.
+void PlacePage(Ref<MenuPage> page, bool shown, float x)
+{
+    if (page == nullptr || !HasObject(page->m_hNode))
+        return;
+    page->m_hNode->m_hGameObject->SetActive(shown);
+    ZeruzEngine::Vector3 at = page->m_hNode->m_localPosition;
+    at.x += x;
+    page->m_hNode->m_hGameObject->get_transform()->set_localPosition(at);
+}
+
+void SetDigitAlphas(Ref<MenuPage> page, float a)
+{
+    for (Ref<MenuDigitCounter> d : {page->m_hBestDisplay, page->m_hClearDisplay})
+        if (d != nullptr)
+            d->SetAlpha(a);
+    if (page->m_hThresholdDisplays != nullptr)
+        for (int32_t i = 0; i < page->m_hThresholdDisplays->get_Length(); ++i)
+            if (Ref<MenuDigitCounter> d = (*page->m_hThresholdDisplays)[i]; d != nullptr)
+                d->SetAlpha(a);
+}
+
+void SetDividerShown(Ref<SceneNode> divider, bool shown)
+{
+    if (divider != nullptr && !ZeruzEngine::Object::op_Equality(divider->m_hRenderer.Get(), nullptr))
+        divider->m_hRenderer->set_enabled(shown);
+}
+}  // namespace
+
+void FrontEndController::BeginPageMove()
+{
+    m_fMoveProgress = 0.0f;
+    m_IsMoving = true;
+    m_fMoveSpeedBlend = GetFastMoveFactor();
+    m_LastBeatPair = -1;
+    Ref<MenuPage> target = PageAt(m_hPages, m_TargetPage);
+    if (target == nullptr)
+        return;
+    PlacePage(target, true, m_TargetPage > m_CurrentPage ? kPageSlide : -kPageSlide);
+    // The divider's mesh starts at its left edge: a negative width puts it
+    // on the left of the target page.
+    if (m_hDivider != nullptr && !ZeruzEngine::Object::op_Equality(m_hDivider->m_hTransform.Get(), nullptr))
+    {
+        ZeruzEngine::Vector3 scale = m_hDivider->m_hTransform->get_localScale();
+        scale.x = DividerWidthForMove();
+        m_hDivider->m_hTransform->set_localScale(scale);
+    }
+    // The target's items fade in with the move.
+    if (target->m_hQuads != nullptr)
+        for (int32_t i = 0; i < target->m_hQuads->get_Count(); ++i)
+            if (Ref<MenuQuad> q = target->m_hQuads->get_Item(i); !ZeruzEngine::Object::op_Equality(q.Get(), nullptr))
+                q->SetAlphaA(0.0f);
+    if (target->m_hLabels != nullptr)
+        for (int32_t i = 0; i < target->m_hLabels->get_Count(); ++i)
+            if (Ref<MenuTextLabel> t = target->m_hLabels->get_Item(i); !ZeruzEngine::Object::op_Equality(t.Get(), nullptr))
+                t->SetAlpha(0.0f);
+    SetDigitAlphas(target, 0.0f);
+    if (IsPageLocked(m_TargetPage))
+        ShowScreen(LockedOverlayOf(m_TargetPage), true);
+}
+
+void FrontEndController::CancelPageMove()
+{
+    if (Ref<MenuPage> target = PageAt(m_hPages, m_TargetPage); target != nullptr)
+    {
+        if (HasObject(target->m_hNode))
+            target->m_hNode->m_hGameObject->SetActive(false);
+        if (target->m_hLayeredItems != nullptr && target->m_hLayeredItems->get_Count() > 0)
+            if (Ref<LayeredMenuItem> b = target->m_hLayeredItems->get_Item(0); !ZeruzEngine::Object::op_Equality(b.Get(), nullptr))
+                b->SetDepthOffset(0.0f);
+    }
+    SetDividerShown(m_hDivider, false);
+    PlacePage(PageAt(m_hPages, m_CurrentPage), true, 0.0f);
+}
+
+void FrontEndController::CompletePageMove()
+{
+    m_fMoveProgress = 0.0f;
+    m_IsMoving = false;
+    SetDividerShown(m_hDivider, false);
+    if (m_hCameraNode != nullptr && !ZeruzEngine::Object::op_Equality(m_hCameraNode->m_hTransform.Get(), nullptr))
+        m_hCameraNode->m_hTransform->set_localRotation(ZeruzEngine::Quaternion::get_identity());
+    if (Ref<MenuPage> current = PageAt(m_hPages, m_CurrentPage); current != nullptr)
+    {
+        if (current->m_hLayeredItems != nullptr && current->m_hLayeredItems->get_Count() > 0)
+            if (Ref<LayeredMenuItem> b = current->m_hLayeredItems->get_Item(0); !ZeruzEngine::Object::op_Equality(b.Get(), nullptr))
+                b->SetDepthOffset(0.0f);
+        if (HasObject(current->m_hNode))
+            current->m_hNode->m_hGameObject->SetActive(false);
+        if (!ZeruzEngine::Object::op_Equality(current->m_hPreviewSource.Get(), nullptr))
+            current->m_hPreviewSource->Stop();
+        if (IsPageLocked(m_CurrentPage))
+            ShowScreen(LockedOverlayOf(m_CurrentPage), false);
+    }
+    m_CurrentPage = m_TargetPage;
+    // Only the first set's song pages are remembered as the start page;
+    // the title page has no song to remember.
+    if (m_CurrentPage >= 1 && m_CurrentPage <= kLastFirstSetPage)
+        if (Ref<SaveData> save = Services::GetSaveData(); save != nullptr)
+            save->SetValue(15, LevelNumberOf(m_CurrentPage));
+}
+}  // namespace Game
+
+namespace Game
+{
+void FrontEndController::StepPageMove(float dt, float axis)
+{
+    const bool done = AdvancePageMove(dt, axis);
+    float curX = 0.0f, tgtX = 0.0f;
+    PageMovePositions(Z::Mathf::Clamp01(m_fMoveProgress), &curX, &tgtX);
+    Ref<MenuPage> current = PageAt(m_hPages, m_CurrentPage), target = PageAt(m_hPages, m_TargetPage);
+    PlacePage(current, true, curX);
+    PlacePage(target, true, tgtX);
+    if (m_hDivider != nullptr && !Z::Object::op_Equality(m_hDivider->m_hTransform.Get(), nullptr) && target != nullptr)
+    {
+        SetDividerShown(m_hDivider, true);
+        float backdrop = 0.0f;
+        if (target->m_hLayeredItems != nullptr && target->m_hLayeredItems->get_Count() > 0)
+            if (Ref<LayeredMenuItem> b = target->m_hLayeredItems->get_Item(0); !Z::Object::op_Equality(b.Get(), nullptr))
+                backdrop = b->GetScaleX();
+        Z::Vector3 at = m_hDivider->m_hTransform->get_localPosition();
+        at.x = backdrop * (m_CurrentPage < m_TargetPage ? 0.5f : -0.5f) + tgtX;
+        m_hDivider->m_hTransform->set_localPosition(at);
+    }
+    if (done)
+        CompletePageMove();
+}
+
+void FrontEndController::UpdateDefaultState(float dt)
+{
+    m_fMusicDelay -= dt;
+    m_fTransitionTime += dt;
+    Ref<GameInput> input = Services::m_hInput;
+    if (m_IsMoving && !m_IsDragging)
+        StepPageMove(dt, input != nullptr ? input->GetHorizontal(false) : 0.0f);
+    else
+        m_fInputIdleTime += dt;
+    // The page music comes back once the moves stop.
+    if (m_fInputIdleTime > 0.1f)
+        m_fMusicVolume = Z::Mathf::Clamp01(m_fMusicVolume + 5.0f * dt);
+}
+}  // namespace Game
