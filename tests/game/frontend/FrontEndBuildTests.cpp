@@ -146,8 +146,10 @@ protected:
             unsetenv("ZERUZ_SANDBOX_ROOT");
         else
             setenv("ZERUZ_SANDBOX_ROOT", m_OldRoot.c_str(), 1);
-        gametest::RemoveNullDevice();
+        // The world goes first: the meshes the build cloned and loaded free
+        // their buffers through the device that made them.
         SceneUtilFixture::TearDown();
+        gametest::RemoveNullDevice();
     }
 
     // Everything the scene and the build made at the top of the hierarchy.
