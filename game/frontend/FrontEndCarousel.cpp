@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/frontend/FrontEndController.h"
+#include "game/frontend/MenuBeatClock.h"
 #include "game/input/GameInput.h"
 #include "game/menu/LayeredMenuItem.h"
 #include "game/menu/MenuDigitCounter.h"
@@ -304,10 +305,17 @@ void FrontEndController::UpdateDefaultState(float dt)
     m_fMusicDelay -= dt;
     m_fTransitionTime += dt;
     Ref<GameInput> input = Services::m_hInput;
+    const float axis = input != nullptr ? input->GetHorizontal(false) : 0.0f;
     if (m_IsMoving && !m_IsDragging)
-        StepPageMove(dt, input != nullptr ? input->GetHorizontal(false) : 0.0f);
+        StepPageMove(dt, axis);
+    else if (m_EdgeNudge)
+        StepEdgeNudge(dt, axis);
+    else if (!m_IsMoving && !m_OpeningPending && !m_IsIdleFading && !IsTransitionRunning())
+        StepCarouselInput(dt, ReadCarouselInput(), MenuBeatClock::Fallback(m_fStateTime).beatPair);
     else
         m_fInputIdleTime += dt;
+    m_fDeniedTime += dt;
+    StepRefusalShake();
     // The page music comes back once the moves stop.
     if (m_fInputIdleTime > 0.1f)
         m_fMusicVolume = Z::Mathf::Clamp01(m_fMusicVolume + 5.0f * dt);

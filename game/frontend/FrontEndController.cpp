@@ -33,6 +33,7 @@ void FrontEndController::Ctor()
     m_colourB = ZeruzEngine::Color(0.0f, 0.0f, 0.0f, 1.0f);
     m_hPages = rt::New<System::Collections::Generic::List<Ref<MenuPage>>>();
     m_ReturnPage = -1;
+    m_LastBeatPair = -1;
     m_UnlockQueue = rt::New<System::Collections::Generic::List<int32_t>>();
     m_hSpriteItems = rt::New<KeyMap<MenuQuad>>();
     m_hChoiceSprites = rt::New<KeyMap<MenuQuad>>();

@@ -381,6 +381,36 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     // over the second onto a locked target; false when it is to stop.
     static bool LockedLayerMoveVolume(float p, bool targetLocked, float* volume);
 
+    // The song pages' input: what the pad and the touches said this frame,
+    // the nudge at either end (`m_EdgeNudge`), the refusal shake of a locked
+    // page (`m_RefusalShake`) and the locked page's beat effect.
+    struct CarouselReadings
+    {
+        float axis = 0.0f;
+        bool cancel = false, confirm = false, altConfirm = false;
+        bool tapBack = false, tapStart = false, tapPrev = false, tapNext = false;
+        bool swipeLeft = false, swipeRight = false, swiping = false;
+        float dragX = 0.0f;
+    };
+    float m_fBumpTime;
+    float m_fDeniedTime;
+    float m_fBaseOrthoSize;
+    bool m_BeatEffectMuted;
+    bool m_SecondSet;
+    // The reaction the locked effect played last (0 none, 1 or 2 its names)
+    // and how often it played.
+    int32_t m_LockedReaction;
+    int32_t m_LockedReactionCount;
+    static const char* const kLockedReactionNames[2];
+    int32_t GetFirstSongPage() { return m_SecondSet ? kLastFirstSetPage + 1 : 1; }
+    int32_t GetLastSongPage() { return m_SecondSet ? GetPageCount() - 1 : kLastFirstSetPage; }
+    CarouselReadings ReadCarouselInput();
+    // The input stage on a song page; beatPair is the menu beat's pair.
+    void StepCarouselInput(float dt, const CarouselReadings& in, int32_t beatPair);
+    static float EdgeNudgeOffset(float t, float amplitude);
+    void StepEdgeNudge(float dt, float axis);
+    void StepRefusalShake();
+
     // Level music: the intro clip fades out early in the level, a campaign
     // run's outro leads into the next level.
     bool m_PreviewActive;

@@ -2,6 +2,7 @@
 // the title page and 23 song pages, stepped frame by frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "game/frontend/MenuBeatClock.h"
 #include "game/frontend/MenuSongSettings.h"
 #include "game/scene/SceneNode.h"
+#include "game/services/ObjectFactory.h"
 #include "game/services/SaveData.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
@@ -495,5 +497,205 @@ TEST_F(CarouselMoveTest, TheCarouselFrameSlidesBothPagesAndTheDividerAndEndsOnTh
     for (int32_t i = 0; i < 20; ++i)
         fe->UpdateDefaultState(0.01f);
     EXPECT_FLOAT_EQ(fe->m_fMusicVolume, 1.0f);
+}
+}  // namespace
+
+namespace
+{
+using Readings = FrontEndController::CarouselReadings;
+
+TEST_F(CarouselMoveTest, SongPageInputMovesStartsOrGoesBackAndDoesNothingPastEitherEnd)
+{
+    // Pages 1 to 4 unlocked, 5 on locked.
+    save->SetValue(16, 3);
+    struct Case
+    {
+        const char* what;
+        int32_t page;
+        bool secondSet;
+        int32_t returnPage;
+        Readings in;
+        int32_t target, transition;
+        bool nudge, dragging;
+        int32_t value12, value15;
+    };
+    auto with = [](auto set) {
+        Readings r;
+        set(r);
+        return r;
+    };
+    const std::vector<Case> cases = {
+        {"pushing left on the first page nudges", 1, false, -1, with([](Readings& r) { r.axis = -1.0f; }), 1, -1, true, false, 0, 0},
+        {"a swipe towards the previous page on the first page does nothing", 1, false, -1, with([](Readings& r) { r.swipeRight = true; }), 1, -1,
+         false, false, 0, 0},
+        {"a tap on the previous arrow of the first page does nothing", 1, false, -1, with([](Readings& r) { r.tapPrev = true; }), 1, -1, false,
+         false, 0, 0},
+        {"a drag towards the previous page on the first page does nothing", 1, false, -1,
+         with([](Readings& r) {
+             r.swiping = true;
+             r.dragX = 30.0f;
+         }),
+         1, -1, false, false, 0, 0},
+        {"a tap on the next arrow of the last page does nothing", 23, false, -1, with([](Readings& r) { r.tapNext = true; }), 23, -1, false,
+         false, 0, 0},
+        {"a left swipe on the last page does nothing", 23, false, -1, with([](Readings& r) { r.swipeLeft = true; }), 23, -1, false, false, 0,
+         0},
+        {"pushing right on the last page nudges", 23, false, -1, with([](Readings& r) { r.axis = 1.0f; }), 23, -1, true, false, 0, 0},
+        {"the second set starts at page 24", 24, true, -1, with([](Readings& r) { r.axis = -0.8f; }), 24, -1, true, false, 0, 0},
+        {"the second set goes on past 23", 24, true, -1, with([](Readings& r) { r.axis = 0.8f; }), 25, 6, false, false, 0, 0},
+        {"a weak push does nothing", 3, false, -1, with([](Readings& r) { r.axis = 0.7f; }), 3, -1, false, false, 0, 0},
+        {"pushing left moves back", 3, false, -1, with([](Readings& r) { r.axis = -0.75f; }), 2, 5, false, false, 0, 0},
+        {"a left swipe moves on", 3, false, -1, with([](Readings& r) { r.swipeLeft = true; }), 4, 6, false, false, 0, 0},
+        {"a tap on the previous arrow moves back", 3, false, -1, with([](Readings& r) { r.tapPrev = true; }), 2, 5, false, false, 0, 0},
+        {"a drag towards the next page follows the finger", 3, false, -1,
+         with([](Readings& r) {
+             r.swiping = true;
+             r.dragX = -12.0f;
+         }),
+         4, -1, false, true, 0, 0},
+        {"back wins over a push", 3, false, -1,
+         with([](Readings& r) {
+             r.cancel = true;
+             r.axis = 1.0f;
+         }),
+         3, 2, false, false, 0, 0},
+        {"a tap on back goes to the title", 3, false, -1, with([](Readings& r) { r.tapBack = true; }), 3, 2, false, false, 0, 0},
+        {"confirm starts the level and remembers its page", 3, false, -1, with([](Readings& r) { r.confirm = true; }), 3, 7, false, false, 0,
+         103},
+        {"start wins over a push", 4, false, -1,
+         with([](Readings& r) {
+             r.tapStart = true;
+             r.axis = -1.0f;
+         }),
+         4, 7, false, false, 0, 104},
+        {"after a level the start goes to value 12", 2, false, 5, with([](Readings& r) { r.altConfirm = true; }), 2, 7, false, false, 102, 0},
+        {"confirm on a locked page never starts it", 6, false, -1, with([](Readings& r) { r.confirm = true; }), 6, -1, false, false, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        save->SetValue(12, 0);
+        save->SetValue(15, 0);
+        fe->m_CurrentPage = fe->m_TargetPage = c.page;
+        fe->m_SecondSet = c.secondSet;
+        fe->m_ReturnPage = c.returnPage;
+        fe->m_TransitionKind = -1;
+        fe->m_IsMoving = fe->m_IsDragging = fe->m_EdgeNudge = false;
+        // The beat effect has fired for this pair already.
+        fe->m_LastBeatPair = 0;
+        fe->StepCarouselInput(1.0f / 60.0f, c.in, 0);
+        EXPECT_EQ(fe->m_TargetPage, c.target);
+        EXPECT_EQ(fe->m_IsMoving, c.target != c.page);
+        EXPECT_EQ(fe->m_TransitionKind, c.transition);
+        EXPECT_EQ(fe->m_EdgeNudge, c.nudge);
+        EXPECT_EQ(fe->m_IsDragging, c.dragging);
+        EXPECT_EQ(save->GetValue(12), c.value12);
+        EXPECT_EQ(save->GetValue(15), c.value15);
+        if (c.dragging)
+        {
+            EXPECT_EQ(fe->m_DragDirection, -1);
+        }
+        if (c.target != c.page)
+        {
+            EXPECT_NEAR(PageX(c.target), 10.0f + (c.target > c.page ? 3840.0f : -3840.0f), 1e-3f) << "the move has begun";
+            fe->CancelPageMove();
+        }
+    }
+}
+
+TEST_F(CarouselMoveTest, TheEndNudgeGoesOutThirtyTwoAndBackInAFifthOfASecond)
+{
+    fe->m_CurrentPage = fe->m_TargetPage = 1;
+    Readings push;
+    push.axis = -1.0f;
+    fe->StepCarouselInput(0.0f, push, 0);
+    ASSERT_TRUE(fe->m_EdgeNudge);
+    const float dt = 0.02f;
+    float deepest = 0.0f;
+    for (int32_t frame = 1; frame <= 10; ++frame)
+    {
+        fe->StepEdgeNudge(dt, -1.0f);
+        const float t = frame * dt;
+        const float expected = t <= 0.1f ? -32.0f * ObjectFactory::SineEase(t / 0.1f) : -32.0f + 32.0f * ObjectFactory::SineEase((t - 0.1f) / 0.1f);
+        EXPECT_NEAR(PageX(1) - 10.0f, expected, 0.05f) << t;
+        deepest = std::min(deepest, PageX(1) - 10.0f);
+    }
+    EXPECT_NEAR(deepest, -32.0f, 0.05f);
+    EXPECT_NEAR(PageX(1), 10.0f, 0.05f) << "back at rest by 0.2 s";
+    // Held on, the nudge waits for the stick to be let go after 0.3 s.
+    for (int32_t frame = 0; frame < 10; ++frame)
+        fe->StepEdgeNudge(dt, -1.0f);
+    EXPECT_TRUE(fe->m_EdgeNudge);
+    fe->StepEdgeNudge(dt, 0.005f);
+    EXPECT_FALSE(fe->m_EdgeNudge);
+    EXPECT_EQ(fe->m_CurrentPage, 1);
+    // On the title page the nudge goes the other way.
+    EXPECT_FLOAT_EQ(FrontEndController::EdgeNudgeOffset(0.1f, 32.0f), 32.0f);
+    EXPECT_FLOAT_EQ(FrontEndController::EdgeNudgeOffset(0.25f, 32.0f), 0.0f);
+}
+
+TEST_F(CarouselMoveTest, ALockedPageShakesTheCameraAndPulsesOnEveryBeatPair)
+{
+    save->SetValue(16, 3);
+    fe->m_hCamera = Child("Display")->AddComponent<Z::Camera>();
+    fe->m_hCamera->set_orthographicSize(540.0f);
+    fe->m_CurrentPage = fe->m_TargetPage = 6;
+    fe->m_LastBeatPair = 0;
+    save->SetValue(15, 7);
+    Readings confirm;
+    confirm.confirm = true;
+    fe->StepCarouselInput(0.0f, confirm, 0);
+    ASSERT_TRUE(fe->m_RefusalShake);
+    const float dt = 0.05f;
+    const std::vector<float> sizes = {536.0f, 537.0f, 538.0f, 539.0f, 540.0f};
+    for (size_t i = 0; i < sizes.size(); ++i)
+    {
+        fe->StepRefusalShake();
+        EXPECT_NEAR(fe->m_hCamera->get_orthographicSize(), sizes[i], 1e-3f) << i;
+        fe->m_fDeniedTime += dt;
+    }
+    fe->m_fDeniedTime += dt;
+    fe->StepRefusalShake();
+    EXPECT_FALSE(fe->m_RefusalShake);
+    EXPECT_FLOAT_EQ(fe->m_hCamera->get_orthographicSize(), 540.0f);
+    EXPECT_EQ(fe->m_TransitionKind, -1);
+    EXPECT_EQ(save->GetValue(15), 7);
+    // A second refusal during a shake keeps the base size.
+    fe->StepCarouselInput(0.0f, confirm, 0);
+    fe->m_fDeniedTime = 0.1f;
+    fe->StepRefusalShake();
+    fe->StepCarouselInput(0.0f, confirm, 0);
+    fe->StepRefusalShake();
+    EXPECT_NEAR(fe->m_hCamera->get_orthographicSize(), 536.0f, 1e-3f);
+
+    // At 120 beats a minute the page pulses once a second, alternating
+    // its two reactions; the first pair after arriving stays silent.
+    fe->m_LastBeatPair = -1;
+    fe->m_BeatEffectMuted = true;
+    fe->m_LockedReactionCount = 0;
+    std::vector<int32_t> names;
+    std::vector<float> times;
+    for (int32_t frame = 0; frame <= 60 * 4; ++frame)
+    {
+        const float t = frame / 60.0f;
+        const int32_t before = fe->m_LockedReactionCount;
+        fe->StepCarouselInput(1.0f / 60.0f, Readings(), MenuBeatClock::Compute(120.0f, t, t).beatPair);
+        if (fe->m_LockedReactionCount != before)
+        {
+            names.push_back(fe->m_LockedReaction);
+            times.push_back(t);
+        }
+    }
+    ASSERT_EQ(names.size(), 4u);
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+        EXPECT_NEAR(times[i], static_cast<float>(i + 1), 1.0f / 60.0f + 1e-4f);
+        EXPECT_EQ(names[i], i % 2 == 0 ? 1 : 2) << "odd pairs take the first name";
+    }
+    // On an unlocked page nothing pulses.
+    fe->m_CurrentPage = fe->m_TargetPage = 3;
+    fe->m_LastBeatPair = 0;
+    fe->StepCarouselInput(0.0f, Readings(), 1);
+    EXPECT_EQ(fe->m_LockedReactionCount, 4);
 }
 }  // namespace
