@@ -138,7 +138,7 @@ void LevelRunner::Ctor()
     m_hSlotCurvesA = rt::NewArray<Ref<Z::AnimationCurve>>(kPlayerSlots);
     m_hSlotCurvesB = rt::NewArray<Ref<Z::AnimationCurve>>(kPlayerSlots);
     m_hTimelineClipName = rt::NewString("");
-    m_hActors = rt::New<List<Ref<LevelActor>>>();
+    m_hActors = rt::New<List<Ref<LevelObject>>>();
     m_fBeatLength = kDefaultBeatLength;
     m_iBeatIndex = -1;
     m_hTimelineEvents = rt::New<List<Ref<LevelEvent>>>();
@@ -278,7 +278,7 @@ void LevelRunner::Update()
 
     const int32_t actors = m_hActors->get_Count();
     auto pass = [&](void (LevelObject::*hook)(float, float)) {
-        const Ref<LevelActor>* actor = m_hActors->_items->data();
+        const Ref<LevelObject>* actor = m_hActors->_items->data();
         for (int32_t i = 0; i < actors; ++i)
             (actor[i].Get()->*hook)(dt, t);
     };
@@ -753,9 +753,10 @@ void LevelRunner::Setup()
     // kinds' classes come with their levels).
     m_b2DLevel = m_hLevelComponent != nullptr && m_hLevelComponent->rt_class == rt::ClassOf<Level2DController>();
 
-    // Every actor under the root, inactive ones too, set up in search order.
-    Ref<rt::Array<Ref<LevelActor>>> actors = m_hRoot->GetComponentsInChildren<LevelActor>(true);
-    m_hActors = rt::New<List<Ref<LevelActor>>>(actors->get_Length());
+    // Every level object under the root, actors and plain scenery objects
+    // alike, inactive ones too, set up in search order.
+    Ref<rt::Array<Ref<LevelObject>>> actors = m_hRoot->GetComponentsInChildren<LevelObject>(true);
+    m_hActors = rt::New<List<Ref<LevelObject>>>(actors->get_Length());
     for (int32_t i = 0; i < actors->get_Length(); ++i)
         m_hActors->Add(actors->data()[i]);
     RunnerLists::CreateDeclaredPools(get_gameObject().Get());

@@ -32,6 +32,7 @@ struct Mesh;
 namespace Game
 {
 struct LevelActor;
+struct LevelObject;
 struct LevelTrack;
 struct TrackSnapshot;
 struct TrackLibrary;
@@ -238,7 +239,8 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     Ref<System::String> m_hTimelineClipName;
     float m_fTimelineLength;
     Ref<LevelActor> m_hLevelComponent;
-    Ref<List<Ref<LevelActor>>> m_hActors;
+    // Every level object under the root, actors and plain objects alike.
+    Ref<List<Ref<LevelObject>>> m_hActors;
     float m_fBeatLength;
     int32_t m_iBeatIndex;
     Ref<ZeruzEngine::AudioSource> m_hMusicSource;

@@ -60,7 +60,7 @@ void LevelRunner::BeginLevel(bool loaderStart, bool altSession, bool useIntro, b
     // The level component is initialised last: it may read what the other
     // actors set up.
     for (int32_t i = 0; i < m_hActors->get_Count(); ++i)
-        if (Ref<LevelActor> actor = m_hActors->get_Item(i); actor != m_hLevelComponent)
+        if (Ref<LevelObject> actor = m_hActors->get_Item(i); actor.Get() != m_hLevelComponent.Get())
             actor->Init(this);
     if (m_hLevelComponent != nullptr)
         m_hLevelComponent->Init(this);

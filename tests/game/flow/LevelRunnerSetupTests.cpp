@@ -18,6 +18,8 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "game/level2d/Level2DController.h"
 #include "game/actors/LevelActor.h"
+#include "game/actors/SceneryObjects.h"
+#include "game/flow/CheckpointRecord.h"
 #include "game/actors/TrackRider.h"
 #include "game/character/Character.h"
 #include "game/character/CharacterParts.h"
@@ -105,6 +107,39 @@ struct FrameRecordingActor : LevelActor
     void TickLast(float dt, float t) override { Note("TickLast", dt, t); }
     void OnPause(bool paused) override { g_Calls.push_back(paused ? "OnPause true" : "OnPause false"); }
     ZERUZ_CLASS(FrameRecordingActor, LevelActor, "Game.dll", "GameTests", "FrameRecordingActor") {}
+};
+
+// A plain level object (no actor) and a main actor that note their list
+// hooks by object name.
+struct HookRecordingObject : LevelObject
+{
+    void Note(const char* hook) { g_Calls.push_back(std::string(hook) + " " + rt::ToUtf8(get_gameObject()->get_name().Get())); }
+    void OnSetup() override { Note("OnSetup"); }
+    void Init(Ref<LevelRunner> runner) override
+    {
+        LevelObject::Init(runner);
+        Note("Init");
+    }
+    void OnSeek() override { Note("OnSeek"); }
+    void OnSeekCompleted() override { Note("OnSeekCompleted"); }
+    void TickEarly(float, float) override { Note("TickEarly"); }
+    void Tick(float, float) override { Note("Tick"); }
+    void TickAfterPlayers(float, float) override { Note("TickAfterPlayers"); }
+    void TickLate(float, float) override { Note("TickLate"); }
+    void TickLast(float, float) override { Note("TickLast"); }
+    ZERUZ_CLASS(HookRecordingObject, LevelObject, "Game.dll", "GameTests", "HookRecordingObject") {}
+};
+struct InitRecordingActor : LevelActor
+{
+    void Note(const char* hook) { g_Calls.push_back(std::string(hook) + " " + rt::ToUtf8(get_gameObject()->get_name().Get())); }
+    void OnSetup() override { Note("OnSetup"); }
+    void Init(Ref<LevelRunner> runner) override
+    {
+        LevelActor::Init(runner);
+        Note("Init");
+    }
+    void TickEarly(float, float) override { Note("TickEarly"); }
+    ZERUZ_CLASS(InitRecordingActor, LevelActor, "Game.dll", "GameTests", "InitRecordingActor") {}
 };
 
 // A character that notes its move and frame steps.
@@ -722,6 +757,61 @@ TEST_F(LevelRunnerQueries, EachRunningFrameCallsTheFivePassesAndSuspensionHandsO
     EXPECT_FALSE(runner->get_enabled());
     EXPECT_FALSE(wrapper->get_enabled());
     EXPECT_EQ(runner->m_fLevelTime, 0.0f);
+}
+
+TEST_F(LevelRunnerQueries, PlainLevelObjectsJoinTheListAndGetEveryListHook)
+{
+    Ref<LevelRunner> runner = Level();
+    Ref<Z::GameObject> root = runner->get_transform()->get_root()->get_gameObject();
+    Ref<Z::GameObject> data = SceneUtil::FindChildByName(root, Str(LevelRunner::kLevelDataName), true);
+    Z::Object::DestroyImmediate(data.Get());
+    // In hierarchy order after the level's hidden actor (set-up noted by
+    // name alone): a plain object, the main actor, a plain object under an
+    // inactive parent, and a pose restorer.
+    Child(root, "Scenery")->AddComponent<HookRecordingObject>();
+    Child(root, LevelRunner::kLevelDataName)->AddComponent<InitRecordingActor>();
+    Ref<Z::GameObject> off = Child(root, "Off");
+    Child(off, "Asleep")->AddComponent<HookRecordingObject>();
+    off->SetActive(false);
+    Ref<LocalPoseRestorer> pose = Child(root, "Posed")->AddComponent<LocalPoseRestorer>();
+    pose->m_vLocalPosition = Z::Vector3(1.0f, 2.0f, 3.0f);
+    pose->m_vLocalScale = Z::Vector3(2.0f, 2.0f, 2.0f);
+    m_Session->m_bOwnsMusic = true;
+
+    runner->Setup();
+    ASSERT_EQ(runner->m_hActors->get_Count(), 5);
+    EXPECT_EQ(runner->m_hActors->get_Item(4).Get(), static_cast<LevelObject*>(pose.Get()));
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"Extra", "OnSetup Scenery", "OnSetup LevelData", "OnSetup Asleep"}));
+
+    // Every plain object is initialised before the main actor, once each.
+    g_Calls.clear();
+    runner->BeginLevel(false, false, false, false);
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"Init Scenery", "Init Asleep", "Init LevelData"}));
+    EXPECT_EQ(pose->GetRunner().Get(), runner.Get());
+    EXPECT_EQ(pose->get_transform()->get_localPosition(), Z::Vector3(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(pose->get_transform()->get_localScale(), Z::Vector3(2.0f, 2.0f, 2.0f));
+
+    // A running frame gives the plain objects all five passes in list order.
+    Ref<Z::Animator> wrapper = RunningTimeline(runner);
+    ASSERT_NE(wrapper.Get(), nullptr);
+    GameSessionState::ComputeFrameTimes(1.0f, 0.02f, 0.1f, 1.0f, false);
+    runner->m_bPlaying = true;
+    g_Calls.clear();
+    runner->Update();
+    std::vector<std::string> frame{"TickEarly Scenery", "TickEarly LevelData", "TickEarly Asleep"};
+    for (const char* hook : {"Tick", "TickAfterPlayers", "TickLate", "TickLast"})
+        for (const char* name : {"Scenery", "Asleep"})
+            frame.push_back(std::string(hook) + " " + name);
+    EXPECT_EQ(g_Calls, frame);
+
+    // A seek reaches them too, and the moved pose is put back.
+    pose->get_transform()->set_localPosition(Z::Vector3(9.0f, 9.0f, 9.0f));
+    Ref<CheckpointRecord> record = rt::New<CheckpointRecord>();
+    runner->BuildCheckpoint(record, 0, -1, false, false);
+    g_Calls.clear();
+    runner->SeekTo(record);
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"OnSeek Scenery", "OnSeek Asleep", "OnSeekCompleted Scenery", "OnSeekCompleted Asleep"}));
+    EXPECT_EQ(pose->get_transform()->get_localPosition(), Z::Vector3(1.0f, 2.0f, 3.0f));
 }
 
 TEST_F(LevelRunnerQueries, BeatLightsAndTheAmbientAlphaFollowTheMusicTimeEachRunningFrame)
