@@ -1,5 +1,6 @@
 // The demo level's main actor: it logs each timed action the session
-// judged, with its grade, the action and the frame it was judged in.  A
+// judged, with its grade, the action and the frame it was judged in, and
+// each change of the game flow's state after the level's frame.  A
 // fixture played directly may ask for its frame rate (0 keeps the
 // player's).
 #pragma once
@@ -15,11 +16,19 @@ inline constexpr const char kDemoLevelLogPrefix[] = "[DemoLevel] ";
 struct DemoLevelLogger : LevelActor
 {
     int32_t m_iTargetFrameRate;
+    // The flow state last logged (-1 before the first).
+    int32_t m_iLoggedState;
+    void Ctor() { m_iLoggedState = -1; }
     void Awake();
+    void LateUpdate();
     void OnSessionEvent(int32_t grade, int32_t actionId, int32_t value) override;
     ZERUZ_CLASS(DemoLevelLogger, LevelActor, "Game.dll", "Game", "DemoLevelLogger")
     {
-        b.Field("m_iTargetFrameRate", &DemoLevelLogger::m_iTargetFrameRate).Method<&DemoLevelLogger::Awake>("Awake");
+        b.Ctor<&DemoLevelLogger::Ctor>()
+            .Field("m_iTargetFrameRate", &DemoLevelLogger::m_iTargetFrameRate)
+            .Field("m_iLoggedState", &DemoLevelLogger::m_iLoggedState, rt::kFieldPrivate | rt::kFieldNotSerialized)
+            .Method<&DemoLevelLogger::Awake>("Awake")
+            .Method<&DemoLevelLogger::LateUpdate>("LateUpdate");
     }
 };
 }  // namespace Game

@@ -47,11 +47,12 @@ uint32_t Word(const std::string& bytes, size_t at)
 }
 
 // The player run on the road's bundle and the small device, writing its
-// log to OUT; EXTRA adds host options.
-int RunRoad(zeruz_test::TempDir& dir, const std::string& events, const std::string& out, const std::string& extra)
+// log to OUT; EXTRA adds host options.  NAME is the bundle beside the
+// player.
+int RunRoad(zeruz_test::TempDir& dir, const std::string& events, const std::string& out, const std::string& extra, const char* name = "DemoRoad")
 {
     const std::string player = zeruz_test::PlayerPath();
-    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoRoad";
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + name;
     const std::string device = dir.File("device.txt");
     if (std::FILE* f = std::fopen(device.c_str(), "w"))
     {
@@ -216,7 +217,7 @@ TEST(PlayerBinary, TheRoadPlaysTheLevelFromTheTitleSavesItsScoreAndComesBack)
         for (std::string line; std::getline(in, line);)
         {
             const size_t hud = line.find(Game::kScoreHudLogPrefix);
-            if (line.find(Game::kDemoLevelLogPrefix) != std::string::npos)
+            if (line.find(std::string(Game::kDemoLevelLogPrefix) + "hit grade ") != std::string::npos)
                 waiting = true, before = last;
             else if (hud != std::string::npos && line.find("score=", hud) == hud + std::strlen(Game::kScoreHudLogPrefix))
             {
@@ -444,5 +445,69 @@ TEST(PlayerBinary, AHalfPressedRoadJudgesEveryOtherActionScoresLowerAndKeepsTheB
     const std::string kept = zeruz_test::ReadFile(dir.File("sandbox") + "/Documents/save_%23local.dat");
     ASSERT_EQ(kept.size(), 1964u);
     EXPECT_EQ(static_cast<int>(Word(kept, 176)), best);
+}
+
+// The flow's state changes the level's main actor logged: (state, frame,
+// music time, level time from the start).
+struct FlowStateLine
+{
+    int state, frame;
+    double music, level;
+};
+std::vector<FlowStateLine> FlowStates(const std::string& log)
+{
+    std::vector<FlowStateLine> states;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kDemoLevelLogPrefix))
+    {
+        FlowStateLine f{};
+        if (std::sscanf(line.c_str(), "flow state %d frame %d music=%lf level=%lf", &f.state, &f.frame, &f.music, &f.level) == 4)
+            states.push_back(f);
+    }
+    return states;
+}
+
+// The song level authored with an opening of 0.25 s (the road's third
+// transition, 0.5 s long) and a closing of 1 s: the flow shows the opening
+// once, in the first frames of the level's play, and is idle again on the
+// first frame its state clock passes the transition's 0.5 s (30 frames of
+// 1/60 s after the frame it was entered, which does not count; the 30th
+// sum of float steps may land either side of 0.5).  The title launches
+// the level as its one section, the last one, which has only its opening.
+TEST(PlayerBinary, TheRoadShowsTheLevelsAuthoredOpeningOnceAtItsStart)
+{
+    zeruz_test::TempDir dir;
+    const std::string out = dir.File("out.txt");
+    const int raw = RunRoad(dir, RoadEvents("demo-level.events"), out, "", "DemoRoadOpening");
+    const std::string log = zeruz_test::ReadFile(out);
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    const std::vector<std::string> steps = zeruz_test::ScriptLines(log, Game::kTitleDriverLogPrefix);
+    ASSERT_EQ(steps.size(), 5u) << log;
+    ASSERT_EQ(steps[2].rfind("level started at ", 0), 0u);
+    const double started = NumberAfter(steps[2], "level started at ");
+
+    const std::vector<FlowStateLine> states = FlowStates(log);
+    int openings = 0, closings = 0;
+    size_t first = states.size();
+    for (size_t i = 0; i < states.size(); ++i)
+    {
+        openings += states[i].state == 10 ? 1 : 0;
+        closings += states[i].state == 11 ? 1 : 0;
+        if (states[i].state == 10 && first == states.size())
+            first = i;
+    }
+    ASSERT_EQ(openings, 1) << log;
+    EXPECT_EQ(closings, 0) << log;
+    const FlowStateLine& opening = states[first];
+    // Entered while the level plays inside its opening, within a frame of
+    // the start the driver saw.
+    EXPECT_GE(opening.level, 0.0);
+    EXPECT_LT(opening.level, 0.25);
+    EXPECT_LT(opening.music, 0.25);
+    const double at = TracedOf(log, opening.frame, " time=");
+    EXPECT_NEAR(at, started, 1.0 / 60.0 + 1e-3) << log;
+    ASSERT_LT(first + 1, states.size()) << log;
+    EXPECT_EQ(states[first + 1].state, 0);
+    EXPECT_GE(states[first + 1].frame - opening.frame, 30);
+    EXPECT_LE(states[first + 1].frame - opening.frame, 31);
 }
 }  // namespace
