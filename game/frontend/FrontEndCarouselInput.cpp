@@ -25,18 +25,18 @@ namespace
 {
 // Sound entries of the carousel; the save values it writes.
 constexpr int32_t kSndMoveNext = 8, kSndMovePrev = 9, kSndEdgeBump = 10, kSndPageLocked = 11, kSndStartLevel = 12, kSndUnlockMove = 13;
-constexpr int32_t kCampaignLevelValue = 12, kStartPageValue = 15;
+constexpr int32_t kCarouselCampaignValue = 12, kStartPageValue = 15;
 constexpr float kStickThreshold = 0.7f;
 constexpr float kNudge = 32.0f, kNudgeHalf = 0.1f, kNudgeEnd = 0.3f;
 constexpr float kShakeSize = 4.0f, kShakeTime = 0.2f;
 
-bool Alive(Z::Object* o) { return !Z::Object::op_Equality(o, nullptr); }
+bool CarouselAlive(Z::Object* o) { return !Z::Object::op_Equality(o, nullptr); }
 
 // A tap released inside the quad's rectangle: its centre and its size as
 // the quad's transform scales it.
 bool TappedIn(GameInput* input, MenuQuad* quad)
 {
-    if (input == nullptr || !Alive(quad))
+    if (input == nullptr || !CarouselAlive(quad))
         return false;
     Ref<Z::Transform> t = quad->get_transform();
     const Z::Vector3 at = t->get_position(), scale = t->get_lossyScale();
@@ -93,7 +93,7 @@ void FrontEndController::StepCarouselInput(float dt, const CarouselReadings& in,
     const bool unlocking = m_ShowUnlock;
     m_fDragAmount = in.dragX;
     MenuPage* page = m_CurrentPage > 0 && m_CurrentPage < GetPageCount() ? m_hPages->get_Item(m_CurrentPage).Get() : nullptr;
-    const bool hasSong = page != nullptr && Alive(page->m_hSettings.Get());
+    const bool hasSong = page != nullptr && CarouselAlive(page->m_hSettings.Get());
     if (!m_CampaignMode && m_CurrentPage != 0 && !unlocking)
     {
         if (in.cancel || in.tapBack || m_TitleSkipped)
@@ -118,7 +118,7 @@ void FrontEndController::StepCarouselInput(float dt, const CarouselReadings& in,
             if (IsPageLocked(m_CurrentPage))
             {
                 // A shake already running keeps the base size it took.
-                if (!m_RefusalShake && Alive(m_hCamera.Get()))
+                if (!m_RefusalShake && CarouselAlive(m_hCamera.Get()))
                     m_fBaseOrthoSize = m_hCamera->get_orthographicSize();
                 m_RefusalShake = true;
                 m_fDeniedTime = 0.0f;
@@ -129,7 +129,7 @@ void FrontEndController::StepCarouselInput(float dt, const CarouselReadings& in,
             {
                 RunTransition(7);
                 if (Ref<SaveData> save = Services::GetSaveData(); save != nullptr)
-                    save->SetValue(m_ReturnPage == -1 ? kStartPageValue : kCampaignLevelValue, LevelNumberOf(m_CurrentPage));
+                    save->SetValue(m_ReturnPage == -1 ? kStartPageValue : kCarouselCampaignValue, LevelNumberOf(m_CurrentPage));
                 ShowScreen(0, true);
                 PlaySound(kSndStartLevel);
             }
@@ -191,7 +191,7 @@ void FrontEndController::StepCarouselInput(float dt, const CarouselReadings& in,
     {
         // A campaign starts the page's level without waiting for input.
         if (Ref<SaveData> save = Services::GetSaveData(); save != nullptr)
-            save->SetValue(kCampaignLevelValue, LevelNumberOf(m_CurrentPage));
+            save->SetValue(kCarouselCampaignValue, LevelNumberOf(m_CurrentPage));
         RunTransition(7);
     }
     if (m_TargetPage != m_CurrentPage && !m_IsMoving)
@@ -220,7 +220,7 @@ void FrontEndController::StepEdgeNudge(float dt, float axis)
     m_fBumpTime += dt;
     const float x = EdgeNudgeOffset(m_fBumpTime, m_CurrentPage > 0 ? -kNudge : kNudge);
     MenuPage* page = m_CurrentPage >= 0 && m_CurrentPage < GetPageCount() ? m_hPages->get_Item(m_CurrentPage).Get() : nullptr;
-    if (page != nullptr && page->m_hNode != nullptr && Alive(page->m_hNode->m_hTransform.Get()))
+    if (page != nullptr && page->m_hNode != nullptr && CarouselAlive(page->m_hNode->m_hTransform.Get()))
     {
         // The node's rest position stays; the nudge is an offset from it.
         Z::Vector3 at = page->m_hNode->m_localPosition;
@@ -229,7 +229,7 @@ void FrontEndController::StepEdgeNudge(float dt, float axis)
         if (IsPageLocked(m_CurrentPage))
         {
             Ref<Z::GameObject> overlay;
-            if (m_hScreens->TryGetValue(LockedOverlayOf(m_CurrentPage), &overlay) && Alive(overlay.Get()))
+            if (m_hScreens->TryGetValue(LockedOverlayOf(m_CurrentPage), &overlay) && CarouselAlive(overlay.Get()))
             {
                 Ref<Z::Transform> t = overlay->get_transform();
                 Z::Vector3 o = t->get_localPosition();
@@ -246,7 +246,7 @@ void FrontEndController::StepRefusalShake()
 {
     if (!m_RefusalShake)
         return;
-    if (Alive(m_hCamera.Get()))
+    if (CarouselAlive(m_hCamera.Get()))
         m_hCamera->set_orthographicSize(m_fBaseOrthoSize - kShakeSize * (1.0f - Z::Mathf::Clamp01(m_fDeniedTime / kShakeTime)));
     if (m_fDeniedTime > kShakeTime)
         m_RefusalShake = false;
