@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -111,8 +113,21 @@ TEST_F(PreloadTest, HigherPriorityIsTakenFirstAndEqualOnesInArrivalOrder)
         EXPECT_TRUE(preload.IsThreadRunning());
     }
     preload.WaitForAllAsyncOperationsToComplete();
-    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"perform:high", "perform:high2", "perform:mid", "perform:low", "integrate:high",
-                             "integrate:high2", "integrate:mid", "integrate:low"}));
+    // The thread performs them in priority order and the main thread
+    // integrates them in the same order, each after its perform; how the
+    // two threads' steps interleave is the scheduler's.
+    const std::vector<std::string> log = TakeLog();
+    std::vector<std::string> performed, integrated;
+    for (const std::string& step : log)
+        (step.rfind("perform:", 0) == 0 ? performed : integrated).push_back(step.substr(step.find(':') + 1));
+    const std::vector<std::string> order{"high", "high2", "mid", "low"};
+    EXPECT_EQ(performed, order);
+    EXPECT_EQ(integrated, order);
+    for (const std::string& name : order)
+    {
+        const auto perform = std::find(log.begin(), log.end(), "perform:" + name), integrate = std::find(log.begin(), log.end(), "integrate:" + name);
+        EXPECT_LT(perform - log.begin(), integrate - log.begin()) << name;
+    }
     for (ProbeOperation* op : ops)
     {
         EXPECT_TRUE(op->IsDone());
