@@ -699,8 +699,10 @@ void GameFlowController::StepSections(float dt)
             return;
         }
         // Before the switch: the section's own opening, else its closing
-        // as the next section's start comes near.
-        if (m_iState == kFlowLevelOpening || m_iState == kFlowLevelClosing)
+        // as the next section's start comes near.  Only from the idle
+        // state, as for a single scene: entered over another transition
+        // they would cut off the section's entry, a crash or a pause.
+        if (m_iState != kFlowIdle)
             return;
         if (!runner->m_bNoOpening && runner->IsInOpening())
         {
@@ -712,7 +714,7 @@ void GameFlowController::StepSections(float dt)
         return;
     }
     // The last own section has only its opening.
-    if (m_iState != kFlowLevelOpening && !runner->m_bNoOpening && runner->IsInOpening())
+    if (m_iState == kFlowIdle && !runner->m_bNoOpening && runner->IsInOpening())
         SetState(kFlowLevelOpening);
 }
 

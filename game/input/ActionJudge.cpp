@@ -57,7 +57,20 @@ bool ActionJudgeHost::HasPlayer() { return Services::HasSession() && Services::G
 
 bool ActionJudgeHost::IsActionPressed() { return GameInput::IsPlayerActionPressed(); }
 
-Vector2 ActionJudgeHost::SpawnEffect2D(int32_t, bool hasPoint, Vector2 point) { return hasPoint ? point : Vector2(0.0f, 0.0f); }
+Vector2 ActionJudgeHost::SpawnEffect2D(int32_t index, bool hasPoint, Vector2 point)
+{
+    // The main session's 2D effects, once its set-up made them; the
+    // effect shows where it was spawned.
+    const Vector2 at = hasPoint ? point : Vector2(0.0f, 0.0f);
+    GameFlowController* flow = Services::HasSession() ? dynamic_cast<GameFlowController*>(Services::GetSession(false).Get()) : nullptr;
+    if (flow == nullptr || flow->m_hEffects2D == nullptr)
+        return at;
+    if (hasPoint)
+        flow->Spawn2DEffectAt(index, point.x, point.y, Effect2DSpawn());
+    else
+        flow->Spawn2DEffect(index, Effect2DSpawn());
+    return at;
+}
 
 // The main session's score system, when it has one.
 static ScoreSystem* JudgeScoreSystem()

@@ -466,13 +466,16 @@ std::vector<FlowStateLine> FlowStates(const std::string& log)
     return states;
 }
 
-// The song level authored with an opening of 0.25 s (the road's third
-// transition, 0.5 s long) and a closing of 1 s: the flow shows the opening
-// once, in the first frames of the level's play, and is idle again on the
-// first frame its state clock passes the transition's 0.5 s (30 frames of
-// 1/60 s after the frame it was entered, which does not count; the 30th
-// sum of float steps may land either side of 0.5).  The title launches
-// the level as its one section, the last one, which has only its opening.
+// The song level authored with an opening of 0.75 s (the road's third
+// transition, 0.5 s long) and a closing of 1 s: the level's start enters
+// the entry transition (state 7, 0.5 s), which runs to its end; the flow
+// then shows the opening once, while the level still plays inside it, and
+// is idle again on the first frame its state clock passes the
+// transition's 0.5 s (30 frames of 1/60 s after the frame it was entered,
+// which does not count; the 30th sum of float steps may land either side
+// of 0.5).  By then the level is past its opening, which is not entered
+// again.  The title launches the level as its one section, the last one,
+// which has only its opening.
 TEST(PlayerBinary, TheRoadShowsTheLevelsAuthoredOpeningOnceAtItsStart)
 {
     zeruz_test::TempDir dir;
@@ -497,14 +500,20 @@ TEST(PlayerBinary, TheRoadShowsTheLevelsAuthoredOpeningOnceAtItsStart)
     }
     ASSERT_EQ(openings, 1) << log;
     EXPECT_EQ(closings, 0) << log;
+    // The entry before it, entered within a frame of the start the driver
+    // saw and run for its whole 0.5 s, not cut off by the opening; the
+    // opening starts in the frame the entry ends (the entry's end goes
+    // idle before the level's flow looks at the opening), the level still
+    // inside it.
+    ASSERT_GE(first, 1u) << log;
+    const FlowStateLine& entry = states[first - 1];
+    EXPECT_EQ(entry.state, 7) << log;
+    EXPECT_NEAR(TracedOf(log, entry.frame, " time="), started, 1.0 / 60.0 + 1e-3) << log;
     const FlowStateLine& opening = states[first];
-    // Entered while the level plays inside its opening, within a frame of
-    // the start the driver saw.
-    EXPECT_GE(opening.level, 0.0);
-    EXPECT_LT(opening.level, 0.25);
-    EXPECT_LT(opening.music, 0.25);
-    const double at = TracedOf(log, opening.frame, " time=");
-    EXPECT_NEAR(at, started, 1.0 / 60.0 + 1e-3) << log;
+    EXPECT_GE(opening.frame - entry.frame, 30);
+    EXPECT_LE(opening.frame - entry.frame, 31);
+    EXPECT_GE(opening.level, 0.5);
+    EXPECT_LT(opening.level, 0.75);
     ASSERT_LT(first + 1, states.size()) << log;
     EXPECT_EQ(states[first + 1].state, 0);
     EXPECT_GE(states[first + 1].frame - opening.frame, 30);

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "game/flow/GameFlowController.h"
+#include "game/input/ActionJudge.h"
 #include "game/scene/SceneNode.h"
 #include "game/scene/TransformState.h"
 #include "game/services/Effect2D.h"
@@ -369,6 +370,36 @@ TEST_F(Effect2DTest, APositionedEffectSitsAtItsPixelsPlusScaledOffsets)
         EXPECT_EQ(h.GetPosition(), Z::Vector2(300.0f, -200.0f));
         EXPECT_EQ(t->get_parent().Get(), m_System->m_hActiveRoot.Get());
     }
+}
+
+// The action judge's hit effects play on the main session's 2D effects:
+// by index, at the prompt's screen point when it has one, answering that
+// point; before the session's set-up made its effects nothing plays.
+TEST_F(Effect2DTest, TheJudgesHitEffectsPlayOnTheMainSessionsEffects)
+{
+    Game::ActionJudgeHost host;
+    const Z::Vector2 at(300.0f, -200.0f);
+    EXPECT_EQ(host.SpawnEffect2D(7, true, at), at);
+    EXPECT_EQ(m_System->GetActiveCount(), 0);
+
+    m_Session->m_hEffects2D = m_System;
+    Def(7)->m_hScaleCurve = Constant(0.5f);
+    Def(2)->m_hScaleCurve = Constant(0.25f);
+    EXPECT_EQ(host.SpawnEffect2D(7, true, at), at);
+    EXPECT_EQ(host.SpawnEffect2D(2, false, at), Z::Vector2(0.0f, 0.0f));
+    ASSERT_EQ(m_Session->Count2DEffects(), 2);
+    Ref<S::Effect2D> placed = m_System->m_hActive->get_Item(0), plain = m_System->m_hActive->get_Item(1);
+    EXPECT_EQ(placed->m_hScaleCurve.Get(), Def(7)->m_hScaleCurve.Get());
+    EXPECT_EQ(plain->m_hScaleCurve.Get(), Def(2)->m_hScaleCurve.Get());
+    Step(1.0f, 0.1f);
+    m_System->Update();
+    const Z::Vector3 p = placed->m_hNode->m_hTransform->get_localPosition();
+    EXPECT_NEAR(p.x, at.x, 1e-3f);
+    EXPECT_NEAR(p.y, at.y, 1e-3f);
+    const Z::Vector3 q = plain->m_hNode->m_hTransform->get_localPosition();
+    EXPECT_NEAR(q.x, 0.0f, 1e-3f);
+    EXPECT_NEAR(q.y, 0.0f, 1e-3f);
+    m_Session->m_hEffects2D = nullptr;
 }
 
 TEST_F(Effect2DTest, TheOldestSlotIsTakenOverWhenThePoolIsFull)

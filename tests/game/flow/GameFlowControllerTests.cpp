@@ -1917,6 +1917,35 @@ TEST_F(TickTest, ASectionsOpeningAndClosingComeBeforeTheNextSectionsStart)
     flow->m_fMusicTime = 19.5f;
     flow->TickFrame(0.0f);
     EXPECT_EQ(flow->GetState(), Game::kFlowIdle) << "no closing after the last section";
+
+    // Over the section's entry (state 7, which a section start enters) or
+    // a crash, neither the opening nor the closing cuts in: each waits for
+    // the transition to end and starts then, while its time still lasts.
+    const struct
+    {
+        int32_t section;
+        float time;
+        int32_t over, then;
+    } waits[] = {
+        {0, 0.5f, Game::kFlowEnterLevel, Game::kFlowLevelOpening},
+        {0, 8.5f, Game::kFlowEnterLevel, Game::kFlowLevelClosing},
+        {0, 0.5f, Game::kFlowLevelEndB, Game::kFlowLevelOpening},
+        {1, 10.5f, Game::kFlowEnterLevel, Game::kFlowLevelOpening},
+    };
+    for (const auto& w : waits)
+    {
+        flow->m_iSectionIndex = w.section;
+        flow->m_hRunner = runners[w.section];
+        runners[w.section]->m_fLevelTime = w.time;
+        flow->m_fMusicTime = w.time;
+        flow->SetState(w.over);
+        flow->TickFrame(0.0f);
+        flow->TickFrame(0.0f);
+        EXPECT_EQ(flow->GetState(), w.over) << w.section << " " << w.time;
+        flow->SetState(Game::kFlowIdle);
+        flow->TickFrame(0.0f);
+        EXPECT_EQ(flow->GetState(), w.then) << w.section << " " << w.time;
+    }
 }
 }  // namespace
 }  // namespace scenefixture
