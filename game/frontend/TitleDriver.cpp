@@ -124,6 +124,14 @@ void TitleDriver::Launch()
     section->m_iStartFrame = 0;
     Ref<List<Ref<LevelSectionEntry>>> sections = rt::New<List<Ref<LevelSectionEntry>>>();
     sections->Add(section);
+    if (m_iSecondSectionFrame > 0)
+    {
+        Ref<LevelSectionEntry> second = rt::New<LevelSectionEntry>();
+        second->m_iId = m_iSectionId;
+        second->m_hSceneName = m_hSceneName;
+        second->m_iStartFrame = m_iSecondSectionFrame;
+        sections->Add(second);
+    }
     m_hPlayer->Prepare(&sections);
     m_iPhase = kLaunching;
     DemoLogF(kTitleDriverLogPrefix, "launch at %.9g scene=%s", DemoLogNumber(Z::Time::get_time()), rt::ToUtf8(m_hSceneName.Get()).c_str());
@@ -231,6 +239,7 @@ void Game::TitleDriver::rt_Describe(rt::ClassBuilder<TitleDriver>& b)
         .Field("m_iTargetFrameRate", &TitleDriver::m_iTargetFrameRate)
         .Field("m_hMenuCameras", &TitleDriver::m_hMenuCameras)
         .Field("m_hTitleMusic", &TitleDriver::m_hTitleMusic)
+        .Field("m_iSecondSectionFrame", &TitleDriver::m_iSecondSectionFrame)
         .Field("m_iPhase", &TitleDriver::m_iPhase, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hPlayer", &TitleDriver::m_hPlayer, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_iLoadResult", &TitleDriver::m_iLoadResult, rt::kFieldPrivate | rt::kFieldNotSerialized)

@@ -50,6 +50,9 @@ struct TitleDriver : ZeruzEngine::MonoBehaviour
     rt::Ref<rt::Array<rt::Ref<ZeruzEngine::Camera>>> m_hMenuCameras;
     // The title's music, silent while the level plays its own.
     rt::Ref<ZeruzEngine::AudioSource> m_hTitleMusic;
+    // The frame at which the level's scene plays a second section of the
+    // song; 0 launches the level as one section.
+    int32_t m_iSecondSectionFrame;
     // State.
     int32_t m_iPhase;
     rt::Ref<MusicTrackPlayer> m_hPlayer;

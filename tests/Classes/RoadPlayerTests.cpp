@@ -467,16 +467,19 @@ std::vector<FlowStateLine> FlowStates(const std::string& log)
 }
 
 // The song level authored with an opening of 0.75 s (the road's third
-// transition, 0.5 s long) and a closing of 1 s: the level's start enters
-// the entry transition (state 7, 0.5 s), which runs to its end; the flow
-// then shows the opening once, while the level still plays inside it, and
-// is idle again on the first frame its state clock passes the
-// transition's 0.5 s (30 frames of 1/60 s after the frame it was entered,
-// which does not count; the 30th sum of float steps may land either side
-// of 0.5).  By then the level is past its opening, which is not entered
-// again.  The title launches the level as its one section, the last one,
-// which has only its opening.
-TEST(PlayerBinary, TheRoadShowsTheLevelsAuthoredOpeningOnceAtItsStart)
+// transition, 0.5 s long) and a closing of 1 s, launched by the title in
+// two sections of its one scene, the second from 10 s of the song: the
+// level's start enters the entry transition (state 7, 0.5 s), which runs
+// to its end; the flow then shows the opening once, while the level still
+// plays inside it, and is idle again on the first frame its state clock
+// passes the transition's 0.5 s (30 frames of 1/60 s after the frame it
+// was entered, which does not count; the 30th sum of float steps may land
+// either side of 0.5).  By then the level is past its opening, which is
+// not entered again.  The first section closes in the last second before
+// the second one's start, and the flow is idle in the frame the second
+// section takes over; the second, the last, has only its opening, long
+// past at its start.
+TEST(PlayerBinary, TheRoadShowsTheLevelsAuthoredOpeningAtItsStartAndTheFirstSectionsClosingBeforeTheSecond)
 {
     zeruz_test::TempDir dir;
     const std::string out = dir.File("out.txt");
@@ -499,7 +502,7 @@ TEST(PlayerBinary, TheRoadShowsTheLevelsAuthoredOpeningOnceAtItsStart)
             first = i;
     }
     ASSERT_EQ(openings, 1) << log;
-    EXPECT_EQ(closings, 0) << log;
+    ASSERT_EQ(closings, 1) << log;
     // The entry before it, entered within a frame of the start the driver
     // saw and run for its whole 0.5 s, not cut off by the opening; the
     // opening starts in the frame the entry ends (the entry's end goes
@@ -518,5 +521,18 @@ TEST(PlayerBinary, TheRoadShowsTheLevelsAuthoredOpeningOnceAtItsStart)
     EXPECT_EQ(states[first + 1].state, 0);
     EXPECT_GE(states[first + 1].frame - opening.frame, 30);
     EXPECT_LE(states[first + 1].frame - opening.frame, 31);
+
+    // The closing: entered in the first frame within its second of the
+    // second section's start (the song's 10 s), kept to the switch, after
+    // which the flow is idle.
+    ASSERT_EQ(states.size(), first + 4) << log;
+    const FlowStateLine& closing = states[first + 2];
+    EXPECT_EQ(closing.state, 11) << log;
+    EXPECT_GE(closing.music, 9.0 - 1e-3);
+    EXPECT_LT(closing.music, 9.0 + 1.0 / 60.0 + 1e-3);
+    const FlowStateLine& after = states[first + 3];
+    EXPECT_EQ(after.state, 0);
+    EXPECT_GE(after.music, 10.0 - 1e-3);
+    EXPECT_LT(after.music, 10.0 + 2.0 / 60.0 + 1e-3);
 }
 }  // namespace
