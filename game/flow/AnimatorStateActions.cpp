@@ -235,7 +235,117 @@ void AnimatorStateActions::Fire(Ref<Z::Animator> animator, int32_t index, float 
         break;
     }
 }
+void AnimatorStateRecord::Ctor()
+{
+    m_hLayers = rt::New<List<Ref<AnimatorLayerState>>>();
+}
+
+void AnimatorStateTracker::Ctor()
+{
+    m_hRecords = rt::New<List<Ref<AnimatorStateRecord>>>(kReadyRecords);
+    m_hPool = rt::New<List<Ref<AnimatorStateRecord>>>(kReadyRecords);
+    for (int32_t i = 0; i < kReadyRecords; ++i)
+        m_hPool->Add(rt::New<AnimatorStateRecord>());
+}
+
+Ref<AnimatorStateRecord> AnimatorStateTracker::Find(Z::Animator* animator)
+{
+    for (int32_t i = 0; i < m_hRecords->get_Count(); ++i)
+        if (Ref<AnimatorStateRecord> r = m_hRecords->get_Item(i); r->m_hAnimator.Get() == animator)
+            return r;
+    return nullptr;
+}
+
+void AnimatorStateTracker::Register(Ref<Z::Animator> animator, Ref<AnimatorStateActions> behaviour, Z::AnimatorStateInfo info, int32_t layer)
+{
+    Ref<AnimatorStateRecord> record = Find(animator.Get());
+    if (record == nullptr)
+    {
+        const int32_t ready = m_hPool->get_Count();
+        if (ready > 0)
+        {
+            record = m_hPool->get_Item(ready - 1);
+            m_hPool->RemoveAt(ready - 1);
+        }
+        else
+        {
+            record = rt::New<AnimatorStateRecord>();
+        }
+        record->m_hAnimator = animator;
+        m_hRecords->Add(record);
+    }
+    record->m_hBehaviour = behaviour;
+    for (int32_t i = 0; i < record->m_hLayers->get_Count(); ++i)
+        if (Ref<AnimatorLayerState> stored = record->m_hLayers->get_Item(i); stored->m_iLayer == layer)
+        {
+            stored->m_Info = info;
+            return;
+        }
+    Ref<AnimatorLayerState> stored = rt::New<AnimatorLayerState>();
+    stored->m_iLayer = layer;
+    stored->m_Info = info;
+    record->m_hLayers->Add(stored);
+}
+
+void AnimatorStateTracker::DeliverPendingExit(Ref<Z::Animator> animator, int32_t layer)
+{
+    Ref<AnimatorStateRecord> record = Find(animator.Get());
+    if (record == nullptr || record->m_hBehaviour == nullptr)
+        return;
+    for (int32_t i = 0; i < record->m_hLayers->get_Count(); ++i)
+    {
+        Ref<AnimatorLayerState> stored = record->m_hLayers->get_Item(i);
+        if (stored->m_iLayer != layer)
+            continue;
+        if (animator->IsInTransition(layer) && !animator->GetAnimatorTransitionInfo(layer).get_anyState())
+            record->m_hBehaviour->OnStateExit(animator.Get(), stored->m_Info, layer);
+        return;
+    }
+}
+
+void AnimatorStateTracker::Play(Ref<Z::Animator> animator, int32_t stateHash, int32_t layer, float normalizedTime)
+{
+    DeliverPendingExit(animator, layer);
+    animator->Play(stateHash, layer, normalizedTime);
+}
+
+void AnimatorStateTracker::CrossFade(Ref<Z::Animator> animator, int32_t stateHash, int32_t layer, float duration, float offset)
+{
+    DeliverPendingExit(animator, layer);
+    animator->CrossFade(stateHash, duration, layer, offset, 0.0f);
+}
+
+void AnimatorStateTracker::Clear()
+{
+    for (int32_t i = 0; i < m_hRecords->get_Count(); ++i)
+    {
+        Ref<AnimatorStateRecord> record = m_hRecords->get_Item(i);
+        record->m_hAnimator = nullptr;
+        record->m_hBehaviour = nullptr;
+        record->m_hLayers->Clear();
+        m_hPool->Add(record);
+    }
+    m_hRecords->Clear();
+}
 }  // namespace Game
+
+void Game::AnimatorLayerState::rt_Describe(rt::ClassBuilder<AnimatorLayerState>& b)
+{
+    b.Field("m_iLayer", &AnimatorLayerState::m_iLayer).Field("m_Info", &AnimatorLayerState::m_Info);
+}
+
+void Game::AnimatorStateRecord::rt_Describe(rt::ClassBuilder<AnimatorStateRecord>& b)
+{
+    b.Ctor<&AnimatorStateRecord::Ctor>()
+        .Field("m_hAnimator", &AnimatorStateRecord::m_hAnimator)
+        .Field("m_hBehaviour", &AnimatorStateRecord::m_hBehaviour)
+        .Field("m_hLayers", &AnimatorStateRecord::m_hLayers);
+}
+
+void Game::AnimatorStateTracker::rt_Describe(rt::ClassBuilder<AnimatorStateTracker>& b)
+{
+    b.Ctor<&AnimatorStateTracker::Ctor>().Field("m_hRecords", &AnimatorStateTracker::m_hRecords).Field("m_hPool", &AnimatorStateTracker::m_hPool);
+}
 
 void Game::StateActionEntry::rt_Describe(rt::ClassBuilder<StateActionEntry>& b)
 {
@@ -276,3 +386,6 @@ void Game::AnimatorStateActions::rt_Describe(rt::ClassBuilder<AnimatorStateActio
 ZERUZ_REGISTER(Game::StateActionEntry)
 ZERUZ_REGISTER(Game::AnimatorStateActions)
 ZERUZ_REGISTER(Game::GenericStateActions)
+ZERUZ_REGISTER(Game::AnimatorLayerState)
+ZERUZ_REGISTER(Game::AnimatorStateRecord)
+ZERUZ_REGISTER(Game::AnimatorStateTracker)

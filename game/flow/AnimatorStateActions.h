@@ -77,6 +77,44 @@ struct AnimatorStateActions : ZeruzEngine::StateMachineBehaviour
     ZERUZ_CLASS(AnimatorStateActions, ZeruzEngine::StateMachineBehaviour, "Game.dll", "Game", "AnimatorStateActions");
 };
 
+// The state an animator last entered on one layer, and whose behaviour.
+struct AnimatorLayerState : System::Object
+{
+    int32_t m_iLayer;
+    ZeruzEngine::AnimatorStateInfo m_Info;
+    ZERUZ_CLASS(AnimatorLayerState, System::Object, "Game.dll", "Game", "AnimatorLayerState");
+};
+
+struct AnimatorStateRecord : System::Object
+{
+    Ref<ZeruzEngine::Animator> m_hAnimator;
+    Ref<AnimatorStateActions> m_hBehaviour;
+    Ref<List<Ref<AnimatorLayerState>>> m_hLayers;
+    void Ctor();
+    ZERUZ_CLASS(AnimatorStateRecord, System::Object, "Game.dll", "Game", "AnimatorStateRecord");
+};
+
+// Game code jumps animators through this instead of the animator itself:
+// a jump while a transition of the layer runs that does not come from any
+// state would skip the exit of the state it leaves, so that exit is
+// delivered first.
+struct AnimatorStateTracker : System::Object
+{
+    static constexpr int32_t kReadyRecords = 256;
+
+    Ref<List<Ref<AnimatorStateRecord>>> m_hRecords;
+    Ref<List<Ref<AnimatorStateRecord>>> m_hPool;
+
+    void Ctor();
+    void Register(Ref<ZeruzEngine::Animator> animator, Ref<AnimatorStateActions> behaviour, ZeruzEngine::AnimatorStateInfo info, int32_t layer);
+    void Play(Ref<ZeruzEngine::Animator> animator, int32_t stateHash, int32_t layer, float normalizedTime);
+    void CrossFade(Ref<ZeruzEngine::Animator> animator, int32_t stateHash, int32_t layer, float duration, float offset);
+    void Clear();
+    Ref<AnimatorStateRecord> Find(ZeruzEngine::Animator* animator);
+    void DeliverPendingExit(Ref<ZeruzEngine::Animator> animator, int32_t layer);
+    ZERUZ_CLASS(AnimatorStateTracker, System::Object, "Game.dll", "Game", "AnimatorStateTracker");
+};
+
 // The actions that need only the animator and the game's services.
 struct GenericStateActions : AnimatorStateActions
 {
