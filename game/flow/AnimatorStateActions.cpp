@@ -79,8 +79,8 @@ void AnimatorStateActions::OnStateEnter(Z::Animator* animator, Z::AnimatorStateI
     Ref<Z::Animator> a(animator);
     if (!m_bInitialised)
         Init(a);
-    Ref<GameSessionState> session = Services::GetSession(false);
-    const bool runStart = session != nullptr && session->IsRunStartFrame();
+    // An animator never makes the main session: without one no run began.
+    const bool runStart = Services::HasSession() && Services::GetSession(false)->IsRunStartFrame();
     const float t = info.get_normalizedTime(), length = info.get_length();
     for (int32_t i = 0; i < m_hEntries->get_Count(); ++i)
     {
@@ -220,16 +220,16 @@ void AnimatorStateActions::Fire(Ref<Z::Animator> animator, int32_t index, float 
         break;
     case 22:
         // Rumble requests that follow the shake do nothing on this platform.
-        if (Ref<GameSessionState> session = Services::GetSession(false); session != nullptr)
-            session->AddCameraShake(false, e->m_fValue, e->m_fSecondValue);
+        if (Services::HasSession())
+            Services::GetSession(false)->AddCameraShake(false, e->m_fValue, e->m_fSecondValue);
         break;
     case 41:
-        if (Ref<GameSessionState> session = Services::GetSession(false); session != nullptr)
-            session->OnStateEvent(e->m_iId, -1, late);
+        if (Services::HasSession())
+            Services::GetSession(false)->OnStateEvent(e->m_iId, -1, late);
         break;
     case 50:
-        if (Ref<GameSessionState> session = Services::GetSession(false); session != nullptr && session->m_hRunner != nullptr)
-            session->m_hRunner->ForwardTimedObjectEvent(animator, e->m_iId, late);
+        if (Services::HasSession() && Services::GetSession(false)->m_hRunner != nullptr)
+            Services::GetSession(false)->m_hRunner->ForwardTimedObjectEvent(animator, e->m_iId, late);
         break;
     default:
         break;

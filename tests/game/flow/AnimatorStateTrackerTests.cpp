@@ -1,7 +1,8 @@
 // The animator state tracker over real animators stepped by hand: a jump
 // while the layer runs a transition out of a state delivers that state's
 // exit first; a scripted cross-fade counts as a transition from any state
-// and forces none.  Its records go back to their pool on a clear.
+// and forces none.  Its records go back to their pool on a clear.  And the
+// generic actions setting the animator's parameters and reading its layer.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -155,5 +156,37 @@ TEST(AnimatorStateTracker, OneRecordPerAnimatorKeepsTheLastStatePerLayerAndAClea
     EXPECT_EQ(tracker->m_hPool->get_Count(), Game::AnimatorStateTracker::kReadyRecords);
     EXPECT_EQ(record->m_hLayers->get_Count(), 0);
     EXPECT_EQ(record->m_hAnimator.Get(), nullptr);
+}
+TEST(GenericStateActions, EntriesSetTheAnimatorsParametersByTheirNamesHashesOnEnter)
+{
+    AnimatorApiRig rig{false, 2.0f};
+    rig.UseController();
+    Ref<ZE::Animator> animator(rig.Script());
+    animator->Update(0.0f);
+    Ref<Game::GenericStateActions> actions = ZE::ScriptableObject::CreateInstance<Game::GenericStateActions>();
+    const struct
+    {
+        int32_t type;
+        const char* name;
+        float value;
+        bool enabled;
+    } entries[] = {{0, "Speed", 2.5f, true}, {1, "Grounded", 0.8f, true}, {2, "Base Layer", 1.0f, true}, {2, "No Layer", 1.0f, true}, {0, "Speed", 9.0f, false}};
+    for (const auto& e : entries)
+    {
+        Ref<Game::StateActionEntry> entry = rt::New<Game::StateActionEntry>();
+        entry->m_iActionType = e.type;
+        entry->m_hName = AnimationApiText(e.name);
+        entry->m_fValue = e.value;
+        entry->m_bEnabled = e.enabled;
+        actions->m_hEntries->Add(entry);
+    }
+    actions->OnStateEnter(animator.Get(), animator->GetCurrentAnimatorStateInfo(0), 0);
+    EXPECT_TRUE(actions->m_bInitialised);
+    EXPECT_EQ(actions->m_hEntries->get_Item(0)->m_iParameterHash, ZE::Animator::StringToHash(AnimationApiText("Speed")));
+    EXPECT_EQ(actions->m_hEntries->get_Item(2)->m_iLayerIndex, 0);
+    EXPECT_EQ(actions->m_hEntries->get_Item(3)->m_iLayerIndex, -1);
+    // The disabled entry after it leaves the speed as the first set it.
+    EXPECT_FLOAT_EQ(animator->GetFloat(AnimationApiText("Speed")), 2.5f);
+    EXPECT_TRUE(animator->GetBool(AnimationApiText("Grounded")));
 }
 }  // namespace
