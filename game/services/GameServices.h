@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "game/flow/AnimatorStateActions.h"
 #include "game/flow/SoundChannelManager.h"
 #include "game/services/DataRegistry.h"
 #include "game/services/GameAudioManager.h"
@@ -15,10 +16,4 @@
 
 namespace Game
 {
-// The object factory's helpers of other issues.
-struct AnimatorStateTracker : System::Object
-{
-    ZERUZ_CLASS(AnimatorStateTracker, System::Object, "Game.dll", "Game", "AnimatorStateTracker") {}
-};
-
 }  // namespace Game

@@ -2328,17 +2328,10 @@ TEST(PlayerBinary, TheLevelsMeshSequenceShowsItsShapesInTurnAndKeepsTheLast)
 TEST(PlayerBinary, TheLevelsNamedSpinnerTurnsAtItsSpeedBesideAStillOne)
 {
     zeruz_test::TempDir dir;
-    const std::string player = zeruz_test::PlayerPath();
-    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel";
-    const std::string out = dir.File("out.txt");
     // 4.79 s to 5.59 s, 0.2 s (12 degrees) apart.
-    const int ticks[] = {146, 152, 158, 164, 170};
-    std::string command = HeadlessPlayer(dir, player, bundle) + " --frames 172";
-    for (int tick : ticks)
-        command += " --screenshot-at " + std::to_string(tick) + ":" + zeruz_test::Quote(dir.File(std::to_string(tick) + ".png"));
-    command += " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
-    const int raw = std::system(command.c_str());
-    const std::string log = zeruz_test::ReadFile(out);
+    const std::vector<int> ticks = {146, 152, 158, 164, 170};
+    int raw = 0;
+    const std::string log = levelview::RunWithShots(dir, "DemoLevel", 172, ticks, &raw);
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
     EXPECT_EQ(log.find("referenced script (Unknown)"), std::string::npos) << log;

@@ -1,3 +1,0 @@
-#include "game/services/GameServices.h"
-
-ZERUZ_REGISTER(Game::AnimatorStateTracker)
