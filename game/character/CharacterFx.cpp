@@ -173,10 +173,12 @@ void CharacterFx::End(bool keepPose, float fadeTime)
         return;
     if (m_bHasRig && m_hRig)
     {
-        if (m_fBlend < 0.5f)
+        Ref<Character> owner = GetOwner();
+        Ref<GameSessionState> session = owner ? owner->GetSession() : nullptr;
+        if (m_fBlend < 0.5f && !(session && session->AreAfterImagesSuppressed()))
         {
             SpawnAfterImage(keepPose);
-            if (Ref<Character> owner = GetOwner())
+            if (owner)
             {
                 for (Ref<Z::ParticleSystem> trail : {m_hRig->m_hTrailLeft, m_hRig->m_hTrailRight})
                     if (trail)
@@ -352,7 +354,7 @@ void CharacterFx::SpawnAfterImage(bool keepPose)
 {
     Ref<Character> owner = GetOwner();
     Ref<GameSessionState> session = owner ? owner->GetSession() : nullptr;
-    if (!owner || !session || !session->m_hRunner || !m_hAfterImageRamp)
+    if (!owner || !session || !session->IsRunnerEffectEnabled() || !m_hAfterImageRamp)
         return;
     // Inside a timed section only the player leaves after-images.
     if (m_iCharacterIndex != 0 && session->IsInTimedSection())

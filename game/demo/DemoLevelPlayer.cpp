@@ -117,6 +117,13 @@ void DemoLevelPlayer::Update()
     m_fLastTime = t;
     HoldTheGrips();
     EndTheRigEffect(previous, t);
+    // Each frame the player slides or its drift fades: the slide's step,
+    // the drift's ticks and level and the value its loop sound follows.
+    if (m_hRider->m_bDrifting || m_hRider->m_fDriftIntensity > 1e-4f || std::fabs(m_hRider->GetOffsetDelta().x) > 0.1f)
+        DemoLogF(kLevelPlayerLogPrefix, "drift frame=%d level-time=%.9g delta=%.9g ticks=%d drifting=%d level=%.9g intensity=%.9g",
+                 static_cast<int>(ZeruzEngine::Time::get_frameCount()), DemoLogNumber(t), DemoLogNumber(m_hRider->GetOffsetDelta().x),
+                 static_cast<int>(m_hRider->m_iDriftTicks), m_hRider->m_bDrifting ? 1 : 0, DemoLogNumber(m_hRider->m_fDriftLevel),
+                 DemoLogNumber(m_hRider->m_fDriftIntensity));
     if (t >= m_fWeaveStart)
     {
         const int32_t step = static_cast<int32_t>(std::floor((t - m_fWeaveStart) / 2.0f));

@@ -244,6 +244,11 @@ struct GameSessionState : System::Object
     virtual float GetPlayValue() { return 1.0f; }
     virtual bool AreProbesSuspended() { return false; }
     virtual bool IsInTimedSection() { return m_hRunner != nullptr && m_hRunner->IsInTimedSection(); }
+    // The runner's effect flag: false without a runner.
+    bool IsRunnerEffectEnabled() { return m_hRunner != nullptr && m_hRunner->m_bCharacterEffects; }
+    // Whether an effect ending early may leave no after-image (none is
+    // forbidden in the base).
+    virtual bool AreAfterImagesSuppressed() { return false; }
     // The running level's timed-section angle and its turn of a transform
     // about the active section's point and axis: by the angle, by the
     // given angle alone (useExtra) or by both added (useExtra and

@@ -161,6 +161,7 @@ void LevelRunner::Ctor()
     m_hTrackSections = rt::New<List<Ref<TrackSection>>>();
     m_hTriggerZones = rt::New<List<Ref<TriggerZoneRecord>>>();
     m_iActiveSection = -1;
+    m_bCharacterEffects = true;
     m_vSectionForward = Z::Vector3(0.0f, 0.0f, 1.0f);
     m_hCameraKeyIndices = rt::New<List<int32_t>>();
     m_hCameraTimeCurve = rt::New<Z::AnimationCurve>();
@@ -1053,6 +1054,7 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_fSectionAngle", &LevelRunner::m_fSectionAngle, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_vSectionOffset", &LevelRunner::m_vSectionOffset, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_vSectionForward", &LevelRunner::m_vSectionForward, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_bCharacterEffects", &LevelRunner::m_bCharacterEffects, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hCameraKeyIndices", &LevelRunner::m_hCameraKeyIndices)
         .Field("m_hCameraTimeCurve", &LevelRunner::m_hCameraTimeCurve)
         .Field("m_hRiderSample", &LevelRunner::m_hRiderSample, rt::kFieldPrivate | rt::kFieldNotSerialized)

@@ -745,6 +745,10 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // tunables ask).
     void UpdateSpin(float spinInput, float dt);
     bool IsInTimedSection() { return m_iActiveSection != -1; }
+    // Whether the level's characters leave the traces of their effects
+    // (the after-images of an effect ended early): on unless the level
+    // turns it off.
+    bool m_bCharacterEffects;
     bool IsSectionEnding() { return m_bSectionEnding; }
     bool IsSectionReversed() { return m_bSectionReversed; }
     float GetSectionAngle() { return m_bSectionEnding ? m_fSectionAngleShown : m_fSectionAngle; }

@@ -655,6 +655,7 @@ void GameInput::UpdatePrompts(bool reduced, float dt, float u)
         m_fActionHoldTime = IsLastActionHeld() ? m_fActionHoldTime + u : 0.0f;
         m_fAimTimeLeft -= dt;
         m_fAimLockTime -= dt;
+        UpdateShootWindow(dt);
         m_fLockAge += u;
         if (m_fLockAge > kMultiReleaseDelay && m_hTargetIds->get_Count() == 0)
         {
@@ -1093,6 +1094,14 @@ float GameInput::GetPlayerVertical()
     if (s_bOverride)
         return s_fOverrideV;
     return Services::m_hInput != nullptr ? Services::m_hInput->GetVertical(false) : 0.0f;
+}
+
+void GameInput::UpdateShootWindow(float dt)
+{
+    if (s_fShootWindowTime <= 0.0f)
+        return;
+    s_fShootWindowTime -= dt;
+    s_fShootMeter = s_fShootWindowTime > 0.0f ? std::min(1.0f, s_fShootMeter + dt / kShootMeterFill) : 0.0f;
 }
 
 bool GameInput::IsPlayerActionPressed()

@@ -390,15 +390,24 @@ public:
 
     // The game player's queries: the override source when it is active,
     // otherwise the running input service's axes and play action (neutral
-    // while there is none).  The shoot window and the pose gesture answer
-    // neutrally until the timed actions feed them.
+    // while there is none).  The pose gesture answers neutrally until the
+    // timed actions feed it.
     static float GetPlayerHorizontal(bool raw = false);
     static float GetPlayerVertical();
     static bool IsPlayerActionPressed();
     static bool IsPlayerActionHeld();
-    static bool IsShootWindowOpen() { return false; }
-    static bool IsShootMeterFull() { return false; }
-    static void ResetShootMeter() {}
+    // The shoot prompt: a window a level opens for a time, counted down by
+    // the per-frame step, and its meter, which fills over kShootMeterFill
+    // seconds while the window is open; a shot empties it, and so does the
+    // window's closing.
+    static constexpr float kShootMeterFill = 0.1f;
+    static void OpenShootWindow(float seconds) { s_fShootWindowTime = seconds > 0.0f ? seconds : 0.0f; }
+    static void UpdateShootWindow(float dt);
+    static bool IsShootWindowOpen() { return s_fShootWindowTime > 0.0f; }
+    static bool IsShootMeterFull() { return IsShootWindowOpen() && s_fShootMeter > 0.99f; }
+    static void ResetShootMeter() { s_fShootMeter = 0.0f; }
+    static inline float s_fShootWindowTime = 0.0f;
+    static inline float s_fShootMeter = 0.0f;
     static float GetPulseLevel() { return s_bOverride ? s_fOverrideLevel : 0.0f; }
     static float GetPoseHoldTime() { return s_bOverride ? s_fOverrideHold : 0.0f; }
     static float GetPoseCurveTime() { return 0.0f; }

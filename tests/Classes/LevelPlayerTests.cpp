@@ -474,30 +474,38 @@ std::vector<std::pair<double, double>> ToneRuns(const std::vector<double>& sampl
 // so the screenshots' rider moves with it.  Each push starts a turn, which
 // plays the turn sound once: its 1500 Hz tone of 0.15 s at a pitch of 0.9
 // to 1.1, so 1350 to 1650 Hz for 0.136 to 0.167 s; letting go starts none.
-TEST(PlayerBinary, APadStickInAnEventScriptSteersTheLevelRiderToTheBoundsEitherSide)
+// The song level for 175 ticks with a pad's stick pushed full right from
+// 2 to 2.8 s and full left from 4 to 4.8 s, its sound recorded to out.wav
+// in the folder; the run's log, or "" when the player failed.
+std::string RunTwoStickPushes(const zeruz_test::TempDir& dir, const std::string& extra)
 {
-    zeruz_test::TempDir dir;
     const std::string player = zeruz_test::PlayerPath();
     const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel";
     const std::string out = dir.File("out.txt");
     const std::string events = dir.File("keys.txt");
-    {
-        FILE* f = std::fopen(events.c_str(), "w");
-        ASSERT_NE(f, nullptr);
-        std::fputs("0.5 controller-connect 0 extended wired no-motion Script Pad\n2.0 controller-axis 0 left-stick 1 0\n"
-                   "2.8 controller-axis 0 left-stick 0 0\n4.0 controller-axis 0 left-stick -1 0\n4.8 controller-axis 0 left-stick 0 0\n",
-                   f);
-        std::fclose(f);
-    }
-    const std::string command = HeadlessPlayer(dir, player, bundle) + " --frames 175 --events " +
-                                zeruz_test::Quote(events) + " --screenshot-at 100:" + zeruz_test::Quote(dir.File("right.png")) + " --screenshot-at 160:" +
-                                zeruz_test::Quote(dir.File("left.png")) + " --audio-wav " + zeruz_test::Quote(dir.File("out.wav")) + " >" +
-                                zeruz_test::Quote(out) + " 2>&1 </dev/null";
+    FILE* f = std::fopen(events.c_str(), "w");
+    if (f == nullptr)
+        return "";
+    std::fputs("0.5 controller-connect 0 extended wired no-motion Script Pad\n2.0 controller-axis 0 left-stick 1 0\n"
+               "2.8 controller-axis 0 left-stick 0 0\n4.0 controller-axis 0 left-stick -1 0\n4.8 controller-axis 0 left-stick 0 0\n",
+               f);
+    std::fclose(f);
+    const std::string command = HeadlessPlayer(dir, player, bundle) + " --frames 175 --events " + zeruz_test::Quote(events) + extra + " --audio-wav " +
+                                zeruz_test::Quote(dir.File("out.wav")) + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
     const int raw = std::system(command.c_str());
     const std::string log = zeruz_test::ReadFile(out);
-    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
-    std::vector<double> lateral, input;
+    return WIFEXITED(raw) && WEXITSTATUS(raw) == 0 ? log : std::string();
+}
+
+TEST(PlayerBinary, APadStickInAnEventScriptSteersTheLevelRiderToTheBoundsEitherSide)
+{
+    zeruz_test::TempDir dir;
+    const std::string log = RunTwoStickPushes(dir, " --screenshot-at 100:" + zeruz_test::Quote(dir.File("right.png")) + " --screenshot-at 160:" +
+                                                       zeruz_test::Quote(dir.File("left.png")));
+    ASSERT_FALSE(log.empty());
+    std::vector<double> lateral, input, drift;
     int built = 0;
     for (const std::string& line : zeruz_test::ScriptLines(log, Game::kLevelPlayerLogPrefix))
     {
@@ -524,6 +532,12 @@ TEST(PlayerBinary, APadStickInAnEventScriptSteersTheLevelRiderToTheBoundsEitherS
         if (std::sscanf(line.c_str(), "second %d level=%lf distance=%lf speed=%lf lateral=%lf height=%lf position=%lf,%lf,%lf", &s, &level, &distance,
                         &speed, &l, &height, &x, &y, &z) == 9)
             lateral.push_back(l);
+        int frame = 0, ticks = 0, drifting = 0;
+        double dt = 0, delta = 0, dl = 0, dv = 0;
+        if (std::sscanf(line.c_str(), "drift frame=%d level-time=%lf delta=%lf ticks=%d drifting=%d level=%lf intensity=%lf", &frame, &dt, &delta, &ticks,
+                        &drifting, &dl, &dv) == 7 &&
+            dv > 0.05)
+            drift.push_back(dt);
         else if (std::sscanf(line.c_str(), "steer input=%lf stick=%lf steering=%lf", &h, &stick, &steering) == 3)
         {
             input.push_back(h);
@@ -551,14 +565,25 @@ TEST(PlayerBinary, APadStickInAnEventScriptSteersTheLevelRiderToTheBoundsEitherS
     EXPECT_NEAR(lateral[5], -lateral[3], 0.01);
 
     // Heard: the longest tone run of the pitch's range near each push, and
-    // no tone anywhere else.
+    // no tone anywhere else but where the drift loop sounds (the slides
+    // drift: the loop's tone, up to 1144 Hz, spreads into the band in
+    // 10 ms windows; the next case hears it).
     const std::vector<double> left = LeftSamples(dir, dir.File("out.wav"));
     ASSERT_GT(left.size(), size_t(48000 * 5)) << log;
+    ASSERT_FALSE(drift.empty()) << log;
+    auto drifting = [&](double t) {
+        for (double d : drift)
+            if (std::fabs(d - t) < 0.1)
+                return true;
+        return false;
+    };
     const double pushes[] = {2.0, 4.0};
     double longest[2] = {0, 0};
     for (double f = 1350.0; f <= 1650.0; f += 50.0)
         for (const auto& run : ToneRuns(left, 48000.0, f, 0.05))
         {
+            if (drifting(run.first) && std::fabs(run.first - pushes[0]) >= 0.1 && std::fabs(run.first - pushes[1]) >= 0.1)
+                continue;
             const int k = std::fabs(run.first - pushes[0]) < 0.1 ? 0 : std::fabs(run.first - pushes[1]) < 0.1 ? 1 : -1;
             ASSERT_NE(k, -1) << "a tone at " << run.first << " s, " << f << " Hz";
             longest[k] = std::max(longest[k], run.second);
@@ -568,6 +593,128 @@ TEST(PlayerBinary, APadStickInAnEventScriptSteersTheLevelRiderToTheBoundsEitherS
         EXPECT_GE(longest[k], 0.136 - 0.02) << pushes[k];
         EXPECT_LE(longest[k], 0.167 + 0.02) << pushes[k];
     }
+}
+
+// Goertzel's amplitude (2 |X| / N) of frequency f in the samples from
+// start, over a length in seconds.
+double ToneAmplitude(const std::vector<double>& samples, double rate, double start, double length, double f)
+{
+    const size_t from = size_t(std::max(start, 0.0) * rate), n = size_t(length * rate);
+    const double k = 2.0 * std::cos(2.0 * M_PI * f / rate);
+    double s1 = 0, s2 = 0;
+    for (size_t i = from; i < from + n && i < samples.size(); ++i)
+    {
+        const double s = samples[i] + k * s1 - s2;
+        s2 = s1, s1 = s;
+    }
+    return 2.0 * std::sqrt(std::max(s1 * s1 + s2 * s2 - k * s1 * s2, 0.0)) / double(n);
+}
+
+// The strongest frequency (10 Hz steps) in a band and its amplitude.
+std::pair<double, double> StrongestTone(const std::vector<double>& samples, double rate, double start, double length, double low, double high)
+{
+    std::pair<double, double> best{0.0, 0.0};
+    for (double f = low; f <= high; f += 10.0)
+    {
+        const double a = ToneAmplitude(samples, rate, start, length, f);
+        if (a > best.second)
+            best = {f, a};
+    }
+    return best;
+}
+
+// The same two pushes as above, with the level's drift score on: a frame's
+// slide of more than 0.1 while steering that way counts, each unit slid a
+// tick, two ticks a full drift.  The push right from the centre slides a
+// little over one unit (one tick: level 0.5), the push left from the right
+// bound almost five (level 1).  The drift value follows the level at eight
+// times the frame time and the drift loop (an 1100 Hz tone, looped) plays
+// at that volume and at that value plus 0.1 as its pitch: heard at
+// 1100 (v + 0.1) Hz while the rider slides, silent before.
+TEST(PlayerBinary, TheDriftLoopIsHeardWhileTheRiderSlidesAtThePitchOfItsDrift)
+{
+    zeruz_test::TempDir dir;
+    const std::string log = RunTwoStickPushes(dir, "");
+    ASSERT_FALSE(log.empty());
+    struct Frame
+    {
+        double t, delta, level, value;
+        int ticks;
+    };
+    std::vector<Frame> frames;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kLevelPlayerLogPrefix))
+    {
+        int frame = 0, drifting = 0;
+        Frame f{};
+        if (std::sscanf(line.c_str(), "drift frame=%d level-time=%lf delta=%lf ticks=%d drifting=%d level=%lf intensity=%lf", &frame, &f.t, &f.delta, &f.ticks,
+                        &drifting, &f.level, &f.value) == 7)
+            frames.push_back(f);
+    }
+    ASSERT_FALSE(frames.empty()) << log;
+    double peak[2] = {0, 0}, level[2] = {0, 0};
+    double previous = 0;
+    for (const Frame& f : frames)
+    {
+        // Nothing slides before the first push.
+        EXPECT_GE(f.t, 2.0) << f.t;
+        const int push = f.t < 3.9 ? 0 : 1;
+        peak[push] = std::max(peak[push], f.value);
+        level[push] = std::max(level[push], f.level);
+        // The value moves an eighth-times-frame share toward the level (or
+        // toward 0 once the slide ends) each frame.
+        EXPECT_LE(std::fabs(f.value - previous), 8.0 / 30.0 + 1e-3) << f.t;
+        previous = f.value;
+    }
+    EXPECT_EQ(level[0], 0.5);
+    EXPECT_EQ(level[1], 1.0);
+    EXPECT_GT(peak[0], 0.3);
+    EXPECT_LT(peak[0], 0.5);
+    EXPECT_GT(peak[1], 0.9);
+
+    const std::vector<double> left = LeftSamples(dir, dir.File("out.wav"));
+    ASSERT_GT(left.size(), size_t(48000 * 5)) << log;
+    const double rate = 48000.0, window = 0.04;
+    // The song's clicks, every half second (from 30 ms before), spread over
+    // every frequency for a window: windows touching one are left out.
+    auto nearClick = [&](double t) {
+        const double c = 0.5 * std::round((t + 0.03) / 0.5);
+        return t + window > c - 0.03 && t < c + 0.01;
+    };
+    // The drift values logged from 0.08 s before a window to 0.06 s after
+    // it (the level's clock and the capture's are a frame or two apart).
+    auto valuesAround = [&](double t, double* low, double* high) {
+        *low = 2.0, *high = -1.0;
+        for (const Frame& f : frames)
+            if (f.t >= t - 0.08 && f.t <= t + window + 0.06)
+                *low = std::min(*low, f.value), *high = std::max(*high, f.value);
+        return *high >= *low;
+    };
+    // Before the first push: silence around the loop's pitch between clicks.
+    for (double t = 0.6; t < 1.9; t += window)
+        if (!nearClick(t))
+        {
+            EXPECT_LT(StrongestTone(left, rate, t, window, 1050.0, 1200.0).second, 0.01) << t;
+        }
+    // The second slide: loud near full pitch, and wherever the tone stands
+    // out its pitch is the drift value's.
+    double loudest = 0;
+    int followed = 0;
+    for (double t = 4.1; t < 4.65; t += 0.02)
+    {
+        if (nearClick(t))
+            continue;
+        const std::pair<double, double> tone = StrongestTone(left, rate, t, window, 300.0, 1300.0);
+        double low = 0, high = 0;
+        if (tone.second < 0.05 || !valuesAround(t, &low, &high))
+            continue;
+        EXPECT_GE(tone.first, 1100.0 * (low + 0.1) - 60.0) << t;
+        EXPECT_LE(tone.first, 1100.0 * (high + 0.1) + 60.0) << t;
+        ++followed;
+        if (high > 0.8)
+            loudest = std::max(loudest, StrongestTone(left, rate, t, window, 1050.0, 1200.0).second);
+    }
+    EXPECT_GE(followed, 5);
+    EXPECT_GT(loudest, 0.1);
 }
 }  // namespace
 

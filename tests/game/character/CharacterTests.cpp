@@ -2054,6 +2054,63 @@ TEST_F(RiderContent, InATimedSectionOnlyThePlayerLeavesAnAfterImage)
     Z::Object::DestroyImmediate(runnerObject.Get(), false);
 }
 
+// A session that forbids after-images while its switch is on.
+struct NoAfterImageSession : GameFlowController
+{
+    static inline bool s_bForbid = false;
+    bool AreAfterImagesSuppressed() override { return s_bForbid; }
+    ZERUZ_CLASS(NoAfterImageSession, GameFlowController, "Game.dll", "CharacterTest", "NoAfterImageSession") {}
+};
+
+// An effect ending early leaves an after-image only with a runner whose
+// effect flag is on and while the session does not forbid one; whatever
+// the two say, the effect itself ends at once.
+TEST_F(RiderContent, AnAfterImageNeedsTheRunnersEffectFlagAndASessionThatAllowsIt)
+{
+    Ref<GameFlowController> saved = Services::m_hSession;
+    Ref<GameFlowController> session = rt::New<NoAfterImageSession>();
+    Services::m_hSession = session;
+    Ref<Z::GameObject> runnerObject = rt::New<Z::GameObject>(rt::NewString("Runner"));
+    Ref<LevelRunner> runner = runnerObject->AddComponent<LevelRunner>();
+    EXPECT_TRUE(runner->m_bCharacterEffects);
+    CharacterFx::CreatePools();
+    struct Case
+    {
+        bool runner, flag, forbid;
+        int32_t images;
+    };
+    const Case cases[] = {
+        {true, true, false, 1},
+        {true, false, false, 0},
+        {true, true, true, 0},
+        {false, true, false, 0},
+    };
+    for (const Case& k : cases)
+    {
+        session->m_hRunner = k.runner ? runner : nullptr;
+        runner->m_bCharacterEffects = k.flag;
+        NoAfterImageSession::s_bForbid = k.forbid;
+        EXPECT_EQ(session->IsRunnerEffectEnabled(), k.runner && k.flag);
+        Ref<Character> c = rt::New<ExtraCharacter>(1, false);
+        c->ApplyCheckpoint(SlotRecord(1, StraightTrack(20.0f), true, false), false);
+        c->MoveAlongTrack(true, false, Z::Vector3(), -1, 0.0f, 0.25f, 1.0f, 1.0f);
+        Ref<CharacterFx> fx = c->GetRig()->m_hFx;
+        ASSERT_TRUE(fx);
+        fx->Update(0.0f, 0.0f);
+        fx->Begin(1.0f);
+        fx->Update(0.2f, 0.0f);
+        ASSERT_LT(fx->GetBlend(), 0.5f);
+        fx->End(false, 0.0f);
+        EXPECT_EQ(fx->m_hAfterImages->get_Count(), k.images) << k.runner << k.flag << k.forbid;
+        EXPECT_TRUE(fx->IsOff()) << k.runner << k.flag << k.forbid;
+        EXPECT_EQ(fx->GetBlend(), 1.0f);
+        fx->ClearAfterImages();
+    }
+    NoAfterImageSession::s_bForbid = false;
+    Services::m_hSession = saved;
+    Z::Object::DestroyImmediate(runnerObject.Get(), false);
+}
+
 // The controlled player over the rider, in a session of its own with a
 // runner, placed a quarter along a straight track of 20.
 class PlayerEffects : public RiderContent

@@ -104,6 +104,47 @@ protected:
     Ref<GameFlowController> m_hSaved;
 };
 
+// The shoot prompt: open for its time, its meter full a tenth of a second
+// after it opens or after a shot emptied it, and empty again once the
+// window has closed; a window of no time never opens.
+TEST(ShootWindow, TheWindowLastsItsTimeAndItsMeterFillsOverATenthAfterEachShot)
+{
+    GameInput::OpenShootWindow(0.0f);
+    GameInput::ResetShootMeter();
+    EXPECT_FALSE(GameInput::IsShootWindowOpen());
+    GameInput::UpdateShootWindow(0.2f);
+    EXPECT_FALSE(GameInput::IsShootMeterFull());
+    GameInput::OpenShootWindow(-1.0f);
+    EXPECT_FALSE(GameInput::IsShootWindowOpen());
+    GameInput::OpenShootWindow(0.5f);
+    EXPECT_TRUE(GameInput::IsShootWindowOpen());
+    EXPECT_FALSE(GameInput::IsShootMeterFull());
+    GameInput::UpdateShootWindow(0.05f);
+    EXPECT_FALSE(GameInput::IsShootMeterFull());
+    GameInput::UpdateShootWindow(0.051f);
+    EXPECT_TRUE(GameInput::IsShootMeterFull());
+    // A shot empties it; it fills again over the next tenth.
+    GameInput::ResetShootMeter();
+    EXPECT_FALSE(GameInput::IsShootMeterFull());
+    GameInput::UpdateShootWindow(0.09f);
+    EXPECT_FALSE(GameInput::IsShootMeterFull());
+    GameInput::UpdateShootWindow(0.02f);
+    EXPECT_TRUE(GameInput::IsShootMeterFull());
+    // 0.211 s gone: the window closes after its 0.5 and takes the meter
+    // with it, so the next window starts empty.
+    GameInput::UpdateShootWindow(0.28f);
+    EXPECT_TRUE(GameInput::IsShootWindowOpen());
+    GameInput::UpdateShootWindow(0.02f);
+    EXPECT_FALSE(GameInput::IsShootWindowOpen());
+    EXPECT_FALSE(GameInput::IsShootMeterFull());
+    GameInput::OpenShootWindow(1.0f);
+    EXPECT_FALSE(GameInput::IsShootMeterFull());
+    GameInput::UpdateShootWindow(0.05f);
+    EXPECT_FALSE(GameInput::IsShootMeterFull());
+    GameInput::OpenShootWindow(0.0f);
+    GameInput::ResetShootMeter();
+}
+
 TEST_F(PlayerWorld, StickMappingsTurnTheAxesAndAnUnknownCodeLeavesTheOutputAlone)
 {
     struct Case
