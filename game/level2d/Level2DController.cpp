@@ -332,6 +332,9 @@ void Level2DController::OnLevelReset(bool reset)
 void Level2DController::OnPause(bool paused)
 {
     m_fFade = !paused || m_bRenderToTexture ? 1.0f : 0.0f;
+    // The elements take the new fade at once, in their main pose's last colour.
+    for (int32_t i = 0; i < m_hAllElements->get_Count(); ++i)
+        m_hAllElements->get_Item(i)->ApplyColour(Level2DElement::kMainPhase, 1.0f, 1.0f);
     if (m_hFoundBackgrounds != nullptr)
         for (int32_t i = 0; i < m_hFoundBackgrounds->get_Length(); ++i)
             (*m_hFoundBackgrounds)[i]->SetFade(m_fFade);

@@ -8,6 +8,7 @@
 #include "game/services/GameTunables.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Resources/Resources.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
@@ -19,6 +20,7 @@ namespace Game
 namespace
 {
 constexpr const char kSpriteProperty[] = "_MainTex";
+constexpr const char kTintProperty[] = "_TintColor";
 // The single-channel alpha format of 2D textures.
 constexpr int32_t kAlpha8Format = 1;
 }  // namespace
@@ -269,7 +271,7 @@ void Level2DElement::Init(Ref<Level2DSpawnRecord> s, Ref<Level2DController> cont
         Ref<Z::Material> material = m_hRenderer->get_material();
         m_hMaterial = material;
         m_bCellShown = false;
-        Ref<Z::Texture> texture = m_hConfig->m_hTexture;
+        Ref<Z::Texture> texture = PickTexture(m_hConfig, m_iKind, controller != nullptr && controller->m_bAltTexture);
         material->set_mainTexture(texture);
         Ref<Z::Texture2D> flat = Z::Api::Cast<Z::Texture2D>(texture.Get());
         if (flat != nullptr && flat->get_format() == kAlpha8Format)
@@ -425,6 +427,30 @@ void Level2DElement::ApplySpriteFrame(int32_t phase, float t)
     m_hMaterial->SetTextureOffset(s_spriteId, cell);
     m_vShownCell = cell;
     m_bCellShown = true;
+}
+
+Z::Color Level2DElement::RampTint(Z::Color ramp, float alpha, float fade)
+{
+    const float k = Z::Mathf::Clamp01(ramp.a);
+    const float h = 0.5f * fade;
+    return Z::Color((1.0f + (ramp.r - 1.0f) * k) * h, (1.0f + (ramp.g - 1.0f) * k) * h, (1.0f + (ramp.b - 1.0f) * k) * h, alpha * h);
+}
+
+Ref<Z::Texture> Level2DElement::PickTexture(Ref<Level2DElementConfig> config, int32_t kind, bool alternate)
+{
+    return alternate && (kind == 0 || kind == 22) ? config->m_hAltTexture : config->m_hTexture;
+}
+
+void Level2DElement::ApplyColour(int32_t phase, float t, float alpha)
+{
+    if (m_hMaterial == nullptr || phase < 0 || phase >= Level2DElementConfig::kPhases)
+        return;
+    Ref<CurveRGBA> ramp = (*m_hRampCurves)[phase];
+    if (ramp == nullptr)
+        return;
+    const float fade = m_hController != nullptr ? m_hController->GetFade() : 1.0f;
+    static const int32_t s_tintId = Z::Shader::PropertyToID(rt::NewString(kTintProperty));
+    m_hMaterial->SetColor(s_tintId, RampTint(ramp->Evaluate(t), alpha, fade));
 }
 
 Z::Vector3 Level2DElement::GetLocalPosition()

@@ -158,6 +158,16 @@ struct Level2DElement : System::Object
     ZeruzEngine::Vector3 GetPathOffset(float timeOffset);
     ZeruzEngine::Vector3 EvaluatePath(float t);
     void ApplySpriteFrame(int32_t phase, float t);
+    // Tints the sprite with the phase's ramp at t, the alpha and the
+    // controller's fade; a phase without a ramp leaves the tint alone.
+    void ApplyColour(int32_t phase, float t, float alpha);
+    // The tint a ramp colour gives: white towards the ramp's rgb by its
+    // alpha, with the given alpha, halved for the sprite shader's doubling,
+    // then faded.
+    static ZeruzEngine::Color RampTint(ZeruzEngine::Color ramp, float alpha, float fade);
+    // The sheet the sprite shows: the alternate one for the figure and its
+    // burst while the controller asks for it.
+    static Ref<ZeruzEngine::Texture> PickTexture(Ref<Level2DElementConfig> config, int32_t kind, bool alternate);
 
     int32_t GetKind() { return m_iKind; }
     ZeruzEngine::Vector3 GetLocalPosition();

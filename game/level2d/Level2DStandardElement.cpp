@@ -144,6 +144,7 @@ void Level2DStandardElement::ApplyPhase(int32_t phase, float u)
     m_hSpriteNode->m_hTransform->set_localRotation(
         Z::Quaternion::Euler(Eval(p->m_hRotXCurve, u, 0.0f), Eval(p->m_hRotYCurve, u, 0.0f), Eval(p->m_hRotZCurve, u, 0.0f)));
     ApplySpriteFrame(phase, u);
+    ApplyColour(phase, u, Eval(p->m_hColourCurve, u, 1.0f));
 }
 
 void Level2DStandardElement::StepIntro(float, float t)

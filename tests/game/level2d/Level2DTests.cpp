@@ -49,6 +49,7 @@ resource level2d/hitboxmarker 1:6
 resource level2d/elements/kind09 1:8
 resource level2d/sheets/alpha 1:30
 resource level2d/sheets/colour 1:31
+resource level2d/sheets/ramp 1:32
 object 90 MonoScript
 name Level2DElementConfig
 class Level2DElementConfig
@@ -111,6 +112,13 @@ name ColourSheet
 size 8 4
 format 4
 pattern sheet 4 2
+object 32 Texture2D
+name HalfRedRamp
+size 4 1
+format 4
+mips 0
+readable 1
+pattern solid 255 0 0 128
 )";
 
 // Keys without slopes.
@@ -917,6 +925,102 @@ TEST_F(Level2DElementContent, TheSpriteShowsOneCellOfItsSheetOnItsOwnMaterial)
         e->ApplySpriteFrame(Level2DElement::kMainPhase, 0.5f);
         EXPECT_EQ(own->GetTextureOffset(id), Z::Vector2(0.25f, 0.5f));
     }
+}
+
+TEST_F(Level2DElementContent, TheFigureAndItsBurstTakeTheAlternateSheetOnlyWhileTheControllerAsks)
+{
+    Ref<Z::Texture2D> sheet = Z::Resources::Load<Z::Texture2D>(Str("level2d/sheets/colour"));
+    Ref<Z::Texture2D> alternate = Z::Resources::Load<Z::Texture2D>(Str("level2d/sheets/alpha"));
+    m_Config->m_hTexture = sheet;
+    m_Config->m_hAltTexture = alternate;
+    const struct
+    {
+        int32_t kind;
+        bool flag;
+        bool wantsAlternate;
+    } cases[] = {{0, true, true}, {22, true, true}, {0, false, false}, {2, true, false}, {14, true, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.kind);
+        EXPECT_EQ(Level2DElement::PickTexture(m_Config, c.kind, c.flag).Get(),
+                  static_cast<Z::Texture*>(c.wantsAlternate ? alternate.Get() : sheet.Get()));
+    }
+    // Through the set-up of a burst bullet: its own material shows the
+    // alternate sheet, and its alpha format switches the keyword on.
+    m_Table->SetSlot(Level2DKinds::SlotOf(22), m_Prefab);
+    Ref<Level2DController> controller = rt::New<Z::GameObject>(rt::NewString("Level2D"))->AddComponent<Level2DController>();
+    controller->m_bAltTexture = true;
+    Ref<Level2DSpawnRecord> record = Record();
+    record->m_iKind = 22;
+    Ref<Level2DConfigTable> configs = Services::m_hTunables->GetLevel2DConfigTable();
+    configs->FillFrom(m_Table);
+    Ref<TestElement> e = rt::New<TestElement>();
+    e->m_hSprite = Instance("level2d/elements/kind09");
+    e->Setup(record, nullptr, controller);
+    configs->Clear();
+    Ref<Z::Material> own = e->m_hRenderer->get_sharedMaterial();
+    EXPECT_EQ(own->get_mainTexture().Get(), static_cast<Z::Texture*>(alternate.Get()));
+    EXPECT_TRUE(own->IsKeywordEnabled(Str(Level2DElement::kAlphaTextureKeyword)));
+}
+
+TEST_F(Level2DElementContent, TheRampTintsTheSpriteByItsAlphaTheCurvesAlphaAndTheFade)
+{
+    // A ramp of half-opaque red: halfway from white to red, halved for the
+    // shader's doubling, times the fade.
+    struct
+    {
+        Z::Color ramp;
+        float alpha, fade;
+        Z::Color want;
+    } const tints[] = {
+        {Z::Color(1.0f, 0.0f, 0.0f, 0.5f), 1.0f, 1.0f, Z::Color(0.5f, 0.25f, 0.25f, 0.5f)},
+        {Z::Color(1.0f, 0.0f, 0.0f, 0.5f), 0.4f, 0.5f, Z::Color(0.25f, 0.125f, 0.125f, 0.1f)},
+        // The ramp's alpha is clamped to 0..1: past 1 it is the ramp's own
+        // colour, below 0 white.
+        {Z::Color(0.2f, 0.6f, 1.0f, 3.0f), 1.0f, 1.0f, Z::Color(0.1f, 0.3f, 0.5f, 0.5f)},
+        {Z::Color(0.2f, 0.6f, 1.0f, -1.0f), 1.0f, 1.0f, Z::Color(0.5f, 0.5f, 0.5f, 0.5f)},
+    };
+    for (const auto& c : tints)
+    {
+        const Z::Color got = Level2DElement::RampTint(c.ramp, c.alpha, c.fade);
+        EXPECT_NEAR(got.r, c.want.r, 1e-6f);
+        EXPECT_NEAR(got.g, c.want.g, 1e-6f);
+        EXPECT_NEAR(got.b, c.want.b, 1e-6f);
+        EXPECT_NEAR(got.a, c.want.a, 1e-6f);
+    }
+
+    // On the sprite: the main phase has the ramp texture, the intro none.
+    const bool playing = IsWorldPlaying();
+    SetIsWorldPlaying(false);
+    Services::GetObjectFactory();
+    SetIsWorldPlaying(playing);
+    m_Config->GetPhase(Level2DElement::kMainPhase)->m_hRampTexture = Z::Resources::Load<Z::Texture2D>(Str("level2d/sheets/ramp"));
+    Ref<Level2DController> controller = rt::New<Z::GameObject>(rt::NewString("Level2D"))->AddComponent<Level2DController>();
+    controller->m_fFade = 0.5f;
+    Ref<Level2DConfigTable> configs = Services::m_hTunables->GetLevel2DConfigTable();
+    configs->FillFrom(m_Table);
+    Ref<TestElement> e = rt::New<TestElement>();
+    e->m_hSprite = Instance("level2d/elements/kind09");
+    e->Setup(Record(), nullptr, controller);
+    configs->Clear();
+    Ref<Z::Material> own = e->m_hRenderer->get_sharedMaterial();
+    const Z::Color before = own->GetColor(Str("_TintColor"));
+    e->ApplyColour(Level2DElement::kIntroPhase, 0.5f, 1.0f);
+    EXPECT_EQ(own->GetColor(Str("_TintColor")), before);
+    e->ApplyColour(Level2DElement::kMainPhase, 0.5f, 0.8f);
+    // The texel's alpha 128/255 moves white that far towards red.
+    const float k = 128.0f / 255.0f;
+    const Z::Color tint = own->GetColor(Str("_TintColor"));
+    EXPECT_NEAR(tint.r, 0.25f, 1e-3f);
+    EXPECT_NEAR(tint.g, (1.0f - k) * 0.25f, 1e-3f);
+    EXPECT_NEAR(tint.b, (1.0f - k) * 0.25f, 1e-3f);
+    EXPECT_NEAR(tint.a, 0.8f * 0.25f, 1e-3f);
+    // A pause without the texture hides the world: the tint follows at once.
+    controller->m_hAllElements->Add(e);
+    controller->OnPause(true);
+    EXPECT_NEAR(own->GetColor(Str("_TintColor")).r, 0.0f, 1e-6f);
+    controller->OnPause(false);
+    EXPECT_NEAR(own->GetColor(Str("_TintColor")).r, 0.5f, 1e-3f);
 }
 
 // --- the controller -----------------------------------------------------------
