@@ -280,10 +280,9 @@ void Level2DElement::Init(Ref<Level2DSpawnRecord> s, Ref<Level2DController> cont
             material->DisableKeyword(rt::NewString(kAlphaTextureKeyword));
         material->SetTextureScale(rt::NewString(kSpriteProperty),
                                   Z::Vector2(1.0f / static_cast<float>(m_hConfig->m_iSheetColumns), 1.0f / static_cast<float>(m_hConfig->m_iSheetRows)));
-        Ref<ObjectFactory> factory = Services::GetObjectFactory();
         for (int32_t i = 0; i < Level2DElementConfig::kPhases; ++i)
             if (Ref<Level2DPhaseEntry> phase = m_hConfig->GetPhase(i); phase != nullptr && phase->m_hRampTexture != nullptr)
-                (*m_hRampCurves)[i] = factory->GetRampCurve(phase->m_hRampTexture, 0, 0);
+                (*m_hRampCurves)[i] = Services::GetObjectFactory()->GetRampCurve(phase->m_hRampTexture, 0, 0);
     }
     Reset();
 }
