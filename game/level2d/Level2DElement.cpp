@@ -2,9 +2,11 @@
 
 #include <cmath>
 
+#include "game/level2d/Level2DAvatar.h"
 #include "game/level2d/Level2DController.h"
 #include "game/flow/FrameTime.h"
 #include "game/flow/GameSessionState.h"
+#include "game/scene/SceneUtil.h"
 #include "game/services/GameTunables.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
@@ -261,10 +263,11 @@ void Level2DElement::Init(Ref<Level2DSpawnRecord> s, Ref<Level2DController> cont
         m_qBaseRotation = Z::Quaternion::Euler(0.0f, 0.0f, -m_fRotation);
     m_hRootNode->m_hTransform->set_localRotation(m_qBaseRotation);
 
-    const Z::Vector3 root(static_cast<float>(m_iPositionX), static_cast<float>(m_iPositionY), kRootDepth);
-    m_hRootNode->m_localPosition = root;
-    m_hRootNode->m_hTransformState->m_position = root;
-    m_hRootNode->m_hTransform->set_localPosition(root);
+    PlaceAuthoredRoot();
+
+    if (m_iKind == 0)
+        if (Level2DAvatar* figure = dynamic_cast<Level2DAvatar*>(this); figure != nullptr)
+            figure->SetStart(static_cast<float>(m_iPositionX), static_cast<float>(m_iPositionY), m_fStartTime);
 
     if (m_hRenderer != nullptr)
     {
@@ -285,6 +288,26 @@ void Level2DElement::Init(Ref<Level2DSpawnRecord> s, Ref<Level2DController> cont
                 (*m_hRampCurves)[i] = Services::GetObjectFactory()->GetRampCurve(phase->m_hRampTexture, 0, 0);
     }
     Reset();
+}
+
+void Level2DElement::BuildNodes(Ref<Level2DSpawnRecord> record, Ref<SceneNode> parent, const char* rootName)
+{
+    // The record's own object is wrapped as it is; otherwise the kind's prefab is instantiated.
+    Ref<Z::GameObject> sprite = record->m_hPrefab;
+    if (sprite == nullptr)
+        sprite = InstantiatePrefab(record->m_iKind);
+    Ref<SceneUtil> util = rt::New<SceneUtil>();
+    m_hRootNode = util->CreateNode(rt::NewString(rootName), parent != nullptr ? parent->m_hGameObject : nullptr);
+    m_hSpriteNode = util->WrapNode(sprite, m_hRootNode->m_hGameObject, Z::Vector3(0.0f, 0.0f, 0.0f), Z::Vector3(1.0f, 1.0f, 1.0f),
+                                   Z::Vector3(0.0f, 0.0f, 0.0f));
+}
+
+void Level2DElement::PlaceAuthoredRoot()
+{
+    const Z::Vector3 root(static_cast<float>(m_iPositionX), static_cast<float>(m_iPositionY), kRootDepth);
+    m_hRootNode->m_localPosition = root;
+    m_hRootNode->m_hTransformState->m_position = root;
+    m_hRootNode->m_hTransform->set_localPosition(root);
 }
 
 void Level2DElement::OnLevelReset(bool reset)
@@ -450,6 +473,11 @@ void Level2DElement::ApplyColour(int32_t phase, float t, float alpha)
     const float fade = m_hController != nullptr ? m_hController->GetFade() : 1.0f;
     static const int32_t s_tintId = Z::Shader::PropertyToID(rt::NewString(kTintProperty));
     m_hMaterial->SetColor(s_tintId, RampTint(ramp->Evaluate(t), alpha, fade));
+}
+
+Z::Vector3 Level2DElement::GetPosition()
+{
+    return m_hSpriteNode->m_hTransform->get_position();
 }
 
 Z::Vector3 Level2DElement::GetLocalPosition()

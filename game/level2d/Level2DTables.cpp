@@ -60,6 +60,7 @@ void Level2DElementConfig::Ctor()
     m_iSheetColumns = 1;
     m_iSheetRows = 1;
     m_fFireFrequency = 1.0f;
+    m_fHazardProgressLimit = 1.0f;
 }
 
 Ref<Level2DPhaseEntry> Level2DElementConfig::GetPhase(int32_t phase)

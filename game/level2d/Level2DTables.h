@@ -106,6 +106,9 @@ struct Level2DElementConfig : ZeruzEngine::MonoBehaviour
     bool m_bDestructible;
     // Cycles per beat of kind 3's muzzle clock.
     float m_fFireFrequency;
+    // Of the boss bullets' kind: the progress up to which their impact
+    // effects hurt the figure.
+    float m_fHazardProgressLimit;
 
     void Ctor();
     // The phase's entry; null when the list is shorter.

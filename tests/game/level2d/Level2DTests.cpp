@@ -4,6 +4,7 @@
 // whose runner holds the tempo and the level time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <limits>
@@ -15,12 +16,14 @@
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
+#include "game/level2d/Level2DAvatar.h"
 #include "game/level2d/Level2DBackground.h"
 #include "game/level2d/Level2DController.h"
 #include "game/level2d/Level2DElement.h"
 #include "game/level2d/Level2DStandardElement.h"
 #include "game/services/ScreenMetrics.h"
 #include "game/level2d/SphereMaskFeeder.h"
+#include "game/services/Effect2D.h"
 #include "game/services/GameTunables.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
@@ -525,6 +528,23 @@ struct ElementWorld
         e->Setup(record, nullptr, nullptr);
         configs->Clear();
         return e;
+    }
+
+    // The figure (kind 0) on hand-built nodes, its sprite the test's object
+    // when it brings one, set up as the controller's set-up does.
+    Ref<Level2DAvatar> BuildFigure(Ref<Level2DSpawnRecord> record, Ref<Level2DController> controller = nullptr,
+                                   Ref<Z::GameObject> sprite = nullptr)
+    {
+        record->m_iKind = 0;
+        m_Table->SetSlot(Level2DKinds::SlotOf(0), m_Prefab);
+        Ref<Level2DConfigTable> configs = Services::m_hTunables->GetLevel2DConfigTable();
+        configs->FillFrom(m_Table);
+        Ref<Level2DAvatar> f = rt::New<Level2DAvatar>();
+        f->m_hRootNode = TestElement::Node("Root", nullptr);
+        f->m_hSpriteNode = TestElement::Node("Sprite", f->m_hRootNode->m_hTransform, sprite);
+        f->Init(record, controller);
+        configs->Clear();
+        return f;
     }
 
     Ref<GameFlowController> m_PreviousSession;
@@ -1139,7 +1159,7 @@ TEST_F(Level2DElements, ScreenPositionsOfTheFigureAndTheHudCorner)
     EXPECT_FALSE(controller->IsFigureInHudCorner());
     EXPECT_EQ(controller->WorldToScreen(nullptr), Z::Vector3(0.0f, 0.0f, 0.0f));
 
-    Ref<TestElement> figure = Build(Record());
+    Ref<Level2DAvatar> figure = BuildFigure(Record());
     controller->m_hPlayer = figure;
     struct Case
     {
@@ -1155,6 +1175,262 @@ TEST_F(Level2DElements, ScreenPositionsOfTheFigureAndTheHudCorner)
         EXPECT_EQ(controller->IsFigureInHudCorner(), c.corner) << c.x << " " << c.y;
     }
     EXPECT_EQ(controller->BeatsToSeconds(3.0f), 1.5f);
+}
+
+// --- the contact passes -------------------------------------------------------
+
+// An element whose answers to a contact the test sets, one per call (the
+// last repeats), and which records whom it was asked about.  With
+// endsOnTouch a touch makes it untouchable, as a destroyed hostile is.
+struct ContactElement : TestElement
+{
+    void Ctor() { TestElement::Ctor(); }
+    bool TouchedBy(Ref<Level2DElement> other) override
+    {
+        const bool answer = m_Answers.empty() ? false : m_Answers[std::min(m_Asked.size(), m_Answers.size() - 1)];
+        m_Asked.push_back(other.Get());
+        if (m_bEndsOnTouch)
+            m_bDying = true;
+        return answer;
+    }
+    std::vector<bool> m_Answers;
+    std::vector<Level2DElement*> m_Asked;
+    bool m_bEndsOnTouch = false;
+    ZERUZ_CLASS(ContactElement, TestElement, "Game.dll", "Level2DTests", "ContactElement") { b.Ctor<&ContactElement::Ctor>(); }
+};
+
+// Hit boxes set by hand (centre and size in pixels), their union as the
+// overall bounds, as UpdateHitBounds leaves them.
+void SetBoxes(Ref<Level2DElement> e, std::initializer_list<std::pair<Z::Vector2, Z::Vector2>> boxes)
+{
+    e->m_hHitBounds = rt::New<List<Z::Bounds>>();
+    bool first = true;
+    for (const auto& b : boxes)
+    {
+        const Z::Bounds box(Z::Vector3(b.first.x, b.first.y, 5.0f), Z::Vector3(b.second.x, b.second.y, 0.0f));
+        e->m_hHitBounds->Add(box);
+        if (first)
+            e->m_Bounds = box;
+        else
+            e->m_Bounds.Encapsulate(box);
+        first = false;
+    }
+}
+
+class Level2DContacts : public Level2DElements
+{
+protected:
+    void SetUp() override
+    {
+        Level2DElements::SetUp();
+        // 3.5 s: every element built from Record() is past its intro.
+        m_Runner->m_fLevelTime = 3.5f;
+        m_Controller = NewController(m_Runner);
+        m_Figure = BuildFigure(Record(), m_Controller);
+        m_Controller->m_hPlayer = m_Figure;
+        m_Controller->m_fFade = 1.0f;
+        SetBoxes(m_Figure, {{Z::Vector2(0.0f, 0.0f), Z::Vector2(40.0f, 40.0f)}});
+    }
+    void TearDown() override
+    {
+        m_Controller = nullptr;
+        m_Figure = nullptr;
+        Level2DElements::TearDown();
+    }
+    Ref<ContactElement> Element(int32_t kind)
+    {
+        m_Table->SetSlot(Level2DKinds::SlotOf(kind), m_Prefab);
+        Ref<Level2DSpawnRecord> r = Record();
+        r->m_iKind = kind;
+        Ref<Level2DConfigTable> configs = Services::m_hTunables->GetLevel2DConfigTable();
+        configs->FillFrom(m_Table);
+        Ref<ContactElement> e = rt::New<ContactElement>();
+        e->Setup(r, nullptr, nullptr);
+        configs->Clear();
+        return e;
+    }
+    Ref<Level2DController> m_Controller;
+    Ref<Level2DAvatar> m_Figure;
+};
+
+TEST_F(Level2DContacts, APickupRefusingAPairIsAskedForTheNextAndAnEndedOneLeavesTheList)
+{
+    Ref<ContactElement> pickup = Element(1);
+    // Two boxes over the figure: the first pair is refused, the second taken.
+    SetBoxes(pickup, {{Z::Vector2(10.0f, 0.0f), Z::Vector2(10.0f, 10.0f)}, {Z::Vector2(-10.0f, 0.0f), Z::Vector2(10.0f, 10.0f)}});
+    pickup->m_Answers = {false, true};
+    m_Controller->m_hActivePickups->Add(pickup);
+    m_Figure->m_fCollectTimerA = 3.0f;
+    m_Controller->PickupPass();
+    ASSERT_EQ(pickup->m_Asked.size(), 2u);
+    EXPECT_EQ(pickup->m_Asked[1], m_Figure.Get());
+    EXPECT_EQ(m_Figure->m_fCollectTimerA, 0.0f) << "kind 1 restarts the first collect pose";
+    EXPECT_EQ(m_Controller->m_hActivePickups->get_Count(), 1) << "started and not expired: it stays";
+    EXPECT_FALSE(m_Figure->IsKilled());
+
+    // An expired pickup that takes the touch leaves the list.
+    pickup->m_Asked.clear();
+    pickup->m_fLeaveTimer = pickup->GetLeaveDuration() + 1.0f;
+    m_Controller->PickupPass();
+    EXPECT_EQ(m_Controller->m_hActivePickups->get_Count(), 0);
+    // A figure that is not touchable collects nothing.
+    m_Controller->m_hActivePickups->Add(pickup);
+    pickup->m_Asked.clear();
+    m_Figure->m_bLeaving = true;
+    m_Controller->PickupPass();
+    EXPECT_TRUE(pickup->m_Asked.empty());
+}
+
+TEST_F(Level2DContacts, AHostileTouchesOnlyThroughItsHitBoxesAndKillsOutsideTheGraceTime)
+{
+    // Overall bounds over the figure's, but its two boxes beside it.
+    Ref<ContactElement> wide = Element(2);
+    SetBoxes(wide, {{Z::Vector2(-60.0f, 0.0f), Z::Vector2(20.0f, 20.0f)}, {Z::Vector2(60.0f, 0.0f), Z::Vector2(20.0f, 20.0f)}});
+    m_Controller->m_hTouchableHostiles->Add(wide);
+    m_Controller->HostilePass();
+    EXPECT_FALSE(m_Figure->IsKilled());
+
+    // A box touching the figure's edge (closed intervals) is a contact; just
+    // after a shot the figure is spared, later it dies.
+    Ref<ContactElement> close = Element(2);
+    SetBoxes(close, {{Z::Vector2(30.0f, 0.0f), Z::Vector2(20.0f, 20.0f)}});
+    m_Controller->m_hTouchableHostiles->Add(close);
+    m_Figure->m_fShotTimer = 0.5f;
+    m_Controller->HostilePass();
+    EXPECT_FALSE(m_Figure->IsKilled()) << "within the invincible time of 1 s";
+    m_Figure->m_fShotTimer = 1.5f;
+    m_Controller->HostilePass();
+    EXPECT_TRUE(m_Figure->IsKilled());
+    EXPECT_EQ(m_Figure->m_fDieTimer, 0.0f);
+    EXPECT_EQ(m_Controller->m_fRumbleTimer, 0.0f) << "the death rumble is forced";
+
+    // Pickup kinds are no standard kinds: their touch never kills.
+    Ref<Level2DAvatar> other = BuildFigure(Record(), m_Controller);
+    EXPECT_FALSE(other->TouchedBy(Element(1)));
+    EXPECT_TRUE(other->TouchedBy(Element(13)));
+    EXPECT_FALSE(other->TouchedBy(Element(13))) << "killed once";
+}
+
+TEST_F(Level2DContacts, OfThreeNearBulletsTheFirstTwoMakeOneNearMissOnce)
+{
+    // Near means within 90 px at UI scale 1.
+    Ref<ScreenMetrics> metrics = Services::GetScreenMetrics();
+    const float ui = metrics->GetUiScale();
+    metrics->SetUiScale(1.0f);
+    // A far one first is skipped.
+    Ref<ContactElement> far = Element(13);
+    SetBoxes(far, {{Z::Vector2(95.0f, 0.0f), Z::Vector2(2.0f, 2.0f)}});
+    m_Controller->m_hTouchableHostiles->Add(far);
+    Ref<ContactElement> bullets[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        bullets[i] = Element(13);
+        // 70 px from the figure's centre, beside it, not over it.
+        SetBoxes(bullets[i], {{Z::Vector2(70.0f, 0.0f), Z::Vector2(10.0f, 10.0f)}});
+        m_Controller->m_hTouchableHostiles->Add(bullets[i]);
+    }
+    m_Controller->HostilePass();
+    EXPECT_EQ(m_Controller->m_iNearMisses, 1);
+    ASSERT_EQ(m_Controller->m_hHintedBullets->get_Count(), 2);
+    EXPECT_EQ(m_Controller->m_hHintedBullets->get_Item(0).Get(), bullets[0].Get());
+    EXPECT_EQ(m_Controller->m_hHintedBullets->get_Item(1).Get(), bullets[1].Get());
+    m_Controller->HostilePass();
+    EXPECT_EQ(m_Controller->m_iNearMisses, 1) << "a pair counts once";
+    m_Controller->OnSeekCompleted();
+    EXPECT_EQ(m_Controller->m_hHintedBullets->get_Count(), 0);
+    metrics->SetUiScale(ui);
+}
+
+TEST_F(Level2DContacts, ASecondShotDoesNotSeeAHostileTheFirstEnded)
+{
+    Ref<ContactElement> hostile = Element(2);
+    SetBoxes(hostile, {{Z::Vector2(300.0f, 0.0f), Z::Vector2(40.0f, 40.0f)}});
+    hostile->m_bEndsOnTouch = true;
+    Ref<ContactElement> shots[2] = {Element(14), Element(14)};
+    for (auto& shot : shots)
+        SetBoxes(shot, {{Z::Vector2(290.0f, 0.0f), Z::Vector2(10.0f, 10.0f)}});
+    m_Controller->m_hTouchableHostiles->Add(hostile);
+    m_Controller->ShotPass(shots[0]);
+    m_Controller->ShotPass(shots[1]);
+    ASSERT_EQ(shots[0]->m_Asked.size(), 1u);
+    EXPECT_EQ(shots[0]->m_Asked[0], hostile.Get());
+    EXPECT_EQ(hostile->m_Asked.size(), 1u);
+    EXPECT_TRUE(shots[1]->m_Asked.empty());
+    EXPECT_EQ(m_Controller->m_hTouchableHostiles->get_Count(), 0);
+
+    // A hostile that survives stays for the next shot.
+    Ref<ContactElement> tough = Element(2);
+    SetBoxes(tough, {{Z::Vector2(300.0f, 0.0f), Z::Vector2(40.0f, 40.0f)}});
+    m_Controller->m_hTouchableHostiles->Add(tough);
+    m_Controller->ShotPass(shots[0]);
+    m_Controller->ShotPass(shots[1]);
+    EXPECT_EQ(tough->m_Asked.size(), 2u);
+}
+
+// A playing impact effect of the given progress, centred at (x, y) with the
+// given scale, in a one-slot list.
+Effect2DHandle Hazard(float progress, float x, float y, float scale)
+{
+    Ref<Effect2D> e = static_cast<Effect2D*>(rt::NewObject(rt::ClassOf<Effect2D>()));
+    e->m_bActive = true;
+    e->m_iKind = 0;
+    e->m_fPeriod = 1.0f;
+    e->m_fTimeMultiplier = 1.0f;
+    e->m_fLifeRemaining = 1.0f - progress;
+    e->m_iSerial = 7;
+    e->m_hNode = TestElement::Node("Impact", nullptr);
+    e->m_hNode->m_hTransformState->m_position = Z::Vector3(x, y, 0.0f);
+    e->m_hNode->m_hTransform->set_localScale(Z::Vector3(scale, scale, 0.0f));
+    Ref<List<Ref<Effect2D>>> list = rt::New<List<Ref<Effect2D>>>();
+    list->Add(e);
+    return Effect2DHandle(0, 7, list);
+}
+
+TEST_F(Level2DContacts, AHazardHurtsUpToItsProgressLimitAndIsDroppedPastIt)
+{
+    // The figure 40 x 40 (a diagonal of 56.6): an effect of scale
+    // (200, 200, 0) has radius |scale| / 2 = 141.4, so it covers the figure
+    // from up to 84.8 px away.
+    Ref<Level2DElementConfig> boss = m_Prefab->AddComponent<Level2DElementConfig>();
+    boss->m_fHazardProgressLimit = 0.5f;
+    m_Controller->m_hConfigOfKind20 = boss;
+    const Z::Vector3 at = m_Figure->GetPosition();
+    m_Controller->AddHazardEffect(Hazard(0.51f, at.x + 40.0f, at.y, 200.0f));
+    m_Controller->HazardPass();
+    EXPECT_FALSE(m_Figure->IsKilled());
+    EXPECT_EQ(m_Controller->m_hHazardEffects->get_Count(), 0) << "past the limit: dropped without a test";
+
+    // Too far for its radius: kept, harmless.
+    m_Controller->AddHazardEffect(Hazard(0.2f, at.x + 90.0f, at.y, 200.0f));
+    m_Controller->HazardPass();
+    EXPECT_FALSE(m_Figure->IsKilled());
+    EXPECT_EQ(m_Controller->m_hHazardEffects->get_Count(), 1);
+    // At the limit exactly it still hurts.
+    m_Controller->AddHazardEffect(Hazard(0.5f, at.x + 40.0f, at.y, 200.0f));
+    m_Controller->HazardPass();
+    EXPECT_TRUE(m_Figure->IsKilled());
+}
+
+TEST_F(Level2DContacts, TheLaterOfTwoDueRespawnsWinsAndNoMoreUntilASeek)
+{
+    Ref<Level2DSpawnRecord> a = Record(), b = Record();
+    a->m_iPositionX = -300;
+    a->m_fHitTime = 4.0f;
+    b->m_iPositionX = 400;
+    b->m_fHitTime = 4.5f;
+    m_Figure->AddRespawnRecord(a);
+    m_Figure->AddRespawnRecord(b);
+    // Both intros (1 s) have begun by 4 s.
+    m_Figure->ApplyDueRespawn(4.0f);
+    EXPECT_EQ(m_Figure->GetLocalPosition().x, 400.0f);
+    EXPECT_FLOAT_EQ(m_Figure->m_fStartTime, 3.5f);
+    EXPECT_FLOAT_EQ(m_Figure->m_fRestartTime, 3.5f);
+    m_Figure->m_iPositionX = 0;
+    m_Figure->ApplyDueRespawn(6.0f);
+    EXPECT_EQ(m_Figure->m_iPositionX, 0) << "one respawn between two seeks";
+    m_Figure->SeekTo(6.0f);
+    m_Figure->ApplyDueRespawn(6.0f);
+    EXPECT_EQ(m_Figure->m_iPositionX, 400);
 }
 
 // --- the standard element -----------------------------------------------------

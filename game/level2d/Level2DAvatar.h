@@ -1,0 +1,60 @@
+// The figure the player steers in a 2D level (kind 0): one per level, built
+// from the first kind-0 record; later kind-0 records respawn it.  This
+// holds its life cycle and what the controller's contact passes ask of it:
+// its collect poses, its grace time after a shot, its death and respawns.
+#pragma once
+#include <cstdint>
+
+#include "game/level2d/Level2DElement.h"
+
+namespace Game
+{
+struct Level2DAvatar : Level2DElement
+{
+    static constexpr const char kRootNodeName[] = "Level2DFigure";
+    static constexpr int32_t kCollectPhaseA = 6;
+    static constexpr int32_t kCollectPhaseB = 7;
+    static constexpr int32_t kShotPhase = 8;
+    // The reaction the figure's death plays on the pad.
+    static constexpr int32_t kDeathRumble = 24;
+
+    float m_fCollectTimerA;
+    float m_fCollectWeightA;
+    float m_fCollectTimerB;
+    float m_fCollectWeightB;
+    float m_fShotTimer;
+    float m_fShotWeight;
+    float m_fStartX;
+    float m_fStartY;
+    Ref<List<Ref<Level2DSpawnRecord>>> m_hRespawnRecords;
+    bool m_bRespawned;
+
+    void Ctor();
+    void Setup(Ref<Level2DSpawnRecord> record, Ref<SceneNode> parent, Ref<Level2DController> controller) override;
+    void Reset() override;
+    void SeekTo(float levelTime) override;
+    void Update(float dt, float levelTime) override;
+    // True when the contact kills the figure.
+    bool TouchedBy(Ref<Level2DElement> other) override;
+
+    void SetStart(float x, float y, float time);
+    void AddRespawnRecord(Ref<Level2DSpawnRecord> record) { m_hRespawnRecords->Add(record); }
+    // A pickup of kind 1 or 11 restarts its collect pose.
+    void OnPickupTouched(int32_t kind);
+    // A hazard effect over the figure: true when it was killed.
+    bool CheckHit();
+    void Kill();
+    bool IsKilled() { return m_bKindFlag; }
+    // Every due respawn record in turn, so the last due one decides; once
+    // between two seeks.
+    void ApplyDueRespawn(float levelTime);
+    void ApplyRespawn(Ref<Level2DSpawnRecord> record);
+
+    ZERUZ_CLASS(Level2DAvatar, Level2DElement, "Game.dll", "Game", "Level2DAvatar");
+
+private:
+    // The checks a contact and a hazard share: not killed, past the grace
+    // time after a shot, and touchable itself.
+    bool CanBeHit();
+};
+}  // namespace Game
