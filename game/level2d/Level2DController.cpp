@@ -317,16 +317,38 @@ void Level2DController::TickLate(float dt, float t)
 
 // --- contacts -----------------------------------------------------------------
 
+namespace
+{
+// Closed intervals on all three axes, as the engine's bounds test; inline,
+// since the shot pass makes it for every shot and hostile each frame.
+inline bool Overlap(const Z::Bounds& a, const Z::Bounds& b)
+{
+    return std::fabs(a.m_Center.x - b.m_Center.x) <= a.m_Extents.x + b.m_Extents.x &&
+           std::fabs(a.m_Center.y - b.m_Center.y) <= a.m_Extents.y + b.m_Extents.y &&
+           std::fabs(a.m_Center.z - b.m_Center.z) <= a.m_Extents.z + b.m_Extents.z;
+}
+
+bool PairTouches(Level2DElement* a, Level2DElement* b)
+{
+    if (!Overlap(a->m_Bounds, b->m_Bounds))
+        return false;
+    List<Z::Bounds>* ha = a->m_hHitBounds.Get();
+    List<Z::Bounds>* hb = b->m_hHitBounds.Get();
+    const int32_t na = ha->get_Count(), nb = hb->get_Count();
+    for (int32_t i = 0; i < na; ++i)
+    {
+        const Z::Bounds& x = ha->get_Item(i);
+        for (int32_t j = 0; j < nb; ++j)
+            if (Overlap(x, hb->get_Item(j)))
+                return true;
+    }
+    return false;
+}
+}  // namespace
+
 bool Level2DController::Touches(Ref<Level2DElement> a, Ref<Level2DElement> b)
 {
-    if (!a->GetBounds().Intersects(b->GetBounds()))
-        return false;
-    Ref<List<Z::Bounds>> ha = a->GetHitBounds(), hb = b->GetHitBounds();
-    for (int32_t i = 0; i < ha->get_Count(); ++i)
-        for (int32_t j = 0; j < hb->get_Count(); ++j)
-            if (ha->get_Item(i).Intersects(hb->get_Item(j)))
-                return true;
-    return false;
+    return PairTouches(a.Get(), b.Get());
 }
 
 void Level2DController::RunContactPasses()
@@ -335,8 +357,10 @@ void Level2DController::RunContactPasses()
     HostilePass();
     if (m_hHazardEffects->get_Count() > 0)
         HazardPass();
-    for (int32_t i = 0; i < m_hTouchablePlayerShots->get_Count(); ++i)
-        ShotPass(m_hTouchablePlayerShots->get_Item(i));
+    GatherHostileBounds();
+    List<Ref<Level2DElement>>* shots = m_hTouchablePlayerShots.Get();
+    for (int32_t i = 0; i < shots->get_Count(); ++i)
+        ShotPassOverGathered(shots->get_Item(i).Get());
 }
 
 void Level2DController::PickupPass()
@@ -373,9 +397,9 @@ void Level2DController::HostilePass()
     for (int32_t k = 0; k < m_hTouchableHostiles->get_Count(); ++k)
     {
         Ref<Level2DElement> h = m_hTouchableHostiles->get_Item(k);
-        if (h->GetBounds().Intersects(fb))
+        if (Overlap(h->m_Bounds, fb))
         {
-            if (Touches(h, Ref<Level2DElement>(f)))
+            if (PairTouches(h.Get(), f.Get()))
             {
                 f->TouchedBy(h);
                 return;
@@ -437,18 +461,42 @@ void Level2DController::HazardPass()
     }
 }
 
+void Level2DController::GatherHostileBounds()
+{
+    const int32_t n = m_hTouchableHostiles->get_Count();
+    if (m_aHostileBounds == nullptr || m_aHostileBounds->get_Length() < n)
+        m_aHostileBounds = rt::NewArray<Z::Bounds>(n > m_hHostiles->get_Count() ? n : m_hHostiles->get_Count());
+    Z::Bounds* out = m_aHostileBounds->data();
+    for (int32_t k = 0; k < n; ++k)
+        out[k] = m_hTouchableHostiles->get_Item(k)->m_Bounds;
+}
+
 void Level2DController::ShotPass(Ref<Level2DElement> shot)
 {
-    for (int32_t k = 0; k < m_hTouchableHostiles->get_Count(); ++k)
+    GatherHostileBounds();
+    ShotPassOverGathered(shot.Get());
+}
+
+void Level2DController::ShotPassOverGathered(Level2DElement* shot)
+{
+    List<Ref<Level2DElement>>* hostiles = m_hTouchableHostiles.Get();
+    Z::Bounds* bounds = m_aHostileBounds->data();
+    const Z::Bounds sb = shot->m_Bounds;
+    const int32_t n = hostiles->get_Count();
+    for (int32_t k = 0; k < n; ++k)
     {
-        Ref<Level2DElement> h = m_hTouchableHostiles->get_Item(k);
-        if (!Touches(shot, h))
+        if (!Overlap(sb, bounds[k]) || !PairTouches(shot, hostiles->get_Item(k).Get()))
             continue;
+        Ref<Level2DElement> h = hostiles->get_Item(k);
         shot->TouchedBy(h);
-        h->TouchedBy(shot);
+        h->TouchedBy(Ref<Level2DElement>(shot));
         // Later shots of this frame no longer see a hostile this one ended.
         if (!h->IsTouchable())
-            m_hTouchableHostiles->RemoveAt(k);
+        {
+            hostiles->RemoveAt(k);
+            for (int32_t j = k; j + 1 < n; ++j)
+                bounds[j] = bounds[j + 1];
+        }
         return;
     }
 }

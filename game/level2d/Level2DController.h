@@ -104,6 +104,9 @@ struct Level2DController : LevelActor
     Ref<List<Game::Effect2DHandle>> m_hExpiredEffects;
     // Kind-13 bullets already counted in a near miss since the last seek.
     Ref<List<Ref<Level2DElement>>> m_hHintedBullets;
+    // The touchable hostiles' overall bounds side by side for the shot
+    // passes, refilled each frame in place.
+    Ref<rt::Array<ZeruzEngine::Bounds>> m_aHostileBounds;
     int32_t m_iNearMisses;
     ZeruzEngine::Vector2 m_vSmoothedFigurePosition;
     int32_t m_iKind8Counter;
@@ -184,6 +187,8 @@ struct Level2DController : LevelActor
     void HostilePass();
     void HazardPass();
     void ShotPass(Ref<Level2DElement> shot);
+    // Refills m_aHostileBounds from the touchable hostiles.
+    void GatherHostileBounds();
 
     // The presentation.
     float GetRenderTextureOrthoSize();
@@ -208,6 +213,7 @@ struct Level2DController : LevelActor
 
 private:
     void CreateElement(Ref<Level2DSpawnRecord> record);
+    void ShotPassOverGathered(Level2DElement* shot);
     void MoveUiRenderers(int32_t layer);
     void RestoreCamera();
     void SwitchBackground(int32_t index);
