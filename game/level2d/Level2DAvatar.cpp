@@ -3,6 +3,9 @@
 #include "game/flow/GameSessionState.h"
 #include "game/level2d/Level2DController.h"
 #include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Logging/Debug.h"
+
+#include <string>
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 
@@ -15,6 +18,8 @@ void Level2DAvatar::Ctor()
     m_fCollectTimerA = m_fCollectTimerB = m_fShotTimer = 10.0f;
     m_fCollectWeightA = m_fCollectWeightB = m_fShotWeight = 1.0f;
     m_hRespawnRecords = rt::New<List<Ref<Level2DSpawnRecord>>>();
+    m_aShotDirections = rt::NewArray<Z::Vector3>(kShotPools * kPoolSize);
+    m_aBurstDirections = rt::NewArray<Z::Vector3>(kPoolSize);
     Level2DElement::Ctor();
 }
 
@@ -22,6 +27,97 @@ void Level2DAvatar::Setup(Ref<Level2DSpawnRecord> record, Ref<SceneNode> parent,
 {
     BuildNodes(record, parent, kRootNodeName);
     Init(record, controller);
+    SetUpPatterns(GetConfigForKind(14));
+}
+
+namespace
+{
+// A pattern value of a type; 0 where the level data has none.
+template <typename T>
+T PatternValue(Ref<rt::Array<T>> values, int32_t type)
+{
+    return values != nullptr && values->get_Length() >= type ? (*values)[type - 1] : T(0);
+}
+}  // namespace
+
+void Level2DAvatar::SetUpPatterns(Ref<Level2DElementConfig> shotBullets)
+{
+    // The counts come from level data and size the tables: a fan too wide
+    // for a row is refused here rather than failing mid-play.
+    const int32_t burst = PatternValue(m_hConfig->m_aPatternCount, 3);
+    m_bBurstRefused = !CheckPatternCount("the figure's burst", 3, burst);
+    if (!m_bBurstRefused)
+        FillFanDirections(m_aBurstDirections, 0, burst, PatternValue(m_hConfig->m_aPatternSpread, 3));
+    m_hShotBulletConfig = shotBullets;
+    for (int32_t type = 1; type <= 3; ++type)
+        m_abShotTypeRefused[type - 1] =
+            shotBullets != nullptr && !CheckPatternCount("the figure's shot", type, PatternValue(shotBullets->m_aPatternCount, type));
+}
+
+bool Level2DAvatar::CheckPatternCount(const char* element, int32_t type, int32_t n)
+{
+    if (n >= 0 && n <= kMaxPatternCount)
+        return true;
+    Z::Debug::LogError(rt::NewString((std::string("2D level: ") + element + " of type " + std::to_string(type) + " asks for " +
+                                      std::to_string(n) + " bullets per fan side, more than " + std::to_string(kMaxPatternCount) +
+                                      "; it fires nothing")
+                                         .c_str()));
+    return false;
+}
+
+namespace
+{
+// Entries first .. first + n - 1 of a row: the fan around base at 0, -s,
+// +s, -2s, +2s, ... degrees.
+void FillFan(Z::Vector3* row, int32_t n, float spread, Z::Vector3 base)
+{
+    float h = 0.0f;
+    for (int32_t i = 0; i < n; ++i)
+    {
+        row[i] = Z::Quaternion::Euler(0.0f, 0.0f, i % 2 == 0 ? h : -h) * base;
+        if (i % 2 == 0)
+            h += spread;
+    }
+}
+
+void FillBothFans(Ref<rt::Array<Z::Vector3>> table, int32_t row, int32_t n, float spread, Z::Vector3 forward)
+{
+    if (n < 0 || n > Level2DAvatar::kMaxPatternCount)
+        rt::RaiseNamed("System", "IndexOutOfRangeException", "n");
+    Z::Vector3* r = table->data() + row * Level2DAvatar::kPoolSize;
+    FillFan(r, n, spread, forward);
+    FillFan(r + n, n, spread, -forward);
+}
+}  // namespace
+
+void Level2DAvatar::FillShotDirections(int32_t row, int32_t n, float spread, Z::Vector3 direction)
+{
+    const bool directional = m_hController == nullptr || m_hController->m_bDirectionalAttack;
+    const Z::Vector3 base = directional && direction.get_sqrMagnitude() >= 0.001f ? direction : Z::Vector3(1.0f, 0.0f, 0.0f);
+    if (row < 0 || row >= kShotPools)
+        rt::RaiseNamed("System", "IndexOutOfRangeException", "row");
+    FillBothFans(m_aShotDirections, row, n, spread, base);
+}
+
+void Level2DAvatar::FillFanDirections(Ref<rt::Array<Z::Vector3>> table, int32_t row, int32_t n, float spread)
+{
+    if (row < 0 || (row + 1) * kPoolSize > table->get_Length())
+        rt::RaiseNamed("System", "IndexOutOfRangeException", "row");
+    FillBothFans(table, row, n, spread, Z::Vector3(1.0f, 0.0f, 0.0f));
+}
+
+Z::Vector3 Level2DAvatar::GetShotDirection(int32_t row, int32_t i)
+{
+    if (row < 0 || row >= kShotPools || i < 0 || i >= kPoolSize)
+        rt::RaiseNamed("System", "IndexOutOfRangeException", "i");
+    return (*m_aShotDirections)[row * kPoolSize + i];
+}
+
+Z::Vector3 Level2DAvatar::GetBurstDirection(int32_t row, int32_t i)
+{
+    if (row != 0 || i < 0 || i >= kPoolSize)
+        rt::RaiseNamed("System", "IndexOutOfRangeException", "i");
+    return (*m_aBurstDirections)[i];
 }
 
 void Level2DAvatar::SetStart(float x, float y, float time)
@@ -152,7 +248,11 @@ void Level2DAvatar::ApplyRespawn(Ref<Level2DSpawnRecord> r)
 
 void Game::Level2DAvatar::rt_Describe(rt::ClassBuilder<Level2DAvatar>& b)
 {
-    b.Ctor<&Level2DAvatar::Ctor>().Field("m_hRespawnRecords", &Level2DAvatar::m_hRespawnRecords);
+    b.Ctor<&Level2DAvatar::Ctor>()
+        .Field("m_hRespawnRecords", &Level2DAvatar::m_hRespawnRecords)
+        .Field("m_aShotDirections", &Level2DAvatar::m_aShotDirections)
+        .Field("m_aBurstDirections", &Level2DAvatar::m_aBurstDirections)
+        .Field("m_hShotBulletConfig", &Level2DAvatar::m_hShotBulletConfig);
 }
 
 ZERUZ_REGISTER(Game::Level2DAvatar)

@@ -17,6 +17,10 @@ struct Level2DAvatar : Level2DElement
     static constexpr int32_t kShotPhase = 8;
     // The reaction the figure's death plays on the pad.
     static constexpr int32_t kDeathRumble = 24;
+    static constexpr int32_t kShotPools = 8;
+    static constexpr int32_t kPoolSize = 22;
+    // A fan side of at most 11 bullets: both sides fill a row of 22.
+    static constexpr int32_t kMaxPatternCount = kPoolSize / 2;
 
     float m_fCollectTimerA;
     float m_fCollectWeightA;
@@ -28,6 +32,15 @@ struct Level2DAvatar : Level2DElement
     float m_fStartY;
     Ref<List<Ref<Level2DSpawnRecord>>> m_hRespawnRecords;
     bool m_bRespawned;
+    // Per pool, the directions of the bullets of its last shot (8 rows of
+    // 22), and of the burst's (1 row).
+    Ref<rt::Array<ZeruzEngine::Vector3>> m_aShotDirections;
+    Ref<rt::Array<ZeruzEngine::Vector3>> m_aBurstDirections;
+    Ref<Level2DElementConfig> m_hShotBulletConfig;
+    // Shot types (1..3) and the burst whose level data asks for fans wider
+    // than a row: refused at set-up, they fire nothing.
+    bool m_abShotTypeRefused[3];
+    bool m_bBurstRefused;
 
     void Ctor();
     void Setup(Ref<Level2DSpawnRecord> record, Ref<SceneNode> parent, Ref<Level2DController> controller) override;
@@ -49,6 +62,21 @@ struct Level2DAvatar : Level2DElement
     // between two seeks.
     void ApplyDueRespawn(float levelTime);
     void ApplyRespawn(Ref<Level2DSpawnRecord> record);
+
+    // A fan forward along the movement (or +x) and the same fan backward,
+    // at 0, -s, +s, -2s, +2s, ... degrees; along +x and -x whatever the
+    // movement without "Directional Attack".
+    void FillShotDirections(int32_t row, int32_t n, float spread, ZeruzEngine::Vector3 direction);
+    // The two fans around +x and -x.
+    static void FillFanDirections(Ref<rt::Array<ZeruzEngine::Vector3>> table, int32_t row, int32_t n, float spread);
+    ZeruzEngine::Vector3 GetShotDirection(int32_t row, int32_t i);
+    ZeruzEngine::Vector3 GetBurstDirection(int32_t row, int32_t i);
+    // Whether a fan side of n bullets fits a row; logs the refusal naming
+    // the element and the count when it does not.
+    static bool CheckPatternCount(const char* element, int32_t type, int32_t n);
+    // The burst's fan from the figure's own configuration and the shot
+    // types' counts of the shot bullets' one, each refused when too wide.
+    void SetUpPatterns(Ref<Level2DElementConfig> shotBullets);
 
     ZERUZ_CLASS(Level2DAvatar, Level2DElement, "Game.dll", "Game", "Level2DAvatar");
 

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <limits>
 #include <utility>
+#include <string>
 #include <vector>
 
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -1431,6 +1432,84 @@ TEST_F(Level2DContacts, TheLaterOfTwoDueRespawnsWinsAndNoMoreUntilASeek)
     m_Figure->SeekTo(6.0f);
     m_Figure->ApplyDueRespawn(6.0f);
     EXPECT_EQ(m_Figure->m_iPositionX, 400);
+}
+
+// The angle of a direction about z, in degrees from +x.
+float AngleOf(Z::Vector3 d)
+{
+    return std::atan2(d.y, d.x) * 57.29578f;
+}
+
+TEST_F(Level2DContacts, ShotFansPointAlongTheMovementOrAlongXAndTheirAnglesAlternate)
+{
+    // Type 2 with three bullets a side 10 degrees apart: 0, -10, +10 forward
+    // and the same backward.
+    struct Case
+    {
+        bool directional;
+        Z::Vector3 moving;
+        float forward;
+    } const cases[] = {
+        {true, Z::Vector3(0.0f, 3.0f, 0.0f).get_normalized(), 90.0f},
+        {false, Z::Vector3(0.0f, 1.0f, 0.0f), 0.0f},
+        // Standing still: along x even when directional.
+        {true, Z::Vector3(0.01f, 0.0f, 0.0f), 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.forward);
+        m_Controller->m_bDirectionalAttack = c.directional;
+        m_Figure->FillShotDirections(2, 3, 10.0f, c.moving);
+        const float offsets[3] = {0.0f, -10.0f, 10.0f};
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_NEAR(AngleOf(m_Figure->GetShotDirection(2, i)), c.forward + offsets[i], 1e-3f) << i;
+            float back = AngleOf(m_Figure->GetShotDirection(2, 3 + i)) - (c.forward + 180.0f + offsets[i]);
+            back = std::remainder(back, 360.0f);
+            EXPECT_NEAR(back, 0.0f, 1e-3f) << 3 + i;
+        }
+        EXPECT_NEAR(m_Figure->GetShotDirection(2, 0).get_magnitude(), 1.0f, 1e-5f);
+    }
+    EXPECT_NE(Thrown([&] { m_Figure->GetShotDirection(8, 0); }), "");
+    EXPECT_NE(Thrown([&] { m_Figure->GetShotDirection(0, 22); }), "");
+}
+
+TEST_F(Level2DContacts, AFanWiderThanARowIsRefusedAtSetUpWithALoggedError)
+{
+    // Eleven a side fill the row of 22 exactly.
+    Ref<rt::Array<Z::Vector3>> row = rt::NewArray<Z::Vector3>(22);
+    Level2DAvatar::FillFanDirections(row, 0, 11, 5.0f);
+    EXPECT_NEAR(AngleOf((*row)[10]), 25.0f, 1e-3f);
+    EXPECT_NEAR(std::fabs(AngleOf((*row)[21])), 155.0f, 1e-3f);
+
+    behaviourtest::LogCapture log;
+    (*m_Config->m_aPatternCount)[2] = 12;
+    (*m_Config->m_aPatternSpread)[2] = 5.0f;
+    Ref<Level2DElementConfig> shots = m_Prefab->AddComponent<Level2DElementConfig>();
+    (*shots->m_aPatternCount)[0] = 11;
+    (*shots->m_aPatternCount)[1] = -1;
+    (*shots->m_aPatternCount)[2] = 3;
+    ASSERT_EQ(Thrown([&] { m_Figure->SetUpPatterns(shots); }), "");
+    EXPECT_TRUE(m_Figure->m_bBurstRefused);
+    EXPECT_FALSE(m_Figure->m_abShotTypeRefused[0]);
+    EXPECT_TRUE(m_Figure->m_abShotTypeRefused[1]);
+    EXPECT_FALSE(m_Figure->m_abShotTypeRefused[2]);
+    EXPECT_EQ(m_Figure->GetBurstDirection(0, 0), Z::Vector3(0.0f, 0.0f, 0.0f)) << "the refused burst wrote nothing";
+    bool burst = false, shot = false;
+    for (const behaviourtest::LoggedEntry& e : log.Entries())
+    {
+        burst = burst || (e.message.find("burst") != std::string::npos && e.message.find("12") != std::string::npos);
+        shot = shot || (e.message.find("shot of type 2") != std::string::npos && e.message.find("-1") != std::string::npos);
+    }
+    EXPECT_TRUE(burst);
+    EXPECT_TRUE(shot);
+
+    // Within the row the burst's fan is filled.
+    (*m_Config->m_aPatternCount)[2] = 2;
+    m_Figure->SetUpPatterns(nullptr);
+    EXPECT_FALSE(m_Figure->m_bBurstRefused);
+    EXPECT_NEAR(AngleOf(m_Figure->GetBurstDirection(0, 1)), -5.0f, 1e-3f);
+    EXPECT_NE(Thrown([&] { m_Figure->FillShotDirections(0, 12, 1.0f, Z::Vector3(1.0f, 0.0f, 0.0f)); }), "");
 }
 
 // --- the standard element -----------------------------------------------------
