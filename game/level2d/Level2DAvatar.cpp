@@ -2,6 +2,8 @@
 
 #include "game/flow/GameSessionState.h"
 #include "game/level2d/Level2DController.h"
+#include "game/input/GameInput.h"
+#include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Logging/Debug.h"
 
@@ -130,6 +132,7 @@ void Level2DAvatar::SetStart(float x, float y, float time)
 void Level2DAvatar::Reset()
 {
     Level2DElement::Reset();
+    m_vStep = Z::Vector3(0.0f, 0.0f, 0.0f);
     m_fCollectTimerA = m_fCollectTimerB = m_fShotTimer = 10.0f;
     m_fCollectWeightA = m_fCollectWeightB = m_fShotWeight = 1.0f;
 }
@@ -162,6 +165,12 @@ void Level2DAvatar::Update(float dt, float t)
         m_fDieTimer += dt;
         return;
     }
+    const float intro = GetIntroDuration();
+    const float k = intro > 0.0f && t - GetEffectiveStartTime() < intro ? (t - GetEffectiveStartTime()) / intro : 1.0f;
+    Z::Vector2 stick(0.0f, 0.0f);
+    if (Ref<GameInput> input = Services::GetInput(); input != nullptr)
+        stick = Z::Vector2(input->GetHorizontal(false), input->GetVertical(false));
+    Steer(dt, k, stick);
     m_fCollectTimerA += dt;
     m_fCollectTimerB += dt;
     m_fShotTimer += dt;
@@ -172,6 +181,27 @@ void Level2DAvatar::Update(float dt, float t)
     m_fCollectWeightA = weight(m_fCollectTimerA, kCollectPhaseA);
     m_fCollectWeightB = weight(m_fCollectTimerB, kCollectPhaseB);
     m_fShotWeight = weight(m_fShotTimer, kShotPhase);
+}
+
+void Level2DAvatar::Steer(float, float k, Z::Vector2 stick)
+{
+    const float dts = GameSessionState::GetSmoothedSpeedDeltaTime();
+    const float speed = m_hController != nullptr ? m_hController->m_fMoveSpeed : 2.0f;
+    const float lerp = m_hController != nullptr ? m_hController->m_fMoveLerpStrength : 30.0f;
+    Z::Vector2 v = ObjectFactory::Rotate2D(stick.x, stick.y, Level2DController::s_fPlayfieldAngle);
+    v = Z::Vector2::ClampMagnitude(v, 1.0f);
+    const float s = speed * k;
+    const Z::Vector3 lo = m_MoveArea.get_min(), hi = m_MoveArea.get_max();
+    m_fRootLocalX = Z::Mathf::Clamp(m_fRootLocalX + s * (v.x * 1080.0f * 0.5f * dts), lo.x, hi.x);
+    m_fRootLocalY = Z::Mathf::Clamp(m_fRootLocalY + s * (v.y * 1080.0f * 0.5f * dts), lo.y, hi.y);
+    Ref<TransformState> state = m_hRootNode->m_hTransformState;
+    const float f = Z::Mathf::Clamp01(lerp * dts);
+    const float hw = m_hSpriteNode->m_localScale.x * 0.5f, hh = m_hSpriteNode->m_localScale.y * 0.5f;
+    state->m_position.x = Z::Mathf::Clamp(Z::Mathf::Lerp(state->m_position.x, m_fRootLocalX, f), lo.x + hw, hi.x - hw);
+    state->m_position.y = Z::Mathf::Clamp(Z::Mathf::Lerp(state->m_position.y, m_fRootLocalY, f), lo.y + hh, hi.y - hh);
+    Ref<Z::Transform> root = m_hRootNode->m_hTransform;
+    m_vStep = v.get_sqrMagnitude() > 1e-6f ? state->m_position - root->get_localPosition() : Z::Vector3(0.0f, 0.0f, 0.0f);
+    root->set_localPosition(state->m_position);
 }
 
 void Level2DAvatar::OnPickupTouched(int32_t kind)

@@ -41,6 +41,8 @@ struct Level2DAvatar : Level2DElement
     // than a row: refused at set-up, they fire nothing.
     bool m_abShotTypeRefused[3];
     bool m_bBurstRefused;
+    // The root's displacement in the last movement step, pixels per frame.
+    ZeruzEngine::Vector3 m_vStep;
 
     void Ctor();
     void Setup(Ref<Level2DSpawnRecord> record, Ref<SceneNode> parent, Ref<Level2DController> controller) override;
@@ -74,6 +76,11 @@ struct Level2DAvatar : Level2DElement
     // Whether a fan side of n bullets fits a row; logs the refusal naming
     // the element and the count when it does not.
     static bool CheckPatternCount(const char* element, int32_t type, int32_t n);
+    // One movement step with the stick's deflection, k the control factor
+    // (the intro's progress, or 1): the target moves by "Move Speed" half
+    // screen heights a second at full deflection inside the move area, and
+    // the root follows it, kept inside the area by half the sprite's size.
+    void Steer(float dt, float k, ZeruzEngine::Vector2 stick);
     // The burst's fan from the figure's own configuration and the shot
     // types' counts of the shot bullets' one, each refused when too wide.
     void SetUpPatterns(Ref<Level2DElementConfig> shotBullets);

@@ -1512,6 +1512,41 @@ TEST_F(Level2DContacts, AFanWiderThanARowIsRefusedAtSetUpWithALoggedError)
     EXPECT_NE(Thrown([&] { m_Figure->FillShotDirections(0, 12, 1.0f, Z::Vector3(1.0f, 0.0f, 0.0f)); }), "");
 }
 
+TEST_F(Level2DContacts, TheStickMovesTheTargetInsideTheAreaAndTheRootInsideItByHalfTheSprite)
+{
+    const float dts = GameSessionState::GetSmoothedSpeedDeltaTime();
+    GameSessionState::SetSmoothedSpeedDeltaTime(0.02f);
+    // No input: nothing moves and the step is zero.
+    const Z::Vector3 start = m_Figure->GetLocalPosition();
+    for (int i = 0; i < 20; ++i)
+        m_Figure->Steer(0.02f, 1.0f, Z::Vector2(0.0f, 0.0f));
+    EXPECT_EQ(m_Figure->GetLocalPosition(), start);
+    EXPECT_EQ(m_Figure->m_vStep, Z::Vector3(0.0f, 0.0f, 0.0f));
+
+    // (1, 1) is clamped to length 1: at "Move Speed" 2 the target moves
+    // 2 x 540 x 0.02 / sqrt 2 on each axis; the root follows by 30 x 0.02.
+    const float tx = m_Figure->m_fRootLocalX;
+    m_Figure->Steer(0.02f, 1.0f, Z::Vector2(1.0f, 1.0f));
+    const float d = 2.0f * 540.0f * 0.02f / std::sqrt(2.0f);
+    EXPECT_NEAR(m_Figure->m_fRootLocalX, tx + d, 1e-3f);
+    EXPECT_NEAR(m_Figure->GetLocalPosition().x, start.x + 0.6f * d, 1e-3f);
+    EXPECT_NEAR(m_Figure->m_vStep.x, 0.6f * d, 1e-3f);
+    // Half control in the intro halves the target's move.
+    const float ty = m_Figure->m_fRootLocalY;
+    m_Figure->Steer(0.02f, 0.5f, Z::Vector2(0.0f, -1.0f));
+    EXPECT_NEAR(m_Figure->m_fRootLocalY, ty - 0.5f * 2.0f * 540.0f * 0.02f, 1e-3f);
+
+    // Held far right and up: the target stops at the area's edge (960,
+    // 518.4), the 64 x 32 sprite's root half its size inside.
+    for (int i = 0; i < 400; ++i)
+        m_Figure->Steer(0.02f, 1.0f, Z::Vector2(1.0f, 1.0f));
+    EXPECT_FLOAT_EQ(m_Figure->m_fRootLocalX, 960.0f);
+    EXPECT_NEAR(m_Figure->m_fRootLocalY, 518.4f, 1e-3f);
+    EXPECT_FLOAT_EQ(m_Figure->GetLocalPosition().x, 928.0f);
+    EXPECT_NEAR(m_Figure->GetLocalPosition().y, 502.4f, 1e-3f);
+    GameSessionState::SetSmoothedSpeedDeltaTime(dts);
+}
+
 // --- the standard element -----------------------------------------------------
 
 // Standard elements of kinds 2 and 3 on the data folder's sprite, over the
