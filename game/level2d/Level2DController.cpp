@@ -84,6 +84,9 @@ void Level2DController::Ctor()
     m_hPrefabTable = rt::New<Level2DPrefabTable>();
 
     m_hAllElements = rt::New<List<Ref<Level2DElement>>>();
+    m_hHazardEffects = rt::New<List<Effect2DHandle>>();
+    m_hExpiredEffects = rt::New<List<Effect2DHandle>>();
+    m_hHintedBullets = rt::New<List<Ref<Level2DElement>>>(8);
     m_hHostiles = rt::New<List<Ref<Level2DElement>>>();
     m_hPlayerShots = rt::New<List<Ref<Level2DElement>>>();
     m_hPickups = rt::New<List<Ref<Level2DElement>>>();
@@ -200,6 +203,17 @@ void Level2DController::CreateElement(Ref<Level2DSpawnRecord> record)
     Ref<Level2DElement> e;
     switch (record->m_iKind)
     {
+    case 0:
+        // One figure; every later kind-0 record respawns it.
+        if (m_hPlayer != nullptr)
+        {
+            m_hPlayer->AddRespawnRecord(record);
+            return;
+        }
+        m_hPlayer = rt::New<Level2DAvatar>();
+        m_hPlayer->Setup(record, m_hRoot, Ref<Level2DController>(this));
+        e = m_hPlayer;
+        break;
     case 2: case 3: case 10: case 15: case 17:
         e = rt::New<Level2DStandardElement>();
         e->Setup(record, m_hRoot, Ref<Level2DController>(this));
@@ -281,6 +295,8 @@ void Level2DController::Tick(float dt, float t)
         }
     if (m_hPlayer != nullptr)
         m_hPlayer->UpdateHitBounds();
+    if (!held && m_fFade > 0.999f && m_hPlayer != nullptr)
+        RunContactPasses();
 
     StepBackgrounds(dt, t);
     m_fRumbleTimer += dt;
@@ -299,6 +315,192 @@ void Level2DController::TickLate(float dt, float t)
     m_bEffectStarted = true;
 }
 
+// --- contacts -----------------------------------------------------------------
+
+namespace
+{
+// Closed intervals on all three axes, as the engine's bounds test; inline,
+// since the shot pass makes it for every shot and hostile each frame.
+inline bool Overlap(const Z::Bounds& a, const Z::Bounds& b)
+{
+    return std::fabs(a.m_Center.x - b.m_Center.x) <= a.m_Extents.x + b.m_Extents.x &&
+           std::fabs(a.m_Center.y - b.m_Center.y) <= a.m_Extents.y + b.m_Extents.y &&
+           std::fabs(a.m_Center.z - b.m_Center.z) <= a.m_Extents.z + b.m_Extents.z;
+}
+
+bool PairTouches(Level2DElement* a, Level2DElement* b)
+{
+    if (!Overlap(a->m_Bounds, b->m_Bounds))
+        return false;
+    List<Z::Bounds>* ha = a->m_hHitBounds.Get();
+    List<Z::Bounds>* hb = b->m_hHitBounds.Get();
+    const int32_t na = ha->get_Count(), nb = hb->get_Count();
+    for (int32_t i = 0; i < na; ++i)
+    {
+        const Z::Bounds& x = ha->get_Item(i);
+        for (int32_t j = 0; j < nb; ++j)
+            if (Overlap(x, hb->get_Item(j)))
+                return true;
+    }
+    return false;
+}
+}  // namespace
+
+bool Level2DController::Touches(Ref<Level2DElement> a, Ref<Level2DElement> b)
+{
+    return PairTouches(a.Get(), b.Get());
+}
+
+void Level2DController::RunContactPasses()
+{
+    PickupPass();
+    HostilePass();
+    if (m_hHazardEffects->get_Count() > 0)
+        HazardPass();
+    GatherHostileBounds();
+    List<Ref<Level2DElement>>* shots = m_hTouchablePlayerShots.Get();
+    for (int32_t i = 0; i < shots->get_Count(); ++i)
+        ShotPassOverGathered(shots->get_Item(i).Get());
+}
+
+void Level2DController::PickupPass()
+{
+    Ref<Level2DAvatar> f = m_hPlayer;
+    if (!f->IsTouchable())
+        return;
+    Ref<List<Z::Bounds>> fh = f->GetHitBounds();
+    for (int32_t p = 0; p < m_hActivePickups->get_Count(); ++p)
+    {
+        Ref<Level2DElement> pickup = m_hActivePickups->get_Item(p);
+        Ref<List<Z::Bounds>> ph = pickup->GetHitBounds();
+        for (int32_t i = 0; i < ph->get_Count(); ++i)
+            for (int32_t j = 0; j < fh->get_Count(); ++j)
+            {
+                // A pickup refusing this pair is asked again for the next.
+                if (!ph->get_Item(i).Intersects(fh->get_Item(j)) || !pickup->TouchedBy(Ref<Level2DElement>(f)))
+                    continue;
+                f->OnPickupTouched(pickup->GetKind());
+                if (!pickup->HasStarted() || pickup->IsExpired())
+                    m_hActivePickups->RemoveAt(p);
+                return;
+            }
+    }
+}
+
+void Level2DController::HostilePass()
+{
+    Ref<Level2DAvatar> f = m_hPlayer;
+    const Z::Bounds fb = f->GetBounds();
+    Ref<Level2DElement> near[2];
+    int32_t nearCount = 0;
+    const float nearDistance = 90.0f * Metrics()->GetUiScale();
+    for (int32_t k = 0; k < m_hTouchableHostiles->get_Count(); ++k)
+    {
+        Ref<Level2DElement> h = m_hTouchableHostiles->get_Item(k);
+        if (Overlap(h->m_Bounds, fb))
+        {
+            if (PairTouches(h.Get(), f.Get()))
+            {
+                f->TouchedBy(h);
+                return;
+            }
+        }
+        else if (h->GetKind() == 13 && nearCount < 2 && (h->GetBounds().m_Center - fb.m_Center).get_magnitude() < nearDistance)
+        {
+            near[nearCount++] = h;
+        }
+    }
+    auto hinted = [&](Ref<Level2DElement> e) {
+        for (int32_t i = 0; i < m_hHintedBullets->get_Count(); ++i)
+            if (m_hHintedBullets->get_Item(i).Get() == e.Get())
+                return true;
+        return false;
+    };
+    if (nearCount == 2 && !hinted(near[0]) && !hinted(near[1]))
+    {
+        ++m_iNearMisses;
+        m_hHintedBullets->Add(near[0]);
+        m_hHintedBullets->Add(near[1]);
+    }
+}
+
+void Level2DController::HazardPass()
+{
+    Ref<Level2DAvatar> f = m_hPlayer;
+    m_hExpiredEffects->Clear();
+    const float limit = m_hConfigOfKind20 != nullptr ? m_hConfigOfKind20->m_fHazardProgressLimit : 1.0f;
+    for (int32_t i = 0; i < m_hHazardEffects->get_Count(); ++i)
+    {
+        Effect2DHandle h = m_hHazardEffects->get_Item(i);
+        if (h.IsAlive() && h.GetProgress() <= limit)
+        {
+            const float r = h.GetScale().get_magnitude() * 0.5f;
+            const Z::Vector2 c = h.GetPosition();
+            const float d = (Z::Vector3(c.x, c.y, 0.0f) - f->GetPosition()).get_magnitude();
+            const float s = (f->GetBounds().m_Extents * 2.0f).get_magnitude();
+            if (d < r - s)
+            {
+                f->CheckHit();
+                break;
+            }
+        }
+        else
+        {
+            m_hExpiredEffects->Add(h);
+        }
+    }
+    for (int32_t i = 0; i < m_hExpiredEffects->get_Count(); ++i)
+    {
+        const Effect2DHandle gone = m_hExpiredEffects->get_Item(i);
+        for (int32_t j = 0; j < m_hHazardEffects->get_Count(); ++j)
+            if (m_hHazardEffects->get_Item(j).m_iSlot == gone.m_iSlot && m_hHazardEffects->get_Item(j).m_iSerial == gone.m_iSerial)
+            {
+                m_hHazardEffects->RemoveAt(j);
+                break;
+            }
+    }
+}
+
+void Level2DController::GatherHostileBounds()
+{
+    const int32_t n = m_hTouchableHostiles->get_Count();
+    if (m_aHostileBounds == nullptr || m_aHostileBounds->get_Length() < n)
+        m_aHostileBounds = rt::NewArray<Z::Bounds>(n > m_hHostiles->get_Count() ? n : m_hHostiles->get_Count());
+    Z::Bounds* out = m_aHostileBounds->data();
+    for (int32_t k = 0; k < n; ++k)
+        out[k] = m_hTouchableHostiles->get_Item(k)->m_Bounds;
+}
+
+void Level2DController::ShotPass(Ref<Level2DElement> shot)
+{
+    GatherHostileBounds();
+    ShotPassOverGathered(shot.Get());
+}
+
+void Level2DController::ShotPassOverGathered(Level2DElement* shot)
+{
+    List<Ref<Level2DElement>>* hostiles = m_hTouchableHostiles.Get();
+    Z::Bounds* bounds = m_aHostileBounds->data();
+    const Z::Bounds sb = shot->m_Bounds;
+    const int32_t n = hostiles->get_Count();
+    for (int32_t k = 0; k < n; ++k)
+    {
+        if (!Overlap(sb, bounds[k]) || !PairTouches(shot, hostiles->get_Item(k).Get()))
+            continue;
+        Ref<Level2DElement> h = hostiles->get_Item(k);
+        shot->TouchedBy(h);
+        h->TouchedBy(Ref<Level2DElement>(shot));
+        // Later shots of this frame no longer see a hostile this one ended.
+        if (!h->IsTouchable())
+        {
+            hostiles->RemoveAt(k);
+            for (int32_t j = k; j + 1 < n; ++j)
+                bounds[j] = bounds[j + 1];
+        }
+        return;
+    }
+}
+
 // --- seek, reset, pause, teardown -----------------------------------------------
 
 void Level2DController::OnSeekCompleted()
@@ -313,6 +515,7 @@ void Level2DController::OnSeekCompleted()
         m_hAllElements->get_Item(i)->SeekTo(t);
     SeekBackgrounds(t);
     s_fImpactThrottle = std::numeric_limits<float>::max();
+    m_hHintedBullets->Clear();
     m_vSmoothedFigurePosition = Z::Vector2(GetFigureScreenPosition().x, GetFigureScreenPosition().y);
     m_bEffectStarted = false;
 }
@@ -332,6 +535,9 @@ void Level2DController::OnLevelReset(bool reset)
 void Level2DController::OnPause(bool paused)
 {
     m_fFade = !paused || m_bRenderToTexture ? 1.0f : 0.0f;
+    // The elements take the new fade at once, in their main pose's last colour.
+    for (int32_t i = 0; i < m_hAllElements->get_Count(); ++i)
+        m_hAllElements->get_Item(i)->ApplyColour(Level2DElement::kMainPhase, 1.0f, 1.0f);
     if (m_hFoundBackgrounds != nullptr)
         for (int32_t i = 0; i < m_hFoundBackgrounds->get_Length(); ++i)
             (*m_hFoundBackgrounds)[i]->SetFade(m_fFade);

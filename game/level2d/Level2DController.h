@@ -9,10 +9,12 @@
 
 #include "game/actors/LevelActor.h"
 #include "game/camera/GameViewEffects.h"
+#include "game/level2d/Level2DAvatar.h"
 #include "game/level2d/Level2DBackground.h"
 #include "game/level2d/Level2DElement.h"
 #include "game/level2d/Level2DTables.h"
 #include "game/levelobjects/LevelEvent.h"
+#include "game/services/Effect2D.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Color.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
@@ -90,12 +92,22 @@ struct Level2DController : LevelActor
     Ref<List<Ref<Level2DElement>>> m_hTouchableHostiles;
     Ref<List<Ref<Level2DElement>>> m_hActivePickups;
     Ref<List<Ref<Level2DElement>>> m_hTouchablePlayerShots;
-    Ref<Level2DElement> m_hPlayer;
+    Ref<Level2DAvatar> m_hPlayer;
     Ref<Level2DElement> m_hBoss;
     Ref<List<Ref<Level2DSpawnRecord>>> m_hSpawnRecords;
     Ref<List<Ref<Level2DShotCue>>> m_hShotCues;
     Ref<rt::Array<Ref<Level2DBackground>>> m_hFoundBackgrounds;
     float m_fFade;
+    // Impact effects that hurt the figure while they play, and those
+    // found finished in this frame's pass.
+    Ref<List<Game::Effect2DHandle>> m_hHazardEffects;
+    Ref<List<Game::Effect2DHandle>> m_hExpiredEffects;
+    // Kind-13 bullets already counted in a near miss since the last seek.
+    Ref<List<Ref<Level2DElement>>> m_hHintedBullets;
+    // The touchable hostiles' overall bounds side by side for the shot
+    // passes, refilled each frame in place.
+    Ref<rt::Array<ZeruzEngine::Bounds>> m_aHostileBounds;
+    int32_t m_iNearMisses;
     ZeruzEngine::Vector2 m_vSmoothedFigurePosition;
     int32_t m_iKind8Counter;
     int32_t m_iCurrentBackground;
@@ -165,6 +177,19 @@ struct Level2DController : LevelActor
                    float fadeOut, float duration, ZeruzEngine::Vector3 position);
     void PlaySoundAt(int32_t soundId, float x, float y, float z);
 
+    // The contacts of the frame, after every element has moved: pickups,
+    // hostiles, hazard effects, then each player shot.
+    void AddHazardEffect(Game::Effect2DHandle handle) { m_hHazardEffects->Add(handle); }
+    void RunContactPasses();
+    // Overall bounds first, then the hit boxes, a's in the outer loop.
+    static bool Touches(Ref<Level2DElement> a, Ref<Level2DElement> b);
+    void PickupPass();
+    void HostilePass();
+    void HazardPass();
+    void ShotPass(Ref<Level2DElement> shot);
+    // Refills m_aHostileBounds from the touchable hostiles.
+    void GatherHostileBounds();
+
     // The presentation.
     float GetRenderTextureOrthoSize();
     // The texture size the settings and the render scale ask for.
@@ -188,6 +213,7 @@ struct Level2DController : LevelActor
 
 private:
     void CreateElement(Ref<Level2DSpawnRecord> record);
+    void ShotPassOverGathered(Level2DElement* shot);
     void MoveUiRenderers(int32_t layer);
     void RestoreCamera();
     void SwitchBackground(int32_t index);

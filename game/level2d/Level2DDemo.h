@@ -8,15 +8,14 @@
 
 #include "game/level2d/Level2DController.h"
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
-#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture2D.h"
 
 namespace Game
 {
 struct Level2DDemo : ZeruzEngine::MonoBehaviour
 {
-    // The element: a 256-pixel square at (300, -150) of the reference
-    // screen, showing cell 5 of a 4 x 2 sheet in its main phase, which
-    // begins at 0.5 s.
+    // The element: kind 2's prefab of the bundle's resources at (300, -150)
+    // of the reference screen, a 256-pixel square showing cell 5 of a 4 x 2
+    // sheet, tinted by its main phase's ramp; the main phase begins at 0.5 s.
     static constexpr int32_t kKind = 2;
     static constexpr int32_t kX = 300;
     static constexpr int32_t kY = -150;
@@ -27,10 +26,12 @@ struct Level2DDemo : ZeruzEngine::MonoBehaviour
     static constexpr float kHitTime = 0.5f;
     static constexpr int32_t kTextureWidth = 1280;
     static constexpr int32_t kTextureHeight = 720;
+    // The screen quad's size in the main camera's units: 16:9 as the
+    // texture, inside the view of any screen from 4:3 to 16:9.
+    static constexpr float kScreenWidth = 2.4f;
+    static constexpr float kScreenHeight = 1.35f;
 
     Ref<ZeruzEngine::GameObject> m_hScreen;
-    Ref<ZeruzEngine::GameObject> m_hSprite;
-    Ref<ZeruzEngine::Texture2D> m_hSheet;
     Ref<Level2DController> m_hController;
     Ref<LevelRunner> m_hRunner;
     float m_fTime;

@@ -2,12 +2,15 @@
 
 #include <cmath>
 
+#include "game/level2d/Level2DAvatar.h"
 #include "game/level2d/Level2DController.h"
 #include "game/flow/FrameTime.h"
 #include "game/flow/GameSessionState.h"
+#include "game/scene/SceneUtil.h"
 #include "game/services/GameTunables.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Resources/Resources.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
@@ -19,6 +22,7 @@ namespace Game
 namespace
 {
 constexpr const char kSpriteProperty[] = "_MainTex";
+constexpr const char kTintProperty[] = "_TintColor";
 // The single-channel alpha format of 2D textures.
 constexpr int32_t kAlpha8Format = 1;
 }  // namespace
@@ -259,17 +263,18 @@ void Level2DElement::Init(Ref<Level2DSpawnRecord> s, Ref<Level2DController> cont
         m_qBaseRotation = Z::Quaternion::Euler(0.0f, 0.0f, -m_fRotation);
     m_hRootNode->m_hTransform->set_localRotation(m_qBaseRotation);
 
-    const Z::Vector3 root(static_cast<float>(m_iPositionX), static_cast<float>(m_iPositionY), kRootDepth);
-    m_hRootNode->m_localPosition = root;
-    m_hRootNode->m_hTransformState->m_position = root;
-    m_hRootNode->m_hTransform->set_localPosition(root);
+    PlaceAuthoredRoot();
+
+    if (m_iKind == 0)
+        if (Level2DAvatar* figure = dynamic_cast<Level2DAvatar*>(this); figure != nullptr)
+            figure->SetStart(static_cast<float>(m_iPositionX), static_cast<float>(m_iPositionY), m_fStartTime);
 
     if (m_hRenderer != nullptr)
     {
         Ref<Z::Material> material = m_hRenderer->get_material();
         m_hMaterial = material;
         m_bCellShown = false;
-        Ref<Z::Texture> texture = m_hConfig->m_hTexture;
+        Ref<Z::Texture> texture = PickTexture(m_hConfig, m_iKind, controller != nullptr && controller->m_bAltTexture);
         material->set_mainTexture(texture);
         Ref<Z::Texture2D> flat = Z::Api::Cast<Z::Texture2D>(texture.Get());
         if (flat != nullptr && flat->get_format() == kAlpha8Format)
@@ -278,12 +283,31 @@ void Level2DElement::Init(Ref<Level2DSpawnRecord> s, Ref<Level2DController> cont
             material->DisableKeyword(rt::NewString(kAlphaTextureKeyword));
         material->SetTextureScale(rt::NewString(kSpriteProperty),
                                   Z::Vector2(1.0f / static_cast<float>(m_hConfig->m_iSheetColumns), 1.0f / static_cast<float>(m_hConfig->m_iSheetRows)));
-        Ref<ObjectFactory> factory = Services::GetObjectFactory();
         for (int32_t i = 0; i < Level2DElementConfig::kPhases; ++i)
             if (Ref<Level2DPhaseEntry> phase = m_hConfig->GetPhase(i); phase != nullptr && phase->m_hRampTexture != nullptr)
-                (*m_hRampCurves)[i] = factory->GetRampCurve(phase->m_hRampTexture, 0, 0);
+                (*m_hRampCurves)[i] = Services::GetObjectFactory()->GetRampCurve(phase->m_hRampTexture, 0, 0);
     }
     Reset();
+}
+
+void Level2DElement::BuildNodes(Ref<Level2DSpawnRecord> record, Ref<SceneNode> parent, const char* rootName)
+{
+    // The record's own object is wrapped as it is; otherwise the kind's prefab is instantiated.
+    Ref<Z::GameObject> sprite = record->m_hPrefab;
+    if (sprite == nullptr)
+        sprite = InstantiatePrefab(record->m_iKind);
+    Ref<SceneUtil> util = rt::New<SceneUtil>();
+    m_hRootNode = util->CreateNode(rt::NewString(rootName), parent != nullptr ? parent->m_hGameObject : nullptr);
+    m_hSpriteNode = util->WrapNode(sprite, m_hRootNode->m_hGameObject, Z::Vector3(0.0f, 0.0f, 0.0f), Z::Vector3(1.0f, 1.0f, 1.0f),
+                                   Z::Vector3(0.0f, 0.0f, 0.0f));
+}
+
+void Level2DElement::PlaceAuthoredRoot()
+{
+    const Z::Vector3 root(static_cast<float>(m_iPositionX), static_cast<float>(m_iPositionY), kRootDepth);
+    m_hRootNode->m_localPosition = root;
+    m_hRootNode->m_hTransformState->m_position = root;
+    m_hRootNode->m_hTransform->set_localPosition(root);
 }
 
 void Level2DElement::OnLevelReset(bool reset)
@@ -425,6 +449,35 @@ void Level2DElement::ApplySpriteFrame(int32_t phase, float t)
     m_hMaterial->SetTextureOffset(s_spriteId, cell);
     m_vShownCell = cell;
     m_bCellShown = true;
+}
+
+Z::Color Level2DElement::RampTint(Z::Color ramp, float alpha, float fade)
+{
+    const float k = Z::Mathf::Clamp01(ramp.a);
+    const float h = 0.5f * fade;
+    return Z::Color((1.0f + (ramp.r - 1.0f) * k) * h, (1.0f + (ramp.g - 1.0f) * k) * h, (1.0f + (ramp.b - 1.0f) * k) * h, alpha * h);
+}
+
+Ref<Z::Texture> Level2DElement::PickTexture(Ref<Level2DElementConfig> config, int32_t kind, bool alternate)
+{
+    return alternate && (kind == 0 || kind == 22) ? config->m_hAltTexture : config->m_hTexture;
+}
+
+void Level2DElement::ApplyColour(int32_t phase, float t, float alpha)
+{
+    if (m_hMaterial == nullptr || phase < 0 || phase >= Level2DElementConfig::kPhases)
+        return;
+    Ref<CurveRGBA> ramp = (*m_hRampCurves)[phase];
+    if (ramp == nullptr)
+        return;
+    const float fade = m_hController != nullptr ? m_hController->GetFade() : 1.0f;
+    static const int32_t s_tintId = Z::Shader::PropertyToID(rt::NewString(kTintProperty));
+    m_hMaterial->SetColor(s_tintId, RampTint(ramp->Evaluate(t), alpha, fade));
+}
+
+Z::Vector3 Level2DElement::GetPosition()
+{
+    return m_hSpriteNode->m_hTransform->get_position();
 }
 
 Z::Vector3 Level2DElement::GetLocalPosition()

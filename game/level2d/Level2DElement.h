@@ -122,6 +122,11 @@ struct Level2DElement : System::Object
     virtual void Setup(Ref<Level2DSpawnRecord> record, Ref<SceneNode> parent, Ref<Level2DController> controller) = 0;
 
     void Init(Ref<Level2DSpawnRecord> record, Ref<Level2DController> controller);
+    // The root node under the parent and the sprite node wrapping the
+    // record's object or a new instance of the kind's prefab.
+    void BuildNodes(Ref<Level2DSpawnRecord> record, Ref<SceneNode> parent, const char* rootName);
+    // The root at the spawn position, at z 5: authored, recorded and applied.
+    void PlaceAuthoredRoot();
     // The kind's entry of the tunables' configuration table: null for kinds
     // without a slot and outside a 2D controller's set-up.
     static Ref<Level2DElementConfig> GetConfigForKind(int32_t kind);
@@ -158,9 +163,21 @@ struct Level2DElement : System::Object
     ZeruzEngine::Vector3 GetPathOffset(float timeOffset);
     ZeruzEngine::Vector3 EvaluatePath(float t);
     void ApplySpriteFrame(int32_t phase, float t);
+    // Tints the sprite with the phase's ramp at t, the alpha and the
+    // controller's fade; a phase without a ramp leaves the tint alone.
+    void ApplyColour(int32_t phase, float t, float alpha);
+    // The tint a ramp colour gives: white towards the ramp's rgb by its
+    // alpha, with the given alpha, halved for the sprite shader's doubling,
+    // then faded.
+    static ZeruzEngine::Color RampTint(ZeruzEngine::Color ramp, float alpha, float fade);
+    // The sheet the sprite shows: the alternate one for the figure and its
+    // burst while the controller asks for it.
+    static Ref<ZeruzEngine::Texture> PickTexture(Ref<Level2DElementConfig> config, int32_t kind, bool alternate);
 
     int32_t GetKind() { return m_iKind; }
     ZeruzEngine::Vector3 GetLocalPosition();
+    // The sprite's world position.
+    ZeruzEngine::Vector3 GetPosition();
     bool HasVelocity() { return m_iVelocityX != 0 || m_iVelocityY != 0; }
     bool IsSpinKind() { return m_iKind == 3 || m_iKind == 6 || m_iKind == 23; }
     bool IsBulletKind() { return m_iKind == 9 || m_iKind == 12 || m_iKind == 13 || m_iKind == 20 || m_iKind == 21; }

@@ -33,14 +33,7 @@ void Level2DStandardElement::Ctor()
 
 void Level2DStandardElement::Setup(Ref<Level2DSpawnRecord> record, Ref<SceneNode> parent, Ref<Level2DController> controller)
 {
-    // The record's own object is wrapped as it is; otherwise the kind's prefab is instantiated.
-    Ref<Z::GameObject> sprite = record->m_hPrefab;
-    if (sprite == nullptr)
-        sprite = InstantiatePrefab(record->m_iKind);
-    Ref<SceneUtil> util = rt::New<SceneUtil>();
-    m_hRootNode = util->CreateNode(rt::NewString(kRootNodeName), parent != nullptr ? parent->m_hGameObject : nullptr);
-    m_hSpriteNode = util->WrapNode(sprite, m_hRootNode->m_hGameObject, Z::Vector3(0.0f, 0.0f, 0.0f), Z::Vector3(1.0f, 1.0f, 1.0f),
-                                   Z::Vector3(0.0f, 0.0f, 0.0f));
+    BuildNodes(record, parent, kRootNodeName);
     if (Ref<GameAudioManager> audio = Services::GetAudio(); audio != nullptr)
         m_iSoundId = audio->GetSoundId(rt::NewString(kSoundName));
     Init(record, controller);
@@ -144,6 +137,7 @@ void Level2DStandardElement::ApplyPhase(int32_t phase, float u)
     m_hSpriteNode->m_hTransform->set_localRotation(
         Z::Quaternion::Euler(Eval(p->m_hRotXCurve, u, 0.0f), Eval(p->m_hRotYCurve, u, 0.0f), Eval(p->m_hRotZCurve, u, 0.0f)));
     ApplySpriteFrame(phase, u);
+    ApplyColour(phase, u, Eval(p->m_hColourCurve, u, 1.0f));
 }
 
 void Level2DStandardElement::StepIntro(float, float t)

@@ -60,6 +60,10 @@ void Level2DElementConfig::Ctor()
     m_iSheetColumns = 1;
     m_iSheetRows = 1;
     m_fFireFrequency = 1.0f;
+    m_fHazardProgressLimit = 1.0f;
+    m_aPatternSpeed = rt::NewArray<float>(3);
+    m_aPatternSpread = rt::NewArray<float>(3);
+    m_aPatternCount = rt::NewArray<int32_t>(3);
 }
 
 Ref<Level2DPhaseEntry> Level2DElementConfig::GetPhase(int32_t phase)
@@ -180,7 +184,11 @@ void Game::Level2DElementConfig::rt_Describe(rt::ClassBuilder<Level2DElementConf
         .Field("m_bAccelerateIntro", &Level2DElementConfig::m_bAccelerateIntro)
         .Field("m_hPhases", &Level2DElementConfig::m_hPhases)
         .Field("m_bDestructible", &Level2DElementConfig::m_bDestructible)
-        .Field("m_fFireFrequency", &Level2DElementConfig::m_fFireFrequency);
+        .Field("m_fFireFrequency", &Level2DElementConfig::m_fFireFrequency)
+        .Field("m_fHazardProgressLimit", &Level2DElementConfig::m_fHazardProgressLimit)
+        .Field("m_aPatternSpeed", &Level2DElementConfig::m_aPatternSpeed)
+        .Field("m_aPatternSpread", &Level2DElementConfig::m_aPatternSpread)
+        .Field("m_aPatternCount", &Level2DElementConfig::m_aPatternCount);
 }
 
 void Game::Level2DPrefabTable::rt_Describe(rt::ClassBuilder<Level2DPrefabTable>& b)

@@ -106,6 +106,14 @@ struct Level2DElementConfig : ZeruzEngine::MonoBehaviour
     bool m_bDestructible;
     // Cycles per beat of kind 3's muzzle clock.
     float m_fFireFrequency;
+    // Of the boss bullets' kind: the progress up to which their impact
+    // effects hurt the figure.
+    float m_fHazardProgressLimit;
+    // Per shot type 1, 2 and 3: bullet speed in pixels per second, degrees
+    // between neighbouring bullets of a fan, and bullets per fan side.
+    Ref<rt::Array<float>> m_aPatternSpeed;
+    Ref<rt::Array<float>> m_aPatternSpread;
+    Ref<rt::Array<int32_t>> m_aPatternCount;
 
     void Ctor();
     // The phase's entry; null when the list is shorter.

@@ -1,8 +1,9 @@
 // The 2D fixture bundle (DemoLevel2D) run by the real player: the 2D
 // camera draws the controller's sprite-sheet element into its render
 // texture, and the main camera shows that texture on the screen quad.
-// Every pixel is checked against where the 1920 x 1080 reference position,
-// the UI scale and the screen's UVs put the element's cell, the texture's
+// The element is kind 2's prefab from the bundle's resources.  Every pixel
+// is checked against where the 1920 x 1080 reference position, the UI scale
+// and the screen's UVs put the element's tinted cell, the texture's
 // background colour and the black around the screen.
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/support/TempDir.h"
@@ -20,9 +21,10 @@ namespace
 {
 using Game::Level2DDemo;
 
-// Cell 5 of the data builder's sheet pattern, the controller's texture
-// background (0.14117648, 0.05490196, 0.23137255) and the main camera's black.
-const int kCell[3] = {0, 255, 255};
+// Cell 5 of the data builder's sheet pattern (0, 255, 255) times the main
+// phase's pink ramp (1, 128/255, 1), the controller's texture background
+// (0.14117648, 0.05490196, 0.23137255) and the main camera's black.
+const int kCell[3] = {0, 128, 255};
 const int kBackground[3] = {36, 14, 59};
 const int kBlack[3] = {0, 0, 0};
 
@@ -62,25 +64,27 @@ TEST(PlayerBinary, Level2DDrawsItsElementIntoTheTextureOnTheScreen)
         const float tw = float(Level2DDemo::kTextureWidth), th = float(Level2DDemo::kTextureHeight);
         const float cx = tw * 0.5f + ui * float(Level2DDemo::kX), cy = th * 0.5f + ui * float(Level2DDemo::kY);
         const float half = ui * Level2DDemo::kSize * 0.5f;
-        // A screen pixel spans this many texture pixels across and up (the
-        // square quad stretches the 16:9 texture); edges within 1.5 screen
-        // pixels may go either way.
-        const float acrossPerPixel = tw / H, upPerPixel = th / H;
+        // The quad's half-size in screen pixels (the main camera's
+        // half-height of one unit spans H / 2 pixels), and the texture
+        // pixels one screen pixel spans, the same across and up since the
+        // quad is 16:9 as the texture; edges within 1.5 screen pixels may
+        // go either way.
+        const float qx = Level2DDemo::kScreenWidth * H * 0.25f, qy = Level2DDemo::kScreenHeight * H * 0.25f;
+        const float perPixel = tw / (2.0f * qx);
+        EXPECT_NEAR(perPixel, th / (2.0f * qy), 1e-3f);
         int cell = 0, background = 0, black = 0;
         for (int row = 0; row < png.height; ++row)
             for (int col = 0; col < png.width; ++col)
             {
-                // The main camera's half-height is one unit: the 2 x 2 quad
-                // covers the screen's height and as much of its width.
                 const float x = float(col) + 0.5f - W * 0.5f, y = H * 0.5f - (float(row) + 0.5f);
-                if (std::fabs(std::fabs(x) - H * 0.5f) < 1.5f)
+                if (std::fabs(std::fabs(x) - qx) < 1.5f || std::fabs(std::fabs(y) - qy) < 1.5f)
                     continue;
                 const int* want = kBlack;
-                if (std::fabs(x) < H * 0.5f)
+                if (std::fabs(x) < qx && std::fabs(y) < qy)
                 {
-                    const float rx = (0.5f + x / H) * tw, ry = (0.5f + y / H) * th;
+                    const float rx = (0.5f + x / (2.0f * qx)) * tw, ry = (0.5f + y / (2.0f * qy)) * th;
                     const float dx = std::fabs(rx - cx) - half, dy = std::fabs(ry - cy) - half;
-                    if (std::fabs(dx) < 1.5f * acrossPerPixel || std::fabs(dy) < 1.5f * upPerPixel)
+                    if (std::fabs(dx) < 1.5f * perPixel || std::fabs(dy) < 1.5f * perPixel)
                         continue;
                     want = dx < 0.0f && dy < 0.0f ? kCell : kBackground;
                 }
@@ -96,9 +100,10 @@ TEST(PlayerBinary, Level2DDrawsItsElementIntoTheTextureOnTheScreen)
                 }
                 (want == kCell ? cell : want == kBackground ? background : black)++;
             }
-        // The cell covers (2 x half) texture pixels a side, shown at H / tw
-        // and H / th screen pixels per texture pixel.
-        const float expectedCell = (2.0f * half * H / tw) * (2.0f * half * H / th);
+        // The cell covers (2 x half) texture pixels a side, a square of
+        // 2 x half / perPixel screen pixels.
+        const float side = 2.0f * half / perPixel;
+        const float expectedCell = side * side;
         EXPECT_GT(float(cell), expectedCell * 0.9f);
         EXPECT_LT(float(cell), expectedCell * 1.1f);
         EXPECT_GT(background, cell);

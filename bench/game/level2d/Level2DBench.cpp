@@ -2,15 +2,19 @@
 // elements in their main phase (path curves, phase curves, sprite-sheet
 // cells), against a plain C++ loop making the same transform and material
 // writes through the engine, in one run.  The controller's figure is
-// reported as its share of the 16.67 ms frame.
+// reported as its share of the 16.67 ms frame.  Then its contact passes
+// over 400 player shots and 40 hostiles against a plain C++ overlap loop
+// over the same boxes.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
 #include "bench/game/text/FontWorld.h"
 #include "game/flow/GameFlowController.h"
 #include "game/flow/LevelRunner.h"
+#include "game/level2d/Level2DAvatar.h"
 #include "game/level2d/Level2DController.h"
 #include "game/level2d/Level2DStandardElement.h"
 #include "game/scene/SceneUtil.h"
@@ -176,8 +180,162 @@ void BM_PlainWrites(benchmark::State& state)
         benchmark::DoNotOptimize(w.roots.data());
     }
 }
+// 40 hostiles of two boxes each in a row across the top, 400 shots of one
+// box each spread below them, and the figure at the bottom: no shot meets
+// a hostile, so every shot is tested against every hostile, the most the
+// passes can do without ending early.
+constexpr int32_t kHostiles = 40;
+constexpr int32_t kShots = 400;
+
+// The boxes lie at z 5 with no depth; the test covers z too, as the
+// controller's does.
+struct Box
+{
+    float minX, minY, minZ, maxX, maxY, maxZ;
+    bool Overlaps(const Box& o) const
+    {
+        return minX <= o.maxX && o.minX <= maxX && minY <= o.maxY && o.minY <= maxY && minZ <= o.maxZ && o.minZ <= maxZ;
+    }
+};
+
+struct PlainElement
+{
+    Box bounds;
+    std::vector<Box> boxes;
+};
+
+// The 40 hostiles' and 400 shots' boxes: centre and half-size in pixels.
+void ForEachBox(void (*hostile)(int32_t, float, float, float, float, void*), void (*shot)(int32_t, float, float, float, float, void*), void* user)
+{
+    for (int32_t i = 0; i < kHostiles; ++i)
+    {
+        const float x = -936.0f + static_cast<float>(i) * 48.0f;
+        hostile(i, x - 8.0f, 400.0f, 6.0f, 12.0f, user);
+        hostile(i, x + 8.0f, 400.0f, 6.0f, 12.0f, user);
+    }
+    for (int32_t i = 0; i < kShots; ++i)
+        shot(i, -950.0f + static_cast<float>(i % 100) * 19.0f, -200.0f + static_cast<float>(i / 100) * 40.0f, 4.0f, 4.0f, user);
+}
+
+struct ContactWorld
+{
+    Ref<Level2DController> controller;
+    std::vector<Ref<Level2DStandardElement>> hostiles, shots;
+    std::vector<PlainElement> plainHostiles, plainShots;
+    PlainElement plainFigure;
+
+    static void AddBox(Ref<Level2DElement> e, float x, float y, float hx, float hy)
+    {
+        const Z::Bounds b(Z::Vector3(x, y, 5.0f), Z::Vector3(2.0f * hx, 2.0f * hy, 0.0f));
+        if (e->m_hHitBounds->get_Count() == 0)
+            e->m_Bounds = b;
+        else
+            e->m_Bounds.Encapsulate(b);
+        e->m_hHitBounds->Add(b);
+    }
+    static void AddPlainBox(PlainElement& e, float x, float y, float hx, float hy)
+    {
+        const Box b{x - hx, y - hy, 5.0f, x + hx, y + hy, 5.0f};
+        if (e.boxes.empty())
+            e.bounds = b;
+        else
+            e.bounds = Box{std::min(e.bounds.minX, b.minX), std::min(e.bounds.minY, b.minY), 5.0f, std::max(e.bounds.maxX, b.maxX),
+                           std::max(e.bounds.maxY, b.maxY), 5.0f};
+        e.boxes.push_back(b);
+    }
+
+    ContactWorld()
+    {
+        World& w = World::Get();
+        controller = rt::New<Z::GameObject>(rt::NewString("Contacts"))->AddComponent<Level2DController>();
+        controller->m_hRunner = w.runner;
+        controller->m_fFade = 1.0f;
+        Ref<Level2DElementConfig> config = rt::Cast<Level2DStandardElement>(w.controller->m_hAllElements->get_Item(0))->m_hConfig;
+        auto element = [&](int32_t kind) {
+            Ref<Level2DStandardElement> e = rt::New<Level2DStandardElement>();
+            e->m_iKind = kind;
+            e->m_hConfig = config;
+            e->m_hHitBounds = rt::New<List<Z::Bounds>>();
+            return e;
+        };
+        hostiles.resize(kHostiles);
+        plainHostiles.resize(kHostiles);
+        for (auto& h : hostiles)
+            h = element(2);
+        shots.resize(kShots);
+        plainShots.resize(kShots);
+        for (auto& s : shots)
+            s = element(14);
+        ForEachBox([](int32_t i, float x, float y, float hx, float hy, void* u) {
+            auto* c = static_cast<ContactWorld*>(u);
+            AddBox(c->hostiles[i], x, y, hx, hy);
+            AddPlainBox(c->plainHostiles[i], x, y, hx, hy);
+        }, [](int32_t i, float x, float y, float hx, float hy, void* u) {
+            auto* c = static_cast<ContactWorld*>(u);
+            AddBox(c->shots[i], x, y, hx, hy);
+            AddPlainBox(c->plainShots[i], x, y, hx, hy);
+        }, this);
+        for (auto& h : hostiles)
+            controller->m_hTouchableHostiles->Add(h);
+        for (auto& s : shots)
+            controller->m_hTouchablePlayerShots->Add(s);
+
+        Ref<Level2DAvatar> figure = rt::New<Level2DAvatar>();
+        figure->m_iKind = 0;
+        figure->m_hConfig = config;
+        figure->m_hHitBounds = rt::New<List<Z::Bounds>>();
+        AddBox(figure, 0.0f, -500.0f, 20.0f, 20.0f);
+        AddPlainBox(plainFigure, 0.0f, -500.0f, 20.0f, 20.0f);
+        controller->m_hPlayer = figure;
+    }
+    static ContactWorld& Get()
+    {
+        static ContactWorld world;
+        return world;
+    }
+};
+
+void BM_ContactPasses(benchmark::State& state)
+{
+    ContactWorld& c = ContactWorld::Get();
+    c.controller->m_hRunner->m_fLevelTime = 10.0f;
+    for (auto _ : state)
+        c.controller->RunContactPasses();
+}
+
+// The same tests over plain boxes: the figure against each hostile, then
+// each shot against each hostile, overall bounds first, then the boxes.
+void BM_PlainOverlaps(benchmark::State& state)
+{
+    ContactWorld& c = ContactWorld::Get();
+    auto touches = [](const PlainElement& a, const PlainElement& b) {
+        if (!a.bounds.Overlaps(b.bounds))
+            return false;
+        for (const Box& x : a.boxes)
+            for (const Box& y : b.boxes)
+                if (x.Overlaps(y))
+                    return true;
+        return false;
+    };
+    int32_t found = 0;
+    for (auto _ : state)
+    {
+        for (const PlainElement& h : c.plainHostiles)
+            found += touches(h, c.plainFigure) ? 1 : 0;
+        for (const PlainElement& s : c.plainShots)
+            for (const PlainElement& h : c.plainHostiles)
+                if (touches(s, h))
+                {
+                    ++found;
+                    break;
+                }
+        benchmark::DoNotOptimize(found);
+    }
+}
 }  // namespace
 
 BENCHMARK(BM_ControllerFrame);
 BENCHMARK(BM_PlainWrites);
+BENCHMARK(BM_ContactPasses);
+BENCHMARK(BM_PlainOverlaps);
 BENCHMARK_MAIN();

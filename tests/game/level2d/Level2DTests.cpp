@@ -4,10 +4,12 @@
 // whose runner holds the tempo and the level time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <limits>
 #include <utility>
+#include <string>
 #include <vector>
 
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -15,12 +17,14 @@
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
+#include "game/level2d/Level2DAvatar.h"
 #include "game/level2d/Level2DBackground.h"
 #include "game/level2d/Level2DController.h"
 #include "game/level2d/Level2DElement.h"
 #include "game/level2d/Level2DStandardElement.h"
 #include "game/services/ScreenMetrics.h"
 #include "game/level2d/SphereMaskFeeder.h"
+#include "game/services/Effect2D.h"
 #include "game/services/GameTunables.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
@@ -49,6 +53,7 @@ resource level2d/hitboxmarker 1:6
 resource level2d/elements/kind09 1:8
 resource level2d/sheets/alpha 1:30
 resource level2d/sheets/colour 1:31
+resource level2d/sheets/ramp 1:32
 object 90 MonoScript
 name Level2DElementConfig
 class Level2DElementConfig
@@ -111,6 +116,13 @@ name ColourSheet
 size 8 4
 format 4
 pattern sheet 4 2
+object 32 Texture2D
+name HalfRedRamp
+size 4 1
+format 4
+mips 0
+readable 1
+pattern solid 255 0 0 128
 )";
 
 // Keys without slopes.
@@ -519,6 +531,23 @@ struct ElementWorld
         return e;
     }
 
+    // The figure (kind 0) on hand-built nodes, its sprite the test's object
+    // when it brings one, set up as the controller's set-up does.
+    Ref<Level2DAvatar> BuildFigure(Ref<Level2DSpawnRecord> record, Ref<Level2DController> controller = nullptr,
+                                   Ref<Z::GameObject> sprite = nullptr)
+    {
+        record->m_iKind = 0;
+        m_Table->SetSlot(Level2DKinds::SlotOf(0), m_Prefab);
+        Ref<Level2DConfigTable> configs = Services::m_hTunables->GetLevel2DConfigTable();
+        configs->FillFrom(m_Table);
+        Ref<Level2DAvatar> f = rt::New<Level2DAvatar>();
+        f->m_hRootNode = TestElement::Node("Root", nullptr);
+        f->m_hSpriteNode = TestElement::Node("Sprite", f->m_hRootNode->m_hTransform, sprite);
+        f->Init(record, controller);
+        configs->Clear();
+        return f;
+    }
+
     Ref<GameFlowController> m_PreviousSession;
     Ref<GameTunables> m_PreviousTunables;
     Ref<PrefabSettings> m_PreviousSettings;
@@ -919,6 +948,102 @@ TEST_F(Level2DElementContent, TheSpriteShowsOneCellOfItsSheetOnItsOwnMaterial)
     }
 }
 
+TEST_F(Level2DElementContent, TheFigureAndItsBurstTakeTheAlternateSheetOnlyWhileTheControllerAsks)
+{
+    Ref<Z::Texture2D> sheet = Z::Resources::Load<Z::Texture2D>(Str("level2d/sheets/colour"));
+    Ref<Z::Texture2D> alternate = Z::Resources::Load<Z::Texture2D>(Str("level2d/sheets/alpha"));
+    m_Config->m_hTexture = sheet;
+    m_Config->m_hAltTexture = alternate;
+    const struct
+    {
+        int32_t kind;
+        bool flag;
+        bool wantsAlternate;
+    } cases[] = {{0, true, true}, {22, true, true}, {0, false, false}, {2, true, false}, {14, true, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.kind);
+        EXPECT_EQ(Level2DElement::PickTexture(m_Config, c.kind, c.flag).Get(),
+                  static_cast<Z::Texture*>(c.wantsAlternate ? alternate.Get() : sheet.Get()));
+    }
+    // Through the set-up of a burst bullet: its own material shows the
+    // alternate sheet, and its alpha format switches the keyword on.
+    m_Table->SetSlot(Level2DKinds::SlotOf(22), m_Prefab);
+    Ref<Level2DController> controller = rt::New<Z::GameObject>(rt::NewString("Level2D"))->AddComponent<Level2DController>();
+    controller->m_bAltTexture = true;
+    Ref<Level2DSpawnRecord> record = Record();
+    record->m_iKind = 22;
+    Ref<Level2DConfigTable> configs = Services::m_hTunables->GetLevel2DConfigTable();
+    configs->FillFrom(m_Table);
+    Ref<TestElement> e = rt::New<TestElement>();
+    e->m_hSprite = Instance("level2d/elements/kind09");
+    e->Setup(record, nullptr, controller);
+    configs->Clear();
+    Ref<Z::Material> own = e->m_hRenderer->get_sharedMaterial();
+    EXPECT_EQ(own->get_mainTexture().Get(), static_cast<Z::Texture*>(alternate.Get()));
+    EXPECT_TRUE(own->IsKeywordEnabled(Str(Level2DElement::kAlphaTextureKeyword)));
+}
+
+TEST_F(Level2DElementContent, TheRampTintsTheSpriteByItsAlphaTheCurvesAlphaAndTheFade)
+{
+    // A ramp of half-opaque red: halfway from white to red, halved for the
+    // shader's doubling, times the fade.
+    struct
+    {
+        Z::Color ramp;
+        float alpha, fade;
+        Z::Color want;
+    } const tints[] = {
+        {Z::Color(1.0f, 0.0f, 0.0f, 0.5f), 1.0f, 1.0f, Z::Color(0.5f, 0.25f, 0.25f, 0.5f)},
+        {Z::Color(1.0f, 0.0f, 0.0f, 0.5f), 0.4f, 0.5f, Z::Color(0.25f, 0.125f, 0.125f, 0.1f)},
+        // The ramp's alpha is clamped to 0..1: past 1 it is the ramp's own
+        // colour, below 0 white.
+        {Z::Color(0.2f, 0.6f, 1.0f, 3.0f), 1.0f, 1.0f, Z::Color(0.1f, 0.3f, 0.5f, 0.5f)},
+        {Z::Color(0.2f, 0.6f, 1.0f, -1.0f), 1.0f, 1.0f, Z::Color(0.5f, 0.5f, 0.5f, 0.5f)},
+    };
+    for (const auto& c : tints)
+    {
+        const Z::Color got = Level2DElement::RampTint(c.ramp, c.alpha, c.fade);
+        EXPECT_NEAR(got.r, c.want.r, 1e-6f);
+        EXPECT_NEAR(got.g, c.want.g, 1e-6f);
+        EXPECT_NEAR(got.b, c.want.b, 1e-6f);
+        EXPECT_NEAR(got.a, c.want.a, 1e-6f);
+    }
+
+    // On the sprite: the main phase has the ramp texture, the intro none.
+    const bool playing = IsWorldPlaying();
+    SetIsWorldPlaying(false);
+    Services::GetObjectFactory();
+    SetIsWorldPlaying(playing);
+    m_Config->GetPhase(Level2DElement::kMainPhase)->m_hRampTexture = Z::Resources::Load<Z::Texture2D>(Str("level2d/sheets/ramp"));
+    Ref<Level2DController> controller = rt::New<Z::GameObject>(rt::NewString("Level2D"))->AddComponent<Level2DController>();
+    controller->m_fFade = 0.5f;
+    Ref<Level2DConfigTable> configs = Services::m_hTunables->GetLevel2DConfigTable();
+    configs->FillFrom(m_Table);
+    Ref<TestElement> e = rt::New<TestElement>();
+    e->m_hSprite = Instance("level2d/elements/kind09");
+    e->Setup(Record(), nullptr, controller);
+    configs->Clear();
+    Ref<Z::Material> own = e->m_hRenderer->get_sharedMaterial();
+    const Z::Color before = own->GetColor(Str("_TintColor"));
+    e->ApplyColour(Level2DElement::kIntroPhase, 0.5f, 1.0f);
+    EXPECT_EQ(own->GetColor(Str("_TintColor")), before);
+    e->ApplyColour(Level2DElement::kMainPhase, 0.5f, 0.8f);
+    // The texel's alpha 128/255 moves white that far towards red.
+    const float k = 128.0f / 255.0f;
+    const Z::Color tint = own->GetColor(Str("_TintColor"));
+    EXPECT_NEAR(tint.r, 0.25f, 1e-3f);
+    EXPECT_NEAR(tint.g, (1.0f - k) * 0.25f, 1e-3f);
+    EXPECT_NEAR(tint.b, (1.0f - k) * 0.25f, 1e-3f);
+    EXPECT_NEAR(tint.a, 0.8f * 0.25f, 1e-3f);
+    // A pause without the texture hides the world: the tint follows at once.
+    controller->m_hAllElements->Add(e);
+    controller->OnPause(true);
+    EXPECT_NEAR(own->GetColor(Str("_TintColor")).r, 0.0f, 1e-6f);
+    controller->OnPause(false);
+    EXPECT_NEAR(own->GetColor(Str("_TintColor")).r, 0.5f, 1e-3f);
+}
+
 // --- the controller -----------------------------------------------------------
 
 // A controller on its own object, owned by the world's runner.
@@ -1035,7 +1160,7 @@ TEST_F(Level2DElements, ScreenPositionsOfTheFigureAndTheHudCorner)
     EXPECT_FALSE(controller->IsFigureInHudCorner());
     EXPECT_EQ(controller->WorldToScreen(nullptr), Z::Vector3(0.0f, 0.0f, 0.0f));
 
-    Ref<TestElement> figure = Build(Record());
+    Ref<Level2DAvatar> figure = BuildFigure(Record());
     controller->m_hPlayer = figure;
     struct Case
     {
@@ -1051,6 +1176,375 @@ TEST_F(Level2DElements, ScreenPositionsOfTheFigureAndTheHudCorner)
         EXPECT_EQ(controller->IsFigureInHudCorner(), c.corner) << c.x << " " << c.y;
     }
     EXPECT_EQ(controller->BeatsToSeconds(3.0f), 1.5f);
+}
+
+// --- the contact passes -------------------------------------------------------
+
+// An element whose answers to a contact the test sets, one per call (the
+// last repeats), and which records whom it was asked about.  With
+// endsOnTouch a touch makes it untouchable, as a destroyed hostile is.
+struct ContactElement : TestElement
+{
+    void Ctor() { TestElement::Ctor(); }
+    bool TouchedBy(Ref<Level2DElement> other) override
+    {
+        const bool answer = m_Answers.empty() ? false : m_Answers[std::min(m_Asked.size(), m_Answers.size() - 1)];
+        m_Asked.push_back(other.Get());
+        if (m_bEndsOnTouch)
+            m_bDying = true;
+        return answer;
+    }
+    std::vector<bool> m_Answers;
+    std::vector<Level2DElement*> m_Asked;
+    bool m_bEndsOnTouch = false;
+    ZERUZ_CLASS(ContactElement, TestElement, "Game.dll", "Level2DTests", "ContactElement") { b.Ctor<&ContactElement::Ctor>(); }
+};
+
+// Hit boxes set by hand (centre and size in pixels), their union as the
+// overall bounds, as UpdateHitBounds leaves them.
+void SetBoxes(Ref<Level2DElement> e, std::initializer_list<std::pair<Z::Vector2, Z::Vector2>> boxes)
+{
+    e->m_hHitBounds = rt::New<List<Z::Bounds>>();
+    bool first = true;
+    for (const auto& b : boxes)
+    {
+        const Z::Bounds box(Z::Vector3(b.first.x, b.first.y, 5.0f), Z::Vector3(b.second.x, b.second.y, 0.0f));
+        e->m_hHitBounds->Add(box);
+        if (first)
+            e->m_Bounds = box;
+        else
+            e->m_Bounds.Encapsulate(box);
+        first = false;
+    }
+}
+
+class Level2DContacts : public Level2DElements
+{
+protected:
+    void SetUp() override
+    {
+        Level2DElements::SetUp();
+        // 3.5 s: every element built from Record() is past its intro.
+        m_Runner->m_fLevelTime = 3.5f;
+        m_Controller = NewController(m_Runner);
+        m_Figure = BuildFigure(Record(), m_Controller);
+        m_Controller->m_hPlayer = m_Figure;
+        m_Controller->m_fFade = 1.0f;
+        SetBoxes(m_Figure, {{Z::Vector2(0.0f, 0.0f), Z::Vector2(40.0f, 40.0f)}});
+    }
+    void TearDown() override
+    {
+        m_Controller = nullptr;
+        m_Figure = nullptr;
+        Level2DElements::TearDown();
+    }
+    Ref<ContactElement> Element(int32_t kind)
+    {
+        m_Table->SetSlot(Level2DKinds::SlotOf(kind), m_Prefab);
+        Ref<Level2DSpawnRecord> r = Record();
+        r->m_iKind = kind;
+        Ref<Level2DConfigTable> configs = Services::m_hTunables->GetLevel2DConfigTable();
+        configs->FillFrom(m_Table);
+        Ref<ContactElement> e = rt::New<ContactElement>();
+        e->Setup(r, nullptr, nullptr);
+        configs->Clear();
+        return e;
+    }
+    Ref<Level2DController> m_Controller;
+    Ref<Level2DAvatar> m_Figure;
+};
+
+TEST_F(Level2DContacts, APickupRefusingAPairIsAskedForTheNextAndAnEndedOneLeavesTheList)
+{
+    Ref<ContactElement> pickup = Element(1);
+    // Two boxes over the figure: the first pair is refused, the second taken.
+    SetBoxes(pickup, {{Z::Vector2(10.0f, 0.0f), Z::Vector2(10.0f, 10.0f)}, {Z::Vector2(-10.0f, 0.0f), Z::Vector2(10.0f, 10.0f)}});
+    pickup->m_Answers = {false, true};
+    m_Controller->m_hActivePickups->Add(pickup);
+    m_Figure->m_fCollectTimerA = 3.0f;
+    m_Controller->PickupPass();
+    ASSERT_EQ(pickup->m_Asked.size(), 2u);
+    EXPECT_EQ(pickup->m_Asked[1], m_Figure.Get());
+    EXPECT_EQ(m_Figure->m_fCollectTimerA, 0.0f) << "kind 1 restarts the first collect pose";
+    EXPECT_EQ(m_Controller->m_hActivePickups->get_Count(), 1) << "started and not expired: it stays";
+    EXPECT_FALSE(m_Figure->IsKilled());
+
+    // An expired pickup that takes the touch leaves the list.
+    pickup->m_Asked.clear();
+    pickup->m_fLeaveTimer = pickup->GetLeaveDuration() + 1.0f;
+    m_Controller->PickupPass();
+    EXPECT_EQ(m_Controller->m_hActivePickups->get_Count(), 0);
+    // A figure that is not touchable collects nothing.
+    m_Controller->m_hActivePickups->Add(pickup);
+    pickup->m_Asked.clear();
+    m_Figure->m_bLeaving = true;
+    m_Controller->PickupPass();
+    EXPECT_TRUE(pickup->m_Asked.empty());
+}
+
+TEST_F(Level2DContacts, AHostileTouchesOnlyThroughItsHitBoxesAndKillsOutsideTheGraceTime)
+{
+    // Overall bounds over the figure's, but its two boxes beside it.
+    Ref<ContactElement> wide = Element(2);
+    SetBoxes(wide, {{Z::Vector2(-60.0f, 0.0f), Z::Vector2(20.0f, 20.0f)}, {Z::Vector2(60.0f, 0.0f), Z::Vector2(20.0f, 20.0f)}});
+    m_Controller->m_hTouchableHostiles->Add(wide);
+    m_Controller->HostilePass();
+    EXPECT_FALSE(m_Figure->IsKilled());
+
+    // A box touching the figure's edge (closed intervals) is a contact; just
+    // after a shot the figure is spared, later it dies.
+    Ref<ContactElement> close = Element(2);
+    SetBoxes(close, {{Z::Vector2(30.0f, 0.0f), Z::Vector2(20.0f, 20.0f)}});
+    m_Controller->m_hTouchableHostiles->Add(close);
+    m_Figure->m_fShotTimer = 0.5f;
+    m_Controller->HostilePass();
+    EXPECT_FALSE(m_Figure->IsKilled()) << "within the invincible time of 1 s";
+    m_Figure->m_fShotTimer = 1.5f;
+    m_Controller->HostilePass();
+    EXPECT_TRUE(m_Figure->IsKilled());
+    EXPECT_EQ(m_Figure->m_fDieTimer, 0.0f);
+    EXPECT_EQ(m_Controller->m_fRumbleTimer, 0.0f) << "the death rumble is forced";
+
+    // Pickup kinds are no standard kinds: their touch never kills.
+    Ref<Level2DAvatar> other = BuildFigure(Record(), m_Controller);
+    EXPECT_FALSE(other->TouchedBy(Element(1)));
+    EXPECT_TRUE(other->TouchedBy(Element(13)));
+    EXPECT_FALSE(other->TouchedBy(Element(13))) << "killed once";
+}
+
+TEST_F(Level2DContacts, OfThreeNearBulletsTheFirstTwoMakeOneNearMissOnce)
+{
+    // Near means within 90 px at UI scale 1.
+    Ref<ScreenMetrics> metrics = Services::GetScreenMetrics();
+    const float ui = metrics->GetUiScale();
+    metrics->SetUiScale(1.0f);
+    // A far one first is skipped.
+    Ref<ContactElement> far = Element(13);
+    SetBoxes(far, {{Z::Vector2(95.0f, 0.0f), Z::Vector2(2.0f, 2.0f)}});
+    m_Controller->m_hTouchableHostiles->Add(far);
+    Ref<ContactElement> bullets[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        bullets[i] = Element(13);
+        // 70 px from the figure's centre, beside it, not over it.
+        SetBoxes(bullets[i], {{Z::Vector2(70.0f, 0.0f), Z::Vector2(10.0f, 10.0f)}});
+        m_Controller->m_hTouchableHostiles->Add(bullets[i]);
+    }
+    m_Controller->HostilePass();
+    EXPECT_EQ(m_Controller->m_iNearMisses, 1);
+    ASSERT_EQ(m_Controller->m_hHintedBullets->get_Count(), 2);
+    EXPECT_EQ(m_Controller->m_hHintedBullets->get_Item(0).Get(), bullets[0].Get());
+    EXPECT_EQ(m_Controller->m_hHintedBullets->get_Item(1).Get(), bullets[1].Get());
+    m_Controller->HostilePass();
+    EXPECT_EQ(m_Controller->m_iNearMisses, 1) << "a pair counts once";
+    m_Controller->OnSeekCompleted();
+    EXPECT_EQ(m_Controller->m_hHintedBullets->get_Count(), 0);
+    metrics->SetUiScale(ui);
+}
+
+TEST_F(Level2DContacts, ASecondShotDoesNotSeeAHostileTheFirstEnded)
+{
+    Ref<ContactElement> hostile = Element(2);
+    SetBoxes(hostile, {{Z::Vector2(300.0f, 0.0f), Z::Vector2(40.0f, 40.0f)}});
+    hostile->m_bEndsOnTouch = true;
+    Ref<ContactElement> shots[2] = {Element(14), Element(14)};
+    for (auto& shot : shots)
+        SetBoxes(shot, {{Z::Vector2(290.0f, 0.0f), Z::Vector2(10.0f, 10.0f)}});
+    m_Controller->m_hTouchableHostiles->Add(hostile);
+    m_Controller->ShotPass(shots[0]);
+    m_Controller->ShotPass(shots[1]);
+    ASSERT_EQ(shots[0]->m_Asked.size(), 1u);
+    EXPECT_EQ(shots[0]->m_Asked[0], hostile.Get());
+    EXPECT_EQ(hostile->m_Asked.size(), 1u);
+    EXPECT_TRUE(shots[1]->m_Asked.empty());
+    EXPECT_EQ(m_Controller->m_hTouchableHostiles->get_Count(), 0);
+
+    // A hostile that survives stays for the next shot.
+    Ref<ContactElement> tough = Element(2);
+    SetBoxes(tough, {{Z::Vector2(300.0f, 0.0f), Z::Vector2(40.0f, 40.0f)}});
+    m_Controller->m_hTouchableHostiles->Add(tough);
+    m_Controller->ShotPass(shots[0]);
+    m_Controller->ShotPass(shots[1]);
+    EXPECT_EQ(tough->m_Asked.size(), 2u);
+}
+
+// A playing impact effect of the given progress, centred at (x, y) with the
+// given scale, in a one-slot list.
+Effect2DHandle Hazard(float progress, float x, float y, float scale)
+{
+    Ref<Effect2D> e = static_cast<Effect2D*>(rt::NewObject(rt::ClassOf<Effect2D>()));
+    e->m_bActive = true;
+    e->m_iKind = 0;
+    e->m_fPeriod = 1.0f;
+    e->m_fTimeMultiplier = 1.0f;
+    e->m_fLifeRemaining = 1.0f - progress;
+    e->m_iSerial = 7;
+    e->m_hNode = TestElement::Node("Impact", nullptr);
+    e->m_hNode->m_hTransformState->m_position = Z::Vector3(x, y, 0.0f);
+    e->m_hNode->m_hTransform->set_localScale(Z::Vector3(scale, scale, 0.0f));
+    Ref<List<Ref<Effect2D>>> list = rt::New<List<Ref<Effect2D>>>();
+    list->Add(e);
+    return Effect2DHandle(0, 7, list);
+}
+
+TEST_F(Level2DContacts, AHazardHurtsUpToItsProgressLimitAndIsDroppedPastIt)
+{
+    // The figure 40 x 40 (a diagonal of 56.6): an effect of scale
+    // (200, 200, 0) has radius |scale| / 2 = 141.4, so it covers the figure
+    // from up to 84.8 px away.
+    Ref<Level2DElementConfig> boss = m_Prefab->AddComponent<Level2DElementConfig>();
+    boss->m_fHazardProgressLimit = 0.5f;
+    m_Controller->m_hConfigOfKind20 = boss;
+    const Z::Vector3 at = m_Figure->GetPosition();
+    m_Controller->AddHazardEffect(Hazard(0.51f, at.x + 40.0f, at.y, 200.0f));
+    m_Controller->HazardPass();
+    EXPECT_FALSE(m_Figure->IsKilled());
+    EXPECT_EQ(m_Controller->m_hHazardEffects->get_Count(), 0) << "past the limit: dropped without a test";
+
+    // Too far for its radius: kept, harmless.
+    m_Controller->AddHazardEffect(Hazard(0.2f, at.x + 90.0f, at.y, 200.0f));
+    m_Controller->HazardPass();
+    EXPECT_FALSE(m_Figure->IsKilled());
+    EXPECT_EQ(m_Controller->m_hHazardEffects->get_Count(), 1);
+    // At the limit exactly it still hurts.
+    m_Controller->AddHazardEffect(Hazard(0.5f, at.x + 40.0f, at.y, 200.0f));
+    m_Controller->HazardPass();
+    EXPECT_TRUE(m_Figure->IsKilled());
+}
+
+TEST_F(Level2DContacts, TheLaterOfTwoDueRespawnsWinsAndNoMoreUntilASeek)
+{
+    Ref<Level2DSpawnRecord> a = Record(), b = Record();
+    a->m_iPositionX = -300;
+    a->m_fHitTime = 4.0f;
+    b->m_iPositionX = 400;
+    b->m_fHitTime = 4.5f;
+    m_Figure->AddRespawnRecord(a);
+    m_Figure->AddRespawnRecord(b);
+    // Both intros (1 s) have begun by 4 s.
+    m_Figure->ApplyDueRespawn(4.0f);
+    EXPECT_EQ(m_Figure->GetLocalPosition().x, 400.0f);
+    EXPECT_FLOAT_EQ(m_Figure->m_fStartTime, 3.5f);
+    EXPECT_FLOAT_EQ(m_Figure->m_fRestartTime, 3.5f);
+    m_Figure->m_iPositionX = 0;
+    m_Figure->ApplyDueRespawn(6.0f);
+    EXPECT_EQ(m_Figure->m_iPositionX, 0) << "one respawn between two seeks";
+    m_Figure->SeekTo(6.0f);
+    m_Figure->ApplyDueRespawn(6.0f);
+    EXPECT_EQ(m_Figure->m_iPositionX, 400);
+}
+
+// The angle of a direction about z, in degrees from +x.
+float AngleOf(Z::Vector3 d)
+{
+    return std::atan2(d.y, d.x) * 57.29578f;
+}
+
+TEST_F(Level2DContacts, ShotFansPointAlongTheMovementOrAlongXAndTheirAnglesAlternate)
+{
+    // Type 2 with three bullets a side 10 degrees apart: 0, -10, +10 forward
+    // and the same backward.
+    struct Case
+    {
+        bool directional;
+        Z::Vector3 moving;
+        float forward;
+    } const cases[] = {
+        {true, Z::Vector3(0.0f, 3.0f, 0.0f).get_normalized(), 90.0f},
+        {false, Z::Vector3(0.0f, 1.0f, 0.0f), 0.0f},
+        // Standing still: along x even when directional.
+        {true, Z::Vector3(0.01f, 0.0f, 0.0f), 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.forward);
+        m_Controller->m_bDirectionalAttack = c.directional;
+        m_Figure->FillShotDirections(2, 3, 10.0f, c.moving);
+        const float offsets[3] = {0.0f, -10.0f, 10.0f};
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_NEAR(AngleOf(m_Figure->GetShotDirection(2, i)), c.forward + offsets[i], 1e-3f) << i;
+            float back = AngleOf(m_Figure->GetShotDirection(2, 3 + i)) - (c.forward + 180.0f + offsets[i]);
+            back = std::remainder(back, 360.0f);
+            EXPECT_NEAR(back, 0.0f, 1e-3f) << 3 + i;
+        }
+        EXPECT_NEAR(m_Figure->GetShotDirection(2, 0).get_magnitude(), 1.0f, 1e-5f);
+    }
+    EXPECT_NE(Thrown([&] { m_Figure->GetShotDirection(8, 0); }), "");
+    EXPECT_NE(Thrown([&] { m_Figure->GetShotDirection(0, 22); }), "");
+}
+
+TEST_F(Level2DContacts, AFanWiderThanARowIsRefusedAtSetUpWithALoggedError)
+{
+    // Eleven a side fill the row of 22 exactly.
+    Ref<rt::Array<Z::Vector3>> row = rt::NewArray<Z::Vector3>(22);
+    Level2DAvatar::FillFanDirections(row, 0, 11, 5.0f);
+    EXPECT_NEAR(AngleOf((*row)[10]), 25.0f, 1e-3f);
+    EXPECT_NEAR(std::fabs(AngleOf((*row)[21])), 155.0f, 1e-3f);
+
+    behaviourtest::LogCapture log;
+    (*m_Config->m_aPatternCount)[2] = 12;
+    (*m_Config->m_aPatternSpread)[2] = 5.0f;
+    Ref<Level2DElementConfig> shots = m_Prefab->AddComponent<Level2DElementConfig>();
+    (*shots->m_aPatternCount)[0] = 11;
+    (*shots->m_aPatternCount)[1] = -1;
+    (*shots->m_aPatternCount)[2] = 3;
+    ASSERT_EQ(Thrown([&] { m_Figure->SetUpPatterns(shots); }), "");
+    EXPECT_TRUE(m_Figure->m_bBurstRefused);
+    EXPECT_FALSE(m_Figure->m_abShotTypeRefused[0]);
+    EXPECT_TRUE(m_Figure->m_abShotTypeRefused[1]);
+    EXPECT_FALSE(m_Figure->m_abShotTypeRefused[2]);
+    EXPECT_EQ(m_Figure->GetBurstDirection(0, 0), Z::Vector3(0.0f, 0.0f, 0.0f)) << "the refused burst wrote nothing";
+    bool burst = false, shot = false;
+    for (const behaviourtest::LoggedEntry& e : log.Entries())
+    {
+        burst = burst || (e.message.find("burst") != std::string::npos && e.message.find("12") != std::string::npos);
+        shot = shot || (e.message.find("shot of type 2") != std::string::npos && e.message.find("-1") != std::string::npos);
+    }
+    EXPECT_TRUE(burst);
+    EXPECT_TRUE(shot);
+
+    // Within the row the burst's fan is filled.
+    (*m_Config->m_aPatternCount)[2] = 2;
+    m_Figure->SetUpPatterns(nullptr);
+    EXPECT_FALSE(m_Figure->m_bBurstRefused);
+    EXPECT_NEAR(AngleOf(m_Figure->GetBurstDirection(0, 1)), -5.0f, 1e-3f);
+    EXPECT_NE(Thrown([&] { m_Figure->FillShotDirections(0, 12, 1.0f, Z::Vector3(1.0f, 0.0f, 0.0f)); }), "");
+}
+
+TEST_F(Level2DContacts, TheStickMovesTheTargetInsideTheAreaAndTheRootInsideItByHalfTheSprite)
+{
+    const float dts = GameSessionState::GetSmoothedSpeedDeltaTime();
+    GameSessionState::SetSmoothedSpeedDeltaTime(0.02f);
+    // No input: nothing moves and the step is zero.
+    const Z::Vector3 start = m_Figure->GetLocalPosition();
+    for (int i = 0; i < 20; ++i)
+        m_Figure->Steer(0.02f, 1.0f, Z::Vector2(0.0f, 0.0f));
+    EXPECT_EQ(m_Figure->GetLocalPosition(), start);
+    EXPECT_EQ(m_Figure->m_vStep, Z::Vector3(0.0f, 0.0f, 0.0f));
+
+    // (1, 1) is clamped to length 1: at "Move Speed" 2 the target moves
+    // 2 x 540 x 0.02 / sqrt 2 on each axis; the root follows by 30 x 0.02.
+    const float tx = m_Figure->m_fRootLocalX;
+    m_Figure->Steer(0.02f, 1.0f, Z::Vector2(1.0f, 1.0f));
+    const float d = 2.0f * 540.0f * 0.02f / std::sqrt(2.0f);
+    EXPECT_NEAR(m_Figure->m_fRootLocalX, tx + d, 1e-3f);
+    EXPECT_NEAR(m_Figure->GetLocalPosition().x, start.x + 0.6f * d, 1e-3f);
+    EXPECT_NEAR(m_Figure->m_vStep.x, 0.6f * d, 1e-3f);
+    // Half control in the intro halves the target's move.
+    const float ty = m_Figure->m_fRootLocalY;
+    m_Figure->Steer(0.02f, 0.5f, Z::Vector2(0.0f, -1.0f));
+    EXPECT_NEAR(m_Figure->m_fRootLocalY, ty - 0.5f * 2.0f * 540.0f * 0.02f, 1e-3f);
+
+    // Held far right and up: the target stops at the area's edge (960,
+    // 518.4), the 64 x 32 sprite's root half its size inside.
+    for (int i = 0; i < 400; ++i)
+        m_Figure->Steer(0.02f, 1.0f, Z::Vector2(1.0f, 1.0f));
+    EXPECT_FLOAT_EQ(m_Figure->m_fRootLocalX, 960.0f);
+    EXPECT_NEAR(m_Figure->m_fRootLocalY, 518.4f, 1e-3f);
+    EXPECT_FLOAT_EQ(m_Figure->GetLocalPosition().x, 928.0f);
+    EXPECT_NEAR(m_Figure->GetLocalPosition().y, 502.4f, 1e-3f);
+    GameSessionState::SetSmoothedSpeedDeltaTime(dts);
 }
 
 // --- the standard element -----------------------------------------------------

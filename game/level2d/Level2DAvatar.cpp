@@ -1,0 +1,288 @@
+#include "game/level2d/Level2DAvatar.h"
+
+#include "game/flow/GameSessionState.h"
+#include "game/level2d/Level2DController.h"
+#include "game/input/GameInput.h"
+#include "game/services/ObjectFactory.h"
+#include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Logging/Debug.h"
+
+#include <string>
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
+
+namespace Z = ZeruzEngine;
+
+namespace Game
+{
+void Level2DAvatar::Ctor()
+{
+    m_fCollectTimerA = m_fCollectTimerB = m_fShotTimer = 10.0f;
+    m_fCollectWeightA = m_fCollectWeightB = m_fShotWeight = 1.0f;
+    m_hRespawnRecords = rt::New<List<Ref<Level2DSpawnRecord>>>();
+    m_aShotDirections = rt::NewArray<Z::Vector3>(kShotPools * kPoolSize);
+    m_aBurstDirections = rt::NewArray<Z::Vector3>(kPoolSize);
+    Level2DElement::Ctor();
+}
+
+void Level2DAvatar::Setup(Ref<Level2DSpawnRecord> record, Ref<SceneNode> parent, Ref<Level2DController> controller)
+{
+    BuildNodes(record, parent, kRootNodeName);
+    Init(record, controller);
+    SetUpPatterns(GetConfigForKind(14));
+}
+
+namespace
+{
+// A pattern value of a type; 0 where the level data has none.
+template <typename T>
+T PatternValue(Ref<rt::Array<T>> values, int32_t type)
+{
+    return values != nullptr && values->get_Length() >= type ? (*values)[type - 1] : T(0);
+}
+}  // namespace
+
+void Level2DAvatar::SetUpPatterns(Ref<Level2DElementConfig> shotBullets)
+{
+    // The counts come from level data and size the tables: a fan too wide
+    // for a row is refused here rather than failing mid-play.
+    const int32_t burst = PatternValue(m_hConfig->m_aPatternCount, 3);
+    m_bBurstRefused = !CheckPatternCount("the figure's burst", 3, burst);
+    if (!m_bBurstRefused)
+        FillFanDirections(m_aBurstDirections, 0, burst, PatternValue(m_hConfig->m_aPatternSpread, 3));
+    m_hShotBulletConfig = shotBullets;
+    for (int32_t type = 1; type <= 3; ++type)
+        m_abShotTypeRefused[type - 1] =
+            shotBullets != nullptr && !CheckPatternCount("the figure's shot", type, PatternValue(shotBullets->m_aPatternCount, type));
+}
+
+bool Level2DAvatar::CheckPatternCount(const char* element, int32_t type, int32_t n)
+{
+    if (n >= 0 && n <= kMaxPatternCount)
+        return true;
+    Z::Debug::LogError(rt::NewString((std::string("2D level: ") + element + " of type " + std::to_string(type) + " asks for " +
+                                      std::to_string(n) + " bullets per fan side, more than " + std::to_string(kMaxPatternCount) +
+                                      "; it fires nothing")
+                                         .c_str()));
+    return false;
+}
+
+namespace
+{
+// Entries first .. first + n - 1 of a row: the fan around base at 0, -s,
+// +s, -2s, +2s, ... degrees.
+void FillFan(Z::Vector3* row, int32_t n, float spread, Z::Vector3 base)
+{
+    float h = 0.0f;
+    for (int32_t i = 0; i < n; ++i)
+    {
+        row[i] = Z::Quaternion::Euler(0.0f, 0.0f, i % 2 == 0 ? h : -h) * base;
+        if (i % 2 == 0)
+            h += spread;
+    }
+}
+
+void FillBothFans(Ref<rt::Array<Z::Vector3>> table, int32_t row, int32_t n, float spread, Z::Vector3 forward)
+{
+    if (n < 0 || n > Level2DAvatar::kMaxPatternCount)
+        rt::RaiseNamed("System", "IndexOutOfRangeException", "n");
+    Z::Vector3* r = table->data() + row * Level2DAvatar::kPoolSize;
+    FillFan(r, n, spread, forward);
+    FillFan(r + n, n, spread, -forward);
+}
+}  // namespace
+
+void Level2DAvatar::FillShotDirections(int32_t row, int32_t n, float spread, Z::Vector3 direction)
+{
+    const bool directional = m_hController == nullptr || m_hController->m_bDirectionalAttack;
+    const Z::Vector3 base = directional && direction.get_sqrMagnitude() >= 0.001f ? direction : Z::Vector3(1.0f, 0.0f, 0.0f);
+    if (row < 0 || row >= kShotPools)
+        rt::RaiseNamed("System", "IndexOutOfRangeException", "row");
+    FillBothFans(m_aShotDirections, row, n, spread, base);
+}
+
+void Level2DAvatar::FillFanDirections(Ref<rt::Array<Z::Vector3>> table, int32_t row, int32_t n, float spread)
+{
+    if (row < 0 || (row + 1) * kPoolSize > table->get_Length())
+        rt::RaiseNamed("System", "IndexOutOfRangeException", "row");
+    FillBothFans(table, row, n, spread, Z::Vector3(1.0f, 0.0f, 0.0f));
+}
+
+Z::Vector3 Level2DAvatar::GetShotDirection(int32_t row, int32_t i)
+{
+    if (row < 0 || row >= kShotPools || i < 0 || i >= kPoolSize)
+        rt::RaiseNamed("System", "IndexOutOfRangeException", "i");
+    return (*m_aShotDirections)[row * kPoolSize + i];
+}
+
+Z::Vector3 Level2DAvatar::GetBurstDirection(int32_t row, int32_t i)
+{
+    if (row != 0 || i < 0 || i >= kPoolSize)
+        rt::RaiseNamed("System", "IndexOutOfRangeException", "i");
+    return (*m_aBurstDirections)[i];
+}
+
+void Level2DAvatar::SetStart(float x, float y, float time)
+{
+    m_fStartX = x;
+    m_fStartY = y;
+    m_fRestartTime = time;
+}
+
+void Level2DAvatar::Reset()
+{
+    Level2DElement::Reset();
+    m_vStep = Z::Vector3(0.0f, 0.0f, 0.0f);
+    m_fCollectTimerA = m_fCollectTimerB = m_fShotTimer = 10.0f;
+    m_fCollectWeightA = m_fCollectWeightB = m_fShotWeight = 1.0f;
+}
+
+void Level2DAvatar::SeekTo(float levelTime)
+{
+    Level2DElement::SeekTo(levelTime);
+    m_bRespawned = false;
+}
+
+void Level2DAvatar::Update(float dt, float t)
+{
+    ApplyDueRespawn(t);
+    if (t < GetEffectiveStartTime() || IsExpired())
+    {
+        SetVisible(false);
+        return;
+    }
+    SetVisible(!m_bTouched);
+    if (!m_bLeaving && m_fLeaveTime >= 0.0f && m_fLeaveTime <= t)
+        m_bLeaving = true;
+    // Leaving wins over dying when both are set.
+    if (m_bLeaving)
+    {
+        m_fLeaveTimer += dt;
+        return;
+    }
+    if (m_bKindFlag)
+    {
+        m_fDieTimer += dt;
+        return;
+    }
+    const float intro = GetIntroDuration();
+    const float k = intro > 0.0f && t - GetEffectiveStartTime() < intro ? (t - GetEffectiveStartTime()) / intro : 1.0f;
+    Z::Vector2 stick(0.0f, 0.0f);
+    if (Ref<GameInput> input = Services::GetInput(); input != nullptr)
+        stick = Z::Vector2(input->GetHorizontal(false), input->GetVertical(false));
+    Steer(dt, k, stick);
+    m_fCollectTimerA += dt;
+    m_fCollectTimerB += dt;
+    m_fShotTimer += dt;
+    auto weight = [&](float timer, int32_t phase) {
+        const float d = GetPhaseDuration(phase);
+        return timer > d ? 1.0f : timer / d;
+    };
+    m_fCollectWeightA = weight(m_fCollectTimerA, kCollectPhaseA);
+    m_fCollectWeightB = weight(m_fCollectTimerB, kCollectPhaseB);
+    m_fShotWeight = weight(m_fShotTimer, kShotPhase);
+}
+
+void Level2DAvatar::Steer(float, float k, Z::Vector2 stick)
+{
+    const float dts = GameSessionState::GetSmoothedSpeedDeltaTime();
+    const float speed = m_hController != nullptr ? m_hController->m_fMoveSpeed : 2.0f;
+    const float lerp = m_hController != nullptr ? m_hController->m_fMoveLerpStrength : 30.0f;
+    Z::Vector2 v = ObjectFactory::Rotate2D(stick.x, stick.y, Level2DController::s_fPlayfieldAngle);
+    v = Z::Vector2::ClampMagnitude(v, 1.0f);
+    const float s = speed * k;
+    const Z::Vector3 lo = m_MoveArea.get_min(), hi = m_MoveArea.get_max();
+    m_fRootLocalX = Z::Mathf::Clamp(m_fRootLocalX + s * (v.x * 1080.0f * 0.5f * dts), lo.x, hi.x);
+    m_fRootLocalY = Z::Mathf::Clamp(m_fRootLocalY + s * (v.y * 1080.0f * 0.5f * dts), lo.y, hi.y);
+    Ref<TransformState> state = m_hRootNode->m_hTransformState;
+    const float f = Z::Mathf::Clamp01(lerp * dts);
+    const float hw = m_hSpriteNode->m_localScale.x * 0.5f, hh = m_hSpriteNode->m_localScale.y * 0.5f;
+    state->m_position.x = Z::Mathf::Clamp(Z::Mathf::Lerp(state->m_position.x, m_fRootLocalX, f), lo.x + hw, hi.x - hw);
+    state->m_position.y = Z::Mathf::Clamp(Z::Mathf::Lerp(state->m_position.y, m_fRootLocalY, f), lo.y + hh, hi.y - hh);
+    Ref<Z::Transform> root = m_hRootNode->m_hTransform;
+    m_vStep = v.get_sqrMagnitude() > 1e-6f ? state->m_position - root->get_localPosition() : Z::Vector3(0.0f, 0.0f, 0.0f);
+    root->set_localPosition(state->m_position);
+}
+
+void Level2DAvatar::OnPickupTouched(int32_t kind)
+{
+    if (kind == 1)
+        m_fCollectTimerA = 0.0f;
+    else if (kind == 11)
+        m_fCollectTimerB = 0.0f;
+}
+
+bool Level2DAvatar::CanBeHit()
+{
+    if (m_bKindFlag)
+        return false;
+    const float grace = m_hController != nullptr ? m_hController->m_fInvincibleTime : 0.0f;
+    return m_fShotTimer > grace && IsTouchable();
+}
+
+bool Level2DAvatar::TouchedBy(Ref<Level2DElement> other)
+{
+    if (!CanBeHit() || !IsStandardKind(other->GetKind()) || !other->IsTouchable())
+        return false;
+    Kill();
+    return true;
+}
+
+bool Level2DAvatar::CheckHit()
+{
+    if (!CanBeHit())
+        return false;
+    Kill();
+    return true;
+}
+
+void Level2DAvatar::Kill()
+{
+    if (Ref<GameSessionState> session = Services::GetSession(false); session != nullptr)
+        session->DamagePlayer(true, 0);
+    m_bKindFlag = true;
+    m_fDieTimer = 0.0f;
+    if (m_hController != nullptr)
+    {
+        const Z::Vector3 p = GetPosition();
+        m_hController->TriggerRumble(kDeathRumble, true, p.x, p.y, p.z);
+    }
+}
+
+void Level2DAvatar::ApplyDueRespawn(float t)
+{
+    if (m_bRespawned)
+        return;
+    for (int32_t i = 0; i < m_hRespawnRecords->get_Count(); ++i)
+        if (Ref<Level2DSpawnRecord> r = m_hRespawnRecords->get_Item(i); r->m_fHitTime - GetIntroDuration() < t)
+            ApplyRespawn(r);
+}
+
+void Level2DAvatar::ApplyRespawn(Ref<Level2DSpawnRecord> r)
+{
+    m_iPositionX = r->m_iPositionX;
+    m_iPositionY = r->m_iPositionY;
+    m_fRotation = r->m_fRotation;
+    m_fStartTime = r->m_fHitTime - GetIntroDuration();
+    m_hHitBounds = rt::New<List<Z::Bounds>>(m_hHitRenderers->get_Count());
+    m_hSpriteNode->m_hTransform->set_localScale(m_hSpriteNode->m_localScale);
+    m_qBaseRotation = Z::Quaternion::Euler(0.0f, 0.0f, -m_fRotation);
+    m_hRootNode->m_hTransform->set_localRotation(m_qBaseRotation);
+    PlaceAuthoredRoot();
+    SetStart(static_cast<float>(m_iPositionX), static_cast<float>(m_iPositionY), m_fStartTime);
+    Reset();
+    m_fLeaveTime = r->m_fLeaveTime;
+    m_bRespawned = true;
+}
+}  // namespace Game
+
+void Game::Level2DAvatar::rt_Describe(rt::ClassBuilder<Level2DAvatar>& b)
+{
+    b.Ctor<&Level2DAvatar::Ctor>()
+        .Field("m_hRespawnRecords", &Level2DAvatar::m_hRespawnRecords)
+        .Field("m_aShotDirections", &Level2DAvatar::m_aShotDirections)
+        .Field("m_aBurstDirections", &Level2DAvatar::m_aBurstDirections)
+        .Field("m_hShotBulletConfig", &Level2DAvatar::m_hShotBulletConfig);
+}
+
+ZERUZ_REGISTER(Game::Level2DAvatar)

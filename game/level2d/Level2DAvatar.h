@@ -1,0 +1,95 @@
+// The figure the player steers in a 2D level (kind 0): one per level, built
+// from the first kind-0 record; later kind-0 records respawn it.  This
+// holds its life cycle and what the controller's contact passes ask of it:
+// its collect poses, its grace time after a shot, its death and respawns.
+#pragma once
+#include <cstdint>
+
+#include "game/level2d/Level2DElement.h"
+
+namespace Game
+{
+struct Level2DAvatar : Level2DElement
+{
+    static constexpr const char kRootNodeName[] = "Level2DFigure";
+    static constexpr int32_t kCollectPhaseA = 6;
+    static constexpr int32_t kCollectPhaseB = 7;
+    static constexpr int32_t kShotPhase = 8;
+    // The reaction the figure's death plays on the pad.
+    static constexpr int32_t kDeathRumble = 24;
+    static constexpr int32_t kShotPools = 8;
+    static constexpr int32_t kPoolSize = 22;
+    // A fan side of at most 11 bullets: both sides fill a row of 22.
+    static constexpr int32_t kMaxPatternCount = kPoolSize / 2;
+
+    float m_fCollectTimerA;
+    float m_fCollectWeightA;
+    float m_fCollectTimerB;
+    float m_fCollectWeightB;
+    float m_fShotTimer;
+    float m_fShotWeight;
+    float m_fStartX;
+    float m_fStartY;
+    Ref<List<Ref<Level2DSpawnRecord>>> m_hRespawnRecords;
+    bool m_bRespawned;
+    // Per pool, the directions of the bullets of its last shot (8 rows of
+    // 22), and of the burst's (1 row).
+    Ref<rt::Array<ZeruzEngine::Vector3>> m_aShotDirections;
+    Ref<rt::Array<ZeruzEngine::Vector3>> m_aBurstDirections;
+    Ref<Level2DElementConfig> m_hShotBulletConfig;
+    // Shot types (1..3) and the burst whose level data asks for fans wider
+    // than a row: refused at set-up, they fire nothing.
+    bool m_abShotTypeRefused[3];
+    bool m_bBurstRefused;
+    // The root's displacement in the last movement step, pixels per frame.
+    ZeruzEngine::Vector3 m_vStep;
+
+    void Ctor();
+    void Setup(Ref<Level2DSpawnRecord> record, Ref<SceneNode> parent, Ref<Level2DController> controller) override;
+    void Reset() override;
+    void SeekTo(float levelTime) override;
+    void Update(float dt, float levelTime) override;
+    // True when the contact kills the figure.
+    bool TouchedBy(Ref<Level2DElement> other) override;
+
+    void SetStart(float x, float y, float time);
+    void AddRespawnRecord(Ref<Level2DSpawnRecord> record) { m_hRespawnRecords->Add(record); }
+    // A pickup of kind 1 or 11 restarts its collect pose.
+    void OnPickupTouched(int32_t kind);
+    // A hazard effect over the figure: true when it was killed.
+    bool CheckHit();
+    void Kill();
+    bool IsKilled() { return m_bKindFlag; }
+    // Every due respawn record in turn, so the last due one decides; once
+    // between two seeks.
+    void ApplyDueRespawn(float levelTime);
+    void ApplyRespawn(Ref<Level2DSpawnRecord> record);
+
+    // A fan forward along the movement (or +x) and the same fan backward,
+    // at 0, -s, +s, -2s, +2s, ... degrees; along +x and -x whatever the
+    // movement without "Directional Attack".
+    void FillShotDirections(int32_t row, int32_t n, float spread, ZeruzEngine::Vector3 direction);
+    // The two fans around +x and -x.
+    static void FillFanDirections(Ref<rt::Array<ZeruzEngine::Vector3>> table, int32_t row, int32_t n, float spread);
+    ZeruzEngine::Vector3 GetShotDirection(int32_t row, int32_t i);
+    ZeruzEngine::Vector3 GetBurstDirection(int32_t row, int32_t i);
+    // Whether a fan side of n bullets fits a row; logs the refusal naming
+    // the element and the count when it does not.
+    static bool CheckPatternCount(const char* element, int32_t type, int32_t n);
+    // One movement step with the stick's deflection, k the control factor
+    // (the intro's progress, or 1): the target moves by "Move Speed" half
+    // screen heights a second at full deflection inside the move area, and
+    // the root follows it, kept inside the area by half the sprite's size.
+    void Steer(float dt, float k, ZeruzEngine::Vector2 stick);
+    // The burst's fan from the figure's own configuration and the shot
+    // types' counts of the shot bullets' one, each refused when too wide.
+    void SetUpPatterns(Ref<Level2DElementConfig> shotBullets);
+
+    ZERUZ_CLASS(Level2DAvatar, Level2DElement, "Game.dll", "Game", "Level2DAvatar");
+
+private:
+    // The checks a contact and a hazard share: not killed, past the grace
+    // time after a shot, and touchable itself.
+    bool CanBeHit();
+};
+}  // namespace Game
