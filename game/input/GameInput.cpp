@@ -950,8 +950,10 @@ void GameInput::UpdateMarkers()
     for (int32_t i = 0; i < m_hTargetMarkers->Count(); ++i)
     {
         Ref<TargetMarker> marker = m_hTargetMarkers->get_Item(i);
+        // The reticle and the effects place in pixels from the view's
+        // centre, so the target's viewport point is taken from it too.
         const Z::Vector2 v = session->ViewportPointOf(marker->m_hTarget);
-        const Z::Vector2 p(v.x * view.x, v.y * view.y);
+        const Z::Vector2 p((v.x - 0.5f) * view.x, (v.y - 0.5f) * view.y);
         // Without a follow curve a marker stays on the reticle.
         const float t = m_hMarkerFollowCurve != nullptr ? m_hMarkerFollowCurve->Evaluate(marker->m_fProgress) : 0.0f;
         session->SetEffectPosition(marker->m_Effect, Z::Vector2::Lerp(r, p, t));

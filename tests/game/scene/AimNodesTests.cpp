@@ -421,13 +421,14 @@ TEST_F(AimNodes, AMarkerSpawnsAtTheReticleAndTheLateStepCarriesItTowardItsTarget
     ASSERT_EQ(input->m_hTargetMarkers->Count(), 2);
     EXPECT_EQ(input->m_hTargetMarkers->get_Item(0)->m_Effect.m_iSlot, 1);
 
-    // The target shows at viewport (0.75, 0.25): pixels (1440, 270).
+    // The target shows at viewport (0.75, 0.25): (480, -270) pixels from
+    // the view's centre, where the reticle's position is counted from.
     session->viewportPoint = Z::Vector2(0.75f, 0.25f);
     struct Case
     {
         float progress, x, y;
     };
-    for (const Case& c : {Case{0.0f, 100.0f, -40.0f}, Case{0.5f, 770.0f, 115.0f}, Case{1.0f, 1440.0f, 270.0f}})
+    for (const Case& c : {Case{0.0f, 100.0f, -40.0f}, Case{0.5f, 290.0f, -155.0f}, Case{1.0f, 480.0f, -270.0f}})
     {
         input->m_hTargetMarkers->get_Item(1)->m_fProgress = c.progress;
         session->moves = 0;
