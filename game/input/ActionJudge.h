@@ -129,8 +129,13 @@ struct ActionJudgeHost
     // The player's offset from the view's centre, in shares of the view
     // (z at or below 0 when behind the camera).
     virtual ZeruzEngine::Vector3 GetPlayerViewportOffset();
-    // The camera's roll against the player, in degrees.
-    virtual float GetCameraRoll() { return 0.0f; }
+    // The camera's roll against the player, in degrees: from the camera
+    // pivot's up to player 0's root up, about the pivot's forward axis
+    // (0 without a session, pivot or player).
+    virtual float GetCameraRoll();
+    // That angle from the three directions, the player's up taken in the
+    // plane across the forward axis.
+    static float RollAgainst(ZeruzEngine::Vector3 pivotUp, ZeruzEngine::Vector3 pivotForward, ZeruzEngine::Vector3 playerUp);
 };
 
 // One open action window; pooled.

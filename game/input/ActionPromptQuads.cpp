@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/character/Character.h"
 #include "game/flow/GameSessionState.h"
 #include "game/input/ActionJudge.h"
 #include "game/input/ActionPromptStyles.h"
@@ -21,6 +22,7 @@
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 
 namespace Game
 {
@@ -130,6 +132,25 @@ Z::Vector3 ActionJudgeHost::GetPlayerViewportOffset()
     if (!Services::HasSession())
         return Z::Vector3(0.0f, 0.0f, -1.0f);
     return Services::GetSession(false)->GetCharacterViewportOffset(0);
+}
+
+float ActionJudgeHost::RollAgainst(Z::Vector3 pivotUp, Z::Vector3 pivotForward, Z::Vector3 playerUp)
+{
+    const Z::Vector3 across = playerUp - Z::Vector3::Project(playerUp, pivotForward);
+    return Z::Vector3::SignedAngle(pivotUp, across, pivotForward);
+}
+
+float ActionJudgeHost::GetCameraRoll()
+{
+    if (!Services::HasSession())
+        return 0.0f;
+    Ref<GameSessionState> session = Services::GetSession(false);
+    Ref<Z::Transform> pivot = session->GetCameraPivot();
+    Ref<Character> player = session->GetPlayer();
+    Ref<SceneNode> root = player != nullptr ? player->GetRootNode() : nullptr;
+    if (pivot == nullptr || root == nullptr || root->m_hTransform == nullptr)
+        return 0.0f;
+    return RollAgainst(pivot->get_up(), pivot->get_forward(), root->m_hTransform->get_up());
 }
 
 void ActionPrompt::BuildQuads()

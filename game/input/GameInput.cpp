@@ -19,6 +19,7 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Application/Application.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/SmallRecords.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Resources/Resources.h"
 
@@ -400,12 +401,13 @@ bool GameInput::GetTouchDragVector(Z::Vector2& out)
     return IsTouchControlsActive(false) && m_hTouch->TryGetDragVector(out);
 }
 
-void TargetMarker::Init(bool fast, Z::Vector2 position, Ref<System::Object> target)
+void TargetMarker::Init(bool fast, Z::Vector2 position, Ref<System::Object> target, Effect2DHandle effect)
 {
     m_fProgress = 0.0f;
     m_bFast = fast ? 1 : 0;
     m_vMarkPosition = position;
     m_hTarget = target;
+    m_Effect = effect;
 }
 
 namespace
@@ -532,9 +534,13 @@ void GameInput::ReportTarget(bool found, int32_t id, bool lockOnly, bool alterna
                 m_fLockAge = 0.0f;
                 m_hTargetIds->Add(id);
                 Ref<TargetMarker> marker = m_hTargetMarkers->Add();
-                // The marker's effect and the target's world object come with
-                // the session's effects; the mark position is the reticle's.
-                marker->Init(fast, Z::Vector2(GetReticleRootPosition().x, GetReticleRootPosition().y), nullptr);
+                InputSession* session = InputSession::Get();
+                const Z::Vector2 at(GetReticleRootPosition().x, GetReticleRootPosition().y);
+                const Effect2DHandle effect = session->SpawnMarkerEffect(at, fast ? 0.5f : 1.0f);
+                marker->Init(fast, at, session->GetTargetObject(id), effect);
+                if (session->IsSoundPlaying(m_iSoundMark))
+                    session->StopSound(m_iSoundMark);
+                session->PlaySound(m_iSoundMark, false, 0.0f);
             }
             m_iLockState = 3;
         }
@@ -931,6 +937,61 @@ void GameInput::LateUpdate()
         return;
     if (!session->IsOverlayBusy())
         UpdateScreenTint();
+    UpdateMarkers();
+    UpdateTouchTrail();
+}
+
+void GameInput::UpdateMarkers()
+{
+    InputSession* session = InputSession::Get();
+    Ref<ScreenMetrics> m = Services::GetScreenMetrics();
+    const Z::Vector2 view(static_cast<float>(m->GetViewWidth()), static_cast<float>(m->GetViewHeight()));
+    const Z::Vector3 root = GetReticleRootPosition();
+    const Z::Vector2 r(root.x, root.y);
+    for (int32_t i = 0; i < m_hTargetMarkers->Count(); ++i)
+    {
+        Ref<TargetMarker> marker = m_hTargetMarkers->get_Item(i);
+        // The reticle and the effects place in pixels from the view's
+        // centre, so the target's viewport point is taken from it too.
+        const Z::Vector2 v = session->ViewportPointOf(marker->m_hTarget);
+        const Z::Vector2 p((v.x - 0.5f) * view.x, (v.y - 0.5f) * view.y);
+        // Without a follow curve a marker stays on the reticle.
+        const float t = m_hMarkerFollowCurve != nullptr ? m_hMarkerFollowCurve->Evaluate(marker->m_fProgress) : 0.0f;
+        session->SetEffectPosition(marker->m_Effect, Z::Vector2::Lerp(r, p, t));
+    }
+}
+
+void GameInput::UpdateTouchTrail()
+{
+    InputSession* session = InputSession::Get();
+    if (!IsTouchControlsActive(false) || !session->HasPlayer() || Setting(5) != 1 || !(m_hTouch->GetTouchDuration() > 0.1f))
+        return;
+    TouchUiTunables* t = m_hTouchUiTunables.Get();
+    if (t == nullptr)
+        return;
+    Ref<ScreenMetrics> m = Services::GetScreenMetrics();
+    const float height = static_cast<float>(m->GetScreenHeight());
+    const Z::Vector2 centre(0.5f * static_cast<float>(m->GetScreenWidth()), 0.5f * height);
+    const Z::Vector2 c = m_hTouch->GetCurrentPosition() - centre;
+    const Z::Vector2 q = m_hTouch->GetPreviousPosition() - centre;
+    const Z::Vector2 d = c - q;
+    const int32_t count = static_cast<int32_t>(std::clamp(t->m_fTrailDensity * d.get_magnitude(), 0.0f, 8.0f) + 0.85f);
+    if (count < 1)
+        return;
+    const float f = static_cast<float>(count) * 0.125f;
+    float rotation = Z::Vector2::Angle(Z::Vector2(0.0f, 1.0f), d);
+    if (GetHorizontal(false) > 0.0f)
+        rotation = -rotation;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const float r = Z::Random::Range(t->m_vTrailSizeA.x, t->m_vTrailSizeA.y);
+        const float a = Z::Mathf::Lerp(r, r * t->m_fTrailGrowth, f);
+        const float b = Z::Random::Range(t->m_vTrailSizeB.x, t->m_vTrailSizeB.y);
+        const float spread = Z::Mathf::Lerp(t->m_vTrailSpread.x, t->m_vTrailSpread.y, f) / 1080.0f * height;
+        const Z::Vector2 at = c - d * (static_cast<float>(i) / static_cast<float>(count)) + Z::Random::get_insideUnitCircle() * spread;
+        Effect2DHandle piece = session->SpawnTrailEffect(at, a, b, d * t->m_fTrailVelocityFactor);
+        session->SetEffectRotation(piece, rotation);
+    }
 }
 
 void GameInput::UpdateScreenTint()
@@ -1139,7 +1200,8 @@ void Game::TargetMarker::rt_Describe(rt::ClassBuilder<TargetMarker>& b)
     b.Field("m_fProgress", &TargetMarker::m_fProgress)
         .Field("m_bFast", &TargetMarker::m_bFast)
         .Field("m_vMarkPosition", &TargetMarker::m_vMarkPosition)
-        .Field("m_hTarget", &TargetMarker::m_hTarget);
+        .Field("m_hTarget", &TargetMarker::m_hTarget)
+        .Field("m_Effect", &TargetMarker::m_Effect);
 }
 
 ZERUZ_REGISTER(Game::TargetMarker)

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "game/input/InputVisualRecords.h"
+#include "game/services/Effect2D.h"
 #include "game/input/TouchInput.h"
 #include "game/scene/SceneNode.h"
 #include "game/services/InputRecords.h"
@@ -40,14 +41,15 @@ struct RingSettings;
 
 // One marked target: its fill progress, whether it is fast (half size, fills
 // in half the time), the reticle position when it was marked and the
-// target's world object.
+// target's world object and the marker's 2D effect.
 struct TargetMarker : System::Object
 {
     float m_fProgress;
     int32_t m_bFast;
     ZeruzEngine::Vector2 m_vMarkPosition;
     Ref<System::Object> m_hTarget;
-    void Init(bool fast, ZeruzEngine::Vector2 position, Ref<System::Object> target);
+    Effect2DHandle m_Effect;
+    void Init(bool fast, ZeruzEngine::Vector2 position, Ref<System::Object> target, Effect2DHandle effect);
     ZERUZ_CLASS(TargetMarker, System::Object, "Game.dll", "Game", "TargetMarker");
 };
 
@@ -353,6 +355,10 @@ struct GameInput : System::Object
     // screen tint while aiming.
     void LateUpdate();
     void UpdateScreenTint();
+    void UpdateMarkers();
+    void UpdateTouchTrail();
+    // The touch trail's record; none until the visuals are built.
+    Ref<TouchUiTunables> m_hTouchUiTunables;
 
     // Vibration.
     void TickRumble();

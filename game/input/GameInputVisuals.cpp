@@ -265,6 +265,8 @@ void GameInput::BuildReticle()
     // The record is read once; without one there is nothing to build.
     if (m_hInputTunables == nullptr)
         m_hInputTunables = InputVisualContent::FindInputTunables();
+    if (m_hTouchUiTunables == nullptr)
+        m_hTouchUiTunables = InputVisualContent::FindTouchUiTunables();
     Ref<InputTunables> t = m_hInputTunables;
     if (t == nullptr)
         return;

@@ -2,7 +2,9 @@
 
 #include "game/character/Character.h"
 #include "game/character/CharacterParts.h"
+#include "game/flow/GameFlowController.h"
 #include "game/flow/GameSessionState.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
 #include "game/flow/LevelRunner.h"
 #include "game/flow/SoundChannelManager.h"
@@ -93,6 +95,58 @@ Ref<SoundChannelManager> Channels()
 
 // The session spawns no 2D effects yet.
 void InputSession::SpawnHumEffect(ZeruzEngine::Vector2, float) {}
+
+namespace
+{
+// The marked targets' effect by name; the trail's pieces are effect kind 23.
+constexpr const char kMarkerEffectName[] = "AimMarker";
+constexpr int32_t kTrailEffectKind = 23;
+
+GameFlowController* FlowSession()
+{
+    return Services::m_hSession.Get();
+}
+}  // namespace
+
+Effect2DHandle InputSession::SpawnMarkerEffect(ZeruzEngine::Vector2 at, float scale)
+{
+    GameFlowController* s = FlowSession();
+    if (s == nullptr || s->m_hEffects2D == nullptr)
+        return Effect2DHandle();
+    Effect2DSpawn spawn;
+    spawn.sizeMultiplier = scale;
+    return s->SpawnNamed2DEffectAt(rt::NewString(kMarkerEffectName), at.x, at.y, spawn);
+}
+
+// The level keeps no aim targets yet, so none has a world object.
+Ref<System::Object> InputSession::GetTargetObject(int32_t) { return nullptr; }
+
+ZeruzEngine::Vector2 InputSession::ViewportPointOf(Ref<System::Object> target)
+{
+    GameSessionState* s = Session();
+    Ref<ZeruzEngine::Transform> t = rt::Cast<ZeruzEngine::Transform>(target);
+    if (t == nullptr)
+        if (Ref<ZeruzEngine::GameObject> g = rt::Cast<ZeruzEngine::GameObject>(target))
+            t = g->get_transform();
+    if (s == nullptr || t == nullptr)
+        return ZeruzEngine::Vector2(0.0f, 0.0f);
+    const ZeruzEngine::Vector3 v = s->GetScreenPosition(t);
+    return ZeruzEngine::Vector2(v.x + 0.5f, v.y + 0.5f);
+}
+
+// The spawn has one size: the first size scales the piece and the second
+// its life.
+Effect2DHandle InputSession::SpawnTrailEffect(ZeruzEngine::Vector2 at, float sizeA, float sizeB, ZeruzEngine::Vector2 velocity)
+{
+    GameFlowController* s = FlowSession();
+    if (s == nullptr || s->m_hEffects2D == nullptr)
+        return Effect2DHandle();
+    Effect2DSpawn spawn;
+    spawn.sizeMultiplier = sizeA;
+    spawn.durationMultiplier = sizeB;
+    spawn.drift = velocity;
+    return s->Spawn2DEffectAt(kTrailEffectKind, at.x, at.y, spawn);
+}
 
 int32_t InputSession::FindSound(const char* name)
 {

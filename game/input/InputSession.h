@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "game/services/Effect2D.h"
 #include "platform/managed/Corlib.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Color.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Vectors.h"
@@ -69,6 +70,19 @@ struct InputSession : System::Object
     // The hum effect at a screen point (view pixels from the centre),
     // turned by an angle in degrees.
     virtual void SpawnHumEffect(ZeruzEngine::Vector2 at, float rotation);
+
+    // A marked target's marker effect at a screen point (view pixels from
+    // the centre) at a scale, and where the target's world object shows
+    // (viewport 0..1 through the game camera; (0, 0) without one).
+    virtual Effect2DHandle SpawnMarkerEffect(ZeruzEngine::Vector2 at, float scale);
+    virtual Ref<System::Object> GetTargetObject(int32_t id);
+    virtual ZeruzEngine::Vector2 ViewportPointOf(Ref<System::Object> target);
+    // One piece of the touch trail at a screen point (view pixels from the
+    // centre) with its two sizes and drift, turned by an angle in degrees.
+    virtual Effect2DHandle SpawnTrailEffect(ZeruzEngine::Vector2 at, float sizeA, float sizeB, ZeruzEngine::Vector2 velocity);
+    // Moves and turns a spawned effect.
+    virtual void SetEffectPosition(Effect2DHandle& effect, ZeruzEngine::Vector2 at) { effect.SetPosition(at.x, at.y); }
+    virtual void SetEffectRotation(Effect2DHandle& effect, float degrees) { effect.SetRotation(degrees); }
 
     static InputSession* Get();
     // Replaces the answers (null restores the session's own).

@@ -20,6 +20,7 @@ Ref<T> Find(const char* component)
 }
 Ref<InputTunables> FindInputTunables() { return Find<InputTunables>("InputTunables"); }
 Ref<RingSettings> FindRingSettings() { return Find<RingSettings>("RingSettings"); }
+Ref<TouchUiTunables> FindTouchUiTunables() { return Find<TouchUiTunables>("TouchUiTunables"); }
 
 Ref<SceneUtil> SceneTools()
 {
@@ -39,3 +40,4 @@ ZERUZ_REGISTER(Game::ReticleClip)
 ZERUZ_REGISTER(Game::RingClip)
 ZERUZ_REGISTER(Game::InputTunables)
 ZERUZ_REGISTER(Game::RingSettings)
+ZERUZ_REGISTER(Game::TouchUiTunables)

@@ -62,6 +62,16 @@ ZERUZ_TUNABLE_RECORD(InputTunables, ZeruzEngine::MonoBehaviour, ZERUZ_INPUT_TUNA
     X(RingClipList, m_hClips, nullptr) X(Float, m_fRingRaise, 0.0f) X(Curve, m_hHumVolume, nullptr) X(Curve, m_hHumPitch, nullptr)
 ZERUZ_TUNABLE_RECORD(RingSettings, ZeruzEngine::MonoBehaviour, ZERUZ_RING_SETTINGS)
 
+// The touch trail: pieces per pixel of finger travel, the share of the
+// finger's speed a piece drifts with, the two random size ranges (min, max),
+// the first size's growth along a frame's pieces and the scatter range in
+// pixels at 1080 lines.
+#define ZERUZ_TOUCH_UI_TUNABLES(X)                                                                                    \
+    X(Float, m_fTrailDensity, 0.1f) X(Float, m_fTrailVelocityFactor, 1.0f) X(Vec2, m_vTrailSizeA, ZeruzEngine::Vector2(1.0f, 1.0f)) \
+    X(Vec2, m_vTrailSizeB, ZeruzEngine::Vector2(1.0f, 1.0f)) X(Float, m_fTrailGrowth, 1.0f)                           \
+    X(Vec2, m_vTrailSpread, ZeruzEngine::Vector2(0.0f, 0.0f))
+ZERUZ_TUNABLE_RECORD(TouchUiTunables, ZeruzEngine::MonoBehaviour, ZERUZ_TOUCH_UI_TUNABLES)
+
 namespace InputVisualContent
 {
 // The prefab carrying both records, and the quad prefabs, by resource path.
@@ -70,6 +80,7 @@ inline constexpr const char kQuadPrefab[] = "input/reticlequad";
 inline constexpr const char kSegmentPrefab[] = "input/ringsegment";
 Ref<InputTunables> FindInputTunables();
 Ref<RingSettings> FindRingSettings();
+Ref<TouchUiTunables> FindTouchUiTunables();
 // The running factory's scene toolbox, or one of the visuals' own without
 // it (its node operations keep no state): the visuals start no factory.
 Ref<SceneUtil> SceneTools();

@@ -127,6 +127,65 @@ TEST(PlayerBinary, AnAimWindowShowsTheReticleAndItsRingAtTheCursor)
     }
 }
 
+// The reticle's charge clip as the window opens (aim-content.txt: half a
+// second, the ring quad from 1.6 times its size to 1 and both quads' alpha
+// from 0 to 1, keys with flat tangents, so both follow h(c) = 3c^2 - 2c^3
+// of the charge c): two frames early in the window the reticle shows at an
+// alpha a = h(c), the next frame at h(c + 1/15) (the fixture's 30 frames a
+// second over the clip's half second), and the ring quad's border stands
+// at 1.6 - 0.6 a times its resting size, drawn at the same alpha.
+TEST(PlayerBinary, TheReticlesChargeClipGrowsItsRingQuadInAndFadesBothQuadsIn)
+{
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoAim";
+    zeruz_test::TempDir dir;
+    const std::string script = dir.File("aim.events"), out = dir.File("out.txt");
+    const int ticks[2] = {21, 22};
+    std::ofstream(script) << "0.5 key-down 32\n0.6 key-up 32\n";
+    std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) + " --headless --bundle " +
+                          zeruz_test::Quote(bundle) + " --frames 40 --events " + zeruz_test::Quote(script);
+    for (int tick : ticks)
+        command += " --screenshot-at " + std::to_string(tick) + ":" + zeruz_test::Quote(dir.File(std::to_string(tick) + ".png"));
+    command += " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << zeruz_test::ReadFile(out);
+
+    const Rgb drawn = Drawn();
+    auto hermite = [](double c) { return c * c * (3.0 - 2.0 * c); };
+    double alphas[2] = {0.0, 0.0};
+    for (int k = 0; k < 2; ++k)
+    {
+        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(std::to_string(ticks[k]) + ".png"));
+        ASSERT_TRUE(png.read) << ticks[k];
+        const float w = float(png.width), h = float(png.height), ui = h / 1080.0f;
+        const float cx = w * 0.5f + 2.0f * kGoal * w * 0.5f, cy = h * 0.5f - 2.0f * kGoal * h * 0.5f;
+        const uint8_t* centre = png.At(int(std::floor(cx)), int(std::floor(cy)));
+        const double a = (double(centre[0]) - kBackground[0]) / (drawn[0] - kBackground[0]);
+        alphas[k] = a;
+        ASSERT_GT(a, 0.1) << "the reticle shows at tick " << ticks[k];
+        ASSERT_LT(a, 0.9) << "still charging at tick " << ticks[k];
+        const Rgb faint = Over(drawn, float(a), kBackground);
+        const std::string when = "tick " + std::to_string(ticks[k]) + " alpha " + std::to_string(a) + ": ";
+        Expect(png, cx, cy, 0.0f, 0.0f, faint, when + "the reticle's centre");
+        const float scale = float(1.6 - 0.6 * a);
+        const float half = 0.5f * kRingSize * ui * scale, border = kRingBorder * kRingSize * ui * scale;
+        const float restHalf = 0.5f * kRingSize * ui, restMid = restHalf - 0.5f * kRingBorder * kRingSize * ui;
+        ASSERT_GT(half - border, restMid + 2.0f) << when << "the scaled border clears the resting one's middle";
+        for (const float sign : {-1.0f, 1.0f})
+        {
+            Expect(png, cx, cy, sign * (half - 0.5f * border), 0.0f, faint, when + "the scaled ring quad's side border");
+            Expect(png, cx, cy, 0.0f, sign * (half - 0.5f * border), faint, when + "the scaled ring quad's top or bottom border");
+            Expect(png, cx, cy, sign * restMid, 0.0f, kBackground, when + "where the resting ring quad's border would be");
+            Expect(png, cx, cy, sign * (half + 3.0f), 0.0f, kBackground, when + "beside the scaled ring quad");
+        }
+    }
+    // The charge behind the first alpha, and the next frame's a fifteenth on.
+    double lo = 0.0, hi = 1.0;
+    for (int i = 0; i < 40; ++i)
+        (hermite(0.5 * (lo + hi)) < alphas[0] ? lo : hi) = 0.5 * (lo + hi);
+    EXPECT_NEAR(alphas[1], hermite(std::min(1.0, lo + 1.0 / 15.0)), 0.02) << "from alpha " << alphas[0];
+}
+
 namespace
 {
 // The runs of 50 ms windows in which a tone of frequency f stands above

@@ -34,13 +34,17 @@ constexpr double kMoment = 3.5, kPre = 1.0, kPost = 1.0, kReuse = 0.5;
 bool IsLime(const uint8_t* p) { return std::abs(p[0] - 128) <= 3 && p[1] >= 250 && p[2] <= 5; }
 bool IsCyan(const uint8_t* p) { return p[0] <= 5 && p[1] >= 250 && p[2] >= 250; }
 
-// The prompt's progress at a level time and its sprite frame.
-double Progress(double level)
+// A prompt's progress at a level time, for its moment and lead-in, and
+// its sprite frame.
+double Progress(double level, double moment = kMoment, double pre = kPre)
 {
-    const double left = kPre + kPost - (level - (kMoment - kPre));
-    return left > kPost ? 0.5 - (left - kPost) / kPre * 0.5 : 1.0 - 0.5 * left / kPost;
+    const double left = pre + kPost - (level - (moment - pre));
+    return left > kPost ? 0.5 - (left - kPost) / pre * 0.5 : 1.0 - 0.5 * left / kPost;
 }
-int SpriteFrame(double level) { return std::clamp(static_cast<int>((Progress(level) - 0.2) / 0.6 * 16.0), 0, 15); }
+int SpriteFrame(double level, double moment = kMoment, double pre = kPre)
+{
+    return std::clamp(static_cast<int>((Progress(level, moment, pre) - 0.2) / 0.6 * 16.0), 0, 15);
+}
 
 // The share of a circle of radius r about (cx, cy) whose pixels pass the
 // test, sampled at n angles clockwise from the top.
@@ -170,4 +174,93 @@ TEST(PlayerBinary, ATimedActionsButtonPromptCountsDownAboveTheRiderOnlyWhileItRu
             EXPECT_LT(a, 0.1 * clip) << "no countdown at " << w.from << " s";
         }
     }
+}
+
+// The level's last timed action (its moment at 15.5 s) shows the fast
+// button prompt (kind 1): the same quads, shown only three quarters of a
+// second ahead (the fast lead-in; a kind-0 prompt would show a second
+// ahead), its sprite frame following its own progress, and its own
+// countdown (descriptions/prompt-sounds.txt: 523 Hz at a twentieth of full
+// scale, the reuse limit and the fast lead-in long) from the show to the
+// moment, the kind-0 countdown (587 Hz) silent over that second.
+TEST(PlayerBinary, TheLevelsFastButtonPromptShowsItsShorterLeadAndCountdown)
+{
+    constexpr double kFastMoment = 15.5, kFastPre = 0.75;
+    // Where a kind-0 prompt would already show (14.59 s), and well into the
+    // fast prompt's show (15.29 s).
+    const int ticks[] = {440, 461};
+    zeruz_test::TempDir dir;
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel";
+    const std::string out = dir.File("out.txt");
+    std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
+                          " " + zeruz_test::Quote(player) + " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 490 --audio-wav " +
+                          zeruz_test::Quote(dir.File("out.wav"));
+    for (int tick : ticks)
+        command += " --screenshot-at " + std::to_string(tick) + ":" + zeruz_test::Quote(dir.File("t" + std::to_string(tick) + ".png"));
+    command += " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << zeruz_test::ReadFile(out);
+    EXPECT_EQ(zeruz_test::ReadFile(out).find("Exception"), std::string::npos) << zeruz_test::ReadFile(out);
+
+    using namespace levelview;
+    {
+        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File("t440.png"));
+        ASSERT_TRUE(png.read);
+        const double level = LevelTimeAtTick(440);
+        ASSERT_GT(level, kFastMoment - kPre);
+        ASSERT_LT(level, kFastMoment - kFastPre);
+        EXPECT_EQ(CountAll(png, IsLime), 0) << "no button before the fast lead-in";
+        EXPECT_EQ(CountAll(png, IsCyan), 0) << "no ring before the fast lead-in";
+    }
+    {
+        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File("t461.png"));
+        ASSERT_TRUE(png.read);
+        const double level = LevelTimeAtTick(461), ui = png.height / 1080.0;
+        // The rider weaves here, so the prompt is found on screen: the
+        // button's dot is the only lime shape wide enough to hold a disc
+        // of 0.6 of its radius (the ring's lit band is narrower).
+        const double r = 0.5 * kButtonSize * ui;
+        double sx = 0, sy = 0;
+        int n = 0;
+        for (int y = 0; y < png.height; ++y)
+            for (int x = 0; x < png.width; ++x)
+                if (IsLime(png.At(x, y)) && ShareOnCircle(png, x + 0.5, y + 0.5, 0.6 * kDot * r, IsLime, 32) == 1.0)
+                    sx += x + 0.5, sy += y + 0.5, ++n;
+        ASSERT_GT(n, 0) << "no button dot on screen";
+        const double cx = sx / n, cy = sy / n;
+        // Above the rider's red body.
+        int red = 0;
+        for (int y = static_cast<int>(cy); y < png.height && y < static_cast<int>(cy + 300.0 * ui); ++y)
+            for (int dx = -60; dx <= 60; ++dx)
+                if (const int x = static_cast<int>(cx) + dx; x >= 0 && x < png.width)
+                    red += png.At(x, y)[0] > 150 && png.At(x, y)[1] < 60 && png.At(x, y)[2] < 60 ? 1 : 0;
+        EXPECT_GT(red, 100) << "the prompt stands above the rider";
+        EXPECT_EQ(ShareOnCircle(png, cx, cy, 0.5 * (kDot + kButtonInner) * r, IsLime), 0.0);
+        const double lit = ShareOnCircle(png, cx, cy, 0.5 * (kButtonInner + 1.0) * r, IsLime);
+        const int frame = static_cast<int>(std::lround(lit * 16.0)) - 1;
+        EXPECT_NEAR(frame, SpriteFrame(level, kFastMoment, kFastPre), 1) << "lit share " << lit;
+        const double R = 0.5 * kLinesSize * ui;
+        EXPECT_NEAR(ShareOnCircle(png, cx, cy, 0.5 * (kLinesInner + 1.0) * R, IsCyan), 5.0 / 6.0, 0.03);
+    }
+
+    const std::vector<double> left = zeruz_test::WavLeftChannel(dir.File("out.wav"), dir.File("out.dat"));
+    ASSERT_FALSE(left.empty());
+    size_t start = 0;
+    while (start < left.size() && std::fabs(left[start]) <= 0.3)
+        ++start;
+    ASSERT_LT(start, left.size()) << "no click in the capture";
+    const double rate = 48000.0, clip = 0.05;
+    const auto tone = [&](double f, double from, double to) {
+        const size_t a = start + size_t(from * rate), n = size_t((to - from) * rate);
+        EXPECT_LE(a + n, left.size()) << from;
+        return a + n <= left.size() ? zeruz_test::ToneAmplitude(left, a, n, f, rate) : 0.0;
+    };
+    // Windows clear of the song's clicks on the half seconds.
+    EXPECT_LT(tone(523.0, 14.55, 14.7), 0.1 * clip) << "no fast countdown before its show";
+    EXPECT_NEAR(tone(523.0, 14.8, 14.95), clip, 0.1 * clip) << "the fast countdown from its show";
+    EXPECT_NEAR(tone(523.0, 15.05, 15.45), clip, 0.1 * clip) << "the fast countdown up to the moment";
+    EXPECT_LT(tone(523.0, 15.55, 15.95), 0.1 * clip) << "no fast countdown after the moment";
+    EXPECT_LT(tone(587.0, 14.55, 14.95), 0.1 * clip) << "no kind-0 countdown for the fast prompt";
+    EXPECT_LT(tone(587.0, 15.05, 15.45), 0.1 * clip) << "no kind-0 countdown for the fast prompt";
 }

@@ -3,6 +3,7 @@
 // and loop sound.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -387,5 +388,31 @@ TEST_F(PromptFixture, ThePromptLevelFollowsTheFlowPhase)
     host.phase = 0, host.suspended = true;
     judge->UpdatePrompts(0.05f);
     EXPECT_EQ(judge->m_fPromptLevel, 0.0f);
+}
+
+// The tilting prompt's roll: the player's up against the camera pivot's,
+// about the pivot's forward axis, whatever the player's up leans along it.
+TEST(ActionPromptTilt, TheRollIsThePlayersUpAgainstThePivotsAboutItsForwardAxis)
+{
+    using ZeruzEngine::Vector3;
+    const float s = std::sin(20.0f * 3.14159265f / 180.0f), c = std::cos(20.0f * 3.14159265f / 180.0f);
+    const Vector3 up(0, 1, 0), forward(0, 0, 1);
+    struct Case
+    {
+        const char* what;
+        Vector3 playerUp;
+        float roll;
+    };
+    for (const Case& k : {Case{"level", Vector3(0, 1, 0), 0.0f}, Case{"leaning left 20", Vector3(-s, c, 0), 20.0f},
+                          Case{"leaning right 20", Vector3(s, c, 0), -20.0f}, Case{"pitched forward only", Vector3(0, c, s), 0.0f},
+                          Case{"leaning right 45 and pitched", Vector3(1, 1, 0.5f), -45.0f}})
+    {
+        EXPECT_NEAR(ActionJudgeHost::RollAgainst(up, forward, k.playerUp), k.roll, 1e-3f) << k.what;
+    }
+    // The pivot's own roll counts against the player's.
+    EXPECT_NEAR(ActionJudgeHost::RollAgainst(Vector3(s, c, 0), forward, Vector3(0, 1, 0)), 20.0f, 1e-3f);
+    // Without a session the default host answers no roll.
+    ActionJudgeHost host;
+    EXPECT_EQ(host.GetCameraRoll(), 0.0f);
 }
 }  // namespace

@@ -90,6 +90,37 @@ struct TestSession : Game::InputSession
         if (Known(id))
             pitch[id] = p;
     }
+    // The 2D effects asked for: markers (count, last point and scale), trail
+    // pieces (count and the first sixteen), the viewport point answered for
+    // every target and the last effect move and turn.
+    struct Piece
+    {
+        ZeruzEngine::Vector2 at, velocity;
+        float sizeA, sizeB, rotation;
+    };
+    int32_t markerSpawns = 0, trailSpawns = 0, moves = 0;
+    float markerScale = 0.0f;
+    ZeruzEngine::Vector2 markerAt{0.0f, 0.0f}, viewportPoint{0.0f, 0.0f}, movedTo{0.0f, 0.0f};
+    Piece pieces[16] = {};
+    Game::Effect2DHandle SpawnMarkerEffect(ZeruzEngine::Vector2 at, float scale) override
+    {
+        ++markerSpawns, markerAt = at, markerScale = scale;
+        return Game::Effect2DHandle(markerSpawns, 0, nullptr);
+    }
+    Ref<System::Object> GetTargetObject(int32_t) override { return nullptr; }
+    ZeruzEngine::Vector2 ViewportPointOf(Ref<System::Object>) override { return viewportPoint; }
+    Game::Effect2DHandle SpawnTrailEffect(ZeruzEngine::Vector2 at, float a, float b, ZeruzEngine::Vector2 velocity) override
+    {
+        if (trailSpawns < 16)
+            pieces[trailSpawns] = Piece{at, velocity, a, b, 0.0f};
+        return Game::Effect2DHandle(++trailSpawns, 0, nullptr);
+    }
+    void SetEffectPosition(Game::Effect2DHandle&, ZeruzEngine::Vector2 at) override { ++moves, movedTo = at; }
+    void SetEffectRotation(Game::Effect2DHandle& e, float degrees) override
+    {
+        if (e.m_iSlot >= 1 && e.m_iSlot <= 16)
+            pieces[e.m_iSlot - 1].rotation = degrees;
+    }
     ZERUZ_CLASS(TestSession, Game::InputSession, "Game.dll", "GameTests", "TestSession") {}
 };
 

@@ -6,9 +6,12 @@
 #include <cmath>
 
 #include "game/input/GameInput.h"
+#include "game/services/SaveData.h"
 #include "game/services/ScreenMetrics.h"
 #include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Mesh.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
@@ -377,6 +380,160 @@ TEST_F(AimNodes, TheSegmentsShowTheirLitStepsAndRewriteOnlyOnAChange)
     (*input->m_hRingSegments)[7]->m_hRenderer->get_material()->SetTextureOffset(mainTex, Z::Vector2(0.9f, 0.0f));
     input->UpdatePrompts(false, u, u);
     EXPECT_FLOAT_EQ(offset(7), 0.9f);
+    InputSession::Set(nullptr);
+}
+}  // namespace aimnodestest
+
+namespace aimnodestest
+{
+// A marked target's marker spawns at the reticle (half size when fast, with
+// the mark sound restarted, once per target) and the late step carries it
+// from the reticle toward the target's screen point by the follow curve.
+TEST_F(AimNodes, AMarkerSpawnsAtTheReticleAndTheLateStepCarriesItTowardItsTarget)
+{
+    Ref<inputtest::TestSession> session = rt::New<inputtest::TestSession>();
+    InputSession::Set(session);
+    Ref<GameInput> input = rt::New<GameInput>();
+    Ref<ScreenMetrics> m = Services::GetScreenMetrics();
+    m->SetViewWidth(1920);
+    m->SetViewHeight(1080);
+    Ref<Z::GameObject> records = rt::New<Z::GameObject>(rt::NewString("InputTunables"));
+    input->m_hInputTunables = records->AddComponent<InputTunables>();
+    input->m_hRingSettings = records->AddComponent<RingSettings>();
+    Ref<Z::GameObject> hud = rt::New<Z::GameObject>(rt::NewString(GameInput::kVisualsParent));
+    input->BuildReticle();
+    ASSERT_NE(input->m_hReticleRoot, nullptr);
+    input->m_hReticleRoot->m_localPosition = Z::Vector3(100.0f, -40.0f, 6.0f);
+    input->m_hMarkerFollowCurve = Z::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 1.0f);
+    input->m_iSoundMark = 3;
+    session->playing[3] = true;
+
+    for (int i = 0; i < 2; ++i)
+        input->ReportTarget(true, 7, false, false, true, 0.3f, 0.0f, 0.0f);
+    EXPECT_EQ(session->markerSpawns, 1);
+    EXPECT_EQ(session->markerScale, 0.5f);
+    EXPECT_EQ(session->markerAt.x, 100.0f);
+    EXPECT_EQ(session->markerAt.y, -40.0f);
+    EXPECT_EQ(session->stops[3], 1) << "a playing mark sound is stopped before it restarts";
+    EXPECT_EQ(session->plays[3], 1);
+    input->ReportTarget(true, 8, false, false, false, 0.3f, 0.0f, 0.0f);
+    EXPECT_EQ(session->markerScale, 1.0f);
+    ASSERT_EQ(input->m_hTargetMarkers->Count(), 2);
+    EXPECT_EQ(input->m_hTargetMarkers->get_Item(0)->m_Effect.m_iSlot, 1);
+
+    // The target shows at viewport (0.75, 0.25): (480, -270) pixels from
+    // the view's centre, where the reticle's position is counted from.
+    session->viewportPoint = Z::Vector2(0.75f, 0.25f);
+    struct Case
+    {
+        float progress, x, y;
+    };
+    for (const Case& c : {Case{0.0f, 100.0f, -40.0f}, Case{0.5f, 290.0f, -155.0f}, Case{1.0f, 480.0f, -270.0f}})
+    {
+        input->m_hTargetMarkers->get_Item(1)->m_fProgress = c.progress;
+        session->moves = 0;
+        input->LateUpdate();
+        EXPECT_EQ(session->moves, 2) << "every marker moves";
+        EXPECT_NEAR(session->movedTo.x, c.x, 1e-3f) << "progress " << c.progress;
+        EXPECT_NEAR(session->movedTo.y, c.y, 1e-3f) << "progress " << c.progress;
+    }
+    // A suspended session moves nothing.
+    session->suspended = true;
+    session->moves = 0;
+    input->LateUpdate();
+    EXPECT_EQ(session->moves, 0);
+    InputSession::Set(nullptr);
+}
+
+// A touch reader holding one primary touch with the given positions.
+struct HeldTouch : TouchDragInput
+{
+    TouchRecord m_Held;
+    float m_fStick;
+    bool TryGetPrimaryTouch(TouchRecord& out) override
+    {
+        out = m_Held;
+        return true;
+    }
+    float GetStickX() override { return m_fStick; }
+    ZERUZ_CLASS(HeldTouch, TouchDragInput, "Game.dll", "GameTests", "HeldTouch") {}
+};
+
+// The touch trail lays count = trunc(clamp(density x |d|, 0, 8) + 0.85)
+// pieces back along the finger's frame move, each drifting with the move,
+// turned from up toward it (mirrored while steering right), and only with
+// the touch controls, a player, the trail setting and a touch older than
+// 0.1 s.
+TEST_F(AimNodes, TheTouchTrailLaysPiecesBackAlongTheFingersFrameMove)
+{
+    Ref<inputtest::TestSession> session = rt::New<inputtest::TestSession>();
+    InputSession::Set(session);
+    session->player = true;
+    Ref<GameInput> input = rt::New<GameInput>();
+    Ref<ScreenMetrics> m = Services::GetScreenMetrics();
+    m->SetScreenWidth(1920);
+    m->SetScreenHeight(1080);
+    Ref<Z::GameObject> records = rt::New<Z::GameObject>(rt::NewString("InputTunables"));
+    Ref<TouchUiTunables> t = records->AddComponent<TouchUiTunables>();
+    t->m_fTrailDensity = 1.0f;
+    t->m_fTrailVelocityFactor = 2.0f;
+    t->m_vTrailSizeA = Z::Vector2(2.0f, 2.0f);
+    t->m_vTrailSizeB = Z::Vector2(0.5f, 0.5f);
+    t->m_fTrailGrowth = 3.0f;
+    input->m_hTouchUiTunables = t;
+    Ref<HeldTouch> touch = rt::New<HeldTouch>();
+    touch->m_Held.m_fStartTime = Z::Time::get_unscaledTime() - 1.0f;
+    touch->m_fStick = 0.0f;
+    input->m_hTouch = touch;
+    Services::GetSaveData()->SetValue(2, 3);
+    Services::GetSaveData()->SetValue(5, 1);
+    auto move = [&](Z::Vector2 from, Z::Vector2 to) {
+        touch->m_Held.m_vPreviousPosition = from;
+        touch->m_Held.m_vPosition = to;
+        session->trailSpawns = 0;
+        input->LateUpdate();
+        return session->trailSpawns;
+    };
+
+    // One pixel at density 1: one piece at the finger, from the centre.
+    EXPECT_EQ(move(Z::Vector2(1000.0f, 600.0f), Z::Vector2(1001.0f, 600.0f)), 1);
+    EXPECT_EQ(session->pieces[0].at.x, 41.0f);
+    EXPECT_EQ(session->pieces[0].at.y, 60.0f);
+    EXPECT_EQ(session->pieces[0].velocity.x, 2.0f);
+    EXPECT_NEAR(session->pieces[0].rotation, 90.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(session->pieces[0].sizeA, Z::Mathf::Lerp(2.0f, 6.0f, 0.125f));
+    EXPECT_EQ(session->pieces[0].sizeB, 0.5f);
+    // A tenth of a pixel's worth gives none; a long move is held to 8.
+    t->m_fTrailDensity = 0.1f;
+    EXPECT_EQ(move(Z::Vector2(1000.0f, 600.0f), Z::Vector2(1001.0f, 600.0f)), 0);
+    t->m_fTrailDensity = 1.0f;
+    EXPECT_EQ(move(Z::Vector2(960.0f, 540.0f), Z::Vector2(960.0f, 940.0f)), 8);
+    for (int32_t i = 0; i < 8; ++i)
+    {
+        EXPECT_FLOAT_EQ(session->pieces[i].at.y, 400.0f - 50.0f * static_cast<float>(i)) << "piece " << i;
+        EXPECT_FLOAT_EQ(session->pieces[i].sizeA, 6.0f);
+        EXPECT_NEAR(session->pieces[i].rotation, 0.0f, 1e-3f);
+    }
+    // Steering right mirrors the turn.
+    touch->m_fStick = 1.0f;
+    EXPECT_EQ(move(Z::Vector2(1000.0f, 600.0f), Z::Vector2(1001.0f, 600.0f)), 1);
+    EXPECT_NEAR(session->pieces[0].rotation, -90.0f, 1e-3f);
+
+    // Each gate alone stops the trail.
+    const Z::Vector2 a(1000.0f, 600.0f), b(1010.0f, 600.0f);
+    ASSERT_GT(move(a, b), 0);
+    Services::GetSaveData()->SetValue(5, 0);
+    EXPECT_EQ(move(a, b), 0) << "trail setting off";
+    Services::GetSaveData()->SetValue(5, 1);
+    session->player = false;
+    EXPECT_EQ(move(a, b), 0) << "no player";
+    session->player = true;
+    touch->m_Held.m_fStartTime = Z::Time::get_unscaledTime() - 0.05f;
+    EXPECT_EQ(move(a, b), 0) << "a touch of 0.05 s";
+    touch->m_Held.m_fStartTime = Z::Time::get_unscaledTime() - 1.0f;
+    Services::GetSaveData()->SetValue(2, 0);
+    EXPECT_EQ(move(a, b), 0) << "another control scheme";
+    Services::GetSaveData()->SetValue(5, 0);
     InputSession::Set(nullptr);
 }
 }  // namespace aimnodestest
