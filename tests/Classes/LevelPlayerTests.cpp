@@ -972,8 +972,13 @@ int ReadIntField(const std::string& text, const std::string& name)
 // (descriptions/prop-content.txt), which all fly to the rider.  The probe
 // logs a line whenever a coin is first collected or the score system's
 // count of coin events changes: on every line both counts agree, and two
-// runs collect the same coins in the same order.
-TEST(PlayerBinary, EveryCollectedCoinReachesTheScoreSystemOnceAsACoinEvent)
+// runs collect the same coins in the same order.  The pickup on the centre
+// line at track time 4.5 (z 22.5) likewise reaches it as one pickup event
+// (2) in the frame it is collected: its box spans z 12.5 to 22.5, its zone
+// fires at most a ray's lead (1.5) before the rider enters it, and the
+// gem's flight takes at most 0.13 s.  The level's pool declaration (three
+// hit sparks) is made at set-up.
+TEST(PlayerBinary, EveryCollectedCoinAndPickupReachesTheScoreSystemOnce)
 {
     const std::string data = std::string(ZERUZ_DEMO_LEVEL_DESCRIPTION).substr(0, std::string(ZERUZ_DEMO_LEVEL_DESCRIPTION).rfind('/') + 1);
     std::vector<PlacedCoin> placed = ReadPlacedCoins(zeruz_test::ReadFile(data + "level-props.txt"));
@@ -1024,6 +1029,48 @@ TEST(PlayerBinary, EveryCollectedCoinReachesTheScoreSystemOnceAsACoinEvent)
         EXPECT_EQ(lastEvents, int(expected.size())) << log;
         EXPECT_EQ(names, expected) << log;
         runs.push_back(names);
+        int pickups = 0, pickupEvents = 0;
+        float pickedAt = -1.0f;
+        for (const std::string& line : zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix))
+        {
+            int collected = 0, events = 0;
+            float level = 0;
+            if (std::sscanf(line.c_str(), "pickups collected=%d events=%d level=%f", &collected, &events, &level) != 3)
+                continue;
+            EXPECT_EQ(events, collected) << line;
+            if (collected == 1 && pickups == 0)
+                pickedAt = level;
+            pickups = collected, pickupEvents = events;
+        }
+        EXPECT_EQ(pickups, 1) << log;
+        EXPECT_EQ(pickupEvents, 1) << log;
+        // The rider's distance eases from 0 to 100 over the 20 s run (its
+        // slot curve's flat ends): the level time it is at z.
+        auto timeAt = [](double z) {
+            double lo = 0.0, hi = 1.0;
+            for (int i = 0; i < 60; ++i)
+            {
+                const double u = 0.5 * (lo + hi);
+                (3.0 * u * u - 2.0 * u * u * u < z / 100.0 ? lo : hi) = u;
+            }
+            return 20.0 * lo;
+        };
+        EXPECT_GT(pickedAt, timeAt(12.5 - 1.5)) << log;
+        EXPECT_LT(pickedAt, timeAt(22.5) + 0.13 + 0.1) << log;
+        // The runner's object declares a pool of three hit sparks: made at
+        // set-up as a level pool, all three parked.
+        int declared = 0;
+        for (const std::string& line : zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix))
+        {
+            int index = -1, level = 0, free = 0;
+            if (std::sscanf(line.c_str(), "declared pool HitSpark index=%d level=%d free=%d", &index, &level, &free) != 3)
+                continue;
+            ++declared;
+            EXPECT_GE(index, 0) << line;
+            EXPECT_EQ(level, 1) << line;
+            EXPECT_EQ(free, 3) << line;
+        }
+        EXPECT_EQ(declared, 1) << log;
     }
     EXPECT_EQ(runs[0], runs[1]);
 }
