@@ -152,12 +152,14 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     EXPECT_EQ(log.find("setChannelGroup"), std::string::npos) << log;
 
     std::vector<std::string> lines = zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix);
-    // The props', the coins', the pads', the gate's, the camera's and the
-    // spawned effect's lines and the frame traces have their own tests.
+    // The props', the coins', the pickups', the pads', the gate's, the
+    // camera's and the spawned effect's lines and the frame traces have
+    // their own tests.
     lines.erase(std::remove_if(lines.begin(), lines.end(),
                                [](const std::string& l) {
-                                   return l.rfind("props ", 0) == 0 || l.rfind("coins ", 0) == 0 || l.rfind("pads ", 0) == 0 || l.rfind("gate ", 0) == 0 ||
-                                          l.rfind("camera ", 0) == 0 || l.rfind("trace", 0) == 0 || l.rfind("effect ", 0) == 0;
+                                   return l.rfind("props ", 0) == 0 || l.rfind("coins ", 0) == 0 || l.rfind("pickups ", 0) == 0 ||
+                                          l.rfind("pads ", 0) == 0 || l.rfind("gate ", 0) == 0 || l.rfind("camera ", 0) == 0 ||
+                                          l.rfind("trace", 0) == 0 || l.rfind("effect ", 0) == 0;
                                }),
                 lines.end());
     ASSERT_GE(lines.size(), 40u) << log;
@@ -215,6 +217,9 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     EXPECT_EQ(lines[at++], "slots=18 keys=2,3,2,0 slot1 at 10=0");
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(lines[at++], "checkpoint " + std::to_string(i) + " at " + Num(Seconds(300 * (i + 1))));
+    // The runner's object declares three hit sparks: a level pool made at
+    // set-up (after the three pools of the managers' data), all parked.
+    EXPECT_EQ(lines[at++], "declared pool HitSpark index=3 level=1 free=3");
     // The track from the bundle's resources: 21 points at curve times 0 to
     // 20, x = 0.1 (t - 10)^2, z = 5 t, in four entries with one platform,
     // over the level's ground box (top at 0), so the runner can ride it and
@@ -871,7 +876,8 @@ TEST(PlayerBinary, TheRiderBreaksTheCrateCollectsItsCoinsAndTheRow)
     for (int i = 0; i < 5; ++i)
         rowHit = rowHit || crosses(1.6, 30.0 + 2.0 * i, 2.5, 1.0);
     ASSERT_TRUE(rowHit);
-    const int kCoins = 5, kFan = 5;
+    // After the coins, the crate, the row and the pickup, then the fan.
+    const int kCoins = 5, kPlaced = 3, kFan = 5;
     std::vector<std::string> finals;
     for (int run = 0; run < 2; ++run)
     {
@@ -895,17 +901,17 @@ TEST(PlayerBinary, TheRiderBreaksTheCrateCollectsItsCoinsAndTheRow)
             if (std::sscanf(line.c_str(), "props second %d count=%d shown=%31s collected=%31s", &second, &count, shown, collected) != 4)
                 continue;
             // Never more than the fan joins.
-            EXPECT_LE(count, kCoins + 2 + kFan) << line;
+            EXPECT_LE(count, kCoins + kPlaced + kFan) << line;
             maxCount = std::max(maxCount, count);
             lastCount = count;
             last = collected;
             lastShown = shown;
         }
-        EXPECT_EQ(maxCount, kCoins + 2 + kFan) << log;
-        ASSERT_EQ(lastCount, kCoins + 2 + kFan) << log;
+        EXPECT_EQ(maxCount, kCoins + kPlaced + kFan) << log;
+        ASSERT_EQ(lastCount, kCoins + kPlaced + kFan) << log;
         // The crate broken, the row collected, every fan coin collected.
-        EXPECT_EQ(last.substr(kCoins), std::string(2 + kFan, '1')) << log;
-        EXPECT_EQ(lastShown.substr(kCoins), std::string(2 + kFan, '0')) << log;
+        EXPECT_EQ(last.substr(kCoins), std::string(kPlaced + kFan, '1')) << log;
+        EXPECT_EQ(lastShown.substr(kCoins), std::string(kPlaced + kFan, '0')) << log;
         finals.push_back(last);
     }
     EXPECT_EQ(finals[0], finals[1]);
