@@ -177,6 +177,7 @@ void Character::InitClass()
     static const char* const kStates[10] = {"TakeOff", "Land", "StepUp", "Lean", "Turn", "Ride", "Jump", "Fall", "Land", "Idle"};
     static const char* const kParameters[5] = {"Lean", "Turn", "Segment", "OnSegment", "Speed"};
     s_iDefaultState = Z::Animator::StringToHash(rt::NewString("Ride"));
+    StaticStateHash2 = Z::Animator::StringToHash(rt::NewString("RowCheer"));
     s_hStateHashes = rt::NewArray<int32_t>(10);
     for (int32_t i = 0; i < 10; ++i)
         (*s_hStateHashes)[i] = Z::Animator::StringToHash(rt::NewString(kStates[i]));
@@ -195,6 +196,7 @@ void Character::InitClass()
 void Character::Ctor()
 {
     ZERUZ_CHARACTER_FIELDS(ZERUZ_CHARACTER_INIT)
+    m_iSecondaryIndex = -1;
 }
 
 void Character::Ctor(int32_t index, bool alternateSession, bool defaultModel)

@@ -234,6 +234,10 @@ struct Character : System::Object
     using Curve = CharacterTypes::Curve;
     using Groups = CharacterTypes::Groups;
     static constexpr float kMaxFloat = CharacterTypes::kMaxFloat;
+    // A second slot the character answers for besides its own (-1 none);
+    // pickups pick their reaction table by it.  Ahead of the fields, so
+    // that a subclass's fields never start in the padding after them.
+    int32_t m_iSecondaryIndex;
     ZERUZ_CHARACTER_FIELDS(ZERUZ_CHARACTER_MEMBER)
 
     // Class-wide animator hashes: the default state, ten state names, five
@@ -246,6 +250,8 @@ struct Character : System::Object
     static inline Ref<System::String> s_hSegmentName;
     static inline int32_t s_iSegmentHash;
     static inline Ref<TransformState> s_hScratchState;
+    // The state a row of pickups cross-fades the model and rig to.
+    static inline int32_t StaticStateHash2;
     static void InitClass();
 
     // Field initialisers only.
@@ -354,6 +360,9 @@ struct Character : System::Object
     virtual void ApplyPadValue(int32_t, float, float) {}
     virtual void StartSpeedEffect(float) {}
     virtual void Hit(int32_t, Ref<System::Object>, Ref<HitInfo>, int32_t, int32_t, float) {}
+    // A pickup collected without a reaction table of its own; the base
+    // plays nothing more.
+    virtual void OnDefaultCollectReaction() {}
 
     // Track movement pieces: the lateral offset kept inside the lateral
     // bounds by the radius (the middle when the bounds are narrower than
@@ -408,6 +417,7 @@ struct Character : System::Object
     bool IsRideMode1() { return m_eRideMode == 1; }
     bool IsRideMode2() { return m_eRideMode == 2; }
     bool IsScriptedStateActive() { return m_bSegmentActive; }
+    bool HasSecondaryIndex() { return m_iSecondaryIndex >= 0; }
     float GetSegmentElapsed() { return m_fSegmentElapsed; }
     void GetMove(float* x, float* y) { *x = m_fMoveX, *y = m_fMoveY; }
     float GetSteer() { return m_fSteer; }

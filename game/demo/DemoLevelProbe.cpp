@@ -1,3 +1,5 @@
+#include "game/scoring/PoolPreloadList.h"
+#include "game/services/PrefabPool.h"
 #include "game/demo/DemoLevelProbe.h"
 
 #include <cmath>
@@ -68,6 +70,18 @@ void DemoLevelProbe::Update()
                  static_cast<int>(slots->data()[3]->get_length()), DemoLogNumber(slots->data()[1]->Evaluate(10.0f)));
         for (int32_t i = 0; i < r->m_hCheckpoints->get_Count(); ++i)
             DemoLogF(kLevelProbeLogPrefix, "checkpoint %d at %.9g", static_cast<int>(i), DemoLogNumber(r->m_hCheckpoints->get_Item(i)->time));
+        // The pools the runner's object declares, by their prefab's name:
+        // the level-scoped pool made at set-up and its parked copies.
+        if (Ref<PoolPreloadList> declared = r->get_gameObject()->GetComponent<PoolPreloadList>(); declared != nullptr && declared->m_entries != nullptr)
+            for (int32_t i = 0; i < declared->m_entries->get_Count(); ++i)
+                if (PoolPreloadEntry* e = declared->m_entries->get_Item(i).Get(); e != nullptr && e->m_hPrefab != nullptr)
+                {
+                    const int32_t index = PrefabPool::IndexOf(e->m_hPrefab->get_name());
+                    Ref<PrefabPool> pool = index >= 0 ? PrefabPool::GetPool(index) : nullptr;
+                    DemoLogF(kLevelProbeLogPrefix, "declared pool %s index=%d level=%d free=%d", rt::ToUtf8(e->m_hPrefab->get_name().Get()).c_str(),
+                             static_cast<int>(index), pool != nullptr && pool->m_bLevelScoped ? 1 : 0,
+                             pool != nullptr && pool->m_hFree != nullptr ? static_cast<int>(pool->m_hFree->get_Count()) : -1);
+                }
         // The track the set-up loaded from the bundle (the runner registers
         // with the session only when it is usable): its size, then the
         // centre line at level time 5.5 and the ground 2 below it.
@@ -135,6 +149,7 @@ void DemoLevelProbe::Update()
     TraceFrame(action && !m_bActionDown);
     m_bActionDown = action;
     LogCoinEvents(r);
+    LogPickupEvents(r);
     // The rider on the two frames after a restart, once its pose step
     // has run from the checkpoint.
     if (m_iRestartFrames > 0 && --m_iRestartFrames < 2)
@@ -239,6 +254,24 @@ void DemoLevelProbe::LogCoinEvents(LevelRunner* r)
     m_iCoinEvents = events;
     DemoLogF(kLevelProbeLogPrefix, "coins collected=%d events=%d level=%.9g new=%s", static_cast<int>(m_hCoinsSeen->get_Count()), static_cast<int>(events),
              DemoLogNumber(r->GetLevelTime(false)), names.c_str());
+}
+
+void DemoLevelProbe::LogPickupEvents(LevelRunner* r)
+{
+    if (r->m_hProps == nullptr)
+        return;
+    int32_t collected = 0;
+    for (int32_t i = 0; i < r->m_hProps->get_Count(); ++i)
+        if (LevelProp* prop = r->m_hProps->get_Item(i).Get(); prop->GetKind() == 1 && prop->IsCollected())
+            ++collected;
+    GameFlowController* flow = Services::m_hSession.Get();
+    const int32_t events = flow != nullptr && flow->m_hScoreSystem != nullptr ? flow->m_hScoreSystem->GetChain(ScoreSystem::kPickupChain) : -1;
+    if (collected == m_iPickupsCollected && events == m_iPickupEvents)
+        return;
+    m_iPickupsCollected = collected;
+    m_iPickupEvents = events;
+    DemoLogF(kLevelProbeLogPrefix, "pickups collected=%d events=%d level=%.9g", static_cast<int>(collected), static_cast<int>(events),
+             DemoLogNumber(r->GetLevelTime(false)));
 }
 
 void DemoLevelProbe::TraceFrame(bool restarted)

@@ -40,6 +40,11 @@ struct DemoLevelProbe : ZeruzEngine::MonoBehaviour
     // One line whenever a coin is collected or the score system counts a
     // coin event, so a run shows that each coin reached it once.
     void LogCoinEvents(LevelRunner* r);
+    // The same for the level's pickups (kind 1): how many are collected
+    // and the score system's count of pickup events, on each change.
+    int32_t m_iPickupsCollected;
+    int32_t m_iPickupEvents;
+    void LogPickupEvents(LevelRunner* r);
     // Each element's firing count at the last frame traced.
     rt::Ref<rt::Array<int32_t>> m_aFireCounts;
     // One line a frame of what the level's run did and left: the elements

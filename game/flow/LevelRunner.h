@@ -24,6 +24,7 @@ struct AudioSource;
 struct Animator;
 struct AnimationClip;
 struct Texture;
+struct Texture2D;
 struct Renderer;
 struct MeshFilter;
 struct Mesh;
@@ -33,6 +34,7 @@ namespace Game
 {
 struct LevelActor;
 struct LevelObject;
+struct MarkerSet;
 struct LevelTrack;
 struct TrackSnapshot;
 struct TrackLibrary;
@@ -590,6 +592,14 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // Drawn once before play: a copy (mode 0) or the object activated
     // (mode 1), once per object.
     void WarmUp(Ref<ZeruzEngine::GameObject> object, int32_t mode);
+    // Copies of a marker kind's prefab with trigger boxes under every
+    // marker of that kind below the two roots (null without markers).
+    static Ref<MarkerSet> AttachMarkersA(Ref<ZeruzEngine::GameObject> root1, Ref<ZeruzEngine::GameObject> root2, bool destroyDeferred);
+    static Ref<MarkerSet> AttachMarkersB(Ref<ZeruzEngine::GameObject> root1, Ref<ZeruzEngine::GameObject> root2, bool destroyDeferred);
+    static Ref<MarkerSet> AttachMarkersC(Ref<ZeruzEngine::GameObject> root1, Ref<ZeruzEngine::GameObject> root2, bool destroyDeferred);
+    static inline Ref<System::String> s_hMarkerPrefabA;
+    static inline Ref<System::String> s_hMarkerPrefabB;
+    static inline Ref<System::String> s_hMarkerPrefabC;
     // Every object of the list that exists and is inactive, activated.
     void WarmUpInactive(List<Ref<ZeruzEngine::GameObject>>* objects);
     // The start's warm-up of what the timeline's events use (events
@@ -624,6 +634,12 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // to hear them.
     bool ForwardFlowEvent(int32_t a, int32_t b, int32_t c);
     bool ForwardValueEvent(int32_t kind, int32_t value, int32_t flag, float time);
+    // A state a prop's collect played on the player, for the level's actor.
+    void NotifyPlayerAnimation(int32_t layer, int32_t stateHash, int32_t flag, float time) { ForwardValueEvent(layer, stateHash, flag, time); }
+    // Pickups of riders with a secondary index react from the variant table
+    // while it is set.
+    bool GetReactionVariantFlag() { return m_bReactionVariant; }
+    bool m_bReactionVariant;
     bool ForwardTimedObjectEvent(Ref<System::Object> object, int32_t value, float time);
     // The same to the level script's own hooks, answering what it answers
     // (false when it is not alive).
@@ -639,6 +655,16 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // blend-shape weight curve, a mesh sequence and an audio group ramp.
     void PlaySlotColor(int32_t targetSlot, Ref<CurveRGBA> curve, float startElapsed, float duration);
     void PlayRendererTint(Ref<List<Ref<ZeruzEngine::Renderer>>> renderers, Ref<CurveRGBA> curve, float startElapsed, float duration);
+    // The same with the curve the level registered for a colour-ramp
+    // texture; a texture it never registered plays nothing.
+    void PlaySlotColorByKey(int32_t targetSlot, Ref<ZeruzEngine::Texture2D> ramp, float startElapsed, float duration);
+    void PlayRendererTintByKey(Ref<List<Ref<ZeruzEngine::Renderer>>> renderers, Ref<ZeruzEngine::Texture2D> ramp, float startElapsed,
+                               float duration);
+    // The level's colour curves by ramp texture, each read from its texture
+    // the first time the timeline names it.
+    Ref<Dictionary<Ref<ZeruzEngine::Texture2D>, Ref<CurveRGBA>>> m_hRendererGroups;
+    Ref<CurveRGBA> RegisterRampCurve(Ref<ZeruzEngine::Texture2D> ramp);
+    Ref<CurveRGBA> FindRampCurve(Ref<ZeruzEngine::Texture2D> ramp);
     void PlayModelWeight(int32_t playerSlot, int32_t weightIndex, Ref<ZeruzEngine::AnimationCurve> curve, float startTime, float endTime);
     void PlayMeshSequence(Ref<ZeruzEngine::MeshFilter> meshFilter, Ref<List<Ref<ZeruzEngine::Mesh>>> meshes, float startElapsed, float duration);
     void PlayAudioRamp(int32_t groupId, int32_t targetValue, float startTime, float duration);

@@ -13,6 +13,7 @@
 #include "game/levelobjects/LevelElement.h"
 #include "game/levelobjects/LevelProp.h"
 #include "game/scene/SceneNode.h"
+#include "game/services/ObjectFactory.h"
 #include "game/services/PrefabPool.h"
 #include "game/services/DataRegistry.h"
 #include "game/flow/FrameTime.h"
@@ -24,6 +25,7 @@
 #include "game/character/Player.h"
 #include "game/levelobjects/TrackHitObjects.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture2D.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
@@ -318,6 +320,39 @@ void LevelRunner::PlayRendererTint(Ref<List<Ref<Z::Renderer>>> renderers, Ref<Cu
     f->isTint = true;
     f->tintBlock = rt::New<RendererPropertyBlock>();
     f->tintBlock->AddRenderers(renderers);
+}
+
+Ref<CurveRGBA> LevelRunner::RegisterRampCurve(Ref<Z::Texture2D> ramp)
+{
+    if (m_hRendererGroups == nullptr)
+        m_hRendererGroups = rt::New<Dictionary<Ref<Z::Texture2D>, Ref<CurveRGBA>>>();
+    Ref<CurveRGBA> curve;
+    if (!m_hRendererGroups->TryGetValue(ramp, &curve))
+    {
+        curve = Services::GetObjectFactory()->GetRampCurve(ramp, 0, 0);
+        m_hRendererGroups->set_Item(ramp, curve);
+    }
+    return curve;
+}
+
+Ref<CurveRGBA> LevelRunner::FindRampCurve(Ref<Z::Texture2D> ramp)
+{
+    Ref<CurveRGBA> curve;
+    if (ramp == nullptr || m_hRendererGroups == nullptr || !m_hRendererGroups->TryGetValue(ramp, &curve))
+        return nullptr;
+    return curve;
+}
+
+void LevelRunner::PlaySlotColorByKey(int32_t targetSlot, Ref<Z::Texture2D> ramp, float startElapsed, float duration)
+{
+    if (Ref<CurveRGBA> curve = FindRampCurve(ramp); curve != nullptr)
+        PlaySlotColor(targetSlot, curve, startElapsed, duration);
+}
+
+void LevelRunner::PlayRendererTintByKey(Ref<List<Ref<Z::Renderer>>> renderers, Ref<Z::Texture2D> ramp, float startElapsed, float duration)
+{
+    if (Ref<CurveRGBA> curve = FindRampCurve(ramp); curve != nullptr)
+        PlayRendererTint(renderers, curve, startElapsed, duration);
 }
 
 void LevelRunner::PlayModelWeight(int32_t playerSlot, int32_t weightIndex, Ref<Z::AnimationCurve> curve, float startTime, float endTime)

@@ -58,8 +58,45 @@ struct AudioRamp : System::Object
     ZERUZ_CLASS(AudioRamp, System::Object, "Game.dll", "Game", "AudioRamp");
 };
 
+// The level content's marker components, one kind per marker attacher:
+// each marks a place that gets copies of the kind's prefab with trigger
+// boxes, and the prefab carries one of its own (kind B's names the size
+// of the boxes).
+struct TriggerMarkerA : ZeruzEngine::MonoBehaviour
+{
+    ZERUZ_CLASS(TriggerMarkerA, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "TriggerMarkerA") {}
+};
+struct TriggerMarkerB : ZeruzEngine::MonoBehaviour
+{
+    float m_fSize;
+    ZERUZ_CLASS(TriggerMarkerB, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "TriggerMarkerB") { b.Field("m_fSize", &TriggerMarkerB::m_fSize); }
+};
+struct TriggerMarkerC : ZeruzEngine::MonoBehaviour
+{
+    ZERUZ_CLASS(TriggerMarkerC, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "TriggerMarkerC") {}
+};
+
+// One marker's copies of its prefab and the trigger child of each.
+struct MarkerAttachment : System::Object
+{
+    Ref<ZeruzEngine::GameObject> m_hMarker;
+    Ref<List<Ref<ZeruzEngine::GameObject>>> m_hInstances;
+    Ref<List<Ref<ZeruzEngine::GameObject>>> m_hTriggers;
+    ZERUZ_CLASS(MarkerAttachment, System::Object, "Game.dll", "Game", "MarkerAttachment");
+};
+struct MarkerSet : System::Object
+{
+    Ref<List<Ref<MarkerAttachment>>> m_hMarkers;
+    ZERUZ_CLASS(MarkerSet, System::Object, "Game.dll", "Game", "MarkerSet");
+};
+
 namespace RunnerLists
 {
+// The marker prefabs live under this prefix, by the runner's class-wide
+// names; the trigger child each copy gets.
+constexpr const char kMarkerPrefix[] = "prefabs/markers/";
+constexpr const char kMarkerTriggerName[] = "MarkerTrigger";
+
 // The pools the runner's object declares (its pool-declaration
 // component): one level-scoped pool under each listed prefab's name, for
 // every entry with a prefab and a count other than 0.

@@ -107,6 +107,7 @@ void LevelRunner::CompileTimeline()
     m_hCheckpoints = rt::New<List<Ref<CheckpointMarker>>>();
     m_hTimedSections = rt::New<List<Ref<FrameWindow>>>();
     m_hSectionMarks = rt::New<List<Ref<SectionMark>>>();
+    m_hRendererGroups = rt::New<Dictionary<Ref<Z::Texture2D>, Ref<CurveRGBA>>>();
     // The attachment points events name are those of the players the
     // session has for the level's slots now.
     {
@@ -616,7 +617,7 @@ void LevelRunner::CompileEvent(int32_t order, const TimelineSortKey* keys, int32
         const bool onObject = p(0)->m_bFlag;
         if (ramp == nullptr || (onObject ? p(0)->m_hObject == nullptr : !HasSlot(p(0)->m_iValue)))
             break;
-        Ref<CurveRGBA> curve = Services::GetObjectFactory()->GetRampCurve(ramp, 0, 0);
+        Ref<CurveRGBA> curve = RegisterRampCurve(ramp);
         Ref<Z::Transform> object = onObject ? TransformOf(p(0)->m_hObject) : nullptr;
         if (onObject && object == nullptr)
             break;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/character/Character.h"
+#include "game/character/CharacterParts.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
 #include "game/probes/TriggerZone.h"
@@ -384,6 +385,98 @@ void LevelProp::OnTriggered()
     m_fAttractDuration = Z::Mathf::Lerp(0.04f, base, Z::Mathf::Clamp01((d - base * speed * 0.5f) * 0.125f));
 }
 
+void LevelProp::InitReactions()
+{
+    if (s_ReactionLengths[0] != 0)
+        return;
+    static const char* const kStates[kReactionTables][3] = {
+        {"CollectA", "CollectB", "CollectC"}, {"ScriptedCollectA", "ScriptedCollectB"}, {"PartnerCollectA", "PartnerCollectB"},
+        {"FlyCollectA", "FlyCollectB"},       {"DriveCollectA", "DriveCollectB"},       {"DriveScriptedCollectA", "DriveScriptedCollectB"},
+        {"BoardCollect", "BoardCollect"},     {"SurfCollectA", "SurfCollectB"},         {"CarCollectA", "CarCollectB"},
+        {"PartnerVariantA", "PartnerVariantB"}};
+    for (int32_t t = 0; t < kReactionTables; ++t)
+    {
+        s_ReactionLengths[t] = t == 0 ? 3 : 2;
+        for (int32_t i = 0; i < s_ReactionLengths[t]; ++i)
+            s_ReactionHashes[t][i] = Z::Animator::StringToHash(rt::NewString(kStates[t][i]));
+    }
+}
+
+bool LevelProp::PickReaction(Character* player, LevelRunner* runner, int32_t* hash, bool* notify, bool* fallback)
+{
+    InitReactions();
+    // (counter, table, notify, default reaction) of the first matching row.
+    int32_t counter, table;
+    *notify = true;
+    *fallback = false;
+    if (player->IsRideMode(5))
+        counter = 7, table = 3;
+    else if (player->IsRideMode(2))
+        counter = 8, table = 8;
+    else if (player->IsRideMode(3))
+        player->IsScriptedStateActive() ? (counter = 5, table = 5) : (counter = 6, table = 4);
+    else if (player->IsRideMode(1))
+        counter = 4, table = 6;
+    else if (player->IsRideMode(4))
+        counter = 2, table = 7;
+    else if (player->IsRideMode(7))
+        return false;
+    else
+    {
+        *notify = false;
+        if (player->HasSecondaryIndex())
+            runner != nullptr && runner->GetReactionVariantFlag() ? (counter = 9, table = 9) : (counter = 3, table = 2);
+        else
+        {
+            *fallback = true;
+            player->IsScriptedStateActive() ? (counter = 1, table = 1) : (counter = 0, table = 0);
+        }
+    }
+    *hash = s_ReactionHashes[table][s_ReactionCounters[counter] % s_ReactionLengths[table]];
+    ++s_ReactionCounters[counter];
+    return true;
+}
+
+void LevelProp::ReactOnCollect(Character* player)
+{
+    Ref<CharacterModel> model = player->GetModel();
+    Ref<Z::Animator> modelAnimator = model != nullptr ? model->GetAnimator() : nullptr;
+    Ref<CharacterRig> rig = player->GetRig();
+    Ref<Z::Animator> rigAnimator = rig != nullptr ? rig->GetAnimator() : nullptr;
+    if (m_bPlayerReaction)
+    {
+        if (m_iModelStateHash != -1 && modelAnimator != nullptr)
+            modelAnimator->Play(m_iModelStateHash, 0, 0.0f);
+        if (m_iRigStateHash != -1 && rigAnimator != nullptr)
+            rigAnimator->Play(m_iRigStateHash, 0, 0.0f);
+        // The level hears of it even without a model state.
+        if ((player->IsRideMode(5) || player->IsRideMode(3)) && m_hRunner != nullptr)
+            m_hRunner->NotifyPlayerAnimation(0, m_iModelStateHash, 0, 0.0f);
+        return;
+    }
+    if (m_iKind == 1)
+    {
+        int32_t hash = -1;
+        bool notify = false, fallback = false;
+        if (!PickReaction(player, m_hRunner.Get(), &hash, &notify, &fallback))
+            return;
+        if (modelAnimator != nullptr)
+            modelAnimator->Play(hash, 0, 0.0f);
+        if (notify && m_hRunner != nullptr)
+            m_hRunner->NotifyPlayerAnimation(0, hash, 0, 0.0f);
+        if (fallback)
+            player->OnDefaultCollectReaction();
+    }
+    else if (m_iKind == 5 && !player->IsRideMode2())
+    {
+        Character::InitClass();
+        if (modelAnimator != nullptr)
+            modelAnimator->CrossFadeInFixedTime(Character::StaticStateHash2, 0.15f, 0);
+        if (rigAnimator != nullptr)
+            rigAnimator->CrossFadeInFixedTime(Character::StaticStateHash2, 0.15f, 0);
+    }
+}
+
 void LevelProp::Collect()
 {
     if (m_bSuppressCollect || m_bCollected)
@@ -396,6 +489,8 @@ void LevelProp::Collect()
     Ref<GameSessionState> session = Services::GetSession(false);
     if (session == nullptr)
         return;
+    if (Ref<Character> player = session->GetPlayer(); player != nullptr)
+        ReactOnCollect(player.Get());
     // The popup point: the player's place on screen while it is in front
     // of the camera, else (and always in the fixed layout) the centre, 0.15
     // screen heights below it while the model is stowed.

@@ -155,6 +155,20 @@ struct LevelProp : System::Object
     // A curve's value at t, or the given value without a curve.
     static float Evaluate(const Ref<ZeruzEngine::AnimationCurve>& curve, float t, float otherwise);
     static Ref<ZeruzEngine::GameObject> LoadPickupPrefab(int32_t kind);
+
+    // The player reactions of kind-1 pickups: ten tables of model states
+    // (three in table 0, two in the others) and ten counters, shared by
+    // every prop, so consecutive pickups cycle through a table.
+    static constexpr int32_t kReactionTables = 10;
+    static inline int32_t s_ReactionCounters[kReactionTables];
+    static inline int32_t s_ReactionHashes[kReactionTables][3];
+    static inline int32_t s_ReactionLengths[kReactionTables];
+    static void InitReactions();
+    // The state a kind-1 pickup plays on the player's model: the table of
+    // the first matching row (its counter advanced), whether the level
+    // hears of it (the ride-mode rows) and whether the character's default
+    // reaction follows; false when the ride mode has no reaction.
+    static bool PickReaction(Character* player, LevelRunner* runner, int32_t* hash, bool* notify, bool* fallback);
     static bool IsPickupKind(int32_t kind) { return kind == 1 || kind == 3 || kind == 5; }
     // Seconds of a frame count at 60 a second; the start is shown a little
     // ahead and never before the level's start.
@@ -204,6 +218,8 @@ struct LevelProp : System::Object
 
 protected:
     void FireCollected();
+    // What collecting a pickup plays on the player.
+    void ReactOnCollect(Character* player);
     // The set-up every prop with a placeholder shares: kind, runner, the
     // wrapped placeholder and its parent, and the window from the config,
     // which it answers (null without one).

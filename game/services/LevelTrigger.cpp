@@ -435,6 +435,9 @@ void LevelTrigger::Update(SnapshotList* snapshots, SnapshotIndex* index, bool de
                         run->start = t;
                 }
             }
+            // The level's script hears of every run that goes ahead.
+            if (!run->blocked && run->started && m_hRunner != nullptr)
+                m_hRunner->ForwardTriggerFired(Ref<LevelTrigger>(this));
             if (!run->blocked)
                 for (int32_t i = 0; i < m_hTargets->get_Count(); ++i)
                 {

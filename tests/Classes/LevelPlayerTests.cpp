@@ -152,12 +152,14 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     EXPECT_EQ(log.find("setChannelGroup"), std::string::npos) << log;
 
     std::vector<std::string> lines = zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix);
-    // The props', the coins', the pads', the gate's, the camera's and the
-    // spawned effect's lines and the frame traces have their own tests.
+    // The props', the coins', the pickups', the pads', the gate's, the
+    // camera's and the spawned effect's lines and the frame traces have
+    // their own tests.
     lines.erase(std::remove_if(lines.begin(), lines.end(),
                                [](const std::string& l) {
-                                   return l.rfind("props ", 0) == 0 || l.rfind("coins ", 0) == 0 || l.rfind("pads ", 0) == 0 || l.rfind("gate ", 0) == 0 ||
-                                          l.rfind("camera ", 0) == 0 || l.rfind("trace", 0) == 0 || l.rfind("effect ", 0) == 0;
+                                   return l.rfind("props ", 0) == 0 || l.rfind("coins ", 0) == 0 || l.rfind("pickups ", 0) == 0 ||
+                                          l.rfind("pads ", 0) == 0 || l.rfind("gate ", 0) == 0 || l.rfind("camera ", 0) == 0 ||
+                                          l.rfind("trace", 0) == 0 || l.rfind("effect ", 0) == 0;
                                }),
                 lines.end());
     ASSERT_GE(lines.size(), 40u) << log;
@@ -215,6 +217,9 @@ TEST(PlayerBinary, TheSongLevelSetsUpCompilesItsTimelineAndKeepsTimeWithItsMusic
     EXPECT_EQ(lines[at++], "slots=18 keys=2,3,2,0 slot1 at 10=0");
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(lines[at++], "checkpoint " + std::to_string(i) + " at " + Num(Seconds(300 * (i + 1))));
+    // The runner's object declares three hit sparks: a level pool made at
+    // set-up (after the three pools of the managers' data), all parked.
+    EXPECT_EQ(lines[at++], "declared pool HitSpark index=3 level=1 free=3");
     // The track from the bundle's resources: 21 points at curve times 0 to
     // 20, x = 0.1 (t - 10)^2, z = 5 t, in four entries with one platform,
     // over the level's ground box (top at 0), so the runner can ride it and
@@ -1018,7 +1023,8 @@ TEST(PlayerBinary, TheRiderBreaksTheCrateCollectsItsCoinsAndTheRow)
     for (int i = 0; i < 5; ++i)
         rowHit = rowHit || crosses(1.6, 30.0 + 2.0 * i, 2.5, 1.0);
     ASSERT_TRUE(rowHit);
-    const int kCoins = 5, kFan = 5;
+    // After the coins, the crate, the row and the pickup, then the fan.
+    const int kCoins = 5, kPlaced = 3, kFan = 5;
     std::vector<std::string> finals;
     for (int run = 0; run < 2; ++run)
     {
@@ -1042,17 +1048,17 @@ TEST(PlayerBinary, TheRiderBreaksTheCrateCollectsItsCoinsAndTheRow)
             if (std::sscanf(line.c_str(), "props second %d count=%d shown=%31s collected=%31s", &second, &count, shown, collected) != 4)
                 continue;
             // Never more than the fan joins.
-            EXPECT_LE(count, kCoins + 2 + kFan) << line;
+            EXPECT_LE(count, kCoins + kPlaced + kFan) << line;
             maxCount = std::max(maxCount, count);
             lastCount = count;
             last = collected;
             lastShown = shown;
         }
-        EXPECT_EQ(maxCount, kCoins + 2 + kFan) << log;
-        ASSERT_EQ(lastCount, kCoins + 2 + kFan) << log;
+        EXPECT_EQ(maxCount, kCoins + kPlaced + kFan) << log;
+        ASSERT_EQ(lastCount, kCoins + kPlaced + kFan) << log;
         // The crate broken, the row collected, every fan coin collected.
-        EXPECT_EQ(last.substr(kCoins), std::string(2 + kFan, '1')) << log;
-        EXPECT_EQ(lastShown.substr(kCoins), std::string(2 + kFan, '0')) << log;
+        EXPECT_EQ(last.substr(kCoins), std::string(kPlaced + kFan, '1')) << log;
+        EXPECT_EQ(lastShown.substr(kCoins), std::string(kPlaced + kFan, '0')) << log;
         finals.push_back(last);
     }
     EXPECT_EQ(finals[0], finals[1]);
@@ -1119,8 +1125,13 @@ int ReadIntField(const std::string& text, const std::string& name)
 // (descriptions/prop-content.txt), which all fly to the rider.  The probe
 // logs a line whenever a coin is first collected or the score system's
 // count of coin events changes: on every line both counts agree, and two
-// runs collect the same coins in the same order.
-TEST(PlayerBinary, EveryCollectedCoinReachesTheScoreSystemOnceAsACoinEvent)
+// runs collect the same coins in the same order.  The pickup on the centre
+// line at track time 4.5 (z 22.5) likewise reaches it as one pickup event
+// (2) in the frame it is collected: its box spans z 12.5 to 22.5, its zone
+// fires at most a ray's lead (1.5) before the rider enters it, and the
+// gem's flight takes at most 0.13 s.  The level's pool declaration (three
+// hit sparks) is made at set-up.
+TEST(PlayerBinary, EveryCollectedCoinAndPickupReachesTheScoreSystemOnce)
 {
     const std::string data = std::string(ZERUZ_DEMO_LEVEL_DESCRIPTION).substr(0, std::string(ZERUZ_DEMO_LEVEL_DESCRIPTION).rfind('/') + 1);
     std::vector<PlacedCoin> placed = ReadPlacedCoins(zeruz_test::ReadFile(data + "level-props.txt"));
@@ -1171,6 +1182,48 @@ TEST(PlayerBinary, EveryCollectedCoinReachesTheScoreSystemOnceAsACoinEvent)
         EXPECT_EQ(lastEvents, int(expected.size())) << log;
         EXPECT_EQ(names, expected) << log;
         runs.push_back(names);
+        int pickups = 0, pickupEvents = 0;
+        float pickedAt = -1.0f;
+        for (const std::string& line : zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix))
+        {
+            int collected = 0, events = 0;
+            float level = 0;
+            if (std::sscanf(line.c_str(), "pickups collected=%d events=%d level=%f", &collected, &events, &level) != 3)
+                continue;
+            EXPECT_EQ(events, collected) << line;
+            if (collected == 1 && pickups == 0)
+                pickedAt = level;
+            pickups = collected, pickupEvents = events;
+        }
+        EXPECT_EQ(pickups, 1) << log;
+        EXPECT_EQ(pickupEvents, 1) << log;
+        // The rider's distance eases from 0 to 100 over the 20 s run (its
+        // slot curve's flat ends): the level time it is at z.
+        auto timeAt = [](double z) {
+            double lo = 0.0, hi = 1.0;
+            for (int i = 0; i < 60; ++i)
+            {
+                const double u = 0.5 * (lo + hi);
+                (3.0 * u * u - 2.0 * u * u * u < z / 100.0 ? lo : hi) = u;
+            }
+            return 20.0 * lo;
+        };
+        EXPECT_GT(pickedAt, timeAt(12.5 - 1.5)) << log;
+        EXPECT_LT(pickedAt, timeAt(22.5) + 0.13 + 0.1) << log;
+        // The runner's object declares a pool of three hit sparks: made at
+        // set-up as a level pool, all three parked.
+        int declared = 0;
+        for (const std::string& line : zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix))
+        {
+            int index = -1, level = 0, free = 0;
+            if (std::sscanf(line.c_str(), "declared pool HitSpark index=%d level=%d free=%d", &index, &level, &free) != 3)
+                continue;
+            ++declared;
+            EXPECT_GE(index, 0) << line;
+            EXPECT_EQ(level, 1) << line;
+            EXPECT_EQ(free, 3) << line;
+        }
+        EXPECT_EQ(declared, 1) << log;
     }
     EXPECT_EQ(runs[0], runs[1]);
 }

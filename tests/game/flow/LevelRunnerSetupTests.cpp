@@ -2170,6 +2170,29 @@ TEST_F(TimelineCompile, ColourRampsPlayOnASlotOrOnAnObjectsRenderersForWhatIsLef
     EXPECT_TRUE(Element(0)->IsFired());
     Element(0)->SeekTo(1.3f);
     EXPECT_FALSE(Element(0)->IsFired());
+    // The compile registered the ramp once: a request by its texture plays
+    // that curve on a slot or on renderers; a ramp the level never named
+    // plays nothing, even when the factory knows it.
+    Ref<Z::Texture2D> stranger = rt::New<Z::Texture2D>(2, 1);
+    factory->SetRampCurve(stranger, rt::New<CurveRGBA>());
+    ASSERT_EQ(m_Runner->m_hRendererGroups->get_Count(), 1);
+    EXPECT_EQ(m_Runner->FindRampCurve(ramp), colours);
+    const int32_t fades = m_Runner->m_hColorFades->Count();
+    m_Runner->PlaySlotColorByKey(3, ramp, 0.1f, 0.4f);
+    m_Runner->PlayRendererTintByKey(Element(1)->m_aEffectTargets, ramp, 0.0f, 0.0f);
+    m_Runner->PlaySlotColorByKey(3, stranger, 0.0f, 1.0f);
+    m_Runner->PlayRendererTintByKey(Element(1)->m_aEffectTargets, nullptr, 0.0f, 1.0f);
+    ASSERT_EQ(m_Runner->m_hColorFades->Count(), fades + 2);
+    ColorFade* keyed = m_Runner->m_hColorFades->get_Item(fades).Get();
+    EXPECT_EQ(keyed->curve, colours);
+    EXPECT_EQ(keyed->targetSlot, 3);
+    EXPECT_FALSE(keyed->isTint);
+    EXPECT_FLOAT_EQ(keyed->elapsed, 0.1f);
+    EXPECT_FLOAT_EQ(keyed->duration, 0.4f);
+    ColorFade* keyedTint = m_Runner->m_hColorFades->get_Item(fades + 1).Get();
+    EXPECT_EQ(keyedTint->curve, colours);
+    EXPECT_TRUE(keyedTint->isTint);
+    EXPECT_EQ(keyedTint->duration, Z::Mathf::Epsilon);
     Services::m_hObjectFactory = previousFactory;
 }
 

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/actors/LevelActor.h"
 #include "game/flow/CheckpointRecord.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
@@ -232,12 +233,26 @@ TEST_F(LevelTriggers, TwoTriggersOnOneChannelAddAndTheLaterStartHoldsTheEarlierL
     EXPECT_EQ(s->claims->get_Item(2)->get_Item(1)->start, 0.25f);
 }
 
+// Hears the triggers whose runs go ahead, by id.
+struct HearingTriggers : LevelActor
+{
+    std::vector<int32_t> heard;
+    bool OnTriggerFired(Ref<LevelTrigger> trigger) override
+    {
+        heard.push_back(trigger->m_iId);
+        return false;
+    }
+    ZERUZ_CLASS(HearingTriggers, LevelActor, "Game.dll", "GameTests", "HearingTriggers") {}
+};
+
 TEST_F(LevelTriggers, ABlockedRunRetriesEachFrameOnlyWhenItWaitsForItsTriggers)
 {
     for (bool wait : {true, false})
     {
         // Each case its own pair of triggers on a runner of its own.
         m_Runner = rt::New<Z::GameObject>(rt::NewString("Runner"))->AddComponent<LevelRunner>();
+        Ref<HearingTriggers> level = rt::New<Z::GameObject>(rt::NewString("Level"))->AddComponent<HearingTriggers>();
+        m_Runner->m_hLevelComponent = level;
         Ref<LevelTrigger> condition = Trigger(1, LevelTrigger::kTime, 0.5f, {});
         Ref<LevelTrigger> t = Trigger(2, LevelTrigger::kTime, 0.0f, {}, wait);
         t->AddTriggerCondition(1, false);
@@ -261,6 +276,11 @@ TEST_F(LevelTriggers, ABlockedRunRetriesEachFrameOnlyWhenItWaitsForItsTriggers)
         SeekAll(0.6f);
         Frame(0.6f);
         EXPECT_TRUE(t->IsRunning()) << wait;
+        // The level heard each run that went ahead, in frame order, and
+        // never the blocked one.
+        const std::vector<int32_t> heard = wait ? std::vector<int32_t>{1, 2, 1, 2} : std::vector<int32_t>{1, 1, 2};
+        EXPECT_EQ(level->heard, heard) << wait;
+        m_Runner->m_hLevelComponent = nullptr;
     }
 }
 
@@ -465,3 +485,4 @@ TEST_F(LevelTriggers, ASoughtRunMatchesTheStraightRunFromTheSeekOn)
 }  // namespace leveltriggertest
 
 ZERUZ_REGISTER(leveltriggertest::TriggerTestSession)
+ZERUZ_REGISTER(leveltriggertest::HearingTriggers)

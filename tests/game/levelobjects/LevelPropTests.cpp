@@ -14,6 +14,7 @@
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
 #include "game/actors/DamageZone.h"
+#include "game/actors/LevelActor.h"
 #include "game/levelobjects/BreakableProp.h"
 #include "game/levelobjects/CoinProp.h"
 #include "game/levelobjects/PickupAnims.h"
@@ -28,6 +29,7 @@
 #include "game/scene/SceneUtil.h"
 #include "game/services/Services.h"
 #include "game/services/ScreenMetrics.h"
+#include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
@@ -962,6 +964,211 @@ TEST_F(CoinWorld, AMirroredRowLiesAcrossTheSectionsPlaneOnlyInsideTheSection)
     }
 }
 
+
+static int32_t s_iPropCollects;
+static void CountPropCollect() { ++s_iPropCollects; }
+
+TEST_F(CoinWorld, ABasePropExpiresOnUnscaledTimeRecollectsAndInRideModeTwoCollectsOnEntry)
+{
+    auto prop = [&](int32_t kind, int32_t endFrame) {
+        Ref<Z::GameObject> placeholder = Placeholder(Z::Vector3(0, 0, 10));
+        Ref<LevelPropConfig> config = placeholder->AddComponent<LevelPropConfig>();
+        config->m_iStartFrame = 10;
+        config->m_iEndFrame = endFrame;
+        Ref<Z::GameObject> look = rt::New<Z::GameObject>(rt::NewString("Look"));
+        look->get_transform()->SetParent(placeholder->get_transform(), false);
+        Ref<LevelProp> p = rt::New<LevelProp>(kind, false, placeholder, look, Ref<Z::GameObject>(), m_hRunner, 1.0f, 0.0f);
+        p->Begin();
+        return p;
+    };
+    // A target ending at 1 s: shown from 0 (frame 10 less the lead-in),
+    // targetable until 0.25 s of unscaled time past its end, retired a
+    // second past it (no tunables record).
+    Ref<LevelProp> target = prop(0, 60);
+    EXPECT_EQ(target->m_fStartTime, 0.0f);
+    Step(target, 0.016f, 0.016f, 0.5f);
+    EXPECT_TRUE(target->IsVisible());
+    EXPECT_TRUE(target->IsTargetable());
+    Step(target, 0.016f, 0.1f, 1.0f);
+    EXPECT_TRUE(target->m_bExpired);
+    EXPECT_TRUE(target->IsTargetable());
+    Step(target, 0.016f, 0.14f, 1.1f);
+    EXPECT_TRUE(target->IsTargetable()) << "0.24 s past the end";
+    Step(target, 0.016f, 0.02f, 1.2f);
+    EXPECT_FALSE(target->IsTargetable()) << "0.26 s past the end";
+    Step(target, 0.016f, 0.73f, 1.9f);
+    EXPECT_FALSE(target->IsRetired()) << "0.99 s past the end";
+    Step(target, 0.016f, 0.02f, 2.0f);
+    EXPECT_TRUE(target->IsRetired());
+    EXPECT_FALSE(target->IsVisible());
+
+    // A recollectable target fires its event at every collect, a plain one once.
+    Ref<LevelProp> again = prop(0, 1200);
+    s_iPropCollects = 0;
+    again->add_Collected(LevelProp::CollectedHandler::Bind<&CountPropCollect>());
+    again->SetRecollectable(true);
+    again->Collect();
+    again->Collect();
+    again->Collect();
+    EXPECT_EQ(s_iPropCollects, 3);
+    EXPECT_FALSE(again->IsCollected());
+    again->SetRecollectable(false);
+    again->Collect();
+    again->Collect();
+    EXPECT_EQ(s_iPropCollects, 4);
+    EXPECT_TRUE(again->IsCollected());
+
+    // Riding in mode 2 a pickup or a valued pickup is collected in the
+    // frame after its zone fires, without a flight, and ends at once; a
+    // row still flies.
+    Ref<Player> rider = Rider();
+    rider->m_eRideMode = 2;
+    for (int32_t kind : {1, 3, 5})
+    {
+        SCOPED_TRACE(kind);
+        Ref<LevelProp> pickup = prop(kind, 1200);
+        Step(pickup, 0.016f, 0.016f, 0.5f);
+        ASSERT_TRUE(pickup->IsVisible());
+        pickup->OnTriggered();
+        EXPECT_TRUE(pickup->IsAttracting());
+        Step(pickup, 0.016f, 0.016f, 0.52f);
+        EXPECT_EQ(pickup->IsCollected(), kind != 5);
+        EXPECT_EQ(pickup->m_fAttractTime, kind != 5 ? 0.0f : 0.016f);
+        Step(pickup, 0.016f, 0.016f, 0.54f);
+        EXPECT_EQ(pickup->IsRetired(), kind != 5) << "the collect ends in its first frame";
+    }
+    rider->m_eRideMode = 0;
+}
+
+// Hears the player states the props' collects pass to the level.
+struct HearingLevel : LevelActor
+{
+    std::vector<std::pair<int32_t, int32_t>>* heard;
+    void OnCharacterAnimation(int32_t layer, int32_t stateHash, int32_t, float) override { heard->push_back({layer, stateHash}); }
+    ZERUZ_CLASS(HearingLevel, LevelActor, "Game.dll", "PropTest", "HearingLevel") {}
+};
+
+// Counts the default reactions a collect asks of it.
+struct ReactingRider : Player
+{
+    int32_t defaults;
+    void OnDefaultCollectReaction() override { ++defaults; }
+    ZERUZ_CLASS(ReactingRider, Player, "Game.dll", "PropTest", "ReactingRider") {}
+};
+
+TEST_F(CoinWorld, KindOnePickupsPickTheirReactionByTheFirstMatchingRowAndCycleItsTable)
+{
+    LevelProp::InitReactions();
+    std::memset(LevelProp::s_ReactionCounters, 0, sizeof LevelProp::s_ReactionCounters);
+    Ref<Player> p = Rider();
+    struct Case
+    {
+        int32_t rideMode;
+        bool scripted, secondary, variant;
+        int32_t counter, table;
+        bool notify, fallback;
+    };
+    const Case cases[] = {
+        {5, true, true, true, 7, 3, true, false},   {2, false, true, false, 8, 8, true, false},
+        {3, true, false, false, 5, 5, true, false}, {3, false, false, false, 6, 4, true, false},
+        {1, true, true, false, 4, 6, true, false},  {4, false, false, false, 2, 7, true, false},
+        {0, true, true, true, 9, 9, false, false},  {0, true, true, false, 3, 2, false, false},
+        {6, true, false, true, 1, 1, false, true},  {0, false, false, true, 0, 0, false, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "ride mode " << c.rideMode << " table " << c.table);
+        p->m_eRideMode = c.rideMode;
+        p->m_bSegmentActive = c.scripted;
+        p->m_iSecondaryIndex = c.secondary ? 1 : -1;
+        m_hRunner->m_bReactionVariant = c.variant;
+        const int32_t length = c.table == 0 ? 3 : 2;
+        // Four picks walk the table round from the counter's entry.
+        for (int32_t i = 0; i < 4; ++i)
+        {
+            int32_t hash = 0;
+            bool notify = !c.notify, fallback = !c.fallback;
+            ASSERT_TRUE(LevelProp::PickReaction(p.Get(), m_hRunner.Get(), &hash, &notify, &fallback));
+            EXPECT_EQ(hash, LevelProp::s_ReactionHashes[c.table][i % length]);
+            EXPECT_EQ(notify, c.notify);
+            EXPECT_EQ(fallback, c.fallback);
+        }
+        EXPECT_EQ(LevelProp::s_ReactionCounters[c.counter], 4);
+    }
+    // Table 0 holds three states, the others two; table 6 names one twice.
+    EXPECT_NE(LevelProp::s_ReactionHashes[0][2], LevelProp::s_ReactionHashes[0][0]);
+    EXPECT_EQ(LevelProp::s_ReactionHashes[6][0], LevelProp::s_ReactionHashes[6][1]);
+    EXPECT_NE(LevelProp::s_ReactionHashes[7][0], LevelProp::s_ReactionHashes[7][1]);
+    // Ride mode 7 has no reaction and leaves every counter.
+    p->m_eRideMode = 7;
+    int32_t before[LevelProp::kReactionTables];
+    std::memcpy(before, LevelProp::s_ReactionCounters, sizeof before);
+    int32_t hash = 0;
+    bool notify = false, fallback = false;
+    EXPECT_FALSE(LevelProp::PickReaction(p.Get(), m_hRunner.Get(), &hash, &notify, &fallback));
+    EXPECT_EQ(std::memcmp(before, LevelProp::s_ReactionCounters, sizeof before), 0);
+    m_hRunner->m_bReactionVariant = false;
+}
+
+TEST_F(CoinWorld, ACollectTellsTheLevelTheRideModeReactionOrAsksTheRiderForItsDefault)
+{
+    LevelProp::InitReactions();
+    std::memset(LevelProp::s_ReactionCounters, 0, sizeof LevelProp::s_ReactionCounters);
+    Ref<ReactingRider> p = rt::New<ReactingRider>();
+    p->m_iIndex = 0;
+    Ref<Z::GameObject> root = rt::New<Z::GameObject>(rt::NewString("Root"));
+    m_Objects.push_back(root);
+    p->m_hRootNode = rt::New<SceneNode>();
+    p->m_hRootNode->m_hGameObject = root;
+    p->m_hRootNode->m_hTransform = root->get_transform();
+    m_hSession->SetPlayerRaw(p);
+    std::vector<std::pair<int32_t, int32_t>> heard;
+    Ref<Z::GameObject> levelObject = rt::New<Z::GameObject>(rt::NewString("Level"));
+    m_Objects.push_back(levelObject);
+    Ref<HearingLevel> level = levelObject->AddComponent<HearingLevel>();
+    level->heard = &heard;
+    m_hRunner->m_hLevelComponent = level;
+    auto collect = [&](int32_t kind, const char* modelState) {
+        Ref<Z::GameObject> placeholder = Placeholder(Z::Vector3(0, 0, 10));
+        if (modelState != nullptr)
+        {
+            Ref<LevelPropConfig> config = placeholder->AddComponent<LevelPropConfig>();
+            config->m_iEndFrame = 600;
+            config->m_bPlayerReaction = true;
+            config->m_sModelState = rt::NewString(modelState);
+        }
+        Ref<Z::GameObject> look = rt::New<Z::GameObject>(rt::NewString("Look"));
+        look->get_transform()->SetParent(placeholder->get_transform(), false);
+        Ref<LevelProp> prop = rt::New<LevelProp>(kind, false, placeholder, look, Ref<Z::GameObject>(), m_hRunner, 1.0f, 0.0f);
+        prop->Collect();
+    };
+    // Riding in mode 5, two pickups: the level hears table 3 in turn.
+    p->m_eRideMode = 5;
+    collect(1, nullptr);
+    collect(1, nullptr);
+    using Heard = std::vector<std::pair<int32_t, int32_t>>;
+    EXPECT_EQ(heard, (Heard{{0, LevelProp::s_ReactionHashes[3][0]}, {0, LevelProp::s_ReactionHashes[3][1]}}));
+    EXPECT_EQ(p->defaults, 0);
+    // On foot the level hears nothing; the rider's default reaction plays.
+    heard.clear();
+    p->m_eRideMode = 0;
+    collect(1, nullptr);
+    EXPECT_TRUE(heard.empty());
+    EXPECT_EQ(p->defaults, 1);
+    // An authored reaction replaces the table: in mode 3 the level hears the
+    // authored state, or -1 without one; kinds 3 and 5 take no table.
+    p->m_eRideMode = 3;
+    collect(3, "Wave");
+    collect(1, "");
+    collect(3, nullptr);
+    collect(5, nullptr);
+    EXPECT_EQ(heard, (Heard{{0, Z::Animator::StringToHash(rt::NewString("Wave"))}, {0, -1}}));
+    EXPECT_EQ(LevelProp::s_ReactionCounters[6], 0);
+    p->m_eRideMode = 0;
+    collect(1, "Wave");
+    EXPECT_EQ(p->defaults, 1);
+    m_hRunner->m_hLevelComponent = nullptr;
+}
 }  // namespace proptest
 
 namespace zoneproptest
@@ -1111,3 +1318,6 @@ TEST_F(ZonePropWorld, TheFrameIsClampedToTheEntrysFrames)
     }
 }
 }  // namespace zoneproptest
+
+ZERUZ_REGISTER(proptest::HearingLevel)
+ZERUZ_REGISTER(proptest::ReactingRider)
