@@ -1,8 +1,7 @@
 // The level runner's one-time compilation of its authored events into the
 // objects the level runs on.  Kinds whose run-time parts are not built yet
 // compile to nothing: trigger props (event triggers of kinds 1 and 3),
-// rig attachments, track objects, hold elements, HUD items and the player
-// animations.
+// rig attachments, track objects, HUD items and the player animations.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -643,6 +642,9 @@ void LevelRunner::CompileEvent(int32_t order, const TimelineSortKey* keys, int32
     case 31:
         if (event->m_hMeshSequence != nullptr)
             linked(t, LevelElement::kNoMode)->SetUpMeshSequence(event->m_hMeshSequence);
+        break;
+    case 25:
+        linked(t, LevelElement::kNoMode)->SetUpTimedCue(p(0)->m_bFlag);
         break;
     case 26:
         if (HasSlot(0))
