@@ -364,10 +364,16 @@ void LevelRunner::CompileEvent(int32_t order, const TimelineSortKey* keys, int32
         // A sound: its id, then how it is anchored (0 nothing to follow,
         // 1 the controlled player, 2 the player the third value names, 3
         // the first parameter's object); a player's attachment point by
-        // the first parameter's name.
-        if (params < 2)
+        // the first parameter's name.  Sound id 0 is no sound; another
+        // anchor makes an element that does nothing.
+        if (params < 2 || p(0)->m_iValue == 0)
             break;
         const int32_t anchor = p(1)->m_iValue;
+        if (anchor < 0 || anchor > 3)
+        {
+            linkCue(linked(t, LevelElement::kNoMode));
+            break;
+        }
         const int32_t player = anchor == 1 ? 0 : anchor == 2 && params >= 3 ? p(2)->m_iValue : -1;
         if ((anchor == 1 || anchor == 2) && (player < 0 || !HasSlot(player)))
             break;

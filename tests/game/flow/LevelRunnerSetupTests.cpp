@@ -1428,16 +1428,17 @@ TEST_F(TimelineCompile, SwitchesLateralMovesAndSoundsActOnTheSceneAndThePlayer)
     open->Param(0)->m_fValue = 1.5f;
     open->Param(0)->m_iValue = 60;
     // Sounds by anchor: nothing to follow, the controlled player, a player
-    // outside the level's mask (none), another in it, and an object.
+    // outside the level's mask (none), another in it, and an object; then
+    // an anchor of no kind (an element that does nothing) and sound 0 (none).
     const struct
     {
-        int32_t anchor, player, lengthFrames;
-    } sounds[] = {{0, -1, 0}, {1, 0, 30}, {2, 1, 0}, {2, 2, 0}, {3, -1, 12}};
+        int32_t anchor, player, lengthFrames, sound;
+    } sounds[] = {{0, -1, 0, 7}, {1, 0, 30, 7}, {2, 1, 0, 7}, {2, 2, 0, 7}, {3, -1, 12, 7}, {5, -1, 0, 7}, {0, -1, 0, 0}};
     int32_t id = 10;
     for (const auto& c : sounds)
     {
         Ref<LevelEvent> e = Event(id++, 12, 300);
-        e->Param(0)->m_iValue = 7;
+        e->Param(0)->m_iValue = c.sound;
         e->Param(0)->m_hObject = anchor;
         e->Param(1)->m_iValue = c.anchor;
         e->Param(2)->m_iValue = c.player;
@@ -1452,8 +1453,9 @@ TEST_F(TimelineCompile, SwitchesLateralMovesAndSoundsActOnTheSceneAndThePlayer)
     Ref<ObjectFactory> previousFactory = Services::m_hObjectFactory;
     Services::m_hObjectFactory = static_cast<ObjectFactory*>(rt::NewObject(rt::ClassOf<ObjectFactory>()));
 
-    ASSERT_EQ(Elements(), 2 + 2 + 4);
+    ASSERT_EQ(Elements(), 2 + 2 + 4 + 1);
     Services::m_hObjectFactory = previousFactory;
+    EXPECT_EQ(Element(8)->GetMode(), LevelElement::kNoMode);
     // Frame order: the moves (0.5 s and 1.5 s), the switches (1 s), the sounds.
     EXPECT_EQ(Element(0)->GetMode(), 7);
     EXPECT_EQ(Element(1)->GetMode(), 23);
