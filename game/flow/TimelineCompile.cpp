@@ -1,8 +1,7 @@
 // The level runner's one-time compilation of its authored events into the
 // objects the level runs on.  Kinds whose run-time parts are not built yet
 // compile to nothing: trigger props (event triggers of kinds 1 and 3),
-// rig attachments, track objects, hold elements, HUD items and the player
-// animations.
+// rig attachments, track objects, HUD items and the player animations.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -366,10 +365,16 @@ void LevelRunner::CompileEvent(int32_t order, const TimelineSortKey* keys, int32
         // A sound: its id, then how it is anchored (0 nothing to follow,
         // 1 the controlled player, 2 the player the third value names, 3
         // the first parameter's object); a player's attachment point by
-        // the first parameter's name.
-        if (params < 2)
+        // the first parameter's name.  Sound id 0 is no sound; another
+        // anchor makes an element that does nothing.
+        if (params < 2 || p(0)->m_iValue == 0)
             break;
         const int32_t anchor = p(1)->m_iValue;
+        if (anchor < 0 || anchor > 3)
+        {
+            linkCue(linked(t, LevelElement::kNoMode));
+            break;
+        }
         const int32_t player = anchor == 1 ? 0 : anchor == 2 && params >= 3 ? p(2)->m_iValue : -1;
         if ((anchor == 1 || anchor == 2) && (player < 0 || !HasSlot(player)))
             break;
@@ -644,6 +649,9 @@ void LevelRunner::CompileEvent(int32_t order, const TimelineSortKey* keys, int32
     case 31:
         if (event->m_hMeshSequence != nullptr)
             linked(t, LevelElement::kNoMode)->SetUpMeshSequence(event->m_hMeshSequence);
+        break;
+    case 25:
+        linked(t, LevelElement::kNoMode)->SetUpTimedCue(p(0)->m_bFlag);
         break;
     case 26:
         if (HasSlot(0))

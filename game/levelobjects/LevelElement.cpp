@@ -236,6 +236,9 @@ void LevelElement::Act(float elapsed, bool snap)
     case 31:
         HitPlayer();
         break;
+    case 15:
+        RunTimedCue(elapsed);
+        break;
     case 33:
         ShowMeshSequence(elapsed);
         break;

@@ -216,6 +216,9 @@ struct LevelElement : System::Object
     // by value when the value is above 0).
     void SetUpSessionSignal();
     void SetUpSessionValue(bool flag, float value);
+    // The session's timed cue with the flag, over the game's hold length
+    // (no window without the hold record).
+    void SetUpTimedCue(bool flag);
     // The object's meshes shown in turn over the record's frames; a seek
     // puts the base mesh back.
     void SetUpMeshSequence(Ref<MeshSequenceParams> params);
@@ -288,6 +291,7 @@ private:
     void StartRamp(float elapsed);
     void ShowMeshSequence(float elapsed);
     void HitPlayer();
+    void RunTimedCue(float elapsed);
     void SpawnPrefab();
     void PlayReaction(float elapsed);
 };

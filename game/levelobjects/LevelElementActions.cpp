@@ -14,6 +14,7 @@
 #include "game/levelobjects/LevelEventParams.h"
 #include "game/probes/TriggerZone.h"
 #include "game/services/GameAudioManager.h"
+#include "game/services/GameTunables.h"
 #include "game/services/PrefabPool.h"
 #include "game/services/ReactionMixer.h"
 #include "game/services/ReactionTable.h"
@@ -166,6 +167,20 @@ void LevelElement::SetUpSessionValue(bool flag, float value)
     SetMode(31);
     m_bFlag = flag;
     m_fValue = value;
+}
+
+void LevelElement::SetUpTimedCue(bool flag)
+{
+    SetMode(15);
+    m_bFlag = flag;
+    Ref<HoldTunables> hold = Services::GetTunables()->GetHoldTunables();
+    m_fDuration = hold != nullptr ? hold->m_fDuration : 0.0f;
+}
+
+void LevelElement::RunTimedCue(float elapsed)
+{
+    if (elapsed < m_fDuration)
+        Services::GetSession(false)->RunTimedCue(m_bFlag, elapsed);
 }
 
 void LevelElement::SetUpMeshSequence(Ref<MeshSequenceParams> params)

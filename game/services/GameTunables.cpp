@@ -234,6 +234,7 @@ void GameTunables::Ctor()
     m_hSessionStartTunables = RecordOn<SessionStartTunables>(s->m_hSessionStartPrefab);
     m_hRampSetTunables = RecordOn<RampSetTunables>(s->m_hRampSetPrefab);
     m_hElementTunables = RecordOn<ElementTunables>(s->m_hElementPrefab);
+    m_hHoldTunables = PresentRecord<HoldTunables>(s->m_hElementPrefab);
     m_hPresentationTunables = RecordOn<PresentationTunables>(s->m_hPresentationPrefab);
     // The banners' record sits beside the presentation's.
     m_hBannerTunables = RecordOn<BannerTunables>(s->m_hPresentationPrefab);
@@ -484,6 +485,7 @@ void Game::GameTunables::rt_Describe(rt::ClassBuilder<GameTunables>& b)
         .Field("m_hSpeedEffects", &GameTunables::m_hSpeedEffects, rt::kFieldPrivate)
         .Field("m_hHitTunables", &GameTunables::m_hHitTunables, rt::kFieldPrivate)
         .Field("m_hTargetingTunables", &GameTunables::m_hTargetingTunables, rt::kFieldPrivate)
+        .Field("m_hHoldTunables", &GameTunables::m_hHoldTunables, rt::kFieldPrivate)
         .StaticField("s_hPrefabSettings", &s_hPrefabSettings, rt::kFieldPrivate)
         .Method<&GameTunables::GetActionWindow>("get_ActionWindow")
         .Method<&GameTunables::GetCycleDuration>("get_CycleDuration");
@@ -521,6 +523,7 @@ ZERUZ_REGISTER(Game::TouchTunables)
 ZERUZ_REGISTER(Game::BannerTunables)
 ZERUZ_REGISTER(Game::SessionStartTunables)
 ZERUZ_REGISTER(Game::ElementTunables)
+ZERUZ_REGISTER(Game::HoldTunables)
 ZERUZ_REGISTER(Game::MountTunables)
 ZERUZ_REGISTER(Game::PropTunables)
 ZERUZ_REGISTER(Game::PropTunablesX)

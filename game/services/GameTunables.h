@@ -124,10 +124,13 @@ struct GameTunables : System::Object
     Ref<SpeedEffectTunables> m_hSpeedEffects;
     Ref<HitTunables> m_hHitTunables;
     Ref<TargetingTunables> m_hTargetingTunables;
+    // Null when the element prefab carries none: timed cues then have no window.
+    Ref<HoldTunables> m_hHoldTunables;
     Ref<SwitchEffectTunables> GetSwitchEffects() { return m_hSwitchEffects; }
     Ref<SpeedEffectTunables> GetSpeedEffects() { return m_hSpeedEffects; }
     Ref<HitTunables> GetHitTunables() { return m_hHitTunables; }
     Ref<TargetingTunables> GetTargetingTunables() { return m_hTargetingTunables; }
+    Ref<HoldTunables> GetHoldTunables() { return m_hHoldTunables; }
     static inline Ref<PrefabSettings> s_hPrefabSettings;
 
     void Ctor();

@@ -458,6 +458,10 @@ ZERUZ_TUNABLE_RECORD(TouchTunables, ZeruzEngine::MonoBehaviour, ZERUZ_TOUCH_TUNA
 ZERUZ_TUNABLE_RECORD(BannerTunables, ZeruzEngine::MonoBehaviour, ZERUZ_BANNER_TUNABLES)
 ZERUZ_TUNABLE_EMPTY_RECORD(SessionStartTunables)
 ZERUZ_TUNABLE_EMPTY_RECORD(ElementTunables)
+// The length of the level's timed-cue windows, in seconds; it sits on the
+// element prefab beside the elements' record.
+#define ZERUZ_HOLD_TUNABLES(X) X(Float, m_fDuration, 1.0f)
+ZERUZ_TUNABLE_RECORD(HoldTunables, ZeruzEngine::MonoBehaviour, ZERUZ_HOLD_TUNABLES)
 ZERUZ_TUNABLE_EMPTY_RECORD(MountTunables)
 ZERUZ_TUNABLE_EMPTY_RECORD(PropTunables)
 ZERUZ_TUNABLE_EMPTY_RECORD(PropTunablesX)

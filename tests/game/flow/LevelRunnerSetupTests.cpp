@@ -195,6 +195,10 @@ struct SetupTestSession : GameFlowController
     {
         g_Reports.push_back("DamageByValue " + std::to_string(flag) + " " + std::to_string(value));
     }
+    void RunTimedCue(bool flag, float elapsed) override
+    {
+        g_Reports.push_back("TimedCue " + std::to_string(flag) + " " + std::to_string(elapsed));
+    }
     ZERUZ_CLASS(SetupTestSession, GameFlowController, "Game.dll", "GameTests", "SetupTestSession") {}
 };
 
@@ -1424,16 +1428,17 @@ TEST_F(TimelineCompile, SwitchesLateralMovesAndSoundsActOnTheSceneAndThePlayer)
     open->Param(0)->m_fValue = 1.5f;
     open->Param(0)->m_iValue = 60;
     // Sounds by anchor: nothing to follow, the controlled player, a player
-    // outside the level's mask (none), another in it, and an object.
+    // outside the level's mask (none), another in it, and an object; then
+    // an anchor of no kind (an element that does nothing) and sound 0 (none).
     const struct
     {
-        int32_t anchor, player, lengthFrames;
-    } sounds[] = {{0, -1, 0}, {1, 0, 30}, {2, 1, 0}, {2, 2, 0}, {3, -1, 12}};
+        int32_t anchor, player, lengthFrames, sound;
+    } sounds[] = {{0, -1, 0, 7}, {1, 0, 30, 7}, {2, 1, 0, 7}, {2, 2, 0, 7}, {3, -1, 12, 7}, {5, -1, 0, 7}, {0, -1, 0, 0}};
     int32_t id = 10;
     for (const auto& c : sounds)
     {
         Ref<LevelEvent> e = Event(id++, 12, 300);
-        e->Param(0)->m_iValue = 7;
+        e->Param(0)->m_iValue = c.sound;
         e->Param(0)->m_hObject = anchor;
         e->Param(1)->m_iValue = c.anchor;
         e->Param(2)->m_iValue = c.player;
@@ -1448,8 +1453,9 @@ TEST_F(TimelineCompile, SwitchesLateralMovesAndSoundsActOnTheSceneAndThePlayer)
     Ref<ObjectFactory> previousFactory = Services::m_hObjectFactory;
     Services::m_hObjectFactory = static_cast<ObjectFactory*>(rt::NewObject(rt::ClassOf<ObjectFactory>()));
 
-    ASSERT_EQ(Elements(), 2 + 2 + 4);
+    ASSERT_EQ(Elements(), 2 + 2 + 4 + 1);
     Services::m_hObjectFactory = previousFactory;
+    EXPECT_EQ(Element(8)->GetMode(), LevelElement::kNoMode);
     // Frame order: the moves (0.5 s and 1.5 s), the switches (1 s), the sounds.
     EXPECT_EQ(Element(0)->GetMode(), 7);
     EXPECT_EQ(Element(1)->GetMode(), 23);
@@ -1981,6 +1987,64 @@ TEST_F(TimelineCompile, SignalsHitsAudioListsMixerRampsAndMeshSequencesReachThei
     EXPECT_FALSE(Element(0)->IsFired()) << "a seek onto its frame waits for the apply";
     Element(0)->SeekTo(2.0f);
     EXPECT_TRUE(Element(0)->IsFired());
+}
+
+TEST_F(TimelineCompile, TimedCuesRunOverTheHoldLengthAndASeekInsideTheWindowRunsThemAgain)
+{
+    // The game's hold record gives every timed cue a window of 0.5 s.
+    Ref<HoldTunables> hold = rt::New<Z::GameObject>(Str("Elements"))->AddComponent<HoldTunables>();
+    hold->m_fDuration = 0.5f;
+    m_Tunables->m_hHoldTunables = hold;
+    Event(1, 25, 60)->Param(0)->m_bFlag = true;  // at 1 s
+    Event(2, 25, 120);  // at 2 s, first stepped past its window
+    Ref<LevelEvent> held = Event(3, 25, 240);  // held by a trigger that never fires
+    Link(held, 99);
+    ASSERT_EQ(Elements(), 3);
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(Element(i)->GetMode(), 15) << i;
+        EXPECT_EQ(Element(i)->m_fDuration, 0.5f) << i;
+        EXPECT_FALSE(Element(i)->IsLatePass()) << i;
+    }
+    EXPECT_EQ(Element(0)->GetActivationTime(), 60 * 0.016666668f);
+    EXPECT_EQ(Element(2)->GetActivationTime(), LevelElement::kNever);
+
+    auto frame = [&](float t) {
+        for (int32_t i = 0; i < 3; ++i)
+            Element(i)->StepEarly(t);
+        for (int32_t i = 0; i < 3; ++i)
+            Element(i)->StepLate(false, t);
+    };
+    frame(0.99f);
+    EXPECT_TRUE(g_Reports.empty());
+    frame(1.25f);
+    frame(1.3f);
+    frame(2.75f);
+    frame(5.0f);
+    const float at = 1.25f - 60 * 0.016666668f;
+    std::vector<std::string> expected = {"TimedCue 1 " + std::to_string(at)};
+    EXPECT_EQ(g_Reports, expected) << "once, with the time into its window; nothing past it";
+    EXPECT_TRUE(Element(1)->IsFired());
+
+    // A seek inside the window leaves it waiting, so the apply runs it
+    // again from the seek point; one past the window keeps it fired.
+    g_Reports.clear();
+    Element(0)->SeekTo(1.25f);
+    EXPECT_FALSE(Element(0)->IsFired());
+    Element(0)->Apply(true, 1.25f);
+    Element(0)->SeekTo(1.6f);
+    EXPECT_TRUE(Element(0)->IsFired());
+    Element(0)->Apply(true, 1.6f);
+    EXPECT_EQ(g_Reports, expected);
+
+    // Without the record a timed cue has no window and never runs.
+    m_Tunables->m_hHoldTunables = nullptr;
+    Ref<LevelElement> bare = rt::New<LevelElement>(m_Runner, false, 0.0f);
+    bare->SetUpTimedCue(true);
+    EXPECT_EQ(bare->m_fDuration, 0.0f);
+    bare->StepEarly(0.0f);
+    EXPECT_TRUE(bare->IsFired());
+    EXPECT_EQ(g_Reports, expected);
 }
 
 TEST_F(TimelineCompile, SpawnsFollowTheirAnchorAndActionLinksGateTheirElements)
