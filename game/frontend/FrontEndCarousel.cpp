@@ -310,6 +310,11 @@ void FrontEndController::UpdateDefaultState(float dt)
     // A page move's own transition leaves the input open: holding the
     // stick chains the next move before the last one has run out.
     const bool screenTransition = IsTransitionRunning() && m_TransitionKind != 5 && m_TransitionKind != 6;
+    // The title page's menu answers while the page shows and while a wipe
+    // brings it back.
+    const bool titleShown = m_CurrentPage == 0 && !m_IsMoving && !m_OpeningPending && !m_IsIdleFading;
+    if (titleShown || m_TransitionKind == 2 || m_TransitionKind == 4)
+        UpdateTitleMenu(dt, input != nullptr ? input->GetVertical(true) : 0.0f, input != nullptr && input->IsMenuAcceptDown());
     if (m_IsMoving && !m_IsDragging)
         StepPageMove(dt, axis);
     else if (m_EdgeNudge)

@@ -320,6 +320,8 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     float m_fTitleMenuTime;
     struct TitlescreenMenuTuning
     {
+        float OptionChangeTime = 0.2f;
+        Ref<ZeruzEngine::AnimationCurve> OptionChangeTransition;
         float CarouselTransitionOutDuration = 0.25f;
         float CarouselTransitionInDuration = 0.25f;
     } TitlescreenMenu;
@@ -567,7 +569,12 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     bool IsResetBlocked();
     void ResetToTitle();
     void StartTitleIntro(bool atLogo, bool prolog);
-    void ResetTitleMenu() {}
+    void ResetTitleMenu();
+    // The title menu's frame with the raw vertical axis and the confirm
+    // press; its choice; an option placed between two wheel slots.
+    void UpdateTitleMenu(float dt, float vertical, bool confirm);
+    void ChooseTitleOption();
+    void PlaceTitleOption(MenuTextLabel* text, ZeruzEngine::Transform* node, int32_t slotA, int32_t slotB, float t, float x, float alpha);
     // The steps of the states whose screens come later run empty.
     void StepCarousel(float dt) { UpdateDefaultState(dt); }
     // State 1's frame: clocks, the page move and the music's recovery.

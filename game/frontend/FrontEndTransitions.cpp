@@ -458,7 +458,8 @@ void FrontEndController::FinishTransitionScreens(int32_t code)
         m_UnlockQueuePending = m_UnlockPageRelease = false;
         for (int32_t key : {10, 9, 8})
             ShowScreen(key, false);
-        SetWipeShown(false);
+        // The screen quad is the only way the menu's picture reaches the
+        // screen: it stays on, at rest.
         SetWipeFade(0.0f);
         m_TargetPage = m_CurrentPage = m_StartPage;
         if (GetPageCount() > 0)
@@ -486,7 +487,6 @@ void FrontEndController::FinishTransitionScreens(int32_t code)
         ClearMaskTextures();
         break;
     case 3:
-        SetWipeShown(false);
         SetWipeFade(0.0f);
         m_OpenSubmenu = m_Submenu;
         if (GetPageCount() > 0)

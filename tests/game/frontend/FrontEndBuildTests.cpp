@@ -832,7 +832,7 @@ TEST_F(FrontEndTransitionTest, ANewSaveStartsOnPageOneOpensItAndRunsThePrologWip
     EXPECT_EQ(fe->m_CurrentPage, 1);
     EXPECT_FALSE(fe->m_FirstStart);
     EXPECT_FALSE(fe->m_UnlockQueuePending);
-    EXPECT_FALSE(fe->m_hWipeRenderer->get_enabled());
+    EXPECT_TRUE(fe->m_hWipeRenderer->get_enabled()) << "the menu's picture stays on the screen";
 
     // A start page this carousel does not have (the second set's first
     // page on 23 song pages) starts on page 1 and the save stops naming it.
@@ -863,7 +863,6 @@ TEST_F(FrontEndTransitionTest, FinishingTheWipeIntoASubmenuEntersItsState)
         fe->RunTransition(0);
         EXPECT_EQ(fe->m_State, c.state);
         EXPECT_EQ(fe->m_OpenSubmenu, c.submenu);
-        EXPECT_FALSE(fe->m_hWipeRenderer->get_enabled());
     }
     // Back from it: the submenu's screen goes and none is open.
     fe->m_State = 1;
@@ -941,6 +940,109 @@ TEST_F(FrontEndTransitionTest, KindNineHoldsAtZeroWithTheMusicSilentWhileTheSess
     EXPECT_FALSE(fe->m_ShortOpening);
     EXPECT_EQ(fe->m_fTransitionTime, 0.0f);
     fe->m_hSession = nullptr;
+}
+// The title menu's wheel over the home page's five options (the scene's
+// sixth option object stays hidden): frames of 1/100 s with the stick and
+// the confirm given, the state clocks advanced as the state machine does.
+class TitleMenuTest : public FrontEndTransitionTest
+{
+protected:
+    void SetUp() override
+    {
+        FrontEndTransitionTest::SetUp();
+        fe->m_CurrentPage = fe->m_TargetPage = 0;
+        fe->m_OpeningPending = false;
+        fe->ResetTitleMenu();
+        fe->m_fSelectionTime = fe->m_fRepeatTime = 1.0f;
+    }
+    void Frame(float vertical, bool confirm = false)
+    {
+        fe->m_fSelectionTime += kDt;
+        fe->m_fRepeatTime += kDt;
+        fe->UpdateTitleMenu(kDt, vertical, confirm);
+    }
+    int32_t Count() { return (*fe->m_hTitleMenuPages)[3]->m_hOptionTexts->get_Count(); }
+    static constexpr float kDt = 0.01f;
+};
+
+TEST_F(TitleMenuTest, HoldingDownMovesOnceAFifthOfASecondAndWrapsAndPointFourDoesNotMove)
+{
+    ASSERT_EQ(Count(), 5);
+    // Held down from option 1: a move at once, then one every 0.2 s; the
+    // target wraps through the last option back to the first.
+    std::vector<int32_t> targets;
+    std::vector<int32_t> frames;
+    int32_t last = fe->m_TitleMenuCursor[1];
+    for (int32_t f = 1; f <= 100; ++f)
+    {
+        Frame(-1.0f);
+        if (fe->m_TitleMenuCursor[1] != last)
+        {
+            last = fe->m_TitleMenuCursor[1];
+            targets.push_back(last);
+            frames.push_back(f);
+        }
+    }
+    ASSERT_EQ(targets.size(), 5u);
+    EXPECT_EQ(targets, (std::vector<int32_t>{2, 3, 4, 5, 1}));
+    for (size_t i = 1; i < frames.size(); ++i)
+        EXPECT_NEAR(frames[i] - frames[i - 1], 20, 1) << i;
+    EXPECT_EQ(fe->m_TitleMenuCursor[0], 0) << "4 + 1 committed as option 0";
+
+    // Exactly 0.4 either way never moves.
+    fe->ResetTitleMenu();
+    for (int32_t f = 0; f < 100; ++f)
+        Frame(f < 50 ? 0.4f : -0.4f);
+    EXPECT_EQ(fe->m_TitleMenuCursor[0], 1);
+    EXPECT_EQ(fe->m_TitleMenuCursor[1], 1);
+}
+
+TEST_F(TitleMenuTest, UpFromTheFirstOptionThenConfirmChoosesTheLastAndAConfirmDuringAWipeOnlyClearsTheLatch)
+{
+    // Up twice from option 1: 0, then -1; confirm chooses option 4, the
+    // third settings list.
+    Frame(1.0f);
+    for (int32_t f = 0; f < 25; ++f)
+        Frame(1.0f);
+    EXPECT_EQ(fe->m_TitleMenuCursor[1], -1);
+    Frame(0.0f, true);
+    EXPECT_EQ(fe->m_TransitionKind, 3);
+    EXPECT_EQ(fe->m_Submenu, 7);
+    EXPECT_EQ(fe->m_TitleMenuCursor[1], 4);
+
+    // A confirm while a transition runs chooses nothing.
+    fe->RunTransition(0);
+    fe->m_State = 1;
+    fe->ResetTitleMenu();
+    fe->RunTransition(6);
+    fe->m_TitleMenuConfirmLatch = true;
+    Frame(0.0f, true);
+    EXPECT_FALSE(fe->m_TitleMenuConfirmLatch);
+    EXPECT_EQ(fe->m_TransitionKind, 6);
+
+    // Confirm on option 1 starts the first song set through the carousel.
+    fe->RunTransition(0);
+    fe->m_SecondSet = true;
+    Frame(0.0f, true);
+    EXPECT_EQ(fe->m_TransitionKind, 1);
+    EXPECT_FALSE(fe->m_SecondSet);
+}
+
+TEST_F(TitleMenuTest, TheCommittedOptionStandsInTheMiddleSlotAndTheOthersOnTheirNeighbours)
+{
+    Frame(0.0f);
+    Ref<MenuSlot> home = (*fe->m_hTitleMenuPages)[3];
+    // Option 4 stands three slots away, beyond the wheel: it is not placed.
+    const float y[4] = {-260.0f, -318.0f, -376.0f, -426.0f};
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_FLOAT_EQ(home->m_hOptionNodes->get_Item(i)->m_hTransform->get_localPosition().y, y[i]);
+    }
+    EXPECT_FLOAT_EQ(home->m_hOptionNodes->get_Item(1)->m_hTransform->get_localScale().x, 1.0f);
+    EXPECT_FLOAT_EQ(home->m_hOptionTexts->get_Item(1)->GetAlpha(), 1.0f);
+    EXPECT_FLOAT_EQ(home->m_hOptionTexts->get_Item(3)->GetAlpha(), 0.0f) << "two slots away";
+    EXPECT_FLOAT_EQ(home->m_hOptionTexts->get_Item(4)->GetAlpha(), 0.0f);
 }
 }  // namespace
 
