@@ -315,7 +315,9 @@ void FrontEndController::UpdateDefaultState(float dt)
     const bool titleShown = m_CurrentPage == 0 && !m_IsMoving && !m_OpeningPending && !m_IsIdleFading;
     if (titleShown || m_TransitionKind == 2 || m_TransitionKind == 4)
         UpdateTitleMenu(dt, input != nullptr ? input->GetVertical(true) : 0.0f, input != nullptr && input->IsMenuAcceptDown());
-    if (m_IsMoving && !m_IsDragging)
+    if (m_OpeningPending)
+        StepOpening(dt);
+    else if (m_IsMoving && !m_IsDragging)
         StepPageMove(dt, axis);
     else if (m_EdgeNudge)
         StepEdgeNudge(dt, axis);

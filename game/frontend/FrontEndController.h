@@ -136,6 +136,15 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     bool m_TitleIntroRestart;
     bool m_IdleHold;
     float m_fOpeningFade;
+    // The opening music's clock and the splash's dissolve (1 covering, 0
+    // gone) as the reveal drives it.
+    float m_fOpeningTime;
+    float m_fSplashDissolve;
+    // Where the opening animation stands, normalised over its clip.
+    static constexpr float kOpeningClipLength = 10.367f;
+    float m_fOpeningAnimation;
+    // One frame of the opening while it runs, in place of the page input.
+    void StepOpening(float dt);
     float OpeningLogoTime;
     float OpeningLeadTime;
     // The tuning the state changes read, by inspector group.

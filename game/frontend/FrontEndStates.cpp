@@ -120,13 +120,6 @@ void FrontEndController::EndCampaign()
     save->SaveAndSync();
 }
 
-void FrontEndController::StartTitleIntro(bool atLogo, bool prolog)
-{
-    m_TitleIntroRestart = false;
-    m_OpeningPending = true;
-    m_PrologMusic = prolog;
-    m_ShortOpening = !atLogo;
-}
 
 void FrontEndController::SetState(int32_t next)
 {

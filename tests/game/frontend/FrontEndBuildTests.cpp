@@ -937,8 +937,11 @@ TEST_F(FrontEndTransitionTest, KindNineHoldsAtZeroWithTheMusicSilentWhileTheSess
     fe->m_OpeningPending = false;
     fe->UpdateDefaultState(0.5f);
     EXPECT_TRUE(fe->m_OpeningPending) << "the opening starts again at the logo";
-    EXPECT_FALSE(fe->m_ShortOpening);
-    EXPECT_EQ(fe->m_fTransitionTime, 0.0f);
+    EXPECT_FLOAT_EQ(fe->m_fTransitionTime, 5.214f);
+    // The opening's own step ran on in the same frame.
+    EXPECT_FLOAT_EQ(fe->m_fOpeningTime, 5.214f + 0.5f);
+    EXPECT_NEAR(fe->m_fOpeningAnimation, 5.214f / 10.367f, 1e-6f);
+    EXPECT_FLOAT_EQ(fe->m_fMusicDelay, 0.5f);
     fe->m_hSession = nullptr;
 }
 // The title menu's wheel over the home page's five options (the scene's
@@ -1043,6 +1046,55 @@ TEST_F(TitleMenuTest, TheCommittedOptionStandsInTheMiddleSlotAndTheOthersOnTheir
     EXPECT_FLOAT_EQ(home->m_hOptionTexts->get_Item(1)->GetAlpha(), 1.0f);
     EXPECT_FLOAT_EQ(home->m_hOptionTexts->get_Item(3)->GetAlpha(), 0.0f) << "two slots away";
     EXPECT_FLOAT_EQ(home->m_hOptionTexts->get_Item(4)->GetAlpha(), 0.0f);
+}
+// The opening on frame time (no opening music plays here): the wait for
+// five free frames of the session, the splash dissolving over the half
+// second before the logo, the title page's items in over the last fifth
+// of a second, the end after 7.214 s.
+TEST_F(FrontEndTransitionTest, TheOpeningWaitsForFiveFreeFramesThenRevealsTheLogoOnFrameTime)
+{
+    Ref<BusySession> session = rt::New<BusySession>();
+    session->m_Busy = false;
+    fe->m_hSession = session;
+    fe->m_AwaitSession = true;
+    fe->StartTitleIntro(false, false);
+    EXPECT_EQ(fe->m_CurrentPage, 0);
+    EXPECT_EQ(fe->m_fOpeningAnimation, 0.0f);
+    const float dt = 1.0f / 64.0f;
+    // Free, free, busy (the count starts over), then five free frames.
+    const bool busy[] = {false, false, true, false, false, false, false, false};
+    for (size_t f = 0; f < sizeof busy; ++f)
+    {
+        session->m_Busy = busy[f];
+        fe->UpdateDefaultState(dt);
+        EXPECT_EQ(fe->m_AwaitSession, f + 1 < sizeof busy) << f;
+    }
+    EXPECT_EQ(fe->m_fOpeningTime, 0.0f) << "the clock waits with the session";
+    ASSERT_GT(Page(0)->m_hQuads->get_Count(), 0);
+    MenuQuad* item = Page(0)->m_hQuads->get_Item(0).Get();
+    struct Probe
+    {
+        float t, dissolve, alpha;
+        bool titleShown;
+    };
+    const std::vector<Probe> probes = {{5.0f, 1.0f, 0.0f, false}, {5.25f, 0.928f, 0.0f, true}, {5.464f, 0.5f, 0.0f, true},
+                                       {5.714f, 0.0f, 0.0f, true}, {7.0f, 0.0f, 0.0f, true}, {7.114f, 0.0f, 0.5f, true}};
+    for (const Probe& p : probes)
+    {
+        SCOPED_TRACE(p.t);
+        while (fe->m_fOpeningTime + dt <= p.t + 1e-4f)
+            fe->UpdateDefaultState(dt);
+        fe->UpdateDefaultState(p.t - fe->m_fOpeningTime);
+        EXPECT_NEAR(fe->m_fOpeningTime, p.t, 1e-4f);
+        EXPECT_NEAR(fe->m_fSplashDissolve, p.dissolve, 1e-3f);
+        EXPECT_NEAR(item->m_fAlphaA, p.alpha, 1e-3f);
+        EXPECT_EQ(Page(0)->m_hNode->m_hGameObject->get_activeSelf(), p.titleShown);
+        EXPECT_TRUE(fe->m_OpeningPending);
+    }
+    fe->UpdateDefaultState(0.11f);
+    EXPECT_FALSE(fe->m_OpeningPending);
+    EXPECT_FLOAT_EQ(item->m_fAlphaA, 1.0f);
+    fe->m_hSession = nullptr;
 }
 }  // namespace
 
