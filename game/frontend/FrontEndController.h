@@ -529,6 +529,14 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     float m_fLevelStartTime;
     float m_fLevelStartRunTime;
     int32_t m_ReturnFrames;
+    // True once per level start, when the level start has handed over.
+    bool ConsumeLevelStart()
+    {
+        if (m_TransitionKind != 7 || !m_LevelStarted || !m_LevelStartPending)
+            return false;
+        m_LevelStartPending = false;
+        return true;
+    }
     int32_t m_SessionIdleFrames;
     // The wipe record a code uses (code 1 by the first start), null for
     // the codes without a mask.

@@ -1096,6 +1096,30 @@ TEST_F(FrontEndTransitionTest, TheOpeningWaitsForFiveFreeFramesThenRevealsTheLog
     EXPECT_FLOAT_EQ(item->m_fAlphaA, 1.0f);
     fe->m_hSession = nullptr;
 }
+// A confirmed level's start waits out its transition and the session's
+// work, then hands over once; the time test never ends it.
+TEST_F(FrontEndTransitionTest, ALevelStartHandsOverOnceAfterItsLengthWhenTheSessionIsFree)
+{
+    Ref<BusySession> session = rt::New<BusySession>();
+    session->m_Busy = true;
+    fe->m_hSession = session;
+    fe->LevelStart.Duration = 0.5f;
+    fe->RunTransition(7);
+    for (int32_t i = 0; i < 8; ++i)
+    {
+        fe->UpdateDefaultState(0.125f);
+        EXPECT_FALSE(fe->ConsumeLevelStart()) << i;
+    }
+    session->m_Busy = false;
+    fe->UpdateDefaultState(0.125f);
+    EXPECT_TRUE(fe->m_LevelStarted);
+    EXPECT_TRUE(fe->ConsumeLevelStart());
+    EXPECT_FALSE(fe->ConsumeLevelStart()) << "once";
+    for (int32_t i = 0; i < 40; ++i)
+        fe->UpdateDefaultState(0.125f);
+    EXPECT_EQ(fe->m_TransitionKind, 7);
+    fe->m_hSession = nullptr;
+}
 }  // namespace
 
 ZERUZ_REGISTER(BusySession)
