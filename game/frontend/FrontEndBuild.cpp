@@ -631,16 +631,6 @@ void FrontEndController::BuildMenuLayout(Ref<MenuPage> page, int32_t variant)
     AnimateTitleMenuPage(variant, 0.0f, 0.0f);
 }
 
-// The page's options at their places, in the given alpha; the title menu
-// step moves them along their wheel slots.
-void FrontEndController::AnimateTitleMenuPage(int32_t page, float alpha, float offset)
-{
-    (void)offset;
-    MenuSlot* slot = (*m_hTitleMenuPages)[page].Get();
-    for (int32_t i = 0; i < slot->m_hOptionTexts->get_Count(); ++i)
-        if (MenuTextLabel* text = slot->m_hOptionTexts->get_Item(i).Get(); !IsNull(text))
-            text->SetAlpha(alpha);
-}
 
 bool FrontEndController::BuildPanels()
 {

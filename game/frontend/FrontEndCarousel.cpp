@@ -304,13 +304,24 @@ void FrontEndController::UpdateDefaultState(float dt)
 {
     m_fMusicDelay -= dt;
     m_fTransitionTime += dt;
+    StepTransition(dt);
     Ref<GameInput> input = Services::m_hInput;
     const float axis = input != nullptr ? input->GetHorizontal(false) : 0.0f;
-    if (m_IsMoving && !m_IsDragging)
+    // A page move's own transition leaves the input open: holding the
+    // stick chains the next move before the last one has run out.
+    const bool screenTransition = IsTransitionRunning() && m_TransitionKind != 5 && m_TransitionKind != 6;
+    // The title page's menu answers while the page shows and while a wipe
+    // brings it back.
+    const bool titleShown = m_CurrentPage == 0 && !m_IsMoving && !m_OpeningPending && !m_IsIdleFading;
+    if (titleShown || m_TransitionKind == 2 || m_TransitionKind == 4)
+        UpdateTitleMenu(dt, input != nullptr ? input->GetVertical(true) : 0.0f, input != nullptr && input->IsMenuAcceptDown());
+    if (m_OpeningPending)
+        StepOpening(dt);
+    else if (m_IsMoving && !m_IsDragging)
         StepPageMove(dt, axis);
     else if (m_EdgeNudge)
         StepEdgeNudge(dt, axis);
-    else if (!m_IsMoving && !m_OpeningPending && !m_IsIdleFading && !IsTransitionRunning())
+    else if (!m_IsMoving && !m_OpeningPending && !m_IsIdleFading && !screenTransition)
         StepCarouselInput(dt, ReadCarouselInput(), MenuBeatClock::Fallback(m_fStateTime).beatPair);
     else
         m_fInputIdleTime += dt;

@@ -96,11 +96,10 @@ void FrontEndController::StepCarouselInput(float dt, const CarouselReadings& in,
     const bool hasSong = page != nullptr && CarouselAlive(page->m_hSettings.Get());
     if (!m_CampaignMode && m_CurrentPage != 0 && !unlocking)
     {
+        // A title start cut short goes back; the return's finish clears
+        // the flag its fade still reads.
         if (in.cancel || in.tapBack || m_TitleSkipped)
-        {
-            m_TitleSkipped = false;
             RunTransition(2);
-        }
         else if (hasSong && IsPageLocked(m_CurrentPage) && beatPair != m_LastBeatPair)
         {
             // The locked page pulses once per beat pair, its two reactions

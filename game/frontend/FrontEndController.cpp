@@ -3,6 +3,7 @@
 #include "game/scene/Curves.h"
 #include "game/services/GlyphTextMesh.h"
 #include "game/services/TunableRecords.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
 
 namespace Game
@@ -10,7 +11,19 @@ namespace Game
 void FrontEndController::Ctor()
 {
     m_iSelectedItem = -1;
-    m_TransitionKind = -1;
+    m_TransitionKind = 0;
+    m_hMaskTransition = rt::New<MaskTransitionState>();
+    OpeningFadeTime = 1.5f;
+    m_OpenSubmenu = -1;
+    m_fTitleMusicVolume = 1.0f;
+    // Every wipe's curves start empty but the prolog wipe's logo scale.
+    for (MaskWipeTuning* r : {&TitleScreenStart, &TitleScreenToProlog, &TitleScreenToSubmenu, &ReturnToTitleScreen, &TitleScreenFromSubmenu})
+    {
+        *r = MaskWipeTuning();
+        r->Transition = rt::New<ZeruzEngine::AnimationCurve>();
+    }
+    TitleScreenToProlog.LogoScale = ZeruzEngine::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 1.0f);
+    LevelStart = ReturnToMenu = ReturnWithUnlock = LevelTransitionTuning();
     m_LoadingScreen = -1;
     OpeningLogoTime = 5.714f;
     OpeningLeadTime = 0.5f;

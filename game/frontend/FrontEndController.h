@@ -14,6 +14,7 @@
 
 namespace ZeruzEngine
 {
+struct AnimationCurve;
 struct AudioClip;
 struct AudioSource;
 struct Camera;
@@ -58,6 +59,41 @@ struct MenuSlot : System::Object
     ZERUZ_CLASS(MenuSlot, System::Object, "Game.dll", "Game", "MenuSlot");
 };
 
+// A mask wipe's tuning: two textured masks whose position (1920 x 1080
+// reference pixels), size and angle run from begin to end while the
+// progress follows `Transition`, with a ramp and a reverse flag.
+struct MaskWipeTuning
+{
+    float Duration = 1.0f;
+    Ref<ZeruzEngine::AnimationCurve> LogoScale, TextAlpha;
+    Ref<ZeruzEngine::Texture> MaskATexture;
+    ZeruzEngine::Vector2 MaskAPosBegin{0.0f, 0.0f}, MaskAPosEnd{0.0f, 0.0f};
+    ZeruzEngine::Vector2 MaskASizeBegin{1.0f, 1.0f}, MaskASizeEnd{1.0f, 1.0f};
+    float MaskAAngleBegin = 0.0f, MaskAAngleEnd = 0.0f;
+    Ref<ZeruzEngine::Texture> MaskBTexture;
+    ZeruzEngine::Vector2 MaskBPosBegin{0.0f, 0.0f}, MaskBPosEnd{0.0f, 0.0f};
+    ZeruzEngine::Vector2 MaskBSizeBegin{1.0f, 1.0f}, MaskBSizeEnd{1.0f, 1.0f};
+    float MaskBAngleBegin = 0.0f, MaskBAngleEnd = 0.0f;
+    Ref<ZeruzEngine::Texture> RampTexture;
+    Ref<ZeruzEngine::AnimationCurve> Transition;
+    bool ReverseMode = true;
+};
+
+// The running wipe's working copy: positions already in screen units.
+struct MaskTransitionState : System::Object
+{
+    bool ReverseMode;
+    Ref<ZeruzEngine::Texture> RampTexture;
+    Ref<ZeruzEngine::AnimationCurve> Transition;
+    Ref<ZeruzEngine::Texture> MaskATexture;
+    ZeruzEngine::Vector2 MaskAPosBegin, MaskAPosEnd, MaskASizeBegin, MaskASizeEnd;
+    float MaskAAngleBegin, MaskAAngleEnd;
+    Ref<ZeruzEngine::Texture> MaskBTexture;
+    ZeruzEngine::Vector2 MaskBPosBegin, MaskBPosEnd, MaskBSizeBegin, MaskBSizeEnd;
+    float MaskBAngleBegin, MaskBAngleEnd;
+    ZERUZ_CLASS(MaskTransitionState, System::Object, "Game.dll", "Game", "MaskTransitionState");
+};
+
 using KeyMapObjects = System::Collections::Generic::Dictionary<int32_t, Ref<ZeruzEngine::GameObject>>;
 
 struct FrontEndController : ZeruzEngine::MonoBehaviour
@@ -100,6 +136,15 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     bool m_TitleIntroRestart;
     bool m_IdleHold;
     float m_fOpeningFade;
+    // The opening music's clock and the splash's dissolve (1 covering, 0
+    // gone) as the reveal drives it.
+    float m_fOpeningTime;
+    float m_fSplashDissolve;
+    // Where the opening animation stands, normalised over its clip.
+    static constexpr float kOpeningClipLength = 10.367f;
+    float m_fOpeningAnimation;
+    // One frame of the opening while it runs, in place of the page input.
+    void StepOpening(float dt);
     float OpeningLogoTime;
     float OpeningLeadTime;
     // The tuning the state changes read, by inspector group.
@@ -284,6 +329,8 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     float m_fTitleMenuTime;
     struct TitlescreenMenuTuning
     {
+        float OptionChangeTime = 0.2f;
+        Ref<ZeruzEngine::AnimationCurve> OptionChangeTransition;
         float CarouselTransitionOutDuration = 0.25f;
         float CarouselTransitionInDuration = 0.25f;
     } TitlescreenMenu;
@@ -453,10 +500,80 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     // The main session the front end asks, when one exists.
     Ref<GameSessionState> m_hSession;
     Ref<GameSessionState> Session();
-    // A screen transition by code: 0 finishes the running one.  Until the
-    // transitions run their own steps, one started ends on the next frame.
+    // A screen transition by code (1 to 9; 0 finishes the running one):
+    // its duration, its mask wipe for codes 1 to 4 and its screens.
     void RunTransition(int32_t code);
-    bool IsTransitionRunning() { return m_TransitionKind >= 0; }
+    bool IsTransitionRunning() { return m_TransitionKind != 0; }
+    // The five wipes, the three level transitions' lengths.
+    MaskWipeTuning TitleScreenStart, TitleScreenToProlog, TitleScreenToSubmenu, ReturnToTitleScreen, TitleScreenFromSubmenu;
+    struct LevelTransitionTuning
+    {
+        float Duration = 0.5f;
+        Ref<ZeruzEngine::AnimationCurve> TextAlpha;
+    } LevelStart, ReturnToMenu, ReturnWithUnlock;
+    float OpeningFadeTime;
+    Ref<MaskTransitionState> m_hMaskTransition;
+    // The title music's volume as the wipes fade it, the submenu chosen
+    // and the one open (-1 none), the returning page may animate.
+    float m_fTitleMusicVolume;
+    float m_fTitleMusicTime;
+    bool m_TitleMusicHeld;
+    int32_t m_Submenu;
+    int32_t m_OpenSubmenu;
+    bool m_UnlockPageRelease;
+    bool m_UseSecondColours;
+    // The level start: handed over to the level, its first frame pending.
+    bool m_LevelStarted;
+    bool m_LevelStartInit;
+    bool m_LevelStartPending;
+    float m_fLevelStartTime;
+    float m_fLevelStartRunTime;
+    int32_t m_ReturnFrames;
+    // True once per level start, when the level start has handed over.
+    bool ConsumeLevelStart()
+    {
+        if (m_TransitionKind != 7 || !m_LevelStarted || !m_LevelStartPending)
+            return false;
+        m_LevelStartPending = false;
+        return true;
+    }
+    int32_t m_SessionIdleFrames;
+    // The wipe record a code uses (code 1 by the first start), null for
+    // the codes without a mask.
+    MaskWipeTuning* WipeRecordFor(int32_t code);
+    void SetUpMaskWipe(const MaskWipeTuning& record);
+    void StartWipeToTitle(const MaskWipeTuning& record);
+    // One frame of the running wipe at time t; the material's writes.
+    void TickMaskWipe(float t);
+    void WriteWipeValues(float progress, float clamped);
+    void ResetDisplayCamera(bool renderCameraToo);
+    void SetWipeShown(bool shown);
+    void SetWipeFade(float fade);
+    void ClearMaskTextures();
+    void StartTransitionScreens(int32_t code);
+    void FinishTransitionScreens(int32_t code);
+    // The running transition's part of the state-one frame; ends it once
+    // its time has passed (never code 7).
+    void StepTransition(float dt);
+    // The level of a song record id: its first page, 1 when none.
+    int32_t FindPageOfLevel(int32_t level);
+    int32_t ChooseStartPage();
+    // Hides or restores a page's widgets around a transition.
+    void SetPageWidgetsShown(int32_t page, bool shown);
+    void SetPageWidgetAlpha(int32_t page, float alpha);
+    void ShowTitleMenuPage();
+    void RefreshTitleMenu(int32_t code);
+    // The display camera's size: 540 reference units, more on tall screens.
+    static float OrthoSizeForScreen();
+    // The material property names of the wipe.
+    static const char* const kWipeProperties[10];
+    static constexpr const char kWipeProgress[] = "_WipeProgress";
+    static constexpr const char kWipeReverse[] = "_WipeReverse";
+    static constexpr const char kWipeRamp[] = "_WipeRamp";
+    static constexpr const char kWipeMaskA[] = "_WipeMaskA";
+    static constexpr const char kWipeMaskB[] = "_WipeMaskB";
+    // The session busy with its work: loading or with work pending.
+    bool IsSessionBusy();
     void ShowScreen(int32_t key, bool shown);
     bool IsScreenShown(int32_t key);
     void StopSound(int32_t entry);
@@ -469,7 +586,12 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     bool IsResetBlocked();
     void ResetToTitle();
     void StartTitleIntro(bool atLogo, bool prolog);
-    void ResetTitleMenu() {}
+    void ResetTitleMenu();
+    // The title menu's frame with the raw vertical axis and the confirm
+    // press; its choice; an option placed between two wheel slots.
+    void UpdateTitleMenu(float dt, float vertical, bool confirm);
+    void ChooseTitleOption();
+    void PlaceTitleOption(MenuTextLabel* text, ZeruzEngine::Transform* node, int32_t slotA, int32_t slotB, float t, float x, float alpha);
     // The steps of the states whose screens come later run empty.
     void StepCarousel(float dt) { UpdateDefaultState(dt); }
     // State 1's frame: clocks, the page move and the music's recovery.

@@ -69,12 +69,6 @@ Ref<GameSessionState> FrontEndController::Session()
     return m_hSession;
 }
 
-void FrontEndController::RunTransition(int32_t code)
-{
-    m_TransitionKind = code == 0 ? -1 : code;
-    m_fTransitionTime = 0.0f;
-}
-
 void FrontEndController::ShowScreen(int32_t key, bool shown)
 {
     if (Ref<Z::GameObject> screen = Lookup(m_hScreens, key); screen != nullptr)
@@ -126,13 +120,6 @@ void FrontEndController::EndCampaign()
     save->SaveAndSync();
 }
 
-void FrontEndController::StartTitleIntro(bool atLogo, bool prolog)
-{
-    m_TitleIntroRestart = false;
-    m_OpeningPending = true;
-    m_PrologMusic = prolog;
-    m_ShortOpening = !atLogo;
-}
 
 void FrontEndController::SetState(int32_t next)
 {
@@ -471,8 +458,9 @@ void FrontEndController::Update(float deltaTime)
     default:
         break;
     }
-    // A transition started without its own step ends with this frame.
-    if (IsTransitionRunning())
+    // The carousel state runs its transitions' steps; in the states whose
+    // screens come later a transition ends with the frame it started in.
+    if (m_State != 1 && IsTransitionRunning())
         RunTransition(0);
 
     // A wanted return to the title waits for every motion to end and

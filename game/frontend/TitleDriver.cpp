@@ -182,7 +182,10 @@ void TitleDriver::Update()
     switch (m_iPhase)
     {
     case kTitle:
-        if (TappedThisFrame() && (m_hFrontEnd == nullptr || m_hFrontEnd->GetState() == 1))
+        // A level confirmed on the carousel starts once its level start
+        // hands over; a tap on the title still launches the song level.
+        if ((m_hFrontEnd != nullptr && m_hFrontEnd->ConsumeLevelStart()) ||
+            (TappedThisFrame() && (m_hFrontEnd == nullptr || m_hFrontEnd->GetState() == 1)))
             Launch();
         break;
     case kLaunching:

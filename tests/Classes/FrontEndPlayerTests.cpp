@@ -184,4 +184,38 @@ TEST(PlayerBinary, AFrontEndSceneWithoutARequiredObjectNamesItAndRunsOn)
         EXPECT_EQ(log.find("Exception"), std::string::npos) << name << "\n" << log;
     }
 }
+// The pad's A on the carousel's first page (where the build leaves it):
+// the page's level start runs its half second, hands over, and the title
+// driver launches the song level, which starts and shows its HUD.
+TEST(PlayerBinary, ConfirmingTheFirstSongPageWithThePadStartsItsLevelAfterTheLevelStart)
+{
+    zeruz_test::TempDir dir;
+    const std::string device = dir.File("device.txt"), events = dir.File("confirm.events"), out = dir.File("out.txt");
+    if (std::FILE* f = std::fopen(device.c_str(), "w"))
+    {
+        std::fputs("screen = 480x270\nscale = 1\n", f);
+        std::fclose(f);
+    }
+    if (std::FILE* f = std::fopen(events.c_str(), "w"))
+    {
+        std::fputs("0.2 controller-connect 0 extended wired no-motion Test Pad\n1.00 controller-button 0 a 1\n1.05 controller-button 0 a 0\n", f);
+        std::fclose(f);
+    }
+    const std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
+                                " " + zeruz_test::Quote(zeruz_test::PlayerPath()) + " --headless --bundle " + zeruz_test::Quote(BinDir() + "DemoFrontEnd") +
+                                " --device " + zeruz_test::Quote(device) + " --frames 240 --events " + zeruz_test::Quote(events) + " >" + zeruz_test::Quote(out) +
+                                " 2>&1 </dev/null";
+    const int raw = std::system(command.c_str());
+    const std::string log = zeruz_test::ReadFile(out);
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    const size_t launch = log.find("[TitleDriver] launch at ");
+    ASSERT_NE(launch, std::string::npos) << log;
+    // Pressed at 1.0 s: read on the next frame, then the level start's
+    // 0.5 s, then the frame that hands over.
+    const double at = std::atof(log.c_str() + launch + std::strlen("[TitleDriver] launch at "));
+    EXPECT_GT(at, 1.5) << log;
+    EXPECT_LT(at, 1.6) << log;
+    EXPECT_NE(log.find("[TitleDriver] level started at ", launch), std::string::npos) << log;
+    EXPECT_EQ(log.find("[TitleDriver] launch at ", launch + 1), std::string::npos) << "launched once";
+}
 }  // namespace

@@ -41,7 +41,10 @@ public:
         out << "object " << kMaterial << " Material\nname FrontEndQuad\nshader " << kShader << "\ntexture _MainTex " << kWhite << "\n";
         out << "object " << kBackdropMaterial << " Material\nname FrontEndBackdrop\nshader " << kShader << "\ntexture _MainTex " << kWhite
             << "\ncolor _MenuColor 0.9 0.6 0.1 1\n";
-        out << "object " << kScreenMaterial << " Material\nname FrontEndScreen\nshader " << kShader << "\ntexture _MainTex " << kWhite << "\n";
+        // The screen quad shows the menu's picture through the screen
+        // wipes' masks.
+        out << "object " << kWipeShader << " Shader\npack data/shaders/MenuWipe.shader\n";
+        out << "object " << kScreenMaterial << " Material\nname FrontEndScreen\nshader " << kWipeShader << "\ntexture _MainTex " << kWhite << "\n";
     }
 
     // A game object with its transform; returns the transform's id.
@@ -263,6 +266,7 @@ public:
 
 private:
     static constexpr int kShader = 300000, kWhite = 300001, kMesh = 300002, kMaterial = 300003, kBackdropMaterial = 300004, kScreenMaterial = 300005;
+    static constexpr int kWipeShader = 400000;
     int Next() { return m_Id++; }
     int m_Id = 300100;
     std::string m_TransformText, m_LastComponents;

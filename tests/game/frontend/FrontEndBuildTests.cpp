@@ -10,12 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "game/flow/GameSessionState.h"
 #include "game/frontend/FrontEndController.h"
+#include "game/menu/MenuDigitCounter.h"
 #include "game/input/GameInput.h"
 #include "game/input/TouchInput.h"
 #include "game/scene/SceneNode.h"
 #include "game/services/SaveData.h"
 #include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Quaternion.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
@@ -606,4 +610,516 @@ TEST_F(FrontEndBuildTest, AMissingRequiredObjectStopsTheBuildNamingIt)
     EXPECT_FALSE(fe->m_Built);
     EXPECT_NE(LogCapture::BuildError().find("carousel page \"22\""), std::string::npos) << LogCapture::BuildError();
 }
+// A session whose pending work the test switches on and off.
+struct BusySession : GameSessionState
+{
+    bool m_Busy;
+    bool HasPendingWork() override { return m_Busy; }
+    ZERUZ_CLASS(BusySession, GameSessionState, "Game.dll", "GameTests", "BusySession") {}
+};
+
+// The transitions on the built front end: its real cameras, camera node
+// and the screen quad's material instance.
+class FrontEndTransitionTest : public FrontEndBuildTest
+{
+protected:
+    void SetUp() override
+    {
+        FrontEndBuildTest::SetUp();
+        fe->Build();
+        ASSERT_TRUE(fe->m_Built);
+        m_SavedHold = m_Input->m_fRightLeftHoldTime;
+    }
+    void TearDown() override
+    {
+        m_Input->m_fRightLeftHoldTime = m_SavedHold;
+        FrontEndBuildTest::TearDown();
+    }
+    float Wipe(const char* name) { return fe->m_hTransitionMaterial->GetFloat(Str(name)); }
+    Z::Vector2 MaskA() { return Z::Vector2(Wipe("_WipeAPosX"), Wipe("_WipeAPosY")); }
+    float BestAlpha(int32_t p) { return Page(p)->m_hBestDisplay->GetAlpha(); }
+    // Runs the carousel's frame until the transition has ended; the frames
+    // it took.
+    int32_t RunOut(float dt)
+    {
+        for (int32_t frame = 1; frame <= 10000; ++frame)
+        {
+            fe->UpdateDefaultState(dt);
+            if (!fe->IsTransitionRunning())
+                return frame;
+        }
+        return -1;
+    }
+    float m_SavedHold = 0.0f;
+};
+
+TEST_F(FrontEndTransitionTest, PageMovesLastPointFourAndHoldingShortensThemLinearlyToPointTwo)
+{
+    struct Case
+    {
+        float hold, seconds;
+    };
+    for (const Case& c : std::vector<Case>{{0.0f, 0.4f}, {0.1f, 0.4f}, {0.2f, 0.4f}, {0.45f, 0.35f}, {0.7f, 0.3f}, {1.2f, 0.2f}, {2.0f, 0.2f}})
+    {
+        SCOPED_TRACE("held " + std::to_string(c.hold));
+        m_Input->m_fRightLeftHoldTime = c.hold;
+        for (int32_t code : {5, 6})
+        {
+            fe->RunTransition(code);
+            EXPECT_EQ(fe->m_TransitionKind, code);
+            EXPECT_NEAR(fe->m_fTransitionDuration, c.seconds, 1e-5f);
+        }
+    }
+}
+
+// The wipe of the return to the title page: reference pixels reach the
+// material as screen fractions, sizes and angles unchanged, the progress
+// from the record's curve; its finish leaves the carousel on the title
+// page.
+TEST_F(FrontEndTransitionTest, AWipeRunsItsMasksFromBeginToEndInScreenUnitsAndItsFinishPutsTheTitlePageUp)
+{
+    MaskWipeTuning& r = fe->ReturnToTitleScreen;
+    r.Duration = 2.0f;
+    r.Transition = Z::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 1.0f);
+    r.MaskAPosEnd = Z::Vector2(960.0f, 540.0f);
+    r.MaskASizeEnd = Z::Vector2(2.0f, 3.0f);
+    r.MaskAAngleEnd = 90.0f;
+    r.MaskBPosBegin = Z::Vector2(1920.0f, 270.0f);
+    fe->m_hCamera->set_orthographicSize(700.0f);
+    fe->m_hCameraNode->m_hTransform->set_localRotation(Z::Quaternion::Euler(0.0f, 0.0f, 30.0f));
+    fe->m_CurrentPage = fe->m_TargetPage = 1;
+    Page(1)->m_hNode->m_hGameObject->SetActive(true);
+
+    fe->RunTransition(2);
+    EXPECT_FLOAT_EQ(fe->m_fTransitionDuration, 2.0f);
+    EXPECT_FLOAT_EQ(Wipe(FE::kWipeProgress), 0.0f);
+    EXPECT_FLOAT_EQ(Wipe(FE::kWipeReverse), 1.0f) << "the default reverse mode";
+    EXPECT_FLOAT_EQ(MaskA().x, 0.0f);
+    EXPECT_FLOAT_EQ(Wipe("_WipeASizeX"), 1.0f);
+    EXPECT_FLOAT_EQ(Wipe("_WipeBPosX"), 1.0f);
+    EXPECT_FLOAT_EQ(Wipe("_WipeBPosY"), 0.25f);
+    EXPECT_FLOAT_EQ(fe->m_hCamera->get_orthographicSize(), 540.0f);
+    EXPECT_EQ(fe->m_hCameraNode->m_hTransform->get_localRotation(), Z::Quaternion::get_identity());
+    EXPECT_TRUE(fe->m_hWipeRenderer->get_enabled());
+    EXPECT_TRUE(Page(0)->m_hNode->m_hGameObject->get_activeSelf());
+
+    // Half way (1 s of 2) and at the end, through the carousel's frame.
+    for (int32_t i = 0; i < 4; ++i)
+        fe->UpdateDefaultState(0.25f);
+    EXPECT_FLOAT_EQ(Wipe(FE::kWipeProgress), 0.5f);
+    EXPECT_FLOAT_EQ(MaskA().x, 0.25f);
+    EXPECT_FLOAT_EQ(MaskA().y, 0.25f);
+    EXPECT_FLOAT_EQ(Wipe("_WipeASizeX"), 1.5f);
+    EXPECT_FLOAT_EQ(Wipe("_WipeASizeY"), 2.0f);
+    EXPECT_FLOAT_EQ(Wipe("_WipeAAngle"), 45.0f);
+    EXPECT_FLOAT_EQ(Wipe("_WipeBPosX"), 0.5f);
+    EXPECT_FLOAT_EQ(fe->m_fTitleMusicVolume, 1.0f) << "back in over the first tenth";
+    for (int32_t i = 0; i < 4; ++i)
+        fe->UpdateDefaultState(0.25f);
+    EXPECT_FLOAT_EQ(MaskA().x, 0.5f);
+    EXPECT_FLOAT_EQ(MaskA().y, 0.5f);
+    EXPECT_EQ(fe->m_TransitionKind, 2) << "ends once past its length";
+    fe->UpdateDefaultState(0.01f);
+    EXPECT_EQ(fe->m_TransitionKind, 0);
+    EXPECT_EQ(fe->m_CurrentPage, 0);
+    EXPECT_EQ(fe->m_TargetPage, 0);
+    EXPECT_FALSE(Page(1)->m_hNode->m_hGameObject->get_activeSelf());
+
+    // A record without reverse mode gives 0.
+    fe->TitleScreenFromSubmenu.ReverseMode = false;
+    fe->RunTransition(4);
+    EXPECT_FLOAT_EQ(Wipe(FE::kWipeReverse), 0.0f);
+}
+
+TEST_F(FrontEndTransitionTest, CodeZeroAloneOnlyResetsTheCamerasAndUnknownCodesOnlyRecordThemselves)
+{
+    const auto tilt = [&] {
+        fe->m_hCamera->set_orthographicSize(700.0f);
+        fe->m_hRenderCamera->set_orthographicSize(710.0f);
+        fe->m_hCameraNode->m_hTransform->set_localRotation(Z::Quaternion::Euler(0.0f, 0.0f, 30.0f));
+    };
+    fe->m_CurrentPage = fe->m_TargetPage = 4;
+    fe->m_fTransitionDuration = 7.0f;
+    fe->m_hTransitionMaterial->SetFloat(Str(FE::kWipeProgress), 0.3f);
+    tilt();
+    fe->m_fTransitionTime = 3.0f;
+    fe->RunTransition(0);
+    EXPECT_EQ(fe->m_TransitionKind, 0);
+    EXPECT_EQ(fe->m_fTransitionTime, 0.0f);
+    EXPECT_FLOAT_EQ(fe->m_hCamera->get_orthographicSize(), 540.0f);
+    EXPECT_FLOAT_EQ(fe->m_hRenderCamera->get_orthographicSize(), 540.0f);
+    EXPECT_EQ(fe->m_hCameraNode->m_hTransform->get_localRotation(), Z::Quaternion::get_identity());
+    EXPECT_EQ(fe->m_CurrentPage, 4);
+    EXPECT_FLOAT_EQ(fe->m_fTransitionDuration, 7.0f);
+    EXPECT_FLOAT_EQ(Wipe(FE::kWipeProgress), 0.3f);
+
+    for (int32_t code : {12, -1})
+    {
+        SCOPED_TRACE(code);
+        tilt();
+        fe->m_fTransitionTime = 3.0f;
+        fe->RunTransition(code);
+        EXPECT_EQ(fe->m_TransitionKind, code);
+        EXPECT_EQ(fe->m_fTransitionTime, 0.0f);
+        EXPECT_FLOAT_EQ(fe->m_hCamera->get_orthographicSize(), 700.0f);
+        EXPECT_FLOAT_EQ(fe->m_hRenderCamera->get_orthographicSize(), 710.0f);
+        EXPECT_NE(fe->m_hCameraNode->m_hTransform->get_localRotation(), Z::Quaternion::get_identity());
+        EXPECT_EQ(fe->m_CurrentPage, 4);
+        EXPECT_FLOAT_EQ(fe->m_fTransitionDuration, 7.0f);
+        EXPECT_FLOAT_EQ(Wipe(FE::kWipeProgress), 0.3f);
+    }
+}
+
+// Where a title start lands, for the unlock progress and the page the
+// save remembers (level 100 + page); pages 24 and 25 are added to the 23.
+TEST_F(FrontEndTransitionTest, ATitleStartOpensOnTheRememberedPageLoweredToAnOpenOne)
+{
+    for (int32_t p = 24; p <= 25; ++p)
+    {
+        Ref<MenuPage> page = rt::New<MenuPage>();
+        page->m_hSettings = Make("Extra", nullptr)->AddComponent<MenuSongSettings>();
+        page->m_hSettings->m_levelNumber = 100 + p;
+        fe->m_hPages->Add(page);
+    }
+    struct Case
+    {
+        int32_t progress, remembered, start;
+    };
+    for (const Case& c : std::vector<Case>{{5, 109, 6}, {5, 106, 6}, {5, 103, 3}, {30, 125, 23}, {20, 125, 21}, {5, 999, 1}, {0, 105, 1}})
+    {
+        SCOPED_TRACE(std::to_string(c.progress) + " " + std::to_string(c.remembered));
+        save->SetValue(16, c.progress);
+        save->SetValue(15, c.remembered);
+        fe->RunTransition(1);
+        EXPECT_FALSE(fe->m_FirstStart);
+        EXPECT_EQ(fe->m_StartPage, c.start);
+        EXPECT_EQ(save->GetValue(15), c.remembered) << "a page that exists is not corrected";
+        EXPECT_TRUE(Page(c.start)->m_hNode->m_hGameObject->get_activeSelf());
+        EXPECT_EQ(BestAlpha(c.start), 0.0f);
+        fe->RunTransition(0);
+        EXPECT_EQ(fe->m_CurrentPage, c.start);
+        EXPECT_EQ(fe->m_TargetPage, c.start);
+        Page(c.start)->m_hNode->m_hGameObject->SetActive(false);
+    }
+}
+
+TEST_F(FrontEndTransitionTest, ANewSaveStartsOnPageOneOpensItAndRunsThePrologWipeInsideTheLongerLength)
+{
+    fe->TitleScreenToProlog.Duration = 0.8f;
+    fe->TitleScreenToProlog.Transition = Z::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 1.0f);
+    fe->TitleScreenToProlog.MaskAPosBegin = Z::Vector2(192.0f, 108.0f);
+    fe->ReturnWithUnlock.Duration = 1.5f;
+    fe->TitleScreenStart.Duration = 3.0f;
+    save->SetValue(16, -1);
+    save->SetValue(15, 107);
+    fe->RunTransition(1);
+    EXPECT_TRUE(fe->m_FirstStart);
+    EXPECT_EQ(fe->m_StartPage, 1);
+    EXPECT_FLOAT_EQ(fe->m_fTransitionDuration, 1.5f);
+    EXPECT_FLOAT_EQ(MaskA().x, 0.1f);
+    EXPECT_FLOAT_EQ(MaskA().y, 0.1f);
+    EXPECT_EQ(save->GetValue(16), 0);
+    EXPECT_TRUE(fe->m_UnlockQueuePending);
+    EXPECT_TRUE(fe->m_UnlockPageRelease);
+    Ref<SaveData> stored = rt::New<SaveData>(true);
+    stored->Load();
+    EXPECT_EQ(stored->GetValue(16), 0) << "saved";
+    // The wipe runs on the presentation's clock over the prolog record's
+    // own 0.8 s.
+    fe->UpdateDefaultState(0.4f);
+    EXPECT_FLOAT_EQ(Wipe(FE::kWipeProgress), 0.5f);
+    EXPECT_EQ(RunOut(0.125f), 9);
+    EXPECT_EQ(fe->m_CurrentPage, 1);
+    EXPECT_FALSE(fe->m_FirstStart);
+    EXPECT_FALSE(fe->m_UnlockQueuePending);
+    EXPECT_TRUE(fe->m_hWipeRenderer->get_enabled()) << "the menu's picture stays on the screen";
+
+    // A start page this carousel does not have (the second set's first
+    // page on 23 song pages) starts on page 1 and the save stops naming it.
+    save->SetValue(16, 3);
+    fe->m_SecondSet = true;
+    fe->RunTransition(1);
+    EXPECT_EQ(fe->m_StartPage, 1);
+    EXPECT_EQ(save->GetValue(15), 101);
+    Ref<SaveData> corrected = rt::New<SaveData>(true);
+    corrected->Load();
+    EXPECT_EQ(corrected->GetValue(15), 101);
+}
+
+TEST_F(FrontEndTransitionTest, FinishingTheWipeIntoASubmenuEntersItsState)
+{
+    struct Case
+    {
+        int32_t submenu, state;
+    };
+    for (const Case& c : std::vector<Case>{{5, 7}, {7, 9}, {13, 10}, {18, 10}, {6, 1}})
+    {
+        SCOPED_TRACE(c.submenu);
+        fe->m_State = 1;
+        fe->m_Submenu = c.submenu;
+        fe->RunTransition(3);
+        EXPECT_EQ(fe->m_State, 1);
+        fe->m_fTransitionTime = fe->m_fTransitionDuration;
+        fe->RunTransition(0);
+        EXPECT_EQ(fe->m_State, c.state);
+        EXPECT_EQ(fe->m_OpenSubmenu, c.submenu);
+    }
+    // Back from it: the submenu's screen goes and none is open.
+    fe->m_State = 1;
+    fe->m_OpenSubmenu = 5;
+    fe->RunTransition(4);
+    fe->RunTransition(0);
+    EXPECT_EQ(fe->m_OpenSubmenu, -1);
+    EXPECT_EQ(fe->m_Submenu, 5);
+    EXPECT_FALSE(fe->IsScreenShown(5));
+}
+
+// The title start's first second: the title music out over its first
+// tenth, the start page's texts in; a cancel at 40 % keeps their alpha and
+// the way back fades them out from there.
+TEST_F(FrontEndTransitionTest, TheTitleMusicLeavesInATenthAndASkippedStartKeepsItsAlphaForTheWayBack)
+{
+    fe->TitleScreenStart.Duration = 1.0f;
+    fe->ReturnToMenu.Duration = 1.0f;
+    save->SetValue(16, 5);
+    save->SetValue(15, 103);
+    fe->RunTransition(1);
+    ASSERT_FLOAT_EQ(fe->m_fTransitionDuration, 1.0f);
+    fe->UpdateDefaultState(0.05f);
+    EXPECT_NEAR(fe->m_fTitleMusicVolume, 0.5f, 1e-5f);
+    fe->UpdateDefaultState(0.0625f);
+    EXPECT_EQ(fe->m_fTitleMusicVolume, 0.0f);
+    while (fe->m_fTransitionTime < 0.4f - 1e-4f)
+        fe->UpdateDefaultState(0.0125f);
+    EXPECT_NEAR(BestAlpha(3), 0.4f, 1e-3f);
+    EXPECT_EQ(fe->m_fTitleMusicVolume, 0.0f);
+    fe->SkipRunningTransition(false, true, false);
+    EXPECT_TRUE(fe->m_TitleSkipped);
+    EXPECT_NEAR(fe->m_fTitleSkipAlpha, 0.4f, 1e-3f);
+    // The cut-short start ends on the next frame, on its page, and the
+    // cancel takes the carousel back to the title at once.
+    fe->ReturnToTitleScreen.Duration = 1.0f;
+    fe->UpdateDefaultState(0.001f);
+    EXPECT_EQ(fe->m_TransitionKind, 2);
+    EXPECT_EQ(fe->m_CurrentPage, 3);
+    EXPECT_NEAR(BestAlpha(3), 0.4f, 1e-3f);
+    fe->UpdateDefaultState(0.25f);
+    EXPECT_NEAR(BestAlpha(3), 0.3f, 1e-3f);
+    EXPECT_NEAR(fe->m_fTitleMusicVolume, 1.0f, 1e-5f);
+    EXPECT_TRUE(fe->m_TitleSkipped);
+    EXPECT_EQ(RunOut(0.25f), 4);
+    EXPECT_FALSE(fe->m_TitleSkipped);
+    EXPECT_EQ(fe->m_CurrentPage, 0);
+}
+
+// The return to the title opening holds while the session is busy, with
+// the title music silent; once it is free the opening starts again.
+TEST_F(FrontEndTransitionTest, KindNineHoldsAtZeroWithTheMusicSilentWhileTheSessionIsBusy)
+{
+    Ref<BusySession> session = rt::New<BusySession>();
+    session->m_Busy = true;
+    fe->m_hSession = session;
+    fe->m_CurrentPage = fe->m_TargetPage = 4;
+    fe->m_CampaignMode = true;
+    fe->RunTransition(9);
+    EXPECT_FLOAT_EQ(fe->m_fTransitionDuration, 5.714f + 1.5f);
+    EXPECT_EQ(fe->m_CurrentPage, 0);
+    EXPECT_FLOAT_EQ(fe->m_fMusicDelay, 5.714f);
+    for (int32_t i = 0; i < 20; ++i)
+    {
+        fe->UpdateDefaultState(0.5f);
+        EXPECT_EQ(fe->m_fTransitionTime, 0.0f);
+        EXPECT_EQ(fe->m_fTitleMusicVolume, 0.0f);
+        EXPECT_EQ(fe->m_TransitionKind, 9);
+    }
+    EXPECT_FALSE(fe->m_CampaignMode);
+    session->m_Busy = false;
+    fe->m_OpeningPending = false;
+    fe->UpdateDefaultState(0.5f);
+    EXPECT_TRUE(fe->m_OpeningPending) << "the opening starts again at the logo";
+    EXPECT_FLOAT_EQ(fe->m_fTransitionTime, 5.214f);
+    // The opening's own step ran on in the same frame.
+    EXPECT_FLOAT_EQ(fe->m_fOpeningTime, 5.214f + 0.5f);
+    EXPECT_NEAR(fe->m_fOpeningAnimation, 5.214f / 10.367f, 1e-6f);
+    EXPECT_FLOAT_EQ(fe->m_fMusicDelay, 0.5f);
+    fe->m_hSession = nullptr;
+}
+// The title menu's wheel over the home page's five options (the scene's
+// sixth option object stays hidden): frames of 1/100 s with the stick and
+// the confirm given, the state clocks advanced as the state machine does.
+class TitleMenuTest : public FrontEndTransitionTest
+{
+protected:
+    void SetUp() override
+    {
+        FrontEndTransitionTest::SetUp();
+        fe->m_CurrentPage = fe->m_TargetPage = 0;
+        fe->m_OpeningPending = false;
+        fe->ResetTitleMenu();
+        fe->m_fSelectionTime = fe->m_fRepeatTime = 1.0f;
+    }
+    void Frame(float vertical, bool confirm = false)
+    {
+        fe->m_fSelectionTime += kDt;
+        fe->m_fRepeatTime += kDt;
+        fe->UpdateTitleMenu(kDt, vertical, confirm);
+    }
+    int32_t Count() { return (*fe->m_hTitleMenuPages)[3]->m_hOptionTexts->get_Count(); }
+    static constexpr float kDt = 0.01f;
+};
+
+TEST_F(TitleMenuTest, HoldingDownMovesOnceAFifthOfASecondAndWrapsAndPointFourDoesNotMove)
+{
+    ASSERT_EQ(Count(), 5);
+    // Held down from option 1: a move at once, then one every 0.2 s; the
+    // target wraps through the last option back to the first.
+    std::vector<int32_t> targets;
+    std::vector<int32_t> frames;
+    int32_t last = fe->m_TitleMenuCursor[1];
+    for (int32_t f = 1; f <= 100; ++f)
+    {
+        Frame(-1.0f);
+        if (fe->m_TitleMenuCursor[1] != last)
+        {
+            last = fe->m_TitleMenuCursor[1];
+            targets.push_back(last);
+            frames.push_back(f);
+        }
+    }
+    ASSERT_EQ(targets.size(), 5u);
+    EXPECT_EQ(targets, (std::vector<int32_t>{2, 3, 4, 5, 1}));
+    for (size_t i = 1; i < frames.size(); ++i)
+        EXPECT_NEAR(frames[i] - frames[i - 1], 20, 1) << i;
+    EXPECT_EQ(fe->m_TitleMenuCursor[0], 0) << "4 + 1 committed as option 0";
+
+    // Exactly 0.4 either way never moves.
+    fe->ResetTitleMenu();
+    for (int32_t f = 0; f < 100; ++f)
+        Frame(f < 50 ? 0.4f : -0.4f);
+    EXPECT_EQ(fe->m_TitleMenuCursor[0], 1);
+    EXPECT_EQ(fe->m_TitleMenuCursor[1], 1);
+}
+
+TEST_F(TitleMenuTest, UpFromTheFirstOptionThenConfirmChoosesTheLastAndAConfirmDuringAWipeOnlyClearsTheLatch)
+{
+    // Up twice from option 1: 0, then -1; confirm chooses option 4, the
+    // third settings list.
+    Frame(1.0f);
+    for (int32_t f = 0; f < 25; ++f)
+        Frame(1.0f);
+    EXPECT_EQ(fe->m_TitleMenuCursor[1], -1);
+    Frame(0.0f, true);
+    EXPECT_EQ(fe->m_TransitionKind, 3);
+    EXPECT_EQ(fe->m_Submenu, 7);
+    EXPECT_EQ(fe->m_TitleMenuCursor[1], 4);
+
+    // A confirm while a transition runs chooses nothing.
+    fe->RunTransition(0);
+    fe->m_State = 1;
+    fe->ResetTitleMenu();
+    fe->RunTransition(6);
+    fe->m_TitleMenuConfirmLatch = true;
+    Frame(0.0f, true);
+    EXPECT_FALSE(fe->m_TitleMenuConfirmLatch);
+    EXPECT_EQ(fe->m_TransitionKind, 6);
+
+    // Confirm on option 1 starts the first song set through the carousel.
+    fe->RunTransition(0);
+    fe->m_SecondSet = true;
+    Frame(0.0f, true);
+    EXPECT_EQ(fe->m_TransitionKind, 1);
+    EXPECT_FALSE(fe->m_SecondSet);
+}
+
+TEST_F(TitleMenuTest, TheCommittedOptionStandsInTheMiddleSlotAndTheOthersOnTheirNeighbours)
+{
+    Frame(0.0f);
+    Ref<MenuSlot> home = (*fe->m_hTitleMenuPages)[3];
+    // Option 4 stands three slots away, beyond the wheel: it is not placed.
+    const float y[4] = {-260.0f, -318.0f, -376.0f, -426.0f};
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_FLOAT_EQ(home->m_hOptionNodes->get_Item(i)->m_hTransform->get_localPosition().y, y[i]);
+    }
+    EXPECT_FLOAT_EQ(home->m_hOptionNodes->get_Item(1)->m_hTransform->get_localScale().x, 1.0f);
+    EXPECT_FLOAT_EQ(home->m_hOptionTexts->get_Item(1)->GetAlpha(), 1.0f);
+    EXPECT_FLOAT_EQ(home->m_hOptionTexts->get_Item(3)->GetAlpha(), 0.0f) << "two slots away";
+    EXPECT_FLOAT_EQ(home->m_hOptionTexts->get_Item(4)->GetAlpha(), 0.0f);
+}
+// The opening on frame time (no opening music plays here): the wait for
+// five free frames of the session, the splash dissolving over the half
+// second before the logo, the title page's items in over the last fifth
+// of a second, the end after 7.214 s.
+TEST_F(FrontEndTransitionTest, TheOpeningWaitsForFiveFreeFramesThenRevealsTheLogoOnFrameTime)
+{
+    Ref<BusySession> session = rt::New<BusySession>();
+    session->m_Busy = false;
+    fe->m_hSession = session;
+    fe->m_AwaitSession = true;
+    fe->StartTitleIntro(false, false);
+    EXPECT_EQ(fe->m_CurrentPage, 0);
+    EXPECT_EQ(fe->m_fOpeningAnimation, 0.0f);
+    const float dt = 1.0f / 64.0f;
+    // Free, free, busy (the count starts over), then five free frames.
+    const bool busy[] = {false, false, true, false, false, false, false, false};
+    for (size_t f = 0; f < sizeof busy; ++f)
+    {
+        session->m_Busy = busy[f];
+        fe->UpdateDefaultState(dt);
+        EXPECT_EQ(fe->m_AwaitSession, f + 1 < sizeof busy) << f;
+    }
+    EXPECT_EQ(fe->m_fOpeningTime, 0.0f) << "the clock waits with the session";
+    ASSERT_GT(Page(0)->m_hQuads->get_Count(), 0);
+    MenuQuad* item = Page(0)->m_hQuads->get_Item(0).Get();
+    struct Probe
+    {
+        float t, dissolve, alpha;
+        bool titleShown;
+    };
+    const std::vector<Probe> probes = {{5.0f, 1.0f, 0.0f, false}, {5.25f, 0.928f, 0.0f, true}, {5.464f, 0.5f, 0.0f, true},
+                                       {5.714f, 0.0f, 0.0f, true}, {7.0f, 0.0f, 0.0f, true}, {7.114f, 0.0f, 0.5f, true}};
+    for (const Probe& p : probes)
+    {
+        SCOPED_TRACE(p.t);
+        while (fe->m_fOpeningTime + dt <= p.t + 1e-4f)
+            fe->UpdateDefaultState(dt);
+        fe->UpdateDefaultState(p.t - fe->m_fOpeningTime);
+        EXPECT_NEAR(fe->m_fOpeningTime, p.t, 1e-4f);
+        EXPECT_NEAR(fe->m_fSplashDissolve, p.dissolve, 1e-3f);
+        EXPECT_NEAR(item->m_fAlphaA, p.alpha, 1e-3f);
+        EXPECT_EQ(Page(0)->m_hNode->m_hGameObject->get_activeSelf(), p.titleShown);
+        EXPECT_TRUE(fe->m_OpeningPending);
+    }
+    fe->UpdateDefaultState(0.11f);
+    EXPECT_FALSE(fe->m_OpeningPending);
+    EXPECT_FLOAT_EQ(item->m_fAlphaA, 1.0f);
+    fe->m_hSession = nullptr;
+}
+// A confirmed level's start waits out its transition and the session's
+// work, then hands over once; the time test never ends it.
+TEST_F(FrontEndTransitionTest, ALevelStartHandsOverOnceAfterItsLengthWhenTheSessionIsFree)
+{
+    Ref<BusySession> session = rt::New<BusySession>();
+    session->m_Busy = true;
+    fe->m_hSession = session;
+    fe->LevelStart.Duration = 0.5f;
+    fe->RunTransition(7);
+    for (int32_t i = 0; i < 8; ++i)
+    {
+        fe->UpdateDefaultState(0.125f);
+        EXPECT_FALSE(fe->ConsumeLevelStart()) << i;
+    }
+    session->m_Busy = false;
+    fe->UpdateDefaultState(0.125f);
+    EXPECT_TRUE(fe->m_LevelStarted);
+    EXPECT_TRUE(fe->ConsumeLevelStart());
+    EXPECT_FALSE(fe->ConsumeLevelStart()) << "once";
+    for (int32_t i = 0; i < 40; ++i)
+        fe->UpdateDefaultState(0.125f);
+    EXPECT_EQ(fe->m_TransitionKind, 7);
+    fe->m_hSession = nullptr;
+}
 }  // namespace
+
+ZERUZ_REGISTER(BusySession)

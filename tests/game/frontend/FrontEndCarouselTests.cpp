@@ -366,7 +366,7 @@ TEST_F(CarouselMoveTest, TheTitlePageFadesToBlackAfterItsIdleTime)
     fe->m_hRenderCamera = renderGo->AddComponent<Z::Camera>();
     fe->m_hCamera = displayGo->AddComponent<Z::Camera>();
     fe->m_hCamera->set_backgroundColor(Z::Color(1.0f, 1.0f, 1.0f, 1.0f));
-    fe->m_TransitionKind = -1;
+    fe->m_TransitionKind = 0;
     EXPECT_FALSE(fe->UpdateIdleFade(77.9f));
     EXPECT_FALSE(fe->m_IsIdleFading);
     EXPECT_FALSE(fe->UpdateIdleFade(78.5f));
@@ -385,7 +385,7 @@ TEST_F(CarouselMoveTest, TheTitlePageFadesToBlackAfterItsIdleTime)
     fe->m_TransitionKind = 2;
     EXPECT_FALSE(fe->UpdateIdleFade(78.5f));
     EXPECT_FALSE(fe->m_IsIdleFading);
-    fe->m_TransitionKind = -1;
+    fe->m_TransitionKind = 0;
     fe->UpdateIdleFade(78.2f);
     fe->m_TransitionKind = 2;
     fe->UpdateIdleFade(78.6f);
@@ -525,25 +525,25 @@ TEST_F(CarouselMoveTest, SongPageInputMovesStartsOrGoesBackAndDoesNothingPastEit
         return r;
     };
     const std::vector<Case> cases = {
-        {"pushing left on the first page nudges", 1, false, -1, with([](Readings& r) { r.axis = -1.0f; }), 1, -1, true, false, 0, 0},
-        {"a swipe towards the previous page on the first page does nothing", 1, false, -1, with([](Readings& r) { r.swipeRight = true; }), 1, -1,
+        {"pushing left on the first page nudges", 1, false, -1, with([](Readings& r) { r.axis = -1.0f; }), 1, 0, true, false, 0, 0},
+        {"a swipe towards the previous page on the first page does nothing", 1, false, -1, with([](Readings& r) { r.swipeRight = true; }), 1, 0,
          false, false, 0, 0},
-        {"a tap on the previous arrow of the first page does nothing", 1, false, -1, with([](Readings& r) { r.tapPrev = true; }), 1, -1, false,
+        {"a tap on the previous arrow of the first page does nothing", 1, false, -1, with([](Readings& r) { r.tapPrev = true; }), 1, 0, false,
          false, 0, 0},
         {"a drag towards the previous page on the first page does nothing", 1, false, -1,
          with([](Readings& r) {
              r.swiping = true;
              r.dragX = 30.0f;
          }),
-         1, -1, false, false, 0, 0},
-        {"a tap on the next arrow of the last page does nothing", 23, false, -1, with([](Readings& r) { r.tapNext = true; }), 23, -1, false,
+         1, 0, false, false, 0, 0},
+        {"a tap on the next arrow of the last page does nothing", 23, false, -1, with([](Readings& r) { r.tapNext = true; }), 23, 0, false,
          false, 0, 0},
-        {"a left swipe on the last page does nothing", 23, false, -1, with([](Readings& r) { r.swipeLeft = true; }), 23, -1, false, false, 0,
+        {"a left swipe on the last page does nothing", 23, false, -1, with([](Readings& r) { r.swipeLeft = true; }), 23, 0, false, false, 0,
          0},
-        {"pushing right on the last page nudges", 23, false, -1, with([](Readings& r) { r.axis = 1.0f; }), 23, -1, true, false, 0, 0},
-        {"the second set starts at page 24", 24, true, -1, with([](Readings& r) { r.axis = -0.8f; }), 24, -1, true, false, 0, 0},
+        {"pushing right on the last page nudges", 23, false, -1, with([](Readings& r) { r.axis = 1.0f; }), 23, 0, true, false, 0, 0},
+        {"the second set starts at page 24", 24, true, -1, with([](Readings& r) { r.axis = -0.8f; }), 24, 0, true, false, 0, 0},
         {"the second set goes on past 23", 24, true, -1, with([](Readings& r) { r.axis = 0.8f; }), 25, 6, false, false, 0, 0},
-        {"a weak push does nothing", 3, false, -1, with([](Readings& r) { r.axis = 0.7f; }), 3, -1, false, false, 0, 0},
+        {"a weak push does nothing", 3, false, -1, with([](Readings& r) { r.axis = 0.7f; }), 3, 0, false, false, 0, 0},
         {"pushing left moves back", 3, false, -1, with([](Readings& r) { r.axis = -0.75f; }), 2, 5, false, false, 0, 0},
         {"a left swipe moves on", 3, false, -1, with([](Readings& r) { r.swipeLeft = true; }), 4, 6, false, false, 0, 0},
         {"a tap on the previous arrow moves back", 3, false, -1, with([](Readings& r) { r.tapPrev = true; }), 2, 5, false, false, 0, 0},
@@ -552,7 +552,7 @@ TEST_F(CarouselMoveTest, SongPageInputMovesStartsOrGoesBackAndDoesNothingPastEit
              r.swiping = true;
              r.dragX = -12.0f;
          }),
-         4, -1, false, true, 0, 0},
+         4, 0, false, true, 0, 0},
         {"back wins over a push", 3, false, -1,
          with([](Readings& r) {
              r.cancel = true;
@@ -569,7 +569,7 @@ TEST_F(CarouselMoveTest, SongPageInputMovesStartsOrGoesBackAndDoesNothingPastEit
          }),
          4, 7, false, false, 0, 104},
         {"after a level the start goes to value 12", 2, false, 5, with([](Readings& r) { r.altConfirm = true; }), 2, 7, false, false, 102, 0},
-        {"confirm on a locked page never starts it", 6, false, -1, with([](Readings& r) { r.confirm = true; }), 6, -1, false, false, 0, 0},
+        {"confirm on a locked page never starts it", 6, false, -1, with([](Readings& r) { r.confirm = true; }), 6, 0, false, false, 0, 0},
     };
     for (const Case& c : cases)
     {
@@ -579,7 +579,7 @@ TEST_F(CarouselMoveTest, SongPageInputMovesStartsOrGoesBackAndDoesNothingPastEit
         fe->m_CurrentPage = fe->m_TargetPage = c.page;
         fe->m_SecondSet = c.secondSet;
         fe->m_ReturnPage = c.returnPage;
-        fe->m_TransitionKind = -1;
+        fe->m_TransitionKind = 0;
         fe->m_IsMoving = fe->m_IsDragging = fe->m_EdgeNudge = false;
         // The beat effect has fired for this pair already.
         fe->m_LastBeatPair = 0;
@@ -658,7 +658,7 @@ TEST_F(CarouselMoveTest, ALockedPageShakesTheCameraAndPulsesOnEveryBeatPair)
     fe->StepRefusalShake();
     EXPECT_FALSE(fe->m_RefusalShake);
     EXPECT_FLOAT_EQ(fe->m_hCamera->get_orthographicSize(), 540.0f);
-    EXPECT_EQ(fe->m_TransitionKind, -1);
+    EXPECT_EQ(fe->m_TransitionKind, 0);
     EXPECT_EQ(save->GetValue(15), 7);
     // A second refusal during a shake keeps the base size.
     fe->StepCarouselInput(0.0f, confirm, 0);

@@ -285,8 +285,13 @@ TEST_F(FrontEndStateTest, BackFromALevelTheCarouselRevealsTheNextPageOrArmsTheQu
     EXPECT_EQ(fe->m_fUnlockQueueLimit, std::numeric_limits<float>::max());
     EXPECT_TRUE(fe->IsScreenShown(19));
     EXPECT_EQ(fe->m_TransitionKind, 8);
-    // With no step of its own the transition ends on the next frame.
-    fe->Update(0.1f);
+    // The return holds at its start until the session has been idle for
+    // five frames, then runs its half second.
+    for (int32_t frame = 1; frame <= 8; ++frame)
+        fe->Update(0.125f);
+    EXPECT_EQ(fe->m_TransitionKind, 8);
+    EXPECT_FLOAT_EQ(fe->m_fTransitionTime, 0.5f);
+    fe->Update(0.125f);
     EXPECT_FALSE(fe->IsTransitionRunning());
 }
 

@@ -1,0 +1,31 @@
+# The front end's screen quad: the menu's rendered picture, shown through
+# two textured masks while a screen wipe runs (see MenuWipe.frag).
+Shader "Game/MenuWipe"
+Property _MainTex "Menu picture" Texture 2D white
+Property _MainTex_ST "Scale and offset" Vector 1 1 0 0
+Property _WipeMaskA "First mask" Texture 2D white
+Property _WipeMaskB "Second mask" Texture 2D white
+Property _WipeRamp "Ramp" Texture 2D white
+Property _WipeProgress "Progress" Float 0
+Property _WipeReverse "Reverse" Float 1
+Property _WipeAPosX "First mask x" Float 0
+Property _WipeAPosY "First mask y" Float 0
+Property _WipeASizeX "First mask width" Float 1
+Property _WipeASizeY "First mask height" Float 1
+Property _WipeAAngle "First mask angle" Float 0
+Property _WipeBPosX "Second mask x" Float 0
+Property _WipeBPosY "Second mask y" Float 0
+Property _WipeBSizeX "Second mask width" Float 0
+Property _WipeBSizeY "Second mask height" Float 0
+Property _WipeBAngle "Second mask angle" Float 0
+SubShader
+  Tag Queue Transparent
+  Tag RenderType Transparent
+  Pass
+    Tag LIGHTMODE ALWAYS
+    State zTest 8
+    State zWrite 0
+    State culling 0
+    Vertex MenuWipe.vert
+    Fragment MenuWipe.frag
+Fallback ""

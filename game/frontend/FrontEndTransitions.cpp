@@ -1,0 +1,634 @@
+// The front end's screen transitions: how long each code lasts, the mask
+// wipe of codes 1 to 4 on the screen quad's material, what every code sets
+// up when it starts and puts to rest when code 0 finishes it, and the
+// per-frame part of the running transition in the carousel state.
+#include <algorithm>
+
+#include "game/flow/GameSessionState.h"
+#include "game/frontend/FrontEndController.h"
+#include "game/frontend/MenuSongSettings.h"
+#include "game/menu/MenuDigitCounter.h"
+#include "game/menu/MenuQuad.h"
+#include "game/scene/SceneNode.h"
+#include "game/services/SaveData.h"
+#include "game/services/ScreenMetrics.h"
+#include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Quaternion.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Shader.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
+
+namespace Game
+{
+namespace Z = ZeruzEngine;
+
+const char* const FrontEndController::kWipeProperties[10] = {
+    "_WipeAPosX", "_WipeAPosY", "_WipeASizeX", "_WipeASizeY", "_WipeAAngle", "_WipeBPosX", "_WipeBPosY", "_WipeBSizeX", "_WipeBSizeY", "_WipeBAngle",
+};
+
+namespace
+{
+// Save values: the campaign's level and counters, the start page's level,
+// the unlock progress.
+constexpr int32_t kCampaignLevel = 12, kCampaignScore = 13, kCampaignItems = 14, kStartLevel = 15, kUnlockProgress = 16;
+// Sound entries: the wheel's two channels, the title music, the locked
+// layer, the one-shots of the returns and of the submenus.
+constexpr int32_t kChWheelA = 3, kChWheelB = 4, kChTitleMusic = 7, kChLockedLayer = 8, kSndReturnToTitle = 28, kSndFromSubmenu = 30,
+                  kSndToSubmenu = 31, kSndToWheel = 33, kSndReturnToMenu = 49, kSndReturnToMenuSpecial = 51;
+// Screens the transitions hide.
+constexpr int32_t kLevelStartScreens[] = {4, 1, 0, 2, 3, 19, 10, 9, 8, 11};
+
+// The wipe's property ids, resolved once: a wipe writes eleven of them a
+// frame.
+enum WipeId : int32_t { kIdProgress = 10, kIdReverse, kIdRamp, kIdMaskA, kIdMaskB, kIdFade, kIdCount };
+int32_t s_WipeIds[kIdCount];
+bool s_WipeIdsResolved = false;
+
+int32_t WipeId(int32_t which)
+{
+    if (!s_WipeIdsResolved)
+    {
+        for (int32_t i = 0; i < 10; ++i)
+            s_WipeIds[i] = Z::Shader::PropertyToID(rt::NewString(FrontEndController::kWipeProperties[i]));
+        s_WipeIds[kIdProgress] = Z::Shader::PropertyToID(rt::NewString(FrontEndController::kWipeProgress));
+        s_WipeIds[kIdReverse] = Z::Shader::PropertyToID(rt::NewString(FrontEndController::kWipeReverse));
+        s_WipeIds[kIdRamp] = Z::Shader::PropertyToID(rt::NewString(FrontEndController::kWipeRamp));
+        s_WipeIds[kIdMaskA] = Z::Shader::PropertyToID(rt::NewString(FrontEndController::kWipeMaskA));
+        s_WipeIds[kIdMaskB] = Z::Shader::PropertyToID(rt::NewString(FrontEndController::kWipeMaskB));
+        s_WipeIds[kIdFade] = Z::Shader::PropertyToID(rt::NewString(FrontEndController::kTransitionProperty));
+        s_WipeIdsResolved = true;
+    }
+    return s_WipeIds[which];
+}
+
+bool Alive(Z::Object* o)
+{
+    return !Z::Object::op_Equality(o, nullptr);
+}
+
+bool HasObject(const Ref<SceneNode>& node)
+{
+    return node != nullptr && Alive(node->m_hGameObject.Get());
+}
+
+// A curve without keys stands for the constant the record leaves it at.
+float Eval(const Ref<Z::AnimationCurve>& curve, float t, float otherwise)
+{
+    return curve != nullptr ? curve->Evaluate(t) : otherwise;
+}
+
+// The node shown at its rest position with x 0.
+void ShowAtRest(const Ref<SceneNode>& node, bool shown)
+{
+    if (!HasObject(node))
+        return;
+    node->m_localPosition.x = 0.0f;
+    node->m_hGameObject->get_transform()->set_localPosition(node->m_localPosition);
+    node->m_hGameObject->SetActive(shown);
+}
+
+void SetNodeShown(const Ref<SceneNode>& node, bool shown)
+{
+    if (HasObject(node))
+        node->m_hGameObject->SetActive(shown);
+}
+}  // namespace
+
+float FrontEndController::OrthoSizeForScreen()
+{
+    const int32_t width = std::max(1, Z::Screen::get_width()), height = std::max(1, Z::Screen::get_height());
+    return 540.0f * std::max(1.0f, static_cast<float>(height) / (static_cast<float>(width) / ScreenMetrics::kAspect));
+}
+
+bool FrontEndController::IsSessionBusy()
+{
+    Ref<GameSessionState> session = Session();
+    return session != nullptr && (session->HasPendingWork() || session->IsLoading());
+}
+
+int32_t FrontEndController::FindPageOfLevel(int32_t level)
+{
+    for (int32_t p = 1; p < GetPageCount(); ++p)
+        if (LevelNumberOf(p) == level)
+            return p;
+    return 1;
+}
+
+MaskWipeTuning* FrontEndController::WipeRecordFor(int32_t code)
+{
+    switch (code)
+    {
+    case 1:
+        return m_FirstStart ? &TitleScreenToProlog : &TitleScreenStart;
+    case 2:
+        return &ReturnToTitleScreen;
+    case 3:
+        return &TitleScreenToSubmenu;
+    case 4:
+        return &TitleScreenFromSubmenu;
+    default:
+        return nullptr;
+    }
+}
+
+void FrontEndController::SetUpMaskWipe(const MaskWipeTuning& r)
+{
+    MaskTransitionState& m = *m_hMaskTransition;
+    m.ReverseMode = r.ReverseMode;
+    m.RampTexture = r.RampTexture;
+    m.Transition = r.Transition;
+    m.MaskATexture = r.MaskATexture;
+    m.MaskBTexture = r.MaskBTexture;
+    // Positions are authored in reference pixels; the shader takes screen
+    // fractions.
+    const auto toUnits = [](Z::Vector2 v) { return Z::Vector2(v.x / ScreenMetrics::kReferenceWidth, v.y / ScreenMetrics::kReferenceHeight); };
+    m.MaskAPosBegin = toUnits(r.MaskAPosBegin);
+    m.MaskAPosEnd = toUnits(r.MaskAPosEnd);
+    m.MaskBPosBegin = toUnits(r.MaskBPosBegin);
+    m.MaskBPosEnd = toUnits(r.MaskBPosEnd);
+    m.MaskASizeBegin = r.MaskASizeBegin;
+    m.MaskASizeEnd = r.MaskASizeEnd;
+    m.MaskBSizeBegin = r.MaskBSizeBegin;
+    m.MaskBSizeEnd = r.MaskBSizeEnd;
+    m.MaskAAngleBegin = r.MaskAAngleBegin;
+    m.MaskAAngleEnd = r.MaskAAngleEnd;
+    m.MaskBAngleBegin = r.MaskBAngleBegin;
+    m.MaskBAngleEnd = r.MaskBAngleEnd;
+
+    ResetDisplayCamera(false);
+    if (m_hTransitionMaterial == nullptr)
+        return;
+    Z::Material* mat = m_hTransitionMaterial.Get();
+    mat->SetFloat(WipeId(kIdProgress), Eval(m.Transition, 0.0f, 0.0f));
+    mat->SetTexture(WipeId(kIdRamp), m.RampTexture);
+    mat->SetFloat(WipeId(kIdReverse), m.ReverseMode ? 1.0f : 0.0f);
+    mat->SetTexture(WipeId(kIdMaskA), m.MaskATexture);
+    mat->SetTexture(WipeId(kIdMaskB), m.MaskBTexture);
+    const float begin[10] = {m.MaskAPosBegin.x, m.MaskAPosBegin.y, m.MaskASizeBegin.x, m.MaskASizeBegin.y, m.MaskAAngleBegin,
+                             m.MaskBPosBegin.x, m.MaskBPosBegin.y, m.MaskBSizeBegin.x, m.MaskBSizeBegin.y, m.MaskBAngleBegin};
+    for (int32_t i = 0; i < 10; ++i)
+        mat->SetFloat(WipeId(i), begin[i]);
+}
+
+void FrontEndController::ResetDisplayCamera(bool renderCameraToo)
+{
+    const float size = OrthoSizeForScreen();
+    if (renderCameraToo && m_hRenderCamera != nullptr)
+        m_hRenderCamera->set_orthographicSize(size);
+    if (m_hCamera != nullptr)
+        m_hCamera->set_orthographicSize(size);
+    if (m_hCameraNode != nullptr && m_hCameraNode->m_hTransform != nullptr)
+        m_hCameraNode->m_hTransform->set_localRotation(Z::Quaternion::get_identity());
+}
+
+void FrontEndController::SetWipeShown(bool shown)
+{
+    if (m_hWipeRenderer != nullptr)
+        m_hWipeRenderer->set_enabled(shown);
+}
+
+void FrontEndController::SetWipeFade(float fade)
+{
+    if (m_hTransitionMaterial != nullptr)
+        m_hTransitionMaterial->SetFloat(WipeId(kIdFade), fade);
+}
+
+void FrontEndController::TickMaskWipe(float t)
+{
+    const MaskWipeTuning* record = WipeRecordFor(m_TransitionKind);
+    if (record == nullptr)
+        return;
+    const MaskTransitionState& m = *m_hMaskTransition;
+    const float d = record->Duration;
+    const float p = Eval(m.Transition, d > 0.0f ? t / d : 1.0f, 0.0f);
+    const float c = Z::Mathf::Clamp01(p);
+    if (m_hTransitionMaterial != nullptr)
+        WriteWipeValues(p, c);
+    // The title music leaves over the first tenth of a wipe away from the
+    // title page and comes back over the first tenth of one towards it.
+    const float T = m_fTransitionDuration;
+    const float in = T > 0.0f ? Z::Mathf::Clamp01(t / (0.1f * T)) : 1.0f;
+    m_fTitleMusicVolume = m_TransitionKind == 1 || m_TransitionKind == 3 ? 1.0f - in : in;
+}
+
+void FrontEndController::WriteWipeValues(float p, float c)
+{
+    const MaskTransitionState& m = *m_hMaskTransition;
+    Z::Material* mat = m_hTransitionMaterial.Get();
+    mat->SetFloat(WipeId(kIdProgress), p);
+    const float values[10] = {
+        Z::Mathf::Lerp(m.MaskAPosBegin.x, m.MaskAPosEnd.x, c),   Z::Mathf::Lerp(m.MaskAPosBegin.y, m.MaskAPosEnd.y, c),
+        Z::Mathf::Lerp(m.MaskASizeBegin.x, m.MaskASizeEnd.x, c), Z::Mathf::Lerp(m.MaskASizeBegin.y, m.MaskASizeEnd.y, c),
+        Z::Mathf::Lerp(m.MaskAAngleBegin, m.MaskAAngleEnd, c),   Z::Mathf::Lerp(m.MaskBPosBegin.x, m.MaskBPosEnd.x, c),
+        Z::Mathf::Lerp(m.MaskBPosBegin.y, m.MaskBPosEnd.y, c),   Z::Mathf::Lerp(m.MaskBSizeBegin.x, m.MaskBSizeEnd.x, c),
+        Z::Mathf::Lerp(m.MaskBSizeBegin.y, m.MaskBSizeEnd.y, c), Z::Mathf::Lerp(m.MaskBAngleBegin, m.MaskBAngleEnd, c),
+    };
+    for (int32_t i = 0; i < 10; ++i)
+        mat->SetFloat(WipeId(i), values[i]);
+}
+
+void FrontEndController::ClearMaskTextures()
+{
+    if (m_hTransitionMaterial == nullptr)
+        return;
+    m_hTransitionMaterial->SetTexture(WipeId(kIdMaskA), nullptr);
+    m_hTransitionMaterial->SetTexture(WipeId(kIdMaskB), nullptr);
+    m_hTransitionMaterial->SetTexture(WipeId(kIdRamp), nullptr);
+}
+
+void FrontEndController::SetPageWidgetsShown(int32_t p, bool shown)
+{
+    SetPageWidgetAlpha(p, shown ? 1.0f : 0.0f);
+}
+
+void FrontEndController::SetPageWidgetAlpha(int32_t p, float a)
+{
+    if (p < 0 || p >= GetPageCount())
+        return;
+    MenuPage* page = m_hPages->get_Item(p).Get();
+    if (page == nullptr)
+        return;
+    for (MenuDigitCounter* d : {page->m_hBestDisplay.Get(), page->m_hClearDisplay.Get()})
+        if (d != nullptr)
+            d->SetAlpha(a);
+    if (page->m_hThresholdDisplays != nullptr)
+        for (int32_t i = 0; i < page->m_hThresholdDisplays->get_Length(); ++i)
+            if (MenuDigitCounter* d = (*page->m_hThresholdDisplays)[i].Get())
+                d->SetAlpha(a);
+    if (page->m_hQuads != nullptr)
+        for (int32_t i = 0; i < page->m_hQuads->get_Count(); ++i)
+            if (Ref<MenuQuad> q = page->m_hQuads->get_Item(i); Alive(q.Get()))
+                q->SetAlphaA(a);
+    if (page->m_hLabels != nullptr)
+        for (int32_t i = 0; i < page->m_hLabels->get_Count(); ++i)
+            if (Ref<MenuTextLabel> t = page->m_hLabels->get_Item(i); Alive(t.Get()))
+                t->SetAlpha(a);
+    if (page->m_hItemIcons != nullptr)
+        for (int32_t i = 0; i < page->m_hItemIcons->get_Length(); ++i)
+            if (Ref<MenuQuad> q = (*page->m_hItemIcons)[i]; Alive(q.Get()))
+                q->SetAlphaA(a);
+}
+
+void FrontEndController::ShowTitleMenuPage()
+{
+    m_TitleMenuPage = m_TitleMenuHomePage;
+    m_TitleMenuPreviousPage = 8;
+    if (m_hTitleMenuPages != nullptr && m_TitleMenuHomePage >= 0 && m_TitleMenuHomePage < m_hTitleMenuPages->get_Length())
+        if (MenuSlot* slot = (*m_hTitleMenuPages)[m_TitleMenuHomePage].Get(); slot != nullptr && Alive(slot->m_hRoot.Get()))
+            slot->m_hRoot->get_gameObject()->SetActive(true);
+}
+
+void FrontEndController::RefreshTitleMenu(int32_t code)
+{
+    if (code == 9)
+        m_TitleMenuCursor[0] = m_TitleMenuCursor[1] = m_SavedCursor = 1;
+    if (m_hTitleMenuPages == nullptr)
+        return;
+    for (int32_t i = 0; i < m_hTitleMenuPages->get_Length(); ++i)
+        if (MenuSlot* slot = (*m_hTitleMenuPages)[i].Get(); slot != nullptr && Alive(slot->m_hSpareText.Get()))
+            slot->m_hSpareText->SetText(rt::NewString(""));
+}
+
+// A wipe back onto the title page: its music held to start over, its
+// page shown under the wipe.
+void FrontEndController::StartWipeToTitle(const MaskWipeTuning& record)
+{
+    m_fTransitionDuration = record.Duration;
+    SetUpMaskWipe(record);
+    SetWipeShown(true);
+    m_fTitleMusicTime = 0.0f;
+    m_TitleMusicHeld = true;
+    if (GetPageCount() > 0)
+        SetNodeShown(m_hPages->get_Item(0)->m_hNode, true);
+}
+
+// The start page of a title start: the first page on a new save, the
+// campaign's level, or the last level chosen lowered to an open page.
+int32_t FrontEndController::ChooseStartPage()
+{
+    Ref<SaveData> save = Services::GetSaveData();
+    if (m_FirstStart)
+        return 1;
+    if (m_CampaignMode)
+        return FindPageOfLevel(save->GetValue(kCampaignLevel));
+    if (m_SecondSet)
+        return kLastFirstSetPage + 1;
+    int32_t p = FindPageOfLevel(save->GetValue(kStartLevel));
+    while (p > 1 && (p > kLastFirstSetPage || IsPageLocked(p)))
+        --p;
+    return p;
+}
+
+void FrontEndController::StartTransitionScreens(int32_t code)
+{
+    Ref<SaveData> save = Services::GetSaveData();
+    switch (code)
+    {
+    case 1:
+    {
+        m_FirstStart = !m_CampaignMode && !m_SecondSet && save->GetValue(kUnlockProgress) < 0;
+        const MaskWipeTuning& record = *WipeRecordFor(1);
+        m_fTransitionDuration = std::max(record.Duration, m_FirstStart ? ReturnWithUnlock.Duration : ReturnToMenu.Duration);
+        SetUpMaskWipe(record);
+        m_StartPage = ChooseStartPage();
+        if (m_StartPage >= GetPageCount())
+        {
+            // A remembered page this carousel does not have starts it over
+            // on page 1, and the save stops naming it.
+            m_StartPage = 1;
+            if (m_CampaignMode)
+            {
+                save->SetValue(kCampaignScore, 0);
+                save->SetValue(kCampaignItems, 0);
+                save->SetValue(kCampaignLevel, LevelNumberOf(1));
+            }
+            else
+                save->SetValue(kStartLevel, LevelNumberOf(1));
+            save->SaveAndSync();
+        }
+        if (m_StartPage < GetPageCount())
+        {
+            MenuPage* start = m_hPages->get_Item(m_StartPage).Get();
+            if (start != nullptr)
+                ShowAtRest(start->m_hNode, true);
+            SetPageWidgetsShown(m_StartPage, false);
+        }
+        if (m_CampaignMode)
+            break;
+        if (m_FirstStart)
+        {
+            // The first level opens and the chapter's presentation runs
+            // inside the wipe.
+            save->SetValue(kUnlockProgress, 0);
+            save->SaveAndSync();
+            m_fUnlockQueueTimer = 0.0f;
+            m_UnlockQueuePending = m_UnlockPageRelease = true;
+            m_fUnlockQueueLimit = 0.0f;
+        }
+        break;
+    }
+    case 2:
+        StartWipeToTitle(ReturnToTitleScreen);
+        StopSound(kSndReturnToTitle);
+        PlaySound(kSndReturnToTitle);
+        // A title start cut short left its page part faded in; the way
+        // back fades it out from there.
+        if (m_TitleSkipped)
+            SetPageWidgetAlpha(m_CurrentPage, m_fTitleSkipAlpha);
+        RefreshTitleMenu(2);
+        break;
+    case 3:
+        m_fTransitionDuration = TitleScreenToSubmenu.Duration;
+        SetUpMaskWipe(TitleScreenToSubmenu);
+        ShowScreen(m_Submenu, true);
+        if (m_Submenu == 13 || m_Submenu == 18)
+        {
+            StopSound(kSndToWheel);
+            PlaySound(kSndToWheel);
+        }
+        else
+        {
+            StopSound(kSndToSubmenu);
+            PlaySound(kSndToSubmenu);
+        }
+        break;
+    case 4:
+        StartWipeToTitle(TitleScreenFromSubmenu);
+        if (m_OpenSubmenu != 13 && m_OpenSubmenu != 18)
+        {
+            StopSound(kSndFromSubmenu);
+            PlaySound(kSndFromSubmenu);
+        }
+        RefreshTitleMenu(4);
+        break;
+    case 5:
+    case 6:
+        m_fTransitionDuration =
+            Z::Mathf::Lerp(LevelSelectTransition.TransitionTimeSec, LevelSelectTransition.FastTransitionTimeSec, GetFastMoveFactor());
+        break;
+    case 7:
+        m_fTransitionDuration = LevelStart.Duration;
+        m_fLevelStartTime = m_fLevelStartRunTime = 0.0f;
+        m_LevelStarted = false;
+        m_LevelStartInit = m_LevelStartPending = true;
+        break;
+    case 8:
+        m_ReturnFrames = 0;
+        m_SessionIdleFrames = 0;
+        m_fTransitionDuration = m_UnlockQueuePending ? ReturnWithUnlock.Duration : ReturnToMenu.Duration;
+        m_fMusicDelay = 0.0f;
+        SetPageWidgetsShown(m_CurrentPage, false);
+        ShowScreen(1, false);
+        if (!m_CampaignMode && !m_UnlockQueuePending)
+            PlaySound(m_ShowUnlock ? kSndReturnToMenuSpecial : kSndReturnToMenu);
+        break;
+    case 9:
+        m_fTransitionDuration = OpeningLogoTime + OpeningFadeTime;
+        ShowScreen(1, false);
+        for (int32_t p = 0; p < GetPageCount(); ++p)
+        {
+            if (MenuPage* page = m_hPages->get_Item(p).Get())
+                SetNodeShown(page->m_hNode, false);
+            SetPageWidgetsShown(p, true);
+        }
+        m_TargetPage = m_CurrentPage = 0;
+        m_fMusicDelay = OpeningLogoTime;
+        SetWipeShown(true);
+        ResetDisplayCamera(false);
+        RefreshTitleMenu(9);
+        break;
+    default:
+        break;
+    }
+}
+
+void FrontEndController::FinishTransitionScreens(int32_t code)
+{
+    switch (code)
+    {
+    case 1:
+        m_fUnlockQueueTimer = 0.0f;
+        m_UnlockQueuePending = m_UnlockPageRelease = false;
+        for (int32_t key : {10, 9, 8})
+            ShowScreen(key, false);
+        // The screen quad is the only way the menu's picture reaches the
+        // screen: it stays on, at rest.
+        SetWipeFade(0.0f);
+        m_TargetPage = m_CurrentPage = m_StartPage;
+        if (GetPageCount() > 0)
+            SetNodeShown(m_hPages->get_Item(0)->m_hNode, false);
+        StopSound(kChTitleMusic);
+        ShowTitleMenuPage();
+        ClearMaskTextures();
+        break;
+    case 2:
+        if (m_CurrentPage > 0 && m_CurrentPage < GetPageCount())
+        {
+            MenuPage* page = m_hPages->get_Item(m_CurrentPage).Get();
+            if (page != nullptr)
+            {
+                SetNodeShown(page->m_hNode, false);
+                if (Alive(page->m_hPreviewSource.Get()))
+                    page->m_hPreviewSource->Stop();
+            }
+            if (IsPageLocked(m_CurrentPage))
+                ShowScreen(LockedOverlayOf(m_CurrentPage), false);
+        }
+        m_TargetPage = m_CurrentPage = 0;
+        m_TitleSkipped = false;
+        StopSound(kChLockedLayer);
+        ClearMaskTextures();
+        break;
+    case 3:
+        SetWipeFade(0.0f);
+        m_OpenSubmenu = m_Submenu;
+        if (GetPageCount() > 0)
+            SetNodeShown(m_hPages->get_Item(0)->m_hNode, false);
+        StopSound(kChTitleMusic);
+        if (m_Submenu == 5)
+            SetState(7);
+        else if (m_Submenu == 7)
+            SetState(9);
+        else if (m_Submenu == 13 || m_Submenu == 18)
+            SetState(10);
+        ClearMaskTextures();
+        break;
+    case 4:
+        if (m_OpenSubmenu == 13 || m_OpenSubmenu == 18)
+        {
+            StopSound(kChWheelA);
+            StopSound(kChWheelB);
+        }
+        ShowScreen(m_OpenSubmenu, false);
+        m_Submenu = m_OpenSubmenu;
+        m_OpenSubmenu = -1;
+        ClearMaskTextures();
+        break;
+    case 7:
+    case 8:
+        if (!m_CampaignMode)
+            for (int32_t p = 1; p < GetPageCount(); ++p)
+                SetPageWidgetsShown(p, true);
+        if (code == 8)
+        {
+            m_fUnlockQueueTimer = 0.0f;
+            m_UnlockQueuePending = m_UnlockPageRelease = false;
+            for (int32_t key : kLevelStartScreens)
+                ShowScreen(key, false);
+            if (!m_CampaignMode && m_UseSecondColours && Alive(m_hMusicSource.Get()))
+                m_hMusicSource->Stop();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void FrontEndController::RunTransition(int32_t code)
+{
+    if (code == 0)
+    {
+        m_FirstStart = false;
+        ResetDisplayCamera(true);
+        FinishTransitionScreens(m_TransitionKind);
+    }
+    else if (code >= 1 && code <= 9)
+        StartTransitionScreens(code);
+    m_TransitionKind = code;
+    m_fTransitionTime = 0.0f;
+}
+
+void FrontEndController::StepTransition(float dt)
+{
+    const int32_t kind = m_TransitionKind;
+    switch (kind)
+    {
+    case 1:
+        if (m_UnlockQueuePending)
+        {
+            m_fUnlockQueueTimer += dt;
+            TickMaskWipe(m_fUnlockQueueTimer);
+        }
+        else
+        {
+            TickMaskWipe(m_fTransitionTime);
+            if (!m_CampaignMode)
+            {
+                const float d = ReturnToMenu.Duration;
+                const float x = d > 0.0f ? Z::Mathf::Clamp01(m_fTransitionTime / d) : 1.0f;
+                SetPageWidgetAlpha(m_StartPage, m_TitleSkipped ? m_fTitleSkipAlpha : Eval(ReturnToMenu.TextAlpha, x, x));
+            }
+        }
+        break;
+    case 2:
+    {
+        TickMaskWipe(m_fTransitionTime);
+        const float T = m_fTransitionDuration;
+        const float x = T > 0.0f ? m_fTransitionTime / T : 1.0f;
+        const float a = Eval(ReturnToTitleScreen.TextAlpha, x, Z::Mathf::Clamp01(x));
+        if (m_TitleSkipped)
+            SetPageWidgetAlpha(m_CurrentPage, (1.0f - a) * m_fTitleSkipAlpha);
+        break;
+    }
+    case 3:
+    case 4:
+        TickMaskWipe(m_fTransitionTime);
+        break;
+    case 7:
+        m_LevelStartInit = false;
+        // The level is handed over once the wipe has run and the session
+        // has finished what it was doing.
+        if (!m_LevelStarted && m_fTransitionTime > LevelStart.Duration && !IsSessionBusy())
+        {
+            m_LevelStarted = true;
+            if (Ref<SaveData> save = Services::GetSaveData(); save != nullptr)
+                save->SaveAndSync();
+        }
+        if (m_LevelStarted)
+            m_fLevelStartTime += dt;
+        break;
+    case 8:
+        // The return waits for five idle frames of the session.
+        if (IsSessionBusy())
+            m_SessionIdleFrames = 0;
+        else
+            ++m_SessionIdleFrames;
+        if (m_SessionIdleFrames < 5)
+            m_fTransitionTime = 0.0f;
+        break;
+    case 9:
+        if (IsSessionBusy())
+        {
+            m_CampaignMode = false;
+            m_fTransitionTime = 0.0f;
+            m_fTitleMusicVolume = 0.0f;
+        }
+        else if (!m_OpeningPending && GetPageCount() > 0 && HasObject(m_hPages->get_Item(0)->m_hNode) &&
+                 !m_hPages->get_Item(0)->m_hNode->m_hGameObject->get_activeSelf())
+        {
+            m_fTransitionTime = 0.0f;
+            StartTitleIntro(true, false);
+        }
+        break;
+    default:
+        break;
+    }
+    SetChannelVolume(kChTitleMusic, m_fTitleMusicVolume);
+    if (kind != 0 && kind != 7 && m_fTransitionTime > m_fTransitionDuration)
+        RunTransition(0);
+}
+
+void MaskTransitionState::rt_Describe(rt::ClassBuilder<MaskTransitionState>& b)
+{
+    b.Field("ReverseMode", &MaskTransitionState::ReverseMode);
+}
+}  // namespace Game
+
+ZERUZ_REGISTER(Game::MaskTransitionState)
