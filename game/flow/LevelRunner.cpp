@@ -391,7 +391,7 @@ void LevelRunner::IndexElements()
         if (e->m_hRunner.Get() == this)
         {
             e->m_iStartIndex = i;
-            SetElementStart(i, e->m_fActivationTime, e->m_bLatePass);
+            SetElementStart(e);
         }
         else
         {
@@ -403,12 +403,16 @@ void LevelRunner::IndexElements()
     }
 }
 
-void LevelRunner::SetElementStart(int32_t index, float start, bool latePass)
+void LevelRunner::SetElementStart(LevelElement* element)
 {
-    if (m_hIndexedElements.Get() != m_hElements.Get() || static_cast<uint32_t>(index) >= static_cast<uint32_t>(m_hEarlyStarts->get_Length()))
+    // An element of an earlier compilation may still hold an index of its
+    // own array: only the element at that index of the current one counts.
+    const int32_t index = element->m_iStartIndex;
+    if (m_hIndexedElements.Get() != m_hElements.Get() || static_cast<uint32_t>(index) >= static_cast<uint32_t>(m_hElements->get_Length()) ||
+        m_hElements->data()[index].Get() != element)
         return;
-    m_hEarlyStarts->data()[index] = latePass ? LevelElement::kNever : start;
-    m_hLateStarts->data()[index] = latePass ? start : LevelElement::kNever;
+    m_hEarlyStarts->data()[index] = element->m_bLatePass ? LevelElement::kNever : element->m_fActivationTime;
+    m_hLateStarts->data()[index] = element->m_bLatePass ? element->m_fActivationTime : LevelElement::kNever;
 }
 
 void LevelRunner::StepCharacters(Ref<GameSessionState> session, float dt, float t)

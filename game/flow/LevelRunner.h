@@ -501,8 +501,8 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     bool HasOpening();
     bool HasClosing();
     bool IsTimelineRunning();
-    // The element of that index starts at that time in that pass.
-    void SetElementStart(int32_t index, float start, bool latePass);
+    // Copies the element's start and pass to its packed entry.
+    void SetElementStart(LevelElement* element);
     // Moves the slots' characters along the track and steps them.
     void StepCharacters(Ref<GameSessionState> session, float dt, float t);
     // The late step of each slot's character, once every object has moved.

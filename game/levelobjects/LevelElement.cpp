@@ -107,7 +107,7 @@ void LevelElement::SetActivationTime(float time)
 void LevelElement::PublishStart()
 {
     if (m_iStartIndex >= 0 && m_hRunner.Get() != nullptr)
-        m_hRunner->SetElementStart(m_iStartIndex, m_fActivationTime, m_bLatePass);
+        m_hRunner->SetElementStart(this);
 }
 
 void LevelElement::AttachToCue(Ref<LevelCue> cue)

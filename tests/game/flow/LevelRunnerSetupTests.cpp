@@ -1760,6 +1760,19 @@ TEST_F(TimelineCompile, TheRunnersPassesFollowEachElementsStartAsItIsFiredConver
     converted->SeekTo(0.0f);
     frame();
     EXPECT_EQ(counts(), (std::vector<int32_t>{1, 2, 0, 1}));
+
+    // A new element array (a new compilation): an element of the old one
+    // still holding its index there changes nothing of the new one's.
+    Ref<LevelElement> fresh = make(m_Runner, true, 0.0f, 34);
+    m_Runner->m_hElements = rt::NewArray<Ref<LevelElement>>(2);
+    m_Runner->m_hElements->data()[0] = later;
+    m_Runner->m_hElements->data()[1] = fresh;
+    frame();
+    fresh->Fire(0.0f);
+    converted->Fire(0.0f);
+    frame();
+    EXPECT_EQ(fresh->GetFireCount(), 1);
+    EXPECT_EQ(converted->GetFireCount(), 2);
 }
 
 TEST_F(LevelRunnerSetup, SetUpMakesTheCaptionAndHudSetsAndCaptionEventsBecomeStylesUnderTheRoot)
