@@ -2,7 +2,9 @@
 #include "game/scoring/TimedHudSet.h"
 #include "game/services/TextLabel.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "game/level2d/Level2DController.h"
@@ -95,6 +97,33 @@ Ref<rt::Array<Ref<Z::AnimationCurve>>> GrowSlotCurves(Ref<rt::Array<Ref<Z::Anima
 }
 
 // A colour fade handed back to the pool keeps nothing of its request.
+// Calls step for each index whose start has come, in order.  Most blocks
+// of 32 starts have none due, which one pass of comparisons without
+// branches tells; a block with one is walked start by start, each read
+// after the call before it, which may have moved it.
+template <typename Step>
+void StepDue(const float* starts, int32_t count, float t, Step step)
+{
+    constexpr int32_t kBlock = 32;
+    for (int32_t base = 0; base < count; base += kBlock)
+    {
+        const float* block = starts + base;
+        const int32_t size = std::min(kBlock, count - base);
+        int32_t due = 0;
+        if (size == kBlock)
+            for (int32_t i = 0; i < kBlock; ++i)
+                due |= t >= block[i];
+        else
+            for (int32_t i = 0; i < size; ++i)
+                due |= t >= block[i];
+        if (due == 0)
+            continue;
+        for (int32_t i = 0; i < size; ++i)
+            if (t >= block[i])
+                step(base + i);
+    }
+}
+
 void ResetColorFade(Ref<ColorFade> fade)
 {
     fade->tintBlock = nullptr;
@@ -286,11 +315,14 @@ void LevelRunner::Update()
     // The compiled arrays hold no null and no engine object, so their
     // items are stepped through plain pointers: a checked reference would
     // cost a virtual null test for each of thousands of waiting elements.
+    if (m_hIndexedElements.Get() != m_hElements.Get())
+        IndexElements();
     const int32_t elements = m_hElements->get_Length();
     const Ref<LevelElement>* element = m_hElements->data();
+    const float* earlyStarts = m_hEarlyStarts->data();
+    const float* lateStarts = m_hLateStarts->data();
     pass(&LevelObject::TickEarly);
-    for (int32_t i = 0; i < elements; ++i)
-        element[i].Get()->Tick(t, false);
+    StepDue(earlyStarts, elements, t, [&](int32_t i) { element[i].Get()->Tick(t, false); });
     if (m_hTextLabels != nullptr)
         m_hTextLabels->UpdateAll(dt, t);
     pass(&LevelObject::Tick);
@@ -325,8 +357,7 @@ void LevelRunner::Update()
     const Ref<LevelCue>* cue = m_hCues->data();
     for (int32_t i = 0; i < cues; ++i)
         cue[i].Get()->Update(dt, t);
-    for (int32_t i = 0; i < elements; ++i)
-        element[i].Get()->LateTick(t, false);
+    StepDue(lateStarts, elements, t, [&](int32_t i) { element[i].Get()->LateTick(t, false); });
     StepTimedLists(dt, t);
     pass(&LevelObject::TickLate);
     if (m_hItemChain != nullptr)
@@ -347,6 +378,42 @@ void LevelRunner::Update()
         m_fLevelTime = m_fResumeTime;
         m_hTimelineAnimator->set_enabled(false);
     }
+}
+
+void LevelRunner::IndexElements()
+{
+    const int32_t count = m_hElements->get_Length();
+    m_hEarlyStarts = rt::NewArray<float>(count);
+    m_hLateStarts = rt::NewArray<float>(count);
+    m_hIndexedElements = m_hElements;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        LevelElement* e = m_hElements->data()[i].Get();
+        if (e->m_hRunner.Get() == this)
+        {
+            e->m_iStartIndex = i;
+            SetElementStart(e);
+        }
+        else
+        {
+            // Another runner's element tells that runner of its changes,
+            // so here it is asked every frame and tests its own start.
+            m_hEarlyStarts->data()[i] = -std::numeric_limits<float>::infinity();
+            m_hLateStarts->data()[i] = -std::numeric_limits<float>::infinity();
+        }
+    }
+}
+
+void LevelRunner::SetElementStart(LevelElement* element)
+{
+    // An element of an earlier compilation may still hold an index of its
+    // own array: only the element at that index of the current one counts.
+    const int32_t index = element->m_iStartIndex;
+    if (m_hIndexedElements.Get() != m_hElements.Get() || static_cast<uint32_t>(index) >= static_cast<uint32_t>(m_hElements->get_Length()) ||
+        m_hElements->data()[index].Get() != element)
+        return;
+    m_hEarlyStarts->data()[index] = element->m_bLatePass ? LevelElement::kNever : element->m_fActivationTime;
+    m_hLateStarts->data()[index] = element->m_bLatePass ? element->m_fActivationTime : LevelElement::kNever;
 }
 
 void LevelRunner::StepCharacters(Ref<GameSessionState> session, float dt, float t)
@@ -968,6 +1035,9 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_hTriggers", &LevelRunner::m_hTriggers, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hTriggerIndex", &LevelRunner::m_hTriggerIndex, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hElements", &LevelRunner::m_hElements, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hEarlyStarts", &LevelRunner::m_hEarlyStarts, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hLateStarts", &LevelRunner::m_hLateStarts, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hIndexedElements", &LevelRunner::m_hIndexedElements, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hCheckpoints", &LevelRunner::m_hCheckpoints, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hTimedSections", &LevelRunner::m_hTimedSections, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hSectionMarks", &LevelRunner::m_hSectionMarks, rt::kFieldPrivate | rt::kFieldNotSerialized)

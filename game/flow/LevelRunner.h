@@ -278,6 +278,13 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     Ref<List<Ref<LevelTrigger>>> m_hTriggers;
     Ref<Dictionary<int32_t, int32_t>> m_hTriggerIndex;
     Ref<rt::Array<Ref<LevelElement>>> m_hElements;
+    // Packed copies of each element's start for the pass it steps in (the
+    // other pass's entry never comes), so the thousands of waiting elements
+    // cost one read of a dense array each; the elements keep them current.
+    // They index the element array they were made for.
+    Ref<rt::Array<float>> m_hEarlyStarts;
+    Ref<rt::Array<float>> m_hLateStarts;
+    Ref<rt::Array<Ref<LevelElement>>> m_hIndexedElements;
     Ref<List<Ref<CheckpointMarker>>> m_hCheckpoints;
     Ref<List<Ref<FrameWindow>>> m_hTimedSections;
     Ref<List<Ref<SectionMark>>> m_hSectionMarks;
@@ -407,6 +414,8 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // checkpoints and timed sections, walking them by frame, then kind
     // priority, then authored order.
     void CompileTimeline();
+    // Makes the packed starts for the current element array.
+    void IndexElements();
     // The engine's late message: the start-up countdown (silent, then the
     // warm-up objects go and the session is told), else the session's idle
     // tick and, while playing, the elements' late ticks.
@@ -494,6 +503,8 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     bool HasOpening();
     bool HasClosing();
     bool IsTimelineRunning();
+    // Copies the element's start and pass to its packed entry.
+    void SetElementStart(LevelElement* element);
     // Moves the slots' characters along the track and steps them.
     void StepCharacters(Ref<GameSessionState> session, float dt, float t);
     // The late step of each slot's character, once every object has moved.

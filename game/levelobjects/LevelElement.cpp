@@ -35,6 +35,7 @@ void LevelElement::Ctor(Ref<LevelRunner> runner, bool linked, float time)
     m_bLinked = linked;
     m_fTime = time;
     m_fActivationTime = linked ? kNever : time;
+    m_iStartIndex = -1;
     m_iMode = kNoMode;
     m_iSlot = -1;
     m_iTargetIndex = -1;
@@ -94,6 +95,19 @@ void LevelElement::SetMode(int32_t mode)
 {
     m_iMode = mode;
     m_bLatePass = static_cast<uint32_t>(mode - 19) < 16u;
+    PublishStart();
+}
+
+void LevelElement::SetActivationTime(float time)
+{
+    m_fActivationTime = time;
+    PublishStart();
+}
+
+void LevelElement::PublishStart()
+{
+    if (m_iStartIndex >= 0 && m_hRunner.Get() != nullptr)
+        m_hRunner->SetElementStart(this);
 }
 
 void LevelElement::AttachToCue(Ref<LevelCue> cue)
@@ -117,18 +131,18 @@ void LevelElement::Convert(bool useGivenTime, float time)
     m_bConverted = true;
     if (useGivenTime)
         m_fTime = time;
-    m_fActivationTime = m_fTime;
+    SetActivationTime(m_fTime);
 }
 
 void LevelElement::Fire(float time)
 {
     if (m_bConverted)
     {
-        m_fActivationTime = kNever;
+        SetActivationTime(kNever);
         return;
     }
     m_bFired = true;
-    m_fActivationTime = m_bFireAtStoredTime ? m_fTime : time;
+    SetActivationTime(m_bFireAtStoredTime ? m_fTime : time);
 }
 
 void LevelElement::Step(bool latePass, float t, bool snap)
@@ -368,11 +382,11 @@ void LevelElement::PlayAnimatorState(float elapsed)
 void LevelElement::SeekState(float t)
 {
     if (m_bConverted)
-        m_fActivationTime = m_fTime;
+        SetActivationTime(m_fTime);
     if (m_bLinked)
     {
         m_bFired = false;
-        m_fActivationTime = kNever;
+        SetActivationTime(kNever);
         return;
     }
     if (m_hCue != nullptr)
@@ -452,6 +466,7 @@ void Game::LevelElement::rt_Describe(rt::ClassBuilder<LevelElement>& b)
         .Field("m_fTime", &LevelElement::m_fTime, rt::kFieldPrivate)
         .Field("m_fActivationTime", &LevelElement::m_fActivationTime, rt::kFieldPrivate)
         .Field("m_bLatePass", &LevelElement::m_bLatePass, rt::kFieldPrivate)
+        .Field("m_iStartIndex", &LevelElement::m_iStartIndex, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_iMode", &LevelElement::m_iMode, rt::kFieldPrivate)
         .Field("m_iSlot", &LevelElement::m_iSlot, rt::kFieldPrivate)
         .Field("m_iValueA", &LevelElement::m_iValueA, rt::kFieldPrivate)

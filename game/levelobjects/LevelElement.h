@@ -95,6 +95,10 @@ struct LevelElement : System::Object
     float m_fActivationTime;
     // Kept beside the start: a waiting element's pass reads only these two.
     bool m_bLatePass;
+    // Where the runner keeps a packed copy of the start for the pass the
+    // element steps in (-1: not indexed); every change of the two above
+    // goes there too.
+    int32_t m_iStartIndex;
     // The kind (0 to 34).
     int32_t m_iMode;
     int32_t m_iSlot;
@@ -272,6 +276,8 @@ struct LevelElement : System::Object
 
 private:
     void Step(bool latePass, float levelTime, bool snap);
+    void SetActivationTime(float time);
+    void PublishStart();
     void SeekState(float levelTime);
     void Act(float elapsed, bool snap);
     void PlayAnimatorState(float elapsed);

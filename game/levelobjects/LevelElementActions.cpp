@@ -51,7 +51,7 @@ void LevelElement::SetUpCameraShake(float length, float amplitude)
         // The shake grows into the start it was authored at.
         m_fTime += length;
         if (!m_bLinked)
-            m_fActivationTime = m_fTime;
+            SetActivationTime(m_fTime);
     }
     m_fDuration = m_bShakeReverse ? -length : length;
     m_fShakeAmplitude = amplitude;

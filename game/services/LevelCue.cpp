@@ -93,16 +93,16 @@ void LevelCue::Update(float deltaTime, float levelTime)
         return;
     }
     const bool open = !m_bPassed && !m_bTriggerOnly && m_fStart <= levelTime && levelTime <= m_fStart + m_fWindow;
+    // A window not yet opened has nothing to ask the session until its
+    // time comes: most cues of a frame stop here.
+    if (m_iHandle == -1 && !open)
+        return;
     if (m_hDefinition == nullptr)
     {
         if (open)
             Fire();
         return;
     }
-    // A window not yet opened has nothing to ask the session until its
-    // time comes: most cues of a frame stop here.
-    if (m_iHandle == -1 && !open)
-        return;
     Ref<TimedActionParams> action = rt::Cast<TimedActionParams>(m_hDefinition);
     if (action == nullptr || m_hRunner == nullptr)
         return;

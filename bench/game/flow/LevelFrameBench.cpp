@@ -1,12 +1,14 @@
 // The level runner's per-frame update and late step over a generated level
-// (3,000 events compiled to about 2,700 elements, 400 cues, 200 triggers,
+// (3,000 events compiled to about 3,400 elements, 400 cues, 200 triggers,
 // 100 checkpoints, 100 actors and 50 spinners) against a plain C++ loop over arrays of
 // the same counts making the same time tests and virtual calls, in one
 // run (the spinners' turns, each a rotation composed and written, stand
-// against the same composition stored to an array).  Each prints ms per frame and its share of a 16.6 ms frame.
+// against the same composition stored to an array).  Each prints ms per frame and its share of a 16.6 ms frame;
+// the program then prints the runner's time over the plain loop's.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +29,7 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Transform/Transform.h"
 #include "bench/game/ScriptWorld.h"
+#include "bench/support/BenchMedianReporter.h"
 #include "game/actors/LevelActor.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
@@ -161,6 +164,7 @@ LevelWorld& World()
 // iterations times the frame's seconds.
 void Report(benchmark::State& state)
 {
+    state.SetItemsProcessed(state.iterations());
     state.counters["share_of_16.6ms"] = benchmark::Counter(static_cast<double>(state.iterations()) * kFrameMs * 1e-3,
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
@@ -236,8 +240,22 @@ void BM_PlainArraysFrame(benchmark::State& state)
     }
     Report(state);
 }
+
 }  // namespace
 
 BENCHMARK(BM_LevelRunnerFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainArraysFrame)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    BenchMedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    // One item is one frame.
+    const double runner = reporter.rates["BM_LevelRunnerFrame"], plain = reporter.rates["BM_PlainArraysFrame"];
+    if (runner > 0 && plain > 0)
+        std::printf("level runner frame %.4f ms (%.2f %% of 16.6 ms), plain arrays %.4f ms: time ratio %.2f (target at most 2, 5 %%)\n", 1e3 / runner,
+                    1e5 / runner / kFrameMs, 1e3 / plain, plain / runner);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1720,6 +1720,67 @@ TEST_F(TimelineCompile, TheRunnersFramesFireWhatHasStartedOnceInItsPass)
     EXPECT_EQ(byKind(6)->GetFireCount(), 0);
     EXPECT_EQ(byKind(7)->GetFireCount(), 0);
 }
+TEST_F(TimelineCompile, TheRunnersPassesFollowEachElementsStartAsItIsFiredConvertedAndSought)
+{
+    m_Runner->Setup();
+    ASSERT_NE(RunningTimeline(m_Runner).Get(), nullptr);
+    m_Runner->m_bPlaying = true;
+    GameSessionState::ComputeFrameTimes(1.0f, 1.0f / 60.0f, 0.1f, 1.0f, false);
+    // The timeline has no clip, so level time stays 0: the starts move
+    // about it.  Mode 0 steps in the early pass, 34 in the late one.
+    auto make = [&](Ref<LevelRunner> runner, bool linked, float time, int32_t mode) {
+        Ref<LevelElement> e = rt::New<LevelElement>(runner, linked, time);
+        e->SetMode(mode);
+        return e;
+    };
+    Ref<LevelElement> released = make(m_Runner, true, 0.0f, 0);
+    Ref<LevelElement> converted = make(m_Runner, true, 0.0f, 34);
+    Ref<LevelElement> later = make(m_Runner, false, 1.0f, 0);
+    Ref<LevelElement> foreign = make(nullptr, false, 0.0f, 34);
+    m_Runner->m_hElements = rt::NewArray<Ref<LevelElement>>(4);
+    const Ref<LevelElement> all[] = {released, converted, later, foreign};
+    for (int32_t i = 0; i < 4; ++i)
+        m_Runner->m_hElements->data()[i] = all[i];
+    auto frame = [&]() {
+        m_Runner->Update();
+        m_Runner->LateUpdate();
+    };
+    auto counts = [&]() {
+        std::vector<int32_t> out;
+        for (const Ref<LevelElement>& e : all)
+            out.push_back(e->GetFireCount());
+        return out;
+    };
+    frame();
+    EXPECT_EQ(counts(), (std::vector<int32_t>{0, 0, 0, 1})) << "the manual ones wait; one the runner does not own still runs";
+    released->Fire(0.0f);
+    converted->Convert(true, 0.0f);
+    frame();
+    frame();
+    EXPECT_EQ(counts(), (std::vector<int32_t>{1, 1, 0, 1})) << "released once; converted into a timed one";
+    // A section's firing switches the converted one off; a seek puts it
+    // back on its time and the replay's frame fires it again.
+    converted->Fire(0.0f);
+    frame();
+    EXPECT_EQ(converted->GetFireCount(), 1);
+    converted->SeekTo(0.0f);
+    frame();
+    EXPECT_EQ(counts(), (std::vector<int32_t>{1, 2, 0, 1}));
+
+    // A new element array (a new compilation): an element of the old one
+    // still holding its index there changes nothing of the new one's.
+    Ref<LevelElement> fresh = make(m_Runner, true, 0.0f, 34);
+    m_Runner->m_hElements = rt::NewArray<Ref<LevelElement>>(2);
+    m_Runner->m_hElements->data()[0] = later;
+    m_Runner->m_hElements->data()[1] = fresh;
+    frame();
+    fresh->Fire(0.0f);
+    converted->Fire(0.0f);
+    frame();
+    EXPECT_EQ(fresh->GetFireCount(), 1);
+    EXPECT_EQ(converted->GetFireCount(), 2);
+}
+
 TEST_F(LevelRunnerSetup, SetUpMakesTheCaptionAndHudSetsAndCaptionEventsBecomeStylesUnderTheRoot)
 {
     Ref<LevelRunner> runner = Level();
