@@ -58,7 +58,7 @@ namespace
 {
 // Save values Build settles: the control scheme (touch), value 5, the
 // display choice (2 or 3 kept, anything else 2) and the hint allowances.
-constexpr int32_t kControlValue = 2, kFiveValue = 5, kDisplayValue = 6, kHintsA = 17, kHintsB = 18;
+constexpr int32_t kControlValue = 2, kFiveValue = 5, kDisplayValue = 6;
 constexpr int32_t kMusicGroup = 7;
 constexpr int32_t kWheelSoundA = 3, kOpeningMusic = 6;
 constexpr int32_t kTitleLayout = 3, kLayouts = 8, kTitlePages = 9, kNoPage = 8, kHiddenOption = 5;
@@ -320,8 +320,8 @@ void FrontEndController::Build()
     m_CurrentPage = m_TargetPage = 1;
     if (save->GetRankThreshold(0, 0) == 0)
         ResetProgress();
-    save->SetValue(kHintsA, 1);
-    save->SetValue(kHintsB, 1);
+    save->SetValue(FrontEndController::kHintValueA, 1);
+    save->SetValue(FrontEndController::kHintValueB, 1);
     RefreshSongProgress();
     save->SaveAndSync();
 

@@ -36,6 +36,12 @@ struct GlyphTextMesh;
 struct GameSessionState;
 struct SceneNode;
 
+// Whether an engine object is still there: a destroyed one compares equal to null.
+inline bool IsMenuObjectAlive(ZeruzEngine::Object* o)
+{
+    return !ZeruzEngine::Object::op_Equality(o, nullptr);
+}
+
 // A touch button: its text slides right (flag set) or left while pressed;
 // the sprite's rectangle is the area it answers in.
 struct MenuHitRect : System::Object
@@ -105,6 +111,9 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     // pause, 3 back from a level, 4 campaign results, 5 loading, 6 skip
     // dialog, 7 to 10 the submenus), the one left last and its clocks.
     static constexpr int32_t kStateCount = 11;
+    // The title music's channel and the save values of the two first hints.
+    static constexpr int32_t kTitleMusicChannel = 7;
+    static constexpr int32_t kHintValueA = 17, kHintValueB = 18;
     int32_t m_State;
     int32_t m_PreviousState;
     float m_fStateTime;

@@ -22,12 +22,8 @@ namespace
 {
 // Sound entries: the opening music's channel, the sound of a settled
 // session.
-constexpr int32_t kChOpeningMusic = 6, kSndOpeningReady = 5, kChTitleMusic = 7;
+constexpr int32_t kChOpeningMusic = 6, kSndOpeningReady = 5;
 
-bool Alive(Z::Object* o)
-{
-    return !Z::Object::op_Equality(o, nullptr);
-}
 
 // Every sprite and text of the page at alpha a.
 void SetPageAlpha(MenuPage* page, float a)
@@ -36,11 +32,11 @@ void SetPageAlpha(MenuPage* page, float a)
         return;
     if (page->m_hQuads != nullptr)
         for (int32_t i = 0; i < page->m_hQuads->get_Count(); ++i)
-            if (MenuQuad* q = page->m_hQuads->get_Item(i).Get(); Alive(q))
+            if (MenuQuad* q = page->m_hQuads->get_Item(i).Get(); IsMenuObjectAlive(q))
                 q->SetAlphaA(a);
     if (page->m_hLabels != nullptr)
         for (int32_t i = 0; i < page->m_hLabels->get_Count(); ++i)
-            if (MenuTextLabel* t = page->m_hLabels->get_Item(i).Get(); Alive(t))
+            if (MenuTextLabel* t = page->m_hLabels->get_Item(i).Get(); IsMenuObjectAlive(t))
                 t->SetAlpha(a);
 }
 }  // namespace
@@ -52,7 +48,7 @@ void FrontEndController::StartTitleIntro(bool atLogo, bool prolog)
     m_TitleIntroRestart = false;
     for (int32_t p = 0; p < GetPageCount(); ++p)
     {
-        if (MenuPage* page = m_hPages->get_Item(p).Get(); page != nullptr && page->m_hNode != nullptr && Alive(page->m_hNode->m_hGameObject.Get()))
+        if (MenuPage* page = m_hPages->get_Item(p).Get(); page != nullptr && page->m_hNode != nullptr && IsMenuObjectAlive(page->m_hNode->m_hGameObject.Get()))
             page->m_hNode->m_hGameObject->SetActive(false);
         SetPageWidgetAlpha(p, 1.0f);
     }
@@ -87,7 +83,7 @@ void FrontEndController::StartTitleIntro(bool atLogo, bool prolog)
     }
     else
     {
-        StopSound(kChTitleMusic);
+        StopSound(FrontEndController::kTitleMusicChannel);
         StopSound(kChOpeningMusic);
         PlaySound(kChOpeningMusic);
     }
@@ -130,7 +126,7 @@ void FrontEndController::StepOpening(float dt)
     const float t = m_fOpeningTime, L = OpeningLogoTime;
     MenuPage* title = GetPageCount() > 0 ? m_hPages->get_Item(0).Get() : nullptr;
     const auto showTitle = [&] {
-        if (title != nullptr && title->m_hNode != nullptr && Alive(title->m_hNode->m_hGameObject.Get()))
+        if (title != nullptr && title->m_hNode != nullptr && IsMenuObjectAlive(title->m_hNode->m_hGameObject.Get()))
             title->m_hNode->m_hGameObject->SetActive(true);
     };
     if (t >= L)

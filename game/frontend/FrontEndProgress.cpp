@@ -18,8 +18,6 @@ constexpr int32_t kCampaignScore = 13;
 constexpr int32_t kCampaignItems = 14;
 constexpr int32_t kOpenPage = 15;
 constexpr int32_t kUnlockProgress = 16;
-constexpr int32_t kHintsA = 17;
-constexpr int32_t kHintsB = 18;
 constexpr int32_t kPostGame = 19;
 constexpr int32_t kSecondSetPages = 23;
 constexpr float kLabelGap = 12.0f;
@@ -174,8 +172,8 @@ void FrontEndController::ResetProgress()
     }
     save->SetValue(kSkipSeen, 0);
     save->SetValue(kCleared7, 0);
-    save->SetValue(kHintsA, 1);
-    save->SetValue(kHintsB, 1);
+    save->SetValue(FrontEndController::kHintValueA, 1);
+    save->SetValue(FrontEndController::kHintValueB, 1);
     save->SaveAndSync();
     m_WheelSideB = false;
     RefreshPageLocks();

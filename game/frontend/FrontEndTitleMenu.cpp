@@ -28,10 +28,6 @@ const Z::Vector3 kSlotScales[kSlots] = {{0.3f, 0.3f, 1.0f}, {0.6f, 0.6f, 1.0f}, 
 // The outer slots show their option faintly, the middle one fully.
 const float kSlotAlphas[kSlots] = {0.25f, 0.6f, 1.0f, 0.6f, 0.25f};
 
-bool Alive(Z::Object* o)
-{
-    return !Z::Object::op_Equality(o, nullptr);
-}
 
 int32_t Wrap(int32_t v, int32_t count)
 {
@@ -45,12 +41,12 @@ void FrontEndController::PlaceTitleOption(MenuTextLabel* text, Z::Transform* nod
         return;
     Z::Vector3 a = kSlotPositions[sa], b = kSlotPositions[sb];
     a.x = b.x = x;
-    if (Alive(node))
+    if (IsMenuObjectAlive(node))
     {
         node->set_localPosition(Z::Vector3::Lerp(a, b, t));
         node->set_localScale(Z::Vector3::Lerp(kSlotScales[sa], kSlotScales[sb], t));
     }
-    if (Alive(text))
+    if (IsMenuObjectAlive(text))
         text->SetAlpha(Z::Mathf::Lerp(kSlotAlphas[sa], kSlotAlphas[sb], t) * alpha);
 }
 
@@ -78,7 +74,7 @@ void FrontEndController::AnimateTitleMenuPage(int32_t page, float alpha, float o
         if (d <= 1 - count)
             d += count;
         PlaceTitleOption(text, node != nullptr ? node->m_hTransform.Get() : nullptr, d + 2, (d + 2 - s + kSlots) % kSlots, p, offset, alpha);
-        if (!Alive(text))
+        if (!IsMenuObjectAlive(text))
             continue;
         if (leaving)
             text->SetAlpha((i == Wrap(g, count) ? 1.0f : 1.0f - k) * text->GetAlpha() * alpha);
@@ -88,7 +84,7 @@ void FrontEndController::AnimateTitleMenuPage(int32_t page, float alpha, float o
             text->SetAlpha(text->GetAlpha() * alpha);
     }
     MenuTextLabel* spare = slot->m_hSpareText.Get();
-    if (!Alive(spare))
+    if (!IsMenuObjectAlive(spare))
         return;
     if (leaving)
         spare->SetAlpha((1.0f - k) * spare->GetAlpha() * alpha);
@@ -144,7 +140,7 @@ void FrontEndController::ResetTitleMenu()
     for (int32_t i = 0; i < m_hTitleMenuPages->get_Length(); ++i)
     {
         AnimateTitleMenuPage(i, 0.0f, 0.0f);
-        if (MenuSlot* slot = (*m_hTitleMenuPages)[i].Get(); slot != nullptr && Alive(slot->m_hSpareText.Get()))
+        if (MenuSlot* slot = (*m_hTitleMenuPages)[i].Get(); slot != nullptr && IsMenuObjectAlive(slot->m_hSpareText.Get()))
             slot->m_hSpareText->SetText(rt::NewString(""));
     }
 }
@@ -177,8 +173,8 @@ void FrontEndController::UpdateTitleMenu(float dt, float vertical, bool confirm)
             m_fSelectionTime = 0.0f;
             m_fRepeatTime = R;
             g = c + direction;
-            if (Alive(slot->m_hSpareText.Get()))
-                if (MenuTextLabel* from = slot->m_hOptionTexts->get_Item(Wrap(count + 2 * direction + c, count)).Get(); Alive(from))
+            if (IsMenuObjectAlive(slot->m_hSpareText.Get()))
+                if (MenuTextLabel* from = slot->m_hOptionTexts->get_Item(Wrap(count + 2 * direction + c, count)).Get(); IsMenuObjectAlive(from))
                     slot->m_hSpareText->SetText(from->m_hSourceText);
             StopSound(kSndTitleOption);
             PlaySound(kSndTitleOption);

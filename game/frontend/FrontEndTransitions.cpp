@@ -40,7 +40,7 @@ namespace
 constexpr int32_t kCampaignLevel = 12, kCampaignScore = 13, kCampaignItems = 14, kStartLevel = 15, kUnlockProgress = 16;
 // Sound entries: the wheel's two channels, the title music, the locked
 // layer, the one-shots of the returns and of the submenus.
-constexpr int32_t kChWheelA = 3, kChWheelB = 4, kChTitleMusic = 7, kChLockedLayer = 8, kSndReturnToTitle = 28, kSndFromSubmenu = 30,
+constexpr int32_t kChWheelA = 3, kChWheelB = 4, kChLockedLayer = 8, kSndReturnToTitle = 28, kSndFromSubmenu = 30,
                   kSndToSubmenu = 31, kSndToWheel = 33, kSndReturnToMenu = 49, kSndReturnToMenuSpecial = 51;
 // Screens the transitions hide.
 constexpr int32_t kLevelStartScreens[] = {4, 1, 0, 2, 3, 19, 10, 9, 8, 11};
@@ -68,14 +68,10 @@ int32_t WipeId(int32_t which)
     return s_WipeIds[which];
 }
 
-bool Alive(Z::Object* o)
-{
-    return !Z::Object::op_Equality(o, nullptr);
-}
 
 bool HasObject(const Ref<SceneNode>& node)
 {
-    return node != nullptr && Alive(node->m_hGameObject.Get());
+    return node != nullptr && IsMenuObjectAlive(node->m_hGameObject.Get());
 }
 
 // A curve without keys stands for the constant the record leaves it at.
@@ -264,15 +260,15 @@ void FrontEndController::SetPageWidgetAlpha(int32_t p, float a)
                 d->SetAlpha(a);
     if (page->m_hQuads != nullptr)
         for (int32_t i = 0; i < page->m_hQuads->get_Count(); ++i)
-            if (Ref<MenuQuad> q = page->m_hQuads->get_Item(i); Alive(q.Get()))
+            if (Ref<MenuQuad> q = page->m_hQuads->get_Item(i); IsMenuObjectAlive(q.Get()))
                 q->SetAlphaA(a);
     if (page->m_hLabels != nullptr)
         for (int32_t i = 0; i < page->m_hLabels->get_Count(); ++i)
-            if (Ref<MenuTextLabel> t = page->m_hLabels->get_Item(i); Alive(t.Get()))
+            if (Ref<MenuTextLabel> t = page->m_hLabels->get_Item(i); IsMenuObjectAlive(t.Get()))
                 t->SetAlpha(a);
     if (page->m_hItemIcons != nullptr)
         for (int32_t i = 0; i < page->m_hItemIcons->get_Length(); ++i)
-            if (Ref<MenuQuad> q = (*page->m_hItemIcons)[i]; Alive(q.Get()))
+            if (Ref<MenuQuad> q = (*page->m_hItemIcons)[i]; IsMenuObjectAlive(q.Get()))
                 q->SetAlphaA(a);
 }
 
@@ -281,7 +277,7 @@ void FrontEndController::ShowTitleMenuPage()
     m_TitleMenuPage = m_TitleMenuHomePage;
     m_TitleMenuPreviousPage = 8;
     if (m_hTitleMenuPages != nullptr && m_TitleMenuHomePage >= 0 && m_TitleMenuHomePage < m_hTitleMenuPages->get_Length())
-        if (MenuSlot* slot = (*m_hTitleMenuPages)[m_TitleMenuHomePage].Get(); slot != nullptr && Alive(slot->m_hRoot.Get()))
+        if (MenuSlot* slot = (*m_hTitleMenuPages)[m_TitleMenuHomePage].Get(); slot != nullptr && IsMenuObjectAlive(slot->m_hRoot.Get()))
             slot->m_hRoot->get_gameObject()->SetActive(true);
 }
 
@@ -292,7 +288,7 @@ void FrontEndController::RefreshTitleMenu(int32_t code)
     if (m_hTitleMenuPages == nullptr)
         return;
     for (int32_t i = 0; i < m_hTitleMenuPages->get_Length(); ++i)
-        if (MenuSlot* slot = (*m_hTitleMenuPages)[i].Get(); slot != nullptr && Alive(slot->m_hSpareText.Get()))
+        if (MenuSlot* slot = (*m_hTitleMenuPages)[i].Get(); slot != nullptr && IsMenuObjectAlive(slot->m_hSpareText.Get()))
             slot->m_hSpareText->SetText(rt::NewString(""));
 }
 
@@ -464,7 +460,7 @@ void FrontEndController::FinishTransitionScreens(int32_t code)
         m_TargetPage = m_CurrentPage = m_StartPage;
         if (GetPageCount() > 0)
             SetNodeShown(m_hPages->get_Item(0)->m_hNode, false);
-        StopSound(kChTitleMusic);
+        StopSound(FrontEndController::kTitleMusicChannel);
         ShowTitleMenuPage();
         ClearMaskTextures();
         break;
@@ -475,7 +471,7 @@ void FrontEndController::FinishTransitionScreens(int32_t code)
             if (page != nullptr)
             {
                 SetNodeShown(page->m_hNode, false);
-                if (Alive(page->m_hPreviewSource.Get()))
+                if (IsMenuObjectAlive(page->m_hPreviewSource.Get()))
                     page->m_hPreviewSource->Stop();
             }
             if (IsPageLocked(m_CurrentPage))
@@ -491,7 +487,7 @@ void FrontEndController::FinishTransitionScreens(int32_t code)
         m_OpenSubmenu = m_Submenu;
         if (GetPageCount() > 0)
             SetNodeShown(m_hPages->get_Item(0)->m_hNode, false);
-        StopSound(kChTitleMusic);
+        StopSound(FrontEndController::kTitleMusicChannel);
         if (m_Submenu == 5)
             SetState(7);
         else if (m_Submenu == 7)
@@ -522,7 +518,7 @@ void FrontEndController::FinishTransitionScreens(int32_t code)
             m_UnlockQueuePending = m_UnlockPageRelease = false;
             for (int32_t key : kLevelStartScreens)
                 ShowScreen(key, false);
-            if (!m_CampaignMode && m_UseSecondColours && Alive(m_hMusicSource.Get()))
+            if (!m_CampaignMode && m_UseSecondColours && IsMenuObjectAlive(m_hMusicSource.Get()))
                 m_hMusicSource->Stop();
         }
         break;
@@ -620,7 +616,7 @@ void FrontEndController::StepTransition(float dt)
     default:
         break;
     }
-    SetChannelVolume(kChTitleMusic, m_fTitleMusicVolume);
+    SetChannelVolume(FrontEndController::kTitleMusicChannel, m_fTitleMusicVolume);
     if (kind != 0 && kind != 7 && m_fTransitionTime > m_fTransitionDuration)
         RunTransition(0);
 }

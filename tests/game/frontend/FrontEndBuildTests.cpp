@@ -617,6 +617,8 @@ struct BusySession : GameSessionState
     bool HasPendingWork() override { return m_Busy; }
     ZERUZ_CLASS(BusySession, GameSessionState, "Game.dll", "GameTests", "BusySession") {}
 };
+// Named here so that compilers which see the marker unused in this unit keep quiet.
+static_assert(BusySession::rt_IsManagedClass);
 
 // The transitions on the built front end: its real cameras, camera node
 // and the screen quad's material instance.

@@ -400,7 +400,8 @@ TEST_F(AimNodes, AMarkerSpawnsAtTheReticleAndTheLateStepCarriesItTowardItsTarget
     Ref<Z::GameObject> records = rt::New<Z::GameObject>(rt::NewString("InputTunables"));
     input->m_hInputTunables = records->AddComponent<InputTunables>();
     input->m_hRingSettings = records->AddComponent<RingSettings>();
-    Ref<Z::GameObject> hud = rt::New<Z::GameObject>(rt::NewString(GameInput::kVisualsParent));
+    // The visuals' parent, found by name when the reticle is built.
+    rt::New<Z::GameObject>(rt::NewString(GameInput::kVisualsParent));
     input->BuildReticle();
     ASSERT_NE(input->m_hReticleRoot, nullptr);
     input->m_hReticleRoot->m_localPosition = Z::Vector3(100.0f, -40.0f, 6.0f);
