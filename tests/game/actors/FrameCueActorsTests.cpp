@@ -501,5 +501,30 @@ TEST_F(LightCycle, WindowEndsAreClampedAndAReversedWindowIsEmpty)
     EXPECT_TRUE(bare->m_hLight);
     bare->Step(0.1f, 1.0f);
 }
+// The editor's rebuild reads the ramp texture's pixels: a two-pixel ramp of
+// red then blue gives red at 0 and blue at 0.5; set-up keeps those curves.
+TEST_F(LightCycle, TheRampCurvesComeFromTheTexturesPixels)
+{
+    Ref<Z::Texture2D> texture = rt::New<Z::Texture2D>(2, 1, 4, false);
+    texture->SetPixel(0, 0, Z::Color(1.0f, 0.0f, 0.0f, 1.0f));
+    texture->SetPixel(1, 0, Z::Color(0.0f, 0.0f, 1.0f, 1.0f));
+    texture->Apply();
+    Ref<Z::GameObject> go = Object("Light");
+    go->AddComponent<Z::Light>()->set_color(Z::Color(1.0f, 1.0f, 1.0f, 1.0f));
+    Ref<LevelLightCycle> c = go->AddComponent<LevelLightCycle>();
+    c->OnValidate();
+    EXPECT_FALSE(c->m_hRampColors) << "nothing to build without a ramp";
+    c->m_hRamp = texture;
+    c->OnValidate();
+    ASSERT_TRUE(c->m_hRampColors);
+    const Z::Color first = c->m_hRampColors->Evaluate(0.0f), second = c->m_hRampColors->Evaluate(0.5f);
+    EXPECT_NEAR(first.r, 1.0f, 1e-2f);
+    EXPECT_NEAR(first.b, 0.0f, 1e-2f);
+    EXPECT_NEAR(second.r, 0.0f, 1e-2f);
+    EXPECT_NEAR(second.b, 1.0f, 1e-2f);
+    Ref<CurveRGBA> built = c->m_hRampColors;
+    c->Setup();
+    EXPECT_EQ(c->m_hRampColors.Get(), built.Get());
+}
 }  // namespace framecuetest
 ZERUZ_REGISTER(framecuetest::CueSession)
