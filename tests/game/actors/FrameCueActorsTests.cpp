@@ -1,11 +1,17 @@
 // The frame cue actors, the ramp reveal and the light colour cycle over a
-// session with players 0 to 5 (rigs with their effect), a runner whose
-// level time the tests set, real renderers, particle systems and a light.
+// session with players 0 to 5 (rigs with their effect, animators with a
+// compiled controller), a runner whose level time the tests set, real
+// renderers, particle systems and a light.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
+#include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModules.h"
@@ -21,12 +27,14 @@
 #include "game/flow/LevelRunner.h"
 #include "game/scene/Curves.h"
 #include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Light.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 #include "tests/Runtime/Mono/Behaviour/BehaviourTestSupport.h"
 #include "tests/game/GameTestSupport.h"
 #include "tests/game/flow/NullDevice.h"
+#include "tools/databuilder/ControllerAssets.h"
 
 namespace glyphtest
 {
@@ -525,6 +533,137 @@ TEST_F(LightCycle, TheRampCurvesComeFromTheTexturesPixels)
     Ref<CurveRGBA> built = c->m_hRampColors;
     c->Setup();
     EXPECT_EQ(c->m_hRampColors.Get(), built.Get());
+}
+AnimatorController* TwoLayerController()
+{
+    AnimatorController* controller =
+        static_cast<AnimatorController*>(Object::Produce(TypeOf<AnimatorController>(), TypeOf<AnimatorController>(), 0, kMemBaseObject, kCreateObjectDefault));
+    databuilder::ControllerDescription d;
+    for (const char* name : {"Base Layer", "Cue"})
+    {
+        databuilder::ControllerStateMachine sm;
+        sm.name = name;
+        for (const char* state : {"Rest", "CueEarly", "CueLate"})
+        {
+            databuilder::ControllerState s;
+            s.name = state;
+            sm.states.push_back(s);
+        }
+        sm.defaultState = "Rest";
+        d.stateMachines.push_back(sm);
+        databuilder::ControllerLayer layer;
+        layer.name = name;
+        layer.stateMachine = static_cast<uint32_t>(d.layers.size());
+        layer.weight = d.layers.empty() ? 1.0f : 0.5f;
+        d.layers.push_back(layer);
+    }
+    databuilder::CompiledController compiled = databuilder::CompileController(d, controller->GetAllocator());
+    controller->SetController(compiled.constant, 4096);
+    for (const auto& entry : compiled.tos)
+        controller->GetTOS()[entry.first] = core::string(entry.second.c_str());
+    controller->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    return controller;
+}
+
+// Rigs and models whose animators run a two-layer controller the tests
+// compile: "Rest" on the base layer, "Rest", "CueEarly" and "CueLate" on
+// layer 1 (weight 0.5), so the cues' states and weights read back.
+class CueAnimators : public FrameCues
+{
+protected:
+    void SetUp() override
+    {
+        FrameCues::SetUp();
+        m_Controller = TwoLayerController();
+        for (Ref<Character> c : m_Characters)
+        {
+            c->GetRig()->SetAnimator(AnimatorOn(c->GetRig()->get_gameObject()));
+            Ref<CharacterModel> m = Object("Model")->AddComponent<CharacterModel>();
+            m->SetAnimator(AnimatorOn(m->get_gameObject()));
+            c->SetModel(m);
+        }
+    }
+    void TearDown() override
+    {
+        FrameCues::TearDown();
+        GetDirectorManager().ProcessCommands();
+        DestroySingleObject(m_Controller);
+    }
+    Ref<Z::Animator> AnimatorOn(Ref<Z::GameObject> go)
+    {
+        std::string error;
+        ::Object* native = AddComponentByName(*static_cast<::GameObject*>(go->m_CachedPtr), "Animator", &error);
+        EXPECT_NE(native, nullptr) << error;
+        Animator* animator = static_cast<Animator*>(native);
+        animator->SetEnabled(false);
+        animator->SetRuntimeAnimatorController(m_Controller);
+        Ref<Z::Animator> wrapper = rt::New<Z::Animator>();
+        SetCachedPtrOnScriptingWrapper(static_cast<System::Object*>(wrapper.Get()), native);
+        // A first step binds the graph, as a running level's animators are.
+        wrapper->Update(0.0f);
+        return wrapper;
+    }
+    static int32_t Hash(const char* name) { return Z::Animator::StringToHash(rt::NewString(name)); }
+    int32_t ModelState()
+    {
+        Ref<Z::Animator> a = m_Characters[0]->GetModel()->GetAnimator();
+        a->Update(0.0f);
+        return a->GetCurrentAnimatorStateInfo(1).get_shortNameHash();
+    }
+    float RigWeight(int32_t i)
+    {
+        Ref<Z::Animator> a = m_Characters[static_cast<size_t>(i)]->GetRig()->GetAnimator();
+        const auto& playables = static_cast<Animator*>(a->GetCachedPtr())->GetControllerPlayables();
+        EXPECT_FALSE(playables.empty());
+        return playables.empty() ? -1.0f : playables.front()->GetLayerWeight(1);
+    }
+    AnimatorController* m_Controller = nullptr;
+};
+
+TEST_F(CueAnimators, TheModelPlaysTheEarlyOrLateStateOnLayerOne)
+{
+    Ref<LoopCueActor> a = Actor<LoopCueActor>();
+    ASSERT_EQ(ModelState(), Hash("Rest"));
+    SeekTo(a, 419);
+    EXPECT_EQ(ModelState(), Hash("CueEarly"));
+    SeekTo(a, 2401);
+    EXPECT_EQ(ModelState(), Hash("CueLate"));
+    // Played once: back in the early state, the update does not replay it.
+    m_Characters[0]->GetModel()->GetAnimator()->Play(Hash("CueEarly"), 1, 0.0f);
+    a->Tick(FrameTime::kFrameLength, At(2402));
+    EXPECT_EQ(ModelState(), Hash("CueEarly"));
+    // From an early restart the update reaches the late state at 2401.
+    SeekTo(a, 1000);
+    a->Tick(FrameTime::kFrameLength, At(2400));
+    EXPECT_EQ(ModelState(), Hash("CueEarly"));
+    a->Tick(FrameTime::kFrameLength, At(2401));
+    EXPECT_EQ(ModelState(), Hash("CueLate"));
+}
+
+TEST_F(CueAnimators, RigLayerWeightsFollowTheirCues)
+{
+    ASSERT_FLOAT_EQ(RigWeight(4), 0.5f);
+    Ref<RigLayerResetActor> reset = Actor<RigLayerResetActor>();
+    SeekTo(reset, 0);
+    for (int32_t i = 0; i < 6; ++i)
+    {
+        EXPECT_FLOAT_EQ(RigWeight(i), i >= 4 ? 0.0f : 0.5f) << i;
+    }
+    // Players 0 and 1: 0 up to frame 420, 1 after.
+    Ref<LoopCueActor> loop = Actor<LoopCueActor>();
+    loop->TickLate(FrameTime::kFrameLength, At(420));
+    EXPECT_FLOAT_EQ(RigWeight(0), 0.0f);
+    EXPECT_FLOAT_EQ(RigWeight(1), 0.0f);
+    EXPECT_FLOAT_EQ(RigWeight(2), 0.5f);
+    loop->TickLate(FrameTime::kFrameLength, At(421));
+    EXPECT_FLOAT_EQ(RigWeight(0), 1.0f);
+    EXPECT_FLOAT_EQ(RigWeight(1), 1.0f);
+    // The effect cue clears player 1's layer once the seek is done.
+    Ref<FxCueActor> fx = Actor<FxCueActor>();
+    SeekTo(fx, 0);
+    fx->OnSeekCompleted();
+    EXPECT_FLOAT_EQ(RigWeight(1), 0.0f);
+    EXPECT_FLOAT_EQ(RigWeight(0), 1.0f);
 }
 }  // namespace framecuetest
 ZERUZ_REGISTER(framecuetest::CueSession)
