@@ -23,13 +23,14 @@ namespace levelview
 // The player run headless on a level bundle beside it for FRAMES ticks, in
 // a sandbox and state folder of the test's own, writing a screenshot
 // DIR/TICK.png at each of TICKS; the log comes back, the exit status in
-// *status.
-inline std::string RunWithShots(const zeruz_test::TempDir& dir, const std::string& bundleName, int frames, const std::vector<int>& ticks, int* status)
+// *status; EXTRA joins the command line as it is.
+inline std::string RunWithShots(const zeruz_test::TempDir& dir, const std::string& bundleName, int frames, const std::vector<int>& ticks, int* status,
+                                const std::string& extra = "")
 {
     const std::string player = zeruz_test::PlayerPath(), out = dir.File("out.txt");
     std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " +
                           zeruz_test::Quote(player) + " --headless --bundle " + zeruz_test::Quote(player.substr(0, player.rfind('/') + 1) + bundleName) +
-                          " --frames " + std::to_string(frames);
+                          " --frames " + std::to_string(frames) + extra;
     for (int tick : ticks)
         command += " --screenshot-at " + std::to_string(tick) + ":" + zeruz_test::Quote(dir.File(std::to_string(tick) + ".png"));
     command += " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";

@@ -76,24 +76,16 @@ TEST(PlayerBinary, ATimedActionsButtonPromptCountsDownAboveTheRiderOnlyWhileItRu
 {
     // Before the show (2.25 s), early in it (2.85 s), a beat's tenth
     // before the moment (3.29 s) and after it freed (4.09 s).
-    const int ticks[] = {70, 88, 101, 125};
+    const std::vector<int> ticks = {70, 88, 101, 125};
     zeruz_test::TempDir dir;
-    const std::string player = zeruz_test::PlayerPath();
-    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel";
-    const std::string out = dir.File("out.txt");
-    std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
-                          " " + zeruz_test::Quote(player) + " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 150 --audio-wav " +
-                          zeruz_test::Quote(dir.File("out.wav"));
-    for (int tick : ticks)
-        command += " --screenshot-at " + std::to_string(tick) + ":" + zeruz_test::Quote(dir.File("t" + std::to_string(tick) + ".png"));
-    command += " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
-    const int raw = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << zeruz_test::ReadFile(out);
-    EXPECT_EQ(zeruz_test::ReadFile(out).find("Exception"), std::string::npos) << zeruz_test::ReadFile(out);
+    int raw = 0;
+    const std::string log = levelview::RunWithShots(dir, "DemoLevel", 150, ticks, &raw, " --audio-wav " + zeruz_test::Quote(dir.File("out.wav")));
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
 
     for (int tick : ticks)
     {
-        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File("t" + std::to_string(tick) + ".png"));
+        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(std::to_string(tick) + ".png"));
         ASSERT_TRUE(png.read) << tick;
         using namespace levelview;
         const double level = LevelTimeAtTick(tick), ui = png.height / 1080.0;
@@ -188,24 +180,16 @@ TEST(PlayerBinary, TheLevelsFastButtonPromptShowsItsShorterLeadAndCountdown)
     constexpr double kFastMoment = 15.5, kFastPre = 0.75;
     // Where a kind-0 prompt would already show (14.59 s), and well into the
     // fast prompt's show (15.29 s).
-    const int ticks[] = {440, 461};
+    const std::vector<int> ticks = {440, 461};
     zeruz_test::TempDir dir;
-    const std::string player = zeruz_test::PlayerPath();
-    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel";
-    const std::string out = dir.File("out.txt");
-    std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
-                          " " + zeruz_test::Quote(player) + " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 490 --audio-wav " +
-                          zeruz_test::Quote(dir.File("out.wav"));
-    for (int tick : ticks)
-        command += " --screenshot-at " + std::to_string(tick) + ":" + zeruz_test::Quote(dir.File("t" + std::to_string(tick) + ".png"));
-    command += " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
-    const int raw = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << zeruz_test::ReadFile(out);
-    EXPECT_EQ(zeruz_test::ReadFile(out).find("Exception"), std::string::npos) << zeruz_test::ReadFile(out);
+    int raw = 0;
+    const std::string log = levelview::RunWithShots(dir, "DemoLevel", 490, ticks, &raw, " --audio-wav " + zeruz_test::Quote(dir.File("out.wav")));
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
 
     using namespace levelview;
     {
-        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File("t440.png"));
+        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File("440.png"));
         ASSERT_TRUE(png.read);
         const double level = LevelTimeAtTick(440);
         ASSERT_GT(level, kFastMoment - kPre);
@@ -214,7 +198,7 @@ TEST(PlayerBinary, TheLevelsFastButtonPromptShowsItsShorterLeadAndCountdown)
         EXPECT_EQ(CountAll(png, IsCyan), 0) << "no ring before the fast lead-in";
     }
     {
-        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File("t461.png"));
+        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File("461.png"));
         ASSERT_TRUE(png.read);
         const double level = LevelTimeAtTick(461), ui = png.height / 1080.0;
         // The rider weaves here, so the prompt is found on screen: the

@@ -57,18 +57,7 @@ struct TransitionRig
         sm.states = {from, to};
         sm.defaultState = "Timeline";
         d.stateMachines = {sm};
-        databuilder::ControllerLayer layer;
-        layer.name = "Base Layer";
-        layer.weight = 1.0f;
-        d.layers = {layer};
-        databuilder::CompiledController compiled = databuilder::CompileController(d, controller->GetAllocator());
-        controller->SetController(compiled.constant, 4096);
-        for (const auto& entry : compiled.tos)
-            controller->GetTOS()[entry.first] = core::string(entry.second.c_str());
-        PPtr<AnimationClip> ref;
-        ref.m_InstanceID = clip->GetInstanceID();
-        controller->GetAnimationClipsForWrite().push_back(ref);
-        controller->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+        LoadOneLayerController(controller, d, clip);
         animator->SetEnabled(false);
         animator->SetRuntimeAnimatorController(controller);
     }

@@ -151,6 +151,24 @@ inline AnimationClip* MakeTimelineClip(const char* name, bool legacy, bool withP
     return clip;
 }
 
+// Compiles D as a one-layer ("Base Layer", weight 1) controller into
+// CONTROLLER, with CLIP its only motion, and wakes it.
+inline void LoadOneLayerController(AnimatorController* controller, databuilder::ControllerDescription& d, AnimationClip* clip)
+{
+    databuilder::ControllerLayer layer;
+    layer.name = "Base Layer";
+    layer.weight = 1.0f;
+    d.layers = {layer};
+    databuilder::CompiledController compiled = databuilder::CompileController(d, controller->GetAllocator());
+    controller->SetController(compiled.constant, 4096);
+    for (const auto& entry : compiled.tos)
+        controller->GetTOS()[entry.first] = core::string(entry.second.c_str());
+    PPtr<AnimationClip> ref;
+    ref.m_InstanceID = clip->GetInstanceID();
+    controller->GetAnimationClipsForWrite().push_back(ref);
+    controller->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+}
+
 // An animator whose one-layer controller plays the timeline clip (of the
 // given length) in its "Timeline" state and in any further states named,
 // with a float "Speed" and a bool "Grounded".
@@ -184,18 +202,7 @@ struct AnimatorApiRig
         }
         sm.defaultState = "Timeline";
         d.stateMachines = {sm};
-        databuilder::ControllerLayer layer;
-        layer.name = "Base Layer";
-        layer.weight = 1.0f;
-        d.layers = {layer};
-        databuilder::CompiledController compiled = databuilder::CompileController(d, controller->GetAllocator());
-        controller->SetController(compiled.constant, 4096);
-        for (const auto& entry : compiled.tos)
-            controller->GetTOS()[entry.first] = core::string(entry.second.c_str());
-        PPtr<AnimationClip> ref;
-        ref.m_InstanceID = clip->GetInstanceID();
-        controller->GetAnimationClipsForWrite().push_back(ref);
-        controller->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+        LoadOneLayerController(controller, d, clip);
     }
     ~AnimatorApiRig()
     {
