@@ -1,6 +1,7 @@
 #include "game/level2d/Level2DAvatar.h"
 
 #include "game/flow/GameSessionState.h"
+#include "game/level2d/Level2DBullet.h"
 #include "game/level2d/Level2DController.h"
 #include "game/input/GameInput.h"
 #include "game/services/ObjectFactory.h"
@@ -22,6 +23,8 @@ void Level2DAvatar::Ctor()
     m_hRespawnRecords = rt::New<List<Ref<Level2DSpawnRecord>>>();
     m_aShotDirections = rt::NewArray<Z::Vector3>(kShotPools * kPoolSize);
     m_aBurstDirections = rt::NewArray<Z::Vector3>(kPoolSize);
+    m_hShotPools = rt::NewArray<Ref<List<Ref<Level2DBullet>>>>(kShotPools);
+    m_hBurstPools = rt::NewArray<Ref<List<Ref<Level2DBullet>>>>(1);
     Level2DElement::Ctor();
 }
 
@@ -120,6 +123,62 @@ Z::Vector3 Level2DAvatar::GetBurstDirection(int32_t row, int32_t i)
     if (row != 0 || i < 0 || i >= kPoolSize)
         rt::RaiseNamed("System", "IndexOutOfRangeException", "i");
     return (*m_aBurstDirections)[i];
+}
+
+void Level2DAvatar::SetShotPool(int32_t i, Ref<List<Ref<Level2DBullet>>> pool)
+{
+    if (i < 0 || i >= m_hShotPools->get_Length())
+        rt::RaiseNamed("System", "IndexOutOfRangeException", "i");
+    (*m_hShotPools)[i] = pool;
+}
+
+void Level2DAvatar::SetBurstPool(int32_t i, Ref<List<Ref<Level2DBullet>>> pool)
+{
+    if (i < 0 || i >= m_hBurstPools->get_Length())
+        rt::RaiseNamed("System", "IndexOutOfRangeException", "i");
+    (*m_hBurstPools)[i] = pool;
+}
+
+void Level2DAvatar::Shoot(int32_t type, float angle)
+{
+    Ref<List<Ref<Level2DBullet>>> pool = (*m_hShotPools)[m_iShotPoolCursor];
+    if (pool == nullptr)
+        return;
+    int32_t n = 0;
+    float spread = 0.0f;
+    float speed = 0.0f;
+    Ref<Level2DElementConfig> c = pool->get_Count() > 0 ? pool->get_Item(0)->m_hConfig : nullptr;
+    if (c != nullptr && type >= 1 && type <= 3 && !m_abShotTypeRefused[type - 1])
+    {
+        n = PatternValue(c->m_aPatternCount, type);
+        spread = PatternValue(c->m_aPatternSpread, type);
+        speed = PatternValue(c->m_aPatternSpeed, type);
+    }
+    const Z::Vector3 moving = m_vStep.get_sqrMagnitude() > 0.0f ? m_vStep.get_normalized() : Z::Vector3(0.0f, 0.0f, 0.0f);
+    FillShotDirections(m_iShotPoolCursor, n, spread, moving);
+    Ref<GameSessionState> session = Services::GetSession(false);
+    const float now = session != nullptr ? session->GetLevelTime() : 0.0f;
+    const Z::Vector3 from = m_hRootNode->m_hTransform->get_localPosition();
+    const Z::Quaternion turn = Z::Quaternion::Euler(0.0f, 0.0f, -angle);
+    for (int32_t i = 0; i < 2 * n && i < pool->get_Count(); ++i)
+    {
+        Ref<Level2DBullet> b = pool->get_Item(i);
+        b->Reset();
+        const Z::Vector3 d = turn * GetShotDirection(m_iShotPoolCursor, i).get_normalized();
+        const Z::Vector3 at = from + d * b->m_hConfig->m_fRadius;
+        b->m_hRootNode->m_localPosition = at;
+        b->m_hRootNode->m_hTransformState->m_position = at;
+        b->m_hRootNode->m_hTransform->set_localPosition(at);
+        b->m_fStartTime = now;
+        b->UpdateBeatAlignment();
+        const float rate = b->m_hConfig->m_fBulletLifetimeRate;
+        b->m_fLeaveTime = rate > -0.001f && m_hController != nullptr ? now + m_hController->BeatsToSeconds(1.0f / rate) : -1.0f;
+        b->m_iVelocityX = static_cast<int32_t>(speed * d.x);
+        b->m_iVelocityY = static_cast<int32_t>(speed * d.y);
+    }
+    // The grace time and the shot pose start even when the type fires nothing.
+    m_fShotTimer = 0.0f;
+    m_iShotPoolCursor = (m_iShotPoolCursor + 1) % kShotPools;
 }
 
 void Level2DAvatar::SetStart(float x, float y, float time)
@@ -282,7 +341,11 @@ void Game::Level2DAvatar::rt_Describe(rt::ClassBuilder<Level2DAvatar>& b)
         .Field("m_hRespawnRecords", &Level2DAvatar::m_hRespawnRecords)
         .Field("m_aShotDirections", &Level2DAvatar::m_aShotDirections)
         .Field("m_aBurstDirections", &Level2DAvatar::m_aBurstDirections)
-        .Field("m_hShotBulletConfig", &Level2DAvatar::m_hShotBulletConfig);
+        .Field("m_hShotBulletConfig", &Level2DAvatar::m_hShotBulletConfig)
+        .Field("m_hShotPools", &Level2DAvatar::m_hShotPools)
+        .Field("m_hBurstPools", &Level2DAvatar::m_hBurstPools)
+        .Field("m_iShotPoolCursor", &Level2DAvatar::m_iShotPoolCursor)
+        .Field("m_iBurstPoolCursor", &Level2DAvatar::m_iBurstPoolCursor);
 }
 
 ZERUZ_REGISTER(Game::Level2DAvatar)

@@ -9,6 +9,7 @@
 
 namespace Game
 {
+struct Level2DBullet;
 struct Level2DAvatar : Level2DElement
 {
     static constexpr const char kRootNodeName[] = "Level2DFigure";
@@ -43,6 +44,12 @@ struct Level2DAvatar : Level2DElement
     bool m_bBurstRefused;
     // The root's displacement in the last movement step, pixels per frame.
     ZeruzEngine::Vector3 m_vStep;
+    // The eight shot pools and the burst pool the controller built, used
+    // in turn.
+    Ref<rt::Array<Ref<List<Ref<Level2DBullet>>>>> m_hShotPools;
+    Ref<rt::Array<Ref<List<Ref<Level2DBullet>>>>> m_hBurstPools;
+    int32_t m_iShotPoolCursor;
+    int32_t m_iBurstPoolCursor;
 
     void Ctor();
     void Setup(Ref<Level2DSpawnRecord> record, Ref<SceneNode> parent, Ref<Level2DController> controller) override;
@@ -53,6 +60,11 @@ struct Level2DAvatar : Level2DElement
     bool TouchedBy(Ref<Level2DElement> other) override;
 
     void SetStart(float x, float y, float time);
+    void SetShotPool(int32_t i, Ref<List<Ref<Level2DBullet>>> pool);
+    void SetBurstPool(int32_t i, Ref<List<Ref<Level2DBullet>>> pool);
+    // One shot of type 1..3 from the next pool: both fans, turned by
+    // -angle degrees, placed at the bullets' radius around the figure.
+    void Shoot(int32_t type, float angle);
     void AddRespawnRecord(Ref<Level2DSpawnRecord> record) { m_hRespawnRecords->Add(record); }
     // A pickup of kind 1 or 11 restarts its collect pose.
     void OnPickupTouched(int32_t kind);
