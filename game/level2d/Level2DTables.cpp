@@ -198,7 +198,9 @@ void Game::Level2DElementConfig::rt_Describe(rt::ClassBuilder<Level2DElementConf
         .Field("m_fHomingVelocityBlend", &Level2DElementConfig::m_fHomingVelocityBlend)
         .Field("m_fHomingSpeedBlend", &Level2DElementConfig::m_fHomingSpeedBlend)
         .Field("m_fHomingSpeedFactor", &Level2DElementConfig::m_fHomingSpeedFactor)
-        .Field("m_bHomingEndsAtTarget", &Level2DElementConfig::m_bHomingEndsAtTarget);
+        .Field("m_bHomingEndsAtTarget", &Level2DElementConfig::m_bHomingEndsAtTarget)
+        .Field("m_fBurstDelayPerTurn", &Level2DElementConfig::m_fBurstDelayPerTurn)
+        .Field("m_bBurstDelayShortensLife", &Level2DElementConfig::m_bBurstDelayShortensLife);
 }
 
 void Game::Level2DPrefabTable::rt_Describe(rt::ClassBuilder<Level2DPrefabTable>& b)

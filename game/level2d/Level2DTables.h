@@ -128,6 +128,10 @@ struct Level2DElementConfig : ZeruzEngine::MonoBehaviour
     float m_fHomingSpeedFactor;
     // Of an owner of homing bullets: its bullets end at their target.
     bool m_bHomingEndsAtTarget;
+    // Of the figure: seconds a burst bullet starts later per full turn of
+    // its direction, and whether that delay shortens its life.
+    float m_fBurstDelayPerTurn;
+    bool m_bBurstDelayShortensLife;
 
     void Ctor();
     // The phase's entry; null when the list is shorter.

@@ -2017,6 +2017,53 @@ TEST_F(Level2DBullets, AShotFiresBothFansFromTheNextPoolTurnedByMinusTheAngle)
     EXPECT_EQ(figure->m_iShotPoolCursor, 2);
 }
 
+TEST_F(Level2DBullets, TheBurstFiresOnceAtItsFrameEachBulletLaterByItsShareOfATurn)
+{
+    // The figure's own type 3: one a side, so one bullet toward +x and one
+    // toward -x; 2 s per turn; 400 px/s; the bullets fly 2 beats (1 s).
+    (*m_Config->m_aPatternCount)[2] = 1;
+    (*m_Config->m_aPatternSpeed)[2] = 400.0f;
+    m_Config->m_fBurstDelayPerTurn = 2.0f;
+    m_Config->m_fBulletLifetimeRate = 0.5f;
+    Ref<Level2DController> controller = NewController(m_Runner);
+    controller->m_iHomingAttackFrame = 240;
+    for (bool shortens : {false, true})
+    {
+        SCOPED_TRACE(shortens);
+        m_Config->m_bBurstDelayShortensLife = shortens;
+        Ref<Level2DSpawnRecord> r = Record();
+        r->m_fKindParamD = 650.0f;
+        Ref<Level2DAvatar> figure = BuildFigure(r, controller);
+        Ref<List<Ref<Level2DBullet>>> pool = rt::New<List<Ref<Level2DBullet>>>();
+        for (int32_t i = 0; i < 22; ++i)
+            pool->Add(Bullet(22, figure, 0, i, controller));
+        figure->SetBurstPool(0, pool);
+        figure->Reset();
+        EXPECT_FLOAT_EQ(figure->m_fBurstTime, 4.0f) << "frame 240 at 60 a second";
+        figure->CheckBurst(3.99f);
+        EXPECT_TRUE(pool->get_Item(0)->IsWaiting());
+        m_Runner->m_fLevelTime = 4.0f;
+        figure->CheckBurst(4.0f);
+        // Toward +x: three quarters of a turn from up; toward -x: one quarter.
+        Ref<Level2DBullet> east = pool->get_Item(0), west = pool->get_Item(1);
+        EXPECT_NEAR(east->m_fStartTime, 4.0f + 1.5f, 1e-3f);
+        EXPECT_NEAR(west->m_fStartTime, 4.0f + 0.5f, 1e-3f);
+        EXPECT_NEAR(east->m_fLeaveTime, shortens ? 5.0f : 6.5f, 1e-3f);
+        EXPECT_NEAR(west->m_fLeaveTime, shortens ? 5.0f : 5.5f, 1e-3f);
+        EXPECT_EQ(east->m_iVelocityX, 400);
+        EXPECT_EQ(west->m_iVelocityX, -400);
+        EXPECT_TRUE(east->m_bFired);
+        EXPECT_EQ(east->m_fStartSpeed, 650.0f);
+        EXPECT_TRUE(pool->get_Item(2)->IsWaiting());
+        // Once per reset: a later frame fires nothing more.
+        east->m_fStartTime = 99.0f;
+        figure->CheckBurst(8.0f);
+        EXPECT_EQ(east->m_fStartTime, 99.0f);
+        figure->Reset();
+        EXPECT_TRUE(east->IsWaiting()) << "the figure's reset puts the burst back in its pool";
+    }
+}
+
 TEST_F(Level2DBullets, TheFigureGetsEightShotPoolsAndABurstPoolAndLooseBulletsWaitInTheirLists)
 {
     Ref<Level2DController> controller = NewController(m_Runner);
