@@ -44,6 +44,17 @@ T PatternValue(Ref<rt::Array<T>> values, int32_t type)
 {
     return values != nullptr && values->get_Length() >= type ? (*values)[type - 1] : T(0);
 }
+// A type's fan; none when it is too wide for a row (refused and logged at
+// set-up).
+void ReadPattern(Ref<Level2DElementConfig> c, int32_t type, int32_t* n, float* spread, float* speed)
+{
+    const int32_t count = PatternValue(c->m_aPatternCount, type);
+    if (count < 0 || count > Level2DAvatar::kMaxPatternCount)
+        return;
+    *n = count;
+    *spread = PatternValue(c->m_aPatternSpread, type);
+    *speed = PatternValue(c->m_aPatternSpeed, type);
+}
 }  // namespace
 
 void Level2DAvatar::SetUpPatterns(Ref<Level2DElementConfig> shotBullets)
@@ -150,11 +161,7 @@ void Level2DAvatar::Shoot(int32_t type, float angle)
     float speed = 0.0f;
     Ref<Level2DElementConfig> c = pool->get_Count() > 0 ? pool->get_Item(0)->m_hConfig : nullptr;
     if (c != nullptr && type >= 1 && type <= 3 && !m_abShotTypeRefused[type - 1])
-    {
-        n = PatternValue(c->m_aPatternCount, type);
-        spread = PatternValue(c->m_aPatternSpread, type);
-        speed = PatternValue(c->m_aPatternSpeed, type);
-    }
+        ReadPattern(c, type, &n, &spread, &speed);
     const Z::Vector3 moving = m_vStep.get_sqrMagnitude() > 0.0f ? m_vStep.get_normalized() : Z::Vector3(0.0f, 0.0f, 0.0f);
     FillShotDirections(m_iShotPoolCursor, n, spread, moving);
     Ref<GameSessionState> session = Services::GetSession(false);
@@ -194,14 +201,8 @@ void Level2DAvatar::FireBurst(int32_t type, float angle)
     int32_t n = 0;
     float spread = 0.0f;
     float speed = 0.0f;
-    // A fan too wide for the row was refused and logged at set-up.
-    const int32_t count = type >= 1 && type <= 3 ? PatternValue(m_hConfig->m_aPatternCount, type) : 0;
-    if (count > 0 && count <= kMaxPatternCount && !(type == 3 && m_bBurstRefused))
-    {
-        n = count;
-        spread = PatternValue(m_hConfig->m_aPatternSpread, type);
-        speed = PatternValue(m_hConfig->m_aPatternSpeed, type);
-    }
+    if (type >= 1 && type <= 3 && !(type == 3 && m_bBurstRefused))
+        ReadPattern(m_hConfig, type, &n, &spread, &speed);
     FillFanDirections(m_aBurstDirections, m_iBurstPoolCursor, n, spread);
     Ref<GameSessionState> session = Services::GetSession(false);
     const float now = session != nullptr ? session->GetLevelTime() : 0.0f;
