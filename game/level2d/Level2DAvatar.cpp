@@ -1,6 +1,8 @@
 #include "game/level2d/Level2DAvatar.h"
 
+#include "game/flow/FrameTime.h"
 #include "game/flow/GameSessionState.h"
+#include "game/level2d/Level2DBullet.h"
 #include "game/level2d/Level2DController.h"
 #include "game/input/GameInput.h"
 #include "game/services/ObjectFactory.h"
@@ -22,6 +24,8 @@ void Level2DAvatar::Ctor()
     m_hRespawnRecords = rt::New<List<Ref<Level2DSpawnRecord>>>();
     m_aShotDirections = rt::NewArray<Z::Vector3>(kShotPools * kPoolSize);
     m_aBurstDirections = rt::NewArray<Z::Vector3>(kPoolSize);
+    m_hShotPools = rt::NewArray<Ref<List<Ref<Level2DBullet>>>>(kShotPools);
+    m_hBurstPools = rt::NewArray<Ref<List<Ref<Level2DBullet>>>>(1);
     Level2DElement::Ctor();
 }
 
@@ -39,6 +43,17 @@ template <typename T>
 T PatternValue(Ref<rt::Array<T>> values, int32_t type)
 {
     return values != nullptr && values->get_Length() >= type ? (*values)[type - 1] : T(0);
+}
+// A type's fan; none when it is too wide for a row (refused and logged at
+// set-up).
+void ReadPattern(Ref<Level2DElementConfig> c, int32_t type, int32_t* n, float* spread, float* speed)
+{
+    const int32_t count = PatternValue(c->m_aPatternCount, type);
+    if (count < 0 || count > Level2DAvatar::kMaxPatternCount)
+        return;
+    *n = count;
+    *spread = PatternValue(c->m_aPatternSpread, type);
+    *speed = PatternValue(c->m_aPatternSpeed, type);
 }
 }  // namespace
 
@@ -122,6 +137,102 @@ Z::Vector3 Level2DAvatar::GetBurstDirection(int32_t row, int32_t i)
     return (*m_aBurstDirections)[i];
 }
 
+void Level2DAvatar::SetShotPool(int32_t i, Ref<List<Ref<Level2DBullet>>> pool)
+{
+    if (i < 0 || i >= m_hShotPools->get_Length())
+        rt::RaiseNamed("System", "IndexOutOfRangeException", "i");
+    (*m_hShotPools)[i] = pool;
+}
+
+void Level2DAvatar::SetBurstPool(int32_t i, Ref<List<Ref<Level2DBullet>>> pool)
+{
+    if (i < 0 || i >= m_hBurstPools->get_Length())
+        rt::RaiseNamed("System", "IndexOutOfRangeException", "i");
+    (*m_hBurstPools)[i] = pool;
+}
+
+void Level2DAvatar::Shoot(int32_t type, float angle)
+{
+    Ref<List<Ref<Level2DBullet>>> pool = (*m_hShotPools)[m_iShotPoolCursor];
+    if (pool == nullptr)
+        return;
+    int32_t n = 0;
+    float spread = 0.0f;
+    float speed = 0.0f;
+    Ref<Level2DElementConfig> c = pool->get_Count() > 0 ? pool->get_Item(0)->m_hConfig : nullptr;
+    if (c != nullptr && type >= 1 && type <= 3 && !m_abShotTypeRefused[type - 1])
+        ReadPattern(c, type, &n, &spread, &speed);
+    const Z::Vector3 moving = m_vStep.get_sqrMagnitude() > 0.0f ? m_vStep.get_normalized() : Z::Vector3(0.0f, 0.0f, 0.0f);
+    FillShotDirections(m_iShotPoolCursor, n, spread, moving);
+    Ref<GameSessionState> session = Services::GetSession(false);
+    const float now = session != nullptr ? session->GetLevelTime() : 0.0f;
+    const Z::Quaternion turn = Z::Quaternion::Euler(0.0f, 0.0f, -angle);
+    for (int32_t i = 0; i < 2 * n && i < pool->get_Count(); ++i)
+    {
+        Ref<Level2DBullet> b = pool->get_Item(i);
+        const Z::Vector3 d = turn * GetShotDirection(m_iShotPoolCursor, i).get_normalized();
+        PlaceShot(b, d, now);
+        b->m_iVelocityX = static_cast<int32_t>(speed * d.x);
+        b->m_iVelocityY = static_cast<int32_t>(speed * d.y);
+    }
+    // The grace time and the shot pose start even when the type fires nothing.
+    m_fShotTimer = 0.0f;
+    m_iShotPoolCursor = (m_iShotPoolCursor + 1) % kShotPools;
+}
+
+void Level2DAvatar::PlaceShot(Ref<Level2DBullet> b, Z::Vector3 d, float start)
+{
+    b->Reset();
+    const Z::Vector3 at = m_hRootNode->m_hTransform->get_localPosition() + d * b->m_hConfig->m_fRadius;
+    b->m_hRootNode->m_localPosition = at;
+    b->m_hRootNode->m_hTransformState->m_position = at;
+    b->m_hRootNode->m_hTransform->set_localPosition(at);
+    b->m_fStartTime = start;
+    b->UpdateBeatAlignment();
+    const float rate = b->m_hConfig->m_fBulletLifetimeRate;
+    b->m_fLeaveTime = rate > -0.001f && m_hController != nullptr ? start + m_hController->BeatsToSeconds(1.0f / rate) : -1.0f;
+}
+
+void Level2DAvatar::FireBurst(int32_t type, float angle)
+{
+    Ref<List<Ref<Level2DBullet>>> pool = (*m_hBurstPools)[m_iBurstPoolCursor];
+    if (pool == nullptr)
+        return;
+    int32_t n = 0;
+    float spread = 0.0f;
+    float speed = 0.0f;
+    if (type >= 1 && type <= 3 && !(type == 3 && m_bBurstRefused))
+        ReadPattern(m_hConfig, type, &n, &spread, &speed);
+    FillFanDirections(m_aBurstDirections, m_iBurstPoolCursor, n, spread);
+    Ref<GameSessionState> session = Services::GetSession(false);
+    const float now = session != nullptr ? session->GetLevelTime() : 0.0f;
+    const Z::Quaternion turn = Z::Quaternion::Euler(0.0f, 0.0f, angle);
+    for (int32_t i = 0; i < 2 * n && i < pool->get_Count(); ++i)
+    {
+        Ref<Level2DBullet> b = pool->get_Item(i);
+        const Z::Vector3 d = turn * GetBurstDirection(m_iBurstPoolCursor, i).get_normalized();
+        // Counter-clockwise from straight up, a full turn taking burstDelayPerTurn.
+        const float a = Z::Quaternion::FromToRotation(Z::Vector3(0.0f, 1.0f, 0.0f), d).get_eulerAngles().z;
+        const float delay = a / 360.0f * m_hConfig->m_fBurstDelayPerTurn;
+        PlaceShot(b, d, now + delay);
+        if (b->m_fLeaveTime >= 0.0f && m_hConfig->m_bBurstDelayShortensLife)
+            b->m_fLeaveTime -= delay;
+        b->m_iVelocityX = static_cast<int32_t>(speed * d.x);
+        b->m_iVelocityY = static_cast<int32_t>(speed * d.y);
+        b->Launch(m_fKindParamD);
+    }
+    m_fShotTimer = 0.0f;
+    m_iBurstPoolCursor = (m_iBurstPoolCursor + 1) % m_hBurstPools->get_Length();
+}
+
+void Level2DAvatar::CheckBurst(float t)
+{
+    if (m_fBurstTime < 0.0f || t < m_fBurstTime)
+        return;
+    FireBurst(3, m_hRootNode->m_hTransform->get_localRotation().get_eulerAngles().z);
+    m_fBurstTime = -1.0f;
+}
+
 void Level2DAvatar::SetStart(float x, float y, float time)
 {
     m_fStartX = x;
@@ -135,6 +246,15 @@ void Level2DAvatar::Reset()
     m_vStep = Z::Vector3(0.0f, 0.0f, 0.0f);
     m_fCollectTimerA = m_fCollectTimerB = m_fShotTimer = 10.0f;
     m_fCollectWeightA = m_fCollectWeightB = m_fShotWeight = 1.0f;
+    m_iShotPoolCursor = m_iBurstPoolCursor = 0;
+    for (int32_t m = 0; m < m_hShotPools->get_Length(); ++m)
+        if (Ref<List<Ref<Level2DBullet>>> pool = (*m_hShotPools)[m]; pool != nullptr)
+            for (int32_t i = 0; i < pool->get_Count(); ++i)
+                pool->get_Item(i)->Reset();
+    m_fBurstTime = FrameTime::ToSeconds(m_hController != nullptr ? m_hController->m_iHomingAttackFrame : kHomingAttackFrame);
+    if (Ref<List<Ref<Level2DBullet>>> pool = (*m_hBurstPools)[0]; pool != nullptr)
+        for (int32_t i = 0; i < pool->get_Count(); ++i)
+            pool->get_Item(i)->Reset();
 }
 
 void Level2DAvatar::SeekTo(float levelTime)
@@ -181,6 +301,7 @@ void Level2DAvatar::Update(float dt, float t)
     m_fCollectWeightA = weight(m_fCollectTimerA, kCollectPhaseA);
     m_fCollectWeightB = weight(m_fCollectTimerB, kCollectPhaseB);
     m_fShotWeight = weight(m_fShotTimer, kShotPhase);
+    CheckBurst(t);
 }
 
 void Level2DAvatar::Steer(float, float k, Z::Vector2 stick)
@@ -282,7 +403,12 @@ void Game::Level2DAvatar::rt_Describe(rt::ClassBuilder<Level2DAvatar>& b)
         .Field("m_hRespawnRecords", &Level2DAvatar::m_hRespawnRecords)
         .Field("m_aShotDirections", &Level2DAvatar::m_aShotDirections)
         .Field("m_aBurstDirections", &Level2DAvatar::m_aBurstDirections)
-        .Field("m_hShotBulletConfig", &Level2DAvatar::m_hShotBulletConfig);
+        .Field("m_hShotBulletConfig", &Level2DAvatar::m_hShotBulletConfig)
+        .Field("m_hShotPools", &Level2DAvatar::m_hShotPools)
+        .Field("m_hBurstPools", &Level2DAvatar::m_hBurstPools)
+        .Field("m_iShotPoolCursor", &Level2DAvatar::m_iShotPoolCursor)
+        .Field("m_iBurstPoolCursor", &Level2DAvatar::m_iBurstPoolCursor)
+        .Field("m_fBurstTime", &Level2DAvatar::m_fBurstTime);
 }
 
 ZERUZ_REGISTER(Game::Level2DAvatar)

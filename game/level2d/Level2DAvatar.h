@@ -9,6 +9,7 @@
 
 namespace Game
 {
+struct Level2DBullet;
 struct Level2DAvatar : Level2DElement
 {
     static constexpr const char kRootNodeName[] = "Level2DFigure";
@@ -21,6 +22,8 @@ struct Level2DAvatar : Level2DElement
     static constexpr int32_t kPoolSize = 22;
     // A fan side of at most 11 bullets: both sides fill a row of 22.
     static constexpr int32_t kMaxPatternCount = kPoolSize / 2;
+    // The controller's default level frame of the homing burst.
+    static constexpr int32_t kHomingAttackFrame = 11425;
 
     float m_fCollectTimerA;
     float m_fCollectWeightA;
@@ -43,6 +46,14 @@ struct Level2DAvatar : Level2DElement
     bool m_bBurstRefused;
     // The root's displacement in the last movement step, pixels per frame.
     ZeruzEngine::Vector3 m_vStep;
+    // The eight shot pools and the burst pool the controller built, used
+    // in turn.
+    Ref<rt::Array<Ref<List<Ref<Level2DBullet>>>>> m_hShotPools;
+    Ref<rt::Array<Ref<List<Ref<Level2DBullet>>>>> m_hBurstPools;
+    int32_t m_iShotPoolCursor;
+    int32_t m_iBurstPoolCursor;
+    // Level time of the pending homing burst; -1 once fired.
+    float m_fBurstTime;
 
     void Ctor();
     void Setup(Ref<Level2DSpawnRecord> record, Ref<SceneNode> parent, Ref<Level2DController> controller) override;
@@ -53,6 +64,16 @@ struct Level2DAvatar : Level2DElement
     bool TouchedBy(Ref<Level2DElement> other) override;
 
     void SetStart(float x, float y, float time);
+    void SetShotPool(int32_t i, Ref<List<Ref<Level2DBullet>>> pool);
+    void SetBurstPool(int32_t i, Ref<List<Ref<Level2DBullet>>> pool);
+    // One shot of type 1..3 from the next pool: both fans, turned by
+    // -angle degrees, placed at the bullets' radius around the figure.
+    void Shoot(int32_t type, float angle);
+    // The homing burst from the burst pool, the figure's own fan turned by
+    // +angle, each bullet starting later by its direction's share of a turn.
+    void FireBurst(int32_t type, float angle);
+    // Fires the pending burst once its time has come.
+    void CheckBurst(float levelTime);
     void AddRespawnRecord(Ref<Level2DSpawnRecord> record) { m_hRespawnRecords->Add(record); }
     // A pickup of kind 1 or 11 restarts its collect pose.
     void OnPickupTouched(int32_t kind);
@@ -88,6 +109,8 @@ struct Level2DAvatar : Level2DElement
     ZERUZ_CLASS(Level2DAvatar, Level2DElement, "Game.dll", "Game", "Level2DAvatar");
 
 private:
+    // A pool bullet reset and placed at distance r along d from the root.
+    void PlaceShot(Ref<Level2DBullet> b, ZeruzEngine::Vector3 d, float start);
     // The checks a contact and a hazard share: not killed, past the grace
     // time after a shot, and touchable itself.
     bool CanBeHit();

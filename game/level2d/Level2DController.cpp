@@ -1,4 +1,5 @@
 #include "game/level2d/Level2DController.h"
+#include "game/level2d/Level2DBullet.h"
 
 #include <cmath>
 #include <limits>
@@ -212,8 +213,22 @@ void Level2DController::CreateElement(Ref<Level2DSpawnRecord> record)
         }
         m_hPlayer = rt::New<Level2DAvatar>();
         m_hPlayer->Setup(record, m_hRoot, Ref<Level2DController>(this));
-        e = m_hPlayer;
+        m_hAllElements->Add(m_hPlayer);
+        for (int32_t m = 0; m < Level2DAvatar::kShotPools; ++m)
+            m_hPlayer->SetShotPool(m, CreatePool(m_hPlayer, 14, m));
+        m_hPlayer->SetBurstPool(0, CreatePool(m_hPlayer, 22, 0));
+        return;
+    case 12: case 13: case 20:
+    case 14: case 22:
+    {
+        // A bullet record nobody owns: set up like a pooled one, it waits
+        // for ever.  Ring and boss bullets need their owner and make none.
+        Ref<Level2DBullet> b = rt::New<Level2DBullet>();
+        b->Setup(record, m_hRoot, Ref<Level2DController>(this));
+        (record->m_iKind == 14 || record->m_iKind == 22 ? m_hPlayerShots : m_hHostiles)->Add(b);
+        e = b;
         break;
+    }
     case 2: case 3: case 10: case 15: case 17:
         e = rt::New<Level2DStandardElement>();
         e->Setup(record, m_hRoot, Ref<Level2DController>(this));
@@ -226,6 +241,25 @@ void Level2DController::CreateElement(Ref<Level2DSpawnRecord> record)
         return;
     }
     m_hAllElements->Add(e);
+}
+
+Ref<List<Ref<Level2DBullet>>> Level2DController::CreatePool(Ref<Level2DElement> owner, int32_t kind, int32_t group)
+{
+    Ref<List<Ref<Level2DBullet>>> pool = rt::New<List<Ref<Level2DBullet>>>(Level2DAvatar::kPoolSize);
+    for (int32_t i = 0; i < Level2DAvatar::kPoolSize; ++i)
+    {
+        Ref<Level2DSpawnRecord> r = rt::New<Level2DSpawnRecord>();
+        r->m_iKind = kind;
+        r->m_fHitTime = Level2DBullet::kWaiting;
+        r->m_fLeaveTime = -1.0f;
+        Ref<Level2DBullet> b = rt::New<Level2DBullet>();
+        b->Bind(owner, group, i);
+        b->Setup(r, m_hRoot, Ref<Level2DController>(this));
+        pool->Add(b);
+        m_hPlayerShots->Add(b);
+        m_hAllElements->Add(b);
+    }
+    return pool;
 }
 
 void Level2DController::SortBackgrounds()

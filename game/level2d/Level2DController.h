@@ -206,13 +206,18 @@ struct Level2DController : LevelActor
 
     // The background transitions.
     void SortBackgrounds();
+    // The element of one spawn record, by its kind, in the lists its kind
+    // belongs to.
+    void CreateElement(Ref<Level2DSpawnRecord> record);
+    // 22 bullets of the kind owned by the element, group number group,
+    // each also a player shot.
+    Ref<List<Ref<Level2DBullet>>> CreatePool(Ref<Level2DElement> owner, int32_t kind, int32_t group);
     void SeekBackgrounds(float levelTime);
     void StepBackgrounds(float dt, float levelTime);
 
     ZERUZ_CLASS(Level2DController, LevelActor, "Game.dll", "Game", "Level2DController");
 
 private:
-    void CreateElement(Ref<Level2DSpawnRecord> record);
     void ShotPassOverGathered(Level2DElement* shot);
     void MoveUiRenderers(int32_t layer);
     void RestoreCamera();

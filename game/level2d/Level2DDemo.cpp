@@ -26,7 +26,15 @@ void Level2DDemo::Start()
     // The level's table takes the kind's prefab and the hit-box marker
     // from the resources, as a level saved without its own prefabs does.
     m_hController->m_hPrefabTable->GetPrefab(kKind);
+    m_hController->m_hPrefabTable->GetPrefab(0);
     m_hController->m_hPrefabTable->LoadBulletPrefabs();
+
+    Ref<Level2DSpawnRecord> figure = rt::New<Level2DSpawnRecord>();
+    figure->m_iKind = 0;
+    figure->m_fHitTime = kHitTime;
+    figure->m_iPositionX = kFigureX;
+    figure->m_iPositionY = kFigureY;
+    m_hController->m_hSpawnRecords->Add(figure);
 
     Ref<Level2DSpawnRecord> record = rt::New<Level2DSpawnRecord>();
     record->m_iKind = kKind;
@@ -43,6 +51,11 @@ void Level2DDemo::Update()
     const float dt = Z::Time::get_deltaTime();
     m_fTime += dt;
     m_hRunner->m_fLevelTime = m_fTime;
+    if (!m_bShot && m_fTime >= kShotTime && m_hController->m_hPlayer != nullptr)
+    {
+        m_bShot = true;
+        m_hController->m_hPlayer->Shoot(2, 0.0f);
+    }
     m_hController->Tick(dt, m_fTime);
     m_hController->TickLate(dt, m_fTime);
 }
@@ -54,6 +67,7 @@ void Game::Level2DDemo::rt_Describe(rt::ClassBuilder<Level2DDemo>& b)
         .Field("m_hController", &Level2DDemo::m_hController, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hRunner", &Level2DDemo::m_hRunner, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_fTime", &Level2DDemo::m_fTime, rt::kFieldPrivate)
+        .Field("m_bShot", &Level2DDemo::m_bShot, rt::kFieldPrivate)
         .Method<&Level2DDemo::Start>("Start")
         .Method<&Level2DDemo::Update>("Update");
 }

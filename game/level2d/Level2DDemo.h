@@ -1,6 +1,7 @@
 // The 2D fixture bundle's driver: it stands in for the level runner of a 2D
 // level, giving the session a runner at 120 BPM, handing the controller one
-// spawn record of a sprite-sheet element and stepping the controller with
+// spawn record of a sprite-sheet element and one of the figure, firing
+// the figure's shot once, and stepping the controller with
 // the frame's time, so that the 2D camera draws into the texture the screen
 // object shows.
 #pragma once
@@ -24,6 +25,17 @@ struct Level2DDemo : ZeruzEngine::MonoBehaviour
     static constexpr int32_t kRows = 2;
     static constexpr int32_t kCell = 5;
     static constexpr float kHitTime = 0.5f;
+    // The figure: a 96-pixel yellow square at (-500, 200); at kShotTime it
+    // fires a type-2 shot, one 32-pixel orange bullet each way along x,
+    // 80 pixels out, resting through a 0.125-s intro, then 600 px/s.
+    static constexpr int32_t kFigureX = -500;
+    static constexpr int32_t kFigureY = 200;
+    static constexpr float kFigureSize = 96.0f;
+    static constexpr float kShotTime = 0.5f;
+    static constexpr float kShotRadius = 80.0f;
+    static constexpr float kShotSize = 32.0f;
+    static constexpr float kShotSpeed = 600.0f;
+    static constexpr float kShotIntro = 0.125f;
     static constexpr int32_t kTextureWidth = 1280;
     static constexpr int32_t kTextureHeight = 720;
     // The screen quad's size in the main camera's units: 16:9 as the
@@ -35,6 +47,7 @@ struct Level2DDemo : ZeruzEngine::MonoBehaviour
     Ref<Level2DController> m_hController;
     Ref<LevelRunner> m_hRunner;
     float m_fTime;
+    bool m_bShot;
 
     void Start();
     void Update();

@@ -63,7 +63,7 @@ void Level2DStandardElement::Update(float dt, float t)
         SetVisible(false);
         return;
     }
-    if (!m_bVisible)
+    if (!m_bVisible && MayShow())
         SetVisible(true);
     if (!m_bDying)
     {
@@ -177,7 +177,7 @@ void Level2DStandardElement::StepIntro(float, float t)
     m_bAppearPending = true;
 }
 
-void Level2DStandardElement::StepMain(float dt, float)
+void Level2DStandardElement::StepMain(float dt, float t)
 {
     if (m_bAppearPending)
     {
@@ -189,9 +189,17 @@ void Level2DStandardElement::StepMain(float dt, float)
     Ref<GameSessionState> session = Services::GetSession(false);
     const float offset = -(m_fBeatAnchor + GetIntroDuration());
     const float m = 1.0f - session->GetBeatPulseSpanAt(m_fCycleBeats, offset);
-    Ref<TransformState> root = m_hRootNode->m_hTransformState;
-    root->m_position.x += static_cast<float>(m_iVelocityX) * dt;
-    root->m_position.y += static_cast<float>(m_iVelocityY) * dt;
+    if (IsHomingKind())
+    {
+        const float life = m_fLeaveTime - m_fStartTime;
+        StepHoming(dt, t, life != 0.0f ? (t - m_fStartTime) / life : 0.0f);
+    }
+    else
+    {
+        Ref<TransformState> root = m_hRootNode->m_hTransformState;
+        root->m_position.x += static_cast<float>(m_iVelocityX) * dt;
+        root->m_position.y += static_cast<float>(m_iVelocityY) * dt;
+    }
     PlaceRootWithPath();
     Face();
     ApplyPhase(kMainPhase, m);
@@ -227,6 +235,10 @@ void Level2DStandardElement::StepExit(int32_t phase, float dt)
         root->m_position.x += static_cast<float>(m_iVelocityX) * dt;
         root->m_position.y += static_cast<float>(m_iVelocityY) * dt;
         PlaceRootWithPath();
+    }
+    else if (IsHomingKind())
+    {
+        StepHomingExit(dt);
     }
     ApplyPhase(phase, u);
     Ref<Level2DPhaseEntry> p = m_hConfig->GetPhase(phase);
@@ -266,6 +278,13 @@ bool Level2DStandardElement::TouchedBy(Ref<Level2DElement>)
 }
 
 void Level2DStandardElement::FireMuzzleEffects() { ++m_iFireCount; }
+
+void Level2DStandardElement::StepHoming(float dt, float, float)
+{
+    Ref<TransformState> root = m_hRootNode->m_hTransformState;
+    root->m_position.x += static_cast<float>(m_iVelocityX) * dt;
+    root->m_position.y += static_cast<float>(m_iVelocityY) * dt;
+}
 }  // namespace Game
 
 void Game::Level2DStandardElement::rt_Describe(rt::ClassBuilder<Level2DStandardElement>& b)

@@ -33,6 +33,13 @@ struct Level2DStandardElement : Level2DElement
     virtual void StepIntro(float dt, float levelTime);
     virtual void StepMain(float dt, float levelTime);
     virtual bool KeepsOffScreen() { return false; }
+    // Whether the element may show once started; the bullets hold back.
+    virtual bool MayShow() { return true; }
+    // The root motion of the homing kinds in the main step (p the life
+    // progress) and in the leave and die steps.
+    virtual void StepHoming(float dt, float levelTime, float lifeProgress);
+    virtual void StepHomingExit(float) {}
+    bool IsHomingKind() { return m_iKind == 20 || m_iKind == 22; }
 
     void StepExit(int32_t phase, float dt);
     void CheckOffScreen();
@@ -43,10 +50,12 @@ struct Level2DStandardElement : Level2DElement
 
     ZERUZ_CLASS(Level2DStandardElement, Level2DElement, "Game.dll", "Game", "Level2DStandardElement");
 
-private:
-    // The logical root position plus the beat-looped path offset, and the
-    // turn toward the motion.
+protected:
+    // The logical root position plus the beat-looped path offset.
     void PlaceRootWithPath();
+
+private:
+    // The turn toward the motion.
     void Face();
     void ApplyPhase(int32_t phase, float u);
     bool KeepsMovingWhileExiting() { return m_iKind == 9 || m_iKind == 12 || m_iKind == 13 || m_iKind == 21; }

@@ -61,6 +61,8 @@ void Level2DElementConfig::Ctor()
     m_iSheetRows = 1;
     m_fFireFrequency = 1.0f;
     m_fHazardProgressLimit = 1.0f;
+    m_fBulletLifetimeRate = 1.0f;
+    m_fHomingSpeedFactor = 1.0f;
     m_aPatternSpeed = rt::NewArray<float>(3);
     m_aPatternSpread = rt::NewArray<float>(3);
     m_aPatternCount = rt::NewArray<int32_t>(3);
@@ -188,7 +190,17 @@ void Game::Level2DElementConfig::rt_Describe(rt::ClassBuilder<Level2DElementConf
         .Field("m_fHazardProgressLimit", &Level2DElementConfig::m_fHazardProgressLimit)
         .Field("m_aPatternSpeed", &Level2DElementConfig::m_aPatternSpeed)
         .Field("m_aPatternSpread", &Level2DElementConfig::m_aPatternSpread)
-        .Field("m_aPatternCount", &Level2DElementConfig::m_aPatternCount);
+        .Field("m_aPatternCount", &Level2DElementConfig::m_aPatternCount)
+        .Field("m_fRadius", &Level2DElementConfig::m_fRadius)
+        .Field("m_fBulletLifetimeRate", &Level2DElementConfig::m_fBulletLifetimeRate)
+        .Field("m_fHomingStart", &Level2DElementConfig::m_fHomingStart)
+        .Field("m_fHomingLockEnd", &Level2DElementConfig::m_fHomingLockEnd)
+        .Field("m_fHomingVelocityBlend", &Level2DElementConfig::m_fHomingVelocityBlend)
+        .Field("m_fHomingSpeedBlend", &Level2DElementConfig::m_fHomingSpeedBlend)
+        .Field("m_fHomingSpeedFactor", &Level2DElementConfig::m_fHomingSpeedFactor)
+        .Field("m_bHomingEndsAtTarget", &Level2DElementConfig::m_bHomingEndsAtTarget)
+        .Field("m_fBurstDelayPerTurn", &Level2DElementConfig::m_fBurstDelayPerTurn)
+        .Field("m_bBurstDelayShortensLife", &Level2DElementConfig::m_bBurstDelayShortensLife);
 }
 
 void Game::Level2DPrefabTable::rt_Describe(rt::ClassBuilder<Level2DPrefabTable>& b)

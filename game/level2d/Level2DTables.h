@@ -114,6 +114,24 @@ struct Level2DElementConfig : ZeruzEngine::MonoBehaviour
     Ref<rt::Array<float>> m_aPatternSpeed;
     Ref<rt::Array<float>> m_aPatternSpread;
     Ref<rt::Array<int32_t>> m_aPatternCount;
+    // Of a bullet kind: pixels from the shooter where it is placed, and
+    // its lifetime in cycles per beat (-0.001 or less: no leave time).
+    float m_fRadius;
+    float m_fBulletLifetimeRate;
+    // Of the homing bullets (kinds 20 and 22): the life progress from which
+    // they home and up to which they re-read their target, how far their
+    // velocity and speed blend toward the target's, and the speed factor.
+    float m_fHomingStart;
+    float m_fHomingLockEnd;
+    float m_fHomingVelocityBlend;
+    float m_fHomingSpeedBlend;
+    float m_fHomingSpeedFactor;
+    // Of an owner of homing bullets: its bullets end at their target.
+    bool m_bHomingEndsAtTarget;
+    // Of the figure: seconds a burst bullet starts later per full turn of
+    // its direction, and whether that delay shortens its life.
+    float m_fBurstDelayPerTurn;
+    bool m_bBurstDelayShortensLife;
 
     void Ctor();
     // The phase's entry; null when the list is shorter.

@@ -19,6 +19,7 @@
 #include "game/flow/LevelRunner.h"
 #include "game/level2d/Level2DAvatar.h"
 #include "game/level2d/Level2DBackground.h"
+#include "game/level2d/Level2DBullet.h"
 #include "game/level2d/Level2DController.h"
 #include "game/level2d/Level2DElement.h"
 #include "game/level2d/Level2DStandardElement.h"
@@ -421,6 +422,9 @@ struct TestSession : GameFlowController
     float m_fValue;
     bool m_bPresenting;
     void RegisterLevelRunner(Ref<LevelRunner>) override {}
+    // The score events the elements report: kind and value of each.
+    void RaiseScoreEventAt(int32_t kind, int32_t value, float, float, float) override { m_ScoreEvents.emplace_back(kind, value); }
+    std::vector<std::pair<int32_t, int32_t>> m_ScoreEvents;
     ZERUZ_CLASS(TestSession, GameFlowController, "Game.dll", "Level2DTests", "TestSession") {}
 };
 
@@ -1702,6 +1706,410 @@ TEST_F(Level2DStandard, KindThreeNeverFiresOnItsFirstMainStepAfterAReset)
     Run(e, 3.55f, 5.5f);
     EXPECT_GE(e->m_iFireCount, 3);
     EXPECT_LE(e->m_iFireCount, 5);
+}
+
+// --- the bullets ----------------------------------------------------------------
+
+// Bullets on the kind-9 sprite, each kind sharing the world's configuration
+// (intro 1 s at 120 BPM), owned by whom the test says.
+class Level2DBullets : public Level2DStandard
+{
+protected:
+    void SetUp() override
+    {
+        Level2DStandard::SetUp();
+        for (int32_t kind : {0, 2, 12, 13, 14, 16, 20, 22})
+            m_Table->SetSlot(Level2DKinds::SlotOf(kind), m_Prefab);
+    }
+    Ref<Level2DBullet> Bullet(int32_t kind, Ref<Level2DElement> owner = nullptr, int32_t group = 0, int32_t index = -1,
+                              Ref<Level2DController> controller = nullptr)
+    {
+        Ref<Level2DSpawnRecord> r = rt::New<Level2DSpawnRecord>();
+        r->m_iKind = kind;
+        r->m_fHitTime = Level2DBullet::kWaiting;
+        r->m_fLeaveTime = -1.0f;
+        r->m_iPositionX = 40;
+        r->m_iPositionY = -30;
+        r->m_hPrefab = Instance("level2d/elements/kind09");
+        Ref<Level2DConfigTable> configs = Services::m_hTunables->GetLevel2DConfigTable();
+        configs->FillFrom(m_Table);
+        Ref<Level2DBullet> b = rt::New<Level2DBullet>();
+        b->Bind(owner, group, index);
+        b->Setup(r, nullptr, controller);
+        configs->Clear();
+        return b;
+    }
+    // Fired as an owner fires it: at the level time, from p with v.
+    static void Fire(Ref<Level2DBullet> b, float t, Z::Vector3 p, int32_t vx, int32_t vy, float life, float speed = -1.0f)
+    {
+        b->Reset();
+        b->m_hRootNode->m_localPosition = p;
+        b->m_hRootNode->m_hTransformState->m_position = p;
+        b->m_hRootNode->m_hTransform->set_localPosition(p);
+        b->m_fStartTime = t;
+        b->m_fLeaveTime = t + life;
+        b->m_iVelocityX = vx;
+        b->m_iVelocityY = vy;
+        if (speed >= 0.0f)
+            b->Launch(speed);
+    }
+    void Run(Ref<Level2DBullet> b, float from, float to, float dt = 0.05f)
+    {
+        for (float t = from; t < to + 1e-4f; t += dt)
+        {
+            m_Runner->m_fLevelTime = t;
+            b->Update(dt, t);
+        }
+    }
+    static Z::Vector3 Root(Ref<Level2DBullet> b) { return b->m_hRootNode->m_hTransform->get_localPosition(); }
+    TestSession* Session() { return static_cast<TestSession*>(Services::m_hSession.Get()); }
+};
+
+TEST_F(Level2DBullets, APooledBulletNeitherShowsNorMovesUntilFiredAndOneNobodyOwnsNeverShows)
+{
+    Ref<Level2DAvatar> figure = BuildFigure(Record());
+    for (int32_t kind : {12, 13, 14, 20, 22})
+    {
+        SCOPED_TRACE(kind);
+        Ref<Level2DBullet> loose = Bullet(kind);
+        Ref<Level2DBullet> pooled = Bullet(kind, figure, 1, 0);
+        for (Ref<Level2DBullet> b : {loose, pooled})
+        {
+            const Z::Vector3 before = Root(b);
+            EXPECT_TRUE(b->IsWaiting());
+            EXPECT_EQ(b->m_iVelocityX, 0);
+            Run(b, 0.0f, 30.0f, 0.25f);
+            EXPECT_FALSE(b->m_bVisible);
+            EXPECT_EQ(Root(b).x, before.x);
+            EXPECT_EQ(Root(b).y, before.y);
+            // The owner's and the level's resets keep it waiting.
+            b->SeekTo(12.0f);
+            b->Update(0.05f, 12.0f);
+            EXPECT_FALSE(b->m_bVisible);
+            EXPECT_TRUE(b->IsWaiting());
+        }
+        const float depth = kind == 14 || kind == 20 || kind == 22 ? 5.0f : 0.0f;
+        EXPECT_EQ(pooled->m_hRootNode->m_localPosition.z, depth);
+    }
+    // Fired, it shows from its start and flies straight at its velocity
+    // once the 1-s intro is over.
+    Ref<Level2DBullet> b = Bullet(14, figure, 1, 0);
+    figure->FillShotDirections(1, 1, 0.0f, Z::Vector3(1.0f, 0.0f, 0.0f));
+    Fire(b, 2.0f, Z::Vector3(10.0f, 20.0f, 5.0f), 100, -40, 10.0f);
+    Run(b, 0.0f, 1.95f);
+    EXPECT_FALSE(b->m_bVisible);
+    Run(b, 2.0f, 2.9f);
+    EXPECT_TRUE(b->m_bVisible);
+    const Z::Vector3 at3 = Root(b);
+    EXPECT_NEAR(at3.x, 10.0f, 1e-3f) << "no motion during the intro";
+    // About a second of main steps (one 0.05-s step either way).
+    Run(b, 2.95f, 3.95f);
+    EXPECT_NEAR(Root(b).x - at3.x, 100.0f, 5.5f);
+    EXPECT_NEAR((Root(b).y - at3.y) / (Root(b).x - at3.x), -0.4f, 1e-3f);
+    // The intro turns it to its direction in the owner's table: +x.
+    const Z::Vector3 up = b->m_hRootNode->m_hTransform->get_localRotation() * Z::Vector3(0.0f, 1.0f, 0.0f);
+    EXPECT_NEAR(up.x, 1.0f, 1e-4f);
+    // Killed, it stays hidden: dying bullets never show again.
+    b->m_bDying = true;
+    b->SetVisible(false);
+    Run(b, 4.05f, 4.2f);
+    EXPECT_FALSE(b->m_bVisible);
+}
+
+TEST_F(Level2DBullets, HomingStartsAfterHomingStartAndLocksItsTargetAtHomingLockEnd)
+{
+    // A boss bullet from (400, 0) launched straight up; the figure at (0, 300).
+    // Fully blended from a tenth of the homing on.
+    m_Config->m_fHomingVelocityBlend = 10.0f;
+    m_Config->m_fHomingSpeedBlend = 0.0f;
+    Ref<Level2DController> controller = NewController(m_Runner);
+    Ref<Level2DAvatar> figure = BuildFigure(Record(), controller);
+    controller->m_hPlayer = figure;
+    auto placeFigure = [&](float x, float y) {
+        figure->m_hRootNode->m_hTransform->set_localPosition(Z::Vector3(x, y, 5.0f));
+    };
+    struct Case
+    {
+        float start;
+        float lockEnd;
+        bool homes;
+    } const cases[] = {{1.0f, 1.0f, false}, {1.5f, 1.0f, false}, {0.0f, 0.5f, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.start);
+        m_Config->m_fHomingStart = c.start;
+        m_Config->m_fHomingLockEnd = c.lockEnd;
+        placeFigure(0.0f, 300.0f);
+        Ref<Level2DBullet> b = Bullet(20, nullptr, 0, 0, controller);
+        // Intro 1 s, then 4 s of flight: life progress runs 0.2 .. 1.
+        Fire(b, 1.0f, Z::Vector3(400.0f, 0.0f, 5.0f), 0, 200, 5.0f, 200.0f);
+        Run(b, 1.0f, 2.0f);
+        const Z::Vector3 launched = Root(b);
+        Run(b, 2.05f, 3.0f);
+        if (!c.homes)
+        {
+            EXPECT_FALSE(b->m_bTracking);
+            EXPECT_NEAR(Root(b).x, launched.x, 1e-3f);
+            EXPECT_NEAR(Root(b).y - launched.y, 200.0f, 0.5f);
+            continue;
+        }
+        // Progress 0.4 now: still re-reading the target.
+        EXPECT_TRUE(b->m_bTracking);
+        const Z::Vector3 seen = figure->GetPosition();
+        EXPECT_NEAR(b->GetTarget().x, seen.x, 1e-3f);
+        EXPECT_LT(Root(b).x, launched.x) << "it bends toward the figure";
+        // Past progress 0.5 the figure moves away; the bullet keeps the last target.
+        Run(b, 3.05f, 3.6f);
+        placeFigure(-800.0f, -400.0f);
+        Run(b, 3.65f, 4.2f);
+        EXPECT_NEAR(b->GetTarget().x, seen.x, 1e-3f);
+        EXPECT_NEAR(b->GetTarget().y, seen.y, 1e-3f);
+        const Z::Vector3 toward = (b->GetTarget() - b->GetPosition()).get_normalized();
+        const Z::Vector3 v = b->m_vHomingVelocity.get_normalized();
+        EXPECT_GT(v.x * toward.x + v.y * toward.y, 0.99f) << "it steers to the locked point, not the figure";
+    }
+}
+
+TEST_F(Level2DBullets, AShotScoresOnlyOnDestructibleElementsAndEndsOnlyWhenItselfDestructible)
+{
+    // The touched element on a configuration of its own.
+    Ref<Z::GameObject> otherPrefab = rt::New<Z::GameObject>(rt::NewString("Other prefab"));
+    Ref<Level2DElementConfig> otherConfig = otherPrefab->AddComponent<Level2DElementConfig>();
+    for (int i = 0; i < Level2DElementConfig::kPhases; ++i)
+    {
+        Ref<Level2DPhaseEntry> phase = rt::New<Level2DPhaseEntry>();
+        phase->m_fRate = 1.0f;
+        otherConfig->m_hPhases->Add(phase);
+    }
+    m_Table->SetSlot(Level2DKinds::SlotOf(2), otherPrefab);
+    Ref<Level2DSpawnRecord> r = Record();
+    r->m_hPrefab = Instance("level2d/elements/kind09");
+    Ref<Level2DStandardElement> target = Standard(r);
+    Ref<Level2DAvatar> figure = BuildFigure(Record());
+    struct Case
+    {
+        bool targetBreaks;
+        bool shotBreaks;
+        bool scores;
+        bool shotDies;
+    } const cases[] = {{false, true, false, false}, {true, false, true, false}, {true, true, true, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.targetBreaks << c.shotBreaks);
+        Session()->m_ScoreEvents.clear();
+        otherConfig->m_bDestructible = c.targetBreaks;
+        m_Config->m_bDestructible = c.shotBreaks;
+        Ref<Level2DBullet> shot = Bullet(14, figure, 0, 0);
+        EXPECT_TRUE(shot->TouchedBy(target));
+        EXPECT_EQ(Session()->m_ScoreEvents.size(), c.scores ? 1u : 0u);
+        if (c.scores && !Session()->m_ScoreEvents.empty())
+        {
+            EXPECT_EQ(Session()->m_ScoreEvents[0], std::make_pair(21, 2));
+        }
+        EXPECT_EQ(shot->IsDying(), c.shotDies);
+        EXPECT_EQ(shot->m_fDieTime, -1.0f) << "a shot's death leaves its die time";
+        EXPECT_FALSE(target->IsDying()) << "the target is the controller's to end";
+    }
+    // A hostile bullet touching the figure: destroyed with its sound, no score.
+    Session()->m_ScoreEvents.clear();
+    m_Config->m_bDestructible = true;
+    m_Runner->m_fLevelTime = 7.0f;
+    Ref<Level2DBullet> hostile = Bullet(12);
+    EXPECT_TRUE(hostile->TouchedBy(figure));
+    EXPECT_TRUE(hostile->IsDying());
+    EXPECT_FLOAT_EQ(hostile->m_fDieTime, 7.0f);
+    EXPECT_TRUE(Session()->m_ScoreEvents.empty());
+}
+
+TEST_F(Level2DBullets, HomingBulletsEndingAtTheirTargetClaimOneImpactASecondOrOnlyTheFirstOfABurst)
+{
+    m_Config->m_bHomingEndsAtTarget = true;
+    m_Config->m_fHomingStart = 2.0f;
+    Ref<Level2DSpawnRecord> br = Record();
+    br->m_iKind = 16;
+    Ref<Level2DStandardElement> boss = Standard(br);
+    Ref<Level2DAvatar> figure = BuildFigure(Record());
+    struct Case
+    {
+        Ref<Level2DElement> owner;
+        int32_t kind;
+        float throttle;
+        int32_t impacts;
+    } const cases[] = {{boss, 20, 5.0f, 1}, {boss, 20, 0.5f, 0}, {figure, 22, 0.0f, 1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.kind);
+        Level2DController::s_fImpactThrottle = c.throttle;
+        int32_t impacts = 0;
+        for (int32_t i = 0; i < 3; ++i)
+        {
+            Ref<Level2DBullet> b = Bullet(c.kind, c.owner, 0, i);
+            Fire(b, 1.0f, Z::Vector3(0.0f, 0.0f, 5.0f), 100, 0, 2.0f, 100.0f);
+            // Its leave time comes: it ends at once, dying and hidden.
+            Run(b, 1.0f, 3.1f);
+            EXPECT_TRUE(b->IsDying());
+            EXPECT_FALSE(b->IsLeaving());
+            EXPECT_FALSE(b->m_bVisible);
+            impacts += b->m_iContactEffectCount;
+        }
+        EXPECT_EQ(impacts, c.impacts);
+        if (c.kind == 20)
+        {
+            EXPECT_EQ(Level2DController::s_fImpactThrottle, c.impacts == 1 ? 0.0f : c.throttle) << "a claim restarts the second";
+        }
+    }
+}
+
+TEST_F(Level2DBullets, AShotFiresBothFansFromTheNextPoolTurnedByMinusTheAngle)
+{
+    // Type 2: three a side, 10 degrees apart, 600 px/s, placed 30 px out,
+    // flying for 2 beats (1 s at 120 BPM).
+    (*m_Config->m_aPatternCount)[1] = 3;
+    (*m_Config->m_aPatternSpread)[1] = 10.0f;
+    (*m_Config->m_aPatternSpeed)[1] = 600.0f;
+    m_Config->m_fRadius = 30.0f;
+    m_Config->m_fBulletLifetimeRate = 0.5f;
+    Ref<Level2DController> controller = NewController(m_Runner);
+    controller->m_bDirectionalAttack = true;
+    Ref<Level2DAvatar> figure = BuildFigure(Record(), controller);
+    figure->m_hRootNode->m_hTransform->set_localPosition(Z::Vector3(-200.0f, 100.0f, 5.0f));
+    std::vector<Ref<List<Ref<Level2DBullet>>>> pools;
+    for (int32_t m = 0; m < 2; ++m)
+    {
+        pools.push_back(rt::New<List<Ref<Level2DBullet>>>());
+        for (int32_t i = 0; i < 22; ++i)
+            pools[m]->Add(Bullet(14, figure, m, i, controller));
+        figure->SetShotPool(m, pools[m]);
+    }
+    m_Runner->m_fLevelTime = 4.0f;
+    figure->Shoot(2, 30.0f);
+    const float angles[6] = {-30.0f, -40.0f, -20.0f, 150.0f, 140.0f, 160.0f};
+    for (int32_t i = 0; i < 6; ++i)
+    {
+        SCOPED_TRACE(i);
+        Ref<Level2DBullet> b = pools[0]->get_Item(i);
+        const float a = angles[i] / 57.29578f;
+        EXPECT_EQ(b->m_fStartTime, 4.0f);
+        EXPECT_NEAR(b->m_fLeaveTime, 5.0f, 1e-4f);
+        EXPECT_EQ(b->m_iVelocityX, static_cast<int32_t>(600.0f * std::cos(a)));
+        EXPECT_EQ(b->m_iVelocityY, static_cast<int32_t>(600.0f * std::sin(a)));
+        const Z::Vector3 at = Root(b);
+        EXPECT_NEAR(at.x, -200.0f + 30.0f * std::cos(a), 1e-3f);
+        EXPECT_NEAR(at.y, 100.0f + 30.0f * std::sin(a), 1e-3f);
+    }
+    for (int32_t i = 6; i < 22; ++i)
+    {
+        EXPECT_TRUE(pools[0]->get_Item(i)->IsWaiting()) << i;
+    }
+    EXPECT_TRUE(pools[1]->get_Item(0)->IsWaiting()) << "the next pool is untouched";
+    EXPECT_EQ(figure->m_fShotTimer, 0.0f);
+    EXPECT_EQ(figure->m_iShotPoolCursor, 1);
+    // A type whose fan was refused at set-up fires nothing, yet the pose,
+    // the grace time and the pool turn go on; a pool not built fires nothing
+    // and keeps the cursor.
+    figure->m_abShotTypeRefused[1] = true;
+    figure->m_fShotTimer = 3.0f;
+    figure->Shoot(2, 0.0f);
+    EXPECT_TRUE(pools[1]->get_Item(0)->IsWaiting());
+    EXPECT_EQ(figure->m_fShotTimer, 0.0f);
+    EXPECT_EQ(figure->m_iShotPoolCursor, 2);
+    figure->Shoot(2, 0.0f);
+    EXPECT_EQ(figure->m_iShotPoolCursor, 2);
+}
+
+TEST_F(Level2DBullets, TheBurstFiresOnceAtItsFrameEachBulletLaterByItsShareOfATurn)
+{
+    // The figure's own type 3: one a side, so one bullet toward +x and one
+    // toward -x; 2 s per turn; 400 px/s; the bullets fly 2 beats (1 s).
+    (*m_Config->m_aPatternCount)[2] = 1;
+    (*m_Config->m_aPatternSpeed)[2] = 400.0f;
+    m_Config->m_fBurstDelayPerTurn = 2.0f;
+    m_Config->m_fBulletLifetimeRate = 0.5f;
+    Ref<Level2DController> controller = NewController(m_Runner);
+    controller->m_iHomingAttackFrame = 240;
+    for (bool shortens : {false, true})
+    {
+        SCOPED_TRACE(shortens);
+        m_Config->m_bBurstDelayShortensLife = shortens;
+        Ref<Level2DSpawnRecord> r = Record();
+        r->m_fKindParamD = 650.0f;
+        Ref<Level2DAvatar> figure = BuildFigure(r, controller);
+        Ref<List<Ref<Level2DBullet>>> pool = rt::New<List<Ref<Level2DBullet>>>();
+        for (int32_t i = 0; i < 22; ++i)
+            pool->Add(Bullet(22, figure, 0, i, controller));
+        figure->SetBurstPool(0, pool);
+        figure->Reset();
+        EXPECT_FLOAT_EQ(figure->m_fBurstTime, 4.0f) << "frame 240 at 60 a second";
+        figure->CheckBurst(3.99f);
+        EXPECT_TRUE(pool->get_Item(0)->IsWaiting());
+        m_Runner->m_fLevelTime = 4.0f;
+        figure->CheckBurst(4.0f);
+        // Toward +x: three quarters of a turn from up; toward -x: one quarter.
+        Ref<Level2DBullet> east = pool->get_Item(0), west = pool->get_Item(1);
+        EXPECT_NEAR(east->m_fStartTime, 4.0f + 1.5f, 1e-3f);
+        EXPECT_NEAR(west->m_fStartTime, 4.0f + 0.5f, 1e-3f);
+        EXPECT_NEAR(east->m_fLeaveTime, shortens ? 5.0f : 6.5f, 1e-3f);
+        EXPECT_NEAR(west->m_fLeaveTime, shortens ? 5.0f : 5.5f, 1e-3f);
+        EXPECT_EQ(east->m_iVelocityX, 400);
+        EXPECT_EQ(west->m_iVelocityX, -400);
+        EXPECT_TRUE(east->m_bFired);
+        EXPECT_EQ(east->m_fStartSpeed, 650.0f);
+        EXPECT_TRUE(pool->get_Item(2)->IsWaiting());
+        // Once per reset: a later frame fires nothing more.
+        east->m_fStartTime = 99.0f;
+        figure->CheckBurst(8.0f);
+        EXPECT_EQ(east->m_fStartTime, 99.0f);
+        figure->Reset();
+        EXPECT_TRUE(east->IsWaiting()) << "the figure's reset puts the burst back in its pool";
+    }
+}
+
+TEST_F(Level2DBullets, TheFigureGetsEightShotPoolsAndABurstPoolAndLooseBulletsWaitInTheirLists)
+{
+    Ref<Level2DController> controller = NewController(m_Runner);
+    Ref<Level2DConfigTable> configs = Services::m_hTunables->GetLevel2DConfigTable();
+    configs->FillFrom(m_Table);
+    Level2DElement::BuildPrefabCache();
+    Ref<Level2DSpawnRecord> first = Record();
+    first->m_iKind = 0;
+    Ref<Level2DSpawnRecord> again = Record();
+    again->m_iKind = 0;
+    controller->CreateElement(first);
+    controller->CreateElement(again);
+    for (int32_t kind : {12, 14, 20, 9, 21})
+    {
+        Ref<Level2DSpawnRecord> r = Record();
+        r->m_iKind = kind;
+        controller->CreateElement(r);
+    }
+    Level2DElement::ReleasePrefabCache();
+    configs->Clear();
+    Ref<Level2DAvatar> figure = controller->m_hPlayer;
+    ASSERT_NE(figure.Get(), nullptr);
+    EXPECT_EQ(figure->m_hRespawnRecords->get_Count(), 1);
+    for (int32_t m = 0; m < 8; ++m)
+    {
+        Ref<List<Ref<Level2DBullet>>> pool = (*figure->m_hShotPools)[m];
+        ASSERT_NE(pool.Get(), nullptr);
+        ASSERT_EQ(pool->get_Count(), 22);
+        EXPECT_EQ(pool->get_Item(21)->m_iGroupIndex, m);
+        EXPECT_EQ(pool->get_Item(21)->GetIndex(), 21);
+        EXPECT_EQ(pool->get_Item(0)->GetKind(), 14);
+        EXPECT_TRUE(pool->get_Item(0)->IsWaiting());
+    }
+    Ref<List<Ref<Level2DBullet>>> burst = (*figure->m_hBurstPools)[0];
+    ASSERT_NE(burst.Get(), nullptr);
+    EXPECT_EQ(burst->get_Item(0)->GetKind(), 22);
+    // The pools and the loose kind 14 are the player's shots; loose 12
+    // and 20 are hostiles; ring and boss bullets without their owner make
+    // nothing.
+    EXPECT_EQ(controller->m_hPlayerShots->get_Count(), 9 * 22 + 1);
+    EXPECT_EQ(controller->m_hHostiles->get_Count(), 2);
+    EXPECT_EQ(controller->m_hAllElements->get_Count(), 1 + 9 * 22 + 3);
+    for (int32_t i = 0; i < controller->m_hAllElements->get_Count(); ++i)
+        controller->m_hAllElements->get_Item(i)->Update(0.05f, 50.0f);
+    EXPECT_FALSE(controller->m_hHostiles->get_Item(0)->m_bVisible);
+    EXPECT_FALSE(controller->m_hPlayerShots->get_Item(9 * 22)->m_bVisible);
 }
 
 // The presentation and the backgrounds over the same content: a 2D camera

@@ -1,0 +1,242 @@
+#include "game/level2d/Level2DBullet.h"
+
+#include "game/flow/GameSessionState.h"
+#include "game/level2d/Level2DAvatar.h"
+#include "game/level2d/Level2DController.h"
+#include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/SmallRecords.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
+
+namespace Z = ZeruzEngine;
+
+namespace Game
+{
+namespace
+{
+const Z::Vector3 kUp(0.0f, 1.0f, 0.0f);
+const Z::Vector3 kZero(0.0f, 0.0f, 0.0f);
+}  // namespace
+
+void Level2DBullet::Ctor()
+{
+    m_iIndex = -1;
+    m_fSweepTimer = 10.0f;
+    m_fSweepFraction = 1.0f;
+    Level2DStandardElement::Ctor();
+}
+
+void Level2DBullet::Bind(Ref<Level2DElement> owner, int32_t group, int32_t index)
+{
+    m_hOwner = owner;
+    m_iGroupIndex = group;
+    m_iIndex = index;
+}
+
+Ref<Level2DStandardElement> Level2DBullet::GetOwner()
+{
+    return m_hOwner != nullptr ? rt::Cast<Level2DStandardElement>(m_hOwner) : nullptr;
+}
+
+void Level2DBullet::Reset()
+{
+    Level2DStandardElement::Reset();
+    m_iVelocityX = m_iVelocityY = 0;
+    float depth = 0.0f;
+    switch (m_iKind)
+    {
+    case 9:
+        m_fStartTime = m_hOwner != nullptr ? m_hOwner->m_fStartTime : kWaiting;
+        break;
+    case 14: case 20: case 22:
+        depth = kRootDepth;
+        m_bFired = m_bTracking = false;
+        m_vTarget = m_vLaunchVelocity = m_vHomingVelocity = m_vDesiredVelocity = kZero;
+        m_fStartSpeed = m_fSpeed = m_fNeededSpeed = 0.0f;
+        m_fStartTime = kWaiting;
+        break;
+    default:
+        // Cannon bullets wait for their cannon; a bullet nobody owns waits
+        // for ever.
+        m_fStartTime = kWaiting;
+        break;
+    }
+    m_hRootNode->m_localPosition.z = depth;
+    m_hRootNode->m_hTransformState->m_position.z = depth;
+    m_hRootNode->m_hTransform->set_localPosition(m_hRootNode->m_hTransformState->m_position);
+}
+
+void Level2DBullet::StepIntro(float dt, float t)
+{
+    Level2DStandardElement::StepIntro(dt, t);
+    Ref<Level2DAvatar> figure = m_hOwner != nullptr ? rt::Cast<Level2DAvatar>(m_hOwner) : nullptr;
+    if (figure == nullptr || (m_iKind != 14 && m_iKind != 22))
+        return;
+    const Z::Vector3 d = m_iKind == 14 ? figure->GetShotDirection(m_iGroupIndex, m_iIndex) : figure->GetBurstDirection(m_iGroupIndex, m_iIndex);
+    if (d.get_magnitude() > 0.0f)
+        m_hRootNode->m_hTransform->set_localRotation(Z::Quaternion::FromToRotation(kUp, d.get_normalized()));
+}
+
+void Level2DBullet::StepMain(float dt, float t)
+{
+    Level2DStandardElement::StepMain(dt, t);
+    if (m_iKind != 14 && m_iKind != 20 && m_iKind != 22)
+        return;
+    m_fKindValue += dt;
+    const float f = m_hConfig->m_fFireFrequency;
+    const float period = m_hController != nullptr && f != 0.0f ? m_hController->BeatsToSeconds(1.0f / f) : 0.0f;
+    if (m_fKindValue > period)
+    {
+        ++m_iTrailCount;
+        m_fKindValue = 0.0f;
+    }
+}
+
+float Level2DBullet::AdvanceSweep(float dt)
+{
+    m_fSweepTimer += dt;
+    const float D = GetPhaseDuration(8);
+    m_fSweepFraction = m_fSweepTimer > D || D <= 0.0f ? 1.0f : m_fSweepTimer / D;
+    return m_fSweepFraction;
+}
+
+void Level2DBullet::Launch(float speed)
+{
+    m_vLaunchVelocity = m_vHomingVelocity = m_vDesiredVelocity =
+        Z::Vector3(static_cast<float>(m_iVelocityX), static_cast<float>(m_iVelocityY), 0.0f);
+    m_bFired = true;
+    m_vTarget = kZero;
+    m_fStartSpeed = m_fSpeed = m_fNeededSpeed = speed;
+}
+
+void Level2DBullet::StepHoming(float dt, float t, float p)
+{
+    Ref<Level2DElementConfig> c = m_hConfig;
+    if (!(p > c->m_fHomingStart && m_bFired))
+    {
+        Level2DStandardElement::StepHoming(dt, t, p);
+        return;
+    }
+    if (p < c->m_fHomingLockEnd)
+    {
+        m_bTracking = true;
+        if (m_hController != nullptr)
+            m_vTarget = m_iKind == 22 ? m_hController->GetBossWorldPosition() : m_hController->GetFigureWorldPosition();
+        else
+            m_vTarget = kZero;
+    }
+    const float h = Z::Mathf::Clamp01((p - c->m_fHomingStart) / (1.0f - c->m_fHomingStart));
+    const Z::Vector3 position = GetPosition();
+    m_fNeededSpeed = Z::Vector3::Distance(m_vTarget, position) * c->m_fHomingSpeedFactor / (m_fLeaveTime - t);
+    if (p < 0.9f)
+        m_fSpeed = Z::Mathf::Lerp(m_fStartSpeed, m_fNeededSpeed, c->m_fHomingSpeedBlend * h);
+    Z::Vector3 toward = m_vTarget - position;
+    toward.z = 0.0f;
+    m_vDesiredVelocity = toward.get_normalized() * m_fSpeed;
+    m_vDesiredVelocity.z = 0.0f;
+    if (p < 0.9f)
+        m_vHomingVelocity = Z::Vector3::Lerp(m_vLaunchVelocity, m_vDesiredVelocity, c->m_fHomingVelocityBlend * h);
+    Ref<TransformState> root = m_hRootNode->m_hTransformState;
+    root->m_position.x += m_vHomingVelocity.x * dt;
+    root->m_position.y += m_vHomingVelocity.y * dt;
+}
+
+void Level2DBullet::StepHomingExit(float dt)
+{
+    Ref<Level2DElement> owner = m_hOwner;
+    const bool endsAtTarget = owner != nullptr && owner->m_hConfig != nullptr && owner->m_hConfig->m_bHomingEndsAtTarget;
+    if (!endsAtTarget || !m_bFired)
+    {
+        Ref<TransformState> root = m_hRootNode->m_hTransformState;
+        root->m_position.x += m_vHomingVelocity.x * dt;
+        root->m_position.y += m_vHomingVelocity.y * dt;
+        PlaceRootWithPath();
+        return;
+    }
+    if (m_bDying)
+        return;
+    m_bLeaving = false;
+    m_bDying = true;
+    Ref<GameSessionState> session = Services::GetSession(false);
+    m_fDieTime = session != nullptr ? session->GetLevelTime() : 0.0f;
+    // One impact a second among the boss's bullets; of a burst only the
+    // first bullet's.
+    bool claims = m_iIndex == 0;
+    if (owner->IsKind16())
+    {
+        claims = Level2DController::s_fImpactThrottle >= 1.0f;
+        if (claims)
+            Level2DController::s_fImpactThrottle = 0.0f;
+    }
+    if (claims)
+        ++m_iContactEffectCount;
+    SetVisible(false);
+}
+
+void Level2DBullet::Destroy(bool withSound)
+{
+    m_bDying = true;
+    ++m_iDestructionCount;
+    if (!withSound)
+        return;
+    Ref<GameSessionState> session = Services::GetSession(false);
+    m_fDieTime = session != nullptr ? session->GetLevelTime() : 0.0f;
+    if (m_hController != nullptr)
+        m_hController->PlaySound(m_iSoundId, false, nullptr, 0.0f, 1.0f, Z::Random::Range(0.75f, 1.25f), 0.0f, 0.0f, 0.0f, GetPosition());
+}
+
+bool Level2DBullet::TouchedBy(Ref<Level2DElement> other)
+{
+    const int32_t k = other->GetKind();
+    if ((m_iKind == 20 && k == 0) || (m_iKind == 22 && k == 16))
+    {
+        m_bDying = true;
+        ++m_iContactEffectCount;
+        return true;
+    }
+    if (m_iKind == 14)
+    {
+        if (other->m_hConfig == nullptr || !other->m_hConfig->m_bDestructible)
+            return true;
+        Ref<GameSessionState> session = Services::GetSession(false);
+        if (session != nullptr)
+        {
+            const Z::Vector3 p = m_hController != nullptr ? m_hController->GetScreenPixelPosition(other) : kZero;
+            session->RaiseScoreEventAt(kHitScoreEvent, k, p.x, p.y, 0.01f);
+        }
+        if (m_hConfig->m_bDestructible)
+            Destroy(false);
+        return true;
+    }
+    if (!m_hConfig->m_bDestructible)
+        return true;
+    // Unlike other elements, a destroyed bullet shakes nothing.
+    Destroy(true);
+    return true;
+}
+}  // namespace Game
+
+void Game::Level2DBullet::rt_Describe(rt::ClassBuilder<Level2DBullet>& b)
+{
+    using T = Level2DBullet;
+    b.Ctor<&T::Ctor>()
+        .Field("m_iGroupIndex", &T::m_iGroupIndex)
+        .Field("m_iIndex", &T::m_iIndex)
+        .Field("m_hOwner", &T::m_hOwner)
+        .Field("m_fSweepTimer", &T::m_fSweepTimer)
+        .Field("m_fSweepFraction", &T::m_fSweepFraction)
+        .Field("m_bFired", &T::m_bFired)
+        .Field("m_bTracking", &T::m_bTracking)
+        .Field("m_vTarget", &T::m_vTarget)
+        .Field("m_vLaunchVelocity", &T::m_vLaunchVelocity)
+        .Field("m_vHomingVelocity", &T::m_vHomingVelocity)
+        .Field("m_vDesiredVelocity", &T::m_vDesiredVelocity)
+        .Field("m_fStartSpeed", &T::m_fStartSpeed)
+        .Field("m_fSpeed", &T::m_fSpeed)
+        .Field("m_fNeededSpeed", &T::m_fNeededSpeed)
+        .Field("m_iTrailCount", &T::m_iTrailCount)
+        .Field("m_iContactEffectCount", &T::m_iContactEffectCount)
+        .Field("m_iDestructionCount", &T::m_iDestructionCount);
+}
+
+ZERUZ_REGISTER(Game::Level2DBullet)
