@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "game/camera/GameCamera.h"
 #include "game/character/Character.h"
@@ -17,6 +18,7 @@
 #include "game/services/ReactionTable.h"
 #include "game/services/ScreenMetrics.h"
 #include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Logging/Debug.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
@@ -245,6 +247,15 @@ void Level2DController::CreateElement(Ref<Level2DSpawnRecord> record)
 
 Ref<List<Ref<Level2DBullet>>> Level2DController::CreatePool(Ref<Level2DElement> owner, int32_t kind, int32_t group)
 {
+    // A bundle without the kind's prefab gets no pool (the figure then fires
+    // nothing of it), said once per pool rather than failing mid-set-up.
+    if (Level2DElement::PrefabOf(kind) == nullptr)
+    {
+        Z::Debug::LogError(rt::NewString(("2D level: no prefab for bullet kind " + std::to_string(kind) + ", so pool " + std::to_string(group) +
+                                          " of it is left out")
+                                             .c_str()));
+        return nullptr;
+    }
     Ref<List<Ref<Level2DBullet>>> pool = rt::New<List<Ref<Level2DBullet>>>(Level2DAvatar::kPoolSize);
     for (int32_t i = 0; i < Level2DAvatar::kPoolSize; ++i)
     {

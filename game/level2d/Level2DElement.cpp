@@ -53,7 +53,7 @@ Ref<Z::GameObject> Level2DPrefabCache::Get(int32_t kind)
     return nullptr;
 }
 
-Ref<Z::GameObject> Level2DElement::InstantiatePrefab(int32_t kind)
+Ref<Z::GameObject> Level2DElement::PrefabOf(int32_t kind)
 {
     Ref<Z::GameObject> source;
     if (Level2DPrefabCache::s_hInstance != nullptr)
@@ -64,6 +64,12 @@ Ref<Z::GameObject> Level2DElement::InstantiatePrefab(int32_t kind)
         if (slot >= 0)
             source = Z::Resources::Load<Z::GameObject>(rt::NewString(Level2DKinds::GetResourcePath(slot)));
     }
+    return source;
+}
+
+Ref<Z::GameObject> Level2DElement::InstantiatePrefab(int32_t kind)
+{
+    Ref<Z::GameObject> source = PrefabOf(kind);
     return source != nullptr ? Z::Object::Instantiate<Z::GameObject>(source.Get()) : nullptr;
 }
 

@@ -143,6 +143,9 @@ struct Level2DElement : System::Object
     // A new instance of the kind's template (bullet kinds, from the cache)
     // or of its prefab from the resources; null when there is neither.
     static Ref<ZeruzEngine::GameObject> InstantiatePrefab(int32_t kind);
+    // The kind's template or resource prefab, not instantiated: null when the
+    // bundle has none.
+    static Ref<ZeruzEngine::GameObject> PrefabOf(int32_t kind);
     static void BuildPrefabCache();
     static void ReleasePrefabCache();
     // One marker of the current table's hit-box prefab per rectangle,

@@ -2112,6 +2112,33 @@ TEST_F(Level2DBullets, TheFigureGetsEightShotPoolsAndABurstPoolAndLooseBulletsWa
     EXPECT_FALSE(controller->m_hPlayerShots->get_Item(9 * 22)->m_bVisible);
 }
 
+// A bundle without the burst's prefab: the figure keeps its shots, gets no
+// burst pool and the set-up says why instead of failing half way.
+TEST_F(Level2DBullets, AMissingBurstPrefabLeavesOutItsPoolWithAnErrorAndKeepsTheShots)
+{
+    m_Table->SetSlot(Level2DKinds::SlotOf(22), nullptr);
+    Ref<Level2DController> controller = NewController(m_Runner);
+    Ref<Level2DConfigTable> configs = Services::m_hTunables->GetLevel2DConfigTable();
+    configs->FillFrom(m_Table);
+    Level2DElement::BuildPrefabCache();
+    Ref<Level2DSpawnRecord> first = Record();
+    first->m_iKind = 0;
+    behaviourtest::LogCapture log;
+    ASSERT_EQ(Thrown([&] { controller->CreateElement(first); }), "");
+    Level2DElement::ReleasePrefabCache();
+    configs->Clear();
+    Ref<Level2DAvatar> figure = controller->m_hPlayer;
+    ASSERT_NE(figure.Get(), nullptr);
+    EXPECT_EQ((*figure->m_hBurstPools)[0].Get(), nullptr);
+    ASSERT_NE((*figure->m_hShotPools)[7].Get(), nullptr);
+    EXPECT_EQ(controller->m_hPlayerShots->get_Count(), 8 * 22);
+    int said = 0;
+    for (const behaviourtest::LoggedEntry& e : log.Entries())
+        said += e.message.find("no prefab for bullet kind 22") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(said, 1);
+    ASSERT_EQ(Thrown([&] { figure->FireBurst(1, 0.0f); }), "");
+}
+
 // The presentation and the backgrounds over the same content: a 2D camera
 // object with a UI child, a screen object with its own renderer, and
 // backdrops on the sprite prefab.
