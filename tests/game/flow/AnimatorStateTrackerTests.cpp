@@ -100,6 +100,7 @@ TEST(AnimatorStateTracker, AJumpOutOfARunningTransitionDeliversTheExitFirst)
     // Out of any transition a jump forces nothing.
     tracker->Play(animator, ZE::Animator::StringToHash(AnimationApiText("Timeline")), 0, 0.0f);
     EXPECT_EQ(actions->m_iExits, 1);
+    ZE::Object::DestroyImmediate(actions.Get());
 }
 
 TEST(AnimatorStateTracker, AScriptedCrossFadeCountsAsFromAnyStateAndForcesNoExit)
@@ -118,6 +119,7 @@ TEST(AnimatorStateTracker, AScriptedCrossFadeCountsAsFromAnyStateAndForcesNoExit
     EXPECT_TRUE(animator->GetAnimatorTransitionInfo(0).get_anyState());
     tracker->Play(animator, ZE::Animator::StringToHash(AnimationApiText("Timeline")), 0, 0.0f);
     EXPECT_EQ(actions->m_iExits, 0);
+    ZE::Object::DestroyImmediate(actions.Get());
 }
 
 TEST(AnimatorStateTracker, OneRecordPerAnimatorKeepsTheLastStatePerLayerAndAClearReturnsThem)
@@ -145,6 +147,8 @@ TEST(AnimatorStateTracker, OneRecordPerAnimatorKeepsTheLastStatePerLayerAndAClea
     EXPECT_EQ(tracker->m_hPool->get_Count(), Game::AnimatorStateTracker::kReadyRecords);
     EXPECT_EQ(record->m_hLayers->get_Count(), 0);
     EXPECT_EQ(record->m_hAnimator.Get(), nullptr);
+    ZE::Object::DestroyImmediate(a.Get());
+    ZE::Object::DestroyImmediate(b.Get());
 }
 TEST(GenericStateActions, EntriesSetTheAnimatorsParametersByTheirNamesHashesOnEnter)
 {
@@ -177,5 +181,6 @@ TEST(GenericStateActions, EntriesSetTheAnimatorsParametersByTheirNamesHashesOnEn
     // The disabled entry after it leaves the speed as the first set it.
     EXPECT_FLOAT_EQ(animator->GetFloat(AnimationApiText("Speed")), 2.5f);
     EXPECT_TRUE(animator->GetBool(AnimationApiText("Grounded")));
+    ZE::Object::DestroyImmediate(actions.Get());
 }
 }  // namespace

@@ -280,6 +280,8 @@ TEST_F(LevelTriggers, ABlockedRunRetriesEachFrameOnlyWhenItWaitsForItsTriggers)
         // never the blocked one.
         const std::vector<int32_t> heard = wait ? std::vector<int32_t>{1, 2, 1, 2} : std::vector<int32_t>{1, 1, 2};
         EXPECT_EQ(level->heard, heard) << wait;
+        // The collector frees the level without its destructor: its list goes now.
+        std::vector<int32_t>().swap(level->heard);
         m_Runner->m_hLevelComponent = nullptr;
     }
 }

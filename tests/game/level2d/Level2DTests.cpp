@@ -498,6 +498,9 @@ struct ElementWorld
     void Restore()
     {
         Level2DPrefabCache::s_hInstance = nullptr;
+        // The collector frees the session without its destructor: its list goes now.
+        if (Ref<TestSession> session = rt::Cast<TestSession>(Services::m_hSession); session != nullptr)
+            std::vector<std::pair<int32_t, int32_t>>().swap(session->m_ScoreEvents);
         Services::m_hSession = m_PreviousSession;
         Services::m_hTunables = m_PreviousTunables;
         GameTunables::s_hPrefabSettings = m_PreviousSettings;
@@ -1238,6 +1241,13 @@ protected:
     }
     void TearDown() override
     {
+        // The collector frees the elements without their destructors: their lists go now.
+        for (const Ref<ContactElement>& e : m_Elements)
+        {
+            std::vector<bool>().swap(e->m_Answers);
+            std::vector<Level2DElement*>().swap(e->m_Asked);
+        }
+        m_Elements.clear();
         m_Controller = nullptr;
         m_Figure = nullptr;
         Level2DElements::TearDown();
@@ -1252,10 +1262,12 @@ protected:
         Ref<ContactElement> e = rt::New<ContactElement>();
         e->Setup(r, nullptr, nullptr);
         configs->Clear();
+        m_Elements.push_back(e);
         return e;
     }
     Ref<Level2DController> m_Controller;
     Ref<Level2DAvatar> m_Figure;
+    std::vector<Ref<ContactElement>> m_Elements;
 };
 
 TEST_F(Level2DContacts, APickupRefusingAPairIsAskedForTheNextAndAnEndedOneLeavesTheList)
