@@ -73,21 +73,27 @@ public:
         system->setSoftwareFormat(48000, FMOD_SOUND_FORMAT_PCMFLOAT, 0, 8, FMOD_DSP_RESAMPLER_LINEAR);
         system->setDSPBufferSize(1024, 4);
         started = system->init(32, FMOD_INIT_NORMAL, nullptr) == FMOD_OK;
-        m_Link = std::make_unique<app::DisplayLink>([this](app::DisplayLink&) { ++ticks; });
+        m_Link = std::make_unique<app::DisplayLink>([this](app::DisplayLink& l) {
+            ++ticks;
+            if (ticks == 1)
+                first = l.Timestamp();
+            last = l.Timestamp();
+        });
         m_Link->AddToRunLoop(a.GetRunLoop());
         return true;
     }
     FMOD::System* system = nullptr;
     bool started = false;
     int ticks = 0;
+    double first = 0.0, last = 0.0;
 
 private:
     std::unique_ptr<app::DisplayLink> m_Link;
 };
 
-// With a WAV file named, the window's host mixes one display period into the
-// file per tick instead of playing through the sound device.
-TEST(SdlHost, WritesTheMixToTheNamedWavFileOnePeriodPerTick)
+// With a WAV file named, the window's host mixes into the file, instead of
+// playing through the sound device, as much as each tick moved on the grid.
+TEST(SdlHost, WritesTheMixToTheNamedWavFileAsMuchAsTheTicksMovedOnTheGrid)
 {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     zeruz_test::TempDir dir;
@@ -95,6 +101,7 @@ TEST(SdlHost, WritesTheMixToTheNamedWavFileOnePeriodPerTick)
     auto delegate = std::make_unique<AudioDelegate>();
     AudioDelegate* d = delegate.get();
     int ticks = 0;
+    double first = 0.0, last = 0.0;
     {
         sdlhost::SdlHost host(wav);
         host.terminateAfterTicks = 30;
@@ -102,6 +109,8 @@ TEST(SdlHost, WritesTheMixToTheNamedWavFileOnePeriodPerTick)
         ASSERT_EQ(application.Run(), 0);
         ASSERT_TRUE(d->started);
         ticks = d->ticks;
+        first = d->first;
+        last = d->last;
         // Released, the writer completes the file's header.
         d->system->release();
     }
@@ -115,11 +124,14 @@ TEST(SdlHost, WritesTheMixToTheNamedWavFileOnePeriodPerTick)
     EXPECT_EQ(std::string(reinterpret_cast<char*>(header), 4), "RIFF");
     ASSERT_EQ(std::string(reinterpret_cast<char*>(header) + 50, 4), "data");
     const uint32_t dataBytes = header[54] | header[55] << 8 | header[56] << 16 | static_cast<uint32_t>(header[57]) << 24;
-    // Stereo floats: whole blocks of 1024 frames, as many as the ticks' periods hold.
-    const unsigned fps = static_cast<unsigned>(app::MainScreen().maximumFramesPerSecond);
-    const uint64_t blocks = static_cast<uint64_t>(ticks) * 48000 / fps / 1024;
-    EXPECT_EQ(dataBytes, blocks * 1024 * 2 * 4);
-    EXPECT_GT(blocks, 0u);
+    // Stereo floats: whole blocks of 1024 frames, as many as the grid time
+    // the ticks span holds (the first tick brings one period; a tick that
+    // comes late, past dropped refreshes, brings the time it missed too).
+    const double period = 1.0 / app::MainScreen().maximumFramesPerSecond;
+    const uint64_t frames = static_cast<uint64_t>(std::floor((last - first + period) * 48000.0 + 1e-6));
+    const uint64_t blocks = frames / 1024;
+    EXPECT_EQ(dataBytes, blocks * 1024 * 2 * 4) << ticks << " ticks over " << last - first << " s";
+    EXPECT_GE(blocks, static_cast<uint64_t>(ticks) * 48000 / static_cast<unsigned>(app::MainScreen().maximumFramesPerSecond) / 1024);
 }
 
 class LifeCycleRecorder : public app::ApplicationDelegate
