@@ -6,6 +6,7 @@
 #include "game/flow/GameSessionState.h"
 #include "game/input/GameInput.h"
 #include "game/input/InputSession.h"
+#include "game/services/SaveData.h"
 #include "game/services/ScreenMetrics.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
@@ -17,6 +18,7 @@ namespace Z = ZeruzEngine;
 // The aim fixture has no level: it plays as a session in play would.
 struct DemoAimSession : InputSession
 {
+    static constexpr int32_t kTrailEffectKind = 23;
     DemoAimProbe* m_pProbe = nullptr;
     bool IsInPlay() override { return true; }
     bool HasPlayer() override { return true; }
@@ -37,6 +39,14 @@ struct DemoAimSession : InputSession
         Effect2DSpawn spawn;
         spawn.hasPosition = true, spawn.position = at, spawn.sizeMultiplier = scale;
         return m_pProbe->m_hEffects->SpawnNamed(rt::NewString(kMarkerEffectName), spawn);
+    }
+    Effect2DHandle SpawnTrailEffect(Z::Vector2 at, float sizeA, float sizeB, Z::Vector2 velocity) override
+    {
+        if (m_pProbe->m_hEffects == nullptr)
+            return InputSession::SpawnTrailEffect(at, sizeA, sizeB, velocity);
+        Effect2DSpawn spawn;
+        spawn.hasPosition = true, spawn.position = at, spawn.sizeMultiplier = sizeA, spawn.durationMultiplier = sizeB, spawn.drift = velocity;
+        return m_pProbe->m_hEffects->Spawn(kTrailEffectKind, spawn);
     }
     Ref<System::Object> GetTargetObject(int32_t id) override
     {
@@ -67,9 +77,15 @@ void DemoAimProbe::LateUpdate()
         // The visuals are laid out in view pixels about the camera's centre.
         if (m_hHudCamera != nullptr)
             m_hHudCamera->set_orthographicSize(static_cast<float>(screen->GetScreenHeight()) * 0.5f);
+        if (m_bTouchTrail)
+        {
+            // Control scheme 3 (touch) and the trail's setting.
+            Services::GetSaveData()->SetValue(2, 3);
+            Services::GetSaveData()->SetValue(5, 1);
+        }
         input->Setup(false);
         input->RebuildVisuals();
-        if (m_hTarget != nullptr)
+        if (m_hTarget != nullptr || m_bTouchTrail)
         {
             m_hEffects = rt::New<Effect2DSystem>();
             m_hEffects->Init(false, false);
@@ -143,6 +159,7 @@ void Game::DemoAimProbe::rt_Describe(rt::ClassBuilder<DemoAimProbe>& b)
         .Field("m_fGoalY", &DemoAimProbe::m_fGoalY)
         .Field("m_hTarget", &DemoAimProbe::m_hTarget)
         .Field("m_iTargetId", &DemoAimProbe::m_iTargetId)
+        .Field("m_bTouchTrail", &DemoAimProbe::m_bTouchTrail)
         .Field("m_hEffects", &DemoAimProbe::m_hEffects, rt::kFieldNotSerialized)
         .Method<&DemoAimProbe::LateUpdate>("LateUpdate");
 }

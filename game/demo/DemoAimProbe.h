@@ -7,7 +7,9 @@
 // stands, so a headless run with an event script puts the reticle on screen.
 // Given a target, it runs its own 2D effects and marks the target once the
 // reticle can mark, as the level's aim step would, so the target's marker
-// travels from the reticle to where the game camera sees the target.
+// travels from the reticle to where the game camera sees the target.  With
+// the touch trail asked for, it turns the touch controls and the trail's
+// setting on, and the trail's pieces play on the same effects.
 #pragma once
 #include "game/services/Effect2D.h"
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
@@ -30,6 +32,7 @@ struct DemoAimProbe : ZeruzEngine::MonoBehaviour
     float m_fGoalX, m_fGoalY;
     rt::Ref<ZeruzEngine::Transform> m_hTarget;
     int32_t m_iTargetId;
+    bool m_bTouchTrail;
     rt::Ref<Effect2DSystem> m_hEffects;
     int32_t m_iLoggedMarkX, m_iLoggedMarkY;
     bool m_bSetUp;

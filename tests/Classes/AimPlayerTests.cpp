@@ -292,20 +292,28 @@ struct Box
     float CentreX() const { return 0.5f * float(x0 + x1 + 1); }
     float CentreY() const { return 0.5f * float(y0 + y1 + 1); }
 };
-Box MagentaBox(const zeruz_test::Png& png)
+// The box of the pixels near full (1) or none (0) of each channel.
+Box ColourBox(const zeruz_test::Png& png, std::array<int, 3> rgb)
 {
     Box b;
     for (int y = 0; y < png.height; ++y)
         for (int x = 0; x < png.width; ++x)
         {
             const uint8_t* p = png.At(x, y);
-            if (p[0] > 200 && p[1] < 60 && p[2] > 200)
+            bool match = true;
+            for (size_t c = 0; c < 3; ++c)
+                match = match && (rgb[c] != 0 ? p[c] > 200 : p[c] < 60);
+            if (match)
             {
                 ++b.count;
                 b.x0 = std::min(b.x0, x), b.y0 = std::min(b.y0, y), b.x1 = std::max(b.x1, x), b.y1 = std::max(b.y1, y);
             }
         }
     return b;
+}
+Box MagentaBox(const zeruz_test::Png& png)
+{
+    return ColourBox(png, {1, 0, 1});
 }
 }  // namespace
 
@@ -394,4 +402,41 @@ TEST(PlayerBinary, AMarkedTargetsMarkerTravelsFromTheReticleToTheTargetsProjecti
     EXPECT_NEAR(blip[0].start - engage[0].start, double(marked - opened) / 30.0, 0.1);
     EXPECT_NEAR(blip[0].length, 0.1, 0.051);
     EXPECT_NEAR(blip[0].amplitude, 0.2, 0.03);
+}
+
+// The touch trail in the player (bin/DemoAimTrail: the marks bundle with
+// the touch controls and the trail's setting on, 0.1 pieces per pixel, each
+// piece a 16-pixel cyan square of one size, without drift or scatter): a
+// finger held still lays nothing; one 60-pixel move to the right in a frame
+// lays 6 pieces back along it from the finger, 10 pixels apart, so the
+// frame after shows one cyan bar from 50 pixels behind the finger's end, less
+// half a piece, to half a piece past it, on the finger's row.
+TEST(PlayerBinary, AFingersMoveLaysTheTouchTrailBackAlongItsPath)
+{
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoAimTrail";
+    zeruz_test::TempDir dir;
+    const std::string script = dir.File("trail.events"), out = dir.File("out.txt");
+    const std::string still = dir.File("still.png"), moved = dir.File("moved.png");
+    std::ofstream(script) << "0.5 touch-began 0 400 300\n0.8 touch-moved 0 460 300\n1.5 touch-ended 0 460 300\n";
+    const std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) +
+                                " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 40 --events " + zeruz_test::Quote(script) +
+                                " --screenshot-at 21:" + zeruz_test::Quote(still) + " --screenshot-at 30:" + zeruz_test::Quote(moved) + " >" +
+                                zeruz_test::Quote(out) + " 2>&1 </dev/null";
+    const int raw = std::system(command.c_str());
+    const std::string log = zeruz_test::ReadFile(out);
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    const zeruz_test::Png a = zeruz_test::ReadPng(still), b = zeruz_test::ReadPng(moved);
+    ASSERT_TRUE(a.read && b.read) << log;
+
+    EXPECT_EQ(ColourBox(a, {0, 1, 1}).count, 0) << "a finger held still lays no trail";
+    const Box trail = ColourBox(b, {0, 1, 1});
+    ASSERT_GT(trail.count, 0) << log;
+    const float end = 460.0f, half = 8.0f, first = end - 5.0f * 10.0f;
+    EXPECT_NEAR(float(trail.x0), first - half, 1.5f);
+    EXPECT_NEAR(float(trail.x1 + 1), end + half, 1.5f);
+    EXPECT_NEAR(trail.CentreY(), 300.0f, 1.5f);
+    EXPECT_NEAR(float(trail.y1 - trail.y0 + 1), 16.0f, 1.5f);
+    // One unbroken bar: the pieces overlap.
+    EXPECT_NEAR(float(trail.count), (end - first + 2.0f * half) * 16.0f, 60.0f);
 }
