@@ -3,8 +3,10 @@
 #include <cmath>
 
 #include "game/demo/DemoLog.h"
+#include "game/flow/GameSessionState.h"
 #include "game/input/GameInput.h"
 #include "game/input/InputSession.h"
+#include "game/services/SaveData.h"
 #include "game/services/ScreenMetrics.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
@@ -16,6 +18,7 @@ namespace Z = ZeruzEngine;
 // The aim fixture has no level: it plays as a session in play would.
 struct DemoAimSession : InputSession
 {
+    static constexpr int32_t kTrailEffectKind = 23;
     DemoAimProbe* m_pProbe = nullptr;
     bool IsInPlay() override { return true; }
     bool HasPlayer() override { return true; }
@@ -26,6 +29,36 @@ struct DemoAimSession : InputSession
             return false;
         out = GameInput::WorldToCursor(m_pProbe->m_hGameCamera, m_pProbe->m_hRingAnchor->get_position());
         return true;
+    }
+    // The marker plays on the probe's own effects; the one target is the
+    // probe's, seen through the game camera.
+    Effect2DHandle SpawnMarkerEffect(Z::Vector2 at, float scale) override
+    {
+        if (m_pProbe->m_hEffects == nullptr)
+            return InputSession::SpawnMarkerEffect(at, scale);
+        Effect2DSpawn spawn;
+        spawn.hasPosition = true, spawn.position = at, spawn.sizeMultiplier = scale;
+        return m_pProbe->m_hEffects->SpawnNamed(rt::NewString(kMarkerEffectName), spawn);
+    }
+    Effect2DHandle SpawnTrailEffect(Z::Vector2 at, float sizeA, float sizeB, Z::Vector2 velocity) override
+    {
+        if (m_pProbe->m_hEffects == nullptr)
+            return InputSession::SpawnTrailEffect(at, sizeA, sizeB, velocity);
+        Effect2DSpawn spawn;
+        spawn.hasPosition = true, spawn.position = at, spawn.sizeMultiplier = sizeA, spawn.durationMultiplier = sizeB, spawn.drift = velocity;
+        return m_pProbe->m_hEffects->Spawn(kTrailEffectKind, spawn);
+    }
+    Ref<System::Object> GetTargetObject(int32_t id) override
+    {
+        return id == m_pProbe->m_iTargetId ? Ref<System::Object>(m_pProbe->m_hTarget) : nullptr;
+    }
+    Z::Vector2 ViewportPointOf(Ref<System::Object> target) override
+    {
+        Ref<Z::Transform> t = rt::Cast<Z::Transform>(target);
+        if (t == nullptr || m_pProbe->m_hGameCamera == nullptr)
+            return Z::Vector2(0.0f, 0.0f);
+        const Z::Vector3 v = m_pProbe->m_hGameCamera->WorldToViewportPoint(t->get_position());
+        return Z::Vector2(v.x, v.y);
     }
     ZERUZ_CLASS(DemoAimSession, InputSession, "Game.dll", "Game", "DemoAimSession") {}
 };
@@ -44,8 +77,19 @@ void DemoAimProbe::LateUpdate()
         // The visuals are laid out in view pixels about the camera's centre.
         if (m_hHudCamera != nullptr)
             m_hHudCamera->set_orthographicSize(static_cast<float>(screen->GetScreenHeight()) * 0.5f);
+        if (m_bTouchTrail)
+        {
+            // Control scheme 3 (touch) and the trail's setting.
+            Services::GetSaveData()->SetValue(2, 3);
+            Services::GetSaveData()->SetValue(5, 1);
+        }
         input->Setup(false);
         input->RebuildVisuals();
+        if (m_hTarget != nullptr || m_bTouchTrail)
+        {
+            m_hEffects = rt::New<Effect2DSystem>();
+            m_hEffects->Init(false, false);
+        }
         DemoLogF(kAimProbeLogPrefix, "set up view=%dx%d ui=%.4f reticle=%d ring=%d", screen->GetViewWidth(), screen->GetViewHeight(),
                  DemoLogNumber(screen->GetUiScale()), input->m_hReticle != nullptr ? 1 : 0, input->m_hRingHub != nullptr ? 1 : 0);
     }
@@ -60,7 +104,15 @@ void DemoAimProbe::LateUpdate()
                  DemoLogNumber(m_fGoalY));
     }
     input->UpdatePrompts(false, Z::Time::get_deltaTime(), Z::Time::get_unscaledDeltaTime());
+    UpdateTarget(frame);
     input->LateUpdate();
+    if (m_hEffects != nullptr)
+    {
+        // No session runs the effects' clock here.
+        GameSessionState::SetDeltaTime(Z::Time::get_deltaTime());
+        GameSessionState::SetUnscaledDeltaTime(Z::Time::get_unscaledDeltaTime());
+        m_hEffects->Update();
+    }
     if (input->m_bAimEngaged != m_bLoggedEngaged)
     {
         m_bLoggedEngaged = input->m_bAimEngaged;
@@ -75,6 +127,24 @@ void DemoAimProbe::LateUpdate()
                  DemoLogNumber(input->m_fReticleAlpha));
     }
 }
+
+// While the window is engaged and the reticle can mark, the target stays
+// found at the cursor's share of the view, so the lock holds the cursor
+// where it is; the marker's place is logged as it moves.
+void DemoAimProbe::UpdateTarget(int32_t frame)
+{
+    Ref<GameInput> input = Services::GetInput();
+    if (m_hTarget == nullptr || !input->m_bAimEngaged || !input->CanMarkTargets())
+        return;
+    input->ReportTarget(true, m_iTargetId, false, false, false, 1.0f, m_fGoalX, m_fGoalY);
+    const Z::Vector2 at = input->GetFirstMarkerPosition();
+    const int32_t x = static_cast<int32_t>(std::lround(at.x)), y = static_cast<int32_t>(std::lround(at.y));
+    if (x != m_iLoggedMarkX || y != m_iLoggedMarkY)
+    {
+        m_iLoggedMarkX = x, m_iLoggedMarkY = y;
+        DemoLogF(kAimProbeLogPrefix, "frame=%d marked at=%d,%d", frame, x, y);
+    }
+}
 }  // namespace Game
 
 void Game::DemoAimProbe::rt_Describe(rt::ClassBuilder<DemoAimProbe>& b)
@@ -87,6 +157,10 @@ void Game::DemoAimProbe::rt_Describe(rt::ClassBuilder<DemoAimProbe>& b)
         .Field("m_fAimTime", &DemoAimProbe::m_fAimTime)
         .Field("m_fGoalX", &DemoAimProbe::m_fGoalX)
         .Field("m_fGoalY", &DemoAimProbe::m_fGoalY)
+        .Field("m_hTarget", &DemoAimProbe::m_hTarget)
+        .Field("m_iTargetId", &DemoAimProbe::m_iTargetId)
+        .Field("m_bTouchTrail", &DemoAimProbe::m_bTouchTrail)
+        .Field("m_hEffects", &DemoAimProbe::m_hEffects, rt::kFieldNotSerialized)
         .Method<&DemoAimProbe::LateUpdate>("LateUpdate");
 }
 

@@ -98,8 +98,7 @@ void InputSession::SpawnHumEffect(ZeruzEngine::Vector2, float) {}
 
 namespace
 {
-// The marked targets' effect by name; the trail's pieces are effect kind 23.
-constexpr const char kMarkerEffectName[] = "AimMarker";
+// The trail's pieces are effect kind 23.
 constexpr int32_t kTrailEffectKind = 23;
 
 GameFlowController* FlowSession()

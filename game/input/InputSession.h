@@ -74,6 +74,7 @@ struct InputSession : System::Object
     // A marked target's marker effect at a screen point (view pixels from
     // the centre) at a scale, and where the target's world object shows
     // (viewport 0..1 through the game camera; (0, 0) without one).
+    static constexpr const char kMarkerEffectName[] = "AimMarker";
     virtual Effect2DHandle SpawnMarkerEffect(ZeruzEngine::Vector2 at, float scale);
     virtual Ref<System::Object> GetTargetObject(int32_t id);
     virtual ZeruzEngine::Vector2 ViewportPointOf(Ref<System::Object> target);

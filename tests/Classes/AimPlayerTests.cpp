@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -279,4 +280,163 @@ TEST(PlayerBinary, TheAimWindowAndTheRingPlayTheirSoundsWhenTheyOpenHumAndClose)
     EXPECT_NEAR(close[0].start - t0, 3.0, 0.051);
     EXPECT_NEAR(release[0].start, close[0].start, 0.051);
     EXPECT_NEAR(hum[0].start + hum[0].length, close[0].start + 0.125, 0.051);
+}
+
+namespace
+{
+// The bounding box of the marker's magenta pixels; empty (count 0) when
+// none shows.
+struct Box
+{
+    int count = 0, x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+    float CentreX() const { return 0.5f * float(x0 + x1 + 1); }
+    float CentreY() const { return 0.5f * float(y0 + y1 + 1); }
+};
+// The box of the pixels near full (1) or none (0) of each channel.
+Box ColourBox(const zeruz_test::Png& png, std::array<int, 3> rgb)
+{
+    Box b;
+    for (int y = 0; y < png.height; ++y)
+        for (int x = 0; x < png.width; ++x)
+        {
+            const uint8_t* p = png.At(x, y);
+            bool match = true;
+            for (size_t c = 0; c < 3; ++c)
+                match = match && (rgb[c] != 0 ? p[c] > 200 : p[c] < 60);
+            if (match)
+            {
+                ++b.count;
+                b.x0 = std::min(b.x0, x), b.y0 = std::min(b.y0, y), b.x1 = std::max(b.x1, x), b.y1 = std::max(b.y1, y);
+            }
+        }
+    return b;
+}
+Box MagentaBox(const zeruz_test::Png& png)
+{
+    return ColourBox(png, {1, 0, 1});
+}
+}  // namespace
+
+// A marked target in the player (bin/DemoAimMarks: the sounded aim fixture
+// with a target at (1, -0.5, 0), the ring anchor's mirror): with the play
+// action held, the probe marks the target once the reticle's charge is full
+// (logged with the frame and the reticle's place); the marker, a 24-pixel
+// magenta square, spawns on the reticle with the mark blip (990 Hz, 0.1 s)
+// and, its straight follow curve driven by the gauge's one-second fill at
+// the fixture's 30 frames a second, stands on the line from the reticle to
+// the target's projection at its share of the way nine to eleven frames
+// later, and on the projection itself once the fill is done.
+TEST(PlayerBinary, AMarkedTargetsMarkerTravelsFromTheReticleToTheTargetsProjection)
+{
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoAimMarks";
+    zeruz_test::TempDir dir;
+    const std::string script = dir.File("aim.events"), out = dir.File("out.txt"), wav = dir.File("out.wav"), dat = dir.File("out.dat");
+    const std::string early = dir.File("early.png"), moving = dir.File("moving.png"), arrived = dir.File("arrived.png");
+    std::ofstream(script) << "0.5 key-down 32\n";
+    const std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) +
+                                " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 110 --events " + zeruz_test::Quote(script) +
+                                " --screenshot-at 25:" + zeruz_test::Quote(early) + " --screenshot-at 40:" + zeruz_test::Quote(moving) +
+                                " --screenshot-at 80:" + zeruz_test::Quote(arrived) + " --audio-wav " + zeruz_test::Quote(wav) + " >" +
+                                zeruz_test::Quote(out) + " 2>&1 </dev/null";
+    const int raw = std::system(command.c_str());
+    const std::string log = zeruz_test::ReadFile(out);
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+
+    // Marked once, in the frame the charge clip (half a second) fills.
+    int opened = -1, marked = -1, mx = 0, my = 0;
+    std::istringstream lines(log);
+    int marks = 0;
+    for (std::string line; std::getline(lines, line);)
+    {
+        // A conversion count cannot tell the lines apart: the words can.
+        if (line.find(" open ") != std::string::npos)
+            std::sscanf(line.c_str(), "[DemoAimProbe] frame=%d", &opened);
+        int f = 0, x = 0, y = 0;
+        if (std::sscanf(line.c_str(), "[DemoAimProbe] frame=%d marked at=%d,%d", &f, &x, &y) == 3)
+            ++marks, marked = f, mx = x, my = y;
+    }
+    ASSERT_GT(opened, 0) << log;
+    ASSERT_EQ(marks, 1) << log;
+    EXPECT_NEAR(marked - opened, 15, 1) << log;
+
+    const zeruz_test::Png first = zeruz_test::ReadPng(early), mid = zeruz_test::ReadPng(moving), last = zeruz_test::ReadPng(arrived);
+    ASSERT_TRUE(first.read && mid.read && last.read) << log;
+    const float w = float(last.width), h = float(last.height);
+    // The reticle at the goal's place, where the marker was spawned.
+    const float rx = w * 0.5f + kGoal * w, ry = h * 0.5f - kGoal * h;
+    EXPECT_NEAR(float(mx), kGoal * w, 1.0f) << log;
+    EXPECT_NEAR(float(my), kGoal * h, 1.0f) << log;
+    // The target through the game camera's projection.
+    const float t = std::tan(kFov * 0.5f * 3.14159265f / 180.0f), d = -kCameraZ;
+    const float tx = w * 0.5f * (1.0f - kAnchorX / (d * t * (w / h))), ty = h * 0.5f * (1.0f - kAnchorY / (d * t));
+
+    EXPECT_EQ(MagentaBox(first).count, 0) << "no marker before the charge is full";
+    const Box b = MagentaBox(last);
+    ASSERT_GT(b.count, 0) << log;
+    EXPECT_NEAR(float(b.x1 - b.x0 + 1), 24.0f, 2.0f);
+    EXPECT_NEAR(float(b.y1 - b.y0 + 1), 24.0f, 2.0f);
+    EXPECT_NEAR(float(b.count), 24.0f * 24.0f, 60.0f);
+    EXPECT_NEAR(b.CentreX(), tx, 1.5f) << "arrived at the target's projection";
+    EXPECT_NEAR(b.CentreY(), ty, 1.5f) << "arrived at the target's projection";
+
+    const Box m = MagentaBox(mid);
+    ASSERT_GT(m.count, 0) << log;
+    const float share = (rx - m.CentreX()) / (rx - tx);
+    const float steps = float(40 - marked) / 30.0f;
+    EXPECT_GE(share, steps - 0.05f) << "the follow share at frame 40";
+    EXPECT_LE(share, steps + 0.1f) << "the follow share at frame 40";
+    EXPECT_NEAR(m.CentreY(), ry + share * (ty - ry), 1.5f) << "on the line from the reticle to the target";
+
+    // The mark blip, once, as the marker spawns: as many frames after the
+    // engage blip as the mark came after the window opened (the windows
+    // are 50 ms; the other tones leak under the bar of 0.15).
+    const std::vector<double> left = zeruz_test::WavLeftChannel(wav, dat);
+    ASSERT_GT(left.size(), size_t(48000 * 3)) << log;
+    const std::vector<ToneRun> blip = Runs(left, 48000.0, 990.0, 0.3), engage = Runs(left, 48000.0, 660.0, 0.2);
+    std::string runs;
+    for (const ToneRun& r : blip)
+        runs += std::to_string(r.start) + "+" + std::to_string(r.length) + "@" + std::to_string(r.amplitude) + " ";
+    ASSERT_EQ(blip.size(), 1u) << runs;
+    ASSERT_EQ(engage.size(), 1u) << log;
+    EXPECT_NEAR(blip[0].start - engage[0].start, double(marked - opened) / 30.0, 0.1);
+    EXPECT_NEAR(blip[0].length, 0.1, 0.051);
+    EXPECT_NEAR(blip[0].amplitude, 0.2, 0.03);
+}
+
+// The touch trail in the player (bin/DemoAimTrail: the marks bundle with
+// the touch controls and the trail's setting on, 0.1 pieces per pixel, each
+// piece a 16-pixel cyan square of one size, without drift or scatter): a
+// finger held still lays nothing; one 60-pixel move to the right in a frame
+// lays 6 pieces back along it from the finger, 10 pixels apart, so the
+// frame after shows one cyan bar from 50 pixels behind the finger's end, less
+// half a piece, to half a piece past it, on the finger's row.
+TEST(PlayerBinary, AFingersMoveLaysTheTouchTrailBackAlongItsPath)
+{
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoAimTrail";
+    zeruz_test::TempDir dir;
+    const std::string script = dir.File("trail.events"), out = dir.File("out.txt");
+    const std::string still = dir.File("still.png"), moved = dir.File("moved.png");
+    std::ofstream(script) << "0.5 touch-began 0 400 300\n0.8 touch-moved 0 460 300\n1.5 touch-ended 0 460 300\n";
+    const std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) +
+                                " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 40 --events " + zeruz_test::Quote(script) +
+                                " --screenshot-at 21:" + zeruz_test::Quote(still) + " --screenshot-at 30:" + zeruz_test::Quote(moved) + " >" +
+                                zeruz_test::Quote(out) + " 2>&1 </dev/null";
+    const int raw = std::system(command.c_str());
+    const std::string log = zeruz_test::ReadFile(out);
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    const zeruz_test::Png a = zeruz_test::ReadPng(still), b = zeruz_test::ReadPng(moved);
+    ASSERT_TRUE(a.read && b.read) << log;
+
+    EXPECT_EQ(ColourBox(a, {0, 1, 1}).count, 0) << "a finger held still lays no trail";
+    const Box trail = ColourBox(b, {0, 1, 1});
+    ASSERT_GT(trail.count, 0) << log;
+    const float end = 460.0f, half = 8.0f, first = end - 5.0f * 10.0f;
+    EXPECT_NEAR(float(trail.x0), first - half, 1.5f);
+    EXPECT_NEAR(float(trail.x1 + 1), end + half, 1.5f);
+    EXPECT_NEAR(trail.CentreY(), 300.0f, 1.5f);
+    EXPECT_NEAR(float(trail.y1 - trail.y0 + 1), 16.0f, 1.5f);
+    // One unbroken bar: the pieces overlap.
+    EXPECT_NEAR(float(trail.count), (end - first + 2.0f * half) * 16.0f, 60.0f);
 }
