@@ -30,7 +30,9 @@ void LevelLightCycle::OnValidate()
 void LevelLightCycle::Setup()
 {
     m_hLight = GetComponent<Z::Light>();
-    if (!m_hRamp)
+    // Without a light there is nothing to tint; the cycle stays idle
+    // rather than read a colour from nothing.
+    if (!m_hRamp || !m_hLight)
         return;
     m_fStart = FrameTime::ToSeconds(Z::Mathf::Clamp(m_iStartFrame, 0, kLastFrame));
     m_fEnd = Z::Mathf::Max(m_fStart, FrameTime::ToSeconds(Z::Mathf::Clamp(m_iEndFrame, 0, kLastFrame)));

@@ -46,6 +46,7 @@
 #include "game/camera/GameCamera.h"
 #include "game/flow/CameraPath.h"
 #include "game/scene/BeatLightSettings.h"
+#include "game/actors/LevelLightCycle.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
@@ -305,6 +306,10 @@ void LevelRunner::Update()
         m_hCamera->UpdateBeat(music, m_fBeatLength);
     if (m_hTintBlock != nullptr)
         m_hTintBlock->SetColor(ShaderPropertyIds::Get(kTintColorProperty), m_cAmbient);
+    // The lights take this frame's colour before any actor reads them.
+    if (m_hLightCycles != nullptr)
+        for (int32_t i = 0; i < m_hLightCycles->get_Count(); ++i)
+            m_hLightCycles->get_Item(i)->Step(dt, t);
 
     const int32_t actors = m_hActors->get_Count();
     auto pass = [&](void (LevelObject::*hook)(float, float)) {
@@ -1052,6 +1057,7 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_hHudRecords", &LevelRunner::m_hHudRecords, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hFxSettings", &LevelRunner::m_hFxSettings, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hBeatLightSettings", &LevelRunner::m_hBeatLightSettings, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hLightCycles", &LevelRunner::m_hLightCycles, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hTintBlock", &LevelRunner::m_hTintBlock, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_cAmbient", &LevelRunner::m_cAmbient, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hColorFades", &LevelRunner::m_hColorFades, rt::kFieldPrivate | rt::kFieldNotSerialized)

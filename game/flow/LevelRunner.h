@@ -50,6 +50,7 @@ struct GameCamera;
 struct CameraInput;
 struct RenderFxSettings;
 struct BeatLightSettings;
+struct LevelLightCycle;
 struct CameraTargetSample;
 struct CameraPathState;
 struct SpawnedEffect;
@@ -305,6 +306,8 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // Found beside the level settings at set-up; its outputs follow the
     // beat every running frame.
     Ref<BeatLightSettings> m_hBeatLightSettings;
+    // The level's light cycles, gathered and set up at its start.
+    Ref<List<Ref<LevelLightCycle>>> m_hLightCycles;
     // The shared property block of the level's tinted renderers (the level
     // start makes it) and the grey ambient colour it gets each frame, its
     // alpha from the beat-light settings.

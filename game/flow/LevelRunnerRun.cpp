@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "game/actors/LevelActor.h"
+#include "game/actors/LevelLightCycle.h"
 #include "game/camera/GameCamera.h"
 #include "game/character/Character.h"
 #include "game/flow/CheckpointRecord.h"
@@ -64,6 +65,18 @@ void LevelRunner::BeginLevel(bool loaderStart, bool altSession, bool useIntro, b
             actor->Init(this);
     if (m_hLevelComponent != nullptr)
         m_hLevelComponent->Init(this);
+    // Every light cycle under the level, switched off ones too, set up
+    // afresh: a start reads each light's own colour again.
+    if (m_hRoot != nullptr)
+    {
+        Ref<rt::Array<Ref<LevelLightCycle>>> cycles = m_hRoot->GetComponentsInChildren<LevelLightCycle>(true);
+        m_hLightCycles = rt::New<List<Ref<LevelLightCycle>>>(cycles->get_Length());
+        for (int32_t i = 0; i < cycles->get_Length(); ++i)
+        {
+            m_hLightCycles->Add(cycles->data()[i]);
+            cycles->data()[i]->Setup();
+        }
+    }
     m_iRunState = 1;
     m_iStartMode = loaderStart;
     WarmUpInactive(hidden.Get());

@@ -18,6 +18,7 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "game/level2d/Level2DController.h"
 #include "game/actors/LevelActor.h"
+#include "game/actors/LevelLightCycle.h"
 #include "game/actors/SceneryObjects.h"
 #include "game/flow/CheckpointRecord.h"
 #include "game/actors/TrackRider.h"
@@ -58,6 +59,7 @@
 #include "game/services/ScreenMetrics.h"
 #include "game/services/TextLabel.h"
 #include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Light.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Mesh.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture2D.h"
@@ -66,6 +68,7 @@
 #include "tests/Runtime/Mono/Behaviour/BehaviourTestSupport.h"
 #include "tests/game/GameTestSupport.h"
 #include "tests/support/CollectorBytes.h"
+#include "tests/game/flow/NullDevice.h"
 
 namespace runnersetuptest
 {
@@ -107,6 +110,19 @@ struct FrameRecordingActor : LevelActor
     void TickLast(float dt, float t) override { Note("TickLast", dt, t); }
     void OnPause(bool paused) override { g_Calls.push_back(paused ? "OnPause true" : "OnPause false"); }
     ZERUZ_CLASS(FrameRecordingActor, LevelActor, "Game.dll", "GameTests", "FrameRecordingActor") {}
+};
+
+// Notes the colour of the level's "Lamp" light as the first pass sees it.
+struct LightReadingActor : LevelActor
+{
+    Ref<Z::Light> m_hLamp;
+    Z::Color m_cSeen;
+    void TickEarly(float, float) override
+    {
+        if (m_hLamp != nullptr)
+            m_cSeen = m_hLamp->get_color();
+    }
+    ZERUZ_CLASS(LightReadingActor, LevelActor, "Game.dll", "GameTests", "LightReadingActor") {}
 };
 
 // A plain level object (no actor) and a main actor that note their list
@@ -761,6 +777,86 @@ TEST_F(LevelRunnerQueries, EachRunningFrameCallsTheFivePassesAndSuspensionHandsO
     EXPECT_FALSE(runner->get_enabled());
     EXPECT_FALSE(wrapper->get_enabled());
     EXPECT_EQ(runner->m_fLevelTime, 0.0f);
+}
+
+TEST_F(LevelRunnerQueries, TheStartSetsUpEveryLightCycleAndEachRunningFrameTintsItsLightBeforeTheFirstPass)
+{
+    // The ramp textures need a device to exist.
+    struct Device
+    {
+        Device() { gametest::InstallNullDevice(); }
+        ~Device() { gametest::RemoveNullDevice(); }
+    } device;
+    Ref<LevelRunner> runner = Level();
+    Ref<Z::GameObject> root = runner->get_transform()->get_root()->get_gameObject();
+    Ref<LightReadingActor> reader = Child(root, "Reader")->AddComponent<LightReadingActor>();
+    // A ramp of red then blue over a two-second period; one cycle on an
+    // active light, one on a light under an inactive object, one on an
+    // object that has no light.
+    auto cycle = [&](Ref<Z::GameObject> go, bool light) {
+        if (light)
+            go->AddComponent<Z::Light>()->set_color(Z::Color(0.5f, 1.0f, 1.0f, 1.0f));
+        Ref<LevelLightCycle> c = go->AddComponent<LevelLightCycle>();
+        c->m_hRamp = rt::New<Z::Texture2D>(2, 1);
+        Ref<rt::Array<Z::Color>> colours = rt::NewArray<Z::Color>(2);
+        colours->data()[0] = Z::Color(1.0f, 0.0f, 0.0f, 1.0f);
+        colours->data()[1] = Z::Color(0.0f, 0.0f, 1.0f, 1.0f);
+        c->m_hRampColors = rt::New<CurveRGBA>();
+        c->m_hRampColors->SetFromColors(colours, 1.0f);
+        c->m_fPeriod = 2.0f;
+        return c;
+    };
+    Ref<LevelLightCycle> lamp = cycle(Child(root, "Lamp"), true);
+    Ref<Z::GameObject> off = Child(root, "Off");
+    Ref<LevelLightCycle> asleep = cycle(Child(off, "Asleep"), true);
+    off->SetActive(false);
+    Ref<LevelLightCycle> bare = cycle(Child(root, "Bare"), false);
+    reader->m_hLamp = lamp->GetComponent<Z::Light>();
+    m_Session->m_bOwnsMusic = true;
+    runner->Setup();
+
+    // Before the start nothing is set up; the start sets up all three, the
+    // one without a light as a cycle that does nothing.
+    EXPECT_EQ(lamp->m_hLight.Get(), nullptr);
+    runner->BeginLevel(false, false, false, false);
+    ASSERT_NE(runner->m_hLightCycles.Get(), nullptr);
+    ASSERT_EQ(runner->m_hLightCycles->get_Count(), 3);
+    EXPECT_EQ(runner->m_hLightCycles->get_Item(0).Get(), lamp.Get());
+    EXPECT_EQ(runner->m_hLightCycles->get_Item(1).Get(), asleep.Get());
+    EXPECT_EQ(runner->m_hLightCycles->get_Item(2).Get(), bare.Get());
+    EXPECT_EQ(lamp->m_hLight.Get(), reader->m_hLamp.Get());
+    EXPECT_NE(asleep->m_hLight.Get(), nullptr);
+    EXPECT_EQ(lamp->m_fEnd, FrameTime::ToSeconds(LevelLightCycle::kLastFrame));
+    EXPECT_EQ(lamp->m_cBaseColor, Z::Color(0.5f, 1.0f, 1.0f, 1.0f));
+    EXPECT_EQ(bare->m_hLight.Get(), nullptr);
+
+    // Running frames at level time 0 (the hand-made timeline has no clip),
+    // the lamp's window moved to have begun a second before so that its
+    // fade-in is over: each frame steps the phase by dt / 2 and tints the
+    // light by base x ramp before the first pass reads it, red falling and
+    // blue rising by the phase.
+    lamp->m_fStart = -1.0f;
+    Ref<Z::Animator> wrapper = RunningTimeline(runner);
+    ASSERT_NE(wrapper.Get(), nullptr);
+    GameSessionState::ComputeFrameTimes(1.0f, 0.02f, 0.1f, 1.0f, false);
+    const float dt = GameSessionState::GetDeltaTime();
+    ASSERT_GT(dt, 0.0f);
+    runner->m_bPlaying = true;
+    for (int frame = 1; frame <= 3; ++frame)
+    {
+        runner->Update();
+        ASSERT_EQ(runner->m_fLevelTime, 0.0f);
+        const float phase = static_cast<float>(frame) * dt / 2.0f;
+        EXPECT_NEAR(lamp->m_fPhase, phase, 1e-5f) << frame;
+        EXPECT_NEAR(reader->m_cSeen.r, 0.5f * (1.0f - phase), 1e-5f) << frame;
+        EXPECT_NEAR(reader->m_cSeen.g, 0.0f, 1e-5f) << frame;
+        EXPECT_NEAR(reader->m_cSeen.b, phase, 1e-5f) << frame;
+    }
+    EXPECT_EQ(reader->m_cSeen, reader->m_hLamp->get_color());
+    // The light under the inactive object is stepped too; at its window's
+    // start its fade is 0 and it keeps its own colour.
+    EXPECT_NEAR(asleep->m_fPhase, 3.0f * dt / 2.0f, 1e-5f);
+    EXPECT_EQ(asleep->m_hLight->get_color(), Z::Color(0.5f, 1.0f, 1.0f, 1.0f));
 }
 
 TEST_F(LevelRunnerQueries, PlainLevelObjectsJoinTheListAndGetEveryListHook)
