@@ -10,6 +10,7 @@
 #include "game/camera/GameCamera.h"
 #include "game/levelobjects/TrackHitObjects.h"
 #include "game/levelobjects/TwinZone.h"
+#include "game/probes/TriggerZone.h"
 #include "game/scene/SceneNode.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Quaternion.h"
@@ -152,6 +153,7 @@ void DemoLevelProbe::Update()
     LogCoinEvents(r);
     LogPickupEvents(r);
     LogSwitchHits(r);
+    LogDualTriggerHits(r);
     // The rider on the two frames after a restart, once its pose step
     // has run from the checkpoint.
     if (m_iRestartFrames > 0 && --m_iRestartFrames < 2)
@@ -277,6 +279,28 @@ void DemoLevelProbe::LogSwitchHits(LevelRunner* r)
                  DemoLogNumber(rider.Get() != nullptr ? rider->GetTrackDistance() : -1.0f), s->FirstSideFired() ? 1 : 0, static_cast<int>(effects),
                  DemoLogNumber(scale));
     }
+}
+
+void DemoLevelProbe::LogDualTriggerHits(LevelRunner* r)
+{
+    Ref<Character> rider = r->GetSession()->GetPlayer();
+    if (r->m_hDualTriggerObjects == nullptr || rider.Get() == nullptr)
+        return;
+    for (int32_t i = 0; i < r->m_hDualTriggerObjects->get_Count() && i < 31; ++i)
+    {
+        BoostObject* b = r->m_hDualTriggerObjects->get_Item(i).Get();
+        bool fired = false;
+        for (int32_t k = 0; k < b->m_aZones->get_Length(); ++k)
+            fired = fired || ((*b->m_aZones)[k].Get() != nullptr && (*b->m_aZones)[k]->HasFired());
+        if (!fired || (m_iDualTriggersHit & (1 << i)) != 0)
+            continue;
+        m_iDualTriggersHit |= 1 << i;
+        DemoLogF(kLevelProbeLogPrefix, "dual hit index=%d level=%.9g side=%d lateral=%.9g height=%.9g before=%.9g,%.9g", static_cast<int>(i),
+                 DemoLogNumber(r->GetLevelTime(false)), static_cast<int>(b->FiredSide()), DemoLogNumber(rider->GetLateralOffset(false)),
+                 DemoLogNumber(rider->m_fHeightOffset), DemoLogNumber(m_fLastLateral), DemoLogNumber(m_fLastHeight));
+    }
+    m_fLastLateral = rider->GetLateralOffset(false);
+    m_fLastHeight = rider->m_fHeightOffset;
 }
 
 void DemoLevelProbe::LogPickupEvents(LevelRunner* r)

@@ -1985,6 +1985,16 @@ TEST(PlayerBinary, TheSpeedPadsEffectLiftsAndPullsBackTheCameraByItsCurves)
     EXPECT_NEAR(chimes[0].second, 0.2, 0.03);
 }
 
+// bin/DemoSwitches for 360 ticks at 30 a second (12 s, past its last
+// track object at about 9.7 s), its sound in the folder's out.wav.
+static void RunSwitchBundle(const zeruz_test::TempDir& dir, std::string* log)
+{
+    int raw = 0;
+    *log = RunBundleWithSound(dir, "DemoSwitches", 360, dir.File("out.wav"), &raw);
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << *log;
+    EXPECT_EQ(log->find("Exception"), std::string::npos) << *log;
+}
+
 // The switch pair of bin/DemoSwitches: gates 3 wide and 1 deep spanning
 // z 19 to 20 and 39 to 40, the first switch's side-A gate and the second's
 // side-B gate on the rider's lane, the other two 8 off it.  Each switch is
@@ -1995,12 +2005,9 @@ TEST(PlayerBinary, TheSpeedPadsEffectLiftsAndPullsBackTheCameraByItsCurves)
 // weight passes 0.8, 0.22 s after its hit.
 TEST(PlayerBinary, TheRiderThroughASwitchPairCountsEachOnceByTheSideItsGateFired)
 {
-    // 330 ticks at 30 a second: 11 s, past the second switch.
     zeruz_test::TempDir dir;
-    int raw = 0;
-    const std::string log = RunBundleWithSound(dir, "DemoSwitches", 330, dir.File("out.wav"), &raw);
-    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
-    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+    std::string log;
+    ASSERT_NO_FATAL_FAILURE(RunSwitchBundle(dir, &log));
     const double frame = 1.0 / 30.0;
     double windows[2][2], padEarliest = 0.0, padLatest = 0.0;
     GateHitWindow(frame, 19.0, 20.0, &windows[0][0], &windows[0][1]);
@@ -2053,6 +2060,43 @@ TEST(PlayerBinary, TheRiderThroughASwitchPairCountsEachOnceByTheSideItsGateFired
     EXPECT_NEAR(chimes[0].second, 0.2, 0.03);
     EXPECT_GE(chimes[1].first, padEarliest + 0.22 - 0.1);
     EXPECT_LE(chimes[1].first, padLatest + 0.22 + 2.0 * frame + 0.1);
+}
+
+// The dual trigger of bin/DemoSwitches: its side-A gate spans z 49 to 50
+// on the rider's lane, its side-B gate lies 8 off it.  The rider fires
+// side A once, on reaching the gate, and is moved at once to side A's
+// point, lateral -2 at height 0 (side B's would be 2).
+TEST(PlayerBinary, TheRiderThroughADualTriggersGateGoesAtOnceToThatSidesPoint)
+{
+    zeruz_test::TempDir dir;
+    std::string log;
+    ASSERT_NO_FATAL_FAILURE(RunSwitchBundle(dir, &log));
+    const double frame = 1.0 / 30.0;
+    double earliest = 0.0, latest = 0.0;
+    GateHitWindow(frame, 49.0, 50.0, &earliest, &latest);
+    int lines = 0;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix))
+    {
+        int index = -1, side = -1;
+        double level = 0.0, lateral = 0.0, height = 0.0, beforeLateral = 0.0, beforeHeight = 0.0;
+        if (std::sscanf(line.c_str(), "dual hit index=%d level=%lf side=%d lateral=%lf height=%lf before=%lf,%lf", &index, &level, &side, &lateral, &height,
+                        &beforeLateral, &beforeHeight) != 7)
+            continue;
+        ++lines;
+        EXPECT_EQ(index, 0) << line;
+        EXPECT_EQ(side, 0) << line;
+        EXPECT_GE(level, earliest - frame) << line;
+        EXPECT_LE(level, latest) << line;
+        // From wherever the earlier hits had steered it (the second
+        // switch leaves it at -1.5) in one frame.
+        EXPECT_GT(std::fabs(beforeLateral + 2.0), 0.4) << line;
+        EXPECT_NEAR(lateral, -2.0, 1e-5) << line;
+        // Height 0 is below the rider's lowest, its radius (0.42) above
+        // the ground, so it stays there.
+        EXPECT_NEAR(beforeHeight, 0.42, 1e-5) << line;
+        EXPECT_NEAR(height, 0.42, 1e-5) << line;
+    }
+    EXPECT_EQ(lines, 1) << log;
 }
 
 // A restart once the pad's shake is over goes back to the checkpoint
