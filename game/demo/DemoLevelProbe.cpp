@@ -9,6 +9,8 @@
 #include "game/demo/DemoLog.h"
 #include "game/camera/GameCamera.h"
 #include "game/levelobjects/TrackHitObjects.h"
+#include "game/levelobjects/TwinZone.h"
+#include "game/probes/TriggerZone.h"
 #include "game/scene/SceneNode.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Quaternion.h"
@@ -150,6 +152,8 @@ void DemoLevelProbe::Update()
     m_bActionDown = action;
     LogCoinEvents(r);
     LogPickupEvents(r);
+    LogSwitchHits(r);
+    LogDualTriggerHits(r);
     // The rider on the two frames after a restart, once its pose step
     // has run from the checkpoint.
     if (m_iRestartFrames > 0 && --m_iRestartFrames < 2)
@@ -254,6 +258,49 @@ void DemoLevelProbe::LogCoinEvents(LevelRunner* r)
     m_iCoinEvents = events;
     DemoLogF(kLevelProbeLogPrefix, "coins collected=%d events=%d level=%.9g new=%s", static_cast<int>(m_hCoinsSeen->get_Count()), static_cast<int>(events),
              DemoLogNumber(r->GetLevelTime(false)), names.c_str());
+}
+
+void DemoLevelProbe::LogSwitchHits(LevelRunner* r)
+{
+    if (r->m_hSwitchObjects == nullptr)
+        return;
+    // A bit a switch, up to the first 31.
+    for (int32_t i = 0; i < r->m_hSwitchObjects->get_Count() && i < 31; ++i)
+    {
+        TwinZoneProp* s = r->m_hSwitchObjects->get_Item(i).Get();
+        if (!s->m_bHit || (m_iSwitchesHit & (1 << i)) != 0)
+            continue;
+        m_iSwitchesHit |= 1 << i;
+        const int32_t effects = r->m_hSwitches != nullptr ? r->m_hSwitches->get_Count() : 0;
+        const float scale = effects > 0 ? r->m_hSwitches->get_Item(effects - 1)->scale : 0.0f;
+        Ref<Character> rider = r->GetSession()->GetPlayer();
+        DemoLogF(kLevelProbeLogPrefix, "switch hit index=%d count=%d level=%.9g distance=%.9g side=%d effects=%d scale=%.9g", static_cast<int>(i),
+                 static_cast<int>(r->m_hSwitchObjects->get_Count()), DemoLogNumber(r->GetLevelTime(false)),
+                 DemoLogNumber(rider.Get() != nullptr ? rider->GetTrackDistance() : -1.0f), s->FirstSideFired() ? 1 : 0, static_cast<int>(effects),
+                 DemoLogNumber(scale));
+    }
+}
+
+void DemoLevelProbe::LogDualTriggerHits(LevelRunner* r)
+{
+    Ref<Character> rider = r->GetSession()->GetPlayer();
+    if (r->m_hDualTriggerObjects == nullptr || rider.Get() == nullptr)
+        return;
+    for (int32_t i = 0; i < r->m_hDualTriggerObjects->get_Count() && i < 31; ++i)
+    {
+        BoostObject* b = r->m_hDualTriggerObjects->get_Item(i).Get();
+        bool fired = false;
+        for (int32_t k = 0; k < b->m_aZones->get_Length(); ++k)
+            fired = fired || ((*b->m_aZones)[k].Get() != nullptr && (*b->m_aZones)[k]->HasFired());
+        if (!fired || (m_iDualTriggersHit & (1 << i)) != 0)
+            continue;
+        m_iDualTriggersHit |= 1 << i;
+        DemoLogF(kLevelProbeLogPrefix, "dual hit index=%d level=%.9g side=%d lateral=%.9g height=%.9g before=%.9g,%.9g", static_cast<int>(i),
+                 DemoLogNumber(r->GetLevelTime(false)), static_cast<int>(b->FiredSide()), DemoLogNumber(rider->GetLateralOffset(false)),
+                 DemoLogNumber(rider->m_fHeightOffset), DemoLogNumber(m_fLastLateral), DemoLogNumber(m_fLastHeight));
+    }
+    m_fLastLateral = rider->GetLateralOffset(false);
+    m_fLastHeight = rider->m_fHeightOffset;
 }
 
 void DemoLevelProbe::LogPickupEvents(LevelRunner* r)

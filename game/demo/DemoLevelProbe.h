@@ -45,6 +45,18 @@ struct DemoLevelProbe : ZeruzEngine::MonoBehaviour
     int32_t m_iPickupsCollected;
     int32_t m_iPickupEvents;
     void LogPickupEvents(LevelRunner* r);
+    // One line on the frame each switch object is first counted hit: the
+    // level time, the rider's track distance, the side whose zone fired
+    // and the scale of the switch effect the hit started.
+    int32_t m_iSwitchesHit;
+    void LogSwitchHits(LevelRunner* r);
+    // The same for the dual triggers, each once a zone of it fired: the
+    // side and the rider's lateral and height offsets then and on the
+    // frame before.
+    int32_t m_iDualTriggersHit;
+    float m_fLastLateral;
+    float m_fLastHeight;
+    void LogDualTriggerHits(LevelRunner* r);
     // Each element's firing count at the last frame traced.
     rt::Ref<rt::Array<int32_t>> m_aFireCounts;
     // One line a frame of what the level's run did and left: the elements

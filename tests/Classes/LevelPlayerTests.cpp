@@ -40,6 +40,17 @@ std::string HeadlessPlayer(const zeruz_test::TempDir& dir, const std::string& pl
            zeruz_test::Quote(player) + " --headless --bundle " + zeruz_test::Quote(bundle);
 }
 
+// A bundle beside the player run for a number of frames, its sound
+// written to a WAV file: the log, the exit status in *raw.
+std::string RunBundleWithSound(const zeruz_test::TempDir& dir, const std::string& name, int frames, const std::string& wav, int* raw)
+{
+    const std::string player = zeruz_test::PlayerPath(), out = dir.File("out.txt");
+    const std::string command = HeadlessPlayer(dir, player, player.substr(0, player.rfind('/') + 1) + name) + " --frames " + std::to_string(frames) +
+                                " --audio-wav " + zeruz_test::Quote(wav) + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+    *raw = std::system(command.c_str());
+    return zeruz_test::ReadFile(out);
+}
+
 std::string Num(float v)
 {
     return zeruz_test::FloatText(v);
@@ -1772,16 +1783,22 @@ static int RowShakesAt(const std::vector<double>& rows, double level, double fra
     return n;
 }
 
-// The level times within which the rider first reaches the speed pad's
-// gate and passes the pad, reckoned as the next case says.
-static void PadHitWindow(double frame, double* earliest, double* latest)
+// The level times within which the rider first reaches a gate spanning z
+// from near to far and passes it, reckoned as the speed pad's case says.
+static void GateHitWindow(double frame, double nearZ, double farZ, double* earliest, double* latest)
 {
     const auto z = [](double t) { return 100.0 * SlotDistance(t); };
     *earliest = *latest = 0.0;
-    while (z(*earliest) + (z(*earliest + frame) - z(*earliest)) + 1.25 < 29.0)
+    while (z(*earliest) + (z(*earliest + frame) - z(*earliest)) + 1.25 < nearZ)
         *earliest += 0.001;
-    while (z(*latest) < 30.0)
+    while (z(*latest) < farZ)
         *latest += 0.001;
+}
+
+// The speed pad's gate spans z 29 to 30.
+static void PadHitWindow(double frame, double* earliest, double* latest)
+{
+    GateHitWindow(frame, 29.0, 30.0, earliest, latest);
 }
 
 // The song level's speed pad: its gate (the speed effects' size 3 and depth
@@ -1893,14 +1910,9 @@ TEST(PlayerBinary, TheSpeedPadsEffectLiftsAndPullsBackTheCameraByItsCurves)
     double earliest = 0.0, latest = 0.0;
     PadHitWindow(frame, &earliest, &latest);
     zeruz_test::TempDir dir;
-    const std::string player = zeruz_test::PlayerPath();
-    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel";
-    const std::string out = dir.File("out.txt");
     const std::string wav = dir.File("out.wav");
-    const std::string command = HeadlessPlayer(dir, player, bundle) + " --frames 300 --audio-wav " + zeruz_test::Quote(wav) + " >" + zeruz_test::Quote(out) +
-                                " 2>&1 </dev/null";
-    const int raw = std::system(command.c_str());
-    const std::string log = zeruz_test::ReadFile(out);
+    int raw = 0;
+    const std::string log = RunBundleWithSound(dir, "DemoLevel", 300, wav, &raw);
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
     // The hit time from the pad lines, the offsets from the camera lines.
@@ -1971,6 +1983,120 @@ TEST(PlayerBinary, TheSpeedPadsEffectLiftsAndPullsBackTheCameraByItsCurves)
     EXPECT_GE(chimes[0].first, weighed + frame - 0.1);
     EXPECT_LE(chimes[0].first, weighed + 2.0 * frame + 0.1);
     EXPECT_NEAR(chimes[0].second, 0.2, 0.03);
+}
+
+// bin/DemoSwitches for 360 ticks at 30 a second (12 s, past its last
+// track object at about 9.7 s), its sound in the folder's out.wav.
+static void RunSwitchBundle(const zeruz_test::TempDir& dir, std::string* log)
+{
+    int raw = 0;
+    *log = RunBundleWithSound(dir, "DemoSwitches", 360, dir.File("out.wav"), &raw);
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << *log;
+    EXPECT_EQ(log->find("Exception"), std::string::npos) << *log;
+}
+
+// The switch pair of bin/DemoSwitches: gates 3 wide and 1 deep spanning
+// z 19 to 20 and 39 to 40, the first switch's side-A gate and the second's
+// side-B gate on the rider's lane, the other two 8 off it.  Each switch is
+// counted once, in track order, when the rider reaches its gate (the
+// authored positions 20 and 40 lie more than 1 apart, so both count): the
+// first by side A, its effect turned +1, the second by side B, -1.  The
+// speed pad between them (z 29 to 30) plays its chime once its effect's
+// weight passes 0.8, 0.22 s after its hit.
+TEST(PlayerBinary, TheRiderThroughASwitchPairCountsEachOnceByTheSideItsGateFired)
+{
+    zeruz_test::TempDir dir;
+    std::string log;
+    ASSERT_NO_FATAL_FAILURE(RunSwitchBundle(dir, &log));
+    const double frame = 1.0 / 30.0;
+    double windows[2][2], padEarliest = 0.0, padLatest = 0.0;
+    GateHitWindow(frame, 19.0, 20.0, &windows[0][0], &windows[0][1]);
+    GateHitWindow(frame, 39.0, 40.0, &windows[1][0], &windows[1][1]);
+    PadHitWindow(frame, &padEarliest, &padLatest);
+
+    struct Hit
+    {
+        int index, count, side, effects;
+        double level, distance, scale;
+    };
+    std::vector<Hit> hits;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix))
+    {
+        Hit h{};
+        if (std::sscanf(line.c_str(), "switch hit index=%d count=%d level=%lf distance=%lf side=%d effects=%d scale=%lf", &h.index, &h.count, &h.level,
+                        &h.distance, &h.side, &h.effects, &h.scale) == 7)
+            hits.push_back(h);
+    }
+    ASSERT_EQ(hits.size(), 2u) << log;
+    const int sides[2] = {1, 0};
+    const double scales[2] = {1.0, -1.0};
+    for (int k = 0; k < 2; ++k)
+    {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(hits[k].index, k);
+        EXPECT_EQ(hits[k].count, 2);
+        EXPECT_EQ(hits[k].side, sides[k]);
+        EXPECT_GE(hits[k].effects, 1);
+        EXPECT_EQ(hits[k].scale, scales[k]);
+        EXPECT_GE(hits[k].level, windows[k][0] - frame);
+        EXPECT_LE(hits[k].level, windows[k][1]);
+    }
+
+    // Each counted hit plays the "switch" chime placed at the rider, the
+    // listener at the camera: the first switch's, 7 units from the camera
+    // anchor (z 2 t), is well heard, the second's, 21 units off, fades to
+    // a few thousandths, below the other sounds' leak at its pitch.  So
+    // two 1000 Hz chimes of 0.2 s stand out: the
+    // first switch's within two frames of its hit (the game clock a frame
+    // ahead of the level's) and the pad's, 0.22 s after its own.
+    const std::vector<double> left = LeftSamples(dir, dir.File("out.wav"));
+    std::vector<std::pair<double, double>> chimes;
+    for (const auto& run : ToneRuns(left, 48000.0, 1000.0, 0.04))
+        if (run.second > 0.1)
+            chimes.push_back(run);
+    ASSERT_EQ(chimes.size(), 2u) << log;
+    EXPECT_GE(chimes[0].first, hits[0].level - 0.1);
+    EXPECT_LE(chimes[0].first, hits[0].level + 2.0 * frame + 0.1);
+    EXPECT_NEAR(chimes[0].second, 0.2, 0.03);
+    EXPECT_GE(chimes[1].first, padEarliest + 0.22 - 0.1);
+    EXPECT_LE(chimes[1].first, padLatest + 0.22 + 2.0 * frame + 0.1);
+}
+
+// The dual trigger of bin/DemoSwitches: its side-A gate spans z 49 to 50
+// on the rider's lane, its side-B gate lies 8 off it.  The rider fires
+// side A once, on reaching the gate, and is moved at once to side A's
+// point, lateral -2 at height 0 (side B's would be 2).
+TEST(PlayerBinary, TheRiderThroughADualTriggersGateGoesAtOnceToThatSidesPoint)
+{
+    zeruz_test::TempDir dir;
+    std::string log;
+    ASSERT_NO_FATAL_FAILURE(RunSwitchBundle(dir, &log));
+    const double frame = 1.0 / 30.0;
+    double earliest = 0.0, latest = 0.0;
+    GateHitWindow(frame, 49.0, 50.0, &earliest, &latest);
+    int lines = 0;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix))
+    {
+        int index = -1, side = -1;
+        double level = 0.0, lateral = 0.0, height = 0.0, beforeLateral = 0.0, beforeHeight = 0.0;
+        if (std::sscanf(line.c_str(), "dual hit index=%d level=%lf side=%d lateral=%lf height=%lf before=%lf,%lf", &index, &level, &side, &lateral, &height,
+                        &beforeLateral, &beforeHeight) != 7)
+            continue;
+        ++lines;
+        EXPECT_EQ(index, 0) << line;
+        EXPECT_EQ(side, 0) << line;
+        EXPECT_GE(level, earliest - frame) << line;
+        EXPECT_LE(level, latest) << line;
+        // From wherever the earlier hits had steered it (the second
+        // switch leaves it at -1.5) in one frame.
+        EXPECT_GT(std::fabs(beforeLateral + 2.0), 0.4) << line;
+        EXPECT_NEAR(lateral, -2.0, 1e-5) << line;
+        // Height 0 is below the rider's lowest, its radius (0.42) above
+        // the ground, so it stays there.
+        EXPECT_NEAR(beforeHeight, 0.42, 1e-5) << line;
+        EXPECT_NEAR(height, 0.42, 1e-5) << line;
+    }
+    EXPECT_EQ(lines, 1) << log;
 }
 
 // A restart once the pad's shake is over goes back to the checkpoint
