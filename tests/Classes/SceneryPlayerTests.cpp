@@ -189,7 +189,9 @@ TEST(PlayerBinary, TheLevelsSceneryObjectsStandWhereTheirLevelObjectsPutThem)
     }
     // A positive turn about y is clockwise from above: the angle falls.
     // A third of a second turns the bar 10 to 30 degrees, each step the
-    // same.
+    // same within what the shots' times allow: each is read from the trace
+    // to a frame (1/30 s, a tenth of the step), so a steady speed of up to
+    // 90 degrees a second may read up to 12 apart on a slow run.
     for (const std::vector<double>* angles : {&upper, &lower})
     {
         // Shots 3 to 6: from 51 to 58 ticks, then ten ticks at a time.
@@ -200,7 +202,7 @@ TEST(PlayerBinary, TheLevelsSceneryObjectsStandWhereTheirLevelObjectsPutThem)
         {
             EXPECT_GT(-speed, 30.0 - 5.0);
             EXPECT_LT(-speed, 90.0 + 5.0);
-            EXPECT_NEAR(speed, speeds[0], 5.0);
+            EXPECT_NEAR(speed, speeds[0], 12.0);
         }
     }
     // The loop runs at the clip's own rate: 3 a second, wrapping at 6.
