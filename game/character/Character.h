@@ -4,6 +4,7 @@
 // for loops and one-shots, and the per-frame state of its movement along
 // the track, its lean and turn pose and its jumps.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -363,6 +364,27 @@ struct Character : System::Object
     // A pickup collected without a reaction table of its own; the base
     // plays nothing more.
     virtual void OnDefaultCollectReaction() {}
+
+    // What the level's timed elements ask of the character.  Presence is
+    // the visibility pair; the cue value is the height offset, eased over
+    // a time or set (at once when asked), as the lateral pair is.
+    virtual void SetPresence(bool active, bool rigVisible) { SetVisibility(active, rigVisible); }
+    virtual void ApplyCueValue(float value) { SetTargetHeightOffset(value, false); }
+    virtual void BlendCueValue(bool immediate, float value, float time);
+    virtual void SetCueValue(bool immediate, float value) { SetTargetHeightOffset(value, immediate); }
+    // Holds the pose where it stands for the time.
+    virtual void HoldCue(float time) { Attach(false, nullptr, nullptr, false, time); }
+    // The two countdowns (zones ignored, pose held) become at least t; a
+    // pose not held yet is held where it stands.
+    void ExtendHoldA(float t) { m_fZoneSuspendTime = std::max(m_fZoneSuspendTime, t); }
+    void ExtendHoldB(float t);
+    // Holds the pose for the time: on the anchor (followed when it is a
+    // level object and this is not the controlled player), else on the
+    // pose given, else where the character stands; the pose's offset is
+    // kept only with keepOffset.
+    void Attach(bool keepOffset, Ref<ZeruzEngine::Transform> anchor, Ref<HeldPose> pose, bool mark, float time);
+    // A timed move of the height offset to the target, as the lateral shift.
+    void StartRise(CharacterTypes::Curve curve, float to, float duration);
 
     // Track movement pieces: the lateral offset kept inside the lateral
     // bounds by the radius (the middle when the bounds are narrower than

@@ -118,6 +118,15 @@ struct CharacterFx : ZeruzEngine::MonoBehaviour
     void Begin(float fadeTime);
     void End(bool keepPose, float fadeTime);
     void Reset(bool shown, bool resume, float progress);
+    // A fade over the default time: out ends the effect (1 to 0), else it
+    // begins (0 to 1).
+    void StartFade(bool out)
+    {
+        if (out)
+            End(false, 0.0f);
+        else
+            Begin(0.0f);
+    }
     void Update(float deltaTime, float levelTime);
     void ApplyAfterImageBlocks();
     void ClearAfterImages();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "game/character/Character.h"
+#include "game/character/CharacterParts.h"
 #include "game/demo/DemoLog.h"
 #include "game/camera/GameCamera.h"
 #include "game/levelobjects/TrackHitObjects.h"
@@ -372,6 +373,16 @@ void DemoLevelProbe::TraceFrame(bool restarted)
              DemoLogNumber(g.x), DemoLogNumber(g.y), DemoLogNumber(g.z), DemoLogNumber(gate != nullptr ? gate->get_localEulerAngles().y : 0.0f),
              score != nullptr ? static_cast<int>(score->GetScore()) : -1, static_cast<int>(Game::Services::GetSession(false)->GetCameraShakeCount()),
              DemoLogNumber(o.x), DemoLogNumber(o.y), DemoLogNumber(o.z));
+    // What the player events set on the rider: shown, its bike shown, its
+    // bike's effect, the pose hold left and the height it is taken to.
+    if (rider.Get() != nullptr)
+    {
+        Ref<CharacterRig> bike = rider->GetRig();
+        Ref<CharacterFx> fx = bike != nullptr ? bike->m_hFx : nullptr;
+        DemoLogF(kLevelProbeLogPrefix, "trace rider active=%d rig=%d fx=%d,%d,%.9g held=%.9g target=%.9g", rider->IsActive() ? 1 : 0,
+                 rider->IsRigVisible() ? 1 : 0, fx != nullptr ? static_cast<int>(fx->m_iState) : -1, fx != nullptr ? static_cast<int>(fx->m_iTarget) : -1,
+                 DemoLogNumber(fx != nullptr ? fx->GetBlend() : -1.0f), DemoLogNumber(rider->m_fHoldTime), DemoLogNumber(rider->m_fTargetHeightOffset));
+    }
     // The first live spawned effect beside the rider's body, and whether
     // it has been left on the level's anchor.
     if (r->m_hEffects != nullptr && r->m_hEffects->Count() > 0)

@@ -321,6 +321,7 @@ void Game::SlotAnimationSchedules::rt_Describe(rt::ClassBuilder<SlotAnimationSch
 }
 
 ZERUZ_REGISTER(Game::LevelPlayerEntry)
+ZERUZ_REGISTER(Game::TimelineLayerEntry)
 ZERUZ_REGISTER(Game::AnimatorScheduleEntry)
 ZERUZ_REGISTER(Game::SlotAnimationSchedules)
 ZERUZ_REGISTER(Game::VisibilityStep)

@@ -181,6 +181,7 @@ void LevelRunner::Ctor()
     m_hLevelClips = rt::New<List<Ref<Z::AudioClip>>>();
     m_cAmbient = Z::Color(0.5f, 0.5f, 0.5f, 1.0f);
     m_hPlayers = rt::New<List<Ref<LevelPlayerEntry>>>();
+    m_hTimelineLayers = rt::New<List<Ref<TimelineLayerEntry>>>();
     m_hRiderDistanceCurve = rt::New<Z::AnimationCurve>();
     m_hSlotAnimations = rt::NewArray<Ref<SlotAnimationSchedules>>(kPlayerSlots);
     m_hSlotVisibility = rt::NewArray<Ref<SlotVisibility>>(kPlayerSlots);
@@ -1111,6 +1112,7 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_iStopFrame", &LevelRunner::m_iStopFrame)
         .Field("m_iLevelId", &LevelRunner::m_iLevelId)
         .Field("m_hPlayers", &LevelRunner::m_hPlayers)
+        .Field("m_hTimelineLayers", &LevelRunner::m_hTimelineLayers)
         .Field("m_hRiderDistanceCurve", &LevelRunner::m_hRiderDistanceCurve)
         .Field("m_hSlotAnimations", &LevelRunner::m_hSlotAnimations)
         .Field("m_hSlotVisibility", &LevelRunner::m_hSlotVisibility)

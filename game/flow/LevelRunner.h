@@ -79,6 +79,7 @@ struct Character;
 struct CheckpointRecord;
 struct PlayerCheckpointState;
 struct LevelPlayerEntry;
+struct TimelineLayerEntry;
 struct SlotAnimationSchedules;
 struct AnimatorScheduleEntry;
 struct SlotVisibility;
@@ -704,6 +705,8 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     int32_t m_iStopFrame;
     int32_t m_iLevelId;
     Ref<List<Ref<LevelPlayerEntry>>> m_hPlayers;
+    // The timeline Animator's named layers a cue event may drive.
+    Ref<List<Ref<TimelineLayerEntry>>> m_hTimelineLayers;
     Ref<ZeruzEngine::AnimationCurve> m_hRiderDistanceCurve;
     Ref<rt::Array<Ref<SlotAnimationSchedules>>> m_hSlotAnimations;
     Ref<rt::Array<Ref<SlotVisibility>>> m_hSlotVisibility;
@@ -887,11 +890,10 @@ private:
     bool IsCompiled(LevelEvent* event);
     // A state of a slot's model (or rig) table with a length above 0.
     bool FindSlotState(bool model, int32_t slot, int32_t hash, bool* loop, float* length);
-    // A session cue starts this long before its event: the game's tunables
-    // give no lead of their own for it.
-    static constexpr float kSessionCueLead = 0.0f;
     // The timeline Animator's layer of the name, -1 for none.
     int32_t FindNamedId(Ref<System::String> name);
+    // The first named timeline layer of exactly that name, -1 for none.
+    int32_t FindTimelineLayer(Ref<System::String> name);
     LevelCue* FindCue(int32_t id);
 };
 }  // namespace Game

@@ -35,6 +35,17 @@ struct LevelPlayerEntry : System::Object
     }
 };
 
+// A named layer of the level's timeline Animator.
+struct TimelineLayerEntry : System::Object
+{
+    Ref<System::String> m_sName;
+    int32_t m_iIndex;
+    ZERUZ_CLASS(TimelineLayerEntry, System::Object, "Game.dll", "Game", "TimelineLayerEntry")
+    {
+        b.Flags(rt::kClassSerializable).Field("m_sName", &TimelineLayerEntry::m_sName).Field("m_iIndex", &TimelineLayerEntry::m_iIndex);
+    }
+};
+
 // An animator state a slot enters at a frame; -1 as the repeat marker
 // means the state loops.  The start offset is in clip lengths.
 struct AnimatorScheduleEntry : System::Object

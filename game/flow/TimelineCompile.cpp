@@ -12,6 +12,7 @@
 #include "game/flow/FrameTime.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
+#include "game/flow/RunRecords.h"
 #include "game/services/TextLabel.h"
 #include "game/levelobjects/ClipTimeline.h"
 #include "game/levelobjects/FrameWindow.h"
@@ -55,6 +56,15 @@ int32_t LevelRunner::FindNamedId(Ref<System::String> name)
     if (m_hTimelineAnimator == nullptr || name == nullptr || name->get_Length() == 0)
         return -1;
     return m_hTimelineAnimator->GetLayerIndex(name.Get());
+}
+
+int32_t LevelRunner::FindTimelineLayer(Ref<System::String> name)
+{
+    const int32_t n = m_hTimelineLayers != nullptr ? m_hTimelineLayers->get_Count() : 0;
+    for (int32_t i = 0; i < n; ++i)
+        if (TimelineLayerEntry* entry = m_hTimelineLayers->get_Item(i).Get(); entry != nullptr && entry->m_sName != nullptr && entry->m_sName->Equals(name.Get()))
+            return entry->m_iIndex;
+    return -1;
 }
 
 bool LevelRunner::FindSlotState(bool model, int32_t slot, int32_t hash, bool* loop, float* length)
@@ -165,7 +175,13 @@ void LevelRunner::CompileCues(const TimelineSortKey* keys, int32_t count, List<R
         }
         Ref<LevelEventParam> p0 = event->Param(0);
         Ref<LevelEventParam> p1 = event->Param(1);
-        const float duration = Seconds(std::max(p1->m_iValue, 1));
+        float duration = Seconds(std::max(p1->m_iValue, 1));
+        // A cue naming a timeline layer drives that layer's weight by the
+        // event's curve, and without frames of its own lasts the curve.
+        const int32_t layer = p1->m_sName != nullptr && p1->m_sName->get_Length() > 0 ? FindTimelineLayer(p1->m_sName) : -1;
+        Z::AnimationCurve* curve = event->m_hCurve.Get();
+        if (layer != -1 && p1->m_iValue == 0 && curve != nullptr && curve->get_length() > 1)
+            duration = curve->GetKey(curve->get_length() - 1).m_Time;
         Ref<LevelCue> cue = rt::New<LevelCue>(Ref<LevelRunner>(this), p0->m_iValue, p0->m_sName, duration, p1->m_bFlag, t - lead, window);
         cues->Add(cue);
         if (action->m_bEnabled)
@@ -185,6 +201,8 @@ void LevelRunner::CompileCues(const TimelineSortKey* keys, int32_t count, List<R
             prompts->data()[index] = prompt;
             cue->SetDefinition(event->m_hTimedAction);
         }
+        if (layer != -1)
+            cue->SetLayer(m_hTimelineAnimator, layer, event->m_hCurve);
         if (event->m_bFlagC)
             cue->MarkRunnerFlag();
     }
@@ -437,7 +455,7 @@ void LevelRunner::CompileEvent(int32_t order, const TimelineSortKey* keys, int32
             auto id = [&](Ref<System::String> name, Z::AnimationCurve* curve) {
                 return curve != nullptr && curve->get_length() > 0 ? FindNamedId(name) : -1;
             };
-            plain(t - kSessionCueLead, LevelElement::kNoMode)
+            plain(t - Services::GetTunables()->GetTextLead(), LevelElement::kNoMode)
                 ->SetUpSessionCue(event->m_hSessionCue, id(cue->m_sNameB, cue->m_hCurveA.Get()), id(cue->m_sNameC, cue->m_hCurveB.Get()));
         }
         break;
@@ -464,7 +482,9 @@ void LevelRunner::CompileEvent(int32_t order, const TimelineSortKey* keys, int32
             e->m_hTransform = TransformOf(p(0)->m_hObject);
             e->m_bFlag = p(0)->m_bFlag;
             e->m_hCurve = event->m_hCurve;
+            // The second value is the frame the hold ends on.
             e->m_fEnd = Seconds(p(1)->m_iValue);
+            e->m_fDuration = std::max(e->m_fEnd - t, 0.0f);
         }
         break;
     case 13:
@@ -600,7 +620,7 @@ void LevelRunner::CompileEvent(int32_t order, const TimelineSortKey* keys, int32
     case 20:
         if (HasSlot(0))
         {
-            const float lead = Services::GetTunables()->GetRunnerFirstEntryValue();
+            const float lead = Services::GetTunables()->GetCameraLead();
             Ref<LevelElement> e = timed(plain(t - lead, LevelElement::kCameraOffset), Seconds(p(0)->m_iValue) + lead);
             e->m_vPoint = Z::Vector2(p(0)->m_vVector.x, p(0)->m_vVector.y);
             e->m_fValue = Seconds(p(1)->m_iValue);

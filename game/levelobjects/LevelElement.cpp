@@ -181,8 +181,8 @@ void LevelElement::Step(bool latePass, float t, bool snap)
 
 void LevelElement::Act(float elapsed, bool snap)
 {
-    // The other kinds' actions on the players, session, camera, mixer and
-    // prompts come with the services they reach.
+    if (ActOnPlayer(elapsed))
+        return;
     switch (m_iMode)
     {
     case 2:
@@ -400,8 +400,14 @@ void LevelElement::SeekState(float t)
     switch (m_iMode)
     {
     // Shown or faded at their frame: a seek onto it keeps them so.
-    case 0: case 1: case 8:
+    case 0: case 1:
         m_bFired = sameFrame || m_fActivationTime < t;
+        break;
+    // A hold still running at the seek point is taken up again at once.
+    case 8:
+        m_bFired = sameFrame || m_fActivationTime < t;
+        if (m_bFired)
+            ReattachAfterSeek(t);
         break;
     // An object switched at or before the seek point is in that state at once.
     case 23:

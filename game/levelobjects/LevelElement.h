@@ -27,6 +27,7 @@ namespace Game
 {
 struct LevelRunner;
 struct LevelCue;
+struct Character;
 struct SoundCueParams;
 struct SessionCueParams;
 struct MeshSequenceParams;
@@ -286,6 +287,11 @@ private:
     // does not loop has ended.
     bool StateTime(float elapsed, float* n);
     void MovePlayerLateral(float elapsed);
+    // The slot's player, or the controlled one; null without a runner.
+    Ref<Character> ElementPlayer(bool controlled);
+    // The actions on a player (false for the other kinds).
+    bool ActOnPlayer(float elapsed);
+    void ReattachAfterSeek(float levelTime);
     void ShowAimPrompt(float elapsed);
     void ShowRingPrompt(float elapsed);
     void PlaySound(float elapsed);

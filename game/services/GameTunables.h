@@ -131,6 +131,10 @@ struct GameTunables : System::Object
     Ref<HitTunables> GetHitTunables() { return m_hHitTunables; }
     Ref<TargetingTunables> GetTargetingTunables() { return m_hTargetingTunables; }
     Ref<HoldTunables> GetHoldTunables() { return m_hHoldTunables; }
+    // The leads of the runner's text cues and camera offsets: the runner
+    // record's one lead serves both.
+    float GetTextLead() { return m_RunnerFirstEntryValue; }
+    float GetCameraLead() { return m_RunnerFirstEntryValue; }
     static inline Ref<PrefabSettings> s_hPrefabSettings;
 
     void Ctor();

@@ -51,6 +51,20 @@ std::string RunBundleWithSound(const zeruz_test::TempDir& dir, const std::string
     return zeruz_test::ReadFile(out);
 }
 
+// A bundle beside the player run for a number of frames with a shot at
+// each tick (TICK.png in the test's folder): the log, the exit status in
+// *raw.
+std::string RunBundleWithShots(const zeruz_test::TempDir& dir, const std::string& name, int frames, const std::vector<int>& ticks, int* raw)
+{
+    const std::string player = zeruz_test::PlayerPath(), out = dir.File("out.txt");
+    std::string command = HeadlessPlayer(dir, player, player.substr(0, player.rfind('/') + 1) + name) + " --frames " + std::to_string(frames);
+    for (int tick : ticks)
+        command += " --screenshot-at " + std::to_string(tick) + ":" + zeruz_test::Quote(dir.File(std::to_string(tick) + ".png"));
+    command += " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+    *raw = std::system(command.c_str());
+    return zeruz_test::ReadFile(out);
+}
+
 std::string Num(float v)
 {
     return zeruz_test::FloatText(v);
@@ -2572,17 +2586,10 @@ TEST(PlayerBinary, TimedActionsGradePressesByTheFramesBetweenThemAndTheirMoments
 TEST(PlayerBinary, TheLevelsMeshSequenceShowsItsShapesInTurnAndKeepsTheLast)
 {
     zeruz_test::TempDir dir;
-    const std::string player = zeruz_test::PlayerPath();
-    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel";
-    const std::string out = dir.File("out.txt");
     // 4.99 s (cube), 5.99 s (sphere), 6.69 s (capsule), 7.49 s (after).
-    const int ticks[] = {152, 182, 203, 227};
-    std::string command = HeadlessPlayer(dir, player, bundle) + " --frames 230";
-    for (int tick : ticks)
-        command += " --screenshot-at " + std::to_string(tick) + ":" + zeruz_test::Quote(dir.File(std::to_string(tick) + ".png"));
-    command += " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
-    const int raw = std::system(command.c_str());
-    const std::string log = zeruz_test::ReadFile(out);
+    const std::vector<int> ticks = {152, 182, 203, 227};
+    int raw = 0;
+    const std::string log = RunBundleWithShots(dir, "DemoLevel", 230, ticks, &raw);
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
 
@@ -2995,4 +3002,118 @@ TEST(PlayerBinary, TheSongLevelSoughtToACheckpointPlaysOnAsItPlayedThroughThere)
         EXPECT_NEAR(scoredB[i].second, scoredA[i].second, frame + 1e-4) << i;
     }
     EXPECT_EQ(b[0].collected.size(), b[1].collected.size());
+}
+
+// The player-cue bundle's events on its rider, from the probe's frame
+// traces and four shots: hidden from its 11 s event to its 12 s one, then
+// shown without its bike (its effect at rest) until the bike's fade-in at
+// 15 s; held where it stood from 13 s for 1 s (its distance kept, the hold
+// counting down by the frames); its height target 1 from 14.3 s (0.2 s
+// ahead of its 14.5 s event), reached by 14.6 s.  Before, it rides at the
+// track's lowest height, its radius above the ground.
+TEST(PlayerBinary, ThePlayerEventsHideShowHoldLiftAndFadeTheRider)
+{
+    zeruz_test::TempDir dir;
+    // 10.62 s (riding), 11.45 s (hidden), 12.45 s (no bike), 15.62 s (bike back).
+    const std::vector<int> ticks = {320, 345, 375, 470};
+    int raw = 0;
+    const std::string log = RunBundleWithShots(dir, "DemoPlayerCues", 490, ticks, &raw);
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+
+    struct Frame
+    {
+        double level = 0, distance = 0, height = 0, held = 0, target = 0;
+        int active = -1, rig = -1;
+    };
+    std::vector<Frame> frames;
+    size_t riderLines = 0;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix))
+    {
+        Frame f;
+        char fired[128] = {};
+        const bool start = line.rfind("trace start ", 0) == 0;
+        if ((start || line.rfind("trace level=", 0) == 0) &&
+            std::sscanf(line.c_str() + (start ? 12 : 6), "level=%lf fired=%127s rider=%lf,%*f,%lf", &f.level, fired, &f.distance, &f.height) == 4)
+        {
+            frames.push_back(f);
+            continue;
+        }
+        int fxState = 0, fxTarget = 0;
+        double blend = 0;
+        riderLines += !frames.empty() && std::sscanf(line.c_str(), "trace rider active=%d rig=%d fx=%d,%d,%lf held=%lf target=%lf", &frames.back().active,
+                                                     &frames.back().rig, &fxState, &fxTarget, &blend, &frames.back().held, &frames.back().target) == 7;
+    }
+    ASSERT_GT(frames.size(), 400u);
+    EXPECT_GT(riderLines, 400u) << "the rider traced each frame";
+    // An event's frame in seconds lies a little above its round time.
+    const double hide = 660 * 0.016666668, show = 720 * 0.016666668, hold = 780 * 0.016666668, lead = 870 * 0.016666668 - 0.2,
+                 fade = 900 * 0.016666668;
+    double kept = -1;
+    int checked = 0;
+    for (const Frame& f : frames)
+    {
+        if (f.level < 10.0 || f.level > 16.5)
+            continue;
+        ++checked;
+        ASSERT_NE(f.active, -1) << f.level;
+        EXPECT_EQ(f.active, f.level >= hide && f.level < show ? 0 : 1) << f.level;
+        EXPECT_EQ(f.rig, f.level >= hide && f.level < fade ? 0 : 1) << f.level;
+        if (f.level >= hold && f.level < hold + 1.0)
+        {
+            if (kept < 0)
+                kept = f.distance;
+            EXPECT_EQ(f.distance, kept) << "held at " << f.level;
+            // What was left of the hold when it fired, less this frame's step.
+            EXPECT_NEAR(f.held, hold + 1.0 - f.level - 1.0 / 30.0, 2e-3) << f.level;
+        }
+        else if (f.level >= hold + 1.0 && f.level < hold + 1.1)
+        {
+            EXPECT_GT(f.distance, kept + 0.01) << "moving on at " << f.level;
+        }
+        EXPECT_NEAR(f.target, f.level >= lead ? 1.0 : 0.42, 1e-4) << f.level;
+        if (f.level < lead)
+        {
+            EXPECT_NEAR(f.height, 0.42, 1e-4) << f.level;
+        }
+        else if (f.level > 14.6)
+        {
+            EXPECT_NEAR(f.height, 1.0, 0.01) << f.level;
+        }
+    }
+    EXPECT_GT(checked, 180);
+    EXPECT_GT(kept, 0.0);
+
+    // The rider's red coat and the bike's yellow tank in the shots.
+    for (int tick : ticks)
+    {
+        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(std::to_string(tick) + ".png"));
+        ASSERT_TRUE(png.read) << tick;
+        int red = 0, yellow = 0;
+        for (int y = 0; y < png.height; ++y)
+            for (int x = 0; x < png.width; ++x)
+            {
+                const uint8_t* p = png.At(x, y);
+                red += p[0] > 120 && p[1] < 50 && p[2] < 60;
+                yellow += p[0] > 150 && p[1] > 120 && p[2] < 50;
+            }
+        const double level = levelview::LevelTimeAtTick(tick);
+        const bool rider = !(level >= hide && level < show), bike = level < hide || level >= fade;
+        if (rider)
+        {
+            EXPECT_GT(red, 2000) << "the rider at " << level << " s";
+        }
+        else
+        {
+            EXPECT_LT(red, 20) << "no rider at " << level << " s";
+        }
+        if (bike)
+        {
+            EXPECT_GT(yellow, 100) << "the bike at " << level << " s";
+        }
+        else
+        {
+            EXPECT_LT(yellow, 10) << "no bike at " << level << " s";
+        }
+    }
 }

@@ -26,6 +26,7 @@
 #include "game/character/CharacterParts.h"
 #include "game/flow/LevelRunner.h"
 #include "game/flow/RunnerLists.h"
+#include "game/flow/RunRecords.h"
 #include "game/levelobjects/ClipTimeline.h"
 #include "game/menu/Spinner.h"
 #include "game/levelobjects/FrameWindow.h"
@@ -2835,3 +2836,291 @@ TEST_F(LevelRunnerQueries, TheLevelsEnabledSpinnersTurnAlongTheChainAfterTheFour
 }  // namespace runnersetuptest
 
 ZERUZ_REGISTER(runnersetuptest::SpinWatchActor)
+
+namespace runnersetuptest
+{
+// The character's side of the level's player elements on a bare character:
+// a held pose takes the anchor, else the pose, else where it stands; only
+// another player follows an anchor a level object drives; the two holds
+// only grow; the cue value is the height offset.
+TEST_F(LevelRunnerSetup, HeldPosesTakeTheAnchorThePoseOrTheStandingPlaceAndTheHoldsOnlyGrow)
+{
+    Ref<Z::GameObject> root = rt::New<Z::GameObject>(Str("Scene"));
+    Ref<Z::GameObject> plain = Child(root, "Plain"), driven = Child(root, "Driven");
+    plain->get_transform()->set_position(Z::Vector3(5.0f, 0.0f, 0.0f));
+    driven->get_transform()->set_position(Z::Vector3(0.0f, 0.0f, 7.0f));
+    Ref<HookRecordingObject> driver = driven->AddComponent<HookRecordingObject>();
+    Ref<TrackPose> pose = rt::New<TrackPose>();
+    pose->position = Z::Vector3(1.0f, 2.0f, 3.0f);
+    pose->up = Z::Vector3(1.0f, 0.0f, 0.0f);
+    pose->offset = Z::Vector3(0.0f, 0.5f, 0.0f);
+    const struct
+    {
+        int32_t index;
+        bool keepOffset;
+        Ref<Z::GameObject> anchor;
+        bool withPose;
+        Z::Vector3 held, up, offset;
+        bool follows;
+    } cases[] = {
+        {0, false, plain, true, {5.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {}, false},
+        {0, false, driven, false, {0.0f, 0.0f, 7.0f}, {0.0f, 1.0f, 0.0f}, {}, false},
+        {1, false, driven, false, {0.0f, 0.0f, 7.0f}, {0.0f, 1.0f, 0.0f}, {}, true},
+        {0, true, nullptr, true, {1.0f, 2.0f, 3.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 0.5f, 0.0f}, false},
+        {0, false, nullptr, true, {1.0f, 2.0f, 3.0f}, {1.0f, 0.0f, 0.0f}, {}, false},
+        {0, true, nullptr, false, {4.0f, 4.0f, 4.0f}, {0.0f, 1.0f, 0.0f}, {}, false},
+    };
+    int32_t n = 0;
+    for (const auto& c : cases)
+    {
+        Ref<Character> ch = rt::New<ExtraCharacter>();
+        ch->m_iIndex = c.index;
+        ch->m_vTrackPosition = Z::Vector3(4.0f, 4.0f, 4.0f);
+        ch->Attach(c.keepOffset, c.anchor ? c.anchor->get_transform() : nullptr, c.withPose ? pose : nullptr, false, 0.75f);
+        EXPECT_TRUE(ch->IsPoseHeld()) << n;
+        EXPECT_EQ(ch->m_fHoldTime, 0.75f) << n;
+        EXPECT_EQ(ch->m_vHoldPosition, c.held) << n;
+        EXPECT_EQ(ch->m_vHoldUp, c.up) << n;
+        EXPECT_EQ(ch->m_vHoldOffset, c.offset) << n;
+        EXPECT_EQ(ch->m_bHoldFollowsAnchor, c.follows) << n;
+        EXPECT_EQ(ch->m_hHoldDriver.Get() != nullptr, c.anchor == driven) << n;
+        // With its offset kept, the track position the pose is read at
+        // carries it while held.
+        EXPECT_EQ(ch->GetTrackPosition(), c.keepOffset ? ch->m_vTrackPosition + c.offset : ch->m_vTrackPosition) << n;
+        ++n;
+    }
+    EXPECT_NE(driver.Get(), nullptr);
+
+    Ref<Character> ch = rt::New<ExtraCharacter>();
+    ch->m_vTrackPosition = Z::Vector3(2.0f, 0.0f, 9.0f);
+    ch->m_vBounds = Z::Vector4(-3.0f, 3.0f, 0.0f, 4.0f);
+    // The second hold holds a pose not held yet where it stands, then only grows.
+    ch->ExtendHoldB(0.5f);
+    EXPECT_EQ(ch->m_fHoldTime, 0.5f);
+    EXPECT_EQ(ch->m_vHoldPosition, Z::Vector3(2.0f, 0.0f, 9.0f));
+    ch->m_vTrackPosition = Z::Vector3();
+    ch->ExtendHoldB(0.25f);
+    EXPECT_EQ(ch->m_fHoldTime, 0.5f);
+    ch->ExtendHoldB(0.8f);
+    EXPECT_EQ(ch->m_fHoldTime, 0.8f);
+    EXPECT_EQ(ch->m_vHoldPosition, Z::Vector3(2.0f, 0.0f, 9.0f)) << "a longer hold keeps its frame";
+    ch->ExtendHoldA(0.3f);
+    EXPECT_EQ(ch->m_fZoneSuspendTime, 0.3f);
+    ch->ExtendHoldA(0.1f);
+    EXPECT_EQ(ch->m_fZoneSuspendTime, 0.3f);
+    // A hold cue holds where the character stands for its time.
+    ch->m_vTrackPosition = Z::Vector3(0.0f, 1.0f, 0.0f);
+    ch->HoldCue(0.2f);
+    EXPECT_EQ(ch->m_fHoldTime, 0.2f);
+    EXPECT_EQ(ch->m_vHoldPosition, Z::Vector3(0.0f, 1.0f, 0.0f));
+    EXPECT_EQ(ch->m_hHoldAnchor.Get(), nullptr);
+    // Cue values: applied as the height target, blended over a time from
+    // the present height, or set at once; all inside the height bounds.
+    ch->ApplyCueValue(2.0f);
+    EXPECT_EQ(ch->m_fTargetHeightOffset, 2.0f);
+    EXPECT_EQ(ch->m_fHeightOffset, 0.0f);
+    ch->m_fHeightOffset = 0.5f;
+    ch->BlendCueValue(false, 3.0f, 0.4f);
+    EXPECT_TRUE(ch->m_bRising);
+    EXPECT_EQ(ch->m_fRiseFrom, 0.5f);
+    EXPECT_EQ(ch->m_fRiseTo, 3.0f);
+    EXPECT_EQ(ch->m_fRiseDuration, 0.4f);
+    EXPECT_EQ(ch->m_fRiseTime, 0.0f);
+    ch->SetCueValue(true, 9.0f);
+    EXPECT_NEAR(ch->m_fHeightOffset, 4.0f - ch->m_fRadius, 1e-6f);
+    EXPECT_EQ(ch->m_fTargetHeightOffset, ch->m_fHeightOffset);
+    ch->BlendCueValue(true, 1.0f, 0.4f);
+    EXPECT_EQ(ch->m_fHeightOffset, 1.0f);
+    // Presence is the visibility pair: hidden takes the rig along.
+    ch->SetPresence(false, true);
+    EXPECT_FALSE(ch->IsActive());
+    EXPECT_FALSE(ch->IsRigVisible());
+    ch->SetPresence(true, true);
+    EXPECT_TRUE(ch->IsActive());
+    EXPECT_TRUE(ch->IsRigVisible());
+}
+
+// Player events compile into their player elements, which act on the
+// slot's or the controlled player inside their windows: fade and show,
+// the cue value applied ahead, eased or set, a hold cue, a hold on an
+// object (taken up again by a seek inside it), and the two holds.
+TEST_F(TimelineCompile, PlayerElementsShowFadeHoldAndMoveTheirPlayer)
+{
+    Ref<Z::GameObject> root = rt::New<Z::GameObject>(Str("Scene"));
+    Ref<Z::GameObject> anchor = Child(root, "Anchor");
+    anchor->get_transform()->set_position(Z::Vector3(5.0f, 0.0f, 0.0f));
+    Ref<LevelEvent> fade = Event(1, 4, 60);  // the rig fades in at 1 s
+    fade->Param(0)->m_bFlag = true;
+    Ref<LevelEvent> fadeOut = Event(2, 4, 90);  // and out at 1.5 s
+    fadeOut->Param(0)->m_bFlag = true;
+    fadeOut->Param(1)->m_bFlag = true;
+    Event(3, 4, 120);                           // hidden at 2 s
+    Event(4, 4, 150)->Param(1)->m_bFlag = true;  // shown at 2.5 s
+    Ref<LevelEvent> value = Event(5, 5, 240);   // a value of 2 ahead of 4 s, then eased over 0.5 s
+    value->Param(0)->m_fValue = 2.0f;
+    value->Param(0)->m_iValue = 30;
+    Ref<LevelEvent> quick = Event(6, 5, 300);  // a value of 1 over 0.1 s from 5 s
+    quick->Param(0)->m_fValue = 1.0f;
+    quick->Param(0)->m_iValue = 6;
+    Event(7, 7, 360)->Param(1)->m_iValue = 60;  // held where it stands for 1 s from 6 s
+    Ref<LevelEvent> attach = Event(8, 9, 420);  // held on the anchor from 7 s to 8 s
+    attach->Param(0)->m_hObject = anchor;
+    attach->Param(1)->m_iValue = 480;
+    Event(9, 26, 540)->Param(0)->m_iValue = 60;  // the zones hold from 9 s for 1 s
+    Event(10, 33, 570)->Param(0)->m_iValue = 60;  // the pose hold from 9.5 s for 1 s
+    Event(11, 7, 60)->Param(0)->m_iValue = 1;    // a slot outside the level: nothing
+
+    Ref<Character> player = rt::New<StepRecordingCharacter>();
+    player->m_vBounds = Z::Vector4(-3.0f, 3.0f, 0.0f, 4.0f);
+    Ref<Z::GameObject> rigObject = Child(root, "Rig");
+    Ref<CharacterRig> rig = rigObject->AddComponent<CharacterRig>();
+    rig->m_hFx = rigObject->AddComponent<CharacterFx>();
+    player->SetRig(rig);
+    m_Session->SetPlayer(player, false);
+
+    // Four presence elements, two for each value, one for each hold.
+    ASSERT_EQ(Elements(), 4 + 2 * 2 + 4);
+    auto mode = [&](int32_t m, int32_t nth = 0) {
+        for (int32_t i = 0; i < m_Runner->m_hElements->get_Length(); ++i)
+            if (Element(i)->GetMode() == m && nth-- == 0)
+                return Element(i);
+        return static_cast<LevelElement*>(nullptr);
+    };
+    for (int32_t m : {0, 1, 5, 6, 8, 9, 16, 17})
+        ASSERT_NE(mode(m), nullptr) << m;
+    EXPECT_NEAR(mode(5)->GetActivationTime(), 4.0f - 0.2f, 1e-5f);
+    EXPECT_EQ(mode(5)->m_fDuration, 0.2f);
+    EXPECT_NEAR(mode(6)->m_fDuration, 0.5f, 1e-6f);
+    EXPECT_NEAR(mode(8)->m_fDuration, 1.0f, 1e-5f) << "the hold ends on its second value's frame";
+    EXPECT_NEAR(mode(9)->m_fDuration, 1.0f, 1e-6f);
+
+    // Frames a little after the events' own (whose frames in seconds lie
+    // just above the round times).
+    auto frame = [&](float t) {
+        for (int32_t i = 0; i < m_Runner->m_hElements->get_Length(); ++i)
+            Element(i)->StepEarly(t);
+        for (int32_t i = 0; i < m_Runner->m_hElements->get_Length(); ++i)
+            Element(i)->StepLate(false, t);
+    };
+    frame(1.01f);
+    EXPECT_TRUE(player->IsActive());
+    EXPECT_TRUE(player->IsRigVisible());
+    EXPECT_TRUE(rig->m_hFx->IsFadingIn());
+    frame(1.51f);
+    EXPECT_TRUE(player->IsActive());
+    EXPECT_FALSE(player->IsRigVisible());
+    EXPECT_EQ(rig->m_hFx->m_iTarget, 0) << "faded out";
+    frame(2.01f);
+    EXPECT_FALSE(player->IsActive());
+    frame(2.51f);
+    EXPECT_TRUE(player->IsActive());
+    EXPECT_FALSE(player->IsRigVisible()) << "shown, its rig left to its effect";
+
+    frame(3.9f);
+    EXPECT_EQ(player->m_fTargetHeightOffset, 2.0f);
+    EXPECT_FALSE(player->m_bRising);
+    frame(4.1f);
+    EXPECT_TRUE(player->m_bRising);
+    EXPECT_EQ(player->m_fRiseTo, 2.0f);
+    EXPECT_NEAR(player->m_fRiseDuration, 0.5f - 0.1f, 1e-5f);
+    // The next value's lead-in is past its window on this frame and its
+    // blend past its own: the value is set at once.
+    player->m_bRising = false;
+    frame(5.5f);
+    EXPECT_EQ(player->m_fHeightOffset, 1.0f);
+    EXPECT_FALSE(player->m_bRising);
+
+    player->m_vTrackPosition = Z::Vector3(1.0f, 2.0f, 3.0f);
+    frame(6.25f);
+    EXPECT_NEAR(player->m_fHoldTime, 0.75f, 1e-5f);
+    EXPECT_EQ(player->m_vHoldPosition, Z::Vector3(1.0f, 2.0f, 3.0f));
+    frame(7.5f);
+    EXPECT_EQ(player->m_hHoldAnchor.Get(), anchor->get_transform().Get());
+    EXPECT_EQ(player->m_vHoldPosition, Z::Vector3(5.0f, 0.0f, 0.0f));
+    EXPECT_NEAR(player->m_fHoldTime, 0.5f, 1e-5f);
+    player->m_fHoldTime = -1.0f;
+    frame(9.25f);
+    EXPECT_NEAR(player->m_fZoneSuspendTime, 0.75f, 1e-5f);
+    frame(9.75f);
+    EXPECT_NEAR(player->m_fHoldTime, 0.75f, 1e-5f) << "a pose not held is held for the time left";
+
+    // A seek inside the object hold takes it up again at once with what is
+    // left of it; one past it or before it does not.
+    for (float t : {6.5f, 8.5f, 7.25f})
+    {
+        player->m_fHoldTime = -1.0f;
+        player->m_hHoldAnchor = nullptr;
+        mode(8)->SeekTo(t);
+        const bool inside = t == 7.25f;
+        EXPECT_EQ(mode(8)->IsFired(), t > 7.0f) << t;
+        EXPECT_EQ(player->IsPoseHeld(), inside) << t;
+        if (inside)
+        {
+            EXPECT_NEAR(player->m_fHoldTime, 0.75f, 1e-5f);
+            EXPECT_EQ(player->m_hHoldAnchor.Get(), anchor->get_transform().Get());
+        }
+    }
+}
+}  // namespace runnersetuptest
+
+namespace runnersetuptest
+{
+// A cue event naming one of the timeline's named layers drives that
+// layer's weight by its curve (one with keys), and without frames of its
+// own lasts to the curve's last key; a name no entry has, or a curve of one
+// key, changes nothing of the length.
+TEST_F(TimelineCompile, CuesNamingATimelineLayerDriveItAndLastTheirCurveWithoutFramesOfTheirOwn)
+{
+    Ref<TimelineLayerEntry> glow = rt::New<TimelineLayerEntry>();
+    glow->m_sName = Str("Glow");
+    glow->m_iIndex = 2;
+    Ref<TimelineLayerEntry> other = rt::New<TimelineLayerEntry>();
+    other->m_sName = Str("Glow");
+    other->m_iIndex = 5;  // a second entry of the name is never found
+    m_Runner->m_hTimelineLayers->Add(glow);
+    m_Runner->m_hTimelineLayers->Add(other);
+    Ref<Z::AnimationCurve> ramp = rt::New<Z::AnimationCurve>();
+    ramp->AddKey(Z::Keyframe(0.0f, 0.0f));
+    ramp->AddKey(Z::Keyframe(1.5f, 1.0f));
+    Ref<Z::AnimationCurve> single = rt::New<Z::AnimationCurve>();
+    single->AddKey(Z::Keyframe(0.75f, 1.0f));
+    const struct
+    {
+        const char* layer;
+        int32_t frames;
+        Ref<Z::AnimationCurve> curve;
+        float duration;
+        int32_t linked;
+    } cases[] = {
+        {"Glow", 0, ramp, 1.5f, 2}, {"Glow", 30, ramp, 0.5f, 2}, {"Glow", 0, single, 1.0f / 60.0f, 2},
+        {"Missing", 0, ramp, 1.0f / 60.0f, -1}, {"", 0, ramp, 1.0f / 60.0f, -1}, {"glow", 0, ramp, 1.0f / 60.0f, -1},
+    };
+    int32_t id = 1;
+    for (const auto& c : cases)
+    {
+        Ref<LevelEvent> e = Event(id, 13, 60 * id);
+        e->Param(0)->m_iValue = id++;
+        e->Param(1)->m_sName = Str(c.layer);
+        e->Param(1)->m_iValue = c.frames;
+        e->m_hCurve = c.curve;
+    }
+    // The set-up finds the timeline object; its Animator is made by hand
+    // before the timeline is compiled again.
+    m_Runner->Setup();
+    Ref<Z::Animator> timeline = RunningTimeline(m_Runner);
+    ASSERT_NE(timeline.Get(), nullptr);
+    Elements();
+    ASSERT_EQ(m_Runner->m_hCues->get_Length(), 6);
+    for (int32_t i = 0; i < 6; ++i)
+    {
+        LevelCue* cue = m_Runner->m_hCues->data()[i].Get();
+        EXPECT_NEAR(cue->m_fCueDuration, cases[i].duration, 1e-6f) << i;
+        EXPECT_EQ(cue->m_iLayer, cases[i].linked) << i;
+        EXPECT_EQ(cue->m_hAnimator.Get(), cases[i].linked == -1 ? nullptr : timeline.Get()) << i;
+        if (cases[i].linked != -1)
+        {
+            EXPECT_EQ(cue->m_hWeightCurve.Get(), cases[i].curve.Get()) << i;
+        }
+    }
+}
+}  // namespace runnersetuptest
