@@ -70,6 +70,7 @@
 #include "tests/game/GameTestSupport.h"
 #include "tests/support/CollectorBytes.h"
 #include "tests/game/flow/NullDevice.h"
+#include "tests/game/levelobjects/StraightTrack.h"
 
 namespace runnersetuptest
 {
@@ -3122,5 +3123,56 @@ TEST_F(TimelineCompile, CuesNamingATimelineLayerDriveItAndLastTheirCurveWithoutF
             EXPECT_EQ(cue->m_hWeightCurve.Get(), cases[i].curve.Get()) << i;
         }
     }
+}
+}  // namespace runnersetuptest
+
+namespace runnersetuptest
+{
+// A seek inside a hold with nothing to hold to takes it up at the slot's
+// track point at the hold's start (its distance and lateral curves there),
+// moved along the track's forward by the event's curve at the time gone
+// when its flag is set, for what is left of the hold.
+TEST_F(TimelineCompile, ASeekInsideATrackHoldHoldsAtTheSlotsTrackPointAtItsStart)
+{
+    m_Runner->m_hTrack = gametest::StraightTrack(100.0f);
+    Ref<Z::AnimationCurve> distance = rt::New<Z::AnimationCurve>(), lateral = rt::New<Z::AnimationCurve>(), push = rt::New<Z::AnimationCurve>();
+    gametest::TrackLine(distance.Get(), 10.0f, 0.0f, 0.5f);  // 5 units of the 100 a second
+    gametest::TrackLine(lateral.Get(), 10.0f, 1.0f, 1.0f);
+    gametest::TrackLine(push.Get(), 1.0f, 0.0f, 4.0f);  // 4 units a second along the forward
+    m_Runner->m_hSlotCurvesA->data()[0] = distance;
+    m_Runner->m_hSlotCurvesB->data()[0] = lateral;
+    // From 2 s to 3 s, and flagged from 4 s to 5 s (a later hold of the
+    // slot would end the first at its own start).
+    for (bool flag : {false, true})
+    {
+        Ref<LevelEvent> hold = Event(flag ? 2 : 1, 9, flag ? 240 : 120);
+        hold->Param(0)->m_bFlag = flag;
+        hold->Param(1)->m_iValue = flag ? 300 : 180;
+        hold->m_hCurve = push;
+    }
+    Ref<Character> player = rt::New<StepRecordingCharacter>();
+    m_Session->SetPlayer(player, false);
+    ASSERT_EQ(Elements(), 2);
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        const bool flag = Element(i)->m_bFlag;
+        player->m_fHoldTime = -1.0f;
+        const float seek = Element(i)->GetActivationTime() + 0.25f;
+        Element(i)->SeekTo(seek);
+        const float u = distance->Evaluate(Element(i)->GetActivationTime());
+        const Z::Vector3 at = m_Runner->m_hTrack->EvaluatePathPosition(1, -1, false, u, 1.0f);
+        const Z::Vector3 forward = m_Runner->m_hTrack->EvaluatePathForward(1, -1, false, u, 1.0f);
+        const Z::Vector3 expected = flag ? at + forward * push->Evaluate(seek - Element(i)->GetActivationTime()) : at;
+        EXPECT_TRUE(player->IsPoseHeld()) << flag;
+        EXPECT_NEAR(player->m_fHoldTime, 0.75f, 1e-5f) << flag;
+        EXPECT_NEAR(player->m_vHoldPosition.x, expected.x, 1e-4f) << flag;
+        EXPECT_NEAR(player->m_vHoldPosition.y, expected.y, 1e-4f) << flag;
+        EXPECT_NEAR(player->m_vHoldPosition.z, expected.z, 1e-4f) << flag;
+        EXPECT_EQ(player->m_bHoldKeepsOffset, flag);
+        EXPECT_EQ(player->m_hHoldAnchor.Get(), nullptr);
+    }
+    // Straight along z at 5 units a second from 0: the flagged hold's point
+    // at 4 s is 20 along, then a further unit (0.25 s of the push).
+    EXPECT_NEAR(player->m_vHoldPosition.z, 21.0f, 0.05f);
 }
 }  // namespace runnersetuptest
