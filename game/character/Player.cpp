@@ -1216,6 +1216,10 @@ void Player::StartPose()
 {
     if (m_bPoseExiting || m_iPoseState == 0 || !m_hModel || !m_hModel->m_hSecondAnimator)
         return;
+    // The flow asks every frame: a pose already settling is not started
+    // again, or its sound would restart each frame and never be heard.
+    if (m_iPoseState == 2)
+        return;
     if (const int32_t h = GameInput::GetPoseStateHash(); h != -1)
     {
         if (m_hModel->GetAnimator())

@@ -306,7 +306,8 @@ struct Player : Character
     ZERUZ_PLAYER_FIELDS(ZERUZ_PLAYER_MEMBER)
 
     // Game data names.
-    static constexpr const char kPrefabPrefix[] = "Player/";
+    // The pose settings' prefab, by its whole resource path.
+    static constexpr const char kPrefabPrefix[] = "Prefabs/Player/";
     static constexpr const char* kPrefabNames[1] = {"PoseSettings"};
     static constexpr const char kProjectilePrefab[] = "Player/Projectile";
     static constexpr const char kProjectilePrefix[] = "PlayerShot";

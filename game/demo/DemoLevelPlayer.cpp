@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/actors/ThrowTargetZone.h"
 #include "game/camera/GameCamera.h"
 #include "game/character/CharacterFx.h"
 #include "game/character/CharacterParts.h"
@@ -12,8 +13,11 @@
 #include "game/flow/FrameTime.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
+#include "game/flow/SoundChannelManager.h"
 #include "game/input/GameInput.h"
 #include "game/levelobjects/LevelTrack.h"
+#include "game/services/GameTunables.h"
+#include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
@@ -70,6 +74,8 @@ void DemoLevelPlayer::Update()
         m_hRider->SetStickMapping(0, 0, 0.0f);
         session->SetPlayer(m_hRider, true);
         m_hRider->MoveAlongTrack(true, false, ZeruzEngine::Vector3(), -1, 0.0f, state->distance, 1.0f, 1.0f);
+        if (m_hTarget != nullptr)
+            m_hTarget->Arm();
         DemoLogF(kLevelPlayerLogPrefix, "rider placed at %.9g distance=%.9g", DemoLogNumber(t), DemoLogNumber(state->distance));
         // What the player built from its content: projectiles, gun-effect
         // parts (marked ones spin), the overlay and its renderer entries.
@@ -80,6 +86,10 @@ void DemoLevelPlayer::Update()
                  static_cast<int>(m_hRider->m_hShots->get_Count()), static_cast<int>(m_hRider->m_hImpactMeshes->get_Count()),
                  static_cast<int>(m_hRider->m_hGunParts->get_Count()), static_cast<int>(spinning), DemoLogNumber(m_hRider->m_fRevealLength),
                  m_hRider->m_hOverlayNode ? 1 : 0, static_cast<int>(m_hRider->m_hRendererEntries->get_Count()));
+        // The pose settings it found: the gesture's hold and the overlay's
+        // enter and exit times.
+        if (Ref<PlayerPoseSettings> pose = m_hRider->m_hPoseSettings)
+            DemoLogF(kLevelPlayerLogPrefix, "player pose enter=%.9g exit=%.9g", DemoLogNumber(pose->m_fEnterTime), DemoLogNumber(pose->m_fExitTime));
         // The level's sound table ids the player's sounds resolved to.
         DemoLogF(kLevelPlayerLogPrefix, "player sounds shot=%d empty=%d pose=%d turn=%d drift=%d hit=%d", static_cast<int>(m_hRider->m_iShotSound),
                  static_cast<int>(m_hRider->m_iEmptySound), static_cast<int>(m_hRider->m_iSoundD), static_cast<int>(m_hRider->m_iTurnSound),
@@ -117,6 +127,8 @@ void DemoLevelPlayer::Update()
     m_fLastTime = t;
     HoldTheGrips();
     EndTheRigEffect(previous, t);
+    if (m_bFlowInput)
+        RunFlowInput(t);
     // Each frame the player slides or its drift fades: the slide's step,
     // the drift's ticks and level and the value its loop sound follows.
     if (m_hRider->m_bDrifting || m_hRider->m_fDriftIntensity > 1e-4f || std::fabs(m_hRider->GetOffsetDelta().x) > 0.1f)
@@ -209,6 +221,50 @@ void DemoLevelPlayer::HoldTheGrips()
     LogCamera("hands", frame, camera);
 }
 
+void DemoLevelPlayer::RunFlowInput(float now)
+{
+    Services::GetInput()->UpdatePrompts(false, ZeruzEngine::Time::get_deltaTime(), ZeruzEngine::Time::get_unscaledDeltaTime());
+    m_hRider->StartPose();
+    // The sound channels' step: voices that follow objects move with them,
+    // and finished ones go back to the pool for the next shot.
+    if (Ref<SoundChannelManager> channels = Services::GetObjectFactory()->GetSoundChannels())
+    {
+        channels->UpdateFollow();
+        channels->Update(ZeruzEngine::Time::get_deltaTime());
+    }
+    const int32_t frame = ZeruzEngine::Time::get_frameCount();
+    // The charge each time it changes, and the window and guns as they open,
+    // show and hide.
+    const int32_t guns = (GameInput::IsShootWindowOpen() ? 1 : 0) | (m_hRider->m_bGunsShown ? 2 : 0) | (m_hRider->m_bRevealing ? 4 : 0);
+    if (m_hRider->m_iCharge != m_iLoggedCharge || guns != m_iLoggedGuns)
+    {
+        m_iLoggedCharge = m_hRider->m_iCharge, m_iLoggedGuns = guns;
+        DemoLogF(kLevelPlayerLogPrefix, "guns frame=%d level-time=%.9g charge=%d window=%d shown=%d revealing=%d", static_cast<int>(frame), DemoLogNumber(now),
+                 static_cast<int>(m_hRider->m_iCharge), guns & 1, (guns >> 1) & 1, (guns >> 2) & 1);
+    }
+    // A shot the target stopped: at its hit point, not yet into its impact
+    // frames.
+    const float life = Services::m_hTunables->m_Motion9;
+    for (int32_t i = 0; i < m_hRider->m_hShots->get_Count(); ++i)
+    {
+        Ref<PlayerShot> shot = m_hRider->m_hShots->get_Item(i);
+        if (!shot->m_bActive || shot->m_bFlying || shot->m_fImpactTime != 0.0f || shot->m_fAge < life || shot->m_hNode == nullptr)
+            continue;
+        const ZeruzEngine::Vector3 p = shot->m_hNode->m_hTransform->get_position(), r = m_hRider->GetRootPosition();
+        DemoLogF(kLevelPlayerLogPrefix, "target hit frame=%d level-time=%.9g shot=%d position=%.9g,%.9g,%.9g rider=%.9g,%.9g,%.9g", static_cast<int>(frame),
+                 DemoLogNumber(now), static_cast<int>(i), DemoLogNumber(p.x), DemoLogNumber(p.y), DemoLogNumber(p.z), DemoLogNumber(r.x), DemoLogNumber(r.y),
+                 DemoLogNumber(r.z));
+    }
+    const int32_t pose = m_hRider->m_iPoseState | (m_hRider->m_bPoseEntering ? 4 : 0) | (m_hRider->m_bPoseExiting ? 8 : 0);
+    if (pose != m_iLoggedPose)
+    {
+        m_iLoggedPose = pose;
+        DemoLogF(kLevelPlayerLogPrefix, "pose frame=%d level-time=%.9g state=%d entering=%d exiting=%d level=%.9g hold=%.9g", static_cast<int>(frame),
+                 DemoLogNumber(now), static_cast<int>(m_hRider->m_iPoseState), (pose >> 2) & 1, (pose >> 3) & 1, DemoLogNumber(GameInput::GetPulseLevel()),
+                 DemoLogNumber(GameInput::GetPoseHoldTime()));
+    }
+}
+
 void DemoLevelPlayer::LogCamera(const char* what, int32_t frame, Ref<ZeruzEngine::Camera> camera)
 {
     Ref<ZeruzEngine::Transform> view = camera->get_transform();
@@ -273,12 +329,17 @@ void Game::DemoLevelPlayer::rt_Describe(rt::ClassBuilder<DemoLevelPlayer>& b)
         .Field("m_fWeaveShift", &DemoLevelPlayer::m_fWeaveShift)
         .Field("m_fRigEffectEnd", &DemoLevelPlayer::m_fRigEffectEnd)
         .Field("m_fRigEffectReset", &DemoLevelPlayer::m_fRigEffectReset)
+        .Field("m_bFlowInput", &DemoLevelPlayer::m_bFlowInput)
+        .Field("m_hTarget", &DemoLevelPlayer::m_hTarget)
         .Field("m_hRider", &DemoLevelPlayer::m_hRider, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_iWeaveStep", &DemoLevelPlayer::m_iWeaveStep, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_iLastSecond", &DemoLevelPlayer::m_iLastSecond, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_fLoggedEngineVolume", &DemoLevelPlayer::m_fLoggedEngineVolume, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_fSeenSeekTime", &DemoLevelPlayer::m_fSeenSeekTime, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_fLastTime", &DemoLevelPlayer::m_fLastTime, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_iLoggedCharge", &DemoLevelPlayer::m_iLoggedCharge, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_iLoggedGuns", &DemoLevelPlayer::m_iLoggedGuns, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_iLoggedPose", &DemoLevelPlayer::m_iLoggedPose, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Method<&DemoLevelPlayer::Update>("Update");
 }
 

@@ -659,6 +659,7 @@ void GameInput::UpdatePrompts(bool reduced, float dt, float u)
             m_bStickUsed = true;
         }
         m_fActionHoldTime = IsLastActionHeld() ? m_fActionHoldTime + u : 0.0f;
+        s_fPoseHoldTime = IsPoseActionHeld() ? s_fPoseHoldTime + u : 0.0f;
         m_fAimTimeLeft -= dt;
         m_fAimLockTime -= dt;
         UpdateShootWindow(dt);
@@ -801,6 +802,9 @@ void GameInput::UpdateRingTimers(float dt, float u)
             m_fRingPulse = m_fRingFill = 0.0f;
             m_bRingDone = false;
             m_bRingShown = true;
+            // The ring is the guns' prompt: the shoot window stays open for
+            // as long as it runs.
+            OpenShootWindow(m_fRingTimeLeft);
             if (InputSession::Get()->HasPlayer())
                 InputSession::Get()->OnRingShown(m_fRingDuration - m_fRingTimeLeft);
         }
@@ -1155,6 +1159,19 @@ float GameInput::GetPlayerVertical()
     if (s_bOverride)
         return s_fOverrideV;
     return Services::m_hInput != nullptr ? Services::m_hInput->GetVertical(false) : 0.0f;
+}
+
+bool GameInput::IsPoseActionHeld()
+{
+    inputkit::Player* p = KitPlayer();
+    return p != nullptr && p->GetButton(kPoseAction);
+}
+
+float GameInput::GetPulseLevel()
+{
+    if (s_bOverride)
+        return s_fOverrideLevel;
+    return Services::m_hInput != nullptr && Services::m_hInput->IsPoseActionHeld() ? 1.0f : 0.0f;
 }
 
 void GameInput::UpdateShootWindow(float dt)

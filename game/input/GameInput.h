@@ -396,16 +396,15 @@ public:
 
     // The game player's queries: the override source when it is active,
     // otherwise the running input service's axes and play action (neutral
-    // while there is none).  The pose gesture answers neutrally until the
-    // timed actions feed it.
+    // while there is none).
     static float GetPlayerHorizontal(bool raw = false);
     static float GetPlayerVertical();
     static bool IsPlayerActionPressed();
     static bool IsPlayerActionHeld();
-    // The shoot prompt: a window a level opens for a time, counted down by
-    // the per-frame step, and its meter, which fills over kShootMeterFill
-    // seconds while the window is open; a shot empties it, and so does the
-    // window's closing.
+    // The shoot prompt: a window opened for a time (by the ring prompt, for
+    // the time it runs), counted down by the per-frame step, and its meter,
+    // which fills over kShootMeterFill seconds while the window is open; a
+    // shot empties it, and so does the window's closing.
     static constexpr float kShootMeterFill = 0.1f;
     static void OpenShootWindow(float seconds) { s_fShootWindowTime = seconds > 0.0f ? seconds : 0.0f; }
     static void UpdateShootWindow(float dt);
@@ -414,8 +413,14 @@ public:
     static void ResetShootMeter() { s_fShootMeter = 0.0f; }
     static inline float s_fShootWindowTime = 0.0f;
     static inline float s_fShootMeter = 0.0f;
-    static float GetPulseLevel() { return s_bOverride ? s_fOverrideLevel : 0.0f; }
-    static float GetPoseHoldTime() { return s_bOverride ? s_fOverrideHold : 0.0f; }
+    // The pose gesture: the override source's, otherwise the pose action
+    // held on the kit (level 1 while held) and how long it has been held,
+    // counted by the per-frame step.
+    static constexpr int32_t kPoseAction = 2;
+    static float GetPulseLevel();
+    static float GetPoseHoldTime() { return s_bOverride ? s_fOverrideHold : s_fPoseHoldTime; }
+    static inline float s_fPoseHoldTime = 0.0f;
+    bool IsPoseActionHeld();
     static float GetPoseCurveTime() { return 0.0f; }
     static float GetPoseX() { return 0.0f; }
     static float GetPoseY() { return 0.0f; }

@@ -2,6 +2,7 @@
 
 #include "game/character/Character.h"
 #include "game/character/CharacterParts.h"
+#include "game/character/Player.h"
 #include "game/flow/GameFlowController.h"
 #include "game/flow/GameSessionState.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
@@ -75,8 +76,13 @@ bool InputSession::IsOverlayBusy() { return false; }
 int32_t InputSession::GetMeterCount() { return 0; }
 bool InputSession::IsMeterLocked() { return false; }
 bool InputSession::GetRingScreenPoint(ZeruzEngine::Vector2&) { return false; }
-// The player keeps no ring time and its rig no effect level yet.
-void InputSession::OnRingShown(float) {}
+// The ring shows the controlled player's guns, revealed as far as the ring
+// has already run.  Its rig has no effect level yet.
+void InputSession::OnRingShown(float elapsed)
+{
+    if (Player* player = rt::Cast<Player>(Ref<Character>(SessionPlayer())).Get())
+        player->SetGunReveal(elapsed);
+}
 float InputSession::GetRigEffectLevel() { return 0.0f; }
 
 float InputSession::GetBeatPulse(float span)

@@ -3117,3 +3117,276 @@ TEST(PlayerBinary, ThePlayerEventsHideShowHoldLiftAndFadeTheRider)
         }
     }
 }
+
+namespace
+{
+// The guns bundle's log: the guns' state each time it changed, the shots
+// the target stopped, and the pose's state changes.
+struct GunsFrame
+{
+    int frame, charge, window, shown, revealing;
+    double level;
+};
+struct TargetHit
+{
+    double level, x, y, z;
+};
+struct PoseFrame
+{
+    int state, entering, exiting;
+    double level;
+};
+
+// The strongest amplitude of a band (10 Hz steps) in each 10 ms window from
+// one time to another: (window start, amplitude).
+std::vector<std::pair<double, double>> BandWindows(const std::vector<double>& samples, double from, double to, double low, double high)
+{
+    std::vector<std::pair<double, double>> out;
+    for (double t = from; t + 0.01 <= to; t += 0.01)
+        out.emplace_back(t, StrongestTone(samples, 48000.0, t, 0.01, low, high).second);
+    return out;
+}
+}  // namespace
+
+// bin/DemoGuns: the song level with the ring prompt of its timeline (frame
+// 270 of 60 a second, 4.5 s, shown the runner's first entry value of 0.5 s
+// ahead, for 300 frames) opening the guns' shoot window from 4 s to 9.5 s,
+// a pad's X (the play action) held from 3.9 s to 9.5 s and its Y (the pose
+// gesture) held from 10 to 11 s and from 12 to 12.2 s.
+//
+// The guns: the window reveals them (reveal 0.35 s) and they fire each time
+// the shoot meter is full again (0.1 s after a shot) and the shot timer,
+// preset to 0.1 s, passes the interval for the charge c before the shot,
+// Lerp(0.3, 0.1, c / 16): at 30 frames a second a gap of 2 + m frames, m
+// the fewest frames (at least 1) with 0.1 + m / 30 above the interval.  The
+// 32nd shot empties the charge; the refill (32 units after a second) lasts
+// past the window, so no shot follows.  Each shot plays the shot sound
+// (1800 Hz, 0.08 s, pitch 0.95 to 1.05), the emptying one also the empty
+// sound (600 Hz, 0.06 s).  The shots fly with the rider, just ahead of it,
+// so the target's box (x 3.6, z 20, turned along the track; 4 wide, 3 high,
+// from 0.5 to 1.5 ahead) stops those it reaches, each at a point on or in
+// the box, and each stop plays the hit sound (2400 Hz, 0.1 s).
+//
+// The pose: held longer than the pose settings' enter time (0.3 s), the
+// gesture starts the enter phase, which lasts 0.3 s; the flow's pose start
+// then settles the pose and plays the pose sound (900 Hz, 0.3 s) once;
+// letting go starts the 0.3 s exit.  The short hold starts nothing.
+TEST(PlayerBinary, TheRidersGunsShootEmptyAndHitTheTargetAndItsPosePlaysItsSoundOnce)
+{
+    zeruz_test::TempDir dir;
+    const std::string events = dir.File("pad.txt");
+    FILE* f = std::fopen(events.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("0.5 controller-connect 0 extended wired no-motion Script Pad\n3.9 controller-button 0 x 1\n9.5 controller-button 0 x 0\n"
+               "10.0 controller-button 0 y 1\n11.0 controller-button 0 y 0\n12.0 controller-button 0 y 1\n12.2 controller-button 0 y 0\n",
+               f);
+    std::fclose(f);
+    const std::string player = zeruz_test::PlayerPath(), out = dir.File("out.txt");
+    const std::string command = HeadlessPlayer(dir, player, player.substr(0, player.rfind('/') + 1) + "DemoGuns") + " --frames 400 --events " +
+                                zeruz_test::Quote(events) + " --audio-wav " + zeruz_test::Quote(dir.File("out.wav")) + " >" + zeruz_test::Quote(out) +
+                                " 2>&1 </dev/null";
+    const int raw = std::system(command.c_str());
+    const std::string log = zeruz_test::ReadFile(out);
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+
+    std::vector<GunsFrame> guns;
+    std::vector<TargetHit> hits;
+    std::vector<PoseFrame> poses;
+    double enterTime = 0, exitTime = 0;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kLevelPlayerLogPrefix))
+    {
+        GunsFrame g{};
+        TargetHit h{};
+        PoseFrame p{};
+        int frame = 0, shot = 0;
+        double level = 0, hold = 0, rx = 0, ry = 0, rz = 0;
+        if (std::sscanf(line.c_str(), "guns frame=%d level-time=%lf charge=%d window=%d shown=%d revealing=%d", &g.frame, &g.level, &g.charge, &g.window,
+                        &g.shown, &g.revealing) == 6)
+            guns.push_back(g);
+        else if (std::sscanf(line.c_str(), "target hit frame=%d level-time=%lf shot=%d position=%lf,%lf,%lf rider=%lf,%lf,%lf", &frame, &h.level, &shot, &h.x,
+                             &h.y, &h.z, &rx, &ry, &rz) == 9)
+            hits.push_back(h);
+        else if (std::sscanf(line.c_str(), "pose frame=%d level-time=%lf state=%d entering=%d exiting=%d level=%lf hold=%lf", &frame, &p.level, &p.state,
+                             &p.entering, &p.exiting, &level, &hold) == 7)
+            poses.push_back(p);
+        else
+            std::sscanf(line.c_str(), "player pose enter=%lf exit=%lf", &enterTime, &exitTime);
+    }
+    // The pose settings the player found in its content.
+    EXPECT_NEAR(enterTime, 0.3, 1e-6) << log;
+    EXPECT_NEAR(exitTime, 0.3, 1e-6) << log;
+
+    const double frame = 1.0 / 30.0;
+    // The window: open from 4 s to 9.5 s, revealing the guns at once and
+    // showing them once the reveal is over.
+    const auto opened = std::find_if(guns.begin(), guns.end(), [](const GunsFrame& g) { return g.window == 1; });
+    ASSERT_NE(opened, guns.end()) << log;
+    EXPECT_GE(opened->level, 4.0 - frame);
+    EXPECT_LE(opened->level, 4.0 + 2.0 * frame);
+    EXPECT_EQ(opened->revealing, 1);
+    const auto closed = std::find_if(opened, guns.end(), [](const GunsFrame& g) { return g.window == 0; });
+    ASSERT_NE(closed, guns.end()) << log;
+    EXPECT_GE(closed->level, 9.5 - frame);
+    EXPECT_LE(closed->level, 9.5 + 2.0 * frame);
+    const auto shown = std::find_if(opened, guns.end(), [](const GunsFrame& g) { return g.shown == 1; });
+    ASSERT_NE(shown, guns.end()) << log;
+    EXPECT_GE(shown->level, opened->level + 0.35 - 3.0 * frame);
+    EXPECT_LE(shown->level, opened->level + 0.35 + 2.0 * frame);
+
+    // The shots: the charge down by one at each, from 32 to 0, all inside
+    // the window, at the gaps the interval gives.
+    std::vector<GunsFrame> shots;
+    int charge = 32;
+    for (const GunsFrame& g : guns)
+        if (g.charge != charge)
+        {
+            if (g.charge == 32)
+            {
+                // The guns put away after the window: a full charge again.
+                EXPECT_GE(g.level, closed->level);
+                charge = 32;
+                continue;
+            }
+            EXPECT_EQ(g.charge, charge - 1) << g.level;
+            charge = g.charge;
+            shots.push_back(g);
+        }
+    ASSERT_EQ(shots.size(), 32u) << log;
+    EXPECT_EQ(shots.back().charge, 0);
+    EXPECT_GE(shots.front().frame - opened->frame, 3);
+    EXPECT_LE(shots.front().frame - opened->frame, 5);
+    for (size_t k = 1; k < shots.size(); ++k)
+    {
+        const int c = shots[k - 1].charge;
+        const double interval = 0.3 + (0.1 - 0.3) * std::min(1.0, c / 16.0);
+        int m = 1;
+        while (0.1 + m * frame <= interval)
+            ++m;
+        EXPECT_NEAR(shots[k].frame - shots[k - 1].frame, 2 + m, 1) << "the shot from charge " << c;
+    }
+    EXPECT_LT(shots.back().level, closed->level);
+
+    const std::vector<double> left = LeftSamples(dir, dir.File("out.wav"));
+    ASSERT_GT(left.size(), size_t(48000 * 13)) << log;
+    // The song's clicks, every half second (from 30 ms before), spread
+    // over every frequency: windows touching one are left out.
+    auto nearClick = [](double t, double length) {
+        const double c = 0.5 * std::round((t + 0.03) / 0.5);
+        return t + length > c - 0.03 && t < c + 0.01;
+    };
+    // Heard: a shot tone at each shot (the capture's clock and the level's
+    // are a frame or two apart), none before the first or after the last.
+    for (const GunsFrame& s : shots)
+    {
+        double loudest = 0, pitch = 0;
+        for (double t = s.level - 0.05; t <= s.level + 0.03; t += 0.01)
+        {
+            const std::pair<double, double> tone = StrongestTone(left, 48000.0, t, 0.02, 1650.0, 1950.0);
+            if (tone.second > loudest)
+                loudest = tone.second, pitch = tone.first;
+        }
+        EXPECT_GT(loudest, 0.05) << "the shot at " << s.level;
+        EXPECT_GE(pitch, 1800.0 * 0.95 - 30.0) << s.level;
+        EXPECT_LE(pitch, 1800.0 * 1.05 + 30.0) << s.level;
+    }
+    // The level's beat cues play the perfect tone (1760 Hz, 0.12 s) at 2 s,
+    // 6 s and 10 s: windows near them are left out.
+    auto nearCue = [](double t) {
+        const double c = 2.0 + 4.0 * std::round((t - 2.0) / 4.0);
+        return t > c - 0.05 && t < c + 0.2;
+    };
+    for (const auto& w : BandWindows(left, 0.6, 13.0, 1700.0, 1900.0))
+        if (!nearClick(w.first, 0.01) && !nearCue(w.first) && (w.first < shots.front().level - 0.1 || w.first > shots.back().level + 0.12))
+        {
+            EXPECT_LT(w.second, 0.02) << "a shot tone at " << w.first;
+        }
+    // The empty tone once, with the last shot, for its 0.06 s.
+    int empty = 0;
+    for (const auto& w : BandWindows(left, 0.6, 13.0, 590.0, 610.0))
+        if (w.second > 0.15)
+        {
+            ++empty;
+            EXPECT_GE(w.first, shots.back().level - 0.1) << "an empty tone at " << w.first;
+            EXPECT_LE(w.first, shots.back().level + 0.12) << "an empty tone at " << w.first;
+        }
+    EXPECT_GE(empty, 4);
+    EXPECT_LE(empty, 7);
+
+    // The hits: each on or in the target's box, in its own frame (turned
+    // by the holder's rotation about y, q = (0, -0.117537, 0, 0.993068)),
+    // or up to a frame's flight (at most 0.8 at the rider's speed there)
+    // past it when only the shot's previous place was inside.
+    ASSERT_FALSE(hits.empty()) << log;
+    const double yaw = 2.0 * std::asin(-0.117537);
+    for (const TargetHit& h : hits)
+    {
+        const double dx = h.x - 3.6, dz = h.z - 20.0;
+        const double lx = dx * std::cos(yaw) - dz * std::sin(yaw), lz = dx * std::sin(yaw) + dz * std::cos(yaw);
+        EXPECT_LE(std::fabs(lx), 2.0 + 1e-3) << h.level;
+        EXPECT_GE(h.y, -1e-3) << h.level;
+        EXPECT_LE(h.y, 3.0 + 1e-3) << h.level;
+        EXPECT_GE(lz, 0.5 - 1e-3) << h.level;
+        EXPECT_LE(lz, 1.5 + 0.8) << h.level;
+        EXPECT_GT(h.level, shots.front().level);
+        EXPECT_LT(h.level, closed->level);
+    }
+    // Heard from the first hit to a tone's length after the last, nowhere
+    // else.
+    int hitWindows = 0;
+    for (const auto& w : BandWindows(left, 0.6, 13.0, 2350.0, 2450.0))
+    {
+        if (nearClick(w.first, 0.01) || w.second < 0.03)
+            continue;
+        const bool during = w.first >= hits.front().level - 0.1 && w.first <= hits.back().level + 0.15;
+        EXPECT_TRUE(during) << "a hit tone at " << w.first;
+        hitWindows += during ? 1 : 0;
+    }
+    EXPECT_GE(hitWindows, 5);
+
+    // The pose: the gesture held from 10 s enters after the 0.3 s hold,
+    // settles 0.3 s later, exits when let go at 11 s and is over 0.3 s
+    // after; the short hold at 12 s enters nothing.
+    ASSERT_GE(poses.size(), 5u) << log;
+    const auto at = [&](int state, int entering, int exiting) {
+        return std::find_if(poses.begin(), poses.end(),
+                            [&](const PoseFrame& p) { return p.state == state && p.entering == entering && p.exiting == exiting; });
+    };
+    const auto entered = at(0, 1, 0), settled = at(2, 0, 0), exiting = at(2, 0, 1);
+    ASSERT_NE(entered, poses.end()) << log;
+    ASSERT_NE(settled, poses.end()) << log;
+    ASSERT_NE(exiting, poses.end()) << log;
+    EXPECT_GE(entered->level, 10.0 + 0.3 - frame);
+    EXPECT_LE(entered->level, 10.0 + 0.3 + 3.0 * frame);
+    EXPECT_GE(settled->level, entered->level + 0.3 - 1e-4);
+    EXPECT_LE(settled->level, entered->level + 0.3 + 2.0 * frame);
+    EXPECT_GE(exiting->level, 11.0 - frame);
+    EXPECT_LE(exiting->level, 11.0 + 2.0 * frame);
+    const auto over = std::find_if(exiting, poses.end(), [](const PoseFrame& p) { return p.state == 0; });
+    ASSERT_NE(over, poses.end()) << log;
+    EXPECT_NEAR(over->level, exiting->level + 0.3, 2.0 * frame);
+    EXPECT_EQ(std::count_if(poses.begin(), poses.end(), [](const PoseFrame& p) { return p.entering == 1; }), 1) << log;
+    // Heard once, from the settling for the clip's 0.3 s at its full 0.3
+    // (it follows nothing); elsewhere from 9.8 s on its pitch stays at the
+    // rider's loops' level, below 0.1 (the short hold plays nothing).
+    int loud = 0;
+    for (const auto& w : BandWindows(left, 9.8, 13.0, 890.0, 910.0))
+    {
+        if (nearClick(w.first, 0.01))
+            continue;
+        // The tone starts within a couple of frames of the settling, so it
+        // holds these windows whichever way the clocks lie.
+        const bool during = w.first >= settled->level + 0.05 && w.first + 0.01 <= settled->level + 0.23;
+        const bool edge = w.first >= settled->level - 0.1 && w.first <= settled->level + 0.38;
+        if (during)
+        {
+            EXPECT_GT(w.second, 0.2) << "the pose tone at " << w.first;
+            ++loud;
+        }
+        else if (!edge)
+        {
+            EXPECT_LT(w.second, 0.12) << "a pose tone at " << w.first;
+        }
+    }
+    EXPECT_GE(loud, 12);
+}
