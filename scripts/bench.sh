@@ -16,6 +16,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${ZERUZ_BUILD_DIR:-$root/build/release}"
+# Benchmarks that pack shaders from the sources find them here, as under ctest.
+export ZERUZ_SOURCE_DIR="${ZERUZ_SOURCE_DIR:-$root}"
 jobs="${ZERUZ_JOBS:-3}"
 cores="0-6"
 reps=3

@@ -1,5 +1,7 @@
 #include "Runtime/Camera/Camera.h"
 
+#include <cstring>
+
 #include "Runtime/Camera/CameraAnimationBindings.h"
 #include "Runtime/Camera/CullingParameters.h"
 #include "Runtime/Camera/CullingStages.h"
@@ -10,6 +12,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -1222,8 +1225,16 @@ void Camera::SetCameraShaderProps(const CameraRenderMatrices& matrices)
     const Matrix4x4f& p = matrices.projection;
     const bool orthographicRow = p.Get(3, 0) == 0.0f && p.Get(3, 1) == 0.0f && p.Get(3, 2) == 0.0f && p.Get(3, 3) == 1.0f;
     CameraSetBuiltinVector(device, kCameraOrthoParams, m_OrthographicSize * m_Aspect, m_OrthographicSize, 0.0f, orthographicRow ? 1.0f : 0.0f);
-    Matrix4x4f inverseProjection;
-    InvertMatrix4x4Full(p, inverseProjection);
+    // Cameras seldom change their projection: its inverse is kept.
+    thread_local Matrix4x4f lastProjection, lastInverse;
+    thread_local bool lastValid = false;
+    if (!lastValid || std::memcmp(&lastProjection, &p, sizeof(p)) != 0)
+    {
+        lastProjection = p;
+        InvertMatrix4x4Full(p, lastInverse);
+        lastValid = true;
+    }
+    const Matrix4x4f inverseProjection = lastInverse;
     CameraSetBuiltinMatrix(device, kCameraProjection, p);
     CameraSetBuiltinMatrix(device, kCameraInvProjection, inverseProjection);
 }

@@ -25,6 +25,12 @@ CullResults::CullResults() : willRenderObject(kMemTempJobAlloc), lodData(kMemTem
 {
     for (dynamic_array<BaseRenderer*>& a : visibilityCallbackRenderers)
         a.set_memory_label(kMemTempJobAlloc);
+    lodData.assign_external(lodDataInline, lodDataInline + kInlineLODManagers);
+    lodData.clear();
+    lodMaskCopy.assign_external(lodMaskInline, lodMaskInline + kInlineLODGroups);
+    lodMaskCopy.clear();
+    lodFadeCopy.assign_external(lodFadeInline, lodFadeInline + kInlineLODGroups);
+    lodFadeCopy.clear();
 }
 
 CullResults::~CullResults()

@@ -109,6 +109,13 @@ struct CullResults
     dynamic_array<uint8_t> lodMaskCopy;
     dynamic_array<float> lodFadeCopy;
     dynamic_array<RenderNodeProvider*> providers;
+    // Room for the LOD data of small scenes in the results themselves: a
+    // camera's cull then allocates nothing for it (larger ones grow out).
+    static constexpr int kInlineLODManagers = 4;
+    static constexpr int kInlineLODGroups = 64;
+    LODVisibilityData lodDataInline[kInlineLODManagers];
+    uint8_t lodMaskInline[kInlineLODGroups];
+    float lodFadeInline[kInlineLODGroups];
 
     uint8_t shadowsDisabledByQuality = 0;
     uint8_t cullShadowCasters = 0;

@@ -1,6 +1,7 @@
 #include "Runtime/Camera/CullingParameters.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
@@ -54,6 +55,140 @@ void CullParamsNearFarFromProjection(const Matrix4x4f& p, float& outNear, float&
         outFar = b / (a + 1.0f);
     }
 }
+// What culling derives from a camera's view alone.  Compared bit for bit, so
+// a hit gives exactly what computing again would.
+struct CullParamsViewKey
+{
+    Matrix4x4f worldToCamera;
+    Matrix4x4f projection;
+    Vector3f position, forward, up;
+    float nearClip = 0.0f, farClip = 0.0f, aspect = 1.0f, fieldOfView = 60.0f, shadowDistance = 0.0f;
+    int32_t projectionMode = 0;
+    int32_t orthographic = 0;
+};
+static_assert(sizeof(CullParamsViewKey) == 2 * sizeof(Matrix4x4f) + 3 * sizeof(Vector3f) + 5 * sizeof(float) + 2 * sizeof(int32_t),
+              "the key is compared as bytes: it must hold no padding");
+
+struct CullParamsView
+{
+    Vector3f viewDirection;
+    float nearPlane = 0.0f, farPlane = 0.0f;
+    Matrix4x4f worldToClip;
+    Matrix4x4f clipToWorld;
+    Vector3f forward, up, right;
+    Matrix4x4f shadowCullingMatrix;
+    Matrix4x4f lightCullingMatrix;
+    bool offCentreProjection = false;
+    Plane shadowCullingPlanes[6];
+    Vector3f shadowCullingCenter;
+};
+
+void CullParamsDeriveView(const CullParamsViewKey& key, CullParamsView& out)
+{
+    const Matrix4x4f& worldToCamera = key.worldToCamera;
+    const Matrix4x4f& projection = key.projection;
+    const Vector3f& position = key.position;
+    Matrix4x4f cameraToWorld;
+    if (!Matrix4x4f::Invert3DAffine(worldToCamera, cameraToWorld))
+        cameraToWorld.SetIdentity();
+    const Vector3f cameraZ = cameraToWorld.GetAxisZ();
+    const float zLength = Magnitude(cameraZ);
+    out.viewDirection = zLength > 0.00001f ? -(cameraZ / zLength) : Vector3f(0, 0, 0);
+
+    if (key.projectionMode == 1)
+    {
+        out.nearPlane = key.nearClip;
+        out.farPlane = key.farClip;
+    }
+    else
+        CullParamsNearFarFromProjection(projection, out.nearPlane, out.farPlane);
+
+    out.worldToClip = CullParamsMultiply(projection, worldToCamera);
+    if (!InvertMatrix4x4Full(out.worldToClip, out.clipToWorld))
+        out.clipToWorld.SetIdentity();
+
+    out.forward = CullParamsNormalizeIfLong(key.forward);
+    out.up = CullParamsNormalizeIfLong(key.up);
+    out.right = CullParamsNormalizeIfLong(Cross(out.up, out.forward));
+
+    // A projection that is not a plain perspective from the camera position
+    // (an oblique near plane, a shifted eye) culls shadows with a rebuilt one.
+    Vector3f corners[8];
+    CalculateFrustumCorners(out.clipToWorld, corners);
+    bool plainPerspective = true;
+    if (key.orthographic == 0 && out.nearPlane > 0.0f)
+    {
+        const float ratio = out.farPlane / out.nearPlane;
+        for (int i = 0; i < 4 && plainPerspective; ++i)
+        {
+            const Vector3f& n = corners[i];
+            const Vector3f& f = corners[i + 4];
+            const Vector3f q = position + (n - position) * ratio;
+            if (SqrMagnitude(q - f) > 0.01f * SqrMagnitude(f - n))
+                plainPerspective = false;
+        }
+    }
+    if (plainPerspective)
+        out.shadowCullingMatrix = out.worldToClip;
+    else
+    {
+        Matrix4x4f rebuilt;
+        rebuilt.SetPerspective(key.fieldOfView, key.aspect, key.nearClip, key.farClip);
+        out.shadowCullingMatrix = CullParamsMultiply(rebuilt, worldToCamera);
+        if (!InvertMatrix4x4Full(out.shadowCullingMatrix, out.clipToWorld))
+            out.clipToWorld.SetIdentity();
+    }
+
+    // An orthographic camera culls lights with its own box: a perspective
+    // rebuilt from its unused field of view would cut lights it sees.
+    if (key.orthographic != 0)
+        out.lightCullingMatrix = out.worldToClip;
+    else
+    {
+        Matrix4x4f lightProjection;
+        lightProjection.SetPerspective(key.fieldOfView, key.aspect, out.nearPlane, out.farPlane);
+        out.lightCullingMatrix = CullParamsMultiply(lightProjection, worldToCamera);
+    }
+
+    out.offCentreProjection = projection.Get(0, 2) != 0.0f || projection.Get(1, 2) != 0.0f;
+
+    // Shadow planes: the culling frustum with its far plane pulled in to the
+    // shadow distance; the centre is that of the slice's bounding sphere.
+    ExtractProjectionPlanes(out.shadowCullingMatrix, out.shadowCullingPlanes);
+    out.shadowCullingPlanes[5].SetNormalAndPosition(-out.viewDirection, position + out.viewDirection * key.shadowDistance);
+    const float depthRange = out.farPlane - out.nearPlane;
+    const float farFraction = depthRange > 0.0f ? (key.shadowDistance - out.nearPlane) / depthRange : 1.0f;
+    Vector3f slice[8];
+    // The corners above stand unless the clip-to-world matrix was rebuilt.
+    if (!plainPerspective)
+        CalculateFrustumCorners(out.clipToWorld, corners);
+    SliceFrustumCorners(corners, 0.0f, farFraction, slice);
+    float sphereRadius = 0.0f;
+    FrustumSliceBoundingSphere(slice, out.shadowCullingCenter, sphereRadius);
+}
+
+// The last few views derived, replaced oldest first.
+class CullParamsViewCache
+{
+public:
+    const CullParamsView& Get(const CullParamsViewKey& key)
+    {
+        for (int i = 0; i < m_Used; ++i)
+            if (std::memcmp(&m_Keys[i], &key, sizeof(key)) == 0)
+                return m_Views[i];
+        const int slot = m_Used < kEntries ? m_Used++ : (m_Next++ % kEntries);
+        m_Keys[slot] = key;
+        CullParamsDeriveView(key, m_Views[slot]);
+        return m_Views[slot];
+    }
+
+private:
+    static constexpr int kEntries = 8;
+    CullParamsViewKey m_Keys[kEntries];
+    CullParamsView m_Views[kEntries];
+    int m_Used = 0;
+    unsigned m_Next = 0;
+};
 } // namespace
 
 bool CalculateCameraCullingParameters(const Camera& camera, bool stereoAware, CameraCullingParameters& out)
@@ -83,7 +218,6 @@ bool CalculateCameraCullingParameters(const Camera& camera, bool stereoAware, Ca
     out.lodParameters.cameraPixelHeight = static_cast<int32_t>(screenRect[3]);
     out.lodScale = 1.0f;
 
-    out.cullingDistance = camera.GetFar();
     out.cullingFlags = kCullingFlagDefault;
     out.cullingMask = camera.GetCullingMask();
     out.cullingMaskCopy = camera.GetCullingMask();
@@ -93,107 +227,62 @@ bool CalculateCameraCullingParameters(const Camera& camera, bool stereoAware, Ca
 
     const Matrix4x4f worldToCamera = camera.GetWorldToCameraMatrix();
     const Matrix4x4f projection = camera.GetProjectionMatrix();
-    Matrix4x4f cameraToWorld;
-    if (!Matrix4x4f::Invert3DAffine(worldToCamera, cameraToWorld))
-        cameraToWorld.SetIdentity();
-    const Vector3f cameraZ = cameraToWorld.GetAxisZ();
-    const float zLength = Magnitude(cameraZ);
-    out.viewDirection = zLength > 0.00001f ? -(cameraZ / zLength) : Vector3f(0, 0, 0);
-
-    if (camera.GetProjectionMatrixMode() == 1)
-    {
-        out.nearPlane = camera.GetNear();
-        out.farPlane = camera.GetFar();
-    }
-    else
-        CullParamsNearFarFromProjection(projection, out.nearPlane, out.farPlane);
-    out.nearClip = camera.GetNear();
-    out.farClip = camera.GetFar();
-    out.aspect = camera.GetAspect();
+    CullParamsViewKey key;
+    key.worldToCamera = worldToCamera;
+    key.projection = projection;
+    key.position = position;
+    key.forward = transform != nullptr ? transform->TransformDirection(Vector3f(0, 0, 1)) : Vector3f(0, 0, 1);
+    key.up = transform != nullptr ? transform->TransformDirection(Vector3f(0, 1, 0)) : Vector3f(0, 1, 0);
+    key.nearClip = camera.GetNear();
+    key.farClip = camera.GetFar();
+    key.aspect = camera.GetAspect();
     if (camera.GetProjectionMatrixMode() == 2 && camera.GetGateFitMode() == 0 && camera.GetSensorSize().y != 0.0f)
-        out.aspect = camera.GetSensorSize().x / camera.GetSensorSize().y;
-    out.fieldOfView = camera.GetEffectiveFieldOfView();
+        key.aspect = camera.GetSensorSize().x / camera.GetSensorSize().y;
+    key.fieldOfView = camera.GetEffectiveFieldOfView();
+    key.projectionMode = camera.GetProjectionMatrixMode();
+    key.orthographic = camera.GetOrthographic() ? 1 : 0;
 
-    out.worldToCamera = worldToCamera;
-    out.projection = projection;
-    out.worldToClip = CullParamsMultiply(projection, worldToCamera);
-    if (!InvertMatrix4x4Full(out.worldToClip, out.clipToWorld))
-        out.clipToWorld.SetIdentity();
-
-    out.position = position;
-    const Vector3f forward = transform != nullptr ? transform->TransformDirection(Vector3f(0, 0, 1)) : Vector3f(0, 0, 1);
-    const Vector3f up = transform != nullptr ? transform->TransformDirection(Vector3f(0, 1, 0)) : Vector3f(0, 1, 0);
-    out.forward = CullParamsNormalizeIfLong(forward);
-    out.up = CullParamsNormalizeIfLong(up);
-    out.right = CullParamsNormalizeIfLong(Cross(out.up, out.forward));
-
-    // A projection that is not a plain perspective from the camera position
-    // (an oblique near plane, a shifted eye) culls shadows with a rebuilt one.
-    Vector3f corners[8];
-    CalculateFrustumCorners(out.clipToWorld, corners);
-    bool plainPerspective = true;
-    if (!camera.GetOrthographic() && out.nearPlane > 0.0f)
-    {
-        const float ratio = out.farPlane / out.nearPlane;
-        for (int i = 0; i < 4 && plainPerspective; ++i)
-        {
-            const Vector3f& n = corners[i];
-            const Vector3f& f = corners[i + 4];
-            const Vector3f q = position + (n - position) * ratio;
-            if (SqrMagnitude(q - f) > 0.01f * SqrMagnitude(f - n))
-                plainPerspective = false;
-        }
-    }
-    if (plainPerspective)
-        out.shadowCullingMatrix = out.worldToClip;
-    else
-    {
-        Matrix4x4f rebuilt;
-        rebuilt.SetPerspective(out.fieldOfView, out.aspect, out.nearClip, out.farClip);
-        out.shadowCullingMatrix = CullParamsMultiply(rebuilt, worldToCamera);
-        if (!InvertMatrix4x4Full(out.shadowCullingMatrix, out.clipToWorld))
-            out.clipToWorld.SetIdentity();
-    }
-
-    // An orthographic camera culls lights with its own box: a perspective
-    // rebuilt from its unused field of view would cut lights it sees.
-    if (camera.GetOrthographic())
-        out.lightCullingMatrix = out.worldToClip;
-    else
-    {
-        Matrix4x4f lightProjection;
-        lightProjection.SetPerspective(out.fieldOfView, out.aspect, out.nearPlane, out.farPlane);
-        out.lightCullingMatrix = CullParamsMultiply(lightProjection, worldToCamera);
-    }
-
-    out.offCentreProjection = projection.Get(0, 2) != 0.0f || projection.Get(1, 2) != 0.0f;
-    out.nonDefaultProjectionMode = camera.GetProjectionMatrixMode() != 0;
-
+    out.cullingDistance = camera.GetFar();
     // No scriptable pipeline asset exists here: the quality level decides.
     const QualitySettings* quality = GetQualitySettingsPtr();
-    out.shadowDistance = out.cullingDistance;
+    key.shadowDistance = out.cullingDistance;
     if (quality != nullptr)
     {
-        out.shadowDistance = std::fmin(out.cullingDistance, quality->GetShadowDistance());
+        key.shadowDistance = std::fmin(out.cullingDistance, quality->GetShadowDistance());
         if (quality->GetCurrent().shadows != 0)
             out.cullingFlags |= kCullingFlagCullShadowCasters;
     }
 
-    // Shadow planes: the culling frustum with its far plane pulled in to the
-    // shadow distance; the centre is that of the slice's bounding sphere.
-    ExtractProjectionPlanes(out.shadowCullingMatrix, out.shadowCullingPlanes);
-    out.shadowCullingPlanes[5].SetNormalAndPosition(-out.viewDirection, position + out.viewDirection * out.shadowDistance);
-    const float depthRange = out.farPlane - out.nearPlane;
-    const float farFraction = depthRange > 0.0f ? (out.shadowDistance - out.nearPlane) / depthRange : 1.0f;
-    Vector3f slice[8];
-    // The corners above stand unless the clip-to-world matrix was rebuilt.
-    if (!plainPerspective)
-        CalculateFrustumCorners(out.clipToWorld, corners);
-    SliceFrustumCorners(corners, 0.0f, farFraction, slice);
-    float sphereRadius = 0.0f;
-    FrustumSliceBoundingSphere(slice, out.shadowCullingCenter, sphereRadius);
+    // Cameras that see the same view (and one camera from frame to frame)
+    // share the inverses, frusta and shadow slice derived from it.
+    thread_local CullParamsViewCache cache;
+    const CullParamsView& view = cache.Get(key);
+    out.viewDirection = view.viewDirection;
+    out.nearPlane = view.nearPlane;
+    out.farPlane = view.farPlane;
+    out.nearClip = key.nearClip;
+    out.farClip = key.farClip;
+    out.aspect = key.aspect;
+    out.fieldOfView = key.fieldOfView;
+    out.worldToCamera = worldToCamera;
+    out.projection = projection;
+    out.worldToClip = view.worldToClip;
+    out.clipToWorld = view.clipToWorld;
+    out.position = position;
+    out.forward = view.forward;
+    out.up = view.up;
+    out.right = view.right;
+    out.shadowCullingMatrix = view.shadowCullingMatrix;
+    out.lightCullingMatrix = view.lightCullingMatrix;
+    out.offCentreProjection = view.offCentreProjection;
+    out.nonDefaultProjectionMode = key.projectionMode != 0;
+    out.shadowDistance = key.shadowDistance;
     for (int i = 0; i < 6; ++i)
-        out.shadowCullingPlanesCopy[i] = out.shadowCullingPlanes[i];
+    {
+        out.shadowCullingPlanes[i] = view.shadowCullingPlanes[i];
+        out.shadowCullingPlanesCopy[i] = view.shadowCullingPlanes[i];
+    }
+    out.shadowCullingCenter = view.shadowCullingCenter;
 
     for (int i = 0; i < kCullingLayerCount; ++i)
         out.layerCullDistances[i] = camera.GetLayerCullDistances()[i];

@@ -4,6 +4,9 @@
 // hardware instruction in one and emulated through doubles in the other.
 // Included only by the VectorMathKernels*.cpp files.
 #include <xmmintrin.h>
+#if defined(__AVX__)
+#include <immintrin.h>
+#endif
 
 #include <cstddef>
 #include <cstring>
@@ -129,6 +132,36 @@ KERNEL_INLINE Columns Weighted(float weight, const Columns& b)
     return {_mm_mul_ps(w, b.c0), _mm_mul_ps(w, b.c1), _mm_mul_ps(w, b.c2), _mm_mul_ps(w, b.c3)};
 }
 
+#if defined(__AVX__) && defined(__FMA__)
+// Eight lanes blend two columns at once; each element takes the same
+// multiply and fused adds, in the same order, as the four-lane form.
+template<int Bones>
+KERNEL_INLINE Columns BlendMatrixWide(const Matrix4x4f* bones, const float* weight, const int* boneIndex)
+{
+    const float* b = bones[boneIndex[0]].m_Data;
+    __m256 w = _mm256_set1_ps(weight[0]);
+    __m256 lo = _mm256_mul_ps(w, _mm256_loadu_ps(b));
+    __m256 hi = _mm256_mul_ps(w, _mm256_loadu_ps(b + 8));
+    for (int k = 1; k < Bones; ++k)
+    {
+        b = bones[boneIndex[k]].m_Data;
+        w = _mm256_set1_ps(weight[k]);
+        lo = _mm256_fmadd_ps(w, _mm256_loadu_ps(b), lo);
+        hi = _mm256_fmadd_ps(w, _mm256_loadu_ps(b + 8), hi);
+    }
+    return {_mm256_castps256_ps128(lo), _mm256_extractf128_ps(lo, 1), _mm256_castps256_ps128(hi), _mm256_extractf128_ps(hi, 1)};
+}
+
+KERNEL_INLINE Columns BlendMatrix(const Matrix4x4f* bones, const BoneInfluence2& inf)
+{
+    return BlendMatrixWide<2>(bones, inf.weight, inf.boneIndex);
+}
+
+KERNEL_INLINE Columns BlendMatrix(const Matrix4x4f* bones, const BoneInfluence4& inf)
+{
+    return BlendMatrixWide<4>(bones, inf.weight, inf.boneIndex);
+}
+#else
 KERNEL_INLINE Columns BlendMatrix(const Matrix4x4f* bones, const BoneInfluence2& inf)
 {
     const Columns m = Weighted(inf.weight[0], LoadColumns(bones[inf.boneIndex[0]].m_Data));
@@ -142,6 +175,7 @@ KERNEL_INLINE Columns BlendMatrix(const Matrix4x4f* bones, const BoneInfluence4&
         m = AddWeighted(m, inf.weight[k], LoadColumns(bones[inf.boneIndex[k]].m_Data));
     return m;
 }
+#endif
 
 // --- skinning -------------------------------------------------------------------
 

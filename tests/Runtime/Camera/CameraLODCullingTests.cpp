@@ -175,6 +175,29 @@ TEST_F(CameraLODCulling, CrossFadingLevelsAreBothDrawnWithTheirShareOfTheFade)
     EXPECT_NEAR(seen.at("Coarse"), 1.0f - fade, 1e-4f);
 }
 
+TEST_F(CameraLODCulling, AGroupBehindManyOthersKeepsItsFadeInTheResults)
+{
+    // A scene of more groups than the results hold in place: this cull's
+    // masks and fades move to a block of their own and the nodes read them.
+    const uint32_t first = m_Group.lodGroupIndex;
+    m_Group.lodGroupIndex = first + 150;
+    m_Manager->GetGroups().resize_initialized(m_Group.lodGroupIndex + 1);
+    for (MeshRenderer* r : {m_Fine, m_Coarse})
+    {
+        RendererSceneNode& node = GetRendererScene().GetNode(r->GetSceneHandle());
+        node.flags = (node.flags & ~kSceneNodeLODGroupMask) | m_Group.lodGroupIndex;
+    }
+    m_Group.fadeStyle = kLODFadeCrossFade;
+    m_Group.lods[0].fadeTransitionWidth = 0.5f;
+    PlaceGroup(1.5f);
+    const float fade = (2.0f - 1.5f * 2.0f * std::tan(3.14159265f / 6.0f)) / (2.0f / 3.0f);
+    const std::map<std::string, float> seen = CullFrame();
+    m_Group.lodGroupIndex = first;
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_NEAR(seen.at("Fine"), fade, 1e-4f);
+    EXPECT_NEAR(seen.at("Coarse"), 1.0f - fade, 1e-4f);
+}
+
 TEST_F(CameraLODCulling, AnAnimatedFadeStepsOncePerFrameDelta)
 {
     // Moving from LOD 0 to LOD 1 starts at the finer level's full weight and

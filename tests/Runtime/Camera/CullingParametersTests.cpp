@@ -5,6 +5,8 @@
 #include "tests/Runtime/Camera/CameraTestSupport.h"
 
 #include <cstring>
+#include <string>
+#include <thread>
 
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/CullingParameters.h"
@@ -212,6 +214,93 @@ TEST_F(CullingParametersTest, QualityLevelDecidesShadowCullingAndItsDistance)
         EXPECT_LT(cp.shadowCullingPlanes[5].GetDistanceToPoint(beyond), 0.0f);
         EXPECT_GT(cp.shadowCullingPlanes[5].GetDistanceToPoint(cp.position + cp.viewDirection * (c.expected - 1.0f)), 0.0f);
     }
+}
+// What the view derives, compared bit for bit.
+std::string DerivedViewDifference(const CameraCullingParameters& a, const CameraCullingParameters& b)
+{
+    std::string diff;
+    auto same = [&](const char* name, const void* x, const void* y, size_t bytes) {
+        if (std::memcmp(x, y, bytes) != 0)
+            diff += std::string(name) + " ";
+    };
+    same("worldToClip", &a.worldToClip, &b.worldToClip, sizeof(Matrix4x4f));
+    same("clipToWorld", &a.clipToWorld, &b.clipToWorld, sizeof(Matrix4x4f));
+    same("shadowCullingMatrix", &a.shadowCullingMatrix, &b.shadowCullingMatrix, sizeof(Matrix4x4f));
+    same("lightCullingMatrix", &a.lightCullingMatrix, &b.lightCullingMatrix, sizeof(Matrix4x4f));
+    same("shadowCullingPlanes", a.shadowCullingPlanes, b.shadowCullingPlanes, sizeof(a.shadowCullingPlanes));
+    same("shadowCullingPlanesCopy", a.shadowCullingPlanesCopy, b.shadowCullingPlanesCopy, sizeof(a.shadowCullingPlanesCopy));
+    same("shadowCullingCenter", &a.shadowCullingCenter, &b.shadowCullingCenter, sizeof(Vector3f));
+    same("viewDirection", &a.viewDirection, &b.viewDirection, sizeof(Vector3f));
+    same("forward", &a.forward, &b.forward, sizeof(Vector3f));
+    same("up", &a.up, &b.up, sizeof(Vector3f));
+    same("right", &a.right, &b.right, sizeof(Vector3f));
+    same("nearPlane", &a.nearPlane, &b.nearPlane, sizeof(float));
+    same("farPlane", &a.farPlane, &b.farPlane, sizeof(float));
+    same("shadowDistance", &a.shadowDistance, &b.shadowDistance, sizeof(float));
+    same("aspect", &a.aspect, &b.aspect, sizeof(float));
+    if (a.offCentreProjection != b.offCentreProjection)
+        diff += "offCentreProjection ";
+    return diff;
+}
+
+// Computed on a thread of its own, which has derived no view before.
+CameraCullingParameters FreshParameters(const Camera& camera)
+{
+    CameraCullingParameters out;
+    std::thread([&] { EXPECT_TRUE(CalculateCameraCullingParameters(camera, false, out)); }).join();
+    return out;
+}
+
+TEST_F(CullingParametersTest, ViewsDerivedBeforeAreReusedOnlyWhileEverythingTheyDependOnIsUnchanged)
+{
+    CameraObject other = MakeCamera("Other culler");
+    Camera& cam = *m_Camera.camera;
+    Transform* t = m_Camera.go->QueryComponent<Transform>();
+    m_Quality->m_QualitySettings[0].shadows = 2;
+    m_Quality->m_QualitySettings[0].shadowDistance = 50.0f;
+    Matrix4x4f oblique;
+    oblique.SetPerspective(50.0f, 1.5f, 0.4f, 200.0f);
+    oblique.Get(2, 1) = 0.6f;
+    const struct
+    {
+        const char* step;
+        void (*apply)(Camera&, Transform&, QualitySettings&, const Matrix4x4f&);
+    } steps[] = {
+        {"unchanged", [](Camera&, Transform&, QualitySettings&, const Matrix4x4f&) {}},
+        {"moved", [](Camera&, Transform& tr, QualitySettings&, const Matrix4x4f&) { tr.SetPosition(Vector3f(3, -2, 7)); }},
+        {"turned", [](Camera&, Transform& tr, QualitySettings&, const Matrix4x4f&) { tr.SetRotation(Quaternionf(0.2f, 0.3f, 0.1f, 0.927f)); }},
+        {"field of view", [](Camera& c, Transform&, QualitySettings&, const Matrix4x4f&) { c.SetFieldOfView(35.0f); }},
+        {"near and far", [](Camera& c, Transform&, QualitySettings&, const Matrix4x4f&) { c.SetNear(2.0f); c.SetFar(90.0f); }},
+        {"shadow distance", [](Camera&, Transform&, QualitySettings& q, const Matrix4x4f&) { q.m_QualitySettings[0].shadowDistance = 20.0f; }},
+        {"aspect", [](Camera& c, Transform&, QualitySettings&, const Matrix4x4f&) { c.SetAspect(0.5f); }},
+        {"orthographic", [](Camera& c, Transform&, QualitySettings&, const Matrix4x4f&) { c.SetOrthographic(true); c.SetOrthographicSize(4.0f); }},
+        {"perspective again", [](Camera& c, Transform&, QualitySettings&, const Matrix4x4f&) { c.SetOrthographic(false); }},
+        {"oblique", [](Camera& c, Transform&, QualitySettings&, const Matrix4x4f& m) { c.SetProjectionMatrix(m); }},
+    };
+    for (const auto& step : steps)
+    {
+        step.apply(cam, *t, *m_Quality, oblique);
+        // The other camera's view in between, as in a frame of several.
+        CameraCullingParameters between;
+        ASSERT_TRUE(CalculateCameraCullingParameters(*other.camera, false, between));
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            CameraCullingParameters cp;
+            ASSERT_TRUE(CalculateCameraCullingParameters(cam, false, cp));
+            EXPECT_EQ(DerivedViewDifference(cp, FreshParameters(cam)), "") << step.step << ", pass " << pass;
+        }
+    }
+    // More views than are kept, in turn: each still its own.
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < 12; ++i)
+        {
+            t->SetPosition(Vector3f(float(i), 0, 0));
+            CameraCullingParameters cp;
+            ASSERT_TRUE(CalculateCameraCullingParameters(cam, false, cp));
+            EXPECT_EQ(DerivedViewDifference(cp, FreshParameters(cam)), "") << "view " << i << ", round " << round;
+            EXPECT_FLOAT_EQ(cp.position.x, float(i));
+        }
+    DestroyObject(other.go);
 }
 } // namespace
 } // namespace camtest
