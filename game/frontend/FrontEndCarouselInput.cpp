@@ -55,6 +55,11 @@ void RestartMoveSound(FrontEndController* fe, int32_t entry, float pitch)
 }
 }  // namespace
 
+void FrontEndController::RestartMoveWhoosh(bool next)
+{
+    RestartMoveSound(this, next ? kSndMoveNext : kSndMovePrev, 1.0f + GetFastMoveFactor() * LevelSelectTransition.AdditivePitch);
+}
+
 FrontEndController::CarouselReadings FrontEndController::ReadCarouselInput()
 {
     CarouselReadings in;

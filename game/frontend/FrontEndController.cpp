@@ -40,6 +40,7 @@ void FrontEndController::Ctor()
     IdleFadeTime = 1.0f;
     IdleBackgroundColor = ZeruzEngine::Color(0.0f, 0.0f, 1.0f, 1.0f);
     m_fMusicVolume = 1.0f;
+    InitCarouselMusicDefaults();
     m_fPreviewVolume = 1.0f;
     m_fOutroVolume = 1.0f;
     m_colourA = ZeruzEngine::Color(0.0f, 0.0f, 0.0f, 1.0f);
