@@ -185,14 +185,16 @@ void PlacePage(Ref<MenuPage> page, bool shown, float x)
     if (page == nullptr || !HasObject(page->m_hNode))
         return;
     page->m_hNode->m_hGameObject->SetActive(shown);
-    // The page's stored position keeps its depth; only its x moves.
+    // The page keeps the height and depth it was placed at; only its x
+    // moves from where it rests.
     ZeruzEngine::Vector3 at = page->m_hNode->m_localPosition;
-    at.x += x;
     if (page->m_hNode->m_hTransformState != nullptr)
     {
-        page->m_hNode->m_hTransformState->m_position.x = x;
-        at = page->m_hNode->m_hTransformState->m_position;
+        const ZeruzEngine::Vector3 placed = page->m_hNode->m_hTransformState->m_position;
+        at.y = placed.y;
+        at.z = placed.z;
     }
+    at.x += x;
     page->m_hNode->m_hGameObject->get_transform()->set_localPosition(at);
 }
 
