@@ -20,6 +20,7 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Shader.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Quaternion.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
@@ -394,9 +395,12 @@ void FrontEndController::ApplyMoveVisuals(float p)
         SetDividerShown(m_hDivider, true);
         if (Live(m_hDividerMaterial.Get()))
         {
-            Z::Color c = m_hDividerMaterial->get_color();
+            // The colour's id is looked up once: a frame of the move makes
+            // no garbage.
+            static const int32_t colorId = Z::Shader::PropertyToID(rt::NewString(Z::Material::kMainColorName));
+            Z::Color c = m_hDividerMaterial->GetColor(colorId);
             c.a = MoveCurve(t.DividerAlphaCurve.Get(), p, 1.0f);
-            m_hDividerMaterial->set_color(c);
+            m_hDividerMaterial->SetColor(colorId, c);
         }
         if (!curLocked && current != nullptr && current->m_hLayeredItems != nullptr && current->m_hLayeredItems->get_Count() > 0)
             if (LayeredMenuItem* b = current->m_hLayeredItems->get_Item(0).Get(); Live(b))
