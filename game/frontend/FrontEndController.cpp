@@ -143,7 +143,8 @@ void FrontEndController::rt_Describe(rt::ClassBuilder<FrontEndController>& b)
         .StaticField("s_hDisplaySprites", &s_hDisplaySprites)
         .StaticField("s_hExtraSprites", &s_hExtraSprites)
         .StaticField("s_hExtraLabels", &s_hExtraLabels)
-        .Method<&FrontEndController::LateUpdate>("LateUpdate");
+        .Method<&FrontEndController::EngineUpdate>("Update")
+        .Method<&FrontEndController::EngineLateUpdate>("LateUpdate");
 }
 }  // namespace Game
 

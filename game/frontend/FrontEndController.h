@@ -491,7 +491,12 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     Ref<ZeruzEngine::Behaviour> m_hCompanion;
     void OnLevelReset();
     void EnableCompanion();
+    static constexpr int32_t kBackdropScreen = 17;
     void UpdateStateBackdrop(Ref<LayeredMenuItem> backdrop, Ref<ZeruzEngine::AnimationCurve> fadeCurve, bool finished, float dt, float time);
+    // The engine's frame messages: without a running level the session's
+    // frame runs from here; the late one draws the texts.
+    void EngineUpdate();
+    void EngineLateUpdate();
 
     // The song pages' input: what the pad and the touches said this frame,
     // the nudge at either end (`m_EdgeNudge`), the refusal shake of a locked
@@ -742,8 +747,6 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     static inline Ref<System::Collections::Generic::List<Ref<MenuTextLabel>>> s_hLabels;
     static void AddLabelToDraw(Ref<MenuTextLabel> label);
     static void DrawTexts();
-    // The front end's frame end draws them.
-    void LateUpdate() { DrawTexts(); }
     static int32_t RegisteredTextCount() { return s_hTexts == nullptr ? 0 : s_hTexts->get_Count(); }
 
     ZERUZ_CLASS(FrontEndController, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "FrontEndController");
