@@ -552,3 +552,35 @@ void FrontEndController::UpdateDefaultState(float dt)
         m_fMusicVolume = Z::Mathf::Clamp01(m_fMusicVolume + 5.0f * dt);
 }
 }  // namespace Game
+
+namespace Game
+{
+void FrontEndController::OnPlatformUsersChanged(const std::vector<std::pair<Ref<PlatformProfile>, int32_t>>& changes, Ref<PlatformProfile> current)
+{
+    // Only the player in front of the game matters; entries run in order.
+    for (const auto& [user, flags] : changes)
+    {
+        if (current == nullptr || user != current)
+            continue;
+        if ((flags & kReloadSaveFlags) != 0)
+            ReloadSaveForAccount();
+        if ((flags & kTitleConfirmFlag) != 0)
+            RequestTitleConfirm();
+    }
+}
+
+void FrontEndController::ReloadSaveForAccount()
+{
+    if (Ref<SaveData> save = Services::GetSaveData(); save != nullptr)
+        save->Load();
+    RefreshSongProgress();
+    // Back to the title at the next chance, unless the opening still waits.
+    m_ResetRequested = !m_OpeningPending;
+}
+
+void FrontEndController::RequestTitleConfirm()
+{
+    if (!m_OpeningPending && !m_IsIdleFading && !IsTransitionRunning() && m_CurrentPage == 0)
+        m_TitleMenuConfirmLatch = true;
+}
+}  // namespace Game

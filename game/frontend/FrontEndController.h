@@ -4,6 +4,8 @@
 // open and no transition of its own is offered.
 #pragma once
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "game/frontend/MenuBeatClock.h"
 #include "game/menu/MenuGroup.h"
@@ -35,6 +37,7 @@ struct TransitionDef;
 struct GlyphTextMesh;
 
 struct GameSessionState;
+struct PlatformProfile;
 struct SceneNode;
 
 // Whether an engine object is still there: a destroyed one compares equal to null.
@@ -493,6 +496,12 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     void EnableCompanion();
     static constexpr int32_t kBackdropScreen = 17;
     void UpdateStateBackdrop(Ref<LayeredMenuItem> backdrop, Ref<ZeruzEngine::AnimationCurve> fadeCurve, bool finished, float dt, float time);
+    // The platform's user changes: entries of the current user reload the
+    // save (an identity change or a reset) or confirm the title menu.
+    static constexpr int32_t kReloadSaveFlags = 6, kTitleConfirmFlag = 32;
+    void OnPlatformUsersChanged(const std::vector<std::pair<Ref<PlatformProfile>, int32_t>>& changes, Ref<PlatformProfile> current);
+    void ReloadSaveForAccount();
+    void RequestTitleConfirm();
     // The engine's frame messages: without a running level the session's
     // frame runs from here; the late one draws the texts.
     void EngineUpdate();
