@@ -11,6 +11,8 @@
 #include "game/scene/SceneNode.h"
 #include "game/scene/TransformState.h"
 #include "game/services/GameTunables.h"
+#include "game/services/PlatformServices.h"
+#include "platform/managed/ManagedRuntime.h"
 #include "game/services/SaveData.h"
 #include "game/services/ScreenMetrics.h"
 #include "game/services/Services.h"
@@ -508,6 +510,7 @@ bool FrontEndController::StepPageDrag(float dt)
 
 void FrontEndController::UpdateDefaultState(float dt)
 {
+    SubscribeUserChanges();
     Ref<GameInput> input = Services::m_hInput;
     const bool touch = input != nullptr && input->IsTouchControlsActive(false);
     SkipRunningTransition(touch, input != nullptr && input->IsMenuBackDown(), input != nullptr && input->IsMenuAcceptDown());
@@ -567,6 +570,26 @@ void FrontEndController::OnPlatformUsersChanged(const std::vector<std::pair<Ref<
         if ((flags & kTitleConfirmFlag) != 0)
             RequestTitleConfirm();
     }
+}
+
+void FrontEndController::SubscribeUserChanges()
+{
+    PlatformServices& platform = PlatformServices::GetInstance();
+    if (m_UserChangeToken != 0 || !platform.IsStarted() || platform.GetProfiles() == nullptr)
+        return;
+    // The handler outlives no controller: it holds it weakly and asks
+    // whether it is still there.
+    const RuntimeGCHandle self = RuntimeGCHandleNewWeak(reinterpret_cast<RuntimeObject*>(this), false);
+    m_UserChangeToken = platform.GetProfiles()->ProfilesChanged.Add([self](const ProfileChanges& changes) {
+        auto* fe = reinterpret_cast<FrontEndController*>(RuntimeGCHandleGetTarget(self));
+        if (fe == nullptr || !IsMenuObjectAlive(fe))
+            return;
+        std::vector<std::pair<Ref<PlatformProfile>, int32_t>> entries;
+        entries.reserve(changes.size());
+        for (const ProfileChange& c : changes)
+            entries.emplace_back(c.profile, c.flags);
+        fe->OnPlatformUsersChanged(entries, PlatformServices::GetInstance().GetProfiles()->GetCurrentProfile());
+    });
 }
 
 void FrontEndController::ReloadSaveForAccount()

@@ -502,6 +502,10 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     void OnPlatformUsersChanged(const std::vector<std::pair<Ref<PlatformProfile>, int32_t>>& changes, Ref<PlatformProfile> current);
     void ReloadSaveForAccount();
     void RequestTitleConfirm();
+    // The handler joins the platform's profile changes once the platform
+    // services have started (0 not yet).
+    int32_t m_UserChangeToken;
+    void SubscribeUserChanges();
     // The engine's frame messages: without a running level the session's
     // frame runs from here; the late one draws the texts.
     void EngineUpdate();
