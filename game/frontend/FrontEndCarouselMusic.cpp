@@ -206,6 +206,9 @@ FrontEndController::BeatSource FrontEndController::StepSongPageMusic()
             return fallback;
         StartIfSilent(music);
         music->set_volume(layered ? m_fMusicVolume : 0.0f);
+        // A page reached while the music still waited had no move to close
+        // its filter: a locked page's music is muffled however it came.
+        SetPageLowPass(page, layered && IsPageLocked(page));
         if (layered && IsPageLocked(page))
         {
             if (channels != nullptr && m_ChLockedLayer >= 0 && !channels->IsChannelPlaying(m_ChLockedLayer))

@@ -140,6 +140,9 @@ struct MusicReading
     double opening = -1.0;
     std::vector<double> clicks;
     double layerBefore = 0.0, layerAfter = 0.0;
+    // How sharp the first click is: its squared sample steps summed from
+    // 10 ms before it to 30 ms after it.  A low-pass filter dulls it.
+    double sharpness = 0.0;
 };
 
 MusicReading ReadMusic(const std::string& wav, const std::string& dat)
@@ -159,6 +162,8 @@ MusicReading ReadMusic(const std::string& wav, const std::string& dat)
     if (!m.clicks.empty())
     {
         const size_t first = size_t(m.clicks[0] * kRate), n = 2400;
+        for (size_t i = first > 480 ? first - 480 : 1; i < first + 1440 && i < left.size(); ++i)
+            m.sharpness += (left[i] - left[i - 1]) * (left[i] - left[i - 1]);
         // 220 Hz in windows clear of the clicks: 50 ms (11 periods) ending
         // 20 ms before the first one, and from 60 ms after the third one.
         if (first > n + 960)
@@ -191,15 +196,17 @@ TEST(PlayerBinary, ThePadMovesTheCarouselToPageTwoWhoseMusicStartsAfterTheMusicD
     ASSERT_TRUE(MakeCarouselBundle(dir, &bundle, &log)) << log;
 
     // A fresh save: page 2 is locked.  Its music plays through the low-pass
-    // filter with the locked layer beside it, and its widgets stay hidden
-    // under the locked overlay.
+    // filter (500 Hz) with the locked layer beside it, and its widgets stay
+    // hidden under the locked overlay.
     const int locked = RunCarousel(dir, bundle, "locked", &log);
+    double lockedSharpness = 0.0;
     ASSERT_TRUE(WIFEXITED(locked) && WEXITSTATUS(locked) == 0) << log;
     EXPECT_EQ(log.find("Front end not built"), std::string::npos) << log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
     {
         const MusicReading m = ReadMusic(dir.File("locked.wav"), dir.File("locked.dat"));
         ExpectPage2Music(m, log);
+        lockedSharpness = m.sharpness;
         // The layer joins with the page music at the layer's own level
         // (the music's volume 1 times the clip's 0.2).
         EXPECT_LT(m.layerBefore, 0.01);
@@ -217,6 +224,9 @@ TEST(PlayerBinary, ThePadMovesTheCarouselToPageTwoWhoseMusicStartsAfterTheMusicD
         const MusicReading m = ReadMusic(dir.File("open.wav"), dir.File("open.dat"));
         ExpectPage2Music(m, log);
         EXPECT_LT(m.layerAfter, 0.01) << "no locked layer on an open page";
+        // The open page's filter is open: its clicks keep their edges, the
+        // locked page's lost most of them.
+        EXPECT_LT(lockedSharpness, 0.25 * m.sharpness) << lockedSharpness << " against " << m.sharpness;
 
         // Mid-move (frame 62), the pages slide left by 40 pixels a frame:
         // page 1's start button (at rest over x 30..50, fading out with the

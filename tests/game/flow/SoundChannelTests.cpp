@@ -906,6 +906,7 @@ TEST(CarouselPageMusic, TheLockedLayerJoinsAtTheMusicTimeWithinItsClipAndFadesOu
     EXPECT_TRUE(rig.sound.channels->IsChannelPlaying(rig.fe->m_ChLockedLayer));
     EXPECT_NEAR(rig.sound.channels->GetChannelTime(rig.fe->m_ChLockedLayer), 1.5f, 1e-3f);
     EXPECT_FLOAT_EQ(rig.Layer()->m_hSource->get_volume(), 1.0f);
+    EXPECT_TRUE(rig.FilterOn(3)) << "a locked page's music is muffled";
 
     // Towards open page 2: the layer at 1 - 2p over the first half, gone in
     // the second; the two pages' music crossfades; page 2's filter stays open.
