@@ -11,6 +11,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <string>
+
+#include <unistd.h>
 
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
@@ -78,7 +81,10 @@ struct World
         // The save record lives in a folder of its own, never written.
         char folder[] = "/tmp/carousel-bench-XXXXXX";
         if (mkdtemp(folder) != nullptr)
+        {
+            m_Folder = folder;
             setenv("ZERUZ_SANDBOX_ROOT", folder, 1);
+        }
         Services::m_hSaveData = rt::New<SaveData>(true);
         // Every page open but the last four, so moves cross locked ones too.
         Services::m_hSaveData->SetValue(16, kPages - 5);
@@ -132,6 +138,12 @@ struct World
         fe->m_fMusicDelay = -1.0f;
         fe->m_CurrentPage = fe->m_TargetPage = 1;
     }
+    ~World()
+    {
+        if (!m_Folder.empty())
+            rmdir(m_Folder.c_str());
+    }
+    std::string m_Folder;
     static Ref<Z::Material> NewMaterial()
     {
         return rt::FromObject<Z::Material>(static_cast<System::Object*>(GetOrCreateScriptingWrapper(frontendbench::NewWipeMaterial())));
