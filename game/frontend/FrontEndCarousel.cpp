@@ -9,10 +9,20 @@
 #include "game/menu/LayeredMenuItem.h"
 #include "game/menu/MenuDigitCounter.h"
 #include "game/scene/SceneNode.h"
+#include "game/scene/TransformState.h"
+#include "game/services/GameTunables.h"
+#include "game/services/PlatformServices.h"
+#include "platform/managed/ManagedRuntime.h"
 #include "game/services/SaveData.h"
+#include "game/services/ScreenMetrics.h"
 #include "game/services/Services.h"
+#include "game/services/TunableRecords.h"
 #include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Shader.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Quaternion.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
@@ -178,7 +188,15 @@ void PlacePage(Ref<MenuPage> page, bool shown, float x)
     if (page == nullptr || !HasObject(page->m_hNode))
         return;
     page->m_hNode->m_hGameObject->SetActive(shown);
+    // The page keeps the height and depth it was placed at; only its x
+    // moves from where it rests.
     ZeruzEngine::Vector3 at = page->m_hNode->m_localPosition;
+    if (page->m_hNode->m_hTransformState != nullptr)
+    {
+        const ZeruzEngine::Vector3 placed = page->m_hNode->m_hTransformState->m_position;
+        at.y = placed.y;
+        at.z = placed.z;
+    }
     at.x += x;
     page->m_hNode->m_hGameObject->get_transform()->set_localPosition(at);
 }
@@ -277,35 +295,239 @@ void FrontEndController::CompletePageMove()
 
 namespace Game
 {
-void FrontEndController::StepPageMove(float dt, float axis)
+namespace
 {
-    const bool done = AdvancePageMove(dt, axis);
+template<class T>
+bool Live(T* o)
+{
+    return !Z::Object::op_Equality(o, nullptr);
+}
+
+// The page's sprites and texts at a fade, those hidden during a move
+// left to the caller.
+void FadePageItems(MenuPage* page, float fade, bool skipHidden)
+{
+    auto hidden = [&](MenuQuad* q) {
+        if (page->m_hMarkerSprites != nullptr)
+            for (int32_t i = 0; i < page->m_hMarkerSprites->get_Count(); ++i)
+                if (page->m_hMarkerSprites->get_Item(i).Get() == q)
+                    return true;
+        return false;
+    };
+    auto hiddenText = [&](MenuTextLabel* t) {
+        if (page->m_hButtonTexts != nullptr)
+            for (int32_t i = 0; i < page->m_hButtonTexts->get_Count(); ++i)
+                if (page->m_hButtonTexts->get_Item(i).Get() == t)
+                    return true;
+        return false;
+    };
+    if (page->m_hQuads != nullptr)
+        for (int32_t i = 0; i < page->m_hQuads->get_Count(); ++i)
+            if (MenuQuad* q = page->m_hQuads->get_Item(i).Get(); Live(q) && !(skipHidden && hidden(q)))
+                q->SetAlphaA(fade);
+    if (page->m_hLabels != nullptr)
+        for (int32_t i = 0; i < page->m_hLabels->get_Count(); ++i)
+            if (MenuTextLabel* t = page->m_hLabels->get_Item(i).Get(); Live(t) && !(skipHidden && hiddenText(t)))
+                t->SetAlpha(fade);
+    SetDigitAlphas(page, fade);
+}
+
+// The move-hidden sprites and texts alone.
+void FadeHiddenItems(MenuPage* page, float fade)
+{
+    if (page->m_hMarkerSprites != nullptr)
+        for (int32_t i = 0; i < page->m_hMarkerSprites->get_Count(); ++i)
+            if (MenuQuad* q = page->m_hMarkerSprites->get_Item(i).Get(); Live(q))
+                q->SetAlphaA(fade);
+    if (page->m_hButtonTexts != nullptr)
+        for (int32_t i = 0; i < page->m_hButtonTexts->get_Count(); ++i)
+            if (MenuTextLabel* t = page->m_hButtonTexts->get_Item(i).Get(); Live(t))
+                t->SetAlpha(fade);
+}
+
+}  // namespace
+
+void FrontEndController::ApplyMoveVisuals(float p)
+{
+    const LevelSelectTransitionTuning& t = LevelSelectTransition;
+    const bool up = m_CurrentPage < m_TargetPage;
+    const bool curLocked = IsPageLocked(m_CurrentPage), tgtLocked = IsPageLocked(m_TargetPage);
+    // The camera zooms by the curve's units and tilts towards the move.
+    if (Live(m_hCamera.Get()) && m_fBaseOrthoSize > 0.0f)
+        m_hCamera->set_orthographicSize(m_fBaseOrthoSize + MoveCurve(t.CamOrthoCurve.Get(), p, 0.0f));
+    if (m_hCameraNode != nullptr && Live(m_hCameraNode->m_hTransform.Get()))
+    {
+        const float z = MoveCurve(t.CamRotationCurve.Get(), p, 0.0f);
+        m_hCameraNode->m_hTransform->set_localRotation(Z::Quaternion::Euler(0.0f, 0.0f, up ? -z : z));
+    }
     float curX = 0.0f, tgtX = 0.0f;
-    PageMovePositions(Z::Mathf::Clamp01(m_fMoveProgress), &curX, &tgtX);
+    PageMovePositions(MoveCurve(t.TransitionCurve.Get(), p, Z::Mathf::Clamp01(p)), &curX, &tgtX);
     Ref<MenuPage> current = PageAt(m_hPages, m_CurrentPage), target = PageAt(m_hPages, m_TargetPage);
     PlacePage(current, true, curX);
     PlacePage(target, true, tgtX);
-    if (m_hDivider != nullptr && !Z::Object::op_Equality(m_hDivider->m_hTransform.Get(), nullptr) && target != nullptr)
+    const float q = Z::Mathf::Clamp01(p);
+    const float itemOut = (m_ShowUnlock || curLocked) ? 0.0f : MoveCurve(t.ItemFadeOutCurve.Get(), p, 1.0f - q);
+    const float itemIn = (m_ShowUnlock || tgtLocked) ? 0.0f : MoveCurve(t.ItemFadeInCurve.Get(), p, q);
+    if (current != nullptr)
+    {
+        FadePageItems(current.Get(), itemOut, true);
+        if (!m_IsDragging)
+            FadeHiddenItems(current.Get(), 0.0f);
+    }
+    if (target != nullptr)
+    {
+        FadePageItems(target.Get(), itemIn, false);
+    }
+    // The locked overlays travel with their pages.
+    auto placeOverlay = [&](int32_t page, float x) {
+        Ref<Z::GameObject> overlay;
+        if (m_hScreens->TryGetValue(LockedOverlayOf(page), &overlay) && overlay != nullptr)
+        {
+            Z::Vector3 at = overlay->get_transform()->get_localPosition();
+            at.x = x;
+            overlay->get_transform()->set_localPosition(at);
+        }
+    };
+    if (!m_ShowUnlock && curLocked)
+        placeOverlay(m_CurrentPage, curX);
+    if (!m_ShowUnlock && tgtLocked)
+        placeOverlay(m_TargetPage, tgtX);
+    if (m_hDivider != nullptr && Live(m_hDivider->m_hTransform.Get()) && target != nullptr)
     {
         SetDividerShown(m_hDivider, true);
+        if (Live(m_hDividerMaterial.Get()))
+        {
+            // The colour's id is looked up once: a frame of the move makes
+            // no garbage.
+            static const int32_t colorId = Z::Shader::PropertyToID(rt::NewString(Z::Material::kMainColorName));
+            Z::Color c = m_hDividerMaterial->GetColor(colorId);
+            c.a = MoveCurve(t.DividerAlphaCurve.Get(), p, 1.0f);
+            m_hDividerMaterial->SetColor(colorId, c);
+        }
+        if (!curLocked && current != nullptr && current->m_hLayeredItems != nullptr && current->m_hLayeredItems->get_Count() > 0)
+            if (LayeredMenuItem* b = current->m_hLayeredItems->get_Item(0).Get(); Live(b))
+                b->SetDepthOffset(-1.0f);
         float backdrop = 0.0f;
         if (target->m_hLayeredItems != nullptr && target->m_hLayeredItems->get_Count() > 0)
-            if (Ref<LayeredMenuItem> b = target->m_hLayeredItems->get_Item(0); !Z::Object::op_Equality(b.Get(), nullptr))
+            if (LayeredMenuItem* b = target->m_hLayeredItems->get_Item(0).Get(); Live(b))
                 backdrop = b->GetScaleX();
         Z::Vector3 at = m_hDivider->m_hTransform->get_localPosition();
-        at.x = backdrop * (m_CurrentPage < m_TargetPage ? 0.5f : -0.5f) + tgtX;
+        at.x = backdrop * (up ? 0.5f : -0.5f) + tgtX;
         m_hDivider->m_hTransform->set_localPosition(at);
+        Z::Vector3 scale = m_hDivider->m_hTransform->get_localScale();
+        scale.x = DividerWidthForMove() * MoveCurve(t.DividerScaleCurve.Get(), p, 1.0f);
+        m_hDivider->m_hTransform->set_localScale(scale);
     }
+}
+
+void FrontEndController::StepPageMove(float dt, float axis)
+{
+    const bool done = AdvancePageMove(dt, axis);
+    ApplyMoveVisuals(m_fMoveProgress);
     if (done)
+    {
+        if (Live(m_hCamera.Get()) && m_fBaseOrthoSize > 0.0f)
+            m_hCamera->set_orthographicSize(m_fBaseOrthoSize);
+        if (MenuPage* target = PageAt(m_hPages, m_TargetPage).Get(); target != nullptr && Live(target->m_hSettings.Get()))
+            SetBackgroundColour(m_CampaignMode || m_UseSecondColours ? target->m_hSettings->m_backgroundColorB : target->m_hSettings->m_backgroundColor);
+        if (IsPageLocked(m_CurrentPage))
+            SetPageLowPass(m_CurrentPage, false);
         CompletePageMove();
+    }
+}
+
+bool FrontEndController::StepPageDrag(float dt)
+{
+    const LevelSelectTransitionTuning& t = LevelSelectTransition;
+    m_fInputIdleTime = 0.0f;
+    GameInput* input = Services::m_hInput.Get();
+    Z::Vector2 drag;
+    const bool swiping = input != nullptr && input->GetTouchDragVector(drag);
+    m_fDragAmount = swiping ? drag.x : 0.0f;
+    Ref<GameTunables> tunables = Services::GetTunables();
+    const float swipe = tunables != nullptr && tunables->m_hTouchTunables != nullptr ? tunables->m_hTouchTunables->m_fSwipeDistance : 150.0f;
+    Ref<ScreenMetrics> metrics = Services::GetScreenMetrics();
+    const float maxDrag = swipe * static_cast<float>(metrics != nullptr && metrics->GetViewWidth() > 0 ? metrics->GetViewWidth() : 1920) / 1920.0f;
+    const float hide = 1.0f - Z::Mathf::Clamp01(t.SwipeMovementScaler > 0.0f ? 4.0f * m_fMoveProgress / t.SwipeMovementScaler : 1.0f);
+    MenuPage* current = PageAt(m_hPages, m_CurrentPage).Get();
+    const int32_t first = GetFirstSongPage(), last = GetLastSongPage();
+    // A swipe completed the way the finger pulled turns into a timed move.
+    const bool completed = input != nullptr && ((m_DragDirection < 0 && input->IsSwipeLeft()) || (m_DragDirection > 0 && input->IsSwipeRight()));
+    if (completed)
+    {
+        m_IsDragging = false;
+        RestartMoveWhoosh(m_DragDirection < 0);
+        return false;
+    }
+    if (swiping)
+    {
+        if (current != nullptr)
+            FadeHiddenItems(current, hide);
+        if (m_CurrentPage <= first)
+            m_fDragAmount = std::min(m_fDragAmount, 0.0f);
+        if (m_CurrentPage >= last)
+            m_fDragAmount = std::max(m_fDragAmount, 0.0f);
+        if (m_fDragAmount < 0.0f && m_CurrentPage < last)
+        {
+            m_DragDirection = -1;
+            if (m_TargetPage != m_CurrentPage + 1)
+            {
+                CancelPageMove();
+                m_TargetPage = m_CurrentPage + 1;
+                BeginPageMove();
+            }
+            m_fDragAmount = Z::Mathf::Clamp(m_fDragAmount, -maxDrag, 0.0f);
+        }
+        else if (m_fDragAmount >= 0.0f && m_CurrentPage > first)
+        {
+            m_DragDirection = 1;
+            if (m_TargetPage != m_CurrentPage - 1)
+            {
+                CancelPageMove();
+                m_TargetPage = m_CurrentPage - 1;
+                BeginPageMove();
+            }
+            m_fDragAmount = Z::Mathf::Clamp(m_fDragAmount, 0.0f, maxDrag);
+        }
+        m_IsDragging = true;
+        m_fMoveProgress = maxDrag > 0.0f ? std::fabs(m_fDragAmount) / maxDrag * t.SwipeMovementScaler : 0.0f;
+        if (m_TargetPage != m_CurrentPage)
+            ApplyMoveVisuals(m_fMoveProgress);
+        return false;
+    }
+    // Released: the page springs back and the move is given up.
+    if (current != nullptr)
+        FadeHiddenItems(current, hide);
+    if (SpringBackDrag(dt))
+    {
+        if (current != nullptr)
+            FadeHiddenItems(current, 1.0f);
+        return true;
+    }
+    ApplyMoveVisuals(m_fMoveProgress);
+    return false;
 }
 
 void FrontEndController::UpdateDefaultState(float dt)
 {
+    SubscribeUserChanges();
+    Ref<GameInput> input = Services::m_hInput;
+    const bool touch = input != nullptr && input->IsTouchControlsActive(false);
+    SkipRunningTransition(touch, input != nullptr && input->IsMenuBackDown(), input != nullptr && input->IsMenuAcceptDown());
     m_fMusicDelay -= dt;
     m_fTransitionTime += dt;
+    m_fDeniedTime += dt;
+    if (!(m_fBaseOrthoSize > 0.0f) && Live(m_hCamera.Get()))
+        m_fBaseOrthoSize = m_hCamera->get_orthographicSize();
+    // No page music while the opening's delay runs: the beat keeps the
+    // fallback tempo on the state clock.
+    BeatSource source;
+    source.clockTime = m_fStateTime;
+    if (m_fMusicDelay < 0.0f)
+        source = StepPageMusic();
+    StepMenuBeat(source);
+    AnimatePages(dt);
     StepTransition(dt);
-    Ref<GameInput> input = Services::m_hInput;
     const float axis = input != nullptr ? input->GetHorizontal(false) : 0.0f;
     // A page move's own transition leaves the input open: holding the
     // stick chains the next move before the last one has run out.
@@ -317,18 +539,71 @@ void FrontEndController::UpdateDefaultState(float dt)
         UpdateTitleMenu(dt, input != nullptr ? input->GetVertical(true) : 0.0f, input != nullptr && input->IsMenuAcceptDown());
     if (m_OpeningPending)
         StepOpening(dt);
-    else if (m_IsMoving && !m_IsDragging)
+    else if (m_IsDragging)
+        StepPageDrag(dt);
+    else if (m_IsMoving)
         StepPageMove(dt, axis);
     else if (m_EdgeNudge)
         StepEdgeNudge(dt, axis);
-    else if (!m_IsMoving && !m_OpeningPending && !m_IsIdleFading && !screenTransition)
-        StepCarouselInput(dt, ReadCarouselInput(), MenuBeatClock::Fallback(m_fStateTime).beatPair);
+    else if (!m_IsIdleFading && !screenTransition)
+        StepCarouselInput(dt, ReadCarouselInput(), m_Beat.beatPair);
     else
         m_fInputIdleTime += dt;
-    m_fDeniedTime += dt;
     StepRefusalShake();
     // The page music comes back once the moves stop.
     if (m_fInputIdleTime > 0.1f)
         m_fMusicVolume = Z::Mathf::Clamp01(m_fMusicVolume + 5.0f * dt);
+}
+}  // namespace Game
+
+namespace Game
+{
+void FrontEndController::OnPlatformUsersChanged(const std::vector<std::pair<Ref<PlatformProfile>, int32_t>>& changes, Ref<PlatformProfile> current)
+{
+    // Only the player in front of the game matters; entries run in order.
+    for (const auto& [user, flags] : changes)
+    {
+        if (current == nullptr || user != current)
+            continue;
+        if ((flags & kReloadSaveFlags) != 0)
+            ReloadSaveForAccount();
+        if ((flags & kTitleConfirmFlag) != 0)
+            RequestTitleConfirm();
+    }
+}
+
+void FrontEndController::SubscribeUserChanges()
+{
+    PlatformServices& platform = PlatformServices::GetInstance();
+    if (m_UserChangeToken != 0 || !platform.IsStarted() || platform.GetProfiles() == nullptr)
+        return;
+    // The handler outlives no controller: it holds it weakly and asks
+    // whether it is still there.
+    const RuntimeGCHandle self = RuntimeGCHandleNewWeak(reinterpret_cast<RuntimeObject*>(this), false);
+    m_UserChangeToken = platform.GetProfiles()->ProfilesChanged.Add([self](const ProfileChanges& changes) {
+        auto* fe = reinterpret_cast<FrontEndController*>(RuntimeGCHandleGetTarget(self));
+        if (fe == nullptr || !IsMenuObjectAlive(fe))
+            return;
+        std::vector<std::pair<Ref<PlatformProfile>, int32_t>> entries;
+        entries.reserve(changes.size());
+        for (const ProfileChange& c : changes)
+            entries.emplace_back(c.profile, c.flags);
+        fe->OnPlatformUsersChanged(entries, PlatformServices::GetInstance().GetProfiles()->GetCurrentProfile());
+    });
+}
+
+void FrontEndController::ReloadSaveForAccount()
+{
+    if (Ref<SaveData> save = Services::GetSaveData(); save != nullptr)
+        save->Load();
+    RefreshSongProgress();
+    // Back to the title at the next chance, unless the opening still waits.
+    m_ResetRequested = !m_OpeningPending;
+}
+
+void FrontEndController::RequestTitleConfirm()
+{
+    if (!m_OpeningPending && !m_IsIdleFading && !IsTransitionRunning() && m_CurrentPage == 0)
+        m_TitleMenuConfirmLatch = true;
 }
 }  // namespace Game

@@ -6,6 +6,7 @@
 #include "game/flow/SoundChannelManager.h"
 #include "game/frontend/FrontEndController.h"
 #include "game/input/GameInput.h"
+#include "game/menu/MenuTile.h"
 #include "game/scene/SceneNode.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/SaveData.h"
@@ -32,9 +33,10 @@ constexpr float kShakeSize = 4.0f, kShakeTime = 0.2f;
 
 bool CarouselAlive(Z::Object* o) { return !Z::Object::op_Equality(o, nullptr); }
 
-// A tap released inside the quad's rectangle: its centre and its size as
-// the quad's transform scales it.
-bool TappedIn(GameInput* input, MenuQuad* quad)
+// A tap released inside the widget's rectangle (a quad's or a tile's):
+// its centre and its size as the widget's transform scales it.
+template<class Widget>
+bool TappedIn(GameInput* input, Widget* quad)
 {
     if (input == nullptr || !CarouselAlive(quad))
         return false;
@@ -54,6 +56,11 @@ void RestartMoveSound(FrontEndController* fe, int32_t entry, float pitch)
         channels->SetChannelPitch((*fe->m_Sounds)[entry], pitch);
 }
 }  // namespace
+
+void FrontEndController::RestartMoveWhoosh(bool next)
+{
+    RestartMoveSound(this, next ? kSndMoveNext : kSndMovePrev, 1.0f + GetFastMoveFactor() * LevelSelectTransition.AdditivePitch);
+}
 
 FrontEndController::CarouselReadings FrontEndController::ReadCarouselInput()
 {
@@ -80,7 +87,9 @@ FrontEndController::CarouselReadings FrontEndController::ReadCarouselInput()
             in.tapPrev = TappedIn(input, page->m_hSpriteA.Get());
             in.tapNext = TappedIn(input, page->m_hSpriteB.Get());
             in.tapBack = TappedIn(input, page->m_hButtonSpriteA.Get());
-            in.tapStart = TappedIn(input, page->m_hButtonSpriteB.Get());
+            // The start button, or the page's first tile.
+            in.tapStart = TappedIn(input, page->m_hButtonSpriteB.Get()) ||
+                          (page->m_hTiles != nullptr && page->m_hTiles->get_Count() > 0 && TappedIn(input, page->m_hTiles->get_Item(0).Get()));
         }
     }
     return in;

@@ -40,6 +40,7 @@ void FrontEndController::Ctor()
     IdleFadeTime = 1.0f;
     IdleBackgroundColor = ZeruzEngine::Color(0.0f, 0.0f, 1.0f, 1.0f);
     m_fMusicVolume = 1.0f;
+    InitCarouselMusicDefaults();
     m_fPreviewVolume = 1.0f;
     m_fOutroVolume = 1.0f;
     m_colourA = ZeruzEngine::Color(0.0f, 0.0f, 0.0f, 1.0f);
@@ -142,7 +143,8 @@ void FrontEndController::rt_Describe(rt::ClassBuilder<FrontEndController>& b)
         .StaticField("s_hDisplaySprites", &s_hDisplaySprites)
         .StaticField("s_hExtraSprites", &s_hExtraSprites)
         .StaticField("s_hExtraLabels", &s_hExtraLabels)
-        .Method<&FrontEndController::LateUpdate>("LateUpdate");
+        .Method<&FrontEndController::EngineUpdate>("Update")
+        .Method<&FrontEndController::EngineLateUpdate>("LateUpdate");
 }
 }  // namespace Game
 

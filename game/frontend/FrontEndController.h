@@ -4,7 +4,10 @@
 // open and no transition of its own is offered.
 #pragma once
 #include <cstdint>
+#include <utility>
+#include <vector>
 
+#include "game/frontend/MenuBeatClock.h"
 #include "game/menu/MenuGroup.h"
 #include "game/menu/MenuTextLabel.h"
 #include "platform/managed/Corlib.h"
@@ -34,6 +37,7 @@ struct TransitionDef;
 struct GlyphTextMesh;
 
 struct GameSessionState;
+struct PlatformProfile;
 struct SceneNode;
 
 // Whether an engine object is still there: a destroyed one compares equal to null.
@@ -387,6 +391,10 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
         float MusicLowestVolume = 0.0f;
         float SwipeMovementScaler = 0.04f;
         float DividerWidth = 400.0f;
+        // Over the move's progress; an unset one keeps the plain slide: the
+        // position follows p, items fade linearly, the camera stays.
+        Ref<ZeruzEngine::AnimationCurve> TransitionCurve, CamOrthoCurve, CamRotationCurve, DividerScaleCurve, DividerAlphaCurve;
+        Ref<ZeruzEngine::AnimationCurve> EmblemFadeInCurve, EmblemFadeOutCurve, ItemFadeInCurve, ItemFadeOutCurve;
     } LevelSelectTransition;
     // Pages slide this far sideways during a move.
     static constexpr float kPageSlide = 3840.0f;
@@ -436,6 +444,72 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     // The layer's volume during a move: fading out over the first half, in
     // over the second onto a locked target; false when it is to stop.
     static bool LockedLayerMoveVolume(float p, bool targetLocked, float* volume);
+
+    // The pages' music and the beat the menus follow: the title music's
+    // tempo, a locked page's low-pass cutoff, the beat curve, the title
+    // music's and the locked layer's channels, the layer's resync pending
+    // for a move's second half, and the frame's beat with what the
+    // transitions shape it by.
+    static constexpr int32_t kLockedLayerSound = 14;
+    static constexpr float kOpenCutoff = 100000.0f;
+    int32_t TitleTempo;
+    int32_t LockedCutoff;
+    Ref<ZeruzEngine::AnimationCurve> BeatCurve;
+    int32_t m_ChTitleMusic;
+    int32_t m_ChLockedLayer;
+    bool m_LockedSyncPending;
+    bool m_PageMusicReady;
+    MenuBeat m_Beat;
+    float m_fBeatValue, m_fBeatScale, m_fLift;
+    // What the music stage hands the beat: the tempo, the music's time
+    // while it plays (else 0) and the clock time (the music's, else the
+    // state clock).
+    struct BeatSource
+    {
+        float tempo = MenuBeatClock::kFallbackTempo;
+        float musicTime = 0.0f;
+        float clockTime = 0.0f;
+    };
+    void InitCarouselMusicDefaults();
+    void PreparePageMusic();
+    BeatSource StepPageMusic();
+    BeatSource StepTitleMusic();
+    BeatSource StepSongPageMusic();
+    BeatSource PageBeatSource(int32_t page);
+    void SetPageLowPass(int32_t page, bool locked);
+    void SyncLockedLayer(Ref<ZeruzEngine::AudioSource> music);
+    void SetLockedLayerVolume(float volume);
+    void StepMenuBeat(const BeatSource& source);
+    void AnimatePages(float dt);
+    void AnimatePage(int32_t page, float dt, bool still);
+    // A move's curve at p, or the plain value when the curve is unset.
+    static float MoveCurve(ZeruzEngine::AnimationCurve* curve, float p, float plain);
+    void ApplyMoveVisuals(float p);
+    // One frame of a move that follows the finger; true once a released
+    // drag has sprung back.
+    bool StepPageDrag(float dt);
+    void RestartMoveWhoosh(bool next);
+    // The game flow's hooks: after a level reset, on its state changes,
+    // and its state-7 backdrop.
+    Ref<ZeruzEngine::Behaviour> m_hCompanion;
+    void OnLevelReset();
+    void EnableCompanion();
+    static constexpr int32_t kBackdropScreen = 17;
+    void UpdateStateBackdrop(Ref<LayeredMenuItem> backdrop, Ref<ZeruzEngine::AnimationCurve> fadeCurve, bool finished, float dt, float time);
+    // The platform's user changes: entries of the current user reload the
+    // save (an identity change or a reset) or confirm the title menu.
+    static constexpr int32_t kReloadSaveFlags = 6, kTitleConfirmFlag = 32;
+    void OnPlatformUsersChanged(const std::vector<std::pair<Ref<PlatformProfile>, int32_t>>& changes, Ref<PlatformProfile> current);
+    void ReloadSaveForAccount();
+    void RequestTitleConfirm();
+    // The handler joins the platform's profile changes once the platform
+    // services have started (0 not yet).
+    int32_t m_UserChangeToken;
+    void SubscribeUserChanges();
+    // The engine's frame messages: without a running level the session's
+    // frame runs from here; the late one draws the texts.
+    void EngineUpdate();
+    void EngineLateUpdate();
 
     // The song pages' input: what the pad and the touches said this frame,
     // the nudge at either end (`m_EdgeNudge`), the refusal shake of a locked
@@ -686,8 +760,6 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     static inline Ref<System::Collections::Generic::List<Ref<MenuTextLabel>>> s_hLabels;
     static void AddLabelToDraw(Ref<MenuTextLabel> label);
     static void DrawTexts();
-    // The front end's frame end draws them.
-    void LateUpdate() { DrawTexts(); }
     static int32_t RegisteredTextCount() { return s_hTexts == nullptr ? 0 : s_hTexts->get_Count(); }
 
     ZERUZ_CLASS(FrontEndController, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "FrontEndController");

@@ -4,11 +4,18 @@
 #include <cmath>
 #include <limits>
 
+#include "game/flow/GameFlowController.h"
 #include "game/flow/GameSessionState.h"
+#include "game/menu/LayeredMenuItem.h"
+#include "game/services/Services.h"
 #include "game/frontend/FrontEndController.h"
 #include "game/services/GameUtil.h"
 #include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Application/Application.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 
 namespace Game
 {
@@ -98,5 +105,60 @@ void FrontEndController::UpdateLevelMusic(bool firstPart, bool lastPart, float l
     }
     if (Ref<GameSessionState> session = Session(); session != nullptr && session->IsLevelPaused() && source->get_clip() != nullptr)
         GameUtil::SetAudioVolume(source, 0.0f);
+}
+void FrontEndController::EnableCompanion()
+{
+    if (IsMenuObjectAlive(m_hCompanion.Get()))
+        m_hCompanion->set_enabled(true);
+}
+
+void FrontEndController::OnLevelReset()
+{
+    EnableCompanion();
+    if (m_ReturnPage == kSpecialPage)
+    {
+        // The special last page shows its level's own background without
+        // the overlay text.
+        if (IsMenuObjectAlive(m_hOverlayText.Get()))
+            m_hOverlayText->get_gameObject()->SetActive(false);
+        if (m_ReturnPage < GetPageCount())
+            if (MenuPage* page = m_hPages->get_Item(m_ReturnPage).Get(); page != nullptr && IsMenuObjectAlive(page->m_hSettings.Get()))
+                SetBackgroundColour(page->m_hSettings->m_backgroundColorB);
+    }
+    RefreshPageLocks();
+}
+
+// The backdrop has no fade of its own yet, so its fade curve is not read.
+void FrontEndController::UpdateStateBackdrop(Ref<LayeredMenuItem> backdrop, Ref<Z::AnimationCurve>, bool finished, float dt, float time)
+{
+    Ref<Z::GameObject> screen;
+    const bool hasScreen = m_hScreens->TryGetValue(kBackdropScreen, &screen) && screen != nullptr;
+    const bool hasBackdrop = IsMenuObjectAlive(backdrop.Get());
+    if (hasBackdrop)
+        backdrop->get_gameObject()->SetActive(!finished);
+    if (hasScreen)
+        screen->SetActive(!finished);
+    if (finished || !hasBackdrop)
+        return;
+    backdrop->Animate(false, dt, 1.0f, BackdropPulse(time));
+}
+
+void FrontEndController::EngineUpdate()
+{
+    if (!Z::Application::get_isPlaying())
+        return;
+    // With no level running the session's frame comes from here; a running
+    // level's runner drives it itself.
+    Ref<GameFlowController> flow = Services::HasSession() ? Services::m_hSession : nullptr;
+    if (flow == nullptr || flow->IsInLevel() || flow->m_hRunner != nullptr)
+        return;
+    const float dt = Z::Time::get_deltaTime();
+    flow->TickFrame(dt);
+    flow->TickPresentation(dt);
+}
+
+void FrontEndController::EngineLateUpdate()
+{
+    DrawTexts();
 }
 }  // namespace Game

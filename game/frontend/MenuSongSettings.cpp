@@ -13,7 +13,10 @@ void Game::MenuSongSettings::rt_Describe(rt::ClassBuilder<MenuSongSettings>& b)
         .Field("m_itemCount", &MenuSongSettings::m_itemCount)
         .Field("m_hRampTextureA", &MenuSongSettings::m_hRampTextureA)
         .Field("m_levelNumber", &MenuSongSettings::m_levelNumber)
-        .Field("m_hRampTextureB", &MenuSongSettings::m_hRampTextureB);
+        .Field("m_hRampTextureB", &MenuSongSettings::m_hRampTextureB)
+        .Field("m_tempo", &MenuSongSettings::m_tempo)
+        .Field("m_backgroundColor", &MenuSongSettings::m_backgroundColor)
+        .Field("m_backgroundColorB", &MenuSongSettings::m_backgroundColorB);
 }
 
 ZERUZ_REGISTER(Game::MenuSongSettings)

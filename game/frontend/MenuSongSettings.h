@@ -1,10 +1,11 @@
 // A song page's record, authored in the front-end scene: the preview clip,
 // the level's clear score, three rank thresholds and item count, its ramps
-// and its level number.
+// its level number, tempo and background colours.
 #pragma once
 #include <cstdint>
 
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Color.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/Behaviour.h"
 
 namespace ZeruzEngine
@@ -25,6 +26,12 @@ struct MenuSongSettings : ZeruzEngine::MonoBehaviour
     rt::Ref<ZeruzEngine::Texture> m_hRampTextureA;
     int32_t m_levelNumber;
     rt::Ref<ZeruzEngine::Texture> m_hRampTextureB;
+    // The song's tempo in beats a minute, which the menus' beat follows.
+    int32_t m_tempo;
+    // The display camera's background behind the page, and the one a
+    // campaign run shows.
+    ZeruzEngine::Color m_backgroundColor;
+    ZeruzEngine::Color m_backgroundColorB;
 
     int32_t GetThreshold(int32_t k) { return k == 0 ? m_threshold0 : k == 1 ? m_threshold1 : m_threshold2; }
     ZERUZ_CLASS(MenuSongSettings, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "MenuSongSettings");

@@ -173,8 +173,9 @@ void TitleDriver::Update()
 {
     Ref<GameFlowController> session = MainSession();
     const float dt = Z::Time::get_deltaTime();
-    // Without a running level the title drives the session's frame.
-    if (session->m_hRunner == nullptr)
+    // Without a running level the front end drives the session's frame;
+    // a title without one drives it here.
+    if (m_hFrontEnd == nullptr && session->m_hRunner == nullptr)
     {
         session->TickFrame(dt);
         session->TickPresentation(dt);

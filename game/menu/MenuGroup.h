@@ -23,6 +23,7 @@
 namespace ZeruzEngine
 {
 struct AudioSource;
+struct AudioLowPassFilter;
 }
 
 namespace Game
@@ -88,6 +89,8 @@ struct MenuPage : System::Object
     Ref<List<Ref<MenuTextLabel>>> m_hButtonTexts;
     Ref<ZeruzEngine::AudioSource> m_hPreviewSource;
     Ref<CurveRGBA> m_hRampA, m_hRampB;
+    // The low-pass filter on the page's music, closed while it is locked.
+    Ref<ZeruzEngine::AudioLowPassFilter> m_hLowPass;
 
     void Ctor();
     ZERUZ_CLASS(MenuPage, System::Object, "Game.dll", "Game", "MenuPage");

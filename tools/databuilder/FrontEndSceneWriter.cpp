@@ -4,7 +4,7 @@
 // (the controller's tables), so the scene and the code cannot drift apart:
 // the scene camera drawing the menu stage into the scene texture, the screen
 // quad on the "Menu" layer, the title page with its eight layouts, the 23
-// song pages and the twenty panels with their touch twins and the three
+// song pages with their music and the twenty panels with their touch twins and the three
 // lists' entries and choices.  Script components take the script assets the
 // bundle's managers list (MonoScripts 860-864); local ids start at 300000.
 #include <cstdio>
@@ -82,9 +82,9 @@ public:
         return t;
     }
     // A quad widget: mesh, renderer of the menu material, the quad script.
-    int Sprite(const std::string& name, int parent, bool rendered = true)
+    int Sprite(const std::string& name, int parent, bool rendered = true, const std::string& transformFields = "")
     {
-        const int t = Node(name, parent);
+        const int t = Node(name, parent, transformFields);
         Component("MeshFilter", "mesh " + std::to_string(kMesh) + "\n");
         Component("MeshRenderer", std::string(rendered ? "" : "enabled 0\n") + "material " + std::to_string(kMaterial) + "\n");
         Script(kMenuQuadScript, "field m_hTexture " + std::to_string(kWhite) + "\n");
@@ -145,7 +145,11 @@ public:
         const int page = Node("Song" + std::to_string(p), root);
         Script(kSongSettingsScript, "field m_clearScore 500\nfield m_threshold0 3000\nfield m_threshold1 2000\nfield m_threshold2 1000\n"
                                     "field m_itemCount 3\nfield m_levelNumber " +
-                                        std::to_string(p) + "\n");
+                                        std::to_string(p) + "\nfield m_tempo " + std::to_string(PageTempo(p)) + "\nfield m_hPreviewClip " +
+                                        std::to_string(kPageMusic + p) + "\n");
+        // The page's music passes its low-pass filter, open until the page
+        // is locked.
+        Component("AudioLowPassFilter", "enabled 0\ncutoff 100000\n");
         End();
         Variants(page);
         for (const std::string& row : {std::string(FE::kBestRowName), std::string(FE::kClearRowName), FE::kThresholdRowPrefix + std::string("1"),
@@ -154,8 +158,11 @@ public:
         const int items = Plain(FE::kItemRowName, page, "position 10 -200 0\n");
         for (int k = 1; k <= 8; ++k)
             Sprite("Item" + std::to_string(k), items);
-        for (const char* name : {"ArrowPrev", "ButtonBack", "ButtonStart"})
+        for (const char* name : {"ArrowPrev", "ButtonBack"})
             Sprite(name, page);
+        // The start button: 80 units square in the lower left, further right
+        // on each page, so a picture tells the pages apart.
+        Sprite("ButtonStart", page, true, "position " + std::to_string(StartButtonX(p)) + " -380 0\nscale 80 80 1\n");
         Sprite(FE::kTouchMarkerNames[0], page);
         Text(FE::kButtonTextNames[0], page);
         Text(FE::kButtonTextNames[1], page);
@@ -241,9 +248,18 @@ public:
         }
     }
 
+    // Each song page's music: eight beats of clicks at the page's tempo,
+    // looping.
+    void WritePageMusic()
+    {
+        for (int p = 1; p <= FE::kRequiredPages; ++p)
+            out << "object " << kPageMusic + p << " AudioClip\nname PageMusic" << p << "\nclicktrack " << PageTempo(p) << " 8 24000\n";
+    }
+
     void WriteScene()
     {
         WriteShared();
+        WritePageMusic();
         WriteCameraAndScreen();
         const int stage = Plain(FE::kMenuStageName, 0);
         // The stage's backdrop over the upper right quarter of the menu,
@@ -263,6 +279,13 @@ public:
                 WritePanel(i, FE::kTouchPanelNames[i]);
         }
     }
+
+    // Page 1 at 120 beats a minute, the next three faster by 30 each, over
+    // again from page 5.
+    static int PageTempo(int p) { return 120 + 30 * ((p - 1) % 4); }
+    // The start button's x on the page: 80 units further right on each.
+    static int StartButtonX(int p) { return -800 + 80 * (p - 1); }
+    static constexpr int kPageMusic = 400100;
 
 private:
     static constexpr int kShader = 300000, kWhite = 300001, kMesh = 300002, kMaterial = 300003, kBackdropMaterial = 300004, kScreenMaterial = 300005;

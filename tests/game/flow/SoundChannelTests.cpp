@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,13 @@
 #include "game/character/Character.h"
 #include "game/flow/LevelRunner.h"
 #include "game/flow/SoundChannelManager.h"
+#include "game/frontend/FrontEndController.h"
+#include "game/frontend/MenuSongSettings.h"
+#include "game/scene/SceneNode.h"
+#include "game/services/ObjectFactory.h"
+#include "game/services/SaveData.h"
+#include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
 #include "platform/audiokit/HostSettings.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
@@ -778,4 +786,167 @@ TEST(CharacterLoops, TheWindChangesAQuarterSecondBeforeItsClipEndsAndNeverToItse
         rig.sources[5]->set_time(0.0f);
         rig.sources[6]->set_time(0.0f);
     }
+}
+
+namespace
+{
+// A front end over the rig's channels: the title page and song pages 1 to
+// 3 at 120 beats a minute, each on its own active object with its music
+// (sound 3's 8 s clip, looping) and a low-pass filter; the locked layer is
+// sound 4 (2 s).  Song 1 is finished, so page 3 alone is locked.
+struct CarouselMusicRig
+{
+    SoundRig sound;
+    zeruz_test::TempDir saveDir;
+    std::string oldRoot;
+    Ref<Game::ObjectFactory> oldFactory;
+    Ref<Game::SaveData> oldSave;
+    Ref<ZE::GameObject> root;
+    Ref<Game::FrontEndController> fe;
+
+    CarouselMusicRig()
+    {
+        const char* old = std::getenv("ZERUZ_SANDBOX_ROOT");
+        oldRoot = old != nullptr ? old : "";
+        setenv("ZERUZ_SANDBOX_ROOT", saveDir.File("sandbox").c_str(), 1);
+        oldSave = Game::Services::m_hSaveData;
+        Game::Services::m_hSaveData = rt::New<Game::SaveData>(true);
+        Game::Services::m_hSaveData->SetValue(16, 1);
+        oldFactory = Game::Services::m_hObjectFactory;
+        Game::Services::m_hObjectFactory = rt::New<Game::ObjectFactory>();
+        Game::Services::m_hObjectFactory->SetSoundChannels(sound.channels);
+        sound.Define(3, "music", 8.0f);
+        sound.Define(4, "layer", 2.0f);
+        root = rt::New<ZE::GameObject>(rt::NewString("FrontEnd"));
+        fe = root->AddComponent<Game::FrontEndController>();
+        (*fe->m_Sounds)[Game::FrontEndController::kLockedLayerSound] = 4;
+        for (int32_t p = 0; p <= 3; ++p)
+        {
+            Ref<Game::MenuPage> page = rt::New<Game::MenuPage>();
+            Ref<ZE::GameObject> go = rt::New<ZE::GameObject>(rt::NewString("Page"));
+            go->get_transform()->SetParent(root->get_transform(), false);
+            page->m_hNode = rt::New<Game::SceneNode>();
+            page->m_hNode->m_hGameObject = go;
+            page->m_hNode->m_hTransform = go->get_transform();
+            if (p > 0)
+            {
+                page->m_hSettings = go->AddComponent<Game::MenuSongSettings>();
+                page->m_hSettings->m_tempo = 120;
+                page->m_hSettings->m_levelNumber = p;
+                go->AddComponent<ZE::AudioLowPassFilter>();
+                page->m_hPreviewSource = go->AddComponent<ZE::AudioSource>();
+                page->m_hPreviewSource->set_clip(sound.channels->m_hDefinitions->get_Item(3)->m_hClip);
+                page->m_hPreviewSource->set_loop(true);
+            }
+            fe->m_hPages->Add(page);
+        }
+        fe->m_CurrentPage = fe->m_TargetPage = 1;
+    }
+    ~CarouselMusicRig()
+    {
+        for (int32_t p = 1; p <= 3; ++p)
+            Page(p)->m_hPreviewSource->Stop();
+        ZE::Object::DestroyImmediate(root.Get());
+        Game::Services::m_hObjectFactory = oldFactory;
+        Game::Services::m_hSaveData = oldSave;
+        if (oldRoot.empty())
+            unsetenv("ZERUZ_SANDBOX_ROOT");
+        else
+            setenv("ZERUZ_SANDBOX_ROOT", oldRoot.c_str(), 1);
+    }
+    Game::MenuPage* Page(int32_t p) { return fe->m_hPages->get_Item(p).Get(); }
+    ZE::AudioSource* Music(int32_t p) { return Page(p)->m_hPreviewSource.Get(); }
+    bool FilterOn(int32_t p) { return Page(p)->m_hLowPass->get_enabled(); }
+    Ref<SoundVoice> Layer() { return sound.channels->GetChannel(fe->m_ChLockedLayer); }
+};
+}  // namespace
+
+TEST(CarouselPageMusic, NothingPlaysWhileTheMusicDelayRunsThenThePageMusicStartsAtItsTempo)
+{
+    CarouselMusicRig rig;
+    rig.fe->m_fMusicDelay = 0.05f;
+    rig.fe->m_fStateTime = 3.0f;
+    for (int32_t i = 0; i < 3; ++i)
+        rig.fe->UpdateDefaultState(0.01f);
+    for (int32_t p = 1; p <= 3; ++p)
+        EXPECT_FALSE(rig.Music(p)->get_isPlaying()) << p;
+    // The beat on the state clock at 100 a minute: a 2.4 s bar.
+    EXPECT_FLOAT_EQ(rig.fe->m_Beat.bar, 2.4f);
+    EXPECT_NEAR(rig.fe->m_Beat.phase4, 0.25f, 1e-5f);
+    for (int32_t i = 0; i < 3; ++i)
+        rig.fe->UpdateDefaultState(0.01f);
+    EXPECT_TRUE(rig.Music(1)->get_isPlaying());
+    EXPECT_FLOAT_EQ(rig.Music(1)->get_volume(), 1.0f);
+    EXPECT_FALSE(rig.Music(2)->get_isPlaying());
+    EXPECT_FLOAT_EQ(rig.fe->m_Beat.bar, 2.0f) << "the song's tempo";
+    EXPECT_FALSE(rig.FilterOn(1));
+    EXPECT_EQ(rig.fe->m_ChLockedLayer >= 0 && rig.sound.channels->IsChannelPlaying(rig.fe->m_ChLockedLayer), false) << "no layer on an open page";
+
+    // Music that exists but is silent keeps its tempo on the state clock;
+    // an inactive page gives the fallback.
+    rig.Music(2)->Stop();
+    const Game::FrontEndController::BeatSource silent = rig.fe->PageBeatSource(2);
+    EXPECT_FLOAT_EQ(silent.tempo, 120.0f);
+    EXPECT_FLOAT_EQ(silent.musicTime, 0.0f);
+    EXPECT_FLOAT_EQ(silent.clockTime, rig.fe->m_fStateTime);
+    rig.Page(1)->m_hNode->m_hGameObject->SetActive(false);
+    EXPECT_FLOAT_EQ(rig.fe->StepPageMusic().tempo, 100.0f);
+}
+
+TEST(CarouselPageMusic, TheLockedLayerJoinsAtTheMusicTimeWithinItsClipAndFadesOutTowardsAnOpenPage)
+{
+    CarouselMusicRig rig;
+    rig.fe->m_fMusicDelay = -1.0f;
+    // On locked page 3 with its music at 7.5 s: the 2 s layer starts at 1.5 s.
+    rig.fe->m_CurrentPage = rig.fe->m_TargetPage = 3;
+    rig.Music(3)->Play();
+    rig.Music(3)->set_time(7.5f);
+    rig.fe->StepPageMusic();
+    ASSERT_GE(rig.fe->m_ChLockedLayer, 0);
+    EXPECT_TRUE(rig.sound.channels->IsChannelPlaying(rig.fe->m_ChLockedLayer));
+    EXPECT_NEAR(rig.sound.channels->GetChannelTime(rig.fe->m_ChLockedLayer), 1.5f, 1e-3f);
+    EXPECT_FLOAT_EQ(rig.Layer()->m_hSource->get_volume(), 1.0f);
+    EXPECT_TRUE(rig.FilterOn(3)) << "a locked page's music is muffled";
+
+    // Towards open page 2: the layer at 1 - 2p over the first half, gone in
+    // the second; the two pages' music crossfades; page 2's filter stays open.
+    rig.fe->m_TargetPage = 2;
+    rig.fe->m_IsMoving = true;
+    rig.fe->m_fMusicVolume = 1.0f;
+    for (const float p : {0.1f, 0.25f, 0.5f})
+    {
+        rig.fe->m_fMoveProgress = p;
+        rig.fe->StepPageMusic();
+        EXPECT_NEAR(rig.Layer()->m_hSource->get_volume(), 1.0f - 2.0f * p, 1e-5f) << p;
+        EXPECT_NEAR(rig.Music(3)->get_volume(), 1.0f - p, 1e-5f) << p;
+        EXPECT_NEAR(rig.Music(2)->get_volume(), p, 1e-5f) << p;
+        EXPECT_TRUE(rig.Music(2)->get_isPlaying());
+    }
+    rig.fe->m_fMoveProgress = 0.75f;
+    rig.fe->StepPageMusic();
+    EXPECT_FALSE(rig.sound.channels->IsChannelPlaying(rig.fe->m_ChLockedLayer));
+    EXPECT_FALSE(rig.FilterOn(2));
+
+    // Back towards locked page 3: its filter closes, and the layer joins the
+    // target's music once in the second half, fading in.
+    rig.fe->m_CurrentPage = 2;
+    rig.fe->m_TargetPage = 3;
+    rig.fe->m_fMoveProgress = 0.3f;
+    rig.fe->StepPageMusic();
+    EXPECT_TRUE(rig.fe->m_LockedSyncPending);
+    EXPECT_TRUE(rig.FilterOn(3));
+    rig.fe->m_fMoveProgress = 0.75f;
+    rig.fe->StepPageMusic();
+    EXPECT_FALSE(rig.fe->m_LockedSyncPending);
+    EXPECT_TRUE(rig.sound.channels->IsChannelPlaying(rig.fe->m_ChLockedLayer));
+    EXPECT_NEAR(rig.Layer()->m_hSource->get_volume(), 0.5f, 1e-5f);
+
+    // In a campaign the page music is silent and no layer plays.
+    rig.sound.channels->StopChannel(rig.fe->m_ChLockedLayer);
+    rig.fe->m_IsMoving = false;
+    rig.fe->m_CurrentPage = rig.fe->m_TargetPage = 3;
+    rig.fe->m_CampaignMode = true;
+    rig.fe->StepPageMusic();
+    EXPECT_FLOAT_EQ(rig.Music(3)->get_volume(), 0.0f);
+    EXPECT_FALSE(rig.sound.channels->IsChannelPlaying(rig.fe->m_ChLockedLayer));
 }

@@ -12,6 +12,7 @@
 #include "game/frontend/MenuSongSettings.h"
 #include "game/scene/SceneNode.h"
 #include "game/services/ObjectFactory.h"
+#include "game/services/PlatformProfile.h"
 #include "game/services/SaveData.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
@@ -699,3 +700,59 @@ TEST_F(CarouselMoveTest, ALockedPageShakesTheCameraAndPulsesOnEveryBeatPair)
     EXPECT_EQ(fe->m_LockedReactionCount, 4);
 }
 }  // namespace
+
+TEST_F(CarouselMoveTest, OnlyTheCurrentUsersChangesReloadTheSaveOrConfirmTheTitle)
+{
+    Ref<PlatformProfile> current = rt::New<PlatformProfile>(), other = rt::New<PlatformProfile>();
+    fe->m_CurrentPage = fe->m_TargetPage = 0;
+    // Another player's identity change and confirm: nothing happens.
+    fe->OnPlatformUsersChanged({{other, 2 | 32}}, current);
+    EXPECT_FALSE(fe->m_ResetRequested);
+    EXPECT_FALSE(fe->m_TitleMenuConfirmLatch);
+    // The current player's reset alone reloads and asks for the title; the
+    // opening still waiting keeps the front end where it is.
+    fe->m_OpeningPending = true;
+    fe->OnPlatformUsersChanged({{current, 4}}, current);
+    EXPECT_FALSE(fe->m_ResetRequested);
+    EXPECT_FALSE(fe->m_TitleMenuConfirmLatch) << "a reset is no confirm";
+    fe->m_OpeningPending = false;
+    fe->OnPlatformUsersChanged({{other, 32}, {current, 2 | 32}}, current);
+    EXPECT_TRUE(fe->m_ResetRequested);
+    EXPECT_TRUE(fe->m_TitleMenuConfirmLatch);
+    // The confirm counts only on a still title page.
+    struct Case
+    {
+        const char* what;
+        bool opening, fading;
+        int32_t transition, page;
+        bool latched;
+    };
+    for (const Case& c : std::vector<Case>{{"the title page at rest", false, false, 0, 0, true},
+                                           {"the opening pending", true, false, 0, 0, false},
+                                           {"the idle fade", false, true, 0, 0, false},
+                                           {"a transition running", false, false, 2, 0, false},
+                                           {"a song page", false, false, 0, 3, false}})
+    {
+        SCOPED_TRACE(c.what);
+        fe->m_TitleMenuConfirmLatch = false;
+        fe->m_OpeningPending = c.opening;
+        fe->m_IsIdleFading = c.fading;
+        fe->m_TransitionKind = c.transition;
+        fe->m_CurrentPage = c.page;
+        fe->OnPlatformUsersChanged({{current, 32}}, current);
+        EXPECT_EQ(fe->m_TitleMenuConfirmLatch, c.latched);
+    }
+    fe->m_TransitionKind = 0;
+}
+
+TEST_F(CarouselMoveTest, ALevelResetAndTheFlowsStateChangesEnableTheCompanion)
+{
+    Ref<Z::GameObject> go = Child("Companion");
+    fe->m_hCompanion = go->AddComponent<FrontEndController>();
+    fe->m_hCompanion->set_enabled(false);
+    fe->OnLevelReset();
+    EXPECT_TRUE(fe->m_hCompanion->get_enabled());
+    fe->m_hCompanion->set_enabled(false);
+    fe->EnableCompanion();
+    EXPECT_TRUE(fe->m_hCompanion->get_enabled());
+}
