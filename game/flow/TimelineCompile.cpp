@@ -585,6 +585,10 @@ void LevelRunner::CompileEvent(int32_t order, const TimelineSortKey* keys, int32
         }
         break;
     }
+    case 18:
+        if (HasSlot(0))
+            PlaceTrackObject(event.Get(), t);
+        break;
     case 19:
     {
         // An effect of the game's registry whose prefab is there.

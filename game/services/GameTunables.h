@@ -131,6 +131,13 @@ struct GameTunables : System::Object
     Ref<HitTunables> GetHitTunables() { return m_hHitTunables; }
     Ref<TargetingTunables> GetTargetingTunables() { return m_hTargetingTunables; }
     Ref<HoldTunables> GetHoldTunables() { return m_hHoldTunables; }
+    // The placed-object sequences' curves, from the hit records (null
+    // without them).
+    Curve GetEntryCurveXY() { return m_hHitTunables != nullptr ? m_hHitTunables->m_hEntryCurveXY : nullptr; }
+    Curve GetEntryCurveZ() { return m_hHitTunables != nullptr ? m_hHitTunables->m_hEntryCurveZ : nullptr; }
+    Curve GetExitCurveXY() { return m_hHitTunables != nullptr ? m_hHitTunables->m_hExitCurveXY : nullptr; }
+    Curve GetExitCurveZ() { return m_hHitTunables != nullptr ? m_hHitTunables->m_hExitCurveZ : nullptr; }
+    Curve GetExitSquashCurve() { return m_hHitTunables != nullptr ? m_hHitTunables->m_hExitSquashCurve : nullptr; }
     static inline Ref<PrefabSettings> s_hPrefabSettings;
 
     void Ctor();
