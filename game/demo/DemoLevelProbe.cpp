@@ -424,14 +424,15 @@ void DemoLevelProbe::LogPlacedObjects(LevelRunner* r)
     const ZeruzEngine::Vector3 body = rider->GetBodyTransform()->get_localPosition();
     const ZeruzEngine::Vector3 scale = rider->GetBodyTransform()->get_localScale();
     const ZeruzEngine::Vector3 inner = rider->GetInnerTransform() != nullptr ? rider->GetInnerTransform()->get_localPosition() : ZeruzEngine::Vector3();
-    DemoLogF(kLevelProbeLogPrefix,
-             "placed level=%.9g first=%d,%d second=%d,%d lateral=%.9g height=%.9g body=%.9g,%.9g,%.9g scale=%.9g,%.9g,%.9g inner=%.9g,%.9g,%.9g "
-             "progress=%.9g objects=%.9g,%.9g,%.9g,%.9g,%.9g,%.9g",
-             DemoLogNumber(t), b != nullptr ? static_cast<int>(b->state) : -1, shown(b), a != nullptr ? static_cast<int>(a->state) : -1, shown(a),
+    // Three lines, each within the log's line length.
+    DemoLogF(kLevelProbeLogPrefix, "placed level=%.9g first=%d,%d second=%d,%d lateral=%.9g height=%.9g body=%.9g,%.9g,%.9g progress=%.9g", DemoLogNumber(t),
+             b != nullptr ? static_cast<int>(b->state) : -1, shown(b), a != nullptr ? static_cast<int>(a->state) : -1, shown(a),
              DemoLogNumber(rider->GetLateralOffset(false)), DemoLogNumber(rider->GetSecondaryOffset()), DemoLogNumber(body.x), DemoLogNumber(body.y),
-             DemoLogNumber(body.z), DemoLogNumber(scale.x), DemoLogNumber(scale.y), DemoLogNumber(scale.z), DemoLogNumber(inner.x), DemoLogNumber(inner.y),
-             DemoLogNumber(inner.z), DemoLogNumber(r->GetSequenceProgress()), DemoLogNumber(at(b).x), DemoLogNumber(at(b).y), DemoLogNumber(at(b).z),
-             DemoLogNumber(at(a).x), DemoLogNumber(at(a).y), DemoLogNumber(at(a).z));
+             DemoLogNumber(body.z), DemoLogNumber(r->GetSequenceProgress()));
+    DemoLogF(kLevelProbeLogPrefix, "placed pose level=%.9g scale=%.9g,%.9g,%.9g inner=%.9g,%.9g,%.9g", DemoLogNumber(t), DemoLogNumber(scale.x),
+             DemoLogNumber(scale.y), DemoLogNumber(scale.z), DemoLogNumber(inner.x), DemoLogNumber(inner.y), DemoLogNumber(inner.z));
+    DemoLogF(kLevelProbeLogPrefix, "placed objects level=%.9g first=%.9g,%.9g,%.9g second=%.9g,%.9g,%.9g", DemoLogNumber(t), DemoLogNumber(at(b).x),
+             DemoLogNumber(at(b).y), DemoLogNumber(at(b).z), DemoLogNumber(at(a).x), DemoLogNumber(at(a).y), DemoLogNumber(at(a).z));
     m_iPlacedStates[0] = b != nullptr ? b->state : -1;
     m_iPlacedStates[1] = a != nullptr ? a->state : -1;
 }

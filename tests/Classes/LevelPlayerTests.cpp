@@ -2287,16 +2287,42 @@ TEST(PlayerBinary, ThePlacedObjectsShowAndMoveTheRidersBodyByTheirCurves)
     int lines = 0, held = 0, easing = 0, rising = 0, progressed = 0;
     int previousFirst = -1, previousSecond = -1;
     std::map<int, double> lateralAt;
-    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix))
+    // The frame's three lines, gathered by its level time.
+    struct Frame
     {
-        double t = 0, lat = 0, h = 0, b[3], s[3], n[3], progress = 0, o[6];
-        int first = 0, firstShown = 0, second = 0, secondShown = 0;
-        if (std::sscanf(line.c_str(),
-                        "placed level=%lf first=%d,%d second=%d,%d lateral=%lf height=%lf body=%lf,%lf,%lf scale=%lf,%lf,%lf inner=%lf,%lf,%lf "
-                        "progress=%lf objects=%lf,%lf,%lf,%lf,%lf,%lf",
-                        &t, &first, &firstShown, &second, &secondShown, &lat, &h, &b[0], &b[1], &b[2], &s[0], &s[1], &s[2], &n[0], &n[1], &n[2],
-                        &progress, &o[0], &o[1], &o[2], &o[3], &o[4], &o[5]) != 23)
-            continue;
+        double t = 0, lat = 0, h = 0, b[3] = {}, s[3] = {}, n[3] = {}, progress = 0, o[6] = {};
+        int first = 0, firstShown = 0, second = 0, secondShown = 0, parts = 0;
+        std::string line;
+    };
+    std::vector<Frame> frames;
+    for (const std::string& text : zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix))
+    {
+        Frame f;
+        double at = 0;
+        if (std::sscanf(text.c_str(), "placed level=%lf first=%d,%d second=%d,%d lateral=%lf height=%lf body=%lf,%lf,%lf progress=%lf", &f.t, &f.first,
+                        &f.firstShown, &f.second, &f.secondShown, &f.lat, &f.h, &f.b[0], &f.b[1], &f.b[2], &f.progress) == 11)
+        {
+            f.parts = 1, f.line = text;
+            frames.push_back(f);
+        }
+        else if (!frames.empty() &&
+                 std::sscanf(text.c_str(), "placed pose level=%lf scale=%lf,%lf,%lf inner=%lf,%lf,%lf", &at, &frames.back().s[0], &frames.back().s[1],
+                             &frames.back().s[2], &frames.back().n[0], &frames.back().n[1], &frames.back().n[2]) == 7 &&
+                 at == frames.back().t)
+            frames.back().parts += 1, frames.back().line += "\n" + text;
+        else if (!frames.empty() &&
+                 std::sscanf(text.c_str(), "placed objects level=%lf first=%lf,%lf,%lf second=%lf,%lf,%lf", &at, &frames.back().o[0], &frames.back().o[1],
+                             &frames.back().o[2], &frames.back().o[3], &frames.back().o[4], &frames.back().o[5]) == 7 &&
+                 at == frames.back().t)
+            frames.back().parts += 1, frames.back().line += "\n" + text;
+    }
+    for (const Frame& f : frames)
+    {
+        const double t = f.t, lat = f.lat, h = f.h, progress = f.progress;
+        const double *b = f.b, *s = f.s, *n = f.n, *o = f.o;
+        const int first = f.first, firstShown = f.firstShown, second = f.second, secondShown = f.secondShown;
+        const std::string& line = f.line;
+        ASSERT_EQ(f.parts, 3) << line;
         ++lines;
         lateralAt[static_cast<int>(std::lround(t * 30.0))] = lat;
         EXPECT_NEAR(o[3], out.x, 2e-3) << line;
@@ -2390,7 +2416,8 @@ TEST(PlayerBinary, ThePlacedObjectsShowAndMoveTheRidersBodyByTheirCurves)
     EXPECT_GE(progressed, 20) << log;
     EXPECT_GE(lines, 100) << log;
 
-    // Orange (1, 0.5, 0) lit: red high, green about half of it, no blue.
+    // The cubes' orange (1, 0.5, 0), lit.
+    std::string box;
     auto count = [&](int tick, const V3* cube, V3 forward, int* inside, int* outside) {
         const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(std::to_string(tick) + ".png"));
         ASSERT_TRUE(png.read) << tick;
@@ -2410,25 +2437,32 @@ TEST(PlayerBinary, ThePlacedObjectsShowAndMoveTheRidersBodyByTheirCurves)
             }
             ASSERT_TRUE(x0 > 0 && x1 < png.width && y0 > 0 && y1 < png.height) << tick << ": the cube is in view";
         }
+        box = std::to_string(x0) + ".." + std::to_string(x1) + " x " + std::to_string(y0) + ".." + std::to_string(y1);
         *inside = *outside = 0;
         for (int y = 0; y < png.height; ++y)
             for (int x = 0; x < png.width; ++x)
             {
+                // The cube's orange keeps green at half its red and no
+                // blue; the bike's orange parts have more of both.
                 const uint8_t* p = png.At(x, y);
-                if (p[0] < 120 || p[2] > 0.35 * p[0] || p[1] < 0.3 * p[0] || p[1] > 0.75 * p[0])
+                if (p[0] < 60 || p[2] > 6 || std::fabs(p[1] - 0.5 * p[0]) > 0.06 * p[0] + 2.0)
                     continue;
-                (x >= x0 - 1 && x <= x1 + 1 && y >= y0 - 1 && y <= y1 + 1 ? *inside : *outside) += 1;
+                // The view model follows the rider's track line only; the
+                // game camera's follow puts the cube up to some 6 pixels
+                // aside (an eighth of its width).
+                const double m = 8.0;
+                (x >= x0 - m && x <= x1 + m && y >= y0 - m && y <= y1 + m ? *inside : *outside) += 1;
             }
     };
     int inside = 0, outside = 0;
     count(hiddenTick, nullptr, dOut, &inside, &outside);
     EXPECT_EQ(inside + outside, 0) << "nothing orange before 4 s";
     count(outTick, &out, dOut, &inside, &outside);
-    EXPECT_GT(inside, 100);
-    EXPECT_EQ(outside, 0);
+    EXPECT_GT(inside, 100) << box;
+    EXPECT_EQ(outside, 0) << box;
     count(inTick, &in, dIn, &inside, &outside);
-    EXPECT_GT(inside, 100);
-    EXPECT_EQ(outside, 0);
+    EXPECT_GT(inside, 100) << box;
+    EXPECT_EQ(outside, 0) << box;
 }
 
 // The bike's two trails (cyan particles 0.3 across, emitted in world space
