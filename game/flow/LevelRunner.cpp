@@ -1,5 +1,6 @@
 #include "game/flow/LevelRunner.h"
 #include "game/flow/PlacedObjectRecord.h"
+#include "game/services/GameTunables.h"
 #include "game/scoring/TimedHudSet.h"
 #include "game/services/TextLabel.h"
 
@@ -1158,6 +1159,14 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_hTrackObjectB", &LevelRunner::m_hTrackObjectB, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_bSequenceActive", &LevelRunner::m_bSequenceActive, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_fSequenceProgress", &LevelRunner::m_fSequenceProgress, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_bUsePresetA", &LevelRunner::m_bUsePresetA)
+        .Field("m_iPresetAIndex", &LevelRunner::m_iPresetAIndex)
+        .Field("m_sPresetAName", &LevelRunner::m_sPresetAName)
+        .Field("m_bUsePresetB", &LevelRunner::m_bUsePresetB)
+        .Field("m_iPresetBIndex", &LevelRunner::m_iPresetBIndex)
+        .Field("m_sPresetBName", &LevelRunner::m_sPresetBName)
+        .Field("m_hPresetA", &LevelRunner::m_hPresetA, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hPresetB", &LevelRunner::m_hPresetB, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Method<&LevelRunner::Setup>("Start")
         .Method<&LevelRunner::Update>("Update")
         .Method<&LevelRunner::LateUpdate>("LateUpdate")

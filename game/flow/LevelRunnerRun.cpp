@@ -51,6 +51,7 @@ void LevelRunner::BeginLevel(bool loaderStart, bool altSession, bool useIntro, b
     m_bAltSession = altSession;
     m_bUseIntro = useIntro;
     m_bWarmUpFactoryObjects = warmUpFactoryObjects;
+    PickPresets();
     Ref<List<Ref<Z::GameObject>>> hidden = rt::New<List<Ref<Z::GameObject>>>();
     BuildSnapshotTable(hidden.Get());
     ClearMarkerFlags(m_hCheckpoints.Get());

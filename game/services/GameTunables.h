@@ -93,6 +93,16 @@ struct PrefabSettings : System::Object
     X(MenuTunables, MenuTunables) X(FlowTimingTunables, FlowTimingTunables) X(TransitionTunables, TransitionTunables)            \
     X(TitleTunables, TitleTunables) X(BannerTunables, BannerTunables)
 
+// A tuning preset a level may pick by its 1-based place in the list or,
+// of kind 0, by name; the level reads its time limit.
+struct TunablePreset : System::Object
+{
+    int32_t m_iKind;
+    Ref<System::String> m_sName;
+    float m_fTimeLimit;
+    ZERUZ_CLASS(TunablePreset, System::Object, "Game.dll", "Game", "TunablePreset");
+};
+
 struct GameTunables : System::Object
 {
     using Curve = Ref<ZeruzEngine::AnimationCurve>;
@@ -131,6 +141,9 @@ struct GameTunables : System::Object
     Ref<HitTunables> GetHitTunables() { return m_hHitTunables; }
     Ref<TargetingTunables> GetTargetingTunables() { return m_hTargetingTunables; }
     Ref<HoldTunables> GetHoldTunables() { return m_hHoldTunables; }
+    // The presets levels pick from (none until the game's data lists some).
+    Ref<List<Ref<TunablePreset>>> m_hPresets;
+    Ref<List<Ref<TunablePreset>>> GetPresets() { return m_hPresets; }
     // The placed-object sequences' curves, from the hit records (null
     // without them).
     Curve GetEntryCurveXY() { return m_hHitTunables != nullptr ? m_hHitTunables->m_hEntryCurveXY : nullptr; }

@@ -344,6 +344,47 @@ TEST_F(PlacedObjects, ASeekStartsTheSequencesAgainOrEndsThemByTheirLastKey)
     EXPECT_EQ(a->state, 4);
     EXPECT_FALSE(out->get_activeSelf());
 }
+
+// The level start's presets: by 1-based place, or of kind 0 by name (a
+// name matching none keeps the one there was), only when used; a place
+// past the list is the list's index error.  A's limit bounds the level
+// time before it, B's the time given, inclusive.
+TEST_F(PlacedObjects, PresetsArePickedByPlaceOrByNameAndTheirLimitsBoundTheQueries)
+{
+    auto preset = [](int32_t kind, const char* name, float limit) {
+        Ref<TunablePreset> p = rt::New<TunablePreset>();
+        p->m_iKind = kind, p->m_sName = rt::NewString(name), p->m_fTimeLimit = limit;
+        return p;
+    };
+    m_Tunables->m_hPresets = rt::New<List<Ref<TunablePreset>>>();
+    m_Tunables->m_hPresets->Add(preset(1, "Fast", 5.0f));
+    m_Tunables->m_hPresets->Add(preset(0, "Fast", 8.0f));
+    m_Tunables->m_hPresets->Add(preset(0, "Slow", 12.0f));
+    LevelRunner* r = m_Runner.Get();
+    r->m_bUsePresetA = true, r->m_iPresetAIndex = 0, r->m_sPresetAName = rt::NewString("Fast");
+    r->m_bUsePresetB = true, r->m_iPresetBIndex = 3;
+    r->PickPresets();
+    EXPECT_EQ(r->m_hPresetA.Get(), m_Tunables->m_hPresets->get_Item(1).Get()) << "the first of kind 0 so named";
+    EXPECT_EQ(r->m_hPresetB.Get(), m_Tunables->m_hPresets->get_Item(2).Get());
+    r->m_fLevelTime = 7.9f;
+    EXPECT_TRUE(r->IsBeforePresetALimit());
+    r->m_fLevelTime = 8.0f;
+    EXPECT_FALSE(r->IsBeforePresetALimit());
+    EXPECT_TRUE(r->IsWithinPresetBLimit(12.0f));
+    EXPECT_FALSE(r->IsWithinPresetBLimit(12.01f));
+
+    r->m_sPresetAName = rt::NewString("None");
+    r->m_bUsePresetB = false, r->m_iPresetBIndex = 1;
+    r->PickPresets();
+    EXPECT_EQ(r->m_hPresetA.Get(), m_Tunables->m_hPresets->get_Item(1).Get()) << "kept";
+    EXPECT_EQ(r->m_hPresetB.Get(), m_Tunables->m_hPresets->get_Item(2).Get()) << "not used: not picked";
+
+    r->m_iPresetAIndex = 4;
+    EXPECT_ANY_THROW(r->PickPresets());
+    Ref<LevelRunner> bare = rt::New<Z::GameObject>(rt::NewString("bare"))->AddComponent<LevelRunner>();
+    EXPECT_FALSE(bare->IsBeforePresetALimit());
+    EXPECT_FALSE(bare->IsWithinPresetBLimit(0.0f));
+}
 }  // namespace placedobjectstest
 
 ZERUZ_REGISTER(placedobjectstest::FlaggedRider)
