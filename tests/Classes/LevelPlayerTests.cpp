@@ -2465,6 +2465,34 @@ TEST(PlayerBinary, ThePlacedObjectsShowAndMoveTheRidersBodyByTheirCurves)
     EXPECT_EQ(outside, 0) << box;
 }
 
+// The placed objects' sequences chime (the runner's 1000 Hz chime of
+// 0.2 s) as they go: the second sequence's object showing at 4 s, the
+// body leaving it 0.5 s later and the object's exit state at 5.9 s; the
+// first's object showing at 9 s and the body rising at 9.3 s.  Each on the
+// first frame at or after its key; the game clock runs a frame ahead of
+// the level's.
+TEST(PlayerBinary, ThePlacedObjectsSequencesChimeAtTheirKeys)
+{
+    zeruz_test::TempDir dir;
+    int raw = 0;
+    const std::string wav = dir.File("out.wav");
+    const std::string log = RunBundleWithSound(dir, "DemoPlacedObject", 330, wav, &raw);
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    const std::vector<double> left = LeftSamples(dir, wav);
+    std::vector<double> starts;
+    for (const auto& run : ToneRuns(left, 48000.0, 1000.0, 0.1))
+        if (run.second > 0.1)
+            starts.push_back(run.first);
+    const double frame = 1.0 / 30.0;
+    for (double key : {4.0, 4.5, 4.0 + 114.0 / 60.0, 9.0, 9.0 + 18.0 / 60.0})
+    {
+        const bool heard = std::any_of(starts.begin(), starts.end(), [&](double s) { return s >= key + frame - 0.1 && s <= key + 2.0 * frame + 0.1; });
+        EXPECT_TRUE(heard) << key << "\n" << log;
+    }
+    // Nothing of the sequences before the first key.
+    EXPECT_FALSE(std::any_of(starts.begin(), starts.end(), [](double s) { return s < 3.8; }));
+}
+
 // The bike's two trails (cyan particles 0.3 across, emitted in world space
 // 1.2 behind the rider's centre and 0.45 either side of it, 0.57 above the
 // ground, at 60 x the track units a frame, joined by fading ribbons) lie
