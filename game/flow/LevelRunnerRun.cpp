@@ -89,12 +89,14 @@ void LevelRunner::BeginLevel(bool loaderStart, bool altSession, bool useIntro, b
         audio->SetGroupScale8(false, 0.0f);
     }
     WarmUpTimelineEvents();
-    // Every listed player starts with both placed-object flags set.
-    if (m_hPlayers != nullptr)
+    // Every listed player the session has starts with both placed-object
+    // flags set.
+    if (Ref<GameSessionState> session = GetSession(); session != nullptr && m_hPlayers != nullptr)
         for (int32_t i = 0; i < m_hPlayers->get_Count(); ++i)
             if (LevelPlayerEntry* entry = m_hPlayers->get_Item(i).Get(); entry != nullptr && entry->m_iSlot >= 0 && entry->m_iSlot < kPlayerSlots)
-                if (Ref<Character> c = GetSession()->GetPlayerByIndex(entry->m_iSlot); c.Get() != nullptr)
-                    c->SetStateFlags(true, true);
+                if (entry->m_iSlot == 0 || session->m_hExtraCharacters != nullptr)
+                    if (Ref<Character> c = session->GetPlayerByIndex(entry->m_iSlot); c.Get() != nullptr)
+                        c->SetStateFlags(true, true);
     LookUpSoundIds();
 }
 

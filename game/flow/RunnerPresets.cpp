@@ -25,6 +25,9 @@ Ref<TunablePreset> Pick(List<Ref<TunablePreset>>* presets, int32_t index, System
 
 void LevelRunner::PickPresets()
 {
+    // A level using neither leaves the tunables alone.
+    if (!m_bUsePresetA && !m_bUsePresetB)
+        return;
     Ref<GameTunables> tunables = Services::GetTunables();
     Ref<List<Ref<TunablePreset>>> presets = tunables != nullptr ? tunables->GetPresets() : nullptr;
     if (presets == nullptr)
