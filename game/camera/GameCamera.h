@@ -187,6 +187,9 @@ struct GameCamera : System::Object
     void SetFollow2D(float first, float second);
     void SetPromptValue(float v) { m_fPromptValue = v; }
     void SetBackgroundCameraEnabled(bool on);
+    // The overlay of a placed object's sequence: the background camera
+    // draws its layers under the main camera, which then clears depth only.
+    void SetOverlay(bool on) { SetBackgroundCameraEnabled(on); }
     void BeginWholeLevelView(bool warmUp);
     // The level start: the whole-level view, warmed up on the alternate
     // session only.

@@ -127,6 +127,7 @@ constexpr float kMaxFloat = 3.4028235e38f;
     X(bool, m_bDetachModel, false) X(float, m_fFactorC, 1.0f) X(float, m_fFactorD, 1.0f) X(float, m_fPoseBlendTime, kMaxFloat)  \
     X(bool, m_bNoBlink, false) X(bool, m_bRigPartActive, false) X(float, m_fWallDistance, 0.0f) X(int32_t, m_iWallSide, 0)      \
     X(Node, m_hRootNode, nullptr) X(bool, m_bActive, true) X(bool, m_bRigVisible, true)                                         \
+    X(bool, m_bStateFlagA, false) X(bool, m_bStateFlagB, false)                                                                \
     X(Renderers, m_hModelRenderers, rt::New<List<Ref<ZeruzEngine::Renderer>>>()) X(Renderers, m_hRigRenderers, rt::New<List<Ref<ZeruzEngine::Renderer>>>()) \
     X(Blocks, m_hModelBlocks, rt::New<BlockList>()) X(Blocks, m_hRigBlocks, rt::New<BlockList>())                               \
     X(Blocks, m_hExtraBlocks, rt::New<BlockList>()) X(Block, m_hModelPartBlock, nullptr) X(Block, m_hRigPartBlock, nullptr)     \
@@ -462,6 +463,17 @@ struct Character : System::Object
     bool IsPoseHeld() { return m_fHoldTime >= 0.0f; }
     float GetSurfaceHeights(bool withGround) { return m_fPosedSurfaceHeight + (withGround ? m_fPosedGroundHeight : 0.0f); }
     Reader GetReader() { return m_hReader; }
+
+    // The placed-object sequences' parts of the character: the two flags
+    // they set ((true, false) as the body leaves the track, (false, true)
+    // as it returns; the level start sets both) and the node under the
+    // body pivot, the rig's, which they hold at track height while the
+    // body rises.
+    virtual void SetStateFlags(bool first, bool second) { m_bStateFlagA = first, m_bStateFlagB = second; }
+    bool GetStateFlag(bool first) { return first ? m_bStateFlagA : m_bStateFlagB; }
+    Ref<ZeruzEngine::Transform> GetInnerTransform() { return m_hRigNode != nullptr ? m_hRigNode->m_hTransform : nullptr; }
+    // The height offset under the runner's name for it.
+    float GetSecondaryOffset() { return m_fHeightOffset; }
 
     ZERUZ_CLASS(Character, System::Object, "Game.dll", "Game", "Character")
     {

@@ -22,6 +22,7 @@
 #include "game/scoring/ScoreSystem.h"
 #include "platform/controller/GameController.h"
 #include "game/flow/LevelRunner.h"
+#include "game/flow/PlacedObjectRecord.h"
 #include "game/flow/RunRecords.h"
 #include "game/levelobjects/LevelElement.h"
 #include "game/levelobjects/LevelEvent.h"
@@ -155,6 +156,7 @@ void DemoLevelProbe::Update()
     LogPickupEvents(r);
     LogSwitchHits(r);
     LogDualTriggerHits(r);
+    LogPlacedObjects(r);
     // The rider on the two frames after a restart, once its pose step
     // has run from the checkpoint.
     if (m_iRestartFrames > 0 && --m_iRestartFrames < 2)
@@ -410,6 +412,41 @@ void DemoLevelProbe::TraceFrame(bool restarted)
         }
     }
 }
+void DemoLevelProbe::LogPlacedObjects(LevelRunner* r)
+{
+    // Every frame from a placed object's first key until both sequences
+    // have finished: each record's state and whether its object shows,
+    // the main rider's offsets and its body's and rig's local pose.
+    PlacedObjectRecord* a = r->m_hTrackObjectA.Get();
+    PlacedObjectRecord* b = r->m_hTrackObjectB.Get();
+    if (a == nullptr && b == nullptr)
+        return;
+    const float t = r->GetLevelTime(false);
+    auto running = [&](PlacedObjectRecord* k, int32_t first) {
+        return k != nullptr && (k->state != PlacedObjectRecord::kFinished || m_iPlacedStates[first == 0 ? 0 : 1] != k->state) && t >= k->KeyTime(first);
+    };
+    if (!running(b, 0) && !running(a, 4))
+        return;
+    Ref<Character> rider = r->GetSession()->GetPlayer();
+    if (rider.Get() == nullptr || rider->m_hBodyNode == nullptr)
+        return;
+    auto shown = [](PlacedObjectRecord* k) { return k != nullptr && k->node != nullptr && k->node->m_hGameObject->get_activeSelf() ? 1 : 0; };
+    auto at = [](PlacedObjectRecord* k) { return k != nullptr && k->node != nullptr ? k->node->m_hTransform->get_position() : ZeruzEngine::Vector3(); };
+    const ZeruzEngine::Vector3 body = rider->GetBodyTransform()->get_localPosition();
+    const ZeruzEngine::Vector3 scale = rider->GetBodyTransform()->get_localScale();
+    const ZeruzEngine::Vector3 inner = rider->GetInnerTransform() != nullptr ? rider->GetInnerTransform()->get_localPosition() : ZeruzEngine::Vector3();
+    // Three lines, each within the log's line length.
+    DemoLogF(kLevelProbeLogPrefix, "placed level=%.9g first=%d,%d second=%d,%d lateral=%.9g height=%.9g body=%.9g,%.9g,%.9g progress=%.9g", DemoLogNumber(t),
+             b != nullptr ? static_cast<int>(b->state) : -1, shown(b), a != nullptr ? static_cast<int>(a->state) : -1, shown(a),
+             DemoLogNumber(rider->GetLateralOffset(false)), DemoLogNumber(rider->GetSecondaryOffset()), DemoLogNumber(body.x), DemoLogNumber(body.y),
+             DemoLogNumber(body.z), DemoLogNumber(r->GetSequenceProgress()));
+    DemoLogF(kLevelProbeLogPrefix, "placed pose level=%.9g scale=%.9g,%.9g,%.9g inner=%.9g,%.9g,%.9g", DemoLogNumber(t), DemoLogNumber(scale.x),
+             DemoLogNumber(scale.y), DemoLogNumber(scale.z), DemoLogNumber(inner.x), DemoLogNumber(inner.y), DemoLogNumber(inner.z));
+    DemoLogF(kLevelProbeLogPrefix, "placed objects level=%.9g first=%.9g,%.9g,%.9g second=%.9g,%.9g,%.9g", DemoLogNumber(t), DemoLogNumber(at(b).x),
+             DemoLogNumber(at(b).y), DemoLogNumber(at(b).z), DemoLogNumber(at(a).x), DemoLogNumber(at(a).y), DemoLogNumber(at(a).z));
+    m_iPlacedStates[0] = b != nullptr ? b->state : -1;
+    m_iPlacedStates[1] = a != nullptr ? a->state : -1;
+}
 }  // namespace Game
 
 void Game::DemoLevelProbe::rt_Describe(rt::ClassBuilder<DemoLevelProbe>& b)
@@ -431,4 +468,3 @@ void Game::DemoLevelProbe::rt_Describe(rt::ClassBuilder<DemoLevelProbe>& b)
 }
 
 ZERUZ_REGISTER(Game::DemoLevelProbe)
-

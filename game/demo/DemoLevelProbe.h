@@ -64,6 +64,10 @@ struct DemoLevelProbe : ZeruzEngine::MonoBehaviour
     // switched objects and the session's score, so two runs can be set
     // side by side frame by frame.
     void TraceFrame(bool restarted);
+    // One line a frame while a placed object's sequence runs (and on the
+    // frame it finishes).
+    int32_t m_iPlacedStates[2];
+    void LogPlacedObjects(LevelRunner* r);
     ZERUZ_CLASS(DemoLevelProbe, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "DemoLevelProbe");
 };
 }  // namespace Game

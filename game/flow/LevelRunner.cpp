@@ -1,4 +1,6 @@
 #include "game/flow/LevelRunner.h"
+#include "game/flow/PlacedObjectRecord.h"
+#include "game/services/GameTunables.h"
 #include "game/scoring/TimedHudSet.h"
 #include "game/services/TextLabel.h"
 
@@ -209,6 +211,7 @@ void LevelRunner::Ctor()
     ResetCameraSamples();
     m_hPickupInstances = rt::New<List<Ref<KQPickupInstance>>>();
     m_hMirrorSections = rt::New<List<Ref<MirrorSection>>>();
+    m_hSpareTrackObjects = rt::New<List<Ref<Z::GameObject>>>();
     m_hRowProps = rt::New<List<Ref<PickupRowProp>>>();
     m_hCameraReaction = rt::New<CameraReaction>();
     m_hPlayerReaction = rt::New<PlayerReaction>();
@@ -453,9 +456,15 @@ void LevelRunner::StepCharacters(Ref<GameSessionState> session, float dt, float 
                 if (slot == 0 && m_hTrack != nullptr)
                     FollowMainTrack(c, dt, c->GetTrackDistance() * m_hTrack->GetTimeScale());
             }
+    // The main player's placed-object sequences follow its own step,
+    // before the other players'.
     for (int32_t slot = 0; slot < kPlayerSlots; ++slot)
         if (Ref<Character> c = HasSlot(slot) ? character(slot) : nullptr; c.Get() != nullptr)
+        {
             c->Tick(dt, t);
+            if (slot == 0)
+                StepPlacedObjects(c, t);
+        }
 }
 
 void LevelRunner::StepCharactersLate(Ref<GameSessionState> session, float dt, float t)
@@ -1147,6 +1156,19 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_hPlayerSnapshot", &LevelRunner::m_hPlayerSnapshot, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_fEffectSum", &LevelRunner::m_fEffectSum, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_fEffectProduct", &LevelRunner::m_fEffectProduct, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hSpareTrackObjects", &LevelRunner::m_hSpareTrackObjects)
+        .Field("m_hTrackObjectA", &LevelRunner::m_hTrackObjectA, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hTrackObjectB", &LevelRunner::m_hTrackObjectB, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_bSequenceActive", &LevelRunner::m_bSequenceActive, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_fSequenceProgress", &LevelRunner::m_fSequenceProgress, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_bUsePresetA", &LevelRunner::m_bUsePresetA)
+        .Field("m_iPresetAIndex", &LevelRunner::m_iPresetAIndex)
+        .Field("m_sPresetAName", &LevelRunner::m_sPresetAName)
+        .Field("m_bUsePresetB", &LevelRunner::m_bUsePresetB)
+        .Field("m_iPresetBIndex", &LevelRunner::m_iPresetBIndex)
+        .Field("m_sPresetBName", &LevelRunner::m_sPresetBName)
+        .Field("m_hPresetA", &LevelRunner::m_hPresetA, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hPresetB", &LevelRunner::m_hPresetB, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Method<&LevelRunner::Setup>("Start")
         .Method<&LevelRunner::Update>("Update")
         .Method<&LevelRunner::LateUpdate>("LateUpdate")

@@ -68,6 +68,8 @@ struct RendererPropertyBlock;
 struct CurveRGBA;
 struct MirrorSection;
 struct SlotStateTable;
+struct PlacedObjectRecord;
+struct TunablePreset;
 struct CharacterModel;
 struct TrackRider;
 struct PickupRowProp;
@@ -873,6 +875,47 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // the player; every other snapshot is worn by its object.
     void RestoreSnapshots();
     // End of the run block.
+
+    // The objects the timeline places on the track: the authored spares
+    // (the prefab copied under anchor A when they run out), the records of
+    // the two sequences (into the object and out of it) and whether one
+    // runs, with its progress.
+    Ref<List<Ref<ZeruzEngine::GameObject>>> m_hSpareTrackObjects;
+    Ref<PlacedObjectRecord> m_hTrackObjectA;
+    Ref<PlacedObjectRecord> m_hTrackObjectB;
+    bool m_bSequenceActive;
+    float m_fSequenceProgress;
+    Ref<ZeruzEngine::GameObject> GetSpareTrackObject();
+    // Kind 18 at its event time: the object placed by the main track and
+    // hidden, its record made.
+    void PlaceTrackObject(LevelEvent* event, float t);
+    // After the main player's frame step: the first sequence, then the
+    // second, each at most one state further a frame.
+    void StepPlacedObjects(Ref<Character> p, float t);
+    void StepFirstSequence(Character* p, PlacedObjectRecord* k, float t);
+    void StepSecondSequence(Character* p, PlacedObjectRecord* k, float t);
+    // The seek's part: both records at their start again, or finished
+    // when the time is past their last key.
+    void ResetPlacedObjects(Ref<Character> p, float t);
+    bool IsSequenceActive() { return m_bSequenceActive; }
+    float GetSequenceProgress();
+    void PlayRunnerSound(int32_t index);
+    void SetOverlay(bool on);
+
+    // The level's two tuning presets (authored: whether each is used, its
+    // 1-based place in the tunables' list, 0 to find it by name) and the
+    // ones the start picked, with the queries on their time limits.
+    bool m_bUsePresetA;
+    int32_t m_iPresetAIndex;
+    Ref<System::String> m_sPresetAName;
+    bool m_bUsePresetB;
+    int32_t m_iPresetBIndex;
+    Ref<System::String> m_sPresetBName;
+    Ref<TunablePreset> m_hPresetA;
+    Ref<TunablePreset> m_hPresetB;
+    void PickPresets();
+    bool IsBeforePresetALimit();
+    bool IsWithinPresetBLimit(float time);
 
     ZERUZ_CLASS(LevelRunner, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "LevelRunner");
 

@@ -51,6 +51,7 @@ void LevelRunner::BeginLevel(bool loaderStart, bool altSession, bool useIntro, b
     m_bAltSession = altSession;
     m_bUseIntro = useIntro;
     m_bWarmUpFactoryObjects = warmUpFactoryObjects;
+    PickPresets();
     Ref<List<Ref<Z::GameObject>>> hidden = rt::New<List<Ref<Z::GameObject>>>();
     BuildSnapshotTable(hidden.Get());
     ClearMarkerFlags(m_hCheckpoints.Get());
@@ -88,6 +89,14 @@ void LevelRunner::BeginLevel(bool loaderStart, bool altSession, bool useIntro, b
         audio->SetGroupScale8(false, 0.0f);
     }
     WarmUpTimelineEvents();
+    // Every listed player the session has starts with both placed-object
+    // flags set.
+    if (Ref<GameSessionState> session = GetSession(); session != nullptr && m_hPlayers != nullptr)
+        for (int32_t i = 0; i < m_hPlayers->get_Count(); ++i)
+            if (LevelPlayerEntry* entry = m_hPlayers->get_Item(i).Get(); entry != nullptr && entry->m_iSlot >= 0 && entry->m_iSlot < kPlayerSlots)
+                if (entry->m_iSlot == 0 || session->m_hExtraCharacters != nullptr)
+                    if (Ref<Character> c = session->GetPlayerByIndex(entry->m_iSlot); c.Get() != nullptr)
+                        c->SetStateFlags(true, true);
     LookUpSoundIds();
 }
 
@@ -269,6 +278,7 @@ void LevelRunner::SeekTo(Ref<CheckpointRecord> record)
             }
         }
     ResetTrackHitObjects(position);
+    ResetPlacedObjects(session->GetPlayer(), T);
     for (int32_t slot = 1; slot < kPlayerSlots; ++slot)
     {
         if (!HasSlot(slot))

@@ -1,7 +1,7 @@
 // The level runner's one-time compilation of its authored events into the
 // objects the level runs on.  Kinds whose run-time parts are not built yet
 // compile to nothing: trigger props (event triggers of kinds 1 and 3),
-// rig attachments, track objects, HUD items and the player animations.
+// rig attachments, HUD items and the player animations.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -605,6 +605,10 @@ void LevelRunner::CompileEvent(int32_t order, const TimelineSortKey* keys, int32
         }
         break;
     }
+    case 18:
+        if (HasSlot(0))
+            PlaceTrackObject(event.Get(), t);
+        break;
     case 19:
     {
         // An effect of the game's registry whose prefab is there.

@@ -93,6 +93,16 @@ struct PrefabSettings : System::Object
     X(MenuTunables, MenuTunables) X(FlowTimingTunables, FlowTimingTunables) X(TransitionTunables, TransitionTunables)            \
     X(TitleTunables, TitleTunables) X(BannerTunables, BannerTunables)
 
+// A tuning preset a level may pick by its 1-based place in the list or,
+// of kind 0, by name; the level reads its time limit.
+struct TunablePreset : System::Object
+{
+    int32_t m_iKind;
+    Ref<System::String> m_sName;
+    float m_fTimeLimit;
+    ZERUZ_CLASS(TunablePreset, System::Object, "Game.dll", "Game", "TunablePreset");
+};
+
 struct GameTunables : System::Object
 {
     using Curve = Ref<ZeruzEngine::AnimationCurve>;
@@ -135,6 +145,16 @@ struct GameTunables : System::Object
     // record's one lead serves both.
     float GetTextLead() { return m_RunnerFirstEntryValue; }
     float GetCameraLead() { return m_RunnerFirstEntryValue; }
+    // The presets levels pick from (none until the game's data lists some).
+    Ref<List<Ref<TunablePreset>>> m_hPresets;
+    Ref<List<Ref<TunablePreset>>> GetPresets() { return m_hPresets; }
+    // The placed-object sequences' curves, from the hit records (null
+    // without them).
+    Curve GetEntryCurveXY() { return m_hHitTunables != nullptr ? m_hHitTunables->m_hEntryCurveXY : nullptr; }
+    Curve GetEntryCurveZ() { return m_hHitTunables != nullptr ? m_hHitTunables->m_hEntryCurveZ : nullptr; }
+    Curve GetExitCurveXY() { return m_hHitTunables != nullptr ? m_hHitTunables->m_hExitCurveXY : nullptr; }
+    Curve GetExitCurveZ() { return m_hHitTunables != nullptr ? m_hHitTunables->m_hExitCurveZ : nullptr; }
+    Curve GetExitSquashCurve() { return m_hHitTunables != nullptr ? m_hHitTunables->m_hExitSquashCurve : nullptr; }
     static inline Ref<PrefabSettings> s_hPrefabSettings;
 
     void Ctor();

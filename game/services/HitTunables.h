@@ -2,7 +2,9 @@
 // switches and of speed pads (with their gate sizes) and the hit values
 // read by the runner (per-kind switch durations, the colour ramps and
 // their durations, the impulse factors, the boost flash's two curves
-// over its seconds and its duration).  All are found on the runner's
+// over its seconds and its duration, and the curves that move the main
+// player's body into and out of a placed object over the seconds of its
+// sequence).  All are found on the runner's
 // tuning prefab; a prefab without one leaves the hits without effects.
 #pragma once
 #include <cstdint>
@@ -39,7 +41,9 @@ ZERUZ_TUNABLE_RECORD(SpeedEffectTunables, ZeruzEngine::MonoBehaviour, ZERUZ_EFFE
     X(Float, m_fSwitchDuration3, 1.0f) X(Ramp, m_hSwitchColorRamp, nullptr) X(Float, m_fSwitchColorDuration, 0.5f)            \
     X(Ramp, m_hBoostColorRamp, nullptr) X(Float, m_fBoostColorDuration, 0.5f) X(Ramp, m_hPadColorRamp, nullptr)               \
     X(Float, m_fPadColorDuration, 0.5f) X(Float, m_fSwitchImpulseFactor, 1.0f) X(Float, m_fPadImpulseFactor, 1.0f)       \
-    X(Curve, m_hBoostCameraCurve, nullptr) X(Curve, m_hBoostPlayerCurve, nullptr) X(Float, m_fBoostDuration, 0.5f)
+    X(Curve, m_hBoostCameraCurve, nullptr) X(Curve, m_hBoostPlayerCurve, nullptr) X(Float, m_fBoostDuration, 0.5f)           \
+    X(Curve, m_hEntryCurveXY, nullptr) X(Curve, m_hEntryCurveZ, nullptr) X(Curve, m_hExitCurveXY, nullptr)                   \
+    X(Curve, m_hExitCurveZ, nullptr) X(Curve, m_hExitSquashCurve, nullptr)
 ZERUZ_TUNABLE_RECORD(HitTunables, ZeruzEngine::MonoBehaviour, ZERUZ_HIT_TUNABLES)
 
 // The target picking radii in pixels at a view height of 1080.

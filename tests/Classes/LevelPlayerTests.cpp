@@ -2271,6 +2271,242 @@ TEST(PlayerBinary, TheSongLevelsTriggerShowsLiftsAndTurnsTheGate)
     EXPECT_EQ(outside, 0);
 }
 
+// The placed objects' level (bin/DemoPlacedObject): at 4 s an orange cube
+// 8 ahead of track time 3, turned to face the rider and moved 1.5 to its
+// own right and 1 up, shows; the rider's body holds 0.5 s, then eases onto
+// the exit curves (falling from 1 to 0 over a second) less the rider's
+// offsets, squashed by the squash curve, lands at 6.25 s and the cube goes
+// at 6.57 s.  At 9 s a second cube 2 behind track time 11.5, moved 1.5
+// right and 1 up, shows; from 9.3 s the body rises on the entry curves
+// (0 to 1 in 0.5 s) with the rig held at track height until 10.5 s.
+// Logged each frame of the sequences and seen through the game camera
+// where the camera maths puts each cube (no orange before the first).
+TEST(PlayerBinary, ThePlacedObjectsShowAndMoveTheRidersBodyByTheirCurves)
+{
+    zeruz_test::TempDir dir;
+    const int hiddenTick = 100, outTick = 151, inTick = 296;
+    int status = 0;
+    const std::string log = levelview::RunWithShots(dir, "DemoPlacedObject", 330, {hiddenTick, outTick, inTick}, &status);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+    using namespace levelview;
+    const double frame = 0.016666668;
+    // The cubes' places from the track's maths.
+    const V3 dOut = TrackForward(3.0), dIn = TrackForward(11.5);
+    const V3 out = TrackCentre(3.0) + dOut * 8.0 - TrackRight(dOut) * 1.5 + kUp * 1.0;
+    const V3 in = TrackCentre(11.5) - dIn * 2.0 + TrackRight(dIn) * 1.5 + kUp * 1.0;
+    auto clamp01 = [](double v) { return std::min(std::max(v, 0.0), 1.0); };
+    auto ease = [&](double v) { return (std::sin(clamp01(v) * 3.14159 - 1.570795) + 1.0) * 0.5; };
+
+    int lines = 0, held = 0, easing = 0, rising = 0, progressed = 0;
+    int previousFirst = -1, previousSecond = -1;
+    std::map<int, double> lateralAt;
+    // The frame's three lines, gathered by its level time.
+    struct Frame
+    {
+        double t = 0, lat = 0, h = 0, b[3] = {}, s[3] = {}, n[3] = {}, progress = 0, o[6] = {};
+        int first = 0, firstShown = 0, second = 0, secondShown = 0, parts = 0;
+        std::string line;
+    };
+    std::vector<Frame> frames;
+    for (const std::string& text : zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix))
+    {
+        Frame f;
+        double at = 0;
+        if (std::sscanf(text.c_str(), "placed level=%lf first=%d,%d second=%d,%d lateral=%lf height=%lf body=%lf,%lf,%lf progress=%lf", &f.t, &f.first,
+                        &f.firstShown, &f.second, &f.secondShown, &f.lat, &f.h, &f.b[0], &f.b[1], &f.b[2], &f.progress) == 11)
+        {
+            f.parts = 1, f.line = text;
+            frames.push_back(f);
+        }
+        else if (!frames.empty() &&
+                 std::sscanf(text.c_str(), "placed pose level=%lf scale=%lf,%lf,%lf inner=%lf,%lf,%lf", &at, &frames.back().s[0], &frames.back().s[1],
+                             &frames.back().s[2], &frames.back().n[0], &frames.back().n[1], &frames.back().n[2]) == 7 &&
+                 at == frames.back().t)
+            frames.back().parts += 1, frames.back().line += "\n" + text;
+        else if (!frames.empty() &&
+                 std::sscanf(text.c_str(), "placed objects level=%lf first=%lf,%lf,%lf second=%lf,%lf,%lf", &at, &frames.back().o[0], &frames.back().o[1],
+                             &frames.back().o[2], &frames.back().o[3], &frames.back().o[4], &frames.back().o[5]) == 7 &&
+                 at == frames.back().t)
+            frames.back().parts += 1, frames.back().line += "\n" + text;
+    }
+    for (const Frame& f : frames)
+    {
+        const double t = f.t, lat = f.lat, h = f.h, progress = f.progress;
+        const double *b = f.b, *s = f.s, *n = f.n, *o = f.o;
+        const int first = f.first, firstShown = f.firstShown, second = f.second, secondShown = f.secondShown;
+        const std::string& line = f.line;
+        ASSERT_EQ(f.parts, 3) << line;
+        ++lines;
+        lateralAt[static_cast<int>(std::lround(t * 30.0))] = lat;
+        EXPECT_NEAR(o[3], out.x, 2e-3) << line;
+        EXPECT_NEAR(o[4], out.y, 2e-3) << line;
+        EXPECT_NEAR(o[5], out.z, 2e-3) << line;
+        if (first != -1 && t >= 9.0)
+        {
+            EXPECT_NEAR(o[0], in.x, 2e-3) << line;
+            EXPECT_NEAR(o[1], in.y, 2e-3) << line;
+            EXPECT_NEAR(o[2], in.z, 2e-3) << line;
+        }
+        const double k4 = 4.0, k5 = 4.0 + 114.0 * frame, k6 = 4.0 + 135.0 * frame, k7 = 4.0 + 154.0 * frame;
+        if (t < 7.0)
+        {
+            // Out of the first cube.
+            const double u = t - k4 - 0.5;
+            EXPECT_EQ(secondShown, t < k7 ? 1 : 0) << line;
+            if (second == 4)
+            {
+                EXPECT_LT(u, 0.0) << line;
+                EXPECT_EQ(b[0], 0.0) << line;
+                EXPECT_EQ(b[1], 0.0) << line;
+                EXPECT_EQ(b[2], 0.0) << line;
+                ++held;
+            }
+            else if ((second == 5 && previousSecond == 5) || second == 6)
+            {
+                EXPECT_GE(second == 5 ? u : t, second == 5 ? 0.0 : k5) << line;
+                const double x = clamp01(1.0 - u), squash = 0.5 * clamp01(1.0 - u), e = ease(2.0 * u);
+                EXPECT_NEAR(b[0], (1.5 * x - lat) * e, 1e-4) << line;
+                EXPECT_NEAR(b[1], (1.0 * x - h) * e, 1e-4) << line;
+                EXPECT_NEAR(b[2], clamp01(1.0 - u) * e, 1e-4) << line;
+                EXPECT_NEAR(s[0], 1.0 - 0.3 * squash, 1e-4) << line;
+                EXPECT_NEAR(s[2], 1.0 + squash, 1e-4) << line;
+                if (second == 5)
+                {
+                    EXPECT_NEAR(progress, 1.0 - std::min(2.0 * u / (k5 - k4 - 0.5), 1.0), 1e-4) << line;
+                }
+                ++easing;
+            }
+            else if (second == 7 || second == 8)
+            {
+                EXPECT_GE(t, k6) << line;
+                EXPECT_EQ(b[0], 0.0) << line;
+                EXPECT_EQ(b[2], 0.0) << line;
+            }
+            EXPECT_EQ(n[1], 0.0) << "the second sequence leaves the rig alone: " << line;
+        }
+        else
+        {
+            // Into the second cube.
+            const double k0 = 9.0, k1 = 9.0 + 18.0 * frame, k2 = 9.0 + 40.0 * frame, k3 = 9.0 + 90.0 * frame;
+            const double u = t - k0;
+            ASSERT_EQ(second, 8) << line;
+            EXPECT_GE(t, k0) << line;
+            EXPECT_EQ(firstShown, t < k3 ? 1 : 0) << line;
+            if (first == 1)
+            {
+                EXPECT_LT(t, k1) << line;
+                EXPECT_EQ(b[1], 0.0) << line;
+            }
+            else if (first == 2 || first == 3)
+            {
+                EXPECT_GE(t, k1) << line;
+                const double e = clamp01(2.0 * u);
+                EXPECT_NEAR(b[0], 1.5 * e, 1e-4) << line;
+                EXPECT_NEAR(b[1], 1.0 * e, 1e-4) << line;
+                EXPECT_NEAR(b[2], e, 1e-4) << line;
+                EXPECT_NEAR(n[1], -1.0 * e, 1e-4) << "the rig at track height: " << line;
+                ++rising;
+                if (first == 3 && previousFirst == 3)
+                {
+                    EXPECT_NEAR(progress, (t - k2) / (k3 - k2), 1e-4) << line;
+                    ++progressed;
+                }
+            }
+            else if (first == 8)
+            {
+                EXPECT_GE(t, k3) << line;
+                EXPECT_EQ(b[1], 0.0) << line;
+                EXPECT_EQ(n[1], 0.0) << line;
+            }
+        }
+        previousFirst = first, previousSecond = second;
+    }
+    // 0.5 s held, over a second easing out, some 1.2 s rising at 30 frames
+    // a second.
+    EXPECT_GE(held, 12) << log;
+    EXPECT_GE(easing, 40) << log;
+    EXPECT_GE(rising, 30) << log;
+    EXPECT_GE(progressed, 20) << log;
+    EXPECT_GE(lines, 100) << log;
+
+    // The cubes' orange (1, 0.5, 0), lit.
+    std::string box;
+    auto count = [&](int tick, const V3* cube, V3 forward, int* inside, int* outside) {
+        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(std::to_string(tick) + ".png"));
+        ASSERT_TRUE(png.read) << tick;
+        const double level = LevelTimeAtTick(tick);
+        const auto near = lateralAt.lower_bound(static_cast<int>(std::lround(level * 30.0)) - 1);
+        const Camera camera = CameraAt(level, near != lateralAt.end() ? near->second : 0.0);
+        double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+        if (cube != nullptr)
+        {
+            const V3 right = TrackRight(forward);
+            for (int corner = 0; corner < 8; ++corner)
+            {
+                const V3 p = *cube + right * (corner & 1 ? 0.5 : -0.5) + kUp * (corner & 2 ? 0.5 : -0.5) + forward * (corner & 4 ? 0.5 : -0.5);
+                double px = 0, py = 0;
+                ASSERT_TRUE(Project(camera, p, png.width, png.height, &px, &py)) << tick;
+                x0 = std::min(x0, px), x1 = std::max(x1, px), y0 = std::min(y0, py), y1 = std::max(y1, py);
+            }
+            ASSERT_TRUE(x0 > 0 && x1 < png.width && y0 > 0 && y1 < png.height) << tick << ": the cube is in view";
+        }
+        box = std::to_string(x0) + ".." + std::to_string(x1) + " x " + std::to_string(y0) + ".." + std::to_string(y1);
+        *inside = *outside = 0;
+        for (int y = 0; y < png.height; ++y)
+            for (int x = 0; x < png.width; ++x)
+            {
+                // The cube's orange keeps green at half its red and no
+                // blue; the bike's orange parts have more of both.
+                const uint8_t* p = png.At(x, y);
+                if (p[0] < 60 || p[2] > 6 || std::fabs(p[1] - 0.5 * p[0]) > 0.06 * p[0] + 2.0)
+                    continue;
+                // The view model follows the rider's track line only; the
+                // game camera's follow puts the cube up to some 6 pixels
+                // aside (an eighth of its width).
+                const double m = 8.0;
+                (x >= x0 - m && x <= x1 + m && y >= y0 - m && y <= y1 + m ? *inside : *outside) += 1;
+            }
+    };
+    int inside = 0, outside = 0;
+    count(hiddenTick, nullptr, dOut, &inside, &outside);
+    EXPECT_EQ(inside + outside, 0) << "nothing orange before 4 s";
+    count(outTick, &out, dOut, &inside, &outside);
+    EXPECT_GT(inside, 100) << box;
+    EXPECT_EQ(outside, 0) << box;
+    count(inTick, &in, dIn, &inside, &outside);
+    EXPECT_GT(inside, 100) << box;
+    EXPECT_EQ(outside, 0) << box;
+}
+
+// The placed objects' sequences chime (the runner's 1000 Hz chime of
+// 0.2 s) as they go: the second sequence's object showing at 4 s, the
+// body leaving it 0.5 s later and the object's exit state at 5.9 s; the
+// first's object showing at 9 s and the body rising at 9.3 s.  Each on the
+// first frame at or after its key; the game clock runs a frame ahead of
+// the level's.
+TEST(PlayerBinary, ThePlacedObjectsSequencesChimeAtTheirKeys)
+{
+    zeruz_test::TempDir dir;
+    int raw = 0;
+    const std::string wav = dir.File("out.wav");
+    const std::string log = RunBundleWithSound(dir, "DemoPlacedObject", 330, wav, &raw);
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    const std::vector<double> left = LeftSamples(dir, wav);
+    std::vector<double> starts;
+    for (const auto& run : ToneRuns(left, 48000.0, 1000.0, 0.1))
+        if (run.second > 0.1)
+            starts.push_back(run.first);
+    const double frame = 1.0 / 30.0;
+    for (double key : {4.0, 4.5, 4.0 + 114.0 / 60.0, 9.0, 9.0 + 18.0 / 60.0})
+    {
+        const bool heard = std::any_of(starts.begin(), starts.end(), [&](double s) { return s >= key + frame - 0.1 && s <= key + 2.0 * frame + 0.1; });
+        EXPECT_TRUE(heard) << key << "\n" << log;
+    }
+    // Nothing of the sequences before the first key.
+    EXPECT_FALSE(std::any_of(starts.begin(), starts.end(), [](double s) { return s < 3.8; }));
+}
+
 // The bike's two trails (cyan particles 0.3 across, emitted in world space
 // 1.2 behind the rider's centre and 0.45 either side of it, 0.57 above the
 // ground, at 60 x the track units a frame, joined by fading ribbons) lie
