@@ -86,7 +86,11 @@ void TitleDriver::Start()
         Services::GetObjectFactory()->GetSceneUtil()->LoadPrefab(rt::NewString(GameFlowController::kOverlayQuadPrefab)) != nullptr)
     {
         session->m_hScoreHudSetup = LoadHudSetup();
-        m_hFrontEnd = get_gameObject()->AddComponent<FrontEndController>();
+        // The scene's own front end carries its authored tuning (the wipes);
+        // a scene without one gets a default one.
+        m_hFrontEnd = Z::Object::FindObjectOfType<FrontEndController>();
+        if (m_hFrontEnd == nullptr)
+            m_hFrontEnd = get_gameObject()->AddComponent<FrontEndController>();
         session->AttachFrontEnd(m_hFrontEnd);
         // A scene that carries the front end's objects has it build itself
         // (it ends in state 1 on page 1, or unusable after an error line);
