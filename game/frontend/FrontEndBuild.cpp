@@ -356,6 +356,42 @@ void FrontEndController::Build()
     m_Built = true;
 }
 
+void FrontEndController::UpdateLayout()
+{
+    if (!m_Built)
+        return;
+    const int32_t width = std::max(1, Z::Screen::get_width()), height = std::max(1, Z::Screen::get_height());
+    const float tall = std::max(1.0f, static_cast<float>(height) / (static_cast<float>(width) / ScreenMetrics::kAspect));
+    if (!IsNull(m_hSceneTexture.Get()))
+        m_hSceneTexture->Release();
+    Ref<ScreenMetrics> metrics = Services::GetScreenMetrics();
+    metrics->Refresh();
+    if (m_hScreenQuad != nullptr)
+        m_hScreenQuad->m_hTransform->set_localScale(Vector3(metrics->GetAspectFactor() * 1920.0f, tall * 1080.0f, 1.0f));
+    m_hSceneTexture = rt::New<Z::RenderTexture>(width, height, 24, 0);
+    m_hSceneTexture->set_name(Str(kSceneTextureName));
+    m_hSceneTexture->set_antiAliasing(1);
+    if (!IsNull(m_hRenderCamera.Get()))
+        m_hRenderCamera->set_targetTexture(m_hSceneTexture);
+    if (m_hTransitionMaterial != nullptr)
+        m_hTransitionMaterial->set_mainTexture(m_hSceneTexture);
+    for (Z::Camera* camera : {m_hRenderCamera.Get(), m_hCamera.Get()})
+        if (!IsNull(camera))
+            camera->set_orthographicSize(540.0f * tall);
+    if (m_hDivider != nullptr)
+    {
+        m_hDivider->m_localScale.y = tall * 1080.0f;
+        m_hDivider->m_hTransform->set_localScale(m_hDivider->m_localScale);
+    }
+    if (m_hEdgeAnchors != nullptr)
+        for (int32_t i = 0; i < m_hEdgeAnchors->get_Count(); ++i)
+            if (MenuScreenAnchor* anchor = m_hEdgeAnchors->get_Item(i).Get(); !IsNull(anchor))
+                anchor->Apply();
+    // The lift from the positions Build stored, so repeated size changes
+    // do not add up.
+    ApplyScreenLift();
+}
+
 bool FrontEndController::BuildPages(Ref<Z::GameObject> menuRoot)
 {
     const bool touch = Services::GetInput() != nullptr && Services::GetInput()->IsTouchControlsActive(false);

@@ -159,6 +159,9 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     void StepOpening(float dt);
     // The texts of the pages shown keep their glyphs drawn, each frame.
     void AnimateShownTexts(float dt);
+    // A built front end follows a new screen size: its scene texture, the
+    // screen quad, the cameras, the divider, the edge anchors, the lift.
+    void UpdateLayout();
     float OpeningLogoTime;
     float OpeningLeadTime;
     // The tuning the state changes read, by inspector group.
@@ -642,7 +645,11 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     void PlaySelectionCue() {}
     void PlayLeaveCue() {}
     void EnableMenuView() {}
-    void RefreshLayout() { ++m_iLayoutRefreshes; }
+    void RefreshLayout()
+    {
+        ++m_iLayoutRefreshes;
+        UpdateLayout();
+    }
     void MarkUnlocked(int32_t) {}
     int32_t GetSelectedStart() { return -1; }
     // No notice overlay and no level items: nothing to show, hide or read.

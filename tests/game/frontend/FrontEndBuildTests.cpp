@@ -545,6 +545,39 @@ TEST_F(FrontEndBuildTest, TheSubtitleAndWheelAnchorRiseWithTheScreensLift)
     }
 }
 
+// A screen size change after the build follows the new size: a scene
+// texture of the new size behind the render camera and the screen quad,
+// the cameras' half height, the quad's and the divider's height, the lift
+// from the built positions however often the size changes.
+TEST_F(FrontEndBuildTest, ALayoutChangeFollowsTheNewScreenSizeWithoutAddingUpTheLift)
+{
+    SetScreenSize(1920, 1080);
+    fe->Build();
+    ASSERT_TRUE(fe->m_Built);
+    Ref<Z::RenderTexture> first = fe->m_hSceneTexture;
+    SetScreenSize(2048, 1536);
+    for (int32_t round = 0; round < 2; ++round)
+    {
+        fe->RefreshLayout();
+        Ref<Z::RenderTexture> texture = fe->m_hSceneTexture;
+        EXPECT_NE(texture.Get(), first.Get());
+        EXPECT_EQ(texture->get_width(), 2048);
+        EXPECT_EQ(texture->get_height(), 1536);
+        EXPECT_EQ(fe->m_hRenderCamera->get_targetTexture(), texture);
+        // 1536 / (2048 / 16 x 9) = 4 / 3 of the 16:9 height.
+        EXPECT_FLOAT_EQ(fe->m_hRenderCamera->get_orthographicSize(), 720.0f);
+        EXPECT_FLOAT_EQ(fe->m_hCamera->get_orthographicSize(), 720.0f);
+        EXPECT_FLOAT_EQ(fe->m_hScreenQuad->m_hTransform->get_localScale().y, 1440.0f);
+        EXPECT_FLOAT_EQ(fe->m_hDivider->m_hTransform->get_localScale().y, 1440.0f);
+        EXPECT_FLOAT_EQ(fe->m_hWheelAnchor->m_hTransform->get_localPosition().y, 160.0f) << "round " << round;
+        EXPECT_FLOAT_EQ(fe->m_hSubtitleNode->m_hTransform->get_localPosition().y, 60.0f) << "round " << round;
+    }
+    SetScreenSize(1920, 1080);
+    fe->RefreshLayout();
+    EXPECT_FLOAT_EQ(fe->m_hCamera->get_orthographicSize(), 540.0f);
+    EXPECT_FLOAT_EQ(fe->m_hWheelAnchor->m_hTransform->get_localPosition().y, 0.0f);
+}
+
 // Any one required object missing stops the build with its name in the
 // error line, and nothing crashes.
 TEST_F(FrontEndBuildTest, AMissingRequiredObjectStopsTheBuildNamingIt)
