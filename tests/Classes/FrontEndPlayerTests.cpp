@@ -216,7 +216,8 @@ bool AnyWhite(const zeruz_test::Png& png, int x0, int y0, int x1, int y1)
 // A on the carousel's first page starts its level, whose timed actions the
 // later presses are judged on.  The frames: 480 the title (the opening
 // ended at about 7.3 s), 572 the wipe half way (the press of 8.5 s is read
-// in frame 512), 660 the first page, 1200 the level.  In 1920 x 1080
+// in frame 512), 660 the first page, 1200 the level, 2150 the first page
+// again after the level (ended at about 32.4 s).  In 1920 x 1080
 // reference units on 480 x 270 pixels, 4 units a pixel about (240, 135):
 // the logo (480 units square about (0, 200)) covers pixels 180..300 x
 // 25..145, its top face white, its left face white at alpha 125/255; the
@@ -241,6 +242,7 @@ TEST(PlayerBinary, TheFrontEndRoadGoesFromTheTitleThroughTheWipeToTheFirstPageAn
                                 " --device " + zeruz_test::Quote(device) + " --frames 3600 --events " + zeruz_test::Quote(events) + " --screenshot-at 480:" +
                                 zeruz_test::Quote(dir.File("title.png")) + " --screenshot-at 572:" + zeruz_test::Quote(dir.File("wipe.png")) +
                                 " --screenshot-at 660:" + zeruz_test::Quote(dir.File("page.png")) + " --screenshot-at 1200:" + zeruz_test::Quote(dir.File("level.png")) +
+                                " --screenshot-at 2150:" + zeruz_test::Quote(dir.File("back.png")) +
                                 " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
     const int raw = std::system(command.c_str());
     const std::string log = zeruz_test::ReadFile(out);
@@ -332,5 +334,13 @@ TEST(PlayerBinary, TheFrontEndRoadGoesFromTheTitleThroughTheWipeToTheFirstPageAn
     EXPECT_TRUE(AnyWhite(level, 0, 0, 60, 30)) << "the HUD's counter";
     const uint8_t* p = level.At(60, 130);
     EXPECT_FALSE(std::abs(p[0] - blue.r) <= 2 && std::abs(p[1] - blue.g) <= 2 && std::abs(p[2] - blue.b) <= 2) << "the menu's clear colour";
+
+    // Back from the level (frame 2150, about 35.8 s): the first page again
+    // on black, the title's own cameras still off, its best-score row
+    // (above the thresholds, about y 240) showing the new best.
+    const zeruz_test::Png back = zeruz_test::ReadPng(dir.File("back.png"));
+    ASSERT_TRUE(back.read) << log;
+    expectAt(back, "back", {{50, 240, green, 2}, {60, 130, black, 1}, {236, 55, black, 1}, {460, 250, black, 1}});
+    EXPECT_TRUE(AnyWhite(back, 315, 66, 375, 84)) << "the best-score row";
 }
 }  // namespace
