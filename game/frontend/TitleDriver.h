@@ -60,6 +60,9 @@ struct TitleDriver : ZeruzEngine::MonoBehaviour
     // The front end it attached; a tap launches only while it shows the
     // carousel (state 1), which it stands in on page 1.
     rt::Ref<FrontEndController> m_hFrontEnd;
+    // Which of the title's cameras were on when the level took the screen
+    // (bit i for camera i): only those come back.
+    uint32_t m_CamerasOn;
 
     // What the score HUD is built from: the bundle's font by its resource
     // name, the HUD's digit prefab, and the layout, styles and texts of the
