@@ -86,4 +86,16 @@ void DemoHitSpark::LateUpdate()
 }
 }  // namespace Game
 
+void Game::DemoHitSpark::rt_Describe(rt::ClassBuilder<DemoHitSpark>& b)
+{
+    b.Field("runner", &DemoHitSpark::runner)
+        .Field("m_hPoolName", &DemoHitSpark::m_hPoolName)
+        .Field("m_fLift", &DemoHitSpark::m_fLift)
+        .Field("m_fLife", &DemoHitSpark::m_fLife)
+        .Field("m_iPadsHit", &DemoHitSpark::m_iPadsHit, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hSpark", &DemoHitSpark::m_hSpark, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_fAge", &DemoHitSpark::m_fAge, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Method<&DemoHitSpark::LateUpdate>("LateUpdate");
+}
+
 ZERUZ_REGISTER(Game::DemoHitSpark)

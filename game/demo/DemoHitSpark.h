@@ -28,16 +28,6 @@ struct DemoHitSpark : ZeruzEngine::MonoBehaviour
     rt::Ref<ZeruzEngine::GameObject> m_hSpark;
     float m_fAge;
     void LateUpdate();
-    ZERUZ_CLASS(DemoHitSpark, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "DemoHitSpark")
-    {
-        b.Field("runner", &DemoHitSpark::runner)
-            .Field("m_hPoolName", &DemoHitSpark::m_hPoolName)
-            .Field("m_fLift", &DemoHitSpark::m_fLift)
-            .Field("m_fLife", &DemoHitSpark::m_fLife)
-            .Field("m_iPadsHit", &DemoHitSpark::m_iPadsHit, rt::kFieldPrivate | rt::kFieldNotSerialized)
-            .Field("m_hSpark", &DemoHitSpark::m_hSpark, rt::kFieldPrivate | rt::kFieldNotSerialized)
-            .Field("m_fAge", &DemoHitSpark::m_fAge, rt::kFieldPrivate | rt::kFieldNotSerialized)
-            .Method<&DemoHitSpark::LateUpdate>("LateUpdate");
-    }
+    ZERUZ_CLASS(DemoHitSpark, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "DemoHitSpark");
 };
 }  // namespace Game

@@ -63,5 +63,14 @@ void DemoWavePresets::LateUpdate()
 }
 }  // namespace Game
 
+void Game::DemoWavePresets::rt_Describe(rt::ClassBuilder<DemoWavePresets>& b)
+{
+    b.Field("m_hPresets", &DemoWavePresets::m_hPresets)
+        .Field("m_hLibrary", &DemoWavePresets::m_hLibrary, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Method<&DemoWavePresets::Awake>("Awake")
+        .Method<&DemoWavePresets::OnDestroy>("OnDestroy")
+        .Method<&DemoWavePresets::LateUpdate>("LateUpdate");
+}
+
 ZERUZ_REGISTER(Game::DemoWavePreset)
 ZERUZ_REGISTER(Game::DemoWavePresets)

@@ -50,13 +50,6 @@ struct DemoWavePresets : ZeruzEngine::MonoBehaviour
     void Awake();
     void OnDestroy();
     void LateUpdate();
-    ZERUZ_CLASS(DemoWavePresets, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "DemoWavePresets")
-    {
-        b.Field("m_hPresets", &DemoWavePresets::m_hPresets)
-            .Field("m_hLibrary", &DemoWavePresets::m_hLibrary, rt::kFieldPrivate | rt::kFieldNotSerialized)
-            .Method<&DemoWavePresets::Awake>("Awake")
-            .Method<&DemoWavePresets::OnDestroy>("OnDestroy")
-            .Method<&DemoWavePresets::LateUpdate>("LateUpdate");
-    }
+    ZERUZ_CLASS(DemoWavePresets, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "DemoWavePresets");
 };
 }  // namespace Game
