@@ -1,8 +1,10 @@
 // A script of the demo's level effects variant: the level's screen-wave
 // presets.  On waking it makes the session's class-wide wave library from
 // its entries (each curve a straight line from its first value at 0 to its
-// second at the preset's duration), and each frame a wave is drawn it logs
-// the two arrays the session sent to the game view's shader.
+// second at the preset's duration).  Each frame it logs the entries of the
+// two arrays the session sent to the game view's shader for the waves
+// drawn, and the timed-action prompt that is current, which a cue may
+// follow.
 #pragma once
 #include <cstdint>
 

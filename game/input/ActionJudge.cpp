@@ -18,6 +18,7 @@
 #include "game/services/ObjectFactory.h"
 #include "game/services/GameTunables.h"
 #include "game/services/Pools.h"
+#include "game/services/ScreenMetrics.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Logging/Debug.h"
@@ -155,11 +156,20 @@ void ActionJudgeHost::ShowScreenCue(int32_t index, ActionJudge* judge, Vector2 p
     GameFlowController* flow = dynamic_cast<GameFlowController*>(Services::GetSession(false).Get());
     if (flow == nullptr)
         return;
-    ScreenEffectHandle h = flow->StartScreenEffectAtPosition(index, nullptr, point.x, point.y);
+    const Vector2 at = PromptPointToViewport(point);
+    ScreenEffectHandle h = flow->StartScreenEffectAtPosition(index, nullptr, at.x, at.y);
     if (!h.IsValid())
         return;
     g_pCueJudge = judge;
     (*h.m_hTable)[h.m_iSlot]->onUpdate = &FollowCurrentPrompt;
+}
+
+Vector2 ActionJudgeHost::PromptPointToViewport(Vector2 point)
+{
+    ScreenMetrics* m = Services::m_hScreenMetrics.Get();
+    if (m == nullptr || m->GetScreenWidth() <= 0 || m->GetScreenHeight() <= 0)
+        return point;
+    return m->OffsetToViewport(point.x, point.y);
 }
 
 bool ActionJudgeHost::IsHudRotated() { return Services::HasSession() && Services::GetSession(false)->IsHudRotated(); }
@@ -1006,7 +1016,7 @@ void ActionJudge::FillCueVisual(ScreenCueVisual& cue)
         return;
     Ref<ActionPrompt> p = Current();
     cue.elapsed = JudgeClamp01(2.0f * p->GetProgress(false)) * cue.GetDuration();
-    cue.screenPosition = p->GetScreenPoint();
+    cue.screenPosition = Host()->PromptPointToViewport(p->GetScreenPoint());
     ActionJudgeHost* host = Host();
     if (host->GetFlowPhase() == 3)
         cue.scaleBX = cue.scaleAW = JudgeClamp01((host->GetFlowPhaseProgress() - 0.8f) / 0.1f);

@@ -33,6 +33,126 @@ double Bilinear(const zeruz_test::Png& png, double x, double y, int channel)
     const auto at = [&](int i, int j) { return static_cast<double>(png.At(i, j)[channel]); };
     return (at(x0, y0) * (1 - fx) + at(x0 + 1, y0) * fx) * (1 - fy) + (at(x0, y0 + 1) * (1 - fx) + at(x0 + 1, y0 + 1) * fx) * fy;
 }
+
+// One wave entry as the game view reads it: A = (centre x, centre y x
+// aspect, radius, strength), B = (strength scale, 1 / half-width, 1, 1).
+struct WaveEntry
+{
+    double a[4], b[4];
+};
+
+// How a frame with one wave compares with the same frame without it: a
+// pixel at distance r (in widths, heights scaled by the aspect) from the
+// centre reads the image pushed outward by strength x scale x
+// max(0, 1 - |r - radius| / half-width) of the width, under its own
+// overlay.  Off the band (by a pixel) the frames must agree; on it, where
+// the push changes what a pixel shows, it must show the plain frame's
+// image (its overlay taken off) at the pushed point.
+struct RingCheck
+{
+    long outside = 0, outsideOff = 0, moved = 0, follows = 0, still = 0;
+};
+
+RingCheck CompareRing(const zeruz_test::Png& wave, const zeruz_test::Png& plain, const WaveEntry& e)
+{
+    RingCheck k;
+    const double W = wave.width, H = wave.height, aspect = H / W, half = 1.0 / e.b[1];
+    for (int y = 0; y < wave.height; ++y)
+        for (int x = 0; x < wave.width; ++x)
+        {
+            const double u = (x + 0.5) / W, v = 1.0 - (y + 0.5) / H;
+            const double dx = u - e.a[0], dy = v * aspect - e.a[1], r = std::sqrt(dx * dx + dy * dy);
+            const double ring = std::max(0.0, 1.0 - std::fabs(r - e.a[2]) * e.b[1]);
+            const uint8_t* w = wave.At(x, y);
+            const uint8_t* p = plain.At(x, y);
+            if (ring == 0.0)
+            {
+                if (std::fabs(r - e.a[2]) < half + 2.0 / W)
+                    continue;
+                ++k.outside;
+                if (std::abs(w[0] - p[0]) > 1 || std::abs(w[1] - p[1]) > 1 || std::abs(w[2] - p[2]) > 1)
+                    ++k.outsideOff;
+                continue;
+            }
+            if (ring < 0.3)
+                continue;
+            // The pushed point, back in pixels (y down).
+            const double s = e.a[3] * e.b[0] * ring / std::max(r, 1e-5);
+            const double qx = (u + dx * s) * W - 0.5, qy = (1.0 - (v + dy * s / aspect)) * H - 0.5;
+            const double keepsP = levelview::OverlayKeeps(x, y, wave.width, wave.height);
+            const double keepsQ = levelview::OverlayKeeps(qx, qy, wave.width, wave.height);
+            bool moved = false, follows = true, still = true;
+            for (int c = 0; c < 3; ++c)
+            {
+                const double expected = Bilinear(plain, qx, qy, c) / keepsQ * keepsP;
+                moved = moved || std::fabs(expected - p[c]) > 24.0;
+                follows = follows && std::fabs(w[c] - expected) <= 8.0;
+                still = still && std::abs(w[c] - p[c]) <= 8;
+            }
+            if (!moved)
+                continue;
+            ++k.moved;
+            k.follows += follows ? 1 : 0;
+            k.still += still ? 1 : 0;
+        }
+    return k;
+}
+
+void ExpectRingFollowed(const RingCheck& k)
+{
+    ASSERT_GT(k.outside, 100000);
+    EXPECT_LE(k.outsideOff, k.outside / 1000) << "off the band the view is the plain level's";
+    ASSERT_GT(k.moved, 2000) << "band pixels the push changes";
+    EXPECT_GE(k.follows, k.moved * 85 / 100) << "band pixels following the push, of " << k.moved;
+    EXPECT_LE(k.still, k.moved * 15 / 100) << "band pixels left as they were, of " << k.moved;
+}
+
+// The two runs' frames at a tick: the bundle's and the plain level's, with
+// the bundle's log.
+struct TwoRuns
+{
+    std::string log;
+    zeruz_test::Png wave, plain;
+};
+
+TwoRuns RunBeside(const std::string& bundle, int tick, int frames)
+{
+    TwoRuns runs;
+    zeruz_test::TempDir waveDir, plainDir;
+    int status = 0;
+    runs.log = levelview::RunWithShots(waveDir, bundle, frames, {tick}, &status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << runs.log;
+    EXPECT_EQ(runs.log.find("Exception"), std::string::npos) << runs.log;
+    const std::string plainLog = levelview::RunWithShots(plainDir, "DemoLevel", tick + 4, {tick}, &status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << plainLog;
+    EXPECT_EQ(plainLog.find(Game::kWavePresetsLogPrefix), std::string::npos) << "the plain level draws no wave";
+    runs.wave = zeruz_test::ReadPng(waveDir.File(std::to_string(tick) + ".png"));
+    runs.plain = zeruz_test::ReadPng(plainDir.File(std::to_string(tick) + ".png"));
+    return runs;
+}
+
+// The drawn wave entries the bundle's wave script logged, by frame.
+struct DrawnEntry
+{
+    int frame, entry;
+    double level;
+    WaveEntry values;
+};
+
+std::vector<DrawnEntry> DrawnEntries(const std::string& log)
+{
+    std::vector<DrawnEntry> drawn;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kWavePresetsLogPrefix))
+    {
+        DrawnEntry d{};
+        double* a = d.values.a;
+        double* b = d.values.b;
+        if (std::sscanf(line.c_str(), "drawn frame=%d level=%lf entry=%d a=%lf,%lf,%lf,%lf b=%lf,%lf,%lf,%lf", &d.frame, &d.level, &d.entry, &a[0], &a[1], &a[2],
+                        &a[3], &b[0], &b[1], &b[2], &b[3]) == 11)
+            drawn.push_back(d);
+    }
+    return drawn;
+}
 }  // namespace
 
 // Preset 1 ("Ring", 1.5 s) started by the level's screen cue at 3.6 s at the
@@ -48,95 +168,100 @@ double Bilinear(const zeruz_test::Png& png, double x, double y, int channel)
 TEST(PlayerBinary, TheLevelsScreenCueRingPushesTheViewOutwardOnItsBandOnly)
 {
     const int tick = 125;
-    zeruz_test::TempDir waveDir, plainDir;
-    int status = 0;
-    const std::string log = levelview::RunWithShots(waveDir, "DemoLevelEffects", tick + 4, {tick}, &status);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
-    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
-    const std::string plainLog = levelview::RunWithShots(plainDir, "DemoLevel", tick + 4, {tick}, &status);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << plainLog;
-    EXPECT_EQ(plainLog.find(Game::kWavePresetsLogPrefix), std::string::npos) << "the plain level draws no wave";
+    const TwoRuns runs = RunBeside("DemoLevelEffects", tick, 160);
+    ASSERT_TRUE(runs.wave.read && runs.plain.read);
+    ASSERT_EQ(runs.wave.width, runs.plain.width);
+    ASSERT_EQ(runs.wave.height, runs.plain.height);
+    const double aspect = double(runs.wave.height) / runs.wave.width;
 
-    const zeruz_test::Png wave = zeruz_test::ReadPng(waveDir.File(std::to_string(tick) + ".png"));
-    const zeruz_test::Png plain = zeruz_test::ReadPng(plainDir.File(std::to_string(tick) + ".png"));
-    ASSERT_TRUE(wave.read && plain.read);
-    ASSERT_EQ(wave.width, plain.width);
-    ASSERT_EQ(wave.height, plain.height);
-    const double W = wave.width, H = wave.height, aspect = H / W;
-
-    // The arrays sent, from the cue's frame on.
-    int drawn = 0;
-    double first = 1e9;
-    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kWavePresetsLogPrefix))
+    // The arrays sent, from the cue's frame on: one wave, the same values
+    // each frame.
+    const std::vector<DrawnEntry> drawn = DrawnEntries(runs.log);
+    ASSERT_FALSE(drawn.empty()) << runs.log;
+    const WaveEntry want{{0.5, 0.5 * aspect, 0.75 * 0.2, 0.2 * 0.1}, {1.0, 1.0 / 0.05, 1.0, 1.0}};
+    for (const DrawnEntry& d : drawn)
     {
-        int frame = 0;
-        double level = 0, a[4], b[4];
-        if (std::sscanf(line.c_str(), "drawn frame=%d level=%lf a=%lf,%lf,%lf,%lf b=%lf,%lf,%lf,%lf", &frame, &level, &a[0], &a[1], &a[2], &a[3], &b[0], &b[1],
-                        &b[2], &b[3]) != 10)
-            continue;
-        SCOPED_TRACE(line);
-        ++drawn;
-        first = std::min(first, level);
-        const double wantA[4] = {0.5, 0.5 * aspect, 0.75 * 0.2, 0.2 * 0.1}, wantB[4] = {1.0, 1.0 / 0.05, 1.0, 1.0};
+        SCOPED_TRACE(testing::Message() << "frame " << d.frame);
+        EXPECT_EQ(d.entry, 0) << "the one wave";
         for (int k = 0; k < 4; ++k)
         {
-            EXPECT_NEAR(a[k], wantA[k], 1e-5);
-            EXPECT_NEAR(b[k], wantB[k], 1e-4);
+            EXPECT_NEAR(d.values.a[k], want.a[k], 1e-5);
+            EXPECT_NEAR(d.values.b[k], want.b[k], 1e-4);
         }
     }
-    ASSERT_GT(drawn, 0) << log;
-    EXPECT_GE(first, 3.6 - 1e-4);
-    EXPECT_LT(first, 3.6 + 1.0 / 30.0 + 1e-4);
-    ASSERT_GT(levelview::LevelTimeAtTick(tick), first + 0.1);
-    ASSERT_LT(levelview::LevelTimeAtTick(tick), first + 1.4) << "the shot falls inside the wave's 1.5 s";
+    EXPECT_GE(drawn.front().level, 3.6 - 1e-4);
+    EXPECT_LT(drawn.front().level, 3.6 + 1.0 / 30.0 + 1e-4);
+    EXPECT_GT(drawn.back().level - drawn.front().level, 1.5 - 2.0 / 30.0 - 1e-4) << "drawn for its 1.5 s";
+    EXPECT_LE(drawn.back().level - drawn.front().level, 1.5 + 1e-4);
+    ASSERT_GT(levelview::LevelTimeAtTick(tick), drawn.front().level + 0.1);
+    ASSERT_LT(levelview::LevelTimeAtTick(tick), drawn.front().level + 1.4) << "the shot falls inside the wave";
 
-    long outside = 0, outsideOff = 0, band = 0, bandMoved = 0, bandFollows = 0, bandStill = 0;
-    for (int y = 0; y < wave.height; ++y)
-        for (int x = 0; x < wave.width; ++x)
-        {
-            const double u = (x + 0.5) / W, v = 1.0 - (y + 0.5) / H;
-            const double dx = u - 0.5, dy = (v - 0.5) * aspect, r = std::sqrt(dx * dx + dy * dy);
-            const double ring = std::max(0.0, 1.0 - std::fabs(r - 0.15) * 20.0);
-            const uint8_t* w = wave.At(x, y);
-            const uint8_t* p = plain.At(x, y);
-            if (ring == 0.0)
-            {
-                // Clear of the band by a pixel, so filtering cannot reach it.
-                if (std::fabs(r - 0.15) < 0.05 + 2.0 / W)
-                    continue;
-                ++outside;
-                if (std::abs(w[0] - p[0]) > 1 || std::abs(w[1] - p[1]) > 1 || std::abs(w[2] - p[2]) > 1)
-                    ++outsideOff;
-                continue;
-            }
-            if (ring < 0.3)
-                continue;
-            // The shifted point, back in pixels (y down).
-            const double s = 0.02 * ring / std::max(r, 1e-5);
-            const double qx = (u + dx * s) * W - 0.5, qy = (1.0 - (v + dy * s / aspect)) * H - 0.5;
-            const double keepsP = levelview::OverlayKeeps(x, y, wave.width, wave.height);
-            const double keepsQ = levelview::OverlayKeeps(qx, qy, wave.width, wave.height);
-            ++band;
-            // Only where the shift changes what the pixel shows.
-            bool moved = false, follows = true, still = true;
-            for (int c = 0; c < 3; ++c)
-            {
-                const double expected = Bilinear(plain, qx, qy, c) / keepsQ * keepsP;
-                moved = moved || std::fabs(expected - p[c]) > 24.0;
-                follows = follows && std::fabs(w[c] - expected) <= 8.0;
-                still = still && std::abs(w[c] - p[c]) <= 8;
-            }
-            if (!moved)
-                continue;
-            ++bandMoved;
-            bandFollows += follows ? 1 : 0;
-            bandStill += still ? 1 : 0;
-        }
-    ASSERT_GT(outside, 100000);
-    EXPECT_LE(outsideOff, outside / 1000) << "off the band the view is the plain level's";
-    ASSERT_GT(bandMoved, 2000) << "of " << band << " band pixels";
-    EXPECT_GE(bandFollows, bandMoved * 85 / 100) << "band pixels following the shift, of " << bandMoved;
-    EXPECT_LE(bandStill, bandMoved * 15 / 100) << "band pixels left as they were, of " << bandMoved;
+    ExpectRingFollowed(CompareRing(runs.wave, runs.plain, want));
+}
+
+// Screen effect 8 of the prompt cue bundle's library (bin/DemoPromptCue):
+// the action judge starts it when the level's first timed-action prompt
+// becomes current and it follows that prompt each frame: its centre the
+// prompt's point (pixels from the screen's centre) as a viewport point,
+// its time the prompt's progress doubled, so its ring's radius is
+// 0.2 x (1.25 - clamp01(2 x progress)) of the width, until that time
+// passes its 1 s.  The shot at tick 88 (the prompt shown from 2.5 s, the
+// score popup below it faded off the ring's band) is the plain level's
+// frame with the ring its frame drew; the engine's frame count, which the
+// log gives, runs two ahead of the host's ticks.
+TEST(PlayerBinary, TheCurrentPromptsScreenEffectRingClosesOnThePromptAsItCountsDown)
+{
+    const int tick = 88;
+    const TwoRuns runs = RunBeside("DemoPromptCue", tick, 110);
+    ASSERT_TRUE(runs.wave.read && runs.plain.read);
+    const double W = runs.wave.width, H = runs.wave.height, aspect = H / W;
+
+    struct Prompt
+    {
+        int frame, id, kind;
+        double x, y, progress;
+    };
+    std::vector<Prompt> prompts;
+    for (const std::string& line : zeruz_test::ScriptLines(runs.log, Game::kWavePresetsLogPrefix))
+    {
+        Prompt p{};
+        if (std::sscanf(line.c_str(), "prompt frame=%d id=%d kind=%d point=%lf,%lf progress=%lf", &p.frame, &p.id, &p.kind, &p.x, &p.y, &p.progress) == 6)
+            prompts.push_back(p);
+    }
+    ASSERT_FALSE(prompts.empty()) << runs.log;
+    // The rings drawn (the library's blank effects draw with no strength).
+    std::vector<DrawnEntry> rings;
+    for (const DrawnEntry& d : DrawnEntries(runs.log))
+        if (d.values.a[3] > 0.0)
+            rings.push_back(d);
+    ASSERT_FALSE(rings.empty()) << runs.log;
+    EXPECT_EQ(rings.front().frame, prompts.front().frame) << "started the frame the prompt became current";
+    EXPECT_EQ(prompts.front().kind, 0);
+    const DrawnEntry* shot = nullptr;
+    for (const DrawnEntry& d : rings)
+    {
+        SCOPED_TRACE(testing::Message() << "frame " << d.frame);
+        const auto p = std::find_if(prompts.begin(), prompts.end(), [&](const Prompt& q) { return q.frame == d.frame; });
+        ASSERT_NE(p, prompts.end());
+        EXPECT_EQ(p->id, prompts.front().id) << "the first prompt's";
+        EXPECT_LT(2.0 * p->progress, 1.0 + 1e-3) << "over once its time reaches its 1 s";
+        EXPECT_NEAR(d.values.a[0], p->x / W + 0.5, 1e-4);
+        EXPECT_NEAR(d.values.a[1], (p->y / H + 0.5) * aspect, 1e-4);
+        EXPECT_NEAR(d.values.a[2], 0.2 * (1.25 - std::min(1.0, 2.0 * p->progress)), 1e-4);
+        EXPECT_NEAR(d.values.a[3], 0.15 * 0.1, 1e-6);
+        EXPECT_NEAR(d.values.b[0], 1.0, 1e-6);
+        EXPECT_NEAR(d.values.b[1], 1.0 / 0.04, 1e-3);
+        if (d.frame == tick + 2)
+            shot = &d;
+    }
+    // The prompt, still current, counted past half its time the frame after.
+    const auto after = std::find_if(prompts.begin(), prompts.end(), [&](const Prompt& q) { return q.frame == rings.back().frame + 1; });
+    ASSERT_NE(after, prompts.end()) << "the run reaches the ring's end";
+    EXPECT_EQ(after->id, prompts.front().id);
+    EXPECT_GE(2.0 * after->progress, 1.0 - 0.04);
+    EXPECT_GT(rings.back().frame - rings.front().frame, 10);
+    ASSERT_NE(shot, nullptr) << "a ring in the shot's frame";
+    ExpectRingFollowed(CompareRing(runs.wave, runs.plain, shot->values));
 }
 
 // The speed pad (track z 30): on the frame the runner counts the rider's
