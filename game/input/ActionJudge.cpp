@@ -332,7 +332,12 @@ void ActionPrompt::Show(int32_t id, bool fixedPoint, bool tilt, float startDelay
     m_fTimeLeft = m_fDuration - elapsed;
     m_fStartDelay = startDelay;
     m_bFixedPoint = fixedPoint;
-    m_vScreenShare = screenPoint;
+    // The point is kept as a share of the view, which the placement scales
+    // back by the view's size then.
+    ScreenMetrics* view = Services::GetScreenMetrics().Get();
+    const float w = view != nullptr ? static_cast<float>(view->GetViewWidth()) : 0.0f;
+    const float h = view != nullptr ? static_cast<float>(view->GetViewHeight()) : 0.0f;
+    m_vScreenShare = Vector2(w > 0.0f ? screenPoint.x / w : 0.0f, h > 0.0f ? screenPoint.y / h : 0.0f);
     m_vPoint = screenPoint;
     m_bTilt = tilt;
     m_fPhase = 0.0f;

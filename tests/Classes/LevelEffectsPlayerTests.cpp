@@ -18,6 +18,7 @@
 
 #include "game/demo/DemoHitSpark.h"
 #include "game/demo/DemoLevelProbe.h"
+#include "game/demo/DemoScreenPrompt.h"
 #include "game/demo/DemoWavePresets.h"
 
 namespace
@@ -386,5 +387,101 @@ TEST(PlayerBinary, TheSpeedPadsHitTakesAPooledHitSparkShowsItAboveThePadAndGives
         }
         ASSERT_GT(candidates, 0) << "no spark line near level " << level;
         EXPECT_LT(best, 4.0) << "centroid " << sx / count << "," << sy / count << ", nearest projection " << bx << "," << by;
+    }
+}
+
+// The prompt cue bundle's screen prompt (descriptions/prompt-cue-fixture.txt):
+// at level frame 300 its starter raises the flow's button prompt with a
+// window to frame 390 at (0.5, 0) of the screen's half sizes from its
+// centre, and the action judge shows its screen-point prompt there: its
+// point 0.5 x 667 = 333.5 pixels right of the centre (and lifted by the
+// prompts' lift), its time left the window's plus the prompts' lead,
+// counting down with the level until it hides.  The shots show its cyan
+// rings round that point while it stands, and none before or after.
+TEST(PlayerBinary, TheFlowsButtonPromptShowsTheScreenPromptAtItsPointForItsWindow)
+{
+    struct Shot
+    {
+        int tick;
+        bool shows;
+    };
+    const Shot shots[] = {{149, false}, {167, true}, {185, true}, {216, false}};
+    zeruz_test::TempDir dir;
+    int status = 0;
+    std::vector<int> ticks;
+    for (const Shot& s : shots)
+        ticks.push_back(s.tick);
+    const std::string log = levelview::RunWithShots(dir, "DemoPromptCue", 220, ticks, &status);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+
+    int started = 0, from = -1, handle = -1, open = 0;
+    struct Shown
+    {
+        int frame, kind;
+        double level, x, y, left;
+    };
+    std::vector<Shown> shown;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kScreenPromptLogPrefix))
+    {
+        int frame = 0;
+        double level = 0;
+        Shown s{};
+        if (std::sscanf(line.c_str(), "started frame=%d level=%lf from=%d handle=%d open=%d", &frame, &level, &from, &handle, &open) == 5)
+        {
+            ++started;
+            EXPECT_GE(level, 5.0 - 1e-4);
+            EXPECT_LT(level, 5.0 + 1.0 / 30.0 + 1e-4);
+        }
+        else if (std::sscanf(line.c_str(), "shown frame=%d level=%lf kind=%d point=%lf,%lf left=%lf", &s.frame, &s.level, &s.kind, &s.x, &s.y, &s.left) == 6)
+            shown.push_back(s);
+    }
+    ASSERT_EQ(started, 1) << log;
+    EXPECT_NE(handle, -1);
+    EXPECT_EQ(open, 1);
+    ASSERT_GT(shown.size(), 40u) << log;
+    const int width = 1334, height = 750;
+    const double end = shown.front().level + shown.front().left;
+    // The window's 390 - from frames and the lead before them.
+    EXPECT_GT(shown.front().left, (390 - from) / 60.0);
+    for (const Shown& s : shown)
+    {
+        SCOPED_TRACE(testing::Message() << "frame " << s.frame);
+        EXPECT_EQ(s.kind, 2);
+        EXPECT_NEAR(s.x, 0.5 * width / 2.0, 1e-3);
+        EXPECT_NEAR(s.y, shown.front().y, 1e-3);
+        EXPECT_NEAR(s.level + s.left, end, 1e-3) << "its clock runs with the level's";
+    }
+    EXPECT_LE(shown.back().left, 1.0 / 30.0 + 1e-4) << "shown until its time runs out";
+
+    for (const Shot& s : shots)
+    {
+        SCOPED_TRACE(testing::Message() << "tick " << s.tick);
+        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(std::to_string(s.tick) + ".png"));
+        ASSERT_TRUE(png.read);
+        ASSERT_EQ(png.width, width);
+        ASSERT_EQ(png.height, height);
+        // The point in the picture (y down), and the bright cyan of the
+        // rings within 150 pixels of it.
+        const double px = width / 2.0 + shown.front().x, py = height / 2.0 - shown.front().y;
+        int count = 0;
+        double sx = 0, sy = 0;
+        for (int y = std::max(0, int(py) - 150); y < std::min(height, int(py) + 150); ++y)
+            for (int x = std::max(0, int(px) - 150); x < std::min(width, int(px) + 150); ++x)
+            {
+                const uint8_t* p = png.At(x, y);
+                if (p[0] <= 60 && p[1] >= 200 && p[2] >= 200)
+                    ++count, sx += x, sy += y;
+            }
+        if (!s.shows)
+        {
+            EXPECT_EQ(count, 0);
+            continue;
+        }
+        ASSERT_GE(count, 500);
+        // The rings are round the point; the open one's gap pulls the
+        // centre a few pixels aside.
+        EXPECT_NEAR(sx / count, px, 10.0);
+        EXPECT_NEAR(sy / count, py, 10.0);
     }
 }
