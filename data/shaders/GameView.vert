@@ -20,6 +20,9 @@ layout(std140, binding = 2) uniform ZeruzPerMaterial
     vec4 _DisplaceA;
     vec4 _DisplaceB;
     vec4 _DisplaceC;
+    vec4 _ScreenWaveParamsA[4];
+    vec4 _ScreenWaveParamsB[4];
+    float _ScreenWaveAspect;
 };
 void main()
 {

@@ -98,9 +98,9 @@ float GameFlowController::GetPulseProgress()
 void GameFlowController::Tick(float dt)
 {
     // Before the set-up there is nothing of the flow's to drive but the
-    // base tick's camera shakes and the level's timed actions, whose
-    // judge steps with the level (with its prompts) once a level asked
-    // for it.
+    // base tick's camera shakes, the level's timed actions, whose judge
+    // steps with the level (with its prompts) once a level asked for it,
+    // and the screen waves the level's cues start during its run.
     if (m_hEdgeBars == nullptr || m_hEffects2D == nullptr)
     {
         GameSessionState::Tick(dt);
@@ -109,6 +109,8 @@ void GameFlowController::Tick(float dt)
             m_hActionJudge->Update(dt);
             m_hActionJudge->UpdatePrompts(dt);
         }
+        if (m_hRunner != nullptr)
+            UpdateScreenWaves();
         return;
     }
     TickPlay(dt);

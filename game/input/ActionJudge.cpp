@@ -18,6 +18,7 @@
 #include "game/services/ObjectFactory.h"
 #include "game/services/GameTunables.h"
 #include "game/services/Pools.h"
+#include "game/services/ScreenMetrics.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Logging/Debug.h"
@@ -155,11 +156,20 @@ void ActionJudgeHost::ShowScreenCue(int32_t index, ActionJudge* judge, Vector2 p
     GameFlowController* flow = dynamic_cast<GameFlowController*>(Services::GetSession(false).Get());
     if (flow == nullptr)
         return;
-    ScreenEffectHandle h = flow->StartScreenEffectAtPosition(index, nullptr, point.x, point.y);
+    const Vector2 at = PromptPointToViewport(point);
+    ScreenEffectHandle h = flow->StartScreenEffectAtPosition(index, nullptr, at.x, at.y);
     if (!h.IsValid())
         return;
     g_pCueJudge = judge;
     (*h.m_hTable)[h.m_iSlot]->onUpdate = &FollowCurrentPrompt;
+}
+
+Vector2 ActionJudgeHost::PromptPointToViewport(Vector2 point)
+{
+    ScreenMetrics* m = Services::m_hScreenMetrics.Get();
+    if (m == nullptr || m->GetScreenWidth() <= 0 || m->GetScreenHeight() <= 0)
+        return point;
+    return m->OffsetToViewport(point.x, point.y);
 }
 
 bool ActionJudgeHost::IsHudRotated() { return Services::HasSession() && Services::GetSession(false)->IsHudRotated(); }
@@ -322,7 +332,12 @@ void ActionPrompt::Show(int32_t id, bool fixedPoint, bool tilt, float startDelay
     m_fTimeLeft = m_fDuration - elapsed;
     m_fStartDelay = startDelay;
     m_bFixedPoint = fixedPoint;
-    m_vScreenShare = screenPoint;
+    // The point is kept as a share of the view, which the placement scales
+    // back by the view's size then.
+    ScreenMetrics* view = Services::GetScreenMetrics().Get();
+    const float w = view != nullptr ? static_cast<float>(view->GetViewWidth()) : 0.0f;
+    const float h = view != nullptr ? static_cast<float>(view->GetViewHeight()) : 0.0f;
+    m_vScreenShare = Vector2(w > 0.0f ? screenPoint.x / w : 0.0f, h > 0.0f ? screenPoint.y / h : 0.0f);
     m_vPoint = screenPoint;
     m_bTilt = tilt;
     m_fPhase = 0.0f;
@@ -1006,7 +1021,7 @@ void ActionJudge::FillCueVisual(ScreenCueVisual& cue)
         return;
     Ref<ActionPrompt> p = Current();
     cue.elapsed = JudgeClamp01(2.0f * p->GetProgress(false)) * cue.GetDuration();
-    cue.screenPosition = p->GetScreenPoint();
+    cue.screenPosition = Host()->PromptPointToViewport(p->GetScreenPoint());
     ActionJudgeHost* host = Host();
     if (host->GetFlowPhase() == 3)
         cue.scaleBX = cue.scaleAW = JudgeClamp01((host->GetFlowPhaseProgress() - 0.8f) / 0.1f);

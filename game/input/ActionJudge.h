@@ -67,6 +67,9 @@ struct ActionJudgeHost
     // Opens the screen cue that follows the current prompt; the cue asks
     // the judge for its looks each frame (ActionJudge::FillCueVisual).
     virtual void ShowScreenCue(int32_t index, ActionJudge* judge, ZeruzEngine::Vector2 point);
+    // A prompt's screen point (pixels from the screen's centre) as the
+    // viewport point screen cues sit at; unchanged without a screen.
+    virtual ZeruzEngine::Vector2 PromptPointToViewport(ZeruzEngine::Vector2 point);
     virtual bool IsHudRotated();
     virtual bool IsPresentationModeA() { return false; }
     virtual bool IsPresentationModeB() { return false; }

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "game/input/ActionJudge.h"
+#include "game/services/ScreenMetrics.h"
+#include "game/services/Services.h"
 #include "tests/game/input/ActionTestHost.h"
 
 namespace
@@ -54,6 +56,30 @@ TEST_F(PromptFixture, ElevenPromptsInKindOrderAndIdsFromACounter)
     EXPECT_EQ(judge->ShowScreenPrompt(0, 78, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f), 78);
     EXPECT_FALSE(judge->IsPromptShown(77));
     EXPECT_FALSE(judge->IsPromptShown(78));
+}
+
+// The screen prompt's point comes in pixels from the centre and is kept as
+// a share of the view, which its placement multiplies back: a point a
+// quarter of the view right and a tenth down stays there on any view.
+TEST_F(PromptFixture, TheScreenPromptKeepsItsPointAsAShareOfTheView)
+{
+    Ref<Game::ScreenMetrics> m = Game::Services::GetScreenMetrics();
+    const int32_t width = m->GetViewWidth(), height = m->GetViewHeight();
+    m->SetViewWidth(1334);
+    m->SetViewHeight(750);
+    const int32_t id = judge->ShowScreenPrompt(2, -1, 333.5f, -75.0f, 0.0f, 0.0f, 1.5f);
+    EXPECT_TRUE(judge->IsPromptShown(id));
+    EXPECT_FLOAT_EQ(Prompt(0)->m_vScreenShare.x, 0.25f);
+    EXPECT_FLOAT_EQ(Prompt(0)->m_vScreenShare.y, -0.1f);
+    // Without a view it stays at the centre rather than at an endless share.
+    Prompt(0)->Hide(0.0f);
+    m->SetViewWidth(0);
+    m->SetViewHeight(0);
+    judge->ShowScreenPrompt(2, -1, 333.5f, -75.0f, 0.0f, 0.0f, 1.5f);
+    EXPECT_EQ(Prompt(0)->m_vScreenShare.x, 0.0f);
+    EXPECT_EQ(Prompt(0)->m_vScreenShare.y, 0.0f);
+    m->SetViewWidth(width);
+    m->SetViewHeight(height);
 }
 
 TEST_F(PromptFixture, ASixthButtonRequestReturnsAnIdAndShowsNothing)

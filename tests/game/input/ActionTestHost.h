@@ -82,6 +82,8 @@ struct TestHost : Game::ActionJudgeHost
     {
         cues.push_back({index, judge != nullptr ? 1 : 0, 0});
     }
+    // Pixels from the centre of a 200 x 100 screen.
+    ZeruzEngine::Vector2 PromptPointToViewport(ZeruzEngine::Vector2 p) override { return ZeruzEngine::Vector2(p.x / 200.0f + 0.5f, p.y / 100.0f + 0.5f); }
     bool IsHudRotated() override { return hudRotated; }
     bool IsPresentationModeA() override { return modeA; }
     bool IsPresentationModeB() override { return modeB; }

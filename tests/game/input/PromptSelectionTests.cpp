@@ -150,6 +150,10 @@ TEST_F(SelectionFixture, TheCueFollowsTheSelectionAndFadesInLateInFlowPhase3)
     host.phase = 2;
     judge->FillCueVisual(*cue);
     EXPECT_FLOAT_EQ(cue->elapsed, std::min(1.0f, 2.0f * progress) * 2.0f);
+    // At the prompt's point, as a viewport point.
+    const ZeruzEngine::Vector2 point = Prompt(1)->GetScreenPoint();
+    EXPECT_FLOAT_EQ(cue->screenPosition.x, point.x / 200.0f + 0.5f);
+    EXPECT_FLOAT_EQ(cue->screenPosition.y, point.y / 100.0f + 0.5f);
     EXPECT_EQ(cue->scaleBX, 0.25f);
     EXPECT_EQ(cue->scaleAW, 0.25f);
 

@@ -1,0 +1,33 @@
+// A script of the demo's prompt cue variant: at a level frame it raises
+// the flow's button prompt (the screen-point prompt of the action judge)
+// with a prompt description made from its fields, and logs the start and,
+// each frame the prompt shows, its screen point and time left, so a run
+// shows where and how long the screen prompt stands.
+#pragma once
+#include <cstdint>
+
+#include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
+
+namespace Game
+{
+struct LevelRunner;
+
+// Every line it logs starts with this.
+inline constexpr const char kScreenPromptLogPrefix[] = "[ScreenPrompt] ";
+
+struct DemoScreenPrompt : ZeruzEngine::MonoBehaviour
+{
+    rt::Ref<LevelRunner> runner;
+    // The level frame it starts at and the frame the window ends at (60 a
+    // second); the point relative to the screen's centre, in half sizes.
+    int32_t m_iStartFrame;
+    int32_t m_iWindowFrame;
+    float m_fRelativeX;
+    float m_fRelativeY;
+    // The judge's prompt id once started (-1 before).
+    int32_t m_iHandle;
+    void Ctor() { m_iHandle = -1; }
+    void LateUpdate();
+    ZERUZ_CLASS(DemoScreenPrompt, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "DemoScreenPrompt");
+};
+}  // namespace Game

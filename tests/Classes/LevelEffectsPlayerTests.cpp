@@ -1,0 +1,487 @@
+// The level effects bundle (DemoLevelEffects: the song level with a hit
+// spark taker and a screen-wave preset, descriptions/level-effects-*.txt)
+// run by the real player beside the plain song level (DemoLevel), which
+// draws the same frames without the wave and the spark.
+#include "tests/Classes/LevelCameraView.h"
+#include "tests/Classes/PlayerTestSupport.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "game/demo/DemoHitSpark.h"
+#include "game/demo/DemoLevelProbe.h"
+#include "game/demo/DemoScreenPrompt.h"
+#include "game/demo/DemoWavePresets.h"
+
+namespace
+{
+// A channel of the PNG at a fractional pixel position, read as a linear
+// texture filter reads texel centres, clamped at the edges.
+double Bilinear(const zeruz_test::Png& png, double x, double y, int channel)
+{
+    x = std::min(std::max(x, 0.0), png.width - 1.0);
+    y = std::min(std::max(y, 0.0), png.height - 1.0);
+    const int x0 = std::min(static_cast<int>(std::floor(x)), png.width - 2), y0 = std::min(static_cast<int>(std::floor(y)), png.height - 2);
+    const double fx = x - x0, fy = y - y0;
+    const auto at = [&](int i, int j) { return static_cast<double>(png.At(i, j)[channel]); };
+    return (at(x0, y0) * (1 - fx) + at(x0 + 1, y0) * fx) * (1 - fy) + (at(x0, y0 + 1) * (1 - fx) + at(x0 + 1, y0 + 1) * fx) * fy;
+}
+
+// One wave entry as the game view reads it: A = (centre x, centre y x
+// aspect, radius, strength), B = (strength scale, 1 / half-width, 1, 1).
+struct WaveEntry
+{
+    double a[4], b[4];
+};
+
+// How a frame with one wave compares with the same frame without it: a
+// pixel at distance r (in widths, heights scaled by the aspect) from the
+// centre reads the image pushed outward by strength x scale x
+// max(0, 1 - |r - radius| / half-width) of the width, under its own
+// overlay.  Off the band (by a pixel) the frames must agree; on it, where
+// the push changes what a pixel shows, it must show the plain frame's
+// image (its overlay taken off) at the pushed point.
+struct RingCheck
+{
+    long outside = 0, outsideOff = 0, moved = 0, follows = 0, still = 0;
+};
+
+RingCheck CompareRing(const zeruz_test::Png& wave, const zeruz_test::Png& plain, const WaveEntry& e)
+{
+    RingCheck k;
+    const double W = wave.width, H = wave.height, aspect = H / W, half = 1.0 / e.b[1];
+    for (int y = 0; y < wave.height; ++y)
+        for (int x = 0; x < wave.width; ++x)
+        {
+            const double u = (x + 0.5) / W, v = 1.0 - (y + 0.5) / H;
+            const double dx = u - e.a[0], dy = v * aspect - e.a[1], r = std::sqrt(dx * dx + dy * dy);
+            const double ring = std::max(0.0, 1.0 - std::fabs(r - e.a[2]) * e.b[1]);
+            const uint8_t* w = wave.At(x, y);
+            const uint8_t* p = plain.At(x, y);
+            if (ring == 0.0)
+            {
+                if (std::fabs(r - e.a[2]) < half + 2.0 / W)
+                    continue;
+                ++k.outside;
+                if (std::abs(w[0] - p[0]) > 1 || std::abs(w[1] - p[1]) > 1 || std::abs(w[2] - p[2]) > 1)
+                    ++k.outsideOff;
+                continue;
+            }
+            if (ring < 0.3)
+                continue;
+            // The pushed point, back in pixels (y down).
+            const double s = e.a[3] * e.b[0] * ring / std::max(r, 1e-5);
+            const double qx = (u + dx * s) * W - 0.5, qy = (1.0 - (v + dy * s / aspect)) * H - 0.5;
+            const double keepsP = levelview::OverlayKeeps(x, y, wave.width, wave.height);
+            const double keepsQ = levelview::OverlayKeeps(qx, qy, wave.width, wave.height);
+            bool moved = false, follows = true, still = true;
+            for (int c = 0; c < 3; ++c)
+            {
+                const double expected = Bilinear(plain, qx, qy, c) / keepsQ * keepsP;
+                moved = moved || std::fabs(expected - p[c]) > 24.0;
+                follows = follows && std::fabs(w[c] - expected) <= 8.0;
+                still = still && std::abs(w[c] - p[c]) <= 8;
+            }
+            if (!moved)
+                continue;
+            ++k.moved;
+            k.follows += follows ? 1 : 0;
+            k.still += still ? 1 : 0;
+        }
+    return k;
+}
+
+void ExpectRingFollowed(const RingCheck& k)
+{
+    ASSERT_GT(k.outside, 100000);
+    EXPECT_LE(k.outsideOff, k.outside / 1000) << "off the band the view is the plain level's";
+    ASSERT_GT(k.moved, 2000) << "band pixels the push changes";
+    EXPECT_GE(k.follows, k.moved * 85 / 100) << "band pixels following the push, of " << k.moved;
+    EXPECT_LE(k.still, k.moved * 15 / 100) << "band pixels left as they were, of " << k.moved;
+}
+
+// The two runs' frames at a tick: the bundle's and the plain level's, with
+// the bundle's log.
+struct TwoRuns
+{
+    std::string log;
+    zeruz_test::Png wave, plain;
+};
+
+TwoRuns RunBeside(const std::string& bundle, int tick, int frames)
+{
+    TwoRuns runs;
+    zeruz_test::TempDir waveDir, plainDir;
+    int status = 0;
+    runs.log = levelview::RunWithShots(waveDir, bundle, frames, {tick}, &status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << runs.log;
+    EXPECT_EQ(runs.log.find("Exception"), std::string::npos) << runs.log;
+    const std::string plainLog = levelview::RunWithShots(plainDir, "DemoLevel", tick + 4, {tick}, &status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << plainLog;
+    EXPECT_EQ(plainLog.find(Game::kWavePresetsLogPrefix), std::string::npos) << "the plain level draws no wave";
+    runs.wave = zeruz_test::ReadPng(waveDir.File(std::to_string(tick) + ".png"));
+    runs.plain = zeruz_test::ReadPng(plainDir.File(std::to_string(tick) + ".png"));
+    return runs;
+}
+
+// The drawn wave entries the bundle's wave script logged, by frame.
+struct DrawnEntry
+{
+    int frame, entry;
+    double level;
+    WaveEntry values;
+};
+
+std::vector<DrawnEntry> DrawnEntries(const std::string& log)
+{
+    std::vector<DrawnEntry> drawn;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kWavePresetsLogPrefix))
+    {
+        DrawnEntry d{};
+        double* a = d.values.a;
+        double* b = d.values.b;
+        if (std::sscanf(line.c_str(), "drawn frame=%d level=%lf entry=%d a=%lf,%lf,%lf,%lf b=%lf,%lf,%lf,%lf", &d.frame, &d.level, &d.entry, &a[0], &a[1], &a[2],
+                        &a[3], &b[0], &b[1], &b[2], &b[3]) == 11)
+            drawn.push_back(d);
+    }
+    return drawn;
+}
+}  // namespace
+
+// Preset 1 ("Ring", 1.5 s) started by the level's screen cue at 3.6 s at the
+// view's centre: each frame it is drawn the session sends entry 0 as
+// A = (0.5, 0.5 x aspect, 0.75 x 0.2, 0.2 x 0.1) and B = (1, 1 / 0.05, 1, 1),
+// the aspect the view's height over the screen's width.  The game view
+// reads the camera's image at each pixel pushed outward from the centre by
+// 0.02 x max(0, 1 - 20 |r - 0.15|) of the width at distance r (in widths,
+// heights scaled by the aspect), before its overlay.  So the wave's frame
+// equals the plain level's frame outside the ring's band, and inside it
+// each pixel is the plain frame's image (its overlay taken off) at the
+// shifted point under this pixel's overlay.
+TEST(PlayerBinary, TheLevelsScreenCueRingPushesTheViewOutwardOnItsBandOnly)
+{
+    const int tick = 125;
+    const TwoRuns runs = RunBeside("DemoLevelEffects", tick, 160);
+    ASSERT_TRUE(runs.wave.read && runs.plain.read);
+    ASSERT_EQ(runs.wave.width, runs.plain.width);
+    ASSERT_EQ(runs.wave.height, runs.plain.height);
+    const double aspect = double(runs.wave.height) / runs.wave.width;
+
+    // The arrays sent, from the cue's frame on: one wave, the same values
+    // each frame.
+    const std::vector<DrawnEntry> drawn = DrawnEntries(runs.log);
+    ASSERT_FALSE(drawn.empty()) << runs.log;
+    const WaveEntry want{{0.5, 0.5 * aspect, 0.75 * 0.2, 0.2 * 0.1}, {1.0, 1.0 / 0.05, 1.0, 1.0}};
+    for (const DrawnEntry& d : drawn)
+    {
+        SCOPED_TRACE(testing::Message() << "frame " << d.frame);
+        EXPECT_EQ(d.entry, 0) << "the one wave";
+        for (int k = 0; k < 4; ++k)
+        {
+            EXPECT_NEAR(d.values.a[k], want.a[k], 1e-5);
+            EXPECT_NEAR(d.values.b[k], want.b[k], 1e-4);
+        }
+    }
+    EXPECT_GE(drawn.front().level, 3.6 - 1e-4);
+    EXPECT_LT(drawn.front().level, 3.6 + 1.0 / 30.0 + 1e-4);
+    EXPECT_GT(drawn.back().level - drawn.front().level, 1.5 - 2.0 / 30.0 - 1e-4) << "drawn for its 1.5 s";
+    EXPECT_LE(drawn.back().level - drawn.front().level, 1.5 + 1e-4);
+    ASSERT_GT(levelview::LevelTimeAtTick(tick), drawn.front().level + 0.1);
+    ASSERT_LT(levelview::LevelTimeAtTick(tick), drawn.front().level + 1.4) << "the shot falls inside the wave";
+
+    ExpectRingFollowed(CompareRing(runs.wave, runs.plain, want));
+}
+
+// Screen effect 8 of the prompt cue bundle's library (bin/DemoPromptCue):
+// the action judge starts it when the level's first timed-action prompt
+// becomes current and it follows that prompt each frame: its centre the
+// prompt's point (pixels from the screen's centre) as a viewport point,
+// its time the prompt's progress doubled, so its ring's radius is
+// 0.2 x (1.25 - clamp01(2 x progress)) of the width, until that time
+// passes its 1 s.  The shot at tick 88 (the prompt shown from 2.5 s, the
+// score popup below it faded off the ring's band) is the plain level's
+// frame with the ring its frame drew; the engine's frame count, which the
+// log gives, runs two ahead of the host's ticks.
+TEST(PlayerBinary, TheCurrentPromptsScreenEffectRingClosesOnThePromptAsItCountsDown)
+{
+    const int tick = 88;
+    const TwoRuns runs = RunBeside("DemoPromptCue", tick, 110);
+    ASSERT_TRUE(runs.wave.read && runs.plain.read);
+    const double W = runs.wave.width, H = runs.wave.height, aspect = H / W;
+
+    struct Prompt
+    {
+        int frame, id, kind;
+        double x, y, progress;
+    };
+    std::vector<Prompt> prompts;
+    for (const std::string& line : zeruz_test::ScriptLines(runs.log, Game::kWavePresetsLogPrefix))
+    {
+        Prompt p{};
+        if (std::sscanf(line.c_str(), "prompt frame=%d id=%d kind=%d point=%lf,%lf progress=%lf", &p.frame, &p.id, &p.kind, &p.x, &p.y, &p.progress) == 6)
+            prompts.push_back(p);
+    }
+    ASSERT_FALSE(prompts.empty()) << runs.log;
+    // The rings drawn (the library's blank effects draw with no strength).
+    std::vector<DrawnEntry> rings;
+    for (const DrawnEntry& d : DrawnEntries(runs.log))
+        if (d.values.a[3] > 0.0)
+            rings.push_back(d);
+    ASSERT_FALSE(rings.empty()) << runs.log;
+    EXPECT_EQ(rings.front().frame, prompts.front().frame) << "started the frame the prompt became current";
+    EXPECT_EQ(prompts.front().kind, 0);
+    const DrawnEntry* shot = nullptr;
+    for (const DrawnEntry& d : rings)
+    {
+        SCOPED_TRACE(testing::Message() << "frame " << d.frame);
+        const auto p = std::find_if(prompts.begin(), prompts.end(), [&](const Prompt& q) { return q.frame == d.frame; });
+        ASSERT_NE(p, prompts.end());
+        EXPECT_EQ(p->id, prompts.front().id) << "the first prompt's";
+        EXPECT_LT(2.0 * p->progress, 1.0 + 1e-3) << "over once its time reaches its 1 s";
+        EXPECT_NEAR(d.values.a[0], p->x / W + 0.5, 1e-4);
+        EXPECT_NEAR(d.values.a[1], (p->y / H + 0.5) * aspect, 1e-4);
+        EXPECT_NEAR(d.values.a[2], 0.2 * (1.25 - std::min(1.0, 2.0 * p->progress)), 1e-4);
+        EXPECT_NEAR(d.values.a[3], 0.15 * 0.1, 1e-6);
+        EXPECT_NEAR(d.values.b[0], 1.0, 1e-6);
+        EXPECT_NEAR(d.values.b[1], 1.0 / 0.04, 1e-3);
+        if (d.frame == tick + 2)
+            shot = &d;
+    }
+    // The prompt, still current, counted past half its time the frame after.
+    const auto after = std::find_if(prompts.begin(), prompts.end(), [&](const Prompt& q) { return q.frame == rings.back().frame + 1; });
+    ASSERT_NE(after, prompts.end()) << "the run reaches the ring's end";
+    EXPECT_EQ(after->id, prompts.front().id);
+    EXPECT_GE(2.0 * after->progress, 1.0 - 0.04);
+    EXPECT_GT(rings.back().frame - rings.front().frame, 10);
+    ASSERT_NE(shot, nullptr) << "a ring in the shot's frame";
+    ExpectRingFollowed(CompareRing(runs.wave, runs.plain, shot->values));
+}
+
+// The speed pad (track z 30): on the frame the runner counts the rider's
+// hit, the hit spark taker takes one of the runner's three pooled
+// "HitSpark" copies (two left free), puts it 1 above the pad's gate and
+// gives it back half a second later (three free again).  The screenshots
+// show its yellow (1, 0.9, 0.1), unlit, under the view's overlay, where its
+// place projects through the game camera of that frame; none before the
+// hit or after the return.
+TEST(PlayerBinary, TheSpeedPadsHitTakesAPooledHitSparkShowsItAboveThePadAndGivesItBack)
+{
+    struct Shot
+    {
+        int tick;
+        bool shows;
+    };
+    const Shot shots[] = {{200, false}, {214, true}, {220, true}, {240, false}};
+    zeruz_test::TempDir dir;
+    int status = 0;
+    std::vector<int> ticks;
+    for (const Shot& s : shots)
+        ticks.push_back(s.tick);
+    const std::string log = levelview::RunWithShots(dir, "DemoLevelEffects", 245, ticks, &status);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+
+    int declaredFree = -1, taken = 0, returned = 0, takenFree = -1, returnedFree = -1, released = 0;
+    double takenLevel = -1, returnedLevel = -1, padAt = -1;
+    levelview::V3 at;
+    struct Seen
+    {
+        int frame;
+        double level;
+        levelview::V3 at;
+        levelview::Camera camera;
+        bool hasCamera;
+    };
+    std::vector<Seen> seen;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kLevelProbeLogPrefix))
+    {
+        int index = 0, level = 0, free = 0, second = 0, count = 0, hit = 0;
+        double when = 0;
+        if (std::sscanf(line.c_str(), "declared pool HitSpark index=%d level=%d free=%d", &index, &level, &free) == 3)
+            declaredFree = free;
+        if (std::sscanf(line.c_str(), "pads second %d count=%d hit=%d at=%lf", &second, &count, &hit, &when) == 4 && hit == 1)
+            padAt = when;
+    }
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kHitSparkLogPrefix))
+    {
+        int pad = 0, frame = 0, free = 0, active = 0, ok = 0;
+        double level = 0;
+        levelview::V3 p;
+        levelview::Camera c;
+        if (std::sscanf(line.c_str(), "taken pad=%d frame=%d level=%lf free=%d active=%d at=%lf,%lf,%lf", &pad, &frame, &level, &free, &active, &p.x, &p.y,
+                        &p.z) == 8)
+        {
+            ++taken, takenLevel = level, takenFree = free, at = p;
+            EXPECT_EQ(pad, 0);
+            EXPECT_EQ(active, 1) << "handed out active";
+        }
+        else if (std::sscanf(line.c_str(), "returned frame=%d level=%lf released=%d free=%d", &frame, &level, &ok, &free) == 4)
+            ++returned, returnedLevel = level, returnedFree = free, released = ok;
+        else if (std::sscanf(line.c_str(), "out frame=%d level=%lf at=%lf,%lf,%lf", &frame, &level, &p.x, &p.y, &p.z) == 5)
+            seen.push_back(Seen{frame, level, p, {}, false});
+        else if (std::sscanf(line.c_str(), "camera frame=%d at=%lf,%lf,%lf forward=%lf,%lf,%lf up=%lf,%lf,%lf", &frame, &c.position.x, &c.position.y,
+                             &c.position.z, &c.forward.x, &c.forward.y, &c.forward.z, &c.up.x, &c.up.y, &c.up.z) == 10 &&
+                 !seen.empty() && seen.back().frame == frame)
+        {
+            c.right = levelview::Cross(c.up, c.forward);
+            seen.back().camera = c, seen.back().hasCamera = true;
+        }
+    }
+    EXPECT_EQ(declaredFree, 3);
+    ASSERT_EQ(taken, 1) << log;
+    ASSERT_EQ(returned, 1) << log;
+    EXPECT_EQ(takenFree, 2) << "one of the three handed out";
+    EXPECT_EQ(returnedFree, 3) << "and back";
+    EXPECT_EQ(released, 1) << "the runner had it registered";
+    EXPECT_DOUBLE_EQ(takenLevel, padAt) << "taken on the hit's own frame";
+    const double frame = 1.0 / 30.0;
+    EXPECT_NEAR(returnedLevel - takenLevel, 0.5, frame + 1e-4);
+    // Above the gate the runner placed across the track at z 29 to 30.
+    EXPECT_NEAR(at.z, 29.5, 0.1);
+    EXPECT_GT(at.y, 1.0);
+    ASSERT_FALSE(seen.empty());
+
+    for (const Shot& s : shots)
+    {
+        SCOPED_TRACE(testing::Message() << "tick " << s.tick);
+        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(std::to_string(s.tick) + ".png"));
+        ASSERT_TRUE(png.read);
+        int count = 0;
+        double sx = 0, sy = 0;
+        for (int y = 0; y < png.height; ++y)
+            for (int x = 0; x < png.width; ++x)
+            {
+                const uint8_t* p = png.At(x, y);
+                const double keeps = levelview::OverlayKeeps(x, y, png.width, png.height);
+                if (std::fabs(p[0] - 255.0 * keeps) <= 2.5 && std::fabs(p[1] - 229.5 * keeps) <= 2.5 && std::fabs(p[2] - 25.5 * keeps) <= 2.5)
+                    ++count, sx += x, sy += y;
+            }
+        if (!s.shows)
+        {
+            EXPECT_EQ(count, 0);
+            continue;
+        }
+        ASSERT_GE(count, 40);
+        // The frame of the shot among those a few frames about its nominal
+        // time (the level clock runs on the music).
+        const double level = levelview::LevelTimeAtTick(s.tick);
+        double best = 1e9, bx = 0, by = 0;
+        int candidates = 0;
+        for (const Seen& e : seen)
+        {
+            double px = 0, py = 0;
+            if (!e.hasCamera || std::fabs(e.level - level) > 3.5 * frame || !levelview::Project(e.camera, e.at, png.width, png.height, &px, &py))
+                continue;
+            ++candidates;
+            const double d = std::max(std::fabs(sx / count - px), std::fabs(sy / count - py));
+            if (d < best)
+                best = d, bx = px, by = py;
+        }
+        ASSERT_GT(candidates, 0) << "no spark line near level " << level;
+        EXPECT_LT(best, 4.0) << "centroid " << sx / count << "," << sy / count << ", nearest projection " << bx << "," << by;
+    }
+}
+
+// The prompt cue bundle's screen prompt (descriptions/prompt-cue-fixture.txt):
+// at level frame 300 its starter raises the flow's button prompt with a
+// window to frame 390 at (0.5, 0) of the screen's half sizes from its
+// centre, and the action judge shows its screen-point prompt there: its
+// point 0.5 x 667 = 333.5 pixels right of the centre (and lifted by the
+// prompts' lift), its time left the window's plus the prompts' lead,
+// counting down with the level until it hides.  The shots show its cyan
+// rings round that point while it stands, and none before or after.
+TEST(PlayerBinary, TheFlowsButtonPromptShowsTheScreenPromptAtItsPointForItsWindow)
+{
+    struct Shot
+    {
+        int tick;
+        bool shows;
+    };
+    const Shot shots[] = {{149, false}, {167, true}, {185, true}, {216, false}};
+    zeruz_test::TempDir dir;
+    int status = 0;
+    std::vector<int> ticks;
+    for (const Shot& s : shots)
+        ticks.push_back(s.tick);
+    const std::string log = levelview::RunWithShots(dir, "DemoPromptCue", 220, ticks, &status);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+
+    int started = 0, from = -1, handle = -1, open = 0;
+    struct Shown
+    {
+        int frame, kind;
+        double level, x, y, left;
+    };
+    std::vector<Shown> shown;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kScreenPromptLogPrefix))
+    {
+        int frame = 0;
+        double level = 0;
+        Shown s{};
+        if (std::sscanf(line.c_str(), "started frame=%d level=%lf from=%d handle=%d open=%d", &frame, &level, &from, &handle, &open) == 5)
+        {
+            ++started;
+            EXPECT_GE(level, 5.0 - 1e-4);
+            EXPECT_LT(level, 5.0 + 1.0 / 30.0 + 1e-4);
+        }
+        else if (std::sscanf(line.c_str(), "shown frame=%d level=%lf kind=%d point=%lf,%lf left=%lf", &s.frame, &s.level, &s.kind, &s.x, &s.y, &s.left) == 6)
+            shown.push_back(s);
+    }
+    ASSERT_EQ(started, 1) << log;
+    EXPECT_NE(handle, -1);
+    EXPECT_EQ(open, 1);
+    ASSERT_GT(shown.size(), 40u) << log;
+    const int width = 1334, height = 750;
+    const double end = shown.front().level + shown.front().left;
+    // The window's 390 - from frames and the lead before them.
+    EXPECT_GT(shown.front().left, (390 - from) / 60.0);
+    for (const Shown& s : shown)
+    {
+        SCOPED_TRACE(testing::Message() << "frame " << s.frame);
+        EXPECT_EQ(s.kind, 2);
+        EXPECT_NEAR(s.x, 0.5 * width / 2.0, 1e-3);
+        EXPECT_NEAR(s.y, shown.front().y, 1e-3);
+        EXPECT_NEAR(s.level + s.left, end, 1e-3) << "its clock runs with the level's";
+    }
+    EXPECT_LE(shown.back().left, 1.0 / 30.0 + 1e-4) << "shown until its time runs out";
+
+    for (const Shot& s : shots)
+    {
+        SCOPED_TRACE(testing::Message() << "tick " << s.tick);
+        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(std::to_string(s.tick) + ".png"));
+        ASSERT_TRUE(png.read);
+        ASSERT_EQ(png.width, width);
+        ASSERT_EQ(png.height, height);
+        // The point in the picture (y down), and the bright cyan of the
+        // rings within 150 pixels of it.
+        const double px = width / 2.0 + shown.front().x, py = height / 2.0 - shown.front().y;
+        int count = 0;
+        double sx = 0, sy = 0;
+        for (int y = std::max(0, int(py) - 150); y < std::min(height, int(py) + 150); ++y)
+            for (int x = std::max(0, int(px) - 150); x < std::min(width, int(px) + 150); ++x)
+            {
+                const uint8_t* p = png.At(x, y);
+                if (p[0] <= 60 && p[1] >= 200 && p[2] >= 200)
+                    ++count, sx += x, sy += y;
+            }
+        if (!s.shows)
+        {
+            EXPECT_EQ(count, 0);
+            continue;
+        }
+        ASSERT_GE(count, 500);
+        // The rings are round the point; the open one's gap pulls the
+        // centre a few pixels aside.
+        EXPECT_NEAR(sx / count, px, 10.0);
+        EXPECT_NEAR(sy / count, py, 10.0);
+    }
+}
