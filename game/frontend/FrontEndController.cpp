@@ -28,6 +28,19 @@ void FrontEndController::Ctor()
     OpeningLogoTime = 5.714f;
     OpeningLeadTime = 0.5f;
     PauseBasics = PauseBasicsTuning();
+    PauseCloseOnSelect = PauseCloseOnSelectTuning();
+    SettingsBasics = SettingsBasicsTuning();
+    PauseTempo = 116;
+    m_fSelectionDirection = 1.0f;
+    for (int32_t& n : m_PauseEffects)
+        n = 0;
+    for (int32_t k = 0; k < kUnlockKinds; ++k)
+    {
+        m_UnlockEntries[k] = UnlockEntry();
+        m_UnlockEntries[k].Header = rt::NewString(kUnlockEntryNames[k]);
+        m_UnlockEntries[k].Description = rt::NewString(kUnlockEntryNames[k]);
+    }
+    m_UnlockIcon = 41;
     SkipIntro = SkipIntroTuning();
     SkipOutro = SkipOutroTuning();
     m_hScreens = rt::New<KeyMapObjects>();

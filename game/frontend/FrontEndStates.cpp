@@ -7,6 +7,7 @@
 #include "game/flow/SoundChannelManager.h"
 #include "game/frontend/FrontEndController.h"
 #include "game/input/GameInput.h"
+#include "game/scene/Curves.h"
 #include "game/services/GameAudioManager.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/PlatformServices.h"
@@ -288,10 +289,17 @@ void FrontEndController::SetState(int32_t next)
         const bool option8 = session != nullptr && session->HasPauseOption8();
         SetObjectActive(Lookup(m_hTextItems, 8), option8);
         SetObjectActive(Lookup(m_hSpriteItems, 8), option8);
-        m_PauseChoice = 0;
+        m_PauseChoice = m_PauseClosingChoice = m_PreviousSelection = 0;
         m_fPauseCloseClock = 1.0f;
-        m_fPauseCloseTimer = 0.0f;
-        m_PauseClosing = false;
+        m_fPauseCloseTimer = m_fPauseCloseTime = 0.0f;
+        m_PauseClosing = m_PauseCloseRestart = m_TouchOnItem = m_SwitchRunning = false;
+        m_fSelectionDirection = 1.0f;
+        for (int32_t key = 7; key <= 11; ++key)
+            if (Ref<MenuTextLabel> label = Lookup(m_hTextItems, key); label != nullptr)
+            {
+                const Z::Color c = CurveRGBA::IsNullOrEmpty(m_hNotSelectedRamp) ? Z::Color(0.55f, 0.55f, 0.6f, 1.0f) : m_hNotSelectedRamp->Evaluate(0.0f);
+                label->SetColor(c.r, c.g, c.b, c.a);
+            }
         if (old == 7)
         {
             m_Selection = 10;
@@ -436,6 +444,9 @@ void FrontEndController::Update(float deltaTime)
         StepCarousel(deltaTime);
         if (m_TitleIntroRestart)
             StartTitleIntro(false, true);
+        break;
+    case 2:
+        UpdatePauseMenu(deltaTime);
         break;
     case 3:
         if (!(session != nullptr && session->IsLoading()))

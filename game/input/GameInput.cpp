@@ -17,6 +17,7 @@
 #include "game/services/Services.h"
 #include "platform/inputkit/InputKit.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/Application.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Application/Input.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/SmallRecords.h"
@@ -1206,3 +1207,19 @@ void Game::TargetMarker::rt_Describe(rt::ClassBuilder<TargetMarker>& b)
 
 ZERUZ_REGISTER(Game::TargetMarker)
 ZERUZ_REGISTER(Game::GameInput)
+
+namespace Game
+{
+// The pads report their pause button as button 0 of their joystick, for
+// one frame per press.
+bool GameInput::IsPausePressed()
+{
+    constexpr int32_t kAnyJoystickButton0 = 330, kJoystickStride = 20, kPads = 4;
+    if (ZeruzEngine::Input::GetKeyDown(static_cast<ZeruzEngine::KeyCode>(kAnyJoystickButton0)))
+        return true;
+    for (int32_t pad = 1; pad <= kPads; ++pad)
+        if (ZeruzEngine::Input::GetKeyDown(static_cast<ZeruzEngine::KeyCode>(kAnyJoystickButton0 + pad * kJoystickStride)))
+            return true;
+    return false;
+}
+}  // namespace Game

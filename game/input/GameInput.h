@@ -198,6 +198,10 @@ struct GameInput : System::Object
     bool IsMenuActionBDown();
     bool IsMenuAcceptDown() { return m_bSwapMenuButtons ? IsMenuActionBDown() : IsMenuActionADown(); }
     bool IsMenuBackDown() { return m_bSwapMenuButtons ? IsMenuActionADown() : IsMenuActionBDown(); }
+    // The pad's pause button, pressed this frame (any pad).
+    bool IsPausePressed();
+    // The confirm of the menus: the accept button.
+    bool IsConfirmPressed() { return IsMenuAcceptDown(); }
     bool AlwaysFalseA() { return false; }
     bool AlwaysFalseB() { return false; }
     bool AlwaysFalseC() { return false; }
