@@ -292,6 +292,8 @@ struct GameSessionState : System::Object
     virtual void OnPauseRestart() {}
     virtual void RunPauseOption8() {}
     virtual void OnPauseQuit() {}
+    // The skip dialog's option 5.
+    virtual void OnSkipOption5() {}
     virtual bool UseAlternateLoading() { return false; }
     virtual bool HasPendingResult() { return false; }
     virtual bool IsResultsHeld() { return false; }

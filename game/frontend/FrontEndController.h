@@ -172,6 +172,10 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     {
         float DialogTextFadeInTime = 0.2f;
         float DialogTextFadeInDelayBetween = 0.025f;
+        float Duration = 1.0f;
+        float TextDelay = 1.0f;
+        float MenuOptionsFadeTime = 0.5f;
+        Ref<ZeruzEngine::AnimationCurve> MusicVolumeFadeIn, BGAlpha;
     } SkipIntro;
     struct SkipOutroTuning
     {
@@ -179,6 +183,9 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
         float GameTransitionDelayContinue = 1.6f;
         float DialogTextFadeOutTime = 0.2f;
         float DialogTextFadeOutDelayBetween = 0.0f;
+        float Duration = 1.0f;
+        float SelectedFadePercent = 1.0f;
+        Ref<ZeruzEngine::AnimationCurve> MusicVolumeFadeOut, BGAlpha, SelectedScale;
     } SkipOutro;
     // A skip dialog seen before shows its texts at once.
     static constexpr float kQuickRevealTime = 0.05f;
@@ -732,12 +739,23 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
         bool confirm = false, pause = false, swipeUp = false, swipeDown = false;
         std::function<bool(const ZeruzEngine::Rect&)> heldIn, releasedIn;
     };
-    static MenuReadings ReadMenuInput();
+    MenuReadings ReadMenuInput();
+    // The frame the pause menu opened in: the press that opened it is not
+    // read again as the menu's own.
+    int32_t m_PauseOpenFrame;
     // The volume last given to the pause music.
     float m_fPauseMusicVolume;
     void UpdatePauseMenu(float deltaTime) { StepPauseMenu(deltaTime, ReadMenuInput()); }
     void StepPauseMenu(float deltaTime, const MenuReadings& in);
     void SetPauseMusicVolume(float volume);
+    // The panels over a running level: the display camera draws after the
+    // level's cameras and keeps their picture; back in the menus it clears
+    // beneath them again.
+    static constexpr float kOverLevelDepth = 100.0f, kMenuDepth = -1.0f;
+    void DrawOverLevel(bool over);
+    // The layout poll stands still while a level plays: the menus over a
+    // level read the pad beside the touches when they open.
+    void RefreshPadWithTouch();
     void StepPauseClosing(float deltaTime, float w);
     void CarryOutPauseChoice(int32_t choice);
     // Kind 0 asks for option 9, 1 for 7, 2 for 10, 3 for 11.
@@ -750,6 +768,12 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     // The menus' stick rules: a move is allowed by the screen's cooldown
     // or by a release and a new push (0.04 s).
     bool MenuMoveAllowed(float cooldown);
+    // A finger resting on one of the labels first..last selects it (only
+    // the buttons shown, with presentOnly); lifted, the touch look ends.
+    // A screen's music restarted looping when it stopped, its 4- and 8-beat
+    // pulses, and the panel's background animated on them.
+    void StepMenuMusic(int32_t entry, int32_t tempo, MenuGroup* panel, float dt, float* pulse4, float* pulse8);
+    void SelectHeldLabel(int32_t first, int32_t last, const MenuReadings& in, bool presentOnly);
 
     // ---- The unlock announcement: five kinds, each with its texts, colour,
     // icon ramp and effect on the save data.
@@ -769,6 +793,31 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     // The sound bound to the jingle channel by the last dialog (0 none).
     int32_t m_UnlockJingleSound;
     void ApplyUnlockEffect(int32_t kind);
+
+    // ---- The skip dialog (state 6) before a level's intro.
+    struct SkipSharedTuning
+    {
+        float SelectionChangeDuration = 0.45f;
+        float SelectionChangeCooldown = 0.25f;
+    } SkipShared;
+    int32_t SkipTempo;
+    Ref<CurveRGBA> m_hSkipSelectedRamp, m_hSkipNotSelectedRamp, m_hSkipIntroOverlayRamp, m_hSkipOutroOverlayRamp;
+    float m_fSkipTextTime;
+    bool m_SkipTextSoundPending, m_SkipPromptSoundPending;
+    bool m_SkipClosing, m_SkipCloseRestart;
+    // The options' fade (1 once they are in) and the music's volume, as
+    // the last frame gave them.
+    float m_fSkipOptionsFade;
+    float m_fSkipMusicVolume;
+    // The option box's stored height.
+    float m_fSkipBoxY;
+    // How often option 5 asked the session.
+    int32_t m_SkipOption5Calls;
+    void UpdateSkipDialog(float deltaTime) { StepSkipDialog(deltaTime, ReadMenuInput()); }
+    void StepSkipDialog(float deltaTime, const MenuReadings& in);
+    void StepSkipClosing(float deltaTime, float w);
+    // The flow waits while the dialog is open and for the choice's delay.
+    bool IsSkipDialogBusy();
 
     ZERUZ_CLASS(FrontEndController, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "FrontEndController");
 };

@@ -7,6 +7,7 @@
 #include "game/flow/GameSessionState.h"
 #include "game/flow/SoundChannelManager.h"
 #include "game/frontend/FrontEndController.h"
+#include "game/frontend/FrontEndPauseWidgets.h"
 #include "game/frontend/MenuBeatClock.h"
 #include "game/input/GameInput.h"
 #include "game/scene/Curves.h"
@@ -15,6 +16,7 @@
 #include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Rect.h"
@@ -26,6 +28,7 @@
 namespace Game
 {
 namespace Z = ZeruzEngine;
+using namespace MenuScreens;
 
 namespace
 {
@@ -34,81 +37,22 @@ namespace
 constexpr int32_t kPauseMusicEntry = 1, kMoveSoundEntry = 15;
 constexpr int32_t kConfirmEntries[5] = {20, 18, 17, 21, 19};
 constexpr int32_t kFirstButton = 7, kLastButton = 11, kResume = 9, kSettings = 10, kQuit = 11;
-// The stick's thresholds: a move beyond 0.4, at rest inside 0.3, and a
-// release and new push moving after 0.04 s.
-constexpr float kMoveAxis = 0.4f, kRestAxis = 0.3f, kRepushTime = 0.04f;
-constexpr float kColumnFollow = 24.0f;
-// Backdrop material entries: fade and tint.
-constexpr int32_t kFadeEntry = 1, kTintEntry = 6;
-
-float Curve(const Ref<Z::AnimationCurve>& c, float t, float fallback)
-{
-    return c != nullptr && c->get_length() > 0 ? c->Evaluate(t) : fallback;
-}
-
-Z::Color Ramp(const Ref<CurveRGBA>& r, float t, Z::Color fallback)
-{
-    return CurveRGBA::IsNullOrEmpty(r) ? fallback : r->Evaluate(t);
-}
-
-Ref<MenuQuad> SpriteOf(FrontEndController* fe, int32_t key)
-{
-    Ref<MenuQuad> q;
-    if (fe->m_hSpriteItems == nullptr || !fe->m_hSpriteItems->TryGetValue(key, &q) || !IsMenuObjectAlive(q.Get()))
-        return nullptr;
-    return q;
-}
-
-Ref<MenuTextLabel> LabelOf(FrontEndController* fe, int32_t key)
-{
-    Ref<MenuTextLabel> t;
-    if (fe->m_hTextItems == nullptr || !fe->m_hTextItems->TryGetValue(key, &t) || !IsMenuObjectAlive(t.Get()))
-        return nullptr;
-    return t;
-}
-
-Ref<MenuGroup> PanelOf(FrontEndController* fe, int32_t key)
-{
-    Ref<MenuGroup> g;
-    if (fe->m_hPanels == nullptr || !fe->m_hPanels->TryGetValue(key, &g))
-        return nullptr;
-    return g;
-}
-
-void SetBackdrops(MenuGroup* panel, float fade, const Z::Color* colour, const float* offsetY)
-{
-    if (panel == nullptr || panel->m_hLayeredItems == nullptr)
-        return;
-    for (int32_t i = 0; i < panel->m_hLayeredItems->get_Count(); ++i)
-    {
-        LayeredMenuItem* b = panel->m_hLayeredItems->get_Item(i).Get();
-        if (!IsMenuObjectAlive(b))
-            continue;
-        if (Ref<Z::Material> m = b->GetMaterial())
-        {
-            m->SetFloat(ShaderPropertyIds::Get(kFadeEntry), fade);
-            if (colour != nullptr)
-                m->SetColor(ShaderPropertyIds::Get(kTintEntry), *colour);
-        }
-        if (offsetY != nullptr)
-            b->SetOffset(0.0f, *offsetY);
-    }
-}
-
-void SetLabelColour(MenuTextLabel* t, Z::Color c)
-{
-    if (t != nullptr)
-        t->SetColor(c.r, c.g, c.b, c.a);
-}
-
-Ref<SoundChannelManager> Channels()
-{
-    return Services::m_hObjectFactory != nullptr ? Services::m_hObjectFactory->GetSoundChannels() : nullptr;
-}
-
-const Z::Color kClear(0.0f, 0.0f, 0.0f, 0.0f);
-const Z::Color kSelectedFallback(1.0f, 0.85f, 0.2f, 1.0f), kNotSelectedFallback(0.55f, 0.55f, 0.6f, 1.0f);
 }  // namespace
+
+void FrontEndController::DrawOverLevel(bool over)
+{
+    constexpr int32_t kClearSolid = 2, kClearDepthOnly = 3;
+    if (m_hCamera == nullptr)
+        return;
+    m_hCamera->set_clearFlags(over ? kClearDepthOnly : kClearSolid);
+    m_hCamera->set_depth(over ? kOverLevelDepth : kMenuDepth);
+}
+
+void FrontEndController::RefreshPadWithTouch()
+{
+    if (Ref<GameInput> input = Services::m_hInput)
+        m_PadWithTouch = input->IsTouchControlsActive(false) && input->IsPadConnected();
+}
 
 void FrontEndController::SetPauseMusicVolume(float volume)
 {
@@ -129,6 +73,54 @@ void FrontEndController::RestartSoundId(int32_t entry)
 bool FrontEndController::MenuMoveAllowed(float cooldown)
 {
     return m_fSelectionTime > cooldown || (m_fRepeatTime > kRepushTime && m_fRepeatTime < cooldown);
+}
+
+void FrontEndController::StepMenuMusic(int32_t entry, int32_t tempo, MenuGroup* panel, float dt, float* pulse4, float* pulse8)
+{
+    Ref<SoundChannelManager> channels = Channels();
+    const int32_t channel = (*m_Sounds)[entry];
+    float musicTime = 0.0f;
+    if (channels != nullptr && channel >= 0)
+    {
+        if (!channels->IsChannelPlaying(channel))
+            channels->PlayChannel(channel, true, false);
+        if (channels->IsChannelPlaying(channel))
+            musicTime = channels->GetChannelTime(channel);
+    }
+    // Screens without a tempo of their own keep the menus' 116.
+    const float beat = 60.0f / static_cast<float>(tempo > 0 ? tempo : 116);
+    *pulse4 = MenuBeatClock::Pulse(musicTime, 4.0f * beat);
+    *pulse8 = MenuBeatClock::Pulse(musicTime, 8.0f * beat);
+    if (panel != nullptr)
+        panel->Animate(dt, *pulse4, *pulse8, 1.0f);
+}
+
+void FrontEndController::SelectHeldLabel(int32_t first, int32_t last, const MenuReadings& in, bool presentOnly)
+{
+    if (!in.heldIn)
+        return;
+    bool held = false;
+    for (int32_t id = first; id <= last && !held; ++id)
+    {
+        Ref<MenuTextLabel> label = LabelOf(this, id);
+        Z::Rect r;
+        if ((presentOnly && !IsPauseButtonPresent(id)) || label == nullptr || !label->GetScreenRect(&r, 2, 0.0f, 0.0f) || !in.heldIn(r))
+            continue;
+        held = true;
+        if (m_Selection != id || !m_TouchOnItem)
+        {
+            m_PreviousSelection = m_Selection;
+            m_Selection = id;
+            m_fSelectionTime = 0.0f;
+            RestartSoundId(kMoveSoundEntry);
+        }
+        m_TouchOnItem = true;
+    }
+    if (!held && m_TouchOnItem)
+    {
+        m_TouchOnItem = false;
+        m_fSelectionTime = 0.0f;
+    }
 }
 
 bool FrontEndController::IsPauseButtonPresent(int32_t id)
@@ -176,7 +168,7 @@ FrontEndController::MenuReadings FrontEndController::ReadMenuInput()
     in.h = input->GetHorizontal(true);
     in.v = input->GetVertical(true);
     in.confirm = input->IsConfirmPressed();
-    in.pause = input->IsPausePressed();
+    in.pause = input->IsPausePressed() && Z::Time::get_frameCount() != m_PauseOpenFrame;
     in.swipeUp = input->IsSwipeUp();
     in.swipeDown = input->IsSwipeDown();
     in.heldIn = [input](const Z::Rect& r) { return input->IsTouchHeldIn(r.m_XMin, r.m_YMin, r.m_Width, r.m_Height); };
@@ -186,24 +178,12 @@ FrontEndController::MenuReadings FrontEndController::ReadMenuInput()
 
 void FrontEndController::StepPauseMenu(float dt, const MenuReadings& in)
 {
-    Ref<SoundChannelManager> channels = Channels();
     Ref<GameSessionState> session = Session();
     MenuGroup* panel = PanelOf(this, 1).Get();
-    const int32_t musicChannel = (*m_Sounds)[kPauseMusicEntry];
 
     // 1: the music on its beat.
-    float musicTime = 0.0f;
-    if (channels != nullptr && musicChannel >= 0)
-    {
-        if (!channels->IsChannelPlaying(musicChannel))
-            channels->PlayChannel(musicChannel, true, false);
-        if (channels->IsChannelPlaying(musicChannel))
-            musicTime = channels->GetChannelTime(musicChannel);
-    }
-    const float beat = 60.0f / static_cast<float>(PauseTempo > 0 ? PauseTempo : 116);
-    const float pulse4 = MenuBeatClock::Pulse(musicTime, 4.0f * beat), pulse8 = MenuBeatClock::Pulse(musicTime, 8.0f * beat);
-    if (panel != nullptr)
-        panel->Animate(dt, pulse4, pulse8, 1.0f);
+    float pulse4 = 0.0f, pulse8 = 0.0f;
+    StepMenuMusic(kPauseMusicEntry, PauseTempo, panel, dt, &pulse4, &pulse8);
 
     // 2: the fade-in when coming back from the settings screen.
     float fade = 1.0f;
@@ -267,30 +247,8 @@ void FrontEndController::StepPauseMenu(float dt, const MenuReadings& in)
         Ref<MenuTextLabel> t = LabelOf(this, id);
         return t != nullptr && t->GetScreenRect(r, 2, 0.0f, 0.0f);
     };
-    if (touch && !blocked && in.heldIn)
-    {
-        bool held = false;
-        for (int32_t id = kFirstButton; id <= kLastButton && !held; ++id)
-        {
-            Z::Rect r;
-            if (!IsPauseButtonPresent(id) || !labelRect(id, &r) || !in.heldIn(r))
-                continue;
-            held = true;
-            if (m_Selection != id || !m_TouchOnItem)
-            {
-                m_PreviousSelection = m_Selection;
-                m_Selection = id;
-                m_fSelectionTime = 0.0f;
-                RestartSoundId(kMoveSoundEntry);
-            }
-            m_TouchOnItem = true;
-        }
-        if (!held && m_TouchOnItem)
-        {
-            m_TouchOnItem = false;
-            m_fSelectionTime = 0.0f;
-        }
-    }
+    if (touch && !blocked)
+        SelectHeldLabel(kFirstButton, kLastButton, in, true);
 
     // 10: where the column goes.
     const float target = PauseColumnTarget(m_Selection, touch);
@@ -348,8 +306,11 @@ void FrontEndController::StepPauseMenu(float dt, const MenuReadings& in)
         if (touch)
             s = growthBase + (s - growthBase) * 0.5f;
         q->SetScale(Curve(PauseBasics.ButtonIdleScale, pulse8, 1.0f) * s);
+        // Button 7's holder takes the row of 8 while 8 is hidden; a button
+        // hung straight on the panel would carry the whole panel away.
         if (id == kFirstButton)
-            if (Ref<Z::Transform> parent = q->get_transform()->get_parent(); IsMenuObjectAlive(parent.Get()))
+            if (Ref<Z::Transform> parent = q->get_transform()->get_parent();
+                IsMenuObjectAlive(parent.Get()) && (panel == nullptr || parent != panel->m_hNode->m_hTransform))
                 parent->set_localPosition(Z::Vector3(0.0f, (eight ? 2.0f : 1.0f) * spacing, 0.0f));
         const bool fast = id == m_Selection && !touch;
         q->SetOffset(0.0f, Curve(PauseBasics.ButtonIdleTranslateShared, fast ? pulse4 : pulse8, 0.0f));

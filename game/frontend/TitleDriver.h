@@ -60,6 +60,10 @@ struct TitleDriver : ZeruzEngine::MonoBehaviour
     // The front end it attached; a tap launches only while it shows the
     // carousel (state 1), which it stands in on page 1.
     rt::Ref<FrontEndController> m_hFrontEnd;
+    // What the log last told of the front end's pause menu: shown, and the
+    // choice its close carries out (0 none).
+    bool m_bPauseShown;
+    int32_t m_iPauseChoiceLogged;
 
     // What the score HUD is built from: the bundle's font by its resource
     // name, the HUD's digit prefab, and the layout, styles and texts of the
@@ -79,5 +83,6 @@ private:
     void Launch();
     void Leave(bool completed);
     void ShowMenuCameras(bool shown);
+    void LogPauseMenu();
 };
 }  // namespace Game

@@ -1215,11 +1215,16 @@ namespace Game
 bool GameInput::IsPausePressed()
 {
     constexpr int32_t kAnyJoystickButton0 = 330, kJoystickStride = 20, kPads = 4;
-    if (ZeruzEngine::Input::GetKeyDown(static_cast<ZeruzEngine::KeyCode>(kAnyJoystickButton0)))
-        return true;
-    for (int32_t pad = 1; pad <= kPads; ++pad)
-        if (ZeruzEngine::Input::GetKeyDown(static_cast<ZeruzEngine::KeyCode>(kAnyJoystickButton0 + pad * kJoystickStride)))
-            return true;
-    return false;
+    const int32_t frame = ZeruzEngine::Time::get_frameCount();
+    if (frame == m_iPauseAskedFrame)
+        return m_bPausePressed;
+    m_iPauseAskedFrame = frame;
+    bool down = ZeruzEngine::Input::GetKeyDown(static_cast<ZeruzEngine::KeyCode>(kAnyJoystickButton0));
+    for (int32_t pad = 1; pad <= kPads && !down; ++pad)
+        down = ZeruzEngine::Input::GetKeyDown(static_cast<ZeruzEngine::KeyCode>(kAnyJoystickButton0 + pad * kJoystickStride));
+    m_bPausePressed = down && frame - m_iPauseDownFrame > 1;
+    if (down)
+        m_iPauseDownFrame = frame;
+    return m_bPausePressed;
 }
 }  // namespace Game

@@ -1137,6 +1137,8 @@ struct PauseSession : GameSessionState
     void OnPauseRestart() override { ++m_Restarts; }
     void RunPauseOption8() override { ++m_Option8Runs; }
     void OnPauseQuit() override { ++m_Quits; }
+    int32_t m_Skip5Calls;
+    void OnSkipOption5() override { ++m_Skip5Calls; }
     ZERUZ_CLASS(PauseSession, GameSessionState, "Game.dll", "GameTests", "PauseSession") {}
 };
 static_assert(PauseSession::rt_IsManagedClass);
@@ -1491,6 +1493,135 @@ TEST_F(FrontEndTransitionTest, TheUnlockKindsChangeTheSaveAsTheirTableSaysAndPic
     fe->ShowUnlockDialog();
     EXPECT_EQ(fe->m_UnlockIcon, 44);
     EXPECT_EQ(save->GetUnlockProgress(), progress);
+}
+
+// The skip dialog on the built front end, entered as the flow enters it.
+class SkipDialogTest : public PauseMenuTest
+{
+protected:
+    void Open(bool seenBefore)
+    {
+        save->SetValue(10, seenBefore ? 1 : 0);
+        fe->SetState(6);
+    }
+    void Step(const FE::MenuReadings& in, float dt = kDt)
+    {
+        fe->m_fStateTime += dt;
+        fe->m_fRepeatTime += dt;
+        fe->m_fSelectionTime += dt;
+        fe->StepSkipDialog(dt, in);
+    }
+    // Frames until the options are fully in; false if they never come.
+    bool UntilOptionsIn()
+    {
+        for (int32_t f = 0; f < 2000; ++f)
+        {
+            Step(FE::MenuReadings());
+            if (fe->m_fSkipOptionsFade >= 1.0f)
+                return true;
+        }
+        return false;
+    }
+    Ref<MenuTextLabel> Line(int32_t key)
+    {
+        Ref<MenuTextLabel> t;
+        fe->m_hTextItems->TryGetValue(key, &t);
+        return t;
+    }
+};
+
+// Seen before, with a 3 s intro: the dialog starts at 1.5 s with its music
+// silent, full half a second later; line 3 revealing over 2 s, the options
+// begin half a second before it ends, and no confirm counts before they
+// are fully in.
+TEST_F(SkipDialogTest, SeenBeforeItOpensBeforeTheIntroEndsAndTheOptionsLeadLineThreeByHalfASecond)
+{
+    fe->SkipIntro.Duration = 3.0f;
+    Open(true);
+    Line(3)->StartReveal(true, nullptr, 2.0f, 0.0f, 0.2f, 0.0f);
+    Step(FE::MenuReadings());
+    EXPECT_FLOAT_EQ(fe->m_fStateTime, 1.5f);
+    EXPECT_FLOAT_EQ(fe->m_fSkipMusicVolume, 0.0f);
+    while (fe->m_fStateTime < 2.0f)
+        Step(FE::MenuReadings());
+    EXPECT_NEAR(fe->m_fSkipMusicVolume, 1.0f, 0.02f);
+    float optionsStart = -1.0f, line3Done = -1.0f;
+    for (int32_t f = 0; f < 1000 && (optionsStart < 0.0f || line3Done < 0.0f); ++f)
+    {
+        Step(PauseMenuTest::Press(true, false));
+        if (fe->m_fSkipOptionsFade < 1.0f)
+        {
+            EXPECT_EQ(fe->m_SkipChoice, 0) << "confirmed while the options fade in";
+        }
+        if (optionsStart < 0.0f && fe->m_fSkipOptionsFade > 0.0f)
+            optionsStart = fe->m_fStateTime;
+        if (line3Done < 0.0f && Line(3)->IsRevealInDone(0.0f))
+            line3Done = fe->m_fStateTime;
+    }
+    ASSERT_GT(optionsStart, 2.25f) << "line 2 reveals from 2.25 s";
+    EXPECT_NEAR(line3Done - optionsStart, 0.5f, 0.02f);
+    // The first confirm with the options in chooses the default option.
+    for (int32_t f = 0; f < 100 && fe->m_SkipChoice == 0; ++f)
+        Step(PauseMenuTest::Press(true, false));
+    EXPECT_EQ(fe->m_SkipChoice, 5);
+}
+
+// Once the options are in: the selection stops at 4 and 6, swipes move it
+// like the stick, pause does nothing; option 4 asks nothing of the
+// session, 5 asks once, 6 stores value 7; the close leaves to state 0 in
+// the first frame past SkipOutro.Duration.
+TEST_F(SkipDialogTest, TheSelectionStopsAtTheEndsSwipesMoveItAndEachOptionClosesInItsDuration)
+{
+    Open(true);
+    ASSERT_TRUE(UntilOptionsIn());
+    auto swipe = [](bool up) {
+        FE::MenuReadings in;
+        in.touch = false;
+        (up ? in.swipeUp : in.swipeDown) = true;
+        return in;
+    };
+    std::vector<int32_t> seen;
+    for (bool up : {true, true, false, false, false})
+    {
+        fe->m_fSelectionTime = 1.0f;
+        Step(swipe(up));
+        seen.push_back(fe->m_Selection);
+    }
+    EXPECT_EQ(seen, (std::vector<int32_t>{4, 4, 5, 6, 6}));
+    Step(PauseMenuTest::Press(false, true));
+    EXPECT_EQ(fe->m_SkipChoice, 0) << "pause does nothing here";
+
+    struct Case
+    {
+        int32_t option;
+        int32_t skip5;
+        int32_t saved7;
+    };
+    for (const Case& c : {Case{4, 0, 0}, Case{5, 1, 0}, Case{6, 0, 1}})
+    {
+        SCOPED_TRACE("option " + std::to_string(c.option));
+        session->m_Skip5Calls = 0;
+        save->SetValue(7, 0);
+        fe->SetState(1);
+        Open(true);
+        ASSERT_TRUE(UntilOptionsIn());
+        fe->m_Selection = c.option;
+        Step(PauseMenuTest::Press(true, false));
+        ASSERT_EQ(fe->m_SkipChoice, c.option);
+        EXPECT_TRUE(fe->IsSkipDialogBusy());
+        EXPECT_EQ(session->m_Skip5Calls, c.skip5);
+        EXPECT_EQ(save->GetValue(7), c.saved7);
+        // 1/8 s frames: 0 (the restart), 0.125, ..., 1.0, then past it.
+        int32_t closedAt = -1;
+        for (int32_t f = 1; f <= 12 && closedAt < 0; ++f)
+        {
+            Step(FE::MenuReadings(), 0.125f);
+            if (fe->GetState() == 0)
+                closedAt = f;
+        }
+        EXPECT_EQ(closedAt, 10);
+        EXPECT_FALSE(fe->IsSkipDialogBusy());
+    }
 }
 }  // namespace
 
