@@ -558,7 +558,8 @@ struct GameFlowController : GameSessionState
     virtual float GetAimAmount() { return 0.0f; }
     virtual ZeruzEngine::Vector2 GetAimDirection() { return ZeruzEngine::Vector2(0.0f, 0.0f); }
     virtual float GetAimHoldTime() { return 0.0f; }
-    virtual bool IsPauseButtonPressed() { return false; }
+    // The pad's pause button, read from the game input.
+    virtual bool IsPauseButtonPressed();
     virtual bool IsPauseActionPressed() { return false; }
     virtual bool IsPlatformOverlayShowing() { return false; }
     virtual bool IsWindowOpen(bool queued);

@@ -22,6 +22,7 @@
 #include "game/services/SaveData.h"
 #include "game/services/ScreenMetrics.h"
 #include "game/services/Services.h"
+#include "game/input/GameInput.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/SmallRecords.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
@@ -82,6 +83,12 @@ void GameFlowController::AddAttachedEffect(Ref<AttachedEffect> effect)
     if (m_hAttachedEffects == nullptr)
         m_hAttachedEffects = rt::New<List<Ref<AttachedEffect>>>();
     m_hAttachedEffects->Add(effect);
+}
+
+bool GameFlowController::IsPauseButtonPressed()
+{
+    Ref<GameInput> input = Services::m_hInput;
+    return input != nullptr && input->IsPausePressed();
 }
 
 bool GameFlowController::IsWindowOpen(bool queued)

@@ -287,6 +287,13 @@ struct GameSessionState : System::Object
     virtual bool IsLevelPaused() { return IsInLevel() && m_bPaused; }
     virtual bool IsLoading() { return false; }
     virtual bool HasPauseOption8() { return false; }
+    // What the pause menu's restart, option 8 and quit ask of the session;
+    // the flow itself also reads the choices from the front end.
+    virtual void OnPauseRestart() {}
+    virtual void RunPauseOption8() {}
+    virtual void OnPauseQuit() {}
+    // The skip dialog's option 5.
+    virtual void OnSkipOption5() {}
     virtual bool UseAlternateLoading() { return false; }
     virtual bool HasPendingResult() { return false; }
     virtual bool IsResultsHeld() { return false; }

@@ -33,6 +33,23 @@ void FrontEndController::Ctor()
     OpeningLogoTime = 5.714f;
     OpeningLeadTime = 0.5f;
     PauseBasics = PauseBasicsTuning();
+    // The selected button grows by a quarter until the scene tunes it.
+    PauseBasics.ButtonSelectionScaleShared = ZeruzEngine::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 1.25f);
+    PauseCloseOnSelect = PauseCloseOnSelectTuning();
+    SettingsBasics = SettingsBasicsTuning();
+    PauseTempo = 116;
+    SkipTempo = 116;
+    SkipShared = SkipSharedTuning();
+    m_fSelectionDirection = 1.0f;
+    for (int32_t& n : m_PauseEffects)
+        n = 0;
+    for (int32_t k = 0; k < kUnlockKinds; ++k)
+    {
+        m_UnlockEntries[k] = UnlockEntry();
+        m_UnlockEntries[k].Header = rt::NewString(kUnlockEntryNames[k]);
+        m_UnlockEntries[k].Description = rt::NewString(kUnlockEntryNames[k]);
+    }
+    m_UnlockIcon = 41;
     SkipIntro = SkipIntroTuning();
     SkipOutro = SkipOutroTuning();
     m_hScreens = rt::New<KeyMapObjects>();

@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <utility>
 #include <vector>
+#include <functional>
 
 #include "game/frontend/MenuBeatClock.h"
 #include "game/menu/MenuGroup.h"
 #include "game/menu/MenuTextLabel.h"
 #include "platform/managed/Corlib.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Color.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Rect.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Vectors.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/Behaviour.h"
 
@@ -173,11 +175,19 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     {
         float ButtonDeltaY = 120.0f;
         float ButtonDeltaYTouch = 162.0f;
+        float SelectionChangeDuration = 0.45f;
+        float SelectionChangeCooldown = 0.25f;
+        Ref<ZeruzEngine::AnimationCurve> ButtonIdleScale, ButtonIdleTranslateShared, ButtonSelectionScaleShared;
+        Ref<ZeruzEngine::AnimationCurve> ButtonSelectionCamOrtho, ButtonSelectionCamRotation;
     } PauseBasics;
     struct SkipIntroTuning
     {
         float DialogTextFadeInTime = 0.2f;
         float DialogTextFadeInDelayBetween = 0.025f;
+        float Duration = 1.0f;
+        float TextDelay = 1.0f;
+        float MenuOptionsFadeTime = 0.5f;
+        Ref<ZeruzEngine::AnimationCurve> MusicVolumeFadeIn, BGAlpha;
     } SkipIntro;
     struct SkipOutroTuning
     {
@@ -185,6 +195,9 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
         float GameTransitionDelayContinue = 1.6f;
         float DialogTextFadeOutTime = 0.2f;
         float DialogTextFadeOutDelayBetween = 0.0f;
+        float Duration = 1.0f;
+        float SelectedFadePercent = 1.0f;
+        Ref<ZeruzEngine::AnimationCurve> MusicVolumeFadeOut, BGAlpha, SelectedScale;
     } SkipOutro;
     // A skip dialog seen before shows its texts at once.
     static constexpr float kQuickRevealTime = 0.05f;
@@ -674,7 +687,7 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     void SetChannelVolume(int32_t entry, float volume);
     // The queued unlock sequences start on the next return to the carousel.
     void ArmUnlockQueue();
-    void ShowUnlockDialog() {}
+    void ShowUnlockDialog();
     void EndCampaign();
     bool IsResetBlocked();
     void ResetToTitle();
@@ -701,7 +714,7 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     virtual bool HasPendingRequest() { return false; }
     bool IsModalOverlayOpen() { return m_bOverlayShown && m_bOverlayModal; }
     bool IsItem26Selected() { return m_iSelectedItem == 26; }
-    bool ConsumeRequest(int32_t, bool) { return false; }
+    bool ConsumeRequest(int32_t kind, bool consume) { return TakePauseChoice(kind, consume); }
     // Without a selected item there is no transition of its own.
     Ref<TransitionDef> GetEnterTransition(bool* fade, float* seconds, Ref<ZeruzEngine::Texture>* texture, Ref<System::Object>* a,
                                           Ref<System::Object>* b, Ref<CurveRGBA>* colours);
@@ -775,6 +788,122 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     static void AddLabelToDraw(Ref<MenuTextLabel> label);
     static void DrawTexts();
     static int32_t RegisteredTextCount() { return s_hTexts == nullptr ? 0 : s_hTexts->get_Count(); }
+
+    // ---- The pause menu (state 2) and what the game flow reads of it.
+    struct PauseCloseOnSelectTuning
+    {
+        float Duration = 0.5f;
+        float SelectedFadePercent = 1.0f;
+        Ref<ZeruzEngine::AnimationCurve> SelectedScale;
+    } PauseCloseOnSelect;
+    struct SettingsBasicsTuning
+    {
+        Ref<ZeruzEngine::AnimationCurve> GoToSubmenuTextAlpha, ButtonIdleScale;
+    } SettingsBasics;
+    int32_t PauseTempo;
+    // The label ramps (selected, not selected) and the closing backdrop's.
+    Ref<CurveRGBA> m_hSelectedRamp, m_hNotSelectedRamp, m_hPauseOverlayRamp;
+    int32_t m_PreviousSelection;
+    float m_fSelectionDirection;
+    bool m_TouchOnItem;
+    bool m_PauseCloseRestart;
+    float m_fPauseCloseTime;
+    // The option the running close carries out: the flow may take the
+    // choice itself before the close has played.
+    int32_t m_PauseClosingChoice;
+    bool m_SwitchRunning;
+    bool m_OpenWithSwitch;
+    // How often each pause choice's effect ran (7 to 11), for the flow's
+    // and the tests' view of the once-only rule.
+    int32_t m_PauseEffects[12];
+    // What the menus read this frame: the raw stick, the confirm and pause
+    // presses, touch controls and where a finger rests or lifts.
+    struct MenuReadings
+    {
+        bool touch = false;
+        float h = 0.0f, v = 0.0f;
+        bool confirm = false, pause = false, swipeUp = false, swipeDown = false;
+        std::function<bool(const ZeruzEngine::Rect&)> heldIn, releasedIn;
+    };
+    MenuReadings ReadMenuInput();
+    // The frame the pause menu opened in: the press that opened it is not
+    // read again as the menu's own.
+    int32_t m_PauseOpenFrame;
+    // The volume last given to the pause music.
+    float m_fPauseMusicVolume;
+    void UpdatePauseMenu(float deltaTime) { StepPauseMenu(deltaTime, ReadMenuInput()); }
+    void StepPauseMenu(float deltaTime, const MenuReadings& in);
+    void SetPauseMusicVolume(float volume);
+    // The panels over a running level: the display camera draws after the
+    // level's cameras and keeps their picture; back in the menus it clears
+    // beneath them again.
+    static constexpr float kOverLevelDepth = 100.0f, kMenuDepth = -1.0f;
+    void DrawOverLevel(bool over);
+    // The layout poll stands still while a level plays: the menus over a
+    // level read the pad beside the touches when they open.
+    void RefreshPadWithTouch();
+    void StepPauseClosing(float deltaTime, float w);
+    void CarryOutPauseChoice(int32_t choice);
+    // Kind 0 asks for option 9, 1 for 7, 2 for 10, 3 for 11.
+    bool TakePauseChoice(int32_t kind, bool consume);
+    bool IsPauseButtonPresent(int32_t id);
+    // The column's target height for a selection.
+    float PauseColumnTarget(int32_t selection, bool touch);
+    // Restarts a sound by its entry in `m_Sounds` (a sound id, not a channel).
+    void RestartSoundId(int32_t entry);
+    // The menus' stick rules: a move is allowed by the screen's cooldown
+    // or by a release and a new push (0.04 s).
+    bool MenuMoveAllowed(float cooldown);
+    // A finger resting on one of the labels first..last selects it (only
+    // the buttons shown, with presentOnly); lifted, the touch look ends.
+    // A screen's music restarted looping when it stopped, its 4- and 8-beat
+    // pulses, and the panel's background animated on them.
+    void StepMenuMusic(int32_t entry, int32_t tempo, MenuGroup* panel, float dt, float* pulse4, float* pulse8);
+    void SelectHeldLabel(int32_t first, int32_t last, const MenuReadings& in, bool presentOnly);
+
+    // ---- The unlock announcement: five kinds, each with its texts, colour,
+    // icon ramp and effect on the save data.
+    struct UnlockEntry
+    {
+        Ref<System::String> Header, Description;
+        ZeruzEngine::Color TextColor{1.0f, 1.0f, 1.0f, 1.0f};
+        Ref<CurveRGBA> IconRamp;
+    };
+    static constexpr int32_t kUnlockKinds = 5;
+    // In the order of the kinds 0 to 4.
+    static const char* const kUnlockEntryNames[kUnlockKinds];
+    UnlockEntry m_UnlockEntries[kUnlockKinds];
+    bool m_UnlockDialogShown;
+    int32_t m_UnlockIcon;
+    Ref<CurveRGBA> m_hUnlockIconRamp;
+    // The sound bound to the jingle channel by the last dialog (0 none).
+    int32_t m_UnlockJingleSound;
+    void ApplyUnlockEffect(int32_t kind);
+
+    // ---- The skip dialog (state 6) before a level's intro.
+    struct SkipSharedTuning
+    {
+        float SelectionChangeDuration = 0.45f;
+        float SelectionChangeCooldown = 0.25f;
+    } SkipShared;
+    int32_t SkipTempo;
+    Ref<CurveRGBA> m_hSkipSelectedRamp, m_hSkipNotSelectedRamp, m_hSkipIntroOverlayRamp, m_hSkipOutroOverlayRamp;
+    float m_fSkipTextTime;
+    bool m_SkipTextSoundPending, m_SkipPromptSoundPending;
+    bool m_SkipClosing, m_SkipCloseRestart;
+    // The options' fade (1 once they are in) and the music's volume, as
+    // the last frame gave them.
+    float m_fSkipOptionsFade;
+    float m_fSkipMusicVolume;
+    // The option box's stored height.
+    float m_fSkipBoxY;
+    // How often option 5 asked the session.
+    int32_t m_SkipOption5Calls;
+    void UpdateSkipDialog(float deltaTime) { StepSkipDialog(deltaTime, ReadMenuInput()); }
+    void StepSkipDialog(float deltaTime, const MenuReadings& in);
+    void StepSkipClosing(float deltaTime, float w);
+    // The flow waits while the dialog is open and for the choice's delay.
+    bool IsSkipDialogBusy();
 
     ZERUZ_CLASS(FrontEndController, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "FrontEndController");
 };

@@ -7,6 +7,7 @@
 #include "game/flow/SoundChannelManager.h"
 #include "game/frontend/FrontEndController.h"
 #include "game/input/GameInput.h"
+#include "game/scene/Curves.h"
 #include "game/services/GameAudioManager.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/PlatformServices.h"
@@ -133,6 +134,8 @@ void FrontEndController::SetState(int32_t next)
     case 2:
         if (next == 7)
             break;
+        // The pause panel belongs to this state.
+        ShowScreen(1, false);
         if (next == 1)
         {
             if (m_CampaignMode && m_ReturnPage == -1)
@@ -231,6 +234,7 @@ void FrontEndController::SetState(int32_t next)
     switch (next)
     {
     case 0:
+        DrawOverLevel(false);
         if (m_hRenderCamera != nullptr)
             m_hRenderCamera->set_enabled(false);
         if (m_hWipeRenderer != nullptr)
@@ -255,8 +259,13 @@ void FrontEndController::SetState(int32_t next)
             ShowScreen(key, false);
         break;
     case 1:
+        DrawOverLevel(false);
         if (m_hRenderCamera != nullptr)
             m_hRenderCamera->set_enabled(true);
+        // The carousel shows through the screen quad, which the states
+        // over a level switched off.
+        if (m_hWipeRenderer != nullptr)
+            m_hWipeRenderer->set_enabled(true);
         if (m_OpeningPending && m_PrologMusic)
         {
             m_fOpeningClock = 0.0f;
@@ -281,6 +290,9 @@ void FrontEndController::SetState(int32_t next)
     case 2:
     {
         ShowScreen(1, true);
+        DrawOverLevel(true);
+        RefreshPadWithTouch();
+        m_PauseOpenFrame = Z::Time::get_frameCount();
         for (int32_t key : kPauseKeys)
             if (Ref<MenuQuad> sprite = Lookup(m_hSpriteItems, key); sprite != nullptr)
                 sprite->ResetTransform();
@@ -288,10 +300,17 @@ void FrontEndController::SetState(int32_t next)
         const bool option8 = session != nullptr && session->HasPauseOption8();
         SetObjectActive(Lookup(m_hTextItems, 8), option8);
         SetObjectActive(Lookup(m_hSpriteItems, 8), option8);
-        m_PauseChoice = 0;
+        m_PauseChoice = m_PauseClosingChoice = m_PreviousSelection = 0;
         m_fPauseCloseClock = 1.0f;
-        m_fPauseCloseTimer = 0.0f;
-        m_PauseClosing = false;
+        m_fPauseCloseTimer = m_fPauseCloseTime = 0.0f;
+        m_PauseClosing = m_PauseCloseRestart = m_TouchOnItem = m_SwitchRunning = false;
+        m_fSelectionDirection = 1.0f;
+        for (int32_t key = 7; key <= 11; ++key)
+            if (Ref<MenuTextLabel> label = Lookup(m_hTextItems, key); label != nullptr)
+            {
+                const Z::Color c = CurveRGBA::IsNullOrEmpty(m_hNotSelectedRamp) ? Z::Color(0.55f, 0.55f, 0.6f, 1.0f) : m_hNotSelectedRamp->Evaluate(0.0f);
+                label->SetColor(c.r, c.g, c.b, c.a);
+            }
         if (old == 7)
         {
             m_Selection = 10;
@@ -331,12 +350,18 @@ void FrontEndController::SetState(int32_t next)
     case 6:
     {
         ShowScreen(4, true);
+        DrawOverLevel(true);
+        RefreshPadWithTouch();
         for (int32_t key : kSkipKeys)
             if (Ref<MenuQuad> sprite = Lookup(m_hSpriteItems, key); sprite != nullptr)
                 sprite->ResetTransform();
-        m_SkipChoice = 0;
+        m_SkipChoice = m_PreviousSelection = 0;
         m_Selection = 5;
         m_SkipSeenBefore = save->GetValue(kSkipSeenValue) > 0;
+        m_SkipClosing = m_SkipCloseRestart = m_TouchOnItem = false;
+        m_fSkipChoiceTime = m_fSkipTextTime = m_fSkipBoxY = m_fSkipOptionsFade = 0.0f;
+        m_SkipTextSoundPending = !m_SkipSeenBefore;
+        m_SkipPromptSoundPending = true;
         m_fSkipChoiceClock = 0.0f;
         m_SkipDialogShown = m_SkipTextsShown = false;
         const float inTime = m_SkipSeenBefore ? kQuickRevealTime : SkipIntro.DialogTextFadeInTime;
@@ -436,6 +461,12 @@ void FrontEndController::Update(float deltaTime)
         StepCarousel(deltaTime);
         if (m_TitleIntroRestart)
             StartTitleIntro(false, true);
+        break;
+    case 2:
+        UpdatePauseMenu(deltaTime);
+        break;
+    case 6:
+        UpdateSkipDialog(deltaTime);
         break;
     case 3:
         if (!(session != nullptr && session->IsLoading()))

@@ -180,6 +180,24 @@ void TitleDriver::Leave(bool completed)
     m_iPhase = kLeaving;
 }
 
+void TitleDriver::LogPauseMenu()
+{
+    if (m_hFrontEnd == nullptr)
+        return;
+    const bool shown = m_hFrontEnd->GetState() == 2;
+    if (shown && !m_bPauseShown)
+    {
+        m_iPauseChoiceLogged = 0;
+        DemoLogF(kTitleDriverLogPrefix, "pause menu at frame %d", static_cast<int>(Z::Time::get_frameCount()));
+    }
+    m_bPauseShown = shown;
+    if (shown && m_hFrontEnd->m_PauseClosing && m_iPauseChoiceLogged != m_hFrontEnd->m_PauseClosingChoice)
+    {
+        m_iPauseChoiceLogged = m_hFrontEnd->m_PauseClosingChoice;
+        DemoLogF(kTitleDriverLogPrefix, "pause choice %d at frame %d", static_cast<int>(m_iPauseChoiceLogged), static_cast<int>(Z::Time::get_frameCount()));
+    }
+}
+
 void TitleDriver::Update()
 {
     Ref<GameFlowController> session = MainSession();
@@ -218,10 +236,20 @@ void TitleDriver::Update()
         }
         break;
     case kPlaying:
+        LogPauseMenu();
         if (session->IsLevelEndReached())
             Leave(true);
         else if (session->ConsumeExitRequest())
             Leave(false);
+        else if (m_hFrontEnd != nullptr && m_hFrontEnd->TakePauseChoice(3, true))
+        {
+            // Quit from the pause menu, once its close has played: the
+            // pause ends before the level is left.
+            if (session->m_bInputLocked)
+                session->TogglePause();
+            DemoLogF(kTitleDriverLogPrefix, "quit from the pause menu at frame %d", static_cast<int>(Z::Time::get_frameCount()));
+            Leave(false);
+        }
         break;
     case kLeaving:
         if (!session->UpdateUnloading())

@@ -63,6 +63,10 @@ struct TitleDriver : ZeruzEngine::MonoBehaviour
     // Which of the title's cameras were on when the level took the screen
     // (bit i for camera i): only those come back.
     uint32_t m_CamerasOn;
+    // What the log last told of the front end's pause menu: shown, and the
+    // choice its close carries out (0 none).
+    bool m_bPauseShown;
+    int32_t m_iPauseChoiceLogged;
 
     // What the score HUD is built from: the bundle's font by its resource
     // name, the HUD's digit prefab, and the layout, styles and texts of the
@@ -82,5 +86,6 @@ private:
     void Launch();
     void Leave(bool completed);
     void ShowMenuCameras(bool shown);
+    void LogPauseMenu();
 };
 }  // namespace Game

@@ -17,6 +17,7 @@
 #include "game/services/Services.h"
 #include "platform/inputkit/InputKit.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/Application.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Application/Input.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/SmallRecords.h"
@@ -1223,3 +1224,24 @@ void Game::TargetMarker::rt_Describe(rt::ClassBuilder<TargetMarker>& b)
 
 ZERUZ_REGISTER(Game::TargetMarker)
 ZERUZ_REGISTER(Game::GameInput)
+
+namespace Game
+{
+// The pads report their pause button as button 0 of their joystick, for
+// one frame per press.
+bool GameInput::IsPausePressed()
+{
+    constexpr int32_t kAnyJoystickButton0 = 330, kJoystickStride = 20, kPads = 4;
+    const int32_t frame = ZeruzEngine::Time::get_frameCount();
+    if (frame == m_iPauseAskedFrame)
+        return m_bPausePressed;
+    m_iPauseAskedFrame = frame;
+    bool down = ZeruzEngine::Input::GetKeyDown(static_cast<ZeruzEngine::KeyCode>(kAnyJoystickButton0));
+    for (int32_t pad = 1; pad <= kPads && !down; ++pad)
+        down = ZeruzEngine::Input::GetKeyDown(static_cast<ZeruzEngine::KeyCode>(kAnyJoystickButton0 + pad * kJoystickStride));
+    m_bPausePressed = down && frame - m_iPauseDownFrame > 1;
+    if (down)
+        m_iPauseDownFrame = frame;
+    return m_bPausePressed;
+}
+}  // namespace Game

@@ -198,6 +198,14 @@ struct GameInput : System::Object
     bool IsMenuActionBDown();
     bool IsMenuAcceptDown() { return m_bSwapMenuButtons ? IsMenuActionBDown() : IsMenuActionADown(); }
     bool IsMenuBackDown() { return m_bSwapMenuButtons ? IsMenuActionADown() : IsMenuActionBDown(); }
+    // The pad's pause button, pressed this frame (any pad).  A press the
+    // pads report over consecutive frames counts once; asked again in the
+    // same frame the answer stays.
+    bool IsPausePressed();
+    int32_t m_iPauseDownFrame = -2, m_iPauseAskedFrame = -1;
+    bool m_bPausePressed = false;
+    // The confirm of the menus: the accept button.
+    bool IsConfirmPressed() { return IsMenuAcceptDown(); }
     bool AlwaysFalseA() { return false; }
     bool AlwaysFalseB() { return false; }
     bool AlwaysFalseC() { return false; }

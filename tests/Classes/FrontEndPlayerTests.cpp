@@ -343,4 +343,101 @@ TEST(PlayerBinary, TheFrontEndRoadGoesFromTheTitleThroughTheWipeToTheFirstPageAn
     expectAt(back, "back", {{50, 240, green, 2}, {60, 130, black, 1}, {236, 55, black, 1}, {460, 250, black, 1}});
     EXPECT_TRUE(AnyWhite(back, 315, 66, 375, 84)) << "the best-score row";
 }
+
+// ---- The pause over the running demo level (data/events/pause.events):
+// the pad's A starts page 1's level, its pause button opens the pause menu
+// at 3 s, pressed again resumes at 4.5 s; paused again at 6 s, two moves
+// down and A quit to the carousel.  The player has touch controls beside
+// the pad, so the column stands still with ButtonDeltaYTouch (162) between
+// the buttons and, option 8 hidden, its centre lifted by half of that
+// (81): button 7 takes 8's row (162 + 81), 9 stands at 81, 10 at -81 and 11
+// at -243 units, 4 units a pixel from the centre row 135, so at pixel rows
+// 74.25, 114.75, 155.25 and 195.75; each button is 600 x 90 units (150 x
+// 22.5 pixels) in white over the 760 x 900 back in the not-selected colour
+// (0.55, 0.55, 0.6).
+TEST(PlayerBinary, ThePadsPauseButtonShowsThePauseColumnOverTheFrozenLevelResumesAndQuitsToTheCarousel)
+{
+    zeruz_test::TempDir dir;
+    const std::string device = dir.File("device.txt"), out = dir.File("out.txt");
+    const std::string source = ZERUZ_DEMO_LEVEL_DESCRIPTION;
+    const std::string events = source.substr(0, source.rfind("data/descriptions/")) + "data/events/pause.events";
+    if (std::FILE* f = std::fopen(device.c_str(), "w"))
+    {
+        std::fputs("screen = 480x270\nscale = 1\n", f);
+        std::fclose(f);
+    }
+    const std::string paused = dir.File("paused.png"), resumed = dir.File("resumed.png"), carousel = dir.File("carousel.png");
+    const std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
+                                " " + zeruz_test::Quote(zeruz_test::PlayerPath()) + " --headless --bundle " + zeruz_test::Quote(BinDir() + "DemoFrontEnd") +
+                                " --device " + zeruz_test::Quote(device) + " --frames 720 --events " + zeruz_test::Quote(events) +
+                                " --screenshot-at 240:" + zeruz_test::Quote(paused) + " --screenshot-at 330:" + zeruz_test::Quote(resumed) +
+                                " --screenshot-at 700:" + zeruz_test::Quote(carousel) + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+    const int raw = std::system(command.c_str());
+    const std::string log = zeruz_test::ReadFile(out);
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+    // The menu opens on each press outside it; the press inside it is the
+    // resume (9); the quit (11) is carried out after the close.
+    const size_t first = log.find("[TitleDriver] pause menu at frame ");
+    ASSERT_NE(first, std::string::npos) << log;
+    const size_t resume = log.find("[TitleDriver] pause choice 9 at frame ", first);
+    ASSERT_NE(resume, std::string::npos) << log;
+    const size_t second = log.find("[TitleDriver] pause menu at frame ", resume);
+    ASSERT_NE(second, std::string::npos) << log;
+    const size_t quit = log.find("[TitleDriver] pause choice 11 at frame ", second);
+    ASSERT_NE(quit, std::string::npos) << log;
+    EXPECT_EQ(log.find("[TitleDriver] pause choice ", resume + 1), quit) << "no other choice";
+    ASSERT_NE(log.find("[TitleDriver] quit from the pause menu at frame ", quit), std::string::npos) << log;
+    EXPECT_NE(log.find("[TitleDriver] back on the title at ", quit), std::string::npos) << log;
+    auto frameAt = [&](size_t at) {
+        const size_t n = log.find("frame ", at);
+        return std::atoi(log.c_str() + n + 6);
+    };
+    // Read on the frames after the presses at 3 s, 4.5 s, 6 s and 8 s (60
+    // frames a second); the quit once the 0.5 s close has passed.
+    EXPECT_NEAR(frameAt(first), 181, 4);
+    EXPECT_NEAR(frameAt(resume), 271, 4);
+    EXPECT_NEAR(frameAt(second), 361, 4);
+    EXPECT_NEAR(frameAt(quit), 481, 4);
+    EXPECT_NEAR(frameAt(log.find("[TitleDriver] quit from the pause menu at frame ", quit)) - frameAt(quit), 31, 2);
+
+    const zeruz_test::Png shot = zeruz_test::ReadPng(paused);
+    ASSERT_TRUE(shot.read) << log;
+    const struct
+    {
+        int x, y;
+        int r, g, b;
+    } column[] = {
+        // Button rows 7, 9, 10 and 11 at the centre and near the ends.
+        {240, 74, 255, 255, 255}, {240, 115, 255, 255, 255}, {240, 155, 255, 255, 255}, {240, 196, 255, 255, 255},
+        {170, 115, 255, 255, 255}, {310, 155, 255, 255, 255},
+        // The back between the rows and beside the buttons.
+        {240, 95, 140, 140, 153}, {240, 135, 140, 140, 153}, {240, 176, 140, 140, 153}, {320, 115, 140, 140, 153}, {160, 196, 140, 140, 153},
+    };
+    for (const auto& p : column)
+    {
+        const uint8_t* px = shot.At(p.x, p.y);
+        EXPECT_TRUE(Near(px, p.r, p.g, p.b)) << p.x << "," << p.y << ": " << int(px[0]) << " " << int(px[1]) << " " << int(px[2]);
+    }
+    // Outside the back the frozen level shows, neither white nor the back.
+    for (const auto& at : {std::pair<int, int>{60, 135}, std::pair<int, int>{420, 200}})
+    {
+        const uint8_t* px = shot.At(at.first, at.second);
+        EXPECT_FALSE(Near(px, 140, 140, 153) || Near(px, 255, 255, 255)) << at.first << "," << at.second;
+    }
+    // Resumed, the column is gone.
+    const zeruz_test::Png back = zeruz_test::ReadPng(resumed);
+    ASSERT_TRUE(back.read);
+    for (const auto& at : {std::pair<int, int>{240, 115}, std::pair<int, int>{240, 95}})
+    {
+        const uint8_t* px = back.At(at.first, at.second);
+        EXPECT_FALSE(Near(px, 140, 140, 153) || Near(px, 255, 255, 255)) << at.first << "," << at.second;
+    }
+    // On the carousel again: the scene texture through the screen quad,
+    // the backdrop in the upper right quarter, the clear colour below.
+    const zeruz_test::Png menu = zeruz_test::ReadPng(carousel);
+    ASSERT_TRUE(menu.read);
+    EXPECT_TRUE(Near(menu.At(420, 60), 230, 153, 26));
+    EXPECT_TRUE(Near(menu.At(300, 250), 38, 77, 115));
+}
 }  // namespace

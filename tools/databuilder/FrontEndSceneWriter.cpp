@@ -243,7 +243,9 @@ public:
         switch (i)
         {
         case 0: texts(2); break;
-        case 1: nodes({"Frame"}); sprites(9); break;
+        case 1:
+            WritePauseColumn(panel, name, name == FE::kPanelNames[1] ? 120 : 162);
+            break;
         case 2: nodes({"ScoreDigits"}); texts(2); break;
         case 4: nodes({"Card", "Frame"}); sprites(5); texts(2); break;
         case 5:
@@ -300,6 +302,37 @@ public:
     {
         for (int p = 1; p <= FE::kRequiredPages; ++p)
             out << "object " << kPageMusic + p << " AudioClip\nname PageMusic" << p << "\nclicktrack " << PageTempo(p) << " 8 24000\n";
+    }
+
+    // ---- The pause menu's column: five buttons 600 x 90 in holders of
+    // their own, `spacing` apart (PauseBasics.ButtonDeltaY for pads,
+    // ButtonDeltaYTouch for touches) with 9 at the column's centre, over a
+    // back of 760 x 900 (sprite 6) behind them; sprites 7 to 9 are the
+    // panel's other backs.
+    void WritePauseColumn(int panel, const std::string& name, int spacing)
+    {
+        const int frame = Plain("Frame", panel);
+        for (int id = 7; id <= 11; ++id)
+        {
+            const int holder = Plain("PauseButton" + std::to_string(id), frame, "position 0 " + std::to_string((9 - id) * spacing) + " 0\n");
+            const int n = id - 6;
+            const int sprite = Node("Sprite" + std::to_string(n), holder, "scale 600 90 1\n");
+            Component("MeshFilter", "mesh " + std::to_string(kMesh) + "\n");
+            Component("MeshRenderer", "material " + std::to_string(kMaterial) + "\n");
+            Script(kMenuQuadScript, "field m_hTexture " + std::to_string(kWhite) + "\nfield m_size.x 600\nfield m_size.y 90\n");
+            End();
+            Text(name + " label " + std::to_string(n), sprite);
+        }
+        for (int n = 6; n <= 9; ++n)
+        {
+            const bool back = n == 6;
+            const int sprite = Node("Sprite" + std::to_string(n), panel, back ? "position 0 0 10\nscale 760 900 1\n" : "");
+            Component("MeshFilter", "mesh " + std::to_string(kMesh) + "\n");
+            Component("MeshRenderer", "material " + std::to_string(kMaterial) + "\n");
+            Script(kMenuQuadScript, "field m_hTexture " + std::to_string(kWhite) + "\n");
+            End();
+            Text(name + " label " + std::to_string(n), sprite);
+        }
     }
 
     void WriteScene()

@@ -1161,6 +1161,508 @@ TEST_F(FrontEndTransitionTest, ALevelStartHandsOverOnceAfterItsLengthWhenTheSess
     EXPECT_EQ(fe->m_TransitionKind, 7);
     fe->m_hSession = nullptr;
 }
+
+// ---- The pause menu and the unlock announcement on the built front end.
+
+// A session that answers the pause menu's questions and counts its calls.
+struct PauseSession : GameSessionState
+{
+    int32_t m_Flow;
+    bool m_Option8;
+    int32_t m_Restarts, m_Option8Runs, m_Quits;
+    int32_t GetFlowState() override { return m_Flow; }
+    bool HasPauseOption8() override { return m_Option8; }
+    bool HasPendingWork() override { return true; }
+    void OnPauseRestart() override { ++m_Restarts; }
+    void RunPauseOption8() override { ++m_Option8Runs; }
+    void OnPauseQuit() override { ++m_Quits; }
+    int32_t m_Skip5Calls;
+    void OnSkipOption5() override { ++m_Skip5Calls; }
+    ZERUZ_CLASS(PauseSession, GameSessionState, "Game.dll", "GameTests", "PauseSession") {}
+};
+static_assert(PauseSession::rt_IsManagedClass);
+
+// State 2 entered from the carousel, frames of 1/100 s with the clocks
+// advanced as the state machine advances them; each button's sprite sits
+// in a holder of its own in the column, 120 apart, as the scene lays it out.
+class PauseMenuTest : public FrontEndTransitionTest
+{
+protected:
+    void SetUp() override
+    {
+        FrontEndTransitionTest::SetUp();
+        session = rt::New<PauseSession>();
+        fe->m_hSession = session;
+        Ref<Z::Transform> column = fe->m_hPauseList->m_hTransform;
+        for (int32_t id = 7; id <= 11; ++id)
+        {
+            Ref<Z::GameObject> holder = Make("Holder" + std::to_string(id), column->get_gameObject());
+            holder->get_transform()->set_localPosition(Z::Vector3(0.0f, (9 - id) * 120.0f, 0.0f));
+            Sprite(id)->get_transform()->SetParent(holder->get_transform(), false);
+        }
+    }
+    void TearDown() override
+    {
+        fe->m_hSession = nullptr;
+        FrontEndTransitionTest::TearDown();
+    }
+    void Enter(bool option8)
+    {
+        session->m_Option8 = option8;
+        fe->SetState(2);
+    }
+    Ref<MenuQuad> Sprite(int32_t id)
+    {
+        Ref<MenuQuad> q;
+        fe->m_hSpriteItems->TryGetValue(id, &q);
+        return q;
+    }
+    Ref<MenuTextLabel> Label(int32_t id)
+    {
+        Ref<MenuTextLabel> t;
+        fe->m_hTextItems->TryGetValue(id, &t);
+        return t;
+    }
+    void Frame(const FE::MenuReadings& in, float dt = kDt)
+    {
+        fe->m_fStateTime += dt;
+        fe->m_fRepeatTime += dt;
+        fe->m_fSelectionTime += dt;
+        fe->StepPauseMenu(dt, in);
+    }
+    static FE::MenuReadings Stick(float v)
+    {
+        FE::MenuReadings in;
+        in.v = v;
+        return in;
+    }
+    static FE::MenuReadings Press(bool confirm, bool pause)
+    {
+        FE::MenuReadings in;
+        in.confirm = confirm;
+        in.pause = pause;
+        return in;
+    }
+    // The frames (from 1) at which the selection changed while held.
+    std::vector<std::pair<int32_t, int32_t>> Hold(float v, int32_t frames)
+    {
+        std::vector<std::pair<int32_t, int32_t>> moves;
+        for (int32_t f = 1; f <= frames; ++f)
+        {
+            const int32_t before = fe->m_Selection;
+            Frame(Stick(v));
+            if (fe->m_Selection != before)
+                moves.push_back({f, fe->m_Selection});
+        }
+        return moves;
+    }
+    float ColumnY() { return fe->m_hPauseList->m_hTransform->get_localPosition().y; }
+    static constexpr float kDt = 0.01f;
+    Ref<PauseSession> session;
+};
+
+// Held down from 9 at entry (the stick at rest until then): the push moves
+// just after 0.04 s, the held stick then every 0.25 s, stopping at 11;
+// held up from there it climbs to 7 and stops.
+TEST_F(PauseMenuTest, AHeldStickRepeatsEveryCooldownARepushMovesAfterFourHundredthsAndTheEndsStop)
+{
+    Enter(true);
+    ASSERT_EQ(fe->m_Selection, 9);
+    std::vector<std::pair<int32_t, int32_t>> moves = Hold(-1.0f, 80);
+    ASSERT_EQ(moves.size(), 2u);
+    EXPECT_EQ(moves[0].second, 10);
+    EXPECT_EQ(moves[1].second, 11);
+    EXPECT_GE(moves[0].first, 4);
+    EXPECT_LE(moves[0].first, 5);
+    EXPECT_NEAR(moves[1].first - moves[0].first, 25, 1);
+    EXPECT_FLOAT_EQ(fe->m_fSelectionDirection, 1.0f);
+    // Released, then up: the selection is old, so the move is at once.
+    Frame(Stick(0.0f));
+    moves = Hold(1.0f, 200);
+    ASSERT_EQ(moves.size(), 4u);
+    EXPECT_EQ(moves[0].first, 1);
+    EXPECT_EQ(moves[0].second, 10);
+    EXPECT_EQ(moves.back().second, 7);
+    EXPECT_EQ(fe->m_PreviousSelection, 8);
+    EXPECT_FLOAT_EQ(fe->m_fSelectionDirection, -1.0f);
+    // A release and a new push right after a move: just over 0.04 s.
+    fe->SetState(1);
+    Enter(true);
+    fe->m_fSelectionTime = 1.0f;
+    Frame(Stick(-1.0f));
+    ASSERT_EQ(fe->m_Selection, 10);
+    Frame(Stick(0.0f));
+    moves = Hold(-1.0f, 10);
+    ASSERT_FALSE(moves.empty());
+    EXPECT_GE(moves[0].first, 4);
+    EXPECT_LE(moves[0].first, 5);
+    // Exactly 0.4 is no push.
+    Frame(Stick(0.0f));
+    EXPECT_TRUE(Hold(0.4f, 60).empty());
+}
+
+// Without option 8: up from 9 lands on 7, down from 7 on 9; the column
+// targets -d for 7 (-2d with option 8) and follows at 24 a second.
+TEST_F(PauseMenuTest, WithOptionEightHiddenSevenAndNineAreNeighboursAndSevenSitsOneRowUp)
+{
+    const float d = fe->PauseBasics.ButtonDeltaY;
+    struct Case
+    {
+        bool option8;
+        int32_t up, target7;
+    };
+    for (const Case& c : {Case{false, 7, -1}, Case{true, 8, -2}})
+    {
+        SCOPED_TRACE(c.option8 ? "option 8 shown" : "option 8 hidden");
+        fe->SetState(1);
+        Enter(c.option8);
+        EXPECT_EQ(Sprite(8)->get_gameObject()->get_activeSelf(), c.option8);
+        Frame(Stick(0.0f));
+        // Button 7's holder sits one or two rows above 9.
+        EXPECT_FLOAT_EQ(Sprite(7)->get_transform()->get_parent()->get_localPosition().y, (c.option8 ? 2.0f : 1.0f) * d);
+        fe->m_fSelectionTime = 1.0f;
+        Frame(Stick(1.0f));
+        EXPECT_EQ(fe->m_Selection, c.up);
+        if (!c.option8)
+        {
+            EXPECT_FLOAT_EQ(fe->PauseColumnTarget(7, false), -d);
+            for (int32_t f = 0; f < 100; ++f)
+                Frame(Stick(0.0f));
+            EXPECT_NEAR(ColumnY(), -d, 0.01f);
+            fe->m_fSelectionTime = 1.0f;
+            Frame(Stick(-1.0f));
+            EXPECT_EQ(fe->m_Selection, 9);
+        }
+        else
+            EXPECT_FLOAT_EQ(fe->PauseColumnTarget(7, false), -2.0f * d);
+        EXPECT_FLOAT_EQ(fe->PauseColumnTarget(11, false), 2.0f * d);
+        EXPECT_FLOAT_EQ(fe->PauseColumnTarget(7, true), c.option8 ? 0.0f : fe->PauseBasics.ButtonDeltaYTouch * 0.5f);
+    }
+}
+
+// Pause pressed on 11 chooses 9; the flow takes it once; during the flow's
+// own states 6 and 7 nothing can be chosen.
+TEST_F(PauseMenuTest, PausePressedChoosesNineAndTheFlowsTransitionStatesBlockEveryChoice)
+{
+    Enter(false);
+    fe->m_fSelectionTime = 1.0f;
+    Frame(Stick(-1.0f));
+    fe->m_fSelectionTime = 1.0f;
+    Frame(Stick(-1.0f));
+    ASSERT_EQ(fe->m_Selection, 11);
+    for (int32_t flow : {6, 7})
+    {
+        session->m_Flow = flow;
+        Frame(Press(true, true));
+        EXPECT_EQ(fe->m_PauseChoice, 0) << flow;
+        fe->m_fSelectionTime = 1.0f;
+        Frame(Stick(1.0f));
+        EXPECT_EQ(fe->m_Selection, 11) << flow;
+    }
+    session->m_Flow = 0;
+    Frame(Press(false, true));
+    EXPECT_EQ(fe->m_PauseChoice, 9);
+    EXPECT_TRUE(fe->m_PauseClosing);
+    EXPECT_FALSE(fe->TakePauseChoice(1, true)) << "not the restart";
+    EXPECT_TRUE(fe->TakePauseChoice(0, false));
+    EXPECT_TRUE(fe->ConsumeRequest(0, true));
+    EXPECT_FALSE(fe->TakePauseChoice(0, true)) << "taken once";
+}
+
+// The close starts the frame after the choice; the effect runs once, in the
+// frame the close first passes PauseCloseOnSelect.Duration: quit asks the
+// session and returns to the carousel; the flow sees quit only then.
+TEST_F(PauseMenuTest, TheEffectRunsOnceInTheFrameTheCloseFirstPassesItsDuration)
+{
+    struct Case
+    {
+        int32_t choice;
+        int32_t downs;
+    };
+    for (const Case& c : {Case{7, -2}, Case{11, 2}, Case{10, 1}})
+    {
+        SCOPED_TRACE("choice " + std::to_string(c.choice));
+        fe->SetState(1);
+        Enter(false);
+        for (int32_t& n : fe->m_PauseEffects)
+            n = 0;
+        for (int32_t k = 0; k < std::abs(c.downs); ++k)
+        {
+            fe->m_fSelectionTime = 1.0f;
+            Frame(Stick(c.downs > 0 ? -1.0f : 1.0f));
+        }
+        ASSERT_EQ(fe->m_Selection, c.choice);
+        // The music has faded in by the time of the choice.
+        for (int32_t f = 0; f < 20; ++f)
+            Frame(Stick(0.0f));
+        Frame(Press(true, false));
+        ASSERT_EQ(fe->m_PauseChoice, c.choice);
+        // Frames of 1/8 s: the close clock reads 0, 0.125, ..., 0.5 (not
+        // past it) and passes 0.5 on the sixth frame after the choice.
+        int32_t ranAt = -1;
+        for (int32_t f = 1; f <= 12 && fe->GetState() == 2; ++f)
+        {
+            if (c.choice == 11)
+            {
+                EXPECT_FALSE(fe->TakePauseChoice(3, false)) << f;
+            }
+            Frame(FE::MenuReadings(), 0.125f);
+            if (ranAt < 0 && fe->m_PauseEffects[c.choice] > 0)
+                ranAt = f;
+            if (c.choice == 10)
+            {
+                EXPECT_FLOAT_EQ(fe->m_fPauseMusicVolume, 1.0f) << "settings keep the music";
+            }
+        }
+        EXPECT_EQ(ranAt, 6);
+        EXPECT_EQ(fe->m_PauseEffects[c.choice], 1);
+        if (c.choice == 7)
+        {
+            EXPECT_EQ(session->m_Restarts, 1);
+            EXPECT_NEAR(fe->m_fPauseMusicVolume, 0.0f, 1e-5f) << "faded out by 0.9 of the close";
+            for (int32_t f = 0; f < 5; ++f)
+                Frame(FE::MenuReadings(), 0.125f);
+            EXPECT_EQ(fe->m_PauseEffects[7], 1) << "once";
+            EXPECT_TRUE(fe->TakePauseChoice(1, true));
+        }
+        if (c.choice == 11)
+        {
+            EXPECT_EQ(session->m_Quits, 1);
+            EXPECT_EQ(fe->GetState(), 1);
+        }
+        if (c.choice == 10)
+        {
+            EXPECT_EQ(fe->GetState(), 7);
+            EXPECT_EQ(fe->m_Submenu, 5);
+        }
+    }
+}
+
+// With touch controls: the camera stays, only a finger on a button lights
+// it, and lifting the finger on the selected button chooses it.
+TEST_F(PauseMenuTest, WithTouchControlsTheCameraStaysAndReleasingOnTheSelectedButtonChoosesIt)
+{
+    Enter(true);
+    const float size = fe->m_hCamera->get_orthographicSize();
+    fe->PauseBasics.ButtonSelectionCamOrtho = Z::AnimationCurve::Linear(0.0f, 50.0f, 1.0f, 50.0f);
+    fe->PauseBasics.ButtonSelectionCamRotation = Z::AnimationCurve::Linear(0.0f, 10.0f, 1.0f, 10.0f);
+    // A finger rests where button 10's holder is, then lifts there.
+    const Z::Vector3 at = Sprite(10)->get_transform()->get_parent()->get_position();
+    auto on = [at](const Z::Rect& r) { return std::fabs(r.m_XMin + r.m_Width / 2 - at.x) < 1.0f && std::fabs(r.m_YMin + r.m_Height / 2 - at.y) < 1.0f; };
+    FE::MenuReadings touch;
+    touch.touch = true;
+    touch.heldIn = on;
+    touch.releasedIn = [](const Z::Rect&) { return false; };
+    for (int32_t f = 0; f < 30; ++f)
+        Frame(touch);
+    EXPECT_EQ(fe->m_Selection, 10);
+    EXPECT_TRUE(fe->m_TouchOnItem);
+    EXPECT_GT(Sprite(10)->GetProgress(), 0.5f);
+    EXPECT_FLOAT_EQ(fe->m_hCamera->get_orthographicSize(), size);
+    EXPECT_FLOAT_EQ(fe->m_hCameraNode->m_hTransform->get_localEulerAngles().z, 0.0f);
+    EXPECT_EQ(fe->m_PauseChoice, 0);
+    // The finger lifts on it.
+    touch.heldIn = [](const Z::Rect&) { return false; };
+    touch.releasedIn = on;
+    Frame(touch);
+    EXPECT_EQ(fe->m_PauseChoice, 10);
+
+    // The same leaning curves move the camera without touch controls.
+    fe->SetState(1);
+    Enter(true);
+    Frame(Stick(0.0f));
+    EXPECT_FLOAT_EQ(fe->m_hCamera->get_orthographicSize(), FE::OrthoSizeForScreen() + 50.0f);
+    EXPECT_NEAR(fe->m_hCameraNode->m_hTransform->get_localEulerAngles().z, 10.0f, 1e-3f);
+}
+
+// The unlock announcement's kinds on the save data, the dialog's backdrop
+// and its icon.
+TEST_F(FrontEndTransitionTest, TheUnlockKindsChangeTheSaveAsTheirTableSaysAndPickTheirIconAndBackdrop)
+{
+    struct Case
+    {
+        int32_t kind, before, after;
+    };
+    for (const Case& c : {Case{1, 30, 30}, Case{1, 10, 23}, Case{2, 10, 24}, Case{2, 30, 24}, Case{1, 24, 24}})
+    {
+        SCOPED_TRACE("kind " + std::to_string(c.kind) + " from " + std::to_string(c.before));
+        save->SetUnlockProgress(c.before);
+        fe->m_UnlockQueue->Clear();
+        fe->m_UnlockQueue->Add(c.kind);
+        fe->ShowUnlockDialog();
+        EXPECT_EQ(save->GetUnlockProgress(), c.after);
+        EXPECT_TRUE(fe->m_UnlockDialogShown);
+        EXPECT_EQ(fe->m_UnlockIcon, c.kind == 1 ? 42 : 43);
+    }
+    // Kinds 0 and 3 share icon 41, each with its own ramp; their flags.
+    for (int32_t kind : {0, 3})
+    {
+        fe->m_UnlockEntries[kind].IconRamp = rt::New<CurveRGBA>();
+        fe->m_UnlockQueue->Clear();
+        fe->m_UnlockQueue->Add(kind);
+        fe->ShowUnlockDialog();
+        EXPECT_EQ(fe->m_UnlockIcon, 41);
+        EXPECT_EQ(fe->m_hUnlockIconRamp, fe->m_UnlockEntries[kind].IconRamp);
+    }
+    EXPECT_EQ(save->GetValue(17), 1);
+    EXPECT_EQ(save->GetValue(18), 1);
+    // Kind 4: the post-game flag and the targets written back from the
+    // pages' records; with three backdrops only the last shows.
+    Ref<MenuGroup> dialog;
+    ASSERT_TRUE(fe->m_hPanels->TryGetValue(19, &dialog));
+    for (int32_t b = dialog->m_hLayeredItems->get_Count(); b < 3; ++b)
+    {
+        Ref<Z::GameObject> go = Make("Backdrop" + std::to_string(b), dialog->m_hNode->m_hGameObject);
+        dialog->m_hLayeredItems->Add(go->AddComponent<LayeredMenuItem>());
+    }
+    ASSERT_EQ(dialog->m_hLayeredItems->get_Count(), 3);
+    save->SetClearScore(4, 77);
+    fe->m_UnlockQueue->Clear();
+    fe->m_UnlockQueue->Add(4);
+    fe->ShowUnlockDialog();
+    EXPECT_EQ(save->GetValue(19), 1);
+    EXPECT_EQ(save->GetClearScore(4), 500);
+    EXPECT_EQ(fe->m_UnlockIcon, 44);
+    for (int32_t b = 0; b < 3; ++b)
+        EXPECT_EQ(dialog->m_hLayeredItems->get_Item(b)->get_gameObject()->get_activeSelf(), b == 2) << b;
+    // A kind past the table changes nothing and keeps the icon.
+    const int32_t progress = save->GetUnlockProgress();
+    fe->m_UnlockQueue->Clear();
+    fe->m_UnlockQueue->Add(9);
+    fe->ShowUnlockDialog();
+    EXPECT_EQ(fe->m_UnlockIcon, 44);
+    EXPECT_EQ(save->GetUnlockProgress(), progress);
+}
+
+// The skip dialog on the built front end, entered as the flow enters it.
+class SkipDialogTest : public PauseMenuTest
+{
+protected:
+    void Open(bool seenBefore)
+    {
+        save->SetValue(10, seenBefore ? 1 : 0);
+        fe->SetState(6);
+    }
+    void Step(const FE::MenuReadings& in, float dt = kDt)
+    {
+        fe->m_fStateTime += dt;
+        fe->m_fRepeatTime += dt;
+        fe->m_fSelectionTime += dt;
+        fe->StepSkipDialog(dt, in);
+    }
+    // Frames until the options are fully in; false if they never come.
+    bool UntilOptionsIn()
+    {
+        for (int32_t f = 0; f < 2000; ++f)
+        {
+            Step(FE::MenuReadings());
+            if (fe->m_fSkipOptionsFade >= 1.0f)
+                return true;
+        }
+        return false;
+    }
+    Ref<MenuTextLabel> Line(int32_t key)
+    {
+        Ref<MenuTextLabel> t;
+        fe->m_hTextItems->TryGetValue(key, &t);
+        return t;
+    }
+};
+
+// Seen before, with a 3 s intro: the dialog starts at 1.5 s with its music
+// silent, full half a second later; line 3 revealing over 2 s, the options
+// begin half a second before it ends, and no confirm counts before they
+// are fully in.
+TEST_F(SkipDialogTest, SeenBeforeItOpensBeforeTheIntroEndsAndTheOptionsLeadLineThreeByHalfASecond)
+{
+    fe->SkipIntro.Duration = 3.0f;
+    Open(true);
+    Line(3)->StartReveal(true, nullptr, 2.0f, 0.0f, 0.2f, 0.0f);
+    Step(FE::MenuReadings());
+    EXPECT_FLOAT_EQ(fe->m_fStateTime, 1.5f);
+    EXPECT_FLOAT_EQ(fe->m_fSkipMusicVolume, 0.0f);
+    while (fe->m_fStateTime < 2.0f)
+        Step(FE::MenuReadings());
+    EXPECT_NEAR(fe->m_fSkipMusicVolume, 1.0f, 0.02f);
+    float optionsStart = -1.0f, line3Done = -1.0f;
+    for (int32_t f = 0; f < 1000 && (optionsStart < 0.0f || line3Done < 0.0f); ++f)
+    {
+        Step(PauseMenuTest::Press(true, false));
+        if (fe->m_fSkipOptionsFade < 1.0f)
+        {
+            EXPECT_EQ(fe->m_SkipChoice, 0) << "confirmed while the options fade in";
+        }
+        if (optionsStart < 0.0f && fe->m_fSkipOptionsFade > 0.0f)
+            optionsStart = fe->m_fStateTime;
+        if (line3Done < 0.0f && Line(3)->IsRevealInDone(0.0f))
+            line3Done = fe->m_fStateTime;
+    }
+    ASSERT_GT(optionsStart, 2.25f) << "line 2 reveals from 2.25 s";
+    EXPECT_NEAR(line3Done - optionsStart, 0.5f, 0.02f);
+    // The first confirm with the options in chooses the default option.
+    for (int32_t f = 0; f < 100 && fe->m_SkipChoice == 0; ++f)
+        Step(PauseMenuTest::Press(true, false));
+    EXPECT_EQ(fe->m_SkipChoice, 5);
+}
+
+// Once the options are in: the selection stops at 4 and 6, swipes move it
+// like the stick, pause does nothing; option 4 asks nothing of the
+// session, 5 asks once, 6 stores value 7; the close leaves to state 0 in
+// the first frame past SkipOutro.Duration.
+TEST_F(SkipDialogTest, TheSelectionStopsAtTheEndsSwipesMoveItAndEachOptionClosesInItsDuration)
+{
+    Open(true);
+    ASSERT_TRUE(UntilOptionsIn());
+    auto swipe = [](bool up) {
+        FE::MenuReadings in;
+        in.touch = false;
+        (up ? in.swipeUp : in.swipeDown) = true;
+        return in;
+    };
+    std::vector<int32_t> seen;
+    for (bool up : {true, true, false, false, false})
+    {
+        fe->m_fSelectionTime = 1.0f;
+        Step(swipe(up));
+        seen.push_back(fe->m_Selection);
+    }
+    EXPECT_EQ(seen, (std::vector<int32_t>{4, 4, 5, 6, 6}));
+    Step(PauseMenuTest::Press(false, true));
+    EXPECT_EQ(fe->m_SkipChoice, 0) << "pause does nothing here";
+
+    struct Case
+    {
+        int32_t option;
+        int32_t skip5;
+        int32_t saved7;
+    };
+    for (const Case& c : {Case{4, 0, 0}, Case{5, 1, 0}, Case{6, 0, 1}})
+    {
+        SCOPED_TRACE("option " + std::to_string(c.option));
+        session->m_Skip5Calls = 0;
+        save->SetValue(7, 0);
+        fe->SetState(1);
+        Open(true);
+        ASSERT_TRUE(UntilOptionsIn());
+        fe->m_Selection = c.option;
+        Step(PauseMenuTest::Press(true, false));
+        ASSERT_EQ(fe->m_SkipChoice, c.option);
+        EXPECT_TRUE(fe->IsSkipDialogBusy());
+        EXPECT_EQ(session->m_Skip5Calls, c.skip5);
+        EXPECT_EQ(save->GetValue(7), c.saved7);
+        // 1/8 s frames: 0 (the restart), 0.125, ..., 1.0, then past it.
+        int32_t closedAt = -1;
+        for (int32_t f = 1; f <= 12 && closedAt < 0; ++f)
+        {
+            Step(FE::MenuReadings(), 0.125f);
+            if (fe->GetState() == 0)
+                closedAt = f;
+        }
+        EXPECT_EQ(closedAt, 10);
+        EXPECT_FALSE(fe->IsSkipDialogBusy());
+    }
+}
 }  // namespace
 
 ZERUZ_REGISTER(BusySession)
+ZERUZ_REGISTER(PauseSession)
