@@ -3518,6 +3518,9 @@ TEST(PlayerBinary, TheRidersGunsShootEmptyAndHitTheTargetAndItsPosePlaysItsSound
         double loudest = 0, pitch = 0;
         for (double t = s.level - 0.05; t <= s.level + 0.03; t += 0.01)
         {
+            // A click's spread would give the band's edge as the pitch.
+            if (nearClick(t, 0.02))
+                continue;
             const std::pair<double, double> tone = StrongestTone(left, 48000.0, t, 0.02, 1650.0, 1950.0);
             if (tone.second > loudest)
                 loudest = tone.second, pitch = tone.first;
@@ -3604,9 +3607,10 @@ TEST(PlayerBinary, TheRidersGunsShootEmptyAndHitTheTargetAndItsPosePlaysItsSound
     EXPECT_EQ(std::count_if(poses.begin(), poses.end(), [](const PoseFrame& p) { return p.entering == 1; }), 1) << log;
     // Heard once, from the settling for the clip's 0.3 s at its full 0.3
     // (it follows nothing); elsewhere from 9.8 s on its pitch stays at the
-    // rider's loops' level, below 0.1 (the short hold plays nothing).
+    // rider's loops' level, below 0.1 (the short hold plays nothing: had it
+    // posed, its tone would lie between 12.6 and 12.9 s).
     int loud = 0;
-    for (const auto& w : BandWindows(left, 9.8, 13.0, 890.0, 910.0))
+    for (const auto& w : BandWindows(left, 9.8, 12.9, 890.0, 910.0))
     {
         if (nearClick(w.first, 0.01))
             continue;
