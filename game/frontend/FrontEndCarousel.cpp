@@ -177,7 +177,7 @@ Ref<MenuPage> PageAt(Ref<System::Collections::Generic::List<Ref<MenuPage>>> page
     return i >= 0 && i < pages->get_Count() ? pages->get_Item(i) : nullptr;
 }
 
-bool HasObject(Ref<SceneNode> node)
+bool PageHasObject(Ref<SceneNode> node)
 {
     return node != nullptr && !ZeruzEngine::Object::op_Equality(node->m_hGameObject.Get(), nullptr);
 }
@@ -185,7 +185,7 @@ bool HasObject(Ref<SceneNode> node)
 // A page node shown or hidden at its rest position moved by x.
 void PlacePage(Ref<MenuPage> page, bool shown, float x)
 {
-    if (page == nullptr || !HasObject(page->m_hNode))
+    if (page == nullptr || !PageHasObject(page->m_hNode))
         return;
     page->m_hNode->m_hGameObject->SetActive(shown);
     // The page keeps the height and depth it was placed at; only its x
@@ -255,7 +255,7 @@ void FrontEndController::CancelPageMove()
 {
     if (Ref<MenuPage> target = PageAt(m_hPages, m_TargetPage); target != nullptr)
     {
-        if (HasObject(target->m_hNode))
+        if (PageHasObject(target->m_hNode))
             target->m_hNode->m_hGameObject->SetActive(false);
         if (target->m_hLayeredItems != nullptr && target->m_hLayeredItems->get_Count() > 0)
             if (Ref<LayeredMenuItem> b = target->m_hLayeredItems->get_Item(0); !ZeruzEngine::Object::op_Equality(b.Get(), nullptr))
@@ -277,7 +277,7 @@ void FrontEndController::CompletePageMove()
         if (current->m_hLayeredItems != nullptr && current->m_hLayeredItems->get_Count() > 0)
             if (Ref<LayeredMenuItem> b = current->m_hLayeredItems->get_Item(0); !ZeruzEngine::Object::op_Equality(b.Get(), nullptr))
                 b->SetDepthOffset(0.0f);
-        if (HasObject(current->m_hNode))
+        if (PageHasObject(current->m_hNode))
             current->m_hNode->m_hGameObject->SetActive(false);
         if (!ZeruzEngine::Object::op_Equality(current->m_hPreviewSource.Get(), nullptr))
             current->m_hPreviewSource->Stop();

@@ -24,9 +24,9 @@ namespace
 {
 // Sound entries: the dialog music's channel, the move sound, the confirm
 // sounds (skip; the other two) and the two cues of the first showing.
-constexpr int32_t kSkipMusicEntry = 0, kMoveSoundEntry = 15, kSkipConfirmEntry = 24, kContinueConfirmEntry = 25, kTextCueEntry = 26,
+constexpr int32_t kSkipMusicEntry = 0, kSkipMoveSoundEntry = 15, kSkipConfirmEntry = 24, kContinueConfirmEntry = 25, kTextCueEntry = 26,
                   kPromptCueEntry = 27;
-constexpr int32_t kFirstOption = 4, kLastOption = 6, kDialogScreen = 4;
+constexpr int32_t kFirstOption = 4, kLastOption = 6, kSkipDialogScreen = 4;
 // Save value 7: the intro is skipped from now on (option 6).
 constexpr int32_t kAlwaysSkipValue = 7;
 // The first showing's prompt waits 2.5 s after the text cue.
@@ -45,7 +45,7 @@ bool FrontEndController::IsSkipDialogBusy()
 
 void FrontEndController::StepSkipDialog(float dt, const MenuReadings& in)
 {
-    MenuGroup* panel = PanelOf(this, kDialogScreen).Get();
+    MenuGroup* panel = PanelOf(this, kSkipDialogScreen).Get();
     const float dIn = SkipIntro.Duration;
 
     // 1: the music on its beat.
@@ -151,7 +151,7 @@ void FrontEndController::StepSkipDialog(float dt, const MenuReadings& in)
             m_Selection = next;
             m_fSelectionTime = 0.0f;
             m_fRepeatTime = SkipShared.SelectionChangeCooldown;
-            RestartSoundId(kMoveSoundEntry);
+            RestartSoundId(kSkipMoveSoundEntry);
         }
     }
 
@@ -282,7 +282,7 @@ void FrontEndController::StepSkipClosing(float dt, float w)
             q->SetScale(Curve(SkipOutro.SelectedScale, c, 1.0f));
     }
     const Z::Color colour = Ramp(m_hSkipOutroOverlayRamp, c, kClear);
-    SetBackdrops(PanelOf(this, kDialogScreen).Get(), Curve(SkipOutro.BGAlpha, c, 1.0f - Z::Mathf::Clamp01(c)), &colour, nullptr);
+    SetBackdrops(PanelOf(this, kSkipDialogScreen).Get(), Curve(SkipOutro.BGAlpha, c, 1.0f - Z::Mathf::Clamp01(c)), &colour, nullptr);
     if (m_fSkipChoiceTime > dOut)
         SetState(0);
 }

@@ -36,7 +36,7 @@ constexpr int32_t kIcons[FrontEndController::kUnlockKinds] = {41, 42, 43, 41, 44
 constexpr char kJingles[FrontEndController::kUnlockKinds] = {'A', 'B', 'B', 'A', 'C'};
 constexpr const char kJinglePrefix[] = "FrontEnd/UnlockJingle";
 constexpr const char kWheelAmbience[] = "FrontEnd/Sound03";
-constexpr int32_t kFadeEntry = 1;
+constexpr int32_t kUnlockFadeEntry = 1;
 
 Ref<MenuQuad> SpriteItem(FrontEndController* fe, int32_t key)
 {
@@ -141,7 +141,7 @@ void FrontEndController::ShowUnlockDialog()
         if (LayeredMenuItem* b = dialog->m_hLayeredItems->get_Item(i).Get(); IsMenuObjectAlive(b))
         {
             if (Ref<Z::Material> m = b->GetMaterial())
-                m->SetFloat(ShaderPropertyIds::Get(kFadeEntry), 0.0f);
+                m->SetFloat(ShaderPropertyIds::Get(kUnlockFadeEntry), 0.0f);
             b->get_gameObject()->SetActive(i == shown);
         }
     for (int32_t i = 0; i < dialog->m_hLabels->get_Count(); ++i)
