@@ -3515,19 +3515,20 @@ TEST(PlayerBinary, TheRidersGunsShootEmptyAndHitTheTargetAndItsPosePlaysItsSound
     // are a frame or two apart), none before the first or after the last.
     for (const GunsFrame& s : shots)
     {
-        double loudest = 0, pitch = 0;
+        // Some window about the shot holds its tone at its pitch; a louder
+        // sound below the band leaking into another window gives the band's
+        // edge there, so the loudest window alone does not tell.
+        double heard = 0;
         for (double t = s.level - 0.05; t <= s.level + 0.03; t += 0.01)
         {
             // A click's spread would give the band's edge as the pitch.
             if (nearClick(t, 0.02))
                 continue;
             const std::pair<double, double> tone = StrongestTone(left, 48000.0, t, 0.02, 1650.0, 1950.0);
-            if (tone.second > loudest)
-                loudest = tone.second, pitch = tone.first;
+            if (tone.first >= 1800.0 * 0.95 - 30.0 && tone.first <= 1800.0 * 1.05 + 30.0)
+                heard = std::max(heard, tone.second);
         }
-        EXPECT_GT(loudest, 0.05) << "the shot at " << s.level;
-        EXPECT_GE(pitch, 1800.0 * 0.95 - 30.0) << s.level;
-        EXPECT_LE(pitch, 1800.0 * 1.05 + 30.0) << s.level;
+        EXPECT_GT(heard, 0.05) << "the shot's tone at its pitch, at " << s.level;
     }
     // The level's beat cues play the perfect tone (1760 Hz, 0.12 s) at 2 s,
     // 6 s and 10 s: windows near them are left out.
