@@ -4,6 +4,9 @@
 // llvmpipe; both end with the device finishing its work.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -99,12 +102,20 @@ struct IMGUIBench
     }
 
     void Finish() { device->GetFunctionTable().glFinish(); }
+
+    // The cached generators hold device buffers: they go before the device.
+    ~IMGUIBench() { TextRendering::FlushCachedTextGenerators(); }
 };
+
+// Owned by main and let go before it returns: at exit the thread's current
+// context slot is already gone, and the device's teardown needs it.
+std::unique_ptr<IMGUIBench> g_Bench;
 
 IMGUIBench& Bench()
 {
-    static IMGUIBench s_Bench;
-    return s_Bench;
+    if (!g_Bench)
+        g_Bench = std::make_unique<IMGUIBench>();
+    return *g_Bench;
 }
 
 void BM_StyledButtons(benchmark::State& state)
@@ -181,4 +192,16 @@ void BM_DirectDraws(benchmark::State& state)
 
 BENCHMARK(BM_StyledButtons)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_DirectDraws)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (std::getenv("ZERUZ_SOURCE_DIR") == nullptr)
+    {
+        std::fprintf(stderr, "zeruz_imgui_bench: set ZERUZ_SOURCE_DIR to the source tree (its data/shaders are read)\n");
+        return 2;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    g_Bench.reset();
+    benchmark::Shutdown();
+    return 0;
+}
