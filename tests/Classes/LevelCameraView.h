@@ -179,6 +179,27 @@ inline double OverlayKeeps(double x, double y, int width, int height)
     return 1.0 - a;
 }
 
+// The centroid of the pixels a colour test picks, each tested with the
+// share of its colour the overlay keeps there.
+struct Centroid
+{
+    int count = 0;
+    double x = 0, y = 0;
+};
+
+template <class Picks>
+inline Centroid OverlaidCentroid(const zeruz_test::Png& png, Picks picks)
+{
+    Centroid c;
+    for (int y = 0; y < png.height; ++y)
+        for (int x = 0; x < png.width; ++x)
+            if (picks(png.At(x, y), OverlayKeeps(x, y, png.width, png.height)))
+                ++c.count, c.x += x, c.y += y;
+    if (c.count > 0)
+        c.x /= c.count, c.y /= c.count;
+    return c;
+}
+
 // A pixel at (x, y) in one of the rider's four unlit colours (suit, skin,
 // bike paint and tyre) under the overlay.
 inline bool IsRider(const uint8_t* p, double keeps)

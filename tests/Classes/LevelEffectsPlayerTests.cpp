@@ -354,16 +354,10 @@ TEST(PlayerBinary, TheSpeedPadsHitTakesAPooledHitSparkShowsItAboveThePadAndGives
         SCOPED_TRACE(testing::Message() << "tick " << s.tick);
         const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(std::to_string(s.tick) + ".png"));
         ASSERT_TRUE(png.read);
-        int count = 0;
-        double sx = 0, sy = 0;
-        for (int y = 0; y < png.height; ++y)
-            for (int x = 0; x < png.width; ++x)
-            {
-                const uint8_t* p = png.At(x, y);
-                const double keeps = levelview::OverlayKeeps(x, y, png.width, png.height);
-                if (std::fabs(p[0] - 255.0 * keeps) <= 2.5 && std::fabs(p[1] - 229.5 * keeps) <= 2.5 && std::fabs(p[2] - 25.5 * keeps) <= 2.5)
-                    ++count, sx += x, sy += y;
-            }
+        const levelview::Centroid centroid = levelview::OverlaidCentroid(png, [](const uint8_t* p, double keeps) {
+            return std::fabs(p[0] - 255.0 * keeps) <= 2.5 && std::fabs(p[1] - 229.5 * keeps) <= 2.5 && std::fabs(p[2] - 25.5 * keeps) <= 2.5;
+        });
+        const int count = centroid.count;
         if (!s.shows)
         {
             EXPECT_EQ(count, 0);
@@ -381,12 +375,12 @@ TEST(PlayerBinary, TheSpeedPadsHitTakesAPooledHitSparkShowsItAboveThePadAndGives
             if (!e.hasCamera || std::fabs(e.level - level) > 3.5 * frame || !levelview::Project(e.camera, e.at, png.width, png.height, &px, &py))
                 continue;
             ++candidates;
-            const double d = std::max(std::fabs(sx / count - px), std::fabs(sy / count - py));
+            const double d = std::max(std::fabs(centroid.x - px), std::fabs(centroid.y - py));
             if (d < best)
                 best = d, bx = px, by = py;
         }
         ASSERT_GT(candidates, 0) << "no spark line near level " << level;
-        EXPECT_LT(best, 4.0) << "centroid " << sx / count << "," << sy / count << ", nearest projection " << bx << "," << by;
+        EXPECT_LT(best, 4.0) << "centroid " << centroid.x << "," << centroid.y << ", nearest projection " << bx << "," << by;
     }
 }
 

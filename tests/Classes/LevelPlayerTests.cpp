@@ -1354,16 +1354,10 @@ TEST(PlayerBinary, TheLevelsSpawnedEffectRidesOnTheRiderStaysBehindAfterHalfASec
         SCOPED_TRACE(testing::Message() << "tick " << s.tick);
         const zeruz_test::Png png = zeruz_test::ReadPng(dir.File("e" + std::to_string(s.tick) + ".png"));
         ASSERT_TRUE(png.read);
-        int count = 0;
-        double sx = 0, sy = 0;
-        for (int y = 0; y < png.height; ++y)
-            for (int x = 0; x < png.width; ++x)
-            {
-                const uint8_t* p = png.At(x, y);
-                const double keeps = levelview::OverlayKeeps(x, y, png.width, png.height);
-                if (std::fabs(p[0] - 255.0 * keeps) <= 1.5 && p[1] <= 1 && std::fabs(p[2] - 255.0 * keeps) <= 1.5)
-                    ++count, sx += x, sy += y;
-            }
+        const levelview::Centroid centroid = levelview::OverlaidCentroid(png, [](const uint8_t* p, double keeps) {
+            return std::fabs(p[0] - 255.0 * keeps) <= 1.5 && p[1] <= 1 && std::fabs(p[2] - 255.0 * keeps) <= 1.5;
+        });
+        const int count = centroid.count;
         if (!s.shows)
         {
             EXPECT_EQ(count, 0);
@@ -1384,12 +1378,12 @@ TEST(PlayerBinary, TheLevelsSpawnedEffectRidesOnTheRiderStaysBehindAfterHalfASec
             ++candidates;
             // Across exactly; down within 6, since the grade caption below
             // the rider covers the ball's lower rim in the later shot.
-            const double d = std::max(std::fabs(sx / count - px), std::fabs(sy / count - py) * 4.0 / 6.0);
+            const double d = std::max(std::fabs(centroid.x - px), std::fabs(centroid.y - py) * 4.0 / 6.0);
             if (d < best)
                 best = d, bx = px, by = py;
         }
         ASSERT_GT(candidates, 0) << "no effect line near level " << level;
-        EXPECT_LT(best, 4.0) << "centroid " << sx / count << "," << sy / count << ", nearest projection " << bx << "," << by;
+        EXPECT_LT(best, 4.0) << "centroid " << centroid.x << "," << centroid.y << ", nearest projection " << bx << "," << by;
     }
 }
 
