@@ -17,10 +17,18 @@ void DemoScreenPrompt::LateUpdate()
 {
     LevelRunner* r = runner.Get();
     GameFlowController* flow = rt::Cast<GameFlowController>(Ref<GameSessionState>(Services::GetSession(false))).Get();
-    if (r == nullptr || flow == nullptr || flow->m_hActionJudge == nullptr)
+    if (r == nullptr || flow == nullptr)
         return;
     const int32_t frame = static_cast<int32_t>(Z::Time::get_frameCount());
     const float level = r->GetLevelTime(false);
+    if (m_bLogRoll)
+    {
+        // The roll a tilting prompt turns its lift by.
+        ActionJudgeHost host;
+        DemoLogF(kScreenPromptLogPrefix, "roll frame=%d level=%.9g roll=%.9g", static_cast<int>(frame), DemoLogNumber(level), DemoLogNumber(host.GetCameraRoll()));
+    }
+    if (flow->m_hActionJudge == nullptr)
+        return;
     if (m_iHandle == -1)
     {
         const int32_t levelFrame = static_cast<int32_t>(level * 60.0f + 0.5f);
@@ -73,6 +81,7 @@ void Game::DemoScreenPrompt::rt_Describe(rt::ClassBuilder<DemoScreenPrompt>& b)
         .Field("m_iWindowFrame", &DemoScreenPrompt::m_iWindowFrame)
         .Field("m_fRelativeX", &DemoScreenPrompt::m_fRelativeX)
         .Field("m_fRelativeY", &DemoScreenPrompt::m_fRelativeY)
+        .Field("m_bLogRoll", &DemoScreenPrompt::m_bLogRoll)
         .Field("m_iHandle", &DemoScreenPrompt::m_iHandle, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_bEnded", &DemoScreenPrompt::m_bEnded, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Method<&DemoScreenPrompt::LateUpdate>("LateUpdate");

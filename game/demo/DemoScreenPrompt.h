@@ -25,6 +25,8 @@ struct DemoScreenPrompt : ZeruzEngine::MonoBehaviour
     int32_t m_iWindowFrame;
     float m_fRelativeX;
     float m_fRelativeY;
+    // Logs the roll of the rider against the camera each frame.
+    bool m_bLogRoll;
     // The judge's prompt id once started (-1 before).
     int32_t m_iHandle;
     // Set once the flow has ended the prompt.

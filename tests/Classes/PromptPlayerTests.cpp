@@ -434,3 +434,65 @@ TEST(PlayerBinary, TheFlowsButtonPromptCountsPressesCommitsAndPaysItsMarkerInAPl
         EXPECT_EQ(WhiteNear(b, px, py, 60), 0);
     }
 }
+
+// The prompt tilt bundle (bin/DemoPromptTilt): its camera is rolled 20
+// degrees about its forward axis by its settings' angle offset, so the
+// rider's up stands 20 degrees against the camera's (its probe logs -20)
+// and the tilting prompt of the first timed action turns its lift by that
+// roll: its button's dot stands the lift from the rider's root along the
+// rider's up as the rolled camera shows it, (sin 20, cos 20) of it right
+// and up, not straight above.
+TEST(PlayerBinary, ATiltingPromptTurnsItsLiftWithTheRidersRollAgainstTheCamera)
+{
+    const int tick = 101;
+    zeruz_test::TempDir dir;
+    int raw = 0;
+    const std::string log = levelview::RunWithShots(dir, "DemoPromptTilt", 110, {tick}, &raw);
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+    const double roll = 20.0 * M_PI / 180.0;
+    int rolls = 0;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kScreenPromptLogPrefix))
+    {
+        int frame = 0;
+        double level = 0, logged = 0;
+        if (std::sscanf(line.c_str(), "roll frame=%d level=%lf roll=%lf", &frame, &level, &logged) == 3 && level > 1.0 && level < 4.0)
+        {
+            ++rolls;
+            EXPECT_NEAR(logged, -20.0, 1e-3) << "frame " << frame;
+        }
+    }
+    EXPECT_GT(rolls, 50) << log;
+
+    const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(std::to_string(tick) + ".png"));
+    ASSERT_TRUE(png.read);
+    using namespace levelview;
+    const double level = LevelTimeAtTick(tick), ui = png.height / 1080.0;
+    // The game camera there, rolled: its right and up turned about its
+    // forward axis by the offset.
+    Camera c = CameraAt(level, 0.0);
+    const V3 right = c.right, up = c.up;
+    c.right = right * std::cos(roll) + up * std::sin(roll);
+    c.up = right * (-std::sin(roll)) + up * std::cos(roll);
+    const double s = 20.0 * SlotDistance(level);
+    double ax = 0, ay = 0;
+    ASSERT_TRUE(Project(c, TrackCentre(s) + kUp * kRootHeight, png.width, png.height, &ax, &ay));
+    const double L = kLift * ui, ex = ax + std::sin(roll) * L, ey = ay - std::cos(roll) * L;
+    // The button's dot: the only lime shape wide enough for a disc of 0.6
+    // of its radius.
+    const double r = 0.5 * kButtonSize * ui;
+    double sx = 0, sy = 0;
+    int n = 0;
+    for (int y = 0; y < png.height; ++y)
+        for (int x = 0; x < png.width; ++x)
+            if (IsLime(png.At(x, y)) && ShareOnCircle(png, x + 0.5, y + 0.5, 0.6 * kDot * r, IsLime, 32) == 1.0)
+                sx += x + 0.5, sy += y + 0.5, ++n;
+    ASSERT_GT(n, 0) << "no button dot on screen";
+    EXPECT_NEAR(sx / n, ex, 3.0);
+    EXPECT_NEAR(sy / n, ey, 3.0);
+    // Straight above the root it would stand 2 L sin 10 (about 90 px) away.
+    EXPECT_GT(std::hypot(sx / n - ax, sy / n - (ay - L)), 60.0);
+    // The open ring about it, as untilted.
+    const double R = 0.5 * kLinesSize * ui;
+    EXPECT_NEAR(ShareOnCircle(png, ex, ey, 0.5 * (kLinesInner + 1.0) * R, IsCyan), 5.0 / 6.0, 0.03);
+}
