@@ -5,6 +5,7 @@
 #include "game/flow/GameFlowController.h"
 #include "game/flow/LevelRunner.h"
 #include "game/input/ActionJudge.h"
+#include "game/scoring/ScoreSystem.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 
@@ -16,10 +17,18 @@ void DemoScreenPrompt::LateUpdate()
 {
     LevelRunner* r = runner.Get();
     GameFlowController* flow = rt::Cast<GameFlowController>(Ref<GameSessionState>(Services::GetSession(false))).Get();
-    if (r == nullptr || flow == nullptr || flow->m_hActionJudge == nullptr)
+    if (r == nullptr || flow == nullptr)
         return;
     const int32_t frame = static_cast<int32_t>(Z::Time::get_frameCount());
     const float level = r->GetLevelTime(false);
+    if (m_bLogRoll)
+    {
+        // The roll a tilting prompt turns its lift by.
+        ActionJudgeHost host;
+        DemoLogF(kScreenPromptLogPrefix, "roll frame=%d level=%.9g roll=%.9g", static_cast<int>(frame), DemoLogNumber(level), DemoLogNumber(host.GetCameraRoll()));
+    }
+    if (flow->m_hActionJudge == nullptr)
+        return;
     if (m_iHandle == -1)
     {
         const int32_t levelFrame = static_cast<int32_t>(level * 60.0f + 0.5f);
@@ -40,6 +49,16 @@ void DemoScreenPrompt::LateUpdate()
     }
     if (m_iHandle < 0)
         return;
+    const int32_t score = flow->m_hScoreSystem != nullptr ? flow->m_hScoreSystem->GetScore() : -1;
+    // The flow ends its prompt (and leaves its marker) the frame after the
+    // judge's window closes.
+    if (flow->m_iPromptHandle != m_iHandle)
+    {
+        if (!m_bEnded)
+            DemoLogF(kScreenPromptLogPrefix, "ended frame=%d level=%.9g score=%d", static_cast<int>(frame), DemoLogNumber(level), static_cast<int>(score));
+        m_bEnded = true;
+        return;
+    }
     ActionJudge* judge = flow->m_hActionJudge.Get();
     for (int32_t i = 0; i < judge->m_hPrompts->get_Count(); ++i)
     {
@@ -47,8 +66,9 @@ void DemoScreenPrompt::LateUpdate()
         if (p == nullptr || p->GetId() != m_iHandle || !judge->IsPromptShown(m_iHandle))
             continue;
         const Z::Vector2 point = p->GetScreenPoint();
-        DemoLogF(kScreenPromptLogPrefix, "shown frame=%d level=%.9g kind=%d point=%.9g,%.9g left=%.9g", static_cast<int>(frame), DemoLogNumber(level),
-                 static_cast<int>(p->GetKind()), DemoLogNumber(point.x), DemoLogNumber(point.y), DemoLogNumber(p->GetTimeLeft()));
+        DemoLogF(kScreenPromptLogPrefix, "shown frame=%d level=%.9g kind=%d point=%.9g,%.9g left=%.9g presses=%d committed=%d score=%d",
+                 static_cast<int>(frame), DemoLogNumber(level), static_cast<int>(p->GetKind()), DemoLogNumber(point.x), DemoLogNumber(point.y),
+                 DemoLogNumber(p->GetTimeLeft()), static_cast<int>(flow->m_iPromptPresses), flow->m_bPromptCommitted ? 1 : 0, static_cast<int>(score));
     }
 }
 }  // namespace Game
@@ -61,7 +81,9 @@ void Game::DemoScreenPrompt::rt_Describe(rt::ClassBuilder<DemoScreenPrompt>& b)
         .Field("m_iWindowFrame", &DemoScreenPrompt::m_iWindowFrame)
         .Field("m_fRelativeX", &DemoScreenPrompt::m_fRelativeX)
         .Field("m_fRelativeY", &DemoScreenPrompt::m_fRelativeY)
+        .Field("m_bLogRoll", &DemoScreenPrompt::m_bLogRoll)
         .Field("m_iHandle", &DemoScreenPrompt::m_iHandle, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_bEnded", &DemoScreenPrompt::m_bEnded, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Method<&DemoScreenPrompt::LateUpdate>("LateUpdate");
 }
 

@@ -1,8 +1,9 @@
 // A script of the demo's prompt cue variant: at a level frame it raises
 // the flow's button prompt (the screen-point prompt of the action judge)
-// with a prompt description made from its fields, and logs the start and,
-// each frame the prompt shows, its screen point and time left, so a run
-// shows where and how long the screen prompt stands.
+// with a prompt description made from its fields, and logs the start,
+// each frame the prompt shows its screen point, time left, the presses
+// counted, the commit and the score, and the frame the flow ends it, so a
+// run shows where and how long the screen prompt stands and what it paid.
 #pragma once
 #include <cstdint>
 
@@ -24,9 +25,13 @@ struct DemoScreenPrompt : ZeruzEngine::MonoBehaviour
     int32_t m_iWindowFrame;
     float m_fRelativeX;
     float m_fRelativeY;
+    // Logs the roll of the rider against the camera each frame.
+    bool m_bLogRoll;
     // The judge's prompt id once started (-1 before).
     int32_t m_iHandle;
-    void Ctor() { m_iHandle = -1; }
+    // Set once the flow has ended the prompt.
+    bool m_bEnded;
+    void Ctor() { m_iHandle = -1, m_bEnded = false; }
     void LateUpdate();
     ZERUZ_CLASS(DemoScreenPrompt, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "DemoScreenPrompt");
 };

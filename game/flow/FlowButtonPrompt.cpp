@@ -14,6 +14,7 @@
 #include "game/input/HintTracker.h"
 #include "game/scene/SceneUtil.h"
 #include "game/services/ObjectFactory.h"
+#include "game/services/GameAudioManager.h"
 #include "game/services/ReactionTable.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
@@ -73,9 +74,9 @@ float GameFlowController::GetPromptLeadTime()
 
 Z::Vector2 GameFlowController::GetPromptWindowPoint()
 {
-    // The judge keeps the point from the screen's centre.
-    const Z::Vector2 p = m_hActionJudge->GetPromptScreenPoint(m_iPromptHandle);
-    return Z::Vector2(p.x + 0.5f * float(Z::Screen::get_width()), p.y + 0.5f * float(Z::Screen::get_height()));
+    // The judge keeps the point from the screen's centre, as the score
+    // popups and the 2D effects place theirs.
+    return m_hActionJudge->GetPromptScreenPoint(m_iPromptHandle);
 }
 
 void GameFlowController::StartPrompt(Ref<ButtonPromptDef> prompt, int32_t currentFrame, int32_t blendA, int32_t blendB)
@@ -92,6 +93,12 @@ void GameFlowController::StartPrompt(Ref<ButtonPromptDef> prompt, int32_t curren
     // The judge answers an id also when every screen prompt is taken.
     if (handle == -1 || !m_hActionJudge->IsPromptShown(handle))
         return;
+    // A session never set up looks its prompt sounds up here (0, silent,
+    // for any the level's sound table lacks).
+    if (!IsFlowSetUp())
+        if (Ref<GameAudioManager> audio = Services::GetAudio())
+            for (int32_t i : {kSoundTone, kSoundCommit, kSoundPress, kSoundTick, kSoundLoop})
+                m_iSounds[i] = audio->GetSoundId(rt::NewString(kSoundNames[i]));
     m_hPrompt = prompt;
     m_iPromptPresses = 0;
     m_iPromptBlendA = blendA, m_iPromptBlendB = blendB;
@@ -170,8 +177,12 @@ void GameFlowController::UpdatePrompt(float)
             if (pressedNow || (m_iPromptPresses > 0 && m_fPromptHoldTime < kCommitRecentPress))
             {
                 m_bPromptCommitted = true;
-                Effect2DSpawn spawn;
-                Spawn2DEffectAt(kCommitEffect, p.x, p.y, spawn);
+                // A session never set up has no 2D effects to spawn.
+                if (m_hEffects2D != nullptr)
+                {
+                    Effect2DSpawn spawn;
+                    Spawn2DEffectAt(kCommitEffect, p.x, p.y, spawn);
+                }
                 m_vPromptPosition = IsFinalStretchReached() ? Z::Vector2(0.0f, 0.0f) : p;
                 // The window stays shown to its end; steps below keep running.
                 m_hActionJudge->FadePromptById(m_iPromptHandle, 0.0f, left);

@@ -932,7 +932,10 @@ void GameFlowController::RaiseScoreEventAt(int32_t kind, int32_t value, float x,
 
 void GameFlowController::SendScoreEventAt(int32_t kind, int32_t id, float x, float y, float z)
 {
-    m_hScoreSystem->OnEventAt(kind, id, x, y, z);
+    // A level played without the flow's set-up and without a HUD of its
+    // own has no score system to tell.
+    if (m_hScoreSystem != nullptr)
+        m_hScoreSystem->OnEventAt(kind, id, x, y, z);
 }
 
 bool GameFlowController::ViewportToHud(Z::Vector3 viewport, float farPlane, float viewWidth, float viewHeight, Z::Vector2* hud)

@@ -106,18 +106,25 @@ void GameFlowController::Tick(float dt)
 {
     // Before the set-up there is nothing of the flow's to drive but the
     // base tick's camera shakes, the level's timed actions, whose judge
-    // steps with the level (with its prompts) once a level asked for it,
-    // and the screen waves the level's cues start during its run.
+    // steps with the level (with its prompts and the flow's button prompt
+    // and markers) once a level asked for it, and the screen waves the
+    // level's cues start during its run.
     if (m_hEdgeBars == nullptr || m_hEffects2D == nullptr)
     {
         GameSessionState::Tick(dt);
         if (m_hActionJudge != nullptr && m_hRunner != nullptr)
         {
             m_hActionJudge->Update(dt);
+            // The flow's button prompt counts, commits and marks its
+            // presses here as the presentation tick would.
+            UpdatePrompt(dt);
             m_hActionJudge->UpdatePrompts(dt);
         }
         if (m_hRunner != nullptr)
+        {
+            UpdateMarkers(dt);
             UpdateScreenWaves();
+        }
         return;
     }
     TickPlay(dt);

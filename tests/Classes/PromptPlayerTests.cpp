@@ -5,6 +5,7 @@
 // around it, centred the action tunables' lift above the rider's root as
 // the game camera sees it, and only from the prompt's show a second before
 // the moment until it frees half a second after it.
+#include "game/demo/DemoScreenPrompt.h"
 #include "tests/Classes/LevelCameraView.h"
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/support/TempDir.h"
@@ -13,7 +14,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -247,4 +250,249 @@ TEST(PlayerBinary, TheLevelsFastButtonPromptShowsItsShorterLeadAndCountdown)
     EXPECT_LT(tone(523.0, 15.55, 15.95), 0.1 * clip) << "no fast countdown after the moment";
     EXPECT_LT(tone(587.0, 14.55, 14.95), 0.1 * clip) << "no kind-0 countdown for the fast prompt";
     EXPECT_LT(tone(587.0, 15.05, 15.45), 0.1 * clip) << "no kind-0 countdown for the fast prompt";
+}
+
+namespace
+{
+// The prompt press bundle's screen prompt, one frame of its log: the
+// presses the flow counted, its commit and the score system's score.
+struct PressFrame
+{
+    int frame = 0, presses = 0, committed = 0, score = 0;
+    double level = 0, left = 0;
+};
+struct PressRun
+{
+    std::string log;
+    std::vector<PressFrame> frames;
+    int endedFrame = -1, endedScore = -1;
+    std::vector<double> left;  // the capture's left channel
+    size_t start = 0;          // its first click: level time 0
+};
+
+// The bundle played headless at 30 frames a second for 240 ticks with a
+// pad whose X button is the play action, pressed for 0.05 s at each of
+// PRESSES (host seconds), shots at TICKS.
+PressRun RunPromptPress(const zeruz_test::TempDir& dir, const std::string& name, const std::vector<double>& presses, const std::vector<int>& ticks)
+{
+    const std::string events = dir.File(name + ".events");
+    if (FILE* f = std::fopen(events.c_str(), "w"))
+    {
+        std::fputs("0.2 controller-connect 0 extended wired no-motion Press Pad\n", f);
+        for (double t : presses)
+            std::fprintf(f, "%.3f controller-button 0 x 1\n%.3f controller-button 0 x 0\n", t, t + 0.05);
+        std::fclose(f);
+    }
+    PressRun run;
+    int raw = 0;
+    const std::string wav = dir.File(name + ".wav");
+    // Each run's shots are named after it.
+    run.log = levelview::RunWithShots(dir, "DemoPromptPress", 240, {}, &raw,
+                                      " --trace-time --events " + zeruz_test::Quote(events) + " --audio-wav " + zeruz_test::Quote(wav) + [&] {
+                                          std::string extra;
+                                          for (int tick : ticks)
+                                              extra += " --screenshot-at " + std::to_string(tick) + ":" + zeruz_test::Quote(dir.File(name + "-" + std::to_string(tick) + ".png"));
+                                          return extra;
+                                      }());
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << run.log;
+    EXPECT_EQ(run.log.find("Exception"), std::string::npos) << run.log;
+    for (const std::string& line : zeruz_test::ScriptLines(run.log, Game::kScreenPromptLogPrefix))
+    {
+        PressFrame f;
+        int kind = 0;
+        double x = 0, y = 0;
+        if (std::sscanf(line.c_str(), "shown frame=%d level=%lf kind=%d point=%lf,%lf left=%lf presses=%d committed=%d score=%d", &f.frame, &f.level, &kind, &x, &y,
+                        &f.left, &f.presses, &f.committed, &f.score) == 9)
+            run.frames.push_back(f);
+        else
+            std::sscanf(line.c_str(), "ended frame=%d level=%*f score=%d", &run.endedFrame, &run.endedScore);
+    }
+    run.left = zeruz_test::WavLeftChannel(wav, dir.File(name + ".dat"));
+    while (run.start < run.left.size() && std::fabs(run.left[run.start]) <= 0.3)
+        ++run.start;
+    return run;
+}
+
+// A tone's amplitude in the capture between two level times.
+double PressToneAt(const PressRun& run, double f, double from, double to)
+{
+    const size_t a = run.start + size_t(from * 48000.0), n = size_t((to - from) * 48000.0);
+    return a + n <= run.left.size() ? zeruz_test::ToneAmplitude(run.left, a, n, f, 48000.0) : -1.0;
+}
+
+// White (the score popups' digits) within a box about a picture point.
+int WhiteNear(const zeruz_test::Png& png, double cx, double cy, int half)
+{
+    int n = 0;
+    for (int y = std::max(0, int(cy) - half); y < std::min(png.height, int(cy) + half); ++y)
+        for (int x = std::max(0, int(cx) - half); x < std::min(png.width, int(cx) + half); ++x)
+            if (const uint8_t* p = png.At(x, y); p[0] >= 235 && p[1] >= 235 && p[2] >= 235)
+                ++n;
+    return n;
+}
+}  // namespace
+
+// The flow's button prompt in a directly played level
+// (descriptions/prompt-cue-fixture.txt, bin/DemoPromptPress): raised at
+// level frame 300 with its window to frame 390, it stands 2 s (the 1.5 s
+// window after the 0.5 s lead).  Presses during the lead count nothing;
+// each later press counts, pays the press count (1 + 2 + ... + 5 = 15) in
+// a popup at the prompt's point and sounds the press tone (880 Hz); with
+// less than 0.25 s left and the last press under 0.5 s back it commits
+// (the commit tone, 1320 Hz) and the prompt fades out; once closed, its
+// marker pays the presses' mash level (5 presses: 10 popups of 10) at the
+// committed point.  An unpressed run of the same level is the peer: the
+// same score but for the prompt's, no tone, no popup at the point.
+TEST(PlayerBinary, TheFlowsButtonPromptCountsPressesCommitsAndPaysItsMarkerInAPlayedLevel)
+{
+    zeruz_test::TempDir dir;
+    // Shots a few frames after the first counted press, and after the
+    // marker paid (the log's frames run two ahead of the shots' ticks).
+    const int afterFirst = 173, afterMarker = 218;
+    const std::vector<double> presses = {5.2, 5.6, 5.8, 6.0, 6.2, 6.4};
+    const PressRun pressed = RunPromptPress(dir, "pressed", presses, {afterFirst, afterMarker});
+    const PressRun idle = RunPromptPress(dir, "idle", {}, {afterFirst, afterMarker});
+    ASSERT_GT(pressed.frames.size(), 40u) << pressed.log;
+    ASSERT_EQ(pressed.frames.size(), idle.frames.size()) << idle.log;
+    ASSERT_NE(pressed.endedFrame, -1) << pressed.log;
+    ASSERT_EQ(pressed.endedFrame, idle.endedFrame);
+
+    const double end = pressed.frames.front().level + pressed.frames.front().left, lead = 0.5;
+    std::vector<double> counted;  // the level times presses were counted at
+    int committedAt = -1;
+    for (size_t i = 0; i < pressed.frames.size(); ++i)
+    {
+        const PressFrame &f = pressed.frames[i], &peer = idle.frames[i];
+        SCOPED_TRACE(testing::Message() << "frame " << f.frame << " level " << f.level);
+        ASSERT_EQ(f.frame, peer.frame);
+        EXPECT_EQ(peer.presses, 0);
+        EXPECT_EQ(peer.committed, 0);
+        const int before = i > 0 ? pressed.frames[i - 1].presses : 0;
+        if (f.presses != before)
+        {
+            EXPECT_EQ(f.presses, before + 1);
+            counted.push_back(f.level);
+        }
+        // The score of the peer plus the presses' pay.
+        EXPECT_EQ(f.score - peer.score, f.presses * (f.presses + 1) / 2);
+        if (f.committed == 1 && committedAt == -1)
+        {
+            committedAt = int(i);
+            // The first frame that sees less than 0.25 s left.
+            ASSERT_GT(i, 0u);
+            EXPECT_LT(pressed.frames[i - 1].left, 0.25);
+            EXPECT_GE(pressed.frames[i - 2].left, 0.25);
+        }
+        if (committedAt != -1)
+        {
+            EXPECT_EQ(f.committed, 1) << "committed to its end";
+        }
+    }
+    ASSERT_EQ(counted.size(), presses.size() - 1) << "the press in the lead counts nothing";
+    for (size_t k = 0; k < counted.size(); ++k)
+    {
+        // Counted in the frame the press lands in (level time = host time
+        // + 0.02 s here), past the lead.
+        EXPECT_GT(counted[k], end - 2.0 + lead);
+        EXPECT_NEAR(counted[k], presses[k + 1] + 0.02, 1.0 / 30.0 + 1e-3);
+    }
+    ASSERT_NE(committedAt, -1) << "the last press was under 0.5 s back";
+    EXPECT_EQ(pressed.frames.back().presses, 5);
+    // The marker: five presses reach the lowest mash level (5), worth ten
+    // popups of 10 (mash low 10) paid as 100 points.
+    EXPECT_EQ(pressed.endedScore - idle.endedScore, 15 + 100);
+
+    // Sound: the press tone after each counted press, none in the lead
+    // (about the uncounted press) nor in the peer; the commit tone after
+    // the commit, not before.
+    ASSERT_FALSE(pressed.left.empty());
+    ASSERT_FALSE(idle.left.empty());
+    const double clip = 0.05;
+    for (double t : counted)
+    {
+        const double a = PressToneAt(pressed, 880.0, t, t + 0.06), b = PressToneAt(idle, 880.0, t, t + 0.06);
+        EXPECT_GT(a, 0.5 * clip) << "the press tone at " << t;
+        EXPECT_LT(b, 0.1 * clip) << "no press tone unpressed at " << t;
+    }
+    EXPECT_LT(PressToneAt(pressed, 880.0, 5.1, 5.5), 0.1 * clip) << "no press tone in the lead";
+    const double commit = pressed.frames[committedAt].level;
+    EXPECT_GT(PressToneAt(pressed, 1320.0, commit, commit + 0.1), 0.5 * clip) << "the commit tone";
+    EXPECT_LT(PressToneAt(pressed, 1320.0, 5.0, commit - 0.1), 0.1 * clip) << "no commit tone before";
+    EXPECT_LT(PressToneAt(idle, 1320.0, 5.0, 7.5), 0.1 * clip) << "no commit unpressed";
+
+    // Picture: the first press's popup over the prompt's point (0.5 x 667
+    // right of the centre, lifted), the marker's popups there once it has
+    // paid; nothing white there in the peer.
+    const double px = 1334 / 2.0 + 333.5, py = 750 / 2.0 - 263.888885;
+    for (int tick : {afterFirst, afterMarker})
+    {
+        SCOPED_TRACE(testing::Message() << "tick " << tick);
+        const zeruz_test::Png a = zeruz_test::ReadPng(dir.File("pressed-" + std::to_string(tick) + ".png"));
+        const zeruz_test::Png b = zeruz_test::ReadPng(dir.File("idle-" + std::to_string(tick) + ".png"));
+        ASSERT_TRUE(a.read && b.read);
+        EXPECT_GT(WhiteNear(a, px, py, 60), 200);
+        EXPECT_EQ(WhiteNear(b, px, py, 60), 0);
+    }
+}
+
+// The prompt tilt bundle (bin/DemoPromptTilt): its camera is rolled 20
+// degrees about its forward axis by its settings' angle offset, so the
+// rider's up stands 20 degrees against the camera's (its probe logs -20)
+// and the tilting prompt of the first timed action turns its lift by that
+// roll: its button's dot stands the lift from the rider's root along the
+// rider's up as the rolled camera shows it, (sin 20, cos 20) of it right
+// and up, not straight above.
+TEST(PlayerBinary, ATiltingPromptTurnsItsLiftWithTheRidersRollAgainstTheCamera)
+{
+    const int tick = 101;
+    zeruz_test::TempDir dir;
+    int raw = 0;
+    const std::string log = levelview::RunWithShots(dir, "DemoPromptTilt", 110, {tick}, &raw);
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+    const double roll = 20.0 * M_PI / 180.0;
+    int rolls = 0;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kScreenPromptLogPrefix))
+    {
+        int frame = 0;
+        double level = 0, logged = 0;
+        if (std::sscanf(line.c_str(), "roll frame=%d level=%lf roll=%lf", &frame, &level, &logged) == 3 && level > 1.0 && level < 4.0)
+        {
+            ++rolls;
+            EXPECT_NEAR(logged, -20.0, 1e-3) << "frame " << frame;
+        }
+    }
+    EXPECT_GT(rolls, 50) << log;
+
+    const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(std::to_string(tick) + ".png"));
+    ASSERT_TRUE(png.read);
+    using namespace levelview;
+    const double level = LevelTimeAtTick(tick), ui = png.height / 1080.0;
+    // The game camera there, rolled: its right and up turned about its
+    // forward axis by the offset.
+    Camera c = CameraAt(level, 0.0);
+    const V3 right = c.right, up = c.up;
+    c.right = right * std::cos(roll) + up * std::sin(roll);
+    c.up = right * (-std::sin(roll)) + up * std::cos(roll);
+    const double s = 20.0 * SlotDistance(level);
+    double ax = 0, ay = 0;
+    ASSERT_TRUE(Project(c, TrackCentre(s) + kUp * kRootHeight, png.width, png.height, &ax, &ay));
+    const double L = kLift * ui, ex = ax + std::sin(roll) * L, ey = ay - std::cos(roll) * L;
+    // The button's dot: the only lime shape wide enough for a disc of 0.6
+    // of its radius.
+    const double r = 0.5 * kButtonSize * ui;
+    double sx = 0, sy = 0;
+    int n = 0;
+    for (int y = 0; y < png.height; ++y)
+        for (int x = 0; x < png.width; ++x)
+            if (IsLime(png.At(x, y)) && ShareOnCircle(png, x + 0.5, y + 0.5, 0.6 * kDot * r, IsLime, 32) == 1.0)
+                sx += x + 0.5, sy += y + 0.5, ++n;
+    ASSERT_GT(n, 0) << "no button dot on screen";
+    EXPECT_NEAR(sx / n, ex, 3.0);
+    EXPECT_NEAR(sy / n, ey, 3.0);
+    // Straight above the root it would stand 2 L sin 10 (about 90 px) away.
+    EXPECT_GT(std::hypot(sx / n - ax, sy / n - (ay - L)), 60.0);
+    // The open ring about it, as untilted.
+    const double R = 0.5 * kLinesSize * ui;
+    EXPECT_NEAR(ShareOnCircle(png, ex, ey, 0.5 * (kLinesInner + 1.0) * R, IsCyan), 5.0 / 6.0, 0.03);
 }

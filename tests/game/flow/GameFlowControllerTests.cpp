@@ -2032,8 +2032,10 @@ TEST_F(PromptTest, AWindowOpensOnceAndOnlyWhenLongerThanTheLead)
     EXPECT_EQ(flow->m_fPromptHoldTime, std::numeric_limits<float>::max());
     EXPECT_FLOAT_EQ(flow->m_hActionJudge->GetPromptDuration(handle), lead + 1.0f) << "the judge's lead, then the window";
     const Z::Vector2 at = flow->GetPromptWindowPoint();
-    EXPECT_FLOAT_EQ(at.x, 0.75f * float(Z::Screen::get_width()));
-    EXPECT_FLOAT_EQ(at.y, 0.25f * float(Z::Screen::get_height()));
+    // From the screen's centre, where the score popups and 2D effects
+    // measure theirs from.
+    EXPECT_FLOAT_EQ(at.x, 0.25f * float(Z::Screen::get_width()));
+    EXPECT_FLOAT_EQ(at.y, -0.25f * float(Z::Screen::get_height()));
     // A second prompt while one is open is ignored.
     flow->StartPrompt(m_Prompt, 120, 5, 5);
     EXPECT_EQ(flow->m_iPromptHandle, handle);
