@@ -724,6 +724,17 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     int32_t FindModelAttachment(int32_t slot, Ref<System::String> name);
     // Entry `index` of the slot's attachment points, null when none.
     Ref<ZeruzEngine::Transform> GetModelAttachment(int32_t slot, int32_t index);
+
+    // Shape-weight events: each slot's rig prefab lies under this prefix by
+    // the slot's rig name; its model component names the blend shapes.
+    static constexpr const char kRigPrefabPrefix[] = "prefabs/rigs/";
+    static constexpr const char* kSlotRigNames[kPlayerSlots] = {
+        "PlayerRig", "Rival1Rig", "Rival2Rig", "Rival3Rig", "Rival4Rig", "Rival5Rig", "Rival6Rig", "Rival7Rig", "Rival8Rig",
+        "Rival9Rig", "Rival10Rig", "Rival11Rig", "Rival12Rig", "Rival13Rig", "Rival14Rig", "Rival15Rig", "Rival16Rig", "Rival17Rig"};
+    // The index of the named blend shape on the slot's rig prefab, -1 when
+    // the prefab, its model component or any blend shape is missing.
+    static int32_t FindRigBlendShape(int32_t slot, Ref<System::String> name);
+
     // One reusable slot state per player entry.
     Ref<rt::Array<Ref<PlayerCheckpointState>>> m_hPlayerRecords;
     bool m_bPaused;

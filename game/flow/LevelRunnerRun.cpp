@@ -205,7 +205,15 @@ void LevelRunner::SeekTo(Ref<CheckpointRecord> record)
     {
         m_hTimelineAnimator->set_enabled(true);
         if (m_fTimelineLength > 0.0f)
-            m_hTimelineAnimator->Play(m_hTimelineClipName.Get(), 0, T / m_fTimelineLength);
+        {
+            const float normalized = T / m_fTimelineLength;
+            m_hTimelineAnimator->Play(m_hTimelineClipName.Get(), 0, normalized);
+            // The named layers of the timeline run on the same clock.
+            const int32_t layers = m_hTimelineLayers != nullptr ? m_hTimelineLayers->get_Count() : 0;
+            for (int32_t i = 0; i < layers; ++i)
+                if (TimelineLayerEntry* entry = m_hTimelineLayers->get_Item(i).Get(); entry != nullptr && entry->m_sName != nullptr)
+                    m_hTimelineAnimator->Play(entry->m_sName.Get(), entry->m_iIndex, normalized);
+        }
         m_hTimelineAnimator->Update(Z::Mathf::Epsilon);
     }
 

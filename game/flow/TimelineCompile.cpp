@@ -1,9 +1,10 @@
 // The level runner's one-time compilation of its authored events into the
 // objects the level runs on.  Kinds whose run-time parts are not built yet
 // compile to nothing: trigger props (event triggers of kinds 1 and 3),
-// rig attachments, HUD items and the player animations.
+// HUD items and the player animations.
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "game/level2d/Level2DController.h"
@@ -27,6 +28,7 @@
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Resources/Resources.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture2D.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 
@@ -92,6 +94,18 @@ Ref<Z::Transform> LevelRunner::GetModelAttachment(int32_t slot, int32_t index)
         return nullptr;
     Ref<Z::GameObject> point = model->m_hNamedChildren->get_Item(index);
     return point != nullptr ? point->get_transform() : nullptr;
+}
+
+int32_t LevelRunner::FindRigBlendShape(int32_t slot, Ref<System::String> name)
+{
+    if (slot < 0 || slot >= kPlayerSlots)
+        return -1;
+    const std::string path = std::string(kRigPrefabPrefix) + kSlotRigNames[slot];
+    Ref<Z::GameObject> prefab = Z::Resources::Load<Z::GameObject>(rt::NewString(path.c_str()));
+    Ref<CharacterModel> model = prefab != nullptr ? prefab->GetComponent<CharacterModel>() : nullptr;
+    if (model == nullptr || model->GetBlendShapeCount() <= 0)
+        return -1;
+    return model->GetBlendShapeIndex(name != nullptr ? name : rt::NewString(""));
 }
 
 bool LevelRunner::IsCompiled(LevelEvent* event)
@@ -692,6 +706,13 @@ void LevelRunner::CompileEvent(int32_t order, const TimelineSortKey* keys, int32
     case 33:
         if (HasSlot(0))
             timed(linked(t, LevelElement::kTimedFlag17), Seconds(p(0)->m_iValue));
+        break;
+    case 36:
+        // A blend shape of the slot's model over the event's curve, named
+        // on the slot's rig prefab.
+        if (HasSlot(p(0)->m_iValue) && event->m_hCurve != nullptr && event->m_hCurve->get_length() > 0)
+            if (const int32_t shape = FindRigBlendShape(p(0)->m_iValue, p(0)->m_sName); shape >= 0)
+                linked(t, LevelElement::kNoMode)->SetUpBlendShapeCurve(p(0)->m_iValue, shape, event->m_hCurve);
         break;
     case 34:
     {

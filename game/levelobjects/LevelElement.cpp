@@ -256,6 +256,11 @@ void LevelElement::Act(float elapsed, bool snap)
     case 33:
         ShowMeshSequence(elapsed);
         break;
+    case 3:
+        // The runner keeps the weight on the curve from the start on.
+        if (m_hRunner != nullptr && m_hCurve != nullptr)
+            m_hRunner->PlayModelWeight(m_iSlot, m_iSubIndex, m_hCurve, m_fActivationTime, m_fActivationTime + m_fDuration);
+        break;
     default:
         break;
     }

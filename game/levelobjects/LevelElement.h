@@ -234,6 +234,9 @@ struct LevelElement : System::Object
     // The reaction's window is its frame override, else its own frames;
     // without an entry the rumble lasts the given length.
     void SetUpReaction(int32_t reactionId, int32_t frameOverride, Ref<ZeruzEngine::AnimationCurve> curve, float length, float rumbleA, float rumbleB);
+    // A blend shape of the slot's model set to 100 times the curve over the
+    // curve's length (mode 3).
+    void SetUpBlendShapeCurve(int32_t slot, int32_t blendShapeIndex, Ref<ZeruzEngine::AnimationCurve> curve);
     int32_t GetMode() { return m_iMode; }
     float GetActivationTime() { return m_fActivationTime; }
     bool IsLinked() { return m_bLinked; }

@@ -57,6 +57,16 @@ void LevelElement::SetUpCameraShake(float length, float amplitude)
     m_fShakeAmplitude = amplitude;
 }
 
+void LevelElement::SetUpBlendShapeCurve(int32_t slot, int32_t blendShapeIndex, Ref<Z::AnimationCurve> curve)
+{
+    SetMode(3);
+    m_iSlot = slot;
+    m_iSubIndex = blendShapeIndex;
+    m_hCurve = curve;
+    const int32_t keys = curve != nullptr ? curve->get_length() : 0;
+    m_fDuration = keys > 0 ? curve->GetKey(keys - 1).m_Time : 0.0f;
+}
+
 void LevelElement::SetUpScreenCue(int32_t index, Ref<System::String> name, bool inViewport, float x, float y)
 {
     SetMode(29);

@@ -47,6 +47,7 @@
 #include "tests/Runtime/Mono/Behaviour/BehaviourTestSupport.h"
 #include "tests/game/GameTestSupport.h"
 #include "tests/game/flow/NullDevice.h"
+#include "tests/scripting-api/ZeruzEngine.AnimationModule/AnimationApiSupport.h"
 
 namespace runnerruntest
 {
@@ -1053,6 +1054,50 @@ TEST_F(LevelRun, WithoutARunnerTheGuardedFacadesAnswerTheirDefaultsAndThePlainOn
     EXPECT_TRUE(m_Session->IsInTimedSection()) << "the seek placed the player in the section";
 }
 
+
+// The seek puts the timeline Animator's clip and each of its named layers
+// at the record's time over the timeline's length; the later play of one
+// layer wins.
+TEST_F(LevelRun, ASeekPlaysTheTimelineAndEachNamedLayerAtTheSameNormalisedTime)
+{
+    const struct
+    {
+        std::vector<const char*> layers;
+        const char* state;
+    } cases[] = {
+        {{}, "Timeline"},
+        {{"Glow"}, "Glow"},
+        {{"Glow", "Timeline"}, "Timeline"},
+    };
+    for (const auto& c : cases)
+    {
+        animationapitest::AnimatorApiRig rig{false, 4.0f, {"Glow"}};
+        rig.UseController();
+        Ref<LevelRunner> r = Runner();
+        m_Session->SetPlayerRaw(rt::New<PlacedCharacter>());
+        r->m_hTimelineAnimator = Ref<Z::Animator>(rig.Script());
+        r->m_hTimelineClipName = rt::NewString("Timeline");
+        r->m_fTimelineLength = 8.0f;
+        r->m_hTimelineLayers = rt::New<List<Ref<TimelineLayerEntry>>>();
+        for (const char* name : c.layers)
+        {
+            Ref<TimelineLayerEntry> entry = rt::New<TimelineLayerEntry>();
+            entry->m_sName = rt::NewString(name);
+            entry->m_iIndex = 0;
+            r->m_hTimelineLayers->Add(entry);
+        }
+        rig.animator->SetEnabled(false);
+        Ref<CheckpointRecord> record = rt::New<CheckpointRecord>();
+        r->BuildCheckpoint(record, 180, -1, false, false);
+        r->SeekTo(record);
+        EXPECT_TRUE(rig.animator->GetEnabled());
+        const Z::AnimatorStateInfo info = rig.Script()->GetCurrentAnimatorStateInfo(0);
+        EXPECT_EQ(info.get_shortNameHash(), Z::Animator::StringToHash(rt::NewString(c.state))) << c.layers.size();
+        // 3 s into a timeline 8 s long.
+        EXPECT_NEAR(info.get_normalizedTime(), record->time / 8.0f, 1e-3f) << c.layers.size();
+        EXPECT_NEAR(record->time, 3.0f, 1e-3f);
+    }
+}
 }  // namespace runnerruntest
 
 ZERUZ_REGISTER(runnerruntest::HookActor)

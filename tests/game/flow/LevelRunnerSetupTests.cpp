@@ -3132,6 +3132,48 @@ namespace runnersetuptest
 // track point at the hold's start (its distance and lateral curves there),
 // moved along the track's forward by the event's curve at the time gone
 // when its flag is set, for what is left of the hold.
+// Shape-weight events need their slot's rig prefab with a shaped model
+// (none in this world) and a curve; the element queues the slot's shape on
+// the runner from its start over its curve's length, once, and again after
+// a seek.
+TEST_F(TimelineCompile, ShapeWeightsNeedTheirRigPrefabAndQueueTheirCurveOnceFromTheirStart)
+{
+    Ref<Z::AnimationCurve> curve = Z::AnimationCurve::Linear(0.0f, 0.0f, 0.5f, 1.0f);
+    Ref<LevelEvent> shaped = Event(1, 36, 60);
+    shaped->Param(0)->m_sName = Str("Smile");
+    shaped->m_hCurve = curve;
+    Event(2, 36, 60)->Param(0)->m_iValue = 2;
+    EXPECT_EQ(Elements(), 0) << "no rig prefab under " << LevelRunner::kRigPrefabPrefix;
+    EXPECT_EQ(LevelRunner::FindRigBlendShape(0, Str("Smile")), -1);
+
+    Ref<LevelElement> e = rt::New<LevelElement>(m_Runner, false, 2.0f);
+    e->SetUpBlendShapeCurve(2, 1, curve);
+    EXPECT_EQ(e->GetMode(), 3);
+    EXPECT_FALSE(e->IsLatePass());
+    EXPECT_EQ(e->m_fDuration, 0.5f);
+    auto queued = [&] { return m_Runner->m_hModelWeightRequests != nullptr ? m_Runner->m_hModelWeightRequests->Count() : 0; };
+    e->StepEarly(1.99f);
+    EXPECT_EQ(queued(), 0);
+    e->StepEarly(2.1f);
+    e->StepEarly(2.2f);
+    ASSERT_EQ(queued(), 1);
+    ModelWeightRequest* r = m_Runner->m_hModelWeightRequests->get_Item(0).Get();
+    EXPECT_EQ(r->playerSlot, 2);
+    EXPECT_EQ(r->weightIndex, 1);
+    EXPECT_EQ(r->curve.Get(), curve.Get());
+    EXPECT_EQ(r->startTime, 2.0f);
+    EXPECT_EQ(r->endTime, 2.5f);
+    // Whatever the seek point, the apply that follows queues it again.
+    e->SeekTo(3.0f);
+    EXPECT_FALSE(e->IsFired());
+    e->Apply(true, 3.0f);
+    EXPECT_EQ(queued(), 2);
+
+    Ref<LevelElement> bare = rt::New<LevelElement>(m_Runner, false, 0.0f);
+    bare->SetUpBlendShapeCurve(0, 0, rt::New<Z::AnimationCurve>());
+    EXPECT_EQ(bare->m_fDuration, 0.0f);
+}
+
 TEST_F(TimelineCompile, ASeekInsideATrackHoldHoldsAtTheSlotsTrackPointAtItsStart)
 {
     m_Runner->m_hTrack = gametest::StraightTrack(100.0f);
