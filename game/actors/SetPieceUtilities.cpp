@@ -1,7 +1,12 @@
 #include "game/actors/SetPieceUtilities.h"
 
 #include "game/flow/GameSessionState.h"
+#include "game/scene/SceneUtil.h"
+#include "game/services/GameUtil.h"
+#include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Application/Application.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 
 namespace Game
 {
@@ -67,6 +72,69 @@ void RestartZone::Fire()
         session->RequestRestart(m_bSoft, m_iRestartId);
 }
 
+// Centred on the volume, half its local scale in size.
+ZeruzEngine::Bounds MeshCombineVolume::GetBounds()
+{
+    Ref<ZeruzEngine::Transform> t = get_transform();
+    return ZeruzEngine::Bounds(t->get_position(), t->get_localScale() * 0.5f);
+}
+
+bool MeshCombineVolume::Accepts(Ref<ZeruzEngine::Renderer> renderer)
+{
+    if (renderer == nullptr)
+        return false;
+    if (m_hMaterial != nullptr && renderer->get_sharedMaterial().Get() != m_hMaterial.Get())
+        return false;
+    Ref<ZeruzEngine::MeshFilter> filter = GameUtil::GetMeshFilter(renderer->get_gameObject());
+    if (filter == nullptr || m_hMeshes == nullptr)
+        return false;
+    Ref<ZeruzEngine::Mesh> mesh = filter->get_sharedMesh();
+    for (int32_t i = 0; i < m_hMeshes->get_Count(); ++i)
+        if (mesh != nullptr && m_hMeshes->get_Item(i).Get() == mesh.Get())
+            return true;
+    return false;
+}
+
+void MeshCombineVolume::Collect(Ref<List<Ref<ZeruzEngine::Renderer>>> renderers)
+{
+    const ZeruzEngine::Bounds box = GetBounds();
+    Ref<ZeruzEngine::Transform> own = get_transform();
+    for (int32_t i = 0; renderers != nullptr && i < renderers->get_Count();)
+    {
+        Ref<ZeruzEngine::Renderer> r = renderers->get_Item(i);
+        if (r != nullptr && r->get_bounds().Intersects(box) && Accepts(r))
+        {
+            renderers->RemoveAt(i);
+            r->get_transform()->SetParent(own, true);
+        }
+        else
+            ++i;
+    }
+    Services::GetObjectFactory()->GetSceneUtil()->CombineChildMeshes(get_gameObject());
+    own->set_position(ZeruzEngine::Vector3(0.0f, 0.0f, 0.0f));
+    own->set_rotation(ZeruzEngine::Quaternion::get_identity());
+    own->set_localScale(ZeruzEngine::Vector3(1.0f, 1.0f, 1.0f));
+}
+
+void MeshCombineVolume::RemoveMissing()
+{
+    for (int32_t i = m_hMeshes != nullptr ? m_hMeshes->get_Count() - 1 : -1; i >= 0; --i)
+        if (m_hMeshes->get_Item(i) == nullptr)
+            m_hMeshes->RemoveAt(i);
+}
+
+// The volumes are a building tool: in play the first one found goes, then
+// the given object.
+void MeshCombineVolume::DestroyFound(Ref<ZeruzEngine::Object> object)
+{
+    if (!ZeruzEngine::Application::get_isPlaying())
+        return;
+    if (Ref<MeshCombineVolume> found = ZeruzEngine::Object::FindObjectOfType<MeshCombineVolume>(); found != nullptr)
+        ZeruzEngine::Object::Destroy(found.Get());
+    if (object != nullptr)
+        ZeruzEngine::Object::Destroy(object.Get());
+}
+
 void SpringValue::Init(float outputScale, float mass, float stiffness, float damping, float rest)
 {
     m_fOutputScale = outputScale;
@@ -112,6 +180,16 @@ void Game::RestartZone::rt_Describe(rt::ClassBuilder<RestartZone>& b)
         .Field("m_bHit", &RestartZone::m_bHit, rt::kFieldNotSerialized);
 }
 
+void Game::MeshCombineVolume::rt_Describe(rt::ClassBuilder<MeshCombineVolume>& b)
+{
+    b.Ctor<&MeshCombineVolume::Ctor>()
+        .Field("m_hMaterial", &MeshCombineVolume::m_hMaterial)
+        .Field("m_hMeshes", &MeshCombineVolume::m_hMeshes)
+        .Method<&MeshCombineVolume::Collect>("Collect")
+        .Method<&MeshCombineVolume::RemoveMissing>("RemoveMissing")
+        .Method<&MeshCombineVolume::DestroyFound>("DestroyFound");
+}
+
 void Game::SpringValue::rt_Describe(rt::ClassBuilder<SpringValue>& b)
 {
     b.Field("m_fMass", &SpringValue::m_fMass)
@@ -129,4 +207,5 @@ void Game::SpringValue::rt_Describe(rt::ClassBuilder<SpringValue>& b)
 }
 
 ZERUZ_REGISTER(Game::RestartZone)
+ZERUZ_REGISTER(Game::MeshCombineVolume)
 ZERUZ_REGISTER(Game::SpringValue)

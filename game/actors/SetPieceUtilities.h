@@ -1,10 +1,15 @@
-// Two small pieces the level's set pieces use: a zone that restarts the
-// run when the player reaches it inside a window of level frames, and a
+// Small pieces the level's set pieces use: a zone that restarts the run
+// when the player reaches it inside a window of level frames, a box that
+// gathers listed meshes' renderers and merges them into one mesh, and a
 // damped spring on a value in 0..1.
 #pragma once
 #include <cstdint>
 
 #include "game/probes/TriggerZone.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Geometry.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Mesh.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 
 namespace Game
 {
@@ -27,6 +32,21 @@ struct RestartZone : TriggerZone
     void Fire() override;
     bool InWindow();
     ZERUZ_CLASS(RestartZone, TriggerZone, "Game.dll", "Game", "RestartZone");
+};
+
+struct MeshCombineVolume : ZeruzEngine::MonoBehaviour
+{
+    // Only renderers of this material when set.
+    Ref<ZeruzEngine::Material> m_hMaterial;
+    Ref<List<Ref<ZeruzEngine::Mesh>>> m_hMeshes;
+
+    void Ctor() { m_hMeshes = rt::New<List<Ref<ZeruzEngine::Mesh>>>(); }
+    ZeruzEngine::Bounds GetBounds();
+    bool Accepts(Ref<ZeruzEngine::Renderer> renderer);
+    void Collect(Ref<List<Ref<ZeruzEngine::Renderer>>> renderers);
+    void RemoveMissing();
+    void DestroyFound(Ref<ZeruzEngine::Object> object);
+    ZERUZ_CLASS(MeshCombineVolume, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "MeshCombineVolume");
 };
 
 struct SpringValue : System::Object
