@@ -2,7 +2,7 @@
 // DemoRenderTextureView: a source camera that sees only a red quad is
 // redirected into a render texture shown on a display quad, so the red
 // reaches the screen only through the texture, inside the source camera's
-// blue background.
+// blue background; the view's overlay camera draws its one layer over it.
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -63,6 +63,20 @@ TEST(PlayerBinary, RenderTextureViewShowsTheSourceCameraOnTheDisplayObject)
             for (int k = 0; k < 3; ++k)
                 EXPECT_NEAR(c[k], want[k], 2) << setting << ": uv " << p.u << "," << p.v << " at " << x << "," << y << " channel " << k;
         }
+
+        // The overlay camera: one unit a pixel from the origin, the 50 x 50
+        // green quad of layer 19 at (150, -100) drawn over the display's blue.
+        for (const int dx : {-20, 0, 20})
+            for (const int dy : {-20, 0, 20})
+            {
+                const uint8_t* c = png.At(667 + 150 + dx, 375 + 100 + dy);
+                EXPECT_NEAR(c[0], 0, 2) << setting << " overlay " << dx << "," << dy;
+                EXPECT_NEAR(c[1], 255, 2) << setting << " overlay " << dx << "," << dy;
+                EXPECT_NEAR(c[2], 0, 2) << setting << " overlay " << dx << "," << dy;
+            }
+        // Just beside it the display's blue.
+        EXPECT_NEAR(png.At(667 + 150 + 30, 375 + 100)[2], 255, 2) << setting;
+        EXPECT_NEAR(png.At(667 + 150 + 30, 375 + 100)[1], 0, 2) << setting;
 
         // Beside the display quad the main camera's black background shows:
         // the red quad itself is on a layer the main camera leaves out.
