@@ -4,7 +4,11 @@
 
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
+#include "game/flow/SoundChannelManager.h"
+#include "game/scene/SceneUtil.h"
+#include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/SmallRecords.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 
 namespace Game
@@ -19,6 +23,7 @@ void StateActionEntry::Ctor()
     m_iId = -1;
     m_iLayerIndex = -1;
     m_hCurve = rt::New<Z::AnimationCurve>();
+    m_hSoundSettings = rt::New<SoundPlaySettings>();
     m_hEffectors = rt::New<List<int32_t>>();
 }
 
@@ -40,6 +45,7 @@ void StateActionEntry::Ctor(Ref<StateActionEntry> o)
     m_iId = o->m_iId;
     m_iLayerIndex = o->m_iLayerIndex;
     m_hCurve = rt::New<Z::AnimationCurve>(o->m_hCurve->get_keys());
+    m_hSoundSettings = o->m_hSoundSettings != nullptr ? rt::New<SoundPlaySettings>(o->m_hSoundSettings) : rt::New<SoundPlaySettings>();
     m_iRepeatCount = o->m_iRepeatCount;
     m_bDone = o->m_bDone;
     m_bSkipWhenPast = o->m_bSkipWhenPast;
@@ -70,6 +76,18 @@ void AnimatorStateActions::InitEntries(Ref<Z::Animator> animator)
             e->m_iParameterHash = Z::Animator::StringToHash(e->m_hName.Get());
         else if (e->m_iActionType == 2)
             e->m_iLayerIndex = animator->GetLayerIndex(e->m_hName.Get());
+        else if (e->m_iActionType == kSoundAction && !e->m_bFlag && e->m_hFollow == nullptr)
+        {
+            // A path that finds nothing leaves the sound on the animator.
+            e->m_hFollow = animator->get_transform();
+            if (e->m_hFollowPath != nullptr && e->m_hFollowPath->get_Length() > 0)
+            {
+                Ref<SceneUtil> util = Services::GetObjectFactory()->GetSceneUtil();
+                Ref<Z::GameObject> found = util != nullptr ? util->FindDescendant(animator->get_gameObject(), e->m_hFollowPath, true) : nullptr;
+                if (found != nullptr)
+                    e->m_hFollow = found->get_transform();
+            }
+        }
     }
     m_bInitialised = true;
 }
@@ -223,6 +241,9 @@ void AnimatorStateActions::Fire(Ref<Z::Animator> animator, int32_t index, float 
         if (Services::HasSession())
             Services::GetSession(false)->AddCameraShake(false, e->m_fValue, e->m_fSecondValue);
         break;
+    case kSoundAction:
+        PlayEntrySound(e, late);
+        break;
     case 41:
         if (Services::HasSession())
             Services::GetSession(false)->OnStateEvent(e->m_iId, -1, late);
@@ -235,6 +256,19 @@ void AnimatorStateActions::Fire(Ref<Z::Animator> animator, int32_t index, float 
         break;
     }
 }
+void AnimatorStateActions::PlayEntrySound(StateActionEntry* e, float late)
+{
+    Ref<SoundPlaySettings> s = e->m_hSoundSettings != nullptr ? e->m_hSoundSettings : rt::New<SoundPlaySettings>();
+    Ref<SoundChannelManager> channels = Services::GetObjectFactory()->GetSoundChannels();
+    if (channels == nullptr)
+        return;
+    // A followed sound plays at full level.
+    const float volume = e->m_hFollow != nullptr ? 1.0f : s->m_fVolume;
+    const float pitch = s->m_bRandomPitch ? Z::Random::Range(s->m_fPitchMin, s->m_fPitchMax) : s->m_fPitch;
+    channels->PlaySoundEx(e->m_iId, false, e->m_hFollow, s->m_iMaxDistance != 0, late, volume, pitch, float(s->m_iFadeInFrames) / 60.0f,
+                          float(s->m_iFadeOutFrames) / 60.0f, float(s->m_iDurationFrames) / 60.0f, s->m_vOffset, float(s->m_iMaxDistance));
+}
+
 void AnimatorStateRecord::Ctor()
 {
     m_hLayers = rt::New<List<Ref<AnimatorLayerState>>>();
@@ -367,6 +401,7 @@ void Game::StateActionEntry::rt_Describe(rt::ClassBuilder<StateActionEntry>& b)
         .Field("m_iId", &StateActionEntry::m_iId)
         .Field("m_iLayerIndex", &StateActionEntry::m_iLayerIndex)
         .Field("m_hCurve", &StateActionEntry::m_hCurve)
+        .Field("m_hSoundSettings", &StateActionEntry::m_hSoundSettings)
         .Field("m_iRepeatCount", &StateActionEntry::m_iRepeatCount)
         .Field("m_bDone", &StateActionEntry::m_bDone)
         .Field("m_bSkipWhenPast", &StateActionEntry::m_bSkipWhenPast)

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "game/actors/SoundPlaySettings.h"
 #include "game/services/Pools.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationEvent.h"
@@ -33,6 +34,7 @@ struct StateActionEntry : System::Object
     int32_t m_iId;
     int32_t m_iLayerIndex;
     Ref<ZeruzEngine::AnimationCurve> m_hCurve;
+    Ref<SoundPlaySettings> m_hSoundSettings;
     int32_t m_iRepeatCount;
     bool m_bDone;
     bool m_bSkipWhenPast;
@@ -49,6 +51,7 @@ struct StateActionEntry : System::Object
 struct AnimatorStateActions : ZeruzEngine::StateMachineBehaviour
 {
     // When each entry fires.
+    static constexpr int32_t kSoundAction = 29;
     enum Trigger : int32_t
     {
         kOnEnter = 0,
@@ -73,6 +76,9 @@ struct AnimatorStateActions : ZeruzEngine::StateMachineBehaviour
     void InitEntries(Ref<ZeruzEngine::Animator> animator);
     // Performs one entry's action; a disabled entry does nothing.
     virtual void Fire(Ref<ZeruzEngine::Animator> animator, int32_t index, float late);
+    // Action 29: the entry's sound on the object factory's channels, late
+    // seconds into its clip.
+    void PlayEntrySound(StateActionEntry* entry, float late);
     bool IsEntryOn(int32_t index);
     ZERUZ_CLASS(AnimatorStateActions, ZeruzEngine::StateMachineBehaviour, "Game.dll", "Game", "AnimatorStateActions");
 };

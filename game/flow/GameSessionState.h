@@ -103,6 +103,8 @@ struct ScreenWaveDefinition : System::Object
     bool m_bCentred;
     bool m_bPinned;
     Ref<System::String> m_hName;
+    // Set pieces: the main curve's last key time, 1 s without two keys.
+    float GetDuration();
     ZERUZ_CLASS(ScreenWaveDefinition, System::Object, "Game.dll", "Game", "ScreenWaveDefinition");
 };
 // The class-wide catalog the screen effects start from.
@@ -110,6 +112,12 @@ struct ScreenWaveLibrary : System::Object
 {
     Ref<List<Ref<ScreenWaveDefinition>>> m_hDefinitions;
     void Ctor() { m_hDefinitions = rt::New<List<Ref<ScreenWaveDefinition>>>(); }
+    // Set pieces' look-ups by name (game/actors/ScreenWavePresets.cpp): the
+    // first preset of a non-empty equal name; the names appended and
+    // sorted ignoring case.
+    Ref<ScreenWaveDefinition> FindPreset(Ref<System::String> name);
+    void AddPresetNames(Ref<List<Ref<System::String>>> names);
+    static int32_t ComparePresetNames(Ref<System::String> a, Ref<System::String> b);
     ZERUZ_CLASS(ScreenWaveLibrary, System::Object, "Game.dll", "Game", "ScreenWaveLibrary");
 };
 

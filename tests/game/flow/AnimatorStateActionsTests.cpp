@@ -202,5 +202,22 @@ TEST(StateActionEntries, ACopyOwnsItsCurveAndEffectorsAndStartsWithTheDefaults)
     EXPECT_NE(copy->m_hEffectors.Get(), e->m_hEffectors.Get());
     e->m_hEffectors->Add(4);
     EXPECT_EQ(copy->m_hEffectors->get_Count(), 1);
+
+    // The sound settings start at full level and pitch and are copied.
+    Ref<SoundPlaySettings> s = e->m_hSoundSettings;
+    ASSERT_FALSE(s == nullptr);
+    EXPECT_EQ(s->m_fVolume, 1.0f);
+    EXPECT_EQ(s->m_fPitch, 1.0f);
+    EXPECT_FALSE(s->m_bRandomPitch);
+    EXPECT_EQ(s->m_fPitchMin, 0.0f);
+    EXPECT_EQ(s->m_fPitchMax, 1.0f);
+    EXPECT_EQ(s->m_iFadeInFrames, 0);
+    EXPECT_EQ(s->m_iMaxDistance, 0);
+    s->m_fVolume = 0.3f;
+    s->m_iDurationFrames = 90;
+    Ref<StateActionEntry> second = rt::New<StateActionEntry>(e);
+    EXPECT_NE(second->m_hSoundSettings.Get(), s.Get());
+    EXPECT_EQ(second->m_hSoundSettings->m_fVolume, 0.3f);
+    EXPECT_EQ(second->m_hSoundSettings->m_iDurationFrames, 90);
 }
 }  // namespace

@@ -8,7 +8,11 @@
 #include <vector>
 
 #include "game/flow/AnimatorStateActions.h"
+#include "game/scene/SceneUtil.h"
+#include "game/services/ObjectFactory.h"
+#include "game/services/Services.h"
 #include "tests/scripting-api/ZeruzEngine.AnimationModule/AnimationApiSupport.h"
+#include "tests/scripting-api/ZeruzEngine.CoreModule/ThrownException.h"
 
 namespace statetrackertest
 {
@@ -182,5 +186,60 @@ TEST(GenericStateActions, EntriesSetTheAnimatorsParametersByTheirNamesHashesOnEn
     EXPECT_FLOAT_EQ(animator->GetFloat(AnimationApiText("Speed")), 2.5f);
     EXPECT_TRUE(animator->GetBool(AnimationApiText("Grounded")));
     ZE::Object::DestroyImmediate(actions.Get());
+}
+// A sound entry's follow: the child at its path under the animator's
+// object (inactive ones too), else the animator's own transform; none
+// with the flag; one already set is kept.
+TEST(StateActionSound, ASoundEntryFollowsTheChildAtItsPathOrElseTheAnimator)
+{
+    Ref<Game::ObjectFactory> saved = Game::Services::m_hObjectFactory;
+    Game::Services::m_hObjectFactory = static_cast<Game::ObjectFactory*>(rt::NewObject(rt::ClassOf<Game::ObjectFactory>()));
+    Game::Services::m_hObjectFactory->m_hSceneUtil = rt::New<Game::SceneUtil>();
+    GameObject* go = CreateGameObjectWithComponents("Singer", {"Transform", "Animator"});
+    GameObject* armObject = CreateGameObjectWithComponents("Arm", {"Transform"});
+    GameObject* handObject = CreateGameObjectWithComponents("Hand", {"Transform"});
+    ZE::Animator* animator = AnimationApiWrap<ZE::Animator>(go->QueryComponent<Animator>());
+    Ref<ZE::GameObject> arm = AnimationApiWrap<ZE::GameObject>(armObject);
+    Ref<ZE::GameObject> hand = AnimationApiWrap<ZE::GameObject>(handObject);
+    std::string message;
+    armObject->QueryComponent<Transform>()->SetParent(go->QueryComponent<Transform>());
+    handObject->QueryComponent<Transform>()->SetParent(armObject->QueryComponent<Transform>());
+    handObject->SetActive(false);
+    const struct
+    {
+        const char* path;
+        bool flag;
+        const char* follow;
+    } cases[] = {{"Arm/Hand", false, "Hand"}, {"", false, "Singer"}, {"Arm/Foot", false, "Singer"}, {"Arm/Hand", true, nullptr}};
+    Ref<Game::GenericStateActions> actions = ZE::ScriptableObject::CreateInstance<Game::GenericStateActions>();
+    for (const auto& c : cases)
+    {
+        Ref<Game::StateActionEntry> e = rt::New<Game::StateActionEntry>();
+        e->m_iActionType = Game::AnimatorStateActions::kSoundAction;
+        e->m_hFollowPath = rt::NewString(c.path);
+        e->m_bFlag = c.flag;
+        actions->m_hEntries->Add(e);
+    }
+    Ref<Game::StateActionEntry> kept = rt::New<Game::StateActionEntry>();
+    kept->m_iActionType = Game::AnimatorStateActions::kSoundAction;
+    kept->m_hFollow = arm->get_transform();
+    actions->m_hEntries->Add(kept);
+    ASSERT_EQ(apitest::Thrown([&] { actions->InitEntries(animator); }, &message), "") << message;
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        Ref<ZE::Transform> f = actions->m_hEntries->get_Item(i)->m_hFollow;
+        if (cases[i].follow == nullptr)
+        {
+            EXPECT_TRUE(f == nullptr) << cases[i].path;
+        }
+        else
+        {
+            ASSERT_FALSE(f == nullptr) << cases[i].path;
+            EXPECT_EQ(rt::ToUtf8(f->get_gameObject()->get_name().Get()), cases[i].follow) << cases[i].path;
+        }
+    }
+    EXPECT_EQ(kept->m_hFollow.Get(), arm->get_transform().Get());
+    DestroyObject(go);
+    Game::Services::m_hObjectFactory = saved;
 }
 }  // namespace

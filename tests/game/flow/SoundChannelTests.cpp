@@ -31,6 +31,7 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Transform/Transform.h"
 #include "game/character/Character.h"
+#include "game/flow/AnimatorStateActions.h"
 #include "game/flow/LevelRunner.h"
 #include "game/flow/SoundChannelManager.h"
 #include "game/frontend/FrontEndController.h"
@@ -949,4 +950,44 @@ TEST(CarouselPageMusic, TheLockedLayerJoinsAtTheMusicTimeWithinItsClipAndFadesOu
     rig.fe->StepPageMusic();
     EXPECT_FLOAT_EQ(rig.Music(3)->get_volume(), 0.0f);
     EXPECT_FALSE(rig.sound.channels->IsChannelPlaying(rig.fe->m_ChLockedLayer));
+}
+
+// A state's sound action (29) on the object factory's channels: late
+// seconds into the clip at its settings' level, or at full level when it
+// follows a transform; fades and length from frames at 60 a second.
+TEST(SoundChannels, AStateSoundActionStartsLateAtItsLevelOrFullWhenFollowed)
+{
+    SoundRig rig;
+    Ref<Game::ObjectFactory> saved = Game::Services::m_hObjectFactory;
+    Game::Services::m_hObjectFactory = static_cast<Game::ObjectFactory*>(rt::NewObject(rt::ClassOf<Game::ObjectFactory>()));
+    Game::Services::m_hObjectFactory->m_hSoundChannels = rig.channels;
+    Ref<Game::GenericStateActions> actions = ZE::ScriptableObject::CreateInstance<Game::GenericStateActions>();
+    Ref<Game::StateActionEntry> e = rt::New<Game::StateActionEntry>();
+    e->m_iActionType = Game::AnimatorStateActions::kSoundAction;
+    e->m_iId = 2;
+    e->m_hSoundSettings->m_fVolume = 0.4f;
+    e->m_hSoundSettings->m_fPitch = 1.0f;
+    e->m_hSoundSettings->m_iFadeOutFrames = 30;
+    actions->m_hEntries->Add(e);
+
+    actions->Fire(nullptr, 0, 0.25f);
+    ASSERT_EQ(rig.Active(), 1);
+    SoundVoice* v = rig.Voice(0);
+    EXPECT_EQ(v->m_fElapsed, 0.25f);
+    EXPECT_FLOAT_EQ(v->m_hSource->get_volume(), 0.4f);
+    // A 3 s clip fading out over its last 0.5 s.
+    EXPECT_FLOAT_EQ(v->m_hFadeOut->m_fStart, 2.5f);
+
+    rig.channels->StopAll();
+    e->m_hFollow = rt::New<ZE::GameObject>(rt::NewString("Followed"))->get_transform();
+    actions->Fire(nullptr, 0, 0.0f);
+    ASSERT_EQ(rig.Active(), 1);
+    EXPECT_FLOAT_EQ(rig.Voice(0)->m_hSource->get_volume(), 1.0f);
+
+    // A disabled entry plays nothing.
+    rig.channels->StopAll();
+    e->m_bEnabled = false;
+    actions->Fire(nullptr, 0, 0.0f);
+    EXPECT_EQ(rig.Active(), 0);
+    Game::Services::m_hObjectFactory = saved;
 }

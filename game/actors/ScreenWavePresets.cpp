@@ -1,0 +1,63 @@
+// The screen wave catalog's look-ups by name for the level's set pieces.
+#include <algorithm>
+#include <vector>
+
+#include "game/flow/GameSessionState.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
+
+namespace Game
+{
+float ScreenWaveDefinition::GetDuration()
+{
+    if (m_hCurveA != nullptr)
+    {
+        const int32_t keys = m_hCurveA->get_length();
+        if (keys >= 2)
+            return m_hCurveA->GetKey(keys - 1).m_Time;
+    }
+    return 1.0f;
+}
+
+Ref<ScreenWaveDefinition> ScreenWaveLibrary::FindPreset(Ref<System::String> name)
+{
+    for (int32_t i = 0; m_hDefinitions != nullptr && i < m_hDefinitions->get_Count(); ++i)
+    {
+        Ref<ScreenWaveDefinition> d = m_hDefinitions->get_Item(i);
+        // An empty name never matches, not even an empty one asked for.
+        if (d != nullptr && d->m_hName != nullptr && d->m_hName->get_Length() > 0 && rt::KeyEquals(d->m_hName, name))
+            return d;
+    }
+    return nullptr;
+}
+
+void ScreenWaveLibrary::AddPresetNames(Ref<List<Ref<System::String>>> names)
+{
+    if (names == nullptr)
+        return;
+    for (int32_t i = 0; m_hDefinitions != nullptr && i < m_hDefinitions->get_Count(); ++i)
+        if (Ref<ScreenWaveDefinition> d = m_hDefinitions->get_Item(i); d != nullptr && d->m_hName != nullptr && d->m_hName->get_Length() > 0)
+            names->Add(d->m_hName);
+    std::vector<Ref<System::String>> sorted;
+    for (int32_t i = 0; i < names->get_Count(); ++i)
+        sorted.push_back(names->get_Item(i));
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const Ref<System::String>& a, const Ref<System::String>& b) { return ComparePresetNames(a, b) < 0; });
+    for (int32_t i = 0; i < names->get_Count(); ++i)
+        names->set_Item(i, sorted[size_t(i)]);
+}
+
+// Letter by letter in lower case; null sorts first.
+int32_t ScreenWaveLibrary::ComparePresetNames(Ref<System::String> a, Ref<System::String> b)
+{
+    if (a == nullptr || b == nullptr)
+        return a == nullptr ? (b == nullptr ? 0 : -1) : 1;
+    const int32_t n = std::min(a->get_Length(), b->get_Length());
+    for (int32_t i = 0; i < n; ++i)
+    {
+        const char16_t x = System::Char::ToLower(a->Chars()[i]), y = System::Char::ToLower(b->Chars()[i]);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a->get_Length() == b->get_Length() ? 0 : (a->get_Length() < b->get_Length() ? -1 : 1);
+}
+}  // namespace Game
