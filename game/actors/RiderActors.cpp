@@ -110,13 +110,25 @@ void RiderCompanionActor::Init(Ref<LevelRunner> runner)
 
 void RiderCompanionActor::Setup()
 {
+    m_hPlayerBody = m_hPlayerAnchor = m_hAnchor4 = m_hAnchor5 = nullptr;
+    FindAnchors();
+    m_hWindow = rt::New<FrameWindow>(m_iParkStart, m_iParkEnd);
+}
+
+void RiderCompanionActor::FindAnchors()
+{
+    // Players placed after the level objects started, or models rebuilt
+    // since, are looked up again by name.
     Ref<GameSessionState> session = GetSession();
     Ref<Character> p = RiderPlayer(session, 0);
-    m_hPlayerBody = p && p->m_hBodyNode ? p->GetBodyTransform() : nullptr;
-    m_hPlayerAnchor = RiderFindAnchor(p, kAnchorName);
-    m_hAnchor4 = RiderFindAnchor(RiderPlayer(session, 4), kAnchorName);
-    m_hAnchor5 = RiderFindAnchor(RiderPlayer(session, 5), kAnchor5Name);
-    m_hWindow = rt::New<FrameWindow>(m_iParkStart, m_iParkEnd);
+    if (!RiderAlive(m_hPlayerBody))
+        m_hPlayerBody = p && p->m_hBodyNode ? p->GetBodyTransform() : nullptr;
+    if (!RiderAlive(m_hPlayerAnchor))
+        m_hPlayerAnchor = RiderFindAnchor(p, kAnchorName);
+    if (!RiderAlive(m_hAnchor4))
+        m_hAnchor4 = RiderFindAnchor(RiderPlayer(session, 4), kAnchorName);
+    if (!RiderAlive(m_hAnchor5))
+        m_hAnchor5 = RiderFindAnchor(RiderPlayer(session, 5), kAnchor5Name);
 }
 
 void RiderCompanionActor::PutOnBody()
@@ -153,6 +165,8 @@ void RiderCompanionActor::Update(float dt, float levelTime)
         }
     }
     Ref<Character> p = RiderPlayer(session, 0);
+    if (!RiderAlive(m_hPlayerBody) || !RiderAlive(m_hPlayerAnchor) || !RiderAlive(m_hAnchor4) || !RiderAlive(m_hAnchor5))
+        FindAnchors();
     if (RiderAlive(m_hCompanion) && m_hCompanion->get_isActiveAndEnabled())
     {
         Ref<Z::Transform> anchor = m_bOnBody || m_bOnBodyAlt ? m_hPlayerBody : m_hPlayerAnchor;
@@ -303,13 +317,26 @@ void RivalRidersActor::Init(Ref<LevelRunner> runner)
     m_hSwerve5Windows = RiderWindows(m_aSwerve5Frames, length);
     m_hPivot4Window = rt::New<FrameWindow>(m_iPivot4Start, m_iPivot4End);
     m_hPivot5Window = rt::New<FrameWindow>(m_iPivot5Start, m_iPivot5End);
+    FindAnchors();
+}
+
+void RivalRidersActor::FindAnchors()
+{
+    // The runner starts its level objects before it places the players, and
+    // a rebuilt model takes its anchors with it: what is missing is looked
+    // up again by name.
     Ref<GameSessionState> session = GetSession();
-    m_hAnchor0 = RiderFindAnchor(RiderPlayer(session, 0), kAnchorName);
-    m_hAnchor4 = RiderFindAnchor(RiderPlayer(session, 4), kAnchorName);
-    m_hAnchor5 = RiderFindAnchor(RiderPlayer(session, 5), kAnchor5Name);
+    if (!RiderAlive(m_hAnchor0))
+        m_hAnchor0 = RiderFindAnchor(RiderPlayer(session, 0), kAnchorName);
+    if (!RiderAlive(m_hAnchor4))
+        m_hAnchor4 = RiderFindAnchor(RiderPlayer(session, 4), kAnchorName);
+    if (!RiderAlive(m_hAnchor5))
+        m_hAnchor5 = RiderFindAnchor(RiderPlayer(session, 5), kAnchor5Name);
     Ref<Character> c4 = RiderPlayer(session, 4), c5 = RiderPlayer(session, 5);
-    m_hPivot4 = c4 ? RiderNodeTransform(c4->m_hPivotNode) : nullptr;
-    m_hPivot5 = c5 ? RiderNodeTransform(c5->m_hPivotNode) : nullptr;
+    if (!RiderAlive(m_hPivot4))
+        m_hPivot4 = c4 ? RiderNodeTransform(c4->m_hPivotNode) : nullptr;
+    if (!RiderAlive(m_hPivot5))
+        m_hPivot5 = c5 ? RiderNodeTransform(c5->m_hPivotNode) : nullptr;
 }
 
 float RivalRidersActor::PlayerVolume(float t)
@@ -372,6 +399,7 @@ void RivalRidersActor::Update(float, float levelTime)
 
 void RivalRidersActor::FollowAnchors(float, float t)
 {
+    FindAnchors();
     auto follow = [](Ref<Z::Transform> prop, Ref<Z::Transform> from, Z::Vector3& p, Z::Quaternion& q) {
         if (!RiderAlive(prop))
             return;
@@ -459,6 +487,11 @@ void BeatRidersActor::Ctor()
 void BeatRidersActor::Init(Ref<LevelRunner> runner)
 {
     LevelObject::Init(runner);
+    FindAnchor();
+}
+
+void BeatRidersActor::FindAnchor()
+{
     Ref<Character> p = RiderPlayer(GetSession(), 0);
     Ref<SceneNode> root = p ? p->GetRootNode() : nullptr;
     Ref<Z::GameObject> go = root && root->m_hGameObject ? SceneUtil::FindChildByName(root->m_hGameObject, rt::NewString(kAnchorName), true) : nullptr;
@@ -528,6 +561,8 @@ void BeatRidersActor::UpdateEffect(float dt, float)
     if (m_fEffectTimer < m_fEffectDelay)
         return;
     m_bEffectPending = false;
+    if (!RiderAlive(m_hEffectAnchor))
+        FindAnchor();
     Ref<GameCamera> gameCamera = m_hRunner ? m_hRunner->GetGameCamera() : nullptr;
     Ref<Z::Camera> camera = gameCamera ? gameCamera->GetCamera() : nullptr;
     if (camera == nullptr || !RiderAlive(m_hEffectAnchor))

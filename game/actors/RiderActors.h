@@ -72,6 +72,7 @@ struct RiderCompanionActor : LevelActor
 
 private:
     void PutOnBody();
+    void FindAnchors();
 };
 
 // Fades player 0 out while two rivals (players 4 and 5) fade in, swerves
@@ -79,7 +80,7 @@ private:
 // three characters' anchors.
 struct RivalRidersActor : LevelActor
 {
-    static constexpr const char kAnchorName[] = "RideAnchor";
+    static constexpr const char kAnchorName[] = "Head";
     static constexpr const char kAnchor5Name[] = "RideAnchorB";
 
     Ref<ZeruzEngine::AnimationCurve> m_hSwerveCurve;
@@ -119,6 +120,7 @@ struct RivalRidersActor : LevelActor
     ZERUZ_CLASS(RivalRidersActor, LevelActor, "Game.dll", "Game", "RivalRidersActor");
 
 private:
+    void FindAnchors();
     void ApplyVolumes(float t);
     void Swerve(Ref<List<Ref<FrameWindow>>> windows, int32_t slot, float t);
 };
@@ -192,6 +194,7 @@ struct BeatRidersActor : LevelActor
     float LoopVolume(float t);
     // The loop's normalised start in the 80-frame cycle at a level time.
     static float CyclePhase(float t);
+    void FindAnchor();
 
     ZERUZ_CLASS(BeatRidersActor, LevelActor, "Game.dll", "Game", "BeatRidersActor");
 };

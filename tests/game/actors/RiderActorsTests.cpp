@@ -106,7 +106,7 @@ protected:
             hips->SetParent(model->get_transform(), false);
             float h = 2.0f;
             for (const char* name : {RiderCompanionActor::kAnchorName, RiderCompanionActor::kAnchor5Name, PropHandoverActor::kAnchorName,
-                                     BeatRidersActor::kAnchorName})
+                                     BeatRidersActor::kAnchorName, RivalRidersActor::kAnchorName})
             {
                 Ref<Z::Transform> a = RiderObject(name)->get_transform();
                 a->SetParent(hips, false);
@@ -285,6 +285,29 @@ TEST_F(RiderActors, RivalPropsFollowPivotsInsideTheirWindowAndAnchorsElsewhere)
     a->m_hProp4->set_position(Z::Vector3(7.0f, 7.0f, 7.0f));
     a->RestorePoses();
     EXPECT_TRUE(Near(a->m_hProp4->get_position(), C(4)->m_hPivotNode->m_hTransform->get_position()));
+}
+
+TEST_F(RiderActors, AnchorsOfPlayersPlacedAfterTheStartAreFoundOnTheFirstUpdate)
+{
+    // The runner starts its level objects before it places the players.
+    Ref<CharacterModel> model = C(0)->GetModel();
+    C(0)->SetModel(nullptr);
+    Ref<RivalRidersActor> a = RiderObject("Actor")->AddComponent<RivalRidersActor>();
+    a->m_hProp0 = RiderObject("Prop0")->get_transform();
+    a->Init(m_Runner);
+    EXPECT_EQ(a->m_hAnchor0, nullptr);
+    C(0)->SetModel(model);
+    a->TickLate(FrameTime::kFrameLength, RiderAt(10));
+    EXPECT_TRUE(Near(a->m_hProp0->get_position(), AnchorOf(0, RivalRidersActor::kAnchorName)));
+
+    Ref<Z::Animator> companion = RiderAnimatorOn(RiderObject("Companion"));
+    C(0)->SetModel(nullptr);
+    Ref<RiderCompanionActor> c = RiderObject("Actor")->AddComponent<RiderCompanionActor>();
+    c->m_hCompanion = companion;
+    c->Init(m_Runner);
+    C(0)->SetModel(model);
+    c->Tick(FrameTime::kFrameLength, RiderAt(10));
+    EXPECT_TRUE(Near(companion->get_transform()->get_position(), AnchorOf(0, RiderCompanionActor::kAnchorName)));
 }
 
 TEST_F(RiderActors, TheHandedPropMovesToPlayerZeroAndFindsARebuiltAnchorByName)
