@@ -34,6 +34,7 @@
 #include "tests/Runtime/Mono/Behaviour/BehaviourTestSupport.h"
 #include "tests/game/GameTestSupport.h"
 #include "tests/game/actors/ActorSessionFixture.h"
+#include "tests/game/actors/ActorTestControllers.h"
 #include "tests/game/flow/NullDevice.h"
 #include "tools/databuilder/ControllerAssets.h"
 
@@ -500,33 +501,8 @@ TEST_F(LightCycle, TheRampCurvesComeFromTheTexturesPixels)
 }
 AnimatorController* TwoLayerController()
 {
-    AnimatorController* controller =
-        static_cast<AnimatorController*>(Object::Produce(TypeOf<AnimatorController>(), TypeOf<AnimatorController>(), 0, kMemBaseObject, kCreateObjectDefault));
-    databuilder::ControllerDescription d;
-    for (const char* name : {"Base Layer", "Cue"})
-    {
-        databuilder::ControllerStateMachine sm;
-        sm.name = name;
-        for (const char* state : {"Rest", "CueEarly", "CueLate"})
-        {
-            databuilder::ControllerState s;
-            s.name = state;
-            sm.states.push_back(s);
-        }
-        sm.defaultState = "Rest";
-        d.stateMachines.push_back(sm);
-        databuilder::ControllerLayer layer;
-        layer.name = name;
-        layer.stateMachine = static_cast<uint32_t>(d.layers.size());
-        layer.weight = d.layers.empty() ? 1.0f : 0.5f;
-        d.layers.push_back(layer);
-    }
-    databuilder::CompiledController compiled = databuilder::CompileController(d, controller->GetAllocator());
-    controller->SetController(compiled.constant, 4096);
-    for (const auto& entry : compiled.tos)
-        controller->GetTOS()[entry.first] = core::string(entry.second.c_str());
-    controller->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
-    return controller;
+    const std::vector<const char*> states = {"Rest", "CueEarly", "CueLate"};
+    return actortest::CompileTestController({{"Base Layer", states, 1.0f}, {"Cue", states, 0.5f}});
 }
 
 // Rigs and models whose animators run a two-layer controller the tests

@@ -8,6 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
+#include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 
@@ -25,7 +30,9 @@
 #include "tests/Runtime/Mono/Behaviour/BehaviourTestSupport.h"
 #include "tests/game/GameTestSupport.h"
 #include "tests/game/actors/ActorSessionFixture.h"
+#include "tests/game/actors/ActorTestControllers.h"
 #include "tests/game/flow/NullDevice.h"
+#include "tools/databuilder/ControllerAssets.h"
 
 namespace ridertest
 {
@@ -406,6 +413,49 @@ TEST_F(RiderActors, TheBeatEffectWaitsItsDelayAndAnAnchorBehindTheCameraDropsIt)
     a->OnSessionEvent(1, 600, 0);
     SeekTo(a, 200);
     EXPECT_FALSE(a->m_bEffectPending);
+}
+// Three layers: the base's "Ride" (default) and "Rest", an empty layer 1,
+// and the loop layer 2 (weight 0) with "Rest" and the riders' loop state.
+AnimatorController* RiderLoopController()
+{
+    return actortest::CompileTestController(
+        {{"Base", {"Ride", "Rest"}, 1.0f}, {"Upper", {"Rest"}, 0.0f}, {"Loop", {"Rest", BeatRidersActor::kLoopState}, 0.0f}});
+}
+
+TEST_F(RiderActors, TheRidersLoopRestartsAtTheCyclesPhaseOnLayerTwo)
+{
+    AnimatorController* controller = RiderLoopController();
+    for (int32_t i : {4, 5})
+    {
+        Ref<Z::Animator> a = RiderAnimatorOn(C(i)->GetModel()->get_gameObject());
+        static_cast<Animator*>(a->GetCachedPtr())->SetEnabled(false);
+        static_cast<Animator*>(a->GetCachedPtr())->SetRuntimeAnimatorController(controller);
+        a->Update(0.0f);
+        C(i)->GetModel()->SetAnimator(a);
+    }
+    // Player 5 is in its ride state, player 4 rests: only 5's loop layer
+    // is switched on; both restart the loop at the cycle's phase.
+    C(4)->GetModel()->GetAnimator()->Play(Z::Animator::StringToHash(rt::NewString("Rest")), 0, 0.0f);
+    C(4)->GetModel()->GetAnimator()->Update(0.0f);
+    Ref<BeatRidersActor> a = Actor<BeatRidersActor>();
+    SeekTo(a, 80 * 3 + 20);
+    for (int32_t i : {4, 5})
+    {
+        Ref<Z::Animator> an = C(i)->GetModel()->GetAnimator();
+        an->Update(0.0f);
+        const Z::AnimatorStateInfo info = an->GetCurrentAnimatorStateInfo(2);
+        EXPECT_EQ(info.get_shortNameHash(), Z::Animator::StringToHash(rt::NewString(BeatRidersActor::kLoopState))) << i;
+        EXPECT_NEAR(info.get_normalizedTime(), 0.25f, 1e-4f) << i;
+        const auto& playables = static_cast<Animator*>(an->GetCachedPtr())->GetControllerPlayables();
+        ASSERT_FALSE(playables.empty());
+        EXPECT_EQ(playables.front()->GetLayerWeight(2), i == 5 ? 1.0f : 0.0f) << i;
+    }
+    SeekTo(a, 80 * 7);
+    Ref<Z::Animator> five = C(5)->GetModel()->GetAnimator();
+    five->Update(0.0f);
+    EXPECT_LT(five->GetCurrentAnimatorStateInfo(2).get_normalizedTime(), 1e-4f) << "a whole cycle starts the loop at 0";
+    GetDirectorManager().ProcessCommands();
+    DestroySingleObject(controller);
 }
 }  // namespace ridertest
 ZERUZ_REGISTER(ridertest::RiderSession)
