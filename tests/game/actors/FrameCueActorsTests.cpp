@@ -33,6 +33,8 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 #include "tests/Runtime/Mono/Behaviour/BehaviourTestSupport.h"
 #include "tests/game/GameTestSupport.h"
+#include "tests/game/actors/ActorSessionFixture.h"
+#include "tests/game/actors/ActorTestControllers.h"
 #include "tests/game/flow/NullDevice.h"
 #include "tools/databuilder/ControllerAssets.h"
 
@@ -74,25 +76,16 @@ float At(int32_t frame)
     return FrameTime::ToSeconds(frame);
 }
 
-class FrameCues : public testing::Test
+class FrameCues : public actortest::ActorSessionFixture<CueSession>
 {
 protected:
     static constexpr int32_t kCharacters = 6;
     void SetUp() override
     {
-        gametest::InstallNullDevice();
-        m_Previous = Services::m_hSession;
-        m_Session = rt::New<CueSession>();
-        Services::m_hSession = m_Session;
-        m_Runner = Object("Runner")->AddComponent<LevelRunner>();
+        ActorSessionFixture::SetUp();
         for (int32_t i = 0; i < kCharacters; ++i)
         {
             Ref<Character> c = i == 0 ? Ref<Character>(rt::New<Player>()) : rt::New<Character>();
-            c->m_iIndex = i;
-            if (i == 0)
-                m_Session->SetPlayerRaw(c);
-            else
-                m_Session->SetExtraCharacter(i, c);
             Ref<Z::GameObject> rig = Object("Rig");
             Ref<CharacterRig> r = rig->AddComponent<CharacterRig>();
             r->m_hFx = rig->AddComponent<CharacterFx>();
@@ -101,39 +94,11 @@ protected:
             r->m_hFx->Init(i, nullptr);
             c->SetRig(r);
             c->SetRigLoopVolume(0.5f);
-            m_Characters.push_back(c);
+            AddCharacter(i, c);
         }
-    }
-    void TearDown() override
-    {
-        Services::m_hSession = m_Previous;
-        m_Previous = nullptr;
-        m_Session = nullptr;
-        m_Runner = nullptr;
-        m_Characters.clear();
-        behaviourtest::ResetWorld();
-        gametest::CollectManagedHeap();
-        gametest::RemoveNullDevice();
-    }
-    template <typename T>
-    Ref<T> Actor()
-    {
-        Ref<T> a = Object("Actor")->AddComponent<T>();
-        a->Init(m_Runner);
-        return a;
-    }
-    void SeekTo(Ref<LevelObject> a, int32_t frame)
-    {
-        m_Runner->m_fLevelTime = At(frame);
-        a->OnSeek();
     }
     float Loop(int32_t i) { return m_Characters[static_cast<size_t>(i)]->m_fRigLoopVolume; }
     Ref<CharacterFx> Fx() { return m_Characters[0]->GetRig()->m_hFx; }
-
-    Ref<GameFlowController> m_Previous;
-    Ref<CueSession> m_Session;
-    Ref<LevelRunner> m_Runner;
-    std::vector<Ref<Character>> m_Characters;
 };
 
 TEST_F(FrameCues, LoopCueMutesBefore420AndUnmutesAllFourOnce)
@@ -536,33 +501,8 @@ TEST_F(LightCycle, TheRampCurvesComeFromTheTexturesPixels)
 }
 AnimatorController* TwoLayerController()
 {
-    AnimatorController* controller =
-        static_cast<AnimatorController*>(Object::Produce(TypeOf<AnimatorController>(), TypeOf<AnimatorController>(), 0, kMemBaseObject, kCreateObjectDefault));
-    databuilder::ControllerDescription d;
-    for (const char* name : {"Base Layer", "Cue"})
-    {
-        databuilder::ControllerStateMachine sm;
-        sm.name = name;
-        for (const char* state : {"Rest", "CueEarly", "CueLate"})
-        {
-            databuilder::ControllerState s;
-            s.name = state;
-            sm.states.push_back(s);
-        }
-        sm.defaultState = "Rest";
-        d.stateMachines.push_back(sm);
-        databuilder::ControllerLayer layer;
-        layer.name = name;
-        layer.stateMachine = static_cast<uint32_t>(d.layers.size());
-        layer.weight = d.layers.empty() ? 1.0f : 0.5f;
-        d.layers.push_back(layer);
-    }
-    databuilder::CompiledController compiled = databuilder::CompileController(d, controller->GetAllocator());
-    controller->SetController(compiled.constant, 4096);
-    for (const auto& entry : compiled.tos)
-        controller->GetTOS()[entry.first] = core::string(entry.second.c_str());
-    controller->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
-    return controller;
+    const std::vector<const char*> states = {"Rest", "CueEarly", "CueLate"};
+    return actortest::CompileTestController({{"Base Layer", states, 1.0f}, {"Cue", states, 0.5f}});
 }
 
 // Rigs and models whose animators run a two-layer controller the tests

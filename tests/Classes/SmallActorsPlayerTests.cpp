@@ -1,0 +1,104 @@
+// The riders bundle (DemoRiders: the song level with the rival riders
+// actor under its root, descriptions/riders-*.txt) run by the real player:
+// the actor keeps its prop, an unlit green box of 0.8 a side, on the
+// rider's head every frame, so the box shows where the camera maths puts
+// the head, over the head's own colour.
+#include "tests/Classes/LevelCameraView.h"
+#include "tests/Classes/PlayerTestSupport.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace
+{
+// Where pixels of one colour show: their count, mean position and top row.
+struct RidersBox
+{
+    long count = 0;
+    double x = 0, y = 0;
+    int top = 1 << 30;
+};
+
+// The box's unlit green (0, 1, 0) under the game view's overlay, within a
+// step of rounding; the level's gate is a lit, darker green with red and
+// blue in it.
+bool IsBoxGreen(const uint8_t* p, double keeps)
+{
+    return p[0] <= 2 && p[2] <= 2 && std::fabs(p[1] - 255.0 * keeps) <= 3.0;
+}
+
+// The rider's skin (1, 0.75, 0.55) under the overlay: its head and hands.
+bool IsSkin(const uint8_t* p, double keeps)
+{
+    return std::fabs(p[0] - 255.0 * keeps) <= 2.5 && std::fabs(p[1] - 191.25 * keeps) <= 2.5 && std::fabs(p[2] - 140.25 * keeps) <= 2.5;
+}
+
+// The pixels of the rows above BOTTOM that pass the test.
+RidersBox FindPixels(const zeruz_test::Png& png, int bottom, bool (*test)(const uint8_t*, double))
+{
+    RidersBox box;
+    for (int y = 0; y < std::min(bottom, png.height); ++y)
+        for (int x = 0; x < png.width; ++x)
+            if (test(png.At(x, y), levelview::OverlayKeeps(x, y, png.width, png.height)))
+            {
+                ++box.count;
+                box.x += x, box.y += y;
+                box.top = std::min(box.top, y);
+            }
+    if (box.count > 0)
+        box.x /= double(box.count), box.y /= double(box.count);
+    return box;
+}
+}  // namespace
+
+TEST(SmallActorsPlayer, TheRivalRidersPropRidesOnTheRidersHead)
+{
+    // The riders bundle and, beside it, the plain song level, whose frames
+    // show the rider's head where the box should be.
+    zeruz_test::TempDir dir, plainDir;
+    const std::vector<int> ticks = {150, 250};
+    int status = 0;
+    const std::string log = levelview::RunWithShots(dir, "DemoRiders", 260, ticks, &status);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+    const std::string plainLog = levelview::RunWithShots(plainDir, "DemoLevel", 260, ticks, &status);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << plainLog;
+    for (int tick : ticks)
+    {
+        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(std::to_string(tick) + ".png"));
+        const zeruz_test::Png plain = zeruz_test::ReadPng(plainDir.File(std::to_string(tick) + ".png"));
+        ASSERT_TRUE(png.read && plain.read) << tick;
+        // The head's centre: 2.35 above the ground (its 0.5 box tops out
+        // at 2.6), the box's top 0.4 above that; upright, on the centre
+        // line, as the camera maths sees it.
+        const double level = levelview::LevelTimeAtTick(tick);
+        const levelview::Camera camera = levelview::CameraAt(level, 0.0);
+        const double s = 20.0 * levelview::SlotDistance(level);
+        const levelview::V3 ground = levelview::TrackCentre(s);
+        double hx = 0, hy = 0, tx = 0, ty = 0;
+        ASSERT_TRUE(levelview::Project(camera, ground + levelview::kUp * 2.35, png.width, png.height, &hx, &hy));
+        ASSERT_TRUE(levelview::Project(camera, ground + levelview::kUp * 2.75, png.width, png.height, &tx, &ty));
+        const levelview::RiderView rider = levelview::ExpectedRider(level, 0.0, png.width, png.height);
+        const double riderHeight = rider.bottom - rider.top;
+        const double side = 2.0 * (hy - ty);  // the box's side in pixels, seen square on
+        const RidersBox box = FindPixels(png, png.height, IsBoxGreen);
+        EXPECT_GT(box.count, long(0.5 * side * side)) << tick << ": the box's face shows whole, side " << side;
+        EXPECT_NEAR(box.y, hy, 0.12 * riderHeight) << tick;
+        EXPECT_NEAR(box.top, ty, 0.12 * riderHeight) << tick;
+        // Across and leaning, the rider steers by itself: the box stands
+        // where the plain level shows the head's upper half (the skin above
+        // the head's centre; the hands ride lower, on the bar).
+        const RidersBox head = FindPixels(plain, int(hy), IsSkin);
+        ASSERT_GT(head.count, 100) << tick;
+        EXPECT_NEAR(box.x, head.x, 0.05 * riderHeight) << tick;
+        EXPECT_LT(box.top, head.top) << tick << ": the box is larger than the head";
+        EXPECT_EQ(FindPixels(plain, plain.height, IsBoxGreen).count, 0) << tick;
+        // It holds the head: no skin shows above the head's centre.
+        EXPECT_LE(FindPixels(png, int(hy), IsSkin).count, 20) << tick;
+    }
+}

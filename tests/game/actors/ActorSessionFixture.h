@@ -1,0 +1,70 @@
+// A session installed as the main one, a runner whose level time a test
+// sets, and the characters the test made, for the level actors' tests.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/character/Character.h"
+#include "game/flow/FrameTime.h"
+#include "game/flow/GameFlowController.h"
+#include "game/flow/LevelRunner.h"
+#include "game/services/Services.h"
+#include "tests/Runtime/Mono/Behaviour/BehaviourTestSupport.h"
+#include "tests/game/GameTestSupport.h"
+#include "tests/game/flow/NullDevice.h"
+
+namespace actortest
+{
+template <typename Session>
+class ActorSessionFixture : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        gametest::InstallNullDevice();
+        m_Previous = Game::Services::m_hSession;
+        m_Session = rt::New<Session>();
+        Game::Services::m_hSession = m_Session;
+        m_Runner = rt::New<ZeruzEngine::GameObject>(rt::NewString("Runner"))->template AddComponent<Game::LevelRunner>();
+    }
+    void TearDown() override
+    {
+        Game::Services::m_hSession = m_Previous;
+        m_Previous = nullptr;
+        m_Session = nullptr;
+        m_Runner = nullptr;
+        m_Characters.clear();
+        behaviourtest::ResetWorld();
+        gametest::CollectManagedHeap();
+        gametest::RemoveNullDevice();
+    }
+    // Player 0 or extra character i of the session.
+    void AddCharacter(int32_t i, rt::Ref<Game::Character> c)
+    {
+        c->m_iIndex = i;
+        if (i == 0)
+            m_Session->SetPlayerRaw(c);
+        else
+            m_Session->SetExtraCharacter(i, c);
+        m_Characters.push_back(c);
+    }
+    template <typename T>
+    rt::Ref<T> Actor()
+    {
+        rt::Ref<T> a = rt::New<ZeruzEngine::GameObject>(rt::NewString("Actor"))->template AddComponent<T>();
+        a->Init(m_Runner);
+        return a;
+    }
+    void SeekTo(rt::Ref<Game::LevelObject> a, int32_t frame)
+    {
+        m_Runner->m_fLevelTime = Game::FrameTime::ToSeconds(frame);
+        a->OnSeek();
+    }
+
+    rt::Ref<Game::GameFlowController> m_Previous;
+    rt::Ref<Session> m_Session;
+    rt::Ref<Game::LevelRunner> m_Runner;
+    std::vector<rt::Ref<Game::Character>> m_Characters;
+};
+}  // namespace actortest
