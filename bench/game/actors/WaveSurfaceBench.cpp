@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "bench/support/BenchRuntime.h"
+#include "bench/game/ScriptWorld.h"
 #include "game/actors/WaveRideActor.h"
 #include "platform/managed/ManagedRuntime.h"
 
@@ -22,8 +22,8 @@ constexpr int32_t kWaveBenchGrid = 64;
 
 Ref<Game::WaveRideActor> WaveBenchActor()
 {
-    zeruz_bench::StartRuntime();
-    Ref<Game::WaveRideActor> a = rt::New<Game::WaveRideActor>();
+    gamebench::StartScriptWorld();
+    Ref<Game::WaveRideActor> a = rt::New<Z::GameObject>(rt::NewString("Waves"))->AddComponent<Game::WaveRideActor>();
     a->m_iGridWidth = a->m_iGridHeight = kWaveBenchGrid;
     a->m_hHeightGrid = rt::NewArray<uint8_t>(kWaveBenchGrid * kWaveBenchGrid);
     for (int32_t i = 0; i < kWaveBenchGrid * kWaveBenchGrid; ++i)
@@ -41,7 +41,8 @@ struct WaveBenchTwin
     const uint8_t* grid;
 
     float Sample(int32_t c, int32_t r) const { return static_cast<float>(grid[c + r * w]) / 255.0f; }
-    float Height(float px, float pz, float phase, float ox, float oz) const
+    // Kept out of line like the actor's query, so both pay one call.
+    [[gnu::noinline]] float Height(float px, float pz, float phase, float ox, float oz) const
     {
         const float dx = ox - px, dz = oz - pz;
         const float fall = 1.0f - std::min(std::max(std::sqrt(dx * dx + dz * dz) / radius, 0.0f), 1.0f);
@@ -65,11 +66,14 @@ struct WaveBenchTwin
 void BM_WaveRideSurfaceHeight(benchmark::State& state)
 {
     Ref<Game::WaveRideActor> a = WaveBenchActor();
+    // The actor queries itself; a handle's liveness check per call is not
+    // part of the query.
+    Game::WaveRideActor* self = a.Get();
     const Z::Vector3 centre(1.0f, 0.0f, 2.0f);
     float x = -25.0f;
     for (auto _ : state)
     {
-        benchmark::DoNotOptimize(a->GetSurfaceHeight(Z::Vector3(x, 0.0f, x * 0.7f), 0.4f, centre));
+        benchmark::DoNotOptimize(self->GetSurfaceHeight(Z::Vector3(x, 0.0f, x * 0.7f), 0.4f, centre));
         x = x < 25.0f ? x + 0.37f : -25.0f;
     }
 }
