@@ -79,6 +79,8 @@ void WaveRideActor::Ctor()
     m_vZoneRight = Z::Vector3(1.0f, 0.0f, 0.0f);
     m_vZoneCentre = Z::Vector3(kNoZone, 0.0f, kNoZone);
     m_iActiveZone = -1;
+    m_iNearFinish = -1;
+    m_fNearFinishDistance = FLT_MAX;
     m_hPhaseCurve = rt::New<Z::AnimationCurve>();
 }
 
@@ -214,6 +216,36 @@ void WaveRideActor::PlaceReliefZone()
     m_vZoneHalfSize = zone->get_localScale() * 0.5f;
 }
 
+float WaveRideActor::UpdateFinishPull(float dt, Z::Vector3 root, float pullRadius, float launchRadius)
+{
+    m_iNearFinish = -1;
+    m_fNearFinishDistance = FLT_MAX;
+    float pull = 0.0f;
+    float closeness = 0.0f;
+    const int32_t count = m_hFinishPoints != nullptr ? m_hFinishPoints->get_Length() : 0;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const Z::Vector3 p = m_hFinishPoints->data()[i];
+        const float dx = p.x - root.x, dz = p.z - root.z;
+        if (dx * dx + dz * dz >= pullRadius * pullRadius)
+            continue;
+        m_iNearFinish = i;
+        m_fNearFinishDistance = std::sqrt(dx * dx + dz * dz);
+        closeness = 1.0f - Z::Mathf::Clamp01(m_fNearFinishDistance / pullRadius);
+        const float side = Z::Mathf::Clamp((root.x - p.x) / pullRadius, -1.0f, 1.0f);
+        pull = (side > 0.0f ? 1.0f : -1.0f) - side;
+        if (root.z > p.z)
+            pull *= 1.0f - Z::Mathf::Clamp01((root.z - p.z) / launchRadius);
+        // Lined up with the point: no pull to swing the body across it.
+        if (std::fabs(root.x - p.x) < 1.0f)
+            pull = 0.0f;
+        break;
+    }
+    m_fPull = Z::Mathf::Lerp(m_fPull, pull, 8.0f * dt);
+    m_fCloseness = Z::Mathf::Lerp(m_fCloseness, closeness, 8.0f * dt);
+    return m_fPull;
+}
+
 void WaveRideActor::UploadSurface(float phase, Z::Vector3 centre, Z::Vector3 body)
 {
     if (m_hWaterBlock == nullptr)
@@ -268,7 +300,12 @@ void Game::WaveRideActor::rt_Describe(rt::ClassBuilder<WaveRideActor>& b)
         .Field("m_vZoneCentre", &WaveRideActor::m_vZoneCentre)
         .Field("m_hWaterBlock", &WaveRideActor::m_hWaterBlock, run)
         .Field("m_iActiveZone", &WaveRideActor::m_iActiveZone, run)
-        .Field("m_hZones", &WaveRideActor::m_hZones, run);
+        .Field("m_hZones", &WaveRideActor::m_hZones, run)
+        .Field("m_iNearFinish", &WaveRideActor::m_iNearFinish, run)
+        .Field("m_fNearFinishDistance", &WaveRideActor::m_fNearFinishDistance, run)
+        .Field("m_fPull", &WaveRideActor::m_fPull, run)
+        .Field("m_fCloseness", &WaveRideActor::m_fCloseness, run)
+        .Field("m_hFinishPoints", &WaveRideActor::m_hFinishPoints, run);
 }
 
 ZERUZ_REGISTER(Game::WaveRideActor)

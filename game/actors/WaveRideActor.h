@@ -52,6 +52,11 @@ struct WaveRideActor : LevelActor
     Ref<RendererPropertyBlock> m_hWaterBlock;
     int32_t m_iActiveZone;
     Ref<rt::Array<Ref<ZeruzEngine::Transform>>> m_hZones;
+    int32_t m_iNearFinish;
+    float m_fNearFinishDistance;
+    float m_fPull;
+    float m_fCloseness;
+    Ref<rt::Array<ZeruzEngine::Vector3>> m_hFinishPoints;
 
     void Ctor();
 
@@ -78,6 +83,11 @@ struct WaveRideActor : LevelActor
     // The first active zone places the relief rectangle; with none the
     // rectangle moves far away and keeps its axes and size.
     void PlaceReliefZone();
+    // The lateral pull toward the first finish point within the pull radius
+    // of the root (horizontally), faded out once the root has passed it on z
+    // and zero while the root is within a unit of it on x; pull and
+    // closeness follow their targets at 8 per second.  Returns the pull.
+    float UpdateFinishPull(float dt, ZeruzEngine::Vector3 root, float pullRadius, float launchRadius);
     // Writes the frame's surface values into the water block and pushes it.
     void UploadSurface(float phase, ZeruzEngine::Vector3 centre, ZeruzEngine::Vector3 body);
 

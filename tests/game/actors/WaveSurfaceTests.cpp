@@ -5,6 +5,7 @@
 // and renderers on the null device.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <vector>
 
@@ -375,5 +376,73 @@ TEST_F(WaveSurface, WaterRenderersShareOneBlockAndEachMeshGrowsOnce)
     EXPECT_EQ(block->GetFloat(id(38)), 0.5f);
     EXPECT_EQ(block->GetFloat(id(39)), 9.0f);
     EXPECT_EQ(Z::Shader::PropertyToID(rt::NewString("_WavePhase")), id(WaveRideActor::kFirstWaterEntry));
+}
+}  // namespace wavesurfacetest
+
+namespace wavesurfacetest
+{
+// Pull radius 10 and launch radius 4 throughout; a dt of 1 / 8 takes the
+// smoothed values all the way to their targets.
+constexpr float kWavePullRadius = 10.0f, kWaveLaunchRadius = 4.0f, kWaveSnapDt = 0.125f;
+
+TEST_F(WaveSurface, FinishPointPullsSidewaysUntilLinedUpAndFadesOncePassed)
+{
+    Ref<WaveRideActor> a = Actor();
+    a->m_hFinishPoints = rt::NewArray<Z::Vector3>(2);
+    a->m_hFinishPoints->data()[0] = Z::Vector3(100, 0, 100);
+    a->m_hFinishPoints->data()[1] = Z::Vector3(0, 5, 50);
+    struct Case
+    {
+        Z::Vector3 root;
+        float pull;
+        const char* what;
+    };
+    // side = (root.x - p.x) / 10; pull = sign(side) - side, times the fade
+    // 1 - (root.z - p.z) / 4 past the point.
+    const Case cases[] = {
+        {{4, 0, 46}, 0.6f, "right of it and before: pulled back toward +"},
+        {{-4, 0, 46}, -0.6f, "left of it"},
+        {{0.99f, 0, 46}, 0.0f, "within a unit on x: no pull"},
+        {{-0.99f, 0, 48}, 0.0f, "within a unit on the other side"},
+        {{4, 0, 51}, 0.45f, "a quarter of the launch radius past: three quarters"},
+        {{4, 0, 52}, 0.3f, "half way"},
+        {{4, 0, 54}, 0.0f, "the whole launch radius past"},
+        {{4, 0, 56}, 0.0f, "further still"},
+    };
+    for (const Case& c : cases)
+    {
+        a->m_fPull = 0.0f;
+        EXPECT_NEAR(a->UpdateFinishPull(kWaveSnapDt, c.root, kWavePullRadius, kWaveLaunchRadius), c.pull, 1e-5f) << c.what;
+        EXPECT_EQ(a->m_iNearFinish, 1) << c.what;
+    }
+    // The distance is horizontal: the point's height does not count.
+    a->UpdateFinishPull(kWaveSnapDt, Z::Vector3(6, -30, 50), kWavePullRadius, kWaveLaunchRadius);
+    EXPECT_FLOAT_EQ(a->m_fNearFinishDistance, 6.0f);
+    EXPECT_NEAR(a->m_fCloseness, 0.4f, 1e-6f);
+}
+
+TEST_F(WaveSurface, NoFinishPointInReachGivesNoPullAndTheValuesEaseTowardTargets)
+{
+    Ref<WaveRideActor> a = Actor();
+    a->m_hFinishPoints = rt::NewArray<Z::Vector3>(1);
+    a->m_hFinishPoints->data()[0] = Z::Vector3(0, 0, 0);
+    // Exactly at the radius is out of reach.
+    a->m_fPull = 0.5f;
+    a->m_fCloseness = 0.5f;
+    EXPECT_EQ(a->UpdateFinishPull(kWaveSnapDt, Z::Vector3(10, 0, 0), kWavePullRadius, kWaveLaunchRadius), 0.0f);
+    EXPECT_EQ(a->m_iNearFinish, -1);
+    EXPECT_EQ(a->m_fNearFinishDistance, FLT_MAX);
+    EXPECT_EQ(a->m_fCloseness, 0.0f);
+    // A smaller step moves a part of the way: 8 dt of the gap.
+    a->m_fPull = 0.0f;
+    a->m_fCloseness = 0.0f;
+    const float dt = 1.0f / 64.0f;
+    a->UpdateFinishPull(dt, Z::Vector3(-5, 0, -3), kWavePullRadius, kWaveLaunchRadius);
+    EXPECT_NEAR(a->m_fPull, 0.125f * -0.5f, 1e-6f);
+    EXPECT_NEAR(a->m_fCloseness, 0.125f * (1.0f - std::sqrt(34.0f) / 10.0f), 1e-6f);
+    // Without finish points at all, nothing is near.
+    Ref<WaveRideActor> none = Actor();
+    EXPECT_EQ(none->UpdateFinishPull(kWaveSnapDt, Z::Vector3(0, 0, 0), kWavePullRadius, kWaveLaunchRadius), 0.0f);
+    EXPECT_EQ(none->m_iNearFinish, -1);
 }
 }  // namespace wavesurfacetest
