@@ -41,8 +41,9 @@ struct WaveBenchTwin
     const uint8_t* grid;
 
     float Sample(int32_t c, int32_t r) const { return static_cast<float>(grid[c + r * w]) / 255.0f; }
-    // Kept out of line like the actor's query, so both pay one call.
-    [[gnu::noinline]] float Height(float px, float pz, float phase, float ox, float oz) const
+    // Kept out of line and unspecialised like the actor's query, so both pay
+    // one call with their arguments unknown.
+    [[gnu::noipa]] float Height(float px, float pz, float phase, float ox, float oz) const
     {
         const float dx = ox - px, dz = oz - pz;
         const float fall = 1.0f - std::min(std::max(std::sqrt(dx * dx + dz * dz) / radius, 0.0f), 1.0f);
