@@ -24,44 +24,46 @@ inline float WaveRideClamp(float v, float lo, float hi)
     return std::min(std::max(v, lo), hi);
 }
 
-// The height formula, file-local so that both public queries inline it
-// (they run many times a frame).
-inline float WaveRideHeightAt(const WaveRideActor& self, Z::Vector3 point, float phase, float amplitudeA, float amplitudeB, Z::Vector3 centre,
-                              Z::Vector3 zoneCentre, Z::Vector3 zoneForward, Z::Vector3 zoneRight, float reliefScale, float halfLength,
-                              float halfWidth)
+// The height formula in two parts, file-local so that both public queries
+// inline them (they run many times a frame).  The relief's values are read
+// after the waves' sine and cosine, not held across those calls.
+inline float WaveRideWaves(const WaveRideActor& self, Z::Vector3 point, float phase, float amplitudeA, float amplitudeB, Z::Vector3 centre)
 {
     const float dx = centre.x - point.x;
     const float dz = centre.z - point.z;
     const float fall = 1.0f - WaveRideClamp(std::sqrt(dx * dx + dz * dz) / self.m_fWaveRadius, 0.0f, 1.0f);
     const float a = (std::sin(point.x * self.m_fFrequencyAX + phase + point.z * self.m_fFrequencyAZ) + 1.0f) * 0.5f * amplitudeA * fall;
     const float b = (std::cos(point.x * self.m_fFrequencyBX + phase + point.z * self.m_fFrequencyBZ) + 1.0f) * 0.5f * amplitudeB * fall;
-    float relief = 0.0f;
-    if (rt::Array<uint8_t>* grid = self.m_hHeightGrid.Get())
-    {
-        // The point's own height is dropped: the relief is a map of X and Z.
-        const float rx = point.x - zoneCentre.x, ry = -zoneCentre.y, rz = point.z - zoneCentre.z;
-        const float u = WaveRideClamp((zoneRight.x * rx + zoneRight.y * ry + zoneRight.z * rz) / halfWidth, -1.0f, 1.0f);
-        const float v = WaveRideClamp((zoneForward.x * rx + zoneForward.y * ry + zoneForward.z * rz) / halfLength, -1.0f, 1.0f);
-        const int32_t w = self.m_iGridWidth;
-        const int32_t h = self.m_iGridHeight;
-        const float pu = (u + 1.0f) * 0.5f * static_cast<float>(w);
-        const float pv = (v + 1.0f) * 0.5f * static_cast<float>(h);
-        const int32_t c0 = std::min(std::max(static_cast<int32_t>(pu), 0), w - 1);
-        const int32_t r0 = std::min(std::max(static_cast<int32_t>(pv), 0), h - 1);
-        const int32_t c1 = std::min(c0 + 1, w - 1);
-        const int32_t r1 = std::min(r0 + 1, h - 1);
-        const float fu = WaveRideClamp(pu - static_cast<float>(c0), 0.0f, 1.0f);
-        const float fv = WaveRideClamp(pv - static_cast<float>(r0), 0.0f, 1.0f);
-        // The bytes straight from the grid: this runs for every floating
-        // object and tilt sample each frame.
-        const uint8_t* bytes = grid->data();
-        auto at = [bytes, w](int32_t c, int32_t r) { return static_cast<float>(bytes[c + r * w]) / 255.0f; };
-        const float s00 = at(c0, r0), s10 = at(c1, r0), s01 = at(c0, r1), s11 = at(c1, r1);
-        const float top = s00 + (s10 - s00) * fu;
-        const float bottom = s01 + (s11 - s01) * fu;
-        relief = (top + (bottom - top) * fv) * reliefScale;
-    }
-    return a + b + relief;
+    return a + b;
+}
+
+inline float WaveRideRelief(const WaveRideActor& self, Z::Vector3 point, const Z::Vector3& zoneCentre, const Z::Vector3& zoneForward,
+                            const Z::Vector3& zoneRight, float reliefScale, float halfLength, float halfWidth)
+{
+    rt::Array<uint8_t>* grid = self.m_hHeightGrid.Get();
+    if (grid == nullptr)
+        return 0.0f;
+    // The point's own height is dropped: the relief is a map of X and Z.
+    const float rx = point.x - zoneCentre.x, ry = -zoneCentre.y, rz = point.z - zoneCentre.z;
+    const float u = WaveRideClamp((zoneRight.x * rx + zoneRight.y * ry + zoneRight.z * rz) / halfWidth, -1.0f, 1.0f);
+    const float v = WaveRideClamp((zoneForward.x * rx + zoneForward.y * ry + zoneForward.z * rz) / halfLength, -1.0f, 1.0f);
+    const int32_t w = self.m_iGridWidth;
+    const int32_t h = self.m_iGridHeight;
+    const float pu = (u + 1.0f) * 0.5f * static_cast<float>(w);
+    const float pv = (v + 1.0f) * 0.5f * static_cast<float>(h);
+    const int32_t c0 = std::min(std::max(static_cast<int32_t>(pu), 0), w - 1);
+    const int32_t r0 = std::min(std::max(static_cast<int32_t>(pv), 0), h - 1);
+    const int32_t c1 = std::min(c0 + 1, w - 1);
+    const int32_t r1 = std::min(r0 + 1, h - 1);
+    const float fu = WaveRideClamp(pu - static_cast<float>(c0), 0.0f, 1.0f);
+    const float fv = WaveRideClamp(pv - static_cast<float>(r0), 0.0f, 1.0f);
+    // The bytes straight from the grid.
+    const uint8_t* bytes = grid->data();
+    auto at = [bytes, w](int32_t c, int32_t r) { return static_cast<float>(bytes[c + r * w]) / 255.0f; };
+    const float s00 = at(c0, r0), s10 = at(c1, r0), s01 = at(c0, r1), s11 = at(c1, r1);
+    const float top = s00 + (s10 - s00) * fu;
+    const float bottom = s01 + (s11 - s01) * fu;
+    return (top + (bottom - top) * fv) * reliefScale;
 }
 }
 
@@ -86,16 +88,17 @@ void WaveRideActor::Ctor()
 
 float WaveRideActor::GetSurfaceHeight(Z::Vector3 point, float phase, Z::Vector3 centre)
 {
-    return WaveRideHeightAt(*this, point, phase, m_fAmplitudeA, m_fAmplitudeB, centre, m_vZoneCentre, m_vZoneForward, m_vZoneRight,
-                            m_vZoneHalfSize.y, m_vZoneHalfSize.z, m_vZoneHalfSize.x);
+    const float waves = WaveRideWaves(*this, point, phase, m_fAmplitudeA, m_fAmplitudeB, centre);
+    return waves + WaveRideRelief(*this, point, m_vZoneCentre, m_vZoneForward, m_vZoneRight, m_vZoneHalfSize.y, m_vZoneHalfSize.z,
+                                  m_vZoneHalfSize.x);
 }
 
 float WaveRideActor::ComputeSurfaceHeight(Z::Vector3 point, float phase, float amplitudeA, float amplitudeB, Z::Vector3 centre,
                                           Z::Vector3 zoneCentre, Z::Vector3 zoneForward, Z::Vector3 zoneRight, float reliefScale,
                                           float halfLength, float halfWidth)
 {
-    return WaveRideHeightAt(*this, point, phase, amplitudeA, amplitudeB, centre, zoneCentre, zoneForward, zoneRight, reliefScale, halfLength,
-                            halfWidth);
+    const float waves = WaveRideWaves(*this, point, phase, amplitudeA, amplitudeB, centre);
+    return waves + WaveRideRelief(*this, point, zoneCentre, zoneForward, zoneRight, reliefScale, halfLength, halfWidth);
 }
 
 Z::Vector3 WaveRideActor::GetSurfaceTiltAngles(Z::Vector3 point, Z::Vector3 forward, Z::Vector3 right, float phase, Z::Vector3 centre)

@@ -41,9 +41,8 @@ struct WaveBenchTwin
     const uint8_t* grid;
 
     float Sample(int32_t c, int32_t r) const { return static_cast<float>(grid[c + r * w]) / 255.0f; }
-    // Kept out of line and unspecialised like the actor's query, so both pay
-    // one call with their arguments unknown.
-    [[gnu::noipa]] float Height(float px, float pz, float phase, float ox, float oz) const
+    // Kept out of line like the actor's query, so both pay one call.
+    [[gnu::noinline]] float Height(float px, float pz, float phase, float ox, float oz) const
     {
         const float dx = ox - px, dz = oz - pz;
         const float fall = 1.0f - std::min(std::max(std::sqrt(dx * dx + dz * dz) / radius, 0.0f), 1.0f);
@@ -86,10 +85,16 @@ void BM_PlainWaveSurfaceHeight(benchmark::State& state)
                           a->m_fFrequencyBX,     a->m_fFrequencyBZ,    a->m_vZoneCentre.x, a->m_vZoneCentre.y, a->m_vZoneCentre.z,
                           a->m_vZoneForward.x,   a->m_vZoneForward.z,  a->m_vZoneRight.x,  a->m_vZoneRight.z,  a->m_vZoneHalfSize.x,
                           a->m_vZoneHalfSize.y,  a->m_vZoneHalfSize.z, a->m_iGridWidth,    a->m_iGridHeight,   a->m_hHeightGrid->data()};
+    // Unknown to the compiler, as the actor's arguments are: the peer is not
+    // specialised to constants.
+    float phase = 0.4f, ox = 1.0f, oz = 2.0f;
+    benchmark::DoNotOptimize(phase);
+    benchmark::DoNotOptimize(ox);
+    benchmark::DoNotOptimize(oz);
     float x = -25.0f;
     for (auto _ : state)
     {
-        benchmark::DoNotOptimize(t.Height(x, x * 0.7f, 0.4f, 1.0f, 2.0f));
+        benchmark::DoNotOptimize(t.Height(x, x * 0.7f, phase, ox, oz));
         x = x < 25.0f ? x + 0.37f : -25.0f;
     }
 }
