@@ -15,9 +15,12 @@ struct ShaderPropertyIds : System::Object
     static constexpr const char* kNames[kCount] = {
         "_Color",       "_Fade",        "_TintColor",   "_MainTex",     "_Alpha",        "_Glow",        "_EmissionColor", "_MainTex_ST",
         "_Offset",      "_Scale",       "_Speed",       "_MenuAlpha",   "_Textured",     "_ScoreGlow",   "_Cutoff",        "_Blend",
-        "_DigitColor",  "_OutlineColor", "_FaceColor",  "_Brightness",  "_MenuColor",   "_Contrast",    "_RimColor",      "_RimPower",
-        "_FogColor",    "_FogStart",    "_FogEnd",      "_Progress",    "_Time2",        "_ShadowColor", "_Highlight",     "_Mask",
-        "_MaskTex",     "_NoiseTex",    "_Distortion",  "_Wave",        "_WaveCenter",   "_ScreenTiling", "_Flash",        "_Hidden"};
+        "_DigitColor",  "_OutlineColor", "_FaceColor",  "_Brightness",  "_MenuColor",   "_Contrast",    "_RimColor",
+        // Entries 23 to 39: the wave surface the water shader displaces its
+        // grid with, in the order the wave actor uploads them.
+        "_WavePhase",   "_WaveAmplitudeA", "_WaveAmplitudeB", "_WaveRadius", "_WaveCentre", "_WaveBody", "_WaveSpare",
+        "_WaveFrequencyAX", "_WaveFrequencyAZ", "_WaveFrequencyBX", "_WaveFrequencyBZ", "_ReliefCentre", "_ReliefForward",
+        "_ReliefRight", "_ReliefHalfWidth", "_ReliefScale", "_ReliefHalfLength"};
 
     static inline Ref<rt::Array<int32_t>> s_hIds;
 

@@ -634,12 +634,22 @@ bool GfxDeviceGLES::ReadbackImage(ImageReference& image, int left, int bottom, i
     cache->CommitPending(false);
     GlesFunctionTable& gl = GetFunctionTable();
     const GlesNamePair previousRead = GetBoundGlFramebuffer(gl, 1);
-    BindGlFramebuffer(gl, 1, GetBoundGlFramebuffer(gl, 0));
-    std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4u);
+    const GlesNamePair drawn = GetBoundGlFramebuffer(gl, 0);
+    BindGlFramebuffer(gl, 1, drawn);
+    // A float target only reads back as floats: a byte read of it is an
+    // error that leaves the buffer untouched, which would hand back zeros.
+    GLint componentType = GL_UNSIGNED_NORMALIZED;
+    if (drawn.name != 0)
+        gl.glGetFramebufferAttachmentParameteriv(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_COMPONENT_TYPE,
+                                                 &componentType);
+    const bool floats = componentType == GL_FLOAT;
+    const size_t texelBytes = floats ? 16u : 4u;
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * texelBytes);
     gl.glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    gl.glReadPixels(left, bottom, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    gl.glReadPixels(left, bottom, width, height, GL_RGBA, floats ? GL_FLOAT : GL_UNSIGNED_BYTE, pixels.data());
     BindGlFramebuffer(gl, 1, previousRead);
-    const ImageReference read(width, height, width * 4, kTexFormatRGBA32, pixels.data());
+    const ImageReference read(width, height, width * static_cast<int>(texelBytes), floats ? kTexFormatRGBAFloat : kTexFormatRGBA32,
+                              pixels.data());
     destination.BlitImage(read);
     return true;
 }

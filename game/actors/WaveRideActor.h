@@ -1,0 +1,96 @@
+// The wave section's actor: the height field the player rides on (two
+// travelling waves strongest around the player plus a static relief read
+// once from a texture's alpha into a byte grid), the tilt of a body resting
+// on it, and the per-frame upload of the same values to the water
+// renderers so that the drawn water and the height the game uses agree.
+#pragma once
+#include <cstdint>
+
+#include "game/actors/LevelActor.h"
+#include "game/scene/RendererPropertyBlock.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Quaternion.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Vectors.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture2D.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
+
+namespace Game
+{
+struct WaveRideActor : LevelActor
+{
+    // The shader-id table's entries of the surface values, in upload order.
+    static constexpr int32_t kFirstWaterEntry = 23;
+    static constexpr int32_t kLastWaterEntry = 39;
+    // Far enough that every query point lies outside the relief rectangle.
+    static constexpr float kNoZone = -100000.0f;
+    // How far the water meshes' bounds grow so displaced water is never culled.
+    static constexpr float kBoundsGrowXZ = 100.0f;
+    static constexpr float kBoundsGrowY = 200.0f;
+
+    Ref<ZeruzEngine::AnimationCurve> m_hPhaseCurve;
+    float m_fWaveRadius;
+    float m_fAmplitudeA;
+    float m_fFrequencyAX;
+    float m_fFrequencyAZ;
+    float m_fAmplitudeB;
+    float m_fFrequencyBX;
+    float m_fFrequencyBZ;
+    Ref<ZeruzEngine::Texture2D> m_hHeightTexture;
+    Ref<ZeruzEngine::Material> m_hWaterMaterial;
+    Ref<ZeruzEngine::Material> m_hWaterMaterialB;
+    Ref<ZeruzEngine::Material> m_hWaterMaterialC;
+    Ref<ZeruzEngine::Material> m_hWaterMaterialD;
+    int32_t m_iGridWidth;
+    int32_t m_iGridHeight;
+    Ref<rt::Array<uint8_t>> m_hHeightGrid;
+    ZeruzEngine::Vector3 m_vZoneHalfSize;
+    ZeruzEngine::Vector3 m_vZoneForward;
+    ZeruzEngine::Vector3 m_vZoneRight;
+    ZeruzEngine::Vector3 m_vZoneCentre;
+    Ref<RendererPropertyBlock> m_hWaterBlock;
+    int32_t m_iActiveZone;
+    Ref<rt::Array<Ref<ZeruzEngine::Transform>>> m_hZones;
+    int32_t m_iNearFinish;
+    float m_fNearFinishDistance;
+    float m_fPull;
+    float m_fCloseness;
+    Ref<rt::Array<ZeruzEngine::Vector3>> m_hFinishPoints;
+
+    void Ctor();
+
+    float GetSurfaceHeight(ZeruzEngine::Vector3 point, float phase, ZeruzEngine::Vector3 centre);
+    float ComputeSurfaceHeight(ZeruzEngine::Vector3 point, float phase, float amplitudeA, float amplitudeB, ZeruzEngine::Vector3 centre,
+                               ZeruzEngine::Vector3 zoneCentre, ZeruzEngine::Vector3 zoneForward, ZeruzEngine::Vector3 zoneRight,
+                               float reliefScale, float halfLength, float halfWidth);
+    // Euler angles in degrees (pitch, 0, roll) of a body resting at the
+    // point with the given unit axes.
+    ZeruzEngine::Vector3 GetSurfaceTiltAngles(ZeruzEngine::Vector3 point, ZeruzEngine::Vector3 forward, ZeruzEngine::Vector3 right,
+                                              float phase, ZeruzEngine::Vector3 centre);
+    ZeruzEngine::Quaternion GetSurfaceTilt(ZeruzEngine::Vector3 point, ZeruzEngine::Vector3 forward, ZeruzEngine::Vector3 right, float phase,
+                                           ZeruzEngine::Vector3 centre);
+    float GetSurfaceSlope(ZeruzEngine::Vector3 point, ZeruzEngine::Vector3 offset, float phase, ZeruzEngine::Vector3 centre);
+    // Reads the relief texture's alpha once; later calls keep the grid.
+    void BuildHeightGrid();
+    float SampleHeightGrid(int32_t column, int32_t row);
+
+    // Makes the water block and adds every renderer drawn with one of the
+    // water materials; each mesh's bounds grow once however many renderers
+    // share it.  Renderers without a mesh stay out.
+    void CollectWaterRenderers(Ref<rt::Array<Ref<ZeruzEngine::Renderer>>> renderers);
+    bool IsWaterMaterial(Ref<ZeruzEngine::Material> material);
+    // The first active zone places the relief rectangle; with none the
+    // rectangle moves far away and keeps its axes and size.
+    void PlaceReliefZone();
+    // The lateral pull toward the first finish point within the pull radius
+    // of the root (horizontally), faded out once the root has passed it on z
+    // and zero while the root is within a unit of it on x; pull and
+    // closeness follow their targets at 8 per second.  Returns the pull.
+    float UpdateFinishPull(float dt, ZeruzEngine::Vector3 root, float pullRadius, float launchRadius);
+    // Writes the frame's surface values into the water block and pushes it.
+    void UploadSurface(float phase, ZeruzEngine::Vector3 centre, ZeruzEngine::Vector3 body);
+
+    ZERUZ_CLASS(WaveRideActor, LevelActor, "Game.dll", "Game", "WaveRideActor");
+};
+}  // namespace Game
