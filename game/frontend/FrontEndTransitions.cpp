@@ -591,6 +591,11 @@ void FrontEndController::StepTransition(float dt)
         if (!m_LevelStarted && m_fTransitionTime > LevelStart.Duration && !IsSessionBusy())
         {
             m_LevelStarted = true;
+            // The level takes the screen: its page would otherwise show over
+            // it whenever the display camera draws over the level (pause).
+            if (m_CurrentPage > 0 && m_CurrentPage < GetPageCount())
+                if (MenuPage* page = m_hPages->get_Item(m_CurrentPage).Get())
+                    SetNodeShown(page->m_hNode, false);
             if (Ref<SaveData> save = Services::GetSaveData(); save != nullptr)
                 save->SaveAndSync();
         }

@@ -345,9 +345,11 @@ TEST(PlayerBinary, TheFrontEndRoadGoesFromTheTitleThroughTheWipeToTheFirstPageAn
 }
 
 // ---- The pause over the running demo level (data/events/pause.events):
-// the pad's A starts page 1's level, its pause button opens the pause menu
-// at 3 s, pressed again resumes at 4.5 s; paused again at 6 s, two moves
-// down and A quit to the carousel.  The player has touch controls beside
+// the pad's A, repeated every half second from 8.5 s (the boot's time
+// varies), confirms the title's first option and, on the carousel's first
+// page the wipe brings, from 11.5 s starts page 1's level;
+// its pause button opens the pause menu at 14 s, pressed again resumes at
+// 15.5 s; paused again at 17 s, two moves down and A quit to the carousel.  The player has touch controls beside
 // the pad, so the column stands still with ButtonDeltaYTouch (162) between
 // the buttons and, option 8 hidden, its centre lifted by half of that
 // (81): button 7 takes 8's row (162 + 81), 9 stands at 81, 10 at -81 and 11
@@ -369,9 +371,9 @@ TEST(PlayerBinary, ThePadsPauseButtonShowsThePauseColumnOverTheFrozenLevelResume
     const std::string paused = dir.File("paused.png"), resumed = dir.File("resumed.png"), carousel = dir.File("carousel.png");
     const std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
                                 " " + zeruz_test::Quote(zeruz_test::PlayerPath()) + " --headless --bundle " + zeruz_test::Quote(BinDir() + "DemoFrontEnd") +
-                                " --device " + zeruz_test::Quote(device) + " --frames 720 --events " + zeruz_test::Quote(events) +
-                                " --screenshot-at 240:" + zeruz_test::Quote(paused) + " --screenshot-at 330:" + zeruz_test::Quote(resumed) +
-                                " --screenshot-at 700:" + zeruz_test::Quote(carousel) + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+                                " --device " + zeruz_test::Quote(device) + " --frames 1380 --events " + zeruz_test::Quote(events) +
+                                " --screenshot-at 900:" + zeruz_test::Quote(paused) + " --screenshot-at 990:" + zeruz_test::Quote(resumed) +
+                                " --screenshot-at 1360:" + zeruz_test::Quote(carousel) + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
     const int raw = std::system(command.c_str());
     const std::string log = zeruz_test::ReadFile(out);
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
@@ -393,12 +395,12 @@ TEST(PlayerBinary, ThePadsPauseButtonShowsThePauseColumnOverTheFrozenLevelResume
         const size_t n = log.find("frame ", at);
         return std::atoi(log.c_str() + n + 6);
     };
-    // Read on the frames after the presses at 3 s, 4.5 s, 6 s and 8 s (60
-    // frames a second); the quit once the 0.5 s close has passed.
-    EXPECT_NEAR(frameAt(first), 181, 4);
-    EXPECT_NEAR(frameAt(resume), 271, 4);
-    EXPECT_NEAR(frameAt(second), 361, 4);
-    EXPECT_NEAR(frameAt(quit), 481, 4);
+    // Read on the frames after the presses at 14 s, 15.5 s, 17 s and 19 s
+    // (60 frames a second); the quit once the 0.5 s close has passed.
+    EXPECT_NEAR(frameAt(first), 841, 4);
+    EXPECT_NEAR(frameAt(resume), 931, 4);
+    EXPECT_NEAR(frameAt(second), 1021, 4);
+    EXPECT_NEAR(frameAt(quit), 1141, 4);
     EXPECT_NEAR(frameAt(log.find("[TitleDriver] quit from the pause menu at frame ", quit)) - frameAt(quit), 31, 2);
 
     const zeruz_test::Png shot = zeruz_test::ReadPng(paused);
@@ -433,11 +435,14 @@ TEST(PlayerBinary, ThePadsPauseButtonShowsThePauseColumnOverTheFrozenLevelResume
         const uint8_t* px = back.At(at.first, at.second);
         EXPECT_FALSE(Near(px, 140, 140, 153) || Near(px, 255, 255, 255)) << at.first << "," << at.second;
     }
-    // On the carousel again: the scene texture through the screen quad,
-    // the backdrop in the upper right quarter, the clear colour below.
+    // On the carousel's first page again, drawn by the display camera with
+    // the screen quad off: the page's green plate (40..200 x 157..247) on
+    // black, neither the title's clear colour nor its backdrop.
     const zeruz_test::Png menu = zeruz_test::ReadPng(carousel);
     ASSERT_TRUE(menu.read);
-    EXPECT_TRUE(Near(menu.At(420, 60), 230, 153, 26));
-    EXPECT_TRUE(Near(menu.At(300, 250), 38, 77, 115));
+    EXPECT_TRUE(Near(menu.At(50, 240), 40, 160, 80));
+    EXPECT_TRUE(Near(menu.At(195, 165), 40, 160, 80));
+    EXPECT_TRUE(Near(menu.At(420, 60), 0, 0, 0));
+    EXPECT_TRUE(Near(menu.At(300, 250), 0, 0, 0));
 }
 }  // namespace

@@ -874,6 +874,16 @@ TEST_F(FrontEndTransitionTest, ANewSaveStartsOnPageOneOpensItAndRunsThePrologWip
     EXPECT_FALSE(fe->m_FirstStart);
     EXPECT_FALSE(fe->m_UnlockQueuePending);
     EXPECT_FALSE(fe->m_hWipeRenderer->get_enabled()) << "the carousel's pages show without the title's picture";
+    // Back from the pause over a level (which switched the quad off) the
+    // carousel page still shows without it; on the title page the quad
+    // carries the title's picture again.
+    fe->SetState(2);
+    fe->SetState(1);
+    EXPECT_FALSE(fe->m_hWipeRenderer->get_enabled()) << "page 1 after the pause";
+    fe->SetState(2);
+    fe->m_CurrentPage = fe->m_TargetPage = 0;
+    fe->SetState(1);
+    EXPECT_TRUE(fe->m_hWipeRenderer->get_enabled()) << "the title page after the pause";
 
     // A start page this carousel does not have (the second set's first
     // page on 23 song pages) starts on page 1 and the save stops naming it.
