@@ -2,6 +2,7 @@
 
 #include "game/flow/GameSessionState.h"
 #include "game/level2d/Level2DAvatar.h"
+#include "game/level2d/Level2DBulletRing.h"
 #include "game/level2d/Level2DController.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
@@ -38,6 +39,41 @@ Ref<Level2DStandardElement> Level2DBullet::GetOwner()
     return m_hOwner != nullptr ? rt::Cast<Level2DStandardElement>(m_hOwner) : nullptr;
 }
 
+void Level2DBullet::Setup(Ref<Level2DSpawnRecord> record, Ref<SceneNode> parent, Ref<Level2DController> controller)
+{
+    Level2DStandardElement::Setup(record, parent, controller);
+    // A ring's bullet rides the ring's anchor; its authored position is
+    // its place on the circle about the anchor.
+    if (Ref<Level2DBulletRing> ring = GetRing(); ring != nullptr && ring->m_hAuxNode != nullptr)
+    {
+        m_hRootNode->m_hTransform->SetParent(ring->m_hAuxNode->m_hTransform, false);
+        m_hRootNode->m_hTransform->set_localPosition(m_hRootNode->m_hTransformState->m_position);
+    }
+}
+
+Ref<Level2DBulletRing> Level2DBullet::GetRing()
+{
+    return m_iKind == 9 && m_hOwner != nullptr ? rt::Cast<Level2DBulletRing>(m_hOwner) : nullptr;
+}
+
+void Level2DBullet::StepOrbit(float dt)
+{
+    Ref<Level2DPhaseEntry> V = m_hConfig->GetPhase(5);
+    const float offset = -(m_fStartTime + GetIntroDuration());
+    const float o = 1.0f - Services::GetSession(false)->GetBeatPulseSpanAt(1.0f / V->m_fRate, offset);
+    Ref<TransformState> root = m_hRootNode->m_hTransformState;
+    root->m_position.x += static_cast<float>(m_iVelocityX) * dt;
+    root->m_position.y += static_cast<float>(m_iVelocityY) * dt;
+    PlaceRootWithPath();
+    if (Ref<Level2DBulletRing> ring = GetRing(); ring != nullptr)
+    {
+        const Z::Vector3 d = ring->GetBulletDirection(m_iIndex);
+        if (d.get_magnitude() > 0.0f)
+            m_hRootNode->m_hTransform->set_localRotation(Z::Quaternion::FromToRotation(kUp, d.get_normalized()));
+    }
+    ApplyPhasePose(5, o);
+}
+
 void Level2DBullet::Reset()
 {
     Level2DStandardElement::Reset();
@@ -69,6 +105,13 @@ void Level2DBullet::Reset()
 void Level2DBullet::StepIntro(float dt, float t)
 {
     Level2DStandardElement::StepIntro(dt, t);
+    if (Ref<Level2DBulletRing> ring = GetRing(); ring != nullptr)
+    {
+        const Z::Vector3 d = ring->GetBulletDirection(m_iIndex);
+        if (d.get_magnitude() > 0.0f)
+            m_hRootNode->m_hTransform->set_localRotation(Z::Quaternion::FromToRotation(kUp, d.get_normalized()));
+        return;
+    }
     Ref<Level2DAvatar> figure = m_hOwner != nullptr ? rt::Cast<Level2DAvatar>(m_hOwner) : nullptr;
     if (figure == nullptr || (m_iKind != 14 && m_iKind != 22))
         return;
@@ -79,6 +122,11 @@ void Level2DBullet::StepIntro(float dt, float t)
 
 void Level2DBullet::StepMain(float dt, float t)
 {
+    if (Ref<Level2DBulletRing> ring = GetRing(); ring != nullptr && !ring->IsLeaving() && !ring->IsDying())
+    {
+        StepOrbit(dt);
+        return;
+    }
     Level2DStandardElement::StepMain(dt, t);
     if (m_iKind != 14 && m_iKind != 20 && m_iKind != 22)
         return;
@@ -192,6 +240,13 @@ bool Level2DBullet::TouchedBy(Ref<Level2DElement> other)
     {
         m_bDying = true;
         ++m_iContactEffectCount;
+        return true;
+    }
+    if (Ref<Level2DBulletRing> ring = GetRing(); ring != nullptr && !ring->IsDying())
+    {
+        // Touching one bullet bursts the whole ring; the bullet flies on.
+        ring->m_bDying = true;
+        ring->ReleaseBullets(false);
         return true;
     }
     if (m_iKind == 14)

@@ -11,6 +11,8 @@
 
 namespace Game
 {
+struct Level2DBulletRing;
+
 struct Level2DBullet : Level2DStandardElement
 {
     // The start time of a bullet waiting to be fired.
@@ -39,7 +41,10 @@ struct Level2DBullet : Level2DStandardElement
     void Ctor();
     // The bullet of an owner's pool, with its place in it; before Setup.
     void Bind(Ref<Level2DElement> owner, int32_t group, int32_t index);
+    void Setup(Ref<Level2DSpawnRecord> record, Ref<SceneNode> parent, Ref<Level2DController> controller) override;
     void Reset() override;
+    // Riding the owner's anchor: kind 9 while its ring neither leaves nor dies.
+    void StepOrbit(float dt);
     void StepIntro(float dt, float levelTime) override;
     void StepMain(float dt, float levelTime) override;
     bool TouchedBy(Ref<Level2DElement> other) override;
@@ -59,6 +64,8 @@ struct Level2DBullet : Level2DStandardElement
     ZERUZ_CLASS(Level2DBullet, Level2DStandardElement, "Game.dll", "Game", "Level2DBullet");
 
 private:
+    // The ring this bullet rides; null for every other kind.
+    Ref<Level2DBulletRing> GetRing();
     void Destroy(bool withSound);
 };
 }  // namespace Game

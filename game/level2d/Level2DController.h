@@ -23,6 +23,7 @@
 
 namespace Game
 {
+struct Level2DStandardElement;
 struct Level2DController : LevelActor
 {
     // Names the level assets and the screen shader give these objects.
@@ -212,6 +213,10 @@ struct Level2DController : LevelActor
     // 22 bullets of the kind owned by the element, group number group,
     // each also a player shot.
     Ref<List<Ref<Level2DBullet>>> CreatePool(Ref<Level2DElement> owner, int32_t kind, int32_t group);
+    // count bullets of the kind owned by a cannon or a ring, each a
+    // hostile; a ring's sit radius along their direction of places.
+    Ref<List<Ref<Level2DElement>>> CreateOwnedBullets(Ref<Level2DStandardElement> owner, int32_t kind, int32_t count, uint32_t flag, int32_t vx,
+                                                       int32_t vy, Ref<rt::Array<ZeruzEngine::Vector3>> places, float radius);
     void SeekBackgrounds(float levelTime);
     void StepBackgrounds(float dt, float levelTime);
 

@@ -20,6 +20,9 @@
 #include "game/level2d/Level2DAvatar.h"
 #include "game/level2d/Level2DBackground.h"
 #include "game/level2d/Level2DBullet.h"
+#include "game/level2d/Level2DBulletRing.h"
+#include "game/level2d/Level2DCannon.h"
+#include "game/level2d/Level2DPickup.h"
 #include "game/level2d/Level2DController.h"
 #include "game/level2d/Level2DElement.h"
 #include "game/level2d/Level2DStandardElement.h"
@@ -424,6 +427,7 @@ struct TestSession : GameFlowController
     void RegisterLevelRunner(Ref<LevelRunner>) override {}
     // The score events the elements report: kind and value of each.
     void RaiseScoreEventAt(int32_t kind, int32_t value, float, float, float) override { m_ScoreEvents.emplace_back(kind, value); }
+    void OnLevelEvent(int32_t kind, int32_t value) override { m_ScoreEvents.emplace_back(kind, value); }
     std::vector<std::pair<int32_t, int32_t>> m_ScoreEvents;
     ZERUZ_CLASS(TestSession, GameFlowController, "Game.dll", "Level2DTests", "TestSession") {}
 };
@@ -2405,6 +2409,365 @@ TEST_F(Level2DScreens, BackgroundsDissolveThroughTheTransitionColourAndSwitchAtT
     {
         EXPECT_FALSE(Active(layer));
     }
+}
+
+// --- pickups, cannons and rings ---------------------------------------------------
+
+// Elements made by the controller's own set-up from one record each, on the
+// kind-9 sprite so that they have a renderer; their bullets from the bare
+// templates.  Timing as the element world's: intro 1 s, leave 0.5 s,
+// collect 2 s, recoil 0.5 s at 120 BPM.
+class Level2DOwners : public Level2DBullets
+{
+protected:
+    void SetUp() override
+    {
+        Level2DBullets::SetUp();
+        for (int32_t kind : {1, 4, 6, 7, 8, 9, 11, 23})
+            m_Table->SetSlot(Level2DKinds::SlotOf(kind), m_Prefab);
+        m_Controller = NewController(m_Runner);
+    }
+    void TearDown() override
+    {
+        m_Controller = nullptr;
+        Level2DBullets::TearDown();
+    }
+    Ref<Level2DElement> Make(Ref<Level2DSpawnRecord> r)
+    {
+        if (r->m_hPrefab == nullptr)
+            r->m_hPrefab = Instance("level2d/elements/kind09");
+        Ref<Level2DConfigTable> configs = Services::m_hTunables->GetLevel2DConfigTable();
+        configs->FillFrom(m_Table);
+        Level2DElement::BuildPrefabCache();
+        const int32_t before = m_Controller->m_hAllElements->get_Count();
+        m_Controller->CreateElement(r);
+        Level2DElement::ReleasePrefabCache();
+        configs->Clear();
+        return m_Controller->m_hAllElements->get_Count() > before ? m_Controller->m_hAllElements->get_Item(before) : nullptr;
+    }
+    Ref<Level2DSpawnRecord> Of(int32_t kind, int32_t x, int32_t y, float leave = -1.0f)
+    {
+        Ref<Level2DSpawnRecord> r = Record();
+        r->m_iKind = kind;
+        r->m_iPositionX = x;
+        r->m_iPositionY = y;
+        r->m_iVelocityX = 0;
+        r->m_fLeaveTime = leave;
+        return r;
+    }
+    // Every element, in the controller's order, at the level time.
+    void Step(float dt, float t)
+    {
+        m_Runner->m_fLevelTime = t;
+        for (int32_t i = 0; i < m_Controller->m_hAllElements->get_Count(); ++i)
+            m_Controller->m_hAllElements->get_Item(i)->Update(dt, t);
+    }
+    void StepTo(float from, float to, float dt = 0.05f)
+    {
+        for (int32_t i = 0; from + dt * static_cast<float>(i) < to + 1e-4f; ++i)
+            Step(dt, from + dt * static_cast<float>(i));
+    }
+    Ref<Level2DController> m_Controller;
+};
+
+TEST_F(Level2DOwners, APickupLeavesAtItsLeaveTimeAndOneDriftingOffScreenHidesTheNextFrameWithoutAReport)
+{
+    Ref<Level2DPickup> p = rt::Cast<Level2DPickup>(Make(Of(1, 100, 50, 5.0f)));
+    ASSERT_NE(p.Get(), nullptr);
+    EXPECT_EQ(m_Controller->m_hPickups->get_Count(), 1);
+    StepTo(0.0f, 4.95f);
+    EXPECT_TRUE(p->m_bVisible);
+    EXPECT_FALSE(p->IsLeaving());
+    Step(0.05f, 5.0f);
+    EXPECT_TRUE(p->IsLeaving()) << "a leave time equal to the level time leaves";
+    StepTo(5.05f, 5.7f);
+    EXPECT_FALSE(p->m_bVisible);
+    EXPECT_TRUE(p->m_bKindFlag);
+
+    Ref<Level2DSpawnRecord> r = Of(1, 900, 0);
+    r->m_iVelocityX = 2000;
+    Ref<Level2DPickup> q = rt::Cast<Level2DPickup>(Make(r));
+    StepTo(5.75f, 5.75f);
+    q->SeekTo(3.0f);
+    int32_t frame = 0;
+    float t = 3.0f;
+    for (; frame < 40 && !q->IsLeaving(); ++frame, t += 0.05f)
+        Step(0.05f, t);
+    ASSERT_TRUE(q->IsLeaving());
+    EXPECT_TRUE(q->m_bVisible) << "the frame that finds it off screen still shows it";
+    EXPECT_FALSE(q->m_bKindFlag);
+    Step(0.05f, t);
+    EXPECT_FALSE(q->m_bVisible);
+    EXPECT_TRUE(q->m_bKindFlag);
+    EXPECT_TRUE(Session()->m_ScoreEvents.empty()) << "leaving reports nothing";
+}
+
+TEST_F(Level2DOwners, ACollectedPickupFliesIntoTheFigureAndReportsItsKindsEventTheFrameAfterItsCollect)
+{
+    Make(Of(0, -300, 120));
+    Ref<Level2DPickup> eights[3];
+    for (Ref<Level2DPickup>& e : eights)
+        e = rt::Cast<Level2DPickup>(Make(Of(8, 200, -100)));
+    EXPECT_EQ(eights[0]->m_iSequenceIndex, 0);
+    EXPECT_EQ(eights[2]->m_iSequenceIndex, 2);
+    m_Controller->m_bAltTexture = true;
+    EXPECT_EQ(rt::Cast<Level2DPickup>(Make(Of(8, 0, 0)))->m_iSequenceIndex, 3) << "the alternate look numbers them 3";
+    EXPECT_EQ(m_Controller->m_iKind8Counter, 1);
+    Ref<Level2DSpawnRecord> drifting = Of(8, 400, 300);
+    drifting->m_hPathCurveX = Line({{0.0f, 0.0f}, {1.0f, 80.0f}});
+    Ref<Level2DPickup> eight = rt::Cast<Level2DPickup>(Make(drifting));
+    Ref<Level2DPickup> eleven = rt::Cast<Level2DPickup>(Make(Of(11, -200, -200)));
+    Ref<Level2DPickup> one = rt::Cast<Level2DPickup>(Make(Of(1, 300, 200)));
+    Ref<Level2DElement> figure = m_Controller->m_hPlayer;
+    Ref<Level2DElement> enemy = Make(Of(2, 0, 300));
+    StepTo(0.0f, 3.5f);
+
+    EXPECT_FALSE(eight->TouchedBy(enemy)) << "only the figure collects";
+    EXPECT_FALSE(eight->m_bTouched);
+    for (Ref<Level2DPickup> p : {eight, eleven, one})
+    {
+        EXPECT_TRUE(p->IsCollectable());
+        EXPECT_TRUE(p->TouchedBy(figure));
+    }
+    EXPECT_FALSE(eight->TouchedBy(figure)) << "collected once";
+    // The collect lasts 2 s: the timer reaches it on the 8th step, passes it
+    // on the 9th, and the report comes on the 10th.
+    for (int32_t k = 1; k <= 9; ++k)
+    {
+        Step(0.25f, 3.5f + 0.25f * static_cast<float>(k));
+        if (k == 8)
+        {
+            const Z::Vector3 at = eight->GetLocalPosition(), to = m_Controller->GetFigureLocalPosition();
+            EXPECT_NEAR(at.x, to.x, 1e-3f);
+            EXPECT_NEAR(at.y, to.y, 1e-3f);
+        }
+    }
+    EXPECT_TRUE(Session()->m_ScoreEvents.empty());
+    EXPECT_TRUE(eight->m_bVisible);
+    Step(0.25f, 6.0f);
+    using Event = std::pair<int32_t, int32_t>;
+    EXPECT_EQ(Session()->m_ScoreEvents, (std::vector<Event>{{9, 3}, {2, -1}, {10, -1}}));
+    EXPECT_FALSE(eight->m_bVisible);
+    Step(0.25f, 6.25f);
+    EXPECT_EQ(Session()->m_ScoreEvents.size(), 3u) << "reported once";
+}
+
+TEST_F(Level2DOwners, ACannonFiresOneBulletPerBeatFromItsPoolNeverOnItsFirstMainStep)
+{
+    m_Config->m_fMuzzleDistance = 40.0f;
+    m_Controller->m_iCannonBulletCount = 20;
+    Ref<Level2DCannon> c = rt::Cast<Level2DCannon>(Make(Of(6, 0, 0)));
+    ASSERT_NE(c.Get(), nullptr);
+    ASSERT_EQ(c->GetPoolSize(), 20);
+    EXPECT_EQ(m_Controller->m_hHostiles->get_Count(), 21);
+    EXPECT_EQ(c->GetPooled(0)->GetKind(), 12);
+    StepTo(0.0f, 2.95f);
+    for (int32_t i = 0; i < 20; ++i)
+    {
+        EXPECT_TRUE(c->GetPooled(i)->IsWaiting());
+    }
+    Step(0.05f, 3.0f);
+    EXPECT_EQ(c->m_iFireCount, 0) << "the first main step";
+    EXPECT_EQ(c->m_iNextBullet, 0);
+
+    std::vector<float> shots;
+    float firstOfSecondRound = -1.0f;
+    for (int32_t i = 1; i <= 220 && shots.size() < 21; ++i)
+    {
+        const float t = 3.0f + 0.05f * static_cast<float>(i);
+        const int32_t before = c->m_iFireCount;
+        Step(0.05f, t);
+        if (c->m_iFireCount == before)
+            continue;
+        EXPECT_EQ(c->m_iFireCount, before + 1) << t;
+        shots.push_back(t);
+        if (shots.size() == 1)
+        {
+            Ref<Level2DBullet> b = c->GetPooled(0);
+            EXPECT_EQ(b->m_fStartTime, t);
+            EXPECT_NEAR(b->m_fLeaveTime, t + 0.5f, 1e-4f) << "one beat of life";
+            EXPECT_NEAR(std::abs(b->m_iVelocityX), 0, 10);
+            EXPECT_NEAR(b->m_iVelocityY, 500, 2);
+            const Z::Vector3 at = b->m_hRootNode->m_hTransform->get_localPosition();
+            EXPECT_NEAR(at.x, 0.0f, 1.0f);
+            EXPECT_NEAR(at.y, 40.0f, 0.5f) << "at the muzzle";
+            EXPECT_FLOAT_EQ(at.z, 5.0f);
+        }
+        if (shots.size() == 21)
+            firstOfSecondRound = c->GetPooled(0)->m_fStartTime;
+    }
+    ASSERT_EQ(shots.size(), 21u);
+    for (size_t i = 1; i < shots.size(); ++i)
+    {
+        EXPECT_NEAR(shots[i] - shots[i - 1], 0.5f, 0.051f) << i;
+    }
+    EXPECT_EQ(c->m_iShotSoundCount, 21);
+    EXPECT_EQ(firstOfSecondRound, shots.back()) << "the 21st shot reuses the first bullet";
+    EXPECT_EQ(c->m_iNextBullet, 1);
+}
+
+TEST_F(Level2DOwners, AShipFiresFromBothGunPointsWithOneSoundAndAnOffScreenCannonFiresSilently)
+{
+    m_Config->m_vGunPointA = Z::Vector3(-30.0f, 10.0f, 0.0f);
+    m_Config->m_vGunPointB = Z::Vector3(30.0f, 10.0f, 0.0f);
+    m_Controller->m_iShipBulletCount = 6;
+    Ref<Level2DCannon> ship = rt::Cast<Level2DCannon>(Make(Of(4, 100, 0)));
+    ASSERT_EQ(ship->GetPoolSize(), 6);
+    EXPECT_EQ(ship->GetPooled(0)->GetKind(), 13);
+    StepTo(0.0f, 3.0f);
+    float t = 3.05f;
+    for (; t < 4.0f && ship->m_iNextBullet == 0; t += 0.05f)
+        Step(0.05f, t);
+    ASSERT_EQ(ship->m_iNextBullet, 2) << "two bullets per wrap";
+    EXPECT_EQ(ship->m_iFireCount, 2);
+    EXPECT_EQ(ship->m_iShotSoundCount, 1);
+    for (int32_t g = 0; g < 2; ++g)
+    {
+        Ref<Level2DBullet> b = ship->GetPooled(g);
+        const Z::Vector3 at = b->m_hRootNode->m_hTransform->get_localPosition();
+        EXPECT_NEAR(at.x, g == 0 ? 70.0f : 130.0f, 1e-3f);
+        EXPECT_NEAR(at.y, 10.0f, 1e-3f);
+        EXPECT_EQ(b->m_iVelocityY, 500);
+    }
+    EXPECT_GT(ship->m_fRecoilDelay, 0.9f) << "the recoil waits for the bullet's intro";
+
+    // Far off screen but its bullets could reach the field: it keeps
+    // firing, without flash or sound.
+    m_Controller->m_iCannonBulletCount = 4;
+    Ref<Level2DSpawnRecord> r = Of(23, 1300, 0);
+    r->m_fHitTime = t + 1.0f;
+    Ref<Level2DCannon> far = rt::Cast<Level2DCannon>(Make(r));
+    far->SeekTo(t);
+    StepTo(t, t + 3.0f);
+    EXPECT_TRUE(far->IsOffScreen());
+    EXPECT_TRUE(far->KeepsOffScreen());
+    EXPECT_FALSE(far->IsLeaving());
+    EXPECT_FALSE(far->GetPooled(0)->IsWaiting()) << "it fired";
+    EXPECT_EQ(far->m_iFireCount, 0);
+    EXPECT_EQ(far->m_iShotSoundCount, 0);
+}
+
+TEST_F(Level2DOwners, ACannonWithoutBulletsIsRefusedAtSetUpWithALoggedErrorAndRunsWithoutFiring)
+{
+    m_Controller->m_iCannonBulletCount = 0;
+    behaviourtest::LogCapture log;
+    Ref<Level2DCannon> c;
+    ASSERT_EQ(Thrown([&] { c = rt::Cast<Level2DCannon>(Make(Of(6, 0, 0))); }), "");
+    ASSERT_NE(c.Get(), nullptr);
+    EXPECT_EQ(c->GetPoolSize(), 0);
+    bool said = false;
+    for (const behaviourtest::LoggedEntry& e : log.Entries())
+        said = said || (e.message.find("kind 6") != std::string::npos && e.message.find("asks for 0") != std::string::npos);
+    EXPECT_TRUE(said);
+    ASSERT_EQ(Thrown([&] { StepTo(0.0f, 5.0f); }), "");
+    EXPECT_EQ(c->m_iFireCount, 0);
+    EXPECT_TRUE(c->m_bVisible);
+}
+
+TEST_F(Level2DOwners, ARingCarriesItsBulletsOnItsCircleAndReleasesThemOutwardAtItsLeaveTime)
+{
+    m_Config->m_fRadius = 100.0f;
+    Ref<Level2DSpawnRecord> r = Of(7, 0, 0, 5.0f);
+    r->m_iKindParamB = 4;
+    Ref<Level2DBulletRing> ring = rt::Cast<Level2DBulletRing>(Make(r));
+    ASSERT_NE(ring.Get(), nullptr);
+    ASSERT_NE(ring->m_hChildren.Get(), nullptr);
+    ASSERT_EQ(ring->m_hChildren->get_Count(), 4);
+    const Z::Vector2 places[4] = {{0.0f, 100.0f}, {-100.0f, 0.0f}, {0.0f, -100.0f}, {100.0f, 0.0f}};
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        Ref<Level2DElement> b = ring->m_hChildren->get_Item(i);
+        EXPECT_EQ(b->GetKind(), 9);
+        EXPECT_EQ(b->m_hRootNode->m_hTransform->get_parent().Get(), ring->m_hAuxNode->m_hTransform.Get()) << "rides the anchor";
+        const Z::Vector3 at = b->m_hRootNode->m_hTransform->get_localPosition();
+        EXPECT_NEAR(at.x, places[i].x, 1.0f) << i;
+        EXPECT_NEAR(at.y, places[i].y, 1.0f) << i;
+        EXPECT_EQ(b->m_fStartTime, ring->m_fStartTime) << "it waits for its ring";
+    }
+    EXPECT_EQ(ring->GetBulletDirection(4), Z::Vector3(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(ring->GetBulletDirection(-1), Z::Vector3(0.0f, 0.0f, 0.0f));
+    EXPECT_NEAR(ring->GetBulletDirection(3).x, 1.0f, 1e-5f);
+
+    StepTo(0.0f, 4.95f);
+    EXPECT_EQ(ring->m_hChildren->get_Item(0)->m_iVelocityY, 0);
+    Step(0.05f, 5.0f);
+    EXPECT_TRUE(ring->IsLeaving());
+    EXPECT_EQ(ring->m_iBurstCount, 1);
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        Ref<Level2DElement> b = ring->m_hChildren->get_Item(i);
+        EXPECT_NEAR(b->m_iVelocityX, places[i].x * 5.0f, 1.0f) << i;
+        EXPECT_NEAR(b->m_iVelocityY, places[i].y * 5.0f, 1.0f) << i;
+        EXPECT_FLOAT_EQ(b->m_fLeaveTime, 5.5f);
+        EXPECT_EQ(b->m_fBeatAnchor, b->m_fStartTime);
+    }
+
+    // A seek past the leave time puts every bullet on its outward flight,
+    // a second beyond the end of its intro, without a burst.
+    m_Runner->m_fLevelTime = 7.0f;
+    for (int32_t i = 0; i < m_Controller->m_hAllElements->get_Count(); ++i)
+        m_Controller->m_hAllElements->get_Item(i)->SeekTo(7.0f);
+    ring->SeekBullets(7.0f);
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        const Z::Vector3 at = ring->m_hChildren->get_Item(i)->m_hRootNode->m_hTransform->get_localPosition();
+        EXPECT_NEAR(at.x, places[i].x * 6.0f, 2.0f) << i;
+        EXPECT_NEAR(at.y, places[i].y * 6.0f, 2.0f) << i;
+    }
+    EXPECT_EQ(ring->m_iBurstCount, 1);
+}
+
+TEST_F(Level2DOwners, TouchingABulletBurstsItsRingOnceAndARingWithoutSpinNeverTurnsAboutZ)
+{
+    m_Config->m_fRadius = 100.0f;
+    m_Config->GetPhase(2)->m_hRotZCurve = Line({{0.0f, 0.0f}, {1.0f, 90.0f}});
+    auto zOf = [](Ref<Level2DBulletRing> ring) {
+        const float z = ring->m_hAuxNode->m_hTransform->get_localRotation().get_eulerAngles().z;
+        return z > 180.0f ? z - 360.0f : z;
+    };
+    float largest[2] = {0.0f, 0.0f};
+    Ref<Level2DBulletRing> rings[2];
+    for (int32_t k = 0; k < 2; ++k)
+    {
+        Ref<Level2DSpawnRecord> r = Of(7, -400 + 800 * k, 0, 4.75f);
+        r->m_iKindParamB = 6;
+        r->m_fKindParamC = static_cast<float>(k);
+        rings[k] = rt::Cast<Level2DBulletRing>(Make(r));
+    }
+    for (int32_t i = 0; 3.0f + 0.05f * static_cast<float>(i) < 4.7f; ++i)
+    {
+        Step(0.05f, 3.0f + 0.05f * static_cast<float>(i));
+        for (int32_t k = 0; k < 2; ++k)
+            largest[k] = std::max(largest[k], std::fabs(zOf(rings[k])));
+    }
+    EXPECT_LT(largest[0], 1e-3f) << "no spin: no turn about z in the main step";
+    EXPECT_GT(largest[1], 10.0f);
+    Step(0.05f, 4.75f);
+    const float pose = zOf(rings[0]);
+    EXPECT_NEAR(pose, std::round(pose), 1e-3f) << "the leave pose takes whole degrees of the curve";
+    EXPECT_GT(std::fabs(pose), 0.5f);
+
+    // A fresh ring, touched through one of its bullets.
+    Ref<Level2DSpawnRecord> r = Of(7, 0, 300);
+    r->m_iKindParamB = 3;
+    Ref<Level2DBulletRing> ring = rt::Cast<Level2DBulletRing>(Make(r));
+    ring->SeekTo(3.5f);
+    Ref<Level2DElement> other = Make(Of(2, 0, 0));
+    m_Config->m_bDestructible = true;
+    Ref<Level2DElement> first = ring->m_hChildren->get_Item(1);
+    EXPECT_TRUE(first->TouchedBy(other));
+    EXPECT_TRUE(ring->IsDying());
+    EXPECT_FALSE(first->IsDying()) << "the touched bullet flies out with the others";
+    EXPECT_EQ(ring->m_iBurstCount, 1);
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        Ref<Level2DElement> b = ring->m_hChildren->get_Item(i);
+        EXPECT_NEAR(std::hypot(static_cast<float>(b->m_iVelocityX), static_cast<float>(b->m_iVelocityY)), 500.0f, 2.0f) << i;
+    }
+    Ref<Level2DElement> second = ring->m_hChildren->get_Item(2);
+    EXPECT_TRUE(second->TouchedBy(other));
+    EXPECT_TRUE(second->IsDying()) << "a dying ring's bullet is destroyed normally";
+    EXPECT_EQ(ring->m_iBurstCount, 1);
 }
 }  // namespace level2dtest
 
