@@ -4,6 +4,7 @@
 #include "game/level2d/Level2DAvatar.h"
 #include "game/level2d/Level2DBulletRing.h"
 #include "game/level2d/Level2DController.h"
+#include "game/level2d/Level2DHeartBoss.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/SmallRecords.h"
@@ -42,18 +43,33 @@ Ref<Level2DStandardElement> Level2DBullet::GetOwner()
 void Level2DBullet::Setup(Ref<Level2DSpawnRecord> record, Ref<SceneNode> parent, Ref<Level2DController> controller)
 {
     Level2DStandardElement::Setup(record, parent, controller);
-    // A ring's bullet rides the ring's anchor; its authored position is
-    // its place on the circle about the anchor.
-    if (Ref<Level2DBulletRing> ring = GetRing(); ring != nullptr && ring->m_hAuxNode != nullptr)
-    {
-        m_hRootNode->m_hTransform->SetParent(ring->m_hAuxNode->m_hTransform, false);
-        m_hRootNode->m_hTransform->set_localPosition(m_hRootNode->m_hTransformState->m_position);
-    }
+    // A ring's bullet rides the ring's anchor, a satellite the boss's
+    // emitter; the authored position is the place on the circle about it.
+    Ref<Level2DElement> carrier = GetRing();
+    if (carrier == nullptr && m_iKind == 21)
+        carrier = GetBoss();
+    if (carrier != nullptr && carrier->m_hAuxNode != nullptr)
+        m_hRootNode->m_hTransform->SetParent(carrier->m_hAuxNode->m_hTransform, false);
 }
 
 Ref<Level2DBulletRing> Level2DBullet::GetRing()
 {
     return m_iKind == 9 && m_hOwner != nullptr ? rt::Cast<Level2DBulletRing>(m_hOwner) : nullptr;
+}
+
+Ref<Level2DHeartBoss> Level2DBullet::GetBoss()
+{
+    return (m_iKind == 20 || m_iKind == 21) && m_hOwner != nullptr ? rt::Cast<Level2DHeartBoss>(m_hOwner) : nullptr;
+}
+
+Z::Vector3 Level2DBullet::GetRideDirection()
+{
+    if (Ref<Level2DBulletRing> ring = GetRing(); ring != nullptr)
+        return ring->GetBulletDirection(m_iIndex);
+    Ref<Level2DHeartBoss> boss = GetBoss();
+    if (boss != nullptr && m_iIndex >= 0 && m_iIndex < Level2DHeartBoss::kGroupSize)
+        return boss->GetVolleyDirection(m_iKind == 21 ? 0 : m_iGroupIndex, m_iIndex);
+    return kZero;
 }
 
 void Level2DBullet::StepOrbit(float dt)
@@ -65,12 +81,8 @@ void Level2DBullet::StepOrbit(float dt)
     root->m_position.x += static_cast<float>(m_iVelocityX) * dt;
     root->m_position.y += static_cast<float>(m_iVelocityY) * dt;
     PlaceRootWithPath();
-    if (Ref<Level2DBulletRing> ring = GetRing(); ring != nullptr)
-    {
-        const Z::Vector3 d = ring->GetBulletDirection(m_iIndex);
-        if (d.get_magnitude() > 0.0f)
-            m_hRootNode->m_hTransform->set_localRotation(Z::Quaternion::FromToRotation(kUp, d.get_normalized()));
-    }
+    if (const Z::Vector3 d = GetRideDirection(); d.get_magnitude() > 0.0f)
+        m_hRootNode->m_hTransform->set_localRotation(Z::Quaternion::FromToRotation(kUp, d.get_normalized()));
     ApplyPhasePose(5, o);
 }
 
@@ -81,7 +93,7 @@ void Level2DBullet::Reset()
     float depth = 0.0f;
     switch (m_iKind)
     {
-    case 9:
+    case 9: case 21:
         m_fStartTime = m_hOwner != nullptr ? m_hOwner->m_fStartTime : kWaiting;
         break;
     case 14: case 20: case 22:
@@ -105,11 +117,14 @@ void Level2DBullet::Reset()
 void Level2DBullet::StepIntro(float dt, float t)
 {
     Level2DStandardElement::StepIntro(dt, t);
-    if (Ref<Level2DBulletRing> ring = GetRing(); ring != nullptr)
+    if (GetRing() != nullptr || GetBoss() != nullptr)
     {
-        const Z::Vector3 d = ring->GetBulletDirection(m_iIndex);
-        if (d.get_magnitude() > 0.0f)
-            m_hRootNode->m_hTransform->set_localRotation(Z::Quaternion::FromToRotation(kUp, d.get_normalized()));
+        // Volley bullets turn on with the emitter's angle.
+        const Z::Vector3 d = GetRideDirection();
+        Z::Quaternion q = d.get_magnitude() > 0.0f ? Z::Quaternion::FromToRotation(kUp, d.get_normalized()) : Z::Quaternion(0.0f, 0.0f, 0.0f, 1.0f);
+        if (m_iKind == 20)
+            q = q * Z::Quaternion::Euler(0.0f, 0.0f, GetBoss()->m_hAuxNode->m_hTransform->get_localRotation().get_eulerAngles().z);
+        m_hRootNode->m_hTransform->set_localRotation(q);
         return;
     }
     Ref<Level2DAvatar> figure = m_hOwner != nullptr ? rt::Cast<Level2DAvatar>(m_hOwner) : nullptr;
@@ -122,7 +137,10 @@ void Level2DBullet::StepIntro(float dt, float t)
 
 void Level2DBullet::StepMain(float dt, float t)
 {
-    if (Ref<Level2DBulletRing> ring = GetRing(); ring != nullptr && !ring->IsLeaving() && !ring->IsDying())
+    Ref<Level2DElement> carrier = GetRing();
+    if (carrier == nullptr && m_iKind == 21)
+        carrier = GetBoss();
+    if (carrier != nullptr && !carrier->IsLeaving() && !carrier->IsDying())
     {
         StepOrbit(dt);
         return;

@@ -12,6 +12,7 @@
 namespace Game
 {
 struct Level2DBulletRing;
+struct Level2DHeartBoss;
 
 struct Level2DBullet : Level2DStandardElement
 {
@@ -66,6 +67,10 @@ struct Level2DBullet : Level2DStandardElement
 private:
     // The ring this bullet rides; null for every other kind.
     Ref<Level2DBulletRing> GetRing();
+    // The boss that fires or carries this bullet; null for other kinds.
+    Ref<Level2DHeartBoss> GetBoss();
+    // Its direction in the ring's or the boss's table; zero without one.
+    ZeruzEngine::Vector3 GetRideDirection();
     void Destroy(bool withSound);
 };
 }  // namespace Game

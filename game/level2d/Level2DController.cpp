@@ -2,8 +2,10 @@
 #include "game/level2d/Level2DBullet.h"
 #include "game/level2d/Level2DBulletRing.h"
 #include "game/level2d/Level2DCannon.h"
+#include "game/level2d/Level2DHeartBoss.h"
 #include "game/level2d/Level2DPickup.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -267,6 +269,21 @@ void Level2DController::CreateElement(Ref<Level2DSpawnRecord> record)
         m_hHostiles->Add(ring);
         return;
     }
+    case 16:
+    {
+        Ref<Level2DHeartBoss> boss = rt::New<Level2DHeartBoss>();
+        boss->Setup(record, m_hRoot, Ref<Level2DController>(this));
+        m_hBoss = boss;
+        m_hAllElements->Add(boss);
+        for (int32_t m = 0; m < Level2DHeartBoss::kGroups; ++m)
+            boss->SetVolleyGroup(m, CreatePool(boss, 20, m, true));
+        // One satellite per direction of the first row.
+        const int32_t satellites = std::min(Level2DHeartBoss::kGroupSize, 2 * boss->GetFanCount());
+        if (satellites > 0)
+            boss->SetChildren(CreateOwnedBullets(boss, 21, satellites, 0u, 0, 0, boss->GetVolleyRow(0), boss->GetRadius()));
+        m_hHostiles->Add(boss);
+        return;
+    }
     case 12: case 13: case 20:
     case 14: case 22:
     {
@@ -284,15 +301,14 @@ void Level2DController::CreateElement(Ref<Level2DSpawnRecord> record)
         m_hHostiles->Add(e);
         break;
     default:
-        // The boss has no element class here yet, and loose ring and
-        // satellite bullets need their owner; kinds 5, 18, 19 and above 23
-        // are never elements.
+        // Loose ring and satellite bullets need their owner; kinds 5, 18,
+        // 19 and above 23 are never elements.
         return;
     }
     m_hAllElements->Add(e);
 }
 
-Ref<List<Ref<Level2DBullet>>> Level2DController::CreatePool(Ref<Level2DElement> owner, int32_t kind, int32_t group)
+Ref<List<Ref<Level2DBullet>>> Level2DController::CreatePool(Ref<Level2DElement> owner, int32_t kind, int32_t group, bool hostile)
 {
     // A bundle without the kind's prefab gets no pool (the figure then fires
     // nothing of it), said once per pool rather than failing mid-set-up.
@@ -314,7 +330,7 @@ Ref<List<Ref<Level2DBullet>>> Level2DController::CreatePool(Ref<Level2DElement> 
         b->Bind(owner, group, i);
         b->Setup(r, m_hRoot, Ref<Level2DController>(this));
         pool->Add(b);
-        m_hPlayerShots->Add(b);
+        (hostile ? m_hHostiles : m_hPlayerShots)->Add(b);
         m_hAllElements->Add(b);
     }
     return pool;
@@ -349,7 +365,8 @@ Ref<List<Ref<Level2DElement>>> Level2DController::CreateOwnedBullets(Ref<Level2D
         r->m_uSpawnFlag = flag;
         r->m_iVelocityX = vx;
         r->m_iVelocityY = vy;
-        // A ring's bullets sit on its circle, each at its own index.
+        // A ring's bullets and the satellites sit on a circle, each at its
+        // own index.
         const bool placed = places != nullptr && i < places->get_Length();
         if (placed)
         {

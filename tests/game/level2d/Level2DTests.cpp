@@ -24,6 +24,7 @@
 #include "game/level2d/Level2DCannon.h"
 #include "game/level2d/Level2DPickup.h"
 #include "game/level2d/Level2DController.h"
+#include "game/level2d/Level2DHeartBoss.h"
 #include "game/level2d/Level2DElement.h"
 #include "game/level2d/Level2DStandardElement.h"
 #include "game/services/ScreenMetrics.h"
@@ -2423,7 +2424,7 @@ protected:
     void SetUp() override
     {
         Level2DBullets::SetUp();
-        for (int32_t kind : {1, 4, 6, 7, 8, 9, 11, 23})
+        for (int32_t kind : {1, 4, 6, 7, 8, 9, 11, 21, 23})
             m_Table->SetSlot(Level2DKinds::SlotOf(kind), m_Prefab);
         m_Controller = NewController(m_Runner);
     }
@@ -2768,6 +2769,140 @@ TEST_F(Level2DOwners, TouchingABulletBurstsItsRingOnceAndARingWithoutSpinNeverTu
     EXPECT_TRUE(second->TouchedBy(other));
     EXPECT_TRUE(second->IsDying()) << "a dying ring's bullet is destroyed normally";
     EXPECT_EQ(ring->m_iBurstCount, 1);
+}
+
+// The boss at (0, 200) with a fan of 3 a side 10 degrees apart at 400 px/s,
+// volleys at frames 240, 240 and 300 (4 s, 4 s and 5 s).
+class Level2DBoss : public Level2DOwners
+{
+protected:
+    void SetUp() override
+    {
+        Level2DOwners::SetUp();
+        (*m_Config->m_aPatternCount)[2] = 3;
+        (*m_Config->m_aPatternSpread)[2] = 10.0f;
+        (*m_Config->m_aPatternSpeed)[2] = 400.0f;
+        m_Config->m_fRadius = 100.0f;
+        m_Config->m_fBurstDelayPerTurn = 0.4f;
+        m_Config->m_bBurstDelayShortensLife = true;
+        m_Config->m_aAttackFrames = rt::NewArray<int32_t>(3);
+        (*m_Config->m_aAttackFrames)[0] = 240;
+        (*m_Config->m_aAttackFrames)[1] = 240;
+        (*m_Config->m_aAttackFrames)[2] = 300;
+    }
+    static int32_t Fired(Ref<List<Ref<Level2DBullet>>> group)
+    {
+        int32_t n = 0;
+        for (int32_t i = 0; i < group->get_Count(); ++i)
+            n += group->get_Item(i)->IsWaiting() ? 0 : 1;
+        return n;
+    }
+};
+
+TEST_F(Level2DBoss, TwoVolleysDueInOneFrameComeFromTwoGroupsInTwoStepsEachBulletLaterByItsShareOfATurn)
+{
+    Ref<Level2DHeartBoss> boss = rt::Cast<Level2DHeartBoss>(Make(Of(16, 0, 200)));
+    ASSERT_NE(boss.Get(), nullptr);
+    EXPECT_EQ(m_Controller->m_hBoss.Get(), boss.Get());
+    for (int32_t g = 0; g < 8; ++g)
+    {
+        ASSERT_NE((*boss->m_hVolleyGroups)[g].Get(), nullptr);
+        ASSERT_EQ((*boss->m_hVolleyGroups)[g]->get_Count(), 22);
+        EXPECT_EQ((*boss->m_hVolleyGroups)[g]->get_Item(5)->GetKind(), 20);
+    }
+    ASSERT_EQ(boss->m_hChildren->get_Count(), 6) << "one satellite per direction";
+    Ref<Level2DElement> sat3 = boss->m_hChildren->get_Item(3);
+    EXPECT_EQ(sat3->GetKind(), 21);
+    EXPECT_EQ(sat3->m_hRootNode->m_hTransform->get_parent().Get(), boss->m_hAuxNode->m_hTransform.Get());
+    EXPECT_NEAR(sat3->GetLocalPosition().x, -100.0f, 1.0f);
+    EXPECT_EQ(m_Controller->m_hHostiles->get_Count(), 1 + 8 * 22 + 6);
+
+    Ref<List<Ref<Level2DBullet>>> g0 = (*boss->m_hVolleyGroups)[0], g1 = (*boss->m_hVolleyGroups)[1];
+    StepTo(0.0f, 3.95f);
+    EXPECT_EQ(boss->m_iVolleyCount, 0);
+    Step(0.05f, 4.0f);
+    EXPECT_EQ(boss->m_iVolleyCount, 1);
+    EXPECT_EQ(Fired(g0), 6);
+    EXPECT_EQ(Fired(g1), 0) << "one volley a step";
+    Step(0.05f, 4.05f);
+    EXPECT_EQ(boss->m_iVolleyCount, 2);
+    EXPECT_EQ(Fired(g1), 6);
+    EXPECT_EQ(boss->m_iNextGroup, 2);
+
+    // Along +x (bullet 0) a bullet is three quarters of a turn from up,
+    // along -x (bullet 3) a quarter; both end together.
+    Ref<Level2DBullet> east = g0->get_Item(0), west = g0->get_Item(3), low = g0->get_Item(1);
+    EXPECT_NEAR(east->m_fStartTime, 4.0f + 0.75f * 0.4f, 1e-4f);
+    EXPECT_NEAR(west->m_fStartTime, 4.0f + 0.25f * 0.4f, 1e-4f);
+    EXPECT_NEAR(east->m_fLeaveTime, 4.5f, 1e-4f);
+    EXPECT_NEAR(west->m_fLeaveTime, 4.5f, 1e-4f);
+    EXPECT_EQ(east->m_iVelocityX, 400);
+    EXPECT_EQ(east->m_iVelocityY, 0);
+    EXPECT_EQ(west->m_iVelocityX, -400);
+    EXPECT_EQ(low->m_iVelocityX, static_cast<int32_t>(400.0f * std::cos(10.0f * 3.14159265f / 180.0f)));
+    EXPECT_EQ(low->m_iVelocityY, static_cast<int32_t>(-400.0f * std::sin(10.0f * 3.14159265f / 180.0f)));
+    const Z::Vector3 at = east->m_hRootNode->m_hTransform->get_localPosition();
+    EXPECT_NEAR(at.x, 200.0f, 1e-3f) << "the boss's and the bullet's radius out";
+    EXPECT_NEAR(at.y, 200.0f, 1e-3f);
+    EXPECT_TRUE(east->m_bFired);
+}
+
+TEST_F(Level2DBoss, WithEverySatelliteDownAVolleyFiresNothingButSoundsAndMovesOnAndASeekKeepsAVolleyDueAtIt)
+{
+    Ref<Level2DHeartBoss> boss = rt::Cast<Level2DHeartBoss>(Make(Of(16, 0, 200)));
+    StepTo(0.0f, 4.05f);
+    ASSERT_EQ(boss->m_iVolleyCount, 2);
+    EXPECT_EQ(boss->FindLiveSatellite(), 0);
+    for (int32_t i = 0; i < boss->m_hChildren->get_Count(); ++i)
+        boss->m_hChildren->get_Item(i)->m_bDying = true;
+    EXPECT_EQ(boss->FindLiveSatellite(), -1);
+    // Frame 300 lies a hair past 5 s.
+    StepTo(4.1f, 4.95f);
+    EXPECT_EQ(boss->m_iVolleyCount, 2);
+    Step(0.05f, 5.05f);
+    EXPECT_EQ(boss->m_iVolleyCount, 3);
+    EXPECT_EQ(Fired((*boss->m_hVolleyGroups)[2]), 0);
+    EXPECT_LT(boss->m_fAttackTimer, 0.06f) << "the attack animation restarts";
+    EXPECT_EQ(boss->m_iNextGroup, 3);
+
+    boss->SeekTo(4.0f);
+    EXPECT_EQ(boss->m_hAttackTimes->get_Count(), 3) << "volleys due at the seek stay";
+    boss->SeekTo(4.01f);
+    ASSERT_EQ(boss->m_hAttackTimes->get_Count(), 1);
+    EXPECT_NEAR(boss->m_hAttackTimes->get_Item(0), 5.0f, 1e-5f);
+    EXPECT_EQ(boss->m_iNextGroup, 0);
+    EXPECT_EQ(Fired((*boss->m_hVolleyGroups)[0]), 0) << "the seek reset the pools";
+}
+
+TEST_F(Level2DBoss, ElevenASideFillTheRowAndALargerFanIsRefusedAtSetUpWithALoggedError)
+{
+    Ref<rt::Array<Ref<rt::Array<Z::Vector3>>>> table = rt::NewArray<Ref<rt::Array<Z::Vector3>>>(1);
+    (*table)[0] = rt::NewArray<Z::Vector3>(22);
+    Level2DHeartBoss::FillVolleyDirections(0, table, 11, 5.0f);
+    Ref<rt::Array<Z::Vector3>> row = (*table)[0];
+    for (int32_t i = 0; i < 22; ++i)
+    {
+        EXPECT_NEAR((*row)[i].get_magnitude(), 1.0f, 1e-5f) << i;
+    }
+    EXPECT_NEAR(AngleOf((*row)[0]), 0.0f, 1e-3f);
+    EXPECT_NEAR(AngleOf((*row)[1]), -5.0f, 1e-3f);
+    EXPECT_NEAR(AngleOf((*row)[2]), 5.0f, 1e-3f);
+    EXPECT_NEAR(AngleOf((*row)[10]), 25.0f, 1e-3f);
+    EXPECT_NEAR((*row)[11].x, -1.0f, 1e-5f);
+    EXPECT_NEAR(std::fabs(AngleOf((*row)[21])), 155.0f, 1e-3f);
+
+    (*m_Config->m_aPatternCount)[2] = 12;
+    behaviourtest::LogCapture log;
+    Ref<Level2DHeartBoss> boss;
+    ASSERT_EQ(Thrown([&] { boss = rt::Cast<Level2DHeartBoss>(Make(Of(16, 0, 200))); }), "");
+    ASSERT_NE(boss.Get(), nullptr);
+    EXPECT_TRUE(boss->m_bFanRefused);
+    bool said = false;
+    for (const behaviourtest::LoggedEntry& e : log.Entries())
+        said = said || (e.message.find("heart boss") != std::string::npos && e.message.find("12") != std::string::npos);
+    EXPECT_TRUE(said);
+    ASSERT_EQ(Thrown([&] { StepTo(0.0f, 4.5f); }), "");
+    EXPECT_EQ(Fired((*boss->m_hVolleyGroups)[0]), 0);
 }
 }  // namespace level2dtest
 
