@@ -30,8 +30,10 @@ void Level2DDemo::Start()
     {
         m_hController->m_hPrefabTable->GetPrefab(16);
         m_hController->m_hPrefabTable->GetPrefab(1);
+        m_hController->m_hPrefabTable->GetPrefab(4);
         AddRecord(16, kBossHitTime, kBossX, kBossY);
         AddRecord(1, kBossHitTime, kPickupX, kPickupY);
+        AddRecord(4, kShipHitTime, kShipX, kShipY);
     }
     else
     {

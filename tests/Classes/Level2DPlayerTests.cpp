@@ -41,6 +41,8 @@ const int kBoss[3] = {255, 0, 0};
 const int kSatellite[3] = {0, 255, 0};
 const int kVolley[3] = {255, 0, 255};
 const int kPickup[3] = {0, 0, 255};
+const int kShip[3] = {0, 255, 255};
+const int kShipShot[3] = {255, 255, 0};
 
 // The x a bullet has reached after the traced frames, reference pixels:
 // the driver adds each frame's delta to its clock, fires once the clock
@@ -200,8 +202,11 @@ TEST(PlayerBinary, Level2DDrawsItsElementTheFigureAndItsShotIntoTheTextureOnTheS
 }
 
 // The owners' fixture: the heart boss with its two satellites, its volley
-// fired at frame 30 flying out along +x and -x, and a pickup.
-TEST(PlayerBinary, Level2DDrawsTheHeartBossItsSatellitesItsVolleyAndAPickup)
+// fired at frame 30 flying out along +x and -x, a pickup, and a ship whose
+// pairs of bullets leave at the first frame past each half second of the
+// song (its shot clock is on the song's grid, its bullets' intro as long
+// as its own) and fly up.
+TEST(PlayerBinary, Level2DDrawsTheHeartBossItsSatellitesItsVolleyAPickupAndAShipsShots)
 {
     const float tw = float(Level2DDemo::kTextureWidth), th = float(Level2DDemo::kTextureHeight);
     const float fire = float(Level2DDemo::kVolleyFrame) * 0.016666668f;
@@ -217,12 +222,31 @@ TEST(PlayerBinary, Level2DDrawsTheHeartBossItsSatellitesItsVolleyAndAPickup)
             auto at = [&](float x, float y, float size, const int* colour) {
                 return Level2DSquare{tw * 0.5f + ui * x, th * 0.5f + ui * y, ui * size * 0.5f, colour};
             };
-            return std::vector<Level2DSquare>{at(bx, by, Level2DDemo::kBossSize, kBoss),
+            std::vector<Level2DSquare> squares{at(bx, by, Level2DDemo::kBossSize, kBoss),
                                               at(bx + Level2DDemo::kSatelliteRadius, by, Level2DDemo::kSatelliteSize, kSatellite),
                                               at(bx - Level2DDemo::kSatelliteRadius, by, Level2DDemo::kSatelliteSize, kSatellite),
                                               at(east, by, Level2DDemo::kVolleySize, kVolley),
                                               at(west, by, Level2DDemo::kVolleySize, kVolley),
                                               at(float(Level2DDemo::kPickupX), float(Level2DDemo::kPickupY), Level2DDemo::kPickupSize, kPickup)};
+            squares.push_back(at(float(Level2DDemo::kShipX), float(Level2DDemo::kShipY), Level2DDemo::kShipSize, kShip));
+            // The driver's clock at the picture: a bullet moves one unit a
+            // second from 0 from the first frame on.
+            const float clock = BulletX(trace, 0.0f, 0.0f, 0.0f, 1.0f);
+            int pairs = 0;
+            for (int k = 1; k <= 4; ++k)
+            {
+                const float shotTime = Level2DDemo::kShipShotPeriod * float(k);
+                const float y = BulletX(trace, float(Level2DDemo::kShipY) + Level2DDemo::kGunY, shotTime, Level2DDemo::kShipShotIntro,
+                                        Level2DDemo::kShipShotSpeed);
+                // Not fired yet, or flown past the top of the texture.
+                if (clock < shotTime || y - Level2DDemo::kShipShotSize * 0.5f > th * 0.5f / ui)
+                    continue;
+                ++pairs;
+                for (float side : {-1.0f, 1.0f})
+                    squares.push_back(at(float(Level2DDemo::kShipX) + side * Level2DDemo::kGunX, y, Level2DDemo::kShipShotSize, kShipShot));
+            }
+            EXPECT_GE(pairs, 2) << "pairs of the ship's bullets in view";
+            return squares;
         },
         [](const std::map<const int*, int>& counts, float ui, float perPixel) {
             auto count = [&](const int* c) { return counts.count(c) ? counts.at(c) : 0; };
@@ -230,6 +254,8 @@ TEST(PlayerBinary, Level2DDrawsTheHeartBossItsSatellitesItsVolleyAndAPickup)
             ExpectSquarePixels(count(kSatellite) / 2, Level2DDemo::kSatelliteSize, ui, perPixel, "each satellite");
             ExpectSquarePixels(count(kVolley) / 2, Level2DDemo::kVolleySize, ui, perPixel, "each volley bullet");
             ExpectSquarePixels(count(kPickup), Level2DDemo::kPickupSize, ui, perPixel, "pickup");
+            ExpectSquarePixels(count(kShip), Level2DDemo::kShipSize, ui, perPixel, "ship");
+            EXPECT_GT(count(kShipShot), 0);
         });
 }
 }  // namespace
