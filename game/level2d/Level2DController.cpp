@@ -201,6 +201,9 @@ void Level2DController::Init(Ref<LevelRunner> runner)
 
     for (int32_t i = 0; i < m_hSpawnRecords->get_Count(); ++i)
         CreateElement(m_hSpawnRecords->get_Item(i));
+    if (m_hPlayer != nullptr)
+        for (int32_t i = 0; i < m_hShotCues->get_Count(); ++i)
+            m_hPlayer->AddShotCue(m_hShotCues->get_Item(i));
 
     Level2DElement::ReleasePrefabCache();
     tunables->ResetLevel2DTable();

@@ -2904,6 +2904,42 @@ TEST_F(Level2DBoss, ElevenASideFillTheRowAndALargerFanIsRefusedAtSetUpWithALogge
     ASSERT_EQ(Thrown([&] { StepTo(0.0f, 4.5f); }), "");
     EXPECT_EQ(Fired((*boss->m_hVolleyGroups)[0]), 0);
 }
+
+TEST_F(Level2DOwners, AtMostOneShotCueFiresAFrameAndACueExactlyAtASeekIsKept)
+{
+    for (float at : {4.0f, 4.0f, 5.0f})
+    {
+        Ref<Level2DShotCue> cue = rt::New<Level2DShotCue>();
+        cue->m_fTime = at;
+        cue->m_fAngle = 15.0f;
+        m_Controller->m_hShotCues->Add(cue);
+    }
+    Make(Of(0, -300, 0));
+    Ref<Level2DAvatar> f = m_Controller->m_hPlayer;
+    ASSERT_NE(f.Get(), nullptr);
+    // The controller's Init hands them over; CreateElement alone does not.
+    for (int32_t i = 0; i < m_Controller->m_hShotCues->get_Count(); ++i)
+        f->AddShotCue(m_Controller->m_hShotCues->get_Item(i));
+    f->m_bAutoShoot = true;
+    m_Runner->m_fLevelTime = 4.0f;
+    f->SeekTo(4.0f);
+    EXPECT_EQ(f->m_hPendingCues->get_Count(), 3) << "a cue exactly at the seek stays";
+    Step(0.05f, 4.0f);
+    EXPECT_EQ(f->m_iShotPoolCursor, 0) << "not yet past its time";
+    Step(0.05f, 4.05f);
+    EXPECT_EQ(f->m_iShotPoolCursor, 1) << "one of the two due cues";
+    EXPECT_LT(f->m_fShotTimer, 0.06f);
+    Step(0.05f, 4.1f);
+    EXPECT_EQ(f->m_iShotPoolCursor, 2);
+    Step(0.05f, 4.15f);
+    EXPECT_EQ(f->m_iShotPoolCursor, 2);
+    f->SeekTo(4.5f);
+    EXPECT_EQ(f->m_hPendingCues->get_Count(), 1);
+    f->m_bAutoShoot = false;
+    StepTo(4.5f, 5.2f);
+    EXPECT_EQ(f->m_iShotPoolCursor, 0) << "without automatic shots the cue waits";
+    EXPECT_EQ(f->m_hPendingCues->get_Count(), 1);
+}
 }  // namespace level2dtest
 
 ZERUZ_REGISTER(level2dtest::TestSession)
