@@ -2940,6 +2940,74 @@ TEST_F(Level2DOwners, AtMostOneShotCueFiresAFrameAndACueExactlyAtASeekIsKept)
     EXPECT_EQ(f->m_iShotPoolCursor, 0) << "without automatic shots the cue waits";
     EXPECT_EQ(f->m_hPendingCues->get_Count(), 1);
 }
+
+// Engine objects alive now, of every type.
+size_t Level2DEngineObjectCount()
+{
+    std::vector<int32_t> ids;
+    ::Object::FindInstanceIDsOfType(TypeOf<::Object>(), ids);
+    return ids.size();
+}
+
+TEST_F(Level2DBoss, PlayMakesNoEngineObjectAndARunReplayedFromItsSeekEndsTheSame)
+{
+    m_Controller->m_iCannonBulletCount = 4;
+    m_Controller->m_iShipBulletCount = 6;
+    m_Config->m_fMuzzleDistance = 30.0f;
+    Make(Of(0, -300, -200));
+    Make(Of(6, -500, 250));
+    Make(Of(4, 500, -250));
+    Ref<Level2DSpawnRecord> ringRecord = Of(7, 0, 250, 6.0f);
+    ringRecord->m_iKindParamB = 5;
+    Ref<Level2DBulletRing> ring = rt::Cast<Level2DBulletRing>(Make(ringRecord));
+    Make(Of(16, 300, 150));
+    Ref<Level2DPickup> pickup = rt::Cast<Level2DPickup>(Make(Of(11, 100, -100)));
+    Ref<Level2DAvatar> f = m_Controller->m_hPlayer;
+    for (float at : {4.0f, 5.0f})
+    {
+        Ref<Level2DShotCue> cue = rt::New<Level2DShotCue>();
+        cue->m_fTime = at;
+        f->AddShotCue(cue);
+    }
+    f->m_bAutoShoot = true;
+    Ref<List<Ref<Level2DElement>>> all = m_Controller->m_hAllElements;
+    // From a seek to 0 through 9 s of play: the cannons' pools wrap, the
+    // ring releases, the boss fires both volleys, the figure both cues
+    // and the pickup is collected; the end state of every element.
+    auto play = [&] {
+        m_Runner->m_fLevelTime = 0.0f;
+        for (int32_t i = 0; i < all->get_Count(); ++i)
+            all->get_Item(i)->SeekTo(0.0f);
+        ring->SeekBullets(0.0f);
+        for (int32_t i = 0; 0.05f * static_cast<float>(i) < 9.0f; ++i)
+        {
+            Step(0.05f, 0.05f * static_cast<float>(i));
+            if (i == 70)
+            {
+                EXPECT_TRUE(pickup->TouchedBy(f));
+            }
+        }
+        std::vector<float> state;
+        for (int32_t i = 0; i < all->get_Count(); ++i)
+        {
+            Ref<Level2DElement> e = all->get_Item(i);
+            const Z::Vector3 p = e->GetLocalPosition();
+            state.insert(state.end(), {p.x, p.y, e->m_fStartTime, e->m_bVisible ? 1.0f : 0.0f, e->IsLeaving() ? 1.0f : 0.0f});
+        }
+        return state;
+    };
+    const size_t objects = Level2DEngineObjectCount();
+    const std::vector<float> first = play();
+    EXPECT_EQ(Level2DEngineObjectCount(), objects) << "nothing is made during play";
+    EXPECT_GE(rt::Cast<Level2DHeartBoss>(m_Controller->m_hBoss)->m_iVolleyCount, 2);
+    EXPECT_TRUE(ring->IsLeaving());
+    const std::vector<std::pair<int32_t, int32_t>> events = Session()->m_ScoreEvents;
+    EXPECT_EQ(events, (std::vector<std::pair<int32_t, int32_t>>{{2, -1}}));
+    const std::vector<float> second = play();
+    EXPECT_EQ(Level2DEngineObjectCount(), objects);
+    EXPECT_EQ(first, second) << "the same run from the same seek ends the same";
+    EXPECT_EQ(Session()->m_ScoreEvents.size(), 2 * events.size());
+}
 }  // namespace level2dtest
 
 ZERUZ_REGISTER(level2dtest::TestSession)
