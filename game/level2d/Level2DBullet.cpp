@@ -1,5 +1,7 @@
 #include "game/level2d/Level2DBullet.h"
 
+#include <cmath>
+
 #include "game/flow/GameSessionState.h"
 #include "game/level2d/Level2DAvatar.h"
 #include "game/level2d/Level2DBulletRing.h"
@@ -117,6 +119,28 @@ void Level2DBullet::Reset()
 void Level2DBullet::StepIntro(float dt, float t)
 {
     Level2DStandardElement::StepIntro(dt, t);
+    if (Ref<Level2DStandardElement> cannon = (m_iKind == 12 || m_iKind == 13) ? GetOwner() : nullptr; cannon != nullptr)
+    {
+        // A cannon's bullet sits at its muzzle as the cannon turns; a ship's
+        // travels with its ship until it comes out.
+        Ref<TransformState> root = m_hRootNode->m_hTransformState;
+        const Z::Vector3 c = cannon->m_hRootNode->m_hTransform->get_localPosition();
+        if (m_iKind == 12)
+        {
+            const float g = cannon->m_hSpriteNode->m_hTransform->get_localRotation().get_eulerAngles().z;
+            const Z::Vector3 along = (Z::Quaternion::Euler(0.0f, 0.0f, g - cannon->m_fRotation) * kUp).get_normalized();
+            root->m_position = Z::Vector3(std::trunc(c.x), std::trunc(c.y), kRootDepth) + along * cannon->m_hConfig->m_fMuzzleDistance;
+        }
+        else
+        {
+            const float a = t - m_fStartTime;
+            root->m_position = m_hRootNode->m_localPosition +
+                               Z::Vector3(static_cast<float>(cannon->m_iVelocityX) * a, static_cast<float>(cannon->m_iVelocityY) * a, 0.0f);
+            m_hRootNode->m_hTransform->set_localRotation(cannon->m_hRootNode->m_hTransform->get_localRotation());
+        }
+        m_hRootNode->m_hTransform->set_localPosition(root->m_position);
+        return;
+    }
     if (GetRing() != nullptr || GetBoss() != nullptr)
     {
         // Volley bullets turn on with the emitter's angle.

@@ -2632,6 +2632,25 @@ TEST_F(Level2DOwners, AShipFiresFromBothGunPointsWithOneSoundAndAnOffScreenCanno
     }
     EXPECT_GT(ship->m_fRecoilDelay, 0.9f) << "the recoil waits for the bullet's intro";
 
+    // A moving ship's bullets travel with it through their intro, then fly
+    // on by themselves.
+    Ref<Level2DSpawnRecord> moving = Of(4, -300, 0);
+    moving->m_iVelocityX = 100;
+    moving->m_fHitTime = 20.0f;
+    Ref<Level2DCannon> mover = rt::Cast<Level2DCannon>(Make(moving));
+    StepTo(19.0f, 20.0f);
+    float when = 20.05f;
+    for (; when < 21.0f && mover->m_iNextBullet == 0; when += 0.05f)
+        Step(0.05f, when);
+    ASSERT_EQ(mover->m_iNextBullet, 2);
+    Ref<Level2DBullet> riding = mover->GetPooled(0);
+    const float x0 = riding->GetLocalPosition().x;
+    EXPECT_NEAR(x0 - mover->GetLocalPosition().x, -30.0f, 1.0f);
+    // Within its life of one beat, so still in its 1-s intro.
+    StepTo(when, when + 0.35f);
+    EXPECT_NEAR(riding->GetLocalPosition().x - x0, 100.0f * 0.4f, 6.0f) << "it rode its ship";
+    EXPECT_NEAR(riding->GetLocalPosition().y, 10.0f, 1e-3f) << "it has not come out";
+
     // Far off screen but its bullets could reach the field: it keeps
     // firing, without flash or sound.
     m_Controller->m_iCannonBulletCount = 4;
