@@ -26,6 +26,8 @@ void Level2DAvatar::Ctor()
     m_aBurstDirections = rt::NewArray<Z::Vector3>(kPoolSize);
     m_hShotPools = rt::NewArray<Ref<List<Ref<Level2DBullet>>>>(kShotPools);
     m_hBurstPools = rt::NewArray<Ref<List<Ref<Level2DBullet>>>>(1);
+    m_hShotCues = rt::New<List<Ref<Level2DShotCue>>>();
+    m_hPendingCues = rt::New<List<Ref<Level2DShotCue>>>();
     Level2DElement::Ctor();
 }
 
@@ -261,6 +263,27 @@ void Level2DAvatar::SeekTo(float levelTime)
 {
     Level2DElement::SeekTo(levelTime);
     m_bRespawned = false;
+    // A cue exactly at the seek is still to come.
+    m_hPendingCues->Clear();
+    for (int32_t i = 0; i < m_hShotCues->get_Count(); ++i)
+        if (m_hShotCues->get_Item(i)->m_fTime >= levelTime)
+            m_hPendingCues->Add(m_hShotCues->get_Item(i));
+}
+
+void Level2DAvatar::UpdateShotCues(float t)
+{
+    if (!m_bAutoShoot)
+        return;
+    for (int32_t i = 0; i < m_hPendingCues->get_Count(); ++i)
+    {
+        Ref<Level2DShotCue> c = m_hPendingCues->get_Item(i);
+        if (t > c->m_fTime)
+        {
+            Shoot(3, c->m_fAngle);
+            m_hPendingCues->RemoveAt(i);
+            return;
+        }
+    }
 }
 
 void Level2DAvatar::Update(float dt, float t)
@@ -301,6 +324,7 @@ void Level2DAvatar::Update(float dt, float t)
     m_fCollectWeightA = weight(m_fCollectTimerA, kCollectPhaseA);
     m_fCollectWeightB = weight(m_fCollectTimerB, kCollectPhaseB);
     m_fShotWeight = weight(m_fShotTimer, kShotPhase);
+    UpdateShotCues(t);
     CheckBurst(t);
 }
 
@@ -408,7 +432,10 @@ void Game::Level2DAvatar::rt_Describe(rt::ClassBuilder<Level2DAvatar>& b)
         .Field("m_hBurstPools", &Level2DAvatar::m_hBurstPools)
         .Field("m_iShotPoolCursor", &Level2DAvatar::m_iShotPoolCursor)
         .Field("m_iBurstPoolCursor", &Level2DAvatar::m_iBurstPoolCursor)
-        .Field("m_fBurstTime", &Level2DAvatar::m_fBurstTime);
+        .Field("m_fBurstTime", &Level2DAvatar::m_fBurstTime)
+        .Field("m_hShotCues", &Level2DAvatar::m_hShotCues)
+        .Field("m_hPendingCues", &Level2DAvatar::m_hPendingCues)
+        .Field("m_bAutoShoot", &Level2DAvatar::m_bAutoShoot);
 }
 
 ZERUZ_REGISTER(Game::Level2DAvatar)

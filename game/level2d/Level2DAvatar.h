@@ -54,6 +54,12 @@ struct Level2DAvatar : Level2DElement
     int32_t m_iBurstPoolCursor;
     // Level time of the pending homing burst; -1 once fired.
     float m_fBurstTime;
+    // Every automatic shot cue of the sequence, and those not fired yet.
+    Ref<List<Ref<Level2DShotCue>>> m_hShotCues;
+    Ref<List<Ref<Level2DShotCue>>> m_hPendingCues;
+    // The automatic shots' switch; this build's tunables carry no such
+    // setting, so it is off unless a level's driver turns it on.
+    bool m_bAutoShoot;
 
     void Ctor();
     void Setup(Ref<Level2DSpawnRecord> record, Ref<SceneNode> parent, Ref<Level2DController> controller) override;
@@ -75,6 +81,9 @@ struct Level2DAvatar : Level2DElement
     // Fires the pending burst once its time has come.
     void CheckBurst(float levelTime);
     void AddRespawnRecord(Ref<Level2DSpawnRecord> record) { m_hRespawnRecords->Add(record); }
+    void AddShotCue(Ref<Level2DShotCue> cue) { m_hShotCues->Add(cue); }
+    // At most one due cue fires a type-3 shot a frame.
+    void UpdateShotCues(float levelTime);
     // A pickup of kind 1 or 11 restarts its collect pose.
     void OnPickupTouched(int32_t kind);
     // A hazard effect over the figure: true when it was killed.

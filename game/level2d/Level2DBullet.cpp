@@ -1,8 +1,12 @@
 #include "game/level2d/Level2DBullet.h"
 
+#include <cmath>
+
 #include "game/flow/GameSessionState.h"
 #include "game/level2d/Level2DAvatar.h"
+#include "game/level2d/Level2DBulletRing.h"
 #include "game/level2d/Level2DController.h"
+#include "game/level2d/Level2DHeartBoss.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/SmallRecords.h"
@@ -38,6 +42,52 @@ Ref<Level2DStandardElement> Level2DBullet::GetOwner()
     return m_hOwner != nullptr ? rt::Cast<Level2DStandardElement>(m_hOwner) : nullptr;
 }
 
+void Level2DBullet::Setup(Ref<Level2DSpawnRecord> record, Ref<SceneNode> parent, Ref<Level2DController> controller)
+{
+    Level2DStandardElement::Setup(record, parent, controller);
+    // A ring's bullet rides the ring's anchor, a satellite the boss's
+    // emitter; the authored position is the place on the circle about it.
+    Ref<Level2DElement> carrier = GetRing();
+    if (carrier == nullptr && m_iKind == 21)
+        carrier = GetBoss();
+    if (carrier != nullptr && carrier->m_hAuxNode != nullptr)
+        m_hRootNode->m_hTransform->SetParent(carrier->m_hAuxNode->m_hTransform, false);
+}
+
+Ref<Level2DBulletRing> Level2DBullet::GetRing()
+{
+    return m_iKind == 9 && m_hOwner != nullptr ? rt::Cast<Level2DBulletRing>(m_hOwner) : nullptr;
+}
+
+Ref<Level2DHeartBoss> Level2DBullet::GetBoss()
+{
+    return (m_iKind == 20 || m_iKind == 21) && m_hOwner != nullptr ? rt::Cast<Level2DHeartBoss>(m_hOwner) : nullptr;
+}
+
+Z::Vector3 Level2DBullet::GetRideDirection()
+{
+    if (Ref<Level2DBulletRing> ring = GetRing(); ring != nullptr)
+        return ring->GetBulletDirection(m_iIndex);
+    Ref<Level2DHeartBoss> boss = GetBoss();
+    if (boss != nullptr && m_iIndex >= 0 && m_iIndex < Level2DHeartBoss::kGroupSize)
+        return boss->GetVolleyDirection(m_iKind == 21 ? 0 : m_iGroupIndex, m_iIndex);
+    return kZero;
+}
+
+void Level2DBullet::StepOrbit(float dt)
+{
+    Ref<Level2DPhaseEntry> V = m_hConfig->GetPhase(5);
+    const float offset = -(m_fStartTime + GetIntroDuration());
+    const float o = 1.0f - Services::GetSession(false)->GetBeatPulseSpanAt(1.0f / V->m_fRate, offset);
+    Ref<TransformState> root = m_hRootNode->m_hTransformState;
+    root->m_position.x += static_cast<float>(m_iVelocityX) * dt;
+    root->m_position.y += static_cast<float>(m_iVelocityY) * dt;
+    PlaceRootWithPath();
+    if (const Z::Vector3 d = GetRideDirection(); d.get_magnitude() > 0.0f)
+        m_hRootNode->m_hTransform->set_localRotation(Z::Quaternion::FromToRotation(kUp, d.get_normalized()));
+    ApplyPhasePose(5, o);
+}
+
 void Level2DBullet::Reset()
 {
     Level2DStandardElement::Reset();
@@ -45,7 +95,7 @@ void Level2DBullet::Reset()
     float depth = 0.0f;
     switch (m_iKind)
     {
-    case 9:
+    case 9: case 21:
         m_fStartTime = m_hOwner != nullptr ? m_hOwner->m_fStartTime : kWaiting;
         break;
     case 14: case 20: case 22:
@@ -69,6 +119,38 @@ void Level2DBullet::Reset()
 void Level2DBullet::StepIntro(float dt, float t)
 {
     Level2DStandardElement::StepIntro(dt, t);
+    if (Ref<Level2DStandardElement> cannon = (m_iKind == 12 || m_iKind == 13) ? GetOwner() : nullptr; cannon != nullptr)
+    {
+        // A cannon's bullet sits at its muzzle as the cannon turns; a ship's
+        // travels with its ship until it comes out.
+        Ref<TransformState> root = m_hRootNode->m_hTransformState;
+        const Z::Vector3 c = cannon->m_hRootNode->m_hTransform->get_localPosition();
+        if (m_iKind == 12)
+        {
+            const float g = cannon->m_hSpriteNode->m_hTransform->get_localRotation().get_eulerAngles().z;
+            const Z::Vector3 along = (Z::Quaternion::Euler(0.0f, 0.0f, g - cannon->m_fRotation) * kUp).get_normalized();
+            root->m_position = Z::Vector3(std::trunc(c.x), std::trunc(c.y), kRootDepth) + along * cannon->m_hConfig->m_fMuzzleDistance;
+        }
+        else
+        {
+            const float a = t - m_fStartTime;
+            root->m_position = m_hRootNode->m_localPosition +
+                               Z::Vector3(static_cast<float>(cannon->m_iVelocityX) * a, static_cast<float>(cannon->m_iVelocityY) * a, 0.0f);
+            m_hRootNode->m_hTransform->set_localRotation(cannon->m_hRootNode->m_hTransform->get_localRotation());
+        }
+        m_hRootNode->m_hTransform->set_localPosition(root->m_position);
+        return;
+    }
+    if (GetRing() != nullptr || GetBoss() != nullptr)
+    {
+        // Volley bullets turn on with the emitter's angle.
+        const Z::Vector3 d = GetRideDirection();
+        Z::Quaternion q = d.get_magnitude() > 0.0f ? Z::Quaternion::FromToRotation(kUp, d.get_normalized()) : Z::Quaternion(0.0f, 0.0f, 0.0f, 1.0f);
+        if (m_iKind == 20)
+            q = q * Z::Quaternion::Euler(0.0f, 0.0f, GetBoss()->m_hAuxNode->m_hTransform->get_localRotation().get_eulerAngles().z);
+        m_hRootNode->m_hTransform->set_localRotation(q);
+        return;
+    }
     Ref<Level2DAvatar> figure = m_hOwner != nullptr ? rt::Cast<Level2DAvatar>(m_hOwner) : nullptr;
     if (figure == nullptr || (m_iKind != 14 && m_iKind != 22))
         return;
@@ -79,6 +161,14 @@ void Level2DBullet::StepIntro(float dt, float t)
 
 void Level2DBullet::StepMain(float dt, float t)
 {
+    Ref<Level2DElement> carrier = GetRing();
+    if (carrier == nullptr && m_iKind == 21)
+        carrier = GetBoss();
+    if (carrier != nullptr && !carrier->IsLeaving() && !carrier->IsDying())
+    {
+        StepOrbit(dt);
+        return;
+    }
     Level2DStandardElement::StepMain(dt, t);
     if (m_iKind != 14 && m_iKind != 20 && m_iKind != 22)
         return;
@@ -192,6 +282,13 @@ bool Level2DBullet::TouchedBy(Ref<Level2DElement> other)
     {
         m_bDying = true;
         ++m_iContactEffectCount;
+        return true;
+    }
+    if (Ref<Level2DBulletRing> ring = GetRing(); ring != nullptr && !ring->IsDying())
+    {
+        // Touching one bullet bursts the whole ring; the bullet flies on.
+        ring->m_bDying = true;
+        ring->ReleaseBullets(false);
         return true;
     }
     if (m_iKind == 14)

@@ -11,6 +11,9 @@
 
 namespace Game
 {
+struct Level2DBulletRing;
+struct Level2DHeartBoss;
+
 struct Level2DBullet : Level2DStandardElement
 {
     // The start time of a bullet waiting to be fired.
@@ -39,7 +42,10 @@ struct Level2DBullet : Level2DStandardElement
     void Ctor();
     // The bullet of an owner's pool, with its place in it; before Setup.
     void Bind(Ref<Level2DElement> owner, int32_t group, int32_t index);
+    void Setup(Ref<Level2DSpawnRecord> record, Ref<SceneNode> parent, Ref<Level2DController> controller) override;
     void Reset() override;
+    // Riding the owner's anchor: kind 9 while its ring neither leaves nor dies.
+    void StepOrbit(float dt);
     void StepIntro(float dt, float levelTime) override;
     void StepMain(float dt, float levelTime) override;
     bool TouchedBy(Ref<Level2DElement> other) override;
@@ -59,6 +65,12 @@ struct Level2DBullet : Level2DStandardElement
     ZERUZ_CLASS(Level2DBullet, Level2DStandardElement, "Game.dll", "Game", "Level2DBullet");
 
 private:
+    // The ring this bullet rides; null for every other kind.
+    Ref<Level2DBulletRing> GetRing();
+    // The boss that fires or carries this bullet; null for other kinds.
+    Ref<Level2DHeartBoss> GetBoss();
+    // Its direction in the ring's or the boss's table; zero without one.
+    ZeruzEngine::Vector3 GetRideDirection();
     void Destroy(bool withSound);
 };
 }  // namespace Game

@@ -1,6 +1,11 @@
 #include "game/level2d/Level2DController.h"
 #include "game/level2d/Level2DBullet.h"
+#include "game/level2d/Level2DBulletRing.h"
+#include "game/level2d/Level2DCannon.h"
+#include "game/level2d/Level2DHeartBoss.h"
+#include "game/level2d/Level2DPickup.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -196,6 +201,9 @@ void Level2DController::Init(Ref<LevelRunner> runner)
 
     for (int32_t i = 0; i < m_hSpawnRecords->get_Count(); ++i)
         CreateElement(m_hSpawnRecords->get_Item(i));
+    if (m_hPlayer != nullptr)
+        for (int32_t i = 0; i < m_hShotCues->get_Count(); ++i)
+            m_hPlayer->AddShotCue(m_hShotCues->get_Item(i));
 
     Level2DElement::ReleasePrefabCache();
     tunables->ResetLevel2DTable();
@@ -220,6 +228,65 @@ void Level2DController::CreateElement(Ref<Level2DSpawnRecord> record)
             m_hPlayer->SetShotPool(m, CreatePool(m_hPlayer, 14, m));
         m_hPlayer->SetBurstPool(0, CreatePool(m_hPlayer, 22, 0));
         return;
+    case 1: case 8: case 11:
+    {
+        Ref<Level2DPickup> p = rt::New<Level2DPickup>();
+        p->Setup(record, m_hRoot, Ref<Level2DController>(this));
+        if (record->m_iKind == 8)
+        {
+            // The alternate look numbers every such pickup 3.
+            if (m_bAltTexture)
+            {
+                p->SetSequenceIndex(3);
+                m_iKind8Counter = 1;
+            }
+            else
+            {
+                p->SetSequenceIndex(m_iKind8Counter++);
+            }
+        }
+        m_hPickups->Add(p);
+        e = p;
+        break;
+    }
+    case 4: case 6: case 23:
+    {
+        Ref<Level2DCannon> c = rt::New<Level2DCannon>();
+        c->Setup(record, m_hRoot, Ref<Level2DController>(this));
+        m_hAllElements->Add(c);
+        const bool ship = record->m_iKind == 4;
+        const int32_t n = ship ? m_iShipBulletCount : m_iCannonBulletCount;
+        const Z::Vector2 d = m_vCannonDirection.get_magnitude() > 0.0f ? m_vCannonDirection.get_normalized() : Z::Vector2(0.0f, 0.0f);
+        const int32_t vx = ship ? 0 : static_cast<int32_t>(record->m_fKindParamD * d.x);
+        const int32_t vy = ship ? 0 : static_cast<int32_t>(record->m_fKindParamD * d.y);
+        c->SetChildren(CreateOwnedBullets(c, ship ? 13 : 12, n, record->m_uSpawnFlag, vx, vy, nullptr, 0.0f));
+        m_hHostiles->Add(c);
+        return;
+    }
+    case 7:
+    {
+        Ref<Level2DBulletRing> ring = rt::New<Level2DBulletRing>();
+        ring->Setup(record, m_hRoot, Ref<Level2DController>(this));
+        m_hAllElements->Add(ring);
+        ring->SetChildren(CreateOwnedBullets(ring, 9, record->m_iKindParamB, 0u, 0, 0, ring->m_aBulletDirections, ring->GetRingRadius()));
+        m_hHostiles->Add(ring);
+        return;
+    }
+    case 16:
+    {
+        Ref<Level2DHeartBoss> boss = rt::New<Level2DHeartBoss>();
+        boss->Setup(record, m_hRoot, Ref<Level2DController>(this));
+        m_hBoss = boss;
+        m_hAllElements->Add(boss);
+        for (int32_t m = 0; m < Level2DHeartBoss::kGroups; ++m)
+            boss->SetVolleyGroup(m, CreatePool(boss, 20, m, true));
+        // One satellite per direction of the first row.
+        const int32_t satellites = std::min(Level2DHeartBoss::kGroupSize, 2 * boss->GetFanCount());
+        if (satellites > 0)
+            boss->SetChildren(CreateOwnedBullets(boss, 21, satellites, 0u, 0, 0, boss->GetVolleyRow(0), boss->GetRadius()));
+        m_hHostiles->Add(boss);
+        return;
+    }
     case 12: case 13: case 20:
     case 14: case 22:
     {
@@ -237,15 +304,14 @@ void Level2DController::CreateElement(Ref<Level2DSpawnRecord> record)
         m_hHostiles->Add(e);
         break;
     default:
-        // The figure, its shots, the pickups, cannons, rings, the boss and
-        // the bullets have no element class here yet; kinds 5, 18, 19 and
-        // above 23 are never elements.
+        // Loose ring and satellite bullets need their owner; kinds 5, 18,
+        // 19 and above 23 are never elements.
         return;
     }
     m_hAllElements->Add(e);
 }
 
-Ref<List<Ref<Level2DBullet>>> Level2DController::CreatePool(Ref<Level2DElement> owner, int32_t kind, int32_t group)
+Ref<List<Ref<Level2DBullet>>> Level2DController::CreatePool(Ref<Level2DElement> owner, int32_t kind, int32_t group, bool hostile)
 {
     // A bundle without the kind's prefab gets no pool (the figure then fires
     // nothing of it), said once per pool rather than failing mid-set-up.
@@ -267,10 +333,58 @@ Ref<List<Ref<Level2DBullet>>> Level2DController::CreatePool(Ref<Level2DElement> 
         b->Bind(owner, group, i);
         b->Setup(r, m_hRoot, Ref<Level2DController>(this));
         pool->Add(b);
-        m_hPlayerShots->Add(b);
+        (hostile ? m_hHostiles : m_hPlayerShots)->Add(b);
         m_hAllElements->Add(b);
     }
     return pool;
+}
+
+Ref<List<Ref<Level2DElement>>> Level2DController::CreateOwnedBullets(Ref<Level2DStandardElement> owner, int32_t kind, int32_t count, uint32_t flag,
+                                                                    int32_t vx, int32_t vy, Ref<rt::Array<Z::Vector3>> places, float radius)
+{
+    Ref<List<Ref<Level2DElement>>> list = rt::New<List<Ref<Level2DElement>>>(count > 0 ? count : 0);
+    // Level data asking for no bullets would leave the owner with nothing
+    // to fire or carry: said at set-up, and the owner runs without them.
+    if (count < 1)
+    {
+        Z::Debug::LogError(rt::NewString(("2D level: element of kind " + std::to_string(owner->GetKind()) + " asks for " + std::to_string(count) +
+                                          " bullets of kind " + std::to_string(kind) + "; it runs without them")
+                                             .c_str()));
+        return list;
+    }
+    if (Level2DElement::PrefabOf(kind) == nullptr)
+    {
+        Z::Debug::LogError(rt::NewString(("2D level: no prefab for bullet kind " + std::to_string(kind) + ", so the element of kind " +
+                                          std::to_string(owner->GetKind()) + " runs without its bullets")
+                                             .c_str()));
+        return list;
+    }
+    for (int32_t i = 0; i < count; ++i)
+    {
+        Ref<Level2DSpawnRecord> r = rt::New<Level2DSpawnRecord>();
+        r->m_iKind = kind;
+        r->m_fHitTime = Level2DBullet::kWaiting;
+        r->m_fLeaveTime = -1.0f;
+        r->m_uSpawnFlag = flag;
+        r->m_iVelocityX = vx;
+        r->m_iVelocityY = vy;
+        // A ring's bullets and the satellites sit on a circle, each at its
+        // own index.
+        const bool placed = places != nullptr && i < places->get_Length();
+        if (placed)
+        {
+            const Z::Vector3 d = (*places)[i].get_normalized();
+            r->m_iPositionX = static_cast<int32_t>(radius * d.x);
+            r->m_iPositionY = static_cast<int32_t>(radius * d.y);
+        }
+        Ref<Level2DBullet> b = rt::New<Level2DBullet>();
+        b->Bind(owner, 0, placed ? i : -1);
+        b->Setup(r, m_hRoot, Ref<Level2DController>(this));
+        list->Add(b);
+        m_hHostiles->Add(b);
+        m_hAllElements->Add(b);
+    }
+    return list;
 }
 
 void Level2DController::SortBackgrounds()
@@ -559,6 +673,9 @@ void Level2DController::OnSeekCompleted()
     for (int32_t i = 0; i < m_hAllElements->get_Count(); ++i)
         m_hAllElements->get_Item(i)->SeekTo(t);
     SeekBackgrounds(t);
+    for (int32_t i = 0; i < m_hHostiles->get_Count(); ++i)
+        if (Ref<Level2DElement> h = m_hHostiles->get_Item(i); h->GetKind() == 7)
+            rt::Cast<Level2DBulletRing>(h)->SeekBullets(t);
     s_fImpactThrottle = std::numeric_limits<float>::max();
     m_hHintedBullets->Clear();
     m_vSmoothedFigurePosition = Z::Vector2(GetFigureScreenPosition().x, GetFigureScreenPosition().y);

@@ -23,6 +23,7 @@
 
 namespace Game
 {
+struct Level2DStandardElement;
 struct Level2DController : LevelActor
 {
     // Names the level assets and the screen shader give these objects.
@@ -170,6 +171,11 @@ struct Level2DController : LevelActor
     bool IsFigureInHudCorner();
     float GetFade() { return m_fFade; }
     Ref<LevelActor> GetLevelComponent() { return m_hLevelComponent; }
+    // The level's offset and angle the boss follows: the level component
+    // carries no offset here, and the angle is the shared playfield angle.
+    float GetLevelOffsetX() { return 0.0f; }
+    float GetLevelOffsetY() { return 0.0f; }
+    float GetLevelAngle() { return s_fPlayfieldAngle; }
     void TriggerRumble(int32_t reactionId, bool force, float x, float y, float z);
     // The volume a sound at the position plays with.
     float GetFalloffVolume(float volume, ZeruzEngine::Vector3 position);
@@ -211,7 +217,11 @@ struct Level2DController : LevelActor
     void CreateElement(Ref<Level2DSpawnRecord> record);
     // 22 bullets of the kind owned by the element, group number group,
     // each also a player shot.
-    Ref<List<Ref<Level2DBullet>>> CreatePool(Ref<Level2DElement> owner, int32_t kind, int32_t group);
+    Ref<List<Ref<Level2DBullet>>> CreatePool(Ref<Level2DElement> owner, int32_t kind, int32_t group, bool hostile = false);
+    // count bullets of the kind owned by a cannon or a ring, each a
+    // hostile; a ring's sit radius along their direction of places.
+    Ref<List<Ref<Level2DElement>>> CreateOwnedBullets(Ref<Level2DStandardElement> owner, int32_t kind, int32_t count, uint32_t flag, int32_t vx,
+                                                       int32_t vy, Ref<rt::Array<ZeruzEngine::Vector3>> places, float radius);
     void SeekBackgrounds(float levelTime);
     void StepBackgrounds(float dt, float levelTime);
 

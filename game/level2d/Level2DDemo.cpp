@@ -25,25 +25,35 @@ void Level2DDemo::Start()
     m_hController->m_hScreenObject = m_hScreen;
     // The level's table takes the kind's prefab and the hit-box marker
     // from the resources, as a level saved without its own prefabs does.
-    m_hController->m_hPrefabTable->GetPrefab(kKind);
-    m_hController->m_hPrefabTable->GetPrefab(0);
     m_hController->m_hPrefabTable->LoadBulletPrefabs();
-
-    Ref<Level2DSpawnRecord> figure = rt::New<Level2DSpawnRecord>();
-    figure->m_iKind = 0;
-    figure->m_fHitTime = kHitTime;
-    figure->m_iPositionX = kFigureX;
-    figure->m_iPositionY = kFigureY;
-    m_hController->m_hSpawnRecords->Add(figure);
-
-    Ref<Level2DSpawnRecord> record = rt::New<Level2DSpawnRecord>();
-    record->m_iKind = kKind;
-    record->m_fHitTime = kHitTime;
-    record->m_iPositionX = kX;
-    record->m_iPositionY = kY;
-    m_hController->m_hSpawnRecords->Add(record);
+    if (m_iScene == 1)
+    {
+        m_hController->m_hPrefabTable->GetPrefab(16);
+        m_hController->m_hPrefabTable->GetPrefab(1);
+        m_hController->m_hPrefabTable->GetPrefab(4);
+        AddRecord(16, kBossHitTime, kBossX, kBossY);
+        AddRecord(1, kBossHitTime, kPickupX, kPickupY);
+        AddRecord(4, kShipHitTime, kShipX, kShipY);
+    }
+    else
+    {
+        m_hController->m_hPrefabTable->GetPrefab(kKind);
+        m_hController->m_hPrefabTable->GetPrefab(0);
+        AddRecord(0, kHitTime, kFigureX, kFigureY);
+        AddRecord(kKind, kHitTime, kX, kY);
+    }
     m_hController->Init(m_hRunner);
     m_hController->OnSeekCompleted();
+}
+
+void Level2DDemo::AddRecord(int32_t kind, float hitTime, int32_t x, int32_t y)
+{
+    Ref<Level2DSpawnRecord> record = rt::New<Level2DSpawnRecord>();
+    record->m_iKind = kind;
+    record->m_fHitTime = hitTime;
+    record->m_iPositionX = x;
+    record->m_iPositionY = y;
+    m_hController->m_hSpawnRecords->Add(record);
 }
 
 void Level2DDemo::Update()
@@ -64,6 +74,7 @@ void Level2DDemo::Update()
 void Game::Level2DDemo::rt_Describe(rt::ClassBuilder<Level2DDemo>& b)
 {
     b.Field("m_hScreen", &Level2DDemo::m_hScreen)
+        .Field("m_iScene", &Level2DDemo::m_iScene)
         .Field("m_hController", &Level2DDemo::m_hController, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hRunner", &Level2DDemo::m_hRunner, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_fTime", &Level2DDemo::m_fTime, rt::kFieldPrivate)

@@ -36,6 +36,39 @@ struct Level2DDemo : ZeruzEngine::MonoBehaviour
     static constexpr float kShotSize = 32.0f;
     static constexpr float kShotSpeed = 600.0f;
     static constexpr float kShotIntro = 0.125f;
+    // Scene 1: the heart boss, a 160-pixel red square at (-100, 150) whose
+    // main phase begins at 0.25 s, with its two 48-pixel green satellites
+    // 130 pixels along +x and -x; at frame 30 its volley sends one
+    // 32-pixel magenta bullet each way from 170 pixels out, resting
+    // through a 0.125-s intro, then 250 px/s.  A 64-pixel blue pickup
+    // rests at (-400, -200).  A 96-pixel cyan ship at (400, -250), its
+    // main phase from 0.125 s, fires on every half second of the song two
+    // 24-pixel yellow bullets from 30 pixels either side and 70 above its
+    // centre, resting through a 0.125-s intro, then 500 px/s up.
+    static constexpr int32_t kBossX = -100;
+    static constexpr int32_t kBossY = 150;
+    static constexpr float kBossHitTime = 0.25f;
+    static constexpr float kBossSize = 160.0f;
+    static constexpr float kSatelliteRadius = 130.0f;
+    static constexpr float kSatelliteSize = 48.0f;
+    static constexpr int32_t kVolleyFrame = 30;
+    static constexpr float kVolleyReach = 170.0f;
+    static constexpr float kVolleySize = 32.0f;
+    static constexpr float kVolleySpeed = 250.0f;
+    static constexpr float kVolleyIntro = 0.125f;
+    static constexpr int32_t kPickupX = -400;
+    static constexpr int32_t kPickupY = -200;
+    static constexpr float kPickupSize = 64.0f;
+    static constexpr int32_t kShipX = 400;
+    static constexpr int32_t kShipY = -250;
+    static constexpr float kShipHitTime = 0.125f;
+    static constexpr float kShipSize = 96.0f;
+    static constexpr float kShipShotPeriod = 0.5f;
+    static constexpr float kGunX = 30.0f;
+    static constexpr float kGunY = 70.0f;
+    static constexpr float kShipShotSize = 24.0f;
+    static constexpr float kShipShotSpeed = 500.0f;
+    static constexpr float kShipShotIntro = 0.125f;
     static constexpr int32_t kTextureWidth = 1280;
     static constexpr int32_t kTextureHeight = 720;
     // The screen quad's size in the main camera's units: 16:9 as the
@@ -44,12 +77,15 @@ struct Level2DDemo : ZeruzEngine::MonoBehaviour
     static constexpr float kScreenHeight = 1.35f;
 
     Ref<ZeruzEngine::GameObject> m_hScreen;
+    // 0: the element and the figure; 1: the boss and the pickup.
+    int32_t m_iScene;
     Ref<Level2DController> m_hController;
     Ref<LevelRunner> m_hRunner;
     float m_fTime;
     bool m_bShot;
 
     void Start();
+    void AddRecord(int32_t kind, float hitTime, int32_t x, int32_t y);
     void Update();
     ZERUZ_CLASS(Level2DDemo, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "Level2DDemo");
 };

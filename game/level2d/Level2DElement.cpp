@@ -508,6 +508,46 @@ bool Level2DElement::IsExpired()
     return m_fLeaveTimer > GetLeaveDuration() || m_fPhase3Timer > GetPhaseDuration(3) || m_fDieTimer > GetDieDuration();
 }
 
+void Level2DElement::ApplyPhasePose(int32_t phase, float u)
+{
+    Ref<Level2DPhaseEntry> p = m_hConfig->GetPhase(phase);
+    Ref<TransformState> state = m_hSpriteNode->m_hTransformState;
+    const Z::Vector3 position(CurveAt(p->m_hPosXCurve, u, 0.0f), CurveAt(p->m_hPosYCurve, u, 0.0f), 0.0f);
+    state->m_position = position;
+    m_hSpriteNode->m_hTransform->set_localPosition(position);
+    m_hSpriteNode->m_hTransform->set_localScale(m_hSpriteNode->m_localScale * CurveAt(p->m_hScaleCurve, u, 1.0f));
+    m_hSpriteNode->m_hTransform->set_localRotation(
+        Z::Quaternion::Euler(CurveAt(p->m_hRotXCurve, u, 0.0f), CurveAt(p->m_hRotYCurve, u, 0.0f), CurveAt(p->m_hRotZCurve, u, 0.0f)));
+    ApplySpriteFrame(phase, u);
+    ApplyColour(phase, u, CurveAt(p->m_hColourCurve, u, 1.0f));
+}
+
+void Level2DElement::PlaceIntroRoot(float e, float I)
+{
+    Ref<TransformState> root = m_hRootNode->m_hTransformState;
+    if (!m_hConfig->m_bAccelerateIntro)
+    {
+        root->m_position = m_hRootNode->m_localPosition;
+        return;
+    }
+    const float h = I * 0.5f;
+    if (e <= h)
+        return;
+    const float w = Z::Mathf::Clamp(e - h, 0.0f, I);
+    root->m_position.x = m_hRootNode->m_localPosition.x + w * (static_cast<float>(m_iVelocityX) / h * 0.5f * w);
+    root->m_position.y = m_hRootNode->m_localPosition.y + w * (static_cast<float>(m_iVelocityY) / h * 0.5f * w);
+}
+
+void Level2DElement::FaceMotion()
+{
+    const Z::Vector3 now = m_hRootNode->m_hTransform->get_localPosition();
+    m_vMoveDirection = now - m_vLastRootPosition;
+    if (m_vMoveDirection.get_magnitude() > 0.0f)
+        m_hRootNode->m_hTransform->set_localRotation(Z::Quaternion::FromToRotation(Z::Vector3(0.0f, 1.0f, 0.0f), m_vMoveDirection.get_normalized()) *
+                                                     Z::Quaternion::Euler(0.0f, 0.0f, -m_fRotation));
+    m_vLastRootPosition = now;
+}
+
 bool Level2DElement::IsOffScreen()
 {
     const Z::Vector3 r = GetLocalPosition();

@@ -193,6 +193,21 @@ struct Level2DElement : System::Object
     bool IsDying() { return m_bDying; }
     bool IsExpired();
     bool IsOffScreen();
+    // The curve at u, or the neutral value without a curve.
+    static float CurveAt(Ref<ZeruzEngine::AnimationCurve> curve, float u, float neutral)
+    {
+        return curve != nullptr ? curve->Evaluate(u) : neutral;
+    }
+    // The sprite node posed by the phase's curves at u: position recorded
+    // and applied, scale over the authored one, rotation, frame and colour.
+    void ApplyPhasePose(int32_t phase, float u);
+    // The logical root e seconds into an intro of I: the authored place, or
+    // for a kind that accelerates through its intro, at rest for the first
+    // half and then speeding up to its velocity.
+    void PlaceIntroRoot(float e, float I);
+    // The root turned up toward its motion since the last call, then by
+    // minus the rotation; a root that has not moved keeps its heading.
+    void FaceMotion();
 
     ZERUZ_CLASS(Level2DElement, System::Object, "Game.dll", "Game", "Level2DElement");
 

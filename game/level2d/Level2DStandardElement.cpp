@@ -34,6 +34,7 @@ void Level2DStandardElement::Ctor()
 void Level2DStandardElement::Setup(Ref<Level2DSpawnRecord> record, Ref<SceneNode> parent, Ref<Level2DController> controller)
 {
     BuildNodes(record, parent, kRootNodeName);
+    SetUpKind(record);
     if (Ref<GameAudioManager> audio = Services::GetAudio(); audio != nullptr)
         m_iSoundId = audio->GetSoundId(rt::NewString(kSoundName));
     Init(record, controller);
@@ -89,6 +90,41 @@ void Level2DStandardElement::Update(float dt, float t)
         StepMain(dt, t);
 }
 
+void Level2DStandardElement::UpdateLeavingFirst(float dt, float t)
+{
+    if (t < m_fStartTime)
+        return;
+    if (IsEnded())
+    {
+        SetVisible(false);
+        return;
+    }
+    if (!m_bVisible)
+        SetVisible(true);
+    if (!m_bLeaving && m_fLeaveTime >= 0.0f && t >= m_fLeaveTime)
+    {
+        m_bLeaving = true;
+        OnLeaveTriggered(t - m_fLeaveTime);
+    }
+    if (!m_bDying && m_fDieTime >= 0.0f && t >= m_fDieTime)
+        m_bDying = true;
+    CheckOffScreen();
+    if (m_bLeaving)
+    {
+        StepExit(kLeavePhase, dt);
+        return;
+    }
+    if (m_bDying)
+    {
+        StepExit(kDiePhase, dt);
+        return;
+    }
+    if (t - m_fStartTime < GetIntroDuration())
+        StepIntro(dt, t);
+    else if (m_hRenderer != nullptr)
+        StepMain(dt, t);
+}
+
 bool Level2DStandardElement::IsApproaching()
 {
     const Z::Vector3 p = m_hRootNode->m_hTransform->get_localPosition();
@@ -116,28 +152,8 @@ void Level2DStandardElement::PlaceRootWithPath()
 
 void Level2DStandardElement::Face()
 {
-    if (!m_hConfig->m_bFaceVelocity || !HasVelocity())
-        return;
-    const Z::Vector3 now = m_hRootNode->m_hTransform->get_localPosition();
-    m_vMoveDirection = now - m_vLastRootPosition;
-    if (m_vMoveDirection.get_magnitude() > 0.0f)
-        m_hRootNode->m_hTransform->set_localRotation(Z::Quaternion::FromToRotation(Z::Vector3(0.0f, 1.0f, 0.0f), m_vMoveDirection.get_normalized()) *
-                                                     Z::Quaternion::Euler(0.0f, 0.0f, -m_fRotation));
-    m_vLastRootPosition = now;
-}
-
-void Level2DStandardElement::ApplyPhase(int32_t phase, float u)
-{
-    Ref<Level2DPhaseEntry> p = m_hConfig->GetPhase(phase);
-    Ref<TransformState> state = m_hSpriteNode->m_hTransformState;
-    const Z::Vector3 position(Eval(p->m_hPosXCurve, u, 0.0f), Eval(p->m_hPosYCurve, u, 0.0f), 0.0f);
-    state->m_position = position;
-    m_hSpriteNode->m_hTransform->set_localPosition(position);
-    m_hSpriteNode->m_hTransform->set_localScale(m_hSpriteNode->m_localScale * Eval(p->m_hScaleCurve, u, 1.0f));
-    m_hSpriteNode->m_hTransform->set_localRotation(
-        Z::Quaternion::Euler(Eval(p->m_hRotXCurve, u, 0.0f), Eval(p->m_hRotYCurve, u, 0.0f), Eval(p->m_hRotZCurve, u, 0.0f)));
-    ApplySpriteFrame(phase, u);
-    ApplyColour(phase, u, Eval(p->m_hColourCurve, u, 1.0f));
+    if (m_hConfig->m_bFaceVelocity && HasVelocity())
+        FaceMotion();
 }
 
 void Level2DStandardElement::StepIntro(float, float t)
@@ -147,25 +163,11 @@ void Level2DStandardElement::StepIntro(float, float t)
     m_bIntroPending = false;
     const float a = t - m_fStartTime;
     const float D = GetIntroDuration();
-    Ref<TransformState> root = m_hRootNode->m_hTransformState;
-    if (m_hConfig->m_bAccelerateIntro)
-    {
-        const float h = D * 0.5f;
-        if (a > h)
-        {
-            const float w = Z::Mathf::Clamp(a - h, 0.0f, D);
-            root->m_position.x = m_hRootNode->m_localPosition.x + w * (static_cast<float>(m_iVelocityX) / h * 0.5f * w);
-            root->m_position.y = m_hRootNode->m_localPosition.y + w * (static_cast<float>(m_iVelocityY) / h * 0.5f * w);
-        }
-    }
-    else
-    {
-        root->m_position = m_hRootNode->m_localPosition;
-    }
+    PlaceIntroRoot(a, D);
     PlaceRootWithPath();
     Face();
     const float u = D > 0.0f ? a / D : 1.0f;
-    ApplyPhase(kIntroPhase, u);
+    ApplyPhasePose(kIntroPhase, u);
     if (IsSpinKind())
     {
         Ref<Level2DPhaseEntry> p = m_hConfig->GetPhase(kIntroPhase);
@@ -202,7 +204,7 @@ void Level2DStandardElement::StepMain(float dt, float t)
     }
     PlaceRootWithPath();
     Face();
-    ApplyPhase(kMainPhase, m);
+    ApplyPhasePose(kMainPhase, m);
     if (IsSpinKind())
     {
         Ref<Level2DPhaseEntry> p = m_hConfig->GetPhase(kMainPhase);
@@ -240,7 +242,7 @@ void Level2DStandardElement::StepExit(int32_t phase, float dt)
     {
         StepHomingExit(dt);
     }
-    ApplyPhase(phase, u);
+    ApplyPhasePose(phase, u);
     Ref<Level2DPhaseEntry> p = m_hConfig->GetPhase(phase);
     if (IsSpinKind())
     {

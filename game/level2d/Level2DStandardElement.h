@@ -33,6 +33,8 @@ struct Level2DStandardElement : Level2DElement
     virtual void StepIntro(float dt, float levelTime);
     virtual void StepMain(float dt, float levelTime);
     virtual bool KeepsOffScreen() { return false; }
+    // The kind's own nodes, between building the nodes and Init.
+    virtual void SetUpKind(Ref<Level2DSpawnRecord>) {}
     // Whether the element may show once started; the bullets hold back.
     virtual bool MayShow() { return true; }
     // The root motion of the homing kinds in the main step (p the life
@@ -42,6 +44,11 @@ struct Level2DStandardElement : Level2DElement
     bool IsHomingKind() { return m_iKind == 20 || m_iKind == 22; }
 
     void StepExit(int32_t phase, float dt);
+    // The life cycle of the shooters and the ring: the leave and the die
+    // triggers tested apart, and leaving played before dying.
+    void UpdateLeavingFirst(float dt, float levelTime);
+    // When the leave time is reached, with the seconds the frame is late.
+    virtual void OnLeaveTriggered(float) {}
     void CheckOffScreen();
     bool IsApproaching();
     void FireMuzzleEffects();
@@ -53,11 +60,10 @@ struct Level2DStandardElement : Level2DElement
 protected:
     // The logical root position plus the beat-looped path offset.
     void PlaceRootWithPath();
-
-private:
     // The turn toward the motion.
     void Face();
-    void ApplyPhase(int32_t phase, float u);
+
+private:
     bool KeepsMovingWhileExiting() { return m_iKind == 9 || m_iKind == 12 || m_iKind == 13 || m_iKind == 21; }
 };
 }  // namespace Game

@@ -66,6 +66,7 @@ void Level2DElementConfig::Ctor()
     m_aPatternSpeed = rt::NewArray<float>(3);
     m_aPatternSpread = rt::NewArray<float>(3);
     m_aPatternCount = rt::NewArray<int32_t>(3);
+    m_aAttackFrames = rt::NewArray<int32_t>(0);
 }
 
 Ref<Level2DPhaseEntry> Level2DElementConfig::GetPhase(int32_t phase)
@@ -200,7 +201,11 @@ void Game::Level2DElementConfig::rt_Describe(rt::ClassBuilder<Level2DElementConf
         .Field("m_fHomingSpeedFactor", &Level2DElementConfig::m_fHomingSpeedFactor)
         .Field("m_bHomingEndsAtTarget", &Level2DElementConfig::m_bHomingEndsAtTarget)
         .Field("m_fBurstDelayPerTurn", &Level2DElementConfig::m_fBurstDelayPerTurn)
-        .Field("m_bBurstDelayShortensLife", &Level2DElementConfig::m_bBurstDelayShortensLife);
+        .Field("m_bBurstDelayShortensLife", &Level2DElementConfig::m_bBurstDelayShortensLife)
+        .Field("m_fMuzzleDistance", &Level2DElementConfig::m_fMuzzleDistance)
+        .Field("m_vGunPointA", &Level2DElementConfig::m_vGunPointA)
+        .Field("m_vGunPointB", &Level2DElementConfig::m_vGunPointB)
+        .Field("m_aAttackFrames", &Level2DElementConfig::m_aAttackFrames);
 }
 
 void Game::Level2DPrefabTable::rt_Describe(rt::ClassBuilder<Level2DPrefabTable>& b)

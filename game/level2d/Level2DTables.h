@@ -132,6 +132,13 @@ struct Level2DElementConfig : ZeruzEngine::MonoBehaviour
     // its direction, and whether that delay shortens its life.
     float m_fBurstDelayPerTurn;
     bool m_bBurstDelayShortensLife;
+    // Of the spinning cannons: pixels from the centre to the muzzle along
+    // the shot; of the ships: their two gun points in local pixels.
+    float m_fMuzzleDistance;
+    ZeruzEngine::Vector3 m_vGunPointA;
+    ZeruzEngine::Vector3 m_vGunPointB;
+    // Of the heart boss: the level frames (60 a second) of its volleys.
+    Ref<rt::Array<int32_t>> m_aAttackFrames;
 
     void Ctor();
     // The phase's entry; null when the list is shorter.

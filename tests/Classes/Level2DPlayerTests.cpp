@@ -14,6 +14,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -33,17 +35,25 @@ const int kBackground[3] = {36, 14, 59};
 const int kBlack[3] = {0, 0, 0};
 const int kFigure[3] = {255, 255, 0};
 const int kShot[3] = {255, 128, 0};
+// The owners' fixture: the red boss, its green satellites, its magenta
+// volley and the blue pickup.
+const int kBoss[3] = {255, 0, 0};
+const int kSatellite[3] = {0, 255, 0};
+const int kVolley[3] = {255, 0, 255};
+const int kPickup[3] = {0, 0, 255};
+const int kShip[3] = {0, 255, 255};
+const int kShipShot[3] = {255, 255, 0};
 
-// The x the figure's bullet along +x has reached after the traced frames,
-// reference pixels: the driver adds each frame's delta to its clock, fires
-// once the clock reaches the shot time, and the bullet rests through its
-// intro, then moves by its whole-pixel speed times each frame's delta.
-float ShotX(const std::string& trace)
+// The x a bullet has reached after the traced frames, reference pixels:
+// the driver adds each frame's delta to its clock, fires once the clock
+// reaches the fire time, and the bullet rests at x0 through its intro,
+// then moves by its whole-pixel speed times each frame's delta.
+float BulletX(const std::string& trace, float x0, float fireTime, float intro, float speed)
 {
     std::istringstream lines(trace);
     std::string line;
     float clock = 0.0f, start = -1.0f;
-    float x = float(Level2DDemo::kFigureX) + Level2DDemo::kShotRadius;
+    float x = x0;
     while (std::getline(lines, line))
     {
         const size_t at = line.find("deltaTime=");
@@ -51,18 +61,31 @@ float ShotX(const std::string& trace)
             continue;
         const float dt = std::strtof(line.c_str() + at + 10, nullptr);
         clock += dt;
-        if (start < 0.0f && clock >= Level2DDemo::kShotTime)
+        if (start < 0.0f && clock >= fireTime)
             start = clock;
-        if (start >= 0.0f && clock - start >= Level2DDemo::kShotIntro)
-            x += float(int(Level2DDemo::kShotSpeed)) * dt;
+        if (start >= 0.0f && clock - start >= intro)
+            x += float(int(speed)) * dt;
     }
     return x;
 }
 
-TEST(PlayerBinary, Level2DDrawsItsElementTheFigureAndItsShotIntoTheTextureOnTheScreen)
+// A square of the picture: centre and half-size in texture pixels.
+struct Level2DSquare
+{
+    float x, y, half;
+    const int* colour;
+};
+
+// The bundle run headless for 60 frames on each screen; every pixel is
+// checked against the squares drawn over the texture's background, with
+// black around the screen quad.  check gets the trace, the UI scale and
+// returns the squares; counted gets the pixels found of each colour and
+// the texture pixels one screen pixel spans.
+void ExpectLevel2DPicture(const char* bundleName, const std::function<std::vector<Level2DSquare>(const std::string&, float)>& squaresOf,
+                          const std::function<void(const std::map<const int*, int>&, float, float)>& counted)
 {
     const std::string player = zeruz_test::PlayerPath();
-    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel2D";
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + bundleName;
     const struct
     {
         const char* profile;
@@ -74,7 +97,6 @@ TEST(PlayerBinary, Level2DDrawsItsElementTheFigureAndItsShotIntoTheTextureOnTheS
         zeruz_test::TempDir dir;
         dir.Write("device.txt", std::string("model = iPad7,5\n") + screen.profile);
         const std::string shot = dir.File("level2d.png"), out = dir.File("out.txt");
-        // 60 frames: well past the element's intro, which ends at 0.5 s.
         const std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " ZERUZ_SANDBOX_ROOT=" +
                                     zeruz_test::Quote(dir.File("sandbox")) + " " + zeruz_test::Quote(player) + " --headless --bundle " +
                                     zeruz_test::Quote(bundle) + " --device " + zeruz_test::Quote(dir.File("device.txt")) +
@@ -90,23 +112,8 @@ TEST(PlayerBinary, Level2DDrawsItsElementTheFigureAndItsShotIntoTheTextureOnTheS
         const float W = float(screen.width), H = float(screen.height);
         // The 2D root's scale: the largest 16:9 view's height over 1080.
         const float ui = std::fmin(W / 1.7777778f, H) / 1080.0f;
-        // The element in texture pixels (one per world unit of the 2D
-        // camera, origin at the texture's centre).
         const float tw = float(Level2DDemo::kTextureWidth), th = float(Level2DDemo::kTextureHeight);
-        const float cx = tw * 0.5f + ui * float(Level2DDemo::kX), cy = th * 0.5f + ui * float(Level2DDemo::kY);
-        const float half = ui * Level2DDemo::kSize * 0.5f;
-        // Squares of the picture: centre and half-size in texture pixels.
-        // The bullet along -x has flown off the left edge by now.
-        const float shotX = ShotX(zeruz_test::ReadFile(out));
-        EXPECT_GT(shotX, 0.0f) << "the shot has crossed the middle";
-        const struct
-        {
-            float x, y, half;
-            const int* colour;
-        } squares[] = {{cx, cy, half, kCell},
-                       {tw * 0.5f + ui * float(Level2DDemo::kFigureX), th * 0.5f + ui * float(Level2DDemo::kFigureY),
-                        ui * Level2DDemo::kFigureSize * 0.5f, kFigure},
-                       {tw * 0.5f + ui * shotX, th * 0.5f + ui * float(Level2DDemo::kFigureY), ui * Level2DDemo::kShotSize * 0.5f, kShot}};
+        const std::vector<Level2DSquare> squares = squaresOf(zeruz_test::ReadFile(out), ui);
         // The quad's half-size in screen pixels (the main camera's
         // half-height of one unit spans H / 2 pixels), and the texture
         // pixels one screen pixel spans, the same across and up since the
@@ -115,7 +122,7 @@ TEST(PlayerBinary, Level2DDrawsItsElementTheFigureAndItsShotIntoTheTextureOnTheS
         const float qx = Level2DDemo::kScreenWidth * H * 0.25f, qy = Level2DDemo::kScreenHeight * H * 0.25f;
         const float perPixel = tw / (2.0f * qx);
         EXPECT_NEAR(perPixel, th / (2.0f * qy), 1e-3f);
-        int cell = 0, background = 0, black = 0, shotPixels = 0, figure = 0;
+        std::map<const int*, int> counts;
         for (int row = 0; row < png.height; ++row)
             for (int col = 0; col < png.width; ++col)
             {
@@ -128,7 +135,7 @@ TEST(PlayerBinary, Level2DDrawsItsElementTheFigureAndItsShotIntoTheTextureOnTheS
                     const float rx = (0.5f + x / (2.0f * qx)) * tw, ry = (0.5f + y / (2.0f * qy)) * th;
                     want = kBackground;
                     bool edge = false;
-                    for (const auto& q : squares)
+                    for (const Level2DSquare& q : squares)
                     {
                         const float dx = std::fabs(rx - q.x) - q.half, dy = std::fabs(ry - q.y) - q.half;
                         if ((std::fabs(dx) < 1.5f * perPixel && dy < 1.5f * perPixel) || (std::fabs(dy) < 1.5f * perPixel && dx < 1.5f * perPixel))
@@ -149,23 +156,106 @@ TEST(PlayerBinary, Level2DDrawsItsElementTheFigureAndItsShotIntoTheTextureOnTheS
                                   << ", wanted " << want[0] << " " << want[1] << " " << want[2];
                     return;
                 }
-                (want == kCell ? cell : want == kBackground ? background : want == kBlack ? black : want == kShot ? shotPixels : figure)++;
+                ++counts[want];
             }
-        // The cell covers (2 x half) texture pixels a side, a square of
-        // 2 x half / perPixel screen pixels.
-        const float side = 2.0f * half / perPixel;
-        const float expectedCell = side * side;
-        EXPECT_GT(float(cell), expectedCell * 0.9f);
-        EXPECT_LT(float(cell), expectedCell * 1.1f);
-        EXPECT_GT(background, cell);
-        EXPECT_GT(black, 0);
-        // The bullet's and the figure's squares, less the edge bands of
-        // two screen pixels a side that were skipped.
-        const float shotSide = ui * Level2DDemo::kShotSize / perPixel, figureSide = ui * Level2DDemo::kFigureSize / perPixel;
-        EXPECT_GT(float(shotPixels), (shotSide - 4.0f) * (shotSide - 4.0f) * 0.9f);
-        EXPECT_LT(float(shotPixels), shotSide * shotSide * 1.1f);
-        EXPECT_GT(float(figure), (figureSide - 4.0f) * (figureSide - 4.0f) * 0.9f);
-        EXPECT_LT(float(figure), figureSide * figureSide * 1.1f);
+        EXPECT_GT(counts[kBlack], 0);
+        counted(counts, ui, perPixel);
     }
+}
+
+// The pixels of a square of the given reference size, less the edge bands
+// of two screen pixels a side that were skipped, within 10 %.
+void ExpectSquarePixels(int pixels, float size, float ui, float perPixel, const char* what)
+{
+    const float side = ui * size / perPixel;
+    EXPECT_GT(float(pixels), (side - 4.0f) * (side - 4.0f) * 0.9f) << what;
+    EXPECT_LT(float(pixels), side * side * 1.1f) << what;
+}
+
+TEST(PlayerBinary, Level2DDrawsItsElementTheFigureAndItsShotIntoTheTextureOnTheScreen)
+{
+    // 60 frames: well past the element's intro, which ends at 0.5 s.
+    const float tw = float(Level2DDemo::kTextureWidth), th = float(Level2DDemo::kTextureHeight);
+    ExpectLevel2DPicture(
+        "DemoLevel2D",
+        [&](const std::string& trace, float ui) {
+            // The bullet along -x has flown off the left edge by now.
+            const float shotX = BulletX(trace, float(Level2DDemo::kFigureX) + Level2DDemo::kShotRadius, Level2DDemo::kShotTime,
+                                        Level2DDemo::kShotIntro, Level2DDemo::kShotSpeed);
+            EXPECT_GT(shotX, 0.0f) << "the shot has crossed the middle";
+            return std::vector<Level2DSquare>{
+                {tw * 0.5f + ui * float(Level2DDemo::kX), th * 0.5f + ui * float(Level2DDemo::kY), ui * Level2DDemo::kSize * 0.5f, kCell},
+                {tw * 0.5f + ui * float(Level2DDemo::kFigureX), th * 0.5f + ui * float(Level2DDemo::kFigureY), ui * Level2DDemo::kFigureSize * 0.5f,
+                 kFigure},
+                {tw * 0.5f + ui * shotX, th * 0.5f + ui * float(Level2DDemo::kFigureY), ui * Level2DDemo::kShotSize * 0.5f, kShot}};
+        },
+        [](const std::map<const int*, int>& counts, float ui, float perPixel) {
+            // The cell covers the whole square: its edge bands fall outside.
+            const float side = ui * Level2DDemo::kSize / perPixel;
+            const int cell = counts.count(kCell) ? counts.at(kCell) : 0;
+            EXPECT_GT(float(cell), side * side * 0.9f);
+            EXPECT_LT(float(cell), side * side * 1.1f);
+            EXPECT_GT(counts.count(kBackground) ? counts.at(kBackground) : 0, cell);
+            ExpectSquarePixels(counts.count(kShot) ? counts.at(kShot) : 0, Level2DDemo::kShotSize, ui, perPixel, "shot");
+            ExpectSquarePixels(counts.count(kFigure) ? counts.at(kFigure) : 0, Level2DDemo::kFigureSize, ui, perPixel, "figure");
+        });
+}
+
+// The owners' fixture: the heart boss with its two satellites, its volley
+// fired at frame 30 flying out along +x and -x, a pickup, and a ship whose
+// pairs of bullets leave at the first frame past each half second of the
+// song (its shot clock is on the song's grid, its bullets' intro as long
+// as its own) and fly up.
+TEST(PlayerBinary, Level2DDrawsTheHeartBossItsSatellitesItsVolleyAPickupAndAShipsShots)
+{
+    const float tw = float(Level2DDemo::kTextureWidth), th = float(Level2DDemo::kTextureHeight);
+    const float fire = float(Level2DDemo::kVolleyFrame) * 0.016666668f;
+    ExpectLevel2DPicture(
+        "DemoLevel2DOwners",
+        [&](const std::string& trace, float ui) {
+            const float bx = float(Level2DDemo::kBossX), by = float(Level2DDemo::kBossY);
+            // The bullet along -x flies the other way: its distance from
+            // its start mirrors the one along +x.
+            const float east = BulletX(trace, bx + Level2DDemo::kVolleyReach, fire, Level2DDemo::kVolleyIntro, Level2DDemo::kVolleySpeed);
+            const float west = 2.0f * bx - east;
+            EXPECT_GT(east - (bx + Level2DDemo::kVolleyReach), 100.0f) << "the volley has flown";
+            auto at = [&](float x, float y, float size, const int* colour) {
+                return Level2DSquare{tw * 0.5f + ui * x, th * 0.5f + ui * y, ui * size * 0.5f, colour};
+            };
+            std::vector<Level2DSquare> squares{at(bx, by, Level2DDemo::kBossSize, kBoss),
+                                              at(bx + Level2DDemo::kSatelliteRadius, by, Level2DDemo::kSatelliteSize, kSatellite),
+                                              at(bx - Level2DDemo::kSatelliteRadius, by, Level2DDemo::kSatelliteSize, kSatellite),
+                                              at(east, by, Level2DDemo::kVolleySize, kVolley),
+                                              at(west, by, Level2DDemo::kVolleySize, kVolley),
+                                              at(float(Level2DDemo::kPickupX), float(Level2DDemo::kPickupY), Level2DDemo::kPickupSize, kPickup)};
+            squares.push_back(at(float(Level2DDemo::kShipX), float(Level2DDemo::kShipY), Level2DDemo::kShipSize, kShip));
+            // The driver's clock at the picture: a bullet moves one unit a
+            // second from 0 from the first frame on.
+            const float clock = BulletX(trace, 0.0f, 0.0f, 0.0f, 1.0f);
+            int pairs = 0;
+            for (int k = 1; k <= 4; ++k)
+            {
+                const float shotTime = Level2DDemo::kShipShotPeriod * float(k);
+                const float y = BulletX(trace, float(Level2DDemo::kShipY) + Level2DDemo::kGunY, shotTime, Level2DDemo::kShipShotIntro,
+                                        Level2DDemo::kShipShotSpeed);
+                // Not fired yet, or flown past the top of the texture.
+                if (clock < shotTime || y - Level2DDemo::kShipShotSize * 0.5f > th * 0.5f / ui)
+                    continue;
+                ++pairs;
+                for (float side : {-1.0f, 1.0f})
+                    squares.push_back(at(float(Level2DDemo::kShipX) + side * Level2DDemo::kGunX, y, Level2DDemo::kShipShotSize, kShipShot));
+            }
+            EXPECT_GE(pairs, 2) << "pairs of the ship's bullets in view";
+            return squares;
+        },
+        [](const std::map<const int*, int>& counts, float ui, float perPixel) {
+            auto count = [&](const int* c) { return counts.count(c) ? counts.at(c) : 0; };
+            ExpectSquarePixels(count(kBoss), Level2DDemo::kBossSize, ui, perPixel, "boss");
+            ExpectSquarePixels(count(kSatellite) / 2, Level2DDemo::kSatelliteSize, ui, perPixel, "each satellite");
+            ExpectSquarePixels(count(kVolley) / 2, Level2DDemo::kVolleySize, ui, perPixel, "each volley bullet");
+            ExpectSquarePixels(count(kPickup), Level2DDemo::kPickupSize, ui, perPixel, "pickup");
+            ExpectSquarePixels(count(kShip), Level2DDemo::kShipSize, ui, perPixel, "ship");
+            EXPECT_GT(count(kShipShot), 0);
+        });
 }
 }  // namespace

@@ -20,7 +20,11 @@
 #include "game/level2d/Level2DAvatar.h"
 #include "game/level2d/Level2DBackground.h"
 #include "game/level2d/Level2DBullet.h"
+#include "game/level2d/Level2DBulletRing.h"
+#include "game/level2d/Level2DCannon.h"
+#include "game/level2d/Level2DPickup.h"
 #include "game/level2d/Level2DController.h"
+#include "game/level2d/Level2DHeartBoss.h"
 #include "game/level2d/Level2DElement.h"
 #include "game/level2d/Level2DStandardElement.h"
 #include "game/services/ScreenMetrics.h"
@@ -424,6 +428,7 @@ struct TestSession : GameFlowController
     void RegisterLevelRunner(Ref<LevelRunner>) override {}
     // The score events the elements report: kind and value of each.
     void RaiseScoreEventAt(int32_t kind, int32_t value, float, float, float) override { m_ScoreEvents.emplace_back(kind, value); }
+    void OnLevelEvent(int32_t kind, int32_t value) override { m_ScoreEvents.emplace_back(kind, value); }
     std::vector<std::pair<int32_t, int32_t>> m_ScoreEvents;
     ZERUZ_CLASS(TestSession, GameFlowController, "Game.dll", "Level2DTests", "TestSession") {}
 };
@@ -2405,6 +2410,622 @@ TEST_F(Level2DScreens, BackgroundsDissolveThroughTheTransitionColourAndSwitchAtT
     {
         EXPECT_FALSE(Active(layer));
     }
+}
+
+// --- pickups, cannons and rings ---------------------------------------------------
+
+// Elements made by the controller's own set-up from one record each, on the
+// kind-9 sprite so that they have a renderer; their bullets from the bare
+// templates.  Timing as the element world's: intro 1 s, leave 0.5 s,
+// collect 2 s, recoil 0.5 s at 120 BPM.
+class Level2DOwners : public Level2DBullets
+{
+protected:
+    void SetUp() override
+    {
+        Level2DBullets::SetUp();
+        for (int32_t kind : {1, 4, 6, 7, 8, 9, 11, 21, 23})
+            m_Table->SetSlot(Level2DKinds::SlotOf(kind), m_Prefab);
+        m_Controller = NewController(m_Runner);
+    }
+    void TearDown() override
+    {
+        m_Controller = nullptr;
+        Level2DBullets::TearDown();
+    }
+    Ref<Level2DElement> Make(Ref<Level2DSpawnRecord> r)
+    {
+        if (r->m_hPrefab == nullptr)
+            r->m_hPrefab = Instance("level2d/elements/kind09");
+        Ref<Level2DConfigTable> configs = Services::m_hTunables->GetLevel2DConfigTable();
+        configs->FillFrom(m_Table);
+        Level2DElement::BuildPrefabCache();
+        const int32_t before = m_Controller->m_hAllElements->get_Count();
+        m_Controller->CreateElement(r);
+        Level2DElement::ReleasePrefabCache();
+        configs->Clear();
+        return m_Controller->m_hAllElements->get_Count() > before ? m_Controller->m_hAllElements->get_Item(before) : nullptr;
+    }
+    Ref<Level2DSpawnRecord> Of(int32_t kind, int32_t x, int32_t y, float leave = -1.0f)
+    {
+        Ref<Level2DSpawnRecord> r = Record();
+        r->m_iKind = kind;
+        r->m_iPositionX = x;
+        r->m_iPositionY = y;
+        r->m_iVelocityX = 0;
+        r->m_fLeaveTime = leave;
+        return r;
+    }
+    // Every element, in the controller's order, at the level time.
+    void Step(float dt, float t)
+    {
+        m_Runner->m_fLevelTime = t;
+        for (int32_t i = 0; i < m_Controller->m_hAllElements->get_Count(); ++i)
+            m_Controller->m_hAllElements->get_Item(i)->Update(dt, t);
+    }
+    void StepTo(float from, float to, float dt = 0.05f)
+    {
+        for (int32_t i = 0; from + dt * static_cast<float>(i) < to + 1e-4f; ++i)
+            Step(dt, from + dt * static_cast<float>(i));
+    }
+    Ref<Level2DController> m_Controller;
+};
+
+TEST_F(Level2DOwners, APickupLeavesAtItsLeaveTimeAndOneDriftingOffScreenHidesTheNextFrameWithoutAReport)
+{
+    Ref<Level2DPickup> p = rt::Cast<Level2DPickup>(Make(Of(1, 100, 50, 5.0f)));
+    ASSERT_NE(p.Get(), nullptr);
+    EXPECT_EQ(m_Controller->m_hPickups->get_Count(), 1);
+    StepTo(0.0f, 4.95f);
+    EXPECT_TRUE(p->m_bVisible);
+    EXPECT_FALSE(p->IsLeaving());
+    Step(0.05f, 5.0f);
+    EXPECT_TRUE(p->IsLeaving()) << "a leave time equal to the level time leaves";
+    StepTo(5.05f, 5.7f);
+    EXPECT_FALSE(p->m_bVisible);
+    EXPECT_TRUE(p->m_bKindFlag);
+
+    Ref<Level2DSpawnRecord> r = Of(1, 900, 0);
+    r->m_iVelocityX = 2000;
+    Ref<Level2DPickup> q = rt::Cast<Level2DPickup>(Make(r));
+    StepTo(5.75f, 5.75f);
+    q->SeekTo(3.0f);
+    int32_t frame = 0;
+    float t = 3.0f;
+    for (; frame < 40 && !q->IsLeaving(); ++frame, t += 0.05f)
+        Step(0.05f, t);
+    ASSERT_TRUE(q->IsLeaving());
+    EXPECT_TRUE(q->m_bVisible) << "the frame that finds it off screen still shows it";
+    EXPECT_FALSE(q->m_bKindFlag);
+    Step(0.05f, t);
+    EXPECT_FALSE(q->m_bVisible);
+    EXPECT_TRUE(q->m_bKindFlag);
+    EXPECT_TRUE(Session()->m_ScoreEvents.empty()) << "leaving reports nothing";
+}
+
+TEST_F(Level2DOwners, ACollectedPickupFliesIntoTheFigureAndReportsItsKindsEventTheFrameAfterItsCollect)
+{
+    Make(Of(0, -300, 120));
+    Ref<Level2DPickup> eights[3];
+    for (Ref<Level2DPickup>& e : eights)
+        e = rt::Cast<Level2DPickup>(Make(Of(8, 200, -100)));
+    EXPECT_EQ(eights[0]->m_iSequenceIndex, 0);
+    EXPECT_EQ(eights[2]->m_iSequenceIndex, 2);
+    m_Controller->m_bAltTexture = true;
+    EXPECT_EQ(rt::Cast<Level2DPickup>(Make(Of(8, 0, 0)))->m_iSequenceIndex, 3) << "the alternate look numbers them 3";
+    EXPECT_EQ(m_Controller->m_iKind8Counter, 1);
+    Ref<Level2DSpawnRecord> drifting = Of(8, 400, 300);
+    drifting->m_hPathCurveX = Line({{0.0f, 0.0f}, {1.0f, 80.0f}});
+    Ref<Level2DPickup> eight = rt::Cast<Level2DPickup>(Make(drifting));
+    Ref<Level2DPickup> eleven = rt::Cast<Level2DPickup>(Make(Of(11, -200, -200)));
+    Ref<Level2DPickup> one = rt::Cast<Level2DPickup>(Make(Of(1, 300, 200)));
+    Ref<Level2DElement> figure = m_Controller->m_hPlayer;
+    Ref<Level2DElement> enemy = Make(Of(2, 0, 300));
+    StepTo(0.0f, 3.5f);
+
+    EXPECT_FALSE(eight->TouchedBy(enemy)) << "only the figure collects";
+    EXPECT_FALSE(eight->m_bTouched);
+    for (Ref<Level2DPickup> p : {eight, eleven, one})
+    {
+        EXPECT_TRUE(p->IsCollectable());
+        EXPECT_TRUE(p->TouchedBy(figure));
+    }
+    EXPECT_FALSE(eight->TouchedBy(figure)) << "collected once";
+    // The collect lasts 2 s: the timer reaches it on the 8th step, passes it
+    // on the 9th, and the report comes on the 10th.
+    for (int32_t k = 1; k <= 9; ++k)
+    {
+        Step(0.25f, 3.5f + 0.25f * static_cast<float>(k));
+        if (k == 8)
+        {
+            const Z::Vector3 at = eight->GetLocalPosition(), to = m_Controller->GetFigureLocalPosition();
+            EXPECT_NEAR(at.x, to.x, 1e-3f);
+            EXPECT_NEAR(at.y, to.y, 1e-3f);
+        }
+    }
+    EXPECT_TRUE(Session()->m_ScoreEvents.empty());
+    EXPECT_TRUE(eight->m_bVisible);
+    Step(0.25f, 6.0f);
+    using Event = std::pair<int32_t, int32_t>;
+    EXPECT_EQ(Session()->m_ScoreEvents, (std::vector<Event>{{9, 3}, {2, -1}, {10, -1}}));
+    EXPECT_FALSE(eight->m_bVisible);
+    Step(0.25f, 6.25f);
+    EXPECT_EQ(Session()->m_ScoreEvents.size(), 3u) << "reported once";
+}
+
+TEST_F(Level2DOwners, ACannonFiresOneBulletPerBeatFromItsPoolNeverOnItsFirstMainStep)
+{
+    m_Config->m_fMuzzleDistance = 40.0f;
+    m_Controller->m_iCannonBulletCount = 20;
+    Ref<Level2DCannon> c = rt::Cast<Level2DCannon>(Make(Of(6, 0, 0)));
+    ASSERT_NE(c.Get(), nullptr);
+    ASSERT_EQ(c->GetPoolSize(), 20);
+    EXPECT_EQ(m_Controller->m_hHostiles->get_Count(), 21);
+    EXPECT_EQ(c->GetPooled(0)->GetKind(), 12);
+    StepTo(0.0f, 2.95f);
+    for (int32_t i = 0; i < 20; ++i)
+    {
+        EXPECT_TRUE(c->GetPooled(i)->IsWaiting());
+    }
+    Step(0.05f, 3.0f);
+    EXPECT_EQ(c->m_iFireCount, 0) << "the first main step";
+    EXPECT_EQ(c->m_iNextBullet, 0);
+
+    std::vector<float> shots;
+    float firstOfSecondRound = -1.0f;
+    for (int32_t i = 1; i <= 220 && shots.size() < 21; ++i)
+    {
+        const float t = 3.0f + 0.05f * static_cast<float>(i);
+        const int32_t before = c->m_iFireCount;
+        Step(0.05f, t);
+        if (c->m_iFireCount == before)
+            continue;
+        EXPECT_EQ(c->m_iFireCount, before + 1) << t;
+        shots.push_back(t);
+        if (shots.size() == 1)
+        {
+            Ref<Level2DBullet> b = c->GetPooled(0);
+            EXPECT_EQ(b->m_fStartTime, t);
+            EXPECT_NEAR(b->m_fLeaveTime, t + 0.5f, 1e-4f) << "one beat of life";
+            EXPECT_NEAR(std::abs(b->m_iVelocityX), 0, 10);
+            EXPECT_NEAR(b->m_iVelocityY, 500, 2);
+            const Z::Vector3 at = b->m_hRootNode->m_hTransform->get_localPosition();
+            EXPECT_NEAR(at.x, 0.0f, 1.0f);
+            EXPECT_NEAR(at.y, 40.0f, 0.5f) << "at the muzzle";
+            EXPECT_FLOAT_EQ(at.z, 5.0f);
+        }
+        if (shots.size() == 21)
+            firstOfSecondRound = c->GetPooled(0)->m_fStartTime;
+    }
+    ASSERT_EQ(shots.size(), 21u);
+    for (size_t i = 1; i < shots.size(); ++i)
+    {
+        EXPECT_NEAR(shots[i] - shots[i - 1], 0.5f, 0.051f) << i;
+    }
+    EXPECT_EQ(c->m_iShotSoundCount, 21);
+    EXPECT_EQ(firstOfSecondRound, shots.back()) << "the 21st shot reuses the first bullet";
+    EXPECT_EQ(c->m_iNextBullet, 1);
+}
+
+TEST_F(Level2DOwners, AShipFiresFromBothGunPointsWithOneSoundAndAnOffScreenCannonFiresSilently)
+{
+    m_Config->m_vGunPointA = Z::Vector3(-30.0f, 10.0f, 0.0f);
+    m_Config->m_vGunPointB = Z::Vector3(30.0f, 10.0f, 0.0f);
+    m_Controller->m_iShipBulletCount = 6;
+    Ref<Level2DCannon> ship = rt::Cast<Level2DCannon>(Make(Of(4, 100, 0)));
+    ASSERT_EQ(ship->GetPoolSize(), 6);
+    EXPECT_EQ(ship->GetPooled(0)->GetKind(), 13);
+    StepTo(0.0f, 3.0f);
+    float t = 3.05f;
+    for (; t < 4.0f && ship->m_iNextBullet == 0; t += 0.05f)
+        Step(0.05f, t);
+    ASSERT_EQ(ship->m_iNextBullet, 2) << "two bullets per wrap";
+    EXPECT_EQ(ship->m_iFireCount, 2);
+    EXPECT_EQ(ship->m_iShotSoundCount, 1);
+    for (int32_t g = 0; g < 2; ++g)
+    {
+        Ref<Level2DBullet> b = ship->GetPooled(g);
+        const Z::Vector3 at = b->m_hRootNode->m_hTransform->get_localPosition();
+        EXPECT_NEAR(at.x, g == 0 ? 70.0f : 130.0f, 1e-3f);
+        EXPECT_NEAR(at.y, 10.0f, 1e-3f);
+        EXPECT_EQ(b->m_iVelocityY, 500);
+    }
+    EXPECT_GT(ship->m_fRecoilDelay, 0.9f) << "the recoil waits for the bullet's intro";
+
+    // A moving ship's bullets travel with it through their intro, then fly
+    // on by themselves.
+    Ref<Level2DSpawnRecord> moving = Of(4, -300, 0);
+    moving->m_iVelocityX = 100;
+    moving->m_fHitTime = 20.0f;
+    Ref<Level2DCannon> mover = rt::Cast<Level2DCannon>(Make(moving));
+    StepTo(19.0f, 20.0f);
+    float when = 20.05f;
+    for (; when < 21.0f && mover->m_iNextBullet == 0; when += 0.05f)
+        Step(0.05f, when);
+    ASSERT_EQ(mover->m_iNextBullet, 2);
+    Ref<Level2DBullet> riding = mover->GetPooled(0);
+    const float x0 = riding->GetLocalPosition().x;
+    EXPECT_NEAR(x0 - mover->GetLocalPosition().x, -30.0f, 1.0f);
+    // Within its life of one beat, so still in its 1-s intro.
+    StepTo(when, when + 0.35f);
+    EXPECT_NEAR(riding->GetLocalPosition().x - x0, 100.0f * 0.4f, 6.0f) << "it rode its ship";
+    EXPECT_NEAR(riding->GetLocalPosition().y, 10.0f, 1e-3f) << "it has not come out";
+
+    // Far off screen but its bullets could reach the field: it keeps
+    // firing, without flash or sound.
+    m_Controller->m_iCannonBulletCount = 4;
+    Ref<Level2DSpawnRecord> r = Of(23, 1300, 0);
+    r->m_fHitTime = t + 1.0f;
+    Ref<Level2DCannon> far = rt::Cast<Level2DCannon>(Make(r));
+    far->SeekTo(t);
+    StepTo(t, t + 3.0f);
+    EXPECT_TRUE(far->IsOffScreen());
+    EXPECT_TRUE(far->KeepsOffScreen());
+    EXPECT_FALSE(far->IsLeaving());
+    EXPECT_FALSE(far->GetPooled(0)->IsWaiting()) << "it fired";
+    EXPECT_EQ(far->m_iFireCount, 0);
+    EXPECT_EQ(far->m_iShotSoundCount, 0);
+}
+
+TEST_F(Level2DOwners, ACannonWithoutBulletsIsRefusedAtSetUpWithALoggedErrorAndRunsWithoutFiring)
+{
+    m_Controller->m_iCannonBulletCount = 0;
+    behaviourtest::LogCapture log;
+    Ref<Level2DCannon> c;
+    ASSERT_EQ(Thrown([&] { c = rt::Cast<Level2DCannon>(Make(Of(6, 0, 0))); }), "");
+    ASSERT_NE(c.Get(), nullptr);
+    EXPECT_EQ(c->GetPoolSize(), 0);
+    bool said = false;
+    for (const behaviourtest::LoggedEntry& e : log.Entries())
+        said = said || (e.message.find("kind 6") != std::string::npos && e.message.find("asks for 0") != std::string::npos);
+    EXPECT_TRUE(said);
+    ASSERT_EQ(Thrown([&] { StepTo(0.0f, 5.0f); }), "");
+    EXPECT_EQ(c->m_iFireCount, 0);
+    EXPECT_TRUE(c->m_bVisible);
+}
+
+TEST_F(Level2DOwners, ARingCarriesItsBulletsOnItsCircleAndReleasesThemOutwardAtItsLeaveTime)
+{
+    m_Config->m_fRadius = 100.0f;
+    Ref<Level2DSpawnRecord> r = Of(7, 0, 0, 5.0f);
+    r->m_iKindParamB = 4;
+    Ref<Level2DBulletRing> ring = rt::Cast<Level2DBulletRing>(Make(r));
+    ASSERT_NE(ring.Get(), nullptr);
+    ASSERT_NE(ring->m_hChildren.Get(), nullptr);
+    ASSERT_EQ(ring->m_hChildren->get_Count(), 4);
+    const Z::Vector2 places[4] = {{0.0f, 100.0f}, {-100.0f, 0.0f}, {0.0f, -100.0f}, {100.0f, 0.0f}};
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        Ref<Level2DElement> b = ring->m_hChildren->get_Item(i);
+        EXPECT_EQ(b->GetKind(), 9);
+        EXPECT_EQ(b->m_hRootNode->m_hTransform->get_parent().Get(), ring->m_hAuxNode->m_hTransform.Get()) << "rides the anchor";
+        const Z::Vector3 at = b->m_hRootNode->m_hTransform->get_localPosition();
+        EXPECT_NEAR(at.x, places[i].x, 1.0f) << i;
+        EXPECT_NEAR(at.y, places[i].y, 1.0f) << i;
+        EXPECT_EQ(b->m_fStartTime, ring->m_fStartTime) << "it waits for its ring";
+    }
+    EXPECT_EQ(ring->GetBulletDirection(4), Z::Vector3(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(ring->GetBulletDirection(-1), Z::Vector3(0.0f, 0.0f, 0.0f));
+    EXPECT_NEAR(ring->GetBulletDirection(3).x, 1.0f, 1e-5f);
+
+    StepTo(0.0f, 4.95f);
+    EXPECT_EQ(ring->m_hChildren->get_Item(0)->m_iVelocityY, 0);
+    Step(0.05f, 5.0f);
+    EXPECT_TRUE(ring->IsLeaving());
+    EXPECT_EQ(ring->m_iBurstCount, 1);
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        Ref<Level2DElement> b = ring->m_hChildren->get_Item(i);
+        EXPECT_NEAR(b->m_iVelocityX, places[i].x * 5.0f, 1.0f) << i;
+        EXPECT_NEAR(b->m_iVelocityY, places[i].y * 5.0f, 1.0f) << i;
+        EXPECT_FLOAT_EQ(b->m_fLeaveTime, 5.5f);
+        EXPECT_EQ(b->m_fBeatAnchor, b->m_fStartTime);
+    }
+
+    // A seek past the leave time puts every bullet on its outward flight,
+    // a second beyond the end of its intro, without a burst.
+    m_Runner->m_fLevelTime = 7.0f;
+    for (int32_t i = 0; i < m_Controller->m_hAllElements->get_Count(); ++i)
+        m_Controller->m_hAllElements->get_Item(i)->SeekTo(7.0f);
+    ring->SeekBullets(7.0f);
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        const Z::Vector3 at = ring->m_hChildren->get_Item(i)->m_hRootNode->m_hTransform->get_localPosition();
+        EXPECT_NEAR(at.x, places[i].x * 6.0f, 2.0f) << i;
+        EXPECT_NEAR(at.y, places[i].y * 6.0f, 2.0f) << i;
+    }
+    EXPECT_EQ(ring->m_iBurstCount, 1);
+}
+
+TEST_F(Level2DOwners, TouchingABulletBurstsItsRingOnceAndARingWithoutSpinNeverTurnsAboutZ)
+{
+    m_Config->m_fRadius = 100.0f;
+    m_Config->GetPhase(2)->m_hRotZCurve = Line({{0.0f, 0.0f}, {1.0f, 90.0f}});
+    auto zOf = [](Ref<Level2DBulletRing> ring) {
+        const float z = ring->m_hAuxNode->m_hTransform->get_localRotation().get_eulerAngles().z;
+        return z > 180.0f ? z - 360.0f : z;
+    };
+    float largest[2] = {0.0f, 0.0f};
+    Ref<Level2DBulletRing> rings[2];
+    for (int32_t k = 0; k < 2; ++k)
+    {
+        Ref<Level2DSpawnRecord> r = Of(7, -400 + 800 * k, 0, 4.75f);
+        r->m_iKindParamB = 6;
+        r->m_fKindParamC = static_cast<float>(k);
+        rings[k] = rt::Cast<Level2DBulletRing>(Make(r));
+    }
+    for (int32_t i = 0; 3.0f + 0.05f * static_cast<float>(i) < 4.7f; ++i)
+    {
+        Step(0.05f, 3.0f + 0.05f * static_cast<float>(i));
+        for (int32_t k = 0; k < 2; ++k)
+            largest[k] = std::max(largest[k], std::fabs(zOf(rings[k])));
+    }
+    EXPECT_LT(largest[0], 1e-3f) << "no spin: no turn about z in the main step";
+    EXPECT_GT(largest[1], 10.0f);
+    Step(0.05f, 4.75f);
+    const float pose = zOf(rings[0]);
+    EXPECT_NEAR(pose, std::round(pose), 1e-3f) << "the leave pose takes whole degrees of the curve";
+    EXPECT_GT(std::fabs(pose), 0.5f);
+
+    // A fresh ring, touched through one of its bullets.
+    Ref<Level2DSpawnRecord> r = Of(7, 0, 300);
+    r->m_iKindParamB = 3;
+    Ref<Level2DBulletRing> ring = rt::Cast<Level2DBulletRing>(Make(r));
+    ring->SeekTo(3.5f);
+    Ref<Level2DElement> other = Make(Of(2, 0, 0));
+    m_Config->m_bDestructible = true;
+    Ref<Level2DElement> first = ring->m_hChildren->get_Item(1);
+    EXPECT_TRUE(first->TouchedBy(other));
+    EXPECT_TRUE(ring->IsDying());
+    EXPECT_FALSE(first->IsDying()) << "the touched bullet flies out with the others";
+    EXPECT_EQ(ring->m_iBurstCount, 1);
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        Ref<Level2DElement> b = ring->m_hChildren->get_Item(i);
+        EXPECT_NEAR(std::hypot(static_cast<float>(b->m_iVelocityX), static_cast<float>(b->m_iVelocityY)), 500.0f, 2.0f) << i;
+    }
+    Ref<Level2DElement> second = ring->m_hChildren->get_Item(2);
+    EXPECT_TRUE(second->TouchedBy(other));
+    EXPECT_TRUE(second->IsDying()) << "a dying ring's bullet is destroyed normally";
+    EXPECT_EQ(ring->m_iBurstCount, 1);
+}
+
+// The boss at (0, 200) with a fan of 3 a side 10 degrees apart at 400 px/s,
+// volleys at frames 240, 240 and 300 (4 s, 4 s and 5 s).
+class Level2DBoss : public Level2DOwners
+{
+protected:
+    void SetUp() override
+    {
+        Level2DOwners::SetUp();
+        (*m_Config->m_aPatternCount)[2] = 3;
+        (*m_Config->m_aPatternSpread)[2] = 10.0f;
+        (*m_Config->m_aPatternSpeed)[2] = 400.0f;
+        m_Config->m_fRadius = 100.0f;
+        m_Config->m_fBurstDelayPerTurn = 0.4f;
+        m_Config->m_bBurstDelayShortensLife = true;
+        m_Config->m_aAttackFrames = rt::NewArray<int32_t>(3);
+        (*m_Config->m_aAttackFrames)[0] = 240;
+        (*m_Config->m_aAttackFrames)[1] = 240;
+        (*m_Config->m_aAttackFrames)[2] = 300;
+    }
+    static int32_t Fired(Ref<List<Ref<Level2DBullet>>> group)
+    {
+        int32_t n = 0;
+        for (int32_t i = 0; i < group->get_Count(); ++i)
+            n += group->get_Item(i)->IsWaiting() ? 0 : 1;
+        return n;
+    }
+};
+
+TEST_F(Level2DBoss, TwoVolleysDueInOneFrameComeFromTwoGroupsInTwoStepsEachBulletLaterByItsShareOfATurn)
+{
+    Ref<Level2DHeartBoss> boss = rt::Cast<Level2DHeartBoss>(Make(Of(16, 0, 200)));
+    ASSERT_NE(boss.Get(), nullptr);
+    EXPECT_EQ(m_Controller->m_hBoss.Get(), boss.Get());
+    for (int32_t g = 0; g < 8; ++g)
+    {
+        ASSERT_NE((*boss->m_hVolleyGroups)[g].Get(), nullptr);
+        ASSERT_EQ((*boss->m_hVolleyGroups)[g]->get_Count(), 22);
+        EXPECT_EQ((*boss->m_hVolleyGroups)[g]->get_Item(5)->GetKind(), 20);
+    }
+    ASSERT_EQ(boss->m_hChildren->get_Count(), 6) << "one satellite per direction";
+    Ref<Level2DElement> sat3 = boss->m_hChildren->get_Item(3);
+    EXPECT_EQ(sat3->GetKind(), 21);
+    EXPECT_EQ(sat3->m_hRootNode->m_hTransform->get_parent().Get(), boss->m_hAuxNode->m_hTransform.Get());
+    EXPECT_NEAR(sat3->GetLocalPosition().x, -100.0f, 1.0f);
+    EXPECT_EQ(m_Controller->m_hHostiles->get_Count(), 1 + 8 * 22 + 6);
+
+    Ref<List<Ref<Level2DBullet>>> g0 = (*boss->m_hVolleyGroups)[0], g1 = (*boss->m_hVolleyGroups)[1];
+    StepTo(0.0f, 3.95f);
+    EXPECT_EQ(boss->m_iVolleyCount, 0);
+    Step(0.05f, 4.0f);
+    EXPECT_EQ(boss->m_iVolleyCount, 1);
+    EXPECT_EQ(Fired(g0), 6);
+    EXPECT_EQ(Fired(g1), 0) << "one volley a step";
+    Step(0.05f, 4.05f);
+    EXPECT_EQ(boss->m_iVolleyCount, 2);
+    EXPECT_EQ(Fired(g1), 6);
+    EXPECT_EQ(boss->m_iNextGroup, 2);
+
+    // Along +x (bullet 0) a bullet is three quarters of a turn from up,
+    // along -x (bullet 3) a quarter; both end together.
+    Ref<Level2DBullet> east = g0->get_Item(0), west = g0->get_Item(3), low = g0->get_Item(1);
+    EXPECT_NEAR(east->m_fStartTime, 4.0f + 0.75f * 0.4f, 1e-4f);
+    EXPECT_NEAR(west->m_fStartTime, 4.0f + 0.25f * 0.4f, 1e-4f);
+    EXPECT_NEAR(east->m_fLeaveTime, 4.5f, 1e-4f);
+    EXPECT_NEAR(west->m_fLeaveTime, 4.5f, 1e-4f);
+    EXPECT_EQ(east->m_iVelocityX, 400);
+    EXPECT_EQ(east->m_iVelocityY, 0);
+    EXPECT_EQ(west->m_iVelocityX, -400);
+    EXPECT_EQ(low->m_iVelocityX, static_cast<int32_t>(400.0f * std::cos(10.0f * 3.14159265f / 180.0f)));
+    EXPECT_EQ(low->m_iVelocityY, static_cast<int32_t>(-400.0f * std::sin(10.0f * 3.14159265f / 180.0f)));
+    const Z::Vector3 at = east->m_hRootNode->m_hTransform->get_localPosition();
+    EXPECT_NEAR(at.x, 200.0f, 1e-3f) << "the boss's and the bullet's radius out";
+    EXPECT_NEAR(at.y, 200.0f, 1e-3f);
+    EXPECT_TRUE(east->m_bFired);
+}
+
+TEST_F(Level2DBoss, WithEverySatelliteDownAVolleyFiresNothingButSoundsAndMovesOnAndASeekKeepsAVolleyDueAtIt)
+{
+    Ref<Level2DHeartBoss> boss = rt::Cast<Level2DHeartBoss>(Make(Of(16, 0, 200)));
+    StepTo(0.0f, 4.05f);
+    ASSERT_EQ(boss->m_iVolleyCount, 2);
+    EXPECT_EQ(boss->FindLiveSatellite(), 0);
+    for (int32_t i = 0; i < boss->m_hChildren->get_Count(); ++i)
+        boss->m_hChildren->get_Item(i)->m_bDying = true;
+    EXPECT_EQ(boss->FindLiveSatellite(), -1);
+    // Frame 300 lies a hair past 5 s.
+    StepTo(4.1f, 4.95f);
+    EXPECT_EQ(boss->m_iVolleyCount, 2);
+    Step(0.05f, 5.05f);
+    EXPECT_EQ(boss->m_iVolleyCount, 3);
+    EXPECT_EQ(Fired((*boss->m_hVolleyGroups)[2]), 0);
+    EXPECT_LT(boss->m_fAttackTimer, 0.06f) << "the attack animation restarts";
+    EXPECT_EQ(boss->m_iNextGroup, 3);
+
+    boss->SeekTo(4.0f);
+    EXPECT_EQ(boss->m_hAttackTimes->get_Count(), 3) << "volleys due at the seek stay";
+    boss->SeekTo(4.01f);
+    ASSERT_EQ(boss->m_hAttackTimes->get_Count(), 1);
+    EXPECT_NEAR(boss->m_hAttackTimes->get_Item(0), 5.0f, 1e-5f);
+    EXPECT_EQ(boss->m_iNextGroup, 0);
+    EXPECT_EQ(Fired((*boss->m_hVolleyGroups)[0]), 0) << "the seek reset the pools";
+}
+
+TEST_F(Level2DBoss, ElevenASideFillTheRowAndALargerFanIsRefusedAtSetUpWithALoggedError)
+{
+    Ref<rt::Array<Ref<rt::Array<Z::Vector3>>>> table = rt::NewArray<Ref<rt::Array<Z::Vector3>>>(1);
+    (*table)[0] = rt::NewArray<Z::Vector3>(22);
+    Level2DHeartBoss::FillVolleyDirections(0, table, 11, 5.0f);
+    Ref<rt::Array<Z::Vector3>> row = (*table)[0];
+    for (int32_t i = 0; i < 22; ++i)
+    {
+        EXPECT_NEAR((*row)[i].get_magnitude(), 1.0f, 1e-5f) << i;
+    }
+    EXPECT_NEAR(AngleOf((*row)[0]), 0.0f, 1e-3f);
+    EXPECT_NEAR(AngleOf((*row)[1]), -5.0f, 1e-3f);
+    EXPECT_NEAR(AngleOf((*row)[2]), 5.0f, 1e-3f);
+    EXPECT_NEAR(AngleOf((*row)[10]), 25.0f, 1e-3f);
+    EXPECT_NEAR((*row)[11].x, -1.0f, 1e-5f);
+    EXPECT_NEAR(std::fabs(AngleOf((*row)[21])), 155.0f, 1e-3f);
+
+    (*m_Config->m_aPatternCount)[2] = 12;
+    behaviourtest::LogCapture log;
+    Ref<Level2DHeartBoss> boss;
+    ASSERT_EQ(Thrown([&] { boss = rt::Cast<Level2DHeartBoss>(Make(Of(16, 0, 200))); }), "");
+    ASSERT_NE(boss.Get(), nullptr);
+    EXPECT_TRUE(boss->m_bFanRefused);
+    bool said = false;
+    for (const behaviourtest::LoggedEntry& e : log.Entries())
+        said = said || (e.message.find("heart boss") != std::string::npos && e.message.find("12") != std::string::npos);
+    EXPECT_TRUE(said);
+    ASSERT_EQ(Thrown([&] { StepTo(0.0f, 4.5f); }), "");
+    EXPECT_EQ(Fired((*boss->m_hVolleyGroups)[0]), 0);
+}
+
+TEST_F(Level2DOwners, AtMostOneShotCueFiresAFrameAndACueExactlyAtASeekIsKept)
+{
+    for (float at : {4.0f, 4.0f, 5.0f})
+    {
+        Ref<Level2DShotCue> cue = rt::New<Level2DShotCue>();
+        cue->m_fTime = at;
+        cue->m_fAngle = 15.0f;
+        m_Controller->m_hShotCues->Add(cue);
+    }
+    Make(Of(0, -300, 0));
+    Ref<Level2DAvatar> f = m_Controller->m_hPlayer;
+    ASSERT_NE(f.Get(), nullptr);
+    // The controller's Init hands them over; CreateElement alone does not.
+    for (int32_t i = 0; i < m_Controller->m_hShotCues->get_Count(); ++i)
+        f->AddShotCue(m_Controller->m_hShotCues->get_Item(i));
+    f->m_bAutoShoot = true;
+    m_Runner->m_fLevelTime = 4.0f;
+    f->SeekTo(4.0f);
+    EXPECT_EQ(f->m_hPendingCues->get_Count(), 3) << "a cue exactly at the seek stays";
+    Step(0.05f, 4.0f);
+    EXPECT_EQ(f->m_iShotPoolCursor, 0) << "not yet past its time";
+    Step(0.05f, 4.05f);
+    EXPECT_EQ(f->m_iShotPoolCursor, 1) << "one of the two due cues";
+    EXPECT_LT(f->m_fShotTimer, 0.06f);
+    Step(0.05f, 4.1f);
+    EXPECT_EQ(f->m_iShotPoolCursor, 2);
+    Step(0.05f, 4.15f);
+    EXPECT_EQ(f->m_iShotPoolCursor, 2);
+    f->SeekTo(4.5f);
+    EXPECT_EQ(f->m_hPendingCues->get_Count(), 1);
+    f->m_bAutoShoot = false;
+    StepTo(4.5f, 5.2f);
+    EXPECT_EQ(f->m_iShotPoolCursor, 0) << "without automatic shots the cue waits";
+    EXPECT_EQ(f->m_hPendingCues->get_Count(), 1);
+}
+
+// Engine objects alive now, of every type.
+size_t Level2DEngineObjectCount()
+{
+    std::vector<int32_t> ids;
+    ::Object::FindInstanceIDsOfType(TypeOf<::Object>(), ids);
+    return ids.size();
+}
+
+TEST_F(Level2DBoss, PlayMakesNoEngineObjectAndARunReplayedFromItsSeekEndsTheSame)
+{
+    m_Controller->m_iCannonBulletCount = 4;
+    m_Controller->m_iShipBulletCount = 6;
+    m_Config->m_fMuzzleDistance = 30.0f;
+    Make(Of(0, -300, -200));
+    Make(Of(6, -500, 250));
+    Make(Of(4, 500, -250));
+    Ref<Level2DSpawnRecord> ringRecord = Of(7, 0, 250, 6.0f);
+    ringRecord->m_iKindParamB = 5;
+    Ref<Level2DBulletRing> ring = rt::Cast<Level2DBulletRing>(Make(ringRecord));
+    Make(Of(16, 300, 150));
+    Ref<Level2DPickup> pickup = rt::Cast<Level2DPickup>(Make(Of(11, 100, -100)));
+    Ref<Level2DAvatar> f = m_Controller->m_hPlayer;
+    for (float at : {4.0f, 5.0f})
+    {
+        Ref<Level2DShotCue> cue = rt::New<Level2DShotCue>();
+        cue->m_fTime = at;
+        f->AddShotCue(cue);
+    }
+    f->m_bAutoShoot = true;
+    Ref<List<Ref<Level2DElement>>> all = m_Controller->m_hAllElements;
+    // From a seek to 0 through 9 s of play: the cannons' pools wrap, the
+    // ring releases, the boss fires both volleys, the figure both cues
+    // and the pickup is collected; the end state of every element.
+    auto play = [&] {
+        m_Runner->m_fLevelTime = 0.0f;
+        for (int32_t i = 0; i < all->get_Count(); ++i)
+            all->get_Item(i)->SeekTo(0.0f);
+        ring->SeekBullets(0.0f);
+        for (int32_t i = 0; 0.05f * static_cast<float>(i) < 9.0f; ++i)
+        {
+            Step(0.05f, 0.05f * static_cast<float>(i));
+            if (i == 70)
+            {
+                EXPECT_TRUE(pickup->TouchedBy(f));
+            }
+        }
+        std::vector<float> state;
+        for (int32_t i = 0; i < all->get_Count(); ++i)
+        {
+            Ref<Level2DElement> e = all->get_Item(i);
+            const Z::Vector3 p = e->GetLocalPosition();
+            state.insert(state.end(), {p.x, p.y, e->m_fStartTime, e->m_bVisible ? 1.0f : 0.0f, e->IsLeaving() ? 1.0f : 0.0f});
+        }
+        return state;
+    };
+    const size_t objects = Level2DEngineObjectCount();
+    const std::vector<float> first = play();
+    EXPECT_EQ(Level2DEngineObjectCount(), objects) << "nothing is made during play";
+    EXPECT_GE(rt::Cast<Level2DHeartBoss>(m_Controller->m_hBoss)->m_iVolleyCount, 2);
+    EXPECT_TRUE(ring->IsLeaving());
+    const std::vector<std::pair<int32_t, int32_t>> events = Session()->m_ScoreEvents;
+    EXPECT_EQ(events, (std::vector<std::pair<int32_t, int32_t>>{{2, -1}}));
+    const std::vector<float> second = play();
+    EXPECT_EQ(Level2DEngineObjectCount(), objects);
+    EXPECT_EQ(first, second) << "the same run from the same seek ends the same";
+    EXPECT_EQ(Session()->m_ScoreEvents.size(), 2 * events.size());
 }
 }  // namespace level2dtest
 
