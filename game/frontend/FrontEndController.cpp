@@ -35,6 +35,15 @@ void FrontEndController::Ctor()
     PauseTempo = 116;
     SkipTempo = 116;
     SkipShared = SkipSharedTuning();
+    ResultsTunables = ResultsTuning();
+    ResultsTempo = 132;
+    m_ResultsRank = -1;
+    UnlockPhases = UnlockPhasesTuning();
+    ChapterUnlock = ChapterUnlockTuning();
+    TunnelUnlock = TunnelUnlockTuning();
+    LevelUnlock = LevelUnlockTuning();
+    for (int32_t& n : m_UnlockRevealCounts)
+        n = 0;
     m_fSelectionDirection = 1.0f;
     for (int32_t& n : m_PauseEffects)
         n = 0;
