@@ -39,6 +39,8 @@ void FrontEndController::Ctor()
     ResultsTempo = 132;
     m_ResultsRank = -1;
     UnlockPhases = UnlockPhasesTuning();
+    UnlockTuning = UnlockTuningRecord();
+    m_UnlockClockRead = m_UnlockPreviewStart = -1.0;
     ChapterUnlock = ChapterUnlockTuning();
     TunnelUnlock = TunnelUnlockTuning();
     LevelUnlock = LevelUnlockTuning();

@@ -975,6 +975,29 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     float StepLevelScreen(float dt, float barPhase, float beatValue, ZeruzEngine::Color beatColour);
     void StepReturningPage(float m);
 
+    // ---- The song unlock sequence on the returning page: the emblem's
+    // opening and reveal phases, the song's preview on the audio clock, the
+    // unlock channel and page music on curves, the camera's zoom.
+    struct UnlockTuningRecord
+    {
+        float CameraTime = 1.0f, TileScaleTime = 1.0f, StartTime = 1.0f, MoveTime = 0.4f, OpenTime = 2.0f, RevealTime = 2.0f;
+        Ref<ZeruzEngine::AnimationCurve> CameraOrthoOffset, TileScale, StartChannelVolume, StartBackdropFade;
+        Ref<ZeruzEngine::AnimationCurve> ChannelVolume, MusicPitch, MusicVolume, EmblemOffsetX, EmblemOffsetY, EmblemScale;
+        Ref<ZeruzEngine::AnimationCurve> PageFade, TitleAlpha, TitleScale, EmblemShade, EmblemRevealOffsetX, EmblemRevealOffsetY, EmblemRevealScale;
+        Ref<ZeruzEngine::AnimationCurve> TileShade, TileOffsetX, TileOffsetY, TileScaleReveal;
+        Ref<CurveRGBA> RampA, RampB, RampC, RampD;
+    } UnlockTuning;
+    // The preview starts this long after phase 2 on the audio clock.
+    static constexpr double kUnlockPreviewLead = 1.2;
+    float m_fUnlockTime;
+    bool m_UnlockRevealPending;
+    float m_fUnlockCameraTime;
+    // The audio clock read when phase 2 began and the start asked of the
+    // preview (both -1 when nothing was scheduled), and how often.
+    double m_UnlockClockRead, m_UnlockPreviewStart;
+    int32_t m_UnlockPreviewsScheduled;
+    void StepSongUnlock(float dt);
+
     ZERUZ_CLASS(FrontEndController, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "FrontEndController");
 };
 }  // namespace Game

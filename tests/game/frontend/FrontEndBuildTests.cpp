@@ -2000,6 +2000,61 @@ TEST_F(UnlockPresentationTest, EachHeartOfTheChapterRingStaysLitATenthOfThePerio
     EXPECT_NEAR(darkAt[3] - darkAt[0], 0.3f * FE::kHeartPeriod, dt + 1e-5f);
 }
 
+
+// The song unlock sequence on page 3, opening 1 s and reveal 2 s, frames
+// of 1/8 s: nothing runs until the carousel stands on the page; the
+// reveal fades the page in along its curve (linear while unauthored), a
+// page without a preview clip schedules nothing, and the sequence ends on
+// the first frame past the reveal, hiding the unlock group.
+TEST_F(FrontEndTransitionTest, TheSongUnlockWaitsForThePageThenRevealsItAndEndsPastItsRevealTime)
+{
+    fe->UnlockTuning.OpenTime = 1.0f;
+    fe->UnlockTuning.RevealTime = 2.0f;
+    fe->UnlockTuning.EmblemScale = Z::AnimationCurve::Linear(0.0f, 0.5f, 1.0f, 1.5f);
+    fe->UnlockTuning.CameraTime = 4.0f;
+    fe->UnlockTuning.CameraOrthoOffset = Z::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 40.0f);
+    fe->m_CurrentPage = 2;
+    fe->m_TargetPage = 3;
+    fe->m_ShowUnlock = fe->m_ShowChapterUnlock = fe->m_UnlockRevealPending = true;
+    fe->m_fUnlockRevealTime = fe->m_fUnlockCameraTime = 0.0f;
+    fe->ShowScreen(14, true);
+    const float base = FE::OrthoSizeForScreen();
+    // Still on page 2: the clocks of the phases stand, the camera zooms.
+    for (int32_t f = 0; f < 4; ++f)
+        fe->StepSongUnlock(0.125f);
+    EXPECT_TRUE(fe->m_UnlockRevealPending);
+    EXPECT_FLOAT_EQ(fe->m_fUnlockRevealTime, 0.0f);
+    EXPECT_FLOAT_EQ(fe->m_hCamera->get_orthographicSize(), base + 5.0f);
+    fe->m_CurrentPage = 3;
+    int32_t endedAt = -1;
+    for (int32_t f = 1; f <= 40 && endedAt < 0; ++f)
+    {
+        fe->StepSongUnlock(0.125f);
+        if (f == 1)
+        {
+            EXPECT_FALSE(fe->m_UnlockRevealPending);
+            EXPECT_FALSE(fe->m_ShowChapterUnlock);
+        }
+        if (f == 9)
+        {
+            EXPECT_FLOAT_EQ(BestAlpha(3), 0.5f) << "halfway through the reveal";
+        }
+        if (!fe->m_ShowUnlock)
+            endedAt = f;
+    }
+    // The reveal clock restarts at 0 on the first frame: 2 s later, on
+    // frame 17, it is at 2 and not past; frame 18 ends it.
+    EXPECT_EQ(endedAt, 18);
+    EXPECT_FLOAT_EQ(BestAlpha(3), 1.0f);
+    EXPECT_FALSE(fe->IsScreenShown(14));
+    EXPECT_EQ(fe->m_UnlockPreviewsScheduled, 0) << "no preview clip, nothing scheduled";
+    EXPECT_DOUBLE_EQ(fe->m_UnlockPreviewStart, -1.0);
+    // Over: another frame changes nothing.
+    const float reveal = fe->m_fUnlockRevealTime;
+    fe->StepSongUnlock(0.125f);
+    EXPECT_FLOAT_EQ(fe->m_fUnlockRevealTime, reveal);
+}
+
 }  // namespace
 
 ZERUZ_REGISTER(BusySession)
