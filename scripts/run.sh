@@ -8,7 +8,8 @@ bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh" zeruz-player zeruz_demo_bundle
 bin="$root/build/release/bin"
 # The bundle: --bundle DIR when given; the road (title, level and back)
-# when the events are the demo level's script, the boot before it when they
+# when the events are the demo level's script, the front end's road when
+# they are its script, the boot before it when they
 # are that script moved by the boot's length (written into the build's
 # data/events); else the demo.
 bundle="$bin/Demo"
@@ -22,6 +23,10 @@ while [ $# -gt 0 ]; do
             bundle="$bin/DemoRoad"
             # The tap, the 20 s level at 60 frames a second and the way back.
             frames="${ZERUZ_FRAMES:-1400}"
+        elif [ "$(basename "$2")" = "frontend-road.events" ]; then
+            # The road through the front end: title, wipe, first page, level.
+            bundle="$bin/DemoFrontEnd"
+            frames="${ZERUZ_FRAMES:-3600}"
         elif [ "$(basename "$2")" = "demo-boot-level.events" ]; then
             # The same road behind the boot's clip, overlay and load.
             bundle="$bin/DemoBootRoad"

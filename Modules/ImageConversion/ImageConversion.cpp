@@ -87,7 +87,9 @@ bool TryImageDecoder(Texture2D& texture, const uint8_t* bytes, size_t length, Te
     return true;
 }
 
-bool DecodeImageIntoTexture(Texture2D& texture, const uint8_t* bytes, size_t length, bool compressRequest, bool markNonReadable)
+// False when the texture could not be made at all; *decoded tells whether
+// the bytes were an image or the placeholder stands in for them.
+bool DecodeImageIntoTexture(Texture2D& texture, const uint8_t* bytes, size_t length, bool compressRequest, bool markNonReadable, bool* decodedOut)
 {
     std::vector<uint8_t> temporary;
     const bool compress = compressRequest && GetGraphicsCaps().IsFormatSupported(101, kUsageSample);
@@ -110,6 +112,7 @@ bool DecodeImageIntoTexture(Texture2D& texture, const uint8_t* bytes, size_t len
             return false;
         std::memcpy(data->GetData(), GetImageConversionPlaceholder(), 192);
     }
+    *decodedOut = decoded;
     if (IsDXTTextureFormat(texture.GetStoredTextureFormat()))
         return false;
     if (markNonReadable)
@@ -138,12 +141,14 @@ const char* GetTextureEncodeFormatName(int format)
 
 bool LoadImage(Texture2D& texture, const uint8_t* bytes, size_t length, bool compressRequest, bool markNonReadable)
 {
-    if (!DecodeImageIntoTexture(texture, bytes, length, compressRequest, markNonReadable))
+    bool decoded = false;
+    if (!DecodeImageIntoTexture(texture, bytes, length, compressRequest, markNonReadable, &decoded))
         return false;
     // The upload with the mips rebuilt; a non-readable texture drops its
-    // pixels after it.
+    // pixels after it.  The placeholder is uploaded too, so something shows,
+    // but bytes that were no image are a failed load for the caller.
     texture.Apply(true, markNonReadable);
-    return true;
+    return decoded;
 }
 
 namespace

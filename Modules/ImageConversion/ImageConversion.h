@@ -31,8 +31,9 @@ const char* GetTextureEncodeFormatName(int format);
 // Decodes PNG (first byte 0x89) or JPEG (first byte 0xFF) bytes into the
 // texture, which takes the image's size and ARGB32 or RGB24; anything else,
 // or a damaged image, leaves the 8 x 8 RGB24 placeholder.  Uploads with the
-// mips rebuilt.  False only when the placeholder could not be made or the
-// texture ends in a block format.
+// mips rebuilt.  True only when the bytes decoded: false for the
+// placeholder, when even it could not be made, or when the texture ends in a
+// block format.
 bool LoadImage(Texture2D& texture, const uint8_t* bytes, size_t length, bool compressRequest, bool markNonReadable);
 
 // Appends the encoded file to `output`.  `argument` is the JPEG quality for

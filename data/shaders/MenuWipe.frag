@@ -4,9 +4,10 @@
 // screen fractions, turned by its angle in degrees; inside it the mask
 // texture's alpha, outside nothing.  The ramp, read at the masks' larger
 // cover, shapes the edge.  With reverse set the picture shows where the
-// masks cover and is black elsewhere; without it the other way round.
-// Only while the progress runs between its ends do the masks apply: at
-// rest the whole picture shows.
+// masks cover and lets what lies behind the quad (the carousel's pages)
+// through elsewhere; without it the other way round.  Only while the
+// progress runs between its ends do the masks apply: at rest the whole
+// picture shows.
 layout(location = 0) in vec2 vs_TEXCOORD0;
 layout(location = 1) in vec2 vs_TEXCOORD1;
 layout(location = 0) out vec4 SV_Target0;
@@ -51,5 +52,5 @@ void main()
                       Cover(_WipeMaskB, vec2(_WipeBPosX, _WipeBPosY), vec2(_WipeBSizeX, _WipeBSizeY), _WipeBAngle));
     cover *= texture(_WipeRamp, vec2(cover, 0.5)).a;
     float shown = _WipeReverse > 0.5 ? cover : 1.0 - cover;
-    SV_Target0 = vec4(picture.rgb * mix(1.0, shown, running), 1.0);
+    SV_Target0 = vec4(picture.rgb, mix(1.0, shown, running));
 }

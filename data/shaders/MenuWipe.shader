@@ -1,5 +1,6 @@
 # The front end's screen quad: the menu's rendered picture, shown through
-# two textured masks while a screen wipe runs (see MenuWipe.frag).
+# two textured masks while a screen wipe runs, blended over what lies
+# behind it (see MenuWipe.frag).
 Shader "Game/MenuWipe"
 Property _MainTex "Menu picture" Texture 2D white
 Property _MainTex_ST "Scale and offset" Vector 1 1 0 0
@@ -23,6 +24,10 @@ SubShader
   Tag RenderType Transparent
   Pass
     Tag LIGHTMODE ALWAYS
+    State srcBlend 5
+    State destBlend 10
+    State srcBlendAlpha 0
+    State destBlendAlpha 1
     State zTest 8
     State zWrite 0
     State culling 0

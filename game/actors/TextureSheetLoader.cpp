@@ -38,8 +38,15 @@ void TextureSheetLoader::Load()
         Ref<Z::TextAsset> source = m_hSources->get_Item(i);
         if (Z::Object::op_Equality(source.Get(), nullptr))
             continue;
-        // Bytes that do not decode leave the texture as the decoder left it.
-        Z::ImageConversion::LoadImage(t, source->get_bytes(), true);
+        // Bytes that do not decode would turn the sheet into the decoder's
+        // placeholder: they are tried on a scratch texture first, so a bad
+        // sheet keeps its 2 x 2 start (or the picture it had).
+        Ref<rt::Array<uint8_t>> bytes = source->get_bytes();
+        Ref<Z::Texture2D> trial = rt::New<Z::Texture2D>(2, 2, kARGB32, false);
+        const bool decodes = Z::ImageConversion::LoadImage(trial, bytes, true);
+        Z::Object::DestroyImmediate(trial.Get());
+        if (decodes)
+            Z::ImageConversion::LoadImage(t, bytes, true);
     }
 }
 

@@ -264,6 +264,8 @@ struct GameFlowController : GameSessionState
     bool IsNextSectionOnAlternate();
     void SetState(int32_t state);
     int32_t GetState() { return m_iState; }
+    // The menus over a level ask the main session which flow state runs.
+    int32_t GetFlowState() override { return m_iState; }
 
     void UpdateFrameTimes();
     void SetPaused(bool pause);

@@ -31,6 +31,8 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Mesh.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/RenderTexture.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture2D.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Resources/Resources.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 
@@ -91,8 +93,10 @@ Ref<Z::GameObject> Child(Ref<Z::GameObject> root, const char* name) { return Sce
 // A node under `root` by name (inactive included); null when missing.
 Ref<SceneNode> Node(Ref<Z::GameObject> root, const char* name) { return Util()->FindNode(root, rt::NewString(name), true); }
 
+// The node's place as its base too: showing it at rest puts it back there.
 void PlaceNode(SceneNode* node, Vector3 position)
 {
+    node->m_localPosition = position;
     node->m_hTransform->set_localPosition(position);
     if (node->m_hTransformState != nullptr)
         node->m_hTransformState->m_position = position;
@@ -276,6 +280,10 @@ void FrontEndController::Build()
     // rows are made of the digit prefab.
     if (Util()->LoadPrefab(Str(MenuDigitCounter::kPrefabName)) == nullptr)
         return ReportMissing("score digit prefab", Str(MenuDigitCounter::kPrefabName));
+    // The score rows' digits read the menu's digit atlas when the bundle
+    // has one; without it they keep the plain quads.
+    if (Ref<MenuDigitSettings> digits = MenuDigitCounter::GetSettings(); digits->m_hTexture == nullptr)
+        digits->m_hTexture = Z::Resources::Load<Z::Texture2D>(Str(kDigitAtlasResource));
     if (!BuildPages(menuRoot))
         return;
     for (int32_t p = 1; p < kRequiredPages; ++p)
@@ -317,7 +325,7 @@ void FrontEndController::Build()
 
     // 12, 13: state 1 without its entry actions; the songs' score targets.
     m_State = 1;
-    m_CurrentPage = m_TargetPage = 1;
+    m_CurrentPage = m_TargetPage = 0;
     if (save->GetRankThreshold(0, 0) == 0)
         ResetProgress();
     save->SetValue(FrontEndController::kHintValueA, 1);
@@ -333,13 +341,55 @@ void FrontEndController::Build()
     if (!IsNull(m_hTitleText.Get()))
         m_hTitleText->SetText(Str(""));
 
-    // 17: the title opening's music starts once.
+    // 17: the title opening runs from its start once the session settles,
+    // its music started once.
+    m_OpeningPending = m_AwaitSession = true;
+    m_SessionIdleFrames = 0;
+    m_fOpeningTime = 0.0f;
+    m_fSplashDissolve = 1.0f;
+    m_PrologMusic = false;
     m_PrologCuePending = false;
     m_PrologPending = false;
     m_fMusicDelay = OpeningLogoTime;
     if (channels != nullptr && (*m_Sounds)[kOpeningMusic] >= 0)
         channels->PlayChannel((*m_Sounds)[kOpeningMusic], false, false);
     m_Built = true;
+}
+
+void FrontEndController::UpdateLayout()
+{
+    if (!m_Built)
+        return;
+    const int32_t width = std::max(1, Z::Screen::get_width()), height = std::max(1, Z::Screen::get_height());
+    const float tall = std::max(1.0f, static_cast<float>(height) / (static_cast<float>(width) / ScreenMetrics::kAspect));
+    if (!IsNull(m_hSceneTexture.Get()))
+        m_hSceneTexture->Release();
+    Ref<ScreenMetrics> metrics = Services::GetScreenMetrics();
+    metrics->Refresh();
+    if (m_hScreenQuad != nullptr)
+        m_hScreenQuad->m_hTransform->set_localScale(Vector3(metrics->GetAspectFactor() * 1920.0f, tall * 1080.0f, 1.0f));
+    m_hSceneTexture = rt::New<Z::RenderTexture>(width, height, 24, 0);
+    m_hSceneTexture->set_name(Str(kSceneTextureName));
+    m_hSceneTexture->set_antiAliasing(1);
+    if (!IsNull(m_hRenderCamera.Get()))
+        m_hRenderCamera->set_targetTexture(m_hSceneTexture);
+    if (m_hTransitionMaterial != nullptr)
+        m_hTransitionMaterial->set_mainTexture(m_hSceneTexture);
+    for (Z::Camera* camera : {m_hRenderCamera.Get(), m_hCamera.Get()})
+        if (!IsNull(camera))
+            camera->set_orthographicSize(540.0f * tall);
+    if (m_hDivider != nullptr)
+    {
+        m_hDivider->m_localScale.y = tall * 1080.0f;
+        m_hDivider->m_hTransform->set_localScale(m_hDivider->m_localScale);
+    }
+    if (m_hEdgeAnchors != nullptr)
+        for (int32_t i = 0; i < m_hEdgeAnchors->get_Count(); ++i)
+            if (MenuScreenAnchor* anchor = m_hEdgeAnchors->get_Item(i).Get(); !IsNull(anchor))
+                anchor->Apply();
+    // The lift from the positions Build stored, so repeated size changes
+    // do not add up.
+    ApplyScreenLift();
 }
 
 bool FrontEndController::BuildPages(Ref<Z::GameObject> menuRoot)

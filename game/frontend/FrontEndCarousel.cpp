@@ -554,6 +554,7 @@ void FrontEndController::UpdateDefaultState(float dt)
     // The page music comes back once the moves stop.
     if (m_fInputIdleTime > 0.1f)
         m_fMusicVolume = Z::Mathf::Clamp01(m_fMusicVolume + 5.0f * dt);
+    AnimateShownTexts(dt);
 }
 }  // namespace Game
 

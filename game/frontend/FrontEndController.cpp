@@ -8,6 +8,14 @@
 
 namespace Game
 {
+void MaskWipeTuning::Ctor()
+{
+    Duration = 1.0f;
+    MaskASizeBegin = MaskASizeEnd = MaskBSizeBegin = MaskBSizeEnd = ZeruzEngine::Vector2(1.0f, 1.0f);
+    Transition = rt::New<ZeruzEngine::AnimationCurve>();
+    ReverseMode = true;
+}
+
 void FrontEndController::Ctor()
 {
     m_iSelectedItem = -1;
@@ -17,12 +25,9 @@ void FrontEndController::Ctor()
     m_OpenSubmenu = -1;
     m_fTitleMusicVolume = 1.0f;
     // Every wipe's curves start empty but the prolog wipe's logo scale.
-    for (MaskWipeTuning* r : {&TitleScreenStart, &TitleScreenToProlog, &TitleScreenToSubmenu, &ReturnToTitleScreen, &TitleScreenFromSubmenu})
-    {
-        *r = MaskWipeTuning();
-        r->Transition = rt::New<ZeruzEngine::AnimationCurve>();
-    }
-    TitleScreenToProlog.LogoScale = ZeruzEngine::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 1.0f);
+    for (Ref<MaskWipeTuning>* r : {&TitleScreenStart, &TitleScreenToProlog, &TitleScreenToSubmenu, &ReturnToTitleScreen, &TitleScreenFromSubmenu})
+        *r = rt::New<MaskWipeTuning>();
+    TitleScreenToProlog->LogoScale = ZeruzEngine::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 1.0f);
     LevelStart = ReturnToMenu = ReturnWithUnlock = LevelTransitionTuning();
     m_LoadingScreen = -1;
     OpeningLogoTime = 5.714f;
@@ -164,6 +169,11 @@ void FrontEndController::rt_Describe(rt::ClassBuilder<FrontEndController>& b)
         .Field("m_FinalPageFinished", &FrontEndController::m_FinalPageFinished, rt::kFieldPrivate)
         .Field("m_UnlockQueue", &FrontEndController::m_UnlockQueue, rt::kFieldPrivate)
         .Field("m_WheelSideB", &FrontEndController::m_WheelSideB, rt::kFieldPrivate)
+        .Field("TitleScreenStart", &FrontEndController::TitleScreenStart)
+        .Field("TitleScreenToProlog", &FrontEndController::TitleScreenToProlog)
+        .Field("TitleScreenToSubmenu", &FrontEndController::TitleScreenToSubmenu)
+        .Field("ReturnToTitleScreen", &FrontEndController::ReturnToTitleScreen)
+        .Field("TitleScreenFromSubmenu", &FrontEndController::TitleScreenFromSubmenu)
         .StaticField("s_hTexts", &s_hTexts)
         .StaticField("s_hLabels", &s_hLabels)
         .StaticField("s_hSettingsSprites", &s_hSettingsSprites)
@@ -176,4 +186,31 @@ void FrontEndController::rt_Describe(rt::ClassBuilder<FrontEndController>& b)
 }
 }  // namespace Game
 
+void Game::MaskWipeTuning::rt_Describe(rt::ClassBuilder<MaskWipeTuning>& b)
+{
+    b.Ctor<&MaskWipeTuning::Ctor>()
+        .Field("Duration", &MaskWipeTuning::Duration)
+        .Field("LogoScale", &MaskWipeTuning::LogoScale)
+        .Field("TextAlpha", &MaskWipeTuning::TextAlpha)
+        .Field("MaskATexture", &MaskWipeTuning::MaskATexture)
+        .Field("MaskAPosBegin", &MaskWipeTuning::MaskAPosBegin)
+        .Field("MaskAPosEnd", &MaskWipeTuning::MaskAPosEnd)
+        .Field("MaskASizeBegin", &MaskWipeTuning::MaskASizeBegin)
+        .Field("MaskASizeEnd", &MaskWipeTuning::MaskASizeEnd)
+        .Field("MaskAAngleBegin", &MaskWipeTuning::MaskAAngleBegin)
+        .Field("MaskAAngleEnd", &MaskWipeTuning::MaskAAngleEnd)
+        .Field("MaskBTexture", &MaskWipeTuning::MaskBTexture)
+        .Field("MaskBPosBegin", &MaskWipeTuning::MaskBPosBegin)
+        .Field("MaskBPosEnd", &MaskWipeTuning::MaskBPosEnd)
+        .Field("MaskBSizeBegin", &MaskWipeTuning::MaskBSizeBegin)
+        .Field("MaskBSizeEnd", &MaskWipeTuning::MaskBSizeEnd)
+        .Field("MaskBAngleBegin", &MaskWipeTuning::MaskBAngleBegin)
+        .Field("MaskBAngleEnd", &MaskWipeTuning::MaskBAngleEnd)
+        .Field("RampTexture", &MaskWipeTuning::RampTexture)
+        .Field("Transition", &MaskWipeTuning::Transition)
+        .Field("ReverseMode", &MaskWipeTuning::ReverseMode)
+        .Flags(rt::kClassSerializable);
+}
+
+ZERUZ_REGISTER(Game::MaskWipeTuning)
 ZERUZ_REGISTER(Game::FrontEndController)

@@ -73,22 +73,25 @@ struct MenuSlot : System::Object
 
 // A mask wipe's tuning: two textured masks whose position (1920 x 1080
 // reference pixels), size and angle run from begin to end while the
-// progress follows `Transition`, with a ramp and a reverse flag.
-struct MaskWipeTuning
+// progress follows `Transition`, with a ramp and a reverse flag.  The
+// scene authors it on the front end's component.
+struct MaskWipeTuning : System::Object
 {
-    float Duration = 1.0f;
+    float Duration;
     Ref<ZeruzEngine::AnimationCurve> LogoScale, TextAlpha;
     Ref<ZeruzEngine::Texture> MaskATexture;
-    ZeruzEngine::Vector2 MaskAPosBegin{0.0f, 0.0f}, MaskAPosEnd{0.0f, 0.0f};
-    ZeruzEngine::Vector2 MaskASizeBegin{1.0f, 1.0f}, MaskASizeEnd{1.0f, 1.0f};
-    float MaskAAngleBegin = 0.0f, MaskAAngleEnd = 0.0f;
+    ZeruzEngine::Vector2 MaskAPosBegin, MaskAPosEnd;
+    ZeruzEngine::Vector2 MaskASizeBegin, MaskASizeEnd;
+    float MaskAAngleBegin, MaskAAngleEnd;
     Ref<ZeruzEngine::Texture> MaskBTexture;
-    ZeruzEngine::Vector2 MaskBPosBegin{0.0f, 0.0f}, MaskBPosEnd{0.0f, 0.0f};
-    ZeruzEngine::Vector2 MaskBSizeBegin{1.0f, 1.0f}, MaskBSizeEnd{1.0f, 1.0f};
-    float MaskBAngleBegin = 0.0f, MaskBAngleEnd = 0.0f;
+    ZeruzEngine::Vector2 MaskBPosBegin, MaskBPosEnd;
+    ZeruzEngine::Vector2 MaskBSizeBegin, MaskBSizeEnd;
+    float MaskBAngleBegin, MaskBAngleEnd;
     Ref<ZeruzEngine::Texture> RampTexture;
     Ref<ZeruzEngine::AnimationCurve> Transition;
-    bool ReverseMode = true;
+    bool ReverseMode;
+    void Ctor();
+    ZERUZ_CLASS(MaskWipeTuning, System::Object, "Game.dll", "Game", "MaskWipeTuning");
 };
 
 // The running wipe's working copy: positions already in screen units.
@@ -160,6 +163,11 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     float m_fOpeningAnimation;
     // One frame of the opening while it runs, in place of the page input.
     void StepOpening(float dt);
+    // The texts of the pages shown keep their glyphs drawn, each frame.
+    void AnimateShownTexts(float dt);
+    // A built front end follows a new screen size: its scene texture, the
+    // screen quad, the cameras, the divider, the edge anchors, the lift.
+    void UpdateLayout();
     float OpeningLogoTime;
     float OpeningLeadTime;
     // The tuning the state changes read, by inspector group.
@@ -281,6 +289,8 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     static constexpr const char kSceneTextureName[] = "MenuSceneTexture";
     static constexpr const char kDividerPrefab[] = "FrontEnd/PageDivider";
     static constexpr const char kDividerName[] = "PageDivider";
+    // The score rows' digit atlas by resource name: ten columns, two rows.
+    static constexpr const char kDigitAtlasResource[] = "frontend/digits";
     static constexpr const char kMenuLayerName[] = "Menu";
     static constexpr const char kTransitionProperty[] = "_Transition";
     // Pages: the title page, the two variant children, the score, item
@@ -601,7 +611,7 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     void RunTransition(int32_t code);
     bool IsTransitionRunning() { return m_TransitionKind != 0; }
     // The five wipes, the three level transitions' lengths.
-    MaskWipeTuning TitleScreenStart, TitleScreenToProlog, TitleScreenToSubmenu, ReturnToTitleScreen, TitleScreenFromSubmenu;
+    Ref<MaskWipeTuning> TitleScreenStart, TitleScreenToProlog, TitleScreenToSubmenu, ReturnToTitleScreen, TitleScreenFromSubmenu;
     struct LevelTransitionTuning
     {
         float Duration = 0.5f;
@@ -722,7 +732,11 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     void PlaySelectionCue() {}
     void PlayLeaveCue() {}
     void EnableMenuView() {}
-    void RefreshLayout() { ++m_iLayoutRefreshes; }
+    void RefreshLayout()
+    {
+        ++m_iLayoutRefreshes;
+        UpdateLayout();
+    }
     void MarkUnlocked(int32_t) {}
     int32_t GetSelectedStart() { return -1; }
     // No notice overlay and no level items: nothing to show, hide or read.

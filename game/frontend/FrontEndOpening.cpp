@@ -90,6 +90,20 @@ void FrontEndController::StartTitleIntro(bool atLogo, bool prolog)
     m_fOpeningAnimation = Z::Mathf::Clamp01(m_fOpeningTime / kOpeningClipLength);
 }
 
+void FrontEndController::AnimateShownTexts(float dt)
+{
+    for (int32_t p = 0; p < GetPageCount(); ++p)
+    {
+        MenuPage* page = m_hPages->get_Item(p).Get();
+        if (page == nullptr || page->m_hLabels == nullptr || page->m_hNode == nullptr || !IsMenuObjectAlive(page->m_hNode->m_hGameObject.Get()) ||
+            !page->m_hNode->m_hGameObject->get_activeInHierarchy())
+            continue;
+        for (int32_t i = 0; i < page->m_hLabels->get_Count(); ++i)
+            if (MenuTextLabel* t = page->m_hLabels->get_Item(i).Get(); IsMenuObjectAlive(t))
+                t->Animate(false, false, dt, 1.0f);
+    }
+}
+
 void FrontEndController::StepOpening(float dt)
 {
     Ref<GameSessionState> session = Session();

@@ -187,8 +187,8 @@ void FrontEndController::StepPauseMenu(float dt, const MenuReadings& in)
 
     // 2: the fade-in when coming back from the settings screen.
     float fade = 1.0f;
-    if (m_PreviousState == 7 && m_fStateTime < TitleScreenToSubmenu.Duration)
-        fade = Curve(SettingsBasics.GoToSubmenuTextAlpha, m_fStateTime / TitleScreenToSubmenu.Duration, 1.0f);
+    if (m_PreviousState == 7 && m_fStateTime < TitleScreenToSubmenu->Duration)
+        fade = Curve(SettingsBasics.GoToSubmenuTextAlpha, m_fStateTime / TitleScreenToSubmenu->Duration, 1.0f);
 
     // 3: the settings page slides in from here; its step takes over.
     if (m_SwitchRunning)

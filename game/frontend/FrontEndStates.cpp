@@ -262,10 +262,17 @@ void FrontEndController::SetState(int32_t next)
         DrawOverLevel(false);
         if (m_hRenderCamera != nullptr)
             m_hRenderCamera->set_enabled(true);
-        // The carousel shows through the screen quad, which the states
-        // over a level switched off.
-        if (m_hWipeRenderer != nullptr)
-            m_hWipeRenderer->set_enabled(true);
+        // The screen quad carries the title's picture only: the carousel's
+        // pages are drawn by the display camera itself, so the quad comes
+        // back (the states over a level switched it off) on the title page
+        // or while a wipe to or from it runs.
+        SetWipeShown(m_CurrentPage == 0 || (m_TransitionKind >= 1 && m_TransitionKind <= 4));
+        // Back from a level the song page it was started from shows again
+        // (the level start hid it).
+        if (m_CurrentPage > 0 && m_CurrentPage < GetPageCount())
+            if (MenuPage* page = m_hPages->get_Item(m_CurrentPage).Get(); page != nullptr && page->m_hNode != nullptr)
+                if (IsMenuObjectAlive(page->m_hNode->m_hGameObject.Get()))
+                    page->m_hNode->m_hGameObject->SetActive(true);
         if (m_OpeningPending && m_PrologMusic)
         {
             m_fOpeningClock = 0.0f;

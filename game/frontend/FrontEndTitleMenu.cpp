@@ -182,10 +182,10 @@ void FrontEndController::UpdateTitleMenu(float dt, float vertical, bool confirm)
     }
     float a = 1.0f;
     const float x = m_fTransitionDuration > 0.0f ? m_fTransitionTime / m_fTransitionDuration : 1.0f;
-    if (m_TransitionKind == 4 && TitleScreenFromSubmenu.TextAlpha != nullptr)
-        a = TitleScreenFromSubmenu.TextAlpha->Evaluate(x);
-    else if (m_TransitionKind == 2 && ReturnToTitleScreen.TextAlpha != nullptr)
-        a = ReturnToTitleScreen.TextAlpha->Evaluate(x);
+    if (m_TransitionKind == 4 && TitleScreenFromSubmenu->TextAlpha != nullptr)
+        a = TitleScreenFromSubmenu->TextAlpha->Evaluate(x);
+    else if (m_TransitionKind == 2 && ReturnToTitleScreen->TextAlpha != nullptr)
+        a = ReturnToTitleScreen->TextAlpha->Evaluate(x);
     for (int32_t i = 0; i < m_hTitleMenuPages->get_Length(); ++i)
         AnimateTitleMenuPage(i, i == m_TitleMenuPage ? a : 0.0f, 0.0f);
     if (m_TransitionKind != 0)

@@ -123,13 +123,13 @@ MaskWipeTuning* FrontEndController::WipeRecordFor(int32_t code)
     switch (code)
     {
     case 1:
-        return m_FirstStart ? &TitleScreenToProlog : &TitleScreenStart;
+        return m_FirstStart ? TitleScreenToProlog.Get() : TitleScreenStart.Get();
     case 2:
-        return &ReturnToTitleScreen;
+        return ReturnToTitleScreen.Get();
     case 3:
-        return &TitleScreenToSubmenu;
+        return TitleScreenToSubmenu.Get();
     case 4:
-        return &TitleScreenFromSubmenu;
+        return TitleScreenFromSubmenu.Get();
     default:
         return nullptr;
     }
@@ -372,7 +372,7 @@ void FrontEndController::StartTransitionScreens(int32_t code)
         break;
     }
     case 2:
-        StartWipeToTitle(ReturnToTitleScreen);
+        StartWipeToTitle(*ReturnToTitleScreen);
         StopSound(kSndReturnToTitle);
         PlaySound(kSndReturnToTitle);
         // A title start cut short left its page part faded in; the way
@@ -382,8 +382,8 @@ void FrontEndController::StartTransitionScreens(int32_t code)
         RefreshTitleMenu(2);
         break;
     case 3:
-        m_fTransitionDuration = TitleScreenToSubmenu.Duration;
-        SetUpMaskWipe(TitleScreenToSubmenu);
+        m_fTransitionDuration = TitleScreenToSubmenu->Duration;
+        SetUpMaskWipe(*TitleScreenToSubmenu);
         ShowScreen(m_Submenu, true);
         if (m_Submenu == 13 || m_Submenu == 18)
         {
@@ -397,7 +397,7 @@ void FrontEndController::StartTransitionScreens(int32_t code)
         }
         break;
     case 4:
-        StartWipeToTitle(TitleScreenFromSubmenu);
+        StartWipeToTitle(*TitleScreenFromSubmenu);
         if (m_OpenSubmenu != 13 && m_OpenSubmenu != 18)
         {
             StopSound(kSndFromSubmenu);
@@ -455,8 +455,9 @@ void FrontEndController::FinishTransitionScreens(int32_t code)
         m_UnlockQueuePending = m_UnlockPageRelease = false;
         for (int32_t key : {10, 9, 8})
             ShowScreen(key, false);
-        // The screen quad is the only way the menu's picture reaches the
-        // screen: it stays on, at rest.
+        // The carousel's pages are drawn by the display camera itself; the
+        // title's picture goes.
+        SetWipeShown(false);
         SetWipeFade(0.0f);
         m_TargetPage = m_CurrentPage = m_StartPage;
         if (GetPageCount() > 0)
@@ -484,6 +485,7 @@ void FrontEndController::FinishTransitionScreens(int32_t code)
         ClearMaskTextures();
         break;
     case 3:
+        SetWipeShown(false);
         SetWipeFade(0.0f);
         m_OpenSubmenu = m_Submenu;
         if (GetPageCount() > 0)
@@ -552,6 +554,11 @@ void FrontEndController::StepTransition(float dt)
         {
             m_fUnlockQueueTimer += dt;
             TickMaskWipe(m_fUnlockQueueTimer);
+            // No chapter presentation brings the first page in yet: it
+            // fades in as a return to the menu does.
+            const float d = ReturnToMenu.Duration;
+            const float x = d > 0.0f ? Z::Mathf::Clamp01(m_fUnlockQueueTimer / d) : 1.0f;
+            SetPageWidgetAlpha(m_StartPage, Eval(ReturnToMenu.TextAlpha, x, x));
         }
         else
         {
@@ -569,7 +576,7 @@ void FrontEndController::StepTransition(float dt)
         TickMaskWipe(m_fTransitionTime);
         const float T = m_fTransitionDuration;
         const float x = T > 0.0f ? m_fTransitionTime / T : 1.0f;
-        const float a = Eval(ReturnToTitleScreen.TextAlpha, x, Z::Mathf::Clamp01(x));
+        const float a = Eval(ReturnToTitleScreen->TextAlpha, x, Z::Mathf::Clamp01(x));
         if (m_TitleSkipped)
             SetPageWidgetAlpha(m_CurrentPage, (1.0f - a) * m_fTitleSkipAlpha);
         break;
@@ -585,6 +592,11 @@ void FrontEndController::StepTransition(float dt)
         if (!m_LevelStarted && m_fTransitionTime > LevelStart.Duration && !IsSessionBusy())
         {
             m_LevelStarted = true;
+            // The level takes the screen: its page would otherwise show over
+            // it whenever the display camera draws over the level (pause).
+            if (m_CurrentPage > 0 && m_CurrentPage < GetPageCount())
+                if (MenuPage* page = m_hPages->get_Item(m_CurrentPage).Get())
+                    SetNodeShown(page->m_hNode, false);
             if (Ref<SaveData> save = Services::GetSaveData(); save != nullptr)
                 save->SaveAndSync();
         }

@@ -86,7 +86,11 @@ void TitleDriver::Start()
         Services::GetObjectFactory()->GetSceneUtil()->LoadPrefab(rt::NewString(GameFlowController::kOverlayQuadPrefab)) != nullptr)
     {
         session->m_hScoreHudSetup = LoadHudSetup();
-        m_hFrontEnd = get_gameObject()->AddComponent<FrontEndController>();
+        // The scene's own front end carries its authored tuning (the wipes);
+        // a scene without one gets a default one.
+        m_hFrontEnd = Z::Object::FindObjectOfType<FrontEndController>();
+        if (m_hFrontEnd == nullptr)
+            m_hFrontEnd = get_gameObject()->AddComponent<FrontEndController>();
         session->AttachFrontEnd(m_hFrontEnd);
         // A scene that carries the front end's objects has it build itself
         // (it ends in state 1 on page 1, or unusable after an error line);
@@ -141,9 +145,16 @@ void TitleDriver::ShowMenuCameras(bool shown)
 {
     if (m_hMenuCameras == nullptr)
         return;
-    for (int32_t i = 0; i < m_hMenuCameras->get_Length(); ++i)
+    // Cameras the scene keeps off (a front end drawing the title through
+    // its own) stay off when the title comes back.
+    for (int32_t i = 0; i < m_hMenuCameras->get_Length() && i < 32; ++i)
         if (Ref<Z::Camera> camera = m_hMenuCameras->data()[i]; camera != nullptr)
-            camera->set_enabled(shown);
+        {
+            const uint32_t bit = 1u << i;
+            if (!shown)
+                m_CamerasOn = camera->get_enabled() ? m_CamerasOn | bit : m_CamerasOn & ~bit;
+            camera->set_enabled(shown && (m_CamerasOn & bit) != 0);
+        }
 }
 
 void TitleDriver::Leave(bool completed)
@@ -276,6 +287,7 @@ void Game::TitleDriver::rt_Describe(rt::ClassBuilder<TitleDriver>& b)
         .Field("m_hPlayer", &TitleDriver::m_hPlayer, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_iLoadResult", &TitleDriver::m_iLoadResult, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hFrontEnd", &TitleDriver::m_hFrontEnd, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_CamerasOn", &TitleDriver::m_CamerasOn, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Method<&TitleDriver::Start>("Start")
         .Method<&TitleDriver::Update>("Update");
 }

@@ -60,6 +60,9 @@ struct TitleDriver : ZeruzEngine::MonoBehaviour
     // The front end it attached; a tap launches only while it shows the
     // carousel (state 1), which it stands in on page 1.
     rt::Ref<FrontEndController> m_hFrontEnd;
+    // Which of the title's cameras were on when the level took the screen
+    // (bit i for camera i): only those come back.
+    uint32_t m_CamerasOn;
     // What the log last told of the front end's pause menu: shown, and the
     // choice its close carries out (0 none).
     bool m_bPauseShown;

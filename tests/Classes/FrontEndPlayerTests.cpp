@@ -23,6 +23,9 @@
 #include <string>
 #include <vector>
 
+#include "game/demo/DemoLevelLogger.h"
+#include "game/demo/DemoScoreHud.h"
+#include "game/frontend/TitleDriver.h"
 #include "game/services/SaveData.h"
 
 namespace
@@ -184,45 +187,169 @@ TEST(PlayerBinary, AFrontEndSceneWithoutARequiredObjectNamesItAndRunsOn)
         EXPECT_EQ(log.find("Exception"), std::string::npos) << name << "\n" << log;
     }
 }
-// The pad's A on the carousel's first page (where the build leaves it):
-// the page's level start runs its half second, hands over, and the title
-// driver launches the song level, which starts and shows its HUD.
-TEST(PlayerBinary, ConfirmingTheFirstSongPageWithThePadStartsItsLevelAfterTheLevelStart)
+struct Rgb
+{
+    int r, g, b;
+};
+
+// The number after KEY in LINE, or -1.
+double ValueAfter(const std::string& line, const char* key)
+{
+    const size_t at = line.find(key);
+    return at == std::string::npos ? -1.0 : std::atof(line.c_str() + at + std::strlen(key));
+}
+
+// Whether some pixel of the box [x0, x1) x [y0, y1) is near white.
+bool AnyWhite(const zeruz_test::Png& png, int x0, int y0, int x1, int y1)
+{
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (const uint8_t* p = png.At(x, y); p[0] > 200 && p[1] > 200 && p[2] > 200)
+                return true;
+    return false;
+}
+
+// The whole road on a pad (data/events/frontend-road.events) over 3600
+// frames: the title's opening, its logo and menu; A on the first option
+// starts the first song set through the title start's wipe (2 s, both
+// masks shrinking linearly, the title's picture shown where they cover);
+// A on the carousel's first page starts its level, whose timed actions the
+// later presses are judged on.  The frames: 480 the title (the opening
+// ended at about 7.3 s), 572 the wipe half way (the press of 8.5 s is read
+// in frame 512), 660 the first page, 1200 the level, 2150 the first page
+// again after the level (ended at about 32.4 s).  In 1920 x 1080
+// reference units on 480 x 270 pixels, 4 units a pixel about (240, 135):
+// the logo (480 units square about (0, 200)) covers pixels 180..300 x
+// 25..145, its top face white, its left face white at alpha 125/255; the
+// menu's middle option sits at y 214; the song page's plate (640 x 360
+// about (-480, -270)) covers 40..200 x 157..247 in (40, 160, 80), its
+// threshold rows (3000, 2000, 1000 about x 480, y 0, -120, -240) stand
+// at pixels 350..400 x 128..202.  The carousel's pages are drawn by the
+// display camera behind the screen quad, on black.
+TEST(PlayerBinary, TheFrontEndRoadGoesFromTheTitleThroughTheWipeToTheFirstPageAndIntoTheLevel)
 {
     zeruz_test::TempDir dir;
-    const std::string device = dir.File("device.txt"), events = dir.File("confirm.events"), out = dir.File("out.txt");
+    const std::string device = dir.File("device.txt"), out = dir.File("out.txt");
     if (std::FILE* f = std::fopen(device.c_str(), "w"))
     {
         std::fputs("screen = 480x270\nscale = 1\n", f);
         std::fclose(f);
     }
-    if (std::FILE* f = std::fopen(events.c_str(), "w"))
-    {
-        std::fputs("0.2 controller-connect 0 extended wired no-motion Test Pad\n1.00 controller-button 0 a 1\n1.05 controller-button 0 a 0\n", f);
-        std::fclose(f);
-    }
+    const std::string source = ZERUZ_DEMO_LEVEL_DESCRIPTION;
+    const std::string events = source.substr(0, source.rfind("data/descriptions/")) + "data/events/frontend-road.events";
     const std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
                                 " " + zeruz_test::Quote(zeruz_test::PlayerPath()) + " --headless --bundle " + zeruz_test::Quote(BinDir() + "DemoFrontEnd") +
-                                " --device " + zeruz_test::Quote(device) + " --frames 240 --events " + zeruz_test::Quote(events) + " >" + zeruz_test::Quote(out) +
-                                " 2>&1 </dev/null";
+                                " --device " + zeruz_test::Quote(device) + " --frames 3600 --events " + zeruz_test::Quote(events) + " --screenshot-at 480:" +
+                                zeruz_test::Quote(dir.File("title.png")) + " --screenshot-at 572:" + zeruz_test::Quote(dir.File("wipe.png")) +
+                                " --screenshot-at 660:" + zeruz_test::Quote(dir.File("page.png")) + " --screenshot-at 1200:" + zeruz_test::Quote(dir.File("level.png")) +
+                                " --screenshot-at 2150:" + zeruz_test::Quote(dir.File("back.png")) +
+                                " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
     const int raw = std::system(command.c_str());
     const std::string log = zeruz_test::ReadFile(out);
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
-    const size_t launch = log.find("[TitleDriver] launch at ");
-    ASSERT_NE(launch, std::string::npos) << log;
-    // Pressed at 1.0 s: read on the next frame, then the level start's
-    // 0.5 s, then the frame that hands over.
-    const double at = std::atof(log.c_str() + launch + std::strlen("[TitleDriver] launch at "));
-    EXPECT_GT(at, 1.5) << log;
-    EXPECT_LT(at, 1.6) << log;
-    EXPECT_NE(log.find("[TitleDriver] level started at ", launch), std::string::npos) << log;
-    EXPECT_EQ(log.find("[TitleDriver] launch at ", launch + 1), std::string::npos) << "launched once";
+    EXPECT_EQ(log.find("Front end not built"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+
+    const Rgb blue{38, 77, 115}, orange{230, 153, 26}, green{40, 160, 80}, black{0, 0, 0};
+    // White at alpha a over c.
+    const auto over = [](Rgb c, double a) {
+        return Rgb{int(255 * a + c.r * (1 - a) + 0.5), int(255 * a + c.g * (1 - a) + 0.5), int(255 * a + c.b * (1 - a) + 0.5)};
+    };
+    const Rgb logoTop{255, 255, 255}, logoLeft = over(blue, 125.0 / 255.0);
+    struct Probe
+    {
+        int x, y;
+        Rgb colour;
+        int tolerance;
+    };
+    const auto expectAt = [](const zeruz_test::Png& png, const char* shot, const std::vector<Probe>& probes) {
+        for (const Probe& q : probes)
+        {
+            const uint8_t* p = png.At(q.x, q.y);
+            const Rgb& c = q.colour;
+            EXPECT_TRUE(std::abs(p[0] - c.r) <= q.tolerance && std::abs(p[1] - c.g) <= q.tolerance && std::abs(p[2] - c.b) <= q.tolerance)
+                << shot << " " << q.x << "," << q.y << ": " << int(p[0]) << " " << int(p[1]) << " " << int(p[2]) << " for " << c.r << " " << c.g << " "
+                << c.b;
+        }
+    };
+
+    // The title: the logo's faces over the clear colour and the backdrop,
+    // the menu's middle option in white under it.
+    const zeruz_test::Png title = zeruz_test::ReadPng(dir.File("title.png"));
+    ASSERT_TRUE(title.read) << log;
+    ASSERT_EQ(title.width, 480);
+    ASSERT_EQ(title.height, 270);
+    expectAt(title, "title", {{236, 55, logoTop, 3}, {210, 97, logoLeft, 4}, {60, 130, blue, 2}, {460, 20, orange, 2}});
+    EXPECT_TRUE(AnyWhite(title, 200, 206, 280, 224)) << "the menu's middle option";
+    EXPECT_FALSE(AnyWhite(title, 20, 160, 160, 250)) << "no song page yet";
+
+    // Half way through the wipe: the rectangle's half size (120..360 x
+    // 67..202) and the round spot's (radius 60 about (400, 220)) show the
+    // title's picture; at half its radius the spot covers 0.5, which the
+    // ramp makes 0.25.  Elsewhere the first page shows: its plate, black
+    // around it.
+    const zeruz_test::Png wipe = zeruz_test::ReadPng(dir.File("wipe.png"));
+    ASSERT_TRUE(wipe.read) << log;
+    const Rgb quarterBlue{int(blue.r * 0.25 + 0.5), int(blue.g * 0.25 + 0.5), int(blue.b * 0.25 + 0.5)};
+    expectAt(wipe, "wipe",
+             {{150, 180, blue, 3}, {330, 110, orange, 3}, {210, 97, logoLeft, 4}, {60, 220, green, 3}, {60, 40, black, 1}, {460, 20, black, 1},
+              {236, 55, black, 1}, {400, 220, blue, 3}, {430, 220, quarterBlue, 4}});
+
+    // The first song page at rest: its plate and caption, its thresholds'
+    // digits, no title.
+    const zeruz_test::Png page = zeruz_test::ReadPng(dir.File("page.png"));
+    ASSERT_TRUE(page.read) << log;
+    expectAt(page, "page", {{50, 240, green, 2}, {195, 165, green, 2}, {60, 130, black, 1}, {236, 55, black, 1}, {460, 20, black, 1}});
+    EXPECT_TRUE(AnyWhite(page, 85, 194, 155, 210)) << "the page's caption";
+    EXPECT_TRUE(AnyWhite(page, 345, 125, 405, 142)) << "the first threshold's digits";
+    EXPECT_FALSE(AnyWhite(page, 180, 25, 300, 145)) << "no logo";
+
+    // The driver's steps in order: the launch after the page's level start
+    // (the press of 11.5 s and its half second), the level, its end with
+    // the score the HUD showed last, the way back.
+    const std::vector<std::string> steps = zeruz_test::ScriptLines(log, Game::kTitleDriverLogPrefix);
+    ASSERT_EQ(steps.size(), 5u) << log;
+    EXPECT_EQ(steps[1].rfind("launch at ", 0), 0u);
+    EXPECT_GT(ValueAfter(steps[1], "launch at "), 12.0);
+    EXPECT_LT(ValueAfter(steps[1], "launch at "), 12.6);
+    EXPECT_EQ(steps[2].rfind("level started at ", 0), 0u);
+    EXPECT_EQ(steps[3].rfind("level complete at ", 0), 0u);
+    EXPECT_EQ(steps[4].rfind("back on the title at ", 0), 0u);
+    int shown = -1;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kScoreHudLogPrefix))
+        if (line.rfind("score=", 0) == 0)
+            shown = static_cast<int>(ValueAfter(line, "score="));
+    ASSERT_GT(shown, 0) << log;
+    EXPECT_EQ(static_cast<int>(ValueAfter(steps[3], "score=")), shown);
+    // Each of the level's four timed actions judged once.
+    size_t hits = 0;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kDemoLevelLogPrefix))
+        hits += line.rfind("hit grade ", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(hits, 4u) << log;
+
+    // The level's frame: the level's own picture, not the menu's, with the
+    // HUD's white counter in its upper left corner.
+    const zeruz_test::Png level = zeruz_test::ReadPng(dir.File("level.png"));
+    ASSERT_TRUE(level.read) << log;
+    EXPECT_TRUE(AnyWhite(level, 0, 0, 60, 30)) << "the HUD's counter";
+    const uint8_t* p = level.At(60, 130);
+    EXPECT_FALSE(std::abs(p[0] - blue.r) <= 2 && std::abs(p[1] - blue.g) <= 2 && std::abs(p[2] - blue.b) <= 2) << "the menu's clear colour";
+
+    // Back from the level (frame 2150, about 35.8 s): the first page again
+    // on black, the title's own cameras still off, its best-score row
+    // (above the thresholds, about y 240) showing the new best.
+    const zeruz_test::Png back = zeruz_test::ReadPng(dir.File("back.png"));
+    ASSERT_TRUE(back.read) << log;
+    expectAt(back, "back", {{50, 240, green, 2}, {60, 130, black, 1}, {236, 55, black, 1}, {460, 250, black, 1}});
+    EXPECT_TRUE(AnyWhite(back, 315, 66, 375, 84)) << "the best-score row";
 }
 
 // ---- The pause over the running demo level (data/events/pause.events):
-// the pad's A starts page 1's level, its pause button opens the pause menu
-// at 3 s, pressed again resumes at 4.5 s; paused again at 6 s, two moves
-// down and A quit to the carousel.  The player has touch controls beside
+// the pad's A, repeated every half second from 8.5 s (the boot's time
+// varies), confirms the title's first option and, on the carousel's first
+// page the wipe brings, from 11.5 s starts page 1's level;
+// its pause button opens the pause menu at 14 s, pressed again resumes at
+// 15.5 s; paused again at 17 s, two moves down and A quit to the carousel.  The player has touch controls beside
 // the pad, so the column stands still with ButtonDeltaYTouch (162) between
 // the buttons and, option 8 hidden, its centre lifted by half of that
 // (81): button 7 takes 8's row (162 + 81), 9 stands at 81, 10 at -81 and 11
@@ -244,9 +371,9 @@ TEST(PlayerBinary, ThePadsPauseButtonShowsThePauseColumnOverTheFrozenLevelResume
     const std::string paused = dir.File("paused.png"), resumed = dir.File("resumed.png"), carousel = dir.File("carousel.png");
     const std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
                                 " " + zeruz_test::Quote(zeruz_test::PlayerPath()) + " --headless --bundle " + zeruz_test::Quote(BinDir() + "DemoFrontEnd") +
-                                " --device " + zeruz_test::Quote(device) + " --frames 720 --events " + zeruz_test::Quote(events) +
-                                " --screenshot-at 240:" + zeruz_test::Quote(paused) + " --screenshot-at 330:" + zeruz_test::Quote(resumed) +
-                                " --screenshot-at 700:" + zeruz_test::Quote(carousel) + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+                                " --device " + zeruz_test::Quote(device) + " --frames 1380 --events " + zeruz_test::Quote(events) +
+                                " --screenshot-at 900:" + zeruz_test::Quote(paused) + " --screenshot-at 990:" + zeruz_test::Quote(resumed) +
+                                " --screenshot-at 1360:" + zeruz_test::Quote(carousel) + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
     const int raw = std::system(command.c_str());
     const std::string log = zeruz_test::ReadFile(out);
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
@@ -268,12 +395,12 @@ TEST(PlayerBinary, ThePadsPauseButtonShowsThePauseColumnOverTheFrozenLevelResume
         const size_t n = log.find("frame ", at);
         return std::atoi(log.c_str() + n + 6);
     };
-    // Read on the frames after the presses at 3 s, 4.5 s, 6 s and 8 s (60
-    // frames a second); the quit once the 0.5 s close has passed.
-    EXPECT_NEAR(frameAt(first), 181, 4);
-    EXPECT_NEAR(frameAt(resume), 271, 4);
-    EXPECT_NEAR(frameAt(second), 361, 4);
-    EXPECT_NEAR(frameAt(quit), 481, 4);
+    // Read on the frames after the presses at 14 s, 15.5 s, 17 s and 19 s
+    // (60 frames a second); the quit once the 0.5 s close has passed.
+    EXPECT_NEAR(frameAt(first), 841, 4);
+    EXPECT_NEAR(frameAt(resume), 931, 4);
+    EXPECT_NEAR(frameAt(second), 1021, 4);
+    EXPECT_NEAR(frameAt(quit), 1141, 4);
     EXPECT_NEAR(frameAt(log.find("[TitleDriver] quit from the pause menu at frame ", quit)) - frameAt(quit), 31, 2);
 
     const zeruz_test::Png shot = zeruz_test::ReadPng(paused);
@@ -308,11 +435,14 @@ TEST(PlayerBinary, ThePadsPauseButtonShowsThePauseColumnOverTheFrozenLevelResume
         const uint8_t* px = back.At(at.first, at.second);
         EXPECT_FALSE(Near(px, 140, 140, 153) || Near(px, 255, 255, 255)) << at.first << "," << at.second;
     }
-    // On the carousel again: the scene texture through the screen quad,
-    // the backdrop in the upper right quarter, the clear colour below.
+    // On the carousel's first page again, drawn by the display camera with
+    // the screen quad off: the page's green plate (40..200 x 157..247) on
+    // black, neither the title's clear colour nor its backdrop.
     const zeruz_test::Png menu = zeruz_test::ReadPng(carousel);
     ASSERT_TRUE(menu.read);
-    EXPECT_TRUE(Near(menu.At(420, 60), 230, 153, 26));
-    EXPECT_TRUE(Near(menu.At(300, 250), 38, 77, 115));
+    EXPECT_TRUE(Near(menu.At(50, 240), 40, 160, 80));
+    EXPECT_TRUE(Near(menu.At(195, 165), 40, 160, 80));
+    EXPECT_TRUE(Near(menu.At(420, 60), 0, 0, 0));
+    EXPECT_TRUE(Near(menu.At(300, 250), 0, 0, 0));
 }
 }  // namespace

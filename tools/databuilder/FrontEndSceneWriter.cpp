@@ -6,7 +6,10 @@
 // quad on the "Menu" layer, the title page with its eight layouts, the 23
 // song pages with their music and the twenty panels with their touch twins and the three
 // lists' entries and choices.  Script components take the script assets the
-// bundle's managers list (MonoScripts 860-864); local ids start at 300000.
+// bundle's managers list (MonoScripts 860-864, the front end's own 1520);
+// local ids start at 300000.  The front end's component carries the
+// title start's wipe (its two masks and ramp drawn here), the title page
+// its logo and its menu's labels, each song page a plate and a caption.
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -20,6 +23,12 @@ using FE = Game::FrontEndController;
 
 // Script assets of the managers, by local id in globalgamemanagers.
 constexpr int kMenuQuadScript = 860, kMenuTextScript = 861, kSongSettingsScript = 862, kOptionSelectorScript = 863, kScreenAnchorScript = 864;
+constexpr int kFrontEndScript = 1520;
+// The labels' font in the default resources (the second external file).
+constexpr const char kFontRef[] = "2:10102";
+constexpr const char kFontTextureRef[] = "2:10103";
+// The title menu's six options in scene order.
+const char* const kTitleOptionTexts[6] = {"SETTINGS", "START", "SECOND SET", "SIGNS", "LOCKED", "EXTRAS"};
 // The menu lies on the default layer, the one the scene camera draws (the
 // flow's overlay and HUD layers are their own cameras'); the screen quad
 // on the menu layer, which only the display camera draws.
@@ -45,6 +54,37 @@ public:
         // wipes' masks.
         out << "object " << kWipeShader << " Shader\npack data/shaders/MenuWipe.shader\n";
         out << "object " << kScreenMaterial << " Material\nname FrontEndScreen\nshader " << kWipeShader << "\ntexture _MainTex " << kWhite << "\n";
+        // The title page's logo; the title start wipe's masks (a plain
+        // rectangle and a soft round spot) and its ramp, clamped at their
+        // edges so the ramp's ends read 0 and 1.
+        out << "object " << kLogo << " Texture2D\nname FrontEndLogo\nsize 128 128\nformat 4\nmips 0\nwrap 1\npattern logo\n";
+        out << "object " << kMaskA << " Texture2D\nname FrontEndWipeMaskA\nsize 4 4\nformat 4\nmips 0\nwrap 1\npattern solid 255 255 255 255\n";
+        out << "object " << kMaskB << " Texture2D\nname FrontEndWipeMaskB\nsize 64 64\nformat 4\nmips 0\nwrap 1\npattern soft\n";
+        out << "object " << kRamp << " Texture2D\nname FrontEndWipeRamp\nsize 128 1\nformat 4\nmips 0\nwrap 1\npattern ramp\n";
+        out << "object " << kPlate << " Texture2D\nname FrontEndSongPlate\nsize 4 4\nformat 4\nmips 0\npattern solid 40 160 80 255\n";
+        out << "object " << kTextShader << " Shader\npack data/shaders/MenuText.shader\n";
+        out << "object " << kTextMaterial << " Material\nname FrontEndText\nshader " << kTextShader << "\ntexture _MainTex " << kFontTextureRef << "\n";
+    }
+
+    // A label in the menu's font.
+    int Label(const std::string& name, int parent, const std::string& text, int size, const std::string& transformFields = "")
+    {
+        const int t = Node(name, parent, transformFields);
+        Script(kMenuTextScript, "field m_hSourceText " + text + "\nfield m_hPresetFont " + kFontRef + "\nfield m_presetSize " + std::to_string(size) +
+                                    "\nfield m_presetAnchor 4\nfield m_hPresetMaterial " + std::to_string(kTextMaterial) + "\n");
+        End();
+        return t;
+    }
+    // A quad widget of the given texture and size (the unit quad scaled).
+    int Picture(const std::string& name, int parent, int texture, int width, int height, const std::string& position)
+    {
+        const int t = Node(name, parent, position + "scale " + std::to_string(width) + " " + std::to_string(height) + " 1\n");
+        Component("MeshFilter", "mesh " + std::to_string(kMesh) + "\n");
+        Component("MeshRenderer", "material " + std::to_string(kMaterial) + "\n");
+        Script(kMenuQuadScript, "field m_hTexture " + std::to_string(texture) + "\nfield m_size.x " + std::to_string(width) + "\nfield m_size.y " +
+                                    std::to_string(height) + "\n");
+        End();
+        return t;
     }
 
     // A game object with its transform; returns the transform's id.
@@ -117,7 +157,7 @@ public:
 
     void WriteTitlePage(int root)
     {
-        const int title = Plain(FE::kTitlePageName, root);
+        const int title = m_TitlePage = Plain(FE::kTitlePageName, root);
         Variants(title);
         Text(FE::kTitleTextName, title, "TITLE");
         for (int b = 0; b < 4; ++b)
@@ -133,7 +173,7 @@ public:
             if (v != 3)
                 continue;
             for (int j = 1; j <= 6; ++j)
-                Text("Label", Plain(std::string(FE::kOptionPrefix) + "3" + FE::kOptionSeparator + "0" + std::to_string(j), layout));
+                Label("Label", Plain(std::string(FE::kOptionPrefix) + "3" + FE::kOptionSeparator + "0" + std::to_string(j), layout), kTitleOptionTexts[j - 1], 48);
             Text("Label", Plain(FE::kSparePrefix + std::string("3"), layout));
         }
     }
@@ -142,7 +182,7 @@ public:
     // numbers of their own.
     void WriteSongPage(int root, int p)
     {
-        const int page = Node("Song" + std::to_string(p), root);
+        const int page = m_SongPages[p - 1] = Node("Song" + std::to_string(p), root);
         Script(kSongSettingsScript, "field m_clearScore 500\nfield m_threshold0 3000\nfield m_threshold1 2000\nfield m_threshold2 1000\n"
                                     "field m_itemCount 3\nfield m_levelNumber " +
                                         std::to_string(p) + "\nfield m_tempo " + std::to_string(PageTempo(p)) + "\nfield m_hPreviewClip " +
@@ -152,9 +192,15 @@ public:
         Component("AudioLowPassFilter", "enabled 0\ncutoff 100000\n");
         End();
         Variants(page);
+        // The score rows one under another on the right: best, clear, the
+        // three thresholds.
+        int rowY = 240;
         for (const std::string& row : {std::string(FE::kBestRowName), std::string(FE::kClearRowName), FE::kThresholdRowPrefix + std::string("1"),
                                       FE::kThresholdRowPrefix + std::string("2"), FE::kThresholdRowPrefix + std::string("3")})
-            Text("Label", Plain(row, page));
+        {
+            Text("Label", Plain(row, page, "position 480 " + std::to_string(rowY) + " 0\n"));
+            rowY -= 120;
+        }
         const int items = Plain(FE::kItemRowName, page, "position 10 -200 0\n");
         for (int k = 1; k <= 8; ++k)
             Sprite("Item" + std::to_string(k), items);
@@ -296,8 +342,9 @@ public:
         WriteCameraAndScreen();
         const int stage = Plain(FE::kMenuStageName, 0);
         // The stage's backdrop over the upper right quarter of the menu,
-        // outside the pages, so the scene texture shows it in every state.
-        Node("MenuBackdrop", stage, "position 480 270 0\nscale 960 540 1\n");
+        // outside the pages and behind them, so the scene texture shows it
+        // in every state under what the pages draw.
+        Node("MenuBackdrop", stage, "position 480 270 950\nscale 960 540 1\n");
         Component("MeshFilter", "mesh " + std::to_string(kMesh) + "\n");
         Component("MeshRenderer", "material " + std::to_string(kBackdropMaterial) + "\n");
         End();
@@ -311,6 +358,38 @@ public:
             if (std::string(FE::kPanelNames[i]) != FE::kTouchPanelNames[i])
                 WritePanel(i, FE::kTouchPanelNames[i]);
         }
+        WriteLooks();
+    }
+
+    // Written after everything else, so the objects above keep their ids:
+    // the title page's logo above its menu, each song page's plate in the
+    // lower left quarter with its caption, the front end's component.
+    void WriteLooks()
+    {
+        Picture("TitleLogo", m_TitlePage, kLogo, 480, 480, "position 0 200 0\n");
+        for (int p = 1; p <= FE::kRequiredPages; ++p)
+        {
+            Picture("SongPlate", m_SongPages[p - 1], kPlate, 640, 360, "position -480 -270 0\n");
+            Label(FE::kCaptionName, m_SongPages[p - 1], "SONG " + std::to_string(p), 64, "position -480 -270 -1\n");
+        }
+        Node("FrontEnd", 0);
+        Script(kFrontEndScript, WipeFields("TitleScreenToProlog") + WipeFields("TitleScreenStart"));
+        End();
+    }
+
+    // A title start's wipe over two seconds: the title's picture shows
+    // where the masks cover, the carousel's page behind it elsewhere; the
+    // rectangle shrinks from the whole screen into its centre, the round
+    // spot over the right lower part to nothing.
+    static std::string WipeFields(const std::string& record)
+    {
+        const std::string f = "field " + record + ".";
+        return f + "Duration 2\n" + f + "Transition 0:0:1:1 1:1:1:1\n" + f + "ReverseMode 1\n" + f + "RampTexture " + std::to_string(kRamp) + "\n" +
+               f + "MaskATexture " + std::to_string(kMaskA) + "\n" + f + "MaskAPosBegin.x 960\n" + f + "MaskAPosBegin.y 540\n" + f +
+               "MaskAPosEnd.x 960\n" + f + "MaskAPosEnd.y 540\n" + f + "MaskASizeBegin.x 1\n" + f + "MaskASizeBegin.y 1\n" + f + "MaskASizeEnd.x 0\n" +
+               f + "MaskASizeEnd.y 0\n" + f + "MaskBTexture " + std::to_string(kMaskB) + "\n" + f + "MaskBPosBegin.x 1600\n" + f +
+               "MaskBPosBegin.y 200\n" + f + "MaskBPosEnd.x 1600\n" + f + "MaskBPosEnd.y 200\n" + f + "MaskBSizeBegin.x 0.5\n" + f +
+               "MaskBSizeBegin.y 0.8888889\n" + f + "MaskBSizeEnd.x 0\n" + f + "MaskBSizeEnd.y 0\n";
     }
 
     // Page 1 at 120 beats a minute, the next three faster by 30 each, over
@@ -323,6 +402,9 @@ public:
 private:
     static constexpr int kShader = 300000, kWhite = 300001, kMesh = 300002, kMaterial = 300003, kBackdropMaterial = 300004, kScreenMaterial = 300005;
     static constexpr int kWipeShader = 400000;
+    static constexpr int kLogo = 400200, kMaskA = 400201, kMaskB = 400202, kRamp = 400203, kPlate = 400204, kTextShader = 400205, kTextMaterial = 400206;
+    int m_TitlePage = 0;
+    int m_SongPages[FE::kRequiredPages] = {};
     int Next() { return m_Id++; }
     int m_Id = 300100;
     std::string m_TransformText, m_LastComponents;

@@ -94,6 +94,12 @@ ColorRGBA32 PatternTexel(const TextureBuildState& s, int x, int y, int w, int h)
     }
     if (s.pattern == "logo")
         return LogoTexel(x, y, w, h);
+    if (s.pattern == "ramp")
+    {
+        // White, its alpha rising evenly from 0 at the left column to 255
+        // at the right one: a lookup that shapes a fade.
+        return ColorRGBA32(255, 255, 255, uint8_t(w > 1 ? x * 255 / (w - 1) : 255));
+    }
     if (s.pattern == "ring")
     {
         // White between the inner and the outer circle, open over the first
@@ -184,7 +190,7 @@ bool ApplyTextureField(TextureBuildState& s, const std::string& key, const std::
     if (key == "pattern" && n >= 1)
     {
         s.pattern = values[0];
-        if ((s.pattern == "gradient" || s.pattern == "soft" || s.pattern == "logo" || s.pattern == "levels") && n == 1)
+        if ((s.pattern == "gradient" || s.pattern == "soft" || s.pattern == "logo" || s.pattern == "ramp" || s.pattern == "levels") && n == 1)
             return true;
         if (s.pattern == "checker" && n == 2)
             return TextureFieldInt(values[1], s.checker);

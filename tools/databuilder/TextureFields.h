@@ -13,6 +13,8 @@
 //     same spot: a frame round a clear middle)
 //   pattern logo (the project's logo: a corner-on cube, white, its faces
 //     told apart by alpha; see kLogoRadius)
+//   pattern ramp (white, alpha rising evenly from 0 at the left column
+//     to 255 at the right one)
 //   pattern bordered N R G B A R G B A (a frame N texels wide in the first
 //     colour around a fill of the second: the GUI's boxes, buttons, tracks
 //     and thumbs)

@@ -41,7 +41,7 @@ struct World
         fe->m_hTransitionMaterial =
             rt::FromObject<Z::Material>(static_cast<System::Object*>(GetOrCreateScriptingWrapper(frontendbench::NewWipeMaterial())));
         plain = rt::FromObject<Z::Material>(static_cast<System::Object*>(GetOrCreateScriptingWrapper(frontendbench::NewWipeMaterial())));
-        MaskWipeTuning& r = fe->ReturnToTitleScreen;
+        MaskWipeTuning& r = *fe->ReturnToTitleScreen;
         r.Duration = 1.0f;
         r.Transition = Z::AnimationCurve::EaseInOut(0.0f, 0.0f, 1.0f, 1.0f);
         r.MaskAPosEnd = Z::Vector2(960.0f, 540.0f);

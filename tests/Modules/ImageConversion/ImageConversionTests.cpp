@@ -187,7 +187,7 @@ TEST_F(ImageConversion, EverySuiteImageLoadsAsARGB32EqualToTheReferenceDecode)
     }
 }
 
-TEST_F(ImageConversion, CorruptAndForeignBytesEndInThePlaceholder)
+TEST_F(ImageConversion, CorruptAndForeignBytesEndInThePlaceholderAndFailTheLoad)
 {
     std::vector<std::vector<uint8_t>> inputs;
     std::vector<std::string> what;
@@ -267,10 +267,15 @@ TEST_F(ImageConversion, CorruptAndForeignBytesEndInThePlaceholder)
     what.push_back("empty");
 
     LogCapture log;
+    // The placeholder stands in, yet the caller learns the load failed.
     for (size_t i = 0; i < inputs.size(); ++i)
-        ExpectPlaceholder(Load(inputs[i]), what[i]);
+    {
+        Texture2D* t = Make();
+        EXPECT_FALSE(LoadImage(*t, inputs[i].data(), inputs[i].size(), false, false)) << what[i];
+        ExpectPlaceholder(t, what[i]);
+    }
     Texture2D* none = Make();
-    EXPECT_TRUE(LoadImage(*none, nullptr, 0, false, false));
+    EXPECT_FALSE(LoadImage(*none, nullptr, 0, false, false));
     ExpectPlaceholder(none, "no data");
 }
 

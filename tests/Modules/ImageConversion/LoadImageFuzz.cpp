@@ -33,7 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SetLogEntryCallback(&LoadImageFuzzQuiet);
     LoadImageFuzzSetUp();
     Texture2D* texture = Texture2D::CreateFromCode(0x20, kMemBaseObject);
-    if (!LoadImage(*texture, data, size, false, false) || texture->GetTextureData() == nullptr)
+    // Bytes that are no image fail the load but still leave the
+    // placeholder's pixels: the texture never ends without data.
+    LoadImage(*texture, data, size, false, false);
+    if (texture->GetTextureData() == nullptr)
         __builtin_trap();
     std::vector<uint8_t> png;
     if (texture->GetDataWidth() * texture->GetDataHeight() <= 4096)

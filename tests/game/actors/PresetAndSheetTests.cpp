@@ -176,9 +176,9 @@ TEST_F(ActorDataTest, SheetsDecodeOnLoadIntoNumberedTexturesAndUnloadKeepsTheLis
     {
         int32_t w, h;
         const char* name;
-    } want[] = {{6, 4, "MenuSheet01"}, {8, 8, "MenuSheet02"}, {3, 5, "MenuSheet03"}};
-    // Garbage is left as the engine's decoder leaves it: its 8 x 8
-    // placeholder picture in place of the 2 x 2 start, and no failure.
+    } want[] = {{6, 4, "MenuSheet01"}, {2, 2, "MenuSheet02"}, {3, 5, "MenuSheet03"}};
+    // Garbage keeps the sheet's 2 x 2 start, not the decoder's 8 x 8
+    // placeholder, and nothing fails.
     Ref<Z::Texture2D> kept[3];
     for (int32_t i = 0; i < 3; ++i)
     {
@@ -190,10 +190,14 @@ TEST_F(ActorDataTest, SheetsDecodeOnLoadIntoNumberedTexturesAndUnloadKeepsTheLis
     }
 
     // A second load decodes into the same textures; one destroyed
-    // elsewhere is made again.
+    // elsewhere is made again; a sheet whose bytes went bad keeps the
+    // picture it had.
     Z::Object::DestroyImmediate(kept[2].Get());
+    loader->m_hSources->set_Item(0, Asset("damaged since"));
     loader->Load();
     EXPECT_EQ(loader->GetTexture(0).Get(), kept[0].Get());
+    EXPECT_EQ(loader->GetTexture(0)->get_width(), 6);
+    EXPECT_EQ(loader->GetTexture(0)->get_height(), 4);
     EXPECT_FALSE(Z::Object::op_Equality(loader->GetTexture(2).Get(), nullptr));
     EXPECT_EQ(loader->GetTexture(2)->get_width(), 3);
 

@@ -542,6 +542,12 @@ TEST_F(FlowTest, LeavingAndEnteringStates)
     flow->SetState(8);
     EXPECT_FLOAT_EQ(flow->m_hTransition->m_fDuration, 11.0f);
     EXPECT_EQ(fe->GetState(), 3);
+    // What the menus over a level read through the session is the state
+    // the flow stands in, not the base session's 0.
+    Game::GameSessionState* session = flow.Get();
+    EXPECT_EQ(session->GetFlowState(), 8);
+    flow->SetState(12);
+    EXPECT_EQ(session->GetFlowState(), 12);
 }
 
 TEST_F(FlowTest, AMissingDefinitionRaisesWithoutRecordingTheState)

@@ -346,6 +346,10 @@ TEST_F(FrontEndBuildTest, BuildsTheRenderPathPagesTitleMenuAndPanelsAndStandsInS
         EXPECT_EQ(m.find("Front end"), std::string::npos) << m;
     ASSERT_TRUE(fe->m_Built);
     EXPECT_EQ(fe->m_State, 1);
+    // It stands on the title page, the opening waiting for the session.
+    EXPECT_EQ(fe->m_CurrentPage, 0);
+    EXPECT_TRUE(fe->m_OpeningPending);
+    EXPECT_TRUE(fe->m_AwaitSession);
     EXPECT_EQ(save->GetValue(6), 2);
     EXPECT_EQ(save->GetValue(2), 3);
     EXPECT_EQ(save->GetValue(5), 1);
@@ -544,6 +548,39 @@ TEST_F(FrontEndBuildTest, TheSubtitleAndWheelAnchorRiseWithTheScreensLift)
     }
 }
 
+// A screen size change after the build follows the new size: a scene
+// texture of the new size behind the render camera and the screen quad,
+// the cameras' half height, the quad's and the divider's height, the lift
+// from the built positions however often the size changes.
+TEST_F(FrontEndBuildTest, ALayoutChangeFollowsTheNewScreenSizeWithoutAddingUpTheLift)
+{
+    SetScreenSize(1920, 1080);
+    fe->Build();
+    ASSERT_TRUE(fe->m_Built);
+    Ref<Z::RenderTexture> first = fe->m_hSceneTexture;
+    SetScreenSize(2048, 1536);
+    for (int32_t round = 0; round < 2; ++round)
+    {
+        fe->RefreshLayout();
+        Ref<Z::RenderTexture> texture = fe->m_hSceneTexture;
+        EXPECT_NE(texture.Get(), first.Get());
+        EXPECT_EQ(texture->get_width(), 2048);
+        EXPECT_EQ(texture->get_height(), 1536);
+        EXPECT_EQ(fe->m_hRenderCamera->get_targetTexture(), texture);
+        // 1536 / (2048 / 16 x 9) = 4 / 3 of the 16:9 height.
+        EXPECT_FLOAT_EQ(fe->m_hRenderCamera->get_orthographicSize(), 720.0f);
+        EXPECT_FLOAT_EQ(fe->m_hCamera->get_orthographicSize(), 720.0f);
+        EXPECT_FLOAT_EQ(fe->m_hScreenQuad->m_hTransform->get_localScale().y, 1440.0f);
+        EXPECT_FLOAT_EQ(fe->m_hDivider->m_hTransform->get_localScale().y, 1440.0f);
+        EXPECT_FLOAT_EQ(fe->m_hWheelAnchor->m_hTransform->get_localPosition().y, 160.0f) << "round " << round;
+        EXPECT_FLOAT_EQ(fe->m_hSubtitleNode->m_hTransform->get_localPosition().y, 60.0f) << "round " << round;
+    }
+    SetScreenSize(1920, 1080);
+    fe->RefreshLayout();
+    EXPECT_FLOAT_EQ(fe->m_hCamera->get_orthographicSize(), 540.0f);
+    EXPECT_FLOAT_EQ(fe->m_hWheelAnchor->m_hTransform->get_localPosition().y, 0.0f);
+}
+
 // Any one required object missing stops the build with its name in the
 // error line, and nothing crashes.
 TEST_F(FrontEndBuildTest, AMissingRequiredObjectStopsTheBuildNamingIt)
@@ -633,6 +670,8 @@ protected:
         FrontEndBuildTest::SetUp();
         fe->Build();
         ASSERT_TRUE(fe->m_Built);
+        // The title's opening, which Build starts, has run its course.
+        fe->m_OpeningPending = fe->m_AwaitSession = false;
         m_SavedHold = m_Input->m_fRightLeftHoldTime;
     }
     void TearDown() override
@@ -683,7 +722,7 @@ TEST_F(FrontEndTransitionTest, PageMovesLastPointFourAndHoldingShortensThemLinea
 // page.
 TEST_F(FrontEndTransitionTest, AWipeRunsItsMasksFromBeginToEndInScreenUnitsAndItsFinishPutsTheTitlePageUp)
 {
-    MaskWipeTuning& r = fe->ReturnToTitleScreen;
+    MaskWipeTuning& r = *fe->ReturnToTitleScreen;
     r.Duration = 2.0f;
     r.Transition = Z::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 1.0f);
     r.MaskAPosEnd = Z::Vector2(960.0f, 540.0f);
@@ -731,7 +770,7 @@ TEST_F(FrontEndTransitionTest, AWipeRunsItsMasksFromBeginToEndInScreenUnitsAndIt
     EXPECT_FALSE(Page(1)->m_hNode->m_hGameObject->get_activeSelf());
 
     // A record without reverse mode gives 0.
-    fe->TitleScreenFromSubmenu.ReverseMode = false;
+    fe->TitleScreenFromSubmenu->ReverseMode = false;
     fe->RunTransition(4);
     EXPECT_FLOAT_EQ(Wipe(FE::kWipeReverse), 0.0f);
 }
@@ -810,11 +849,11 @@ TEST_F(FrontEndTransitionTest, ATitleStartOpensOnTheRememberedPageLoweredToAnOpe
 
 TEST_F(FrontEndTransitionTest, ANewSaveStartsOnPageOneOpensItAndRunsThePrologWipeInsideTheLongerLength)
 {
-    fe->TitleScreenToProlog.Duration = 0.8f;
-    fe->TitleScreenToProlog.Transition = Z::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 1.0f);
-    fe->TitleScreenToProlog.MaskAPosBegin = Z::Vector2(192.0f, 108.0f);
+    fe->TitleScreenToProlog->Duration = 0.8f;
+    fe->TitleScreenToProlog->Transition = Z::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 1.0f);
+    fe->TitleScreenToProlog->MaskAPosBegin = Z::Vector2(192.0f, 108.0f);
     fe->ReturnWithUnlock.Duration = 1.5f;
-    fe->TitleScreenStart.Duration = 3.0f;
+    fe->TitleScreenStart->Duration = 3.0f;
     save->SetValue(16, -1);
     save->SetValue(15, 107);
     fe->RunTransition(1);
@@ -837,7 +876,17 @@ TEST_F(FrontEndTransitionTest, ANewSaveStartsOnPageOneOpensItAndRunsThePrologWip
     EXPECT_EQ(fe->m_CurrentPage, 1);
     EXPECT_FALSE(fe->m_FirstStart);
     EXPECT_FALSE(fe->m_UnlockQueuePending);
-    EXPECT_TRUE(fe->m_hWipeRenderer->get_enabled()) << "the menu's picture stays on the screen";
+    EXPECT_FALSE(fe->m_hWipeRenderer->get_enabled()) << "the carousel's pages show without the title's picture";
+    // Back from the pause over a level (which switched the quad off) the
+    // carousel page still shows without it; on the title page the quad
+    // carries the title's picture again.
+    fe->SetState(2);
+    fe->SetState(1);
+    EXPECT_FALSE(fe->m_hWipeRenderer->get_enabled()) << "page 1 after the pause";
+    fe->SetState(2);
+    fe->m_CurrentPage = fe->m_TargetPage = 0;
+    fe->SetState(1);
+    EXPECT_TRUE(fe->m_hWipeRenderer->get_enabled()) << "the title page after the pause";
 
     // A start page this carousel does not have (the second set's first
     // page on 23 song pages) starts on page 1 and the save stops naming it.
@@ -884,7 +933,7 @@ TEST_F(FrontEndTransitionTest, FinishingTheWipeIntoASubmenuEntersItsState)
 // the way back fades them out from there.
 TEST_F(FrontEndTransitionTest, TheTitleMusicLeavesInATenthAndASkippedStartKeepsItsAlphaForTheWayBack)
 {
-    fe->TitleScreenStart.Duration = 1.0f;
+    fe->TitleScreenStart->Duration = 1.0f;
     fe->ReturnToMenu.Duration = 1.0f;
     save->SetValue(16, 5);
     save->SetValue(15, 103);
@@ -903,7 +952,7 @@ TEST_F(FrontEndTransitionTest, TheTitleMusicLeavesInATenthAndASkippedStartKeepsI
     EXPECT_NEAR(fe->m_fTitleSkipAlpha, 0.4f, 1e-3f);
     // The cut-short start ends on the next frame, on its page, and the
     // cancel takes the carousel back to the title at once.
-    fe->ReturnToTitleScreen.Duration = 1.0f;
+    fe->ReturnToTitleScreen->Duration = 1.0f;
     fe->UpdateDefaultState(0.001f);
     EXPECT_EQ(fe->m_TransitionKind, 2);
     EXPECT_EQ(fe->m_CurrentPage, 3);

@@ -115,9 +115,9 @@ TEST_F(ImageConversionApi, NullTexturesAndDataFollowTheirRules)
         EXPECT_EQ(ZE::ImageConversion::EncodeToPNG(Wrap(compressed)).Get(), nullptr);
         EXPECT_EQ(log.CountContaining("Unsupported texture format - Texture2D::EncodeTo functions do not support compressed texture formats."), 1u);
     }
-    // No bytes load the 8 x 8 placeholder.
+    // No bytes fail the load and leave the 8 x 8 placeholder.
     Texture2D* t = Make("empty", 4, 4, kTexFormatRGBA32);
-    EXPECT_TRUE(ZE::ImageConversion::LoadImage(Wrap(t), nullptr));
+    EXPECT_FALSE(ZE::ImageConversion::LoadImage(Wrap(t), nullptr));
     EXPECT_EQ(t->GetDataWidth(), 8);
     EXPECT_EQ(t->GetDataHeight(), 8);
     EXPECT_EQ(t->GetStoredTextureFormat(), int(kTexFormatRGB24));

@@ -1808,6 +1808,12 @@ name logo
 size 64 64
 format 4
 pattern logo
+object 3 Texture2D
+name ramp
+size 5 1
+format 4
+mips 0
+pattern ramp
 )";
     std::string error;
     ASSERT_TRUE(BuildDataFromDescription(description, m_Dir.Path(), error)) << error;
@@ -1817,6 +1823,12 @@ pattern logo
     Texture2D* logo = Texture2D::CreateFromCode(0x20, kMemBaseObject);
     ASSERT_TRUE(file->ReadObject(1, *levels, kReadWriteFromSerializedFile));
     ASSERT_TRUE(file->ReadObject(2, *logo, kReadWriteFromSerializedFile));
+    // "ramp": white, its alpha rising evenly across the columns.
+    Texture2D* ramp = Texture2D::CreateFromCode(0x20, kMemBaseObject);
+    ASSERT_TRUE(file->ReadObject(3, *ramp, kReadWriteFromSerializedFile));
+    const uint8_t* rampTexels = ramp->GetTextureData()->GetData();
+    for (int x = 0; x < 5; ++x)
+        EXPECT_EQ(std::vector<int>(rampTexels + x * 4, rampTexels + x * 4 + 4), (std::vector<int>{255, 255, 255, x * 255 / 4})) << "ramp texel " << x;
 
     const SharedTextureData* data = levels->GetTextureData();
     ASSERT_EQ(data->GetMipCount(), 5);
@@ -1854,6 +1866,7 @@ pattern logo
 
     DestroySingleObject(levels);
     DestroySingleObject(logo);
+    DestroySingleObject(ramp);
     file->Release();
 }
 
