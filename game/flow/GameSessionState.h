@@ -294,6 +294,8 @@ struct GameSessionState : System::Object
     virtual bool IsInLevel();
     virtual bool IsLevelPaused() { return IsInLevel() && m_bPaused; }
     virtual bool IsLoading() { return false; }
+    // How far the flow's running transition has come (0..1).
+    virtual float GetTransitionProgress() { return 0.0f; }
     virtual bool HasPauseOption8() { return false; }
     // What the pause menu's restart, option 8 and quit ask of the session;
     // the flow itself also reads the choices from the front end.

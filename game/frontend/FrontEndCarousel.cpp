@@ -527,6 +527,7 @@ void FrontEndController::UpdateDefaultState(float dt)
         source = StepPageMusic();
     StepMenuBeat(source);
     AnimatePages(dt);
+    StepSongUnlock(dt);
     StepTransition(dt);
     const float axis = input != nullptr ? input->GetHorizontal(false) : 0.0f;
     // A page move's own transition leaves the input open: holding the

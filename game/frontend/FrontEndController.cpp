@@ -40,6 +40,17 @@ void FrontEndController::Ctor()
     PauseTempo = 116;
     SkipTempo = 116;
     SkipShared = SkipSharedTuning();
+    ResultsTunables = ResultsTuning();
+    ResultsTempo = 132;
+    m_ResultsRank = -1;
+    UnlockPhases = UnlockPhasesTuning();
+    UnlockTuning = UnlockTuningRecord();
+    m_UnlockClockRead = m_UnlockPreviewStart = -1.0;
+    ChapterUnlock = ChapterUnlockTuning();
+    TunnelUnlock = TunnelUnlockTuning();
+    LevelUnlock = LevelUnlockTuning();
+    for (int32_t& n : m_UnlockRevealCounts)
+        n = 0;
     m_fSelectionDirection = 1.0f;
     for (int32_t& n : m_PauseEffects)
         n = 0;

@@ -704,7 +704,7 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     void UpdateDefaultState(float dt);
     // The move stage of a timed move: progress, positions, completion.
     void StepPageMove(float dt, float axis);
-    bool StepResults(float) { return false; }
+    bool StepResults(float dt) { return UpdateResults(false, dt); }
     void StepOptions(int32_t, float) {}
     bool IsStoryLevelSelected() { return m_bLevelFlag && m_iSelectedItem > kLastPlainItem; }
     bool IsSpecialSelection() { return false; }
@@ -904,6 +904,113 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     void StepSkipClosing(float deltaTime, float w);
     // The flow waits while the dialog is open and for the choice's delay.
     bool IsSkipDialogBusy();
+
+    // ---- The campaign results (state 4): the score panel's show, idle and
+    // hide phases, the idle cut, the hints and the loading backdrop.
+    struct ResultsTuning
+    {
+        float TextRevealTime = 0.5f;
+        float Show = 1.0f;
+        float Idle = 4.0f;
+        float Hide = 1.0f;
+        Ref<ZeruzEngine::AnimationCurve> TransitionBGAlphaNorm;
+        Ref<ZeruzEngine::AnimationCurve> ShowBGAlpha, ShowTextAlpha, ShowScoreAlpha, ShowCamOrtho, ShowMusicVolume;
+        Ref<ZeruzEngine::AnimationCurve> HideBGAlpha, HideTextAlpha, HideScoreAlpha, HideCamOrtho, HideMusicVolume;
+        // The rank texts: ranks 0 to 2, the post-game text, none reached.
+        Ref<System::String> RankTexts[5];
+        float Total() const { return Show + Idle + Hide; }
+    } ResultsTunables;
+    int32_t ResultsTempo;
+    float m_fResultsTime;
+    int32_t m_ResultsRank;
+    bool m_ResultsManyItems;
+    bool m_ResultsHintPending;
+    bool m_ResultsSoundPending;
+    Ref<CurveRGBA> m_hScoreRamp, m_hBeatRamp;
+    // How often the idle cut and the hint check ran, for the once-only rules.
+    int32_t m_ResultsCuts, m_ResultsHintChecks;
+    // The entry of state 4: total, rank and its text, the many-items flag.
+    void EnterResults();
+    bool UpdateResults(bool loading, float deltaTime);
+    bool StepResultsScreen(bool loading, float deltaTime, bool actionPressed);
+
+    // ---- The unlock presentations over a return to the carousel: the
+    // dialog per queued unlock, the chapter, tunnel and level screens, and
+    // the returning page once the presentation's limit has passed.
+    struct UnlockPhasesTuning
+    {
+        float ShowTime = 1.0f, IdleTime = 3.0f, HideTime = 1.0f;
+        Ref<ZeruzEngine::AnimationCurve> ShowBGAlpha, ShowIconAlpha, ShowTextAlpha, ShowCamOrtho, ShowMusicVolume;
+        Ref<ZeruzEngine::AnimationCurve> HideBGAlpha, HideIconAlpha, HideTextAlpha, HideCamOrtho, HideMusicVolume;
+    } UnlockPhases;
+    struct ChapterUnlockTuning
+    {
+        float Duration = 9.0f, PageStart = 9.0f;
+        Ref<ZeruzEngine::AnimationCurve> CamOrthoCurve, BGAlpha;
+        ZeruzEngine::Color TextColor{1.0f, 1.0f, 1.0f, 1.0f};
+        Ref<ZeruzEngine::AnimationCurve> TextScaleTime, HeartOverallAlpha, TitleOffsetYTime, SubtitleOffsetYTime;
+        float TitleFadeInDelay = 1.0f, TitleFadeInTime = 1.0f, SubtitleFadeInDelay = 3.0f, SubtitleFadeInTime = 1.0f;
+        Ref<ZeruzEngine::AnimationCurve> PerHeartScaleBeat, PerHeartAlphaBeat;
+        float TitleFadeOutDelay = 7.0f, TitleFadeOutTime = 2.0f, SubtitleFadeOutDelay = 7.0f, SubtitleFadeOutTime = 2.0f;
+    } ChapterUnlock;
+    struct TunnelUnlockTuning
+    {
+        float Duration = 9.0f, PageStart = 9.0f;
+        Ref<ZeruzEngine::AnimationCurve> MusicVolumeFadeIn, BGAlpha;
+        ZeruzEngine::Color TextColor{1.0f, 1.0f, 1.0f, 1.0f};
+        Ref<ZeruzEngine::AnimationCurve> TextScale;
+        float TextFadeInDelay[4] = {1.0f, 2.0f, 3.0f, 4.0f};
+        float TextFadeInTime = 1.0f;
+        float TextFadeOutDelay[4] = {1.0f, 2.0f, 3.0f, 4.0f};
+        float TextFadeOutTime = 1.0f;
+    } TunnelUnlock;
+    struct LevelUnlockTuning
+    {
+        float Duration = 9.0f, PageStart = 9.0f;
+        Ref<ZeruzEngine::AnimationCurve> MusicVolumeFadeIn, BGAlpha, TextScale;
+        float TextFadeInDelay = 1.0f, TextFadeInTime = 1.0f, TextFadeOutDelay = 3.5f, TextFadeOutTime = 1.0f;
+    } LevelUnlock;
+    // The heart ring's beat period; each heart starts a tenth of it later.
+    static constexpr float kHeartPeriod = 2.2333333f;
+    // The music level the last frame's presentation asked for, and what
+    // played: the reveal sounds by kind, the skips, the returning page's cue.
+    float m_fUnlockMusicLevel;
+    int32_t m_UnlockRevealCounts[kUnlockKinds];
+    int32_t m_UnlockSkips, m_UnlockReturnCues;
+    void UpdateUnlockPresentation(float dt, float barPhase, float beatValue, ZeruzEngine::Color beatColour)
+    {
+        StepUnlockPresentation(dt, barPhase, beatValue, beatColour, UnlockActionPressed());
+    }
+    void StepUnlockPresentation(float dt, float barPhase, float beatValue, ZeruzEngine::Color beatColour, bool actionPressed);
+    bool UnlockActionPressed();
+    float StepUnlockDialog(float dt, bool actionPressed);
+    float StepChapterScreen(float dt, float barPhase, float beatValue, ZeruzEngine::Color beatColour);
+    float StepTunnelScreen(float dt, float barPhase, float beatValue, ZeruzEngine::Color beatColour);
+    float StepLevelScreen(float dt, float barPhase, float beatValue, ZeruzEngine::Color beatColour);
+    void StepReturningPage(float m);
+
+    // ---- The song unlock sequence on the returning page: the emblem's
+    // opening and reveal phases, the song's preview on the audio clock, the
+    // unlock channel and page music on curves, the camera's zoom.
+    struct UnlockTuningRecord
+    {
+        float CameraTime = 1.0f, TileScaleTime = 1.0f, StartTime = 1.0f, MoveTime = 0.4f, OpenTime = 2.0f, RevealTime = 2.0f;
+        Ref<ZeruzEngine::AnimationCurve> CameraOrthoOffset, TileScale, StartChannelVolume, StartBackdropFade;
+        Ref<ZeruzEngine::AnimationCurve> ChannelVolume, MusicPitch, MusicVolume, EmblemOffsetX, EmblemOffsetY, EmblemScale;
+        Ref<ZeruzEngine::AnimationCurve> PageFade, TitleAlpha, TitleScale, EmblemShade, EmblemRevealOffsetX, EmblemRevealOffsetY, EmblemRevealScale;
+        Ref<ZeruzEngine::AnimationCurve> TileShade, TileOffsetX, TileOffsetY, TileScaleReveal;
+        Ref<CurveRGBA> RampA, RampB, RampC, RampD;
+    } UnlockTuning;
+    // The preview starts this long after phase 2 on the audio clock.
+    static constexpr double kUnlockPreviewLead = 1.2;
+    float m_fUnlockTime;
+    bool m_UnlockRevealPending;
+    float m_fUnlockCameraTime;
+    // The audio clock read when phase 2 began and the start asked of the
+    // preview (both -1 when nothing was scheduled), and how often.
+    double m_UnlockClockRead, m_UnlockPreviewStart;
+    int32_t m_UnlockPreviewsScheduled;
+    void StepSongUnlock(float dt);
 
     ZERUZ_CLASS(FrontEndController, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "FrontEndController");
 };

@@ -163,8 +163,8 @@ void FrontEndController::SetState(int32_t next)
         {
             if (m_UnlockNext)
             {
-                m_ShowUnlock = m_ShowChapterUnlock = true;
-                m_fUnlockRevealTime = 0.0f;
+                m_ShowUnlock = m_ShowChapterUnlock = m_UnlockRevealPending = true;
+                m_fUnlockRevealTime = m_fUnlockCameraTime = 0.0f;
                 m_TargetPage = m_CurrentPage + 1;
                 ShowScreen(14, true);
             }
@@ -341,6 +341,7 @@ void FrontEndController::SetState(int32_t next)
     case 4:
     {
         ShowScreen(2, true);
+        EnterResults();
         Ref<GameSessionState> session = Session();
         if (session != nullptr && session->HasPendingResult())
             PlaySound(kResultSound);

@@ -6,6 +6,7 @@
 
 #include "game/flow/GameSessionState.h"
 #include "game/frontend/FrontEndController.h"
+#include "game/frontend/FrontEndPauseWidgets.h"
 #include "game/frontend/MenuSongSettings.h"
 #include "game/menu/MenuDigitCounter.h"
 #include "game/menu/MenuQuad.h"
@@ -610,6 +611,11 @@ void FrontEndController::StepTransition(float dt)
             ++m_SessionIdleFrames;
         if (m_SessionIdleFrames < 5)
             m_fTransitionTime = 0.0f;
+        // Queued unlocks present themselves before the page comes back.
+        else if (m_UnlockQueuePending)
+            UpdateUnlockPresentation(dt, m_Beat.phase4, m_fBeatValue, MenuScreens::Ramp(m_hBeatRamp, m_Beat.phase4, MenuScreens::kClear));
+        if (m_TransitionKind != kind)
+            return;
         break;
     case 9:
         if (IsSessionBusy())

@@ -10,35 +10,19 @@
 #include <gc/gc.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <string>
 
-#include <unistd.h>
-
-#include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
-#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
-#include "Runtime/Graphics/Mesh/Mesh.h"
-#include "Runtime/Graphics/Renderer/Renderer.h"
-#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
-#include "Runtime/Shaders/ShaderRuntime.h"
-#include "bench/game/ScriptWorld.h"
+#include "bench/game/frontend/FrontEndBenchWorld.h"
 #include "game/frontend/FrontEndController.h"
 #include "game/frontend/MenuSongSettings.h"
-#include "game/scene/SceneNode.h"
-#include "game/services/SaveData.h"
-#include "game/services/Services.h"
-#include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
-#include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 
 namespace frontendbench
 {
 Object* NewWipeMaterial();
 }
-void RegisterCameraClass();
 
 namespace
 {
@@ -49,20 +33,8 @@ constexpr float kFrame = 1.0f / 60.0f;
 constexpr double kBudgetMs = 1000.0 / 60.0;
 constexpr int32_t kPages = 24, kQuadsPerPage = 8;
 
-Ref<Z::GameObject> Child(Ref<Z::GameObject> parent, const char* name)
-{
-    Ref<Z::GameObject> go = rt::New<Z::GameObject>(rt::NewString(name));
-    go->get_transform()->SetParent(parent->get_transform(), false);
-    return go;
-}
-
-Ref<SceneNode> NodeOf(Ref<Z::GameObject> go)
-{
-    Ref<SceneNode> node = rt::New<SceneNode>();
-    node->m_hGameObject = go;
-    node->m_hTransform = go->get_transform();
-    return node;
-}
+using frontendbench::Child;
+using frontendbench::NodeOf;
 
 struct World
 {
@@ -71,21 +43,8 @@ struct World
 
     World()
     {
-        gamebench::StartScriptWorld({&RegisterShaderRuntime, &RegisterRendererClasses, &RegisterMeshClass, &RegisterTexture2DClass, &RegisterCameraClass});
-        InitializeObjectModelGraphics();
-        static GfxDeviceNull device;
-        SetRealGfxDevice(&device);
-        SetGfxDevice(&device);
-        GetScreenManagerIPhone();
-        SetIsWorldPlaying(false);
         // The save record lives in a folder of its own, never written.
-        char folder[] = "/tmp/carousel-bench-XXXXXX";
-        if (mkdtemp(folder) != nullptr)
-        {
-            m_Folder = folder;
-            setenv("ZERUZ_SANDBOX_ROOT", folder, 1);
-        }
-        Services::m_hSaveData = rt::New<SaveData>(true);
+        m_Folder = frontendbench::StartWorld("/tmp/carousel-bench-XXXXXX");
         // Every page open but the last four, so moves cross locked ones too.
         Services::m_hSaveData->SetValue(16, kPages - 5);
         root = rt::New<Z::GameObject>(rt::NewString("FrontEnd"));

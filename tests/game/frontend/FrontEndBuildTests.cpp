@@ -6,6 +6,7 @@
 // Widgets that show a texture offset or an alpha carry a quad renderer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -14,8 +15,10 @@
 #include "game/frontend/FrontEndController.h"
 #include "game/menu/MenuDigitCounter.h"
 #include "game/input/GameInput.h"
+#include "game/input/HintTracker.h"
 #include "game/input/TouchInput.h"
 #include "game/scene/SceneNode.h"
+#include "game/scoring/ShaderPropertyIds.h"
 #include "game/services/SaveData.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
@@ -1672,7 +1675,437 @@ TEST_F(SkipDialogTest, TheSelectionStopsAtTheEndsSwipesMoveItAndEachOptionCloses
         EXPECT_FALSE(fe->IsSkipDialogBusy());
     }
 }
+
+// ---- The campaign results and the unlock presentations.
+
+// A session that counts the hints it shows and reports the flow's progress.
+struct ResultsSession : GameSessionState
+{
+    std::vector<int32_t> m_Hints;
+    float m_Progress;
+    void ShowHint(int32_t hint) override { m_Hints.push_back(hint); }
+    float GetTransitionProgress() override { return m_Progress; }
+    bool HasPendingWork() override { return true; }
+    ZERUZ_CLASS(ResultsSession, GameSessionState, "Game.dll", "GameTests", "ResultsSession") {}
+};
+static_assert(ResultsSession::rt_IsManagedClass);
+
+// Every hint due, and the ones the tracker queued.
+struct ResultsHintHost : HintHost
+{
+    std::vector<int32_t> queued;
+    bool IsHintPending(int32_t) override { return true; }
+    void QueueHint(int32_t hint) override { queued.push_back(hint); }
+};
+
+// State 4 on the built front end, with show 1 s, idle 4 s and hide 1 s and
+// frames of 1/8 s (exact in binary), the score panel's two backdrops.
+class ResultsScreenTest : public FrontEndTransitionTest
+{
+protected:
+    void SetUp() override
+    {
+        FrontEndTransitionTest::SetUp();
+        session = rt::New<ResultsSession>();
+        fe->m_hSession = session;
+        m_SavedHints = Services::m_hHints;
+        Services::m_hHints = rt::New<HintTracker>();
+        Services::m_hHints->SetHost(&host);
+        fe->ResultsTunables.Show = 1.0f;
+        fe->ResultsTunables.Idle = 4.0f;
+        fe->ResultsTunables.Hide = 1.0f;
+        ASSERT_TRUE(fe->m_hPanels->TryGetValue(2, &panel));
+        // Drawn backdrops of their own: a quad with its own material.
+        LayeredMenuItem::EnsureNames();
+        panel->m_hLayeredItems->Clear();
+        for (int32_t b = 0; b < 2; ++b)
+        {
+            Ref<Z::GameObject> go = Instance("prefabs/quad");
+            go->get_transform()->SetParent(panel->m_hNode->m_hTransform, false);
+            Ref<LayeredMenuItem> backdrop = go->AddComponent<LayeredMenuItem>();
+            backdrop->Init();
+            panel->m_hLayeredItems->Add(backdrop);
+        }
+    }
+    void TearDown() override
+    {
+        Services::m_hHints = m_SavedHints;
+        fe->m_hSession = nullptr;
+        FrontEndTransitionTest::TearDown();
+    }
+    bool Backdrop(int32_t i) { return panel->m_hLayeredItems->get_Item(i)->get_gameObject()->get_activeSelf(); }
+    // Frames (from 1) until the step reports done, pressing the action
+    // button in the frames listed; -1 if it never does.
+    int32_t RunResults(const std::vector<int32_t>& presses, std::vector<float>* scoreAlpha = nullptr)
+    {
+        for (int32_t f = 1; f <= 200; ++f)
+        {
+            const bool press = std::find(presses.begin(), presses.end(), f) != presses.end();
+            const bool done = fe->StepResultsScreen(false, kResultsDt, press);
+            if (scoreAlpha != nullptr && fe->m_hScoreDisplay != nullptr)
+                scoreAlpha->push_back(fe->m_hScoreDisplay->GetAlpha());
+            if (done)
+                return f;
+        }
+        return -1;
+    }
+    static constexpr float kResultsDt = 0.125f;
+    Ref<ResultsSession> session;
+    Ref<HintTracker> m_SavedHints;
+    ResultsHintHost host;
+    Ref<MenuGroup> panel;
+};
+
+// Without a cut the screen ends on the first frame past 6 s (frame 49);
+// a press during the show or in the last half second of the idle phase
+// does nothing; a press inside the idle phase jumps to the hide's start
+// (c = 0: the digits still fully shown) and the hide then plays in full.
+TEST_F(ResultsScreenTest, TheActionButtonCutsOnlyTheIdlePhaseAndTheHidePlaysInFull)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<int32_t> presses;
+        int32_t doneAt, cuts;
+    };
+    const Case cases[] = {
+        {"no press", {}, 49, 0},
+        {"during the show", {1, 4, 8}, 49, 0},
+        {"in the idle's last half second", {36, 37, 40}, 49, 0},
+        {"inside the idle, at 2 s", {16}, 25, 1},
+        {"just before the margin, at 4.375 s", {35}, 44, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        fe->SetState(4);
+        ASSERT_NE(fe->m_hScoreDisplay, nullptr);
+        std::vector<float> alpha;
+        EXPECT_EQ(RunResults(c.presses, &alpha), c.doneAt);
+        EXPECT_EQ(fe->m_ResultsCuts, c.cuts);
+        if (c.cuts == 1)
+        {
+            const size_t cut = static_cast<size_t>(c.presses[0]) - 1;
+            EXPECT_FLOAT_EQ(fe->m_fResultsTime, 6.125f);
+            EXPECT_FLOAT_EQ(alpha[cut], 1.0f) << "the hide starts at its beginning";
+            EXPECT_FLOAT_EQ(alpha[cut + 4], 0.5f) << "half the hide after half a second";
+        }
+        // Halfway through the show the digits are half in.
+        EXPECT_FLOAT_EQ(alpha[3], 0.5f);
+    }
+}
+
+// The hints are checked once, in the first frame past 2 s after the show
+// (3.125 s); hint 22 only for a rank in a special campaign, hint 21 for
+// many items outside one; never on the special last page.
+TEST_F(ResultsScreenTest, HintsAreCheckedOnceTwoSecondsAfterTheShowAndNeverForTheLastSpecialPage)
+{
+    struct Case
+    {
+        bool campaign;
+        int32_t returnPage, rank;
+        bool manyItems;
+        std::vector<int32_t> tracker, session;
+    };
+    const Case cases[] = {
+        {true, 25, 0, true, {22}, {}},
+        {true, 25, -1, false, {}, {}},
+        {false, 5, 1, true, {}, {21}},
+        {true, 26, 0, true, {}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("page " + std::to_string(c.returnPage) + " rank " + std::to_string(c.rank));
+        fe->SetState(4);
+        fe->m_CampaignMode = c.campaign;
+        fe->m_ReturnPage = c.returnPage;
+        fe->m_ResultsRank = c.rank;
+        fe->m_ResultsManyItems = c.manyItems;
+        host.queued.clear();
+        session->m_Hints.clear();
+        save->SetValue(18, 1);
+        int32_t checkedAt = -1;
+        for (int32_t f = 1; f <= 48; ++f)
+        {
+            fe->StepResultsScreen(false, kResultsDt, false);
+            if (checkedAt < 0 && !fe->m_ResultsHintPending)
+                checkedAt = f;
+        }
+        EXPECT_EQ(checkedAt, 25);
+        EXPECT_EQ(fe->m_ResultsHintChecks, c.returnPage == 26 ? 0 : 1);
+        EXPECT_EQ(host.queued, c.tracker);
+        EXPECT_EQ(session->m_Hints, c.session);
+    }
+}
+
+// While the flow loads, the results clock stands, backdrop B alone shows
+// and takes its fade from the flow's progress; loaded, A shows again.
+TEST_F(ResultsScreenTest, WhileLoadingTheClockStandsAndOnlyTheAlternativeBackdropShows)
+{
+    fe->SetState(4);
+    fe->ResultsTunables.TransitionBGAlphaNorm = Z::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 1.0f);
+    session->m_Progress = 0.25f;
+    for (int32_t f = 0; f < 40; ++f)
+    {
+        EXPECT_FALSE(fe->StepResultsScreen(true, kResultsDt, true));
+    }
+    EXPECT_FLOAT_EQ(fe->m_fResultsTime, 0.0f);
+    EXPECT_EQ(fe->m_ResultsCuts, 0);
+    EXPECT_FALSE(Backdrop(0));
+    EXPECT_TRUE(Backdrop(1));
+    Ref<Z::Material> b = panel->m_hLayeredItems->get_Item(1)->GetMaterial();
+    ASSERT_NE(b, nullptr);
+    EXPECT_FLOAT_EQ(b->GetFloat(ShaderPropertyIds::Get(1)), 0.25f);
+    fe->StepResultsScreen(false, kResultsDt, false);
+    EXPECT_FLOAT_EQ(fe->m_fResultsTime, kResultsDt);
+    EXPECT_TRUE(Backdrop(0));
+    EXPECT_FALSE(Backdrop(1));
+}
+
+// The entry of state 4 ranks the campaign's total against the return
+// page's song and raises its best score.
+TEST_F(ResultsScreenTest, EnteringTheResultsRanksTheTotalAndRaisesTheBestScore)
+{
+    struct Case
+    {
+        int32_t total, postGame, rank;
+    };
+    for (int32_t k = 0; k < 3; ++k)
+        save->SetRankThreshold(2, k, 3000 - 1000 * k);
+    save->SetClearScore(2, 500);
+    // After the post-game unlock the clear score alone gives rank 0.
+    for (const Case& c : {Case{3500, 0, 0}, Case{2000, 0, 1}, Case{1500, 0, 2}, Case{200, 0, -1}, Case{600, 1, 0}, Case{400, 1, -1}})
+    {
+        SCOPED_TRACE(c.total);
+        save->SetValue(19, c.postGame);
+        save->SetValue(13, c.total);
+        fe->m_ReturnPage = 3;
+        fe->SetState(4);
+        EXPECT_EQ(fe->m_ResultsRank, c.rank);
+        EXPECT_GE(save->GetBestScore(2), c.total);
+    }
+    EXPECT_EQ(save->GetBestScore(2), 3500);
+}
+
+// The unlock presentations, stepped as the return transition steps them:
+// show 1 s, idle 2 s, hide 1 s, frames of 1/8 s.
+class UnlockPresentationTest : public ResultsScreenTest
+{
+protected:
+    void SetUp() override
+    {
+        ResultsScreenTest::SetUp();
+        fe->UnlockPhases.ShowTime = 1.0f;
+        fe->UnlockPhases.IdleTime = 2.0f;
+        fe->UnlockPhases.HideTime = 1.0f;
+        fe->m_TransitionKind = 8;
+    }
+    void Queue(std::initializer_list<int32_t> kinds)
+    {
+        fe->m_UnlockQueue->Clear();
+        for (int32_t k : kinds)
+            fe->m_UnlockQueue->Add(k);
+        for (int32_t& n : fe->m_UnlockRevealCounts)
+            n = 0;
+        fe->m_UnlockSkips = fe->m_UnlockReturnCues = 0;
+        fe->ArmUnlockQueue();
+    }
+    // One frame; true when the transition was held at its start.
+    bool Present(bool press = false)
+    {
+        fe->m_fTransitionTime = 0.3f;
+        fe->StepUnlockPresentation(kResultsDt, 0.0f, 1.0f, Z::Color(0.0f, 0.0f, 0.0f, 0.0f), press);
+        return fe->m_fTransitionTime == 0.0f;
+    }
+};
+
+// Two queued unlocks: each dialog plays its reveal sound once its clock
+// passes 0 (the first a second after arming), and the page animates only
+// after the second hide.
+TEST_F(UnlockPresentationTest, TwoQueuedUnlocksPlayTheDialogTwiceBeforeThePageAnimates)
+{
+    Queue({1, 2});
+    std::vector<int32_t> revealA, revealB;
+    int32_t releasedAt = -1;
+    for (int32_t f = 1; f <= 120 && releasedAt < 0; ++f)
+    {
+        const bool held = Present();
+        if (revealA.empty() && fe->m_UnlockRevealCounts[1] > 0)
+            revealA.push_back(f);
+        if (revealB.empty() && fe->m_UnlockRevealCounts[2] > 0)
+            revealB.push_back(f);
+        if (!held)
+            releasedAt = f;
+    }
+    // Armed at -1: the clock passes 0 on frame 9; the first dialog ends on
+    // frame 41 (past 4 s), the second's clock passes 0 on frame 42 and it
+    // ends on frame 74; the next frame is the page's first.
+    EXPECT_EQ(revealA, std::vector<int32_t>{9});
+    EXPECT_EQ(revealB, std::vector<int32_t>{42});
+    EXPECT_EQ(fe->m_UnlockRevealCounts[1], 1);
+    EXPECT_EQ(fe->m_UnlockRevealCounts[2], 1);
+    EXPECT_EQ(releasedAt, 75);
+    EXPECT_EQ(fe->m_UnlockReturnCues, 1);
+    EXPECT_EQ(fe->m_UnlockQueue->get_Count(), 0);
+    EXPECT_FALSE(fe->m_UnlockPageRelease);
+}
+
+// The action button skips to the hide only inside the idle phase and more
+// than half a second before it ends.
+TEST_F(UnlockPresentationTest, TheActionButtonDuringIdleSkipsToTheHideButNotInTheShowOrTheLastHalfSecond)
+{
+    struct Case
+    {
+        const char* what;
+        float at;
+        int32_t skips;
+        float after;
+    };
+    for (const Case& c : {Case{"in the show", 0.5f, 0, 0.625f}, Case{"in the idle", 1.5f, 1, 3.0f}, Case{"idle's last half second", 2.625f, 0, 2.75f}})
+    {
+        SCOPED_TRACE(c.what);
+        Queue({3});
+        fe->m_fUnlockQueueTimer = c.at;
+        Present(true);
+        EXPECT_EQ(fe->m_UnlockSkips, c.skips);
+        EXPECT_FLOAT_EQ(fe->m_fUnlockQueueTimer, c.after);
+        EXPECT_TRUE(fe->m_UnlockQueuePending);
+    }
+}
+
+// A queue filled by the first finish of the last page: its last dialog
+// turns both cameras black once the show is over, and it ends in the
+// title opening instead of the page.
+TEST_F(UnlockPresentationTest, AQueueFromTheFinalPageEndsInTheTitleOpening)
+{
+    Queue({1});
+    fe->m_FinalPageFinished = true;
+    fe->m_hCamera->set_backgroundColor(Z::Color(0.2f, 0.3f, 0.4f, 1.0f));
+    fe->m_fUnlockQueueTimer = 0.875f;
+    Present();
+    EXPECT_NE(fe->m_hCamera->get_backgroundColor().r, 0.0f) << "still in the show";
+    Present();
+    for (Z::Camera* cam : {fe->m_hCamera.Get(), fe->m_hRenderCamera.Get()})
+    {
+        const Z::Color c = cam->get_backgroundColor();
+        EXPECT_EQ(c.r + c.g + c.b, 0.0f);
+    }
+    for (int32_t f = 0; f < 40 && fe->m_TransitionKind == 8; ++f)
+        Present();
+    EXPECT_EQ(fe->m_TransitionKind, 0);
+    EXPECT_TRUE(fe->m_OpeningPending);
+    EXPECT_EQ(fe->m_CurrentPage, 0);
+    EXPECT_FALSE(fe->m_FinalPageFinished);
+    EXPECT_EQ(fe->m_UnlockReturnCues, 0) << "no page animation";
+}
+
+// The chapter screen's ring: heart i is lit 0.1 x 2.2333333 x i s longer
+// than heart 0, and each pulses on its own phase.
+TEST_F(UnlockPresentationTest, EachHeartOfTheChapterRingStaysLitATenthOfThePeriodLongerThanTheOneBefore)
+{
+    fe->m_UnlockQueue->Clear();
+    fe->ShowScreen(19, false);
+    fe->ShowScreen(8, true);
+    ASSERT_TRUE(fe->IsScreenShown(8));
+    fe->ChapterUnlock.Duration = 2.0f;
+    fe->ChapterUnlock.PerHeartScaleBeat = Z::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 2.0f);
+    fe->m_hChapterHearts = rt::New<System::Collections::Generic::List<Ref<SceneNode>>>();
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        Ref<MenuQuad> q = Sprite("Heart" + std::to_string(i), Find(FE::kMenuRootName));
+        Ref<SceneNode> node = rt::New<SceneNode>();
+        node->m_hGameObject = q->get_gameObject();
+        node->m_hTransform = q->get_transform();
+        node->m_hRenderer = q->get_gameObject()->GetComponent<Z::Renderer>();
+        fe->m_hChapterHearts->Add(node);
+    }
+    fe->m_UnlockQueuePending = true;
+    fe->m_fUnlockQueueLimit = 100.0f;
+    fe->m_fUnlockQueueTimer = 0.0f;
+    // Frames of 1/64 s from 0: heart i goes dark on the first frame at or
+    // past 2 - 0.04 + 0.22333 i.
+    const float dt = 1.0f / 64.0f;
+    std::vector<float> darkAt(4, -1.0f);
+    for (int32_t f = 1; f <= 256; ++f)
+    {
+        fe->StepUnlockPresentation(dt, 0.0f, 1.0f, Z::Color(0.0f, 0.0f, 0.0f, 0.0f), false);
+        for (int32_t i = 0; i < 4; ++i)
+            if (darkAt[i] < 0.0f && !fe->m_hChapterHearts->get_Item(i)->m_hRenderer->get_enabled())
+                darkAt[i] = fe->m_fUnlockQueueTimer;
+        if (f == 32)
+        {
+            // At 0.5 s heart 0 is 0.5 / P into its pulse, heart 2 0.5 - 0.44667 s.
+            const float P = FE::kHeartPeriod;
+            EXPECT_NEAR(fe->m_hChapterHearts->get_Item(0)->m_hTransform->get_localScale().x, 1.0f + 0.5f / P, 1e-4f);
+            EXPECT_NEAR(fe->m_hChapterHearts->get_Item(2)->m_hTransform->get_localScale().x, 1.0f + (0.5f - 0.2f * P) / P, 1e-4f);
+        }
+    }
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        const float due = 2.0f - 0.04f + 0.1f * FE::kHeartPeriod * static_cast<float>(i);
+        EXPECT_GE(darkAt[i], due) << i;
+        EXPECT_LT(darkAt[i], due + dt + 1e-5f) << i;
+    }
+    EXPECT_NEAR(darkAt[3] - darkAt[0], 0.3f * FE::kHeartPeriod, dt + 1e-5f);
+}
+
+
+// The song unlock sequence on page 3, opening 1 s and reveal 2 s, frames
+// of 1/8 s: nothing runs until the carousel stands on the page; the
+// reveal fades the page in along its curve (linear while unauthored), a
+// page without a preview clip schedules nothing, and the sequence ends on
+// the first frame past the reveal, hiding the unlock group.
+TEST_F(FrontEndTransitionTest, TheSongUnlockWaitsForThePageThenRevealsItAndEndsPastItsRevealTime)
+{
+    fe->UnlockTuning.OpenTime = 1.0f;
+    fe->UnlockTuning.RevealTime = 2.0f;
+    fe->UnlockTuning.EmblemScale = Z::AnimationCurve::Linear(0.0f, 0.5f, 1.0f, 1.5f);
+    fe->UnlockTuning.CameraTime = 4.0f;
+    fe->UnlockTuning.CameraOrthoOffset = Z::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 40.0f);
+    fe->m_CurrentPage = 2;
+    fe->m_TargetPage = 3;
+    fe->m_ShowUnlock = fe->m_ShowChapterUnlock = fe->m_UnlockRevealPending = true;
+    fe->m_fUnlockRevealTime = fe->m_fUnlockCameraTime = 0.0f;
+    fe->ShowScreen(14, true);
+    const float base = FE::OrthoSizeForScreen();
+    // Still on page 2: the clocks of the phases stand, the camera zooms.
+    for (int32_t f = 0; f < 4; ++f)
+        fe->StepSongUnlock(0.125f);
+    EXPECT_TRUE(fe->m_UnlockRevealPending);
+    EXPECT_FLOAT_EQ(fe->m_fUnlockRevealTime, 0.0f);
+    EXPECT_FLOAT_EQ(fe->m_hCamera->get_orthographicSize(), base + 5.0f);
+    fe->m_CurrentPage = 3;
+    int32_t endedAt = -1;
+    for (int32_t f = 1; f <= 40 && endedAt < 0; ++f)
+    {
+        fe->StepSongUnlock(0.125f);
+        if (f == 1)
+        {
+            EXPECT_FALSE(fe->m_UnlockRevealPending);
+            EXPECT_FALSE(fe->m_ShowChapterUnlock);
+        }
+        if (f == 9)
+        {
+            EXPECT_FLOAT_EQ(BestAlpha(3), 0.5f) << "halfway through the reveal";
+        }
+        if (!fe->m_ShowUnlock)
+            endedAt = f;
+    }
+    // The reveal clock restarts at 0 on the first frame: 2 s later, on
+    // frame 17, it is at 2 and not past; frame 18 ends it.
+    EXPECT_EQ(endedAt, 18);
+    EXPECT_FLOAT_EQ(BestAlpha(3), 1.0f);
+    EXPECT_FALSE(fe->IsScreenShown(14));
+    EXPECT_EQ(fe->m_UnlockPreviewsScheduled, 0) << "no preview clip, nothing scheduled";
+    EXPECT_DOUBLE_EQ(fe->m_UnlockPreviewStart, -1.0);
+    // Over: another frame changes nothing.
+    const float reveal = fe->m_fUnlockRevealTime;
+    fe->StepSongUnlock(0.125f);
+    EXPECT_FLOAT_EQ(fe->m_fUnlockRevealTime, reveal);
+}
+
 }  // namespace
 
 ZERUZ_REGISTER(BusySession)
 ZERUZ_REGISTER(PauseSession)
+ZERUZ_REGISTER(ResultsSession)

@@ -286,13 +286,26 @@ TEST_F(FrontEndStateTest, BackFromALevelTheCarouselRevealsTheNextPageOrArmsTheQu
     EXPECT_TRUE(fe->IsScreenShown(19));
     EXPECT_EQ(fe->m_TransitionKind, 8);
     // The return holds at its start until the session has been idle for
-    // five frames, then runs its half second.
+    // five frames and then while the unlock dialog plays (armed at -1,
+    // show, idle and hide of 1, 3 and 1 s); it runs its half second after.
     for (int32_t frame = 1; frame <= 8; ++frame)
         fe->Update(0.125f);
     EXPECT_EQ(fe->m_TransitionKind, 8);
-    EXPECT_FLOAT_EQ(fe->m_fTransitionTime, 0.5f);
-    fe->Update(0.125f);
-    EXPECT_FALSE(fe->IsTransitionRunning());
+    EXPECT_FLOAT_EQ(fe->m_fTransitionTime, 0.0f);
+    int32_t endedAt = -1, emptiedAt = -1;
+    for (int32_t frame = 9; frame <= 200 && endedAt < 0; ++frame)
+    {
+        fe->Update(0.125f);
+        if (emptiedAt < 0 && fe->m_UnlockQueue->get_Count() == 0)
+            emptiedAt = frame;
+        if (!fe->IsTransitionRunning())
+            endedAt = frame;
+    }
+    // The dialog's clock runs from frame 5 and passes 5 s on frame 53; the
+    // page's half second follows.
+    EXPECT_EQ(emptiedAt, 53);
+    EXPECT_GE(endedAt, emptiedAt + 4);
+    EXPECT_LE(endedAt, emptiedAt + 6);
 }
 
 // A level start (transition 7) from a page starts a campaign on that

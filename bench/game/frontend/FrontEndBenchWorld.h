@@ -1,0 +1,61 @@
+// What the front-end benches share: the script world on the null device,
+// a save record in a folder of its own (never written), and plain child
+// objects with their scene nodes.
+#pragma once
+#include <cstdlib>
+#include <string>
+
+#include <unistd.h>
+
+#include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
+#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Renderer/Renderer.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Shaders/ShaderRuntime.h"
+#include "bench/game/ScriptWorld.h"
+#include "game/scene/SceneNode.h"
+#include "game/services/SaveData.h"
+#include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
+
+void RegisterCameraClass();
+
+namespace frontendbench
+{
+// Starts the world and the save record; the folder made for it (empty when
+// none could be made), for the caller to remove.
+inline std::string StartWorld(const char* folderPattern)
+{
+    gamebench::StartScriptWorld({&RegisterShaderRuntime, &RegisterRendererClasses, &RegisterMeshClass, &RegisterTexture2DClass, &RegisterCameraClass});
+    InitializeObjectModelGraphics();
+    static GfxDeviceNull device;
+    SetRealGfxDevice(&device);
+    SetGfxDevice(&device);
+    GetScreenManagerIPhone();
+    SetIsWorldPlaying(false);
+    std::string folder(folderPattern);
+    if (mkdtemp(folder.data()) == nullptr)
+        folder.clear();
+    else
+        setenv("ZERUZ_SANDBOX_ROOT", folder.c_str(), 1);
+    Game::Services::m_hSaveData = rt::New<Game::SaveData>(true);
+    return folder;
+}
+
+inline rt::Ref<ZeruzEngine::GameObject> Child(rt::Ref<ZeruzEngine::GameObject> parent, const char* name)
+{
+    rt::Ref<ZeruzEngine::GameObject> go = rt::New<ZeruzEngine::GameObject>(rt::NewString(name));
+    go->get_transform()->SetParent(parent->get_transform(), false);
+    return go;
+}
+
+inline rt::Ref<Game::SceneNode> NodeOf(rt::Ref<ZeruzEngine::GameObject> go)
+{
+    rt::Ref<Game::SceneNode> node = rt::New<Game::SceneNode>();
+    node->m_hGameObject = go;
+    node->m_hTransform = go->get_transform();
+    return node;
+}
+}  // namespace frontendbench
