@@ -4,6 +4,8 @@
 // reach it as the animator enters, runs and leaves the state.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
@@ -19,8 +21,8 @@ namespace stateactionsbuilt
 {
 using namespace scenefixture;
 
-// "Walker" idles, runs on "Go" and idles again on "Back"; its clip lasts
-// 2 s.  Run holds the actions: Speed = 2.5 on enter, 4 at normalized time
+// "Walker" idles, runs on "Go" and idles again on "Back" (transitions of
+// DURATION seconds); its clip lasts 2 s.  Run holds the actions: Speed = 2.5 on enter, 4 at normalized time
 // 0.5, 7 on exit; Idle has none.
 const char kWalker[] = R"(
 file globalgamemanagers
@@ -59,8 +61,8 @@ parameter Go trigger
 parameter Back trigger
 state Idle 20 loop
 state Run 20 loop
-transition Idle Run 0.1 fixed when Go 1 0
-transition Run Idle 0.1 fixed when Back 1 0
+transition Idle Run DURATION fixed when Go 1 0
+transition Run Idle DURATION fixed when Back 1 0
 behaviour Run 30
 object 1 GameObject
 name Walker
@@ -72,16 +74,22 @@ object 3 Animator
 controller 10
 )";
 
-class BuiltStateActions : public SceneUtilFixture
+// Fixed transitions of 0.1 s (two steps of 0.1 s from the trigger to the
+// state) or of none (one step: the state is left and entered in it).
+class BuiltStateActions : public SceneUtilFixture, public testing::WithParamInterface<const char*>
 {
 protected:
-    const char* Description() const override { return kWalker; }
+    const char* Description() const override { return m_Description.c_str(); }
+    int StepsPerTransition() const { return std::string(GetParam()) == "0" ? 1 : 2; }
     void SetUp() override
     {
         // The player's animation module registers the state messages as it
         // loads; this world never loads it.  Before the file is read, so the
         // script's cache finds the methods.
         RegisterStateMachineBehaviourMethods();
+        m_Description = kWalker;
+        for (size_t at; (at = m_Description.find("DURATION")) != std::string::npos;)
+            m_Description.replace(at, 8, GetParam());
         SceneUtilFixture::SetUp();
         JoinModuleAssemblies();
         // The script asset loads with the managers, before the prefab.
@@ -96,9 +104,16 @@ protected:
     }
     static float Speed(Ref<Z::Animator> a) { return a->GetFloat(Str("Speed").Get()); }
     static int32_t StateHash(Ref<Z::Animator> a) { return a->GetCurrentAnimatorStateInfo(0).get_shortNameHash(); }
+    void Transition(Ref<Z::Animator> a, const char* trigger)
+    {
+        a->SetTrigger(Str(trigger).Get());
+        for (int i = 0; i < StepsPerTransition(); ++i)
+            Step(a, 0.1f);
+    }
+    std::string m_Description;
 };
 
-TEST_F(BuiltStateActions, TheAnimatorsStateMessagesFireTheEntriesReadFromTheFile)
+TEST_P(BuiltStateActions, TheAnimatorsStateMessagesFireTheEntriesReadFromTheFile)
 {
     Ref<Z::GameObject> walker = Instance("prefabs/walker");
     ASSERT_NE(walker.Get(), nullptr);
@@ -126,14 +141,12 @@ TEST_F(BuiltStateActions, TheAnimatorsStateMessagesFireTheEntriesReadFromTheFile
         EXPECT_NE(actions->m_hEntries->get_Item(i)->m_hCurve, nullptr) << i;
     }
 
-    // Each transition takes 0.1 s, two steps from the trigger.
-    a->SetTrigger(Str("Go").Get());
-    Step(a, 0.1f);
-    Step(a, 0.1f);
+    Transition(a, "Go");
     ASSERT_EQ(StateHash(a), Z::Animator::StringToHash(Str("Run").Get()));
     EXPECT_FLOAT_EQ(Speed(a), 2.5f) << "the enter entry";
-    // Run's clip lasts 2 s: half-way is 1 s in.
-    for (int i = 0; i < 7; ++i)
+    // Run's clip lasts 2 s, so half-way is 1 s in: nine steps of 0.1 s
+    // from the trigger stay short of it.
+    for (int i = 0; i < 9 - StepsPerTransition(); ++i)
         Step(a, 0.1f);
     EXPECT_LT(a->GetCurrentAnimatorStateInfo(0).get_normalizedTime(), 0.5f);
     EXPECT_FLOAT_EQ(Speed(a), 2.5f) << "before half-way";
@@ -141,18 +154,15 @@ TEST_F(BuiltStateActions, TheAnimatorsStateMessagesFireTheEntriesReadFromTheFile
     EXPECT_GE(a->GetCurrentAnimatorStateInfo(0).get_normalizedTime(), 0.5f);
     EXPECT_FLOAT_EQ(Speed(a), 4.0f) << "the half-way entry";
 
-    a->SetTrigger(Str("Back").Get());
-    Step(a, 0.1f);
-    Step(a, 0.1f);
+    Transition(a, "Back");
     ASSERT_EQ(StateHash(a), Z::Animator::StringToHash(Str("Idle").Get()));
     EXPECT_FLOAT_EQ(Speed(a), 7.0f) << "the exit entry";
     Step(a, 0.1f);
     EXPECT_FLOAT_EQ(Speed(a), 7.0f) << "idle changes nothing";
 
     // A second visit fires the enter entry again.
-    a->SetTrigger(Str("Go").Get());
-    Step(a, 0.1f);
-    Step(a, 0.1f);
+    Transition(a, "Go");
     EXPECT_FLOAT_EQ(Speed(a), 2.5f);
 }
+INSTANTIATE_TEST_SUITE_P(Transitions, BuiltStateActions, testing::Values("0.1", "0"));
 }  // namespace stateactionsbuilt
