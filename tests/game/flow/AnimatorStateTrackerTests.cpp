@@ -200,7 +200,6 @@ TEST(StateActionSound, ASoundEntryFollowsTheChildAtItsPathOrElseTheAnimator)
     GameObject* handObject = CreateGameObjectWithComponents("Hand", {"Transform"});
     ZE::Animator* animator = AnimationApiWrap<ZE::Animator>(go->QueryComponent<Animator>());
     Ref<ZE::GameObject> arm = AnimationApiWrap<ZE::GameObject>(armObject);
-    Ref<ZE::GameObject> hand = AnimationApiWrap<ZE::GameObject>(handObject);
     std::string message;
     armObject->QueryComponent<Transform>()->SetParent(go->QueryComponent<Transform>());
     handObject->QueryComponent<Transform>()->SetParent(armObject->QueryComponent<Transform>());
