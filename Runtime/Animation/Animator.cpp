@@ -1007,9 +1007,14 @@ bool Animator::SendStateMachineMessages(uint32_t mask, int layer)
                 {
                     uint32_t bits;
                     int which;
-                } sends[3] = {{out.m_CurrentStateMessage, inTransition ? kExitStateInfo : kCurrentStateInfo},
+                } sends[3] = {
+                    // A state left this step has moved to the exit slot; the
+                    // one entered is still the next state while its
+                    // transition runs, and already the current one once the
+                    // transition ended in the same step.
+                    {out.m_CurrentStateMessage, (out.m_CurrentStateMessage & kinema::kStateMessageExit) != 0 ? kExitStateInfo : kCurrentStateInfo},
                     {out.m_InterruptedStateMessage, kInterruptedStateInfo},
-                    {out.m_NextStateMessage, inTransition ? kCurrentStateInfo : kNextStateInfo}};
+                    {out.m_NextStateMessage, inTransition ? kNextStateInfo : kCurrentStateInfo}};
                 for (const auto& send : sends)
                 {
                     // The dispatch takes one message at a time.

@@ -9,6 +9,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/Director/StateMachineBehaviourDispatch.h"
 #include "Runtime/Animation/Constraints/ConstraintComponents.h"
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Animation/HumanTrait/HumanTrait.h"
@@ -156,6 +157,9 @@ void LoadAnimationModule()
     s_KinemaAnimation = new KinemaAnimation();
     SetAnimationInterface(s_KinemaAnimation);
     HumanTrait::InitializeHumanTrait();
+    // Script caches made from now on find the state machine behaviours'
+    // message methods, so the controllers' behaviours hear their states.
+    RegisterStateMachineBehaviourMethods();
     GetEngineCallbackRegistry().scriptCacheCreated.Register(&KinemaMarkScriptClass);
 }
 

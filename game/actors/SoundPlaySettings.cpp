@@ -29,6 +29,7 @@ void Game::SoundPlaySettings::rt_Describe(rt::ClassBuilder<SoundPlaySettings>& b
 {
     b.Ctor<static_cast<void (SoundPlaySettings::*)()>(&SoundPlaySettings::Ctor)>()
         .Ctor<static_cast<void (SoundPlaySettings::*)(rt::Ref<SoundPlaySettings>)>(&SoundPlaySettings::Ctor)>()
+        .Flags(rt::kClassSerializable)
         .Field("m_fVolume", &SoundPlaySettings::m_fVolume)
         .Field("m_fPitch", &SoundPlaySettings::m_fPitch)
         .Field("m_bRandomPitch", &SoundPlaySettings::m_bRandomPitch)

@@ -146,11 +146,21 @@ struct ControllerLayer
     std::map<std::string, std::string> stateClips;
 };
 
+// The state machine behaviours of one state (as "SUB.STATE" when nested)
+// of one machine, by instance id, in the order they hear its messages.
+struct ControllerStateBehaviours
+{
+    uint32_t stateMachine = 0;
+    std::string state;
+    std::vector<int32_t> behaviours;
+};
+
 struct ControllerDescription
 {
     std::vector<ControllerParameter> parameters;
     std::vector<ControllerLayer> layers;
     std::vector<ControllerStateMachine> stateMachines;
+    std::vector<ControllerStateBehaviours> behaviours;
 };
 
 struct CompiledController

@@ -1,5 +1,6 @@
 #include "tools/databuilder/ControllerFields.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "Runtime/Animation/AnimatorController.h"
@@ -144,6 +145,44 @@ bool ParseControllerState(const std::vector<std::string>& v, databuilder::Contro
     return true;
 }
 
+// The behaviours in line order, and per state and owning layer the run of
+// them it holds, the runs sorted by state id then layer as the dispatch
+// looks them up.
+void WriteControllerBehaviours(AnimatorController& controller, const databuilder::ControllerDescription& full)
+{
+    dynamic_array<StateMachineBehaviourRef>& refs = controller.GetStateMachineBehavioursForWrite();
+    StateMachineBehaviourVectorDescription& map = controller.GetStateMachineBehaviourVectorDescriptionForWrite();
+    refs.clear();
+    map.m_StateMachineBehaviourRanges.clear();
+    map.m_StateMachineBehaviourIndices.clear();
+    for (const databuilder::ControllerStateBehaviours& b : full.behaviours)
+    {
+        int32_t layer = -1;
+        for (size_t i = 0; i < full.layers.size() && layer < 0; ++i)
+            if (full.layers[i].syncedLayer < 0 && full.layers[i].stateMachine == b.stateMachine)
+                layer = static_cast<int32_t>(i);
+        if (layer < 0 || b.stateMachine >= full.stateMachines.size())
+            continue;
+        StateBehaviourRange range;
+        range.first.m_StateID = databuilder::ControllerNameID(full.stateMachines[b.stateMachine].name + "." + b.state);
+        range.first.m_LayerIndex = layer;
+        range.second.m_StartIndex = static_cast<uint32_t>(map.m_StateMachineBehaviourIndices.size());
+        range.second.m_Count = static_cast<uint32_t>(b.behaviours.size());
+        for (int32_t id : b.behaviours)
+        {
+            map.m_StateMachineBehaviourIndices.push_back(static_cast<uint32_t>(refs.size()));
+            StateMachineBehaviourRef ref;
+            ref.m_InstanceID = id;
+            refs.push_back(ref);
+        }
+        map.m_StateMachineBehaviourRanges.push_back(range);
+    }
+    std::sort(map.m_StateMachineBehaviourRanges.begin(), map.m_StateMachineBehaviourRanges.end(),
+              [](const StateBehaviourRange& a, const StateBehaviourRange& b) {
+                  return a.first.m_StateID < b.first.m_StateID || (a.first.m_StateID == b.first.m_StateID && a.first.m_LayerIndex < b.first.m_LayerIndex);
+              });
+}
+
 bool RebuildController(AnimatorController& controller, const databuilder::ControllerDescription& d,
                        const std::function<int32_t(const std::string&)>& resolveClip, std::string& error)
 {
@@ -175,6 +214,7 @@ bool RebuildController(AnimatorController& controller, const databuilder::Contro
     controller.GetTOS().clear();
     for (const auto& entry : compiled.tos)
         controller.GetTOS()[entry.first] = core::string(entry.second.c_str());
+    WriteControllerBehaviours(controller, full);
     dynamic_array<PPtr<AnimationClip>>& clips = controller.GetAnimationClipsForWrite();
     clips.clear();
     for (const std::string& name : compiled.clips)
@@ -218,7 +258,7 @@ bool ParseControllerTransition(const std::vector<std::string>& v, databuilder::C
 
 bool ApplyAnimatorControllerField(AnimatorController& controller, databuilder::ControllerDescription& d, const std::string& key,
                                   const std::vector<std::string>& values, const std::function<int32_t(const std::string&)>& resolveClip,
-                                  std::string& error)
+                                  const std::function<int32_t(const std::string&)>& resolveBehaviour, std::string& error)
 {
     if (key == "name" && !values.empty())
     {
@@ -341,6 +381,27 @@ bool ApplyAnimatorControllerField(AnimatorController& controller, databuilder::C
         if (layer == nullptr || layer->syncedLayer < 0 || FindControllerState(d.stateMachines[layer->stateMachine], values[0]) == nullptr)
             return error = "no synchronized layer before the motion of '" + values[0] + "', or no such state", false;
         layer->stateClips[values[0]] = values[1] == "-" ? std::string() : values[1];
+    }
+    else if (key == "behaviour" && values.size() >= 2)
+    {
+        if (FindControllerState(sm, values[0]) == nullptr)
+            return error = "no state '" + values[0] + "' for the behaviour", false;
+        databuilder::ControllerStateBehaviours* own = nullptr;
+        for (databuilder::ControllerStateBehaviours& b : d.behaviours)
+            if (b.stateMachine == machine && b.state == values[0])
+                own = &b;
+        if (own == nullptr)
+        {
+            d.behaviours.push_back({machine, values[0], {}});
+            own = &d.behaviours.back();
+        }
+        for (size_t i = 1; i < values.size(); ++i)
+        {
+            const int32_t id = resolveBehaviour(values[i]);
+            if (id == 0)
+                return error = "'" + values[i] + "' is no script object for the state '" + values[0] + "'", false;
+            own->behaviours.push_back(id);
+        }
     }
     else if (key == "exit" && values.size() >= 2)
     {

@@ -36,8 +36,13 @@ class AnimatorController;
 //   motion STATE CLIPREFERENCE|-
 //       after a synchronized layer: the clip it plays in STATE (nested
 //       states as SUB.STATE) in place of the state's own motion
-// Clip references resolve to instance ids through resolveClip (0 when none).
-// The constant is rebuilt after every field.
+//   behaviour STATE REFERENCE [REFERENCE]...
+//       script objects (state machine behaviours) told of STATE's enter,
+//       update and exit on the layer that owns the machine, after those of
+//       earlier lines for the same state
+// Clip references resolve to instance ids through resolveClip, behaviour
+// references through resolveBehaviour (0 when none).  The constant is
+// rebuilt after every field.
 bool ApplyAnimatorControllerField(AnimatorController& controller, databuilder::ControllerDescription& description, const std::string& key,
                                   const std::vector<std::string>& values, const std::function<int32_t(const std::string&)>& resolveClip,
-                                  std::string& error);
+                                  const std::function<int32_t(const std::string&)>& resolveBehaviour, std::string& error);

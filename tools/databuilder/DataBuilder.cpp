@@ -778,7 +778,11 @@ private:
                 Object* clip = Find(file, text, TypeOf<AnimationClip>());
                 return clip != nullptr ? clip->GetInstanceID() : 0;
             };
-            return ApplyAnimatorControllerField(*controller, m_Controllers[controller], key, values, resolveClip, error);
+            const auto resolveBehaviour = [&](const std::string& text) -> int32_t {
+                Object* behaviour = Find(file, text, TypeOf<MonoBehaviour>());
+                return dynamic_cast<MonoBehaviour*>(behaviour) != nullptr ? behaviour->GetInstanceID() : 0;
+            };
+            return ApplyAnimatorControllerField(*controller, m_Controllers[controller], key, values, resolveClip, resolveBehaviour, error);
         }
         if (AudioClip* clip = dynamic_cast<AudioClip*>(o))
             return ApplyAudioClipField(*clip, file.name + ".resource", key, values, error);

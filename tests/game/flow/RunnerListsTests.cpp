@@ -349,7 +349,7 @@ TEST(RunnerLists, SwitchesHalfAUnitApartCountOnceAUnitApartTwicePadsNeedHalfASec
 
 }
 
-TEST(RunnerLists, AWeightRequestHoldsZeroBeforeItsStartAndTheLaterOfTwoOnOneWeightWins)
+TEST(RunnerLists, AWeightRequestHoldsZeroOutsideItsWindowAndTheLaterOfTwoRunningOnOneWeightWins)
 {
     // The step's view of a model: its blend-shape weights by index.
     struct Weights
@@ -360,11 +360,14 @@ TEST(RunnerLists, AWeightRequestHoldsZeroBeforeItsStartAndTheLaterOfTwoOnOneWeig
     } weights;
     Weights* model = &weights;
     Ref<PooledList<ModelWeightRequest>> requests = rt::New<PooledList<ModelWeightRequest>>(8, nullptr);
+    // Each curve runs one second from its start and its window with it, as
+    // the level elements queue them (end = start + the last key's time).
     auto request = [&](int32_t slot, int32_t index, float start, float from, float to) {
         Ref<ModelWeightRequest> r = requests->Add();
         r->playerSlot = slot;
         r->weightIndex = index;
         r->startTime = start;
+        r->endTime = start + 1.0f;
         r->curve = Z::AnimationCurve::Linear(0.0f, from, 1.0f, to);
     };
     request(0, 0, 1.0f, 0.2f, 0.6f);
@@ -373,18 +376,32 @@ TEST(RunnerLists, AWeightRequestHoldsZeroBeforeItsStartAndTheLaterOfTwoOnOneWeig
     request(4, 2, 0.0f, 1.0f, 1.0f);  // a slot without a model
     model->SetBlendShapeWeight(1, 70.0f);
     auto modelOf = [&](int32_t slot) { return slot == 0 ? model : nullptr; };
+    auto first = [](float t) { return (0.2f + (0.6f - 0.2f) * (t - 1.0f)) * 100.0f; };
 
     RunnerLists::StepModelWeights(requests.Get(), modelOf, 0.75f);
     EXPECT_FLOAT_EQ(model->GetBlendShapeWeight(0), 0.1f * 100.0f) << "the first not started; the second's value";
     EXPECT_EQ(model->GetBlendShapeWeight(1), 0.0f) << "before its start it holds 0";
-    const float t = 1.5f;
-    RunnerLists::StepModelWeights(requests.Get(), modelOf, t);
-    EXPECT_FLOAT_EQ(model->GetBlendShapeWeight(0), 0.1f * 100.0f) << "the later in the list wins";
-    EXPECT_EQ(requests->Count(), 4) << "requests stay";
-    // With the second gone the first shows its own curve.
-    requests->RemoveAt(1);
-    RunnerLists::StepModelWeights(requests.Get(), modelOf, t);
-    EXPECT_FLOAT_EQ(model->GetBlendShapeWeight(0), (0.2f + (0.6f - 0.2f) * (t - 1.0f)) * 100.0f);
+    // Time, weight 0 and weight 1 after the step.
+    const struct
+    {
+        float t, weight0, weight1;
+        const char* why;
+    } steps[] = {
+        {1.5f, 0.1f * 100.0f, 0.0f, "both running: the later in the list wins, at its window's last instant too"},
+        {1.75f, first(1.75f), 0.0f, "the second ended: the first shows its own curve"},
+        {2.0f, 0.6f * 100.0f, 0.0f, "the first at its end holds its last key"},
+        {2.5f, 0.0f, 0.0f, "after its end the weight goes back to 0 though the curve ends at 0.6"},
+        {3.5f, 0.0f, 0.5f * 100.0f, "the third within its window"},
+        {4.25f, 0.0f, 0.0f, "and 0 after it"},
+        {1.8f, first(1.8f), 0.0f, "a seek back into the first's window shows it again"},
+    };
+    for (const auto& s : steps)
+    {
+        RunnerLists::StepModelWeights(requests.Get(), modelOf, s.t);
+        EXPECT_FLOAT_EQ(model->GetBlendShapeWeight(0), s.weight0) << s.t << ": " << s.why;
+        EXPECT_FLOAT_EQ(model->GetBlendShapeWeight(1), s.weight1) << s.t << ": " << s.why;
+    }
+    EXPECT_EQ(requests->Count(), 4) << "requests stay until the reset";
 }
 }  // namespace runnerliststest
 

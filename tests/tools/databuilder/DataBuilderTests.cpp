@@ -2380,6 +2380,99 @@ pptr - MeshRenderer m_Materials.Array.data[0] 0:0
     DestroySingleObject(clip);
 }
 
+// The behaviour lines: each state's run of behaviours under its full path
+// and the layer owning its machine, the runs sorted as the animator looks
+// them up, a second line for a state appending to its run.
+TEST_F(DataBuilderTest, WritesTheBehavioursOfAControllersStates)
+{
+    const std::string description = R"(file behaviours
+object 1 MonoBehaviour
+object 2 MonoBehaviour
+object 3 MonoBehaviour
+object 4 AnimatorController
+name Walker
+state Idle -
+state Run -
+layer Base 1
+layer Upper 1
+state Wave -
+behaviour Wave 3
+object 5 AnimatorController
+state Idle -
+state Run -
+behaviour Run 1 2
+behaviour Idle 3
+behaviour Run 3
+)";
+    std::string error;
+    ASSERT_TRUE(BuildDataFromDescription(description, m_Dir.Path(), error)) << error;
+    const struct
+    {
+        const char* line;
+        const char* why;
+    } refused[] = {
+        {"behaviour Walk 1", "no state 'Walk'"},
+        {"behaviour Idle 9", "'9' is no script object"},
+        {"behaviour Idle 2", "'2' is no script object"},
+    };
+    for (const auto& r : refused)
+    {
+        std::string why;
+        EXPECT_FALSE(BuildDataFromDescription(std::string("file bad\nobject 1 MonoBehaviour\nobject 2 AnimationClip\nobject 3 AnimatorController\nstate Idle -\n") +
+                                                  r.line + "\n",
+                                              m_Dir.Path(), why))
+            << r.line;
+        EXPECT_NE(why.find(r.why), std::string::npos) << why;
+    }
+
+    SerializedFile* file = new SerializedFile();
+    ASSERT_EQ(file->InitializeRead(core::string(m_Dir.File("behaviours").c_str())), kSerializedFileOK);
+    for (int32_t id : {1, 2, 3})
+        s_Loaded[id] = Object::Produce(TypeOf<MonoBehaviour>(), TypeOf<MonoBehaviour>(), 0, kMemBaseObject, kCreateObjectDefault);
+    AnimatorController* controllers[2];
+    for (AnimatorController*& c : controllers)
+        c = static_cast<AnimatorController*>(Object::Produce(TypeOf<AnimatorController>(), TypeOf<AnimatorController>(), 0, kMemBaseObject, kCreateObjectDefault));
+    SetPersistentReferenceHooks(&s_Hooks);
+    EXPECT_TRUE(file->ReadObject(4, *controllers[0], kReadWriteFromSerializedFile));
+    EXPECT_TRUE(file->ReadObject(5, *controllers[1], kReadWriteFromSerializedFile));
+    SetPersistentReferenceHooks(nullptr);
+    file->Release();
+
+    // The layer's own machine: Upper's Wave on layer 1.
+    const StateMachineBehaviourVectorDescription& upper = controllers[0]->GetBehaviourDescription();
+    ASSERT_EQ(upper.m_StateMachineBehaviourRanges.size(), 1u);
+    EXPECT_EQ(upper.m_StateMachineBehaviourRanges[0].first.m_StateID, databuilder::ControllerNameID("Upper.Wave"));
+    EXPECT_EQ(upper.m_StateMachineBehaviourRanges[0].first.m_LayerIndex, 1);
+    ASSERT_EQ(controllers[0]->GetStateMachineBehaviours().size(), 1u);
+    EXPECT_EQ(controllers[0]->GetStateMachineBehaviours()[0].m_InstanceID, s_Loaded[3]->GetInstanceID());
+
+    // Without layer lines the machine is the base layer's.
+    const StateMachineBehaviourVectorDescription& base = controllers[1]->GetBehaviourDescription();
+    const uint32_t run = databuilder::ControllerNameID("Base Layer.Run"), idle = databuilder::ControllerNameID("Base Layer.Idle");
+    ASSERT_EQ(base.m_StateMachineBehaviourRanges.size(), 2u);
+    const StateBehaviourRange& low = base.m_StateMachineBehaviourRanges[0];
+    const StateBehaviourRange& high = base.m_StateMachineBehaviourRanges[1];
+    EXPECT_EQ(low.first.m_StateID, std::min(run, idle)) << "sorted by state id";
+    EXPECT_EQ(high.first.m_StateID, std::max(run, idle));
+    const StateBehaviourRange& runRange = low.first.m_StateID == run ? low : high;
+    const StateBehaviourRange& idleRange = low.first.m_StateID == run ? high : low;
+    EXPECT_EQ(runRange.first.m_LayerIndex, 0);
+    const dynamic_array<StateMachineBehaviourRef>& refs = controllers[1]->GetStateMachineBehaviours();
+    auto idsOf = [&](const StateBehaviourRange& r) {
+        std::vector<int32_t> ids;
+        for (uint32_t i = 0; i < r.second.m_Count; ++i)
+            ids.push_back(refs[base.m_StateMachineBehaviourIndices[r.second.m_StartIndex + i]].m_InstanceID);
+        return ids;
+    };
+    EXPECT_EQ(idsOf(runRange), (std::vector<int32_t>{s_Loaded[1]->GetInstanceID(), s_Loaded[2]->GetInstanceID(), s_Loaded[3]->GetInstanceID()}));
+    EXPECT_EQ(idsOf(idleRange), (std::vector<int32_t>{s_Loaded[3]->GetInstanceID()}));
+    for (AnimatorController* c : controllers)
+        DestroySingleObject(c);
+    for (int32_t id : {1, 2, 3})
+        DestroySingleObject(s_Loaded[id]);
+    s_Loaded.clear();
+}
+
 TEST_F(DataBuilderTest, WritesAnimatorsWithTheirControllerAndSwitches)
 {
     const std::string description = R"(file level0
