@@ -125,6 +125,17 @@ protected:
             AddCharacter(i, c);
         }
     }
+    void TearDown() override
+    {
+        // The collector frees the session without running its destructor;
+        // a controller goes once the animators running it are gone.
+        std::vector<RiderSession::Event>().swap(m_Session->m_Events);
+        ActorSessionFixture::TearDown();
+        GetDirectorManager().ProcessCommands();
+        if (m_Controller != nullptr)
+            DestroySingleObject(m_Controller);
+    }
+    AnimatorController* m_Controller = nullptr;
     Ref<Character> C(int32_t i) { return m_Characters[static_cast<size_t>(i)]; }
     float Loop(int32_t i) { return C(i)->m_fRigLoopVolume; }
     Z::Vector3 AnchorOf(int32_t i, const char* name)
@@ -424,7 +435,7 @@ AnimatorController* RiderLoopController()
 
 TEST_F(RiderActors, TheRidersLoopRestartsAtTheCyclesPhaseOnLayerTwo)
 {
-    AnimatorController* controller = RiderLoopController();
+    AnimatorController* controller = m_Controller = RiderLoopController();
     for (int32_t i : {4, 5})
     {
         Ref<Z::Animator> a = RiderAnimatorOn(C(i)->GetModel()->get_gameObject());
@@ -454,8 +465,6 @@ TEST_F(RiderActors, TheRidersLoopRestartsAtTheCyclesPhaseOnLayerTwo)
     Ref<Z::Animator> five = C(5)->GetModel()->GetAnimator();
     five->Update(0.0f);
     EXPECT_LT(five->GetCurrentAnimatorStateInfo(2).get_normalizedTime(), 1e-4f) << "a whole cycle starts the loop at 0";
-    GetDirectorManager().ProcessCommands();
-    DestroySingleObject(controller);
 }
 }  // namespace ridertest
 ZERUZ_REGISTER(ridertest::RiderSession)

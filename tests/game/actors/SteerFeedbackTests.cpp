@@ -50,6 +50,8 @@ protected:
         m_PreviousFactory = nullptr;
         Services::m_hSaveData = m_PreviousSave;
         m_PreviousSave = nullptr;
+        // The collector frees the session without running its destructor.
+        std::vector<int32_t>().swap(m_Session->m_Hints);
         ActorSessionFixture::TearDown();
     }
     // One run from a restart at FROM to frame 5184 with the given lean.

@@ -1,11 +1,14 @@
 #include "tests/game/actors/WaterGlesTextures.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureBindingFacts.h"
 #include "Runtime/Graphics/TextureFormat.h"
+
+#include <vector>
 
 namespace watergles
 {
@@ -56,5 +59,23 @@ std::vector<float> ReadWaterTarget(RenderTexture* target, int size, std::vector<
     for (size_t i = 0; i < heights.size(); ++i)
         heights[i] = texels[i * 4];
     return heights;
+}
+
+void DestroyWaterBuiltinTextures()
+{
+    // The cube maps' class is not registered here, so no type search finds
+    // them: taken from the built-in table while it is whole.
+    std::vector<Texture*> cubes;
+    for (const char* cube : {"ZeruzBlackCube", "ZeruzDefaultCube"})
+        if (Texture* t = FindBuiltinTexture(cube))
+            cubes.push_back(t);
+    std::vector<int32_t> ids;
+    Object::FindInstanceIDsOfType(TypeOf<Texture>(), ids);
+    for (int32_t id : ids)
+        if (Object* o = Object::IDToPointer(id))
+            DestroySingleObject(o);
+    for (Texture* t : cubes)
+        DestroySingleObject(t);
+    ResetBuiltinTextureGlobals();
 }
 }  // namespace watergles

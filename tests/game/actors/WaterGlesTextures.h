@@ -20,4 +20,7 @@ void MakeWaterTargetFloat(RenderTexture* target);
 // Reads the target into an RGBA float texture with Texture2D.ReadPixels and
 // returns the first channel, row by row from the bottom.
 std::vector<float> ReadWaterTarget(RenderTexture* target, int size, std::vector<Object*>& owned);
+// The textures left at the end, the built-in ones the texture classes made
+// as the object model started among them.
+void DestroyWaterBuiltinTextures();
 }  // namespace watergles

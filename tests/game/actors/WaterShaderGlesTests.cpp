@@ -47,10 +47,16 @@ public:
     }
     void TearDown() override
     {
+        // The script assets made for the wave actor's class.
+        std::vector<int32_t> scripts;
+        Object::FindInstanceIDsOfType(TypeOf<MonoScript>(), scripts);
+        for (int32_t id : scripts)
+            DestroySingleObject(Object::IDToPointer(id));
         DestroySingleObject(m_Manager);
         DestroyManagedAttributeManager();
         CleanupScriptingRuntime();
         CleanupRenderManager();
+        DestroyWaterBuiltinTextures();
         ShutdownObjectModel();
         ExecuteStaticCleanups();
     }

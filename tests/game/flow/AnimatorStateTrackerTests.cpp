@@ -238,6 +238,7 @@ TEST(StateActionSound, ASoundEntryFollowsTheChildAtItsPathOrElseTheAnimator)
         }
     }
     EXPECT_EQ(kept->m_hFollow.Get(), arm->get_transform().Get());
+    ZE::Object::DestroyImmediate(actions.Get());
     DestroyObject(go);
     Game::Services::m_hObjectFactory = saved;
 }

@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "game/actors/LevelActor.h"
@@ -1060,6 +1061,15 @@ TEST_F(LevelRun, WithoutARunnerTheGuardedFacadesAnswerTheirDefaultsAndThePlainOn
 // layer wins.
 TEST_F(LevelRun, ASeekPlaysTheTimelineAndEachNamedLayerAtTheSameNormalisedTime)
 {
+    // The rig's animator is wrapped by the animation module's own class.
+    MonoManager& scripts = GetMonoManager();
+    if (std::find(scripts.m_AssemblyNames.begin(), scripts.m_AssemblyNames.end(), core::string("ZeruzEngine.AnimationModule.dll", kMemString)) ==
+        scripts.m_AssemblyNames.end())
+    {
+        scripts.m_AssemblyNames.push_back(core::string("ZeruzEngine.AnimationModule.dll", kMemString));
+        scripts.m_AssemblyTypes.push_back(2);
+        scripts.AwakeFromLoad(0);
+    }
     const struct
     {
         std::vector<const char*> layers;

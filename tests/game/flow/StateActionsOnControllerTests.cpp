@@ -10,11 +10,13 @@
 #include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Director/StateMachineBehaviourDispatch.h"
+#include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "game/flow/AnimatorStateActions.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
+#include "tests/Runtime/Mono/Behaviour/BehaviourTestSupport.h"
 #include "tests/game/scene/SceneFixture.h"
 
 namespace stateactionsbuilt
@@ -94,6 +96,14 @@ protected:
         JoinModuleAssemblies();
         // The script asset loads with the managers, before the prefab.
         ASSERT_NE(InstanceIDToObject(GetPersistentManager().GetInstanceIDFromPathAndLocalID("globalgamemanagers", 1650)), nullptr);
+    }
+    void TearDown() override
+    {
+        // The animators' graphs go with their deferred commands, before the
+        // controller they were bound to.
+        behaviourtest::ResetWorld();
+        GetDirectorManager().ProcessCommands();
+        SceneUtilFixture::TearDown();
     }
     // One frame of the animator: the frame count moves on first, as the
     // player's loop does before the animators run.

@@ -1729,6 +1729,8 @@ protected:
     }
     void TearDown() override
     {
+        // The collector frees the session without running its destructor.
+        std::vector<int32_t>().swap(session->m_Hints);
         Services::m_hHints = m_SavedHints;
         fe->m_hSession = nullptr;
         FrontEndTransitionTest::TearDown();
