@@ -18,51 +18,13 @@ namespace watergles
 {
 using namespace cmdgles;
 
-class WaterGlesEnvironment : public testing::Environment
+// The wave actor is a class of "Game.dll"; the relief needs the 2D
+// texture class, whose start-up makes the built-in textures.
+class WaterGlesEnvironment : public ScriptedGlesEnvironment
 {
-public:
-    void SetUp() override
-    {
-        ExecuteStaticInitializers();
-        RegisterCoreModuleTypes();
-        RegisterRenderLoopTestCameraTypes();
-        RegisterWaterTextureClasses();
-        RegisterMeshClass();
-        RegisterRendererClasses();
-        RegisterShaderRuntime();
-        RegisterMonoBehaviourClass();
-        RegisterMonoScriptClass();
-        RegisterMonoManagerClass();
-        InitializeObjectModel();
-        InitializeObjectModelGraphics();
-        // The wave actor is a class of "Game.dll".
-        const char* const args[] = {""};
-        ASSERT_TRUE(InitializeScriptingRuntime(".", ".", 1, args));
-        CreateManagedAttributeManager();
-        m_Manager = static_cast<MonoManager*>(Object::Produce(nullptr, TypeOf<MonoManager>(), 0, kMemBaseObject, kCreateObjectDefault));
-        for (const char* assembly : {"ZeruzEngine.dll", "ZeruzEngine.CoreModule.dll", "Game.dll"})
-            m_Manager->m_AssemblyNames.push_back(core::string(assembly, kMemString));
-        m_Manager->m_AssemblyTypes = {2, 2, 1};
-        m_Manager->AwakeFromLoad(0);
-    }
-    void TearDown() override
-    {
-        // The script assets made for the wave actor's class.
-        std::vector<int32_t> scripts;
-        Object::FindInstanceIDsOfType(TypeOf<MonoScript>(), scripts);
-        for (int32_t id : scripts)
-            DestroySingleObject(Object::IDToPointer(id));
-        DestroySingleObject(m_Manager);
-        DestroyManagedAttributeManager();
-        CleanupScriptingRuntime();
-        CleanupRenderManager();
-        DestroyWaterBuiltinTextures();
-        ShutdownObjectModel();
-        ExecuteStaticCleanups();
-    }
-
-private:
-    MonoManager* m_Manager = nullptr;
+protected:
+    void RegisterExtraClasses() override { RegisterWaterTextureClasses(); }
+    void ReleaseExtraObjects() override { DestroyWaterBuiltinTextures(); }
 };
 [[maybe_unused]] testing::Environment* const s_WaterGlesEnvironment = testing::AddGlobalTestEnvironment(new WaterGlesEnvironment);
 

@@ -28,6 +28,7 @@
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
+#include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Mono/ManagedAttributeManager.h"
@@ -244,4 +245,59 @@ inline MonoBehaviour* AddCameraScript(GameObject& go, ScriptingClassPtr klass)
     go.AppendComponent(behaviour);
     return behaviour;
 }
+
+// The object model, the GLES classes and a scripting domain over the
+// engine's and the game's assemblies, for a whole test program; a program
+// adds its own classes before the model starts and releases what they made
+// before it ends.
+class ScriptedGlesEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        ExecuteStaticInitializers();
+        RegisterCoreModuleTypes();
+        RegisterRenderLoopTestCameraTypes();
+        RegisterExtraClasses();
+        RegisterMeshClass();
+        RegisterRendererClasses();
+        RegisterShaderRuntime();
+        RegisterMonoBehaviourClass();
+        RegisterMonoScriptClass();
+        RegisterMonoManagerClass();
+        InitializeObjectModel();
+        InitializeObjectModelGraphics();
+        // The script classes of the tests are classes of "Game.dll".
+        const char* const args[] = {""};
+        ASSERT_TRUE(InitializeScriptingRuntime(".", ".", 1, args));
+        CreateManagedAttributeManager();
+        m_Manager = static_cast<MonoManager*>(Object::Produce(nullptr, TypeOf<MonoManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+        for (const char* assembly : {"ZeruzEngine.dll", "ZeruzEngine.CoreModule.dll", "Game.dll"})
+            m_Manager->m_AssemblyNames.push_back(core::string(assembly, kMemString));
+        m_Manager->m_AssemblyTypes = {2, 2, 1};
+        m_Manager->AwakeFromLoad(0);
+    }
+    void TearDown() override
+    {
+        // The script assets made for the tests' script classes.
+        std::vector<int32_t> scripts;
+        Object::FindInstanceIDsOfType(TypeOf<MonoScript>(), scripts);
+        for (int32_t id : scripts)
+            DestroySingleObject(Object::IDToPointer(id));
+        DestroySingleObject(m_Manager);
+        DestroyManagedAttributeManager();
+        CleanupScriptingRuntime();
+        CleanupRenderManager();
+        ReleaseExtraObjects();
+        ShutdownObjectModel();
+        ExecuteStaticCleanups();
+    }
+
+protected:
+    virtual void RegisterExtraClasses() {}
+    virtual void ReleaseExtraObjects() {}
+
+private:
+    MonoManager* m_Manager = nullptr;
+};
 }  // namespace cmdgles

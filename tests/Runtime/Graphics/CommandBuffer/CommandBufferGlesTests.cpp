@@ -11,51 +11,7 @@ namespace cmdgles
 {
 using programtest::NewShader;
 
-class CommandGlesEnvironment : public testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        ExecuteStaticInitializers();
-        RegisterCoreModuleTypes();
-        RegisterRenderLoopTestCameraTypes();
-        RegisterMeshClass();
-        RegisterRendererClasses();
-        RegisterShaderRuntime();
-        RegisterMonoBehaviourClass();
-        RegisterMonoScriptClass();
-        RegisterMonoManagerClass();
-        InitializeObjectModel();
-        InitializeObjectModelGraphics();
-        // The script filters of the tests are classes of "Game.dll".
-        const char* const args[] = {""};
-        ASSERT_TRUE(InitializeScriptingRuntime(".", ".", 1, args));
-        CreateManagedAttributeManager();
-        m_Manager = static_cast<MonoManager*>(Object::Produce(nullptr, TypeOf<MonoManager>(), 0, kMemBaseObject, kCreateObjectDefault));
-        for (const char* assembly : {"ZeruzEngine.dll", "ZeruzEngine.CoreModule.dll", "Game.dll"})
-            m_Manager->m_AssemblyNames.push_back(core::string(assembly, kMemString));
-        m_Manager->m_AssemblyTypes = {2, 2, 1};
-        m_Manager->AwakeFromLoad(0);
-    }
-    void TearDown() override
-    {
-        // The script assets made for the tests' script classes.
-        std::vector<int32_t> scripts;
-        Object::FindInstanceIDsOfType(TypeOf<MonoScript>(), scripts);
-        for (int32_t id : scripts)
-            DestroySingleObject(Object::IDToPointer(id));
-        DestroySingleObject(m_Manager);
-        DestroyManagedAttributeManager();
-        CleanupScriptingRuntime();
-        CleanupRenderManager();
-        ShutdownObjectModel();
-        ExecuteStaticCleanups();
-    }
-
-private:
-    MonoManager* m_Manager = nullptr;
-};
-[[maybe_unused]] testing::Environment* const s_CommandGlesEnvironment = testing::AddGlobalTestEnvironment(new CommandGlesEnvironment);
+[[maybe_unused]] testing::Environment* const s_CommandGlesEnvironment = testing::AddGlobalTestEnvironment(new ScriptedGlesEnvironment);
 
 TEST_F(CommandBuffersOnGles, MeshDrawnAtTheAfterOpaqueEventShowsAtItsProjectedPixel)
 {
