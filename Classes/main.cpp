@@ -13,7 +13,9 @@
 #include "platform/gl/EAGLLayer.h"
 #include "platform/gl/FramePNG.h"
 #include "platform/metal/Metal.h"
+#include "Runtime/Math/RandomState.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <string>
@@ -123,6 +125,15 @@ int main(int argc, char** argv)
     SetEAGLPresentReadBack(!options.screenshot.empty() || !options.screenshotsAt.empty());
 
     const host::HostEntry& entry = host::ChooseHost(options);
+    // The headless host replays a run exactly (its clock is virtual and its
+    // audio mix stepped by it), so the random generator starts from the same
+    // state every time instead of from the device's random bytes.
+    if (std::string(entry.name) == "headless")
+    {
+        uint32_t* state = GetRandomState();
+        const uint32_t fixed[4] = {0x2545F491u, 0x9E3779B9u, 0x6A09E667u, 0xBB67AE85u};
+        std::copy(fixed, fixed + 4, state);
+    }
     std::unique_ptr<app::Host> hostObject = entry.create(options);
     app::SetApplicationHost(hostObject.get());
     host::TickScreenshots tickShots(options.screenshotsAt, &CopyMainDisplayPresentedFrame);

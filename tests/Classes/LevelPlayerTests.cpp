@@ -3625,3 +3625,27 @@ TEST(PlayerBinary, TheRidersGunsShootEmptyAndHitTheTargetAndItsPosePlaysItsSound
     }
     EXPECT_GE(loud, 12);
 }
+
+// The headless host replays a run exactly: the song level's sounds (some
+// picked and pitched at random) and the camera's random shakes come out
+// the same on a second run, byte for byte and line for line.
+TEST(PlayerBinary, TheSongLevelPlayedTwiceHeadlessSoundsAndShakesTheSame)
+{
+    std::string wavs[2];
+    std::vector<std::string> logs[2];
+    for (int run = 0; run < 2; ++run)
+    {
+        zeruz_test::TempDir dir;
+        int raw = 0;
+        const std::string wav = dir.File("out.wav");
+        // Past the speed pad's shakes at frame 210.
+        const std::string log = RunBundleWithSound(dir, "DemoLevel", 240, wav, &raw);
+        ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+        wavs[run] = zeruz_test::ReadFile(wav);
+        logs[run] = zeruz_test::ScriptLines(log, "[DemoLevel");
+    }
+    ASSERT_GT(wavs[0].size(), 44u);
+    EXPECT_TRUE(wavs[0] == wavs[1]) << "the two runs' sound differs";
+    ASSERT_TRUE(std::any_of(logs[0].begin(), logs[0].end(), [](const std::string& l) { return l.find("hands camera frame=210") != std::string::npos; }));
+    EXPECT_EQ(logs[0], logs[1]);
+}
