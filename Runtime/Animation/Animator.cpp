@@ -30,6 +30,7 @@
 #include "Runtime/Serialize/TransferImplementation.h"
 #include "Runtime/Strings/Format.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
 
 RuntimeTypeRecord Animator::s_TypeRecord;
 
@@ -1261,6 +1262,13 @@ void Animator::BatchUpdate(const std::vector<AnimationPlayableOutput*>& outputs,
                 if (humanoids[i]->m_Bound)
                     humanoids[i]->RunIKPassEnd(active[i] != 0, humanoids[i]->m_UpdateMode == 1 ? kAnimatorPhysicsInterest : 0);
         }
+        // The written hierarchies join the change queue (on the main thread:
+        // the queue has no lock), or the renderers and the other systems
+        // that follow transforms never see the new pose.
+        if (TransformChangeDispatch* dispatch = GetTransformChangeDispatch())
+            for (const AnimatorBatch::Entry& e : batch.entries)
+                if (e.hierarchy != nullptr)
+                    dispatch->QueueHierarchy(e.hierarchy);
         // Property writes may wake objects: on the main thread, in order.
         for (const AnimatorBatch::Entry& e : batch.entries)
         {

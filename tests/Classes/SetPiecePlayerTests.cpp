@@ -88,3 +88,59 @@ TEST(PlayerBinary, RenderTextureViewShowsTheSourceCameraOnTheDisplayObject)
     }
 }
 }  // namespace
+
+namespace
+{
+// DemoStateActions: 2 x 2 bodies, the acting rig's (red) at y = 1.75, the
+// plain rig's (blue) at y = -1.75, each at x = -3 while idle and x = 3
+// once slid.
+bool SetPieceBodyAt(const zeruz_test::Png& png, float x, float y, int r, int g, int b)
+{
+    const uint8_t* c = png.At(SetPiecePixelX(x), SetPiecePixelY(y));
+    return std::abs(c[0] - r) <= 2 && std::abs(c[1] - g) <= 2 && std::abs(c[2] - b) <= 2;
+}
+}  // namespace
+
+// The acting rig's idle state holds a state action, read from the file with
+// its controller, that sets the parameter leading to the slide half-way
+// through the idle clip (0.5 s at the fixture's 30 frames a second); the
+// plain rig has the same controller without it.  At tick 10 (under 0.4 s)
+// both are left; at tick 30 (past 0.9 s) only the acting rig has slid.
+// The pose the animator writes must reach the renderers every frame, not
+// only on the first.
+TEST(PlayerBinary, AnIdleStatesActionSlidesItsRigAcrossTheScreen)
+{
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoStateActions";
+    for (const char* setting : {"-force-gfx-mt", "-force-gfx-direct"})
+    {
+        zeruz_test::TempDir dir;
+        const std::string early = dir.File("early.png"), late = dir.File("late.png"), out = dir.File("out.txt");
+        const std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) +
+                                    " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 32 --trace-time --screenshot-at 10:" +
+                                    zeruz_test::Quote(early) + " --screenshot-at 30:" + zeruz_test::Quote(late) + " -- " + setting + " >" +
+                                    zeruz_test::Quote(out) + " 2>&1 </dev/null";
+        const int raw = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << setting << ": " << zeruz_test::ReadFile(out);
+        // The ticks' times: 30 frames a second from the third.
+        const std::string log = zeruz_test::ReadFile(out);
+        ASSERT_NE(log.find("frame=10 time=0.28666"), std::string::npos) << setting << ": " << log;
+        const zeruz_test::Png before = zeruz_test::ReadPng(early), after = zeruz_test::ReadPng(late);
+        ASSERT_TRUE(before.read && after.read) << setting;
+        // Inside each body by half a unit from its edges, and where it is not.
+        for (const float dx : {-0.5f, 0.0f, 0.5f})
+            for (const float dy : {-0.5f, 0.0f, 0.5f})
+            {
+                EXPECT_TRUE(SetPieceBodyAt(before, -3.0f + dx, 1.75f + dy, 255, 0, 0)) << setting << " the acting rig idles left";
+                EXPECT_TRUE(SetPieceBodyAt(before, 3.0f + dx, 1.75f + dy, 0, 0, 0)) << setting;
+                EXPECT_TRUE(SetPieceBodyAt(before, -3.0f + dx, -1.75f + dy, 0, 0, 255)) << setting << " the plain rig idles left";
+                EXPECT_TRUE(SetPieceBodyAt(after, 3.0f + dx, 1.75f + dy, 255, 0, 0)) << setting << " the action slid the acting rig";
+                EXPECT_TRUE(SetPieceBodyAt(after, -3.0f + dx, 1.75f + dy, 0, 0, 0)) << setting;
+                EXPECT_TRUE(SetPieceBodyAt(after, -3.0f + dx, -1.75f + dy, 0, 0, 255)) << setting << " the plain rig still idles";
+                EXPECT_TRUE(SetPieceBodyAt(after, 3.0f + dx, -1.75f + dy, 0, 0, 0)) << setting;
+                // The bodies' own place, the middle, is never drawn.
+                EXPECT_TRUE(SetPieceBodyAt(before, dx, 1.75f + dy, 0, 0, 0)) << setting;
+                EXPECT_TRUE(SetPieceBodyAt(after, dx, -1.75f + dy, 0, 0, 0)) << setting;
+            }
+    }
+}

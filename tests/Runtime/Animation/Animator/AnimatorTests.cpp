@@ -21,6 +21,7 @@
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Serialize/TransferImplementation.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
 #include "tests/Runtime/Animation/kinema/ClipTestSupport.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/kinema/humanoid.h"
@@ -862,6 +863,53 @@ TEST_F(AnimatorTest, RootMotionMovesTheObjectByTheClipsDeltaInItsOwnFrame)
                 DestroySingleObject(extra);
             }
     }
+}
+
+namespace
+{
+struct AnimatorTestChangeSweep
+{
+    const Transform* watched;
+    int seen = 0;
+    static void Found(void* user, unsigned, const TransformAccess* accesses, const uint64_t*, unsigned count)
+    {
+        AnimatorTestChangeSweep& s = *static_cast<AnimatorTestChangeSweep*>(user);
+        const TransformAccess own = s.watched->GetTransformAccessUnchecked();
+        for (unsigned i = 0; i < count; ++i)
+            s.seen += accesses[i].hierarchy == own.hierarchy && accesses[i].index == own.index ? 1 : 0;
+    }
+};
+}  // namespace
+
+// The systems that follow transforms (the renderers above all) find what
+// a step of the animator moved in their next sweep, every step, with no
+// other write to the hierarchy in between.
+TEST_F(AnimatorTest, EveryStepsPoseReachesTheSystemsFollowingTheTransforms)
+{
+    TransformChangeDispatch& dispatch = *GetTransformChangeDispatch();
+    int system = dispatch.RegisterSystem("animated pose follower", 1u << kTransformChangePosition);
+    ASSERT_GE(system, 0);
+    const uint64_t bit = 1ull << system;
+    dispatch.SetSystemInterested(transform->GetTransformAccess(), system, true);
+    UseController();
+    AnimatorTestChangeSweep sweep{transform};
+    float x = transform->GetLocalPosition().x;
+    for (int step = 1; step <= 3; ++step)
+    {
+        sweep.seen = 0;
+        animator->Update(0.5f);
+        ASSERT_GT(transform->GetLocalPosition().x, x) << "the clip moves the object on, step " << step;
+        x = transform->GetLocalPosition().x;
+        dispatch.FindChangedTransforms(bit, &AnimatorTestChangeSweep::Found, &sweep, nullptr);
+        EXPECT_EQ(sweep.seen, 1) << "step " << step;
+    }
+    // A step that moves nothing reports nothing.
+    sweep.seen = 0;
+    animator->Update(0.0f);
+    dispatch.FindChangedTransforms(bit, &AnimatorTestChangeSweep::Found, &sweep, nullptr);
+    EXPECT_EQ(sweep.seen, 0);
+    dispatch.SetSystemInterested(transform->GetTransformAccess(), system, false);
+    dispatch.UnregisterSystem(system);
 }
 
 TEST_F(AnimatorTest, TheClipsLoopTimeLoopsTheTimeline)

@@ -1,0 +1,166 @@
+// The main actors of the board levels: each puts the session's default
+// player in place of the level's own character while the level runs, binds
+// its feet to the board through the model's full-body IK, keeps the board
+// at the player's body and mirrors the player's animator on the board's.
+// The members repeat that pattern, each with its own level's additions.
+#pragma once
+#include <cstdint>
+
+#include "game/actors/LevelActor.h"
+#include "game/levelobjects/FrameWindow.h"
+#include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
+
+namespace Game
+{
+struct Character;
+
+// The plain member: the player's board and a partner rider's.
+struct MountControllerPair : LevelActor
+{
+    static constexpr int32_t kPartner = 13;
+
+    Ref<ZeruzEngine::Transform> m_hMount;
+    Ref<ZeruzEngine::Transform> m_hLeftFootTarget;
+    Ref<ZeruzEngine::Transform> m_hRightFootTarget;
+    Ref<ZeruzEngine::Transform> m_hPartnerMount;
+    Ref<Character> m_hSavedPlayer;
+    Ref<ZeruzEngine::Animator> m_hMountAnimator;
+    bool m_bFeetIK;
+    int32_t m_iPartnerIndex;
+
+    void Ctor();
+    void Init(Ref<LevelRunner> runner) override;
+    void OnSeek() override { OnLevelStart(); }
+    void OnLevelReset(bool restore) override { OnLevelStop(restore); }
+    void TickEarly(float dt, float levelTime) override { UpdateFeetIK(dt, levelTime); }
+    void Tick(float dt, float levelTime) override { SyncMountAnimator(dt, levelTime); }
+    void TickAfterPlayers(float dt, float levelTime) override { FollowRiders(dt, levelTime); }
+    void TickLate(float dt, float levelTime) override { FollowWhileAnimated(dt, levelTime); }
+    void OnCharacterAnimation(int32_t channel, int32_t stateHash, int32_t crossFade, float duration) override
+    {
+        OnAnimationRequest(channel, stateHash, crossFade != 0, duration);
+    }
+    void OnScriptCommand(Ref<System::Object> sender, int32_t code, float time) override { OnMountEvent(sender, code, time); }
+    void OnLevelStart();
+    void OnLevelStop(bool restore);
+    void UpdateFeetIK(float dt, float levelTime);
+    void SyncMountAnimator(float dt, float levelTime);
+    void FollowRiders(float dt, float levelTime);
+    void FollowWhileAnimated(float dt, float levelTime);
+    void OnAnimationRequest(int32_t channel, int32_t stateHash, bool crossFade, float duration);
+    void OnMountEvent(Ref<System::Object> sender, int32_t code, float time);
+    ZERUZ_CLASS(MountControllerPair, LevelActor, "Game.dll", "Game", "MountControllerPair");
+};
+
+// The solo board level: no partner; a one-shot score event, pumping that
+// counts with sounds, followers on the player's body and the board phase
+// ending at a frame.
+struct MountControllerSolo : LevelActor
+{
+    static constexpr int32_t kPumpSoundCount = 10;
+    static constexpr const char kPumpSoundPrefix[] = "BoardPump";
+    static constexpr const char kBoardStateName[] = "BoardSpin";
+    static constexpr const char kEffectAnchorName[] = "EffectAnchor";
+    static constexpr int32_t kCueScoreEvent = 14;
+    static constexpr int32_t kPumpScoreEvent = 20;
+    static constexpr float kPumpIntervalMin = 0.06f;
+    static constexpr float kPumpIntervalMax = 0.12f;
+
+    Ref<ZeruzEngine::Transform> m_hMount;
+    Ref<ZeruzEngine::Transform> m_hLeftFootTarget;
+    Ref<ZeruzEngine::Transform> m_hRightFootTarget;
+    Ref<Character> m_hSavedPlayer;
+    Ref<ZeruzEngine::Animator> m_hMountAnimator;
+    bool m_bFeetIK;
+    Ref<ZeruzEngine::Transform> m_hBodyFollower;
+    int32_t m_iReplayFrame;
+    int32_t m_iHandBackFrame;
+    int32_t m_iFeetIKStartFrame;
+    int32_t m_iBoardEndFrame;
+    int32_t m_iCueFrame;
+    Ref<ZeruzEngine::Transform> m_hOptionalFollower;
+    Ref<ZeruzEngine::Transform> m_hBodyEffect;
+    Ref<ZeruzEngine::Transform> m_hAnchorEffect;
+    bool m_bReplayStarted;
+    bool m_bCuePending;
+    Ref<FrameWindow> m_hFeetIKWindow;
+    int32_t m_iPumpCount;
+    float m_fPumpTime;
+    float m_fPumpInterval;
+    Ref<rt::Array<int32_t>> m_hPumpSounds;
+    Ref<ZeruzEngine::Transform> m_hEffectAnchor;
+    Ref<FrameWindow> m_hPumpWindow;
+
+    void Ctor();
+    void Init(Ref<LevelRunner> runner) override;
+    void OnSeek() override { OnLevelStart(); }
+    void OnLevelReset(bool restore) override { OnLevelStop(restore); }
+    void TickEarly(float dt, float levelTime) override { UpdateFeetIK(dt, levelTime); }
+    void Tick(float dt, float levelTime) override { SyncMountAnimator(dt, levelTime); }
+    void TickAfterPlayers(float dt, float levelTime) override { FollowRiders(dt, levelTime); }
+    void OnCharacterAnimation(int32_t channel, int32_t stateHash, int32_t crossFade, float duration) override
+    {
+        OnAnimationRequest(channel, stateHash, crossFade != 0, duration);
+    }
+    void OnScriptCommand(Ref<System::Object> sender, int32_t code, float time) override { OnMountEvent(sender, code, time); }
+    void OnLevelStart();
+    void OnLevelStop(bool restore);
+    void UpdateFeetIK(float dt, float levelTime);
+    void SyncMountAnimator(float dt, float levelTime);
+    void FollowRiders(float dt, float levelTime);
+    void OnAnimationRequest(int32_t channel, int32_t stateHash, bool crossFade, float duration);
+    void OnMountEvent(Ref<System::Object> sender, int32_t code, float time);
+    // One frame of pumping: the interval shortens while steering hard, and
+    // each count past the interval posts its score and sound when the board
+    // is on screen.
+    void Pump(float dt);
+    // The sound of a pump count: the tenth for the tenth and every later one.
+    int32_t PumpSound(int32_t count);
+    ZERUZ_CLASS(MountControllerSolo, LevelActor, "Game.dll", "Game", "MountControllerSolo");
+};
+
+// The swing board level: in authored windows partner 17 slides towards
+// the player along a curve and turns towards it.
+struct MountControllerSwing : LevelActor
+{
+    static constexpr int32_t kPartner = 17;
+    static constexpr float kYawPerUnit = 4.0f;
+
+    Ref<ZeruzEngine::Transform> m_hMount;
+    Ref<ZeruzEngine::Transform> m_hLeftFootTarget;
+    Ref<ZeruzEngine::Transform> m_hRightFootTarget;
+    Ref<ZeruzEngine::Transform> m_hPartnerMount;
+    Ref<Character> m_hSavedPlayer;
+    Ref<ZeruzEngine::Animator> m_hMountAnimator;
+    bool m_bFeetIK;
+    int32_t m_iPartnerIndex;
+    Ref<ZeruzEngine::AnimationCurve> m_hSwingCurve;
+    Ref<ZeruzEngine::AnimationCurve> m_hYawCurve;
+    Ref<List<int32_t>> m_hSwingFrames;
+    Ref<List<Ref<FrameWindow>>> m_hSwingWindows;
+
+    void Ctor();
+    void Init(Ref<LevelRunner> runner) override;
+    void OnSeek() override { OnLevelStart(); }
+    void OnLevelReset(bool restore) override { OnLevelStop(restore); }
+    void TickEarly(float dt, float levelTime) override { UpdateFeetIK(dt, levelTime); }
+    void Tick(float dt, float levelTime) override { SyncMountAnimator(dt, levelTime); }
+    void TickAfterPlayers(float dt, float levelTime) override { FollowRiders(dt, levelTime); }
+    void TickLate(float dt, float levelTime) override { FollowWhileAnimated(dt, levelTime); }
+    void OnCharacterAnimation(int32_t channel, int32_t stateHash, int32_t crossFade, float duration) override
+    {
+        OnAnimationRequest(channel, stateHash, crossFade != 0, duration);
+    }
+    void OnScriptCommand(Ref<System::Object> sender, int32_t code, float time) override { OnMountEvent(sender, code, time); }
+    void OnLevelStart();
+    void OnLevelStop(bool restore);
+    void UpdateFeetIK(float dt, float levelTime);
+    void SyncMountAnimator(float dt, float levelTime);
+    void FollowRiders(float dt, float levelTime);
+    void FollowWhileAnimated(float dt, float levelTime);
+    void OnAnimationRequest(int32_t channel, int32_t stateHash, bool crossFade, float duration);
+    void OnMountEvent(Ref<System::Object> sender, int32_t code, float time);
+    ZERUZ_CLASS(MountControllerSwing, LevelActor, "Game.dll", "Game", "MountControllerSwing");
+};
+}  // namespace Game

@@ -1,0 +1,389 @@
+// The board levels' mount controllers over a session whose player 0 is the
+// level's own character and whose default player (made here, with root,
+// pivot and body nodes and a model carrying the full-body IK component)
+// takes its place; a board with a real animator and controller, partners
+// 13 and 17, a runner whose level time the tests set and a game camera.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/Director/Core/DirectorManager.h"
+#include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+
+#include "game/actors/MountControllers.h"
+#include "game/camera/GameCamera.h"
+#include "game/character/CharacterParts.h"
+#include "game/character/Player.h"
+#include "game/flow/FrameTime.h"
+#include "game/flow/GameFlowController.h"
+#include "game/flow/LevelRunner.h"
+#include "game/scene/SceneNode.h"
+#include "platform/ikkit/IKKit.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
+#include "tests/game/actors/ActorSessionFixture.h"
+#include "tests/game/actors/ActorTestControllers.h"
+
+namespace mounttest
+{
+using namespace Game;
+namespace Z = ZeruzEngine;
+
+struct MountSession : GameFlowController
+{
+    struct Event
+    {
+        int32_t kind, value;
+        float x, y;
+    };
+    std::vector<Event> m_Events;
+    void RegisterLevelRunner(Ref<LevelRunner>) override {}
+    void RaiseScoreEventAt(int32_t kind, int32_t value, float x, float y, float) override { m_Events.push_back({kind, value, x, y}); }
+    ZERUZ_CLASS(MountSession, GameFlowController, "Game.dll", "MountControllerTests", "MountSession") {}
+};
+
+Ref<Z::GameObject> MountObject(const char* name)
+{
+    return rt::New<Z::GameObject>(rt::NewString(name));
+}
+
+Ref<SceneNode> MountNode(const char* name, Ref<SceneNode> parent)
+{
+    Ref<SceneNode> n = rt::New<SceneNode>();
+    n->m_hGameObject = MountObject(name);
+    n->m_hTransform = n->m_hGameObject->get_transform();
+    if (parent)
+        n->m_hTransform->SetParent(parent->m_hTransform, false);
+    return n;
+}
+
+// Root at (x, 0, 0), the body one unit up, a model under the body.
+void MountDress(Ref<Character> c, float x)
+{
+    c->m_hRootNode = MountNode("Root", nullptr);
+    c->m_hRootNode->m_hTransform->set_position(Z::Vector3(x, 0.0f, 0.0f));
+    c->m_hPivotNode = MountNode("Pivot", c->m_hRootNode);
+    c->m_hBodyNode = MountNode("Body", c->m_hPivotNode);
+    c->m_hBodyNode->m_hTransform->set_localPosition(Z::Vector3(0.0f, 1.0f, 0.0f));
+    Ref<CharacterModel> model = MountObject("Model")->AddComponent<CharacterModel>();
+    model->get_transform()->SetParent(c->m_hBodyNode->m_hTransform, false);
+    c->SetModel(model);
+}
+
+// The animation module's scripting classes are not loaded in this world,
+// so the native component gets its wrapper by hand.
+Ref<Z::Animator> MountAnimatorOn(Ref<Z::GameObject> go, AnimatorController* controller)
+{
+    std::string error;
+    ::Object* native = AddComponentByName(*static_cast<::GameObject*>(go->m_CachedPtr), "Animator", &error);
+    EXPECT_NE(native, nullptr) << error;
+    Ref<Z::Animator> wrapper = rt::New<Z::Animator>();
+    SetCachedPtrOnScriptingWrapper(static_cast<System::Object*>(wrapper.Get()), native);
+    static_cast<Animator*>(native)->SetEnabled(false);
+    static_cast<Animator*>(native)->SetRuntimeAnimatorController(controller);
+    wrapper->Update(0.0f);
+    return wrapper;
+}
+
+int32_t MountHash(const char* name)
+{
+    return Z::Animator::StringToHash(rt::NewString(name));
+}
+
+class MountControllers : public actortest::ActorSessionFixture<MountSession>
+{
+protected:
+    void SetUp() override
+    {
+        ActorSessionFixture::SetUp();
+        m_Level = rt::New<Character>();
+        MountDress(m_Level, 0.0f);
+        AddCharacter(0, m_Level);
+        m_Default = rt::New<Player>();
+        m_Default->m_bDefaultModel = true;
+        MountDress(Ref<Character>(m_Default), 0.0f);
+        m_Default->m_iIndex = 0;
+        m_IK = m_Default->GetModel()->get_gameObject()->AddComponent<IKKit::BipedComponent>();
+        m_Default->GetModel()->SetIKComponent(m_IK);
+        m_Session->m_hDefaultPlayer = m_Default;
+        for (int32_t slot : {MountControllerPair::kPartner, MountControllerSwing::kPartner})
+        {
+            Ref<Character> partner = rt::New<Character>();
+            MountDress(partner, 5.0f);
+            AddCharacter(slot, partner);
+        }
+        m_LeftFoot = MountObject("Left Foot")->get_transform();
+        m_RightFoot = MountObject("Right Foot")->get_transform();
+        m_Controller = actortest::CompileTestController({{"Base", {"Ride", "Ollie", "Carve"}, 1.0f}});
+        m_Board = MountObject("Board");
+        m_BoardAnimator = MountAnimatorOn(m_Board, m_Controller);
+    }
+    void TearDown() override
+    {
+        std::vector<MountSession::Event>().swap(m_Session->m_Events);
+        m_Level = nullptr;
+        m_Default = nullptr;
+        m_IK = nullptr;
+        m_Board = nullptr;
+        m_BoardAnimator = nullptr;
+        m_LeftFoot = m_RightFoot = nullptr;
+        ActorSessionFixture::TearDown();
+        // A controller goes once the animators running it are gone.
+        GetDirectorManager().ProcessCommands();
+        DestroySingleObject(m_Controller);
+    }
+    template <typename T>
+    Ref<T> Mount()
+    {
+        Ref<T> a = MountObject("Main Actor")->AddComponent<T>();
+        a->m_hMount = m_Board->get_transform();
+        a->m_hLeftFootTarget = m_LeftFoot;
+        a->m_hRightFootTarget = m_RightFoot;
+        a->Init(m_Runner);
+        // This world has no scripting class for the animator, so the board's
+        // wrapper is the one made by hand.
+        a->m_hMountAnimator = m_BoardAnimator;
+        return a;
+    }
+    Ref<IKKit::BipedSolver> Solver() { return m_IK->GetSolver(); }
+    int32_t BoardState()
+    {
+        m_BoardAnimator->Update(0.0f);
+        return m_BoardAnimator->GetCurrentAnimatorStateInfo(0).get_shortNameHash();
+    }
+
+    Ref<Character> m_Level;
+    Ref<Player> m_Default;
+    Ref<IKKit::BipedComponent> m_IK;
+    Ref<Z::GameObject> m_Board;
+    Ref<Z::Animator> m_BoardAnimator;
+    Ref<Z::Transform> m_LeftFoot, m_RightFoot;
+    AnimatorController* m_Controller = nullptr;
+};
+
+TEST_F(MountControllers, TheDefaultPlayerTakesOverOnceAndARestartReappliesItsRide)
+{
+    Ref<MountControllerPair> a = Mount<MountControllerPair>();
+    m_Level->m_fLateralOffset = 1.5f;
+    m_Level->m_fHeightOffset = 0.25f;
+    SeekTo(a, 100);
+    ASSERT_EQ(m_Session->GetPlayer().Get(), static_cast<Character*>(m_Default.Get()));
+    EXPECT_EQ(a->m_hSavedPlayer.Get(), m_Level.Get());
+    EXPECT_FLOAT_EQ(m_Default->GetLateralOffset(false), 1.5f) << "the lateral offset, at once";
+    EXPECT_FLOAT_EQ(m_Default->m_fHeightOffset, 0.25f) << "the height offset, at once";
+
+    // A checkpoint restart: stopped without restoring, started again while
+    // the default player already is player 0.
+    for (int32_t run = 0; run < 2; ++run)
+    {
+        EXPECT_EQ(m_Default->m_eRideMode, 3) << run;
+        EXPECT_EQ(m_Default->m_iSoundSet, 3) << run;
+        EXPECT_EQ(Solver()->GetEffector(IKKit::kLeftFoot)->target, m_LeftFoot) << run;
+        EXPECT_EQ(Solver()->GetEffector(IKKit::kRightFoot)->target, m_RightFoot) << run;
+        for (int32_t hand : {IKKit::kLeftHand, IKKit::kRightHand})
+        {
+            EXPECT_EQ(Solver()->GetEffector(hand)->positionWeight, 0.0f) << run;
+            EXPECT_EQ(Solver()->GetEffector(hand)->rotationWeight, 0.0f) << run;
+        }
+        m_Default->m_eRideMode = 0;
+        m_Default->m_iSoundSet = 0;
+        Solver()->GetEffector(IKKit::kLeftFoot)->target = nullptr;
+        a->OnLevelReset(false);
+        EXPECT_EQ(m_Session->GetPlayer().Get(), static_cast<Character*>(m_Default.Get())) << "an unrestored stop keeps the default player";
+        SeekTo(a, 50);
+        EXPECT_EQ(a->m_hSavedPlayer.Get(), m_Level.Get()) << "the first saved character stays";
+    }
+}
+
+TEST_F(MountControllers, AStopHandsPlayerZeroBackOnlyWhenRestoringWhileTheDefaultPlayerRides)
+{
+    Ref<MountControllerPair> a = Mount<MountControllerPair>();
+    SeekTo(a, 0);
+    Ref<Z::Transform> pivot = m_Default->m_hPivotNode->m_hTransform;
+    pivot->set_localScale(Z::Vector3(2.0f, 2.0f, 2.0f));
+    pivot->set_localPosition(Z::Vector3(0.0f, 3.0f, 0.0f));
+
+    a->OnLevelReset(false);
+    EXPECT_EQ(m_Session->GetPlayer().Get(), static_cast<Character*>(m_Default.Get()));
+    EXPECT_FLOAT_EQ(pivot->get_localScale().x, 2.0f) << "unrestored: nothing";
+
+    // Restored while someone else is player 0: nothing either.
+    Ref<Character> other = rt::New<Character>();
+    MountDress(other, 9.0f);
+    m_Session->SetPlayerRaw(other);
+    a->OnLevelReset(true);
+    EXPECT_EQ(m_Session->GetPlayer().Get(), other.Get());
+    EXPECT_FLOAT_EQ(pivot->get_localScale().x, 2.0f);
+
+    m_Session->SetPlayerRaw(m_Default);
+    a->OnLevelReset(true);
+    EXPECT_EQ(m_Session->GetPlayer().Get(), m_Level.Get()) << "the saved character is player 0 again";
+    EXPECT_FLOAT_EQ(pivot->get_localScale().x, 1.0f);
+    EXPECT_FLOAT_EQ(pivot->get_localPosition().y, 0.0f);
+}
+
+TEST_F(MountControllers, TheBoardMirrorsOnlyChannelsZeroSixAndSevenAndTheFeetFollowEvents)
+{
+    Ref<MountControllerPair> a = Mount<MountControllerPair>();
+    SeekTo(a, 0);
+    const int32_t ride = MountHash("Ride"), ollie = MountHash("Ollie"), carve = MountHash("Carve");
+    ASSERT_EQ(BoardState(), ride);
+    for (int32_t channel : {1, 2, 3, 4, 5, 8, 12})
+    {
+        a->OnCharacterAnimation(channel, ollie, 0, 0.0f);
+        EXPECT_EQ(BoardState(), ride) << "channel " << channel;
+    }
+    const struct
+    {
+        int32_t channel;
+        int32_t state;
+    } mirrored[] = {{0, ollie}, {6, carve}, {7, ride}};
+    for (const auto& m : mirrored)
+    {
+        a->OnCharacterAnimation(m.channel, m.state, 0, 0.0f);
+        EXPECT_EQ(BoardState(), m.state) << "channel " << m.channel;
+    }
+    // A cross-fade lands on its state once its time has run.
+    a->OnCharacterAnimation(0, carve, 1, 0.2f);
+    m_BoardAnimator->Update(0.0f);
+    m_BoardAnimator->Update(0.3f);
+    EXPECT_EQ(m_BoardAnimator->GetCurrentAnimatorStateInfo(0).get_shortNameHash(), carve);
+
+    a->TickEarly(0.0f, 0.0f);
+    EXPECT_EQ(Solver()->IKPositionWeight, 0.0f) << "feet IK starts off";
+    a->OnScriptCommand(nullptr, 10, 0.0f);
+    a->TickEarly(0.0f, 0.0f);
+    EXPECT_EQ(Solver()->IKPositionWeight, 1.0f);
+    a->OnScriptCommand(nullptr, 12, 0.0f);
+    a->TickEarly(0.0f, 0.0f);
+    EXPECT_EQ(Solver()->IKPositionWeight, 1.0f) << "another code is ignored";
+    a->OnScriptCommand(nullptr, 11, 0.0f);
+    a->TickEarly(0.0f, 0.0f);
+    EXPECT_EQ(Solver()->IKPositionWeight, 0.0f);
+
+    // The boards ride the bodies of player 0 and partner 13.
+    Ref<Z::Transform> partnerBoard = MountObject("Partner Board")->get_transform();
+    a->m_hPartnerMount = partnerBoard;
+    m_Default->m_hRootNode->m_hTransform->set_position(Z::Vector3(3.0f, 0.0f, 2.0f));
+    a->TickAfterPlayers(0.0f, 0.0f);
+    const Z::Vector3 body = m_Default->GetBodyTransform()->get_position(), board = m_Board->get_transform()->get_position();
+    EXPECT_FLOAT_EQ(board.x, 3.0f);
+    EXPECT_FLOAT_EQ(board.y, body.y);
+    EXPECT_FLOAT_EQ(board.z, 2.0f);
+    EXPECT_FLOAT_EQ(partnerBoard->get_position().x, 5.0f);
+}
+
+TEST_F(MountControllers, TheSoloCueIsPostedOncePerStartAndNeverAfterALaterStart)
+{
+    Ref<MountControllerSolo> a = Mount<MountControllerSolo>();
+    auto cues = [&]() {
+        int n = 0;
+        for (const MountSession::Event& e : m_Session->m_Events)
+            n += e.kind == MountControllerSolo::kCueScoreEvent && e.value == -1 ? 1 : 0;
+        return n;
+    };
+    SeekTo(a, 2600);
+    for (int32_t f = 2600; f <= 2640; ++f)
+        a->TickAfterPlayers(FrameTime::kFrameLength, FrameTime::ToSeconds(f));
+    EXPECT_EQ(cues(), 1);
+    // A restart before the cue frame posts it again, once.
+    SeekTo(a, 2000);
+    for (int32_t f = 2610; f <= 2630; ++f)
+        a->TickAfterPlayers(FrameTime::kFrameLength, FrameTime::ToSeconds(f));
+    EXPECT_EQ(cues(), 2);
+    // A start at or after the cue frame never posts it.
+    SeekTo(a, 2620);
+    for (int32_t f = 2620; f <= 2700; ++f)
+        a->TickAfterPlayers(FrameTime::kFrameLength, FrameTime::ToSeconds(f));
+    EXPECT_EQ(cues(), 2);
+}
+
+TEST_F(MountControllers, PumpingShortensToSixHundredthsCountsOffScreenSilentlyAndRepeatsTheTenthSound)
+{
+    Ref<Z::GameObject> view = MountObject(GameCamera::kCameraObjectName);
+    Ref<Z::Camera> camera = view->AddComponent<Z::Camera>();
+    camera->set_pixelRect(Z::Rect(0.0f, 0.0f, 1334.0f, 750.0f));
+    camera->set_farClipPlane(100.0f);
+    view->get_transform()->set_position(Z::Vector3(0.0f, 1.0f, 10.0f));
+    m_Runner->m_hCamera = rt::New<GameCamera>(m_Runner, view);
+    Ref<MountControllerSolo> a = Mount<MountControllerSolo>();
+    for (int32_t i = 0; i < MountControllerSolo::kPumpSoundCount; ++i)
+        (*a->m_hPumpSounds)[i] = 100 + i;
+    SeekTo(a, 1160);
+    EXPECT_FLOAT_EQ(a->m_fPumpInterval, 0.12f);
+
+    // Full steering: 0.01 s steps take the interval down by 0.01 each,
+    // to 0.06 after 0.06 s and no further.
+    m_Default->m_vStick = Z::Vector2(1.0f, 0.0f);
+    const float step = 0.01f;
+    for (int32_t i = 1; i <= 12; ++i)
+    {
+        a->Pump(step);
+        const float want = std::fmax(0.12f - step * static_cast<float>(i), 0.06f);
+        EXPECT_NEAR(a->m_fPumpInterval, want, 1e-5f) << "after " << i << " steps";
+        EXPECT_GE(a->m_fPumpInterval, 0.06f);
+    }
+    // The board is behind the camera: the counts are kept, silently.
+    EXPECT_LT(camera->WorldToViewportPoint(m_Board->get_transform()->get_position()).z, 0.0f);
+    const int32_t counted = a->m_iPumpCount;
+    EXPECT_GE(counted, 1);
+    for (int32_t i = 0; i < 20; ++i)
+        a->Pump(step);
+    EXPECT_GT(a->m_iPumpCount, counted);
+    EXPECT_TRUE(m_Session->m_Events.empty()) << "no score event for a board off screen";
+    // Steering gently lengthens the interval back to 0.12 and no further.
+    m_Default->m_vStick = Z::Vector2(0.25f, 0.0f);
+    for (int32_t i = 0; i < 10; ++i)
+        a->Pump(step);
+    EXPECT_NEAR(a->m_fPumpInterval, 0.12f, 1e-5f);
+
+    // Counts 1 to 10 play their own sounds, the eleventh and later the tenth.
+    for (int32_t count = 1; count <= 13; ++count)
+        EXPECT_EQ(a->PumpSound(count), 100 + std::min(count, 10) - 1) << count;
+}
+
+TEST_F(MountControllers, OfTwoOverlappingSwingWindowsTheLaterWins)
+{
+    Ref<MountControllerSwing> a = MountObject("Main Actor")->AddComponent<MountControllerSwing>();
+    a->m_hMount = m_Board->get_transform();
+    a->m_hLeftFootTarget = m_LeftFoot;
+    a->m_hRightFootTarget = m_RightFoot;
+    // Windows of the curve's one second (60 frames) from 100 and from 130.
+    a->m_hSwingFrames->Add(100);
+    a->m_hSwingFrames->Add(130);
+    a->Init(m_Runner);
+    ASSERT_EQ(a->m_hSwingWindows->get_Count(), 2);
+    EXPECT_EQ(a->m_hSwingWindows->get_Item(1)->GetEnd(), FrameTime::ToSeconds(190));
+    SeekTo(a, 100);
+    Ref<Character> partner = m_Session->GetPlayerByIndex(MountControllerSwing::kPartner);
+    partner->m_fLateralOffset = 2.0f;
+    m_Default->m_fLateralOffset = -1.0f;
+    Ref<Z::Transform> body = partner->m_hBodyNode->m_hTransform;
+    // The default curves' keys have flat tangents: the blend runs
+    // h(e) = 3e^2 - 2e^3 over the second; the pivot goes to
+    // Lerp(2, -1, h) - 2 = -3h, turned 4 x 3 = 12 degrees.
+    auto slide = [](int32_t framesIn) {
+        const float e = static_cast<float>(framesIn) / 60.0f;
+        return -3.0f * e * e * (3.0f - 2.0f * e);
+    };
+    // Frame 150: 50 frames into the first window, 20 into the second,
+    // which writes last.
+    a->Tick(FrameTime::kFrameLength, FrameTime::ToSeconds(150));
+    EXPECT_NEAR(body->get_localPosition().x, slide(20), 1e-4f);
+    EXPECT_NEAR(body->get_localRotation().y, std::sin(6.0f * 3.14159265f / 180.0f), 1e-5f);
+    // Frame 120: only the first window, 20 frames in; frame 180: only the
+    // second, 50 frames in.
+    a->Tick(FrameTime::kFrameLength, FrameTime::ToSeconds(120));
+    EXPECT_NEAR(body->get_localPosition().x, slide(20), 1e-4f);
+    a->Tick(FrameTime::kFrameLength, FrameTime::ToSeconds(180));
+    EXPECT_NEAR(body->get_localPosition().x, slide(50), 1e-4f);
+    // Outside both the pivot keeps its last place.
+    a->Tick(FrameTime::kFrameLength, FrameTime::ToSeconds(200));
+    EXPECT_NEAR(body->get_localPosition().x, slide(50), 1e-4f);
+}
+}  // namespace mounttest
+ZERUZ_REGISTER(mounttest::MountSession)
