@@ -1,10 +1,11 @@
-// The duet and deer ride actors over a session with player 0 and the
-// second rider (character 7), whose models and rigs carry animators
+// The duet, deer and mount ride actors over a session with player 0 and
+// the second rider (character 7), whose models and rigs carry animators
 // compiled in the test; a runner whose level time and beat the tests set,
 // a screen-effect library that names the duet's beat effect, and a judge
 // whose host keeps the feedback it is asked to show.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -14,9 +15,11 @@
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 
 #include "game/actors/DuetDeerRideActors.h"
+#include "game/actors/PlayerMountActors.h"
 #include "game/character/CharacterParts.h"
 #include "game/character/Player.h"
 #include "game/flow/FrameTime.h"
@@ -24,11 +27,16 @@
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
 #include "game/input/ActionJudge.h"
+#include "game/scene/RendererPropertyBlock.h"
 #include "game/scene/SceneNode.h"
+#include "game/scoring/ShaderPropertyIds.h"
 #include "game/services/ScreenMetrics.h"
 #include "game/services/Services.h"
 #include "tests/game/actors/ActorSessionFixture.h"
 #include "tests/game/actors/ActorTestControllers.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/MaterialPropertyBlock.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Shader.h"
 
 namespace duetdeertest
 {
@@ -107,7 +115,8 @@ protected:
         // float parameter on every animator.
         m_Controller = actortest::CompileTestController({{"Base", {"Ride", "Idle"}, 1.0f},
                                                          {"Duet", {"Rest", DuetRideActor::kInsideState, DuetRideActor::kOutsideState}, 1.0f}},
-                                                        {DeerRideActor::kParameter});
+                                                        {DeerRideActor::kParameter, PlayerMountFadeActor::kParameters[0],
+                                                         PlayerMountFadeActor::kParameters[1], PlayerMountFadeActor::kParameters[2]});
         for (int32_t i : {0, 7})
         {
             Ref<Character> c = i == 0 ? Ref<Character>(rt::New<Player>()) : rt::New<Character>();
@@ -441,6 +450,202 @@ TEST_F(DuetDeerRide, APlayersResetClearsTheSecondRidersLayer)
     ASSERT_EQ(LayerWeight(rig, 1), 1.0f);
     a->OnPlayersReset();
     EXPECT_EQ(LayerWeight(rig, 1), 0.0f);
+}
+
+// A mount with a renderer under a parent that rests at (0, 0, -4), and an
+// animator of the test's controller.
+class MountRide : public DuetDeerRide
+{
+protected:
+    void SetUp() override
+    {
+        // The actors find the mount's Animator by its class, which the
+        // animation module's assembly carries.
+        MonoManager& scripts = GetMonoManager();
+        const core::string module("ZeruzEngine.AnimationModule.dll", kMemString);
+        if (std::find(scripts.m_AssemblyNames.begin(), scripts.m_AssemblyNames.end(), module) == scripts.m_AssemblyNames.end())
+        {
+            scripts.m_AssemblyNames.push_back(module);
+            scripts.m_AssemblyTypes.push_back(2);
+            scripts.AwakeFromLoad(0);
+        }
+        DuetDeerRide::SetUp();
+        m_Parent = DuetDeerObject("MountParent")->get_transform();
+        m_Parent->set_position(Z::Vector3(0.0f, 0.0f, -4.0f));
+        Ref<Z::GameObject> mount = DuetDeerObject("Mount");
+        mount->get_transform()->SetParent(m_Parent, false);
+        AnimatorOn(mount);
+        m_MountRenderer = mount->AddComponent<Z::MeshRenderer>();
+        m_Mount = mount->get_transform();
+    }
+    static float BlockFloat(Ref<Z::Renderer> r, int32_t id)
+    {
+        Ref<Z::MaterialPropertyBlock> block = rt::New<Z::MaterialPropertyBlock>();
+        r->GetPropertyBlock(block);
+        return block->GetFloat(id);
+    }
+    Ref<Z::Animator> MountAnimator() { return m_Mount->GetComponent<Z::Animator>(); }
+    int32_t MountState()
+    {
+        MountAnimator()->Update(0.0f);
+        return MountAnimator()->GetCurrentAnimatorStateInfo(0).get_shortNameHash();
+    }
+    Ref<Z::Transform> m_Parent, m_Mount;
+    Ref<Z::MeshRenderer> m_MountRenderer;
+};
+
+TEST_F(MountRide, ASeekExactlyAtTheStartMountsThePlayerAndOneBeforeLeavesTheMountAtRest)
+{
+    Ref<PlayerMountFadeActor> a = DuetDeerObject("Actor")->AddComponent<PlayerMountFadeActor>();
+    a->m_hMount = m_Mount;
+    a->Init(m_Runner);
+    ASSERT_EQ(a->m_hMountAnimator, MountAnimator());
+    SeekTo(a, 300);
+    EXPECT_EQ(P()->m_eRideMode, 2);
+    EXPECT_TRUE(C(0)->m_bMoveOverride);
+    EXPECT_EQ(C(0)->m_fMoveSpeedOverride, 18.0f);
+    EXPECT_EQ(C(0)->m_fMoveLerpOverride, 12.0f);
+    const Z::Vector3 body = C(0)->GetBodyTransform()->get_position();
+    EXPECT_LT((m_Mount->get_position() - body).get_magnitude(), 1e-5f);
+    MountAnimator()->SetFloat(rt::NewString(PlayerMountFadeActor::kParameters[1]), 0.5f);
+    SeekTo(a, 299);
+    EXPECT_EQ(P()->m_eRideMode, 0);
+    EXPECT_FALSE(C(0)->m_bMoveOverride);
+    EXPECT_LT((m_Mount->get_position() - Z::Vector3(0.0f, 0.0f, -4.0f)).get_magnitude(), 1e-6f) << "at rest under its parent";
+    EXPECT_EQ(MountAnimator()->GetFloat(rt::NewString(PlayerMountFadeActor::kParameters[1])), 0.0f);
+    // From the start frame the state step mounts again, every frame.
+    a->TickEarly(FrameTime::kFrameLength, DuetDeerAt(299));
+    EXPECT_EQ(P()->m_eRideMode, 0);
+    a->TickEarly(FrameTime::kFrameLength, DuetDeerAt(300));
+    EXPECT_EQ(P()->m_eRideMode, 2);
+    EXPECT_TRUE(C(0)->m_bMoveOverride);
+}
+
+TEST_F(MountRide, TheMountCopiesThePlayersParametersAndFollowsTheBodyFromTheStart)
+{
+    Ref<PlayerMountFadeActor> a = DuetDeerObject("Actor")->AddComponent<PlayerMountFadeActor>();
+    a->m_hMount = m_Mount;
+    a->Init(m_Runner);
+    SeekTo(a, 0);
+    Ref<Z::Animator> player = C(0)->GetModel()->GetAnimator();
+    for (int32_t k = 0; k < 3; ++k)
+        player->SetFloat(rt::NewString(PlayerMountFadeActor::kParameters[k]), 0.25f * static_cast<float>(k + 1));
+    a->Tick(FrameTime::kFrameLength, DuetDeerAt(299));
+    a->TickAfterPlayers(FrameTime::kFrameLength, DuetDeerAt(299));
+    EXPECT_EQ(MountAnimator()->GetFloat(rt::NewString(PlayerMountFadeActor::kParameters[2])), 0.0f) << "not before the start";
+    EXPECT_LT((m_Mount->get_position() - Z::Vector3(0.0f, 0.0f, -4.0f)).get_magnitude(), 1e-6f);
+    a->Tick(FrameTime::kFrameLength, DuetDeerAt(300));
+    a->TickAfterPlayers(FrameTime::kFrameLength, DuetDeerAt(300));
+    for (int32_t k = 0; k < 3; ++k)
+    {
+        EXPECT_EQ(MountAnimator()->GetFloat(rt::NewString(PlayerMountFadeActor::kParameters[k])), 0.25f * static_cast<float>(k + 1)) << k;
+    }
+    Ref<Z::Transform> body = C(0)->GetBodyTransform();
+    EXPECT_LT((m_Mount->get_position() - body->get_position()).get_magnitude(), 1e-5f);
+    EXPECT_GT(Z::Quaternion::Dot(m_Mount->get_rotation(), body->get_rotation()), 0.99999f);
+}
+
+TEST_F(MountRide, TheMountFadeEndsAtExactlyZeroAndASeekRestoresOne)
+{
+    Ref<PlayerMountFadeActor> a = DuetDeerObject("Actor")->AddComponent<PlayerMountFadeActor>();
+    a->m_hMount = m_Mount;
+    a->Init(m_Runner);
+    const int32_t fade = ShaderPropertyIds::Get(PlayerMountFadeActor::kFadeEntry);
+    SeekTo(a, 400);
+    EXPECT_EQ(BlockFloat(m_MountRenderer, fade), 1.0f);
+    // 0.07 s steps: 1 - 0.28 k never lands on 0 exactly, the clamp does.
+    for (int32_t k = 0; k < 5; ++k)
+        a->OnFlowTick(0.07f, 0.0f);
+    EXPECT_EQ(a->m_fMountFade, 0.0f);
+    EXPECT_EQ(BlockFloat(m_MountRenderer, fade), 0.0f);
+    a->OnFlowTick(0.07f, 0.0f);
+    EXPECT_EQ(a->m_fMountFade, 0.0f) << "stays";
+    SeekTo(a, 400);
+    EXPECT_EQ(a->m_fMountFade, 1.0f);
+    EXPECT_EQ(BlockFloat(m_MountRenderer, fade), 1.0f);
+}
+
+TEST_F(MountRide, TheFadeInObjectFadesOverItsFramesAndWithoutOneNothingIsWritten)
+{
+    Ref<Z::GameObject> fadeIn = DuetDeerObject("FadeIn");
+    Ref<Z::MeshRenderer> r = fadeIn->AddComponent<Z::MeshRenderer>();
+    const int32_t id = Z::Shader::PropertyToID(rt::NewString(PlayerMountFadeActor::kFadeInProperty));
+    Ref<PlayerMountFadeActor> a = DuetDeerObject("Actor")->AddComponent<PlayerMountFadeActor>();
+    a->m_hMount = m_Mount;
+    a->m_hFadeInObject = r;
+    a->Init(m_Runner);
+    struct Case
+    {
+        int32_t frame;
+        float value;
+    };
+    const Case cases[] = {{299, 0.0f}, {300, 0.0f}, {330, 0.5f}, {360, 1.0f}, {500, 1.0f}};
+    for (const Case& c : cases)
+    {
+        SeekTo(a, c.frame);
+        EXPECT_NEAR(BlockFloat(r, id), c.value, 1e-5f) << "seek " << c.frame;
+        a->TickEarly(FrameTime::kFrameLength, DuetDeerAt(c.frame == 330 ? 315 : c.frame));
+        EXPECT_NEAR(BlockFloat(r, id), c.frame == 330 ? 0.25f : c.value, 1e-5f) << "tick " << c.frame;
+    }
+    // Without the object: no block, and seeks and ticks leave the mount's
+    // block alone.
+    Ref<PlayerMountFadeActor> b = DuetDeerObject("Actor")->AddComponent<PlayerMountFadeActor>();
+    b->m_hMount = m_Mount;
+    b->Init(m_Runner);
+    EXPECT_EQ(b->m_hFadeInBlock, nullptr);
+    SeekTo(b, 330);
+    b->TickEarly(FrameTime::kFrameLength, DuetDeerAt(330));
+    EXPECT_EQ(BlockFloat(m_MountRenderer, id), 0.0f);
+    EXPECT_EQ(BlockFloat(m_MountRenderer, ShaderPropertyIds::Get(PlayerMountFadeActor::kFadeEntry)), 1.0f);
+}
+
+TEST_F(MountRide, OnlyAnimationKinds0145AreMirrored)
+{
+    Ref<PlayerMountFadeActor> a = DuetDeerObject("Actor")->AddComponent<PlayerMountFadeActor>();
+    a->m_hMount = m_Mount;
+    a->Init(m_Runner);
+    Ref<PlayerMountActor> plain = DuetDeerObject("Actor")->AddComponent<PlayerMountActor>();
+    plain->m_hMount = m_Mount;
+    plain->Init(m_Runner);
+    const int32_t ride = DuetDeerHash("Ride"), idle = DuetDeerHash("Idle");
+    ASSERT_EQ(MountState(), ride);
+    for (Ref<LevelActor> actor : {Ref<LevelActor>(a), Ref<LevelActor>(plain)})
+    {
+        for (int32_t kind : {2, 3, 6, 7, -1})
+            actor->OnCharacterAnimation(kind, idle, 0, 0.0f);
+        EXPECT_EQ(MountState(), ride);
+        for (int32_t kind : {0, 1, 4, 5})
+        {
+            actor->OnCharacterAnimation(kind, idle, 0, 0.0f);
+            EXPECT_EQ(MountState(), idle) << kind;
+            MountAnimator()->Play(ride, 0, 0.0f);
+            EXPECT_EQ(MountState(), ride);
+        }
+    }
+}
+
+TEST_F(MountRide, ThePlainMountRidesAtEverySeekAndRestsBeforeItsStart)
+{
+    Ref<PlayerMountActor> a = DuetDeerObject("Actor")->AddComponent<PlayerMountActor>();
+    a->m_hMount = m_Mount;
+    a->m_vRestPosition = Z::Vector3(1.0f, 2.0f, 3.0f);
+    a->Init(m_Runner);
+    for (int32_t frame : {0, 299, 300})
+    {
+        P()->SetRideModeCode(0);
+        SeekTo(a, frame);
+        EXPECT_EQ(P()->m_eRideMode, 2) << frame;
+    }
+    m_Mount->set_rotation(Z::Quaternion::Euler(0.0f, 45.0f, 0.0f));
+    a->TickAfterPlayers(FrameTime::kFrameLength, DuetDeerAt(299));
+    EXPECT_LT((m_Mount->get_position() - Z::Vector3(1.0f, 2.0f, 3.0f)).get_magnitude(), 1e-6f);
+    EXPECT_GT(Z::Quaternion::Dot(m_Mount->get_rotation(), Z::Quaternion::get_identity()), 0.99999f);
+    a->TickAfterPlayers(FrameTime::kFrameLength, DuetDeerAt(300));
+    EXPECT_LT((m_Mount->get_position() - C(0)->GetBodyTransform()->get_position()).get_magnitude(), 1e-5f);
+    // Its parameters are copied whatever the time.
+    C(0)->GetModel()->GetAnimator()->SetFloat(rt::NewString(PlayerMountFadeActor::kParameters[0]), 0.75f);
+    a->Tick(FrameTime::kFrameLength, DuetDeerAt(10));
+    EXPECT_EQ(MountAnimator()->GetFloat(rt::NewString(PlayerMountFadeActor::kParameters[0])), 0.75f);
 }
 }  // namespace duetdeertest
 
