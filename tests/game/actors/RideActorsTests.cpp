@@ -19,6 +19,7 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 
 #include "game/actors/DuetDeerRideActors.h"
+#include "game/actors/EdgeWrapActor.h"
 #include "game/actors/PlayerMountActors.h"
 #include "game/character/CharacterParts.h"
 #include "game/character/Player.h"
@@ -27,6 +28,10 @@
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
 #include "game/input/ActionJudge.h"
+#include "game/input/GameInput.h"
+#include "game/input/TouchInput.h"
+#include "game/levelobjects/LevelTrack.h"
+#include "game/scene/Curves.h"
 #include "game/scene/RendererPropertyBlock.h"
 #include "game/scene/SceneNode.h"
 #include "game/scoring/ShaderPropertyIds.h"
@@ -63,6 +68,10 @@ struct DuetDeerSession : GameFlowController
         return ScreenEffectHandle();
     }
     Z::Vector3 GetPlayerViewportOffset(Z::Vector3) override { return m_vViewport; }
+    void OnLevelEvent(int32_t kind, int32_t value) override { m_LevelEvents.push_back({kind, value, m_fNow, 0.0f, 0.0f}); }
+    // The level events with the time the test stepped to (kept in x).
+    std::vector<Event> m_LevelEvents;
+    float m_fNow;
     ZERUZ_CLASS(DuetDeerSession, GameFlowController, "Game.dll", "DuetDeerRideTests", "DuetDeerSession") {}
 };
 
@@ -113,7 +122,8 @@ protected:
         ActorSessionFixture::SetUp();
         // Base layer, the duet's state layer 1 (weight 1) and the deer's
         // float parameter on every animator.
-        m_Controller = actortest::CompileTestController({{"Base", {"Ride", "Idle"}, 1.0f},
+        m_Controller = actortest::CompileTestController({{"Base", {"Ride", "Idle", EdgeWrapActor::kWrapLeftState, EdgeWrapActor::kWrapRightState,
+                                                                   EdgeWrapActor::kWrapLeftAltState, EdgeWrapActor::kWrapRightAltState}, 1.0f},
                                                          {"Duet", {"Rest", DuetRideActor::kInsideState, DuetRideActor::kOutsideState}, 1.0f}},
                                                         {DeerRideActor::kParameter, PlayerMountFadeActor::kParameters[0],
                                                          PlayerMountFadeActor::kParameters[1], PlayerMountFadeActor::kParameters[2]});
@@ -155,6 +165,7 @@ protected:
         // The collector frees the session without running its destructor.
         std::vector<DuetDeerSession::Event>().swap(m_Session->m_Events);
         std::vector<int32_t>().swap(m_Session->m_Effects);
+        std::vector<DuetDeerSession::Event>().swap(m_Session->m_LevelEvents);
         m_Session->m_hActionJudge->m_pHost = nullptr;
         GameSessionState::SetWaveLibrary(m_PreviousLibrary);
         m_PreviousLibrary = nullptr;
@@ -646,6 +657,166 @@ TEST_F(MountRide, ThePlainMountRidesAtEverySeekAndRestsBeforeItsStart)
     C(0)->GetModel()->GetAnimator()->SetFloat(rt::NewString(PlayerMountFadeActor::kParameters[0]), 0.75f);
     a->Tick(FrameTime::kFrameLength, DuetDeerAt(10));
     EXPECT_EQ(MountAnimator()->GetFloat(rt::NewString(PlayerMountFadeActor::kParameters[0])), 0.75f);
+}
+
+// A wrap zone over track positions 10 to 20 whose corridor runs from -3 to
+// 3, the player 15 units along it, and a companion object with an animator.
+class EdgeWrap : public MountRide
+{
+protected:
+    static constexpr float kLeft = -3.0f, kRight = 3.0f;
+    void SetUp() override
+    {
+        MountRide::SetUp();
+        Ref<LevelTrack> track = rt::New<LevelTrack>();
+        track->m_fLength = 1.0f;
+        Ref<rt::Array<Z::Color>> limits = rt::NewArray<Z::Color>(2);
+        limits->data()[0] = limits->data()[1] = Z::Color(kLeft, kRight, 0.0f, 1.0f);
+        track->m_hColorCurve = rt::New<CurveRGBA>();
+        track->m_hColorCurve->SetFromColors(limits, 100.0f);
+        m_Runner->m_hTrack = track;
+        C(0)->m_fTrackTime = 15.0f;
+        m_PreviousInput = Services::m_hInput;
+        Services::m_hInput = rt::New<GameInput>();
+        Services::m_hInput->m_hTouch = rt::New<TouchDragInput>();
+        m_Actor = DuetDeerObject("Actor")->AddComponent<EdgeWrapActor>();
+        m_Actor->m_hVisual = m_Mount;
+        m_Actor->m_vHomePosition = Z::Vector3(5.0f, 6.0f, 7.0f);
+        Ref<WrapZone> zone = rt::New<WrapZone>();
+        zone->m_iScreenY = 108;
+        zone->m_fStart = 10.0f;
+        zone->m_fEnd = 20.0f;
+        m_Actor->m_hWrapZones->Add(zone);
+        m_Actor->Init(m_Runner);
+        SeekTo(m_Actor, 600);
+    }
+    void TearDown() override
+    {
+        Services::m_hInput = m_PreviousInput;
+        m_PreviousInput = nullptr;
+        m_Actor = nullptr;
+        MountRide::TearDown();
+    }
+    // The wrap step at level time t with the player at lateral offset x.
+    void StepAt(float x, float t)
+    {
+        C(0)->m_fLateralOffset = C(0)->m_fTargetLateralOffset = x;
+        m_Runner->m_fLevelTime = m_Session->m_fNow = t;
+        m_Actor->Tick(FrameTime::kFrameLength, t);
+        m_Actor->TickAfterPlayers(FrameTime::kFrameLength, t);
+    }
+    int32_t PlayerState()
+    {
+        Ref<Z::Animator> a = C(0)->GetModel()->GetAnimator();
+        a->Update(0.0f);
+        return a->GetCurrentAnimatorStateInfo(0).get_shortNameHash();
+    }
+    Ref<EdgeWrapActor> m_Actor;
+    Ref<GameInput> m_PreviousInput;
+};
+
+TEST_F(EdgeWrap, OnALimitThePlayerStaysAndPastItReappearsAtTheOtherEdge)
+{
+    EXPECT_EQ(P()->m_eRideMode, 2) << "the seek puts the player in the wrap ride";
+    StepAt(kLeft, 10.0f);
+    EXPECT_TRUE(P()->m_bWrapZoneActive);
+    EXPECT_EQ(C(0)->m_fLateralOffset, kLeft) << "exactly on the limit: no wrap";
+    EXPECT_FALSE(m_Actor->m_bPopupPending);
+    EXPECT_EQ(m_Session->GetCameraShakeCount(), 0);
+    EXPECT_EQ(m_Actor->m_fLeftProximity, 1.0f);
+    // Just past the left limit, from the base state: the chained wrap.
+    StepAt(kLeft - 0.01f, 10.1f);
+    EXPECT_FLOAT_EQ(C(0)->m_fLateralOffset, kRight - 0.1f);
+    EXPECT_NEAR(m_Actor->m_fRightProximity, 1.0f - 0.1f / 4.0f, 1e-6f);
+    EXPECT_EQ(m_Actor->m_fLeftProximity, 1.0f) << "from the negative left";
+    EXPECT_EQ(PlayerState(), DuetDeerHash(EdgeWrapActor::kWrapLeftAltState));
+    EXPECT_EQ(MountState(), DuetDeerHash(EdgeWrapActor::kWrapLeftAltState)) << "the companion too";
+    EXPECT_EQ(m_Session->GetCameraShakeCount(), 1);
+    EXPECT_TRUE(m_Actor->m_bPopupPending);
+    // The alternate state chains too: out on the right.
+    StepAt(kRight + 0.5f, 11.0f);
+    EXPECT_FLOAT_EQ(C(0)->m_fLateralOffset, kLeft + 0.1f);
+    EXPECT_EQ(PlayerState(), DuetDeerHash(EdgeWrapActor::kWrapRightAltState));
+    // From any other state the wrap is the plain one.
+    C(0)->GetModel()->GetAnimator()->Play(DuetDeerHash("Idle"), 0, 0.0f);
+    ASSERT_EQ(PlayerState(), DuetDeerHash("Idle"));
+    StepAt(kRight + 0.5f, 12.0f);
+    EXPECT_EQ(PlayerState(), DuetDeerHash(EdgeWrapActor::kWrapRightState));
+    // Outside the zone nothing wraps and the zone flag drops.
+    C(0)->m_fTrackTime = 25.0f;
+    StepAt(kLeft - 1.0f, 13.0f);
+    EXPECT_FALSE(P()->m_bWrapZoneActive);
+    EXPECT_EQ(C(0)->m_fLateralOffset, kLeft - 1.0f);
+    EXPECT_EQ(m_Actor->m_fSinceWrap, FLT_MAX);
+}
+
+TEST_F(EdgeWrap, TwoWrapsWithinAFifthOfASecondShowOnePopupAFifthAfterTheLast)
+{
+    const float t0 = 10.0f;
+    StepAt(kLeft - 0.5f, t0);
+    // 6 frames later (0.1 s) the second wrap restarts the wait.
+    for (int32_t f = 1; f < 6; ++f)
+        StepAt(0.0f, t0 + FrameTime::kFrameLength * static_cast<float>(f));
+    StepAt(kRight + 0.5f, t0 + FrameTime::kFrameLength * 6.0f);
+    float t = t0 + FrameTime::kFrameLength * 6.0f;
+    for (int32_t f = 0; f < 30; ++f)
+    {
+        t += FrameTime::kFrameLength;
+        StepAt(0.0f, t);
+    }
+    ASSERT_EQ(m_Session->m_LevelEvents.size(), 1u);
+    EXPECT_EQ(m_Session->m_LevelEvents[0].kind, 14);
+    EXPECT_EQ(m_Session->m_LevelEvents[0].value, -1);
+    // More than 0.2 s after the second wrap: its 13th frame (12 frames are
+    // exactly 0.2 s in frame steps, not more).
+    const float after = m_Session->m_LevelEvents[0].x - (t0 + FrameTime::kFrameLength * 6.0f);
+    EXPECT_GT(after, 0.2f);
+    EXPECT_LT(after, 0.2f + 1.5f * FrameTime::kFrameLength);
+}
+
+TEST_F(EdgeWrap, WithoutTheAssistNoPushIsSetButTheEdgeLevelsStillRise)
+{
+    for (int32_t f = 0; f < 10; ++f)
+        StepAt(kLeft + 1.0f, 10.0f + FrameTime::kFrameLength * static_cast<float>(f));
+    EXPECT_FALSE(P()->m_bLeftPush);
+    EXPECT_FALSE(P()->m_bRightPush);
+    EXPECT_EQ(m_Actor->m_iAssistSide, 0);
+    EXPECT_NEAR(m_Actor->m_fLeftProximity, 0.75f, 1e-6f);
+    EXPECT_GT(m_Actor->m_fLeftLevel, 0.7f) << "a level rising at 30 dt towards 0.75";
+    EXPECT_LT(m_Actor->m_fLeftLevel, 0.75f);
+    // With the assist, near the left edge with no input: pushed towards it
+    // by the curve at the share of the assist distance.
+    m_Actor->m_bEdgeAssist = true;
+    StepAt(kLeft + 1.0f, 11.0f);
+    EXPECT_EQ(m_Actor->m_iAssistSide, -1);
+    EXPECT_TRUE(P()->m_bLeftPush);
+    EXPECT_NEAR(P()->m_fLeftPush, -m_Actor->m_hAssistCurve->Evaluate(0.25f), 1e-6f);
+    EXPECT_LT(P()->m_fLeftPush, -0.5f);
+    EXPECT_FALSE(P()->m_bRightPush);
+    // Leaving the zone switches the pushes off.
+    C(0)->m_fTrackTime = 5.0f;
+    StepAt(kLeft + 1.0f, 12.0f);
+    EXPECT_FALSE(P()->m_bLeftPush);
+    EXPECT_EQ(m_Actor->m_fLeftProximity, 0.0f);
+}
+
+TEST_F(EdgeWrap, TheGlideHoldsOnFrames1500And2160AndTheCompanionWaitsAtHome)
+{
+    Ref<TouchDragInput> touch = Services::m_hInput->m_hTouch;
+    for (int32_t frame : {1499, 1500, 2160, 2161, 3180, 3720, 3721})
+    {
+        m_Actor->TickAfterPlayers(FrameTime::kFrameLength, DuetDeerAt(frame));
+        const bool glide = frame == 1500 || frame == 2160 || frame == 3180 || frame == 3720;
+        EXPECT_EQ(touch->m_bForceGlide, glide) << frame;
+    }
+    m_Mount->set_rotation(Z::Quaternion::Euler(10.0f, 20.0f, 30.0f));
+    m_Actor->TickAfterPlayers(FrameTime::kFrameLength, DuetDeerAt(299));
+    EXPECT_LT((m_Mount->get_position() - Z::Vector3(5.0f, 6.0f, 7.0f)).get_magnitude(), 1e-6f);
+    EXPECT_GT(Z::Quaternion::Dot(m_Mount->get_rotation(), Z::Quaternion::get_identity()), 0.99999f);
+    m_Actor->TickAfterPlayers(FrameTime::kFrameLength, DuetDeerAt(300));
+    Ref<Z::Transform> body = C(0)->GetBodyTransform();
+    EXPECT_LT((m_Mount->get_position() - body->get_position()).get_magnitude(), 1e-5f);
+    EXPECT_GT(Z::Quaternion::Dot(m_Mount->get_rotation(), body->get_rotation()), 0.99999f);
 }
 }  // namespace duetdeertest
 
