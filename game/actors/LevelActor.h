@@ -32,7 +32,10 @@ struct TrackedObject : System::Object
 };
 struct ObjectTrack : System::Object
 {
-    ZERUZ_CLASS(ObjectTrack, System::Object, "Game.dll", "Game", "ObjectTrack") {}
+    // --- ride actors: the track's id in the level's object-track table.
+    int32_t m_iId;
+    int32_t GetId() { return m_iId; }
+    ZERUZ_CLASS(ObjectTrack, System::Object, "Game.dll", "Game", "ObjectTrack") { b.Field("m_iId", &ObjectTrack::m_iId); }
 };
 struct PropInstanceRecord : System::Object
 {
@@ -84,6 +87,10 @@ struct LevelActor : LevelObject
     // Each running frame, the evaluated camera path before the camera
     // follows it.
     virtual void ApplyCameraState(Ref<CameraPathState> /*state*/, float /*dt*/, float /*levelTime*/) {}
+
+    // --- ride actors: the level's drive value, which moves a ridden
+    // animal while nobody rides it (a level without one does not drive).
+    virtual float GetDriveValue() { return 0.0f; }
 
     ZERUZ_CLASS(LevelActor, LevelObject, "Game.dll", "Game", "LevelActor")
     {

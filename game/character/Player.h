@@ -387,6 +387,16 @@ struct Player : Character
     void SetHeartTunnelMode(bool on) { m_eRideMode = on ? 5 : 0; }
     void SetRideTheDeerMode(bool on) { m_eRideMode = on ? 6 : 0; }
     void SetDragonMode(bool on) { m_eRideMode = on ? 7 : 0; }
+    // --- ride actors: what a wrap section tells the player: whether it
+    // rides inside a wrap zone, and the assist's push towards either edge
+    // (active, strength).  Kept for the player's update; nothing reads them
+    // yet.  A new object's memory is zero: outside a zone, no push.
+    bool m_bWrapZoneActive;
+    bool m_bLeftPush, m_bRightPush;
+    float m_fLeftPush, m_fRightPush;
+    void SetWrapZoneActive(bool on) { m_bWrapZoneActive = on; }
+    void SetLeftPush(bool on, float strength) { m_bLeftPush = on, m_fLeftPush = strength; }
+    void SetRightPush(bool on, float strength) { m_bRightPush = on, m_fRightPush = strength; }
     void SetSoundSet(int32_t code) { m_iSoundSet = code; }
     void EnterCarPivot();
     void LeaveCarPivot();

@@ -4,8 +4,14 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
 #include "tools/databuilder/ControllerAssets.h"
 
 namespace actortest
@@ -18,11 +24,18 @@ struct TestLayer
     float weight;
 };
 
-inline AnimatorController* CompileTestController(const std::vector<TestLayer>& layers)
+// floats: float parameters (default 0) the controller also carries.
+inline AnimatorController* CompileTestController(const std::vector<TestLayer>& layers, const std::vector<const char*>& floats = {})
 {
     AnimatorController* controller =
         static_cast<AnimatorController*>(Object::Produce(TypeOf<AnimatorController>(), TypeOf<AnimatorController>(), 0, kMemBaseObject, kCreateObjectDefault));
     databuilder::ControllerDescription d;
+    for (const char* name : floats)
+    {
+        databuilder::ControllerParameter p;
+        p.name = name;
+        d.parameters.push_back(p);
+    }
     for (const TestLayer& l : layers)
     {
         databuilder::ControllerStateMachine sm;
@@ -47,5 +60,22 @@ inline AnimatorController* CompileTestController(const std::vector<TestLayer>& l
         controller->GetTOS()[entry.first] = core::string(entry.second.c_str());
     controller->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
     return controller;
+}
+
+// A stopped animator running the controller on the object, with the wrapper
+// made by hand (the animation module's scripting classes are not loaded in
+// these worlds); a first step binds the graph, as a running level's are.
+inline rt::Ref<ZeruzEngine::Animator> ControlledTestAnimator(rt::Ref<ZeruzEngine::GameObject> go, AnimatorController* controller)
+{
+    std::string error;
+    ::Object* native = AddComponentByName(*static_cast<::GameObject*>(go->m_CachedPtr), "Animator", &error);
+    EXPECT_NE(native, nullptr) << error;
+    Animator* animator = static_cast<Animator*>(native);
+    animator->SetEnabled(false);
+    animator->SetRuntimeAnimatorController(controller);
+    rt::Ref<ZeruzEngine::Animator> wrapper = rt::New<ZeruzEngine::Animator>();
+    SetCachedPtrOnScriptingWrapper(static_cast<System::Object*>(wrapper.Get()), native);
+    wrapper->Update(0.0f);
+    return wrapper;
 }
 }  // namespace actortest

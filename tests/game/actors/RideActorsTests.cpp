@@ -1,0 +1,824 @@
+// The duet, deer and mount ride actors over a session with player 0 and
+// the second rider (character 7), whose models and rigs carry animators
+// compiled in the test; a runner whose level time and beat the tests set,
+// a screen-effect library that names the duet's beat effect, and a judge
+// whose host keeps the feedback it is asked to show.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
+#include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/Director/Core/DirectorManager.h"
+#include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+
+#include "game/actors/DuetDeerRideActors.h"
+#include "game/actors/EdgeWrapActor.h"
+#include "game/actors/PlayerMountActors.h"
+#include "game/character/CharacterParts.h"
+#include "game/character/Player.h"
+#include "game/flow/FrameTime.h"
+#include "game/flow/GameFlowController.h"
+#include "game/flow/GameSessionState.h"
+#include "game/flow/LevelRunner.h"
+#include "game/input/ActionJudge.h"
+#include "game/input/GameInput.h"
+#include "game/input/TouchInput.h"
+#include "game/levelobjects/LevelTrack.h"
+#include "game/scene/Curves.h"
+#include "game/scene/RendererPropertyBlock.h"
+#include "game/scene/SceneNode.h"
+#include "game/scoring/ShaderPropertyIds.h"
+#include "game/services/ScreenMetrics.h"
+#include "game/services/Services.h"
+#include "tests/game/actors/ActorSessionFixture.h"
+#include "tests/game/actors/ActorTestControllers.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/MaterialPropertyBlock.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Shader.h"
+
+namespace duetdeertest
+{
+using namespace Game;
+namespace Z = ZeruzEngine;
+
+// Keeps the score events, the screen effects by index and sets where the
+// player stands on screen.
+struct DuetDeerSession : GameFlowController
+{
+    struct Event
+    {
+        int32_t kind, value;
+        float x, y, z;
+    };
+    std::vector<Event> m_Events;
+    std::vector<int32_t> m_Effects;
+    Z::Vector3 m_vViewport;
+    void RegisterLevelRunner(Ref<LevelRunner>) override {}
+    void RaiseScoreEventAt(int32_t kind, int32_t value, float x, float y, float z) override { m_Events.push_back({kind, value, x, y, z}); }
+    ScreenEffectHandle StartScreenEffectAt(int32_t index, Ref<System::Object>) override
+    {
+        m_Effects.push_back(index);
+        return ScreenEffectHandle();
+    }
+    Z::Vector3 GetPlayerViewportOffset(Z::Vector3) override { return m_vViewport; }
+    void OnLevelEvent(int32_t kind, int32_t value) override { m_LevelEvents.push_back({kind, value, m_fNow, 0.0f, 0.0f}); }
+    // The level events with the time the test stepped to (kept in x).
+    std::vector<Event> m_LevelEvents;
+    float m_fNow;
+    ZERUZ_CLASS(DuetDeerSession, GameFlowController, "Game.dll", "DuetDeerRideTests", "DuetDeerSession") {}
+};
+
+// The level's settings component, whose drive value the test sets.
+struct DuetDeerLevel : LevelActor
+{
+    float m_fDrive;
+    float GetDriveValue() override { return m_fDrive; }
+    ZERUZ_CLASS(DuetDeerLevel, LevelActor, "Game.dll", "DuetDeerRideTests", "DuetDeerLevel") { b.Field("m_fDrive", &DuetDeerLevel::m_fDrive); }
+};
+
+struct DuetDeerJudgeHost : ActionJudgeHost
+{
+    struct Shown
+    {
+        int32_t index;
+        Z::Vector2 point;
+    };
+    std::vector<Shown> m_Shown;
+    Z::Vector2 SpawnEffect2D(int32_t index, bool, Z::Vector2 point) override
+    {
+        m_Shown.push_back({index, point});
+        return point;
+    }
+};
+
+Ref<Z::GameObject> DuetDeerObject(const char* name) { return rt::New<Z::GameObject>(rt::NewString(name)); }
+
+Ref<SceneNode> DuetDeerNode(const char* name, Ref<SceneNode> parent)
+{
+    Ref<SceneNode> n = rt::New<SceneNode>();
+    n->m_hGameObject = DuetDeerObject(name);
+    n->m_hTransform = n->m_hGameObject->get_transform();
+    if (parent)
+        n->m_hTransform->SetParent(parent->m_hTransform, false);
+    return n;
+}
+
+float DuetDeerAt(int32_t frame) { return FrameTime::ToSeconds(frame); }
+
+int32_t DuetDeerHash(const char* name) { return Z::Animator::StringToHash(rt::NewString(name)); }
+
+class DuetDeerRide : public actortest::ActorSessionFixture<DuetDeerSession>
+{
+protected:
+    void SetUp() override
+    {
+        ActorSessionFixture::SetUp();
+        // Base layer, the duet's state layer 1 (weight 1) and the deer's
+        // float parameter on every animator.
+        m_Controller = actortest::CompileTestController({{"Base", {"Ride", "Idle", EdgeWrapActor::kWrapLeftState, EdgeWrapActor::kWrapRightState,
+                                                                   EdgeWrapActor::kWrapLeftAltState, EdgeWrapActor::kWrapRightAltState}, 1.0f},
+                                                         {"Duet", {"Rest", DuetRideActor::kInsideState, DuetRideActor::kOutsideState}, 1.0f}},
+                                                        {DeerRideActor::kParameter, PlayerMountFadeActor::kParameters[0],
+                                                         PlayerMountFadeActor::kParameters[1], PlayerMountFadeActor::kParameters[2]});
+        for (int32_t i : {0, 7})
+        {
+            Ref<Character> c = i == 0 ? Ref<Character>(rt::New<Player>()) : rt::New<Character>();
+            c->m_hRootNode = DuetDeerNode("Root", nullptr);
+            c->m_hRootNode->m_hTransform->set_position(Z::Vector3(3.0f * static_cast<float>(i), 0.0f, 5.0f));
+            c->m_hPivotNode = DuetDeerNode("Pivot", c->m_hRootNode);
+            c->m_hBodyNode = DuetDeerNode("Body", c->m_hPivotNode);
+            c->m_hBodyNode->m_hTransform->set_localPosition(Z::Vector3(0.0f, 1.0f, 0.0f));
+            c->m_hBodyNode->m_hTransform->set_localRotation(Z::Quaternion::Euler(0.0f, 30.0f, 0.0f));
+            Ref<CharacterModel> model = DuetDeerObject("Model")->AddComponent<CharacterModel>();
+            model->get_transform()->SetParent(c->m_hBodyNode->m_hTransform, false);
+            model->m_hEffectChild = DuetDeerObject("Effects");
+            model->SetAnimator(AnimatorOn(model->get_gameObject()));
+            Ref<CharacterRig> rig = DuetDeerObject("Rig")->AddComponent<CharacterRig>();
+            rig->SetAnimator(AnimatorOn(rig->get_gameObject()));
+            c->SetModel(model);
+            c->SetRig(rig);
+            c->SetRigLoopVolume(0.5f);
+            AddCharacter(i, c);
+        }
+        m_PreviousLibrary = GameSessionState::GetWaveLibrary();
+        Ref<ScreenWaveLibrary> library = rt::New<ScreenWaveLibrary>();
+        Ref<ScreenWaveDefinition> beat = rt::New<ScreenWaveDefinition>();
+        beat->m_hName = rt::NewString(DuetRideActor::kBeatEffectName);
+        library->m_hDefinitions->Add(beat);
+        GameSessionState::SetWaveLibrary(library);
+        m_Session->m_hActionJudge = rt::New<ActionJudge>();
+        m_Session->m_hActionJudge->m_pHost = &m_Host;
+        m_PreviousScreen = Services::m_hScreenMetrics;
+        Services::m_hScreenMetrics = rt::New<ScreenMetrics>();
+        Services::m_hScreenMetrics->m_iScreenWidth = 800;
+        Services::m_hScreenMetrics->m_iScreenHeight = 600;
+    }
+    void TearDown() override
+    {
+        // The collector frees the session without running its destructor.
+        std::vector<DuetDeerSession::Event>().swap(m_Session->m_Events);
+        std::vector<int32_t>().swap(m_Session->m_Effects);
+        std::vector<DuetDeerSession::Event>().swap(m_Session->m_LevelEvents);
+        m_Session->m_hActionJudge->m_pHost = nullptr;
+        GameSessionState::SetWaveLibrary(m_PreviousLibrary);
+        m_PreviousLibrary = nullptr;
+        Services::m_hScreenMetrics = m_PreviousScreen;
+        m_PreviousScreen = nullptr;
+        m_Animators.clear();
+        ActorSessionFixture::TearDown();
+        // A controller goes once the animators running it are gone.
+        GetDirectorManager().ProcessCommands();
+        DestroySingleObject(m_Controller);
+    }
+    Ref<Z::Animator> AnimatorOn(Ref<Z::GameObject> go)
+    {
+        m_Animators.push_back(actortest::ControlledTestAnimator(go, m_Controller));
+        return m_Animators.back();
+    }
+    Ref<Character> C(int32_t i) { return m_Characters[i == 0 ? 0 : 1]; }
+    Ref<Player> P() { return rt::Cast<Player>(C(0)); }
+    int32_t StateOnLayer1()
+    {
+        Ref<Z::Animator> a = C(0)->GetModel()->GetAnimator();
+        a->Update(0.0f);
+        return a->GetCurrentAnimatorStateInfo(1).get_shortNameHash();
+    }
+    static float LayerWeight(Ref<Z::Animator> a, int32_t layer)
+    {
+        const auto& playables = static_cast<Animator*>(a->GetCachedPtr())->GetControllerPlayables();
+        return playables.empty() ? -1.0f : playables.front()->GetLayerWeight(layer);
+    }
+    static int32_t ScreenSerial() { return GameFlowController::s_iScreenEffectSerial; }
+
+    AnimatorController* m_Controller = nullptr;
+    std::vector<Ref<Z::Animator>> m_Animators;
+    DuetDeerJudgeHost m_Host;
+    Ref<ScreenWaveLibrary> m_PreviousLibrary;
+    Ref<ScreenMetrics> m_PreviousScreen;
+};
+
+TEST_F(DuetDeerRide, TheSpeedOverrideHoldsUpToFrame1499AndTheDropWindowLeavesTheRide)
+{
+    Ref<DuetRideActor> a = Actor<DuetRideActor>();
+    struct Case
+    {
+        int32_t frame;
+        bool overridden, dropped;
+    };
+    const Case cases[] = {{0, true, false}, {1499, true, false}, {1500, false, false}, {1579, false, false},
+                          {1580, false, true}, {2224, false, true}, {2225, false, false}};
+    for (const Case& c : cases)
+    {
+        // Through a restart and through the early tick alike.
+        SeekTo(a, c.frame);
+        EXPECT_EQ(C(0)->m_bMoveOverride, c.overridden) << c.frame;
+        EXPECT_EQ(P()->m_eRideMode, c.dropped ? -1 : 1) << c.frame;
+        EXPECT_EQ(C(0)->m_fFactorC, c.dropped ? 0.0f : 1.0f) << "trail " << c.frame;
+        C(0)->SetMoveOverride(!c.overridden, 7.0f, 7.0f);
+        P()->SetRideModeCode(5);
+        a->TickEarly(FrameTime::kFrameLength, DuetDeerAt(c.frame));
+        EXPECT_EQ(C(0)->m_bMoveOverride, c.overridden) << "tick " << c.frame;
+        EXPECT_EQ(P()->m_eRideMode, c.dropped ? -1 : 1) << "tick " << c.frame;
+        if (c.overridden)
+        {
+            EXPECT_EQ(C(0)->m_fMoveSpeedOverride, 40.0f);
+            EXPECT_EQ(C(0)->m_fMoveLerpOverride, 1.0f);
+        }
+    }
+}
+
+TEST_F(DuetDeerRide, TheInsideStatePlaysFromFrame404NotAt403)
+{
+    Ref<DuetRideActor> a = Actor<DuetRideActor>();
+    const int32_t inside = DuetDeerHash(DuetRideActor::kInsideState), outside = DuetDeerHash(DuetRideActor::kOutsideState);
+    for (int32_t frame : {403, 404, 2599, 2600})
+    {
+        SeekTo(a, frame);
+        const bool in = frame == 404 || frame == 2599;
+        EXPECT_EQ(StateOnLayer1(), in ? inside : outside) << frame;
+        EXPECT_EQ(a->m_bOutsideDuet, !in) << frame;
+    }
+    // Frame by frame from before the window: still outside on 403 exactly.
+    SeekTo(a, 400);
+    for (int32_t frame = 401; frame <= 403; ++frame)
+        a->TickEarly(FrameTime::kFrameLength, DuetDeerAt(frame));
+    EXPECT_EQ(StateOnLayer1(), outside);
+    a->TickEarly(FrameTime::kFrameLength, DuetDeerAt(404));
+    EXPECT_EQ(StateOnLayer1(), inside);
+    // Exactly on the end bound it stays inside; past it, out.
+    a->TickEarly(FrameTime::kFrameLength, DuetDeerAt(2600));
+    EXPECT_FALSE(a->m_bOutsideDuet);
+    a->TickEarly(FrameTime::kFrameLength, DuetDeerAt(2601));
+    EXPECT_EQ(StateOnLayer1(), outside);
+}
+
+TEST_F(DuetDeerRide, OnlyTheFourFeedbackTracksShowTheFeedback)
+{
+    Ref<DuetRideActor> a = Actor<DuetRideActor>();
+    m_Session->m_vViewport = Z::Vector3(0.25f, -0.1f, 4.0f);
+    Ref<ObjectTrack> track = rt::New<ObjectTrack>();
+    for (int32_t id : {9277, 9275, 9286, 0})
+    {
+        track->m_iId = id;
+        a->OnObjectTrackApplied(track);
+    }
+    a->OnObjectTrackApplied(nullptr);
+    EXPECT_TRUE(m_Host.m_Shown.empty());
+    EXPECT_TRUE(m_Session->m_Effects.empty());
+    EXPECT_TRUE(m_Session->m_Events.empty());
+    for (int32_t id : {9276, 9279, 9282, 9285})
+    {
+        track->m_iId = id;
+        a->OnObjectTrackApplied(track);
+    }
+    ASSERT_EQ(m_Host.m_Shown.size(), 4u);
+    ASSERT_EQ(m_Session->m_Events.size(), 4u);
+    EXPECT_EQ(m_Session->m_Effects, (std::vector<int32_t>{4, 4, 4, 4}));
+    // On screen: the player's offset in pixels of the 800 x 600 screen.
+    EXPECT_EQ(m_Host.m_Shown[0].index, 1) << "kind 1's entry";
+    EXPECT_FLOAT_EQ(m_Host.m_Shown[0].point.x, 200.0f);
+    EXPECT_FLOAT_EQ(m_Host.m_Shown[0].point.y, -60.0f);
+    const DuetDeerSession::Event& e = m_Session->m_Events[0];
+    EXPECT_EQ(e.kind, 2);
+    EXPECT_EQ(e.value, -1);
+    EXPECT_FLOAT_EQ(e.x, 200.0f);
+    EXPECT_FLOAT_EQ(e.y, -60.0f);
+    EXPECT_FLOAT_EQ(e.z, 4.0f);
+    // Behind the camera: the centre, lowered while the model holds its
+    // stored state.
+    m_Session->m_vViewport = Z::Vector3(0.25f, -0.1f, -1.0f);
+    a->OnObjectTrackApplied(track);
+    EXPECT_FLOAT_EQ(m_Host.m_Shown.back().point.x, 0.0f);
+    EXPECT_FLOAT_EQ(m_Host.m_Shown.back().point.y, 0.0f);
+    C(0)->GetModel()->m_hOwner = C(0);
+    C(0)->GetModel()->m_iStoredStateHash = DuetDeerHash("Ride");
+    a->OnObjectTrackApplied(track);
+    EXPECT_FLOAT_EQ(m_Host.m_Shown.back().point.y, -0.15f * 600.0f);
+}
+
+TEST_F(DuetDeerRide, TheBeatEffectPlaysOncePerBeatAtAnyFrameRate)
+{
+    Ref<DuetRideActor> a = Actor<DuetRideActor>();
+    SeekTo(a, 300);
+    const int32_t before = ScreenSerial();
+    // Before the window no beat plays.
+    m_Runner->m_iBeatIndex = 3;
+    a->Tick(FrameTime::kFrameLength, DuetDeerAt(402));
+    EXPECT_EQ(ScreenSerial(), before);
+    // At 1000 frames a second, three beats over 600 ticks play three times.
+    float t = DuetDeerAt(403);
+    for (int32_t i = 0; i < 600; ++i, t += 0.001f)
+    {
+        m_Runner->m_iBeatIndex = 4 + i / 200;
+        a->Tick(0.001f, t);
+    }
+    EXPECT_EQ(ScreenSerial(), before + 3);
+    EXPECT_EQ(a->m_iLastBeat, 6);
+    // The effect follows the object the player's model keeps for effects.
+    int32_t following = 0;
+    for (int32_t i = 0; i < m_Session->m_hWaveSlots->get_Length(); ++i)
+        following += (*m_Session->m_hWaveSlots)[i]->target != nullptr ? 1 : 0;
+    EXPECT_GT(following, 0);
+    // A restart keeps the last beat: the same beat does not play again.
+    SeekTo(a, 500);
+    a->Tick(FrameTime::kFrameLength, DuetDeerAt(500));
+    EXPECT_EQ(ScreenSerial(), before + 3);
+}
+
+TEST_F(DuetDeerRide, BothRidersLoopsAndRigLayersFollowTheDuetWindow)
+{
+    Ref<DuetRideActor> a = Actor<DuetRideActor>();
+    for (int32_t frame : {402, 403, 2600, 2601})
+    {
+        a->Tick(FrameTime::kFrameLength, DuetDeerAt(frame));
+        const float c = frame == 403 || frame == 2600 ? 1.0f : 0.0f;
+        for (int32_t i : {0, 7})
+        {
+            EXPECT_EQ(C(i)->m_fRigLoopVolume, c) << i << " at " << frame;
+            EXPECT_EQ(LayerWeight(C(i)->GetRig()->GetAnimator(), 1), c) << i << " at " << frame;
+        }
+    }
+}
+
+TEST_F(DuetDeerRide, TheDeerRidesFromFrame1797To3750AndFollowsTheBody)
+{
+    Ref<Z::GameObject> deer = DuetDeerObject("Deer");
+    Ref<DeerRideActor> a = DuetDeerObject("Actor")->AddComponent<DeerRideActor>();
+    a->m_hParent = deer;
+    a->m_hAnimator = AnimatorOn(deer);
+    a->Init(m_Runner);
+    C(0)->GetModel()->GetAnimator()->SetFloat(rt::NewString(DeerRideActor::kParameter), 0.625f);
+    for (int32_t frame : {1796, 1797, 3750, 3751})
+    {
+        const bool riding = frame == 1797 || frame == 3750;
+        SeekTo(a, frame);
+        EXPECT_EQ(a->m_bRiding, riding) << frame;
+        EXPECT_EQ(P()->m_eRideMode, 1) << "a restart rides in mode 1 " << frame;
+        EXPECT_EQ(a->m_hAnimator->GetFloat(rt::NewString(DeerRideActor::kParameter)), riding ? 0.625f : 0.0f) << frame;
+        a->TickEarly(FrameTime::kFrameLength, DuetDeerAt(frame));
+        EXPECT_EQ(a->m_bRiding, riding) << frame;
+        EXPECT_EQ(P()->m_eRideMode, riding ? 6 : 0) << frame;
+    }
+    a->TickEarly(FrameTime::kFrameLength, DuetDeerAt(2000));
+    a->TickAfterPlayers(FrameTime::kFrameLength, DuetDeerAt(2000));
+    Ref<Z::Transform> body = C(0)->GetBodyTransform();
+    const Z::Vector3 d = deer->get_transform()->get_position() - body->get_position();
+    EXPECT_LT(d.get_magnitude(), 1e-5f);
+    EXPECT_GT(Z::Quaternion::Dot(deer->get_transform()->get_rotation(), body->get_rotation()), 0.99999f);
+}
+
+TEST_F(DuetDeerRide, TheLoopFadesOutOverFrames4490To4510)
+{
+    Ref<DeerRideActor> a = Actor<DeerRideActor>();
+    struct Case
+    {
+        int32_t frame;
+        float volume;
+    };
+    const Case cases[] = {{4490, 1.0f}, {4500, 0.5f}, {4510, 0.0f}};
+    for (const Case& c : cases)
+    {
+        a->Tick(FrameTime::kFrameLength, DuetDeerAt(c.frame));
+        EXPECT_NEAR(C(0)->m_fRigLoopVolume, c.volume, 1e-6f) << c.frame;
+    }
+    // Outside the fade a tick leaves the volume alone; a restart sets 1
+    // before frame 4511 and 0 from it, and the second rider's to 0.
+    C(0)->SetRigLoopVolume(0.3f);
+    a->Tick(FrameTime::kFrameLength, DuetDeerAt(4511));
+    a->Tick(FrameTime::kFrameLength, DuetDeerAt(4489));
+    EXPECT_EQ(C(0)->m_fRigLoopVolume, 0.3f);
+    SeekTo(a, 4510);
+    EXPECT_EQ(C(0)->m_fRigLoopVolume, 1.0f);
+    EXPECT_EQ(C(7)->m_fRigLoopVolume, 0.0f);
+    SeekTo(a, 4511);
+    EXPECT_EQ(C(0)->m_fRigLoopVolume, 0.0f);
+}
+
+TEST_F(DuetDeerRide, TheDeerMovesByTheDriveAndSmoothsItsSpeed)
+{
+    EXPECT_EQ(DeerRideActor::SmoothingFactor(0.01f), 1.0f);
+    EXPECT_NEAR(DeerRideActor::SmoothingFactor(0.001f), 0.2f, 1e-6f);
+    Ref<DuetDeerLevel> level = DuetDeerObject("Level")->AddComponent<DuetDeerLevel>();
+    m_Runner->m_hLevelComponent = level;
+    Ref<Z::GameObject> deer = DuetDeerObject("Deer");
+    deer->get_transform()->set_rotation(Z::Quaternion::Euler(0.0f, 90.0f, 0.0f));
+    Ref<DeerRideActor> a = DuetDeerObject("Actor")->AddComponent<DeerRideActor>();
+    a->m_hParent = deer;
+    a->m_hAnimator = AnimatorOn(deer);
+    a->Init(m_Runner);
+    SeekTo(a, 100);
+    // dt 0.001: the drive grows 0.002 a frame, a rate of 2 → 0.16, of which
+    // the first frame takes a fifth.
+    level->m_fDrive = 0.002f;
+    a->TickAfterPlayers(0.001f, 0.0f);
+    EXPECT_NEAR(a->m_fSpeed, 0.16f, 1e-5f);
+    EXPECT_NEAR(a->m_fSmoothedSpeed, 0.032f, 1e-6f);
+    EXPECT_NEAR(a->m_hAnimator->GetFloat(rt::NewString(DeerRideActor::kParameter)), 0.032f, 1e-6f);
+    // Moved along its own x, which the turn points down world -z.
+    EXPECT_NEAR(deer->get_transform()->get_position().z, -0.002f, 1e-6f);
+    // dt 0.01 takes the new measure whole; a fast drive clamps at 1.
+    level->m_fDrive = 1.0f;
+    a->TickAfterPlayers(0.01f, 0.0f);
+    EXPECT_EQ(a->m_fSpeed, 1.0f);
+    EXPECT_EQ(a->m_fSmoothedSpeed, 1.0f);
+    // A frame of no length measures no speed instead of dividing by zero.
+    level->m_fDrive = 2.0f;
+    a->TickAfterPlayers(0.0f, 0.0f);
+    EXPECT_FALSE(std::isnan(a->m_fSmoothedSpeed));
+    // A restart clears the motion state.
+    SeekTo(a, 100);
+    EXPECT_EQ(a->m_fLastDrive, 0.0f);
+    EXPECT_EQ(a->m_fSmoothedSpeed, 0.0f);
+}
+
+TEST_F(DuetDeerRide, CommandsShakeTheCameraOnlyWhileRiding)
+{
+    Ref<DeerRideActor> a = Actor<DeerRideActor>();
+    Ref<Z::Transform> target = DuetDeerObject("Target")->get_transform();
+    SeekTo(a, 1000);
+    a->TickEarly(FrameTime::kFrameLength, DuetDeerAt(1000));
+    for (int32_t value : {0, 1, 2})
+        a->OnScriptCommand(target, value, 0.0f);
+    EXPECT_EQ(m_Session->GetCameraShakeCount(), 0) << "not riding";
+    SeekTo(a, 2000);
+    for (int32_t value : {0, 1, 2, 3, -1})
+        a->OnScriptCommand(target, value, 0.0f);
+    EXPECT_EQ(m_Session->GetCameraShakeCount(), 3) << "commands 0 to 2";
+}
+
+TEST_F(DuetDeerRide, APlayersResetClearsTheSecondRidersLayer)
+{
+    Ref<DeerRideActor> a = Actor<DeerRideActor>();
+    Ref<Z::Animator> rig = C(7)->GetRig()->GetAnimator();
+    rig->SetLayerWeight(1, 1.0f);
+    ASSERT_EQ(LayerWeight(rig, 1), 1.0f);
+    a->OnPlayersReset();
+    EXPECT_EQ(LayerWeight(rig, 1), 0.0f);
+}
+
+// A mount with a renderer under a parent that rests at (0, 0, -4), and an
+// animator of the test's controller.
+class MountRide : public DuetDeerRide
+{
+protected:
+    void SetUp() override
+    {
+        // The actors find the mount's Animator by its class, which the
+        // animation module's assembly carries.
+        MonoManager& scripts = GetMonoManager();
+        const core::string module("ZeruzEngine.AnimationModule.dll", kMemString);
+        if (std::find(scripts.m_AssemblyNames.begin(), scripts.m_AssemblyNames.end(), module) == scripts.m_AssemblyNames.end())
+        {
+            scripts.m_AssemblyNames.push_back(module);
+            scripts.m_AssemblyTypes.push_back(2);
+            scripts.AwakeFromLoad(0);
+        }
+        DuetDeerRide::SetUp();
+        m_Parent = DuetDeerObject("MountParent")->get_transform();
+        m_Parent->set_position(Z::Vector3(0.0f, 0.0f, -4.0f));
+        Ref<Z::GameObject> mount = DuetDeerObject("Mount");
+        mount->get_transform()->SetParent(m_Parent, false);
+        AnimatorOn(mount);
+        m_MountRenderer = mount->AddComponent<Z::MeshRenderer>();
+        m_Mount = mount->get_transform();
+    }
+    static float BlockFloat(Ref<Z::Renderer> r, int32_t id)
+    {
+        Ref<Z::MaterialPropertyBlock> block = rt::New<Z::MaterialPropertyBlock>();
+        r->GetPropertyBlock(block);
+        return block->GetFloat(id);
+    }
+    Ref<Z::Animator> MountAnimator() { return m_Mount->GetComponent<Z::Animator>(); }
+    int32_t MountState()
+    {
+        MountAnimator()->Update(0.0f);
+        return MountAnimator()->GetCurrentAnimatorStateInfo(0).get_shortNameHash();
+    }
+    Ref<Z::Transform> m_Parent, m_Mount;
+    Ref<Z::MeshRenderer> m_MountRenderer;
+};
+
+TEST_F(MountRide, ASeekExactlyAtTheStartMountsThePlayerAndOneBeforeLeavesTheMountAtRest)
+{
+    Ref<PlayerMountFadeActor> a = DuetDeerObject("Actor")->AddComponent<PlayerMountFadeActor>();
+    a->m_hMount = m_Mount;
+    a->Init(m_Runner);
+    ASSERT_EQ(a->m_hMountAnimator, MountAnimator());
+    SeekTo(a, 300);
+    EXPECT_EQ(P()->m_eRideMode, 2);
+    EXPECT_TRUE(C(0)->m_bMoveOverride);
+    EXPECT_EQ(C(0)->m_fMoveSpeedOverride, 18.0f);
+    EXPECT_EQ(C(0)->m_fMoveLerpOverride, 12.0f);
+    const Z::Vector3 body = C(0)->GetBodyTransform()->get_position();
+    EXPECT_LT((m_Mount->get_position() - body).get_magnitude(), 1e-5f);
+    MountAnimator()->SetFloat(rt::NewString(PlayerMountFadeActor::kParameters[1]), 0.5f);
+    SeekTo(a, 299);
+    EXPECT_EQ(P()->m_eRideMode, 0);
+    EXPECT_FALSE(C(0)->m_bMoveOverride);
+    EXPECT_LT((m_Mount->get_position() - Z::Vector3(0.0f, 0.0f, -4.0f)).get_magnitude(), 1e-6f) << "at rest under its parent";
+    EXPECT_EQ(MountAnimator()->GetFloat(rt::NewString(PlayerMountFadeActor::kParameters[1])), 0.0f);
+    // From the start frame the state step mounts again, every frame.
+    a->TickEarly(FrameTime::kFrameLength, DuetDeerAt(299));
+    EXPECT_EQ(P()->m_eRideMode, 0);
+    a->TickEarly(FrameTime::kFrameLength, DuetDeerAt(300));
+    EXPECT_EQ(P()->m_eRideMode, 2);
+    EXPECT_TRUE(C(0)->m_bMoveOverride);
+}
+
+TEST_F(MountRide, TheMountCopiesThePlayersParametersAndFollowsTheBodyFromTheStart)
+{
+    Ref<PlayerMountFadeActor> a = DuetDeerObject("Actor")->AddComponent<PlayerMountFadeActor>();
+    a->m_hMount = m_Mount;
+    a->Init(m_Runner);
+    SeekTo(a, 0);
+    Ref<Z::Animator> player = C(0)->GetModel()->GetAnimator();
+    for (int32_t k = 0; k < 3; ++k)
+        player->SetFloat(rt::NewString(PlayerMountFadeActor::kParameters[k]), 0.25f * static_cast<float>(k + 1));
+    a->Tick(FrameTime::kFrameLength, DuetDeerAt(299));
+    a->TickAfterPlayers(FrameTime::kFrameLength, DuetDeerAt(299));
+    EXPECT_EQ(MountAnimator()->GetFloat(rt::NewString(PlayerMountFadeActor::kParameters[2])), 0.0f) << "not before the start";
+    EXPECT_LT((m_Mount->get_position() - Z::Vector3(0.0f, 0.0f, -4.0f)).get_magnitude(), 1e-6f);
+    a->Tick(FrameTime::kFrameLength, DuetDeerAt(300));
+    a->TickAfterPlayers(FrameTime::kFrameLength, DuetDeerAt(300));
+    for (int32_t k = 0; k < 3; ++k)
+    {
+        EXPECT_EQ(MountAnimator()->GetFloat(rt::NewString(PlayerMountFadeActor::kParameters[k])), 0.25f * static_cast<float>(k + 1)) << k;
+    }
+    Ref<Z::Transform> body = C(0)->GetBodyTransform();
+    EXPECT_LT((m_Mount->get_position() - body->get_position()).get_magnitude(), 1e-5f);
+    EXPECT_GT(Z::Quaternion::Dot(m_Mount->get_rotation(), body->get_rotation()), 0.99999f);
+}
+
+TEST_F(MountRide, TheMountFadeEndsAtExactlyZeroAndASeekRestoresOne)
+{
+    Ref<PlayerMountFadeActor> a = DuetDeerObject("Actor")->AddComponent<PlayerMountFadeActor>();
+    a->m_hMount = m_Mount;
+    a->Init(m_Runner);
+    const int32_t fade = ShaderPropertyIds::Get(PlayerMountFadeActor::kFadeEntry);
+    SeekTo(a, 400);
+    EXPECT_EQ(BlockFloat(m_MountRenderer, fade), 1.0f);
+    // 0.07 s steps: 1 - 0.28 k never lands on 0 exactly, the clamp does.
+    for (int32_t k = 0; k < 5; ++k)
+        a->OnFlowTick(0.07f, 0.0f);
+    EXPECT_EQ(a->m_fMountFade, 0.0f);
+    EXPECT_EQ(BlockFloat(m_MountRenderer, fade), 0.0f);
+    a->OnFlowTick(0.07f, 0.0f);
+    EXPECT_EQ(a->m_fMountFade, 0.0f) << "stays";
+    SeekTo(a, 400);
+    EXPECT_EQ(a->m_fMountFade, 1.0f);
+    EXPECT_EQ(BlockFloat(m_MountRenderer, fade), 1.0f);
+}
+
+TEST_F(MountRide, TheFadeInObjectFadesOverItsFramesAndWithoutOneNothingIsWritten)
+{
+    Ref<Z::GameObject> fadeIn = DuetDeerObject("FadeIn");
+    Ref<Z::MeshRenderer> r = fadeIn->AddComponent<Z::MeshRenderer>();
+    const int32_t id = Z::Shader::PropertyToID(rt::NewString(PlayerMountFadeActor::kFadeInProperty));
+    Ref<PlayerMountFadeActor> a = DuetDeerObject("Actor")->AddComponent<PlayerMountFadeActor>();
+    a->m_hMount = m_Mount;
+    a->m_hFadeInObject = r;
+    a->Init(m_Runner);
+    struct Case
+    {
+        int32_t frame;
+        float value;
+    };
+    const Case cases[] = {{299, 0.0f}, {300, 0.0f}, {330, 0.5f}, {360, 1.0f}, {500, 1.0f}};
+    for (const Case& c : cases)
+    {
+        SeekTo(a, c.frame);
+        EXPECT_NEAR(BlockFloat(r, id), c.value, 1e-5f) << "seek " << c.frame;
+        a->TickEarly(FrameTime::kFrameLength, DuetDeerAt(c.frame == 330 ? 315 : c.frame));
+        EXPECT_NEAR(BlockFloat(r, id), c.frame == 330 ? 0.25f : c.value, 1e-5f) << "tick " << c.frame;
+    }
+    // Without the object: no block, and seeks and ticks leave the mount's
+    // block alone.
+    Ref<PlayerMountFadeActor> b = DuetDeerObject("Actor")->AddComponent<PlayerMountFadeActor>();
+    b->m_hMount = m_Mount;
+    b->Init(m_Runner);
+    EXPECT_EQ(b->m_hFadeInBlock, nullptr);
+    SeekTo(b, 330);
+    b->TickEarly(FrameTime::kFrameLength, DuetDeerAt(330));
+    EXPECT_EQ(BlockFloat(m_MountRenderer, id), 0.0f);
+    EXPECT_EQ(BlockFloat(m_MountRenderer, ShaderPropertyIds::Get(PlayerMountFadeActor::kFadeEntry)), 1.0f);
+}
+
+TEST_F(MountRide, OnlyAnimationKinds0145AreMirrored)
+{
+    Ref<PlayerMountFadeActor> a = DuetDeerObject("Actor")->AddComponent<PlayerMountFadeActor>();
+    a->m_hMount = m_Mount;
+    a->Init(m_Runner);
+    Ref<PlayerMountActor> plain = DuetDeerObject("Actor")->AddComponent<PlayerMountActor>();
+    plain->m_hMount = m_Mount;
+    plain->Init(m_Runner);
+    const int32_t ride = DuetDeerHash("Ride"), idle = DuetDeerHash("Idle");
+    ASSERT_EQ(MountState(), ride);
+    for (Ref<LevelActor> actor : {Ref<LevelActor>(a), Ref<LevelActor>(plain)})
+    {
+        for (int32_t kind : {2, 3, 6, 7, -1})
+            actor->OnCharacterAnimation(kind, idle, 0, 0.0f);
+        EXPECT_EQ(MountState(), ride);
+        for (int32_t kind : {0, 1, 4, 5})
+        {
+            actor->OnCharacterAnimation(kind, idle, 0, 0.0f);
+            EXPECT_EQ(MountState(), idle) << kind;
+            MountAnimator()->Play(ride, 0, 0.0f);
+            EXPECT_EQ(MountState(), ride);
+        }
+    }
+}
+
+TEST_F(MountRide, ThePlainMountRidesAtEverySeekAndRestsBeforeItsStart)
+{
+    Ref<PlayerMountActor> a = DuetDeerObject("Actor")->AddComponent<PlayerMountActor>();
+    a->m_hMount = m_Mount;
+    a->m_vRestPosition = Z::Vector3(1.0f, 2.0f, 3.0f);
+    a->Init(m_Runner);
+    for (int32_t frame : {0, 299, 300})
+    {
+        P()->SetRideModeCode(0);
+        SeekTo(a, frame);
+        EXPECT_EQ(P()->m_eRideMode, 2) << frame;
+    }
+    m_Mount->set_rotation(Z::Quaternion::Euler(0.0f, 45.0f, 0.0f));
+    a->TickAfterPlayers(FrameTime::kFrameLength, DuetDeerAt(299));
+    EXPECT_LT((m_Mount->get_position() - Z::Vector3(1.0f, 2.0f, 3.0f)).get_magnitude(), 1e-6f);
+    EXPECT_GT(Z::Quaternion::Dot(m_Mount->get_rotation(), Z::Quaternion::get_identity()), 0.99999f);
+    a->TickAfterPlayers(FrameTime::kFrameLength, DuetDeerAt(300));
+    EXPECT_LT((m_Mount->get_position() - C(0)->GetBodyTransform()->get_position()).get_magnitude(), 1e-5f);
+    // Its parameters are copied whatever the time.
+    C(0)->GetModel()->GetAnimator()->SetFloat(rt::NewString(PlayerMountFadeActor::kParameters[0]), 0.75f);
+    a->Tick(FrameTime::kFrameLength, DuetDeerAt(10));
+    EXPECT_EQ(MountAnimator()->GetFloat(rt::NewString(PlayerMountFadeActor::kParameters[0])), 0.75f);
+}
+
+// A wrap zone over track positions 10 to 20 whose corridor runs from -3 to
+// 3, the player 15 units along it, and a companion object with an animator.
+class EdgeWrap : public MountRide
+{
+protected:
+    static constexpr float kLeft = -3.0f, kRight = 3.0f;
+    void SetUp() override
+    {
+        MountRide::SetUp();
+        Ref<LevelTrack> track = rt::New<LevelTrack>();
+        track->m_fLength = 1.0f;
+        Ref<rt::Array<Z::Color>> limits = rt::NewArray<Z::Color>(2);
+        limits->data()[0] = limits->data()[1] = Z::Color(kLeft, kRight, 0.0f, 1.0f);
+        track->m_hColorCurve = rt::New<CurveRGBA>();
+        track->m_hColorCurve->SetFromColors(limits, 100.0f);
+        m_Runner->m_hTrack = track;
+        C(0)->m_fTrackTime = 15.0f;
+        m_PreviousInput = Services::m_hInput;
+        Services::m_hInput = rt::New<GameInput>();
+        Services::m_hInput->m_hTouch = rt::New<TouchDragInput>();
+        m_Actor = DuetDeerObject("Actor")->AddComponent<EdgeWrapActor>();
+        m_Actor->m_hVisual = m_Mount;
+        m_Actor->m_vHomePosition = Z::Vector3(5.0f, 6.0f, 7.0f);
+        Ref<WrapZone> zone = rt::New<WrapZone>();
+        zone->m_iScreenY = 108;
+        zone->m_fStart = 10.0f;
+        zone->m_fEnd = 20.0f;
+        m_Actor->m_hWrapZones->Add(zone);
+        m_Actor->Init(m_Runner);
+        SeekTo(m_Actor, 600);
+    }
+    void TearDown() override
+    {
+        Services::m_hInput = m_PreviousInput;
+        m_PreviousInput = nullptr;
+        m_Actor = nullptr;
+        MountRide::TearDown();
+    }
+    // The wrap step at level time t with the player at lateral offset x.
+    void StepAt(float x, float t)
+    {
+        C(0)->m_fLateralOffset = C(0)->m_fTargetLateralOffset = x;
+        m_Runner->m_fLevelTime = m_Session->m_fNow = t;
+        m_Actor->Tick(FrameTime::kFrameLength, t);
+        m_Actor->TickAfterPlayers(FrameTime::kFrameLength, t);
+    }
+    int32_t PlayerState()
+    {
+        Ref<Z::Animator> a = C(0)->GetModel()->GetAnimator();
+        a->Update(0.0f);
+        return a->GetCurrentAnimatorStateInfo(0).get_shortNameHash();
+    }
+    Ref<EdgeWrapActor> m_Actor;
+    Ref<GameInput> m_PreviousInput;
+};
+
+TEST_F(EdgeWrap, OnALimitThePlayerStaysAndPastItReappearsAtTheOtherEdge)
+{
+    EXPECT_EQ(P()->m_eRideMode, 2) << "the seek puts the player in the wrap ride";
+    StepAt(kLeft, 10.0f);
+    EXPECT_TRUE(P()->m_bWrapZoneActive);
+    EXPECT_EQ(C(0)->m_fLateralOffset, kLeft) << "exactly on the limit: no wrap";
+    EXPECT_FALSE(m_Actor->m_bPopupPending);
+    EXPECT_EQ(m_Session->GetCameraShakeCount(), 0);
+    EXPECT_EQ(m_Actor->m_fLeftProximity, 1.0f);
+    // Just past the left limit, from the base state: the chained wrap.
+    StepAt(kLeft - 0.01f, 10.1f);
+    EXPECT_FLOAT_EQ(C(0)->m_fLateralOffset, kRight - 0.1f);
+    EXPECT_NEAR(m_Actor->m_fRightProximity, 1.0f - 0.1f / 4.0f, 1e-6f);
+    EXPECT_EQ(m_Actor->m_fLeftProximity, 1.0f) << "from the negative left";
+    EXPECT_EQ(PlayerState(), DuetDeerHash(EdgeWrapActor::kWrapLeftAltState));
+    EXPECT_EQ(MountState(), DuetDeerHash(EdgeWrapActor::kWrapLeftAltState)) << "the companion too";
+    EXPECT_EQ(m_Session->GetCameraShakeCount(), 1);
+    EXPECT_TRUE(m_Actor->m_bPopupPending);
+    // The alternate state chains too: out on the right.
+    StepAt(kRight + 0.5f, 11.0f);
+    EXPECT_FLOAT_EQ(C(0)->m_fLateralOffset, kLeft + 0.1f);
+    EXPECT_EQ(PlayerState(), DuetDeerHash(EdgeWrapActor::kWrapRightAltState));
+    // From any other state the wrap is the plain one.
+    C(0)->GetModel()->GetAnimator()->Play(DuetDeerHash("Idle"), 0, 0.0f);
+    ASSERT_EQ(PlayerState(), DuetDeerHash("Idle"));
+    StepAt(kRight + 0.5f, 12.0f);
+    EXPECT_EQ(PlayerState(), DuetDeerHash(EdgeWrapActor::kWrapRightState));
+    // Outside the zone nothing wraps and the zone flag drops.
+    C(0)->m_fTrackTime = 25.0f;
+    StepAt(kLeft - 1.0f, 13.0f);
+    EXPECT_FALSE(P()->m_bWrapZoneActive);
+    EXPECT_EQ(C(0)->m_fLateralOffset, kLeft - 1.0f);
+    EXPECT_EQ(m_Actor->m_fSinceWrap, FLT_MAX);
+}
+
+TEST_F(EdgeWrap, TwoWrapsWithinAFifthOfASecondShowOnePopupAFifthAfterTheLast)
+{
+    const float t0 = 10.0f;
+    StepAt(kLeft - 0.5f, t0);
+    // 6 frames later (0.1 s) the second wrap restarts the wait.
+    for (int32_t f = 1; f < 6; ++f)
+        StepAt(0.0f, t0 + FrameTime::kFrameLength * static_cast<float>(f));
+    StepAt(kRight + 0.5f, t0 + FrameTime::kFrameLength * 6.0f);
+    float t = t0 + FrameTime::kFrameLength * 6.0f;
+    for (int32_t f = 0; f < 30; ++f)
+    {
+        t += FrameTime::kFrameLength;
+        StepAt(0.0f, t);
+    }
+    ASSERT_EQ(m_Session->m_LevelEvents.size(), 1u);
+    EXPECT_EQ(m_Session->m_LevelEvents[0].kind, 14);
+    EXPECT_EQ(m_Session->m_LevelEvents[0].value, -1);
+    // More than 0.2 s after the second wrap: its 13th frame (12 frames are
+    // exactly 0.2 s in frame steps, not more).
+    const float after = m_Session->m_LevelEvents[0].x - (t0 + FrameTime::kFrameLength * 6.0f);
+    EXPECT_GT(after, 0.2f);
+    EXPECT_LT(after, 0.2f + 1.5f * FrameTime::kFrameLength);
+}
+
+TEST_F(EdgeWrap, WithoutTheAssistNoPushIsSetButTheEdgeLevelsStillRise)
+{
+    for (int32_t f = 0; f < 10; ++f)
+        StepAt(kLeft + 1.0f, 10.0f + FrameTime::kFrameLength * static_cast<float>(f));
+    EXPECT_FALSE(P()->m_bLeftPush);
+    EXPECT_FALSE(P()->m_bRightPush);
+    EXPECT_EQ(m_Actor->m_iAssistSide, 0);
+    EXPECT_NEAR(m_Actor->m_fLeftProximity, 0.75f, 1e-6f);
+    EXPECT_GT(m_Actor->m_fLeftLevel, 0.7f) << "a level rising at 30 dt towards 0.75";
+    EXPECT_LT(m_Actor->m_fLeftLevel, 0.75f);
+    // With the assist, near the left edge with no input: pushed towards it
+    // by the curve at the share of the assist distance.
+    m_Actor->m_bEdgeAssist = true;
+    StepAt(kLeft + 1.0f, 11.0f);
+    EXPECT_EQ(m_Actor->m_iAssistSide, -1);
+    EXPECT_TRUE(P()->m_bLeftPush);
+    EXPECT_NEAR(P()->m_fLeftPush, -m_Actor->m_hAssistCurve->Evaluate(0.25f), 1e-6f);
+    EXPECT_LT(P()->m_fLeftPush, -0.5f);
+    EXPECT_FALSE(P()->m_bRightPush);
+    // Leaving the zone switches the pushes off.
+    C(0)->m_fTrackTime = 5.0f;
+    StepAt(kLeft + 1.0f, 12.0f);
+    EXPECT_FALSE(P()->m_bLeftPush);
+    EXPECT_EQ(m_Actor->m_fLeftProximity, 0.0f);
+}
+
+TEST_F(EdgeWrap, TheGlideHoldsOnFrames1500And2160AndTheCompanionWaitsAtHome)
+{
+    Ref<TouchDragInput> touch = Services::m_hInput->m_hTouch;
+    for (int32_t frame : {1499, 1500, 2160, 2161, 3180, 3720, 3721})
+    {
+        m_Actor->TickAfterPlayers(FrameTime::kFrameLength, DuetDeerAt(frame));
+        const bool glide = frame == 1500 || frame == 2160 || frame == 3180 || frame == 3720;
+        EXPECT_EQ(touch->m_bForceGlide, glide) << frame;
+    }
+    m_Mount->set_rotation(Z::Quaternion::Euler(10.0f, 20.0f, 30.0f));
+    m_Actor->TickAfterPlayers(FrameTime::kFrameLength, DuetDeerAt(299));
+    EXPECT_LT((m_Mount->get_position() - Z::Vector3(5.0f, 6.0f, 7.0f)).get_magnitude(), 1e-6f);
+    EXPECT_GT(Z::Quaternion::Dot(m_Mount->get_rotation(), Z::Quaternion::get_identity()), 0.99999f);
+    m_Actor->TickAfterPlayers(FrameTime::kFrameLength, DuetDeerAt(300));
+    Ref<Z::Transform> body = C(0)->GetBodyTransform();
+    EXPECT_LT((m_Mount->get_position() - body->get_position()).get_magnitude(), 1e-5f);
+    EXPECT_GT(Z::Quaternion::Dot(m_Mount->get_rotation(), body->get_rotation()), 0.99999f);
+}
+}  // namespace duetdeertest
+
+ZERUZ_REGISTER(duetdeertest::DuetDeerSession)
+ZERUZ_REGISTER(duetdeertest::DuetDeerLevel)
