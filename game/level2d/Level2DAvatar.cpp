@@ -324,8 +324,23 @@ void Level2DAvatar::Update(float dt, float t)
     m_fCollectWeightA = weight(m_fCollectTimerA, kCollectPhaseA);
     m_fCollectWeightB = weight(m_fCollectTimerB, kCollectPhaseB);
     m_fShotWeight = weight(m_fShotTimer, kShotPhase);
+    if (k >= 1.0f)
+        UpdateTrail(dt);
     UpdateShotCues(t);
     CheckBurst(t);
+}
+
+void Level2DAvatar::UpdateTrail(float dt)
+{
+    m_fKindValue += dt;
+    const float f = m_hConfig->m_fFireFrequency;
+    const float period = m_hController != nullptr && f != 0.0f ? m_hController->BeatsToSeconds(1.0f / f) : 0.0f;
+    // A figure standing still leaves no trail however long the timer runs.
+    if (m_fKindValue > period && m_vStep.get_sqrMagnitude() > m_hConfig->m_fMoveEffectThreshold)
+    {
+        ++m_iTrailCount;
+        m_fKindValue = 0.0f;
+    }
 }
 
 void Level2DAvatar::Steer(float, float k, Z::Vector2 stick)
@@ -435,7 +450,8 @@ void Game::Level2DAvatar::rt_Describe(rt::ClassBuilder<Level2DAvatar>& b)
         .Field("m_fBurstTime", &Level2DAvatar::m_fBurstTime)
         .Field("m_hShotCues", &Level2DAvatar::m_hShotCues)
         .Field("m_hPendingCues", &Level2DAvatar::m_hPendingCues)
-        .Field("m_bAutoShoot", &Level2DAvatar::m_bAutoShoot);
+        .Field("m_bAutoShoot", &Level2DAvatar::m_bAutoShoot)
+        .Field("m_iTrailCount", &Level2DAvatar::m_iTrailCount);
 }
 
 ZERUZ_REGISTER(Game::Level2DAvatar)

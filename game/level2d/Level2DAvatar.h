@@ -60,6 +60,8 @@ struct Level2DAvatar : Level2DElement
     // The automatic shots' switch; this build's tunables carry no such
     // setting, so it is off unless a level's driver turns it on.
     bool m_bAutoShoot;
+    // Trail effects the figure has left while moving.
+    int32_t m_iTrailCount;
 
     void Ctor();
     void Setup(Ref<Level2DSpawnRecord> record, Ref<SceneNode> parent, Ref<Level2DController> controller) override;
@@ -84,6 +86,9 @@ struct Level2DAvatar : Level2DElement
     void AddShotCue(Ref<Level2DShotCue> cue) { m_hShotCues->Add(cue); }
     // At most one due cue fires a type-3 shot a frame.
     void UpdateShotCues(float levelTime);
+    // The main step's trail: once per 1 / fireFrequency beats, and only
+    // while the last step was longer than the threshold.
+    void UpdateTrail(float dt);
     // A pickup of kind 1 or 11 restarts its collect pose.
     void OnPickupTouched(int32_t kind);
     // A hazard effect over the figure: true when it was killed.
