@@ -1568,6 +1568,38 @@ TEST_F(Level2DContacts, TheStickMovesTheTargetInsideTheAreaAndTheRootInsideItByH
     GameSessionState::SetSmoothedSpeedDeltaTime(dts);
 }
 
+TEST_F(Level2DContacts, ATouchDragMovesTheTargetByItsShareOfTheScreenUnclampedAndWithoutTheFrameTime)
+{
+    const float dts = GameSessionState::GetSmoothedSpeedDeltaTime();
+    GameSessionState::SetSmoothedSpeedDeltaTime(0.02f);
+    Ref<ScreenMetrics> metrics = Services::GetScreenMetrics();
+    const float H = metrics->GetScreenHeight() > 0 ? float(metrics->GetScreenHeight()) : 1080.0f;
+    Ref<TouchTunables> touch = Services::m_hTunables->GetTouchTunables();
+    const float gain = touch != nullptr ? touch->m_fDragGain : 40.0f;
+    // A drag worth 150 reference pixels on each axis: far longer than the
+    // 2 x 540 x 0.02 a full stick would give, and not cut to length 1.
+    const float tx = m_Figure->m_fRootLocalX, ty = m_Figure->m_fRootLocalY;
+    const Z::Vector2 drag(150.0f * H / gain, -150.0f * H / gain);
+    m_Figure->SteerByDrag(1.0f, drag);
+    EXPECT_NEAR(m_Figure->m_fRootLocalX, tx + 150.0f, 1e-2f);
+    EXPECT_NEAR(m_Figure->m_fRootLocalY, ty - 150.0f, 1e-2f);
+    EXPECT_GT(m_Figure->m_vStep.x, 0.0f) << "the root follows";
+    // A longer frame moves the target no further; the intro's half control halves it.
+    GameSessionState::SetSmoothedSpeedDeltaTime(0.04f);
+    m_Figure->SteerByDrag(0.5f, drag);
+    EXPECT_NEAR(m_Figure->m_fRootLocalX, tx + 225.0f, 1e-2f);
+    // The target still stops at the move area's edge.
+    for (int i = 0; i < 20; ++i)
+        m_Figure->SteerByDrag(1.0f, drag);
+    EXPECT_FLOAT_EQ(m_Figure->m_fRootLocalX, 960.0f);
+    EXPECT_NEAR(m_Figure->m_fRootLocalY, -518.4f, 1e-3f);
+    // No drag: no step counts as movement (no trail), though the root
+    // still closes on the target.
+    m_Figure->SteerByDrag(1.0f, Z::Vector2(0.0f, 0.0f));
+    EXPECT_EQ(m_Figure->m_vStep, Z::Vector3(0.0f, 0.0f, 0.0f));
+    GameSessionState::SetSmoothedSpeedDeltaTime(dts);
+}
+
 TEST_F(Level2DContacts, TheFigureLeavesATrailOncePerPeriodOnlyWhileItStepsFurtherThanTheThreshold)
 {
     const float dts = GameSessionState::GetSmoothedSpeedDeltaTime();
