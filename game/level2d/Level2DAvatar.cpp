@@ -5,7 +5,9 @@
 #include "game/level2d/Level2DBullet.h"
 #include "game/level2d/Level2DController.h"
 #include "game/input/GameInput.h"
+#include "game/services/GameTunables.h"
 #include "game/services/ObjectFactory.h"
+#include "game/services/ScreenMetrics.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Logging/Debug.h"
 
@@ -310,10 +312,11 @@ void Level2DAvatar::Update(float dt, float t)
     }
     const float intro = GetIntroDuration();
     const float k = intro > 0.0f && t - GetEffectiveStartTime() < intro ? (t - GetEffectiveStartTime()) / intro : 1.0f;
-    Z::Vector2 stick(0.0f, 0.0f);
-    if (Ref<GameInput> input = Services::GetInput(); input != nullptr)
-        stick = Z::Vector2(input->GetHorizontal(false), input->GetVertical(false));
-    Steer(dt, k, stick);
+    Ref<GameInput> input = Services::GetInput();
+    if (input != nullptr && input->IsTouchControlsActive(false))
+        SteerByDrag(k, Z::Vector2(input->GetTouchDeltaX(), input->GetTouchDeltaY()));
+    else
+        Steer(dt, k, input != nullptr ? Z::Vector2(input->GetHorizontal(false), input->GetVertical(false)) : Z::Vector2(0.0f, 0.0f));
     m_fCollectTimerA += dt;
     m_fCollectTimerB += dt;
     m_fShotTimer += dt;
@@ -324,21 +327,61 @@ void Level2DAvatar::Update(float dt, float t)
     m_fCollectWeightA = weight(m_fCollectTimerA, kCollectPhaseA);
     m_fCollectWeightB = weight(m_fCollectTimerB, kCollectPhaseB);
     m_fShotWeight = weight(m_fShotTimer, kShotPhase);
+    if (k >= 1.0f)
+        UpdateTrail(dt);
     UpdateShotCues(t);
     CheckBurst(t);
+}
+
+void Level2DAvatar::UpdateTrail(float dt)
+{
+    m_fKindValue += dt;
+    const float f = m_hConfig->m_fFireFrequency;
+    const float period = m_hController != nullptr && f != 0.0f ? m_hController->BeatsToSeconds(1.0f / f) : 0.0f;
+    // A figure standing still leaves no trail however long the timer runs.
+    if (m_fKindValue > period && m_vStep.get_sqrMagnitude() > m_hConfig->m_fMoveEffectThreshold)
+    {
+        ++m_iTrailCount;
+        m_fKindValue = 0.0f;
+    }
 }
 
 void Level2DAvatar::Steer(float, float k, Z::Vector2 stick)
 {
     const float dts = GameSessionState::GetSmoothedSpeedDeltaTime();
     const float speed = m_hController != nullptr ? m_hController->m_fMoveSpeed : 2.0f;
-    const float lerp = m_hController != nullptr ? m_hController->m_fMoveLerpStrength : 30.0f;
     Z::Vector2 v = ObjectFactory::Rotate2D(stick.x, stick.y, Level2DController::s_fPlayfieldAngle);
     v = Z::Vector2::ClampMagnitude(v, 1.0f);
     const float s = speed * k;
+    m_fRootLocalX += s * (v.x * 1080.0f * 0.5f * dts);
+    m_fRootLocalY += s * (v.y * 1080.0f * 0.5f * dts);
+    FollowTarget(v);
+}
+
+void Level2DAvatar::SteerByDrag(float k, Z::Vector2 drag)
+{
+    // Both axes by the screen height (the screen metrics carry no inset
+    // here), neither the move speed nor the frame time: the target goes
+    // where the finger goes, unclamped.
+    Ref<ScreenMetrics> m = Services::GetScreenMetrics();
+    const float H = m != nullptr && m->GetScreenHeight() > 0 ? static_cast<float>(m->GetScreenHeight()) : kReferenceHeight;
+    Ref<GameTunables> tunables = Services::m_hTunables;
+    Ref<TouchTunables> touch = tunables != nullptr ? tunables->GetTouchTunables() : nullptr;
+    const float f = touch != nullptr ? touch->m_fDragGain : 40.0f;
+    Z::Vector2 v = ObjectFactory::Rotate2D(drag.x / H * f, drag.y / H * f, Level2DController::s_fPlayfieldAngle);
+    v = v * k;
+    m_fRootLocalX += v.x;
+    m_fRootLocalY += v.y;
+    FollowTarget(v);
+}
+
+void Level2DAvatar::FollowTarget(Z::Vector2 v)
+{
+    const float dts = GameSessionState::GetSmoothedSpeedDeltaTime();
+    const float lerp = m_hController != nullptr ? m_hController->m_fMoveLerpStrength : 30.0f;
     const Z::Vector3 lo = m_MoveArea.get_min(), hi = m_MoveArea.get_max();
-    m_fRootLocalX = Z::Mathf::Clamp(m_fRootLocalX + s * (v.x * 1080.0f * 0.5f * dts), lo.x, hi.x);
-    m_fRootLocalY = Z::Mathf::Clamp(m_fRootLocalY + s * (v.y * 1080.0f * 0.5f * dts), lo.y, hi.y);
+    m_fRootLocalX = Z::Mathf::Clamp(m_fRootLocalX, lo.x, hi.x);
+    m_fRootLocalY = Z::Mathf::Clamp(m_fRootLocalY, lo.y, hi.y);
     Ref<TransformState> state = m_hRootNode->m_hTransformState;
     const float f = Z::Mathf::Clamp01(lerp * dts);
     const float hw = m_hSpriteNode->m_localScale.x * 0.5f, hh = m_hSpriteNode->m_localScale.y * 0.5f;
@@ -435,7 +478,8 @@ void Game::Level2DAvatar::rt_Describe(rt::ClassBuilder<Level2DAvatar>& b)
         .Field("m_fBurstTime", &Level2DAvatar::m_fBurstTime)
         .Field("m_hShotCues", &Level2DAvatar::m_hShotCues)
         .Field("m_hPendingCues", &Level2DAvatar::m_hPendingCues)
-        .Field("m_bAutoShoot", &Level2DAvatar::m_bAutoShoot);
+        .Field("m_bAutoShoot", &Level2DAvatar::m_bAutoShoot)
+        .Field("m_iTrailCount", &Level2DAvatar::m_iTrailCount);
 }
 
 ZERUZ_REGISTER(Game::Level2DAvatar)

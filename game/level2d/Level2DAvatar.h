@@ -60,6 +60,8 @@ struct Level2DAvatar : Level2DElement
     // The automatic shots' switch; this build's tunables carry no such
     // setting, so it is off unless a level's driver turns it on.
     bool m_bAutoShoot;
+    // Trail effects the figure has left while moving.
+    int32_t m_iTrailCount;
 
     void Ctor();
     void Setup(Ref<Level2DSpawnRecord> record, Ref<SceneNode> parent, Ref<Level2DController> controller) override;
@@ -84,6 +86,9 @@ struct Level2DAvatar : Level2DElement
     void AddShotCue(Ref<Level2DShotCue> cue) { m_hShotCues->Add(cue); }
     // At most one due cue fires a type-3 shot a frame.
     void UpdateShotCues(float levelTime);
+    // The main step's trail: once per 1 / fireFrequency beats, and only
+    // while the last step was longer than the threshold.
+    void UpdateTrail(float dt);
     // A pickup of kind 1 or 11 restarts its collect pose.
     void OnPickupTouched(int32_t kind);
     // A hazard effect over the figure: true when it was killed.
@@ -111,6 +116,11 @@ struct Level2DAvatar : Level2DElement
     // screen heights a second at full deflection inside the move area, and
     // the root follows it, kept inside the area by half the sprite's size.
     void Steer(float dt, float k, ZeruzEngine::Vector2 stick);
+    // One movement step with the touch's drag of this frame in screen
+    // pixels: the target moves by the drag over the screen height times
+    // the touch tunables' drag gain, unclamped and without the frame time.
+    void SteerByDrag(float k, ZeruzEngine::Vector2 drag);
+    static constexpr float kReferenceHeight = 1080.0f;
     // The burst's fan from the figure's own configuration and the shot
     // types' counts of the shot bullets' one, each refused when too wide.
     void SetUpPatterns(Ref<Level2DElementConfig> shotBullets);
@@ -123,5 +133,8 @@ private:
     // The checks a contact and a hazard share: not killed, past the grace
     // time after a shot, and touchable itself.
     bool CanBeHit();
+    // The target kept in the move area, the root following it kept inside
+    // by half the sprite, and the step taken when there was input v.
+    void FollowTarget(ZeruzEngine::Vector2 v);
 };
 }  // namespace Game

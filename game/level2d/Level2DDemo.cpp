@@ -2,6 +2,8 @@
 
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
+#include "game/demo/DemoLog.h"
+#include "game/input/GameInput.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 
@@ -26,6 +28,11 @@ void Level2DDemo::Start()
     // The level's table takes the kind's prefab and the hit-box marker
     // from the resources, as a level saved without its own prefabs does.
     m_hController->m_hPrefabTable->LoadBulletPrefabs();
+    if (m_iScene == 2)
+    {
+        StartPlay();
+        return;
+    }
     if (m_iScene == 1)
     {
         m_hController->m_hPrefabTable->GetPrefab(16);
@@ -46,7 +53,121 @@ void Level2DDemo::Start()
     m_hController->OnSeekCompleted();
 }
 
-void Level2DDemo::AddRecord(int32_t kind, float hitTime, int32_t x, int32_t y)
+void Level2DDemo::StartPlay()
+{
+    Ref<Level2DController> c = m_hController;
+    for (int32_t kind : {0, 1, 4, 6, 7, 8, 11, 16, 23})
+        c->m_hPrefabTable->GetPrefab(kind);
+    c->m_vCannonDirection = Z::Vector2(-1.0f, 0.0f);
+    c->m_fInvincibleTime = kPlayGrace;
+    AddRecord(0, kPlayHitTime, kPlayFigureX, 0);
+    Ref<Level2DSpawnRecord> r = AddRecord(6, 0.5f, 100, 260);
+    r->m_fKindParamA = 1.0f;
+    r->m_fKindParamD = 300.0f;
+    r = AddRecord(23, 0.75f, 100, -260);
+    r->m_fKindParamA = 1.0f;
+    r->m_fKindParamD = 300.0f;
+    AddRecord(4, 0.5f, 450, -230);
+    r = AddRecord(7, 0.5f, -100, 0);
+    r->m_iKindParamB = 8;
+    r->m_fKindParamC = 1.0f;
+    r->m_fKindParamD = 200.0f;
+    r->m_fLeaveTime = 2.5f;
+    AddRecord(16, 0.5f, 400, 180);
+    AddRecord(1, 0.5f, -330, 60);
+    AddRecord(8, 0.5f, -480, 200);
+    AddRecord(11, 0.5f, -560, -180);
+    // The cues stand where the level's shot events would put them: on
+    // the click track's beats.
+    for (int32_t i = 1; i <= kPlayCueCount; ++i)
+    {
+        Ref<Level2DShotCue> cue = rt::New<Level2DShotCue>();
+        cue->m_fTime = float(i);
+        c->m_hShotCues->Add(cue);
+    }
+    c->Init(m_hRunner);
+    if (c->m_hPlayer != nullptr)
+        c->m_hPlayer->m_bAutoShoot = true;
+    c->OnSeekCompleted();
+    m_aLogged = rt::NewArray<int32_t>(c->m_hAllElements->get_Count());
+    m_iObjects = -1;
+}
+
+void Level2DDemo::UpdatePlay(float dt)
+{
+    Ref<GameInput> input = Services::GetInput();
+    if (!m_bInputSetUp)
+    {
+        m_bInputSetUp = true;
+        input->Setup(false);
+    }
+    m_fTime += dt;
+    if (m_iPass == 0 && m_fStoredTime == 0.0f && m_fTime >= kPlayStoreAt)
+    {
+        m_fStoredTime = m_fTime;
+        DemoLogF(kPlayLogPrefix, "stored t=%.4f", DemoLogNumber(m_fStoredTime));
+    }
+    if (m_iPass == 0 && m_fTime >= kPlaySeekAt && m_fStoredTime > 0.0f)
+    {
+        // Back to the stored time, as a seek of the level's runner does.
+        m_iPass = 1;
+        m_fTime = m_fStoredTime;
+        m_hRunner->m_fLevelTime = m_fTime;
+        m_hController->OnSeekCompleted();
+        DemoLogF(kPlayLogPrefix, "seek t=%.4f", DemoLogNumber(m_fTime));
+    }
+    m_hRunner->m_fLevelTime = m_fTime;
+    // The runner's movement time step, at the song's own speed.
+    GameSessionState::SetSmoothedSpeedDeltaTime(dt);
+    Ref<Level2DAvatar> figure = m_hController->m_hPlayer;
+    // The runner's shot request of a pressed shot button.
+    if (figure != nullptr && input->IsActionPressed(false, 0.0f))
+        figure->Shoot(2, 0.0f);
+    m_hController->Tick(dt, m_fTime);
+    m_hController->TickLate(dt, m_fTime);
+    LogChanges();
+}
+
+void Level2DDemo::LogChanges()
+{
+    Ref<List<Ref<Level2DElement>>> all = m_hController->m_hAllElements;
+    for (int32_t i = 0; i < all->get_Count() && i < m_aLogged->get_Length(); ++i)
+    {
+        Ref<Level2DElement> e = all->get_Item(i);
+        const int32_t flags = (e->m_bTouched ? 1 : 0) | (e->m_bDying ? 2 : 0) | (e->m_bLeaving ? 4 : 0) | (e->m_bKindFlag ? 8 : 0);
+        if (flags == (*m_aLogged)[i])
+            continue;
+        (*m_aLogged)[i] = flags;
+        const Z::Vector3 p = e->GetLocalPosition();
+        DemoLogF(kPlayLogPrefix, "pass=%d t=%.4f element=%d kind=%d touched=%d dying=%d leaving=%d flag=%d at %.1f %.1f", m_iPass,
+                 DemoLogNumber(m_fTime), i, e->GetKind(), flags & 1, (flags >> 1) & 1, (flags >> 2) & 1, (flags >> 3) & 1, DemoLogNumber(p.x),
+                 DemoLogNumber(p.y));
+    }
+    // A shot, of the pad or of a cue, moves the figure on to its next pool.
+    if (Ref<Level2DAvatar> figure = m_hController->m_hPlayer; figure != nullptr && figure->m_iShotPoolCursor != m_iLoggedCursor)
+    {
+        m_iLoggedCursor = figure->m_iShotPoolCursor;
+        DemoLogF(kPlayLogPrefix, "pass=%d t=%.4f shot next pool=%d at %.1f %.1f", m_iPass, DemoLogNumber(m_fTime), m_iLoggedCursor,
+                 DemoLogNumber(figure->GetLocalPosition().x), DemoLogNumber(figure->GetLocalPosition().y));
+    }
+    if (m_hController->m_iNearMisses != m_iLoggedNearMisses)
+    {
+        m_iLoggedNearMisses = m_hController->m_iNearMisses;
+        DemoLogF(kPlayLogPrefix, "pass=%d t=%.4f near misses=%d", m_iPass, DemoLogNumber(m_fTime), m_iLoggedNearMisses);
+    }
+    // The engine objects from the stored time on, when the set-up is
+    // long done, then whenever their number changes.
+    if (m_fStoredTime == 0.0f)
+        return;
+    const int32_t objects = Z::Object::FindObjectsOfType<Z::Object>()->get_Length();
+    if (objects != m_iObjects)
+    {
+        m_iObjects = objects;
+        DemoLogF(kPlayLogPrefix, "pass=%d t=%.4f objects=%d", m_iPass, DemoLogNumber(m_fTime), objects);
+    }
+}
+
+Ref<Level2DSpawnRecord> Level2DDemo::AddRecord(int32_t kind, float hitTime, int32_t x, int32_t y)
 {
     Ref<Level2DSpawnRecord> record = rt::New<Level2DSpawnRecord>();
     record->m_iKind = kind;
@@ -54,11 +175,17 @@ void Level2DDemo::AddRecord(int32_t kind, float hitTime, int32_t x, int32_t y)
     record->m_iPositionX = x;
     record->m_iPositionY = y;
     m_hController->m_hSpawnRecords->Add(record);
+    return record;
 }
 
 void Level2DDemo::Update()
 {
     const float dt = Z::Time::get_deltaTime();
+    if (m_iScene == 2)
+    {
+        UpdatePlay(dt);
+        return;
+    }
     m_fTime += dt;
     m_hRunner->m_fLevelTime = m_fTime;
     if (!m_bShot && m_fTime >= kShotTime && m_hController->m_hPlayer != nullptr)
@@ -79,6 +206,13 @@ void Game::Level2DDemo::rt_Describe(rt::ClassBuilder<Level2DDemo>& b)
         .Field("m_hRunner", &Level2DDemo::m_hRunner, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_fTime", &Level2DDemo::m_fTime, rt::kFieldPrivate)
         .Field("m_bShot", &Level2DDemo::m_bShot, rt::kFieldPrivate)
+        .Field("m_fStoredTime", &Level2DDemo::m_fStoredTime, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_iPass", &Level2DDemo::m_iPass, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_bInputSetUp", &Level2DDemo::m_bInputSetUp, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_aLogged", &Level2DDemo::m_aLogged, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_iLoggedNearMisses", &Level2DDemo::m_iLoggedNearMisses, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_iLoggedCursor", &Level2DDemo::m_iLoggedCursor, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_iObjects", &Level2DDemo::m_iObjects, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Method<&Level2DDemo::Start>("Start")
         .Method<&Level2DDemo::Update>("Update");
 }

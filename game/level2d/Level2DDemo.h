@@ -69,6 +69,24 @@ struct Level2DDemo : ZeruzEngine::MonoBehaviour
     static constexpr float kShipShotSize = 24.0f;
     static constexpr float kShipShotSpeed = 500.0f;
     static constexpr float kShipShotIntro = 0.125f;
+    // Scene 2, the play fixture, inside the part of the reference screen
+    // a 1280 x 720 texture shows at full scale: the figure at (-480, 0)
+    // from 0.5 s, shot cues (type 3) on the beats at 1 s and 2 s, the
+    // spinning cannons of kinds 6 and 23 at (100, 260) and (100, -260)
+    // firing one bullet a beat along -x at 300 px/s, the ship at (450,
+    // -230), a ring of eight bullets at (-100, 0) turning once a cycle and
+    // leaving at 2.5 s, the boss at (400, 180), and pickups of kinds 1, 8
+    // and 11 on and beside the figure's way.  The figure's grace after a
+    // shot is 0.2 s here.  The fixture's driver stores the level time at
+    // kPlayStoreAt of its clock and seeks back to it at kPlaySeekAt.
+    static constexpr int32_t kPlayFigureX = -480;
+    static constexpr float kPlayStoreAt = 0.25f;
+    static constexpr float kPlaySeekAt = 3.25f;
+    static constexpr float kPlayHitTime = 0.5f;
+    static constexpr int32_t kPlayCueCount = 2;
+    static constexpr float kPlayGrace = 0.2f;
+    // The driver's log lines of the play fixture, after this prefix.
+    static constexpr const char kPlayLogPrefix[] = "level2d-play ";
     static constexpr int32_t kTextureWidth = 1280;
     static constexpr int32_t kTextureHeight = 720;
     // The screen quad's size in the main camera's units: 16:9 as the
@@ -77,16 +95,33 @@ struct Level2DDemo : ZeruzEngine::MonoBehaviour
     static constexpr float kScreenHeight = 1.35f;
 
     Ref<ZeruzEngine::GameObject> m_hScreen;
-    // 0: the element and the figure; 1: the boss and the pickup.
+    // 0: the element and the figure; 1: the boss and the pickup; 2: the
+    // play fixture, steered by the pad.
     int32_t m_iScene;
     Ref<Level2DController> m_hController;
     Ref<LevelRunner> m_hRunner;
     float m_fTime;
     bool m_bShot;
+    float m_fStoredTime;
+    int32_t m_iPass;
+    bool m_bInputSetUp;
+    // Per element of the controller, its touched, dying, leaving and
+    // kind flags (the figure's: killed) as last logged; the near misses and engine objects
+    // last logged, and the figure's shot pool.
+    Ref<rt::Array<int32_t>> m_aLogged;
+    int32_t m_iLoggedNearMisses;
+    int32_t m_iLoggedCursor;
+    int32_t m_iObjects;
 
     void Start();
-    void AddRecord(int32_t kind, float hitTime, int32_t x, int32_t y);
+    Ref<Level2DSpawnRecord> AddRecord(int32_t kind, float hitTime, int32_t x, int32_t y);
+    void StartPlay();
     void Update();
+    // Scene 2's frame: the pad's stick moves the figure, its button shoots,
+    // the seek comes once, and every change of an element's contact flags
+    // is logged with the clock's time.
+    void UpdatePlay(float dt);
+    void LogChanges();
     ZERUZ_CLASS(Level2DDemo, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "Level2DDemo");
 };
 }  // namespace Game

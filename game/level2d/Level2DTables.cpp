@@ -188,6 +188,7 @@ void Game::Level2DElementConfig::rt_Describe(rt::ClassBuilder<Level2DElementConf
         .Field("m_hPhases", &Level2DElementConfig::m_hPhases)
         .Field("m_bDestructible", &Level2DElementConfig::m_bDestructible)
         .Field("m_fFireFrequency", &Level2DElementConfig::m_fFireFrequency)
+        .Field("m_fMoveEffectThreshold", &Level2DElementConfig::m_fMoveEffectThreshold)
         .Field("m_fHazardProgressLimit", &Level2DElementConfig::m_fHazardProgressLimit)
         .Field("m_aPatternSpeed", &Level2DElementConfig::m_aPatternSpeed)
         .Field("m_aPatternSpread", &Level2DElementConfig::m_aPatternSpread)

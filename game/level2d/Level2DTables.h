@@ -104,8 +104,12 @@ struct Level2DElementConfig : ZeruzEngine::MonoBehaviour
     Ref<List<Ref<Level2DPhaseEntry>>> m_hPhases;
     // A touch destroys the element.
     bool m_bDestructible;
-    // Cycles per beat of kind 3's muzzle clock.
+    // Cycles per beat of kind 3's muzzle clock, and of the trails of the
+    // figure and its and the boss's bullets.
     float m_fFireFrequency;
+    // Of the figure: the squared step (pixels per frame) above which its
+    // trail appears.
+    float m_fMoveEffectThreshold;
     // Of the boss bullets' kind: the progress up to which their impact
     // effects hurt the figure.
     float m_fHazardProgressLimit;

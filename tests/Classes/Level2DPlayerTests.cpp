@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -257,5 +258,130 @@ TEST(PlayerBinary, Level2DDrawsTheHeartBossItsSatellitesItsVolleyAPickupAndAShip
             ExpectSquarePixels(count(kShip), Level2DDemo::kShipSize, ui, perPixel, "ship");
             EXPECT_GT(count(kShipShot), 0);
         });
+}
+
+// The play fixture (DemoLevel2DPlay) driven by its pad script
+// (data/events/level2d-play.events): the driver logs every change of an
+// element's contact flags, every shot (of the pad's button or of a cue)
+// and the number of engine objects, plays its first 3 s, seeks back to
+// the time it stored and plays them again under the same input.
+struct Level2DPlayRun
+{
+    std::vector<std::string> lines;
+    std::string log;
+};
+
+Level2DPlayRun RunLevel2DPlay(const std::string& shot)
+{
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoLevel2DPlay";
+    const std::string source = ZERUZ_DEMO_LEVEL_DESCRIPTION;
+    const std::string events = source.substr(0, source.rfind("data/descriptions/")) + "data/events/level2d-play.events";
+    zeruz_test::TempDir dir;
+    dir.Write("device.txt", "model = iPad7,5\nscreen = 1920x1080\nscale = 1\n");
+    const std::string out = dir.File("out.txt");
+    const std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " ZERUZ_SANDBOX_ROOT=" +
+                                zeruz_test::Quote(dir.File("sandbox")) + " " + zeruz_test::Quote(player) + " --headless --bundle " +
+                                zeruz_test::Quote(bundle) + " --device " + zeruz_test::Quote(dir.File("device.txt")) + " --events " +
+                                zeruz_test::Quote(events) + " --frames 220" + (shot.empty() ? "" : " --screenshot-at 60:" + zeruz_test::Quote(shot)) +
+                                " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+    const int raw = std::system(command.c_str());
+    Level2DPlayRun run;
+    run.log = zeruz_test::ReadFile(out);
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << run.log;
+    EXPECT_EQ(run.log.find("Exception"), std::string::npos) << run.log;
+    run.lines = zeruz_test::ScriptLines(run.log, Level2DDemo::kPlayLogPrefix);
+    return run;
+}
+
+TEST(PlayerBinary, Level2DPlayedWithItsPadScriptGivesTheSameHitsOnEveryRunAndAfterASeekBack)
+{
+    zeruz_test::TempDir shots;
+    const std::string picture = shots.File("play.png");
+    const Level2DPlayRun first = RunLevel2DPlay(picture);
+    const Level2DPlayRun second = RunLevel2DPlay("");
+    ASSERT_FALSE(first.lines.empty()) << first.log;
+    EXPECT_EQ(first.lines, second.lines) << "a second run of the same script";
+
+    float stored = -1.0f, seek = -1.0f;
+    for (const std::string& l : first.lines)
+    {
+        std::sscanf(l.c_str(), "stored t=%f", &stored);
+        std::sscanf(l.c_str(), "seek t=%f", &seek);
+    }
+    ASSERT_GE(stored, Level2DDemo::kPlayStoreAt) << first.log;
+    ASSERT_FLOAT_EQ(seek, stored) << "the seek goes back to the stored time";
+    // The lines of the first pass after the stored time and those of the
+    // second pass up to the seek's clock time match one for one; at the
+    // seek itself every flag goes back to what it was at the stored time,
+    // when nothing had happened yet.
+    std::vector<std::string> passes[2];
+    int resets = 0;
+    for (const std::string& l : first.lines)
+    {
+        int pass = -1;
+        float t = 0.0f;
+        if (std::sscanf(l.c_str(), "pass=%d t=%f", &pass, &t) != 2 || pass < 0 || pass > 1)
+            continue;
+        if (pass == 1 && t == stored && l.find(" element=") != std::string::npos)
+        {
+            ++resets;
+            EXPECT_NE(l.find("touched=0 dying=0 leaving=0 flag=0"), std::string::npos) << l;
+        }
+        if (t > stored && (pass == 0 || t < Level2DDemo::kPlaySeekAt))
+            passes[pass].push_back(l.substr(l.find(' ')));
+    }
+    EXPECT_GT(resets, 0);
+    EXPECT_EQ(passes[1], passes[0]) << first.log;
+
+    // What the script and the cues bring about in each pass: the two cues'
+    // and the two presses' shots, the ring burst by a shot before its leave
+    // time, the ship destroyed by a shot, the figure killed, and the
+    // pickups of kinds 1 and 8 collected and reported.
+    auto count = [&](const std::string& text) {
+        int n = 0;
+        for (const std::string& l : passes[0])
+            n += l.find(text) != std::string::npos ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(count(" shot next pool="), 4) << first.log;
+    EXPECT_EQ(count("kind=7 touched=0 dying=1 leaving=0"), 1) << first.log;
+    EXPECT_EQ(count("kind=4 touched=0 dying=1"), 1) << first.log;
+    EXPECT_EQ(count("kind=0 touched=0 dying=0 leaving=0 flag=1"), 1) << first.log;
+    for (const char* kind : {"kind=1 ", "kind=8 "})
+    {
+        EXPECT_EQ(count(std::string(kind) + "touched=1 dying=0 leaving=0 flag=0"), 1) << kind;
+        EXPECT_EQ(count(std::string(kind) + "touched=1 dying=0 leaving=0 flag=1"), 1) << kind;
+    }
+    EXPECT_EQ(count("kind=11 "), 0) << "the lime pickup lies off the figure's way";
+
+    // No engine object is made in play or by the seek: the count logged
+    // from the stored time on never changes.
+    int objectLines = 0;
+    for (const std::string& l : first.lines)
+        objectLines += l.find(" objects=") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(objectLines, 1) << first.log;
+
+    // The picture at tick 60: the elements that stay where they were put
+    // show their colours at their centres (reference pixels at the full
+    // scale of a 1920 x 1080 screen, on the 1280 x 720 texture the quad
+    // shows 1296 x 729 screen pixels wide).
+    const zeruz_test::Png png = zeruz_test::ReadPng(picture);
+    ASSERT_TRUE(png.read);
+    ASSERT_EQ(png.width, 1920);
+    const float across = Level2DDemo::kScreenWidth * 1080.0f * 0.5f / float(Level2DDemo::kTextureWidth);
+    const struct
+    {
+        const char* what;
+        float x, y;
+        int colour[3];
+    } centres[] = {{"boss", 400, 180, {255, 0, 0}},     {"cannon of kind 6", 100, 260, {255, 128, 0}}, {"cannon of kind 23", 100, -260, {128, 0, 255}},
+                   {"ship", 450, -230, {0, 255, 255}}, {"pickup of kind 11", -560, -180, {128, 255, 0}}};
+    for (const auto& c : centres)
+    {
+        const uint8_t* got = png.At(int(960.0f + c.x * across), int(540.0f - c.y * across));
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(int(got[k]), c.colour[k], 2) << c.what << " channel " << k;
+    }
 }
 }  // namespace

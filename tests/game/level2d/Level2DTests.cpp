@@ -1568,6 +1568,82 @@ TEST_F(Level2DContacts, TheStickMovesTheTargetInsideTheAreaAndTheRootInsideItByH
     GameSessionState::SetSmoothedSpeedDeltaTime(dts);
 }
 
+TEST_F(Level2DContacts, ATouchDragMovesTheTargetByItsShareOfTheScreenUnclampedAndWithoutTheFrameTime)
+{
+    const float dts = GameSessionState::GetSmoothedSpeedDeltaTime();
+    GameSessionState::SetSmoothedSpeedDeltaTime(0.02f);
+    Ref<ScreenMetrics> metrics = Services::GetScreenMetrics();
+    const float H = metrics->GetScreenHeight() > 0 ? float(metrics->GetScreenHeight()) : 1080.0f;
+    Ref<TouchTunables> touch = Services::m_hTunables->GetTouchTunables();
+    const float gain = touch != nullptr ? touch->m_fDragGain : 40.0f;
+    // A drag worth 150 reference pixels on each axis: far longer than the
+    // 2 x 540 x 0.02 a full stick would give, and not cut to length 1.
+    const float tx = m_Figure->m_fRootLocalX, ty = m_Figure->m_fRootLocalY;
+    const Z::Vector2 drag(150.0f * H / gain, -150.0f * H / gain);
+    m_Figure->SteerByDrag(1.0f, drag);
+    EXPECT_NEAR(m_Figure->m_fRootLocalX, tx + 150.0f, 1e-2f);
+    EXPECT_NEAR(m_Figure->m_fRootLocalY, ty - 150.0f, 1e-2f);
+    EXPECT_GT(m_Figure->m_vStep.x, 0.0f) << "the root follows";
+    // A longer frame moves the target no further; the intro's half control halves it.
+    GameSessionState::SetSmoothedSpeedDeltaTime(0.04f);
+    m_Figure->SteerByDrag(0.5f, drag);
+    EXPECT_NEAR(m_Figure->m_fRootLocalX, tx + 225.0f, 1e-2f);
+    // The target still stops at the move area's edge.
+    for (int i = 0; i < 20; ++i)
+        m_Figure->SteerByDrag(1.0f, drag);
+    EXPECT_FLOAT_EQ(m_Figure->m_fRootLocalX, 960.0f);
+    EXPECT_NEAR(m_Figure->m_fRootLocalY, -518.4f, 1e-3f);
+    // No drag: no step counts as movement (no trail), though the root
+    // still closes on the target.
+    m_Figure->SteerByDrag(1.0f, Z::Vector2(0.0f, 0.0f));
+    EXPECT_EQ(m_Figure->m_vStep, Z::Vector3(0.0f, 0.0f, 0.0f));
+    GameSessionState::SetSmoothedSpeedDeltaTime(dts);
+}
+
+TEST_F(Level2DContacts, TheFigureLeavesATrailOncePerPeriodOnlyWhileItStepsFurtherThanTheThreshold)
+{
+    const float dts = GameSessionState::GetSmoothedSpeedDeltaTime();
+    GameSessionState::SetSmoothedSpeedDeltaTime(0.02f);
+    // A trail every quarter beat while the step is longer than 2 pixels.
+    m_Figure->m_hConfig->m_fFireFrequency = 4.0f;
+    m_Figure->m_hConfig->m_fMoveEffectThreshold = 4.0f;
+    const float period = m_Controller->BeatsToSeconds(0.25f);
+    ASSERT_FLOAT_EQ(period, 0.125f);
+    // No input through whole main steps: the root stays and no trail
+    // appears, though the timer runs far past its period.
+    const Z::Vector3 start = m_Figure->GetLocalPosition();
+    for (int i = 0; i < 100; ++i)
+        m_Figure->Update(0.02f, 3.5f + 0.02f * float(i));
+    EXPECT_EQ(m_Figure->GetLocalPosition(), start);
+    EXPECT_EQ(m_Figure->m_iTrailCount, 0);
+    EXPECT_GT(m_Figure->m_fKindValue, period);
+
+    // A faint deflection steps less than 2 pixels a frame: still none.
+    for (int i = 0; i < 10; ++i)
+    {
+        m_Figure->Steer(0.02f, 1.0f, Z::Vector2(0.05f, 0.0f));
+        m_Figure->UpdateTrail(0.02f);
+    }
+    EXPECT_LT(m_Figure->m_vStep.get_sqrMagnitude(), 4.0f);
+    EXPECT_EQ(m_Figure->m_iTrailCount, 0);
+    // Full deflection: the overdue timer gives a trail at once, then one
+    // each time the timer passes the period again.
+    m_Figure->Steer(0.02f, 1.0f, Z::Vector2(1.0f, 0.0f));
+    m_Figure->UpdateTrail(0.02f);
+    EXPECT_EQ(m_Figure->m_iTrailCount, 1);
+    const int frames = 25;
+    for (int i = 0; i < frames; ++i)
+    {
+        m_Figure->Steer(0.02f, 1.0f, Z::Vector2(1.0f, 0.0f));
+        m_Figure->UpdateTrail(0.02f);
+    }
+    ASSERT_GT(m_Figure->m_vStep.get_sqrMagnitude(), 4.0f);
+    // 0.125 s: the timer passes it on the seventh frame after a trail.
+    const int apart = 7;
+    EXPECT_EQ(m_Figure->m_iTrailCount, 1 + frames / apart);
+    GameSessionState::SetSmoothedSpeedDeltaTime(dts);
+}
+
 // --- the standard element -----------------------------------------------------
 
 // Standard elements of kinds 2 and 3 on the data folder's sprite, over the
