@@ -7,6 +7,8 @@
 // song pages with their music and the twenty panels with their touch twins and the three
 // lists' entries and choices.  Script components take the script assets the
 // bundle's managers list (MonoScripts 860-864); local ids start at 300000.
+// With --pause-labels after OUT the pause column's five labels draw their
+// names in the default resources' font through the menu text shader.
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -275,7 +277,15 @@ public:
             Component("MeshRenderer", "material " + std::to_string(kMaterial) + "\n");
             Script(kMenuQuadScript, "field m_hTexture " + std::to_string(kWhite) + "\nfield m_size.x 600\nfield m_size.y 90\n");
             End();
-            Text(name + " label " + std::to_string(n), sprite);
+            if (m_PauseLabels)
+            {
+                Node(name + " label " + std::to_string(n), sprite, "scale 0.0016667 0.011111 1\n");
+                Script(kMenuTextScript, "field m_hSourceText " + std::string(kPauseLabelTexts[n - 1]) + "\nfield m_hPresetFont 2:10102\nfield m_presetSize 48\n"
+                                        "field m_presetAnchor 4\nfield m_hPresetMaterial " + std::to_string(kPauseTextMaterial) + "\n");
+                End();
+            }
+            else
+                Text(name + " label " + std::to_string(n), sprite);
         }
         for (int n = 6; n <= 9; ++n)
         {
@@ -289,9 +299,20 @@ public:
         }
     }
 
+    // The pause labels' look: the menu text shader over the default
+    // resources' font texture.
+    void WritePauseLabelLook()
+    {
+        out << "object " << kPauseTextShader << " Shader\npack data/shaders/MenuText.shader\n";
+        out << "object " << kPauseTextMaterial << " Material\nname FrontEndPauseText\nshader " << kPauseTextShader << "\ntexture _MainTex 2:10103\n";
+    }
+    bool m_PauseLabels = false;
+
     void WriteScene()
     {
         WriteShared();
+        if (m_PauseLabels)
+            WritePauseLabelLook();
         WritePageMusic();
         WriteCameraAndScreen();
         const int stage = Plain(FE::kMenuStageName, 0);
@@ -323,6 +344,8 @@ public:
 private:
     static constexpr int kShader = 300000, kWhite = 300001, kMesh = 300002, kMaterial = 300003, kBackdropMaterial = 300004, kScreenMaterial = 300005;
     static constexpr int kWipeShader = 400000;
+    static constexpr int kPauseTextShader = 400500, kPauseTextMaterial = 400501;
+    static constexpr const char* kPauseLabelTexts[5] = {"RESTART", "SKIP", "RESUME", "SETTINGS", "QUIT"};
     int Next() { return m_Id++; }
     int m_Id = 300100;
     std::string m_TransformText, m_LastComponents;
@@ -331,9 +354,10 @@ private:
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
+    const bool pauseLabels = argc == 4 && std::string(argv[3]) == "--pause-labels";
+    if (argc != 3 && !pauseLabels)
     {
-        std::fprintf(stderr, "usage: %s TITLE OUT\n", argv[0]);
+        std::fprintf(stderr, "usage: %s TITLE OUT [--pause-labels]\n", argv[0]);
         return 2;
     }
     std::ifstream in(argv[1]);
@@ -343,6 +367,7 @@ int main(int argc, char** argv)
         return 1;
     }
     SceneWriter scene;
+    scene.m_PauseLabels = pauseLabels;
     scene.WriteScene();
     // The objects join the first file, before the second one starts.
     std::ostringstream text;
