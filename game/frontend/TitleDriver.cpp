@@ -167,7 +167,15 @@ void TitleDriver::Leave(bool completed)
         // A built front end keeps the progress (best score, unlocks) and
         // saves; otherwise only the song's best score is kept.
         if (m_hFrontEnd != nullptr && m_hFrontEnd->m_Built)
+        {
             m_hFrontEnd->RecordLevelResult(score, 0);
+            // The front end waits for the unloading and then returns to the
+            // carousel through its way back from a level (the next page's
+            // unlock, the queued unlocks), as the flow's leave does.
+            const int32_t state = m_hFrontEnd->GetState();
+            if (state != 3 && state != 4)
+                m_hFrontEnd->SetState(m_hFrontEnd->IsSpecialSelection() ? 4 : 3);
+        }
         else
             save->RaiseBestScore(kBestScoreSong, score);
         const bool saved = save->SaveAndSync();

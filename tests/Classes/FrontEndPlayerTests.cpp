@@ -216,8 +216,8 @@ bool AnyWhite(const zeruz_test::Png& png, int x0, int y0, int x1, int y1)
 // A on the carousel's first page starts its level, whose timed actions the
 // later presses are judged on.  The frames: 480 the title (the opening
 // ended at about 7.3 s), 572 the wipe half way (the press of 8.5 s is read
-// in frame 512), 660 the first page, 1200 the level, 2150 the first page
-// again after the level (ended at about 32.4 s).  In 1920 x 1080
+// in frame 512), 660 the first page, 1200 the level, 2150 the second page
+// (unlocked) after the level (ended at about 32.4 s).  In 1920 x 1080
 // reference units on 480 x 270 pixels, 4 units a pixel about (240, 135):
 // the logo (480 units square about (0, 200)) covers pixels 180..300 x
 // 25..145, its top face white, its left face white at alpha 125/255; the
@@ -335,13 +335,14 @@ TEST(PlayerBinary, TheFrontEndRoadGoesFromTheTitleThroughTheWipeToTheFirstPageAn
     const uint8_t* p = level.At(60, 130);
     EXPECT_FALSE(std::abs(p[0] - blue.r) <= 2 && std::abs(p[1] - blue.g) <= 2 && std::abs(p[2] - blue.b) <= 2) << "the menu's clear colour";
 
-    // Back from the level (frame 2150, about 35.8 s): the first page again
-    // on black, the title's own cameras still off, its best-score row
-    // (above the thresholds, about y 240) showing the new best.
+    // Back from the level (frame 2150, about 35.8 s): the way back from a
+    // level has unlocked and revealed the second page, on black, the
+    // title's own cameras still off; page 2 has no best score yet (page
+    // 1's row is checked by the road's-end case).
     const zeruz_test::Png back = zeruz_test::ReadPng(dir.File("back.png"));
     ASSERT_TRUE(back.read) << log;
     expectAt(back, "back", {{50, 240, green, 2}, {60, 130, black, 1}, {236, 55, black, 1}, {460, 250, black, 1}});
-    EXPECT_TRUE(AnyWhite(back, 315, 66, 375, 84)) << "the best-score row";
+    EXPECT_FALSE(AnyWhite(back, 315, 66, 375, 84)) << "no best-score row on page 2";
 }
 
 // ---- The pause over the running demo level (data/events/pause.events):

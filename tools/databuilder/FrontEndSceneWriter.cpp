@@ -10,6 +10,8 @@
 // local ids start at 300000.  The front end's component carries the
 // title start's wipe (its two masks and ramp drawn here), the title page
 // its logo and its menu's labels, each song page a plate and a caption.
+// With --pause-labels after OUT the pause column's five labels draw their
+// names in the menu's font.
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -46,6 +48,8 @@ public:
         out << "object " << kShader << " Shader\npack data/shaders/MenuQuad.shader\n";
         out << "object " << kWhite << " Texture2D\nname FrontEndWhite\nsize 4 4\nformat 4\nmips 0\npattern solid 255 255 255 255\n";
         out << "object " << kMesh << " Mesh\nname FrontEndQuad\nreadable 1\nvertices -0.5 -0.5 0 0.5 -0.5 0 -0.5 0.5 0 0.5 0.5 0\n"
+            << "uv 0 2 0 0 1 0 0 1 1 1\nsubmesh 0 triangles 0 1 2 2 1 3\n";
+        out << "object " << kPauseButtonMesh << " Mesh\nname FrontEndPauseButton\nreadable 1\nvertices -300 -45 0 300 -45 0 -300 45 0 300 45 0\n"
             << "uv 0 2 0 0 1 0 0 1 1 1\nsubmesh 0 triangles 0 1 2 2 1 3\n";
         out << "object " << kMaterial << " Material\nname FrontEndQuad\nshader " << kShader << "\ntexture _MainTex " << kWhite << "\n";
         out << "object " << kBackdropMaterial << " Material\nname FrontEndBackdrop\nshader " << kShader << "\ntexture _MainTex " << kWhite
@@ -316,12 +320,18 @@ public:
         {
             const int holder = Plain("PauseButton" + std::to_string(id), frame, "position 0 " + std::to_string((9 - id) * spacing) + " 0\n");
             const int n = id - 6;
-            const int sprite = Node("Sprite" + std::to_string(n), holder, "scale 600 90 1\n");
-            Component("MeshFilter", "mesh " + std::to_string(kMesh) + "\n");
+            // The button's size sits in its mesh, not its scale: a label
+            // resets its own scale to 1, so under a scaled button its
+            // glyphs would take the button's size.
+            const int sprite = Node("Sprite" + std::to_string(n), holder);
+            Component("MeshFilter", "mesh " + std::to_string(kPauseButtonMesh) + "\n");
             Component("MeshRenderer", "material " + std::to_string(kMaterial) + "\n");
             Script(kMenuQuadScript, "field m_hTexture " + std::to_string(kWhite) + "\nfield m_size.x 600\nfield m_size.y 90\n");
             End();
-            Text(name + " label " + std::to_string(n), sprite);
+            if (m_PauseLabels)
+                Label(name + " label " + std::to_string(n), sprite, kPauseLabelTexts[n - 1], 48);
+            else
+                Text(name + " label " + std::to_string(n), sprite);
         }
         for (int n = 6; n <= 9; ++n)
         {
@@ -334,6 +344,8 @@ public:
             Text(name + " label " + std::to_string(n), sprite);
         }
     }
+
+    bool m_PauseLabels = false;
 
     void WriteScene()
     {
@@ -405,6 +417,9 @@ private:
     static constexpr int kLogo = 400200, kMaskA = 400201, kMaskB = 400202, kRamp = 400203, kPlate = 400204, kTextShader = 400205, kTextMaterial = 400206;
     int m_TitlePage = 0;
     int m_SongPages[FE::kRequiredPages] = {};
+    // The pause buttons' 600 x 90 quad.
+    static constexpr int kPauseButtonMesh = 400700;
+    static constexpr const char* kPauseLabelTexts[5] = {"RESTART", "SKIP", "RESUME", "SETTINGS", "QUIT"};
     int Next() { return m_Id++; }
     int m_Id = 300100;
     std::string m_TransformText, m_LastComponents;
@@ -413,9 +428,10 @@ private:
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
+    const bool pauseLabels = argc == 4 && std::string(argv[3]) == "--pause-labels";
+    if (argc != 3 && !pauseLabels)
     {
-        std::fprintf(stderr, "usage: %s TITLE OUT\n", argv[0]);
+        std::fprintf(stderr, "usage: %s TITLE OUT [--pause-labels]\n", argv[0]);
         return 2;
     }
     std::ifstream in(argv[1]);
@@ -425,6 +441,7 @@ int main(int argc, char** argv)
         return 1;
     }
     SceneWriter scene;
+    scene.m_PauseLabels = pauseLabels;
     scene.WriteScene();
     // The objects join the first file, before the second one starts.
     std::ostringstream text;

@@ -1,0 +1,241 @@
+// The screens over and after a level in the player: the pause menu with
+// its labels drawn (bin/DemoFrontEndPause, data/events/pause.events), the
+// demo level paused by the pad's pause button, shows the column with
+// option 9's label in the selected colour and the others in the
+// not-selected colour; the road's end through the front end
+// (bin/DemoFrontEnd, data/events/frontend-results.events) shows the
+// level's result, records it and comes back through the next page's
+// unlock.
+#include "tests/Classes/PlayerTestSupport.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "game/demo/DemoScoreHud.h"
+#include "game/frontend/TitleDriver.h"
+
+namespace
+{
+// The player headless on a 480 x 270 device with the bundle NAME beside
+// it, the events script EVENTS (under data/events/) and screenshots
+// (frame, file); the sandbox and state folders under DIR, so a second run
+// on the same DIR reads the first one's save.  Returns the log; RAW gets
+// the exit status.
+std::string PauseRunPlayer(zeruz_test::TempDir& dir, const char* name, const char* events, int frames,
+                           const std::vector<std::pair<int, std::string>>& shots, int* raw)
+{
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string device = dir.File("device.txt"), out = dir.File("out.txt");
+    const std::string source = ZERUZ_DEMO_LEVEL_DESCRIPTION;
+    const std::string script = source.substr(0, source.rfind("data/descriptions/")) + "data/events/" + events;
+    if (std::FILE* f = std::fopen(device.c_str(), "w"))
+    {
+        std::fputs("screen = 480x270\nscale = 1\n", f);
+        std::fclose(f);
+    }
+    std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " +
+                          zeruz_test::Quote(player) + " --headless --bundle " + zeruz_test::Quote(player.substr(0, player.rfind('/') + 1) + name) +
+                          " --device " + zeruz_test::Quote(device) + " --frames " + std::to_string(frames) + " --events " + zeruz_test::Quote(script);
+    for (const auto& shot : shots)
+        command += " --screenshot-at " + std::to_string(shot.first) + ":" + zeruz_test::Quote(shot.second);
+    command += " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+    *raw = std::system(command.c_str());
+    return zeruz_test::ReadFile(out);
+}
+
+// The label colours while the ramps are unauthored: selected (1, 0.85,
+// 0.2), not selected (0.55, 0.55, 0.6).
+bool PauseIsSelectedInk(const uint8_t* px)
+{
+    return px[0] > 235 && px[1] > 195 && px[1] < 235 && px[2] < 110;
+}
+bool PauseIsPlainInk(const uint8_t* px)
+{
+    return std::abs(px[0] - px[1]) <= 6 && px[0] < 200 && px[0] > 110 && px[2] > px[0];
+}
+
+// Pixels of either ink inside a button's rectangle (150 x 22 pixels about
+// its centre row).
+struct PauseInk
+{
+    int selected = 0, plain = 0, white = 0;
+};
+PauseInk PauseInkInButton(const zeruz_test::Png& shot, int row)
+{
+    PauseInk ink;
+    for (int y = row - 10; y <= row + 10; ++y)
+        for (int x = 167; x <= 313; ++x)
+        {
+            const uint8_t* px = shot.At(x, y);
+            ink.selected += PauseIsSelectedInk(px) ? 1 : 0;
+            ink.plain += PauseIsPlainInk(px) ? 1 : 0;
+            ink.white += px[0] > 245 && px[1] > 245 && px[2] > 245 ? 1 : 0;
+        }
+    return ink;
+}
+// The int32 of the save record at byte AT.
+int32_t PauseRecordWord(const std::string& bytes, size_t at)
+{
+    int32_t v = 0;
+    std::memcpy(&v, bytes.data() + at, 4);
+    return v;
+}
+// The number after KEY in LINE, or -1.
+int PauseNumberAfter(const std::string& line, const char* key)
+{
+    const size_t at = line.find(key);
+    return at == std::string::npos ? -1 : std::atoi(line.c_str() + at + std::strlen(key));
+}
+// The rank's colour (90, 230, 255) at some coverage above a half over
+// black: the small rank text's glyphs are thin, so mostly partly covered.
+bool PauseIsRankInk(const uint8_t* p)
+{
+    const double k = p[2] / 255.0;
+    return k > 0.5 && std::abs(p[0] - 90.0 * k) <= 4 && std::abs(p[1] - 230.0 * k) <= 4;
+}
+// Pixels of the box [x0, x1) x [y0, y1) within TOL of (r, g, b).
+int PauseCountNear(const zeruz_test::Png& png, int x0, int y0, int x1, int y1, int r, int g, int b, int tol)
+{
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (const uint8_t* p = png.At(x, y); std::abs(p[0] - r) <= tol && std::abs(p[1] - g) <= tol && std::abs(p[2] - b) <= tol)
+                ++n;
+    return n;
+}
+}  // namespace
+
+// Touch controls beside the pad: the column stands still with 162 units
+// between the buttons and, option 8 hidden, its centre lifted by 81, 4
+// units a pixel from the centre row 135: buttons 7, 9, 10 and 11 at pixel
+// rows 74, 115, 155 and 196.  Opened by the pause button, the selection is
+// 9 (resume): its label is in the selected colour, the other three in the
+// not-selected one.  The events reach the level from the title and pause it
+// at 14 s (frame 841); the shot is a second later.
+TEST(PlayerBinary, ThePauseColumnOverTheLevelShowsItsLabelsWithOptionNineHighlighted)
+{
+    zeruz_test::TempDir dir;
+    const std::string paused = dir.File("paused.png");
+    int raw = 0;
+    const std::string log = PauseRunPlayer(dir, "DemoFrontEndPause", "pause.events", 920, {{900, paused}}, &raw);
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+    ASSERT_NE(log.find("[TitleDriver] pause menu at frame "), std::string::npos) << log;
+    const zeruz_test::Png shot = zeruz_test::ReadPng(paused);
+    ASSERT_TRUE(shot.read) << log;
+    const struct
+    {
+        int id, row;
+    } buttons[] = {{7, 74}, {9, 115}, {10, 155}, {11, 196}};
+    for (const auto& b : buttons)
+    {
+        const PauseInk ink = PauseInkInButton(shot, b.row);
+        // The label keeps to its button: most of the button stays white.
+        EXPECT_GT(ink.white, 147 * 21 * 3 / 4) << "option " << b.id << "'s button covered";
+        if (b.id == 9)
+        {
+            EXPECT_GT(ink.selected, 40) << "option 9's label in the selected colour";
+            EXPECT_LT(ink.plain, 10) << b.id;
+        }
+        else
+        {
+            EXPECT_GT(ink.plain, 40) << "option " << b.id << "'s label in the not-selected colour";
+            EXPECT_LT(ink.selected, 10) << b.id;
+        }
+    }
+}
+
+// The road's end: page 1's level played through (frontend-road.events'
+// presses, 3.5 to 15.5 s after its start), ended at about 32.4 s (frame
+// 1942).  In 480 x 270 pixels, 4 units a pixel: the level's counter in the
+// upper left shows the result in the no-rank ramp's colour (RankNone,
+// solid 90 230 255) over its rank text "CLEAR" under it, no longer the
+// white of the running count (still shown a few frames after the level,
+// frame 1960).  The front end records the result (song 0's best score in
+// value 20, the int32 at byte 176; page 1 finished first, unlock progress
+// 1 in value 16 at byte 144) and comes back through its way back from a
+// level, which unlocks page 2 and moves there, the page fading in (frame
+// 2030 half way, 2220 at rest); each page's dot, 20 pixels further right
+// on each page, tells which page stands (page 1's at pixels 30..49, page
+// 2's at 50..69, rows 220..239).  Page 2 has no best-score row; the pad's
+// left at 37 s goes back to page 1, whose row (about 320..370 x 66..84)
+// shows the level's score (frame 2400).  A second run on the same save
+// opens the carousel on page 2 again (the page the level unlocked) and,
+// moved back, page 1 shows the same best score.
+TEST(PlayerBinary, TheRoadsEndShowsTheResultRecordsItAndComesBackThroughTheNextPagesUnlock)
+{
+    zeruz_test::TempDir dir;
+    const std::string result = dir.File("result.png"), reveal = dir.File("reveal.png"), page2 = dir.File("page2.png"), page1 = dir.File("page1.png");
+    int raw = 0;
+    const std::string log =
+        PauseRunPlayer(dir, "DemoFrontEnd", "frontend-results.events", 2450, {{1960, result}, {2030, reveal}, {2220, page2}, {2400, page1}}, &raw);
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+    const std::vector<std::string> steps = zeruz_test::ScriptLines(log, Game::kTitleDriverLogPrefix);
+    ASSERT_EQ(steps.size(), 5u) << log;
+    ASSERT_EQ(steps[3].rfind("level complete at ", 0), 0u) << log;
+    const int score = PauseNumberAfter(steps[3], "score=");
+    int counted = -1;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kScoreHudLogPrefix))
+        if (line.rfind("score=", 0) == 0)
+            counted = PauseNumberAfter(line, "score=");
+    ASSERT_GT(score, 0) << log;
+    EXPECT_EQ(score, counted);
+    EXPECT_EQ(PauseNumberAfter(steps[3], "best="), score);
+    const std::string record = zeruz_test::ReadFile(dir.File("sandbox") + "/Documents/save_%23local.dat");
+    ASSERT_EQ(record.size(), 1964u);
+    EXPECT_EQ(PauseRecordWord(record, 176), score) << "song 0's best score";
+    EXPECT_EQ(PauseRecordWord(record, 144), 1) << "unlock progress";
+
+    // The result: the counter's digits (rows 5..28) and the rank text
+    // under them (rows 30..45) in the rank's colour, nothing white.
+    const zeruz_test::Png shown = zeruz_test::ReadPng(result);
+    ASSERT_TRUE(shown.read) << log;
+    EXPECT_GT(PauseCountNear(shown, 0, 5, 60, 28, 90, 230, 255, 4), 150) << "the result's digits";
+    int rankInk = 0;
+    for (int y = 30; y < 45; ++y)
+        for (int x = 0; x < 60; ++x)
+            rankInk += PauseIsRankInk(shown.At(x, y)) ? 1 : 0;
+    EXPECT_GT(rankInk, 30) << "the rank text";
+    EXPECT_EQ(PauseCountNear(shown, 0, 0, 60, 48, 255, 255, 255, 10), 0) << "no white count left";
+
+    const zeruz_test::Png half = zeruz_test::ReadPng(reveal), second = zeruz_test::ReadPng(page2), first = zeruz_test::ReadPng(page1);
+    ASSERT_TRUE(half.read && second.read && first.read) << log;
+    // Page 2 fading in: its plate between black and its green.
+    const uint8_t* plate = half.At(105, 185);
+    EXPECT_GT(plate[1], 10);
+    EXPECT_LT(plate[1], 150);
+    // Page 2 at rest: its plate and dot, no best-score row.
+    EXPECT_EQ(PauseCountNear(second, 100, 180, 110, 190, 40, 160, 80, 2), 100) << "page 2's plate";
+    EXPECT_EQ(PauseCountNear(second, 56, 226, 66, 236, 255, 255, 255, 2), 100) << "page 2's dot";
+    EXPECT_EQ(PauseCountNear(second, 315, 66, 375, 84, 255, 255, 255, 40), 0) << "no best score on page 2";
+    // Back on page 1: its dot and the best-score row.
+    EXPECT_EQ(PauseCountNear(first, 36, 226, 46, 236, 255, 255, 255, 2), 100) << "page 1's dot";
+    EXPECT_GT(PauseCountNear(first, 315, 66, 375, 84, 255, 255, 255, 40), 60) << "page 1's best-score row";
+
+    // The second run on the same save: loaded, with the best score, the
+    // carousel on page 2 and then page 1 with the same row.
+    const std::string again2 = dir.File("again2.png"), again1 = dir.File("again1.png");
+    const std::string log2 = PauseRunPlayer(dir, "DemoFrontEnd", "frontend-return.events", 960, {{700, again2}, {940, again1}}, &raw);
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log2;
+    const std::vector<std::string> steps2 = zeruz_test::ScriptLines(log2, Game::kTitleDriverLogPrefix);
+    ASSERT_GE(steps2.size(), 1u) << log2;
+    EXPECT_EQ(PauseNumberAfter(steps2[0], "best="), score) << log2;
+    const zeruz_test::Png opened = zeruz_test::ReadPng(again2), moved = zeruz_test::ReadPng(again1);
+    ASSERT_TRUE(opened.read && moved.read) << log2;
+    EXPECT_EQ(PauseCountNear(opened, 56, 226, 66, 236, 255, 255, 255, 2), 100) << "opened on page 2";
+    EXPECT_EQ(PauseCountNear(moved, 36, 226, 46, 236, 255, 255, 255, 2), 100) << "moved to page 1";
+    // The row shows the same digits as after the first run.
+    int differing = 0;
+    for (int y = 66; y < 84; ++y)
+        for (int x = 315; x < 375; ++x)
+            differing += std::abs(first.At(x, y)[0] - moved.At(x, y)[0]) > 40 ? 1 : 0;
+    EXPECT_LT(differing, 10) << "the same best score on page 1";
+}
