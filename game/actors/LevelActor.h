@@ -32,6 +32,14 @@ struct TrackedObject : System::Object
 };
 struct ObjectTrack : System::Object
 {
+    // Three offset vectors and their three modes, which a main actor may
+    // change once the track applied its frame.
+    ZeruzEngine::Vector3 m_vOffsetA;
+    ZeruzEngine::Vector3 m_vOffsetB;
+    ZeruzEngine::Vector3 m_vOffsetC;
+    int32_t m_iModeA;
+    int32_t m_iModeB;
+    int32_t m_iModeC;
     ZERUZ_CLASS(ObjectTrack, System::Object, "Game.dll", "Game", "ObjectTrack") {}
 };
 struct PropInstanceRecord : System::Object

@@ -4,8 +4,15 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 #include "tools/databuilder/ControllerAssets.h"
 
 namespace actortest
@@ -18,11 +25,12 @@ struct TestLayer
     float weight;
 };
 
-inline AnimatorController* CompileTestController(const std::vector<TestLayer>& layers)
+inline AnimatorController* CompileTestController(const std::vector<TestLayer>& layers, const std::vector<databuilder::ControllerParameter>& parameters = {})
 {
     AnimatorController* controller =
         static_cast<AnimatorController*>(Object::Produce(TypeOf<AnimatorController>(), TypeOf<AnimatorController>(), 0, kMemBaseObject, kCreateObjectDefault));
     databuilder::ControllerDescription d;
+    d.parameters = parameters;
     for (const TestLayer& l : layers)
     {
         databuilder::ControllerStateMachine sm;
@@ -47,5 +55,21 @@ inline AnimatorController* CompileTestController(const std::vector<TestLayer>& l
         controller->GetTOS()[entry.first] = core::string(entry.second.c_str());
     controller->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
     return controller;
+}
+
+// A disabled animator on the object running the controller, wrapped by
+// hand; a first step binds its graph, as a running level's animators are.
+inline rt::Ref<ZeruzEngine::Animator> AnimatorRunning(rt::Ref<ZeruzEngine::GameObject> go, AnimatorController* controller)
+{
+    std::string error;
+    ::Object* native = AddComponentByName(*static_cast<::GameObject*>(go->m_CachedPtr), "Animator", &error);
+    EXPECT_NE(native, nullptr) << error;
+    Animator* animator = static_cast<Animator*>(native);
+    animator->SetEnabled(false);
+    animator->SetRuntimeAnimatorController(controller);
+    rt::Ref<ZeruzEngine::Animator> wrapper = rt::New<ZeruzEngine::Animator>();
+    SetCachedPtrOnScriptingWrapper(static_cast<System::Object*>(wrapper.Get()), native);
+    wrapper->Update(0.0f);
+    return wrapper;
 }
 }  // namespace actortest

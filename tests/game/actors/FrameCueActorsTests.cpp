@@ -529,20 +529,7 @@ protected:
         GetDirectorManager().ProcessCommands();
         DestroySingleObject(m_Controller);
     }
-    Ref<Z::Animator> AnimatorOn(Ref<Z::GameObject> go)
-    {
-        std::string error;
-        ::Object* native = AddComponentByName(*static_cast<::GameObject*>(go->m_CachedPtr), "Animator", &error);
-        EXPECT_NE(native, nullptr) << error;
-        Animator* animator = static_cast<Animator*>(native);
-        animator->SetEnabled(false);
-        animator->SetRuntimeAnimatorController(m_Controller);
-        Ref<Z::Animator> wrapper = rt::New<Z::Animator>();
-        SetCachedPtrOnScriptingWrapper(static_cast<System::Object*>(wrapper.Get()), native);
-        // A first step binds the graph, as a running level's animators are.
-        wrapper->Update(0.0f);
-        return wrapper;
-    }
+    Ref<Z::Animator> AnimatorOn(Ref<Z::GameObject> go) { return actortest::AnimatorRunning(go, m_Controller); }
     static int32_t Hash(const char* name) { return Z::Animator::StringToHash(rt::NewString(name)); }
     int32_t ModelState()
     {
