@@ -35,6 +35,14 @@ struct ObjectTrack : System::Object
     // --- ride actors: the track's id in the level's object-track table.
     int32_t m_iId;
     int32_t GetId() { return m_iId; }
+    // Three offset vectors and their three modes, which a main actor may
+    // change once the track applied its frame.
+    ZeruzEngine::Vector3 m_vOffsetA;
+    ZeruzEngine::Vector3 m_vOffsetB;
+    ZeruzEngine::Vector3 m_vOffsetC;
+    int32_t m_iModeA;
+    int32_t m_iModeB;
+    int32_t m_iModeC;
     ZERUZ_CLASS(ObjectTrack, System::Object, "Game.dll", "Game", "ObjectTrack") { b.Field("m_iId", &ObjectTrack::m_iId); }
 };
 struct PropInstanceRecord : System::Object

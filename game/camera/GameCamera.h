@@ -186,6 +186,13 @@ struct GameCamera : System::Object
     void SetPulseInputB(float v);
     void SetFollow2D(float first, float second);
     void SetPromptValue(float v) { m_fPromptValue = v; }
+    // The car drive's factors: speed and two drift amounts.
+    float m_fSpeedFactor;
+    float m_fDriftFactorA;
+    float m_fDriftFactorB;
+    void SetSpeedFactor(float v) { m_fSpeedFactor = v; }
+    void SetDriftFactorA(float v) { m_fDriftFactorA = v; }
+    void SetDriftFactorB(float v) { m_fDriftFactorB = v; }
     void SetBackgroundCameraEnabled(bool on);
     // The overlay of a placed object's sequence: the background camera
     // draws its layers under the main camera, which then clears depth only.

@@ -240,6 +240,11 @@ struct Character : System::Object
     // pickups pick their reaction table by it.  Ahead of the fields, so
     // that a subclass's fields never start in the padding after them.
     int32_t m_iSecondaryIndex;
+    // The drive input and ground contact the car reads (see below).
+    bool m_bDriveFlag;
+    float m_fDriveAmount;
+    bool m_bInContact;
+    CharacterTypes::V2 m_vContactVector;
     ZERUZ_CHARACTER_FIELDS(ZERUZ_CHARACTER_MEMBER)
 
     // Class-wide animator hashes: the default state, ten state names, five
@@ -463,6 +468,19 @@ struct Character : System::Object
     bool IsPoseHeld() { return m_fHoldTime >= 0.0f; }
     float GetSurfaceHeights(bool withGround) { return m_fPosedSurfaceHeight + (withGround ? m_fPosedGroundHeight : 0.0f); }
     Reader GetReader() { return m_hReader; }
+
+    // The car drive's readings of the character.  The drive input, the
+    // ground contact and its vector are set by whoever drives the
+    // character; they stay zero otherwise.
+    CharacterTypes::V2 GetVelocity2D() { return CharacterTypes::V2(m_fLateralVelocity, m_fHeightVelocity); }
+    float GetRollAngle() { return m_fWheelSpin; }
+    float GetTurnValue() { return m_fSteer; }
+    bool IsVisible() { return m_bActive; }
+    CharacterTypes::V4 GetLateralBounds() { return m_vBounds; }
+    bool GetDriveFlag() { return m_bDriveFlag; }
+    float GetDriveAmount() { return m_fDriveAmount; }
+    bool IsInContact() { return m_bInContact; }
+    CharacterTypes::V2 GetContactVector() { return m_vContactVector; }
 
     // The placed-object sequences' parts of the character: the two flags
     // they set ((true, false) as the body leaves the track, (false, true)

@@ -1765,6 +1765,15 @@ void Player::RecordMotion(float dt)
     m_bInTimedSection = session && session->IsInTimedSection();
 }
 
+float Player::GetSpeedRatio()
+{
+    Ref<ActorTunables> t = Services::GetTunables() != nullptr ? Services::GetTunables()->GetActorTunables() : nullptr;
+    const float max = t != nullptr ? t->m_fSportCarMaxSpeed : 0.0f;
+    // Backwards along the track counts negative.
+    const float sign = Z::Vector3::Dot(m_vVelocity, m_vTrackForward) < 0.0f ? -1.0f : 1.0f;
+    return max > 0.0f ? sign * m_fSpeed / max : 0.0f;
+}
+
 void Player::SetSportCarMode(bool on)
 {
     m_eRideMode = on ? 2 : 0;

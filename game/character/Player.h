@@ -528,6 +528,17 @@ struct Player : Character
     // (8).
     void Report(int32_t kind, bool flag);
 
+    // The car drive's readings of the player and its ride-mode calls.
+    static constexpr const char kEmptyStateName[] = "Empty";
+    void EnableRideMode2(bool on) { SetSportCarMode(on); }
+    void SetRideMode(int32_t code) { SetRideModeCode(code); }
+    // Speed over the actor tunables' maximum.
+    float GetSpeedRatio();
+    float GetLateralVelocity() { return m_fLateralVelocity; }
+    V2 GetSlideVector() { return V2(m_fSlide, m_fSlideSmooth); }
+    float GetRumbleScale() { return m_fShakeScale; }
+    bool GetPoseFlag() { return m_bPoseFlag; }
+
     ZERUZ_CLASS(Player, Character, "Game.dll", "Game", "Player")
     {
         b.Ctor<static_cast<void (Player::*)()>(&Player::Ctor)>() ZERUZ_PLAYER_FIELDS(ZERUZ_PLAYER_FIELD);

@@ -389,6 +389,10 @@ void ActorTunables::Ctor()
     m_hHInputCurve = rt::New<Z::AnimationCurve>();
     m_hHInputCurve->AddKey(Z::Keyframe(0.0f, 0.0f, 1.0f, 1.0f));
     m_hHInputCurve->AddKey(Z::Keyframe(1.0f, 1.0f, 1.0f, 1.0f));
+    // The car's speed sound rises with the speed ratio.
+    m_hSportCarSpeedSoundCurve = rt::New<Z::AnimationCurve>();
+    m_hSportCarSpeedSoundCurve->AddKey(Z::Keyframe(0.0f, 0.0f, 1.0f, 1.0f));
+    m_hSportCarSpeedSoundCurve->AddKey(Z::Keyframe(1.0f, 1.0f, 1.0f, 1.0f));
 }
 
 void FalloffSettings::Ctor()

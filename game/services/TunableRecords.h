@@ -137,7 +137,13 @@ struct Effect2DDefaults
     X(Float, m_fSportCarDriftShakeMultiplier, 2.0f) X(Float, m_fSportCarDriftShakeAdditiveFreq, 0.1f)                             \
     X(Float, m_fSportCarDriftAdditiveFOV, 50.0f) X(Float, m_fSportCarDriftAdditiveCamTransX, 0.0f)                                \
     X(Float, m_fSportCarDriftAdditiveCamRotateY, 0.0f) X(Float, m_fSportCarDriftAdditiveCamRotateZ, 0.0f)                         \
-    X(Float, m_fSportCarMinDistanceFromWallForDrift, 5.0f) X(Bool, m_bSportCarOnlyDriftWhenCompensatingCurve, true)
+    X(Float, m_fSportCarMinDistanceFromWallForDrift, 5.0f) X(Bool, m_bSportCarOnlyDriftWhenCompensatingCurve, true)           \
+    ZERUZ_ACTOR_CAR_TUNABLES(X)
+
+// The car drive's own: the speed that gives a speed ratio of 1, the speed
+// sound's volume over that ratio and the camera's speed factor.
+#define ZERUZ_ACTOR_CAR_TUNABLES(X) \
+    X(Float, m_fSportCarMaxSpeed, 40.0f) X(Curve, m_hSportCarSpeedSoundCurve, nullptr) X(Float, m_fSportCarCameraSpeed, 1.0f)
 
 // The projectile falloff settings; the fifth curve's default (1 at 0 down
 // to 0 at 1) is set in the constructor.

@@ -12,6 +12,7 @@
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 #include "tools/databuilder/ControllerAssets.h"
 
 namespace actortest
@@ -24,18 +25,12 @@ struct TestLayer
     float weight;
 };
 
-// floats: float parameters (default 0) the controller also carries.
-inline AnimatorController* CompileTestController(const std::vector<TestLayer>& layers, const std::vector<const char*>& floats = {})
+inline AnimatorController* CompileTestController(const std::vector<TestLayer>& layers, const std::vector<databuilder::ControllerParameter>& parameters = {})
 {
     AnimatorController* controller =
         static_cast<AnimatorController*>(Object::Produce(TypeOf<AnimatorController>(), TypeOf<AnimatorController>(), 0, kMemBaseObject, kCreateObjectDefault));
     databuilder::ControllerDescription d;
-    for (const char* name : floats)
-    {
-        databuilder::ControllerParameter p;
-        p.name = name;
-        d.parameters.push_back(p);
-    }
+    d.parameters = parameters;
     for (const TestLayer& l : layers)
     {
         databuilder::ControllerStateMachine sm;
@@ -60,6 +55,19 @@ inline AnimatorController* CompileTestController(const std::vector<TestLayer>& l
         controller->GetTOS()[entry.first] = core::string(entry.second.c_str());
     controller->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
     return controller;
+}
+
+// floats: float parameters (default 0) the controller also carries.
+inline AnimatorController* CompileTestController(const std::vector<TestLayer>& layers, const std::vector<const char*>& floats)
+{
+    std::vector<databuilder::ControllerParameter> parameters;
+    for (const char* name : floats)
+    {
+        databuilder::ControllerParameter p;
+        p.name = name;
+        parameters.push_back(p);
+    }
+    return CompileTestController(layers, parameters);
 }
 
 // A stopped animator running the controller on the object, with the wrapper
