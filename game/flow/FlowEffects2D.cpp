@@ -4,6 +4,8 @@
 #include "game/camera/GameCamera.h"
 #include "game/flow/GameFlowController.h"
 #include "game/flow/LevelRunner.h"
+#include "game/services/ScreenMetrics.h"
+#include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
 
 namespace Game
@@ -24,6 +26,73 @@ void GameSessionState::NotifyEffectSpawned(const Effect2DHandle& handle)
     if (m_hRunner != nullptr)
         if (Ref<LevelActor> level = m_hRunner->GetLevelComponent(); level != nullptr)
             level->OnEffect2DSpawned(handle);
+}
+
+Z::Vector3 GameSessionState::GetPlayerViewportPoint()
+{
+    return m_hRunner != nullptr ? m_hRunner->GetPlayerViewportPoint(0) : Z::Vector3(0.0f, 0.0f, 0.0f);
+}
+
+Effect2DHandle GameSessionState::SpawnEffect2DAt(int32_t, const Z::Vector2*, bool, float, float, float, float, float, float, float, float, float,
+                                                 Z::Vector2, Z::Vector2)
+{
+    return Effect2DHandle();
+}
+
+Effect2DHandle GameSessionState::SpawnEffect2DNamed(Ref<System::String>, const Z::Vector2*, bool, float, float, float, float, float, float, float,
+                                                    float, float, Z::Vector2, Z::Vector2)
+{
+    return Effect2DHandle();
+}
+
+namespace
+{
+// A level element's effect: placed at the anchor (view widths from the
+// centre, so one width scales both axes to pixels) plus the point, looping
+// for its length when asked, started as far in as the element is late.
+Effect2DSpawn FlowElementEffectSpawn(const Z::Vector2* anchor, bool loop, float x, float y, float delay, float timeScale, float loopLength,
+                                     float elapsed, float size, float sizeB, Z::Vector2 scale, Z::Vector2 extra)
+{
+    Effect2DSpawn spawn;
+    const float width = static_cast<float>(Services::GetScreenMetrics()->GetViewWidth());
+    spawn.hasPosition = true;
+    spawn.position = anchor != nullptr ? Z::Vector2(anchor->x * width + x, anchor->y * width + y) : Z::Vector2(x, y);
+    spawn.looping = loop;
+    spawn.loopLength = loopLength;
+    spawn.delay = delay;
+    spawn.timeMultiplier = timeScale;
+    spawn.startOffset = elapsed;
+    spawn.sizeMultiplier = size * scale.x;
+    spawn.durationMultiplier = sizeB;
+    spawn.drift = extra;
+    return spawn;
+}
+}  // namespace
+
+Effect2DHandle GameFlowController::SpawnEffect2DAt(int32_t index, const Z::Vector2* anchor, bool flag, float rotation, float x, float y, float delay,
+                                                   float timeScale, float loopLength, float elapsed, float size, float sizeB, Z::Vector2 scale,
+                                                   Z::Vector2 extra)
+{
+    if (m_hEffects2D == nullptr)
+        return Effect2DHandle();
+    Effect2DHandle handle =
+        m_hEffects2D->Spawn(index, FlowElementEffectSpawn(anchor, flag, x, y, delay, timeScale, loopLength, elapsed, size, sizeB, scale, extra));
+    if (rotation != 0.0f)
+        handle.SetRotation(rotation);
+    return handle;
+}
+
+Effect2DHandle GameFlowController::SpawnEffect2DNamed(Ref<System::String> name, const Z::Vector2* anchor, bool flag, float rotation, float x, float y,
+                                                      float delay, float timeScale, float loopLength, float elapsed, float size, float sizeB,
+                                                      Z::Vector2 scale, Z::Vector2 extra)
+{
+    if (m_hEffects2D == nullptr)
+        return Effect2DHandle();
+    Effect2DHandle handle =
+        m_hEffects2D->SpawnNamed(name, FlowElementEffectSpawn(anchor, flag, x, y, delay, timeScale, loopLength, elapsed, size, sizeB, scale, extra));
+    if (rotation != 0.0f)
+        handle.SetRotation(rotation);
+    return handle;
 }
 
 Effect2DHandle GameFlowController::Spawn2DEffect(int32_t index, const Effect2DSpawn& spawn)

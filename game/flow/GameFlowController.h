@@ -388,6 +388,13 @@ struct GameFlowController : GameSessionState
     // through unchanged.
     Ref<Effect2DSystem> m_hEffects2D;
     static constexpr const char kStoryEffect2D[] = "StoryIntro";
+    // The level elements' 2D screen effects, by number or by name.
+    Effect2DHandle SpawnEffect2DAt(int32_t index, const ZeruzEngine::Vector2* anchor, bool flag, float rotation, float x, float y, float delay,
+                                   float timeScale, float loopLength, float elapsed, float size, float sizeB, ZeruzEngine::Vector2 scale,
+                                   ZeruzEngine::Vector2 extra) override;
+    Effect2DHandle SpawnEffect2DNamed(Ref<System::String> name, const ZeruzEngine::Vector2* anchor, bool flag, float rotation, float x, float y,
+                                      float delay, float timeScale, float loopLength, float elapsed, float size, float sizeB,
+                                      ZeruzEngine::Vector2 scale, ZeruzEngine::Vector2 extra) override;
     Effect2DHandle Spawn2DEffect(int32_t index, const Effect2DSpawn& spawn);
     Effect2DHandle Spawn2DEffectAt(int32_t index, float x, float y, Effect2DSpawn spawn);
     Effect2DHandle Spawn2DEffectFollowing(int32_t index, Ref<ZeruzEngine::Transform> follow, const Effect2DSpawn& spawn);

@@ -374,6 +374,20 @@ struct GameSessionState : System::Object
     virtual void RunCue(Ref<SessionCueParams>, int32_t, int32_t, int32_t) {}
     virtual void ShowScreenCueAt(int32_t, Ref<System::Object>, float, float) {}
     virtual void ShowScreenCueNamed(Ref<System::String>, float, float) {}
+    // What the level's 2D screen-effect elements ask of the session: where
+    // player 0 shows (the runner's viewport point, zero without one), and
+    // an effect of the table by number or by name, at the anchor (a
+    // viewport point in view widths from the centre) plus (x, y) pixels of
+    // the view, or at (x, y) without one; then its rotation, delay, time
+    // scale, loop (the flag) of loopLength seconds, the elapsed time it
+    // starts into, its two sizes, scale and drift.  The base starts none.
+    ZeruzEngine::Vector3 GetPlayerViewportPoint();
+    virtual Effect2DHandle SpawnEffect2DAt(int32_t index, const ZeruzEngine::Vector2* anchor, bool flag, float rotation, float x, float y,
+                                           float delay, float timeScale, float loopLength, float elapsed, float size, float sizeB,
+                                           ZeruzEngine::Vector2 scale, ZeruzEngine::Vector2 extra);
+    virtual Effect2DHandle SpawnEffect2DNamed(Ref<System::String> name, const ZeruzEngine::Vector2* anchor, bool flag, float rotation, float x,
+                                              float y, float delay, float timeScale, float loopLength, float elapsed, float size, float sizeB,
+                                              ZeruzEngine::Vector2 scale, ZeruzEngine::Vector2 extra);
     // The timed actions the level's prompt elements and cues start: only
     // the main session has a judge, so the base shows nothing, opens no
     // window (-1) and reports no hit.

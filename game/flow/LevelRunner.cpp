@@ -204,6 +204,8 @@ void LevelRunner::Ctor()
     // compiled has none.
     m_hTriggers = rt::New<List<Ref<LevelTrigger>>>();
     m_hTriggerIndex = rt::New<Dictionary<int32_t, int32_t>>();
+    m_hHudItems = rt::New<List<Ref<TimedHudItem>>>();
+    m_hHudItemIndex = rt::New<Dictionary<int32_t, int32_t>>();
     m_hBakedSnapshots = rt::New<List<Ref<ObjectSnapshot>>>();
     m_hSnapshots = rt::New<List<Ref<ObjectSnapshot>>>();
     m_hSnapshotIndex = rt::New<Dictionary<Ref<Z::Transform>, int32_t>>();
@@ -343,6 +345,8 @@ void LevelRunner::Update()
     StepHitEffects(dt, t);
     StepCharacters(own, dt, t);
     StepRider(dt, t);
+    if (m_hHudRecords != nullptr)
+        m_hHudRecords->Update(dt, t);
     ApplySnapshots();
     // The player's frame movement, which the zones' probe rays follow.
     if (Ref<Player> player = rt::Cast<Player>(own->GetPlayer()); player != nullptr)
@@ -714,6 +718,26 @@ Ref<LevelTrigger> LevelRunner::GetTrigger(int32_t eventId)
     return m_hTriggerIndex != nullptr && m_hTriggerIndex->TryGetValue(eventId, &index) ? m_hTriggers->get_Item(index) : nullptr;
 }
 
+Ref<TimedHudItem> LevelRunner::GetHudItem(int32_t eventId)
+{
+    int32_t index = 0;
+    return m_hHudItemIndex != nullptr && m_hHudItemIndex->TryGetValue(eventId, &index) ? m_hHudItems->get_Item(index) : nullptr;
+}
+
+Z::Vector3 LevelRunner::GetPlayerViewportPoint(int32_t player)
+{
+    Ref<GameSessionState> session = GetSession();
+    Ref<Character> c = player < 0 || player >= kPlayerSlots || !HasSlot(player) ? nullptr
+                       : player == 0                                           ? session->GetPlayer()
+                                                                               : session->GetExtraPlayer(player);
+    if (c == nullptr || c->GetRootNode() == nullptr || m_hCamera == nullptr || m_hCamera->GetCamera() == nullptr)
+        return Z::Vector3(0.0f, 0.0f, 0.0f);
+    const Z::Vector3 v = m_hCamera->GetCamera()->WorldToViewportPoint(c->GetRootNode()->m_hTransform->get_position());
+    Ref<ScreenMetrics> screen = Services::GetScreenMetrics();
+    const float h = static_cast<float>(screen->GetViewHeight()) / static_cast<float>(screen->GetViewWidth());
+    return Z::Vector3(v.x - 0.5f, (v.y - 0.5f) * h, v.z);
+}
+
 int32_t LevelRunner::CompareSlotKeys(const SlotKey& a, const SlotKey& b)
 {
     if (a.second != b.second)
@@ -1065,6 +1089,8 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_hCamera", &LevelRunner::m_hCamera, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hTextLabels", &LevelRunner::m_hTextLabels, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hHudRecords", &LevelRunner::m_hHudRecords, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hHudItems", &LevelRunner::m_hHudItems, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hHudItemIndex", &LevelRunner::m_hHudItemIndex, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hFxSettings", &LevelRunner::m_hFxSettings, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hBeatLightSettings", &LevelRunner::m_hBeatLightSettings, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hLightCycles", &LevelRunner::m_hLightCycles, rt::kFieldPrivate | rt::kFieldNotSerialized)

@@ -77,6 +77,7 @@ struct CameraReaction;
 struct PlayerReaction;
 struct TextLabelSet;
 struct TimedHudSet;
+struct TimedHudItem;
 struct Character;
 struct CheckpointRecord;
 struct PlayerCheckpointState;
@@ -305,6 +306,10 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // The level's captions and timed HUD items, made at set-up.
     Ref<TextLabelSet> m_hTextLabels;
     Ref<TimedHudSet> m_hHudRecords;
+    // The timed HUD items the kind-35 events compile to, and their index by
+    // event id (the triggers' HUD conditions name them).
+    Ref<List<Ref<TimedHudItem>>> m_hHudItems;
+    Ref<Dictionary<int32_t, int32_t>> m_hHudItemIndex;
     Ref<RenderFxSettings> m_hFxSettings;
     // Found beside the level settings at set-up; its outputs follow the
     // beat every running frame.
@@ -442,6 +447,12 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     static int32_t CompareSlotKeys(const SlotKey& a, const SlotKey& b);
     // The trigger compiled from the kind-16 event with this id, or none.
     Ref<LevelTrigger> GetTrigger(int32_t eventId);
+    // The HUD item compiled from the kind-35 event with this id, or none.
+    Ref<TimedHudItem> GetHudItem(int32_t eventId);
+    // Where a player shows: its viewport point less 0.5 on both axes, the
+    // vertical part scaled by the view's height over its width (so both
+    // axes are in view widths), the depth as z; zero without that player.
+    ZeruzEngine::Vector3 GetPlayerViewportPoint(int32_t player);
     // Projections through the game camera.  Screen offsets are pixels of
     // the 16:9 view from its centre; viewport offsets are viewport
     // coordinates from the centre, with the distance in front as z.

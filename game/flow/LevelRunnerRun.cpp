@@ -12,6 +12,7 @@
 #include "game/flow/FrameTime.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
+#include "game/scoring/TimedHudSet.h"
 #include "game/actors/TrackRider.h"
 #include "game/flow/RunRecords.h"
 #include "game/levelobjects/LevelElement.h"
@@ -320,6 +321,8 @@ void LevelRunner::SeekTo(Ref<CheckpointRecord> record)
         m_hElements->data()[i]->Apply(true, m_fSeekTime);
     ResumeWarmUpActivations();
     m_bSeekSettled = false;
+    if (m_hHudRecords != nullptr)
+        m_hHudRecords->Seek(m_fSeekTime);
     for (int32_t i = 0; i < m_hActors->get_Count(); ++i)
         m_hActors->get_Item(i)->OnSeekCompleted();
     if (m_hLevelBehaviour != nullptr)

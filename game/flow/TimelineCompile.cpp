@@ -13,6 +13,8 @@
 #include "game/flow/FrameTime.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
+#include "game/scoring/TimedHudSet.h"
+#include "game/services/PlayerAnimationLibrary.h"
 #include "game/flow/RunRecords.h"
 #include "game/services/TextLabel.h"
 #include "game/levelobjects/ClipTimeline.h"
@@ -127,6 +129,10 @@ void LevelRunner::CompileTimeline()
     m_hCueIndex = rt::New<Dictionary<int32_t, int32_t>>();
     m_hTriggers = rt::New<List<Ref<LevelTrigger>>>();
     m_hTriggerIndex = rt::New<Dictionary<int32_t, int32_t>>();
+    m_hHudItems = rt::New<List<Ref<TimedHudItem>>>(256);
+    m_hHudItemIndex = rt::New<Dictionary<int32_t, int32_t>>();
+    if (m_hHudRecords == nullptr)
+        m_hHudRecords = rt::New<TimedHudSet>();
     m_hCheckpoints = rt::New<List<Ref<CheckpointMarker>>>();
     m_hTimedSections = rt::New<List<Ref<FrameWindow>>>();
     m_hSectionMarks = rt::New<List<Ref<SectionMark>>>();
@@ -706,6 +712,34 @@ void LevelRunner::CompileEvent(int32_t order, const TimelineSortKey* keys, int32
     case 33:
         if (HasSlot(0))
             timed(linked(t, LevelElement::kTimedFlag17), Seconds(p(0)->m_iValue));
+        break;
+    case 30:
+    {
+        // A 2D screen effect of the table by number (1-based; 0 names it),
+        // its point in pixels of the view, its flags and values.  It lasts
+        // the event's frames when it loops, else the speed factor times the
+        // effect's own length; an unknown name gives no window.
+        if (params < 4)
+            break;
+        if (p(2)->m_fValue < 0.001f)
+            p(2)->m_fValue = 1.0f;
+        const float frames = Seconds(p(3)->m_iValue);
+        PlayerAnimationLibrary library = PlayerAnimationLibrary::Get();
+        Ref<PlayerAnimationEntry> entry = p(0)->m_iValue != 0 ? library.At(p(0)->m_iValue - 1) : library.Find(p(0)->m_sName);
+        float length = 0.0f;
+        if (p(0)->m_iValue != 0 || entry != nullptr)
+            length = p(1)->m_bFlag ? frames : p(2)->m_fValue * PlayerAnimationLibrary::PlayLength(entry.Get(), m_fBeatLength);
+        linked(t, LevelElement::kNoMode)
+            ->SetUpScreenEffect(p(0)->m_iValue - 1, p(0)->m_sName,
+                                Z::Vector2(static_cast<float>(p(1)->m_iValue), static_cast<float>(p(2)->m_iValue)), p(0)->m_bFlag,
+                                p(3)->m_bFlag, p(1)->m_bFlag, p(3)->m_fValue > 0.5f, frames, p(0)->m_fValue, p(1)->m_fValue,
+                                p(2)->m_fValue, length);
+        break;
+    }
+    case 35:
+        // A timed HUD item; triggers linking the event wait until it is done.
+        m_hHudItemIndex->set_Item(event->m_iId, m_hHudItems->get_Count());
+        m_hHudItems->Add(m_hHudRecords->AddFromEvent(this, event));
         break;
     case 36:
         // A blend shape of the slot's model over the event's curve, named

@@ -91,6 +91,9 @@ struct HintTracker : System::Object
     void OnFail() { OnRetry(); }
     void CountPause() { OnFlowReturn(); }
     void CountRewind() { OnLevelLeft(); }
+    // A level's 2D screen effect that names the hint: shown as a level
+    // element's trigger is.
+    void ShowEffectHint() { OnElementTrigger(); }
 
     // A positive step after a negative run (or the reverse) starts the sum
     // again from 0.

@@ -46,6 +46,9 @@ void LevelElement::Ctor(Ref<LevelRunner> runner, bool linked, float time)
     m_iScreenCueIndex = -1;
     m_hScreenCueName = rt::NewString("");
     m_iSpawnListId = -1;
+    m_iEffectIndex = -1;
+    m_hEffectName = rt::NewString("");
+    m_fEffectP1 = m_fEffectP2 = m_fEffectP3 = m_fEffectP4 = 1.0f;
 }
 
 void LevelElement::SetUpAnimatorState(Ref<Z::Animator> animator, int32_t stateHash, int32_t layer, bool loop, float stateLength, float crossFade)
@@ -255,6 +258,9 @@ void LevelElement::Act(float elapsed, bool snap)
         break;
     case 33:
         ShowMeshSequence(elapsed);
+        break;
+    case 32:
+        ShowScreenEffect(elapsed);
         break;
     case 3:
         // The runner keeps the weight on the curve from the start on.

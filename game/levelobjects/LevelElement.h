@@ -189,6 +189,25 @@ struct LevelElement : System::Object
     Ref<ReactionModifier> m_hReactionRequest;
     float m_fRumbleA;
     float m_fRumbleB;
+    // A 2D screen effect (kind 32): the table's effect by number (-1: by
+    // name), its point, whether x widens with the screen, whether it stands
+    // at player 0's point instead, its loop flag, whether it ends at once,
+    // its four values (loop length, two sizes, time scale) and whether it
+    // shows the effects' hint.
+    int32_t m_iEffectIndex;
+    Ref<System::String> m_hEffectName;
+    ZeruzEngine::Vector2 m_vEffectPoint;
+    bool m_bEffectScaleX;
+    bool m_bEffectUsesPlayerPoint;
+    bool m_bEffectFlag;
+    bool m_bEffectEndAtOnce;
+    float m_fEffectP1;
+    float m_fEffectP2;
+    float m_fEffectP3;
+    float m_fEffectP4;
+    bool m_bEffectShowsHint;
+    // A name holding this text asks for the effects' hint.
+    static constexpr const char kEffectHintMarker[] = "Hint";
 
     void Ctor(Ref<LevelRunner> runner, bool linked, float time);
     // Kinds 19 to 34 step in the late pass.
@@ -237,6 +256,10 @@ struct LevelElement : System::Object
     // A blend shape of the slot's model set to 100 times the curve over the
     // curve's length (mode 3).
     void SetUpBlendShapeCurve(int32_t slot, int32_t blendShapeIndex, Ref<ZeruzEngine::AnimationCurve> curve);
+    // The table's effect number `index` (-1: the one named) over the
+    // window given, at the point unless at player 0's.
+    void SetUpScreenEffect(int32_t index, Ref<System::String> name, ZeruzEngine::Vector2 point, bool scaleX, bool usesPlayerPoint, bool flag,
+                           bool endAtOnce, float p1, float p2, float p3, float p4, float duration);
     int32_t GetMode() { return m_iMode; }
     float GetActivationTime() { return m_fActivationTime; }
     bool IsLinked() { return m_bLinked; }
@@ -309,6 +332,7 @@ private:
     void RunTimedCue(float elapsed);
     void SpawnPrefab();
     void PlayReaction(float elapsed);
+    void ShowScreenEffect(float elapsed);
 };
 
 // A point a restart or seek may return to.

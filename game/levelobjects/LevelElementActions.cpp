@@ -4,6 +4,8 @@
 // audio ramps and the audio service's list.
 #include <algorithm>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "game/actors/PooledBehaviour.h"
 #include "game/character/Character.h"
@@ -14,6 +16,8 @@
 #include "game/levelobjects/LevelEventParams.h"
 #include "game/probes/TriggerZone.h"
 #include "game/services/GameAudioManager.h"
+#include "game/input/HintTracker.h"
+#include "game/services/Effect2D.h"
 #include "game/services/GameTunables.h"
 #include "game/services/PrefabPool.h"
 #include "game/services/ReactionMixer.h"
@@ -31,6 +35,18 @@
 namespace Game
 {
 namespace Z = ZeruzEngine;
+
+namespace
+{
+// Whether the text holds the ASCII marker anywhere.
+bool LevelElementNameHolds(System::String* text, const char* marker)
+{
+    std::u16string wanted;
+    for (const char* c = marker; *c != 0; ++c)
+        wanted.push_back(static_cast<char16_t>(*c));
+    return std::u16string_view(text->Chars(), static_cast<size_t>(text->get_Length())).find(wanted) != std::u16string_view::npos;
+}
+}  // namespace
 
 void LevelElement::SetUpSessionCue(Ref<SessionCueParams> record, int32_t idA, int32_t idB)
 {
@@ -83,6 +99,55 @@ void LevelElement::SetUpScreenCue(int32_t index, Ref<System::String> name, bool 
         const int32_t keys = curve != nullptr ? curve->get_length() : 0;
         m_fDuration = keys >= 2 ? curve->GetKey(keys - 1).m_Time : 1.0f;
     }
+}
+
+void LevelElement::SetUpScreenEffect(int32_t index, Ref<System::String> name, Z::Vector2 point, bool scaleX, bool usesPlayerPoint, bool flag,
+                                     bool endAtOnce, float p1, float p2, float p3, float p4, float duration)
+{
+    SetMode(32);
+    m_iEffectIndex = index;
+    m_hEffectName = name != nullptr ? name : rt::NewString("");
+    m_vEffectPoint = usesPlayerPoint ? Z::Vector2(0.0f, 0.0f) : point;
+    m_bEffectScaleX = scaleX;
+    m_bEffectUsesPlayerPoint = usesPlayerPoint;
+    m_bEffectFlag = flag;
+    m_bEffectEndAtOnce = endAtOnce;
+    m_fEffectP1 = p1;
+    m_fEffectP2 = p2;
+    m_fEffectP3 = p3;
+    m_fEffectP4 = p4;
+    m_fDuration = duration;
+    m_bEffectShowsHint = LevelElementNameHolds(m_hEffectName.Get(), kEffectHintMarker);
+}
+
+void LevelElement::ShowScreenEffect(float elapsed)
+{
+    if (m_hRunner == nullptr || !(elapsed < m_fDuration))
+        return;
+    Ref<GameSessionState> session = m_hRunner->GetSession();
+    float x = m_vEffectPoint.x;
+    const float y = m_vEffectPoint.y;
+    Z::Vector2 point(0.0f, 0.0f);
+    const Z::Vector2* anchor = nullptr;
+    if (m_bEffectUsesPlayerPoint)
+    {
+        const Z::Vector3 v = session->GetPlayerViewportPoint();
+        point = Z::Vector2(v.x, v.y);
+        anchor = &point;
+    }
+    else if (m_bEffectScaleX)
+        x *= Services::GetScreenMetrics()->GetAspectFactor();
+    const Z::Vector2 one(1.0f, 1.0f), none(0.0f, 0.0f);
+    Effect2DHandle handle =
+        m_iEffectIndex == -1
+            ? session->SpawnEffect2DNamed(m_hEffectName, anchor, m_bEffectFlag, 0.0f, x, y, 0.0f, m_fEffectP4, m_fEffectP1, elapsed, m_fEffectP2,
+                                          m_fEffectP3, one, none)
+            : session->SpawnEffect2DAt(m_iEffectIndex, anchor, m_bEffectFlag, 0.0f, x, y, 0.0f, m_fEffectP4, m_fEffectP1, elapsed, m_fEffectP2,
+                                       m_fEffectP3, one, none);
+    if (m_bEffectEndAtOnce)
+        handle.EndNow();
+    if (m_bEffectShowsHint)
+        Services::GetHints()->ShowEffectHint();
 }
 
 void LevelElement::RunSessionCue(float elapsed)

@@ -140,6 +140,7 @@ void LevelEvent::Ctor()
     m_aInts = rt::New<List<int32_t>>();
     m_hSoundCue = rt::New<SoundCueParams>();
     m_hCameraSetup = rt::New<CameraKeySetup>();
+    m_hHudSettings = rt::New<HudSettingsParams>();
     m_aTags = rt::New<List<Ref<LevelEventTag>>>();
 }
 
@@ -198,6 +199,7 @@ void LevelEvent::CopyFrom(Ref<LevelEvent> o)
     m_hActionLink->CopyFrom(o->m_hActionLink);
     m_hSoundCue->CopyFrom(o->m_hSoundCue);
     m_hCameraSetup->CopyFrom(o->m_hCameraSetup);
+    m_hHudSettings->CopyFrom(o->m_hHudSettings);
     m_hCurve = CopyCurve(o->m_hCurve);
     m_aParams->Clear();
     for (int32_t i = 0; i < o->m_aParams->get_Count(); ++i)
@@ -257,7 +259,7 @@ bool LevelEvent::Equals(Ref<LevelEvent> o)
     if (!m_hTransformCue->Equals(o->m_hTransformCue) || !m_hTimedAction->Equals(o->m_hTimedAction) || !m_hSessionCue->Equals(o->m_hSessionCue) ||
         !m_hCurveCue->Equals(o->m_hCurveCue) || !m_hStyle->Equals(o->m_hStyle) || !m_hMotion->Equals(o->m_hMotion) ||
         !m_hMeshSequence->Equals(o->m_hMeshSequence) || !m_hActionLink->Equals(o->m_hActionLink) || !m_hSoundCue->Equals(o->m_hSoundCue) ||
-        !m_hCameraSetup->Equals(o->m_hCameraSetup))
+        !m_hCameraSetup->Equals(o->m_hCameraSetup) || !m_hHudSettings->Equals(o->m_hHudSettings))
         return false;
     if (m_aParams->get_Count() != o->m_aParams->get_Count() || m_aTexts->get_Count() != o->m_aTexts->get_Count() ||
         m_aCurves->get_Count() != o->m_aCurves->get_Count() || m_aInts->get_Count() != o->m_aInts->get_Count() ||
@@ -380,7 +382,8 @@ void Game::LevelEvent::rt_Describe(rt::ClassBuilder<LevelEvent>& b)
                         ZERUZ_LEVEL_FIELD(T, m_aParams) ZERUZ_LEVEL_FIELD(T, m_aTexts) ZERUZ_LEVEL_FIELD(T, m_aCurves) ZERUZ_LEVEL_FIELD(T, m_aInts)
                             ZERUZ_LEVEL_FIELD(T, m_hSoundCue) ZERUZ_LEVEL_FIELD(T, m_aTags) ZERUZ_LEVEL_FIELD(T, m_bEditorOnly)
                                 ZERUZ_LEVEL_FIELD(T, m_bDisabled) ZERUZ_LEVEL_FIELD(T, m_bFlagC) ZERUZ_LEVEL_FIELD(T, m_bFlagD)
-                                    ZERUZ_LEVEL_FIELD(T, m_bFlagE) ZERUZ_LEVEL_FIELD(T, m_hCameraSetup);
+                                    ZERUZ_LEVEL_FIELD(T, m_bFlagE) ZERUZ_LEVEL_FIELD(T, m_hCameraSetup)
+                                        ZERUZ_LEVEL_FIELD(T, m_hHudSettings);
 }
 
 #undef ZERUZ_LEVEL_FIELD

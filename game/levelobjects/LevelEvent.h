@@ -160,6 +160,8 @@ struct LevelEvent : System::Object
     bool m_bFlagE;
     // The camera part of a camera key (the camera path reads it).
     Ref<CameraKeySetup> m_hCameraSetup;
+    // A timed HUD item's settings (kind 35).
+    Ref<HudSettingsParams> m_hHudSettings;
 
     void Ctor();
     // An empty event of a kind, its parameter slots prepared for the kind.

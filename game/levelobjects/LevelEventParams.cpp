@@ -354,6 +354,16 @@ void TextPairRecord::Ctor()
     m_sA = rt::NewString("");
     m_sB = rt::NewString("");
 }
+void HudSettingsParams::CopyFrom(Ref<HudSettingsParams> o)
+{
+    m_iItemKind = o->m_iItemKind;
+    m_iFrames = o->m_iFrames;
+}
+
+bool HudSettingsParams::Equals(Ref<HudSettingsParams> o)
+{
+    return m_iItemKind == o->m_iItemKind && m_iFrames == o->m_iFrames;
+}
 }  // namespace Game
 
 #define ZERUZ_LEVEL_FIELD(Type, name) .Field(#name, &Type::name)
@@ -442,6 +452,12 @@ void Game::TextPairRecord::rt_Describe(rt::ClassBuilder<TextPairRecord>& b)
         ZERUZ_LEVEL_FIELD(T, m_fA) ZERUZ_LEVEL_FIELD(T, m_bA);
 }
 
+void Game::HudSettingsParams::rt_Describe(rt::ClassBuilder<HudSettingsParams>& b)
+{
+    using T = HudSettingsParams;
+    b.Ctor<&T::Ctor>().Flags(rt::kClassSerializable) ZERUZ_LEVEL_FIELD(T, m_iItemKind) ZERUZ_LEVEL_FIELD(T, m_iFrames);
+}
+
 #undef ZERUZ_LEVEL_FIELD
 
 ZERUZ_REGISTER(Game::TransformCueParams)
@@ -454,3 +470,4 @@ ZERUZ_REGISTER(Game::SoundCueParams)
 ZERUZ_REGISTER(Game::VectorKeyRecord)
 ZERUZ_REGISTER(Game::NamedValueRecord)
 ZERUZ_REGISTER(Game::TextPairRecord)
+ZERUZ_REGISTER(Game::HudSettingsParams)

@@ -280,4 +280,18 @@ struct TextPairRecord : System::Object
     void Ctor();
     ZERUZ_CLASS(TextPairRecord, System::Object, "Game.dll", "Game", "TextPairRecord");
 };
+// A timed HUD item's settings (kind 35): which of the HUD's four item
+// lists it joins and how many frames it stands from the event's frame;
+// the item counts as done once they have run.
+struct HudSettingsParams : System::Object
+{
+    int32_t m_iItemKind;
+    int32_t m_iFrames;
+
+    void Ctor() {}
+    void CopyFrom(Ref<HudSettingsParams> other);
+    using System::Object::Equals;
+    bool Equals(Ref<HudSettingsParams> other);
+    ZERUZ_CLASS(HudSettingsParams, System::Object, "Game.dll", "Game", "HudSettingsParams");
+};
 }  // namespace Game

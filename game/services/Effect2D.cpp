@@ -424,6 +424,17 @@ void Effect2DHandle::SetPosition(float x, float y)
         e->SetPosition(x, y);
 }
 
+void Effect2DHandle::EndNow()
+{
+    Ref<Effect2D> e = Target();
+    if (e == nullptr)
+        return;
+    // Past its life and its loop: the system stops it rather than rewinding.
+    e->m_fLifeRemaining = e->m_fLoopRemaining = -1.0f;
+    for (int32_t i = 0; i < e->m_iChildCount; ++i)
+        (*e->m_hChildren)[i]->m_fLifeRemaining = (*e->m_hChildren)[i]->m_fLoopRemaining = -1.0f;
+}
+
 Z::Vector2 Effect2DHandle::GetPosition()
 {
     Ref<Effect2D> e = Target();

@@ -158,6 +158,8 @@ struct Effect2DHandle
     void SetRotation(float degrees);
     void SetPosition(float x, float y);
     ZeruzEngine::Vector2 GetPosition();
+    // The effect and its parts end at their next update.
+    void EndNow();
 
     ZERUZ_STRUCT(Effect2DHandle, "Game.dll", "Game", "Effect2DHandle", true)
     {

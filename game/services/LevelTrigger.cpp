@@ -1,5 +1,7 @@
 #include "game/services/LevelTrigger.h"
 
+#include "game/scoring/TimedHudSet.h"
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -199,6 +201,7 @@ void LevelTrigger::Ctor(int32_t id, int32_t kind, bool noRestartOnSeek, bool wai
             m_hEntries->Add(event->m_aCurves->get_Item(i));
     m_hTargets = rt::New<List<Ref<TriggerTarget>>>();
     m_hConditionTriggers = rt::New<List<Ref<LevelTrigger>>>();
+    m_hHudConditionItems = rt::New<List<Ref<TimedHudItem>>>(4);
     m_hRuns = rt::New<PooledList<TriggerRun>>(16, nullptr);
     EnsureDeferredTable();
     // A zone kind listens to its object's zone, added and armed when the
@@ -303,6 +306,10 @@ void LevelTrigger::Build(Ref<List<Ref<Z::GameObject>>> initiallyHidden)
             m_fDelay = static_cast<float>(Services::GetTunables()->GetActionBasicsA() + 1) / 60.0f;
         }
     }
+    m_hHudConditionItems->Clear();
+    for (int32_t c = 0; c < m_hHudConditions->get_Count(); ++c)
+        if (Ref<TimedHudItem> item = m_hRunner != nullptr ? m_hRunner->GetHudItem(m_hHudConditions->get_Item(c)) : nullptr)
+            m_hHudConditionItems->Add(item);
     m_bBuilt = true;
 }
 
@@ -434,6 +441,21 @@ void LevelTrigger::Update(SnapshotList* snapshots, SnapshotIndex* index, bool de
                     else
                         run->start = t;
                 }
+            }
+            // A run waits, trying again each frame, until every HUD item it
+            // names is done; it then starts from that frame.  A block of its
+            // trigger conditions stands whatever the items say.
+            if (m_hHudConditionItems->get_Count() > 0)
+            {
+                bool waiting = false;
+                for (int32_t c = 0; c < m_hHudConditionItems->get_Count(); ++c)
+                    waiting = waiting || !m_hHudConditionItems->get_Item(c)->IsDone();
+                if (m_hConditionTriggers->get_Count() == 0)
+                    run->blocked = false;
+                if (waiting)
+                    run->blocked = true, run->started = false;
+                else if (!run->blocked)
+                    run->start = t;
             }
             // The level's script hears of every run that goes ahead.
             if (!run->blocked && run->started && m_hRunner != nullptr)
@@ -582,6 +604,7 @@ void Game::LevelTrigger::rt_Describe(rt::ClassBuilder<LevelTrigger>& b)
         .Field("m_bCountTriggers", &LevelTrigger::m_bCountTriggers, rt::kFieldPrivate)
         .Field("m_iCount", &LevelTrigger::m_iCount, rt::kFieldPrivate)
         .Field("m_hConditionTriggers", &LevelTrigger::m_hConditionTriggers, rt::kFieldPrivate)
+        .Field("m_hHudConditionItems", &LevelTrigger::m_hHudConditionItems, rt::kFieldPrivate)
         .Field("m_hRuns", &LevelTrigger::m_hRuns, rt::kFieldPrivate)
         .Field("m_hZoneObject", &LevelTrigger::m_hZoneObject, rt::kFieldPrivate)
         .Field("m_bBuilt", &LevelTrigger::m_bBuilt, rt::kFieldPrivate)

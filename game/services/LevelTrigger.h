@@ -121,6 +121,8 @@ struct TriggerRun : System::Object
     ZERUZ_CLASS(TriggerRun, System::Object, "Game.dll", "Game", "TriggerRun");
 };
 
+struct TimedHudItem;
+
 struct LevelTrigger : System::Object
 {
     enum Kind : int32_t
@@ -163,6 +165,9 @@ struct LevelTrigger : System::Object
     bool m_bCountTriggers;
     int32_t m_iCount;
     Ref<List<Ref<LevelTrigger>>> m_hConditionTriggers;
+    // The HUD items of the HUD conditions, resolved when the trigger is
+    // built; a run waits while any of them is not done.
+    Ref<List<Ref<TimedHudItem>>> m_hHudConditionItems;
     Ref<PooledList<TriggerRun>> m_hRuns;
     Ref<ZeruzEngine::GameObject> m_hZoneObject;
     bool m_bBuilt;

@@ -402,6 +402,54 @@ TEST_F(Effect2DTest, TheJudgesHitEffectsPlayOnTheMainSessionsEffects)
     m_Session->m_hEffects2D = nullptr;
 }
 
+// A level element's effect on the main session: at its point in pixels,
+// or at the anchor (view widths from the centre) plus the point; its time
+// scale stretching its length, started as far in as it is late, looping
+// for its length when asked, its size from the first size.  Ending it at
+// once stops it and its parts at the next update; a stale handle's end
+// does nothing.  Without the session's effects nothing starts.
+TEST_F(Effect2DTest, ALevelElementsEffectStandsAtItsPointOrAnchorAndEndsAtOnceWhenAsked)
+{
+    const Z::Vector2 one(1.0f, 1.0f), none(0.0f, 0.0f);
+    EXPECT_FALSE(m_Session->SpawnEffect2DAt(7, nullptr, false, 0.0f, 300.0f, -200.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, one, none).IsValid());
+    m_Session->m_hEffects2D = m_System;
+    Def(7)->m_fPeriod = 2.0f;
+    Step(1.0f, 0.0f);
+    S::Effect2DHandle placed = m_Session->SpawnEffect2DAt(7, nullptr, false, 0.0f, 300.0f, -200.0f, 0.0f, 1.5f, 9.0f, 0.5f, 2.0f, 1.0f, one, none);
+    ASSERT_TRUE(placed.IsValid());
+    Ref<S::Effect2D> e = EffectOf(placed);
+    EXPECT_FALSE(e->m_bLooping);
+    EXPECT_FLOAT_EQ(e->GetDuration().x, 3.0f) << "its 2 s stretched by 1.5";
+    EXPECT_FLOAT_EQ(e->GetLifeRemaining(), 2.5f) << "started half a second in";
+    EXPECT_EQ(e->m_fKindSizeScale, 2.0f);
+    const Z::Vector2 anchor(0.1f, -0.05f);
+    S::Effect2DHandle anchored =
+        m_Session->SpawnEffect2DNamed(Str("Sparkle"), &anchor, true, 0.0f, 10.0f, 0.0f, 0.0f, 1.0f, 4.0f, 0.0f, 1.0f, 1.0f, one, none);
+    ASSERT_TRUE(anchored.IsValid());
+    Ref<S::Effect2D> f = EffectOf(anchored);
+    EXPECT_TRUE(f->m_bLooping);
+    EXPECT_EQ(f->GetLoopLength(), 4.0f);
+    Step(1.0f, 0.1f);
+    m_System->Update();
+    EXPECT_EQ(placed.GetPosition(), Z::Vector2(300.0f, -200.0f));
+    EXPECT_NEAR(anchored.GetPosition().x, 0.1f * 1920.0f + 10.0f, 1e-3f);
+    EXPECT_NEAR(anchored.GetPosition().y, -0.05f * 1920.0f, 1e-3f);
+
+    // A parent with children ends with them.
+    S::Effect2DHandle parent = m_Session->SpawnEffect2DAt(3, nullptr, true, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 10.0f, 0.0f, 1.0f, 1.0f, one, none);
+    ASSERT_GT(EffectOf(parent)->m_iChildCount, 0);
+    const int32_t before = m_System->GetActiveCount();
+    parent.EndNow();
+    placed.EndNow();
+    S::Effect2DHandle().EndNow();
+    m_System->Update();
+    EXPECT_FALSE(parent.IsAlive());
+    EXPECT_FALSE(placed.IsAlive());
+    EXPECT_TRUE(anchored.IsAlive()) << "the one not ended plays on";
+    EXPECT_EQ(m_System->GetActiveCount(), before - 2);
+    m_Session->m_hEffects2D = nullptr;
+}
+
 TEST_F(Effect2DTest, TheOldestSlotIsTakenOverWhenThePoolIsFull)
 {
     std::vector<S::Effect2DHandle> handles;

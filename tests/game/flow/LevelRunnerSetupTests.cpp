@@ -33,6 +33,8 @@
 #include "game/scene/Curves.h"
 #include "game/camera/GameCamera.h"
 #include "game/input/GameInput.h"
+#include "game/input/HintTracker.h"
+#include "game/services/Effect2D.h"
 #include "game/camera/RenderFxSettings.h"
 #include "game/scene/BeatLightSettings.h"
 #include "game/scene/RendererPropertyBlock.h"
@@ -79,6 +81,25 @@ namespace Z = ZeruzEngine;
 
 std::vector<std::string> g_Calls;
 std::vector<std::string> g_Reports;
+
+// A 2D screen effect the level asked the session for.
+struct SetupEffectAsk
+{
+    int32_t index;
+    std::string name;
+    bool anchored;
+    Z::Vector2 anchor;
+    bool flag;
+    float x, y, timeScale, loopLength, elapsed, size, sizeB;
+};
+std::vector<SetupEffectAsk> g_EffectAsks;
+
+// Every hint pending; the hints queued are reported.
+struct SetupHintHost : HintHost
+{
+    bool IsHintPending(int32_t) override { return true; }
+    void QueueHint(int32_t hint) override { g_Reports.push_back("Hint " + std::to_string(hint)); }
+};
 
 struct SetupRecordingActor : LevelActor
 {
@@ -217,6 +238,21 @@ struct SetupTestSession : GameFlowController
     {
         g_Reports.push_back("TimedCue " + std::to_string(flag) + " " + std::to_string(elapsed));
     }
+    Effect2DHandle SpawnEffect2DAt(int32_t index, const Z::Vector2* anchor, bool flag, float, float x, float y, float, float timeScale,
+                                   float loopLength, float elapsed, float size, float sizeB, Z::Vector2, Z::Vector2) override
+    {
+        g_EffectAsks.push_back({index, "", anchor != nullptr, anchor != nullptr ? *anchor : Z::Vector2(-9.0f, -9.0f), flag, x, y, timeScale,
+                                loopLength, elapsed, size, sizeB});
+        return Effect2DHandle();
+    }
+    Effect2DHandle SpawnEffect2DNamed(Ref<System::String> name, const Z::Vector2* anchor, bool flag, float rotation, float x, float y,
+                                      float delay, float timeScale, float loopLength, float elapsed, float size, float sizeB, Z::Vector2 scale,
+                                      Z::Vector2 extra) override
+    {
+        SpawnEffect2DAt(-1, anchor, flag, rotation, x, y, delay, timeScale, loopLength, elapsed, size, sizeB, scale, extra);
+        g_EffectAsks.back().name = rt::ToUtf8(name.Get());
+        return Effect2DHandle();
+    }
     ZERUZ_CLASS(SetupTestSession, GameFlowController, "Game.dll", "GameTests", "SetupTestSession") {}
 };
 
@@ -239,6 +275,7 @@ protected:
     {
         g_Calls.clear();
         g_Reports.clear();
+        g_EffectAsks.clear();
         m_Previous = Services::m_hSession;
         m_Session = rt::New<SetupTestSession>();
         Services::m_hSession = m_Session;
@@ -1915,6 +1952,167 @@ TEST_F(LevelRunnerSetup, SetUpMakesTheCaptionAndHudSetsAndCaptionEventsBecomeSty
 // runner steps them: camera shakes (a negative length ends at the event),
 // screen cues by the session's definitions (none found: nothing; no curve:
 // 1 s) and session cues, which wait while the session is busy.
+// Screen-effect events (kind 30): the effect by number (1-based) or by
+// name, lasting the event's frames when it loops and otherwise its speed
+// factor (0 read as 1, written back) times the effect's length, a
+// beat-synced one's that many parts of a beat; an unknown name or number
+// gives no window.  Within the window the session is asked for the effect
+// at the point (x widened with the screen when asked) or at player 0's
+// point, with the event's values; past it, nothing; a name holding the
+// hint marker shows the effects' hint.
+TEST_F(TimelineCompile, ScreenEffectsLastTheirLoopOrTheirEffectsLengthAndAreAskedOfTheSession)
+{
+    Ref<Z::GameObject> tunables = rt::New<Z::GameObject>(Str("Tunables"));
+    Ref<RampSetTunables> defs = tunables->AddComponent<RampSetTunables>();
+    defs->m_hIndexed = rt::NewArray<Ref<Effect2DDefinition>>(Effect2DSystem::kIndexedCount);
+    for (int32_t i = 0; i < Effect2DSystem::kIndexedCount; ++i)
+        (*defs->m_hIndexed)[i] = rt::New<Effect2DDefinition>();
+    (*defs->m_hIndexed)[6]->m_fPeriod = 2.0f;
+    auto named = [&](const char* name, float period, bool beats) {
+        Ref<Effect2DDefinition> d = rt::New<Effect2DDefinition>();
+        d->m_hName = Str(name);
+        d->m_fPeriod = period;
+        d->m_bBeatSynced = beats;
+        defs->m_hNamed->Add(d);
+    };
+    named("Burst", 4.0f, true);
+    named("ShowHint", 1.0f, false);
+    m_Tunables->m_hRampSetTunables = defs;
+    m_Runner->m_fBeatLength = 0.5f;
+    Ref<HintTracker> previousHints = Services::m_hHints;
+    SetupHintHost host;
+    Services::m_hHints = rt::New<HintTracker>();
+    Services::m_hHints->SetHost(&host);
+    Services::m_hHints->m_fPressTime = 0.0f;
+
+    Ref<LevelEvent> numbered = Event(1, 30, 60);
+    numbered->Param(0)->m_iValue = 7;
+    numbered->Param(0)->m_bFlag = true;  // x widens with the screen
+    numbered->Param(0)->m_fValue = 1.5f;
+    numbered->Param(1)->m_iValue = 300;
+    numbered->Param(1)->m_fValue = 0.75f;
+    numbered->Param(2)->m_iValue = -120;
+    numbered->Param(3)->m_iValue = 90;
+    Ref<LevelEvent> atPlayer = Event(2, 30, 120);
+    atPlayer->Param(0)->m_sName = Str("Burst");
+    atPlayer->Param(1)->m_iValue = 500;
+    atPlayer->Param(2)->m_fValue = 3.0f;
+    atPlayer->Param(3)->m_bFlag = true;
+    atPlayer->Param(3)->m_fValue = 0.9f;  // ends at once
+    Ref<LevelEvent> looping = Event(3, 30, 180);
+    looping->Param(0)->m_sName = Str("Burst");
+    looping->Param(1)->m_bFlag = true;
+    looping->Param(3)->m_iValue = 30;
+    Event(4, 30, 180)->Param(0)->m_sName = Str("Missing");
+    Event(5, 30, 180)->Param(0)->m_iValue = 40;
+    Event(6, 30, 240)->Param(0)->m_sName = Str("ShowHint");
+
+    ASSERT_EQ(Elements(), 6);
+    for (int32_t i = 0; i < 6; ++i)
+    {
+        EXPECT_EQ(Element(i)->GetMode(), 32) << i;
+        EXPECT_TRUE(Element(i)->IsLatePass()) << i;
+    }
+    EXPECT_EQ(numbered->Param(2)->m_fValue, 1.0f) << "the speed factor 0 is written back as 1";
+    EXPECT_EQ(Element(0)->m_iEffectIndex, 6);
+    EXPECT_EQ(Element(0)->m_fDuration, 2.0f) << "once its 2 s length";
+    EXPECT_EQ(Element(1)->m_iEffectIndex, -1);
+    EXPECT_FLOAT_EQ(Element(1)->m_fDuration, 3.0f * 0.5f / 4.0f) << "three times a quarter beat";
+    EXPECT_TRUE(Element(1)->m_bEffectEndAtOnce);
+    EXPECT_EQ(Element(1)->m_vEffectPoint, Z::Vector2(0.0f, 0.0f)) << "at the player: no point of its own";
+    EXPECT_FLOAT_EQ(Element(2)->m_fDuration, 0.5f) << "a loop lasts its frames";
+    EXPECT_EQ(Element(3)->m_fDuration, 0.0f) << "no effect of that name";
+    EXPECT_EQ(Element(4)->m_fDuration, 0.0f) << "no effect of that number";
+    EXPECT_FALSE(Element(2)->m_bEffectShowsHint);
+    EXPECT_TRUE(Element(5)->m_bEffectShowsHint);
+
+    auto frame = [&](float t) {
+        for (int32_t i = 0; i < m_Runner->m_hElements->get_Length(); ++i)
+            Element(i)->StepEarly(t);
+        for (int32_t i = 0; i < m_Runner->m_hElements->get_Length(); ++i)
+            Element(i)->StepLate(false, t);
+    };
+    Ref<ScreenMetrics> metrics = Services::GetScreenMetrics();
+    const float previousAspect = metrics->GetAspectFactor();
+    metrics->SetAspectFactor(1.25f);
+    frame(0.9f);
+    EXPECT_TRUE(g_EffectAsks.empty());
+    frame(1.2f);
+    ASSERT_EQ(g_EffectAsks.size(), 1u);
+    const SetupEffectAsk& a = g_EffectAsks[0];
+    EXPECT_EQ(a.index, 6);
+    EXPECT_FALSE(a.anchored);
+    EXPECT_FALSE(a.flag);
+    EXPECT_EQ(a.x, 300.0f * 1.25f);
+    EXPECT_EQ(a.y, -120.0f);
+    EXPECT_EQ(a.timeScale, 1.0f);
+    EXPECT_FLOAT_EQ(a.loopLength, 1.5f) << "the event's frames";
+    EXPECT_NEAR(a.elapsed, 0.2f, 1e-5f);
+    EXPECT_EQ(a.size, 1.5f);
+    EXPECT_EQ(a.sizeB, 0.75f);
+    frame(2.1f);
+    ASSERT_EQ(g_EffectAsks.size(), 2u);
+    const SetupEffectAsk& b = g_EffectAsks[1];
+    EXPECT_EQ(b.name, "Burst");
+    EXPECT_TRUE(b.anchored);
+    EXPECT_EQ(b.anchor, Z::Vector2(0.0f, 0.0f)) << "no camera: the player's point is the centre";
+    EXPECT_EQ(b.x, 0.0f) << "not widened at the player";
+    EXPECT_EQ(b.timeScale, 3.0f);
+    // The loop's window has passed when its first frame comes: nothing.
+    frame(3.6f);
+    EXPECT_EQ(g_EffectAsks.size(), 2u);
+    // A seek into its window starts it there (rule C).
+    for (int32_t i = 0; i < m_Runner->m_hElements->get_Length(); ++i)
+        Element(i)->SeekTo(3.2f);
+    EXPECT_FALSE(Element(2)->IsFired());
+    EXPECT_TRUE(Element(0)->IsFired()) << "past its window";
+    for (int32_t i = 0; i < m_Runner->m_hElements->get_Length(); ++i)
+        Element(i)->Apply(true, 3.2f);
+    ASSERT_EQ(g_EffectAsks.size(), 3u);
+    EXPECT_TRUE(g_EffectAsks[2].flag);
+    EXPECT_FLOAT_EQ(g_EffectAsks[2].loopLength, 0.5f);
+    EXPECT_NEAR(g_EffectAsks[2].elapsed, 0.2f, 1e-5f);
+    EXPECT_TRUE(g_Reports.empty());
+    frame(4.0f);
+    ASSERT_EQ(g_EffectAsks.size(), 4u);
+    EXPECT_EQ(g_EffectAsks[3].name, "ShowHint");
+    EXPECT_EQ(g_Reports, std::vector<std::string>{"Hint 5"});
+    metrics->SetAspectFactor(previousAspect);
+    Services::m_hHints = previousHints;
+    m_Tunables->m_hRampSetTunables = nullptr;
+}
+
+// HUD events (kind 35) compile to timed HUD items, not elements: each in
+// its settings' list (an unknown one in the nearest), standing from its
+// frame for its frames, found by its event's id.
+TEST_F(TimelineCompile, HudEventsCompileToTimedItemsFoundByTheirId)
+{
+    Ref<LevelEvent> first = Event(40, 35, 60);
+    first->m_hHudSettings->m_iFrames = 30;
+    first->m_hHudSettings->m_iItemKind = 2;
+    Ref<LevelEvent> second = Event(41, 35, 120);
+    second->m_hHudSettings->m_iItemKind = 9;
+    second->m_hHudSettings->m_iFrames = -5;
+    EXPECT_EQ(Elements(), 0);
+    ASSERT_EQ(m_Runner->m_hHudItems->get_Count(), 2);
+    Ref<TimedHudItem> a = m_Runner->GetHudItem(40), b = m_Runner->GetHudItem(41);
+    ASSERT_NE(a.Get(), nullptr);
+    ASSERT_NE(b.Get(), nullptr);
+    EXPECT_EQ(m_Runner->GetHudItem(42).Get(), nullptr);
+    EXPECT_EQ(a->m_fStart, 1.0f);
+    EXPECT_FLOAT_EQ(a->m_fEnd, 1.5f);
+    EXPECT_EQ(a->m_iKind, 2);
+    EXPECT_EQ(b->m_iKind, 3);
+    EXPECT_EQ(b->m_fEnd, b->m_fStart) << "no frames below none";
+    EXPECT_EQ(m_Runner->m_hHudRecords->m_hItems->data()[2]->get_Item(0).Get(), a.Get());
+    EXPECT_EQ(m_Runner->m_hHudRecords->GetItemCount(), 2);
+    m_Runner->m_hHudRecords->Update(0.1f, 1.4f);
+    EXPECT_FALSE(a->IsDone());
+    m_Runner->m_hHudRecords->Update(0.1f, 1.5f);
+    EXPECT_TRUE(a->IsDone());
+    EXPECT_FALSE(b->IsDone());
+}
+
 TEST_F(TimelineCompile, ShakesScreenCuesAndSessionCuesReachTheSession)
 {
     Ref<LevelEvent> after = Event(1, 17, 120);  // 0.5 s from 2 s, amplitude 2

@@ -15,6 +15,7 @@
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
 #include "game/levelobjects/LevelEvent.h"
+#include "game/scoring/TimedHudSet.h"
 #include "game/services/LevelCue.h"
 #include "game/services/LevelTrigger.h"
 #include "game/services/Services.h"
@@ -284,6 +285,68 @@ TEST_F(LevelTriggers, ABlockedRunRetriesEachFrameOnlyWhenItWaitsForItsTriggers)
         std::vector<int32_t>().swap(level->heard);
         m_Runner->m_hLevelComponent = nullptr;
     }
+}
+
+// HUD conditions: a run waits, retried each frame, until every HUD item it
+// names is done (one standing a second from 1 s, one done on its own 2 s
+// frame; an id without an item is passed over), then starts on that
+// frame; a block of its trigger conditions stands even once the items are
+// done; a seek past the items' ends finds them done at once.
+TEST_F(LevelTriggers, ARunNamingHudItemsWaitsUntilEachIsDoneAndStartsOnThatFrame)
+{
+    Ref<TimedHudSet> hud = rt::New<TimedHudSet>();
+    auto item = [&](int32_t id, int32_t frame, int32_t frames) {
+        Ref<LevelEvent> event = rt::New<LevelEvent>(id, 35, frame, 0);
+        event->m_hHudSettings->m_iFrames = frames;
+        m_Runner->m_hHudItemIndex->set_Item(id, m_Runner->m_hHudItems->get_Count());
+        m_Runner->m_hHudItems->Add(hud->AddFromEvent(m_Runner.Get(), event));
+    };
+    item(40, 60, 60);
+    item(41, 120, 0);
+    Ref<Z::GameObject> gate = rt::New<Z::GameObject>(rt::NewString("Gate")), held = rt::New<Z::GameObject>(rt::NewString("Held"));
+    gate->SetActive(false);
+    held->SetActive(false);
+    Trigger(1, LevelTrigger::kTime, 100.0f, {});
+    Ref<LevelTrigger> t = Trigger(2, LevelTrigger::kTime, 0.5f, {{0, 0, false, gate, nullptr}});
+    t->AddHudCondition(40, false);
+    t->AddHudCondition(41, true);
+    t->AddHudCondition(99, false);
+    // Blocked by a trigger that does not run (and not waiting for it).
+    Ref<LevelTrigger> blocked = Trigger(3, LevelTrigger::kTime, 0.5f, {{0, 0, false, held, nullptr}});
+    blocked->AddTriggerCondition(1, false);
+    blocked->AddHudCondition(40, false);
+    BuildAll();
+    ASSERT_EQ(t->m_hHudConditionItems->get_Count(), 2) << "the unknown id has no item";
+    SeekAll(0.0f);
+    for (float time : {0.5f, 1.0f, 1.5f, 1.9833f})
+    {
+        hud->Update(1.0f / 60.0f, time);
+        Frame(time);
+        EXPECT_FALSE(t->IsRunning()) << time;
+        EXPECT_FALSE(gate->get_activeSelf()) << time;
+        EXPECT_FALSE(t->m_hRuns->m_hItems->get_Item(0)->started) << "tried again next frame";
+    }
+    hud->Update(1.0f / 60.0f, 2.0f);
+    EXPECT_TRUE(m_Runner->GetHudItem(40)->IsDone());
+    EXPECT_TRUE(m_Runner->GetHudItem(41)->IsDone()) << "done on its own frame";
+    Frame(2.0f);
+    EXPECT_TRUE(t->IsRunning());
+    EXPECT_TRUE(gate->get_activeSelf());
+    EXPECT_EQ(t->m_hRuns->m_hItems->get_Item(0)->start, 2.0f) << "started on the frame it was let through";
+    EXPECT_FALSE(blocked->IsRunning());
+    EXPECT_FALSE(held->get_activeSelf()) << "its trigger condition still blocks it";
+
+    // Sought back before the items' ends they stand again; past them they
+    // are done at once.
+    hud->Seek(1.0f);
+    EXPECT_FALSE(m_Runner->GetHudItem(40)->IsDone());
+    gate->SetActive(false);
+    SeekAll(3.0f);
+    hud->Seek(3.0f);
+    Frame(3.0f);
+    EXPECT_TRUE(gate->get_activeSelf());
+    EXPECT_EQ(t->m_hRuns->m_hItems->get_Item(0)->start, 3.0f);
+    hud->Release();
 }
 
 TEST_F(LevelTriggers, ASeekRestartsAnEventTriggerFromItsOwnFrameOn)

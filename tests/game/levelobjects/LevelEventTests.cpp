@@ -147,10 +147,14 @@ TEST(LevelEventRecords, ACopyIsDeepAndEqual)
     a->m_aInts->Add(8);
     a->AddTag(3, true);
     a->m_bFlagE = true;
+    a->m_hHudSettings->m_iItemKind = 2;
+    a->m_hHudSettings->m_iFrames = 45;
 
     Ref<LevelEvent> b = rt::New<LevelEvent>();
     b->CopyFrom(a);
     EXPECT_TRUE(b->Equals(a));
+    EXPECT_NE(b->m_hHudSettings.Get(), a->m_hHudSettings.Get());
+    EXPECT_EQ(b->m_hHudSettings->m_iFrames, 45);
     EXPECT_TRUE(a->Equals(b));
     // Curves and list entries are new; objects are shared.
     EXPECT_NE(b->m_hCurve.Get(), a->m_hCurve.Get());
@@ -168,6 +172,9 @@ TEST(LevelEventRecords, ACopyIsDeepAndEqual)
     b->CopyFrom(a);
     b->m_aInts->set_Item(0, 9);
     EXPECT_FALSE(b->Equals(a));
+    b->CopyFrom(a);
+    b->m_hHudSettings->m_iFrames = 46;
+    EXPECT_FALSE(b->Equals(a)) << "a HUD item a frame longer";
     b->CopyFrom(a);
     b->m_hMotion->m_hCurveB->AddKey(Z::Keyframe(1.0f, 0.0f));
     EXPECT_FALSE(b->Equals(a));
