@@ -105,3 +105,45 @@ TEST(SmallActorsPlayer, TheRivalRidersPropRidesOnTheRidersHead)
         EXPECT_LE(FindPixels(png, int(hy), IsSkin).count, 20) << tick;
     }
 }
+
+// The car bundle (DemoCar: the song level with the car drive actor under
+// its root, descriptions/car-*.txt) run by the real player with its mix
+// captured: the car's sources are 2D tones at quarter scale (idle one-shot
+// 660 Hz, engine layers 440 and 880 Hz, rev 1320 Hz).  The rider neither
+// drives nor moves across the track, so the rig holds the idle level at 1
+// and the speed, high and rev levels at 0; the volume scale rises from 0
+// to 1 over the second after frame 120.  Each tone's amplitude over a
+// quarter second (whole periods of all four) is measured with Goertzel's
+// filter on the capture.
+TEST(SmallActorsPlayer, TheCarsIdleToneFadesInAfterItsStartFrameAndTheEngineAndRevStaySilent)
+{
+    zeruz_test::TempDir dir;
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoCar";
+    const std::string wav = dir.File("car.wav"), out = dir.File("out.txt");
+    const std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " +
+                                zeruz_test::Quote(player) + " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 240 --audio-wav " +
+                                zeruz_test::Quote(wav) + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << zeruz_test::ReadFile(out);
+    const std::vector<double> left = zeruz_test::WavLeftChannel(wav, dir.File("car.dat"));
+    const double rate = 48000.0;
+    const size_t window = 12000;
+    ASSERT_GE(left.size(), size_t(4 * 48000));
+    // The scale over a window from t: the mean of clamp01(s - 2) over it.
+    auto scale = [](double t) {
+        double sum = 0;
+        for (int i = 0; i < 100; ++i)
+            sum += std::fmin(std::fmax(t + 0.25 * (i + 0.5) / 100.0 - 2.0, 0.0), 1.0);
+        return sum / 100.0;
+    };
+    for (double t : {1.0, 1.75, 2.25, 2.5, 3.25, 3.5})
+    {
+        const size_t first = static_cast<size_t>(t * rate);
+        EXPECT_NEAR(zeruz_test::ToneAmplitude(left, first, window, 660.0, rate), 0.25 * scale(t), 0.01) << t;
+        for (double silent : {440.0, 880.0, 1320.0})
+        {
+            EXPECT_LT(zeruz_test::ToneAmplitude(left, first, window, silent, rate), 0.01) << t << " s, " << silent << " Hz";
+        }
+    }
+}

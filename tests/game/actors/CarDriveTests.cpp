@@ -36,6 +36,7 @@
 #include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
 #include "platform/audiokit/HostSettings.h"
+#include "platform/ikkit/IKKit.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 #include "tests/game/actors/ActorSessionFixture.h"
 #include "tests/game/actors/ActorTestControllers.h"
@@ -583,5 +584,82 @@ TEST_F(CarDrive, ZonesTurnStateSoundsOnAndSteeringCrossFadesBothAnimators)
     P()->m_fLateralOffset = -9.0f;
     Frame(17.0f);
     EXPECT_EQ(Rig()->m_iEdgeState, -1);
+}
+}  // namespace cartest
+
+namespace cartest
+{
+TEST_F(CarDrive, Command10PutsTheRidersHandsAndFeetOnTheCarsControls)
+{
+    Ref<IKKit::BipedComponent> ik = P()->GetModel()->get_gameObject()->AddComponent<IKKit::BipedComponent>();
+    P()->GetModel()->m_hIK = ik;
+    SeekTo(m_Actor, 1000);
+    m_Actor->OnScriptCommand(nullptr, 10, 0.0f);
+    const Ref<Z::Transform> controls[] = {m_Model->m_hLeftHand, m_Model->m_hRightHand, m_Model->m_hLeftFoot, m_Model->m_hRightFoot};
+    for (int32_t limb = 0; limb < IKKit::kLimbCount; ++limb)
+    {
+        EXPECT_EQ(ik->GetSolver()->GetEffector(limb)->target.Get(), controls[limb].Get()) << limb;
+    }
+    // Command 11 only clears the flag.
+    m_Actor->OnScriptCommand(nullptr, 11, 0.0f);
+    EXPECT_FALSE(m_Actor->m_bIKOnCar);
+    EXPECT_EQ(ik->GetSolver()->GetEffector(0)->target.Get(), controls[0].Get());
+}
+
+TEST_F(CarDrive, TheObjectTrackLeansWithTheSignedSpeed)
+{
+    m_Tunables->m_fSportCarDriftAdditiveCamTransX = 2.0f;
+    m_Tunables->m_fSportCarDriftAdditiveCamRotateY = 3.0f;
+    m_Tunables->m_fSportCarDriftAdditiveCamRotateZ = -4.0f;
+    struct Case { float speed; float forward; float s; } cases[] = {{20.0f, 1.0f, 0.5f}, {40.0f, 1.0f, 1.0f}, {10.0f, -1.0f, -0.25f}, {0.0f, 1.0f, 0.0f}};
+    for (const Case& c : cases)
+    {
+        P()->m_fSpeed = c.speed;
+        P()->m_vVelocity = Z::Vector3(0.0f, 0.0f, c.forward * c.speed);
+        Ref<ObjectTrack> track = rt::New<ObjectTrack>();
+        track->m_vOffsetA = Z::Vector3(1.0f, 1.0f, 1.0f);
+        track->m_vOffsetC = Z::Vector3(0.0f, 5.0f, 6.0f);
+        m_Actor->OnObjectTrackApplied(track);
+        EXPECT_FLOAT_EQ(track->m_vOffsetA.x, 1.0f + 2.0f * c.s) << c.speed;
+        EXPECT_FLOAT_EQ(track->m_vOffsetA.y, 1.0f) << c.speed;
+        EXPECT_FLOAT_EQ(track->m_vOffsetB.x, 2.0f * c.s) << c.speed;
+        EXPECT_FLOAT_EQ(track->m_vOffsetC.y, 5.0f + 3.0f * c.s) << c.speed;
+        EXPECT_FLOAT_EQ(track->m_vOffsetC.z, 6.0f - 4.0f * c.s) << c.speed;
+        EXPECT_EQ(track->m_iModeA + track->m_iModeB + track->m_iModeC, 6) << c.speed;
+    }
+}
+
+TEST_F(CarDrive, ALevelResetHidesTheCarOnceAndTheNextRestartShowsIt)
+{
+    Ref<Z::MeshRenderer> body = CarObject("Body", m_Car)->AddComponent<Z::MeshRenderer>();
+    m_Model->Setup();
+    SeekTo(m_Actor, 1000);
+    EXPECT_TRUE(body->get_enabled());
+    m_Actor->OnLevelReset(false);
+    EXPECT_FALSE(body->get_enabled());
+    EXPECT_TRUE(m_Model->m_bHidden);
+    // Hidden once: a renderer turned on meanwhile stays on at a second reset.
+    body->set_enabled(true);
+    m_Actor->OnLevelReset(true);
+    EXPECT_TRUE(body->get_enabled());
+    body->set_enabled(false);
+    SeekTo(m_Actor, 1000);
+    EXPECT_TRUE(body->get_enabled());
+    EXPECT_FALSE(m_Model->m_bHidden);
+}
+
+TEST_F(CarDrive, WithoutItsModelTheActorStaysIdle)
+{
+    Ref<CarDriveActor> a = CarObject("Bare", nullptr)->AddComponent<CarDriveActor>();
+    a->Init(m_Runner);
+    EXPECT_EQ(a->m_hRig, nullptr);
+    SeekTo(a, 1000);
+    a->TickEarly(kCarFrame, 17.0f);
+    a->TickAfterPlayers(kCarFrame, 17.0f);
+    a->TickLate(kCarFrame, 17.0f);
+    a->OnZoneChanged(1, true);
+    a->OnCharacterAnimation(0, CarHash("Jump"), 0, 0.0f);
+    a->OnLevelReset(false);
+    Z::Object::DestroyImmediate(a->get_gameObject().Get());
 }
 }  // namespace cartest
