@@ -1568,6 +1568,62 @@ TEST_F(Level2DContacts, TheStickMovesTheTargetInsideTheAreaAndTheRootInsideItByH
     GameSessionState::SetSmoothedSpeedDeltaTime(dts);
 }
 
+TEST_F(Level2DContacts, TheFigurePosesAddOntoItsBeatLoopACueChargesFirstAndDeathShrinksItByTheDiePhase)
+{
+    // The shot pose (half a second) pushes the sprite 12 pixels right and
+    // adds half its size, both fading over the pose; dying (half a
+    // second) shrinks it to nothing.
+    m_Config->GetPhase(Level2DAvatar::kShotPhase)->m_hPosXCurve = Line({{0.0f, 12.0f}, {1.0f, 0.0f}});
+    m_Config->GetPhase(Level2DAvatar::kShotPhase)->m_hScaleCurve = Line({{0.0f, 0.5f}, {1.0f, 0.0f}});
+    m_Config->GetPhase(Level2DElement::kDiePhase)->m_hScaleCurve = Line({{0.0f, 1.0f}, {1.0f, 0.0f}});
+    Ref<Z::Transform> sprite = m_Figure->m_hSpriteNode->m_hTransform;
+    m_Figure->m_fLeaveTime = m_Figure->m_fInitialLeaveTime = -1.0f;
+    const float D8 = m_Figure->GetPhaseDuration(Level2DAvatar::kShotPhase);
+    const float D9 = m_Figure->GetDieDuration();
+    m_Figure->Update(0.05f, 3.5f);
+    EXPECT_FLOAT_EQ(sprite->get_localPosition().x, 0.0f);
+    EXPECT_FLOAT_EQ(sprite->get_localScale().x, 64.0f) << "idle: the moving pose's scale alone";
+
+    // 0.125 s into the shot pose, at w = 0.125 / D8 of it: the offset and
+    // the added size are the curves at w (flat-ended keys ease, 10.125
+    // and 0.421875 at a quarter).
+    m_Figure->m_fShotTimer = 0.0f;
+    m_Figure->Update(0.125f, 3.625f);
+    ASSERT_FLOAT_EQ(D8, 0.5f);
+    EXPECT_NEAR(sprite->get_localPosition().x, 10.125f, 1e-4f);
+    EXPECT_NEAR(sprite->get_localScale().x, 64.0f * 1.421875f, 1e-3f);
+    EXPECT_NEAR(sprite->get_localScale().y, 32.0f * 1.421875f, 1e-3f);
+    m_Figure->Update(D8, 3.625f + D8);
+    EXPECT_FLOAT_EQ(sprite->get_localPosition().x, 0.0f) << "the pose has run out";
+
+    // A cue at 5 s: the charge shows once within a charge pose of it (half
+    // a second here), the shot comes in the first frame past it.
+    ASSERT_FLOAT_EQ(m_Figure->GetPhaseDuration(Level2DAvatar::kChargePhase), 0.5f);
+    Ref<Level2DShotCue> cue = rt::New<Level2DShotCue>();
+    cue->m_fTime = 5.0f;
+    m_Figure->AddShotCue(cue);
+    m_Figure->SeekTo(4.2f);
+    m_Figure->m_bAutoShoot = true;
+    m_Figure->Update(0.1f, 4.4f);
+    EXPECT_EQ(m_Figure->m_iChargeCount, 0) << "more than a charge pose early";
+    m_Figure->Update(0.2f, 4.6f);
+    EXPECT_EQ(m_Figure->m_iChargeCount, 1);
+    m_Figure->Update(0.2f, 4.8f);
+    m_Figure->Update(0.2f, 5.0f);
+    EXPECT_EQ(m_Figure->m_iChargeCount, 1) << "once per charge pose";
+    EXPECT_EQ(m_Figure->m_hPendingCues->get_Count(), 1);
+    m_Figure->Update(0.05f, 5.05f);
+    EXPECT_EQ(m_Figure->m_hPendingCues->get_Count(), 0) << "the cue has fired";
+
+    // Killed: half the die pose later the sprite is half its size (the
+    // eased curve passes 0.5 at its middle).
+    m_Figure->m_fShotTimer = 10.0f;
+    m_Figure->Kill();
+    m_Figure->Update(0.5f * D9, 5.05f + 0.5f * D9);
+    EXPECT_NEAR(sprite->get_localScale().x, 32.0f, 1e-3f);
+    EXPECT_NEAR(sprite->get_localScale().y, 16.0f, 1e-3f);
+}
+
 TEST_F(Level2DContacts, ATouchDragMovesTheTargetByItsShareOfTheScreenUnclampedAndWithoutTheFrameTime)
 {
     const float dts = GameSessionState::GetSmoothedSpeedDeltaTime();
