@@ -1,5 +1,7 @@
 #include "game/level2d/Level2DBullet.h"
 
+#include "game/level2d/Level2DCannon.h"
+
 #include <cmath>
 
 #include "game/flow/GameSessionState.h"
@@ -180,6 +182,23 @@ void Level2DBullet::StepMain(float dt, float t)
         ++m_iTrailCount;
         m_fKindValue = 0.0f;
     }
+}
+
+void Level2DBullet::AddFollowStep(float dt)
+{
+    if (!FollowsItsShip())
+        return;
+    // Only a cannon has a heading to follow along; any other owner leaves
+    // the bullet on its own flight.
+    Ref<Level2DCannon> ship = m_hOwner != nullptr ? rt::Cast<Level2DCannon>(m_hOwner) : nullptr;
+    if (ship == nullptr)
+        return;
+    const float g = ship->m_hRootNode->m_hTransform->get_localRotation().get_eulerAngles().z;
+    Z::Vector3 along = Z::Quaternion::Euler(0.0f, 0.0f, -g) * Z::Vector3(static_cast<float>(ship->m_iVelocityX), static_cast<float>(ship->m_iVelocityY), 0.0f);
+    along = Z::Quaternion::Euler(0.0f, 0.0f, g) * Z::Vector3(along.x, 0.0f, 0.0f);
+    Ref<TransformState> root = m_hRootNode->m_hTransformState;
+    root->m_position.x += along.x * dt;
+    root->m_position.y += along.y * dt;
 }
 
 float Level2DBullet::AdvanceSweep(float dt)

@@ -2799,6 +2799,50 @@ TEST_F(Level2DOwners, AShipFiresFromBothGunPointsWithOneSoundAndAnOffScreenCanno
     EXPECT_EQ(far->m_iShotSoundCount, 0);
 }
 
+TEST_F(Level2DOwners, AShipsBulletWithTheFollowFlagMovesOnWithItsShipAlongTheShipsOwnAxisOnly)
+{
+    m_Controller->m_iShipBulletCount = 2;
+    // Ships moving 100 px/s along +x and 50 along +y, heading up or turned
+    // 30 degrees, with and without the flag; a cannon's bullet never follows.
+    const struct
+    {
+        int32_t kind;
+        uint32_t flag;
+        float rotation;
+    } cases[] = {{4, 1u, 0.0f}, {4, 0u, 0.0f}, {4, 1u, 30.0f}, {6, 1u, 0.0f}};
+    std::vector<Z::Vector3> moved;
+    std::vector<bool> faces;
+    for (size_t i = 0; i < 4; ++i)
+    {
+        Ref<Level2DSpawnRecord> r = Of(cases[i].kind, -300, -300 + 150 * int32_t(i));
+        r->m_iVelocityX = 100;
+        r->m_iVelocityY = 50;
+        r->m_fRotation = cases[i].rotation;
+        r->m_uSpawnFlag = cases[i].flag;
+        Ref<Level2DCannon> ship = rt::Cast<Level2DCannon>(Make(r));
+        ASSERT_NE(ship, nullptr);
+        ASSERT_GT(ship->GetPoolSize(), 0);
+        Ref<Level2DBullet> b = ship->GetPooled(0);
+        const Z::Vector3 from = b->m_hRootNode->m_hTransformState->m_position;
+        b->AddFollowStep(0.5f);
+        moved.push_back(b->m_hRootNode->m_hTransformState->m_position - from);
+        faces.push_back(b->FacesItsMotion());
+    }
+    // Heading up: the ship's x motion only, half a second of it.
+    EXPECT_NEAR(moved[0].x, 50.0f, 1e-3f);
+    EXPECT_NEAR(moved[0].y, 0.0f, 1e-3f);
+    EXPECT_FALSE(faces[0]) << "a following bullet keeps its facing";
+    EXPECT_EQ(moved[1], Z::Vector3(0.0f, 0.0f, 0.0f));
+    EXPECT_TRUE(faces[1]);
+    // The root turned by -30 degrees: the motion's share along that axis,
+    // (100 cos 30 - 50 sin 30) along (cos 30, -sin 30), for half a second.
+    const float c = std::cos(30.0f * 3.14159265f / 180.0f), sn = std::sin(30.0f * 3.14159265f / 180.0f);
+    const float along = 100.0f * c - 50.0f * sn;
+    EXPECT_NEAR(moved[2].x, 0.5f * along * c, 1e-2f);
+    EXPECT_NEAR(moved[2].y, -0.5f * along * sn, 1e-2f);
+    EXPECT_EQ(moved[3], Z::Vector3(0.0f, 0.0f, 0.0f)) << "kind 12 has no follow rule";
+}
+
 TEST_F(Level2DOwners, ACannonWithoutBulletsIsRefusedAtSetUpWithALoggedErrorAndRunsWithoutFiring)
 {
     m_Controller->m_iCannonBulletCount = 0;
