@@ -2994,6 +2994,52 @@ protected:
     }
 };
 
+TEST_F(Level2DBoss, SatellitesStartADelayAfterTheirBossInTurnFromUpAndAVolleyRestartsTheirSweepPose)
+{
+    // 6 frames after the boss, a full turn of starts taking 0.4 s; the
+    // sweep pose (half a second) starts at twice the size.
+    m_Config->m_iSatelliteDelayFrames = 6;
+    m_Config->m_fSatelliteSweepTime = 0.4f;
+    // The satellites drawn with a quad, so that they reach their orbit,
+    // with a configuration of their own timed as the others'.
+    Ref<Z::GameObject> satellite = Instance("level2d/elements/kind09");
+    Ref<Level2DElementConfig> own = satellite->AddComponent<Level2DElementConfig>();
+    own->m_vInGameSize = m_Config->m_vInGameSize;
+    for (int32_t i = 0; i < Level2DElementConfig::kPhases; ++i)
+    {
+        Ref<Level2DPhaseEntry> phase = rt::New<Level2DPhaseEntry>();
+        phase->m_fRate = m_Config->GetPhase(i)->m_fRate;
+        own->m_hPhases->Add(phase);
+    }
+    own->GetPhase(8)->m_hScaleCurve = Line({{0.0f, 2.0f}, {1.0f, 1.0f}});
+    m_Table->SetSlot(Level2DKinds::SlotOf(21), satellite);
+    Ref<Level2DHeartBoss> boss = rt::Cast<Level2DHeartBoss>(Make(Of(16, 0, 200)));
+    ASSERT_NE(boss.Get(), nullptr);
+    ASSERT_EQ(boss->m_hChildren->get_Count(), 6);
+    Ref<Level2DBullet> east = rt::Cast<Level2DBullet>(boss->m_hChildren->get_Item(0));
+    Ref<Level2DBullet> west = rt::Cast<Level2DBullet>(boss->m_hChildren->get_Item(3));
+    // Along +x three quarters of a turn from up, along -x a quarter.
+    EXPECT_NEAR(east->m_fStartTime, boss->m_fStartTime + 0.1f + 0.75f * 0.4f, 1e-4f);
+    EXPECT_NEAR(west->m_fStartTime, boss->m_fStartTime + 0.1f + 0.25f * 0.4f, 1e-4f);
+    boss->SeekTo(1.0f);
+    EXPECT_NEAR(east->m_fStartTime, boss->m_fStartTime + 0.4f, 1e-4f) << "kept over a seek";
+
+    // Orbiting at the volley at 4 s: the volley restarts the sweep, so the
+    // satellite's step in the same frame is 0.05 s into it.
+    StepTo(1.0f, 3.95f);
+    const Z::Vector3 authored = east->m_hSpriteNode->m_localScale;
+    EXPECT_NEAR(east->m_hSpriteNode->m_hTransform->get_localScale().x, authored.x, 1e-3f) << "no sweep before a volley";
+    Step(0.05f, 4.0f);
+    ASSERT_EQ(boss->m_iVolleyCount, 1);
+    const float D8 = east->GetPhaseDuration(8);
+    const float grown = own->GetPhase(8)->m_hScaleCurve->Evaluate(0.05f / D8);
+    EXPECT_GT(grown, 1.9f);
+    EXPECT_NEAR(east->m_hSpriteNode->m_hTransform->get_localScale().x, authored.x * grown, 1e-3f);
+    EXPECT_NEAR(west->m_hSpriteNode->m_hTransform->get_localScale().y, authored.y * grown, 1e-3f);
+    StepTo(4.05f, 4.05f + D8);
+    EXPECT_NEAR(east->m_hSpriteNode->m_hTransform->get_localScale().x, authored.x, 1e-3f) << "the sweep has run out";
+}
+
 TEST_F(Level2DBoss, TwoVolleysDueInOneFrameComeFromTwoGroupsInTwoStepsEachBulletLaterByItsShareOfATurn)
 {
     Ref<Level2DHeartBoss> boss = rt::Cast<Level2DHeartBoss>(Make(Of(16, 0, 200)));
