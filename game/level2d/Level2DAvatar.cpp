@@ -21,8 +21,8 @@ namespace Game
 {
 void Level2DAvatar::Ctor()
 {
-    m_fCollectTimerA = m_fCollectTimerB = m_fShotTimer = 10.0f;
-    m_fCollectWeightA = m_fCollectWeightB = m_fShotWeight = 1.0f;
+    m_fCollectTimerA = m_fCollectTimerB = m_fShotTimer = m_fChargeTimer = 10.0f;
+    m_fCollectWeightA = m_fCollectWeightB = m_fShotWeight = m_fChargeWeight = 1.0f;
     m_hRespawnRecords = rt::New<List<Ref<Level2DSpawnRecord>>>();
     m_aShotDirections = rt::NewArray<Z::Vector3>(kShotPools * kPoolSize);
     m_aBurstDirections = rt::NewArray<Z::Vector3>(kPoolSize);
@@ -248,8 +248,9 @@ void Level2DAvatar::Reset()
 {
     Level2DElement::Reset();
     m_vStep = Z::Vector3(0.0f, 0.0f, 0.0f);
-    m_fCollectTimerA = m_fCollectTimerB = m_fShotTimer = 10.0f;
-    m_fCollectWeightA = m_fCollectWeightB = m_fShotWeight = 1.0f;
+    m_fCollectTimerA = m_fCollectTimerB = m_fShotTimer = m_fChargeTimer = 10.0f;
+    m_fCollectWeightA = m_fCollectWeightB = m_fShotWeight = m_fChargeWeight = 1.0f;
+    m_fMoveBlend = m_fInputMagnitude = 0.0f;
     m_iShotPoolCursor = m_iBurstPoolCursor = 0;
     for (int32_t m = 0; m < m_hShotPools->get_Length(); ++m)
         if (Ref<List<Ref<Level2DBullet>>> pool = (*m_hShotPools)[m]; pool != nullptr)
@@ -285,6 +286,13 @@ void Level2DAvatar::UpdateShotCues(float t)
             m_hPendingCues->RemoveAt(i);
             return;
         }
+        // The charge comes one charge pose ahead of its cue, once per pose.
+        const float D = GetPhaseDuration(kChargePhase);
+        if (t > c->m_fTime - D && m_fChargeTimer >= D)
+        {
+            m_fChargeTimer = 0.0f;
+            ++m_iChargeCount;
+        }
     }
 }
 
@@ -303,23 +311,45 @@ void Level2DAvatar::Update(float dt, float t)
     if (m_bLeaving)
     {
         m_fLeaveTimer += dt;
+        ApplyExitPose(kLeavePhase, Z::Mathf::Clamp01(m_fLeaveTimer / GetLeaveDuration()));
         return;
     }
     if (m_bKindFlag)
     {
         m_fDieTimer += dt;
+        ApplyExitPose(kDiePhase, Z::Mathf::Clamp01(m_fDieTimer / GetDieDuration()));
         return;
     }
     const float intro = GetIntroDuration();
     const float k = intro > 0.0f && t - GetEffectiveStartTime() < intro ? (t - GetEffectiveStartTime()) / intro : 1.0f;
     Ref<GameInput> input = Services::GetInput();
+    const Z::Vector2 stick = input != nullptr ? Z::Vector2(input->GetHorizontal(false), input->GetVertical(false)) : Z::Vector2(0.0f, 0.0f);
     if (input != nullptr && input->IsTouchControlsActive(false))
         SteerByDrag(k, Z::Vector2(input->GetTouchDeltaX(), input->GetTouchDeltaY()));
     else
-        Steer(dt, k, input != nullptr ? Z::Vector2(input->GetHorizontal(false), input->GetVertical(false)) : Z::Vector2(0.0f, 0.0f));
+        Steer(dt, k, stick);
+    UpdateMotionState(dt, stick);
+    if (k < 1.0f)
+    {
+        ApplyIntroPose(k);
+        return;
+    }
+    ApplyMainPose();
+    UpdateTrail(dt);
+    CheckBurst(t);
+    UpdateShotCues(t);
+}
+
+void Level2DAvatar::UpdateMotionState(float dt, Z::Vector2 stick)
+{
+    const float dts = GameSessionState::GetSmoothedSpeedDeltaTime();
+    m_fInputMagnitude = Z::Mathf::Clamp01(ObjectFactory::Rotate2D(stick.x, stick.y, Level2DController::s_fPlayfieldAngle).get_magnitude());
+    const float D4 = GetPhaseDuration(kMovePhase);
+    m_fMoveBlend = Z::Mathf::Lerp(m_fMoveBlend, m_fInputMagnitude, D4 > 0.0f ? dts * 3.0f / D4 : 1.0f);
     m_fCollectTimerA += dt;
     m_fCollectTimerB += dt;
     m_fShotTimer += dt;
+    m_fChargeTimer += dt;
     auto weight = [&](float timer, int32_t phase) {
         const float d = GetPhaseDuration(phase);
         return timer > d ? 1.0f : timer / d;
@@ -327,10 +357,80 @@ void Level2DAvatar::Update(float dt, float t)
     m_fCollectWeightA = weight(m_fCollectTimerA, kCollectPhaseA);
     m_fCollectWeightB = weight(m_fCollectTimerB, kCollectPhaseB);
     m_fShotWeight = weight(m_fShotTimer, kShotPhase);
-    if (k >= 1.0f)
-        UpdateTrail(dt);
-    UpdateShotCues(t);
-    CheckBurst(t);
+    m_fChargeWeight = weight(m_fChargeTimer, kChargePhase);
+}
+
+void Level2DAvatar::ApplyExitPose(int32_t phase, float u)
+{
+    m_hRootNode->m_hTransform->set_localPosition(m_hRootNode->m_hTransformState->m_position);
+    ApplyPhasePose(phase, u);
+}
+
+void Level2DAvatar::ApplyIntroPose(float u)
+{
+    Ref<Level2DPhaseEntry> P0 = m_hConfig->GetPhase(kIntroPhase);
+    Ref<Level2DPhaseEntry> P4 = m_hConfig->GetPhase(kMovePhase);
+    Ref<TransformState> state = m_hSpriteNode->m_hTransformState;
+    state->m_position.x = CurveAt(P0->m_hPosXCurve, u, 0.0f);
+    state->m_position.y = CurveAt(P0->m_hPosYCurve, u, 0.0f);
+    Ref<Z::Transform> sprite = m_hSpriteNode->m_hTransform;
+    sprite->set_localPosition(state->m_position);
+    sprite->set_localScale(m_hSpriteNode->m_localScale * CurveAt(P0->m_hScaleCurve, u, 1.0f) * CurveAt(P4->m_hScaleCurve, m_fMoveBlend, 1.0f));
+    sprite->set_localRotation(Z::Quaternion::Euler(CurveAt(P0->m_hRotXCurve, u, 0.0f), CurveAt(P0->m_hRotYCurve, u, 0.0f), CurveAt(P0->m_hRotZCurve, u, 0.0f)));
+    ApplySpriteFrame(kIntroPhase, u);
+    ApplyColour(kIntroPhase, u, CurveAt(P0->m_hColourCurve, u, 1.0f));
+}
+
+void Level2DAvatar::ApplyMainPose()
+{
+    Ref<Level2DPhaseEntry> M = m_hConfig->GetPhase(kMainPhase);
+    Ref<Level2DPhaseEntry> P4 = m_hConfig->GetPhase(kMovePhase);
+    // The beat loop and the added poses, each at its own weight.
+    Ref<GameSessionState> session = Services::GetSession(false);
+    const float m = session != nullptr && M->m_fRate > 0.0f ? 1.0f - session->GetBeatPulse(1.0f / M->m_fRate) : 1.0f;
+    const struct
+    {
+        Ref<Level2DPhaseEntry> phase;
+        float u;
+    } added[] = {{m_hConfig->GetPhase(kCollectPhaseA), m_fCollectWeightA},
+                 {m_hConfig->GetPhase(kCollectPhaseB), m_fCollectWeightB},
+                 {m_hConfig->GetPhase(kShotPhase), m_fShotWeight},
+                 {m_hConfig->GetPhase(kChargePhase), m_fChargeWeight}};
+    Z::Vector3 offset(CurveAt(M->m_hPosXCurve, m, 0.0f), CurveAt(M->m_hPosYCurve, m, 0.0f), 0.0f);
+    Z::Vector3 euler(CurveAt(M->m_hRotXCurve, m, 0.0f), CurveAt(M->m_hRotYCurve, m, 0.0f), CurveAt(M->m_hRotZCurve, m, 0.0f));
+    // The scales are summed onto the moving pose's, not multiplied.
+    float scale = CurveAt(P4->m_hScaleCurve, m_fMoveBlend, 1.0f);
+    float colour = CurveAt(M->m_hColourCurve, m, 1.0f);
+    for (const auto& a : added)
+    {
+        offset.x += CurveAt(a.phase->m_hPosXCurve, a.u, 0.0f);
+        offset.y += CurveAt(a.phase->m_hPosYCurve, a.u, 0.0f);
+        euler.x += CurveAt(a.phase->m_hRotXCurve, a.u, 0.0f);
+        euler.y += CurveAt(a.phase->m_hRotYCurve, a.u, 0.0f);
+        euler.z += CurveAt(a.phase->m_hRotZCurve, a.u, 0.0f);
+        scale += CurveAt(a.phase->m_hScaleCurve, a.u, 0.0f);
+        colour += CurveAt(a.phase->m_hColourCurve, a.u, 0.0f);
+    }
+    Ref<TransformState> state = m_hSpriteNode->m_hTransformState;
+    Ref<Z::Transform> sprite = m_hSpriteNode->m_hTransform;
+    sprite->set_localPosition(state->m_position + offset);
+    state->m_scale = m_hSpriteNode->m_localScale * CurveAt(M->m_hScaleCurve, m, 1.0f) * scale;
+    sprite->set_localScale(state->m_scale);
+    sprite->set_localRotation(Z::Quaternion::Euler(euler.x, euler.y, euler.z));
+    // The first pose still running shows its cells; the idle colour sums
+    // only the beat loop's and the collect poses'.
+    const int32_t phases[] = {kCollectPhaseB, kCollectPhaseA, kShotPhase, kChargePhase};
+    const float weights[] = {m_fCollectWeightB, m_fCollectWeightA, m_fShotWeight, m_fChargeWeight};
+    for (int32_t i = 0; i < 4; ++i)
+        if (weights[i] < 0.999f)
+        {
+            ApplySpriteFrame(phases[i], weights[i]);
+            ApplyColour(phases[i], weights[i], colour);
+            return;
+        }
+    ApplySpriteFrame(kMainPhase, m);
+    ApplyColour(kMainPhase, m, colour - CurveAt(added[2].phase->m_hColourCurve, m_fShotWeight, 0.0f) -
+                                   CurveAt(added[3].phase->m_hColourCurve, m_fChargeWeight, 0.0f));
 }
 
 void Level2DAvatar::UpdateTrail(float dt)
@@ -479,7 +579,12 @@ void Game::Level2DAvatar::rt_Describe(rt::ClassBuilder<Level2DAvatar>& b)
         .Field("m_hShotCues", &Level2DAvatar::m_hShotCues)
         .Field("m_hPendingCues", &Level2DAvatar::m_hPendingCues)
         .Field("m_bAutoShoot", &Level2DAvatar::m_bAutoShoot)
-        .Field("m_iTrailCount", &Level2DAvatar::m_iTrailCount);
+        .Field("m_iTrailCount", &Level2DAvatar::m_iTrailCount)
+        .Field("m_fChargeTimer", &Level2DAvatar::m_fChargeTimer)
+        .Field("m_fChargeWeight", &Level2DAvatar::m_fChargeWeight)
+        .Field("m_iChargeCount", &Level2DAvatar::m_iChargeCount)
+        .Field("m_fInputMagnitude", &Level2DAvatar::m_fInputMagnitude)
+        .Field("m_fMoveBlend", &Level2DAvatar::m_fMoveBlend);
 }
 
 ZERUZ_REGISTER(Game::Level2DAvatar)

@@ -16,6 +16,9 @@ struct Level2DAvatar : Level2DElement
     static constexpr int32_t kCollectPhaseA = 6;
     static constexpr int32_t kCollectPhaseB = 7;
     static constexpr int32_t kShotPhase = 8;
+    static constexpr int32_t kMovePhase = 4;
+    static constexpr int32_t kMainPhase = 2;
+    static constexpr int32_t kChargePhase = 11;
     // The reaction the figure's death plays on the pad.
     static constexpr int32_t kDeathRumble = 24;
     static constexpr int32_t kShotPools = 8;
@@ -62,6 +65,14 @@ struct Level2DAvatar : Level2DElement
     bool m_bAutoShoot;
     // Trail effects the figure has left while moving.
     int32_t m_iTrailCount;
+    // The charge before an automatic shot: its timer and pose weight, and
+    // how many charges were shown (sound and effect).
+    float m_fChargeTimer;
+    float m_fChargeWeight;
+    int32_t m_iChargeCount;
+    // The stick's deflection and the blend of the moving pose toward it.
+    float m_fInputMagnitude;
+    float m_fMoveBlend;
 
     void Ctor();
     void Setup(Ref<Level2DSpawnRecord> record, Ref<SceneNode> parent, Ref<Level2DController> controller) override;
@@ -89,6 +100,15 @@ struct Level2DAvatar : Level2DElement
     // The main step's trail: once per 1 / fireFrequency beats, and only
     // while the last step was longer than the threshold.
     void UpdateTrail(float dt);
+    // The poses: the intro's phase 0 scaled by the moving pose, the main
+    // step's beat loop with the collect, shot and charge poses added onto
+    // it, and the exit poses of leaving (phase 1) and dying (phase 9).
+    void ApplyIntroPose(float u);
+    void ApplyMainPose();
+    void ApplyExitPose(int32_t phase, float u);
+    // The timers and weights of the poses and the moving blend, from the
+    // stick's deflection.
+    void UpdateMotionState(float dt, ZeruzEngine::Vector2 stick);
     // A pickup of kind 1 or 11 restarts its collect pose.
     void OnPickupTouched(int32_t kind);
     // A hazard effect over the figure: true when it was killed.

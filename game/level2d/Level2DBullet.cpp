@@ -1,7 +1,10 @@
 #include "game/level2d/Level2DBullet.h"
 
+#include "game/level2d/Level2DCannon.h"
+
 #include <cmath>
 
+#include "game/flow/FrameTime.h"
 #include "game/flow/GameSessionState.h"
 #include "game/level2d/Level2DAvatar.h"
 #include "game/level2d/Level2DBulletRing.h"
@@ -85,7 +88,32 @@ void Level2DBullet::StepOrbit(float dt)
     PlaceRootWithPath();
     if (const Z::Vector3 d = GetRideDirection(); d.get_magnitude() > 0.0f)
         m_hRootNode->m_hTransform->set_localRotation(Z::Quaternion::FromToRotation(kUp, d.get_normalized()));
-    ApplyPhasePose(5, o);
+    if (m_iKind != 21)
+    {
+        ApplyPhasePose(5, o);
+        return;
+    }
+    // A satellite adds its sweep pose (phase 8), restarted by each volley,
+    // onto its orbit pose.
+    Ref<Level2DPhaseEntry> C = m_hConfig->GetPhase(8);
+    const float f = AdvanceSweep(dt);
+    Ref<Z::Transform> sprite = m_hSpriteNode->m_hTransform;
+    const Z::Vector3 p(CurveAt(V->m_hPosXCurve, o, 0.0f) + CurveAt(C->m_hPosXCurve, f, 0.0f),
+                       CurveAt(V->m_hPosYCurve, o, 0.0f) + CurveAt(C->m_hPosYCurve, f, 0.0f), 0.0f);
+    m_hSpriteNode->m_hTransformState->m_position = p;
+    sprite->set_localPosition(p);
+    sprite->set_localScale(m_hSpriteNode->m_localScale * CurveAt(V->m_hScaleCurve, o, 1.0f) * CurveAt(C->m_hScaleCurve, f, 1.0f));
+    sprite->set_localRotation(Z::Quaternion::Euler(CurveAt(V->m_hRotXCurve, o, 0.0f) + CurveAt(C->m_hRotXCurve, f, 0.0f),
+                                                   CurveAt(V->m_hRotYCurve, o, 0.0f) + CurveAt(C->m_hRotYCurve, f, 0.0f),
+                                                   CurveAt(V->m_hRotZCurve, o, 0.0f) + CurveAt(C->m_hRotZCurve, f, 0.0f)));
+    if (f < 0.999f)
+    {
+        ApplySpriteFrame(8, f);
+        ApplyColour(8, f, CurveAt(V->m_hColourCurve, o, 1.0f) + CurveAt(C->m_hColourCurve, f, 0.0f));
+        return;
+    }
+    ApplySpriteFrame(5, o);
+    ApplyColour(5, o, CurveAt(V->m_hColourCurve, o, 1.0f));
 }
 
 void Level2DBullet::Reset()
@@ -95,8 +123,22 @@ void Level2DBullet::Reset()
     float depth = 0.0f;
     switch (m_iKind)
     {
-    case 9: case 21:
+    case 9:
         m_fStartTime = m_hOwner != nullptr ? m_hOwner->m_fStartTime : kWaiting;
+        break;
+    case 21:
+        // Satellites come out one after another counter-clockwise from
+        // straight up, a fixed delay after their boss.
+        m_fStartTime = kWaiting;
+        if (Ref<Level2DHeartBoss> boss = GetBoss(); boss != nullptr)
+        {
+            const Z::Vector3 d = GetRideDirection();
+            const float a = d.get_sqrMagnitude() > 0.0f ? Z::Quaternion::FromToRotation(kUp, d.get_normalized()).get_eulerAngles().z : 0.0f;
+            Ref<Level2DElementConfig> c = boss->m_hConfig;
+            m_fStartTime = boss->m_fStartTime + FrameTime::ToSeconds(c->m_iSatelliteDelayFrames) + a / 360.0f * c->m_fSatelliteSweepTime;
+        }
+        m_fSweepTimer = 10.0f;
+        m_fSweepFraction = 1.0f;
         break;
     case 14: case 20: case 22:
         depth = kRootDepth;
@@ -180,6 +222,23 @@ void Level2DBullet::StepMain(float dt, float t)
         ++m_iTrailCount;
         m_fKindValue = 0.0f;
     }
+}
+
+void Level2DBullet::AddFollowStep(float dt)
+{
+    if (!FollowsItsShip())
+        return;
+    // Only a cannon has a heading to follow along; any other owner leaves
+    // the bullet on its own flight.
+    Ref<Level2DCannon> ship = m_hOwner != nullptr ? rt::Cast<Level2DCannon>(m_hOwner) : nullptr;
+    if (ship == nullptr)
+        return;
+    const float g = ship->m_hRootNode->m_hTransform->get_localRotation().get_eulerAngles().z;
+    Z::Vector3 along = Z::Quaternion::Euler(0.0f, 0.0f, -g) * Z::Vector3(static_cast<float>(ship->m_iVelocityX), static_cast<float>(ship->m_iVelocityY), 0.0f);
+    along = Z::Quaternion::Euler(0.0f, 0.0f, g) * Z::Vector3(along.x, 0.0f, 0.0f);
+    Ref<TransformState> root = m_hRootNode->m_hTransformState;
+    root->m_position.x += along.x * dt;
+    root->m_position.y += along.y * dt;
 }
 
 float Level2DBullet::AdvanceSweep(float dt)

@@ -48,6 +48,11 @@ struct Level2DBullet : Level2DStandardElement
     void StepOrbit(float dt);
     void StepIntro(float dt, float levelTime) override;
     void StepMain(float dt, float levelTime) override;
+    // A ship's bullet whose record has the follow flag moves on with its
+    // ship's velocity along the ship's own x axis, and keeps its facing.
+    void AddFollowStep(float dt) override;
+    bool FacesItsMotion() override { return !FollowsItsShip(); }
+    bool FollowsItsShip() { return m_iKind == 13 && m_uSpawnFlag != 0u; }
     bool TouchedBy(Ref<Level2DElement> other) override;
     bool MayShow() override { return !m_bLeaving && !m_bDying && !m_bKindFlag; }
     void StepHoming(float dt, float levelTime, float lifeProgress) override;

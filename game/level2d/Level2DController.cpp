@@ -623,11 +623,15 @@ void Level2DController::HazardPass()
 void Level2DController::GatherHostileBounds()
 {
     const int32_t n = m_hTouchableHostiles->get_Count();
-    if (m_aHostileBounds == nullptr || m_aHostileBounds->get_Length() < n)
-        m_aHostileBounds = rt::NewArray<Z::Bounds>(n > m_hHostiles->get_Count() ? n : m_hHostiles->get_Count());
-    Z::Bounds* out = m_aHostileBounds->data();
-    for (int32_t k = 0; k < n; ++k)
-        out[k] = m_hTouchableHostiles->get_Item(k)->m_Bounds;
+    if (m_aHostileBoxes == nullptr || m_aHostileBoxes->get_Length() < 6 * n)
+        m_aHostileBoxes = rt::NewArray<float>(6 * (n > m_hHostiles->get_Count() ? n : m_hHostiles->get_Count()));
+    float* out = m_aHostileBoxes->data();
+    for (int32_t k = 0; k < n; ++k, out += 6)
+    {
+        const Z::Bounds& b = m_hTouchableHostiles->get_Item(k)->m_Bounds;
+        out[0] = b.m_Center.x - b.m_Extents.x, out[1] = b.m_Center.y - b.m_Extents.y, out[2] = b.m_Center.z - b.m_Extents.z;
+        out[3] = b.m_Center.x + b.m_Extents.x, out[4] = b.m_Center.y + b.m_Extents.y, out[5] = b.m_Center.z + b.m_Extents.z;
+    }
 }
 
 void Level2DController::ShotPass(Ref<Level2DElement> shot)
@@ -639,12 +643,15 @@ void Level2DController::ShotPass(Ref<Level2DElement> shot)
 void Level2DController::ShotPassOverGathered(Level2DElement* shot)
 {
     List<Ref<Level2DElement>>* hostiles = m_hTouchableHostiles.Get();
-    Z::Bounds* bounds = m_aHostileBounds->data();
-    const Z::Bounds sb = shot->m_Bounds;
+    float* boxes = m_aHostileBoxes->data();
+    const Z::Bounds& sb = shot->m_Bounds;
+    const float lx = sb.m_Center.x - sb.m_Extents.x, ly = sb.m_Center.y - sb.m_Extents.y, lz = sb.m_Center.z - sb.m_Extents.z;
+    const float hx = sb.m_Center.x + sb.m_Extents.x, hy = sb.m_Center.y + sb.m_Extents.y, hz = sb.m_Center.z + sb.m_Extents.z;
     const int32_t n = hostiles->get_Count();
     for (int32_t k = 0; k < n; ++k)
     {
-        if (!Overlap(sb, bounds[k]) || !PairTouches(shot, hostiles->get_Item(k).Get()))
+        const float* b = boxes + 6 * k;
+        if (lx > b[3] || b[0] > hx || ly > b[4] || b[1] > hy || lz > b[5] || b[2] > hz || !PairTouches(shot, hostiles->get_Item(k).Get()))
             continue;
         Ref<Level2DElement> h = hostiles->get_Item(k);
         shot->TouchedBy(h);
@@ -653,8 +660,8 @@ void Level2DController::ShotPassOverGathered(Level2DElement* shot)
         if (!h->IsTouchable())
         {
             hostiles->RemoveAt(k);
-            for (int32_t j = k; j + 1 < n; ++j)
-                bounds[j] = bounds[j + 1];
+            for (int32_t j = 6 * k; j + 6 < 6 * n; ++j)
+                boxes[j] = boxes[j + 6];
         }
         return;
     }

@@ -106,8 +106,9 @@ struct Level2DController : LevelActor
     // Kind-13 bullets already counted in a near miss since the last seek.
     Ref<List<Ref<Level2DElement>>> m_hHintedBullets;
     // The touchable hostiles' overall bounds side by side for the shot
-    // passes, refilled each frame in place.
-    Ref<rt::Array<ZeruzEngine::Bounds>> m_aHostileBounds;
+    // passes, as min x, y, z then max x, y, z each, refilled each frame in
+    // place.
+    Ref<rt::Array<float>> m_aHostileBoxes;
     int32_t m_iNearMisses;
     ZeruzEngine::Vector2 m_vSmoothedFigurePosition;
     int32_t m_iKind8Counter;
@@ -193,7 +194,7 @@ struct Level2DController : LevelActor
     void HostilePass();
     void HazardPass();
     void ShotPass(Ref<Level2DElement> shot);
-    // Refills m_aHostileBounds from the touchable hostiles.
+    // Refills m_aHostileBoxes from the touchable hostiles.
     void GatherHostileBounds();
 
     // The presentation.

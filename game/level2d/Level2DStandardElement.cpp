@@ -201,9 +201,11 @@ void Level2DStandardElement::StepMain(float dt, float t)
         Ref<TransformState> root = m_hRootNode->m_hTransformState;
         root->m_position.x += static_cast<float>(m_iVelocityX) * dt;
         root->m_position.y += static_cast<float>(m_iVelocityY) * dt;
+        AddFollowStep(dt);
     }
     PlaceRootWithPath();
-    Face();
+    if (FacesItsMotion())
+        Face();
     ApplyPhasePose(kMainPhase, m);
     if (IsSpinKind())
     {

@@ -41,6 +41,10 @@ struct Level2DStandardElement : Level2DElement
     // progress) and in the leave and die steps.
     virtual void StepHoming(float dt, float levelTime, float lifeProgress);
     virtual void StepHomingExit(float) {}
+    // A further move of the root in the main step after its own velocity's
+    // (a ship's bullet following its ship); whether it keeps its facing.
+    virtual void AddFollowStep(float) {}
+    virtual bool FacesItsMotion() { return true; }
     bool IsHomingKind() { return m_iKind == 20 || m_iKind == 22; }
 
     void StepExit(int32_t phase, float dt);

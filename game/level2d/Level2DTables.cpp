@@ -206,7 +206,9 @@ void Game::Level2DElementConfig::rt_Describe(rt::ClassBuilder<Level2DElementConf
         .Field("m_fMuzzleDistance", &Level2DElementConfig::m_fMuzzleDistance)
         .Field("m_vGunPointA", &Level2DElementConfig::m_vGunPointA)
         .Field("m_vGunPointB", &Level2DElementConfig::m_vGunPointB)
-        .Field("m_aAttackFrames", &Level2DElementConfig::m_aAttackFrames);
+        .Field("m_aAttackFrames", &Level2DElementConfig::m_aAttackFrames)
+        .Field("m_iSatelliteDelayFrames", &Level2DElementConfig::m_iSatelliteDelayFrames)
+        .Field("m_fSatelliteSweepTime", &Level2DElementConfig::m_fSatelliteSweepTime);
 }
 
 void Game::Level2DPrefabTable::rt_Describe(rt::ClassBuilder<Level2DPrefabTable>& b)

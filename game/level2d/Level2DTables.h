@@ -141,8 +141,12 @@ struct Level2DElementConfig : ZeruzEngine::MonoBehaviour
     float m_fMuzzleDistance;
     ZeruzEngine::Vector3 m_vGunPointA;
     ZeruzEngine::Vector3 m_vGunPointB;
-    // Of the heart boss: the level frames (60 a second) of its volleys.
+    // Of the heart boss: the level frames (60 a second) of its volleys;
+    // the frames its satellites start after it, and the seconds their
+    // starts take to go once round the circle from straight up.
     Ref<rt::Array<int32_t>> m_aAttackFrames;
+    int32_t m_iSatelliteDelayFrames;
+    float m_fSatelliteSweepTime;
 
     void Ctor();
     // The phase's entry; null when the list is shorter.

@@ -1568,6 +1568,62 @@ TEST_F(Level2DContacts, TheStickMovesTheTargetInsideTheAreaAndTheRootInsideItByH
     GameSessionState::SetSmoothedSpeedDeltaTime(dts);
 }
 
+TEST_F(Level2DContacts, TheFigurePosesAddOntoItsBeatLoopACueChargesFirstAndDeathShrinksItByTheDiePhase)
+{
+    // The shot pose (half a second) pushes the sprite 12 pixels right and
+    // adds half its size, both fading over the pose; dying (half a
+    // second) shrinks it to nothing.
+    m_Config->GetPhase(Level2DAvatar::kShotPhase)->m_hPosXCurve = Line({{0.0f, 12.0f}, {1.0f, 0.0f}});
+    m_Config->GetPhase(Level2DAvatar::kShotPhase)->m_hScaleCurve = Line({{0.0f, 0.5f}, {1.0f, 0.0f}});
+    m_Config->GetPhase(Level2DElement::kDiePhase)->m_hScaleCurve = Line({{0.0f, 1.0f}, {1.0f, 0.0f}});
+    Ref<Z::Transform> sprite = m_Figure->m_hSpriteNode->m_hTransform;
+    m_Figure->m_fLeaveTime = m_Figure->m_fInitialLeaveTime = -1.0f;
+    const float D8 = m_Figure->GetPhaseDuration(Level2DAvatar::kShotPhase);
+    const float D9 = m_Figure->GetDieDuration();
+    m_Figure->Update(0.05f, 3.5f);
+    EXPECT_FLOAT_EQ(sprite->get_localPosition().x, 0.0f);
+    EXPECT_FLOAT_EQ(sprite->get_localScale().x, 64.0f) << "idle: the moving pose's scale alone";
+
+    // 0.125 s into the shot pose, at w = 0.125 / D8 of it: the offset and
+    // the added size are the curves at w (flat-ended keys ease, 10.125
+    // and 0.421875 at a quarter).
+    m_Figure->m_fShotTimer = 0.0f;
+    m_Figure->Update(0.125f, 3.625f);
+    ASSERT_FLOAT_EQ(D8, 0.5f);
+    EXPECT_NEAR(sprite->get_localPosition().x, 10.125f, 1e-4f);
+    EXPECT_NEAR(sprite->get_localScale().x, 64.0f * 1.421875f, 1e-3f);
+    EXPECT_NEAR(sprite->get_localScale().y, 32.0f * 1.421875f, 1e-3f);
+    m_Figure->Update(D8, 3.625f + D8);
+    EXPECT_FLOAT_EQ(sprite->get_localPosition().x, 0.0f) << "the pose has run out";
+
+    // A cue at 5 s: the charge shows once within a charge pose of it (half
+    // a second here), the shot comes in the first frame past it.
+    ASSERT_FLOAT_EQ(m_Figure->GetPhaseDuration(Level2DAvatar::kChargePhase), 0.5f);
+    Ref<Level2DShotCue> cue = rt::New<Level2DShotCue>();
+    cue->m_fTime = 5.0f;
+    m_Figure->AddShotCue(cue);
+    m_Figure->SeekTo(4.2f);
+    m_Figure->m_bAutoShoot = true;
+    m_Figure->Update(0.1f, 4.4f);
+    EXPECT_EQ(m_Figure->m_iChargeCount, 0) << "more than a charge pose early";
+    m_Figure->Update(0.2f, 4.6f);
+    EXPECT_EQ(m_Figure->m_iChargeCount, 1);
+    m_Figure->Update(0.2f, 4.8f);
+    m_Figure->Update(0.2f, 5.0f);
+    EXPECT_EQ(m_Figure->m_iChargeCount, 1) << "once per charge pose";
+    EXPECT_EQ(m_Figure->m_hPendingCues->get_Count(), 1);
+    m_Figure->Update(0.05f, 5.05f);
+    EXPECT_EQ(m_Figure->m_hPendingCues->get_Count(), 0) << "the cue has fired";
+
+    // Killed: half the die pose later the sprite is half its size (the
+    // eased curve passes 0.5 at its middle).
+    m_Figure->m_fShotTimer = 10.0f;
+    m_Figure->Kill();
+    m_Figure->Update(0.5f * D9, 5.05f + 0.5f * D9);
+    EXPECT_NEAR(sprite->get_localScale().x, 32.0f, 1e-3f);
+    EXPECT_NEAR(sprite->get_localScale().y, 16.0f, 1e-3f);
+}
+
 TEST_F(Level2DContacts, ATouchDragMovesTheTargetByItsShareOfTheScreenUnclampedAndWithoutTheFrameTime)
 {
     const float dts = GameSessionState::GetSmoothedSpeedDeltaTime();
@@ -2743,6 +2799,50 @@ TEST_F(Level2DOwners, AShipFiresFromBothGunPointsWithOneSoundAndAnOffScreenCanno
     EXPECT_EQ(far->m_iShotSoundCount, 0);
 }
 
+TEST_F(Level2DOwners, AShipsBulletWithTheFollowFlagMovesOnWithItsShipAlongTheShipsOwnAxisOnly)
+{
+    m_Controller->m_iShipBulletCount = 2;
+    // Ships moving 100 px/s along +x and 50 along +y, heading up or turned
+    // 30 degrees, with and without the flag; a cannon's bullet never follows.
+    const struct
+    {
+        int32_t kind;
+        uint32_t flag;
+        float rotation;
+    } cases[] = {{4, 1u, 0.0f}, {4, 0u, 0.0f}, {4, 1u, 30.0f}, {6, 1u, 0.0f}};
+    std::vector<Z::Vector3> moved;
+    std::vector<bool> faces;
+    for (size_t i = 0; i < 4; ++i)
+    {
+        Ref<Level2DSpawnRecord> r = Of(cases[i].kind, -300, -300 + 150 * int32_t(i));
+        r->m_iVelocityX = 100;
+        r->m_iVelocityY = 50;
+        r->m_fRotation = cases[i].rotation;
+        r->m_uSpawnFlag = cases[i].flag;
+        Ref<Level2DCannon> ship = rt::Cast<Level2DCannon>(Make(r));
+        ASSERT_NE(ship, nullptr);
+        ASSERT_GT(ship->GetPoolSize(), 0);
+        Ref<Level2DBullet> b = ship->GetPooled(0);
+        const Z::Vector3 from = b->m_hRootNode->m_hTransformState->m_position;
+        b->AddFollowStep(0.5f);
+        moved.push_back(b->m_hRootNode->m_hTransformState->m_position - from);
+        faces.push_back(b->FacesItsMotion());
+    }
+    // Heading up: the ship's x motion only, half a second of it.
+    EXPECT_NEAR(moved[0].x, 50.0f, 1e-3f);
+    EXPECT_NEAR(moved[0].y, 0.0f, 1e-3f);
+    EXPECT_FALSE(faces[0]) << "a following bullet keeps its facing";
+    EXPECT_EQ(moved[1], Z::Vector3(0.0f, 0.0f, 0.0f));
+    EXPECT_TRUE(faces[1]);
+    // The root turned by -30 degrees: the motion's share along that axis,
+    // (100 cos 30 - 50 sin 30) along (cos 30, -sin 30), for half a second.
+    const float c = std::cos(30.0f * 3.14159265f / 180.0f), sn = std::sin(30.0f * 3.14159265f / 180.0f);
+    const float along = 100.0f * c - 50.0f * sn;
+    EXPECT_NEAR(moved[2].x, 0.5f * along * c, 1e-2f);
+    EXPECT_NEAR(moved[2].y, -0.5f * along * sn, 1e-2f);
+    EXPECT_EQ(moved[3], Z::Vector3(0.0f, 0.0f, 0.0f)) << "kind 12 has no follow rule";
+}
+
 TEST_F(Level2DOwners, ACannonWithoutBulletsIsRefusedAtSetUpWithALoggedErrorAndRunsWithoutFiring)
 {
     m_Controller->m_iCannonBulletCount = 0;
@@ -2893,6 +2993,52 @@ protected:
         return n;
     }
 };
+
+TEST_F(Level2DBoss, SatellitesStartADelayAfterTheirBossInTurnFromUpAndAVolleyRestartsTheirSweepPose)
+{
+    // 6 frames after the boss, a full turn of starts taking 0.4 s; the
+    // sweep pose (half a second) starts at twice the size.
+    m_Config->m_iSatelliteDelayFrames = 6;
+    m_Config->m_fSatelliteSweepTime = 0.4f;
+    // The satellites drawn with a quad, so that they reach their orbit,
+    // with a configuration of their own timed as the others'.
+    Ref<Z::GameObject> satellite = Instance("level2d/elements/kind09");
+    Ref<Level2DElementConfig> own = satellite->AddComponent<Level2DElementConfig>();
+    own->m_vInGameSize = m_Config->m_vInGameSize;
+    for (int32_t i = 0; i < Level2DElementConfig::kPhases; ++i)
+    {
+        Ref<Level2DPhaseEntry> phase = rt::New<Level2DPhaseEntry>();
+        phase->m_fRate = m_Config->GetPhase(i)->m_fRate;
+        own->m_hPhases->Add(phase);
+    }
+    own->GetPhase(8)->m_hScaleCurve = Line({{0.0f, 2.0f}, {1.0f, 1.0f}});
+    m_Table->SetSlot(Level2DKinds::SlotOf(21), satellite);
+    Ref<Level2DHeartBoss> boss = rt::Cast<Level2DHeartBoss>(Make(Of(16, 0, 200)));
+    ASSERT_NE(boss.Get(), nullptr);
+    ASSERT_EQ(boss->m_hChildren->get_Count(), 6);
+    Ref<Level2DBullet> east = rt::Cast<Level2DBullet>(boss->m_hChildren->get_Item(0));
+    Ref<Level2DBullet> west = rt::Cast<Level2DBullet>(boss->m_hChildren->get_Item(3));
+    // Along +x three quarters of a turn from up, along -x a quarter.
+    EXPECT_NEAR(east->m_fStartTime, boss->m_fStartTime + 0.1f + 0.75f * 0.4f, 1e-4f);
+    EXPECT_NEAR(west->m_fStartTime, boss->m_fStartTime + 0.1f + 0.25f * 0.4f, 1e-4f);
+    boss->SeekTo(1.0f);
+    EXPECT_NEAR(east->m_fStartTime, boss->m_fStartTime + 0.4f, 1e-4f) << "kept over a seek";
+
+    // Orbiting at the volley at 4 s: the volley restarts the sweep, so the
+    // satellite's step in the same frame is 0.05 s into it.
+    StepTo(1.0f, 3.95f);
+    const Z::Vector3 authored = east->m_hSpriteNode->m_localScale;
+    EXPECT_NEAR(east->m_hSpriteNode->m_hTransform->get_localScale().x, authored.x, 1e-3f) << "no sweep before a volley";
+    Step(0.05f, 4.0f);
+    ASSERT_EQ(boss->m_iVolleyCount, 1);
+    const float D8 = east->GetPhaseDuration(8);
+    const float grown = own->GetPhase(8)->m_hScaleCurve->Evaluate(0.05f / D8);
+    EXPECT_GT(grown, 1.9f);
+    EXPECT_NEAR(east->m_hSpriteNode->m_hTransform->get_localScale().x, authored.x * grown, 1e-3f);
+    EXPECT_NEAR(west->m_hSpriteNode->m_hTransform->get_localScale().y, authored.y * grown, 1e-3f);
+    StepTo(4.05f, 4.05f + D8);
+    EXPECT_NEAR(east->m_hSpriteNode->m_hTransform->get_localScale().x, authored.x, 1e-3f) << "the sweep has run out";
+}
 
 TEST_F(Level2DBoss, TwoVolleysDueInOneFrameComeFromTwoGroupsInTwoStepsEachBulletLaterByItsShareOfATurn)
 {
