@@ -103,6 +103,18 @@ void DeviceCore::Commit(MTLCommandBuffer* buffer)
     changed.notify_all();
 }
 
+GLExecutor* DeviceCore::Executor()
+{
+    if (!execute)
+        return nullptr;
+    if (!m_ExecutorTried)
+    {
+        m_ExecutorTried = true;
+        m_Executor = GLExecutor::Create();
+    }
+    return m_Executor.get();
+}
+
 void DeviceCore::GpuLoop()
 {
     NameThread("ZeruzMTLGPU");
@@ -113,7 +125,14 @@ void DeviceCore::GpuLoop()
             std::unique_lock<std::mutex> lock(mutex);
             changed.wait(lock, [this] { return stop || !gpuQueue.empty(); });
             if (gpuQueue.empty())
+            {
+                lock.unlock();
+                // The context and its objects end on the thread they are
+                // current on.
+                std::lock_guard<std::mutex> memory(memoryMutex);
+                m_Executor.reset();
                 return;
+            }
             buffer = gpuQueue.front();
             gpuQueue.pop_front();
         }
@@ -265,6 +284,13 @@ using metal_standin::GetFormatInfo;
 MTLDevice::MTLDevice(const MTLStandInDeviceConfig& config)
     : MTLObject("MTLDevice"), m_Config(config), m_Core(std::make_shared<DeviceCore>())
 {
+    m_Core->execute = config.execute;
+}
+
+uint64_t MTLRenderPipelineState::NextStandInSerial()
+{
+    static std::atomic<uint64_t> s_Next{1};
+    return s_Next.fetch_add(1, std::memory_order_relaxed);
 }
 
 MTLDevice::~MTLDevice()
@@ -433,6 +459,7 @@ MTLLibrary* MTLDevice::newLibraryWithSource(const std::string& source, MTLCompil
         SetError(error, "MTLLibraryErrorDomain", 3, "Compilation failed", scan.failureReason);
         return nullptr;
     }
+    metal_standin::AttachTwins(source, scan.entries);
     bool fastMath = options == nullptr || options->fastMathEnabled();
     return new MTLLibrary(this, source, fastMath, std::move(scan.entries));
 }
