@@ -579,7 +579,8 @@ void MTLRenderCommandEncoder::CheckTexture(const char* op, MTLTexture* texture)
         Record("set" #Stage "Buffer:offset:atIndex:", {buffer != nullptr ? 1 : 0, I(offset), I(index)});              \
         if (m_Replay)                                                                                                  \
         {                                                                                                              \
-            m_Replay->keep.emplace_back(buffer);                                                                       \
+            if (buffer != nullptr)                                                                                     \
+                m_Replay->keep.emplace_back(buffer);                                                               \
             m_Replay->commands.push_back([=](GLExecutor&, RenderState& s) { s.buffers[S][index] = {buffer, offset}; }); \
         }                                                                                                              \
     }                                                                                                                  \
@@ -818,10 +819,15 @@ void MTLRenderCommandEncoder::AddDraw(const metal_standin::DrawCall& call)
     const MTLRenderPipelineDescriptor& d = *m_Pipeline->descriptor;
     if (!d.vertexFunction->standInTwin() || (d.fragmentFunction && !d.fragmentFunction->standInTwin()))
         return;
-    m_Replay->keep.emplace_back(call.indexBuffer);
-    m_Replay->keep.emplace_back(call.indirectBuffer);
+    for (MTLBuffer* b : {call.indexBuffer, call.indirectBuffer})
+        if (b != nullptr)
+            m_Replay->keep.emplace_back(b);
     m_Replay->anyDraw = true;
-    m_Replay->commands.push_back([call](GLExecutor& e, RenderState& s) { e.Draw(s, call); });
+    // Small captures: the command is stored without an allocation of its own.
+    const metal_standin::RenderReplay* replay = m_Replay.get();
+    const size_t n = m_Replay->draws.size();
+    m_Replay->draws.push_back(call);
+    m_Replay->commands.push_back([replay, n](GLExecutor& e, RenderState& s) { e.Draw(s, replay->draws[n]); });
 }
 
 void MTLRenderCommandEncoder::drawPatches(NSUInteger controlPoints, NSUInteger patchStart, NSUInteger patchCount,

@@ -137,13 +137,75 @@ struct ExecMirror
     uint64_t generation = 0;  // of the bytes the GL copy holds
 };
 
+struct ExecAttributePlan
+{
+    GLuint location;
+    ExecVertexFormat format;
+    NSUInteger offset;
+};
+
+// One vertex buffer of a pipeline's vertex descriptor and the attributes
+// that read it.
+struct ExecBufferPlan
+{
+    NSUInteger buffer, stride, divisor, extent;  // extent: last attribute byte of an element
+    MTLVertexStepFunction step;
+    std::vector<ExecAttributePlan> attributes;
+};
+
 struct ExecProgram
 {
     GLuint program = 0;
     bool ok = false;
+    std::vector<ExecBufferPlan> vertexPlan;
     std::map<int, GLint> uniformSizes;  // binding: block size
     std::map<int, GLint> storageSizes;  // binding: fixed part of the block
 };
+
+// The fixed-function state a draw asks for; set again only when it differs
+// from the last draw's.
+struct ExecFixedState
+{
+    uint64_t pipeline;
+    const void* depthStencil;
+    uint32_t stencilReference;
+    uint32_t cull, winding;
+    float depthBias, slopeScale;
+    bool hasViewport, hasScissor;
+    MTLViewport viewport;
+    MTLScissorRect scissor;
+
+    bool operator==(const ExecFixedState& o) const
+    {
+        return pipeline == o.pipeline && depthStencil == o.depthStencil && stencilReference == o.stencilReference && cull == o.cull &&
+               winding == o.winding && depthBias == o.depthBias && slopeScale == o.slopeScale && hasViewport == o.hasViewport &&
+               hasScissor == o.hasScissor && memcmp(&viewport, &o.viewport, sizeof(viewport)) == 0 &&
+               memcmp(&scissor, &o.scissor, sizeof(scissor)) == 0;
+    }
+};
+
+std::vector<ExecBufferPlan> ExecVertexPlan(const MTLVertexDescriptor& vd)
+{
+    std::vector<ExecBufferPlan> plans;
+    for (int a = 0; a < 16; ++a)
+    {
+        const MTLVertexAttributeDescriptor& attr = vd.attributes[a];
+        ExecVertexFormat f;
+        if (!ExecVertexFormatOf(attr.format, f) || attr.bufferIndex >= static_cast<NSUInteger>(kMTLMaxBufferArguments))
+            continue;
+        auto plan = std::find_if(plans.begin(), plans.end(), [&](const ExecBufferPlan& b) { return b.buffer == attr.bufferIndex; });
+        if (plan == plans.end())
+        {
+            const MTLVertexBufferLayoutDescriptor& layout = vd.layouts[attr.bufferIndex];
+            plans.push_back(ExecBufferPlan{attr.bufferIndex, layout.stride, std::max<NSUInteger>(1, layout.stepRate), 0,
+                                           layout.stepFunction, {}});
+            plan = plans.end() - 1;
+        }
+        plan->extent = std::max(plan->extent, attr.offset + f.bytes);
+        plan->attributes.push_back(ExecAttributePlan{static_cast<GLuint>(a), f, attr.offset});
+    }
+    return plans;
+}
 
 struct ExecAttachment
 {
@@ -165,6 +227,10 @@ struct GLExecutor::Impl
     std::unordered_map<TextureStorage*, ExecMirror> mirrors;
     std::unordered_map<uint64_t, ExecProgram> programs;
     uint32_t enabledAttributes = 0;
+    GLuint divisors[16] = {};
+    GLuint currentProgram = 0;
+    bool fixedValid = false;
+    ExecFixedState fixed{};
     std::set<uint64_t> warned;
     // The pass being replayed.
     ExecAttachment colors[kMTLMaxColorAttachments];
@@ -468,6 +534,94 @@ struct GLExecutor::Impl
         gl->glBindBufferRange(GL_UNIFORM_BUFFER, static_cast<GLuint>(binding), name, 0, static_cast<GLsizeiptr>(length));
     }
 
+    // Fixed-function state.  The twin flips y, which turns the winding
+    // over: Metal's clockwise front faces are GL's counter-clockwise ones.
+    void ApplyFixedState(const RenderState& state, const MTLRenderPipelineDescriptor& d)
+    {
+        if (state.cull == MTLCullModeNone)
+            gl->glDisable(GL_CULL_FACE);
+        else
+        {
+            gl->glEnable(GL_CULL_FACE);
+            gl->glCullFace(state.cull == MTLCullModeFront ? GL_FRONT : GL_BACK);
+        }
+        gl->glFrontFace(state.winding == MTLWindingClockwise ? GL_CCW : GL_CW);
+        MTLDepthStencilState* ds = state.depthStencil;
+        if (depth.texture != nullptr)
+        {
+            gl->glEnable(GL_DEPTH_TEST);
+            gl->glDepthFunc(ExecCompare(ds != nullptr ? ds->depthCompareFunction : MTLCompareFunctionAlways));
+            gl->glDepthMask(ds != nullptr && ds->depthWriteEnabled ? GL_TRUE : GL_FALSE);
+        }
+        else
+            gl->glDisable(GL_DEPTH_TEST);
+        if (stencil.texture != nullptr && ds != nullptr && (ds->hasFrontStencil || ds->hasBackStencil))
+        {
+            gl->glEnable(GL_STENCIL_TEST);
+            const struct
+            {
+                GLenum face;
+                MTLStencilDescriptor* s;
+            } faces[] = {{GL_FRONT, ds->frontFaceStencil()}, {GL_BACK, ds->backFaceStencil()}};
+            for (const auto& f : faces)
+            {
+                if (f.s == nullptr)
+                {
+                    gl->glStencilFuncSeparate(f.face, GL_ALWAYS, 0, 0xFF);
+                    gl->glStencilOpSeparate(f.face, GL_KEEP, GL_KEEP, GL_KEEP);
+                    continue;
+                }
+                gl->glStencilFuncSeparate(f.face, ExecCompare(f.s->stencilCompareFunction), static_cast<GLint>(state.stencilReference),
+                                          f.s->readMask);
+                gl->glStencilOpSeparate(f.face, ExecStencilOp(f.s->stencilFailureOperation), ExecStencilOp(f.s->depthFailureOperation),
+                                        ExecStencilOp(f.s->depthStencilPassOperation));
+                gl->glStencilMaskSeparate(f.face, f.s->writeMask);
+            }
+        }
+        else
+            gl->glDisable(GL_STENCIL_TEST);
+        // GLES blends every attachment alike: attachment 0's state applies.
+        const MTLRenderPipelineColorAttachmentDescriptor& blend = d.colorAttachments[0];
+        if (blend.blendingEnabled)
+        {
+            gl->glEnable(GL_BLEND);
+            gl->glBlendFuncSeparate(ExecBlendFactor(blend.sourceRGBBlendFactor), ExecBlendFactor(blend.destinationRGBBlendFactor),
+                                    ExecBlendFactor(blend.sourceAlphaBlendFactor), ExecBlendFactor(blend.destinationAlphaBlendFactor));
+            gl->glBlendEquationSeparate(ExecBlendOp(blend.rgbBlendOperation), ExecBlendOp(blend.alphaBlendOperation));
+        }
+        else
+            gl->glDisable(GL_BLEND);
+        gl->glColorMask((blend.writeMask & 8) != 0, (blend.writeMask & 4) != 0, (blend.writeMask & 2) != 0, (blend.writeMask & 1) != 0);
+        // Row 0 of texture memory is GL's row 0 too, and the flipped y puts
+        // Metal's top there: viewports and scissors keep their numbers.
+        if (state.hasViewport)
+        {
+            gl->glViewport(static_cast<GLint>(state.viewport.originX), static_cast<GLint>(state.viewport.originY),
+                           static_cast<GLsizei>(state.viewport.width), static_cast<GLsizei>(state.viewport.height));
+            gl->glDepthRangef(static_cast<float>(state.viewport.znear), static_cast<float>(state.viewport.zfar));
+        }
+        else
+        {
+            gl->glViewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+            gl->glDepthRangef(0, 1);
+        }
+        if (state.hasScissor)
+        {
+            gl->glEnable(GL_SCISSOR_TEST);
+            gl->glScissor(static_cast<GLint>(state.scissor.x), static_cast<GLint>(state.scissor.y), static_cast<GLsizei>(state.scissor.width),
+                          static_cast<GLsizei>(state.scissor.height));
+        }
+        else
+            gl->glDisable(GL_SCISSOR_TEST);
+        if (state.depthBias != 0 || state.slopeScale != 0)
+        {
+            gl->glEnable(GL_POLYGON_OFFSET_FILL);
+            gl->glPolygonOffset(state.slopeScale, state.depthBias);
+        }
+        else
+            gl->glDisable(GL_POLYGON_OFFSET_FILL);
+    }
+
     void BindTexture(int unit, MTLTexture* t, MTLSamplerState* sampler)
     {
         GLuint name = t != nullptr ? ColorTexture(t) : 0;
@@ -627,6 +781,7 @@ void GLExecutor::RunPass(RenderReplay& replay)
         a->mirror->generation = a->texture->storage()->generation;
     }
 
+    i.fixedValid = false;
     RenderState state;
     for (auto& command : replay.commands)
         command(*this, state);
@@ -658,6 +813,8 @@ void GLExecutor::Draw(RenderState& state, const DrawCall& inDraw)
                                                            {GL_FRAGMENT_SHADER, fragmentTwin != nullptr ? &fragmentTwin->glsl : &kNoFragment}});
     if (!p.ok)
         return;
+    if (p.vertexPlan.empty() && d.vertexDescriptor)
+        p.vertexPlan = ExecVertexPlan(*d.vertexDescriptor);
 
     // Indirect arguments are read as the command runs.
     DrawCall draw = inDraw;
@@ -682,7 +839,11 @@ void GLExecutor::Draw(RenderState& state, const DrawCall& inDraw)
     if (draw.count == 0 || draw.instanceCount == 0)
         return;
 
-    gl->glUseProgram(p.program);
+    if (i.currentProgram != p.program)
+    {
+        gl->glUseProgram(p.program);
+        i.currentProgram = p.program;
+    }
     // The vertices the draw reaches.
     NSInteger first = static_cast<NSInteger>(draw.vertexStart), lastVertex = first + static_cast<NSInteger>(draw.count) - 1;
     const NSUInteger indexSize = draw.indexType == MTLIndexTypeUInt32 ? 4 : 2;
@@ -714,72 +875,48 @@ void GLExecutor::Draw(RenderState& state, const DrawCall& inDraw)
         gl->glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(draw.count * indexSize), indices, GL_STREAM_DRAW);
     }
     uint32_t enabled = 0;
-    if (d.vertexDescriptor)
+    // Per vertex buffer the pipeline reads: the byte range of the elements
+    // the draw reaches, uploaded once, then every attribute pointed into it.
+    for (const ExecBufferPlan& plan : p.vertexPlan)
     {
-        const MTLVertexDescriptor& vd = *d.vertexDescriptor;
-        struct Range
+        const BoundBuffer& bound = state.buffers[0][plan.buffer];
+        if (bound.buffer == nullptr)
+            continue;
+        NSUInteger lo = 0, hi = 0;
+        switch (plan.step)
         {
-            NSUInteger begin = ~NSUInteger(0), end = 0;
-        } ranges[kMTLMaxBufferArguments];
-        NSUInteger firstElement[kMTLMaxBufferArguments] = {};
-        for (int pass = 0; pass < 2; ++pass)
+            case MTLVertexStepFunctionConstant: break;
+            case MTLVertexStepFunctionPerInstance:
+                lo = draw.baseInstance / plan.divisor;
+                hi = (draw.baseInstance + draw.instanceCount - 1) / plan.divisor;
+                break;
+            default:
+                lo = static_cast<NSUInteger>(first);
+                hi = static_cast<NSUInteger>(lastVertex);
+                break;
+        }
+        const NSUInteger begin = bound.offset + lo * plan.stride, end = bound.offset + hi * plan.stride + plan.extent;
+        if (end > bound.buffer->length() || begin >= end)
+            continue;
+        gl->glBindBuffer(GL_ARRAY_BUFFER, i.Buffer(i.vertexBuffers[plan.buffer]));
+        gl->glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(end - begin), bound.buffer->bytes() + begin, GL_STREAM_DRAW);
+        for (const ExecAttributePlan& attr : plan.attributes)
         {
-            for (int a = 0; a < kMTLMaxBufferArguments && a < 16; ++a)
+            const void* at = reinterpret_cast<const void*>(static_cast<uintptr_t>(attr.offset));
+            if (attr.format.integer)
+                gl->glVertexAttribIPointer(attr.location, attr.format.size, attr.format.type, static_cast<GLsizei>(plan.stride), at);
+            else
+                gl->glVertexAttribPointer(attr.location, attr.format.size, attr.format.type, attr.format.normalized,
+                                          static_cast<GLsizei>(plan.stride), at);
+            const GLuint divisor = plan.step == MTLVertexStepFunctionConstant ? 0x7FFFFFFFu
+                                   : plan.step == MTLVertexStepFunctionPerInstance ? static_cast<GLuint>(plan.divisor)
+                                                                                    : 0u;
+            if (i.divisors[attr.location] != divisor)
             {
-                const MTLVertexAttributeDescriptor& attr = vd.attributes[a];
-                ExecVertexFormat f;
-                if (!ExecVertexFormatOf(attr.format, f) || attr.bufferIndex >= static_cast<NSUInteger>(kMTLMaxBufferArguments))
-                    continue;
-                const NSUInteger b = attr.bufferIndex;
-                const BoundBuffer& bound = state.buffers[0][b];
-                if (bound.buffer == nullptr)
-                    continue;
-                const MTLVertexBufferLayoutDescriptor& layout = vd.layouts[b];
-                NSUInteger lo = 0, hi = 0, divisor = 0;
-                switch (layout.stepFunction)
-                {
-                    case MTLVertexStepFunctionConstant: divisor = 0x7FFFFFFF; break;
-                    case MTLVertexStepFunctionPerInstance:
-                        divisor = std::max<NSUInteger>(1, layout.stepRate);
-                        lo = draw.baseInstance / divisor;
-                        hi = (draw.baseInstance + draw.instanceCount - 1) / divisor;
-                        break;
-                    default:
-                        lo = static_cast<NSUInteger>(first);
-                        hi = static_cast<NSUInteger>(lastVertex);
-                        break;
-                }
-                if (pass == 0)
-                {
-                    ranges[b].begin = std::min(ranges[b].begin, bound.offset + lo * layout.stride);
-                    ranges[b].end = std::max(ranges[b].end, bound.offset + hi * layout.stride + attr.offset + f.bytes);
-                    firstElement[b] = lo;
-                    continue;
-                }
-                const Range& r = ranges[b];
-                if (r.end > bound.buffer->length() || r.begin >= r.end)
-                    continue;
-                gl->glBindBuffer(GL_ARRAY_BUFFER, i.vertexBuffers[b]);
-                const void* at = reinterpret_cast<const void*>(static_cast<uintptr_t>(bound.offset + firstElement[b] * layout.stride + attr.offset - r.begin));
-                if (f.integer)
-                    gl->glVertexAttribIPointer(static_cast<GLuint>(a), f.size, f.type, static_cast<GLsizei>(layout.stride), at);
-                else
-                    gl->glVertexAttribPointer(static_cast<GLuint>(a), f.size, f.type, f.normalized, static_cast<GLsizei>(layout.stride), at);
-                gl->glVertexAttribDivisor(static_cast<GLuint>(a), static_cast<GLuint>(divisor));
-                enabled |= 1u << a;
+                gl->glVertexAttribDivisor(attr.location, divisor);
+                i.divisors[attr.location] = divisor;
             }
-            if (pass == 0)
-            {
-                for (int b = 0; b < kMTLMaxBufferArguments; ++b)
-                {
-                    const Range& r = ranges[b];
-                    const BoundBuffer& bound = state.buffers[0][b];
-                    if (r.begin >= r.end || bound.buffer == nullptr || r.end > bound.buffer->length())
-                        continue;
-                    gl->glBindBuffer(GL_ARRAY_BUFFER, i.Buffer(i.vertexBuffers[b]));
-                    gl->glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(r.end - r.begin), bound.buffer->bytes() + r.begin, GL_STREAM_DRAW);
-                }
-            }
+            enabled |= 1u << attr.location;
         }
     }
     for (int a = 0; a < 16; ++a)
@@ -805,90 +942,15 @@ void GLExecutor::Draw(RenderState& state, const DrawCall& inDraw)
                 i.BindTexture(t.second, state.textures[stage][t.first], state.samplers[stage][t.first]);
     }
 
-    // Fixed-function state.  The twin flips y, which turns the winding
-    // over: Metal's clockwise front faces are GL's counter-clockwise ones.
-    if (state.cull == MTLCullModeNone)
-        gl->glDisable(GL_CULL_FACE);
-    else
+    ExecFixedState fixed{pipeline->standInSerial, state.depthStencil, state.stencilReference, static_cast<uint32_t>(state.cull),
+                         static_cast<uint32_t>(state.winding), state.depthBias, state.slopeScale, state.hasViewport, state.hasScissor,
+                         state.hasViewport ? state.viewport : MTLViewport{}, state.hasScissor ? state.scissor : MTLScissorRect{}};
+    if (!i.fixedValid || !(fixed == i.fixed))
     {
-        gl->glEnable(GL_CULL_FACE);
-        gl->glCullFace(state.cull == MTLCullModeFront ? GL_FRONT : GL_BACK);
+        i.fixed = fixed;
+        i.fixedValid = true;
+        i.ApplyFixedState(state, d);
     }
-    gl->glFrontFace(state.winding == MTLWindingClockwise ? GL_CCW : GL_CW);
-    MTLDepthStencilState* ds = state.depthStencil;
-    if (i.depth.texture != nullptr)
-    {
-        gl->glEnable(GL_DEPTH_TEST);
-        gl->glDepthFunc(ExecCompare(ds != nullptr ? ds->depthCompareFunction : MTLCompareFunctionAlways));
-        gl->glDepthMask(ds != nullptr && ds->depthWriteEnabled ? GL_TRUE : GL_FALSE);
-    }
-    else
-        gl->glDisable(GL_DEPTH_TEST);
-    if (i.stencil.texture != nullptr && ds != nullptr && (ds->hasFrontStencil || ds->hasBackStencil))
-    {
-        gl->glEnable(GL_STENCIL_TEST);
-        const struct
-        {
-            GLenum face;
-            MTLStencilDescriptor* s;
-        } faces[] = {{GL_FRONT, ds->frontFaceStencil()}, {GL_BACK, ds->backFaceStencil()}};
-        for (const auto& f : faces)
-        {
-            if (f.s == nullptr)
-            {
-                gl->glStencilFuncSeparate(f.face, GL_ALWAYS, 0, 0xFF);
-                gl->glStencilOpSeparate(f.face, GL_KEEP, GL_KEEP, GL_KEEP);
-                continue;
-            }
-            gl->glStencilFuncSeparate(f.face, ExecCompare(f.s->stencilCompareFunction), static_cast<GLint>(state.stencilReference),
-                                      f.s->readMask);
-            gl->glStencilOpSeparate(f.face, ExecStencilOp(f.s->stencilFailureOperation), ExecStencilOp(f.s->depthFailureOperation),
-                                    ExecStencilOp(f.s->depthStencilPassOperation));
-            gl->glStencilMaskSeparate(f.face, f.s->writeMask);
-        }
-    }
-    else
-        gl->glDisable(GL_STENCIL_TEST);
-    // GLES blends every attachment alike: attachment 0's state applies.
-    const MTLRenderPipelineColorAttachmentDescriptor& blend = d.colorAttachments[0];
-    if (blend.blendingEnabled)
-    {
-        gl->glEnable(GL_BLEND);
-        gl->glBlendFuncSeparate(ExecBlendFactor(blend.sourceRGBBlendFactor), ExecBlendFactor(blend.destinationRGBBlendFactor),
-                                ExecBlendFactor(blend.sourceAlphaBlendFactor), ExecBlendFactor(blend.destinationAlphaBlendFactor));
-        gl->glBlendEquationSeparate(ExecBlendOp(blend.rgbBlendOperation), ExecBlendOp(blend.alphaBlendOperation));
-    }
-    else
-        gl->glDisable(GL_BLEND);
-    gl->glColorMask((blend.writeMask & 8) != 0, (blend.writeMask & 4) != 0, (blend.writeMask & 2) != 0, (blend.writeMask & 1) != 0);
-    // Row 0 of texture memory is GL's row 0 too, and the flipped y puts
-    // Metal's top there: viewports and scissors keep their numbers.
-    if (state.hasViewport)
-    {
-        gl->glViewport(static_cast<GLint>(state.viewport.originX), static_cast<GLint>(state.viewport.originY),
-                       static_cast<GLsizei>(state.viewport.width), static_cast<GLsizei>(state.viewport.height));
-        gl->glDepthRangef(static_cast<float>(state.viewport.znear), static_cast<float>(state.viewport.zfar));
-    }
-    else
-    {
-        gl->glViewport(0, 0, static_cast<GLsizei>(i.width), static_cast<GLsizei>(i.height));
-        gl->glDepthRangef(0, 1);
-    }
-    if (state.hasScissor)
-    {
-        gl->glEnable(GL_SCISSOR_TEST);
-        gl->glScissor(static_cast<GLint>(state.scissor.x), static_cast<GLint>(state.scissor.y), static_cast<GLsizei>(state.scissor.width),
-                      static_cast<GLsizei>(state.scissor.height));
-    }
-    else
-        gl->glDisable(GL_SCISSOR_TEST);
-    if (state.depthBias != 0 || state.slopeScale != 0)
-    {
-        gl->glEnable(GL_POLYGON_OFFSET_FILL);
-        gl->glPolygonOffset(state.slopeScale, state.depthBias);
-    }
-    else
-        gl->glDisable(GL_POLYGON_OFFSET_FILL);
 
     const GLenum mode = ExecPrimitive(draw.type);
     if (draw.indexed)
@@ -929,6 +991,7 @@ void GLExecutor::Dispatch(ComputeState& state, NSUInteger x, NSUInteger y, NSUIn
     if (x == 0 || y == 0 || z == 0)
         return;
     gl->glUseProgram(p.program);
+    i.currentProgram = p.program;
     struct Written
     {
         MTLBuffer* buffer;

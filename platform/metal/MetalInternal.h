@@ -248,6 +248,7 @@ struct RenderReplay
     MTLRef<MTLRenderPassDescriptor> pass;
     std::vector<std::function<void(GLExecutor&, RenderState&)>> commands;
     std::vector<MTLRef<MTLObject>> keep;  // what the commands point at
+    std::vector<DrawCall> draws;          // the draw commands' arguments
     bool anyDraw = false;
 };
 
