@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -1182,7 +1183,12 @@ private:
     MTLCommandBuffer(MTLDevice* device, MTLCommandQueue* queue);
     ~MTLCommandBuffer() override;
     bool CanEncode(const char* op);
-    void Record(MTLTraceEncoder encoder, int encoderIndex, const char* op, std::vector<int64_t> args);
+    // Ops are string literals; the trace is built from them when asked for.
+    void Record(MTLTraceEncoder encoder, int encoderIndex, const char* op, const int64_t* args, size_t count);
+    void Record(MTLTraceEncoder encoder, int encoderIndex, const char* op, std::initializer_list<int64_t> args)
+    {
+        Record(encoder, encoderIndex, op, args.begin(), args.size());
+    }
     void AddWork(std::function<void()> work);
 
     MTLDevice* m_Device;        // retained
@@ -1222,7 +1228,8 @@ protected:
     ~MTLCommandEncoderBase() override;
     // False (and a report) when the encoder cannot take a command any more.
     bool Begin(const char* op);
-    void Record(const char* op, std::vector<int64_t> args = {});
+    void Record(const char* op, std::initializer_list<int64_t> args = {});
+    void Record(const char* op, const std::vector<int64_t>& args);
     void Report(MTLValidation kind, const std::string& message);
     virtual void OnEnd() {}
 

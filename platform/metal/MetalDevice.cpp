@@ -660,16 +660,24 @@ MTLCommandBuffer::~MTLCommandBuffer()
     device->release();
 }
 
-void MTLCommandBuffer::Record(MTLTraceEncoder encoder, int encoderIndex, const char* op, std::vector<int64_t> args)
+void MTLCommandBuffer::Record(MTLTraceEncoder encoder, int encoderIndex, const char* op, const int64_t* args, size_t count)
 {
     std::lock_guard<std::mutex> lock(m_Work->traceMutex);
-    m_Work->trace.push_back(MTLTraceCommand{encoder, encoderIndex, op, std::move(args)});
+    m_Work->trace.push_back({encoder, encoderIndex, op, m_Work->traceArgs.size(), count});
+    m_Work->traceArgs.insert(m_Work->traceArgs.end(), args, args + count);
 }
 
 std::vector<MTLTraceCommand> MTLCommandBuffer::trace() const
 {
     std::lock_guard<std::mutex> lock(m_Work->traceMutex);
-    return m_Work->trace;
+    std::vector<MTLTraceCommand> commands;
+    commands.reserve(m_Work->trace.size());
+    for (const metal_standin::CommandBufferWork::TraceEntry& e : m_Work->trace)
+    {
+        const int64_t* args = m_Work->traceArgs.data() + e.argBegin;
+        commands.push_back(MTLTraceCommand{e.encoder, e.encoderIndex, e.op, std::vector<int64_t>(args, args + e.argCount)});
+    }
+    return commands;
 }
 
 void MTLCommandBuffer::AddWork(std::function<void()> work)

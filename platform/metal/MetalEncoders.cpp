@@ -205,9 +205,14 @@ bool MTLCommandEncoderBase::Begin(const char* op)
     return true;
 }
 
-void MTLCommandEncoderBase::Record(const char* op, std::vector<int64_t> args)
+void MTLCommandEncoderBase::Record(const char* op, std::initializer_list<int64_t> args)
 {
-    m_Buffer->Record(m_Kind, m_Index, op, std::move(args));
+    m_Buffer->Record(m_Kind, m_Index, op, args.begin(), args.size());
+}
+
+void MTLCommandEncoderBase::Record(const char* op, const std::vector<int64_t>& args)
+{
+    m_Buffer->Record(m_Kind, m_Index, op, args.data(), args.size());
 }
 
 void MTLCommandEncoderBase::endEncoding()

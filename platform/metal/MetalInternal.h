@@ -88,7 +88,15 @@ struct CommandBufferWork
     std::vector<MTLCommandBuffer::Handler> handlers;
     std::vector<MTLRef<CAMetalDrawable>> presents;
     mutable std::mutex traceMutex;
-    std::vector<MTLTraceCommand> trace;
+    struct TraceEntry
+    {
+        MTLTraceEncoder encoder;
+        int encoderIndex;
+        const char* op;
+        size_t argBegin, argCount;
+    };
+    std::vector<TraceEntry> trace;
+    std::vector<int64_t> traceArgs;
     bool handlersDone = false;  // under the core's mutex
     double gpuStart = 0, gpuEnd = 0;  // published by the completed status
 };
