@@ -556,3 +556,25 @@ TEST(MetalExecution, WithExecutionOffOrWithoutTwinsAPassKeepsItsClearColour)
         }
     }
 }
+
+TEST(MetalExecution, ATwinKeepsItsBindingsAndTakesTheRemapLinesAfterItsVersionLine)
+{
+    Fixture f;
+    const std::string remap = "#define XLT_REMAP_I {0,1,2,3,4,5,6,7}\n#define XLT_REMAP_O {1,0,2,3,4,5,6,7}\n";
+    for (const char* file : {"ExecTexture.frag.metal", "ExecColor.vert.metal"})
+    {
+        const bool textured = std::string(file).find("Texture") != std::string::npos;
+        MTLRef<MTLLibrary> library =
+            MTLRef<MTLLibrary>::Adopt(f.device->newLibraryWithSource(remap + ExecReadShader(file), nullptr, nullptr));
+        ASSERT_TRUE(library) << file;
+        MTLRef<MTLFunction> function = MTLRef<MTLFunction>::Adopt(library->newFunctionWithName("main0"));
+        ASSERT_TRUE(function && function->standInTwin()) << file;
+        const MTLStandInTwin& twin = *function->standInTwin();
+        EXPECT_EQ(twin.glsl.rfind("#version 310 es\n" + remap, 0), 0u) << twin.glsl;
+        EXPECT_EQ(twin.glsl.find("bindings"), std::string::npos);
+        using Bindings = std::vector<std::pair<NSUInteger, int>>;
+        const Bindings one = {{0, 0}}, none;
+        EXPECT_EQ(twin.textures, textured ? one : none) << file;
+        EXPECT_EQ(twin.buffers, textured ? none : one) << file;
+    }
+}
