@@ -997,6 +997,7 @@ void GLExecutor::Dispatch(ComputeState& state, NSUInteger x, NSUInteger y, NSUIn
         MTLBuffer* buffer;
         NSUInteger offset, length;
         GLuint name;
+        std::vector<uint8_t> before;  // the bytes handed to the kernel
     };
     std::vector<Written> written;
     for (const auto& b : twin->buffers)
@@ -1019,20 +1020,34 @@ void GLExecutor::Dispatch(ComputeState& state, NSUInteger x, NSUInteger y, NSUIn
         gl->glBindBuffer(GL_SHADER_STORAGE_BUFFER, name);
         gl->glBufferData(GL_SHADER_STORAGE_BUFFER, static_cast<GLsizeiptr>(length), bound.buffer->bytes() + bound.offset, GL_STREAM_COPY);
         gl->glBindBufferRange(GL_SHADER_STORAGE_BUFFER, static_cast<GLuint>(b.second), name, 0, static_cast<GLsizeiptr>(length));
-        written.push_back({bound.buffer, bound.offset, length, name});
+        const uint8_t* bytes = bound.buffer->bytes() + bound.offset;
+        written.push_back({bound.buffer, bound.offset, length, name, std::vector<uint8_t>(bytes, bytes + length)});
     }
     for (const auto& t : twin->textures)
         if (t.first < static_cast<NSUInteger>(kMTLMaxBufferArguments))
             i.BindTexture(t.second, state.textures[t.first], nullptr);
     gl->glDispatchCompute(static_cast<GLuint>(x), static_cast<GLuint>(y), static_cast<GLuint>(z));
     gl->glMemoryBarrier(GL_ALL_BARRIER_BITS);
-    // What the kernel wrote goes back to the buffers' bytes.
+    // What the kernel changed goes back to the buffers' bytes, and only
+    // that: the CPU may be writing other parts of a shared buffer meanwhile.
     for (const Written& w : written)
     {
         gl->glBindBuffer(GL_SHADER_STORAGE_BUFFER, w.name);
-        const void* mapped = gl->glMapBufferRange(GL_SHADER_STORAGE_BUFFER, 0, static_cast<GLsizeiptr>(w.length), GL_MAP_READ_BIT);
-        if (mapped != nullptr)
-            memcpy(w.buffer->bytes() + w.offset, mapped, w.length);
+        const uint8_t* mapped =
+            static_cast<const uint8_t*>(gl->glMapBufferRange(GL_SHADER_STORAGE_BUFFER, 0, static_cast<GLsizeiptr>(w.length), GL_MAP_READ_BIT));
+        for (NSUInteger at = 0; mapped != nullptr && at < w.length;)
+        {
+            if (mapped[at] == w.before[at])
+            {
+                ++at;
+                continue;
+            }
+            NSUInteger end = at + 1;
+            while (end < w.length && mapped[end] != w.before[end])
+                ++end;
+            memcpy(w.buffer->bytes() + w.offset + at, mapped + at, end - at);
+            at = end;
+        }
         gl->glUnmapBuffer(GL_SHADER_STORAGE_BUFFER);
     }
 }
