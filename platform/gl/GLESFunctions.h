@@ -124,7 +124,8 @@ typedef void(GL_APIENTRYP ZeruzPFNGLRESOLVEMULTISAMPLEFRAMEBUFFERAPPLE)(void);
     X(glDrawBuffers, void, (GLsizei n, const GLenum* bufs))                                                      \
     X(glReadBuffer, void, (GLenum src))                                                                          \
     X(glClearBufferfv, void, (GLenum buffer, GLint drawbuffer, const GLfloat* value))                            \
-    X(glClearBufferfi, void, (GLenum buffer, GLint drawbuffer, GLfloat depth, GLint stencil))
+    X(glClearBufferfi, void, (GLenum buffer, GLint drawbuffer, GLfloat depth, GLint stencil))                  \
+    X(glGetUniformiv, void, (GLuint program, GLint location, GLint * params))
 
 struct GLESFunctions
 {

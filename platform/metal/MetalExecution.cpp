@@ -160,6 +160,7 @@ struct ExecProgram
     std::vector<ExecBufferPlan> vertexPlan;
     std::map<int, GLint> uniformSizes;  // binding: block size
     std::map<int, GLint> storageSizes;  // binding: fixed part of the block
+    std::set<int> imageUnits;           // units of the image uniforms
 };
 
 // The fixed-function state a draw asks for; set again only when it differs
@@ -484,6 +485,24 @@ struct GLExecutor::Impl
         }
     }
 
+    void Images(ExecProgram& p)
+    {
+        GLint count = 0;
+        gl->glGetProgramInterfaceiv(p.program, GL_UNIFORM, GL_ACTIVE_RESOURCES, &count);
+        for (GLint u = 0; u < count; ++u)
+        {
+            const GLenum props[] = {GL_TYPE, GL_LOCATION};
+            GLint values[2] = {0, -1};
+            gl->glGetProgramResourceiv(p.program, GL_UNIFORM, static_cast<GLuint>(u), 2, props, 2, nullptr, values);
+            const bool image = values[0] == GL_IMAGE_2D || values[0] == GL_INT_IMAGE_2D || values[0] == GL_UNSIGNED_INT_IMAGE_2D;
+            if (!image || values[1] < 0)
+                continue;
+            GLint unit = 0;
+            gl->glGetUniformiv(p.program, values[1], &unit);
+            p.imageUnits.insert(unit);
+        }
+    }
+
     // The program of a pipeline state, compiled and linked at its first use.
     ExecProgram& ProgramFor(uint64_t serial, const std::vector<std::pair<GLenum, const std::string*>>& stages)
     {
@@ -513,6 +532,7 @@ struct GLExecutor::Impl
         {
             Blocks(p, GL_UNIFORM_BLOCK, p.uniformSizes);
             Blocks(p, GL_SHADER_STORAGE_BLOCK, p.storageSizes);
+            Images(p);
         }
         return p;
     }
@@ -1023,9 +1043,22 @@ void GLExecutor::Dispatch(ComputeState& state, NSUInteger x, NSUInteger y, NSUIn
         const uint8_t* bytes = bound.buffer->bytes() + bound.offset;
         written.push_back({bound.buffer, bound.offset, length, name, std::vector<uint8_t>(bytes, bytes + length)});
     }
+    std::vector<MTLTexture*> images;
     for (const auto& t : twin->textures)
-        if (t.first < static_cast<NSUInteger>(kMTLMaxBufferArguments))
-            i.BindTexture(t.second, state.textures[t.first], nullptr);
+    {
+        if (t.first >= static_cast<NSUInteger>(kMTLMaxBufferArguments))
+            continue;
+        MTLTexture* texture = state.textures[t.first];
+        ExecFormat f;
+        if (p.imageUnits.count(t.second) == 0)
+            i.BindTexture(t.second, texture, nullptr);
+        else if (texture != nullptr && ExecFormatOf(texture->pixelFormat(), f) && i.ColorTexture(texture) != 0)
+        {
+            // Level 0 of the texture as an image; read back once written.
+            gl->glBindImageTexture(static_cast<GLuint>(t.second), i.ColorTexture(texture), 0, GL_FALSE, 0, GL_READ_WRITE, f.internal);
+            images.push_back(texture);
+        }
+    }
     gl->glDispatchCompute(static_cast<GLuint>(x), static_cast<GLuint>(y), static_cast<GLuint>(z));
     gl->glMemoryBarrier(GL_ALL_BARRIER_BITS);
     // What the kernel changed goes back to the buffers' bytes, and only
@@ -1049,6 +1082,16 @@ void GLExecutor::Dispatch(ComputeState& state, NSUInteger x, NSUInteger y, NSUIn
             at = end;
         }
         gl->glUnmapBuffer(GL_SHADER_STORAGE_BUFFER);
+    }
+    for (MTLTexture* texture : images)
+    {
+        ExecAttachment a;
+        a.texture = texture;
+        a.mirror = &i.MirrorOf(texture);
+        gl->glBindFramebuffer(GL_FRAMEBUFFER, i.framebuffer);
+        gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, a.mirror->texture, 0);
+        i.ReadBack(0, a);
+        gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     }
 }
 }

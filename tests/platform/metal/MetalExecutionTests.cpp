@@ -578,3 +578,33 @@ TEST(MetalExecution, ATwinKeepsItsBindingsAndTakesTheRemapLinesAfterItsVersionLi
         EXPECT_EQ(twin.buffers, textured ? none : one) << file;
     }
 }
+
+TEST(MetalExecution, APackedKernelWritesATextureThroughAnImage)
+{
+    Fixture f;
+    MTLRef<MTLFunction> kernel = ExecFunction(f, "ExecImage.comp.metal");
+    ASSERT_TRUE(kernel);
+    MTLRef<MTLComputePipelineState> pipeline =
+        MTLRef<MTLComputePipelineState>::Adopt(f.device->newComputePipelineStateWithFunction(kernel.get(), nullptr));
+    ASSERT_TRUE(pipeline);
+    MTLRef<MTLTexture> image = f.Texture(MTLPixelFormatRGBA8Unorm, 16, 16, MTLTextureUsageShaderRead | MTLTextureUsageShaderWrite);
+    MTLCommandBuffer* cb = f.queue->commandBuffer();
+    MTLComputeCommandEncoder* e = cb->computeCommandEncoder();
+    e->setComputePipelineState(pipeline.get());
+    e->setTexture(image.get(), 0);
+    e->dispatchThreadgroups(MTLSizeMake(4, 4, 1), MTLSizeMake(4, 4, 1));
+    e->endEncoding();
+    cb->commit();
+    cb->waitUntilCompleted();
+    std::vector<uint8_t> texels(16 * 16 * 4);
+    image->getBytes(texels.data(), 16 * 4, MTLRegionMake2D(0, 0, 16, 16), 0);
+    for (NSUInteger y : {0u, 5u, 15u})
+    {
+        for (NSUInteger x : {0u, 9u, 15u})
+        {
+            const uint8_t* t = texels.data() + (y * 16 + x) * 4;
+            EXPECT_EQ((std::vector<int>{t[0], t[1], t[2], t[3]}), (std::vector<int>{static_cast<int>(x * 16), static_cast<int>(y * 16), 0, 255}))
+                << x << ", " << y;
+        }
+    }
+}
