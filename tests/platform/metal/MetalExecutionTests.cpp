@@ -608,3 +608,57 @@ TEST(MetalExecution, APackedKernelWritesATextureThroughAnImage)
         }
     }
 }
+
+TEST(MetalExecution, TheProjectsUnlitColourShaderDrawsItsMaterialColour)
+{
+    Fixture f;
+    MTLRef<MTLRenderPipelineDescriptor> d = MTLRef<MTLRenderPipelineDescriptor>::Adopt(new MTLRenderPipelineDescriptor());
+    d->vertexFunction = ExecFunction(f, "Unlit-Color.vert.metal");
+    d->fragmentFunction = ExecFunction(f, "Unlit-Color.frag.metal");
+    ASSERT_TRUE(d->vertexFunction && d->fragmentFunction);
+    // Positions from vertex buffer 13, after the two matrix blocks.
+    MTLRef<MTLVertexDescriptor> vd = MTLRef<MTLVertexDescriptor>::Adopt(new MTLVertexDescriptor());
+    vd->attributes[0] = {MTLVertexFormatFloat3, 0, 13};
+    vd->layouts[13].stride = 12;
+    d->vertexDescriptor = vd;
+    d->colorAttachments[0].pixelFormat = MTLPixelFormatRGBA8Unorm;
+    MTLRef<MTLRenderPipelineState> pipeline = MTLRef<MTLRenderPipelineState>::Adopt(f.device->newRenderPipelineStateWithDescriptor(d.get(), nullptr));
+    ASSERT_TRUE(pipeline);
+    // Object to world: a translation by (0.25, 0.25); the camera's view
+    // projection the identity.  The triangle's centroid (0, -1/6) moves to
+    // (0.25, 1/12): column 40, row 29.3.
+    float perDraw[32] = {};
+    for (int k = 0; k < 4; ++k)
+    {
+        perDraw[k * 5] = 1;
+        perDraw[16 + k * 5] = 1;
+    }
+    perDraw[12] = 0.25f;
+    perDraw[13] = 0.25f;
+    float perCamera[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const float material[4] = {0, 1, 0, 1};
+    const float positions[9] = {-0.5f, -0.5f, 0, 0.5f, -0.5f, 0, 0, 0.5f, 0};
+    MTLRef<MTLBuffer> drawBlock = f.Buffer(sizeof(perDraw)), cameraBlock = f.Buffer(sizeof(perCamera)),
+                      materialBlock = f.Buffer(sizeof(material)), vertices = f.Buffer(sizeof(positions));
+    memcpy(drawBlock->contents(), perDraw, sizeof(perDraw));
+    memcpy(cameraBlock->contents(), perCamera, sizeof(perCamera));
+    memcpy(materialBlock->contents(), material, sizeof(material));
+    memcpy(vertices->contents(), positions, sizeof(positions));
+    MTLRef<MTLTexture> target = f.Texture(MTLPixelFormatRGBA8Unorm, kExecSize, kExecSize);
+    MTLCommandBuffer* cb = f.queue->commandBuffer();
+    MTLRenderCommandEncoder* e = cb->renderCommandEncoderWithDescriptor(Fixture::ClearPass(target.get(), {0, 0, 1, 1}));
+    e->setRenderPipelineState(pipeline.get());
+    e->setVertexBuffer(cameraBlock.get(), 0, 0);
+    e->setVertexBuffer(drawBlock.get(), 0, 1);
+    e->setVertexBuffer(vertices.get(), 0, 13);
+    e->setFragmentBuffer(materialBlock.get(), 0, 0);
+    e->drawPrimitives(MTLPrimitiveTypeTriangle, 0, 3);
+    e->endEncoding();
+    cb->commit();
+    cb->waitUntilCompleted();
+    std::vector<uint8_t> pixels = metal_test::ReadTexture(target.get());
+    EXPECT_EQ(ExecRGBA(pixels, 40, 29), kExecGreenPixel);
+    // Where the untranslated centroid would be: the clear colour.
+    EXPECT_EQ(ExecRGBA(pixels, 24, 45), kExecBluePixel);
+    EXPECT_EQ(ExecRGBA(pixels, 0, 0), kExecBluePixel);
+}
