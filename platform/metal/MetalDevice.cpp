@@ -3,6 +3,7 @@
 #include "platform/metal/MetalInternal.h"
 #include "Runtime/Logging/LogAssert.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <pthread.h>
@@ -518,7 +519,32 @@ MTLRenderPipelineState* MTLDevice::newRenderPipelineStateWithDescriptor(MTLRende
     s->stencilFormat = d->stencilAttachmentPixelFormat;
     s->sampleCount = d->sampleCount;
     s->tessellation = tessellation;
-    s->descriptor = MTLRef<MTLRenderPipelineDescriptor>(d);
+    // A copy: the caller may change and reuse its descriptor while the
+    // GPU-order thread draws with this state.
+    MTLRenderPipelineDescriptor* copy = new MTLRenderPipelineDescriptor();
+    copy->vertexFunction = d->vertexFunction;
+    copy->fragmentFunction = d->fragmentFunction;
+    if (d->vertexDescriptor)
+    {
+        MTLVertexDescriptor* vd = new MTLVertexDescriptor();
+        std::copy(std::begin(d->vertexDescriptor->attributes), std::end(d->vertexDescriptor->attributes), vd->attributes);
+        std::copy(std::begin(d->vertexDescriptor->layouts), std::end(d->vertexDescriptor->layouts), vd->layouts);
+        copy->vertexDescriptor = MTLRef<MTLVertexDescriptor>::Adopt(vd);
+    }
+    std::copy(std::begin(d->colorAttachments), std::end(d->colorAttachments), copy->colorAttachments);
+    copy->depthAttachmentPixelFormat = d->depthAttachmentPixelFormat;
+    copy->stencilAttachmentPixelFormat = d->stencilAttachmentPixelFormat;
+    copy->sampleCount = d->sampleCount;
+    copy->alphaToCoverageEnabled = d->alphaToCoverageEnabled;
+    copy->tessellationPartitionMode = d->tessellationPartitionMode;
+    copy->maxTessellationFactor = d->maxTessellationFactor;
+    copy->tessellationFactorScaleEnabled = d->tessellationFactorScaleEnabled;
+    copy->tessellationFactorFormat = d->tessellationFactorFormat;
+    copy->tessellationControlPointIndexType = d->tessellationControlPointIndexType;
+    copy->tessellationFactorStepFunction = d->tessellationFactorStepFunction;
+    copy->tessellationOutputWindingOrder = d->tessellationOutputWindingOrder;
+    copy->setLabel(d->label());
+    s->descriptor = MTLRef<MTLRenderPipelineDescriptor>::Adopt(copy);
     s->setLabel(d->label());
     return s;
 }

@@ -662,3 +662,36 @@ TEST(MetalExecution, TheProjectsUnlitColourShaderDrawsItsMaterialColour)
     EXPECT_EQ(ExecRGBA(pixels, 24, 45), kExecBluePixel);
     EXPECT_EQ(ExecRGBA(pixels, 0, 0), kExecBluePixel);
 }
+
+TEST(MetalExecution, APipelineKeepsWhatItWasMadeWithWhenItsDescriptorChangesAfterwards)
+{
+    Fixture f;
+    MTLRef<MTLRenderPipelineDescriptor> d = MTLRef<MTLRenderPipelineDescriptor>::Adopt(new MTLRenderPipelineDescriptor());
+    d->vertexFunction = ExecFunction(f, "ExecColor.vert.metal");
+    d->fragmentFunction = ExecFunction(f, "ExecColor.frag.metal");
+    MTLRef<MTLVertexDescriptor> vd = MTLRef<MTLVertexDescriptor>::Adopt(new MTLVertexDescriptor());
+    vd->attributes[0] = {MTLVertexFormatFloat4, 0, 1};
+    vd->layouts[1].stride = sizeof(ExecVertex);
+    d->vertexDescriptor = vd;
+    d->colorAttachments[0].pixelFormat = MTLPixelFormatRGBA8Unorm;
+    MTLRef<MTLRenderPipelineState> pipeline = MTLRef<MTLRenderPipelineState>::Adopt(f.device->newRenderPipelineStateWithDescriptor(d.get(), nullptr));
+    ASSERT_TRUE(pipeline);
+    // Reused for something else: blending to black, positions read as two
+    // floats from a stride that no longer fits.
+    d->colorAttachments[0].blendingEnabled = true;
+    d->colorAttachments[0].sourceRGBBlendFactor = MTLBlendFactorZero;
+    d->colorAttachments[0].destinationRGBBlendFactor = MTLBlendFactorZero;
+    vd->attributes[0].format = MTLVertexFormatFloat2;
+    vd->layouts[1].stride = 8;
+    MTLRef<MTLTexture> target = f.Texture(MTLPixelFormatRGBA8Unorm, kExecSize, kExecSize);
+    MTLCommandBuffer* cb = f.queue->commandBuffer();
+    MTLRenderCommandEncoder* e = cb->renderCommandEncoderWithDescriptor(Fixture::ClearPass(target.get(), {0, 0, 1, 1}));
+    e->setRenderPipelineState(pipeline.get());
+    ExecDraw(f, e, {{-0.5f, -0.5f, 0, 1, 0, 0}, {0.5f, -0.5f, 0, 1, 0, 0}, {0, 0.5f, 0, 1, 0, 0}}, kExecRed);
+    e->endEncoding();
+    cb->commit();
+    cb->waitUntilCompleted();
+    std::vector<uint8_t> pixels = metal_test::ReadTexture(target.get());
+    EXPECT_EQ(ExecRGBA(pixels, 32, 37), kExecRedPixel);
+    EXPECT_EQ(ExecRGBA(pixels, 20, 46), kExecRedPixel);
+}
