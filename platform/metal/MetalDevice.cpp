@@ -147,15 +147,27 @@ void DeviceCore::GpuLoop()
         work.work.clear();
         work.gpuStart = start;
         work.gpuEnd = Now();
+        // A buffer with nothing to run on completion, with no buffer before
+        // it still completing, completes here: one thread hand-off less.
+        bool direct = false;
         {
             std::lock_guard<std::mutex> lock(mutex);
             buffer->m_Status.store(MTLCommandBufferStatusScheduled, std::memory_order_release);
-            if (manual)
+            direct = !manual && completionQueue.empty() && !completionBusy && work.handlers.empty() && work.presents.empty();
+            if (direct)
+            {
+                buffer->m_Status.store(MTLCommandBufferStatusCompleted, std::memory_order_release);
+                work.handlersDone = true;
+                ++finished;
+            }
+            else if (manual)
                 manualQueue.push_back(buffer);
             else
                 completionQueue.push_back(buffer);
         }
         changed.notify_all();
+        if (direct)
+            buffer->release();
     }
 }
 
@@ -172,6 +184,7 @@ void DeviceCore::CompletionLoop()
                 return;
             buffer = completionQueue.front();
             completionQueue.pop_front();
+            completionBusy = true;
         }
         CommandBufferWork& work = *buffer->m_Work;
         {
@@ -195,6 +208,7 @@ void DeviceCore::CompletionLoop()
             std::lock_guard<std::mutex> lock(mutex);
             work.handlersDone = true;
             ++finished;
+            completionBusy = false;
         }
         changed.notify_all();
         // May be the last reference to the device.

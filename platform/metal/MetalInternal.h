@@ -135,6 +135,7 @@ struct DeviceCore : std::enable_shared_from_this<DeviceCore>
     uint64_t committed = 0;
     uint64_t finished = 0;
     bool manual = false;
+    bool completionBusy = false;  // the completion thread holds a buffer
     bool stop = false;
     bool started = false;
     std::thread gpuThread;
