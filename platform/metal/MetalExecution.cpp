@@ -214,6 +214,7 @@ struct ExecAttachment
     ExecMirror* mirror = nullptr;
     NSUInteger level = 0;
     bool multisample = false;
+    bool glClears = false;  // a single-sample colour cleared by GL, not uploaded
 };
 }
 
@@ -276,7 +277,7 @@ struct GLExecutor::Impl
 
     // A single-sample 2D colour texture with every level, refreshed from
     // texture memory when that changed.  0 when GLES cannot hold it.
-    GLuint ColorTexture(MTLTexture* t)
+    GLuint ColorTexture(MTLTexture* t, bool upload = true)
     {
         TextureStorage* s = t->storage();
         ExecFormat f;
@@ -290,7 +291,7 @@ struct GLExecutor::Impl
             gl->glTexStorage2D(GL_TEXTURE_2D, static_cast<GLsizei>(s->levels), f.internal, static_cast<GLsizei>(s->width),
                                static_cast<GLsizei>(s->height));
         }
-        if (m.generation != s->generation)
+        if (upload && m.generation != s->generation)
         {
             gl->glBindTexture(GL_TEXTURE_2D, m.texture);
             gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -327,6 +328,7 @@ struct GLExecutor::Impl
         return m.renderbuffer;
     }
 
+    // A colour attachment that clears skips the upload: GL clears it.
     bool Attach(const MTLRenderPassAttachmentDescriptor& a, GLenum point, bool color, ExecAttachment& out)
     {
         MTLTexture* t = a.texture.get();
@@ -349,7 +351,10 @@ struct GLExecutor::Impl
         height = std::min(height, h);
         if (color && !out.multisample)
         {
-            GLuint name = ColorTexture(t);
+            ExecFormat f;
+            // Only for a single level: the clear stands for the whole GL copy.
+            out.glClears = a.loadAction == MTLLoadActionClear && s->levels == 1 && ExecFormatOf(s->format, f) && !f.integer;
+            GLuint name = ColorTexture(t, !out.glClears);
             if (name == 0)
                 return false;
             gl->glFramebufferTexture2D(GL_FRAMEBUFFER, point, GL_TEXTURE_2D, name, static_cast<GLint>(out.level));
@@ -756,7 +761,7 @@ void GLExecutor::RunPass(RenderReplay& replay)
     for (int c = 0; c < kMTLMaxColorAttachments; ++c)
     {
         ExecAttachment& a = i.colors[c];
-        if (a.texture == nullptr || !a.multisample)
+        if (a.texture == nullptr || (!a.multisample && !a.glClears))
             continue;
         const MTLRenderPassColorAttachmentDescriptor& d = pass.colorAttachments[c];
         float value[4] = {0, 0, 0, 0};
