@@ -559,6 +559,9 @@ MTLRenderPipelineState* MTLDevice::newRenderPipelineStateWithDescriptor(MTLRende
     copy->tessellationOutputWindingOrder = d->tessellationOutputWindingOrder;
     copy->setLabel(d->label());
     s->descriptor = MTLRef<MTLRenderPipelineDescriptor>::Adopt(copy);
+    if (m_Core->execute && (!d->vertexFunction->standInTwin() || (d->fragmentFunction && !d->fragmentFunction->standInTwin())))
+        LogStringMsg("Metal stand-in: render pipeline state \"%s\" has a function without a GLSL ES twin; its draws are validated "
+                     "and traced, not executed", d->label().c_str());
     s->setLabel(d->label());
     return s;
 }
@@ -596,6 +599,9 @@ MTLComputePipelineState* MTLDevice::newComputePipelineStateWithFunction(MTLFunct
     }
     MTLComputePipelineState* s = new MTLComputePipelineState(this);
     s->m_Function = MTLRef<MTLFunction>(function);
+    if (m_Core->execute && !function->standInTwin())
+        LogStringMsg("Metal stand-in: kernel \"%s\" has no GLSL ES twin; its dispatches are validated and traced, not executed",
+                     function->name().c_str());
     return s;
 }
 
