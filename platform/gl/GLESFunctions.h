@@ -59,7 +59,73 @@ typedef void(GL_APIENTRYP ZeruzPFNGLRESOLVEMULTISAMPLEFRAMEBUFFERAPPLE)(void);
     X(glEnable, void, (GLenum cap))                                                                              \
     X(glDisable, void, (GLenum cap))                                                                             \
     X(glFlush, void, (void))                                                                                     \
-    X(glFinish, void, (void))
+    X(glFinish, void, (void))                                                                                    \
+    ZERUZ_GLES_REPLAY_FUNCTIONS(X)
+
+// What the Metal stand-in's replay adds: programs, buffers, vertex arrays,
+// draws, samplers, state, and the ES 3.1/3.2 compute, image, barrier and
+// base-vertex entry points.
+#define ZERUZ_GLES_REPLAY_FUNCTIONS(X)                                                                            \
+    X(glCreateShader, GLuint, (GLenum type))                                                                     \
+    X(glShaderSource, void, (GLuint shader, GLsizei count, const GLchar* const* string, const GLint* length))    \
+    X(glCompileShader, void, (GLuint shader))                                                                    \
+    X(glGetShaderiv, void, (GLuint shader, GLenum pname, GLint * params))                                        \
+    X(glGetShaderInfoLog, void, (GLuint shader, GLsizei bufSize, GLsizei * length, GLchar * infoLog))            \
+    X(glDeleteShader, void, (GLuint shader))                                                                     \
+    X(glCreateProgram, GLuint, (void))                                                                           \
+    X(glAttachShader, void, (GLuint program, GLuint shader))                                                     \
+    X(glLinkProgram, void, (GLuint program))                                                                     \
+    X(glGetProgramiv, void, (GLuint program, GLenum pname, GLint * params))                                      \
+    X(glGetProgramInfoLog, void, (GLuint program, GLsizei bufSize, GLsizei * length, GLchar * infoLog))          \
+    X(glDeleteProgram, void, (GLuint program))                                                                   \
+    X(glUseProgram, void, (GLuint program))                                                                      \
+    X(glGetProgramInterfaceiv, void, (GLuint program, GLenum iface, GLenum pname, GLint * params))              \
+    X(glGetProgramResourceiv, void,                                                                              \
+      (GLuint program, GLenum iface, GLuint index, GLsizei propCount, const GLenum* props, GLsizei count,       \
+       GLsizei* length, GLint* params))                                                                          \
+    X(glGenBuffers, void, (GLsizei n, GLuint * buffers))                                                         \
+    X(glDeleteBuffers, void, (GLsizei n, const GLuint* buffers))                                                 \
+    X(glBufferData, void, (GLenum target, GLsizeiptr size, const void* data, GLenum usage))                     \
+    X(glBufferSubData, void, (GLenum target, GLintptr offset, GLsizeiptr size, const void* data))               \
+    X(glBindBufferRange, void, (GLenum target, GLuint index, GLuint buffer, GLintptr offset, GLsizeiptr size))  \
+    X(glMapBufferRange, void*, (GLenum target, GLintptr offset, GLsizeiptr length, GLbitfield access))          \
+    X(glUnmapBuffer, GLboolean, (GLenum target))                                                                 \
+    X(glGenVertexArrays, void, (GLsizei n, GLuint * arrays))                                                     \
+    X(glDeleteVertexArrays, void, (GLsizei n, const GLuint* arrays))                                             \
+    X(glBindVertexArray, void, (GLuint array))                                                                   \
+    X(glEnableVertexAttribArray, void, (GLuint index))                                                           \
+    X(glDisableVertexAttribArray, void, (GLuint index))                                                          \
+    X(glVertexAttribPointer, void,                                                                               \
+      (GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride, const void* pointer))       \
+    X(glVertexAttribIPointer, void, (GLuint index, GLint size, GLenum type, GLsizei stride, const void* pointer)) \
+    X(glVertexAttribDivisor, void, (GLuint index, GLuint divisor))                                               \
+    X(glDrawArraysInstanced, void, (GLenum mode, GLint first, GLsizei count, GLsizei instancecount))            \
+    X(glDrawElementsInstancedBaseVertex, void,                                                                   \
+      (GLenum mode, GLsizei count, GLenum type, const void* indices, GLsizei instancecount, GLint basevertex))  \
+    X(glDispatchCompute, void, (GLuint x, GLuint y, GLuint z))                                                   \
+    X(glMemoryBarrier, void, (GLbitfield barriers))                                                              \
+    X(glBindImageTexture, void,                                                                                  \
+      (GLuint unit, GLuint texture, GLint level, GLboolean layered, GLint layer, GLenum access, GLenum format))  \
+    X(glActiveTexture, void, (GLenum texture))                                                                   \
+    X(glTexSubImage2D, void,                                                                                     \
+      (GLenum target, GLint level, GLint xoffset, GLint yoffset, GLsizei width, GLsizei height, GLenum format,  \
+       GLenum type, const void* pixels))                                                                         \
+    X(glTexStorage2D, void, (GLenum target, GLsizei levels, GLenum internalformat, GLsizei width, GLsizei height)) \
+    X(glFrontFace, void, (GLenum mode))                                                                          \
+    X(glCullFace, void, (GLenum mode))                                                                           \
+    X(glPolygonOffset, void, (GLfloat factor, GLfloat units))                                                    \
+    X(glDepthFunc, void, (GLenum func))                                                                          \
+    X(glDepthRangef, void, (GLfloat n, GLfloat f))                                                               \
+    X(glStencilFuncSeparate, void, (GLenum face, GLenum func, GLint ref, GLuint mask))                          \
+    X(glStencilOpSeparate, void, (GLenum face, GLenum sfail, GLenum dpfail, GLenum dppass))                     \
+    X(glStencilMaskSeparate, void, (GLenum face, GLuint mask))                                                   \
+    X(glBlendFuncSeparate, void, (GLenum srcRGB, GLenum dstRGB, GLenum srcAlpha, GLenum dstAlpha))              \
+    X(glBlendEquationSeparate, void, (GLenum modeRGB, GLenum modeAlpha))                                         \
+    X(glDrawBuffers, void, (GLsizei n, const GLenum* bufs))                                                      \
+    X(glReadBuffer, void, (GLenum src))                                                                          \
+    X(glClearBufferfv, void, (GLenum buffer, GLint drawbuffer, const GLfloat* value))                            \
+    X(glClearBufferfi, void, (GLenum buffer, GLint drawbuffer, GLfloat depth, GLint stencil))                  \
+    X(glGetUniformiv, void, (GLuint program, GLint location, GLint * params))
 
 struct GLESFunctions
 {

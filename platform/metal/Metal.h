@@ -8,7 +8,11 @@
 // device's GPU-order thread, which carries out clears, store and resolve
 // actions, blits and presents on real texture memory; their completed
 // handlers run once each on the device's completion thread.  Misuse is logged
-// and kept as a validation report on the device.  Nothing is rasterised.
+// and kept as a validation report on the device.  Draws and dispatches of
+// functions that carry a GLSL ES twin (the shader packer's output) are
+// carried out on the device's own GLES context on the GPU-order thread, and
+// the rendered pixels read back into texture memory at the end of the pass;
+// functions without a twin draw nothing.
 //
 // Threads: a command buffer and its encoders are encoded by one thread at a
 // time; commit, the waits, status and the trace may be used from any
@@ -21,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -366,6 +371,15 @@ enum MTLPatchType : NSUInteger
 enum MTLVertexFormat : NSUInteger
 {
     MTLVertexFormatInvalid = 0,
+    MTLVertexFormatUChar4Normalized = 9,
+    MTLVertexFormatHalf2 = 25,
+    MTLVertexFormatHalf4 = 27,
+    MTLVertexFormatFloat = 28,
+    MTLVertexFormatFloat2 = 29,
+    MTLVertexFormatFloat3 = 30,
+    MTLVertexFormatFloat4 = 31,
+    MTLVertexFormatInt = 32,
+    MTLVertexFormatUInt = 36,
 };
 enum MTLVertexStepFunction : NSUInteger
 {
@@ -827,6 +841,9 @@ struct TextureStorage;
 struct DeviceCore;
 struct CommandBufferWork;
 struct LayerShared;
+struct RenderReplay;
+struct ComputeReplay;
+struct DrawCall;
 }
 
 class MTLResource : public MTLObject
@@ -902,6 +919,7 @@ public:
     // Slices as the storage counts them: array length, x6 for cubes.
     NSUInteger sliceCount() const;
     metal_standin::TextureStorage* storage() const { return m_Storage.get(); }
+    const std::shared_ptr<metal_standin::TextureStorage>& sharedStorage() const { return m_Storage; }
     // The stand-in's own CPU read of a level, for tests and the layer:
     // tightly packed rows, every sample; ignores storage mode and
     // framebuffer-only.
@@ -965,6 +983,15 @@ struct MTLVertexAttribute
     bool patchControlPointData = false;
 };
 
+// The GLSL ES text a packed Metal function carries beside its source, and
+// which GL binding each of its Metal buffer and texture indices uses.
+struct MTLStandInTwin
+{
+    std::string glsl;
+    std::vector<std::pair<NSUInteger, int>> buffers;
+    std::vector<std::pair<NSUInteger, int>> textures;
+};
+
 class MTLLibrary;
 class MTLFunction : public MTLObject
 {
@@ -977,6 +1004,8 @@ public:
     // The [[attribute(n)]] members of the stage input, in source order.
     const std::vector<MTLVertexAttribute>& vertexAttributes() const { return m_Attributes; }
     const std::vector<MTLVertexAttribute>& stageInputAttributes() const { return m_Attributes; }
+    // Null for a function whose library carried no twin.
+    const std::shared_ptr<const MTLStandInTwin>& standInTwin() const { return m_Twin; }
 
 private:
     friend class MTLLibrary;
@@ -987,6 +1016,7 @@ private:
     MTLPatchType m_PatchType = MTLPatchTypeNone;
     NSInteger m_ControlPoints = -1;
     std::vector<MTLVertexAttribute> m_Attributes;
+    std::shared_ptr<const MTLStandInTwin> m_Twin;
 };
 
 class MTLLibrary : public MTLObject
@@ -1006,6 +1036,7 @@ public:
         MTLPatchType patchType;
         NSInteger controlPoints;
         std::vector<MTLVertexAttribute> attributes;
+        std::shared_ptr<const MTLStandInTwin> twin;
     };
 
 private:
@@ -1027,6 +1058,9 @@ public:
     NSUInteger sampleCount = 1;
     bool tessellation = false;
     MTLRef<MTLRenderPipelineDescriptor> descriptor;  // a copy of what made it
+    // Unique per state for the life of the process: keys the GL program.
+    const uint64_t standInSerial = NextStandInSerial();
+    static uint64_t NextStandInSerial();
 
 private:
     friend struct MTLDevice;
@@ -1042,6 +1076,7 @@ public:
     NSUInteger threadExecutionWidth() const { return 32; }
     MTLFunction* function() const { return m_Function.get(); }
     bool hasStageInput = false;
+    const uint64_t standInSerial = MTLRenderPipelineState::NextStandInSerial();
 
 private:
     friend struct MTLDevice;
@@ -1148,7 +1183,12 @@ private:
     MTLCommandBuffer(MTLDevice* device, MTLCommandQueue* queue);
     ~MTLCommandBuffer() override;
     bool CanEncode(const char* op);
-    void Record(MTLTraceEncoder encoder, int encoderIndex, const char* op, std::vector<int64_t> args);
+    // Ops are string literals; the trace is built from them when asked for.
+    void Record(MTLTraceEncoder encoder, int encoderIndex, const char* op, const int64_t* args, size_t count);
+    void Record(MTLTraceEncoder encoder, int encoderIndex, const char* op, std::initializer_list<int64_t> args)
+    {
+        Record(encoder, encoderIndex, op, args.begin(), args.size());
+    }
     void AddWork(std::function<void()> work);
 
     MTLDevice* m_Device;        // retained
@@ -1188,7 +1228,8 @@ protected:
     ~MTLCommandEncoderBase() override;
     // False (and a report) when the encoder cannot take a command any more.
     bool Begin(const char* op);
-    void Record(const char* op, std::vector<int64_t> args = {});
+    void Record(const char* op, std::initializer_list<int64_t> args = {});
+    void Record(const char* op, const std::vector<int64_t>& args);
     void Report(MTLValidation kind, const std::string& message);
     virtual void OnEnd() {}
 
@@ -1252,11 +1293,14 @@ private:
     MTLRenderCommandEncoder(MTLCommandBuffer* buffer, MTLRenderPassDescriptor* descriptor);
     bool CheckDraw(const char* op);
     void CheckTexture(const char* op, MTLTexture* texture);
+    void AddDraw(const metal_standin::DrawCall& call);
     void OnEnd() override;
 
     MTLRef<MTLRenderPassDescriptor> m_Pass;
     MTLRef<MTLRenderPipelineState> m_Pipeline;
     bool m_HasTessFactors = false;
+    // The pass as the GPU-order thread replays it; null when not executed.
+    std::shared_ptr<metal_standin::RenderReplay> m_Replay;
 };
 
 class MTLComputeCommandEncoder : public MTLCommandEncoderBase
@@ -1279,7 +1323,10 @@ private:
     friend class MTLCommandBuffer;
     explicit MTLComputeCommandEncoder(MTLCommandBuffer* buffer);
     bool CheckDispatch(const char* op, MTLSize threadsPerThreadgroup);
+    void OnEnd() override;
+    void AddDispatch(MTLSize groups, MTLBuffer* indirect, NSUInteger offset);
     MTLRef<MTLComputePipelineState> m_Pipeline;
+    std::shared_ptr<metal_standin::ComputeReplay> m_Replay;
 };
 
 class MTLBlitCommandEncoder : public MTLCommandEncoderBase
@@ -1312,6 +1359,9 @@ struct MTLStandInDeviceConfig
     // Sample counts answered yes, one bit per count.
     uint32_t sampleCounts = (1u << 1) | (1u << 2) | (1u << 4);
     bool heaps = true;
+    // Whether committed work is carried out on the device's own GLES
+    // context (off: recorded and validated only, for measuring callers).
+    bool execute = true;
 };
 
 struct MTLDevice : public MTLObject

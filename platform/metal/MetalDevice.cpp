@@ -3,6 +3,7 @@
 #include "platform/metal/MetalInternal.h"
 #include "Runtime/Logging/LogAssert.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <pthread.h>
@@ -103,6 +104,18 @@ void DeviceCore::Commit(MTLCommandBuffer* buffer)
     changed.notify_all();
 }
 
+GLExecutor* DeviceCore::Executor()
+{
+    if (!execute)
+        return nullptr;
+    if (!m_ExecutorTried)
+    {
+        m_ExecutorTried = true;
+        m_Executor = GLExecutor::Create();
+    }
+    return m_Executor.get();
+}
+
 void DeviceCore::GpuLoop()
 {
     NameThread("ZeruzMTLGPU");
@@ -113,7 +126,14 @@ void DeviceCore::GpuLoop()
             std::unique_lock<std::mutex> lock(mutex);
             changed.wait(lock, [this] { return stop || !gpuQueue.empty(); });
             if (gpuQueue.empty())
+            {
+                lock.unlock();
+                // The context and its objects end on the thread they are
+                // current on.
+                std::lock_guard<std::mutex> memory(memoryMutex);
+                m_Executor.reset();
                 return;
+            }
             buffer = gpuQueue.front();
             gpuQueue.pop_front();
         }
@@ -127,15 +147,27 @@ void DeviceCore::GpuLoop()
         work.work.clear();
         work.gpuStart = start;
         work.gpuEnd = Now();
+        // A buffer with nothing to run on completion, with no buffer before
+        // it still completing, completes here: one thread hand-off less.
+        bool direct = false;
         {
             std::lock_guard<std::mutex> lock(mutex);
             buffer->m_Status.store(MTLCommandBufferStatusScheduled, std::memory_order_release);
-            if (manual)
+            direct = !manual && completionQueue.empty() && !completionBusy && work.handlers.empty() && work.presents.empty();
+            if (direct)
+            {
+                buffer->m_Status.store(MTLCommandBufferStatusCompleted, std::memory_order_release);
+                work.handlersDone = true;
+                ++finished;
+            }
+            else if (manual)
                 manualQueue.push_back(buffer);
             else
                 completionQueue.push_back(buffer);
         }
         changed.notify_all();
+        if (direct)
+            buffer->release();
     }
 }
 
@@ -152,6 +184,7 @@ void DeviceCore::CompletionLoop()
                 return;
             buffer = completionQueue.front();
             completionQueue.pop_front();
+            completionBusy = true;
         }
         CommandBufferWork& work = *buffer->m_Work;
         {
@@ -175,6 +208,7 @@ void DeviceCore::CompletionLoop()
             std::lock_guard<std::mutex> lock(mutex);
             work.handlersDone = true;
             ++finished;
+            completionBusy = false;
         }
         changed.notify_all();
         // May be the last reference to the device.
@@ -265,6 +299,13 @@ using metal_standin::GetFormatInfo;
 MTLDevice::MTLDevice(const MTLStandInDeviceConfig& config)
     : MTLObject("MTLDevice"), m_Config(config), m_Core(std::make_shared<DeviceCore>())
 {
+    m_Core->execute = config.execute;
+}
+
+uint64_t MTLRenderPipelineState::NextStandInSerial()
+{
+    static std::atomic<uint64_t> s_Next{1};
+    return s_Next.fetch_add(1, std::memory_order_relaxed);
 }
 
 MTLDevice::~MTLDevice()
@@ -433,6 +474,7 @@ MTLLibrary* MTLDevice::newLibraryWithSource(const std::string& source, MTLCompil
         SetError(error, "MTLLibraryErrorDomain", 3, "Compilation failed", scan.failureReason);
         return nullptr;
     }
+    metal_standin::AttachTwins(source, scan.entries);
     bool fastMath = options == nullptr || options->fastMathEnabled();
     return new MTLLibrary(this, source, fastMath, std::move(scan.entries));
 }
@@ -491,7 +533,35 @@ MTLRenderPipelineState* MTLDevice::newRenderPipelineStateWithDescriptor(MTLRende
     s->stencilFormat = d->stencilAttachmentPixelFormat;
     s->sampleCount = d->sampleCount;
     s->tessellation = tessellation;
-    s->descriptor = MTLRef<MTLRenderPipelineDescriptor>(d);
+    // A copy: the caller may change and reuse its descriptor while the
+    // GPU-order thread draws with this state.
+    MTLRenderPipelineDescriptor* copy = new MTLRenderPipelineDescriptor();
+    copy->vertexFunction = d->vertexFunction;
+    copy->fragmentFunction = d->fragmentFunction;
+    if (d->vertexDescriptor)
+    {
+        MTLVertexDescriptor* vd = new MTLVertexDescriptor();
+        std::copy(std::begin(d->vertexDescriptor->attributes), std::end(d->vertexDescriptor->attributes), vd->attributes);
+        std::copy(std::begin(d->vertexDescriptor->layouts), std::end(d->vertexDescriptor->layouts), vd->layouts);
+        copy->vertexDescriptor = MTLRef<MTLVertexDescriptor>::Adopt(vd);
+    }
+    std::copy(std::begin(d->colorAttachments), std::end(d->colorAttachments), copy->colorAttachments);
+    copy->depthAttachmentPixelFormat = d->depthAttachmentPixelFormat;
+    copy->stencilAttachmentPixelFormat = d->stencilAttachmentPixelFormat;
+    copy->sampleCount = d->sampleCount;
+    copy->alphaToCoverageEnabled = d->alphaToCoverageEnabled;
+    copy->tessellationPartitionMode = d->tessellationPartitionMode;
+    copy->maxTessellationFactor = d->maxTessellationFactor;
+    copy->tessellationFactorScaleEnabled = d->tessellationFactorScaleEnabled;
+    copy->tessellationFactorFormat = d->tessellationFactorFormat;
+    copy->tessellationControlPointIndexType = d->tessellationControlPointIndexType;
+    copy->tessellationFactorStepFunction = d->tessellationFactorStepFunction;
+    copy->tessellationOutputWindingOrder = d->tessellationOutputWindingOrder;
+    copy->setLabel(d->label());
+    s->descriptor = MTLRef<MTLRenderPipelineDescriptor>::Adopt(copy);
+    if (m_Core->execute && (!d->vertexFunction->standInTwin() || (d->fragmentFunction && !d->fragmentFunction->standInTwin())))
+        LogStringMsg("Metal stand-in: render pipeline state \"%s\" has a function without a GLSL ES twin; its draws are validated "
+                     "and traced, not executed", d->label().c_str());
     s->setLabel(d->label());
     return s;
 }
@@ -529,6 +599,9 @@ MTLComputePipelineState* MTLDevice::newComputePipelineStateWithFunction(MTLFunct
     }
     MTLComputePipelineState* s = new MTLComputePipelineState(this);
     s->m_Function = MTLRef<MTLFunction>(function);
+    if (m_Core->execute && !function->standInTwin())
+        LogStringMsg("Metal stand-in: kernel \"%s\" has no GLSL ES twin; its dispatches are validated and traced, not executed",
+                     function->name().c_str());
     return s;
 }
 
@@ -633,16 +706,24 @@ MTLCommandBuffer::~MTLCommandBuffer()
     device->release();
 }
 
-void MTLCommandBuffer::Record(MTLTraceEncoder encoder, int encoderIndex, const char* op, std::vector<int64_t> args)
+void MTLCommandBuffer::Record(MTLTraceEncoder encoder, int encoderIndex, const char* op, const int64_t* args, size_t count)
 {
     std::lock_guard<std::mutex> lock(m_Work->traceMutex);
-    m_Work->trace.push_back(MTLTraceCommand{encoder, encoderIndex, op, std::move(args)});
+    m_Work->trace.push_back({encoder, encoderIndex, op, m_Work->traceArgs.size(), count});
+    m_Work->traceArgs.insert(m_Work->traceArgs.end(), args, args + count);
 }
 
 std::vector<MTLTraceCommand> MTLCommandBuffer::trace() const
 {
     std::lock_guard<std::mutex> lock(m_Work->traceMutex);
-    return m_Work->trace;
+    std::vector<MTLTraceCommand> commands;
+    commands.reserve(m_Work->trace.size());
+    for (const metal_standin::CommandBufferWork::TraceEntry& e : m_Work->trace)
+    {
+        const int64_t* args = m_Work->traceArgs.data() + e.argBegin;
+        commands.push_back(MTLTraceCommand{e.encoder, e.encoderIndex, e.op, std::vector<int64_t>(args, args + e.argCount)});
+    }
+    return commands;
 }
 
 void MTLCommandBuffer::AddWork(std::function<void()> work)

@@ -7,6 +7,9 @@
 using metal_standin::FormatInfo;
 using metal_standin::GetFormatInfo;
 using metal_standin::LevelView;
+using metal_standin::GLExecutor;
+using metal_standin::RenderState;
+using metal_standin::ComputeState;
 
 namespace
 {
@@ -59,6 +62,7 @@ void FillTarget(const AttachmentTarget& t, const float value[4])
     size_t step = v.info->bytes;
     for (size_t off = 0; off + step <= v.imageBytes; off += step)
         memcpy(p + off, pixel, step);
+    metal_standin::Touch(t.texture.get());
 }
 
 // Contents left undefined by a store action: a pattern a read-back shows.
@@ -68,6 +72,7 @@ void ScribbleTarget(const AttachmentTarget& t)
     uint8_t* p = LayerBytes(t, v);
     if (p != nullptr)
         memset(p, 0xA5, v.imageBytes);
+    metal_standin::Touch(t.texture.get());
 }
 
 void ResolveTarget(const AttachmentTarget& from, const AttachmentTarget& to)
@@ -104,6 +109,7 @@ void ResolveTarget(const AttachmentTarget& from, const AttachmentTarget& to)
             metal_standin::EncodePixel(*b.info, sum, d);
         }
     }
+    metal_standin::Touch(to.texture.get());
 }
 
 bool IsResolve(MTLStoreAction a)
@@ -199,9 +205,14 @@ bool MTLCommandEncoderBase::Begin(const char* op)
     return true;
 }
 
-void MTLCommandEncoderBase::Record(const char* op, std::vector<int64_t> args)
+void MTLCommandEncoderBase::Record(const char* op, std::initializer_list<int64_t> args)
 {
-    m_Buffer->Record(m_Kind, m_Index, op, std::move(args));
+    m_Buffer->Record(m_Kind, m_Index, op, args.begin(), args.size());
+}
+
+void MTLCommandEncoderBase::Record(const char* op, const std::vector<int64_t>& args)
+{
+    m_Buffer->Record(m_Kind, m_Index, op, args.data(), args.size());
 }
 
 void MTLCommandEncoderBase::endEncoding()
@@ -351,6 +362,11 @@ MTLRenderCommandEncoder::MTLRenderCommandEncoder(MTLCommandBuffer* buffer, MTLRe
                 FillTarget(l.target, l.value);
         });
     }
+    if (m_Buffer->m_Core->execute)
+    {
+        m_Replay = std::make_shared<metal_standin::RenderReplay>();
+        m_Replay->pass = m_Pass;
+    }
 }
 
 void MTLRenderCommandEncoder::OnEnd()
@@ -387,6 +403,17 @@ void MTLRenderCommandEncoder::OnEnd()
     settle(pass.depthAttachment, "depth attachment");
     if (pass.stencilAttachment.texture.get() != pass.depthAttachment.texture.get())
         settle(pass.stencilAttachment, "stencil attachment");
+    // The draws run between the load and the store actions.
+    if (m_Replay && m_Replay->anyDraw)
+    {
+        std::shared_ptr<metal_standin::RenderReplay> replay = std::move(m_Replay);
+        metal_standin::DeviceCore* core = m_Buffer->m_Core.get();
+        m_Buffer->AddWork([replay, core] {
+            if (GLExecutor* e = core->Executor())
+                e->RunPass(*replay);
+        });
+    }
+    m_Replay.reset();
     m_Buffer->AddWork([stores = std::move(stores)] {
         for (const Store& s : stores)
         {
@@ -460,20 +487,28 @@ void MTLRenderCommandEncoder::setRenderPipelineState(MTLRenderPipelineState* sta
         return;
     Record("setRenderPipelineState:", {static_cast<int64_t>(reinterpret_cast<intptr_t>(state))});
     m_Pipeline = MTLRef<MTLRenderPipelineState>(state);
+    if (m_Replay)
+    {
+        m_Replay->keep.emplace_back(state);
+        m_Replay->commands.push_back([state](GLExecutor&, RenderState& s) { s.pipeline = state; });
+    }
 }
 
-#define ZERUZ_MTL_SIMPLE(method, selector, type, ...)  \
-    void MTLRenderCommandEncoder::method(type value)     \
-    {                                                    \
-        if (!Begin(selector))                            \
-            return;                                      \
-        Record(selector, {__VA_ARGS__});                 \
+// States GLES lacks (line fill, depth clamp) are traced and drawn as GLES can.
+#define ZERUZ_MTL_SIMPLE(method, selector, type, apply)                                      \
+    void MTLRenderCommandEncoder::method(type value)                                         \
+    {                                                                                        \
+        if (!Begin(selector))                                                                \
+            return;                                                                          \
+        Record(selector, {I(value)});                                                        \
+        if (m_Replay)                                                                        \
+            m_Replay->commands.push_back([value](GLExecutor&, RenderState & s) { apply; });  \
     }
-ZERUZ_MTL_SIMPLE(setStencilReferenceValue, "setStencilReferenceValue:", uint32_t, I(value))
-ZERUZ_MTL_SIMPLE(setCullMode, "setCullMode:", MTLCullMode, I(value))
-ZERUZ_MTL_SIMPLE(setFrontFacingWinding, "setFrontFacingWinding:", MTLWinding, I(value))
-ZERUZ_MTL_SIMPLE(setTriangleFillMode, "setTriangleFillMode:", MTLTriangleFillMode, I(value))
-ZERUZ_MTL_SIMPLE(setDepthClipMode, "setDepthClipMode:", MTLDepthClipMode, I(value))
+ZERUZ_MTL_SIMPLE(setStencilReferenceValue, "setStencilReferenceValue:", uint32_t, s.stencilReference = value)
+ZERUZ_MTL_SIMPLE(setCullMode, "setCullMode:", MTLCullMode, s.cull = value)
+ZERUZ_MTL_SIMPLE(setFrontFacingWinding, "setFrontFacingWinding:", MTLWinding, s.winding = value)
+ZERUZ_MTL_SIMPLE(setTriangleFillMode, "setTriangleFillMode:", MTLTriangleFillMode, (void)s; (void)value)
+ZERUZ_MTL_SIMPLE(setDepthClipMode, "setDepthClipMode:", MTLDepthClipMode, (void)s; (void)value)
 #undef ZERUZ_MTL_SIMPLE
 
 void MTLRenderCommandEncoder::setDepthStencilState(MTLDepthStencilState* state)
@@ -481,6 +516,11 @@ void MTLRenderCommandEncoder::setDepthStencilState(MTLDepthStencilState* state)
     if (!Begin("setDepthStencilState:"))
         return;
     Record("setDepthStencilState:", {static_cast<int64_t>(reinterpret_cast<intptr_t>(state))});
+    if (m_Replay)
+    {
+        m_Replay->keep.emplace_back(state);
+        m_Replay->commands.push_back([state](GLExecutor&, RenderState& s) { s.depthStencil = state; });
+    }
 }
 
 void MTLRenderCommandEncoder::setDepthBias(float bias, float slopeScale, float clamp)
@@ -489,6 +529,11 @@ void MTLRenderCommandEncoder::setDepthBias(float bias, float slopeScale, float c
         return;
     Record("setDepthBias:slopeScale:clamp:", {static_cast<int64_t>(bias * 1000), static_cast<int64_t>(slopeScale * 1000),
                                                static_cast<int64_t>(clamp * 1000)});
+    if (m_Replay)
+        m_Replay->commands.push_back([bias, slopeScale](GLExecutor&, RenderState& s) {
+            s.depthBias = bias;
+            s.slopeScale = slopeScale;
+        });
 }
 
 void MTLRenderCommandEncoder::setViewport(MTLViewport v)
@@ -497,6 +542,11 @@ void MTLRenderCommandEncoder::setViewport(MTLViewport v)
         return;
     Record("setViewport:", {static_cast<int64_t>(v.originX), static_cast<int64_t>(v.originY), static_cast<int64_t>(v.width),
                             static_cast<int64_t>(v.height)});
+    if (m_Replay)
+        m_Replay->commands.push_back([v](GLExecutor&, RenderState& s) {
+            s.viewport = v;
+            s.hasViewport = true;
+        });
 }
 
 void MTLRenderCommandEncoder::setScissorRect(MTLScissorRect r)
@@ -504,6 +554,11 @@ void MTLRenderCommandEncoder::setScissorRect(MTLScissorRect r)
     if (!Begin("setScissorRect:"))
         return;
     Record("setScissorRect:", {I(r.x), I(r.y), I(r.width), I(r.height)});
+    if (m_Replay)
+        m_Replay->commands.push_back([r](GLExecutor&, RenderState& s) {
+            s.scissor = r;
+            s.hasScissor = true;
+        });
 }
 
 void MTLRenderCommandEncoder::CheckTexture(const char* op, MTLTexture* texture)
@@ -516,7 +571,7 @@ void MTLRenderCommandEncoder::CheckTexture(const char* op, MTLTexture* texture)
         Report(MTLValidation::kMissingUsage, std::string(op) + " binds a texture without MTLTextureUsageShaderRead");
 }
 
-#define ZERUZ_MTL_BUFFER_STAGE(Stage)                                                                                  \
+#define ZERUZ_MTL_BUFFER_STAGE(Stage, S)                                                                                \
     void MTLRenderCommandEncoder::set##Stage##Buffer(MTLBuffer* buffer, NSUInteger offset, NSUInteger index)         \
     {                                                                                                                  \
         if (!Begin("set" #Stage "Buffer:offset:atIndex:"))                                                             \
@@ -527,12 +582,20 @@ void MTLRenderCommandEncoder::CheckTexture(const char* op, MTLTexture* texture)
             return;                                                                                                    \
         }                                                                                                              \
         Record("set" #Stage "Buffer:offset:atIndex:", {buffer != nullptr ? 1 : 0, I(offset), I(index)});              \
+        if (m_Replay)                                                                                                  \
+        {                                                                                                              \
+            if (buffer != nullptr)                                                                                     \
+                m_Replay->keep.emplace_back(buffer);                                                               \
+            m_Replay->commands.push_back([=](GLExecutor&, RenderState& s) { s.buffers[S][index] = {buffer, offset}; }); \
+        }                                                                                                              \
     }                                                                                                                  \
     void MTLRenderCommandEncoder::set##Stage##BufferOffset(NSUInteger offset, NSUInteger index)                       \
     {                                                                                                                  \
         if (!Begin("set" #Stage "BufferOffset:atIndex:"))                                                              \
             return;                                                                                                    \
         Record("set" #Stage "BufferOffset:atIndex:", {I(offset), I(index)});                                           \
+        if (m_Replay && index < static_cast<NSUInteger>(kMTLMaxBufferArguments))                                      \
+            m_Replay->commands.push_back([=](GLExecutor&, RenderState& s) { s.buffers[S][index].offset = offset; });   \
     }                                                                                                                  \
     void MTLRenderCommandEncoder::set##Stage##Buffers(MTLBuffer* const* buffers, const NSUInteger* offsets, NSRange range) \
     {                                                                                                                  \
@@ -543,9 +606,14 @@ void MTLRenderCommandEncoder::CheckTexture(const char* op, MTLTexture* texture)
             Report(MTLValidation::kOutOfRange, "set" #Stage "Buffers:offsets:withRange: range out of range");          \
             return;                                                                                                    \
         }                                                                                                              \
-        (void)buffers;                                                                                                 \
-        (void)offsets;                                                                                                 \
         Record("set" #Stage "Buffers:offsets:withRange:", {I(range.location), I(range.length)});                       \
+        for (NSUInteger i = 0; m_Replay && i < range.length; ++i)                                                      \
+        {                                                                                                              \
+            MTLBuffer* b = buffers[i];                                                                                 \
+            NSUInteger o = offsets[i], at = range.location + i;                                                        \
+            m_Replay->keep.emplace_back(b);                                                                            \
+            m_Replay->commands.push_back([=](GLExecutor&, RenderState& s) { s.buffers[S][at] = {b, o}; });             \
+        }                                                                                                              \
     }                                                                                                                  \
     void MTLRenderCommandEncoder::set##Stage##Texture(MTLTexture* texture, NSUInteger index)                          \
     {                                                                                                                  \
@@ -553,6 +621,11 @@ void MTLRenderCommandEncoder::CheckTexture(const char* op, MTLTexture* texture)
             return;                                                                                                    \
         CheckTexture("set" #Stage "Texture:atIndex:", texture);                                                        \
         Record("set" #Stage "Texture:atIndex:", {texture != nullptr ? 1 : 0, I(index)});                              \
+        if (m_Replay && index < static_cast<NSUInteger>(kMTLMaxBufferArguments))                                      \
+        {                                                                                                              \
+            m_Replay->keep.emplace_back(texture);                                                                      \
+            m_Replay->commands.push_back([=](GLExecutor&, RenderState& s) { s.textures[S][index] = texture; });        \
+        }                                                                                                              \
     }                                                                                                                  \
     void MTLRenderCommandEncoder::set##Stage##Textures(MTLTexture* const* textures, NSRange range)                    \
     {                                                                                                                  \
@@ -561,22 +634,40 @@ void MTLRenderCommandEncoder::CheckTexture(const char* op, MTLTexture* texture)
         for (NSUInteger i = 0; i < range.length; ++i)                                                                  \
             CheckTexture("set" #Stage "Textures:withRange:", textures[i]);                                             \
         Record("set" #Stage "Textures:withRange:", {I(range.location), I(range.length)});                              \
+        for (NSUInteger i = 0; m_Replay && i < range.length && range.location + i < static_cast<NSUInteger>(kMTLMaxBufferArguments); ++i) \
+        {                                                                                                              \
+            MTLTexture* t = textures[i];                                                                               \
+            NSUInteger at = range.location + i;                                                                        \
+            m_Replay->keep.emplace_back(t);                                                                            \
+            m_Replay->commands.push_back([=](GLExecutor&, RenderState& s) { s.textures[S][at] = t; });                 \
+        }                                                                                                              \
     }                                                                                                                  \
     void MTLRenderCommandEncoder::set##Stage##SamplerState(MTLSamplerState* sampler, NSUInteger index)                \
     {                                                                                                                  \
         if (!Begin("set" #Stage "SamplerState:atIndex:"))                                                              \
             return;                                                                                                    \
         Record("set" #Stage "SamplerState:atIndex:", {sampler != nullptr ? 1 : 0, I(index)});                         \
+        if (m_Replay && index < static_cast<NSUInteger>(kMTLMaxBufferArguments))                                      \
+        {                                                                                                              \
+            m_Replay->keep.emplace_back(sampler);                                                                      \
+            m_Replay->commands.push_back([=](GLExecutor&, RenderState& s) { s.samplers[S][index] = sampler; });        \
+        }                                                                                                              \
     }                                                                                                                  \
     void MTLRenderCommandEncoder::set##Stage##SamplerStates(MTLSamplerState* const* samplers, NSRange range)          \
     {                                                                                                                  \
         if (!Begin("set" #Stage "SamplerStates:withRange:"))                                                           \
             return;                                                                                                    \
-        (void)samplers;                                                                                                \
         Record("set" #Stage "SamplerStates:withRange:", {I(range.location), I(range.length)});                         \
+        for (NSUInteger i = 0; m_Replay && i < range.length && range.location + i < static_cast<NSUInteger>(kMTLMaxBufferArguments); ++i) \
+        {                                                                                                              \
+            MTLSamplerState* t = samplers[i];                                                                          \
+            NSUInteger at = range.location + i;                                                                        \
+            m_Replay->keep.emplace_back(t);                                                                            \
+            m_Replay->commands.push_back([=](GLExecutor&, RenderState& s) { s.samplers[S][at] = t; });                 \
+        }                                                                                                              \
     }
-ZERUZ_MTL_BUFFER_STAGE(Vertex)
-ZERUZ_MTL_BUFFER_STAGE(Fragment)
+ZERUZ_MTL_BUFFER_STAGE(Vertex, 0)
+ZERUZ_MTL_BUFFER_STAGE(Fragment, 1)
 #undef ZERUZ_MTL_BUFFER_STAGE
 
 void MTLRenderCommandEncoder::setTessellationFactorBuffer(MTLBuffer* buffer, NSUInteger offset, NSUInteger instanceStride)
@@ -645,6 +736,13 @@ void MTLRenderCommandEncoder::drawPrimitives(MTLPrimitiveType type, NSUInteger v
         return;
     }
     Record(op, {I(type), I(vertexStart), I(vertexCount), I(instanceCount), I(baseInstance)});
+    metal_standin::DrawCall call;
+    call.type = type;
+    call.vertexStart = vertexStart;
+    call.count = vertexCount;
+    call.instanceCount = instanceCount;
+    call.baseInstance = baseInstance;
+    AddDraw(call);
 }
 
 void MTLRenderCommandEncoder::drawPrimitivesIndirect(MTLPrimitiveType type, MTLBuffer* indirectBuffer, NSUInteger offset)
@@ -658,6 +756,11 @@ void MTLRenderCommandEncoder::drawPrimitivesIndirect(MTLPrimitiveType type, MTLB
         return;
     }
     Record(op, {I(type), I(offset)});
+    metal_standin::DrawCall call;
+    call.type = type;
+    call.indirectBuffer = indirectBuffer;
+    call.indirectOffset = offset;
+    AddDraw(call);
 }
 
 void MTLRenderCommandEncoder::drawIndexedPrimitives(MTLPrimitiveType type, NSUInteger indexCount, MTLIndexType indexType,
@@ -675,6 +778,17 @@ void MTLRenderCommandEncoder::drawIndexedPrimitives(MTLPrimitiveType type, NSUIn
         return;
     }
     Record(op, {I(type), I(indexCount), I(indexType), I(indexBufferOffset), I(instanceCount), baseVertex, I(baseInstance)});
+    metal_standin::DrawCall call;
+    call.type = type;
+    call.indexed = true;
+    call.count = indexCount;
+    call.indexType = indexType;
+    call.indexBuffer = indexBuffer;
+    call.indexOffset = indexBufferOffset;
+    call.instanceCount = instanceCount;
+    call.baseVertex = baseVertex;
+    call.baseInstance = baseInstance;
+    AddDraw(call);
 }
 
 void MTLRenderCommandEncoder::drawIndexedPrimitivesIndirect(MTLPrimitiveType type, MTLIndexType indexType,
@@ -691,6 +805,34 @@ void MTLRenderCommandEncoder::drawIndexedPrimitivesIndirect(MTLPrimitiveType typ
         return;
     }
     Record(op, {I(type), I(indexType), I(indexBufferOffset), I(indirectBufferOffset)});
+    metal_standin::DrawCall call;
+    call.type = type;
+    call.indexed = true;
+    call.indexType = indexType;
+    call.indexBuffer = indexBuffer;
+    call.indexOffset = indexBufferOffset;
+    call.indirectBuffer = indirectBuffer;
+    call.indirectOffset = indirectBufferOffset;
+    AddDraw(call);
+}
+
+void MTLRenderCommandEncoder::AddDraw(const metal_standin::DrawCall& call)
+{
+    if (!m_Replay)
+        return;
+    // A pipeline whose functions carry no GLSL ES twin draws nothing.
+    const MTLRenderPipelineDescriptor& d = *m_Pipeline->descriptor;
+    if (!d.vertexFunction->standInTwin() || (d.fragmentFunction && !d.fragmentFunction->standInTwin()))
+        return;
+    for (MTLBuffer* b : {call.indexBuffer, call.indirectBuffer})
+        if (b != nullptr)
+            m_Replay->keep.emplace_back(b);
+    m_Replay->anyDraw = true;
+    // Small captures: the command is stored without an allocation of its own.
+    const metal_standin::RenderReplay* replay = m_Replay.get();
+    const size_t n = m_Replay->draws.size();
+    m_Replay->draws.push_back(call);
+    m_Replay->commands.push_back([replay, n](GLExecutor& e, RenderState& s) { e.Draw(s, replay->draws[n]); });
 }
 
 void MTLRenderCommandEncoder::drawPatches(NSUInteger controlPoints, NSUInteger patchStart, NSUInteger patchCount,
@@ -715,6 +857,23 @@ MTLComputeCommandEncoder::MTLComputeCommandEncoder(MTLCommandBuffer* buffer)
     : MTLCommandEncoderBase("MTLComputeCommandEncoder", buffer, MTLTraceEncoder::kCompute)
 {
     Record("computeCommandEncoder");
+    if (buffer->m_Core->execute)
+        m_Replay = std::make_shared<metal_standin::ComputeReplay>();
+}
+
+void MTLComputeCommandEncoder::OnEnd()
+{
+    if (m_Replay && m_Replay->anyDispatch)
+    {
+        std::shared_ptr<metal_standin::ComputeReplay> replay = std::move(m_Replay);
+        metal_standin::DeviceCore* core = m_Buffer->m_Core.get();
+        m_Buffer->AddWork([replay, core] {
+            if (GLExecutor* e = core->Executor())
+                e->RunCompute(*replay);
+        });
+    }
+    m_Replay.reset();
+    m_Pipeline.reset();
 }
 
 void MTLComputeCommandEncoder::setComputePipelineState(MTLComputePipelineState* state)
@@ -723,6 +882,11 @@ void MTLComputeCommandEncoder::setComputePipelineState(MTLComputePipelineState* 
         return;
     Record("setComputePipelineState:", {static_cast<int64_t>(reinterpret_cast<intptr_t>(state))});
     m_Pipeline = MTLRef<MTLComputePipelineState>(state);
+    if (m_Replay)
+    {
+        m_Replay->keep.emplace_back(state);
+        m_Replay->commands.push_back([state](GLExecutor&, ComputeState& s) { s.pipeline = state; });
+    }
 }
 
 void MTLComputeCommandEncoder::setBuffer(MTLBuffer* buffer, NSUInteger offset, NSUInteger index)
@@ -735,6 +899,11 @@ void MTLComputeCommandEncoder::setBuffer(MTLBuffer* buffer, NSUInteger offset, N
         return;
     }
     Record("setBuffer:offset:atIndex:", {buffer != nullptr ? 1 : 0, I(offset), I(index)});
+    if (m_Replay)
+    {
+        m_Replay->keep.emplace_back(buffer);
+        m_Replay->commands.push_back([=](GLExecutor&, ComputeState& s) { s.buffers[index] = {buffer, offset}; });
+    }
 }
 
 void MTLComputeCommandEncoder::setBufferOffset(NSUInteger offset, NSUInteger index)
@@ -742,9 +911,11 @@ void MTLComputeCommandEncoder::setBufferOffset(NSUInteger offset, NSUInteger ind
     if (!Begin("setBufferOffset:atIndex:"))
         return;
     Record("setBufferOffset:atIndex:", {I(offset), I(index)});
+    if (m_Replay && index < static_cast<NSUInteger>(kMTLMaxBufferArguments))
+        m_Replay->commands.push_back([=](GLExecutor&, ComputeState& s) { s.buffers[index].offset = offset; });
 }
 
-void MTLComputeCommandEncoder::setBuffers(MTLBuffer* const*, const NSUInteger*, NSRange range)
+void MTLComputeCommandEncoder::setBuffers(MTLBuffer* const* buffers, const NSUInteger* offsets, NSRange range)
 {
     if (!Begin("setBuffers:offsets:withRange:"))
         return;
@@ -754,6 +925,13 @@ void MTLComputeCommandEncoder::setBuffers(MTLBuffer* const*, const NSUInteger*, 
         return;
     }
     Record("setBuffers:offsets:withRange:", {I(range.location), I(range.length)});
+    for (NSUInteger i = 0; m_Replay && i < range.length; ++i)
+    {
+        MTLBuffer* b = buffers[i];
+        NSUInteger o = offsets[i], at = range.location + i;
+        m_Replay->keep.emplace_back(b);
+        m_Replay->commands.push_back([=](GLExecutor&, ComputeState& s) { s.buffers[at] = {b, o}; });
+    }
 }
 
 void MTLComputeCommandEncoder::setTexture(MTLTexture* texture, NSUInteger index)
@@ -768,6 +946,11 @@ void MTLComputeCommandEncoder::setTexture(MTLTexture* texture, NSUInteger index)
             Report(MTLValidation::kMissingUsage, "setTexture:atIndex: binds a texture without shader usage");
     }
     Record("setTexture:atIndex:", {texture != nullptr ? 1 : 0, I(index)});
+    if (m_Replay && index < static_cast<NSUInteger>(kMTLMaxBufferArguments))
+    {
+        m_Replay->keep.emplace_back(texture);
+        m_Replay->commands.push_back([=](GLExecutor&, ComputeState& s) { s.textures[index] = texture; });
+    }
 }
 
 void MTLComputeCommandEncoder::setTextures(MTLTexture* const* textures, NSRange range)
@@ -824,6 +1007,18 @@ void MTLComputeCommandEncoder::dispatchThreadgroups(MTLSize g, MTLSize t)
     if (!CheckDispatch(op, t))
         return;
     Record(op, {I(g.width), I(g.height), I(g.depth), I(t.width), I(t.height), I(t.depth)});
+    AddDispatch(g, nullptr, 0);
+}
+
+void MTLComputeCommandEncoder::AddDispatch(MTLSize groups, MTLBuffer* indirect, NSUInteger offset)
+{
+    if (!m_Replay || !m_Pipeline->function()->standInTwin())
+        return;
+    m_Replay->anyDispatch = true;
+    m_Replay->keep.emplace_back(indirect);
+    m_Replay->commands.push_back([=](GLExecutor& e, ComputeState& s) {
+        e.Dispatch(s, groups.width, groups.height, groups.depth, indirect, offset);
+    });
 }
 
 void MTLComputeCommandEncoder::dispatchThreadgroupsWithIndirectBuffer(MTLBuffer* indirectBuffer, NSUInteger offset, MTLSize t)
@@ -837,6 +1032,7 @@ void MTLComputeCommandEncoder::dispatchThreadgroupsWithIndirectBuffer(MTLBuffer*
         return;
     }
     Record(op, {I(offset), I(t.width), I(t.height), I(t.depth)});
+    AddDispatch(MTLSize{0, 0, 0}, indirectBuffer, offset);
 }
 
 // ---- blit encoder
@@ -918,6 +1114,7 @@ void MTLBlitCommandEncoder::copyFromTexture(MTLTexture* source, NSUInteger sourc
                                                   destinationOrigin.z + z),
                        a.image->data() + a.Offset(sourceOrigin.x, sourceOrigin.y + r * a.info->blockHeight, sourceOrigin.z + z),
                        rowBytes);
+        metal_standin::Touch(dst.get());
     });
 }
 
@@ -1035,5 +1232,6 @@ void MTLBlitCommandEncoder::generateMipmapsForTexture(MTLTexture* texture)
                         }
             }
         }
+        metal_standin::Touch(t.get());
     });
 }

@@ -69,6 +69,9 @@ struct TextureStorage
     MTLPixelFormat format;
     NSUInteger width, height, depth, levels, slices, samples;
     std::vector<std::vector<uint8_t>> images;  // [slice * levels + level]
+    // Bumped by every CPU-side write (under the core's memory mutex), so
+    // the GL copy is refreshed only when the bytes changed.
+    uint64_t generation = 1;
 
     NSUInteger LevelWidth(NSUInteger level) const { return std::max<NSUInteger>(1, width >> level); }
     NSUInteger LevelHeight(NSUInteger level) const { return std::max<NSUInteger>(1, height >> level); }
@@ -85,10 +88,20 @@ struct CommandBufferWork
     std::vector<MTLCommandBuffer::Handler> handlers;
     std::vector<MTLRef<CAMetalDrawable>> presents;
     mutable std::mutex traceMutex;
-    std::vector<MTLTraceCommand> trace;
+    struct TraceEntry
+    {
+        MTLTraceEncoder encoder;
+        int encoderIndex;
+        const char* op;
+        size_t argBegin, argCount;
+    };
+    std::vector<TraceEntry> trace;
+    std::vector<int64_t> traceArgs;
     bool handlersDone = false;  // under the core's mutex
     double gpuStart = 0, gpuEnd = 0;  // published by the completed status
 };
+
+class GLExecutor;
 
 struct DeviceCore : std::enable_shared_from_this<DeviceCore>
 {
@@ -122,6 +135,7 @@ struct DeviceCore : std::enable_shared_from_this<DeviceCore>
     uint64_t committed = 0;
     uint64_t finished = 0;
     bool manual = false;
+    bool completionBusy = false;  // the completion thread holds a buffer
     bool stop = false;
     bool started = false;
     std::thread gpuThread;
@@ -131,9 +145,17 @@ struct DeviceCore : std::enable_shared_from_this<DeviceCore>
     std::mutex reportMutex;
     std::vector<MTLValidationReport> reports;
 
+    // Set before the first commit; read-only afterwards.
+    bool execute = true;
+    // The GPU-order thread's GLES replay; made at its first use, on that
+    // thread, and ended with it.  Null when no context could be made.
+    GLExecutor* Executor();
+
 private:
     void GpuLoop();
     void CompletionLoop();
+    std::unique_ptr<GLExecutor> m_Executor;
+    bool m_ExecutorTried = false;
 };
 
 double Now();
@@ -177,4 +199,97 @@ struct LevelView
 LevelView GetLevelView(MTLTexture* texture, NSUInteger slice, NSUInteger level);
 // Caller holds the core's memory mutex.
 std::vector<uint8_t> ReadLevelUnlocked(MTLTexture* texture, NSUInteger slice, NSUInteger level);
+}
+
+namespace metal_standin
+{
+// Marks a texture's memory written by the CPU side.  Caller holds the
+// core's memory mutex.
+inline void Touch(MTLTexture* texture)
+{
+    if (texture != nullptr && texture->storage() != nullptr)
+        ++texture->storage()->generation;
+}
+
+void AttachTwins(const std::string& source, std::vector<MTLLibrary::Entry>& entries);
+
+// ---- replay of encoded work on the GPU-order thread's GLES context
+
+struct BoundBuffer
+{
+    MTLBuffer* buffer = nullptr;
+    NSUInteger offset = 0;
+};
+
+// What the commands of a render pass set, as execution reaches each draw.
+struct RenderState
+{
+    MTLRenderPipelineState* pipeline = nullptr;
+    MTLDepthStencilState* depthStencil = nullptr;
+    uint32_t stencilReference = 0;
+    MTLCullMode cull = MTLCullModeNone;
+    MTLWinding winding = MTLWindingClockwise;
+    float depthBias = 0, slopeScale = 0;
+    bool hasViewport = false, hasScissor = false;
+    MTLViewport viewport{};
+    MTLScissorRect scissor{};
+    BoundBuffer buffers[2][kMTLMaxBufferArguments];  // [vertex, fragment]
+    MTLTexture* textures[2][kMTLMaxBufferArguments] = {};
+    MTLSamplerState* samplers[2][kMTLMaxBufferArguments] = {};
+};
+
+struct DrawCall
+{
+    MTLPrimitiveType type = MTLPrimitiveTypeTriangle;
+    bool indexed = false;
+    NSUInteger vertexStart = 0, count = 0, instanceCount = 1, baseInstance = 0;
+    NSInteger baseVertex = 0;
+    MTLIndexType indexType = MTLIndexTypeUInt16;
+    MTLBuffer* indexBuffer = nullptr;
+    NSUInteger indexOffset = 0;
+    MTLBuffer* indirectBuffer = nullptr;  // arguments read at execution
+    NSUInteger indirectOffset = 0;
+};
+
+// A render pass as encoded: its attachments and its commands in order.
+struct RenderReplay
+{
+    MTLRef<MTLRenderPassDescriptor> pass;
+    std::vector<std::function<void(GLExecutor&, RenderState&)>> commands;
+    std::vector<MTLRef<MTLObject>> keep;  // what the commands point at
+    std::vector<DrawCall> draws;          // the draw commands' arguments
+    bool anyDraw = false;
+};
+
+struct ComputeState
+{
+    MTLComputePipelineState* pipeline = nullptr;
+    BoundBuffer buffers[kMTLMaxBufferArguments];
+    MTLTexture* textures[kMTLMaxBufferArguments] = {};
+};
+
+struct ComputeReplay
+{
+    std::vector<std::function<void(GLExecutor&, ComputeState&)>> commands;
+    std::vector<MTLRef<MTLObject>> keep;
+    bool anyDispatch = false;
+};
+
+class GLExecutor
+{
+public:
+    static std::unique_ptr<GLExecutor> Create();
+    ~GLExecutor();
+    // Caller holds the core's memory mutex (the GPU-order thread's work).
+    void RunPass(RenderReplay& replay);
+    void Draw(RenderState& state, const DrawCall& draw);
+    void RunCompute(ComputeReplay& replay);
+    void Dispatch(ComputeState& state, NSUInteger groupsX, NSUInteger groupsY, NSUInteger groupsZ, MTLBuffer* indirect,
+                  NSUInteger indirectOffset);
+    struct Impl;
+
+private:
+    GLExecutor() = default;
+    std::unique_ptr<Impl> m_Impl;
+};
 }

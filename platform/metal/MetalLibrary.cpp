@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <sstream>
 
 namespace metal_standin
 {
@@ -333,5 +334,54 @@ ScanResult ScanLibrarySource(const std::string& source)
         result.entries.push_back(std::move(e));
     }
     return result;
+}
+}
+
+namespace metal_standin
+{
+void AttachTwins(const std::string& source, std::vector<MTLLibrary::Entry>& entries)
+{
+    // Remap defines the caller put before the source belong to the twins
+    // too, right after their version line.
+    std::string remap;
+    for (size_t at = 0; source.compare(at, 18, "#define XLT_REMAP_") == 0;)
+    {
+        size_t end = source.find('\n', at);
+        end = end == std::string::npos ? source.size() : end + 1;
+        remap += source.substr(at, end - at);
+        at = end;
+    }
+    const std::string open = "/* GLSL ES twin of ";
+    for (size_t at = source.find(open); at != std::string::npos; at = source.find(open, at + 1))
+    {
+        const size_t nameStart = at + open.size();
+        const size_t nameEnd = source.find('\n', nameStart);
+        const size_t close = source.find("*/", nameStart);
+        if (nameEnd == std::string::npos || close == std::string::npos || nameEnd > close)
+            continue;
+        const std::string name = source.substr(nameStart, nameEnd - nameStart);
+        const size_t list = source.rfind("\nbindings\n", close);
+        if (list == std::string::npos || list < nameEnd)
+            continue;
+        auto twin = std::make_shared<MTLStandInTwin>();
+        twin->glsl = source.substr(nameEnd + 1, list - nameEnd);
+        if (!remap.empty())
+        {
+            const size_t version = twin->glsl.find('\n');
+            twin->glsl.insert(version == std::string::npos ? twin->glsl.size() : version + 1, remap);
+        }
+        std::istringstream lines(source.substr(list + 10, close - list - 10));
+        std::string kind, word;
+        NSUInteger index = 0;
+        int binding = 0;
+        while (lines >> kind >> index >> word >> binding)
+        {
+            std::getline(lines, word);
+            (kind == "buffer" ? twin->buffers : twin->textures).emplace_back(index, binding);
+        }
+        for (MTLLibrary::Entry& e : entries)
+            if (e.name == name)
+                e.twin = twin;
+    }
 }
 }

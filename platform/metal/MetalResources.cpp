@@ -272,6 +272,7 @@ void MTLTexture::replaceRegion(MTLRegion region, NSUInteger level, NSUInteger sl
         for (size_t r = 0; r < rows; ++r)
             memcpy(v.image->data() + v.Offset(region.origin.x, region.origin.y + r * info.blockHeight, region.origin.z + z),
                    src + z * bytesPerImage + r * bytesPerRow, rowBytes);
+    metal_standin::Touch(this);
 }
 
 void MTLTexture::getBytes(void* bytes, NSUInteger bytesPerRow, MTLRegion region, NSUInteger level)
@@ -363,6 +364,7 @@ MTLFunction* MTLLibrary::newFunctionWithName(const std::string& name)
         f->m_PatchType = e.patchType;
         f->m_ControlPoints = e.controlPoints;
         f->m_Attributes = e.attributes;
+        f->m_Twin = e.twin;
         return f;
     }
     return nullptr;

@@ -174,8 +174,59 @@ void Reflect(spvc_compiler compiler, spvc_resources resources, PackerStage stage
     }
 }
 
+SpvExecutionModel ModelOf(PackerStage stage)
+{
+    switch (stage)
+    {
+        case PackerStage::kVertex: return SpvExecutionModelVertex;
+        case PackerStage::kFragment: return SpvExecutionModelFragment;
+        default: return SpvExecutionModelGLCompute;
+    }
+}
+
+// Storage buffers and images take the Metal indices after the uniform
+// buffers and sampled textures; their lines of the twin's bindings list
+// pair each Metal index with the GL binding the twin keeps.
+void BindStorage(spvc_compiler compiler, spvc_resources resources, PackerStage stage, std::string* bindings)
+{
+    const spvc_reflected_resource* list = nullptr;
+    size_t count = 0;
+    spvc_resources_get_resource_list_for_type(resources, SPVC_RESOURCE_TYPE_UNIFORM_BUFFER, &list, &count);
+    const size_t firstBuffer = count;
+    spvc_resources_get_resource_list_for_type(resources, SPVC_RESOURCE_TYPE_SAMPLED_IMAGE, &list, &count);
+    const size_t firstImage = count;
+    const struct
+    {
+        spvc_resource_type type;
+        size_t first;
+        bool buffer;
+    } kinds[] = {{SPVC_RESOURCE_TYPE_STORAGE_BUFFER, firstBuffer, true}, {SPVC_RESOURCE_TYPE_STORAGE_IMAGE, firstImage, false}};
+    for (const auto& kind : kinds)
+    {
+        spvc_resources_get_resource_list_for_type(resources, kind.type, &list, &count);
+        for (size_t i = 0; i < count; ++i)
+        {
+            spvc_msl_resource_binding binding;
+            spvc_msl_resource_binding_init(&binding);
+            binding.stage = ModelOf(stage);
+            binding.desc_set = spvc_compiler_get_decoration(compiler, list[i].id, SpvDecorationDescriptorSet);
+            binding.binding = spvc_compiler_get_decoration(compiler, list[i].id, SpvDecorationBinding);
+            const unsigned index = static_cast<unsigned>(kind.first + i);
+            if (kind.buffer)
+                binding.msl_buffer = index;
+            else
+                binding.msl_texture = index;
+            spvc_compiler_msl_add_resource_binding(compiler, &binding);
+            if (bindings != nullptr)
+                *bindings += std::string(kind.buffer ? "buffer " : "texture ") + std::to_string(index) + " binding " +
+                             std::to_string(binding.binding) + " " + list[i].name + "\n";
+        }
+    }
+}
+
 bool CrossCompile(spvc_backend backend, PackerStage stage, const std::vector<uint32_t>& spirv, unsigned glslVersion, bool fixClipSpace,
-    bool stripInputLocations, PackedStage* reflectInto, std::string& source, std::string* entryName, std::string& error)
+    bool stripInputLocations, PackedStage* reflectInto, std::string& source, std::string* entryName, std::string& error,
+    std::string* storageBindings = nullptr)
 {
     Context ctx;
     if (spvc_context_create(&ctx.context) != SPVC_SUCCESS)
@@ -222,7 +273,7 @@ bool CrossCompile(spvc_backend backend, PackerStage stage, const std::vector<uin
         const spvc_reflected_resource* list = nullptr;
         size_t count = 0;
         spvc_resources_get_resource_list_for_type(resources, SPVC_RESOURCE_TYPE_UNIFORM_BUFFER, &list, &count);
-        const SpvExecutionModel model = stage == PackerStage::kVertex ? SpvExecutionModelVertex : SpvExecutionModelFragment;
+        const SpvExecutionModel model = ModelOf(stage);
         for (size_t i = 0; i < count; ++i)
         {
             spvc_msl_resource_binding binding;
@@ -245,6 +296,7 @@ bool CrossCompile(spvc_backend backend, PackerStage stage, const std::vector<uin
             binding.msl_sampler = static_cast<unsigned>(i);
             spvc_compiler_msl_add_resource_binding(compiler, &binding);
         }
+        BindStorage(compiler, resources, stage, storageBindings);
     }
     const char* text = nullptr;
     if (spvc_compiler_compile(compiler, &text) != SPVC_SUCCESS)
@@ -255,8 +307,7 @@ bool CrossCompile(spvc_backend backend, PackerStage stage, const std::vector<uin
     source = text;
     if (entryName != nullptr)
     {
-        const SpvExecutionModel model = stage == PackerStage::kVertex ? SpvExecutionModelVertex : SpvExecutionModelFragment;
-        const char* name = spvc_compiler_get_cleansed_entry_point_name(compiler, "main", model);
+        const char* name = spvc_compiler_get_cleansed_entry_point_name(compiler, "main", ModelOf(stage));
         *entryName = name != nullptr ? name : "main0";
     }
     return true;
@@ -384,7 +435,9 @@ bool CompileGlslToSpirv(PackerStage stage, const std::string& source, const std:
     std::vector<uint32_t>& spirv, std::string& error)
 {
     static GlslangProcess s_Process;
-    const EShLanguage language = stage == PackerStage::kVertex ? EShLangVertex : EShLangFragment;
+    const EShLanguage language = stage == PackerStage::kVertex     ? EShLangVertex
+                                 : stage == PackerStage::kFragment ? EShLangFragment
+                                                                   : EShLangCompute;
     glslang::TShader shader(language);
     const char* text = source.c_str();
     shader.setStrings(&text, 1);
@@ -421,8 +474,8 @@ bool CrossCompileGles(PackerStage stage, const std::vector<uint32_t>& spirv, Pac
 
 bool CrossCompileMetal(PackerStage stage, const std::vector<uint32_t>& spirv, PackedStage& out, std::string& error)
 {
-    std::string metal, twin;
-    if (!CrossCompile(SPVC_BACKEND_MSL, stage, spirv, 0, false, false, &out, metal, &out.entryName, error))
+    std::string metal, twin, storage;
+    if (!CrossCompile(SPVC_BACKEND_MSL, stage, spirv, 0, false, false, &out, metal, &out.entryName, error, &storage))
         return false;
     // The stand-in runs the twin: GLSL ES 3.10 of the same SPIR-V in the
     // depth range 0..1 with y flipped, and where each Metal buffer and
@@ -438,6 +491,7 @@ bool CrossCompileMetal(PackerStage stage, const std::vector<uint32_t>& spirv, Pa
     for (size_t i = 0; i < out.info.m_TextureParams.size() && i < gl.info.m_TextureParams.size(); ++i)
         map += "texture " + std::to_string(out.info.m_TextureParams[i].m_Index) + " binding " +
                std::to_string(gl.info.m_TextureParams[i].m_Index) + " " + out.info.m_TextureParams[i].m_Name.c_str() + "\n";
+    map += storage;
     out.source = metal + "\n/* GLSL ES twin of " + out.entryName + "\n" + twin + "\nbindings\n" + map + "*/\n";
     return true;
 }
@@ -602,4 +656,23 @@ bool PackShaderFile(const std::string& descriptionPath, std::vector<uint8_t>& by
     }
     DestroySingleObject(shader);
     return ok;
+}
+
+bool PackMetalStageFile(PackerStage stage, const std::string& path, std::string& source, std::string& error)
+{
+    std::string text;
+    if (!ReadFile(path, text))
+    {
+        error = "cannot read " + path;
+        return false;
+    }
+    std::vector<uint32_t> spirv;
+    PackedStage packed;
+    if (!CompileGlslToSpirv(stage, text, {}, spirv, error) || !CrossCompileMetal(stage, spirv, packed, error))
+    {
+        error = path + ": " + error;
+        return false;
+    }
+    source = packed.source;
+    return true;
 }

@@ -59,7 +59,8 @@ bool ParseShaderDescription(const std::string& text, ShaderDescription& out, std
 enum class PackerStage
 {
     kVertex,
-    kFragment
+    kFragment,
+    kCompute
 };
 
 // GLSL 450 to SPIR-V, with "#define <keyword>" for each keyword.
@@ -100,3 +101,7 @@ bool PackShader(const ShaderDescription& description, const std::string& folder,
 
 // Packs the description file and writes the stored shader's bytes.
 bool PackShaderFile(const std::string& descriptionPath, std::vector<uint8_t>& bytes, std::string& error);
+
+// One GLSL 450 stage file as the Metal source the packer stores (with its
+// GLSL ES twin), for fixtures that make Metal libraries directly.
+bool PackMetalStageFile(PackerStage stage, const std::string& path, std::string& source, std::string& error);

@@ -1,5 +1,7 @@
 // zeruz-shaderpacker <description> <output>: packs one shader description
 // and writes the stored shader's bytes.
+// zeruz-shaderpacker --metal-stage vertex|fragment|compute <glsl> <output>:
+// writes one stage's Metal source with its GLSL ES twin.
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -9,8 +11,43 @@
 #include "Runtime/Misc/StaticInitializer.h"
 #include "tools/shaderpacker/ShaderPacker.h"
 
+namespace
+{
+int WriteMetalStage(const std::string& stageName, const char* input, const char* output)
+{
+    PackerStage stage;
+    if (stageName == "vertex")
+        stage = PackerStage::kVertex;
+    else if (stageName == "fragment")
+        stage = PackerStage::kFragment;
+    else if (stageName == "compute")
+        stage = PackerStage::kCompute;
+    else
+    {
+        std::fprintf(stderr, "unknown stage %s\n", stageName.c_str());
+        return 2;
+    }
+    std::string source, error;
+    if (!PackMetalStageFile(stage, input, source, error))
+    {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    std::ofstream out(output, std::ios::binary);
+    out << source;
+    if (!out)
+    {
+        std::fprintf(stderr, "cannot write %s\n", output);
+        return 1;
+    }
+    return 0;
+}
+}
+
 int main(int argc, char** argv)
 {
+    if (argc == 5 && std::string(argv[1]) == "--metal-stage")
+        return WriteMetalStage(argv[2], argv[3], argv[4]);
     if (argc != 3)
     {
         std::fprintf(stderr, "usage: %s <shader description> <output file>\n", argv[0]);

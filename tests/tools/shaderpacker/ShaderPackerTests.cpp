@@ -6,6 +6,7 @@
 #include <EGL/egl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -297,3 +298,65 @@ TEST_P(ShaderPacker, MetalSourcesPassTheLibraryScanWithTheirEntryPoints)
 
 INSTANTIATE_TEST_SUITE_P(BuiltinShaders, ShaderPacker, testing::ValuesIn(kBuiltinShaders));
 } // namespace
+
+namespace
+{
+std::string PackerWriteStage(const char* name, const char* text)
+{
+    const std::string path = testing::TempDir() + name;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    std::fputs(text, f);
+    std::fclose(f);
+    return path;
+}
+} // namespace
+
+TEST(ShaderPackerCompute, AKernelGetsItsTwinAndStorageBindingsAfterTheUniformBuffers)
+{
+    // One uniform block (Metal buffer 0) and two storage blocks at GL
+    // bindings 3 and 5: Metal buffers 1 and 2.
+    const std::string path = PackerWriteStage("packer_kernel.comp",
+        "#version 450\n"
+        "layout(local_size_x = 8) in;\n"
+        "layout(std140, binding = 0) uniform Params { uint scale; };\n"
+        "layout(std430, binding = 3) buffer Source { uint src[]; };\n"
+        "layout(std430, binding = 5) buffer Target { uint dst[]; };\n"
+        "void main() { dst[gl_GlobalInvocationID.x] = src[gl_GlobalInvocationID.x] * scale; }\n");
+    std::string source, error;
+    ASSERT_TRUE(PackMetalStageFile(PackerStage::kCompute, path, source, error)) << error;
+    EXPECT_NE(source.find("kernel void main0("), std::string::npos) << source;
+    EXPECT_NE(source.find("layout(local_size_x = 8"), std::string::npos) << source;
+    EXPECT_NE(source.find("buffer 0 binding 0 Params\n"), std::string::npos) << source;
+    // Each storage block's Metal index (taken after the uniform block) is
+    // the one its bindings line pairs with its GL binding.
+    std::vector<std::pair<NSUInteger, int>> expected = {{0, 0}};
+    for (const auto& block : {std::make_pair(std::string("Source"), 3), std::make_pair(std::string("Target"), 5)})
+    {
+        const size_t declared = source.find("device " + block.first + "& ");
+        ASSERT_NE(declared, std::string::npos) << source;
+        const size_t index = source.find("[[buffer(", declared);
+        ASSERT_NE(index, std::string::npos);
+        const int metal = std::atoi(source.c_str() + index + 9);
+        EXPECT_TRUE(metal == 1 || metal == 2) << metal;
+        const std::string line = "buffer " + std::to_string(metal) + " binding " + std::to_string(block.second) + " " + block.first + "\n";
+        EXPECT_NE(source.find(line), std::string::npos) << line << source;
+        expected.emplace_back(static_cast<NSUInteger>(metal), block.second);
+    }
+    std::sort(expected.begin(), expected.end());
+
+    // The stand-in's library finds the kernel and its twin's bindings.
+    MTLAutoreleasePool pool;
+    MTLRef<MTLDevice> device = MTLRef<MTLDevice>::Adopt(new MTLDevice(MTLStandInDeviceConfig()));
+    MTLRef<MTLLibrary> library = MTLRef<MTLLibrary>::Adopt(device->newLibraryWithSource(source, nullptr, nullptr));
+    ASSERT_TRUE(library);
+    MTLRef<MTLFunction> kernel = MTLRef<MTLFunction>::Adopt(library->newFunctionWithName("main0"));
+    ASSERT_TRUE(kernel && kernel->standInTwin());
+    EXPECT_EQ(kernel->functionType(), MTLFunctionTypeKernel);
+    std::vector<std::pair<NSUInteger, int>> buffers = kernel->standInTwin()->buffers;
+    std::sort(buffers.begin(), buffers.end());
+    EXPECT_EQ(buffers, expected);
+
+    const std::string broken = PackerWriteStage("packer_broken.comp", "#version 450\nlayout(local_size_x = 8) in;\nvoid main() { nope; }\n");
+    EXPECT_FALSE(PackMetalStageFile(PackerStage::kCompute, broken, source, error));
+    EXPECT_NE(error.find("packer_broken.comp"), std::string::npos) << error;
+}
