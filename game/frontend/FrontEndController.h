@@ -580,6 +580,20 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     static float BackdropPulse(float time);
     void RestartLevelIntro();
     void UpdateLevelMusic(bool firstPart, bool lastPart, float levelTime, float sinceStart, float endTime);
+    // The flow's question each level frame: is there intro or outro music
+    // to drive (or a pause to mute it through)?
+    bool WantsLevelMusic();
+    // A built front end standing on a song page with its record: the flow
+    // then plays that level's cues.
+    bool HasSongSelection();
+    // The level start's first frame: the backgrounds and the intro that
+    // the level music then fades out.
+    void PrepareLevelStartMusic();
+    // The current page's level cues on their one-shot sources (the flow's
+    // states 7 and 8).
+    void PlayPageCueA();
+    void PlayPageCueB();
+    bool IsWaitingForLevel() { return m_OpeningPending && m_PrologMusic; }
 
     // Turns the authored scene into the working front end, once, before
     // the first front-end frame.
@@ -729,8 +743,12 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     void SetBackgroundColour(ZeruzEngine::Color c);
     float GetModalFadeTime() { return m_fModalFadeTime; }
     float GetItem26TimeScale() { return 1.0f; }
-    void PlaySelectionCue() {}
-    void PlayLeaveCue() {}
+    void PlaySelectionCue() { PlayPageCueA(); }
+    void PlayLeaveCue()
+    {
+        if (!IsWaitingForLevel())
+            PlayPageCueB();
+    }
     void EnableMenuView() {}
     void RefreshLayout()
     {

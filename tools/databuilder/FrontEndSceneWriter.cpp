@@ -186,7 +186,9 @@ public:
         Script(kSongSettingsScript, "field m_clearScore 500\nfield m_threshold0 3000\nfield m_threshold1 2000\nfield m_threshold2 1000\n"
                                     "field m_itemCount 3\nfield m_levelNumber " +
                                         std::to_string(p) + "\nfield m_tempo " + std::to_string(PageTempo(p)) + "\nfield m_hPreviewClip " +
-                                        std::to_string(kPageMusic + p) + "\n");
+                                        std::to_string(kPageMusic + p) + "\nfield m_fPreviewLength " + std::to_string(kIntroSeconds) +
+                                        "\nfield m_fPreviewVolume 0.8\nfield m_hCueClipA " + std::to_string(kCueA) + "\nfield m_hCueClipB " +
+                                        std::to_string(kCueB) + "\n");
         // The page's music passes its low-pass filter, open until the page
         // is locked.
         Component("AudioLowPassFilter", "enabled 0\ncutoff 100000\n");
@@ -302,6 +304,10 @@ public:
     {
         for (int p = 1; p <= FE::kRequiredPages; ++p)
             out << "object " << kPageMusic + p << " AudioClip\nname PageMusic" << p << "\nclicktrack " << PageTempo(p) << " 8 24000\n";
+        // The levels' cues as the flow enters and leaves them: short tones
+        // a fifth apart.
+        out << "object " << kCueA << " AudioClip\nname LevelCueA\ntone 880 0.25 24000 0.4\n";
+        out << "object " << kCueB << " AudioClip\nname LevelCueB\ntone 1320 0.25 24000 0.4\n";
     }
 
     // ---- The pause menu's column: five buttons 600 x 90 in holders of
@@ -373,7 +379,9 @@ public:
             Label(FE::kCaptionName, m_SongPages[p - 1], "SONG " + std::to_string(p), 64, "position -480 -270 -1\n");
         }
         Node("FrontEnd", 0);
-        Script(kFrontEndScript, WipeFields("TitleScreenToProlog") + WipeFields("TitleScreenStart"));
+        // Second colours on: a level starts under its page's preview, which
+        // the level then fades out as its intro.
+        Script(kFrontEndScript, WipeFields("TitleScreenToProlog") + WipeFields("TitleScreenStart") + "field m_UseSecondColours 1\n");
         End();
     }
 
@@ -398,6 +406,9 @@ public:
     // The start button's x on the page: 80 units further right on each.
     static int StartButtonX(int p) { return -800 + 80 * (p - 1); }
     static constexpr int kPageMusic = 400100;
+    // Each song's intro under its level, seconds of level time.
+    static constexpr int kIntroSeconds = 8;
+    static constexpr int kCueA = 400600, kCueB = 400601;
 
 private:
     static constexpr int kShader = 300000, kWhite = 300001, kMesh = 300002, kMaterial = 300003, kBackdropMaterial = 300004, kScreenMaterial = 300005;
