@@ -38,6 +38,8 @@ class SceneWriter
 {
 public:
     std::ostringstream out;
+    // What joins the scene's second file, its shared assets.
+    std::ostringstream shared;
 
     // The menu's shared look: one quad mesh, one white texture, the menu
     // quad shader's material, a second one tinted for the stage's backdrop.
@@ -346,7 +348,7 @@ public:
         WriteShared();
         WritePageMusic();
         WriteCameraAndScreen();
-        const int stage = Plain(FE::kMenuStageName, 0);
+        const int stage = m_Stage = Plain(FE::kMenuStageName, 0);
         // The stage's backdrop over the upper right quarter of the menu,
         // outside the pages and behind them, so the scene texture shows it
         // in every state under what the pages draw.
@@ -383,6 +385,34 @@ public:
         // the level then fades out as its intro.
         Script(kFrontEndScript, WipeFields("TitleScreenToProlog") + WipeFields("TitleScreenStart") + "field m_UseSecondColours 1\n");
         End();
+        WriteOpeningSplash();
+    }
+
+    // The opening's splash in front of the title page: a violet screen with
+    // a white mark that the opening's clip carries from left to right over
+    // its 10.367 s; the front end dissolves it as the logo comes.
+    void WriteOpeningSplash()
+    {
+        out << "object " << kSplashMaterial << " Material\nname OpeningSplash\nshader " << kShader << "\ntexture _MainTex " << kWhite
+            << "\ncolor _MenuColor 0.35 0.1 0.45 1\nfloat _MenuAlpha 1\n";
+        out << "object " << kSplashMarkMaterial << " Material\nname OpeningMark\nshader " << kShader << "\ntexture _MainTex " << kWhite
+            << "\ncolor _MenuColor 1 1 1 1\nfloat _MenuAlpha 1\n";
+        // The clip and its controller lie in the scene's shared assets (the
+        // scene's third external file).
+        shared << "object " << kOpeningClip << " AnimationClip\nname Opening\nsamplerate 60\nrange 0 10.367\nposition SplashMark 0:" << kSplashMarkFrom
+               << ",0,-1 10.367:" << -kSplashMarkFrom << ",0,-1\n";
+        shared << "object " << kOpeningController << " AnimatorController\nname Opening\nstate Opening " << kOpeningClip << "\n";
+        const int holder = Node("OpeningSplash", m_Stage, "position 0 0 700\n");
+        Component("Animator", "controller 3:" + std::to_string(kOpeningController) + "\n");
+        End();
+        Node("SplashQuad", holder, "scale 1920 1080 1\n");
+        Component("MeshFilter", "mesh " + std::to_string(kMesh) + "\n");
+        Component("MeshRenderer", "material " + std::to_string(kSplashMaterial) + "\n");
+        End();
+        Node("SplashMark", holder, "position " + std::to_string(kSplashMarkFrom) + " 0 -1\nscale 120 120 1\n");
+        Component("MeshFilter", "mesh " + std::to_string(kMesh) + "\n");
+        Component("MeshRenderer", "material " + std::to_string(kSplashMarkMaterial) + "\n");
+        End();
     }
 
     // A title start's wipe over two seconds: the title's picture shows
@@ -409,12 +439,16 @@ public:
     // Each song's intro under its level, seconds of level time.
     static constexpr int kIntroSeconds = 8;
     static constexpr int kCueA = 400600, kCueB = 400601;
+    static constexpr int kSplashMaterial = 400602, kSplashMarkMaterial = 400603, kOpeningClip = 400604, kOpeningController = 400605;
+    // The opening's mark runs from x -600 to 600 units.
+    static constexpr int kSplashMarkFrom = -600;
 
 private:
     static constexpr int kShader = 300000, kWhite = 300001, kMesh = 300002, kMaterial = 300003, kBackdropMaterial = 300004, kScreenMaterial = 300005;
     static constexpr int kWipeShader = 400000;
     static constexpr int kLogo = 400200, kMaskA = 400201, kMaskB = 400202, kRamp = 400203, kPlate = 400204, kTextShader = 400205, kTextMaterial = 400206;
     int m_TitlePage = 0;
+    int m_Stage = 0;
     int m_SongPages[FE::kRequiredPages] = {};
     int Next() { return m_Id++; }
     int m_Id = 300100;
@@ -457,6 +491,8 @@ int main(int argc, char** argv)
     }
     if (!written)
         text << scene.out.str();
+    else
+        text << scene.shared.str();
     std::ofstream out(argv[2], std::ios::binary);
     out << text.str();
     return out ? 0 : 1;
