@@ -708,6 +708,11 @@ bool GameFlowController::IsFrontEndOverlayOpen()
     return m_hFrontEnd != nullptr && m_hFrontEnd->IsModalOverlayOpen();
 }
 
+bool GameFlowController::UsesFrontEndSelection()
+{
+    return m_hFrontEnd != nullptr && (m_hFrontEnd->IsStoryLevelSelected() || m_hFrontEnd->HasSongSelection());
+}
+
 void GameFlowController::ShowSlowLoadNotice()
 {
     if (m_hFrontEnd != nullptr)

@@ -289,7 +289,9 @@ struct GameFlowController : GameSessionState
     virtual bool IsStruggling();
     virtual void SetLetterboxAmount(float amount);
     virtual bool IsFrontEndOverlayOpen();
-    virtual bool UsesFrontEndSelection() { return false; }
+    // A built front end with a song page current: the flow takes the page's
+    // level cues (and start values) from it.
+    virtual bool UsesFrontEndSelection();
     // Where player 0 shows: viewport fractions from the centre, z its depth.
     virtual ZeruzEngine::Vector3 GetPlayerViewportPosition();
 

@@ -596,6 +596,9 @@ void GameFlowController::EndLevel(bool toMenu, bool restart, int32_t frame)
     {
         m_iSectionIndex = 0;
         m_fSectionTime = kNever;
+        // A retry hears the level's intro again, faded in.
+        if (m_hFrontEnd != nullptr)
+            m_hFrontEnd->RestartLevelIntro();
     }
     RestartSection(frame, restart, false);
 }
@@ -608,6 +611,8 @@ void GameFlowController::RestartSection(int32_t frame, bool resetRun, bool relay
         m_hScoreSystem->Reset(false, resetRun);
         m_hActionJudge->Reset();
     }
+    if (m_hFrontEnd != nullptr)
+        m_hFrontEnd->OnLevelReset();
     Ref<LevelRunner> runner = GetSectionRunner();
     if (runner == nullptr)
         return;

@@ -766,6 +766,11 @@ void GameFlowController::TickPresentation(float dt)
     m_hScoreSystem->Update(m_hRunner == nullptr, m_hRunner != nullptr && IsInGamePaused() ? 0.0f : unscaled);
     if (m_hRunner == nullptr)
         return;
+    // 7: the front end's music under the level (its intro, a campaign's
+    // outro), while it has any and no crash is on its way.
+    if (!m_bCrashPending && m_hFrontEnd != nullptr && m_hFrontEnd->WantsLevelMusic())
+        m_hFrontEnd->UpdateLevelMusic(m_iSectionIndex <= 0, IsLastSectionAhead(), m_hRunner->GetLevelTime(false), m_hRunner->GetLevelTime(true),
+                                      m_hRunner->m_fTimelineLength);
     // 9: the pulse and the button prompt (none in the frame of intro mode
     // 0).  The judge's windows are stepped by the frame tick alone; a
     // second step here would run their clocks twice a frame.

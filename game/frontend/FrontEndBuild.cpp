@@ -347,6 +347,9 @@ void FrontEndController::Build()
     m_SessionIdleFrames = 0;
     m_fOpeningTime = 0.0f;
     m_fSplashDissolve = 1.0f;
+    FindOpeningSplash();
+    m_fOpeningAnimation = 0.0f;
+    PlayOpeningAnimation();
     m_PrologMusic = false;
     m_PrologCuePending = false;
     m_PrologPending = false;

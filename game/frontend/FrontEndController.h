@@ -20,6 +20,7 @@
 namespace ZeruzEngine
 {
 struct AnimationCurve;
+struct Animator;
 struct AudioClip;
 struct AudioSource;
 struct Camera;
@@ -161,6 +162,24 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     // Where the opening animation stands, normalised over its clip.
     static constexpr float kOpeningClipLength = 10.367f;
     float m_fOpeningAnimation;
+    // The opening's splash: its holder (with the Animator that plays the
+    // opening's clip), the full-screen quad in front of the title page and
+    // the renderers that fade with the reveal.  A scene without it opens
+    // with no splash.
+    static constexpr const char kSplashName[] = "OpeningSplash";
+    static constexpr const char kSplashQuadName[] = "SplashQuad";
+    static constexpr const char kOpeningState[] = "Opening";
+    static constexpr const char kSplashAlpha[] = "_MenuAlpha";
+    static constexpr const char kSplashColour[] = "_MenuColor";
+    Ref<SceneNode> m_hBackdropNode, m_hBackdropQuad;
+    Ref<System::Collections::Generic::List<Ref<ZeruzEngine::Renderer>>> m_hSplashRenderers;
+    Ref<ZeruzEngine::Animator> m_hOpeningAnimator;
+    void FindOpeningSplash();
+    // The splash at opening time t: shown until the logo's lead, dissolving
+    // over it, gone from the logo on.
+    void ApplyOpeningSplash(float t);
+    void PlayOpeningAnimation();
+    void DriveOpeningClip(float t);
     // One frame of the opening while it runs, in place of the page input.
     void StepOpening(float dt);
     // The texts of the pages shown keep their glyphs drawn, each frame.
@@ -580,6 +599,20 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     static float BackdropPulse(float time);
     void RestartLevelIntro();
     void UpdateLevelMusic(bool firstPart, bool lastPart, float levelTime, float sinceStart, float endTime);
+    // The flow's question each level frame: is there intro or outro music
+    // to drive (or a pause to mute it through)?
+    bool WantsLevelMusic();
+    // A built front end standing on a song page with its record: the flow
+    // then plays that level's cues.
+    bool HasSongSelection();
+    // The level start's first frame: the backgrounds and the intro that
+    // the level music then fades out.
+    void PrepareLevelStartMusic();
+    // The current page's level cues on their one-shot sources (the flow's
+    // states 7 and 8).
+    void PlayPageCueA();
+    void PlayPageCueB();
+    bool IsWaitingForLevel() { return m_OpeningPending && m_PrologMusic; }
 
     // Turns the authored scene into the working front end, once, before
     // the first front-end frame.
@@ -729,8 +762,12 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     void SetBackgroundColour(ZeruzEngine::Color c);
     float GetModalFadeTime() { return m_fModalFadeTime; }
     float GetItem26TimeScale() { return 1.0f; }
-    void PlaySelectionCue() {}
-    void PlayLeaveCue() {}
+    void PlaySelectionCue() { PlayPageCueA(); }
+    void PlayLeaveCue()
+    {
+        if (!IsWaitingForLevel())
+            PlayPageCueB();
+    }
     void EnableMenuView() {}
     void RefreshLayout()
     {

@@ -9,6 +9,7 @@
 #include "game/menu/LayeredMenuItem.h"
 #include "game/services/Services.h"
 #include "game/frontend/FrontEndController.h"
+#include "game/frontend/MenuSongSettings.h"
 #include "game/services/GameUtil.h"
 #include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/Application.h"
@@ -106,6 +107,105 @@ void FrontEndController::UpdateLevelMusic(bool firstPart, bool lastPart, float l
     if (Ref<GameSessionState> session = Session(); session != nullptr && session->IsLevelPaused() && source->get_clip() != nullptr)
         GameUtil::SetAudioVolume(source, 0.0f);
 }
+bool FrontEndController::WantsLevelMusic()
+{
+    return m_PreviewActive || m_hOutroClip != nullptr || m_bLevelFlag;
+}
+
+bool FrontEndController::HasSongSelection()
+{
+    if (!m_Built || m_CurrentPage < 1 || m_CurrentPage >= GetPageCount())
+        return false;
+    MenuPage* page = m_hPages->get_Item(m_CurrentPage).Get();
+    return page != nullptr && IsMenuObjectAlive(page->m_hSettings.Get());
+}
+
+void FrontEndController::PrepareLevelStartMusic()
+{
+    if (!HasSongSelection() || !IsMenuObjectAlive(m_hMusicSource.Get()))
+        return;
+    MenuSongSettings* song = m_hPages->get_Item(m_CurrentPage)->m_hSettings.Get();
+    Ref<Z::AudioSource> source = m_hMusicSource;
+    auto silence = [&] {
+        m_PreviewActive = false;
+        source->Stop();
+        source->set_clip(nullptr);
+    };
+    if (m_CampaignMode || m_ReturnPage != -1)
+    {
+        // A run through the songs: the intro already playing runs on, and
+        // the next song's preview becomes this level's outro.
+        m_colourA = song->m_backgroundColorB;
+        m_PreviewActive = source->get_isPlaying();
+        if (m_PreviewActive)
+            m_hPreviewClip = song->m_hPreviewClip;
+        m_fPreviewLength = song->m_fPreviewLength;
+        MenuPage* next = m_CurrentPage < kLastFirstSetPage && m_CurrentPage + 1 < GetPageCount() ? m_hPages->get_Item(m_CurrentPage + 1).Get() : nullptr;
+        if (next != nullptr && IsMenuObjectAlive(next->m_hSettings.Get()))
+        {
+            m_colourB = next->m_hSettings->m_backgroundColorB;
+            m_hOutroClip = next->m_hSettings->m_hPreviewClip;
+            m_fOutroVolume = next->m_hSettings->m_fPreviewVolume;
+        }
+        else
+        {
+            m_colourB = song->m_backgroundColorB;
+            m_hOutroClip = nullptr;
+        }
+        return;
+    }
+    m_hOutroClip = nullptr;
+    if (!m_UseSecondColours)
+    {
+        m_colourA = m_colourB = song->m_backgroundColor;
+        silence();
+        return;
+    }
+    m_colourA = m_colourB = song->m_backgroundColorB;
+    if (song->m_hPreviewClip == nullptr)
+    {
+        silence();
+        return;
+    }
+    // The page's preview starts again on the music source, silent; the
+    // level start brings it up and the level fades it out.
+    m_PreviewActive = true;
+    m_hPreviewClip = song->m_hPreviewClip;
+    m_fPreviewLength = song->m_fPreviewLength;
+    m_fPreviewVolume = song->m_fPreviewVolume;
+    source->set_clip(m_hPreviewClip);
+    source->Play();
+    GameUtil::SetAudioVolume(source, 0.0f);
+}
+
+namespace
+{
+// A page's cue on its one-shot source: the old one stopped, the new one
+// played when the level has it.
+void PlayLevelCue(Z::AudioSource* source, Ref<Z::AudioClip> clip)
+{
+    if (source == nullptr)
+        return;
+    if (source->get_clip() != nullptr)
+        source->Stop();
+    source->set_clip(clip);
+    if (clip != nullptr)
+        source->Play();
+}
+}  // namespace
+
+void FrontEndController::PlayPageCueA()
+{
+    if (HasSongSelection() && IsMenuObjectAlive(m_hPageCueSourceA.Get()))
+        PlayLevelCue(m_hPageCueSourceA.Get(), m_hPages->get_Item(m_CurrentPage)->m_hSettings->m_hCueClipA);
+}
+
+void FrontEndController::PlayPageCueB()
+{
+    if (HasSongSelection() && IsMenuObjectAlive(m_hPageCueSourceB.Get()))
+        PlayLevelCue(m_hPageCueSourceB.Get(), m_hPages->get_Item(m_CurrentPage)->m_hSettings->m_hCueClipB);
+}
+
 void FrontEndController::EnableCompanion()
 {
     if (IsMenuObjectAlive(m_hCompanion.Get()))

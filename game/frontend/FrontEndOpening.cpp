@@ -8,11 +8,15 @@
 #include "game/frontend/FrontEndController.h"
 #include "game/menu/MenuQuad.h"
 #include "game/scene/SceneNode.h"
+#include "game/scene/SceneUtil.h"
 #include "game/services/GameAudioManager.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 
 namespace Game
 {
@@ -88,6 +92,83 @@ void FrontEndController::StartTitleIntro(bool atLogo, bool prolog)
         PlaySound(kChOpeningMusic);
     }
     m_fOpeningAnimation = Z::Mathf::Clamp01(m_fOpeningTime / kOpeningClipLength);
+    PlayOpeningAnimation();
+}
+
+void FrontEndController::FindOpeningSplash()
+{
+    m_hSplashRenderers = rt::New<System::Collections::Generic::List<Ref<Z::Renderer>>>();
+    Ref<Z::GameObject> holder = Z::GameObject::Find(rt::NewString(kSplashName));
+    if (holder == nullptr)
+        return;
+    Ref<SceneUtil> util = Services::GetObjectFactory()->GetSceneUtil();
+    m_hBackdropNode = util->WrapGameObject(holder);
+    m_hBackdropQuad = util->FindNode(holder, rt::NewString(kSplashQuadName), true);
+    m_hOpeningAnimator = holder->GetComponent<Z::Animator>();
+    // Every other renderer under the holder fades with the reveal.
+    Ref<rt::Array<Ref<Z::Renderer>>> renderers = holder->GetComponentsInChildren<Z::Renderer>(true);
+    for (int32_t i = 0; renderers != nullptr && i < renderers->get_Length(); ++i)
+        if (Ref<Z::Renderer> r = (*renderers)[i]; r != nullptr && (m_hBackdropQuad == nullptr || r != m_hBackdropQuad->m_hRenderer))
+            m_hSplashRenderers->Add(r);
+}
+
+void FrontEndController::PlayOpeningAnimation()
+{
+    if (m_hBackdropNode == nullptr || !IsMenuObjectAlive(m_hBackdropNode->m_hGameObject.Get()))
+        return;
+    m_hBackdropNode->m_hGameObject->SetActive(true);
+    if (m_hBackdropQuad != nullptr && IsMenuObjectAlive(m_hBackdropQuad->m_hRenderer.Get()))
+        m_hBackdropQuad->m_hRenderer->set_enabled(true);
+    ApplyOpeningSplash(m_fOpeningTime);
+    if (!IsMenuObjectAlive(m_hOpeningAnimator.Get()))
+        return;
+    // The pose of the opening's time shows in this very frame.
+    m_hOpeningAnimator->Play(rt::NewString(kOpeningState), 0, m_fOpeningAnimation);
+    m_hOpeningAnimator->Update(std::numeric_limits<float>::denorm_min());
+}
+
+void FrontEndController::DriveOpeningClip(float t)
+{
+    // The clip follows the opening's clock (the music's time when it
+    // plays), its pose shown in the same frame.
+    if (!IsMenuObjectAlive(m_hOpeningAnimator.Get()) || m_hBackdropNode == nullptr || !IsMenuObjectAlive(m_hBackdropNode->m_hGameObject.Get()) ||
+        !m_hBackdropNode->m_hGameObject->get_activeSelf())
+        return;
+    m_fOpeningAnimation = Z::Mathf::Clamp01(t / kOpeningClipLength);
+    m_hOpeningAnimator->Play(rt::NewString(kOpeningState), 0, m_fOpeningAnimation);
+    m_hOpeningAnimator->Update(std::numeric_limits<float>::denorm_min());
+}
+
+void FrontEndController::ApplyOpeningSplash(float t)
+{
+    // Before the lead the splash stands whole; over it the quad dissolves
+    // and the rest fades to clear, the title page showing through.
+    const float L = OpeningLogoTime;
+    const float x = t < L - OpeningLeadTime ? 0.0f : OpeningLeadTime > 0.0f ? Z::Mathf::Clamp01((t - L + OpeningLeadTime) / OpeningLeadTime) : 1.0f;
+    m_fSplashDissolve = t >= L ? 0.0f : 1.0f - x;
+    if (m_hBackdropNode == nullptr || !IsMenuObjectAlive(m_hBackdropNode->m_hGameObject.Get()))
+        return;
+    const Ref<System::String> alpha = rt::NewString(kSplashAlpha), colour = rt::NewString(kSplashColour);
+    Z::Renderer* quad = m_hBackdropQuad != nullptr && IsMenuObjectAlive(m_hBackdropQuad->m_hRenderer.Get()) ? m_hBackdropQuad->m_hRenderer.Get() : nullptr;
+    const auto splash = [&](float fade, Z::Color c) {
+        for (int32_t i = 0; i < m_hSplashRenderers->get_Count(); ++i)
+            if (Z::Renderer* r = m_hSplashRenderers->get_Item(i).Get(); IsMenuObjectAlive(r))
+                if (Ref<Z::Material> m = r->get_sharedMaterial(); m != nullptr)
+                    m->SetFloat(alpha, fade), m->SetColor(colour, c);
+    };
+    if (t >= L)
+    {
+        splash(1.0f, Z::Color(0.0f, 0.0f, 0.0f, 0.0f));
+        if (quad != nullptr)
+            quad->set_enabled(false);
+        m_hBackdropNode->m_hGameObject->SetActive(false);
+        return;
+    }
+    splash(1.0f, Z::Color(1.0f, 1.0f, 1.0f, 1.0f - x));
+    DriveOpeningClip(t);
+    if (quad != nullptr)
+        if (Ref<Z::Material> m = quad->get_sharedMaterial(); m != nullptr)
+            m->SetFloat(alpha, m_fSplashDissolve);
 }
 
 void FrontEndController::AnimateShownTexts(float dt)
@@ -109,6 +190,11 @@ void FrontEndController::StepOpening(float dt)
     Ref<GameSessionState> session = Session();
     if (m_AwaitSession)
     {
+        // The opening's music runs from the build on: the splash's clip
+        // keeps time with it while the session settles.
+        if (Ref<SoundChannelManager> channels = Services::m_hObjectFactory != nullptr ? Services::m_hObjectFactory->GetSoundChannels() : nullptr;
+            channels != nullptr && (*m_Sounds)[kChOpeningMusic] >= 0 && channels->IsChannelPlaying((*m_Sounds)[kChOpeningMusic]))
+            DriveOpeningClip(channels->GetChannelTime((*m_Sounds)[kChOpeningMusic]));
         // The wait ends on the fifth frame in which the session is free;
         // work it still had to do starts the count over.
         if (session != nullptr && session->HasPendingWork())
@@ -138,6 +224,7 @@ void FrontEndController::StepOpening(float dt)
     else
         m_fOpeningTime += dt;
     const float t = m_fOpeningTime, L = OpeningLogoTime;
+    ApplyOpeningSplash(t);
     MenuPage* title = GetPageCount() > 0 ? m_hPages->get_Item(0).Get() : nullptr;
     const auto showTitle = [&] {
         if (title != nullptr && title->m_hNode != nullptr && IsMenuObjectAlive(title->m_hNode->m_hGameObject.Get()))
@@ -149,13 +236,7 @@ void FrontEndController::StepOpening(float dt)
         showTitle();
     }
     else if (t >= L - OpeningLeadTime)
-    {
         showTitle();
-        const float x = OpeningLeadTime > 0.0f ? Z::Mathf::Clamp01((t - L + OpeningLeadTime) / OpeningLeadTime) : 1.0f;
-        m_fSplashDissolve = 1.0f - x;
-    }
-    else
-        m_fSplashDissolve = 1.0f;
     if (t > L + OpeningFadeTime)
     {
         m_OpeningPending = false;

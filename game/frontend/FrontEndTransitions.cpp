@@ -11,6 +11,7 @@
 #include "game/menu/MenuDigitCounter.h"
 #include "game/menu/MenuQuad.h"
 #include "game/scene/SceneNode.h"
+#include "game/services/GameUtil.h"
 #include "game/services/SaveData.h"
 #include "game/services/ScreenMetrics.h"
 #include "game/services/Services.h"
@@ -586,7 +587,15 @@ void FrontEndController::StepTransition(float dt)
         TickMaskWipe(m_fTransitionTime);
         break;
     case 7:
+        if (m_LevelStartInit)
+            PrepareLevelStartMusic();
         m_LevelStartInit = false;
+        // The page's preview comes up under the level start.
+        if (!m_LevelStarted && !m_CampaignMode && m_UseSecondColours && m_PreviewActive && IsMenuObjectAlive(m_hMusicSource.Get()))
+        {
+            const float d = LevelStart.Duration;
+            GameUtil::SetAudioVolume(m_hMusicSource, (d > 0.0f ? Z::Mathf::Clamp01(m_fTransitionTime / d) : 1.0f) * m_fPreviewVolume);
+        }
         // The level is handed over once the wipe has run and the session
         // has finished what it was doing.
         if (!m_LevelStarted && m_fTransitionTime > LevelStart.Duration && !IsSessionBusy())

@@ -16,7 +16,11 @@ void Game::MenuSongSettings::rt_Describe(rt::ClassBuilder<MenuSongSettings>& b)
         .Field("m_hRampTextureB", &MenuSongSettings::m_hRampTextureB)
         .Field("m_tempo", &MenuSongSettings::m_tempo)
         .Field("m_backgroundColor", &MenuSongSettings::m_backgroundColor)
-        .Field("m_backgroundColorB", &MenuSongSettings::m_backgroundColorB);
+        .Field("m_backgroundColorB", &MenuSongSettings::m_backgroundColorB)
+        .Field("m_hCueClipA", &MenuSongSettings::m_hCueClipA)
+        .Field("m_hCueClipB", &MenuSongSettings::m_hCueClipB)
+        .Field("m_fPreviewLength", &MenuSongSettings::m_fPreviewLength)
+        .Field("m_fPreviewVolume", &MenuSongSettings::m_fPreviewVolume);
 }
 
 ZERUZ_REGISTER(Game::MenuSongSettings)

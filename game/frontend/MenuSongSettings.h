@@ -32,6 +32,11 @@ struct MenuSongSettings : ZeruzEngine::MonoBehaviour
     // campaign run shows.
     ZeruzEngine::Color m_backgroundColor;
     ZeruzEngine::Color m_backgroundColorB;
+    // The level's two cues (entering and leaving it), and how long and how
+    // loud its preview runs on as the level's intro.
+    rt::Ref<ZeruzEngine::AudioClip> m_hCueClipA, m_hCueClipB;
+    float m_fPreviewLength;
+    float m_fPreviewVolume;
 
     int32_t GetThreshold(int32_t k) { return k == 0 ? m_threshold0 : k == 1 ? m_threshold1 : m_threshold2; }
     ZERUZ_CLASS(MenuSongSettings, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "MenuSongSettings");

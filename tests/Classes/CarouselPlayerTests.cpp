@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -161,6 +162,120 @@ void ExpectPage2Music(const MusicReading& m, const std::string& log)
     for (size_t k = 1; k < m.clicks.size(); ++k)
     {
         EXPECT_NEAR(m.clicks[k] - m.clicks[k - 1], kPage2Beat, 0.002) << "click " << k;
+    }
+}
+
+// A level started from page 1: A on the title from 8.5 s, A on page 1 from
+// 11.5 s (each pressed twice for a slow boot); 1500 frames.
+int RunLevelStart(zeruz_test::TempDir& dir, const std::string& bundle, std::string* log)
+{
+    const std::string device = dir.File("device.txt"), events = dir.File("start.events"), out = dir.File("start.txt");
+    if (std::FILE* f = std::fopen(device.c_str(), "w"))
+    {
+        std::fputs("screen = 480x270\nscale = 1\n", f);
+        std::fclose(f);
+    }
+    if (std::FILE* f = std::fopen(events.c_str(), "w"))
+    {
+        std::fputs("0.2 controller-connect 0 extended wired no-motion Test Pad\n8.50 controller-button 0 a 1\n8.55 controller-button 0 a 0\n"
+                   "9.00 controller-button 0 a 1\n9.05 controller-button 0 a 0\n11.50 controller-button 0 a 1\n11.55 controller-button 0 a 0\n"
+                   "12.00 controller-button 0 a 1\n12.05 controller-button 0 a 0\n",
+                   f);
+        std::fclose(f);
+    }
+    const std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " +
+                                zeruz_test::Quote(zeruz_test::PlayerPath()) + " --headless --bundle " + zeruz_test::Quote(bundle) + " --device " +
+                                zeruz_test::Quote(device) + " --frames 1500 --events " + zeruz_test::Quote(events) + " --audio-wav " +
+                                zeruz_test::Quote(dir.File("start.wav")) + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+    const int raw = std::system(command.c_str());
+    *log = zeruz_test::ReadFile(out);
+    return raw;
+}
+
+// The level's start: the flow enters its level and plays page 1's enter
+// cue (880 Hz at 0.4 for 0.25 s) on the audio clock's start of the level;
+// page 1's preview, its 120-a-minute clicks (a 500 Hz square at 0.8),
+// runs on under the level as its intro at 0.8, fading out over the first
+// 8 s of the level: each click's peak 0.64 (1 - b / 8) at b seconds into
+// the level.  The level's own clicks are a 1000 Hz square, which tells
+// them apart.
+TEST(PlayerBinary, ALevelStartedFromPageOnePlaysItsEnterCueAndFadesThePagesPreviewOutAsItsIntro)
+{
+    zeruz_test::TempDir dir;
+    std::string log;
+    const int raw = RunLevelStart(dir, BinDir() + "DemoFrontEnd", &log);
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+    const size_t at = log.find("level started at ");
+    ASSERT_NE(at, std::string::npos) << log;
+    const size_t dspAt = log.find("dsp=", at);
+    ASSERT_NE(dspAt, std::string::npos) << log;
+    // The level's start on the audio clock.
+    const double start = std::atof(log.c_str() + dspAt + 4);
+    const std::vector<double> left = zeruz_test::WavLeftChannel(dir.File("start.wav"), dir.File("start.dat"));
+    ASSERT_GT(left.size(), size_t((start + 9.0) * kRate)) << log;
+
+    // The cue: from the level's start (within a frame), gone after 0.25 s.
+    const auto cue = [&](double t) { return zeruz_test::ToneAmplitude(left, size_t(t * kRate), 2400, 880.0, kRate); };
+    EXPECT_LT(cue(start - 0.08), 0.02);
+    EXPECT_NEAR(cue(start + 0.03), 0.4, 0.04) << start;
+    EXPECT_NEAR(cue(start + 0.15), 0.4, 0.04);
+    EXPECT_LT(cue(start + 0.3), 0.02);
+
+    // The clicks from 0.5 s into the level on: the intro's 500 Hz ones and
+    // the level's 1000 Hz ones.  Where the two fall within 15 ms of each
+    // other (the level's load sets their phase) the intro's click is not
+    // judged.
+    struct Click
+    {
+        double t, peak;
+    };
+    std::vector<Click> intro;
+    std::vector<double> level;
+    for (size_t i = size_t((start + 0.5) * kRate); i + 480 < left.size() && i < size_t((start + 10.0) * kRate); ++i)
+    {
+        if (std::fabs(left[i]) < 0.02)
+            continue;
+        const double low = zeruz_test::ToneAmplitude(left, i, 480, 500.0, kRate), high = zeruz_test::ToneAmplitude(left, i, 480, 1000.0, kRate);
+        double peak = 0.0;
+        for (size_t k = i; k < i + 480; ++k)
+            peak = std::max(peak, std::fabs(left[k]));
+        if (low > 2.0 * high)
+            intro.push_back({double(i) / kRate, peak});
+        else
+            level.push_back(double(i) / kRate);
+        i += size_t(0.03 * kRate);
+    }
+    ASSERT_GE(intro.size(), size_t(10)) << log;
+    ASSERT_GE(level.size(), size_t(10)) << log;
+    size_t judged = 0;
+    for (size_t k = 0; k < intro.size(); ++k)
+    {
+        const double b = intro[k].t - start;
+        if (k > 0)
+        {
+            const double beats = (intro[k].t - intro[k - 1].t) / 0.5;
+            EXPECT_NEAR(beats, std::round(beats), 0.01) << "click at " << b;
+        }
+        bool alone = true;
+        for (double t : level)
+            alone = alone && std::fabs(t - intro[k].t) > 0.015;
+        if (!alone)
+            continue;
+        ++judged;
+        EXPECT_NEAR(intro[k].peak, 0.64 * (1.0 - b / 8.0), 0.02) << "click at " << b << " s into the level";
+    }
+    EXPECT_GE(judged, size_t(8));
+    // Faded out: the last click heard within a beat of 8 s into the level;
+    // where the next ones would come, at most the fade's remainder (a
+    // click's 500 Hz measure is about 0.7 of its peak), and silence from 8 s.
+    EXPECT_LT(intro.back().t - start, 8.0);
+    EXPECT_GT(intro.back().t - start, 7.0);
+    for (double later : {0.5, 1.0, 1.5})
+    {
+        const double t = intro.back().t + later, b = t - start;
+        const double most = b >= 8.0 ? 0.005 : 0.7 * 0.64 * (1.0 - b / 8.0) + 0.005;
+        EXPECT_LT(zeruz_test::ToneAmplitude(left, size_t(t * kRate), 480, 500.0, kRate), most) << b;
     }
 }
 

@@ -9,6 +9,9 @@
 // and seeded with the song pages' targets and the two hint values; the
 // title opening's music (sound entry 6, half a second of 660 Hz) starts
 // with the build.
+// The opening's splash (a violet screen with a white mark, 120 units
+// square) stands in front of it all until the logo comes at 5.714 s of the
+// opening music and dissolves over the 0.5 s before.
 // Copies of the generated description with one required object renamed
 // leave the front end unbuilt with the error line naming it.
 #include "tests/Classes/PlayerTestSupport.h"
@@ -82,9 +85,10 @@ TEST(PlayerBinary, TheFrontEndBuildsFromItsGeneratedSceneAndShowsTheSceneTexture
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
 
     // 480 x 270 pixels for 1920 x 1080 units: 4 units a pixel, the world's
-    // origin at pixel (240, 135), y up.  Away from the flow's edge bars
-    // (6 pixels), the left half and the lower right quarter show the scene
-    // camera's clear colour, the upper right quarter the backdrop.
+    // origin at pixel (240, 135), y up.  At frame 100 the title's opening
+    // runs: its splash, in front of the stage and its backdrop, covers the
+    // whole view in 0.35 0.1 0.45 through the scene texture, but for its
+    // mark, 120 units square on the middle row (pixels 120..150).
     const zeruz_test::Png png = zeruz_test::ReadPng(shot);
     ASSERT_TRUE(png.read) << log;
     ASSERT_EQ(png.width, 480);
@@ -92,20 +96,11 @@ TEST(PlayerBinary, TheFrontEndBuildsFromItsGeneratedSceneAndShowsTheSceneTexture
     const struct
     {
         int x, y;
-        bool backdrop;
-    } probes[] = {{20, 20, false}, {120, 135, false}, {236, 60, false}, {244, 60, true}, {360, 131, true}, {360, 139, false},
-                  {460, 20, true}, {460, 250, false}, {20, 250, false}, {300, 100, true}};
+    } probes[] = {{20, 20}, {236, 60}, {244, 60}, {460, 20}, {460, 250}, {20, 250}, {300, 100}, {120, 200}};
     for (const auto& p : probes)
     {
         const uint8_t* px = png.At(p.x, p.y);
-        if (p.backdrop)
-        {
-            EXPECT_TRUE(Near(px, 230, 153, 26)) << p.x << "," << p.y << ": " << int(px[0]) << " " << int(px[1]) << " " << int(px[2]);
-        }
-        else
-        {
-            EXPECT_TRUE(Near(px, 38, 77, 115)) << p.x << "," << p.y << ": " << int(px[0]) << " " << int(px[1]) << " " << int(px[2]);
-        }
+        EXPECT_TRUE(Near(px, 89, 26, 115)) << p.x << "," << p.y << ": " << int(px[0]) << " " << int(px[1]) << " " << int(px[2]);
     }
 
     // The fresh save as the build left it: reset, the hint values on, each
@@ -147,6 +142,61 @@ TEST(PlayerBinary, TheFrontEndBuildsFromItsGeneratedSceneAndShowsTheSceneTexture
 // The generated description with one required object's name changed,
 // built into a copy of the bundle: the controller names the object it
 // missed and the player runs on without a crash.
+// The white mark's run on row 135 of a frame: its first and last column,
+// -1 when the row has none.
+std::pair<int, int> OpeningMarkColumns(const zeruz_test::Png& png)
+{
+    int first = -1, last = -1;
+    for (int x = 0; x < png.width; ++x)
+        if (const uint8_t* px = png.At(x, 135); px[0] > 250 && px[1] > 250 && px[2] > 250)
+        {
+            first = first < 0 ? x : first;
+            last = x;
+        }
+    return {first, last};
+}
+
+// The opening in the player: frames 150 and 250 (2.5 s and 4.17 s, before
+// the logo's lead however long the boot took) show the splash whole, its
+// mark 30 pixels square on the middle row; frame 480 (8 s, past the
+// opening's 7.214 s) shows the title without it.
+TEST(PlayerBinary, TheTitlesOpeningShowsItsSplashInFrontOfTheTitleUntilTheLogoThenGivesWayToIt)
+{
+    zeruz_test::TempDir dir;
+    const std::string device = dir.File("device.txt"), out = dir.File("out.txt");
+    if (std::FILE* f = std::fopen(device.c_str(), "w"))
+    {
+        std::fputs("screen = 480x270\nscale = 1\n", f);
+        std::fclose(f);
+    }
+    const std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
+                                " " + zeruz_test::Quote(zeruz_test::PlayerPath()) + " --headless --bundle " + zeruz_test::Quote(BinDir() + "DemoFrontEnd") +
+                                " --device " + zeruz_test::Quote(device) + " --frames 500 --screenshot-at 150:" + zeruz_test::Quote(dir.File("a.png")) +
+                                " --screenshot-at 250:" + zeruz_test::Quote(dir.File("b.png")) + " --screenshot-at 480:" + zeruz_test::Quote(dir.File("c.png")) +
+                                " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+    const int raw = std::system(command.c_str());
+    const std::string log = zeruz_test::ReadFile(out);
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+    const zeruz_test::Png a = zeruz_test::ReadPng(dir.File("a.png")), b = zeruz_test::ReadPng(dir.File("b.png")), c = zeruz_test::ReadPng(dir.File("c.png"));
+    ASSERT_TRUE(a.read && b.read && c.read) << log;
+    for (const zeruz_test::Png* png : {&a, &b})
+    {
+        const std::pair<int, int> mark = OpeningMarkColumns(*png);
+        ASSERT_GE(mark.first, 0) << log;
+        EXPECT_NEAR(mark.second - mark.first + 1, 30, 2);
+        EXPECT_TRUE(Near(png->At(20, 20), 89, 26, 115));
+        EXPECT_TRUE(Near(png->At(460, 250), 89, 26, 115));
+        EXPECT_TRUE(Near(png->At(240, 60), 89, 26, 115)) << "the splash covers the title's logo";
+    }
+    // After the opening: no violet left, the title's logo in its place.
+    int violet = 0;
+    for (int y = 0; y < c.height; y += 3)
+        for (int x = 0; x < c.width; x += 3)
+            violet += Near(c.At(x, y), 89, 26, 115) ? 1 : 0;
+    EXPECT_EQ(violet, 0);
+}
+
 TEST(PlayerBinary, AFrontEndSceneWithoutARequiredObjectNamesItAndRunsOn)
 {
     const std::string bin = BinDir();

@@ -40,6 +40,8 @@ class SceneWriter
 {
 public:
     std::ostringstream out;
+    // What joins the scene's second file, its shared assets.
+    std::ostringstream shared;
 
     // The menu's shared look: one quad mesh, one white texture, the menu
     // quad shader's material, a second one tinted for the stage's backdrop.
@@ -190,7 +192,9 @@ public:
         Script(kSongSettingsScript, "field m_clearScore 500\nfield m_threshold0 3000\nfield m_threshold1 2000\nfield m_threshold2 1000\n"
                                     "field m_itemCount 3\nfield m_levelNumber " +
                                         std::to_string(p) + "\nfield m_tempo " + std::to_string(PageTempo(p)) + "\nfield m_hPreviewClip " +
-                                        std::to_string(kPageMusic + p) + "\n");
+                                        std::to_string(kPageMusic + p) + "\nfield m_fPreviewLength " + std::to_string(kIntroSeconds) +
+                                        "\nfield m_fPreviewVolume 0.8\nfield m_hCueClipA " + std::to_string(kCueA) + "\nfield m_hCueClipB " +
+                                        std::to_string(kCueB) + "\n");
         // The page's music passes its low-pass filter, open until the page
         // is locked.
         Component("AudioLowPassFilter", "enabled 0\ncutoff 100000\n");
@@ -306,6 +310,10 @@ public:
     {
         for (int p = 1; p <= FE::kRequiredPages; ++p)
             out << "object " << kPageMusic + p << " AudioClip\nname PageMusic" << p << "\nclicktrack " << PageTempo(p) << " 8 24000\n";
+        // The levels' cues as the flow enters and leaves them: short tones
+        // a fifth apart.
+        out << "object " << kCueA << " AudioClip\nname LevelCueA\ntone 880 0.25 24000 0.4\n";
+        out << "object " << kCueB << " AudioClip\nname LevelCueB\ntone 1320 0.25 24000 0.4\n";
     }
 
     // ---- The pause menu's column: five buttons 600 x 90 in holders of
@@ -352,7 +360,7 @@ public:
         WriteShared();
         WritePageMusic();
         WriteCameraAndScreen();
-        const int stage = Plain(FE::kMenuStageName, 0);
+        const int stage = m_Stage = Plain(FE::kMenuStageName, 0);
         // The stage's backdrop over the upper right quarter of the menu,
         // outside the pages and behind them, so the scene texture shows it
         // in every state under what the pages draw.
@@ -385,7 +393,37 @@ public:
             Label(FE::kCaptionName, m_SongPages[p - 1], "SONG " + std::to_string(p), 64, "position -480 -270 -1\n");
         }
         Node("FrontEnd", 0);
-        Script(kFrontEndScript, WipeFields("TitleScreenToProlog") + WipeFields("TitleScreenStart"));
+        // Second colours on: a level starts under its page's preview, which
+        // the level then fades out as its intro.
+        Script(kFrontEndScript, WipeFields("TitleScreenToProlog") + WipeFields("TitleScreenStart") + "field m_UseSecondColours 1\n");
+        End();
+        WriteOpeningSplash();
+    }
+
+    // The opening's splash in front of the title page: a violet screen with
+    // a white mark that the opening's clip carries from left to right over
+    // its 10.367 s; the front end dissolves it as the logo comes.
+    void WriteOpeningSplash()
+    {
+        out << "object " << kSplashMaterial << " Material\nname OpeningSplash\nshader " << kShader << "\ntexture _MainTex " << kWhite
+            << "\ncolor _MenuColor 0.35 0.1 0.45 1\nfloat _MenuAlpha 1\n";
+        out << "object " << kSplashMarkMaterial << " Material\nname OpeningMark\nshader " << kShader << "\ntexture _MainTex " << kWhite
+            << "\ncolor _MenuColor 1 1 1 1\nfloat _MenuAlpha 1\n";
+        // The clip and its controller lie in the scene's shared assets (the
+        // scene's third external file).
+        shared << "object " << kOpeningClip << " AnimationClip\nname Opening\nsamplerate 60\nrange 0 10.367\nposition SplashMark 0:" << kSplashMarkFrom
+               << ",0,-1 10.367:" << -kSplashMarkFrom << ",0,-1\n";
+        shared << "object " << kOpeningController << " AnimatorController\nname Opening\nstate Opening " << kOpeningClip << "\n";
+        const int holder = Node("OpeningSplash", m_Stage, "position 0 0 700\n");
+        Component("Animator", "controller 3:" + std::to_string(kOpeningController) + "\n");
+        End();
+        Node("SplashQuad", holder, "scale 1920 1080 1\n");
+        Component("MeshFilter", "mesh " + std::to_string(kMesh) + "\n");
+        Component("MeshRenderer", "material " + std::to_string(kSplashMaterial) + "\n");
+        End();
+        Node("SplashMark", holder, "position " + std::to_string(kSplashMarkFrom) + " 0 -1\nscale 120 120 1\n");
+        Component("MeshFilter", "mesh " + std::to_string(kMesh) + "\n");
+        Component("MeshRenderer", "material " + std::to_string(kSplashMarkMaterial) + "\n");
         End();
     }
 
@@ -410,12 +448,19 @@ public:
     // The start button's x on the page: 80 units further right on each.
     static int StartButtonX(int p) { return -800 + 80 * (p - 1); }
     static constexpr int kPageMusic = 400100;
+    // Each song's intro under its level, seconds of level time.
+    static constexpr int kIntroSeconds = 8;
+    static constexpr int kCueA = 400600, kCueB = 400601;
+    static constexpr int kSplashMaterial = 400602, kSplashMarkMaterial = 400603, kOpeningClip = 400604, kOpeningController = 400605;
+    // The opening's mark runs from x -600 to 600 units.
+    static constexpr int kSplashMarkFrom = -600;
 
 private:
     static constexpr int kShader = 300000, kWhite = 300001, kMesh = 300002, kMaterial = 300003, kBackdropMaterial = 300004, kScreenMaterial = 300005;
     static constexpr int kWipeShader = 400000;
     static constexpr int kLogo = 400200, kMaskA = 400201, kMaskB = 400202, kRamp = 400203, kPlate = 400204, kTextShader = 400205, kTextMaterial = 400206;
     int m_TitlePage = 0;
+    int m_Stage = 0;
     int m_SongPages[FE::kRequiredPages] = {};
     // The pause buttons' 600 x 90 quad.
     static constexpr int kPauseButtonMesh = 400700;
@@ -463,6 +508,8 @@ int main(int argc, char** argv)
     }
     if (!written)
         text << scene.out.str();
+    else
+        text << scene.shared.str();
     std::ofstream out(argv[2], std::ios::binary);
     out << text.str();
     return out ? 0 : 1;

@@ -21,6 +21,8 @@
 #include "game/flow/FrameTime.h"
 #include "game/flow/GameFlowController.h"
 #include "game/frontend/FrontEndController.h"
+#include "game/frontend/MenuSongSettings.h"
+#include "game/menu/MenuGroup.h"
 #include "game/input/ActionJudge.h"
 #include "game/scene/Curves.h"
 #include "game/scene/SceneNode.h"
@@ -34,6 +36,7 @@
 #include "game/services/ScreenMetrics.h"
 #include "game/services/Services.h"
 #include "game/services/TunableRecords.h"
+#include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 #include "scripting-api/ZeruzEngine.TextRenderingModule/TextRenderingModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
@@ -89,6 +92,9 @@ resource textures/ramp7 1:31
 resource fonts/dejavu 1:40
 resource prefabs/flow/unlockbanner 1:100
 resource prefabs/flow/messagebanner 1:200
+resource sounds/levelcuea 1:60
+resource sounds/levelcueb 1:61
+resource sounds/levelintro 1:62
 object 90 MonoScript
 name GlyphTextMesh
 class GlyphTextMesh
@@ -159,6 +165,15 @@ size 16
 material 41
 object 41 Material
 name FontMaterial
+object 60 AudioClip
+name LevelCueA
+tone 880 0.25 24000
+object 61 AudioClip
+name LevelCueB
+tone 1320 0.25 24000
+object 62 AudioClip
+name LevelIntro
+tone 440 4 24000
 object 50 Mesh
 name Quad
 readable 1
@@ -1326,6 +1341,91 @@ TEST_F(TickTest, TheIntroVolumeFallsLinearlyFromTimePoint96To98)
         flow->TickPresentation(0.0f);
         EXPECT_NEAR(Audio()->GetGroupScale0(), c[1], 1e-3f) << "t " << c[0];
     }
+}
+
+// The front end's part of a running level: the flow plays a song page's
+// level cues on entering and leaving it, hands the front end the level's
+// times for its intro (not while a crash is on its way), and a retry
+// brings the intro back faded in after the front end's level reset.
+TEST_F(TickTest, TheFlowPlaysThePagesCuesAndDrivesTheFrontEndsLevelMusic)
+{
+    Ref<flowtest::TickFlow> flow = MakeRunning();
+    Ref<Game::FrontEndController> fe = FrontEnd();
+    flow->AttachFrontEnd(fe);
+    Ref<Z::GameObject> go = fe->get_gameObject();
+    Ref<Z::AudioClip> cueA = Z::Resources::Load<Z::AudioClip>(Str("Sounds/LevelCueA")), cueB = Z::Resources::Load<Z::AudioClip>(Str("Sounds/LevelCueB"));
+    Ref<Z::AudioClip> intro = Z::Resources::Load<Z::AudioClip>(Str("Sounds/LevelIntro"));
+    ASSERT_TRUE(cueA != nullptr && cueB != nullptr && intro != nullptr);
+    Ref<Game::MenuPage> song = rt::New<Game::MenuPage>();
+    song->m_hSettings = go->AddComponent<Game::MenuSongSettings>();
+    song->m_hSettings->m_hCueClipA = cueA;
+    song->m_hSettings->m_hCueClipB = cueB;
+    fe->m_hPages->Add(rt::New<Game::MenuPage>());
+    fe->m_hPages->Add(song);
+    Ref<Z::AudioSource> sourceA = fe->m_hPageCueSourceA = go->AddComponent<Z::AudioSource>();
+    Ref<Z::AudioSource> sourceB = fe->m_hPageCueSourceB = go->AddComponent<Z::AudioSource>();
+    Ref<Z::AudioSource> music = fe->m_hMusicSource = go->AddComponent<Z::AudioSource>();
+
+    // Unbuilt, or on the title page, the front end selects nothing and the
+    // cue sources stay silent.
+    fe->m_CurrentPage = 1;
+    EXPECT_FALSE(flow->UsesFrontEndSelection());
+    fe->m_Built = true, fe->m_CurrentPage = 0;
+    EXPECT_FALSE(flow->UsesFrontEndSelection());
+    flow->SetState(Game::kFlowEnterLevel);
+    EXPECT_TRUE(sourceA->get_clip() == nullptr);
+    fe->m_CurrentPage = 1;
+    ASSERT_TRUE(flow->UsesFrontEndSelection());
+    flow->SetState(Game::kFlowEnterLevel);
+    EXPECT_TRUE(sourceA->get_clip() == cueA);
+    EXPECT_TRUE(sourceB->get_clip() == nullptr);
+    // Leaving waits while the opening's prolog waits for a level.
+    fe->m_OpeningPending = fe->m_PrologMusic = true;
+    flow->SetState(Game::kFlowLeaveLevel);
+    EXPECT_TRUE(sourceB->get_clip() == nullptr);
+    fe->m_OpeningPending = fe->m_PrologMusic = false;
+    flow->SetState(Game::kFlowLeaveLevel);
+    EXPECT_TRUE(sourceB->get_clip() == cueB);
+    // A song without cues stops the one playing and leaves it empty.
+    song->m_hSettings->m_hCueClipA = nullptr;
+    flow->SetState(Game::kFlowEnterLevel);
+    EXPECT_TRUE(sourceA->get_clip() == nullptr);
+
+    // The intro (8 s at 0.8) under the level's first part: 0.6 at 2 s.
+    flow->m_iState = Game::kFlowIdle;
+    fe->m_hPreviewClip = intro;
+    fe->m_fPreviewLength = 8.0f, fe->m_fPreviewVolume = 0.8f;
+    music->set_clip(intro);
+    music->Play();
+    fe->m_PreviewActive = true;
+    flow->m_hRunner->m_fLevelTime = 2.0f;
+    flow->TickPresentation(0.0f);
+    EXPECT_NEAR(music->get_volume(), 0.6f, 1e-4f);
+    // A crash on its way holds the music where it is.
+    flow->m_bCrashPending = true;
+    flow->m_hRunner->m_fLevelTime = 4.0f;
+    flow->TickPresentation(0.0f);
+    EXPECT_NEAR(music->get_volume(), 0.6f, 1e-4f);
+    flow->m_bCrashPending = false;
+    flow->TickPresentation(0.0f);
+    EXPECT_NEAR(music->get_volume(), 0.4f, 1e-4f);
+    flow->m_hRunner->m_fLevelTime = 8.02f;
+    flow->TickPresentation(0.0f);
+    EXPECT_FALSE(fe->m_PreviewActive);
+
+    // A retry: the front end's level reset wakes its companion, and the
+    // intro starts again from silence, to fade in.
+    Ref<Z::AudioSource> companion = go->AddComponent<Z::AudioSource>();
+    companion->set_enabled(false);
+    fe->m_hCompanion = companion;
+    flow->ExitToRetry();
+    EXPECT_TRUE(companion->get_enabled());
+    EXPECT_TRUE(fe->m_PreviewActive);
+    EXPECT_TRUE(fe->m_PreviewFadeIn);
+    EXPECT_TRUE(music->get_clip() == intro);
+    EXPECT_EQ(music->get_volume(), 0.0f);
+    for (Ref<Z::AudioSource> s : {sourceA, sourceB, music})
+        s->Stop();
 }
 
 TEST_F(TickTest, AResumeStillReportsPausedUntilTheNextFrame)
