@@ -477,6 +477,92 @@ void MountControllerSwing::OnMountEvent(Ref<System::Object>, int32_t code, float
 {
     MountFeetEvent(code, m_bFeetIK);
 }
+
+// --- the anchor board -----------------------------------------------------
+
+namespace
+{
+Ref<Z::Transform> MountModelAnchor(Ref<Character> c, const char* name)
+{
+    Ref<CharacterModel> model = c != nullptr ? c->GetModel() : nullptr;
+    Ref<Z::GameObject> found = MountAlive(model) ? model->FindChild(rt::NewString(name)) : nullptr;
+    return MountAlive(found) ? found->get_transform() : nullptr;
+}
+}  // namespace
+
+void MountControllerAnchor::Ctor()
+{
+    m_iPartnerIndex = kPartner;
+    m_iStartFrame = 500;
+}
+
+void MountControllerAnchor::Init(Ref<LevelRunner> runner)
+{
+    LevelObject::Init(runner);
+    m_hMountAnimator = MountInit(GetSession(), m_hMount, true);
+    m_hPlayerAnchor = MountModelAnchor(Ref<Character>(GetSession()->GetDefaultPlayer()), kAnchorName);
+    m_hPartnerAnchor = MountModelAnchor(GetSession()->GetPlayerByIndex(m_iPartnerIndex), kAnchorName);
+}
+
+void MountControllerAnchor::OnLevelStart()
+{
+    MountStart(GetSession(), m_hSavedPlayer, m_hLeftFootTarget, m_hRightFootTarget);
+    const float t = m_hRunner != nullptr ? m_hRunner->GetLevelTime(false) : GetSession()->GetLevelTime();
+    m_bPastStart = FrameTime::ToFrames(t) > m_iStartFrame;
+}
+
+void MountControllerAnchor::OnLevelStop(bool restore)
+{
+    MountStop(GetSession(), m_hSavedPlayer, restore);
+}
+
+void MountControllerAnchor::UpdateFeetIK(float, float)
+{
+    MountFeetIK(GetSession(), m_bFeetIK);
+}
+
+void MountControllerAnchor::SyncMountAnimator(float, float)
+{
+    MountSync(GetSession(), m_hMountAnimator, m_hSavedPlayer);
+}
+
+void MountControllerAnchor::ResolveAnchors()
+{
+    Ref<GameSessionState> session = GetSession();
+    if (!MountAlive(m_hPlayerAnchor))
+        m_hPlayerAnchor = MountModelAnchor(Ref<Character>(session->GetDefaultPlayer()), kAnchorName);
+    if (!MountAlive(m_hPartnerAnchor))
+        m_hPartnerAnchor = MountModelAnchor(session->GetPlayerByIndex(m_iPartnerIndex), kAnchorName);
+    MountPlace(m_hMount, MountBodyOf(Ref<Character>(session->GetDefaultPlayer())));
+    MountPlace(m_hPartnerMount, m_hPartnerAnchor);
+}
+
+void MountControllerAnchor::FollowRiders(float, float)
+{
+    ResolveAnchors();
+    MountPlace(m_hPartnerRider, MountBodyOf(GetSession()->GetPlayerByIndex(m_iPartnerIndex)));
+}
+
+void MountControllerAnchor::FollowWhileAnimated(float, float)
+{
+    ResolveAnchors();
+    MountFollowWhileAnimated(GetSession(), m_hMountAnimator, m_hMount);
+}
+
+void MountControllerAnchor::UpdateProgressFlag(float, float levelTime)
+{
+    m_bPastStart = FrameTime::ToFrames(levelTime) > m_iStartFrame;
+}
+
+void MountControllerAnchor::OnAnimationRequest(int32_t channel, int32_t stateHash, bool crossFade, float duration)
+{
+    MountMirrorRequest(m_hMountAnimator, channel, stateHash, crossFade, duration);
+}
+
+void MountControllerAnchor::OnMountEvent(Ref<System::Object>, int32_t code, float)
+{
+    MountFeetEvent(code, m_bFeetIK);
+}
 }  // namespace Game
 
 void Game::MountControllerPair::rt_Describe(rt::ClassBuilder<MountControllerPair>& b)
@@ -546,4 +632,25 @@ void Game::MountControllerSwing::rt_Describe(rt::ClassBuilder<MountControllerSwi
 
 ZERUZ_REGISTER(Game::MountControllerPair)
 ZERUZ_REGISTER(Game::MountControllerSolo)
+void Game::MountControllerAnchor::rt_Describe(rt::ClassBuilder<MountControllerAnchor>& b)
+{
+    using A = MountControllerAnchor;
+    constexpr uint32_t run = rt::kFieldPrivate | rt::kFieldNotSerialized;
+    b.Ctor<&A::Ctor>()
+        .Field("m_hMount", &A::m_hMount)
+        .Field("m_hLeftFootTarget", &A::m_hLeftFootTarget)
+        .Field("m_hRightFootTarget", &A::m_hRightFootTarget)
+        .Field("m_hPartnerMount", &A::m_hPartnerMount)
+        .Field("m_hSavedPlayer", &A::m_hSavedPlayer, run)
+        .Field("m_hMountAnimator", &A::m_hMountAnimator, run)
+        .Field("m_bFeetIK", &A::m_bFeetIK, run)
+        .Field("m_iPartnerIndex", &A::m_iPartnerIndex, run)
+        .Field("m_hPartnerRider", &A::m_hPartnerRider)
+        .Field("m_hPlayerAnchor", &A::m_hPlayerAnchor, run)
+        .Field("m_hPartnerAnchor", &A::m_hPartnerAnchor, run)
+        .Field("m_iStartFrame", &A::m_iStartFrame)
+        .Field("m_bPastStart", &A::m_bPastStart, run);
+}
+
 ZERUZ_REGISTER(Game::MountControllerSwing)
+ZERUZ_REGISTER(Game::MountControllerAnchor)

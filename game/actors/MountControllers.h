@@ -163,4 +163,54 @@ struct MountControllerSwing : LevelActor
     void OnMountEvent(Ref<System::Object> sender, int32_t code, float time);
     ZERUZ_CLASS(MountControllerSwing, LevelActor, "Game.dll", "Game", "MountControllerSwing");
 };
+
+// The anchor board level: partner 15's board follows a part of the
+// partner's model, and a rider object follows the partner's body.
+struct MountControllerAnchor : LevelActor
+{
+    static constexpr int32_t kPartner = 15;
+    static constexpr const char kAnchorName[] = "BoardAnchor";
+
+    Ref<ZeruzEngine::Transform> m_hMount;
+    Ref<ZeruzEngine::Transform> m_hLeftFootTarget;
+    Ref<ZeruzEngine::Transform> m_hRightFootTarget;
+    Ref<ZeruzEngine::Transform> m_hPartnerMount;
+    Ref<Character> m_hSavedPlayer;
+    Ref<ZeruzEngine::Animator> m_hMountAnimator;
+    bool m_bFeetIK;
+    int32_t m_iPartnerIndex;
+    Ref<ZeruzEngine::Transform> m_hPartnerRider;
+    Ref<ZeruzEngine::Transform> m_hPlayerAnchor;
+    Ref<ZeruzEngine::Transform> m_hPartnerAnchor;
+    int32_t m_iStartFrame;
+    bool m_bPastStart;
+
+    void Ctor();
+    void Init(Ref<LevelRunner> runner) override;
+    void OnSeek() override { OnLevelStart(); }
+    void OnLevelReset(bool restore) override { OnLevelStop(restore); }
+    void TickEarly(float dt, float levelTime) override { UpdateFeetIK(dt, levelTime); }
+    void Tick(float dt, float levelTime) override { SyncMountAnimator(dt, levelTime); }
+    void TickAfterPlayers(float dt, float levelTime) override { FollowRiders(dt, levelTime); }
+    void TickLate(float dt, float levelTime) override { FollowWhileAnimated(dt, levelTime); }
+    void TickLast(float dt, float levelTime) override { UpdateProgressFlag(dt, levelTime); }
+    void OnCharacterAnimation(int32_t channel, int32_t stateHash, int32_t crossFade, float duration) override
+    {
+        OnAnimationRequest(channel, stateHash, crossFade != 0, duration);
+    }
+    void OnScriptCommand(Ref<System::Object> sender, int32_t code, float time) override { OnMountEvent(sender, code, time); }
+    void OnLevelStart();
+    void OnLevelStop(bool restore);
+    void UpdateFeetIK(float dt, float levelTime);
+    void SyncMountAnimator(float dt, float levelTime);
+    void FollowRiders(float dt, float levelTime);
+    void FollowWhileAnimated(float dt, float levelTime);
+    void UpdateProgressFlag(float dt, float levelTime);
+    // Finds a lost anchor again, then puts the board on the default
+    // player's body and the partner's board on the partner's anchor.
+    void ResolveAnchors();
+    void OnAnimationRequest(int32_t channel, int32_t stateHash, bool crossFade, float duration);
+    void OnMountEvent(Ref<System::Object> sender, int32_t code, float time);
+    ZERUZ_CLASS(MountControllerAnchor, LevelActor, "Game.dll", "Game", "MountControllerAnchor");
+};
 }  // namespace Game

@@ -110,7 +110,7 @@ protected:
         m_IK = m_Default->GetModel()->get_gameObject()->AddComponent<IKKit::BipedComponent>();
         m_Default->GetModel()->SetIKComponent(m_IK);
         m_Session->m_hDefaultPlayer = m_Default;
-        for (int32_t slot : {MountControllerPair::kPartner, MountControllerSwing::kPartner})
+        for (int32_t slot : {MountControllerPair::kPartner, MountControllerAnchor::kPartner, MountControllerSwing::kPartner})
         {
             Ref<Character> partner = rt::New<Character>();
             MountDress(partner, 5.0f);
@@ -384,6 +384,53 @@ TEST_F(MountControllers, OfTwoOverlappingSwingWindowsTheLaterWins)
     // Outside both the pivot keeps its last place.
     a->Tick(FrameTime::kFrameLength, FrameTime::ToSeconds(200));
     EXPECT_NEAR(body->get_localPosition().x, slide(50), 1e-4f);
+}
+// A named part of a character's model, one the model's lookup finds.
+Ref<Z::Transform> MountNamedPart(Ref<Character> c, const char* name, Z::Vector3 local)
+{
+    Ref<Z::GameObject> part = MountObject(name);
+    part->get_transform()->SetParent(c->GetModel()->get_transform(), false);
+    part->get_transform()->set_localPosition(local);
+    c->GetModel()->m_hNamedChildren->Add(part);
+    return part->get_transform();
+}
+
+TEST_F(MountControllers, TheAnchorBoardsRideTheDefaultPlayersBodyAndThePartnersModelPartFoundAgainWhenLost)
+{
+    Ref<Character> partner = m_Session->GetPlayerByIndex(MountControllerAnchor::kPartner);
+    MountNamedPart(partner, MountControllerAnchor::kAnchorName, Z::Vector3(0.0f, 2.0f, 0.0f));
+    Ref<MountControllerAnchor> a = MountObject("Main Actor")->AddComponent<MountControllerAnchor>();
+    a->m_hMount = m_Board->get_transform();
+    a->m_hLeftFootTarget = m_LeftFoot;
+    a->m_hRightFootTarget = m_RightFoot;
+    Ref<Z::Transform> partnerBoard = MountObject("Partner Board")->get_transform();
+    Ref<Z::Transform> rider = MountObject("Partner Rider")->get_transform();
+    a->m_hPartnerMount = partnerBoard;
+    a->m_hPartnerRider = rider;
+    a->Init(m_Runner);
+    ASSERT_NE(a->m_hPartnerAnchor, nullptr);
+    SeekTo(a, 500);
+    EXPECT_FALSE(a->m_bPastStart) << "frame 500 is not past it";
+    m_Default->m_hRootNode->m_hTransform->set_position(Z::Vector3(-2.0f, 0.0f, 4.0f));
+    a->TickAfterPlayers(0.0f, FrameTime::ToSeconds(501));
+    a->TickLast(0.0f, FrameTime::ToSeconds(501));
+    EXPECT_TRUE(a->m_bPastStart);
+    const Z::Vector3 board = m_Board->get_transform()->get_position(), body = m_Default->GetBodyTransform()->get_position();
+    EXPECT_FLOAT_EQ(board.x, -2.0f);
+    EXPECT_FLOAT_EQ(board.y, body.y);
+    EXPECT_FLOAT_EQ(board.z, 4.0f);
+    // The partner (root at x 5) carries its anchor two above its model.
+    const Z::Vector3 model = partner->GetModel()->get_transform()->get_position();
+    EXPECT_FLOAT_EQ(partnerBoard->get_position().x, 5.0f);
+    EXPECT_FLOAT_EQ(partnerBoard->get_position().y, model.y + 2.0f);
+    EXPECT_FLOAT_EQ(rider->get_position().y, partner->GetBodyTransform()->get_position().y);
+
+    // The anchor part is destroyed and made again under another place.
+    Z::Object::DestroyImmediate(a->m_hPartnerAnchor->get_gameObject().Get());
+    partner->GetModel()->m_hNamedChildren->Clear();
+    MountNamedPart(partner, MountControllerAnchor::kAnchorName, Z::Vector3(0.0f, 3.0f, 0.0f));
+    a->TickLate(0.0f, FrameTime::ToSeconds(502));
+    EXPECT_FLOAT_EQ(partnerBoard->get_position().y, model.y + 3.0f) << "found again";
 }
 }  // namespace mounttest
 ZERUZ_REGISTER(mounttest::MountSession)
