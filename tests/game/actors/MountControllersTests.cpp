@@ -385,6 +385,40 @@ TEST_F(MountControllers, OfTwoOverlappingSwingWindowsTheLaterWins)
     a->Tick(FrameTime::kFrameLength, FrameTime::ToSeconds(200));
     EXPECT_NEAR(body->get_localPosition().x, slide(50), 1e-4f);
 }
+// The solo board: its feet IK (on from construction) holds only inside
+// frames 4590 to 8220; the pump window's sound set 7 and the board's ride
+// end at frame 8220, after which the sound set is -1 and the board stays.
+TEST_F(MountControllers, TheSoloBoardsFeetSoundSetAndBoardFollowKeepToTheirFrames)
+{
+    Ref<MountControllerSolo> a = Mount<MountControllerSolo>();
+    EXPECT_TRUE(a->m_bFeetIK);
+    SeekTo(a, 0);
+    const struct
+    {
+        int32_t frame;
+        float weight;
+        int32_t soundSet;
+        bool boardFollows;
+    } frames[] = {{1159, 0.0f, 3, true}, {1160, 0.0f, 7, true}, {1470, 0.0f, 7, true}, {1471, 0.0f, 3, true}, {4589, 0.0f, 3, true},
+                  {4590, 1.0f, 3, true}, {8220, 1.0f, 3, true}, {8221, 0.0f, -1, false}};
+    float x = 0.0f;
+    for (const auto& f : frames)
+    {
+        x += 1.0f;
+        m_Default->m_hRootNode->m_hTransform->set_position(Z::Vector3(x, 0.0f, 0.0f));
+        const float t = FrameTime::ToSeconds(f.frame);
+        a->TickEarly(FrameTime::kFrameLength, t);
+        a->TickAfterPlayers(FrameTime::kFrameLength, t);
+        EXPECT_EQ(Solver()->IKPositionWeight, f.weight) << f.frame;
+        EXPECT_EQ(m_Default->m_iSoundSet, f.soundSet) << f.frame;
+        EXPECT_FLOAT_EQ(m_Board->get_transform()->get_position().x, f.boardFollows ? x : x - 1.0f) << f.frame;
+    }
+    // Event 11 switches the feet off inside the window too.
+    a->OnScriptCommand(nullptr, 11, 0.0f);
+    a->TickEarly(0.0f, FrameTime::ToSeconds(5000));
+    EXPECT_EQ(Solver()->IKPositionWeight, 0.0f);
+}
+
 // A named part of a character's model, one the model's lookup finds.
 Ref<Z::Transform> MountNamedPart(Ref<Character> c, const char* name, Z::Vector3 local)
 {
