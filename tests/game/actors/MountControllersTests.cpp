@@ -23,6 +23,8 @@
 #include "game/flow/GameFlowController.h"
 #include "game/flow/LevelRunner.h"
 #include "game/scene/SceneNode.h"
+#include "game/services/ObjectFactory.h"
+#include "game/services/Services.h"
 #include "platform/ikkit/IKKit.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
 #include "tests/game/actors/ActorSessionFixture.h"
@@ -417,6 +419,107 @@ TEST_F(MountControllers, TheSoloBoardsFeetSoundSetAndBoardFollowKeepToTheirFrame
     a->OnScriptCommand(nullptr, 11, 0.0f);
     a->TickEarly(0.0f, FrameTime::ToSeconds(5000));
     EXPECT_EQ(Solver()->IKPositionWeight, 0.0f);
+}
+
+Ref<LeapCue> MountLeap(int32_t companion, int32_t frame)
+{
+    Ref<LeapCue> c = rt::New<LeapCue>();
+    c->m_iCompanion = companion;
+    c->m_iStartFrame = frame;
+    return c;
+}
+
+// Leaps of 4 s from frames 600 (companion 0) and 720 (companion 1, 2 s
+// later) and a cue of no companion; one leap sound at most every 3 s.
+TEST_F(MountControllers, CloseLeapsShareOneSoundAndARestartInsideALeapSoundsItOnce)
+{
+    // A factory without sound channels: the sounds are told by the clock
+    // of the last one.
+    struct FactoryScope
+    {
+        Ref<ObjectFactory> previous = Services::m_hObjectFactory;
+        ~FactoryScope() { Services::m_hObjectFactory = previous; }
+    } scope;
+    Services::m_hObjectFactory = static_cast<ObjectFactory*>(rt::NewObject(rt::ClassOf<ObjectFactory>()));
+    Ref<MountControllerSword> a = MountObject("Main Actor")->AddComponent<MountControllerSword>();
+    a->m_hLeapCues->Add(MountLeap(0, 600));
+    a->m_hLeapCues->Add(MountLeap(1, 720));
+    a->m_hLeapCues->Add(MountLeap(-1, 700));
+    a->Init(m_Runner);
+    SeekTo(a, 0);
+    EXPECT_FLOAT_EQ(a->m_fLastLeapSound, -1.0f);
+    std::vector<float> sounds;
+    auto run = [&](int32_t from, int32_t to) {
+        for (int32_t f = from; f <= to; ++f)
+        {
+            const float before = a->m_fLastLeapSound;
+            a->Tick(FrameTime::kFrameLength, FrameTime::ToSeconds(f));
+            if (a->m_fLastLeapSound != before)
+                sounds.push_back(a->m_fLastLeapSound);
+        }
+    };
+    run(590, 760);
+    ASSERT_EQ(sounds.size(), 1u) << "the second leap is 2 s after the first sound";
+    EXPECT_FLOAT_EQ(sounds[0], FrameTime::ToSeconds(600));
+    // Both companions leap, the cue without one does not.
+    ASSERT_EQ(a->m_hActiveLeaps->get_Count(), 2);
+    EXPECT_EQ(a->m_hActiveLeaps->get_Item(0), 0);
+    EXPECT_EQ(a->m_hActiveLeaps->get_Item(1), 1);
+    EXPECT_EQ(a->m_hPlayedLeaps->get_Count(), 2);
+
+    // A restart inside both leaps (the first runs to frame 840): one sound
+    // on its first frame, none again for either start frame.
+    sounds.clear();
+    SeekTo(a, 800);
+    run(800, 900);
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_FLOAT_EQ(sounds[0], FrameTime::ToSeconds(800));
+    EXPECT_EQ(a->m_hPlayedLeaps->get_Count(), 2);
+}
+
+TEST_F(MountControllers, TheSwordRideWindowHoldsFrame1200AloneAndEventsSwitchTheRide)
+{
+    m_Session->SetPlayerRaw(m_Default);
+    Ref<MountControllerSword> a = MountObject("Main Actor")->AddComponent<MountControllerSword>();
+    a->Init(m_Runner);
+    const struct
+    {
+        int32_t frame;
+        bool on;
+    } starts[] = {{1199, false}, {1200, true}, {1201, false}};
+    for (const auto& s : starts)
+    {
+        m_Default->m_eRideMode = 0;
+        SeekTo(a, s.frame);
+        EXPECT_EQ(a->m_bRideOn, s.on) << s.frame;
+        EXPECT_EQ(m_Default->m_eRideMode, s.on ? 4 : 0) << s.frame;
+    }
+    a->OnScriptCommand(nullptr, 12, 0.0f);
+    EXPECT_TRUE(a->m_bRideOn);
+    EXPECT_EQ(m_Default->m_eRideMode, 4);
+    EXPECT_EQ(m_Default->m_iSoundSet, 2);
+    a->OnScriptCommand(nullptr, 13, 0.0f);
+    EXPECT_FALSE(a->m_bRideOn);
+    a->OnScriptCommand(nullptr, 15, 0.0f);
+    EXPECT_EQ(Solver()->GetEffector(IKKit::kLeftFoot)->target, a->m_hLeftFootTarget);
+}
+
+TEST_F(MountControllers, EventThirtyTwiceRestartsTheTintCurve)
+{
+    Ref<MountControllerSword> a = MountObject("Main Actor")->AddComponent<MountControllerSword>();
+    a->m_hTintCurve->AddKey(Z::Keyframe(0.0f, 0.0f));
+    a->m_hTintCurve->AddKey(Z::Keyframe(1.5f, 1.0f));
+    a->Init(m_Runner);
+    SeekTo(a, 0);
+    EXPECT_GT(a->m_fTintTime, 1e30f) << "no tint before the event";
+    a->OnScriptCommand(nullptr, 30, 0.0f);
+    EXPECT_EQ(a->m_fTintTime, 0.0f);
+    EXPECT_EQ(a->m_fTintEnd, 1.5f);
+    for (int32_t i = 0; i < 60; ++i)
+        a->TickLate(FrameTime::kFrameLength, 1.0f);
+    EXPECT_NEAR(a->m_fTintTime, 1.0f, 1e-4f);
+    a->OnScriptCommand(nullptr, 30, 0.0f);
+    EXPECT_EQ(a->m_fTintTime, 0.0f) << "the second event starts the curve over";
 }
 
 // A named part of a character's model, one the model's lookup finds.
