@@ -67,6 +67,21 @@ Ref<IKKit::BipedSolver> MountSolverOf(Ref<Character> c)
     return MountAlive(ik) ? ik->GetSolver() : nullptr;
 }
 
+// The feet of the character's model on the two targets, its hands free.
+void MountBindFeet(Ref<Character> c, Ref<Z::Transform> leftFoot, Ref<Z::Transform> rightFoot)
+{
+    Ref<IKKit::BipedSolver> solver = MountSolverOf(c);
+    if (solver == nullptr)
+        return;
+    solver->GetEffector(IKKit::kLeftFoot)->target = leftFoot;
+    solver->GetEffector(IKKit::kRightFoot)->target = rightFoot;
+    for (int32_t hand : {IKKit::kLeftHand, IKKit::kRightHand})
+    {
+        Ref<IKKit::Effector> e = solver->GetEffector(hand);
+        e->positionWeight = e->rotationWeight = 0.0f;
+    }
+}
+
 Ref<Z::Animator> MountModelAnimator(Ref<Character> c)
 {
     Ref<CharacterModel> model = c != nullptr ? c->GetModel() : nullptr;
@@ -111,16 +126,7 @@ void MountStart(Ref<GameSessionState> session, Ref<Character>& saved, Ref<Z::Tra
     }
     player->SetLongboardMode(true);
     player->SetSoundSet(kMountLongboardSoundSet);
-    if (Ref<IKKit::BipedSolver> solver = MountSolverOf(Ref<Character>(player)))
-    {
-        solver->GetEffector(IKKit::kLeftFoot)->target = leftFoot;
-        solver->GetEffector(IKKit::kRightFoot)->target = rightFoot;
-        for (int32_t hand : {IKKit::kLeftHand, IKKit::kRightHand})
-        {
-            Ref<IKKit::Effector> e = solver->GetEffector(hand);
-            e->positionWeight = e->rotationWeight = 0.0f;
-        }
-    }
+    MountBindFeet(Ref<Character>(player), leftFoot, rightFoot);
 }
 
 void MountResetPivot(Ref<Character> c)
@@ -477,6 +483,214 @@ void MountControllerSwing::OnMountEvent(Ref<System::Object>, int32_t code, float
 {
     MountFeetEvent(code, m_bFeetIK);
 }
+
+// --- the anchor board -----------------------------------------------------
+
+namespace
+{
+Ref<Z::Transform> MountModelAnchor(Ref<Character> c, const char* name)
+{
+    Ref<CharacterModel> model = c != nullptr ? c->GetModel() : nullptr;
+    Ref<Z::GameObject> found = MountAlive(model) ? model->FindChild(rt::NewString(name)) : nullptr;
+    return MountAlive(found) ? found->get_transform() : nullptr;
+}
+}  // namespace
+
+void MountControllerAnchor::Ctor()
+{
+    m_iPartnerIndex = kPartner;
+    m_iStartFrame = 500;
+}
+
+void MountControllerAnchor::Init(Ref<LevelRunner> runner)
+{
+    LevelObject::Init(runner);
+    m_hMountAnimator = MountInit(GetSession(), m_hMount, true);
+    m_hPlayerAnchor = MountModelAnchor(Ref<Character>(GetSession()->GetDefaultPlayer()), kAnchorName);
+    m_hPartnerAnchor = MountModelAnchor(GetSession()->GetPlayerByIndex(m_iPartnerIndex), kAnchorName);
+}
+
+void MountControllerAnchor::OnLevelStart()
+{
+    MountStart(GetSession(), m_hSavedPlayer, m_hLeftFootTarget, m_hRightFootTarget);
+    const float t = m_hRunner != nullptr ? m_hRunner->GetLevelTime(false) : GetSession()->GetLevelTime();
+    m_bPastStart = FrameTime::ToFrames(t) > m_iStartFrame;
+}
+
+void MountControllerAnchor::OnLevelStop(bool restore)
+{
+    MountStop(GetSession(), m_hSavedPlayer, restore);
+}
+
+void MountControllerAnchor::UpdateFeetIK(float, float)
+{
+    MountFeetIK(GetSession(), m_bFeetIK);
+}
+
+void MountControllerAnchor::SyncMountAnimator(float, float)
+{
+    MountSync(GetSession(), m_hMountAnimator, m_hSavedPlayer);
+}
+
+void MountControllerAnchor::ResolveAnchors()
+{
+    Ref<GameSessionState> session = GetSession();
+    if (!MountAlive(m_hPlayerAnchor))
+        m_hPlayerAnchor = MountModelAnchor(Ref<Character>(session->GetDefaultPlayer()), kAnchorName);
+    if (!MountAlive(m_hPartnerAnchor))
+        m_hPartnerAnchor = MountModelAnchor(session->GetPlayerByIndex(m_iPartnerIndex), kAnchorName);
+    MountPlace(m_hMount, MountBodyOf(Ref<Character>(session->GetDefaultPlayer())));
+    MountPlace(m_hPartnerMount, m_hPartnerAnchor);
+}
+
+void MountControllerAnchor::FollowRiders(float, float)
+{
+    ResolveAnchors();
+    MountPlace(m_hPartnerRider, MountBodyOf(GetSession()->GetPlayerByIndex(m_iPartnerIndex)));
+}
+
+void MountControllerAnchor::FollowWhileAnimated(float, float)
+{
+    ResolveAnchors();
+    MountFollowWhileAnimated(GetSession(), m_hMountAnimator, m_hMount);
+}
+
+void MountControllerAnchor::UpdateProgressFlag(float, float levelTime)
+{
+    m_bPastStart = FrameTime::ToFrames(levelTime) > m_iStartFrame;
+}
+
+void MountControllerAnchor::OnAnimationRequest(int32_t channel, int32_t stateHash, bool crossFade, float duration)
+{
+    MountMirrorRequest(m_hMountAnimator, channel, stateHash, crossFade, duration);
+}
+
+void MountControllerAnchor::OnMountEvent(Ref<System::Object>, int32_t code, float)
+{
+    MountFeetEvent(code, m_bFeetIK);
+}
+
+// --- the sword surf -------------------------------------------------------
+
+void MountControllerSword::Ctor()
+{
+    m_iBlendStartFrame = 540;
+    m_iBlendEndFrame = 600;
+    m_iScoreFrame = 8550;
+    m_hCompanions = rt::NewArray<Ref<Z::Transform>>(0);
+    m_iWindowFadeFrames = 60;
+    m_fLeapDuration = 4.0f;
+    m_fLeapGap = 3.0f;
+    m_hLeapCues = rt::New<List<Ref<LeapCue>>>();
+    m_hTintCurve = rt::New<Z::AnimationCurve>();
+    m_iRideStartFrame = 1200;
+    m_iRideEndFrame = 1200;
+    m_fTintTime = CharacterTypes::kMaxFloat;
+    m_fLastLeapSound = -1.0f;
+    m_hActiveLeaps = rt::New<List<int32_t>>(64);
+    m_hPlayedLeaps = rt::New<List<int32_t>>(64);
+}
+
+void MountControllerSword::Init(Ref<LevelRunner> runner)
+{
+    LevelObject::Init(runner);
+    m_hBlendWindow = rt::New<FrameWindow>(m_iBlendStartFrame, m_iBlendEndFrame);
+    m_hRideWindow = rt::New<FrameWindow>(m_iRideStartFrame, m_iRideEndFrame);
+    m_hEscortAnimator = MountAlive(m_hEscort) ? m_hEscort->GetComponentInChildren<Z::Animator>(true) : nullptr;
+    Ref<GameAudioManager> audio = Services::GetAudio();
+    m_iLeapSound = audio != nullptr ? audio->GetSoundId(rt::NewString(kLeapSoundName)) : -1;
+}
+
+void MountControllerSword::RideOn()
+{
+    m_bRideOn = true;
+    if (Player* p = dynamic_cast<Player*>(GetSession()->GetPlayer().Get()))
+    {
+        p->SetSwordSurfMode(true);
+        p->SetSoundSet(kSwordSoundSet);
+    }
+}
+
+void MountControllerSword::OnLevelStart()
+{
+    const float t = m_hRunner != nullptr ? m_hRunner->GetLevelTime(false) : GetSession()->GetLevelTime();
+    m_fTintTime = CharacterTypes::kMaxFloat;
+    m_hActiveLeaps->Clear();
+    m_hPlayedLeaps->Clear();
+    m_fLastLeapSound = -1.0f;
+    if (MountAlive(m_hEscortAnimator))
+        m_hEscortAnimator->Play(Z::Animator::StringToHash(rt::NewString(kStartStateName)), 1, 0.0f);
+    m_bRideOn = false;
+    if (m_hRideWindow->Contains(t))
+        RideOn();
+    m_bScorePending = FrameTime::ToFrames(t) < m_iScoreFrame;
+}
+
+void MountControllerSword::UpdateCompanions(float, float levelTime)
+{
+    m_hActiveLeaps->Clear();
+    for (int32_t i = 0; i < m_hLeapCues->get_Count(); ++i)
+    {
+        Ref<LeapCue> cue = m_hLeapCues->get_Item(i);
+        const float start = FrameTime::ToSeconds(cue->m_iStartFrame);
+        if (cue->m_iCompanion == -1 || levelTime < start || levelTime > start + m_fLeapDuration)
+            continue;
+        m_hActiveLeaps->Add(cue->m_iCompanion);
+        bool played = false;
+        for (int32_t k = 0; k < m_hPlayedLeaps->get_Count() && !played; ++k)
+            played = m_hPlayedLeaps->get_Item(k) == cue->m_iStartFrame;
+        if (played)
+            continue;
+        // No earlier leap sound this run counts as long enough ago.
+        if (m_fLastLeapSound < 0.0f || levelTime - m_fLastLeapSound > m_fLeapGap)
+        {
+            if (MountAlive(m_hEscortAnimator))
+                m_hEscortAnimator->Play(Z::Animator::StringToHash(rt::NewString(kLeapStateName)), 0, 0.0f);
+            if (Ref<SoundChannelManager> channels = Services::GetObjectFactory()->GetSoundChannels())
+                channels->PlaySound(m_iLeapSound, false, nullptr, false, 0.0f, 0.0f);
+            m_fLastLeapSound = levelTime;
+        }
+        m_hPlayedLeaps->Add(cue->m_iStartFrame);
+    }
+}
+
+void MountControllerSword::UpdateEscort(float dt, float levelTime)
+{
+    m_fTintTime += dt;
+    if (m_bScorePending && FrameTime::ToFrames(levelTime) >= m_iScoreFrame)
+    {
+        m_bScorePending = false;
+        GetSession()->RaiseScoreEventAt(kClosingScoreEvent, -1, 0.0f, 0.0f, 0.0f);
+    }
+}
+
+void MountControllerSword::OnMountEvent(Ref<System::Object>, int32_t code, float)
+{
+    switch (code)
+    {
+    case 12:
+        RideOn();
+        break;
+    case 13:
+        m_bRideOn = false;
+        break;
+    case 14:
+        m_bRideHold = true;
+        break;
+    case 15:
+        MountBindFeet(GetSession()->GetPlayer(), m_hLeftFootTarget, m_hRightFootTarget);
+        break;
+    case 30:
+    {
+        m_fTintTime = 0.0f;
+        const int32_t keys = m_hTintCurve->get_length();
+        m_fTintEnd = keys > 0 ? m_hTintCurve->get_Item(keys - 1).m_Time : 0.0f;
+        break;
+    }
+    default:
+        break;
+    }
+}
 }  // namespace Game
 
 void Game::MountControllerPair::rt_Describe(rt::ClassBuilder<MountControllerPair>& b)
@@ -546,4 +760,60 @@ void Game::MountControllerSwing::rt_Describe(rt::ClassBuilder<MountControllerSwi
 
 ZERUZ_REGISTER(Game::MountControllerPair)
 ZERUZ_REGISTER(Game::MountControllerSolo)
+void Game::MountControllerAnchor::rt_Describe(rt::ClassBuilder<MountControllerAnchor>& b)
+{
+    using A = MountControllerAnchor;
+    constexpr uint32_t run = rt::kFieldPrivate | rt::kFieldNotSerialized;
+    b.Ctor<&A::Ctor>()
+        .Field("m_hMount", &A::m_hMount)
+        .Field("m_hLeftFootTarget", &A::m_hLeftFootTarget)
+        .Field("m_hRightFootTarget", &A::m_hRightFootTarget)
+        .Field("m_hPartnerMount", &A::m_hPartnerMount)
+        .Field("m_hSavedPlayer", &A::m_hSavedPlayer, run)
+        .Field("m_hMountAnimator", &A::m_hMountAnimator, run)
+        .Field("m_bFeetIK", &A::m_bFeetIK, run)
+        .Field("m_iPartnerIndex", &A::m_iPartnerIndex, run)
+        .Field("m_hPartnerRider", &A::m_hPartnerRider)
+        .Field("m_hPlayerAnchor", &A::m_hPlayerAnchor, run)
+        .Field("m_hPartnerAnchor", &A::m_hPartnerAnchor, run)
+        .Field("m_iStartFrame", &A::m_iStartFrame)
+        .Field("m_bPastStart", &A::m_bPastStart, run);
+}
+
 ZERUZ_REGISTER(Game::MountControllerSwing)
+void Game::MountControllerSword::rt_Describe(rt::ClassBuilder<MountControllerSword>& b)
+{
+    using A = MountControllerSword;
+    constexpr uint32_t run = rt::kFieldPrivate | rt::kFieldNotSerialized;
+    b.Ctor<&A::Ctor>()
+        .Field("m_iBlendStartFrame", &A::m_iBlendStartFrame)
+        .Field("m_iBlendEndFrame", &A::m_iBlendEndFrame)
+        .Field("m_iScoreFrame", &A::m_iScoreFrame)
+        .Field("m_hEscort", &A::m_hEscort)
+        .Field("m_hCompanions", &A::m_hCompanions)
+        .Field("m_iWindowFadeFrames", &A::m_iWindowFadeFrames)
+        .Field("m_fLeapDuration", &A::m_fLeapDuration)
+        .Field("m_fLeapGap", &A::m_fLeapGap)
+        .Field("m_hLeapCues", &A::m_hLeapCues)
+        .Field("m_hTintCurve", &A::m_hTintCurve)
+        .Field("m_hLeftFootTarget", &A::m_hLeftFootTarget)
+        .Field("m_hRightFootTarget", &A::m_hRightFootTarget)
+        .Field("m_iRideStartFrame", &A::m_iRideStartFrame)
+        .Field("m_iRideEndFrame", &A::m_iRideEndFrame)
+        .Field("m_hEscortAnimator", &A::m_hEscortAnimator, run)
+        .Field("m_bScorePending", &A::m_bScorePending, run)
+        .Field("m_fTintTime", &A::m_fTintTime, run)
+        .Field("m_fTintEnd", &A::m_fTintEnd, run)
+        .Field("m_fLastLeapSound", &A::m_fLastLeapSound, run)
+        .Field("m_hActiveLeaps", &A::m_hActiveLeaps, run)
+        .Field("m_hPlayedLeaps", &A::m_hPlayedLeaps, run)
+        .Field("m_bRideOn", &A::m_bRideOn, run)
+        .Field("m_bRideHold", &A::m_bRideHold, run)
+        .Field("m_hBlendWindow", &A::m_hBlendWindow, run)
+        .Field("m_hRideWindow", &A::m_hRideWindow, run)
+        .Field("m_iLeapSound", &A::m_iLeapSound, run);
+}
+
+ZERUZ_REGISTER(Game::MountControllerAnchor)
+ZERUZ_REGISTER(Game::LeapCue)
+ZERUZ_REGISTER(Game::MountControllerSword)

@@ -163,4 +163,122 @@ struct MountControllerSwing : LevelActor
     void OnMountEvent(Ref<System::Object> sender, int32_t code, float time);
     ZERUZ_CLASS(MountControllerSwing, LevelActor, "Game.dll", "Game", "MountControllerSwing");
 };
+
+// The anchor board level: partner 15's board follows a part of the
+// partner's model, and a rider object follows the partner's body.
+struct MountControllerAnchor : LevelActor
+{
+    static constexpr int32_t kPartner = 15;
+    static constexpr const char kAnchorName[] = "BoardAnchor";
+
+    Ref<ZeruzEngine::Transform> m_hMount;
+    Ref<ZeruzEngine::Transform> m_hLeftFootTarget;
+    Ref<ZeruzEngine::Transform> m_hRightFootTarget;
+    Ref<ZeruzEngine::Transform> m_hPartnerMount;
+    Ref<Character> m_hSavedPlayer;
+    Ref<ZeruzEngine::Animator> m_hMountAnimator;
+    bool m_bFeetIK;
+    int32_t m_iPartnerIndex;
+    Ref<ZeruzEngine::Transform> m_hPartnerRider;
+    Ref<ZeruzEngine::Transform> m_hPlayerAnchor;
+    Ref<ZeruzEngine::Transform> m_hPartnerAnchor;
+    int32_t m_iStartFrame;
+    bool m_bPastStart;
+
+    void Ctor();
+    void Init(Ref<LevelRunner> runner) override;
+    void OnSeek() override { OnLevelStart(); }
+    void OnLevelReset(bool restore) override { OnLevelStop(restore); }
+    void TickEarly(float dt, float levelTime) override { UpdateFeetIK(dt, levelTime); }
+    void Tick(float dt, float levelTime) override { SyncMountAnimator(dt, levelTime); }
+    void TickAfterPlayers(float dt, float levelTime) override { FollowRiders(dt, levelTime); }
+    void TickLate(float dt, float levelTime) override { FollowWhileAnimated(dt, levelTime); }
+    void TickLast(float dt, float levelTime) override { UpdateProgressFlag(dt, levelTime); }
+    void OnCharacterAnimation(int32_t channel, int32_t stateHash, int32_t crossFade, float duration) override
+    {
+        OnAnimationRequest(channel, stateHash, crossFade != 0, duration);
+    }
+    void OnScriptCommand(Ref<System::Object> sender, int32_t code, float time) override { OnMountEvent(sender, code, time); }
+    void OnLevelStart();
+    void OnLevelStop(bool restore);
+    void UpdateFeetIK(float dt, float levelTime);
+    void SyncMountAnimator(float dt, float levelTime);
+    void FollowRiders(float dt, float levelTime);
+    void FollowWhileAnimated(float dt, float levelTime);
+    void UpdateProgressFlag(float dt, float levelTime);
+    // Finds a lost anchor again, then puts the board on the default
+    // player's body and the partner's board on the partner's anchor.
+    void ResolveAnchors();
+    void OnAnimationRequest(int32_t channel, int32_t stateHash, bool crossFade, float duration);
+    void OnMountEvent(Ref<System::Object> sender, int32_t code, float time);
+    ZERUZ_CLASS(MountControllerAnchor, LevelActor, "Game.dll", "Game", "MountControllerAnchor");
+};
+
+// A leap of the sword level: which companion leaps from which frame.
+struct LeapCue : System::Object
+{
+    int32_t m_iCompanion;
+    int32_t m_iStartFrame;
+    void Ctor() { m_iCompanion = -1; }
+    ZERUZ_CLASS(LeapCue, System::Object, "Game.dll", "Game", "LeapCue")
+    {
+        b.Ctor<&LeapCue::Ctor>().Field("m_iCompanion", &LeapCue::m_iCompanion).Field("m_iStartFrame", &LeapCue::m_iStartFrame);
+    }
+};
+
+// The sword level: player 0 surfs a sword (ride mode 4) inside a frame
+// window or on events, companions leap on cues with one leap sound at most
+// every few seconds, and an escort part's tint runs a curve after event 30.
+struct MountControllerSword : LevelActor
+{
+    static constexpr const char kLeapSoundName[] = "SwordLeap";
+    static constexpr const char kLeapStateName[] = "Leap";
+    static constexpr const char kStartStateName[] = "Start";
+    static constexpr int32_t kSwordSoundSet = 2;
+    static constexpr int32_t kClosingScoreEvent = 12;
+
+    int32_t m_iBlendStartFrame;
+    int32_t m_iBlendEndFrame;
+    int32_t m_iScoreFrame;
+    Ref<ZeruzEngine::Transform> m_hEscort;
+    Ref<rt::Array<Ref<ZeruzEngine::Transform>>> m_hCompanions;
+    int32_t m_iWindowFadeFrames;
+    float m_fLeapDuration;
+    float m_fLeapGap;
+    Ref<List<Ref<LeapCue>>> m_hLeapCues;
+    Ref<ZeruzEngine::AnimationCurve> m_hTintCurve;
+    Ref<ZeruzEngine::Transform> m_hLeftFootTarget;
+    Ref<ZeruzEngine::Transform> m_hRightFootTarget;
+    int32_t m_iRideStartFrame;
+    int32_t m_iRideEndFrame;
+    Ref<ZeruzEngine::Animator> m_hEscortAnimator;
+    bool m_bScorePending;
+    float m_fTintTime;
+    float m_fTintEnd;
+    float m_fLastLeapSound;
+    Ref<List<int32_t>> m_hActiveLeaps;
+    Ref<List<int32_t>> m_hPlayedLeaps;
+    bool m_bRideOn;
+    bool m_bRideHold;
+    Ref<FrameWindow> m_hBlendWindow;
+    Ref<FrameWindow> m_hRideWindow;
+    int32_t m_iLeapSound;
+
+    void Ctor();
+    void Init(Ref<LevelRunner> runner) override;
+    void OnSeek() override { OnLevelStart(); }
+    void Tick(float dt, float levelTime) override { UpdateCompanions(dt, levelTime); }
+    void TickLate(float dt, float levelTime) override { UpdateEscort(dt, levelTime); }
+    void OnScriptCommand(Ref<System::Object> sender, int32_t code, float time) override { OnMountEvent(sender, code, time); }
+    void OnLevelStart();
+    // The leaps running at the level time: each start frame sounds once a
+    // run, and only when the last leap sound is more than the gap ago.
+    void UpdateCompanions(float dt, float levelTime);
+    void UpdateEscort(float dt, float levelTime);
+    void OnMountEvent(Ref<System::Object> sender, int32_t code, float time);
+    ZERUZ_CLASS(MountControllerSword, LevelActor, "Game.dll", "Game", "MountControllerSword");
+
+private:
+    void RideOn();
+};
 }  // namespace Game

@@ -23,7 +23,9 @@ const int32_t kDefaultResolutions[5][2] = {{1024, 576}, {1024, 768}, {1280, 720}
 
 void ScreenResolution::Ctor()
 {
-    Ctor(1920, 1080, ResolutionName(1920, 1080));
+    // A record made without values names nothing: only the list the
+    // metrics build names its entries.
+    Ctor(1920, 1080, rt::NewString(""));
 }
 
 void ScreenResolution::Ctor(int32_t width, int32_t height, Ref<System::String> name)

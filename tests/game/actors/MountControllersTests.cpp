@@ -23,6 +23,8 @@
 #include "game/flow/GameFlowController.h"
 #include "game/flow/LevelRunner.h"
 #include "game/scene/SceneNode.h"
+#include "game/services/ObjectFactory.h"
+#include "game/services/Services.h"
 #include "platform/ikkit/IKKit.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
 #include "tests/game/actors/ActorSessionFixture.h"
@@ -110,7 +112,7 @@ protected:
         m_IK = m_Default->GetModel()->get_gameObject()->AddComponent<IKKit::BipedComponent>();
         m_Default->GetModel()->SetIKComponent(m_IK);
         m_Session->m_hDefaultPlayer = m_Default;
-        for (int32_t slot : {MountControllerPair::kPartner, MountControllerSwing::kPartner})
+        for (int32_t slot : {MountControllerPair::kPartner, MountControllerAnchor::kPartner, MountControllerSwing::kPartner})
         {
             Ref<Character> partner = rt::New<Character>();
             MountDress(partner, 5.0f);
@@ -384,6 +386,188 @@ TEST_F(MountControllers, OfTwoOverlappingSwingWindowsTheLaterWins)
     // Outside both the pivot keeps its last place.
     a->Tick(FrameTime::kFrameLength, FrameTime::ToSeconds(200));
     EXPECT_NEAR(body->get_localPosition().x, slide(50), 1e-4f);
+}
+// The solo board: its feet IK (on from construction) holds only inside
+// frames 4590 to 8220; the pump window's sound set 7 and the board's ride
+// end at frame 8220, after which the sound set is -1 and the board stays.
+TEST_F(MountControllers, TheSoloBoardsFeetSoundSetAndBoardFollowKeepToTheirFrames)
+{
+    Ref<MountControllerSolo> a = Mount<MountControllerSolo>();
+    EXPECT_TRUE(a->m_bFeetIK);
+    SeekTo(a, 0);
+    const struct
+    {
+        int32_t frame;
+        float weight;
+        int32_t soundSet;
+        bool boardFollows;
+    } frames[] = {{1159, 0.0f, 3, true}, {1160, 0.0f, 7, true}, {1470, 0.0f, 7, true}, {1471, 0.0f, 3, true}, {4589, 0.0f, 3, true},
+                  {4590, 1.0f, 3, true}, {8220, 1.0f, 3, true}, {8221, 0.0f, -1, false}};
+    float x = 0.0f;
+    for (const auto& f : frames)
+    {
+        x += 1.0f;
+        m_Default->m_hRootNode->m_hTransform->set_position(Z::Vector3(x, 0.0f, 0.0f));
+        const float t = FrameTime::ToSeconds(f.frame);
+        a->TickEarly(FrameTime::kFrameLength, t);
+        a->TickAfterPlayers(FrameTime::kFrameLength, t);
+        EXPECT_EQ(Solver()->IKPositionWeight, f.weight) << f.frame;
+        EXPECT_EQ(m_Default->m_iSoundSet, f.soundSet) << f.frame;
+        EXPECT_FLOAT_EQ(m_Board->get_transform()->get_position().x, f.boardFollows ? x : x - 1.0f) << f.frame;
+    }
+    // Event 11 switches the feet off inside the window too.
+    a->OnScriptCommand(nullptr, 11, 0.0f);
+    a->TickEarly(0.0f, FrameTime::ToSeconds(5000));
+    EXPECT_EQ(Solver()->IKPositionWeight, 0.0f);
+}
+
+Ref<LeapCue> MountLeap(int32_t companion, int32_t frame)
+{
+    Ref<LeapCue> c = rt::New<LeapCue>();
+    c->m_iCompanion = companion;
+    c->m_iStartFrame = frame;
+    return c;
+}
+
+// Leaps of 4 s from frames 600 (companion 0) and 720 (companion 1, 2 s
+// later) and a cue of no companion; one leap sound at most every 3 s.
+TEST_F(MountControllers, CloseLeapsShareOneSoundAndARestartInsideALeapSoundsItOnce)
+{
+    // A factory without sound channels: the sounds are told by the clock
+    // of the last one.
+    struct FactoryScope
+    {
+        Ref<ObjectFactory> previous = Services::m_hObjectFactory;
+        ~FactoryScope() { Services::m_hObjectFactory = previous; }
+    } scope;
+    Services::m_hObjectFactory = static_cast<ObjectFactory*>(rt::NewObject(rt::ClassOf<ObjectFactory>()));
+    Ref<MountControllerSword> a = MountObject("Main Actor")->AddComponent<MountControllerSword>();
+    a->m_hLeapCues->Add(MountLeap(0, 600));
+    a->m_hLeapCues->Add(MountLeap(1, 720));
+    a->m_hLeapCues->Add(MountLeap(-1, 700));
+    a->Init(m_Runner);
+    SeekTo(a, 0);
+    EXPECT_FLOAT_EQ(a->m_fLastLeapSound, -1.0f);
+    std::vector<float> sounds;
+    auto run = [&](int32_t from, int32_t to) {
+        for (int32_t f = from; f <= to; ++f)
+        {
+            const float before = a->m_fLastLeapSound;
+            a->Tick(FrameTime::kFrameLength, FrameTime::ToSeconds(f));
+            if (a->m_fLastLeapSound != before)
+                sounds.push_back(a->m_fLastLeapSound);
+        }
+    };
+    run(590, 760);
+    ASSERT_EQ(sounds.size(), 1u) << "the second leap is 2 s after the first sound";
+    EXPECT_FLOAT_EQ(sounds[0], FrameTime::ToSeconds(600));
+    // Both companions leap, the cue without one does not.
+    ASSERT_EQ(a->m_hActiveLeaps->get_Count(), 2);
+    EXPECT_EQ(a->m_hActiveLeaps->get_Item(0), 0);
+    EXPECT_EQ(a->m_hActiveLeaps->get_Item(1), 1);
+    EXPECT_EQ(a->m_hPlayedLeaps->get_Count(), 2);
+
+    // A restart inside both leaps (the first runs to frame 840): one sound
+    // on its first frame, none again for either start frame.
+    sounds.clear();
+    SeekTo(a, 800);
+    run(800, 900);
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_FLOAT_EQ(sounds[0], FrameTime::ToSeconds(800));
+    EXPECT_EQ(a->m_hPlayedLeaps->get_Count(), 2);
+}
+
+TEST_F(MountControllers, TheSwordRideWindowHoldsFrame1200AloneAndEventsSwitchTheRide)
+{
+    m_Session->SetPlayerRaw(m_Default);
+    Ref<MountControllerSword> a = MountObject("Main Actor")->AddComponent<MountControllerSword>();
+    a->Init(m_Runner);
+    const struct
+    {
+        int32_t frame;
+        bool on;
+    } starts[] = {{1199, false}, {1200, true}, {1201, false}};
+    for (const auto& s : starts)
+    {
+        m_Default->m_eRideMode = 0;
+        SeekTo(a, s.frame);
+        EXPECT_EQ(a->m_bRideOn, s.on) << s.frame;
+        EXPECT_EQ(m_Default->m_eRideMode, s.on ? 4 : 0) << s.frame;
+    }
+    a->OnScriptCommand(nullptr, 12, 0.0f);
+    EXPECT_TRUE(a->m_bRideOn);
+    EXPECT_EQ(m_Default->m_eRideMode, 4);
+    EXPECT_EQ(m_Default->m_iSoundSet, 2);
+    a->OnScriptCommand(nullptr, 13, 0.0f);
+    EXPECT_FALSE(a->m_bRideOn);
+    a->OnScriptCommand(nullptr, 15, 0.0f);
+    EXPECT_EQ(Solver()->GetEffector(IKKit::kLeftFoot)->target, a->m_hLeftFootTarget);
+}
+
+TEST_F(MountControllers, EventThirtyTwiceRestartsTheTintCurve)
+{
+    Ref<MountControllerSword> a = MountObject("Main Actor")->AddComponent<MountControllerSword>();
+    a->m_hTintCurve->AddKey(Z::Keyframe(0.0f, 0.0f));
+    a->m_hTintCurve->AddKey(Z::Keyframe(1.5f, 1.0f));
+    a->Init(m_Runner);
+    SeekTo(a, 0);
+    EXPECT_GT(a->m_fTintTime, 1e30f) << "no tint before the event";
+    a->OnScriptCommand(nullptr, 30, 0.0f);
+    EXPECT_EQ(a->m_fTintTime, 0.0f);
+    EXPECT_EQ(a->m_fTintEnd, 1.5f);
+    for (int32_t i = 0; i < 60; ++i)
+        a->TickLate(FrameTime::kFrameLength, 1.0f);
+    EXPECT_NEAR(a->m_fTintTime, 1.0f, 1e-4f);
+    a->OnScriptCommand(nullptr, 30, 0.0f);
+    EXPECT_EQ(a->m_fTintTime, 0.0f) << "the second event starts the curve over";
+}
+
+// A named part of a character's model, one the model's lookup finds.
+Ref<Z::Transform> MountNamedPart(Ref<Character> c, const char* name, Z::Vector3 local)
+{
+    Ref<Z::GameObject> part = MountObject(name);
+    part->get_transform()->SetParent(c->GetModel()->get_transform(), false);
+    part->get_transform()->set_localPosition(local);
+    c->GetModel()->m_hNamedChildren->Add(part);
+    return part->get_transform();
+}
+
+TEST_F(MountControllers, TheAnchorBoardsRideTheDefaultPlayersBodyAndThePartnersModelPartFoundAgainWhenLost)
+{
+    Ref<Character> partner = m_Session->GetPlayerByIndex(MountControllerAnchor::kPartner);
+    MountNamedPart(partner, MountControllerAnchor::kAnchorName, Z::Vector3(0.0f, 2.0f, 0.0f));
+    Ref<MountControllerAnchor> a = MountObject("Main Actor")->AddComponent<MountControllerAnchor>();
+    a->m_hMount = m_Board->get_transform();
+    a->m_hLeftFootTarget = m_LeftFoot;
+    a->m_hRightFootTarget = m_RightFoot;
+    Ref<Z::Transform> partnerBoard = MountObject("Partner Board")->get_transform();
+    Ref<Z::Transform> rider = MountObject("Partner Rider")->get_transform();
+    a->m_hPartnerMount = partnerBoard;
+    a->m_hPartnerRider = rider;
+    a->Init(m_Runner);
+    ASSERT_NE(a->m_hPartnerAnchor, nullptr);
+    SeekTo(a, 500);
+    EXPECT_FALSE(a->m_bPastStart) << "frame 500 is not past it";
+    m_Default->m_hRootNode->m_hTransform->set_position(Z::Vector3(-2.0f, 0.0f, 4.0f));
+    a->TickAfterPlayers(0.0f, FrameTime::ToSeconds(501));
+    a->TickLast(0.0f, FrameTime::ToSeconds(501));
+    EXPECT_TRUE(a->m_bPastStart);
+    const Z::Vector3 board = m_Board->get_transform()->get_position(), body = m_Default->GetBodyTransform()->get_position();
+    EXPECT_FLOAT_EQ(board.x, -2.0f);
+    EXPECT_FLOAT_EQ(board.y, body.y);
+    EXPECT_FLOAT_EQ(board.z, 4.0f);
+    // The partner (root at x 5) carries its anchor two above its model.
+    const Z::Vector3 model = partner->GetModel()->get_transform()->get_position();
+    EXPECT_FLOAT_EQ(partnerBoard->get_position().x, 5.0f);
+    EXPECT_FLOAT_EQ(partnerBoard->get_position().y, model.y + 2.0f);
+    EXPECT_FLOAT_EQ(rider->get_position().y, partner->GetBodyTransform()->get_position().y);
+
+    // The anchor part is destroyed and made again under another place.
+    Z::Object::DestroyImmediate(a->m_hPartnerAnchor->get_gameObject().Get());
+    partner->GetModel()->m_hNamedChildren->Clear();
+    MountNamedPart(partner, MountControllerAnchor::kAnchorName, Z::Vector3(0.0f, 3.0f, 0.0f));
+    a->TickLate(0.0f, FrameTime::ToSeconds(502));
+    EXPECT_FLOAT_EQ(partnerBoard->get_position().y, model.y + 3.0f) << "found again";
 }
 }  // namespace mounttest
 ZERUZ_REGISTER(mounttest::MountSession)

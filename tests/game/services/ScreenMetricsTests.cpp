@@ -58,6 +58,15 @@ TEST(ScreenMetrics, TheTableOfScreenSizes)
     EXPECT_LT(MetricsFor(2732, 2048)->GetAspectFactor(), 1.0f);
 }
 
+TEST(ScreenMetrics, AResolutionRecordMadeWithoutValuesIs1920By1080WithoutAName)
+{
+    Ref<ScreenResolution> r = rt::New<ScreenResolution>();
+    EXPECT_EQ(r->m_iWidth, 1920);
+    EXPECT_EQ(r->m_iHeight, 1080);
+    ASSERT_NE(r->m_hName, nullptr);
+    EXPECT_EQ(r->m_hName->get_Length(), 0);
+}
+
 TEST(ScreenMetrics, RefreshRecomputesOnlyWhenTheSizeChanged)
 {
     gametest::SetPlatformResolutions({});

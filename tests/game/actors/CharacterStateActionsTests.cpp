@@ -1,0 +1,149 @@
+// The character's state actions over a model (with its IK component, its
+// effect and an attachment point between two parents) on the animated
+// object itself, as the character's animators carry them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "game/actors/CharacterStateActions.h"
+#include "game/character/Character.h"
+#include "game/character/CharacterFx.h"
+#include "game/character/CharacterParts.h"
+#include "platform/ikkit/IKKit.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
+#include "tests/Runtime/Mono/Behaviour/BehaviourTestSupport.h"
+#include "tests/game/GameTestSupport.h"
+
+namespace characteractionstest
+{
+using namespace Game;
+namespace Z = ZeruzEngine;
+
+class CharacterActions : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Object = rt::New<Z::GameObject>(rt::NewString("Model"));
+        m_Model = m_Object->AddComponent<CharacterModel>();
+        m_IK = m_Object->AddComponent<IKKit::BipedComponent>();
+        m_Model->SetIKComponent(m_IK);
+        m_Model->m_hFx = m_Object->AddComponent<CharacterFx>();
+        m_Model->m_hAttachPoint = rt::New<Z::GameObject>(rt::NewString("Attach"))->get_transform();
+        m_Model->m_hAttachParentA = rt::New<Z::GameObject>(rt::NewString("Hand"))->get_transform();
+        m_Model->m_hAttachParentB = rt::New<Z::GameObject>(rt::NewString("Back"))->get_transform();
+        // The animation module's scripting classes are not loaded in this
+        // world: the animator's wrapper is made by hand.
+        std::string error;
+        ::Object* native = AddComponentByName(*static_cast<::GameObject*>(m_Object->m_CachedPtr), "Animator", &error);
+        ASSERT_NE(native, nullptr) << error;
+        m_Animator = rt::New<Z::Animator>();
+        SetCachedPtrOnScriptingWrapper(static_cast<System::Object*>(m_Animator.Get()), native);
+        m_Actions = Z::ScriptableObject::CreateInstance<CharacterStateActions>();
+    }
+    void TearDown() override
+    {
+        m_Actions->m_hEntries->Clear();
+        Z::Object::DestroyImmediate(m_Actions.Get());
+        m_Actions = nullptr;
+        m_Object = nullptr;
+        m_Model = nullptr;
+        m_IK = nullptr;
+        m_Animator = nullptr;
+        behaviourtest::ResetWorld();
+        gametest::CollectManagedHeap();
+    }
+    Ref<StateActionEntry> Add(int32_t type)
+    {
+        Ref<StateActionEntry> e = rt::New<StateActionEntry>();
+        e->m_iActionType = type;
+        e->m_iTrigger = AnimatorStateActions::kOnEnter;
+        m_Actions->m_hEntries->Add(e);
+        return e;
+    }
+    void Enter() { m_Actions->OnStateEnter(m_Animator.Get(), Z::AnimatorStateInfo{}, 0); }
+    Ref<IKKit::Effector> Effector(int32_t limb) { return m_IK->GetSolver()->GetEffector(limb); }
+
+    Ref<Z::GameObject> m_Object;
+    Ref<CharacterModel> m_Model;
+    Ref<IKKit::BipedComponent> m_IK;
+    Ref<Z::Animator> m_Animator;
+    Ref<CharacterStateActions> m_Actions;
+};
+
+TEST_F(CharacterActions, TheEffectorWeightsOfTheListedLimbsTakeTheValueClamped)
+{
+    for (int32_t limb = 0; limb < IKKit::kLimbCount; ++limb)
+        Effector(limb)->positionWeight = Effector(limb)->rotationWeight = 0.5f;
+    Ref<StateActionEntry> e = Add(12);
+    e->m_fValue = 1.75f;
+    e->m_hEffectors->Add(IKKit::kLeftFoot);
+    e->m_hEffectors->Add(IKKit::kRightHand);
+    e->m_hEffectors->Add(IKKit::kLimbCount);  // no such limb: passed over
+    Enter();
+    EXPECT_EQ(m_Actions->m_hModel.Get(), m_Model.Get()) << "the model on the animator's object";
+    for (int32_t limb = 0; limb < IKKit::kLimbCount; ++limb)
+    {
+        const float want = limb == IKKit::kLeftFoot || limb == IKKit::kRightHand ? 1.0f : 0.5f;
+        EXPECT_EQ(Effector(limb)->positionWeight, want) << limb;
+        EXPECT_EQ(Effector(limb)->rotationWeight, want) << limb;
+    }
+    e->m_fValue = -2.0f;
+    m_Actions->OnStateExit(m_Animator.Get(), Z::AnimatorStateInfo{}, 0);
+    Enter();
+    EXPECT_EQ(Effector(IKKit::kLeftFoot)->positionWeight, 0.0f);
+}
+
+TEST_F(CharacterActions, TheAttachmentPointMovesBetweenItsParentsAndShowsOrHides)
+{
+    Ref<StateActionEntry> move = Add(34);
+    Ref<StateActionEntry> show = Add(35);
+    move->m_iIndexArgument = 1;
+    show->m_bFlag = false;
+    m_Model->m_hAttachPoint->set_localPosition(Z::Vector3(1.0f, 2.0f, 3.0f));
+    Enter();
+    EXPECT_EQ(m_Model->m_hAttachPoint->get_parent().Get(), m_Model->m_hAttachParentB.Get()) << "index argument 1: the second anchor";
+    EXPECT_EQ(m_Model->m_hAttachPoint->get_localPosition().x, 0.0f);
+    EXPECT_FALSE(m_Model->m_hAttachPoint->get_gameObject()->get_activeSelf());
+    move->m_iIndexArgument = 0;
+    show->m_bFlag = true;
+    m_Actions->OnStateExit(m_Animator.Get(), Z::AnimatorStateInfo{}, 0);
+    Enter();
+    EXPECT_EQ(m_Model->m_hAttachPoint->get_parent().Get(), m_Model->m_hAttachParentA.Get());
+    EXPECT_TRUE(m_Model->m_hAttachPoint->get_gameObject()->get_activeSelf());
+}
+
+TEST_F(CharacterActions, TheEffectStartsAndEndsWithTheEntrysFadeOnlyWhenFlagged)
+{
+    Ref<CharacterFx> fx = m_Model->m_hFx;
+    fx->m_fFadeDuration = 0.5f;
+    Ref<StateActionEntry> start = Add(24);
+    start->m_fValue = 0.25f;
+    start->m_bFlag = true;
+    Enter();
+    EXPECT_EQ(fx->m_iTarget, 1);
+    EXPECT_NEAR(1.0f / fx->m_fFadeSpeed, 0.25f, 1e-4f) << "the entry's fade";
+    m_Actions->m_hEntries->Clear();
+    Ref<StateActionEntry> end = Add(25);
+    end->m_fValue = 0.25f;
+    end->m_bFlag = false;
+    m_Actions->OnStateExit(m_Animator.Get(), Z::AnimatorStateInfo{}, 0);
+    Enter();
+    EXPECT_EQ(fx->m_iTarget, 0);
+    EXPECT_NEAR(1.0f / fx->m_fFadeSpeed, 0.5f, 1e-4f) << "unflagged: the effect's own fade";
+}
+
+TEST_F(CharacterActions, ADisabledEntryOrATypeOfNeitherClassDoesNothing)
+{
+    Ref<StateActionEntry> off = Add(12);
+    off->m_bEnabled = false;
+    off->m_fValue = 1.0f;
+    off->m_hEffectors->Add(IKKit::kLeftHand);
+    Effector(IKKit::kLeftHand)->positionWeight = 0.5f;
+    Add(99);
+    Enter();
+    EXPECT_EQ(Effector(IKKit::kLeftHand)->positionWeight, 0.5f);
+}
+}  // namespace characteractionstest
