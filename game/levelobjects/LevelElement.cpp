@@ -46,9 +46,6 @@ void LevelElement::Ctor(Ref<LevelRunner> runner, bool linked, float time)
     m_iScreenCueIndex = -1;
     m_hScreenCueName = rt::NewString("");
     m_iSpawnListId = -1;
-    m_iEffectIndex = -1;
-    m_hEffectName = rt::NewString("");
-    m_fEffectP1 = m_fEffectP2 = m_fEffectP3 = m_fEffectP4 = 1.0f;
 }
 
 void LevelElement::SetUpAnimatorState(Ref<Z::Animator> animator, int32_t stateHash, int32_t layer, bool loop, float stateLength, float crossFade)
@@ -546,7 +543,24 @@ void Game::LevelElement::rt_Describe(rt::ClassBuilder<LevelElement>& b)
         .Field("m_hReaction", &LevelElement::m_hReaction, rt::kFieldPrivate)
         .Field("m_hReactionRequest", &LevelElement::m_hReactionRequest, rt::kFieldPrivate)
         .Field("m_fRumbleA", &LevelElement::m_fRumbleA, rt::kFieldPrivate)
-        .Field("m_fRumbleB", &LevelElement::m_fRumbleB, rt::kFieldPrivate);
+        .Field("m_fRumbleB", &LevelElement::m_fRumbleB, rt::kFieldPrivate)
+        .Field("m_hScreenEffect", &LevelElement::m_hScreenEffect, rt::kFieldPrivate);
+}
+
+void Game::ElementScreenEffect::rt_Describe(rt::ClassBuilder<ElementScreenEffect>& b)
+{
+    b.Field("m_iIndex", &ElementScreenEffect::m_iIndex)
+        .Field("m_hName", &ElementScreenEffect::m_hName)
+        .Field("m_vPoint", &ElementScreenEffect::m_vPoint)
+        .Field("m_bScaleX", &ElementScreenEffect::m_bScaleX)
+        .Field("m_bUsesPlayerPoint", &ElementScreenEffect::m_bUsesPlayerPoint)
+        .Field("m_bFlag", &ElementScreenEffect::m_bFlag)
+        .Field("m_bEndAtOnce", &ElementScreenEffect::m_bEndAtOnce)
+        .Field("m_fP1", &ElementScreenEffect::m_fP1)
+        .Field("m_fP2", &ElementScreenEffect::m_fP2)
+        .Field("m_fP3", &ElementScreenEffect::m_fP3)
+        .Field("m_fP4", &ElementScreenEffect::m_fP4)
+        .Field("m_bShowsHint", &ElementScreenEffect::m_bShowsHint);
 }
 
 void Game::ElementOverlay::rt_Describe(rt::ClassBuilder<ElementOverlay>& b)
@@ -605,3 +619,4 @@ void Game::CheckpointMarker::rt_Describe(rt::ClassBuilder<CheckpointMarker>& b)
 ZERUZ_REGISTER(Game::LevelElement)
 ZERUZ_REGISTER(Game::CheckpointMarker)
 ZERUZ_REGISTER(Game::ElementOverlay)
+ZERUZ_REGISTER(Game::ElementScreenEffect)

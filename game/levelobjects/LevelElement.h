@@ -59,6 +59,38 @@ struct ElementOverlay : System::Object
     ZERUZ_CLASS(ElementOverlay, System::Object, "Game.dll", "Game", "ElementOverlay");
 };
 
+// The values of a 2D screen effect element (kind 32): the table's effect
+// by number (-1: by name), its point, whether x widens with the screen,
+// whether it stands at player 0's point instead, its loop flag, whether it
+// ends at once, its four values (loop length, two sizes, time scale) and
+// whether it shows the effects' hint.
+struct ElementScreenEffect : System::Object
+{
+    // A name holding this text asks for the effects' hint.
+    static constexpr const char kHintMarker[] = "Hint";
+
+    int32_t m_iIndex;
+    Ref<System::String> m_hName;
+    ZeruzEngine::Vector2 m_vPoint;
+    bool m_bScaleX;
+    bool m_bUsesPlayerPoint;
+    bool m_bFlag;
+    bool m_bEndAtOnce;
+    float m_fP1;
+    float m_fP2;
+    float m_fP3;
+    float m_fP4;
+    bool m_bShowsHint;
+
+    void Ctor()
+    {
+        m_iIndex = -1;
+        m_hName = rt::NewString("");
+        m_fP1 = m_fP2 = m_fP3 = m_fP4 = 1.0f;
+    }
+    ZERUZ_CLASS(ElementScreenEffect, System::Object, "Game.dll", "Game", "ElementScreenEffect");
+};
+
 struct LevelElement : System::Object
 {
     static constexpr float kNever = std::numeric_limits<float>::max();
@@ -189,25 +221,8 @@ struct LevelElement : System::Object
     Ref<ReactionModifier> m_hReactionRequest;
     float m_fRumbleA;
     float m_fRumbleB;
-    // A 2D screen effect (kind 32): the table's effect by number (-1: by
-    // name), its point, whether x widens with the screen, whether it stands
-    // at player 0's point instead, its loop flag, whether it ends at once,
-    // its four values (loop length, two sizes, time scale) and whether it
-    // shows the effects' hint.
-    int32_t m_iEffectIndex;
-    Ref<System::String> m_hEffectName;
-    ZeruzEngine::Vector2 m_vEffectPoint;
-    bool m_bEffectScaleX;
-    bool m_bEffectUsesPlayerPoint;
-    bool m_bEffectFlag;
-    bool m_bEffectEndAtOnce;
-    float m_fEffectP1;
-    float m_fEffectP2;
-    float m_fEffectP3;
-    float m_fEffectP4;
-    bool m_bEffectShowsHint;
-    // A name holding this text asks for the effects' hint.
-    static constexpr const char kEffectHintMarker[] = "Hint";
+    // A 2D screen effect (kind 32).
+    Ref<ElementScreenEffect> m_hScreenEffect;
 
     void Ctor(Ref<LevelRunner> runner, bool linked, float time);
     // Kinds 19 to 34 step in the late pass.

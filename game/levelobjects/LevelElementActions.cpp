@@ -105,48 +105,50 @@ void LevelElement::SetUpScreenEffect(int32_t index, Ref<System::String> name, Z:
                                      bool endAtOnce, float p1, float p2, float p3, float p4, float duration)
 {
     SetMode(32);
-    m_iEffectIndex = index;
-    m_hEffectName = name != nullptr ? name : rt::NewString("");
-    m_vEffectPoint = usesPlayerPoint ? Z::Vector2(0.0f, 0.0f) : point;
-    m_bEffectScaleX = scaleX;
-    m_bEffectUsesPlayerPoint = usesPlayerPoint;
-    m_bEffectFlag = flag;
-    m_bEffectEndAtOnce = endAtOnce;
-    m_fEffectP1 = p1;
-    m_fEffectP2 = p2;
-    m_fEffectP3 = p3;
-    m_fEffectP4 = p4;
+    Ref<ElementScreenEffect> e = rt::New<ElementScreenEffect>();
+    e->m_iIndex = index;
+    if (name != nullptr)
+        e->m_hName = name;
+    e->m_vPoint = usesPlayerPoint ? Z::Vector2(0.0f, 0.0f) : point;
+    e->m_bScaleX = scaleX;
+    e->m_bUsesPlayerPoint = usesPlayerPoint;
+    e->m_bFlag = flag;
+    e->m_bEndAtOnce = endAtOnce;
+    e->m_fP1 = p1;
+    e->m_fP2 = p2;
+    e->m_fP3 = p3;
+    e->m_fP4 = p4;
+    e->m_bShowsHint = LevelElementNameHolds(e->m_hName.Get(), ElementScreenEffect::kHintMarker);
+    m_hScreenEffect = e;
     m_fDuration = duration;
-    m_bEffectShowsHint = LevelElementNameHolds(m_hEffectName.Get(), kEffectHintMarker);
 }
 
 void LevelElement::ShowScreenEffect(float elapsed)
 {
-    if (m_hRunner == nullptr || !(elapsed < m_fDuration))
+    ElementScreenEffect* e = m_hScreenEffect.Get();
+    if (m_hRunner == nullptr || e == nullptr || !(elapsed < m_fDuration))
         return;
     Ref<GameSessionState> session = m_hRunner->GetSession();
-    float x = m_vEffectPoint.x;
-    const float y = m_vEffectPoint.y;
+    float x = e->m_vPoint.x;
+    const float y = e->m_vPoint.y;
     Z::Vector2 point(0.0f, 0.0f);
     const Z::Vector2* anchor = nullptr;
-    if (m_bEffectUsesPlayerPoint)
+    if (e->m_bUsesPlayerPoint)
     {
         const Z::Vector3 v = session->GetPlayerViewportPoint();
         point = Z::Vector2(v.x, v.y);
         anchor = &point;
     }
-    else if (m_bEffectScaleX)
+    else if (e->m_bScaleX)
         x *= Services::GetScreenMetrics()->GetAspectFactor();
     const Z::Vector2 one(1.0f, 1.0f), none(0.0f, 0.0f);
     Effect2DHandle handle =
-        m_iEffectIndex == -1
-            ? session->SpawnEffect2DNamed(m_hEffectName, anchor, m_bEffectFlag, 0.0f, x, y, 0.0f, m_fEffectP4, m_fEffectP1, elapsed, m_fEffectP2,
-                                          m_fEffectP3, one, none)
-            : session->SpawnEffect2DAt(m_iEffectIndex, anchor, m_bEffectFlag, 0.0f, x, y, 0.0f, m_fEffectP4, m_fEffectP1, elapsed, m_fEffectP2,
-                                       m_fEffectP3, one, none);
-    if (m_bEffectEndAtOnce)
+        e->m_iIndex == -1
+            ? session->SpawnEffect2DNamed(e->m_hName, anchor, e->m_bFlag, 0.0f, x, y, 0.0f, e->m_fP4, e->m_fP1, elapsed, e->m_fP2, e->m_fP3, one, none)
+            : session->SpawnEffect2DAt(e->m_iIndex, anchor, e->m_bFlag, 0.0f, x, y, 0.0f, e->m_fP4, e->m_fP1, elapsed, e->m_fP2, e->m_fP3, one, none);
+    if (e->m_bEndAtOnce)
         handle.EndNow();
-    if (m_bEffectShowsHint)
+    if (e->m_bShowsHint)
         Services::GetHints()->ShowEffectHint();
 }
 

@@ -2014,17 +2014,17 @@ TEST_F(TimelineCompile, ScreenEffectsLastTheirLoopOrTheirEffectsLengthAndAreAske
         EXPECT_TRUE(Element(i)->IsLatePass()) << i;
     }
     EXPECT_EQ(numbered->Param(2)->m_fValue, 1.0f) << "the speed factor 0 is written back as 1";
-    EXPECT_EQ(Element(0)->m_iEffectIndex, 6);
+    EXPECT_EQ(Element(0)->m_hScreenEffect->m_iIndex, 6);
     EXPECT_EQ(Element(0)->m_fDuration, 2.0f) << "once its 2 s length";
-    EXPECT_EQ(Element(1)->m_iEffectIndex, -1);
+    EXPECT_EQ(Element(1)->m_hScreenEffect->m_iIndex, -1);
     EXPECT_FLOAT_EQ(Element(1)->m_fDuration, 3.0f * 0.5f / 4.0f) << "three times a quarter beat";
-    EXPECT_TRUE(Element(1)->m_bEffectEndAtOnce);
-    EXPECT_EQ(Element(1)->m_vEffectPoint, Z::Vector2(0.0f, 0.0f)) << "at the player: no point of its own";
+    EXPECT_TRUE(Element(1)->m_hScreenEffect->m_bEndAtOnce);
+    EXPECT_EQ(Element(1)->m_hScreenEffect->m_vPoint, Z::Vector2(0.0f, 0.0f)) << "at the player: no point of its own";
     EXPECT_FLOAT_EQ(Element(2)->m_fDuration, 0.5f) << "a loop lasts its frames";
     EXPECT_EQ(Element(3)->m_fDuration, 0.0f) << "no effect of that name";
     EXPECT_EQ(Element(4)->m_fDuration, 0.0f) << "no effect of that number";
-    EXPECT_FALSE(Element(2)->m_bEffectShowsHint);
-    EXPECT_TRUE(Element(5)->m_bEffectShowsHint);
+    EXPECT_FALSE(Element(2)->m_hScreenEffect->m_bShowsHint);
+    EXPECT_TRUE(Element(5)->m_hScreenEffect->m_bShowsHint);
 
     auto frame = [&](float t) {
         for (int32_t i = 0; i < m_Runner->m_hElements->get_Length(); ++i)
