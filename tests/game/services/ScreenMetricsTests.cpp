@@ -60,7 +60,7 @@ TEST(ScreenMetrics, TheTableOfScreenSizes)
 
 TEST(ScreenMetrics, AResolutionRecordMadeWithoutValuesIs1920By1080WithoutAName)
 {
-    Ref<ScreenResolution> r = rt::New<ScreenResolution>();
+    Ref<Game::ScreenResolution> r = rt::New<Game::ScreenResolution>();
     EXPECT_EQ(r->m_iWidth, 1920);
     EXPECT_EQ(r->m_iHeight, 1080);
     ASSERT_NE(r->m_hName, nullptr);
