@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -25,11 +28,11 @@ namespace
 {
 // The player headless on a 480 x 270 device with the bundle NAME beside
 // it, the events script EVENTS (under data/events/) and screenshots
-// (frame, file); the sandbox and state folders under DIR, so a second run
+// (frame, file), EXTRA further host options; the sandbox and state folders under DIR, so a second run
 // on the same DIR reads the first one's save.  Returns the log; RAW gets
 // the exit status.
 std::string PauseRunPlayer(zeruz_test::TempDir& dir, const char* name, const char* events, int frames,
-                           const std::vector<std::pair<int, std::string>>& shots, int* raw)
+                           const std::vector<std::pair<int, std::string>>& shots, int* raw, const std::string& extra = "")
 {
     const std::string player = zeruz_test::PlayerPath();
     const std::string device = dir.File("device.txt"), out = dir.File("out.txt");
@@ -45,7 +48,7 @@ std::string PauseRunPlayer(zeruz_test::TempDir& dir, const char* name, const cha
                           " --device " + zeruz_test::Quote(device) + " --frames " + std::to_string(frames) + " --events " + zeruz_test::Quote(script);
     for (const auto& shot : shots)
         command += " --screenshot-at " + std::to_string(shot.first) + ":" + zeruz_test::Quote(shot.second);
-    command += " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+    command += extra + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
     *raw = std::system(command.c_str());
     return zeruz_test::ReadFile(out);
 }
@@ -238,4 +241,55 @@ TEST(PlayerBinary, TheRoadsEndShowsTheResultRecordsItAndComesBackThroughTheNextP
         for (int x = 315; x < 375; ++x)
             differing += std::abs(first.At(x, y)[0] - moved.At(x, y)[0]) > 40 ? 1 : 0;
     EXPECT_LT(differing, 10) << "the same best score on page 1";
+}
+
+// The song unlock's preview on the audio kit's stepped output at 48 kHz:
+// back from page 1's level the way back unlocks page 2, whose reveal
+// schedules the page's preview clip (its click track, a click on the
+// clip's first sample) 1.2 s, 57,600 samples, after the DSP clock value
+// it read once in the frame the reveal began, and mutes the page's own
+// music; the capture is silent up to that sample and the click starts on
+// it.  The driver logs the clock value read and the start.
+TEST(PlayerBinary, TheSongUnlocksPreviewStartsExactlyOnePointTwoSecondsAfterTheClockItRead)
+{
+    zeruz_test::TempDir dir;
+    const std::string wav = dir.File("out.wav");
+    int raw = 0;
+    const std::string log = PauseRunPlayer(dir, "DemoFrontEnd", "frontend-road.events", 2100, {}, &raw, " --audio-wav " + zeruz_test::Quote(wav));
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    const std::vector<std::string> previews = zeruz_test::ScriptLines(log, Game::kSongUnlockLogPrefix);
+    ASSERT_EQ(previews.size(), 1u) << log;
+    double read = 0, start = 0;
+    ASSERT_EQ(std::sscanf(previews[0].c_str() + previews[0].find("dsp="), "dsp=%lf start=%lf", &read, &start), 2) << previews[0];
+    EXPECT_EQ(std::llround((start - read) * 48000.0), 57600);
+    const long first = std::lround(start * 48000.0);
+    // The samples about it, read by sox from the capture.
+    const std::string text = dir.File("preview.dat");
+    ASSERT_EQ(std::system(("sox " + zeruz_test::Quote(wav) + " -t dat " + zeruz_test::Quote(text) + " trim " + std::to_string(first - 4800) + "s 9600s").c_str()), 0);
+    std::vector<double> left;
+    {
+        std::FILE* f = std::fopen(text.c_str(), "r");
+        ASSERT_NE(f, nullptr);
+        char line[256];
+        while (std::fgets(line, sizeof line, f) != nullptr)
+        {
+            double t = 0, l = 0;
+            if (line[0] != ';' && std::sscanf(line, "%lf %lf", &t, &l) == 2)
+                left.push_back(l);
+        }
+        std::fclose(f);
+    }
+    ASSERT_EQ(left.size(), 9600u);
+    // The title's music, back with the carousel, clicks at half strength
+    // every half second (10 ms each); the last one before the preview ends
+    // more than 1000 samples before it.
+    double before = 0;
+    for (size_t i = 4800 - 1000; i < 4800; ++i)
+        before = std::max(before, std::fabs(left[i]));
+    EXPECT_LT(before, 0.01) << "silence before the preview";
+    // The click track's first sample at full strength (0.8) on the
+    // scheduled sample, decaying over the next.
+    EXPECT_NEAR(left[4800], 0.8, 0.01) << "the click on the scheduled sample";
+    EXPECT_GT(left[4800], left[4801]);
+    EXPECT_GT(left[4801], 0.7);
 }
