@@ -293,3 +293,74 @@ TEST(PlayerBinary, TheSongUnlocksPreviewStartsExactlyOnePointTwoSecondsAfterTheC
     EXPECT_GT(left[4800], left[4801]);
     EXPECT_GT(left[4801], 0.7);
 }
+
+namespace
+{
+// A save record with the given values (index, value) and the defaults
+// elsewhere: version 37, the version hash and achievements 0, then 244
+// key-value pairs (keys from 1000); pairs keyed -1 are skipped on reading.
+void PauseWriteSave(const std::string& path, const std::vector<std::pair<int32_t, int32_t>>& values)
+{
+    std::vector<int32_t> words = {37, 0, 0};
+    for (size_t pair = 0; pair < 244; ++pair)
+    {
+        words.push_back(pair < values.size() ? 1000 + values[pair].first : -1);
+        words.push_back(pair < values.size() ? values[pair].second : 0);
+    }
+    if (std::FILE* f = std::fopen(path.c_str(), "wb"))
+    {
+        std::fwrite(words.data(), sizeof(int32_t), words.size(), f);
+        std::fclose(f);
+    }
+}
+}  // namespace
+
+// The last page of the first set finished for the first time: a save with
+// unlock progress 22 (value 16) opens the carousel on page 23 (value 15),
+// whose level the road's presses play through.  Its result queues the
+// unlock of kind 1, which raises the progress to 23; the way back holds
+// on page 23 (its best-score row now the level's score) while the queued
+// unlock's presentation plays, and the queue filled by the final page
+// ends in the title's opening: the stage's backdrop (0.9, 0.6, 0.1 over
+// the upper right quarter, pixels 240..480 x 0..135) over black, no page.
+TEST(PlayerBinary, TheFinalPagesFirstFinishQueuesItsUnlockAndEndsInTheTitlesOpening)
+{
+    zeruz_test::TempDir dir;
+    const std::string documents = dir.File("sandbox") + "/Documents";
+    ASSERT_EQ(std::system(("mkdir -p " + zeruz_test::Quote(documents)).c_str()), 0);
+    // The values a first visit leaves besides them: settings, flags, and
+    // each song's record of seven values from value 20 (best score, its
+    // three thresholds, two more, the clear score) as the pages give them.
+    std::vector<std::pair<int32_t, int32_t>> values = {{2, 3}, {5, 1}, {6, 2}, {15, 23}, {16, 22}, {17, 1}, {18, 1}};
+    for (int32_t song = 0; song < 23; ++song)
+        for (const auto& v : {std::pair<int32_t, int32_t>{1, 3000}, {2, 2000}, {3, 1000}, {6, 500}})
+            values.push_back({20 + 7 * song + v.first, v.second});
+    PauseWriteSave(documents + "/save_%23local.dat", values);
+    const std::string opened = dir.File("opened.png"), held = dir.File("held.png"), title = dir.File("title.png");
+    int raw = 0;
+    const std::string log = PauseRunPlayer(dir, "DemoFrontEnd", "frontend-road.events", 2650, {{700, opened}, {2100, held}, {2600, title}}, &raw);
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+    const std::vector<std::string> steps = zeruz_test::ScriptLines(log, Game::kTitleDriverLogPrefix);
+    ASSERT_EQ(steps.size(), 5u) << log;
+    EXPECT_EQ(PauseNumberAfter(steps[0], "load="), 0) << "the written save loads";
+    ASSERT_EQ(steps[3].rfind("level complete at ", 0), 0u) << log;
+    EXPECT_TRUE(zeruz_test::ScriptLines(log, Game::kSongUnlockLogPrefix).empty()) << "no next page to unlock";
+    const std::string record = zeruz_test::ReadFile(documents + "/save_%23local.dat");
+    ASSERT_EQ(record.size(), 1964u);
+    EXPECT_EQ(PauseRecordWord(record, 144), 23) << "unlock progress";
+
+    const zeruz_test::Png first = zeruz_test::ReadPng(opened), hold = zeruz_test::ReadPng(held), end = zeruz_test::ReadPng(title);
+    ASSERT_TRUE(first.read && hold.read && end.read) << log;
+    // Page 23 at the start: its plate, no best score yet.
+    EXPECT_EQ(PauseCountNear(first, 100, 180, 110, 190, 40, 160, 80, 2), 100) << "page 23's plate";
+    EXPECT_EQ(PauseCountNear(first, 315, 66, 375, 84, 255, 255, 255, 40), 0);
+    // Held on page 23 while the presentation plays: its new best score,
+    // no title yet.
+    EXPECT_GT(PauseCountNear(hold, 315, 66, 375, 84, 255, 255, 255, 40), 60) << "page 23's best-score row";
+    EXPECT_EQ(PauseCountNear(hold, 400, 10, 470, 60, 230, 153, 26, 3), 0);
+    // The title's opening: the backdrop, black elsewhere, no page.
+    EXPECT_EQ(PauseCountNear(end, 400, 10, 470, 60, 230, 153, 26, 3), 70 * 50) << "the title's backdrop";
+    EXPECT_EQ(PauseCountNear(end, 100, 180, 110, 190, 0, 0, 0, 1), 100) << "no page";
+    EXPECT_EQ(PauseCountNear(end, 315, 66, 375, 84, 255, 255, 255, 40), 0) << "no best-score row";
+}
