@@ -206,6 +206,15 @@ void TitleDriver::LogPauseMenu()
     }
 }
 
+void TitleDriver::LogSongUnlockPreview()
+{
+    if (m_hFrontEnd == nullptr || m_hFrontEnd->m_UnlockPreviewsScheduled == m_iPreviewsLogged)
+        return;
+    m_iPreviewsLogged = m_hFrontEnd->m_UnlockPreviewsScheduled;
+    DemoLogF(kSongUnlockLogPrefix, "preview scheduled at frame %d dsp=%.17g start=%.17g", static_cast<int>(Z::Time::get_frameCount()),
+             m_hFrontEnd->m_UnlockClockRead, m_hFrontEnd->m_UnlockPreviewStart);
+}
+
 void TitleDriver::Update()
 {
     Ref<GameFlowController> session = MainSession();
@@ -220,6 +229,7 @@ void TitleDriver::Update()
     switch (m_iPhase)
     {
     case kTitle:
+        LogSongUnlockPreview();
         // A level confirmed on the carousel starts once its level start
         // hands over; a tap on the title still launches the song level.
         if ((m_hFrontEnd != nullptr && m_hFrontEnd->ConsumeLevelStart()) ||

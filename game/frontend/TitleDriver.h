@@ -30,6 +30,8 @@ struct ScoreHudSetup;
 
 // Every line it logs starts with this.
 inline constexpr const char kTitleDriverLogPrefix[] = "[TitleDriver] ";
+// The front end's song unlock previews it logs, on lines of their own.
+inline constexpr const char kSongUnlockLogPrefix[] = "[SongUnlock] ";
 
 struct TitleDriver : ZeruzEngine::MonoBehaviour
 {
@@ -67,6 +69,8 @@ struct TitleDriver : ZeruzEngine::MonoBehaviour
     // choice its close carries out (0 none).
     bool m_bPauseShown;
     int32_t m_iPauseChoiceLogged;
+    // The song unlock previews the front end had scheduled when last told.
+    int32_t m_iPreviewsLogged;
 
     // What the score HUD is built from: the bundle's font by its resource
     // name, the HUD's digit prefab, and the layout, styles and texts of the
@@ -87,5 +91,6 @@ private:
     void Leave(bool completed);
     void ShowMenuCameras(bool shown);
     void LogPauseMenu();
+    void LogSongUnlockPreview();
 };
 }  // namespace Game

@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -25,11 +28,11 @@ namespace
 {
 // The player headless on a 480 x 270 device with the bundle NAME beside
 // it, the events script EVENTS (under data/events/) and screenshots
-// (frame, file); the sandbox and state folders under DIR, so a second run
+// (frame, file), EXTRA further host options; the sandbox and state folders under DIR, so a second run
 // on the same DIR reads the first one's save.  Returns the log; RAW gets
 // the exit status.
 std::string PauseRunPlayer(zeruz_test::TempDir& dir, const char* name, const char* events, int frames,
-                           const std::vector<std::pair<int, std::string>>& shots, int* raw)
+                           const std::vector<std::pair<int, std::string>>& shots, int* raw, const std::string& extra = "")
 {
     const std::string player = zeruz_test::PlayerPath();
     const std::string device = dir.File("device.txt"), out = dir.File("out.txt");
@@ -45,7 +48,7 @@ std::string PauseRunPlayer(zeruz_test::TempDir& dir, const char* name, const cha
                           " --device " + zeruz_test::Quote(device) + " --frames " + std::to_string(frames) + " --events " + zeruz_test::Quote(script);
     for (const auto& shot : shots)
         command += " --screenshot-at " + std::to_string(shot.first) + ":" + zeruz_test::Quote(shot.second);
-    command += " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+    command += extra + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
     *raw = std::system(command.c_str());
     return zeruz_test::ReadFile(out);
 }
@@ -238,4 +241,126 @@ TEST(PlayerBinary, TheRoadsEndShowsTheResultRecordsItAndComesBackThroughTheNextP
         for (int x = 315; x < 375; ++x)
             differing += std::abs(first.At(x, y)[0] - moved.At(x, y)[0]) > 40 ? 1 : 0;
     EXPECT_LT(differing, 10) << "the same best score on page 1";
+}
+
+// The song unlock's preview on the audio kit's stepped output at 48 kHz:
+// back from page 1's level the way back unlocks page 2, whose reveal
+// schedules the page's preview clip (its click track, a click on the
+// clip's first sample) 1.2 s, 57,600 samples, after the DSP clock value
+// it read once in the frame the reveal began, and mutes the page's own
+// music; the capture is silent up to that sample and the click starts on
+// it.  The driver logs the clock value read and the start.
+TEST(PlayerBinary, TheSongUnlocksPreviewStartsExactlyOnePointTwoSecondsAfterTheClockItRead)
+{
+    zeruz_test::TempDir dir;
+    const std::string wav = dir.File("out.wav");
+    int raw = 0;
+    const std::string log = PauseRunPlayer(dir, "DemoFrontEnd", "frontend-road.events", 2100, {}, &raw, " --audio-wav " + zeruz_test::Quote(wav));
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    const std::vector<std::string> previews = zeruz_test::ScriptLines(log, Game::kSongUnlockLogPrefix);
+    ASSERT_EQ(previews.size(), 1u) << log;
+    double read = 0, start = 0;
+    ASSERT_EQ(std::sscanf(previews[0].c_str() + previews[0].find("dsp="), "dsp=%lf start=%lf", &read, &start), 2) << previews[0];
+    EXPECT_EQ(std::llround((start - read) * 48000.0), 57600);
+    const long first = std::lround(start * 48000.0);
+    // The samples about it, read by sox from the capture.
+    const std::string text = dir.File("preview.dat");
+    ASSERT_EQ(std::system(("sox " + zeruz_test::Quote(wav) + " -t dat " + zeruz_test::Quote(text) + " trim " + std::to_string(first - 4800) + "s 9600s").c_str()), 0);
+    std::vector<double> left;
+    {
+        std::FILE* f = std::fopen(text.c_str(), "r");
+        ASSERT_NE(f, nullptr);
+        char line[256];
+        while (std::fgets(line, sizeof line, f) != nullptr)
+        {
+            double t = 0, l = 0;
+            if (line[0] != ';' && std::sscanf(line, "%lf %lf", &t, &l) == 2)
+                left.push_back(l);
+        }
+        std::fclose(f);
+    }
+    ASSERT_EQ(left.size(), 9600u);
+    // The title's music, back with the carousel, clicks at half strength
+    // every half second (10 ms each); the last one before the preview ends
+    // more than 1000 samples before it.
+    double before = 0;
+    for (size_t i = 4800 - 1000; i < 4800; ++i)
+        before = std::max(before, std::fabs(left[i]));
+    EXPECT_LT(before, 0.01) << "silence before the preview";
+    // The click track's first sample at full strength (0.8) on the
+    // scheduled sample, decaying over the next.
+    EXPECT_NEAR(left[4800], 0.8, 0.01) << "the click on the scheduled sample";
+    EXPECT_GT(left[4800], left[4801]);
+    EXPECT_GT(left[4801], 0.7);
+}
+
+namespace
+{
+// A save record with the given values (index, value) and the defaults
+// elsewhere: version 37, the version hash and achievements 0, then 244
+// key-value pairs (keys from 1000); pairs keyed -1 are skipped on reading.
+void PauseWriteSave(const std::string& path, const std::vector<std::pair<int32_t, int32_t>>& values)
+{
+    std::vector<int32_t> words = {37, 0, 0};
+    for (size_t pair = 0; pair < 244; ++pair)
+    {
+        words.push_back(pair < values.size() ? 1000 + values[pair].first : -1);
+        words.push_back(pair < values.size() ? values[pair].second : 0);
+    }
+    if (std::FILE* f = std::fopen(path.c_str(), "wb"))
+    {
+        std::fwrite(words.data(), sizeof(int32_t), words.size(), f);
+        std::fclose(f);
+    }
+}
+}  // namespace
+
+// The last page of the first set finished for the first time: a save with
+// unlock progress 22 (value 16) opens the carousel on page 23 (value 15),
+// whose level the road's presses play through.  Its result queues the
+// unlock of kind 1, which raises the progress to 23; the way back holds
+// on page 23 (its best-score row now the level's score) while the queued
+// unlock's presentation plays, and the queue filled by the final page
+// ends in the title's opening: the stage's backdrop (0.9, 0.6, 0.1 over
+// the upper right quarter, pixels 240..480 x 0..135) over black, no page.
+TEST(PlayerBinary, TheFinalPagesFirstFinishQueuesItsUnlockAndEndsInTheTitlesOpening)
+{
+    zeruz_test::TempDir dir;
+    const std::string documents = dir.File("sandbox") + "/Documents";
+    ASSERT_EQ(std::system(("mkdir -p " + zeruz_test::Quote(documents)).c_str()), 0);
+    // The values a first visit leaves besides them: settings, flags, and
+    // each song's record of seven values from value 20 (best score, its
+    // three thresholds, two more, the clear score) as the pages give them.
+    std::vector<std::pair<int32_t, int32_t>> values = {{2, 3}, {5, 1}, {6, 2}, {15, 23}, {16, 22}, {17, 1}, {18, 1}};
+    for (int32_t song = 0; song < 23; ++song)
+        for (const auto& v : {std::pair<int32_t, int32_t>{1, 3000}, {2, 2000}, {3, 1000}, {6, 500}})
+            values.push_back({20 + 7 * song + v.first, v.second});
+    PauseWriteSave(documents + "/save_%23local.dat", values);
+    const std::string opened = dir.File("opened.png"), held = dir.File("held.png"), title = dir.File("title.png");
+    int raw = 0;
+    const std::string log = PauseRunPlayer(dir, "DemoFrontEnd", "frontend-road.events", 2650, {{700, opened}, {2100, held}, {2600, title}}, &raw);
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+    const std::vector<std::string> steps = zeruz_test::ScriptLines(log, Game::kTitleDriverLogPrefix);
+    ASSERT_EQ(steps.size(), 5u) << log;
+    EXPECT_EQ(PauseNumberAfter(steps[0], "load="), 0) << "the written save loads";
+    ASSERT_EQ(steps[3].rfind("level complete at ", 0), 0u) << log;
+    EXPECT_TRUE(zeruz_test::ScriptLines(log, Game::kSongUnlockLogPrefix).empty()) << "no next page to unlock";
+    const std::string record = zeruz_test::ReadFile(documents + "/save_%23local.dat");
+    ASSERT_EQ(record.size(), 1964u);
+    EXPECT_EQ(PauseRecordWord(record, 144), 23) << "unlock progress";
+
+    const zeruz_test::Png first = zeruz_test::ReadPng(opened), hold = zeruz_test::ReadPng(held), end = zeruz_test::ReadPng(title);
+    ASSERT_TRUE(first.read && hold.read && end.read) << log;
+    // Page 23 at the start: its plate, no best score yet.
+    EXPECT_EQ(PauseCountNear(first, 100, 180, 110, 190, 40, 160, 80, 2), 100) << "page 23's plate";
+    EXPECT_EQ(PauseCountNear(first, 315, 66, 375, 84, 255, 255, 255, 40), 0);
+    // Held on page 23 while the presentation plays: its new best score,
+    // no title yet.
+    EXPECT_GT(PauseCountNear(hold, 315, 66, 375, 84, 255, 255, 255, 40), 60) << "page 23's best-score row";
+    EXPECT_EQ(PauseCountNear(hold, 400, 10, 470, 60, 230, 153, 26, 3), 0);
+    // The title's opening: the backdrop, black elsewhere, no page.
+    EXPECT_EQ(PauseCountNear(end, 400, 10, 470, 60, 230, 153, 26, 3), 70 * 50) << "the title's backdrop";
+    EXPECT_EQ(PauseCountNear(end, 100, 180, 110, 190, 0, 0, 0, 1), 100) << "no page";
+    EXPECT_EQ(PauseCountNear(end, 315, 66, 375, 84, 255, 255, 255, 40), 0) << "no best-score row";
 }
