@@ -201,6 +201,14 @@ TEST(SmallActorsPlayer, TheCarsSpeedToneFollowsTheRidersSpeedAndTwoRunsMixTheSam
         EXPECT_GT(ratio, previous + 0.03) << t << ": the two windows are two distinct speeds";
         previous = ratio;
         EXPECT_NEAR(zeruz_test::ToneAmplitude(left, static_cast<size_t>(t * 48000), 12000, 1760.0, 48000.0), 0.25 * ratio, 0.002) << t;
+        // The engine layers follow the rider's motion across the track and
+        // the rev its driving, neither of which it does yet: silent at
+        // both speeds, under the idle tone at full level.
+        EXPECT_NEAR(zeruz_test::ToneAmplitude(left, static_cast<size_t>(t * 48000), 12000, 660.0, 48000.0), 0.25, 0.005) << t;
+        for (double silent : {440.0, 880.0, 1320.0})
+        {
+            EXPECT_LT(zeruz_test::ToneAmplitude(left, static_cast<size_t>(t * 48000), 12000, silent, 48000.0), 0.01) << t << " s, " << silent << " Hz";
+        }
     }
 }
 
@@ -234,5 +242,9 @@ TEST(SmallActorsPlayer, TheSpatialCarsSoundsFallOffWithTheListenersDistanceOnly)
         };
         EXPECT_NEAR(both(660.0), 0.25 * rolloff, 0.005) << t;
         EXPECT_NEAR(both(1760.0), 0.25 * rolloff * CarSpeedRatioOver(t), 0.002) << t;
+        for (double silent : {440.0, 880.0, 1320.0})
+        {
+            EXPECT_LT(both(silent), 0.01) << t << " s, " << silent << " Hz";
+        }
     }
 }
