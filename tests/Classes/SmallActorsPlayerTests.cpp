@@ -115,18 +115,47 @@ TEST(SmallActorsPlayer, TheRivalRidersPropRidesOnTheRidersHead)
 // to 1 over the second after frame 120.  Each tone's amplitude over a
 // quarter second (whole periods of all four) is measured with Goertzel's
 // filter on the capture.
+namespace
+{
+// Runs a car bundle headless for FRAMES frames with its mix captured as
+// dir/NAME.wav; the player's output when it fails, else empty.
+std::string RunCarBundle(const zeruz_test::TempDir& dir, const std::string& bundleName, const std::string& name, int frames)
+{
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + bundleName;
+    const std::string wav = dir.File(name + ".wav"), out = dir.File(name + ".txt");
+    const std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File(name + "-sandbox")) + " XDG_STATE_HOME=" +
+                                zeruz_test::Quote(dir.File(name + "-state")) + " " + zeruz_test::Quote(player) + " --headless --bundle " +
+                                zeruz_test::Quote(bundle) + " --frames " + std::to_string(frames) + " --audio-wav " + zeruz_test::Quote(wav) + " >" +
+                                zeruz_test::Quote(out) + " 2>&1 </dev/null";
+    const int raw = std::system(command.c_str());
+    return WIFEXITED(raw) && WEXITSTATUS(raw) == 0 ? std::string() : "failed: " + zeruz_test::ReadFile(out);
+}
+
+// The rider's speed ratio (its speed along the track over the tunables'
+// 40 units a second of top speed) averaged over the quarter second from
+// level time t: the rider rides the track's centre line at slot 0's
+// distance, so its speed is the centre's motion between frames.
+double CarSpeedRatioOver(double t)
+{
+    double sum = 0;
+    const int steps = 15;
+    for (int i = 0; i < steps; ++i)
+    {
+        const double a = t + 0.25 * i / steps, b = a + 1.0 / 60.0;
+        const levelview::V3 d = levelview::TrackCentre(20.0 * levelview::SlotDistance(b)) - levelview::TrackCentre(20.0 * levelview::SlotDistance(a));
+        sum += std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) * 60.0 / 40.0;
+    }
+    return sum / steps;
+}
+}  // namespace
+
 TEST(SmallActorsPlayer, TheCarsIdleToneFadesInAfterItsStartFrameAndTheEngineAndRevStaySilent)
 {
     zeruz_test::TempDir dir;
-    const std::string player = zeruz_test::PlayerPath();
-    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoCar";
-    const std::string wav = dir.File("car.wav"), out = dir.File("out.txt");
-    const std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " +
-                                zeruz_test::Quote(player) + " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 240 --audio-wav " +
-                                zeruz_test::Quote(wav) + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
-    const int raw = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << zeruz_test::ReadFile(out);
-    const std::vector<double> left = zeruz_test::WavLeftChannel(wav, dir.File("car.dat"));
+    const std::string failed = RunCarBundle(dir, "DemoCar", "car", 240);
+    ASSERT_TRUE(failed.empty()) << failed;
+    const std::vector<double> left = zeruz_test::WavLeftChannel(dir.File("car.wav"), dir.File("car.dat"));
     const double rate = 48000.0;
     const size_t window = 12000;
     ASSERT_GE(left.size(), size_t(4 * 48000));
@@ -144,6 +173,78 @@ TEST(SmallActorsPlayer, TheCarsIdleToneFadesInAfterItsStartFrameAndTheEngineAndR
         for (double silent : {440.0, 880.0, 1320.0})
         {
             EXPECT_LT(zeruz_test::ToneAmplitude(left, first, window, silent, rate), 0.01) << t << " s, " << silent << " Hz";
+        }
+    }
+}
+
+// The car bundle's speed source (1760 Hz, 2D, quarter scale) follows the
+// tunables' speed curve, linear from 0 to 1 over the speed ratio, from the
+// start: at two speeds of the rider along the track (3 and 5 s into the
+// level, where the track's slot eases in) its level is the ratio's.  Two
+// runs of the bundle capture the same bytes.
+TEST(SmallActorsPlayer, TheCarsSpeedToneFollowsTheRidersSpeedAndTwoRunsMixTheSameBytes)
+{
+    zeruz_test::TempDir dir;
+    std::string failed = RunCarBundle(dir, "DemoCar", "first", 330);
+    ASSERT_TRUE(failed.empty()) << failed;
+    failed = RunCarBundle(dir, "DemoCar", "second", 330);
+    ASSERT_TRUE(failed.empty()) << failed;
+    const std::string first = zeruz_test::ReadFile(dir.File("first.wav"));
+    ASSERT_GT(first.size(), size_t(48000 * 5));
+    EXPECT_TRUE(first == zeruz_test::ReadFile(dir.File("second.wav"))) << "two runs mixed different bytes";
+    const std::vector<double> left = zeruz_test::WavLeftChannel(dir.File("first.wav"), dir.File("first.dat"));
+    ASSERT_GE(left.size(), size_t(5.5 * 48000));
+    double previous = 0;
+    for (double t : {3.0, 5.0})
+    {
+        const double ratio = CarSpeedRatioOver(t);
+        EXPECT_GT(ratio, previous + 0.03) << t << ": the two windows are two distinct speeds";
+        previous = ratio;
+        EXPECT_NEAR(zeruz_test::ToneAmplitude(left, static_cast<size_t>(t * 48000), 12000, 1760.0, 48000.0), 0.25 * ratio, 0.002) << t;
+        // The engine layers follow the rider's motion across the track and
+        // the rev its driving, neither of which it does yet: silent at
+        // both speeds, under the idle tone at full level.
+        EXPECT_NEAR(zeruz_test::ToneAmplitude(left, static_cast<size_t>(t * 48000), 12000, 660.0, 48000.0), 0.25, 0.005) << t;
+        for (double silent : {440.0, 880.0, 1320.0})
+        {
+            EXPECT_LT(zeruz_test::ToneAmplitude(left, static_cast<size_t>(t * 48000), 12000, silent, 48000.0), 0.01) << t << " s, " << silent << " Hz";
+        }
+    }
+}
+
+// The spatial car bundle: every car source fully 3D under the settings'
+// rolloff, 1 at the source falling linearly to 0 at 100 units, and the
+// listener on the game camera, which frames the car 6 behind and 2 above
+// it.  A fully 3D source pans at constant power, so the tone's amplitude
+// over both channels is the clip's times the rolloff at the listener's
+// distance: the idle tone at full level and the speed tone at the speed
+// ratio's, at the same two speeds.  The rolloff is the only attenuation:
+// a second one by distance in the mix would take more than half of it.
+TEST(SmallActorsPlayer, TheSpatialCarsSoundsFallOffWithTheListenersDistanceOnly)
+{
+    zeruz_test::TempDir dir;
+    const std::string failed = RunCarBundle(dir, "DemoCarSpatial", "spatial", 330);
+    ASSERT_TRUE(failed.empty()) << failed;
+    const std::vector<double> left = zeruz_test::WavLeftChannel(dir.File("spatial.wav"), dir.File("left.dat"));
+    ASSERT_EQ(std::system(("sox " + zeruz_test::Quote(dir.File("spatial.wav")) + " " + zeruz_test::Quote(dir.File("right.wav")) + " remix 2").c_str()), 0);
+    const std::vector<double> right = zeruz_test::WavLeftChannel(dir.File("right.wav"), dir.File("right.dat"));
+    ASSERT_GE(left.size(), size_t(5.5 * 48000));
+    ASSERT_EQ(left.size(), right.size());
+    for (double t : {3.0, 5.0})
+    {
+        const double level = t + 0.125;
+        const levelview::Camera camera = levelview::CameraAt(level, 0.0);
+        const levelview::V3 d = levelview::TrackCentre(20.0 * levelview::SlotDistance(level)) - camera.position;
+        const double rolloff = 1.0 - std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) / 100.0;
+        const size_t from = static_cast<size_t>(t * 48000);
+        auto both = [&](double f) {
+            return std::hypot(zeruz_test::ToneAmplitude(left, from, 12000, f, 48000.0), zeruz_test::ToneAmplitude(right, from, 12000, f, 48000.0));
+        };
+        EXPECT_NEAR(both(660.0), 0.25 * rolloff, 0.005) << t;
+        EXPECT_NEAR(both(1760.0), 0.25 * rolloff * CarSpeedRatioOver(t), 0.002) << t;
+        for (double silent : {440.0, 880.0, 1320.0})
+        {
+            EXPECT_LT(both(silent), 0.01) << t << " s, " << silent << " Hz";
         }
     }
 }

@@ -933,3 +933,36 @@ TEST(AudioClipLegacy, MovieClipsDrainTheirQueue)
     EXPECT_GE(rig.FirstSound(), 0);
     source->Stop(true);
 }
+
+// A fully 3D source whose custom rolloff is a flat 0.5, ten units in front
+// of the listener: the mix carries the clip at half level, panned to the
+// centre at equal power, whatever the source's min and max distances; the
+// kit must not attenuate by distance a second time.
+TEST(AudioSource3D, ACustomRolloffIsTheOnlyDistanceAttenuation)
+{
+    struct Case { float minDistance, maxDistance; } cases[] = {{1.0f, 500.0f}, {0.5f, 20.0f}, {2.0f, 8.0f}};
+    for (const Case& c : cases)
+    {
+        SourceRig rig;
+        AudioSource* source = rig.Source(rig.Clip("level.wav", std::vector<float>(9600, 0.5f)));
+        GameObject* ears = CreateGameObjectWithComponents("Ears", {"Transform", "AudioListener"});
+        rig.objects.push_back(ears);
+        source->GetGameObject().QueryComponent<Transform>()->SetLocalPosition(Vector3f(0, 0, 10));
+        source->SetSpatialBlend(1.0f);
+        source->rolloffMode = AudioSource::kRolloffCustom;
+        AnimationCurve flat;
+        flat.AddKey(Keyframe(0.0f, 0.5f));
+        flat.AddKey(Keyframe(1.0f, 0.5f));
+        source->SetCustomCurve(AudioSource::kCurveRolloff, flat);
+        source->m_MinDistance = c.minDistance;
+        source->m_MaxDistance = c.maxDistance;
+        source->Play();
+        rig.Update();
+        rig.Step(4);
+        const size_t frame = 3000;
+        ASSERT_GT(rig.capture.samples.size(), frame * 2 + 1);
+        const float expected = 0.5f * 0.5f * std::sqrt(0.5f);
+        EXPECT_NEAR(rig.capture.samples[frame * 2], expected, 2e-3f) << c.minDistance << " " << c.maxDistance;
+        EXPECT_NEAR(rig.capture.samples[frame * 2 + 1], expected, 2e-3f) << c.minDistance << " " << c.maxDistance;
+    }
+}
