@@ -21,6 +21,7 @@
 #include "game/actors/DuetDeerRideActors.h"
 #include "game/actors/EdgeWrapActor.h"
 #include "game/actors/PlayerMountActors.h"
+#include "game/actors/PlayerSwapRideActor.h"
 #include "game/character/CharacterParts.h"
 #include "game/character/Player.h"
 #include "game/flow/FrameTime.h"
@@ -42,6 +43,11 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/MaterialPropertyBlock.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Shader.h"
+
+namespace glyphtest
+{
+Object* NewNativeMaterial();
+}
 
 namespace duetdeertest
 {
@@ -128,25 +134,7 @@ protected:
                                                         {DeerRideActor::kParameter, PlayerMountFadeActor::kParameters[0],
                                                          PlayerMountFadeActor::kParameters[1], PlayerMountFadeActor::kParameters[2]});
         for (int32_t i : {0, 7})
-        {
-            Ref<Character> c = i == 0 ? Ref<Character>(rt::New<Player>()) : rt::New<Character>();
-            c->m_hRootNode = DuetDeerNode("Root", nullptr);
-            c->m_hRootNode->m_hTransform->set_position(Z::Vector3(3.0f * static_cast<float>(i), 0.0f, 5.0f));
-            c->m_hPivotNode = DuetDeerNode("Pivot", c->m_hRootNode);
-            c->m_hBodyNode = DuetDeerNode("Body", c->m_hPivotNode);
-            c->m_hBodyNode->m_hTransform->set_localPosition(Z::Vector3(0.0f, 1.0f, 0.0f));
-            c->m_hBodyNode->m_hTransform->set_localRotation(Z::Quaternion::Euler(0.0f, 30.0f, 0.0f));
-            Ref<CharacterModel> model = DuetDeerObject("Model")->AddComponent<CharacterModel>();
-            model->get_transform()->SetParent(c->m_hBodyNode->m_hTransform, false);
-            model->m_hEffectChild = DuetDeerObject("Effects");
-            model->SetAnimator(AnimatorOn(model->get_gameObject()));
-            Ref<CharacterRig> rig = DuetDeerObject("Rig")->AddComponent<CharacterRig>();
-            rig->SetAnimator(AnimatorOn(rig->get_gameObject()));
-            c->SetModel(model);
-            c->SetRig(rig);
-            c->SetRigLoopVolume(0.5f);
-            AddCharacter(i, c);
-        }
+            AddCharacter(i, MakeRider(i, i == 0));
         m_PreviousLibrary = GameSessionState::GetWaveLibrary();
         Ref<ScreenWaveLibrary> library = rt::New<ScreenWaveLibrary>();
         Ref<ScreenWaveDefinition> beat = rt::New<ScreenWaveDefinition>();
@@ -181,6 +169,29 @@ protected:
     {
         m_Animators.push_back(actortest::ControlledTestAnimator(go, m_Controller));
         return m_Animators.back();
+    }
+    // A rider whose root stands 3 i along x, its body one unit up and
+    // turned 30 degrees, a model with an effects object and a rig, both
+    // with animators.
+    Ref<Character> MakeRider(int32_t i, bool player)
+    {
+        Ref<Character> c = player ? Ref<Character>(rt::New<Player>()) : rt::New<Character>();
+        c->m_hRootNode = DuetDeerNode("Root", nullptr);
+        c->m_hRootNode->m_hTransform->set_position(Z::Vector3(3.0f * static_cast<float>(i), 0.0f, 5.0f));
+        c->m_hPivotNode = DuetDeerNode("Pivot", c->m_hRootNode);
+        c->m_hBodyNode = DuetDeerNode("Body", c->m_hPivotNode);
+        c->m_hBodyNode->m_hTransform->set_localPosition(Z::Vector3(0.0f, 1.0f, 0.0f));
+        c->m_hBodyNode->m_hTransform->set_localRotation(Z::Quaternion::Euler(0.0f, 30.0f, 0.0f));
+        Ref<CharacterModel> model = DuetDeerObject("Model")->AddComponent<CharacterModel>();
+        model->get_transform()->SetParent(c->m_hBodyNode->m_hTransform, false);
+        model->m_hEffectChild = DuetDeerObject("Effects");
+        model->SetAnimator(AnimatorOn(model->get_gameObject()));
+        Ref<CharacterRig> rig = DuetDeerObject("Rig")->AddComponent<CharacterRig>();
+        rig->SetAnimator(AnimatorOn(rig->get_gameObject()));
+        c->SetModel(model);
+        c->SetRig(rig);
+        c->SetRigLoopVolume(0.5f);
+        return c;
     }
     Ref<Character> C(int32_t i) { return m_Characters[i == 0 ? 0 : 1]; }
     Ref<Player> P() { return rt::Cast<Player>(C(0)); }
@@ -817,6 +828,129 @@ TEST_F(EdgeWrap, TheGlideHoldsOnFrames1500And2160AndTheCompanionWaitsAtHome)
     Ref<Z::Transform> body = C(0)->GetBodyTransform();
     EXPECT_LT((m_Mount->get_position() - body->get_position()).get_magnitude(), 1e-5f);
     EXPECT_GT(Z::Quaternion::Dot(m_Mount->get_rotation(), body->get_rotation()), 0.99999f);
+}
+
+// The session's stand-in rider (a player of its own), a creature with a
+// renderer standing at (0, 0, 10) and an anchor at (0, 2, 0), and the
+// mount object as the puppet.
+class SwapRide : public MountRide
+{
+protected:
+    void SetUp() override
+    {
+        MountRide::SetUp();
+        m_StandIn = rt::Cast<Player>(MakeRider(3, true));
+        m_Characters.push_back(m_StandIn);
+        m_Session->m_hDefaultPlayer = m_StandIn;
+        Ref<Z::GameObject> creature = DuetDeerObject("Creature");
+        creature->get_transform()->set_position(Z::Vector3(0.0f, 0.0f, 10.0f));
+        m_CreatureRenderer = creature->AddComponent<Z::MeshRenderer>();
+        m_CreatureRenderer->set_sharedMaterial(
+            rt::FromObject<Z::Material>(static_cast<System::Object*>(GetOrCreateScriptingWrapper(glyphtest::NewNativeMaterial()))));
+        m_Anchor = DuetDeerObject("Anchor")->get_transform();
+        m_Anchor->set_position(Z::Vector3(0.0f, 2.0f, 0.0f));
+        m_Actor = DuetDeerObject("Actor")->AddComponent<PlayerSwapRideActor>();
+        m_Actor->m_hCreature = creature->get_transform();
+        m_Actor->m_hAnchor = m_Anchor;
+        m_Actor->m_hPuppet = m_Mount;
+        Ref<rt::Array<Z::Color>> ramp = rt::NewArray<Z::Color>(2);
+        ramp->data()[0] = Z::Color(1.0f, 0.0f, 0.0f, 1.0f);
+        ramp->data()[1] = Z::Color(0.0f, 0.0f, 1.0f, 1.0f);
+        m_Actor->m_hRampColors = rt::New<CurveRGBA>();
+        m_Actor->m_hRampColors->SetFromColors(ramp, 1.0f);
+        m_Actor->Init(m_Runner);
+    }
+    void TearDown() override
+    {
+        m_Actor = nullptr;
+        m_StandIn = nullptr;
+        MountRide::TearDown();
+    }
+    Ref<PlayerSwapRideActor> m_Actor;
+    Ref<Player> m_StandIn;
+    Ref<Z::MeshRenderer> m_CreatureRenderer;
+    Ref<Z::Transform> m_Anchor;
+};
+
+TEST_F(SwapRide, ASecondSeekKeepsThePlayerSavedAtTheFirst)
+{
+    Ref<Character> first = C(0);
+    SeekTo(m_Actor, 100);
+    EXPECT_EQ(m_Actor->m_hSavedPlayer, first);
+    EXPECT_EQ(m_Session->GetPlayerByIndex(0), Ref<Character>(m_StandIn)) << "the stand-in rides";
+    EXPECT_EQ(m_StandIn->m_eRideMode, 3);
+    SeekTo(m_Actor, 200);
+    EXPECT_EQ(m_Actor->m_hSavedPlayer, first) << "the stand-in is not saved over the player";
+    // A deactivating reset gives the player back, its stand-in's pivot at rest.
+    m_StandIn->m_hPivotNode->m_hTransform->set_localPosition(Z::Vector3(1.0f, 2.0f, 3.0f));
+    m_Actor->OnLevelReset(false);
+    EXPECT_EQ(m_Session->GetPlayerByIndex(0), Ref<Character>(m_StandIn));
+    m_Actor->OnLevelReset(true);
+    EXPECT_EQ(m_Session->GetPlayerByIndex(0), first);
+    EXPECT_LT(m_StandIn->m_hPivotNode->m_hTransform->get_localPosition().get_magnitude(), 1e-6f);
+}
+
+TEST_F(SwapRide, TheCreatureShowsFromFrame2922AndHidesOnceFrom4560)
+{
+    SeekTo(m_Actor, 0);
+    EXPECT_FALSE(m_CreatureRenderer->get_enabled());
+    m_Actor->Tick(FrameTime::kFrameLength, DuetDeerAt(2921));
+    EXPECT_FALSE(m_CreatureRenderer->get_enabled());
+    EXPECT_FALSE(m_Actor->m_bCreatureShown);
+    m_Actor->Tick(FrameTime::kFrameLength, DuetDeerAt(2922));
+    EXPECT_TRUE(m_CreatureRenderer->get_enabled());
+    EXPECT_TRUE(m_Actor->m_bCreatureShown);
+    // An empty release curve reads 0: the creature is held on the anchor.
+    EXPECT_LT((m_Actor->m_hCreature->get_position() - m_Anchor->get_position()).get_magnitude(), 1e-5f);
+    // Past the ramp's end its last colour.
+    const Z::Color c = m_Actor->m_hMaterial->GetColor(rt::NewString(PlayerSwapRideActor::kColourProperty));
+    EXPECT_NEAR(c.b, 1.0f, 1e-5f);
+    m_Actor->Tick(FrameTime::kFrameLength, DuetDeerAt(4560));
+    EXPECT_FALSE(m_CreatureRenderer->get_enabled());
+    EXPECT_FALSE(m_Actor->m_bCreatureShown);
+    // Hidden once: a renderer switched on by someone else stays on.
+    m_CreatureRenderer->set_enabled(true);
+    m_Actor->Tick(FrameTime::kFrameLength, DuetDeerAt(4561));
+    EXPECT_TRUE(m_CreatureRenderer->get_enabled());
+    // A seek hides it again.
+    SeekTo(m_Actor, 3000);
+    EXPECT_FALSE(m_CreatureRenderer->get_enabled());
+}
+
+TEST_F(SwapRide, OnlyCommands10And11SwitchTheFootIK)
+{
+    for (int32_t value : {0, 9, 12, -1, 100})
+    {
+        m_Actor->OnScriptCommand(nullptr, value, 0.0f);
+        EXPECT_TRUE(m_Actor->m_bFootIK) << value;
+    }
+    m_Actor->OnScriptCommand(nullptr, 11, 0.0f);
+    EXPECT_FALSE(m_Actor->m_bFootIK);
+    for (int32_t value : {0, 9, 12})
+    {
+        m_Actor->OnScriptCommand(nullptr, value, 0.0f);
+        EXPECT_FALSE(m_Actor->m_bFootIK) << value;
+    }
+    m_Actor->OnScriptCommand(nullptr, 10, 0.0f);
+    EXPECT_TRUE(m_Actor->m_bFootIK);
+}
+
+TEST_F(SwapRide, ThePuppetRidesTheBodyUntilTheReturnThenTheStandInLeavesItsRide)
+{
+    SeekTo(m_Actor, 100);
+    m_Actor->TickAfterPlayers(FrameTime::kFrameLength, DuetDeerAt(8220));
+    Ref<Z::Transform> body = m_StandIn->GetBodyTransform();
+    EXPECT_LT((m_Mount->get_position() - body->get_position()).get_magnitude(), 1e-5f);
+    EXPECT_EQ(m_StandIn->m_eRideMode, 3);
+    m_Actor->TickAfterPlayers(FrameTime::kFrameLength, DuetDeerAt(8221));
+    EXPECT_EQ(m_StandIn->m_eRideMode, -1);
+    // Kinds 0, 6 and 7 reach the puppet; 1 and 4 do not.
+    const int32_t idle = DuetDeerHash("Idle"), ride = DuetDeerHash("Ride");
+    for (int32_t kind : {1, 2, 4, 5})
+        m_Actor->OnCharacterAnimation(kind, idle, 0, 0.0f);
+    EXPECT_EQ(MountState(), ride);
+    m_Actor->OnCharacterAnimation(6, idle, 0, 0.0f);
+    EXPECT_EQ(MountState(), idle);
 }
 }  // namespace duetdeertest
 
