@@ -22,6 +22,7 @@
 #include "game/actors/EdgeWrapActor.h"
 #include "game/actors/PlayerMountActors.h"
 #include "game/actors/PlayerSwapRideActor.h"
+#include "game/actors/WaveRideActor.h"
 #include "game/character/CharacterParts.h"
 #include "game/character/Player.h"
 #include "game/flow/FrameTime.h"
@@ -33,6 +34,7 @@
 #include "game/input/TouchInput.h"
 #include "game/levelobjects/LevelTrack.h"
 #include "game/scene/Curves.h"
+#include "platform/ikkit/IKKit.h"
 #include "game/scene/RendererPropertyBlock.h"
 #include "game/scene/SceneNode.h"
 #include "game/scoring/ShaderPropertyIds.h"
@@ -951,6 +953,171 @@ TEST_F(SwapRide, ThePuppetRidesTheBodyUntilTheReturnThenTheStandInLeavesItsRide)
     EXPECT_EQ(MountState(), ride);
     m_Actor->OnCharacterAnimation(6, idle, 0, 0.0f);
     EXPECT_EQ(MountState(), idle);
+}
+
+// The wave actor with one wave (amplitude 1 along x) about the player's
+// root, the ride prop and the mount (the fixture's mount object) on the
+// body, IK on the player's model and a decoration parent.
+class WaveRide : public MountRide
+{
+protected:
+    void SetUp() override
+    {
+        MountRide::SetUp();
+        m_IK = C(0)->GetModel()->get_gameObject()->AddComponent<IKKit::BipedComponent>();
+        C(0)->GetModel()->SetIKComponent(m_IK);
+        m_RideProp = DuetDeerObject("RideProp");
+        AnimatorOn(m_RideProp);
+        m_Actor = DuetDeerObject("Actor")->AddComponent<WaveRideActor>();
+        m_Actor->m_hRidePropObject = m_RideProp;
+        m_Actor->m_hMountProp = m_Mount;
+        m_Actor->m_fAmplitudeA = 1.0f;
+        m_Actor->m_fAmplitudeB = 0.0f;
+        m_Actor->m_fFrequencyAX = 0.3f;
+        m_Actor->m_hPhaseCurve = Z::AnimationCurve::Linear(0.0f, 0.0f, 100.0f, 100.0f);
+        m_Actor->Init(m_Runner);
+        m_Actor->FindProps();
+        m_Decorations = DuetDeerObject("Decorations")->get_transform();
+        Ref<Z::Transform> d = DuetDeerObject("Buoy")->get_transform();
+        d->SetParent(m_Decorations, false);
+        d->set_localPosition(Z::Vector3(2.0f, 0.5f, 1.0f));
+        d->set_localRotation(Z::Quaternion::Euler(0.0f, 40.0f, 0.0f));
+        m_Actor->CollectDecorations(m_Decorations);
+        m_Buoy = d;
+    }
+    void TearDown() override
+    {
+        m_Actor = nullptr;
+        m_IK = nullptr;
+        MountRide::TearDown();
+    }
+    Ref<Z::Transform> Body() { return C(0)->GetBodyTransform(); }
+    Ref<WaveRideActor> m_Actor;
+    Ref<IKKit::BipedComponent> m_IK;
+    Ref<Z::GameObject> m_RideProp;
+    Ref<Z::Transform> m_Decorations, m_Buoy;
+};
+
+TEST_F(WaveRide, ASeekBeforeTheEndRidesTheWaveAndBetweenTheEndAndTheMountChangesNothing)
+{
+    Ref<IKKit::BipedSolver> solver = m_IK->GetSolver();
+    Ref<Z::Transform> hand = DuetDeerObject("Hand")->get_transform();
+    m_Actor->m_hHandTarget = hand;
+    SeekTo(m_Actor, 3699);
+    EXPECT_EQ(P()->m_eRideMode, 1);
+    EXPECT_TRUE(m_Actor->m_bSnapHeightPending);
+    EXPECT_EQ(solver->GetEffector(IKKit::kRightHand)->target, hand);
+    EXPECT_EQ(solver->GetEffector(IKKit::kLeftFoot)->positionWeight, 0.0f);
+    EXPECT_EQ(solver->IKPositionWeight, 1.0f);
+    // Between the end and the mount frames: nothing of the player moves.
+    P()->SetRideModeCode(7);
+    solver->IKPositionWeight = 0.5f;
+    solver->GetEffector(IKKit::kRightHand)->target = nullptr;
+    solver->GetEffector(IKKit::kLeftFoot)->positionWeight = 0.25f;
+    for (int32_t frame : {3700, 5219})
+    {
+        SeekTo(m_Actor, frame);
+        EXPECT_EQ(P()->m_eRideMode, 7) << frame;
+        EXPECT_EQ(solver->IKPositionWeight, 0.5f) << frame;
+        EXPECT_EQ(solver->GetEffector(IKKit::kRightHand)->target, nullptr) << frame;
+        EXPECT_EQ(solver->GetEffector(IKKit::kLeftFoot)->positionWeight, 0.25f) << frame;
+    }
+    SeekTo(m_Actor, 5220);
+    EXPECT_EQ(P()->m_eRideMode, 2) << "the mount's ride";
+}
+
+TEST_F(WaveRide, KindsTwoAndSixAreNeverMirrored)
+{
+    const int32_t idle = DuetDeerHash("Idle"), ride = DuetDeerHash("Ride");
+    Ref<Z::Animator> prop = m_Actor->m_hRidePropAnimator;
+    ASSERT_NE(prop, nullptr);
+    auto state = [](Ref<Z::Animator> a) {
+        a->Update(0.0f);
+        return a->GetCurrentAnimatorStateInfo(0).get_shortNameHash();
+    };
+    // On the waves only kind 0 reaches the ride prop.
+    for (int32_t kind : {1, 2, 4, 5, 6})
+        m_Actor->OnCharacterAnimation(kind, idle, 0, 0.0f);
+    EXPECT_EQ(state(prop), ride);
+    m_Actor->OnCharacterAnimation(0, idle, 0, 0.0f);
+    EXPECT_EQ(state(prop), idle);
+    // On the mount kinds 0, 1, 4 and 5 reach the mount, never 2 or 6.
+    P()->SetHeartTunnelMode(true);
+    for (int32_t kind : {2, 6})
+        m_Actor->OnCharacterAnimation(kind, idle, 0, 0.0f);
+    EXPECT_EQ(MountState(), ride);
+    m_Actor->OnCharacterAnimation(4, idle, 0, 0.0f);
+    EXPECT_EQ(MountState(), idle);
+}
+
+TEST_F(WaveRide, ABlendOfOneGivesNoTiltAndAfterTheEndNothingTiltsWhilePropsFollow)
+{
+    SeekTo(m_Actor, 100);
+    const Z::Quaternion rest = Body()->get_localRotation();
+    // A body on the wave's slope (x = 1) tilts with a blend of 0...
+    C(0)->m_hRootNode->m_hTransform->set_position(Z::Vector3(1.0f, 0.0f, 0.0f));
+    m_Actor->m_fWaveBlend = 0.0f;
+    m_Actor->UpdateRiding(0.1f, DuetDeerAt(100));
+    EXPECT_LT(Z::Quaternion::Dot(Body()->get_localRotation(), rest), 0.99999f) << "tilted";
+    // ...and with a blend of 1 keeps the rotation its own update gave it.
+    Body()->set_localRotation(rest);
+    m_Actor->m_fWaveBlend = 1.0f;
+    m_Actor->UpdateRiding(0.1f, DuetDeerAt(101));
+    EXPECT_GT(std::fabs(Z::Quaternion::Dot(Body()->get_localRotation(), rest)), 0.99999f);
+    // After the end frame: no tilt, no launch even on a finish point, but
+    // the props take the body's pose and the decoration floats.
+    m_Actor->m_fWaveBlend = 0.0f;
+    m_Actor->m_hFinishPoints = rt::NewArray<Z::Vector3>(1);
+    (*m_Actor->m_hFinishPoints)[0] = C(0)->GetRootPosition();
+    m_Actor->m_iNearFinish = 0;
+    Body()->set_localRotation(rest);
+    m_Actor->UpdateRiding(0.1f, DuetDeerAt(3700));
+    EXPECT_GT(std::fabs(Z::Quaternion::Dot(Body()->get_localRotation(), rest)), 0.99999f);
+    EXPECT_FALSE(m_Actor->m_bLaunched);
+    EXPECT_LT((m_RideProp->get_transform()->get_position() - Body()->get_position()).get_magnitude(), 1e-5f);
+    EXPECT_LT((m_Mount->get_position() - Body()->get_position()).get_magnitude(), 1e-5f);
+    const float h = m_Actor->GetSurfaceHeight(m_Buoy->get_position(), m_Actor->PhaseAt(DuetDeerAt(3700)), m_Actor->SurfaceCentre());
+    EXPECT_NEAR(m_Buoy->get_localPosition().y, h + 0.5f, 1e-5f);
+    EXPECT_NE(h, 0.0f) << "a height the wave gives";
+    // Before the end frame the same finish point launches.
+    m_Actor->UpdateRiding(0.1f, DuetDeerAt(3699));
+    EXPECT_TRUE(m_Actor->m_bLaunched);
+}
+
+TEST_F(WaveRide, AtTravelOneTheBodyStaysOverTheFinishPointRaisedByTheHeightCurvesLastValue)
+{
+    m_Actor->m_hLaunchTravelCurve = Z::AnimationCurve::Linear(0.0f, 0.0f, 0.5f, 1.0f);
+    m_Actor->m_hLaunchHeightCurve = Z::AnimationCurve::Linear(0.0f, 0.0f, 0.5f, 3.0f);
+    SeekTo(m_Actor, 100);
+    const Z::Vector3 finish = C(0)->GetRootPosition() + Z::Vector3(0.5f, 0.0f, 1.0f);
+    m_Actor->m_hFinishPoints = rt::NewArray<Z::Vector3>(1);
+    (*m_Actor->m_hFinishPoints)[0] = finish;
+    m_Actor->m_iNearFinish = 0;
+    m_Actor->UpdateRiding(FrameTime::kFrameLength, DuetDeerAt(100));
+    ASSERT_TRUE(m_Actor->m_bLaunched) << "within the launch radius";
+    EXPECT_EQ(m_Actor->m_vLaunchTarget, finish);
+    for (int32_t f = 1; f < 60; ++f)
+        m_Actor->UpdateRiding(FrameTime::kFrameLength, DuetDeerAt(100 + f));
+    // The player's own update puts the body back under its pivot each
+    // frame; the launch moves it from there.
+    const Z::Vector3 at = Body()->get_position();
+    EXPECT_NEAR(at.x, finish.x, 1e-4f);
+    EXPECT_NEAR(at.z, finish.z, 1e-4f);
+    EXPECT_NEAR(at.y, finish.y + 3.0f, 1e-4f);
+    // A seek ends the launch.
+    SeekTo(m_Actor, 100);
+    EXPECT_FALSE(m_Actor->m_bLaunched);
+}
+
+TEST_F(WaveRide, ADecorationShowsItsRestRotationRightAfterASeek)
+{
+    m_Actor->UpdateRiding(0.2f, DuetDeerAt(50));
+    m_Actor->UpdateRiding(0.2f, DuetDeerAt(60));
+    const Z::Quaternion rest = Z::Quaternion::Euler(0.0f, 40.0f, 0.0f);
+    ASSERT_LT(std::fabs(Z::Quaternion::Dot(m_Buoy->get_localRotation(), rest)), 0.99999f) << "tilted by the surface";
+    SeekTo(m_Actor, 70);
+    EXPECT_GT(std::fabs(Z::Quaternion::Dot(m_Buoy->get_localRotation(), rest)), 0.999999f);
+    EXPECT_GT(std::fabs(Z::Quaternion::Dot(m_Actor->m_hFloatingDecorations->get_Item(0)->m_qTilt, Z::Quaternion::get_identity())), 0.999999f);
 }
 }  // namespace duetdeertest
 
