@@ -63,21 +63,28 @@ double RideSurfaceHeight(double x, double z)
     return a + b + (top + (bottom - top) * fv) * DemoWaveWater::kZoneHalf[1];
 }
 
-TEST(PlayerBinary, WaveWaterShowsTheSurfacesHeightsFromAbove)
+// The bundle run by the player for six frames, its fourth frame's picture.
+static void RideShot(const char* name, zeruz_test::TempDir& dir, zeruz_test::Png* png)
 {
     const std::string player = zeruz_test::PlayerPath();
-    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoWaveWater";
-    zeruz_test::TempDir dir;
-    const std::string shot = dir.File("water.png"), out = dir.File("out.txt");
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + name;
+    const std::string shot = dir.File("shot.png"), out = dir.File("out.txt");
     const std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) +
                                 " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 6 --screenshot-at 4:" + zeruz_test::Quote(shot) +
                                 " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
     const int raw = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << zeruz_test::ReadFile(out);
-    const zeruz_test::Png png = zeruz_test::ReadPng(shot);
-    ASSERT_TRUE(png.read) << zeruz_test::ReadFile(out);
-    ASSERT_EQ(png.width, kRideScreenW);
-    ASSERT_EQ(png.height, kRideScreenH);
+    *png = zeruz_test::ReadPng(shot);
+    ASSERT_TRUE(png->read) << zeruz_test::ReadFile(out);
+    ASSERT_EQ(png->width, kRideScreenW);
+    ASSERT_EQ(png->height, kRideScreenH);
+}
+
+TEST(PlayerBinary, WaveWaterShowsTheSurfacesHeightsFromAbove)
+{
+    zeruz_test::TempDir dir;
+    zeruz_test::Png png;
+    ASSERT_NO_FATAL_FAILURE(RideShot("DemoWaveWater", dir, &png));
 
     const double peak = DemoWaveWater::kAmplitudeA + DemoWaveWater::kAmplitudeB + DemoWaveWater::kZoneHalf[1];
     double lowest = 1e9, highest = -1e9;
@@ -134,19 +141,9 @@ bool RideIsWhite(const zeruz_test::Png& png, int x, int y)
 
 TEST(PlayerBinary, WaveRidersFloatAtTheSurfacesHeights)
 {
-    const std::string player = zeruz_test::PlayerPath();
-    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoWaveRide";
     zeruz_test::TempDir dir;
-    const std::string shot = dir.File("riders.png"), out = dir.File("out.txt");
-    const std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) +
-                                " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 6 --screenshot-at 4:" + zeruz_test::Quote(shot) +
-                                " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
-    const int raw = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << zeruz_test::ReadFile(out);
-    const zeruz_test::Png png = zeruz_test::ReadPng(shot);
-    ASSERT_TRUE(png.read) << zeruz_test::ReadFile(out);
-    ASSERT_EQ(png.width, kRideScreenW);
-    ASSERT_EQ(png.height, kRideScreenH);
+    zeruz_test::Png png;
+    ASSERT_NO_FATAL_FAILURE(RideShot("DemoWaveRide", dir, &png));
     const float aspect = float(kRideScreenW) / float(kRideScreenH);
     const double unitsPerRow = 2.0 * kRideSideSize / kRideScreenH;
     for (float x : {-8.0f, 0.0f, 8.0f})
