@@ -937,6 +937,37 @@ TEST_F(SwapRide, OnlyCommands10And11SwitchTheFootIK)
     EXPECT_TRUE(m_Actor->m_bFootIK);
 }
 
+TEST_F(SwapRide, TheStandInsFootIKWeighsOneInsideItsWindowWhileAllowed)
+{
+    Ref<IKKit::BipedComponent> ik = m_StandIn->GetModel()->get_gameObject()->AddComponent<IKKit::BipedComponent>();
+    m_StandIn->GetModel()->SetIKComponent(ik);
+    Ref<Z::Transform> left = DuetDeerObject("LeftFoot")->get_transform(), right = DuetDeerObject("RightFoot")->get_transform();
+    m_Actor->m_hLeftFootTarget = left;
+    m_Actor->m_hRightFootTarget = right;
+    SeekTo(m_Actor, 100);
+    Ref<IKKit::BipedSolver> solver = ik->GetSolver();
+    EXPECT_EQ(solver->GetEffector(IKKit::kLeftFoot)->target, left);
+    EXPECT_EQ(solver->GetEffector(IKKit::kRightFoot)->target, right);
+    EXPECT_EQ(solver->GetEffector(IKKit::kLeftHand)->positionWeight, 0.0f);
+    struct Case
+    {
+        int32_t frame;
+        float weight;
+    };
+    for (const Case& c : {Case{4589, 0.0f}, Case{4590, 1.0f}, Case{8220, 1.0f}, Case{8221, 0.0f}})
+    {
+        m_Actor->TickEarly(FrameTime::kFrameLength, DuetDeerAt(c.frame));
+        EXPECT_EQ(solver->IKPositionWeight, c.weight) << c.frame;
+    }
+    // Command 11 switches it off inside the window, 10 back on.
+    m_Actor->OnScriptCommand(nullptr, 11, 0.0f);
+    m_Actor->TickEarly(FrameTime::kFrameLength, DuetDeerAt(5000));
+    EXPECT_EQ(solver->IKPositionWeight, 0.0f);
+    m_Actor->OnScriptCommand(nullptr, 10, 0.0f);
+    m_Actor->TickEarly(FrameTime::kFrameLength, DuetDeerAt(5000));
+    EXPECT_EQ(solver->IKPositionWeight, 1.0f);
+}
+
 TEST_F(SwapRide, ThePuppetRidesTheBodyUntilTheReturnThenTheStandInLeavesItsRide)
 {
     SeekTo(m_Actor, 100);
