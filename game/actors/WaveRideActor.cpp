@@ -91,6 +91,7 @@ void WaveRideActor::Ctor()
     m_qBodyTilt = Z::Quaternion::get_identity();
     m_hFloatingDecorations = rt::New<List<Ref<FloatingDecoration>>>();
     m_fLaunchRadius = 2.0f;
+    m_fPullRadius = 12.0f;
     m_hLaunchTravelCurve = rt::New<Z::AnimationCurve>();
     m_hLaunchHeightCurve = rt::New<Z::AnimationCurve>();
 }
@@ -337,7 +338,8 @@ void Game::WaveRideActor::rt_Describe(rt::ClassBuilder<WaveRideActor>& b)
         .Field("m_fWaveBlend", &WaveRideActor::m_fWaveBlend)
         .Field("m_fLaunchRadius", &WaveRideActor::m_fLaunchRadius)
         .Field("m_hLaunchTravelCurve", &WaveRideActor::m_hLaunchTravelCurve)
-        .Field("m_hLaunchHeightCurve", &WaveRideActor::m_hLaunchHeightCurve);
+        .Field("m_hLaunchHeightCurve", &WaveRideActor::m_hLaunchHeightCurve)
+        .Field("m_fPullRadius", &WaveRideActor::m_fPullRadius);
 }
 
 ZERUZ_REGISTER(Game::WaveRideActor)

@@ -126,17 +126,26 @@ struct WaveRideActor : LevelActor
     Ref<ZeruzEngine::Animator> m_hMountAnimator;
     // Stand-ins for what the level's settings and the wave tunables give:
     // the blend away from the wave (0 full wave, 1 none), the launch reach
-    // and its travel and height over seconds.
+    // and its travel and height over seconds, and the pull's reach.
     float m_fWaveBlend;
     float m_fLaunchRadius;
     Ref<ZeruzEngine::AnimationCurve> m_hLaunchTravelCurve;
     Ref<ZeruzEngine::AnimationCurve> m_hLaunchHeightCurve;
 
+    float m_fPullRadius;
+
     void OnSeek() override { Restart(); }
+    // Before the players move: the height and the ride mode hold for this
+    // frame's move.
+    void TickEarly(float dt, float levelTime) override { UpdateSurface(dt, levelTime); }
     void TickAfterPlayers(float dt, float levelTime) override { UpdateRiding(dt, levelTime); }
     void OnCharacterAnimation(int32_t kind, int32_t stateHash, int32_t crossFade, float time) override;
     void Restart();
     void UpdateRiding(float dt, float t);
+    // The relief zone, the player's height on the surface and its pull
+    // toward a finish point while the wave lasts, the ride modes' timeline
+    // and the water's upload.
+    void UpdateSurface(float dt, float t);
     // Set-up's decorations: every child of the parent, at its rest pose.
     void CollectDecorations(Ref<ZeruzEngine::Transform> parent);
     // The props' Animators and the ride prop's material.

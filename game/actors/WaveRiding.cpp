@@ -11,6 +11,7 @@
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
 #include "game/scoring/ShaderPropertyIds.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "platform/ikkit/IKKit.h"
 
 namespace Game
@@ -175,6 +176,42 @@ void WaveRideActor::UpdateRiding(float dt, float t)
         d->m_hTransform->set_localPosition(Z::Vector3(lp.x, h + d->m_vRestPosition.y, lp.z));
         d->m_hTransform->set_localRotation(d->m_qRestRotation * d->m_qTilt);
     }
+}
+
+void WaveRideActor::UpdateSurface(float dt, float t)
+{
+    const int32_t frame = FrameTime::ToFrames(t);
+    PlaceReliefZone();
+    const float phase = PhaseAt(t);
+    const Z::Vector3 centre = SurfaceCentre();
+    Ref<Character> c = WaveRider(GetSession());
+    Ref<Player> p = rt::Cast<Player>(c);
+    const Z::Vector3 body = c != nullptr ? c->GetBodyTransform()->get_position() : centre;
+    if (frame < m_iWaveEndFrame)
+    {
+        // A launched player follows the launch path, not the surface.
+        if (!m_bLaunched && c != nullptr)
+        {
+            c->SetTargetHeightOffset(Z::Mathf::Lerp(GetSurfaceHeight(body, phase, centre), 0.0f, m_fWaveBlend), false);
+            UpdateFinishPull(dt, c->GetRootPosition(), m_fPullRadius, m_fLaunchRadius);
+        }
+    }
+    else
+    {
+        m_iNearFinish = -1;
+        m_fNearFinishDistance = FLT_MAX;
+        m_fPull = Z::Mathf::Lerp(m_fPull, 0.0f, 8.0f * dt);
+        m_fCloseness = Z::Mathf::Lerp(m_fCloseness, 0.0f, 8.0f * dt);
+        if (p != nullptr && p->IsRideMode1())
+            p->SetRideModeCode(0);
+        if (p != nullptr && frame >= m_iMountFrame && !p->IsRideMode(5))
+        {
+            p->SetHeartTunnelMode(true);
+            p->SetRideModeCode(2);
+        }
+    }
+    if (m_hWaterBlock != nullptr)
+        UploadSurface(phase, centre, body);
 }
 
 void WaveRideActor::OnCharacterAnimation(int32_t kind, int32_t stateHash, int32_t crossFade, float time)

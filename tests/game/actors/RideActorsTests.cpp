@@ -1150,6 +1150,36 @@ TEST_F(WaveRide, ADecorationShowsItsRestRotationRightAfterASeek)
     EXPECT_GT(std::fabs(Z::Quaternion::Dot(m_Buoy->get_localRotation(), rest)), 0.999999f);
     EXPECT_GT(std::fabs(Z::Quaternion::Dot(m_Actor->m_hFloatingDecorations->get_Item(0)->m_qTilt, Z::Quaternion::get_identity())), 0.999999f);
 }
+TEST_F(WaveRide, ThePlayerRidesTheSurfaceUntilTheEndFrameAndTheMountFromItsFrame)
+{
+    C(0)->m_vBounds = Z::Vector4(-50.0f, 50.0f, -50.0f, 50.0f);
+    C(0)->m_hRootNode->m_hTransform->set_position(Z::Vector3(2.0f, 0.0f, 0.0f));
+    SeekTo(m_Actor, 100);
+    const Z::Vector3 body = Body()->get_position();
+    m_Actor->UpdateSurface(FrameTime::kFrameLength, DuetDeerAt(100));
+    const float h = m_Actor->GetSurfaceHeight(body, m_Actor->PhaseAt(DuetDeerAt(100)), m_Actor->SurfaceCentre());
+    EXPECT_NE(h, 0.0f);
+    EXPECT_NEAR(C(0)->m_fTargetHeightOffset, h, 1e-5f);
+    // Half the blend: half the wave's height.
+    m_Actor->m_fWaveBlend = 0.5f;
+    m_Actor->UpdateSurface(FrameTime::kFrameLength, DuetDeerAt(100));
+    EXPECT_NEAR(C(0)->m_fTargetHeightOffset, 0.5f * h, 1e-5f);
+    // Launched: the surface sends no height.
+    m_Actor->m_bLaunched = true;
+    C(0)->m_fTargetHeightOffset = 9.0f;
+    m_Actor->UpdateSurface(FrameTime::kFrameLength, DuetDeerAt(101));
+    EXPECT_EQ(C(0)->m_fTargetHeightOffset, 9.0f);
+    // At the end frame the wave's mode ends; from the mount frame the mount's.
+    EXPECT_EQ(P()->m_eRideMode, 1);
+    m_Actor->UpdateSurface(FrameTime::kFrameLength, DuetDeerAt(3699));
+    EXPECT_EQ(P()->m_eRideMode, 1);
+    m_Actor->UpdateSurface(FrameTime::kFrameLength, DuetDeerAt(3700));
+    EXPECT_EQ(P()->m_eRideMode, 0);
+    m_Actor->UpdateSurface(FrameTime::kFrameLength, DuetDeerAt(5219));
+    EXPECT_EQ(P()->m_eRideMode, 0);
+    m_Actor->UpdateSurface(FrameTime::kFrameLength, DuetDeerAt(5220));
+    EXPECT_EQ(P()->m_eRideMode, 2) << "the mount's ride, as the seek gives it";
+}
 }  // namespace duetdeertest
 
 ZERUZ_REGISTER(duetdeertest::DuetDeerSession)
