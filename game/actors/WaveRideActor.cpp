@@ -84,6 +84,16 @@ void WaveRideActor::Ctor()
     m_iNearFinish = -1;
     m_fNearFinishDistance = FLT_MAX;
     m_hPhaseCurve = rt::New<Z::AnimationCurve>();
+    m_fTiltSpeed = 2.0f;
+    m_fSectionValue = 8.0f;
+    m_iWaveEndFrame = 3700;
+    m_iMountFrame = 5220;
+    m_qBodyTilt = Z::Quaternion::get_identity();
+    m_hFloatingDecorations = rt::New<List<Ref<FloatingDecoration>>>();
+    m_fLaunchRadius = 2.0f;
+    m_fPullRadius = 12.0f;
+    m_hLaunchTravelCurve = rt::New<Z::AnimationCurve>();
+    m_hLaunchHeightCurve = rt::New<Z::AnimationCurve>();
 }
 
 float WaveRideActor::GetSurfaceHeight(Z::Vector3 point, float phase, Z::Vector3 centre)
@@ -308,7 +318,28 @@ void Game::WaveRideActor::rt_Describe(rt::ClassBuilder<WaveRideActor>& b)
         .Field("m_fNearFinishDistance", &WaveRideActor::m_fNearFinishDistance, run)
         .Field("m_fPull", &WaveRideActor::m_fPull, run)
         .Field("m_fCloseness", &WaveRideActor::m_fCloseness, run)
-        .Field("m_hFinishPoints", &WaveRideActor::m_hFinishPoints, run);
+        .Field("m_hFinishPoints", &WaveRideActor::m_hFinishPoints, run)
+        .Field("m_hRidePropObject", &WaveRideActor::m_hRidePropObject)
+        .Field("m_fTiltSpeed", &WaveRideActor::m_fTiltSpeed)
+        .Field("m_fSectionValue", &WaveRideActor::m_fSectionValue)
+        .Field("m_hHandTarget", &WaveRideActor::m_hHandTarget)
+        .Field("m_iWaveEndFrame", &WaveRideActor::m_iWaveEndFrame)
+        .Field("m_hMountProp", &WaveRideActor::m_hMountProp)
+        .Field("m_iMountFrame", &WaveRideActor::m_iMountFrame)
+        .Field("m_bSnapHeightPending", &WaveRideActor::m_bSnapHeightPending, run)
+        .Field("m_qBodyTilt", &WaveRideActor::m_qBodyTilt, run)
+        .Field("m_fLaunchTime", &WaveRideActor::m_fLaunchTime, run)
+        .Field("m_bLaunched", &WaveRideActor::m_bLaunched, run)
+        .Field("m_vLaunchTarget", &WaveRideActor::m_vLaunchTarget, run)
+        .Field("m_hFloatingDecorations", &WaveRideActor::m_hFloatingDecorations, run)
+        .Field("m_hRidePropAnimator", &WaveRideActor::m_hRidePropAnimator, run)
+        .Field("m_hRidePropMaterial", &WaveRideActor::m_hRidePropMaterial, run)
+        .Field("m_hMountAnimator", &WaveRideActor::m_hMountAnimator, run)
+        .Field("m_fWaveBlend", &WaveRideActor::m_fWaveBlend)
+        .Field("m_fLaunchRadius", &WaveRideActor::m_fLaunchRadius)
+        .Field("m_hLaunchTravelCurve", &WaveRideActor::m_hLaunchTravelCurve)
+        .Field("m_hLaunchHeightCurve", &WaveRideActor::m_hLaunchHeightCurve)
+        .Field("m_fPullRadius", &WaveRideActor::m_fPullRadius);
 }
 
 ZERUZ_REGISTER(Game::WaveRideActor)

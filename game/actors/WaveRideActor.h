@@ -8,6 +8,7 @@
 
 #include "game/actors/LevelActor.h"
 #include "game/scene/RendererPropertyBlock.h"
+#include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Quaternion.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Vectors.h"
@@ -18,6 +19,18 @@
 
 namespace Game
 {
+// A decoration that floats on the wave surface: its rest pose taken at
+// set-up and the smoothed surface tilt put on top of the rest rotation.
+struct FloatingDecoration : System::Object
+{
+    Ref<ZeruzEngine::Transform> m_hTransform;
+    ZeruzEngine::Vector3 m_vRestPosition;
+    ZeruzEngine::Quaternion m_qRestRotation;
+    ZeruzEngine::Quaternion m_qTilt;
+    void Ctor();
+    ZERUZ_CLASS(FloatingDecoration, System::Object, "Game.dll", "Game", "FloatingDecoration");
+};
+
 struct WaveRideActor : LevelActor
 {
     // The shader-id table's entries of the surface values, in upload order.
@@ -90,6 +103,57 @@ struct WaveRideActor : LevelActor
     float UpdateFinishPull(float dt, ZeruzEngine::Vector3 root, float pullRadius, float launchRadius);
     // Writes the frame's surface values into the water block and pushes it.
     void UploadSurface(float phase, ZeruzEngine::Vector3 centre, ZeruzEngine::Vector3 body);
+
+    // --- riding: the seek, the body tilt, the launch path, the props on the
+    // body and the floating decorations.
+    static constexpr const char kLaunchState[] = "WaveLaunch";
+    static constexpr const char* kMountParameters[3] = {"Lean", "Steer", "Speed"};
+    Ref<ZeruzEngine::GameObject> m_hRidePropObject;
+    float m_fTiltSpeed;
+    float m_fSectionValue;
+    Ref<ZeruzEngine::Transform> m_hHandTarget;
+    int32_t m_iWaveEndFrame;
+    Ref<ZeruzEngine::Component> m_hMountProp;
+    int32_t m_iMountFrame;
+    bool m_bSnapHeightPending;
+    ZeruzEngine::Quaternion m_qBodyTilt;
+    float m_fLaunchTime;
+    bool m_bLaunched;
+    ZeruzEngine::Vector3 m_vLaunchTarget;
+    Ref<List<Ref<FloatingDecoration>>> m_hFloatingDecorations;
+    Ref<ZeruzEngine::Animator> m_hRidePropAnimator;
+    Ref<ZeruzEngine::Material> m_hRidePropMaterial;
+    Ref<ZeruzEngine::Animator> m_hMountAnimator;
+    // Stand-ins for what the level's settings and the wave tunables give:
+    // the blend away from the wave (0 full wave, 1 none), the launch reach
+    // and its travel and height over seconds, and the pull's reach.
+    float m_fWaveBlend;
+    float m_fLaunchRadius;
+    Ref<ZeruzEngine::AnimationCurve> m_hLaunchTravelCurve;
+    Ref<ZeruzEngine::AnimationCurve> m_hLaunchHeightCurve;
+
+    float m_fPullRadius;
+
+    void OnSeek() override { Restart(); }
+    // Before the players move: the height and the ride mode hold for this
+    // frame's move.
+    void TickEarly(float dt, float levelTime) override { UpdateSurface(dt, levelTime); }
+    void TickAfterPlayers(float dt, float levelTime) override { UpdateRiding(dt, levelTime); }
+    void OnCharacterAnimation(int32_t kind, int32_t stateHash, int32_t crossFade, float time) override;
+    void Restart();
+    void UpdateRiding(float dt, float t);
+    // The relief zone, the player's height on the surface and its pull
+    // toward a finish point while the wave lasts, the ride modes' timeline
+    // and the water's upload.
+    void UpdateSurface(float dt, float t);
+    // Set-up's decorations: every child of the parent, at its rest pose.
+    void CollectDecorations(Ref<ZeruzEngine::Transform> parent);
+    // The props' Animators and the ride prop's material.
+    void FindProps();
+    // The frame's wave phase and centre (the player's root stands in for
+    // its reference node).
+    float PhaseAt(float t) { return m_hPhaseCurve->Evaluate(t); }
+    ZeruzEngine::Vector3 SurfaceCentre();
 
     ZERUZ_CLASS(WaveRideActor, LevelActor, "Game.dll", "Game", "WaveRideActor");
 };

@@ -3,7 +3,9 @@
 // shader from the values the wave actor uploads.  At the pixels of grid
 // vertices the colour is the shader's tint lifted toward white by the
 // height the surface formula gives there, and the clear shows outside the
-// grid.
+// grid.  The wave ride bundle (DemoWaveRide): three riders the wave actor
+// floats on its surface, seen from the side, stand at the heights the
+// surface formula gives at their places.
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -61,21 +63,28 @@ double RideSurfaceHeight(double x, double z)
     return a + b + (top + (bottom - top) * fv) * DemoWaveWater::kZoneHalf[1];
 }
 
-TEST(PlayerBinary, WaveWaterShowsTheSurfacesHeightsFromAbove)
+// The bundle run by the player for six frames, its fourth frame's picture.
+static void RideShot(const char* name, zeruz_test::TempDir& dir, zeruz_test::Png* png)
 {
     const std::string player = zeruz_test::PlayerPath();
-    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoWaveWater";
-    zeruz_test::TempDir dir;
-    const std::string shot = dir.File("water.png"), out = dir.File("out.txt");
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + name;
+    const std::string shot = dir.File("shot.png"), out = dir.File("out.txt");
     const std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) +
                                 " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 6 --screenshot-at 4:" + zeruz_test::Quote(shot) +
                                 " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
     const int raw = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << zeruz_test::ReadFile(out);
-    const zeruz_test::Png png = zeruz_test::ReadPng(shot);
-    ASSERT_TRUE(png.read) << zeruz_test::ReadFile(out);
-    ASSERT_EQ(png.width, kRideScreenW);
-    ASSERT_EQ(png.height, kRideScreenH);
+    *png = zeruz_test::ReadPng(shot);
+    ASSERT_TRUE(png->read) << zeruz_test::ReadFile(out);
+    ASSERT_EQ(png->width, kRideScreenW);
+    ASSERT_EQ(png->height, kRideScreenH);
+}
+
+TEST(PlayerBinary, WaveWaterShowsTheSurfacesHeightsFromAbove)
+{
+    zeruz_test::TempDir dir;
+    zeruz_test::Png png;
+    ASSERT_NO_FATAL_FAILURE(RideShot("DemoWaveWater", dir, &png));
 
     const double peak = DemoWaveWater::kAmplitudeA + DemoWaveWater::kAmplitudeB + DemoWaveWater::kZoneHalf[1];
     double lowest = 1e9, highest = -1e9;
@@ -105,3 +114,65 @@ TEST(PlayerBinary, WaveWaterShowsTheSurfacesHeightsFromAbove)
     }
 }
 }  // namespace
+
+namespace
+{
+// The ride fixture's camera: at (0, 3, -30) looking along +z, 6 units from
+// the centre to the top edge.
+constexpr float kRideSideSize = 6.0f, kRideSideCentreY = 3.0f;
+
+// The waves about the origin (the actor's centre without a player) at
+// z = 0, without relief.
+double RideRiderHeight(double x)
+{
+    const double fall = 1.0 - std::clamp(std::fabs(x) / DemoWaveWater::kRadius, 0.0, 1.0);
+    const double phase = DemoWaveWater::kPhase;
+    return ((std::sin(x * DemoWaveWater::kFrequencyAX + phase) + 1.0) * 0.5 * DemoWaveWater::kAmplitudeA +
+            (std::cos(x * DemoWaveWater::kFrequencyBX + phase) + 1.0) * 0.5 * DemoWaveWater::kAmplitudeB) *
+           fall;
+}
+
+bool RideIsWhite(const zeruz_test::Png& png, int x, int y)
+{
+    const uint8_t* p = png.At(x, y);
+    return p[0] > 200 && p[1] > 200 && p[2] > 200;
+}
+}  // namespace
+
+TEST(PlayerBinary, WaveRidersFloatAtTheSurfacesHeights)
+{
+    zeruz_test::TempDir dir;
+    zeruz_test::Png png;
+    ASSERT_NO_FATAL_FAILURE(RideShot("DemoWaveRide", dir, &png));
+    const float aspect = float(kRideScreenW) / float(kRideScreenH);
+    const double unitsPerRow = 2.0 * kRideSideSize / kRideScreenH;
+    for (float x : {-8.0f, 0.0f, 8.0f})
+    {
+        const int px = int(std::floor((x / (kRideSideSize * aspect) + 1.0f) * 0.5f * float(kRideScreenW)));
+        int top = -1, bottom = -1;
+        for (int y = 0; y < png.height; ++y)
+            if (RideIsWhite(png, px, y))
+            {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+            }
+        ASSERT_GE(top, 0) << "no rider in the column of x = " << x;
+        // The rider's centre row: its height in the world.
+        const double mid = 0.5 * (top + bottom + 1);
+        const double y = kRideSideCentreY + (1.0 - 2.0 * mid / kRideScreenH) * kRideSideSize;
+        EXPECT_NEAR(y, RideRiderHeight(x), 2.0 * unitsPerRow) << "x = " << x << " rows " << top << ".." << bottom;
+        // One unit tall, less what its tilt toward the camera takes.
+        EXPECT_LE((bottom - top + 1) * unitsPerRow, 1.0 + 2.0 * unitsPerRow) << x;
+        EXPECT_GE((bottom - top + 1) * unitsPerRow, 0.7) << x;
+    }
+    // Between the riders: the clear.
+    for (float x : {-4.0f, 4.0f})
+    {
+        const int px = int(std::floor((x / (kRideSideSize * aspect) + 1.0f) * 0.5f * float(kRideScreenW)));
+        for (int y = 0; y < png.height; ++y)
+        {
+            EXPECT_FALSE(RideIsWhite(png, px, y)) << x << ", " << y;
+        }
+    }
+}

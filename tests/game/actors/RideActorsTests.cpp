@@ -21,6 +21,8 @@
 #include "game/actors/DuetDeerRideActors.h"
 #include "game/actors/EdgeWrapActor.h"
 #include "game/actors/PlayerMountActors.h"
+#include "game/actors/PlayerSwapRideActor.h"
+#include "game/actors/WaveRideActor.h"
 #include "game/character/CharacterParts.h"
 #include "game/character/Player.h"
 #include "game/flow/FrameTime.h"
@@ -32,6 +34,7 @@
 #include "game/input/TouchInput.h"
 #include "game/levelobjects/LevelTrack.h"
 #include "game/scene/Curves.h"
+#include "platform/ikkit/IKKit.h"
 #include "game/scene/RendererPropertyBlock.h"
 #include "game/scene/SceneNode.h"
 #include "game/scoring/ShaderPropertyIds.h"
@@ -42,6 +45,11 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/MaterialPropertyBlock.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Shader.h"
+
+namespace glyphtest
+{
+Object* NewNativeMaterial();
+}
 
 namespace duetdeertest
 {
@@ -128,25 +136,7 @@ protected:
                                                         {DeerRideActor::kParameter, PlayerMountFadeActor::kParameters[0],
                                                          PlayerMountFadeActor::kParameters[1], PlayerMountFadeActor::kParameters[2]});
         for (int32_t i : {0, 7})
-        {
-            Ref<Character> c = i == 0 ? Ref<Character>(rt::New<Player>()) : rt::New<Character>();
-            c->m_hRootNode = DuetDeerNode("Root", nullptr);
-            c->m_hRootNode->m_hTransform->set_position(Z::Vector3(3.0f * static_cast<float>(i), 0.0f, 5.0f));
-            c->m_hPivotNode = DuetDeerNode("Pivot", c->m_hRootNode);
-            c->m_hBodyNode = DuetDeerNode("Body", c->m_hPivotNode);
-            c->m_hBodyNode->m_hTransform->set_localPosition(Z::Vector3(0.0f, 1.0f, 0.0f));
-            c->m_hBodyNode->m_hTransform->set_localRotation(Z::Quaternion::Euler(0.0f, 30.0f, 0.0f));
-            Ref<CharacterModel> model = DuetDeerObject("Model")->AddComponent<CharacterModel>();
-            model->get_transform()->SetParent(c->m_hBodyNode->m_hTransform, false);
-            model->m_hEffectChild = DuetDeerObject("Effects");
-            model->SetAnimator(AnimatorOn(model->get_gameObject()));
-            Ref<CharacterRig> rig = DuetDeerObject("Rig")->AddComponent<CharacterRig>();
-            rig->SetAnimator(AnimatorOn(rig->get_gameObject()));
-            c->SetModel(model);
-            c->SetRig(rig);
-            c->SetRigLoopVolume(0.5f);
-            AddCharacter(i, c);
-        }
+            AddCharacter(i, MakeRider(i, i == 0));
         m_PreviousLibrary = GameSessionState::GetWaveLibrary();
         Ref<ScreenWaveLibrary> library = rt::New<ScreenWaveLibrary>();
         Ref<ScreenWaveDefinition> beat = rt::New<ScreenWaveDefinition>();
@@ -181,6 +171,29 @@ protected:
     {
         m_Animators.push_back(actortest::ControlledTestAnimator(go, m_Controller));
         return m_Animators.back();
+    }
+    // A rider whose root stands 3 i along x, its body one unit up and
+    // turned 30 degrees, a model with an effects object and a rig, both
+    // with animators.
+    Ref<Character> MakeRider(int32_t i, bool player)
+    {
+        Ref<Character> c = player ? Ref<Character>(rt::New<Player>()) : rt::New<Character>();
+        c->m_hRootNode = DuetDeerNode("Root", nullptr);
+        c->m_hRootNode->m_hTransform->set_position(Z::Vector3(3.0f * static_cast<float>(i), 0.0f, 5.0f));
+        c->m_hPivotNode = DuetDeerNode("Pivot", c->m_hRootNode);
+        c->m_hBodyNode = DuetDeerNode("Body", c->m_hPivotNode);
+        c->m_hBodyNode->m_hTransform->set_localPosition(Z::Vector3(0.0f, 1.0f, 0.0f));
+        c->m_hBodyNode->m_hTransform->set_localRotation(Z::Quaternion::Euler(0.0f, 30.0f, 0.0f));
+        Ref<CharacterModel> model = DuetDeerObject("Model")->AddComponent<CharacterModel>();
+        model->get_transform()->SetParent(c->m_hBodyNode->m_hTransform, false);
+        model->m_hEffectChild = DuetDeerObject("Effects");
+        model->SetAnimator(AnimatorOn(model->get_gameObject()));
+        Ref<CharacterRig> rig = DuetDeerObject("Rig")->AddComponent<CharacterRig>();
+        rig->SetAnimator(AnimatorOn(rig->get_gameObject()));
+        c->SetModel(model);
+        c->SetRig(rig);
+        c->SetRigLoopVolume(0.5f);
+        return c;
     }
     Ref<Character> C(int32_t i) { return m_Characters[i == 0 ? 0 : 1]; }
     Ref<Player> P() { return rt::Cast<Player>(C(0)); }
@@ -817,6 +830,355 @@ TEST_F(EdgeWrap, TheGlideHoldsOnFrames1500And2160AndTheCompanionWaitsAtHome)
     Ref<Z::Transform> body = C(0)->GetBodyTransform();
     EXPECT_LT((m_Mount->get_position() - body->get_position()).get_magnitude(), 1e-5f);
     EXPECT_GT(Z::Quaternion::Dot(m_Mount->get_rotation(), body->get_rotation()), 0.99999f);
+}
+
+// The session's stand-in rider (a player of its own), a creature with a
+// renderer standing at (0, 0, 10) and an anchor at (0, 2, 0), and the
+// mount object as the puppet.
+class SwapRide : public MountRide
+{
+protected:
+    void SetUp() override
+    {
+        MountRide::SetUp();
+        m_StandIn = rt::Cast<Player>(MakeRider(3, true));
+        m_Characters.push_back(m_StandIn);
+        m_Session->m_hDefaultPlayer = m_StandIn;
+        Ref<Z::GameObject> creature = DuetDeerObject("Creature");
+        creature->get_transform()->set_position(Z::Vector3(0.0f, 0.0f, 10.0f));
+        m_CreatureRenderer = creature->AddComponent<Z::MeshRenderer>();
+        m_CreatureRenderer->set_sharedMaterial(
+            rt::FromObject<Z::Material>(static_cast<System::Object*>(GetOrCreateScriptingWrapper(glyphtest::NewNativeMaterial()))));
+        m_Anchor = DuetDeerObject("Anchor")->get_transform();
+        m_Anchor->set_position(Z::Vector3(0.0f, 2.0f, 0.0f));
+        m_Actor = DuetDeerObject("Actor")->AddComponent<PlayerSwapRideActor>();
+        m_Actor->m_hCreature = creature->get_transform();
+        m_Actor->m_hAnchor = m_Anchor;
+        m_Actor->m_hPuppet = m_Mount;
+        Ref<rt::Array<Z::Color>> ramp = rt::NewArray<Z::Color>(2);
+        ramp->data()[0] = Z::Color(1.0f, 0.0f, 0.0f, 1.0f);
+        ramp->data()[1] = Z::Color(0.0f, 0.0f, 1.0f, 1.0f);
+        m_Actor->m_hRampColors = rt::New<CurveRGBA>();
+        m_Actor->m_hRampColors->SetFromColors(ramp, 1.0f);
+        m_Actor->Init(m_Runner);
+    }
+    void TearDown() override
+    {
+        m_Actor = nullptr;
+        m_StandIn = nullptr;
+        MountRide::TearDown();
+    }
+    Ref<PlayerSwapRideActor> m_Actor;
+    Ref<Player> m_StandIn;
+    Ref<Z::MeshRenderer> m_CreatureRenderer;
+    Ref<Z::Transform> m_Anchor;
+};
+
+TEST_F(SwapRide, ASecondSeekKeepsThePlayerSavedAtTheFirst)
+{
+    Ref<Character> first = C(0);
+    SeekTo(m_Actor, 100);
+    EXPECT_EQ(m_Actor->m_hSavedPlayer, first);
+    EXPECT_EQ(m_Session->GetPlayerByIndex(0), Ref<Character>(m_StandIn)) << "the stand-in rides";
+    EXPECT_EQ(m_StandIn->m_eRideMode, 3);
+    SeekTo(m_Actor, 200);
+    EXPECT_EQ(m_Actor->m_hSavedPlayer, first) << "the stand-in is not saved over the player";
+    // A deactivating reset gives the player back, its stand-in's pivot at rest.
+    m_StandIn->m_hPivotNode->m_hTransform->set_localPosition(Z::Vector3(1.0f, 2.0f, 3.0f));
+    m_Actor->OnLevelReset(false);
+    EXPECT_EQ(m_Session->GetPlayerByIndex(0), Ref<Character>(m_StandIn));
+    m_Actor->OnLevelReset(true);
+    EXPECT_EQ(m_Session->GetPlayerByIndex(0), first);
+    EXPECT_LT(m_StandIn->m_hPivotNode->m_hTransform->get_localPosition().get_magnitude(), 1e-6f);
+}
+
+TEST_F(SwapRide, TheCreatureShowsFromFrame2922AndHidesOnceFrom4560)
+{
+    SeekTo(m_Actor, 0);
+    EXPECT_FALSE(m_CreatureRenderer->get_enabled());
+    m_Actor->Tick(FrameTime::kFrameLength, DuetDeerAt(2921));
+    EXPECT_FALSE(m_CreatureRenderer->get_enabled());
+    EXPECT_FALSE(m_Actor->m_bCreatureShown);
+    m_Actor->Tick(FrameTime::kFrameLength, DuetDeerAt(2922));
+    EXPECT_TRUE(m_CreatureRenderer->get_enabled());
+    EXPECT_TRUE(m_Actor->m_bCreatureShown);
+    // An empty release curve reads 0: the creature is held on the anchor.
+    EXPECT_LT((m_Actor->m_hCreature->get_position() - m_Anchor->get_position()).get_magnitude(), 1e-5f);
+    // Past the ramp's end its last colour.
+    const Z::Color c = m_Actor->m_hMaterial->GetColor(rt::NewString(PlayerSwapRideActor::kColourProperty));
+    EXPECT_NEAR(c.b, 1.0f, 1e-5f);
+    m_Actor->Tick(FrameTime::kFrameLength, DuetDeerAt(4560));
+    EXPECT_FALSE(m_CreatureRenderer->get_enabled());
+    EXPECT_FALSE(m_Actor->m_bCreatureShown);
+    // Hidden once: a renderer switched on by someone else stays on.
+    m_CreatureRenderer->set_enabled(true);
+    m_Actor->Tick(FrameTime::kFrameLength, DuetDeerAt(4561));
+    EXPECT_TRUE(m_CreatureRenderer->get_enabled());
+    // A seek hides it again.
+    SeekTo(m_Actor, 3000);
+    EXPECT_FALSE(m_CreatureRenderer->get_enabled());
+}
+
+TEST_F(SwapRide, OnlyCommands10And11SwitchTheFootIK)
+{
+    for (int32_t value : {0, 9, 12, -1, 100})
+    {
+        m_Actor->OnScriptCommand(nullptr, value, 0.0f);
+        EXPECT_TRUE(m_Actor->m_bFootIK) << value;
+    }
+    m_Actor->OnScriptCommand(nullptr, 11, 0.0f);
+    EXPECT_FALSE(m_Actor->m_bFootIK);
+    for (int32_t value : {0, 9, 12})
+    {
+        m_Actor->OnScriptCommand(nullptr, value, 0.0f);
+        EXPECT_FALSE(m_Actor->m_bFootIK) << value;
+    }
+    m_Actor->OnScriptCommand(nullptr, 10, 0.0f);
+    EXPECT_TRUE(m_Actor->m_bFootIK);
+}
+
+TEST_F(SwapRide, TheStandInsFootIKWeighsOneInsideItsWindowWhileAllowed)
+{
+    Ref<IKKit::BipedComponent> ik = m_StandIn->GetModel()->get_gameObject()->AddComponent<IKKit::BipedComponent>();
+    m_StandIn->GetModel()->SetIKComponent(ik);
+    Ref<Z::Transform> left = DuetDeerObject("LeftFoot")->get_transform(), right = DuetDeerObject("RightFoot")->get_transform();
+    m_Actor->m_hLeftFootTarget = left;
+    m_Actor->m_hRightFootTarget = right;
+    SeekTo(m_Actor, 100);
+    Ref<IKKit::BipedSolver> solver = ik->GetSolver();
+    EXPECT_EQ(solver->GetEffector(IKKit::kLeftFoot)->target, left);
+    EXPECT_EQ(solver->GetEffector(IKKit::kRightFoot)->target, right);
+    EXPECT_EQ(solver->GetEffector(IKKit::kLeftHand)->positionWeight, 0.0f);
+    struct Case
+    {
+        int32_t frame;
+        float weight;
+    };
+    for (const Case& c : {Case{4589, 0.0f}, Case{4590, 1.0f}, Case{8220, 1.0f}, Case{8221, 0.0f}})
+    {
+        m_Actor->TickEarly(FrameTime::kFrameLength, DuetDeerAt(c.frame));
+        EXPECT_EQ(solver->IKPositionWeight, c.weight) << c.frame;
+    }
+    // Command 11 switches it off inside the window, 10 back on.
+    m_Actor->OnScriptCommand(nullptr, 11, 0.0f);
+    m_Actor->TickEarly(FrameTime::kFrameLength, DuetDeerAt(5000));
+    EXPECT_EQ(solver->IKPositionWeight, 0.0f);
+    m_Actor->OnScriptCommand(nullptr, 10, 0.0f);
+    m_Actor->TickEarly(FrameTime::kFrameLength, DuetDeerAt(5000));
+    EXPECT_EQ(solver->IKPositionWeight, 1.0f);
+}
+
+TEST_F(SwapRide, ThePuppetRidesTheBodyUntilTheReturnThenTheStandInLeavesItsRide)
+{
+    SeekTo(m_Actor, 100);
+    m_Actor->TickAfterPlayers(FrameTime::kFrameLength, DuetDeerAt(8220));
+    Ref<Z::Transform> body = m_StandIn->GetBodyTransform();
+    EXPECT_LT((m_Mount->get_position() - body->get_position()).get_magnitude(), 1e-5f);
+    EXPECT_EQ(m_StandIn->m_eRideMode, 3);
+    m_Actor->TickAfterPlayers(FrameTime::kFrameLength, DuetDeerAt(8221));
+    EXPECT_EQ(m_StandIn->m_eRideMode, -1);
+    // Kinds 0, 6 and 7 reach the puppet; 1 and 4 do not.
+    const int32_t idle = DuetDeerHash("Idle"), ride = DuetDeerHash("Ride");
+    for (int32_t kind : {1, 2, 4, 5})
+        m_Actor->OnCharacterAnimation(kind, idle, 0, 0.0f);
+    EXPECT_EQ(MountState(), ride);
+    m_Actor->OnCharacterAnimation(6, idle, 0, 0.0f);
+    EXPECT_EQ(MountState(), idle);
+}
+
+// The wave actor with one wave (amplitude 1 along x) about the player's
+// root, the ride prop and the mount (the fixture's mount object) on the
+// body, IK on the player's model and a decoration parent.
+class WaveRide : public MountRide
+{
+protected:
+    void SetUp() override
+    {
+        MountRide::SetUp();
+        m_IK = C(0)->GetModel()->get_gameObject()->AddComponent<IKKit::BipedComponent>();
+        C(0)->GetModel()->SetIKComponent(m_IK);
+        m_RideProp = DuetDeerObject("RideProp");
+        AnimatorOn(m_RideProp);
+        m_Actor = DuetDeerObject("Actor")->AddComponent<WaveRideActor>();
+        m_Actor->m_hRidePropObject = m_RideProp;
+        m_Actor->m_hMountProp = m_Mount;
+        m_Actor->m_fAmplitudeA = 1.0f;
+        m_Actor->m_fAmplitudeB = 0.0f;
+        m_Actor->m_fFrequencyAX = 0.3f;
+        m_Actor->m_hPhaseCurve = Z::AnimationCurve::Linear(0.0f, 0.0f, 100.0f, 100.0f);
+        m_Actor->Init(m_Runner);
+        m_Actor->FindProps();
+        m_Decorations = DuetDeerObject("Decorations")->get_transform();
+        Ref<Z::Transform> d = DuetDeerObject("Buoy")->get_transform();
+        d->SetParent(m_Decorations, false);
+        d->set_localPosition(Z::Vector3(2.0f, 0.5f, 1.0f));
+        d->set_localRotation(Z::Quaternion::Euler(0.0f, 40.0f, 0.0f));
+        m_Actor->CollectDecorations(m_Decorations);
+        m_Buoy = d;
+    }
+    void TearDown() override
+    {
+        m_Actor = nullptr;
+        m_IK = nullptr;
+        MountRide::TearDown();
+    }
+    Ref<Z::Transform> Body() { return C(0)->GetBodyTransform(); }
+    Ref<WaveRideActor> m_Actor;
+    Ref<IKKit::BipedComponent> m_IK;
+    Ref<Z::GameObject> m_RideProp;
+    Ref<Z::Transform> m_Decorations, m_Buoy;
+};
+
+TEST_F(WaveRide, ASeekBeforeTheEndRidesTheWaveAndBetweenTheEndAndTheMountChangesNothing)
+{
+    Ref<IKKit::BipedSolver> solver = m_IK->GetSolver();
+    Ref<Z::Transform> hand = DuetDeerObject("Hand")->get_transform();
+    m_Actor->m_hHandTarget = hand;
+    SeekTo(m_Actor, 3699);
+    EXPECT_EQ(P()->m_eRideMode, 1);
+    EXPECT_TRUE(m_Actor->m_bSnapHeightPending);
+    EXPECT_EQ(solver->GetEffector(IKKit::kRightHand)->target, hand);
+    EXPECT_EQ(solver->GetEffector(IKKit::kLeftFoot)->positionWeight, 0.0f);
+    EXPECT_EQ(solver->IKPositionWeight, 1.0f);
+    // Between the end and the mount frames: nothing of the player moves.
+    P()->SetRideModeCode(7);
+    solver->IKPositionWeight = 0.5f;
+    solver->GetEffector(IKKit::kRightHand)->target = nullptr;
+    solver->GetEffector(IKKit::kLeftFoot)->positionWeight = 0.25f;
+    for (int32_t frame : {3700, 5219})
+    {
+        SeekTo(m_Actor, frame);
+        EXPECT_EQ(P()->m_eRideMode, 7) << frame;
+        EXPECT_EQ(solver->IKPositionWeight, 0.5f) << frame;
+        EXPECT_EQ(solver->GetEffector(IKKit::kRightHand)->target, nullptr) << frame;
+        EXPECT_EQ(solver->GetEffector(IKKit::kLeftFoot)->positionWeight, 0.25f) << frame;
+    }
+    SeekTo(m_Actor, 5220);
+    EXPECT_EQ(P()->m_eRideMode, 2) << "the mount's ride";
+}
+
+TEST_F(WaveRide, KindsTwoAndSixAreNeverMirrored)
+{
+    const int32_t idle = DuetDeerHash("Idle"), ride = DuetDeerHash("Ride");
+    Ref<Z::Animator> prop = m_Actor->m_hRidePropAnimator;
+    ASSERT_NE(prop, nullptr);
+    auto state = [](Ref<Z::Animator> a) {
+        a->Update(0.0f);
+        return a->GetCurrentAnimatorStateInfo(0).get_shortNameHash();
+    };
+    // On the waves only kind 0 reaches the ride prop.
+    for (int32_t kind : {1, 2, 4, 5, 6})
+        m_Actor->OnCharacterAnimation(kind, idle, 0, 0.0f);
+    EXPECT_EQ(state(prop), ride);
+    m_Actor->OnCharacterAnimation(0, idle, 0, 0.0f);
+    EXPECT_EQ(state(prop), idle);
+    // On the mount kinds 0, 1, 4 and 5 reach the mount, never 2 or 6.
+    P()->SetHeartTunnelMode(true);
+    for (int32_t kind : {2, 6})
+        m_Actor->OnCharacterAnimation(kind, idle, 0, 0.0f);
+    EXPECT_EQ(MountState(), ride);
+    m_Actor->OnCharacterAnimation(4, idle, 0, 0.0f);
+    EXPECT_EQ(MountState(), idle);
+}
+
+TEST_F(WaveRide, ABlendOfOneGivesNoTiltAndAfterTheEndNothingTiltsWhilePropsFollow)
+{
+    SeekTo(m_Actor, 100);
+    const Z::Quaternion rest = Body()->get_localRotation();
+    // A body on the wave's slope (x = 1) tilts with a blend of 0...
+    C(0)->m_hRootNode->m_hTransform->set_position(Z::Vector3(1.0f, 0.0f, 0.0f));
+    m_Actor->m_fWaveBlend = 0.0f;
+    m_Actor->UpdateRiding(0.1f, DuetDeerAt(100));
+    EXPECT_LT(Z::Quaternion::Dot(Body()->get_localRotation(), rest), 0.99999f) << "tilted";
+    // ...and with a blend of 1 keeps the rotation its own update gave it.
+    Body()->set_localRotation(rest);
+    m_Actor->m_fWaveBlend = 1.0f;
+    m_Actor->UpdateRiding(0.1f, DuetDeerAt(101));
+    EXPECT_GT(std::fabs(Z::Quaternion::Dot(Body()->get_localRotation(), rest)), 0.99999f);
+    // After the end frame: no tilt, no launch even on a finish point, but
+    // the props take the body's pose and the decoration floats.
+    m_Actor->m_fWaveBlend = 0.0f;
+    m_Actor->m_hFinishPoints = rt::NewArray<Z::Vector3>(1);
+    (*m_Actor->m_hFinishPoints)[0] = C(0)->GetRootPosition();
+    m_Actor->m_iNearFinish = 0;
+    Body()->set_localRotation(rest);
+    m_Actor->UpdateRiding(0.1f, DuetDeerAt(3700));
+    EXPECT_GT(std::fabs(Z::Quaternion::Dot(Body()->get_localRotation(), rest)), 0.99999f);
+    EXPECT_FALSE(m_Actor->m_bLaunched);
+    EXPECT_LT((m_RideProp->get_transform()->get_position() - Body()->get_position()).get_magnitude(), 1e-5f);
+    EXPECT_LT((m_Mount->get_position() - Body()->get_position()).get_magnitude(), 1e-5f);
+    const float h = m_Actor->GetSurfaceHeight(m_Buoy->get_position(), m_Actor->PhaseAt(DuetDeerAt(3700)), m_Actor->SurfaceCentre());
+    EXPECT_NEAR(m_Buoy->get_localPosition().y, h + 0.5f, 1e-5f);
+    EXPECT_NE(h, 0.0f) << "a height the wave gives";
+    // Before the end frame the same finish point launches.
+    m_Actor->UpdateRiding(0.1f, DuetDeerAt(3699));
+    EXPECT_TRUE(m_Actor->m_bLaunched);
+}
+
+TEST_F(WaveRide, AtTravelOneTheBodyStaysOverTheFinishPointRaisedByTheHeightCurvesLastValue)
+{
+    m_Actor->m_hLaunchTravelCurve = Z::AnimationCurve::Linear(0.0f, 0.0f, 0.5f, 1.0f);
+    m_Actor->m_hLaunchHeightCurve = Z::AnimationCurve::Linear(0.0f, 0.0f, 0.5f, 3.0f);
+    SeekTo(m_Actor, 100);
+    const Z::Vector3 finish = C(0)->GetRootPosition() + Z::Vector3(0.5f, 0.0f, 1.0f);
+    m_Actor->m_hFinishPoints = rt::NewArray<Z::Vector3>(1);
+    (*m_Actor->m_hFinishPoints)[0] = finish;
+    m_Actor->m_iNearFinish = 0;
+    m_Actor->UpdateRiding(FrameTime::kFrameLength, DuetDeerAt(100));
+    ASSERT_TRUE(m_Actor->m_bLaunched) << "within the launch radius";
+    EXPECT_EQ(m_Actor->m_vLaunchTarget, finish);
+    for (int32_t f = 1; f < 60; ++f)
+        m_Actor->UpdateRiding(FrameTime::kFrameLength, DuetDeerAt(100 + f));
+    // The player's own update puts the body back under its pivot each
+    // frame; the launch moves it from there.
+    const Z::Vector3 at = Body()->get_position();
+    EXPECT_NEAR(at.x, finish.x, 1e-4f);
+    EXPECT_NEAR(at.z, finish.z, 1e-4f);
+    EXPECT_NEAR(at.y, finish.y + 3.0f, 1e-4f);
+    // A seek ends the launch.
+    SeekTo(m_Actor, 100);
+    EXPECT_FALSE(m_Actor->m_bLaunched);
+}
+
+TEST_F(WaveRide, ADecorationShowsItsRestRotationRightAfterASeek)
+{
+    m_Actor->UpdateRiding(0.2f, DuetDeerAt(50));
+    m_Actor->UpdateRiding(0.2f, DuetDeerAt(60));
+    const Z::Quaternion rest = Z::Quaternion::Euler(0.0f, 40.0f, 0.0f);
+    ASSERT_LT(std::fabs(Z::Quaternion::Dot(m_Buoy->get_localRotation(), rest)), 0.99999f) << "tilted by the surface";
+    SeekTo(m_Actor, 70);
+    EXPECT_GT(std::fabs(Z::Quaternion::Dot(m_Buoy->get_localRotation(), rest)), 0.999999f);
+    EXPECT_GT(std::fabs(Z::Quaternion::Dot(m_Actor->m_hFloatingDecorations->get_Item(0)->m_qTilt, Z::Quaternion::get_identity())), 0.999999f);
+}
+TEST_F(WaveRide, ThePlayerRidesTheSurfaceUntilTheEndFrameAndTheMountFromItsFrame)
+{
+    C(0)->m_vBounds = Z::Vector4(-50.0f, 50.0f, -50.0f, 50.0f);
+    C(0)->m_hRootNode->m_hTransform->set_position(Z::Vector3(2.0f, 0.0f, 0.0f));
+    SeekTo(m_Actor, 100);
+    const Z::Vector3 body = Body()->get_position();
+    m_Actor->UpdateSurface(FrameTime::kFrameLength, DuetDeerAt(100));
+    const float h = m_Actor->GetSurfaceHeight(body, m_Actor->PhaseAt(DuetDeerAt(100)), m_Actor->SurfaceCentre());
+    EXPECT_NE(h, 0.0f);
+    EXPECT_NEAR(C(0)->m_fTargetHeightOffset, h, 1e-5f);
+    // Half the blend: half the wave's height.
+    m_Actor->m_fWaveBlend = 0.5f;
+    m_Actor->UpdateSurface(FrameTime::kFrameLength, DuetDeerAt(100));
+    EXPECT_NEAR(C(0)->m_fTargetHeightOffset, 0.5f * h, 1e-5f);
+    // Launched: the surface sends no height.
+    m_Actor->m_bLaunched = true;
+    C(0)->m_fTargetHeightOffset = 9.0f;
+    m_Actor->UpdateSurface(FrameTime::kFrameLength, DuetDeerAt(101));
+    EXPECT_EQ(C(0)->m_fTargetHeightOffset, 9.0f);
+    // At the end frame the wave's mode ends; from the mount frame the mount's.
+    EXPECT_EQ(P()->m_eRideMode, 1);
+    m_Actor->UpdateSurface(FrameTime::kFrameLength, DuetDeerAt(3699));
+    EXPECT_EQ(P()->m_eRideMode, 1);
+    m_Actor->UpdateSurface(FrameTime::kFrameLength, DuetDeerAt(3700));
+    EXPECT_EQ(P()->m_eRideMode, 0);
+    m_Actor->UpdateSurface(FrameTime::kFrameLength, DuetDeerAt(5219));
+    EXPECT_EQ(P()->m_eRideMode, 0);
+    m_Actor->UpdateSurface(FrameTime::kFrameLength, DuetDeerAt(5220));
+    EXPECT_EQ(P()->m_eRideMode, 2) << "the mount's ride, as the seek gives it";
 }
 }  // namespace duetdeertest
 
