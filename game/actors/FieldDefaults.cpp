@@ -145,6 +145,31 @@ void SmallCountComponent::Ctor()
     m_iValueCount = 40;
     m_iCount = 16;
 }
+void CurveSetComponent::Ctor()
+{
+    // A flat curve holds 1 over the unit range.
+    auto flat = [] { return Z::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 1.0f); };
+    m_fFirstScale = 6.0f;
+    m_hFirstCurve = FieldDefaultsEmptyCurve();
+    m_fSecondScale = 3.5f;
+    m_hSecondCurve = FieldDefaultsEmptyCurve();
+    m_fThirdScale = 3.0f;
+    m_hThirdCurve = FieldDefaultsEmptyCurve();
+    m_vRange = Z::Vector2(1.0f, 0.5f);
+    m_hRangeCurves = FieldDefaultsEmptyCurves(2);
+    m_fFourthScale = 2.0f;
+    m_hFourthCurve = FieldDefaultsEmptyCurve();
+    m_hFlatCurve = flat();
+    m_hFifthCurve = FieldDefaultsEmptyCurve();
+    m_hMiddleCurves = FieldDefaultsEmptyCurves(3);
+    m_fWeight = 1.0f;
+    m_hWeightCurve = FieldDefaultsEmptyCurve();
+    m_hSecondFlatCurve = flat();
+    m_hGroupCurves = FieldDefaultsEmptyCurves(5);
+    (*m_hGroupCurves)[0] = flat();
+    m_hLastCurve = FieldDefaultsEmptyCurve();
+    m_hTailCurves = FieldDefaultsEmptyCurves(3);
+}
 }  // namespace Game
 
 void Game::CameraRigTint::rt_Describe(rt::ClassBuilder<CameraRigTint>& b)
@@ -305,3 +330,28 @@ void Game::SmallCountComponent::rt_Describe(rt::ClassBuilder<SmallCountComponent
         .Field("m_iCount", &SmallCountComponent::m_iCount);
 }
 ZERUZ_REGISTER(Game::SmallCountComponent)
+
+void Game::CurveSetComponent::rt_Describe(rt::ClassBuilder<CurveSetComponent>& b)
+{
+    b.Ctor<&CurveSetComponent::Ctor>()
+        .Field("m_fFirstScale", &CurveSetComponent::m_fFirstScale)
+        .Field("m_hFirstCurve", &CurveSetComponent::m_hFirstCurve)
+        .Field("m_fSecondScale", &CurveSetComponent::m_fSecondScale)
+        .Field("m_hSecondCurve", &CurveSetComponent::m_hSecondCurve)
+        .Field("m_fThirdScale", &CurveSetComponent::m_fThirdScale)
+        .Field("m_hThirdCurve", &CurveSetComponent::m_hThirdCurve)
+        .Field("m_vRange", &CurveSetComponent::m_vRange)
+        .Field("m_hRangeCurves", &CurveSetComponent::m_hRangeCurves)
+        .Field("m_fFourthScale", &CurveSetComponent::m_fFourthScale)
+        .Field("m_hFourthCurve", &CurveSetComponent::m_hFourthCurve)
+        .Field("m_hFlatCurve", &CurveSetComponent::m_hFlatCurve)
+        .Field("m_hFifthCurve", &CurveSetComponent::m_hFifthCurve)
+        .Field("m_hMiddleCurves", &CurveSetComponent::m_hMiddleCurves)
+        .Field("m_fWeight", &CurveSetComponent::m_fWeight)
+        .Field("m_hWeightCurve", &CurveSetComponent::m_hWeightCurve)
+        .Field("m_hSecondFlatCurve", &CurveSetComponent::m_hSecondFlatCurve)
+        .Field("m_hGroupCurves", &CurveSetComponent::m_hGroupCurves)
+        .Field("m_hLastCurve", &CurveSetComponent::m_hLastCurve)
+        .Field("m_hTailCurves", &CurveSetComponent::m_hTailCurves);
+}
+ZERUZ_REGISTER(Game::CurveSetComponent)

@@ -177,4 +177,30 @@ struct SmallCountComponent : ZeruzEngine::MonoBehaviour
     void Ctor();
     ZERUZ_CLASS(SmallCountComponent, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "SmallCountComponent");
 };
+// A component of timed curves: three scaled curves, a pair, then groups of
+// curves, some starting flat at 1.
+struct CurveSetComponent : ZeruzEngine::MonoBehaviour
+{
+    float m_fFirstScale;
+    FieldCurve m_hFirstCurve;
+    float m_fSecondScale;
+    FieldCurve m_hSecondCurve;
+    float m_fThirdScale;
+    FieldCurve m_hThirdCurve;
+    ZeruzEngine::Vector2 m_vRange;
+    Ref<rt::Array<FieldCurve>> m_hRangeCurves;  // 2 curves
+    float m_fFourthScale;
+    FieldCurve m_hFourthCurve;
+    FieldCurve m_hFlatCurve;
+    FieldCurve m_hFifthCurve;
+    Ref<rt::Array<FieldCurve>> m_hMiddleCurves;  // 3 curves
+    float m_fWeight;
+    FieldCurve m_hWeightCurve;
+    FieldCurve m_hSecondFlatCurve;
+    Ref<rt::Array<FieldCurve>> m_hGroupCurves;  // 5 curves, the first flat
+    FieldCurve m_hLastCurve;
+    Ref<rt::Array<FieldCurve>> m_hTailCurves;  // 3 curves
+    void Ctor();
+    ZERUZ_CLASS(CurveSetComponent, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "CurveSetComponent");
+};
 }  // namespace Game

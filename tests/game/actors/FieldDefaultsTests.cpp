@@ -189,6 +189,17 @@ TEST_F(FieldDefaults, EveryClassStartsWithItsValuesInDeclarationOrder)
              return (FieldDefaultsOut() << c->m_fValue << c->m_iValueCount << c->m_iCount).Str();
          },
          "6 40i 16i"},
+        {"curve set",
+         [&] {
+             Ref<CurveSetComponent> c = Component<CurveSetComponent>();
+             return (FieldDefaultsOut() << c->m_fFirstScale << c->m_hFirstCurve << c->m_fSecondScale << c->m_hSecondCurve << c->m_fThirdScale
+                                        << c->m_hThirdCurve << c->m_vRange << c->m_hRangeCurves << c->m_fFourthScale << c->m_hFourthCurve
+                                        << c->m_hFlatCurve << c->m_hFifthCurve << c->m_hMiddleCurves << c->m_fWeight << c->m_hWeightCurve
+                                        << c->m_hSecondFlatCurve << c->m_hGroupCurves << c->m_hLastCurve << c->m_hTailCurves)
+                 .Str();
+         },
+         "6 curve0 3.5 curve0 3 curve0 1 0.5 curve0 curve0 2 curve0 curve2 curve0 curve0 curve0 curve0 1 curve0 curve2 "
+         "curve2 curve0 curve0 curve0 curve0 curve0 curve0 curve0 curve0"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.values(), c.expected) << c.name;
@@ -200,5 +211,9 @@ TEST_F(FieldDefaults, EachEmptyCurveIsItsOwn)
     Ref<ActorCurveRecordA> a = rt::New<ActorCurveRecordA>(), b = rt::New<ActorCurveRecordA>();
     EXPECT_NE((*a->m_hCurves)[0].Get(), (*a->m_hCurves)[1].Get());
     EXPECT_NE((*a->m_hCurves)[0].Get(), (*b->m_hCurves)[0].Get());
+    Ref<CurveSetComponent> c = Component<CurveSetComponent>();
+    ASSERT_EQ(c->m_hFlatCurve->get_length(), 2);
+    EXPECT_EQ(c->m_hFlatCurve->Evaluate(0.5f), 1.0f);
+    EXPECT_NE(c->m_hFlatCurve.Get(), c->m_hSecondFlatCurve.Get());
 }
 }  // namespace fielddefaultstest
