@@ -5,6 +5,7 @@
 #include "game/character/Character.h"
 #include "game/scene/RendererPropertyBlock.h"
 #include "game/scene/SceneNode.h"
+#include "game/scoring/ShaderPropertyIds.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Quaternion.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/SmallRecords.h"
@@ -146,6 +147,40 @@ void MotionEffects::UpdateParticles(Ref<Character> player, float dt)
         e->get_emission().set_rateOverTimeMultiplier(k * rate);
         e->Simulate(dt, true, false);
     }
+}
+
+void MotionEffects::CopyLightColour(Ref<Z::Renderer> renderer, Ref<RendererPropertyBlock> block, float value)
+{
+    // The group shows the colour its last renderer carries now.
+    if (renderer != nullptr)
+    {
+        renderer->GetPropertyBlock(m_hScratchBlock);
+        block->SetColor(ShaderPropertyIds::Get(kLightColourProperty), m_hScratchBlock->GetColor(ShaderPropertyIds::Get(kLightColourProperty)));
+    }
+    block->SetFloat(ShaderPropertyIds::Get(kLightValueProperty), value);
+}
+
+void MotionEffects::ApplyLights(float intensity, Z::Color colour, float firstLight, float secondLight, float levelValue)
+{
+    if (m_hMainBlock == nullptr)
+        Setup();
+    if (m_hScratchBlock == nullptr)
+        m_hScratchBlock = rt::New<Z::MaterialPropertyBlock>();
+    if (m_hLight != nullptr)
+    {
+        m_hLight->set_intensity(intensity);
+        m_hLight->set_color(colour);
+    }
+    const Z::Vector3 tilt = Z::Vector3(-35.0f, 0.0f, 0.0f) * Z::Mathf::Clamp01(2.0f * intensity);
+    for (Z::Transform* bar : {m_hBarA.Get(), m_hBarB.Get()})
+        if (bar != nullptr)
+            bar->set_localEulerAngles(tilt);
+    const float white = Z::Mathf::Clamp01(intensity * (1.0f - secondLight));
+    m_hMainBlock->SetColor(ShaderPropertyIds::Get(kMainColourProperty), Z::Color(white, white, white, white));
+    CopyLightColour(m_hFirstLightRenderer, m_hFirstLightBlock, firstLight);
+    CopyLightColour(m_hSecondLightRenderer, m_hSecondLightBlock, firstLight);
+    m_hSecondLightBlock->SetFloat(ShaderPropertyIds::Get(kSecondTrackedProperty), levelValue);
+    m_hGlowBlock->SetFloat(rt::NewString(kGlowProperty), Z::Mathf::Clamp01((1.0f - secondLight) * 0.5f));
 }
 }  // namespace Game
 

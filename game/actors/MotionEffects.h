@@ -1,9 +1,9 @@
 // The particle and light effects of a ridden model, driven every frame by
 // the actor that owns the model: the exhaust emitters follow the player's
 // drive (a throttle that rises and falls at 12 per second), the spray
-// emitters its turn.  It also sorts the model's renderers into their
-// property-block groups, puts the model back in its idle pose and can hide
-// it.
+// emitters its turn; the light, two tilted bars and the renderer groups'
+// colours follow the level's light.  It also puts the model back in its
+// idle pose and can hide it.
 #pragma once
 #include <cstdint>
 
@@ -35,6 +35,12 @@ struct MotionEffects : ZeruzEngine::MonoBehaviour
     static constexpr const char* kResetFloats[3] = {"Drive", "Turn", "Lean"};
     static constexpr const char kResetBool[] = "Boost";
     static constexpr float kThrottleRate = 12.0f;
+    static constexpr const char kGlowProperty[] = "_GlowStrength";
+    // Entries of the game's shader property table.
+    static constexpr int32_t kLightValueProperty = 1;
+    static constexpr int32_t kLightColourProperty = 5;
+    static constexpr int32_t kSecondTrackedProperty = 12;
+    static constexpr int32_t kMainColourProperty = 16;
 
     Ref<ZeruzEngine::Animator> m_hAnimator;
     Ref<ZeruzEngine::Light> m_hLight;
@@ -73,8 +79,14 @@ struct MotionEffects : ZeruzEngine::MonoBehaviour
     // Hides the renderers and darkens the light; nothing while hidden.
     void Hide();
     void UpdateParticles(Ref<Character> player, float dt);
+    // The light, the bars and the groups' colours from the level's light
+    // intensity and colour, its two light values and a level value.
+    void ApplyLights(float intensity, ZeruzEngine::Color colour, float firstLight, float secondLight, float levelValue);
     // The spray emitters' rate factor for a turn value.
     static float SprayFactor(float turn);
     ZERUZ_CLASS(MotionEffects, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "MotionEffects");
+
+private:
+    void CopyLightColour(Ref<ZeruzEngine::Renderer> renderer, Ref<RendererPropertyBlock> block, float value);
 };
 }  // namespace Game

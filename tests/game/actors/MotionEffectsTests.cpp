@@ -1,6 +1,7 @@
 // The ridden model's motion effects over real particle systems, mesh
 // renderers and a light: the throttle, the exhaust and spray emitters'
-// values as the engine's modules hold them, and hiding the model.
+// values as the engine's modules hold them, the lights, and hiding the
+// model.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,10 +13,14 @@
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "game/actors/MotionEffects.h"
 #include "game/character/Player.h"
+#include "game/scene/RendererPropertyBlock.h"
 #include "game/scene/SceneNode.h"
+#include "game/scoring/ShaderPropertyIds.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Quaternion.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Light.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Shader.h"
 #include "tests/Runtime/Mono/Behaviour/BehaviourTestSupport.h"
 #include "tests/game/GameTestSupport.h"
 
@@ -195,5 +200,34 @@ TEST_F(MotionEffectsTest, HidingTwiceDoesNothingMoreUntilThePoseIsReset)
     m_Effects->Hide();
     EXPECT_FALSE(m_Effects->m_hRenderers->get_Item(0)->get_enabled());
     EXPECT_EQ(m_Effects->m_hLight->get_intensity(), 0.0f);
+}
+TEST_F(MotionEffectsTest, TheLightsFollowTheLevelsIntensityAndLightValues)
+{
+    m_Effects->m_hLight = m_Object->AddComponent<Z::Light>();
+    m_Effects->m_hBarA = rt::New<Z::GameObject>(rt::NewString("BarA"))->get_transform();
+    m_Effects->m_hBarB = rt::New<Z::GameObject>(rt::NewString("BarB"))->get_transform();
+    struct Case
+    {
+        float intensity, second, tilt, white, glow;
+    };
+    // Tilt -35 x Clamp01(2i); white Clamp01(i (1 - second)); glow Clamp01((1 - second) / 2).
+    const Case cases[] = {{0.25f, 0.5f, -17.5f, 0.125f, 0.25f}, {0.8f, 0.0f, -35.0f, 0.8f, 0.5f}, {2.0f, -1.0f, -35.0f, 1.0f, 1.0f}};
+    for (const Case& c : cases)
+    {
+        m_Effects->ApplyLights(c.intensity, Z::Color(1.0f, 0.5f, 0.25f, 1.0f), 0.3f, c.second, 0.7f);
+        EXPECT_TRUE(m_Effects->IsSetUp()) << "set up on first use";
+        EXPECT_EQ(m_Effects->m_hLight->get_intensity(), c.intensity);
+        EXPECT_EQ(m_Effects->m_hLight->get_color().g, 0.5f);
+        for (Ref<Z::Transform> bar : {m_Effects->m_hBarA, m_Effects->m_hBarB})
+        {
+            const Z::Quaternion want = Z::Quaternion::Euler(c.tilt, 0.0f, 0.0f), got = bar->get_localRotation();
+            EXPECT_NEAR(std::fabs(want.x * got.x + want.y * got.y + want.z * got.z + want.w * got.w), 1.0f, 1e-5f) << c.intensity;
+        }
+        const Z::Color main = m_Effects->m_hMainBlock->GetColor(ShaderPropertyIds::Get(MotionEffects::kMainColourProperty));
+        EXPECT_NEAR(main.r, c.white, 1e-6f) << c.intensity;
+        EXPECT_NEAR(main.a, c.white, 1e-6f) << c.intensity;
+        EXPECT_NEAR(m_Effects->m_hGlowBlock->m_hBlock->GetFloat(Z::Shader::PropertyToID(rt::NewString(MotionEffects::kGlowProperty))), c.glow, 1e-6f) << c.intensity;
+        EXPECT_NEAR(m_Effects->m_hSecondLightBlock->m_hBlock->GetFloat(ShaderPropertyIds::Get(MotionEffects::kSecondTrackedProperty)), 0.7f, 1e-6f);
+    }
 }
 }  // namespace motioneffectstest
