@@ -323,17 +323,8 @@ void LevelRunner::Update()
         for (int32_t i = 0; i < actors; ++i)
             (actor[i].Get()->*hook)(dt, t);
     };
-    // The compiled arrays hold no null and no engine object, so their
-    // items are stepped through plain pointers: a checked reference would
-    // cost a virtual null test for each of thousands of waiting elements.
-    if (m_hIndexedElements.Get() != m_hElements.Get())
-        IndexElements();
-    const int32_t elements = m_hElements->get_Length();
-    const Ref<LevelElement>* element = m_hElements->data();
-    const float* earlyStarts = m_hEarlyStarts->data();
-    const float* lateStarts = m_hLateStarts->data();
     pass(&LevelObject::TickEarly);
-    StepDue(earlyStarts, elements, t, [&](int32_t i) { element[i].Get()->Tick(t, false); });
+    StepElements(false, t);
     if (m_hTextLabels != nullptr)
         m_hTextLabels->UpdateAll(dt, t);
     pass(&LevelObject::Tick);
@@ -370,7 +361,7 @@ void LevelRunner::Update()
     const Ref<LevelCue>* cue = m_hCues->data();
     for (int32_t i = 0; i < cues; ++i)
         cue[i].Get()->Update(dt, t);
-    StepDue(lateStarts, elements, t, [&](int32_t i) { element[i].Get()->LateTick(t, false); });
+    StepElements(true, t);
     StepTimedLists(dt, t);
     pass(&LevelObject::TickLate);
     if (m_hItemChain != nullptr)
@@ -391,6 +382,21 @@ void LevelRunner::Update()
         m_fLevelTime = m_fResumeTime;
         m_hTimelineAnimator->set_enabled(false);
     }
+}
+
+void LevelRunner::StepElements(bool latePass, float t)
+{
+    if (m_hIndexedElements.Get() != m_hElements.Get())
+        IndexElements();
+    // The compiled array holds no null and no engine object, so its items
+    // are stepped through plain pointers: a checked reference would cost a
+    // virtual null test for each of thousands of waiting elements.
+    const Ref<LevelElement>* element = m_hElements->data();
+    const int32_t count = m_hElements->get_Length();
+    if (latePass)
+        StepDue(m_hLateStarts->data(), count, t, [&](int32_t i) { element[i].Get()->LateTick(t, false); });
+    else
+        StepDue(m_hEarlyStarts->data(), count, t, [&](int32_t i) { element[i].Get()->Tick(t, false); });
 }
 
 void LevelRunner::IndexElements()

@@ -522,6 +522,9 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     bool IsTimelineRunning();
     // Copies the element's start and pass to its packed entry.
     void SetElementStart(LevelElement* element);
+    // One of the frame's two element passes: steps, in order, the elements
+    // of that pass whose start has come, scanning only the packed starts.
+    void StepElements(bool latePass, float t);
     // Moves the slots' characters along the track and steps them.
     void StepCharacters(Ref<GameSessionState> session, float dt, float t);
     // The late step of each slot's character, once every object has moved.

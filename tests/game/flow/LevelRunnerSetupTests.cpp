@@ -1916,6 +1916,52 @@ TEST_F(TimelineCompile, TheRunnersPassesFollowEachElementsStartAsItIsFiredConver
     EXPECT_EQ(converted->GetFireCount(), 2);
 }
 
+// The runner's two passes over 2,000 of its own elements, all waiting: 600
+// frames allocate nothing and fire none; a frame reaching the 41st start
+// fires the first 41 once each, the early kind in the early pass and the
+// late kind only in the late one, the due starts lying inside one block of
+// the scan and across the next.
+TEST_F(TimelineCompile, TheRunnersPassesOverWaitingElementsAllocateNothingAndFireOnlyTheDueOnes)
+{
+    constexpr int32_t count = 2000;
+    auto start = [](int32_t i) { return 100.0f + 0.01f * static_cast<float>(i); };
+    m_Runner->m_hElements = rt::NewArray<Ref<LevelElement>>(count);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        Ref<LevelElement> e = rt::New<LevelElement>(m_Runner, false, start(i));
+        e->SetMode(i % 2 == 0 ? 0 : 34);
+        m_Runner->m_hElements->data()[i] = e;
+    }
+    auto fired = [&](int32_t i) { return m_Runner->m_hElements->data()[i]->GetFireCount(); };
+    m_Runner->StepElements(false, 0.0f);
+    m_Runner->StepElements(true, 0.0f);
+    const size_t before = zeruz_test::CollectorAllocatedBytes();
+    for (int32_t f = 1; f <= 600; ++f)
+    {
+        m_Runner->StepElements(false, FrameTime::ToSeconds(f));
+        m_Runner->StepElements(true, FrameTime::ToSeconds(f));
+    }
+    EXPECT_EQ(zeruz_test::CollectorAllocatedBytes(), before);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        ASSERT_EQ(fired(i), 0) << i;
+    }
+
+    const float t = start(40);
+    m_Runner->StepElements(false, t);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        ASSERT_EQ(fired(i), i <= 40 && i % 2 == 0 ? 1 : 0) << "early pass, element " << i;
+    }
+    m_Runner->StepElements(true, t);
+    m_Runner->StepElements(false, t);
+    m_Runner->StepElements(true, t);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        ASSERT_EQ(fired(i), i <= 40 ? 1 : 0) << "both passes twice, element " << i;
+    }
+}
+
 TEST_F(LevelRunnerSetup, SetUpMakesTheCaptionAndHudSetsAndCaptionEventsBecomeStylesUnderTheRoot)
 {
     Ref<LevelRunner> runner = Level();
