@@ -14,6 +14,7 @@
 #include "platform/gl/FramePNG.h"
 #include "platform/metal/Metal.h"
 #include "Runtime/Math/RandomState.h"
+#include "Runtime/PreloadManager/PreloadManager.h"
 
 #include <algorithm>
 #include <climits>
@@ -133,6 +134,8 @@ int main(int argc, char** argv)
         uint32_t* state = GetRandomState();
         const uint32_t fixed[4] = {0x2545F491u, 0x9E3779B9u, 0x6A09E667u, 0xBB67AE85u};
         std::copy(fixed, fixed + 4, state);
+        // Loads land in the same frames too, however busy the machine is.
+        PreloadManager::SetCompletesEachFrame(true);
     }
     std::unique_ptr<app::Host> hostObject = entry.create(options);
     app::SetApplicationHost(hostObject.get());

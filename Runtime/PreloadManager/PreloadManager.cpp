@@ -1,6 +1,7 @@
 #include "Runtime/PreloadManager/PreloadManager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 
 #include "Runtime/Memory/MemoryMacros.h"
@@ -22,6 +23,7 @@ BootConfig::Parameter<int>& StackSizeParameter()
     static BootConfig::Parameter<int> parameter("preload-manager-thread-stack-size", 0);
     return parameter;
 }
+std::atomic<bool> s_PreloadCompletesEachFrame{false};
 } // namespace
 
 PreloadManager& GetPreloadManager()
@@ -223,6 +225,12 @@ void PreloadManager::UpdatePreloading()
         WaitForAllAsyncOperationsToComplete();
         return;
     }
+    if (s_PreloadCompletesEachFrame.load(std::memory_order_relaxed))
+    {
+        CompleteQueuedInOrder();
+        GetEngineCallbackRegistry().loadingBusy.Invoke(false);
+        return;
+    }
     const int budget = GetIntegrationBudgetMs(m_Thread.GetPriority());
     const int64_t start = AsyncOperation::NowTicks();
     for (;;)
@@ -232,6 +240,37 @@ void PreloadManager::UpdatePreloading()
             break;
     }
     GetEngineCallbackRegistry().loadingBusy.Invoke(false);
+}
+
+void PreloadManager::SetCompletesEachFrame(bool completes)
+{
+    s_PreloadCompletesEachFrame.store(completes, std::memory_order_relaxed);
+}
+
+void PreloadManager::CompleteQueuedInOrder()
+{
+    for (;;)
+    {
+        AsyncOperation* front = nullptr;
+        bool queued = false;
+        {
+            std::lock_guard<std::mutex> lock(m_QueueMutex);
+            queued = !m_Queue.empty();
+            if (!m_IntegrationList.empty())
+                front = m_IntegrationList.front();
+        }
+        if (front == nullptr && !queued)
+            return;
+        if (front == nullptr || front->GetState() < AsyncOperation::kPerformed)
+        {
+            // The thread has not taken or finished it yet.
+            StartThreadIfNeeded();
+            Thread::Sleep(0.0005);
+            continue;
+        }
+        if (!UpdatePreloadingSingleStep(0, INT_MAX))
+            return;
+    }
 }
 
 void PreloadManager::WaitForAllAsyncOperationsToComplete()

@@ -40,9 +40,16 @@ public:
 
     void UpdatePreloading();
     void WaitForAllAsyncOperationsToComplete();
+    // Each frame's update waits for what the loading thread has, integrating
+    // it whole, instead of taking what real time finished: a run whose clock
+    // is virtual then loads in the same frames every time.  Process-wide.
+    static void SetCompletesEachFrame(bool completes);
     // True when an operation was completed.
     bool UpdatePreloadingSingleStep(int flags, int budgetMs);
     bool IsLoadingOrQueued();
+    // Integrates every queued operation in order, waiting for the thread's
+    // work, until none is left or the front one holds its activation.
+    void CompleteQueuedInOrder();
     // Integrates what was performed, stops the thread and cancels what is
     // still queued (their cleanup callbacks run, never their completions).
     void Stop();

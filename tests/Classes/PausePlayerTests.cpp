@@ -321,8 +321,8 @@ void PauseWriteSave(const std::string& path, const std::vector<std::pair<int32_t
 // unlock of kind 1, which raises the progress to 23; the way back holds
 // on page 23 (its best-score row now the level's score) while the queued
 // unlock's presentation plays, and the queue filled by the final page
-// ends in the title's opening: the stage's backdrop (0.9, 0.6, 0.1 over
-// the upper right quarter, pixels 240..480 x 0..135) over black, no page.
+// ends in the title's opening, whose splash stands in front of the
+// stage until the logo, no page.
 TEST(PlayerBinary, TheFinalPagesFirstFinishQueuesItsUnlockAndEndsInTheTitlesOpening)
 {
     zeruz_test::TempDir dir;
@@ -359,8 +359,9 @@ TEST(PlayerBinary, TheFinalPagesFirstFinishQueuesItsUnlockAndEndsInTheTitlesOpen
     // no title yet.
     EXPECT_GT(PauseCountNear(hold, 315, 66, 375, 84, 255, 255, 255, 40), 60) << "page 23's best-score row";
     EXPECT_EQ(PauseCountNear(hold, 400, 10, 470, 60, 230, 153, 26, 3), 0);
-    // The title's opening: the backdrop, black elsewhere, no page.
-    EXPECT_EQ(PauseCountNear(end, 400, 10, 470, 60, 230, 153, 26, 3), 70 * 50) << "the title's backdrop";
-    EXPECT_EQ(PauseCountNear(end, 100, 180, 110, 190, 0, 0, 0, 1), 100) << "no page";
+    // The title's opening: its splash (violet, 89 26 115) in front of
+    // everything, no page.
+    EXPECT_EQ(PauseCountNear(end, 400, 10, 470, 60, 89, 26, 115, 3), 70 * 50) << "the opening's splash";
+    EXPECT_EQ(PauseCountNear(end, 100, 180, 110, 190, 89, 26, 115, 3), 100) << "no page";
     EXPECT_EQ(PauseCountNear(end, 315, 66, 375, 84, 255, 255, 255, 40), 0) << "no best-score row";
 }
