@@ -245,7 +245,9 @@ void TitleDriver::Update()
         break;
     case kPlaying:
         LogPauseMenu();
-        if (session->IsLevelEndReached())
+        // The flow's own end of the song (its leave, the page's cue) comes
+        // first when the song plays out with the level.
+        if (session->IsLevelEndReached() && !session->IsSongEndPending())
             Leave(true);
         else if (session->ConsumeExitRequest())
             Leave(false);
