@@ -245,9 +245,7 @@ void TitleDriver::Update()
         break;
     case kPlaying:
         LogPauseMenu();
-        // The flow's own end of the song (its leave, the page's cue) comes
-        // first when the song plays out with the level.
-        if (session->IsLevelEndReached() && !session->IsSongEndPending())
+        if (session->IsLevelEndReached())
             Leave(true);
         else if (session->ConsumeExitRequest())
             Leave(false);
