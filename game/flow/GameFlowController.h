@@ -174,9 +174,6 @@ struct GameFlowController : GameSessionState
     float m_fSectionTime;
     Ref<MusicTrackPlayer> m_hMusicPlayer;
     bool m_bRestartMusic;
-    // The song's end has started the leave once this run: a leave that
-    // ends while the runner plays on must not start again every frame.
-    bool m_bSongEndLeft;
     Ref<List<Ref<LevelSectionEntry>>> m_hSections;
     Ref<List<Ref<LoadedSceneEntry>>> m_hLoadedScenes;
     // The section loader's progress, notice, warm-up, music fades, the
@@ -287,13 +284,7 @@ struct GameFlowController : GameSessionState
     // Loading here is the unloading of a left level's scenes and assets.
     bool IsLoading() override;
     virtual bool IsLevelLoaded() { return m_iSectionIndex >= 0 && m_hSections->get_Count() > 0; }
-    // The level's song has played out: the player's launch is finished and
-    // the song time stands where its play starts nothing any more (the
-    // clip's length less the player's end margin).
-    virtual bool IsMusicStarted();
-    // The level's end should wait for the flow's song end: the song is
-    // within a frame or two of playing out, or its leave still runs.
-    bool IsSongEndPending();
+    virtual bool IsMusicStarted() { return false; }
     virtual bool IsCrashFree();
     virtual bool IsStruggling();
     virtual void SetLetterboxAmount(float amount);

@@ -409,7 +409,6 @@ void GameFlowController::StartSection(Ref<LevelRunner> runner, int32_t startFram
 {
     const bool setUp = IsFlowSetUp();
     m_bCrashPending = false;
-    m_bSongEndLeft = false;
     // A start inside the final crash's intro ends its prompt first.
     if (m_iIntroMode == 1)
     {
