@@ -159,7 +159,9 @@ std::pair<int, int> OpeningMarkColumns(const zeruz_test::Png& png)
 // The opening in the player: frames 150 and 250 (2.5 s and 4.17 s, before
 // the logo's lead however long the boot took) show the splash whole, its
 // mark 30 pixels square on the middle row; frame 480 (8 s, past the
-// opening's 7.214 s) shows the title without it.
+// opening's 7.214 s) shows the title without it.  The opening clip carries
+// the mark from -600 to 600 units over its 10.367 s, so at opening time t
+// its centre is at -600 + 1200 t / 10.367 units, pixel 240 + that / 4.
 TEST(PlayerBinary, TheTitlesOpeningShowsItsSplashInFrontOfTheTitleUntilTheLogoThenGivesWayToIt)
 {
     zeruz_test::TempDir dir;
@@ -189,6 +191,23 @@ TEST(PlayerBinary, TheTitlesOpeningShowsItsSplashInFrontOfTheTitleUntilTheLogoTh
         EXPECT_TRUE(Near(png->At(460, 250), 89, 26, 115));
         EXPECT_TRUE(Near(png->At(240, 60), 89, 26, 115)) << "the splash covers the title's logo";
     }
+    // The opening starts with the build, a few frames into the run: each
+    // frame's mark gives the opening's start (frame time less opening
+    // time), and both frames must give the same one, early in the run.
+    double openingStart[2] = {0.0, 0.0};
+    const int shotFrames[2] = {150, 250};
+    for (int k = 0; k < 2; ++k)
+    {
+        const std::pair<int, int> mark = OpeningMarkColumns(k == 0 ? a : b);
+        const double centreUnits = ((mark.first + mark.second + 1) / 2.0 - 240.0) * 4.0;
+        const double openingTime = (centreUnits + 600.0) * 10.367 / 1200.0;
+        openingStart[k] = shotFrames[k] / 60.0 - openingTime;
+        EXPECT_GE(openingStart[k], -0.05) << "frame " << shotFrames[k] << ": mark at " << centreUnits;
+        EXPECT_LE(openingStart[k], 1.0) << "frame " << shotFrames[k] << ": mark at " << centreUnits;
+    }
+    // 100 frames move the mark 1200 x (100 / 60) / 10.367 = 192.9 units,
+    // 48.2 pixels: the two starts agree within a pixel's 0.035 s.
+    EXPECT_NEAR(openingStart[0], openingStart[1], 0.045);
     // After the opening: no violet left, the title's logo in its place.
     int violet = 0;
     for (int y = 0; y < c.height; y += 3)
