@@ -1,0 +1,117 @@
+// The stage fixture (bin/DemoStage) run by the real player: the director
+// shows its camera's texture on a band of 2.35:1 between two black bars,
+// and the picture in the band is camera zone A's view of the set.
+#include "tests/Classes/PlayerTestSupport.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+
+namespace
+{
+// Zone A's view: orbit 20 degrees down about the player's feet at the
+// origin, offset (0, 0.5, -6) along it, field of view 55; the texture is
+// of the view: the screen's width, and the height of a 16:9 strip of it
+// capped at the screen's.
+constexpr double kStagePitch = 20.0 * 3.14159265358979 / 180.0;
+constexpr double kStageHalfFov = 27.5 * 3.14159265358979 / 180.0;
+
+double StageViewAspect(int w, int h) { return double(w) / double(int(std::fmin(w / (16.0 / 9.0), double(h)) + 0.5)); }
+
+struct StagePixel
+{
+    int x, y;
+};
+
+// The band's height of the widest 2.35:1 strip that fits, and the bars'.
+int StageBand(int w, int h) { return int(std::fmin(w / 235.0 * 100.0, double(h)) + 0.5); }
+int StageBar(int w, int h) { return int((h - StageBand(w, h)) * 0.5 + 0.5); }
+
+// Where a world point lands on the screen: projected by the stage camera
+// into its texture, the texture stretched over the band.
+StagePixel StageProject(double px, double py, double pz, int w, int h)
+{
+    const double s = std::sin(kStagePitch), c = std::cos(kStagePitch);
+    // The camera: pivot + rotation x offset.
+    const double cy = 0.5 * c + 6.0 * s, cz = 0.5 * s - 6.0 * c;
+    const double dx = px, dy = py - cy, dz = pz - cz;
+    const double zc = -dy * s + dz * c, yc = dy * c + dz * s;
+    const double t = std::tan(kStageHalfFov);
+    const double u = 0.5 + 0.5 * dx / (zc * t * StageViewAspect(w, h)), v = 0.5 + 0.5 * yc / (zc * t);
+    const int band = StageBand(w, h), bar = StageBar(w, h);
+    return {int(std::floor(u * w)), int(std::floor(bar + (1.0 - v) * band))};
+}
+
+bool StageColourIs(const zeruz_test::Png& png, StagePixel p, int r, int g, int b)
+{
+    const uint8_t* c = png.At(p.x, p.y);
+    return std::abs(c[0] - r) <= 3 && std::abs(c[1] - g) <= 3 && std::abs(c[2] - b) <= 3;
+}
+
+TEST(PlayerBinary, TheStageShowsItsCameraLetterboxedBetweenBlackBars)
+{
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoStage";
+    const struct
+    {
+        int w, h;
+        const char* setting;
+    } screens[] = {{1024, 768, "-force-gfx-mt"}, {1024, 768, "-force-gfx-direct"}, {2400, 900, "-force-gfx-mt"}};
+    for (const auto& screen : screens)
+    {
+        zeruz_test::TempDir dir;
+        dir.Write("device.txt", "model = iPad7,5\nscreen = " + std::to_string(screen.w) + "x" + std::to_string(screen.h) + "\nscale = 1\n");
+        const std::string shot = dir.File("stage.png"), out = dir.File("out.txt");
+        const std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) +
+                                    " --headless --bundle " + zeruz_test::Quote(bundle) + " --device " + zeruz_test::Quote(dir.File("device.txt")) +
+                                    " --frames 40 --screenshot " + zeruz_test::Quote(shot) + " -- " + screen.setting + " >" +
+                                    zeruz_test::Quote(out) + " 2>&1 </dev/null";
+        const int raw = std::system(command.c_str());
+        const std::string what = std::to_string(screen.w) + "x" + std::to_string(screen.h) + " " + screen.setting;
+        ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << what << ": " << zeruz_test::ReadFile(out);
+        const zeruz_test::Png png = zeruz_test::ReadPng(shot);
+        ASSERT_TRUE(png.read) << what;
+        ASSERT_EQ(png.width, screen.w) << what;
+        ASSERT_EQ(png.height, screen.h) << what;
+
+        // 1024 x 768: a band 436 high between bars of 166; wider than
+        // 2.35:1 the band fills the screen.
+        const int bar = StageBar(screen.w, screen.h);
+        EXPECT_EQ(bar, screen.w == 1024 ? 166 : 0);
+        for (const int x : {0, screen.w / 3, screen.w / 2, screen.w - 1})
+        {
+            for (int y = 0; y < bar; y += 15)
+            {
+                const uint8_t* top = png.At(x, y);
+                const uint8_t* bottom = png.At(x, screen.h - 1 - y);
+                EXPECT_EQ(top[0] + top[1] + top[2], 0) << what << " top bar at " << x << "," << y;
+                EXPECT_EQ(bottom[0] + bottom[1] + bottom[2], 0) << what << " bottom bar at " << x << "," << screen.h - 1 - y;
+            }
+            // The band's first row is the camera's sky, its last its floor.
+            EXPECT_TRUE(StageColourIs(png, {x, bar}, 77, 153, 230)) << what << " sky at " << x << "," << bar;
+            EXPECT_TRUE(StageColourIs(png, {x, screen.h - 1 - bar}, 128, 128, 128)) << what << " floor at " << x;
+        }
+
+        // The player's red body fills the middle: points of its front face
+        // 0.1 inside its edges.  Under the base view (or the sequence's
+        // close-up from above) they would be floor.
+        for (const double fx : {-0.4, 0.0, 0.4})
+            for (const double fy : {0.1, 0.5, 0.9})
+            {
+                const StagePixel p = StageProject(fx, fy, -0.5, screen.w, screen.h);
+                EXPECT_TRUE(StageColourIs(png, p, 255, 0, 0)) << what << " body at " << fx << "," << fy << " pixel " << p.x << "," << p.y;
+            }
+        EXPECT_TRUE(StageColourIs(png, {screen.w / 2, screen.h / 2}, 255, 0, 0)) << what;
+        // Just beside the body, the floor.
+        EXPECT_TRUE(StageColourIs(png, StageProject(0.7, 0.2, -0.5, screen.w, screen.h), 128, 128, 128)) << what;
+        // The other two characters, green to the left and blue to the right.
+        EXPECT_TRUE(StageColourIs(png, StageProject(-3.0, 0.5, 1.5, screen.w, screen.h), 0, 255, 0)) << what;
+        EXPECT_TRUE(StageColourIs(png, StageProject(3.0, 0.5, 1.5, screen.w, screen.h), 0, 0, 255)) << what;
+    }
+}
+}  // namespace
