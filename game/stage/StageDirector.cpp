@@ -177,6 +177,12 @@ int32_t StageDirector::BarHeight(int32_t width, int32_t height)
     return int32_t(float(height - BandHeight(width, height)) * 0.5f + 0.5f);
 }
 
+float StageDirector::BarCentre(int32_t index, int32_t width, int32_t height)
+{
+    const float bar = float(BarHeight(width, height)), half = float(height) * 0.5f;
+    return index == 0 ? bar / 2 - half : half - bar / 2;
+}
+
 void StageDirector::Start()
 {
     Ref<GameAudioManager> audio = Services::GetAudio();
@@ -235,8 +241,7 @@ void StageDirector::BuildPresentation()
         bar->m_hGameObject->set_name(Z::Api::Str(kBarNames[i]));
         bar->m_hTransform->set_parent(m_hOverlayCamera->get_transform());
         bar->m_hTransform->set_localScale(Vector3(float(w), float(barHeight), kBarDepth));
-        const float y = i == 0 ? float(barHeight) / 2 - half : half - float(barHeight) / 2;
-        bar->m_hTransform->set_localPosition(Vector3(0, y, kBarDepth));
+        bar->m_hTransform->set_localPosition(Vector3(0, BarCentre(i, w, h), kBarDepth));
         bar->m_hGameObject->GetComponent<Z::Renderer>()->get_material()->set_color(Z::Color(0, 0, 0, 1));
         (*m_hBars)[i] = bar;
     }

@@ -116,6 +116,8 @@ struct StageDirector : ZeruzEngine::MonoBehaviour
     // The letterbox of a screen: the band's height and each bar's height.
     static int32_t BandHeight(int32_t width, int32_t height);
     static int32_t BarHeight(int32_t width, int32_t height);
+    // The centre height of bar 0 (bottom) or 1 (top) in the overlay's pixels.
+    static float BarCentre(int32_t index, int32_t width, int32_t height);
     ZERUZ_CLASS(StageDirector, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "StageDirector");
 
 private:
