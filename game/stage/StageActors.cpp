@@ -133,21 +133,26 @@ Vector3 StageActor::GetModelSecondAnchorPosition()
     return GetPosition();
 }
 
-void StagePlayerActor::Ctor()
+void StagePlayerActor::InitCaches()
 {
     m_smoothedInput = Vector2(0, 0);
     m_fCoastSpeed = 0.0f;
     m_moveDirection = m_facing = Vector3(0, 0, 1);
     m_facingPlane = Z::Plane();
+    m_groundMask = GroundMask();
+    m_turnHash = m_speedHash = 0;
+    m_hashesReady = false;
+}
+
+void StagePlayerActor::Ctor()
+{
+    InitCaches();
     StageActor::Ctor();
 }
 
 void StagePlayerActor::Ctor(int32_t slot, Ref<Z::GameObject> marker)
 {
-    m_smoothedInput = Vector2(0, 0);
-    m_fCoastSpeed = 0.0f;
-    m_moveDirection = m_facing = Vector3(0, 0, 1);
-    m_facingPlane = Z::Plane();
+    InitCaches();
     StageActor::Ctor(slot, marker);
 }
 
@@ -187,7 +192,10 @@ void StagePlayerActor::Update(Ref<StageDirector> director, float dt)
 
 float StagePlayerActor::Walk(Vector3 cameraForward, float dt, Vector2 axes)
 {
-    m_facingPlane = Z::Plane(m_hPivot->m_hTransform->get_rotation() * Vector3(1, 0, 0), 0.0f);
+    // The pivot's world turn from the node's, which the frame leaves alone.
+    const Z::Quaternion nodeRotation = m_hNode->m_hTransform->get_rotation();
+    Z::Quaternion pivotRotation = m_hPivot->m_hTransform->get_localRotation();
+    m_facingPlane = Z::Plane((nodeRotation * pivotRotation) * Vector3(1, 0, 0), 0.0f);
     Vector2 i = Vector2(axes.x * m_fSpeedFactor * m_inputScale.x, axes.y * m_fSpeedFactor * m_inputScale.y);
     if (i.get_magnitude() < kDeadZone)
         m_smoothedInput = i;
@@ -198,6 +206,9 @@ float StagePlayerActor::Walk(Vector3 cameraForward, float dt, Vector2 axes)
     }
     const float m = m_smoothedInput.get_magnitude();
     float turn = 0.0f;
+    // The frame's moves gather in the node's recorded position, which every
+    // probe starts from; the Transform takes the result once at the end.
+    Vector3 p = m_hNode->m_hTransformState->m_position;
     if (m >= kDeadZone)
     {
         m_fCoastSpeed = std::fmin(m_fCoastSpeed + (m - kDeadZone) * dt * 2.0f, kMaxCoast);
@@ -205,36 +216,41 @@ float StagePlayerActor::Walk(Vector3 cameraForward, float dt, Vector2 axes)
         m_moveDirection = look * Vector3::Normalize(Vector3(m_smoothedInput.x, 0, m_smoothedInput.y));
         m_facing = Vector3::Normalize(Vector3::Slerp(m_facing, m_moveDirection, std::fmin(dt * 12.0f, 1.0f)));
         turn = Z::Mathf::Clamp(m_facingPlane.GetDistanceToPoint(m_facing) / 0.2f, -1.0f, 1.0f);
-        Move(m_moveDirection * (m * kWalkSpeed * dt));
-        m_hPivot->m_hTransform->set_localRotation(Z::Quaternion::LookRotation(m_facing));
+        p = p + m_moveDirection * (m * kWalkSpeed * dt);
+        pivotRotation = Z::Quaternion::LookRotation(m_facing);
+        m_hPivot->m_hTransform->set_localRotation(pivotRotation);
     }
     else
     {
         m_fCoastSpeed = std::fmax(m_fCoastSpeed - dt, 0.0f);
-        Move(m_moveDirection * (2.0f * m_fCoastSpeed * kCoastFactor * dt));
+        p = p + m_moveDirection * (2.0f * m_fCoastSpeed * kCoastFactor * dt);
     }
     if (Ref<Z::Animator> animator = m_hModel != nullptr ? m_hModel->GetAnimator() : nullptr; animator != nullptr)
     {
-        animator->SetFloat(Z::Api::Str(kTurnParameter).Get(), turn);
-        animator->SetFloat(Z::Api::Str(kSpeedParameter).Get(), m);
+        if (!m_hashesReady)
+        {
+            m_turnHash = Z::Animator::StringToHash(Z::Api::Str(kTurnParameter).Get());
+            m_speedHash = Z::Animator::StringToHash(Z::Api::Str(kSpeedParameter).Get());
+            m_hashesReady = true;
+        }
+        animator->SetFloat(m_turnHash, turn);
+        animator->SetFloat(m_speedHash, m);
     }
 
-    const int32_t mask = GroundMask();
     Z::RaycastHit hit;
-    Vector3 p = m_hNode->m_hTransformState->m_position;
-    if (Z::Physics::Raycast(p + Vector3(0, kGroundRise, 0), Vector3(0, -1, 0), &hit, kGroundReach, mask))
-    {
+    if (Z::Physics::Raycast(p + Vector3(0, kGroundRise, 0), Vector3(0, -1, 0), &hit, kGroundReach, m_groundMask))
         p.y += kGroundRise - hit.get_distance();
-        SetPosition(p);
-    }
-    const Vector3 forward = m_hPivot->m_hTransform->get_forward();
-    for (const float angle : kWallAngles)
+    static const Z::Quaternion s_turns[5] = {Z::Quaternion::Euler(0, kWallAngles[0], 0), Z::Quaternion::Euler(0, kWallAngles[1], 0),
+                                             Z::Quaternion::Euler(0, kWallAngles[2], 0), Z::Quaternion::Euler(0, kWallAngles[3], 0),
+                                             Z::Quaternion::Euler(0, kWallAngles[4], 0)};
+    const Vector3 forward = (nodeRotation * pivotRotation) * Vector3(0, 0, 1);
+    for (const Z::Quaternion& q : s_turns)
     {
-        const Vector3 direction = Z::Quaternion::Euler(0, angle, 0) * forward;
-        const Vector3 origin = m_hNode->m_hTransformState->m_position + Vector3(0, kWallHeight, 0);
-        if (Z::Physics::Raycast(origin, direction, &hit, kWallReach, mask))
-            Move(direction * -(kWallReach - hit.get_distance()));
+        const Vector3 direction = q * forward;
+        if (Z::Physics::Raycast(p + Vector3(0, kWallHeight, 0), direction, &hit, kWallReach, m_groundMask))
+            p = p - direction * (kWallReach - hit.get_distance());
     }
+    SetPosition(p);
     return turn;
 }
 }  // namespace Game
@@ -264,6 +280,10 @@ void Game::StagePlayerActor::rt_Describe(rt::ClassBuilder<StagePlayerActor>& b)
         .Field("m_moveDirection", &A::m_moveDirection)
         .Field("m_facing", &A::m_facing)
         .Field("m_facingPlane", &A::m_facingPlane)
+        .Field("m_groundMask", &A::m_groundMask, rt::kFieldNotSerialized)
+        .Field("m_turnHash", &A::m_turnHash, rt::kFieldNotSerialized)
+        .Field("m_speedHash", &A::m_speedHash, rt::kFieldNotSerialized)
+        .Field("m_hashesReady", &A::m_hashesReady, rt::kFieldNotSerialized)
         .Method<&A::Move>("Move");
 }
 

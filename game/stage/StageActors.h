@@ -80,6 +80,12 @@ struct StagePlayerActor : StageActor
     ZeruzEngine::Vector3 m_moveDirection;
     ZeruzEngine::Vector3 m_facing;
     ZeruzEngine::Plane m_facingPlane;
+    // Resolved once: the ground layer's mask (at construction) and the
+    // animator's parameter hashes (at the first frame with an animator).
+    int32_t m_groundMask;
+    int32_t m_turnHash;
+    int32_t m_speedHash;
+    bool m_hashesReady;
 
     void Ctor();
     void Ctor(int32_t slot, Ref<ZeruzEngine::GameObject> marker);
@@ -93,6 +99,7 @@ struct StagePlayerActor : StageActor
 
 private:
     void SetPosition(ZeruzEngine::Vector3 p);
-    int32_t GroundMask();
+    void InitCaches();
+    static int32_t GroundMask();
 };
 }  // namespace Game
