@@ -1,0 +1,491 @@
+#include "game/encounters/TrackEncounter.h"
+
+#include <cfloat>
+#include <cmath>
+
+#include "game/actors/ThrowTargetZone.h"
+#include "game/flow/FrameTime.h"
+#include "game/flow/GameSessionState.h"
+#include "game/flow/LevelRunner.h"
+#include "game/scene/SceneUtil.h"
+#include "game/scoring/ShaderPropertyIds.h"
+#include "game/services/ObjectFactory.h"
+#include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.CoreModule/ApiSupport/ApiSupport.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
+
+namespace Game
+{
+namespace Z = ZeruzEngine;
+using Z::Vector3;
+
+namespace
+{
+// The property block's colour and flash entries of the shader table.
+constexpr int32_t kEncounterColourEntry = 5;
+constexpr int32_t kEncounterFlashEntry = 12;
+
+float EncounterCurve(Ref<Z::AnimationCurve> c, float t) { return c != nullptr ? c->Evaluate(t) : 0.0f; }
+}  // namespace
+
+void TrackEncounterValues::Ctor()
+{
+    m_iActiveLength = 80;
+    m_iAppearLength = 30;
+    m_iExitLength = 30;
+    m_fPulseRate = 1.0f;
+    m_bFaceTarget = true;
+}
+
+void TrackEncounterEntry::Ctor() { m_hValues = rt::New<TrackEncounterValues>(); }
+
+void TrackEncounterConfig::Ctor()
+{
+    startTime = exitTime = activeTime = -1.0f;
+    activeDuration = FrameTime::ToSeconds(80);
+    appearDuration = exitDuration = FrameTime::ToSeconds(30);
+    pulseRate = 1.0f;
+    faceTarget = true;
+    useTargetZone = false;
+}
+
+Ref<TrackEncounterConfig> TrackEncounterConfig::FromEntry(Ref<TrackEncounterEntry> entry)
+{
+    Ref<TrackEncounterConfig> c = rt::New<TrackEncounterConfig>();
+    Ref<TrackEncounterValues> v = entry->m_hValues;
+    c->startTime = FrameTime::ToSeconds(entry->m_iFrame);
+    c->exitTime = v->m_bExit ? FrameTime::ToSeconds(v->m_iExitFrame + entry->m_iFrame) : -1.0f;
+    c->activeTime = v->m_bExit ? -1.0f : FrameTime::ToSeconds(v->m_iActiveFrame + entry->m_iFrame);
+    c->activeDuration = FrameTime::ToSeconds(v->m_iActiveLength);
+    c->rotation = v->m_rotation;
+    c->offset = v->m_offset;
+    c->drift = v->m_drift;
+    c->appearDuration = FrameTime::ToSeconds(v->m_iAppearLength);
+    c->startOffset = v->m_startOffset;
+    c->exitDuration = FrameTime::ToSeconds(v->m_iExitLength);
+    c->exitOffset = v->m_exitOffset;
+    c->pulseRate = v->m_fPulseRate;
+    c->pulseCurveX = v->m_hPulseCurveX;
+    c->pulseCurveY = v->m_hPulseCurveY;
+    c->pulseCurveZ = v->m_hPulseCurveZ;
+    c->targetOffset = v->m_targetOffset;
+    c->objectReference = v->m_hObject;
+    c->faceTarget = v->m_bFaceTarget;
+    c->useTargetZone = v->m_bUseTargetZone;
+    return c;
+}
+
+void TrackEncounterTunables::Ctor()
+{
+    propShowFraction = 0.5f;
+    noTouchWindow = 0.25f;
+    engagedSlowdown = 0.5f;
+    lingerTime = 0.5f;
+    maxHealth = 3;
+    preActiveSpan = 0.5f;
+    touchSpan = 0.25f;
+    finishSpan = 0.5f;
+}
+
+void TrackEncounter::Ctor()
+{
+    exitTime = appearTime = activeTime = -1.0f;
+    activeDuration = FrameTime::ToSeconds(80);
+    appearDuration = exitDuration = FrameTime::ToSeconds(30);
+    pulseRate = 1.0f;
+    faceTarget = true;
+    lingerCountdown = -1.0f;
+    sinceHit = FLT_MAX;
+    preActiveProgress = 1.0f;
+}
+
+void TrackEncounter::Setup(Ref<TrackEncounterConfig> config, Ref<SceneNode> root, Ref<LevelRunner> levelRunner)
+{
+    runner = levelRunner;
+    variant = runner != nullptr && rt::ToUtf8(runner->get_gameObject()->get_name().Get()).find(kVariantMarker) != std::string::npos;
+    tunables = s_hTunables != nullptr ? s_hTunables : rt::New<TrackEncounterTunables>();
+    Ref<SceneUtil> util = Services::GetObjectFactory()->GetSceneUtil();
+    anchor = util->CreateNode(Z::Api::Str(kAnchorName), root->m_hGameObject);
+    if (config->objectReference != nullptr)
+        creature = util->WrapNode(config->objectReference, anchor->m_hGameObject, Vector3(0, 0, 0), Vector3(1, 1, 1), Vector3(0, 0, 0));
+    else
+        creature = util->InstantiateNamedPrefab(Z::Api::Str(kPrefabNames[variant ? 1 : 0]), anchor->m_hGameObject);
+    propertyBlock = rt::New<RendererPropertyBlock>();
+    if (creature->m_hRenderer != nullptr)
+        propertyBlock->AddRenderer(creature->m_hRenderer);
+    contact = util->FindChildByName(creature->m_hGameObject, Z::Api::Str(kContactName), true);
+    if (contact != nullptr)
+    {
+        // The hit zone re-arms after every hit and tells the encounter the damage.
+        hitZone = contact->GetComponent<ThrowTargetZone>();
+        if (hitZone == nullptr)
+            hitZone = contact->AddComponent<ThrowTargetZone>();
+        hitZone->m_bRearm = true;
+        hitZone->AddHitHandler(ThrowTargetZoneHandler::Bind<&TrackEncounter::TakeDamage>(this));
+    }
+    exitTime = config->exitTime;
+    activeTime = config->activeTime;
+    appearTime = config->startTime - config->appearDuration;
+    activeDuration = config->activeDuration;
+    rotation = config->rotation;
+    offset = config->offset;
+    drift = config->drift;
+    appearDuration = config->appearDuration;
+    startOffset = config->startOffset;
+    exitDuration = config->exitDuration;
+    exitOffset = config->exitOffset;
+    pulseRate = config->pulseRate;
+    pulseCurveX = config->pulseCurveX;
+    pulseCurveY = config->pulseCurveY;
+    pulseCurveZ = config->pulseCurveZ;
+    faceTarget = config->faceTarget;
+    useTargetZone = config->useTargetZone;
+    targetOffset = config->targetOffset;
+    maxHealth = health = tunables->maxHealth;
+    Reset(true);
+}
+
+void TrackEncounter::SetCreatureActive(bool on) { creature->m_hGameObject->SetActive(on); }
+
+void TrackEncounter::ShowContact(bool on)
+{
+    propShown = on;
+    if (contact != nullptr)
+        contact->SetActive(on);
+}
+
+bool TrackEncounter::IsVisible() { return creature->m_hGameObject->get_activeSelf(); }
+
+float TrackEncounter::GetFlash() { return propertyBlock->m_hBlock->GetFloat(ShaderPropertyIds::Get(kEncounterFlashEntry)); }
+
+void TrackEncounter::Reset(bool setupOnly)
+{
+    SetCreatureActive(false);
+    pulseOffset = Vector3(0, 0, 0);
+    creature->m_hTransformState->ApplyTo(creature->m_hTransform);
+    propertyBlock->SetFloat(ShaderPropertyIds::Get(kEncounterFlashEntry), 0.0f);
+    if (setupOnly)
+        return;
+    preActiveElapsed = GetPreActiveSpan();
+    activeElapsed = engagedElapsed = exitElapsed = finishElapsed = hitElapsed = appearElapsed = 0.0f;
+    active = engaged = preActiveStarted = exiting = finished = finishedShown = touched = false;
+    ShowContact(false);
+    preActiveProgress = 1.0f;
+    touchProgress = 0.0f;
+    lingerCountdown = -1.0f;
+    health = maxHealth;
+    sinceHit = FLT_MAX;
+    if (hitZone != nullptr)
+        hitZone->get_gameObject()->SetActive(true);
+}
+
+void TrackEncounter::ApplyPropertyBlock() { propertyBlock->Apply(); }
+
+void TrackEncounter::UpdatePulseOffset(float pulse)
+{
+    if (std::fabs(pulseRate) < kPulseEpsilon)
+    {
+        pulseOffset = Vector3(0, 0, 0);
+        return;
+    }
+    const float p = 1.0f - pulse;
+    pulseOffset = Vector3(EncounterCurve(pulseCurveX, p), EncounterCurve(pulseCurveY, p), EncounterCurve(pulseCurveZ, p));
+}
+
+void TrackEncounter::Place(Vector3 local)
+{
+    anchor->m_hTransformState->m_position = local;
+    anchor->m_hTransform->set_localPosition(local);
+}
+
+void TrackEncounter::Update(float dt, float unscaled, float t, float pulse, bool holdActive)
+{
+    const float e = appearTime + appearDuration, age = t - e;
+    if (!finished)
+    {
+        sinceHit += dt;
+        propertyBlock->SetFloat(ShaderPropertyIds::Get(kEncounterFlashEntry), sinceHit < kFlashTime ? 1.0f : 0.0f);
+        if (t >= exitTime && exitTime > 0.001f)
+        {
+            exiting = true;
+            if (exitElapsed >= exitDuration)
+                SetCreatureActive(false);
+        }
+        else if (t >= appearTime && !IsVisible())
+            SetCreatureActive(true);
+        if (t > e && !propShown)
+            ShowContact(true);
+        if (!engaged)
+        {
+            if (!preActiveStarted && activeTime > 0.0001f && t > activeTime - GetPreActiveSpan())
+            {
+                preActiveStarted = true;
+                preActiveElapsed = 0.0f;
+            }
+            if (!active && activeTime > 0.0001f && activeTime < t)
+                active = true;
+        }
+    }
+    if (touched && !finished)
+    {
+        if (active && activeDuration - activeElapsed <= tunables->noTouchWindow)
+            touchProgress = hitElapsed = 0.0f;
+        else
+        {
+            hitElapsed += unscaled;
+            touchProgress = std::fmin(hitElapsed / tunables->touchSpan, 1.0f);
+        }
+        if (!holdActive)
+            Finish();
+    }
+    if (finished)
+    {
+        finishElapsed += unscaled;
+        return;
+    }
+    if (active)
+    {
+        activeElapsed += engaged ? (1.0f - Z::Mathf::Clamp01(engagedElapsed / tunables->engagedSlowdown)) * dt : dt;
+        if (engaged)
+            engagedElapsed += dt;
+        const float a = Z::Mathf::Clamp01(activeElapsed / std::fmax(activeDuration, FLT_MIN));
+        // Engaging counts only while more than the no-touch window remains.
+        if (touched && !engaged && activeDuration - activeElapsed > tunables->noTouchWindow)
+        {
+            engaged = true;
+            engagedElapsed = 0.0f;
+        }
+        Place((offset + pulseOffset + drift * age) * (1.0f - a));
+        if (a >= 1.0f && !engaged)
+            Finish();
+    }
+    else if (exiting)
+    {
+        exitElapsed += dt;
+        const float w = Z::Mathf::Clamp01(exitElapsed / exitDuration);
+        UpdatePulseOffset(pulse);
+        Place(pulseOffset + Vector3::Lerp(offset, exitOffset, w) + drift * age);
+    }
+    else if (IsVisible() && t >= appearTime && t < e)
+    {
+        appearElapsed += dt;
+        const float a0 = (t - appearTime) / appearDuration;
+        Place(Vector3::Lerp(startOffset, offset, a0) + drift * age);
+        if (a0 > tunables->propShowFraction)
+            ShowContact(true);
+        if (touched && !engaged)
+            engaged = true;
+    }
+    else if (IsVisible())
+    {
+        preActiveElapsed += dt;
+        preActiveProgress = std::fmin(preActiveElapsed / GetPreActiveSpan(), 1.0f);
+        UpdatePulseOffset(pulse);
+        Place(offset + pulseOffset + drift * age);
+        if (touched && !engaged)
+            engaged = true;
+    }
+    if (lingerCountdown >= 0.0f && !finished)
+    {
+        lingerCountdown -= dt;
+        if (lingerCountdown < 0.0f)
+        {
+            lingerCountdown = 0.0f;
+            Finish();
+        }
+    }
+}
+
+void TrackEncounter::SetTouched(bool value)
+{
+    if (touched == value)
+        return;
+    touched = value;
+    if (value)
+        hitElapsed = 0.0f;
+    else
+        propertyBlock->SetColor(ShaderPropertyIds::Get(kEncounterColourEntry), Z::Color(0, 0, 0, 0));
+}
+
+void TrackEncounter::StartLinger() { lingerCountdown = tunables->lingerTime; }
+
+void TrackEncounter::TakeDamage(int32_t amount)
+{
+    health -= amount;
+    const Vector3 at = creature->m_hTransform->get_position();
+    Ref<GameSessionState> session = Services::HasSession() ? Services::GetSession(false) : nullptr;
+    if (health <= 0)
+    {
+        if (session != nullptr)
+            session->RaiseScoreEventAt(kFinishScoreEvent, 0, at.x, at.y, at.z);
+        Finish();
+        return;
+    }
+    // The flash starts.
+    sinceHit = 0.0f;
+    propertyBlock->SetFloat(ShaderPropertyIds::Get(kEncounterFlashEntry), 1.0f);
+    if (session != nullptr)
+        session->RaiseScoreEventAt(kHitScoreEvent, 0, at.x, at.y, at.z);
+}
+
+void TrackEncounter::Finish()
+{
+    finished = finishedShown = true;
+    ShowContact(false);
+    propShown = true;
+    if (hitZone != nullptr)
+        hitZone->get_gameObject()->SetActive(false);
+    propertyBlock->SetFloat(ShaderPropertyIds::Get(kEncounterFlashEntry), 0.0f);
+    propertyBlock->SetColor(ShaderPropertyIds::Get(kEncounterColourEntry), Z::Color(0, 0, 0, 0));
+}
+
+void TrackEncounter::Seek(float t)
+{
+    Reset(false);
+    const float e = appearTime + appearDuration;
+    if (activeTime > 0.001f && t > activeTime - GetPreActiveSpan())
+    {
+        preActiveStarted = true;
+        preActiveElapsed = t - (activeTime - GetPreActiveSpan());
+    }
+    if (activeTime > 0.001f && t > activeTime)
+    {
+        active = true;
+        activeElapsed = t - activeTime;
+        if (activeElapsed > activeDuration)
+        {
+            finished = finishedShown = true;
+            return;
+        }
+    }
+    else if (exitTime > 0.001f && t > exitTime)
+    {
+        exiting = true;
+        exitElapsed = t - exitTime;
+        if (exitElapsed > exitDuration)
+        {
+            finished = finishedShown = true;
+            return;
+        }
+    }
+    if (t > appearTime)
+    {
+        SetCreatureActive(true);
+        if (t > e || (t - appearTime) / appearDuration > tunables->propShowFraction)
+            ShowContact(true);
+    }
+}
+}  // namespace Game
+
+void Game::TrackEncounterValues::rt_Describe(rt::ClassBuilder<TrackEncounterValues>& b)
+{
+    using V = TrackEncounterValues;
+    b.Ctor<&V::Ctor>()
+        .Flags(rt::kClassSerializable)
+        .Field("m_bExit", &V::m_bExit)
+        .Field("m_iExitFrame", &V::m_iExitFrame)
+        .Field("m_iActiveFrame", &V::m_iActiveFrame)
+        .Field("m_iActiveLength", &V::m_iActiveLength)
+        .Field("m_iAppearLength", &V::m_iAppearLength)
+        .Field("m_iExitLength", &V::m_iExitLength)
+        .Field("m_rotation", &V::m_rotation)
+        .Field("m_offset", &V::m_offset)
+        .Field("m_drift", &V::m_drift)
+        .Field("m_startOffset", &V::m_startOffset)
+        .Field("m_exitOffset", &V::m_exitOffset)
+        .Field("m_targetOffset", &V::m_targetOffset)
+        .Field("m_fPulseRate", &V::m_fPulseRate)
+        .Field("m_hPulseCurveX", &V::m_hPulseCurveX)
+        .Field("m_hPulseCurveY", &V::m_hPulseCurveY)
+        .Field("m_hPulseCurveZ", &V::m_hPulseCurveZ)
+        .Field("m_hObject", &V::m_hObject)
+        .Field("m_bFaceTarget", &V::m_bFaceTarget)
+        .Field("m_bUseTargetZone", &V::m_bUseTargetZone);
+}
+
+void Game::TrackEncounterEntry::rt_Describe(rt::ClassBuilder<TrackEncounterEntry>& b)
+{
+    b.Ctor<&TrackEncounterEntry::Ctor>()
+        .Flags(rt::kClassSerializable)
+        .Field("m_iFrame", &TrackEncounterEntry::m_iFrame)
+        .Field("m_hValues", &TrackEncounterEntry::m_hValues);
+}
+
+void Game::TrackEncounterConfig::rt_Describe(rt::ClassBuilder<TrackEncounterConfig>& b)
+{
+    using C = TrackEncounterConfig;
+    b.Field("startTime", &C::startTime)
+        .Field("exitTime", &C::exitTime)
+        .Field("activeTime", &C::activeTime)
+        .Field("activeDuration", &C::activeDuration)
+        .Field("rotation", &C::rotation)
+        .Field("offset", &C::offset)
+        .Field("drift", &C::drift)
+        .Field("appearDuration", &C::appearDuration)
+        .Field("startOffset", &C::startOffset)
+        .Field("exitDuration", &C::exitDuration)
+        .Field("exitOffset", &C::exitOffset)
+        .Field("pulseRate", &C::pulseRate)
+        .Field("pulseCurveX", &C::pulseCurveX)
+        .Field("pulseCurveY", &C::pulseCurveY)
+        .Field("pulseCurveZ", &C::pulseCurveZ)
+        .Field("targetOffset", &C::targetOffset)
+        .Field("objectReference", &C::objectReference)
+        .Field("faceTarget", &C::faceTarget)
+        .Field("useTargetZone", &C::useTargetZone);
+}
+
+void Game::TrackEncounterTunables::rt_Describe(rt::ClassBuilder<TrackEncounterTunables>& b)
+{
+    using T = TrackEncounterTunables;
+    b.Ctor<&T::Ctor>()
+        .Flags(rt::kClassSerializable)
+        .Field("propShowFraction", &T::propShowFraction)
+        .Field("noTouchWindow", &T::noTouchWindow)
+        .Field("engagedSlowdown", &T::engagedSlowdown)
+        .Field("lingerTime", &T::lingerTime)
+        .Field("maxHealth", &T::maxHealth)
+        .Field("preActiveSpan", &T::preActiveSpan)
+        .Field("touchSpan", &T::touchSpan)
+        .Field("finishSpan", &T::finishSpan);
+}
+
+void Game::TrackEncounter::rt_Describe(rt::ClassBuilder<TrackEncounter>& b)
+{
+    using E = TrackEncounter;
+    b.Field("exitTime", &E::exitTime)
+        .Field("appearTime", &E::appearTime)
+        .Field("activeTime", &E::activeTime)
+        .Field("activeDuration", &E::activeDuration)
+        .Field("rotation", &E::rotation)
+        .Field("offset", &E::offset)
+        .Field("drift", &E::drift)
+        .Field("appearDuration", &E::appearDuration)
+        .Field("startOffset", &E::startOffset)
+        .Field("exitDuration", &E::exitDuration)
+        .Field("exitOffset", &E::exitOffset)
+        .Field("pulseRate", &E::pulseRate)
+        .Field("pulseCurveX", &E::pulseCurveX)
+        .Field("pulseCurveY", &E::pulseCurveY)
+        .Field("pulseCurveZ", &E::pulseCurveZ)
+        .Field("faceTarget", &E::faceTarget)
+        .Field("useTargetZone", &E::useTargetZone)
+        .Field("targetOffset", &E::targetOffset)
+        .Field("pulseOffset", &E::pulseOffset)
+        .Field("creature", &E::creature)
+        .Field("anchor", &E::anchor)
+        .Field("propertyBlock", &E::propertyBlock)
+        .Field("contact", &E::contact)
+        .Field("hitZone", &E::hitZone)
+        .Field("runner", &E::runner)
+        .Field("tunables", &E::tunables, rt::kFieldNotSerialized)
+        .Method<&E::TakeDamage>("TakeDamage")
+        .Method<&E::SetTouched>("SetTouched")
+        .Method<&E::StartLinger>("StartLinger");
+}
+
+ZERUZ_REGISTER(Game::TrackEncounterValues)
+ZERUZ_REGISTER(Game::TrackEncounterEntry)
+ZERUZ_REGISTER(Game::TrackEncounterConfig)
+ZERUZ_REGISTER(Game::TrackEncounterTunables)
+ZERUZ_REGISTER(Game::TrackEncounter)

@@ -1,0 +1,165 @@
+// The timed creatures met beside the track.  A level entry becomes a
+// configuration in seconds; the per-level set owns one encounter per entry,
+// steps them every frame on the level time and seeks them with the level.
+// An encounter appears, idles to the beat, turns pre-active and active at
+// its authored moments and then finishes or leaves along its exit path;
+// touches, the hold and hits on its zone decide its end.
+#pragma once
+#include <cstdint>
+
+#include "game/scene/RendererPropertyBlock.h"
+#include "game/scene/SceneNode.h"
+#include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
+
+namespace Game
+{
+struct LevelRunner;
+struct ThrowTargetZone;
+
+// The authored values of a level entry, in frames at 60 a second.
+struct TrackEncounterValues : System::Object
+{
+    bool m_bExit;
+    int32_t m_iExitFrame;
+    int32_t m_iActiveFrame;
+    int32_t m_iActiveLength;
+    int32_t m_iAppearLength;
+    int32_t m_iExitLength;
+    ZeruzEngine::Vector3 m_rotation, m_offset, m_drift, m_startOffset, m_exitOffset, m_targetOffset;
+    float m_fPulseRate;
+    Ref<ZeruzEngine::AnimationCurve> m_hPulseCurveX, m_hPulseCurveY, m_hPulseCurveZ;
+    Ref<ZeruzEngine::GameObject> m_hObject;
+    bool m_bFaceTarget;
+    bool m_bUseTargetZone;
+    void Ctor();
+    ZERUZ_CLASS(TrackEncounterValues, System::Object, "Game.dll", "Game", "TrackEncounterValues");
+};
+
+struct TrackEncounterEntry : System::Object
+{
+    int32_t m_iFrame;
+    Ref<TrackEncounterValues> m_hValues;
+    void Ctor();
+    ZERUZ_CLASS(TrackEncounterEntry, System::Object, "Game.dll", "Game", "TrackEncounterEntry");
+};
+
+struct TrackEncounterConfig : System::Object
+{
+    float startTime, exitTime, activeTime, activeDuration;
+    ZeruzEngine::Vector3 rotation, offset, drift;
+    float appearDuration;
+    ZeruzEngine::Vector3 startOffset;
+    float exitDuration;
+    ZeruzEngine::Vector3 exitOffset;
+    float pulseRate;
+    Ref<ZeruzEngine::AnimationCurve> pulseCurveX, pulseCurveY, pulseCurveZ;
+    ZeruzEngine::Vector3 targetOffset;
+    Ref<ZeruzEngine::GameObject> objectReference;
+    bool faceTarget;
+    bool useTargetZone;
+
+    void Ctor();
+    // The entry converted to seconds: the exit switch gives an exit time
+    // and no active time, else an active time and no exit time.
+    static Ref<TrackEncounterConfig> FromEntry(Ref<TrackEncounterEntry> entry);
+    ZERUZ_CLASS(TrackEncounterConfig, System::Object, "Game.dll", "Game", "TrackEncounterConfig");
+};
+
+// The tuning values the encounters share.
+struct TrackEncounterTunables : System::Object
+{
+    float propShowFraction;
+    float noTouchWindow;
+    float engagedSlowdown;
+    float lingerTime;
+    int32_t maxHealth;
+    // Seconds of the pre-active transition, the touch bump and the finish.
+    float preActiveSpan;
+    float touchSpan;
+    float finishSpan;
+    void Ctor();
+    ZERUZ_CLASS(TrackEncounterTunables, System::Object, "Game.dll", "Game", "TrackEncounterTunables");
+};
+
+struct TrackEncounter : System::Object
+{
+    static constexpr const char kAnchorName[] = "EncounterAnchor";
+    static constexpr const char kContactName[] = "Contact";
+    static constexpr const char kActiveMarkerName[] = "ActiveMarker";
+    static constexpr const char* kPrefabNames[2] = {"Encounters/Creature", "Encounters/CreatureB"};
+    static constexpr const char kVariantMarker[] = "_B";
+    // Scoring events of a finishing blow and of a hit.
+    static constexpr int32_t kFinishScoreEvent = 6;
+    static constexpr int32_t kHitScoreEvent = 5;
+    static constexpr float kFlashTime = 0.1f;
+    static constexpr float kPulseEpsilon = 0.0001f;
+
+    float exitTime, appearTime, activeTime, activeDuration;
+    ZeruzEngine::Vector3 rotation, offset, drift;
+    float appearDuration;
+    ZeruzEngine::Vector3 startOffset;
+    float exitDuration;
+    ZeruzEngine::Vector3 exitOffset;
+    float pulseRate;
+    Ref<ZeruzEngine::AnimationCurve> pulseCurveX, pulseCurveY, pulseCurveZ;
+    bool faceTarget;
+    bool useTargetZone;
+    ZeruzEngine::Vector3 targetOffset;
+    ZeruzEngine::Vector3 pulseOffset;
+    Ref<SceneNode> creature;
+    Ref<SceneNode> anchor;
+    Ref<RendererPropertyBlock> propertyBlock;
+    Ref<ZeruzEngine::GameObject> contact;
+    Ref<ThrowTargetZone> hitZone;
+    Ref<LevelRunner> runner;
+    float activeElapsed;
+    bool active;
+    float engagedElapsed;
+    bool engaged;
+    float preActiveElapsed;
+    bool preActiveStarted;
+    float exitElapsed;
+    bool exiting;
+    float finishElapsed;
+    bool finished, finishedShown;
+    float hitElapsed;
+    bool touched, propShown;
+    float appearElapsed;
+    float preActiveProgress;
+    float touchProgress;
+    float lingerCountdown;
+    int32_t maxHealth, health;
+    float sinceHit;
+    bool variant;
+    Ref<TrackEncounterTunables> tunables;
+
+    static inline Ref<TrackEncounterTunables> s_hTunables;
+
+    void Ctor();
+    void Setup(Ref<TrackEncounterConfig> config, Ref<SceneNode> root, Ref<LevelRunner> runner);
+    // One frame at level time t; pulse is the beat pulse (1 on the beat,
+    // falling to 0) over the pulse motion's span.
+    void Update(float dt, float unscaled, float t, float pulse, bool holdActive);
+    void Seek(float t);
+    void Reset(bool setupOnly);
+    void ApplyPropertyBlock();
+    void SetTouched(bool value);
+    void StartLinger();
+    void TakeDamage(int32_t amount);
+    void Finish();
+    void UpdatePulseOffset(float pulse);
+    bool IsFinishedShown() { return finishedShown; }
+    bool IsVisible();
+    Ref<TrackEncounterTunables> GetTunables() { return tunables; }
+    void SetTunables(Ref<TrackEncounterTunables> t) { tunables = t; }
+    float GetPreActiveSpan() { return tunables->preActiveSpan; }
+    float GetFlash();
+    ZERUZ_CLASS(TrackEncounter, System::Object, "Game.dll", "Game", "TrackEncounter");
+
+private:
+    void SetCreatureActive(bool on);
+    void ShowContact(bool on);
+    void Place(ZeruzEngine::Vector3 local);
+};
+}  // namespace Game

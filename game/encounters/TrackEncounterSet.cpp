@@ -1,0 +1,119 @@
+#include "game/encounters/TrackEncounterSet.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "game/flow/FrameTime.h"
+#include "game/flow/LevelRunner.h"
+#include "game/scene/SceneUtil.h"
+#include "game/services/ObjectFactory.h"
+#include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.CoreModule/ApiSupport/ApiSupport.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Resources/Resources.h"
+
+namespace Game
+{
+namespace Z = ZeruzEngine;
+
+void TrackEncounterSet::Ctor()
+{
+    encounters = rt::New<List<Ref<TrackEncounter>>>();
+    preloadedNames = rt::New<List<Ref<System::String>>>();
+    pooled = rt::New<List<Ref<Z::GameObject>>>();
+}
+
+void TrackEncounterSet::Add(Ref<LevelRunner> levelRunner, Ref<TrackEncounterEntry> entry, Ref<Z::GameObject> rootParent)
+{
+    runner = levelRunner;
+    if (root == nullptr)
+        root = Services::GetObjectFactory()->GetSceneUtil()->CreateNode(Z::Api::Str(kRootName), rootParent);
+    Ref<TrackEncounter> e = rt::New<TrackEncounter>();
+    e->Setup(TrackEncounterConfig::FromEntry(entry), root, runner);
+    encounters->Add(e);
+}
+
+void TrackEncounterSet::Update(float dt, float unscaled, float t, float pulse, bool hold)
+{
+    for (int32_t i = 0; i < encounters->get_Count(); ++i)
+        encounters->get_Item(i)->Update(dt, unscaled, t, pulse, hold);
+}
+
+void TrackEncounterSet::Seek(float t)
+{
+    for (int32_t i = 0; i < encounters->get_Count(); ++i)
+        encounters->get_Item(i)->Seek(t);
+}
+
+void TrackEncounterSet::ApplyPropertyBlocks()
+{
+    for (int32_t i = 0; i < encounters->get_Count(); ++i)
+        encounters->get_Item(i)->ApplyPropertyBlock();
+}
+
+void TrackEncounterSet::Preload()
+{
+    if (encounters->get_Count() == 0)
+        return;
+    for (const char* name : kEffectNames)
+    {
+        bool known = false;
+        for (int32_t i = 0; i < preloadedNames->get_Count() && !known; ++i)
+            known = rt::ToUtf8(preloadedNames->get_Item(i).Get()) == name;
+        if (known)
+            continue;
+        Ref<Z::GameObject> prefab = Z::Resources::Load<Z::GameObject>(Z::Api::Str(std::string(kPrefabFolder) + name));
+        preloadedNames->Add(Z::Api::Str(name));
+        if (prefab == nullptr)
+            continue;
+        for (int32_t k = 0; k < kPoolSize; ++k)
+        {
+            Ref<Z::GameObject> copy = rt::Cast<Z::GameObject>(Z::Object::Instantiate(prefab.Get()));
+            copy->SetActive(false);
+            if (root != nullptr)
+                copy->get_transform()->SetParent(root->m_hTransform, false);
+            pooled->Add(copy);
+        }
+    }
+}
+
+void TrackEncounterSet::DestroyRoot()
+{
+    if (root != nullptr)
+        root->Destroy();
+    root = nullptr;
+}
+
+int32_t TrackEncounterSet::SnapFrameToBeat(int32_t bpm, int32_t offsetFrames, int32_t frame, float cyclesPerBeat)
+{
+    if (bpm == -1)
+        return frame;
+    const float period = 60.0f / float(bpm) * cyclesPerBeat;
+    const float s = FrameTime::ToSeconds(offsetFrames + frame);
+    const float phase = s - period * std::trunc(s / period);
+    int32_t best = 0;
+    for (int k = -1; k <= 2; ++k)
+    {
+        const int32_t d = FrameTime::ToFrames(period * float(k) - phase);
+        if (k == -1 || std::abs(d) < std::abs(best))
+            best = d;
+    }
+    return frame + best;
+}
+}  // namespace Game
+
+void Game::TrackEncounterSet::rt_Describe(rt::ClassBuilder<TrackEncounterSet>& b)
+{
+    using S = TrackEncounterSet;
+    b.Ctor<&S::Ctor>()
+        .Field("runner", &S::runner)
+        .Field("root", &S::root)
+        .Field("encounters", &S::encounters)
+        .Field("preloadedNames", &S::preloadedNames)
+        .Field("pooled", &S::pooled)
+        .Method<&S::Seek>("Seek")
+        .Method<&S::Preload>("Preload")
+        .Method<&S::DestroyRoot>("DestroyRoot")
+        .Method<&S::SnapFrameToBeat>("SnapFrameToBeat");
+}
+
+ZERUZ_REGISTER(Game::TrackEncounterSet)
