@@ -8,6 +8,7 @@
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "game/character/CharacterParts.h"
+#include "game/levelobjects/LevelObject.h"
 #include "game/scene/SceneUtil.h"
 #include "game/services/ObjectFactory.h"
 #include "game/stage/StageActors.h"
