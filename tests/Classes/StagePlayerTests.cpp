@@ -115,3 +115,61 @@ TEST(PlayerBinary, TheStageShowsItsCameraLetterboxedBetweenBlackBars)
     }
 }
 }  // namespace
+
+namespace
+{
+// DemoTrackEncounter: 100 pixels to the unit on 1334 x 750, centred.  The
+// encounter's unit square is hidden until 0.5 s, rests at the middle from
+// 1 s, slides towards x = 3 from 2 s and is gone from 2.5 s; the player runs
+// at 30 frames a second.
+bool EncounterRedAt(const zeruz_test::Png& png, float x, float y)
+{
+    const uint8_t* c = png.At(int(std::floor(667.0f + 100.0f * x)), int(std::floor(375.0f - 100.0f * y)));
+    return c[0] > 250 && c[1] < 5 && c[2] < 5;
+}
+
+int EncounterRedColumns(const zeruz_test::Png& png, float from, float to)
+{
+    int n = 0;
+    for (float x = from; x <= to; x += 0.05f)
+        n += EncounterRedAt(png, x, 0.0f) ? 1 : 0;
+    return n;
+}
+
+TEST(PlayerBinary, ATrackEncounterAppearsRestsAndLeavesOnItsTimes)
+{
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoTrackEncounter";
+    zeruz_test::TempDir dir;
+    const std::string out = dir.File("out.txt");
+    const int ticks[] = {10, 45, 67, 90};
+    std::string shots;
+    for (const int t : ticks)
+        shots += " --screenshot-at " + std::to_string(t) + ":" + zeruz_test::Quote(dir.File("e" + std::to_string(t) + ".png"));
+    const std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) + " --headless --bundle " +
+                                zeruz_test::Quote(bundle) + " --frames 95 --trace-time" + shots + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << zeruz_test::ReadFile(out);
+    const std::string log = zeruz_test::ReadFile(out);
+    // The ticks' times: before the appearance, resting, leaving, gone.
+    ASSERT_NE(log.find("frame=10 time=0.28666"), std::string::npos) << log;
+    ASSERT_NE(log.find("frame=45 time=1.45333"), std::string::npos) << log;
+    ASSERT_NE(log.find("frame=67 time=2.18666"), std::string::npos) << log;
+    ASSERT_NE(log.find("frame=90 time=2.95333"), std::string::npos) << log;
+    const zeruz_test::Png hidden = zeruz_test::ReadPng(dir.File("e10.png")), resting = zeruz_test::ReadPng(dir.File("e45.png"));
+    const zeruz_test::Png leaving = zeruz_test::ReadPng(dir.File("e67.png")), gone = zeruz_test::ReadPng(dir.File("e90.png"));
+    ASSERT_TRUE(hidden.read && resting.read && leaving.read && gone.read);
+    EXPECT_EQ(EncounterRedColumns(hidden, -4.0f, 4.0f), 0) << "not shown before its appearance";
+    for (const float d : {-0.4f, 0.0f, 0.4f})
+    {
+        EXPECT_TRUE(EncounterRedAt(resting, d, 0.0f)) << d;
+        EXPECT_TRUE(EncounterRedAt(resting, 0.0f, d)) << d;
+    }
+    EXPECT_FALSE(EncounterRedAt(resting, 0.6f, 0.0f));
+    // On its way out: off the middle, to the right, short of x = 3.5.
+    EXPECT_FALSE(EncounterRedAt(leaving, 0.0f, 0.0f));
+    EXPECT_EQ(EncounterRedColumns(leaving, -4.0f, 0.3f), 0);
+    EXPECT_GT(EncounterRedColumns(leaving, 0.3f, 3.5f), 15) << "a unit wide";
+    EXPECT_EQ(EncounterRedColumns(gone, -4.0f, 4.0f), 0) << "gone after its exit";
+}
+}  // namespace
