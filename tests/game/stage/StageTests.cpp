@@ -510,4 +510,20 @@ TEST_F(StageTest, TheGroundRayLiftsOrLowersTheActorOnlyWithinReach)
     p->Walk(Vector3(0, 0, 1), kStageFrame, Z::Vector2(0, 0));
     EXPECT_EQ(p->GetPosition().y, 0.0f);
 }
+
+TEST_F(StageTest, ASceneWithoutTheGroundLayerMeetsNoGroundOrWalls)
+{
+    // Without its name the layer number is -1; its mask must not turn into
+    // the last layer's.
+    TagManager* unnamed = static_cast<TagManager*>(Object::Produce(TypeOf<TagManager>(), TypeOf<TagManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    SetManagerPtrInContext(kTagManager, unnamed);
+    Block(Vector3(0, -0.2f, 0), Vector3(10, 1, 10), 31);
+    Block(Vector3(0, 0.5f, 0.5f), Vector3(4, 2, 0.2f), 31);
+    Ref<StagePlayerActor> p = Player(Vector3(0, 0, 0));
+    EXPECT_EQ(p->m_groundMask, 0);
+    p->Walk(Vector3(0, 0, 1), kStageFrame, Z::Vector2(0, 0));
+    ExpectStageVector(p->GetPosition(), Vector3(0, 0, 0), 0.0f, "neither lifted nor pushed");
+    SetManagerPtrInContext(kTagManager, m_Tags);
+    DestroySingleObject(unnamed);
+}
 }  // namespace stagetest
