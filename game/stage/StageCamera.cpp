@@ -106,15 +106,11 @@ void StageCamera::Ctor(Ref<Z::GameObject> go)
 
 void StageCamera::LoadTextures()
 {
-    if (!s_texturesLoaded)
-    {
-        s_texturesLoaded = true;
-        for (int i = 0; i < 2; ++i)
-            s_hTextures[i] = rt::Cast<Z::Texture2D>(Z::Resources::Load(Z::Api::Str(kTextureResources[i])));
-    }
+    // The resources keep what they loaded: a later camera gets the same
+    // textures back without reading them again.
     for (int i = 0; i < 2; ++i)
-        if (s_hTextures[i] != nullptr)
-            Z::Shader::SetGlobalTexture(Z::Api::Str(kTextureGlobals[i]), s_hTextures[i]);
+        if (Ref<Z::Texture2D> t = rt::Cast<Z::Texture2D>(Z::Resources::Load(Z::Api::Str(kTextureResources[i]))); t != nullptr)
+            Z::Shader::SetGlobalTexture(Z::Api::Str(kTextureGlobals[i]), t);
 }
 
 void StageCamera::ResetSway()

@@ -58,10 +58,6 @@ struct StageCamera : System::Object
     Ref<ZeruzEngine::RenderTexture> m_hTarget;
     Ref<SceneNode> m_hNode;
 
-    // Loaded once for every stage camera.
-    static inline Ref<ZeruzEngine::Texture> s_hTextures[2];
-    static inline bool s_texturesLoaded = false;
-
     void Ctor(Ref<ZeruzEngine::GameObject> go);
     void ResetSway();
     Ref<ZeruzEngine::Camera> GetCamera() { return m_hCamera; }
