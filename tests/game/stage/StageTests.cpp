@@ -10,6 +10,9 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Dynamics/BoxCollider.h"
+#include "game/character/Character.h"
+#include "game/character/CharacterFx.h"
+#include "game/character/CharacterParts.h"
 #include "game/scene/SceneUtil.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/ScreenMetrics.h"
@@ -376,6 +379,29 @@ TEST_F(StageDirectorTest, AShotWithABlendInEasesItsWeightIn)
     EXPECT_NEAR(m_Director->m_hCamera->GetCamera()->get_fieldOfView(), 55.0f + (15.0f - 55.0f) * w, 1e-4f);
     ExpectStageVector(m_Director->m_hCamera->m_hNode->m_hTransformState->m_position,
                       Vector3(0, 10.0f * w, 0) + Vector3(0, 0, -10.0f * (1.0f - w)), 1e-4f, "pivot and offset blended");
+}
+
+TEST_F(StageDirectorTest, ASequenceTriggersOnThePlayerModelsAnchor)
+{
+    // A box 2 up, above the player's feet: only the model's anchor, at the
+    // head, reaches it.
+    Ref<StageSequence> s = Sequence("Head High", Vector3(0, 2, 0));
+    s->GetComponent<Z::BoxCollider>()->set_size(Vector3(1, 1, 1));
+    InitAll();
+    m_Director->Step(kStageFrame);
+    EXPECT_FALSE(s->IsTriggered()) << "without a model the node's place counts";
+
+    Ref<Z::GameObject> marker = Object("Modelled Marker");
+    Ref<Z::GameObject> head = Object("Head", Vector3(0, 2, 0));
+    head->get_transform()->SetParent(marker->get_transform(), false);
+    Ref<CharacterModel> model = marker->AddComponent<CharacterModel>();
+    model->m_hAnchor = head->get_transform();
+    Ref<StagePlayerActor> player = rt::New<StagePlayerActor>(0, marker);
+    ASSERT_EQ(player->GetModel().Get(), model.Get());
+    ExpectStageVector(player->GetModelAnchorPosition(), Vector3(0, 2, 0), 1e-6f, "anchor");
+    m_Director->SetPlayerActor(player);
+    m_Director->Step(kStageFrame);
+    EXPECT_TRUE(s->IsTriggered());
 }
 
 TEST_F(StageDirectorTest, ZonesBlendTheBaseViewInOrderAndSlotsFindTheirActors)
