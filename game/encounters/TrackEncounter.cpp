@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <limits>
 
 #include "game/actors/ThrowTargetZone.h"
 #include "game/flow/FrameTime.h"
@@ -11,6 +12,7 @@
 #include "game/scoring/ShaderPropertyIds.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/ApiSupport/ApiSupport.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 
@@ -24,6 +26,9 @@ namespace
 // The property block's colour and flash entries of the shader table.
 constexpr int32_t kEncounterColourEntry = 5;
 constexpr int32_t kEncounterFlashEntry = 12;
+// The smallest positive float step: an animator update that applies a
+// state at once without advancing it.
+constexpr float kEncounterEpsilon = 1.401298e-45f;
 
 float EncounterCurve(Ref<Z::AnimationCurve> c, float t) { return c != nullptr ? c->Evaluate(t) : 0.0f; }
 }  // namespace
@@ -87,6 +92,39 @@ void TrackEncounterTunables::Ctor()
     finishSpan = 0.5f;
 }
 
+void TrackEncounter::StaticInit()
+{
+    if (s_hashed)
+        return;
+    for (int32_t i = 0; i < 5; ++i)
+        s_stateHashes[i] = Z::Animator::StringToHash(Z::Api::Str(kStateNames[i]).Get());
+    s_hashed = true;
+}
+
+void TrackEncounter::PlayState(int32_t state)
+{
+    if (animator == nullptr)
+        return;
+    StaticInit();
+    animator->Play(s_stateHashes[state]);
+}
+
+void TrackEncounter::CrossFadeState(int32_t state)
+{
+    if (animator == nullptr)
+        return;
+    StaticInit();
+    // No time offset: the state starts where a plain cross-fade starts it.
+    animator->CrossFade(s_stateHashes[state], kCrossFade, -1, -std::numeric_limits<float>::infinity(), 0.0f);
+}
+
+void TrackEncounter::Engage()
+{
+    engaged = true;
+    engagedElapsed = 0.0f;
+    CrossFadeState(kEngagedState);
+}
+
 void TrackEncounter::Ctor()
 {
     exitTime = appearTime = activeTime = -1.0f;
@@ -123,6 +161,10 @@ void TrackEncounter::Setup(Ref<TrackEncounterConfig> config, Ref<SceneNode> root
         hitZone->m_bRearm = true;
         hitZone->AddHitHandler(ThrowTargetZoneHandler::Bind<&TrackEncounter::TakeDamage>(this));
     }
+    // The first animator below the creature keeps its state while hidden.
+    animator = creature->m_hGameObject->GetComponentInChildren<Z::Animator>(true);
+    if (animator != nullptr)
+        animator->set_keepAnimatorControllerStateOnDisable(true);
     exitTime = config->exitTime;
     activeTime = config->activeTime;
     appearTime = config->startTime - config->appearDuration;
@@ -212,7 +254,12 @@ void TrackEncounter::Update(float dt, float unscaled, float t, float pulse, bool
                 SetCreatureActive(false);
         }
         else if (t >= appearTime && !IsVisible())
+        {
             SetCreatureActive(true);
+            PlayState(kAppearState);
+            if (animator != nullptr)
+                animator->Update(kEncounterEpsilon);
+        }
         if (t > e && !propShown)
             ShowContact(true);
         if (!engaged)
@@ -221,9 +268,13 @@ void TrackEncounter::Update(float dt, float unscaled, float t, float pulse, bool
             {
                 preActiveStarted = true;
                 preActiveElapsed = 0.0f;
+                CrossFadeState(kPreActiveState);
             }
             if (!active && activeTime > 0.0001f && activeTime < t)
+            {
                 active = true;
+                CrossFadeState(kActiveState);
+            }
         }
     }
     if (touched && !finished)
@@ -251,10 +302,7 @@ void TrackEncounter::Update(float dt, float unscaled, float t, float pulse, bool
         const float a = Z::Mathf::Clamp01(activeElapsed / std::fmax(activeDuration, FLT_MIN));
         // Engaging counts only while more than the no-touch window remains.
         if (touched && !engaged && activeDuration - activeElapsed > tunables->noTouchWindow)
-        {
-            engaged = true;
-            engagedElapsed = 0.0f;
-        }
+            Engage();
         Place((offset + pulseOffset + drift * age) * (1.0f - a));
         if (a >= 1.0f && !engaged)
             Finish();
@@ -274,7 +322,7 @@ void TrackEncounter::Update(float dt, float unscaled, float t, float pulse, bool
         if (a0 > tunables->propShowFraction)
             ShowContact(true);
         if (touched && !engaged)
-            engaged = true;
+            Engage();
     }
     else if (IsVisible())
     {
@@ -283,7 +331,7 @@ void TrackEncounter::Update(float dt, float unscaled, float t, float pulse, bool
         UpdatePulseOffset(pulse);
         Place(offset + pulseOffset + drift * age);
         if (touched && !engaged)
-            engaged = true;
+            Engage();
     }
     if (lingerCountdown >= 0.0f && !finished)
     {
@@ -337,6 +385,8 @@ void TrackEncounter::Finish()
         hitZone->get_gameObject()->SetActive(false);
     propertyBlock->SetFloat(ShaderPropertyIds::Get(kEncounterFlashEntry), 0.0f);
     propertyBlock->SetColor(ShaderPropertyIds::Get(kEncounterColourEntry), Z::Color(0, 0, 0, 0));
+    if (!variant)
+        PlayState(kFinishState);
 }
 
 void TrackEncounter::Seek(float t)
@@ -371,6 +421,9 @@ void TrackEncounter::Seek(float t)
     if (t > appearTime)
     {
         SetCreatureActive(true);
+        PlayState(kAppearState);
+        if (animator != nullptr)
+            animator->Update(kEncounterEpsilon);
         if (t > e || (t - appearTime) / appearDuration > tunables->propShowFraction)
             ShowContact(true);
     }
@@ -479,6 +532,7 @@ void Game::TrackEncounter::rt_Describe(rt::ClassBuilder<TrackEncounter>& b)
         .Field("hitZone", &E::hitZone)
         .Field("runner", &E::runner)
         .Field("tunables", &E::tunables, rt::kFieldNotSerialized)
+        .Field("animator", &E::animator, rt::kFieldNotSerialized)
         .Method<&E::TakeDamage>("TakeDamage")
         .Method<&E::SetTouched>("SetTouched")
         .Method<&E::StartLinger>("StartLinger");

@@ -12,6 +12,11 @@
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
 
+namespace ZeruzEngine
+{
+struct Animator;
+}
+
 namespace Game
 {
 struct LevelRunner;
@@ -94,6 +99,11 @@ struct TrackEncounter : System::Object
     static constexpr int32_t kHitScoreEvent = 5;
     static constexpr float kFlashTime = 0.1f;
     static constexpr float kPulseEpsilon = 0.0001f;
+    // The animator states of the phases, in hash order: appear, finish,
+    // pre-active, active, engaged; the cross-fades' length.
+    static constexpr const char* kStateNames[5] = {"Appear", "Finish", "PreActive", "Active", "Engaged"};
+    enum : int32_t { kAppearState = 0, kFinishState, kPreActiveState, kActiveState, kEngagedState };
+    static constexpr float kCrossFade = 0.2f;
 
     float exitTime, appearTime, activeTime, activeDuration;
     ZeruzEngine::Vector3 rotation, offset, drift;
@@ -133,8 +143,13 @@ struct TrackEncounter : System::Object
     float sinceHit;
     bool variant;
     Ref<TrackEncounterTunables> tunables;
+    Ref<ZeruzEngine::Animator> animator;
 
     static inline Ref<TrackEncounterTunables> s_hTunables;
+    static inline int32_t s_stateHashes[5] = {0, 0, 0, 0, 0};
+    static inline bool s_hashed = false;
+
+    static void StaticInit();
 
     void Ctor();
     void Setup(Ref<TrackEncounterConfig> config, Ref<SceneNode> root, Ref<LevelRunner> runner);
@@ -148,6 +163,7 @@ struct TrackEncounter : System::Object
     void StartLinger();
     void TakeDamage(int32_t amount);
     void Finish();
+    void Engage();
     void UpdatePulseOffset(float pulse);
     bool IsFinishedShown() { return finishedShown; }
     bool IsVisible();
@@ -158,6 +174,8 @@ struct TrackEncounter : System::Object
     ZERUZ_CLASS(TrackEncounter, System::Object, "Game.dll", "Game", "TrackEncounter");
 
 private:
+    void PlayState(int32_t state);
+    void CrossFadeState(int32_t state);
     void SetCreatureActive(bool on);
     void ShowContact(bool on);
     void Place(ZeruzEngine::Vector3 local);
