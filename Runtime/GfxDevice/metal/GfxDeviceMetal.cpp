@@ -18,15 +18,26 @@ GfxDeviceMetal* g_MetalDevice = nullptr;
 MTLDevice* g_MetalMTLDevice = nullptr;
 CappedSemaphore* g_MetalFramesInFlight = nullptr;
 
+// The descriptor classes the back end makes its descriptors from, resolved
+// by name once at device creation.
+const char* const kMetalDescriptorClassNames[] = {"MTLTextureDescriptor", "MTLSamplerDescriptor", "MTLRenderPassDescriptor",
+                                                  "MTLRenderPipelineDescriptor", "MTLDepthStencilDescriptor",
+                                                  "MTLComputePipelineDescriptor", "MTLVertexDescriptor", "MTLHeapDescriptor"};
+constexpr size_t kMetalDescriptorClassCount = sizeof(kMetalDescriptorClassNames) / sizeof(kMetalDescriptorClassNames[0]);
+MTLClass* g_MetalDescriptorClasses[kMetalDescriptorClassCount] = {};
+
 constexpr MemLabelId kMetalDeviceLabel{25};
 
-// Interned states are heap copies of their description.
-template<class State, class Description>
-State* MetalCopyState(const Description& description)
+// Interned states are heap copies of their description, made on the first
+// request for it.
+template<class State, class Cache, class Description>
+State* MetalInternState(Cache& cache, const Description& description)
 {
-    State* state = new State();
-    state->sourceState = description;
-    return state;
+    return cache.Get(description, [](const Description& d) {
+        State* state = new State();
+        state->sourceState = d;
+        return state;
+    });
 }
 
 // The processor-memory buffers the device hands out until it has Metal ones.
@@ -56,6 +67,14 @@ GfxDeviceMetal* GetMetalDeviceObject()
 MTLDevice* GetMetalMTLDevice()
 {
     return g_MetalMTLDevice;
+}
+
+MTLClass* GetMetalDescriptorClass(const char* name)
+{
+    for (size_t i = 0; i < kMetalDescriptorClassCount; ++i)
+        if (std::strcmp(kMetalDescriptorClassNames[i], name) == 0)
+            return g_MetalDescriptorClasses[i];
+    return nullptr;
 }
 
 CappedSemaphore* GetMetalFramesInFlight()
@@ -92,30 +111,22 @@ GfxDeviceMetalBase::~GfxDeviceMetalBase() = default;
 
 DeviceBlendState* GfxDeviceMetalBase::CreateBlendState(const GfxBlendState& state)
 {
-    if (!m_StateCaches)
-        return nullptr;
-    return m_StateCaches->blend.Get(state, [](const GfxBlendState& d) { return MetalCopyState<DeviceBlendState>(d); });
+    return m_StateCaches ? MetalInternState<DeviceBlendState>(m_StateCaches->blend, state) : nullptr;
 }
 
 DeviceDepthState* GfxDeviceMetalBase::CreateDepthState(const GfxDepthState& state)
 {
-    if (!m_StateCaches)
-        return nullptr;
-    return m_StateCaches->depth.Get(state, [](const GfxDepthState& d) { return MetalCopyState<DeviceDepthState>(d); });
+    return m_StateCaches ? MetalInternState<DeviceDepthState>(m_StateCaches->depth, state) : nullptr;
 }
 
 DeviceStencilState* GfxDeviceMetalBase::CreateStencilState(const GfxStencilState& state)
 {
-    if (!m_StateCaches)
-        return nullptr;
-    return m_StateCaches->stencil.Get(state, [](const GfxStencilState& d) { return MetalCopyState<DeviceStencilState>(d); });
+    return m_StateCaches ? MetalInternState<DeviceStencilState>(m_StateCaches->stencil, state) : nullptr;
 }
 
 DeviceRasterState* GfxDeviceMetalBase::CreateRasterState(const GfxRasterState& state)
 {
-    if (!m_StateCaches)
-        return nullptr;
-    return m_StateCaches->raster.Get(state, [](const GfxRasterState& d) { return MetalCopyState<DeviceRasterState>(d); });
+    return m_StateCaches ? MetalInternState<DeviceRasterState>(m_StateCaches->raster, state) : nullptr;
 }
 
 GfxBuffer* GfxDeviceMetalBase::CreateBuffer(const GfxBufferDesc&)
@@ -251,13 +262,8 @@ GfxDevice* CreateGfxDeviceMetal()
 {
     const MetalPlatformHooks& hooks = GetMetalPlatformHooks();
     MetalFrameworkBundle* bundle = hooks.frameworkBundle != nullptr ? hooks.frameworkBundle() : nullptr;
-    if (bundle != nullptr)
-    {
-        // The descriptor classes the back end makes its descriptors from.
-        for (const char* name : {"MTLTextureDescriptor", "MTLSamplerDescriptor", "MTLRenderPassDescriptor",
-                                 "MTLRenderPipelineDescriptor", "MTLDepthStencilDescriptor", "MTLHeapDescriptor"})
-            bundle->classNamed(name);
-    }
+    for (size_t i = 0; i < kMetalDescriptorClassCount; ++i)
+        g_MetalDescriptorClasses[i] = bundle != nullptr ? bundle->classNamed(kMetalDescriptorClassNames[i]) : nullptr;
     if (hooks.initMainDisplayRendering != nullptr)
         hooks.initMainDisplayRendering();
     MTLDevice* device = hooks.mainMetalDevice != nullptr ? hooks.mainMetalDevice() : nullptr;

@@ -15,6 +15,7 @@
 #include "Runtime/Utilities/BlockPool.h"
 
 class MetalFrameworkBundle;
+class MTLClass;
 struct MTLDevice;
 struct GraphicsCaps;
 class VertexDeclarationCacheMetal;
@@ -194,5 +195,8 @@ bool MetalRunsHere(int renderer);
 // The process-wide Metal device, null outside its life.
 GfxDeviceMetal* GetMetalDeviceObject();
 MTLDevice* GetMetalMTLDevice();
+// A descriptor class resolved from the framework bundle at creation; null
+// before it or when the bundle has none of that name.
+MTLClass* GetMetalDescriptorClass(const char* name);
 // The frames-in-flight semaphore: created with the device, four frames.
 CappedSemaphore* GetMetalFramesInFlight();

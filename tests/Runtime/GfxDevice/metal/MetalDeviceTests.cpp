@@ -52,6 +52,8 @@ std::vector<std::string> g_MetalDeviceTestConsole;
 std::vector<int> g_MetalDeviceTestEvents;
 MTLDevice* g_MetalDeviceTestMTLDevice = nullptr;
 int g_MetalDeviceTestDeviceQueries = 0;
+int g_MetalDeviceTestPatches = 0;
+MetalFrameworkBundle* g_MetalDeviceTestBundle = nullptr;
 
 bool MetalDeviceTestCaptureLog(const LogEntry& entry)
 {
@@ -99,7 +101,10 @@ protected:
         MetalPlatformHooks hooks;
         hooks.mainMetalDevice = &MetalDeviceTestMainDevice;
         hooks.osVersionNumber = [] { return 120100; };
+        hooks.frameworkBundle = [] { return g_MetalDeviceTestBundle; };
+        hooks.patchClassProperties = [] { ++g_MetalDeviceTestPatches; };
         SetMetalPlatformHooks(hooks);
+        g_MetalDeviceTestPatches = 0;
         GetGraphicsCaps() = GraphicsCaps();
         unsetenv("ZERUZ_METAL_SPLITTING_CB_COMMITS");
     }
@@ -321,6 +326,7 @@ TEST_F(MetalDeviceTest, WithoutAnMTLDeviceCreationAnswersNullAndMakesNothing)
     EXPECT_EQ(g_MetalDeviceTestDeviceQueries, 1);
     EXPECT_EQ(GetMetalDeviceObject(), nullptr);
     EXPECT_EQ(GetMetalFramesInFlight(), nullptr);
+    EXPECT_EQ(g_MetalDeviceTestPatches, 0) << "the classes are patched only with a device";
     EXPECT_TRUE(g_MetalDeviceTestConsole.empty()) << "no capabilities were read";
     EXPECT_TRUE(GetGraphicsCaps().rendererString.empty());
     EXPECT_EQ(CreateGfxDeviceMetalForRenderer(11), nullptr);
@@ -332,9 +338,18 @@ TEST_F(MetalDeviceTest, CreationReadsTheCapsFillsTheDeviceAndTellsTheListeners)
 {
     const MTLStandInDeviceConfig config = Config(0xFF);
     SetStandInDevice(&config);
+    MetalFrameworkBundle bundle;
+    bundle.Load();
+    g_MetalDeviceTestBundle = &bundle;
     GetEngineCallbackRegistry().graphicsDeviceEvent.Register(&MetalDeviceTestOnEvent);
     GfxDevice* device = CreateGfxDeviceMetal();
+    g_MetalDeviceTestBundle = nullptr;
     ASSERT_NE(device, nullptr);
+    EXPECT_EQ(g_MetalDeviceTestPatches, 1);
+    ASSERT_NE(GetMetalDescriptorClass("MTLHeapDescriptor"), nullptr);
+    EXPECT_STREQ(GetMetalDescriptorClass("MTLHeapDescriptor")->name(), "MTLHeapDescriptor");
+    EXPECT_NE(GetMetalDescriptorClass("MTLTextureDescriptor"), nullptr);
+    EXPECT_EQ(GetMetalDescriptorClass("MTLNoSuchDescriptor"), nullptr);
     EXPECT_EQ(GetMetalDeviceObject(), device);
     EXPECT_EQ(GetMetalMTLDevice(), g_MetalDeviceTestMTLDevice);
     ASSERT_FALSE(g_MetalDeviceTestConsole.empty());
