@@ -2,6 +2,7 @@
 
 #include "Classes/AVKitVideoPlayback.h"
 #include "Classes/GLESRenderingSurface.h"
+#include "Classes/MetalBackendRegistration.h"
 #include "Classes/Input/InputSetup.h"
 #include "Classes/Input/TouchTracking.h"
 #include "Classes/ProcessEntry.h"
@@ -63,6 +64,7 @@ void ZeruzAppController::init(unsigned withdrawnHooksImplemented)
     hooks.processorCount = &GetShellProcessorCount;
     SetGfxDeviceShellHooks(hooks);
     RegisterGlesBackend();
+    RegisterMetalBackend();
     if (withdrawnHooksImplemented & kHookCreateZeruzViewImpl)
         ShellAssertionFailure("-[ZeruzAppController init]", "ZeruzAppController",
                               "createZeruzViewImpl is deprecated and will not be called. Override createZeruzView");

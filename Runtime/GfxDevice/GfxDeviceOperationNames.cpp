@@ -13,6 +13,7 @@ namespace
 
 const GfxOperationInfo kDevice[] = {GFX_DEVICE_OPERATIONS(GFX_OPERATION_INFO) GFX_THREADABLE_DEVICE_OPERATIONS(GFX_OPERATION_INFO)};
 const GfxOperationInfo kGLES[] = {GFX_GLES_DEVICE_OPERATIONS(GFX_OPERATION_INFO)};
+const GfxOperationInfo kMetal[] = {GFX_METAL_DEVICE_OPERATIONS(GFX_OPERATION_INFO)};
 const GfxOperationInfo kClient[] = {GFX_CLIENT_DEVICE_OPERATIONS(GFX_OPERATION_INFO)};
 
 // Names the OpenGL ES device and the shader code use for operations of the
@@ -63,6 +64,12 @@ const GfxOperationInfo* GetGfxGLESOperations(size_t* count)
     return kGLES;
 }
 
+const GfxOperationInfo* GetGfxMetalOperations(size_t* count)
+{
+    *count = sizeof(kMetal) / sizeof(kMetal[0]);
+    return kMetal;
+}
+
 const GfxOperationInfo* GetGfxClientOperations(size_t* count)
 {
     *count = sizeof(kClient) / sizeof(kClient[0]);
@@ -90,6 +97,8 @@ int FindGfxOperationSlot(const char* name)
     int slot = FindIn(kDevice, sizeof(kDevice) / sizeof(kDevice[0]), name);
     if (slot < 0)
         slot = FindIn(kGLES, sizeof(kGLES) / sizeof(kGLES[0]), name);
+    if (slot < 0)
+        slot = FindIn(kMetal, sizeof(kMetal) / sizeof(kMetal[0]), name);
     return slot;
 }
 

@@ -16,6 +16,8 @@ struct GfxOperationInfo
 const GfxOperationInfo* GetGfxDeviceOperations(size_t* count);
 // The OpenGL ES device's own operations, 281 to 290.
 const GfxOperationInfo* GetGfxGLESOperations(size_t* count);
+// The Metal device's own operations, 291 to 306.
+const GfxOperationInfo* GetGfxMetalOperations(size_t* count);
 const GfxOperationInfo* GetGfxClientOperations(size_t* count);
 
 struct GfxOperationAlias
@@ -27,6 +29,6 @@ const GfxOperationAlias* GetGfxOperationAliases(size_t* count);
 // Names of the shader code's helpers that the device code calls.
 const GfxOperationAlias* GetGfxShaderNameAliases(size_t* count);
 
-// The slot of a canonical or aliased name (device, threadable or OpenGL ES
-// operations), -1 when unknown.
+// The slot of a canonical or aliased name (device, threadable, OpenGL ES or
+// Metal operations), -1 when unknown.
 int FindGfxOperationSlot(const char* name);

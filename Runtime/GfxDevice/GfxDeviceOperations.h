@@ -312,3 +312,24 @@
     X(288, SetSamplers, 0, NOOP, void, void(), (int shaderType, int count, const uint64_t* samplers), (shaderType, count, samplers)) \
     X(289, SetComputeProgram, 0, NOOP, void, void(), (ComputeProgram* program), (program)) \
     X(290, SetStereoEyeMatrices, 0, NOOP, void, void(), (const Matrix4x4f* views, const Matrix4x4f* projections), (views, projections))
+
+// The Metal device's own operations, after the OpenGL ES ones: the stereo
+// back end's targets, four empty stereo hooks, tessellated draws, four
+// queries that answer false and the split commit.
+#define GFX_METAL_DEVICE_OPERATIONS(X) \
+    X(291, SetStereoViewport, 0, NOOP, void, void(), (const RectInt& rect), (rect)) \
+    X(292, EnableStereoScissor, 0, NOOP, void, void(), (const RectInt& first, const RectInt& second), (first, second)) \
+    X(293, SetStereoScissorRect, 0, NOOP, void, void(), (const RectInt& rect), (rect)) \
+    X(294, SetStereoConstants, 0, NOOP, void, void(), (int eye, bool afterDraw), (eye, afterDraw)) \
+    X(295, UnusedStereoHook295, 0, NOOP, void, void(), (), ()) \
+    X(296, UnusedStereoHook296, 0, NOOP, void, void(), (), ()) \
+    X(297, UnusedStereoHook297, 0, NOOP, void, void(), (), ()) \
+    X(298, UnusedStereoHook298, 0, NOOP, void, void(), (), ()) \
+    X(299, DrawBuffersStereoEye, 0, NOOP, void, void(), (const StereoDrawArguments& arguments, bool partialEye), (arguments, partialEye)) \
+    X(300, DrawTessellatedBuffers, 0, NOOP, void, void(), (GfxBuffer* indexBuffer, int indexFormat, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* draws, int drawCount, VertexDeclaration* decl), (indexBuffer, indexFormat, streams, streamCount, draws, drawCount, decl)) \
+    X(301, DrawTessellatedPatches, 0, NOOP, void, void(), (int patchCount, int instanceCount), (patchCount, instanceCount)) \
+    X(302, UnusedQuery302, 0, NOOP, bool, false, (), ()) \
+    X(303, UnusedQuery303, 0, NOOP, bool, false, (), ()) \
+    X(304, UnusedQuery304, 0, NOOP, bool, false, (), ()) \
+    X(305, UnusedQuery305, 0, NOOP, bool, false, (), ()) \
+    X(306, CommitFrame, 0, NOOP, void, void(), (), ())

@@ -69,6 +69,30 @@ struct GlesCaps
     int glMinor = 0;
 };
 
+// The Metal part of the record, filled by the Metal capability routine.
+struct MetalCaps
+{
+    bool familyGPU1v3 = false, familyGPU2v1 = false, familyGPU3v1 = false, familyGPU3v2 = false;
+    bool vendorAMD = false, vendorApple = false, vendorIntel = false, vendorNVIDIA = false;
+    bool memorylessStorage = false, deferredStoreActions = false;
+    bool depthResolve = false, indirectDraws = false;
+    bool noThirdGPUFamily = false;
+    bool os10 = false, os10WithFamily1v3 = false, os9 = false, olderThanOS81 = false;
+    bool os10b = false, os10WithFamily3v2 = false;
+    bool family3v2Flags[2] = {};
+    bool wideColor = false;
+    bool hasSetVertexBufferOffset = false, hasTextureViewSlices = false, hasFunctionLabel = false;
+    bool hasASTC = false;
+    bool splitCommandBufferCommits = false;
+    bool intelDriverFlag = true;
+    int osVersion = 0;
+    // Fixed per-stage limits and counts of the device.
+    int pairValues[2] = {};
+    int fixedValue15 = 0;
+    int stageLimits[14] = {};
+    bool fixedFlags[4] = {};
+};
+
 enum GpuSkinningCapsBits : uint32_t
 {
     kGpuSkinningSupported = 1u << 0,
@@ -182,6 +206,7 @@ struct GraphicsCaps
     uint32_t formatUsage[kGraphicsFormatCount] = {};
 
     GlesCaps gles;
+    MetalCaps metal;
 
     static constexpr int kTextureFormatTableSize = 66;
     static constexpr int kRenderTextureFormatTableSize = 29;

@@ -1179,26 +1179,27 @@ TEST(PlayerBinary, DeviceProfileGivesTheScreenItsSizeAndScale)
 }
 
 // With --metal the player says once which rendering API it ended with and
-// why: the demo's build lists only OpenGL ES 3; a build that lists Metal
-// first gets the stand-in's device, for which no back end draws.
+// why: the demo's build lists Metal first and gets the stand-in's device,
+// which the Metal back end drives; a build that lists only OpenGL ES 3 stays
+// on it.
 TEST(PlayerBinary, MetalOptionSaysOnceWhichRenderingApiWasChosenAndWhy)
 {
     zeruz_test::TempDir dir;
-    const std::string metalFirst = CopyDemoBundle(dir, "MetalFirst");
+    const std::string glesOnly = CopyDemoBundle(dir, "GlesOnly");
     std::string managers = zeruz_test::ReadFile(ZERUZ_DEMO_MANAGERS_DESCRIPTION);
-    const std::string gles = "graphicsapi 11\n";
-    const size_t at = managers.find(gles);
+    const std::string metal = "graphicsapi 16\n";
+    const size_t at = managers.find(metal);
     ASSERT_NE(at, std::string::npos);
-    managers.insert(at, "graphicsapi 16\n");
+    managers.erase(at, metal.size());
     const std::string builder = PlayerPath().substr(0, PlayerPath().rfind('/') + 1) + "zeruz-databuilder";
-    ASSERT_EQ(std::system((Quote(builder) + " " + Quote(dir.Write("metal-managers.txt", managers)) + " " + Quote(ZERUZ_DEMO_LEVEL_DESCRIPTION) +
-                           " " + Quote(metalFirst + "/Data") + " >/dev/null")
+    ASSERT_EQ(std::system((Quote(builder) + " " + Quote(dir.Write("gles-managers.txt", managers)) + " " + Quote(ZERUZ_DEMO_LEVEL_DESCRIPTION) +
+                           " " + Quote(glesOnly + "/Data") + " >/dev/null")
                               .c_str()),
               0);
     const std::string demo = PlayerPath().substr(0, PlayerPath().rfind('/') + 1) + "Demo";
     const std::pair<std::string, std::string> cases[] = {
-        {demo, "zeruz-player: --metal: rendering with OpenGL ES 3: the build's graphics APIs do not list Metal"},
-        {metalFirst, "zeruz-player: --metal: Metal was chosen, but the engine has no Metal back end: the null device draws nothing"},
+        {glesOnly, "zeruz-player: --metal: rendering with OpenGL ES 3: the build's graphics APIs do not list Metal"},
+        {demo, "zeruz-player: --metal: Metal was chosen"},
     };
     for (const auto& [bundle, line] : cases)
     {

@@ -1,0 +1,202 @@
+// The Metal device: the real device when the shell chose Metal.  Two levels
+// over the threadable device: GfxDeviceMetalBase holds the per-device state
+// the back end shares (command context, state caches, stereo back end) and
+// placeholder bodies; GfxDeviceMetal owns the tables, caches and the
+// frames-in-flight semaphore.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceOperations.h"
+#include "Runtime/GfxDevice/StereoState.h"
+#include "Runtime/GfxDevice/metal/GfxDoubleCache.h"
+#include "Runtime/Threads/Semaphore.h"
+#include "Runtime/Utilities/BlockPool.h"
+
+class MetalFrameworkBundle;
+class MTLClass;
+struct MTLDevice;
+struct GraphicsCaps;
+class VertexDeclarationCacheMetal;
+
+// What the device asks of the shell.
+struct MetalPlatformHooks
+{
+    MetalFrameworkBundle* (*frameworkBundle)() = nullptr;
+    void (*initMainDisplayRendering)() = nullptr;
+    // The MTLDevice chosen at launch, or null.
+    MTLDevice* (*mainMetalDevice)() = nullptr;
+    void (*patchClassProperties)() = nullptr;
+    // major * 10000 + minor * 100 + patch; null: 0.
+    int (*osVersionNumber)() = nullptr;
+    // Physical memory rounded up to a power of two, divided by four; null: 0.
+    int (*graphicsMemoryMB)() = nullptr;
+};
+void SetMetalPlatformHooks(const MetalPlatformHooks& hooks);
+const MetalPlatformHooks& GetMetalPlatformHooks();
+
+// The Metal form of a render surface; its operations come with the textures.
+struct RenderSurfaceMetal : RenderSurfaceBase
+{
+    void* texture = nullptr;  // strong
+    uint32_t pixelFormat = 0;
+    uint32_t resolveRequest = 0;
+    void* resolvedOrStencilTexture = nullptr;
+    int depthFormat = 0;
+    void* depthResolveTexture = nullptr;
+    void* stencilResolveTexture = nullptr;
+};
+
+// Fills the capability record from the device's answers.
+void InitMetalGraphicsCaps(GraphicsCaps& caps, MTLDevice& device);
+
+// The state-object caches: interned copies of the four descriptions.
+struct StateObjectCaches
+{
+    template<class Key, class Value>
+    using Locked = GfxDoubleCache<Key, Value, GfxGenericHash, MemCmpEqualTo, GfxDoubleCacheConcurrencyPolicy::LockedGet>;
+
+    Locked<GfxBlendState, DeviceBlendState*> blend;
+    Locked<GfxDepthState, DeviceDepthState*> depth;
+    Locked<GfxStencilState, DeviceStencilState*> stencil;
+    Locked<GfxRasterState, DeviceRasterState*> raster;
+
+    ~StateObjectCaches();
+};
+
+// Placeholder bodies of the operations the base leaves without one: they do
+// nothing and answer neutrally until the device's own bodies replace them.
+#define GFX_METAL_PLACEHOLDER_PURE(Return, Name, Parameters, Arguments, Neutral) \
+    Return Name Parameters override                                            \
+    {                                                                          \
+        GfxUnused Arguments;                                                   \
+        return Neutral;                                                        \
+    }
+#define GFX_METAL_PLACEHOLDER_NOOP(Return, Name, Parameters, Arguments, Neutral)
+#define GFX_METAL_PLACEHOLDER_BODY(Return, Name, Parameters, Arguments, Neutral)
+#define GFX_METAL_PLACEHOLDER(slot, Name, command, base, Return, Neutral, Parameters, Arguments) \
+    GFX_METAL_PLACEHOLDER_##base(Return, Name, Parameters, Arguments, Neutral)
+
+class GfxDeviceMetalPlaceholders : public GfxThreadableDevice
+{
+public:
+    explicit GfxDeviceMetalPlaceholders(MemLabelId label) : GfxThreadableDevice(label) {}
+    GFX_DEVICE_OPERATIONS(GFX_METAL_PLACEHOLDER)
+};
+
+class GfxDeviceMetalBase : public GfxDeviceMetalPlaceholders, public StereoBackEnd
+{
+public:
+    // The depth-stencil key: zero-filled, compared as its 24 bytes.
+    struct DepthStencilKey
+    {
+        const DeviceDepthState* depthState;
+        const DeviceStencilState* stencilState;
+        uint8_t invertProjection;
+        uint8_t hasDepth;
+        uint8_t hasStencil;
+    };
+    static_assert(sizeof(DepthStencilKey) == 24, "the depth-stencil key is 24 bytes");
+    // Its deleted key is 0xFF over the fields, the padding stays 0xFE.
+    struct DepthStencilKeyGenerator
+    {
+        static DepthStencilKey Empty() { return GfxDoubleCacheDefaultEmptyDeletedGenerator<DepthStencilKey>::Empty(); }
+        static DepthStencilKey Deleted()
+        {
+            DepthStencilKey key = Empty();
+            std::memset(static_cast<void*>(&key), 0xFF, offsetof(DepthStencilKey, hasStencil) + 1);
+            return key;
+        }
+    };
+
+    explicit GfxDeviceMetalBase(MemLabelId label);
+    ~GfxDeviceMetalBase() override;
+
+    // The state caches live with the device level that creates them.
+    DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
+    DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
+    DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
+    DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
+
+    // Reached only from graphics jobs at this level: they refuse.
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
+    void InitializeBuffer(GfxBuffer* buffer, const void* data, size_t size) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    void SetShadersMainThread(GpuProgram* const* programs, const ShaderPropertySheet* localProps,
+                              const ShaderPropertySheet* globalProps) override;
+    // Every Metal device object answers from the one device's cache.
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override;
+    size_t GetRenderSurfaceStructSize(bool) override { return sizeof(RenderSurfaceMetal); }
+
+    GFX_METAL_DEVICE_OPERATIONS(GFX_DECLARE_OPERATION)
+
+    // The stereo record's back end: entries 0 to 3 and 8 go to the device
+    // operations, 4 to 7 do nothing.
+    void ApplyEyeViewport(const RectInt& rect) override { SetStereoViewport(rect); }
+    void SetEyeScissorRects(const RectInt& first, const RectInt& second) override { EnableStereoScissor(first, second); }
+    void ApplyEyeScissor(const RectInt& rect) override { SetStereoScissorRect(rect); }
+    void SetActiveEye(int eye, bool afterDraw) override { SetStereoConstants(eye, afterDraw); }
+    void RegisterConstantBuffer(int, const char*, const StereoConstantImage&) override {}
+    void UploadConstantBuffer(int, const StereoConstantImage&) override {}
+    void UpdateConstantBufferMatrix(int, size_t, const Matrix4x4f&) override {}
+    void UpdateConstantBufferVector(int, size_t, const float[4]) override {}
+    void DrawStereo(const StereoDrawArguments& arguments, bool partialEye) override { DrawBuffersStereoEye(arguments, partialEye); }
+
+    BlockPool& GetAsyncDataPool() { return m_AsyncDataPool; }
+    StateObjectCaches* GetStateCaches() const { return m_StateCaches.get(); }
+    bool IsRasterStateDirty() const { return m_RasterDirty; }
+    bool IsDepthStencilDirty() const { return m_DepthStencilDirty; }
+
+protected:
+    std::unique_ptr<StateObjectCaches> m_StateCaches;
+    bool m_RasterDirty = true;
+    bool m_DepthStencilDirty = true;
+    bool m_FrontFaceFlip = false;
+    bool m_Wireframe = false;
+    bool m_SRGBWrite = false;
+    uint64_t m_SubpassRemap = ~uint64_t(0);
+    int m_HighestRandomWrite = -1;
+    TextureID m_RandomWriteTextures[8] = {};
+    uint32_t m_RandomWriteBuffers[8] = {};
+    BlockPool m_AsyncDataPool;
+};
+
+class alignas(64) GfxDeviceMetal : public GfxDeviceMetalBase
+{
+public:
+    explicit GfxDeviceMetal(MemLabelId label = MemLabelId{25});
+    ~GfxDeviceMetal() override;
+
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override;
+    VertexDeclarationCacheMetal& GetVertexDeclarationCache() { return *m_Declarations; }
+
+    // Until the Metal buffers exist, buffers live in processor memory so a
+    // frame still runs.
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
+    void InitializeBuffer(GfxBuffer* buffer, const void* data, size_t size) override;
+    void UpdateBuffer(GfxBuffer* buffer, const void* data, size_t size) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+
+    RenderSurfaceMetal& GetBackBufferColor() { return s_BackBufferColor; }
+    RenderSurfaceMetal& GetBackBufferDepth() { return s_BackBufferDepth; }
+
+private:
+    std::unique_ptr<VertexDeclarationCacheMetal> m_Declarations;
+    static RenderSurfaceMetal s_BackBufferColor;
+    static RenderSurfaceMetal s_BackBufferDepth;
+};
+
+// The device for renderer 16, or null when the shell has no MTLDevice.
+GfxDevice* CreateGfxDeviceMetal();
+GfxDevice* CreateGfxDeviceMetalForRenderer(int renderer);
+bool MetalRunsHere(int renderer);
+// The process-wide Metal device, null outside its life.
+GfxDeviceMetal* GetMetalDeviceObject();
+MTLDevice* GetMetalMTLDevice();
+// A descriptor class resolved from the framework bundle at creation; null
+// before it or when the bundle has none of that name.
+MTLClass* GetMetalDescriptorClass(const char* name);
+// The frames-in-flight semaphore: created with the device, four frames.
+CappedSemaphore* GetMetalFramesInFlight();

@@ -1,0 +1,266 @@
+// A hash cache from keys compared as raw bytes to values, read far more often
+// than written.  The current table is published through an atomic pointer;
+// when an insertion would make it grow, a copy of the right size replaces
+// it.  In the lock-free form readers take no lock and a replaced table is
+// kept until the end of the following frame, since a reader may still walk
+// it; in the locked form readers share a ReadWriteLock and a replaced table
+// goes at once.
+#pragma once
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <new>
+#include <utility>
+
+#include <sparsehash/internal/densehashtable.h>
+#include <xxhash.h>
+
+#include "Runtime/Memory/MemLabel.h"
+#include "Runtime/Misc/PlayerFrameSteps.h"
+#include "Runtime/Threads/Mutex.h"
+#include "Runtime/Threads/ReadWriteLock.h"
+#include "Runtime/Utilities/stl_allocator.h"
+
+enum class GfxDoubleCacheConcurrencyPolicy
+{
+    LockedGet,
+    LocklessGet,
+};
+
+constexpr uint32_t kGfxGenericHashSeed = 0x8F37154Bu;
+constexpr MemLabelId kGfxDoubleCacheLabel{25};
+
+// XXH32 over every byte of the key, padding included: callers zero-fill keys.
+struct GfxGenericHash
+{
+    template<class Key>
+    size_t operator()(const Key& key) const
+    {
+        return XXH32(&key, sizeof(Key), kGfxGenericHashSeed);
+    }
+};
+
+struct MemCmpEqualTo
+{
+    template<class Key>
+    bool operator()(const Key& a, const Key& b) const
+    {
+        return std::memcmp(&a, &b, sizeof(Key)) == 0;
+    }
+};
+
+// Empty key: every byte 0xFE; deleted key: every byte 0xFF.  Keys with
+// padding give their own generator, which leaves the padding at 0xFE.
+template<class Key>
+struct GfxDoubleCacheDefaultEmptyDeletedGenerator
+{
+    static Key Empty()
+    {
+        Key key;
+        std::memset(static_cast<void*>(&key), 0xFE, sizeof(Key));
+        return key;
+    }
+    static Key Deleted()
+    {
+        Key key;
+        std::memset(static_cast<void*>(&key), 0xFF, sizeof(Key));
+        return key;
+    }
+};
+
+// The table's storage: the engine's labelled allocator with the typedefs the
+// hash table asks for.
+template<class T>
+class GfxDoubleCacheAllocator : public stl_allocator<T>
+{
+public:
+    typedef T* pointer;
+    typedef const T* const_pointer;
+    typedef T& reference;
+    typedef const T& const_reference;
+    template<class U>
+    struct rebind
+    {
+        typedef GfxDoubleCacheAllocator<U> other;
+    };
+    GfxDoubleCacheAllocator() noexcept : stl_allocator<T>(kGfxDoubleCacheLabel) {}
+    template<class U>
+    GfxDoubleCacheAllocator(const GfxDoubleCacheAllocator<U>& other) noexcept : stl_allocator<T>(other.label())
+    {
+    }
+};
+
+template<class Key, class Value>
+struct GfxDoubleCacheSelectKey
+{
+    typedef const Key& result_type;
+    const Key& operator()(const std::pair<Key, Value>& entry) const { return entry.first; }
+};
+template<class Key, class Value>
+struct GfxDoubleCacheSetKey
+{
+    void operator()(std::pair<Key, Value>* entry, const Key& key) const { entry->first = key; }
+};
+
+template<class Key, class Value>
+using GfxDoubleCacheTable = google::dense_hashtable<std::pair<Key, Value>, Key, GfxGenericHash,
+    GfxDoubleCacheSelectKey<Key, Value>, GfxDoubleCacheSetKey<Key, Value>, MemCmpEqualTo,
+    GfxDoubleCacheAllocator<std::pair<Key, Value>>>;
+
+// Holds a replaced table until the end of the frame after the one that
+// replaced it, then frees it and itself.
+template<class Table>
+class DelayedDeletor : public EndOfFrameCallback
+{
+public:
+    explicit DelayedDeletor(Table* table) : m_Table(table) {}
+    void OnEndOfFrame() override
+    {
+        delete m_Table;
+        m_Table = nullptr;
+        delete this;
+    }
+
+private:
+    Table* m_Table;
+};
+
+template<class Key, class Value, class Hash = GfxGenericHash, class Equal = MemCmpEqualTo,
+    GfxDoubleCacheConcurrencyPolicy Policy = GfxDoubleCacheConcurrencyPolicy::LocklessGet,
+    class Generator = GfxDoubleCacheDefaultEmptyDeletedGenerator<Key>>
+class GfxDoubleCache
+{
+public:
+    typedef GfxDoubleCacheTable<Key, Value> Table;
+    typedef std::conditional_t<Policy == GfxDoubleCacheConcurrencyPolicy::LockedGet, ReadWriteLock, Mutex> Lock;
+    // The lock-free form answers a reference to the entry's slot, the locked
+    // form a copy read under the lock.
+    typedef std::conditional_t<Policy == GfxDoubleCacheConcurrencyPolicy::LockedGet, Value, Value&> Result;
+
+    GfxDoubleCache() { m_Table.store(NewEmptyTable(), std::memory_order_release); }
+    ~GfxDoubleCache() { delete m_Table.load(std::memory_order_acquire); }
+    GfxDoubleCache(const GfxDoubleCache&) = delete;
+    GfxDoubleCache& operator=(const GfxDoubleCache&) = delete;
+
+    // The value for the key, made by creator(key) on a miss.  A creator that
+    // answers a null value leaves it in the entry and is not asked again.
+    template<class Creator>
+    Result Get(const Key& key, Creator&& creator)
+    {
+        if constexpr (Policy == GfxDoubleCacheConcurrencyPolicy::LockedGet)
+        {
+            {
+                ReadWriteLock::AutoReadLock read(m_Lock);
+                Table* table = m_Table.load(std::memory_order_acquire);
+                auto it = table->find(key);
+                if (it != table->end() && it->second != Value())
+                    return it->second;
+            }
+            ReadWriteLock::AutoWriteLock write(m_Lock);
+            return InsertLocked(key, creator, false);
+        }
+        else
+        {
+            Table* table = m_Table.load(std::memory_order_acquire);
+            auto it = table->find(key);
+            if (it != table->end() && it->second != Value())
+                return it->second;
+            Mutex::AutoLock lock(m_Lock);
+            return InsertLocked(key, creator, true);
+        }
+    }
+
+    // Every value passed to release, then the table emptied to 32 buckets.
+    template<class Release>
+    void Clear(Release&& release)
+    {
+        if constexpr (Policy == GfxDoubleCacheConcurrencyPolicy::LockedGet)
+        {
+            ReadWriteLock::AutoWriteLock write(m_Lock);
+            ClearLocked(release);
+        }
+        else
+        {
+            Mutex::AutoLock lock(m_Lock);
+            ClearLocked(release);
+        }
+    }
+
+    // The current table's sizes (tests, reports).
+    size_t GetBucketCount() const { return m_Table.load(std::memory_order_acquire)->bucket_count(); }
+    size_t GetEntryCount() const { return m_Table.load(std::memory_order_acquire)->size(); }
+    const Table* PeekTable() const { return m_Table.load(std::memory_order_acquire); }
+
+private:
+    static Table* NewEmptyTable()
+    {
+        Table* table = new Table();
+        table->set_empty_key(std::pair<Key, Value>(Generator::Empty(), Value()));
+        table->set_deleted_key(Generator::Deleted());
+        return table;
+    }
+
+    // Whether one more entry fits without the table growing.
+    static bool FitsOneMore(const Table& table)
+    {
+        float shrink = 0.0f, grow = 0.0f;
+        table.get_resizing_parameters(&shrink, &grow);
+        return static_cast<float>(table.size() + 1) <= static_cast<float>(table.bucket_count()) * grow;
+    }
+    // The bucket count the growth rule gives for one more entry.
+    static size_t BucketsForOneMore(const Table& table)
+    {
+        float shrink = 0.0f, grow = 0.0f;
+        table.get_resizing_parameters(&shrink, &grow);
+        size_t buckets = table.bucket_count();
+        while (static_cast<float>(table.size() + 1) > static_cast<float>(buckets) * grow)
+            buckets *= 2;
+        return buckets;
+    }
+
+    template<class Creator>
+    Value& InsertLocked(const Key& key, Creator& creator, bool delayRetire)
+    {
+        Table* table = m_Table.load(std::memory_order_acquire);
+        if (FitsOneMore(*table))
+        {
+            std::pair<typename Table::iterator, bool> placed = table->insert(std::pair<Key, Value>(key, Value()));
+            if (placed.second)
+                placed.first->second = creator(key);
+            return placed.first->second;
+        }
+        auto it = table->find(key);
+        if (it != table->end())
+            return it->second;
+        // Copy into a table with room, publish it and retire the old one.
+        Table* grown = new Table(*table, BucketsForOneMore(*table));
+        m_Table.store(grown, std::memory_order_release);
+        if (delayRetire)
+            RegisterEndOfFrameCallback(new DelayedDeletor<Table>(table), true);
+        else
+            delete table;
+        Value value = creator(key);
+        std::pair<typename Table::iterator, bool> placed = grown->insert(std::pair<Key, Value>(key, std::move(value)));
+        return placed.first->second;
+    }
+
+    template<class Release>
+    void ClearLocked(Release& release)
+    {
+        Table* table = m_Table.load(std::memory_order_acquire);
+        for (auto it = table->begin(); it != table->end(); ++it)
+            release(it->second);
+        // Readers of the lock-free form may still walk the old table.
+        Table* empty = NewEmptyTable();
+        m_Table.store(empty, std::memory_order_release);
+        if (Policy == GfxDoubleCacheConcurrencyPolicy::LocklessGet)
+            RegisterEndOfFrameCallback(new DelayedDeletor<Table>(table), true);
+        else
+            delete table;
+    }
+
+    std::atomic<Table*> m_Table{nullptr};
+    Lock m_Lock;
+};

@@ -1,0 +1,68 @@
+// The player with the Metal stand-in switched on: the demo bundle lists
+// Metal first, so the shell chooses it, the engine makes the Metal device
+// over the stand-in and reads its capabilities; without the switch the same
+// bundle runs on OpenGL ES 3 as before.  Drawing through the Metal device
+// comes with its programs, passes and present, so these runs are judged by
+// their log.
+#include "tests/Classes/PlayerTestSupport.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace
+{
+struct MetalPlayerRun
+{
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+MetalPlayerRun RunMetalPlayer(const zeruz_test::TempDir& dir, const std::vector<std::string>& args)
+{
+    std::string command = zeruz_test::Quote(zeruz_test::PlayerPath());
+    for (const std::string& a : args)
+        command += " " + zeruz_test::Quote(a);
+    command += " >" + zeruz_test::Quote(dir.File("out.txt")) + " 2>" + zeruz_test::Quote(dir.File("err.txt")) + " </dev/null";
+    const int raw = std::system(command.c_str());
+    MetalPlayerRun run;
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0);
+    run.out = zeruz_test::ReadFile(dir.File("out.txt"));
+    run.err = zeruz_test::ReadFile(dir.File("err.txt"));
+    return run;
+}
+
+size_t MetalPlayerCount(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++n;
+    return n;
+}
+}
+
+TEST(MetalPlayer, WithTheStandInTheMetalDeviceIsMadeAndWithoutItOpenGLES3Runs)
+{
+    for (const char* mode : {"-force-gfx-mt", "-force-gfx-direct"})
+    {
+        SCOPED_TRACE(mode);
+        zeruz_test::TempDir dir;
+        const MetalPlayerRun metal = RunMetalPlayer(dir, {"--headless", "--metal", "--frames", "3", "--", mode});
+        EXPECT_EQ(metal.status, 0) << metal.out << metal.err;
+        EXPECT_EQ(MetalPlayerCount(metal.out, "Initializing Metal device caps: Zeruz Stand-in GPU\n"), 1u) << metal.out;
+        EXPECT_NE(metal.err.find("zeruz-player: --metal: Metal was chosen\n"), std::string::npos) << metal.err;
+        EXPECT_EQ(metal.err.find("the null device draws nothing"), std::string::npos) << metal.err;
+        EXPECT_EQ(metal.out.find("Creating OpenGL ES"), std::string::npos) << "no GLES device besides it";
+        EXPECT_EQ(metal.out.find("Metal command buffer splitting enabled"), std::string::npos);
+
+        const MetalPlayerRun gles = RunMetalPlayer(dir, {"--headless", "--frames", "3", "--", mode});
+        EXPECT_EQ(gles.status, 0) << gles.out << gles.err;
+        EXPECT_EQ(gles.out.find("Initializing Metal device caps"), std::string::npos) << gles.out;
+        EXPECT_NE(gles.out.find("Creating OpenGL ES 3.2 graphics device"), std::string::npos) << gles.out;
+    }
+}
