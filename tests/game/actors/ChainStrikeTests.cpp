@@ -11,6 +11,7 @@
 #include "game/levelobjects/LevelObject.h"
 #include "game/character/CharacterParts.h"
 #include "game/character/Player.h"
+#include "game/scene/SceneNode.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
 #include "tests/game/actors/ActorSessionFixture.h"
 
@@ -210,3 +211,64 @@ TEST_F(ChainStrikes, ATargetGivenAfterTheStartIsRefusedAndReleaseGivesTheRecords
 }  // namespace chainstriketest
 
 ZERUZ_REGISTER(chainstriketest::ChainStrikeSession)
+
+namespace attachedeffecttest
+{
+using namespace Game;
+namespace Z = ZeruzEngine;
+
+class AttachedEffects : public actortest::ActorSessionFixture<chainstriketest::ChainStrikeSession>
+{
+protected:
+    void SetUp() override
+    {
+        ActorSessionFixture::SetUp();
+        m_Session->m_hPivot = chainstriketest::ChainStrikeObject("Pivot")->get_transform();
+        m_Session->m_hPivot->set_localRotation(Z::Quaternion::Euler(0.0f, 30.0f, 0.0f));
+    }
+    Ref<SceneNode> Node()
+    {
+        Ref<SceneNode> n = rt::New<SceneNode>();
+        n->m_hGameObject = chainstriketest::ChainStrikeObject("Impact");
+        n->m_hTransform = n->m_hGameObject->get_transform();
+        return n;
+    }
+};
+
+TEST_F(AttachedEffects, ItLivesItsDurationOnTheFollowedObjectTurnedAsTheCameraPivot)
+{
+    // duration, steps of 0.1 s, the step on which it finishes
+    struct Case
+    {
+        float duration;
+        int32_t finishesOn;
+    };
+    for (const Case& c : {Case{0.0f, 1}, Case{0.25f, 3}, Case{AttachedEffect::kNoEnd, -1}})
+    {
+        Ref<AttachedEffect> e = rt::New<AttachedEffect>();
+        Ref<SceneNode> node = Node();
+        e->Bind(node);
+        e->SetDuration(c.duration);
+        Ref<Z::Transform> target = chainstriketest::ChainStrikeObject("Target")->get_transform();
+        target->set_position(Z::Vector3(4.0f, 5.0f, 6.0f));
+        e->Follow(target);
+        int32_t finished = -1;
+        for (int32_t step = 1; step <= 10 && finished == -1; ++step)
+        {
+            if (e->Update(0.1f))
+            {
+                finished = step;
+            }
+        }
+        EXPECT_EQ(finished, c.finishesOn) << "duration " << c.duration;
+        const Z::Vector3 p = node->m_hTransform->get_position();
+        EXPECT_NEAR(p.x, 4.0f, 1e-5f);
+        EXPECT_NEAR(p.z, 6.0f, 1e-5f);
+        EXPECT_NEAR(Z::Quaternion::Angle(node->m_hTransform->get_localRotation(), m_Session->m_hPivot->get_localRotation()), 0.0f, 0.01f);
+        // Released for the pool: the clock and duration start afresh.
+        e->Release();
+        EXPECT_EQ(e->m_fElapsed, 0.0f);
+        EXPECT_EQ(e->m_fDuration, AttachedEffect::kNoEnd);
+    }
+}
+}  // namespace attachedeffecttest
