@@ -1,5 +1,6 @@
 #include "game/actors/SkippableSequenceActor.h"
 
+#include "game/actors/SwapMountRideActor.h"
 #include "game/camera/BootLoader.h"
 #include "game/character/Player.h"
 #include "game/flow/GameFlowController.h"
@@ -133,18 +134,7 @@ void SkippableSequenceActor::OnLevelReset(bool deactivating)
         return;
     ++s_iRunCount;
     SetCoverShown(false);
-    Ref<GameSessionState> session = GetSession();
-    Ref<Character> current = session != nullptr ? session->GetPlayerByIndex(0) : nullptr;
-    if (current == nullptr || current != Ref<Character>(session->GetDefaultPlayer()))
-        return;
-    Ref<Z::Transform> pivot = current->GetPivotObject()->get_transform();
-    pivot->set_localScale(Z::Vector3(1.0f, 1.0f, 1.0f));
-    pivot->set_localPosition(Z::Vector3(0.0f, 0.0f, 0.0f));
-    pivot->set_localRotation(Z::Quaternion::get_identity());
-    // A section entered with the stand-in already riding has nobody to
-    // give back; the session keeps a player.
-    if (m_hSavedPlayer != nullptr)
-        session->SetPlayer(m_hSavedPlayer, false);
+    SwapMountRideActor::GiveBack(GetSession(), m_hSavedPlayer);
 }
 
 void SkippableSequenceActor::DestroyCover()
