@@ -5,11 +5,9 @@
 // the rider.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <map>
 #include <vector>
 
-#include "Runtime/Mono/MonoManager.h"
 #include "game/actors/SkippableSequenceActor.h"
 #include "game/camera/BootLoader.h"
 #include "game/character/Player.h"
@@ -22,6 +20,7 @@
 #include "platform/controller/GameController.h"
 #include "platform/inputkit/InputKit.h"
 #include "tests/game/actors/ActorSessionFixture.h"
+#include "tests/game/actors/ScriptModuleJoin.h"
 
 namespace skipsequencetest
 {
@@ -43,19 +42,6 @@ struct SkipSession : GameFlowController
     ZERUZ_CLASS(SkipSession, GameFlowController, "Game.dll", "SkipSequenceTests", "SkipSession") {}
 };
 
-// The default player's sound voices are wrapped by the audio module's
-// own classes.
-void SkipJoinAudioModule()
-{
-    MonoManager& scripts = GetMonoManager();
-    const core::string name("ZeruzEngine.AudioModule.dll", kMemString);
-    if (std::find(scripts.m_AssemblyNames.begin(), scripts.m_AssemblyNames.end(), name) != scripts.m_AssemblyNames.end())
-        return;
-    scripts.m_AssemblyNames.push_back(name);
-    scripts.m_AssemblyTypes.push_back(2);
-    scripts.AwakeFromLoad(0);
-}
-
 const char* const kSkipActions =
     "action 10 Jump.Play\n"
     "bind 10 key 32\n";
@@ -66,7 +52,8 @@ protected:
     void SetUp() override
     {
         ActorSessionFixture::SetUp();
-        SkipJoinAudioModule();
+        // The stand-in's sound voices are wrapped by the audio module's classes.
+        actortest::JoinScriptModule("ZeruzEngine.AudioModule.dll");
         gc::SetControllerSource(gc::ControllerSource::kAttached);
         ASSERT_TRUE(InputKitManager::StartKit(kSkipActions));
         inputkit::Kit::Instance()->SetKeyReader([this](int32_t code) { return m_Keys[code]; });

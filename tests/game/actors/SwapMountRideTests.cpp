@@ -4,11 +4,9 @@
 // the mirrored parameters, and a mount with its own animator.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <vector>
 
 #include "Runtime/Director/Core/DirectorManager.h"
-#include "Runtime/Mono/MonoManager.h"
 #include "game/actors/SwapMountRideActor.h"
 #include "game/character/CharacterParts.h"
 #include "game/character/Player.h"
@@ -17,6 +15,7 @@
 #include "platform/ikkit/IKKit.h"
 #include "tests/game/actors/ActorSessionFixture.h"
 #include "tests/game/actors/ActorTestControllers.h"
+#include "tests/game/actors/ScriptModuleJoin.h"
 
 namespace swapmounttest
 {
@@ -56,14 +55,7 @@ protected:
     {
         // The mount's Animator is found by its class, which the animation
         // module's assembly carries.
-        MonoManager& scripts = GetMonoManager();
-        const core::string module("ZeruzEngine.AnimationModule.dll", kMemString);
-        if (std::find(scripts.m_AssemblyNames.begin(), scripts.m_AssemblyNames.end(), module) == scripts.m_AssemblyNames.end())
-        {
-            scripts.m_AssemblyNames.push_back(module);
-            scripts.m_AssemblyTypes.push_back(2);
-            scripts.AwakeFromLoad(0);
-        }
+        actortest::JoinScriptModule("ZeruzEngine.AnimationModule.dll");
         ActorSessionFixture::SetUp();
         m_Controller = actortest::CompileTestController({{"Base", {"Ride", "Jump", "Land"}, 1.0f}},
                                                         std::vector<const char*>{SwapMountRideActor::kFloatParameters[0], SwapMountRideActor::kFloatParameters[1]});
