@@ -1,6 +1,8 @@
 #include "game/actors/AttachedEffect.h"
 
+#include "game/flow/GameSessionState.h"
 #include "game/scene/SceneNode.h"
+#include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
@@ -14,6 +16,8 @@ void AttachedEffect::Ctor()
 {
     m_vOffset = Z::Vector3(0.0f, 0.0f, 0.0f);
     m_bFollowing = m_bFinished = false;
+    m_fDuration = kNoEnd;
+    m_fElapsed = 0.0f;
 }
 
 void AttachedEffect::Bind(Ref<SceneNode> node)
@@ -40,10 +44,11 @@ void AttachedEffect::SetColour(Z::Color colour)
         material->SetColor(rt::NewString(kColourProperty), colour);
 }
 
-bool AttachedEffect::Step(float)
+bool AttachedEffect::Step(float dt)
 {
     if (m_bFinished)
         return true;
+    m_fElapsed += dt;
     // A destroyed object compares equal to null.
     if (m_hNode == nullptr || m_hNode->m_hGameObject == nullptr || (m_bFollowing && m_hTarget == nullptr))
     {
@@ -52,7 +57,13 @@ bool AttachedEffect::Step(float)
     }
     if (m_bFollowing)
         m_hNode->m_hTransform->set_position(m_hTarget->get_position() + m_vOffset);
-    return false;
+    // Faces the view the way the camera does.
+    if (Ref<GameSessionState> session = Services::GetSession(false))
+        if (Ref<Z::Transform> pivot = session->GetCameraPivot())
+            m_hNode->m_hTransform->set_localRotation(pivot->get_localRotation());
+    if (m_fDuration <= m_fElapsed)
+        m_bFinished = true;
+    return m_bFinished;
 }
 
 void AttachedEffect::Release()
@@ -60,6 +71,8 @@ void AttachedEffect::Release()
     m_hTarget = nullptr;
     m_bFollowing = false;
     m_bFinished = true;
+    m_fElapsed = 0.0f;
+    m_fDuration = kNoEnd;
     if (m_hNode != nullptr && m_hNode->m_hGameObject != nullptr)
         Z::Object::Destroy(m_hNode->m_hGameObject.Get());
     m_hNode = nullptr;
@@ -73,7 +86,9 @@ void Game::AttachedEffect::rt_Describe(rt::ClassBuilder<AttachedEffect>& b)
         .Field("m_hTarget", &AttachedEffect::m_hTarget)
         .Field("m_vOffset", &AttachedEffect::m_vOffset)
         .Field("m_bFollowing", &AttachedEffect::m_bFollowing)
-        .Field("m_bFinished", &AttachedEffect::m_bFinished);
+        .Field("m_bFinished", &AttachedEffect::m_bFinished)
+        .Field("m_fDuration", &AttachedEffect::m_fDuration)
+        .Field("m_fElapsed", &AttachedEffect::m_fElapsed);
 }
 
 ZERUZ_REGISTER(Game::AttachedEffect)

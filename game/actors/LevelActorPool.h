@@ -1,5 +1,5 @@
-// The level actors' shared pool: the attached effects the level hands the
-// main session, made up front with the session so none allocates in play.
+// The level actors' shared pools: the attached effects the level hands the
+// main session and the strikes' segment records, made up front with the session so none allocates in play.
 #pragma once
 #include <cstdint>
 

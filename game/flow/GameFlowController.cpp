@@ -920,7 +920,9 @@ void GameFlowController::ResetRun(bool effectsVisible)
 
 void GameFlowController::SendScoreEvent(int32_t kind, int32_t id)
 {
-    m_hScoreSystem->OnEvent(kind, id);
+    // As with a placed event: without a score system nobody is told.
+    if (m_hScoreSystem != nullptr)
+        m_hScoreSystem->OnEvent(kind, id);
 }
 
 void GameFlowController::OnLevelEvent(int32_t kind, int32_t value)

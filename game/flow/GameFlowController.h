@@ -596,6 +596,8 @@ struct GameFlowController : GameSessionState
     void ExitToRetry();
     void ExitLevel();
     void QuitToMenu();
+    // --- skippable sequences: the title, as a quit to the menu reaches it.
+    void ReturnToTitle() override { QuitToMenu(); }
     void QuitFromResults();
     void SetSlowMotion(int32_t mode, bool pulse);
     void OnLevelComplete();

@@ -308,6 +308,9 @@ struct GameSessionState : System::Object
     virtual bool HasPendingResult() { return false; }
     virtual bool IsResultsHeld() { return false; }
     virtual bool IsExitHeld() { return false; }
+    // --- skippable sequences: stop the level and bring the front end back
+    // to its title (the main session answers it).
+    virtual void ReturnToTitle() {}
     virtual bool HasPendingWork() { return false; }
     virtual void RequestExit() { m_bExitRequested = true; }
     bool ConsumeExitRequest()

@@ -1,0 +1,450 @@
+#include "game/actors/CerberusEncounterActor.h"
+
+#include <string>
+
+#include "game/actors/ThrowTargetZone.h"
+#include "game/camera/GameCamera.h"
+#include "game/flow/GameFlowController.h"
+#include "game/flow/LevelRunner.h"
+#include "game/scene/SceneNode.h"
+#include "game/scene/SceneUtil.h"
+#include "game/services/ObjectFactory.h"
+#include "game/services/Services.h"
+#include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
+#include "scripting-api/ZeruzEngine.PhysicsModule/Physics.h"
+
+namespace Game
+{
+namespace Z = ZeruzEngine;
+using TransformList = List<Ref<Z::Transform>>;
+
+namespace
+{
+int32_t CerberusIndexOf(Ref<TransformList> list, Ref<Z::Transform> t)
+{
+    for (int32_t i = 0; i < list->get_Count(); ++i)
+        if (list->get_Item(i).Get() == t.Get())
+            return i;
+    return -1;
+}
+
+// A target's zone: the first throw zone in its children; its points are
+// the target's full hit points and its Transform the target's key.
+Ref<ThrowTargetZone> CerberusZoneOf(Ref<Z::GameObject> go)
+{
+    return go->GetComponentInChildren<ThrowTargetZone>(true);
+}
+}  // namespace
+
+void WolfTarget::Ctor()
+{
+    m_iIndex = -1;
+    m_fSinceHit = m_fSinceDeath = FLT_MAX;
+}
+
+void HeadTarget::Ctor()
+{
+    m_iIndex = -1;
+    m_fSinceHit = FLT_MAX;
+    m_hSpawned = rt::New<List<Ref<Z::GameObject>>>(8);
+    m_hSpawnedListed = rt::New<List<bool>>(8);
+}
+
+void ObstacleTarget::Ctor()
+{
+    m_fSinceHit = m_fSinceDestroyed = FLT_MAX;
+}
+
+void CerberusEncounterActor::Ctor()
+{
+    m_hWolves = rt::New<List<Ref<WolfTarget>>>();
+    m_hHeads = rt::New<List<Ref<HeadTarget>>>();
+    m_hObstacles = rt::New<List<Ref<ObstacleTarget>>>();
+    m_hWolfIndex = rt::New<TransformList>();
+    m_hHeadIndex = rt::New<TransformList>();
+    m_hObstacleIndex = rt::New<TransformList>();
+    m_hSideHits = rt::New<TransformList>();
+}
+
+void CerberusEncounterActor::GatherTagged(const char* tag, Ref<List<Ref<Z::GameObject>>> found)
+{
+    Ref<ObjectFactory> factory = Services::GetObjectFactory();
+    Ref<SceneUtil> util = factory != nullptr ? factory->GetSceneUtil() : nullptr;
+    if (util == nullptr || m_hRunner == nullptr)
+        return;
+    // A runner without its anchors has nothing carried on them.
+    for (Ref<Z::GameObject> anchor : {m_hRunner->m_hAnchorA, m_hRunner->m_hAnchorB})
+        if (anchor != nullptr)
+            util->FindChildrenWithTag(anchor, rt::NewString(tag), found, true);
+}
+
+void CerberusEncounterActor::Init(Ref<LevelRunner> runner)
+{
+    LevelActor::Init(runner);
+    Ref<ObjectFactory> factory = Services::GetObjectFactory();
+    Ref<SceneUtil> util = factory != nullptr ? factory->GetSceneUtil() : nullptr;
+    if (util == nullptr)
+        return;
+    Ref<List<Ref<Z::GameObject>>> found = rt::New<List<Ref<Z::GameObject>>>();
+    GatherTagged(kWolfTag, found);
+    for (int32_t i = 0; i < found->get_Count(); ++i)
+    {
+        Ref<Z::GameObject> go = found->get_Item(i);
+        Ref<ThrowTargetZone> zone = CerberusZoneOf(go);
+        // A wolf nothing can hit is no target.
+        if (zone == nullptr)
+            continue;
+        Ref<WolfTarget> w = rt::New<WolfTarget>();
+        w->m_iIndex = m_hWolves->get_Count();
+        w->m_hNode = util->WrapGameObject(go);
+        w->m_hAnimator = go->GetComponentInChildren<Z::Animator>(true);
+        if (w->m_hAnimator != nullptr)
+            w->m_hAnimator->set_keepAnimatorControllerStateOnDisable(true);
+        w->m_hCollider = go->GetComponentInChildren<Z::Collider>(true);
+        w->m_iMaxHitPoints = zone->m_iPoints;
+        m_hWolves->Add(w);
+        m_hWolfIndex->Add(zone->get_transform());
+    }
+    for (int32_t k = 0; k < 3 && m_hBoss != nullptr; ++k)
+    {
+        Ref<Z::GameObject> go = SceneUtil::FindChildByName(m_hBoss->get_gameObject(), rt::NewString(kHeadNames[k]), true);
+        if (go == nullptr)
+            continue;
+        Ref<HeadTarget> h = rt::New<HeadTarget>();
+        h->m_iIndex = k;
+        h->m_hNode = util->WrapGameObject(go);
+        h->m_iMaxHitPoints = m_iHeadHitPoints;
+        if (Ref<Z::BoxCollider> box = go->GetComponent<Z::BoxCollider>())
+        {
+            box->set_size(Z::Vector3(7.0f, 6.0f, 2.5f));
+            box->set_center(Z::Vector3(1.0f, 2.0f, 0.0f));
+        }
+        m_hHeads->Add(h);
+        m_hHeadIndex->Add(go->get_transform());
+    }
+    found->Clear();
+    GatherTagged(kObstacleTag, found);
+    for (int32_t i = 0; i < found->get_Count(); ++i)
+    {
+        Ref<Z::GameObject> go = found->get_Item(i);
+        Ref<ThrowTargetZone> zone = CerberusZoneOf(go);
+        if (zone == nullptr)
+            continue;
+        Ref<ObstacleTarget> o = rt::New<ObstacleTarget>();
+        o->m_hNode = util->WrapGameObject(go);
+        o->m_iMaxHitPoints = zone->m_iPoints;
+        m_hObstacles->Add(o);
+        m_hObstacleIndex->Add(zone->get_transform());
+    }
+}
+
+void CerberusEncounterActor::Restart()
+{
+    for (int32_t i = 0; i < m_hWolves->get_Count(); ++i)
+    {
+        Ref<WolfTarget> w = m_hWolves->get_Item(i);
+        w->m_iHitPoints = w->m_iMaxHitPoints;
+        w->m_fSinceHit = w->m_fSinceDeath = FLT_MAX;
+        w->m_bDead = false;
+        if (w->m_hCollider != nullptr)
+            w->m_hCollider->set_enabled(false);
+    }
+    for (int32_t i = 0; i < m_hHeads->get_Count(); ++i)
+    {
+        Ref<HeadTarget> h = m_hHeads->get_Item(i);
+        h->m_iHitPoints = h->m_iMaxHitPoints;
+        h->m_fSinceHit = FLT_MAX;
+        h->m_hSpawned->Clear();
+        h->m_hSpawnedListed->Clear();
+    }
+    for (int32_t i = 0; i < m_hObstacles->get_Count(); ++i)
+    {
+        Ref<ObstacleTarget> o = m_hObstacles->get_Item(i);
+        o->m_iHits = 0;
+        o->m_iHitPoints = o->m_iMaxHitPoints;
+        o->m_fSpeed = 0.0f;
+        o->m_fSinceHit = o->m_fSinceDestroyed = FLT_MAX;
+        o->m_bDestroyed = false;
+    }
+    m_hSideHits->Clear();
+}
+
+void CerberusEncounterActor::UpdateRides(float dt, float)
+{
+    // A hit obstacle speeds up toward 2 per hit it has taken.
+    for (int32_t i = 0; i < m_hObstacles->get_Count(); ++i)
+    {
+        Ref<ObstacleTarget> o = m_hObstacles->get_Item(i);
+        if (o->m_bDestroyed || o->m_iHits <= 0 || o->m_hNode == nullptr || !o->m_hNode->m_hGameObject->get_activeInHierarchy())
+            continue;
+        o->m_fSpeed = Z::Mathf::Lerp(o->m_fSpeed, kObstacleSpeedPerHit * static_cast<float>(o->m_iHits), kObstacleSpeedRate * dt);
+    }
+}
+
+void CerberusEncounterActor::UpdateTargets(float dt, float)
+{
+    for (int32_t i = 0; i < m_hWolves->get_Count(); ++i)
+    {
+        Ref<WolfTarget> w = m_hWolves->get_Item(i);
+        if (w->m_bDead)
+            w->m_fSinceDeath += dt;
+        else if (w->m_hNode != nullptr && w->m_hNode->m_hGameObject->get_activeInHierarchy())
+            w->m_fSinceHit += dt;
+    }
+    for (int32_t i = 0; i < m_hHeads->get_Count(); ++i)
+    {
+        Ref<HeadTarget> h = m_hHeads->get_Item(i);
+        if (h->m_hNode != nullptr && h->m_hNode->m_hGameObject->get_activeInHierarchy())
+            h->m_fSinceHit += dt;
+    }
+    for (int32_t i = 0; i < m_hObstacles->get_Count(); ++i)
+    {
+        Ref<ObstacleTarget> o = m_hObstacles->get_Item(i);
+        if (o->m_bDestroyed)
+            o->m_fSinceDestroyed += dt;
+        else if (o->m_hNode != nullptr && o->m_hNode->m_hGameObject->get_activeInHierarchy())
+            o->m_fSinceHit += dt;
+    }
+}
+
+bool CerberusEncounterActor::ScreenOffset(Ref<Z::Transform> at, Z::Vector2* offset)
+{
+    *offset = Z::Vector2(0.0f, 0.0f);
+    // Without a game camera nothing is on screen.
+    if (m_hRunner == nullptr || m_hRunner->GetGameCamera() == nullptr || m_hRunner->GetGameCamera()->GetCamera() == nullptr)
+        return false;
+    return m_hRunner->WorldToScreenOffset(offset, at->get_position());
+}
+
+void CerberusEncounterActor::ScoreAt(int32_t kind, bool placed, Z::Vector2 offset)
+{
+    Ref<GameFlowController> flow = rt::Cast<GameFlowController>(GetSession());
+    if (flow == nullptr)
+        return;
+    if (placed)
+        flow->SendScoreEventAt(kind, -1, offset.x, offset.y, 0.0f);
+    else
+        flow->SendScoreEvent(kind, -1);
+}
+
+void CerberusEncounterActor::ScoreAtObject(int32_t kind, Ref<Z::Transform> at)
+{
+    Ref<GameFlowController> flow = rt::Cast<GameFlowController>(GetSession());
+    if (flow == nullptr)
+        return;
+    // The session places it through its own runner's camera.
+    Ref<LevelRunner> runner = flow->m_hRunner;
+    if (runner != nullptr && runner->GetGameCamera() != nullptr && runner->GetGameCamera()->GetCamera() != nullptr)
+        flow->SendScoreEventAtWorld(kind, -1, at, 0.0f, 0.0f, 0.0f);
+    else
+        flow->SendScoreEvent(kind, -1);
+}
+
+void CerberusEncounterActor::Killed(Ref<SceneNode> node)
+{
+    Z::Vector2 offset;
+    const bool onScreen = ScreenOffset(node->m_hTransform, &offset);
+    ScoreAt(kKillEvent, onScreen, offset);
+    node->m_hGameObject->SetActive(false);
+    if (Ref<GameSessionState> session = GetSession())
+        session->AddCameraShake(false, kKillShake, kKillShakeTime);
+}
+
+void CerberusEncounterActor::HitWolf(Ref<WolfTarget> w, int32_t damage)
+{
+    if (w->m_bDead)
+        return;
+    w->m_iHitPoints -= damage;
+    if (w->m_iHitPoints > 0)
+    {
+        w->m_fSinceHit = 0.0f;
+        ScoreAtObject(kHitEvent, w->m_hNode->m_hTransform);
+        return;
+    }
+    Killed(w->m_hNode);
+    w->m_bDead = true;
+    w->m_fSinceDeath = 0.0f;
+    if (w->m_hCollider != nullptr)
+        w->m_hCollider->set_enabled(false);
+}
+
+void CerberusEncounterActor::HitHead(Ref<HeadTarget> h, int32_t damage)
+{
+    h->m_iHitPoints -= damage;
+    h->m_fSinceHit = 0.0f;
+    ScoreAtObject(h->m_iHitPoints < 1 ? kKillEvent : kHitEvent, h->m_hNode->m_hTransform);
+    if (h->m_iHitPoints > 0)
+        return;
+    // A dead head lets its props go: the runner's listed ones back through
+    // the runner, the others destroyed.
+    Ref<List<Ref<Z::GameObject>>> listed = rt::New<List<Ref<Z::GameObject>>>();
+    for (int32_t i = 0; i < h->m_hSpawned->get_Count(); ++i)
+    {
+        Ref<Z::GameObject> prop = h->m_hSpawned->get_Item(i);
+        if (h->m_hSpawnedListed->get_Item(i))
+            listed->Add(prop);
+        else if (prop != nullptr)
+            Z::Object::Destroy(prop.Get());
+    }
+    h->m_hSpawned->Clear();
+    h->m_hSpawnedListed->Clear();
+    for (int32_t i = 0; i < listed->get_Count() && m_hRunner != nullptr; ++i)
+        m_hRunner->DetachProp(listed->get_Item(i));
+}
+
+void CerberusEncounterActor::HitObstacle(Ref<ObstacleTarget> o, int32_t damage)
+{
+    if (o->m_bDestroyed)
+        return;
+    ++o->m_iHits;
+    o->m_iHitPoints -= damage;
+    if (o->m_iHitPoints < 1)
+    {
+        Killed(o->m_hNode);
+        o->m_bDestroyed = true;
+        o->m_fSinceDestroyed = 0.0f;
+        return;
+    }
+    o->m_fSinceHit = 0.0f;
+    ScoreAtObject(kHitEvent, o->m_hNode->m_hTransform);
+}
+
+void CerberusEncounterActor::HitSideObject(Ref<Z::Transform> zone)
+{
+    Ref<Z::Transform> parent = zone->get_parent();
+    Ref<Z::Transform> grandparent = parent != nullptr ? parent->get_parent() : nullptr;
+    if (grandparent == nullptr || CerberusIndexOf(m_hSideHits, zone) >= 0)
+        return;
+    Ref<System::String> name = grandparent->get_name();
+    if (name == nullptr || rt::ToUtf8(name.Get()).find(kSideObjectName) == std::string::npos)
+        return;
+    m_hSideHits->Add(zone);
+    Z::Vector2 offset;
+    ScreenOffset(zone, &offset);
+    ScoreAt(kSideEvent, true, offset);
+}
+
+void CerberusEncounterActor::OnHit(Ref<Z::Transform> zone, int32_t damage)
+{
+    if (zone == nullptr)
+        return;
+    if (const int32_t i = CerberusIndexOf(m_hWolfIndex, zone); i >= 0)
+        HitWolf(m_hWolves->get_Item(i), damage);
+    else if (const int32_t k = CerberusIndexOf(m_hHeadIndex, zone); k >= 0)
+        HitHead(m_hHeads->get_Item(k), damage);
+    else if (const int32_t j = CerberusIndexOf(m_hObstacleIndex, zone); j >= 0)
+        HitObstacle(m_hObstacles->get_Item(j), damage);
+    else
+        HitSideObject(zone);
+}
+
+int32_t CerberusEncounterActor::HeadOfProp(int32_t propId)
+{
+    switch (propId)
+    {
+    case 1003:
+    case 1008:
+    case 1019:
+        return 0;
+    case 1005:
+    case 1006:
+    case 1015:
+        return 1;
+    case 1004:
+    case 1007:
+    case 1020:
+        return 2;
+    default:
+        return -1;
+    }
+}
+
+void CerberusEncounterActor::OnPropAttached(int32_t propId, Ref<Z::GameObject> prop, bool listed)
+{
+    const int32_t k = HeadOfProp(propId);
+    for (int32_t i = 0; k >= 0 && i < m_hHeads->get_Count(); ++i)
+    {
+        Ref<HeadTarget> h = m_hHeads->get_Item(i);
+        if (h->m_iIndex != k)
+            continue;
+        h->m_hSpawned->Add(prop);
+        h->m_hSpawnedListed->Add(listed);
+        return;
+    }
+}
+
+void CerberusEncounterActor::OnPropDetached(Ref<Z::GameObject> prop)
+{
+    for (int32_t i = 0; i < m_hHeads->get_Count(); ++i)
+    {
+        Ref<HeadTarget> h = m_hHeads->get_Item(i);
+        for (int32_t j = 0; j < h->m_hSpawned->get_Count(); ++j)
+        {
+            if (h->m_hSpawned->get_Item(j).Get() != prop.Get())
+                continue;
+            h->m_hSpawned->RemoveAt(j);
+            h->m_hSpawnedListed->RemoveAt(j);
+            return;
+        }
+    }
+}
+}  // namespace Game
+
+void Game::WolfTarget::rt_Describe(rt::ClassBuilder<WolfTarget>& b)
+{
+    b.Ctor<&WolfTarget::Ctor>()
+        .Field("m_iIndex", &WolfTarget::m_iIndex)
+        .Field("m_iMaxHitPoints", &WolfTarget::m_iMaxHitPoints)
+        .Field("m_iHitPoints", &WolfTarget::m_iHitPoints)
+        .Field("m_fSinceHit", &WolfTarget::m_fSinceHit)
+        .Field("m_hAnimator", &WolfTarget::m_hAnimator)
+        .Field("m_hCollider", &WolfTarget::m_hCollider)
+        .Field("m_hNode", &WolfTarget::m_hNode)
+        .Field("m_bDead", &WolfTarget::m_bDead)
+        .Field("m_fSinceDeath", &WolfTarget::m_fSinceDeath);
+}
+
+void Game::HeadTarget::rt_Describe(rt::ClassBuilder<HeadTarget>& b)
+{
+    b.Ctor<&HeadTarget::Ctor>()
+        .Field("m_iIndex", &HeadTarget::m_iIndex)
+        .Field("m_iMaxHitPoints", &HeadTarget::m_iMaxHitPoints)
+        .Field("m_iHitPoints", &HeadTarget::m_iHitPoints)
+        .Field("m_fSinceHit", &HeadTarget::m_fSinceHit)
+        .Field("m_hNode", &HeadTarget::m_hNode)
+        .Field("m_hSpawned", &HeadTarget::m_hSpawned)
+        .Field("m_hSpawnedListed", &HeadTarget::m_hSpawnedListed);
+}
+
+void Game::ObstacleTarget::rt_Describe(rt::ClassBuilder<ObstacleTarget>& b)
+{
+    b.Ctor<&ObstacleTarget::Ctor>()
+        .Field("m_iHits", &ObstacleTarget::m_iHits)
+        .Field("m_iMaxHitPoints", &ObstacleTarget::m_iMaxHitPoints)
+        .Field("m_iHitPoints", &ObstacleTarget::m_iHitPoints)
+        .Field("m_fSpeed", &ObstacleTarget::m_fSpeed)
+        .Field("m_fSinceHit", &ObstacleTarget::m_fSinceHit)
+        .Field("m_hNode", &ObstacleTarget::m_hNode)
+        .Field("m_bDestroyed", &ObstacleTarget::m_bDestroyed)
+        .Field("m_fSinceDestroyed", &ObstacleTarget::m_fSinceDestroyed);
+}
+
+void Game::CerberusEncounterActor::rt_Describe(rt::ClassBuilder<CerberusEncounterActor>& b)
+{
+    b.Ctor<&CerberusEncounterActor::Ctor>()
+        .Field("m_hBoss", &CerberusEncounterActor::m_hBoss)
+        .Field("m_iHeadHitPoints", &CerberusEncounterActor::m_iHeadHitPoints)
+        .Field("m_hWolves", &CerberusEncounterActor::m_hWolves, rt::kFieldNotSerialized)
+        .Field("m_hHeads", &CerberusEncounterActor::m_hHeads, rt::kFieldNotSerialized)
+        .Field("m_hObstacles", &CerberusEncounterActor::m_hObstacles, rt::kFieldNotSerialized)
+        .Field("m_hWolfIndex", &CerberusEncounterActor::m_hWolfIndex, rt::kFieldNotSerialized)
+        .Field("m_hHeadIndex", &CerberusEncounterActor::m_hHeadIndex, rt::kFieldNotSerialized)
+        .Field("m_hObstacleIndex", &CerberusEncounterActor::m_hObstacleIndex, rt::kFieldNotSerialized)
+        .Field("m_hSideHits", &CerberusEncounterActor::m_hSideHits, rt::kFieldNotSerialized);
+}
+
+ZERUZ_REGISTER(Game::WolfTarget)
+ZERUZ_REGISTER(Game::HeadTarget)
+ZERUZ_REGISTER(Game::ObstacleTarget)
+ZERUZ_REGISTER(Game::CerberusEncounterActor)
