@@ -206,7 +206,51 @@ void MountFollowWhileAnimated(Ref<GameSessionState> session, Ref<Z::Animator> bo
     if (MountAlive(board) && board->get_isActiveAndEnabled())
         MountPlace(mount, MountBodyOf(session->GetPlayer()));
 }
+
+// The board on player 0's body, the partner's board on the partner's.
+void MountFollowBoards(Ref<GameSessionState> session, Ref<Z::Transform> mount, Ref<Z::Transform> partnerMount, int32_t partner)
+{
+    MountPlace(mount, MountBodyOf(session->GetPlayer()));
+    MountPlace(partnerMount, MountBodyOf(session->GetPlayerByIndex(partner)));
+}
 }  // namespace
+
+// --- what the board members share ---------------------------------------
+
+void MountControllerBase::OnLevelStart()
+{
+    MountStart(GetSession(), m_hSavedPlayer, m_hLeftFootTarget, m_hRightFootTarget);
+}
+
+void MountControllerBase::OnLevelStop(bool restore)
+{
+    MountStop(GetSession(), m_hSavedPlayer, restore);
+}
+
+void MountControllerBase::UpdateFeetIK(float, float)
+{
+    MountFeetIK(GetSession(), m_bFeetIK);
+}
+
+void MountControllerBase::SyncMountAnimator(float, float)
+{
+    MountSync(GetSession(), m_hMountAnimator, m_hSavedPlayer);
+}
+
+void MountControllerBase::FollowWhileAnimated(float, float)
+{
+    MountFollowWhileAnimated(GetSession(), m_hMountAnimator, m_hMount);
+}
+
+void MountControllerBase::OnAnimationRequest(int32_t channel, int32_t stateHash, bool crossFade, float duration)
+{
+    MountMirrorRequest(m_hMountAnimator, channel, stateHash, crossFade, duration);
+}
+
+void MountControllerBase::OnMountEvent(Ref<System::Object>, int32_t code, float)
+{
+    MountFeetEvent(code, m_bFeetIK);
+}
 
 // --- the pair -------------------------------------------------------------
 
@@ -221,46 +265,9 @@ void MountControllerPair::Init(Ref<LevelRunner> runner)
     m_hMountAnimator = MountInit(GetSession(), m_hMount, false);
 }
 
-void MountControllerPair::OnLevelStart()
-{
-    MountStart(GetSession(), m_hSavedPlayer, m_hLeftFootTarget, m_hRightFootTarget);
-}
-
-void MountControllerPair::OnLevelStop(bool restore)
-{
-    MountStop(GetSession(), m_hSavedPlayer, restore);
-}
-
-void MountControllerPair::UpdateFeetIK(float, float)
-{
-    MountFeetIK(GetSession(), m_bFeetIK);
-}
-
-void MountControllerPair::SyncMountAnimator(float, float)
-{
-    MountSync(GetSession(), m_hMountAnimator, m_hSavedPlayer);
-}
-
 void MountControllerPair::FollowRiders(float, float)
 {
-    Ref<GameSessionState> session = GetSession();
-    MountPlace(m_hMount, MountBodyOf(session->GetPlayer()));
-    MountPlace(m_hPartnerMount, MountBodyOf(session->GetPlayerByIndex(m_iPartnerIndex)));
-}
-
-void MountControllerPair::FollowWhileAnimated(float, float)
-{
-    MountFollowWhileAnimated(GetSession(), m_hMountAnimator, m_hMount);
-}
-
-void MountControllerPair::OnAnimationRequest(int32_t channel, int32_t stateHash, bool crossFade, float duration)
-{
-    MountMirrorRequest(m_hMountAnimator, channel, stateHash, crossFade, duration);
-}
-
-void MountControllerPair::OnMountEvent(Ref<System::Object>, int32_t code, float)
-{
-    MountFeetEvent(code, m_bFeetIK);
+    MountFollowBoards(GetSession(), m_hMount, m_hPartnerMount, m_iPartnerIndex);
 }
 
 // --- the solo board -------------------------------------------------------
@@ -298,7 +305,7 @@ void MountControllerSolo::OnLevelStart()
     m_iPumpCount = 0;
     m_fPumpTime = 0.0f;
     m_fPumpInterval = kPumpIntervalMax;
-    MountStart(session, m_hSavedPlayer, m_hLeftFootTarget, m_hRightFootTarget);
+    MountControllerBase::OnLevelStart();
     // The saved character stays switched off, as the swap left it.
     if (m_hSavedPlayer != nullptr)
         m_hSavedPlayer->SetActive(false, true);
@@ -308,19 +315,9 @@ void MountControllerSolo::OnLevelStart()
             m_hEffectAnchor = anchor->get_transform();
 }
 
-void MountControllerSolo::OnLevelStop(bool restore)
-{
-    MountStop(GetSession(), m_hSavedPlayer, restore);
-}
-
 void MountControllerSolo::UpdateFeetIK(float, float levelTime)
 {
     MountFeetIK(GetSession(), m_bFeetIK && m_hFeetIKWindow->Contains(levelTime));
-}
-
-void MountControllerSolo::SyncMountAnimator(float, float)
-{
-    MountSync(GetSession(), m_hMountAnimator, m_hSavedPlayer);
 }
 
 void MountControllerSolo::FollowRiders(float dt, float levelTime)
@@ -383,15 +380,9 @@ int32_t MountControllerSolo::PumpSound(int32_t count)
     return (*m_hPumpSounds)[Z::Mathf::Clamp(count - 1, 0, kPumpSoundCount - 1)];
 }
 
-void MountControllerSolo::OnAnimationRequest(int32_t channel, int32_t stateHash, bool crossFade, float duration)
+void MountControllerSolo::OnMountEvent(Ref<System::Object> sender, int32_t code, float time)
 {
-    MountMirrorRequest(m_hMountAnimator, channel, stateHash, crossFade, duration);
-}
-
-void MountControllerSolo::OnMountEvent(Ref<System::Object>, int32_t code, float)
-{
-    if (MountFeetEvent(code, m_bFeetIK))
-        return;
+    MountControllerBase::OnMountEvent(sender, code, time);
     if (code == 357 && MountAlive(m_hMountAnimator))
         m_hMountAnimator->Play(Z::Animator::StringToHash(rt::NewString(kBoardStateName)), 0, 0.0f);
 }
@@ -426,25 +417,10 @@ void MountControllerSwing::Init(Ref<LevelRunner> runner)
     }
 }
 
-void MountControllerSwing::OnLevelStart()
-{
-    MountStart(GetSession(), m_hSavedPlayer, m_hLeftFootTarget, m_hRightFootTarget);
-}
-
-void MountControllerSwing::OnLevelStop(bool restore)
-{
-    MountStop(GetSession(), m_hSavedPlayer, restore);
-}
-
-void MountControllerSwing::UpdateFeetIK(float, float)
-{
-    MountFeetIK(GetSession(), m_bFeetIK);
-}
-
-void MountControllerSwing::SyncMountAnimator(float, float levelTime)
+void MountControllerSwing::SyncMountAnimator(float dt, float levelTime)
 {
     Ref<GameSessionState> session = GetSession();
-    MountSync(session, m_hMountAnimator, m_hSavedPlayer);
+    MountControllerBase::SyncMountAnimator(dt, levelTime);
     // Every window that holds the time writes the partner's pivot, so the
     // later of two overlapping ones wins.
     Ref<Character> partner = session->GetPlayerByIndex(m_iPartnerIndex);
@@ -464,24 +440,7 @@ void MountControllerSwing::SyncMountAnimator(float, float levelTime)
 
 void MountControllerSwing::FollowRiders(float, float)
 {
-    Ref<GameSessionState> session = GetSession();
-    MountPlace(m_hMount, MountBodyOf(session->GetPlayer()));
-    MountPlace(m_hPartnerMount, MountBodyOf(session->GetPlayerByIndex(m_iPartnerIndex)));
-}
-
-void MountControllerSwing::FollowWhileAnimated(float, float)
-{
-    MountFollowWhileAnimated(GetSession(), m_hMountAnimator, m_hMount);
-}
-
-void MountControllerSwing::OnAnimationRequest(int32_t channel, int32_t stateHash, bool crossFade, float duration)
-{
-    MountMirrorRequest(m_hMountAnimator, channel, stateHash, crossFade, duration);
-}
-
-void MountControllerSwing::OnMountEvent(Ref<System::Object>, int32_t code, float)
-{
-    MountFeetEvent(code, m_bFeetIK);
+    MountFollowBoards(GetSession(), m_hMount, m_hPartnerMount, m_iPartnerIndex);
 }
 
 // --- the anchor board -----------------------------------------------------
@@ -512,24 +471,9 @@ void MountControllerAnchor::Init(Ref<LevelRunner> runner)
 
 void MountControllerAnchor::OnLevelStart()
 {
-    MountStart(GetSession(), m_hSavedPlayer, m_hLeftFootTarget, m_hRightFootTarget);
+    MountControllerBase::OnLevelStart();
     const float t = m_hRunner != nullptr ? m_hRunner->GetLevelTime(false) : GetSession()->GetLevelTime();
     m_bPastStart = FrameTime::ToFrames(t) > m_iStartFrame;
-}
-
-void MountControllerAnchor::OnLevelStop(bool restore)
-{
-    MountStop(GetSession(), m_hSavedPlayer, restore);
-}
-
-void MountControllerAnchor::UpdateFeetIK(float, float)
-{
-    MountFeetIK(GetSession(), m_bFeetIK);
-}
-
-void MountControllerAnchor::SyncMountAnimator(float, float)
-{
-    MountSync(GetSession(), m_hMountAnimator, m_hSavedPlayer);
 }
 
 void MountControllerAnchor::ResolveAnchors()
@@ -549,25 +493,15 @@ void MountControllerAnchor::FollowRiders(float, float)
     MountPlace(m_hPartnerRider, MountBodyOf(GetSession()->GetPlayerByIndex(m_iPartnerIndex)));
 }
 
-void MountControllerAnchor::FollowWhileAnimated(float, float)
+void MountControllerAnchor::FollowWhileAnimated(float dt, float levelTime)
 {
     ResolveAnchors();
-    MountFollowWhileAnimated(GetSession(), m_hMountAnimator, m_hMount);
+    MountControllerBase::FollowWhileAnimated(dt, levelTime);
 }
 
 void MountControllerAnchor::UpdateProgressFlag(float, float levelTime)
 {
     m_bPastStart = FrameTime::ToFrames(levelTime) > m_iStartFrame;
-}
-
-void MountControllerAnchor::OnAnimationRequest(int32_t channel, int32_t stateHash, bool crossFade, float duration)
-{
-    MountMirrorRequest(m_hMountAnimator, channel, stateHash, crossFade, duration);
-}
-
-void MountControllerAnchor::OnMountEvent(Ref<System::Object>, int32_t code, float)
-{
-    MountFeetEvent(code, m_bFeetIK);
 }
 
 // --- the sword surf -------------------------------------------------------
@@ -693,18 +627,26 @@ void MountControllerSword::OnMountEvent(Ref<System::Object>, int32_t code, float
 }
 }  // namespace Game
 
+void Game::MountControllerBase::rt_Describe(rt::ClassBuilder<MountControllerBase>& b)
+{
+    using A = MountControllerBase;
+    constexpr uint32_t run = rt::kFieldPrivate | rt::kFieldNotSerialized;
+    b.Field("m_hMount", &A::m_hMount)
+        .Field("m_hLeftFootTarget", &A::m_hLeftFootTarget)
+        .Field("m_hRightFootTarget", &A::m_hRightFootTarget)
+        .Field("m_hSavedPlayer", &A::m_hSavedPlayer, run)
+        .Field("m_hMountAnimator", &A::m_hMountAnimator, run)
+        .Field("m_bFeetIK", &A::m_bFeetIK, run);
+}
+
+ZERUZ_REGISTER(Game::MountControllerBase)
+
 void Game::MountControllerPair::rt_Describe(rt::ClassBuilder<MountControllerPair>& b)
 {
     using A = MountControllerPair;
     constexpr uint32_t run = rt::kFieldPrivate | rt::kFieldNotSerialized;
     b.Ctor<&A::Ctor>()
-        .Field("m_hMount", &A::m_hMount)
-        .Field("m_hLeftFootTarget", &A::m_hLeftFootTarget)
-        .Field("m_hRightFootTarget", &A::m_hRightFootTarget)
         .Field("m_hPartnerMount", &A::m_hPartnerMount)
-        .Field("m_hSavedPlayer", &A::m_hSavedPlayer, run)
-        .Field("m_hMountAnimator", &A::m_hMountAnimator, run)
-        .Field("m_bFeetIK", &A::m_bFeetIK, run)
         .Field("m_iPartnerIndex", &A::m_iPartnerIndex, run);
 }
 
@@ -713,12 +655,6 @@ void Game::MountControllerSolo::rt_Describe(rt::ClassBuilder<MountControllerSolo
     using A = MountControllerSolo;
     constexpr uint32_t run = rt::kFieldPrivate | rt::kFieldNotSerialized;
     b.Ctor<&A::Ctor>()
-        .Field("m_hMount", &A::m_hMount)
-        .Field("m_hLeftFootTarget", &A::m_hLeftFootTarget)
-        .Field("m_hRightFootTarget", &A::m_hRightFootTarget)
-        .Field("m_hSavedPlayer", &A::m_hSavedPlayer, run)
-        .Field("m_hMountAnimator", &A::m_hMountAnimator, run)
-        .Field("m_bFeetIK", &A::m_bFeetIK, run)
         .Field("m_hBodyFollower", &A::m_hBodyFollower)
         .Field("m_iReplayFrame", &A::m_iReplayFrame)
         .Field("m_iHandBackFrame", &A::m_iHandBackFrame)
@@ -744,13 +680,7 @@ void Game::MountControllerSwing::rt_Describe(rt::ClassBuilder<MountControllerSwi
     using A = MountControllerSwing;
     constexpr uint32_t run = rt::kFieldPrivate | rt::kFieldNotSerialized;
     b.Ctor<&A::Ctor>()
-        .Field("m_hMount", &A::m_hMount)
-        .Field("m_hLeftFootTarget", &A::m_hLeftFootTarget)
-        .Field("m_hRightFootTarget", &A::m_hRightFootTarget)
         .Field("m_hPartnerMount", &A::m_hPartnerMount)
-        .Field("m_hSavedPlayer", &A::m_hSavedPlayer, run)
-        .Field("m_hMountAnimator", &A::m_hMountAnimator, run)
-        .Field("m_bFeetIK", &A::m_bFeetIK, run)
         .Field("m_iPartnerIndex", &A::m_iPartnerIndex, run)
         .Field("m_hSwingCurve", &A::m_hSwingCurve)
         .Field("m_hYawCurve", &A::m_hYawCurve)
@@ -765,13 +695,7 @@ void Game::MountControllerAnchor::rt_Describe(rt::ClassBuilder<MountControllerAn
     using A = MountControllerAnchor;
     constexpr uint32_t run = rt::kFieldPrivate | rt::kFieldNotSerialized;
     b.Ctor<&A::Ctor>()
-        .Field("m_hMount", &A::m_hMount)
-        .Field("m_hLeftFootTarget", &A::m_hLeftFootTarget)
-        .Field("m_hRightFootTarget", &A::m_hRightFootTarget)
         .Field("m_hPartnerMount", &A::m_hPartnerMount)
-        .Field("m_hSavedPlayer", &A::m_hSavedPlayer, run)
-        .Field("m_hMountAnimator", &A::m_hMountAnimator, run)
-        .Field("m_bFeetIK", &A::m_bFeetIK, run)
         .Field("m_iPartnerIndex", &A::m_iPartnerIndex, run)
         .Field("m_hPartnerRider", &A::m_hPartnerRider)
         .Field("m_hPlayerAnchor", &A::m_hPlayerAnchor, run)

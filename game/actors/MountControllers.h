@@ -15,22 +15,18 @@ namespace Game
 {
 struct Character;
 
-// The plain member: the player's board and a partner rider's.
-struct MountControllerPair : LevelActor
+// What the board members share: the board and the feet targets, the saved
+// level character and the board's animator, and the runner's hooks led to
+// the steps each member may change.
+struct MountControllerBase : LevelActor
 {
-    static constexpr int32_t kPartner = 13;
-
     Ref<ZeruzEngine::Transform> m_hMount;
     Ref<ZeruzEngine::Transform> m_hLeftFootTarget;
     Ref<ZeruzEngine::Transform> m_hRightFootTarget;
-    Ref<ZeruzEngine::Transform> m_hPartnerMount;
     Ref<Character> m_hSavedPlayer;
     Ref<ZeruzEngine::Animator> m_hMountAnimator;
     bool m_bFeetIK;
-    int32_t m_iPartnerIndex;
 
-    void Ctor();
-    void Init(Ref<LevelRunner> runner) override;
     void OnSeek() override { OnLevelStart(); }
     void OnLevelReset(bool restore) override { OnLevelStop(restore); }
     void TickEarly(float dt, float levelTime) override { UpdateFeetIK(dt, levelTime); }
@@ -42,21 +38,37 @@ struct MountControllerPair : LevelActor
         OnAnimationRequest(channel, stateHash, crossFade != 0, duration);
     }
     void OnScriptCommand(Ref<System::Object> sender, int32_t code, float time) override { OnMountEvent(sender, code, time); }
-    void OnLevelStart();
-    void OnLevelStop(bool restore);
-    void UpdateFeetIK(float dt, float levelTime);
-    void SyncMountAnimator(float dt, float levelTime);
-    void FollowRiders(float dt, float levelTime);
-    void FollowWhileAnimated(float dt, float levelTime);
-    void OnAnimationRequest(int32_t channel, int32_t stateHash, bool crossFade, float duration);
-    void OnMountEvent(Ref<System::Object> sender, int32_t code, float time);
-    ZERUZ_CLASS(MountControllerPair, LevelActor, "Game.dll", "Game", "MountControllerPair");
+
+    // The swap and the ride; a restart keeps the first saved character.
+    virtual void OnLevelStart();
+    virtual void OnLevelStop(bool restore);
+    virtual void UpdateFeetIK(float dt, float levelTime);
+    virtual void SyncMountAnimator(float dt, float levelTime);
+    virtual void FollowRiders(float /*dt*/, float /*levelTime*/) {}
+    virtual void FollowWhileAnimated(float dt, float levelTime);
+    virtual void OnAnimationRequest(int32_t channel, int32_t stateHash, bool crossFade, float duration);
+    virtual void OnMountEvent(Ref<System::Object> sender, int32_t code, float time);
+    ZERUZ_CLASS(MountControllerBase, LevelActor, "Game.dll", "Game", "MountControllerBase");
+};
+
+// The plain member: the player's board and a partner rider's.
+struct MountControllerPair : MountControllerBase
+{
+    static constexpr int32_t kPartner = 13;
+
+    Ref<ZeruzEngine::Transform> m_hPartnerMount;
+    int32_t m_iPartnerIndex;
+
+    void Ctor();
+    void Init(Ref<LevelRunner> runner) override;
+    void FollowRiders(float dt, float levelTime) override;
+    ZERUZ_CLASS(MountControllerPair, MountControllerBase, "Game.dll", "Game", "MountControllerPair");
 };
 
 // The solo board level: no partner; a one-shot score event, pumping that
 // counts with sounds, followers on the player's body and the board phase
 // ending at a frame.
-struct MountControllerSolo : LevelActor
+struct MountControllerSolo : MountControllerBase
 {
     static constexpr int32_t kPumpSoundCount = 10;
     static constexpr const char kPumpSoundPrefix[] = "BoardPump";
@@ -67,12 +79,6 @@ struct MountControllerSolo : LevelActor
     static constexpr float kPumpIntervalMin = 0.06f;
     static constexpr float kPumpIntervalMax = 0.12f;
 
-    Ref<ZeruzEngine::Transform> m_hMount;
-    Ref<ZeruzEngine::Transform> m_hLeftFootTarget;
-    Ref<ZeruzEngine::Transform> m_hRightFootTarget;
-    Ref<Character> m_hSavedPlayer;
-    Ref<ZeruzEngine::Animator> m_hMountAnimator;
-    bool m_bFeetIK;
     Ref<ZeruzEngine::Transform> m_hBodyFollower;
     int32_t m_iReplayFrame;
     int32_t m_iHandBackFrame;
@@ -94,46 +100,29 @@ struct MountControllerSolo : LevelActor
 
     void Ctor();
     void Init(Ref<LevelRunner> runner) override;
-    void OnSeek() override { OnLevelStart(); }
-    void OnLevelReset(bool restore) override { OnLevelStop(restore); }
-    void TickEarly(float dt, float levelTime) override { UpdateFeetIK(dt, levelTime); }
-    void Tick(float dt, float levelTime) override { SyncMountAnimator(dt, levelTime); }
-    void TickAfterPlayers(float dt, float levelTime) override { FollowRiders(dt, levelTime); }
-    void OnCharacterAnimation(int32_t channel, int32_t stateHash, int32_t crossFade, float duration) override
-    {
-        OnAnimationRequest(channel, stateHash, crossFade != 0, duration);
-    }
-    void OnScriptCommand(Ref<System::Object> sender, int32_t code, float time) override { OnMountEvent(sender, code, time); }
-    void OnLevelStart();
-    void OnLevelStop(bool restore);
-    void UpdateFeetIK(float dt, float levelTime);
-    void SyncMountAnimator(float dt, float levelTime);
-    void FollowRiders(float dt, float levelTime);
-    void OnAnimationRequest(int32_t channel, int32_t stateHash, bool crossFade, float duration);
-    void OnMountEvent(Ref<System::Object> sender, int32_t code, float time);
+    void OnLevelStart() override;
+    void UpdateFeetIK(float dt, float levelTime) override;
+    void FollowRiders(float dt, float levelTime) override;
+    // The solo board has no late follow.
+    void FollowWhileAnimated(float, float) override {}
+    void OnMountEvent(Ref<System::Object> sender, int32_t code, float time) override;
     // One frame of pumping: the interval shortens while steering hard, and
     // each count past the interval posts its score and sound when the board
     // is on screen.
     void Pump(float dt);
     // The sound of a pump count: the tenth for the tenth and every later one.
     int32_t PumpSound(int32_t count);
-    ZERUZ_CLASS(MountControllerSolo, LevelActor, "Game.dll", "Game", "MountControllerSolo");
+    ZERUZ_CLASS(MountControllerSolo, MountControllerBase, "Game.dll", "Game", "MountControllerSolo");
 };
 
 // The swing board level: in authored windows partner 17 slides towards
 // the player along a curve and turns towards it.
-struct MountControllerSwing : LevelActor
+struct MountControllerSwing : MountControllerBase
 {
     static constexpr int32_t kPartner = 17;
     static constexpr float kYawPerUnit = 4.0f;
 
-    Ref<ZeruzEngine::Transform> m_hMount;
-    Ref<ZeruzEngine::Transform> m_hLeftFootTarget;
-    Ref<ZeruzEngine::Transform> m_hRightFootTarget;
     Ref<ZeruzEngine::Transform> m_hPartnerMount;
-    Ref<Character> m_hSavedPlayer;
-    Ref<ZeruzEngine::Animator> m_hMountAnimator;
-    bool m_bFeetIK;
     int32_t m_iPartnerIndex;
     Ref<ZeruzEngine::AnimationCurve> m_hSwingCurve;
     Ref<ZeruzEngine::AnimationCurve> m_hYawCurve;
@@ -142,42 +131,19 @@ struct MountControllerSwing : LevelActor
 
     void Ctor();
     void Init(Ref<LevelRunner> runner) override;
-    void OnSeek() override { OnLevelStart(); }
-    void OnLevelReset(bool restore) override { OnLevelStop(restore); }
-    void TickEarly(float dt, float levelTime) override { UpdateFeetIK(dt, levelTime); }
-    void Tick(float dt, float levelTime) override { SyncMountAnimator(dt, levelTime); }
-    void TickAfterPlayers(float dt, float levelTime) override { FollowRiders(dt, levelTime); }
-    void TickLate(float dt, float levelTime) override { FollowWhileAnimated(dt, levelTime); }
-    void OnCharacterAnimation(int32_t channel, int32_t stateHash, int32_t crossFade, float duration) override
-    {
-        OnAnimationRequest(channel, stateHash, crossFade != 0, duration);
-    }
-    void OnScriptCommand(Ref<System::Object> sender, int32_t code, float time) override { OnMountEvent(sender, code, time); }
-    void OnLevelStart();
-    void OnLevelStop(bool restore);
-    void UpdateFeetIK(float dt, float levelTime);
-    void SyncMountAnimator(float dt, float levelTime);
-    void FollowRiders(float dt, float levelTime);
-    void FollowWhileAnimated(float dt, float levelTime);
-    void OnAnimationRequest(int32_t channel, int32_t stateHash, bool crossFade, float duration);
-    void OnMountEvent(Ref<System::Object> sender, int32_t code, float time);
-    ZERUZ_CLASS(MountControllerSwing, LevelActor, "Game.dll", "Game", "MountControllerSwing");
+    void SyncMountAnimator(float dt, float levelTime) override;
+    void FollowRiders(float dt, float levelTime) override;
+    ZERUZ_CLASS(MountControllerSwing, MountControllerBase, "Game.dll", "Game", "MountControllerSwing");
 };
 
 // The anchor board level: partner 15's board follows a part of the
 // partner's model, and a rider object follows the partner's body.
-struct MountControllerAnchor : LevelActor
+struct MountControllerAnchor : MountControllerBase
 {
     static constexpr int32_t kPartner = 15;
     static constexpr const char kAnchorName[] = "BoardAnchor";
 
-    Ref<ZeruzEngine::Transform> m_hMount;
-    Ref<ZeruzEngine::Transform> m_hLeftFootTarget;
-    Ref<ZeruzEngine::Transform> m_hRightFootTarget;
     Ref<ZeruzEngine::Transform> m_hPartnerMount;
-    Ref<Character> m_hSavedPlayer;
-    Ref<ZeruzEngine::Animator> m_hMountAnimator;
-    bool m_bFeetIK;
     int32_t m_iPartnerIndex;
     Ref<ZeruzEngine::Transform> m_hPartnerRider;
     Ref<ZeruzEngine::Transform> m_hPlayerAnchor;
@@ -187,31 +153,15 @@ struct MountControllerAnchor : LevelActor
 
     void Ctor();
     void Init(Ref<LevelRunner> runner) override;
-    void OnSeek() override { OnLevelStart(); }
-    void OnLevelReset(bool restore) override { OnLevelStop(restore); }
-    void TickEarly(float dt, float levelTime) override { UpdateFeetIK(dt, levelTime); }
-    void Tick(float dt, float levelTime) override { SyncMountAnimator(dt, levelTime); }
-    void TickAfterPlayers(float dt, float levelTime) override { FollowRiders(dt, levelTime); }
-    void TickLate(float dt, float levelTime) override { FollowWhileAnimated(dt, levelTime); }
     void TickLast(float dt, float levelTime) override { UpdateProgressFlag(dt, levelTime); }
-    void OnCharacterAnimation(int32_t channel, int32_t stateHash, int32_t crossFade, float duration) override
-    {
-        OnAnimationRequest(channel, stateHash, crossFade != 0, duration);
-    }
-    void OnScriptCommand(Ref<System::Object> sender, int32_t code, float time) override { OnMountEvent(sender, code, time); }
-    void OnLevelStart();
-    void OnLevelStop(bool restore);
-    void UpdateFeetIK(float dt, float levelTime);
-    void SyncMountAnimator(float dt, float levelTime);
-    void FollowRiders(float dt, float levelTime);
-    void FollowWhileAnimated(float dt, float levelTime);
+    void OnLevelStart() override;
+    void FollowRiders(float dt, float levelTime) override;
+    void FollowWhileAnimated(float dt, float levelTime) override;
     void UpdateProgressFlag(float dt, float levelTime);
     // Finds a lost anchor again, then puts the board on the default
     // player's body and the partner's board on the partner's anchor.
     void ResolveAnchors();
-    void OnAnimationRequest(int32_t channel, int32_t stateHash, bool crossFade, float duration);
-    void OnMountEvent(Ref<System::Object> sender, int32_t code, float time);
-    ZERUZ_CLASS(MountControllerAnchor, LevelActor, "Game.dll", "Game", "MountControllerAnchor");
+    ZERUZ_CLASS(MountControllerAnchor, MountControllerBase, "Game.dll", "Game", "MountControllerAnchor");
 };
 
 // A leap of the sword level: which companion leaps from which frame.
