@@ -11,6 +11,11 @@
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
 #include "game/flow/SoundChannelManager.h"
+#include "game/input/GameInput.h"
+#include "game/levelobjects/PropReactions.h"
+#include "game/scoring/ShaderPropertyIds.h"
+#include "game/services/GameTunables.h"
+#include "game/services/ReactionTable.h"
 #include "game/scene/RendererPropertyBlock.h"
 #include "game/scene/SceneNode.h"
 #include "game/scene/SceneUtil.h"
@@ -22,7 +27,9 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Quaternion.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Mesh.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/SmallRecords.h"
 
 namespace Game
 {
@@ -112,7 +119,7 @@ Ref<Z::Animator> MountInit(Ref<GameSessionState> session, Ref<Z::Transform> moun
 // The default player takes the level character's place once (a restart
 // while it already is player 0 keeps the first saved character), rides the
 // board with its feet on the two targets and its hands free.
-void MountStart(Ref<GameSessionState> session, Ref<Character>& saved, Ref<Z::Transform> leftFoot, Ref<Z::Transform> rightFoot)
+Ref<Player> MountSwap(Ref<GameSessionState> session, Ref<Character>& saved)
 {
     Ref<Player> player = session->GetDefaultPlayer();
     Ref<Character> current = session->GetPlayer();
@@ -124,6 +131,12 @@ void MountStart(Ref<GameSessionState> session, Ref<Character>& saved, Ref<Z::Tra
         player->SetTargetHeightOffset(saved->m_fHeightOffset, true);
         player->MoveAlongTrack(true, false, CharacterTypes::V3(), -1, 0.0f, saved->GetTrackDistance(), 1.0f, 1.0f);
     }
+    return player;
+}
+
+void MountStart(Ref<GameSessionState> session, Ref<Character>& saved, Ref<Z::Transform> leftFoot, Ref<Z::Transform> rightFoot)
+{
+    Ref<Player> player = MountSwap(session, saved);
     player->SetLongboardMode(true);
     player->SetSoundSet(kMountLongboardSoundSet);
     MountBindFeet(Ref<Character>(player), leftFoot, rightFoot);
@@ -157,6 +170,8 @@ void MountFeetIK(Ref<GameSessionState> session, bool on)
         solver->IKPositionWeight = on ? 1.0f : 0.0f;
 }
 
+void MountMirrorPivot(Ref<GameSessionState> session, Ref<Character> saved);
+
 // The board's animator follows the player's three parameters; the saved
 // character's pivot animation shows on the default player.
 void MountSync(Ref<GameSessionState> session, Ref<Z::Animator> board, Ref<Character> saved)
@@ -169,6 +184,14 @@ void MountSync(Ref<GameSessionState> session, Ref<Z::Animator> board, Ref<Charac
         board->SetFloat(rt::NewString(kMountSegmentParameter), own->GetFloat(rt::NewString(kMountSegmentParameter)));
         board->SetBool(rt::NewString(kMountOnSegmentParameter), own->GetBool(rt::NewString(kMountOnSegmentParameter)));
     }
+    MountMirrorPivot(session, saved);
+}
+
+// While the default player rides, the saved character's pivot animation
+// shows on it.
+void MountMirrorPivot(Ref<GameSessionState> session, Ref<Character> saved)
+{
+    Ref<Character> p0 = session->GetPlayer();
     if (p0 == nullptr || p0.Get() != static_cast<Character*>(session->GetDefaultPlayer().Get()))
         return;
     Ref<Z::Transform> to = MountPivotOf(p0), from = MountPivotOf(saved);
@@ -625,6 +648,312 @@ void MountControllerSword::OnMountEvent(Ref<System::Object>, int32_t code, float
         break;
     }
 }
+
+// --- the dragon -----------------------------------------------------------
+
+namespace
+{
+bool DragonScoresCue(int32_t id)
+{
+    return id == 23336 || (id >= 23340 && id <= 23348) || id == 23350 || id == 23351 || id == 23352;
+}
+
+Ref<Z::Transform> DragonNamedObject(const char* name)
+{
+    Ref<Z::GameObject> go = Z::GameObject::Find(rt::NewString(name));
+    return MountAlive(go) ? go->get_transform() : nullptr;
+}
+
+// Every renderer under the anchor drawn with one of the world materials
+// and a shared mesh joins the block; each such mesh grows once, so the
+// bending world shader is not culled.
+void DragonCollectWorld(Ref<Z::Transform> anchor, Ref<rt::Array<Ref<Z::Material>>> materials, Ref<RendererPropertyBlock> block,
+                        Ref<List<Ref<Z::Mesh>>> grown)
+{
+    if (!MountAlive(anchor) || materials == nullptr)
+        return;
+    Ref<rt::Array<Ref<Z::Renderer>>> renderers = anchor->GetComponentsInChildren<Z::Renderer>(true);
+    for (int32_t i = 0; i < renderers->get_Length(); ++i)
+    {
+        Ref<Z::Renderer> r = (*renderers)[i];
+        Ref<Z::Material> shared = r->get_sharedMaterial();
+        bool world = false;
+        for (int32_t m = 0; m < materials->get_Length() && !world; ++m)
+            world = MountAlive((*materials)[m]) && (*materials)[m].Get() == shared.Get();
+        Ref<Z::MeshFilter> filter = world ? r->GetComponent<Z::MeshFilter>() : nullptr;
+        Ref<Z::Mesh> mesh = MountAlive(filter) ? filter->get_sharedMesh() : nullptr;
+        if (!MountAlive(mesh))
+            continue;
+        block->AddRenderer(r);
+        bool seen = false;
+        for (int32_t k = 0; k < grown->get_Count() && !seen; ++k)
+            seen = grown->get_Item(k).Get() == mesh.Get();
+        if (seen)
+            continue;
+        grown->Add(mesh);
+        Z::Bounds b = mesh->get_bounds();
+        b.set_extents(b.get_extents() + Z::Vector3(100.0f, 200.0f, 100.0f));
+        mesh->set_bounds(b);
+    }
+}
+}  // namespace
+
+void MountControllerDragon::Ctor()
+{
+    m_hWorldCurve = rt::New<Z::AnimationCurve>();
+    m_fWorldConstant = 450.0f;
+    m_fLevelValueA = 3.0f;
+    m_fLevelValueB = 0.1f;
+    m_fLevelValueC = 0.05f;
+    m_fLevelValueD = 3.0f;
+    m_fLevelValueE = 0.02f;
+    m_fLevelValueF = 0.05f;
+    m_hWorldMaterials = rt::NewArray<Ref<Z::Material>>(4);
+    m_fRotorSpeed = 60.0f;
+    m_vZoneHalfSize = Z::Vector3(1.0f, 0.0f, 1.0f);
+    m_vZoneForward = Z::Vector3(0.0f, 0.0f, 1.0f);
+    m_vZoneRight = Z::Vector3(1.0f, 0.0f, 0.0f);
+    m_vZonePosition = Z::Vector3(kNoZone, 0.0f, kNoZone);
+    m_iActiveZone = -1;
+    m_hZones = rt::New<List<Ref<SceneNode>>>();
+    m_iNearestIndex = -1;
+    m_fNearestDistance = CharacterTypes::kMaxFloat;
+    m_hPosedParts = rt::New<List<Ref<DragonPosedPart>>>();
+    m_hRotors = rt::New<List<Ref<DragonRotor>>>();
+    m_iLastRoar = -1;
+    m_hRoarSounds = rt::New<List<int32_t>>();
+}
+
+void MountControllerDragon::Init(Ref<LevelRunner> runner)
+{
+    LevelObject::Init(runner);
+    Ref<GameSessionState> session = GetSession();
+    session->GetDefaultPlayer();
+    // A runner without its anchors has no world to find.
+    Ref<Z::Transform> first = runner != nullptr && MountAlive(runner->m_hAnchorA) ? runner->GetAnchorTransform(false) : nullptr;
+    Ref<Z::Transform> second = runner != nullptr && MountAlive(runner->m_hAnchorB) ? runner->GetAnchorTransform(true) : nullptr;
+    Ref<ObjectFactory> factory = Services::GetObjectFactory();
+    Ref<SceneUtil> util = factory != nullptr ? factory->GetSceneUtil() : nullptr;
+    m_hZones->Clear();
+    if (MountAlive(first) && util != nullptr)
+    {
+        Ref<SceneUtil::ObjectList> found = rt::New<SceneUtil::ObjectList>();
+        util->FindChildrenWithTag(first->get_gameObject(), rt::NewString(kZoneTag), found, true);
+        for (int32_t i = 0; i < found->get_Count(); ++i)
+            m_hZones->Add(util->WrapGameObject(found->get_Item(i)));
+    }
+    m_hWorldBlock = rt::New<RendererPropertyBlock>();
+    Ref<List<Ref<Z::Mesh>>> grown = rt::New<List<Ref<Z::Mesh>>>();
+    DragonCollectWorld(first, m_hWorldMaterials, m_hWorldBlock, grown);
+    DragonCollectWorld(second, m_hWorldMaterials, m_hWorldBlock, grown);
+    m_hPosedParts->Clear();
+    if (Ref<Z::Transform> posed = DragonNamedObject(kPosedPartsName))
+        for (int32_t i = 0; i < posed->get_childCount(); ++i)
+        {
+            Ref<DragonPosedPart> part = rt::New<DragonPosedPart>();
+            part->m_hPart = posed->GetChild(i);
+            part->m_vRestPosition = part->m_hPart->get_localPosition();
+            part->m_qRestRotation = part->m_hPart->get_localRotation();
+            m_hPosedParts->Add(part);
+        }
+    m_hRotors->Clear();
+    if (Ref<Z::Transform> rotors = DragonNamedObject(kRotorsName))
+        for (int32_t i = 0; i < rotors->get_childCount(); ++i)
+        {
+            Ref<DragonRotor> rotor = rt::New<DragonRotor>();
+            rotor->m_hRotor = rotors->GetChild(i);
+            for (int32_t k = 0; k < rotor->m_hRotor->get_childCount(); ++k)
+                rotor->m_hChildren->Add(rotor->m_hRotor->GetChild(k));
+            m_hRotors->Add(rotor);
+        }
+    m_hDragonAnimator = MountAlive(m_hDragon) ? m_hDragon->GetComponent<Z::Animator>() : nullptr;
+    // An unknown name gives id 0, so the list always holds four sounds.
+    Ref<GameAudioManager> audio = Services::GetAudio();
+    m_hRoarSounds->Clear();
+    for (int32_t i = 0; i < kRoarCount; ++i)
+        m_hRoarSounds->Add(audio != nullptr ? audio->GetSoundId(rt::NewString((kRoarSoundPrefix + std::to_string(i + 1)).c_str())) : 0);
+}
+
+void MountControllerDragon::OnLevelStart()
+{
+    Ref<GameSessionState> session = GetSession();
+    Ref<Player> player = MountSwap(session, m_hSavedPlayer);
+    m_iNearestIndex = -1;
+    m_fNearestDistance = CharacterTypes::kMaxFloat;
+    m_fBoostA = m_fBoostB = 0.0f;
+    m_bHeightCatchUpDone = false;
+    m_iCueCount = 0;
+    player->SetDragonMode(true);
+    player->SuspendZones(CharacterTypes::kMaxFloat);
+    player->SetSoundSet(6);
+    for (int32_t i = 0; i < m_hPosedParts->get_Count(); ++i)
+    {
+        Ref<DragonPosedPart> part = m_hPosedParts->get_Item(i);
+        part->m_qOffset = part->m_qRestRotation;
+        if (MountAlive(part->m_hPart))
+            part->m_hPart->set_localRotation(part->m_qRestRotation);
+    }
+}
+
+void MountControllerDragon::OnLevelStop(bool restore)
+{
+    MountStop(GetSession(), m_hSavedPlayer, restore);
+}
+
+void MountControllerDragon::UpdateWorldShader(float dt, float levelTime)
+{
+    int32_t active = -1;
+    for (int32_t i = 0; i < m_hZones->get_Count() && active < 0; ++i)
+    {
+        Ref<SceneNode> zone = m_hZones->get_Item(i);
+        if (zone != nullptr && MountAlive(zone->m_hGameObject) && zone->m_hGameObject->get_activeInHierarchy())
+            active = i;
+    }
+    if (active != m_iActiveZone && active < 0)
+        m_vZonePosition = Z::Vector3(kNoZone, 0.0f, kNoZone);
+    m_iActiveZone = active;
+    if (active >= 0)
+    {
+        Ref<Z::Transform> t = m_hZones->get_Item(active)->m_hTransform;
+        m_vZonePosition = t->get_position();
+        m_vZoneForward = t->get_forward();
+        m_vZoneRight = t->get_right();
+        m_vZoneHalfSize = t->get_localScale() * 0.5f;
+    }
+    m_iNearestIndex = -1;
+    m_fNearestDistance = CharacterTypes::kMaxFloat;
+    m_fBoostA = Z::Mathf::Lerp(m_fBoostA, 0.0f, 8.0f * dt);
+    m_fBoostB = Z::Mathf::Lerp(m_fBoostB, 0.0f, 8.0f * dt);
+
+    Ref<Character> p0 = GetSession()->GetPlayer();
+    Z::Vector3 fx, body;
+    float lateral = 0.0f;
+    if (p0 != nullptr)
+    {
+        Player* player = dynamic_cast<Player*>(p0.Get());
+        if (player != nullptr && player->m_hFxSpace != nullptr && MountAlive(player->m_hFxSpace->m_hTransform))
+            fx = player->m_hFxSpace->m_hTransform->get_position();
+        if (Ref<Z::Transform> b = MountBodyOf(p0))
+            body = b->get_position();
+        // A track without a lateral bound gives no ratio rather than a
+        // division by zero.
+        const float bound = p0->GetLateralBounds().y;
+        lateral = bound != 0.0f ? Z::Mathf::Clamp01(p0->GetLateralOffset(false) / bound) : 0.0f;
+    }
+    auto id = [](int32_t entry) { return ShaderPropertyIds::Get(entry); };
+    Ref<RendererPropertyBlock> w = m_hWorldBlock;
+    w->SetFloat(id(23), m_hWorldCurve != nullptr ? m_hWorldCurve->Evaluate(levelTime) : 0.0f);
+    w->SetFloat(id(24), m_fLevelValueA);
+    w->SetFloat(id(25), m_fLevelValueD);
+    w->SetFloat(id(26), m_fWorldConstant);
+    w->SetVector(id(27), Z::Vector4(fx.x, fx.y, fx.z, 1.0f));
+    w->SetVector(id(28), Z::Vector4(body.x, body.y, body.z, 0.0f));
+    w->SetFloat(id(29), 0.0f);
+    w->SetFloat(rt::NewString(kLateralProperty), lateral);
+    w->SetFloat(id(30), m_fLevelValueB);
+    w->SetFloat(id(31), m_fLevelValueC);
+    w->SetFloat(id(32), m_fLevelValueE);
+    w->SetFloat(id(33), m_fLevelValueF);
+    w->SetVector(id(34), Z::Vector4(m_vZonePosition.x, m_vZonePosition.y, m_vZonePosition.z, 0.0f));
+    w->SetVector(id(35), Z::Vector4(m_vZoneForward.x, m_vZoneForward.y, m_vZoneForward.z, 0.0f));
+    w->SetVector(id(36), Z::Vector4(m_vZoneRight.x, m_vZoneRight.y, m_vZoneRight.z, 0.0f));
+    w->SetFloat(id(37), m_vZoneHalfSize.x);
+    w->SetFloat(id(38), m_vZoneHalfSize.y);
+    w->SetFloat(id(39), m_vZoneHalfSize.z);
+    w->Apply();
+}
+
+void MountControllerDragon::UpdateDragon(float dt, float)
+{
+    Ref<GameSessionState> session = GetSession();
+    Ref<Z::Animator> own = MountModelAnimator(session->GetPlayer());
+    if (MountAlive(m_hDragonAnimator) && MountAlive(own))
+    {
+        m_hDragonAnimator->SetFloat(rt::NewString(kMountLeanParameter), own->GetFloat(rt::NewString(kMountLeanParameter)));
+        m_hDragonAnimator->SetFloat(rt::NewString(kMountSegmentParameter), own->GetFloat(rt::NewString(kMountSegmentParameter)));
+    }
+    MountMirrorPivot(session, m_hSavedPlayer);
+    for (int32_t i = 0; i < m_hPosedParts->get_Count(); ++i)
+    {
+        Ref<DragonPosedPart> part = m_hPosedParts->get_Item(i);
+        part->m_qOffset = Z::Quaternion::Slerp(part->m_qOffset, Z::Quaternion::get_identity(), 4.0f * dt);
+        if (!MountAlive(part->m_hPart))
+            continue;
+        Z::Vector3 p = part->m_hPart->get_localPosition();
+        p.y = part->m_vRestPosition.y;
+        part->m_hPart->set_localPosition(p);
+        part->m_hPart->set_localRotation(part->m_qRestRotation * part->m_qOffset);
+    }
+    for (int32_t i = 0; i < m_hRotors->get_Count(); ++i)
+    {
+        Ref<Z::Transform> rotor = m_hRotors->get_Item(i)->m_hRotor;
+        if (MountAlive(rotor))
+            rotor->Rotate(0.0f, 0.0f, (i % 2 == 0 ? -1.0f : 1.0f) * m_fRotorSpeed * dt);
+    }
+}
+
+void MountControllerDragon::UpdateParts(float, float)
+{
+    Ref<Z::Transform> body = MountBodyOf(GetSession()->GetPlayer());
+    MountPlace(m_hDragon, body);
+    MountPlace(m_hDragonShadow, body);
+    m_bHeightCatchUp = false;
+    for (int32_t i = 0; i < m_hRotors->get_Count(); ++i)
+    {
+        Ref<DragonRotor> rotor = m_hRotors->get_Item(i);
+        if (!MountAlive(rotor->m_hRotor))
+            continue;
+        const float z = rotor->m_hRotor->get_eulerAngles().z;
+        for (int32_t k = 0; k < rotor->m_hChildren->get_Count(); ++k)
+            if (Ref<Z::Transform> child = rotor->m_hChildren->get_Item(k); MountAlive(child))
+                child->set_localRotation(Z::Quaternion::Euler(0.0f, 0.0f, -z));
+    }
+}
+
+void MountControllerDragon::ApplyMountBoost(Ref<CameraReaction> camera, Ref<PlayerReaction> player)
+{
+    Ref<GameTunables> tunables = Services::GetTunables();
+    Ref<MountTunables> t = tunables != nullptr ? tunables->GetMountTunables() : nullptr;
+    if (t == nullptr || camera == nullptr || player == nullptr)
+        return;
+    const float a = t->m_hBoostCurve != nullptr ? t->m_hBoostCurve->Evaluate(m_fBoostB) : 0.0f;
+    camera->m_fDisplaceAmount += a * t->m_fBoostFactorA;
+    camera->m_fDisplacePhase += a * t->m_fBoostFactorB;
+    // A zero distance scale reads the curve's far end rather than a NaN.
+    const float d = t->m_fDistanceScale != 0.0f ? m_fNearestDistance / t->m_fDistanceScale : CharacterTypes::kMaxFloat;
+    player->m_fDisplace += t->m_hDistanceCurve != nullptr ? t->m_hDistanceCurve->Evaluate(d) : 0.0f;
+    camera->m_iModeA = camera->m_iModeB = 2;
+    player->m_iModeA = player->m_iModeB = 2;
+}
+
+void MountControllerDragon::OnCue(int32_t senderId)
+{
+    if (!DragonScoresCue(senderId))
+        return;
+    ++m_iCueCount;
+    const Z::Vector3 at = MountAlive(MountBodyOf(GetSession()->GetPlayer())) ? MountBodyOf(GetSession()->GetPlayer())->get_position() : Z::Vector3();
+    GetSession()->RaiseScoreEventAt(kCueScoreEvent, m_iCueCount, at.x, at.y, at.z);
+}
+
+void MountControllerDragon::Roar()
+{
+    const int32_t count = m_hRoarSounds->get_Count();
+    if (count == 0)
+        return;
+    int32_t index = Z::Random::Range(0, count);
+    // One sound cannot differ from itself; otherwise draw until it does.
+    while (count > 1 && index == m_iLastRoar)
+        index = Z::Random::Range(0, count);
+    const float v = Z::Mathf::Clamp01(2.0f * (MountAlive(m_hDragonAnimator) ? m_hDragonAnimator->GetFloat(rt::NewString(kMountSegmentParameter)) : 0.0f) + 1.0f);
+    if (Ref<SoundChannelManager> channels = Services::GetObjectFactory()->GetSoundChannels())
+        channels->PlaySoundEx(m_hRoarSounds->get_Item(index), false, m_hDragon, false, 0.0f, v, 1.0f, 0.0f, 0.0f, 0.0f, Z::Vector3(), 0.0f);
+    m_iLastRoar = index;
+    if (Ref<ReactionTable> reactions = Services::GetReactions())
+        if (Ref<ReactionEntry> e = reactions->GetByName(rt::NewString(kRoarReaction)))
+            reactions->TriggerScaled(e->m_iTriggerCode, v, 1.0f);
+    if (Ref<GameInput> input = Services::GetInput())
+        input->Rumble(0.4f * v, 0.4f * v, 0.8f);
+}
 }  // namespace Game
 
 void Game::MountControllerBase::rt_Describe(rt::ClassBuilder<MountControllerBase>& b)
@@ -741,3 +1070,46 @@ void Game::MountControllerSword::rt_Describe(rt::ClassBuilder<MountControllerSwo
 ZERUZ_REGISTER(Game::MountControllerAnchor)
 ZERUZ_REGISTER(Game::LeapCue)
 ZERUZ_REGISTER(Game::MountControllerSword)
+
+void Game::MountControllerDragon::rt_Describe(rt::ClassBuilder<MountControllerDragon>& b)
+{
+    using A = MountControllerDragon;
+    constexpr uint32_t run = rt::kFieldPrivate | rt::kFieldNotSerialized;
+    b.Ctor<&A::Ctor>()
+        .Field("m_hWorldCurve", &A::m_hWorldCurve)
+        .Field("m_fWorldConstant", &A::m_fWorldConstant)
+        .Field("m_fLevelValueA", &A::m_fLevelValueA)
+        .Field("m_fLevelValueB", &A::m_fLevelValueB)
+        .Field("m_fLevelValueC", &A::m_fLevelValueC)
+        .Field("m_fLevelValueD", &A::m_fLevelValueD)
+        .Field("m_fLevelValueE", &A::m_fLevelValueE)
+        .Field("m_fLevelValueF", &A::m_fLevelValueF)
+        .Field("m_hWorldMaterials", &A::m_hWorldMaterials)
+        .Field("m_hDragon", &A::m_hDragon)
+        .Field("m_hDragonShadow", &A::m_hDragonShadow)
+        .Field("m_fRotorSpeed", &A::m_fRotorSpeed)
+        .Field("m_vZoneHalfSize", &A::m_vZoneHalfSize, run)
+        .Field("m_vZoneForward", &A::m_vZoneForward, run)
+        .Field("m_vZoneRight", &A::m_vZoneRight, run)
+        .Field("m_vZonePosition", &A::m_vZonePosition, run)
+        .Field("m_hWorldBlock", &A::m_hWorldBlock, run)
+        .Field("m_bHeightCatchUp", &A::m_bHeightCatchUp)
+        .Field("m_iActiveZone", &A::m_iActiveZone, run)
+        .Field("m_hZones", &A::m_hZones, run)
+        .Field("m_iNearestIndex", &A::m_iNearestIndex, run)
+        .Field("m_fNearestDistance", &A::m_fNearestDistance, run)
+        .Field("m_fBoostA", &A::m_fBoostA, run)
+        .Field("m_fBoostB", &A::m_fBoostB, run)
+        .Field("m_bHeightCatchUpDone", &A::m_bHeightCatchUpDone, run)
+        .Field("m_hPosedParts", &A::m_hPosedParts, run)
+        .Field("m_iCueCount", &A::m_iCueCount, run)
+        .Field("m_hRotors", &A::m_hRotors, run)
+        .Field("m_hSavedPlayer", &A::m_hSavedPlayer, run)
+        .Field("m_hDragonAnimator", &A::m_hDragonAnimator, run)
+        .Field("m_iLastRoar", &A::m_iLastRoar, run)
+        .Field("m_hRoarSounds", &A::m_hRoarSounds, run);
+}
+
+ZERUZ_REGISTER(Game::DragonPosedPart)
+ZERUZ_REGISTER(Game::DragonRotor)
+ZERUZ_REGISTER(Game::MountControllerDragon)

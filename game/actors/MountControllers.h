@@ -10,10 +10,15 @@
 #include "game/levelobjects/FrameWindow.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Quaternion.h"
 
 namespace Game
 {
 struct Character;
+struct RendererPropertyBlock;
+struct SceneNode;
+struct CameraReaction;
+struct PlayerReaction;
 
 // What the board members share: the board and the feet targets, the saved
 // level character and the board's animator, and the runner's hooks led to
@@ -162,6 +167,113 @@ struct MountControllerAnchor : MountControllerBase
     // player's body and the partner's board on the partner's anchor.
     void ResolveAnchors();
     ZERUZ_CLASS(MountControllerAnchor, MountControllerBase, "Game.dll", "Game", "MountControllerAnchor");
+};
+
+// A part of the dragon level that keeps its rest pose, and a turning part
+// whose children stay upright.
+struct DragonPosedPart : System::Object
+{
+    Ref<ZeruzEngine::Transform> m_hPart;
+    ZeruzEngine::Vector3 m_vRestPosition;
+    ZeruzEngine::Quaternion m_qRestRotation;
+    ZeruzEngine::Quaternion m_qOffset;
+    void Ctor() { m_qOffset = ZeruzEngine::Quaternion::get_identity(); }
+    ZERUZ_CLASS(DragonPosedPart, System::Object, "Game.dll", "Game", "DragonPosedPart")
+    {
+        b.Ctor<&DragonPosedPart::Ctor>()
+            .Field("m_hPart", &DragonPosedPart::m_hPart)
+            .Field("m_vRestPosition", &DragonPosedPart::m_vRestPosition)
+            .Field("m_qRestRotation", &DragonPosedPart::m_qRestRotation)
+            .Field("m_qOffset", &DragonPosedPart::m_qOffset);
+    }
+};
+struct DragonRotor : System::Object
+{
+    Ref<ZeruzEngine::Transform> m_hRotor;
+    Ref<List<Ref<ZeruzEngine::Transform>>> m_hChildren;
+    void Ctor() { m_hChildren = rt::New<List<Ref<ZeruzEngine::Transform>>>(16); }
+    ZERUZ_CLASS(DragonRotor, System::Object, "Game.dll", "Game", "DragonRotor")
+    {
+        b.Ctor<&DragonRotor::Ctor>().Field("m_hRotor", &DragonRotor::m_hRotor).Field("m_hChildren", &DragonRotor::m_hChildren);
+    }
+};
+
+// The dragon level: the default player rides a dragon (ride mode 7) that
+// keeps to its body; the level's world shader gets the player's places,
+// the level values and the box of the active zone every frame; posed parts
+// settle back to rest, rotors turn, cues score and a level event roars.
+struct MountControllerDragon : LevelActor
+{
+    static constexpr int32_t kRoarCount = 4;
+    static constexpr const char kZoneTag[] = "DragonZone";
+    static constexpr const char kPropsName[] = "DragonProps";
+    static constexpr const char kPosedPartsName[] = "DragonPosedParts";
+    static constexpr const char kRotorsName[] = "DragonRotors";
+    static constexpr const char kRoarSoundPrefix[] = "DragonRoar";
+    static constexpr const char kRoarReaction[] = "DragonRoar";
+    static constexpr const char kLateralProperty[] = "_DragonLateral";
+    static constexpr int32_t kRoarEvent = 2000;
+    static constexpr int32_t kCueScoreEvent = 13;
+    static constexpr float kNoZone = -100000.0f;
+
+    Ref<ZeruzEngine::AnimationCurve> m_hWorldCurve;
+    float m_fWorldConstant;
+    float m_fLevelValueA;
+    float m_fLevelValueB;
+    float m_fLevelValueC;
+    float m_fLevelValueD;
+    float m_fLevelValueE;
+    float m_fLevelValueF;
+    Ref<rt::Array<Ref<ZeruzEngine::Material>>> m_hWorldMaterials;
+    Ref<ZeruzEngine::Transform> m_hDragon;
+    Ref<ZeruzEngine::Transform> m_hDragonShadow;
+    float m_fRotorSpeed;
+    ZeruzEngine::Vector3 m_vZoneHalfSize;
+    ZeruzEngine::Vector3 m_vZoneForward;
+    ZeruzEngine::Vector3 m_vZoneRight;
+    ZeruzEngine::Vector3 m_vZonePosition;
+    Ref<RendererPropertyBlock> m_hWorldBlock;
+    bool m_bHeightCatchUp;
+    int32_t m_iActiveZone;
+    Ref<List<Ref<SceneNode>>> m_hZones;
+    int32_t m_iNearestIndex;
+    float m_fNearestDistance;
+    float m_fBoostA;
+    float m_fBoostB;
+    bool m_bHeightCatchUpDone;
+    Ref<List<Ref<DragonPosedPart>>> m_hPosedParts;
+    int32_t m_iCueCount;
+    Ref<List<Ref<DragonRotor>>> m_hRotors;
+    Ref<Character> m_hSavedPlayer;
+    Ref<ZeruzEngine::Animator> m_hDragonAnimator;
+    int32_t m_iLastRoar;
+    Ref<List<int32_t>> m_hRoarSounds;
+
+    void Ctor();
+    void Init(Ref<LevelRunner> runner) override;
+    void OnSeek() override { OnLevelStart(); }
+    void OnLevelReset(bool restore) override { OnLevelStop(restore); }
+    // The zones' activation for the frame is done by the time the players
+    // have moved.
+    void TickAfterPlayers(float dt, float levelTime) override { UpdateWorldShader(dt, levelTime); }
+    void Tick(float dt, float levelTime) override { UpdateDragon(dt, levelTime); }
+    void TickLate(float dt, float levelTime) override { UpdateParts(dt, levelTime); }
+    void OnRunnerRecords(Ref<CameraReaction> camera, Ref<PlayerReaction> player) override { ApplyMountBoost(camera, player); }
+    void OnScriptCommand(Ref<System::Object>, int32_t code, float) override
+    {
+        if (code == kRoarEvent)
+            Roar();
+    }
+    void OnLevelStart();
+    void OnLevelStop(bool restore);
+    void UpdateWorldShader(float dt, float levelTime);
+    void UpdateDragon(float dt, float levelTime);
+    void UpdateParts(float dt, float levelTime);
+    void ApplyMountBoost(Ref<CameraReaction> camera, Ref<PlayerReaction> player);
+    // A timed cue list with this id fired; only the dragon's ids score.
+    void OnCue(int32_t senderId);
+    void Roar();
+    ZERUZ_CLASS(MountControllerDragon, LevelActor, "Game.dll", "Game", "MountControllerDragon");
 };
 
 // A leap of the sword level: which companion leaps from which frame.

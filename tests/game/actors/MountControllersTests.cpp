@@ -11,6 +11,9 @@
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
@@ -23,12 +26,26 @@
 #include "game/flow/GameFlowController.h"
 #include "game/flow/LevelRunner.h"
 #include "game/scene/SceneNode.h"
+#include "game/scene/SceneUtil.h"
 #include "game/services/ObjectFactory.h"
+#include "game/services/GameTunables.h"
 #include "game/services/Services.h"
 #include "platform/ikkit/IKKit.h"
+#include "game/levelobjects/PropReactions.h"
+#include "game/scene/RendererPropertyBlock.h"
+#include "game/scoring/ShaderPropertyIds.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Geometry.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/MaterialPropertyBlock.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Mesh.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 #include "tests/game/actors/ActorSessionFixture.h"
 #include "tests/game/actors/ActorTestControllers.h"
+
+namespace glyphtest
+{
+Object* NewNativeMaterial();
+}
 
 namespace mounttest
 {
@@ -568,6 +585,302 @@ TEST_F(MountControllers, TheAnchorBoardsRideTheDefaultPlayersBodyAndThePartnersM
     MountNamedPart(partner, MountControllerAnchor::kAnchorName, Z::Vector3(0.0f, 3.0f, 0.0f));
     a->TickLate(0.0f, FrameTime::ToSeconds(502));
     EXPECT_FLOAT_EQ(partnerBoard->get_position().y, model.y + 3.0f) << "found again";
+}
+
+// --- the dragon -------------------------------------------------------------
+
+class MountDragon : public MountControllers
+{
+protected:
+    static constexpr uint32_t kZoneTagNumber = kFirstUserTag + 149;
+    void SetUp() override
+    {
+        MountControllers::SetUp();
+        // A factory without sound channels but with the scene utilities
+        // the zones are wrapped by.
+        m_PreviousFactory = Services::m_hObjectFactory;
+        Services::m_hObjectFactory = static_cast<ObjectFactory*>(rt::NewObject(rt::ClassOf<ObjectFactory>()));
+        Services::m_hObjectFactory->SetSceneUtil(rt::New<SceneUtil>());
+        m_Runner->m_hAnchorA = MountObject("World A");
+        m_Runner->m_hAnchorB = MountObject("World B");
+        // This world loads no settings, so the zones' tag gets a manager of
+        // its own here.
+        if (GetTagManagerPtr() == nullptr)
+        {
+            m_OwnTags = static_cast<TagManager*>(Object::Produce(TypeOf<TagManager>(), TypeOf<TagManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+            SetManagerPtrInContext(kTagManager, m_OwnTags);
+        }
+        GetTagManager().RegisterTag(kZoneTagNumber, MountControllerDragon::kZoneTag);
+    }
+    void TearDown() override
+    {
+        if (m_OwnTags == nullptr)
+            GetTagManager().RegisterTag(kZoneTagNumber, "");
+        Services::m_hObjectFactory = m_PreviousFactory;
+        m_PreviousFactory = nullptr;
+        MountControllers::TearDown();
+        if (m_OwnTags != nullptr)
+        {
+            SetManagerPtrInContext(kTagManager, nullptr);
+            DestroySingleObject(m_OwnTags);
+        }
+    }
+    TagManager* m_OwnTags = nullptr;
+    Ref<ObjectFactory> m_PreviousFactory;
+    Ref<Z::GameObject> Zone(const char* name, Z::Vector3 at, float yaw, Z::Vector3 scale)
+    {
+        Ref<Z::GameObject> z = MountObject(name);
+        z->get_transform()->SetParent(m_Runner->m_hAnchorA->get_transform(), false);
+        z->get_transform()->set_position(at);
+        z->get_transform()->set_rotation(Z::Quaternion::Euler(0.0f, yaw, 0.0f));
+        z->get_transform()->set_localScale(scale);
+        static_cast<::GameObject*>(z->m_CachedPtr)->SetTag(kZoneTagNumber);
+        return z;
+    }
+    static Ref<Z::Material> Material()
+    {
+        return rt::FromObject<Z::Material>(static_cast<System::Object*>(GetOrCreateScriptingWrapper(glyphtest::NewNativeMaterial())));
+    }
+    Ref<Z::MeshRenderer> WorldPart(Ref<Z::GameObject> anchor, Ref<Z::Material> material, Ref<Z::Mesh> mesh)
+    {
+        Ref<Z::GameObject> go = MountObject("World Part");
+        go->get_transform()->SetParent(anchor->get_transform(), false);
+        go->AddComponent<Z::MeshFilter>()->set_sharedMesh(mesh);
+        Ref<Z::MeshRenderer> r = go->AddComponent<Z::MeshRenderer>();
+        r->set_sharedMaterial(material);
+        return r;
+    }
+    Ref<MountControllerDragon> Dragon()
+    {
+        Ref<MountControllerDragon> a = MountObject("Main Actor")->AddComponent<MountControllerDragon>();
+        a->m_hDragon = MountObject("Dragon")->get_transform();
+        return a;
+    }
+    // The values the renderer draws with, not the block's own copy.
+    static Z::Color Drawn(Ref<Z::Renderer> r, int32_t entry)
+    {
+        Ref<Z::MaterialPropertyBlock> b = rt::New<Z::MaterialPropertyBlock>();
+        r->GetPropertyBlock(b);
+        return b->GetColor(ShaderPropertyIds::Get(entry));
+    }
+    static float DrawnFloat(Ref<Z::Renderer> r, int32_t entry)
+    {
+        Ref<Z::MaterialPropertyBlock> b = rt::New<Z::MaterialPropertyBlock>();
+        r->GetPropertyBlock(b);
+        return b->GetFloat(ShaderPropertyIds::Get(entry));
+    }
+};
+
+TEST_F(MountDragon, WithoutAnActiveZoneTheShaderGetsTheFarZoneAndKeepsTheLastZonesAxes)
+{
+    Ref<Z::Mesh> mesh = rt::New<Z::Mesh>();
+    Ref<MountControllerDragon> a = Dragon();
+    a->m_hWorldMaterials->data()[0] = Material();
+    Ref<Z::MeshRenderer> world = WorldPart(m_Runner->m_hAnchorA, a->m_hWorldMaterials->data()[0], mesh);
+    Ref<Z::GameObject> first = Zone("Zone A", Z::Vector3(3.0f, 1.0f, 7.0f), 90.0f, Z::Vector3(4.0f, 2.0f, 6.0f));
+    Ref<Z::GameObject> second = Zone("Zone B", Z::Vector3(-8.0f, 0.0f, 2.0f), 0.0f, Z::Vector3(10.0f, 1.0f, 12.0f));
+    MountObject("Untagged")->get_transform()->SetParent(m_Runner->m_hAnchorA->get_transform(), false);
+    second->SetActive(false);
+    a->Init(m_Runner);
+    ASSERT_EQ(a->m_hZones->get_Count(), 2) << "the inactive zone is found too, the untagged object is not";
+    SeekTo(a, 0);
+
+    a->UpdateWorldShader(1.0f / 60.0f, 1.0f);
+    EXPECT_EQ(a->m_iActiveZone, 0);
+    EXPECT_EQ(Drawn(world, 34), Z::Color(3.0f, 1.0f, 7.0f, 0.0f));
+    const Z::Color forward = Drawn(world, 35), right = Drawn(world, 36);
+    EXPECT_NEAR(forward.r, 1.0f, 1e-5f) << "turned a quarter: forward is +X";
+    EXPECT_NEAR(right.b, -1.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(DrawnFloat(world, 37), 2.0f);
+    EXPECT_FLOAT_EQ(DrawnFloat(world, 38), 1.0f);
+    EXPECT_FLOAT_EQ(DrawnFloat(world, 39), 3.0f);
+    EXPECT_FLOAT_EQ(DrawnFloat(world, 26), 450.0f);
+
+    first->SetActive(false);
+    for (int32_t frame = 0; frame < 2; ++frame)
+    {
+        a->UpdateWorldShader(1.0f / 60.0f, 1.0f);
+        EXPECT_EQ(a->m_iActiveZone, -1) << frame;
+        EXPECT_EQ(Drawn(world, 34), Z::Color(-100000.0f, 0.0f, -100000.0f, 0.0f)) << frame;
+        EXPECT_EQ(Drawn(world, 35), forward) << "the last zone's forward stays";
+        EXPECT_EQ(Drawn(world, 36), right);
+        EXPECT_FLOAT_EQ(DrawnFloat(world, 37), 2.0f) << "and its half size";
+        EXPECT_FLOAT_EQ(DrawnFloat(world, 39), 3.0f);
+    }
+
+    // The first active zone in the order found wins.
+    second->SetActive(true);
+    a->UpdateWorldShader(1.0f / 60.0f, 1.0f);
+    EXPECT_EQ(a->m_iActiveZone, 1);
+    EXPECT_EQ(Drawn(world, 34), Z::Color(-8.0f, 0.0f, 2.0f, 0.0f));
+    EXPECT_FLOAT_EQ(DrawnFloat(world, 37), 5.0f);
+    first->SetActive(true);
+    a->UpdateWorldShader(1.0f / 60.0f, 1.0f);
+    EXPECT_EQ(a->m_iActiveZone, 0);
+}
+
+TEST_F(MountDragon, AMeshSharedByWorldRenderersUnderBothAnchorsGrowsOnce)
+{
+    Ref<MountControllerDragon> a = Dragon();
+    a->m_hWorldMaterials->data()[0] = Material();
+    a->m_hWorldMaterials->data()[2] = Material();
+    Ref<Z::Mesh> shared = rt::New<Z::Mesh>(), other = rt::New<Z::Mesh>();
+    for (Ref<Z::Mesh> m : {shared, other})
+    {
+        Ref<rt::Array<Z::Vector3>> v = rt::NewArray<Z::Vector3>(2);
+        v->data()[0] = Z::Vector3(-1.0f, 0.0f, -2.0f);
+        v->data()[1] = Z::Vector3(3.0f, 1.0f, 2.0f);
+        m->set_vertices(v);
+        m->RecalculateBounds();
+    }
+    // Three world renderers on the shared mesh (two anchors, two of the
+    // materials), one on a material that is not the world's.
+    Ref<Z::MeshRenderer> parts[] = {WorldPart(m_Runner->m_hAnchorA, a->m_hWorldMaterials->data()[0], shared),
+                                    WorldPart(m_Runner->m_hAnchorA, a->m_hWorldMaterials->data()[0], shared),
+                                    WorldPart(m_Runner->m_hAnchorB, a->m_hWorldMaterials->data()[2], shared),
+                                    WorldPart(m_Runner->m_hAnchorB, Material(), other)};
+    parts[1]->get_gameObject()->SetActive(false);
+    a->Init(m_Runner);
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        EXPECT_TRUE(a->m_hWorldBlock->ContainsRenderer(parts[i])) << i;
+    }
+    EXPECT_FALSE(a->m_hWorldBlock->ContainsRenderer(parts[3]));
+    // Grown by 100, 200 and 100 on both sides, once.
+    const Z::Bounds b = shared->get_bounds();
+    const Z::Vector3 lo = b.get_min(), hi = b.get_max();
+    const float got[] = {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z};
+    const float want[] = {-101.0f, -200.0f, -102.0f, 103.0f, 201.0f, 102.0f};
+    for (int32_t k = 0; k < 6; ++k)
+    {
+        EXPECT_NEAR(got[k], want[k], 1e-3f) << k;
+    }
+    EXPECT_NEAR(other->get_bounds().get_max().x, 3.0f, 1e-5f) << "not a world material";
+}
+
+TEST_F(MountDragon, OnlyTheDragonsCueIdsScoreCountingUpAtTheBody)
+{
+    Ref<MountControllerDragon> a = Dragon();
+    a->Init(m_Runner);
+    SeekTo(a, 0);
+    m_Default->m_hRootNode->m_hTransform->set_position(Z::Vector3(2.0f, 0.0f, 9.0f));
+    int32_t expected = 0;
+    for (int32_t id = 23334; id <= 23354; ++id)
+    {
+        const bool scores = id == 23336 || (id >= 23340 && id <= 23348) || (id >= 23350 && id <= 23352);
+        m_Session->m_Events.clear();
+        a->OnCue(id);
+        if (!scores)
+        {
+            EXPECT_TRUE(m_Session->m_Events.empty()) << id;
+            continue;
+        }
+        ++expected;
+        ASSERT_EQ(m_Session->m_Events.size(), 1u) << id;
+        EXPECT_EQ(m_Session->m_Events[0].kind, 13) << id;
+        EXPECT_EQ(m_Session->m_Events[0].value, expected) << id;
+        const Z::Vector3 body = m_Default->GetBodyTransform()->get_position();
+        EXPECT_FLOAT_EQ(body.x, 2.0f);
+        EXPECT_FLOAT_EQ(m_Session->m_Events[0].x, body.x) << id;
+        EXPECT_FLOAT_EQ(m_Session->m_Events[0].y, body.y) << id;
+    }
+    EXPECT_EQ(a->m_iCueCount, 13);
+    SeekTo(a, 0);
+    EXPECT_EQ(a->m_iCueCount, 0) << "a restart counts again from 0";
+}
+
+TEST_F(MountDragon, TwoRoarsInARowNeverPlayTheSameSound)
+{
+    Ref<MountControllerDragon> a = Dragon();
+    a->Init(m_Runner);
+    ASSERT_EQ(a->m_hRoarSounds->get_Count(), MountControllerDragon::kRoarCount) << "unknown names still give four ids";
+    a->OnScriptCommand(nullptr, 1999, 0.0f);
+    EXPECT_EQ(a->m_iLastRoar, -1) << "only event 2000 roars";
+    std::vector<int32_t> seen(MountControllerDragon::kRoarCount, 0);
+    int32_t last = -1;
+    for (int32_t i = 0; i < 400; ++i)
+    {
+        a->OnScriptCommand(nullptr, MountControllerDragon::kRoarEvent, 0.0f);
+        ASSERT_GE(a->m_iLastRoar, 0);
+        ASSERT_LT(a->m_iLastRoar, MountControllerDragon::kRoarCount);
+        EXPECT_NE(a->m_iLastRoar, last) << i;
+        last = a->m_iLastRoar;
+        ++seen[last];
+    }
+    for (int32_t k = 0; k < MountControllerDragon::kRoarCount; ++k)
+    {
+        EXPECT_GT(seen[k], 0) << "every sound is drawn, sound " << k;
+    }
+}
+
+TEST_F(MountDragon, TheDefaultPlayerRidesTheDragonWhichKeepsToItsBody)
+{
+    Ref<MountControllerDragon> a = Dragon();
+    a->m_hDragonShadow = MountObject("Shadow")->get_transform();
+    a->Init(m_Runner);
+    SeekTo(a, 100);
+    ASSERT_EQ(m_Session->GetPlayer().Get(), static_cast<Character*>(m_Default.Get()));
+    EXPECT_EQ(a->m_hSavedPlayer.Get(), m_Level.Get());
+    EXPECT_EQ(m_Default->m_eRideMode, 7);
+    EXPECT_EQ(m_Default->m_iSoundSet, 6);
+    m_Default->m_hRootNode->m_hTransform->set_position(Z::Vector3(-4.0f, 0.5f, 12.0f));
+    a->TickLate(1.0f / 60.0f, FrameTime::ToSeconds(101));
+    for (Ref<Z::Transform> t : {a->m_hDragon, a->m_hDragonShadow})
+    {
+        EXPECT_EQ(t->get_position(), m_Default->GetBodyTransform()->get_position());
+    }
+    // A restart while the default player rides keeps the first saved one.
+    a->OnLevelReset(false);
+    m_Default->m_eRideMode = 0;
+    SeekTo(a, 50);
+    EXPECT_EQ(a->m_hSavedPlayer.Get(), m_Level.Get());
+    EXPECT_EQ(m_Default->m_eRideMode, 7);
+    a->OnLevelReset(true);
+    EXPECT_EQ(m_Session->GetPlayer().Get(), m_Level.Get());
+}
+
+TEST_F(MountDragon, TheBoostFeedsBothRunnerRecordsAndMarksTheirModes)
+{
+    Ref<GameTunables> previous = Services::m_hTunables;
+    Services::m_hTunables = static_cast<GameTunables*>(rt::NewObject(rt::ClassOf<GameTunables>()));
+    Ref<Z::GameObject> holder = MountObject("Mount Tunables");
+    Ref<MountTunables> t = holder->AddComponent<MountTunables>();
+    Services::m_hTunables->m_hMountTunables = t;
+    // Boost curve: 2 x b; distance curve: 10 - d.
+    t->m_hBoostCurve = rt::New<Z::AnimationCurve>();
+    t->m_hBoostCurve->AddKey(Z::Keyframe(0.0f, 0.0f, 2.0f, 2.0f));
+    t->m_hBoostCurve->AddKey(Z::Keyframe(1.0f, 2.0f, 2.0f, 2.0f));
+    t->m_hDistanceCurve = rt::New<Z::AnimationCurve>();
+    t->m_hDistanceCurve->AddKey(Z::Keyframe(0.0f, 10.0f, -1.0f, -1.0f));
+    t->m_hDistanceCurve->AddKey(Z::Keyframe(10.0f, 0.0f, -1.0f, -1.0f));
+    t->m_fBoostFactorA = 3.0f;
+    t->m_fBoostFactorB = 0.5f;
+    t->m_fDistanceScale = 4.0f;
+
+    Ref<MountControllerDragon> a = Dragon();
+    a->Init(m_Runner);
+    SeekTo(a, 0);
+    a->m_fBoostB = 0.5f;
+    a->m_fNearestDistance = 8.0f;
+    Ref<CameraReaction> camera = rt::New<CameraReaction>();
+    Ref<PlayerReaction> player = rt::New<PlayerReaction>();
+    camera->m_fDisplaceAmount = 1.0f;
+    player->m_fDisplace = 0.25f;
+    a->OnRunnerRecords(camera, player);
+    EXPECT_NEAR(camera->m_fDisplaceAmount, 1.0f + 1.0f * 3.0f, 1e-4f);
+    EXPECT_NEAR(camera->m_fDisplacePhase, 1.0f * 0.5f, 1e-4f);
+    EXPECT_NEAR(player->m_fDisplace, 0.25f + 8.0f, 1e-4f) << "the curve at 8 / 4";
+    EXPECT_EQ(camera->m_iModeA, 2);
+    EXPECT_EQ(camera->m_iModeB, 2);
+    EXPECT_EQ(player->m_iModeA, 2);
+    EXPECT_EQ(player->m_iModeB, 2);
+
+    // Each frame's shader step decays both boosts by 8 x dt towards 0.
+    a->UpdateWorldShader(1.0f / 16.0f, 0.0f);
+    EXPECT_NEAR(a->m_fBoostB, 0.25f, 1e-6f);
+    EXPECT_EQ(a->m_fNearestDistance, CharacterTypes::kMaxFloat) << "reset for the frame's reports";
+
+    Services::m_hTunables = previous;
 }
 }  // namespace mounttest
 ZERUZ_REGISTER(mounttest::MountSession)
