@@ -12,6 +12,8 @@
 #include "game/flow/LevelRunner.h"
 #include "game/flow/SoundChannelManager.h"
 #include "game/input/GameInput.h"
+#include "game/actors/TrackRider.h"
+#include "game/levelobjects/LevelTrack.h"
 #include "game/levelobjects/PropReactions.h"
 #include "game/scoring/ShaderPropertyIds.h"
 #include "game/services/GameTunables.h"
@@ -536,8 +538,23 @@ void MountControllerSword::Ctor()
     m_iScoreFrame = 8550;
     m_hCompanions = rt::NewArray<Ref<Z::Transform>>(0);
     m_iWindowFadeFrames = 60;
+    m_hCompanionWindowFrames = rt::New<List<Ref<SwordWindowFrames>>>();
+    m_hTurnWindowFrames = rt::New<List<Ref<SwordWindowFrames>>>();
     m_fLeapDuration = 4.0f;
     m_fLeapGap = 3.0f;
+    m_hLeapDistanceCurve = rt::New<Z::AnimationCurve>();
+    m_hLeapLateralCurve = rt::New<Z::AnimationCurve>();
+    m_hLeapHeightCurve = rt::New<Z::AnimationCurve>();
+    m_hLeapPitchCurve = rt::New<Z::AnimationCurve>();
+    m_hScaleCurve = rt::New<Z::AnimationCurve>();
+    m_hScaleCurve->AddKey(Z::Keyframe(0.0f, 0.0f, 2.0f, 2.0f));
+    m_hScaleCurve->AddKey(Z::Keyframe(1.0f, 0.0f, 0.0f, 0.0f));
+    m_fCameraLimit = 10.0f;
+    m_hCameraCurveA = rt::New<Z::AnimationCurve>();
+    m_hCameraCurveB = rt::New<Z::AnimationCurve>();
+    m_hCameraCurveC = rt::New<Z::AnimationCurve>();
+    m_hCompanionWindows = rt::New<List<Ref<FrameWindow>>>();
+    m_hTurnWindows = rt::New<List<Ref<FrameWindow>>>();
     m_hLeapCues = rt::New<List<Ref<LeapCue>>>();
     m_hTintCurve = rt::New<Z::AnimationCurve>();
     m_iRideStartFrame = 1200;
@@ -554,6 +571,14 @@ void MountControllerSword::Init(Ref<LevelRunner> runner)
     m_hBlendWindow = rt::New<FrameWindow>(m_iBlendStartFrame, m_iBlendEndFrame);
     m_hRideWindow = rt::New<FrameWindow>(m_iRideStartFrame, m_iRideEndFrame);
     m_hEscortAnimator = MountAlive(m_hEscort) ? m_hEscort->GetComponentInChildren<Z::Animator>(true) : nullptr;
+    m_hEscortRider = MountAlive(m_hEscort) ? m_hEscort->GetComponentInChildren<TrackRider>(true) : nullptr;
+    auto windows = [](Ref<List<Ref<SwordWindowFrames>>> frames, Ref<List<Ref<FrameWindow>>> into) {
+        into->Clear();
+        for (int32_t i = 0; frames != nullptr && i < frames->get_Count(); ++i)
+            into->Add(rt::New<FrameWindow>(frames->get_Item(i)->m_iStartFrame, frames->get_Item(i)->m_iEndFrame));
+    };
+    windows(m_hCompanionWindowFrames, m_hCompanionWindows);
+    windows(m_hTurnWindowFrames, m_hTurnWindows);
     Ref<GameAudioManager> audio = Services::GetAudio();
     m_iLeapSound = audio != nullptr ? audio->GetSoundId(rt::NewString(kLeapSoundName)) : -1;
 }
@@ -571,6 +596,7 @@ void MountControllerSword::RideOn()
 void MountControllerSword::OnLevelStart()
 {
     const float t = m_hRunner != nullptr ? m_hRunner->GetLevelTime(false) : GetSession()->GetLevelTime();
+    m_fTurnBlend = 0.0f;
     m_fTintTime = CharacterTypes::kMaxFloat;
     m_hActiveLeaps->Clear();
     m_hPlayedLeaps->Clear();
@@ -583,15 +609,61 @@ void MountControllerSword::OnLevelStart()
     m_bScorePending = FrameTime::ToFrames(t) < m_iScoreFrame;
 }
 
-void MountControllerSword::UpdateCompanions(float, float levelTime)
+float MountControllerSword::WindowValue(float levelTime, float* progress)
 {
+    *progress = 0.0f;
+    for (int32_t i = 0; i < m_hCompanionWindows->get_Count(); ++i)
+    {
+        Ref<FrameWindow> w = m_hCompanionWindows->get_Item(i);
+        if (!w->Contains(levelTime))
+            continue;
+        *progress = w->GetProgress(levelTime);
+        const float fade = static_cast<float>(m_iWindowFadeFrames) / 60.0f;
+        if (levelTime - w->GetStart() < 1.0f)
+            return fade > 0.0f ? Z::Mathf::Clamp01((levelTime - w->GetStart()) / fade) : 1.0f;
+        if (levelTime > w->GetEnd() - 1.0f)
+            return 1.0f - (levelTime - (w->GetEnd() - 1.0f));
+        return 1.0f;
+    }
+    return 0.0f;
+}
+
+void MountControllerSword::PlaceLeap(Ref<Z::Transform> companion, float u)
+{
+    Ref<LevelTrack> track = m_hRunner != nullptr ? m_hRunner->GetTrack(0) : nullptr;
+    if (track == nullptr || !MountAlive(companion) || track->GetLength() <= 0.0f)
+        return;
+    const float escort = m_hEscortRider != nullptr ? m_hEscortRider->m_fTrackTime : 0.0f;
+    const float at = escort + m_hLeapDistanceCurve->Evaluate(u) / track->GetLength();
+    const Z::Vector3 forward = track->EvaluateForward(at), up = track->EvaluateUp(at);
+    const Z::Vector3 right = Z::Vector3::Cross(up, forward).get_normalized();
+    const Z::Vector3 p = track->EvaluatePosition(at) + right * m_hLeapLateralCurve->Evaluate(u) + up * m_hLeapHeightCurve->Evaluate(u);
+    companion->SetPositionAndRotation(p, Z::Quaternion::LookRotation(forward, up) * Z::Quaternion::Euler(m_hLeapPitchCurve->Evaluate(u), 0.0f, 0.0f));
+}
+
+void MountControllerSword::UpdateCompanions(float dt, float levelTime)
+{
+    float progress = 0.0f;
+    m_fWindowValue = WindowValue(levelTime, &progress);
+    const float scale = m_hScaleCurve->Evaluate(progress);
+    for (int32_t i = 0; m_hCompanions != nullptr && i < m_hCompanions->get_Length(); ++i)
+        if (Ref<Z::Transform> c = (*m_hCompanions)[i]; MountAlive(c))
+            c->set_localScale(Z::Vector3(scale, scale, scale));
+
     m_hActiveLeaps->Clear();
+    float camera[3] = {0.0f, 0.0f, 0.0f};
     for (int32_t i = 0; i < m_hLeapCues->get_Count(); ++i)
     {
         Ref<LeapCue> cue = m_hLeapCues->get_Item(i);
         const float start = FrameTime::ToSeconds(cue->m_iStartFrame);
         if (cue->m_iCompanion == -1 || levelTime < start || levelTime > start + m_fLeapDuration)
             continue;
+        const float u = m_fLeapDuration > 0.0f ? (levelTime - start) / m_fLeapDuration : 1.0f;
+        if (m_hCompanions != nullptr && cue->m_iCompanion < m_hCompanions->get_Length())
+            PlaceLeap((*m_hCompanions)[cue->m_iCompanion], u);
+        camera[0] += m_hCameraCurveA->Evaluate(u);
+        camera[1] += m_hCameraCurveB->Evaluate(u);
+        camera[2] += m_hCameraCurveC->Evaluate(u);
         m_hActiveLeaps->Add(cue->m_iCompanion);
         bool played = false;
         for (int32_t k = 0; k < m_hPlayedLeaps->get_Count() && !played; ++k)
@@ -609,6 +681,28 @@ void MountControllerSword::UpdateCompanions(float, float levelTime)
         }
         m_hPlayedLeaps->Add(cue->m_iStartFrame);
     }
+    if (Ref<GameCamera> gameCamera = m_hRunner != nullptr ? m_hRunner->GetGameCamera() : nullptr)
+    {
+        gameCamera->SetFieldOfViewAdd(camera[0]);
+        gameCamera->SetNoiseIntensityAdd(Z::Mathf::Min(camera[1], m_fCameraLimit));
+        gameCamera->SetNoiseAmplitudeAdd(camera[2]);
+    }
+
+    // The escort turns towards the player inside its turn windows.
+    bool turning = false;
+    for (int32_t i = 0; i < m_hTurnWindows->get_Count() && !turning; ++i)
+        turning = m_hTurnWindows->get_Item(i)->Contains(levelTime);
+    m_fTurnBlend = Z::Mathf::Clamp01(m_fTurnBlend + (turning ? dt : -dt));
+    Ref<Character> p0 = GetSession()->GetPlayer();
+    Player* player = p0 != nullptr ? dynamic_cast<Player*>(p0.Get()) : nullptr;
+    if (!MountAlive(m_hEscort) || p0 == nullptr || p0->m_hRootNode == nullptr)
+        return;
+    const Z::Vector3 up = player != nullptr && player->m_hFxSpace != nullptr && MountAlive(player->m_hFxSpace->m_hTransform)
+                              ? player->m_hFxSpace->m_hTransform->get_up()
+                              : Z::Vector3(0.0f, 1.0f, 0.0f);
+    const Z::Vector3 towards = p0->m_hRootNode->m_hTransform->get_position() - m_hEscort->get_position();
+    const Z::Quaternion look = Z::Quaternion::LookRotation(towards, up) * Z::Quaternion::Euler(0.0f, -180.0f, 0.0f);
+    m_hEscort->set_localRotation(Z::Quaternion::Slerp(m_hEscort->get_localRotation(), look, ObjectFactory::SineEase(m_fTurnBlend)));
 }
 
 void MountControllerSword::UpdateEscort(float dt, float levelTime)
@@ -1045,8 +1139,19 @@ void Game::MountControllerSword::rt_Describe(rt::ClassBuilder<MountControllerSwo
         .Field("m_hEscort", &A::m_hEscort)
         .Field("m_hCompanions", &A::m_hCompanions)
         .Field("m_iWindowFadeFrames", &A::m_iWindowFadeFrames)
+        .Field("m_hCompanionWindowFrames", &A::m_hCompanionWindowFrames)
+        .Field("m_hTurnWindowFrames", &A::m_hTurnWindowFrames)
         .Field("m_fLeapDuration", &A::m_fLeapDuration)
         .Field("m_fLeapGap", &A::m_fLeapGap)
+        .Field("m_hLeapDistanceCurve", &A::m_hLeapDistanceCurve)
+        .Field("m_hLeapLateralCurve", &A::m_hLeapLateralCurve)
+        .Field("m_hLeapHeightCurve", &A::m_hLeapHeightCurve)
+        .Field("m_hLeapPitchCurve", &A::m_hLeapPitchCurve)
+        .Field("m_hScaleCurve", &A::m_hScaleCurve)
+        .Field("m_fCameraLimit", &A::m_fCameraLimit)
+        .Field("m_hCameraCurveA", &A::m_hCameraCurveA)
+        .Field("m_hCameraCurveB", &A::m_hCameraCurveB)
+        .Field("m_hCameraCurveC", &A::m_hCameraCurveC)
         .Field("m_hLeapCues", &A::m_hLeapCues)
         .Field("m_hTintCurve", &A::m_hTintCurve)
         .Field("m_hLeftFootTarget", &A::m_hLeftFootTarget)
@@ -1054,7 +1159,12 @@ void Game::MountControllerSword::rt_Describe(rt::ClassBuilder<MountControllerSwo
         .Field("m_iRideStartFrame", &A::m_iRideStartFrame)
         .Field("m_iRideEndFrame", &A::m_iRideEndFrame)
         .Field("m_hEscortAnimator", &A::m_hEscortAnimator, run)
+        .Field("m_hEscortRider", &A::m_hEscortRider, run)
         .Field("m_bScorePending", &A::m_bScorePending, run)
+        .Field("m_fTurnBlend", &A::m_fTurnBlend, run)
+        .Field("m_hCompanionWindows", &A::m_hCompanionWindows, run)
+        .Field("m_hTurnWindows", &A::m_hTurnWindows, run)
+        .Field("m_fWindowValue", &A::m_fWindowValue, run)
         .Field("m_fTintTime", &A::m_fTintTime, run)
         .Field("m_fTintEnd", &A::m_fTintEnd, run)
         .Field("m_fLastLeapSound", &A::m_fLastLeapSound, run)
@@ -1069,6 +1179,7 @@ void Game::MountControllerSword::rt_Describe(rt::ClassBuilder<MountControllerSwo
 
 ZERUZ_REGISTER(Game::MountControllerAnchor)
 ZERUZ_REGISTER(Game::LeapCue)
+ZERUZ_REGISTER(Game::SwordWindowFrames)
 ZERUZ_REGISTER(Game::MountControllerSword)
 
 void Game::MountControllerDragon::rt_Describe(rt::ClassBuilder<MountControllerDragon>& b)

@@ -19,6 +19,7 @@ struct RendererPropertyBlock;
 struct SceneNode;
 struct CameraReaction;
 struct PlayerReaction;
+struct TrackRider;
 
 // What the board members share: the board and the feet targets, the saved
 // level character and the board's animator, and the runner's hooks led to
@@ -288,6 +289,19 @@ struct LeapCue : System::Object
     }
 };
 
+// A start and an end frame the sword level's author gave.
+struct SwordWindowFrames : System::Object
+{
+    int32_t m_iStartFrame;
+    int32_t m_iEndFrame;
+    ZERUZ_CLASS(SwordWindowFrames, System::Object, "Game.dll", "Game", "SwordWindowFrames")
+    {
+        b.Flags(rt::kClassSerializable)
+            .Field("m_iStartFrame", &SwordWindowFrames::m_iStartFrame)
+            .Field("m_iEndFrame", &SwordWindowFrames::m_iEndFrame);
+    }
+};
+
 // The sword level: player 0 surfs a sword (ride mode 4) inside a frame
 // window or on events, companions leap on cues with one leap sound at most
 // every few seconds, and an escort part's tint runs a curve after event 30.
@@ -305,8 +319,21 @@ struct MountControllerSword : LevelActor
     Ref<ZeruzEngine::Transform> m_hEscort;
     Ref<rt::Array<Ref<ZeruzEngine::Transform>>> m_hCompanions;
     int32_t m_iWindowFadeFrames;
+    Ref<List<Ref<SwordWindowFrames>>> m_hCompanionWindowFrames;
+    Ref<List<Ref<SwordWindowFrames>>> m_hTurnWindowFrames;
     float m_fLeapDuration;
     float m_fLeapGap;
+    // Over a leap's normalised time: the distance it runs ahead of the
+    // escort along the track, its lateral and height offsets and its pitch.
+    Ref<ZeruzEngine::AnimationCurve> m_hLeapDistanceCurve;
+    Ref<ZeruzEngine::AnimationCurve> m_hLeapLateralCurve;
+    Ref<ZeruzEngine::AnimationCurve> m_hLeapHeightCurve;
+    Ref<ZeruzEngine::AnimationCurve> m_hLeapPitchCurve;
+    Ref<ZeruzEngine::AnimationCurve> m_hScaleCurve;
+    float m_fCameraLimit;
+    Ref<ZeruzEngine::AnimationCurve> m_hCameraCurveA;
+    Ref<ZeruzEngine::AnimationCurve> m_hCameraCurveB;
+    Ref<ZeruzEngine::AnimationCurve> m_hCameraCurveC;
     Ref<List<Ref<LeapCue>>> m_hLeapCues;
     Ref<ZeruzEngine::AnimationCurve> m_hTintCurve;
     Ref<ZeruzEngine::Transform> m_hLeftFootTarget;
@@ -314,7 +341,12 @@ struct MountControllerSword : LevelActor
     int32_t m_iRideStartFrame;
     int32_t m_iRideEndFrame;
     Ref<ZeruzEngine::Animator> m_hEscortAnimator;
+    Ref<TrackRider> m_hEscortRider;
     bool m_bScorePending;
+    float m_fTurnBlend;
+    Ref<List<Ref<FrameWindow>>> m_hCompanionWindows;
+    Ref<List<Ref<FrameWindow>>> m_hTurnWindows;
+    float m_fWindowValue;
     float m_fTintTime;
     float m_fTintEnd;
     float m_fLastLeapSound;
@@ -338,6 +370,11 @@ struct MountControllerSword : LevelActor
     void UpdateCompanions(float dt, float levelTime);
     void UpdateEscort(float dt, float levelTime);
     void OnMountEvent(Ref<System::Object> sender, int32_t code, float time);
+    // The window value: rising over the first window's first second,
+    // falling over its last, 0 outside every window.
+    float WindowValue(float levelTime, float* progress);
+    // A leaping companion on the level's track ahead of the escort.
+    void PlaceLeap(Ref<ZeruzEngine::Transform> companion, float u);
     ZERUZ_CLASS(MountControllerSword, LevelActor, "Game.dll", "Game", "MountControllerSword");
 
 private:

@@ -31,6 +31,8 @@
 #include "game/services/GameTunables.h"
 #include "game/services/Services.h"
 #include "platform/ikkit/IKKit.h"
+#include "game/actors/TrackRider.h"
+#include "game/levelobjects/LevelTrack.h"
 #include "game/levelobjects/PropReactions.h"
 #include "game/scene/RendererPropertyBlock.h"
 #include "game/scoring/ShaderPropertyIds.h"
@@ -492,6 +494,111 @@ TEST_F(MountControllers, CloseLeapsShareOneSoundAndARestartInsideALeapSoundsItOn
     ASSERT_EQ(sounds.size(), 1u);
     EXPECT_FLOAT_EQ(sounds[0], FrameTime::ToSeconds(800));
     EXPECT_EQ(a->m_hPlayedLeaps->get_Count(), 2);
+}
+
+// A straight track of 100 along +Z, up +Y.
+Ref<LevelTrack> MountStraightTrack()
+{
+    Ref<LevelTrack> track = rt::New<LevelTrack>();
+    track->m_fLength = 100.0f;
+    auto line = [](CurveXYZ* c, Z::Vector3 a, Z::Vector3 b) {
+        const float slope = (b.z - a.z) / 100.0f;
+        for (float t : {0.0f, 100.0f})
+        {
+            const Z::Vector3 v = t == 0.0f ? a : b;
+            c->m_hX->AddKey(Z::Keyframe(t, v.x, 0.0f, 0.0f));
+            c->m_hY->AddKey(Z::Keyframe(t, v.y, 0.0f, 0.0f));
+            c->m_hZ->AddKey(Z::Keyframe(t, v.z, slope, slope));
+        }
+    };
+    line(track->m_hPositionCurve.Get(), Z::Vector3(0, 0, 0), Z::Vector3(0, 0, 100));
+    line(track->m_hForwardCurve.Get(), Z::Vector3(0, 0, 1), Z::Vector3(0, 0, 1));
+    line(track->m_hUpCurve.Get(), Z::Vector3(0, 1, 0), Z::Vector3(0, 1, 0));
+    return track;
+}
+
+Ref<Z::AnimationCurve> MountLine(float from, float to)
+{
+    Ref<Z::AnimationCurve> c = rt::New<Z::AnimationCurve>();
+    c->AddKey(Z::Keyframe(0.0f, from, to - from, to - from));
+    c->AddKey(Z::Keyframe(1.0f, to, to - from, to - from));
+    return c;
+}
+
+TEST_F(MountControllers, CloseLeapsMoveBothCompanionsAlongTheTrackAheadOfTheEscortAndSumTheCameraValues)
+{
+    struct FactoryScope
+    {
+        Ref<ObjectFactory> previous = Services::m_hObjectFactory;
+        ~FactoryScope() { Services::m_hObjectFactory = previous; }
+    } scope;
+    Services::m_hObjectFactory = static_cast<ObjectFactory*>(rt::NewObject(rt::ClassOf<ObjectFactory>()));
+    m_Runner->m_hTrack = MountStraightTrack();
+    Ref<Z::GameObject> view = MountObject(GameCamera::kCameraObjectName);
+    view->AddComponent<Z::Camera>();
+    m_Runner->m_hCamera = rt::New<GameCamera>(m_Runner, view);
+
+    Ref<MountControllerSword> a = MountObject("Main Actor")->AddComponent<MountControllerSword>();
+    a->m_hEscort = MountObject("Escort")->get_transform();
+    a->m_hEscort->get_gameObject()->AddComponent<TrackRider>()->m_fTrackTime = 0.2f;
+    a->m_hCompanions = rt::NewArray<Ref<Z::Transform>>(3);
+    const Z::Vector3 rest(7.0f, 7.0f, 7.0f);
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        (*a->m_hCompanions)[i] = MountObject("Companion")->get_transform();
+        (*a->m_hCompanions)[i]->set_position(rest);
+    }
+    // Ten ahead over the leap, one to the right, two up, no pitch.
+    a->m_hLeapDistanceCurve = MountLine(0.0f, 10.0f);
+    a->m_hLeapLateralCurve = MountLine(1.0f, 1.0f);
+    a->m_hLeapHeightCurve = MountLine(2.0f, 2.0f);
+    a->m_hCameraCurveA = MountLine(1.0f, 1.0f);
+    a->m_hCameraCurveB = MountLine(6.0f, 6.0f);
+    a->m_hCameraCurveC = MountLine(0.0f, 4.0f);
+    a->m_hScaleCurve = MountLine(0.0f, 1.0f);
+    Ref<SwordWindowFrames> window = rt::New<SwordWindowFrames>();
+    window->m_iStartFrame = 600;
+    window->m_iEndFrame = 1200;
+    a->m_hCompanionWindowFrames->Add(window);
+    a->m_hLeapCues->Add(MountLeap(0, 600));
+    a->m_hLeapCues->Add(MountLeap(1, 720));
+    a->Init(m_Runner);
+    SeekTo(a, 0);
+
+    // Frame 780: the first leap is three quarters through, the second a
+    // quarter (leaps last 4 s).
+    a->Tick(FrameTime::kFrameLength, FrameTime::ToSeconds(780));
+    const struct
+    {
+        int32_t companion;
+        float z;
+    } placed[] = {{0, 20.0f + 7.5f}, {1, 20.0f + 2.5f}};
+    for (const auto& p : placed)
+    {
+        const Z::Vector3 at = (*a->m_hCompanions)[p.companion]->get_position();
+        EXPECT_NEAR(at.x, 1.0f, 1e-3f) << p.companion;
+        EXPECT_NEAR(at.y, 2.0f, 1e-3f) << p.companion;
+        EXPECT_NEAR(at.z, p.z, 1e-3f) << p.companion;
+        EXPECT_NEAR(((*a->m_hCompanions)[p.companion]->get_forward() - Z::Vector3(0, 0, 1)).get_magnitude(), 0.0f, 1e-4f);
+    }
+    EXPECT_EQ((*a->m_hCompanions)[2]->get_position(), rest) << "no leap: it keeps its place";
+    const float scale = (FrameTime::ToSeconds(780) - FrameTime::ToSeconds(600)) / (FrameTime::ToSeconds(1200) - FrameTime::ToSeconds(600));
+    EXPECT_NEAR((*a->m_hCompanions)[2]->get_localScale().x, scale, 1e-4f) << "the window's scale reaches every companion";
+    EXPECT_FLOAT_EQ(m_Runner->m_hCamera->m_fFieldOfViewAdd, 2.0f);
+    EXPECT_FLOAT_EQ(m_Runner->m_hCamera->m_fNoiseIntensityAdd, 10.0f) << "12 held at the limit";
+    EXPECT_NEAR(m_Runner->m_hCamera->m_fNoiseAmplitudeAdd, 3.0f + 1.0f, 1e-4f);
+
+    // The window value rises over the first second, falls over the last.
+    const struct
+    {
+        int32_t frame;
+        float w;
+    } values[] = {{590, 0.0f}, {600, 0.0f}, {630, 0.5f}, {900, 1.0f}, {1170, 0.5f}, {1200, 0.0f}, {1210, 0.0f}};
+    for (const auto& v : values)
+    {
+        a->Tick(FrameTime::kFrameLength, FrameTime::ToSeconds(v.frame));
+        EXPECT_NEAR(a->m_fWindowValue, v.w, 1e-4f) << v.frame;
+    }
 }
 
 TEST_F(MountControllers, TheSwordRideWindowHoldsFrame1200AloneAndEventsSwitchTheRide)
