@@ -840,6 +840,17 @@ void MountControllerDragon::Init(Ref<LevelRunner> runner)
     Ref<List<Ref<Z::Mesh>>> grown = rt::New<List<Ref<Z::Mesh>>>();
     DragonCollectWorld(first, m_hWorldMaterials, m_hWorldBlock, grown);
     DragonCollectWorld(second, m_hWorldMaterials, m_hWorldBlock, grown);
+    CollectSceneParts();
+    m_hDragonAnimator = MountAlive(m_hDragon) ? m_hDragon->GetComponent<Z::Animator>() : nullptr;
+    // An unknown name gives id 0, so the list always holds four sounds.
+    Ref<GameAudioManager> audio = Services::GetAudio();
+    m_hRoarSounds->Clear();
+    for (int32_t i = 0; i < kRoarCount; ++i)
+        m_hRoarSounds->Add(audio != nullptr ? audio->GetSoundId(rt::NewString((kRoarSoundPrefix + std::to_string(i + 1)).c_str())) : 0);
+}
+
+void MountControllerDragon::CollectSceneParts()
+{
     m_hPosedParts->Clear();
     if (Ref<Z::Transform> posed = DragonNamedObject(kPosedPartsName))
         for (int32_t i = 0; i < posed->get_childCount(); ++i)
@@ -860,12 +871,6 @@ void MountControllerDragon::Init(Ref<LevelRunner> runner)
                 rotor->m_hChildren->Add(rotor->m_hRotor->GetChild(k));
             m_hRotors->Add(rotor);
         }
-    m_hDragonAnimator = MountAlive(m_hDragon) ? m_hDragon->GetComponent<Z::Animator>() : nullptr;
-    // An unknown name gives id 0, so the list always holds four sounds.
-    Ref<GameAudioManager> audio = Services::GetAudio();
-    m_hRoarSounds->Clear();
-    for (int32_t i = 0; i < kRoarCount; ++i)
-        m_hRoarSounds->Add(audio != nullptr ? audio->GetSoundId(rt::NewString((kRoarSoundPrefix + std::to_string(i + 1)).c_str())) : 0);
 }
 
 void MountControllerDragon::OnLevelStart()
@@ -978,6 +983,11 @@ void MountControllerDragon::UpdateDragon(float dt, float)
         part->m_hPart->set_localPosition(p);
         part->m_hPart->set_localRotation(part->m_qRestRotation * part->m_qOffset);
     }
+    TurnRotors(dt);
+}
+
+void MountControllerDragon::TurnRotors(float dt)
+{
     for (int32_t i = 0; i < m_hRotors->get_Count(); ++i)
     {
         Ref<Z::Transform> rotor = m_hRotors->get_Item(i)->m_hRotor;
@@ -992,6 +1002,11 @@ void MountControllerDragon::UpdateParts(float, float)
     MountPlace(m_hDragon, body);
     MountPlace(m_hDragonShadow, body);
     m_bHeightCatchUp = false;
+    KeepRotorChildrenUpright();
+}
+
+void MountControllerDragon::KeepRotorChildrenUpright()
+{
     for (int32_t i = 0; i < m_hRotors->get_Count(); ++i)
     {
         Ref<DragonRotor> rotor = m_hRotors->get_Item(i);

@@ -274,6 +274,12 @@ struct MountControllerDragon : LevelActor
     // A timed cue list with this id fired; only the dragon's ids score.
     void OnCue(int32_t senderId);
     void Roar();
+    // The posed parts and the rotors under their named scene objects.
+    void CollectSceneParts();
+    // Even rotors turn one way about their z, odd ones the other.
+    void TurnRotors(float dt);
+    // Each rotor's children undo its turn, so they stay upright.
+    void KeepRotorChildrenUpright();
     ZERUZ_CLASS(MountControllerDragon, LevelActor, "Game.dll", "Game", "MountControllerDragon");
 };
 
