@@ -224,3 +224,46 @@ TEST(PlayerBinary, TheDragonsRotorsTurnOppositeWaysAndKeepTheirTipsUpright)
         EXPECT_GT(checked[2], 20) << setting;
     }
 }
+
+// DemoMotionSprays: two riders' motion effects, each over one spray rising
+// at 1 unit a second for 1 second from (x, -1), particles 0.2 across.  The
+// left rider's turn is its full divisor (spray factor 1, 500 a second): by
+// tick 30 (0.95 s) its spray is a white column from its emitter to above
+// y = -0.2; the right one's turn is a fifth of it (factor 0): it sprays
+// nothing.
+TEST(PlayerBinary, OnlyTheRiderTurningPastAFifthOfItsDivisorSprays)
+{
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoMotionSprays";
+    for (const char* setting : {"-force-gfx-mt", "-force-gfx-direct"})
+    {
+        zeruz_test::TempDir dir;
+        const std::string shot = dir.File("sprays.png"), out = dir.File("out.txt");
+        const std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) +
+                                    " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 32 --trace-time --screenshot-at 30:" +
+                                    zeruz_test::Quote(shot) + " -- " + setting + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+        const int raw = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << setting << ": " << zeruz_test::ReadFile(out);
+        const zeruz_test::Png png = zeruz_test::ReadPng(shot);
+        ASSERT_TRUE(png.read) << setting;
+        for (float y = -0.95f; y <= -0.2f; y += 0.05f)
+        {
+            for (const float dx : {-0.05f, 0.0f, 0.05f})
+            {
+                const uint8_t* c = png.At(SetPiecePixelX(-3.0f + dx), SetPiecePixelY(y));
+                EXPECT_GT(c[0] + c[1] + c[2], 600) << setting << " the left spray at " << dx << "," << y;
+            }
+            // Beside the column, and where the right spray would rise.
+            for (const float x : {-3.3f, -2.7f, 2.7f, 3.0f, 3.3f})
+            {
+                const uint8_t* c = png.At(SetPiecePixelX(x), SetPiecePixelY(y));
+                EXPECT_EQ(c[0] + c[1] + c[2], 0) << setting << " at " << x << "," << y;
+            }
+        }
+        // Nothing above what a second's rise reaches.
+        for (const float x : {-3.0f, 3.0f})
+        {
+            EXPECT_EQ(png.At(SetPiecePixelX(x), SetPiecePixelY(0.3f))[0], 0) << setting << " above the spray at " << x;
+        }
+    }
+}
