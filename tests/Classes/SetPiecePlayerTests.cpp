@@ -147,6 +147,27 @@ TEST(PlayerBinary, AnIdleStatesActionSlidesItsRigAcrossTheScreen)
 
 namespace
 {
+// One headless run of a set-piece bundle with a screenshot at a tick; the
+// player's output (with the ticks' times) is returned in `log`.
+void SetPieceShotAt(const char* name, const char* setting, int tick, zeruz_test::TempDir& dir, zeruz_test::Png* png, std::string* log)
+{
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + name;
+    const std::string shot = dir.File("shot.png"), out = dir.File("out.txt");
+    const std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) + " --headless --bundle " +
+                                zeruz_test::Quote(bundle) + " --frames " + std::to_string(tick + 2) + " --trace-time --screenshot-at " +
+                                std::to_string(tick) + ":" + zeruz_test::Quote(shot) + " -- " + setting + " >" + zeruz_test::Quote(out) +
+                                " 2>&1 </dev/null";
+    const int raw = std::system(command.c_str());
+    *log = zeruz_test::ReadFile(out);
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << setting << ": " << *log;
+    *png = zeruz_test::ReadPng(shot);
+    ASSERT_TRUE(png->read) << setting;
+}
+}  // namespace
+
+namespace
+{
 // DemoDragonRotors: red 1.5-unit squares centred at x = -3 (turning one way
 // at 60 degrees a second) and x = 3 (the other way), each with a blue
 // 0.5-unit tip 1.5 units from its centre along the rotor's own up, kept
@@ -181,25 +202,17 @@ int SetPieceRotorColour(float x, float y, float degrees, float grow)
 // pixels either side of every edge are checked.
 TEST(PlayerBinary, TheDragonsRotorsTurnOppositeWaysAndKeepTheirTipsUpright)
 {
-    const std::string player = zeruz_test::PlayerPath();
-    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoDragonRotors";
     for (const char* setting : {"-force-gfx-mt", "-force-gfx-direct"})
     {
         zeruz_test::TempDir dir;
-        const std::string shot = dir.File("rotors.png"), out = dir.File("out.txt");
-        const std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) +
-                                    " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 32 --trace-time --screenshot-at 30:" +
-                                    zeruz_test::Quote(shot) + " -- " + setting + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
-        const int raw = std::system(command.c_str());
-        ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << setting << ": " << zeruz_test::ReadFile(out);
-        const std::string log = zeruz_test::ReadFile(out);
+        zeruz_test::Png png;
+        std::string log;
+        ASSERT_NO_FATAL_FAILURE(SetPieceShotAt("DemoDragonRotors", setting, 30, dir, &png, &log));
         const size_t at = log.find("frame=30 time=");
         ASSERT_NE(at, std::string::npos) << setting << ": " << log;
         const float time = std::stof(log.substr(at + 14));
         const float degrees = 60.0f * time, slack = 60.0f * 2.0f / 30.0f;
         ASSERT_GT(degrees, 20.0f) << "far enough from the start to tell the senses apart";
-        const zeruz_test::Png png = zeruz_test::ReadPng(shot);
-        ASSERT_TRUE(png.read) << setting;
         int checked[3] = {0, 0, 0};
         for (float x = -5.0f; x <= 5.0f; x += 0.05f)
             for (float y = -1.5f; y <= 2.5f; y += 0.05f)
@@ -233,19 +246,12 @@ TEST(PlayerBinary, TheDragonsRotorsTurnOppositeWaysAndKeepTheirTipsUpright)
 // nothing.
 TEST(PlayerBinary, OnlyTheRiderTurningPastAFifthOfItsDivisorSprays)
 {
-    const std::string player = zeruz_test::PlayerPath();
-    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoMotionSprays";
     for (const char* setting : {"-force-gfx-mt", "-force-gfx-direct"})
     {
         zeruz_test::TempDir dir;
-        const std::string shot = dir.File("sprays.png"), out = dir.File("out.txt");
-        const std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) +
-                                    " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 32 --trace-time --screenshot-at 30:" +
-                                    zeruz_test::Quote(shot) + " -- " + setting + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
-        const int raw = std::system(command.c_str());
-        ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << setting << ": " << zeruz_test::ReadFile(out);
-        const zeruz_test::Png png = zeruz_test::ReadPng(shot);
-        ASSERT_TRUE(png.read) << setting;
+        zeruz_test::Png png;
+        std::string log;
+        ASSERT_NO_FATAL_FAILURE(SetPieceShotAt("DemoMotionSprays", setting, 30, dir, &png, &log));
         for (float y = -0.95f; y <= -0.2f; y += 0.05f)
         {
             for (const float dx : {-0.05f, 0.0f, 0.05f})
