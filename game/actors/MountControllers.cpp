@@ -18,6 +18,7 @@
 #include "game/scoring/ShaderPropertyIds.h"
 #include "game/services/GameTunables.h"
 #include "game/services/ReactionTable.h"
+#include "game/scene/Curves.h"
 #include "game/scene/RendererPropertyBlock.h"
 #include "game/scene/SceneNode.h"
 #include "game/scene/SceneUtil.h"
@@ -29,6 +30,7 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Quaternion.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Mesh.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/SmallRecords.h"
@@ -47,6 +49,11 @@ constexpr const char kMountOnSegmentParameter[] = "OnSegment";
 constexpr int32_t kMountLongboardSoundSet = 3;
 constexpr int32_t kMountFeetOnEvent = 10;
 constexpr int32_t kMountFeetOffEvent = 11;
+// Entries of the shared property-id table: the fade value and the tint
+// colour the character's own blocks carry; and the tinted part's colour.
+constexpr int32_t kMountFadeEntry = 1;
+constexpr int32_t kMountTintEntry = 5;
+constexpr const char kMountRampColourProperty[] = "_Color";
 
 bool MountAlive(Ref<Z::Object> o)
 {
@@ -305,6 +312,9 @@ void MountControllerSolo::Ctor()
     m_iFeetIKStartFrame = 4590;
     m_iBoardEndFrame = 8220;
     m_iCueFrame = 2620;
+    m_iRampFrames = 60;
+    m_iFlashFrame = 4790;
+    m_iFlashFrames = 30;
     m_fPumpInterval = kPumpIntervalMax;
     m_hPumpSounds = rt::NewArray<int32_t>(kPumpSoundCount);
     m_hPumpWindow = rt::New<FrameWindow>(1160, 1470);
@@ -315,6 +325,26 @@ void MountControllerSolo::Init(Ref<LevelRunner> runner)
     LevelObject::Init(runner);
     m_hMountAnimator = MountInit(GetSession(), m_hMount, false);
     m_hFeetIKWindow = rt::New<FrameWindow>(m_iFeetIKStartFrame, m_iBoardEndFrame);
+    m_hEffectBlock = rt::New<RendererPropertyBlock>();
+    if (MountAlive(m_hBodyEffect))
+    {
+        Ref<rt::Array<Ref<Z::Renderer>>> effect = m_hBodyEffect->GetComponentsInChildren<Z::Renderer>(true);
+        for (int32_t i = 0; i < effect->get_Length(); ++i)
+            m_hEffectBlock->AddRenderer((*effect)[i]);
+    }
+    // The tinted part's active renderers share one copy of the first's
+    // material, which the ramp colours.
+    m_hTintRenderers = MountAlive(m_hTintedPart) ? m_hTintedPart->GetComponentsInChildren<Z::Renderer>(false) : rt::NewArray<Ref<Z::Renderer>>(0);
+    m_hTintMaterial = nullptr;
+    if (m_hTintRenderers->get_Length() > 0 && MountAlive((*m_hTintRenderers)[0]->get_sharedMaterial()))
+    {
+        m_hTintMaterial = rt::New<Z::Material>((*m_hTintRenderers)[0]->get_sharedMaterial());
+        for (int32_t i = 0; i < m_hTintRenderers->get_Length(); ++i)
+            (*m_hTintRenderers)[i]->set_sharedMaterial(m_hTintMaterial);
+    }
+    m_hTintRamp = MountAlive(m_hRampTexture) ? Services::GetObjectFactory()->GetRampCurve(m_hRampTexture, 0, 0) : nullptr;
+    m_hAnchorRenderer = MountAlive(m_hAnchorEffect) ? m_hAnchorEffect->GetComponentInChildren<Z::Renderer>(true) : nullptr;
+    m_hAnchorMaterial = MountAlive(m_hAnchorRenderer) ? m_hAnchorRenderer->get_sharedMaterial() : nullptr;
     Ref<GameAudioManager> audio = Services::GetAudio();
     for (int32_t i = 0; i < kPumpSoundCount; ++i)
         (*m_hPumpSounds)[i] = audio != nullptr ? audio->GetSoundId(rt::NewString((kPumpSoundPrefix + std::to_string(i + 1)).c_str())) : -1;
@@ -334,6 +364,13 @@ void MountControllerSolo::OnLevelStart()
     // The saved character stays switched off, as the swap left it.
     if (m_hSavedPlayer != nullptr)
         m_hSavedPlayer->SetActive(false, true);
+    m_bFlashActive = false;
+    m_hAnchorBlock = nullptr;
+    if (MountAlive(m_hAnchorRenderer))
+    {
+        m_hAnchorRenderer->set_sharedMaterial(m_hAnchorMaterial);
+        m_hAnchorBlock = rt::New<RendererPropertyBlock>(m_hAnchorRenderer);
+    }
     m_hEffectAnchor = nullptr;
     if (MountAlive(m_hBodyEffect))
         if (Ref<Z::GameObject> anchor = SceneUtil::FindChildByName(m_hBodyEffect->get_gameObject(), rt::NewString(kEffectAnchorName), true))
@@ -371,8 +408,54 @@ void MountControllerSolo::FollowRiders(float dt, float levelTime)
     }
     else
         player->SetSoundSet(-1);
+    if (Ref<Character> p0 = session->GetPlayer())
+        m_hEffectBlock->SetColor(ShaderPropertyIds::Get(kMountTintEntry), p0->GetTint());
+    UpdateFlash(levelTime);
     MountPlace(m_hAnchorEffect, m_hEffectAnchor);
     MountPlace(m_hBodyFollower, body);
+}
+
+void MountControllerSolo::UpdateFlash(float levelTime)
+{
+    const int32_t frame = FrameTime::ToFrames(levelTime);
+    const int32_t end = m_iFlashFrame + m_iFlashFrames;
+    if (!m_bFlashActive && frame >= m_iFlashFrame && frame < end)
+    {
+        m_bFlashActive = true;
+        if (MountAlive(m_hAnchorRenderer))
+            m_hAnchorRenderer->set_sharedMaterial(m_hFlashMaterial);
+    }
+    else if (m_bFlashActive && frame >= end)
+    {
+        m_bFlashActive = false;
+        if (MountAlive(m_hAnchorRenderer))
+            m_hAnchorRenderer->set_sharedMaterial(m_hAnchorMaterial);
+    }
+    if (m_bFlashActive && m_hAnchorBlock != nullptr)
+    {
+        const float length = static_cast<float>(m_iFlashFrames) / 60.0f;
+        const float passed = levelTime - FrameTime::ToSeconds(m_iFlashFrame);
+        m_hAnchorBlock->SetFloat(ShaderPropertyIds::Get(kMountFadeEntry), 1.0f - (length > 0.0f ? Z::Mathf::Clamp01(passed / length) : 1.0f));
+    }
+}
+
+void MountControllerSolo::SyncMountAnimator(float dt, float levelTime)
+{
+    MountControllerBase::SyncMountAnimator(dt, levelTime);
+    // The ramp runs from its start frame over its frames, then holds its end.
+    if (m_hTintMaterial == nullptr || m_hTintRamp == nullptr)
+        return;
+    const float c = levelTime < FrameTime::ToSeconds(m_iRampStartFrame)
+                        ? 0.0f
+                        : (levelTime - FrameTime::ToSeconds(m_iRampStartFrame)) / (static_cast<float>(m_iRampFrames) / 60.0f);
+    m_hTintMaterial->SetColor(rt::NewString(kMountRampColourProperty), m_hTintRamp->Evaluate(c));
+}
+
+void MountControllerSolo::ApplyVisuals()
+{
+    m_hEffectBlock->Apply();
+    if (m_hAnchorBlock != nullptr)
+        m_hAnchorBlock->Apply();
 }
 
 void MountControllerSolo::Pump(float dt)
@@ -1100,8 +1183,23 @@ void Game::MountControllerSolo::rt_Describe(rt::ClassBuilder<MountControllerSolo
         .Field("m_iBoardEndFrame", &A::m_iBoardEndFrame)
         .Field("m_iCueFrame", &A::m_iCueFrame)
         .Field("m_hOptionalFollower", &A::m_hOptionalFollower)
+        .Field("m_hTintedPart", &A::m_hTintedPart)
+        .Field("m_hRampTexture", &A::m_hRampTexture)
+        .Field("m_iRampStartFrame", &A::m_iRampStartFrame)
+        .Field("m_iRampFrames", &A::m_iRampFrames)
         .Field("m_hBodyEffect", &A::m_hBodyEffect)
         .Field("m_hAnchorEffect", &A::m_hAnchorEffect)
+        .Field("m_iFlashFrame", &A::m_iFlashFrame)
+        .Field("m_iFlashFrames", &A::m_iFlashFrames)
+        .Field("m_hFlashMaterial", &A::m_hFlashMaterial)
+        .Field("m_hEffectBlock", &A::m_hEffectBlock, run)
+        .Field("m_hTintMaterial", &A::m_hTintMaterial, run)
+        .Field("m_hTintRenderers", &A::m_hTintRenderers, run)
+        .Field("m_hTintRamp", &A::m_hTintRamp, run)
+        .Field("m_hAnchorRenderer", &A::m_hAnchorRenderer, run)
+        .Field("m_hAnchorMaterial", &A::m_hAnchorMaterial, run)
+        .Field("m_hAnchorBlock", &A::m_hAnchorBlock, run)
+        .Field("m_bFlashActive", &A::m_bFlashActive, run)
         .Field("m_bReplayStarted", &A::m_bReplayStarted, run)
         .Field("m_bCuePending", &A::m_bCuePending, run)
         .Field("m_hFeetIKWindow", &A::m_hFeetIKWindow, run)

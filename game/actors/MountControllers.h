@@ -11,6 +11,7 @@
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Quaternion.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture2D.h"
 
 namespace Game
 {
@@ -20,6 +21,7 @@ struct SceneNode;
 struct CameraReaction;
 struct PlayerReaction;
 struct TrackRider;
+struct CurveRGBA;
 
 // What the board members share: the board and the feet targets, the saved
 // level character and the board's animator, and the runner's hooks led to
@@ -92,8 +94,23 @@ struct MountControllerSolo : MountControllerBase
     int32_t m_iBoardEndFrame;
     int32_t m_iCueFrame;
     Ref<ZeruzEngine::Transform> m_hOptionalFollower;
+    Ref<ZeruzEngine::Transform> m_hTintedPart;
+    Ref<ZeruzEngine::Texture2D> m_hRampTexture;
+    int32_t m_iRampStartFrame;
+    int32_t m_iRampFrames;
     Ref<ZeruzEngine::Transform> m_hBodyEffect;
     Ref<ZeruzEngine::Transform> m_hAnchorEffect;
+    int32_t m_iFlashFrame;
+    int32_t m_iFlashFrames;
+    Ref<ZeruzEngine::Material> m_hFlashMaterial;
+    Ref<RendererPropertyBlock> m_hEffectBlock;
+    Ref<ZeruzEngine::Material> m_hTintMaterial;
+    Ref<rt::Array<Ref<ZeruzEngine::Renderer>>> m_hTintRenderers;
+    Ref<CurveRGBA> m_hTintRamp;
+    Ref<ZeruzEngine::Renderer> m_hAnchorRenderer;
+    Ref<ZeruzEngine::Material> m_hAnchorMaterial;
+    Ref<RendererPropertyBlock> m_hAnchorBlock;
+    bool m_bFlashActive;
     bool m_bReplayStarted;
     bool m_bCuePending;
     Ref<FrameWindow> m_hFeetIKWindow;
@@ -112,6 +129,11 @@ struct MountControllerSolo : MountControllerBase
     // The solo board has no late follow.
     void FollowWhileAnimated(float, float) override {}
     void OnMountEvent(Ref<System::Object> sender, int32_t code, float time) override;
+    void SyncMountAnimator(float dt, float levelTime) override;
+    void OnApplyPropertyBlocks() override { ApplyVisuals(); }
+    void ApplyVisuals();
+    // The anchor effect shows the flash material for its frames, fading.
+    void UpdateFlash(float levelTime);
     // One frame of pumping: the interval shortens while steering hard, and
     // each count past the interval posts its score and sound when the board
     // is on screen.

@@ -34,6 +34,7 @@
 #include "game/actors/TrackRider.h"
 #include "game/levelobjects/LevelTrack.h"
 #include "game/levelobjects/PropReactions.h"
+#include "game/scene/Curves.h"
 #include "game/scene/RendererPropertyBlock.h"
 #include "game/scoring/ShaderPropertyIds.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Geometry.h"
@@ -365,6 +366,85 @@ TEST_F(MountControllers, PumpingShortensToSixHundredthsCountsOffScreenSilentlyAn
     // Counts 1 to 10 play their own sounds, the eleventh and later the tenth.
     for (int32_t count = 1; count <= 13; ++count)
         EXPECT_EQ(a->PumpSound(count), 100 + std::min(count, 10) - 1) << count;
+}
+
+TEST_F(MountControllers, TheSoloAnchorFlashesForItsFramesAndTheRampTintsTheSharedCopyOfThePartsMaterial)
+{
+    auto material = [] {
+        return rt::FromObject<Z::Material>(static_cast<System::Object*>(GetOrCreateScriptingWrapper(glyphtest::NewNativeMaterial())));
+    };
+    Ref<MountControllerSolo> a = MountObject("Main Actor")->AddComponent<MountControllerSolo>();
+    a->m_hMount = m_Board->get_transform();
+    a->m_hLeftFootTarget = m_LeftFoot;
+    a->m_hRightFootTarget = m_RightFoot;
+    Ref<Z::Material> own = material(), flash = material(), part = material();
+    a->m_hAnchorEffect = MountObject("Anchor Effect")->get_transform();
+    Ref<Z::MeshRenderer> anchor = a->m_hAnchorEffect->get_gameObject()->AddComponent<Z::MeshRenderer>();
+    anchor->set_sharedMaterial(own);
+    a->m_hFlashMaterial = flash;
+    a->m_hTintedPart = MountObject("Tinted Part")->get_transform();
+    Ref<Z::MeshRenderer> tinted[3];
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        Ref<Z::GameObject> go = MountObject("Tinted Piece");
+        go->get_transform()->SetParent(a->m_hTintedPart, false);
+        tinted[i] = go->AddComponent<Z::MeshRenderer>();
+        tinted[i]->set_sharedMaterial(part);
+    }
+    tinted[2]->get_gameObject()->SetActive(false);
+    a->m_iRampStartFrame = 1000;
+    a->Init(m_Runner);
+    a->m_hMountAnimator = m_BoardAnimator;
+    ASSERT_NE(a->m_hTintMaterial, nullptr);
+    EXPECT_NE(a->m_hTintMaterial.Get(), part.Get()) << "a copy of the part's material";
+    EXPECT_EQ(tinted[0]->get_sharedMaterial().Get(), a->m_hTintMaterial.Get());
+    EXPECT_EQ(tinted[1]->get_sharedMaterial().Get(), a->m_hTintMaterial.Get());
+    EXPECT_EQ(tinted[2]->get_sharedMaterial().Get(), part.Get()) << "an inactive piece keeps its own";
+
+    // The ramp: red to blue over its 60 frames from frame 1000.
+    a->m_hTintRamp = rt::New<CurveRGBA>();
+    Ref<rt::Array<Z::Color>> colours = rt::NewArray<Z::Color>(2);
+    colours->data()[0] = Z::Color(1, 0, 0, 1);
+    colours->data()[1] = Z::Color(0, 0, 1, 1);
+    a->m_hTintRamp->SetFromColors(colours, 1.0f);
+    const struct
+    {
+        int32_t frame;
+        float blue;
+    } ramp[] = {{990, 0.0f}, {1000, 0.0f}, {1030, 0.5f}, {1060, 1.0f}, {1200, 1.0f}};
+    SeekTo(a, 900);
+    for (const auto& r : ramp)
+    {
+        a->Tick(0.0f, FrameTime::ToSeconds(r.frame));
+        EXPECT_NEAR(a->m_hTintMaterial->GetColor(rt::NewString("_Color")).b, r.blue, 1e-3f) << r.frame;
+    }
+
+    // The flash: frames 4790 to 4819 show the flash material, fading out.
+    const struct
+    {
+        int32_t frame;
+        bool flash;
+        float fade;
+    } frames[] = {{4789, false, 0.0f}, {4790, true, 1.0f}, {4805, true, 0.5f}, {4819, true, 1.0f / 30.0f}, {4820, false, 0.0f}};
+    for (const auto& f : frames)
+    {
+        a->TickAfterPlayers(0.0f, FrameTime::ToSeconds(f.frame));
+        EXPECT_EQ(anchor->get_sharedMaterial().Get(), (f.flash ? flash : own).Get()) << f.frame;
+        if (f.flash)
+        {
+            a->ApplyVisuals();
+            Ref<Z::MaterialPropertyBlock> b = rt::New<Z::MaterialPropertyBlock>();
+            anchor->GetPropertyBlock(b);
+            EXPECT_NEAR(b->GetFloat(ShaderPropertyIds::Get(1)), f.fade, 1e-4f) << f.frame;
+        }
+    }
+    // A restart inside the flash gives the anchor its own material back first.
+    a->TickAfterPlayers(0.0f, FrameTime::ToSeconds(4800));
+    ASSERT_EQ(anchor->get_sharedMaterial().Get(), flash.Get());
+    a->OnLevelReset(false);
+    SeekTo(a, 4000);
+    EXPECT_EQ(anchor->get_sharedMaterial().Get(), own.Get());
+    EXPECT_FALSE(a->m_bFlashActive);
 }
 
 TEST_F(MountControllers, OfTwoOverlappingSwingWindowsTheLaterWins)
