@@ -642,6 +642,9 @@ void MountControllerSword::Ctor()
     m_hTintCurve = rt::New<Z::AnimationCurve>();
     m_iRideStartFrame = 1200;
     m_iRideEndFrame = 1200;
+    m_iFadeOutFrame = 8770;
+    m_iFadeOutEndFrame = 9070;
+    m_qSwordRotation = Z::Quaternion::get_identity();
     m_fTintTime = CharacterTypes::kMaxFloat;
     m_fLastLeapSound = -1.0f;
     m_hActiveLeaps = rt::New<List<int32_t>>(64);
@@ -664,6 +667,33 @@ void MountControllerSword::Init(Ref<LevelRunner> runner)
     windows(m_hTurnWindowFrames, m_hTurnWindows);
     Ref<GameAudioManager> audio = Services::GetAudio();
     m_iLeapSound = audio != nullptr ? audio->GetSoundId(rt::NewString(kLeapSoundName)) : -1;
+    Ref<GameSessionState> session = GetSession();
+    Ref<Z::GameObject> part = MountAlive(m_hEscort) ? SceneUtil::FindChildByName(m_hEscort->get_gameObject(), rt::NewString(kEscortPartName), true) : nullptr;
+    m_hEscortPart = MountAlive(part) ? part->GetComponent<Z::Renderer>() : nullptr;
+    m_hEscortPartBlock = MountAlive(m_hEscortPart) ? rt::New<RendererPropertyBlock>(m_hEscortPart) : nullptr;
+    // The sword's renderer joins player 0's entries, so the player's
+    // effects reach it too.
+    if (MountAlive(m_hSword))
+        if (Ref<Z::Renderer> r = m_hSword->GetComponentInChildren<Z::Renderer>(true))
+            if (Player* p = dynamic_cast<Player*>(session->GetPlayer().Get()))
+            {
+                Ref<PlayerRendererEntry> e = rt::New<PlayerRendererEntry>();
+                e->m_bOwnBlock = true;
+                e->m_hRenderer = r;
+                e->m_hMaterial = r->get_sharedMaterial();
+                e->m_hBlock = rt::New<RendererPropertyBlock>(r);
+                e->m_bAdded = true;
+                p->m_hRendererEntries->Add(e);
+            }
+    m_hBodyPivot = MountBodyOf(session->GetPlayer());
+    m_hModelAnchor = MountModelAnchor(session->GetPlayer(), kSwordAnchorName);
+    m_hFadeBlock = nullptr;
+    if (MountAlive(m_hFadeRenderer))
+    {
+        m_hFadeBlock = rt::New<RendererPropertyBlock>(m_hFadeRenderer);
+        m_hFadeBlock->SetFloat(ShaderPropertyIds::Get(0), 1.0f);
+    }
+    m_hRiderBody = MountBodyOf(session->GetPlayerByIndex(kRider));
 }
 
 void MountControllerSword::RideOn()
@@ -790,12 +820,60 @@ void MountControllerSword::UpdateCompanions(float dt, float levelTime)
 
 void MountControllerSword::UpdateEscort(float dt, float levelTime)
 {
+    Ref<GameSessionState> session = GetSession();
+    if (m_hEscortPartBlock != nullptr)
+    {
+        Ref<Z::MaterialPropertyBlock> current = rt::New<Z::MaterialPropertyBlock>();
+        m_hEscortPart->GetPropertyBlock(current);
+        m_hEscortPartBlock->SetColor(ShaderPropertyIds::Get(kMountTintEntry), current->GetColor(ShaderPropertyIds::Get(kMountTintEntry)));
+        const bool tinting = m_fTintTime < m_fTintEnd;
+        m_hEscortPartBlock->SetFloat(rt::NewString(kEscortTintAmount), tinting ? m_hTintCurve->Evaluate(m_fTintTime) : 0.02f);
+        m_hEscortPartBlock->SetFloat(rt::NewString(kEscortTintPower), tinting ? 30.0f : 20.0f);
+    }
     m_fTintTime += dt;
+    if (MountAlive(m_hSword) && m_hSword->get_isActiveAndEnabled())
+    {
+        MountPlace(m_hSword->get_transform(), m_bRideOn || m_bRideHold ? m_hBodyPivot : m_hModelAnchor);
+        if (Ref<Z::Animator> own = MountModelAnimator(session->GetPlayer()); MountAlive(own))
+        {
+            m_hSword->SetFloat(rt::NewString(kMountLeanParameter), own->GetFloat(rt::NewString(kMountLeanParameter)));
+            m_hSword->SetFloat(rt::NewString(kMountSegmentParameter), own->GetFloat(rt::NewString(kMountSegmentParameter)));
+        }
+        m_vSwordPosition = m_hSword->get_transform()->get_position();
+        m_qSwordRotation = m_hSword->get_transform()->get_rotation();
+    }
+    if (m_hFadeBlock != nullptr)
+    {
+        Ref<CharacterModel> model = session->GetPlayer() != nullptr ? session->GetPlayer()->GetModel() : nullptr;
+        float fade = 0.0f;
+        if (MountAlive(model) && MountAlive(model->m_hMainRenderer))
+        {
+            Ref<Z::MaterialPropertyBlock> current = rt::New<Z::MaterialPropertyBlock>();
+            model->m_hMainRenderer->GetPropertyBlock(current);
+            fade = current->GetFloat(ShaderPropertyIds::Get(kMountFadeEntry));
+        }
+        m_hFadeBlock->SetFloat(ShaderPropertyIds::Get(kMountFadeEntry), 1.0f - fade);
+    }
     if (m_bScorePending && FrameTime::ToFrames(levelTime) >= m_iScoreFrame)
     {
         m_bScorePending = false;
-        GetSession()->RaiseScoreEventAt(kClosingScoreEvent, -1, 0.0f, 0.0f, 0.0f);
+        session->RaiseScoreEventAt(kClosingScoreEvent, -1, 0.0f, 0.0f, 0.0f);
     }
+    MountPlace(m_hRiderFollower, m_hRiderBody);
+}
+
+void MountControllerSword::HoldSword()
+{
+    if (MountAlive(m_hSword) && m_hSword->get_isActiveAndEnabled())
+        m_hSword->get_transform()->SetPositionAndRotation(m_vSwordPosition, m_qSwordRotation);
+}
+
+void MountControllerSword::ApplyVisuals()
+{
+    if (m_hEscortPartBlock != nullptr)
+        m_hEscortPartBlock->Apply();
+    if (m_hFadeBlock != nullptr)
+        m_hFadeBlock->Apply();
 }
 
 void MountControllerSword::OnMountEvent(Ref<System::Object>, int32_t code, float)
@@ -819,6 +897,9 @@ void MountControllerSword::OnMountEvent(Ref<System::Object>, int32_t code, float
         m_fTintTime = 0.0f;
         const int32_t keys = m_hTintCurve->get_length();
         m_fTintEnd = keys > 0 ? m_hTintCurve->get_Item(keys - 1).m_Time : 0.0f;
+        if (Ref<ReactionTable> reactions = Services::GetReactions())
+            if (Ref<ReactionEntry> e = reactions->GetByName(rt::NewString(kTintReaction)))
+                reactions->TriggerScaled(e->m_iTriggerCode, 1.0f, 1.0f);
         break;
     }
     default:
@@ -1267,10 +1348,15 @@ void Game::MountControllerSword::rt_Describe(rt::ClassBuilder<MountControllerSwo
         .Field("m_hCameraCurveC", &A::m_hCameraCurveC)
         .Field("m_hLeapCues", &A::m_hLeapCues)
         .Field("m_hTintCurve", &A::m_hTintCurve)
+        .Field("m_hSword", &A::m_hSword)
         .Field("m_hLeftFootTarget", &A::m_hLeftFootTarget)
         .Field("m_hRightFootTarget", &A::m_hRightFootTarget)
         .Field("m_iRideStartFrame", &A::m_iRideStartFrame)
         .Field("m_iRideEndFrame", &A::m_iRideEndFrame)
+        .Field("m_hFadeRenderer", &A::m_hFadeRenderer)
+        .Field("m_iFadeOutFrame", &A::m_iFadeOutFrame)
+        .Field("m_iFadeOutEndFrame", &A::m_iFadeOutEndFrame)
+        .Field("m_hRiderFollower", &A::m_hRiderFollower)
         .Field("m_hEscortAnimator", &A::m_hEscortAnimator, run)
         .Field("m_hEscortRider", &A::m_hEscortRider, run)
         .Field("m_bScorePending", &A::m_bScorePending, run)
@@ -1287,7 +1373,15 @@ void Game::MountControllerSword::rt_Describe(rt::ClassBuilder<MountControllerSwo
         .Field("m_bRideHold", &A::m_bRideHold, run)
         .Field("m_hBlendWindow", &A::m_hBlendWindow, run)
         .Field("m_hRideWindow", &A::m_hRideWindow, run)
-        .Field("m_iLeapSound", &A::m_iLeapSound, run);
+        .Field("m_hBodyPivot", &A::m_hBodyPivot, run)
+        .Field("m_hModelAnchor", &A::m_hModelAnchor, run)
+        .Field("m_vSwordPosition", &A::m_vSwordPosition, run)
+        .Field("m_qSwordRotation", &A::m_qSwordRotation, run)
+        .Field("m_hEscortPart", &A::m_hEscortPart, run)
+        .Field("m_hEscortPartBlock", &A::m_hEscortPartBlock, run)
+        .Field("m_iLeapSound", &A::m_iLeapSound, run)
+        .Field("m_hFadeBlock", &A::m_hFadeBlock, run)
+        .Field("m_hRiderBody", &A::m_hRiderBody, run);
 }
 
 ZERUZ_REGISTER(Game::MountControllerAnchor)

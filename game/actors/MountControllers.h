@@ -338,6 +338,12 @@ struct MountControllerSword : LevelActor
     static constexpr const char kLeapSoundName[] = "SwordLeap";
     static constexpr const char kLeapStateName[] = "Leap";
     static constexpr const char kStartStateName[] = "Start";
+    static constexpr const char kSwordAnchorName[] = "SwordAnchor";
+    static constexpr const char kEscortPartName[] = "EscortPart";
+    static constexpr const char kEscortTintAmount[] = "_TintAmount";
+    static constexpr const char kEscortTintPower[] = "_TintPower";
+    static constexpr const char kTintReaction[] = "SwordTint";
+    static constexpr int32_t kRider = 13;
     static constexpr int32_t kSwordSoundSet = 2;
     static constexpr int32_t kClosingScoreEvent = 12;
 
@@ -364,10 +370,15 @@ struct MountControllerSword : LevelActor
     Ref<ZeruzEngine::AnimationCurve> m_hCameraCurveC;
     Ref<List<Ref<LeapCue>>> m_hLeapCues;
     Ref<ZeruzEngine::AnimationCurve> m_hTintCurve;
+    Ref<ZeruzEngine::Animator> m_hSword;
     Ref<ZeruzEngine::Transform> m_hLeftFootTarget;
     Ref<ZeruzEngine::Transform> m_hRightFootTarget;
     int32_t m_iRideStartFrame;
     int32_t m_iRideEndFrame;
+    Ref<ZeruzEngine::Renderer> m_hFadeRenderer;
+    int32_t m_iFadeOutFrame;
+    int32_t m_iFadeOutEndFrame;
+    Ref<ZeruzEngine::Transform> m_hRiderFollower;
     Ref<ZeruzEngine::Animator> m_hEscortAnimator;
     Ref<TrackRider> m_hEscortRider;
     bool m_bScorePending;
@@ -384,15 +395,29 @@ struct MountControllerSword : LevelActor
     bool m_bRideHold;
     Ref<FrameWindow> m_hBlendWindow;
     Ref<FrameWindow> m_hRideWindow;
+    Ref<ZeruzEngine::Transform> m_hBodyPivot;
+    Ref<ZeruzEngine::Transform> m_hModelAnchor;
+    ZeruzEngine::Vector3 m_vSwordPosition;
+    ZeruzEngine::Quaternion m_qSwordRotation;
+    Ref<ZeruzEngine::Renderer> m_hEscortPart;
+    Ref<RendererPropertyBlock> m_hEscortPartBlock;
     int32_t m_iLeapSound;
+    Ref<RendererPropertyBlock> m_hFadeBlock;
+    Ref<ZeruzEngine::Transform> m_hRiderBody;
 
     void Ctor();
     void Init(Ref<LevelRunner> runner) override;
     void OnSeek() override { OnLevelStart(); }
     void Tick(float dt, float levelTime) override { UpdateCompanions(dt, levelTime); }
     void TickLate(float dt, float levelTime) override { UpdateEscort(dt, levelTime); }
+    void TickLast(float, float) override { HoldSword(); }
+    void OnApplyPropertyBlocks() override { ApplyVisuals(); }
     void OnScriptCommand(Ref<System::Object> sender, int32_t code, float time) override { OnMountEvent(sender, code, time); }
     void OnLevelStart();
+    // The sword is put back where this frame's escort step left it, after
+    // whatever moved it since.
+    void HoldSword();
+    void ApplyVisuals();
     // The leaps running at the level time: each start frame sounds once a
     // run, and only when the last leap sound is more than the gap ago.
     void UpdateCompanions(float dt, float levelTime);

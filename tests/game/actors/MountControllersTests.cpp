@@ -42,6 +42,7 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/MaterialPropertyBlock.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Mesh.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Shader.h"
 #include "tests/game/actors/ActorSessionFixture.h"
 #include "tests/game/actors/ActorTestControllers.h"
 
@@ -734,6 +735,63 @@ Ref<Z::Transform> MountNamedPart(Ref<Character> c, const char* name, Z::Vector3 
     part->get_transform()->set_localPosition(local);
     c->GetModel()->m_hNamedChildren->Add(part);
     return part->get_transform();
+}
+
+TEST_F(MountControllers, TheSwordRidesTheBodyWhileRiddenElseTheModelAnchorAndIsHeldThereAfterTheFrame)
+{
+    // Player 0 is the level's character; partner 13 is the rider.
+    MountNamedPart(m_Level, MountControllerSword::kSwordAnchorName, Z::Vector3(0.0f, 3.0f, 0.0f));
+    Ref<MountControllerSword> a = MountObject("Main Actor")->AddComponent<MountControllerSword>();
+    Ref<Z::GameObject> sword = MountObject("Sword");
+    a->m_hSword = MountAnimatorOn(sword, m_Controller);
+    a->m_hSword->set_enabled(true);
+    a->m_hRiderFollower = MountObject("Rider Follower")->get_transform();
+    a->m_hEscort = MountObject("Escort")->get_transform();
+    Ref<Z::GameObject> part = MountObject(MountControllerSword::kEscortPartName);
+    part->get_transform()->SetParent(a->m_hEscort, false);
+    Ref<Z::MeshRenderer> escortPart = part->AddComponent<Z::MeshRenderer>();
+    a->m_hTintCurve = MountLine(0.0f, 0.5f);
+    a->Init(m_Runner);
+    SeekTo(a, 0);
+
+    m_Level->m_hRootNode->m_hTransform->set_position(Z::Vector3(2.0f, 0.0f, 6.0f));
+    const float t = FrameTime::ToSeconds(100);
+    a->TickLate(FrameTime::kFrameLength, t);
+    EXPECT_EQ(sword->get_transform()->get_position(), m_Level->GetModel()->get_transform()->get_position() + Z::Vector3(0.0f, 3.0f, 0.0f))
+        << "not riding: at the model's anchor";
+    EXPECT_EQ(a->m_hRiderFollower->get_position(), m_Session->GetPlayerByIndex(MountControllerSword::kRider)->GetBodyTransform()->get_position());
+    a->OnScriptCommand(nullptr, 12, t);
+    a->TickLate(FrameTime::kFrameLength, t);
+    EXPECT_EQ(sword->get_transform()->get_position(), m_Level->GetBodyTransform()->get_position()) << "riding: at the body";
+    // Whatever moves it later in the frame, the last step puts it back.
+    sword->get_transform()->set_position(Z::Vector3(-9.0f, -9.0f, -9.0f));
+    a->TickLast(0.0f, t);
+    EXPECT_EQ(sword->get_transform()->get_position(), m_Level->GetBodyTransform()->get_position());
+    a->OnScriptCommand(nullptr, 13, t);
+    a->OnScriptCommand(nullptr, 14, t);
+    a->TickLate(FrameTime::kFrameLength, t);
+    EXPECT_EQ(sword->get_transform()->get_position(), m_Level->GetBodyTransform()->get_position()) << "held by event 14";
+
+    // The escort part's two values: the tint curve for its length after
+    // event 30, then the resting 0.02 and 20.
+    auto drawn = [&](const char* name) {
+        a->ApplyVisuals();
+        Ref<Z::MaterialPropertyBlock> b = rt::New<Z::MaterialPropertyBlock>();
+        escortPart->GetPropertyBlock(b);
+        return b->GetFloat(Z::Shader::PropertyToID(rt::NewString(name)));
+    };
+    EXPECT_FLOAT_EQ(drawn(MountControllerSword::kEscortTintAmount), 0.02f);
+    EXPECT_FLOAT_EQ(drawn(MountControllerSword::kEscortTintPower), 20.0f);
+    a->OnScriptCommand(nullptr, 30, t);
+    a->TickLate(0.5f, t);
+    EXPECT_FLOAT_EQ(drawn(MountControllerSword::kEscortTintAmount), 0.0f);
+    EXPECT_FLOAT_EQ(drawn(MountControllerSword::kEscortTintPower), 30.0f);
+    a->TickLate(0.25f, t);
+    EXPECT_NEAR(drawn(MountControllerSword::kEscortTintAmount), 0.25f, 1e-5f) << "the curve half a second in";
+    a->TickLate(0.25f, t);
+    EXPECT_NEAR(drawn(MountControllerSword::kEscortTintAmount), 0.375f, 1e-5f);
+    a->TickLate(0.25f, t);
+    EXPECT_FLOAT_EQ(drawn(MountControllerSword::kEscortTintAmount), 0.02f) << "past the curve's one second";
 }
 
 TEST_F(MountControllers, TheAnchorBoardsRideTheDefaultPlayersBodyAndThePartnersModelPartFoundAgainWhenLost)
