@@ -104,6 +104,19 @@ Ref<Z::Animator> MountModelAnimator(Ref<Character> c)
     return MountAlive(model) ? model->GetAnimator() : nullptr;
 }
 
+// A renderer of the level's joins the player's renderer entries with a
+// block of its own.
+void MountAddRendererEntry(Player* player, Ref<Z::Renderer> r)
+{
+    Ref<PlayerRendererEntry> e = rt::New<PlayerRendererEntry>();
+    e->m_bOwnBlock = true;
+    e->m_hRenderer = r;
+    e->m_hMaterial = r->get_sharedMaterial();
+    e->m_hBlock = rt::New<RendererPropertyBlock>(r);
+    e->m_bAdded = true;
+    player->m_hRendererEntries->Add(e);
+}
+
 // Every renderer under the board joins the default player's renderer
 // entries, so its per-renderer effects reach the board too; the board's
 // animator is the first under it.
@@ -112,16 +125,7 @@ Ref<Z::Animator> MountInit(Ref<GameSessionState> session, Ref<Z::Transform> moun
     Ref<Player> player = session->GetDefaultPlayer();
     Ref<rt::Array<Ref<Z::Renderer>>> renderers = mount->GetComponentsInChildren<Z::Renderer>(true);
     for (int32_t i = 0; i < renderers->get_Length(); ++i)
-    {
-        Ref<Z::Renderer> r = (*renderers)[i];
-        Ref<PlayerRendererEntry> e = rt::New<PlayerRendererEntry>();
-        e->m_bOwnBlock = true;
-        e->m_hRenderer = r;
-        e->m_hMaterial = r->get_sharedMaterial();
-        e->m_hBlock = rt::New<RendererPropertyBlock>(r);
-        e->m_bAdded = true;
-        player->m_hRendererEntries->Add(e);
-    }
+        MountAddRendererEntry(player.Get(), (*renderers)[i]);
     return searchChildren ? mount->GetComponentInChildren<Z::Animator>(true) : mount->GetComponent<Z::Animator>();
 }
 
@@ -676,15 +680,7 @@ void MountControllerSword::Init(Ref<LevelRunner> runner)
     if (MountAlive(m_hSword))
         if (Ref<Z::Renderer> r = m_hSword->GetComponentInChildren<Z::Renderer>(true))
             if (Player* p = dynamic_cast<Player*>(session->GetPlayer().Get()))
-            {
-                Ref<PlayerRendererEntry> e = rt::New<PlayerRendererEntry>();
-                e->m_bOwnBlock = true;
-                e->m_hRenderer = r;
-                e->m_hMaterial = r->get_sharedMaterial();
-                e->m_hBlock = rt::New<RendererPropertyBlock>(r);
-                e->m_bAdded = true;
-                p->m_hRendererEntries->Add(e);
-            }
+                MountAddRendererEntry(p, r);
     m_hBodyPivot = MountBodyOf(session->GetPlayer());
     m_hModelAnchor = MountModelAnchor(session->GetPlayer(), kSwordAnchorName);
     m_hFadeBlock = nullptr;
