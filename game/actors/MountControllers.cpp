@@ -511,7 +511,9 @@ void MountControllerSwing::Ctor()
     m_hYawCurve->AddKey(Z::Keyframe(0.0f, 1.0f));
     m_hYawCurve->AddKey(Z::Keyframe(1.0f, 1.0f));
     m_hSwingFrames = rt::New<List<int32_t>>();
+    m_hMorphMeshes = rt::NewArray<Ref<Z::Mesh>>(0);
     m_hSwingWindows = rt::New<List<Ref<FrameWindow>>>();
+    m_fMorphDuration = 0.3f;
 }
 
 void MountControllerSwing::Init(Ref<LevelRunner> runner)
@@ -526,6 +528,103 @@ void MountControllerSwing::Init(Ref<LevelRunner> runner)
     {
         const int32_t start = m_hSwingFrames->get_Item(i);
         m_hSwingWindows->Add(rt::New<FrameWindow>(start, start + length));
+    }
+    Ref<Character> partner = GetSession()->GetPlayerByIndex(m_iPartnerIndex);
+    Ref<CharacterModel> model = partner != nullptr ? partner->GetModel() : nullptr;
+    Ref<Z::Renderer> part = MountAlive(model) ? model->m_hPartRenderer : nullptr;
+    m_hMorphFilter = MountAlive(part) ? part->GetComponent<Z::MeshFilter>() : nullptr;
+    m_hMorphBlock = MountAlive(part) ? rt::New<RendererPropertyBlock>(part) : nullptr;
+    m_hMorphColours = MountAlive(m_hMorphRamp) ? Services::GetObjectFactory()->GetRampCurve(m_hMorphRamp, 0, 0) : nullptr;
+}
+
+void MountControllerSwing::OnLevelStart()
+{
+    MountControllerBase::OnLevelStart();
+    m_bMorphActive = false;
+    ShowMorphMesh(m_hMorphMeshes->get_Length() - 1);
+    if (m_hMorphBlock != nullptr)
+    {
+        m_hMorphBlock->SetColor(ShaderPropertyIds::Get(kMountTintEntry), Z::Color(0.0f, 0.0f, 0.0f, 0.0f));
+        m_hMorphBlock->Apply();
+    }
+}
+
+void MountControllerSwing::ShowMorphMesh(int32_t k)
+{
+    if (!MountAlive(m_hMorphFilter) || k < 0 || k >= m_hMorphMeshes->get_Length())
+        return;
+    Ref<Z::Mesh> mesh = (*m_hMorphMeshes)[k];
+    if (m_hMorphFilter->get_sharedMesh().Get() == mesh.Get())
+        return;
+    Ref<ObjectFactory> factory = Services::GetObjectFactory();
+    if (Ref<SceneUtil> util = factory != nullptr ? factory->GetSceneUtil() : nullptr)
+        util->ReplaceMesh(m_hMorphFilter->get_gameObject(), mesh, true);
+    m_hMorphFilter->set_sharedMesh(mesh);
+}
+
+void MountControllerSwing::StepMorph(float dt)
+{
+    if (m_hMorphBlock == nullptr)
+        return;
+    const Z::Color clear(0.0f, 0.0f, 0.0f, 0.0f);
+    if (!m_bMorphActive)
+    {
+        Ref<Character> partner = GetSession()->GetPlayerByIndex(m_iPartnerIndex);
+        m_hMorphBlock->SetColor(ShaderPropertyIds::Get(kMountTintEntry), partner != nullptr ? partner->GetTint() : clear);
+        m_hMorphBlock->Apply();
+        return;
+    }
+    m_fMorphTime += m_bMorphForward ? dt : -dt;
+    const float p = m_fMorphDuration > 0.0f ? Z::Mathf::Clamp01(m_fMorphTime / m_fMorphDuration) : 1.0f;
+    if (m_hMorphColours != nullptr)
+        m_hMorphBlock->SetColor(ShaderPropertyIds::Get(kMountTintEntry), m_hMorphColours->Evaluate(p));
+    m_hMorphBlock->Apply();
+    const int32_t n = m_hMorphMeshes->get_Length();
+    if (n > 0)
+        ShowMorphMesh(Z::Mathf::Clamp(static_cast<int32_t>(p * static_cast<float>(n)), 0, n - 1));
+    if (m_bMorphForward && m_fMorphTime > m_fMorphDuration)
+    {
+        m_bMorphActive = false;
+        ShowMorphMesh(n - 1);
+        m_hMorphBlock->SetColor(ShaderPropertyIds::Get(kMountTintEntry), clear);
+        m_hMorphBlock->Apply();
+    }
+    else if (!m_bMorphForward && m_fMorphTime <= 0.0f)
+    {
+        m_bMorphActive = false;
+        if (MountAlive(m_hMorphFilter))
+            m_hMorphFilter->get_gameObject()->SetActive(false);
+    }
+}
+
+void MountControllerSwing::OnMountEvent(Ref<System::Object> sender, int32_t code, float time)
+{
+    MountControllerBase::OnMountEvent(sender, code, time);
+    const int32_t last = m_hMorphMeshes->get_Length() - 1;
+    switch (code)
+    {
+    case 1010:
+        m_bMorphForward = m_bMorphActive = true;
+        m_fMorphTime = 0.0f;
+        ShowMorphMesh(0);
+        if (MountAlive(m_hMorphFilter))
+            m_hMorphFilter->get_gameObject()->SetActive(true);
+        break;
+    case 1011:
+        m_bMorphForward = false;
+        m_bMorphActive = true;
+        m_fMorphTime = m_fMorphDuration;
+        ShowMorphMesh(last);
+        break;
+    case 1012:
+        m_bMorphActive = false;
+        m_fMorphTime = 0.0f;
+        ShowMorphMesh(last);
+        if (MountAlive(m_hMorphFilter))
+            m_hMorphFilter->get_gameObject()->SetActive(true);
+        break;
+    default:
+        break;
     }
 }
 
@@ -548,6 +647,7 @@ void MountControllerSwing::SyncMountAnimator(float dt, float levelTime)
         body->set_localPosition(Z::Vector3(Z::Mathf::Lerp(u, v, m_hSwingCurve->Evaluate(e)) - u, 0.0f, 0.0f));
         body->set_localRotation(Z::Quaternion::Euler(0.0f, kYawPerUnit * (u - v) * m_hYawCurve->Evaluate(e), 0.0f));
     }
+    StepMorph(dt);
 }
 
 void MountControllerSwing::FollowRiders(float, float)
@@ -1298,7 +1398,16 @@ void Game::MountControllerSwing::rt_Describe(rt::ClassBuilder<MountControllerSwi
         .Field("m_hSwingCurve", &A::m_hSwingCurve)
         .Field("m_hYawCurve", &A::m_hYawCurve)
         .Field("m_hSwingFrames", &A::m_hSwingFrames)
-        .Field("m_hSwingWindows", &A::m_hSwingWindows, run);
+        .Field("m_hMorphMeshes", &A::m_hMorphMeshes)
+        .Field("m_hMorphRamp", &A::m_hMorphRamp)
+        .Field("m_hSwingWindows", &A::m_hSwingWindows, run)
+        .Field("m_bMorphActive", &A::m_bMorphActive, run)
+        .Field("m_bMorphForward", &A::m_bMorphForward, run)
+        .Field("m_hMorphFilter", &A::m_hMorphFilter, run)
+        .Field("m_fMorphDuration", &A::m_fMorphDuration, run)
+        .Field("m_fMorphTime", &A::m_fMorphTime, run)
+        .Field("m_hMorphColours", &A::m_hMorphColours, run)
+        .Field("m_hMorphBlock", &A::m_hMorphBlock, run);
 }
 
 ZERUZ_REGISTER(Game::MountControllerPair)

@@ -11,6 +11,7 @@
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Quaternion.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Mesh.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture2D.h"
 
 namespace Game
@@ -155,12 +156,27 @@ struct MountControllerSwing : MountControllerBase
     Ref<ZeruzEngine::AnimationCurve> m_hSwingCurve;
     Ref<ZeruzEngine::AnimationCurve> m_hYawCurve;
     Ref<List<int32_t>> m_hSwingFrames;
+    Ref<rt::Array<Ref<ZeruzEngine::Mesh>>> m_hMorphMeshes;
+    Ref<ZeruzEngine::Texture2D> m_hMorphRamp;
     Ref<List<Ref<FrameWindow>>> m_hSwingWindows;
+    bool m_bMorphActive;
+    bool m_bMorphForward;
+    Ref<ZeruzEngine::MeshFilter> m_hMorphFilter;
+    float m_fMorphDuration;
+    float m_fMorphTime;
+    Ref<CurveRGBA> m_hMorphColours;
+    Ref<RendererPropertyBlock> m_hMorphBlock;
 
     void Ctor();
     void Init(Ref<LevelRunner> runner) override;
+    void OnLevelStart() override;
     void SyncMountAnimator(float dt, float levelTime) override;
     void FollowRiders(float dt, float levelTime) override;
+    void OnMountEvent(Ref<System::Object> sender, int32_t code, float time) override;
+    // One frame of the partner part's morph through its meshes and ramp.
+    void StepMorph(float dt);
+    // Shows mesh k of the morph on the partner's part.
+    void ShowMorphMesh(int32_t k);
     ZERUZ_CLASS(MountControllerSwing, MountControllerBase, "Game.dll", "Game", "MountControllerSwing");
 };
 

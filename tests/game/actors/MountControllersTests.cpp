@@ -369,6 +369,76 @@ TEST_F(MountControllers, PumpingShortensToSixHundredthsCountsOffScreenSilentlyAn
         EXPECT_EQ(a->PumpSound(count), 100 + std::min(count, 10) - 1) << count;
 }
 
+TEST_F(MountControllers, ThePartnersPartMorphsThroughItsMeshesAndRampEitherWay)
+{
+    struct FactoryScope
+    {
+        Ref<ObjectFactory> previous = Services::m_hObjectFactory;
+        ~FactoryScope() { Services::m_hObjectFactory = previous; }
+    } scope;
+    Services::m_hObjectFactory = static_cast<ObjectFactory*>(rt::NewObject(rt::ClassOf<ObjectFactory>()));
+    Services::m_hObjectFactory->SetSceneUtil(rt::New<SceneUtil>());
+    Ref<Character> partner = m_Session->GetPlayerByIndex(MountControllerSwing::kPartner);
+    Ref<Z::GameObject> part = MountObject("Partner Part");
+    part->get_transform()->SetParent(partner->GetModel()->get_transform(), false);
+    Ref<Z::MeshFilter> filter = part->AddComponent<Z::MeshFilter>();
+    Ref<Z::MeshRenderer> renderer = part->AddComponent<Z::MeshRenderer>();
+    partner->GetModel()->m_hPartRenderer = renderer;
+    Ref<MountControllerSwing> a = MountObject("Main Actor")->AddComponent<MountControllerSwing>();
+    a->m_hMount = m_Board->get_transform();
+    a->m_hMorphMeshes = rt::NewArray<Ref<Z::Mesh>>(3);
+    for (int32_t i = 0; i < 3; ++i)
+        (*a->m_hMorphMeshes)[i] = rt::New<Z::Mesh>();
+    a->Init(m_Runner);
+    a->m_hMountAnimator = m_BoardAnimator;
+    ASSERT_EQ(a->m_hMorphFilter.Get(), filter.Get());
+    // Red to blue over the morph.
+    a->m_hMorphColours = rt::New<CurveRGBA>();
+    Ref<rt::Array<Z::Color>> colours = rt::NewArray<Z::Color>(2);
+    colours->data()[0] = Z::Color(1, 0, 0, 1);
+    colours->data()[1] = Z::Color(0, 0, 1, 1);
+    a->m_hMorphColours->SetFromColors(colours, 1.0f);
+    SeekTo(a, 0);
+    EXPECT_EQ(filter->get_sharedMesh().Get(), (*a->m_hMorphMeshes)[2].Get()) << "a start shows the last mesh";
+    auto tint = [&] {
+        Ref<Z::MaterialPropertyBlock> b = rt::New<Z::MaterialPropertyBlock>();
+        renderer->GetPropertyBlock(b);
+        return b->GetColor(ShaderPropertyIds::Get(5));
+    };
+
+    // Forward over 0.3 s in steps of 0.08 s: meshes 0, 1, 2, then it ends
+    // on the last with the tint cleared.
+    part->SetActive(false);
+    a->OnScriptCommand(nullptr, 1010, 0.0f);
+    EXPECT_TRUE(part->get_activeSelf());
+    EXPECT_EQ(filter->get_sharedMesh().Get(), (*a->m_hMorphMeshes)[0].Get());
+    const int32_t forward[] = {0, 1, 2, 2};
+    for (int32_t step = 0; step < 4; ++step)
+    {
+        a->Tick(0.08f, 0.0f);
+        EXPECT_EQ(filter->get_sharedMesh().Get(), (*a->m_hMorphMeshes)[forward[step]].Get()) << step;
+    }
+    EXPECT_FALSE(a->m_bMorphActive);
+    EXPECT_EQ(tint(), Z::Color(0, 0, 0, 0));
+    // Backward from the end: meshes 2, 1, 0, then the part is switched off.
+    a->OnScriptCommand(nullptr, 1011, 0.0f);
+    const int32_t backward[] = {2, 1, 0};
+    for (int32_t step = 0; step < 3; ++step)
+    {
+        a->Tick(0.08f, 0.0f);
+        EXPECT_EQ(filter->get_sharedMesh().Get(), (*a->m_hMorphMeshes)[backward[step]].Get()) << step;
+        EXPECT_NEAR(tint().b, (0.3f - 0.08f * static_cast<float>(step + 1)) / 0.3f, 1e-4f) << step;
+        EXPECT_TRUE(part->get_activeSelf());
+    }
+    a->Tick(0.08f, 0.0f);
+    EXPECT_FALSE(a->m_bMorphActive);
+    EXPECT_FALSE(part->get_activeSelf()) << "a backward morph ends hidden";
+    // Stopping shows the last mesh on the part again.
+    a->OnScriptCommand(nullptr, 1012, 0.0f);
+    EXPECT_TRUE(part->get_activeSelf());
+    EXPECT_EQ(filter->get_sharedMesh().Get(), (*a->m_hMorphMeshes)[2].Get());
+}
+
 TEST_F(MountControllers, TheSoloAnchorFlashesForItsFramesAndTheRampTintsTheSharedCopyOfThePartsMaterial)
 {
     auto material = [] {
