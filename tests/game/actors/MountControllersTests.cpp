@@ -117,6 +117,19 @@ int32_t MountHash(const char* name)
     return Z::Animator::StringToHash(rt::NewString(name));
 }
 
+// A factory without sound channels for the length of a test: sounds are
+// told by the controllers' clocks; the scene utilities are its own.
+struct MountFactoryScope
+{
+    Ref<ObjectFactory> previous = Services::m_hObjectFactory;
+    MountFactoryScope()
+    {
+        Services::m_hObjectFactory = static_cast<ObjectFactory*>(rt::NewObject(rt::ClassOf<ObjectFactory>()));
+        Services::m_hObjectFactory->SetSceneUtil(rt::New<SceneUtil>());
+    }
+    ~MountFactoryScope() { Services::m_hObjectFactory = previous; }
+};
+
 class MountControllers : public actortest::ActorSessionFixture<MountSession>
 {
 protected:
@@ -371,13 +384,7 @@ TEST_F(MountControllers, PumpingShortensToSixHundredthsCountsOffScreenSilentlyAn
 
 TEST_F(MountControllers, ThePartnersPartMorphsThroughItsMeshesAndRampEitherWay)
 {
-    struct FactoryScope
-    {
-        Ref<ObjectFactory> previous = Services::m_hObjectFactory;
-        ~FactoryScope() { Services::m_hObjectFactory = previous; }
-    } scope;
-    Services::m_hObjectFactory = static_cast<ObjectFactory*>(rt::NewObject(rt::ClassOf<ObjectFactory>()));
-    Services::m_hObjectFactory->SetSceneUtil(rt::New<SceneUtil>());
+    MountFactoryScope scope;
     Ref<Character> partner = m_Session->GetPlayerByIndex(MountControllerSwing::kPartner);
     Ref<Z::GameObject> part = MountObject("Partner Part");
     part->get_transform()->SetParent(partner->GetModel()->get_transform(), false);
@@ -605,12 +612,7 @@ TEST_F(MountControllers, CloseLeapsShareOneSoundAndARestartInsideALeapSoundsItOn
 {
     // A factory without sound channels: the sounds are told by the clock
     // of the last one.
-    struct FactoryScope
-    {
-        Ref<ObjectFactory> previous = Services::m_hObjectFactory;
-        ~FactoryScope() { Services::m_hObjectFactory = previous; }
-    } scope;
-    Services::m_hObjectFactory = static_cast<ObjectFactory*>(rt::NewObject(rt::ClassOf<ObjectFactory>()));
+    MountFactoryScope scope;
     Ref<MountControllerSword> a = MountObject("Main Actor")->AddComponent<MountControllerSword>();
     a->m_hLeapCues->Add(MountLeap(0, 600));
     a->m_hLeapCues->Add(MountLeap(1, 720));
@@ -678,12 +680,7 @@ Ref<Z::AnimationCurve> MountLine(float from, float to)
 
 TEST_F(MountControllers, CloseLeapsMoveBothCompanionsAlongTheTrackAheadOfTheEscortAndSumTheCameraValues)
 {
-    struct FactoryScope
-    {
-        Ref<ObjectFactory> previous = Services::m_hObjectFactory;
-        ~FactoryScope() { Services::m_hObjectFactory = previous; }
-    } scope;
-    Services::m_hObjectFactory = static_cast<ObjectFactory*>(rt::NewObject(rt::ClassOf<ObjectFactory>()));
+    MountFactoryScope scope;
     m_Runner->m_hTrack = MountStraightTrack();
     Ref<Z::GameObject> view = MountObject(GameCamera::kCameraObjectName);
     view->AddComponent<Z::Camera>();
