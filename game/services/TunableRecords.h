@@ -468,7 +468,13 @@ ZERUZ_TUNABLE_EMPTY_RECORD(ElementTunables)
 // element prefab beside the elements' record.
 #define ZERUZ_HOLD_TUNABLES(X) X(Float, m_fDuration, 1.0f)
 ZERUZ_TUNABLE_RECORD(HoldTunables, ZeruzEngine::MonoBehaviour, ZERUZ_HOLD_TUNABLES)
-ZERUZ_TUNABLE_EMPTY_RECORD(MountTunables)
+// The dragon's boost: a curve over its decaying boost value times two
+// factors into the camera record, and a curve over the nearest reported
+// distance over a scale into the player record.
+#define ZERUZ_MOUNT_TUNABLES(X)                                                                   \
+    X(Curve, m_hBoostCurve, nullptr) X(Float, m_fBoostFactorA, 0.0f) X(Float, m_fBoostFactorB, 0.0f) \
+    X(Curve, m_hDistanceCurve, nullptr) X(Float, m_fDistanceScale, 1.0f)
+ZERUZ_TUNABLE_RECORD(MountTunables, ZeruzEngine::MonoBehaviour, ZERUZ_MOUNT_TUNABLES)
 ZERUZ_TUNABLE_EMPTY_RECORD(PropTunables)
 ZERUZ_TUNABLE_EMPTY_RECORD(PropTunablesX)
 ZERUZ_TUNABLE_EMPTY_RECORD(PropTunablesY)

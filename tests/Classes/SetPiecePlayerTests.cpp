@@ -144,3 +144,132 @@ TEST(PlayerBinary, AnIdleStatesActionSlidesItsRigAcrossTheScreen)
             }
     }
 }
+
+namespace
+{
+// One headless run of a set-piece bundle with a screenshot at a tick; the
+// player's output (with the ticks' times) is returned in `log`.
+void SetPieceShotAt(const char* name, const char* setting, int tick, zeruz_test::TempDir& dir, zeruz_test::Png* png, std::string* log)
+{
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + name;
+    const std::string shot = dir.File("shot.png"), out = dir.File("out.txt");
+    const std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) + " --headless --bundle " +
+                                zeruz_test::Quote(bundle) + " --frames " + std::to_string(tick + 2) + " --trace-time --screenshot-at " +
+                                std::to_string(tick) + ":" + zeruz_test::Quote(shot) + " -- " + setting + " >" + zeruz_test::Quote(out) +
+                                " 2>&1 </dev/null";
+    const int raw = std::system(command.c_str());
+    *log = zeruz_test::ReadFile(out);
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << setting << ": " << *log;
+    *png = zeruz_test::ReadPng(shot);
+    ASSERT_TRUE(png->read) << setting;
+}
+}  // namespace
+
+namespace
+{
+// DemoDragonRotors: red 1.5-unit squares centred at x = -3 (turning one way
+// at 60 degrees a second) and x = 3 (the other way), each with a blue
+// 0.5-unit tip 1.5 units from its centre along the rotor's own up, kept
+// upright.  Colour 0 black, 1 red, 2 blue at a point for a turn of the
+// first rotor by `degrees` (the second turns by the opposite); `grow`
+// widens every square, so a margin can be asked for.
+int SetPieceRotorColour(float x, float y, float degrees, float grow)
+{
+    const float pi = 3.14159265f;
+    for (int i = 0; i < 2; ++i)
+    {
+        const float cx = i == 0 ? -3.0f : 3.0f;
+        const float a = (i == 0 ? -degrees : degrees) * pi / 180.0f;
+        const float px = x - cx, py = y;
+        // Into the rotor's own axes.
+        const float lx = px * std::cos(a) + py * std::sin(a), ly = -px * std::sin(a) + py * std::cos(a);
+        if (std::fabs(lx) < 0.75f + grow && std::fabs(ly) < 0.75f + grow)
+            return 1;
+        // The tip's centre turns with the rotor; the tip itself does not.
+        const float tx = -1.5f * std::sin(a), ty = 1.5f * std::cos(a);
+        if (std::fabs(px - tx) < 0.25f + grow && std::fabs(py - ty) < 0.25f + grow)
+            return 2;
+    }
+    return 0;
+}
+}  // namespace
+
+// The dragon level's rotors, turned by the dragon mount controller in the
+// player: at tick 30 each has turned by 60 degrees a second of the frames'
+// time, the two in opposite senses, and their tips stay upright.  Only the
+// points whose colour is the same for turns two ticks either side and a few
+// pixels either side of every edge are checked.
+TEST(PlayerBinary, TheDragonsRotorsTurnOppositeWaysAndKeepTheirTipsUpright)
+{
+    for (const char* setting : {"-force-gfx-mt", "-force-gfx-direct"})
+    {
+        zeruz_test::TempDir dir;
+        zeruz_test::Png png;
+        std::string log;
+        ASSERT_NO_FATAL_FAILURE(SetPieceShotAt("DemoDragonRotors", setting, 30, dir, &png, &log));
+        const size_t at = log.find("frame=30 time=");
+        ASSERT_NE(at, std::string::npos) << setting << ": " << log;
+        const float time = std::stof(log.substr(at + 14));
+        const float degrees = 60.0f * time, slack = 60.0f * 2.0f / 30.0f;
+        ASSERT_GT(degrees, 20.0f) << "far enough from the start to tell the senses apart";
+        int checked[3] = {0, 0, 0};
+        for (float x = -5.0f; x <= 5.0f; x += 0.05f)
+            for (float y = -1.5f; y <= 2.5f; y += 0.05f)
+            {
+                const int want = SetPieceRotorColour(x, y, degrees, 0.0f);
+                bool settled = true;
+                for (const float d : {degrees - slack, degrees + slack})
+                    for (const float grow : {-0.04f, 0.04f})
+                        settled = settled && SetPieceRotorColour(x, y, d, grow) == want;
+                if (!settled)
+                    continue;
+                ++checked[want];
+                const uint8_t* c = png.At(SetPiecePixelX(x), SetPiecePixelY(y));
+                const int rgb[3][3] = {{0, 0, 0}, {255, 0, 0}, {0, 0, 255}};
+                for (int k = 0; k < 3; ++k)
+                {
+                    EXPECT_NEAR(c[k], rgb[want][k], 2) << setting << " at " << x << "," << y << " want colour " << want << " channel " << k;
+                }
+            }
+        // Enough of each colour settled to be seen: both rotors and tips.
+        EXPECT_GT(checked[1], 400) << setting;
+        EXPECT_GT(checked[2], 20) << setting;
+    }
+}
+
+// DemoMotionSprays: two riders' motion effects, each over one spray rising
+// at 1 unit a second for 1 second from (x, -1), particles 0.2 across.  The
+// left rider's turn is its full divisor (spray factor 1, 500 a second): by
+// tick 30 (0.95 s) its spray is a white column from its emitter to above
+// y = -0.2; the right one's turn is a fifth of it (factor 0): it sprays
+// nothing.
+TEST(PlayerBinary, OnlyTheRiderTurningPastAFifthOfItsDivisorSprays)
+{
+    for (const char* setting : {"-force-gfx-mt", "-force-gfx-direct"})
+    {
+        zeruz_test::TempDir dir;
+        zeruz_test::Png png;
+        std::string log;
+        ASSERT_NO_FATAL_FAILURE(SetPieceShotAt("DemoMotionSprays", setting, 30, dir, &png, &log));
+        for (float y = -0.95f; y <= -0.2f; y += 0.05f)
+        {
+            for (const float dx : {-0.05f, 0.0f, 0.05f})
+            {
+                const uint8_t* c = png.At(SetPiecePixelX(-3.0f + dx), SetPiecePixelY(y));
+                EXPECT_GT(c[0] + c[1] + c[2], 600) << setting << " the left spray at " << dx << "," << y;
+            }
+            // Beside the column, and where the right spray would rise.
+            for (const float x : {-3.3f, -2.7f, 2.7f, 3.0f, 3.3f})
+            {
+                const uint8_t* c = png.At(SetPiecePixelX(x), SetPiecePixelY(y));
+                EXPECT_EQ(c[0] + c[1] + c[2], 0) << setting << " at " << x << "," << y;
+            }
+        }
+        // Nothing above what a second's rise reaches.
+        for (const float x : {-3.0f, 3.0f})
+        {
+            EXPECT_EQ(png.At(SetPiecePixelX(x), SetPiecePixelY(0.3f))[0], 0) << setting << " above the spray at " << x;
+        }
+    }
+}

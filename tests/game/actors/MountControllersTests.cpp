@@ -11,6 +11,9 @@
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
@@ -23,12 +26,30 @@
 #include "game/flow/GameFlowController.h"
 #include "game/flow/LevelRunner.h"
 #include "game/scene/SceneNode.h"
+#include "game/scene/SceneUtil.h"
 #include "game/services/ObjectFactory.h"
+#include "game/services/GameTunables.h"
 #include "game/services/Services.h"
 #include "platform/ikkit/IKKit.h"
+#include "game/actors/TrackRider.h"
+#include "game/levelobjects/LevelTrack.h"
+#include "game/levelobjects/PropReactions.h"
+#include "game/scene/Curves.h"
+#include "game/scene/RendererPropertyBlock.h"
+#include "game/scoring/ShaderPropertyIds.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Geometry.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/MaterialPropertyBlock.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Mesh.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Shader.h"
 #include "tests/game/actors/ActorSessionFixture.h"
 #include "tests/game/actors/ActorTestControllers.h"
+
+namespace glyphtest
+{
+Object* NewNativeMaterial();
+}
 
 namespace mounttest
 {
@@ -95,6 +116,19 @@ int32_t MountHash(const char* name)
 {
     return Z::Animator::StringToHash(rt::NewString(name));
 }
+
+// A factory without sound channels for the length of a test: sounds are
+// told by the controllers' clocks; the scene utilities are its own.
+struct MountFactoryScope
+{
+    Ref<ObjectFactory> previous = Services::m_hObjectFactory;
+    MountFactoryScope()
+    {
+        Services::m_hObjectFactory = static_cast<ObjectFactory*>(rt::NewObject(rt::ClassOf<ObjectFactory>()));
+        Services::m_hObjectFactory->SetSceneUtil(rt::New<SceneUtil>());
+    }
+    ~MountFactoryScope() { Services::m_hObjectFactory = previous; }
+};
 
 class MountControllers : public actortest::ActorSessionFixture<MountSession>
 {
@@ -348,6 +382,149 @@ TEST_F(MountControllers, PumpingShortensToSixHundredthsCountsOffScreenSilentlyAn
         EXPECT_EQ(a->PumpSound(count), 100 + std::min(count, 10) - 1) << count;
 }
 
+TEST_F(MountControllers, ThePartnersPartMorphsThroughItsMeshesAndRampEitherWay)
+{
+    MountFactoryScope scope;
+    Ref<Character> partner = m_Session->GetPlayerByIndex(MountControllerSwing::kPartner);
+    Ref<Z::GameObject> part = MountObject("Partner Part");
+    part->get_transform()->SetParent(partner->GetModel()->get_transform(), false);
+    Ref<Z::MeshFilter> filter = part->AddComponent<Z::MeshFilter>();
+    Ref<Z::MeshRenderer> renderer = part->AddComponent<Z::MeshRenderer>();
+    partner->GetModel()->m_hPartRenderer = renderer;
+    Ref<MountControllerSwing> a = MountObject("Main Actor")->AddComponent<MountControllerSwing>();
+    a->m_hMount = m_Board->get_transform();
+    a->m_hMorphMeshes = rt::NewArray<Ref<Z::Mesh>>(3);
+    for (int32_t i = 0; i < 3; ++i)
+        (*a->m_hMorphMeshes)[i] = rt::New<Z::Mesh>();
+    a->Init(m_Runner);
+    a->m_hMountAnimator = m_BoardAnimator;
+    ASSERT_EQ(a->m_hMorphFilter.Get(), filter.Get());
+    // Red to blue over the morph.
+    a->m_hMorphColours = rt::New<CurveRGBA>();
+    Ref<rt::Array<Z::Color>> colours = rt::NewArray<Z::Color>(2);
+    colours->data()[0] = Z::Color(1, 0, 0, 1);
+    colours->data()[1] = Z::Color(0, 0, 1, 1);
+    a->m_hMorphColours->SetFromColors(colours, 1.0f);
+    SeekTo(a, 0);
+    EXPECT_EQ(filter->get_sharedMesh().Get(), (*a->m_hMorphMeshes)[2].Get()) << "a start shows the last mesh";
+    auto tint = [&] {
+        Ref<Z::MaterialPropertyBlock> b = rt::New<Z::MaterialPropertyBlock>();
+        renderer->GetPropertyBlock(b);
+        return b->GetColor(ShaderPropertyIds::Get(5));
+    };
+
+    // Forward over 0.3 s in steps of 0.08 s: meshes 0, 1, 2, then it ends
+    // on the last with the tint cleared.
+    part->SetActive(false);
+    a->OnScriptCommand(nullptr, 1010, 0.0f);
+    EXPECT_TRUE(part->get_activeSelf());
+    EXPECT_EQ(filter->get_sharedMesh().Get(), (*a->m_hMorphMeshes)[0].Get());
+    const int32_t forward[] = {0, 1, 2, 2};
+    for (int32_t step = 0; step < 4; ++step)
+    {
+        a->Tick(0.08f, 0.0f);
+        EXPECT_EQ(filter->get_sharedMesh().Get(), (*a->m_hMorphMeshes)[forward[step]].Get()) << step;
+    }
+    EXPECT_FALSE(a->m_bMorphActive);
+    EXPECT_EQ(tint(), Z::Color(0, 0, 0, 0));
+    // Backward from the end: meshes 2, 1, 0, then the part is switched off.
+    a->OnScriptCommand(nullptr, 1011, 0.0f);
+    const int32_t backward[] = {2, 1, 0};
+    for (int32_t step = 0; step < 3; ++step)
+    {
+        a->Tick(0.08f, 0.0f);
+        EXPECT_EQ(filter->get_sharedMesh().Get(), (*a->m_hMorphMeshes)[backward[step]].Get()) << step;
+        EXPECT_NEAR(tint().b, (0.3f - 0.08f * static_cast<float>(step + 1)) / 0.3f, 1e-4f) << step;
+        EXPECT_TRUE(part->get_activeSelf());
+    }
+    a->Tick(0.08f, 0.0f);
+    EXPECT_FALSE(a->m_bMorphActive);
+    EXPECT_FALSE(part->get_activeSelf()) << "a backward morph ends hidden";
+    // Stopping shows the last mesh on the part again.
+    a->OnScriptCommand(nullptr, 1012, 0.0f);
+    EXPECT_TRUE(part->get_activeSelf());
+    EXPECT_EQ(filter->get_sharedMesh().Get(), (*a->m_hMorphMeshes)[2].Get());
+}
+
+TEST_F(MountControllers, TheSoloAnchorFlashesForItsFramesAndTheRampTintsTheSharedCopyOfThePartsMaterial)
+{
+    auto material = [] {
+        return rt::FromObject<Z::Material>(static_cast<System::Object*>(GetOrCreateScriptingWrapper(glyphtest::NewNativeMaterial())));
+    };
+    Ref<MountControllerSolo> a = MountObject("Main Actor")->AddComponent<MountControllerSolo>();
+    a->m_hMount = m_Board->get_transform();
+    a->m_hLeftFootTarget = m_LeftFoot;
+    a->m_hRightFootTarget = m_RightFoot;
+    Ref<Z::Material> own = material(), flash = material(), part = material();
+    a->m_hAnchorEffect = MountObject("Anchor Effect")->get_transform();
+    Ref<Z::MeshRenderer> anchor = a->m_hAnchorEffect->get_gameObject()->AddComponent<Z::MeshRenderer>();
+    anchor->set_sharedMaterial(own);
+    a->m_hFlashMaterial = flash;
+    a->m_hTintedPart = MountObject("Tinted Part")->get_transform();
+    Ref<Z::MeshRenderer> tinted[3];
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        Ref<Z::GameObject> go = MountObject("Tinted Piece");
+        go->get_transform()->SetParent(a->m_hTintedPart, false);
+        tinted[i] = go->AddComponent<Z::MeshRenderer>();
+        tinted[i]->set_sharedMaterial(part);
+    }
+    tinted[2]->get_gameObject()->SetActive(false);
+    a->m_iRampStartFrame = 1000;
+    a->Init(m_Runner);
+    a->m_hMountAnimator = m_BoardAnimator;
+    ASSERT_NE(a->m_hTintMaterial, nullptr);
+    EXPECT_NE(a->m_hTintMaterial.Get(), part.Get()) << "a copy of the part's material";
+    EXPECT_EQ(tinted[0]->get_sharedMaterial().Get(), a->m_hTintMaterial.Get());
+    EXPECT_EQ(tinted[1]->get_sharedMaterial().Get(), a->m_hTintMaterial.Get());
+    EXPECT_EQ(tinted[2]->get_sharedMaterial().Get(), part.Get()) << "an inactive piece keeps its own";
+
+    // The ramp: red to blue over its 60 frames from frame 1000.
+    a->m_hTintRamp = rt::New<CurveRGBA>();
+    Ref<rt::Array<Z::Color>> colours = rt::NewArray<Z::Color>(2);
+    colours->data()[0] = Z::Color(1, 0, 0, 1);
+    colours->data()[1] = Z::Color(0, 0, 1, 1);
+    a->m_hTintRamp->SetFromColors(colours, 1.0f);
+    const struct
+    {
+        int32_t frame;
+        float blue;
+    } ramp[] = {{990, 0.0f}, {1000, 0.0f}, {1030, 0.5f}, {1060, 1.0f}, {1200, 1.0f}};
+    SeekTo(a, 900);
+    for (const auto& r : ramp)
+    {
+        a->Tick(0.0f, FrameTime::ToSeconds(r.frame));
+        EXPECT_NEAR(a->m_hTintMaterial->GetColor(rt::NewString("_Color")).b, r.blue, 1e-3f) << r.frame;
+    }
+
+    // The flash: frames 4790 to 4819 show the flash material, fading out.
+    const struct
+    {
+        int32_t frame;
+        bool flash;
+        float fade;
+    } frames[] = {{4789, false, 0.0f}, {4790, true, 1.0f}, {4805, true, 0.5f}, {4819, true, 1.0f / 30.0f}, {4820, false, 0.0f}};
+    for (const auto& f : frames)
+    {
+        a->TickAfterPlayers(0.0f, FrameTime::ToSeconds(f.frame));
+        EXPECT_EQ(anchor->get_sharedMaterial().Get(), (f.flash ? flash : own).Get()) << f.frame;
+        if (f.flash)
+        {
+            a->ApplyVisuals();
+            Ref<Z::MaterialPropertyBlock> b = rt::New<Z::MaterialPropertyBlock>();
+            anchor->GetPropertyBlock(b);
+            EXPECT_NEAR(b->GetFloat(ShaderPropertyIds::Get(1)), f.fade, 1e-4f) << f.frame;
+        }
+    }
+    // A restart inside the flash gives the anchor its own material back first.
+    a->TickAfterPlayers(0.0f, FrameTime::ToSeconds(4800));
+    ASSERT_EQ(anchor->get_sharedMaterial().Get(), flash.Get());
+    a->OnLevelReset(false);
+    SeekTo(a, 4000);
+    EXPECT_EQ(anchor->get_sharedMaterial().Get(), own.Get());
+    EXPECT_FALSE(a->m_bFlashActive);
+}
+
 TEST_F(MountControllers, OfTwoOverlappingSwingWindowsTheLaterWins)
 {
     Ref<MountControllerSwing> a = MountObject("Main Actor")->AddComponent<MountControllerSwing>();
@@ -435,12 +612,7 @@ TEST_F(MountControllers, CloseLeapsShareOneSoundAndARestartInsideALeapSoundsItOn
 {
     // A factory without sound channels: the sounds are told by the clock
     // of the last one.
-    struct FactoryScope
-    {
-        Ref<ObjectFactory> previous = Services::m_hObjectFactory;
-        ~FactoryScope() { Services::m_hObjectFactory = previous; }
-    } scope;
-    Services::m_hObjectFactory = static_cast<ObjectFactory*>(rt::NewObject(rt::ClassOf<ObjectFactory>()));
+    MountFactoryScope scope;
     Ref<MountControllerSword> a = MountObject("Main Actor")->AddComponent<MountControllerSword>();
     a->m_hLeapCues->Add(MountLeap(0, 600));
     a->m_hLeapCues->Add(MountLeap(1, 720));
@@ -475,6 +647,106 @@ TEST_F(MountControllers, CloseLeapsShareOneSoundAndARestartInsideALeapSoundsItOn
     ASSERT_EQ(sounds.size(), 1u);
     EXPECT_FLOAT_EQ(sounds[0], FrameTime::ToSeconds(800));
     EXPECT_EQ(a->m_hPlayedLeaps->get_Count(), 2);
+}
+
+// A straight track of 100 along +Z, up +Y.
+Ref<LevelTrack> MountStraightTrack()
+{
+    Ref<LevelTrack> track = rt::New<LevelTrack>();
+    track->m_fLength = 100.0f;
+    auto line = [](CurveXYZ* c, Z::Vector3 a, Z::Vector3 b) {
+        const float slope = (b.z - a.z) / 100.0f;
+        for (float t : {0.0f, 100.0f})
+        {
+            const Z::Vector3 v = t == 0.0f ? a : b;
+            c->m_hX->AddKey(Z::Keyframe(t, v.x, 0.0f, 0.0f));
+            c->m_hY->AddKey(Z::Keyframe(t, v.y, 0.0f, 0.0f));
+            c->m_hZ->AddKey(Z::Keyframe(t, v.z, slope, slope));
+        }
+    };
+    line(track->m_hPositionCurve.Get(), Z::Vector3(0, 0, 0), Z::Vector3(0, 0, 100));
+    line(track->m_hForwardCurve.Get(), Z::Vector3(0, 0, 1), Z::Vector3(0, 0, 1));
+    line(track->m_hUpCurve.Get(), Z::Vector3(0, 1, 0), Z::Vector3(0, 1, 0));
+    return track;
+}
+
+Ref<Z::AnimationCurve> MountLine(float from, float to)
+{
+    Ref<Z::AnimationCurve> c = rt::New<Z::AnimationCurve>();
+    c->AddKey(Z::Keyframe(0.0f, from, to - from, to - from));
+    c->AddKey(Z::Keyframe(1.0f, to, to - from, to - from));
+    return c;
+}
+
+TEST_F(MountControllers, CloseLeapsMoveBothCompanionsAlongTheTrackAheadOfTheEscortAndSumTheCameraValues)
+{
+    MountFactoryScope scope;
+    m_Runner->m_hTrack = MountStraightTrack();
+    Ref<Z::GameObject> view = MountObject(GameCamera::kCameraObjectName);
+    view->AddComponent<Z::Camera>();
+    m_Runner->m_hCamera = rt::New<GameCamera>(m_Runner, view);
+
+    Ref<MountControllerSword> a = MountObject("Main Actor")->AddComponent<MountControllerSword>();
+    a->m_hEscort = MountObject("Escort")->get_transform();
+    a->m_hEscort->get_gameObject()->AddComponent<TrackRider>()->m_fTrackTime = 0.2f;
+    a->m_hCompanions = rt::NewArray<Ref<Z::Transform>>(3);
+    const Z::Vector3 rest(7.0f, 7.0f, 7.0f);
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        (*a->m_hCompanions)[i] = MountObject("Companion")->get_transform();
+        (*a->m_hCompanions)[i]->set_position(rest);
+    }
+    // Ten ahead over the leap, one to the right, two up, no pitch.
+    a->m_hLeapDistanceCurve = MountLine(0.0f, 10.0f);
+    a->m_hLeapLateralCurve = MountLine(1.0f, 1.0f);
+    a->m_hLeapHeightCurve = MountLine(2.0f, 2.0f);
+    a->m_hCameraCurveA = MountLine(1.0f, 1.0f);
+    a->m_hCameraCurveB = MountLine(6.0f, 6.0f);
+    a->m_hCameraCurveC = MountLine(0.0f, 4.0f);
+    a->m_hScaleCurve = MountLine(0.0f, 1.0f);
+    Ref<SwordWindowFrames> window = rt::New<SwordWindowFrames>();
+    window->m_iStartFrame = 600;
+    window->m_iEndFrame = 1200;
+    a->m_hCompanionWindowFrames->Add(window);
+    a->m_hLeapCues->Add(MountLeap(0, 600));
+    a->m_hLeapCues->Add(MountLeap(1, 720));
+    a->Init(m_Runner);
+    SeekTo(a, 0);
+
+    // Frame 780: the first leap is three quarters through, the second a
+    // quarter (leaps last 4 s).
+    a->Tick(FrameTime::kFrameLength, FrameTime::ToSeconds(780));
+    const struct
+    {
+        int32_t companion;
+        float z;
+    } placed[] = {{0, 20.0f + 7.5f}, {1, 20.0f + 2.5f}};
+    for (const auto& p : placed)
+    {
+        const Z::Vector3 at = (*a->m_hCompanions)[p.companion]->get_position();
+        EXPECT_NEAR(at.x, 1.0f, 1e-3f) << p.companion;
+        EXPECT_NEAR(at.y, 2.0f, 1e-3f) << p.companion;
+        EXPECT_NEAR(at.z, p.z, 1e-3f) << p.companion;
+        EXPECT_NEAR(((*a->m_hCompanions)[p.companion]->get_forward() - Z::Vector3(0, 0, 1)).get_magnitude(), 0.0f, 1e-4f);
+    }
+    EXPECT_EQ((*a->m_hCompanions)[2]->get_position(), rest) << "no leap: it keeps its place";
+    const float scale = (FrameTime::ToSeconds(780) - FrameTime::ToSeconds(600)) / (FrameTime::ToSeconds(1200) - FrameTime::ToSeconds(600));
+    EXPECT_NEAR((*a->m_hCompanions)[2]->get_localScale().x, scale, 1e-4f) << "the window's scale reaches every companion";
+    EXPECT_FLOAT_EQ(m_Runner->m_hCamera->m_fFieldOfViewAdd, 2.0f);
+    EXPECT_FLOAT_EQ(m_Runner->m_hCamera->m_fNoiseIntensityAdd, 10.0f) << "12 held at the limit";
+    EXPECT_NEAR(m_Runner->m_hCamera->m_fNoiseAmplitudeAdd, 3.0f + 1.0f, 1e-4f);
+
+    // The window value rises over the first second, falls over the last.
+    const struct
+    {
+        int32_t frame;
+        float w;
+    } values[] = {{590, 0.0f}, {600, 0.0f}, {630, 0.5f}, {900, 1.0f}, {1170, 0.5f}, {1200, 0.0f}, {1210, 0.0f}};
+    for (const auto& v : values)
+    {
+        a->Tick(FrameTime::kFrameLength, FrameTime::ToSeconds(v.frame));
+        EXPECT_NEAR(a->m_fWindowValue, v.w, 1e-4f) << v.frame;
+    }
 }
 
 TEST_F(MountControllers, TheSwordRideWindowHoldsFrame1200AloneAndEventsSwitchTheRide)
@@ -532,6 +804,63 @@ Ref<Z::Transform> MountNamedPart(Ref<Character> c, const char* name, Z::Vector3 
     return part->get_transform();
 }
 
+TEST_F(MountControllers, TheSwordRidesTheBodyWhileRiddenElseTheModelAnchorAndIsHeldThereAfterTheFrame)
+{
+    // Player 0 is the level's character; partner 13 is the rider.
+    MountNamedPart(m_Level, MountControllerSword::kSwordAnchorName, Z::Vector3(0.0f, 3.0f, 0.0f));
+    Ref<MountControllerSword> a = MountObject("Main Actor")->AddComponent<MountControllerSword>();
+    Ref<Z::GameObject> sword = MountObject("Sword");
+    a->m_hSword = MountAnimatorOn(sword, m_Controller);
+    a->m_hSword->set_enabled(true);
+    a->m_hRiderFollower = MountObject("Rider Follower")->get_transform();
+    a->m_hEscort = MountObject("Escort")->get_transform();
+    Ref<Z::GameObject> part = MountObject(MountControllerSword::kEscortPartName);
+    part->get_transform()->SetParent(a->m_hEscort, false);
+    Ref<Z::MeshRenderer> escortPart = part->AddComponent<Z::MeshRenderer>();
+    a->m_hTintCurve = MountLine(0.0f, 0.5f);
+    a->Init(m_Runner);
+    SeekTo(a, 0);
+
+    m_Level->m_hRootNode->m_hTransform->set_position(Z::Vector3(2.0f, 0.0f, 6.0f));
+    const float t = FrameTime::ToSeconds(100);
+    a->TickLate(FrameTime::kFrameLength, t);
+    EXPECT_EQ(sword->get_transform()->get_position(), m_Level->GetModel()->get_transform()->get_position() + Z::Vector3(0.0f, 3.0f, 0.0f))
+        << "not riding: at the model's anchor";
+    EXPECT_EQ(a->m_hRiderFollower->get_position(), m_Session->GetPlayerByIndex(MountControllerSword::kRider)->GetBodyTransform()->get_position());
+    a->OnScriptCommand(nullptr, 12, t);
+    a->TickLate(FrameTime::kFrameLength, t);
+    EXPECT_EQ(sword->get_transform()->get_position(), m_Level->GetBodyTransform()->get_position()) << "riding: at the body";
+    // Whatever moves it later in the frame, the last step puts it back.
+    sword->get_transform()->set_position(Z::Vector3(-9.0f, -9.0f, -9.0f));
+    a->TickLast(0.0f, t);
+    EXPECT_EQ(sword->get_transform()->get_position(), m_Level->GetBodyTransform()->get_position());
+    a->OnScriptCommand(nullptr, 13, t);
+    a->OnScriptCommand(nullptr, 14, t);
+    a->TickLate(FrameTime::kFrameLength, t);
+    EXPECT_EQ(sword->get_transform()->get_position(), m_Level->GetBodyTransform()->get_position()) << "held by event 14";
+
+    // The escort part's two values: the tint curve for its length after
+    // event 30, then the resting 0.02 and 20.
+    auto drawn = [&](const char* name) {
+        a->ApplyVisuals();
+        Ref<Z::MaterialPropertyBlock> b = rt::New<Z::MaterialPropertyBlock>();
+        escortPart->GetPropertyBlock(b);
+        return b->GetFloat(Z::Shader::PropertyToID(rt::NewString(name)));
+    };
+    EXPECT_FLOAT_EQ(drawn(MountControllerSword::kEscortTintAmount), 0.02f);
+    EXPECT_FLOAT_EQ(drawn(MountControllerSword::kEscortTintPower), 20.0f);
+    a->OnScriptCommand(nullptr, 30, t);
+    a->TickLate(0.5f, t);
+    EXPECT_FLOAT_EQ(drawn(MountControllerSword::kEscortTintAmount), 0.0f);
+    EXPECT_FLOAT_EQ(drawn(MountControllerSword::kEscortTintPower), 30.0f);
+    a->TickLate(0.25f, t);
+    EXPECT_NEAR(drawn(MountControllerSword::kEscortTintAmount), 0.25f, 1e-5f) << "the curve half a second in";
+    a->TickLate(0.25f, t);
+    EXPECT_NEAR(drawn(MountControllerSword::kEscortTintAmount), 0.375f, 1e-5f);
+    a->TickLate(0.25f, t);
+    EXPECT_FLOAT_EQ(drawn(MountControllerSword::kEscortTintAmount), 0.02f) << "past the curve's one second";
+}
+
 TEST_F(MountControllers, TheAnchorBoardsRideTheDefaultPlayersBodyAndThePartnersModelPartFoundAgainWhenLost)
 {
     Ref<Character> partner = m_Session->GetPlayerByIndex(MountControllerAnchor::kPartner);
@@ -568,6 +897,302 @@ TEST_F(MountControllers, TheAnchorBoardsRideTheDefaultPlayersBodyAndThePartnersM
     MountNamedPart(partner, MountControllerAnchor::kAnchorName, Z::Vector3(0.0f, 3.0f, 0.0f));
     a->TickLate(0.0f, FrameTime::ToSeconds(502));
     EXPECT_FLOAT_EQ(partnerBoard->get_position().y, model.y + 3.0f) << "found again";
+}
+
+// --- the dragon -------------------------------------------------------------
+
+class MountDragon : public MountControllers
+{
+protected:
+    static constexpr uint32_t kZoneTagNumber = kFirstUserTag + 149;
+    void SetUp() override
+    {
+        MountControllers::SetUp();
+        // A factory without sound channels but with the scene utilities
+        // the zones are wrapped by.
+        m_PreviousFactory = Services::m_hObjectFactory;
+        Services::m_hObjectFactory = static_cast<ObjectFactory*>(rt::NewObject(rt::ClassOf<ObjectFactory>()));
+        Services::m_hObjectFactory->SetSceneUtil(rt::New<SceneUtil>());
+        m_Runner->m_hAnchorA = MountObject("World A");
+        m_Runner->m_hAnchorB = MountObject("World B");
+        // This world loads no settings, so the zones' tag gets a manager of
+        // its own here.
+        if (GetTagManagerPtr() == nullptr)
+        {
+            m_OwnTags = static_cast<TagManager*>(Object::Produce(TypeOf<TagManager>(), TypeOf<TagManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+            SetManagerPtrInContext(kTagManager, m_OwnTags);
+        }
+        GetTagManager().RegisterTag(kZoneTagNumber, MountControllerDragon::kZoneTag);
+    }
+    void TearDown() override
+    {
+        if (m_OwnTags == nullptr)
+            GetTagManager().RegisterTag(kZoneTagNumber, "");
+        Services::m_hObjectFactory = m_PreviousFactory;
+        m_PreviousFactory = nullptr;
+        MountControllers::TearDown();
+        if (m_OwnTags != nullptr)
+        {
+            SetManagerPtrInContext(kTagManager, nullptr);
+            DestroySingleObject(m_OwnTags);
+        }
+    }
+    TagManager* m_OwnTags = nullptr;
+    Ref<ObjectFactory> m_PreviousFactory;
+    Ref<Z::GameObject> Zone(const char* name, Z::Vector3 at, float yaw, Z::Vector3 scale)
+    {
+        Ref<Z::GameObject> z = MountObject(name);
+        z->get_transform()->SetParent(m_Runner->m_hAnchorA->get_transform(), false);
+        z->get_transform()->set_position(at);
+        z->get_transform()->set_rotation(Z::Quaternion::Euler(0.0f, yaw, 0.0f));
+        z->get_transform()->set_localScale(scale);
+        static_cast<::GameObject*>(z->m_CachedPtr)->SetTag(kZoneTagNumber);
+        return z;
+    }
+    static Ref<Z::Material> Material()
+    {
+        return rt::FromObject<Z::Material>(static_cast<System::Object*>(GetOrCreateScriptingWrapper(glyphtest::NewNativeMaterial())));
+    }
+    Ref<Z::MeshRenderer> WorldPart(Ref<Z::GameObject> anchor, Ref<Z::Material> material, Ref<Z::Mesh> mesh)
+    {
+        Ref<Z::GameObject> go = MountObject("World Part");
+        go->get_transform()->SetParent(anchor->get_transform(), false);
+        go->AddComponent<Z::MeshFilter>()->set_sharedMesh(mesh);
+        Ref<Z::MeshRenderer> r = go->AddComponent<Z::MeshRenderer>();
+        r->set_sharedMaterial(material);
+        return r;
+    }
+    Ref<MountControllerDragon> Dragon()
+    {
+        Ref<MountControllerDragon> a = MountObject("Main Actor")->AddComponent<MountControllerDragon>();
+        a->m_hDragon = MountObject("Dragon")->get_transform();
+        return a;
+    }
+    // The values the renderer draws with, not the block's own copy.
+    static Z::Color Drawn(Ref<Z::Renderer> r, int32_t entry)
+    {
+        Ref<Z::MaterialPropertyBlock> b = rt::New<Z::MaterialPropertyBlock>();
+        r->GetPropertyBlock(b);
+        return b->GetColor(ShaderPropertyIds::Get(entry));
+    }
+    static float DrawnFloat(Ref<Z::Renderer> r, int32_t entry)
+    {
+        Ref<Z::MaterialPropertyBlock> b = rt::New<Z::MaterialPropertyBlock>();
+        r->GetPropertyBlock(b);
+        return b->GetFloat(ShaderPropertyIds::Get(entry));
+    }
+};
+
+TEST_F(MountDragon, WithoutAnActiveZoneTheShaderGetsTheFarZoneAndKeepsTheLastZonesAxes)
+{
+    Ref<Z::Mesh> mesh = rt::New<Z::Mesh>();
+    Ref<MountControllerDragon> a = Dragon();
+    a->m_hWorldMaterials->data()[0] = Material();
+    Ref<Z::MeshRenderer> world = WorldPart(m_Runner->m_hAnchorA, a->m_hWorldMaterials->data()[0], mesh);
+    Ref<Z::GameObject> first = Zone("Zone A", Z::Vector3(3.0f, 1.0f, 7.0f), 90.0f, Z::Vector3(4.0f, 2.0f, 6.0f));
+    Ref<Z::GameObject> second = Zone("Zone B", Z::Vector3(-8.0f, 0.0f, 2.0f), 0.0f, Z::Vector3(10.0f, 1.0f, 12.0f));
+    MountObject("Untagged")->get_transform()->SetParent(m_Runner->m_hAnchorA->get_transform(), false);
+    second->SetActive(false);
+    a->Init(m_Runner);
+    ASSERT_EQ(a->m_hZones->get_Count(), 2) << "the inactive zone is found too, the untagged object is not";
+    SeekTo(a, 0);
+
+    a->UpdateWorldShader(1.0f / 60.0f, 1.0f);
+    EXPECT_EQ(a->m_iActiveZone, 0);
+    EXPECT_EQ(Drawn(world, 34), Z::Color(3.0f, 1.0f, 7.0f, 0.0f));
+    const Z::Color forward = Drawn(world, 35), right = Drawn(world, 36);
+    EXPECT_NEAR(forward.r, 1.0f, 1e-5f) << "turned a quarter: forward is +X";
+    EXPECT_NEAR(right.b, -1.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(DrawnFloat(world, 37), 2.0f);
+    EXPECT_FLOAT_EQ(DrawnFloat(world, 38), 1.0f);
+    EXPECT_FLOAT_EQ(DrawnFloat(world, 39), 3.0f);
+    EXPECT_FLOAT_EQ(DrawnFloat(world, 26), 450.0f);
+
+    first->SetActive(false);
+    for (int32_t frame = 0; frame < 2; ++frame)
+    {
+        a->UpdateWorldShader(1.0f / 60.0f, 1.0f);
+        EXPECT_EQ(a->m_iActiveZone, -1) << frame;
+        EXPECT_EQ(Drawn(world, 34), Z::Color(-100000.0f, 0.0f, -100000.0f, 0.0f)) << frame;
+        EXPECT_EQ(Drawn(world, 35), forward) << "the last zone's forward stays";
+        EXPECT_EQ(Drawn(world, 36), right);
+        EXPECT_FLOAT_EQ(DrawnFloat(world, 37), 2.0f) << "and its half size";
+        EXPECT_FLOAT_EQ(DrawnFloat(world, 39), 3.0f);
+    }
+
+    // The first active zone in the order found wins.
+    second->SetActive(true);
+    a->UpdateWorldShader(1.0f / 60.0f, 1.0f);
+    EXPECT_EQ(a->m_iActiveZone, 1);
+    EXPECT_EQ(Drawn(world, 34), Z::Color(-8.0f, 0.0f, 2.0f, 0.0f));
+    EXPECT_FLOAT_EQ(DrawnFloat(world, 37), 5.0f);
+    first->SetActive(true);
+    a->UpdateWorldShader(1.0f / 60.0f, 1.0f);
+    EXPECT_EQ(a->m_iActiveZone, 0);
+}
+
+TEST_F(MountDragon, AMeshSharedByWorldRenderersUnderBothAnchorsGrowsOnce)
+{
+    Ref<MountControllerDragon> a = Dragon();
+    a->m_hWorldMaterials->data()[0] = Material();
+    a->m_hWorldMaterials->data()[2] = Material();
+    Ref<Z::Mesh> shared = rt::New<Z::Mesh>(), other = rt::New<Z::Mesh>();
+    for (Ref<Z::Mesh> m : {shared, other})
+    {
+        Ref<rt::Array<Z::Vector3>> v = rt::NewArray<Z::Vector3>(2);
+        v->data()[0] = Z::Vector3(-1.0f, 0.0f, -2.0f);
+        v->data()[1] = Z::Vector3(3.0f, 1.0f, 2.0f);
+        m->set_vertices(v);
+        m->RecalculateBounds();
+    }
+    // Three world renderers on the shared mesh (two anchors, two of the
+    // materials), one on a material that is not the world's.
+    Ref<Z::MeshRenderer> parts[] = {WorldPart(m_Runner->m_hAnchorA, a->m_hWorldMaterials->data()[0], shared),
+                                    WorldPart(m_Runner->m_hAnchorA, a->m_hWorldMaterials->data()[0], shared),
+                                    WorldPart(m_Runner->m_hAnchorB, a->m_hWorldMaterials->data()[2], shared),
+                                    WorldPart(m_Runner->m_hAnchorB, Material(), other)};
+    parts[1]->get_gameObject()->SetActive(false);
+    a->Init(m_Runner);
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        EXPECT_TRUE(a->m_hWorldBlock->ContainsRenderer(parts[i])) << i;
+    }
+    EXPECT_FALSE(a->m_hWorldBlock->ContainsRenderer(parts[3]));
+    // Grown by 100, 200 and 100 on both sides, once.
+    const Z::Bounds b = shared->get_bounds();
+    const Z::Vector3 lo = b.get_min(), hi = b.get_max();
+    const float got[] = {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z};
+    const float want[] = {-101.0f, -200.0f, -102.0f, 103.0f, 201.0f, 102.0f};
+    for (int32_t k = 0; k < 6; ++k)
+    {
+        EXPECT_NEAR(got[k], want[k], 1e-3f) << k;
+    }
+    EXPECT_NEAR(other->get_bounds().get_max().x, 3.0f, 1e-5f) << "not a world material";
+}
+
+TEST_F(MountDragon, OnlyTheDragonsCueIdsScoreCountingUpAtTheBody)
+{
+    Ref<MountControllerDragon> a = Dragon();
+    a->Init(m_Runner);
+    SeekTo(a, 0);
+    m_Default->m_hRootNode->m_hTransform->set_position(Z::Vector3(2.0f, 0.0f, 9.0f));
+    int32_t expected = 0;
+    for (int32_t id = 23334; id <= 23354; ++id)
+    {
+        const bool scores = id == 23336 || (id >= 23340 && id <= 23348) || (id >= 23350 && id <= 23352);
+        m_Session->m_Events.clear();
+        a->OnCue(id);
+        if (!scores)
+        {
+            EXPECT_TRUE(m_Session->m_Events.empty()) << id;
+            continue;
+        }
+        ++expected;
+        ASSERT_EQ(m_Session->m_Events.size(), 1u) << id;
+        EXPECT_EQ(m_Session->m_Events[0].kind, 13) << id;
+        EXPECT_EQ(m_Session->m_Events[0].value, expected) << id;
+        const Z::Vector3 body = m_Default->GetBodyTransform()->get_position();
+        EXPECT_FLOAT_EQ(body.x, 2.0f);
+        EXPECT_FLOAT_EQ(m_Session->m_Events[0].x, body.x) << id;
+        EXPECT_FLOAT_EQ(m_Session->m_Events[0].y, body.y) << id;
+    }
+    EXPECT_EQ(a->m_iCueCount, 13);
+    SeekTo(a, 0);
+    EXPECT_EQ(a->m_iCueCount, 0) << "a restart counts again from 0";
+}
+
+TEST_F(MountDragon, TwoRoarsInARowNeverPlayTheSameSound)
+{
+    Ref<MountControllerDragon> a = Dragon();
+    a->Init(m_Runner);
+    ASSERT_EQ(a->m_hRoarSounds->get_Count(), MountControllerDragon::kRoarCount) << "unknown names still give four ids";
+    a->OnScriptCommand(nullptr, 1999, 0.0f);
+    EXPECT_EQ(a->m_iLastRoar, -1) << "only event 2000 roars";
+    std::vector<int32_t> seen(MountControllerDragon::kRoarCount, 0);
+    int32_t last = -1;
+    for (int32_t i = 0; i < 400; ++i)
+    {
+        a->OnScriptCommand(nullptr, MountControllerDragon::kRoarEvent, 0.0f);
+        ASSERT_GE(a->m_iLastRoar, 0);
+        ASSERT_LT(a->m_iLastRoar, MountControllerDragon::kRoarCount);
+        EXPECT_NE(a->m_iLastRoar, last) << i;
+        last = a->m_iLastRoar;
+        ++seen[last];
+    }
+    for (int32_t k = 0; k < MountControllerDragon::kRoarCount; ++k)
+    {
+        EXPECT_GT(seen[k], 0) << "every sound is drawn, sound " << k;
+    }
+}
+
+TEST_F(MountDragon, TheDefaultPlayerRidesTheDragonWhichKeepsToItsBody)
+{
+    Ref<MountControllerDragon> a = Dragon();
+    a->m_hDragonShadow = MountObject("Shadow")->get_transform();
+    a->Init(m_Runner);
+    SeekTo(a, 100);
+    ASSERT_EQ(m_Session->GetPlayer().Get(), static_cast<Character*>(m_Default.Get()));
+    EXPECT_EQ(a->m_hSavedPlayer.Get(), m_Level.Get());
+    EXPECT_EQ(m_Default->m_eRideMode, 7);
+    EXPECT_EQ(m_Default->m_iSoundSet, 6);
+    m_Default->m_hRootNode->m_hTransform->set_position(Z::Vector3(-4.0f, 0.5f, 12.0f));
+    a->TickLate(1.0f / 60.0f, FrameTime::ToSeconds(101));
+    for (Ref<Z::Transform> t : {a->m_hDragon, a->m_hDragonShadow})
+    {
+        EXPECT_EQ(t->get_position(), m_Default->GetBodyTransform()->get_position());
+    }
+    // A restart while the default player rides keeps the first saved one.
+    a->OnLevelReset(false);
+    m_Default->m_eRideMode = 0;
+    SeekTo(a, 50);
+    EXPECT_EQ(a->m_hSavedPlayer.Get(), m_Level.Get());
+    EXPECT_EQ(m_Default->m_eRideMode, 7);
+    a->OnLevelReset(true);
+    EXPECT_EQ(m_Session->GetPlayer().Get(), m_Level.Get());
+}
+
+TEST_F(MountDragon, TheBoostFeedsBothRunnerRecordsAndMarksTheirModes)
+{
+    Ref<GameTunables> previous = Services::m_hTunables;
+    Services::m_hTunables = static_cast<GameTunables*>(rt::NewObject(rt::ClassOf<GameTunables>()));
+    Ref<Z::GameObject> holder = MountObject("Mount Tunables");
+    Ref<MountTunables> t = holder->AddComponent<MountTunables>();
+    Services::m_hTunables->m_hMountTunables = t;
+    // Boost curve: 2 x b; distance curve: 10 - d.
+    t->m_hBoostCurve = rt::New<Z::AnimationCurve>();
+    t->m_hBoostCurve->AddKey(Z::Keyframe(0.0f, 0.0f, 2.0f, 2.0f));
+    t->m_hBoostCurve->AddKey(Z::Keyframe(1.0f, 2.0f, 2.0f, 2.0f));
+    t->m_hDistanceCurve = rt::New<Z::AnimationCurve>();
+    t->m_hDistanceCurve->AddKey(Z::Keyframe(0.0f, 10.0f, -1.0f, -1.0f));
+    t->m_hDistanceCurve->AddKey(Z::Keyframe(10.0f, 0.0f, -1.0f, -1.0f));
+    t->m_fBoostFactorA = 3.0f;
+    t->m_fBoostFactorB = 0.5f;
+    t->m_fDistanceScale = 4.0f;
+
+    Ref<MountControllerDragon> a = Dragon();
+    a->Init(m_Runner);
+    SeekTo(a, 0);
+    a->m_fBoostB = 0.5f;
+    a->m_fNearestDistance = 8.0f;
+    Ref<CameraReaction> camera = rt::New<CameraReaction>();
+    Ref<PlayerReaction> player = rt::New<PlayerReaction>();
+    camera->m_fDisplaceAmount = 1.0f;
+    player->m_fDisplace = 0.25f;
+    a->OnRunnerRecords(camera, player);
+    EXPECT_NEAR(camera->m_fDisplaceAmount, 1.0f + 1.0f * 3.0f, 1e-4f);
+    EXPECT_NEAR(camera->m_fDisplacePhase, 1.0f * 0.5f, 1e-4f);
+    EXPECT_NEAR(player->m_fDisplace, 0.25f + 8.0f, 1e-4f) << "the curve at 8 / 4";
+    EXPECT_EQ(camera->m_iModeA, 2);
+    EXPECT_EQ(camera->m_iModeB, 2);
+    EXPECT_EQ(player->m_iModeA, 2);
+    EXPECT_EQ(player->m_iModeB, 2);
+
+    // Each frame's shader step decays both boosts by 8 x dt towards 0.
+    a->UpdateWorldShader(1.0f / 16.0f, 0.0f);
+    EXPECT_NEAR(a->m_fBoostB, 0.25f, 1e-6f);
+    EXPECT_EQ(a->m_fNearestDistance, CharacterTypes::kMaxFloat) << "reset for the frame's reports";
+
+    Services::m_hTunables = previous;
 }
 }  // namespace mounttest
 ZERUZ_REGISTER(mounttest::MountSession)
