@@ -1,11 +1,40 @@
 #include "game/actors/DemoWaveRide.h"
 
+#include <string>
+
 #include "game/actors/DemoWaveWater.h"
+#include "game/flow/LevelRunner.h"
+#include "game/levelobjects/LevelProp.h"
+#include "game/scene/SceneNode.h"
+#include "game/scene/SceneUtil.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 
 namespace Game
 {
 namespace Z = ZeruzEngine;
+
+namespace
+{
+// The fixture's spawn table: every object named "Prop..." under the
+// floating-props object (one or two levels down) is a spawned prop whose
+// visual is its first child.
+void DemoWaveRideSpawn(Ref<LevelRunner> runner, Ref<Z::Transform> parent, int32_t depth)
+{
+    for (int32_t i = 0; parent != nullptr && i < parent->get_childCount(); ++i)
+    {
+        Ref<Z::Transform> child = parent->GetChild(i);
+        if (rt::ToUtf8(child->get_name().Get()).rfind("Prop", 0) == 0 && child->get_childCount() > 0)
+        {
+            Ref<LevelProp> prop = rt::New<LevelProp>();
+            prop->m_hPlaceholder = LevelProp::SceneUtils()->WrapGameObject(child->get_gameObject());
+            prop->m_hInstance = LevelProp::SceneUtils()->WrapGameObject(child->GetChild(0)->get_gameObject());
+            runner->m_hProps->Add(prop);
+        }
+        else if (depth == 0)
+            DemoWaveRideSpawn(runner, child, 1);
+    }
+}
+}  // namespace
 
 void DemoWaveRide::Start()
 {
@@ -19,13 +48,27 @@ void DemoWaveRide::Start()
     a->m_fFrequencyBX = DemoWaveWater::kFrequencyBX;
     a->m_fFrequencyBZ = DemoWaveWater::kFrequencyBZ;
     a->m_hPhaseCurve = Z::AnimationCurve::Linear(0.0f, DemoWaveWater::kPhase, 1.0f, DemoWaveWater::kPhase);
+    // A runner that only holds the spawn table; the script steps the level
+    // in its place, so the runner itself never runs.
+    m_hRunner = get_gameObject()->AddComponent<LevelRunner>();
+    m_hRunner->set_enabled(false);
+    m_hRunner->m_hProps = rt::New<List<Ref<LevelProp>>>();
+    if (Ref<Z::GameObject> props = Z::GameObject::Find(rt::NewString(WaveRideActor::kFloatingPropsName)); props != nullptr)
+        DemoWaveRideSpawn(m_hRunner, props->get_transform(), 0);
+    m_hRunner->m_iBaseProps = m_hRunner->m_hProps->get_Count();
+    a->Init(m_hRunner);
     a->CollectDecorations(get_transform());
 }
 
 void DemoWaveRide::Update()
 {
-    if (m_hActor != nullptr)
-        m_hActor.Get()->UpdateRiding(Z::Time::get_deltaTime(), 0.0f);
+    if (m_hActor == nullptr)
+        return;
+    const float dt = Z::Time::get_deltaTime();
+    m_hActor.Get()->UpdateAlignment(dt, 0.0f);
+    m_hActor.Get()->UpdateRiding(dt, 0.0f);
+    for (int32_t i = 0; i < m_hRunner->m_hProps->get_Count(); ++i)
+        m_hRunner->m_hProps->get_Item(i)->Update(dt, 0.0f);
 }
 }  // namespace Game
 

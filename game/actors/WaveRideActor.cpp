@@ -90,6 +90,7 @@ void WaveRideActor::Ctor()
     m_iMountFrame = 5220;
     m_qBodyTilt = Z::Quaternion::get_identity();
     m_hFloatingDecorations = rt::New<List<Ref<FloatingDecoration>>>();
+    m_hFloatingProps = rt::New<List<Ref<FloatingProp>>>();
     m_fLaunchRadius = 2.0f;
     m_fPullRadius = 12.0f;
     m_hLaunchTravelCurve = rt::New<Z::AnimationCurve>();
@@ -331,6 +332,7 @@ void Game::WaveRideActor::rt_Describe(rt::ClassBuilder<WaveRideActor>& b)
         .Field("m_fLaunchTime", &WaveRideActor::m_fLaunchTime, run)
         .Field("m_bLaunched", &WaveRideActor::m_bLaunched, run)
         .Field("m_vLaunchTarget", &WaveRideActor::m_vLaunchTarget, run)
+        .Field("m_hFloatingProps", &WaveRideActor::m_hFloatingProps, run)
         .Field("m_hFloatingDecorations", &WaveRideActor::m_hFloatingDecorations, run)
         .Field("m_hRidePropAnimator", &WaveRideActor::m_hRidePropAnimator, run)
         .Field("m_hRidePropMaterial", &WaveRideActor::m_hRidePropMaterial, run)

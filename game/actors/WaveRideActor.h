@@ -19,6 +19,18 @@
 
 namespace Game
 {
+struct LevelProp;
+
+// A prop the runner spawned that floats on the wave surface; a nested one
+// sits one level deeper and is turned back against its parent's yaw.
+struct FloatingProp : System::Object
+{
+    bool m_bNested;
+    Ref<LevelProp> m_hProp;
+    Ref<ZeruzEngine::Transform> m_hTransform;
+    ZERUZ_CLASS(FloatingProp, System::Object, "Game.dll", "Game", "FloatingProp");
+};
+
 // A decoration that floats on the wave surface: its rest pose taken at
 // set-up and the smoothed surface tilt put on top of the rest rotation.
 struct FloatingDecoration : System::Object
@@ -120,6 +132,7 @@ struct WaveRideActor : LevelActor
     float m_fLaunchTime;
     bool m_bLaunched;
     ZeruzEngine::Vector3 m_vLaunchTarget;
+    Ref<List<Ref<FloatingProp>>> m_hFloatingProps;
     Ref<List<Ref<FloatingDecoration>>> m_hFloatingDecorations;
     Ref<ZeruzEngine::Animator> m_hRidePropAnimator;
     Ref<ZeruzEngine::Material> m_hRidePropMaterial;
@@ -134,10 +147,22 @@ struct WaveRideActor : LevelActor
 
     float m_fPullRadius;
 
+    // The fixed names the set-up searches the level's scene for.
+    static constexpr const char kZoneTag[] = "WaveZone";
+    static constexpr const char kFinishPointName[] = "WaveFinish";
+    static constexpr const char kFloatingPropsName[] = "WaveFloatingProps";
+    static constexpr const char kDecorationsName[] = "WaveDecorations";
+
+    void Init(Ref<LevelRunner> runner) override;
     void OnSeek() override { Restart(); }
     // Before the players move: the height and the ride mode hold for this
-    // frame's move.
-    void TickEarly(float dt, float levelTime) override { UpdateSurface(dt, levelTime); }
+    // frame's move, and a seek's snapped height lands before it.
+    void TickEarly(float dt, float levelTime) override
+    {
+        UpdateSurface(dt, levelTime);
+        UpdateSectionState(levelTime);
+    }
+    void Tick(float dt, float levelTime) override { UpdateAlignment(dt, levelTime); }
     void TickAfterPlayers(float dt, float levelTime) override { UpdateRiding(dt, levelTime); }
     void OnCharacterAnimation(int32_t kind, int32_t stateHash, int32_t crossFade, float time) override;
     void Restart();
@@ -146,8 +171,18 @@ struct WaveRideActor : LevelActor
     // toward a finish point while the wave lasts, the ride modes' timeline
     // and the water's upload.
     void UpdateSurface(float dt, float t);
+    // The snapped height after a seek and the nested props' yaw undone.
+    void UpdateAlignment(float dt, float t);
+    // The wave section's flag and value, every frame.
+    void UpdateSectionState(float t);
     // Set-up's decorations: every child of the parent, at its rest pose.
     void CollectDecorations(Ref<ZeruzEngine::Transform> parent);
+    // Set-up's floating props: the parent's children the runner spawned,
+    // then those one level down under the children it did not.
+    void CollectFloatingProps(Ref<ZeruzEngine::Transform> parent);
+    // Set-up's scene search under the runner's anchors: the relief zones
+    // by tag, the water renderers and the finish points by name.
+    void CollectAnchoredObjects(Ref<ZeruzEngine::Transform> first, Ref<ZeruzEngine::Transform> second);
     // The props' Animators and the ride prop's material.
     void FindProps();
     // The frame's wave phase and centre (the player's root stands in for

@@ -10,7 +10,11 @@
 #include "game/flow/FrameTime.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
+#include "game/levelobjects/LevelProp.h"
+#include "game/scene/SceneNode.h"
+#include "game/scene/SceneUtil.h"
 #include "game/scoring/ShaderPropertyIds.h"
+#include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "platform/ikkit/IKKit.h"
 
@@ -47,6 +51,73 @@ void WaveRideActor::CollectDecorations(Ref<Z::Transform> parent)
         d->m_qRestRotation = d->m_hTransform->get_localRotation();
         m_hFloatingDecorations->Add(d);
     }
+}
+
+void WaveRideActor::CollectFloatingProps(Ref<Z::Transform> parent)
+{
+    if (parent == nullptr || m_hRunner == nullptr)
+        return;
+    auto add = [this](Ref<LevelProp> prop, bool nested) {
+        Ref<FloatingProp> f = rt::New<FloatingProp>();
+        f->m_bNested = nested;
+        f->m_hProp = prop;
+        f->m_hTransform = prop->GetTransform();
+        m_hFloatingProps->Add(f);
+    };
+    std::vector<Ref<Z::Transform>> deeper;
+    for (int32_t i = 0; i < parent->get_childCount(); ++i)
+    {
+        Ref<Z::Transform> child = parent->GetChild(i);
+        if (Ref<LevelProp> prop = m_hRunner->FindEntryForObject(child); prop != nullptr)
+            add(prop, false);
+        else
+            deeper.push_back(child);
+    }
+    for (Ref<Z::Transform>& child : deeper)
+        for (int32_t i = 0; i < child->get_childCount(); ++i)
+            if (Ref<LevelProp> prop = m_hRunner->FindEntryForObject(child->GetChild(i)); prop != nullptr)
+                add(prop, true);
+}
+
+void WaveRideActor::CollectAnchoredObjects(Ref<Z::Transform> first, Ref<Z::Transform> second)
+{
+    Ref<SceneUtil> util = LevelProp::SceneUtils();
+    Ref<SceneUtil::ObjectList> found = rt::New<SceneUtil::ObjectList>();
+    if (first != nullptr)
+        util->FindChildrenWithTag(first->get_gameObject(), rt::NewString(kZoneTag), found, true);
+    m_hZones = rt::NewArray<Ref<Z::Transform>>(found->get_Count());
+    for (int32_t i = 0; i < found->get_Count(); ++i)
+        (*m_hZones)[i] = util->WrapGameObject(found->get_Item(i))->m_hTransform;
+    // Every renderer under the first anchor, then under the second.
+    std::vector<Ref<Z::Renderer>> renderers;
+    for (Ref<Z::Transform> anchor : {first, second})
+    {
+        Ref<rt::Array<Ref<Z::Renderer>>> under = anchor != nullptr ? anchor->get_gameObject()->GetComponentsInChildren<Z::Renderer>(true) : nullptr;
+        for (int32_t i = 0; under != nullptr && i < under->get_Length(); ++i)
+            renderers.push_back((*under)[i]);
+    }
+    Ref<rt::Array<Ref<Z::Renderer>>> all = rt::NewArray<Ref<Z::Renderer>>(static_cast<int32_t>(renderers.size()));
+    for (size_t i = 0; i < renderers.size(); ++i)
+        (*all)[static_cast<int32_t>(i)] = renderers[i];
+    CollectWaterRenderers(all);
+    found = rt::New<SceneUtil::ObjectList>();
+    if (first != nullptr)
+        util->FindChildrenNameContains(first->get_gameObject(), rt::NewString(kFinishPointName), found, true);
+    m_hFinishPoints = rt::NewArray<Z::Vector3>(found->get_Count());
+    for (int32_t i = 0; i < found->get_Count(); ++i)
+        (*m_hFinishPoints)[i] = found->get_Item(i)->get_transform()->get_position();
+}
+
+void WaveRideActor::Init(Ref<LevelRunner> runner)
+{
+    LevelActor::Init(runner);
+    FindProps();
+    BuildHeightGrid();
+    CollectAnchoredObjects(runner->GetAnchorTransform(false), runner->GetAnchorTransform(true));
+    if (Ref<Z::GameObject> props = Z::GameObject::Find(rt::NewString(kFloatingPropsName)); props != nullptr)
+        CollectFloatingProps(props->get_transform());
+    if (Ref<Z::GameObject> decorations = Z::GameObject::Find(rt::NewString(kDecorationsName)); decorations != nullptr)
+        CollectDecorations(decorations->get_transform());
 }
 
 void WaveRideActor::FindProps()
@@ -145,7 +216,10 @@ void WaveRideActor::UpdateRiding(float dt, float t)
                 m_fLaunchTime = 0.0f;
                 m_bLaunched = true;
                 m_vLaunchTarget = point;
-                m_fPull = 0.0f;
+                if (Ref<GameSessionState> main = Services::GetSession(false); main != nullptr)
+                    main->FinishLevel(true, 0);
+                if (Ref<Player> rider = rt::Cast<Player>(p); rider != nullptr)
+                    rider->SetLateralPull(0.0f);
                 const int32_t launch = Z::Animator::StringToHash(rt::NewString(kLaunchState));
                 if (model != nullptr)
                     model->CrossFadeInFixedTime(launch, 0.15f);
@@ -162,6 +236,14 @@ void WaveRideActor::UpdateRiding(float dt, float t)
             m_hRidePropAnimator->SetFloat(rt::NewString(kMountParameters[0]), model->GetFloat(rt::NewString(kMountParameters[0])));
         if (m_hMountProp != nullptr)
             m_hMountProp->get_transform()->SetPositionAndRotation(body->get_position(), body->get_rotation());
+    }
+    // A prop taken by the player keeps the offset it had when taken.
+    for (int32_t i = 0; i < m_hFloatingProps->get_Count(); ++i)
+    {
+        Ref<FloatingProp> f = m_hFloatingProps->get_Item(i);
+        if (f->m_hProp->IsAttached() || !WaveAlive(f->m_hTransform))
+            continue;
+        f->m_hProp->SetHeightOffset(GetSurfaceHeight(f->m_hTransform->get_position(), phase, centre));
     }
     for (int32_t i = 0; i < m_hFloatingDecorations->get_Count(); ++i)
     {
@@ -194,6 +276,8 @@ void WaveRideActor::UpdateSurface(float dt, float t)
         {
             c->SetTargetHeightOffset(Z::Mathf::Lerp(GetSurfaceHeight(body, phase, centre), 0.0f, m_fWaveBlend), false);
             UpdateFinishPull(dt, c->GetRootPosition(), m_fPullRadius, m_fLaunchRadius);
+            if (p != nullptr)
+                p->SetLateralPull(m_fPull);
         }
     }
     else
@@ -202,6 +286,8 @@ void WaveRideActor::UpdateSurface(float dt, float t)
         m_fNearFinishDistance = FLT_MAX;
         m_fPull = Z::Mathf::Lerp(m_fPull, 0.0f, 8.0f * dt);
         m_fCloseness = Z::Mathf::Lerp(m_fCloseness, 0.0f, 8.0f * dt);
+        if (p != nullptr)
+            p->SetLateralPull(m_fPull);
         if (p != nullptr && p->IsRideMode1())
             p->SetRideModeCode(0);
         if (p != nullptr && frame >= m_iMountFrame && !p->IsRideMode(5))
@@ -212,6 +298,36 @@ void WaveRideActor::UpdateSurface(float dt, float t)
     }
     if (m_hWaterBlock != nullptr)
         UploadSurface(phase, centre, body);
+}
+
+void WaveRideActor::UpdateAlignment(float, float t)
+{
+    if (m_bSnapHeightPending)
+    {
+        Ref<Character> c = WaveRider(GetSession());
+        if (!m_bLaunched && c != nullptr)
+        {
+            const float h = GetSurfaceHeight(c->GetBodyTransform()->get_position(), PhaseAt(t), SurfaceCentre());
+            c->SetTargetHeightOffset(Z::Mathf::Lerp(h, 0.0f, m_fWaveBlend), true);
+        }
+        m_bSnapHeightPending = false;
+    }
+    // A nested prop's parent may turn; the prop keeps facing the level.
+    for (int32_t i = 0; i < m_hFloatingProps->get_Count(); ++i)
+    {
+        Ref<FloatingProp> f = m_hFloatingProps->get_Item(i);
+        if (!f->m_bNested || f->m_hProp->IsAttached() || !WaveAlive(f->m_hTransform) || f->m_hTransform->get_parent() == nullptr)
+            continue;
+        const float yaw = f->m_hTransform->get_parent()->get_eulerAngles().y;
+        if (Ref<Z::Transform> t2 = f->m_hProp->GetTransform(); t2 != nullptr)
+            t2->set_localRotation(Z::Quaternion::Euler(0.0f, -yaw, 0.0f));
+    }
+}
+
+void WaveRideActor::UpdateSectionState(float t)
+{
+    if (Ref<Character> c = WaveRider(GetSession()); c != nullptr)
+        c->SetSectionState(FrameTime::ToFrames(t) < m_iWaveEndFrame, m_fSectionValue);
 }
 
 void WaveRideActor::OnCharacterAnimation(int32_t kind, int32_t stateHash, int32_t crossFade, float time)
@@ -239,3 +355,10 @@ void Game::FloatingDecoration::rt_Describe(rt::ClassBuilder<FloatingDecoration>&
 }
 
 ZERUZ_REGISTER(Game::FloatingDecoration)
+
+void Game::FloatingProp::rt_Describe(rt::ClassBuilder<FloatingProp>& b)
+{
+    b.Field("m_bNested", &FloatingProp::m_bNested).Field("m_hProp", &FloatingProp::m_hProp).Field("m_hTransform", &FloatingProp::m_hTransform);
+}
+
+ZERUZ_REGISTER(Game::FloatingProp)

@@ -442,6 +442,11 @@ struct Character : System::Object
     bool IsActive() { return m_bActive; }
     bool IsRigVisible() { return m_bRigVisible; }
     bool IsRideMode(int32_t code) { return m_eRideMode == code; }
+    // --- ride actors: whether a ridden section (the waves) holds the
+    // character and its value; a new object's memory is zero: none.
+    bool m_bSectionActive;
+    float m_fSectionValue;
+    void SetSectionState(bool active, float value) { m_bSectionActive = active, m_fSectionValue = value; }
     bool IsRideMode1() { return m_eRideMode == 1; }
     bool IsRideMode2() { return m_eRideMode == 2; }
     bool IsScriptedStateActive() { return m_bSegmentActive; }

@@ -397,6 +397,10 @@ struct Player : Character
     void SetWrapZoneActive(bool on) { m_bWrapZoneActive = on; }
     void SetLeftPush(bool on, float strength) { m_bLeftPush = on, m_fLeftPush = strength; }
     void SetRightPush(bool on, float strength) { m_bRightPush = on, m_fRightPush = strength; }
+    // The wave section's sideways pull toward a finish point (negative to
+    // the left), sent every frame the section lasts.
+    float m_fLateralPull;
+    void SetLateralPull(float pull) { m_fLateralPull = pull; }
     void SetSoundSet(int32_t code) { m_iSoundSet = code; }
     void EnterCarPivot();
     void LeaveCarPivot();

@@ -525,6 +525,13 @@ struct GameFlowController : GameSessionState
             TickPresentation(dt);
     }
     void FinishLevelLaunch(int32_t frame, bool resetRun, bool relayout) override { RestartSection(frame, resetRun, relayout); }
+    // --- ride actors: a completed level goes on to the results, another
+    // back to the level's own start.
+    void FinishLevel(bool completed, int32_t value) override
+    {
+        GameSessionState::FinishLevel(completed, value);
+        SetState(completed ? 2 : 1);
+    }
     // The running level's late step drives the frame of a sectioned level;
     // a level scene played by itself keeps its own start for now.
     void LevelIdleTick(float dt) override

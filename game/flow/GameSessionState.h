@@ -166,6 +166,11 @@ struct GameSessionState : System::Object
     bool m_bLookInputHeld;
     // An exit from the running level was asked for.
     bool m_bExitRequested;
+    // --- ride actors: the level was finished from within, and whether as
+    // completed.  Kept beside the flags above, in their padding, so the
+    // session's size stays.  A new object's memory is zero: not finished.
+    bool m_bLevelFinished;
+    bool m_bLevelCompleted;
     // The material the game view is drawn through; null until the flow
     // controller makes one.
     Ref<ZeruzEngine::Material> m_hGameViewMaterial;
@@ -202,6 +207,10 @@ struct GameSessionState : System::Object
     Ref<List<int32_t>> GetOccupiedSlots();
     // -1 null, 0 the player, 1..17 the extra characters, else an index error.
     Ref<Character> GetPlayerByIndex(int32_t slot);
+    // --- ride actors: the level ends from within (a launch off its last
+    // section); the base only marks the session finished, the game flow
+    // moves on.
+    virtual void FinishLevel(bool completed, int32_t /*value*/) { m_bLevelFinished = true, m_bLevelCompleted = completed; }
     Ref<Character> GetExtraPlayer(int32_t slot);
     Ref<Player> GetDefaultPlayer();
     void SetExtraCharacter(int32_t slot, Ref<Character> character);

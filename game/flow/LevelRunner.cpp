@@ -599,7 +599,23 @@ bool LevelRunner::HasOtherSlots()
 
 Ref<Z::Transform> LevelRunner::GetAnchorTransform(bool second)
 {
-    return (second ? m_hAnchorB : m_hAnchorA)->get_transform();
+    // A level may lack its second anchor.
+    Ref<Z::GameObject> anchor = second ? m_hAnchorB : m_hAnchorA;
+    return anchor != nullptr ? anchor->get_transform() : nullptr;
+}
+
+Ref<LevelProp> LevelRunner::FindEntryForObject(Ref<Z::Transform> object)
+{
+    if (object == nullptr || m_iBaseProps <= 0 || m_hProps == nullptr)
+        return nullptr;
+    const int32_t n = std::min(m_iBaseProps, m_hProps->get_Count());
+    for (int32_t i = 0; i < n; ++i)
+    {
+        Ref<LevelProp> prop = m_hProps->get_Item(i);
+        if (prop != nullptr && prop->m_hPlaceholder != nullptr && prop->GetTransform() == object)
+            return prop;
+    }
+    return nullptr;
 }
 
 bool LevelRunner::IsTimelineRunning()

@@ -506,6 +506,9 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     bool HasSlot(int32_t slot) { return (static_cast<uint32_t>(m_iPlayerMask) >> (slot & 31) & 1u) != 0; }
     bool HasOtherSlots();
     Ref<ZeruzEngine::Transform> GetAnchorTransform(bool second);
+    // --- ride actors: the spawned prop (among those made at set-up) whose
+    // scene transform is the object's; null when none.
+    Ref<LevelProp> FindEntryForObject(Ref<ZeruzEngine::Transform> object);
     Ref<LevelTrack> GetMainTrack() { return m_hTrack; }
     bool Is2DLevel() { return m_b2DLevel; }
     bool IsLevelKindB() { return m_bLevelKindB; }

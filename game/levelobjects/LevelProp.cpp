@@ -302,6 +302,19 @@ Z::Vector3 LevelProp::GetPosition()
     return m_hPlaceholder->m_hTransform->get_position();
 }
 
+void LevelProp::ApplyHeightOffset()
+{
+    if (!m_bHasHeightOffset || m_hInstance == nullptr || m_hPlaceholder == nullptr || m_hInstance->m_hTransform == nullptr)
+        return;
+    // A flattened placeholder would throw the instance to infinity.
+    const float scale = m_hPlaceholder->m_hTransform->get_localScale().y;
+    if (scale == 0.0f)
+        return;
+    Z::Vector3 p = m_hInstance->m_localPosition;
+    p.y += m_fHeightOffset / scale;
+    m_hInstance->m_hTransform->set_localPosition(p);
+}
+
 void LevelProp::StartMove(Z::Vector3 velocity, float duration)
 {
     m_bMoving = true;
@@ -533,6 +546,7 @@ bool LevelProp::Update(float delta, float levelTime)
         if (m_hAnimator != nullptr)
             m_hAnimator->set_enabled(true);
     }
+    ApplyHeightOffset();
     const float unscaled = GameSessionState::GetUnscaledDeltaTime();
     Ref<Character> player = PropSessionPlayer();
     const bool instant = player != nullptr && player->IsRideMode2() && (m_iKind == 1 || m_iKind == 3);

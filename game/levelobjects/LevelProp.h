@@ -197,6 +197,12 @@ struct LevelProp : System::Object
     void SetRecollectable(bool v) { m_bRecollectable = v; }
     void SetAttractDuration(float seconds) { m_bAttractOverride = true, m_fAttractBase = seconds; }
     void SetHeightOffset(float metres) { m_bHasHeightOffset = true, m_fHeightOffset = metres; }
+    // --- ride actors: a collected prop has been taken and sits on the
+    // player, attached to it; its height offset is the surface's no more.
+    bool IsAttached() { return m_bCollected; }
+    // The height offset lifts the instance within its placeholder, so it is
+    // divided by the placeholder's own vertical scale.
+    void ApplyHeightOffset();
     void StartMove(ZeruzEngine::Vector3 velocity, float duration);
     void SetTriggerEnabled(bool enabled);
     void Retire();

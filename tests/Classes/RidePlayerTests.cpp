@@ -5,7 +5,9 @@
 // height the surface formula gives there, and the clear shows outside the
 // grid.  The wave ride bundle (DemoWaveRide): three riders the wave actor
 // floats on its surface, seen from the side, stand at the heights the
-// surface formula gives at their places.
+// surface formula gives at their places; two red props the runner spawned
+// float there too, the one under a turned raft turned back to face the
+// camera at its full width.
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -137,6 +139,40 @@ bool RideIsWhite(const zeruz_test::Png& png, int x, int y)
     const uint8_t* p = png.At(x, y);
     return p[0] > 200 && p[1] > 200 && p[2] > 200;
 }
+
+bool RideIsRed(const zeruz_test::Png& png, int x, int y)
+{
+    const uint8_t* p = png.At(x, y);
+    return p[0] > 200 && p[1] < 60 && p[2] < 60;
+}
+
+// The screen column of world x for the side camera.
+int RideSideColumn(float x)
+{
+    const float aspect = float(kRideScreenW) / float(kRideScreenH);
+    return int(std::floor((x / (kRideSideSize * aspect) + 1.0f) * 0.5f * float(kRideScreenW)));
+}
+
+// The first and last rows of the column whose pixels match; -1 for none.
+template <typename Match>
+void RideColumnSpan(const zeruz_test::Png& png, int px, Match match, int& top, int& bottom)
+{
+    top = bottom = -1;
+    for (int y = 0; y < png.height; ++y)
+        if (match(png, px, y))
+        {
+            if (top < 0)
+                top = y;
+            bottom = y;
+        }
+}
+
+// The world height of the span's centre row.
+double RideSpanHeight(int top, int bottom)
+{
+    const double mid = 0.5 * (top + bottom + 1);
+    return kRideSideCentreY + (1.0 - 2.0 * mid / kRideScreenH) * kRideSideSize;
+}
 }  // namespace
 
 TEST(PlayerBinary, WaveRidersFloatAtTheSurfacesHeights)
@@ -144,35 +180,51 @@ TEST(PlayerBinary, WaveRidersFloatAtTheSurfacesHeights)
     zeruz_test::TempDir dir;
     zeruz_test::Png png;
     ASSERT_NO_FATAL_FAILURE(RideShot("DemoWaveRide", dir, &png));
-    const float aspect = float(kRideScreenW) / float(kRideScreenH);
     const double unitsPerRow = 2.0 * kRideSideSize / kRideScreenH;
     for (float x : {-8.0f, 0.0f, 8.0f})
     {
-        const int px = int(std::floor((x / (kRideSideSize * aspect) + 1.0f) * 0.5f * float(kRideScreenW)));
         int top = -1, bottom = -1;
-        for (int y = 0; y < png.height; ++y)
-            if (RideIsWhite(png, px, y))
-            {
-                if (top < 0)
-                    top = y;
-                bottom = y;
-            }
+        RideColumnSpan(png, RideSideColumn(x), RideIsWhite, top, bottom);
         ASSERT_GE(top, 0) << "no rider in the column of x = " << x;
         // The rider's centre row: its height in the world.
-        const double mid = 0.5 * (top + bottom + 1);
-        const double y = kRideSideCentreY + (1.0 - 2.0 * mid / kRideScreenH) * kRideSideSize;
-        EXPECT_NEAR(y, RideRiderHeight(x), 2.0 * unitsPerRow) << "x = " << x << " rows " << top << ".." << bottom;
+        EXPECT_NEAR(RideSpanHeight(top, bottom), RideRiderHeight(x), 2.0 * unitsPerRow) << "x = " << x << " rows " << top << ".." << bottom;
         // One unit tall, less what its tilt toward the camera takes.
         EXPECT_LE((bottom - top + 1) * unitsPerRow, 1.0 + 2.0 * unitsPerRow) << x;
         EXPECT_GE((bottom - top + 1) * unitsPerRow, 0.7) << x;
     }
-    // Between the riders: the clear.
+    // Between the riders only the red props: nothing white.
     for (float x : {-4.0f, 4.0f})
     {
-        const int px = int(std::floor((x / (kRideSideSize * aspect) + 1.0f) * 0.5f * float(kRideScreenW)));
+        const int px = RideSideColumn(x);
         for (int y = 0; y < png.height; ++y)
         {
             EXPECT_FALSE(RideIsWhite(png, px, y)) << x << ", " << y;
         }
+    }
+}
+
+TEST(PlayerBinary, WaveFloatingPropsRideTheSurfaceAndTheRaftsPropFacesTheCamera)
+{
+    zeruz_test::TempDir dir;
+    zeruz_test::Png png;
+    ASSERT_NO_FATAL_FAILURE(RideShot("DemoWaveRide", dir, &png));
+    const double unitsPerRow = 2.0 * kRideSideSize / kRideScreenH;
+    // x = -4: straight under the props' object; x = 4: under the raft turned
+    // 30 degrees, which would show it 0.87 units wide if left turned.
+    for (float x : {-4.0f, 4.0f})
+    {
+        const int px = RideSideColumn(x);
+        int top = -1, bottom = -1;
+        RideColumnSpan(png, px, RideIsRed, top, bottom);
+        ASSERT_GE(top, 0) << "no prop in the column of x = " << x;
+        EXPECT_NEAR(RideSpanHeight(top, bottom), RideRiderHeight(x), 2.0 * unitsPerRow) << "x = " << x << " rows " << top << ".." << bottom;
+        EXPECT_NEAR((bottom - top + 1) * unitsPerRow, 1.0, 2.0 * unitsPerRow) << "upright, one unit tall: x = " << x;
+        const int row = (top + bottom) / 2;
+        int left = px, right = px;
+        while (left > 0 && RideIsRed(png, left - 1, row))
+            --left;
+        while (right + 1 < png.width && RideIsRed(png, right + 1, row))
+            ++right;
+        EXPECT_NEAR((right - left + 1) * unitsPerRow, 1.0, 2.0 * unitsPerRow) << "full width: x = " << x;
     }
 }

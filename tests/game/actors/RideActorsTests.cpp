@@ -12,7 +12,10 @@
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -32,11 +35,13 @@
 #include "game/input/ActionJudge.h"
 #include "game/input/GameInput.h"
 #include "game/input/TouchInput.h"
+#include "game/levelobjects/LevelProp.h"
 #include "game/levelobjects/LevelTrack.h"
 #include "game/scene/Curves.h"
 #include "platform/ikkit/IKKit.h"
 #include "game/scene/RendererPropertyBlock.h"
 #include "game/scene/SceneNode.h"
+#include "game/scene/SceneUtil.h"
 #include "game/scoring/ShaderPropertyIds.h"
 #include "game/services/ScreenMetrics.h"
 #include "game/services/Services.h"
@@ -1179,6 +1184,283 @@ TEST_F(WaveRide, ThePlayerRidesTheSurfaceUntilTheEndFrameAndTheMountFromItsFrame
     EXPECT_EQ(P()->m_eRideMode, 0);
     m_Actor->UpdateSurface(FrameTime::kFrameLength, DuetDeerAt(5220));
     EXPECT_EQ(P()->m_eRideMode, 2) << "the mount's ride, as the seek gives it";
+}
+
+// Props the runner spawned under the floating-props object: each a
+// placeholder wrapped as the prop's node with its visual instance under it.
+class WaveFloat : public WaveRide
+{
+protected:
+    void SetUp() override
+    {
+        WaveRide::SetUp();
+        m_Runner->m_hProps = rt::New<List<Ref<LevelProp>>>();
+        m_Props = DuetDeerObject(WaveRideActor::kFloatingPropsName)->get_transform();
+    }
+    void TearDown() override
+    {
+        m_Props = nullptr;
+        WaveRide::TearDown();
+    }
+    // A spawned prop at a local position under the parent, its instance a
+    // quarter unit above its placeholder.
+    Ref<LevelProp> Spawn(Ref<Z::Transform> parent, Z::Vector3 at)
+    {
+        Ref<Z::GameObject> placeholder = DuetDeerObject("Placeholder");
+        placeholder->get_transform()->SetParent(parent, false);
+        placeholder->get_transform()->set_localPosition(at);
+        Ref<Z::GameObject> visual = DuetDeerObject("Visual");
+        visual->get_transform()->SetParent(placeholder->get_transform(), false);
+        visual->get_transform()->set_localPosition(Z::Vector3(0.0f, 0.25f, 0.0f));
+        Ref<LevelProp> prop = rt::New<LevelProp>();
+        prop->m_hPlaceholder = LevelProp::SceneUtils()->WrapGameObject(placeholder);
+        prop->m_hInstance = LevelProp::SceneUtils()->WrapGameObject(visual);
+        m_Runner->m_hProps->Add(prop);
+        m_Runner->m_iBaseProps = m_Runner->m_hProps->get_Count();
+        return prop;
+    }
+    float SurfaceAt(Ref<LevelProp> prop, int32_t frame)
+    {
+        return m_Actor->GetSurfaceHeight(prop->GetTransform()->get_position(), m_Actor->PhaseAt(DuetDeerAt(frame)), m_Actor->SurfaceCentre());
+    }
+    Ref<Z::Transform> m_Props;
+};
+
+TEST_F(WaveFloat, PropsFloatOnTheSurfaceAndAnAttachedOneKeepsItsLastHeightOffset)
+{
+    Ref<LevelProp> direct = Spawn(m_Props, Z::Vector3(1.5f, 0.0f, 2.0f));
+    Ref<Z::Transform> group = DuetDeerObject("Group")->get_transform();
+    group->SetParent(m_Props, false);
+    group->set_localPosition(Z::Vector3(-2.0f, 0.0f, 0.0f));
+    group->set_localRotation(Z::Quaternion::Euler(0.0f, 50.0f, 0.0f));
+    Ref<LevelProp> nested = Spawn(group, Z::Vector3(0.5f, 0.0f, 0.0f));
+    // A prop the runner spawned after its set-up is not the level's own.
+    Ref<LevelProp> late = Spawn(m_Props, Z::Vector3(4.0f, 0.0f, 0.0f));
+    m_Runner->m_iBaseProps = 2;
+    m_Actor->CollectFloatingProps(m_Props);
+    ASSERT_EQ(m_Actor->m_hFloatingProps->get_Count(), 2);
+    EXPECT_EQ(m_Actor->m_hFloatingProps->get_Item(0)->m_hProp, direct);
+    EXPECT_FALSE(m_Actor->m_hFloatingProps->get_Item(0)->m_bNested);
+    EXPECT_EQ(m_Actor->m_hFloatingProps->get_Item(1)->m_hProp, nested);
+    EXPECT_TRUE(m_Actor->m_hFloatingProps->get_Item(1)->m_bNested);
+    EXPECT_FALSE(late->m_bHasHeightOffset);
+
+    m_Actor->UpdateRiding(0.1f, DuetDeerAt(100));
+    const float first = SurfaceAt(direct, 100);
+    EXPECT_NE(first, SurfaceAt(direct, 160)) << "the wave moves between the frames";
+    for (Ref<LevelProp> prop : {direct, nested})
+    {
+        EXPECT_TRUE(prop->m_bHasHeightOffset);
+        EXPECT_NEAR(prop->m_fHeightOffset, SurfaceAt(prop, 100), 1e-5f);
+    }
+    // The player takes the direct prop: it stays at the offset it had.
+    direct->m_bCollected = true;
+    m_Actor->UpdateRiding(0.1f, DuetDeerAt(160));
+    EXPECT_EQ(direct->m_fHeightOffset, first);
+    EXPECT_NEAR(nested->m_fHeightOffset, SurfaceAt(nested, 160), 1e-5f);
+    EXPECT_NE(nested->m_fHeightOffset, SurfaceAt(nested, 100));
+}
+
+TEST_F(WaveFloat, NestedPropsFaceTheLevelAgainstTheirParentsYawUntilTaken)
+{
+    Ref<LevelProp> direct = Spawn(m_Props, Z::Vector3(1.0f, 0.0f, 0.0f));
+    const Z::Quaternion directTurn = Z::Quaternion::Euler(0.0f, 15.0f, 0.0f);
+    direct->GetTransform()->set_localRotation(directTurn);
+    Ref<Z::Transform> group = DuetDeerObject("Group")->get_transform();
+    group->SetParent(m_Props, false);
+    group->set_localRotation(Z::Quaternion::Euler(0.0f, 50.0f, 0.0f));
+    Ref<LevelProp> nested = Spawn(group, Z::Vector3(0.5f, 0.0f, 0.0f));
+    m_Actor->CollectFloatingProps(m_Props);
+    m_Actor->UpdateAlignment(0.1f, DuetDeerAt(100));
+    EXPECT_GT(std::fabs(Z::Quaternion::Dot(nested->GetTransform()->get_localRotation(), Z::Quaternion::Euler(0.0f, -50.0f, 0.0f))), 0.99999f);
+    EXPECT_NEAR(nested->GetTransform()->get_eulerAngles().y, 0.0f, 1e-3f) << "facing the level";
+    EXPECT_GT(std::fabs(Z::Quaternion::Dot(direct->GetTransform()->get_localRotation(), directTurn)), 0.99999f) << "only nested props turn";
+    // Once taken, a nested prop is left as it is.
+    nested->m_bCollected = true;
+    group->set_localRotation(Z::Quaternion::Euler(0.0f, 80.0f, 0.0f));
+    m_Actor->UpdateAlignment(0.1f, DuetDeerAt(101));
+    EXPECT_GT(std::fabs(Z::Quaternion::Dot(nested->GetTransform()->get_localRotation(), Z::Quaternion::Euler(0.0f, -50.0f, 0.0f))), 0.99999f);
+}
+
+TEST_F(WaveFloat, TheHeightOffsetLiftsTheInstanceInThePlaceholdersScale)
+{
+    Ref<LevelProp> prop = Spawn(m_Props, Z::Vector3(0.0f, 0.0f, 0.0f));
+    Ref<Z::Transform> visual = prop->m_hInstance->m_hTransform;
+    prop->ApplyHeightOffset();
+    EXPECT_EQ(visual->get_localPosition().y, 0.25f) << "no offset set: nothing moves";
+    prop->GetTransform()->set_localScale(Z::Vector3(1.0f, 2.0f, 1.0f));
+    prop->SetHeightOffset(3.0f);
+    prop->ApplyHeightOffset();
+    EXPECT_NEAR(visual->get_localPosition().y, 0.25f + 1.5f, 1e-6f);
+    EXPECT_NEAR(visual->get_position().y, 0.5f + 3.0f, 1e-5f) << "three units above the placeholder in the world";
+    // Applying again does not add up.
+    prop->ApplyHeightOffset();
+    EXPECT_NEAR(visual->get_localPosition().y, 1.75f, 1e-6f);
+    // A flattened placeholder leaves the instance where it was.
+    prop->GetTransform()->set_localScale(Z::Vector3(1.0f, 0.0f, 1.0f));
+    prop->ApplyHeightOffset();
+    EXPECT_NEAR(visual->get_localPosition().y, 1.75f, 1e-6f);
+    EXPECT_TRUE(std::isfinite(visual->get_localPosition().y));
+}
+
+TEST_F(WaveFloat, TheRunnerFindsOnlyItsSetUpPropsByTheirTransform)
+{
+    EXPECT_EQ(m_Runner->FindEntryForObject(m_Props), nullptr) << "no props yet";
+    Ref<LevelProp> a = Spawn(m_Props, Z::Vector3(0.0f, 0.0f, 0.0f));
+    Ref<LevelProp> b = Spawn(m_Props, Z::Vector3(1.0f, 0.0f, 0.0f));
+    EXPECT_EQ(m_Runner->FindEntryForObject(b->GetTransform()), b);
+    EXPECT_EQ(m_Runner->FindEntryForObject(a->GetTransform()), a);
+    EXPECT_EQ(m_Runner->FindEntryForObject(nullptr), nullptr);
+    EXPECT_EQ(m_Runner->FindEntryForObject(a->m_hInstance->m_hTransform), nullptr) << "the instance is not the prop's node";
+    m_Runner->m_iBaseProps = 1;
+    EXPECT_EQ(m_Runner->FindEntryForObject(b->GetTransform()), nullptr);
+    m_Runner->m_iBaseProps = 0;
+    EXPECT_EQ(m_Runner->FindEntryForObject(a->GetTransform()), nullptr);
+}
+
+TEST_F(WaveFloat, ASeeksSnappedHeightLandsOnceAndNotWhileLaunched)
+{
+    C(0)->m_vBounds = Z::Vector4(-50.0f, 50.0f, -50.0f, 50.0f);
+    C(0)->m_hRootNode->m_hTransform->set_position(Z::Vector3(2.0f, 0.0f, 0.0f));
+    SeekTo(m_Actor, 100);
+    ASSERT_TRUE(m_Actor->m_bSnapHeightPending);
+    const float h = m_Actor->GetSurfaceHeight(Body()->get_position(), m_Actor->PhaseAt(DuetDeerAt(100)), m_Actor->SurfaceCentre());
+    ASSERT_NE(h, 0.0f);
+    m_Actor->UpdateAlignment(0.0f, DuetDeerAt(100));
+    EXPECT_NEAR(C(0)->m_fHeightOffset, h, 1e-5f) << "snapped, not eased";
+    EXPECT_FALSE(m_Actor->m_bSnapHeightPending);
+    // The next frame sends nothing more.
+    C(0)->m_fHeightOffset = 7.0f;
+    m_Actor->UpdateAlignment(0.0f, DuetDeerAt(101));
+    EXPECT_EQ(C(0)->m_fHeightOffset, 7.0f);
+    // A launched player gets no height, yet the snap is spent.
+    m_Actor->m_bSnapHeightPending = m_Actor->m_bLaunched = true;
+    m_Actor->UpdateAlignment(0.0f, DuetDeerAt(102));
+    EXPECT_EQ(C(0)->m_fHeightOffset, 7.0f);
+    EXPECT_FALSE(m_Actor->m_bSnapHeightPending);
+}
+
+TEST_F(WaveFloat, TheSectionStatePullAndLaunchReachThePlayerAndTheSession)
+{
+    m_Actor->UpdateSectionState(DuetDeerAt(3699));
+    EXPECT_TRUE(C(0)->m_bSectionActive);
+    EXPECT_EQ(C(0)->m_fSectionValue, 8.0f);
+    m_Actor->UpdateSectionState(DuetDeerAt(3700));
+    EXPECT_FALSE(C(0)->m_bSectionActive);
+    // A finish point ahead on the right pulls the player toward it.
+    C(0)->m_vBounds = Z::Vector4(-50.0f, 50.0f, -50.0f, 50.0f);
+    const Z::Vector3 root = C(0)->GetRootPosition();
+    m_Actor->m_hFinishPoints = rt::NewArray<Z::Vector3>(1);
+    (*m_Actor->m_hFinishPoints)[0] = root + Z::Vector3(4.0f, 0.0f, 6.0f);
+    SeekTo(m_Actor, 100);
+    m_Actor->UpdateSurface(FrameTime::kFrameLength, DuetDeerAt(100));
+    EXPECT_NE(m_Actor->m_fPull, 0.0f);
+    EXPECT_EQ(P()->m_fLateralPull, m_Actor->m_fPull);
+    // Within the launch radius: launched, the level finished as completed
+    // (the flow goes on to its state 2) and the pull let go.
+    (*m_Actor->m_hFinishPoints)[0] = root + Z::Vector3(1.5f, 0.0f, 0.5f);
+    m_Actor->UpdateSurface(FrameTime::kFrameLength, DuetDeerAt(101));
+    ASSERT_EQ(m_Actor->m_iNearFinish, 0);
+    EXPECT_FALSE(m_Session->m_bLevelFinished);
+    m_Actor->UpdateRiding(FrameTime::kFrameLength, DuetDeerAt(101));
+    ASSERT_TRUE(m_Actor->m_bLaunched);
+    EXPECT_TRUE(m_Session->m_bLevelFinished);
+    EXPECT_TRUE(m_Session->m_bLevelCompleted);
+    EXPECT_EQ(m_Session->GetState(), 2);
+    EXPECT_EQ(P()->m_fLateralPull, 0.0f);
+    // After the end frame the pull eases back to nothing.
+    P()->m_fLateralPull = 1.0f;
+    m_Actor->UpdateSurface(0.05f, DuetDeerAt(3700));
+    EXPECT_EQ(P()->m_fLateralPull, m_Actor->m_fPull);
+    EXPECT_LT(std::fabs(P()->m_fLateralPull), 1.0f);
+}
+
+// The set-up's scene search: relief zones by tag and finish points by
+// name under the runner's first anchor, the water renderers under both,
+// floating props and decorations by their objects' names.
+class WaveScene : public WaveFloat
+{
+protected:
+    void SetUp() override
+    {
+        WaveFloat::SetUp();
+        m_PreviousTags = GetManagerFromContext(kTagManager);
+        m_Tags = static_cast<TagManager*>(Object::Produce(TypeOf<TagManager>(), TypeOf<TagManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Tags->RegisterTag(kFirstUserTag, WaveRideActor::kZoneTag);
+        SetManagerPtrInContext(kTagManager, m_Tags);
+    }
+    void TearDown() override
+    {
+        SetManagerPtrInContext(kTagManager, m_PreviousTags);
+        DestroySingleObject(m_Tags);
+        WaveFloat::TearDown();
+    }
+    Ref<Z::Transform> Under(Ref<Z::Transform> parent, const char* name, Z::Vector3 at)
+    {
+        Ref<Z::Transform> t = DuetDeerObject(name)->get_transform();
+        t->SetParent(parent, false);
+        t->set_localPosition(at);
+        return t;
+    }
+    static void Tag(Ref<Z::Transform> t) { static_cast<GameObject*>(t->get_gameObject()->m_CachedPtr)->SetTag(kFirstUserTag); }
+    TagManager* m_Tags = nullptr;
+    Object* m_PreviousTags = nullptr;
+};
+
+TEST_F(WaveScene, InitFindsTheZonesFinishPointsPropsAndDecorations)
+{
+    Ref<Z::GameObject> anchorA = DuetDeerObject("AnchorA"), anchorB = DuetDeerObject("AnchorB");
+    anchorA->get_transform()->set_position(Z::Vector3(0.0f, 0.0f, 10.0f));
+    m_Runner->m_hAnchorA = anchorA;
+    m_Runner->m_hAnchorB = anchorB;
+    Ref<Z::Transform> section = Under(anchorA->get_transform(), "Section", Z::Vector3(0.0f, 0.0f, 0.0f));
+    Ref<Z::Transform> zoneA = Under(section, "ReliefA", Z::Vector3(1.0f, 0.0f, 0.0f));
+    Ref<Z::Transform> zoneB = Under(anchorA->get_transform(), "ReliefB", Z::Vector3(5.0f, 0.0f, 0.0f));
+    Tag(zoneA);
+    Tag(zoneB);
+    zoneA->get_gameObject()->SetActive(false);
+    Under(anchorB->get_transform(), "ReliefElsewhere", Z::Vector3(0.0f, 0.0f, 0.0f))->get_gameObject();
+    Tag(anchorB->get_transform()->GetChild(0));
+    Under(section, "LeftWaveFinishPoint", Z::Vector3(-3.0f, 0.0f, 40.0f));
+    Ref<Z::Transform> hidden = Under(anchorA->get_transform(), "WaveFinishRight", Z::Vector3(3.0f, 0.0f, 42.0f));
+    hidden->get_gameObject()->SetActive(false);
+    Under(anchorB->get_transform(), "WaveFinishOther", Z::Vector3(0.0f, 0.0f, 0.0f));
+    Ref<LevelProp> prop = Spawn(m_Props, Z::Vector3(0.0f, 0.0f, 3.0f));
+    Ref<Z::Transform> decorations = DuetDeerObject(WaveRideActor::kDecorationsName)->get_transform();
+    Under(decorations, "Flag", Z::Vector3(1.0f, 0.75f, 0.0f));
+
+    Ref<WaveRideActor> a = DuetDeerObject("SceneActor")->AddComponent<WaveRideActor>();
+    a->Init(m_Runner);
+    // Both zones, inactive ones too, in hierarchy order; none from the
+    // second anchor.
+    ASSERT_NE(a->m_hZones, nullptr);
+    ASSERT_EQ(a->m_hZones->get_Length(), 2);
+    EXPECT_EQ((*a->m_hZones)[0], zoneA);
+    EXPECT_EQ((*a->m_hZones)[1], zoneB);
+    a->PlaceReliefZone();
+    EXPECT_EQ(a->m_iActiveZone, 1) << "the first active zone";
+    EXPECT_EQ(a->m_vZoneCentre, zoneB->get_position());
+    ASSERT_EQ(a->m_hFinishPoints->get_Length(), 2);
+    EXPECT_EQ((*a->m_hFinishPoints)[0], Z::Vector3(-3.0f, 0.0f, 50.0f));
+    EXPECT_EQ((*a->m_hFinishPoints)[1], Z::Vector3(3.0f, 0.0f, 52.0f));
+    ASSERT_EQ(a->m_hFloatingProps->get_Count(), 1);
+    EXPECT_EQ(a->m_hFloatingProps->get_Item(0)->m_hProp, prop);
+    ASSERT_EQ(a->m_hFloatingDecorations->get_Count(), 1);
+    EXPECT_EQ(a->m_hFloatingDecorations->get_Item(0)->m_vRestPosition, Z::Vector3(1.0f, 0.75f, 0.0f));
+    EXPECT_NE(a->m_hWaterBlock, nullptr);
+}
+
+TEST_F(WaveScene, InitWithoutAnchorsOrNamedObjectsLeavesTheListsEmpty)
+{
+    m_Props->get_gameObject()->set_name(rt::NewString("SomethingElse"));
+    Ref<WaveRideActor> a = DuetDeerObject("SceneActor")->AddComponent<WaveRideActor>();
+    a->Init(m_Runner);
+    EXPECT_EQ(a->m_hZones->get_Length(), 0);
+    EXPECT_EQ(a->m_hFinishPoints->get_Length(), 0);
+    EXPECT_EQ(a->m_hFloatingProps->get_Count(), 0);
+    EXPECT_EQ(a->m_hFloatingDecorations->get_Count(), 0);
+    a->PlaceReliefZone();
+    EXPECT_EQ(a->m_vZoneCentre, Z::Vector3(WaveRideActor::kNoZone, 0.0f, WaveRideActor::kNoZone));
 }
 }  // namespace duetdeertest
 
