@@ -17,6 +17,7 @@
 #include "game/input/GameInput.h"
 #include "game/input/HintTracker.h"
 #include "game/input/TouchInput.h"
+#include "game/scene/Curves.h"
 #include "game/scene/SceneNode.h"
 #include "game/scoring/ShaderPropertyIds.h"
 #include "game/services/SaveData.h"
@@ -31,7 +32,9 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Shader.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
+#include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "tests/game/flow/NullDevice.h"
 #include "tests/game/scene/SceneFixture.h"
 
@@ -84,6 +87,7 @@ void SetScreenSize(int width, int height)
 
 constexpr int32_t kMenuLayer = 12;
 
+#define FRONTEND_TUNING_RESOURCES "resource prefabs/frontend/menusettings 1:60\nresource prefabs/frontend/unlocktuning 1:63\n"
 const char kDescription[] = R"(
 file globalgamemanagers
 external resources.assets
@@ -93,7 +97,19 @@ object 13 ResourceManager
 resource prefabs/quad 1:40
 resource prefabs/frontend/pagedivider 1:40
 resource prefabs/hud/scoredigit 1:40
+)" FRONTEND_TUNING_RESOURCES R"(
+object 2000 MonoScript
+name MenuSettings
+class MenuSettings
+namespace Game
+assembly Game.dll
+object 2001 MonoScript
+name UnlockTuning
+class UnlockTuning
+namespace Game
+assembly Game.dll
 file resources.assets
+external globalgamemanagers
 object 40 GameObject
 name Quad
 active 1
@@ -113,6 +129,43 @@ readable 1
 vertices -0.5 -0.5 0 0.5 -0.5 0 -0.5 0.5 0 0.5 0.5 0
 uv 0 2 0 0 1 0 0 1 1 1
 submesh 0 triangles 0 1 2 2 1 3
+object 60 GameObject
+name MenuSettings
+active 1
+component 61
+component 62
+object 61 Transform
+object 62 MonoBehaviour
+script 1:2000
+enabled 1
+field SideChangeTime 0.75
+field ASide.RiddleTextRamp 70
+field BSide.SolvedTextRamp 71
+field IdleBeat.WheelRampBSide 70
+object 63 GameObject
+name UnlockTuning
+active 1
+component 64
+component 65
+object 64 Transform
+object 65 MonoBehaviour
+script 1:2001
+enabled 1
+field UnlockTuning.OpenTime 3.5
+field UnlockTuning.MusicPitch 0 1 1 1.5
+field UnlockTuning.RampC 71
+object 70 Texture2D
+name TuningRampRed
+size 8 1
+format 4
+readable 1
+pattern solid 255 0 0 255
+object 71 Texture2D
+name TuningRampTeal
+size 8 1
+format 4
+readable 1
+pattern solid 0 128 128 255
 )";
 
 class FrontEndBuildTest : public scenefixture::SceneUtilFixture
@@ -122,6 +175,10 @@ protected:
     void SetUp() override
     {
         SceneUtilFixture::SetUp();
+        // The tuning prefabs' script assets load with the managers, before
+        // the prefabs that use them.
+        for (int32_t id : {2000, 2001})
+            ASSERT_NE(InstanceIDToObject(GetPersistentManager().GetInstanceIDFromPathAndLocalID("globalgamemanagers", id)), nullptr) << id;
         scenefixture::JoinModuleAssemblies();
         gametest::JoinTextAssembly();
         gametest::InstallNullDevice();
@@ -488,6 +545,44 @@ TEST_F(FrontEndBuildTest, SettlesTheDisplayValueAndResetsOnlyAFreshSave)
 // With touch controls the touch twins and variants are used: the title
 // page keeps its pad variant inactive, song pages lose theirs, and the
 // title's and pages' button texts become touch buttons.
+// The sign wheel's and the song unlock's tuning come from their prefabs:
+// the ramps the prefab sets are baked (the red and teal ramps read back),
+// the ones it leaves unset stay unset, and the unlock's authored values
+// replace the defaults while the ones it leaves keep them.
+TEST_F(FrontEndBuildTest, TheTuningPrefabsAreLoadedAndOnlyTheirSetRampsBaked)
+{
+    fe->Build();
+    ASSERT_TRUE(fe->m_Built);
+    ASSERT_NE(fe->m_hMenuSettings.Get(), nullptr);
+    EXPECT_FLOAT_EQ(fe->m_hMenuSettings->SideChangeTime, 0.75f);
+    ASSERT_NE(fe->m_hMenuRamps.Get(), nullptr);
+    ASSERT_EQ(fe->m_hMenuRamps->get_Length(), 8);
+    const Z::Color red(1.0f, 0.0f, 0.0f, 1.0f), teal(0.0f, 128.0f / 255.0f, 128.0f / 255.0f, 1.0f);
+    auto expectColour = [](CurveRGBA* ramp, Z::Color c, const char* what) {
+        ASSERT_NE(ramp, nullptr) << what;
+        const Z::Color got = ramp->Evaluate(0.5f);
+        EXPECT_NEAR(got.r, c.r, 0.01f) << what;
+        EXPECT_NEAR(got.g, c.g, 0.01f) << what;
+        EXPECT_NEAR(got.b, c.b, 0.01f) << what;
+        EXPECT_NEAR(got.a, c.a, 0.01f) << what;
+    };
+    // 0 first side's riddle text, 3 second side's solved text, 7 the second
+    // side's wheel beat ramp.
+    expectColour((*fe->m_hMenuRamps)[0].Get(), red, "ramp 0");
+    expectColour((*fe->m_hMenuRamps)[3].Get(), teal, "ramp 3");
+    expectColour((*fe->m_hMenuRamps)[7].Get(), red, "ramp 7");
+    for (int32_t i : {1, 2, 4, 5, 6})
+        EXPECT_EQ((*fe->m_hMenuRamps)[i].Get(), nullptr) << "ramp " << i;
+
+    ASSERT_NE(fe->m_hUnlockSettings.Get(), nullptr);
+    EXPECT_FLOAT_EQ(fe->UnlockTuning.OpenTime, 3.5f);
+    EXPECT_FLOAT_EQ(fe->UnlockTuning.RevealTime, 2.0f);
+    ASSERT_NE(fe->UnlockTuning.MusicPitch.Get(), nullptr);
+    EXPECT_NEAR(fe->UnlockTuning.MusicPitch->Evaluate(1.0f), 1.5f, 1e-4f);
+    EXPECT_EQ(fe->UnlockTuning.RampA.Get(), nullptr);
+    expectColour(fe->UnlockTuning.RampC.Get(), teal, "unlock ramp C");
+}
+
 TEST_F(FrontEndBuildTest, WithTouchControlsTheTouchVariantsAndButtonsAreUsed)
 {
     m_Input->m_hTouch = rt::New<TouchDragInput>();
@@ -2106,6 +2201,43 @@ TEST_F(FrontEndTransitionTest, TheSongUnlockWaitsForThePageThenRevealsItAndEndsP
     EXPECT_FLOAT_EQ(fe->m_fUnlockRevealTime, reveal);
 }
 
+
+// A bundle without one of the tuning prefabs: the build stops with the
+// error line naming it and the front end stays unbuilt.
+template<int Missing>
+class FrontEndTuningMissingTest : public FrontEndBuildTest
+{
+protected:
+    const char* Description() const override
+    {
+        static const std::string text = [] {
+            std::string d = kDescription;
+            const std::string line = Missing == 0 ? "resource prefabs/frontend/menusettings 1:60\n" : "resource prefabs/frontend/unlocktuning 1:63\n";
+            d.erase(d.find(line), line.size());
+            return d;
+        }();
+        return text.c_str();
+    }
+    void ExpectStopsNaming(const char* name)
+    {
+        LogCapture log;
+        fe->Build();
+        EXPECT_FALSE(fe->m_Built);
+        EXPECT_NE(LogCapture::BuildError().find(name), std::string::npos) << LogCapture::BuildError();
+    }
+};
+using FrontEndWheelTuningMissingTest = FrontEndTuningMissingTest<0>;
+using FrontEndUnlockTuningMissingTest = FrontEndTuningMissingTest<1>;
+
+TEST_F(FrontEndWheelTuningMissingTest, WithoutTheSignWheelPrefabTheBuildStopsNamingIt)
+{
+    ExpectStopsNaming("prefabs/FrontEnd/MenuSettings");
+}
+
+TEST_F(FrontEndUnlockTuningMissingTest, WithoutTheUnlockPrefabTheBuildStopsNamingIt)
+{
+    ExpectStopsNaming("prefabs/FrontEnd/UnlockTuning");
+}
 }  // namespace
 
 ZERUZ_REGISTER(BusySession)
