@@ -289,10 +289,12 @@ void FrontEndController::LayoutChoiceSlots(int32_t key, bool touch)
     if (entry == nullptr || entry->Count() < 2)
         return;
     const float h = touch ? SettingsPage.TouchButtonOptionHorizontalOffset : SettingsPage.ButtonOptionHorizontalOffset;
-    const float s = sprite->GetLocalScale().x;
+    // A text without glyphs (its width the lowest float) takes no room.
+    const float s = std::isfinite(sprite->GetLocalScale().x) ? sprite->GetLocalScale().x : 1.0f;
     auto width = [&](int32_t v) {
         Ref<MenuTextLabel> t = SettingsChoiceText(this, v);
-        return t != nullptr ? t->GetMaxLineWidth() : 0.0f;
+        const float w = t != nullptr ? t->GetMaxLineWidth() : 0.0f;
+        return std::isfinite(w) && w > 0.0f ? w : 0.0f;
     };
     auto textScale = [&](int32_t v) {
         Ref<MenuTextLabel> t = SettingsChoiceText(this, v);

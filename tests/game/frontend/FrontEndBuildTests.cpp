@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "game/actors/IntListUtil.h"
 #include "game/flow/GameSessionState.h"
+#include "game/services/Localization.h"
 #include "game/frontend/FrontEndController.h"
 #include "game/menu/MenuDigitCounter.h"
 #include "game/input/GameInput.h"
@@ -23,6 +25,7 @@
 #include "game/services/SaveData.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Quaternion.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
@@ -2238,8 +2241,489 @@ TEST_F(FrontEndUnlockTuningMissingTest, WithoutTheUnlockPrefabTheBuildStopsNamin
 {
     ExpectStopsNaming("prefabs/FrontEnd/UnlockTuning");
 }
+
+// ---- The settings screens over the built scene: the settings list
+// (entries 12 to 19, 16 only once the skip dialog was seen) and the display
+// list (20 to 22), stepped in frames of 1/100 s with the clocks advanced as
+// the state machine advances them.
+struct SettingsSession : GameSessionState
+{
+    int32_t m_SettingsApplied, m_DisplayApplied;
+    void OnSettingsApplied() override { ++m_SettingsApplied; }
+    void OnDisplaySettingsApplied() override { ++m_DisplayApplied; }
+    ZERUZ_CLASS(SettingsSession, GameSessionState, "Game.dll", "GameTests", "SettingsSession") {}
+};
+
+class SettingsScreenTest : public FrontEndTransitionTest
+{
+protected:
+    static constexpr float kDt = 0.01f;
+    void SetUp() override
+    {
+        FrontEndTransitionTest::SetUp();
+        session = rt::New<SettingsSession>();
+        fe->m_hSession = session;
+    }
+    void TearDown() override
+    {
+        fe->m_hSession = nullptr;
+        FrontEndTransitionTest::TearDown();
+    }
+    // The settings page as the title menu's submenu wipe leaves it.
+    void Enter()
+    {
+        fe->m_Submenu = 5;
+        fe->OpenSettingsPage(5);
+        fe->SetState(7);
+    }
+    int32_t Kind() { return (fe->m_State == 7) != fe->m_SwitchRunning ? 5 : 6; }
+    void Frame(const FE::MenuReadings& in = FE::MenuReadings(), bool back = false, float dt = kDt)
+    {
+        fe->m_fStateTime += dt;
+        fe->m_fRepeatTime += dt;
+        fe->m_fSelectionTime += dt;
+        fe->StepSettingsPage(Kind(), dt, in, back);
+    }
+    void Rest(float seconds)
+    {
+        for (float t = 0.0f; t < seconds - 1e-4f; t += kDt)
+            Frame();
+    }
+    static FE::MenuReadings Axes(float h, float v)
+    {
+        FE::MenuReadings in;
+        in.h = h;
+        in.v = v;
+        return in;
+    }
+    static FE::MenuReadings Confirm()
+    {
+        FE::MenuReadings in;
+        in.confirm = true;
+        return in;
+    }
+    // Down the list until `key` is selected, a push at a time.
+    void SelectDown(int32_t key)
+    {
+        for (int32_t guard = 0; fe->m_Selection != key && guard < 20; ++guard)
+        {
+            Frame(Axes(0.0f, -1.0f));
+            Rest(0.3f);
+        }
+        ASSERT_EQ(fe->m_Selection, key);
+        // The entry's carousel comes to rest before it takes input.
+        Rest(0.6f);
+    }
+    Ref<OptionSelector> Entry(int32_t key) { return fe->m_hSpriteItems->get_Item(key)->GetEntry(); }
+    Ref<MenuTextLabel> ChoiceText(int32_t c) { return fe->m_hChoiceTexts->get_Item(c); }
+    float TextAlpha(int32_t key) { return fe->m_hTextItems->get_Item(key)->GetAlpha(); }
+    // Frames until the state is `state` (at most `limit` seconds); -1 never.
+    int32_t FramesUntilState(int32_t state, float limit, const FE::MenuReadings& in = FE::MenuReadings())
+    {
+        for (int32_t frame = 1; frame * kDt <= limit + 1e-4f; ++frame)
+        {
+            Frame(in);
+            if (fe->m_State == state)
+                return frame;
+        }
+        return -1;
+    }
+    Ref<SettingsSession> session;
+};
+
+TEST_F(SettingsScreenTest, BackAfterARumbleChangeKeepsTheSaveAndReopeningShowsTheSavedLevel)
+{
+    save->SetValue(1, 0);
+    Enter();
+    ASSERT_EQ(fe->m_Selection, 12);
+    EXPECT_EQ(Entry(12)->CommittedValue(), 0);
+    Rest(0.6f);
+    // Right once: the choice after 0 in the row 2, 1, 0, 5, 4, 3.
+    Frame(Axes(1.0f, 0.0f));
+    Rest(0.6f);
+    EXPECT_EQ(Entry(12)->CommittedValue(), 5);
+    EXPECT_EQ(save->GetValue(1), 0) << "kept in the entry while the page is open";
+    Frame(FE::MenuReadings(), true);
+    EXPECT_TRUE(fe->m_Closing);
+    EXPECT_GT(FramesUntilState(1, 1.0f), 0);
+    EXPECT_EQ(save->GetValue(1), 0);
+    EXPECT_EQ(fe->m_SettingsApplies, 0);
+    EXPECT_EQ(session->m_SettingsApplied, 0);
+    // Reopened, the row shows the saved level again.
+    fe->OpenSettingsPage(5);
+    EXPECT_EQ(Entry(12)->CommittedValue(), 0);
+}
+
+TEST_F(SettingsScreenTest, EntryNineteenWritesEverySettingsValueOnceAfterItsCloseAndLeavesToTheTitle)
+{
+    // Values the page reads back as other choices: all are written over.
+    save->SetValue(0, 2);  // not offered: the page shows language 0
+    save->SetValue(1, 1);
+    save->SetValue(6, 3);
+    save->SetValue(7, 5);   // the skip entry shows 10, written as 0
+    save->SetValue(10, 1);  // the skip dialog was seen: entry 16 listed
+    save->SetValue(11, 9);  // the mute entry shows 12, written as 0
+    Enter();
+    ASSERT_TRUE(IntListUtil::ContainsValue(fe->m_SettingsKeys, 16));
+    SelectDown(19);
+    // Confirm on the closing entry: the close runs, the apply waits for it.
+    Frame(Confirm());
+    EXPECT_TRUE(fe->m_Closing);
+    EXPECT_TRUE(fe->m_ApplySettingsPending);
+    Rest(0.45f);
+    EXPECT_EQ(fe->m_SettingsApplies, 0);
+    EXPECT_EQ(save->GetValue(7), 5);
+    // The end of the close, the apply in the frame after it, the leave four
+    // frames later.
+    int32_t applied = -1, left = -1;
+    for (int32_t frame = 1; frame <= 30 && left < 0; ++frame)
+    {
+        Frame();
+        if (applied < 0 && fe->m_SettingsApplies == 1)
+            applied = frame;
+        if (fe->m_State == 1)
+            left = frame;
+    }
+    ASSERT_GT(applied, 0);
+    EXPECT_EQ(left - applied, 4);
+    EXPECT_EQ(fe->m_SettingsApplies, 1);
+    EXPECT_EQ(session->m_SettingsApplied, 1);
+    EXPECT_EQ(session->m_DisplayApplied, 0);
+    EXPECT_EQ(save->GetValue(0), 0);
+    EXPECT_EQ(save->GetValue(1), 1);
+    EXPECT_EQ(save->GetValue(6), 3);
+    EXPECT_EQ(save->GetValue(7), 0);
+    EXPECT_EQ(save->GetValue(11), 0);
+    // What was saved is on disk: a fresh record reads it back.
+    Ref<SaveData> reread = rt::New<SaveData>(true);
+    reread->Load();
+    EXPECT_EQ(reread->GetValue(7), 0);
+    EXPECT_EQ(reread->GetValue(11), 0);
+}
+
+TEST_F(SettingsScreenTest, TheDisplayPageSlidesInAfterTheCloseAndEntryTwentyTwoWritesItsValuesAndReturnsOnFifteen)
+{
+    save->SetValue(8, 7);
+    save->SetValue(9, 7);
+    Enter();
+    SelectDown(15);
+    Frame(Confirm());
+    EXPECT_TRUE(fe->m_SwitchRequested);
+    // The settings page closes (0.5 s), then the display page slides in
+    // for the switch's second and becomes state 8.
+    const int32_t frames = FramesUntilState(8, 2.0f);
+    ASSERT_GT(frames, 0);
+    EXPECT_NEAR(frames * kDt, 0.5f + 1.0f, 0.05f);
+    EXPECT_FALSE(fe->m_SwitchRunning);
+    EXPECT_EQ(fe->m_Selection, 20);
+    // The 1920 x 1080 screen is the last of the five fixed modes.
+    EXPECT_EQ(fe->m_ResolutionIndex, 4);
+    SelectDown(22);
+    Frame(Confirm());
+    EXPECT_TRUE(fe->m_ApplyDisplayPending);
+    const int32_t back = FramesUntilState(7, 3.0f);
+    ASSERT_GT(back, 0);
+    EXPECT_EQ(fe->m_DisplayApplies, 1);
+    EXPECT_EQ(session->m_DisplayApplied, 1);
+    EXPECT_EQ(fe->m_SettingsApplies, 0);
+    EXPECT_EQ(save->GetValue(8), Z::Screen::get_fullScreen() ? 1 : 0);
+    EXPECT_EQ(save->GetValue(9), 4);
+    EXPECT_EQ(fe->m_Selection, 15);
+}
+
+TEST_F(SettingsScreenTest, EachEntryWritesItsCommittedChoiceAsItsTableSaysAndNothingOutsideIt)
+{
+    struct Case
+    {
+        int32_t key, choice, value, expected;
+    };
+    const Case cases[] = {
+        {12, 2, 1, 2}, {12, 5, 1, 2}, {12, 3, 1, 0}, {13, 6, 6, 2}, {13, 7, 6, 3}, {16, 10, 7, 0}, {16, 11, 7, 1},
+        {17, 12, 11, 0}, {17, 13, 11, 1}, {18, 14, 0, 0}, {18, 15, 0, 3}, {18, 31, 0, 19}, {21, 38, 8, 1}, {21, 39, 8, 0},
+    };
+    for (const Case& c : cases)
+    {
+        save->SetValue(c.value, -5);
+        Entry(c.key)->SelectValue(c.choice);
+        fe->ApplySettingsEntry(c.key);
+        EXPECT_EQ(save->GetValue(c.value), c.expected) << "entry " << c.key << " choice " << c.choice;
+    }
+    // Language choice 15 also selects language 3 at once.
+    Entry(18)->SelectValue(15);
+    fe->ApplySettingsEntry(18);
+    EXPECT_EQ(Services::GetLocalization()->GetLanguage(), 3);
+    Entry(18)->SelectValue(14);
+    fe->ApplySettingsEntry(18);
+    EXPECT_EQ(Services::GetLocalization()->GetLanguage(), 0);
+    // Entries 14, 15, 19 and 22 write nothing; 20 writes the resolution.
+    for (int32_t v = 0; v < 12; ++v)
+        save->SetValue(v, -5);
+    for (int32_t key : {14, 15, 19, 22})
+        fe->ApplySettingsEntry(key);
+    for (int32_t v = 0; v < 12; ++v)
+        EXPECT_EQ(save->GetValue(v), -5) << v;
+    fe->m_ResolutionIndex = 2;
+    fe->ApplySettingsEntry(20);
+    EXPECT_EQ(save->GetValue(9), 2);
+}
+
+TEST_F(SettingsScreenTest, WithThreeRowsTheEntryAnimationStartsThemATenthAndAHalfApartAndEachIsWholeFivePointFiveTwelfthsLater)
+{
+    fe->m_Submenu = 5;
+    fe->OpenSettingsPage(6);
+    ASSERT_EQ(fe->m_DisplayKeys->get_Count(), 3);
+    // Without a text-alpha curve the animation's alpha is its time.
+    struct Sample
+    {
+        float t, rows[3];
+    };
+    const Sample samples[] = {
+        {0.0f, {0.0f, 0.0f, 0.0f}},
+        {0.15f, {0.36f, 0.0f, 0.0f}},
+        {0.3f, {0.72f, 0.36f, 0.0f}},
+        {0.41667f, {1.0f, 0.64f, 0.28f}},
+        {0.71667f, {1.0f, 1.0f, 1.0f}},
+    };
+    for (const Sample& s : samples)
+    {
+        fe->AnimateSubmenuIn(6, s.t);
+        for (int32_t i = 0; i < 3; ++i)
+            EXPECT_NEAR(TextAlpha(20 + i), s.rows[i], 1e-3f) << "t " << s.t << " row " << i;
+    }
+}
+
+TEST_F(SettingsScreenTest, ARunningCloseIsNotRestartedByAnotherBack)
+{
+    Enter();
+    Rest(0.1f);
+    Frame(FE::MenuReadings(), true);
+    ASSERT_TRUE(fe->m_Closing);
+    Rest(0.3f);
+    const float clock = fe->m_fCloseTime;
+    EXPECT_GT(clock, 0.25f);
+    Frame(FE::MenuReadings(), true);
+    EXPECT_GT(fe->m_fCloseTime, clock);
+    // Out on the frame the close clock passes its half second.
+    const int32_t frames = FramesUntilState(1, 0.5f);
+    EXPECT_GT(frames, 0);
+    EXPECT_LE(frames, 21);
+}
+
+TEST_F(SettingsScreenTest, TheSkipEntryFollowsTheSeenValueOnlyForZeroAndOne)
+{
+    struct Step
+    {
+        int32_t seen;
+        bool listed;
+    };
+    // 2 is neither: whatever the list held stays.
+    const Step steps[] = {{1, true}, {2, true}, {0, false}, {2, false}, {1, true}};
+    for (const Step& st : steps)
+    {
+        save->SetValue(10, st.seen);
+        fe->OpenSettingsPage(5);
+        EXPECT_EQ(IntListUtil::ContainsValue(fe->m_SettingsKeys, 16), st.listed) << st.seen;
+    }
+    // Listed, it stands at its own place, after the display page's entry.
+    EXPECT_EQ(IntListUtil::IndexOfValue(fe->m_SettingsKeys, 16), IntListUtil::IndexOfValue(fe->m_SettingsKeys, 15) + 1);
+}
+
+TEST_F(SettingsScreenTest, WithNoScreenModesTheDisplayListNamesTheFiveFixedOnesAroundTheScreensOwn)
+{
+    const std::vector<std::string> fixed = {"1024 x 576", "1024 x 768", "1280 x 720", "1280 x 960", "1920 x 1080"};
+    for (int size : {1080, 600})
+    {
+        SetScreenSize(size == 1080 ? 1920 : 800, size);
+        fe->OpenSettingsPage(6);
+        std::vector<std::string> shown;
+        for (int32_t c = 33; c <= 37; ++c)
+            shown.push_back(rt::ToUtf8(ChoiceText(c)->GetText().Get()));
+        std::vector<std::string> sorted = shown;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(sorted, fixed) << size;
+        if (size == 1080)
+        {
+            // The committed slot (33 at index 0) shows the screen's own.
+            EXPECT_EQ(fe->m_ResolutionIndex, 4);
+            EXPECT_EQ(shown[0], "1920 x 1080");
+            EXPECT_EQ(shown[1], "1024 x 576");
+            EXPECT_EQ(shown[4], "1280 x 960");
+        }
+        else
+        {
+            // Not in the list: -1 still names five through the wrapping lookup.
+            EXPECT_EQ(fe->m_ResolutionIndex, -1);
+            EXPECT_EQ(shown[0], "1920 x 1080");
+        }
+    }
+    SetScreenSize(1920, 1080);
+}
+
+TEST_F(SettingsScreenTest, SixChoicesAtRestShareTheOuterSlotsAndAOneChoiceEntryNeverMoves)
+{
+    Enter();
+    Rest(0.1f);
+    // Entry 12 at rest on its first choice (2): offsets 0, 1, 2, 3, -2, -1
+    // for choices 2, 1, 0, 5, 4, 3; 2 and 3 both clamp to slot 4.  On its
+    // fourth (5): offsets -3, -2, -1, 0, 1, 2; at rest the targets wrap
+    // round the six, so -3 lands beside 2 in slot 4.
+    Ref<OptionSelector> e = Entry(12);
+    auto x = [&](int32_t c) { return fe->m_hChoiceSprites->get_Item(c)->get_transform()->get_localPosition().x; };
+    struct Case
+    {
+        int32_t committed;
+        int32_t slots[6];  // of choices 2, 1, 0, 5, 4, 3
+    };
+    for (const Case& c : {Case{2, {2, 3, 4, 4, 0, 1}}, Case{5, {4, 0, 1, 2, 3, 4}}})
+    {
+        e->SelectValue(c.committed);
+        fe->LayoutChoiceSlots(12, false);
+        Rest(0.6f);
+        const int32_t order[6] = {2, 1, 0, 5, 4, 3};
+        for (int32_t i = 0; i < 6; ++i)
+            EXPECT_FLOAT_EQ(x(order[i]), e->GetSlotA(c.slots[i]).x) << "committed " << c.committed << " choice " << order[i];
+    }
+    EXPECT_LT(e->GetSlotA(0).x, e->GetSlotA(1).x);
+    EXPECT_LT(e->GetSlotA(3).x, e->GetSlotA(4).x);
+    // The closing entry's only choice stays where the page put it.
+    const Z::Vector3 before = fe->m_hChoiceSprites->get_Item(32)->get_transform()->get_localPosition();
+    Rest(0.5f);
+    SelectDown(19);
+    EXPECT_EQ(fe->m_hChoiceSprites->get_Item(32)->get_transform()->get_localPosition(), before);
+}
+
+TEST_F(SettingsScreenTest, SteppingTheResolutionRenamesTheHiddenSlotsOnlyOnceTheCarouselSettles)
+{
+    SetScreenSize(1280, 720);
+    fe->m_Submenu = 5;
+    fe->OpenSettingsPage(6);
+    fe->SetState(8);
+    ASSERT_EQ(fe->m_ResolutionIndex, 2);
+    Rest(0.6f);
+    ASSERT_EQ(fe->m_Selection, 20);
+    // Forward: the index moves at once; slots 33 + (c + 2) mod 5 and
+    // 33 + (c + 3) mod 5 with c = 1 are 36 and 37.
+    const std::string before36 = rt::ToUtf8(ChoiceText(36)->GetText().Get()), before37 = rt::ToUtf8(ChoiceText(37)->GetText().Get());
+    Frame(Axes(1.0f, 0.0f));
+    EXPECT_EQ(fe->m_ResolutionIndex, 3);
+    Rest(0.3f);
+    EXPECT_EQ(rt::ToUtf8(ChoiceText(36)->GetText().Get()), before36);
+    EXPECT_EQ(rt::ToUtf8(ChoiceText(37)->GetText().Get()), before37);
+    Rest(0.3f);
+    EXPECT_EQ(Entry(20)->GetCommittedIndex(), 1);
+    EXPECT_EQ(rt::ToUtf8(ChoiceText(36)->GetText().Get()), "1024 x 576") << "index 3 + 2 wraps to 0";
+    EXPECT_EQ(rt::ToUtf8(ChoiceText(37)->GetText().Get()), "1024 x 768");
+    SetScreenSize(1920, 1080);
+}
+
+TEST_F(SettingsScreenTest, TheStickMovesARowEachCooldownARepushAfterFourHundredthsAndTheEndsStopSilently)
+{
+    Enter();
+    Rest(0.3f);
+    // Up at the first row: nothing.
+    Frame(Axes(0.0f, 1.0f));
+    EXPECT_EQ(fe->m_SelectedIndex, 0);
+    Rest(0.3f);
+    // Held down: moves at frames 1, 26, 51 (a quarter second apart).
+    std::vector<int32_t> moves;
+    for (int32_t frame = 1; frame <= 60; ++frame)
+    {
+        const int32_t before = fe->m_SelectedIndex;
+        Frame(Axes(0.0f, -1.0f));
+        if (fe->m_SelectedIndex != before)
+            moves.push_back(frame);
+    }
+    EXPECT_EQ(moves, (std::vector<int32_t>{1, 26, 51}));
+    // Released and pushed again: the next move once 0.04 s of hold passed.
+    Frame(Axes(0.0f, 0.0f));
+    int32_t repush = -1;
+    for (int32_t frame = 1; frame <= 20 && repush < 0; ++frame)
+    {
+        const int32_t before = fe->m_SelectedIndex;
+        Frame(Axes(0.0f, -1.0f));
+        if (fe->m_SelectedIndex != before)
+            repush = frame;
+    }
+    EXPECT_EQ(repush, 5);
+    // Down at the last row: nothing.
+    SelectDown(19);
+    const int32_t last = fe->m_SelectedIndex;
+    Frame(Axes(0.0f, -1.0f));
+    Rest(0.3f);
+    EXPECT_EQ(fe->m_SelectedIndex, last);
+}
+
+TEST_F(SettingsScreenTest, AChoiceStepsOncePerHalfSecondAndOnlyAfterTheStickCameBackAndOneChoiceEntriesOnlyActivate)
+{
+    Enter();
+    Rest(0.6f);
+    // Held right for a second and a half: one step, the stick never rested.
+    int32_t steps = 0;
+    for (int32_t frame = 1; frame <= 150; ++frame)
+    {
+        const int32_t before = Entry(12)->GetPendingIndex();
+        Frame(Axes(1.0f, 0.0f));
+        steps += Entry(12)->GetPendingIndex() != before;
+    }
+    EXPECT_EQ(steps, 1);
+    // Back under 0.1, then right again: a step, not before the half second.
+    Frame(Axes(0.05f, 0.0f));
+    steps = 0;
+    for (int32_t frame = 1; frame <= 100; ++frame)
+    {
+        const int32_t before = Entry(12)->GetPendingIndex();
+        Frame(Axes(frame % 2 == 0 ? 1.0f : 0.0f, 0.0f));
+        steps += Entry(12)->GetPendingIndex() != before;
+    }
+    EXPECT_EQ(steps, 2) << "flicked every other frame for a second";
+    // A two-choice entry at its end does not move but latches.
+    SelectDown(13);
+    Entry(13)->SelectValue(7);
+    Rest(0.6f);
+    Frame(Axes(1.0f, 0.0f));
+    EXPECT_EQ(Entry(13)->CommittedValue(), 7);
+    EXPECT_TRUE(fe->m_ChoiceLatch);
+    // The grip entry (one choice) ignores the stick and activates on confirm,
+    // its current index 1 from then on.
+    Frame(Axes(0.0f, 0.0f));
+    SelectDown(14);
+    Frame(Axes(1.0f, 0.0f));
+    EXPECT_EQ(Entry(14)->GetPendingIndex(), 0);
+    Frame(Axes(0.0f, 0.0f));
+    Frame(Confirm());
+    EXPECT_EQ(Entry(14)->GetPendingIndex(), 1);
+    Rest(1.0f);
+    EXPECT_EQ(Entry(14)->GetPendingIndex(), 1);
+}
+
+TEST_F(SettingsScreenTest, BackDuringThePageSwitchEndsItAndClosesTheListSwitchedTo)
+{
+    Enter();
+    SelectDown(15);
+    Frame(Confirm());
+    // Through the settings page's close into the switch.
+    for (int32_t frame = 0; frame < 100 && !fe->m_SwitchRunning; ++frame)
+        Frame();
+    ASSERT_TRUE(fe->m_SwitchRunning);
+    Rest(0.2f);
+    // The entry animation owns the choice texts' alpha: the committed
+    // full-screen choice shows its row's, mid-way in.
+    const int32_t full = Entry(21)->CommittedValue();
+    EXPECT_FLOAT_EQ(ChoiceText(full)->GetAlpha(), TextAlpha(21));
+    EXPECT_GT(TextAlpha(21), 0.0f);
+    EXPECT_LT(TextAlpha(21), 1.0f);
+    Frame(FE::MenuReadings(), true);
+    EXPECT_TRUE(fe->m_Closing);
+    Frame();
+    EXPECT_FALSE(fe->m_SwitchRunning);
+    EXPECT_EQ(fe->m_State, 8);
+    // The display list's close without apply returns to the settings page.
+    EXPECT_GT(FramesUntilState(7, 3.0f), 0);
+    EXPECT_EQ(fe->m_DisplayApplies, 0);
+}
 }  // namespace
 
 ZERUZ_REGISTER(BusySession)
 ZERUZ_REGISTER(PauseSession)
 ZERUZ_REGISTER(ResultsSession)
+ZERUZ_REGISTER(SettingsSession)
