@@ -313,6 +313,9 @@ struct GameSessionState : System::Object
     virtual void OnPauseQuit() {}
     // The skip dialog's option 5.
     virtual void OnSkipOption5() {}
+    // The settings screens' closing entries applied their list to the save.
+    virtual void OnSettingsApplied() {}
+    virtual void OnDisplaySettingsApplied() {}
     virtual bool UseAlternateLoading() { return false; }
     virtual bool HasPendingResult() { return false; }
     virtual bool IsResultsHeld() { return false; }

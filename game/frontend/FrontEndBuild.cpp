@@ -179,6 +179,9 @@ void FrontEndController::Build()
         save->SetValue(kDisplayValue, 2);
     if (Ref<GameInput> input = Services::GetInput(); input != nullptr)
         input->Setup(true);
+    // 4: the sign wheel's and the song unlock's tuning, their ramps baked.
+    if (!LoadTuningPrefabs())
+        return;
     m_MenuLayer = Z::LayerMask::NameToLayer(Str(kMenuLayerName));
     if (m_MenuLayer < 0)
         return ReportMissing("menu layer", Str(kMenuLayerName));
@@ -348,6 +351,7 @@ void FrontEndController::Build()
     m_fOpeningTime = 0.0f;
     m_fSplashDissolve = 1.0f;
     FindOpeningSplash();
+    ColourTitlePage();
     m_fOpeningAnimation = 0.0f;
     PlayOpeningAnimation();
     m_PrologMusic = false;

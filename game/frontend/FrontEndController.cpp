@@ -5,6 +5,7 @@
 #include "game/services/TunableRecords.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture2D.h"
 
 namespace Game
 {
@@ -91,6 +92,23 @@ void FrontEndController::Ctor()
     m_SettingsKeys = rt::New<System::Collections::Generic::List<int32_t>>();
     m_DisplayKeys = rt::New<System::Collections::Generic::List<int32_t>>();
     m_ExtraSettingsKeys = rt::New<System::Collections::Generic::List<int32_t>>();
+    // The settings screens: no close or apply running, the carousel's
+    // outer slots hidden and smaller.
+    m_Closing = m_RestartCloseClock = m_SwitchRequested = m_ApplySettingsPending = m_ApplyDisplayPending = m_ChoiceLatch = false;
+    m_fCloseTime = m_fSwitchTime = m_fSettingsColumnY = 0.0f;
+    m_ApplyCountdown = -1;
+    m_SelectedIndex = 0;
+    m_ResolutionIndex = -1;
+    m_SettingsApplies = m_DisplayApplies = 0;
+    SettingsTempo = 116;
+    SettingsPage = SettingsPageTuning();
+    SettingsClose = SettingsCloseTuning();
+    const float slotAlphas[5] = {0.0f, 1.0f, 1.0f, 1.0f, 0.0f}, slotScales[5] = {0.6f, 0.8f, 1.0f, 0.8f, 0.6f};
+    for (int32_t i = 0; i < 5; ++i)
+    {
+        m_SettingsSlotAlphas[i] = slotAlphas[i];
+        m_SettingsSlotScales[i] = ZeruzEngine::Vector3(slotScales[i], slotScales[i], 1.0f);
+    }
 }
 
 Ref<TransitionDef> FrontEndController::GetEnterTransition(bool* fade, float* seconds, Ref<ZeruzEngine::Texture>* texture,
@@ -175,6 +193,8 @@ void FrontEndController::rt_Describe(rt::ClassBuilder<FrontEndController>& b)
         .Field("ReturnToTitleScreen", &FrontEndController::ReturnToTitleScreen)
         .Field("TitleScreenFromSubmenu", &FrontEndController::TitleScreenFromSubmenu)
         .Field("m_UseSecondColours", &FrontEndController::m_UseSecondColours)
+        .Field("OpeningRampTexture", &FrontEndController::OpeningRampTexture)
+        .Field("RevealRampTexture", &FrontEndController::RevealRampTexture)
         .StaticField("s_hTexts", &s_hTexts)
         .StaticField("s_hLabels", &s_hLabels)
         .StaticField("s_hSettingsSprites", &s_hSettingsSprites)

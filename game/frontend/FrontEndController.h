@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "game/frontend/MenuBeatClock.h"
+#include "game/frontend/MenuSettings.h"
 #include "game/menu/MenuGroup.h"
 #include "game/menu/MenuTextLabel.h"
 #include "platform/managed/Corlib.h"
@@ -29,6 +30,7 @@ struct Material;
 struct RenderTexture;
 struct Renderer;
 struct Texture;
+struct Texture2D;
 struct Transform;
 }  // namespace ZeruzEngine
 
@@ -738,7 +740,8 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     // The move stage of a timed move: progress, positions, completion.
     void StepPageMove(float dt, float axis);
     bool StepResults(float dt) { return UpdateResults(false, dt); }
-    void StepOptions(int32_t, float) {}
+    // The settings and display lists swap while a page switch runs.
+    void StepOptions(int32_t state, float dt) { UpdateSettingsPage((state == 7) != m_SwitchRunning ? 5 : 6, dt); }
     bool IsStoryLevelSelected() { return m_bLevelFlag && m_iSelectedItem > kLastPlainItem; }
     bool IsSpecialSelection() { return false; }
     bool IsSelectionMode1() { return false; }
@@ -1048,6 +1051,83 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     double m_UnlockClockRead, m_UnlockPreviewStart;
     int32_t m_UnlockPreviewsScheduled;
     void StepSongUnlock(float dt);
+
+    // ---- The tuning prefabs and the title page's first colours.  The sign
+    // wheel's and the song unlock's components come from prefabs; their
+    // ramp textures are baked once (unset ones stay unset).  Two ramp
+    // textures of the controller colour the title page before the opening.
+    Ref<MenuSettings> m_hMenuSettings;
+    Ref<Game::UnlockTuning> m_hUnlockSettings;
+    Ref<rt::Array<Ref<CurveRGBA>>> m_hMenuRamps;
+    Ref<ZeruzEngine::Texture2D> OpeningRampTexture, RevealRampTexture;
+    Ref<CurveRGBA> m_hOpeningRamp, m_hRevealRamp;
+    // Build's step 4: false after the error line of a missing prefab.
+    bool LoadTuningPrefabs();
+    // The title page's backdrops and sprites as the opening starts them.
+    void ColourTitlePage();
+
+    // ---- The settings screens (states 7 and 8): the settings list (screen
+    // 5) and the display list (screen 6).  Changes stay in the entries'
+    // committed choices until a closing entry (19 or 22) applies them once;
+    // back leaves the save as it was.
+    bool m_Closing;
+    bool m_RestartCloseClock;
+    float m_fCloseTime;
+    bool m_SwitchRequested;
+    float m_fSwitchTime;
+    bool m_ApplySettingsPending, m_ApplyDisplayPending;
+    int32_t m_ApplyCountdown;
+    int32_t m_SelectedIndex;
+    bool m_ChoiceLatch;
+    int32_t m_ResolutionIndex;
+    // The column's stored height, which the visible one follows.
+    float m_fSettingsColumnY;
+    int32_t SettingsTempo;
+    // Slot look of the choice carousel, outer left to outer right.
+    float m_SettingsSlotAlphas[5];
+    ZeruzEngine::Vector3 m_SettingsSlotScales[5];
+    struct SettingsPageTuning
+    {
+        float SelectionChangeDuration = 0.2f;
+        float SelectionChangeCooldown = 0.25f;
+        float NotSelectedOptionAlpha = 0.25f;
+        float ChangeOptionDuration = 0.5f;
+        float ButtonVerticalOffset = 120.0f;
+        float TouchButtonVerticalOffset = 120.0f;
+        float ButtonOptionHorizontalOffset = 60.0f;
+        float TouchButtonOptionHorizontalOffset = 60.0f;
+        Ref<ZeruzEngine::AnimationCurve> ButtonSelectionScale, GoToSubmenuBGAlpha;
+    } SettingsPage;
+    struct SettingsCloseTuning
+    {
+        float Duration = 0.5f;
+        float SelectedFadePercent = 1.0f;
+        float NotSelectedFadePercent = 1.0f;
+    } SettingsClose;
+    Ref<CurveRGBA> m_hSettingsSelectedRamp, m_hSettingsNotSelectedRamp, m_hCloseOverlayRamp, m_hSubmenuOverlayRamp;
+    // How often each closing entry's apply ran, for the once-only rule.
+    int32_t m_SettingsApplies, m_DisplayApplies;
+    Ref<System::Collections::Generic::List<int32_t>> SettingsKeysOf(int32_t kind) { return kind == 5 ? m_SettingsKeys : m_DisplayKeys; }
+    void OpenSettingsPage(int32_t kind);
+    void FillDisplayChoices();
+    void HideSettingsEntry(Ref<System::Collections::Generic::List<int32_t>> keys, int32_t key);
+    void StackSettingsEntries(Ref<System::Collections::Generic::List<int32_t>> keys, bool touch);
+    void LayoutChoiceSlots(int32_t key, bool touch);
+    void AnimateChoiceCarousels(Ref<System::Collections::Generic::List<int32_t>> keys, bool highlight, float rampTime);
+    void AnimateChoiceCarousel(int32_t key, bool highlight, float rampTime, bool twoChoices);
+    void PlaceCarouselChoice(OptionSelector* entry, int32_t choice, int32_t fromSlot, int32_t toSlot, bool isCommitted, bool isSelected, float t,
+                             float rampTime, bool highlight, bool changed);
+    void UpdateSettingsPage(int32_t kind, float deltaTime) { StepSettingsPage(kind, deltaTime, ReadMenuInput(), ReadSettingsBack()); }
+    void StepSettingsPage(int32_t kind, float deltaTime, const MenuReadings& in, bool back);
+    bool ReadSettingsBack();
+    void ActivateSettingsEntry(int32_t key);
+    void StartSettingsClose();
+    void UpdateSettingsClose(int32_t kind, float deltaTime);
+    void AnimateSubmenuIn(int32_t screen, float t);
+    void ApplySettingsList(Ref<System::Collections::Generic::List<int32_t>> keys);
+    void ApplySettingsEntry(int32_t key);
+    // The name of the resolution `offset` places from the chosen one.
+    Ref<System::String> ResolutionNameAt(int32_t offset);
 
     ZERUZ_CLASS(FrontEndController, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "FrontEndController");
 };

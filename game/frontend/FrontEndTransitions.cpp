@@ -386,6 +386,8 @@ void FrontEndController::StartTransitionScreens(int32_t code)
         m_fTransitionDuration = TitleScreenToSubmenu->Duration;
         SetUpMaskWipe(*TitleScreenToSubmenu);
         ShowScreen(m_Submenu, true);
+        if (m_Submenu == 5)
+            OpenSettingsPage(5);
         if (m_Submenu == 13 || m_Submenu == 18)
         {
             StopSound(kSndToWheel);

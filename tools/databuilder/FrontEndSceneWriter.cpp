@@ -392,10 +392,16 @@ public:
             Picture("SongPlate", m_SongPages[p - 1], kPlate, 640, 360, "position -480 -270 0\n");
             Label(FE::kCaptionName, m_SongPages[p - 1], "SONG " + std::to_string(p), 64, "position -480 -270 -1\n");
         }
+        // The title page's first colours: the opening's ramp (its backdrops)
+        // and the reveal's (the splash), both 8 x 1.
+        out << "object " << kOpeningRamp << " Texture2D\nname FrontEndOpeningRamp\nsize 8 1\nformat 4\nmips 0\nreadable 1\npattern solid 90 30 120 255\n";
+        out << "object " << kRevealRamp << " Texture2D\nname FrontEndRevealRamp\nsize 8 1\nformat 4\nmips 0\nreadable 1\npattern solid 89 25 115 255\n";
         Node("FrontEnd", 0);
         // Second colours on: a level starts under its page's preview, which
         // the level then fades out as its intro.
-        Script(kFrontEndScript, WipeFields("TitleScreenToProlog") + WipeFields("TitleScreenStart") + "field m_UseSecondColours 1\n");
+        Script(kFrontEndScript, WipeFields("TitleScreenToProlog") + WipeFields("TitleScreenStart") + "field m_UseSecondColours 1\n" +
+                                    "field OpeningRampTexture " + std::to_string(kOpeningRamp) + "\nfield RevealRampTexture " +
+                                    std::to_string(kRevealRamp) + "\n");
         End();
         WriteOpeningSplash();
     }
@@ -454,6 +460,7 @@ public:
     static constexpr int kSplashMaterial = 400602, kSplashMarkMaterial = 400603, kOpeningClip = 400604, kOpeningController = 400605;
     // The opening's mark runs from x -600 to 600 units.
     static constexpr int kSplashMarkFrom = -600;
+    static constexpr int kOpeningRamp = 400900, kRevealRamp = 400901;
 
 private:
     static constexpr int kShader = 300000, kWhite = 300001, kMesh = 300002, kMaterial = 300003, kBackdropMaterial = 300004, kScreenMaterial = 300005;

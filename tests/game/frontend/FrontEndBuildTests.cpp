@@ -11,17 +11,21 @@
 #include <string>
 #include <vector>
 
+#include "game/actors/IntListUtil.h"
 #include "game/flow/GameSessionState.h"
+#include "game/services/Localization.h"
 #include "game/frontend/FrontEndController.h"
 #include "game/menu/MenuDigitCounter.h"
 #include "game/input/GameInput.h"
 #include "game/input/HintTracker.h"
 #include "game/input/TouchInput.h"
+#include "game/scene/Curves.h"
 #include "game/scene/SceneNode.h"
 #include "game/scoring/ShaderPropertyIds.h"
 #include "game/services/SaveData.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Quaternion.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
@@ -31,7 +35,9 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Shader.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
+#include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "tests/game/flow/NullDevice.h"
 #include "tests/game/scene/SceneFixture.h"
 
@@ -84,6 +90,7 @@ void SetScreenSize(int width, int height)
 
 constexpr int32_t kMenuLayer = 12;
 
+#define FRONTEND_TUNING_RESOURCES "resource prefabs/frontend/menusettings 1:60\nresource prefabs/frontend/unlocktuning 1:63\n"
 const char kDescription[] = R"(
 file globalgamemanagers
 external resources.assets
@@ -93,7 +100,19 @@ object 13 ResourceManager
 resource prefabs/quad 1:40
 resource prefabs/frontend/pagedivider 1:40
 resource prefabs/hud/scoredigit 1:40
+)" FRONTEND_TUNING_RESOURCES R"(
+object 2000 MonoScript
+name MenuSettings
+class MenuSettings
+namespace Game
+assembly Game.dll
+object 2001 MonoScript
+name UnlockTuning
+class UnlockTuning
+namespace Game
+assembly Game.dll
 file resources.assets
+external globalgamemanagers
 object 40 GameObject
 name Quad
 active 1
@@ -113,6 +132,43 @@ readable 1
 vertices -0.5 -0.5 0 0.5 -0.5 0 -0.5 0.5 0 0.5 0.5 0
 uv 0 2 0 0 1 0 0 1 1 1
 submesh 0 triangles 0 1 2 2 1 3
+object 60 GameObject
+name MenuSettings
+active 1
+component 61
+component 62
+object 61 Transform
+object 62 MonoBehaviour
+script 1:2000
+enabled 1
+field SideChangeTime 0.75
+field ASide.RiddleTextRamp 70
+field BSide.SolvedTextRamp 71
+field IdleBeat.WheelRampBSide 70
+object 63 GameObject
+name UnlockTuning
+active 1
+component 64
+component 65
+object 64 Transform
+object 65 MonoBehaviour
+script 1:2001
+enabled 1
+field UnlockTuning.OpenTime 3.5
+field UnlockTuning.MusicPitch 0 1 1 1.5
+field UnlockTuning.RampC 71
+object 70 Texture2D
+name TuningRampRed
+size 8 1
+format 4
+readable 1
+pattern solid 255 0 0 255
+object 71 Texture2D
+name TuningRampTeal
+size 8 1
+format 4
+readable 1
+pattern solid 0 128 128 255
 )";
 
 class FrontEndBuildTest : public scenefixture::SceneUtilFixture
@@ -122,6 +178,10 @@ protected:
     void SetUp() override
     {
         SceneUtilFixture::SetUp();
+        // The tuning prefabs' script assets load with the managers, before
+        // the prefabs that use them.
+        for (int32_t id : {2000, 2001})
+            ASSERT_NE(InstanceIDToObject(GetPersistentManager().GetInstanceIDFromPathAndLocalID("globalgamemanagers", id)), nullptr) << id;
         scenefixture::JoinModuleAssemblies();
         gametest::JoinTextAssembly();
         gametest::InstallNullDevice();
@@ -488,6 +548,44 @@ TEST_F(FrontEndBuildTest, SettlesTheDisplayValueAndResetsOnlyAFreshSave)
 // With touch controls the touch twins and variants are used: the title
 // page keeps its pad variant inactive, song pages lose theirs, and the
 // title's and pages' button texts become touch buttons.
+// The sign wheel's and the song unlock's tuning come from their prefabs:
+// the ramps the prefab sets are baked (the red and teal ramps read back),
+// the ones it leaves unset stay unset, and the unlock's authored values
+// replace the defaults while the ones it leaves keep them.
+TEST_F(FrontEndBuildTest, TheTuningPrefabsAreLoadedAndOnlyTheirSetRampsBaked)
+{
+    fe->Build();
+    ASSERT_TRUE(fe->m_Built);
+    ASSERT_NE(fe->m_hMenuSettings.Get(), nullptr);
+    EXPECT_FLOAT_EQ(fe->m_hMenuSettings->SideChangeTime, 0.75f);
+    ASSERT_NE(fe->m_hMenuRamps.Get(), nullptr);
+    ASSERT_EQ(fe->m_hMenuRamps->get_Length(), 8);
+    const Z::Color red(1.0f, 0.0f, 0.0f, 1.0f), teal(0.0f, 128.0f / 255.0f, 128.0f / 255.0f, 1.0f);
+    auto expectColour = [](CurveRGBA* ramp, Z::Color c, const char* what) {
+        ASSERT_NE(ramp, nullptr) << what;
+        const Z::Color got = ramp->Evaluate(0.5f);
+        EXPECT_NEAR(got.r, c.r, 0.01f) << what;
+        EXPECT_NEAR(got.g, c.g, 0.01f) << what;
+        EXPECT_NEAR(got.b, c.b, 0.01f) << what;
+        EXPECT_NEAR(got.a, c.a, 0.01f) << what;
+    };
+    // 0 first side's riddle text, 3 second side's solved text, 7 the second
+    // side's wheel beat ramp.
+    expectColour((*fe->m_hMenuRamps)[0].Get(), red, "ramp 0");
+    expectColour((*fe->m_hMenuRamps)[3].Get(), teal, "ramp 3");
+    expectColour((*fe->m_hMenuRamps)[7].Get(), red, "ramp 7");
+    for (int32_t i : {1, 2, 4, 5, 6})
+        EXPECT_EQ((*fe->m_hMenuRamps)[i].Get(), nullptr) << "ramp " << i;
+
+    ASSERT_NE(fe->m_hUnlockSettings.Get(), nullptr);
+    EXPECT_FLOAT_EQ(fe->UnlockTuning.OpenTime, 3.5f);
+    EXPECT_FLOAT_EQ(fe->UnlockTuning.RevealTime, 2.0f);
+    ASSERT_NE(fe->UnlockTuning.MusicPitch.Get(), nullptr);
+    EXPECT_NEAR(fe->UnlockTuning.MusicPitch->Evaluate(1.0f), 1.5f, 1e-4f);
+    EXPECT_EQ(fe->UnlockTuning.RampA.Get(), nullptr);
+    expectColour(fe->UnlockTuning.RampC.Get(), teal, "unlock ramp C");
+}
+
 TEST_F(FrontEndBuildTest, WithTouchControlsTheTouchVariantsAndButtonsAreUsed)
 {
     m_Input->m_hTouch = rt::New<TouchDragInput>();
@@ -2106,8 +2204,526 @@ TEST_F(FrontEndTransitionTest, TheSongUnlockWaitsForThePageThenRevealsItAndEndsP
     EXPECT_FLOAT_EQ(fe->m_fUnlockRevealTime, reveal);
 }
 
+
+// A bundle without one of the tuning prefabs: the build stops with the
+// error line naming it and the front end stays unbuilt.
+template<int Missing>
+class FrontEndTuningMissingTest : public FrontEndBuildTest
+{
+protected:
+    const char* Description() const override
+    {
+        static const std::string text = [] {
+            std::string d = kDescription;
+            const std::string line = Missing == 0 ? "resource prefabs/frontend/menusettings 1:60\n" : "resource prefabs/frontend/unlocktuning 1:63\n";
+            d.erase(d.find(line), line.size());
+            return d;
+        }();
+        return text.c_str();
+    }
+    void ExpectStopsNaming(const char* name)
+    {
+        LogCapture log;
+        fe->Build();
+        EXPECT_FALSE(fe->m_Built);
+        EXPECT_NE(LogCapture::BuildError().find(name), std::string::npos) << LogCapture::BuildError();
+    }
+};
+using FrontEndWheelTuningMissingTest = FrontEndTuningMissingTest<0>;
+using FrontEndUnlockTuningMissingTest = FrontEndTuningMissingTest<1>;
+
+TEST_F(FrontEndWheelTuningMissingTest, WithoutTheSignWheelPrefabTheBuildStopsNamingIt)
+{
+    ExpectStopsNaming("prefabs/FrontEnd/MenuSettings");
+}
+
+TEST_F(FrontEndUnlockTuningMissingTest, WithoutTheUnlockPrefabTheBuildStopsNamingIt)
+{
+    ExpectStopsNaming("prefabs/FrontEnd/UnlockTuning");
+}
+
+// ---- The settings screens over the built scene: the settings list
+// (entries 12 to 19, 16 only once the skip dialog was seen) and the display
+// list (20 to 22), stepped in frames of 1/100 s with the clocks advanced as
+// the state machine advances them.
+struct SettingsSession : GameSessionState
+{
+    int32_t m_SettingsApplied, m_DisplayApplied;
+    void OnSettingsApplied() override { ++m_SettingsApplied; }
+    void OnDisplaySettingsApplied() override { ++m_DisplayApplied; }
+    ZERUZ_CLASS(SettingsSession, GameSessionState, "Game.dll", "GameTests", "SettingsSession") {}
+};
+
+class SettingsScreenTest : public FrontEndTransitionTest
+{
+protected:
+    static constexpr float kDt = 0.01f;
+    void SetUp() override
+    {
+        FrontEndTransitionTest::SetUp();
+        session = rt::New<SettingsSession>();
+        fe->m_hSession = session;
+    }
+    void TearDown() override
+    {
+        fe->m_hSession = nullptr;
+        FrontEndTransitionTest::TearDown();
+    }
+    // The settings page as the title menu's submenu wipe leaves it.
+    void Enter()
+    {
+        fe->m_Submenu = 5;
+        fe->OpenSettingsPage(5);
+        fe->SetState(7);
+    }
+    int32_t Kind() { return (fe->m_State == 7) != fe->m_SwitchRunning ? 5 : 6; }
+    void Frame(const FE::MenuReadings& in = FE::MenuReadings(), bool back = false, float dt = kDt)
+    {
+        fe->m_fStateTime += dt;
+        fe->m_fRepeatTime += dt;
+        fe->m_fSelectionTime += dt;
+        fe->StepSettingsPage(Kind(), dt, in, back);
+    }
+    void Rest(float seconds)
+    {
+        for (float t = 0.0f; t < seconds - 1e-4f; t += kDt)
+            Frame();
+    }
+    static FE::MenuReadings Axes(float h, float v)
+    {
+        FE::MenuReadings in;
+        in.h = h;
+        in.v = v;
+        return in;
+    }
+    static FE::MenuReadings Confirm()
+    {
+        FE::MenuReadings in;
+        in.confirm = true;
+        return in;
+    }
+    // Down the list until `key` is selected, a push at a time.
+    void SelectDown(int32_t key)
+    {
+        for (int32_t guard = 0; fe->m_Selection != key && guard < 20; ++guard)
+        {
+            Frame(Axes(0.0f, -1.0f));
+            Rest(0.3f);
+        }
+        ASSERT_EQ(fe->m_Selection, key);
+        // The entry's carousel comes to rest before it takes input.
+        Rest(0.6f);
+    }
+    Ref<OptionSelector> Entry(int32_t key) { return fe->m_hSpriteItems->get_Item(key)->GetEntry(); }
+    Ref<MenuTextLabel> ChoiceText(int32_t c) { return fe->m_hChoiceTexts->get_Item(c); }
+    float TextAlpha(int32_t key) { return fe->m_hTextItems->get_Item(key)->GetAlpha(); }
+    // Frames until the state is `state` (at most `limit` seconds); -1 never.
+    int32_t FramesUntilState(int32_t state, float limit, const FE::MenuReadings& in = FE::MenuReadings())
+    {
+        for (int32_t frame = 1; frame * kDt <= limit + 1e-4f; ++frame)
+        {
+            Frame(in);
+            if (fe->m_State == state)
+                return frame;
+        }
+        return -1;
+    }
+    Ref<SettingsSession> session;
+};
+
+TEST_F(SettingsScreenTest, BackAfterARumbleChangeKeepsTheSaveAndReopeningShowsTheSavedLevel)
+{
+    save->SetValue(1, 0);
+    Enter();
+    ASSERT_EQ(fe->m_Selection, 12);
+    EXPECT_EQ(Entry(12)->CommittedValue(), 0);
+    Rest(0.6f);
+    // Right once: the choice after 0 in the row 2, 1, 0, 5, 4, 3.
+    Frame(Axes(1.0f, 0.0f));
+    Rest(0.6f);
+    EXPECT_EQ(Entry(12)->CommittedValue(), 5);
+    EXPECT_EQ(save->GetValue(1), 0) << "kept in the entry while the page is open";
+    Frame(FE::MenuReadings(), true);
+    EXPECT_TRUE(fe->m_Closing);
+    EXPECT_GT(FramesUntilState(1, 1.0f), 0);
+    EXPECT_EQ(save->GetValue(1), 0);
+    EXPECT_EQ(fe->m_SettingsApplies, 0);
+    EXPECT_EQ(session->m_SettingsApplied, 0);
+    // Reopened, the row shows the saved level again.
+    fe->OpenSettingsPage(5);
+    EXPECT_EQ(Entry(12)->CommittedValue(), 0);
+}
+
+TEST_F(SettingsScreenTest, EntryNineteenWritesEverySettingsValueOnceAfterItsCloseAndLeavesToTheTitle)
+{
+    // Values the page reads back as other choices: all are written over.
+    save->SetValue(0, 2);  // not offered: the page shows language 0
+    save->SetValue(1, 1);
+    save->SetValue(6, 3);
+    save->SetValue(7, 5);   // the skip entry shows 10, written as 0
+    save->SetValue(10, 1);  // the skip dialog was seen: entry 16 listed
+    save->SetValue(11, 9);  // the mute entry shows 12, written as 0
+    Enter();
+    ASSERT_TRUE(IntListUtil::ContainsValue(fe->m_SettingsKeys, 16));
+    SelectDown(19);
+    // Confirm on the closing entry: the close runs, the apply waits for it.
+    Frame(Confirm());
+    EXPECT_TRUE(fe->m_Closing);
+    EXPECT_TRUE(fe->m_ApplySettingsPending);
+    Rest(0.45f);
+    EXPECT_EQ(fe->m_SettingsApplies, 0);
+    EXPECT_EQ(save->GetValue(7), 5);
+    // The end of the close, the apply in the frame after it, the leave four
+    // frames later.
+    int32_t applied = -1, left = -1;
+    for (int32_t frame = 1; frame <= 30 && left < 0; ++frame)
+    {
+        Frame();
+        if (applied < 0 && fe->m_SettingsApplies == 1)
+            applied = frame;
+        if (fe->m_State == 1)
+            left = frame;
+    }
+    ASSERT_GT(applied, 0);
+    EXPECT_EQ(left - applied, 4);
+    EXPECT_EQ(fe->m_SettingsApplies, 1);
+    EXPECT_EQ(session->m_SettingsApplied, 1);
+    EXPECT_EQ(session->m_DisplayApplied, 0);
+    EXPECT_EQ(save->GetValue(0), 0);
+    EXPECT_EQ(save->GetValue(1), 1);
+    EXPECT_EQ(save->GetValue(6), 3);
+    EXPECT_EQ(save->GetValue(7), 0);
+    EXPECT_EQ(save->GetValue(11), 0);
+    // What was saved is on disk: a fresh record reads it back.
+    Ref<SaveData> reread = rt::New<SaveData>(true);
+    reread->Load();
+    EXPECT_EQ(reread->GetValue(7), 0);
+    EXPECT_EQ(reread->GetValue(11), 0);
+}
+
+TEST_F(SettingsScreenTest, TheDisplayPageSlidesInAfterTheCloseAndEntryTwentyTwoWritesItsValuesAndReturnsOnFifteen)
+{
+    save->SetValue(8, 7);
+    save->SetValue(9, 7);
+    Enter();
+    SelectDown(15);
+    Frame(Confirm());
+    EXPECT_TRUE(fe->m_SwitchRequested);
+    // The settings page closes (0.5 s), then the display page slides in
+    // for the switch's second and becomes state 8.
+    const int32_t frames = FramesUntilState(8, 2.0f);
+    ASSERT_GT(frames, 0);
+    EXPECT_NEAR(frames * kDt, 0.5f + 1.0f, 0.05f);
+    EXPECT_FALSE(fe->m_SwitchRunning);
+    EXPECT_EQ(fe->m_Selection, 20);
+    // The 1920 x 1080 screen is the last of the five fixed modes.
+    EXPECT_EQ(fe->m_ResolutionIndex, 4);
+    SelectDown(22);
+    Frame(Confirm());
+    EXPECT_TRUE(fe->m_ApplyDisplayPending);
+    const int32_t back = FramesUntilState(7, 3.0f);
+    ASSERT_GT(back, 0);
+    EXPECT_EQ(fe->m_DisplayApplies, 1);
+    EXPECT_EQ(session->m_DisplayApplied, 1);
+    EXPECT_EQ(fe->m_SettingsApplies, 0);
+    EXPECT_EQ(save->GetValue(8), Z::Screen::get_fullScreen() ? 1 : 0);
+    EXPECT_EQ(save->GetValue(9), 4);
+    EXPECT_EQ(fe->m_Selection, 15);
+}
+
+TEST_F(SettingsScreenTest, EachEntryWritesItsCommittedChoiceAsItsTableSaysAndNothingOutsideIt)
+{
+    struct Case
+    {
+        int32_t key, choice, value, expected;
+    };
+    const Case cases[] = {
+        {12, 2, 1, 2}, {12, 5, 1, 2}, {12, 3, 1, 0}, {13, 6, 6, 2}, {13, 7, 6, 3}, {16, 10, 7, 0}, {16, 11, 7, 1},
+        {17, 12, 11, 0}, {17, 13, 11, 1}, {18, 14, 0, 0}, {18, 15, 0, 3}, {18, 31, 0, 19}, {21, 38, 8, 1}, {21, 39, 8, 0},
+    };
+    for (const Case& c : cases)
+    {
+        save->SetValue(c.value, -5);
+        Entry(c.key)->SelectValue(c.choice);
+        fe->ApplySettingsEntry(c.key);
+        EXPECT_EQ(save->GetValue(c.value), c.expected) << "entry " << c.key << " choice " << c.choice;
+    }
+    // Language choice 15 also selects language 3 at once.
+    Entry(18)->SelectValue(15);
+    fe->ApplySettingsEntry(18);
+    EXPECT_EQ(Services::GetLocalization()->GetLanguage(), 3);
+    Entry(18)->SelectValue(14);
+    fe->ApplySettingsEntry(18);
+    EXPECT_EQ(Services::GetLocalization()->GetLanguage(), 0);
+    // Entries 14, 15, 19 and 22 write nothing; 20 writes the resolution.
+    for (int32_t v = 0; v < 12; ++v)
+        save->SetValue(v, -5);
+    for (int32_t key : {14, 15, 19, 22})
+        fe->ApplySettingsEntry(key);
+    for (int32_t v = 0; v < 12; ++v)
+        EXPECT_EQ(save->GetValue(v), -5) << v;
+    fe->m_ResolutionIndex = 2;
+    fe->ApplySettingsEntry(20);
+    EXPECT_EQ(save->GetValue(9), 2);
+}
+
+TEST_F(SettingsScreenTest, WithThreeRowsTheEntryAnimationStartsThemATenthAndAHalfApartAndEachIsWholeFivePointFiveTwelfthsLater)
+{
+    fe->m_Submenu = 5;
+    fe->OpenSettingsPage(6);
+    ASSERT_EQ(fe->m_DisplayKeys->get_Count(), 3);
+    // Without a text-alpha curve the animation's alpha is its time.
+    struct Sample
+    {
+        float t, rows[3];
+    };
+    const Sample samples[] = {
+        {0.0f, {0.0f, 0.0f, 0.0f}},
+        {0.15f, {0.36f, 0.0f, 0.0f}},
+        {0.3f, {0.72f, 0.36f, 0.0f}},
+        {0.41667f, {1.0f, 0.64f, 0.28f}},
+        {0.71667f, {1.0f, 1.0f, 1.0f}},
+    };
+    for (const Sample& s : samples)
+    {
+        fe->AnimateSubmenuIn(6, s.t);
+        for (int32_t i = 0; i < 3; ++i)
+            EXPECT_NEAR(TextAlpha(20 + i), s.rows[i], 1e-3f) << "t " << s.t << " row " << i;
+    }
+}
+
+TEST_F(SettingsScreenTest, ARunningCloseIsNotRestartedByAnotherBack)
+{
+    Enter();
+    Rest(0.1f);
+    Frame(FE::MenuReadings(), true);
+    ASSERT_TRUE(fe->m_Closing);
+    Rest(0.3f);
+    const float clock = fe->m_fCloseTime;
+    EXPECT_GT(clock, 0.25f);
+    Frame(FE::MenuReadings(), true);
+    EXPECT_GT(fe->m_fCloseTime, clock);
+    // Out on the frame the close clock passes its half second.
+    const int32_t frames = FramesUntilState(1, 0.5f);
+    EXPECT_GT(frames, 0);
+    EXPECT_LE(frames, 21);
+}
+
+TEST_F(SettingsScreenTest, TheSkipEntryFollowsTheSeenValueOnlyForZeroAndOne)
+{
+    struct Step
+    {
+        int32_t seen;
+        bool listed;
+    };
+    // 2 is neither: whatever the list held stays.
+    const Step steps[] = {{1, true}, {2, true}, {0, false}, {2, false}, {1, true}};
+    for (const Step& st : steps)
+    {
+        save->SetValue(10, st.seen);
+        fe->OpenSettingsPage(5);
+        EXPECT_EQ(IntListUtil::ContainsValue(fe->m_SettingsKeys, 16), st.listed) << st.seen;
+    }
+    // Listed, it stands at its own place, after the display page's entry.
+    EXPECT_EQ(IntListUtil::IndexOfValue(fe->m_SettingsKeys, 16), IntListUtil::IndexOfValue(fe->m_SettingsKeys, 15) + 1);
+}
+
+TEST_F(SettingsScreenTest, WithNoScreenModesTheDisplayListNamesTheFiveFixedOnesAroundTheScreensOwn)
+{
+    const std::vector<std::string> fixed = {"1024 x 576", "1024 x 768", "1280 x 720", "1280 x 960", "1920 x 1080"};
+    for (int size : {1080, 600})
+    {
+        SetScreenSize(size == 1080 ? 1920 : 800, size);
+        fe->OpenSettingsPage(6);
+        std::vector<std::string> shown;
+        for (int32_t c = 33; c <= 37; ++c)
+            shown.push_back(rt::ToUtf8(ChoiceText(c)->GetText().Get()));
+        std::vector<std::string> sorted = shown;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(sorted, fixed) << size;
+        if (size == 1080)
+        {
+            // The committed slot (33 at index 0) shows the screen's own.
+            EXPECT_EQ(fe->m_ResolutionIndex, 4);
+            EXPECT_EQ(shown[0], "1920 x 1080");
+            EXPECT_EQ(shown[1], "1024 x 576");
+            EXPECT_EQ(shown[4], "1280 x 960");
+        }
+        else
+        {
+            // Not in the list: -1 still names five through the wrapping lookup.
+            EXPECT_EQ(fe->m_ResolutionIndex, -1);
+            EXPECT_EQ(shown[0], "1920 x 1080");
+        }
+    }
+    SetScreenSize(1920, 1080);
+}
+
+TEST_F(SettingsScreenTest, SixChoicesAtRestShareTheOuterSlotsAndAOneChoiceEntryNeverMoves)
+{
+    Enter();
+    Rest(0.1f);
+    // Entry 12 at rest on its first choice (2): offsets 0, 1, 2, 3, -2, -1
+    // for choices 2, 1, 0, 5, 4, 3; 2 and 3 both clamp to slot 4.  On its
+    // fourth (5): offsets -3, -2, -1, 0, 1, 2; at rest the targets wrap
+    // round the six, so -3 lands beside 2 in slot 4.
+    Ref<OptionSelector> e = Entry(12);
+    auto x = [&](int32_t c) { return fe->m_hChoiceSprites->get_Item(c)->get_transform()->get_localPosition().x; };
+    struct Case
+    {
+        int32_t committed;
+        int32_t slots[6];  // of choices 2, 1, 0, 5, 4, 3
+    };
+    for (const Case& c : {Case{2, {2, 3, 4, 4, 0, 1}}, Case{5, {4, 0, 1, 2, 3, 4}}})
+    {
+        e->SelectValue(c.committed);
+        fe->LayoutChoiceSlots(12, false);
+        Rest(0.6f);
+        const int32_t order[6] = {2, 1, 0, 5, 4, 3};
+        for (int32_t i = 0; i < 6; ++i)
+            EXPECT_FLOAT_EQ(x(order[i]), e->GetSlotA(c.slots[i]).x) << "committed " << c.committed << " choice " << order[i];
+    }
+    EXPECT_LT(e->GetSlotA(0).x, e->GetSlotA(1).x);
+    EXPECT_LT(e->GetSlotA(3).x, e->GetSlotA(4).x);
+    // The closing entry's only choice stays where the page put it.
+    const Z::Vector3 before = fe->m_hChoiceSprites->get_Item(32)->get_transform()->get_localPosition();
+    Rest(0.5f);
+    SelectDown(19);
+    EXPECT_EQ(fe->m_hChoiceSprites->get_Item(32)->get_transform()->get_localPosition(), before);
+}
+
+TEST_F(SettingsScreenTest, SteppingTheResolutionRenamesTheHiddenSlotsOnlyOnceTheCarouselSettles)
+{
+    SetScreenSize(1280, 720);
+    fe->m_Submenu = 5;
+    fe->OpenSettingsPage(6);
+    fe->SetState(8);
+    ASSERT_EQ(fe->m_ResolutionIndex, 2);
+    Rest(0.6f);
+    ASSERT_EQ(fe->m_Selection, 20);
+    // Forward: the index moves at once; slots 33 + (c + 2) mod 5 and
+    // 33 + (c + 3) mod 5 with c = 1 are 36 and 37.
+    const std::string before36 = rt::ToUtf8(ChoiceText(36)->GetText().Get()), before37 = rt::ToUtf8(ChoiceText(37)->GetText().Get());
+    Frame(Axes(1.0f, 0.0f));
+    EXPECT_EQ(fe->m_ResolutionIndex, 3);
+    Rest(0.3f);
+    EXPECT_EQ(rt::ToUtf8(ChoiceText(36)->GetText().Get()), before36);
+    EXPECT_EQ(rt::ToUtf8(ChoiceText(37)->GetText().Get()), before37);
+    Rest(0.3f);
+    EXPECT_EQ(Entry(20)->GetCommittedIndex(), 1);
+    EXPECT_EQ(rt::ToUtf8(ChoiceText(36)->GetText().Get()), "1024 x 576") << "index 3 + 2 wraps to 0";
+    EXPECT_EQ(rt::ToUtf8(ChoiceText(37)->GetText().Get()), "1024 x 768");
+    SetScreenSize(1920, 1080);
+}
+
+TEST_F(SettingsScreenTest, TheStickMovesARowEachCooldownARepushAfterFourHundredthsAndTheEndsStopSilently)
+{
+    Enter();
+    Rest(0.3f);
+    // Up at the first row: nothing.
+    Frame(Axes(0.0f, 1.0f));
+    EXPECT_EQ(fe->m_SelectedIndex, 0);
+    Rest(0.3f);
+    // Held down: moves at frames 1, 26, 51 (a quarter second apart).
+    std::vector<int32_t> moves;
+    for (int32_t frame = 1; frame <= 60; ++frame)
+    {
+        const int32_t before = fe->m_SelectedIndex;
+        Frame(Axes(0.0f, -1.0f));
+        if (fe->m_SelectedIndex != before)
+            moves.push_back(frame);
+    }
+    EXPECT_EQ(moves, (std::vector<int32_t>{1, 26, 51}));
+    // Released and pushed again: the next move once 0.04 s of hold passed.
+    Frame(Axes(0.0f, 0.0f));
+    int32_t repush = -1;
+    for (int32_t frame = 1; frame <= 20 && repush < 0; ++frame)
+    {
+        const int32_t before = fe->m_SelectedIndex;
+        Frame(Axes(0.0f, -1.0f));
+        if (fe->m_SelectedIndex != before)
+            repush = frame;
+    }
+    EXPECT_EQ(repush, 5);
+    // Down at the last row: nothing.
+    SelectDown(19);
+    const int32_t last = fe->m_SelectedIndex;
+    Frame(Axes(0.0f, -1.0f));
+    Rest(0.3f);
+    EXPECT_EQ(fe->m_SelectedIndex, last);
+}
+
+TEST_F(SettingsScreenTest, AChoiceStepsOncePerHalfSecondAndOnlyAfterTheStickCameBackAndOneChoiceEntriesOnlyActivate)
+{
+    Enter();
+    Rest(0.6f);
+    // Held right for a second and a half: one step, the stick never rested.
+    int32_t steps = 0;
+    for (int32_t frame = 1; frame <= 150; ++frame)
+    {
+        const int32_t before = Entry(12)->GetPendingIndex();
+        Frame(Axes(1.0f, 0.0f));
+        steps += Entry(12)->GetPendingIndex() != before;
+    }
+    EXPECT_EQ(steps, 1);
+    // Back under 0.1, then right again: a step, not before the half second.
+    Frame(Axes(0.05f, 0.0f));
+    steps = 0;
+    for (int32_t frame = 1; frame <= 100; ++frame)
+    {
+        const int32_t before = Entry(12)->GetPendingIndex();
+        Frame(Axes(frame % 2 == 0 ? 1.0f : 0.0f, 0.0f));
+        steps += Entry(12)->GetPendingIndex() != before;
+    }
+    EXPECT_EQ(steps, 2) << "flicked every other frame for a second";
+    // A two-choice entry at its end does not move but latches.
+    SelectDown(13);
+    Entry(13)->SelectValue(7);
+    Rest(0.6f);
+    Frame(Axes(1.0f, 0.0f));
+    EXPECT_EQ(Entry(13)->CommittedValue(), 7);
+    EXPECT_TRUE(fe->m_ChoiceLatch);
+    // The grip entry (one choice) ignores the stick and activates on confirm,
+    // its current index 1 from then on.
+    Frame(Axes(0.0f, 0.0f));
+    SelectDown(14);
+    Frame(Axes(1.0f, 0.0f));
+    EXPECT_EQ(Entry(14)->GetPendingIndex(), 0);
+    Frame(Axes(0.0f, 0.0f));
+    Frame(Confirm());
+    EXPECT_EQ(Entry(14)->GetPendingIndex(), 1);
+    Rest(1.0f);
+    EXPECT_EQ(Entry(14)->GetPendingIndex(), 1);
+}
+
+TEST_F(SettingsScreenTest, BackDuringThePageSwitchEndsItAndClosesTheListSwitchedTo)
+{
+    Enter();
+    SelectDown(15);
+    Frame(Confirm());
+    // Through the settings page's close into the switch.
+    for (int32_t frame = 0; frame < 100 && !fe->m_SwitchRunning; ++frame)
+        Frame();
+    ASSERT_TRUE(fe->m_SwitchRunning);
+    Rest(0.2f);
+    // The entry animation owns the choice texts' alpha: the committed
+    // full-screen choice shows its row's, mid-way in.
+    const int32_t full = Entry(21)->CommittedValue();
+    EXPECT_FLOAT_EQ(ChoiceText(full)->GetAlpha(), TextAlpha(21));
+    EXPECT_GT(TextAlpha(21), 0.0f);
+    EXPECT_LT(TextAlpha(21), 1.0f);
+    Frame(FE::MenuReadings(), true);
+    EXPECT_TRUE(fe->m_Closing);
+    Frame();
+    EXPECT_FALSE(fe->m_SwitchRunning);
+    EXPECT_EQ(fe->m_State, 8);
+    // The display list's close without apply returns to the settings page.
+    EXPECT_GT(FramesUntilState(7, 3.0f), 0);
+    EXPECT_EQ(fe->m_DisplayApplies, 0);
+}
 }  // namespace
 
 ZERUZ_REGISTER(BusySession)
 ZERUZ_REGISTER(PauseSession)
 ZERUZ_REGISTER(ResultsSession)
+ZERUZ_REGISTER(SettingsSession)

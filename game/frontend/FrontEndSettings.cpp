@@ -1,0 +1,770 @@
+// The settings screens: the settings list (rumble, touch movement, grip,
+// the way to the display page, skip, mute, language, close) and the display
+// list (resolution, full screen, close).  A page opens with the saved or
+// the screen's choices; stepping a choice keeps it in its entry; only a
+// closing entry writes the save, once, at the end of its close; back
+// leaves the save as it was.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "game/actors/IntListUtil.h"
+#include "game/flow/GameSessionState.h"
+#include "game/frontend/FrontEndPauseWidgets.h"
+#include "game/input/GameInput.h"
+#include "game/menu/LayeredMenuItem.h"
+#include "game/scene/SceneNode.h"
+#include "game/services/Localization.h"
+#include "game/services/SaveData.h"
+#include "game/services/ScreenMetrics.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
+
+namespace Game
+{
+using namespace MenuScreens;
+namespace
+{
+using IntList = System::Collections::Generic::List<int32_t>;
+// Save values the lists write.
+constexpr int32_t kSettingsLanguageValue = 0, kSettingsRumbleValue = 1, kSettingsTouchValue = 6, kSettingsSkipValue = 7,
+                  kSettingsFullScreenValue = 8, kSettingsResolutionValue = 9, kSettingsSkipSeenValue = 10, kSettingsMuteValue = 11;
+// Sound entries: the settings music, the move, back, page and choice sounds.
+constexpr int32_t kSettingsMusicEntry = 2, kSettingsPauseMusicEntry = 1, kSettingsMoveSound = 15, kSettingsBackSound = 36,
+                  kSettingsPageSound = 37, kSettingsChoiceSound = 38;
+// The stick beyond which a choice steps, and under which it is at rest.
+constexpr float kSettingsChoiceAxis = 0.9f, kSettingsLatchRest = 0.1f;
+// Frames between the close's end and the leave when a list is applied.
+constexpr int32_t kSettingsApplyFrames = 6;
+
+Ref<OptionSelector> SettingsEntryOf(FrontEndController* fe, int32_t key)
+{
+    Ref<MenuQuad> sprite = SpriteOf(fe, key);
+    return sprite != nullptr ? sprite->GetEntry() : nullptr;
+}
+
+// A widget of one of the lists' tables by key; null when absent or gone.
+template<class V>
+Ref<V> SettingsLookup(const Ref<FrontEndController::KeyMap<V>>& map, int32_t key)
+{
+    Ref<V> w;
+    if (map == nullptr || !map->TryGetValue(key, &w) || !IsMenuObjectAlive(w.Get()))
+        return nullptr;
+    return w;
+}
+Ref<MenuQuad> SettingsChoiceSprite(FrontEndController* fe, int32_t choice) { return SettingsLookup(fe->m_hChoiceSprites, choice); }
+Ref<MenuTextLabel> SettingsChoiceText(FrontEndController* fe, int32_t choice) { return SettingsLookup(fe->m_hChoiceTexts, choice); }
+Ref<MenuQuad> SettingsMarkerOf(FrontEndController* fe, int32_t key) { return SettingsLookup(fe->m_hEntryMarkers, key); }
+Ref<MenuTextLabel> SettingsLabelOf(FrontEndController* fe, int32_t key) { return SettingsLookup(fe->m_hEntryLabels, key); }
+
+float SettingsFraction(float t) { return t - std::floor(t); }
+
+void SettingsInsertKey(IntList* keys, int32_t at, int32_t key)
+{
+    keys->Add(key);
+    for (int32_t i = keys->get_Count() - 1; i > at; --i)
+        keys->set_Item(i, keys->get_Item(i - 1));
+    keys->set_Item(at, key);
+}
+
+void SettingsSetActive(Z::Component* c, bool on)
+{
+    if (IsMenuObjectAlive(c))
+        c->get_gameObject()->SetActive(on);
+}
+
+// A row's text and its choices' texts at alpha c: the committed choice
+// whole, its neighbours at the not-selected share, the rest hidden.
+void SettingsRowAlpha(FrontEndController* fe, int32_t key, float c)
+{
+    if (Ref<MenuTextLabel> text = LabelOf(fe, key))
+        text->SetAlpha(c);
+    Ref<OptionSelector> entry = SettingsEntryOf(fe, key);
+    if (entry == nullptr || entry->Count() == 0)
+        return;
+    for (int32_t i = 0; i < entry->Count(); ++i)
+    {
+        const int32_t v = entry->ValueAt(i);
+        if (Ref<MenuTextLabel> t = SettingsChoiceText(fe, v))
+            t->SetAlpha(v == entry->CommittedValue() ? c : entry->IsNearCommitted(v) ? c * fe->SettingsPage.NotSelectedOptionAlpha : 0.0f);
+    }
+}
+}  // namespace
+
+Ref<System::String> FrontEndController::ResolutionNameAt(int32_t offset)
+{
+    Ref<ScreenMetrics> metrics = Services::GetScreenMetrics();
+    Ref<ScreenResolution> r = metrics != nullptr && metrics->GetResolutionCount() > 0 ? metrics->GetResolution(m_ResolutionIndex + offset) : nullptr;
+    return r != nullptr ? r->m_hName : rt::NewString("");
+}
+
+void FrontEndController::FillDisplayChoices()
+{
+    Ref<ScreenMetrics> metrics = Services::GetScreenMetrics();
+    metrics->BuildResolutionList();
+    if (Ref<OptionSelector> full = SettingsEntryOf(this, 21))
+        full->SelectValue(Z::Screen::get_fullScreen() ? 38 : 39);
+    m_ResolutionIndex = metrics->FindResolution(Z::Screen::get_width(), Z::Screen::get_height());
+    Ref<OptionSelector> entry = SettingsEntryOf(this, 20);
+    const int32_t l = entry != nullptr ? entry->GetCommittedIndex() : 0;
+    const std::pair<int32_t, int32_t> names[] = {{(l + 3) % 5, -2}, {(l + 4) % 5, -1}, {l, 0}, {(l + 1) % 5, 1}, {(l + 2) % 5, 2}};
+    for (const auto& n : names)
+        if (Ref<MenuTextLabel> t = SettingsChoiceText(this, 33 + n.first))
+            t->SetText(ResolutionNameAt(n.second));
+}
+
+void FrontEndController::HideSettingsEntry(Ref<IntList> keys, int32_t key)
+{
+    IntListUtil::RemoveValue(keys, key);
+    if (Ref<MenuQuad> sprite = SpriteOf(this, key))
+    {
+        SettingsSetActive(sprite.Get(), false);
+        if (Ref<OptionSelector> entry = sprite->GetEntry())
+            for (int32_t i = 0; i < entry->Count(); ++i)
+                if (Ref<MenuQuad> c = SettingsChoiceSprite(this, entry->ValueAt(i)))
+                    SettingsSetActive(c.Get(), false);
+    }
+}
+
+void FrontEndController::OpenSettingsPage(int32_t kind)
+{
+    // 1, 2: the touch look ends; the closing entry says where it leads.
+    m_TouchOnItem = false;
+    Ref<GameInput> input = Services::GetInput();
+    const bool touch = input != nullptr && input->IsTouchControlsActive(false);
+    Ref<GameSessionState> session = Session();
+    const bool inLevel = session != nullptr && session->IsInLevel();
+    if (Ref<MenuTextLabel> close = LabelOf(this, 19))
+        close->SetText(rt::NewString(kind == 5 && !inLevel ? "SettingsCloseToTitle" : "SettingsCloseToGame"));
+
+    // 3: the list and its column.
+    Ref<IntList> keys = SettingsKeysOf(kind);
+    if (m_hExtraFrame != nullptr)
+        m_hExtraFrame->m_hGameObject->SetActive(false);
+    if (kind == 5)
+        LoadSettingsChoices();
+    else
+        FillDisplayChoices();
+    if (m_hSettingsFrame != nullptr)
+        m_hSettingsFrame->m_hGameObject->SetActive(kind == 5);
+    if (m_hDisplayFrame != nullptr)
+        m_hDisplayFrame->m_hGameObject->SetActive(kind != 5);
+
+    // 4: entries that are not available are hidden; the skip entry is
+    // listed once the skip dialog was seen (value 1), dropped at 0, and
+    // any other value leaves the list as it is.
+    Ref<IntList> hidden = rt::New<IntList>();
+    if (kind == 5)
+    {
+        const int32_t seen = Services::GetSaveData()->GetValue(kSettingsSkipSeenValue);
+        const bool listed = IntListUtil::ContainsValue(keys, 16);
+        if (seen == 1 && !listed)
+        {
+            Ref<MenuQuad> sprite = SpriteOf(this, 16);
+            const int32_t at = std::min(sprite != nullptr ? sprite->GetMenuIndex() : keys->get_Count(), keys->get_Count());
+            SettingsInsertKey(keys.Get(), at, 16);
+            if (sprite != nullptr)
+                SettingsSetActive(sprite.Get(), true);
+        }
+        else if (seen == 0 && listed)
+            hidden->Add(16);
+    }
+    for (int32_t i = 0; i < hidden->get_Count(); ++i)
+        HideSettingsEntry(keys, hidden->get_Item(i));
+
+    // 5: the first entry, or the display page's way in when coming back.
+    m_SelectedIndex = 0;
+    m_Selection = keys->get_Count() > 0 ? keys->get_Item(0) : 0;
+    if (m_State == 8)
+        if (const int32_t at = IntListUtil::IndexOfValue(keys, 15); at >= 0)
+            m_SelectedIndex = at, m_Selection = 15;
+    m_PreviousSelection = m_Selection;
+
+    // 6 to 8: labels, markers and rows at rest, choice slots laid out.
+    if (Ref<SceneNode> tooltip = kind == 5 ? m_hSettingsTooltip : m_hDisplayTooltip; tooltip != nullptr)
+        tooltip->m_hGameObject->SetActive(false);
+    const Z::Color plain = Ramp(m_hSettingsNotSelectedRamp, 0.0f, kNotSelectedFallback);
+    for (int32_t i = 0; i < keys->get_Count(); ++i)
+    {
+        const int32_t key = keys->get_Item(i);
+        if (Ref<MenuTextLabel> label = SettingsLabelOf(this, key))
+        {
+            SettingsSetActive(label.Get(), key == m_Selection);
+            label->SetAlpha(1.0f);
+        }
+        if (Ref<MenuQuad> marker = SettingsMarkerOf(this, key))
+        {
+            SettingsSetActive(marker.Get(), true);
+            marker->ResetTransform();
+            marker->SetColor(149.0f / 255.0f, 0.0f, 0.8f, 1.0f);
+            marker->SetAlphaA(0.0f);
+        }
+        Ref<MenuQuad> sprite = SpriteOf(this, key);
+        if (sprite == nullptr)
+            continue;
+        SettingsSetActive(sprite.Get(), true);
+        sprite->ResetTransform();
+        if (Ref<MenuTextLabel> text = LabelOf(this, key))
+        {
+            SetLabelColour(text.Get(), plain);
+            text->SetAlpha(1.0f);
+        }
+        if (Ref<OptionSelector> entry = sprite->GetEntry())
+            for (int32_t c = 0; c < entry->Count(); ++c)
+            {
+                if (Ref<MenuQuad> cs = SettingsChoiceSprite(this, entry->ValueAt(c)))
+                    cs->ResetTransform();
+                if (Ref<MenuTextLabel> ct = SettingsChoiceText(this, entry->ValueAt(c)))
+                {
+                    SetLabelColour(ct.Get(), plain);
+                    ct->SetAlpha(0.0f);
+                }
+            }
+        LayoutChoiceSlots(key, touch);
+    }
+    // 9: the page's backdrops clear.
+    SetBackdrops(PanelOf(this, kind).Get(), 0.0f, &kClear, nullptr);
+
+    // 10: the column back at its rest height.
+    if (Ref<SceneNode> column = kind == 5 ? m_hSettingsFrame : m_hDisplayFrame; column != nullptr)
+    {
+        Z::Vector3 p = column->m_hTransform->get_localPosition();
+        p.y = 0.0f;
+        column->m_hTransform->set_localPosition(p);
+    }
+    m_fSettingsColumnY = 0.0f;
+    m_ChoiceLatch = false;
+    m_fSelectionTime = LevelSelectTransition.TransitionTimeSec;
+
+    // 11, 12: the page switch that brings this list in; no close runs.
+    if (m_OpenWithSwitch)
+    {
+        m_OpenWithSwitch = false;
+        m_SwitchRunning = true;
+        m_fSwitchTime = 0.0f;
+    }
+    else if (m_SwitchRequested)
+    {
+        m_SwitchRequested = false;
+        m_SwitchRunning = true;
+    }
+    else if (m_Closing && m_State == 8)
+        m_SwitchRunning = true;
+    m_fCloseTime = 0.0f;
+    m_Closing = false;
+    m_RestartCloseClock = false;
+    m_ApplyCountdown = -1;
+
+    // 13.
+    StackSettingsEntries(keys, touch);
+    AnimateChoiceCarousels(keys, !touch, 0.0f);
+}
+
+void FrontEndController::StackSettingsEntries(Ref<IntList> keys, bool touch)
+{
+    const float step = touch ? SettingsPage.TouchButtonVerticalOffset : SettingsPage.ButtonVerticalOffset;
+    float y = 0.0f;
+    for (int32_t i = keys->get_Count() - 1; i >= 0; --i)
+    {
+        Ref<MenuQuad> sprite = SpriteOf(this, keys->get_Item(i));
+        if (sprite == nullptr)
+            continue;
+        if (Ref<Z::Transform> row = sprite->get_transform()->get_parent(); row != nullptr)
+            row->set_localPosition(Z::Vector3(0.0f, y, 10.0f));
+        y += step;
+        if (Ref<OptionSelector> entry = sprite->GetEntry())
+            for (int32_t c = 0; c < entry->Count(); ++c)
+                if (Ref<MenuQuad> cs = SettingsChoiceSprite(this, entry->ValueAt(c)))
+                    SettingsSetActive(cs.Get(), true);
+    }
+}
+
+void FrontEndController::LayoutChoiceSlots(int32_t key, bool touch)
+{
+    Ref<MenuQuad> sprite = SpriteOf(this, key);
+    Ref<OptionSelector> entry = sprite != nullptr ? sprite->GetEntry() : nullptr;
+    if (entry == nullptr || entry->Count() < 2)
+        return;
+    const float h = touch ? SettingsPage.TouchButtonOptionHorizontalOffset : SettingsPage.ButtonOptionHorizontalOffset;
+    // A text without glyphs (its width the lowest float) takes no room.
+    const float s = std::isfinite(sprite->GetLocalScale().x) ? sprite->GetLocalScale().x : 1.0f;
+    auto width = [&](int32_t v) {
+        Ref<MenuTextLabel> t = SettingsChoiceText(this, v);
+        const float w = t != nullptr ? t->GetMaxLineWidth() : 0.0f;
+        return std::isfinite(w) && w > 0.0f ? w : 0.0f;
+    };
+    auto textScale = [&](int32_t v) {
+        Ref<MenuTextLabel> t = SettingsChoiceText(this, v);
+        return t != nullptr ? t->get_transform()->get_localScale().x : 1.0f;
+    };
+    const int32_t c = entry->CommittedValue(), p = entry->ValueBeforeCommitted(), n = entry->ValueAfterCommitted();
+    const float wc = width(c) * textScale(c) * s;
+    const float a1 = -(wc / 2.0f + h + width(p) * textScale(p) * s / 2.0f), a3 = wc / 2.0f + h + width(n) * textScale(n) * s / 2.0f;
+    entry->SetSlotAX(1, a1);
+    entry->SetSlotAX(0, 2.0f * a1);
+    entry->SetSlotAX(3, a3);
+    entry->SetSlotAX(4, 2.0f * a3);
+    const int32_t cc = entry->PendingValue(), pp = entry->ValueBeforePending(), nn = entry->ValueAfterPending();
+    const float wcc = width(cc) * m_SettingsSlotScales[2].x * s;
+    const float b1 = -(wcc / 2.0f + h + width(pp) * m_SettingsSlotScales[1].x * s / 2.0f);
+    const float b3 = h + wcc / 2.0f + width(nn) * m_SettingsSlotScales[3].x * s / 2.0f;
+    entry->SetSlotBX(1, b1);
+    entry->SetSlotBX(0, 2.0f * b1);
+    entry->SetSlotBX(3, b3);
+    entry->SetSlotBX(4, 2.0f * b3);
+}
+
+void FrontEndController::AnimateChoiceCarousels(Ref<IntList> keys, bool highlight, float rampTime)
+{
+    for (int32_t i = keys->get_Count() - 1; i >= 0; --i)
+    {
+        const int32_t key = keys->get_Item(i);
+        Ref<OptionSelector> entry = SettingsEntryOf(this, key);
+        if (entry == nullptr || entry->Count() < 2)
+            continue;
+        AnimateChoiceCarousel(key, highlight, rampTime, entry->Count() == 2);
+    }
+}
+
+void FrontEndController::AnimateChoiceCarousel(int32_t key, bool highlight, float rampTime, bool twoChoices)
+{
+    Ref<OptionSelector> entry = SettingsEntryOf(this, key);
+    const float t = Curve(TitlescreenMenu.OptionChangeTransition, entry->GetTime() / SettingsPage.ChangeOptionDuration,
+                          Z::Mathf::Clamp01(entry->GetTime() / SettingsPage.ChangeOptionDuration));
+    const int32_t d = entry->GetCommittedIndex(), c = entry->GetPendingIndex(), n = entry->Count();
+    const bool changed = entry->IsBrowsing();
+    for (int32_t i = 0; i < n; ++i)
+    {
+        int32_t from = 0, to = 0;
+        if (twoChoices)
+        {
+            const int32_t o = i - d;
+            from = std::clamp(o + 2, 1, 3);
+            to = std::clamp(c < d ? o + 3 : c == d ? o + 2 : o + 1, 1, 3);
+        }
+        else
+        {
+            const int32_t m = std::max(n, 5);
+            int32_t o = i - d;
+            o = o >= n - 2 ? o - n : o <= 2 - n ? o + n : o;
+            from = std::clamp(o + 2, 0, 4);
+            int32_t raw = o + 2;
+            if (c == n - 1 && d == 0)
+                raw = o + 3;
+            else if (c > d || (c == 0 && d == n - 1))
+                raw = o + 1;
+            else if (c < d)
+                raw = o + 3;
+            to = std::clamp((raw + m) % m, 0, 4);
+        }
+        PlaceCarouselChoice(entry.Get(), entry->ValueAt(i), from, to, i == d, key == m_Selection, t, rampTime, highlight, changed);
+    }
+    if (t <= 0.999f)
+        return;
+    // The resolution carousel names its two hidden slots once it settles.
+    if (!twoChoices && key == 20 && changed)
+    {
+        if (Ref<MenuTextLabel> a = SettingsChoiceText(this, 33 + (c + 3) % 5))
+            a->SetText(ResolutionNameAt(-2));
+        if (Ref<MenuTextLabel> b = SettingsChoiceText(this, 33 + (c + 2) % 5))
+            b->SetText(ResolutionNameAt(2));
+    }
+    entry->Commit();
+}
+
+void FrontEndController::PlaceCarouselChoice(OptionSelector* entry, int32_t choice, int32_t fromSlot, int32_t toSlot, bool isCommitted,
+                                             bool isSelected, float t, float rampTime, bool highlight, bool changed)
+{
+    const Z::Vector3 pos = Z::Vector3::Lerp(entry->GetSlotA(fromSlot), entry->GetSlotB(toSlot), t);
+    if (Ref<MenuQuad> sprite = SettingsChoiceSprite(this, choice))
+        sprite->SetBasePosition(pos.x, pos.y);
+    const float alpha = m_SettingsSlotAlphas[fromSlot] + (m_SettingsSlotAlphas[toSlot] - m_SettingsSlotAlphas[fromSlot]) * t;
+    const Z::Vector3 scale = Z::Vector3::Lerp(m_SettingsSlotScales[fromSlot], m_SettingsSlotScales[toSlot], t);
+    Ref<MenuTextLabel> text = SettingsChoiceText(this, choice);
+    if (text == nullptr)
+        return;
+    if (Ref<Z::Transform> parent = text->get_transform()->get_parent(); parent != nullptr)
+        parent->set_localScale(scale);
+    const bool lit = isCommitted && !changed && isSelected && highlight;
+    SetLabelColour(text.Get(), lit ? Ramp(m_hSettingsSelectedRamp, rampTime, kSelectedFallback) : Ramp(m_hSettingsNotSelectedRamp, rampTime, kNotSelectedFallback));
+    // The page switch's entry animation owns the alpha while it runs.
+    if (!m_SwitchRunning)
+        text->SetAlpha(isCommitted && !changed ? alpha : alpha * SettingsPage.NotSelectedOptionAlpha);
+}
+
+bool FrontEndController::ReadSettingsBack()
+{
+    Ref<GameInput> input = Services::m_hInput;
+    return input != nullptr && input->IsMenuBackDown();
+}
+
+void FrontEndController::StepSettingsPage(int32_t kind, float dt, const MenuReadings& in, bool back)
+{
+    Ref<GameSessionState> session = Session();
+    const bool inLevel = session != nullptr && session->IsInLevel();
+    const bool touch = in.touch;
+
+    // 2: the music's beat (the settings music loops unless a level runs).
+    float pulse4 = 0.0f, pulse8 = 0.0f;
+    StepMenuMusic(inLevel ? kSettingsPauseMusicEntry : kSettingsMusicEntry, inLevel ? PauseTempo : SettingsTempo, PanelOf(this, kind).Get(), dt,
+                  &pulse4, &pulse8);
+
+    // 3.
+    Ref<IntList> keys = SettingsKeysOf(kind);
+    Ref<SceneNode> column = kind == 5 ? m_hSettingsFrame : m_hDisplayFrame;
+
+    // 4: the page switch's entry animation, then its state.
+    if (m_SwitchRunning)
+    {
+        m_fSwitchTime += dt;
+        const int32_t target = m_State == 8 || m_State == 2 ? 5 : 6;
+        if (m_fSwitchTime / TitleScreenToSubmenu->Duration <= 1.0f)
+            AnimateSubmenuIn(target, m_fSwitchTime);
+        else
+        {
+            m_SwitchRunning = false;
+            m_fSwitchTime = 0.0f;
+            SetState(target == 5 ? 7 : 8);
+        }
+    }
+
+    // 5: a running close takes the whole frame.
+    if (m_Closing || m_SwitchRequested)
+        return UpdateSettingsClose(kind, dt);
+
+    // 6: the axes (a pad beside touch controls is read too).
+    float h = 0.0f, v = 0.0f;
+    if (!touch || (m_PadWithTouch && !m_TouchOnItem))
+        h = in.h, v = in.v;
+    if (std::fabs(h) < kSettingsLatchRest)
+        m_ChoiceLatch = false;
+    if (std::fabs(v) < kRestAxis && std::fabs(h) < kRestAxis)
+        m_fRepeatTime = 0.0f;
+
+    // 7: the selection moves with a cooldown; a new push after a release
+    // moves once 0.04 s of hold have passed.
+    const bool blocked = m_TransitionKind != 0;
+    const float cooldown = SettingsPage.SelectionChangeCooldown;
+    const int32_t count = keys->get_Count();
+    if (!blocked && !m_ChoiceLatch && (m_fSelectionTime > cooldown || (m_fRepeatTime > kRepushTime && m_fRepeatTime < cooldown)) &&
+        !(m_SelectedIndex == -1 && in.confirm))
+    {
+        int32_t to = -1;
+        if (v > kMoveAxis && m_SelectedIndex >= 1)
+            to = m_SelectedIndex - 1, m_fSelectionDirection = -1.0f;
+        else if (v < -kMoveAxis && m_SelectedIndex < count - 1)
+            to = m_SelectedIndex + 1, m_fSelectionDirection = 1.0f;
+        if (to >= 0)
+        {
+            m_SelectedIndex = to;
+            m_fSelectionTime = 0.0f;
+            m_fRepeatTime = cooldown;
+            m_PreviousSelection = m_Selection;
+            m_Selection = keys->get_Item(to);
+            RestartSoundId(kSettingsMoveSound);
+        }
+    }
+
+    // 8: where the column rests and whether the selection is lit.
+    const float off = touch ? SettingsPage.TouchButtonVerticalOffset : SettingsPage.ButtonVerticalOffset;
+    const float baseY = 0.75f * off - 0.5f * float(count) * off;
+    Ref<OptionSelector> selected = m_Selection != 0 ? SettingsEntryOf(this, m_Selection) : nullptr;
+    bool highlight = !touch || (selected != nullptr && selected->GetTime() <= SettingsPage.ChangeOptionDuration);
+
+    // 9: the selected entry's input once its carousel is at rest.
+    if (!blocked && selected != nullptr && selected->GetTime() > SettingsPage.ChangeOptionDuration)
+    {
+        const int32_t key = m_Selection;
+        Ref<MenuTextLabel> text = LabelOf(this, key);
+        Z::Rect rect;
+        const bool hasRect = text != nullptr && text->GetScreenRect(&rect, 1, 0.0f, 0.25f);
+        bool activate = false, step = false;
+        if ((!touch || m_PadWithTouch) && in.confirm)
+            (selected->Count() == 1 ? activate : step) = true;
+        else if (selected->Count() == 1)
+            activate = touch && hasRect && in.releasedIn && in.releasedIn(rect);
+        else
+            step = true;
+        if (activate)
+        {
+            m_fSettingsColumnY = baseY;
+            selected->Next(false);
+            if (key == 15)
+                RestartSoundId(kSettingsPageSound);
+            else if (key != 19 && key != 22)
+                RestartSoundId(kSettingsMoveSound);
+            LayoutChoiceSlots(key, touch);
+            ActivateSettingsEntry(key);
+        }
+        else if (step && selected->Count() >= 2 && !m_ChoiceLatch && (h > kSettingsChoiceAxis || h < -kSettingsChoiceAxis))
+        {
+            const bool forward = h > kSettingsChoiceAxis;
+            m_fSettingsColumnY = baseY;
+            const bool moved = forward ? selected->StepForward(false) : selected->StepBack(false);
+            if (moved)
+            {
+                RestartSoundId(kSettingsChoiceSound);
+                if (key == 20)
+                    m_ResolutionIndex += forward ? 1 : -1;
+                LayoutChoiceSlots(key, touch);
+            }
+            ActivateSettingsEntry(key);
+            m_ChoiceLatch = true;
+        }
+    }
+
+    // 10: every row toward its lit or plain look.
+    const float fr = SettingsFraction(m_fStateTime);
+    const Z::Color lit = Ramp(m_hSettingsSelectedRamp, fr, kSelectedFallback), plain = Ramp(m_hSettingsNotSelectedRamp, fr, kNotSelectedFallback);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const int32_t key = keys->get_Item(i);
+        Ref<MenuQuad> sprite = SpriteOf(this, key);
+        Ref<OptionSelector> entry = sprite != nullptr ? sprite->GetEntry() : nullptr;
+        if (entry == nullptr)
+            continue;
+        entry->AddTime(dt);
+        const bool rowLit = key == m_Selection && (highlight || m_PadWithTouch);
+        SetLabelColour(LabelOf(this, key).Get(), rowLit ? lit : plain);
+        const float timer = std::clamp(sprite->GetProgress() + (rowLit ? dt : -dt) / SettingsPage.SelectionChangeDuration, 0.0f, 1.0f);
+        sprite->m_fProgress = timer;
+        const float scale = Curve(SettingsPage.ButtonSelectionScale, timer, 1.0f + 0.1f * timer) * Curve(SettingsBasics.ButtonIdleScale, pulse4, 1.0f);
+        sprite->SetScale(scale);
+        for (int32_t c = 0; c < entry->Count(); ++c)
+        {
+            const int32_t value = entry->ValueAt(c);
+            if (Ref<MenuQuad> cs = SettingsChoiceSprite(this, value))
+                cs->SetScale(scale);
+        }
+    }
+
+    // 11: the carousels.
+    AnimateChoiceCarousels(keys, highlight, fr);
+
+    // 13, 14: the camera and the column follow the selection.
+    m_fSettingsColumnY += (baseY - m_fSettingsColumnY) * std::min(dt * kColumnFollow, 1.0f);
+    if (column != nullptr)
+    {
+        Z::Vector3 p = column->m_hTransform->get_localPosition();
+        p.y = m_fSettingsColumnY;
+        column->m_hTransform->set_localPosition(p);
+    }
+    const float backdropY = m_fSettingsColumnY * 0.5f;
+    SetBackdrops(PanelOf(this, kind).Get(), 1.0f, nullptr, &backdropY);
+
+    // 16, 17: back starts the close (touch controls alone leave by the
+    // closing entries); during a page switch it ends the switch first.
+    if (touch && !m_PadWithTouch)
+        return;
+    if (back && (!blocked || m_SubmenuSkipped))
+    {
+        if (m_SwitchRunning)
+            m_fSwitchTime = std::numeric_limits<float>::max();
+        StartSettingsClose();
+        m_SubmenuSkipped = false;
+    }
+}
+
+void FrontEndController::StartSettingsClose()
+{
+    RestartSoundId(kSettingsBackSound);
+    m_fCloseTime = 0.0f;
+    m_Closing = true;
+    m_RestartCloseClock = true;
+}
+
+void FrontEndController::ActivateSettingsEntry(int32_t key)
+{
+    switch (key)
+    {
+    case 12:
+        if (Ref<OptionSelector> entry = SettingsEntryOf(this, 12); entry != nullptr)
+            if (Ref<GameInput> input = Services::GetInput(); input != nullptr)
+            {
+                // Choices 0 to 4 preview levels 0, 1, 2, 0, 1; the others
+                // level 2, no rumble.
+                const int32_t c = entry->PendingValue();
+                input->PreviewVibration(c >= 0 && c <= 4 ? c % 3 : 2);
+            }
+        break;
+    case 15: m_SwitchRequested = true; break;
+    case 19:
+        m_ApplySettingsPending = true;
+        StartSettingsClose();
+        break;
+    case 22:
+        m_ApplyDisplayPending = true;
+        StartSettingsClose();
+        break;
+    default: break;
+    }
+}
+
+void FrontEndController::UpdateSettingsClose(int32_t kind, float dt)
+{
+    // 1, 2.
+    Ref<IntList> keys = SettingsKeysOf(kind);
+    const float d = SettingsClose.Duration, fr = SettingsFraction(m_fStateTime);
+    const float before = m_fCloseTime;
+    const bool end = m_ApplyCountdown >= 1 || (before <= d && before + dt > d);
+
+    // 3.
+    m_fCloseTime += dt;
+    if (m_RestartCloseClock)
+    {
+        m_fCloseTime = 0.0f;
+        m_RestartCloseClock = false;
+    }
+
+    // 4: the music fades in a tenth when the page is left, not on a switch.
+    if (!m_SwitchRequested && m_State != 8)
+        SetChannelVolume(kSettingsMusicEntry, 1.0f - Z::Mathf::Clamp01(m_fCloseTime / 0.1f));
+
+    // 5: the rows fade out one after the other from the first.
+    const int32_t n = keys->get_Count();
+    const float f = 1.0f / float(n + 1);
+    const Z::Color lit = Ramp(m_hSettingsSelectedRamp, fr, kSelectedFallback), plain = Ramp(m_hSettingsNotSelectedRamp, fr, kNotSelectedFallback);
+    for (int32_t i = 0; i < n; ++i)
+    {
+        const int32_t key = keys->get_Item(i);
+        const bool sel = key == m_Selection;
+        const float p = sel ? SettingsClose.SelectedFadePercent : SettingsClose.NotSelectedFadePercent;
+        const float q = p > 0.0f ? Z::Mathf::Clamp01((m_fCloseTime - (d - p * d)) / (p * d)) : 1.0f;
+        const float a0 = 0.6f * f * float(n - 1 - i), w = 1.0f - q;
+        const float a = end ? 0.0f : w < a0 ? 0.0f : Z::Mathf::Clamp01((w - a0) / f * 0.6f);
+        if (Ref<MenuTextLabel> text = LabelOf(this, key))
+        {
+            SetLabelColour(text.Get(), sel ? lit : plain);
+            text->SetAlpha(a);
+        }
+        if (Ref<OptionSelector> entry = SettingsEntryOf(this, key))
+            for (int32_t c = 0; c < entry->Count(); ++c)
+            {
+                const int32_t value = entry->ValueAt(c);
+                Ref<MenuTextLabel> t = SettingsChoiceText(this, value);
+                if (t == nullptr)
+                    continue;
+                const bool committed = value == entry->CommittedValue();
+                SetLabelColour(t.Get(), committed && sel ? lit : plain);
+                t->SetAlpha(committed ? a : entry->IsNearCommitted(value) ? a * SettingsPage.NotSelectedOptionAlpha : 0.0f);
+            }
+        if (Ref<MenuQuad> marker = SettingsMarkerOf(this, key))
+            marker->SetAlphaA(a);
+    }
+    // 6: the page's backdrops fade out.
+    SetBackdrops(PanelOf(this, kind).Get(), 1.0f - Z::Mathf::Clamp01(m_fCloseTime / d), nullptr, nullptr);
+
+    // 7 to 9: the end of the close; a switch opens the display page.
+    if (!end || (m_State != 7 && m_State != 8))
+        return;
+    if ((m_ApplySettingsPending || m_ApplyDisplayPending) && m_ApplyCountdown < 1)
+        m_ApplyCountdown = kSettingsApplyFrames;
+    if (!m_Closing)
+        return OpenSettingsPage(6);
+
+    // 10: the apply in the first frame after the end, the leave when the
+    // countdown (or, without an apply, the end itself) is through.
+    const int32_t c = m_ApplyCountdown;
+    m_ApplyCountdown = c - 1;
+    Ref<GameSessionState> session = Session();
+    if (c == kSettingsApplyFrames - 1)
+    {
+        Ref<SaveData> save = Services::GetSaveData();
+        if (m_ApplySettingsPending)
+        {
+            ApplySettingsList(m_SettingsKeys);
+            if (session != nullptr)
+                session->OnSettingsApplied();
+            save->SaveAndSync();
+            m_ApplySettingsPending = false;
+            ++m_SettingsApplies;
+        }
+        if (m_ApplyDisplayPending)
+        {
+            ApplySettingsList(m_DisplayKeys);
+            if (session != nullptr)
+                session->OnDisplaySettingsApplied();
+            save->SaveAndSync();
+            m_ApplyDisplayPending = false;
+            ++m_DisplayApplies;
+        }
+    }
+    else if (c <= 1)
+    {
+        m_ApplyCountdown = -1;
+        if (m_State == 8)
+            OpenSettingsPage(5);
+        else
+            SetState(session != nullptr && session->IsInLevel() ? 2 : 1);
+    }
+}
+
+void FrontEndController::AnimateSubmenuIn(int32_t screen, float t)
+{
+    const float bg = Curve(SettingsPage.GoToSubmenuBGAlpha, t, Z::Mathf::Clamp01(t));
+    const Z::Color overlay = Ramp(m_hSubmenuOverlayRamp, t, kClear);
+    SetBackdrops(PanelOf(this, screen).Get(), bg, &overlay, nullptr);
+    const float a = Curve(SettingsBasics.GoToSubmenuTextAlpha, t, Z::Mathf::Clamp01(t));
+    if (m_Submenu != 5)
+        return;
+    // Rows appear one after the other from the first.
+    Ref<IntList> keys = screen == 5 ? m_SettingsKeys : m_DisplayKeys;
+    const int32_t n = keys->get_Count();
+    const float f = 1.0f / float(n + 1);
+    for (int32_t i = 0; i < n; ++i)
+    {
+        const float o = 0.6f * f * float(i);
+        const float c = a < o ? 0.0f : Z::Mathf::Clamp01((a - o) / f * 0.6f);
+        SettingsRowAlpha(this, keys->get_Item(i), c);
+        if (Ref<MenuQuad> marker = SettingsMarkerOf(this, keys->get_Item(i)))
+            marker->SetAlphaA(c);
+    }
+}
+
+void FrontEndController::ApplySettingsList(Ref<IntList> keys)
+{
+    for (int32_t i = 0; i < keys->get_Count(); ++i)
+        ApplySettingsEntry(keys->get_Item(i));
+}
+
+void FrontEndController::ApplySettingsEntry(int32_t key)
+{
+    Ref<SaveData> save = Services::GetSaveData();
+    if (key == 20)
+    {
+        save->SetValue(kSettingsResolutionValue, m_ResolutionIndex);
+        return;
+    }
+    Ref<OptionSelector> entry = SettingsEntryOf(this, key);
+    if (entry == nullptr || entry->Count() == 0)
+        return;
+    const int32_t c = entry->CommittedValue();
+    switch (key)
+    {
+    case 12:
+        if (c >= 0 && c <= 5)
+            save->SetValue(kSettingsRumbleValue, c % 3);
+        break;
+    case 13:
+        if (c == 6 || c == 7)
+            save->SetValue(kSettingsTouchValue, c == 6 ? 2 : 3);
+        break;
+    case 16: save->SetValue(kSettingsSkipValue, c == 10 ? 0 : 1); break;
+    case 17: save->SetValue(kSettingsMuteValue, c == 12 ? 0 : 1); break;
+    case 18:
+        if (c >= 14 && c <= 31)
+        {
+            const int32_t language = c == 14 ? 0 : c - 12;
+            save->SetValue(kSettingsLanguageValue, language);
+            if (Ref<Localization> l = Services::GetLocalization(); l != nullptr)
+                l->SetLanguage(language, false);
+        }
+        break;
+    case 21: save->SetValue(kSettingsFullScreenValue, c == 38 ? 1 : 0); break;
+    default: break;
+    }
+}
+}  // namespace Game
