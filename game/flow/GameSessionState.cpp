@@ -6,6 +6,7 @@
 #include "game/character/Character.h"
 #include "game/flow/CheckpointRecord.h"
 #include "game/flow/FrameTime.h"
+#include "game/services/ReactionTable.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
@@ -36,6 +37,7 @@ void GameSessionState::Ctor()
     m_hPlayer = nullptr;
     m_hDefaultPlayer = nullptr;
     m_hExtraCharacters = rt::NewArray<Ref<Character>>(kExtraCount);
+    m_fFadeLevel = 0.0f;
 }
 
 void GameSessionState::ComputeFrameTimes(float engineTimeScale, float engineDelta, float maximumDelta, float speedFactor, bool paused)
@@ -187,6 +189,19 @@ void GameSessionState::RequestRestart(bool soft, int32_t)
         m_hCameraShakes->Clear();
     ForEachCharacter([soft](Ref<Character> c) { c->ResetForRestart(soft); });
     ClearPendingRestart();
+}
+
+void GameSessionState::PlayReaction(Ref<System::String> name, Z::Vector2, float strength)
+{
+    if (Ref<ReactionTable> reactions = Services::GetReactions(); reactions != nullptr && name != nullptr)
+        reactions->PlayByName(name, 0.0f, strength);
+}
+
+void GameSessionState::PlayReactionById(int32_t number, Z::Vector2, float strength)
+{
+    if (Ref<ReactionTable> reactions = Services::GetReactions(); reactions != nullptr)
+        if (Ref<ReactionEntry> entry = reactions->GetById(number))
+            reactions->Play(entry, nullptr, false, 0.0f, strength);
 }
 
 bool GameSessionState::IsInLevel()

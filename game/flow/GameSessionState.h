@@ -152,6 +152,8 @@ struct GameSessionState : System::Object
     int32_t m_iPendingRestartValue;
     float m_fPendingRestartKey;
     float m_fSlowMotionSpeed;
+    // The front end's full-screen fade level.
+    float m_fFadeLevel;
     Ref<rt::Array<Ref<ScreenWaveSlot>>> m_hWaveSlots;
     Ref<rt::Array<ZeruzEngine::Vector4>> m_hWaveParamsA;
     Ref<rt::Array<ZeruzEngine::Vector4>> m_hWaveParamsB;
@@ -317,6 +319,16 @@ struct GameSessionState : System::Object
     virtual void OnSettingsApplied() {}
     virtual void OnDisplaySettingsApplied() {}
     virtual bool UseAlternateLoading() { return false; }
+    // The menus' vibration reactions, by name or number, at a point of the
+    // screen (a pad's motors have no position, so it is only passed on)
+    // and a strength that scales the reaction's gain; an unknown reaction
+    // plays nothing.
+    virtual void PlayReaction(Ref<System::String> name, ZeruzEngine::Vector2 position, float strength);
+    virtual void PlayReactionById(int32_t number, ZeruzEngine::Vector2 position, float strength);
+    // The front end's full-screen fade level (0 clear .. 1 covered), kept
+    // within 0..1.
+    virtual void SetFadeLevel(float level) { m_fFadeLevel = level < 0.0f ? 0.0f : (level > 1.0f ? 1.0f : level); }
+    float GetFadeLevel() { return m_fFadeLevel; }
     virtual bool HasPendingResult() { return false; }
     virtual bool IsResultsHeld() { return false; }
     virtual bool IsExitHeld() { return false; }

@@ -117,6 +117,7 @@ void FrontEndController::StepCarouselInput(float dt, const CarouselReadings& in,
             {
                 m_LockedReaction = beatPair % 2 != 0 ? 1 : 2;
                 ++m_LockedReactionCount;
+                PlaySessionReaction(kLockedReactionNames[m_LockedReaction - 1]);
             }
             m_BeatEffectMuted = false;
             m_LastBeatPair = beatPair;
@@ -140,6 +141,7 @@ void FrontEndController::StepCarouselInput(float dt, const CarouselReadings& in,
                     save->SetValue(m_ReturnPage == -1 ? kStartPageValue : kCarouselCampaignValue, LevelNumberOf(m_CurrentPage));
                 ShowScreen(0, true);
                 PlaySound(kSndStartLevel);
+                PlaySessionReactionById(m_ReturnPage == -1 ? kLevelStartReaction : kReturnLevelStartReaction);
             }
         }
         else if (in.axis < -kStickThreshold || in.tapPrev || in.swipeRight)

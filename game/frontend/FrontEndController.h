@@ -641,6 +641,15 @@ struct FrontEndController : ZeruzEngine::MonoBehaviour
     // The main session the front end asks, when one exists.
     Ref<GameSessionState> m_hSession;
     Ref<GameSessionState> Session();
+    // The session's reactions at the beat's lift, full strength, and its
+    // full-screen fade level; nothing without a session.
+    void PlaySessionReaction(const char* name);
+    void PlaySessionReactionById(int32_t number);
+    void SetSessionFade(float level);
+    static const char* const kUnlockReactionNames[2];
+    // The reaction numbers of a level start: a plain one and one left from
+    // the carousel with a return page.
+    static constexpr int32_t kLevelStartReaction = 22, kReturnLevelStartReaction = 26;
     // A screen transition by code (1 to 9; 0 finishes the running one):
     // its duration, its mask wipe for codes 1 to 4 and its screens.
     void RunTransition(int32_t code);

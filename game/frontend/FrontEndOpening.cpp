@@ -69,6 +69,7 @@ void FrontEndController::StartTitleIntro(bool atLogo, bool prolog)
     m_fTitleMusicVolume = 1.0f;
     SetWipeShown(true);
     ResetDisplayCamera(false);
+    SetSessionFade(1.0f);
     if (Services::m_hAudio != nullptr)
         Services::m_hAudio->SetGroupScale0(false, 1.0f);
     if (prolog)

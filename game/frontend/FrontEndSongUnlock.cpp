@@ -4,6 +4,7 @@
 // their curves, and the camera zooms while it runs.
 #include <algorithm>
 
+#include "game/flow/GameSessionState.h"
 #include "game/frontend/FrontEndController.h"
 #include "game/frontend/FrontEndPauseWidgets.h"
 #include "game/frontend/MenuSongSettings.h"
@@ -42,6 +43,26 @@ void SongUnlockBackdrops(List<Ref<LayeredMenuItem>>* list, Z::Color c)
 }
 }  // namespace
 
+const char* const FrontEndController::kUnlockReactionNames[2] = {"UnlockOpen", "UnlockReveal"};
+
+void FrontEndController::PlaySessionReaction(const char* name)
+{
+    if (Ref<GameSessionState> session = Session())
+        session->PlayReaction(rt::NewString(name), Z::Vector2(0.0f, m_fLift), 1.0f);
+}
+
+void FrontEndController::PlaySessionReactionById(int32_t number)
+{
+    if (Ref<GameSessionState> session = Session())
+        session->PlayReactionById(number, Z::Vector2(0.0f, m_fLift), 1.0f);
+}
+
+void FrontEndController::SetSessionFade(float level)
+{
+    if (Ref<GameSessionState> session = Session())
+        session->SetFadeLevel(level);
+}
+
 void FrontEndController::StepSongUnlock(float dt)
 {
     if (!m_ShowUnlock)
@@ -63,6 +84,7 @@ void FrontEndController::StepSongUnlock(float dt)
             m_ShowChapterUnlock = false;
             m_fUnlockTime = 0.0f;
             RestartSoundId(kSongUnlockOpenSound);
+            PlaySessionReaction(kUnlockReactionNames[0]);
         }
         if (m_fUnlockTime <= u.OpenTime)
         {
@@ -96,6 +118,7 @@ void FrontEndController::StepSongUnlock(float dt)
             }
             SongUnlockTint(m_hUnlockTile.Get(), kClear);
             RestartSoundId(kSongUnlockRevealSound);
+            PlaySessionReaction(kUnlockReactionNames[1]);
             Ref<Z::AudioClip> clip = page != nullptr && page->m_hSettings != nullptr ? page->m_hSettings->m_hPreviewClip : nullptr;
             if (clip != nullptr && m_hUnlockSource != nullptr)
             {

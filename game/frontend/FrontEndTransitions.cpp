@@ -12,6 +12,7 @@
 #include "game/menu/MenuQuad.h"
 #include "game/scene/SceneNode.h"
 #include "game/services/GameUtil.h"
+#include "game/services/ObjectFactory.h"
 #include "game/services/SaveData.h"
 #include "game/services/ScreenMetrics.h"
 #include "game/services/Services.h"
@@ -566,7 +567,9 @@ void FrontEndController::StepTransition(float dt)
         else
         {
             TickMaskWipe(m_fTransitionTime);
-            if (!m_CampaignMode)
+            if (m_CampaignMode)
+                SetSessionFade(ObjectFactory::SineEase(1.0f - (m_fTransitionDuration > 0.0f ? m_fTransitionTime / m_fTransitionDuration : 1.0f)));
+            else
             {
                 const float d = ReturnToMenu.Duration;
                 const float x = d > 0.0f ? Z::Mathf::Clamp01(m_fTransitionTime / d) : 1.0f;
@@ -625,6 +628,13 @@ void FrontEndController::StepTransition(float dt)
         // Queued unlocks present themselves before the page comes back.
         else if (m_UnlockQueuePending)
             UpdateUnlockPresentation(dt, m_Beat.phase4, m_fBeatValue, MenuScreens::Ramp(m_hBeatRamp, m_Beat.phase4, MenuScreens::kClear));
+        else
+        {
+            // The menu uncovers the screen over the return (the unlock's
+            // start when a song unlocks).
+            const float d = m_ShowUnlock ? UnlockTuning.StartTime : ReturnToMenu.Duration;
+            SetSessionFade(ObjectFactory::SineEase(d > 0.0f ? m_fTransitionTime / d : 1.0f));
+        }
         if (m_TransitionKind != kind)
             return;
         break;

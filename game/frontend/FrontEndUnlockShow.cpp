@@ -13,6 +13,7 @@
 #include "game/menu/MenuTile.h"
 #include "game/scene/SceneNode.h"
 #include "game/services/GameAudioManager.h"
+#include "game/services/ObjectFactory.h"
 #include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
@@ -322,6 +323,8 @@ void FrontEndController::StepReturningPage(float m)
     const float x = UnlockShowClamp(R.Duration > 0.0f ? m_fTransitionTime / R.Duration : 1.0f);
     if (Ref<GameAudioManager> audio = Services::m_hAudio)
         audio->SetGroupScale0(false, dialog ? x : std::max(m, x));
+    // The title start keeps the screen covered; a return uncovers it.
+    SetSessionFade(!dialog && m_TransitionKind == 1 ? 1.0f : ObjectFactory::SineEase(x));
     SetPageWidgetAlpha(page, Curve(R.TextAlpha, x, x));
 }
 }  // namespace Game

@@ -320,7 +320,7 @@ void PauseWriteSave(const std::string& path, const std::vector<std::pair<int32_t
 // whose level the road's presses play through.  Its result queues the
 // unlock of kind 1, which raises the progress to 23; the way back holds
 // on page 23 (its best-score row now the level's score) while the queued
-// unlock's presentation plays, and the queue filled by the final page
+// unlock's dialog (its frame, bar, icon and header) plays, and the queue filled by the final page
 // ends in the title's opening, whose splash stands in front of the
 // stage until the logo, no page.
 TEST(PlayerBinary, TheFinalPagesFirstFinishQueuesItsUnlockAndEndsInTheTitlesOpening)
@@ -336,9 +336,10 @@ TEST(PlayerBinary, TheFinalPagesFirstFinishQueuesItsUnlockAndEndsInTheTitlesOpen
         for (const auto& v : {std::pair<int32_t, int32_t>{1, 3000}, {2, 2000}, {3, 1000}, {6, 500}})
             values.push_back({20 + 7 * song + v.first, v.second});
     PauseWriteSave(documents + "/save_%23local.dat", values);
-    const std::string opened = dir.File("opened.png"), held = dir.File("held.png"), title = dir.File("title.png");
+    const std::string opened = dir.File("opened.png"), held = dir.File("held.png"), dialog = dir.File("dialog.png"), title = dir.File("title.png");
     int raw = 0;
-    const std::string log = PauseRunPlayer(dir, "DemoFrontEnd", "frontend-road.events", 2650, {{700, opened}, {2100, held}, {2600, title}}, &raw);
+    const std::string log =
+        PauseRunPlayer(dir, "DemoFrontEnd", "frontend-road.events", 2650, {{700, opened}, {2100, held}, {2160, dialog}, {2600, title}}, &raw);
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
     const std::vector<std::string> steps = zeruz_test::ScriptLines(log, Game::kTitleDriverLogPrefix);
@@ -350,8 +351,9 @@ TEST(PlayerBinary, TheFinalPagesFirstFinishQueuesItsUnlockAndEndsInTheTitlesOpen
     ASSERT_EQ(record.size(), 1964u);
     EXPECT_EQ(PauseRecordWord(record, 144), 23) << "unlock progress";
 
-    const zeruz_test::Png first = zeruz_test::ReadPng(opened), hold = zeruz_test::ReadPng(held), end = zeruz_test::ReadPng(title);
-    ASSERT_TRUE(first.read && hold.read && end.read) << log;
+    const zeruz_test::Png first = zeruz_test::ReadPng(opened), hold = zeruz_test::ReadPng(held), shown = zeruz_test::ReadPng(dialog),
+                          end = zeruz_test::ReadPng(title);
+    ASSERT_TRUE(first.read && hold.read && shown.read && end.read) << log;
     // Page 23 at the start: its plate, no best score yet.
     EXPECT_EQ(PauseCountNear(first, 100, 180, 110, 190, 40, 160, 80, 2), 100) << "page 23's plate";
     EXPECT_EQ(PauseCountNear(first, 315, 66, 375, 84, 255, 255, 255, 40), 0);
@@ -359,8 +361,23 @@ TEST(PlayerBinary, TheFinalPagesFirstFinishQueuesItsUnlockAndEndsInTheTitlesOpen
     // no title yet.
     EXPECT_GT(PauseCountNear(hold, 315, 66, 375, 84, 255, 255, 255, 40), 60) << "page 23's best-score row";
     EXPECT_EQ(PauseCountNear(hold, 400, 10, 470, 60, 230, 153, 26, 3), 0);
+    // The album's dialog in its idle phase (level complete near frame
+    // 1942, the dialog's clock passes 0 about 75 frames later; shown 1 s,
+    // held 3 s), 4 units a pixel from the centre (240, 135): the navy
+    // frame (20 30 70) of 880 x 400 about (0, -40) over pixels 130..350 x
+    // 95..195; the gold bar (230 180 40) at y 30, rows 127 and 128; the
+    // orange icon (250 120 40) of 160 about (-300, -120) over pixels
+    // 145..185 x 145..185; the header "Unlock Album" in white about (60,
+    // 80), pixel (255, 115).
+    EXPECT_EQ(PauseCountNear(shown, 200, 160, 345, 192, 20, 30, 70, 3), 145 * 32) << "the dialog's frame";
+    EXPECT_EQ(PauseCountNear(shown, 140, 127, 340, 129, 230, 180, 40, 3), 200 * 2) << "the bar under the header";
+    EXPECT_EQ(PauseCountNear(shown, 150, 150, 180, 180, 250, 120, 40, 3), 30 * 30) << "the album's icon";
+    EXPECT_EQ(PauseCountNear(shown, 120, 150, 128, 180, 250, 120, 40, 40), 0) << "nothing of the icon outside the frame";
+    EXPECT_GT(PauseCountNear(shown, 190, 104, 320, 126, 255, 255, 255, 40), 100) << "the header's glyphs";
+    EXPECT_EQ(PauseCountNear(shown, 190, 60, 300, 92, 255, 255, 255, 40), 0) << "nothing of the header above the frame";
     // The title's opening: its splash (violet, 89 26 115) in front of
-    // everything, no page.
+    // everything, no page, no dialog.
+    EXPECT_EQ(PauseCountNear(end, 200, 160, 345, 192, 20, 30, 70, 3), 0) << "the dialog has gone";
     EXPECT_EQ(PauseCountNear(end, 400, 10, 470, 60, 89, 26, 115, 3), 70 * 50) << "the opening's splash";
     EXPECT_EQ(PauseCountNear(end, 100, 180, 110, 190, 89, 26, 115, 3), 100) << "no page";
     EXPECT_EQ(PauseCountNear(end, 315, 66, 375, 84, 255, 255, 255, 40), 0) << "no best-score row";

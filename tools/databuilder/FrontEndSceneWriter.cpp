@@ -295,7 +295,7 @@ public:
         case 15:
         case 16: texts(1); break;
         case 19:
-            sprites(6);
+            WriteUnlockDialog(panel, name);
             Node("Anchor", panel);
             Script(kScreenAnchorScript);
             End();
@@ -353,11 +353,62 @@ public:
         }
     }
 
+    // ---- The unlock dialog: a navy frame 880 x 400 (sprite 1) with the
+    // header in the menu's font, a gold bar (sprite 2) under it over the
+    // description, and the four orange icons 160 units square (sprites 3
+    // to 6) in the frame's lower left, one shown at a time.
+    // Each sprite's size sits in its mesh, as the pause buttons' does, so
+    // its label keeps the font's size.
+    void WriteUnlockDialog(int panel, const std::string& name)
+    {
+        struct Part
+        {
+            int mesh, texture, width, height;
+            const char* position;
+        };
+        static constexpr Part kParts[6] = {{kUnlockFrameMesh, kUnlockFrameTexture, 880, 400, "position 0 -40 -20\n"},
+                                           {kUnlockBarMesh, kUnlockBarTexture, 880, 8, "position 0 30 -25\n"},
+                                           {kUnlockIconMesh, kUnlockIconTexture, 160, 160, "position -300 -120 -30\n"},
+                                           {kUnlockIconMesh, kUnlockIconTexture, 160, 160, "position -300 -120 -30\n"},
+                                           {kUnlockIconMesh, kUnlockIconTexture, 160, 160, "position -300 -120 -30\n"},
+                                           {kUnlockIconMesh, kUnlockIconTexture, 160, 160, "position -300 -120 -30\n"}};
+        for (int n = 1; n <= 6; ++n)
+        {
+            const Part& part = kParts[n - 1];
+            const int sprite = Node("Sprite" + std::to_string(n), panel, part.position);
+            Component("MeshFilter", "mesh " + std::to_string(part.mesh) + "\n");
+            Component("MeshRenderer", "material " + std::to_string(kMaterial) + "\n");
+            Script(kMenuQuadScript, "field m_hTexture " + std::to_string(part.texture) + "\nfield m_size.x " + std::to_string(part.width) +
+                                        "\nfield m_size.y " + std::to_string(part.height) + "\n");
+            End();
+            const std::string label = name + " label " + std::to_string(n);
+            if (n == 1)
+                Label(label, sprite, "UNLOCKED", 64, "position 60 120 -1\n");
+            else if (n == 2)
+                Label(label, sprite, "NEW", 40, "position 60 -60 -1\n");
+            else
+                Text(label, sprite);
+        }
+    }
+    void WriteUnlockLook()
+    {
+        out << "object " << kUnlockFrameMesh << " Mesh\nname FrontEndUnlockFrame\nreadable 1\nvertices -440 -200 0 440 -200 0 -440 200 0 440 200 0\n"
+            << "uv 0 2 0 0 1 0 0 1 1 1\nsubmesh 0 triangles 0 1 2 2 1 3\n";
+        out << "object " << kUnlockBarMesh << " Mesh\nname FrontEndUnlockBar\nreadable 1\nvertices -440 -4 0 440 -4 0 -440 4 0 440 4 0\n"
+            << "uv 0 2 0 0 1 0 0 1 1 1\nsubmesh 0 triangles 0 1 2 2 1 3\n";
+        out << "object " << kUnlockIconMesh << " Mesh\nname FrontEndUnlockIcon\nreadable 1\nvertices -80 -80 0 80 -80 0 -80 80 0 80 80 0\n"
+            << "uv 0 2 0 0 1 0 0 1 1 1\nsubmesh 0 triangles 0 1 2 2 1 3\n";
+        out << "object " << kUnlockFrameTexture << " Texture2D\nname FrontEndUnlockFrame\nsize 4 4\nformat 4\nmips 0\npattern solid 20 30 70 255\n";
+        out << "object " << kUnlockBarTexture << " Texture2D\nname FrontEndUnlockBar\nsize 4 4\nformat 4\nmips 0\npattern solid 230 180 40 255\n";
+        out << "object " << kUnlockIconTexture << " Texture2D\nname FrontEndUnlockIcon\nsize 4 4\nformat 4\nmips 0\npattern solid 250 120 40 255\n";
+    }
+
     bool m_PauseLabels = false;
 
     void WriteScene()
     {
         WriteShared();
+        WriteUnlockLook();
         WritePageMusic();
         WriteCameraAndScreen();
         const int stage = m_Stage = Plain(FE::kMenuStageName, 0);
@@ -471,6 +522,9 @@ private:
     int m_SongPages[FE::kRequiredPages] = {};
     // The pause buttons' 600 x 90 quad.
     static constexpr int kPauseButtonMesh = 400700;
+    // The unlock dialog's meshes and colours.
+    static constexpr int kUnlockFrameMesh = 401000, kUnlockBarMesh = 401001, kUnlockIconMesh = 401002;
+    static constexpr int kUnlockFrameTexture = 401003, kUnlockBarTexture = 401004, kUnlockIconTexture = 401005;
     static constexpr const char* kPauseLabelTexts[5] = {"RESTART", "SKIP", "RESUME", "SETTINGS", "QUIT"};
     int Next() { return m_Id++; }
     int m_Id = 300100;

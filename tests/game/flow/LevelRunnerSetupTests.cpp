@@ -309,7 +309,10 @@ protected:
         Services::m_hTunables = m_PreviousTunables;
         m_PreviousTunables = nullptr;
         m_Tunables = nullptr;
-        Services::m_hSession = m_Previous;
+        // The session there before is held only by this fixture while the
+        // test runs, so the collector may have freed it: the next user of
+        // the main session makes a new one.
+        Services::m_hSession = nullptr;
         for (::Object* clip : m_Clips)
             DestroySingleObject(clip);
         behaviourtest::ResetWorld();

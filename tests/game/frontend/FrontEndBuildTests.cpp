@@ -22,6 +22,7 @@
 #include "game/scene/Curves.h"
 #include "game/scene/SceneNode.h"
 #include "game/scoring/ShaderPropertyIds.h"
+#include "game/services/ObjectFactory.h"
 #include "game/services/SaveData.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
@@ -2262,6 +2263,40 @@ protected:
     {
         FrontEndTransitionTest::SetUp();
         session = rt::New<SettingsSession>();
+// ---- The session's reactions and fade level, as the front end asks them.
+
+// A session that writes down each reaction (its name or "#number", the
+// position's height and the strength) and each fade level it keeps.
+struct ReactionFadeSession : GameSessionState
+{
+    std::vector<std::string>* m_Reactions;
+    std::vector<float>* m_Fades;
+    void PlayReaction(Ref<System::String> name, Z::Vector2 position, float strength) override
+    {
+        m_Reactions->push_back(rt::ToUtf8(name.Get()) + " " + std::to_string(position.x) + " " + std::to_string(position.y) + " " + std::to_string(strength));
+    }
+    void PlayReactionById(int32_t number, Z::Vector2 position, float strength) override
+    {
+        m_Reactions->push_back("#" + std::to_string(number) + " " + std::to_string(position.x) + " " + std::to_string(position.y) + " " + std::to_string(strength));
+    }
+    void SetFadeLevel(float level) override
+    {
+        GameSessionState::SetFadeLevel(level);
+        m_Fades->push_back(GetFadeLevel());
+    }
+    ZERUZ_CLASS(ReactionFadeSession, GameSessionState, "Game.dll", "GameTests", "ReactionFadeSession") {}
+};
+static_assert(ReactionFadeSession::rt_IsManagedClass);
+
+class SessionReactionTest : public FrontEndTransitionTest
+{
+protected:
+    void SetUp() override
+    {
+        FrontEndTransitionTest::SetUp();
+        session = rt::New<ReactionFadeSession>();
+        session->m_Reactions = &reactions;
+        session->m_Fades = &fades;
         fe->m_hSession = session;
     }
     void TearDown() override
@@ -2721,9 +2756,109 @@ TEST_F(SettingsScreenTest, BackDuringThePageSwitchEndsItAndClosesTheListSwitched
     EXPECT_GT(FramesUntilState(7, 3.0f), 0);
     EXPECT_EQ(fe->m_DisplayApplies, 0);
 }
+        session = nullptr;
+        FrontEndTransitionTest::TearDown();
+    }
+    static std::string At(const char* name, float lift) { return std::string(name) + " " + std::to_string(0.0f) + " " + std::to_string(lift) + " " + std::to_string(1.0f); }
+    std::vector<std::string> reactions;
+    std::vector<float> fades;
+    Ref<ReactionFadeSession> session;
+};
+
+// A locked page pulses its two reactions in turn at the beat's lift; a
+// level start plays reaction 22, or 26 when the carousel keeps a return
+// page; the song unlock marks its opening and its reveal once each.
+TEST_F(SessionReactionTest, TheLockedBeatTheLevelStartAndBothUnlockPhasesPlayTheirReactionsAtTheLift)
+{
+    save->SetValue(16, 3);
+    fe->m_CurrentPage = fe->m_TargetPage = 6;
+    ASSERT_TRUE(fe->IsPageLocked(6));
+    ASSERT_NE(fe->m_hPages->get_Item(6)->m_hSettings.Get(), nullptr);
+    fe->m_fLift = 12.5f;
+    fe->m_LastBeatPair = 0;
+    fe->m_BeatEffectMuted = false;
+    for (int32_t pair : {1, 1, 2, 3})
+        fe->StepCarouselInput(0.01f, FE::CarouselReadings(), pair);
+    EXPECT_EQ(reactions, (std::vector<std::string>{At("LockedPulseA", 12.5f), At("LockedPulseB", 12.5f), At("LockedPulseA", 12.5f)}));
+
+    struct Case
+    {
+        int32_t returnPage;
+        const char* expected;
+    };
+    for (const Case& c : std::vector<Case>{{-1, "#22"}, {3, "#26"}})
+    {
+        SCOPED_TRACE(c.returnPage);
+        reactions.clear();
+        fe->RunTransition(0);
+        fe->m_CurrentPage = fe->m_TargetPage = 2;
+        fe->m_ReturnPage = c.returnPage;
+        FE::CarouselReadings confirm;
+        confirm.confirm = true;
+        fe->StepCarouselInput(0.01f, confirm, 0);
+        EXPECT_EQ(fe->m_TransitionKind, 7);
+        EXPECT_EQ(reactions, std::vector<std::string>{At(c.expected, 12.5f)});
+    }
+    fe->RunTransition(0);
+    fe->m_ReturnPage = -1;
+
+    reactions.clear();
+    fe->m_fLift = 0.0f;
+    fe->UnlockTuning.OpenTime = 1.0f;
+    fe->UnlockTuning.RevealTime = 2.0f;
+    fe->m_CurrentPage = fe->m_TargetPage = 3;
+    fe->m_ShowUnlock = fe->m_ShowChapterUnlock = fe->m_UnlockRevealPending = true;
+    fe->ShowScreen(14, true);
+    for (int32_t f = 0; f < 40 && fe->m_ShowUnlock; ++f)
+        fe->StepSongUnlock(0.125f);
+    EXPECT_FALSE(fe->m_ShowUnlock);
+    EXPECT_EQ(reactions, (std::vector<std::string>{At("UnlockOpen", 0.0f), At("UnlockReveal", 0.0f)}));
+}
+
+// The title's opening covers the screen (fade 1); a plain return to the
+// menu uncovers it on a sine ease over its length, from the frame the
+// session has been idle five frames; the session keeps levels in 0..1.
+TEST_F(SessionReactionTest, TheTitleOpeningCoversTheScreenAndTheReturnUncoversItOnASineEase)
+{
+    fe->StartTitleIntro(true, false);
+    ASSERT_FALSE(fades.empty());
+    EXPECT_FLOAT_EQ(fades.back(), 1.0f);
+    fe->m_OpeningPending = false;
+
+    fe->ReturnToMenu.Duration = 1.0f;
+    fe->m_ShowUnlock = fe->m_UnlockQueuePending = false;
+    fe->m_CurrentPage = fe->m_TargetPage = 2;
+    fe->RunTransition(8);
+    ASSERT_EQ(fe->m_TransitionKind, 8);
+    fades.clear();
+    for (int32_t f = 0; f < 40 && fe->IsTransitionRunning(); ++f)
+        fe->UpdateDefaultState(0.125f);
+    EXPECT_FALSE(fe->IsTransitionRunning());
+    // Held at 0 for the session's four first frames, the clock reads
+    // 0.125 on the fifth, then a frame more each until it passes 1 s.
+    std::vector<float> expected;
+    for (int32_t k = 1; k <= 9; ++k)
+        expected.push_back(ObjectFactory::SineEase(std::min(0.125f * k, 1.0f)));
+    ASSERT_EQ(fades.size(), expected.size());
+    for (size_t i = 0; i < fades.size(); ++i)
+    {
+        EXPECT_NEAR(fades[i], expected[i], 1e-5f) << i;
+    }
+    EXPECT_NEAR(fades[3], 0.5f, 1e-5f) << "halfway the screen is half uncovered";
+    EXPECT_FLOAT_EQ(fades.back(), 1.0f);
+
+    Ref<GameSessionState> plain = rt::New<GameSessionState>();
+    for (const std::pair<float, float>& c : std::vector<std::pair<float, float>>{{1.7f, 1.0f}, {-0.3f, 0.0f}, {0.25f, 0.25f}})
+    {
+        plain->SetFadeLevel(c.first);
+        EXPECT_FLOAT_EQ(plain->GetFadeLevel(), c.second) << c.first;
+    }
+}
+
 }  // namespace
 
 ZERUZ_REGISTER(BusySession)
 ZERUZ_REGISTER(PauseSession)
 ZERUZ_REGISTER(ResultsSession)
 ZERUZ_REGISTER(SettingsSession)
+ZERUZ_REGISTER(ReactionFadeSession)
