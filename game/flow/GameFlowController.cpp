@@ -313,6 +313,7 @@ void GameFlowController::SetState(int32_t state)
         case 8:
             if (!m_hFrontEnd->IsModalOverlayOpen())
             {
+                TakeLevelResult();
                 if (UsesFrontEndSelection())
                     m_hFrontEnd->PlayLeaveCue();
                 else
@@ -992,6 +993,8 @@ void Game::GameFlowController::rt_Describe(rt::ClassBuilder<GameFlowController>&
         .Field("m_fSectionTime", &GameFlowController::m_fSectionTime)
         .Field("m_hMusicPlayer", &GameFlowController::m_hMusicPlayer)
         .Field("m_bRestartMusic", &GameFlowController::m_bRestartMusic)
+        .Field("m_bSongEndLeft", &GameFlowController::m_bSongEndLeft, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hLevelResult", &GameFlowController::m_hLevelResult, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hSections", &GameFlowController::m_hSections)
         .Field("m_hLoadedScenes", &GameFlowController::m_hLoadedScenes)
         .Field("m_fLoadProgress", &GameFlowController::m_fLoadProgress)

@@ -25,6 +25,7 @@ struct SceneNode;
 struct CurveRGBA;
 struct FrontEndController;
 struct ScoreSystem;
+struct ScoreResult;
 struct ActionJudge;
 struct ActionCue;
 struct ScoreHudSetup;
@@ -174,6 +175,12 @@ struct GameFlowController : GameSessionState
     float m_fSectionTime;
     Ref<MusicTrackPlayer> m_hMusicPlayer;
     bool m_bRestartMusic;
+    // The song's end has started the leave once this run: a leave that
+    // ends while the runner plays on must not start again every frame.
+    bool m_bSongEndLeft;
+    // The result of the level the song's end led out of, taken as its leave
+    // starts (the leave's end resets the score); null until then this run.
+    Ref<ScoreResult> m_hLevelResult;
     Ref<List<Ref<LevelSectionEntry>>> m_hSections;
     Ref<List<Ref<LoadedSceneEntry>>> m_hLoadedScenes;
     // The section loader's progress, notice, warm-up, music fades, the
@@ -284,7 +291,19 @@ struct GameFlowController : GameSessionState
     // Loading here is the unloading of a left level's scenes and assets.
     bool IsLoading() override;
     virtual bool IsLevelLoaded() { return m_iSectionIndex >= 0 && m_hSections->get_Count() > 0; }
-    virtual bool IsMusicStarted() { return false; }
+    // The level's song has played out: the player's launch is finished and
+    // the song time stands where its play starts nothing any more (the
+    // clip's length less the player's end margin).
+    virtual bool IsMusicStarted();
+    // The level's end should wait for the flow's song end: the song is
+    // within a frame or two of playing out and its leave has not started.
+    bool IsSongEndPending();
+    // The record of the level that just ended (its score and collected-item
+    // bits), taken when the song's end led out of it; null otherwise.
+    Ref<ScoreResult> GetLevelResult() { return m_hLevelResult; }
+    // The level has ended: its result is kept and a built front end
+    // records it (best score, unlocks, items) before it returns to the menus.
+    void TakeLevelResult();
     virtual bool IsCrashFree();
     virtual bool IsStruggling();
     virtual void SetLetterboxAmount(float amount);

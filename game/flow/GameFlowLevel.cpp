@@ -409,6 +409,8 @@ void GameFlowController::StartSection(Ref<LevelRunner> runner, int32_t startFram
 {
     const bool setUp = IsFlowSetUp();
     m_bCrashPending = false;
+    m_bSongEndLeft = false;
+    m_hLevelResult = nullptr;
     // A start inside the final crash's intro ends its prompt first.
     if (m_iIntroMode == 1)
     {
@@ -570,6 +572,15 @@ void GameFlowController::OnCrash(bool final, int32_t kind)
             StartScreenEffectAt(6, nullptr);
     }
     PlayFlowSound(m_iSounds[5]);
+}
+
+void GameFlowController::TakeLevelResult()
+{
+    if (m_hScoreSystem == nullptr || m_hLevelResult != nullptr)
+        return;
+    m_hLevelResult = m_hScoreSystem->GetResult();
+    if (m_hFrontEnd != nullptr && m_hFrontEnd->m_Built)
+        m_hFrontEnd->RecordLevelResult(m_hLevelResult->m_score, m_hLevelResult->m_collectedMask & 0xFF);
 }
 
 void GameFlowController::EndLevel(bool toMenu, bool restart, int32_t frame)

@@ -23,6 +23,7 @@
 #include "game/services/ScreenMetrics.h"
 #include "game/services/Services.h"
 #include "game/input/GameInput.h"
+#include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/SmallRecords.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
@@ -650,6 +651,28 @@ void GameFlowController::PlayFlowSound(int32_t id)
             channels->PlaySound(id, false, nullptr, false, 0.0f, 0.0f);
 }
 
+bool GameFlowController::IsMusicStarted()
+{
+    Ref<MusicTrackPlayer> player = m_hMusicPlayer;
+    if (player == nullptr || !player->IsStarted() || player->m_hMusicSource == nullptr || player->m_hMusicSource->get_clip() == nullptr)
+        return false;
+    return m_fMusicTime >= player->m_hMusicSource->get_clip()->get_length() - MusicTrackPlayer::kEndMargin;
+}
+
+bool GameFlowController::IsSongEndPending()
+{
+    if (m_bSongEndLeft)
+        return false;
+    Ref<MusicTrackPlayer> player = m_hMusicPlayer;
+    if (!IsLevelLoaded() || m_iIntroMode == 0 || m_iIntroMode == 1 || player == nullptr || !player->IsStarted() || player->m_hMusicSource == nullptr ||
+        player->m_hMusicSource->get_clip() == nullptr)
+        return false;
+    // Two frames' slack: the song time the flow last read trails the
+    // level's clock by up to a frame.
+    const float left = player->m_hMusicSource->get_clip()->get_length() - MusicTrackPlayer::kEndMargin - m_fMusicTime;
+    return left > 0.0f && left <= 2.0f / 60.0f + MusicTrackPlayer::kEndMargin;
+}
+
 bool GameFlowController::IsOwnSectionAhead()
 {
     const int32_t count = m_hSections->get_Count();
@@ -694,6 +717,32 @@ void GameFlowController::StepSections(float dt)
     }
     if (m_hMusicPlayer == nullptr || !m_hMusicPlayer->IsStarted())
         return;
+    if (IsMusicStarted())
+    {
+        // The song has played out: a runner that stopped ends the level; one
+        // that plays on is led out of it once, and the score counter goes
+        // in the leave's last second once it has counted up.
+        if (!runner->IsLevelPlaying())
+        {
+            if (m_iState == kFlowIdle)
+                EndLevel(true, false, -1);
+            return;
+        }
+        if (m_iState != kFlowLeaveLevel)
+        {
+            if (m_bSongEndLeft)
+                return;
+            m_bSongEndLeft = true;
+            SetState(kFlowLeaveLevel);
+        }
+        const float duration = m_hTransition->m_fDuration;
+        if (duration > 1.0f && m_fStateTime < duration - 1.0f)
+            return;
+        if (m_hScoreSystem == nullptr || m_hScoreSystem->IsCounterBusy())
+            return;
+        m_hScoreSystem->HideCounter(false);
+        return;
+    }
     if (IsOwnSectionAhead())
     {
         // The next own section takes over on the first frame the song

@@ -163,10 +163,16 @@ void TitleDriver::Leave(bool completed)
     if (completed)
     {
         Ref<SaveData> save = Services::GetSaveData();
-        const int32_t score = session->m_hScoreSystem != nullptr ? session->m_hScoreSystem->GetScore() : 0;
+        // The flow's leave at the song's end has taken the result already,
+        // recorded it and sent the front end on its way back.
+        Ref<ScoreResult> taken = session->GetLevelResult();
+        const int32_t score = taken != nullptr ? taken->m_score : session->m_hScoreSystem != nullptr ? session->m_hScoreSystem->GetScore() : 0;
         // A built front end keeps the progress (best score, unlocks) and
         // saves; otherwise only the song's best score is kept.
-        if (m_hFrontEnd != nullptr && m_hFrontEnd->m_Built)
+        const bool built = m_hFrontEnd != nullptr && m_hFrontEnd->m_Built;
+        if (!built)
+            save->RaiseBestScore(kBestScoreSong, score);
+        else if (taken == nullptr)
         {
             m_hFrontEnd->RecordLevelResult(score, 0);
             // The front end waits for the unloading and then returns to the
@@ -176,8 +182,6 @@ void TitleDriver::Leave(bool completed)
             if (state != 3 && state != 4)
                 m_hFrontEnd->SetState(m_hFrontEnd->IsSpecialSelection() ? 4 : 3);
         }
-        else
-            save->RaiseBestScore(kBestScoreSong, score);
         const bool saved = save->SaveAndSync();
         DemoLogF(kTitleDriverLogPrefix, "level complete at %.9g score=%d best=%d saved=%d", DemoLogNumber(Z::Time::get_time()), static_cast<int>(score),
                  static_cast<int>(save->GetBestScore(kBestScoreSong)), saved ? 1 : 0);
@@ -255,7 +259,9 @@ void TitleDriver::Update()
         break;
     case kPlaying:
         LogPauseMenu();
-        if (session->IsLevelEndReached())
+        // The flow's own end of the song (its leave, the page's cue, the
+        // result taken) comes first when the song plays out with the level.
+        if (session->IsLevelEndReached() && !session->IsSongEndPending())
             Leave(true);
         else if (session->ConsumeExitRequest())
             Leave(false);

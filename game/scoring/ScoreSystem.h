@@ -221,6 +221,11 @@ struct ScoreSystem : System::Object
     // The shown value still climbing to the total.
     bool IsCounterBusy() { return m_hCounter != nullptr && m_hCounter->IsBusy(); }
     Ref<ScoreCounter> GetCounter() { return m_hCounter; }
+    void HideCounter(bool immediate)
+    {
+        if (m_hCounter != nullptr)
+            m_hCounter->Hide(immediate);
+    }
     int32_t GetChain(int32_t which) { return m_chains[which]; }
 
     void AddPoints(int32_t points, bool showPopup, int32_t style, float x, float y, float z);

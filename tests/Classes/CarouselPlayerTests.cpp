@@ -167,7 +167,7 @@ void ExpectPage2Music(const MusicReading& m, const std::string& log)
 
 // A level started from page 1: A on the title from 8.5 s, A on page 1 from
 // 11.5 s (each pressed twice for a slow boot); 1500 frames.
-int RunLevelStart(zeruz_test::TempDir& dir, const std::string& bundle, std::string* log)
+int RunLevelStart(zeruz_test::TempDir& dir, const std::string& bundle, std::string* log, int frames = 1500)
 {
     const std::string device = dir.File("device.txt"), events = dir.File("start.events"), out = dir.File("start.txt");
     if (std::FILE* f = std::fopen(device.c_str(), "w"))
@@ -185,7 +185,7 @@ int RunLevelStart(zeruz_test::TempDir& dir, const std::string& bundle, std::stri
     }
     const std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " +
                                 zeruz_test::Quote(zeruz_test::PlayerPath()) + " --headless --bundle " + zeruz_test::Quote(bundle) + " --device " +
-                                zeruz_test::Quote(device) + " --frames 1500 --events " + zeruz_test::Quote(events) + " --audio-wav " +
+                                zeruz_test::Quote(device) + " --frames " + std::to_string(frames) + " --events " + zeruz_test::Quote(events) + " --audio-wav " +
                                 zeruz_test::Quote(dir.File("start.wav")) + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
     const int raw = std::system(command.c_str());
     *log = zeruz_test::ReadFile(out);
@@ -277,6 +277,59 @@ TEST(PlayerBinary, ALevelStartedFromPageOnePlaysItsEnterCueAndFadesThePagesPrevi
         const double most = b >= 8.0 ? 0.005 : 0.7 * 0.64 * (1.0 - b / 8.0) + 0.005;
         EXPECT_LT(zeruz_test::ToneAmplitude(left, size_t(t * kRate), 480, 500.0, kRate), most) << b;
     }
+}
+
+// The flow's frame of a state change in the level log, -1 when absent.
+int CarouselFlowStateFrame(const std::string& log, int state)
+{
+    const std::string key = "flow state " + std::to_string(state) + " frame ";
+    const size_t at = log.find(key);
+    return at == std::string::npos ? -1 : std::atoi(log.c_str() + at + key.size());
+}
+
+// The level played out: its song, 40 clicks at 120 a minute, lasts 20 s,
+// so 20 s of level after its entry (state 7, on the level's start on the
+// audio clock) the song has played out and the flow leads out of the level
+// (state 8) with page 1's leave cue, 1320 Hz at 0.4 for 0.25 s, on its own
+// source, and takes the level's result as it starts: the title driver,
+// which ends the level once the leave has started, logs that result, the
+// HUD's last count.
+TEST(PlayerBinary, ALevelThatPlaysOutLeavesOnItsSongsEndWithThePagesLeaveCue)
+{
+    zeruz_test::TempDir dir;
+    std::string log;
+    const int raw = RunLevelStart(dir, BinDir() + "DemoFrontEnd", &log, 2300);
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+    const size_t dspAt = log.find("dsp=", log.find("level started at "));
+    ASSERT_NE(dspAt, std::string::npos) << log;
+    const double start = std::atof(log.c_str() + dspAt + 4);
+    const int entered = CarouselFlowStateFrame(log, 7), left = CarouselFlowStateFrame(log, 8);
+    ASSERT_GE(entered, 0) << log;
+    ASSERT_GT(left, entered) << log;
+    // The song's end: the first frame whose song time reaches 20 s less the
+    // player's 0.01 s end margin.
+    EXPECT_NEAR((left - entered) / 60.0, 20.0, 0.04);
+    const size_t complete = log.find("level complete at ", log.find("flow state 8 frame"));
+    ASSERT_NE(complete, std::string::npos) << "the level ends after the leave has started";
+    const size_t counted = log.rfind("[DemoScoreHud] score=");
+    ASSERT_NE(counted, std::string::npos) << log;
+    const int hud = std::atoi(log.c_str() + counted + std::strlen("[DemoScoreHud] score="));
+    EXPECT_GT(hud, 0);
+    EXPECT_EQ(std::atoi(log.c_str() + log.find("score=", complete) + 6), hud) << "the result taken at the leave's start";
+    EXPECT_EQ(log.find("flow state 8", log.find("flow state 8 frame") + 1), std::string::npos) << "the leave starts once";
+
+    const std::vector<double> samples = zeruz_test::WavLeftChannel(dir.File("start.wav"), dir.File("start.dat"));
+    const double cueAt = start + (left - entered) / 60.0;
+    ASSERT_GT(samples.size(), size_t((cueAt + 1.0) * kRate)) << log;
+    const auto cue = [&](double t) { return zeruz_test::ToneAmplitude(samples, size_t(t * kRate), 2400, 1320.0, kRate); };
+    // Nothing of it during the level, then the cue from the leave's frame
+    // (within a frame and the schedule's lead) for its quarter second.
+    EXPECT_LT(cue(start + 10.0), 0.02);
+    EXPECT_LT(cue(cueAt - 0.08), 0.02);
+    EXPECT_NEAR(cue(cueAt + 0.05), 0.4, 0.04) << cueAt;
+    EXPECT_NEAR(cue(cueAt + 0.15), 0.4, 0.04) << cueAt;
+    EXPECT_LT(cue(cueAt + 0.32), 0.02);
 }
 
 TEST(PlayerBinary, ThePadMovesTheCarouselFromTheFirstPageToPageTwoWhoseMusicStartsWithTheMove)

@@ -524,8 +524,13 @@ TEST(PlayerBinary, TheRoadShowsTheLevelsAuthoredOpeningAtItsStartAndTheFirstSect
 
     // The closing: entered in the first frame within its second of the
     // second section's start (the song's 10 s), kept to the switch, after
-    // which the flow is idle.
-    ASSERT_EQ(states.size(), first + 4) << log;
+    // which the flow is idle until the song's 20 s have played out (less
+    // the music player's 0.01 s end margin), where it leads out of the
+    // level once.
+    ASSERT_EQ(states.size(), first + 5) << log;
+    EXPECT_EQ(states[first + 4].state, 8) << log;
+    EXPECT_GE(states[first + 4].music, 20.0 - 0.01 - 1e-3);
+    EXPECT_LT(states[first + 4].music, 20.0 - 0.01 + 1.0 / 60.0 + 1e-3);
     const FlowStateLine& closing = states[first + 2];
     EXPECT_EQ(closing.state, 11) << log;
     EXPECT_GE(closing.music, 9.0 - 1e-3);

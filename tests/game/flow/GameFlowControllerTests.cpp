@@ -1944,6 +1944,82 @@ TEST_F(TickTest, ASectionedLevelSwitchesOnTheFirstFrameItsStartIsReached)
     EXPECT_EQ(flow->m_iSectionIndex, 1);
 }
 
+// The song's end in a sectioned level: the flow leads out of the level
+// (state 8) on the first frame whose song time reaches the clip's length
+// less the player's end margin, once, however long the runner plays on;
+// the level's end waits for it until the leave starts; the level's result
+// is taken as the leave starts and outlives the leave's reset of the
+// score; a runner that has stopped ends the level.
+TEST_F(TickTest, ASectionedLevelLeavesOnceWhenItsSongHasPlayedOutAndEndsWhenItsRunnerStops)
+{
+    Ref<flowtest::TickFlow> flow = MakeRunning();
+    flow->m_hFrontEnd = FrontEnd();
+    Ref<Game::LevelSectionEntry> section = rt::New<Game::LevelSectionEntry>();
+    section->m_iSceneIndex = 0, section->m_iEndFrame = 600;
+    flow->m_hSections->Add(section);
+    Ref<Game::LoadedSceneEntry> scene = rt::New<Game::LoadedSceneEntry>();
+    scene->m_hRunner = flow->m_hRunner;
+    flow->m_hLoadedScenes->Add(scene);
+    flow->m_iSectionIndex = 0;
+    Ref<Game::LevelRunner> runner = flow->m_hRunner;
+    // The song: the 8 s intro clip; a start counting in keeps it silent.
+    Ref<Z::AudioClip> song = Z::Resources::Load<Z::AudioClip>(Str("Sounds/LevelIntro"));
+    ASSERT_TRUE(song != nullptr);
+    Ref<Game::MusicTrackPlayer> player = rt::New<Z::GameObject>(Str("Music"))->AddComponent<Game::MusicTrackPlayer>();
+    flow->m_hMusicPlayer = player;
+    player->m_hMusicSource = player->get_gameObject()->AddComponent<Z::AudioSource>();
+    player->m_hMusicSource->set_clip(song);
+    player->m_fStartDelay = 1000.0f;
+    const float end = song->get_length() - Game::MusicTrackPlayer::kEndMargin;
+
+    // A run's score: two judged actions and a coin.
+    ASSERT_NE(flow->m_hScoreSystem.Get(), nullptr);
+    flow->m_hScoreSystem->OnEvent(0, 3);
+    flow->m_hScoreSystem->OnEvent(0, 2);
+    flow->OnLevelEvent(10, -1);
+    const int32_t scored = flow->m_hScoreSystem->GetScore();
+    ASSERT_GT(scored, 0);
+
+    // Before the launch has finished there is no song end.
+    flow->m_fMusicTime = end;
+    EXPECT_FALSE(flow->IsMusicStarted());
+    player->m_bLaunchFinished = true;
+    EXPECT_TRUE(flow->IsMusicStarted());
+    // A frame before the end: still the level, whose end waits for the leave.
+    flow->m_fMusicTime = end - 1.0f / 60.0f;
+    EXPECT_FALSE(flow->IsMusicStarted());
+    EXPECT_TRUE(flow->IsSongEndPending());
+    flow->TickFrame(1.0f / 60.0f);
+    EXPECT_EQ(flow->GetState(), Game::kFlowIdle);
+    EXPECT_TRUE(flow->GetLevelResult() == nullptr);
+    flow->m_fMusicTime = end;
+    flow->TickFrame(1.0f / 60.0f);
+    EXPECT_EQ(flow->GetState(), Game::kFlowLeaveLevel);
+    // The leave has started: the level may go, its result is kept.
+    EXPECT_FALSE(flow->IsSongEndPending());
+    ASSERT_TRUE(flow->GetLevelResult() != nullptr);
+    EXPECT_EQ(flow->GetLevelResult()->m_score, scored);
+    // The leave runs out and resets the score; the runner plays on past the
+    // song's end and the flow stays idle, no second leave; the result taken
+    // stays the level's.
+    flow->m_fStateTime = flow->m_hTransition->m_fDuration + 0.01f;
+    flow->TickFrame(1.0f / 60.0f);
+    EXPECT_EQ(flow->GetState(), Game::kFlowIdle);
+    EXPECT_FALSE(flow->IsSongEndPending());
+    EXPECT_EQ(flow->m_hScoreSystem->GetScore(), 0);
+    ASSERT_TRUE(flow->GetLevelResult() != nullptr);
+    EXPECT_EQ(flow->GetLevelResult()->m_score, scored);
+    flow->m_fMusicTime = end + 1.0f;
+    flow->TickFrame(1.0f / 60.0f);
+    flow->TickFrame(1.0f / 60.0f);
+    EXPECT_EQ(flow->GetState(), Game::kFlowIdle);
+    EXPECT_TRUE(flow->m_hRunner == runner);
+    // The runner stops: the level ends back to the menu.
+    runner->m_bPlaying = false;
+    flow->TickFrame(1.0f / 60.0f);
+    EXPECT_TRUE(flow->m_hRunner == nullptr);
+}
+
 // A section before another shows its opening, else its closing as the next
 // one's start comes near, unless its flags skip them; the last section has
 // only its opening.

@@ -41,6 +41,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "tests/game/flow/NullDevice.h"
 #include "tests/game/scene/SceneFixture.h"
+#include "tests/scripting-api/ZeruzEngine.AnimationModule/AnimationApiSupport.h"
 
 namespace
 {
@@ -1249,6 +1250,55 @@ TEST_F(FrontEndTransitionTest, TheOpeningWaitsForFiveFreeFramesThenRevealsTheLog
     EXPECT_FLOAT_EQ(item->m_fAlphaA, 1.0f);
     fe->m_hSession = nullptr;
 }
+// A start at the logo on a real Animator: the splash's "Opening" state
+// plays a 10.367 s clip moving its holder's z a unit a second; the start
+// puts the state at 5.214 / 10.367 of the clip, its pose of 5.214 s
+// shown at once, with the splash still whole; on frame time the clip and
+// the dissolve follow the opening's clock.
+TEST_F(FrontEndTransitionTest, AStartAtTheLogoPutsTheOpeningClipAtTheLogosLeadOnItsAnimator)
+{
+    namespace aa = animationapitest;
+    ::AnimationClip* clip = aa::MakeTimelineClip(FE::kOpeningState, false, false, FE::kOpeningClipLength);
+    ::AnimatorController* controller = aa::ProduceAnimationApiObject<::AnimatorController>();
+    databuilder::ControllerDescription d;
+    databuilder::ControllerStateMachine sm;
+    sm.name = "Base Layer";
+    databuilder::ControllerState state;
+    state.name = state.clip = FE::kOpeningState;
+    sm.states = {state};
+    sm.defaultState = FE::kOpeningState;
+    d.stateMachines = {sm};
+    aa::LoadOneLayerController(controller, d, clip);
+    ::GameObject* holder = CreateGameObjectWithComponents(FE::kSplashName, {"Transform", "Animator"});
+    ::Animator* animator = holder->QueryComponent<::Animator>();
+    animator->SetRuntimeAnimatorController(controller);
+    fe->FindOpeningSplash();
+    ASSERT_TRUE(fe->m_hOpeningAnimator != nullptr);
+    Ref<Z::Animator> opening = fe->m_hOpeningAnimator;
+
+    fe->StartTitleIntro(true, false);
+    EXPECT_FLOAT_EQ(fe->m_fOpeningTime, 5.214f);
+    EXPECT_NEAR(fe->m_fOpeningAnimation, 5.214f / 10.367f, 1e-6f);
+    EXPECT_NEAR(opening->GetCurrentAnimatorStateInfo(0).get_normalizedTime(), 5.214f / 10.367f, 1e-4f);
+    EXPECT_NEAR(holder->QueryComponent<::Transform>()->GetLocalPosition().z, 5.214f, 1e-3f);
+    EXPECT_FLOAT_EQ(fe->m_fSplashDissolve, 1.0f) << "whole until the lead begins";
+    // A quarter second on, on frame time: half dissolved, the clip at 5.464 s.
+    fe->m_AwaitSession = false;
+    fe->UpdateDefaultState(0.25f);
+    EXPECT_NEAR(fe->m_fOpeningTime, 5.464f, 1e-4f);
+    EXPECT_NEAR(fe->m_fSplashDissolve, 0.5f, 1e-3f);
+    EXPECT_NEAR(holder->QueryComponent<::Transform>()->GetLocalPosition().z, 5.464f, 1e-3f);
+
+    fe->m_hOpeningAnimator = nullptr;
+    fe->m_hBackdropNode = nullptr;
+    fe->m_hBackdropQuad = nullptr;
+    opening = nullptr;
+    DestroyObject(holder);
+    GetDirectorManager().ProcessCommands();
+    DestroySingleObject(controller);
+    DestroySingleObject(clip);
+}
+
 // A confirmed level's start waits out its transition and the session's
 // work, then hands over once; the time test never ends it.
 TEST_F(FrontEndTransitionTest, ALevelStartHandsOverOnceAfterItsLengthWhenTheSessionIsFree)
