@@ -2313,40 +2313,6 @@ protected:
     {
         FrontEndTransitionTest::SetUp();
         session = rt::New<SettingsSession>();
-// ---- The session's reactions and fade level, as the front end asks them.
-
-// A session that writes down each reaction (its name or "#number", the
-// position's height and the strength) and each fade level it keeps.
-struct ReactionFadeSession : GameSessionState
-{
-    std::vector<std::string>* m_Reactions;
-    std::vector<float>* m_Fades;
-    void PlayReaction(Ref<System::String> name, Z::Vector2 position, float strength) override
-    {
-        m_Reactions->push_back(rt::ToUtf8(name.Get()) + " " + std::to_string(position.x) + " " + std::to_string(position.y) + " " + std::to_string(strength));
-    }
-    void PlayReactionById(int32_t number, Z::Vector2 position, float strength) override
-    {
-        m_Reactions->push_back("#" + std::to_string(number) + " " + std::to_string(position.x) + " " + std::to_string(position.y) + " " + std::to_string(strength));
-    }
-    void SetFadeLevel(float level) override
-    {
-        GameSessionState::SetFadeLevel(level);
-        m_Fades->push_back(GetFadeLevel());
-    }
-    ZERUZ_CLASS(ReactionFadeSession, GameSessionState, "Game.dll", "GameTests", "ReactionFadeSession") {}
-};
-static_assert(ReactionFadeSession::rt_IsManagedClass);
-
-class SessionReactionTest : public FrontEndTransitionTest
-{
-protected:
-    void SetUp() override
-    {
-        FrontEndTransitionTest::SetUp();
-        session = rt::New<ReactionFadeSession>();
-        session->m_Reactions = &reactions;
-        session->m_Fades = &fades;
         fe->m_hSession = session;
     }
     void TearDown() override
@@ -2806,6 +2772,45 @@ TEST_F(SettingsScreenTest, BackDuringThePageSwitchEndsItAndClosesTheListSwitched
     EXPECT_GT(FramesUntilState(7, 3.0f), 0);
     EXPECT_EQ(fe->m_DisplayApplies, 0);
 }
+// ---- The session's reactions and fade level, as the front end asks them.
+
+// A session that writes down each reaction (its name or "#number", the
+// position's height and the strength) and each fade level it keeps.
+struct ReactionFadeSession : GameSessionState
+{
+    std::vector<std::string>* m_Reactions;
+    std::vector<float>* m_Fades;
+    void PlayReaction(Ref<System::String> name, Z::Vector2 position, float strength) override
+    {
+        m_Reactions->push_back(rt::ToUtf8(name.Get()) + " " + std::to_string(position.x) + " " + std::to_string(position.y) + " " + std::to_string(strength));
+    }
+    void PlayReactionById(int32_t number, Z::Vector2 position, float strength) override
+    {
+        m_Reactions->push_back("#" + std::to_string(number) + " " + std::to_string(position.x) + " " + std::to_string(position.y) + " " + std::to_string(strength));
+    }
+    void SetFadeLevel(float level) override
+    {
+        GameSessionState::SetFadeLevel(level);
+        m_Fades->push_back(GetFadeLevel());
+    }
+    ZERUZ_CLASS(ReactionFadeSession, GameSessionState, "Game.dll", "GameTests", "ReactionFadeSession") {}
+};
+static_assert(ReactionFadeSession::rt_IsManagedClass);
+
+class SessionReactionTest : public FrontEndTransitionTest
+{
+protected:
+    void SetUp() override
+    {
+        FrontEndTransitionTest::SetUp();
+        session = rt::New<ReactionFadeSession>();
+        session->m_Reactions = &reactions;
+        session->m_Fades = &fades;
+        fe->m_hSession = session;
+    }
+    void TearDown() override
+    {
+        fe->m_hSession = nullptr;
         session = nullptr;
         FrontEndTransitionTest::TearDown();
     }
