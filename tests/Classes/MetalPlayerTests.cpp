@@ -4,11 +4,16 @@
 // bundle runs on OpenGL ES 3 as before.  Drawing through the Metal device
 // comes with its programs, passes and present, so these runs are judged by
 // their log.
+#include "Classes/MetalBackendRegistration.h"
+#include "Classes/ZeruzAppController.h"
+#include "Runtime/BaseClasses/GameManagers.h"
+#include "platform/metal/Metal.h"
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <sys/wait.h>
@@ -65,4 +70,33 @@ TEST(MetalPlayer, WithTheStandInTheMetalDeviceIsMadeAndWithoutItOpenGLES3Runs)
         EXPECT_EQ(gles.out.find("Initializing Metal device caps"), std::string::npos) << gles.out;
         EXPECT_NE(gles.out.find("Creating OpenGL ES 3.2 graphics device"), std::string::npos) << gles.out;
     }
+}
+
+// An older system's heap descriptor class lacks the storage-mode property:
+// the shell's patch gives it a do-nothing setter and leaves the size, which
+// it has, alone.
+TEST(MetalShell, PatchingTheHeapDescriptorClassAddsOnlyTheMissingSetter)
+{
+    GetBuildSettings().m_GraphicsAPIs = {16};
+    SetMetalStandInEnabled(true);
+    auto controller = std::make_unique<ZeruzAppController>();
+    controller->init(WithdrawnHooksOf<ZeruzAppController>());
+    controller->selectRenderingAPI();
+    ASSERT_NE(GetMetalBundle(), nullptr);
+    MTLClass* heap = GetMetalBundle()->classNamed("MTLHeapDescriptor");
+    ASSERT_NE(heap, nullptr);
+    const std::vector<std::string> properties = heap->m_Properties, selectors = heap->m_Selectors;
+    heap->m_Properties.erase(std::remove(heap->m_Properties.begin(), heap->m_Properties.end(), "storageMode"), heap->m_Properties.end());
+    ASSERT_FALSE(heap->respondsToSelector("setStorageMode:"));
+    PatchMetalHeapDescriptorClass();
+    EXPECT_TRUE(heap->respondsToSelector("setStorageMode:"));
+    std::vector<std::string> expected = selectors;
+    expected.push_back("setStorageMode:");
+    EXPECT_EQ(heap->m_Selectors, expected) << "the size property has its setter already";
+    PatchMetalHeapDescriptorClass();
+    EXPECT_EQ(heap->m_Selectors, expected) << "a second patch adds nothing";
+    heap->m_Properties = properties;
+    heap->m_Selectors = selectors;
+    SetMetalStandInEnabled(false);
+    GetBuildSettings().m_GraphicsAPIs.clear();
 }

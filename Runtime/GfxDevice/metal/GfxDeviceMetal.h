@@ -4,8 +4,11 @@
 // placeholder bodies; GfxDeviceMetal owns the tables, caches and the
 // frames-in-flight semaphore.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <type_traits>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceOperations.h"
@@ -88,7 +91,9 @@ public:
 class GfxDeviceMetalBase : public GfxDeviceMetalPlaceholders, public StereoBackEnd
 {
 public:
-    // The depth-stencil key: zero-filled, compared as its 24 bytes.
+    // The depth-stencil key: zero-filled, compared as its 24 bytes.  The
+    // padding is a member so that copies of a key (the table's own) carry
+    // it too: implicit padding need not be copied.
     struct DepthStencilKey
     {
         const DeviceDepthState* depthState;
@@ -96,8 +101,10 @@ public:
         uint8_t invertProjection;
         uint8_t hasDepth;
         uint8_t hasStencil;
+        uint8_t padding[5];
     };
     static_assert(sizeof(DepthStencilKey) == 24, "the depth-stencil key is 24 bytes");
+    static_assert(std::has_unique_object_representations_v<DepthStencilKey>, "every byte of the key is a member");
     // Its deleted key is 0xFF over the fields, the padding stays 0xFE.
     struct DepthStencilKeyGenerator
     {
@@ -105,7 +112,7 @@ public:
         static DepthStencilKey Deleted()
         {
             DepthStencilKey key = Empty();
-            std::memset(static_cast<void*>(&key), 0xFF, offsetof(DepthStencilKey, hasStencil) + 1);
+            std::memset(static_cast<void*>(&key), 0xFF, offsetof(DepthStencilKey, padding));
             return key;
         }
     };

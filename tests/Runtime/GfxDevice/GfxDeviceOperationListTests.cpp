@@ -58,7 +58,14 @@ std::vector<SlotRow> ReadSlotTable()
 
 TEST(GfxDeviceOperationList, MatchesTheSlotTable)
 {
-    const std::vector<SlotRow> table = ReadSlotTable();
+    std::vector<SlotRow> table = ReadSlotTable();
+    // The Metal device's own rows follow the device's and are checked below.
+    std::vector<SlotRow> metal;
+    while (!table.empty() && table.back().slot > 280)
+    {
+        metal.insert(metal.begin(), table.back());
+        table.pop_back();
+    }
     ASSERT_EQ(table.size(), 281u) << "slots 0 to 280";
     size_t count = 0;
     const GfxOperationInfo* ops = GetGfxDeviceOperations(&count);
@@ -99,6 +106,19 @@ TEST(GfxDeviceOperationList, MatchesTheSlotTable)
     EXPECT_STREQ(client[0].name, "PushRecordingContext");
     EXPECT_STREQ(client[1].name, "PopRecordingContext");
     EXPECT_EQ(client[1].command, 10137);
+
+    size_t metalCount = 0;
+    const GfxOperationInfo* metalOps = GetGfxMetalOperations(&metalCount);
+    ASSERT_EQ(metalCount, metal.size());
+    for (size_t i = 0; i < metalCount; ++i)
+    {
+        SCOPED_TRACE(testing::Message() << "slot " << metal[i].slot);
+        EXPECT_EQ(metalOps[i].slot, metal[i].slot);
+        EXPECT_EQ(metalOps[i].slot, 291 + static_cast<int>(i)) << "after the OpenGL ES device's 281 to 290";
+        EXPECT_EQ(metal[i].name, metalOps[i].name);
+        EXPECT_FALSE(metalOps[i].pure);
+        EXPECT_EQ(FindGfxOperationSlot(metalOps[i].name), metalOps[i].slot);
+    }
 }
 
 TEST(GfxDeviceOperationList, AliasesResolveToOneSlotOrAGLESOperation)

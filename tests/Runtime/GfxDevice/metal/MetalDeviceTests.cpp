@@ -4,7 +4,6 @@
 // default operations the device keeps.
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
-#include "Runtime/GfxDevice/GfxDeviceOperationNames.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceCreation.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
@@ -466,23 +465,6 @@ TEST_F(MetalDeviceTest, ByteIdenticalLayoutsShareOneDeclarationHoldingTheLayout)
     device.GetVertexDeclarationCache().DestroyVertexDeclaration(nullptr);
 }
 
-TEST(MetalDeviceOperations, FollowTheOpenGLESOperationsInSlotOrder)
-{
-    size_t count = 0;
-    const GfxOperationInfo* ops = GetGfxMetalOperations(&count);
-    ASSERT_EQ(count, 16u);
-    const char* const names[16] = {"SetStereoViewport", "EnableStereoScissor", "SetStereoScissorRect", "SetStereoConstants",
-                                   "UnusedStereoHook295", "UnusedStereoHook296", "UnusedStereoHook297", "UnusedStereoHook298",
-                                   "DrawBuffersStereoEye", "DrawTessellatedBuffers", "DrawTessellatedPatches", "UnusedQuery302",
-                                   "UnusedQuery303", "UnusedQuery304", "UnusedQuery305", "CommitFrame"};
-    for (size_t i = 0; i < count; ++i)
-    {
-        EXPECT_EQ(ops[i].slot, 291 + static_cast<int>(i));
-        EXPECT_STREQ(ops[i].name, names[i]);
-        EXPECT_EQ(FindGfxOperationSlot(names[i]), ops[i].slot);
-    }
-    EXPECT_EQ(FindGfxOperationSlot("BlendBarrier"), 281);
-}
 
 namespace
 {
