@@ -17,11 +17,11 @@
 namespace Game
 {
 namespace Z = ZeruzEngine;
-using TransformList = List<Ref<Z::Transform>>;
+using CerberusTransformList = List<Ref<Z::Transform>>;
 
 namespace
 {
-int32_t CerberusIndexOf(Ref<TransformList> list, Ref<Z::Transform> t)
+int32_t CerberusIndexOf(Ref<CerberusTransformList> list, Ref<Z::Transform> t)
 {
     for (int32_t i = 0; i < list->get_Count(); ++i)
         if (list->get_Item(i).Get() == t.Get())
@@ -61,10 +61,10 @@ void CerberusEncounterActor::Ctor()
     m_hWolves = rt::New<List<Ref<WolfTarget>>>();
     m_hHeads = rt::New<List<Ref<HeadTarget>>>();
     m_hObstacles = rt::New<List<Ref<ObstacleTarget>>>();
-    m_hWolfIndex = rt::New<TransformList>();
-    m_hHeadIndex = rt::New<TransformList>();
-    m_hObstacleIndex = rt::New<TransformList>();
-    m_hSideHits = rt::New<TransformList>();
+    m_hWolfIndex = rt::New<CerberusTransformList>();
+    m_hHeadIndex = rt::New<CerberusTransformList>();
+    m_hObstacleIndex = rt::New<CerberusTransformList>();
+    m_hSideHits = rt::New<CerberusTransformList>();
 }
 
 void CerberusEncounterActor::GatherTagged(const char* tag, Ref<List<Ref<Z::GameObject>>> found)
@@ -101,7 +101,10 @@ void CerberusEncounterActor::Init(Ref<LevelRunner> runner)
         w->m_hAnimator = go->GetComponentInChildren<Z::Animator>(true);
         if (w->m_hAnimator != nullptr)
             w->m_hAnimator->set_keepAnimatorControllerStateOnDisable(true);
-        w->m_hCollider = go->GetComponentInChildren<Z::Collider>(true);
+        // The attack collider is the one next to the level's marker
+        // component; any other collider under the wolf (its zone's box
+        // above all) must stay as it is, so none is taken without one.
+        w->m_hCollider = nullptr;
         w->m_iMaxHitPoints = zone->m_iPoints;
         m_hWolves->Add(w);
         m_hWolfIndex->Add(zone->get_transform());
