@@ -719,6 +719,17 @@ void MountControllerAnchor::UpdateProgressFlag(float, float levelTime)
 
 // --- the sword surf -------------------------------------------------------
 
+namespace
+{
+// The up of the player's effect space; world up for a character without one.
+Z::Vector3 MountFxUp(Ref<Character> c)
+{
+    Player* player = c != nullptr ? dynamic_cast<Player*>(c.Get()) : nullptr;
+    return player != nullptr && player->m_hFxSpace != nullptr && MountAlive(player->m_hFxSpace->m_hTransform) ? player->m_hFxSpace->m_hTransform->get_up()
+                                                                                                        : Z::Vector3(0.0f, 1.0f, 0.0f);
+}
+}  // namespace
+
 void MountControllerSword::Ctor()
 {
     m_iBlendStartFrame = 540;
@@ -929,12 +940,9 @@ void MountControllerSword::UpdateCompanions(float dt, float levelTime)
         turning = m_hTurnWindows->get_Item(i)->Contains(levelTime);
     m_fTurnBlend = Z::Mathf::Clamp01(m_fTurnBlend + (turning ? dt : -dt));
     Ref<Character> p0 = GetSession()->GetPlayer();
-    Player* player = p0 != nullptr ? dynamic_cast<Player*>(p0.Get()) : nullptr;
     if (!MountAlive(m_hEscort) || p0 == nullptr || p0->m_hRootNode == nullptr)
         return;
-    const Z::Vector3 up = player != nullptr && player->m_hFxSpace != nullptr && MountAlive(player->m_hFxSpace->m_hTransform)
-                              ? player->m_hFxSpace->m_hTransform->get_up()
-                              : Z::Vector3(0.0f, 1.0f, 0.0f);
+    const Z::Vector3 up = MountFxUp(p0);
     const Z::Vector3 towards = p0->m_hRootNode->m_hTransform->get_position() - m_hEscort->get_position();
     const Z::Quaternion look = Z::Quaternion::LookRotation(towards, up) * Z::Quaternion::Euler(0.0f, -180.0f, 0.0f);
     m_hEscort->set_localRotation(Z::Quaternion::Slerp(m_hEscort->get_localRotation(), look, ObjectFactory::SineEase(m_fTurnBlend)));
@@ -965,10 +973,7 @@ bool MountControllerSword::OnEffectSpawned(Ref<SpawnDefinition> definition, Ref<
         shot->m_bFast = m_hFastShotWindows->get_Item(i)->Contains(t);
     shot->m_fDuration = shot->m_bFast ? m_fShotDurationFast : m_fShotDurationSlow;
     shot->m_fStartTime = t;
-    Player* player = dynamic_cast<Player*>(p0.Get());
-    const Z::Vector3 up = player != nullptr && player->m_hFxSpace != nullptr && MountAlive(player->m_hFxSpace->m_hTransform)
-                              ? player->m_hFxSpace->m_hTransform->get_up()
-                              : Z::Vector3(0.0f, 1.0f, 0.0f);
+    const Z::Vector3 up = MountFxUp(p0);
     const Z::Vector3 root = p0->m_hRootNode->m_hTransform->get_position();
     const Z::Vector3 aim = root + up * (shot->m_bFast ? m_fAimHeightFast : m_fAimHeightSlow);
     shot->m_vStartPoint = m_hMuzzle->get_position();
