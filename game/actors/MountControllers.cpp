@@ -5,6 +5,7 @@
 
 #include "game/camera/GameCamera.h"
 #include "game/character/Character.h"
+#include "game/character/CharacterFx.h"
 #include "game/character/CharacterParts.h"
 #include "game/character/Player.h"
 #include "game/flow/FrameTime.h"
@@ -721,6 +722,12 @@ void MountControllerAnchor::UpdateProgressFlag(float, float levelTime)
 
 namespace
 {
+Ref<CharacterFx> MountFxOf(Ref<Character> c)
+{
+    Ref<CharacterModel> model = c != nullptr ? c->GetModel() : nullptr;
+    return MountAlive(model) && MountAlive(model->m_hFx) ? model->m_hFx : nullptr;
+}
+
 // The up of the player's effect space; world up for a character without one.
 Z::Vector3 MountFxUp(Ref<Character> c)
 {
@@ -851,6 +858,20 @@ void MountControllerSword::OnLevelStart()
     if (m_hRideWindow->Contains(t))
         RideOn();
     m_bScorePending = FrameTime::ToFrames(t) < m_iScoreFrame;
+    // A start past the fade-out shows the effect at once.
+    m_bFadeOutStarted = t > FrameTime::ToSeconds(m_iFadeOutFrame);
+    if (m_bFadeOutStarted)
+        if (Ref<CharacterFx> fx = MountFxOf(GetSession()->GetPlayer()))
+            fx->Reset(true, false, 0.0f);
+}
+
+void MountControllerSword::UpdateRide(float, float levelTime)
+{
+    if (m_bFadeOutStarted || FrameTime::ToFrames(levelTime) < m_iFadeOutFrame)
+        return;
+    m_bFadeOutStarted = true;
+    if (Ref<CharacterFx> fx = MountFxOf(GetSession()->GetPlayer()))
+        fx->End(false, static_cast<float>(m_iFadeOutEndFrame - m_iFadeOutFrame) / 60.0f);
 }
 
 float MountControllerSword::WindowValue(float levelTime, float* progress)
@@ -1600,6 +1621,7 @@ void Game::MountControllerSword::rt_Describe(rt::ClassBuilder<MountControllerSwo
         .Field("m_hEscortPartBlock", &A::m_hEscortPartBlock, run)
         .Field("m_iLeapSound", &A::m_iLeapSound, run)
         .Field("m_hFadeBlock", &A::m_hFadeBlock, run)
+        .Field("m_bFadeOutStarted", &A::m_bFadeOutStarted, run)
         .Field("m_hRiderBody", &A::m_hRiderBody, run);
 }
 

@@ -446,6 +446,7 @@ struct MountControllerSword : LevelActor
     Ref<RendererPropertyBlock> m_hEscortPartBlock;
     int32_t m_iLeapSound;
     Ref<RendererPropertyBlock> m_hFadeBlock;
+    bool m_bFadeOutStarted;
     Ref<ZeruzEngine::Transform> m_hRiderBody;
 
     void Ctor();
@@ -453,7 +454,10 @@ struct MountControllerSword : LevelActor
     void OnSeek() override { OnLevelStart(); }
     void Tick(float dt, float levelTime) override { UpdateCompanions(dt, levelTime); }
     void TickLate(float dt, float levelTime) override { UpdateEscort(dt, levelTime); }
+    void TickEarly(float dt, float levelTime) override { UpdateRide(dt, levelTime); }
     void TickLast(float, float) override { HoldSword(); }
+    // Once at its frame the player's character effect fades out.
+    void UpdateRide(float dt, float levelTime);
     void OnApplyPropertyBlocks() override { ApplyVisuals(); }
     void OnScriptCommand(Ref<System::Object> sender, int32_t code, float time) override { OnMountEvent(sender, code, time); }
     bool OnEffectSpawned(Ref<SpawnDefinition> definition, Ref<SpawnedEffect> effect, bool flag, float offset) override;

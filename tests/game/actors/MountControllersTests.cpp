@@ -20,6 +20,7 @@
 
 #include "game/actors/MountControllers.h"
 #include "game/camera/GameCamera.h"
+#include "game/character/CharacterFx.h"
 #include "game/character/CharacterParts.h"
 #include "game/character/Player.h"
 #include "game/flow/FrameTime.h"
@@ -804,6 +805,32 @@ Ref<Z::Transform> MountNamedPart(Ref<Character> c, const char* name, Z::Vector3 
     part->get_transform()->set_localPosition(local);
     c->GetModel()->m_hNamedChildren->Add(part);
     return part->get_transform();
+}
+
+TEST_F(MountControllers, TheCharacterEffectFadesOutOnceFromFrame8770OverFiveSeconds)
+{
+    Ref<CharacterFx> fx = m_Level->GetModel()->get_gameObject()->AddComponent<CharacterFx>();
+    m_Level->GetModel()->m_hFx = fx;
+    Ref<MountControllerSword> a = MountObject("Main Actor")->AddComponent<MountControllerSword>();
+    a->Init(m_Runner);
+    SeekTo(a, 8000);
+    EXPECT_FALSE(a->m_bFadeOutStarted);
+    fx->m_iTarget = 1;
+    a->TickEarly(FrameTime::kFrameLength, FrameTime::ToSeconds(8769));
+    EXPECT_EQ(fx->m_iTarget, 1) << "not before its frame";
+    a->TickEarly(FrameTime::kFrameLength, FrameTime::ToSeconds(8770));
+    EXPECT_TRUE(a->m_bFadeOutStarted);
+    EXPECT_EQ(fx->m_iTarget, 0);
+    EXPECT_NEAR(fx->m_fFadeSpeed, 1.0f / 5.0f, 1e-5f) << "(9070 - 8770) / 60 = 5 s";
+    // Once: an effect begun again later is left alone.
+    fx->m_iTarget = 1;
+    a->TickEarly(FrameTime::kFrameLength, FrameTime::ToSeconds(8900));
+    EXPECT_EQ(fx->m_iTarget, 1);
+    // A start past the frame counts the fade-out as begun.
+    SeekTo(a, 9000);
+    EXPECT_TRUE(a->m_bFadeOutStarted);
+    SeekTo(a, 8770);
+    EXPECT_FALSE(a->m_bFadeOutStarted) << "frame 8770 itself is not past it";
 }
 
 TEST_F(MountControllers, EscortShotsFlyToTheAimPointThenFollowThePlayerShrinkingAndASeekDropsThem)
