@@ -5,6 +5,7 @@
 
 #include "game/camera/GameCamera.h"
 #include "game/character/Character.h"
+#include "game/character/CharacterFx.h"
 #include "game/character/CharacterParts.h"
 #include "game/character/Player.h"
 #include "game/flow/FrameTime.h"
@@ -15,6 +16,7 @@
 #include "game/actors/TrackRider.h"
 #include "game/levelobjects/LevelTrack.h"
 #include "game/levelobjects/PropReactions.h"
+#include "game/levelobjects/SpawnedEffect.h"
 #include "game/scoring/ShaderPropertyIds.h"
 #include "game/services/GameTunables.h"
 #include "game/services/ReactionTable.h"
@@ -718,6 +720,23 @@ void MountControllerAnchor::UpdateProgressFlag(float, float levelTime)
 
 // --- the sword surf -------------------------------------------------------
 
+namespace
+{
+Ref<CharacterFx> MountFxOf(Ref<Character> c)
+{
+    Ref<CharacterModel> model = c != nullptr ? c->GetModel() : nullptr;
+    return MountAlive(model) && MountAlive(model->m_hFx) ? model->m_hFx : nullptr;
+}
+
+// The up of the player's effect space; world up for a character without one.
+Z::Vector3 MountFxUp(Ref<Character> c)
+{
+    Player* player = c != nullptr ? dynamic_cast<Player*>(c.Get()) : nullptr;
+    return player != nullptr && player->m_hFxSpace != nullptr && MountAlive(player->m_hFxSpace->m_hTransform) ? player->m_hFxSpace->m_hTransform->get_up()
+                                                                                                        : Z::Vector3(0.0f, 1.0f, 0.0f);
+}
+}  // namespace
+
 void MountControllerSword::Ctor()
 {
     m_iBlendStartFrame = 540;
@@ -727,6 +746,7 @@ void MountControllerSword::Ctor()
     m_iWindowFadeFrames = 60;
     m_hCompanionWindowFrames = rt::New<List<Ref<SwordWindowFrames>>>();
     m_hTurnWindowFrames = rt::New<List<Ref<SwordWindowFrames>>>();
+    m_hFastShotWindowFrames = rt::New<List<Ref<SwordWindowFrames>>>();
     m_fLeapDuration = 4.0f;
     m_fLeapGap = 3.0f;
     m_hLeapDistanceCurve = rt::New<Z::AnimationCurve>();
@@ -742,6 +762,15 @@ void MountControllerSword::Ctor()
     m_hCameraCurveC = rt::New<Z::AnimationCurve>();
     m_hCompanionWindows = rt::New<List<Ref<FrameWindow>>>();
     m_hTurnWindows = rt::New<List<Ref<FrameWindow>>>();
+    m_hFastShotWindows = rt::New<List<Ref<FrameWindow>>>();
+    m_fShotDurationSlow = 1.0f;
+    m_fShotDurationFast = 0.3f;
+    m_fAimHeightSlow = 0.5f;
+    m_fAimHeightFast = 0.5f;
+    m_hShots = rt::New<List<Ref<SwordShot>>>(8);
+    m_hFreeShots = rt::New<List<Ref<SwordShot>>>(8);
+    for (int32_t i = 0; i < 8; ++i)
+        m_hFreeShots->Add(rt::New<SwordShot>());
     m_hLeapCues = rt::New<List<Ref<LeapCue>>>();
     m_hTintCurve = rt::New<Z::AnimationCurve>();
     m_iRideStartFrame = 1200;
@@ -769,6 +798,9 @@ void MountControllerSword::Init(Ref<LevelRunner> runner)
     };
     windows(m_hCompanionWindowFrames, m_hCompanionWindows);
     windows(m_hTurnWindowFrames, m_hTurnWindows);
+    windows(m_hFastShotWindowFrames, m_hFastShotWindows);
+    Ref<Z::GameObject> muzzle = MountAlive(m_hEscort) ? SceneUtil::FindChildByName(m_hEscort->get_gameObject(), rt::NewString(kMuzzleName), true) : nullptr;
+    m_hMuzzle = MountAlive(muzzle) ? muzzle->get_transform() : nullptr;
     Ref<GameAudioManager> audio = Services::GetAudio();
     m_iLeapSound = audio != nullptr ? audio->GetSoundId(rt::NewString(kLeapSoundName)) : -1;
     Ref<GameSessionState> session = GetSession();
@@ -806,6 +838,16 @@ void MountControllerSword::OnLevelStart()
 {
     const float t = m_hRunner != nullptr ? m_hRunner->GetLevelTime(false) : GetSession()->GetLevelTime();
     m_fTurnBlend = 0.0f;
+    // Shots in flight are dropped: their instances end on their next step.
+    for (int32_t i = 0; i < m_hShots->get_Count(); ++i)
+    {
+        Ref<SwordShot> shot = m_hShots->get_Item(i);
+        if (shot->m_hInstance != nullptr)
+            shot->m_hInstance->remaining = -1.0f;
+        shot->m_hInstance = nullptr;
+        m_hFreeShots->Add(shot);
+    }
+    m_hShots->Clear();
     m_fTintTime = CharacterTypes::kMaxFloat;
     m_hActiveLeaps->Clear();
     m_hPlayedLeaps->Clear();
@@ -816,6 +858,20 @@ void MountControllerSword::OnLevelStart()
     if (m_hRideWindow->Contains(t))
         RideOn();
     m_bScorePending = FrameTime::ToFrames(t) < m_iScoreFrame;
+    // A start past the fade-out shows the effect at once.
+    m_bFadeOutStarted = t > FrameTime::ToSeconds(m_iFadeOutFrame);
+    if (m_bFadeOutStarted)
+        if (Ref<CharacterFx> fx = MountFxOf(GetSession()->GetPlayer()))
+            fx->Reset(true, false, 0.0f);
+}
+
+void MountControllerSword::UpdateRide(float, float levelTime)
+{
+    if (m_bFadeOutStarted || FrameTime::ToFrames(levelTime) < m_iFadeOutFrame)
+        return;
+    m_bFadeOutStarted = true;
+    if (Ref<CharacterFx> fx = MountFxOf(GetSession()->GetPlayer()))
+        fx->End(false, static_cast<float>(m_iFadeOutEndFrame - m_iFadeOutFrame) / 60.0f);
 }
 
 float MountControllerSword::WindowValue(float levelTime, float* progress)
@@ -897,21 +953,91 @@ void MountControllerSword::UpdateCompanions(float dt, float levelTime)
         gameCamera->SetNoiseAmplitudeAdd(camera[2]);
     }
 
+    UpdateShots(levelTime);
+
     // The escort turns towards the player inside its turn windows.
     bool turning = false;
     for (int32_t i = 0; i < m_hTurnWindows->get_Count() && !turning; ++i)
         turning = m_hTurnWindows->get_Item(i)->Contains(levelTime);
     m_fTurnBlend = Z::Mathf::Clamp01(m_fTurnBlend + (turning ? dt : -dt));
     Ref<Character> p0 = GetSession()->GetPlayer();
-    Player* player = p0 != nullptr ? dynamic_cast<Player*>(p0.Get()) : nullptr;
     if (!MountAlive(m_hEscort) || p0 == nullptr || p0->m_hRootNode == nullptr)
         return;
-    const Z::Vector3 up = player != nullptr && player->m_hFxSpace != nullptr && MountAlive(player->m_hFxSpace->m_hTransform)
-                              ? player->m_hFxSpace->m_hTransform->get_up()
-                              : Z::Vector3(0.0f, 1.0f, 0.0f);
+    const Z::Vector3 up = MountFxUp(p0);
     const Z::Vector3 towards = p0->m_hRootNode->m_hTransform->get_position() - m_hEscort->get_position();
     const Z::Quaternion look = Z::Quaternion::LookRotation(towards, up) * Z::Quaternion::Euler(0.0f, -180.0f, 0.0f);
     m_hEscort->set_localRotation(Z::Quaternion::Slerp(m_hEscort->get_localRotation(), look, ObjectFactory::SineEase(m_fTurnBlend)));
+}
+
+bool MountControllerSword::OnEffectSpawned(Ref<SpawnDefinition> definition, Ref<SpawnedEffect> effect, bool, float)
+{
+    if (definition == nullptr || effect == nullptr || !MountAlive(effect->instance) || !MountAlive(m_hMuzzle))
+        return false;
+    Ref<Z::Transform> instance = effect->instance->get_transform();
+    if (definition->m_hName != nullptr && definition->m_hName->Equals(rt::NewString(kShotMountName)))
+    {
+        instance->SetParent(m_hMuzzle, false);
+        instance->set_localPosition(Z::Vector3(0.0f, 0.0f, 0.0f));
+        instance->set_localRotation(Z::Quaternion::get_identity());
+        return true;
+    }
+    if (definition->m_hName == nullptr || !definition->m_hName->Equals(rt::NewString(kShotName)))
+        return false;
+    Ref<Character> p0 = GetSession()->GetPlayer();
+    if (p0 == nullptr || p0->m_hRootNode == nullptr || m_hFreeShots->get_Count() == 0)
+        return false;
+    const float t = m_hRunner != nullptr ? m_hRunner->GetLevelTime(false) : GetSession()->GetLevelTime();
+    Ref<SwordShot> shot = m_hFreeShots->get_Item(m_hFreeShots->get_Count() - 1);
+    m_hFreeShots->RemoveAt(m_hFreeShots->get_Count() - 1);
+    shot->m_bFast = false;
+    for (int32_t i = 0; i < m_hFastShotWindows->get_Count() && !shot->m_bFast; ++i)
+        shot->m_bFast = m_hFastShotWindows->get_Item(i)->Contains(t);
+    shot->m_fDuration = shot->m_bFast ? m_fShotDurationFast : m_fShotDurationSlow;
+    shot->m_fStartTime = t;
+    const Z::Vector3 up = MountFxUp(p0);
+    const Z::Vector3 root = p0->m_hRootNode->m_hTransform->get_position();
+    const Z::Vector3 aim = root + up * (shot->m_bFast ? m_fAimHeightFast : m_fAimHeightSlow);
+    shot->m_vStartPoint = m_hMuzzle->get_position();
+    shot->m_vDirection = aim - shot->m_vStartPoint;
+    shot->m_vTargetOffset = aim - root;
+    shot->m_fSpeed = shot->m_fDuration > 0.0f ? shot->m_vDirection.get_magnitude() / shot->m_fDuration : 0.0f;
+    shot->m_vDirection = shot->m_vDirection.get_normalized();
+    shot->m_hInstance = effect;
+    instance->SetPositionAndRotation(shot->m_vStartPoint, Z::Quaternion::LookRotation(shot->m_vDirection));
+    m_hShots->Add(shot);
+    return true;
+}
+
+void MountControllerSword::UpdateShots(float levelTime)
+{
+    Ref<Character> p0 = GetSession()->GetPlayer();
+    for (int32_t i = m_hShots->get_Count() - 1; i >= 0; --i)
+    {
+        Ref<SwordShot> shot = m_hShots->get_Item(i);
+        const float elapsed = levelTime - shot->m_fStartTime;
+        // A fast shot goes as it lands; a slow one lingers two seconds.
+        const bool done = elapsed > shot->m_fDuration + (shot->m_bFast ? 0.0f : 2.0f);
+        Ref<Z::GameObject> instance = shot->m_hInstance != nullptr ? shot->m_hInstance->instance : nullptr;
+        if (done || !MountAlive(instance))
+        {
+            if (shot->m_hInstance != nullptr)
+                shot->m_hInstance->remaining = -1.0f;
+            shot->m_hInstance = nullptr;
+            m_hShots->RemoveAt(i);
+            m_hFreeShots->Add(shot);
+            continue;
+        }
+        Ref<Z::Transform> t = instance->get_transform();
+        if (elapsed <= shot->m_fDuration)
+        {
+            t->set_position(shot->m_vStartPoint + shot->m_vDirection * (shot->m_fSpeed * elapsed));
+            continue;
+        }
+        const float scale = 1.0f - Z::Mathf::Clamp01(elapsed - shot->m_fDuration);
+        t->set_localScale(Z::Vector3(scale, scale, scale));
+        if (p0 != nullptr && p0->m_hRootNode != nullptr)
+            t->set_position(p0->m_hRootNode->m_hTransform->get_position() + shot->m_vTargetOffset);
+    }
 }
 
 void MountControllerSword::UpdateEscort(float dt, float levelTime)
@@ -1440,6 +1566,7 @@ void Game::MountControllerSword::rt_Describe(rt::ClassBuilder<MountControllerSwo
         .Field("m_iWindowFadeFrames", &A::m_iWindowFadeFrames)
         .Field("m_hCompanionWindowFrames", &A::m_hCompanionWindowFrames)
         .Field("m_hTurnWindowFrames", &A::m_hTurnWindowFrames)
+        .Field("m_hFastShotWindowFrames", &A::m_hFastShotWindowFrames)
         .Field("m_fLeapDuration", &A::m_fLeapDuration)
         .Field("m_fLeapGap", &A::m_fLeapGap)
         .Field("m_hLeapDistanceCurve", &A::m_hLeapDistanceCurve)
@@ -1452,6 +1579,10 @@ void Game::MountControllerSword::rt_Describe(rt::ClassBuilder<MountControllerSwo
         .Field("m_hCameraCurveB", &A::m_hCameraCurveB)
         .Field("m_hCameraCurveC", &A::m_hCameraCurveC)
         .Field("m_hLeapCues", &A::m_hLeapCues)
+        .Field("m_fShotDurationSlow", &A::m_fShotDurationSlow)
+        .Field("m_fShotDurationFast", &A::m_fShotDurationFast)
+        .Field("m_fAimHeightSlow", &A::m_fAimHeightSlow)
+        .Field("m_fAimHeightFast", &A::m_fAimHeightFast)
         .Field("m_hTintCurve", &A::m_hTintCurve)
         .Field("m_hSword", &A::m_hSword)
         .Field("m_hLeftFootTarget", &A::m_hLeftFootTarget)
@@ -1464,10 +1595,14 @@ void Game::MountControllerSword::rt_Describe(rt::ClassBuilder<MountControllerSwo
         .Field("m_hRiderFollower", &A::m_hRiderFollower)
         .Field("m_hEscortAnimator", &A::m_hEscortAnimator, run)
         .Field("m_hEscortRider", &A::m_hEscortRider, run)
+        .Field("m_hMuzzle", &A::m_hMuzzle, run)
         .Field("m_bScorePending", &A::m_bScorePending, run)
         .Field("m_fTurnBlend", &A::m_fTurnBlend, run)
         .Field("m_hCompanionWindows", &A::m_hCompanionWindows, run)
         .Field("m_hTurnWindows", &A::m_hTurnWindows, run)
+        .Field("m_hFastShotWindows", &A::m_hFastShotWindows, run)
+        .Field("m_hShots", &A::m_hShots, run)
+        .Field("m_hFreeShots", &A::m_hFreeShots, run)
         .Field("m_fWindowValue", &A::m_fWindowValue, run)
         .Field("m_fTintTime", &A::m_fTintTime, run)
         .Field("m_fTintEnd", &A::m_fTintEnd, run)
@@ -1486,12 +1621,26 @@ void Game::MountControllerSword::rt_Describe(rt::ClassBuilder<MountControllerSwo
         .Field("m_hEscortPartBlock", &A::m_hEscortPartBlock, run)
         .Field("m_iLeapSound", &A::m_iLeapSound, run)
         .Field("m_hFadeBlock", &A::m_hFadeBlock, run)
+        .Field("m_bFadeOutStarted", &A::m_bFadeOutStarted, run)
         .Field("m_hRiderBody", &A::m_hRiderBody, run);
 }
 
 ZERUZ_REGISTER(Game::MountControllerAnchor)
 ZERUZ_REGISTER(Game::LeapCue)
 ZERUZ_REGISTER(Game::SwordWindowFrames)
+void Game::SwordShot::rt_Describe(rt::ClassBuilder<SwordShot>& b)
+{
+    using A = SwordShot;
+    b.Field("m_fStartTime", &A::m_fStartTime)
+        .Field("m_fDuration", &A::m_fDuration)
+        .Field("m_bFast", &A::m_bFast)
+        .Field("m_vDirection", &A::m_vDirection)
+        .Field("m_vStartPoint", &A::m_vStartPoint)
+        .Field("m_vTargetOffset", &A::m_vTargetOffset)
+        .Field("m_fSpeed", &A::m_fSpeed)
+        .Field("m_hInstance", &A::m_hInstance);
+}
+ZERUZ_REGISTER(Game::SwordShot)
 ZERUZ_REGISTER(Game::MountControllerSword)
 
 void Game::MountControllerDragon::rt_Describe(rt::ClassBuilder<MountControllerDragon>& b)

@@ -23,6 +23,7 @@ struct CameraReaction;
 struct PlayerReaction;
 struct TrackRider;
 struct CurveRGBA;
+struct SpawnedEffect;
 
 // What the board members share: the board and the feet targets, the saved
 // level character and the board's animator, and the runner's hooks led to
@@ -333,6 +334,20 @@ struct LeapCue : System::Object
     }
 };
 
+// A projectile the sword level's escort shot at the player.
+struct SwordShot : System::Object
+{
+    float m_fStartTime;
+    float m_fDuration;
+    bool m_bFast;
+    ZeruzEngine::Vector3 m_vDirection;
+    ZeruzEngine::Vector3 m_vStartPoint;
+    ZeruzEngine::Vector3 m_vTargetOffset;
+    float m_fSpeed;
+    Ref<SpawnedEffect> m_hInstance;
+    ZERUZ_CLASS(SwordShot, System::Object, "Game.dll", "Game", "SwordShot");
+};
+
 // A start and an end frame the sword level's author gave.
 struct SwordWindowFrames : System::Object
 {
@@ -360,6 +375,9 @@ struct MountControllerSword : LevelActor
     static constexpr const char kEscortTintPower[] = "_TintPower";
     static constexpr const char kTintReaction[] = "SwordTint";
     static constexpr int32_t kRider = 13;
+    static constexpr const char kMuzzleName[] = "Muzzle";
+    static constexpr const char kShotName[] = "SwordShot";
+    static constexpr const char kShotMountName[] = "SwordShotMount";
     static constexpr int32_t kSwordSoundSet = 2;
     static constexpr int32_t kClosingScoreEvent = 12;
 
@@ -371,6 +389,7 @@ struct MountControllerSword : LevelActor
     int32_t m_iWindowFadeFrames;
     Ref<List<Ref<SwordWindowFrames>>> m_hCompanionWindowFrames;
     Ref<List<Ref<SwordWindowFrames>>> m_hTurnWindowFrames;
+    Ref<List<Ref<SwordWindowFrames>>> m_hFastShotWindowFrames;
     float m_fLeapDuration;
     float m_fLeapGap;
     // Over a leap's normalised time: the distance it runs ahead of the
@@ -385,6 +404,10 @@ struct MountControllerSword : LevelActor
     Ref<ZeruzEngine::AnimationCurve> m_hCameraCurveB;
     Ref<ZeruzEngine::AnimationCurve> m_hCameraCurveC;
     Ref<List<Ref<LeapCue>>> m_hLeapCues;
+    float m_fShotDurationSlow;
+    float m_fShotDurationFast;
+    float m_fAimHeightSlow;
+    float m_fAimHeightFast;
     Ref<ZeruzEngine::AnimationCurve> m_hTintCurve;
     Ref<ZeruzEngine::Animator> m_hSword;
     Ref<ZeruzEngine::Transform> m_hLeftFootTarget;
@@ -397,10 +420,14 @@ struct MountControllerSword : LevelActor
     Ref<ZeruzEngine::Transform> m_hRiderFollower;
     Ref<ZeruzEngine::Animator> m_hEscortAnimator;
     Ref<TrackRider> m_hEscortRider;
+    Ref<ZeruzEngine::Transform> m_hMuzzle;
     bool m_bScorePending;
     float m_fTurnBlend;
     Ref<List<Ref<FrameWindow>>> m_hCompanionWindows;
     Ref<List<Ref<FrameWindow>>> m_hTurnWindows;
+    Ref<List<Ref<FrameWindow>>> m_hFastShotWindows;
+    Ref<List<Ref<SwordShot>>> m_hShots;
+    Ref<List<Ref<SwordShot>>> m_hFreeShots;
     float m_fWindowValue;
     float m_fTintTime;
     float m_fTintEnd;
@@ -419,6 +446,7 @@ struct MountControllerSword : LevelActor
     Ref<RendererPropertyBlock> m_hEscortPartBlock;
     int32_t m_iLeapSound;
     Ref<RendererPropertyBlock> m_hFadeBlock;
+    bool m_bFadeOutStarted;
     Ref<ZeruzEngine::Transform> m_hRiderBody;
 
     void Ctor();
@@ -426,10 +454,17 @@ struct MountControllerSword : LevelActor
     void OnSeek() override { OnLevelStart(); }
     void Tick(float dt, float levelTime) override { UpdateCompanions(dt, levelTime); }
     void TickLate(float dt, float levelTime) override { UpdateEscort(dt, levelTime); }
+    void TickEarly(float dt, float levelTime) override { UpdateRide(dt, levelTime); }
     void TickLast(float, float) override { HoldSword(); }
+    // Once at its frame the player's character effect fades out.
+    void UpdateRide(float dt, float levelTime);
     void OnApplyPropertyBlocks() override { ApplyVisuals(); }
     void OnScriptCommand(Ref<System::Object> sender, int32_t code, float time) override { OnMountEvent(sender, code, time); }
+    bool OnEffectSpawned(Ref<SpawnDefinition> definition, Ref<SpawnedEffect> effect, bool flag, float offset) override;
     void OnLevelStart();
+    // Shots fly from the muzzle to where the player was aimed at, then
+    // shrink while following the player, and go back to the pool.
+    void UpdateShots(float levelTime);
     // The sword is put back where this frame's escort step left it, after
     // whatever moved it since.
     void HoldSword();

@@ -20,6 +20,7 @@
 
 #include "game/actors/MountControllers.h"
 #include "game/camera/GameCamera.h"
+#include "game/character/CharacterFx.h"
 #include "game/character/CharacterParts.h"
 #include "game/character/Player.h"
 #include "game/flow/FrameTime.h"
@@ -34,6 +35,8 @@
 #include "game/actors/TrackRider.h"
 #include "game/levelobjects/LevelTrack.h"
 #include "game/levelobjects/PropReactions.h"
+#include "game/levelobjects/SpawnedEffect.h"
+#include "game/services/DataRegistry.h"
 #include "game/scene/Curves.h"
 #include "game/scene/RendererPropertyBlock.h"
 #include "game/scoring/ShaderPropertyIds.h"
@@ -802,6 +805,105 @@ Ref<Z::Transform> MountNamedPart(Ref<Character> c, const char* name, Z::Vector3 
     part->get_transform()->set_localPosition(local);
     c->GetModel()->m_hNamedChildren->Add(part);
     return part->get_transform();
+}
+
+TEST_F(MountControllers, TheCharacterEffectFadesOutOnceFromFrame8770OverFiveSeconds)
+{
+    Ref<CharacterFx> fx = m_Level->GetModel()->get_gameObject()->AddComponent<CharacterFx>();
+    m_Level->GetModel()->m_hFx = fx;
+    Ref<MountControllerSword> a = MountObject("Main Actor")->AddComponent<MountControllerSword>();
+    a->Init(m_Runner);
+    SeekTo(a, 8000);
+    EXPECT_FALSE(a->m_bFadeOutStarted);
+    fx->m_iTarget = 1;
+    a->TickEarly(FrameTime::kFrameLength, FrameTime::ToSeconds(8769));
+    EXPECT_EQ(fx->m_iTarget, 1) << "not before its frame";
+    a->TickEarly(FrameTime::kFrameLength, FrameTime::ToSeconds(8770));
+    EXPECT_TRUE(a->m_bFadeOutStarted);
+    EXPECT_EQ(fx->m_iTarget, 0);
+    EXPECT_NEAR(fx->m_fFadeSpeed, 1.0f / 5.0f, 1e-5f) << "(9070 - 8770) / 60 = 5 s";
+    // Once: an effect begun again later is left alone.
+    fx->m_iTarget = 1;
+    a->TickEarly(FrameTime::kFrameLength, FrameTime::ToSeconds(8900));
+    EXPECT_EQ(fx->m_iTarget, 1);
+    // A start past the frame counts the fade-out as begun.
+    SeekTo(a, 9000);
+    EXPECT_TRUE(a->m_bFadeOutStarted);
+    SeekTo(a, 8770);
+    EXPECT_FALSE(a->m_bFadeOutStarted) << "frame 8770 itself is not past it";
+}
+
+TEST_F(MountControllers, EscortShotsFlyToTheAimPointThenFollowThePlayerShrinkingAndASeekDropsThem)
+{
+    Ref<MountControllerSword> a = MountObject("Main Actor")->AddComponent<MountControllerSword>();
+    a->m_hEscort = MountObject("Escort")->get_transform();
+    Ref<Z::GameObject> muzzle = MountObject(MountControllerSword::kMuzzleName);
+    muzzle->get_transform()->SetParent(a->m_hEscort, false);
+    muzzle->get_transform()->set_position(Z::Vector3(0.0f, 2.0f, 10.0f));
+    Ref<SwordWindowFrames> fast = rt::New<SwordWindowFrames>();
+    fast->m_iStartFrame = 1000;
+    fast->m_iEndFrame = 1100;
+    a->m_hFastShotWindowFrames->Add(fast);
+    a->Init(m_Runner);
+    SeekTo(a, 600);
+    auto spawn = [&](const char* name) {
+        Ref<SpawnDefinition> d = rt::New<SpawnDefinition>();
+        d->m_hName = rt::NewString(name);
+        Ref<SpawnedEffect> e = rt::New<SpawnedEffect>();
+        e->instance = MountObject("Shot");
+        e->remaining = 5.0f;
+        EXPECT_TRUE(a->OnEffectSpawned(d, e, false, 0.0f)) << name;
+        return e;
+    };
+    const float t0 = FrameTime::ToSeconds(600);
+    Ref<SpawnedEffect> slow = spawn(MountControllerSword::kShotName);
+    ASSERT_EQ(a->m_hShots->get_Count(), 1);
+    EXPECT_FALSE(a->m_hShots->get_Item(0)->m_bFast);
+    EXPECT_EQ(slow->instance->get_transform()->get_position(), Z::Vector3(0.0f, 2.0f, 10.0f)) << "it leaves from the muzzle";
+
+    // Half way through its second: half way to 0.5 above the player's root.
+    a->Tick(0.0f, t0 + 0.5f);
+    const Z::Vector3 mid = slow->instance->get_transform()->get_position();
+    EXPECT_NEAR(mid.y, 1.25f, 1e-4f);
+    EXPECT_NEAR(mid.z, 5.0f, 1e-4f);
+    // Landed, it follows the player and shrinks over the next second.
+    m_Level->m_hRootNode->m_hTransform->set_position(Z::Vector3(1.0f, 0.0f, 3.0f));
+    a->Tick(0.0f, t0 + 1.5f);
+    EXPECT_EQ(slow->instance->get_transform()->get_position(), Z::Vector3(1.0f, 0.5f, 3.0f));
+    EXPECT_NEAR(slow->instance->get_transform()->get_localScale().x, 0.5f, 1e-4f);
+    a->Tick(0.0f, t0 + 2.9f);
+    EXPECT_EQ(a->m_hShots->get_Count(), 1) << "a slow shot lingers two seconds after landing";
+    a->Tick(0.0f, t0 + 3.1f);
+    EXPECT_EQ(a->m_hShots->get_Count(), 0);
+    EXPECT_EQ(slow->remaining, -1.0f) << "its instance ends on its next step";
+
+    // Inside a fast-shot window: 0.3 s of flight and gone as it lands.
+    SeekTo(a, 1050);
+    Ref<SpawnedEffect> quick = spawn(MountControllerSword::kShotName);
+    ASSERT_EQ(a->m_hShots->get_Count(), 1);
+    EXPECT_TRUE(a->m_hShots->get_Item(0)->m_bFast);
+    a->Tick(0.0f, FrameTime::ToSeconds(1050) + 0.29f);
+    EXPECT_EQ(a->m_hShots->get_Count(), 1);
+    a->Tick(0.0f, FrameTime::ToSeconds(1050) + 0.31f);
+    EXPECT_EQ(a->m_hShots->get_Count(), 0);
+    EXPECT_EQ(quick->remaining, -1.0f);
+
+    // A seek drops every shot in flight.
+    Ref<SpawnedEffect> dropped = spawn(MountControllerSword::kShotName);
+    SeekTo(a, 400);
+    EXPECT_EQ(a->m_hShots->get_Count(), 0);
+    EXPECT_EQ(dropped->remaining, -1.0f);
+
+    // The mount goes onto the muzzle; other names are not the sword's.
+    Ref<SpawnedEffect> mount = spawn(MountControllerSword::kShotMountName);
+    EXPECT_EQ(mount->instance->get_transform()->get_parent().Get(), muzzle->get_transform().Get());
+    EXPECT_EQ(mount->instance->get_transform()->get_position(), muzzle->get_transform()->get_position());
+    Ref<SpawnDefinition> other = rt::New<SpawnDefinition>();
+    other->m_hName = rt::NewString("Coin");
+    Ref<SpawnedEffect> coin = rt::New<SpawnedEffect>();
+    coin->instance = MountObject("Coin");
+    EXPECT_FALSE(a->OnEffectSpawned(other, coin, false, 0.0f));
+    EXPECT_EQ(a->m_hShots->get_Count(), 0);
 }
 
 TEST_F(MountControllers, TheSwordRidesTheBodyWhileRiddenElseTheModelAnchorAndIsHeldThereAfterTheFrame)
