@@ -3,10 +3,13 @@
 #include <string>
 
 #include "game/actors/DemoWaveWater.h"
+#include "game/character/Player.h"
+#include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
 #include "game/levelobjects/LevelProp.h"
 #include "game/scene/SceneNode.h"
 #include "game/scene/SceneUtil.h"
+#include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 
 namespace Game
@@ -56,6 +59,19 @@ void DemoWaveRide::Start()
     if (Ref<Z::GameObject> props = Z::GameObject::Find(rt::NewString(WaveRideActor::kFloatingPropsName)); props != nullptr)
         DemoWaveRideSpawn(m_hRunner, props->get_transform(), 0);
     m_hRunner->m_iBaseProps = m_hRunner->m_hProps->get_Count();
+    // The riding player: its nodes over the scene's objects, player 0 of
+    // the session; the mount is the actor's.
+    if (Ref<Z::GameObject> root = Z::GameObject::Find(rt::NewString("WaveRider")); root != nullptr)
+    {
+        Ref<SceneUtil> util = LevelProp::SceneUtils();
+        m_hPlayer = rt::New<Player>();
+        m_hPlayer->m_hRootNode = util->WrapGameObject(root);
+        m_hPlayer->m_hPivotNode = util->WrapByName(rt::NewString("WaveRiderPivot"));
+        m_hPlayer->m_hBodyNode = util->WrapByName(rt::NewString("WaveRiderBody"));
+        Services::GetSession(false)->SetPlayerRaw(m_hPlayer);
+        if (Ref<Z::GameObject> mount = Z::GameObject::Find(rt::NewString("WaveMount")); mount != nullptr)
+            a->m_hMountProp = mount->get_transform();
+    }
     a->Init(m_hRunner);
     a->CollectDecorations(get_transform());
 }
@@ -66,6 +82,10 @@ void DemoWaveRide::Update()
         return;
     const float dt = Z::Time::get_deltaTime();
     m_hActor.Get()->UpdateAlignment(dt, 0.0f);
+    // In place of the player's own update, which sets the body's pose
+    // afresh each frame before the riding step tilts it.
+    if (m_hPlayer != nullptr)
+        m_hPlayer->GetBodyTransform()->set_localRotation(Z::Quaternion::get_identity());
     m_hActor.Get()->UpdateRiding(dt, 0.0f);
     for (int32_t i = 0; i < m_hRunner->m_hProps->get_Count(); ++i)
         m_hRunner->m_hProps->get_Item(i)->Update(dt, 0.0f);

@@ -71,6 +71,7 @@ void EdgeWrapActor::Ctor()
     m_fSinceWrap = FLT_MAX;
     m_fLeftProximity = m_fLeftLevel = m_fRightProximity = m_fRightLevel = 0.0f;
     m_iWrapSound = m_iLeftEdgeSound = m_iRightEdgeSound = 0;
+    m_fFlashDuration = 0.3f;
 }
 
 void EdgeWrapActor::Init(Ref<LevelRunner> runner)
@@ -221,6 +222,9 @@ void EdgeWrapActor::Wrap(bool leftSide, float y)
         session->AddCameraShake(false, 1.0f, 0.5f);
     if (Ref<ReactionTable> reactions = Services::m_hReactions)
         reactions->Trigger(kWrapReaction);
+    // A runner not yet set up has no colour requests to join.
+    if (m_hRunner != nullptr && m_hRunner->m_hColorFades != nullptr && m_hFlashColors != nullptr)
+        m_hRunner->PlaySlotColor(0, m_hFlashColors, 0.0f, m_fFlashDuration);
     Ref<ScreenMetrics> screen = Services::GetScreenMetrics();
     if (GameFlowController* flow = dynamic_cast<GameFlowController*>(session.Get()))
     {
@@ -316,7 +320,9 @@ void Game::EdgeWrapActor::rt_Describe(rt::ClassBuilder<EdgeWrapActor>& b)
         .Field("m_fRightLevel", &A::m_fRightLevel, run)
         .Field("m_iWrapSound", &A::m_iWrapSound, run)
         .Field("m_iLeftEdgeSound", &A::m_iLeftEdgeSound, run)
-        .Field("m_iRightEdgeSound", &A::m_iRightEdgeSound, run);
+        .Field("m_iRightEdgeSound", &A::m_iRightEdgeSound, run)
+        .Field("m_hFlashColors", &A::m_hFlashColors)
+        .Field("m_fFlashDuration", &A::m_fFlashDuration);
 }
 
 ZERUZ_REGISTER(Game::WrapZone)

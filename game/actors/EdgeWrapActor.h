@@ -10,6 +10,7 @@
 
 #include "game/actors/LevelActor.h"
 #include "game/levelobjects/FrameWindow.h"
+#include "game/scene/Curves.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Vectors.h"
@@ -63,6 +64,10 @@ struct EdgeWrapActor : LevelActor
     float m_fSinceWrap;
     float m_fLeftProximity, m_fLeftLevel, m_fRightProximity, m_fRightLevel;
     int32_t m_iWrapSound, m_iLeftEdgeSound, m_iRightEdgeSound;
+    // Stand-ins for the wrap tunables: the colours the level's first colour
+    // slot flashes through on a wrap and over how many seconds.
+    Ref<CurveRGBA> m_hFlashColors;
+    float m_fFlashDuration;
 
     void Ctor();
     void Init(Ref<LevelRunner> runner) override;

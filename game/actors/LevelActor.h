@@ -28,7 +28,15 @@ struct CameraShot : System::Object
 };
 struct TrackedObject : System::Object
 {
-    ZERUZ_CLASS(TrackedObject, System::Object, "Game.dll", "Game", "TrackedObject") {}
+    // --- ride actors: the offset a main actor adds to the track's frame
+    // and the track's state (2: offset this frame, as an object track's
+    // offset channel marks it).
+    ZeruzEngine::Vector3 m_vAdditiveOffset;
+    int32_t m_iState;
+    ZERUZ_CLASS(TrackedObject, System::Object, "Game.dll", "Game", "TrackedObject")
+    {
+        b.Field("m_vAdditiveOffset", &TrackedObject::m_vAdditiveOffset).Field("m_iState", &TrackedObject::m_iState);
+    }
 };
 struct ObjectTrack : System::Object
 {

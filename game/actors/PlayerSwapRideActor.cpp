@@ -115,6 +115,11 @@ void PlayerSwapRideActor::OnSeek()
         session->SetPlayer(standIn, true);
     }
     m_bReturnStarted = false;
+    if (m_hSavedPlayer != nullptr)
+    {
+        m_hSavedPlayer->SetModeFlag(false);
+        m_hSavedPlayer->SetControlFlags(false, true);
+    }
     SetCreatureShown(false);
     if (m_hParticles != nullptr)
     {
@@ -133,6 +138,21 @@ void PlayerSwapRideActor::OnSeek()
             e->positionWeight = e->rotationWeight = 0.0f;
         }
     }
+}
+
+void PlayerSwapRideActor::StartReturn(float t)
+{
+    m_bReturnStarted = true;
+    const int32_t hash = Z::Animator::StringToHash(rt::NewString(kReturnState));
+    const float length = m_hRunner != nullptr ? m_hRunner->GetClipLength(0, hash) : 0.0f;
+    Ref<Z::Animator> animator = SwapModelAnimator(m_hSavedPlayer);
+    if (length <= 0.0f || animator == nullptr)
+        return;
+    const float n = (t - FrameTime::ToSeconds(kReturnFrame)) / length;
+    if (n > 1.0f)
+        return;
+    animator->Play(hash, 0, n);
+    animator->Update(Z::Mathf::Epsilon);
 }
 
 void PlayerSwapRideActor::GiveBack(Ref<Player> current)
@@ -197,9 +217,16 @@ void PlayerSwapRideActor::Update(float, float t)
             c->SetTint(Z::Color(0.0f, 0.0f, 0.0f, 0.0f));
     }
     if (!m_bReturnStarted && t >= FrameTime::ToSeconds(kReturnFrame))
-        m_bReturnStarted = true;
-    if (m_bReturnStarted && t >= FrameTime::ToSeconds(kRestoreFrame) && standIn != nullptr && standIn->IsActive() && p == Ref<Character>(standIn))
-        GiveBack(standIn);
+        StartReturn(t);
+    if (m_bReturnStarted && m_hSavedPlayer != nullptr && !m_hSavedPlayer->IsActive() && m_hRunner != nullptr)
+        m_hSavedPlayer->SetAmbientColor(m_hRunner->GetLevelColor(0));
+    if (m_bReturnStarted && t >= FrameTime::ToSeconds(kRestoreFrame) && standIn != nullptr && standIn->IsActive())
+    {
+        if (p == Ref<Character>(standIn))
+            GiveBack(standIn);
+        if (m_hSavedPlayer != nullptr)
+            m_hSavedPlayer->SetControlFlags(true, false);
+    }
     if (m_hParticles != nullptr)
         SwapSetEmission(m_hParticles, m_hEmissionCurve->Evaluate(static_cast<float>(FrameTime::ToFrames(t))));
 }

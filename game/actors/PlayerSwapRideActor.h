@@ -31,6 +31,7 @@ struct PlayerSwapRideActor : LevelActor
     static constexpr int32_t kIKStartFrame = 4590;
     static constexpr int32_t kReturnFrame = 8220;
     static constexpr int32_t kRestoreFrame = 9020;
+    static constexpr const char kReturnState[] = "SwapReturn";
     static constexpr int32_t kFootIKOnCommand = 10;
     static constexpr int32_t kFootIKOffCommand = 11;
 
@@ -73,5 +74,8 @@ struct PlayerSwapRideActor : LevelActor
 private:
     void SetCreatureShown(bool shown);
     void GiveBack(Ref<Player> current);
+    // Once, at the return frame: the saved player's model plays the return
+    // state from where the clip would be by now, unless that is past its end.
+    void StartReturn(float t);
 };
 }  // namespace Game

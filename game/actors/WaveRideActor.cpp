@@ -95,6 +95,9 @@ void WaveRideActor::Ctor()
     m_fPullRadius = 12.0f;
     m_hLaunchTravelCurve = rt::New<Z::AnimationCurve>();
     m_hLaunchHeightCurve = rt::New<Z::AnimationCurve>();
+    m_hCameraCurve = rt::New<Z::AnimationCurve>();
+    m_hPlayerLiftCurve = rt::New<Z::AnimationCurve>();
+    m_fCameraLiftScale = m_fCameraPushScale = 1.0f;
 }
 
 float WaveRideActor::GetSurfaceHeight(Z::Vector3 point, float phase, Z::Vector3 centre)
@@ -341,7 +344,11 @@ void Game::WaveRideActor::rt_Describe(rt::ClassBuilder<WaveRideActor>& b)
         .Field("m_fLaunchRadius", &WaveRideActor::m_fLaunchRadius)
         .Field("m_hLaunchTravelCurve", &WaveRideActor::m_hLaunchTravelCurve)
         .Field("m_hLaunchHeightCurve", &WaveRideActor::m_hLaunchHeightCurve)
-        .Field("m_fPullRadius", &WaveRideActor::m_fPullRadius);
+        .Field("m_fPullRadius", &WaveRideActor::m_fPullRadius)
+        .Field("m_hCameraCurve", &WaveRideActor::m_hCameraCurve)
+        .Field("m_hPlayerLiftCurve", &WaveRideActor::m_hPlayerLiftCurve)
+        .Field("m_fCameraLiftScale", &WaveRideActor::m_fCameraLiftScale)
+        .Field("m_fCameraPushScale", &WaveRideActor::m_fCameraPushScale);
 }
 
 ZERUZ_REGISTER(Game::WaveRideActor)

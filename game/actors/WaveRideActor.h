@@ -146,6 +146,13 @@ struct WaveRideActor : LevelActor
     Ref<ZeruzEngine::AnimationCurve> m_hLaunchHeightCurve;
 
     float m_fPullRadius;
+    // The camera's lift and push by the closeness to a finish point, and the
+    // player track's lift by its distance over the pull radius.
+    Ref<ZeruzEngine::AnimationCurve> m_hCameraCurve;
+    Ref<ZeruzEngine::AnimationCurve> m_hPlayerLiftCurve;
+    float m_fCameraLiftScale;
+    float m_fCameraPushScale;
+    void OnTracksUpdated(Ref<TrackedObject> cameraTrack, Ref<TrackedObject> playerTrack) override;
 
     // The fixed names the set-up searches the level's scene for.
     static constexpr const char kZoneTag[] = "WaveZone";

@@ -330,6 +330,19 @@ void WaveRideActor::UpdateSectionState(float t)
         c->SetSectionState(FrameTime::ToFrames(t) < m_iWaveEndFrame, m_fSectionValue);
 }
 
+void WaveRideActor::OnTracksUpdated(Ref<TrackedObject> cameraTrack, Ref<TrackedObject> playerTrack)
+{
+    if (cameraTrack == nullptr || playerTrack == nullptr)
+        return;
+    const float k = m_hCameraCurve->Evaluate(m_fCloseness);
+    cameraTrack->m_vAdditiveOffset.y += k * m_fCameraLiftScale;
+    cameraTrack->m_vAdditiveOffset.z += k * m_fCameraPushScale;
+    // Without a point in reach the distance is the largest float: the
+    // curve's last value holds.
+    playerTrack->m_vAdditiveOffset.y += m_hPlayerLiftCurve->Evaluate(m_fNearFinishDistance / m_fPullRadius);
+    cameraTrack->m_iState = playerTrack->m_iState = 2;
+}
+
 void WaveRideActor::OnCharacterAnimation(int32_t kind, int32_t stateHash, int32_t crossFade, float time)
 {
     Ref<Character> p = WaveRider(GetSession());

@@ -443,10 +443,22 @@ struct Character : System::Object
     bool IsRigVisible() { return m_bRigVisible; }
     bool IsRideMode(int32_t code) { return m_eRideMode == code; }
     // --- ride actors: whether a ridden section (the waves) holds the
-    // character and its value; a new object's memory is zero: none.
-    bool m_bSectionActive;
+    // character and its value; and what a swap of players tells the one it
+    // stands aside and gives back: a mode flag, two control flags (the first
+    // gives control back, the second holds it off) and the ambient colour
+    // it is lit with while hidden.  Kept for the character; the actors only
+    // pass the values.  24 bytes from an 8-byte boundary, so the class ends
+    // where it did relative to its alignment and no subclass field moves
+    // into its tail.  A new object's memory is zero: none of them set.
+    alignas(8) ZeruzEngine::Color m_cAmbientColor;
     float m_fSectionValue;
+    bool m_bSectionActive;
+    bool m_bModeFlag;
+    bool m_bControlFlagA, m_bControlFlagB;
     void SetSectionState(bool active, float value) { m_bSectionActive = active, m_fSectionValue = value; }
+    void SetModeFlag(bool on) { m_bModeFlag = on; }
+    void SetControlFlags(bool first, bool second) { m_bControlFlagA = first, m_bControlFlagB = second; }
+    void SetAmbientColor(ZeruzEngine::Color colour) { m_cAmbientColor = colour; }
     bool IsRideMode1() { return m_eRideMode == 1; }
     bool IsRideMode2() { return m_eRideMode == 2; }
     bool IsScriptedStateActive() { return m_bSegmentActive; }

@@ -604,6 +604,13 @@ Ref<Z::Transform> LevelRunner::GetAnchorTransform(bool second)
     return anchor != nullptr ? anchor->get_transform() : nullptr;
 }
 
+float LevelRunner::GetClipLength(int32_t player, int32_t stateHash)
+{
+    bool loop = false;
+    float length = 0.0f;
+    return FindSlotState(true, player, stateHash, &loop, &length) ? length : 0.0f;
+}
+
 Ref<LevelProp> LevelRunner::FindEntryForObject(Ref<Z::Transform> object)
 {
     if (object == nullptr || m_iBaseProps <= 0 || m_hProps == nullptr)

@@ -509,6 +509,10 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // --- ride actors: the spawned prop (among those made at set-up) whose
     // scene transform is the object's; null when none.
     Ref<LevelProp> FindEntryForObject(Ref<ZeruzEngine::Transform> object);
+    // The seconds of the clip player `player`'s model table records for the
+    // state, 0 when it has none; the level's colour of a slot is its tint.
+    float GetClipLength(int32_t player, int32_t stateHash);
+    ZeruzEngine::Color GetLevelColor(int32_t slot) { return GetSlotTint(slot); }
     Ref<LevelTrack> GetMainTrack() { return m_hTrack; }
     bool Is2DLevel() { return m_b2DLevel; }
     bool IsLevelKindB() { return m_bLevelKindB; }

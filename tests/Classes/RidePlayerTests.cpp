@@ -7,7 +7,8 @@
 // floats on its surface, seen from the side, stand at the heights the
 // surface formula gives at their places; two red props the runner spawned
 // float there too, the one under a turned raft turned back to face the
-// camera at its full width.
+// camera at its full width; and the mount, authored off screen, rides on
+// the riding player's body at the origin.
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -146,6 +147,12 @@ bool RideIsRed(const zeruz_test::Png& png, int x, int y)
     return p[0] > 200 && p[1] < 60 && p[2] < 60;
 }
 
+bool RideIsGreen(const zeruz_test::Png& png, int x, int y)
+{
+    const uint8_t* p = png.At(x, y);
+    return p[1] > 200 && p[0] < 60 && p[2] < 60;
+}
+
 // The screen column of world x for the side camera.
 int RideSideColumn(float x)
 {
@@ -226,5 +233,27 @@ TEST(PlayerBinary, WaveFloatingPropsRideTheSurfaceAndTheRaftsPropFacesTheCamera)
         while (right + 1 < png.width && RideIsRed(png, right + 1, row))
             ++right;
         EXPECT_NEAR((right - left + 1) * unitsPerRow, 1.0, 2.0 * unitsPerRow) << "full width: x = " << x;
+    }
+}
+
+TEST(PlayerBinary, WaveMountRidesOnThePlayersBody)
+{
+    zeruz_test::TempDir dir;
+    zeruz_test::Png png;
+    ASSERT_NO_FATAL_FAILURE(RideShot("DemoWaveRide", dir, &png));
+    const double unitsPerRow = 2.0 * kRideSideSize / kRideScreenH;
+    // The body stands at the origin; the mount's one-unit quad is centred
+    // there, slightly tilted with the surface's slope.
+    const int px = RideSideColumn(0.0f);
+    int top = -1, bottom = -1;
+    RideColumnSpan(png, px, RideIsGreen, top, bottom);
+    ASSERT_GE(top, 0) << "no mount over the body";
+    EXPECT_NEAR(RideSpanHeight(top, bottom), 0.0, 2.0 * unitsPerRow) << "rows " << top << ".." << bottom;
+    EXPECT_NEAR((bottom - top + 1) * unitsPerRow, 1.0, 3.0 * unitsPerRow);
+    // Nowhere else: the columns a unit and more to either side are clear of it.
+    for (float x : {-1.0f, 1.0f, 8.0f})
+    {
+        RideColumnSpan(png, RideSideColumn(x), RideIsGreen, top, bottom);
+        EXPECT_EQ(top, -1) << "green at x = " << x;
     }
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <vector>
 
@@ -35,6 +36,7 @@
 #include "game/input/ActionJudge.h"
 #include "game/input/GameInput.h"
 #include "game/input/TouchInput.h"
+#include "game/levelobjects/ClipTimeline.h"
 #include "game/levelobjects/LevelProp.h"
 #include "game/levelobjects/LevelTrack.h"
 #include "game/scene/Curves.h"
@@ -136,7 +138,8 @@ protected:
         // Base layer, the duet's state layer 1 (weight 1) and the deer's
         // float parameter on every animator.
         m_Controller = actortest::CompileTestController({{"Base", {"Ride", "Idle", EdgeWrapActor::kWrapLeftState, EdgeWrapActor::kWrapRightState,
-                                                                   EdgeWrapActor::kWrapLeftAltState, EdgeWrapActor::kWrapRightAltState}, 1.0f},
+                                                                   EdgeWrapActor::kWrapLeftAltState, EdgeWrapActor::kWrapRightAltState,
+                                                                   PlayerSwapRideActor::kReturnState}, 1.0f},
                                                          {"Duet", {"Rest", DuetRideActor::kInsideState, DuetRideActor::kOutsideState}, 1.0f}},
                                                         {DeerRideActor::kParameter, PlayerMountFadeActor::kParameters[0],
                                                          PlayerMountFadeActor::kParameters[1], PlayerMountFadeActor::kParameters[2]});
@@ -768,6 +771,25 @@ TEST_F(EdgeWrap, OnALimitThePlayerStaysAndPastItReappearsAtTheOtherEdge)
     EXPECT_EQ(m_Actor->m_fSinceWrap, FLT_MAX);
 }
 
+TEST_F(EdgeWrap, AWrapFlashesTheLevelsFirstColourSlotAndAStepOnTheLimitDoesNot)
+{
+    m_Runner->m_hColorFades = rt::New<PooledList<ColorFade>>(8, +[](Ref<ColorFade>) {});
+    Ref<rt::Array<Z::Color>> flash = rt::NewArray<Z::Color>(2);
+    flash->data()[0] = flash->data()[1] = Z::Color(1.0f, 0.5f, 0.25f, 1.0f);
+    m_Actor->m_hFlashColors = rt::New<CurveRGBA>();
+    m_Actor->m_hFlashColors->SetFromColors(flash, 1.0f);
+    m_Actor->m_fFlashDuration = 0.4f;
+    const Z::Color white(1.0f, 1.0f, 1.0f, 1.0f);
+    EXPECT_EQ(m_Runner->GetLevelColor(0), white);
+    StepAt(kLeft, 10.0f);
+    EXPECT_EQ(m_Runner->m_hColorFades->Count(), 0) << "on the limit: no flash";
+    StepAt(kLeft - 0.01f, 10.1f);
+    ASSERT_EQ(m_Runner->m_hColorFades->Count(), 1);
+    EXPECT_EQ(m_Runner->m_hColorFades->get_Item(0)->duration, 0.4f);
+    EXPECT_EQ(m_Runner->GetLevelColor(0), Z::Color(1.0f, 0.5f, 0.25f, 1.0f)) << "the flash replaces slot 0's colour";
+    EXPECT_EQ(m_Runner->GetLevelColor(1), white) << "only the first slot";
+}
+
 TEST_F(EdgeWrap, TwoWrapsWithinAFifthOfASecondShowOnePopupAFifthAfterTheLast)
 {
     const float t0 = 10.0f;
@@ -989,6 +1011,75 @@ TEST_F(SwapRide, ThePuppetRidesTheBodyUntilTheReturnThenTheStandInLeavesItsRide)
     EXPECT_EQ(MountState(), ride);
     m_Actor->OnCharacterAnimation(6, idle, 0, 0.0f);
     EXPECT_EQ(MountState(), idle);
+}
+
+// The return state's clip is 2 s long in the runner's table of player 0's
+// model states.
+TEST_F(SwapRide, TheReturnPlaysOnceFromWhereItsClipWouldBeAndThePlayerGetsItsControlBack)
+{
+    const int32_t back = DuetDeerHash(PlayerSwapRideActor::kReturnState), idle = DuetDeerHash("Idle");
+    m_Runner->m_hSlotStatesA = rt::NewArray<Ref<SlotStateTable>>(LevelRunner::kPlayerSlots);
+    m_Runner->m_hSlotStatesA->data()[0] = rt::New<SlotStateTable>();
+    m_Runner->m_hSlotStatesA->data()[0]->Add(back, false, 2.0f);
+    Ref<Character> saved = C(0);
+    Ref<Z::Animator> model = saved->GetModel()->GetAnimator();
+    auto state = [&model]() {
+        model->Update(0.0f);
+        return model->GetCurrentAnimatorStateInfo(0);
+    };
+    saved->m_bModeFlag = true;
+    SeekTo(m_Actor, 100);
+    EXPECT_FALSE(saved->m_bModeFlag);
+    EXPECT_FALSE(saved->m_bControlFlagA);
+    EXPECT_TRUE(saved->m_bControlFlagB) << "held off while the stand-in rides";
+    ASSERT_FALSE(saved->IsActive());
+    m_Actor->Tick(FrameTime::kFrameLength, DuetDeerAt(8219));
+    EXPECT_FALSE(m_Actor->m_bReturnStarted);
+    EXPECT_NE(state().get_shortNameHash(), back);
+    EXPECT_EQ(saved->m_cAmbientColor.a, 0.0f) << "no ambient colour before the return";
+    // First reached a second late: the clip starts halfway.
+    m_Actor->Tick(FrameTime::kFrameLength, DuetDeerAt(8280));
+    EXPECT_TRUE(m_Actor->m_bReturnStarted);
+    EXPECT_EQ(state().get_shortNameHash(), back);
+    EXPECT_NEAR(state().get_normalizedTime(), 0.5f, 0.01f);
+    EXPECT_EQ(saved->m_cAmbientColor, m_Runner->GetLevelColor(0)) << "the hidden player is lit by the level's colour";
+    // Once only.
+    model->Play(idle, 0, 0.0f);
+    m_Actor->Tick(FrameTime::kFrameLength, DuetDeerAt(8281));
+    EXPECT_EQ(state().get_shortNameHash(), idle);
+    // From frame 9020 the player is back, while the stand-in shows, and has
+    // its control again.
+    m_StandIn->m_bActive = true;
+    m_Actor->Tick(FrameTime::kFrameLength, DuetDeerAt(9019));
+    EXPECT_EQ(m_Session->GetPlayerByIndex(0), Ref<Character>(m_StandIn));
+    m_Actor->Tick(FrameTime::kFrameLength, DuetDeerAt(9020));
+    EXPECT_EQ(m_Session->GetPlayerByIndex(0), saved);
+    EXPECT_TRUE(saved->m_bControlFlagA);
+    EXPECT_FALSE(saved->m_bControlFlagB);
+}
+
+TEST_F(SwapRide, AReturnPastItsClipsEndOrWithoutAClipIsNotPlayedYetCountsAsStarted)
+{
+    const int32_t back = DuetDeerHash(PlayerSwapRideActor::kReturnState);
+    m_Runner->m_hSlotStatesA = rt::NewArray<Ref<SlotStateTable>>(LevelRunner::kPlayerSlots);
+    m_Runner->m_hSlotStatesA->data()[0] = rt::New<SlotStateTable>();
+    m_Runner->m_hSlotStatesA->data()[0]->Add(back, false, 2.0f);
+    Ref<Z::Animator> model = C(0)->GetModel()->GetAnimator();
+    auto current = [&model]() {
+        model->Update(0.0f);
+        return model->GetCurrentAnimatorStateInfo(0).get_shortNameHash();
+    };
+    SeekTo(m_Actor, 100);
+    m_Actor->Tick(FrameTime::kFrameLength, DuetDeerAt(8220 + 121));
+    EXPECT_TRUE(m_Actor->m_bReturnStarted);
+    EXPECT_NE(current(), back) << "more than one clip length after the return frame";
+    m_Runner->m_hSlotStatesA->data()[0] = rt::New<SlotStateTable>();
+    SeekTo(m_Actor, 100);
+    EXPECT_FALSE(m_Actor->m_bReturnStarted);
+    m_Actor->Tick(FrameTime::kFrameLength, DuetDeerAt(8220));
+    EXPECT_TRUE(m_Actor->m_bReturnStarted);
+    EXPECT_NE(current(), back) << "the table does not know the state";
+    EXPECT_EQ(m_Runner->GetClipLength(0, back), 0.0f);
 }
 
 // The wave actor with one wave (amplitude 1 along x) about the player's
@@ -1373,6 +1464,33 @@ TEST_F(WaveFloat, TheSectionStatePullAndLaunchReachThePlayerAndTheSession)
     m_Actor->UpdateSurface(0.05f, DuetDeerAt(3700));
     EXPECT_EQ(P()->m_fLateralPull, m_Actor->m_fPull);
     EXPECT_LT(std::fabs(P()->m_fLateralPull), 1.0f);
+}
+
+TEST_F(WaveFloat, TheCameraRisesAndPushesByTheClosenessAndThePlayerTrackByTheDistance)
+{
+    m_Actor->m_hCameraCurve = Z::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 2.0f);
+    m_Actor->m_hPlayerLiftCurve = Z::AnimationCurve::Linear(0.0f, 3.0f, 1.0f, 1.0f);
+    m_Actor->m_fCameraLiftScale = 0.5f;
+    m_Actor->m_fCameraPushScale = -4.0f;
+    m_Actor->m_fPullRadius = 10.0f;
+    Ref<TrackedObject> camera = rt::New<TrackedObject>(), player = rt::New<TrackedObject>();
+    camera->m_vAdditiveOffset = Z::Vector3(1.0f, 1.0f, 1.0f);
+    m_Actor->m_fCloseness = 0.25f;
+    m_Actor->m_fNearFinishDistance = 5.0f;
+    m_Actor->OnTracksUpdated(camera, player);
+    // k = 0.5: lift 0.25, push -2, added to what the track had.
+    EXPECT_NEAR(camera->m_vAdditiveOffset.x, 1.0f, 1e-6f);
+    EXPECT_NEAR(camera->m_vAdditiveOffset.y, 1.25f, 1e-6f);
+    EXPECT_NEAR(camera->m_vAdditiveOffset.z, -1.0f, 1e-6f);
+    EXPECT_NEAR(player->m_vAdditiveOffset.y, 2.0f, 1e-6f);
+    EXPECT_EQ(camera->m_iState, 2);
+    EXPECT_EQ(player->m_iState, 2);
+    // No point in reach: the distance is the largest float and the lift the
+    // curve's last value.
+    player->m_vAdditiveOffset = Z::Vector3(0.0f, 0.0f, 0.0f);
+    m_Actor->m_fNearFinishDistance = FLT_MAX;
+    m_Actor->OnTracksUpdated(camera, player);
+    EXPECT_NEAR(player->m_vAdditiveOffset.y, 1.0f, 1e-6f);
 }
 
 // The set-up's scene search: relief zones by tag and finish points by
