@@ -950,6 +950,19 @@ void GameFlowController::StepFadesAndIntro(float unscaled)
         audio->SetGroupScale8(false, 1.0f);
         m_fCameraBlendB = 0.0f;
     }
+    // A story level's results screen runs on the flow's clock, standing
+    // while the flow is in a transition; once it has shown, the level ends
+    // and the menu takes over.
+    if ((m_iIntroMode == 0 || m_iIntroMode == 1) && m_hFrontEnd != nullptr && m_hFrontEnd->IsStoryLevelSelected() &&
+        m_hFrontEnd->UpdateResults(IsInState(), unscaled))
+    {
+        Services::GetSaveData()->SaveAndSync();
+        EndLevel(true, false, -1);
+        if (m_hOverlayQuad != nullptr && m_hOverlayQuad->m_hRenderer != nullptr)
+            m_hOverlayQuad->m_hRenderer->set_enabled(false);
+        m_iIntroMode = -1;
+        m_hFrontEnd->SetState(1);
+    }
 }
 
 void GameFlowController::TogglePause()

@@ -315,6 +315,84 @@ void PauseWriteSave(const std::string& path, const std::vector<std::pair<int32_t
 }
 }  // namespace
 
+// The pause column's ends are silent (bin/DemoFrontEndPause, whose menus'
+// move sound is an 80 ms tone of 1760 Hz at half strength;
+// data/events/pause-stops.events): from 9, option 8 hidden, the cross
+// pushes up to 7, up again at the top, down to 9, 10 and 11 and down again
+// at the bottom, half a second apart (off the page music's clicks).  On
+// the 48 kHz stepped capture,
+// between the menu's opening and its closing choice, the tone sounds once
+// for each of the four moves (a second, then half a second twice, apart)
+// and not for the two pushes at the ends, half a second after the first
+// move and after the last.
+TEST(PlayerBinary, ThePauseColumnsEndsStopTheSelectionWithoutASound)
+{
+    zeruz_test::TempDir dir;
+    const std::string wav = dir.File("out.wav");
+    int raw = 0;
+    const std::string log = PauseRunPlayer(dir, "DemoFrontEndPause", "pause-stops.events", 1260, {}, &raw, " --audio-wav " + zeruz_test::Quote(wav));
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
+    int opened = -1, chosen = -1, choice = -1;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kTitleDriverLogPrefix))
+    {
+        if (line.rfind("pause menu at frame ", 0) == 0 && opened < 0)
+            opened = PauseNumberAfter(line, "frame ");
+        if (line.rfind("pause choice ", 0) == 0 && chosen < 0)
+        {
+            choice = PauseNumberAfter(line, "choice ");
+            chosen = PauseNumberAfter(line, "frame ");
+        }
+    }
+    ASSERT_GT(opened, 0) << log;
+    ASSERT_GT(chosen, opened) << log;
+    EXPECT_EQ(choice, 9) << "pause in the menu resumes";
+    const std::vector<double> left = zeruz_test::WavLeftChannel(wav, dir.File("out.dat"));
+    constexpr double kRate = 48000.0;
+    constexpr size_t kWindow = 240;
+    const size_t from = static_cast<size_t>(opened / 60.0 * kRate), to = static_cast<size_t>(chosen / 60.0 * kRate);
+    ASSERT_GT(left.size(), to) << log;
+    // 5 ms windows: the tone's strength in each, its bursts' starts and
+    // lengths.
+    std::vector<double> starts, lengths;
+    double loudest = 0.0;
+    bool on = false;
+    for (size_t i = from; i + kWindow <= to; i += kWindow)
+    {
+        const double a = zeruz_test::ToneAmplitude(left, i, kWindow, 1760.0, kRate);
+        if (a > 0.1 && !on)
+        {
+            starts.push_back(i / kRate);
+            lengths.push_back(0.0);
+        }
+        if (a > 0.1)
+        {
+            lengths.back() += kWindow / kRate;
+            loudest = std::max(loudest, a);
+        }
+        on = a > 0.1;
+    }
+    ASSERT_EQ(starts.size(), 4u) << "one tone for each move, none at the ends";
+    EXPECT_NEAR(starts[1] - starts[0], 1.0, 0.05) << "nothing for the push at the top";
+    EXPECT_NEAR(starts[2] - starts[1], 0.5, 0.05);
+    EXPECT_NEAR(starts[3] - starts[2], 0.5, 0.05);
+    for (double l : lengths)
+    {
+        EXPECT_NEAR(l, 0.08, 0.011) << "the move sound's 80 ms";
+    }
+    EXPECT_NEAR(loudest, 0.5, 0.1) << "the tone at half strength";
+    // Where the pushes at the ends fell, half a second after the first
+    // move and after the last, the capture holds no tone (the page
+    // music's clicks under the pause, every half second, read below a
+    // tenth of the tone's strength there).
+    for (double t : {starts[0] + 0.5, starts[3] + 0.5})
+    {
+        double most = 0.0;
+        for (size_t i = static_cast<size_t>((t - 0.1) * kRate); i + kWindow <= static_cast<size_t>((t + 0.2) * kRate); i += kWindow)
+            most = std::max(most, zeruz_test::ToneAmplitude(left, i, kWindow, 1760.0, kRate));
+        EXPECT_LT(most, 0.05) << "silent at " << t;
+    }
+}
+
 // The last page of the first set finished for the first time: a save with
 // unlock progress 22 (value 16) opens the carousel on page 23 (value 15),
 // whose level the road's presses play through.  Its result queues the

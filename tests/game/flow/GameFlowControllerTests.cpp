@@ -2308,5 +2308,54 @@ TEST_F(PromptTest, TheCommitNearTheEnd)
         EXPECT_EQ(flow->m_hPromptMarkers->get_Count(), 0);
     }
 }
+
+// A story level (the front end's selection past the plain items) shows its
+// results in the flow's intro modes 0 and 1: the results clock stands while
+// the flow is in a transition and runs on the unscaled frame time
+// otherwise; in the first frame past the screen's length the level ends,
+// the overlay quad goes off, the intro mode clears and the front end goes
+// back to its carousel state.  A plain selection shows no results.
+TEST_F(TickTest, AStoryLevelsResultsRunOnTheFlowsClockAndTheirEndReturnsToTheMenu)
+{
+    const float savedUnscaled = Game::GameSessionState::GetUnscaledDeltaTime();
+    Game::GameSessionState::SetUnscaledDeltaTime(0.25f);
+    Ref<flowtest::TickFlow> flow = MakeRunning();
+    Ref<Game::FrontEndController> fe = FrontEnd();
+    flow->m_hFrontEnd = fe;
+    fe->ResultsTunables.Show = 1.0f, fe->ResultsTunables.Idle = 1.0f, fe->ResultsTunables.Hide = 1.0f;
+    fe->m_bLevelFlag = true;
+    fe->m_iSelectedItem = 3;
+    flow->m_iIntroMode = 1, flow->m_fIntroTime = 0.0f, flow->m_fIntroDuration = 100.0f;
+    flow->TickPresentation(0.25f);
+    EXPECT_EQ(fe->m_fResultsTime, 0.0f) << "a plain level has no results here";
+
+    fe->m_iSelectedItem = 25;
+    ASSERT_TRUE(fe->IsStoryLevelSelected());
+    fe->SetState(4);
+    flow->m_iState = Game::kFlowLevelEndA;
+    ASSERT_TRUE(flow->IsInState());
+    flow->TickPresentation(0.25f);
+    EXPECT_EQ(fe->m_fResultsTime, 0.0f) << "the clock stands while the flow is in a transition";
+    flow->m_iState = Game::kFlowIdle;
+    ASSERT_NE(flow->m_hOverlayQuad, nullptr);
+    flow->m_hOverlayQuad->m_hRenderer->set_enabled(true);
+    int32_t endedAt = -1;
+    for (int32_t frame = 1; frame <= 20 && endedAt < 0; ++frame)
+    {
+        flow->TickPresentation(0.25f);
+        if (flow->m_iIntroMode == -1)
+            endedAt = frame;
+        else
+        {
+            EXPECT_FLOAT_EQ(fe->m_fResultsTime, 0.25f * static_cast<float>(frame));
+        }
+    }
+    // 3 s of results: 3.25 on the thirteenth frame is the first past it.
+    EXPECT_EQ(endedAt, 13);
+    EXPECT_EQ(fe->GetState(), 1);
+    EXPECT_FALSE(flow->m_hOverlayQuad->m_hRenderer->get_enabled());
+    EXPECT_EQ(flow->m_hRunner, nullptr) << "the level has ended";
+    Game::GameSessionState::SetUnscaledDeltaTime(savedUnscaled);
+}
 }  // namespace
 }  // namespace scenefixture
