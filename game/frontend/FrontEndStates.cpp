@@ -477,7 +477,10 @@ void FrontEndController::Update(float deltaTime)
         UpdateSkipDialog(deltaTime);
         break;
     case 3:
-        if (!(session != nullptr && session->IsLoading()))
+        // The level's driver leaves the level once the flow's leave has
+        // started: back to the carousel when it is gone and unloaded, not
+        // over the level still playing out.
+        if (!(session != nullptr && (session->IsLoading() || session->IsInLevel())))
             SetState(1);
         break;
     case 4:

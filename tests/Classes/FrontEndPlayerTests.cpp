@@ -515,4 +515,70 @@ TEST(PlayerBinary, ThePadsPauseButtonShowsThePauseColumnOverTheFrozenLevelResume
     EXPECT_TRUE(Near(menu.At(420, 60), 0, 0, 0));
     EXPECT_TRUE(Near(menu.At(300, 250), 0, 0, 0));
 }
+
+// One road: the player headless on BUNDLE with data/events/EVENTS for
+// FRAMES frames on the small device, in DIR's own sandbox.  What a run
+// reaches: the driver's steps (times dropped), the judged presses and the
+// score the level ended with.
+struct FrontEndRoadRun
+{
+    std::vector<std::string> steps, hits;
+    int score = -1;
+    std::string log;
+};
+FrontEndRoadRun FrontEndRunRoad(zeruz_test::TempDir& dir, const char* bundle, const char* events, int frames)
+{
+    const std::string device = dir.File("device.txt"), out = dir.File("out.txt");
+    const std::string source = ZERUZ_DEMO_LEVEL_DESCRIPTION;
+    const std::string script = source.substr(0, source.rfind("data/descriptions/")) + "data/events/" + events;
+    if (std::FILE* f = std::fopen(device.c_str(), "w"))
+    {
+        std::fputs("screen = 480x270\nscale = 1\n", f);
+        std::fclose(f);
+    }
+    const std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
+                                " " + zeruz_test::Quote(zeruz_test::PlayerPath()) + " --headless --bundle " + zeruz_test::Quote(BinDir() + bundle) +
+                                " --device " + zeruz_test::Quote(device) + " --frames " + std::to_string(frames) + " --events " + zeruz_test::Quote(script) +
+                                " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+    const int raw = std::system(command.c_str());
+    FrontEndRoadRun run;
+    run.log = zeruz_test::ReadFile(out);
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << run.log;
+    for (const std::string& line : zeruz_test::ScriptLines(run.log, Game::kTitleDriverLogPrefix))
+    {
+        run.steps.push_back(line.substr(0, line.find(" at ")));
+        if (line.rfind("level complete at ", 0) == 0)
+            run.score = static_cast<int>(ValueAfter(line, "score="));
+    }
+    for (const std::string& line : zeruz_test::ScriptLines(run.log, Game::kDemoLevelLogPrefix))
+        if (line.rfind("hit grade ", 0) == 0)
+            run.hits.push_back(line);
+    return run;
+}
+
+// The headless player is reproducible: loads land in the same frames and
+// random draws repeat, so a road played twice on fresh saves judges the
+// same presses on the same frames and ends with the same score: the demo
+// level's road (data/events/demo-level.events on bin/DemoRoad, the title
+// tapped) and the road through the front end (frontend-road.events on
+// bin/DemoFrontEnd: title, first song set, page 1, its level).
+TEST(PlayerBinary, ARoadPlayedTwiceJudgesTheSamePressesOnTheSameFramesAndScoresTheSame)
+{
+    const struct
+    {
+        const char *bundle, *events;
+        int frames;
+    } roads[] = {{"DemoRoad", "demo-level.events", 1400}, {"DemoFrontEnd", "frontend-road.events", 2100}};
+    for (const auto& road : roads)
+    {
+        zeruz_test::TempDir first, second;
+        const FrontEndRoadRun a = FrontEndRunRoad(first, road.bundle, road.events, road.frames);
+        const FrontEndRoadRun b = FrontEndRunRoad(second, road.bundle, road.events, road.frames);
+        ASSERT_GT(a.score, 0) << road.events << "\n" << a.log;
+        ASSERT_FALSE(a.hits.empty()) << road.events << "\n" << a.log;
+        EXPECT_EQ(a.score, b.score) << road.events;
+        EXPECT_EQ(a.hits, b.hits) << road.events;
+        EXPECT_EQ(a.steps, b.steps) << road.events;
+    }
+}
 }  // namespace
