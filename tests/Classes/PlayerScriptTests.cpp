@@ -628,6 +628,36 @@ TEST(PlayerBinary, ScheduledStartLandsAtTheSampleItsDspTimeNames)
 }
 }  // namespace
 
+namespace
+{
+// What the caps probe printed in one run of the player.
+struct CapsProbeLine
+{
+    int ready = -1, renderer = -1, constantBufferSize = -1;
+    unsigned flags = 0, maxBufferSize = 0, limit = 0;
+};
+
+// Runs the probe's bundle and reads its one line; the line is printed so a
+// failure shows what each device reported.
+CapsProbeLine RunCapsProbe(const zeruz_test::TempDir& dir, const std::vector<std::string>& args)
+{
+    CapsProbeLine probe;
+    const PlayerRun run = RunScripted(dir, args);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    const std::vector<size_t> at = LinesStartingWith(run, "[CapsProbe] ");
+    EXPECT_EQ(at.size(), 1u) << run.out << run.err;
+    if (at.size() != 1)
+        return probe;
+    const std::string& line = run.lines[at[0]];
+    std::printf("%s\n", line.c_str());
+    EXPECT_EQ(std::sscanf(line.c_str(), "[CapsProbe] ready=%d renderer=%d flags=%u maxBufferSize=%u deviceInstanceLimit=%u constantBufferSize=%d",
+                          &probe.ready, &probe.renderer, &probe.flags, &probe.maxBufferSize, &probe.limit, &probe.constantBufferSize),
+              6)
+        << line;
+    return probe;
+}
+}  // namespace
+
 // The capabilities are finished once at start-up, behind the recording
 // client on the render thread as on the main thread, and the instancing
 // capabilities follow from the OpenGL ES 3 renderer: runtime-sized buffers
@@ -638,22 +668,35 @@ TEST(PlayerBinary, CapabilitiesReadyFireOnceAndSetTheGlesInstancingCaps)
     const std::string bundle = MakeScriptBundle(dir, "Caps", "CapsProbe", "", nullptr, "11");
     for (const char* setting : {"-force-gfx-mt", "-force-gfx-direct"})
     {
-        const PlayerRun run = RunScripted(dir, {"--headless", "--bundle", bundle, "--frames", "3", "--", setting});
-        EXPECT_EQ(run.status, 0) << setting << run.out << run.err;
-        const std::vector<size_t> at = LinesStartingWith(run, "[CapsProbe] ");
-        ASSERT_EQ(at.size(), 1u) << setting << run.out << run.err;
-        const std::string& line = run.lines[at[0]];
-        std::printf("%s: %s\n", setting, line.c_str());
-        int ready = -1, renderer = -1, constantBufferSize = -1;
-        unsigned flags = 0, maxBufferSize = 0, limit = 0;
-        ASSERT_EQ(std::sscanf(line.c_str(), "[CapsProbe] ready=%d renderer=%d flags=%u maxBufferSize=%u deviceInstanceLimit=%u constantBufferSize=%d",
-                              &ready, &renderer, &flags, &maxBufferSize, &limit, &constantBufferSize), 6) << line;
-        EXPECT_EQ(ready, 1) << setting;
-        EXPECT_EQ(renderer, 11) << setting;
-        EXPECT_EQ(flags, kInstancingAvailable | kInstancingRuntimeSized | kInstancingRoundTo32) << setting;
-        ASSERT_GT(constantBufferSize, 0) << setting;
-        EXPECT_EQ(maxBufferSize, static_cast<unsigned>(std::min(constantBufferSize, 65536))) << setting;
-        EXPECT_EQ(limit, 0xFFFFFFFFu) << setting << " (no per-vendor batch limit on this GPU)";
+        SCOPED_TRACE(setting);
+        const CapsProbeLine probe = RunCapsProbe(dir, {"--headless", "--bundle", bundle, "--frames", "3", "--", setting});
+        EXPECT_EQ(probe.ready, 1);
+        EXPECT_EQ(probe.renderer, 11);
+        EXPECT_EQ(probe.flags, kInstancingAvailable | kInstancingRuntimeSized | kInstancingRoundTo32);
+        ASSERT_GT(probe.constantBufferSize, 0);
+        EXPECT_EQ(probe.maxBufferSize, static_cast<unsigned>(std::min(probe.constantBufferSize, 65536)));
+        EXPECT_EQ(probe.limit, 0xFFFFFFFFu) << "no per-vendor batch limit on this GPU";
+    }
+}
+
+// The same probe on a bundle that asks for Metal, with the stand-in on: the
+// Metal device's capabilities are finished once, threaded (its render
+// thread behind the client) or direct, and the instancing capabilities
+// follow from them: the 64 KB constant buffers, bound at their exact size.
+TEST(PlayerBinary, CapabilitiesReadyFireOnceOnTheMetalDevice)
+{
+    zeruz_test::TempDir dir;
+    const std::string bundle = MakeScriptBundle(dir, "CapsMetal", "CapsProbe", "", nullptr, "16");
+    for (const char* setting : {"-force-gfx-mt", "-force-gfx-direct"})
+    {
+        SCOPED_TRACE(setting);
+        const CapsProbeLine probe = RunCapsProbe(dir, {"--headless", "--metal", "--bundle", bundle, "--frames", "3", "--", setting});
+        EXPECT_EQ(probe.ready, 1);
+        EXPECT_EQ(probe.renderer, 16);
+        EXPECT_EQ(probe.constantBufferSize, 65536);
+        EXPECT_EQ(probe.flags, kInstancingAvailable | kInstancingRuntimeSized | kInstancingExactBindSize);
+        EXPECT_EQ(probe.maxBufferSize, 65536u);
+        EXPECT_EQ(probe.limit, 0xFFFFFFFFu);
     }
 }
 
