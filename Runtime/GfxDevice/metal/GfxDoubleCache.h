@@ -1,16 +1,18 @@
 // A hash cache from keys compared as raw bytes to values, read far more often
-// than written.  The current table is published through an atomic pointer;
-// when an insertion would make it grow, a copy of the right size replaces
-// it.  In the lock-free form readers take no lock and a replaced table is
-// kept until the end of the following frame, since a reader may still walk
-// it; in the locked form readers share a ReadWriteLock and a replaced table
-// goes at once.
+// than written.  The current table is published through an atomic pointer.
+// In the lock-free form readers take no lock, so a published table is never
+// written: an insertion copies it (grown when the entry would not fit), adds
+// the entry and publishes the copy, and the replaced table is kept until the
+// end of the following frame, since a reader may still walk it.  In the
+// locked form readers share a ReadWriteLock, insertions go into the table in
+// place and a table replaced by growth goes at once.
 #pragma once
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <new>
 #include <utility>
 
@@ -159,7 +161,7 @@ public:
                     return it->second;
             }
             ReadWriteLock::AutoWriteLock write(m_Lock);
-            return InsertLocked(key, creator, false);
+            return InsertLocked(key, creator);
         }
         else
         {
@@ -168,7 +170,7 @@ public:
             if (it != table->end() && it->second != Value())
                 return it->second;
             Mutex::AutoLock lock(m_Lock);
-            return InsertLocked(key, creator, true);
+            return InsertPublishing(key, creator);
         }
     }
 
@@ -220,8 +222,9 @@ private:
         return buckets;
     }
 
+    // The locked form: no reader walks the table while the write lock is held.
     template<class Creator>
-    Value& InsertLocked(const Key& key, Creator& creator, bool delayRetire)
+    Value& InsertLocked(const Key& key, Creator& creator)
     {
         Table* table = m_Table.load(std::memory_order_acquire);
         if (FitsOneMore(*table))
@@ -234,16 +237,28 @@ private:
         auto it = table->find(key);
         if (it != table->end())
             return it->second;
-        // Copy into a table with room, publish it and retire the old one.
         Table* grown = new Table(*table, BucketsForOneMore(*table));
         m_Table.store(grown, std::memory_order_release);
-        if (delayRetire)
-            RegisterEndOfFrameCallback(new DelayedDeletor<Table>(table), true);
-        else
-            delete table;
+        delete table;
         Value value = creator(key);
-        std::pair<typename Table::iterator, bool> placed = grown->insert(std::pair<Key, Value>(key, std::move(value)));
-        return placed.first->second;
+        return grown->insert(std::pair<Key, Value>(key, std::move(value))).first->second;
+    }
+
+    // The lock-free form, under the mutex: the entry goes into a copy that
+    // readers see only once it is complete.
+    template<class Creator>
+    Value& InsertPublishing(const Key& key, Creator& creator)
+    {
+        Table* table = m_Table.load(std::memory_order_acquire);
+        auto it = table->find(key);
+        if (it != table->end())
+            return it->second;
+        std::unique_ptr<Table> next(new Table(*table, BucketsForOneMore(*table)));
+        Value value = creator(key);
+        Value& slot = next->insert(std::pair<Key, Value>(key, std::move(value))).first->second;
+        m_Table.store(next.release(), std::memory_order_release);
+        RegisterEndOfFrameCallback(new DelayedDeletor<Table>(table), true);
+        return slot;
     }
 
     template<class Release>

@@ -434,7 +434,7 @@ TEST_F(MetalDeviceTest, ByteIdenticalLayoutsShareOneDeclarationHoldingTheLayout)
 {
     GfxDeviceMetal device;
     VertexChannelsInfo a;
-    std::memset(&a, 0, sizeof a);
+    std::memset(static_cast<void*>(&a), 0, sizeof a);
     a.channels[0] = ChannelInfo{0, 0, 0, 3};
     a.channels[3] = ChannelInfo{1, 12, 2, 4};
     VertexChannelsInfo b = a;
@@ -455,7 +455,7 @@ TEST_F(MetalDeviceTest, ByteIdenticalLayoutsShareOneDeclarationHoldingTheLayout)
     EXPECT_EQ(device.GfxDeviceMetalBase::GetVertexDeclaration(a), first);
 
     VertexChannelsInfo empty;
-    std::memset(&empty, 0, sizeof empty);
+    std::memset(static_cast<void*>(&empty), 0, sizeof empty);
     VertexDeclaration* none = device.GetVertexDeclaration(empty);
     ASSERT_NE(none, nullptr);
     for (int s = 0; s < 4; ++s)

@@ -25,7 +25,7 @@ struct MetalCacheTestKey
 MetalCacheTestKey MetalCacheTestKeyOf(uint64_t n)
 {
     MetalCacheTestKey key;
-    std::memset(&key, 0, sizeof key);
+    std::memset(static_cast<void*>(&key), 0, sizeof key);
     key.words[0] = n;
     key.words[2] = n * 7;
     return key;
@@ -64,11 +64,11 @@ TEST(MetalStateCaches, EqualDescriptionsGiveOneStateAndASpareByteAnother)
     GetGraphicsCaps() = GraphicsCaps();
     GfxDeviceMetal device;
     GfxBlendState a;
-    std::memset(&a, 0, sizeof a);
+    std::memset(static_cast<void*>(&a), 0, sizeof a);
     a.rt[0].writeMask = 15;
     a.rt[0].srcBlend = 5;
     GfxBlendState b;
-    std::memset(&b, 0, sizeof b);
+    std::memset(static_cast<void*>(&b), 0, sizeof b);
     b.rt[0].writeMask = 15;
     b.rt[0].srcBlend = 5;
     DeviceBlendState* first = device.CreateBlendState(a);
@@ -82,16 +82,16 @@ TEST(MetalStateCaches, EqualDescriptionsGiveOneStateAndASpareByteAnother)
     EXPECT_NE(device.CreateBlendState(b), spare);
 
     GfxDepthState d;
-    std::memset(&d, 0, sizeof d);
+    std::memset(static_cast<void*>(&d), 0, sizeof d);
     d.depthWrite = true;
     d.depthFunc = 2;
     EXPECT_EQ(device.CreateDepthState(d), device.CreateDepthState(d));
     GfxStencilState s;
-    std::memset(&s, 0, sizeof s);
+    std::memset(static_cast<void*>(&s), 0, sizeof s);
     s.readMask = 255;
     EXPECT_EQ(device.CreateStencilState(s), device.CreateStencilState(s));
     GfxRasterState r;
-    std::memset(&r, 0, sizeof r);
+    std::memset(static_cast<void*>(&r), 0, sizeof r);
     r.cullMode = 2;
     DeviceRasterState* raster = device.CreateRasterState(r);
     r.slopeScaledDepthBias = 1.5f;
@@ -109,7 +109,7 @@ TEST(MetalStateCaches, TheSeventeenthKeyGrowsTheTableAndEarlierStatesStay)
     for (int i = 0; i < 17; ++i)
     {
         GfxRasterState r;
-        std::memset(&r, 0, sizeof r);
+        std::memset(static_cast<void*>(&r), 0, sizeof r);
         r.depthBias = i;
         states.push_back(device.CreateRasterState(r));
         EXPECT_EQ(cache.GetBucketCount(), i < 16 ? 32u : 64u) << "after " << i + 1 << " keys";
@@ -117,7 +117,7 @@ TEST(MetalStateCaches, TheSeventeenthKeyGrowsTheTableAndEarlierStatesStay)
     for (int i = 0; i < 17; ++i)
     {
         GfxRasterState r;
-        std::memset(&r, 0, sizeof r);
+        std::memset(static_cast<void*>(&r), 0, sizeof r);
         r.depthBias = i;
         EXPECT_EQ(device.CreateRasterState(r), states[i]);
         EXPECT_EQ(states[i]->sourceState.depthBias, i) << "earlier states are still valid";
@@ -173,7 +173,7 @@ TEST(MetalStateCaches, TheDepthStencilKeysMarkersCoverItsFieldsAndLeaveThePaddin
     GfxDoubleCache<Key, int*, GfxGenericHash, MemCmpEqualTo, GfxDoubleCacheConcurrencyPolicy::LocklessGet,
                    GfxDeviceMetalBase::DepthStencilKeyGenerator> cache;
     Key key;
-    std::memset(&key, 0, sizeof key);
+    std::memset(static_cast<void*>(&key), 0, sizeof key);
     key.hasDepth = 1;
     int target = 0;
     EXPECT_EQ(cache.Get(key, [&target](const Key&) { return &target; }), &target);
@@ -190,17 +190,20 @@ TEST(MetalStateCaches, ALocklessLookupRacingAGrowthFindsItsEntryAndTheOldTableLi
         for (int i = 0; i < 16; ++i)
             cache.Get(MetalCacheTestKeyOf(i), [&targets, i](const MetalCacheTestKey&) { return MetalCacheTestValue(&targets[i]); });
         ASSERT_EQ(cache.GetBucketCount(), 32u);
+        // The tables the filling replaced are gone after two frame ends.
+        RunEndOfFrameCallbacks();
+        RunEndOfFrameCallbacks();
 
-        // A reader keeps looking key 3 up while the 17th key makes the
-        // table grow; it must find the entry each time, in either table.
+        // A reader keeps looking the first 16 keys up while the 17th key
+        // makes the table grow and seven more follow; it must find each
+        // entry every time, in whichever table it loaded.
         std::atomic<bool> stop{false};
         std::atomic<int> misses{0}, lookups{0};
         std::thread reader([&] {
-            const MetalCacheTestKey key = MetalCacheTestKeyOf(3);
-            while (!stop.load())
+            for (int n = 0; !stop.load(); n = (n + 1) % 16)
             {
-                MetalCacheTestValue& v = cache.Get(key, [](const MetalCacheTestKey&) { return MetalCacheTestValue(); });
-                if (v.value != &targets[3])
+                MetalCacheTestValue& v = cache.Get(MetalCacheTestKeyOf(n), [](const MetalCacheTestKey&) { return MetalCacheTestValue(); });
+                if (v.value != &targets[n])
                     ++misses;
                 ++lookups;
             }
@@ -210,14 +213,18 @@ TEST(MetalStateCaches, ALocklessLookupRacingAGrowthFindsItsEntryAndTheOldTableLi
         cache.Get(MetalCacheTestKeyOf(16), [&targets](const MetalCacheTestKey&) { return MetalCacheTestValue(&targets[16]); });
         EXPECT_NE(cache.PeekTable(), oldTable);
         EXPECT_EQ(cache.GetBucketCount(), 64u);
+        for (int i = 17; i < 24; ++i)
+            cache.Get(MetalCacheTestKeyOf(i), [&targets, i](const MetalCacheTestKey&) { return MetalCacheTestValue(&targets[i]); });
+        EXPECT_EQ(cache.GetBucketCount(), 64u);
         const int lookupsAtGrowth = lookups.load();
         ASSERT_TRUE(MetalCacheTestEventually([&] { return lookups.load() > lookupsAtGrowth + 100; }));
         stop.store(true);
         reader.join();
         EXPECT_EQ(misses.load(), 0);
 
-        // The retired table (its buckets hold at least the 16 entries) is
-        // kept through this frame's end and freed at the end of the next.
+        // The retired tables (the one before the growth holds at least the
+        // 16 entries) are kept through this frame's end and freed at the
+        // end of the next.
         const int afterGrowth = MetalCacheTestValue::Live().load();
         RunEndOfFrameCallbacks();
         EXPECT_EQ(MetalCacheTestValue::Live().load(), afterGrowth) << "freed too early";
