@@ -173,7 +173,9 @@ constexpr float kMaxFloat = 3.4028235e38f;
     X(int32_t, m_iLandSoundCar, 0) X(int32_t, m_iJumpSoundCar, 0) X(int32_t, m_iJumpSoundBoard, 0)                             \
     X(int32_t, m_iLandSoundBoard, 0) X(int32_t, m_iLandSoundSurf, 0) X(int32_t, m_iJumpSoundSurf, 0)                           \
     X(int32_t, m_iLoopDCounter, 0) X(float, m_fSpinInput, 0.0f) X(Ref<SegmentProgress>, m_hSegmentProgress, rt::New<SegmentProgress>()) \
-    X(int32_t, m_iRailSide, 0) X(bool, m_bOnRail, false) X(V3, m_vRailPosition, V3()) X(V3, m_vRailDirection, V3())
+    X(int32_t, m_iRailSide, 0) X(bool, m_bOnRail, false) X(V3, m_vRailPosition, V3()) X(V3, m_vRailDirection, V3())             \
+    X(float, m_fBlendWeight, 1.0f) X(float, m_fBlendWeightB, 1.0f) X(int32_t, m_iAnchorBlendMode, 0)                           \
+    X(Ref<ZeruzEngine::Transform>, m_hAnchorBlendTarget, nullptr) X(float, m_fAnchorBlendDuration, 0.0f)
 
 #define ZERUZ_CHARACTER_MEMBER(T, name, value) T name;
 #define ZERUZ_CHARACTER_INIT(T, name, value) name = value;
@@ -481,6 +483,22 @@ struct Character : System::Object
     float GetTrackDistance() { return m_fTrackTime; }
     float GetTrackSpeed() { return m_fTrackSpeed; }
     float GetLateralOffset(bool withExtra) { return m_fLateralOffset + (withExtra ? m_fExtraLateralOffset : 0.0f); }
+    // A set piece's move of the lateral place: snapped, or as the target
+    // the pose eases to.
+    void SetLateralOffset(bool snap, float offset) { SetTargetLateralOffset(offset, snap); }
+    void SetLateralSpeed(float v) { m_fLateralVelocity = v; }
+    // The two weights set pieces give the character (0..1); the model and
+    // rig read them.
+    void SetBlendWeight(float v) { m_fBlendWeight = v; }
+    void SetBlendWeightB(float v) { m_fBlendWeightB = v; }
+    float GetBlendWeight() { return m_fBlendWeight; }
+    float GetBlendWeightB() { return m_fBlendWeightB; }
+    // The blend of the placement towards a target (none: where it stands)
+    // a set piece asks for: its mode, target and seconds.
+    void StartAnchorBlend(int32_t mode, Ref<ZeruzEngine::Transform> target, float duration)
+    {
+        m_iAnchorBlendMode = mode, m_hAnchorBlendTarget = target, m_fAnchorBlendDuration = duration;
+    }
     int32_t GetZone() { return m_iZone; }
     bool IsPoseHeld() { return m_fHoldTime >= 0.0f; }
     float GetSurfaceHeights(bool withGround) { return m_fPosedSurfaceHeight + (withGround ? m_fPosedGroundHeight : 0.0f); }

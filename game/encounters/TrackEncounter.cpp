@@ -8,6 +8,7 @@
 #include "game/flow/FrameTime.h"
 #include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
+#include "game/levelobjects/LevelTrack.h"
 #include "game/scene/SceneUtil.h"
 #include "game/scoring/ShaderPropertyIds.h"
 #include "game/services/ObjectFactory.h"
@@ -19,6 +20,7 @@
 namespace Game
 {
 namespace Z = ZeruzEngine;
+using Z::Quaternion;
 using Z::Vector3;
 
 namespace
@@ -90,6 +92,7 @@ void TrackEncounterTunables::Ctor()
     preActiveSpan = 0.5f;
     touchSpan = 0.25f;
     finishSpan = 0.5f;
+    referenceHeight = 0.0f;
 }
 
 void TrackEncounter::StaticInit()
@@ -135,6 +138,9 @@ void TrackEncounter::Ctor()
     lingerCountdown = -1.0f;
     sinceHit = FLT_MAX;
     preActiveProgress = 1.0f;
+    playerDistance = playerLateral = 0.0f;
+    frameOffset = Vector3(0, 0, 0);
+    frameRotation = Quaternion::get_identity();
 }
 
 void TrackEncounter::Setup(Ref<TrackEncounterConfig> config, Ref<SceneNode> root, Ref<LevelRunner> levelRunner)
@@ -234,10 +240,47 @@ void TrackEncounter::UpdatePulseOffset(float pulse)
     pulseOffset = Vector3(EncounterCurve(pulseCurveX, p), EncounterCurve(pulseCurveY, p), EncounterCurve(pulseCurveZ, p));
 }
 
-void TrackEncounter::Place(Vector3 local)
+void TrackEncounter::SetTrackFrame(Ref<LevelTrack> levelTrack, float distance, float lateral, Vector3 offsetOnTrack,
+                                   Quaternion rotationOnTrack)
+{
+    track = levelTrack;
+    playerDistance = distance;
+    playerLateral = lateral;
+    frameOffset = offsetOnTrack;
+    frameRotation = rotationOnTrack;
+}
+
+Quaternion TrackEncounter::FacingRotation(Vector3 local)
+{
+    const Vector3 look(-(local.x + playerLateral), -(local.y - tunables->referenceHeight), local.z);
+    // The engine's look turns anything this short into identity too, with a
+    // warning; a creature rising through the player's line gives such.
+    if (look.get_magnitude() <= 0.00001f)
+        return Quaternion::get_identity();
+    return Quaternion::LookRotation(look);
+}
+
+void TrackEncounter::Place(Vector3 local, float appearProgress)
 {
     anchor->m_hTransformState->m_position = local;
-    anchor->m_hTransform->set_localPosition(local);
+    if (track == nullptr)
+    {
+        anchor->m_hTransform->set_localPosition(local);
+        return;
+    }
+    // Faces back along the track, so its right is the player's left.
+    const float d = local.z / track->GetTimeScale() + playerDistance;
+    const Quaternion along = Quaternion::LookRotation(frameRotation * -track->EvaluateForward(d), frameRotation * track->EvaluateUp(d));
+    const Vector3 position = track->EvaluatePosition(d) + frameOffset + along * Vector3(1, 0, 0) * local.x + along * Vector3(0, 1, 0) * local.y;
+    const Quaternion authored = Quaternion::Euler(rotation);
+    // One with a target zone keeps its authored turn.
+    Quaternion turn = authored;
+    if (!useTargetZone && faceTarget)
+        turn = appearProgress >= 0.0f ? Quaternion::Lerp(authored, FacingRotation(local), appearProgress) : FacingRotation(local);
+    else if (!useTargetZone && active)
+        turn = Quaternion::Lerp(authored, FacingRotation(local), 4.0f * activeElapsed);
+    anchor->m_hTransform->set_position(position);
+    anchor->m_hTransform->set_rotation(along * turn);
 }
 
 void TrackEncounter::Update(float dt, float unscaled, float t, float pulse, bool holdActive)
@@ -303,7 +346,11 @@ void TrackEncounter::Update(float dt, float unscaled, float t, float pulse, bool
         // Engaging counts only while more than the no-touch window remains.
         if (touched && !engaged && activeDuration - activeElapsed > tunables->noTouchWindow)
             Engage();
-        Place((offset + pulseOffset + drift * age) * (1.0f - a));
+        // It closes in on the player: the authored part shrinks while the
+        // lateral and height parts reach the player's own place.
+        const float k = 1.0f - a;
+        const Vector3 authored = (offset + pulseOffset + drift * age) * k;
+        Place(Vector3(-playerLateral * a, tunables->referenceHeight * a, 0.0f) + authored);
         if (a >= 1.0f && !engaged)
             Finish();
     }
@@ -318,7 +365,7 @@ void TrackEncounter::Update(float dt, float unscaled, float t, float pulse, bool
     {
         appearElapsed += dt;
         const float a0 = (t - appearTime) / appearDuration;
-        Place(Vector3::Lerp(startOffset, offset, a0) + drift * age);
+        Place(Vector3::Lerp(startOffset, offset, a0) + drift * age, a0);
         if (a0 > tunables->propShowFraction)
             ShowContact(true);
         if (touched && !engaged)
@@ -533,6 +580,7 @@ void Game::TrackEncounter::rt_Describe(rt::ClassBuilder<TrackEncounter>& b)
         .Field("runner", &E::runner)
         .Field("tunables", &E::tunables, rt::kFieldNotSerialized)
         .Field("animator", &E::animator, rt::kFieldNotSerialized)
+        .Field("track", &E::track, rt::kFieldNotSerialized)
         .Method<&E::TakeDamage>("TakeDamage")
         .Method<&E::SetTouched>("SetTouched")
         .Method<&E::StartLinger>("StartLinger");

@@ -20,6 +20,7 @@ struct Animator;
 namespace Game
 {
 struct LevelRunner;
+struct LevelTrack;
 struct ThrowTargetZone;
 
 // The authored values of a level entry, in frames at 60 a second.
@@ -79,6 +80,8 @@ struct TrackEncounterTunables : System::Object
     float engagedSlowdown;
     float lingerTime;
     int32_t maxHealth;
+    // The player's height the facing aims at.
+    float referenceHeight;
     // Seconds of the pre-active transition, the touch bump and the finish.
     float preActiveSpan;
     float touchSpan;
@@ -144,6 +147,14 @@ struct TrackEncounter : System::Object
     bool variant;
     Ref<TrackEncounterTunables> tunables;
     Ref<ZeruzEngine::Animator> animator;
+    // The frame's placement along the track: the track the player rides
+    // (none keeps the anchor at its local offset under the root), the
+    // player's distance on it and lateral offset, the track frame's offset
+    // and rotation.
+    Ref<LevelTrack> track;
+    float playerDistance, playerLateral;
+    ZeruzEngine::Vector3 frameOffset;
+    ZeruzEngine::Quaternion frameRotation;
 
     static inline Ref<TrackEncounterTunables> s_hTunables;
     static inline int32_t s_stateHashes[5] = {0, 0, 0, 0, 0};
@@ -165,6 +176,11 @@ struct TrackEncounter : System::Object
     void Finish();
     void Engage();
     void UpdatePulseOffset(float pulse);
+    void SetTrackFrame(Ref<LevelTrack> levelTrack, float distance, float lateral, ZeruzEngine::Vector3 offsetOnTrack,
+                       ZeruzEngine::Quaternion rotationOnTrack);
+    // The turn of the anchor towards the player for an offset (x lateral,
+    // y height, z ahead): identity for a zero offset.
+    ZeruzEngine::Quaternion FacingRotation(ZeruzEngine::Vector3 local);
     bool IsFinishedShown() { return finishedShown; }
     bool IsVisible();
     Ref<TrackEncounterTunables> GetTunables() { return tunables; }
@@ -178,6 +194,9 @@ private:
     void CrossFadeState(int32_t state);
     void SetCreatureActive(bool on);
     void ShowContact(bool on);
-    void Place(ZeruzEngine::Vector3 local);
+    // The anchor at an offset (x lateral, y height, z ahead) of the player
+    // on the track, facing back along it and turned by the authored or the
+    // facing rotation; appearProgress is the appearance's (-1 outside it).
+    void Place(ZeruzEngine::Vector3 local, float appearProgress = -1.0f);
 };
 }  // namespace Game

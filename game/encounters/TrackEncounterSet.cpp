@@ -4,7 +4,11 @@
 #include <cstdlib>
 
 #include "game/flow/FrameTime.h"
+#include "game/character/Character.h"
+#include "game/flow/GameSessionState.h"
 #include "game/flow/LevelRunner.h"
+#include "game/input/GameInput.h"
+#include "game/levelobjects/LevelTrack.h"
 #include "game/scene/SceneUtil.h"
 #include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
@@ -36,6 +40,24 @@ void TrackEncounterSet::Update(float dt, float unscaled, float t, float pulse, b
 {
     for (int32_t i = 0; i < encounters->get_Count(); ++i)
         encounters->get_Item(i)->Update(dt, unscaled, t, pulse, hold);
+}
+
+void TrackEncounterSet::UpdateFromRunner(float dt, float t)
+{
+    if (encounters->get_Count() == 0 || runner == nullptr)
+        return;
+    Ref<LevelTrack> track = runner->GetMainTrack();
+    Ref<GameSessionState> session = runner->GetSession();
+    Ref<Character> player = session != nullptr ? session->GetPlayer() : nullptr;
+    // The character keeps no track-frame offset or rotation of its own:
+    // the frame is the track's, untouched.
+    const float distance = player != nullptr ? player->GetTrackDistance() : 0.0f;
+    const float lateral = player != nullptr ? player->GetLateralOffset(false) : 0.0f;
+    for (int32_t i = 0; i < encounters->get_Count(); ++i)
+        encounters->get_Item(i)->SetTrackFrame(track, distance, lateral, Z::Vector3(0, 0, 0), Z::Quaternion::get_identity());
+    Ref<GameInput> input = Services::GetInput();
+    const bool hold = input != nullptr && input->IsHoldPromptActive(true);
+    Update(dt, GameSessionState::GetUnscaledDeltaTime(), t, runner->GetBeatPulse(1.0f), hold);
 }
 
 void TrackEncounterSet::Seek(float t)

@@ -29,6 +29,10 @@ struct TrackEncounterSet : System::Object
     // One frame: dt the level's, unscaled the session's; pulse the beat
     // pulse of the frame and hold the input's hold query.
     void Update(float dt, float unscaled, float t, float pulse, bool hold);
+    // The runner's frame: the same with the player's place on the
+    // runner's track read first, the level's delta, the session's
+    // unscaled one, the beat pulse and the input's hold query.
+    void UpdateFromRunner(float dt, float t);
     void Seek(float t);
     void ApplyPropertyBlocks();
     void Preload();

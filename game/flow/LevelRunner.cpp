@@ -1,4 +1,6 @@
 #include "game/flow/LevelRunner.h"
+
+#include "game/encounters/TrackEncounterSet.h"
 #include "game/flow/PlacedObjectRecord.h"
 #include "game/services/GameTunables.h"
 #include "game/scoring/TimedHudSet.h"
@@ -357,6 +359,8 @@ void LevelRunner::Update()
     UpdateProps(dt, t);
     StepSwitchesAndPads(dt, GetMainTrackPosition());
     pass(&LevelObject::TickAfterPlayers);
+    if (m_hTrackEncounters != nullptr)
+        m_hTrackEncounters->UpdateFromRunner(dt, t);
     const int32_t cues = m_hCues->get_Length();
     const Ref<LevelCue>* cue = m_hCues->data();
     for (int32_t i = 0; i < cues; ++i)
@@ -369,6 +373,8 @@ void LevelRunner::Update()
     StepCharactersLate(own, dt, t);
     own->Tick(dt);
     pass(&LevelObject::TickLast);
+    if (m_hTrackEncounters != nullptr)
+        m_hTrackEncounters->ApplyPropertyBlocks();
     PlayerProximity::Clear();
     if (Ref<Character> p = HasSlot(0) ? own->GetPlayer() : nullptr; p.Get() != nullptr)
         UpdateSpin(p->GetSpinInput(), dt);
@@ -867,6 +873,8 @@ void LevelRunner::Release()
         m_hTextLabels->Dispose();
     if (m_hHudRecords != nullptr)
         m_hHudRecords->Release();
+    if (m_hTrackEncounters != nullptr)
+        m_hTrackEncounters->DestroyRoot();
 }
 
 void LevelRunner::Setup()
@@ -966,7 +974,24 @@ void LevelRunner::Setup()
             m_hRuntimeProps->Add(m_hProps->get_Item(i));
     if (m_bRiderCamera && m_hTrackRider == nullptr)
         m_hTrackRider = TrackRider::Make(m_hAnchorA, m_hAltTrack);
+    BuildTrackEncounters();
     Services::GetSession(false)->RegisterLevelRunner(this);
+}
+
+void LevelRunner::BuildTrackEncounters()
+{
+    m_hTrackEncounters = rt::New<TrackEncounterSet>();
+    if (m_hTrackEncounterEntries == nullptr)
+        return;
+    // The encounters hang under the first anchor's object, so they move
+    // with the level's content.
+    Ref<Z::Transform> anchor = GetAnchorTransform(false);
+    Ref<Z::GameObject> parent = anchor != nullptr ? anchor->get_gameObject() : get_gameObject();
+    for (int32_t i = 0; i < m_hTrackEncounterEntries->get_Count(); ++i)
+        if (m_hTrackEncounterEntries->get_Item(i) != nullptr)
+            m_hTrackEncounters->Add(this, m_hTrackEncounterEntries->get_Item(i), parent);
+    m_hTrackEncounters->Preload();
+    m_hTrackEncounters->Seek(m_fLevelTime);
 }
 
 void LevelRunner::BuildItemChain()
@@ -1118,6 +1143,8 @@ void Game::LevelRunner::rt_Describe(rt::ClassBuilder<LevelRunner>& b)
         .Field("m_hCamera", &LevelRunner::m_hCamera, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hTextLabels", &LevelRunner::m_hTextLabels, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hHudRecords", &LevelRunner::m_hHudRecords, rt::kFieldPrivate | rt::kFieldNotSerialized)
+        .Field("m_hTrackEncounterEntries", &LevelRunner::m_hTrackEncounterEntries)
+        .Field("m_hTrackEncounters", &LevelRunner::m_hTrackEncounters, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hHudItems", &LevelRunner::m_hHudItems, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hHudItemIndex", &LevelRunner::m_hHudItemIndex, rt::kFieldPrivate | rt::kFieldNotSerialized)
         .Field("m_hFxSettings", &LevelRunner::m_hFxSettings, rt::kFieldPrivate | rt::kFieldNotSerialized)

@@ -77,6 +77,8 @@ struct CameraReaction;
 struct PlayerReaction;
 struct TextLabelSet;
 struct TimedHudSet;
+struct TrackEncounterSet;
+struct TrackEncounterEntry;
 struct TimedHudItem;
 struct Character;
 struct CheckpointRecord;
@@ -306,6 +308,11 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // The level's captions and timed HUD items, made at set-up.
     Ref<TextLabelSet> m_hTextLabels;
     Ref<TimedHudSet> m_hHudRecords;
+    // The level's track encounters: the authored entries and the set made
+    // from them at set-up, stepped each frame, seeked and torn down with
+    // the level.
+    Ref<List<Ref<TrackEncounterEntry>>> m_hTrackEncounterEntries;
+    Ref<TrackEncounterSet> m_hTrackEncounters;
     // The timed HUD items the kind-35 events compile to, and their index by
     // event id (the triggers' HUD conditions name them).
     Ref<List<Ref<TimedHudItem>>> m_hHudItems;
@@ -622,6 +629,9 @@ struct LevelRunner : ZeruzEngine::MonoBehaviour
     // The chain of the level's spinners: made when there is at least one,
     // each linked in list order (the enabled ones go to its head).
     void BuildItemChain();
+    // The encounter set from the authored entries, its effects preloaded
+    // and its encounters placed at the current level time.
+    void BuildTrackEncounters();
     // A gate of size m and depth d stands on the track and reaches back.
     static void PlaceGate(ZeruzEngine::Transform* gate, float size, float depth);
     // Within 20 of the start of a rail segment (ends never count).

@@ -8,6 +8,7 @@
 #include "game/actors/LevelLightCycle.h"
 #include "game/camera/GameCamera.h"
 #include "game/character/Character.h"
+#include "game/encounters/TrackEncounterSet.h"
 #include "game/flow/CheckpointRecord.h"
 #include "game/flow/FrameTime.h"
 #include "game/flow/GameSessionState.h"
@@ -323,6 +324,8 @@ void LevelRunner::SeekTo(Ref<CheckpointRecord> record)
     m_bSeekSettled = false;
     if (m_hHudRecords != nullptr)
         m_hHudRecords->Seek(m_fSeekTime);
+    if (m_hTrackEncounters != nullptr)
+        m_hTrackEncounters->Seek(m_fSeekTime);
     for (int32_t i = 0; i < m_hActors->get_Count(); ++i)
         m_hActors->get_Item(i)->OnSeekCompleted();
     if (m_hLevelBehaviour != nullptr)

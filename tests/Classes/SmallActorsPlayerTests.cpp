@@ -115,6 +115,48 @@ TEST(SmallActorsPlayer, TheRivalRidersPropRidesOnTheRidersHead)
 // to 1 over the second after frame 120.  Each tone's amplitude over a
 // quarter second (whole periods of all four) is measured with Goertzel's
 // filter on the capture.
+// The body offset bundle (DemoBodyOffset: the song level with the single
+// body offset actor under its root and level event 200 as a cue at 5 s)
+// beside the plain song level: the rider is the same until the cue; over
+// the second after it its body slides 3 forward along the track, so from
+// then its skin (head and hands) shows farther off: smaller by the square
+// of the depths' ratio and nearer the horizon, which lies below the head.
+TEST(SmallActorsPlayer, TheBodyOffsetSlidesTheRidersBodyForwardOnceLevelEvent200Runs)
+{
+    zeruz_test::TempDir dir, plainDir;
+    const std::vector<int> ticks = {140, 175, 215};
+    int status = 0;
+    const std::string log = levelview::RunWithShots(dir, "DemoBodyOffset", 220, ticks, &status);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+    const std::string plainLog = levelview::RunWithShots(plainDir, "DemoLevel", 220, ticks, &status);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << plainLog;
+    for (int tick : ticks)
+    {
+        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(std::to_string(tick) + ".png"));
+        const zeruz_test::Png plain = zeruz_test::ReadPng(plainDir.File(std::to_string(tick) + ".png"));
+        ASSERT_TRUE(png.read && plain.read) << tick;
+        const RidersBox skin = FindPixels(png, png.height, IsSkin), plainSkin = FindPixels(plain, plain.height, IsSkin);
+        ASSERT_GT(plainSkin.count, 500) << tick;
+        const double level = levelview::LevelTimeAtTick(tick);
+        if (level < 5.0)
+        {
+            EXPECT_EQ(skin.count, plainSkin.count) << "untouched before the cue, at " << level;
+            EXPECT_NEAR(skin.x, plainSkin.x, 0.01) << level;
+            EXPECT_NEAR(skin.y, plainSkin.y, 0.01) << level;
+            continue;
+        }
+        // The head's depth before and after the slide in the camera's view.
+        const levelview::Camera camera = levelview::CameraAt(level, 0.0);
+        const double s = 20.0 * levelview::SlotDistance(level);
+        const levelview::V3 head = levelview::TrackCentre(s) + levelview::V3{0.0, 2.35, 0.0};
+        const double near = levelview::Dot(head - camera.position, camera.forward);
+        const double far = levelview::Dot(head + levelview::TrackForward(s) * 3.0 - camera.position, camera.forward);
+        EXPECT_NEAR(double(skin.count) / double(plainSkin.count), (near / far) * (near / far), 0.12) << level;
+        EXPECT_GT(skin.y - plainSkin.y, 5.0) << level;
+        EXPECT_LT(skin.y - plainSkin.y, 25.0) << level;
+    }
+}
+
 namespace
 {
 // Runs a car bundle headless for FRAMES frames with its mix captured as

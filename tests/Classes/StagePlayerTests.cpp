@@ -1,6 +1,7 @@
 // The stage fixture (bin/DemoStage) run by the real player: the director
 // shows its camera's texture on a band of 2.35:1 between two black bars,
 // and the picture in the band is camera zone A's view of the set.
+#include "tests/Classes/LevelCameraView.h"
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 #include <sys/wait.h>
+#include <vector>
 
 namespace
 {
@@ -171,5 +173,62 @@ TEST(PlayerBinary, ATrackEncounterAppearsRestsAndLeavesOnItsTimes)
     EXPECT_EQ(EncounterRedColumns(leaving, -4.0f, 0.3f), 0);
     EXPECT_GT(EncounterRedColumns(leaving, 0.3f, 3.5f), 15) << "a unit wide";
     EXPECT_EQ(EncounterRedColumns(gone, -4.0f, 4.0f), 0) << "gone after its exit";
+}
+// The encounter level (bin/DemoEncounterLevel: the song level with one
+// track encounter on its runner, an unlit magenta cube) run by the real
+// player: hidden before 4.5 s, resting from 5 s to 7 s 2 curve units ahead
+// of the rider, 3 to the track's right and 1 up as the game camera sees
+// it, gone after 7.5 s.
+struct EncounterBlob
+{
+    long count = 0;
+    double x = 0, y = 0;
+};
+
+EncounterBlob FindEncounterMagenta(const zeruz_test::Png& png)
+{
+    EncounterBlob b;
+    for (int y = 0; y < png.height; ++y)
+        for (int x = 0; x < png.width; ++x)
+        {
+            const uint8_t* p = png.At(x, y);
+            const double keeps = 255.0 * levelview::OverlayKeeps(x, y, png.width, png.height);
+            if (p[1] <= 3 && std::fabs(p[0] - keeps) <= 4.0 && std::fabs(p[2] - keeps) <= 4.0 && p[0] > 40)
+                ++b.count, b.x += x, b.y += y;
+        }
+    if (b.count > 0)
+        b.x /= double(b.count), b.y /= double(b.count);
+    return b;
+}
+
+TEST(PlayerBinary, ALevelsTrackEncounterRestsAheadOfTheRiderOnTheTrackAndLeavesOnItsTimes)
+{
+    zeruz_test::TempDir dir;
+    // Resting at 5.75 s and 6.09 s, where the rider's body leaves it whole.
+    const std::vector<int> ticks = {122, 175, 185, 242};
+    int status = 0;
+    const std::string log = levelview::RunWithShots(dir, "DemoEncounterLevel", 250, ticks, &status);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+    for (int tick : ticks)
+    {
+        const zeruz_test::Png png = zeruz_test::ReadPng(dir.File(std::to_string(tick) + ".png"));
+        ASSERT_TRUE(png.read) << tick;
+        const double level = levelview::LevelTimeAtTick(tick);
+        const EncounterBlob blob = FindEncounterMagenta(png);
+        if (level < 4.5 || level > 7.5)
+        {
+            EXPECT_EQ(blob.count, 0) << "hidden at " << level;
+            continue;
+        }
+        // The cube's centre: the track's centre 2 curve units past the
+        // rider's distance, 3 along the track's right and 1 up.
+        const double s = 20.0 * levelview::SlotDistance(level) + 2.0;
+        const levelview::V3 centre = levelview::TrackCentre(s) + levelview::TrackRight(levelview::TrackForward(s)) * 3.0 + levelview::V3{0.0, 1.0, 0.0};
+        double px = 0, py = 0;
+        ASSERT_TRUE(levelview::Project(levelview::CameraAt(level, 0.0), centre, png.width, png.height, &px, &py)) << level;
+        EXPECT_GT(blob.count, 200) << level;
+        EXPECT_NEAR(blob.x, px, 6.0) << level;
+        EXPECT_NEAR(blob.y, py, 6.0) << level;
+    }
 }
 }  // namespace

@@ -16,6 +16,7 @@
 #include "game/services/Services.h"
 #include "tests/Runtime/Dynamics/PhysicsTestSupport.h"
 #include "tests/game/GameTestSupport.h"
+#include "tests/game/levelobjects/StraightTrack.h"
 
 namespace encountertest
 {
@@ -258,5 +259,36 @@ TEST_F(TrackEncounterTest, PulseRateZeroGivesNoPulseOffset)
     e->pulseRate = 0.00005f;
     e->UpdatePulseOffset(0.25f);
     EXPECT_EQ(e->pulseOffset.y, 0.0f);
+}
+// On a straight track 100 long with the player a tenth along it (10 units)
+// and off the centre by its lateral offset: resting, the anchor stands 10
+// ahead, 1 up and 2 to the player's left (its right faces back) and looks
+// at the player; active, it closes in on the player's own place.
+TEST_F(TrackEncounterTest, OnTheTrackItStandsAheadOfThePlayerAndClosesInOnThem)
+{
+    Ref<LevelTrack> track = gametest::StraightTrack(100.0f);
+    for (float lateral : {0.0f, 1.5f})
+    {
+        Ref<TrackEncounter> e = Add(false);
+        const Vector3 player(lateral, 0.0f, 10.0f);
+        e->SetTrackFrame(track, 0.1f, lateral, Vector3(0, 0, 0), Z::Quaternion::get_identity());
+        Run(0, 150);
+        ASSERT_TRUE(e->propShown);
+        Ref<Z::Transform> anchor = e->anchor->m_hTransform;
+        const Vector3 at = anchor->get_position();
+        EXPECT_NEAR((at - Vector3(-2.0f, 1.0f, 20.0f)).get_magnitude(), 0.0f, 1e-3f) << lateral;
+        const Vector3 towards = (player - at).get_normalized();
+        EXPECT_NEAR((anchor->get_forward() - towards).get_magnitude(), 0.0f, 1e-3f) << lateral;
+
+        Run(151, 220);
+        ASSERT_TRUE(e->active);
+        ASSERT_FALSE(e->finished);
+        const float a = e->activeElapsed / e->activeDuration;
+        ASSERT_GT(a, 0.3f);
+        const Vector3 expected(lateral * a - 2.0f * (1.0f - a), 1.0f - a, 10.0f + 10.0f * (1.0f - a));
+        EXPECT_NEAR((anchor->get_position() - expected).get_magnitude(), 0.0f, 1e-3f) << lateral;
+        m_Set->DestroyRoot();
+        m_Set = rt::New<TrackEncounterSet>();
+    }
 }
 }  // namespace encountertest

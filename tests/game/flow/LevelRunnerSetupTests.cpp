@@ -25,6 +25,7 @@
 #include "game/character/Character.h"
 #include "game/character/CharacterParts.h"
 #include "game/flow/LevelRunner.h"
+#include "game/encounters/TrackEncounterSet.h"
 #include "game/flow/RunnerLists.h"
 #include "game/flow/RunRecords.h"
 #include "game/levelobjects/ClipTimeline.h"
@@ -458,6 +459,49 @@ TEST_F(LevelRunnerSetup, ARiderLevelMakesItsRiderOnItsFirstAnchor)
             EXPECT_EQ(runner->GetTrackRider()->m_hRiderTrack, runner->m_hAltTrack);
         }
     }
+}
+
+// The level's encounter entries become its encounter set at set-up, under
+// the first anchor's object and placed at the level time; the runner's
+// release takes their root down.
+TEST_F(LevelRunnerSetup, TheEncounterEntriesBecomeTheSetUnderTheFirstAnchorAndGoWithTheRelease)
+{
+    // The object factory without its set-up (no sound channels here): the
+    // scene utilities the encounters make their nodes with.
+    Ref<ObjectFactory> previousFactory = Services::m_hObjectFactory;
+    Ref<ObjectFactory> factory = static_cast<ObjectFactory*>(rt::NewObject(rt::ClassOf<ObjectFactory>()));
+    factory->SetSceneUtil(rt::New<SceneUtil>());
+    Services::m_hObjectFactory = factory;
+    Ref<LevelRunner> runner = Level();
+    runner->m_hTrackEncounterEntries = rt::New<List<Ref<TrackEncounterEntry>>>();
+    for (int32_t frame : {30, 600})
+    {
+        Ref<TrackEncounterEntry> e = rt::New<TrackEncounterEntry>();
+        e->m_iFrame = frame;
+        e->m_hValues->m_hObject = rt::New<Z::GameObject>(Str("Creature"));
+        runner->m_hTrackEncounterEntries->Add(e);
+    }
+    runner->m_hTrackEncounterEntries->Add(nullptr);
+    runner->m_fLevelTime = 1.0f;
+    m_Session->m_bOwnsMusic = true;
+    runner->Setup();
+    Ref<TrackEncounterSet> set = runner->m_hTrackEncounters;
+    ASSERT_NE(set, nullptr);
+    ASSERT_EQ(set->GetCount(), 2) << "an empty entry makes none";
+    ASSERT_NE(set->root, nullptr);
+    EXPECT_EQ(set->root->m_hTransform->get_parent(), runner->GetAnchorTransform(false));
+    EXPECT_TRUE(set->Get(0)->IsVisible()) << "the first one has appeared by the level time";
+    EXPECT_FALSE(set->Get(1)->IsVisible());
+    runner->Release();
+    EXPECT_EQ(set->root, nullptr);
+
+    // A level without entries gets an empty set that makes no root.
+    Ref<LevelRunner> bare = Level();
+    bare->Setup();
+    ASSERT_NE(bare->m_hTrackEncounters, nullptr);
+    EXPECT_EQ(bare->m_hTrackEncounters->GetCount(), 0);
+    EXPECT_EQ(bare->m_hTrackEncounters->root, nullptr);
+    Services::m_hObjectFactory = previousFactory;
 }
 
 TEST_F(LevelRunnerSetup, CameraSamplesAreMadeAnewAndSpawnedEffectRecordsResetThroughThePool)
