@@ -5,6 +5,9 @@
 #include "Classes/Zeruz/DisplaySurfaceServices.h"
 #include "Classes/Zeruz/EngineEntryPoints.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/opengles/GlesRenderSurface.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/Misc/PlayerFrameSteps.h"
 #include "platform/app/Foundation.h"
 #include "platform/gl/EAGLContext.h"
@@ -222,6 +225,11 @@ void DisplayConnection::requestRenderingResolution(double width, double height)
     _requestedRenderingSize[1] = height;
     _needRecreateSurface = true;
 }
+
+// Every device's surface record fits the placeholders' room.
+static_assert(sizeof(RenderSurfaceBase) + 128 >= sizeof(RenderSurfaceMetal));
+static_assert(sizeof(RenderSurfaceBase) + 128 >= sizeof(RenderSurfaceGLES));
+static_assert(sizeof(RenderSurfaceBase) + 128 >= sizeof(ClientRenderSurface));
 
 RenderSurfaceBase& DisplayConnection::colorSurface()
 {

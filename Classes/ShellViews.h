@@ -116,8 +116,14 @@ private:
     double _screenSize[2] = {0, 0};
     ZeruzDisplaySurfaceBase* _surface = nullptr;
     CAEAGLLayer m_Layer;
-    RenderSurfaceBase m_Colour;
-    RenderSurfaceBase m_Depth;
+    // The device copies a back-buffer record as one of its own surface
+    // records, so a placeholder has room for the largest of them.
+    struct PlaceholderSurface : RenderSurfaceBase
+    {
+        alignas(16) unsigned char deviceRoom[128] = {};
+    };
+    PlaceholderSurface m_Colour;
+    PlaceholderSurface m_Depth;
     unsigned m_Presents = 0;
     // The window and view made for another screen.
     std::unique_ptr<UIWindow> m_OwnWindow;
