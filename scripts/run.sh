@@ -22,6 +22,12 @@ while [ $# -gt 0 ]; do
         if [ "$(basename "$2")" = "demo-level.events" ]; then
             bundle="$bin/DemoFrontEnd"
             frames="${ZERUZ_FRAMES:-3600}"
+            # On a fresh save every run: a played level's progress would
+            # open the carousel on another page and lead another road.
+            fresh="$root/build/release/run/save"
+            rm -rf "$fresh"
+            mkdir -p "$fresh"
+            export XDG_STATE_HOME="$fresh" ZERUZ_SANDBOX_ROOT="$fresh/sandbox"
         elif [ "$(basename "$2")" = "title-tap.events" ]; then
             bundle="$bin/DemoRoad"
             # The tap, the 20 s level at 60 frames a second and the way back.
