@@ -7,11 +7,11 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh" zeruz-player zeruz_demo_bundle
 bin="$root/build/release/bin"
-# The bundle: --bundle DIR when given; the road (title, level and back)
-# when the events are the demo level's script, the front end's road when
-# they are its script, the boot before it when they
-# are that script moved by the boot's length (written into the build's
-# data/events); else the demo.
+# The bundle: --bundle DIR when given; the road through the front end
+# (title, wipe, first page, level) when the events are the demo level's
+# script, the short road (a tapped title, the level and back) when they are
+# the title tap's, the boot before it when they are that script moved by
+# the boot's length (written into the build's data/events); else the demo.
 bundle="$bin/Demo"
 frames="${ZERUZ_FRAMES:-120}"
 args=()
@@ -20,13 +20,18 @@ while [ $# -gt 0 ]; do
     --bundle) bundle="$2"; shift 2 ;;
     --events)
         if [ "$(basename "$2")" = "demo-level.events" ]; then
+            bundle="$bin/DemoFrontEnd"
+            frames="${ZERUZ_FRAMES:-3600}"
+            # On a fresh save every run: a played level's progress would
+            # open the carousel on another page and lead another road.
+            fresh="$root/build/release/run/save"
+            rm -rf "$fresh"
+            mkdir -p "$fresh"
+            export XDG_STATE_HOME="$fresh" ZERUZ_SANDBOX_ROOT="$fresh/sandbox"
+        elif [ "$(basename "$2")" = "title-tap.events" ]; then
             bundle="$bin/DemoRoad"
             # The tap, the 20 s level at 60 frames a second and the way back.
             frames="${ZERUZ_FRAMES:-1400}"
-        elif [ "$(basename "$2")" = "frontend-road.events" ]; then
-            # The road through the front end: title, wipe, first page, level.
-            bundle="$bin/DemoFrontEnd"
-            frames="${ZERUZ_FRAMES:-3600}"
         elif [ "$(basename "$2")" = "demo-boot-level.events" ]; then
             # The same road behind the boot's clip, overlay and load.
             bundle="$bin/DemoBootRoad"

@@ -12,6 +12,7 @@
 #include "game/flow/SoundChannelManager.h"
 #include "game/frontend/FrontEndController.h"
 #include "game/input/ActionJudge.h"
+#include "game/menu/LayeredMenuItem.h"
 #include "game/levelobjects/FrameWindow.h"
 #include "game/scene/Curves.h"
 #include "game/scene/SceneNode.h"
@@ -519,7 +520,16 @@ void GameFlowController::StepTransition(float dt)
             Ref<System::Object> source = leave ? m_hFadeOutSource : m_hFadeInSource;
             Ref<CurveRGBA> colours = leave ? m_hFadeOutColours : m_hFadeInColours;
             if (source != nullptr)
-                m_hFrontEnd->AnimateTransition(source, leave ? m_hFadeOutTarget : m_hFadeInTarget, m_fStateTime > duration, dt, m_fStateTime);
+            {
+                Ref<System::Object> target = leave ? m_hFadeOutTarget : m_hFadeInTarget;
+                // Entering a level, a backdrop given by the front end pulses
+                // on the state's clock, faded by the curve given with it.
+                Ref<LayeredBackdrop> backdrop = leave ? nullptr : rt::Cast<LayeredBackdrop>(source);
+                if (backdrop != nullptr)
+                    m_hFrontEnd->UpdateStateBackdrop(backdrop, rt::Cast<Z::AnimationCurve>(target), m_fStateTime > duration, dt, m_fStateTime);
+                else
+                    m_hFrontEnd->AnimateTransition(source, target, m_fStateTime > duration, dt, m_fStateTime);
+            }
             else if (colours != nullptr)
             {
                 const Z::Color c = colours->Evaluate(u);

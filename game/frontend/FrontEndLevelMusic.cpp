@@ -9,6 +9,7 @@
 #include "game/menu/LayeredMenuItem.h"
 #include "game/services/Services.h"
 #include "game/frontend/FrontEndController.h"
+#include "game/frontend/FrontEndPauseWidgets.h"
 #include "game/frontend/MenuSongSettings.h"
 #include "game/services/GameUtil.h"
 #include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
@@ -17,6 +18,7 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
 
 namespace Game
 {
@@ -228,8 +230,7 @@ void FrontEndController::OnLevelReset()
     RefreshPageLocks();
 }
 
-// The backdrop has no fade of its own yet, so its fade curve is not read.
-void FrontEndController::UpdateStateBackdrop(Ref<LayeredMenuItem> backdrop, Ref<Z::AnimationCurve>, bool finished, float dt, float time)
+void FrontEndController::UpdateStateBackdrop(Ref<LayeredMenuItem> backdrop, Ref<Z::AnimationCurve> fadeCurve, bool finished, float dt, float time)
 {
     Ref<Z::GameObject> screen;
     const bool hasScreen = m_hScreens->TryGetValue(kBackdropScreen, &screen) && screen != nullptr;
@@ -241,6 +242,9 @@ void FrontEndController::UpdateStateBackdrop(Ref<LayeredMenuItem> backdrop, Ref<
     if (finished || !hasBackdrop)
         return;
     backdrop->Animate(false, dt, 1.0f, BackdropPulse(time));
+    if (fadeCurve != nullptr)
+        if (Ref<Z::Material> m = backdrop->GetMaterial(); m != nullptr)
+            m->SetFloat(ShaderPropertyIds::Get(MenuScreens::kFadeEntry), fadeCurve->Evaluate(time));
 }
 
 void FrontEndController::EngineUpdate()

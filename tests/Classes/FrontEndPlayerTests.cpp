@@ -278,7 +278,7 @@ bool AnyWhite(const zeruz_test::Png& png, int x0, int y0, int x1, int y1)
     return false;
 }
 
-// The whole road on a pad (data/events/frontend-road.events) over 3600
+// The whole road on a pad (data/events/demo-level.events) over 3600
 // frames: the title's opening, its logo and menu; A on the first option
 // starts the first song set through the title start's wipe (2 s, both
 // masks shrinking linearly, the title's picture shown where they cover);
@@ -305,7 +305,7 @@ TEST(PlayerBinary, TheFrontEndRoadGoesFromTheTitleThroughTheWipeToTheFirstPageAn
         std::fclose(f);
     }
     const std::string source = ZERUZ_DEMO_LEVEL_DESCRIPTION;
-    const std::string events = source.substr(0, source.rfind("data/descriptions/")) + "data/events/frontend-road.events";
+    const std::string events = source.substr(0, source.rfind("data/descriptions/")) + "data/events/demo-level.events";
     const std::string command = "ZERUZ_SANDBOX_ROOT=" + zeruz_test::Quote(dir.File("sandbox")) + " XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) +
                                 " " + zeruz_test::Quote(zeruz_test::PlayerPath()) + " --headless --bundle " + zeruz_test::Quote(BinDir() + "DemoFrontEnd") +
                                 " --device " + zeruz_test::Quote(device) + " --frames 3600 --events " + zeruz_test::Quote(events) + " --screenshot-at 480:" +
@@ -559,16 +559,16 @@ FrontEndRoadRun FrontEndRunRoad(zeruz_test::TempDir& dir, const char* bundle, co
 // The headless player is reproducible: loads land in the same frames and
 // random draws repeat, so a road played twice on fresh saves judges the
 // same presses on the same frames and ends with the same score: the demo
-// level's road (data/events/demo-level.events on bin/DemoRoad, the title
-// tapped) and the road through the front end (frontend-road.events on
-// bin/DemoFrontEnd: title, first song set, page 1, its level).
+// level's road through the front end (data/events/demo-level.events on
+// bin/DemoFrontEnd: title, first song set, page 1, its level) and the
+// title's tap into the level (title-tap.events on bin/DemoRoad).
 TEST(PlayerBinary, ARoadPlayedTwiceJudgesTheSamePressesOnTheSameFramesAndScoresTheSame)
 {
     const struct
     {
         const char *bundle, *events;
         int frames;
-    } roads[] = {{"DemoRoad", "demo-level.events", 1400}, {"DemoFrontEnd", "frontend-road.events", 2100}};
+    } roads[] = {{"DemoFrontEnd", "demo-level.events", 2100}, {"DemoRoad", "title-tap.events", 1400}};
     for (const auto& road : roads)
     {
         zeruz_test::TempDir first, second;

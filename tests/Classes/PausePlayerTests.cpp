@@ -155,7 +155,7 @@ TEST(PlayerBinary, ThePauseColumnOverTheLevelShowsItsLabelsWithOptionNineHighlig
     }
 }
 
-// The road's end: page 1's level played through (frontend-road.events'
+// The road's end: page 1's level played through (demo-level.events'
 // presses, 3.5 to 15.5 s after its start), ended at about 32.4 s (frame
 // 1942).  In 480 x 270 pixels, 4 units a pixel: the level's counter in the
 // upper left shows the result in the no-rank ramp's colour (RankNone,
@@ -255,7 +255,7 @@ TEST(PlayerBinary, TheSongUnlocksPreviewStartsExactlyOnePointTwoSecondsAfterTheC
     zeruz_test::TempDir dir;
     const std::string wav = dir.File("out.wav");
     int raw = 0;
-    const std::string log = PauseRunPlayer(dir, "DemoFrontEnd", "frontend-road.events", 2100, {}, &raw, " --audio-wav " + zeruz_test::Quote(wav));
+    const std::string log = PauseRunPlayer(dir, "DemoFrontEnd", "demo-level.events", 2100, {}, &raw, " --audio-wav " + zeruz_test::Quote(wav));
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
     const std::vector<std::string> previews = zeruz_test::ScriptLines(log, Game::kSongUnlockLogPrefix);
     ASSERT_EQ(previews.size(), 1u) << log;
@@ -417,7 +417,7 @@ TEST(PlayerBinary, TheFinalPagesFirstFinishQueuesItsUnlockAndEndsInTheTitlesOpen
     const std::string opened = dir.File("opened.png"), held = dir.File("held.png"), dialog = dir.File("dialog.png"), title = dir.File("title.png");
     int raw = 0;
     const std::string log =
-        PauseRunPlayer(dir, "DemoFrontEnd", "frontend-road.events", 2650, {{700, opened}, {2100, held}, {2160, dialog}, {2600, title}}, &raw);
+        PauseRunPlayer(dir, "DemoFrontEnd", "demo-level.events", 2650, {{700, opened}, {2100, held}, {2160, dialog}, {2600, title}}, &raw);
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
     const std::vector<std::string> steps = zeruz_test::ScriptLines(log, Game::kTitleDriverLogPrefix);

@@ -132,7 +132,7 @@ TEST(PlayerBinary, TheRoadPlaysTheLevelFromTheTitleSavesItsScoreAndComesBack)
     std::string riderShots;
     for (int frame = kFirstRiderShot; frame <= kLastRiderShot; frame += kRiderShotStep)
         riderShots += " --screenshot-at " + std::to_string(frame) + ":" + zeruz_test::Quote(dir.File("rider" + std::to_string(frame) + ".png"));
-    const int raw = RunRoad(dir, RoadEvents("demo-level.events"), out,
+    const int raw = RunRoad(dir, RoadEvents("title-tap.events"), out,
                             " --audio-wav " + zeruz_test::Quote(wav) + " --screenshot-at 900:" + zeruz_test::Quote(shot) + " --screenshot-at 238:" +
                                 zeruz_test::Quote(dir.File("before.png")) + " --screenshot-at 300:" + zeruz_test::Quote(dir.File("after.png")) + riderShots);
     const std::string log = zeruz_test::ReadFile(out);
@@ -407,7 +407,7 @@ TEST(PlayerBinary, AHalfPressedRoadJudgesEveryOtherActionScoresLowerAndKeepsTheB
 {
     zeruz_test::TempDir dir;
     const std::string full = dir.File("full.txt");
-    const int first = RunRoad(dir, RoadEvents("demo-level.events"), full, "");
+    const int first = RunRoad(dir, RoadEvents("title-tap.events"), full, "");
     const std::string fullLog = zeruz_test::ReadFile(full);
     ASSERT_TRUE(WIFEXITED(first) && WEXITSTATUS(first) == 0) << fullLog;
     ASSERT_EQ(Hits(fullLog).size(), 4u) << fullLog;
@@ -420,7 +420,7 @@ TEST(PlayerBinary, AHalfPressedRoadJudgesEveryOtherActionScoresLowerAndKeepsTheB
     // third timed actions: two hits, a score no higher, and the record keeps
     // the first run's best.
     const std::string half = dir.File("half.txt");
-    const int second = RunRoad(dir, RoadEvents("demo-level-half.events"), half, "");
+    const int second = RunRoad(dir, RoadEvents("title-tap-half.events"), half, "");
     const std::string halfLog = zeruz_test::ReadFile(half);
     ASSERT_TRUE(WIFEXITED(second) && WEXITSTATUS(second) == 0) << halfLog;
     const std::vector<std::array<int, 3>> halfHits = Hits(halfLog);
@@ -483,7 +483,7 @@ TEST(PlayerBinary, TheRoadShowsTheLevelsAuthoredOpeningAtItsStartAndTheFirstSect
 {
     zeruz_test::TempDir dir;
     const std::string out = dir.File("out.txt");
-    const int raw = RunRoad(dir, RoadEvents("demo-level.events"), out, "", "DemoRoadOpening");
+    const int raw = RunRoad(dir, RoadEvents("title-tap.events"), out, "", "DemoRoadOpening");
     const std::string log = zeruz_test::ReadFile(out);
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
     const std::vector<std::string> steps = zeruz_test::ScriptLines(log, Game::kTitleDriverLogPrefix);

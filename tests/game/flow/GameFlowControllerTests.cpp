@@ -22,6 +22,8 @@
 #include "game/flow/GameFlowController.h"
 #include "game/frontend/FrontEndController.h"
 #include "game/frontend/MenuSongSettings.h"
+#include "game/frontend/FrontEndPauseWidgets.h"
+#include "game/menu/LayeredMenuItem.h"
 #include "game/menu/MenuGroup.h"
 #include "game/input/ActionJudge.h"
 #include "game/scene/Curves.h"
@@ -1426,6 +1428,68 @@ TEST_F(TickTest, TheFlowPlaysThePagesCuesAndDrivesTheFrontEndsLevelMusic)
     EXPECT_EQ(music->get_volume(), 0.0f);
     for (Ref<Z::AudioSource> s : {sourceA, sourceB, music})
         s->Stop();
+}
+
+// Entering a level with a backdrop from the front end, the flow's frame
+// pulses it on the state's clock, restarting every 1.7910448 s, and fades
+// it by the curve given with it; with the state's time past its record's
+// duration the backdrop and the front end's backdrop screen go out.
+TEST_F(TickTest, EnteringALevelPulsesTheFrontEndsBackdropOnTheStatesClockUntilItsTimeIsUp)
+{
+    Ref<flowtest::TickFlow> flow = MakeRunning();
+    Ref<Game::FrontEndController> fe = FrontEnd();
+    flow->AttachFrontEnd(fe);
+    Ref<Z::GameObject> screen = rt::New<Z::GameObject>(Str("BackdropScreen"));
+    fe->m_hScreens->Add(Game::FrontEndController::kBackdropScreen, screen);
+    Ref<Z::GameObject> go = rt::New<Z::GameObject>(Str("StateBackdrop"));
+    go->AddComponent<Z::MeshFilter>();
+    go->AddComponent<Z::MeshRenderer>()->set_sharedMaterial(Z::Object::Instantiate<Z::Material>(flow->GetOverlayMaterial().Get()));
+    Ref<Game::LayeredBackdrop> backdrop = go->AddComponent<Game::LayeredBackdrop>();
+    // Its scale follows the pulse: 1 at the period's start, 2 at its end.
+    backdrop->m_hScaleCurve = Z::AnimationCurve::Linear(0.0f, 1.0f, 1.0f, 2.0f);
+    backdrop->Init();
+    go->SetActive(false);
+    screen->SetActive(false);
+
+    flow->SetState(Game::kFlowEnterLevel);
+    ASSERT_EQ(flow->GetState(), Game::kFlowEnterLevel);
+    Ref<Game::TransitionProfile> record = rt::New<Game::TransitionProfile>();
+    record->m_fDuration = 4.0f;
+    flow->m_hTransition = record;
+    flow->m_bFadeIn = false;
+    flow->m_hFadeInSource = backdrop;
+    flow->m_hFadeInTarget = Z::AnimationCurve::Linear(0.0f, 1.0f, 4.0f, 0.0f);
+    flow->m_hFadeInColours = nullptr;
+    const int32_t fade = Game::ShaderPropertyIds::Get(Game::MenuScreens::kFadeEntry);
+    const float period = Game::FrontEndController::kBackdropPulsePeriod;
+    float last = -1.0f;
+    int32_t restarts = 0;
+    for (int32_t frame = 1; frame <= 1000 && flow->m_fStateTime < 3.9f; ++frame)
+    {
+        flow->TickFrame(0.02f);
+        ASSERT_EQ(flow->GetState(), Game::kFlowEnterLevel) << frame;
+        const float t = flow->m_fStateTime;
+        ASSERT_TRUE(go->get_activeSelf() && screen->get_activeSelf()) << t;
+        const float pulse = go->get_transform()->get_localScale().x - 1.0f;
+        EXPECT_NEAR(pulse, std::fmod(t, period) / period, 1e-3f) << t;
+        EXPECT_NEAR(backdrop->GetMaterial()->GetFloat(fade), 1.0f - t / 4.0f, 1e-4f) << t;
+        restarts += pulse < last ? 1 : 0;
+        last = pulse;
+    }
+    // 4 s of the state hold two restarts, at 1.79 s and 3.58 s.
+    EXPECT_EQ(restarts, 2);
+    // They go out in the first frame whose state time passes 4 s (one
+    // frame of 0.02 s after the last at or below it).
+    float before = flow->m_fStateTime;
+    for (int32_t frame = 0; frame < 100 && go->get_activeSelf(); ++frame)
+    {
+        before = flow->m_fStateTime;
+        flow->TickFrame(0.02f);
+    }
+    EXPECT_FALSE(go->get_activeSelf());
+    EXPECT_FALSE(screen->get_activeSelf());
+    EXPECT_LE(before, 4.0f);
+    EXPECT_GT(before + 0.02f + 1e-4f, 4.0f);
 }
 
 TEST_F(TickTest, AResumeStillReportsPausedUntilTheNextFrame)
