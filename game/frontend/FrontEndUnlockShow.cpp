@@ -193,6 +193,8 @@ float FrontEndController::StepUnlockDialog(float dt, bool actionPressed)
             m_hMusicSource->Stop();
         if (channels != nullptr && jingle >= 0)
             channels->StopChannel(jingle);
+        // The final page's mark lasts until its queue has run empty: a
+        // second queued kind must still end in the title opening.
         if (m_UnlockQueue->get_Count() > 0)
         {
             T = 0.0f;
@@ -203,14 +205,12 @@ float FrontEndController::StepUnlockDialog(float dt, bool actionPressed)
             m_FinalPageFinished = false;
             RunTransition(0);
             StartTitleIntro(false, false);
-            return 0.0f;
         }
         else
         {
             m_UnlockPageRelease = true;
             m_fUnlockQueueLimit = T;
         }
-        m_FinalPageFinished = false;
         return 0.0f;
     }
     // 9: the final page's last dialog turns both cameras black once shown.

@@ -219,6 +219,15 @@ void TitleDriver::LogSongUnlockPreview()
              m_hFrontEnd->m_UnlockClockRead, m_hFrontEnd->m_UnlockPreviewStart);
 }
 
+void TitleDriver::LogTransition()
+{
+    if (m_hFrontEnd == nullptr || m_hFrontEnd->m_TransitionKind == m_iTransitionLogged)
+        return;
+    m_iTransitionLogged = m_hFrontEnd->m_TransitionKind;
+    if (m_iTransitionLogged != 0)
+        DemoLogF(kTransitionLogPrefix, "%d at frame %d", static_cast<int>(m_iTransitionLogged), static_cast<int>(Z::Time::get_frameCount()));
+}
+
 void TitleDriver::Update()
 {
     Ref<GameFlowController> session = MainSession();
@@ -230,6 +239,7 @@ void TitleDriver::Update()
         session->TickFrame(dt);
         session->TickPresentation(dt);
     }
+    LogTransition();
     switch (m_iPhase)
     {
     case kTitle:

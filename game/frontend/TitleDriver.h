@@ -32,6 +32,8 @@ struct ScoreHudSetup;
 inline constexpr const char kTitleDriverLogPrefix[] = "[TitleDriver] ";
 // The front end's song unlock previews it logs, on lines of their own.
 inline constexpr const char kSongUnlockLogPrefix[] = "[SongUnlock] ";
+// The front end's transitions as each starts, on lines of their own.
+inline constexpr const char kTransitionLogPrefix[] = "[Transition] ";
 
 struct TitleDriver : ZeruzEngine::MonoBehaviour
 {
@@ -71,6 +73,8 @@ struct TitleDriver : ZeruzEngine::MonoBehaviour
     int32_t m_iPauseChoiceLogged;
     // The song unlock previews the front end had scheduled when last told.
     int32_t m_iPreviewsLogged;
+    // The front end's transition when last told (0 none).
+    int32_t m_iTransitionLogged;
 
     // What the score HUD is built from: the bundle's font by its resource
     // name, the HUD's digit prefab, and the layout, styles and texts of the
@@ -92,5 +96,6 @@ private:
     void ShowMenuCameras(bool shown);
     void LogPauseMenu();
     void LogSongUnlockPreview();
+    void LogTransition();
 };
 }  // namespace Game

@@ -5,7 +5,9 @@
 // not-selected colour; the road's end through the front end
 // (bin/DemoFrontEnd, data/events/frontend-results.events) shows the
 // level's result, records it and comes back through the next page's
-// unlock.
+// unlock; the song unlock's preview, its channel and the unlock dialogs
+// are heard on the stepped capture (bin/DemoFrontEndUnlock,
+// bin/DemoFrontEndNoPreview, whose managers give those sounds tones).
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -196,6 +198,21 @@ TEST(PlayerBinary, TheRoadsEndShowsTheResultRecordsItAndComesBackThroughTheNextP
     ASSERT_EQ(record.size(), 1964u);
     EXPECT_EQ(PauseRecordWord(record, 176), score) << "song 0's best score";
     EXPECT_EQ(PauseRecordWord(record, 144), 1) << "unlock progress";
+    // The way back is transition 8, after the level's start (7) and
+    // before page 2's unlock schedules its preview.
+    std::vector<int> kinds, frames;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kTransitionLogPrefix))
+    {
+        kinds.push_back(std::atoi(line.c_str()));
+        frames.push_back(PauseNumberAfter(line, "frame "));
+    }
+    const std::vector<std::string> previews = zeruz_test::ScriptLines(log, Game::kSongUnlockLogPrefix);
+    ASSERT_EQ(previews.size(), 1u) << log;
+    const auto seven = std::find(kinds.begin(), kinds.end(), 7);
+    ASSERT_NE(seven, kinds.end()) << log;
+    const auto eight = std::find(seven, kinds.end(), 8);
+    ASSERT_NE(eight, kinds.end()) << log;
+    EXPECT_LT(frames[eight - kinds.begin()], PauseNumberAfter(previews[0], "frame ")) << "back through transition 8 before the unlock";
 
     // The result: the counter's digits (rows 5..28) and the rank text
     // under them (rows 30..45) in the rank's colour, nothing white.
@@ -243,6 +260,37 @@ TEST(PlayerBinary, TheRoadsEndShowsTheResultRecordsItAndComesBackThroughTheNextP
     EXPECT_LT(differing, 10) << "the same best score on page 1";
 }
 
+namespace
+{
+// The road back from page 1's level to page 2's unlock
+// (data/events/demo-level.events) on the bundle NAME, captured to
+// DIR's out.wav, EXTRA further host options: the log, whether the player
+// exited well, and the song unlock's preview lines with the clock value
+// read and the start of the last one.
+struct PausePreviewRun
+{
+    std::string log, wav;
+    bool exited = false;
+    size_t previews = 0;
+    double read = 0, start = 0;
+    // The start's distance from the read, in samples at 48 kHz.
+    long long Lead() const { return std::llround((start - read) * 48000.0); }
+};
+PausePreviewRun PauseRunToPreview(zeruz_test::TempDir& dir, const char* name, int frames, const std::string& extra)
+{
+    PausePreviewRun run;
+    run.wav = dir.File("out.wav");
+    int raw = 0;
+    run.log = PauseRunPlayer(dir, name, "demo-level.events", frames, {}, &raw, extra + " --audio-wav " + zeruz_test::Quote(run.wav));
+    run.exited = WIFEXITED(raw) && WEXITSTATUS(raw) == 0;
+    const std::vector<std::string> previews = zeruz_test::ScriptLines(run.log, Game::kSongUnlockLogPrefix);
+    run.previews = previews.size();
+    if (!previews.empty())
+        std::sscanf(previews.back().c_str() + previews.back().find("dsp="), "dsp=%lf start=%lf", &run.read, &run.start);
+    return run;
+}
+}  // namespace
+
 // The song unlock's preview on the audio kit's stepped output at 48 kHz:
 // back from page 1's level the way back unlocks page 2, whose reveal
 // schedules the page's preview clip (its click track, a click on the
@@ -253,16 +301,11 @@ TEST(PlayerBinary, TheRoadsEndShowsTheResultRecordsItAndComesBackThroughTheNextP
 TEST(PlayerBinary, TheSongUnlocksPreviewStartsExactlyOnePointTwoSecondsAfterTheClockItRead)
 {
     zeruz_test::TempDir dir;
-    const std::string wav = dir.File("out.wav");
-    int raw = 0;
-    const std::string log = PauseRunPlayer(dir, "DemoFrontEnd", "demo-level.events", 2100, {}, &raw, " --audio-wav " + zeruz_test::Quote(wav));
-    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
-    const std::vector<std::string> previews = zeruz_test::ScriptLines(log, Game::kSongUnlockLogPrefix);
-    ASSERT_EQ(previews.size(), 1u) << log;
-    double read = 0, start = 0;
-    ASSERT_EQ(std::sscanf(previews[0].c_str() + previews[0].find("dsp="), "dsp=%lf start=%lf", &read, &start), 2) << previews[0];
-    EXPECT_EQ(std::llround((start - read) * 48000.0), 57600);
-    const long first = std::lround(start * 48000.0);
+    const PausePreviewRun run = PauseRunToPreview(dir, "DemoFrontEnd", 2100, "");
+    ASSERT_TRUE(run.exited && run.previews == 1) << run.log;
+    EXPECT_EQ(run.Lead(), 57600);
+    const std::string& wav = run.wav;
+    const long first = std::lround(run.start * 48000.0);
     // The samples about it, read by sox from the capture.
     const std::string text = dir.File("preview.dat");
     ASSERT_EQ(std::system(("sox " + zeruz_test::Quote(wav) + " -t dat " + zeruz_test::Quote(text) + " trim " + std::to_string(first - 4800) + "s 9600s").c_str()), 0);
@@ -294,6 +337,67 @@ TEST(PlayerBinary, TheSongUnlocksPreviewStartsExactlyOnePointTwoSecondsAfterTheC
     EXPECT_GT(left[4801], 0.7);
 }
 
+// The song unlock's preview and its channel at 45 frames a second, whose
+// frames of 1066.67 samples put the clock's reads off the 60-a-second grid
+// (bin/DemoFrontEndUnlock, whose unlock channel, entry 10, loops a 1760 Hz
+// tone at three tenths; data/events/demo-level.events).  The preview is
+// scheduled exactly 57,600 samples after the clock value read as the
+// reveal (phase 2) begins and its click track's first click lands on that
+// sample; the channel sounds from the reveal's start and stops as the
+// reveal's two seconds end, 90 or 91 frames after it began.
+TEST(PlayerBinary, AtFortyFiveFramesASecondTheUnlockChannelSoundsThroughTheRevealAndThePreviewStartsOnItsSample)
+{
+    zeruz_test::TempDir dir;
+    const PausePreviewRun run = PauseRunToPreview(dir, "DemoFrontEndUnlock", 1720, " --fps 45");
+    ASSERT_TRUE(run.exited && run.previews == 1) << run.log;
+    EXPECT_EQ(run.Lead(), 57600);
+    const double read = run.read, start = run.start;
+    const std::string &log = run.log, &wav = run.wav;
+    EXPECT_NE(std::llround(read * 48000.0) % 800, 0) << "a read off the 60-a-second grid";
+    constexpr double kRate = 48000.0;
+    const std::vector<double> left = zeruz_test::WavLeftChannel(wav, dir.File("out.dat"));
+    const size_t first = static_cast<size_t>(std::llround(start * kRate));
+    ASSERT_GT(left.size(), static_cast<size_t>((read + 3.2) * kRate)) << log;
+    // The preview's clicks are square bursts of 0.8, the title music's of
+    // 0.4 (one ends 200 samples before the start here), the tone under
+    // them 0.3 and moving at most 0.07 from one sample to the next: the
+    // click's edge on the scheduled sample, none in the 100 before it, and
+    // nothing of the preview's strength from the read to its start.
+    EXPECT_GT(left[first] - left[first - 1], 0.5) << "the click on the scheduled sample";
+    double steepest = 0.0, before = 0.0, after = 0.0;
+    for (size_t i = first - 100; i < first; ++i)
+        steepest = std::max(steepest, std::fabs(left[i] - left[i - 1]));
+    for (size_t i = static_cast<size_t>(read * kRate); i < first; ++i)
+        before = std::max(before, std::fabs(left[i]));
+    for (size_t i = first; i < first + 480; ++i)
+        after = std::max(after, std::fabs(left[i]));
+    EXPECT_LT(steepest, 0.3) << "no edge in the 100 samples before it";
+    EXPECT_LT(before, 0.75) << "no preview before its sample";
+    EXPECT_GT(after, 0.9) << "the preview's click over the tone";
+    // The channel's tone in windows of 300 samples (11 of its periods):
+    // where it first and last sounds, and its strength between.
+    constexpr size_t kWindow = 300;
+    double onset = -1.0, end = -1.0, weakest = 1.0;
+    const size_t from = static_cast<size_t>((read - 1.0) * kRate), to = static_cast<size_t>((read + 3.2) * kRate);
+    for (size_t i = from; i + kWindow <= to; i += kWindow)
+    {
+        const double a = zeruz_test::ToneAmplitude(left, i, kWindow, 1760.0, kRate);
+        const double t = i / kRate;
+        if (a > 0.15)
+        {
+            if (onset < 0.0)
+                onset = t;
+            end = t + kWindow / kRate;
+        }
+        if (t > read + 0.05 && t + kWindow / kRate < read + 1.95)
+            weakest = std::min(weakest, a);
+    }
+    EXPECT_NEAR(onset, read, 0.03) << "the channel starts with the reveal";
+    EXPECT_GT(weakest, 0.2) << "and loops through it";
+    EXPECT_GT(end, read + 2.0 - 0.01) << "it sounds to the reveal's end";
+    EXPECT_LT(end, read + 2.0 + 2.0 / 45.0 + 0.01) << "and stops within a frame of it";
+}
+
 namespace
 {
 // A save record with the given values (index, value) and the defaults
@@ -312,6 +416,43 @@ void PauseWriteSave(const std::string& path, const std::vector<std::pair<int32_t
         std::fwrite(words.data(), sizeof(int32_t), words.size(), f);
         std::fclose(f);
     }
+}
+
+// A save that opens the carousel on page 23, the last of the first set,
+// not yet finished: unlock progress 22 (value 16), open page 23 (value
+// 15), and the values a first visit leaves besides them: settings, flags,
+// and each song's record of seven values from value 20 (best score, its
+// three thresholds, two more, the clear score) as the pages give them,
+// every song's best score BEST.  Written under DIR's sandbox; returns its
+// Documents folder.
+std::string PauseWriteFinalPageSave(zeruz_test::TempDir& dir, int32_t best)
+{
+    const std::string documents = dir.File("sandbox") + "/Documents";
+    if (std::system(("mkdir -p " + zeruz_test::Quote(documents)).c_str()) != 0)
+        return documents;
+    std::vector<std::pair<int32_t, int32_t>> values = {{2, 3}, {5, 1}, {6, 2}, {15, 23}, {16, 22}, {17, 1}, {18, 1}};
+    for (int32_t song = 0; song < 23; ++song)
+        for (const auto& v : {std::pair<int32_t, int32_t>{0, best}, {1, 3000}, {2, 2000}, {3, 1000}, {6, 500}})
+            if (v.first != 0 || best != 0)
+                values.push_back({20 + 7 * song + v.first, v.second});
+    PauseWriteSave(documents + "/save_%23local.dat", values);
+    return documents;
+}
+
+// What went wrong in a run on that save: "" when the player exited well
+// without an exception, the written save loaded and the level completed.
+std::string PauseFinalPageFault(int raw, const std::string& log)
+{
+    if (!WIFEXITED(raw) || WEXITSTATUS(raw) != 0)
+        return "the player failed";
+    if (log.find("Exception") != std::string::npos)
+        return "an exception";
+    const std::vector<std::string> steps = zeruz_test::ScriptLines(log, Game::kTitleDriverLogPrefix);
+    if (steps.size() != 5)
+        return "not the five steps";
+    if (PauseNumberAfter(steps[0], "load=") != 0)
+        return "the written save did not load";
+    return steps[3].rfind("level complete at ", 0) == 0 ? "" : "no level complete";
 }
 }  // namespace
 
@@ -404,26 +545,12 @@ TEST(PlayerBinary, ThePauseColumnsEndsStopTheSelectionWithoutASound)
 TEST(PlayerBinary, TheFinalPagesFirstFinishQueuesItsUnlockAndEndsInTheTitlesOpening)
 {
     zeruz_test::TempDir dir;
-    const std::string documents = dir.File("sandbox") + "/Documents";
-    ASSERT_EQ(std::system(("mkdir -p " + zeruz_test::Quote(documents)).c_str()), 0);
-    // The values a first visit leaves besides them: settings, flags, and
-    // each song's record of seven values from value 20 (best score, its
-    // three thresholds, two more, the clear score) as the pages give them.
-    std::vector<std::pair<int32_t, int32_t>> values = {{2, 3}, {5, 1}, {6, 2}, {15, 23}, {16, 22}, {17, 1}, {18, 1}};
-    for (int32_t song = 0; song < 23; ++song)
-        for (const auto& v : {std::pair<int32_t, int32_t>{1, 3000}, {2, 2000}, {3, 1000}, {6, 500}})
-            values.push_back({20 + 7 * song + v.first, v.second});
-    PauseWriteSave(documents + "/save_%23local.dat", values);
+    const std::string documents = PauseWriteFinalPageSave(dir, 0);
     const std::string opened = dir.File("opened.png"), held = dir.File("held.png"), dialog = dir.File("dialog.png"), title = dir.File("title.png");
     int raw = 0;
     const std::string log =
         PauseRunPlayer(dir, "DemoFrontEnd", "demo-level.events", 2650, {{700, opened}, {2100, held}, {2160, dialog}, {2600, title}}, &raw);
-    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << log;
-    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
-    const std::vector<std::string> steps = zeruz_test::ScriptLines(log, Game::kTitleDriverLogPrefix);
-    ASSERT_EQ(steps.size(), 5u) << log;
-    EXPECT_EQ(PauseNumberAfter(steps[0], "load="), 0) << "the written save loads";
-    ASSERT_EQ(steps[3].rfind("level complete at ", 0), 0u) << log;
+    ASSERT_EQ(PauseFinalPageFault(raw, log), "") << log;
     EXPECT_TRUE(zeruz_test::ScriptLines(log, Game::kSongUnlockLogPrefix).empty()) << "no next page to unlock";
     const std::string record = zeruz_test::ReadFile(documents + "/save_%23local.dat");
     ASSERT_EQ(record.size(), 1964u);
@@ -459,4 +586,116 @@ TEST(PlayerBinary, TheFinalPagesFirstFinishQueuesItsUnlockAndEndsInTheTitlesOpen
     EXPECT_EQ(PauseCountNear(end, 400, 10, 470, 60, 89, 26, 115, 3), 70 * 50) << "the opening's splash";
     EXPECT_EQ(PauseCountNear(end, 100, 180, 110, 190, 89, 26, 115, 3), 100) << "no page";
     EXPECT_EQ(PauseCountNear(end, 315, 66, 375, 84, 255, 255, 255, 40), 0) << "no best-score row";
+}
+
+// Two queued unlocks: the save of the final page's case with every song's
+// best score at its first threshold (3000), so the first finish of page 23
+// queues the album (kind 1) and, every song ranked, the hardcore album
+// (kind 2) after it (bin/DemoFrontEndUnlock, whose reveal sounds of kinds
+// 1 and 2 are 0.1 s tones of 1320 and 2640 Hz).  The dialog plays twice,
+// each reveal sound once as its clock passes 0, the second one the
+// dialog's 5 s (shown 1 s, held 3 s, hidden 1 s) and a frame after the
+// first; the progress ends at 24; the queue filled by the final page ends
+// in the title's opening.
+TEST(PlayerBinary, TwoQueuedUnlocksPlayTheDialogTwiceEachWithItsRevealSoundThenTheTitlesOpening)
+{
+    zeruz_test::TempDir dir;
+    const std::string documents = PauseWriteFinalPageSave(dir, 3000);
+    const std::string wav = dir.File("out.wav"), album = dir.File("album.png"), hardcore = dir.File("hardcore.png"), title = dir.File("title.png");
+    int raw = 0;
+    const std::string log = PauseRunPlayer(dir, "DemoFrontEndUnlock", "demo-level.events", 2780, {{2160, album}, {2460, hardcore}, {2740, title}}, &raw,
+                                           " --audio-wav " + zeruz_test::Quote(wav));
+    ASSERT_EQ(PauseFinalPageFault(raw, log), "") << log;
+    const std::string record = zeruz_test::ReadFile(documents + "/save_%23local.dat");
+    ASSERT_EQ(record.size(), 1964u);
+    EXPECT_EQ(PauseRecordWord(record, 144), 24) << "the hardcore album's progress, the album's not taken back";
+
+    // Each reveal tone's bursts of its 0.1 s in 5 ms windows (the level's
+    // end sounds a quarter second of other music near 1320 Hz).
+    const std::vector<double> left = zeruz_test::WavLeftChannel(wav, dir.File("out.dat"));
+    ASSERT_GT(left.size(), 48000u * 30) << log;
+    constexpr double kRate = 48000.0;
+    constexpr size_t kWindow = 240;
+    auto bursts = [&](double frequency)
+    {
+        std::vector<double> starts;
+        size_t from = 0;
+        bool on = false;
+        for (size_t i = 0; i + kWindow <= left.size(); i += kWindow)
+        {
+            const bool now = zeruz_test::ToneAmplitude(left, i, kWindow, frequency, kRate) > 0.2;
+            if (now && !on)
+                from = i;
+            if (on && !now && std::fabs((i - from) / kRate - 0.1) < 0.011)
+                starts.push_back(from / kRate);
+            on = now;
+        }
+        return starts;
+    };
+    const std::vector<double> first = bursts(1320.0), second = bursts(2640.0);
+    ASSERT_EQ(first.size(), 1u) << "the album's reveal once";
+    ASSERT_EQ(second.size(), 1u) << "the hardcore album's reveal once";
+    EXPECT_NEAR(second[0] - first[0], 5.0 + 1.0 / 60.0, 0.02) << "the second dialog after the first's 5 s";
+
+    const zeruz_test::Png a = zeruz_test::ReadPng(album), b = zeruz_test::ReadPng(hardcore), end = zeruz_test::ReadPng(title);
+    ASSERT_TRUE(a.read && b.read && end.read) << log;
+    // Both dialogs in their idle phase: the navy frame, the bar, the icon.
+    for (const zeruz_test::Png* shot : {&a, &b})
+    {
+        EXPECT_EQ(PauseCountNear(*shot, 200, 160, 345, 192, 20, 30, 70, 3), 145 * 32) << "the dialog's frame";
+        EXPECT_EQ(PauseCountNear(*shot, 140, 127, 340, 129, 230, 180, 40, 3), 200 * 2) << "the bar under the header";
+        EXPECT_EQ(PauseCountNear(*shot, 150, 150, 180, 180, 250, 120, 40, 3), 30 * 30) << "the icon";
+    }
+    // The headers, centred about pixel 255: "Unlock Album" between about
+    // 206 and 305, "Unlock Hardcore Album" reaching out to 170 and 340.
+    EXPECT_GT(PauseCountNear(a, 200, 104, 310, 126, 255, 255, 255, 40), 100) << "the album's header";
+    for (int x0 : {165, 310})
+    {
+        EXPECT_EQ(PauseCountNear(a, x0, 104, x0 + 35, 126, 255, 255, 255, 40), 0) << "the album's header is the shorter, at " << x0;
+        EXPECT_GT(PauseCountNear(b, x0, 104, x0 + 35, 126, 255, 255, 255, 40), 30) << "the hardcore album's header is the longer, at " << x0;
+    }
+    EXPECT_EQ(PauseCountNear(end, 200, 160, 345, 192, 20, 30, 70, 3), 0) << "the dialog has gone";
+    EXPECT_EQ(PauseCountNear(end, 400, 10, 470, 60, 89, 26, 115, 3), 70 * 50) << "the opening's splash";
+    EXPECT_EQ(PauseCountNear(end, 100, 180, 110, 190, 89, 26, 115, 3), 100) << "no page";
+}
+
+// Page 2 without a preview clip (bin/DemoFrontEndNoPreview, with the
+// unlock channel's 1760 Hz tone; data/events/demo-level.events): back
+// from page 1's level through transition 8, page 2's unlock still reveals
+// it, the channel sounding its two seconds, but schedules nothing: no
+// preview logged and no click of the preview's strength in the three
+// seconds from the reveal.
+TEST(PlayerBinary, TheSongUnlockOfAPageWithoutAPreviewClipSchedulesNothing)
+{
+    zeruz_test::TempDir dir;
+    const PausePreviewRun run = PauseRunToPreview(dir, "DemoFrontEndNoPreview", 2200, "");
+    const std::string &log = run.log, &wav = run.wav;
+    ASSERT_TRUE(run.exited) << log;
+    EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+    EXPECT_EQ(run.previews, 0u) << "nothing scheduled";
+    bool back = false;
+    for (const std::string& line : zeruz_test::ScriptLines(log, Game::kTransitionLogPrefix))
+        back = back || std::atoi(line.c_str()) == 8;
+    EXPECT_TRUE(back) << log;
+    constexpr double kRate = 48000.0;
+    constexpr size_t kWindow = 300;
+    const std::vector<double> left = zeruz_test::WavLeftChannel(wav, dir.File("out.dat"));
+    ASSERT_GT(left.size(), 48000u * 30) << log;
+    double onset = -1.0, end = -1.0;
+    for (size_t i = 0; i + kWindow <= left.size(); i += kWindow)
+        if (zeruz_test::ToneAmplitude(left, i, kWindow, 1760.0, kRate) > 0.15)
+        {
+            if (onset < 0.0)
+                onset = i / kRate;
+            end = (i + kWindow) / kRate;
+        }
+    ASSERT_GT(onset, 0.0) << "the reveal's channel";
+    EXPECT_NEAR(end - onset, 2.0, 0.05) << "for the reveal's two seconds";
+    // The title music's clicks (square bursts of 0.4) over the tone (0.3)
+    // stay below 0.75; a preview click (0.8) over it would not.
+    const size_t from = static_cast<size_t>(onset * kRate), to = std::min(left.size(), static_cast<size_t>((onset + 3.0) * kRate));
+    double loudest = 0.0;
+    for (size_t i = from; i < to; ++i)
+        loudest = std::max(loudest, std::fabs(left[i]));
+    EXPECT_LT(loudest, 0.75) << "no preview click";
 }

@@ -11,8 +11,10 @@
 // title start's wipe (its two masks and ramp drawn here), the title page
 // its logo and its menu's labels, each song page a plate and a caption.
 // With --pause-labels after OUT the pause column's five labels draw their
-// names in the menu's font.
+// names in the menu's font; with --no-preview-page N song page N has no
+// preview clip.
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -189,10 +191,11 @@ public:
     void WriteSongPage(int root, int p)
     {
         const int page = m_SongPages[p - 1] = Node("Song" + std::to_string(p), root);
+        const std::string preview = p == m_NoPreviewPage ? "" : "\nfield m_hPreviewClip " + std::to_string(kPageMusic + p);
         Script(kSongSettingsScript, "field m_clearScore 500\nfield m_threshold0 3000\nfield m_threshold1 2000\nfield m_threshold2 1000\n"
                                     "field m_itemCount 3\nfield m_levelNumber " +
-                                        std::to_string(p) + "\nfield m_tempo " + std::to_string(PageTempo(p)) + "\nfield m_hPreviewClip " +
-                                        std::to_string(kPageMusic + p) + "\nfield m_fPreviewLength " + std::to_string(kIntroSeconds) +
+                                        std::to_string(p) + "\nfield m_tempo " + std::to_string(PageTempo(p)) + preview +
+                                        "\nfield m_fPreviewLength " + std::to_string(kIntroSeconds) +
                                         "\nfield m_fPreviewVolume 0.8\nfield m_hCueClipA " + std::to_string(kCueA) + "\nfield m_hCueClipB " +
                                         std::to_string(kCueB) + "\n");
         // The page's music passes its low-pass filter, open until the page
@@ -404,6 +407,8 @@ public:
     }
 
     bool m_PauseLabels = false;
+    // The song page written without a preview clip (0 none).
+    int m_NoPreviewPage = 0;
 
     void WriteScene()
     {
@@ -534,10 +539,24 @@ private:
 
 int main(int argc, char** argv)
 {
-    const bool pauseLabels = argc == 4 && std::string(argv[3]) == "--pause-labels";
-    if (argc != 3 && !pauseLabels)
+    bool pauseLabels = false, usage = argc < 3;
+    int noPreviewPage = 0;
+    for (int i = 3; i < argc && !usage; ++i)
     {
-        std::fprintf(stderr, "usage: %s TITLE OUT [--pause-labels]\n", argv[0]);
+        const std::string option = argv[i];
+        if (option == "--pause-labels")
+            pauseLabels = true;
+        else if (option == "--no-preview-page" && i + 1 < argc)
+        {
+            noPreviewPage = std::atoi(argv[++i]);
+            usage = noPreviewPage < 1 || noPreviewPage > FE::kRequiredPages;
+        }
+        else
+            usage = true;
+    }
+    if (usage)
+    {
+        std::fprintf(stderr, "usage: %s TITLE OUT [--pause-labels] [--no-preview-page N]\n", argv[0]);
         return 2;
     }
     std::ifstream in(argv[1]);
@@ -548,6 +567,7 @@ int main(int argc, char** argv)
     }
     SceneWriter scene;
     scene.m_PauseLabels = pauseLabels;
+    scene.m_NoPreviewPage = noPreviewPage;
     scene.WriteScene();
     // The objects join the first file, before the second one starts.
     std::ostringstream text;

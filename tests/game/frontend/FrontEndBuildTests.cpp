@@ -2051,7 +2051,7 @@ protected:
         fe->UnlockPhases.HideTime = 1.0f;
         fe->m_TransitionKind = 8;
     }
-    void Queue(std::initializer_list<int32_t> kinds)
+    void Queue(const std::vector<int32_t>& kinds)
     {
         fe->m_UnlockQueue->Clear();
         for (int32_t k : kinds)
@@ -2124,30 +2124,49 @@ TEST_F(UnlockPresentationTest, TheActionButtonDuringIdleSkipsToTheHideButNotInTh
     }
 }
 
-// A queue filled by the first finish of the last page: its last dialog
-// turns both cameras black once the show is over, and it ends in the
-// title opening instead of the page.
+// A queue filled by the first finish of the last page, of one kind or of
+// two (the album and, every song ranked, the hardcore album): only its
+// last dialog turns both cameras black once the show is over, and it ends
+// in the title opening instead of the page.
 TEST_F(UnlockPresentationTest, AQueueFromTheFinalPageEndsInTheTitleOpening)
 {
-    Queue({1});
-    fe->m_FinalPageFinished = true;
-    fe->m_hCamera->set_backgroundColor(Z::Color(0.2f, 0.3f, 0.4f, 1.0f));
-    fe->m_fUnlockQueueTimer = 0.875f;
-    Present();
-    EXPECT_NE(fe->m_hCamera->get_backgroundColor().r, 0.0f) << "still in the show";
-    Present();
-    for (Z::Camera* cam : {fe->m_hCamera.Get(), fe->m_hRenderCamera.Get()})
+    for (const std::vector<int32_t>& kinds : {std::vector<int32_t>{1}, std::vector<int32_t>{1, 2}})
     {
-        const Z::Color c = cam->get_backgroundColor();
-        EXPECT_EQ(c.r + c.g + c.b, 0.0f);
-    }
-    for (int32_t f = 0; f < 40 && fe->m_TransitionKind == 8; ++f)
+        SCOPED_TRACE(kinds.size());
+        fe->m_TransitionKind = 8;
+        fe->m_OpeningPending = false;
+        Queue(kinds);
+        fe->m_FinalPageFinished = true;
+        fe->m_UnlockReturnCues = 0;
+        fe->m_hCamera->set_backgroundColor(Z::Color(0.2f, 0.3f, 0.4f, 1.0f));
+        fe->m_hRenderCamera->set_backgroundColor(Z::Color(0.2f, 0.3f, 0.4f, 1.0f));
+        for (size_t shown = 1; shown < kinds.size(); ++shown)
+        {
+            for (int32_t f = 0; f < 60 && fe->m_UnlockQueue->get_Count() > static_cast<int32_t>(kinds.size() - shown); ++f)
+            {
+                Present();
+                EXPECT_NE(fe->m_hCamera->get_backgroundColor().r, 0.0f) << "not the last dialog";
+            }
+            EXPECT_TRUE(fe->m_FinalPageFinished) << "kept for the last dialog";
+            EXPECT_EQ(fe->m_TransitionKind, 8);
+        }
+        fe->m_fUnlockQueueTimer = 0.875f;
         Present();
-    EXPECT_EQ(fe->m_TransitionKind, 0);
-    EXPECT_TRUE(fe->m_OpeningPending);
-    EXPECT_EQ(fe->m_CurrentPage, 0);
-    EXPECT_FALSE(fe->m_FinalPageFinished);
-    EXPECT_EQ(fe->m_UnlockReturnCues, 0) << "no page animation";
+        EXPECT_NE(fe->m_hCamera->get_backgroundColor().r, 0.0f) << "still in the show";
+        Present();
+        for (Z::Camera* cam : {fe->m_hCamera.Get(), fe->m_hRenderCamera.Get()})
+        {
+            const Z::Color c = cam->get_backgroundColor();
+            EXPECT_EQ(c.r + c.g + c.b, 0.0f);
+        }
+        for (int32_t f = 0; f < 40 && fe->m_TransitionKind == 8; ++f)
+            Present();
+        EXPECT_EQ(fe->m_TransitionKind, 0);
+        EXPECT_TRUE(fe->m_OpeningPending);
+        EXPECT_EQ(fe->m_CurrentPage, 0);
+        EXPECT_FALSE(fe->m_FinalPageFinished);
+        EXPECT_EQ(fe->m_UnlockReturnCues, 0) << "no page animation";
+    }
 }
 
 // The chapter screen's ring: heart i is lit 0.1 x 2.2333333 x i s longer
