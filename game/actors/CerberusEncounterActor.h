@@ -1,22 +1,30 @@
-// The three-headed boss's encounter: its targets the player's thrown
-// objects hit (the mecha wolves, the boss's three heads, the obstacles),
-// their hit points, the damage that a target's throw zone reports through
-// the main actor's trigger-volume hook, kills and destruction, the props
-// the runner attaches to a head, and side objects scored once each.
+// The three-headed boss's encounter.  Its timeline: the four opponents
+// (characters 7 to 10) carried on the boss's anchors in two frame windows
+// and their effects ended at their release frames, two renderer fades and
+// two windows that dip the player's loop sounds.  Its targets the player's
+// thrown objects hit (the mecha wolves, the boss's three heads, the
+// obstacles): their hit points, the damage that a target's throw zone
+// reports through the main actor's trigger-volume hook, kills and
+// destruction, the props the runner attaches to a head, and side objects
+// scored once each.
 #pragma once
 #include <cfloat>
 #include <cstdint>
 
 #include "game/actors/LevelActor.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Vectors.h"
 
 namespace ZeruzEngine
 {
 struct Animator;
 struct Collider;
+struct Renderer;
 }  // namespace ZeruzEngine
 
 namespace Game
 {
+struct RendererPropertyBlock;
 struct SceneNode;
 
 struct WolfTarget : System::Object
@@ -80,8 +88,53 @@ struct CerberusEncounterActor : LevelActor
     static constexpr float kObstacleSpeedPerHit = 2.0f;
     static constexpr float kObstacleSpeedRate = 16.0f;
 
+    // Level data: the boss Animator's start state and the parameter its
+    // curve drives, the names of the four anchors the opponents ride on.
+    static constexpr const char kBossStartState[] = "Start";
+    static constexpr const char kBossParameter[] = "Carry";
+    static constexpr const char* kRiderAnchorNames[4] = {"RiderAnchor0", "RiderAnchor1", "RiderAnchor2", "RiderAnchor3"};
+    // The opponents are session characters 7 to 10.
+    static constexpr int32_t kFirstOpponent = 7;
+    static constexpr int32_t kOpponents = 4;
+
+    int32_t m_iRideInStart;
+    int32_t m_iRideInEnd;
+    int32_t m_iRideOutStart;
+    int32_t m_iRideOutEnd;
     Ref<ZeruzEngine::Transform> m_hBoss;
+    int32_t m_iCarryAStart;
+    int32_t m_iCarryAEnd;
+    int32_t m_iCarryBStart;
+    int32_t m_iCarryBEnd;
+    Ref<ZeruzEngine::AnimationCurve> m_hBossParamCurve;
     int32_t m_iHeadHitPoints;
+    // Per opponent, the frame its character effect ends.
+    Ref<rt::Array<int32_t>> m_hOpponentReleaseFrames;
+    Ref<ZeruzEngine::GameObject> m_hFadeObjectA;
+    Ref<ZeruzEngine::AnimationCurve> m_hFadeCurveA;
+    Ref<ZeruzEngine::GameObject> m_hFadeObjectB;
+    Ref<ZeruzEngine::AnimationCurve> m_hFadeCurveB;
+    int32_t m_iSoundDipAFrame;
+    Ref<ZeruzEngine::AnimationCurve> m_hSoundDipACurve;
+    int32_t m_iSoundDipBFrame;
+    Ref<ZeruzEngine::AnimationCurve> m_hSoundDipBCurve;
+
+    // The boss section ridden on mounts hits no heads and sizes none.
+    bool m_bHeadsTakeHits;
+    Ref<ZeruzEngine::Animator> m_hBossAnimator;
+    bool m_bOpponentsCarried;
+    Ref<List<Ref<ZeruzEngine::Transform>>> m_hRiderAnchors;
+    bool m_bSoundDipActive;
+    // Sound-dip windows (start, end) in seconds.
+    ZeruzEngine::Vector2 m_vSoundDipA;
+    ZeruzEngine::Vector2 m_vSoundDipB;
+    Ref<List<bool>> m_hOpponentReleased;
+    Ref<List<Ref<ZeruzEngine::Renderer>>> m_hFadeRenderersA;
+    Ref<RendererPropertyBlock> m_hFadeBlockA;
+    Ref<ZeruzEngine::Renderer> m_hFadeRendererB;
+    Ref<RendererPropertyBlock> m_hFadeBlockB;
+    // Fade B's renderer is still to be hidden at the end of carry window A.
+    bool m_bFadeRendererBShown;
 
     Ref<List<Ref<WolfTarget>>> m_hWolves;
     Ref<List<Ref<HeadTarget>>> m_hHeads;
@@ -95,31 +148,55 @@ struct CerberusEncounterActor : LevelActor
     void Ctor();
     void Init(Ref<LevelRunner> runner) override;
     void OnSeek() override { Restart(); }
-    void TickEarly(float dt, float levelTime) override { UpdateRides(dt, levelTime); }
-    void TickLate(float dt, float levelTime) override { UpdateTargets(dt, levelTime); }
+    void TickEarly(float dt, float levelTime) override { UpdateTimeline(dt, levelTime); }
+    void Tick(float dt, float levelTime) override { UpdateRides(dt, levelTime); }
+    void TickAfterPlayers(float dt, float levelTime) override { UpdateTargets(dt, levelTime); }
+    void TickLast(float, float) override { ApplyBlocks(); }
     void OnTriggerVolume(Ref<ZeruzEngine::Transform> volume, int32_t value) override { OnHit(volume, value); }
     void OnPropAttached(int32_t propId, Ref<ZeruzEngine::GameObject> prop, bool listed) override;
     void OnPropDetached(Ref<ZeruzEngine::GameObject> prop) override;
 
     void Restart();
+    void UpdateTimeline(float dt, float levelTime);
+    void ApplyBlocks();
     void UpdateRides(float dt, float levelTime);
     void UpdateTargets(float dt, float levelTime);
     void OnHit(Ref<ZeruzEngine::Transform> zone, int32_t damage);
     // The head a prop id belongs to, -1 for other ids.
     static int32_t HeadOfProp(int32_t propId);
+
+    // What the wolf pack's actor shares with this one, for the actor that
+    // owns the wolves: the tagged wolves under the runner's two anchors
+    // (and the Transform of each one's zone), a wolf's reset and a hit on
+    // it, which answers whether it killed the wolf.
+    static void GatherWolves(LevelObject* owner, Ref<List<Ref<WolfTarget>>> wolves, Ref<List<Ref<ZeruzEngine::Transform>>> index);
+    static void ResetWolf(Ref<WolfTarget> wolf);
+    static void StepWolf(Ref<WolfTarget> wolf, float dt);
+    static bool HitWolf(LevelObject* owner, Ref<WolfTarget> wolf, int32_t damage);
+    static int32_t IndexOf(Ref<List<Ref<ZeruzEngine::Transform>>> list, Ref<ZeruzEngine::Transform> t);
+    // Score events at an object (placed on the HUD where it shows), at a
+    // screen offset, or without a place.
+    static void ScoreAtObject(LevelObject* owner, int32_t kind, Ref<ZeruzEngine::Transform> at);
+    static void ScoreAt(LevelObject* owner, int32_t kind, bool placed, ZeruzEngine::Vector2 offset);
+    static bool ScreenOffset(LevelObject* owner, Ref<ZeruzEngine::Transform> at, ZeruzEngine::Vector2* offset);
+    static void Killed(LevelObject* owner, Ref<SceneNode> node);
+    static void GatherTagged(LevelObject* owner, const char* tag, Ref<List<Ref<ZeruzEngine::GameObject>>> found);
     ZERUZ_CLASS(CerberusEncounterActor, LevelActor, "Game.dll", "Game", "CerberusEncounterActor");
 
-private:
-    void GatherTagged(const char* tag, Ref<List<Ref<ZeruzEngine::GameObject>>> found);
-    void HitWolf(Ref<WolfTarget> wolf, int32_t damage);
+protected:
+    void InitTimeline();
+    bool InCarryWindow(int32_t frame);
+    // What the carry windows carry: the four opponents here.
+    virtual void SetOpponentsDriven(bool driven);
+    // The carried onto the boss's anchors, the boss parameter by frame.
+    void CarryOpponents(int32_t frame);
+    virtual void PlaceCarried();
+    // The restart's encounter steps, after the player's own: the boss's
+    // start state, the carry, the targets, the releases and fade B.
+    void RestartEncounter(int32_t frame);
+    void SetPlayerLoopVolume(float volume);
     void HitHead(Ref<HeadTarget> head, int32_t damage);
     void HitObstacle(Ref<ObstacleTarget> obstacle, int32_t damage);
     void HitSideObject(Ref<ZeruzEngine::Transform> zone);
-    // Score events at an object (placed on the HUD where it shows), at a
-    // screen offset, or without a place.
-    void ScoreAtObject(int32_t kind, Ref<ZeruzEngine::Transform> at);
-    void ScoreAt(int32_t kind, bool placed, ZeruzEngine::Vector2 offset);
-    bool ScreenOffset(Ref<ZeruzEngine::Transform> at, ZeruzEngine::Vector2* offset);
-    void Killed(Ref<SceneNode> node);
 };
 }  // namespace Game
