@@ -10,6 +10,7 @@
 #include "game/flow/FrameTime.h"
 #include "game/flow/GameFlowController.h"
 #include "game/flow/LevelRunner.h"
+#include "game/levelobjects/LevelTrack.h"
 #include "game/scene/RendererPropertyBlock.h"
 #include "game/scene/SceneNode.h"
 #include "game/scene/SceneUtil.h"
@@ -77,6 +78,8 @@ void CerberusEncounterActor::Ctor()
     m_iSoundDipAFrame = 2600;
     m_iSoundDipBFrame = 7260;
     m_hRiderAnchors = rt::New<CerberusTransformList>();
+    m_hRideInPose = rt::New<TrackPose>();
+    m_hRideOutPose = rt::New<TrackPose>();
     m_hOpponentReleased = rt::New<List<bool>>();
     for (int32_t k = 0; k < kOpponents; ++k)
         m_hOpponentReleased->Add(false);
@@ -210,8 +213,56 @@ float CerberusEvaluate(Ref<Z::AnimationCurve> curve, float at)
 }
 }  // namespace
 
+void CerberusEncounterActor::TrackPose::Ctor()
+{
+    m_vForward = Z::Vector3(0.0f, 0.0f, 1.0f);
+    m_vUp = Z::Vector3(0.0f, 1.0f, 0.0f);
+}
+
+void CerberusEncounterActor::TrackPose::Sample(Ref<LevelRunner> runner, int32_t startFrame, int32_t endFrame)
+{
+    m_fStartTime = FrameTime::ToSeconds(startFrame);
+    m_fEndTime = FrameTime::ToSeconds(endFrame);
+    Ref<LevelTrack> track = runner != nullptr ? runner->GetTrack(0) : nullptr;
+    Ref<Z::AnimationCurve> curve =
+        runner != nullptr && runner->m_hSlotCurvesA != nullptr && runner->m_hSlotCurvesA->get_Length() > 0 ? runner->m_hSlotCurvesA->data()[0] : nullptr;
+    if (track == nullptr || curve == nullptr)
+        return;
+    const float a = curve->Evaluate(m_fStartTime), b = curve->Evaluate(m_fEndTime);
+    m_fDistance = (b - a) * track->GetTimeScale();
+    m_vPosition = track->EvaluatePosition(b);
+    m_vForward = track->EvaluateRotationA(b);
+    m_vUp = track->EvaluateRotationB(b);
+}
+
+void CerberusEncounterActor::RideOpponents(float t)
+{
+    Ref<TrackPose> pose = m_hRideInPose->Contains(t) ? m_hRideInPose : (m_hRideOutPose->Contains(t) ? m_hRideOutPose : nullptr);
+    Ref<GameSessionState> session = GetSession();
+    if (pose == nullptr || session == nullptr)
+        return;
+    const float span = pose->m_fEndTime - pose->m_fStartTime;
+    // An empty window is at its end.
+    const float behind = (span > 0.0f ? 1.0f - (t - pose->m_fStartTime) / span : 0.0f) * pose->m_fDistance;
+    for (int32_t k = 0; k < kOpponents; ++k)
+    {
+        const int32_t j = kFirstOpponent + k;
+        Ref<Character> c = session->GetPlayerByIndex(j);
+        if (c == nullptr || c->GetRootNode() == nullptr)
+            continue;
+        Ref<Z::Transform> m = c->GetRootNode()->m_hTransform;
+        m->set_localRotation(Z::Quaternion::LookRotation(pose->m_vForward, pose->m_vUp));
+        Ref<Z::AnimationCurve> lateral =
+            m_hRunner != nullptr && m_hRunner->m_hSlotCurvesB != nullptr && j < m_hRunner->m_hSlotCurvesB->get_Length() ? m_hRunner->m_hSlotCurvesB->data()[j] : nullptr;
+        const float x = lateral != nullptr ? lateral->Evaluate(t) : 0.0f;
+        m->set_localPosition(pose->m_vPosition + m->get_right() * x - m->get_forward() * behind);
+    }
+}
+
 void CerberusEncounterActor::InitTimeline()
 {
+    m_hRideInPose->Sample(m_hRunner, m_iRideInStart, m_iRideInEnd);
+    m_hRideOutPose->Sample(m_hRunner, m_iRideOutStart, m_iRideOutEnd);
     if (m_hBoss != nullptr)
     {
         Ref<Z::GameObject> boss = m_hBoss->get_gameObject();
@@ -672,6 +723,8 @@ void Game::CerberusEncounterActor::rt_Describe(rt::ClassBuilder<CerberusEncounte
         .Field("m_bSoundDipActive", &CerberusEncounterActor::m_bSoundDipActive, rt::kFieldNotSerialized)
         .Field("m_vSoundDipA", &CerberusEncounterActor::m_vSoundDipA, rt::kFieldNotSerialized)
         .Field("m_vSoundDipB", &CerberusEncounterActor::m_vSoundDipB, rt::kFieldNotSerialized)
+        .Field("m_hRideInPose", &CerberusEncounterActor::m_hRideInPose, rt::kFieldNotSerialized)
+        .Field("m_hRideOutPose", &CerberusEncounterActor::m_hRideOutPose, rt::kFieldNotSerialized)
         .Field("m_hOpponentReleased", &CerberusEncounterActor::m_hOpponentReleased, rt::kFieldNotSerialized)
         .Field("m_hFadeRenderersA", &CerberusEncounterActor::m_hFadeRenderersA, rt::kFieldNotSerialized)
         .Field("m_hFadeBlockA", &CerberusEncounterActor::m_hFadeBlockA, rt::kFieldNotSerialized)
@@ -691,3 +744,4 @@ ZERUZ_REGISTER(Game::WolfTarget)
 ZERUZ_REGISTER(Game::HeadTarget)
 ZERUZ_REGISTER(Game::ObstacleTarget)
 ZERUZ_REGISTER(Game::CerberusEncounterActor)
+ZERUZ_REGISTER(Game::CerberusEncounterActor::TrackPose)

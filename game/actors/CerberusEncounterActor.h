@@ -73,6 +73,35 @@ struct ObstacleTarget : System::Object
 
 struct CerberusEncounterActor : LevelActor
 {
+    // One ride window's sample of the main track: its times, the track
+    // distance it covers and the track's pose at its end, where the
+    // opponents run to.
+    struct TrackPose : System::Object
+    {
+        float m_fEndTime;
+        float m_fStartTime;
+        float m_fDistance;
+        ZeruzEngine::Vector3 m_vPosition;
+        ZeruzEngine::Vector3 m_vForward;
+        ZeruzEngine::Vector3 m_vUp;
+
+        void Ctor();
+        // A runner without the main track or its first track-time curve
+        // leaves the record empty at the window's times.
+        void Sample(Ref<LevelRunner> runner, int32_t startFrame, int32_t endFrame);
+        bool Contains(float t) { return m_fStartTime <= t && t <= m_fEndTime; }
+        ZERUZ_CLASS(TrackPose, System::Object, "Game.dll", "Game", "CerberusEncounterActor/TrackPose")
+        {
+            b.Ctor<&TrackPose::Ctor>()
+                .Field("m_fEndTime", &TrackPose::m_fEndTime)
+                .Field("m_fStartTime", &TrackPose::m_fStartTime)
+                .Field("m_fDistance", &TrackPose::m_fDistance)
+                .Field("m_vPosition", &TrackPose::m_vPosition)
+                .Field("m_vForward", &TrackPose::m_vForward)
+                .Field("m_vUp", &TrackPose::m_vUp);
+        }
+    };
+
     // Level data: the tags, the heads' names and the side objects' name.
     static constexpr const char kWolfTag[] = "Wolf";
     static constexpr const char kObstacleTag[] = "Obstacle";
@@ -128,6 +157,8 @@ struct CerberusEncounterActor : LevelActor
     // Sound-dip windows (start, end) in seconds.
     ZeruzEngine::Vector2 m_vSoundDipA;
     ZeruzEngine::Vector2 m_vSoundDipB;
+    Ref<TrackPose> m_hRideInPose;
+    Ref<TrackPose> m_hRideOutPose;
     Ref<List<bool>> m_hOpponentReleased;
     Ref<List<Ref<ZeruzEngine::Renderer>>> m_hFadeRenderersA;
     Ref<RendererPropertyBlock> m_hFadeBlockA;
@@ -150,7 +181,11 @@ struct CerberusEncounterActor : LevelActor
     void OnSeek() override { Restart(); }
     void TickEarly(float dt, float levelTime) override { UpdateTimeline(dt, levelTime); }
     void Tick(float dt, float levelTime) override { UpdateRides(dt, levelTime); }
-    void TickAfterPlayers(float dt, float levelTime) override { UpdateTargets(dt, levelTime); }
+    void TickAfterPlayers(float dt, float levelTime) override
+    {
+        RideOpponents(levelTime);
+        UpdateTargets(dt, levelTime);
+    }
     void TickLast(float, float) override { ApplyBlocks(); }
     void OnTriggerVolume(Ref<ZeruzEngine::Transform> volume, int32_t value) override { OnHit(volume, value); }
     void OnPropAttached(int32_t propId, Ref<ZeruzEngine::GameObject> prop, bool listed) override;
@@ -158,6 +193,9 @@ struct CerberusEncounterActor : LevelActor
 
     void Restart();
     void UpdateTimeline(float dt, float levelTime);
+    // In a ride window the opponents run straight along the window's pose
+    // to where the track is at its end, each at its own lateral offset.
+    void RideOpponents(float levelTime);
     void ApplyBlocks();
     void UpdateRides(float dt, float levelTime);
     void UpdateTargets(float dt, float levelTime);

@@ -127,6 +127,7 @@ void CerberusMountedEncounterActor::UpdateMountedRides(float dt, float t)
 
 void CerberusMountedEncounterActor::UpdateMountedTargets(float dt, float t)
 {
+    RideOpponents(t);
     UpdateTargets(dt, t);
     Ref<Character> rider = Rider();
     if (t <= FrameTime::ToSeconds(kMountAFollowEndFrame))

@@ -501,6 +501,43 @@ TEST_F(CerberusTimeline, AtTheEndOfCarryWindowATheOpponentsAreStillCarriedButFad
     EXPECT_FALSE(m_Actor->m_hFadeRendererB->get_enabled());
 }
 
+TEST_F(CerberusTimeline, InARideWindowTheOpponentsRunStraightToTheTracksPoseAtItsEndEachAtItsLateralOffset)
+{
+    // Without a track the windows keep their times only.
+    Ref<CerberusEncounterActor::TrackPose> in = m_Actor->m_hRideInPose;
+    EXPECT_FLOAT_EQ(in->m_fStartTime, FrameTime::ToSeconds(1780));
+    EXPECT_FLOAT_EQ(in->m_fEndTime, FrameTime::ToSeconds(2070));
+    EXPECT_FLOAT_EQ(m_Actor->m_hRideOutPose->m_fStartTime, FrameTime::ToSeconds(6500));
+    EXPECT_EQ(in->m_fDistance, 0.0f);
+    // The track at the window's end: 100 along z, turned a quarter about
+    // y, so that the opponents face +x; 30 units of track in the window.
+    in->m_vPosition = Z::Vector3(0.0f, 0.0f, 100.0f);
+    in->m_vForward = Z::Vector3(1.0f, 0.0f, 0.0f);
+    in->m_vUp = Z::Vector3(0.0f, 1.0f, 0.0f);
+    in->m_fDistance = 30.0f;
+    m_Runner->m_hSlotCurvesB->data()[8] = Z::AnimationCurve::Linear(0.0f, 2.0f, 1000.0f, 2.0f);
+    SeekTo(m_Actor, 1700);
+    struct Case
+    {
+        int32_t frame;
+        float along;
+    };
+    for (const Case& c : {Case{1780, 70.0f}, Case{1925, 85.0f}, Case{2070, 100.0f}})
+    {
+        Step(c.frame);
+        // Along +x from 30 units behind the end; right of +x is -z.
+        EXPECT_NEAR(RootAt(0).x, c.along - 100.0f, 1e-3f) << c.frame;
+        EXPECT_NEAR(RootAt(0).z, 100.0f, 1e-3f) << c.frame;
+        EXPECT_NEAR(RootAt(1).x, c.along - 100.0f, 1e-3f) << c.frame;
+        EXPECT_NEAR(RootAt(1).z, 98.0f, 1e-3f) << "character 8's own lateral offset: " << c.frame;
+        EXPECT_NEAR(Z::Vector3::Dot(Opponent(2)->GetRootNode()->m_hTransform->get_forward(), Z::Vector3(1.0f, 0.0f, 0.0f)), 1.0f, 1e-4f);
+    }
+    // Outside both windows nobody is moved.
+    Opponent(0)->GetRootNode()->m_hTransform->set_position(Z::Vector3(5.0f, 5.0f, 5.0f));
+    Step(2071);
+    EXPECT_EQ(RootAt(0), Z::Vector3(5.0f, 5.0f, 5.0f));
+}
+
 TEST_F(CerberusTimeline, TheSoundDipFollowsItsCurveAndLeavingItSetsTheLoopVolumeToOneOnce)
 {
     // Window A from frame 2600 for the curve's one second; B has no curve
