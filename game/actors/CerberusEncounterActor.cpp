@@ -15,10 +15,12 @@
 #include "game/scene/SceneNode.h"
 #include "game/scene/SceneUtil.h"
 #include "game/services/ObjectFactory.h"
+#include "game/services/PrefabPool.h"
 #include "game/services/Services.h"
 #include "game/scoring/ShaderPropertyIds.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/SmallRecords.h"
 #include "scripting-api/ZeruzEngine.PhysicsModule/Physics.h"
 
 namespace Game
@@ -137,8 +139,64 @@ void CerberusEncounterActor::GatherWolves(LevelObject* owner, Ref<List<Ref<WolfT
     }
 }
 
-void CerberusEncounterActor::ResetWolf(Ref<WolfTarget> w)
+void CerberusEncounterActor::RegisterPool(const char* key, Ref<Z::GameObject>* prefab, int32_t count)
 {
+    if (*prefab != nullptr && !PrefabPool::HasPool(rt::NewString(key)))
+        PrefabPool::EnsureLevelPool(rt::NewString(key), *prefab, count);
+    *prefab = nullptr;
+}
+
+void CerberusEncounterActor::RegisterPools()
+{
+    LevelActor::OnSetup();
+    RegisterPool(kExplosionKey, &m_hExplosionPrefab, kPoolSize);
+    RegisterPool(kProjectileKey, &m_hWarningPrefab, kPoolSize);
+    RegisterPool(kObstacleExplosionKey, &m_hObstacleDebrisPrefab, kPoolSize);
+}
+
+Ref<SceneNode> CerberusEncounterActor::SpawnDebris(const char* key, Z::Vector3 at, Z::Vector3 euler)
+{
+    // A level without the prefab has no debris.
+    if (!PrefabPool::HasPool(rt::NewString(key)))
+        return nullptr;
+    return NodePool::SpawnNode(rt::NewString(key), nullptr, at, Z::Vector3(1.0f, 1.0f, 1.0f), euler);
+}
+
+Z::Vector3 CerberusEncounterActor::DebrisVelocity(LevelObject* owner)
+{
+    Ref<GameSessionState> session = owner->GetSession();
+    Ref<Player> player = rt::Cast<Player>(session != nullptr ? session->GetPlayerByIndex(0) : nullptr);
+    if (player == nullptr || player->GetRootNode() == nullptr)
+        return Z::Vector3(0.0f, 0.0f, 0.0f);
+    return player->GetRootNode()->m_hTransform->get_forward() * player->GetSpeed();
+}
+
+void CerberusEncounterActor::DropDebris(LevelObject* owner, Ref<SceneNode>* debris)
+{
+    if (*debris != nullptr && owner->m_hRunner != nullptr)
+        owner->m_hRunner->RemoveTransientNode(*debris);
+    *debris = nullptr;
+}
+
+void CerberusEncounterActor::StepDebris(LevelObject* owner, Ref<SceneNode>* debris, Z::Vector3 velocity, float age, float slowest, float dt)
+{
+    Ref<SceneNode> d = *debris;
+    if (d == nullptr)
+        return;
+    if (age > kDebrisLife)
+    {
+        DropDebris(owner, debris);
+        return;
+    }
+    TransformState* state = d->m_hTransformState.Get();
+    state->m_position = state->m_position + velocity * (dt * Z::Mathf::Clamp(1.0f - 0.5f * age, slowest, 1.0f));
+    d->m_hTransform->set_localPosition(state->m_position);
+}
+
+void CerberusEncounterActor::ResetWolf(LevelObject* owner, Ref<WolfTarget> w)
+{
+    // Debris still flying from before goes back to its pool.
+    DropDebris(owner, &w->m_hDebris);
     w->m_iHitPoints = w->m_iMaxHitPoints;
     w->m_fSinceHit = w->m_fSinceDeath = FLT_MAX;
     w->m_bDead = false;
@@ -146,10 +204,15 @@ void CerberusEncounterActor::ResetWolf(Ref<WolfTarget> w)
         w->m_hCollider->set_enabled(false);
 }
 
-void CerberusEncounterActor::StepWolf(Ref<WolfTarget> w, float dt)
+void CerberusEncounterActor::StepWolf(LevelObject* owner, Ref<WolfTarget> w, float dt)
 {
     if (w->m_bDead)
+    {
+        if (w->m_hDebris == nullptr)
+            return;
         w->m_fSinceDeath += dt;
+        StepDebris(owner, &w->m_hDebris, w->m_vDebrisVelocity, w->m_fSinceDeath, 0.7f, dt);
+    }
     else if (w->m_hNode != nullptr && w->m_hNode->m_hGameObject->get_activeInHierarchy())
         w->m_fSinceHit += dt;
 }
@@ -409,7 +472,7 @@ void CerberusEncounterActor::RestartEncounter(int32_t frame)
         CarryOpponents(frame);
     }
     for (int32_t i = 0; i < m_hWolves->get_Count(); ++i)
-        ResetWolf(m_hWolves->get_Item(i));
+        ResetWolf(this, m_hWolves->get_Item(i));
     for (int32_t i = 0; i < m_hHeads->get_Count(); ++i)
     {
         Ref<HeadTarget> h = m_hHeads->get_Item(i);
@@ -426,6 +489,7 @@ void CerberusEncounterActor::RestartEncounter(int32_t frame)
         o->m_fSpeed = 0.0f;
         o->m_fSinceHit = o->m_fSinceDestroyed = FLT_MAX;
         o->m_bDestroyed = false;
+        DropDebris(this, &o->m_hDebris);
     }
     for (int32_t k = 0; k < kOpponents; ++k)
         m_hOpponentReleased->set_Item(k, false);
@@ -452,7 +516,7 @@ void CerberusEncounterActor::UpdateTargets(float dt, float t)
     if (m_bOpponentsCarried)
         CarryOpponents(FrameTime::ToFrames(t));
     for (int32_t i = 0; i < m_hWolves->get_Count(); ++i)
-        StepWolf(m_hWolves->get_Item(i), dt);
+        StepWolf(this, m_hWolves->get_Item(i), dt);
     for (int32_t i = 0; i < m_hHeads->get_Count(); ++i)
     {
         Ref<HeadTarget> h = m_hHeads->get_Item(i);
@@ -463,7 +527,12 @@ void CerberusEncounterActor::UpdateTargets(float dt, float t)
     {
         Ref<ObstacleTarget> o = m_hObstacles->get_Item(i);
         if (o->m_bDestroyed)
+        {
+            if (o->m_hDebris == nullptr)
+                continue;
             o->m_fSinceDestroyed += dt;
+            StepDebris(this, &o->m_hDebris, o->m_vDebrisVelocity, o->m_fSinceDestroyed, 0.9f, dt);
+        }
         else if (o->m_hNode != nullptr && o->m_hNode->m_hGameObject->get_activeInHierarchy())
             o->m_fSinceHit += dt;
     }
@@ -527,6 +596,9 @@ bool CerberusEncounterActor::HitWolf(LevelObject* owner, Ref<WolfTarget> w, int3
     Killed(owner, w->m_hNode);
     w->m_bDead = true;
     w->m_fSinceDeath = 0.0f;
+    Ref<Z::Transform> at = w->m_hNode->m_hTransform;
+    w->m_hDebris = SpawnDebris(kExplosionKey, at->get_position(), at->get_rotation().get_eulerAngles());
+    w->m_vDebrisVelocity = DebrisVelocity(owner);
     if (w->m_hCollider != nullptr)
         w->m_hCollider->set_enabled(false);
     return true;
@@ -567,6 +639,9 @@ void CerberusEncounterActor::HitObstacle(Ref<ObstacleTarget> o, int32_t damage)
         Killed(this, o->m_hNode);
         o->m_bDestroyed = true;
         o->m_fSinceDestroyed = 0.0f;
+        o->m_hDebris = SpawnDebris(kObstacleExplosionKey, o->m_hNode->m_hTransform->get_position() - Z::Vector3(0.0f, 1.0f, 0.0f),
+                                   Z::Vector3(0.0f, Z::Random::Range(0.0f, 360.0f), 0.0f));
+        o->m_vDebrisVelocity = DebrisVelocity(this);
         return;
     }
     o->m_fSinceHit = 0.0f;
@@ -665,7 +740,9 @@ void Game::WolfTarget::rt_Describe(rt::ClassBuilder<WolfTarget>& b)
         .Field("m_hCollider", &WolfTarget::m_hCollider)
         .Field("m_hNode", &WolfTarget::m_hNode)
         .Field("m_bDead", &WolfTarget::m_bDead)
-        .Field("m_fSinceDeath", &WolfTarget::m_fSinceDeath);
+        .Field("m_fSinceDeath", &WolfTarget::m_fSinceDeath)
+        .Field("m_vDebrisVelocity", &WolfTarget::m_vDebrisVelocity)
+        .Field("m_hDebris", &WolfTarget::m_hDebris);
 }
 
 void Game::HeadTarget::rt_Describe(rt::ClassBuilder<HeadTarget>& b)
@@ -690,7 +767,9 @@ void Game::ObstacleTarget::rt_Describe(rt::ClassBuilder<ObstacleTarget>& b)
         .Field("m_fSinceHit", &ObstacleTarget::m_fSinceHit)
         .Field("m_hNode", &ObstacleTarget::m_hNode)
         .Field("m_bDestroyed", &ObstacleTarget::m_bDestroyed)
-        .Field("m_fSinceDestroyed", &ObstacleTarget::m_fSinceDestroyed);
+        .Field("m_fSinceDestroyed", &ObstacleTarget::m_fSinceDestroyed)
+        .Field("m_vDebrisVelocity", &ObstacleTarget::m_vDebrisVelocity)
+        .Field("m_hDebris", &ObstacleTarget::m_hDebris);
 }
 
 void Game::CerberusEncounterActor::rt_Describe(rt::ClassBuilder<CerberusEncounterActor>& b)
@@ -716,6 +795,9 @@ void Game::CerberusEncounterActor::rt_Describe(rt::ClassBuilder<CerberusEncounte
         .Field("m_hSoundDipACurve", &CerberusEncounterActor::m_hSoundDipACurve)
         .Field("m_iSoundDipBFrame", &CerberusEncounterActor::m_iSoundDipBFrame)
         .Field("m_hSoundDipBCurve", &CerberusEncounterActor::m_hSoundDipBCurve)
+        .Field("m_hExplosionPrefab", &CerberusEncounterActor::m_hExplosionPrefab)
+        .Field("m_hWarningPrefab", &CerberusEncounterActor::m_hWarningPrefab)
+        .Field("m_hObstacleDebrisPrefab", &CerberusEncounterActor::m_hObstacleDebrisPrefab)
         .Field("m_bHeadsTakeHits", &CerberusEncounterActor::m_bHeadsTakeHits, rt::kFieldNotSerialized)
         .Field("m_hBossAnimator", &CerberusEncounterActor::m_hBossAnimator, rt::kFieldNotSerialized)
         .Field("m_bOpponentsCarried", &CerberusEncounterActor::m_bOpponentsCarried, rt::kFieldNotSerialized)

@@ -38,6 +38,8 @@ struct WolfTarget : System::Object
     Ref<SceneNode> m_hNode;
     bool m_bDead;
     float m_fSinceDeath;
+    ZeruzEngine::Vector3 m_vDebrisVelocity;
+    Ref<SceneNode> m_hDebris;
     void Ctor();
     ZERUZ_CLASS(WolfTarget, System::Object, "Game.dll", "Game", "WolfTarget");
 };
@@ -67,6 +69,8 @@ struct ObstacleTarget : System::Object
     Ref<SceneNode> m_hNode;
     bool m_bDestroyed;
     float m_fSinceDestroyed;
+    ZeruzEngine::Vector3 m_vDebrisVelocity;
+    Ref<SceneNode> m_hDebris;
     void Ctor();
     ZERUZ_CLASS(ObstacleTarget, System::Object, "Game.dll", "Game", "ObstacleTarget");
 };
@@ -122,6 +126,15 @@ struct CerberusEncounterActor : LevelActor
     static constexpr const char kBossStartState[] = "Start";
     static constexpr const char kBossParameter[] = "Carry";
     static constexpr const char* kRiderAnchorNames[4] = {"RiderAnchor0", "RiderAnchor1", "RiderAnchor2", "RiderAnchor3"};
+    // Level data: the pools of a killed wolf's debris, of the body
+    // projectile and of a destroyed obstacle's debris (the wolf pack shares
+    // the first two).
+    static constexpr const char kExplosionKey[] = "CerberusExplosion";
+    static constexpr const char kProjectileKey[] = "CerberusBodyProjectile";
+    static constexpr const char kObstacleExplosionKey[] = "CerberusObstacleExplosion";
+    static constexpr int32_t kPoolSize = 8;
+    // Debris flies this long before it goes back to its pool.
+    static constexpr float kDebrisLife = 2.0f;
     // The opponents are session characters 7 to 10.
     static constexpr int32_t kFirstOpponent = 7;
     static constexpr int32_t kOpponents = 4;
@@ -147,6 +160,9 @@ struct CerberusEncounterActor : LevelActor
     Ref<ZeruzEngine::AnimationCurve> m_hSoundDipACurve;
     int32_t m_iSoundDipBFrame;
     Ref<ZeruzEngine::AnimationCurve> m_hSoundDipBCurve;
+    Ref<ZeruzEngine::GameObject> m_hExplosionPrefab;
+    Ref<ZeruzEngine::GameObject> m_hWarningPrefab;
+    Ref<ZeruzEngine::GameObject> m_hObstacleDebrisPrefab;
 
     // The boss section ridden on mounts hits no heads and sizes none.
     bool m_bHeadsTakeHits;
@@ -179,6 +195,7 @@ struct CerberusEncounterActor : LevelActor
     void Ctor();
     void Init(Ref<LevelRunner> runner) override;
     void OnSeek() override { Restart(); }
+    void OnSetup() override { RegisterPools(); }
     void TickEarly(float dt, float levelTime) override { UpdateTimeline(dt, levelTime); }
     void Tick(float dt, float levelTime) override { UpdateRides(dt, levelTime); }
     void TickAfterPlayers(float dt, float levelTime) override
@@ -192,6 +209,7 @@ struct CerberusEncounterActor : LevelActor
     void OnPropDetached(Ref<ZeruzEngine::GameObject> prop) override;
 
     void Restart();
+    void RegisterPools();
     void UpdateTimeline(float dt, float levelTime);
     // In a ride window the opponents run straight along the window's pose
     // to where the track is at its end, each at its own lateral offset.
@@ -208,8 +226,18 @@ struct CerberusEncounterActor : LevelActor
     // (and the Transform of each one's zone), a wolf's reset and a hit on
     // it, which answers whether it killed the wolf.
     static void GatherWolves(LevelObject* owner, Ref<List<Ref<WolfTarget>>> wolves, Ref<List<Ref<ZeruzEngine::Transform>>> index);
-    static void ResetWolf(Ref<WolfTarget> wolf);
-    static void StepWolf(Ref<WolfTarget> wolf, float dt);
+    static void ResetWolf(LevelObject* owner, Ref<WolfTarget> wolf);
+    static void StepWolf(LevelObject* owner, Ref<WolfTarget> wolf, float dt);
+    // A pool's prefab is registered once (a key already there keeps its
+    // pool); the field is cleared either way.
+    static void RegisterPool(const char* key, Ref<ZeruzEngine::GameObject>* prefab, int32_t count);
+    // Debris from a pool that exists, at a place, flying with the player.
+    static Ref<SceneNode> SpawnDebris(const char* key, ZeruzEngine::Vector3 at, ZeruzEngine::Vector3 euler);
+    static ZeruzEngine::Vector3 DebrisVelocity(LevelObject* owner);
+    // Moves the debris by its velocity, slowed over its age to at least
+    // `slowest`; gone past its life.
+    static void StepDebris(LevelObject* owner, Ref<SceneNode>* debris, ZeruzEngine::Vector3 velocity, float age, float slowest, float dt);
+    static void DropDebris(LevelObject* owner, Ref<SceneNode>* debris);
     static bool HitWolf(LevelObject* owner, Ref<WolfTarget> wolf, int32_t damage);
     static int32_t IndexOf(Ref<List<Ref<ZeruzEngine::Transform>>> list, Ref<ZeruzEngine::Transform> t);
     // Score events at an object (placed on the HUD where it shows), at a

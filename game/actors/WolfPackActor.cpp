@@ -47,7 +47,7 @@ void WolfPackActor::Restart()
     if (Ref<Player> player = rt::Cast<Player>(session != nullptr ? session->GetPlayerByIndex(0) : nullptr))
         player->SetRideMode(1);
     for (int32_t i = 0; i < m_hWolves->get_Count(); ++i)
-        CerberusEncounterActor::ResetWolf(m_hWolves->get_Item(i));
+        CerberusEncounterActor::ResetWolf(this, m_hWolves->get_Item(i));
     if (m_hLeaderEntry != nullptr)
     {
         m_bLeaderKilled = false;
@@ -65,7 +65,7 @@ void WolfPackActor::UpdateTargets(float dt, float t)
         if (Ref<Player> player = rt::Cast<Player>(c))
             player->SetTint(m_hCustomColorCurve->Evaluate(m_hCustomRampWindow->GetProgress(t)));
     for (int32_t i = 0; i < m_hWolves->get_Count(); ++i)
-        CerberusEncounterActor::StepWolf(m_hWolves->get_Item(i), dt);
+        CerberusEncounterActor::StepWolf(this, m_hWolves->get_Item(i), dt);
     if (c != nullptr)
         c->SetRigLoopVolume(FrameTime::ToFrames(t) <= kLoopsSilentFrame ? 0.0f : 1.0f);
 }

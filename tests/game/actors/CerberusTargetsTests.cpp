@@ -6,6 +6,7 @@
 // the side objects.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "Runtime/BaseClasses/GameObject.h"
@@ -24,6 +25,7 @@
 #include "game/scene/RendererPropertyBlock.h"
 #include "game/scene/SceneNode.h"
 #include "game/scoring/ShaderPropertyIds.h"
+#include "game/services/PrefabPool.h"
 #include "game/services/ScreenMetrics.h"
 #include "tests/game/actors/ActorSessionFixture.h"
 #include "tests/game/actors/ScriptModuleJoin.h"
@@ -326,6 +328,57 @@ TEST_F(CerberusTargets, TheWolfPackFindsItsLeaderAmongTheTaggedWolvesTintsTheLas
     EXPECT_EQ(m_Session->m_Placed.size(), 1u);
     a->OnSeek();
     EXPECT_FALSE(a->m_hWolves->get_Item(2)->m_bDead);
+}
+
+TEST_F(CerberusTargets, AKillsDebrisComesFromItsPoolFliesWithThePlayerSlowingAndGoesBackAfterTwoSeconds)
+{
+    // Without the level's prefab nothing is spawned.
+    m_Actor->OnTriggerVolume(m_Wolves[0], 30);
+    EXPECT_EQ(m_Actor->m_hWolves->get_Item(0)->m_hDebris, nullptr);
+
+    Ref<Player> player = rt::New<Player>();
+    player->m_hRootNode = rt::New<SceneNode>();
+    player->m_hRootNode->m_hGameObject = CerberusObject("PlayerRoot", nullptr);
+    player->m_hRootNode->m_hTransform = player->m_hRootNode->m_hGameObject->get_transform();
+    player->m_fSpeed = 6.0f;
+    AddCharacter(0, player);
+    m_Actor->m_hExplosionPrefab = CerberusObject("Debris", nullptr);
+    m_Actor->m_hObstacleDebrisPrefab = CerberusObject("Rubble", nullptr);
+    m_Actor->OnSetup();
+    EXPECT_EQ(m_Actor->m_hExplosionPrefab, nullptr) << "the prefab goes to its pool";
+    ASSERT_TRUE(PrefabPool::HasPool(rt::NewString(CerberusEncounterActor::kExplosionKey)));
+    EXPECT_FALSE(PrefabPool::HasPool(rt::NewString(CerberusEncounterActor::kProjectileKey))) << "no prefab, no pool";
+    m_Actor->OnSeek();
+
+    m_Actor->OnTriggerVolume(m_Wolves[2], 30);
+    Ref<WolfTarget> w = m_Actor->m_hWolves->get_Item(2);
+    ASSERT_NE(w->m_hDebris, nullptr);
+    Ref<Z::Transform> debris = w->m_hDebris->m_hTransform;
+    EXPECT_NEAR((debris->get_position() - Z::Vector3(2.0f, 0.0f, 10.0f)).get_magnitude(), 0.0f, 1e-5f) << "at the wolf";
+    EXPECT_EQ(w->m_vDebrisVelocity, Z::Vector3(0.0f, 0.0f, 6.0f)) << "the player's forward at its speed";
+    // Slowed by half its age a second, to no less than 0.7 of its speed;
+    // steps of an eighth reach exactly two seconds.
+    const float dt = 0.125f;
+    float z = 10.0f, age = 0.0f;
+    for (int32_t f = 0; f < 16; ++f)
+    {
+        m_Actor->TickAfterPlayers(dt, 0.0f);
+        age += dt;
+        z += 6.0f * dt * std::max(0.7f, 1.0f - 0.5f * age);
+        ASSERT_NE(w->m_hDebris, nullptr) << f;
+        EXPECT_NEAR(debris->get_position().z, z, 1e-3f) << f;
+    }
+    m_Actor->TickAfterPlayers(dt, 0.0f);
+    EXPECT_EQ(w->m_hDebris, nullptr) << "past two seconds it is gone";
+
+    // An obstacle's rubble lies a unit below it; a restart sends it back.
+    m_Actor->OnTriggerVolume(m_Obstacles[1], 100);
+    Ref<ObstacleTarget> o = m_Actor->m_hObstacles->get_Item(1);
+    ASSERT_NE(o->m_hDebris, nullptr);
+    EXPECT_NEAR((o->m_hDebris->m_hTransform->get_position() - Z::Vector3(-2.0f, -1.0f, 20.0f)).get_magnitude(), 0.0f, 1e-5f);
+    m_Actor->OnSeek();
+    EXPECT_EQ(o->m_hDebris, nullptr);
+    PoolRegistry::ClearLevelPools();
 }
 
 // The encounter's timeline over a boss with its four rider anchors, the
