@@ -41,6 +41,13 @@ void WolfPackActor::Init(Ref<LevelRunner> runner)
         m_hLeaderEntry = runner->FindEntryForObject(m_hBananas->get_transform());
 }
 
+void WolfPackActor::OnSetup()
+{
+    LevelActor::OnSetup();
+    CerberusEncounterActor::RegisterPool(CerberusEncounterActor::kExplosionKey, &m_hExplosionTemplate, kExplosionPoolSize);
+    CerberusEncounterActor::RegisterPool(CerberusEncounterActor::kProjectileKey, &m_hBodyProjectileTemplate, kProjectilePoolSize);
+}
+
 void WolfPackActor::Restart()
 {
     Ref<GameSessionState> session = GetSession();
@@ -96,6 +103,8 @@ void WolfPackActor::OnHit(Ref<Z::Transform> zone, int32_t damage)
 void Game::WolfPackActor::rt_Describe(rt::ClassBuilder<WolfPackActor>& b)
 {
     b.Ctor<&WolfPackActor::Ctor>()
+        .Field("m_hExplosionTemplate", &WolfPackActor::m_hExplosionTemplate)
+        .Field("m_hBodyProjectileTemplate", &WolfPackActor::m_hBodyProjectileTemplate)
         .Field("m_iCustomRampBegin", &WolfPackActor::m_iCustomRampBegin)
         .Field("m_iCustomRampEnd", &WolfPackActor::m_iCustomRampEnd)
         .Field("m_hCustomRampTexture", &WolfPackActor::m_hCustomRampTexture)

@@ -28,6 +28,12 @@ struct WolfPackActor : LevelActor
     static constexpr float kBananasAhead = 40.0f;
     static constexpr float kBananasUp = 1.2f;
 
+    // The pack's larger pools, shared by key with the boss section's.
+    static constexpr int32_t kExplosionPoolSize = 16;
+    static constexpr int32_t kProjectilePoolSize = 48;
+
+    Ref<ZeruzEngine::GameObject> m_hExplosionTemplate;
+    Ref<ZeruzEngine::GameObject> m_hBodyProjectileTemplate;
     int32_t m_iCustomRampBegin;
     int32_t m_iCustomRampEnd;
     Ref<ZeruzEngine::Texture2D> m_hCustomRampTexture;
@@ -45,6 +51,7 @@ struct WolfPackActor : LevelActor
     void Ctor();
     void Init(Ref<LevelRunner> runner) override;
     void OnSeek() override { Restart(); }
+    void OnSetup() override;
     void TickAfterPlayers(float dt, float levelTime) override { UpdateTargets(dt, levelTime); }
     void OnTriggerVolume(Ref<ZeruzEngine::Transform> volume, int32_t value) override { OnHit(volume, value); }
 

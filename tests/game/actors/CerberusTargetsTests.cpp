@@ -320,14 +320,29 @@ TEST_F(CerberusTargets, TheWolfPackFindsItsLeaderAmongTheTaggedWolvesTintsTheLas
         else
             EXPECT_TRUE(player->m_cLaserTint == untouched) << "outside 500..560 the tint is not written: " << c.frame;
     }
-    // The pack's wolves die as the boss section's do, once.
+    // The pack's pools are the larger ones under the shared keys.
+    a->m_hExplosionTemplate = CerberusObject("Debris", nullptr);
+    a->m_hBodyProjectileTemplate = CerberusObject("Projectile", nullptr);
+    a->OnSetup();
+    EXPECT_EQ(a->m_hExplosionTemplate, nullptr);
+    const int32_t explosion = PrefabPool::IndexOf(rt::NewString(CerberusEncounterActor::kExplosionKey));
+    const int32_t projectile = PrefabPool::IndexOf(rt::NewString(CerberusEncounterActor::kProjectileKey));
+    ASSERT_GE(explosion, 0);
+    ASSERT_GE(projectile, 0);
+    EXPECT_EQ(PrefabPool::GetPool(explosion)->GetFreeCount(), 16);
+    EXPECT_EQ(PrefabPool::GetPool(projectile)->GetFreeCount(), 48);
+    // The pack's wolves die as the boss section's do, once, and leave
+    // their debris.
     a->OnTriggerVolume(m_Wolves[2], 40);
     EXPECT_TRUE(a->m_hWolves->get_Item(2)->m_bDead);
+    EXPECT_NE(a->m_hWolves->get_Item(2)->m_hDebris, nullptr);
     EXPECT_EQ(PlacedKinds(), (std::vector<int32_t>{CerberusEncounterActor::kKillEvent}));
     a->OnTriggerVolume(m_Wolves[2], 40);
     EXPECT_EQ(m_Session->m_Placed.size(), 1u);
     a->OnSeek();
     EXPECT_FALSE(a->m_hWolves->get_Item(2)->m_bDead);
+    EXPECT_EQ(a->m_hWolves->get_Item(2)->m_hDebris, nullptr);
+    PoolRegistry::ClearLevelPools();
 }
 
 TEST_F(CerberusTargets, AKillsDebrisComesFromItsPoolFliesWithThePlayerSlowingAndGoesBackAfterTwoSeconds)
