@@ -4,14 +4,23 @@
 
 #include "game/actors/ThrowTargetZone.h"
 #include "game/camera/GameCamera.h"
+#include "game/character/CharacterFx.h"
+#include "game/character/CharacterParts.h"
+#include "game/character/Player.h"
+#include "game/flow/FrameTime.h"
 #include "game/flow/GameFlowController.h"
 #include "game/flow/LevelRunner.h"
+#include "game/levelobjects/LevelTrack.h"
+#include "game/scene/RendererPropertyBlock.h"
 #include "game/scene/SceneNode.h"
 #include "game/scene/SceneUtil.h"
 #include "game/services/ObjectFactory.h"
+#include "game/services/PrefabPool.h"
 #include "game/services/Services.h"
+#include "game/scoring/ShaderPropertyIds.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/SmallRecords.h"
 #include "scripting-api/ZeruzEngine.PhysicsModule/Physics.h"
 
 namespace Game
@@ -19,9 +28,7 @@ namespace Game
 namespace Z = ZeruzEngine;
 using CerberusTransformList = List<Ref<Z::Transform>>;
 
-namespace
-{
-int32_t CerberusIndexOf(Ref<CerberusTransformList> list, Ref<Z::Transform> t)
+int32_t CerberusEncounterActor::IndexOf(Ref<CerberusTransformList> list, Ref<Z::Transform> t)
 {
     for (int32_t i = 0; i < list->get_Count(); ++i)
         if (list->get_Item(i).Get() == t.Get())
@@ -29,6 +36,8 @@ int32_t CerberusIndexOf(Ref<CerberusTransformList> list, Ref<Z::Transform> t)
     return -1;
 }
 
+namespace
+{
 // A target's zone: the first throw zone in its children; its points are
 // the target's full hit points and its Transform the target's key.
 Ref<ThrowTargetZone> CerberusZoneOf(Ref<Z::GameObject> go)
@@ -58,6 +67,25 @@ void ObstacleTarget::Ctor()
 
 void CerberusEncounterActor::Ctor()
 {
+    m_iRideInStart = 1780;
+    m_iRideInEnd = 2070;
+    m_iRideOutStart = 6500;
+    m_iRideOutEnd = 6660;
+    m_iCarryAStart = 2760;
+    m_iCarryAEnd = 3960;
+    m_iCarryBStart = 7340;
+    m_iCarryBEnd = 8869;
+    m_iHeadHitPoints = 120;
+    m_bHeadsTakeHits = true;
+    m_iSoundDipAFrame = 2600;
+    m_iSoundDipBFrame = 7260;
+    m_hRiderAnchors = rt::New<CerberusTransformList>();
+    m_hRideInPose = rt::New<TrackPose>();
+    m_hRideOutPose = rt::New<TrackPose>();
+    m_hOpponentReleased = rt::New<List<bool>>();
+    for (int32_t k = 0; k < kOpponents; ++k)
+        m_hOpponentReleased->Add(false);
+    m_hFadeRenderersA = rt::New<List<Ref<Z::Renderer>>>();
     m_hWolves = rt::New<List<Ref<WolfTarget>>>();
     m_hHeads = rt::New<List<Ref<HeadTarget>>>();
     m_hObstacles = rt::New<List<Ref<ObstacleTarget>>>();
@@ -67,27 +95,27 @@ void CerberusEncounterActor::Ctor()
     m_hSideHits = rt::New<CerberusTransformList>();
 }
 
-void CerberusEncounterActor::GatherTagged(const char* tag, Ref<List<Ref<Z::GameObject>>> found)
+void CerberusEncounterActor::GatherTagged(LevelObject* owner, const char* tag, Ref<List<Ref<Z::GameObject>>> found)
 {
     Ref<ObjectFactory> factory = Services::GetObjectFactory();
     Ref<SceneUtil> util = factory != nullptr ? factory->GetSceneUtil() : nullptr;
-    if (util == nullptr || m_hRunner == nullptr)
+    Ref<LevelRunner> runner = owner->m_hRunner;
+    if (util == nullptr || runner == nullptr)
         return;
     // A runner without its anchors has nothing carried on them.
-    for (Ref<Z::GameObject> anchor : {m_hRunner->m_hAnchorA, m_hRunner->m_hAnchorB})
+    for (Ref<Z::GameObject> anchor : {runner->m_hAnchorA, runner->m_hAnchorB})
         if (anchor != nullptr)
             util->FindChildrenWithTag(anchor, rt::NewString(tag), found, true);
 }
 
-void CerberusEncounterActor::Init(Ref<LevelRunner> runner)
+void CerberusEncounterActor::GatherWolves(LevelObject* owner, Ref<List<Ref<WolfTarget>>> wolves, Ref<CerberusTransformList> index)
 {
-    LevelActor::Init(runner);
     Ref<ObjectFactory> factory = Services::GetObjectFactory();
     Ref<SceneUtil> util = factory != nullptr ? factory->GetSceneUtil() : nullptr;
     if (util == nullptr)
         return;
     Ref<List<Ref<Z::GameObject>>> found = rt::New<List<Ref<Z::GameObject>>>();
-    GatherTagged(kWolfTag, found);
+    GatherTagged(owner, kWolfTag, found);
     for (int32_t i = 0; i < found->get_Count(); ++i)
     {
         Ref<Z::GameObject> go = found->get_Item(i);
@@ -96,7 +124,7 @@ void CerberusEncounterActor::Init(Ref<LevelRunner> runner)
         if (zone == nullptr)
             continue;
         Ref<WolfTarget> w = rt::New<WolfTarget>();
-        w->m_iIndex = m_hWolves->get_Count();
+        w->m_iIndex = wolves->get_Count();
         w->m_hNode = util->WrapGameObject(go);
         w->m_hAnimator = go->GetComponentInChildren<Z::Animator>(true);
         if (w->m_hAnimator != nullptr)
@@ -106,9 +134,98 @@ void CerberusEncounterActor::Init(Ref<LevelRunner> runner)
         // above all) must stay as it is, so none is taken without one.
         w->m_hCollider = nullptr;
         w->m_iMaxHitPoints = zone->m_iPoints;
-        m_hWolves->Add(w);
-        m_hWolfIndex->Add(zone->get_transform());
+        wolves->Add(w);
+        index->Add(zone->get_transform());
     }
+}
+
+void CerberusEncounterActor::RegisterPool(const char* key, Ref<Z::GameObject>* prefab, int32_t count)
+{
+    if (*prefab != nullptr && !PrefabPool::HasPool(rt::NewString(key)))
+        PrefabPool::EnsureLevelPool(rt::NewString(key), *prefab, count);
+    *prefab = nullptr;
+}
+
+void CerberusEncounterActor::RegisterPools()
+{
+    LevelActor::OnSetup();
+    RegisterPool(kExplosionKey, &m_hExplosionPrefab, kPoolSize);
+    RegisterPool(kProjectileKey, &m_hWarningPrefab, kPoolSize);
+    RegisterPool(kObstacleExplosionKey, &m_hObstacleDebrisPrefab, kPoolSize);
+}
+
+Ref<SceneNode> CerberusEncounterActor::SpawnDebris(const char* key, Z::Vector3 at, Z::Vector3 euler)
+{
+    // A level without the prefab has no debris.
+    if (!PrefabPool::HasPool(rt::NewString(key)))
+        return nullptr;
+    return NodePool::SpawnNode(rt::NewString(key), nullptr, at, Z::Vector3(1.0f, 1.0f, 1.0f), euler);
+}
+
+Z::Vector3 CerberusEncounterActor::DebrisVelocity(LevelObject* owner)
+{
+    Ref<GameSessionState> session = owner->GetSession();
+    Ref<Player> player = rt::Cast<Player>(session != nullptr ? session->GetPlayerByIndex(0) : nullptr);
+    if (player == nullptr || player->GetRootNode() == nullptr)
+        return Z::Vector3(0.0f, 0.0f, 0.0f);
+    return player->GetRootNode()->m_hTransform->get_forward() * player->GetSpeed();
+}
+
+void CerberusEncounterActor::DropDebris(LevelObject* owner, Ref<SceneNode>* debris)
+{
+    if (*debris != nullptr && owner->m_hRunner != nullptr)
+        owner->m_hRunner->RemoveTransientNode(*debris);
+    *debris = nullptr;
+}
+
+void CerberusEncounterActor::StepDebris(LevelObject* owner, Ref<SceneNode>* debris, Z::Vector3 velocity, float age, float slowest, float dt)
+{
+    Ref<SceneNode> d = *debris;
+    if (d == nullptr)
+        return;
+    if (age > kDebrisLife)
+    {
+        DropDebris(owner, debris);
+        return;
+    }
+    TransformState* state = d->m_hTransformState.Get();
+    state->m_position = state->m_position + velocity * (dt * Z::Mathf::Clamp(1.0f - 0.5f * age, slowest, 1.0f));
+    d->m_hTransform->set_localPosition(state->m_position);
+}
+
+void CerberusEncounterActor::ResetWolf(LevelObject* owner, Ref<WolfTarget> w)
+{
+    // Debris still flying from before goes back to its pool.
+    DropDebris(owner, &w->m_hDebris);
+    w->m_iHitPoints = w->m_iMaxHitPoints;
+    w->m_fSinceHit = w->m_fSinceDeath = FLT_MAX;
+    w->m_bDead = false;
+    if (w->m_hCollider != nullptr)
+        w->m_hCollider->set_enabled(false);
+}
+
+void CerberusEncounterActor::StepWolf(LevelObject* owner, Ref<WolfTarget> w, float dt)
+{
+    if (w->m_bDead)
+    {
+        if (w->m_hDebris == nullptr)
+            return;
+        w->m_fSinceDeath += dt;
+        StepDebris(owner, &w->m_hDebris, w->m_vDebrisVelocity, w->m_fSinceDeath, 0.7f, dt);
+    }
+    else if (w->m_hNode != nullptr && w->m_hNode->m_hGameObject->get_activeInHierarchy())
+        w->m_fSinceHit += dt;
+}
+
+void CerberusEncounterActor::Init(Ref<LevelRunner> runner)
+{
+    LevelActor::Init(runner);
+    InitTimeline();
+    Ref<ObjectFactory> factory = Services::GetObjectFactory();
+    Ref<SceneUtil> util = factory != nullptr ? factory->GetSceneUtil() : nullptr;
+    if (util == nullptr)
+        return;
+    GatherWolves(this, m_hWolves, m_hWolfIndex);
     for (int32_t k = 0; k < 3 && m_hBoss != nullptr; ++k)
     {
         Ref<Z::GameObject> go = SceneUtil::FindChildByName(m_hBoss->get_gameObject(), rt::NewString(kHeadNames[k]), true);
@@ -117,8 +234,8 @@ void CerberusEncounterActor::Init(Ref<LevelRunner> runner)
         Ref<HeadTarget> h = rt::New<HeadTarget>();
         h->m_iIndex = k;
         h->m_hNode = util->WrapGameObject(go);
-        h->m_iMaxHitPoints = m_iHeadHitPoints;
-        if (Ref<Z::BoxCollider> box = go->GetComponent<Z::BoxCollider>())
+        h->m_iMaxHitPoints = m_bHeadsTakeHits ? m_iHeadHitPoints : 0;
+        if (Ref<Z::BoxCollider> box = m_bHeadsTakeHits ? go->GetComponent<Z::BoxCollider>() : nullptr)
         {
             box->set_size(Z::Vector3(7.0f, 6.0f, 2.5f));
             box->set_center(Z::Vector3(1.0f, 2.0f, 0.0f));
@@ -126,8 +243,8 @@ void CerberusEncounterActor::Init(Ref<LevelRunner> runner)
         m_hHeads->Add(h);
         m_hHeadIndex->Add(go->get_transform());
     }
-    found->Clear();
-    GatherTagged(kObstacleTag, found);
+    Ref<List<Ref<Z::GameObject>>> found = rt::New<List<Ref<Z::GameObject>>>();
+    GatherTagged(this, kObstacleTag, found);
     for (int32_t i = 0; i < found->get_Count(); ++i)
     {
         Ref<Z::GameObject> go = found->get_Item(i);
@@ -142,17 +259,220 @@ void CerberusEncounterActor::Init(Ref<LevelRunner> runner)
     }
 }
 
+namespace
+{
+// A window from a start frame running as long as its curve's last key;
+// without a curve it ends where it starts.
+Z::Vector2 CerberusCurveWindow(int32_t frame, Ref<Z::AnimationCurve> curve)
+{
+    const float s = FrameTime::ToSeconds(frame);
+    const int32_t keys = curve != nullptr ? curve->get_length() : 0;
+    return Z::Vector2(s, keys > 0 ? s + curve->GetKey(keys - 1).get_time() : s);
+}
+
+float CerberusEvaluate(Ref<Z::AnimationCurve> curve, float at)
+{
+    return curve != nullptr ? curve->Evaluate(at) : 0.0f;
+}
+}  // namespace
+
+void CerberusEncounterActor::TrackPose::Ctor()
+{
+    m_vForward = Z::Vector3(0.0f, 0.0f, 1.0f);
+    m_vUp = Z::Vector3(0.0f, 1.0f, 0.0f);
+}
+
+void CerberusEncounterActor::TrackPose::Sample(Ref<LevelRunner> runner, int32_t startFrame, int32_t endFrame)
+{
+    m_fStartTime = FrameTime::ToSeconds(startFrame);
+    m_fEndTime = FrameTime::ToSeconds(endFrame);
+    Ref<LevelTrack> track = runner != nullptr ? runner->GetTrack(0) : nullptr;
+    Ref<Z::AnimationCurve> curve =
+        runner != nullptr && runner->m_hSlotCurvesA != nullptr && runner->m_hSlotCurvesA->get_Length() > 0 ? runner->m_hSlotCurvesA->data()[0] : nullptr;
+    if (track == nullptr || curve == nullptr)
+        return;
+    const float a = curve->Evaluate(m_fStartTime), b = curve->Evaluate(m_fEndTime);
+    m_fDistance = (b - a) * track->GetTimeScale();
+    m_vPosition = track->EvaluatePosition(b);
+    m_vForward = track->EvaluateRotationA(b);
+    m_vUp = track->EvaluateRotationB(b);
+}
+
+void CerberusEncounterActor::RideOpponents(float t)
+{
+    Ref<TrackPose> pose = m_hRideInPose->Contains(t) ? m_hRideInPose : (m_hRideOutPose->Contains(t) ? m_hRideOutPose : nullptr);
+    Ref<GameSessionState> session = GetSession();
+    if (pose == nullptr || session == nullptr)
+        return;
+    const float span = pose->m_fEndTime - pose->m_fStartTime;
+    // An empty window is at its end.
+    const float behind = (span > 0.0f ? 1.0f - (t - pose->m_fStartTime) / span : 0.0f) * pose->m_fDistance;
+    for (int32_t k = 0; k < kOpponents; ++k)
+    {
+        const int32_t j = kFirstOpponent + k;
+        Ref<Character> c = session->GetPlayerByIndex(j);
+        if (c == nullptr || c->GetRootNode() == nullptr)
+            continue;
+        Ref<Z::Transform> m = c->GetRootNode()->m_hTransform;
+        m->set_localRotation(Z::Quaternion::LookRotation(pose->m_vForward, pose->m_vUp));
+        Ref<Z::AnimationCurve> lateral =
+            m_hRunner != nullptr && m_hRunner->m_hSlotCurvesB != nullptr && j < m_hRunner->m_hSlotCurvesB->get_Length() ? m_hRunner->m_hSlotCurvesB->data()[j] : nullptr;
+        const float x = lateral != nullptr ? lateral->Evaluate(t) : 0.0f;
+        m->set_localPosition(pose->m_vPosition + m->get_right() * x - m->get_forward() * behind);
+    }
+}
+
+void CerberusEncounterActor::InitTimeline()
+{
+    m_hRideInPose->Sample(m_hRunner, m_iRideInStart, m_iRideInEnd);
+    m_hRideOutPose->Sample(m_hRunner, m_iRideOutStart, m_iRideOutEnd);
+    if (m_hBoss != nullptr)
+    {
+        Ref<Z::GameObject> boss = m_hBoss->get_gameObject();
+        m_hBossAnimator = boss->GetComponent<Z::Animator>();
+        if (m_hBossAnimator != nullptr)
+            m_hBossAnimator->set_keepAnimatorControllerStateOnDisable(true);
+        m_hRiderAnchors->Clear();
+        for (const char* name : kRiderAnchorNames)
+        {
+            Ref<Z::GameObject> anchor = SceneUtil::FindChildByName(boss, rt::NewString(name), true);
+            m_hRiderAnchors->Add(anchor != nullptr ? anchor->get_transform() : nullptr);
+        }
+    }
+    m_vSoundDipA = CerberusCurveWindow(m_iSoundDipAFrame, m_hSoundDipACurve);
+    m_vSoundDipB = CerberusCurveWindow(m_iSoundDipBFrame, m_hSoundDipBCurve);
+    m_hFadeBlockA = rt::New<RendererPropertyBlock>();
+    m_hFadeRenderersA->Clear();
+    if (m_hFadeObjectA != nullptr)
+    {
+        m_hFadeObjectA->GetComponentsInChildren<Z::Renderer>(true, m_hFadeRenderersA.Get());
+        for (int32_t i = 0; i < m_hFadeRenderersA->get_Count(); ++i)
+            m_hFadeBlockA->AddRenderer(m_hFadeRenderersA->get_Item(i));
+    }
+    m_hFadeRendererB = m_hFadeObjectB != nullptr ? m_hFadeObjectB->GetComponent<Z::Renderer>() : nullptr;
+    m_hFadeBlockB = rt::New<RendererPropertyBlock>();
+    if (m_hFadeRendererB != nullptr)
+        m_hFadeBlockB->AddRenderer(m_hFadeRendererB);
+}
+
+bool CerberusEncounterActor::InCarryWindow(int32_t frame)
+{
+    return (m_iCarryAStart <= frame && frame <= m_iCarryAEnd) || (m_iCarryBStart <= frame && frame <= m_iCarryBEnd);
+}
+
+void CerberusEncounterActor::SetOpponentsDriven(bool driven)
+{
+    Ref<GameSessionState> session = GetSession();
+    for (int32_t k = 0; k < kOpponents && session != nullptr; ++k)
+        if (Ref<Character> c = session->GetPlayerByIndex(kFirstOpponent + k))
+            c->SetExternallyDriven(driven);
+}
+
+void CerberusEncounterActor::CarryOpponents(int32_t frame)
+{
+    PlaceCarried();
+    if (m_hBossAnimator != nullptr && m_hBossParamCurve != nullptr)
+        m_hBossAnimator->SetFloat(rt::NewString(kBossParameter), m_hBossParamCurve->Evaluate(static_cast<float>(frame)));
+}
+
+void CerberusEncounterActor::PlaceCarried()
+{
+    Ref<GameSessionState> session = GetSession();
+    for (int32_t k = 0; k < kOpponents && session != nullptr && k < m_hRiderAnchors->get_Count(); ++k)
+    {
+        Ref<Character> c = session->GetPlayerByIndex(kFirstOpponent + k);
+        Ref<Z::Transform> anchor = m_hRiderAnchors->get_Item(k);
+        if (c == nullptr || anchor == nullptr || c->GetRootNode() == nullptr)
+            continue;
+        c->GetRootNode()->m_hTransform->SetPositionAndRotation(anchor->get_position(), anchor->get_rotation());
+    }
+}
+
+void CerberusEncounterActor::SetPlayerLoopVolume(float volume)
+{
+    Ref<GameSessionState> session = GetSession();
+    if (Ref<Character> c = session != nullptr ? session->GetPlayerByIndex(0) : nullptr)
+        c->SetRigLoopVolume(volume);
+}
+
+void CerberusEncounterActor::UpdateTimeline(float, float t)
+{
+    const int32_t frame = FrameTime::ToFrames(t);
+    const bool inA = FrameTime::ToSeconds(m_iCarryAStart) <= t && t <= FrameTime::ToSeconds(m_iCarryAEnd);
+    const bool inB = FrameTime::ToSeconds(m_iCarryBStart) <= t && t <= FrameTime::ToSeconds(m_iCarryBEnd);
+    if (inA || inB)
+    {
+        m_bOpponentsCarried = true;
+        SetOpponentsDriven(true);
+    }
+    else if (m_bOpponentsCarried)
+    {
+        m_bOpponentsCarried = false;
+        SetOpponentsDriven(false);
+    }
+    Ref<GameSessionState> session = GetSession();
+    const int32_t releases = m_hOpponentReleaseFrames != nullptr ? m_hOpponentReleaseFrames->get_Length() : 0;
+    for (int32_t i = 0; i < releases && i < kOpponents; ++i)
+    {
+        if (m_hOpponentReleased->get_Item(i) || t < FrameTime::ToSeconds(m_hOpponentReleaseFrames->data()[i]))
+            continue;
+        m_hOpponentReleased->set_Item(i, true);
+        Ref<Character> c = session != nullptr ? session->GetPlayerByIndex(kFirstOpponent + i) : nullptr;
+        Ref<CharacterModel> model = c != nullptr ? c->GetModel() : nullptr;
+        if (Ref<CharacterFx> fx = model != nullptr ? model->m_hFx : nullptr)
+            fx->End(false, 0.0f);
+    }
+    const int32_t fade = ShaderPropertyIds::Get(1);
+    if (t >= FrameTime::ToSeconds(m_iCarryBStart))
+        m_hFadeBlockA->SetFloat(fade, CerberusEvaluate(m_hFadeCurveA, static_cast<float>(frame)));
+    if (FrameTime::ToSeconds(m_iCarryAStart) <= t && t < FrameTime::ToSeconds(m_iCarryAEnd))
+        m_hFadeBlockB->SetFloat(fade, CerberusEvaluate(m_hFadeCurveB, static_cast<float>(frame)));
+    if (m_bFadeRendererBShown && t >= FrameTime::ToSeconds(m_iCarryAEnd) && m_hFadeRendererB != nullptr)
+        m_hFadeRendererB->set_enabled(false);
+    if (m_vSoundDipA.x <= t && t < m_vSoundDipA.y)
+    {
+        m_bSoundDipActive = true;
+        SetPlayerLoopVolume(CerberusEvaluate(m_hSoundDipACurve, t - m_vSoundDipA.x));
+    }
+    else if (m_vSoundDipB.x <= t && t < m_vSoundDipB.y)
+    {
+        m_bSoundDipActive = true;
+        SetPlayerLoopVolume(CerberusEvaluate(m_hSoundDipBCurve, t - m_vSoundDipB.x));
+    }
+    else if (m_bSoundDipActive)
+    {
+        m_bSoundDipActive = false;
+        SetPlayerLoopVolume(1.0f);
+    }
+}
+
+void CerberusEncounterActor::ApplyBlocks()
+{
+    m_hFadeBlockA->Apply();
+    m_hFadeBlockB->Apply();
+}
+
 void CerberusEncounterActor::Restart()
 {
-    for (int32_t i = 0; i < m_hWolves->get_Count(); ++i)
+    Ref<GameSessionState> session = GetSession();
+    SetPlayerLoopVolume(1.0f);
+    if (Ref<Player> player = rt::Cast<Player>(session != nullptr ? session->GetPlayerByIndex(0) : nullptr))
+        player->SetRideMode(1);
+    RestartEncounter(FrameTime::ToFrames(m_hRunner != nullptr ? m_hRunner->m_fLevelTime : 0.0f));
+}
+
+void CerberusEncounterActor::RestartEncounter(int32_t frame)
+{
+    if (m_hBossAnimator != nullptr)
+        m_hBossAnimator->Play(rt::NewString(kBossStartState), 0, 0.0f);
+    m_bOpponentsCarried = InCarryWindow(frame);
+    if (m_bOpponentsCarried)
     {
-        Ref<WolfTarget> w = m_hWolves->get_Item(i);
-        w->m_iHitPoints = w->m_iMaxHitPoints;
-        w->m_fSinceHit = w->m_fSinceDeath = FLT_MAX;
-        w->m_bDead = false;
-        if (w->m_hCollider != nullptr)
-            w->m_hCollider->set_enabled(false);
+        SetOpponentsDriven(true);
+        CarryOpponents(frame);
     }
+    for (int32_t i = 0; i < m_hWolves->get_Count(); ++i)
+        ResetWolf(this, m_hWolves->get_Item(i));
     for (int32_t i = 0; i < m_hHeads->get_Count(); ++i)
     {
         Ref<HeadTarget> h = m_hHeads->get_Item(i);
@@ -169,8 +489,14 @@ void CerberusEncounterActor::Restart()
         o->m_fSpeed = 0.0f;
         o->m_fSinceHit = o->m_fSinceDestroyed = FLT_MAX;
         o->m_bDestroyed = false;
+        DropDebris(this, &o->m_hDebris);
     }
+    for (int32_t k = 0; k < kOpponents; ++k)
+        m_hOpponentReleased->set_Item(k, false);
     m_hSideHits->Clear();
+    m_bFadeRendererBShown = frame < m_iCarryAEnd;
+    if (m_hFadeRendererB != nullptr)
+        m_hFadeRendererB->set_enabled(m_bFadeRendererBShown);
 }
 
 void CerberusEncounterActor::UpdateRides(float dt, float)
@@ -185,16 +511,12 @@ void CerberusEncounterActor::UpdateRides(float dt, float)
     }
 }
 
-void CerberusEncounterActor::UpdateTargets(float dt, float)
+void CerberusEncounterActor::UpdateTargets(float dt, float t)
 {
+    if (m_bOpponentsCarried)
+        CarryOpponents(FrameTime::ToFrames(t));
     for (int32_t i = 0; i < m_hWolves->get_Count(); ++i)
-    {
-        Ref<WolfTarget> w = m_hWolves->get_Item(i);
-        if (w->m_bDead)
-            w->m_fSinceDeath += dt;
-        else if (w->m_hNode != nullptr && w->m_hNode->m_hGameObject->get_activeInHierarchy())
-            w->m_fSinceHit += dt;
-    }
+        StepWolf(this, m_hWolves->get_Item(i), dt);
     for (int32_t i = 0; i < m_hHeads->get_Count(); ++i)
     {
         Ref<HeadTarget> h = m_hHeads->get_Item(i);
@@ -205,24 +527,30 @@ void CerberusEncounterActor::UpdateTargets(float dt, float)
     {
         Ref<ObstacleTarget> o = m_hObstacles->get_Item(i);
         if (o->m_bDestroyed)
+        {
+            if (o->m_hDebris == nullptr)
+                continue;
             o->m_fSinceDestroyed += dt;
+            StepDebris(this, &o->m_hDebris, o->m_vDebrisVelocity, o->m_fSinceDestroyed, 0.9f, dt);
+        }
         else if (o->m_hNode != nullptr && o->m_hNode->m_hGameObject->get_activeInHierarchy())
             o->m_fSinceHit += dt;
     }
 }
 
-bool CerberusEncounterActor::ScreenOffset(Ref<Z::Transform> at, Z::Vector2* offset)
+bool CerberusEncounterActor::ScreenOffset(LevelObject* owner, Ref<Z::Transform> at, Z::Vector2* offset)
 {
     *offset = Z::Vector2(0.0f, 0.0f);
+    Ref<LevelRunner> runner = owner->m_hRunner;
     // Without a game camera nothing is on screen.
-    if (m_hRunner == nullptr || m_hRunner->GetGameCamera() == nullptr || m_hRunner->GetGameCamera()->GetCamera() == nullptr)
+    if (runner == nullptr || runner->GetGameCamera() == nullptr || runner->GetGameCamera()->GetCamera() == nullptr)
         return false;
-    return m_hRunner->WorldToScreenOffset(offset, at->get_position());
+    return runner->WorldToScreenOffset(offset, at->get_position());
 }
 
-void CerberusEncounterActor::ScoreAt(int32_t kind, bool placed, Z::Vector2 offset)
+void CerberusEncounterActor::ScoreAt(LevelObject* owner, int32_t kind, bool placed, Z::Vector2 offset)
 {
-    Ref<GameFlowController> flow = rt::Cast<GameFlowController>(GetSession());
+    Ref<GameFlowController> flow = rt::Cast<GameFlowController>(owner->GetSession());
     if (flow == nullptr)
         return;
     if (placed)
@@ -231,9 +559,9 @@ void CerberusEncounterActor::ScoreAt(int32_t kind, bool placed, Z::Vector2 offse
         flow->SendScoreEvent(kind, -1);
 }
 
-void CerberusEncounterActor::ScoreAtObject(int32_t kind, Ref<Z::Transform> at)
+void CerberusEncounterActor::ScoreAtObject(LevelObject* owner, int32_t kind, Ref<Z::Transform> at)
 {
-    Ref<GameFlowController> flow = rt::Cast<GameFlowController>(GetSession());
+    Ref<GameFlowController> flow = rt::Cast<GameFlowController>(owner->GetSession());
     if (flow == nullptr)
         return;
     // The session places it through its own runner's camera.
@@ -244,39 +572,43 @@ void CerberusEncounterActor::ScoreAtObject(int32_t kind, Ref<Z::Transform> at)
         flow->SendScoreEvent(kind, -1);
 }
 
-void CerberusEncounterActor::Killed(Ref<SceneNode> node)
+void CerberusEncounterActor::Killed(LevelObject* owner, Ref<SceneNode> node)
 {
     Z::Vector2 offset;
-    const bool onScreen = ScreenOffset(node->m_hTransform, &offset);
-    ScoreAt(kKillEvent, onScreen, offset);
+    const bool onScreen = ScreenOffset(owner, node->m_hTransform, &offset);
+    ScoreAt(owner, kKillEvent, onScreen, offset);
     node->m_hGameObject->SetActive(false);
-    if (Ref<GameSessionState> session = GetSession())
+    if (Ref<GameSessionState> session = owner->GetSession())
         session->AddCameraShake(false, kKillShake, kKillShakeTime);
 }
 
-void CerberusEncounterActor::HitWolf(Ref<WolfTarget> w, int32_t damage)
+bool CerberusEncounterActor::HitWolf(LevelObject* owner, Ref<WolfTarget> w, int32_t damage)
 {
     if (w->m_bDead)
-        return;
+        return false;
     w->m_iHitPoints -= damage;
     if (w->m_iHitPoints > 0)
     {
         w->m_fSinceHit = 0.0f;
-        ScoreAtObject(kHitEvent, w->m_hNode->m_hTransform);
-        return;
+        ScoreAtObject(owner, kHitEvent, w->m_hNode->m_hTransform);
+        return false;
     }
-    Killed(w->m_hNode);
+    Killed(owner, w->m_hNode);
     w->m_bDead = true;
     w->m_fSinceDeath = 0.0f;
+    Ref<Z::Transform> at = w->m_hNode->m_hTransform;
+    w->m_hDebris = SpawnDebris(kExplosionKey, at->get_position(), at->get_rotation().get_eulerAngles());
+    w->m_vDebrisVelocity = DebrisVelocity(owner);
     if (w->m_hCollider != nullptr)
         w->m_hCollider->set_enabled(false);
+    return true;
 }
 
 void CerberusEncounterActor::HitHead(Ref<HeadTarget> h, int32_t damage)
 {
     h->m_iHitPoints -= damage;
     h->m_fSinceHit = 0.0f;
-    ScoreAtObject(h->m_iHitPoints < 1 ? kKillEvent : kHitEvent, h->m_hNode->m_hTransform);
+    ScoreAtObject(this, h->m_iHitPoints < 1 ? kKillEvent : kHitEvent, h->m_hNode->m_hTransform);
     if (h->m_iHitPoints > 0)
         return;
     // A dead head lets its props go: the runner's listed ones back through
@@ -304,39 +636,42 @@ void CerberusEncounterActor::HitObstacle(Ref<ObstacleTarget> o, int32_t damage)
     o->m_iHitPoints -= damage;
     if (o->m_iHitPoints < 1)
     {
-        Killed(o->m_hNode);
+        Killed(this, o->m_hNode);
         o->m_bDestroyed = true;
         o->m_fSinceDestroyed = 0.0f;
+        o->m_hDebris = SpawnDebris(kObstacleExplosionKey, o->m_hNode->m_hTransform->get_position() - Z::Vector3(0.0f, 1.0f, 0.0f),
+                                   Z::Vector3(0.0f, Z::Random::Range(0.0f, 360.0f), 0.0f));
+        o->m_vDebrisVelocity = DebrisVelocity(this);
         return;
     }
     o->m_fSinceHit = 0.0f;
-    ScoreAtObject(kHitEvent, o->m_hNode->m_hTransform);
+    ScoreAtObject(this, kHitEvent, o->m_hNode->m_hTransform);
 }
 
 void CerberusEncounterActor::HitSideObject(Ref<Z::Transform> zone)
 {
     Ref<Z::Transform> parent = zone->get_parent();
     Ref<Z::Transform> grandparent = parent != nullptr ? parent->get_parent() : nullptr;
-    if (grandparent == nullptr || CerberusIndexOf(m_hSideHits, zone) >= 0)
+    if (grandparent == nullptr || IndexOf(m_hSideHits, zone) >= 0)
         return;
     Ref<System::String> name = grandparent->get_name();
     if (name == nullptr || rt::ToUtf8(name.Get()).find(kSideObjectName) == std::string::npos)
         return;
     m_hSideHits->Add(zone);
     Z::Vector2 offset;
-    ScreenOffset(zone, &offset);
-    ScoreAt(kSideEvent, true, offset);
+    ScreenOffset(this, zone, &offset);
+    ScoreAt(this, kSideEvent, true, offset);
 }
 
 void CerberusEncounterActor::OnHit(Ref<Z::Transform> zone, int32_t damage)
 {
     if (zone == nullptr)
         return;
-    if (const int32_t i = CerberusIndexOf(m_hWolfIndex, zone); i >= 0)
-        HitWolf(m_hWolves->get_Item(i), damage);
-    else if (const int32_t k = CerberusIndexOf(m_hHeadIndex, zone); k >= 0)
+    if (const int32_t i = IndexOf(m_hWolfIndex, zone); i >= 0)
+        HitWolf(this, m_hWolves->get_Item(i), damage);
+    else if (const int32_t k = m_bHeadsTakeHits ? IndexOf(m_hHeadIndex, zone) : -1; k >= 0)
         HitHead(m_hHeads->get_Item(k), damage);
-    else if (const int32_t j = CerberusIndexOf(m_hObstacleIndex, zone); j >= 0)
+    else if (const int32_t j = IndexOf(m_hObstacleIndex, zone); j >= 0)
         HitObstacle(m_hObstacles->get_Item(j), damage);
     else
         HitSideObject(zone);
@@ -405,7 +740,9 @@ void Game::WolfTarget::rt_Describe(rt::ClassBuilder<WolfTarget>& b)
         .Field("m_hCollider", &WolfTarget::m_hCollider)
         .Field("m_hNode", &WolfTarget::m_hNode)
         .Field("m_bDead", &WolfTarget::m_bDead)
-        .Field("m_fSinceDeath", &WolfTarget::m_fSinceDeath);
+        .Field("m_fSinceDeath", &WolfTarget::m_fSinceDeath)
+        .Field("m_vDebrisVelocity", &WolfTarget::m_vDebrisVelocity)
+        .Field("m_hDebris", &WolfTarget::m_hDebris);
 }
 
 void Game::HeadTarget::rt_Describe(rt::ClassBuilder<HeadTarget>& b)
@@ -430,14 +767,52 @@ void Game::ObstacleTarget::rt_Describe(rt::ClassBuilder<ObstacleTarget>& b)
         .Field("m_fSinceHit", &ObstacleTarget::m_fSinceHit)
         .Field("m_hNode", &ObstacleTarget::m_hNode)
         .Field("m_bDestroyed", &ObstacleTarget::m_bDestroyed)
-        .Field("m_fSinceDestroyed", &ObstacleTarget::m_fSinceDestroyed);
+        .Field("m_fSinceDestroyed", &ObstacleTarget::m_fSinceDestroyed)
+        .Field("m_vDebrisVelocity", &ObstacleTarget::m_vDebrisVelocity)
+        .Field("m_hDebris", &ObstacleTarget::m_hDebris);
 }
 
 void Game::CerberusEncounterActor::rt_Describe(rt::ClassBuilder<CerberusEncounterActor>& b)
 {
     b.Ctor<&CerberusEncounterActor::Ctor>()
+        .Field("m_iRideInStart", &CerberusEncounterActor::m_iRideInStart)
+        .Field("m_iRideInEnd", &CerberusEncounterActor::m_iRideInEnd)
+        .Field("m_iRideOutStart", &CerberusEncounterActor::m_iRideOutStart)
+        .Field("m_iRideOutEnd", &CerberusEncounterActor::m_iRideOutEnd)
         .Field("m_hBoss", &CerberusEncounterActor::m_hBoss)
+        .Field("m_iCarryAStart", &CerberusEncounterActor::m_iCarryAStart)
+        .Field("m_iCarryAEnd", &CerberusEncounterActor::m_iCarryAEnd)
+        .Field("m_iCarryBStart", &CerberusEncounterActor::m_iCarryBStart)
+        .Field("m_iCarryBEnd", &CerberusEncounterActor::m_iCarryBEnd)
+        .Field("m_hBossParamCurve", &CerberusEncounterActor::m_hBossParamCurve)
         .Field("m_iHeadHitPoints", &CerberusEncounterActor::m_iHeadHitPoints)
+        .Field("m_hOpponentReleaseFrames", &CerberusEncounterActor::m_hOpponentReleaseFrames)
+        .Field("m_hFadeObjectA", &CerberusEncounterActor::m_hFadeObjectA)
+        .Field("m_hFadeCurveA", &CerberusEncounterActor::m_hFadeCurveA)
+        .Field("m_hFadeObjectB", &CerberusEncounterActor::m_hFadeObjectB)
+        .Field("m_hFadeCurveB", &CerberusEncounterActor::m_hFadeCurveB)
+        .Field("m_iSoundDipAFrame", &CerberusEncounterActor::m_iSoundDipAFrame)
+        .Field("m_hSoundDipACurve", &CerberusEncounterActor::m_hSoundDipACurve)
+        .Field("m_iSoundDipBFrame", &CerberusEncounterActor::m_iSoundDipBFrame)
+        .Field("m_hSoundDipBCurve", &CerberusEncounterActor::m_hSoundDipBCurve)
+        .Field("m_hExplosionPrefab", &CerberusEncounterActor::m_hExplosionPrefab)
+        .Field("m_hWarningPrefab", &CerberusEncounterActor::m_hWarningPrefab)
+        .Field("m_hObstacleDebrisPrefab", &CerberusEncounterActor::m_hObstacleDebrisPrefab)
+        .Field("m_bHeadsTakeHits", &CerberusEncounterActor::m_bHeadsTakeHits, rt::kFieldNotSerialized)
+        .Field("m_hBossAnimator", &CerberusEncounterActor::m_hBossAnimator, rt::kFieldNotSerialized)
+        .Field("m_bOpponentsCarried", &CerberusEncounterActor::m_bOpponentsCarried, rt::kFieldNotSerialized)
+        .Field("m_hRiderAnchors", &CerberusEncounterActor::m_hRiderAnchors, rt::kFieldNotSerialized)
+        .Field("m_bSoundDipActive", &CerberusEncounterActor::m_bSoundDipActive, rt::kFieldNotSerialized)
+        .Field("m_vSoundDipA", &CerberusEncounterActor::m_vSoundDipA, rt::kFieldNotSerialized)
+        .Field("m_vSoundDipB", &CerberusEncounterActor::m_vSoundDipB, rt::kFieldNotSerialized)
+        .Field("m_hRideInPose", &CerberusEncounterActor::m_hRideInPose, rt::kFieldNotSerialized)
+        .Field("m_hRideOutPose", &CerberusEncounterActor::m_hRideOutPose, rt::kFieldNotSerialized)
+        .Field("m_hOpponentReleased", &CerberusEncounterActor::m_hOpponentReleased, rt::kFieldNotSerialized)
+        .Field("m_hFadeRenderersA", &CerberusEncounterActor::m_hFadeRenderersA, rt::kFieldNotSerialized)
+        .Field("m_hFadeBlockA", &CerberusEncounterActor::m_hFadeBlockA, rt::kFieldNotSerialized)
+        .Field("m_hFadeRendererB", &CerberusEncounterActor::m_hFadeRendererB, rt::kFieldNotSerialized)
+        .Field("m_hFadeBlockB", &CerberusEncounterActor::m_hFadeBlockB, rt::kFieldNotSerialized)
+        .Field("m_bFadeRendererBShown", &CerberusEncounterActor::m_bFadeRendererBShown, rt::kFieldNotSerialized)
         .Field("m_hWolves", &CerberusEncounterActor::m_hWolves, rt::kFieldNotSerialized)
         .Field("m_hHeads", &CerberusEncounterActor::m_hHeads, rt::kFieldNotSerialized)
         .Field("m_hObstacles", &CerberusEncounterActor::m_hObstacles, rt::kFieldNotSerialized)
@@ -451,3 +826,4 @@ ZERUZ_REGISTER(Game::WolfTarget)
 ZERUZ_REGISTER(Game::HeadTarget)
 ZERUZ_REGISTER(Game::ObstacleTarget)
 ZERUZ_REGISTER(Game::CerberusEncounterActor)
+ZERUZ_REGISTER(Game::CerberusEncounterActor::TrackPose)

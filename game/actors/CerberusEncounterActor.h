@@ -1,22 +1,30 @@
-// The three-headed boss's encounter: its targets the player's thrown
-// objects hit (the mecha wolves, the boss's three heads, the obstacles),
-// their hit points, the damage that a target's throw zone reports through
-// the main actor's trigger-volume hook, kills and destruction, the props
-// the runner attaches to a head, and side objects scored once each.
+// The three-headed boss's encounter.  Its timeline: the four opponents
+// (characters 7 to 10) carried on the boss's anchors in two frame windows
+// and their effects ended at their release frames, two renderer fades and
+// two windows that dip the player's loop sounds.  Its targets the player's
+// thrown objects hit (the mecha wolves, the boss's three heads, the
+// obstacles): their hit points, the damage that a target's throw zone
+// reports through the main actor's trigger-volume hook, kills and
+// destruction, the props the runner attaches to a head, and side objects
+// scored once each.
 #pragma once
 #include <cfloat>
 #include <cstdint>
 
 #include "game/actors/LevelActor.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Vectors.h"
 
 namespace ZeruzEngine
 {
 struct Animator;
 struct Collider;
+struct Renderer;
 }  // namespace ZeruzEngine
 
 namespace Game
 {
+struct RendererPropertyBlock;
 struct SceneNode;
 
 struct WolfTarget : System::Object
@@ -30,6 +38,8 @@ struct WolfTarget : System::Object
     Ref<SceneNode> m_hNode;
     bool m_bDead;
     float m_fSinceDeath;
+    ZeruzEngine::Vector3 m_vDebrisVelocity;
+    Ref<SceneNode> m_hDebris;
     void Ctor();
     ZERUZ_CLASS(WolfTarget, System::Object, "Game.dll", "Game", "WolfTarget");
 };
@@ -59,12 +69,43 @@ struct ObstacleTarget : System::Object
     Ref<SceneNode> m_hNode;
     bool m_bDestroyed;
     float m_fSinceDestroyed;
+    ZeruzEngine::Vector3 m_vDebrisVelocity;
+    Ref<SceneNode> m_hDebris;
     void Ctor();
     ZERUZ_CLASS(ObstacleTarget, System::Object, "Game.dll", "Game", "ObstacleTarget");
 };
 
 struct CerberusEncounterActor : LevelActor
 {
+    // One ride window's sample of the main track: its times, the track
+    // distance it covers and the track's pose at its end, where the
+    // opponents run to.
+    struct TrackPose : System::Object
+    {
+        float m_fEndTime;
+        float m_fStartTime;
+        float m_fDistance;
+        ZeruzEngine::Vector3 m_vPosition;
+        ZeruzEngine::Vector3 m_vForward;
+        ZeruzEngine::Vector3 m_vUp;
+
+        void Ctor();
+        // A runner without the main track or its first track-time curve
+        // leaves the record empty at the window's times.
+        void Sample(Ref<LevelRunner> runner, int32_t startFrame, int32_t endFrame);
+        bool Contains(float t) { return m_fStartTime <= t && t <= m_fEndTime; }
+        ZERUZ_CLASS(TrackPose, System::Object, "Game.dll", "Game", "CerberusEncounterActor/TrackPose")
+        {
+            b.Ctor<&TrackPose::Ctor>()
+                .Field("m_fEndTime", &TrackPose::m_fEndTime)
+                .Field("m_fStartTime", &TrackPose::m_fStartTime)
+                .Field("m_fDistance", &TrackPose::m_fDistance)
+                .Field("m_vPosition", &TrackPose::m_vPosition)
+                .Field("m_vForward", &TrackPose::m_vForward)
+                .Field("m_vUp", &TrackPose::m_vUp);
+        }
+    };
+
     // Level data: the tags, the heads' names and the side objects' name.
     static constexpr const char kWolfTag[] = "Wolf";
     static constexpr const char kObstacleTag[] = "Obstacle";
@@ -80,8 +121,67 @@ struct CerberusEncounterActor : LevelActor
     static constexpr float kObstacleSpeedPerHit = 2.0f;
     static constexpr float kObstacleSpeedRate = 16.0f;
 
+    // Level data: the boss Animator's start state and the parameter its
+    // curve drives, the names of the four anchors the opponents ride on.
+    static constexpr const char kBossStartState[] = "Start";
+    static constexpr const char kBossParameter[] = "Carry";
+    static constexpr const char* kRiderAnchorNames[4] = {"RiderAnchor0", "RiderAnchor1", "RiderAnchor2", "RiderAnchor3"};
+    // Level data: the pools of a killed wolf's debris, of the body
+    // projectile and of a destroyed obstacle's debris (the wolf pack shares
+    // the first two).
+    static constexpr const char kExplosionKey[] = "CerberusExplosion";
+    static constexpr const char kProjectileKey[] = "CerberusBodyProjectile";
+    static constexpr const char kObstacleExplosionKey[] = "CerberusObstacleExplosion";
+    static constexpr int32_t kPoolSize = 8;
+    // Debris flies this long before it goes back to its pool.
+    static constexpr float kDebrisLife = 2.0f;
+    // The opponents are session characters 7 to 10.
+    static constexpr int32_t kFirstOpponent = 7;
+    static constexpr int32_t kOpponents = 4;
+
+    int32_t m_iRideInStart;
+    int32_t m_iRideInEnd;
+    int32_t m_iRideOutStart;
+    int32_t m_iRideOutEnd;
     Ref<ZeruzEngine::Transform> m_hBoss;
+    int32_t m_iCarryAStart;
+    int32_t m_iCarryAEnd;
+    int32_t m_iCarryBStart;
+    int32_t m_iCarryBEnd;
+    Ref<ZeruzEngine::AnimationCurve> m_hBossParamCurve;
     int32_t m_iHeadHitPoints;
+    // Per opponent, the frame its character effect ends.
+    Ref<rt::Array<int32_t>> m_hOpponentReleaseFrames;
+    Ref<ZeruzEngine::GameObject> m_hFadeObjectA;
+    Ref<ZeruzEngine::AnimationCurve> m_hFadeCurveA;
+    Ref<ZeruzEngine::GameObject> m_hFadeObjectB;
+    Ref<ZeruzEngine::AnimationCurve> m_hFadeCurveB;
+    int32_t m_iSoundDipAFrame;
+    Ref<ZeruzEngine::AnimationCurve> m_hSoundDipACurve;
+    int32_t m_iSoundDipBFrame;
+    Ref<ZeruzEngine::AnimationCurve> m_hSoundDipBCurve;
+    Ref<ZeruzEngine::GameObject> m_hExplosionPrefab;
+    Ref<ZeruzEngine::GameObject> m_hWarningPrefab;
+    Ref<ZeruzEngine::GameObject> m_hObstacleDebrisPrefab;
+
+    // The boss section ridden on mounts hits no heads and sizes none.
+    bool m_bHeadsTakeHits;
+    Ref<ZeruzEngine::Animator> m_hBossAnimator;
+    bool m_bOpponentsCarried;
+    Ref<List<Ref<ZeruzEngine::Transform>>> m_hRiderAnchors;
+    bool m_bSoundDipActive;
+    // Sound-dip windows (start, end) in seconds.
+    ZeruzEngine::Vector2 m_vSoundDipA;
+    ZeruzEngine::Vector2 m_vSoundDipB;
+    Ref<TrackPose> m_hRideInPose;
+    Ref<TrackPose> m_hRideOutPose;
+    Ref<List<bool>> m_hOpponentReleased;
+    Ref<List<Ref<ZeruzEngine::Renderer>>> m_hFadeRenderersA;
+    Ref<RendererPropertyBlock> m_hFadeBlockA;
+    Ref<ZeruzEngine::Renderer> m_hFadeRendererB;
+    Ref<RendererPropertyBlock> m_hFadeBlockB;
+    // Fade B's renderer is still to be hidden at the end of carry window A.
+    bool m_bFadeRendererBShown;
 
     Ref<List<Ref<WolfTarget>>> m_hWolves;
     Ref<List<Ref<HeadTarget>>> m_hHeads;
@@ -95,31 +195,74 @@ struct CerberusEncounterActor : LevelActor
     void Ctor();
     void Init(Ref<LevelRunner> runner) override;
     void OnSeek() override { Restart(); }
-    void TickEarly(float dt, float levelTime) override { UpdateRides(dt, levelTime); }
-    void TickLate(float dt, float levelTime) override { UpdateTargets(dt, levelTime); }
+    void OnSetup() override { RegisterPools(); }
+    void TickEarly(float dt, float levelTime) override { UpdateTimeline(dt, levelTime); }
+    void Tick(float dt, float levelTime) override { UpdateRides(dt, levelTime); }
+    void TickAfterPlayers(float dt, float levelTime) override
+    {
+        RideOpponents(levelTime);
+        UpdateTargets(dt, levelTime);
+    }
+    void TickLast(float, float) override { ApplyBlocks(); }
     void OnTriggerVolume(Ref<ZeruzEngine::Transform> volume, int32_t value) override { OnHit(volume, value); }
     void OnPropAttached(int32_t propId, Ref<ZeruzEngine::GameObject> prop, bool listed) override;
     void OnPropDetached(Ref<ZeruzEngine::GameObject> prop) override;
 
     void Restart();
+    void RegisterPools();
+    void UpdateTimeline(float dt, float levelTime);
+    // In a ride window the opponents run straight along the window's pose
+    // to where the track is at its end, each at its own lateral offset.
+    void RideOpponents(float levelTime);
+    void ApplyBlocks();
     void UpdateRides(float dt, float levelTime);
     void UpdateTargets(float dt, float levelTime);
     void OnHit(Ref<ZeruzEngine::Transform> zone, int32_t damage);
     // The head a prop id belongs to, -1 for other ids.
     static int32_t HeadOfProp(int32_t propId);
+
+    // What the wolf pack's actor shares with this one, for the actor that
+    // owns the wolves: the tagged wolves under the runner's two anchors
+    // (and the Transform of each one's zone), a wolf's reset and a hit on
+    // it, which answers whether it killed the wolf.
+    static void GatherWolves(LevelObject* owner, Ref<List<Ref<WolfTarget>>> wolves, Ref<List<Ref<ZeruzEngine::Transform>>> index);
+    static void ResetWolf(LevelObject* owner, Ref<WolfTarget> wolf);
+    static void StepWolf(LevelObject* owner, Ref<WolfTarget> wolf, float dt);
+    // A pool's prefab is registered once (a key already there keeps its
+    // pool); the field is cleared either way.
+    static void RegisterPool(const char* key, Ref<ZeruzEngine::GameObject>* prefab, int32_t count);
+    // Debris from a pool that exists, at a place, flying with the player.
+    static Ref<SceneNode> SpawnDebris(const char* key, ZeruzEngine::Vector3 at, ZeruzEngine::Vector3 euler);
+    static ZeruzEngine::Vector3 DebrisVelocity(LevelObject* owner);
+    // Moves the debris by its velocity, slowed over its age to at least
+    // `slowest`; gone past its life.
+    static void StepDebris(LevelObject* owner, Ref<SceneNode>* debris, ZeruzEngine::Vector3 velocity, float age, float slowest, float dt);
+    static void DropDebris(LevelObject* owner, Ref<SceneNode>* debris);
+    static bool HitWolf(LevelObject* owner, Ref<WolfTarget> wolf, int32_t damage);
+    static int32_t IndexOf(Ref<List<Ref<ZeruzEngine::Transform>>> list, Ref<ZeruzEngine::Transform> t);
+    // Score events at an object (placed on the HUD where it shows), at a
+    // screen offset, or without a place.
+    static void ScoreAtObject(LevelObject* owner, int32_t kind, Ref<ZeruzEngine::Transform> at);
+    static void ScoreAt(LevelObject* owner, int32_t kind, bool placed, ZeruzEngine::Vector2 offset);
+    static bool ScreenOffset(LevelObject* owner, Ref<ZeruzEngine::Transform> at, ZeruzEngine::Vector2* offset);
+    static void Killed(LevelObject* owner, Ref<SceneNode> node);
+    static void GatherTagged(LevelObject* owner, const char* tag, Ref<List<Ref<ZeruzEngine::GameObject>>> found);
     ZERUZ_CLASS(CerberusEncounterActor, LevelActor, "Game.dll", "Game", "CerberusEncounterActor");
 
-private:
-    void GatherTagged(const char* tag, Ref<List<Ref<ZeruzEngine::GameObject>>> found);
-    void HitWolf(Ref<WolfTarget> wolf, int32_t damage);
+protected:
+    void InitTimeline();
+    bool InCarryWindow(int32_t frame);
+    // What the carry windows carry: the four opponents here.
+    virtual void SetOpponentsDriven(bool driven);
+    // The carried onto the boss's anchors, the boss parameter by frame.
+    void CarryOpponents(int32_t frame);
+    virtual void PlaceCarried();
+    // The restart's encounter steps, after the player's own: the boss's
+    // start state, the carry, the targets, the releases and fade B.
+    void RestartEncounter(int32_t frame);
+    void SetPlayerLoopVolume(float volume);
     void HitHead(Ref<HeadTarget> head, int32_t damage);
     void HitObstacle(Ref<ObstacleTarget> obstacle, int32_t damage);
     void HitSideObject(Ref<ZeruzEngine::Transform> zone);
-    // Score events at an object (placed on the HUD where it shows), at a
-    // screen offset, or without a place.
-    void ScoreAtObject(int32_t kind, Ref<ZeruzEngine::Transform> at);
-    void ScoreAt(int32_t kind, bool placed, ZeruzEngine::Vector2 offset);
-    bool ScreenOffset(Ref<ZeruzEngine::Transform> at, ZeruzEngine::Vector2* offset);
-    void Killed(Ref<SceneNode> node);
 };
 }  // namespace Game

@@ -14,27 +14,28 @@ namespace Z = ZeruzEngine;
 
 namespace
 {
-Ref<IKKit::BipedSolver> MountSwapSolver(Ref<Character> c)
-{
-    Ref<CharacterModel> model = c != nullptr ? c->GetModel() : nullptr;
-    Ref<IKKit::BipedComponent> ik = model != nullptr ? model->GetIKComponent() : nullptr;
-    return ik != nullptr ? ik->GetSolver() : nullptr;
-}
-
 Ref<Z::Animator> MountSwapModelAnimator(Ref<Character> c)
 {
     Ref<CharacterModel> model = c != nullptr ? c->GetModel() : nullptr;
     return model != nullptr ? model->GetAnimator() : nullptr;
 }
 
-void MountSwapPlaceOnBody(Ref<Z::Transform> mount, Ref<Character> rider)
+}  // namespace
+
+void SwapMountRideActor::PlaceOnBody(Ref<Z::Transform> mount, Ref<Character> rider)
 {
     if (mount == nullptr || rider == nullptr)
         return;
     Ref<Z::Transform> body = rider->GetBodyTransform();
     mount->SetPositionAndRotation(body->get_position(), body->get_rotation());
 }
-}  // namespace
+
+Ref<IKKit::BipedSolver> SwapMountRideActor::SolverOf(Ref<Character> c)
+{
+    Ref<CharacterModel> model = c != nullptr ? c->GetModel() : nullptr;
+    Ref<IKKit::BipedComponent> ik = model != nullptr ? model->GetIKComponent() : nullptr;
+    return ik != nullptr ? ik->GetSolver() : nullptr;
+}
 
 void SwapMountRideActor::Init(Ref<LevelRunner> runner)
 {
@@ -81,7 +82,7 @@ void SwapMountRideActor::MountStandIn(Ref<Player> standIn, Ref<Z::Transform> lef
         return;
     standIn->SetLongboardMode(true);
     standIn->SetRideMode(kRideMode);
-    if (Ref<IKKit::BipedSolver> solver = MountSwapSolver(standIn))
+    if (Ref<IKKit::BipedSolver> solver = SolverOf(standIn))
     {
         solver->GetEffector(IKKit::kLeftFoot)->target = leftFoot;
         solver->GetEffector(IKKit::kRightFoot)->target = rightFoot;
@@ -127,10 +128,15 @@ void SwapMountRideActor::MirrorPlayer()
     Ref<Character> rider = session != nullptr ? session->GetPlayerByIndex(0) : nullptr;
     if (MountAnimatorRuns())
         MirrorParameters(rider, m_hMountAnimator);
-    if (rider == nullptr || rider != Ref<Character>(session->m_hDefaultPlayer) || m_hSavedPlayer == nullptr)
+    CopyPivot(session, m_hSavedPlayer);
+}
+
+void SwapMountRideActor::CopyPivot(Ref<GameSessionState> session, Ref<Character> saved)
+{
+    Ref<Character> rider = session != nullptr ? session->GetPlayerByIndex(0) : nullptr;
+    if (rider == nullptr || rider != Ref<Character>(session->m_hDefaultPlayer) || saved == nullptr)
         return;
-    // The stand-in takes the pose offsets of the player it stands in for.
-    Ref<Z::Transform> from = m_hSavedPlayer->GetPivotObject()->get_transform();
+    Ref<Z::Transform> from = saved->GetPivotObject()->get_transform();
     Ref<Z::Transform> to = rider->GetPivotObject()->get_transform();
     to->set_localScale(from->get_localScale());
     to->set_localRotation(from->get_localRotation());
@@ -140,7 +146,7 @@ void SwapMountRideActor::MirrorPlayer()
 void SwapMountRideActor::FollowPlayer()
 {
     Ref<GameSessionState> session = GetSession();
-    MountSwapPlaceOnBody(m_hMount, session != nullptr ? session->GetPlayerByIndex(0) : nullptr);
+    PlaceOnBody(m_hMount, session != nullptr ? session->GetPlayerByIndex(0) : nullptr);
 }
 
 void SwapMountRideActor::AlignMount()
@@ -152,18 +158,23 @@ void SwapMountRideActor::AlignMount()
 void SwapMountRideActor::ApplyFootIkWeight()
 {
     Ref<GameSessionState> session = GetSession();
-    if (Ref<IKKit::BipedSolver> solver = session != nullptr ? MountSwapSolver(session->m_hDefaultPlayer) : nullptr)
+    if (Ref<IKKit::BipedSolver> solver = session != nullptr ? SolverOf(session->m_hDefaultPlayer) : nullptr)
         solver->IKPositionWeight = m_bFootIK ? 1.0f : 0.0f;
+}
+
+void SwapMountRideActor::MirrorState(Ref<Z::Animator> mount, int32_t kind, int32_t stateHash, bool crossFade, float time)
+{
+    if (mount == nullptr || !(kind == 0 || kind == 6 || kind == 7))
+        return;
+    if (crossFade)
+        mount->CrossFadeInFixedTime(stateHash, time, 0);
+    else
+        mount->Play(stateHash, 0, 0.0f);
 }
 
 void SwapMountRideActor::MirrorAnimatorState(int32_t kind, int32_t stateHash, bool crossFade, float time)
 {
-    if (m_hMountAnimator == nullptr || !(kind == 0 || kind == 6 || kind == 7))
-        return;
-    if (crossFade)
-        m_hMountAnimator->CrossFadeInFixedTime(stateHash, time, 0);
-    else
-        m_hMountAnimator->Play(stateHash, 0, 0.0f);
+    MirrorState(m_hMountAnimator, kind, stateHash, crossFade, time);
 }
 
 void SwapMountRideActor::OnAnimationEvent(int32_t code)

@@ -14,6 +14,11 @@ namespace ZeruzEngine
 struct Animator;
 }
 
+namespace IKKit
+{
+struct BipedSolver;
+}
+
 namespace Game
 {
 struct Character;
@@ -68,6 +73,15 @@ struct SwapMountRideActor : LevelActor
     // The mount repeats the rider model's parameters (only while its
     // Animator runs).
     static void MirrorParameters(Ref<Character> rider, Ref<ZeruzEngine::Animator> mount);
+    // The mount repeats the rider's states of kinds 0, 6 and 7.
+    static void MirrorState(Ref<ZeruzEngine::Animator> mount, int32_t kind, int32_t stateHash, bool crossFade, float time);
+    // The mount onto the rider's body pose.
+    static void PlaceOnBody(Ref<ZeruzEngine::Transform> mount, Ref<Character> rider);
+    // The stand-in takes the pose offsets of the player it stands in for,
+    // while it rides for one.
+    static void CopyPivot(Ref<GameSessionState> session, Ref<Character> saved);
+    // The solver of the rider model's IK, null without one.
+    static Ref<IKKit::BipedSolver> SolverOf(Ref<Character> c);
     ZERUZ_CLASS(SwapMountRideActor, LevelActor, "Game.dll", "Game", "SwapMountRideActor");
 
 private:

@@ -871,7 +871,7 @@ Q Character::BlendedFrame(V3 trackUp, V3 forward, float upBlend, float forwardBl
 void Character::MoveAlongTrack(bool placement, bool hasTilt, V3 tilt, int32_t zoneOverride, float dt, float t0, float forwardBlend, float upBlend)
 {
     InitClass();
-    if (!m_hCheckpoint || !m_hTrack)
+    if (!m_hCheckpoint || !m_hTrack || m_bExternallyDriven)
         return;
     m_hReader.SetTrack(m_hTrack);
     if (Reader::IsMirrorMode(m_eReaderMode))

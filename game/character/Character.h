@@ -175,7 +175,8 @@ constexpr float kMaxFloat = 3.4028235e38f;
     X(int32_t, m_iLoopDCounter, 0) X(float, m_fSpinInput, 0.0f) X(Ref<SegmentProgress>, m_hSegmentProgress, rt::New<SegmentProgress>()) \
     X(int32_t, m_iRailSide, 0) X(bool, m_bOnRail, false) X(V3, m_vRailPosition, V3()) X(V3, m_vRailDirection, V3())             \
     X(float, m_fBlendWeight, 1.0f) X(float, m_fBlendWeightB, 1.0f) X(int32_t, m_iAnchorBlendMode, 0)                           \
-    X(Ref<ZeruzEngine::Transform>, m_hAnchorBlendTarget, nullptr) X(float, m_fAnchorBlendDuration, 0.0f)
+    X(Ref<ZeruzEngine::Transform>, m_hAnchorBlendTarget, nullptr) X(float, m_fAnchorBlendDuration, 0.0f)                       \
+    X(bool, m_bExternallyDriven, false)
 
 #define ZERUZ_CHARACTER_MEMBER(T, name, value) T name;
 #define ZERUZ_CHARACTER_INIT(T, name, value) name = value;
@@ -300,6 +301,10 @@ struct Character : System::Object
     virtual void SetModelLoopVolume(float v) { m_fModelLoopVolume = v; }
     virtual void SetGroupVolume(float v) { m_fGroupVolume = v; }
     virtual void SetRigLoopVolume(float v) { m_fRigLoopVolume = v; }
+    // An externally driven character no longer places itself along its
+    // track: an encounter carries it.
+    void SetExternallyDriven(bool driven) { m_bExternallyDriven = driven; }
+    bool IsExternallyDriven() { return m_bExternallyDriven; }
     virtual void SetStickMapping(int32_t a, int32_t b, float blend) { m_iStickMappingA = a, m_iStickMappingB = b, m_fStickBlend = blend; }
     virtual void SetGlow(float intensity, ZeruzEngine::Color colour);
     virtual void SetTint(ZeruzEngine::Color colour);
@@ -463,6 +468,7 @@ struct Character : System::Object
     void SetAmbientColor(ZeruzEngine::Color colour) { m_cAmbientColor = colour; }
     bool IsRideMode1() { return m_eRideMode == 1; }
     bool IsRideMode2() { return m_eRideMode == 2; }
+    bool IsRideMode6() { return m_eRideMode == 6; }
     bool IsScriptedStateActive() { return m_bSegmentActive; }
     bool HasSecondaryIndex() { return m_iSecondaryIndex >= 0; }
     float GetSegmentElapsed() { return m_fSegmentElapsed; }

@@ -249,7 +249,8 @@ using Colliders = Ref<rt::Array<Ref<Z::Collider>>>;
     X(Ref<PlayerPoseSettings>, m_hPoseSettings, nullptr) X(Ref<PlayerFxSettings>, m_hFxSettings, nullptr)                          \
     X(Ref<LateralProbe>, m_hProbeQuery, rt::New<LateralProbe>()) X(Gaps, m_hProbeResults, rt::NewArray<LateralProbe::TrackProbeSample>(32)) \
     X(DodgeGap, m_hDodgeGap, DodgeGap()) X(ComponentList, m_hProbeList, rt::New<List<Ref<Z::Component>>>(2))                      \
-    X(Colliders, m_hProbeResultsB, rt::NewArray<Ref<Z::Collider>>(32))
+    X(Colliders, m_hProbeResultsB, rt::NewArray<Ref<Z::Collider>>(32)) X(ZeruzEngine::Color, m_cLaserTint, ZeruzEngine::Color(1.0f, 1.0f, 1.0f, 1.0f)) \
+    X(int32_t, m_iRideModeCode, 0)
 
 #define ZERUZ_PLAYER_MEMBER(T, name, value) T name;
 #define ZERUZ_PLAYER_FIELD(T, name, value) .Field(#name, &Player::name)
@@ -379,6 +380,8 @@ struct Player : Character
     // The component type marking obstacles for the blocking test.
     static inline rt::RuntimeClass* s_pObstacleMarker = nullptr;
 
+    // The tint the player's laser renderers take.
+    void SetTint(ZeruzEngine::Color tint) { m_cLaserTint = tint; }
     // Ride modes.
     void SetRideModeCode(int32_t code) { m_eRideMode = code; }
     void SetSportCarMode(bool on);
@@ -535,7 +538,11 @@ struct Player : Character
     // The car drive's readings of the player and its ride-mode calls.
     static constexpr const char kEmptyStateName[] = "Empty";
     void EnableRideMode2(bool on) { SetSportCarMode(on); }
-    void SetRideMode(int32_t code) { SetRideModeCode(code); }
+    void EnableRideMode3(bool on) { SetLongboardMode(on); }
+    void EnableRideMode6(bool on) { SetRideTheDeerMode(on); }
+    // The code by which the player's update picks its per-mode table; it
+    // is not the ride mode, which the calls above set.
+    void SetRideMode(int32_t code) { m_iRideModeCode = code; }
     // Speed over the actor tunables' maximum.
     float GetSpeedRatio();
     float GetLateralVelocity() { return m_fLateralVelocity; }

@@ -273,3 +273,75 @@ TEST(PlayerBinary, OnlyTheRiderTurningPastAFifthOfItsDivisorSprays)
         }
     }
 }
+
+namespace
+{
+// The logged time of a tick ("frame=N time=T"); negative when absent.
+float SetPieceTickTime(const std::string& log, int tick)
+{
+    const std::string key = "frame=" + std::to_string(tick) + " time=";
+    const size_t at = log.find(key);
+    return at == std::string::npos ? -1.0f : std::stof(log.substr(at + key.size()));
+}
+}  // namespace
+
+// DemoBossCarry: the boss (not drawn) starts at x = -4, y = 1.5 and moves
+// right at 1.5 units a second; its anchors sit at -1.5, -0.5, 0.5 and 1.5
+// from it.  The four white opponents start on the row y = -2.5 at x = -3,
+// -1, 1, 3.  In the carry window (frames 30 to 60, 0.5 s to 1 s) each is
+// placed on its anchor every frame; after it each stays where the last
+// carried frame put it, and fade B's red square (at (5, 2.8)) is hidden
+// from the window's end on.
+TEST(PlayerBinary, TheBossCarriesTheFourOpponentsOnItsAnchorsInItsWindowAndLeavesThemWhereItEnds)
+{
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoBossCarry";
+    for (const char* setting : {"-force-gfx-mt", "-force-gfx-direct"})
+    {
+        zeruz_test::TempDir dir;
+        const std::string before = dir.File("before.png"), during = dir.File("during.png"), after = dir.File("after.png"), out = dir.File("out.txt");
+        const std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) +
+                                    " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 47 --trace-time --screenshot-at 8:" +
+                                    zeruz_test::Quote(before) + " --screenshot-at 24:" + zeruz_test::Quote(during) + " --screenshot-at 45:" +
+                                    zeruz_test::Quote(after) + " -- " + setting + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+        const int raw = std::system(command.c_str());
+        const std::string log = zeruz_test::ReadFile(out);
+        ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << setting << ": " << log;
+        const float tBefore = SetPieceTickTime(log, 8), tDuring = SetPieceTickTime(log, 24);
+        ASSERT_GT(tBefore, 0.0f) << log;
+        ASSERT_LT(tBefore, 0.5f) << "tick 8 is before the window";
+        ASSERT_GT(tDuring, 0.5f) << "tick 24 is inside the window";
+        ASSERT_LT(tDuring, 1.0f);
+        // The last frame the window held (its end is inside it).
+        float tLast = -1.0f;
+        for (int tick = 1; tick <= 45; ++tick)
+            if (const float t = SetPieceTickTime(log, tick); t >= 0.0f && t <= 1.0f)
+                tLast = t;
+        ASSERT_GT(tLast, 0.9f) << log;
+        ASSERT_GT(SetPieceTickTime(log, 45), 1.0f) << "tick 45 is past the window";
+        const zeruz_test::Png shotBefore = zeruz_test::ReadPng(before), shotDuring = zeruz_test::ReadPng(during), shotAfter = zeruz_test::ReadPng(after);
+        ASSERT_TRUE(shotBefore.read && shotDuring.read && shotAfter.read) << setting;
+        for (int k = 0; k < 4; ++k)
+        {
+            const float start = -3.0f + 2.0f * static_cast<float>(k), offset = -1.5f + static_cast<float>(k);
+            const float carried = -4.0f + 1.5f * tDuring + offset, left = -4.0f + 1.5f * tLast + offset;
+            // Within a tenth of a unit of each square's centre (a frame's
+            // move is 0.05), and at the places it is not.
+            for (const float d : {-0.1f, 0.0f, 0.1f})
+            {
+                EXPECT_TRUE(SetPieceBodyAt(shotBefore, start + d, -2.5f + d, 255, 255, 255)) << setting << " opponent " << k << " on its row";
+                EXPECT_TRUE(SetPieceBodyAt(shotBefore, start + d, 1.5f + d, 0, 0, 0)) << setting << " " << k;
+                EXPECT_TRUE(SetPieceBodyAt(shotDuring, carried + d, 1.5f + d, 255, 255, 255)) << setting << " opponent " << k << " on its anchor";
+                EXPECT_TRUE(SetPieceBodyAt(shotDuring, start + d, -2.5f + d, 0, 0, 0)) << setting << " " << k;
+                EXPECT_TRUE(SetPieceBodyAt(shotAfter, left + d, 1.5f + d, 255, 255, 255)) << setting << " opponent " << k << " left at the window's end";
+            }
+            // The boss went on without it: where its anchor is now, nothing.
+            const float now = -4.0f + 1.5f * SetPieceTickTime(log, 45) + offset;
+            ASSERT_GT(now - left, 0.6f);
+            EXPECT_TRUE(SetPieceBodyAt(shotAfter, now, 1.5f, 0, 0, 0)) << setting << " " << k;
+        }
+        EXPECT_TRUE(SetPieceBodyAt(shotBefore, 5.0f, 2.8f, 255, 0, 0)) << setting << " fade B shows before the window's end";
+        EXPECT_TRUE(SetPieceBodyAt(shotDuring, 5.0f, 2.8f, 255, 0, 0)) << setting;
+        EXPECT_TRUE(SetPieceBodyAt(shotAfter, 5.0f, 2.8f, 0, 0, 0)) << setting << " and is hidden after it";
+    }
+}

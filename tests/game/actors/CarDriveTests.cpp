@@ -346,10 +346,11 @@ TEST_F(CarDrive, ARestartUpToFrame900IsSilentAndTheSoundsRiseOverTheNextSecond)
     Ref<Z::Animator> rider = P()->GetModel()->m_hAnimator;
     rider->Update(0.0f);
     EXPECT_EQ(rider->GetCurrentAnimatorStateInfo(2).get_shortNameHash(), CarHash(CarDriveActor::kRiderState));
-    // The car's ride mode set up the car pivot; the ride-mode code -1 then
-    // took the one field both write.
+    // The car's ride mode set up the car pivot; the ride-mode code -1 is
+    // kept beside it and leaves the ride mode as it is.
     EXPECT_NE(P()->m_hCarPivot, nullptr);
-    EXPECT_EQ(P()->m_eRideMode, -1);
+    EXPECT_EQ(P()->m_eRideMode, 2);
+    EXPECT_EQ(P()->m_iRideModeCode, -1);
 }
 
 TEST_F(CarDrive, OnlyAnimationKindsZeroTwoAndThreeReachTheCar)

@@ -6,6 +6,7 @@
 // the side objects.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "Runtime/BaseClasses/GameObject.h"
@@ -13,8 +14,18 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "game/actors/CerberusEncounterActor.h"
 #include "game/actors/ThrowTargetZone.h"
+#include "game/actors/WolfPackActor.h"
 #include "game/camera/GameCamera.h"
+#include "game/character/CharacterFx.h"
+#include "game/character/CharacterParts.h"
+#include "game/character/Player.h"
 #include "game/levelobjects/LevelObject.h"
+#include "game/levelobjects/FrameWindow.h"
+#include "game/scene/Curves.h"
+#include "game/scene/RendererPropertyBlock.h"
+#include "game/scene/SceneNode.h"
+#include "game/scoring/ShaderPropertyIds.h"
+#include "game/services/PrefabPool.h"
 #include "game/services/ScreenMetrics.h"
 #include "tests/game/actors/ActorSessionFixture.h"
 #include "tests/game/actors/ScriptModuleJoin.h"
@@ -199,7 +210,7 @@ TEST_F(CerberusTargets, AnObstacleHitFiveTimesIsPushedTowardSpeedTenAndADestroye
     std::vector<float> speeds;
     for (int32_t f = 0; f < 60; ++f)
     {
-        m_Actor->TickEarly(1.0f / 60.0f, 0.0f);
+        m_Actor->Tick(1.0f / 60.0f, 0.0f);
         speeds.push_back(o->m_fSpeed);
     }
     EXPECT_NEAR(speeds[0], 10.0f * 16.0f / 60.0f, 1e-4f) << "a sixteenth-per-second step toward 2 per hit";
@@ -257,6 +268,368 @@ TEST_F(CerberusTargets, ASideObjectFoundByItsGrandparentsLongerNameScoresOncePer
     m_Actor->OnSeek();
     m_Actor->OnTriggerVolume(zone, 10);
     EXPECT_EQ(m_Session->m_Placed.size(), 3u);
+}
+
+TEST_F(CerberusTargets, TheWolfPackFindsItsLeaderAmongTheTaggedWolvesTintsTheLaserInItsWindowAndOpensTheLoopsAt601)
+{
+    Ref<Player> player = rt::New<Player>();
+    AddCharacter(0, player);
+    auto pack = [&](Ref<Z::GameObject> leader) {
+        Ref<WolfPackActor> a = CerberusObject("Pack", nullptr)->AddComponent<WolfPackActor>();
+        a->m_hLeaderWolf = leader;
+        a->m_hCustomRampTexture = rt::New<Z::Texture2D>(2, 1);
+        // Red to blue over the window's progress.
+        Ref<rt::Array<Z::Color>> colours = rt::NewArray<Z::Color>(2);
+        colours->data()[0] = Z::Color(1.0f, 0.0f, 0.0f, 1.0f);
+        colours->data()[1] = Z::Color(0.0f, 0.0f, 1.0f, 1.0f);
+        a->m_hCustomColorCurve = rt::New<CurveRGBA>();
+        a->m_hCustomColorCurve->SetFromColors(colours, 1.0f);
+        a->Init(m_Runner);
+        a->OnSeek();
+        return a;
+    };
+    // A leader outside the pack leaves the index unset; the pack is the
+    // boss section's three wolves, the leader found among them.
+    Ref<WolfPackActor> stray = pack(CerberusObject("Stray", nullptr));
+    EXPECT_EQ(stray->m_iLeaderIndex, -1);
+    EXPECT_EQ(stray->m_hWolves->get_Count(), 3);
+    Ref<WolfPackActor> a = pack(m_Wolves[2]->get_parent()->get_gameObject());
+    EXPECT_EQ(a->m_iLeaderIndex, 2);
+
+    struct Case
+    {
+        int32_t frame;
+        float loop;
+        bool tinted;
+        float red;
+    };
+    const Case cases[] = {{499, 0.0f, false, 0.0f}, {500, 0.0f, true, 1.0f}, {530, 0.0f, true, 0.5f}, {560, 0.0f, true, 0.0f},
+                          {561, 0.0f, false, 0.0f}, {600, 0.0f, false, 0.0f}, {601, 1.0f, false, 0.0f}, {5000, 1.0f, false, 0.0f}};
+    for (const Case& c : cases)
+    {
+        const Z::Color untouched(0.25f, 0.75f, 0.5f, 1.0f);
+        player->SetTint(untouched);
+        player->SetRigLoopVolume(0.5f);
+        a->TickAfterPlayers(FrameTime::kFrameLength, FrameTime::ToSeconds(c.frame));
+        EXPECT_EQ(player->m_fRigLoopVolume, c.loop) << c.frame;
+        if (c.tinted)
+        {
+            EXPECT_NEAR(player->m_cLaserTint.r, c.red, 1e-4f) << c.frame;
+            EXPECT_NEAR(player->m_cLaserTint.b, 1.0f - c.red, 1e-4f) << c.frame;
+        }
+        else
+            EXPECT_TRUE(player->m_cLaserTint == untouched) << "outside 500..560 the tint is not written: " << c.frame;
+    }
+    // The pack's pools are the larger ones under the shared keys.
+    a->m_hExplosionTemplate = CerberusObject("Debris", nullptr);
+    a->m_hBodyProjectileTemplate = CerberusObject("Projectile", nullptr);
+    a->OnSetup();
+    EXPECT_EQ(a->m_hExplosionTemplate, nullptr);
+    const int32_t explosion = PrefabPool::IndexOf(rt::NewString(CerberusEncounterActor::kExplosionKey));
+    const int32_t projectile = PrefabPool::IndexOf(rt::NewString(CerberusEncounterActor::kProjectileKey));
+    ASSERT_GE(explosion, 0);
+    ASSERT_GE(projectile, 0);
+    EXPECT_EQ(PrefabPool::GetPool(explosion)->GetFreeCount(), 16);
+    EXPECT_EQ(PrefabPool::GetPool(projectile)->GetFreeCount(), 48);
+    // The pack's wolves die as the boss section's do, once, and leave
+    // their debris.
+    a->OnTriggerVolume(m_Wolves[2], 40);
+    EXPECT_TRUE(a->m_hWolves->get_Item(2)->m_bDead);
+    EXPECT_NE(a->m_hWolves->get_Item(2)->m_hDebris, nullptr);
+    EXPECT_EQ(PlacedKinds(), (std::vector<int32_t>{CerberusEncounterActor::kKillEvent}));
+    a->OnTriggerVolume(m_Wolves[2], 40);
+    EXPECT_EQ(m_Session->m_Placed.size(), 1u);
+    a->OnSeek();
+    EXPECT_FALSE(a->m_hWolves->get_Item(2)->m_bDead);
+    EXPECT_EQ(a->m_hWolves->get_Item(2)->m_hDebris, nullptr);
+    PoolRegistry::ClearLevelPools();
+}
+
+TEST_F(CerberusTargets, AKillsDebrisComesFromItsPoolFliesWithThePlayerSlowingAndGoesBackAfterTwoSeconds)
+{
+    // Without the level's prefab nothing is spawned.
+    m_Actor->OnTriggerVolume(m_Wolves[0], 30);
+    EXPECT_EQ(m_Actor->m_hWolves->get_Item(0)->m_hDebris, nullptr);
+
+    Ref<Player> player = rt::New<Player>();
+    player->m_hRootNode = rt::New<SceneNode>();
+    player->m_hRootNode->m_hGameObject = CerberusObject("PlayerRoot", nullptr);
+    player->m_hRootNode->m_hTransform = player->m_hRootNode->m_hGameObject->get_transform();
+    player->m_fSpeed = 6.0f;
+    AddCharacter(0, player);
+    m_Actor->m_hExplosionPrefab = CerberusObject("Debris", nullptr);
+    m_Actor->m_hObstacleDebrisPrefab = CerberusObject("Rubble", nullptr);
+    m_Actor->OnSetup();
+    EXPECT_EQ(m_Actor->m_hExplosionPrefab, nullptr) << "the prefab goes to its pool";
+    ASSERT_TRUE(PrefabPool::HasPool(rt::NewString(CerberusEncounterActor::kExplosionKey)));
+    EXPECT_FALSE(PrefabPool::HasPool(rt::NewString(CerberusEncounterActor::kProjectileKey))) << "no prefab, no pool";
+    m_Actor->OnSeek();
+
+    m_Actor->OnTriggerVolume(m_Wolves[2], 30);
+    Ref<WolfTarget> w = m_Actor->m_hWolves->get_Item(2);
+    ASSERT_NE(w->m_hDebris, nullptr);
+    Ref<Z::Transform> debris = w->m_hDebris->m_hTransform;
+    EXPECT_NEAR((debris->get_position() - Z::Vector3(2.0f, 0.0f, 10.0f)).get_magnitude(), 0.0f, 1e-5f) << "at the wolf";
+    EXPECT_EQ(w->m_vDebrisVelocity, Z::Vector3(0.0f, 0.0f, 6.0f)) << "the player's forward at its speed";
+    // Slowed by half its age a second, to no less than 0.7 of its speed;
+    // steps of an eighth reach exactly two seconds.
+    const float dt = 0.125f;
+    float z = 10.0f, age = 0.0f;
+    for (int32_t f = 0; f < 16; ++f)
+    {
+        m_Actor->TickAfterPlayers(dt, 0.0f);
+        age += dt;
+        z += 6.0f * dt * std::max(0.7f, 1.0f - 0.5f * age);
+        ASSERT_NE(w->m_hDebris, nullptr) << f;
+        EXPECT_NEAR(debris->get_position().z, z, 1e-3f) << f;
+    }
+    m_Actor->TickAfterPlayers(dt, 0.0f);
+    EXPECT_EQ(w->m_hDebris, nullptr) << "past two seconds it is gone";
+
+    // An obstacle's rubble lies a unit below it; a restart sends it back.
+    m_Actor->OnTriggerVolume(m_Obstacles[1], 100);
+    Ref<ObstacleTarget> o = m_Actor->m_hObstacles->get_Item(1);
+    ASSERT_NE(o->m_hDebris, nullptr);
+    EXPECT_NEAR((o->m_hDebris->m_hTransform->get_position() - Z::Vector3(-2.0f, -1.0f, 20.0f)).get_magnitude(), 0.0f, 1e-5f);
+    m_Actor->OnSeek();
+    EXPECT_EQ(o->m_hDebris, nullptr);
+    PoolRegistry::ClearLevelPools();
+}
+
+// The encounter's timeline over a boss with its four rider anchors, the
+// player and the four opponents (characters 7 to 10), two fade objects
+// and one sound-dip window: carried opponents, releases, fades and dips.
+class CerberusTimeline : public actortest::ActorSessionFixture<CerberusSession>
+{
+protected:
+    void SetUp() override
+    {
+        ActorSessionFixture::SetUp();
+        Ref<Z::GameObject> boss = CerberusObject("Boss", nullptr);
+        boss->get_transform()->set_position(Z::Vector3(0.0f, 0.0f, 50.0f));
+        for (int32_t k = 0; k < 4; ++k)
+        {
+            Ref<Z::Transform> anchor = CerberusObject(CerberusEncounterActor::kRiderAnchorNames[k], boss)->get_transform();
+            anchor->set_localPosition(Z::Vector3(3.0f * static_cast<float>(k) - 4.5f, 6.0f, 0.0f));
+            anchor->set_localRotation(Z::Quaternion::Euler(0.0f, 20.0f * static_cast<float>(k), 0.0f));
+            m_Anchors.push_back(anchor);
+        }
+        Ref<Player> player = rt::New<Player>();
+        AddCharacter(0, player);
+        for (int32_t k = 0; k < 4; ++k)
+        {
+            Ref<Character> c = rt::New<Character>();
+            c->m_hRootNode = rt::New<SceneNode>();
+            c->m_hRootNode->m_hGameObject = CerberusObject("Root", nullptr);
+            c->m_hRootNode->m_hTransform = c->m_hRootNode->m_hGameObject->get_transform();
+            Ref<Z::GameObject> model = CerberusObject("Model", nullptr);
+            Ref<CharacterModel> m = model->AddComponent<CharacterModel>();
+            m->m_hFx = model->AddComponent<CharacterFx>();
+            c->SetModel(m);
+            AddCharacter(CerberusEncounterActor::kFirstOpponent + k, c);
+        }
+        Ref<Z::GameObject> fadeA = CerberusObject("FadeA", nullptr);
+        CerberusObject("PartA", fadeA)->AddComponent<Z::MeshRenderer>();
+        Ref<Z::GameObject> hidden = CerberusObject("PartB", fadeA);
+        hidden->AddComponent<Z::MeshRenderer>();
+        hidden->SetActive(false);
+        Ref<Z::GameObject> fadeB = CerberusObject("FadeB", nullptr);
+        fadeB->AddComponent<Z::MeshRenderer>();
+
+        m_Actor = CerberusObject("Actor", nullptr)->AddComponent<CerberusEncounterActor>();
+        m_Actor->m_hBoss = boss->get_transform();
+        m_Actor->m_hFadeObjectA = fadeA;
+        m_Actor->m_hFadeObjectB = fadeB;
+        // Both fades give the level frame; the dip runs 1 s from 0.2 to 0.8.
+        m_Actor->m_hFadeCurveA = Z::AnimationCurve::Linear(0.0f, 0.0f, 10000.0f, 10000.0f);
+        m_Actor->m_hFadeCurveB = Z::AnimationCurve::Linear(0.0f, 0.0f, 10000.0f, 10000.0f);
+        m_Actor->m_hSoundDipACurve = Z::AnimationCurve::Linear(0.0f, 0.2f, 1.0f, 0.8f);
+        m_Actor->Init(m_Runner);
+    }
+    void TearDown() override
+    {
+        m_Actor = nullptr;
+        m_Anchors.clear();
+        ActorSessionFixture::TearDown();
+    }
+    Ref<Character> Opponent(int32_t k) { return m_Characters[static_cast<size_t>(1 + k)]; }
+    Z::Vector3 RootAt(int32_t k) { return Opponent(k)->GetRootNode()->m_hTransform->get_position(); }
+    bool Carried(int32_t k) { return (RootAt(k) - m_Anchors[static_cast<size_t>(k)]->get_position()).get_magnitude() < 1e-4f; }
+    // One frame of the timeline at a level frame.
+    void Step(int32_t frame)
+    {
+        const float t = FrameTime::ToSeconds(frame);
+        m_Runner->m_fLevelTime = t;
+        m_Actor->TickEarly(FrameTime::kFrameLength, t);
+        m_Actor->Tick(FrameTime::kFrameLength, t);
+        m_Actor->TickAfterPlayers(FrameTime::kFrameLength, t);
+        m_Actor->TickLast(FrameTime::kFrameLength, t);
+    }
+    float FadeOf(Ref<RendererPropertyBlock> block) { return block->m_hBlock->GetFloat(ShaderPropertyIds::Get(1)); }
+    float Loop() { return m_Characters[0]->m_fRigLoopVolume; }
+    Ref<CerberusEncounterActor> m_Actor;
+    std::vector<Ref<Z::Transform>> m_Anchors;
+};
+
+TEST_F(CerberusTimeline, ARestartInsideTheSecondCarryWindowPutsTheOpponentsOnTheAnchorsAtOnceAndOneAfterTheFirstLeavesThemFree)
+{
+    ASSERT_EQ(m_Actor->m_hRiderAnchors->get_Count(), 4);
+    ASSERT_EQ(m_Actor->m_iCarryBStart, 7340);
+    ASSERT_EQ(m_Actor->m_iCarryBEnd, 8869);
+    m_Characters[0]->SetRigLoopVolume(0.3f);
+    SeekTo(m_Actor, 7400);
+    EXPECT_TRUE(m_Actor->m_bOpponentsCarried);
+    EXPECT_EQ(Loop(), 1.0f) << "a restart gives the player's loops full volume";
+    EXPECT_EQ(rt::Cast<Player>(m_Characters[0])->m_iRideModeCode, 1);
+    for (int32_t k = 0; k < 4; ++k)
+    {
+        EXPECT_TRUE(Carried(k)) << k;
+        EXPECT_LT(Z::Quaternion::Angle(Opponent(k)->GetRootNode()->m_hTransform->get_rotation(), m_Anchors[static_cast<size_t>(k)]->get_rotation()), 0.01f) << k;
+        EXPECT_TRUE(Opponent(k)->IsExternallyDriven()) << k;
+    }
+    // The carried follow the boss each frame.
+    m_Actor->m_hBoss->set_position(Z::Vector3(5.0f, 1.0f, 60.0f));
+    Step(7401);
+    EXPECT_TRUE(Carried(2));
+
+    for (int32_t k = 0; k < 4; ++k)
+        Opponent(k)->GetRootNode()->m_hTransform->set_position(Z::Vector3());
+    SeekTo(m_Actor, 3961);
+    EXPECT_FALSE(m_Actor->m_bOpponentsCarried);
+    EXPECT_EQ(RootAt(0), Z::Vector3()) << "one frame past window A nothing is carried";
+    // Leaving a window in play gives the track back.
+    SeekTo(m_Actor, 8869);
+    Step(8869);
+    EXPECT_TRUE(Opponent(3)->IsExternallyDriven());
+    Step(8870);
+    EXPECT_FALSE(m_Actor->m_bOpponentsCarried);
+    for (int32_t k = 0; k < 4; ++k)
+        EXPECT_FALSE(Opponent(k)->IsExternallyDriven()) << k;
+}
+
+TEST_F(CerberusTimeline, EachOpponentsEffectEndsOnceAtItsReleaseFrameAndWithoutFramesNever)
+{
+    auto arm = [&] {
+        for (int32_t k = 0; k < 4; ++k)
+            Opponent(k)->GetModel()->m_hFx->m_iTarget = 1;
+    };
+    arm();
+    SeekTo(m_Actor, 0);
+    for (int32_t f = 0; f < 9000; f += 7)
+        Step(f);
+    for (int32_t k = 0; k < 4; ++k)
+        EXPECT_EQ(Opponent(k)->GetModel()->m_hFx->m_iTarget, 1) << "no release frames end nothing: " << k;
+
+    m_Actor->m_hOpponentReleaseFrames = rt::NewArray<int32_t>(3);
+    m_Actor->m_hOpponentReleaseFrames->data()[0] = 100;
+    m_Actor->m_hOpponentReleaseFrames->data()[1] = 200;
+    m_Actor->m_hOpponentReleaseFrames->data()[2] = 100;
+    SeekTo(m_Actor, 0);
+    Step(99);
+    EXPECT_EQ(Opponent(0)->GetModel()->m_hFx->m_iTarget, 1);
+    Step(100);
+    EXPECT_EQ(Opponent(0)->GetModel()->m_hFx->m_iTarget, 0);
+    EXPECT_EQ(Opponent(1)->GetModel()->m_hFx->m_iTarget, 1);
+    EXPECT_EQ(Opponent(2)->GetModel()->m_hFx->m_iTarget, 0);
+    // Ended once: an effect begun again after its release stays.
+    arm();
+    Step(150);
+    Step(250);
+    EXPECT_EQ(Opponent(0)->GetModel()->m_hFx->m_iTarget, 1);
+    EXPECT_EQ(Opponent(1)->GetModel()->m_hFx->m_iTarget, 0);
+    EXPECT_EQ(Opponent(3)->GetModel()->m_hFx->m_iTarget, 1) << "an opponent without a frame is never released";
+    // A restart re-arms them.
+    SeekTo(m_Actor, 0);
+    Step(300);
+    EXPECT_EQ(Opponent(0)->GetModel()->m_hFx->m_iTarget, 0);
+}
+
+TEST_F(CerberusTimeline, AtTheEndOfCarryWindowATheOpponentsAreStillCarriedButFadeBStandsAndItsRendererHides)
+{
+    SeekTo(m_Actor, 3000);
+    EXPECT_TRUE(m_Actor->m_hFadeRendererB->get_enabled());
+    Step(3958);
+    Step(3959);
+    EXPECT_FLOAT_EQ(FadeOf(m_Actor->m_hFadeBlockB), 3959.0f);
+    EXPECT_TRUE(m_Actor->m_hFadeRendererB->get_enabled());
+    Step(3960);
+    EXPECT_TRUE(m_Actor->m_bOpponentsCarried) << "the window's end is inside it";
+    EXPECT_TRUE(Carried(1));
+    EXPECT_FLOAT_EQ(FadeOf(m_Actor->m_hFadeBlockB), 3959.0f) << "fade B's end is outside its window";
+    EXPECT_FALSE(m_Actor->m_hFadeRendererB->get_enabled());
+    EXPECT_EQ(FadeOf(m_Actor->m_hFadeBlockA), 0.0f) << "fade A waits for window B";
+    // Fade A runs from window B on, past its end, over every renderer
+    // (the inactive one too); a restart before 3960 shows B again.
+    ASSERT_EQ(m_Actor->m_hFadeRenderersA->get_Count(), 2);
+    Step(9000);
+    EXPECT_FLOAT_EQ(FadeOf(m_Actor->m_hFadeBlockA), 9000.0f);
+    SeekTo(m_Actor, 3959);
+    EXPECT_TRUE(m_Actor->m_hFadeRendererB->get_enabled());
+    SeekTo(m_Actor, 3960);
+    EXPECT_FALSE(m_Actor->m_hFadeRendererB->get_enabled());
+}
+
+TEST_F(CerberusTimeline, InARideWindowTheOpponentsRunStraightToTheTracksPoseAtItsEndEachAtItsLateralOffset)
+{
+    // Without a track the windows keep their times only.
+    Ref<CerberusEncounterActor::TrackPose> in = m_Actor->m_hRideInPose;
+    EXPECT_FLOAT_EQ(in->m_fStartTime, FrameTime::ToSeconds(1780));
+    EXPECT_FLOAT_EQ(in->m_fEndTime, FrameTime::ToSeconds(2070));
+    EXPECT_FLOAT_EQ(m_Actor->m_hRideOutPose->m_fStartTime, FrameTime::ToSeconds(6500));
+    EXPECT_EQ(in->m_fDistance, 0.0f);
+    // The track at the window's end: 100 along z, turned a quarter about
+    // y, so that the opponents face +x; 30 units of track in the window.
+    in->m_vPosition = Z::Vector3(0.0f, 0.0f, 100.0f);
+    in->m_vForward = Z::Vector3(1.0f, 0.0f, 0.0f);
+    in->m_vUp = Z::Vector3(0.0f, 1.0f, 0.0f);
+    in->m_fDistance = 30.0f;
+    m_Runner->m_hSlotCurvesB->data()[8] = Z::AnimationCurve::Linear(0.0f, 2.0f, 1000.0f, 2.0f);
+    SeekTo(m_Actor, 1700);
+    struct Case
+    {
+        int32_t frame;
+        float along;
+    };
+    for (const Case& c : {Case{1780, 70.0f}, Case{1925, 85.0f}, Case{2070, 100.0f}})
+    {
+        Step(c.frame);
+        // Along +x from 30 units behind the end; right of +x is -z.
+        EXPECT_NEAR(RootAt(0).x, c.along - 100.0f, 1e-3f) << c.frame;
+        EXPECT_NEAR(RootAt(0).z, 100.0f, 1e-3f) << c.frame;
+        EXPECT_NEAR(RootAt(1).x, c.along - 100.0f, 1e-3f) << c.frame;
+        EXPECT_NEAR(RootAt(1).z, 98.0f, 1e-3f) << "character 8's own lateral offset: " << c.frame;
+        EXPECT_NEAR(Z::Vector3::Dot(Opponent(2)->GetRootNode()->m_hTransform->get_forward(), Z::Vector3(1.0f, 0.0f, 0.0f)), 1.0f, 1e-4f);
+    }
+    // Outside both windows nobody is moved.
+    Opponent(0)->GetRootNode()->m_hTransform->set_position(Z::Vector3(5.0f, 5.0f, 5.0f));
+    Step(2071);
+    EXPECT_EQ(RootAt(0), Z::Vector3(5.0f, 5.0f, 5.0f));
+}
+
+TEST_F(CerberusTimeline, TheSoundDipFollowsItsCurveAndLeavingItSetsTheLoopVolumeToOneOnce)
+{
+    // Window A from frame 2600 for the curve's one second; B has no curve
+    // and so no length.
+    EXPECT_FLOAT_EQ(m_Actor->m_vSoundDipA.x, FrameTime::ToSeconds(2600));
+    EXPECT_FLOAT_EQ(m_Actor->m_vSoundDipA.y, FrameTime::ToSeconds(2600) + 1.0f);
+    EXPECT_EQ(m_Actor->m_vSoundDipB.x, m_Actor->m_vSoundDipB.y);
+    SeekTo(m_Actor, 2500);
+    m_Characters[0]->SetRigLoopVolume(0.5f);
+    Step(2599);
+    EXPECT_EQ(Loop(), 0.5f) << "before the window nothing is touched";
+    Step(2600);
+    EXPECT_NEAR(Loop(), 0.2f, 1e-5f);
+    Step(2630);
+    EXPECT_NEAR(Loop(), 0.5f, 1e-4f);
+    Step(2659);
+    EXPECT_NEAR(Loop(), 0.2f + 0.6f * 59.0f / 60.0f, 1e-4f);
+    Step(2660);
+    EXPECT_EQ(Loop(), 1.0f);
+    EXPECT_FALSE(m_Actor->m_bSoundDipActive);
+    m_Characters[0]->SetRigLoopVolume(0.25f);
+    Step(2661);
+    Step(7300);
+    EXPECT_EQ(Loop(), 0.25f) << "only the frame leaving sets it";
 }
 }  // namespace cerberustargettest
 

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "Runtime/Director/Core/DirectorManager.h"
+#include "game/actors/CerberusMountedEncounterActor.h"
 #include "game/actors/SwapMountRideActor.h"
+#include "game/flow/FrameTime.h"
 #include "game/character/CharacterParts.h"
 #include "game/character/Player.h"
 #include "game/levelobjects/LevelObject.h"
@@ -251,6 +253,169 @@ TEST_F(SwapMount, TheMountRepeatsTheRidersStatesOfKindsZeroSixAndSevenOnly)
         const int32_t now = m_MountAnimator->GetCurrentAnimatorStateInfo(0).get_shortNameHash();
         EXPECT_EQ(now == SwapMountHash(c.state), c.repeated) << "kind " << c.kind;
     }
+}
+
+// The boss section ridden on two mounts: mount A is the swap fixture's
+// mount with its feet, mount B rests behind; the boss (inside a side
+// object) carries three heads, four anchors and a renderer; character 14
+// is carried.
+class CerberusMounted : public SwapMount
+{
+protected:
+    void SetUp() override
+    {
+        SwapMount::SetUp();
+        Ref<Z::GameObject> side = SwapMountObject("SideObject_Boss");
+        Ref<Z::GameObject> boss = SwapMountObject("Boss");
+        boss->get_transform()->SetParent(side->get_transform(), false);
+        boss->AddComponent<Z::MeshRenderer>();
+        for (const char* name : CerberusEncounterActor::kHeadNames)
+        {
+            Ref<Z::Transform> head = SwapMountObject(name)->get_transform();
+            head->SetParent(boss->get_transform(), false);
+            m_Heads.push_back(head);
+        }
+        for (int32_t k = 0; k < 4; ++k)
+        {
+            Ref<Z::Transform> anchor = SwapMountObject(CerberusEncounterActor::kRiderAnchorNames[k])->get_transform();
+            anchor->SetParent(boss->get_transform(), false);
+            anchor->set_localPosition(Z::Vector3(static_cast<float>(k), 8.0f, 30.0f));
+        }
+        m_MountB = SwapMountObject("MountB");
+        m_MountBAnimator = actortest::ControlledTestAnimator(m_MountB, m_Controller);
+        m_Carried = rt::New<Character>();
+        m_Carried->m_hRootNode = SwapMountNode("Root", nullptr);
+        AddCharacter(14, m_Carried);
+
+        m_Mounted = SwapMountObject("Mounted")->AddComponent<CerberusMountedEncounterActor>();
+        m_Mounted->m_hBoss = boss->get_transform();
+        m_Mounted->m_hMountA = m_Mount;
+        m_Mounted->m_hLeftFootTarget = m_Left;
+        m_Mounted->m_hRightFootTarget = m_Right;
+        m_Mounted->m_hMountB = m_MountB;
+        m_Mounted->m_hMountBAnimator = m_MountBAnimator;
+        m_Mounted->m_vMountBRestPosition = Z::Vector3(0.0f, 0.0f, -20.0f);
+        m_Mounted->Init(m_Runner);
+    }
+    void TearDown() override
+    {
+        m_Mounted = nullptr;
+        m_Carried = nullptr;
+        m_MountBAnimator = nullptr;
+        m_MountB = nullptr;
+        m_Heads.clear();
+        SwapMount::TearDown();
+    }
+    void Frame(int32_t frame)
+    {
+        const float t = FrameTime::ToSeconds(frame);
+        m_Runner->m_fLevelTime = t;
+        m_Mounted->TickEarly(FrameTime::kFrameLength, t);
+        m_Mounted->Tick(FrameTime::kFrameLength, t);
+        m_Mounted->TickAfterPlayers(FrameTime::kFrameLength, t);
+        m_Mounted->TickLate(FrameTime::kFrameLength, t);
+        m_Mounted->TickLast(FrameTime::kFrameLength, t);
+    }
+    Z::Vector3 MountBAt() { return m_MountB->get_transform()->get_position(); }
+    Ref<CerberusMountedEncounterActor> m_Mounted;
+    Ref<Z::GameObject> m_MountB;
+    Ref<Z::Animator> m_MountBAnimator;
+    Ref<Character> m_Carried;
+    std::vector<Ref<Z::Transform>> m_Heads;
+};
+
+TEST_F(CerberusMounted, ARestartAt710RidesMountAInModeThreeWithMountBAtRestAndFrom711MountBInModeSix)
+{
+    Ref<Character> player = AddLevelPlayer();
+    SeekTo(m_Mounted, 710);
+    EXPECT_EQ(m_Session->GetPlayerByIndex(0).Get(), Ref<Character>(m_StandIn).Get());
+    EXPECT_EQ(m_StandIn->m_eRideMode, 3);
+    EXPECT_EQ(m_StandIn->m_iRideModeCode, 3);
+    EXPECT_FALSE(m_Mounted->m_bMountBActive);
+    Frame(710);
+    EXPECT_EQ(MountBAt(), Z::Vector3(0.0f, 0.0f, -20.0f)) << "mount B rests before the switch";
+    EXPECT_EQ(m_StandIn->m_eRideMode, 3);
+    Frame(711);
+    EXPECT_TRUE(m_Mounted->m_bMountBActive);
+    EXPECT_EQ(m_StandIn->m_eRideMode, 6);
+    EXPECT_EQ(m_StandIn->m_iRideModeCode, 1);
+    EXPECT_LT((MountBAt() - m_StandIn->GetBodyTransform()->get_position()).get_magnitude(), 1e-5f) << "mount B rides under the body";
+    Frame(712);
+    EXPECT_EQ(m_StandIn->m_eRideMode, 6);
+
+    // A restart past the switch starts on mount B at once; one before it
+    // back on mount A, and the one saved player stays the level's.
+    SeekTo(m_Mounted, 900);
+    EXPECT_EQ(m_StandIn->m_eRideMode, 6);
+    EXPECT_EQ(m_StandIn->m_iRideModeCode, 1);
+    SeekTo(m_Mounted, 100);
+    EXPECT_EQ(m_StandIn->m_eRideMode, 3);
+    EXPECT_EQ(m_Mounted->m_hSavedPlayer.Get(), player.Get());
+    m_Mounted->OnLevelReset(false);
+    EXPECT_EQ(m_Session->GetPlayerByIndex(0).Get(), Ref<Character>(m_StandIn).Get());
+    m_Mounted->OnLevelReset(true);
+    EXPECT_EQ(m_Session->GetPlayerByIndex(0).Get(), player.Get());
+}
+
+TEST_F(CerberusMounted, WithoutAPlayerARestartStillRidesModeThreeWithTheFeetOnMountA)
+{
+    ASSERT_EQ(m_Session->GetPlayerByIndex(0), nullptr);
+    SeekTo(m_Mounted, 0);
+    EXPECT_EQ(m_StandIn->m_eRideMode, 3);
+    EXPECT_EQ(m_IK->GetSolver()->GetEffector(IKKit::kLeftFoot)->target.Get(), m_Left.Get());
+    EXPECT_EQ(m_IK->GetSolver()->GetEffector(IKKit::kRightFoot)->target.Get(), m_Right.Get());
+}
+
+TEST_F(CerberusMounted, HeadsTakeNoHitsAndAreTestedAsSideObjectsOnce)
+{
+    SeekTo(m_Mounted, 0);
+    ASSERT_EQ(m_Mounted->m_hHeads->get_Count(), 3);
+    m_Mounted->OnTriggerVolume(m_Heads[1], 50);
+    m_Mounted->OnTriggerVolume(m_Heads[1], 50);
+    EXPECT_EQ(m_Mounted->m_hHeads->get_Item(1)->m_iHitPoints, 0) << "heads have no hit points here";
+    EXPECT_EQ(m_Mounted->m_hHeads->get_Item(1)->m_fSinceHit, FLT_MAX);
+    ASSERT_EQ(m_Mounted->m_hSideHits->get_Count(), 1) << "under a side object the head is one, once";
+    EXPECT_EQ(m_Mounted->m_hSideHits->get_Item(0).Get(), m_Heads[1].Get());
+}
+
+TEST_F(CerberusMounted, TheFeetHoldFromTheStartLetGoOnElevenAndHoldAgainOnTen)
+{
+    AddLevelPlayer();
+    SeekTo(m_Mounted, 0);
+    m_Mounted->OnTracksUpdated(nullptr, nullptr);
+    EXPECT_EQ(m_IK->GetSolver()->IKPositionWeight, 1.0f);
+    m_Mounted->OnScriptCommand(nullptr, 11, 0.0f);
+    EXPECT_EQ(m_IK->GetSolver()->IKPositionWeight, 1.0f) << "the weight changes at the next track update";
+    m_Mounted->OnTracksUpdated(nullptr, nullptr);
+    EXPECT_EQ(m_IK->GetSolver()->IKPositionWeight, 0.0f);
+    m_Mounted->OnScriptCommand(nullptr, 10, 0.0f);
+    m_Mounted->OnTracksUpdated(nullptr, nullptr);
+    EXPECT_EQ(m_IK->GetSolver()->IKPositionWeight, 1.0f);
+    // The impact cues shake the camera.
+    for (int32_t code : {0, 1, 2})
+        m_Mounted->OnScriptCommand(nullptr, code, 0.0f);
+    EXPECT_EQ(m_Session->GetCameraShakeCount(), 3);
+}
+
+TEST_F(CerberusMounted, CharacterFourteenRidesTheThirdAnchorInTheCarryWindowsAndTheBossHidesFrom1143)
+{
+    AddLevelPlayer();
+    Ref<Z::Renderer> bossRenderer = m_Mounted->m_hBoss->GetComponent<Z::Renderer>();
+    ASSERT_EQ(m_Mounted->m_hBossRenderers->get_Count(), 1);
+    SeekTo(m_Mounted, 3000);
+    EXPECT_TRUE(m_Carried->IsExternallyDriven());
+    const Z::Vector3 anchor = m_Mounted->m_hRiderAnchors->get_Item(2)->get_position();
+    EXPECT_LT((m_Carried->GetRootPosition() - anchor).get_magnitude(), 1e-5f);
+    Frame(3000);
+    EXPECT_FALSE(bossRenderer->get_enabled()) << "past 1143 the boss is hidden";
+    Frame(3961);
+    EXPECT_FALSE(m_Carried->IsExternallyDriven());
+    SeekTo(m_Mounted, 1142);
+    EXPECT_TRUE(bossRenderer->get_enabled());
+    Frame(1142);
+    EXPECT_TRUE(bossRenderer->get_enabled());
+    Frame(1143);
+    EXPECT_FALSE(bossRenderer->get_enabled());
 }
 }  // namespace swapmounttest
 

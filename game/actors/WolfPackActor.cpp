@@ -1,0 +1,122 @@
+#include "game/actors/WolfPackActor.h"
+
+#include "game/character/Player.h"
+#include "game/flow/FrameTime.h"
+#include "game/flow/LevelRunner.h"
+#include "game/levelobjects/FrameWindow.h"
+#include "game/levelobjects/LevelProp.h"
+#include "game/scene/Curves.h"
+#include "game/scene/SceneNode.h"
+#include "game/services/ObjectFactory.h"
+#include "game/services/Services.h"
+
+namespace Game
+{
+namespace Z = ZeruzEngine;
+
+void WolfPackActor::Ctor()
+{
+    m_iCustomRampBegin = 500;
+    m_iCustomRampEnd = 560;
+    m_iLeaderIndex = -1;
+    m_hWolves = rt::New<List<Ref<WolfTarget>>>();
+    m_hWolfIndex = rt::New<List<Ref<Z::Transform>>>();
+}
+
+void WolfPackActor::Init(Ref<LevelRunner> runner)
+{
+    LevelActor::Init(runner);
+    m_hCustomRampWindow = rt::New<FrameWindow>(m_iCustomRampBegin, m_iCustomRampEnd);
+    if (m_hCustomRampTexture != nullptr && m_hCustomColorCurve == nullptr)
+        if (Ref<ObjectFactory> factory = Services::GetObjectFactory())
+            m_hCustomColorCurve = factory->GetRampCurve(m_hCustomRampTexture, 0, 0);
+    m_hWolves->Clear();
+    m_hWolfIndex->Clear();
+    CerberusEncounterActor::GatherWolves(this, m_hWolves, m_hWolfIndex);
+    m_iLeaderIndex = -1;
+    for (int32_t i = 0; i < m_hWolves->get_Count() && m_hLeaderWolf != nullptr; ++i)
+        if (m_hWolves->get_Item(i)->m_hNode->m_hGameObject.Get() == m_hLeaderWolf.Get())
+            m_iLeaderIndex = i;
+    if (m_hBananas != nullptr && runner != nullptr)
+        m_hLeaderEntry = runner->FindEntryForObject(m_hBananas->get_transform());
+}
+
+void WolfPackActor::OnSetup()
+{
+    LevelActor::OnSetup();
+    CerberusEncounterActor::RegisterPool(CerberusEncounterActor::kExplosionKey, &m_hExplosionTemplate, kExplosionPoolSize);
+    CerberusEncounterActor::RegisterPool(CerberusEncounterActor::kProjectileKey, &m_hBodyProjectileTemplate, kProjectilePoolSize);
+}
+
+void WolfPackActor::Restart()
+{
+    Ref<GameSessionState> session = GetSession();
+    if (Ref<Player> player = rt::Cast<Player>(session != nullptr ? session->GetPlayerByIndex(0) : nullptr))
+        player->SetRideMode(1);
+    for (int32_t i = 0; i < m_hWolves->get_Count(); ++i)
+        CerberusEncounterActor::ResetWolf(this, m_hWolves->get_Item(i));
+    if (m_hLeaderEntry != nullptr)
+    {
+        m_bLeaderKilled = false;
+        m_hLeaderEntry->Reset();
+        if (Ref<Z::Transform> t = m_hLeaderEntry->GetTransform())
+            t->get_gameObject()->SetActive(false);
+    }
+}
+
+void WolfPackActor::UpdateTargets(float dt, float t)
+{
+    Ref<GameSessionState> session = GetSession();
+    Ref<Character> c = session != nullptr ? session->GetPlayerByIndex(0) : nullptr;
+    if (m_hCustomRampTexture != nullptr && m_hCustomColorCurve != nullptr && m_hCustomRampWindow->Contains(t))
+        if (Ref<Player> player = rt::Cast<Player>(c))
+            player->SetTint(m_hCustomColorCurve->Evaluate(m_hCustomRampWindow->GetProgress(t)));
+    for (int32_t i = 0; i < m_hWolves->get_Count(); ++i)
+        CerberusEncounterActor::StepWolf(this, m_hWolves->get_Item(i), dt);
+    if (c != nullptr)
+        c->SetRigLoopVolume(FrameTime::ToFrames(t) <= kLoopsSilentFrame ? 0.0f : 1.0f);
+}
+
+void WolfPackActor::OnHit(Ref<Z::Transform> zone, int32_t damage)
+{
+    const int32_t i = zone != nullptr ? CerberusEncounterActor::IndexOf(m_hWolfIndex, zone) : -1;
+    if (i < 0)
+        return;
+    Ref<WolfTarget> w = m_hWolves->get_Item(i);
+    if (!CerberusEncounterActor::HitWolf(this, w, damage) || m_hLeaderEntry == nullptr || m_bLeaderKilled || i != m_iLeaderIndex)
+        return;
+    // The leader's kill brings the bananas out ahead of the player.
+    m_bLeaderKilled = true;
+    Ref<GameSessionState> session = GetSession();
+    Ref<Character> c = session != nullptr ? session->GetPlayerByIndex(0) : nullptr;
+    Ref<Z::Transform> bananas = m_hLeaderEntry->GetTransform();
+    if (c == nullptr || c->GetRootNode() == nullptr || bananas == nullptr)
+        return;
+    Ref<Z::Transform> root = c->GetRootNode()->m_hTransform;
+    const Z::Quaternion turn = root->get_rotation();
+    bananas->set_localPosition(w->m_hNode->m_hTransform->get_position() + root->get_forward() * kBananasAhead + (turn * Z::Vector3::get_up()) * kBananasUp);
+    bananas->set_localRotation(turn);
+    bananas->get_gameObject()->SetActive(true);
+}
+}  // namespace Game
+
+void Game::WolfPackActor::rt_Describe(rt::ClassBuilder<WolfPackActor>& b)
+{
+    b.Ctor<&WolfPackActor::Ctor>()
+        .Field("m_hExplosionTemplate", &WolfPackActor::m_hExplosionTemplate)
+        .Field("m_hBodyProjectileTemplate", &WolfPackActor::m_hBodyProjectileTemplate)
+        .Field("m_iCustomRampBegin", &WolfPackActor::m_iCustomRampBegin)
+        .Field("m_iCustomRampEnd", &WolfPackActor::m_iCustomRampEnd)
+        .Field("m_hCustomRampTexture", &WolfPackActor::m_hCustomRampTexture)
+        .Field("m_hCustomColorCurve", &WolfPackActor::m_hCustomColorCurve)
+        .Field("m_hBananas", &WolfPackActor::m_hBananas)
+        .Field("m_hLeaderWolf", &WolfPackActor::m_hLeaderWolf)
+        .Field("m_hCustomRampWindow", &WolfPackActor::m_hCustomRampWindow, rt::kFieldNotSerialized)
+        .Field("m_iLeaderIndex", &WolfPackActor::m_iLeaderIndex, rt::kFieldNotSerialized)
+        .Field("m_bLeaderKilled", &WolfPackActor::m_bLeaderKilled, rt::kFieldNotSerialized)
+        .Field("m_hLeaderEntry", &WolfPackActor::m_hLeaderEntry, rt::kFieldNotSerialized)
+        .Field("m_hWolves", &WolfPackActor::m_hWolves, rt::kFieldNotSerialized)
+        .Field("m_hWolfIndex", &WolfPackActor::m_hWolfIndex, rt::kFieldNotSerialized);
+}
+
+ZERUZ_REGISTER(Game::WolfPackActor)
