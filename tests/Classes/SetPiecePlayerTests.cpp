@@ -164,6 +164,17 @@ void SetPieceShotAt(const char* name, const char* setting, int tick, zeruz_test:
     *png = zeruz_test::ReadPng(shot);
     ASSERT_TRUE(png->read) << setting;
 }
+
+// The same with the frames' time the player logged for the tick.
+void SetPieceTimedShotAt(const char* name, const char* setting, int tick, zeruz_test::TempDir& dir, zeruz_test::Png* png, float* time)
+{
+    std::string log;
+    ASSERT_NO_FATAL_FAILURE(SetPieceShotAt(name, setting, tick, dir, png, &log));
+    const std::string key = "frame=" + std::to_string(tick) + " time=";
+    const size_t at = log.find(key);
+    ASSERT_NE(at, std::string::npos) << setting << ": " << log;
+    *time = std::stof(log.substr(at + key.size()));
+}
 }  // namespace
 
 namespace
@@ -206,11 +217,8 @@ TEST(PlayerBinary, TheDragonsRotorsTurnOppositeWaysAndKeepTheirTipsUpright)
     {
         zeruz_test::TempDir dir;
         zeruz_test::Png png;
-        std::string log;
-        ASSERT_NO_FATAL_FAILURE(SetPieceShotAt("DemoDragonRotors", setting, 30, dir, &png, &log));
-        const size_t at = log.find("frame=30 time=");
-        ASSERT_NE(at, std::string::npos) << setting << ": " << log;
-        const float time = std::stof(log.substr(at + 14));
+        float time = 0.0f;
+        ASSERT_NO_FATAL_FAILURE(SetPieceTimedShotAt("DemoDragonRotors", setting, 30, dir, &png, &time));
         const float degrees = 60.0f * time, slack = 60.0f * 2.0f / 30.0f;
         ASSERT_GT(degrees, 20.0f) << "far enough from the start to tell the senses apart";
         int checked[3] = {0, 0, 0};
@@ -289,11 +297,8 @@ TEST(PlayerBinary, APairMountsBoardsRideBothRidersBodiesAcrossTheScreen)
     {
         zeruz_test::TempDir dir;
         zeruz_test::Png png;
-        std::string log;
-        ASSERT_NO_FATAL_FAILURE(SetPieceShotAt("DemoMountBoards", setting, 30, dir, &png, &log));
-        const size_t at = log.find("frame=30 time=");
-        ASSERT_NE(at, std::string::npos) << setting << ": " << log;
-        const float time = std::stof(log.substr(at + 14));
+        float time = 0.0f;
+        ASSERT_NO_FATAL_FAILURE(SetPieceTimedShotAt("DemoMountBoards", setting, 30, dir, &png, &time));
         auto colour = [&](int px, int py) {
             const uint8_t* c = png.At(px, py);
             return (c[0] > 128 ? 1 : 0) | (c[1] > 128 ? 2 : 0) | (c[2] > 128 ? 4 : 0);
