@@ -28,6 +28,26 @@ void CameraRigTint::Ctor()
     m_hTargets = rt::New<ObjectList>();
 }
 
+void CameraRigColour::Ctor()
+{
+    m_cColour = Z::Color(0.392f, 0.816f, 1.0f, 1.0f);
+    m_fDuration = 2.0f;
+    m_hCurve = FieldDefaultsEmptyCurve();
+    m_hSettings = rt::New<CameraRigSettings>();
+}
+
+void NamedListsComponent::Ctor()
+{
+    m_hFirstName = rt::NewString("Primary");
+    m_hSecondName = rt::NewString("Secondary");
+    m_hObjects = rt::New<ObjectList>();
+}
+
+void LookupRecord::Ctor()
+{
+    m_hTable = rt::New<System::Collections::Generic::Dictionary<int32_t, Ref<System::Object>>>(kInitialRoom);
+}
+
 void CameraRigLists::Ctor()
 {
     m_hFirst = rt::New<ObjectList>();
@@ -181,6 +201,37 @@ void Game::CameraRigTint::rt_Describe(rt::ClassBuilder<CameraRigTint>& b)
         .Field("m_hTargets", &CameraRigTint::m_hTargets);
 }
 ZERUZ_REGISTER(Game::CameraRigTint)
+
+void Game::CameraRigSettings::rt_Describe(rt::ClassBuilder<CameraRigSettings>& b)
+{
+    b.Flags(rt::kClassSerializable);
+}
+ZERUZ_REGISTER(Game::CameraRigSettings)
+
+void Game::CameraRigColour::rt_Describe(rt::ClassBuilder<CameraRigColour>& b)
+{
+    b.Ctor<&CameraRigColour::Ctor>()
+        .Field("m_cColour", &CameraRigColour::m_cColour)
+        .Field("m_fDuration", &CameraRigColour::m_fDuration)
+        .Field("m_hCurve", &CameraRigColour::m_hCurve)
+        .Field("m_hSettings", &CameraRigColour::m_hSettings);
+}
+ZERUZ_REGISTER(Game::CameraRigColour)
+
+void Game::NamedListsComponent::rt_Describe(rt::ClassBuilder<NamedListsComponent>& b)
+{
+    b.Ctor<&NamedListsComponent::Ctor>()
+        .Field("m_hFirstName", &NamedListsComponent::m_hFirstName)
+        .Field("m_hSecondName", &NamedListsComponent::m_hSecondName)
+        .Field("m_hObjects", &NamedListsComponent::m_hObjects);
+}
+ZERUZ_REGISTER(Game::NamedListsComponent)
+
+void Game::LookupRecord::rt_Describe(rt::ClassBuilder<LookupRecord>& b)
+{
+    b.Ctor<&LookupRecord::Ctor>();
+}
+ZERUZ_REGISTER(Game::LookupRecord)
 
 void Game::CameraRigLists::rt_Describe(rt::ClassBuilder<CameraRigLists>& b)
 {

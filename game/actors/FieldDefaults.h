@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "game/services/Pools.h"
+#include "platform/managed/Corlib.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Color.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Vectors.h"
@@ -23,6 +24,30 @@ struct CameraRigTint : ZeruzEngine::MonoBehaviour
     Ref<List<Ref<ZeruzEngine::GameObject>>> m_hTargets;
     void Ctor();
     ZERUZ_CLASS(CameraRigTint, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "CameraRigTint");
+};
+
+// The camera rig's settings object; its values belong to the rig.
+struct CameraRigSettings : System::Object
+{
+    ZERUZ_CLASS(CameraRigSettings, System::Object, "Game.dll", "Game", "CameraRigSettings");
+};
+
+// The camera rig's colour pulse: a colour held over a duration along a
+// curve, with the rig settings it applies to.
+struct CameraRigColour : ZeruzEngine::MonoBehaviour
+{
+    ZeruzEngine::Color m_cColour;
+    float m_fDuration;
+    FieldCurve m_hCurve;
+    Ref<CameraRigSettings> m_hSettings;
+    void Ctor();
+    ZERUZ_CLASS(CameraRigColour, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "CameraRigColour");
+};
+
+// The names of the camera rig's parts, shared by every rig.
+struct CameraRigNames
+{
+    static constexpr const char* kNames[4] = {"CameraRig", "CameraPivot", "CameraArm", "CameraTarget"};
 };
 
 struct CameraRigLists : ZeruzEngine::MonoBehaviour
@@ -177,6 +202,25 @@ struct SmallCountComponent : ZeruzEngine::MonoBehaviour
     void Ctor();
     ZERUZ_CLASS(SmallCountComponent, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "SmallCountComponent");
 };
+// Two named groups of objects sharing one list.
+struct NamedListsComponent : ZeruzEngine::MonoBehaviour
+{
+    Ref<System::String> m_hFirstName;
+    Ref<System::String> m_hSecondName;
+    Ref<List<Ref<ZeruzEngine::GameObject>>> m_hObjects;
+    void Ctor();
+    ZERUZ_CLASS(NamedListsComponent, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "NamedListsComponent");
+};
+
+// A lookup table made with room for its usual handful of entries.
+struct LookupRecord : System::Object
+{
+    static constexpr int32_t kInitialRoom = 8;
+    Ref<System::Collections::Generic::Dictionary<int32_t, Ref<System::Object>>> m_hTable;
+    void Ctor();
+    ZERUZ_CLASS(LookupRecord, System::Object, "Game.dll", "Game", "LookupRecord");
+};
+
 // A component of timed curves: three scaled curves, a pair, then groups of
 // curves, some starting flat at 1.
 struct CurveSetComponent : ZeruzEngine::MonoBehaviour

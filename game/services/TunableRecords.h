@@ -5,6 +5,7 @@
 // component's defaults and describes the serialized fields.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "game/services/Pools.h"
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
@@ -479,7 +480,97 @@ ZERUZ_TUNABLE_EMPTY_RECORD(PropTunables)
 ZERUZ_TUNABLE_EMPTY_RECORD(PropTunablesX)
 ZERUZ_TUNABLE_EMPTY_RECORD(PropTunablesY)
 ZERUZ_TUNABLE_EMPTY_RECORD(PropTunablesZ)
-ZERUZ_TUNABLE_EMPTY_RECORD(ScoreHudTunables)
+// The score HUD's tuning: its popups, the bars, the streak and flash
+// counters, the labels, the weighted curve groups and the total's popup.
+struct HudIntPair;
+struct HudCurveGroup;
+namespace TunableTypes
+{
+using Curves = Ref<rt::Array<Curve>>;
+using Vec4 = ZeruzEngine::Vector4;
+using Strs = Ref<rt::Array<Str>>;
+using IntPair = Ref<HudIntPair>;
+using IntPairs = Ref<rt::Array<IntPair>>;
+using Vec2s = Ref<rt::Array<Vec2>>;
+using CurveGroups = Ref<rt::Array<Ref<HudCurveGroup>>>;
+}  // namespace TunableTypes
+#define ZERUZ_HUD_INT_PAIR(X) X(Int, m_iFirst, 0) X(Int, m_iSecond, 0)
+ZERUZ_TUNABLE_ENTRY(HudIntPair, ZERUZ_HUD_INT_PAIR)
+#define ZERUZ_HUD_CURVE_GROUP(X) X(Curves, m_hCurves, nullptr) X(Float, m_fWeight, 0.8f)
+ZERUZ_TUNABLE_ENTRY(HudCurveGroup, ZERUZ_HUD_CURVE_GROUP)
+struct ScoreHudDefaults
+{
+    static TunableTypes::IntPair Pair(int32_t first, int32_t second)
+    {
+        TunableTypes::IntPair p = rt::New<HudIntPair>();
+        p->m_iFirst = first;
+        p->m_iSecond = second;
+        return p;
+    }
+    static TunableTypes::IntPairs ScorePairs()
+    {
+        static constexpr int32_t kValues[13][2] = {{25, 50},   {100, 10}, {25, 50},  {25, 10},   {100, 10},  {25, 1000},  {100, 100},
+                                                   {50, 100},  {50, 100}, {100, 100}, {10, 100}, {10, 1000}, {1000, 100000}};
+        TunableTypes::IntPairs pairs = rt::NewArray<TunableTypes::IntPair>(13);
+        for (int32_t i = 0; i < 13; ++i)
+            (*pairs)[i] = Pair(kValues[i][0], kValues[i][1]);
+        return pairs;
+    }
+    static TunableTypes::Curves EmptyCurves(int32_t count)
+    {
+        TunableTypes::Curves curves = rt::NewArray<TunableTypes::Curve>(count);
+        for (int32_t i = 0; i < count; ++i)
+            (*curves)[i] = rt::New<ZeruzEngine::AnimationCurve>();
+        return curves;
+    }
+    static TunableTypes::Vec2s Scales()
+    {
+        TunableTypes::Vec2s scales = rt::NewArray<TunableTypes::Vec2>(4);
+        for (int32_t i = 0; i < 4; ++i)
+            (*scales)[i] = TunableTypes::Vec2(1.7f, 20.0f);
+        return scales;
+    }
+    static TunableTypes::Strs Texts(const char* prefix, int32_t count)
+    {
+        TunableTypes::Strs texts = rt::NewArray<TunableTypes::Str>(count);
+        for (int32_t i = 0; i < count; ++i)
+            (*texts)[i] = rt::NewString((std::string(prefix) + std::to_string(i + 1)).c_str());
+        return texts;
+    }
+    // Eleven groups of two or one curves (alternately) at weight 0.8.
+    static TunableTypes::CurveGroups Groups()
+    {
+        TunableTypes::CurveGroups groups = rt::NewArray<Ref<HudCurveGroup>>(11);
+        for (int32_t i = 0; i < 11; ++i)
+        {
+            (*groups)[i] = rt::New<HudCurveGroup>();
+            (*groups)[i]->m_hCurves = EmptyCurves(i % 2 == 0 ? 2 : 1);
+        }
+        return groups;
+    }
+};
+#define ZERUZ_SCORE_HUD_TUNABLES(X)                                                                                          \
+    X(IntPairs, m_hScorePairs, ScoreHudDefaults::ScorePairs()) X(IntPair, m_hComboRange, ScoreHudDefaults::Pair(5, 15))       \
+    X(Int, m_iPopupFrames, 30) X(IntPair, m_hPopupSize, ScoreHudDefaults::Pair(96, 128)) X(Int, m_iPopupHeight, 76)          \
+    X(Vec2s, m_hPopupScales, ScoreHudDefaults::Scales()) X(Curves, m_hPopupCurves, ScoreHudDefaults::EmptyCurves(4))         \
+    X(Curves, m_hPopupFadeCurves, ScoreHudDefaults::EmptyCurves(2)) X(Float, m_fPopupDuration, 2.0f)                         \
+    X(Strs, m_hPopupTexts, ScoreHudDefaults::Texts("HudPopup", 4)) X(Str, m_hPopupPrefix, rt::NewString(""))                 \
+    X(Vec2, m_vPopupShake, TunableTypes::Vec2(1.0f, 0.02f)) X(Vec2, m_vPopupRise, TunableTypes::Vec2(-100.0f, -80.0f))       \
+    X(Curves, m_hBarCurves, ScoreHudDefaults::EmptyCurves(5))                                                                 \
+    X(Vec4, m_vBarTiming, TunableTypes::Vec4(0.9f, 0.1f, 0.002f, 0.1f)) X(Vec2, m_vBarSpeed, TunableTypes::Vec2(0.02f, 0.04f)) \
+    X(Int, m_iBarWidth, 384) X(Bool, m_bBarsShown, true) X(IntPair, m_hStreakSteps, ScoreHudDefaults::Pair(8, 12))           \
+    X(IntPair, m_hStreakFrames, ScoreHudDefaults::Pair(10, 20)) X(Float, m_fStreakScale, 1.0f)                                \
+    X(IntPair, m_hFlashCountA, ScoreHudDefaults::Pair(3, 6)) X(Float, m_fFlashScaleA, 1.0f)                                  \
+    X(Vec2, m_vFlashRange, TunableTypes::Vec2(0.5f, 1.5f)) X(IntPair, m_hFlashCountB, ScoreHudDefaults::Pair(3, 6))          \
+    X(Float, m_fFlashScaleB, 1.0f) X(Bool, m_bFlashShown, true) X(Vec2, m_vPulseRange, TunableTypes::Vec2(0.2f, 1.4f))       \
+    X(Bool, m_bPulseShown, true) X(Strs, m_hLabels, ScoreHudDefaults::Texts("HudLabel", 17))                                  \
+    X(Strs, m_hResultLabels, ScoreHudDefaults::Texts("HudResult", 3)) X(IntPair, m_hResultSize, ScoreHudDefaults::Pair(96, 128)) \
+    X(Vec2, m_vResultHeight, TunableTypes::Vec2(76.0f, 0.8f)) X(CurveGroups, m_hCurveGroups, ScoreHudDefaults::Groups())      \
+    X(Curves, m_hShakeGroupCurves, ScoreHudDefaults::EmptyCurves(5)) X(Vec2, m_vShakeGroup, TunableTypes::Vec2(1.0f, 0.02f)) \
+    X(IntPair, m_hTotalSize, ScoreHudDefaults::Pair(96, 128)) X(Int, m_iTotalHeight, 76)                                      \
+    X(Vec2s, m_hTotalScales, ScoreHudDefaults::Scales()) X(Curves, m_hTotalCurves, ScoreHudDefaults::EmptyCurves(3))         \
+    X(Float, m_fTotalDuration, 2.0f) X(Float, m_fTotalWeight, 0.8f) X(Curves, m_hTotalFadeCurves, ScoreHudDefaults::EmptyCurves(2))
+ZERUZ_TUNABLE_RECORD(ScoreHudTunables, ZeruzEngine::MonoBehaviour, ZERUZ_SCORE_HUD_TUNABLES)
 ZERUZ_TUNABLE_EMPTY_RECORD(StreamingTunables)
 ZERUZ_TUNABLE_EMPTY_RECORD(MenuScoreTunables)
 ZERUZ_TUNABLE_EMPTY_RECORD(MenuTunables)

@@ -335,7 +335,17 @@ struct Dictionary : Object, virtual IEnumerable
     int32_t _version;
 
     void Ctor() { _freeList = -1; }
+    // Room for `capacity` entries before the first growth.
+    void Ctor(int32_t capacity)
+    {
+        if (capacity < 0)
+            rt::RaiseNamed("System", "ArgumentOutOfRangeException", "capacity");
+        _freeList = -1;
+        if (capacity > 0)
+            Resize(capacity);
+    }
     int32_t get_Count() { return _count - _freeCount; }
+    int32_t GetRoom() { return _buckets ? _buckets->get_Length() : 0; }
 
     int32_t FindEntry(const K& key)
     {
@@ -412,7 +422,7 @@ struct Dictionary : Object, virtual IEnumerable
             .Field("_freeCount", &Dictionary::_freeCount, rt::kFieldPrivate)
             .Field("_version", &Dictionary::_version, rt::kFieldPrivate)
             .template Implements<Collections::IEnumerable>()
-            .template Ctor<&Dictionary::Ctor>()
+            .template Ctor<static_cast<void (Dictionary::*)()>(&Dictionary::Ctor)>()
             .template Method<&Dictionary::get_Count>("get_Count")
             .template Method<&Dictionary::ContainsKey>("ContainsKey")
             .template Method<&Dictionary::Remove>("Remove");

@@ -164,6 +164,17 @@ void SetPieceShotAt(const char* name, const char* setting, int tick, zeruz_test:
     *png = zeruz_test::ReadPng(shot);
     ASSERT_TRUE(png->read) << setting;
 }
+
+// The same with the frames' time the player logged for the tick.
+void SetPieceTimedShotAt(const char* name, const char* setting, int tick, zeruz_test::TempDir& dir, zeruz_test::Png* png, float* time)
+{
+    std::string log;
+    ASSERT_NO_FATAL_FAILURE(SetPieceShotAt(name, setting, tick, dir, png, &log));
+    const std::string key = "frame=" + std::to_string(tick) + " time=";
+    const size_t at = log.find(key);
+    ASSERT_NE(at, std::string::npos) << setting << ": " << log;
+    *time = std::stof(log.substr(at + key.size()));
+}
 }  // namespace
 
 namespace
@@ -206,11 +217,8 @@ TEST(PlayerBinary, TheDragonsRotorsTurnOppositeWaysAndKeepTheirTipsUpright)
     {
         zeruz_test::TempDir dir;
         zeruz_test::Png png;
-        std::string log;
-        ASSERT_NO_FATAL_FAILURE(SetPieceShotAt("DemoDragonRotors", setting, 30, dir, &png, &log));
-        const size_t at = log.find("frame=30 time=");
-        ASSERT_NE(at, std::string::npos) << setting << ": " << log;
-        const float time = std::stof(log.substr(at + 14));
+        float time = 0.0f;
+        ASSERT_NO_FATAL_FAILURE(SetPieceTimedShotAt("DemoDragonRotors", setting, 30, dir, &png, &time));
         const float degrees = 60.0f * time, slack = 60.0f * 2.0f / 30.0f;
         ASSERT_GT(degrees, 20.0f) << "far enough from the start to tell the senses apart";
         int checked[3] = {0, 0, 0};
@@ -343,5 +351,70 @@ TEST(PlayerBinary, TheBossCarriesTheFourOpponentsOnItsAnchorsInItsWindowAndLeave
         EXPECT_TRUE(SetPieceBodyAt(shotBefore, 5.0f, 2.8f, 255, 0, 0)) << setting << " fade B shows before the window's end";
         EXPECT_TRUE(SetPieceBodyAt(shotDuring, 5.0f, 2.8f, 255, 0, 0)) << setting;
         EXPECT_TRUE(SetPieceBodyAt(shotAfter, 5.0f, 2.8f, 0, 0, 0)) << setting << " and is hidden after it";
+    }
+}
+
+// DemoMountBoards: a pair mount controller's boards (1-unit squares, green
+// for player 0, blue for the partner) ride the two riders' bodies, one unit
+// above each root along the root's up, while the roots walk 2 units a
+// second of the frames' time towards each other from x = -4 (at y = -1)
+// and x = 4 (at y = 0.5, turned 45 degrees about z).  The shot shows a
+// frame a few ticks after the one asked for, so the walk is measured from
+// the green board and the blue one must agree with it: centred on its body
+// and turned with it, a diamond, so points 0.55 along x or y from its
+// centre are blue and points 0.45 along both axes are not.
+TEST(PlayerBinary, APairMountsBoardsRideBothRidersBodiesAcrossTheScreen)
+{
+    for (const char* setting : {"-force-gfx-mt", "-force-gfx-direct"})
+    {
+        zeruz_test::TempDir dir;
+        zeruz_test::Png png;
+        float time = 0.0f;
+        ASSERT_NO_FATAL_FAILURE(SetPieceTimedShotAt("DemoMountBoards", setting, 30, dir, &png, &time));
+        auto colour = [&](int px, int py) {
+            const uint8_t* c = png.At(px, py);
+            return (c[0] > 128 ? 1 : 0) | (c[1] > 128 ? 2 : 0) | (c[2] > 128 ? 4 : 0);
+        };
+        auto colourAt = [&](float x, float y) { return colour(SetPiecePixelX(x), SetPiecePixelY(y)); };
+        // Player 0's board across the row of its body (y = 0) and down its
+        // middle column.
+        int left = -1, right = -1;
+        for (int px = 0; px < png.width; ++px)
+            if (colour(px, SetPiecePixelY(0.0f)) == 2)
+            {
+                left = left < 0 ? px : left;
+                right = px;
+            }
+        ASSERT_GE(left, 0) << setting << " no board on player 0's body";
+        EXPECT_NEAR(right - left + 1, 100, 2) << setting;
+        const float gx = (0.5f * float(left + right + 1) - 667.0f) / 100.0f;
+        int top = -1, bottom = -1;
+        for (int py = 0; py < png.height; ++py)
+            if (colour(SetPiecePixelX(gx), py) == 2)
+            {
+                top = top < 0 ? py : top;
+                bottom = py;
+            }
+        EXPECT_NEAR(0.5f * float(top + bottom + 1), 375.0f, 2.0f) << setting << " the board at the body's height";
+        EXPECT_NEAR(bottom - top + 1, 100, 2) << setting;
+        const float walked = gx + 4.0f;
+        EXPECT_GE(walked, 2.0f * time - 0.02f) << setting;
+        EXPECT_LE(walked, 2.0f * (time + 4.0f / 30.0f)) << setting << " within a few ticks of the asked one";
+
+        const float half = std::sqrt(0.5f);
+        const float bx = 4.0f - walked - half, by = 0.5f + half;
+        EXPECT_EQ(colourAt(bx, by), 4) << setting << " the partner's board";
+        for (const float d : {-0.55f, 0.55f})
+        {
+            EXPECT_EQ(colourAt(bx + d, by), 4) << setting << " the diamond's point along x " << d;
+            EXPECT_EQ(colourAt(bx, by + d), 4) << setting << " the diamond's point along y " << d;
+        }
+        for (const float d : {-0.45f, 0.45f})
+        {
+            EXPECT_EQ(colourAt(bx + d, by + d), 0) << setting << " outside the diamond at " << d;
+        }
+        // Nothing where the riders' bodies started.
+        EXPECT_EQ(colourAt(-4.0f, 0.0f), 0) << setting;
+        EXPECT_EQ(colourAt(4.0f - half, 0.5f + half), 0) << setting;
     }
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "game/actors/FieldDefaults.h"
+#include "game/services/TunableRecords.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 #include "tests/Runtime/Mono/Behaviour/BehaviourTestSupport.h"
 #include "tests/game/GameTestSupport.h"
@@ -54,6 +55,33 @@ public:
     FieldDefaultsOut& operator<<(Ref<rt::Array<FieldCurve>> v)
     {
         for (int32_t i = 0; v != nullptr && i < v->get_Length(); ++i)
+            *this << (*v)[i];
+        return *this;
+    }
+    FieldDefaultsOut& operator<<(Ref<HudIntPair> v)
+    {
+        if (v == nullptr)
+            return *this << Ref<System::String>();
+        return *this << v->m_iFirst << v->m_iSecond;
+    }
+    FieldDefaultsOut& operator<<(Ref<HudCurveGroup> v)
+    {
+        if (v == nullptr)
+            return *this << Ref<System::String>();
+        return *this << v->m_hCurves << v->m_fWeight;
+    }
+    FieldDefaultsOut& operator<<(Ref<CameraRigSettings> v)
+    {
+        m_Out << Sep() << (v == nullptr ? "null" : "settings");
+        return *this;
+    }
+    // Arrays of anything else are written element by element.
+    template <typename T>
+    FieldDefaultsOut& operator<<(Ref<rt::Array<T>> v)
+    {
+        if (v == nullptr)
+            return *this << Ref<System::String>();
+        for (int32_t i = 0; i < v->get_Length(); ++i)
             *this << (*v)[i];
         return *this;
     }
@@ -104,6 +132,20 @@ TEST_F(FieldDefaults, EveryClassStartsWithItsValuesInDeclarationOrder)
              return (FieldDefaultsOut() << c->m_cColour << c->m_cFadedColour << c->m_fDuration << c->m_hTargets).Str();
          },
          "0.506 0.929 0.612 1 0.506 0.929 0.612 0.4 1 list0"},
+        {"camera rig colour",
+         [&] {
+             Ref<CameraRigColour> c = Component<CameraRigColour>();
+             return (FieldDefaultsOut() << c->m_cColour << c->m_fDuration << c->m_hCurve << c->m_hSettings).Str();
+         },
+         "0.392 0.816 1 1 2 curve0 settings"},
+        {"camera rig names",
+         [] {
+             FieldDefaultsOut out;
+             for (const char* name : CameraRigNames::kNames)
+                 out << Ref<System::String>(rt::NewString(name));
+             return out.Str();
+         },
+         "\"CameraRig\" \"CameraPivot\" \"CameraArm\" \"CameraTarget\""},
         {"camera rig lists",
          [&] {
              Ref<CameraRigLists> c = Component<CameraRigLists>();
@@ -189,6 +231,44 @@ TEST_F(FieldDefaults, EveryClassStartsWithItsValuesInDeclarationOrder)
              return (FieldDefaultsOut() << c->m_fValue << c->m_iValueCount << c->m_iCount).Str();
          },
          "6 40i 16i"},
+        {"named lists",
+         [&] {
+             Ref<NamedListsComponent> c = Component<NamedListsComponent>();
+             return (FieldDefaultsOut() << c->m_hFirstName << c->m_hSecondName << c->m_hObjects).Str();
+         },
+         "\"Primary\" \"Secondary\" list0"},
+        {"lookup record",
+         [] {
+             Ref<LookupRecord> r = rt::New<LookupRecord>();
+             return (FieldDefaultsOut() << r->m_hTable->get_Count() << r->m_hTable->GetRoom()).Str();
+         },
+         "0i 8i"},
+        {"score HUD",
+         [&] {
+             Ref<ScoreHudTunables> c = Component<ScoreHudTunables>();
+             return (FieldDefaultsOut() << c->m_hScorePairs << c->m_hComboRange << c->m_iPopupFrames << c->m_hPopupSize << c->m_iPopupHeight
+                                        << c->m_hPopupScales << c->m_hPopupCurves << c->m_hPopupFadeCurves << c->m_fPopupDuration
+                                        << c->m_hPopupTexts << c->m_hPopupPrefix << c->m_vPopupShake << c->m_vPopupRise << c->m_hBarCurves
+                                        << c->m_vBarTiming << c->m_vBarSpeed << c->m_iBarWidth << c->m_bBarsShown << c->m_hStreakSteps
+                                        << c->m_hStreakFrames << c->m_fStreakScale << c->m_hFlashCountA << c->m_fFlashScaleA
+                                        << c->m_vFlashRange << c->m_hFlashCountB << c->m_fFlashScaleB << c->m_bFlashShown
+                                        << c->m_vPulseRange << c->m_bPulseShown)
+                       .Str() +
+                    " |" +
+                    (FieldDefaultsOut() << c->m_hLabels->get_Length() << c->m_hResultLabels << c->m_hResultSize << c->m_vResultHeight
+                                        << c->m_hCurveGroups << c->m_hShakeGroupCurves << c->m_vShakeGroup << c->m_hTotalSize
+                                        << c->m_iTotalHeight << c->m_hTotalScales << c->m_hTotalCurves << c->m_fTotalDuration
+                                        << c->m_fTotalWeight << c->m_hTotalFadeCurves)
+                        .Str();
+         },
+         "25i 50i 100i 10i 25i 50i 25i 10i 100i 10i 25i 1000i 100i 100i 50i 100i 50i 100i 100i 100i 10i 100i 10i 1000i 1000i 100000i "
+         "5i 15i 30i 96i 128i 76i 1.7 20 1.7 20 1.7 20 1.7 20 curve0 curve0 curve0 curve0 curve0 curve0 2 "
+         "\"HudPopup1\" \"HudPopup2\" \"HudPopup3\" \"HudPopup4\" \"\" 1 0.02 -100 -80 curve0 curve0 curve0 curve0 curve0 "
+         "0.9 0.1 0.002 0.1 0.02 0.04 384i true 8i 12i 10i 20i 1 3i 6i 1 0.5 1.5 3i 6i 1 true 0.2 1.4 true |"
+         "17i \"HudResult1\" \"HudResult2\" \"HudResult3\" 96i 128i 76 0.8 "
+         "curve0 curve0 0.8 curve0 0.8 curve0 curve0 0.8 curve0 0.8 curve0 curve0 0.8 curve0 0.8 curve0 curve0 0.8 curve0 0.8 "
+         "curve0 curve0 0.8 curve0 0.8 curve0 curve0 0.8 "
+         "curve0 curve0 curve0 curve0 curve0 1 0.02 96i 128i 76i 1.7 20 1.7 20 1.7 20 1.7 20 curve0 curve0 curve0 2 0.8 curve0 curve0"},
         {"curve set",
          [&] {
              Ref<CurveSetComponent> c = Component<CurveSetComponent>();

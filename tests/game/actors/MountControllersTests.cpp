@@ -1099,7 +1099,22 @@ TEST_F(MountDragon, WithoutAnActiveZoneTheShaderGetsTheFarZoneAndKeepsTheLastZon
     ASSERT_EQ(a->m_hZones->get_Count(), 2) << "the inactive zone is found too, the untagged object is not";
     SeekTo(a, 0);
 
+    // The default player rides with no lateral bound yet: the ratio is 0,
+    // not a division by zero.
+    auto lateral = [&] {
+        Ref<Z::MaterialPropertyBlock> b = rt::New<Z::MaterialPropertyBlock>();
+        world->GetPropertyBlock(b);
+        return b->GetFloat(Z::Shader::PropertyToID(rt::NewString(MountControllerDragon::kLateralProperty)));
+    };
     a->UpdateWorldShader(1.0f / 60.0f, 1.0f);
+    EXPECT_EQ(lateral(), 0.0f);
+    m_Default->m_vBounds = Z::Vector4(-2.0f, 4.0f, 0.0f, 3.0f);
+    m_Default->m_fLateralOffset = 2.0f;
+    a->UpdateWorldShader(1.0f / 60.0f, 1.0f);
+    EXPECT_FLOAT_EQ(lateral(), 0.5f) << "lateral offset over the bound";
+    m_Default->m_fLateralOffset = 9.0f;
+    a->UpdateWorldShader(1.0f / 60.0f, 1.0f);
+    EXPECT_FLOAT_EQ(lateral(), 1.0f);
     EXPECT_EQ(a->m_iActiveZone, 0);
     EXPECT_EQ(Drawn(world, 34), Z::Color(3.0f, 1.0f, 7.0f, 0.0f));
     const Z::Color forward = Drawn(world, 35), right = Drawn(world, 36);
@@ -1288,6 +1303,11 @@ TEST_F(MountDragon, TheBoostFeedsBothRunnerRecordsAndMarksTheirModes)
     EXPECT_EQ(camera->m_iModeB, 2);
     EXPECT_EQ(player->m_iModeA, 2);
     EXPECT_EQ(player->m_iModeB, 2);
+
+    // A zero distance scale reads the curve's far end (0 here), not NaN.
+    t->m_fDistanceScale = 0.0f;
+    a->OnRunnerRecords(camera, player);
+    EXPECT_NEAR(player->m_fDisplace, 8.25f, 1e-4f);
 
     // Each frame's shader step decays both boosts by 8 x dt towards 0.
     a->UpdateWorldShader(1.0f / 16.0f, 0.0f);

@@ -92,6 +92,33 @@ TEST(ManagedCorlib, DictionaryOrderFollowsAddsAndRemovesOnly)
     EXPECT_TRUE(missingRaised);
 }
 
+TEST(ManagedCorlib, ADictionaryMadeWithRoomHoldsThatManyBeforeGrowing)
+{
+    auto* d = rt::New<Dictionary<int32_t, Ref<String>>>(8);
+    EXPECT_EQ(d->get_Count(), 0);
+    EXPECT_EQ(d->GetRoom(), 8);
+    Ref<rt::Array<int32_t>> keys = d->_keys;
+    for (int32_t k = 0; k < 8; ++k)
+        d->Add(k * 11, rt::NewString(std::to_string(k).c_str()));
+    EXPECT_EQ(d->_keys.Get(), keys.Get()) << "eight entries fit without a new table";
+    d->Add(99, nullptr);
+    EXPECT_GT(d->GetRoom(), 8);
+    for (int32_t k = 0; k < 8; ++k)
+        EXPECT_EQ(rt::ToUtf8(d->get_Item(k * 11).Get()), std::to_string(k)) << "kept across the growth";
+    using Table = Dictionary<int32_t, Ref<String>>;
+    EXPECT_EQ(rt::New<Table>(0)->GetRoom(), 0);
+    bool raised = false;
+    try
+    {
+        rt::New<Table>(-1);
+    }
+    catch (ArgumentOutOfRangeException*)
+    {
+        raised = true;
+    }
+    EXPECT_TRUE(raised);
+}
+
 TEST(ManagedCorlib, StringsKeysAndCollections)
 {
     struct Case
