@@ -9,6 +9,7 @@
 // float there too, the one under a turned raft turned back to face the
 // camera at its full width; and the mount, authored off screen, rides on
 // the riding player's body at the origin.
+// The mount ride bundle (DemoMountRide): the mount actors on a moving rider.
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -255,5 +256,101 @@ TEST(PlayerBinary, WaveMountRidesOnThePlayersBody)
     {
         RideColumnSpan(png, RideSideColumn(x), RideIsGreen, top, bottom);
         EXPECT_EQ(top, -1) << "green at x = " << x;
+    }
+}
+
+namespace
+{
+bool RideIsBlue(const zeruz_test::Png& png, int x, int y)
+{
+    const uint8_t* p = png.At(x, y);
+    return p[2] > 200 && p[0] < 60 && p[1] < 60;
+}
+
+// The world centre and size of all the picture's pixels that match, seen
+// through the side camera; found false for none.
+struct RideBox
+{
+    bool found = false;
+    double x = 0.0, y = 0.0, width = 0.0, height = 0.0;
+};
+
+template <typename Match>
+RideBox RideFind(const zeruz_test::Png& png, Match match)
+{
+    int left = png.width, right = -1, top = png.height, bottom = -1;
+    for (int y = 0; y < png.height; ++y)
+        for (int x = 0; x < png.width; ++x)
+            if (match(png, x, y))
+            {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    RideBox box;
+    if (right < 0)
+        return box;
+    const double unitsPerPixel = 2.0 * kRideSideSize / kRideScreenH;
+    box.found = true;
+    box.x = (0.5 * (left + right + 1) - 0.5 * kRideScreenW) * unitsPerPixel;
+    box.y = RideSpanHeight(top, bottom);
+    box.width = (right - left + 1) * unitsPerPixel;
+    box.height = (bottom - top + 1) * unitsPerPixel;
+    return box;
+}
+}  // namespace
+
+// The mount ride bundle (DemoMountRide) by the real player, drawn on its
+// render thread: the rider's white body moves half a unit right every
+// frame from x = -4.  At frame 1, well before the fade actor's start frame
+// (8), its green mount rests at its parent's origin (its quad 1.5 above, at
+// (6, 6.5)), not where it was authored; at frame 12 it rides on the body,
+// its quad 1.5 above the body's centre.  The plain actor's blue mount,
+// whose start frame never comes, stands at its rest position (-6, -1.5) in
+// both.
+TEST(PlayerBinary, AMountRestsUntilItsStartFrameThenRidesTheMovingBody)
+{
+    zeruz_test::TempDir dir;
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoMountRide";
+    const std::string early = dir.File("early.png"), late = dir.File("late.png"), out = dir.File("out.txt");
+    const std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) +
+                                " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 14 --screenshot-at 1:" + zeruz_test::Quote(early) +
+                                " --screenshot-at 12:" + zeruz_test::Quote(late) + " -- -force-gfx-mt >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << zeruz_test::ReadFile(out);
+    const double pixel = 2.0 * kRideSideSize / kRideScreenH;
+    double earlyBodyX = 0.0;
+    for (const std::string& file : {early, late})
+    {
+        const zeruz_test::Png png = zeruz_test::ReadPng(file);
+        ASSERT_TRUE(png.read) << zeruz_test::ReadFile(out);
+        ASSERT_EQ(png.width, kRideScreenW);
+        ASSERT_EQ(png.height, kRideScreenH);
+        const RideBox body = RideFind(png, RideIsWhite), mount = RideFind(png, RideIsGreen), plain = RideFind(png, RideIsBlue);
+        ASSERT_TRUE(body.found && mount.found && plain.found) << file;
+        for (const RideBox* b : {&body, &mount, &plain})
+        {
+            // Each a single upright one-unit quad.
+            EXPECT_NEAR(b->width, 1.0, 2.0 * pixel) << file;
+            EXPECT_NEAR(b->height, 1.0, 2.0 * pixel) << file;
+        }
+        EXPECT_NEAR(body.y, 0.0, 2.0 * pixel) << file;
+        EXPECT_NEAR(plain.x, -6.0, 2.0 * pixel) << file;
+        EXPECT_NEAR(plain.y, -1.5, 2.0 * pixel) << file;
+        if (file == early)
+        {
+            earlyBodyX = body.x;
+            EXPECT_LT(body.x, 0.0) << "the body starts at the left";
+            EXPECT_NEAR(mount.x, 6.0, 2.0 * pixel) << "at rest under its parent";
+            EXPECT_NEAR(mount.y, 6.5, 2.0 * pixel);
+        }
+        else
+        {
+            EXPECT_GT(body.x - earlyBodyX, 4.0) << "the body moved on";
+            EXPECT_NEAR(mount.x, body.x, 2.0 * pixel) << "on the body this frame";
+            EXPECT_NEAR(mount.y, body.y + 1.5, 2.0 * pixel);
+        }
     }
 }
