@@ -10,7 +10,8 @@
 // camera at its full width; and the mount, authored off screen, rides on
 // the riding player's body at the origin.
 // The mount ride bundle (DemoMountRide): the mount actors on a moving rider;
-// the swap ride bundle (DemoSwapRide): the swap actor's puppet and creature.
+// the swap ride bundle (DemoSwapRide): the swap actor's puppet and creature;
+// the deer ride bundle (DemoDeerRide): the deer on and off the rider.
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -426,5 +427,47 @@ TEST(PlayerBinary, TheSwappedInRidersPuppetFollowsItAndTheCreatureShowsOnItsAnch
         EXPECT_NEAR(c[0], 255.0 * (1.0 - u), 2.0) << "frame " << frame;
         EXPECT_LE(c[1], 1) << "frame " << frame;
         EXPECT_NEAR(c[2], 255.0 * u, 2.0) << "frame " << frame;
+    }
+}
+
+// The deer ride bundle (DemoDeerRide) by the real player, drawn on its
+// render thread.  Its level time starts at frame 3744 and counts a frame
+// per update while the rider's white body moves half a unit right from
+// x = -6, which tells the frame drawn.  Through frame 3750 the deer (its
+// green quad 1.5 above its origin) rides on the body; from 3751 it is left
+// where the body was at 3750 (x = -3) and moves on by the level's drive,
+// a quarter unit a frame.
+TEST(PlayerBinary, TheDeerRidesUnderTheBodyToItsLastFrameThenMovesOnByTheLevelsDrive)
+{
+    zeruz_test::TempDir dir;
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoDeerRide";
+    const std::string early = dir.File("early.png"), late = dir.File("late.png"), out = dir.File("out.txt");
+    const std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) +
+                                " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 14 --screenshot-at 1:" + zeruz_test::Quote(early) +
+                                " --screenshot-at 12:" + zeruz_test::Quote(late) + " -- -force-gfx-mt >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << zeruz_test::ReadFile(out);
+    const double pixel = 2.0 * kRideSideSize / kRideScreenH;
+    for (const std::string& file : {early, late})
+    {
+        const zeruz_test::Png png = zeruz_test::ReadPng(file);
+        ASSERT_TRUE(png.read) << zeruz_test::ReadFile(out);
+        ASSERT_EQ(png.width, kRideScreenW);
+        ASSERT_EQ(png.height, kRideScreenH);
+        const RideBox body = RideFind(png, RideIsWhite), deer = RideFind(png, RideIsGreen);
+        ASSERT_TRUE(body.found && deer.found) << file;
+        EXPECT_NEAR(body.y, 0.0, 2.0 * pixel) << file;
+        EXPECT_NEAR(deer.y, 1.5, 2.0 * pixel) << file;
+        EXPECT_NEAR(deer.width, 1.0, 2.0 * pixel) << file;
+        const double steps = (body.x + 6.0) / 0.5;
+        const int k = int(std::lround(steps)), frame = 3744 + k;
+        EXPECT_NEAR(steps, double(k), 4.0 * pixel) << file << ": the body on a frame's step";
+        if (file == early)
+            ASSERT_LE(frame, 3750) << "the early picture comes inside the ride";
+        else
+            ASSERT_GT(frame, 3751) << "the late picture comes after the ride";
+        const double want = frame <= 3750 ? body.x : -3.0 + 0.25 * (frame - 3750);
+        EXPECT_NEAR(deer.x, want, 2.0 * pixel) << file << ": frame " << frame;
     }
 }
