@@ -26,7 +26,6 @@ struct DemoDeerDrive : LevelActor
 struct DemoDeerRide : ZeruzEngine::MonoBehaviour
 {
     static constexpr int32_t kFirstFrame = 3744;
-    static constexpr float kStepPerFrame = 0.5f;
 
     rt::Ref<DeerRideActor> m_hActor;
     rt::Ref<LevelRunner> m_hRunner;

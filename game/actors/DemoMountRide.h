@@ -16,7 +16,6 @@ namespace Game
 struct DemoMountRide : ZeruzEngine::MonoBehaviour
 {
     static constexpr int32_t kFadeStartFrame = 8;
-    static constexpr float kStepPerFrame = 0.5f;
 
     rt::Ref<PlayerMountFadeActor> m_hFadeActor;
     rt::Ref<PlayerMountActor> m_hPlainActor;

@@ -17,7 +17,6 @@ struct DemoSwapRide : ZeruzEngine::MonoBehaviour
 {
     static constexpr int32_t kFirstFrame = 2916;
     static constexpr int32_t kRampFrames = 240;
-    static constexpr float kStepPerFrame = 0.5f;
 
     rt::Ref<PlayerSwapRideActor> m_hActor;
     rt::Ref<LevelRunner> m_hRunner;

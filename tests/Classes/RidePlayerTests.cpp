@@ -301,6 +301,29 @@ RideBox RideFind(const zeruz_test::Png& png, Match match)
     box.height = (bottom - top + 1) * unitsPerPixel;
     return box;
 }
+
+// The bundle run by the player on its render thread for 14 frames: the
+// pictures of frames 1 and 12, each the player's full screen.
+void RideEarlyAndLate(const char* name, zeruz_test::TempDir& dir, zeruz_test::Png shots[2])
+{
+    const std::string player = zeruz_test::PlayerPath();
+    const std::string bundle = player.substr(0, player.rfind('/') + 1) + name;
+    const std::string early = dir.File("early.png"), late = dir.File("late.png"), out = dir.File("out.txt");
+    const std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) +
+                                " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 14 --screenshot-at 1:" + zeruz_test::Quote(early) +
+                                " --screenshot-at 12:" + zeruz_test::Quote(late) + " -- -force-gfx-mt >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << zeruz_test::ReadFile(out);
+    int i = 0;
+    for (const std::string& file : {early, late})
+    {
+        shots[i] = zeruz_test::ReadPng(file);
+        ASSERT_TRUE(shots[i].read) << zeruz_test::ReadFile(out);
+        ASSERT_EQ(shots[i].width, kRideScreenW);
+        ASSERT_EQ(shots[i].height, kRideScreenH);
+        ++i;
+    }
+}
 }  // namespace
 
 // The mount ride bundle (DemoMountRide) by the real player, drawn on its
@@ -314,22 +337,14 @@ RideBox RideFind(const zeruz_test::Png& png, Match match)
 TEST(PlayerBinary, AMountRestsUntilItsStartFrameThenRidesTheMovingBody)
 {
     zeruz_test::TempDir dir;
-    const std::string player = zeruz_test::PlayerPath();
-    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoMountRide";
-    const std::string early = dir.File("early.png"), late = dir.File("late.png"), out = dir.File("out.txt");
-    const std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) +
-                                " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 14 --screenshot-at 1:" + zeruz_test::Quote(early) +
-                                " --screenshot-at 12:" + zeruz_test::Quote(late) + " -- -force-gfx-mt >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
-    const int raw = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << zeruz_test::ReadFile(out);
+    zeruz_test::Png shots[2];
+    ASSERT_NO_FATAL_FAILURE(RideEarlyAndLate("DemoMountRide", dir, shots));
     const double pixel = 2.0 * kRideSideSize / kRideScreenH;
     double earlyBodyX = 0.0;
-    for (const std::string& file : {early, late})
+    for (int shot = 0; shot < 2; ++shot)
     {
-        const zeruz_test::Png png = zeruz_test::ReadPng(file);
-        ASSERT_TRUE(png.read) << zeruz_test::ReadFile(out);
-        ASSERT_EQ(png.width, kRideScreenW);
-        ASSERT_EQ(png.height, kRideScreenH);
+        const zeruz_test::Png& png = shots[shot];
+        const char* file = shot == 0 ? "early" : "late";
         const RideBox body = RideFind(png, RideIsWhite), mount = RideFind(png, RideIsGreen), plain = RideFind(png, RideIsBlue);
         ASSERT_TRUE(body.found && mount.found && plain.found) << file;
         for (const RideBox* b : {&body, &mount, &plain})
@@ -341,7 +356,7 @@ TEST(PlayerBinary, AMountRestsUntilItsStartFrameThenRidesTheMovingBody)
         EXPECT_NEAR(body.y, 0.0, 2.0 * pixel) << file;
         EXPECT_NEAR(plain.x, -6.0, 2.0 * pixel) << file;
         EXPECT_NEAR(plain.y, -1.5, 2.0 * pixel) << file;
-        if (file == early)
+        if (shot == 0)
         {
             earlyBodyX = body.x;
             EXPECT_LT(body.x, 0.0) << "the body starts at the left";
@@ -387,21 +402,13 @@ const uint8_t* RideColourAt(const zeruz_test::Png& png, double x, double y)
 TEST(PlayerBinary, TheSwappedInRidersPuppetFollowsItAndTheCreatureShowsOnItsAnchorAlongItsRamp)
 {
     zeruz_test::TempDir dir;
-    const std::string player = zeruz_test::PlayerPath();
-    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoSwapRide";
-    const std::string early = dir.File("early.png"), late = dir.File("late.png"), out = dir.File("out.txt");
-    const std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) +
-                                " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 14 --screenshot-at 1:" + zeruz_test::Quote(early) +
-                                " --screenshot-at 12:" + zeruz_test::Quote(late) + " -- -force-gfx-mt >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
-    const int raw = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << zeruz_test::ReadFile(out);
+    zeruz_test::Png shots[2];
+    ASSERT_NO_FATAL_FAILURE(RideEarlyAndLate("DemoSwapRide", dir, shots));
     const double pixel = 2.0 * kRideSideSize / kRideScreenH;
-    for (const std::string& file : {early, late})
+    for (int shot = 0; shot < 2; ++shot)
     {
-        const zeruz_test::Png png = zeruz_test::ReadPng(file);
-        ASSERT_TRUE(png.read) << zeruz_test::ReadFile(out);
-        ASSERT_EQ(png.width, kRideScreenW);
-        ASSERT_EQ(png.height, kRideScreenH);
+        const zeruz_test::Png& png = shots[shot];
+        const char* file = shot == 0 ? "early" : "late";
         const RideBox puppet = RideFind(png, RideIsWhite), creature = RideFind(png, RideIsRamp);
         ASSERT_TRUE(puppet.found) << file;
         EXPECT_NEAR(puppet.width, 1.0, 2.0 * pixel) << file;
@@ -410,7 +417,7 @@ TEST(PlayerBinary, TheSwappedInRidersPuppetFollowsItAndTheCreatureShowsOnItsAnch
         const int frame = 2916 + int(std::lround(steps));
         EXPECT_NEAR(steps, std::round(steps), 4.0 * pixel) << file << ": the puppet on a frame's step";
         EXPECT_GT(frame, 2916) << file << ": on the stand-in, not the rider";
-        if (file == early)
+        if (shot == 0)
         {
             ASSERT_LT(frame, 2922) << "the early picture comes before the creature's frame";
             EXPECT_FALSE(creature.found) << "hidden before frame 2922";
@@ -440,21 +447,13 @@ TEST(PlayerBinary, TheSwappedInRidersPuppetFollowsItAndTheCreatureShowsOnItsAnch
 TEST(PlayerBinary, TheDeerRidesUnderTheBodyToItsLastFrameThenMovesOnByTheLevelsDrive)
 {
     zeruz_test::TempDir dir;
-    const std::string player = zeruz_test::PlayerPath();
-    const std::string bundle = player.substr(0, player.rfind('/') + 1) + "DemoDeerRide";
-    const std::string early = dir.File("early.png"), late = dir.File("late.png"), out = dir.File("out.txt");
-    const std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) +
-                                " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 14 --screenshot-at 1:" + zeruz_test::Quote(early) +
-                                " --screenshot-at 12:" + zeruz_test::Quote(late) + " -- -force-gfx-mt >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
-    const int raw = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << zeruz_test::ReadFile(out);
+    zeruz_test::Png shots[2];
+    ASSERT_NO_FATAL_FAILURE(RideEarlyAndLate("DemoDeerRide", dir, shots));
     const double pixel = 2.0 * kRideSideSize / kRideScreenH;
-    for (const std::string& file : {early, late})
+    for (int shot = 0; shot < 2; ++shot)
     {
-        const zeruz_test::Png png = zeruz_test::ReadPng(file);
-        ASSERT_TRUE(png.read) << zeruz_test::ReadFile(out);
-        ASSERT_EQ(png.width, kRideScreenW);
-        ASSERT_EQ(png.height, kRideScreenH);
+        const zeruz_test::Png& png = shots[shot];
+        const char* file = shot == 0 ? "early" : "late";
         const RideBox body = RideFind(png, RideIsWhite), deer = RideFind(png, RideIsGreen);
         ASSERT_TRUE(body.found && deer.found) << file;
         EXPECT_NEAR(body.y, 0.0, 2.0 * pixel) << file;
@@ -463,7 +462,7 @@ TEST(PlayerBinary, TheDeerRidesUnderTheBodyToItsLastFrameThenMovesOnByTheLevelsD
         const double steps = (body.x + 6.0) / 0.5;
         const int k = int(std::lround(steps)), frame = 3744 + k;
         EXPECT_NEAR(steps, double(k), 4.0 * pixel) << file << ": the body on a frame's step";
-        if (file == early)
+        if (shot == 0)
             ASSERT_LE(frame, 3750) << "the early picture comes inside the ride";
         else
             ASSERT_GT(frame, 3751) << "the late picture comes after the ride";
