@@ -11,7 +11,8 @@
 // the riding player's body at the origin.
 // The mount ride bundle (DemoMountRide): the mount actors on a moving rider;
 // the swap ride bundle (DemoSwapRide): the swap actor's puppet and creature;
-// the deer ride bundle (DemoDeerRide): the deer on and off the rider.
+// the deer ride bundle (DemoDeerRide): the deer on and off the rider; the
+// edge wrap bundle (DemoEdgeWrap): a rider wrapping across its corridor.
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -468,5 +469,42 @@ TEST(PlayerBinary, TheDeerRidesUnderTheBodyToItsLastFrameThenMovesOnByTheLevelsD
             ASSERT_GT(frame, 3751) << "the late picture comes after the ride";
         const double want = frame <= 3750 ? body.x : -3.0 + 0.25 * (frame - 3750);
         EXPECT_NEAR(deer.x, want, 2.0 * pixel) << file << ": frame " << frame;
+    }
+}
+
+// The edge wrap bundle (DemoEdgeWrap) by the real player, drawn on its
+// render thread.  The rider's white body stands at its lateral offset,
+// which starts at 2 and steers half a unit right every frame in a corridor
+// from -4 to 4 that wraps along the whole track; the blue clock marker,
+// moving half a unit a frame from x = -8, tells the frame.  Standing on the
+// right limit at frame 4 it stays; at frame 5, past it, it reappears at
+// -4 + 0.1 and steers on from there.  The green companion rides on the
+// body in both pictures.
+TEST(PlayerBinary, ARiderLeavingTheWrappingCorridorOnTheRightReappearsAtItsLeftEdge)
+{
+    zeruz_test::TempDir dir;
+    zeruz_test::Png shots[2];
+    ASSERT_NO_FATAL_FAILURE(RideEarlyAndLate("DemoEdgeWrap", dir, shots));
+    const double pixel = 2.0 * kRideSideSize / kRideScreenH;
+    for (int shot = 0; shot < 2; ++shot)
+    {
+        const zeruz_test::Png& png = shots[shot];
+        const char* file = shot == 0 ? "early" : "late";
+        const RideBox body = RideFind(png, RideIsWhite), companion = RideFind(png, RideIsGreen), clock = RideFind(png, RideIsBlue);
+        ASSERT_TRUE(body.found && companion.found && clock.found) << file;
+        const double steps = (clock.x + 8.0) / 0.5;
+        const int k = int(std::lround(steps));
+        EXPECT_NEAR(steps, double(k), 4.0 * pixel) << file << ": the clock on a frame's step";
+        if (shot == 0)
+            ASSERT_LT(k, 5) << "the early picture comes before the wrap";
+        else
+            ASSERT_GT(k, 5) << "the late picture comes after the wrap";
+        const double want = k <= 4 ? 2.0 + 0.5 * k : -3.9 + 0.5 * (k - 5);
+        EXPECT_NEAR(body.x, want, 2.0 * pixel) << file << ": frame " << k;
+        EXPECT_NEAR(body.y, 0.0, 2.0 * pixel) << file;
+        EXPECT_NEAR(body.width, 1.0, 2.0 * pixel) << file;
+        EXPECT_NEAR(companion.x, body.x, 2.0 * pixel) << file;
+        EXPECT_NEAR(companion.y, 1.5, 2.0 * pixel) << file;
+        EXPECT_NEAR(companion.width, 1.0, 2.0 * pixel) << file;
     }
 }
