@@ -1,10 +1,13 @@
 #include "game/actors/DemoEdgeWrap.h"
 
 #include "game/actors/DemoRideFixture.h"
+#include "game/demo/DemoLog.h"
 #include "game/flow/FrameTime.h"
 #include "game/flow/GameSessionState.h"
 #include "game/levelobjects/LevelTrack.h"
 #include "game/scene/Curves.h"
+#include "game/services/GameAudioManager.h"
+#include "game/services/ObjectFactory.h"
 #include "game/services/Services.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 
@@ -43,6 +46,9 @@ void DemoEdgeWrap::Start()
     zone->m_fStart = 0.0f;
     zone->m_fEnd = 100.0f;
     a->m_hWrapZones->Add(zone);
+    // The game's audio from the bundle's resources, so that the actor
+    // finds its edge sounds by name.
+    Services::GetAudio()->Init();
     a->Init(m_hRunner);
     a->OnSeek();
 }
@@ -62,6 +68,11 @@ void DemoEdgeWrap::Update()
     Ref<Z::Transform> root = p->m_hRootNode->m_hTransform;
     root->set_position(Z::Vector3(p->m_fLateralOffset, 0.0f, 0.0f));
     m_hActor.Get()->TickAfterPlayers(dt, t);
+    Services::GetObjectFactory()->UpdateSoundChannels(dt);
+    // The test lines the capture up with the frames by this time.
+    if (m_iFrame == 1)
+        DemoLogF(kEdgeWrapLogPrefix, "edge sounds left=%d right=%d at time=%.9g", m_hActor.Get()->m_iLeftEdgeSound, m_hActor.Get()->m_iRightEdgeSound,
+                 static_cast<double>(Z::Time::get_time()));
     m_hClock->set_position(m_hClock->get_position() + Z::Vector3(kDemoRideStep, 0.0f, 0.0f));
 }
 }  // namespace Game

@@ -3,6 +3,7 @@
 // whole track.  The rider steers half a unit to the right every frame, its
 // root standing at its lateral offset; the companion rides on its body
 // from the first frame, and a clock marker moves half a unit a frame.
+// The game's audio plays the edge sounds at the levels the actor sets.
 #pragma once
 #include <cstdint>
 
@@ -13,6 +14,8 @@
 
 namespace Game
 {
+inline constexpr const char kEdgeWrapLogPrefix[] = "[DemoEdgeWrap] ";
+
 struct DemoEdgeWrap : ZeruzEngine::MonoBehaviour
 {
     static constexpr float kLeftLimit = -4.0f, kRightLimit = 4.0f;

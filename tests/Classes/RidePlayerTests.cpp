@@ -21,10 +21,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <sys/wait.h>
+#include <vector>
 
+#include "game/actors/DemoEdgeWrap.h"
 #include "game/actors/DemoWaveWater.h"
 
 namespace
@@ -304,17 +307,21 @@ RideBox RideFind(const zeruz_test::Png& png, Match match)
 }
 
 // The bundle run by the player on its render thread for 14 frames: the
-// pictures of frames 1 and 12, each the player's full screen.
-void RideEarlyAndLate(const char* name, zeruz_test::TempDir& dir, zeruz_test::Png shots[2])
+// pictures of frames 1 and 12, each the player's full screen; `options`
+// more host options, and the run's log to `log` when given.
+void RideEarlyAndLate(const char* name, zeruz_test::TempDir& dir, zeruz_test::Png shots[2], const std::string& options = "",
+                      std::string* log = nullptr)
 {
     const std::string player = zeruz_test::PlayerPath();
     const std::string bundle = player.substr(0, player.rfind('/') + 1) + name;
     const std::string early = dir.File("early.png"), late = dir.File("late.png"), out = dir.File("out.txt");
     const std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " + zeruz_test::Quote(player) +
                                 " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 14 --screenshot-at 1:" + zeruz_test::Quote(early) +
-                                " --screenshot-at 12:" + zeruz_test::Quote(late) + " -- -force-gfx-mt >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
+                                " --screenshot-at 12:" + zeruz_test::Quote(late) + " " + options + " -- -force-gfx-mt >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
     const int raw = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << zeruz_test::ReadFile(out);
+    if (log != nullptr)
+        *log = zeruz_test::ReadFile(out);
     int i = 0;
     for (const std::string& file : {early, late})
     {
@@ -472,6 +479,67 @@ TEST(PlayerBinary, TheDeerRidesUnderTheBodyToItsLastFrameThenMovesOnByTheLevelsD
     }
 }
 
+namespace
+{
+struct RideEdgeLevels
+{
+    double left, right;
+};
+
+// The edge sounds' levels after each frame of the edge wrap bundle, by the
+// actor's maths, from the frames' time steps: the rider's lateral offset
+// starts at 2 and steps half a unit right a frame in the corridor from -4
+// to 4; past the right limit it stands at -4 + 0.1, its left distance 0.1
+// while its right one keeps the negative value it left by.  Each edge's
+// proximity is 1 - clamp01(distance / 4) and its level moves toward it by
+// 30 dt of the way, all of it from a step of 1/30 s on.
+std::vector<RideEdgeLevels> RideEdgeWrapLevels(const std::vector<double>& steps)
+{
+    std::vector<RideEdgeLevels> levels;
+    double x = 2.0, left = 0.0, right = 0.0;
+    for (double dt : steps)
+    {
+        x += 0.5;
+        double toLeft = x + 4.0, toRight = 4.0 - x;
+        if (toRight < 0.0)
+            x = -3.9, toLeft = 0.1;
+        else if (toLeft < 0.0)
+            x = 3.9, toRight = 0.1;
+        const double t = std::min(1.0, 30.0 * dt);
+        left += (1.0 - std::clamp(toLeft / 4.0, 0.0, 1.0) - left) * t;
+        right += (1.0 - std::clamp(toRight / 4.0, 0.0, 1.0) - right) * t;
+        levels.push_back({left, right});
+    }
+    return levels;
+}
+
+// The capture's steady stretches: the two edge tones' levels (300 Hz left,
+// 600 Hz right, both at half scale) over windows of 160 samples, which hold
+// whole periods of both; neighbouring windows alike within a hundredth
+// join, and stretches shorter than three windows (a level changing inside
+// a window) are dropped.
+std::vector<RideEdgeLevels> RideEdgeWrapCapture(const std::vector<double>& samples)
+{
+    constexpr size_t window = 160;
+    std::vector<RideEdgeLevels> runs;
+    std::vector<size_t> lengths;
+    for (size_t first = 0; first + window <= samples.size(); first += window)
+    {
+        const RideEdgeLevels w{zeruz_test::ToneAmplitude(samples, first, window, 300.0, 48000.0) / 0.5,
+                               zeruz_test::ToneAmplitude(samples, first, window, 600.0, 48000.0) / 0.5};
+        if (!runs.empty() && std::fabs(runs.back().left - w.left) < 0.01 && std::fabs(runs.back().right - w.right) < 0.01)
+            ++lengths.back();
+        else
+            runs.push_back(w), lengths.push_back(1);
+    }
+    std::vector<RideEdgeLevels> steady;
+    for (size_t i = 0; i < runs.size(); ++i)
+        if (lengths[i] >= 3)
+            steady.push_back(runs[i]);
+    return steady;
+}
+}  // namespace
+
 // The edge wrap bundle (DemoEdgeWrap) by the real player, drawn on its
 // render thread.  The rider's white body stands at its lateral offset,
 // which starts at 2 and steers half a unit right every frame in a corridor
@@ -479,12 +547,53 @@ TEST(PlayerBinary, TheDeerRidesUnderTheBodyToItsLastFrameThenMovesOnByTheLevelsD
 // moving half a unit a frame from x = -8, tells the frame.  Standing on the
 // right limit at frame 4 it stays; at frame 5, past it, it reappears at
 // -4 + 0.1 and steers on from there.  The green companion rides on the
-// body in both pictures.
+// body in both pictures.  The game's audio, captured, plays the right edge's
+// tone louder frame by frame toward the limit, both at full on the wrap's
+// frame, then the left edge's fading as the rider steers away from it and
+// the right's rising again: each frame's levels in turn, as the actor's
+// maths gives them from the frames' time steps.
 TEST(PlayerBinary, ARiderLeavingTheWrappingCorridorOnTheRightReappearsAtItsLeftEdge)
 {
     zeruz_test::TempDir dir;
     zeruz_test::Png shots[2];
-    ASSERT_NO_FATAL_FAILURE(RideEarlyAndLate("DemoEdgeWrap", dir, shots));
+    std::string log;
+    const std::string wav = dir.File("out.wav");
+    ASSERT_NO_FATAL_FAILURE(RideEarlyAndLate("DemoEdgeWrap", dir, shots, "--trace-time --audio-wav " + zeruz_test::Quote(wav), &log));
+    const std::vector<std::string> sounds = zeruz_test::ScriptLines(log, Game::kEdgeWrapLogPrefix);
+    ASSERT_EQ(sounds.size(), 1u) << log;
+    EXPECT_EQ(sounds[0].substr(0, 30), "edge sounds left=93600 right=9") << "both sounds found in the table";
+    std::vector<double> steps;
+    for (const std::string& line : zeruz_test::ScriptLines(log, "frame="))
+    {
+        int frame = 0;
+        double time = 0.0, dt = 0.0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%d time=%lf deltaTime=%lf", &frame, &time, &dt), 3) << line;
+        ASSERT_EQ(frame, int(steps.size()) + 1);
+        steps.push_back(dt);
+    }
+    const std::vector<RideEdgeLevels> want = RideEdgeWrapLevels(steps);
+    const std::vector<RideEdgeLevels> heard = RideEdgeWrapCapture(zeruz_test::WavLeftChannel(wav, dir.File("out.dat")));
+    ASSERT_GE(heard.size(), 12u) << "the capture holds the rise, the wrap and the fall";
+    // The first frames share the clock's first moment and mix no samples:
+    // the capture starts on one of the first three frames' levels.
+    size_t first = 0;
+    while (first < 3 && (std::fabs(want[first].left - heard[0].left) > 0.005 || std::fabs(want[first].right - heard[0].right) > 0.005))
+        ++first;
+    ASSERT_LT(first, 3u) << "heard first: " << heard[0].left << ", " << heard[0].right;
+    ASSERT_LE(first + heard.size(), want.size());
+    bool wrapHeard = false;
+    for (size_t i = 0; i < heard.size(); ++i)
+    {
+        const RideEdgeLevels& w = want[first + i];
+        EXPECT_NEAR(heard[i].left, w.left, 0.005) << "frame " << first + i + 1;
+        EXPECT_NEAR(heard[i].right, w.right, 0.005) << "frame " << first + i + 1;
+        wrapHeard = wrapHeard || (w.left > 0.9 && w.right > 0.9);
+        if (i > 0 && want[first + i - 1].left == 0.0)
+        {
+            EXPECT_TRUE(w.right > want[first + i - 1].right || w.left > 0.0) << "the right edge rises while the rider nears it";
+        }
+    }
+    EXPECT_TRUE(wrapHeard) << "both edges at full on the wrap's frame";
     const double pixel = 2.0 * kRideSideSize / kRideScreenH;
     for (int shot = 0; shot < 2; ++shot)
     {
